@@ -19,13 +19,20 @@
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
+#include "client_mp/party_data.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_variable.h"
+#include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "gfx_d3d/r_cinematic.h"
+#include "live/live_session.h"
+#include "nb/nb_services_sockets.h"
+#include "qcommon/com_buildinfo.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
+#include "win32/win_identity.h"
 
 namespace {
 
@@ -135,6 +142,53 @@ float DrawFrameRateExtras(int localClientNum, const ScreenPlacement *placement, 
     return used;
 }
 
+// The lobby's host name, or null while none is set.
+const char *PartyHostName()
+{
+    const dvar_t *hostName = Dvar_FindVar("party_hostname");
+    const char *text = hostName ? Dvar_GetString(hostName) : nullptr;
+    return text && text[0] ? text : nullptr;
+}
+
+int ActiveSessionHostNum()
+{
+    return Session_HostNum(Party_GetActiveSession());
+}
+
+// In the frame-rate block: the host name labelled with the session's host slot, then the session
+// text.
+float DrawFrameRateHost(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    const char *hostName = PartyHostName();
+    if (!hostName)
+        return 0.0f;
+    char label[32];
+    std::snprintf(label, sizeof(label), " host<%d>", ActiveSessionHostNum());
+    float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, hostName, label, kWhite,
+                                      g_uiFonts.small);
+    if (const char *session = CG_GetSessionDebugText())
+        used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, session, " session",
+                                     kWhite, g_uiFonts.small);
+    return used;
+}
+
+// The top of the debug column: the right edge of the full-screen placement and the corner offset.
+void DebugColumnOrigin(const ScreenPlacement *placement, float *x, float *y)
+{
+    *x = 0.0f;
+    *y = 0.0f;
+    if (const dvar_t *corner = Dvar_FindVar("cg_debugInfoCornerOffset")) {
+        *x = corner->current.vector[0];
+        *y = corner->current.vector[1];
+    }
+    if (!std::isfinite(*x) || !std::isfinite(*y))
+        *x = *y = 0.0f;
+    *x += placement->userVirtualMax[0];
+}
+
+// Where the column drawn before the lobby lines this frame ended (negative: nothing drawn).
+float s_columnEnd = -1.0f;
+
 float DrawViewPosition(int localClientNum, const ScreenPlacement *placement, float x, float y)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -240,19 +294,12 @@ int CG_CountServerEntitiesInUse()
 void CG_DrawDebugInfo(int localClientNum)
 {
     const ScreenPlacement *placement = &g_scrPlaceFull;
-    float x = 0.0f;
-    float y = 0.0f;
-    if (const dvar_t *corner = Dvar_FindVar("cg_debugInfoCornerOffset")) {
-        x = corner->current.vector[0];
-        y = corner->current.vector[1];
-    }
-    if (!std::isfinite(x) || !std::isfinite(y))
-        x = y = 0.0f;
-    // The right edge of the full-screen placement, in its virtual units.
-    x += placement->userVirtualMax[0];
+    float x;
+    float y;
+    DebugColumnOrigin(placement, &x, &y);
     // The stats monitor leaves only the view position.
     if (CG_DvarBool("com_statmon", false)) {
-        DrawViewPosition(localClientNum, placement, x, y);
+        s_columnEnd = y + DrawViewPosition(localClientNum, placement, x, y);
         return;
     }
     const int fps = CG_DvarInt("cg_drawFPS", 0);
@@ -260,11 +307,82 @@ void CG_DrawDebugInfo(int localClientNum)
         y += DrawFrameRate(localClientNum, placement, x, y, fps);
         y += DrawServerFrameTime(localClientNum, placement, x, y, fps);
         y += DrawFrameRateExtras(localClientNum, placement, x, y);
+        y += DrawFrameRateHost(localClientNum, placement, x, y);
     }
     y += DrawSnapshotBlock(localClientNum, placement, x, y);
     y += CG_DrawDebugEntityCount(localClientNum, placement, x, y, CG_CountServerEntitiesInUse());
     y += DrawViewPosition(localClientNum, placement, x, y);
-    DrawShadowMapText(localClientNum, placement, x, y);
+    y += DrawShadowMapText(localClientNum, placement, x, y);
+    s_columnEnd = y;
+}
+
+const char *CG_GetSessionDebugText()
+{
+    const bool hosting = (Party_IsActive(&g_lobbyData) && Party_AreWeHost(&g_lobbyData)) ||
+                         (Party_IsActive(&g_partyData) && Party_AreWeHost(&g_partyData));
+    if (!CG_DvarBool("sv_running", false) && !hosting)
+        return nullptr;
+    if (Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK) || !Com_SessionMode_IsOnlineGame())
+        return "";
+    if (Com_SessionMode_IsPrivateOnlineGame())
+        return nullptr;
+    static char s_text[32];
+    std::snprintf(s_text, sizeof(s_text), " nb(%i)", static_cast<int>(nbGetNetStartState()));
+    return s_text;
+}
+
+void CG_DrawHostInfo(int localClientNum)
+{
+    if (G_IsConnectingPaths() || CG_DvarInt("cg_drawFPS", 0) == 0)
+        return;
+    const ScreenPlacement *placement = &g_scrPlaceFull;
+    float x;
+    float y;
+    DebugColumnOrigin(placement, &x, &y);
+    const float top = y;
+    if (const char *hostName = PartyHostName()) {
+        const char *environment = Sys_GetIdentityParam(IDENTITY_PARAM_ENV);
+        const char *session = CG_GetSessionDebugText();
+        char label[96];
+        if (session)
+            std::snprintf(label, sizeof(label), " host<%d> %s%s", ActiveSessionHostNum(), environment, session);
+        else
+            std::snprintf(label, sizeof(label), " host<%d> %s", ActiveSessionHostNum(), environment);
+        y += CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, hostName, label, kWhite,
+                                  g_uiFonts.small);
+    }
+    // While the client follows its party to a new host.
+    if (CL_GetLocalClientMigrationState(localClientNum) != 0)
+        y += CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, "", " host extra hack", kWhite,
+                                  g_uiFonts.small);
+    if (y > top)
+        s_columnEnd = y;
+}
+
+void CG_DrawLobbyInfo(int localClientNum)
+{
+    const ScreenPlacement *placement = &g_scrPlaceFull;
+    float x;
+    float y;
+    DebugColumnOrigin(placement, &x, &y);
+    // Under whatever the column held this frame.
+    if (s_columnEnd >= 0.0f)
+        y = s_columnEnd;
+    s_columnEnd = -1.0f;
+    if (G_IsConnectingPaths())
+        return;
+    struct Lobby {
+        const PartyData *party;
+        const char *label;
+    } const lobbies[] = {{&g_lobbyData, " LOBBY"}, {&g_partyData, " PARTY"}};
+    for (const Lobby &lobby : lobbies) {
+        if (!Party_IsActive(lobby.party))
+            continue;
+        char value[32];
+        std::snprintf(value, sizeof(value), "c: %i", Com_GetChangelist());
+        y += CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, lobby.label, kRed,
+                                  g_uiFonts.small);
+    }
 }
 
 namespace {

@@ -16,10 +16,22 @@ float CG_DrawDebugInfoLine(int localClientNum, const ScreenPlacement *placement,
 float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placement, float x, float y, int count);
 // Server game entities in use: the handed-out slots less the free list.
 int CG_CountServerEntitiesInUse();
-// The debug-info column: the frame rate (with the extra camera and the loaded gumps), the snapshot
+// The debug-info column: the frame rate (with the extra camera, the loaded gumps and the lobby's
+// host), the snapshot
 // block, the entity count, the view position
 // and the sun shadow's near sample size, each when its dvar asks.
 void CG_DrawDebugInfo(int localClientNum);
+// The session's part of the host line: none unless the server runs or this machine hosts the
+// lobby or the party; "" in system-link and offline sessions; none in private ones; else
+// " nb(%i)" with the peer stack's start state.
+const char *CG_GetSessionDebugText();
+// Outside a game, with `cg_drawFPS` on and paths not being connected: the lobby's host name
+// (`party_hostname`) labelled with the session's host slot, the online environment and the
+// session text, and " host extra hack" while the client follows its party to a new host.
+void CG_DrawHostInfo(int localClientNum);
+// Unless paths are being connected: the build's changelist labelled " LOBBY" or " PARTY" in red for
+// each of the two that is active, under the column drawn before it this frame.
+void CG_DrawLobbyInfo(int localClientNum);
 // Developer reports over the whole screen: the first effects profile that is on (fx_mark_profile,
 // fx_profile, fx_priority_debug, fx_occlusion_query_profile), its lines 9 units apart from y 9;
 // else, unless snd_drawInfo asks for the sound channels, the script instances' variable counts
