@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "EffectsCore/fx_profile.h"
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_slidemove.h"
 #include "bgame/bg_sprint.h"
+#include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -18,6 +21,7 @@
 #include "client/cl_cgame.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
+#include "client/cl_services_config.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "clientscript/scr_memorytree.h"
@@ -25,11 +29,14 @@
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "gfx_d3d/r_cinematic.h"
+#include "glass/glass_client.h"
 #include "live/live_session.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "ragdoll/ragdoll.h"
+#include "ragdoll/ragdoll_dvars.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
 #include "win32/win_identity.h"
@@ -107,11 +114,39 @@ float DrawServerFrameTime(int localClientNum, const ScreenPlacement *placement, 
                                 level == 1 ? " server" : " sv ms/frame", colour, g_uiFonts.small);
 }
 
-// Below the frame rate: the extra camera while one is active, then each gump slot that holds a
-// gump.
+// r_cameraInfo: the exposure and the lens's focal length for the field of view, at the left edge.
+void DrawCameraInfo(int localClientNum)
+{
+    if (!CG_DvarBool("r_cameraInfo", false) || !g_uiFonts.small)
+        return;
+    const float scale = DebugTextScale();
+    char text[96];
+    std::snprintf(text, sizeof(text), "Exposure EV:%.2f", CG_DvarFloat("r_exposureValue", 0.0f));
+    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, g_uiFonts.small, 0.0f, 390.0f, 0, 0, scale, kWhite, 0,
+                localClientNum);
+    const float fov = CG_DvarFloat("cg_fov", 65.0f);
+    const float halfTan = std::tan(fov * 0.5f * 3.14159265f / 180.0f);
+    const float focal = std::isfinite(halfTan) && halfTan > 0.0f ? 12.0f / halfTan : 0.0f;
+    std::snprintf(text, sizeof(text), "Focal Length 35:%.2fmm (135:%.2fmm)", focal * 0.61f, focal);
+    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, g_uiFonts.small, 0.0f, 402.0f, 0, 0, scale, kWhite, 0,
+                localClientNum);
+}
+
+// Below the frame rate: with bg_drawProximity the brushes and world partitions the last move
+// gathered, the extra camera while one is active, a playing cinematic, then each gump slot that
+// holds a gump.
 float DrawFrameRateExtras(int localClientNum, const ScreenPlacement *placement, float x, float y)
 {
     float used = 0.0f;
+    if (CG_DvarBool("bg_drawProximity", false)) {
+        int brushes = 0;
+        int partitions = 0;
+        GjkCollision_GetProximityCounts(&brushes, &partitions);
+        char value[32];
+        std::snprintf(value, sizeof(value), "%3d/%3d", brushes, partitions);
+        used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " brush/part",
+                                     kWhite, g_uiFonts.small);
+    }
     if (const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum)) {
         const CScrMPState &mp = cgameGlob->scriptMP;
         if (mp.multiExtraCamActive || mp.extraCamActive) {
@@ -223,6 +258,21 @@ float DrawSnapshotBlock(int localClientNum, const ScreenPlacement *placement, fl
     return used;
 }
 
+// r_showCullDistDebug: the cull distance the level's scripts set (config string 7; 0 for none).
+float DrawCullDistText(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    if (!CG_DvarBool("r_showCullDistDebug", false))
+        return 0.0f;
+    char text[64];
+    CL_GetConfigString(CS_SERVER_RENDER_FLOAT, text, sizeof(text));
+    float distance = static_cast<float>(std::atof(text));
+    if (!std::isfinite(distance) || distance < 0.0f)
+        distance = 0.0f;
+    char value[48];
+    std::snprintf(value, sizeof(value), "culldist %0.1f", distance);
+    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, "", kWhite, g_uiFonts.small);
+}
+
 // r_showShadowMapDebugText: the sun shadow's sample size near the camera.
 float DrawShadowMapText(int localClientNum, const ScreenPlacement *placement, float x, float y)
 {
@@ -304,6 +354,7 @@ void CG_DrawDebugInfo(int localClientNum)
     }
     const int fps = CG_DvarInt("cg_drawFPS", 0);
     if (fps > 0) {
+        DrawCameraInfo(localClientNum);
         y += DrawFrameRate(localClientNum, placement, x, y, fps);
         y += DrawServerFrameTime(localClientNum, placement, x, y, fps);
         y += DrawFrameRateExtras(localClientNum, placement, x, y);
@@ -312,6 +363,7 @@ void CG_DrawDebugInfo(int localClientNum)
     y += DrawSnapshotBlock(localClientNum, placement, x, y);
     y += CG_DrawDebugEntityCount(localClientNum, placement, x, y, CG_CountServerEntitiesInUse());
     y += DrawViewPosition(localClientNum, placement, x, y);
+    y += DrawCullDistText(localClientNum, placement, x, y);
     y += DrawShadowMapText(localClientNum, placement, x, y);
     s_columnEnd = y;
 }
@@ -486,6 +538,10 @@ void CG_DrawFullScreenDebugOverlays(int localClientNum)
     if (CG_DvarInt("snd_drawInfo", 0) != 0)
         return;
     DrawScriptUsage(localClientNum, g_uiFonts.small);
+    // The ragdolls' counts and the glass renderer's debug text, each under its own switch.
+    if (ragdoll_debug)
+        Ragdoll_DrawDebugStats();
+    GlassCl_DebugDraw();
 }
 
 namespace {

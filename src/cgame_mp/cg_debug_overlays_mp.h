@@ -16,10 +16,10 @@ float CG_DrawDebugInfoLine(int localClientNum, const ScreenPlacement *placement,
 float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placement, float x, float y, int count);
 // Server game entities in use: the handed-out slots less the free list.
 int CG_CountServerEntitiesInUse();
-// The debug-info column: the frame rate (with the extra camera, the loaded gumps and the lobby's
-// host), the snapshot
-// block, the entity count, the view position
-// and the sun shadow's near sample size, each when its dvar asks.
+// The debug-info column: the frame rate (with the camera's exposure and focal length, the gathered
+// brushes, the extra camera, the loaded gumps and the lobby's host), the snapshot block, the entity
+// count, the view position, the scripts' cull distance and the sun shadow's near sample size, each
+// when its dvar asks.
 void CG_DrawDebugInfo(int localClientNum);
 // The session's part of the host line: none unless the server runs or this machine hosts the
 // lobby or the party; "" in system-link and offline sessions; none in private ones; else
@@ -35,7 +35,8 @@ void CG_DrawLobbyInfo(int localClientNum);
 // Developer reports over the whole screen: the first effects profile that is on (fx_mark_profile,
 // fx_profile, fx_priority_debug, fx_occlusion_query_profile), its lines 9 units apart from y 9;
 // else, unless snd_drawInfo asks for the sound channels, the script instances' variable counts
-// (all with cg_drawScriptUsage, else those near their limits).
+// (all with cg_drawScriptUsage, else those near their limits), the ragdoll statistics and the glass
+// renderer's debug text.
 void CG_DrawFullScreenDebugOverlays(int localClientNum);
 // The developer text and bars of the 2-D pass: `cg_drawrumbledebug` the motor values,
 // `player_debugHealth` a health bar, `player_debugSprint` a

@@ -2,6 +2,7 @@
 // rolling frame statistics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -11,6 +12,7 @@
 #include "bgame/bg_services_game.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_media.h"
+#include "cgame/cg_services_ragdoll.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame_mp/cg_debug_overlays_mp.h"
 #include "cgame_mp/cg_frame_stats_mp.h"
@@ -23,6 +25,8 @@
 #include "gfx_d3d/rb_stats.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "ragdoll/ragdoll.h"
+#include "ragdoll/ragdoll_dvars.h"
 #include "hud_fixture.h"
 #include "support/client_harness.h"
 #include "support/console_test_support.h"
@@ -613,6 +617,74 @@ TEST(FrameStats, CounterWindowsTakeWhatEachFrameAdded)
     EXPECT_EQ(CG_GetFrameStats(2)->last, 4);
     g_primStatsShared = saved;
     CG_UpdateFrameStats();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetGraphTest, TheColumnShowsTheCameraTheGatheredBrushesAndTheScriptsCullDistanceWhenAskedFor)
+{
+    CG_UpdateFrameStats();
+    SetBoolDvar("com_statmon", false);
+    SetDvar("debug_show_viewpos", "0");
+    SetDvar("cg_drawFPS", "Simple");
+    SetDvar("cg_fov", "90");
+    SetDvar("r_exposureValue", "1.5");
+    struct Case {
+        bool camera, proximity, cullDist;
+        const char *cullDistText; // config string 7
+        const char *cullDistShown;
+    } cases[] = {{false, false, false, "2500", nullptr},
+                 {true, false, false, "2500", nullptr},
+                 {false, true, false, "2500", nullptr},
+                 {false, false, true, "2500", "culldist 2500.0"},
+                 {false, false, true, "nan", "culldist 0.0"},
+                 {false, false, true, "-4", "culldist 0.0"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.camera << c.proximity << c.cullDist << " " << c.cullDistText);
+        SetBoolDvar("r_cameraInfo", c.camera);
+        SetBoolDvar("bg_drawProximity", c.proximity);
+        SetBoolDvar("r_showCullDistDebug", c.cullDist);
+        SetConfigString(7, c.cullDistText);
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        EXPECT_EQ(Draws().CountText("Exposure EV:1.50"), c.camera ? 1 : 0);
+        // 12 / tan(45 degrees) = 12.
+        EXPECT_EQ(Draws().CountText("Focal Length 35:7.32mm (135:12.00mm)"), c.camera ? 1 : 0);
+        EXPECT_EQ(Draws().CountText(" brush/part"), c.proximity ? 1 : 0);
+        EXPECT_EQ(Draws().CountText("culldist"), c.cullDistShown ? 1 : 0);
+        if (c.cullDistShown)
+            EXPECT_EQ(Draws().CountText(c.cullDistShown), 1);
+    }
+    SetDvar("cg_drawFPS", "Off");
+}
+
+std::vector<std::string> g_devStrings;
+
+TEST_F(NetGraphTest, TheFullScreenOverlaysEndWithTheRagdollCountsUnlessAnEffectsProfileTakesTheScreen)
+{
+    if (!ragdoll_debug)
+        Ragdoll_RegisterDvars();
+    CgRagdollServices services{};
+    services.drawDevString = [](int, float, const char *text) { g_devStrings.push_back(text); };
+    CG_SetRagdollServicesForTest(&services);
+    Dvar_SetInt(ragdoll_debug, 1);
+    struct Case {
+        const char *profile;
+        bool ragdolls;
+    } cases[] = {{"0", true}, {"1", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.profile);
+        SetDvar("fx_profile", c.profile);
+        g_devStrings.clear();
+        CG_DrawFullScreenDebugOverlays(0);
+        EXPECT_EQ(std::count_if(g_devStrings.begin(), g_devStrings.end(),
+                                [](const std::string &s) { return s.rfind("RB Total: ", 0) == 0; }),
+                  c.ragdolls ? 1 : 0);
+    }
+    Dvar_SetInt(ragdoll_debug, 0);
+    CG_SetRagdollServicesForTest(nullptr);
 }
 
 } // namespace
