@@ -29,6 +29,7 @@
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "gfx_d3d/r_cinematic.h"
+#include "gfx_d3d/rb_stats.h"
 #include "glass/glass_client.h"
 #include "live/live_session.h"
 #include "nb/nb_services_sockets.h"
@@ -283,6 +284,70 @@ float DrawShadowMapText(int localClientNum, const ScreenPlacement *placement, fl
     return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, "", kWhite, g_uiFonts.small);
 }
 
+// r_drawInfo: the renderer's primitive counts of the frame. "Stages" and "Types" give a row per
+// stage or draw target with its batches and triangles and a total row; "Tris" and "Prims" a matrix
+// of stages by targets of triangles or batches with the row and column totals. Left-aligned from
+// the left edge, rows 12 apart from y.
+void DrawPrimStatsTable(int localClientNum, float y)
+{
+    const int mode = CG_DvarInt("r_drawInfo", 0);
+    if (mode <= 0 || mode > 4 || !g_uiFonts.small)
+        return;
+    constexpr int kBatches = 0;
+    constexpr int kTriangles = 1;
+    constexpr int kLastStage = GFX_PRIM_STATS_STAGE_COUNT - 1;
+    constexpr int kLastTarget = GFX_PRIM_STATS_COUNT - 1;
+    const float scale = DebugTextScale();
+    char text[48];
+    auto put = [&](float x, const char *line) {
+        UI_DrawText(&g_scrPlaceFull, line, 0x7fffffff, g_uiFonts.small, x, y, 0, 0, scale, kWhite, 0,
+                    localClientNum);
+    };
+    if (mode <= 2) {
+        const bool byStage = mode == 1;
+        const int rows = byStage ? GFX_PRIM_STATS_STAGE_COUNT : GFX_PRIM_STATS_COUNT;
+        for (int row = 0; row <= rows; ++row) {
+            const bool total = row == rows;
+            int firstStage = 0, lastStage = kLastStage, firstTarget = 0, lastTarget = kLastTarget;
+            if (!total && byStage)
+                firstStage = lastStage = row;
+            else if (!total)
+                firstTarget = lastTarget = row;
+            put(0.0f, total ? "total" : byStage ? R_PrimStatsStageName(row) : R_PrimStatsTargetName(row));
+            std::snprintf(text, sizeof(text), "Prims:%d",
+                          static_cast<int>(R_SumPrimStats(kBatches, firstStage, lastStage, firstTarget, lastTarget)));
+            put(260.0f, text);
+            std::snprintf(text, sizeof(text), "Tris:%d",
+                          static_cast<int>(R_SumPrimStats(kTriangles, firstStage, lastStage, firstTarget, lastTarget)));
+            put(360.0f, text);
+            y += 12.0f;
+        }
+        return;
+    }
+    const int counter = mode == 3 ? kTriangles : kBatches;
+    for (int target = 0; target <= GFX_PRIM_STATS_COUNT; ++target) {
+        std::snprintf(text, sizeof(text), "%.7s",
+                      target == GFX_PRIM_STATS_COUNT ? "total" : R_PrimStatsTargetName(target));
+        put(100.0f + 50.0f * static_cast<float>(target), text);
+    }
+    y += 12.0f;
+    for (int stage = 0; stage <= GFX_PRIM_STATS_STAGE_COUNT; ++stage) {
+        const bool totalRow = stage == GFX_PRIM_STATS_STAGE_COUNT;
+        const int firstStage = totalRow ? 0 : stage;
+        const int lastStage = totalRow ? kLastStage : stage;
+        std::snprintf(text, sizeof(text), "%.7s", totalRow ? "total" : R_PrimStatsStageName(stage));
+        put(0.0f, text);
+        for (int target = 0; target <= GFX_PRIM_STATS_COUNT; ++target) {
+            const bool totalColumn = target == GFX_PRIM_STATS_COUNT;
+            const uint32_t count = R_SumPrimStats(counter, firstStage, lastStage, totalColumn ? 0 : target,
+                                                  totalColumn ? kLastTarget : target);
+            std::snprintf(text, sizeof(text), "%u", static_cast<unsigned>(count));
+            put(100.0f + 50.0f * static_cast<float>(target), text);
+        }
+        y += 12.0f;
+    }
+}
+
 } // namespace
 
 float CG_DrawDebugInfoLine(int localClientNum, const ScreenPlacement *placement, float x, float y, float labelWidth,
@@ -366,6 +431,7 @@ void CG_DrawDebugInfo(int localClientNum)
     y += DrawCullDistText(localClientNum, placement, x, y);
     y += DrawShadowMapText(localClientNum, placement, x, y);
     s_columnEnd = y;
+    DrawPrimStatsTable(localClientNum, y);
 }
 
 const char *CG_GetSessionDebugText()

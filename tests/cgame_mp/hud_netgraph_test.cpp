@@ -12,7 +12,6 @@
 #include "bgame/bg_services_game.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_media.h"
-#include "cgame/cg_services_ragdoll.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame_mp/cg_debug_overlays_mp.h"
 #include "cgame_mp/cg_frame_stats_mp.h"
@@ -25,8 +24,6 @@
 #include "gfx_d3d/rb_stats.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
-#include "ragdoll/ragdoll.h"
-#include "ragdoll/ragdoll_dvars.h"
 #include "hud_fixture.h"
 #include "support/client_harness.h"
 #include "support/console_test_support.h"
@@ -660,31 +657,76 @@ TEST_F(NetGraphTest, TheColumnShowsTheCameraTheGatheredBrushesAndTheScriptsCullD
     SetDvar("cg_drawFPS", "Off");
 }
 
-std::vector<std::string> g_devStrings;
+} // namespace
 
-TEST_F(NetGraphTest, TheFullScreenOverlaysEndWithTheRagdollCountsUnlessAnEffectsProfileTakesTheScreen)
+namespace {
+
+// The text drawn at (x, y), "" when none.
+std::string TextAt(const UiDrawRecorder &draws, float x, float y)
 {
-    if (!ragdoll_debug)
-        Ragdoll_RegisterDvars();
-    CgRagdollServices services{};
-    services.drawDevString = [](int, float, const char *text) { g_devStrings.push_back(text); };
-    CG_SetRagdollServicesForTest(&services);
-    Dvar_SetInt(ragdoll_debug, 1);
+    for (const RecordedDraw &d : draws.Draws())
+        if (d.kind == CL_DRAW_TEXT && d.x == x && d.y == y)
+            return d.text;
+    return "";
+}
+
+TEST_F(NetGraphTest, TheDrawTableListsTheFramesPrimitivesByStageByTargetOrAsAMatrixWithTotals)
+{
+    const GfxPrimStats saved = g_primStatsShared;
+    g_primStatsShared = GfxPrimStats{};
+    // Stage 4 "lit": 2 batches of 30 triangles on target 1 "world", 1 of 9 on target 6 "fx";
+    // stage 1 "sun": 5 batches of 50 triangles on the world.
+    g_primStatsShared.stages[4].counters[1][0] = 2;
+    g_primStatsShared.stages[4].counters[1][1] = 30;
+    g_primStatsShared.stages[4].counters[6][0] = 1;
+    g_primStatsShared.stages[4].counters[6][1] = 9;
+    g_primStatsShared.stages[1].counters[1][0] = 5;
+    g_primStatsShared.stages[1].counters[1][1] = 50;
+    SetBoolDvar("com_statmon", false);
+    SetDvar("cg_drawFPS", "Off");
+    SetDvar("debug_show_viewpos", "0");
+    static const char *kModes[] = {"Off", "Stages", "Types", "Tris", "Prims", nullptr};
+    if (!Dvar_FindByName("r_drawInfo"))
+        Dvar_RegisterEnum("r_drawInfo", kModes, 0, 0x4000, "");
     struct Case {
-        const char *profile;
-        bool ragdolls;
-    } cases[] = {{"0", true}, {"1", false}};
+        const char *mode;
+        std::vector<std::string> rows; // the texts of the row named first, in order
+        const char *grandTotal;
+    } cases[] = {
+        {"Off", {}, nullptr},
+        {"Stages", {"lit", "Prims:3", "Tris:39"}, "Tris:89"},
+        {"Types", {"world", "Prims:7", "Tris:80"}, "Tris:89"},
+        {"Tris", {"lit", "0", "30", "0", "0", "0", "0", "9", "0", "0", "0", "39"}, "89"},
+        {"Prims", {"lit", "0", "2", "0", "0", "0", "0", "1", "0", "0", "0", "3"}, "8"},
+    };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.profile);
-        SetDvar("fx_profile", c.profile);
-        g_devStrings.clear();
-        CG_DrawFullScreenDebugOverlays(0);
-        EXPECT_EQ(std::count_if(g_devStrings.begin(), g_devStrings.end(),
-                                [](const std::string &s) { return s.rfind("RB Total: ", 0) == 0; }),
-                  c.ragdolls ? 1 : 0);
+        SCOPED_TRACE(c.mode);
+        SetDvar("r_drawInfo", c.mode);
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        const std::vector<RecordedDraw> &draws = Draws().Draws();
+        if (c.rows.empty()) {
+            EXPECT_EQ(Draws().CountText("Tris:"), 0);
+            continue;
+        }
+        // The row's name, then its cells left to right.
+        size_t at = 0;
+        while (at < draws.size() && draws[at].text != c.rows[0])
+            ++at;
+        ASSERT_LT(at + c.rows.size(), draws.size() + 1);
+        std::vector<std::string> row;
+        for (size_t i = at; i < at + c.rows.size(); ++i) {
+            EXPECT_EQ(draws[i].y, draws[at].y);
+            row.push_back(draws[i].text);
+        }
+        EXPECT_EQ(row, c.rows);
+        // The total row closes the table, 12 units under the row before.
+        const RecordedDraw &last = draws.back();
+        EXPECT_EQ(TextAt(Draws(), 0.0f, last.y), "total");
+        EXPECT_EQ(last.text, c.grandTotal);
     }
-    Dvar_SetInt(ragdoll_debug, 0);
-    CG_SetRagdollServicesForTest(nullptr);
+    SetDvar("r_drawInfo", "Off");
+    g_primStatsShared = saved;
 }
 
 } // namespace
