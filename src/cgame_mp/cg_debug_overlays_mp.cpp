@@ -24,6 +24,7 @@
 #include "client/cl_services_config.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
+#include "database/db_stream.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_dvars.h"
@@ -113,6 +114,26 @@ float DrawServerFrameTime(int localClientNum, const ScreenPlacement *placement, 
     std::snprintf(value, sizeof(value), "%i", ms);
     return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value,
                                 level == 1 ? " server" : " sv ms/frame", colour, g_uiFonts.small);
+}
+
+// From level 2: the level's free memory and, outside zombies games, the faction memory left (red
+// below a quarter of a megabyte), in megabytes.
+float DrawFreeMemory(int localClientNum, const ScreenPlacement *placement, float x, float y, int level)
+{
+    if (level < 2)
+        return 0.0f;
+    constexpr float kMegabyte = 1024.0f * 1024.0f;
+    char value[32];
+    std::snprintf(value, sizeof(value), "%3.1f", static_cast<float>(DB_GetFreePhysicalMemory()) / kMegabyte);
+    float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, " lvl free", kWhite,
+                                      g_uiFonts.small);
+    if (Com_SessionMode_IsZombiesGame())
+        return used;
+    const float faction = static_cast<float>(DB_GetFreeFactionMemory()) / kMegabyte;
+    std::snprintf(value, sizeof(value), "%3.1f", faction);
+    used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " faction free",
+                                 faction < 0.25f ? kRed : kWhite, g_uiFonts.small);
+    return used;
 }
 
 // r_cameraInfo: the exposure and the lens's focal length for the field of view, at the left edge.
@@ -422,6 +443,7 @@ void CG_DrawDebugInfo(int localClientNum)
         DrawCameraInfo(localClientNum);
         y += DrawFrameRate(localClientNum, placement, x, y, fps);
         y += DrawServerFrameTime(localClientNum, placement, x, y, fps);
+        y += DrawFreeMemory(localClientNum, placement, x, y, fps);
         y += DrawFrameRateExtras(localClientNum, placement, x, y);
         y += DrawFrameRateHost(localClientNum, placement, x, y);
     }

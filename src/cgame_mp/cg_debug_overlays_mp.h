@@ -16,10 +16,11 @@ float CG_DrawDebugInfoLine(int localClientNum, const ScreenPlacement *placement,
 float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placement, float x, float y, int count);
 // Server game entities in use: the handed-out slots less the free list.
 int CG_CountServerEntitiesInUse();
-// The debug-info column: the frame rate (with the camera's exposure and focal length, the gathered
-// brushes, the extra camera, the loaded gumps and the lobby's host), the snapshot block, the entity
-// count, the view position, the scripts' cull distance and the sun shadow's near sample size, each
-// when its dvar asks.
+// The debug-info column: the frame rate (with the free level and faction memory, the camera's
+// exposure and focal length, the gathered brushes, the extra camera, the loaded gumps and the
+// lobby's host), the snapshot block, the entity count, the view position, the scripts' cull
+// distance, the sun shadow's near sample size and the renderer's draw table, each when its dvar
+// asks.
 void CG_DrawDebugInfo(int localClientNum);
 // The session's part of the host line: none unless the server runs or this machine hosts the
 // lobby or the party; "" in system-link and offline sessions; none in private ones; else

@@ -19,6 +19,7 @@
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "database/db_gump.h"
+#include "database/db_stream.h"
 #include "demo/demo.h"
 #include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/rb_stats.h"
@@ -727,6 +728,43 @@ TEST_F(NetGraphTest, TheDrawTableListsTheFramesPrimitivesByStageByTargetOrAsAMat
     }
     SetDvar("r_drawInfo", "Off");
     g_primStatsShared = saved;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetGraphTest, FromLevelTwoTheColumnShowsTheFreeLevelMemoryAndOutsideZombiesTheFactionMemory)
+{
+    CG_UpdateFrameStats();
+    SetBoolDvar("com_statmon", false);
+    SetDvar("debug_show_viewpos", "0");
+    const int32_t savedModes = sSessionModeState;
+    struct Case {
+        const char *fps;
+        bool zombies;
+        int levelLines, factionLines;
+    } cases[] = {{"Simple", false, 0, 0}, {"SimpleRanges", false, 1, 1}, {"SimpleRanges", true, 1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fps << " " << c.zombies);
+        SetDvar("cg_drawFPS", c.fps);
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, c.zombies);
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        EXPECT_EQ(Draws().CountText(" lvl free"), c.levelLines);
+        EXPECT_EQ(Draws().CountText(" faction free"), c.factionLines);
+        const std::vector<RecordedDraw> &draws = Draws().Draws();
+        for (size_t i = 1; i < draws.size(); ++i) {
+            if (draws[i].text != " faction free")
+                continue;
+            char expected[16];
+            std::snprintf(expected, sizeof(expected), "%3.1f", DB_GetFreeFactionMemory() / (1024.0f * 1024.0f));
+            EXPECT_EQ(draws[i - 1].text, expected);
+            EXPECT_EQ(draws[i - 1].colour[1], DB_GetFreeFactionMemory() < 262144 ? 0.0f : 1.0f);
+        }
+    }
+    sSessionModeState = savedModes;
+    SetDvar("cg_drawFPS", "Off");
 }
 
 } // namespace
