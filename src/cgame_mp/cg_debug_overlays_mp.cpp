@@ -12,6 +12,7 @@
 #include "bgame/bg_sprint.h"
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_entities.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
@@ -369,6 +370,56 @@ void DrawPrimStatsTable(int localClientNum, float y)
     }
 }
 
+// Level 2 of g_listEntityCounts: the most client-only entities seen in use at once, then those in
+// use by kind: effects (types 8 and 9), script movers (6), lights (10), else by their loop sound,
+// destructible and trigger marks, the rest as misc.
+float DrawClientEntityCounts(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    static int s_clientEntsHigh;
+    if (!CG_GetLocalClientGlobals(localClientNum))
+        return 0.0f;
+    int fakeEnts[CG_MAX_FAKE_ENTITIES];
+    const int inUse = CG_GetFakeEntsInUse(localClientNum, fakeEnts);
+    s_clientEntsHigh = std::max(s_clientEntsHigh, inUse);
+    enum { FX, SOUND, SCRIPT_MOVERS, LIGHTS, DEST, TRIGGERS, MISC, KINDS };
+    int counts[KINDS] = {};
+    for (int i = 0; i < inUse; ++i) {
+        const centity_t *cent = CG_GetFakeEntity(localClientNum, fakeEnts[i]);
+        if (!cent)
+            continue;
+        const int type = cent->nextState.eType;
+        if (type == 8 || type == 9)
+            ++counts[FX];
+        else if (type == 6)
+            ++counts[SCRIPT_MOVERS];
+        else if (type == 10)
+            ++counts[LIGHTS];
+        else if (cent->loopSound)
+            ++counts[SOUND];
+        else if (cent->destructible)
+            ++counts[DEST];
+        else if (cent->flags & CENT_FLAG_CLIENT_TRIGGER)
+            ++counts[TRIGGERS];
+        else
+            ++counts[MISC];
+    }
+    struct Line {
+        const char *label;
+        int value;
+    } const lines[] = {{" CEnt Count High", s_clientEntsHigh}, {" CEnt fx", counts[FX]},
+                       {" CEnt sound", counts[SOUND]},        {" CEnt scriptmovers", counts[SCRIPT_MOVERS]},
+                       {" CEnt lights", counts[LIGHTS]},      {" CEnt dest", counts[DEST]},
+                       {" CEnt triggers", counts[TRIGGERS]},  {" CEnt misc", counts[MISC]}};
+    float used = 0.0f;
+    for (const Line &line : lines) {
+        char value[16];
+        std::snprintf(value, sizeof(value), "%d", line.value);
+        used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, line.label, kWhite,
+                                     g_uiFonts.small);
+    }
+    return used;
+}
+
 } // namespace
 
 float CG_DrawDebugInfoLine(int localClientNum, const ScreenPlacement *placement, float x, float y, float labelWidth,
@@ -410,6 +461,8 @@ float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placeme
     std::snprintf(value, sizeof(value), "%s: %d\n", "", high);
     used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " Ent Count High",
                                  EntityCountColour(high), g_uiFonts.small);
+    if (CG_DvarInt("g_listEntityCounts", 0) == 2)
+        used += DrawClientEntityCounts(localClientNum, placement, x, y + used);
     std::snprintf(value, sizeof(value), "ents in snapshot: %d\n", CG_DvarInt("g_entsInSnapshot", 0));
     used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, "", kWhite,
                                  g_uiFonts.small);

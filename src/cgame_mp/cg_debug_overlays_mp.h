@@ -11,8 +11,8 @@ float CG_DrawDebugInfoLine(int localClientNum, const ScreenPlacement *placement,
 // The " Ent Count" line for count entities in use: shown when asked for (`g_listEntityCounts`,
 // `cg_drawFPS`) or above 650, white up to 650, yellow to 725, red from 726; raises
 // `g_maxEntsInSnapshot` to count as a high-water mark. With `g_listEntityCounts` also that mark
-// (" Ent Count High", the same colours) and the server's "ents in snapshot". Returns the height
-// used.
+// (" Ent Count High", the same colours), at level 2 the client-only entities by kind, and the
+// server's "ents in snapshot". Returns the height used.
 float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placement, float x, float y, int count);
 // Server game entities in use: the handed-out slots less the free list.
 int CG_CountServerEntitiesInUse();

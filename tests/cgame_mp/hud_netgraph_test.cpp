@@ -11,6 +11,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_services_game.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame_mp/cg_debug_overlays_mp.h"
@@ -31,6 +32,10 @@
 #include "ui/ui_fonts.h"
 
 namespace {
+
+// The server game's entity listing levels as far as the client game draws them (the stand-in
+// registration when the game's own has not run).
+const char *g_listEntityCountsNames[] = {"off", "basic entity statistics", "client entities by type", nullptr};
 
 bool SameColour(const RecordedDraw &draw, float r, float g, float b)
 {
@@ -276,10 +281,9 @@ TEST_F(NetGraphTest, ListingEntityCountsAddsTheHighWaterMarkAndTheSnapshotsCount
 {
     SetDvar("cg_drawFPS", "0");
     // The server game's switches, with their own types.
-    static const char *listNames[] = {"off", "basic entity statistics", nullptr};
     const dvar_t *list = Dvar_FindVar("g_listEntityCounts");
     if (!list)
-        list = Dvar_RegisterEnum("g_listEntityCounts", listNames, 0, 0x80, "");
+        list = Dvar_RegisterEnum("g_listEntityCounts", g_listEntityCountsNames, 0, 0x80, "");
     const dvar_t *high = Dvar_FindVar("g_maxEntsInSnapshot");
     if (!high)
         high = Dvar_RegisterInt("g_maxEntsInSnapshot", 0, 0, INT_MAX, 0x80, "");
@@ -765,6 +769,66 @@ TEST_F(NetGraphTest, FromLevelTwoTheColumnShowsTheFreeLevelMemoryAndOutsideZombi
     }
     sSessionModeState = savedModes;
     SetDvar("cg_drawFPS", "Off");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetGraphTest, ListingClientEntitiesByTypeCountsTheClientOnlyEntitiesByKind)
+{
+    SetDvar("cg_drawFPS", "0");
+    const dvar_t *list = Dvar_FindVar("g_listEntityCounts");
+    if (!list)
+        list = Dvar_RegisterEnum("g_listEntityCounts", g_listEntityCountsNames, 0, 0x80, "");
+    // Client-only entities 0..7: two effects, a script mover, a light, a looping sound, a
+    // destructible, a trigger and one of nothing in particular.
+    static Destructible *const kSomeDestructible = reinterpret_cast<Destructible *>(16);
+    struct Ent {
+        int type;
+        uint32_t loopSound;
+        bool destructible;
+        uint32_t flags;
+    } ents[] = {{8, 0, false, 0},  {9, 7, false, 0}, {6, 0, false, 0}, {10, 0, false, 0},
+                {0, 3, true, 0},   {0, 0, true, 0},  {0, 0, false, CENT_FLAG_CLIENT_TRIGGER},
+                {0, 0, false, 0}};
+    for (int i = 0; i < 8; ++i) {
+        centity_t *cent = CG_GetEntity(0, CG_MAX_SNAPSHOT_ENTITIES + i);
+        cent->nextState.eType = static_cast<int16_t>(ents[i].type);
+        cent->loopSound = ents[i].loopSound;
+        cent->destructible = ents[i].destructible ? kSomeDestructible : nullptr;
+        cent->flags = ents[i].flags;
+    }
+    cg_fakeEntInUse[0][0] = 0xFF000000u;
+    struct Case {
+        const char *level;
+        bool listed;
+    } cases[] = {{"basic entity statistics", false}, {"client entities by type", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.level);
+        Dvar_SetFromString(list, c.level);
+        Draws().Clear();
+        CG_DrawDebugEntityCount(0, ScrPlace_GetView(0), 600.0f, 10.0f, 40);
+        const std::vector<RecordedDraw> &draws = Draws().Draws();
+        std::vector<std::string> lines;
+        for (size_t i = 1; i < draws.size(); ++i)
+            if (draws[i].text.rfind(" CEnt ", 0) == 0)
+                lines.push_back(draws[i].text + "=" + draws[i - 1].text);
+        if (!c.listed) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 8u);
+        EXPECT_EQ(lines[0].rfind(" CEnt Count High=", 0), 0u);
+        EXPECT_GE(std::stoi(lines[0].substr(lines[0].find('=') + 1)), 8);
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+                  (std::vector<std::string>{" CEnt fx=2", " CEnt sound=1", " CEnt scriptmovers=1", " CEnt lights=1",
+                                            " CEnt dest=1", " CEnt triggers=1", " CEnt misc=1"}));
+    }
+    cg_fakeEntInUse[0][0] = 0;
+    for (int i = 0; i < 8; ++i)
+        *CG_GetEntity(0, CG_MAX_SNAPSHOT_ENTITIES + i) = centity_t{};
+    Dvar_SetFromString(list, "off");
 }
 
 } // namespace
