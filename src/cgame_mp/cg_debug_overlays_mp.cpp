@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "EffectsCore/fx_profile.h"
 #include "bgame/bg_player_view.h"
@@ -40,6 +41,7 @@
 #include "qcommon/dvar.h"
 #include "ragdoll/ragdoll.h"
 #include "ragdoll/ragdoll_dvars.h"
+#include "sound/snd_debug.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
 #include "win32/win_identity.h"
@@ -665,6 +667,79 @@ void DrawScriptUsage(int localClientNum, const Font *font)
     DrawUsageLine(&lines, text, kWhite);
 }
 
+// The sound voices of snd_drawInfo: "3D" and "2D" the memory voices of that kind, "Stream" the
+// streamed ones; those playing first in the order snd_drawSort names, then the free slots by their
+// number. A heading at (2, 82), then a row every 10 units.
+constexpr int kSoundRows = 128;
+
+const char *DvarText(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    return dvar ? Dvar_GetString(dvar) : "";
+}
+
+bool SoundRowBefore(const SndVoiceInfo &a, const SndVoiceInfo &b, int sort)
+{
+    switch (sort) {
+    case 1: // channel
+        return (a.slot & 0x3FFFFFFFu) < (b.slot & 0x3FFFFFFFu);
+    case 2: // alias
+        return std::strcmp(a.aliasName, b.aliasName) < 0;
+    case 3: // dry level, loudest first
+        return a.dryMeter > b.dryMeter;
+    case 4: // entity
+        return a.entIndex < b.entIndex;
+    default: // priority, highest first
+        return a.priority > b.priority;
+    }
+}
+
+void DrawSoundChannels(int localClientNum, const Font *font, int mode)
+{
+    static SndVoiceInfo s_voices[kSoundRows];
+    const int count = SND_GetVoiceInfo(mode == 2 ? SND_VOICE_INFO_STREAM : SND_VOICE_INFO_RAM, s_voices, kSoundRows);
+    const SndVoiceInfo *playing[kSoundRows];
+    const SndVoiceInfo *free[kSoundRows];
+    int playingCount = 0;
+    int freeCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const SndVoiceInfo &voice = s_voices[i];
+        if (voice.priority < 0.0f) {
+            free[freeCount++] = &voice;
+            continue;
+        }
+        const bool twoD = std::strcmp(voice.type, "2d") == 0;
+        if (mode == 2 || (mode == 3) == twoD)
+            playing[playingCount++] = &voice;
+    }
+    const int sort = CG_DvarInt("snd_drawSort", 0);
+    std::stable_sort(playing, playing + playingCount, [sort](const SndVoiceInfo *a, const SndVoiceInfo *b) {
+        return SoundRowBefore(*a, *b, sort);
+    });
+    const float scale = DebugTextScale();
+    char text[512];
+    std::snprintf(text, sizeof(text), "%s sounds  channels in use %d  sort by %s", DvarText("snd_drawInfo"),
+                  playingCount, DvarText("snd_drawSort"));
+    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, font, 2.0f, 82.0f, 0, 0, scale, kWhite, 0, localClientNum);
+    float y = 92.0f;
+    for (int i = 0; i < playingCount; ++i, y += 10.0f) {
+        const SndVoiceInfo &voice = *playing[i];
+        // Long file names keep their last 25 characters.
+        const size_t length = std::strlen(voice.assetFileName);
+        const char *file = length > 25 ? voice.assetFileName + length - 25 : voice.assetFileName;
+        std::snprintf(text, sizeof(text),
+                      "%2i %-28s ^7pri^3% 4.0f ^7d/w^3%+.2d/%+.2d ^7dst^3% 5.0f ^7pit^3% 1.2f ^7ent^3% .4d ^7%-25s",
+                      static_cast<int>(voice.slot & 0x3FFFFFFFu), voice.aliasName, voice.priority,
+                      static_cast<int>(voice.dryMeter), static_cast<int>(voice.wetMeter), voice.baseDistance,
+                      voice.pitch, static_cast<int>(voice.entIndex), file);
+        UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, font, 2.0f, y, 0, 0, scale, kWhite, 0, localClientNum);
+    }
+    for (int i = 0; i < freeCount; ++i, y += 10.0f) {
+        std::snprintf(text, sizeof(text), "%2i", static_cast<int>(free[i]->slot & 0x3FFFFFFFu));
+        UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, font, 2.0f, y, 0, 0, scale, kWhite, 0, localClientNum);
+    }
+}
+
 } // namespace
 
 void CG_DrawFullScreenDebugOverlays(int localClientNum)
@@ -675,9 +750,11 @@ void CG_DrawFullScreenDebugOverlays(int localClientNum)
     ProfileLines lines{localClientNum, g_uiFonts.small, 9.0f};
     if (EffectsProfileDvarsRegistered() && FX_PrintSelectedProfile(DrawProfileLine, &lines))
         return;
-    // The sound channel list would take it next; the sound system keeps no channel rows here.
-    if (CG_DvarInt("snd_drawInfo", 0) != 0)
+    // Else the sound voices.
+    if (const int sounds = CG_DvarInt("snd_drawInfo", 0); sounds > 0) {
+        DrawSoundChannels(localClientNum, g_uiFonts.small, sounds);
         return;
+    }
     DrawScriptUsage(localClientNum, g_uiFonts.small);
     // The ragdolls' counts and the glass renderer's debug text, each under its own switch.
     if (ragdoll_debug)

@@ -35,7 +35,8 @@ void CG_DrawHostInfo(int localClientNum);
 void CG_DrawLobbyInfo(int localClientNum);
 // Developer reports over the whole screen: the first effects profile that is on (fx_mark_profile,
 // fx_profile, fx_priority_debug, fx_occlusion_query_profile), its lines 9 units apart from y 9;
-// else, unless snd_drawInfo asks for the sound channels, the script instances' variable counts
+// else the sound voices snd_drawInfo asks for (playing ones in the snd_drawSort order, then the
+// free slots); else the script instances' variable counts
 // (all with cg_drawScriptUsage, else those near their limits), the ragdoll statistics and the glass
 // renderer's debug text.
 void CG_DrawFullScreenDebugOverlays(int localClientNum);

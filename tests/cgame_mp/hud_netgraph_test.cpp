@@ -656,8 +656,9 @@ TEST_F(NetGraphTest, TheColumnShowsTheCameraTheGatheredBrushesAndTheScriptsCullD
         EXPECT_EQ(Draws().CountText("Focal Length 35:7.32mm (135:12.00mm)"), c.camera ? 1 : 0);
         EXPECT_EQ(Draws().CountText(" brush/part"), c.proximity ? 1 : 0);
         EXPECT_EQ(Draws().CountText("culldist"), c.cullDistShown ? 1 : 0);
-        if (c.cullDistShown)
+        if (c.cullDistShown) {
             EXPECT_EQ(Draws().CountText(c.cullDistShown), 1);
+        }
     }
     SetDvar("cg_drawFPS", "Off");
 }
