@@ -12,8 +12,11 @@
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_sprint.h"
 #include "cgame/cg_configstrings.h"
+#include "cgame/cg_draw_debug.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_pose.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
@@ -21,6 +24,7 @@
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_frame_stats_mp.h"
 #include "client/cl_cgame.h"
+#include "client/cl_debug.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
 #include "client/cl_services_config.h"
@@ -45,6 +49,7 @@
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
 #include "win32/win_identity.h"
+#include "xanim/dobj.h"
 
 namespace {
 
@@ -777,6 +782,34 @@ void Bar(int localClientNum, float w, const float *colour)
                       colour, cgMedia.whiteMaterial);
 }
 
+// cg_drawBonesEntNum: each bone of the entity's model as its three axes, two units long in red,
+// green and blue, with its index beside it.
+void DrawEntityBones(int localClientNum, int entityNum)
+{
+    if (entityNum < 0 || entityNum >= CG_MAX_ENTITIES)
+        return;
+    DObj *obj = CG_GetEntityDObj(localClientNum, entityNum);
+    if (!obj)
+        return;
+    const centity_t *cent = CG_GetEntity(localClientNum, entityNum);
+    static const float kAxisColours[3][4] = {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}};
+    const int bones = DObjGetNumBones(obj);
+    for (int bone = 0; bone < bones; ++bone) {
+        vec3_t axis[3];
+        vec3_t origin;
+        if (!CG_DObjGetWorldBoneMatrix(&cent->pose, obj, bone, axis, origin))
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            const vec3_t end = {origin[0] + axis[k][0] * 2.0f, origin[1] + axis[k][1] * 2.0f,
+                                origin[2] + axis[k][2] * 2.0f};
+            CG_DebugLine(origin, end, kAxisColours[k], 0, 0);
+        }
+        char index[12];
+        std::snprintf(index, sizeof(index), "%d", bone);
+        CL_AddDebugString(origin, kWhite, 0.05f, index, 0);
+    }
+}
+
 } // namespace
 
 void CG_DrawDebugOverlays(int localClientNum)
@@ -823,6 +856,7 @@ void CG_DrawDebugOverlays(int localClientNum)
         }
         Bar(localClientNum, 100.0f, colour);
     }
+    DrawEntityBones(localClientNum, CG_DvarInt("cg_drawBonesEntNum", -1));
 }
 
 void CG_DrawVersion(int localClientNum)

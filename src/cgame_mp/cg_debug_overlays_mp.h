@@ -41,8 +41,8 @@ void CG_DrawLobbyInfo(int localClientNum);
 // renderer's debug text.
 void CG_DrawFullScreenDebugOverlays(int localClientNum);
 // The developer text and bars of the 2-D pass: `cg_drawrumbledebug` the motor values,
-// `player_debugHealth` a health bar, `player_debugSprint` a
-// sprint bar coloured by the sprint left or the cool-down still to run.
+// `player_debugHealth` a health bar, `player_debugSprint` a sprint bar coloured by the sprint left or
+// the cool-down still to run, `cg_drawBonesEntNum` the bone axes and indices of that entity's model.
 void CG_DrawDebugOverlays(int localClientNum);
 // The game version in the bottom-right corner, moved in by cg_drawVersionX and cg_drawVersionY,
 // over its shadow.
