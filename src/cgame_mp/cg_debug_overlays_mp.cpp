@@ -32,7 +32,10 @@
 #include "client_mp/party_data.h"
 #include "database/db_stream.h"
 #include "clientscript/scr_memorytree.h"
+#include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
+#include "game/g_destructible.h"
+#include "game/g_destructible_damage.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "gfx_d3d/r_cinematic.h"
@@ -43,6 +46,7 @@
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "physics/phys_destructible.h"
 #include "ragdoll/ragdoll.h"
 #include "ragdoll/ragdoll_dvars.h"
 #include "sound/snd_debug.h"
@@ -745,6 +749,57 @@ void DrawSoundChannels(int localClientNum, const Font *font, int mode)
     }
 }
 
+// g_destructibleDraw: the destructible the server damaged last, its health and each piece's health
+// and stage, with the damage the last hit dealt it and its current bone. Red destroyed, yellow in a
+// later stage, green whole, darker green damaged in its first stage.
+void DrawDestructibleDamage(int localClientNum, const Font *font)
+{
+    if (!CG_DvarBool("g_destructibleDraw", false))
+        return;
+    const DestructibleDamageRecord &last = Destructible_LastDamage();
+    if (last.entNum < 0 || last.entNum >= level.num_entities || last.entNum >= MAX_GENTITY_COUNT)
+        return;
+    const game_entity_t &ent = g_entities[last.entNum];
+    const Destructible *record = ent.r.inuse ? ent.destructible : nullptr;
+    const DestructibleDef *def = record ? record->ddef : nullptr;
+    if (!def || !record->pieceArray || !def->pieces)
+        return;
+    constexpr float kScale = 0.7f;
+    static const float kDestroyed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    static const float kLaterStage[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    static const float kWhole[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    static const float kDamaged[4] = {0.0f, 0.75f, 0.0f, 1.0f};
+    const float step = static_cast<float>(UI_TextHeight(font, kScale));
+    float y = 10.0f;
+    char text[160];
+    std::snprintf(text, sizeof(text), "%s Health %d Entnum %d", def->name ? def->name : "", ent.health, last.entNum);
+    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, font, 8.0f, y, 0, 0, kScale, kWhite, 0, localClientNum);
+    const int pieces = std::min(record->pieceCount, def->numPieces);
+    for (int piece = 0; piece < pieces; ++piece) {
+        y += step;
+        const int health = record->pieceArray[piece].health;
+        const int stage = Destructible_GetStage(def, piece, health);
+        int prevDamage = -1;
+        bool hit = false;
+        for (const auto &slot : last.slots) {
+            if (slot.piece == piece) {
+                hit = true;
+                prevDamage = slot.damage;
+            }
+        }
+        if (hit)
+            std::snprintf(text, sizeof(text), "Piece %d: Health %d, Stage %d PrevDamage %d %s", piece, health, stage,
+                          prevDamage, SL_ConvertToString(Destructible_GetPieceBone(record, piece)));
+        else
+            std::snprintf(text, sizeof(text), "Piece %d: Health %d, Stage %d", piece, health, stage);
+        const float *colour = stage == DESTRUCTIBLE_DESTROYED_STAGE ? kDestroyed
+                              : stage > 0                           ? kLaterStage
+                              : health >= def->pieces[piece].health ? kWhole
+                                                                    : kDamaged;
+        UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, font, 8.0f, y, 0, 0, kScale, colour, 0, localClientNum);
+    }
+}
+
 } // namespace
 
 void CG_DrawFullScreenDebugOverlays(int localClientNum)
@@ -761,9 +816,11 @@ void CG_DrawFullScreenDebugOverlays(int localClientNum)
         return;
     }
     DrawScriptUsage(localClientNum, g_uiFonts.small);
-    // The ragdolls' counts and the glass renderer's debug text, each under its own switch.
+    // The ragdolls' counts, the last damaged destructible and the glass renderer's debug text, each
+    // under its own switch.
     if (ragdoll_debug)
         Ragdoll_DrawDebugStats();
+    DrawDestructibleDamage(localClientNum, g_uiFonts.small);
     GlassCl_DebugDraw();
 }
 

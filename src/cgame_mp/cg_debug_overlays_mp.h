@@ -37,8 +37,8 @@ void CG_DrawLobbyInfo(int localClientNum);
 // fx_profile, fx_priority_debug, fx_occlusion_query_profile), its lines 9 units apart from y 9;
 // else the sound voices snd_drawInfo asks for (playing ones in the snd_drawSort order, then the
 // free slots); else the script instances' variable counts
-// (all with cg_drawScriptUsage, else those near their limits), the ragdoll statistics and the glass
-// renderer's debug text.
+// (all with cg_drawScriptUsage, else those near their limits), the ragdoll statistics, the
+// destructible the server damaged last and the glass renderer's debug text.
 void CG_DrawFullScreenDebugOverlays(int localClientNum);
 // The developer text and bars of the 2-D pass: `cg_drawrumbledebug` the motor values,
 // `player_debugHealth` a health bar, `player_debugSprint` a sprint bar coloured by the sprint left or
