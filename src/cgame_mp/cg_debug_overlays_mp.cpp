@@ -241,6 +241,43 @@ float DrawFrameRateHost(int localClientNum, const ScreenPlacement *placement, fl
     return used;
 }
 
+// g_bDebugRenderEntityBrushes: the legend of the brush colours in a frame.
+float DrawEntityBrushLegend(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    if (!CG_DvarBool("g_bDebugRenderEntityBrushes", false) || !g_uiFonts.small)
+        return 0.0f;
+    static const float kGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    static const float kBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    struct Row {
+        const char *text;
+        const float *colour;
+    } const rows[] = {{"** ENTITY BRUSHES *", kWhite}, {"server ents", kBlue},   {"server trigs", kRed},
+                      {"dyn ents", kGreen},            {"cl only ents", kYellow}, {"client trigs", kWhite}};
+    const float scale = DebugTextScale();
+    float used = 0.0f;
+    int widest = 0;
+    for (const Row &row : rows) {
+        widest = std::max(widest, UI_TextWidth(localClientNum, row.text, 0, g_uiFonts.small, scale));
+        used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, row.text, "", row.colour,
+                                     g_uiFonts.small);
+    }
+    // The frame: a line around the right-aligned texts (each line advances 0.8 of a text height, so
+    // the last one reaches 0.2 of a height further down).
+    const float textHeight = static_cast<float>(UI_TextHeight(g_uiFonts.small, scale));
+    const float right = x - kLabelWidth + 2.0f;
+    const float left = x - kLabelWidth - static_cast<float>(widest) - 2.0f;
+    const float bottom = y + used + textHeight * 0.2f + 2.0f;
+    CL_DrawStretchPic(placement, left, y, right - left, 1.0f, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f, kWhite,
+                      cgMedia.whiteMaterial);
+    CL_DrawStretchPic(placement, left, bottom, right - left, 1.0f, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f, kWhite,
+                      cgMedia.whiteMaterial);
+    CL_DrawStretchPic(placement, left, y, 1.0f, bottom - y, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f, kWhite,
+                      cgMedia.whiteMaterial);
+    CL_DrawStretchPic(placement, right, y, 1.0f, bottom - y + 1.0f, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f, kWhite,
+                      cgMedia.whiteMaterial);
+    return bottom + 2.0f - y;
+}
+
 // The top of the debug column: the right edge of the full-screen placement and the corner offset.
 void DebugColumnOrigin(const ScreenPlacement *placement, float *x, float *y)
 {
@@ -510,6 +547,7 @@ void CG_DrawDebugInfo(int localClientNum)
         y += DrawFreeMemory(localClientNum, placement, x, y, fps);
         y += DrawFrameRateExtras(localClientNum, placement, x, y);
         y += DrawFrameRateHost(localClientNum, placement, x, y);
+        y += DrawEntityBrushLegend(localClientNum, placement, x, y);
     }
     y += DrawSnapshotBlock(localClientNum, placement, x, y);
     y += CG_DrawDebugEntityCount(localClientNum, placement, x, y, CG_CountServerEntitiesInUse());

@@ -17,8 +17,8 @@ float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placeme
 // Server game entities in use: the handed-out slots less the free list.
 int CG_CountServerEntitiesInUse();
 // The debug-info column: the frame rate (with the free level and faction memory, the camera's
-// exposure and focal length, the gathered brushes, the extra camera, the loaded gumps and the
-// lobby's host), the snapshot block, the entity count, the view position, the scripts' cull
+// exposure and focal length, the gathered brushes, the extra camera, the loaded gumps, the lobby's
+// host and the entity-brush legend), the snapshot block, the entity count, the view position, the scripts' cull
 // distance, the sun shadow's near sample size and the renderer's draw table, each when its dvar
 // asks.
 void CG_DrawDebugInfo(int localClientNum);

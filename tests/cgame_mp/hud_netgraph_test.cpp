@@ -833,3 +833,54 @@ TEST_F(NetGraphTest, ListingClientEntitiesByTypeCountsTheClientOnlyEntitiesByKin
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NetGraphTest, TheEntityBrushLegendNamesEachBrushColourInAFrame)
+{
+    CG_UpdateFrameStats();
+    SetBoolDvar("com_statmon", false);
+    SetDvar("debug_show_viewpos", "0");
+    SetDvar("cg_drawFPS", "Simple");
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        SetBoolDvar("g_bDebugRenderEntityBrushes", on);
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        std::vector<std::string> legend;
+        const RecordedDraw *first = nullptr;
+        const RecordedDraw *last = nullptr;
+        for (const RecordedDraw &d : Draws().Draws()) {
+            const std::string rgb = SameColour(d, 0, 0, 1)   ? "blue"
+                                    : SameColour(d, 1, 0, 0) ? "red"
+                                    : SameColour(d, 0, 1, 0) ? "green"
+                                    : SameColour(d, 1, 1, 0) ? "yellow"
+                                                             : "white";
+            for (const char *name : {"** ENTITY BRUSHES *", "server ents", "server trigs", "dyn ents", "cl only ents",
+                                     "client trigs"}) {
+                if (d.text == name) {
+                    legend.push_back(d.text + " " + rgb);
+                    last = &d;
+                    if (!first)
+                        first = &d;
+                }
+            }
+        }
+        if (!on) {
+            EXPECT_TRUE(legend.empty());
+            EXPECT_TRUE(Draws().Fills().empty());
+            continue;
+        }
+        EXPECT_EQ(legend, (std::vector<std::string>{"** ENTITY BRUSHES * white", "server ents blue", "server trigs red",
+                                                    "dyn ents green", "cl only ents yellow", "client trigs white"}));
+        // The frame's four sides enclose the texts.
+        const std::vector<RecordedDraw> fills = Draws().Fills();
+        ASSERT_EQ(fills.size(), 4u);
+        EXPECT_LE(fills[0].y, first->y);
+        EXPECT_GE(fills[1].y, last->y);
+    }
+    SetBoolDvar("g_bDebugRenderEntityBrushes", false);
+    SetDvar("cg_drawFPS", "Off");
+}
+
+} // namespace
