@@ -3,12 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "EffectsCore/fx_profile.h"
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_slidemove.h"
 #include "bgame/bg_sprint.h"
+#include "cgame/cg_configstrings.h"
+#include "cgame/cg_draw_debug.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_entities.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_pose.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
@@ -16,16 +24,36 @@
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_frame_stats_mp.h"
 #include "client/cl_cgame.h"
+#include "client/cl_debug.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
+#include "client/cl_services_config.h"
 #include "client/client.h"
+#include "client_mp/party_data.h"
+#include "database/db_stream.h"
 #include "clientscript/scr_memorytree.h"
+#include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
+#include "game/g_destructible.h"
+#include "game/g_destructible_damage.h"
+#include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "gfx_d3d/r_cinematic.h"
+#include "gfx_d3d/rb_stats.h"
+#include "glass/glass_client.h"
+#include "live/live_session.h"
+#include "nb/nb_services_sockets.h"
+#include "qcommon/com_buildinfo.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "physics/phys_destructible.h"
+#include "ragdoll/ragdoll.h"
+#include "ragdoll/ragdoll_dvars.h"
+#include "sound/snd_debug.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
+#include "win32/win_identity.h"
+#include "xanim/dobj.h"
 
 namespace {
 
@@ -100,11 +128,59 @@ float DrawServerFrameTime(int localClientNum, const ScreenPlacement *placement, 
                                 level == 1 ? " server" : " sv ms/frame", colour, g_uiFonts.small);
 }
 
-// Below the frame rate: the extra camera while one is active, then each gump slot that holds a
-// gump.
+// From level 2: the level's free memory and, outside zombies games, the faction memory left (red
+// below a quarter of a megabyte), in megabytes.
+float DrawFreeMemory(int localClientNum, const ScreenPlacement *placement, float x, float y, int level)
+{
+    if (level < 2)
+        return 0.0f;
+    constexpr float kMegabyte = 1024.0f * 1024.0f;
+    char value[32];
+    std::snprintf(value, sizeof(value), "%3.1f", static_cast<float>(DB_GetFreePhysicalMemory()) / kMegabyte);
+    float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, " lvl free", kWhite,
+                                      g_uiFonts.small);
+    if (Com_SessionMode_IsZombiesGame())
+        return used;
+    const float faction = static_cast<float>(DB_GetFreeFactionMemory()) / kMegabyte;
+    std::snprintf(value, sizeof(value), "%3.1f", faction);
+    used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " faction free",
+                                 faction < 0.25f ? kRed : kWhite, g_uiFonts.small);
+    return used;
+}
+
+// r_cameraInfo: the exposure and the lens's focal length for the field of view, at the left edge.
+void DrawCameraInfo(int localClientNum)
+{
+    if (!CG_DvarBool("r_cameraInfo", false) || !g_uiFonts.small)
+        return;
+    const float scale = DebugTextScale();
+    char text[96];
+    std::snprintf(text, sizeof(text), "Exposure EV:%.2f", CG_DvarFloat("r_exposureValue", 0.0f));
+    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, g_uiFonts.small, 0.0f, 390.0f, 0, 0, scale, kWhite, 0,
+                localClientNum);
+    const float fov = CG_DvarFloat("cg_fov", 65.0f);
+    const float halfTan = std::tan(fov * 0.5f * 3.14159265f / 180.0f);
+    const float focal = std::isfinite(halfTan) && halfTan > 0.0f ? 12.0f / halfTan : 0.0f;
+    std::snprintf(text, sizeof(text), "Focal Length 35:%.2fmm (135:%.2fmm)", focal * 0.61f, focal);
+    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, g_uiFonts.small, 0.0f, 402.0f, 0, 0, scale, kWhite, 0,
+                localClientNum);
+}
+
+// Below the frame rate: with bg_drawProximity the brushes and world partitions the last move
+// gathered, the extra camera while one is active, a playing cinematic, then each gump slot that
+// holds a gump.
 float DrawFrameRateExtras(int localClientNum, const ScreenPlacement *placement, float x, float y)
 {
     float used = 0.0f;
+    if (CG_DvarBool("bg_drawProximity", false)) {
+        int brushes = 0;
+        int partitions = 0;
+        GjkCollision_GetProximityCounts(&brushes, &partitions);
+        char value[32];
+        std::snprintf(value, sizeof(value), "%3d/%3d", brushes, partitions);
+        used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " brush/part",
+                                     kWhite, g_uiFonts.small);
+    }
     if (const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum)) {
         const CScrMPState &mp = cgameGlob->scriptMP;
         if (mp.multiExtraCamActive || mp.extraCamActive) {
@@ -134,6 +210,90 @@ float DrawFrameRateExtras(int localClientNum, const ScreenPlacement *placement, 
     }
     return used;
 }
+
+// The lobby's host name, or null while none is set.
+const char *PartyHostName()
+{
+    const dvar_t *hostName = Dvar_FindVar("party_hostname");
+    const char *text = hostName ? Dvar_GetString(hostName) : nullptr;
+    return text && text[0] ? text : nullptr;
+}
+
+int ActiveSessionHostNum()
+{
+    return Session_HostNum(Party_GetActiveSession());
+}
+
+// In the frame-rate block: the host name labelled with the session's host slot, then the session
+// text.
+float DrawFrameRateHost(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    const char *hostName = PartyHostName();
+    if (!hostName)
+        return 0.0f;
+    char label[32];
+    std::snprintf(label, sizeof(label), " host<%d>", ActiveSessionHostNum());
+    float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, hostName, label, kWhite,
+                                      g_uiFonts.small);
+    if (const char *session = CG_GetSessionDebugText())
+        used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, session, " session",
+                                     kWhite, g_uiFonts.small);
+    return used;
+}
+
+// g_bDebugRenderEntityBrushes: the legend of the brush colours in a frame.
+float DrawEntityBrushLegend(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    if (!CG_DvarBool("g_bDebugRenderEntityBrushes", false) || !g_uiFonts.small)
+        return 0.0f;
+    static const float kGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    static const float kBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    struct Row {
+        const char *text;
+        const float *colour;
+    } const rows[] = {{"** ENTITY BRUSHES *", kWhite}, {"server ents", kBlue},   {"server trigs", kRed},
+                      {"dyn ents", kGreen},            {"cl only ents", kYellow}, {"client trigs", kWhite}};
+    const float scale = DebugTextScale();
+    float used = 0.0f;
+    int widest = 0;
+    for (const Row &row : rows) {
+        widest = std::max(widest, UI_TextWidth(localClientNum, row.text, 0, g_uiFonts.small, scale));
+        used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, row.text, "", row.colour,
+                                     g_uiFonts.small);
+    }
+    // The frame: a line around the right-aligned texts (each line advances 0.8 of a text height, so
+    // the last one reaches 0.2 of a height further down).
+    const float textHeight = static_cast<float>(UI_TextHeight(g_uiFonts.small, scale));
+    const float right = x - kLabelWidth + 2.0f;
+    const float left = x - kLabelWidth - static_cast<float>(widest) - 2.0f;
+    const float bottom = y + used + textHeight * 0.2f + 2.0f;
+    CL_DrawStretchPic(placement, left, y, right - left, 1.0f, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f, kWhite,
+                      cgMedia.whiteMaterial);
+    CL_DrawStretchPic(placement, left, bottom, right - left, 1.0f, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f, kWhite,
+                      cgMedia.whiteMaterial);
+    CL_DrawStretchPic(placement, left, y, 1.0f, bottom - y, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f, kWhite,
+                      cgMedia.whiteMaterial);
+    CL_DrawStretchPic(placement, right, y, 1.0f, bottom - y + 1.0f, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f, kWhite,
+                      cgMedia.whiteMaterial);
+    return bottom + 2.0f - y;
+}
+
+// The top of the debug column: the right edge of the full-screen placement and the corner offset.
+void DebugColumnOrigin(const ScreenPlacement *placement, float *x, float *y)
+{
+    *x = 0.0f;
+    *y = 0.0f;
+    if (const dvar_t *corner = Dvar_FindVar("cg_debugInfoCornerOffset")) {
+        *x = corner->current.vector[0];
+        *y = corner->current.vector[1];
+    }
+    if (!std::isfinite(*x) || !std::isfinite(*y))
+        *x = *y = 0.0f;
+    *x += placement->userVirtualMax[0];
+}
+
+// Where the column drawn before the lobby lines this frame ended (negative: nothing drawn).
+float s_columnEnd = -1.0f;
 
 float DrawViewPosition(int localClientNum, const ScreenPlacement *placement, float x, float y)
 {
@@ -169,6 +329,21 @@ float DrawSnapshotBlock(int localClientNum, const ScreenPlacement *placement, fl
     return used;
 }
 
+// r_showCullDistDebug: the cull distance the level's scripts set (config string 7; 0 for none).
+float DrawCullDistText(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    if (!CG_DvarBool("r_showCullDistDebug", false))
+        return 0.0f;
+    char text[64];
+    CL_GetConfigString(CS_SERVER_RENDER_FLOAT, text, sizeof(text));
+    float distance = static_cast<float>(std::atof(text));
+    if (!std::isfinite(distance) || distance < 0.0f)
+        distance = 0.0f;
+    char value[48];
+    std::snprintf(value, sizeof(value), "culldist %0.1f", distance);
+    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, "", kWhite, g_uiFonts.small);
+}
+
 // r_showShadowMapDebugText: the sun shadow's sample size near the camera.
 float DrawShadowMapText(int localClientNum, const ScreenPlacement *placement, float x, float y)
 {
@@ -177,6 +352,120 @@ float DrawShadowMapText(int localClientNum, const ScreenPlacement *placement, fl
     char value[48];
     std::snprintf(value, sizeof(value), "sm_sunSampleSizeNear %0.2f", CG_DvarFloat("sm_sunSampleSizeNear", 0.25f));
     return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, "", kWhite, g_uiFonts.small);
+}
+
+// r_drawInfo: the renderer's primitive counts of the frame. "Stages" and "Types" give a row per
+// stage or draw target with its batches and triangles and a total row; "Tris" and "Prims" a matrix
+// of stages by targets of triangles or batches with the row and column totals. Left-aligned from
+// the left edge, rows 12 apart from y.
+void DrawPrimStatsTable(int localClientNum, float y)
+{
+    const int mode = CG_DvarInt("r_drawInfo", 0);
+    if (mode <= 0 || mode > 4 || !g_uiFonts.small)
+        return;
+    constexpr int kBatches = 0;
+    constexpr int kTriangles = 1;
+    constexpr int kLastStage = GFX_PRIM_STATS_STAGE_COUNT - 1;
+    constexpr int kLastTarget = GFX_PRIM_STATS_COUNT - 1;
+    const float scale = DebugTextScale();
+    char text[48];
+    auto put = [&](float x, const char *line) {
+        UI_DrawText(&g_scrPlaceFull, line, 0x7fffffff, g_uiFonts.small, x, y, 0, 0, scale, kWhite, 0,
+                    localClientNum);
+    };
+    if (mode <= 2) {
+        const bool byStage = mode == 1;
+        const int rows = byStage ? GFX_PRIM_STATS_STAGE_COUNT : GFX_PRIM_STATS_COUNT;
+        for (int row = 0; row <= rows; ++row) {
+            const bool total = row == rows;
+            int firstStage = 0, lastStage = kLastStage, firstTarget = 0, lastTarget = kLastTarget;
+            if (!total && byStage)
+                firstStage = lastStage = row;
+            else if (!total)
+                firstTarget = lastTarget = row;
+            put(0.0f, total ? "total" : byStage ? R_PrimStatsStageName(row) : R_PrimStatsTargetName(row));
+            std::snprintf(text, sizeof(text), "Prims:%d",
+                          static_cast<int>(R_SumPrimStats(kBatches, firstStage, lastStage, firstTarget, lastTarget)));
+            put(260.0f, text);
+            std::snprintf(text, sizeof(text), "Tris:%d",
+                          static_cast<int>(R_SumPrimStats(kTriangles, firstStage, lastStage, firstTarget, lastTarget)));
+            put(360.0f, text);
+            y += 12.0f;
+        }
+        return;
+    }
+    const int counter = mode == 3 ? kTriangles : kBatches;
+    for (int target = 0; target <= GFX_PRIM_STATS_COUNT; ++target) {
+        std::snprintf(text, sizeof(text), "%.7s",
+                      target == GFX_PRIM_STATS_COUNT ? "total" : R_PrimStatsTargetName(target));
+        put(100.0f + 50.0f * static_cast<float>(target), text);
+    }
+    y += 12.0f;
+    for (int stage = 0; stage <= GFX_PRIM_STATS_STAGE_COUNT; ++stage) {
+        const bool totalRow = stage == GFX_PRIM_STATS_STAGE_COUNT;
+        const int firstStage = totalRow ? 0 : stage;
+        const int lastStage = totalRow ? kLastStage : stage;
+        std::snprintf(text, sizeof(text), "%.7s", totalRow ? "total" : R_PrimStatsStageName(stage));
+        put(0.0f, text);
+        for (int target = 0; target <= GFX_PRIM_STATS_COUNT; ++target) {
+            const bool totalColumn = target == GFX_PRIM_STATS_COUNT;
+            const uint32_t count = R_SumPrimStats(counter, firstStage, lastStage, totalColumn ? 0 : target,
+                                                  totalColumn ? kLastTarget : target);
+            std::snprintf(text, sizeof(text), "%u", static_cast<unsigned>(count));
+            put(100.0f + 50.0f * static_cast<float>(target), text);
+        }
+        y += 12.0f;
+    }
+}
+
+// Level 2 of g_listEntityCounts: the most client-only entities seen in use at once, then those in
+// use by kind: effects (types 8 and 9), script movers (6), lights (10), else by their loop sound,
+// destructible and trigger marks, the rest as misc.
+float DrawClientEntityCounts(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    static int s_clientEntsHigh;
+    if (!CG_GetLocalClientGlobals(localClientNum))
+        return 0.0f;
+    int fakeEnts[CG_MAX_FAKE_ENTITIES];
+    const int inUse = CG_GetFakeEntsInUse(localClientNum, fakeEnts);
+    s_clientEntsHigh = std::max(s_clientEntsHigh, inUse);
+    enum { FX, SOUND, SCRIPT_MOVERS, LIGHTS, DEST, TRIGGERS, MISC, KINDS };
+    int counts[KINDS] = {};
+    for (int i = 0; i < inUse; ++i) {
+        const centity_t *cent = CG_GetFakeEntity(localClientNum, fakeEnts[i]);
+        if (!cent)
+            continue;
+        const int type = cent->nextState.eType;
+        if (type == 8 || type == 9)
+            ++counts[FX];
+        else if (type == 6)
+            ++counts[SCRIPT_MOVERS];
+        else if (type == 10)
+            ++counts[LIGHTS];
+        else if (cent->loopSound)
+            ++counts[SOUND];
+        else if (cent->destructible)
+            ++counts[DEST];
+        else if (cent->flags & CENT_FLAG_CLIENT_TRIGGER)
+            ++counts[TRIGGERS];
+        else
+            ++counts[MISC];
+    }
+    struct Line {
+        const char *label;
+        int value;
+    } const lines[] = {{" CEnt Count High", s_clientEntsHigh}, {" CEnt fx", counts[FX]},
+                       {" CEnt sound", counts[SOUND]},        {" CEnt scriptmovers", counts[SCRIPT_MOVERS]},
+                       {" CEnt lights", counts[LIGHTS]},      {" CEnt dest", counts[DEST]},
+                       {" CEnt triggers", counts[TRIGGERS]},  {" CEnt misc", counts[MISC]}};
+    float used = 0.0f;
+    for (const Line &line : lines) {
+        char value[16];
+        std::snprintf(value, sizeof(value), "%d", line.value);
+        used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, line.label, kWhite,
+                                     g_uiFonts.small);
+    }
+    return used;
 }
 
 } // namespace
@@ -220,6 +509,8 @@ float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placeme
     std::snprintf(value, sizeof(value), "%s: %d\n", "", high);
     used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " Ent Count High",
                                  EntityCountColour(high), g_uiFonts.small);
+    if (CG_DvarInt("g_listEntityCounts", 0) == 2)
+        used += DrawClientEntityCounts(localClientNum, placement, x, y + used);
     std::snprintf(value, sizeof(value), "ents in snapshot: %d\n", CG_DvarInt("g_entsInSnapshot", 0));
     used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, "", kWhite,
                                  g_uiFonts.small);
@@ -240,31 +531,100 @@ int CG_CountServerEntitiesInUse()
 void CG_DrawDebugInfo(int localClientNum)
 {
     const ScreenPlacement *placement = &g_scrPlaceFull;
-    float x = 0.0f;
-    float y = 0.0f;
-    if (const dvar_t *corner = Dvar_FindVar("cg_debugInfoCornerOffset")) {
-        x = corner->current.vector[0];
-        y = corner->current.vector[1];
-    }
-    if (!std::isfinite(x) || !std::isfinite(y))
-        x = y = 0.0f;
-    // The right edge of the full-screen placement, in its virtual units.
-    x += placement->userVirtualMax[0];
+    float x;
+    float y;
+    DebugColumnOrigin(placement, &x, &y);
     // The stats monitor leaves only the view position.
     if (CG_DvarBool("com_statmon", false)) {
-        DrawViewPosition(localClientNum, placement, x, y);
+        s_columnEnd = y + DrawViewPosition(localClientNum, placement, x, y);
         return;
     }
     const int fps = CG_DvarInt("cg_drawFPS", 0);
     if (fps > 0) {
+        DrawCameraInfo(localClientNum);
         y += DrawFrameRate(localClientNum, placement, x, y, fps);
         y += DrawServerFrameTime(localClientNum, placement, x, y, fps);
+        y += DrawFreeMemory(localClientNum, placement, x, y, fps);
         y += DrawFrameRateExtras(localClientNum, placement, x, y);
+        y += DrawFrameRateHost(localClientNum, placement, x, y);
+        y += DrawEntityBrushLegend(localClientNum, placement, x, y);
     }
     y += DrawSnapshotBlock(localClientNum, placement, x, y);
     y += CG_DrawDebugEntityCount(localClientNum, placement, x, y, CG_CountServerEntitiesInUse());
     y += DrawViewPosition(localClientNum, placement, x, y);
-    DrawShadowMapText(localClientNum, placement, x, y);
+    y += DrawCullDistText(localClientNum, placement, x, y);
+    y += DrawShadowMapText(localClientNum, placement, x, y);
+    s_columnEnd = y;
+    DrawPrimStatsTable(localClientNum, y);
+}
+
+const char *CG_GetSessionDebugText()
+{
+    const bool hosting = (Party_IsActive(&g_lobbyData) && Party_AreWeHost(&g_lobbyData)) ||
+                         (Party_IsActive(&g_partyData) && Party_AreWeHost(&g_partyData));
+    if (!CG_DvarBool("sv_running", false) && !hosting)
+        return nullptr;
+    if (Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK) || !Com_SessionMode_IsOnlineGame())
+        return "";
+    if (Com_SessionMode_IsPrivateOnlineGame())
+        return nullptr;
+    static char s_text[32];
+    std::snprintf(s_text, sizeof(s_text), " nb(%i)", static_cast<int>(nbGetNetStartState()));
+    return s_text;
+}
+
+void CG_DrawHostInfo(int localClientNum)
+{
+    if (G_IsConnectingPaths() || CG_DvarInt("cg_drawFPS", 0) == 0)
+        return;
+    const ScreenPlacement *placement = &g_scrPlaceFull;
+    float x;
+    float y;
+    DebugColumnOrigin(placement, &x, &y);
+    const float top = y;
+    if (const char *hostName = PartyHostName()) {
+        const char *environment = Sys_GetIdentityParam(IDENTITY_PARAM_ENV);
+        const char *session = CG_GetSessionDebugText();
+        char label[96];
+        if (session)
+            std::snprintf(label, sizeof(label), " host<%d> %s%s", ActiveSessionHostNum(), environment, session);
+        else
+            std::snprintf(label, sizeof(label), " host<%d> %s", ActiveSessionHostNum(), environment);
+        y += CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, hostName, label, kWhite,
+                                  g_uiFonts.small);
+    }
+    // While the client follows its party to a new host.
+    if (CL_GetLocalClientMigrationState(localClientNum) != 0)
+        y += CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, "", " host extra hack", kWhite,
+                                  g_uiFonts.small);
+    if (y > top)
+        s_columnEnd = y;
+}
+
+void CG_DrawLobbyInfo(int localClientNum)
+{
+    const ScreenPlacement *placement = &g_scrPlaceFull;
+    float x;
+    float y;
+    DebugColumnOrigin(placement, &x, &y);
+    // Under whatever the column held this frame.
+    if (s_columnEnd >= 0.0f)
+        y = s_columnEnd;
+    s_columnEnd = -1.0f;
+    if (G_IsConnectingPaths())
+        return;
+    struct Lobby {
+        const PartyData *party;
+        const char *label;
+    } const lobbies[] = {{&g_lobbyData, " LOBBY"}, {&g_partyData, " PARTY"}};
+    for (const Lobby &lobby : lobbies) {
+        if (!Party_IsActive(lobby.party))
+            continue;
+        char value[32];
+        std::snprintf(value, sizeof(value), "c: %i", Com_GetChangelist());
+        y += CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, lobby.label, kRed,
+                                  g_uiFonts.small);
+    }
 }
 
 namespace {
@@ -354,6 +714,130 @@ void DrawScriptUsage(int localClientNum, const Font *font)
     DrawUsageLine(&lines, text, kWhite);
 }
 
+// The sound voices of snd_drawInfo: "3D" and "2D" the memory voices of that kind, "Stream" the
+// streamed ones; those playing first in the order snd_drawSort names, then the free slots by their
+// number. A heading at (2, 82), then a row every 10 units.
+constexpr int kSoundRows = 128;
+
+const char *DvarText(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    return dvar ? Dvar_GetString(dvar) : "";
+}
+
+bool SoundRowBefore(const SndVoiceInfo &a, const SndVoiceInfo &b, int sort)
+{
+    switch (sort) {
+    case 1: // channel
+        return (a.slot & 0x3FFFFFFFu) < (b.slot & 0x3FFFFFFFu);
+    case 2: // alias
+        return std::strcmp(a.aliasName, b.aliasName) < 0;
+    case 3: // dry level, loudest first
+        return a.dryMeter > b.dryMeter;
+    case 4: // entity
+        return a.entIndex < b.entIndex;
+    default: // priority, highest first
+        return a.priority > b.priority;
+    }
+}
+
+void DrawSoundChannels(int localClientNum, const Font *font, int mode)
+{
+    static SndVoiceInfo s_voices[kSoundRows];
+    const int count = SND_GetVoiceInfo(mode == 2 ? SND_VOICE_INFO_STREAM : SND_VOICE_INFO_RAM, s_voices, kSoundRows);
+    const SndVoiceInfo *playing[kSoundRows];
+    const SndVoiceInfo *free[kSoundRows];
+    int playingCount = 0;
+    int freeCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const SndVoiceInfo &voice = s_voices[i];
+        if (voice.priority < 0.0f) {
+            free[freeCount++] = &voice;
+            continue;
+        }
+        const bool twoD = std::strcmp(voice.type, "2d") == 0;
+        if (mode == 2 || (mode == 3) == twoD)
+            playing[playingCount++] = &voice;
+    }
+    const int sort = CG_DvarInt("snd_drawSort", 0);
+    std::stable_sort(playing, playing + playingCount, [sort](const SndVoiceInfo *a, const SndVoiceInfo *b) {
+        return SoundRowBefore(*a, *b, sort);
+    });
+    const float scale = DebugTextScale();
+    char text[512];
+    std::snprintf(text, sizeof(text), "%s sounds  channels in use %d  sort by %s", DvarText("snd_drawInfo"),
+                  playingCount, DvarText("snd_drawSort"));
+    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, font, 2.0f, 82.0f, 0, 0, scale, kWhite, 0, localClientNum);
+    float y = 92.0f;
+    for (int i = 0; i < playingCount; ++i, y += 10.0f) {
+        const SndVoiceInfo &voice = *playing[i];
+        // Long file names keep their last 25 characters.
+        const size_t length = std::strlen(voice.assetFileName);
+        const char *file = length > 25 ? voice.assetFileName + length - 25 : voice.assetFileName;
+        std::snprintf(text, sizeof(text),
+                      "%2i %-28s ^7pri^3% 4.0f ^7d/w^3%+.2d/%+.2d ^7dst^3% 5.0f ^7pit^3% 1.2f ^7ent^3% .4d ^7%-25s",
+                      static_cast<int>(voice.slot & 0x3FFFFFFFu), voice.aliasName, voice.priority,
+                      static_cast<int>(voice.dryMeter), static_cast<int>(voice.wetMeter), voice.baseDistance,
+                      voice.pitch, static_cast<int>(voice.entIndex), file);
+        UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, font, 2.0f, y, 0, 0, scale, kWhite, 0, localClientNum);
+    }
+    for (int i = 0; i < freeCount; ++i, y += 10.0f) {
+        std::snprintf(text, sizeof(text), "%2i", static_cast<int>(free[i]->slot & 0x3FFFFFFFu));
+        UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, font, 2.0f, y, 0, 0, scale, kWhite, 0, localClientNum);
+    }
+}
+
+// g_destructibleDraw: the destructible the server damaged last, its health and each piece's health
+// and stage, with the damage the last hit dealt it and its current bone. Red destroyed, yellow in a
+// later stage, green whole, darker green damaged in its first stage.
+void DrawDestructibleDamage(int localClientNum, const Font *font)
+{
+    if (!CG_DvarBool("g_destructibleDraw", false))
+        return;
+    const DestructibleDamageRecord &last = Destructible_LastDamage();
+    if (last.entNum < 0 || last.entNum >= level.num_entities || last.entNum >= MAX_GENTITY_COUNT)
+        return;
+    const game_entity_t &ent = g_entities[last.entNum];
+    const Destructible *record = ent.r.inuse ? ent.destructible : nullptr;
+    const DestructibleDef *def = record ? record->ddef : nullptr;
+    if (!def || !record->pieceArray || !def->pieces)
+        return;
+    constexpr float kScale = 0.7f;
+    static const float kDestroyed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    static const float kLaterStage[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    static const float kWhole[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    static const float kDamaged[4] = {0.0f, 0.75f, 0.0f, 1.0f};
+    const float step = static_cast<float>(UI_TextHeight(font, kScale));
+    float y = 10.0f;
+    char text[160];
+    std::snprintf(text, sizeof(text), "%s Health %d Entnum %d", def->name ? def->name : "", ent.health, last.entNum);
+    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, font, 8.0f, y, 0, 0, kScale, kWhite, 0, localClientNum);
+    const int pieces = std::min(record->pieceCount, def->numPieces);
+    for (int piece = 0; piece < pieces; ++piece) {
+        y += step;
+        const int health = record->pieceArray[piece].health;
+        const int stage = Destructible_GetStage(def, piece, health);
+        int prevDamage = -1;
+        bool hit = false;
+        for (const auto &slot : last.slots) {
+            if (slot.piece == piece) {
+                hit = true;
+                prevDamage = slot.damage;
+            }
+        }
+        if (hit)
+            std::snprintf(text, sizeof(text), "Piece %d: Health %d, Stage %d PrevDamage %d %s", piece, health, stage,
+                          prevDamage, SL_ConvertToString(Destructible_GetPieceBone(record, piece)));
+        else
+            std::snprintf(text, sizeof(text), "Piece %d: Health %d, Stage %d", piece, health, stage);
+        const float *colour = stage == DESTRUCTIBLE_DESTROYED_STAGE ? kDestroyed
+                              : stage > 0                           ? kLaterStage
+                              : health >= def->pieces[piece].health ? kWhole
+                                                                    : kDamaged;
+        UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, font, 8.0f, y, 0, 0, kScale, colour, 0, localClientNum);
+    }
+}
+
 } // namespace
 
 void CG_DrawFullScreenDebugOverlays(int localClientNum)
@@ -364,10 +848,18 @@ void CG_DrawFullScreenDebugOverlays(int localClientNum)
     ProfileLines lines{localClientNum, g_uiFonts.small, 9.0f};
     if (EffectsProfileDvarsRegistered() && FX_PrintSelectedProfile(DrawProfileLine, &lines))
         return;
-    // The sound channel list would take it next; the sound system keeps no channel rows here.
-    if (CG_DvarInt("snd_drawInfo", 0) != 0)
+    // Else the sound voices.
+    if (const int sounds = CG_DvarInt("snd_drawInfo", 0); sounds > 0) {
+        DrawSoundChannels(localClientNum, g_uiFonts.small, sounds);
         return;
+    }
     DrawScriptUsage(localClientNum, g_uiFonts.small);
+    // The ragdolls' counts, the last damaged destructible and the glass renderer's debug text, each
+    // under its own switch.
+    if (ragdoll_debug)
+        Ragdoll_DrawDebugStats();
+    DrawDestructibleDamage(localClientNum, g_uiFonts.small);
+    GlassCl_DebugDraw();
 }
 
 namespace {
@@ -383,6 +875,34 @@ void Bar(int localClientNum, float w, const float *colour)
 {
     CL_DrawStretchPic(ScrPlace_GetView(localClientNum), 10.0f, 10.0f, w, 10.0f, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f,
                       colour, cgMedia.whiteMaterial);
+}
+
+// cg_drawBonesEntNum: each bone of the entity's model as its three axes, two units long in red,
+// green and blue, with its index beside it.
+void DrawEntityBones(int localClientNum, int entityNum)
+{
+    if (entityNum < 0 || entityNum >= CG_MAX_ENTITIES)
+        return;
+    DObj *obj = CG_GetEntityDObj(localClientNum, entityNum);
+    if (!obj)
+        return;
+    const centity_t *cent = CG_GetEntity(localClientNum, entityNum);
+    static const float kAxisColours[3][4] = {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}};
+    const int bones = DObjGetNumBones(obj);
+    for (int bone = 0; bone < bones; ++bone) {
+        vec3_t axis[3];
+        vec3_t origin;
+        if (!CG_DObjGetWorldBoneMatrix(&cent->pose, obj, bone, axis, origin))
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            const vec3_t end = {origin[0] + axis[k][0] * 2.0f, origin[1] + axis[k][1] * 2.0f,
+                                origin[2] + axis[k][2] * 2.0f};
+            CG_DebugLine(origin, end, kAxisColours[k], 0, 0);
+        }
+        char index[12];
+        std::snprintf(index, sizeof(index), "%d", bone);
+        CL_AddDebugString(origin, kWhite, 0.05f, index, 0);
+    }
 }
 
 } // namespace
@@ -431,6 +951,7 @@ void CG_DrawDebugOverlays(int localClientNum)
         }
         Bar(localClientNum, 100.0f, colour);
     }
+    DrawEntityBones(localClientNum, CG_DvarInt("cg_drawBonesEntNum", -1));
 }
 
 void CG_DrawVersion(int localClientNum)

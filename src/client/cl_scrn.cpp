@@ -289,7 +289,10 @@ void CL_DrawScreen(int localClientNum)
     if (CL_GetLocalClientConnectionState(localClientNum) == CA_ACTIVE) {
         CG_DrawDebugInfo(localClientNum);
         CG_DrawFullScreenDebugOverlays(localClientNum);
+    } else {
+        CG_DrawHostInfo(localClientNum);
     }
+    CG_DrawLobbyInfo(localClientNum);
     if (CG_DvarBool("cg_draw2D", true) && CG_DvarBool("cg_drawVersion", true))
         CG_DrawVersion(localClientNum);
     Con_DrawConsole(localClientNum);

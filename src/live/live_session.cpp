@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "Nimbrel/bdPlatform/bdPlatformRandom.h"
+#include "client_mp/party_data.h"
 #include "client_mp/party_host.h"
 #include "live/live_bandwidth.h"
 #include "live/live_base.h"
 #include "live/live_matchrecord.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/com_print.h"
+#include "qcommon/net_oob.h"
 #include "universal/assertive.h"
 
 SessionData g_serverSession = {{}, {}, true, false, 0};
@@ -129,6 +131,23 @@ void Session_UnregisterUser(int clientNum)
         return;
     *user = {};
     g_serverSession.updateMarked = true;
+}
+
+int Session_HostNum(const SessionData *session)
+{
+    const PartyData *party = nullptr;
+    if (session && session == g_partyData.session)
+        party = &g_partyData;
+    else if (session && session == g_lobbyData.session)
+        party = &g_lobbyData;
+    if (!Party_IsActive(party))
+        return 0;
+    for (int slot = 0; slot < SESSION_MAX_USERS; ++slot) {
+        const SessionUser &user = session->users[slot];
+        if (user.registered && NET_CompareBaseAdrIgnoringSource(user.address, party->hostAddress))
+            return slot;
+    }
+    return 0;
 }
 
 int Session_CountRegisteredUsers()

@@ -78,6 +78,9 @@ void Session_RegisterUser(int clientNum, uint64_t xuid, bool privateSlot, int na
 void Session_UnregisterUser(int clientNum);
 // The registered users.
 int Session_CountRegisteredUsers();
+// The slot of a session's host: the registered user at the host address of the lobby or party
+// the session belongs to while that one is active; slot 0 when none is (and for no session).
+int Session_HostNum(const SessionData *session);
 
 void Session_SetAdvertised(bool advertised);
 bool Session_IsAdvertised();

@@ -2,15 +2,19 @@
 // line from the top-left corner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "EffectsCore/fx_marks_test_support.h"
+#include "cgame/cg_services_ragdoll.h"
 #include "cgame_mp/cg_debug_overlays_mp.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_variable.h"
 #include "gfx_d3d/r_font.h"
 #include "qcommon/dvar.h"
+#include "ragdoll/ragdoll.h"
+#include "ragdoll/ragdoll_dvars.h"
 #include "support/ui_draw_recorder.h"
 #include "ui/ui_fonts.h"
 
@@ -151,6 +155,33 @@ TEST_F(CgScriptUsageTest, AskedForBothInstancesAreListedWithTheStringUsage)
     Dvar_SetInt(fx_profile, 1);
     CG_DrawFullScreenDebugOverlays(0);
     EXPECT_EQ(0, recorder.CountText("Server Vars:")) << "an effects profile takes the screen";
+}
+
+std::vector<std::string> g_devStrings;
+
+TEST_F(CgFullScreenDebugTest, TheFullScreenOverlaysEndWithTheRagdollCountsUnlessAnEffectsProfileTakesTheScreen)
+{
+    if (!ragdoll_debug)
+        Ragdoll_RegisterDvars();
+    CgRagdollServices services{};
+    services.drawDevString = [](int, float, const char *text) { g_devStrings.push_back(text); };
+    CG_SetRagdollServicesForTest(&services);
+    Dvar_SetInt(ragdoll_debug, 1);
+    struct Case {
+        int profile;
+        bool ragdolls;
+    } cases[] = {{0, true}, {1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.profile);
+        Dvar_SetInt(fx_profile, c.profile);
+        g_devStrings.clear();
+        CG_DrawFullScreenDebugOverlays(0);
+        EXPECT_EQ(std::count_if(g_devStrings.begin(), g_devStrings.end(),
+                                [](const std::string &s) { return s.rfind("RB Total: ", 0) == 0; }),
+                  c.ragdolls ? 1 : 0);
+    }
+    Dvar_SetInt(ragdoll_debug, 0);
+    CG_SetRagdollServicesForTest(nullptr);
 }
 
 } // namespace

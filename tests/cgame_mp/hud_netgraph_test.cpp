@@ -2,6 +2,7 @@
 // rolling frame statistics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -10,6 +11,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_services_game.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame_mp/cg_debug_overlays_mp.h"
@@ -18,6 +20,7 @@
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "database/db_gump.h"
+#include "database/db_stream.h"
 #include "demo/demo.h"
 #include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/rb_stats.h"
@@ -29,6 +32,10 @@
 #include "ui/ui_fonts.h"
 
 namespace {
+
+// The server game's entity listing levels as far as the client game draws them (the stand-in
+// registration when the game's own has not run).
+const char *g_listEntityCountsNames[] = {"off", "basic entity statistics", "client entities by type", nullptr};
 
 bool SameColour(const RecordedDraw &draw, float r, float g, float b)
 {
@@ -274,10 +281,9 @@ TEST_F(NetGraphTest, ListingEntityCountsAddsTheHighWaterMarkAndTheSnapshotsCount
 {
     SetDvar("cg_drawFPS", "0");
     // The server game's switches, with their own types.
-    static const char *listNames[] = {"off", "basic entity statistics", nullptr};
     const dvar_t *list = Dvar_FindVar("g_listEntityCounts");
     if (!list)
-        list = Dvar_RegisterEnum("g_listEntityCounts", listNames, 0, 0x80, "");
+        list = Dvar_RegisterEnum("g_listEntityCounts", g_listEntityCountsNames, 0, 0x80, "");
     const dvar_t *high = Dvar_FindVar("g_maxEntsInSnapshot");
     if (!high)
         high = Dvar_RegisterInt("g_maxEntsInSnapshot", 0, 0, INT_MAX, 0x80, "");
@@ -613,6 +619,268 @@ TEST(FrameStats, CounterWindowsTakeWhatEachFrameAdded)
     EXPECT_EQ(CG_GetFrameStats(2)->last, 4);
     g_primStatsShared = saved;
     CG_UpdateFrameStats();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetGraphTest, TheColumnShowsTheCameraTheGatheredBrushesAndTheScriptsCullDistanceWhenAskedFor)
+{
+    CG_UpdateFrameStats();
+    SetBoolDvar("com_statmon", false);
+    SetDvar("debug_show_viewpos", "0");
+    SetDvar("cg_drawFPS", "Simple");
+    SetDvar("cg_fov", "90");
+    SetDvar("r_exposureValue", "1.5");
+    struct Case {
+        bool camera, proximity, cullDist;
+        const char *cullDistText; // config string 7
+        const char *cullDistShown;
+    } cases[] = {{false, false, false, "2500", nullptr},
+                 {true, false, false, "2500", nullptr},
+                 {false, true, false, "2500", nullptr},
+                 {false, false, true, "2500", "culldist 2500.0"},
+                 {false, false, true, "nan", "culldist 0.0"},
+                 {false, false, true, "-4", "culldist 0.0"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.camera << c.proximity << c.cullDist << " " << c.cullDistText);
+        SetBoolDvar("r_cameraInfo", c.camera);
+        SetBoolDvar("bg_drawProximity", c.proximity);
+        SetBoolDvar("r_showCullDistDebug", c.cullDist);
+        SetConfigString(7, c.cullDistText);
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        EXPECT_EQ(Draws().CountText("Exposure EV:1.50"), c.camera ? 1 : 0);
+        // 12 / tan(45 degrees) = 12.
+        EXPECT_EQ(Draws().CountText("Focal Length 35:7.32mm (135:12.00mm)"), c.camera ? 1 : 0);
+        EXPECT_EQ(Draws().CountText(" brush/part"), c.proximity ? 1 : 0);
+        EXPECT_EQ(Draws().CountText("culldist"), c.cullDistShown ? 1 : 0);
+        if (c.cullDistShown) {
+            EXPECT_EQ(Draws().CountText(c.cullDistShown), 1);
+        }
+    }
+    SetDvar("cg_drawFPS", "Off");
+}
+
+} // namespace
+
+namespace {
+
+// The text drawn at (x, y), "" when none.
+std::string TextAt(const UiDrawRecorder &draws, float x, float y)
+{
+    for (const RecordedDraw &d : draws.Draws())
+        if (d.kind == CL_DRAW_TEXT && d.x == x && d.y == y)
+            return d.text;
+    return "";
+}
+
+TEST_F(NetGraphTest, TheDrawTableListsTheFramesPrimitivesByStageByTargetOrAsAMatrixWithTotals)
+{
+    const GfxPrimStats saved = g_primStatsShared;
+    g_primStatsShared = GfxPrimStats{};
+    // Stage 4 "lit": 2 batches of 30 triangles on target 1 "world", 1 of 9 on target 6 "fx";
+    // stage 1 "sun": 5 batches of 50 triangles on the world.
+    g_primStatsShared.stages[4].counters[1][0] = 2;
+    g_primStatsShared.stages[4].counters[1][1] = 30;
+    g_primStatsShared.stages[4].counters[6][0] = 1;
+    g_primStatsShared.stages[4].counters[6][1] = 9;
+    g_primStatsShared.stages[1].counters[1][0] = 5;
+    g_primStatsShared.stages[1].counters[1][1] = 50;
+    SetBoolDvar("com_statmon", false);
+    SetDvar("cg_drawFPS", "Off");
+    SetDvar("debug_show_viewpos", "0");
+    static const char *kModes[] = {"Off", "Stages", "Types", "Tris", "Prims", nullptr};
+    if (!Dvar_FindByName("r_drawInfo"))
+        Dvar_RegisterEnum("r_drawInfo", kModes, 0, 0x4000, "");
+    struct Case {
+        const char *mode;
+        std::vector<std::string> rows; // the texts of the row named first, in order
+        const char *grandTotal;
+    } cases[] = {
+        {"Off", {}, nullptr},
+        {"Stages", {"lit", "Prims:3", "Tris:39"}, "Tris:89"},
+        {"Types", {"world", "Prims:7", "Tris:80"}, "Tris:89"},
+        {"Tris", {"lit", "0", "30", "0", "0", "0", "0", "9", "0", "0", "0", "39"}, "89"},
+        {"Prims", {"lit", "0", "2", "0", "0", "0", "0", "1", "0", "0", "0", "3"}, "8"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        SetDvar("r_drawInfo", c.mode);
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        const std::vector<RecordedDraw> &draws = Draws().Draws();
+        if (c.rows.empty()) {
+            EXPECT_EQ(Draws().CountText("Tris:"), 0);
+            continue;
+        }
+        // The row's name, then its cells left to right.
+        size_t at = 0;
+        while (at < draws.size() && draws[at].text != c.rows[0])
+            ++at;
+        ASSERT_LT(at + c.rows.size(), draws.size() + 1);
+        std::vector<std::string> row;
+        for (size_t i = at; i < at + c.rows.size(); ++i) {
+            EXPECT_EQ(draws[i].y, draws[at].y);
+            row.push_back(draws[i].text);
+        }
+        EXPECT_EQ(row, c.rows);
+        // The total row closes the table, 12 units under the row before.
+        const RecordedDraw &last = draws.back();
+        EXPECT_EQ(TextAt(Draws(), 0.0f, last.y), "total");
+        EXPECT_EQ(last.text, c.grandTotal);
+    }
+    SetDvar("r_drawInfo", "Off");
+    g_primStatsShared = saved;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetGraphTest, FromLevelTwoTheColumnShowsTheFreeLevelMemoryAndOutsideZombiesTheFactionMemory)
+{
+    CG_UpdateFrameStats();
+    SetBoolDvar("com_statmon", false);
+    SetDvar("debug_show_viewpos", "0");
+    const int32_t savedModes = sSessionModeState;
+    struct Case {
+        const char *fps;
+        bool zombies;
+        int levelLines, factionLines;
+    } cases[] = {{"Simple", false, 0, 0}, {"SimpleRanges", false, 1, 1}, {"SimpleRanges", true, 1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fps << " " << c.zombies);
+        SetDvar("cg_drawFPS", c.fps);
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, c.zombies);
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        EXPECT_EQ(Draws().CountText(" lvl free"), c.levelLines);
+        EXPECT_EQ(Draws().CountText(" faction free"), c.factionLines);
+        const std::vector<RecordedDraw> &draws = Draws().Draws();
+        for (size_t i = 1; i < draws.size(); ++i) {
+            if (draws[i].text != " faction free")
+                continue;
+            char expected[16];
+            std::snprintf(expected, sizeof(expected), "%3.1f", DB_GetFreeFactionMemory() / (1024.0f * 1024.0f));
+            EXPECT_EQ(draws[i - 1].text, expected);
+            EXPECT_EQ(draws[i - 1].colour[1], DB_GetFreeFactionMemory() < 262144 ? 0.0f : 1.0f);
+        }
+    }
+    sSessionModeState = savedModes;
+    SetDvar("cg_drawFPS", "Off");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetGraphTest, ListingClientEntitiesByTypeCountsTheClientOnlyEntitiesByKind)
+{
+    SetDvar("cg_drawFPS", "0");
+    const dvar_t *list = Dvar_FindVar("g_listEntityCounts");
+    if (!list)
+        list = Dvar_RegisterEnum("g_listEntityCounts", g_listEntityCountsNames, 0, 0x80, "");
+    // Client-only entities 0..7: two effects, a script mover, a light, a looping sound, a
+    // destructible, a trigger and one of nothing in particular.
+    static Destructible *const kSomeDestructible = reinterpret_cast<Destructible *>(16);
+    struct Ent {
+        int type;
+        uint32_t loopSound;
+        bool destructible;
+        uint32_t flags;
+    } ents[] = {{8, 0, false, 0},  {9, 7, false, 0}, {6, 0, false, 0}, {10, 0, false, 0},
+                {0, 3, true, 0},   {0, 0, true, 0},  {0, 0, false, CENT_FLAG_CLIENT_TRIGGER},
+                {0, 0, false, 0}};
+    for (int i = 0; i < 8; ++i) {
+        centity_t *cent = CG_GetEntity(0, CG_MAX_SNAPSHOT_ENTITIES + i);
+        cent->nextState.eType = static_cast<int16_t>(ents[i].type);
+        cent->loopSound = ents[i].loopSound;
+        cent->destructible = ents[i].destructible ? kSomeDestructible : nullptr;
+        cent->flags = ents[i].flags;
+    }
+    cg_fakeEntInUse[0][0] = 0xFF000000u;
+    struct Case {
+        const char *level;
+        bool listed;
+    } cases[] = {{"basic entity statistics", false}, {"client entities by type", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.level);
+        Dvar_SetFromString(list, c.level);
+        Draws().Clear();
+        CG_DrawDebugEntityCount(0, ScrPlace_GetView(0), 600.0f, 10.0f, 40);
+        const std::vector<RecordedDraw> &draws = Draws().Draws();
+        std::vector<std::string> lines;
+        for (size_t i = 1; i < draws.size(); ++i)
+            if (draws[i].text.rfind(" CEnt ", 0) == 0)
+                lines.push_back(draws[i].text + "=" + draws[i - 1].text);
+        if (!c.listed) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 8u);
+        EXPECT_EQ(lines[0].rfind(" CEnt Count High=", 0), 0u);
+        EXPECT_GE(std::stoi(lines[0].substr(lines[0].find('=') + 1)), 8);
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+                  (std::vector<std::string>{" CEnt fx=2", " CEnt sound=1", " CEnt scriptmovers=1", " CEnt lights=1",
+                                            " CEnt dest=1", " CEnt triggers=1", " CEnt misc=1"}));
+    }
+    cg_fakeEntInUse[0][0] = 0;
+    for (int i = 0; i < 8; ++i)
+        *CG_GetEntity(0, CG_MAX_SNAPSHOT_ENTITIES + i) = centity_t{};
+    Dvar_SetFromString(list, "off");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetGraphTest, TheEntityBrushLegendNamesEachBrushColourInAFrame)
+{
+    CG_UpdateFrameStats();
+    SetBoolDvar("com_statmon", false);
+    SetDvar("debug_show_viewpos", "0");
+    SetDvar("cg_drawFPS", "Simple");
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        SetBoolDvar("g_bDebugRenderEntityBrushes", on);
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        std::vector<std::string> legend;
+        const RecordedDraw *first = nullptr;
+        const RecordedDraw *last = nullptr;
+        for (const RecordedDraw &d : Draws().Draws()) {
+            const std::string rgb = SameColour(d, 0, 0, 1)   ? "blue"
+                                    : SameColour(d, 1, 0, 0) ? "red"
+                                    : SameColour(d, 0, 1, 0) ? "green"
+                                    : SameColour(d, 1, 1, 0) ? "yellow"
+                                                             : "white";
+            for (const char *name : {"** ENTITY BRUSHES *", "server ents", "server trigs", "dyn ents", "cl only ents",
+                                     "client trigs"}) {
+                if (d.text == name) {
+                    legend.push_back(d.text + " " + rgb);
+                    last = &d;
+                    if (!first)
+                        first = &d;
+                }
+            }
+        }
+        if (!on) {
+            EXPECT_TRUE(legend.empty());
+            EXPECT_TRUE(Draws().Fills().empty());
+            continue;
+        }
+        EXPECT_EQ(legend, (std::vector<std::string>{"** ENTITY BRUSHES * white", "server ents blue", "server trigs red",
+                                                    "dyn ents green", "cl only ents yellow", "client trigs white"}));
+        // The frame's four sides enclose the texts.
+        const std::vector<RecordedDraw> fills = Draws().Fills();
+        ASSERT_EQ(fills.size(), 4u);
+        EXPECT_LE(fills[0].y, first->y);
+        EXPECT_GE(fills[1].y, last->y);
+    }
+    SetBoolDvar("g_bDebugRenderEntityBrushes", false);
+    SetDvar("cg_drawFPS", "Off");
 }
 
 } // namespace

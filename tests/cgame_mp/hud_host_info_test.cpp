@@ -1,0 +1,262 @@
+// The lobby's host line, the lobby and party lines and the host in the debug column's frame-rate
+// block.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cgame/cg_dvars.h"
+#include "cgame_mp/cg_debug_overlays_mp.h"
+#include "cgame_mp/cg_frame_stats_mp.h"
+#include "client/cl_scrn.h"
+#include "client/client.h"
+#include "client_mp/party_data.h"
+#include "game/g_dvars.h"
+#include "hud_fixture.h"
+#include "live/live_session.h"
+#include "nb/nb_services_sockets.h"
+#include "qcommon/com_buildinfo.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "support/client_harness.h"
+#include "support/console_test_support.h"
+#include "support/engine_env.h"
+#include "ui/ui_fonts.h"
+#include "win32/win_identity.h"
+
+namespace {
+
+class HudHostInfoTest : public HudTest {
+protected:
+    void SetUp() override
+    {
+        HudTest::SetUp();
+        CG_RegisterDvars();
+        m_savedFonts = g_uiFonts;
+        g_uiFonts.normal = g_uiFonts.small = g_uiFonts.big = g_uiFonts.console = &m_font.font;
+        m_sessionModes = sSessionModeState;
+        m_running = Dvar_FindVar("sv_running");
+        if (!m_running)
+            m_running = Dvar_RegisterBool("sv_running", false, DVAR_NOFLAG, "");
+        m_wasRunning = Dvar_GetBool(m_running);
+        m_hostName = Dvar_FindVar("party_hostname");
+        if (!m_hostName)
+            m_hostName = Dvar_RegisterString("party_hostname", "", DVAR_NOFLAG, "");
+        m_connectPaths = Dvar_FindVar("g_connectpaths");
+        if (!m_connectPaths)
+            m_connectPaths = Dvar_RegisterInt("g_connectpaths", 0, 0, 3, DVAR_NOFLAG, "");
+        // The game's handle, as its registration leaves it.
+        m_savedConnectPaths = g_connectpaths;
+        g_connectpaths = m_connectPaths;
+        {
+            EnginePrintCapture quiet;
+            Sys_InitDedicatedIdentity("license:k env:cert clientPlatform:pc serverid:s");
+        }
+        Party_ResetLobbies();
+        m_harness.AllocateLocalClients();
+        SetBoolDvar("com_statmon", false);
+        SetDvar("debug_show_viewpos", "0");
+    }
+    void TearDown() override
+    {
+        CL_SetLocalClientMigrationState(0, 0);
+        Party_ResetLobbies();
+        std::memset(g_serverSession.users, 0, sizeof(g_serverSession.users));
+        Dvar_SetString(m_hostName, "");
+        Dvar_SetInt(m_connectPaths, 0);
+        g_connectpaths = m_savedConnectPaths;
+        EngineEnv_SetDvar(m_running, m_wasRunning);
+        sSessionModeState = m_sessionModes;
+        g_uiFonts = m_savedFonts;
+        HudTest::TearDown();
+    }
+    // The labels of the lines drawn, in order.
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const RecordedDraw &d : m_recorder->Draws())
+            texts.push_back(d.text);
+        return texts;
+    }
+    const RecordedDraw *Find(const std::string &text) const
+    {
+        for (const RecordedDraw &d : m_recorder->Draws())
+            if (d.text == text)
+                return &d;
+        return nullptr;
+    }
+    // The game lobby's host at an address that session slot 3 holds.
+    void HostInSlot3()
+    {
+        netadr_t host{};
+        host.type = NA_IP;
+        host.ip[0] = 10;
+        host.ip[3] = 7;
+        host.port = 28960;
+        g_lobbyData.active = true;
+        g_lobbyData.hostAddress = host;
+        g_serverSession.users[3].registered = true;
+        g_serverSession.users[3].address = host;
+    }
+
+    FixedFont m_font;
+    UiFonts m_savedFonts = {};
+    int32_t m_sessionModes = 0;
+    const dvar_t *m_running = nullptr;
+    bool m_wasRunning = false;
+    const dvar_t *m_hostName = nullptr;
+    const dvar_t *m_connectPaths = nullptr;
+    const dvar_t *m_savedConnectPaths = nullptr;
+    ClientHarness m_harness;
+};
+
+TEST_F(HudHostInfoTest, TheHostLineNamesTheHostSlotTheEnvironmentAndTheSession)
+{
+    const std::string nb = " nb(" + std::to_string(nbGetNetStartState()) + ")";
+    struct Case {
+        const char *name;
+        int connectPaths;
+        const char *fps;
+        const char *hostName;
+        bool running;
+        bool online, privateGame, systemLink;
+        bool hostInSlot3;
+        int migration;
+        std::vector<std::string> texts; // value then label, line by line
+    } cases[] = {
+        {"connecting paths", 2, "Simple", "hosty", true, true, false, false, false, 1, {}},
+        {"frame rate off", 0, "Off", "hosty", true, true, false, false, false, 1, {}},
+        {"no host name", 0, "Simple", "", true, true, false, false, false, 0, {}},
+        {"no server, not hosting", 0, "Simple", "hosty", false, true, false, false, false, 0,
+         {"hosty", " host<0> cert"}},
+        {"public online", 0, "Simple", "hosty", true, true, false, false, false, 0, {"hosty", " host<0> cert" + nb}},
+        {"private online", 0, "Simple", "hosty", true, true, true, false, false, 0, {"hosty", " host<0> cert"}},
+        {"system link", 0, "Simple", "hosty", true, false, false, true, false, 0, {"hosty", " host<0> cert"}},
+        {"host in slot 3", 0, "SimpleRanges", "hosty", true, true, false, false, true, 0,
+         {"hosty", " host<3> cert" + nb}},
+        {"migrating", 0, "Simple", "hosty", false, true, false, false, false, 1,
+         {"hosty", " host<0> cert", "", " host extra hack"}},
+        {"migrating without a host name", 0, "Simple", "", false, true, false, false, false, 3,
+         {"", " host extra hack"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Party_ResetLobbies();
+        std::memset(g_serverSession.users, 0, sizeof(g_serverSession.users));
+        if (c.hostInSlot3)
+            HostInSlot3();
+        Dvar_SetInt(m_connectPaths, c.connectPaths);
+        SetDvar("cg_drawFPS", c.fps);
+        Dvar_SetString(m_hostName, c.hostName);
+        EngineEnv_SetDvar(m_running, c.running);
+        Com_SessionMode_ResetModes();
+        Com_SessionMode_SetOnlineGame(c.online);
+        Com_SessionMode_SetMode(SESSIONMODE_PRIVATE, c.privateGame);
+        Com_SessionMode_SetMode(SESSIONMODE_SYSTEMLINK, c.systemLink);
+        CL_SetLocalClientMigrationState(0, c.migration);
+        Draws().Clear();
+        CG_DrawHostInfo(0);
+        EXPECT_EQ(Texts(), c.texts);
+    }
+}
+
+TEST_F(HudHostInfoTest, TheLobbyAndThePartyEachShowTheChangelistInRedUnderTheHostLine)
+{
+    const std::string changelist = "c: " + std::to_string(Com_GetChangelist());
+    SetDvar("cg_drawFPS", "Simple");
+    Dvar_SetString(m_hostName, "hosty");
+    struct Case {
+        const char *name;
+        int connectPaths;
+        bool lobby, party;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"neither active", 0, false, false, {}},
+        {"the lobby", 0, true, false, {" LOBBY"}},
+        {"the party", 0, false, true, {" PARTY"}},
+        {"both", 0, true, true, {" LOBBY", " PARTY"}},
+        {"connecting paths", 2, true, true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Dvar_SetInt(m_connectPaths, c.connectPaths);
+        g_lobbyData.active = c.lobby;
+        g_partyData.active = c.party;
+        Draws().Clear();
+        CG_DrawHostInfo(0);
+        CG_DrawLobbyInfo(0);
+        std::vector<std::string> lines;
+        const std::vector<RecordedDraw> &draws = Draws().Draws();
+        for (size_t i = 1; i < draws.size(); ++i) {
+            if (draws[i].text != " LOBBY" && draws[i].text != " PARTY")
+                continue;
+            lines.push_back(draws[i].text);
+            const RecordedDraw &value = draws[i - 1];
+            EXPECT_EQ(value.text, changelist);
+            EXPECT_EQ(value.colour[0], 1.0f);
+            EXPECT_EQ(value.colour[1], 0.0f) << "red";
+            // Below the host line.
+            const RecordedDraw *host = Find("hosty");
+            ASSERT_NE(host, nullptr);
+            EXPECT_GT(value.y, host->y);
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+TEST_F(HudHostInfoTest, InAGameTheFrameRateBlockCarriesTheHostAndTheSession)
+{
+    CG_UpdateFrameStats();
+    HostInSlot3();
+    EngineEnv_SetDvar(m_running, 1);
+    Com_SessionMode_ResetModes();
+    Com_SessionMode_SetOnlineGame(true);
+    struct Case {
+        const char *fps;
+        const char *hostName;
+        bool privateGame;
+        bool host, session;
+    } cases[] = {{"Off", "hosty", false, false, false},
+                 {"Simple", "", false, false, false},
+                 {"Simple", "hosty", false, true, true},
+                 {"Simple", "hosty", true, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fps << " '" << c.hostName << "' " << c.privateGame);
+        SetDvar("cg_drawFPS", c.fps);
+        Dvar_SetString(m_hostName, c.hostName);
+        Com_SessionMode_SetMode(SESSIONMODE_PRIVATE, c.privateGame);
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        EXPECT_EQ(Draws().CountText(" host<3>"), c.host ? 1 : 0);
+        EXPECT_EQ(Draws().CountText(" session"), c.session ? 1 : 0);
+        if (c.session) {
+            const std::vector<std::string> texts = Texts();
+            EXPECT_EQ(std::count(texts.begin(), texts.end(), " nb(" + std::to_string(nbGetNetStartState()) + ")"),
+                      1);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HudHostInfoTest, TheScreenDrawsTheHostLineOutsideAGameAndTheLobbyLineInEveryState)
+{
+    SetDvar("cg_drawFPS", "Simple");
+    Dvar_SetString(m_hostName, "hosty");
+    g_lobbyData.active = true;
+    for (const connstate_t state : {CA_DISCONNECTED, CA_ACTIVE}) {
+        SCOPED_TRACE(state);
+        CL_SetLocalClientConnectionState(0, state);
+        Draws().Clear();
+        CL_DrawScreen(0);
+        EXPECT_EQ(Draws().CountText(" host<0> cert"), state == CA_ACTIVE ? 0 : 1);
+        EXPECT_EQ(Draws().CountText(" LOBBY"), 1);
+    }
+    CL_SetLocalClientConnectionState(0, CA_DISCONNECTED);
+}
+
+} // namespace
