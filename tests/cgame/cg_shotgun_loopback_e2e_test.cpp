@@ -5,7 +5,6 @@
 // was, on the same surface.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <set>
@@ -15,19 +14,12 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
-#include "cgame/cg_bullet_impacts.h"
 #include "cgame/cg_bullet_sim.h"
-#include "cgame/cg_impact_effects.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
-#include "cgame/cg_weapons.h"
-#include "game/g_client_state.h"
-#include "game/g_client_view.h"
 #include "game/g_csindex.h"
 #include "game/g_local.h"
-#include "game/g_main.h"
-#include "game/g_services_client.h"
 #include "game/g_weapon.h"
 #include "qcommon/dvar.h"
 #include "server/server.h"
@@ -37,6 +29,8 @@
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_command_ring.h"
 #include "support/cg_harness.h"
+#include "support/cg_peer_snapshot.h"
+#include "support/cg_pellet_match.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/child_process.h"
 #include "support/engine_env.h"
@@ -48,7 +42,6 @@
 #include "support/xanim_writer.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_filedata.h"
-#include "universal/com_vector.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
 
@@ -66,11 +59,6 @@ constexpr float kYaw = 27.0f;
 // How far the client's newest command runs ahead of the time it draws: past the next snapshot's
 // commands (snapshots come every other server frame), so each frame predicts its newest command.
 constexpr int kCommandLead = 3 * SV_FRAME_MSEC;
-
-struct ServerHit {
-    float position[3];
-    int surfType;
-};
 
 constexpr const char *kHands = "test_e2e_hands";
 constexpr const char *kGun = "test_e2e_shotgun_view";
@@ -113,7 +101,7 @@ struct Recorded {
     std::vector<snapshot_t> snapshots;
     // The commands the peer sent, as the client's ring holds them.
     std::vector<user_cmd_t> commands;
-    std::vector<ServerHit> hits;
+    std::vector<CgServerImpact> hits;
 };
 
 bool IsBulletHit(const entity_state_t &es)
@@ -121,35 +109,18 @@ bool IsBulletHit(const entity_state_t &es)
     return es.eType == static_cast<int>(ET_EVENTS) + static_cast<int>(EV_BULLET_HIT);
 }
 
-// The snapshot as the client game gets it, less the server's impact events (kept as its record of
-// the shot: an event's origin is its hit point cut to whole units). An event entity stays for some
-// snapshots: it counts in the first that carries it.
-void Convert(const testclient::Snapshot &from, snapshot_t &to, std::vector<ServerHit> *hits, std::set<int> *seen)
+// The snapshot as the client game gets it, less the server's impact events, kept as its record of
+// the shot. An event entity stays for some snapshots: it counts in the first that carries it.
+void Convert(const testclient::Snapshot &from, snapshot_t &to, std::vector<CgServerImpact> *hits, std::set<int> *seen)
 {
-    to.snapFlags = from.flags;
-    to.serverTime = from.serverTime;
-    to.physicsTime = from.physicsTime;
-    to.ps = from.playerState;
-    for (int number : from.entities) {
-        const auto state = from.entityStates.find(number);
-        if (state == from.entityStates.end())
-            continue;
-        if (IsBulletHit(state->second)) {
-            const entity_state_t &es = state->second;
-            if (seen->insert(number).second)
-                hits->push_back({{es.lerp.pos.trBase[0], es.lerp.pos.trBase[1], es.lerp.pos.trBase[2]}, es.surfType});
-            continue;
-        }
-        if (to.numEntities < SNAPSHOT_MAX_ENTITIES)
-            to.entities[to.numEntities++] = state->second;
-    }
-    for (int i = 0; i < svs.clientCount && to.numClients < SNAPSHOT_MAX_CLIENTS; ++i) {
-        if (svs.clients[i].header.state < CS_CONNECTED)
-            continue;
-        to.clients[to.numClients] = *G_GetClientState(i);
-        to.clients[to.numClients++].clientIndex = i;
-    }
-    to.matchState = *G_GetMatchState();
+    CgPeerSnapshot_Convert(from, to, [&](const entity_state_t &es) {
+        if (!IsBulletHit(es))
+            return true;
+        if (seen->insert(es.number).second)
+            hits->push_back({{es.lerp.pos.trBase[0], es.lerp.pos.trBase[1], es.lerp.pos.trBase[2]}, es.surfType});
+        return false;
+    });
+    CgPeerSnapshot_AddServerClients(to);
 }
 
 // The player at the ramp's low corner looking down at it, the shotgun in his hands; one command a
@@ -239,7 +210,7 @@ TEST(CgShotgunLoopbackEndToEnd, APlayersShotOverTheRoadFirstHitsOnTheClientWhere
         // The ramp's terrain is of surface type 1, the floor before it of the default surface.
         int onRamp = 0;
         int onFloor = 0;
-        for (const ServerHit &hit : recorded.hits) {
+        for (const CgServerImpact &hit : recorded.hits) {
             onRamp += hit.surfType == kRampSurface;
             onFloor += hit.surfType == 0 && hit.position[2] == 0.0f;
         }
@@ -271,29 +242,7 @@ TEST(CgShotgunLoopbackEndToEnd, APlayersShotOverTheRoadFirstHitsOnTheClientWhere
         EXPECT_TRUE(s_shots[0].local);
         EXPECT_EQ(s_shots[0].weapon, BG_MakeWeapon(recorded.shotgun).weaponData);
 
-        std::vector<CgImpactRecorder::Entry> simulated;
-        for (const CgImpactRecorder::Entry &entry : recorder.Entries()) {
-            if (entry.sound)
-                simulated.push_back(entry);
-        }
-        ASSERT_EQ(simulated.size(), static_cast<size_t>(kPellets));
-        int distinct = 0;
-        for (int i = 0; i < kPellets; ++i) {
-            SCOPED_TRACE(testing::Message() << "pellet " << i);
-            const ServerHit &server = recorded.hits[static_cast<size_t>(i)];
-            // An event's origin is cut to whole units toward zero.
-            for (int k = 0; k < 3; ++k)
-                EXPECT_NEAR(simulated[i].position[k], server.position[k] + std::copysign(0.5f, simulated[i].position[k]),
-                            0.75f);
-            const FxEffectDef *fx = nullptr;
-            const char *sound = nullptr;
-            CG_GetImpactEffectAndSound(BG_MakeWeapon(recorded.shotgun), server.surfType, 0, &fx, &sound);
-            ASSERT_NE(sound, nullptr);
-            EXPECT_EQ(simulated[i].name, sound) << "the server's surface " << server.surfType;
-            for (int j = 0; j < i; ++j)
-                distinct += Vec3Distance(server.position, recorded.hits[static_cast<size_t>(j)].position) < 1.0f ? 0 : 1;
-        }
-        EXPECT_EQ(distinct, kPellets * (kPellets - 1) / 2) << "the pellets spread apart";
+        CgExpectPelletsMatchServer(recorder, recorded.hits, BG_MakeWeapon(recorded.shotgun));
         harness.Shutdown();
     });
 }
