@@ -45,6 +45,8 @@ constexpr int kInVehicle = 0x4000;
 constexpr float kCarAt[3] = {-80.0f, -90.0f, 4.0f};
 // How far the client's newest command runs ahead of the time it draws (past the next snapshot's).
 constexpr int kCommandLead = 3 * SV_FRAME_MSEC;
+// Snapshots come every other server frame.
+constexpr int kSnapshotMsec = 2 * SV_FRAME_MSEC;
 
 struct Recorded {
     testclient::GameState state;
@@ -122,8 +124,31 @@ void Record(Recorded *out)
         frame(kUseButton, 0);
     ASSERT_NE(0, ps->eFlags & kInVehicle) << "use beside the car put him in";
     frame(0, 0);
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 24; ++i)
         frame(0, 127);
+}
+
+// The server's car along x at that time, between the snapshots that carry it.
+float ServerCarX(const Recorded &recorded, int time)
+{
+    float lastX = kCarAt[0];
+    int lastTime = 0;
+    for (const snapshot_t &snapshot : recorded.snapshots) {
+        for (int i = 0; i < snapshot.numEntities; ++i) {
+            if (snapshot.entities[i].number != recorded.car)
+                continue;
+            const float x = snapshot.entities[i].lerp.pos.trBase[0];
+            if (snapshot.serverTime >= time) {
+                if (snapshot.serverTime == lastTime || lastTime == 0)
+                    return x;
+                const float f = static_cast<float>(time - lastTime) / static_cast<float>(snapshot.serverTime - lastTime);
+                return lastX + (x - lastX) * f;
+            }
+            lastX = x;
+            lastTime = snapshot.serverTime;
+        }
+    }
+    return lastX;
 }
 
 // The state the client predicts for each snapshot from the one before and the commands between:
@@ -195,22 +220,27 @@ TEST(CgVehicleLoopbackEndToEnd, TheDrivenCarIsPredictedFromTheCommandsAndPlacedW
         }
         EXPECT_GT(drive.back().server.origin[0] - drive.front().server.origin[0], 30.0f) << "the car drove forward";
 
-        // Frame by frame the car moves forward without a jump and its wheels turn.
+        // Frame by frame the car stands where the server's was between the drawn time and the
+        // client's newest command (the prediction places the driven car), and its wheels turn.
         CG_ClearLastPredicted(0);
         CgSnapshotFeed feed;
         for (const snapshot_t &snapshot : recorded.snapshots)
             feed.Add(snapshot.serverTime) = snapshot;
-        float lastX = kCarAt[0] - 1.0f;
         int turning = 0;
         int lastSpin = 0;
-        for (int time = recorded.snapshots.front().serverTime; time <= recorded.snapshots.back().serverTime;
-             time += SV_FRAME_MSEC) {
+        float lastX = 0.0f;
+        // While the client has a command newer than the next snapshot (the recording's end has none).
+        const int lastTime = recorded.commands.back().serverTime - kCommandLead;
+        for (int time = recorded.snapshots.front().serverTime; time <= lastTime; time += SV_FRAME_MSEC) {
             CgCommandRing_Fill(recorded.commands, time + kCommandLead);
             CG_DrawActiveFrame(0, time, 0, 0, 0, 1);
             const centity_t *car = CG_GetEntity(0, recorded.car);
             ASSERT_TRUE(car->flags & CENT_FLAG_NEXT_VALID);
-            EXPECT_GE(car->pose.origin[0], lastX - 0.01f) << time;
-            EXPECT_LT(car->pose.origin[0], lastX + 8.0f) << time;
+            // Between the server's car a snapshot before the drawn time and at the newest command,
+            // with room for the prediction's error.
+            EXPECT_GE(car->pose.origin[0], ServerCarX(recorded, time - kSnapshotMsec) - 1.0f) << time;
+            EXPECT_LE(car->pose.origin[0], ServerCarX(recorded, time + kCommandLead) + 7.0f) << time;
+            EXPECT_NEAR(car->pose.origin[1], kCarAt[1], 0.5f) << time;
             lastX = car->pose.origin[0];
             turning += car->pose.u.vehicle.wheelSpin != lastSpin;
             lastSpin = car->pose.u.vehicle.wheelSpin;
