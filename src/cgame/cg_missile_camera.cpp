@@ -257,8 +257,11 @@ void CG_ApplyViewModelCameraTag(int localClientNum)
     for (int i = 0; i < 3; ++i)
         Vec3Copy(refdef.viewaxis[i], cgameGlob->viewModelCameraAxis[i]);
     Vec3Copy(refdef.vieworg, cgameGlob->viewModelCameraOrigin);
-    // The view model stands at the camera with a fresh skeleton, so the tag is computed anew.
+    // The view model stands at the camera with a fresh skeleton, so the tag is computed anew (the
+    // skeleton is the object's under its lock).
+    DObjLock(obj);
     DObjSkelClear(obj);
+    DObjUnlock(obj);
     Vec3Copy(cgameGlob->viewModelCameraOrigin, cgameGlob->viewModelPose.origin);
     AxisToAngles(cgameGlob->viewModelCameraAxis, cgameGlob->viewModelPose.angles);
     const unsigned int tagCamera = SL_FindString("tag_camera");

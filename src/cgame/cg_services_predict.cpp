@@ -31,6 +31,11 @@ void CG_PmoveTrace(TraceResults *results, const vec3_t start, const vec3_t mins,
     CG_TraceCapsule(results, start, mins, maxs, end, passEntityNum, contentMask);
 }
 
+// A driver's command for the vehicle simulation. The vehicle a player drives moves with his own
+// movement step, from the same command (the vehicle state of the player state); the client has no
+// physics vehicle of its own to hand the command to, as the server's row has none.
+void CG_PmoveSetVehDriverInputs(int, player_state_t *, const user_cmd_t *) {}
+
 } // namespace
 
 
@@ -39,6 +44,7 @@ void CG_InitPmoveHandlers()
     pmoveHandler_t *handler = &pmoveHandlers[PMOVE_HANDLER_CLIENT];
     *handler = {};
     handler->trace = CG_PmoveTrace;
+    handler->setVehDriverInputs = CG_PmoveSetVehDriverInputs;
 }
 
 void CG_ShutdownPmoveHandlers()

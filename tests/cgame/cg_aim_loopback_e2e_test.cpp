@@ -34,6 +34,7 @@
 #include "server/sv_peer_game_support.h"
 #include "server/sv_thread_test_support.h"
 #include "support/cg_harness.h"
+#include "support/cg_peer_snapshot.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/child_process.h"
 #include "support/engine_env.h"
@@ -63,31 +64,6 @@ struct Recorded {
     int rifle = 0;
     std::vector<snapshot_t> snapshots;
 };
-
-// The client states of the server frame as its snapshots carry them.
-void AddClients(snapshot_t &to)
-{
-    for (int i = 0; i < svs.clientCount && to.numClients < SNAPSHOT_MAX_CLIENTS; ++i) {
-        if (svs.clients[i].header.state < CS_CONNECTED)
-            continue;
-        to.clients[to.numClients] = *G_GetClientState(i);
-        to.clients[to.numClients++].clientIndex = i;
-    }
-    to.matchState = *G_GetMatchState();
-}
-
-void Convert(const testclient::Snapshot &from, snapshot_t &to)
-{
-    to.snapFlags = from.flags;
-    to.serverTime = from.serverTime;
-    to.physicsTime = from.physicsTime;
-    to.ps = from.playerState;
-    for (int number : from.entities) {
-        const auto state = from.entityStates.find(number);
-        if (state != from.entityStates.end() && to.numEntities < SNAPSHOT_MAX_ENTITIES)
-            to.entities[to.numEntities++] = state->second;
-    }
-}
 
 // The recorder on team 1 facing +x, the enemy of team 2 200 units ahead on the same line; half way
 // the server plays the rumble on the recorder's player as a level script's playRumbleOnEntity does.
@@ -145,8 +121,8 @@ void Record(int frames, Recorded *out)
         RunServerFrame();
         for (const testclient::Snapshot &snapshot : DrainSnapshots(*recorder)) {
             out->snapshots.emplace_back();
-            Convert(snapshot, out->snapshots.back());
-            AddClients(out->snapshots.back());
+            CgPeerSnapshot_Convert(snapshot, out->snapshots.back());
+            CgPeerSnapshot_AddServerClients(out->snapshots.back());
         }
         DrainSnapshots(*enemy);
     }

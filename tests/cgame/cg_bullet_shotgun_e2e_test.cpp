@@ -23,6 +23,7 @@
 #include "server/sv_thread_test_support.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
+#include "support/cg_pellet_match.h"
 #include "support/child_process.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
@@ -36,16 +37,11 @@ namespace {
 constexpr int kPellets = 8;
 constexpr int kRampSurface = 1;
 
-struct ServerHit {
-    float position[3];
-    int surfType;
-};
-
 // The world impact events of the frame, in entity order (the order the pellets spawned them); an
 // event's origin is its hit point cut to whole units.
-std::vector<ServerHit> ServerImpacts()
+std::vector<CgServerImpact> ServerImpacts()
 {
-    std::vector<ServerHit> hits;
+    std::vector<CgServerImpact> hits;
     for (int i = 0; i < level.num_entities; ++i) {
         const game_entity_t &ent = g_entities[i];
         if (!ent.r.inuse || ent.s.eType != static_cast<int>(ET_EVENTS) + static_cast<int>(EV_BULLET_HIT))
@@ -97,13 +93,13 @@ TEST(CgBulletShotgunEndToEnd, TheClientsPelletsFirstHitWhereAndWhatTheServersDid
         wp.weapDef = &shotgun.def();
         game_entity_t *attacker = &g_entities[state.clientNum];
         Bullet_Fire(attacker, def.hipSpreadStandMin, &wp, attacker, gameTime);
-        const std::vector<ServerHit> server = ServerImpacts();
+        const std::vector<CgServerImpact> server = ServerImpacts();
         ASSERT_EQ(server.size(), static_cast<size_t>(kPellets)) << "each pellet hits the room once";
         // The ramp's terrain (surface type 1) rises along y over x 16..80, z = (y + 64) / 4; the
         // floor around it is of the default surface.
         int onRamp = 0;
         int onFloor = 0;
-        for (const ServerHit &hit : server) {
+        for (const CgServerImpact &hit : server) {
             if (hit.surfType == kRampSurface) {
                 ++onRamp;
                 EXPECT_NEAR(hit.position[2], (hit.position[1] + 64.0f) / 4.0f, 1.5f) << "on the ramp's face";
@@ -129,27 +125,7 @@ TEST(CgBulletShotgunEndToEnd, TheClientsPelletsFirstHitWhereAndWhatTheServersDid
         ps.commandTime = gameTime;
         CgImpactRecorder recorder;
         CG_SimulateBulletFire(&ps, 0, shooter, "tag_flash", shotgun.weapon(), EV_FIRE_WEAPON, true);
-        std::vector<CgImpactRecorder::Entry> simulated;
-        for (const CgImpactRecorder::Entry &entry : recorder.Entries()) {
-            if (entry.sound)
-                simulated.push_back(entry);
-        }
-        ASSERT_EQ(simulated.size(), static_cast<size_t>(kPellets));
-        int distinct = 0;
-        for (int i = 0; i < kPellets; ++i) {
-            SCOPED_TRACE(testing::Message() << "pellet " << i);
-            // An event's origin is cut to whole units toward zero.
-            for (int k = 0; k < 3; ++k)
-                EXPECT_NEAR(simulated[i].position[k], server[i].position[k] + std::copysign(0.5f, simulated[i].position[k]), 0.75f);
-            const FxEffectDef *fx = nullptr;
-            const char *sound = nullptr;
-            CG_GetImpactEffectAndSound(shotgun.weapon(), server[i].surfType, 0, &fx, &sound);
-            ASSERT_NE(sound, nullptr);
-            EXPECT_EQ(simulated[i].name, sound) << "the server's surface " << server[i].surfType;
-            for (int j = 0; j < i; ++j)
-                distinct += Vec3Distance(server[i].position, server[j].position) < 1.0f ? 0 : 1;
-        }
-        EXPECT_EQ(distinct, kPellets * (kPellets - 1) / 2) << "the pellets spread apart";
+        CgExpectPelletsMatchServer(recorder, server, shotgun.weapon());
         harness.Shutdown();
     });
 }

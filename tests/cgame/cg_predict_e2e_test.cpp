@@ -21,6 +21,7 @@
 #include "server/server.h"
 #include "server/sv_peer_game_support.h"
 #include "server/sv_thread_test_support.h"
+#include "support/cg_command_ring.h"
 #include "support/cg_harness.h"
 #include "support/child_process.h"
 #include "support/files_test_support.h"
@@ -127,21 +128,6 @@ std::string DifferentFields(const player_state_t &predicted, const player_state_
     return names;
 }
 
-// The client's ring holds the commands up to and including the one at commandTime.
-void FillCommandRing(const std::vector<user_cmd_t> &commands, int commandTime)
-{
-    ClientActive *cl = CL_GetLocalClientGlobals(0);
-    int count = 0;
-    for (const user_cmd_t &cmd : commands) {
-        if (cmd.serverTime > commandTime)
-            break;
-        ++count;
-    }
-    cl->cmdNumber = count;
-    for (int i = 0; i < count; ++i)
-        cl->cmds[(i + 1) & (CLIENT_CMD_BACKUP - 1)] = commands[static_cast<size_t>(i)];
-}
-
 } // namespace
 
 TEST(CgPredictEndToEnd, ThePredictionOfTheSentCommandsLandsOnTheServersPlayerState)
@@ -172,7 +158,7 @@ TEST(CgPredictEndToEnd, ThePredictionOfTheSentCommandsLandsOnTheServersPlayerSta
             *cgameGlob->nextSnap = *cgameGlob->snap;
             cgameGlob->time = to.serverTime;
             cgameGlob->oldTime = from.serverTime;
-            FillCommandRing(recording.commands, to.playerState.commandTime);
+            CgCommandRing_Fill(recording.commands, to.playerState.commandTime);
             PrintMark_Set();
             CG_UpdatePredictedPlayer(0);
             const std::string printed = PrintMark_TextSince();

@@ -14,6 +14,7 @@
 #include "cgame/cg_view.h"
 #include "server/sv_thread_test_support.h"
 #include "support/cg_harness.h"
+#include "support/cg_peer_snapshot.h"
 #include "support/cg_peer_recording.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/child_process.h"
@@ -36,15 +37,7 @@ void Convert(const testclient::Snapshot &from, const CgPeerFrame &sent, snapshot
         if (to.numClients < SNAPSHOT_MAX_CLIENTS)
             to.clients[to.numClients++] = client;
     }
-    to.snapFlags = from.flags;
-    to.serverTime = from.serverTime;
-    to.physicsTime = from.physicsTime;
-    to.ps = from.playerState;
-    for (int number : from.entities) {
-        const auto state = from.entityStates.find(number);
-        if (state != from.entityStates.end() && to.numEntities < SNAPSHOT_MAX_ENTITIES)
-            to.entities[to.numEntities++] = state->second;
-    }
+    CgPeerSnapshot_Convert(from, to);
     for (int actor : from.actors) {
         const auto state = from.actorStates.find(actor);
         if (state != from.actorStates.end() && to.numActors < SNAPSHOT_MAX_ACTORS)

@@ -31,6 +31,7 @@
 #include "server/sv_peer_game_support.h"
 #include "server/sv_thread_test_support.h"
 #include "support/cg_harness.h"
+#include "support/cg_peer_snapshot.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/child_process.h"
 #include "support/files_test_support.h"
@@ -162,15 +163,7 @@ void Convert(const testclient::Snapshot &from, const SentFrame &sent, snapshot_t
         if (to.numClients < SNAPSHOT_MAX_CLIENTS)
             to.clients[to.numClients++] = client;
     }
-    to.snapFlags = from.flags;
-    to.serverTime = from.serverTime;
-    to.physicsTime = from.physicsTime;
-    to.ps = from.playerState;
-    for (int number : from.entities) {
-        const auto state = from.entityStates.find(number);
-        if (state != from.entityStates.end() && to.numEntities < SNAPSHOT_MAX_ENTITIES)
-            to.entities[to.numEntities++] = state->second;
-    }
+    CgPeerSnapshot_Convert(from, to);
 }
 
 std::vector<std::string> s_sounds;

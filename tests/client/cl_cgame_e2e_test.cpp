@@ -5,75 +5,30 @@
 // after the first snapshot, and leaving frees the server's slot.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <fstream>
 #include <string>
 
 #include "client/cl_cgame_mp.h"
-#include "client/cl_cgame_servercmds.h"
-#include "client/cl_input.h"
 #include "client/cl_input_mp.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_keys.h"
 #include "client/cl_services_config.h"
-#include "client/cl_usercmd.h"
 #include "client/client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/net_fields.h"
-#include "support/cg_harness.h"
-#include "support/child_process.h"
-#include "support/client_harness.h"
-#include "support/client_harness_road.h"
+#include "support/client_road_session.h"
 #include "support/e2e_wait.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
-#include "support/files_test_support.h"
-#include "support/server_process.h"
-#include "support/string_table_builder.h"
-#include "support/test_client.h"
 #include "universal/com_endian.h"
 #include "win32/win_identity.h"
 
 namespace {
 
-const std::array<uint8_t, 4> SHIM_PEER_IP = {127, 0, 0, 2};
-const uint16_t SHIM_PEER_PORT = 28960;
 constexpr int BINDING_FORWARD_DOWN = 65;
 constexpr int BINDING_FORWARD_UP = 66;
-
-// One client frame as the client runs it: packets in, the clock, a user command, the packet
-// out, then the server commands the client game would ask for.
-void PlayFrame(ClientHarnessRoad &client, int *executed)
-{
-    client.Frame(10);
-    CL_SetCGameTime(0);
-    // Primed, the client still sends commands (from the last snapshot's view): the server lets
-    // the player in on the first one.
-    if (CL_GetLocalClientConnectionState(0) == CA_PRIMED)
-        CL_CreateNewCommands(0);
-    IN_Frame(0);
-    CL_WritePacket(0);
-    const ClientConnection *clc = CL_GetLocalClientConnection(0);
-    while (*executed < clc->serverCommandSequence) {
-        if (CL_CGameNeedsServerCommand(0, ++*executed))
-            Cmd_PopArgs();
-    }
-}
-
-template <class Done>
-bool PlayUntil(ServerProcess &server, ClientHarnessRoad &client, int *executed, int timeoutMs, Done done)
-{
-    const E2eDeadline deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.Passed())
-            return false;
-        PlayFrame(client, executed);
-        server.Pump(0);
-    }
-    return true;
-}
 
 std::string ConfigString(int index)
 {
@@ -84,41 +39,14 @@ std::string ConfigString(int index)
 
 TEST(ClientGameEndToEnd, TheClientPlaysOnTheDedicatedServer)
 {
-    TempFolder folder("vrn_client_cgame_e2e");
-    ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
-    InChild([&] {
-        ClientHarnessRoad_InitConsoleClient();
-        StringTableBuilder fallback{"mp/defaultStringTable.csv", {}};
-        ClientHarness_BeginWithoutConstantConfigStrings(&fallback);
-
-        const int gamePort = FreeLoopbackUdpPort();
-        testclient::ShimRoad road(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
-        ServerProcess server(VRN_SERVER_EXE, ShimServerArguments("e2eclcgame", gamePort, road.ShimPort()),
-                             folder.Path(), true);
-        ASSERT_TRUE(server.Started());
-        ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
-
-        // The client game's records and a file system holding the map it loads. The harness marks
-        // a local server ("sv_running") and loads the map's collision as one would: the client
-        // game's own load without a local server does not run in this process yet.
-        CgHarness cgame({.localServer = true, .loadScripts = false});
-        ClientHarnessRoad client(&cgame.Client(), &road, 4321);
-        EnginePrintCapture prints;
-        bool connected = false;
-        const bool raised = EngineEnv_Raises([&] { connected = client.RunUntil(CA_CONNECTED, E2E_REPLY_TIMEOUT_MS); });
-        ASSERT_FALSE(raised) << com_errorMessage << "\n" << prints.Text();
-        ASSERT_TRUE(connected) << prints.Text() << server.Output();
-
-        // The game state starts the client game.
-        CL_WritePacket(0);
-        ASSERT_TRUE(client.RunUntil(CA_PRIMED, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
+    ClientRoadSession::Run("e2eclcgame", ClientRoadSession::Reach::Active, [](ClientRoadSession &session) {
+        ServerProcess &server = session.Server();
+        ClientHarnessRoad &client = session.Client();
+        EnginePrintCapture &prints = session.Prints();
+        // The game state started the client game; the first snapshot made the connection active.
         EXPECT_TRUE(prints.Saw("CL_InitCGame: ")) << prints.Text();
         EXPECT_TRUE(CL_LocalClient_IsCGameInitialized(0));
-
-        int executed = CL_GetLocalClientConnection(0)->serverCommandSequence;
-        ASSERT_TRUE(PlayUntil(server, client, &executed, E2E_REPLY_TIMEOUT_MS,
-                              [] { return CL_GetLocalClientConnectionState(0) == CA_ACTIVE; }))
-            << prints.Text() << server.Output();
+        EXPECT_EQ(CA_ACTIVE, CL_GetLocalClientConnectionState(0));
         const size_t activeMark = prints.Text().size();
 
         // Forward held: the server moves the player, its snapshots say so.
@@ -132,7 +60,7 @@ TEST(ClientGameEndToEnd, TheClientPlaysOnTheDedicatedServer)
         const ClientConnection *clc = CL_GetLocalClientConnection(0);
         int discarded = 0;
         int lastSequence = clc->serverMessageSequence;
-        const bool moved = PlayUntil(server, client, &executed, E2E_REPLY_TIMEOUT_MS, [&] {
+        const bool moved = session.PlayUntil(E2E_REPLY_TIMEOUT_MS, [&] {
             if (clc->serverMessageSequence != lastSequence) {
                 lastSequence = clc->serverMessageSequence;
                 discarded += cl->snap.messageNum != lastSequence;
@@ -165,12 +93,12 @@ TEST(ClientGameEndToEnd, TheClientPlaysOnTheDedicatedServer)
         const std::string hostValue = std::string(oldLength + 1022 - info.size() - 3, 'h') + "end";
         // Longer than a console line: through a configuration file.
         {
-            std::ofstream cfg(folder.Path() + "/main/e2elong.cfg");
+            std::ofstream cfg(session.Folder() + "/main/e2elong.cfg");
             cfg << "sv_hostname " << hostValue << "\n";
         }
         ASSERT_TRUE(server.Type("exec e2elong.cfg"));
-        const bool joined = PlayUntil(server, client, &executed, E2E_REPLY_TIMEOUT_MS,
-                                      [&] { return ConfigString(0).find(hostValue) != std::string::npos; });
+        const bool joined = session.PlayUntil(
+            E2E_REPLY_TIMEOUT_MS, [&] { return ConfigString(0).find(hostValue) != std::string::npos; });
         EXPECT_TRUE(joined) << ConfigString(0).size() << "\n" << ConfigString(0) << "\n" << info;
         EXPECT_GT(ConfigString(0).size(), 1020u);
 
@@ -186,7 +114,7 @@ TEST(ClientGameEndToEnd, TheClientPlaysOnTheDedicatedServer)
             CL_CharEvent(0, c);
         CL_KeyEvent(0, KEYNUM_ENTER, 1, 100);
         CL_KeyEvent(0, KEYNUM_ENTER, 0, 110);
-        const bool said = PlayUntil(server, client, &executed, E2E_REPLY_TIMEOUT_MS, [&] {
+        const bool said = session.PlayUntil(E2E_REPLY_TIMEOUT_MS, [&] {
             return server.Output().find("hello", chatMark) != std::string::npos;
         });
         EXPECT_TRUE(said) << server.Output().substr(chatMark);
@@ -206,7 +134,6 @@ TEST(ClientGameEndToEnd, TheClientPlaysOnTheDedicatedServer)
                     std::string::npos;
         }
         EXPECT_TRUE(freed) << server.Output().substr(mark);
-        ClientHarness_EndConfigStrings();
     });
 }
 

@@ -20,22 +20,14 @@
 #include "live/live_base.h"
 #include "qcommon/crc.h"
 #include "qcommon/net_oob.h"
-#include "support/child_process.h"
-#include "support/client_harness.h"
-#include "support/client_harness_road.h"
+#include "support/client_road_session.h"
 #include "support/e2e_wait.h"
 #include "support/engine_env.h"
-#include "support/files_test_support.h"
-#include "support/server_process.h"
-#include "support/string_table_builder.h"
-#include "support/test_client.h"
 
 namespace {
 
-const std::array<uint8_t, 4> SHIM_PEER_IP = {127, 0, 0, 2};
 const std::array<uint8_t, 4> NEW_HOST_PEER_IP = {127, 0, 0, 3};
 const uint16_t SHIM_PEER_PORT = 28960;
-constexpr int CLIENT_QPORT = 4321;
 
 // A connectionless datagram from the server's address: -1, the word with its zero, the body.
 bool DeliverFromServer(const ClientHarnessRoad &client, const char *word, const std::vector<uint8_t> &body = {})
@@ -74,22 +66,10 @@ size_t Count(const std::string &text, const std::string &what, size_t from)
 
 TEST(ClientMigrationEndToEnd, TheClientsAnswersReachTheServerItsBufferHoldsTheStateAndItReconnects)
 {
-    TempFolder folder("vrn_client_migration_e2e");
-    ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
-    InChild([&] {
-        ClientHarnessRoad_InitConsoleClient();
-        StringTableBuilder fallback{"mp/defaultStringTable.csv", {}};
-        ClientHarness_BeginWithoutConstantConfigStrings(&fallback);
-        const int gamePort = FreeLoopbackUdpPort();
-        testclient::ShimRoad road(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
-        ServerProcess server(VRN_SERVER_EXE, ShimServerArguments("e2eclmigrate", gamePort, road.ShimPort()),
-                             folder.Path(), true);
-        ASSERT_TRUE(server.Started());
-        ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
-        ClientHarness harness;
-        ClientHarnessRoad client(&harness, &road, CLIENT_QPORT);
-        EnginePrintCapture prints;
-        ASSERT_TRUE(client.RunUntil(CA_CONNECTED, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
+    ClientRoadSession::Run("e2eclmigrate", ClientRoadSession::Reach::Connected, [](ClientRoadSession &session) {
+        ServerProcess &server = session.Server();
+        ClientHarnessRoad &client = session.Client();
+        EnginePrintCapture &prints = session.Prints();
         // In the game (the client-game end to end drives a connection that far; here the state
         // is set, as the words below only count in it).
         CL_SetLocalClientConnectionState(0, CA_ACTIVE);
@@ -138,7 +118,7 @@ TEST(ClientMigrationEndToEnd, TheClientsAnswersReachTheServerItsBufferHoldsTheSt
         // The new host is another machine that never knew this connection: the server sees the
         // client from a new address (the console platform's server knows its clients by address
         // alone, so the old slot would otherwise take the new connection's statistics).
-        road.SetPeer(NEW_HOST_PEER_IP, SHIM_PEER_PORT);
+        session.Road().SetPeer(NEW_HOST_PEER_IP, SHIM_PEER_PORT);
 
         // The server named as the new host: the connection starts again and connects.
         SessionInfo info{};
@@ -160,7 +140,6 @@ TEST(ClientMigrationEndToEnd, TheClientsAnswersReachTheServerItsBufferHoldsTheSt
 
         CL_SetLocalClientMigrationState(0, 0);
         Migration_ClearBuffer();
-        ClientHarness_EndConfigStrings();
     });
 }
 

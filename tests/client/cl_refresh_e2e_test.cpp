@@ -6,16 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <string>
 #include <vector>
 
-#include "client/cl_cgame_mp.h"
-#include "client/cl_cgame_servercmds.h"
-#include "client/cl_input.h"
-#include "client/cl_input_mp.h"
 #include "client/cl_scrn.h"
-#include "client/cl_usercmd.h"
 #include "client/client.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
@@ -23,41 +16,12 @@
 #include "gfx_d3d/rb_backend.h"
 #include "physics/phys_world.h"
 #include "ragdoll/ragdoll.h"
-#include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
-#include "support/cg_harness.h"
-#include "support/child_process.h"
-#include "support/client_harness.h"
-#include "support/client_harness_road.h"
-#include "support/e2e_wait.h"
+#include "support/client_road_session.h"
 #include "support/engine_env.h"
-#include "support/files_test_support.h"
-#include "support/server_process.h"
-#include "support/string_table_builder.h"
-#include "support/test_client.h"
 #include "win32/win_workers.h"
 
 namespace {
-
-const std::array<uint8_t, 4> SHIM_PEER_IP = {127, 0, 0, 2};
-const uint16_t SHIM_PEER_PORT = 28960;
-
-// One client frame without its refresh: packets in, the clock, a user command, the packet out,
-// then the server commands the client game would ask for.
-void PlayFrame(ClientHarnessRoad &client, int *executed)
-{
-    client.Frame(10);
-    CL_SetCGameTime(0);
-    if (CL_GetLocalClientConnectionState(0) == CA_PRIMED)
-        CL_CreateNewCommands(0);
-    IN_Frame(0);
-    CL_WritePacket(0);
-    const ClientConnection *clc = CL_GetLocalClientConnection(0);
-    while (*executed < clc->serverCommandSequence) {
-        if (CL_CGameNeedsServerCommand(0, ++*executed))
-            Cmd_PopArgs();
-    }
-}
 
 // The ids of the command list from its start up to and with its end (or where it breaks).
 std::vector<int> ListFromStart()
@@ -75,36 +39,8 @@ std::vector<int> ListFromStart()
 
 TEST(ClientRefreshEndToEnd, EachFrameOfAClientInTheGameFillsTheCommandListToItsEnd)
 {
-    TempFolder folder("vrn_client_refresh_e2e");
-    ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
-    InChild([&] {
-        ClientHarnessRoad_InitConsoleClient();
-        StringTableBuilder fallback{"mp/defaultStringTable.csv", {}};
-        ClientHarness_BeginWithoutConstantConfigStrings(&fallback);
-        const int gamePort = FreeLoopbackUdpPort();
-        testclient::ShimRoad road(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
-        ServerProcess server(VRN_SERVER_EXE, ShimServerArguments("e2eclrefresh", gamePort, road.ShimPort()),
-                             folder.Path(), true);
-        ASSERT_TRUE(server.Started());
-        ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
-
-        CgHarness cgame({.localServer = true, .loadScripts = false});
-        ClientHarnessRoad client(&cgame.Client(), &road, 4321);
-        EnginePrintCapture prints;
-        bool connected = false;
-        const bool raised = EngineEnv_Raises([&] { connected = client.RunUntil(CA_CONNECTED, E2E_REPLY_TIMEOUT_MS); });
-        ASSERT_FALSE(raised) << com_errorMessage << "\n" << prints.Text();
-        ASSERT_TRUE(connected) << prints.Text() << server.Output();
-        CL_WritePacket(0);
-        ASSERT_TRUE(client.RunUntil(CA_PRIMED, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
-        int executed = CL_GetLocalClientConnection(0)->serverCommandSequence;
-        const E2eDeadline active(E2E_REPLY_TIMEOUT_MS);
-        while (CL_GetLocalClientConnectionState(0) != CA_ACTIVE && !active.Passed()) {
-            PlayFrame(client, &executed);
-            server.Pump(0);
-        }
-        ASSERT_EQ(CA_ACTIVE, CL_GetLocalClientConnectionState(0)) << prints.Text() << server.Output();
-
+    ClientRoadSession::Run("e2eclrefresh", ClientRoadSession::Reach::Active, [](ClientRoadSession &session) {
+        EnginePrintCapture &prints = session.Prints();
         // The rest of the program's start-up: the worker threads, the renderer over the null
         // device started for the client, physics and the refresh turned on.
         Sys_InitWorkerThreads();
@@ -119,8 +55,7 @@ TEST(ClientRefreshEndToEnd, EachFrameOfAClientInTheGameFillsTheCommandListToItsE
         CL_EnableScreenRefresh();
 
         for (int frame = 0; frame < 5; ++frame) {
-            PlayFrame(client, &executed);
-            server.Pump(0);
+            session.PlayFrame();
             const bool raisedInFrame = EngineEnv_Raises([] { CL_UpdateScreen(); });
             ASSERT_FALSE(raisedInFrame) << com_errorMessage << "\n" << prints.Text();
             const std::vector<int> ids = ListFromStart();
@@ -142,7 +77,6 @@ TEST(ClientRefreshEndToEnd, EachFrameOfAClientInTheGameFillsTheCommandListToItsE
         rg.registered = false;
         RendererTest_SetLoadForRenderer(false);
         Sys_ShutdownWorkerThreads();
-        ClientHarness_EndConfigStrings();
     });
 }
 
