@@ -180,7 +180,7 @@ void Record(Recorded *out)
         }
     };
     for (int i = 0; i < kMaxFrames && !out->fireTime; ++i)
-        frame(i < kIdleFrames ? 0 : BUTTON_ATTACK);
+        frame(i < kIdleFrames ? 0u : static_cast<uint32_t>(BUTTON_ATTACK));
     // The snapshots after the shot, the trigger up.
     for (int i = 0; i < 3; ++i)
         frame(0);
