@@ -5,6 +5,7 @@
 #include "bgame/bg_movers.h"
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_ragdoll.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
@@ -213,6 +214,8 @@ void CG_CalcEntityLerpPositions(int localClientNum, centity_t *cent)
         ZeroPitchAndRoll(cent->pose.angles);
     }
     CG_InterpolateEntityPosition(cgameGlob, cent, localClientNum);
+    if (CG_IsRagdollTrajectory(&cent->prevState.pos))
+        CG_UpdateRagdoll(cent, localClientNum);
 }
 
 void CG_SmoothOrigin(int localClientNum, vec3_t delta, vec3_t origin, float rate)
