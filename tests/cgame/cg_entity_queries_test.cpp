@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bgame/bg_movers.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_attacker.h"
@@ -182,6 +184,52 @@ TEST_F(CgEntityQueriesTest, AnAttackerLooksFromTheLocalViewInFirstPersonElseFrom
     cgameGlob->renderingThirdPerson = 0;
 }
 
+TEST_F(CgEntityQueriesTest, AnAttackerSwingsTheWeaponItHoldsOrItsAlternateToMelee)
+{
+    const int first = BG_GetNumWeapons();
+    WeaponDef rifleDef{};
+    WeaponDef knifeDef{};
+    knifeDef.bayonet = 1;
+    WeaponVariantDef rifle{};
+    rifle.szInternalName = "cg_attacker_rifle_mp";
+    rifle.weapDef = &rifleDef;
+    WeaponVariantDef knife{};
+    knife.szInternalName = "cg_attacker_knife_mp";
+    knife.weapDef = &knifeDef;
+    const int rifleIndex = BG_RegisterWeaponVariantDef(&rifle);
+    const int knifeIndex = BG_RegisterWeaponVariantDef(&knife);
+    rifle.altWeaponIndex = knifeIndex;
+    cgameGlob->predictedPlayerState.clientNum = 2;
+    cgameGlob->predictedPlayerState.weapon = BG_MakeWeapon(knifeIndex);
+    Place(2, 0.0f, true)->nextState.weapon = BG_MakeWeapon(rifleIndex); // the snapshot's, not predicted
+    Place(5, 0.0f, true)->nextState.weapon = BG_MakeWeapon(rifleIndex);
+    Place(6, 0.0f, true)->nextState.weapon = BG_MakeWeapon(knifeIndex + 40); // nothing registered there
+    struct Case {
+        int entNum;
+        const WeaponDef *held;
+        const WeaponDef *melee;
+        const char *what;
+    };
+    const Case cases[] = {
+        {2, &knifeDef, &knifeDef, "the local player: his predicted weapon"},
+        {5, &rifleDef, &knifeDef, "another player: his entity's, the alternate to melee"},
+        {6, nullptr, nullptr, "an unknown networked weapon"},
+        {CG_MAX_ENTITIES, nullptr, nullptr, "no such entity"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.held, CG_GetAttackerWeapon(0, c.entNum)) << c.what;
+        EXPECT_EQ(c.melee, CG_GetAttackerMeleeWeapon(0, c.entNum)) << c.what;
+    }
+    rifle.altWeaponIndex = 0;
+    EXPECT_EQ(nullptr, CG_GetAttackerMeleeWeapon(0, 5)) << "no alternate: nothing swings";
+    for (int number : {2, 5, 6})
+        CG_GetEntity(0, number)->nextState.weapon = Weapon{};
+    cgameGlob->predictedPlayerState.weapon = Weapon{};
+    bg_weaponVariantDefs[rifleIndex] = nullptr;
+    bg_weaponVariantDefs[knifeIndex] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
+}
+
 TEST(CgEntityQueriesWithoutClientGame, NothingIsAvailable)
 {
     ASSERT_EQ(CG_GetLocalClientGlobals(0), nullptr);
@@ -202,6 +250,7 @@ TEST(CgEntityQueriesWithoutClientGame, NothingIsAvailable)
     CG_GetAttackerViewAxes(0, 2, axes);
     EXPECT_EQ(eye[0], 0.0f);
     EXPECT_EQ(axes[1][1], 1.0f) << "the identity";
+    EXPECT_EQ(CG_GetAttackerWeapon(0, 2), nullptr);
     int list[2];
     EXPECT_EQ(CG_AreaEntities(0, origin, origin, list, 2, -1), 0);
 }
