@@ -13,8 +13,11 @@
 #include "cgame/cg_services_lights.h"
 #include "cgame/cg_services_liveupdate.h"
 #include "cgame/cg_services_localents.h"
+#include "cgame/cg_services_physobj.h"
 #include "cgame/cg_services_ragdoll.h"
+#include "physics/phys_assets.h"
 #include "support/cg_harness.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
@@ -228,6 +231,33 @@ TEST_F(CgEntityQueriesTest, AnAttackerSwingsTheWeaponItHoldsOrItsAlternateToMele
     bg_weaponVariantDefs[rifleIndex] = nullptr;
     bg_weaponVariantDefs[knifeIndex] = nullptr;
     bg_lastParsedWeaponIndex = first - 1;
+}
+
+TEST_F(CgEntityQueriesTest, ABulletPushesTheEntitysPhysicsObjectWithItsModelsPreset)
+{
+    PhysPreset preset{};
+    XModel model{};
+    model.physPreset = &preset;
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    XModel *const saved = cgs->gameModels[7];
+    cgs->gameModels[7] = &model;
+    centity_t *cent = Place(40, 0.0f, true);
+    cent->nextState.index = 7;
+    struct Case {
+        int32_t id;
+        bool hasObject;
+    } cases[] = {{0x5000, true}, {0, false}, {-1, false}};
+    for (const Case &c : cases) {
+        cent->pose.physObjId = c.id;
+        EXPECT_EQ(c.hasObject, CG_GetEntityPhysObj(0, 40) != PHYS_OBJ_ID_NULL) << c.id;
+    }
+    EXPECT_EQ(&preset, CG_GetEntityModelPreset(0, 40));
+    cent->nextState.index = CG_GAME_MODELS; // outside the models
+    EXPECT_EQ(nullptr, CG_GetEntityModelPreset(0, 40));
+    EXPECT_EQ(PHYS_OBJ_ID_NULL, CG_GetEntityPhysObj(0, CG_MAX_ENTITIES));
+    cent->pose.physObjId = 0;
+    cent->nextState.index = 0;
+    cgs->gameModels[7] = saved;
 }
 
 TEST(CgEntityQueriesWithoutClientGame, NothingIsAvailable)
