@@ -15,6 +15,7 @@
 #include "cgame/cg_services_localents.h"
 #include "cgame/cg_services_physobj.h"
 #include "cgame/cg_services_ragdoll.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "physics/phys_assets.h"
 #include "support/cg_harness.h"
 #include "xanim/xmodel.h"
@@ -260,6 +261,23 @@ TEST_F(CgEntityQueriesTest, ABulletPushesTheEntitysPhysicsObjectWithItsModelsPre
     cgs->gameModels[7] = saved;
 }
 
+TEST_F(CgEntityQueriesTest, ARagdollIsInViewWhereTheRenderersViewOfTheClientSeesIt)
+{
+    // The view: everything with y up to 100.
+    DpvsViewState &view = dpvsGlob.views[0][SCENE_VIEW_CAMERA];
+    view.frustumPlanes[0] = DpvsClipPlane{{0.0f, -1.0f, 0.0f}, 100.0f, {}, 0};
+    view.frustumPlaneCount = 1;
+    struct Case {
+        float y;
+        bool outside;
+    } cases[] = {{50.0f, false}, {190.0f, false}, {210.0f, true}};
+    for (const Case &c : cases) {
+        const vec3_t point = {0.0f, c.y, 0.0f};
+        EXPECT_EQ(c.outside, CG_IsPointOutsideView(0, point, -100.0f)) << c.y << ": a margin of 100 outside";
+    }
+    view.frustumPlaneCount = 0;
+}
+
 TEST(CgEntityQueriesWithoutClientGame, NothingIsAvailable)
 {
     ASSERT_EQ(CG_GetLocalClientGlobals(0), nullptr);
@@ -281,6 +299,7 @@ TEST(CgEntityQueriesWithoutClientGame, NothingIsAvailable)
     EXPECT_EQ(eye[0], 0.0f);
     EXPECT_EQ(axes[1][1], 1.0f) << "the identity";
     EXPECT_EQ(CG_GetAttackerWeapon(0, 2), nullptr);
+    EXPECT_TRUE(CG_IsPointOutsideView(0, origin, 0.0f)) << "no view";
     int list[2];
     EXPECT_EQ(CG_AreaEntities(0, origin, origin, list, 2, -1), 0);
 }
