@@ -357,6 +357,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     SetHudGrenadeSizesForPlayerCount();
     if (!Ragdoll_IsInitialised())
         Ragdoll_Init();
+    // The bodies simulate only while a client game runs.
+    Ragdoll_ClientInit();
     if (!cg_mediaLoaded)
         std::memset(&cg_attachmentsArray[localClientNum], 0, sizeof(cg_attachmentsArray[localClientNum]));
 
@@ -511,5 +513,6 @@ void CG_ShutdownClientGame()
         s_clientOwnsWeaponDefs = false;
         BG_ClearWeaponDefs();
     }
+    Ragdoll_ClientShutdown();
     cg_mediaLoaded = false;
 }

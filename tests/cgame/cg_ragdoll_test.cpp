@@ -11,6 +11,7 @@
 #include "cgame/cg_ragdoll.h"
 #include "ragdoll/ragdoll.h"
 #include "ragdoll/ragdoll_test_support.h"
+#include "support/cg_harness.h"
 
 namespace {
 
@@ -95,6 +96,16 @@ TEST_F(CgRagdollTest, TheLocalPlayersOwnCorpseUnderTheKillCameraTakesTheKillCame
     }
     cg.inKillCam = 0;
     cg.killCamEntityType = KC_NO_ENTITY;
+}
+
+TEST(CgRagdollStartUp, TheBodiesSimulateWhileAClientGameRuns)
+{
+    {
+        CgHarness harness;
+        harness.Init(0);
+        EXPECT_TRUE(Ragdoll_IsClientInitialised());
+    }
+    EXPECT_FALSE(Ragdoll_IsClientInitialised()) << "the client game unloaded";
 }
 
 } // namespace
