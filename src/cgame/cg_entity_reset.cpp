@@ -19,6 +19,7 @@
 #include "cgame/cg_players.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_pose.h"
+#include "cgame/cg_scripts.h"
 #include "cgame/cg_view_model.h"
 #include "cgame/cscr_entities.h"
 #include "clientscript/scr_stringlist.h"
@@ -26,6 +27,7 @@
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ragdoll/ragdoll.h"
 #include "universal/assertive.h"
@@ -217,7 +219,14 @@ void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force)
         const unsigned int shutdown = SL_GetString("entityshutdown", 0);
         CScr_NotifyEntity(localClientNum, cent, shutdown, 0);
         SL_RemoveRefToString(shutdown);
-        cent->flags &= ~kFlagNotifyShutdown;
+        // An entity the scripts were told of (spawned, or a corpse being made) is seen off too; a
+        // barrier only forgets it.
+        if ((cent->flags & kFlagNotifyShutdown) &&
+            (!Com_SessionMode_IsZombiesGame() || Com_LocalClient_IsPrimary(localClientNum))) {
+            cent->flags &= ~kFlagNotifyShutdown;
+            if (cent->nextState.eType != ET_ZBARRIER && number >= 0)
+                CG_RunClientCallback(localClientNum, CG_SCRIPT_ENTITY_SHUTDOWN, true, number);
+        }
         if (number >= 0)
             CScr_FreeEntityScriptObject(localClientNum, number);
     }

@@ -29,6 +29,7 @@
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_bullet_impacts.h"
+#include "cgame/cg_ragdoll.h"
 #include "cgame/cg_services_events.h"
 #include "cgame/cg_weapon_fire_events.h"
 #include "cgame/cg_weapon_switch.h"

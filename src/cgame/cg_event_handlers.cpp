@@ -19,6 +19,7 @@
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cg_ragdoll.h"
 #include "cgame/cg_services_events.h"
 #include "cgame/cg_weapon_switch.h"
 #include "cgame/cg_services_localents.h"

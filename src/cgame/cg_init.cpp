@@ -47,6 +47,7 @@
 #include "cgame/cg_services_predict.h"
 #include "cgame/cg_view_values.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cg_services_events.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_main.h"
 #include "cgame/cscr_entities.h"
@@ -60,6 +61,7 @@
 #include "cgame/cg_weapons_configstring.h"
 #include "cgame/cg_impact_effects.h"
 #include "bgame/bg_weapons.h"
+#include "client/cl_cgame.h"
 #include "client/cl_services_config.h"
 #include "client/client.h"
 #include "clientscript/scr_entity.h"
@@ -357,6 +359,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     SetHudGrenadeSizesForPlayerCount();
     if (!Ragdoll_IsInitialised())
         Ragdoll_Init();
+    // The bodies simulate only while a client game runs.
+    Ragdoll_ClientInit();
     if (!cg_mediaLoaded)
         std::memset(&cg_attachmentsArray[localClientNum], 0, sizeof(cg_attachmentsArray[localClientNum]));
 
@@ -366,6 +370,9 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     cgameGlob->viewModelPose.eType = 21;
     cgameGlob->viewModelPose.localClientNum = static_cast<uint8_t>(localClientNum);
     ASSERT((cgameGlob->viewModelPose.localClientNum == localClientNum));
+    // The client's stance request and input word start afresh.
+    CL_SetStance(localClientNum, 0);
+    CL_SetInputWord(localClientNum, 0);
     CG_BindSharedGameAnimData(cgameGlob);
     cgameGlob->cameraFlags[0] = 0;
     cgameGlob->clientNum = clientNum;
@@ -511,5 +518,6 @@ void CG_ShutdownClientGame()
         s_clientOwnsWeaponDefs = false;
         BG_ClearWeaponDefs();
     }
+    Ragdoll_ClientShutdown();
     cg_mediaLoaded = false;
 }

@@ -6,6 +6,7 @@
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_physics_entity.h"
+#include "cgame/cg_ragdoll.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
@@ -59,11 +60,29 @@ void RecordMover(CgameGlobals *cgameGlob, const centity_t *cent)
 }
 
 // What a player's model turns by: its movement direction, lean and the pose's angles.
-void StorePlayerView(cg_client_info_t *ci, float moveDir, float lean, const vec3_t angles)
+template <class Info> void StoreView(Info *ci, float moveDir, float lean, const vec3_t angles)
 {
     ci->lerpMoveDir = moveDir;
     ci->lerpLean = lean;
     Vec3Copy(angles, ci->playerAngles);
+}
+
+// A player's view goes to both client records: the shared game's, which poses the body, and the
+// client game's.
+void StorePlayerView(CgameGlobals *cgameGlob, cg_client_info_t *ci, float moveDir, float lean, const vec3_t angles)
+{
+    StoreView(ci, moveDir, lean, angles);
+    const int clientNum = static_cast<int>(ci - cgameGlob->clientinfo);
+    StoreView(&cgameGlob->bgs.clientinfo[clientNum], moveDir, lean, angles);
+}
+
+// A corpse's record in the corpse slots (entities 18 to 21); null for a number outside them.
+clientinfo_t *CorpseInfo(int localClientNum, const centity_t *cent)
+{
+    const int index = cent->nextState.number - CG_MAX_CLIENTS;
+    if (index < 0 || index >= CG_MAX_CLIENT_CORPSES)
+        return nullptr;
+    return &CG_GetLocalClientStatics(localClientNum)->corpseinfo[index];
 }
 
 cg_client_info_t *PlayerInfo(CgameGlobals *cgameGlob, const centity_t *cent)
@@ -128,7 +147,8 @@ void CG_InterpolateEntityPosition(CgameGlobals *cgameGlob, centity_t *cent, int 
         if (cg_client_info_t *ci = PlayerInfo(cgameGlob, cent)) {
             const LerpEntityStatePlayer &from = cent->prevState.u.player;
             const LerpEntityStatePlayer &to = cent->nextState.lerp.u.player;
-            StorePlayerView(ci, LerpAngle(static_cast<float>(from.movementDir), static_cast<float>(to.movementDir), f),
+            StorePlayerView(cgameGlob, ci,
+                            LerpAngle(static_cast<float>(from.movementDir), static_cast<float>(to.movementDir), f),
                             LerpAngle(from.leanf, to.leanf, f), cent->pose.angles);
         }
         ZeroPitchAndRoll(cent->pose.angles);
@@ -217,13 +237,20 @@ void CG_CalcEntityLerpPositions(int localClientNum, centity_t *cent)
     BG_EvaluateTrajectoryFast(&cent->prevState.apos, cgameGlob->time, cent->pose.angles);
     if (cent->nextState.number >= CG_MAX_SNAPSHOT_ENTITIES)
         CG_UpdateFakeEntityAngles(cgameGlob, cent, localClientNum);
+    const float moveDir = static_cast<float>(cent->nextState.lerp.u.player.movementDir);
+    const float lean = cent->nextState.lerp.u.player.leanf;
     if (cent->nextState.eType == ET_PLAYER) {
         if (cg_client_info_t *ci = PlayerInfo(cgameGlob, cent))
-            StorePlayerView(ci, static_cast<float>(cent->nextState.lerp.u.player.movementDir),
-                            cent->nextState.lerp.u.player.leanf, cent->pose.angles);
+            StorePlayerView(cgameGlob, ci, moveDir, lean, cent->pose.angles);
+        ZeroPitchAndRoll(cent->pose.angles);
+    } else if (cent->nextState.eType == ET_PLAYER_CORPSE) {
+        if (clientinfo_t *ci = CorpseInfo(localClientNum, cent))
+            StoreView(ci, moveDir, lean, cent->pose.angles);
         ZeroPitchAndRoll(cent->pose.angles);
     }
     CG_InterpolateEntityPosition(cgameGlob, cent, localClientNum);
+    if (CG_IsRagdollTrajectory(&cent->prevState.pos))
+        CG_UpdateRagdoll(cent, localClientNum);
 }
 
 void CG_SmoothOrigin(int localClientNum, vec3_t delta, vec3_t origin, float rate)

@@ -29,10 +29,13 @@
 #include "cgame/cg_weapons.h"
 #include "cgame/cg_fxtest.h"
 #include "cgame/cg_pose.h"
+#include "cgame/cg_event_handlers.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_player_sounds.h"
 #include "cgame/cscr_triggers.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
 #include "DynEntity/dynent_client.h"
 #include "gfx_d3d/r_material.h"
 #include "physics/phys_assets.h"
@@ -729,6 +732,12 @@ void CG_ResetCorpseInfo(int localClientNum, centity_t *cent)
     const bool creating = (cent->nextState.lerp.eFlags & kEFlagCorpseCreating) != 0;
     if (creating) {
         cent->flags |= CENT_FLAG_SPAWN_NOTIFIED;
+        // The client scripts hear of the body the player leaves: (local client, player) on the corpse.
+        if (Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT)) {
+            Scr_AddEntityNum(SCRIPTINSTANCE_CLIENT, clientNum, 0, localClientNum);
+            Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
+            CG_RunClientCallbackWithArgs(localClientNum, CG_SCRIPT_CREATING_CORPSE, cent->nextState.number, 2);
+        }
         corpse = player;
         corpse.pXAnimTree = tree;
         if (tree && player.pXAnimTree)

@@ -42,6 +42,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "sound/snd_queue.h"
+#include "cgame_mp/cg_offhand_mp.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "cgame_mp/cg_weapon_widgets_mp.h"
 #include "stringed/stringed_hooks.h"
@@ -424,7 +425,7 @@ void OffhandWeapon(int localClientNum)
         return;
     }
     if (!BG_GetWeaponIndex(weapon) || BG_GetWeaponDef(weapon)->offhandClass)
-        CG_OffhandSelect(localClientNum, weapon);
+        CG_SetOffhandSelection(localClientNum, weapon);
 }
 
 void WeaponNotice(int localClientNum, const CgameGlobals *cgameGlob)

@@ -1,5 +1,9 @@
 #include "cgame/cg_services_attacker.h"
 
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_main.h"
 #include "universal/com_vector.h"
 
@@ -46,12 +50,40 @@ void CG_GetAttackerViewAxes(int localClientNum, int entNum, float axes[3][3])
     }
 }
 
-const WeaponDef *CG_GetAttackerMeleeWeapon(int, int)
+namespace {
+
+// The weapon an attacker holds: the local player's predicted one, else the entity's; none
+// without a client game or with no such entity.
+Weapon HeldWeapon(int localClientNum, int entNum)
 {
-    return nullptr;
+    const CgameGlobals *cgameGlob = localClientNum == 0 ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    if (!cgameGlob || entNum < 0 || entNum >= CG_MAX_ENTITIES)
+        return Weapon{};
+    if (cgameGlob->snap && entNum == cgameGlob->predictedPlayerState.clientNum)
+        return cgameGlob->predictedPlayerState.weapon;
+    return CG_GetEntity(localClientNum, entNum)->nextState.weapon;
 }
 
-const WeaponDef *CG_GetAttackerWeapon(int, int)
+// The weapon's definition; null for none or a networked index no weapon is registered at.
+const WeaponDef *Definition(Weapon weapon)
 {
-    return nullptr;
+    const int index = BG_GetWeaponIndex(weapon);
+    return index && index < BG_GetNumWeapons() ? BG_GetWeaponDef(weapon) : nullptr;
+}
+
+} // namespace
+
+const WeaponDef *CG_GetAttackerMeleeWeapon(int localClientNum, int entNum)
+{
+    Weapon weapon = HeldWeapon(localClientNum, entNum);
+    if (!Definition(weapon))
+        return nullptr;
+    if (!BG_WeaponIsMeleeCapable(weapon))
+        weapon = BG_GetAltWeapon(weapon);
+    return Definition(weapon);
+}
+
+const WeaponDef *CG_GetAttackerWeapon(int localClientNum, int entNum)
+{
+    return Definition(HeldWeapon(localClientNum, entNum));
 }

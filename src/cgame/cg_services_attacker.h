@@ -1,9 +1,9 @@
 #pragma once
 // What the client's breakable glass and dynamic entities ask of the client game's weapons: where
 // an attacker's view is (the local player's own view in first person, else the player entity's
-// position and angles; forward, right and up) and the weapon it swings (no weapon lookup of
-// other players exists: none swings). A dedicated server has no client game: the view is at the
-// origin, looking along x.
+// position and angles; forward, right and up) and the weapon it swings (the local player's
+// predicted weapon, another entity's networked one). A dedicated server has no client game: the
+// view is at the origin, looking along x, and no weapon swings.
 
 void CG_GetAttackerEyePosition(int localClientNum, int entNum, float out[3]);
 void CG_GetAttackerViewAxes(int localClientNum, int entNum, float axes[3][3]);

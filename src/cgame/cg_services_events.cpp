@@ -55,11 +55,6 @@ void CL_SetInputWord(int localClientNum, int value)
     Note("CL_SetInputWord", "%i %i", localClientNum, value);
 }
 
-void CG_StartRagdoll(int localClientNum, centity_t *cent)
-{
-    Note("CG_StartRagdoll", "%i %i", localClientNum, cent->nextState.number);
-}
-
 void Ragdoll_Launch(int ragdollHandle, const float *impulse, int eventParm)
 {
     (void)impulse;

@@ -22,7 +22,6 @@ void CG_ResetEventStandIns();
 void CL_SetInputWord(int localClientNum, int value);
 
 // Ragdolls and physics vehicles.
-void CG_StartRagdoll(int localClientNum, centity_t *cent);
 void Ragdoll_Launch(int ragdollHandle, const float *impulse, int eventParm);
 void CG_LaunchVehicle(int localClientNum, centity_t *cent, const float *point, const float *impulse, bool absolute);
 

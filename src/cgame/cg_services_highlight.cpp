@@ -1,5 +1,6 @@
 #include "cgame/cg_services_highlight.h"
 
+#include "bgame/bg_weapon_props.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -16,7 +17,7 @@ unsigned int CG_GetInfraredMaterialFlags()
     return CG_DvarBool("cg_infraredUseDefaultMaterial", false) ? kInfraredDefaultMaterial : kInfraredMaterials;
 }
 
-float BG_GetWeaponSonarRange(Weapon)
+float BG_GetWeaponSonarRange(Weapon weapon)
 {
-    return 1.0f;
+    return BG_GetMmsMaxDist(weapon);
 }

@@ -6,6 +6,6 @@ struct centity_t;
 
 // 128 with "cg_infraredUseDefaultMaterial", else 384.
 unsigned int CG_GetInfraredMaterialFlags();
-// The weapon records of this build carry no sonar range: every weapon answers what no weapon
-// does, 1.
+// The sonar's reach: the weapon's, or that of its first attachment that is a sonar; 1 for no
+// weapon.
 float BG_GetWeaponSonarRange(Weapon weapon);

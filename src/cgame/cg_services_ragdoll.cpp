@@ -4,6 +4,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
 #include "client/client.h"
+#include "gfx_d3d/r_dpvs.h"
 
 #define CG_ENTITY_NONE 1023
 
@@ -83,8 +84,12 @@ bool CG_IsFirstActiveLocalClient(int localClientNum)
 
 bool CG_IsPointOutsideView(int localClientNum, const vec3_t point, float margin)
 {
-    // No view: everything lies outside it.
-    return !s_services || !s_services->pointOutsideView || s_services->pointOutsideView(localClientNum, point, margin);
+    if (s_services && s_services->pointOutsideView)
+        return s_services->pointOutsideView(localClientNum, point, margin);
+    // No client game (the dedicated server): no view, everything lies outside it.
+    if (localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS || !CG_GetLocalClientGlobals(localClientNum))
+        return true;
+    return R_IsPointOutsideView(localClientNum, point, margin);
 }
 
 void CG_DrawDevString(int localClientNum, float y, const char *text)

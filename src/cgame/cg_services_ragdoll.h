@@ -3,8 +3,9 @@
 // entity's flags and ground entity, its position history, the single-bone evaluation of its model
 // instance, the local client the events are for, the view cull and the developer text. Pose,
 // flags, ground entity, position history, bone and local client come from the client game's
-// records; the exclusion mark, view cull and text have no owner yet: none, outside, nothing drawn. The
-// dedicated server runs no client game: no pose, no view, nothing drawn.
+// records, the view cull from the renderer's view of the client; the exclusion mark and text have
+// no owner yet: none, nothing drawn. The dedicated server runs no client game: no pose, no view
+// (everything outside it), nothing drawn.
 #include <cstdint>
 
 #include "cgame/cg_services_entities.h"

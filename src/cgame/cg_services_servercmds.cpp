@@ -48,11 +48,6 @@ void CG_ResetHudForMap()
     s_log.Note("CG_ResetHudForMap");
 }
 
-void CG_OffhandSelect(int localClientNum, Weapon offhand)
-{
-    s_log.Note("CG_OffhandSelect %i %u", localClientNum, static_cast<unsigned>(offhand.weaponData));
-}
-
 void CG_WeaponPickupNotice(int localClientNum, const player_state_t *, Weapon weapon)
 {
     s_log.Note("CG_WeaponPickupNotice %i %u", localClientNum, static_cast<unsigned>(weapon.weaponData));

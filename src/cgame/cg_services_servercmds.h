@@ -22,7 +22,6 @@ void CG_SetWorldFogScriptId(int id);
 void CG_ResetHudForMap();
 
 // Weapons.
-void CG_OffhandSelect(int localClientNum, Weapon offhand);
 void CG_WeaponPickupNotice(int localClientNum, const player_state_t *ps, Weapon weapon);
 
 // Menus: the active in-game menu closes and no menu is active.

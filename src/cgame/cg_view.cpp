@@ -54,7 +54,6 @@
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
-#include "cgame_mp/cg_weapon_screens.h"
 #include "client/cl_uivisibility.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
@@ -363,8 +362,6 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     AimAssist_UpdateScreenTargets(localClientNum, cgameGlob->refdef.vieworg, cgameGlob->refdefViewAngles,
                                   cgameGlob->refdef.tanHalfFovX, cgameGlob->refdef.tanHalfFovY);
     UpdateScreenEffects(localClientNum, cgameGlob);
-    // The view weapon's rangefinder traces along the view just set.
-    CG_UpdateRangefinder(localClientNum);
     CG_ApplyVisionSet(localClientNum, false);
     CG_AddLocalEntities(localClientNum);
     CL_UpdateUIVisibilityBits(localClientNum);

@@ -31,6 +31,7 @@
 #include "cgame/cg_weapon_vehicle.h"
 #include "cgame/cg_weapons.h"
 #include "cgame_mp/cg_crosshair_mp.h"
+#include "cgame_mp/cg_weapon_screens.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_stringlist.h"
 #include "gfx_d3d/r_scene.h"
@@ -274,8 +275,11 @@ CgViewModelLooks ApplyViewModelLooks(int localClientNum, CgameGlobals *cgameGlob
     GfxShaderConstantSet *constants = &cent->scriptLooks.shaderConstants;
     const Weapon looksWeapon = LooksWeapon(ps, weapon);
     const bool empActive = CG_IsEmpActive(localClientNum);
-    if (LooksHaveAttachment(looksWeapon, kAttachmentRangefinder))
+    if (LooksHaveAttachment(looksWeapon, kAttachmentRangefinder)) {
+        // This frame's lock, traced along the view just placed, before the model shows it.
+        CG_UpdateRangefinder(localClientNum);
         CG_SetWeaponRangefinderParam(localClientNum, constants);
+    }
     UpdateEmpTimes(state, empActive, cgameGlob->time);
     CG_SetWeaponStateParams(localClientNum, constants, BG_GetTotalAmmo(ps, weapon), ps->fWeaponPosFrac);
     CG_ApplyWeaponRenderOptions(localClientNum, nullptr, WEAPON_SLOT_HAND, static_cast<uint32_t>(ps->renderOptions),

@@ -7,6 +7,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cscr_anim.h"
 #include "cgame/cscr_entities.h"
+#include "cgame/cg_ragdoll.h"
 #include "cgame/cg_services_events.h"
 #include "sound/snd_queue.h"
 #include "cgame/cg_sound.h"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bgame/bg_movers.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_attacker.h"
@@ -11,8 +13,12 @@
 #include "cgame/cg_services_lights.h"
 #include "cgame/cg_services_liveupdate.h"
 #include "cgame/cg_services_localents.h"
+#include "cgame/cg_services_physobj.h"
 #include "cgame/cg_services_ragdoll.h"
+#include "gfx_d3d/r_dpvs.h"
+#include "physics/phys_assets.h"
 #include "support/cg_harness.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
@@ -182,6 +188,96 @@ TEST_F(CgEntityQueriesTest, AnAttackerLooksFromTheLocalViewInFirstPersonElseFrom
     cgameGlob->renderingThirdPerson = 0;
 }
 
+TEST_F(CgEntityQueriesTest, AnAttackerSwingsTheWeaponItHoldsOrItsAlternateToMelee)
+{
+    const int first = BG_GetNumWeapons();
+    WeaponDef rifleDef{};
+    WeaponDef knifeDef{};
+    knifeDef.bayonet = 1;
+    WeaponVariantDef rifle{};
+    rifle.szInternalName = "cg_attacker_rifle_mp";
+    rifle.weapDef = &rifleDef;
+    WeaponVariantDef knife{};
+    knife.szInternalName = "cg_attacker_knife_mp";
+    knife.weapDef = &knifeDef;
+    const int rifleIndex = BG_RegisterWeaponVariantDef(&rifle);
+    const int knifeIndex = BG_RegisterWeaponVariantDef(&knife);
+    rifle.altWeaponIndex = knifeIndex;
+    cgameGlob->predictedPlayerState.clientNum = 2;
+    cgameGlob->predictedPlayerState.weapon = BG_MakeWeapon(knifeIndex);
+    Place(2, 0.0f, true)->nextState.weapon = BG_MakeWeapon(rifleIndex); // the snapshot's, not predicted
+    Place(5, 0.0f, true)->nextState.weapon = BG_MakeWeapon(rifleIndex);
+    Place(6, 0.0f, true)->nextState.weapon = BG_MakeWeapon(knifeIndex + 40); // nothing registered there
+    struct Case {
+        int entNum;
+        const WeaponDef *held;
+        const WeaponDef *melee;
+        const char *what;
+    };
+    const Case cases[] = {
+        {2, &knifeDef, &knifeDef, "the local player: his predicted weapon"},
+        {5, &rifleDef, &knifeDef, "another player: his entity's, the alternate to melee"},
+        {6, nullptr, nullptr, "an unknown networked weapon"},
+        {CG_MAX_ENTITIES, nullptr, nullptr, "no such entity"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.held, CG_GetAttackerWeapon(0, c.entNum)) << c.what;
+        EXPECT_EQ(c.melee, CG_GetAttackerMeleeWeapon(0, c.entNum)) << c.what;
+    }
+    rifle.altWeaponIndex = 0;
+    EXPECT_EQ(nullptr, CG_GetAttackerMeleeWeapon(0, 5)) << "no alternate: nothing swings";
+    for (int number : {2, 5, 6})
+        CG_GetEntity(0, number)->nextState.weapon = Weapon{};
+    cgameGlob->predictedPlayerState.weapon = Weapon{};
+    bg_weaponVariantDefs[rifleIndex] = nullptr;
+    bg_weaponVariantDefs[knifeIndex] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
+}
+
+TEST_F(CgEntityQueriesTest, ABulletPushesTheEntitysPhysicsObjectWithItsModelsPreset)
+{
+    PhysPreset preset{};
+    XModel model{};
+    model.physPreset = &preset;
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    XModel *const saved = cgs->gameModels[7];
+    cgs->gameModels[7] = &model;
+    centity_t *cent = Place(40, 0.0f, true);
+    cent->nextState.index = 7;
+    struct Case {
+        int32_t id;
+        bool hasObject;
+    } cases[] = {{0x5000, true}, {0, false}, {-1, false}};
+    for (const Case &c : cases) {
+        cent->pose.physObjId = c.id;
+        EXPECT_EQ(c.hasObject, CG_GetEntityPhysObj(0, 40) != PHYS_OBJ_ID_NULL) << c.id;
+    }
+    EXPECT_EQ(&preset, CG_GetEntityModelPreset(0, 40));
+    cent->nextState.index = CG_GAME_MODELS; // outside the models
+    EXPECT_EQ(nullptr, CG_GetEntityModelPreset(0, 40));
+    EXPECT_EQ(PHYS_OBJ_ID_NULL, CG_GetEntityPhysObj(0, CG_MAX_ENTITIES));
+    cent->pose.physObjId = 0;
+    cent->nextState.index = 0;
+    cgs->gameModels[7] = saved;
+}
+
+TEST_F(CgEntityQueriesTest, ARagdollIsInViewWhereTheRenderersViewOfTheClientSeesIt)
+{
+    // The view: everything with y up to 100.
+    DpvsViewState &view = dpvsGlob.views[0][SCENE_VIEW_CAMERA];
+    view.frustumPlanes[0] = DpvsClipPlane{{0.0f, -1.0f, 0.0f}, 100.0f, {}, 0};
+    view.frustumPlaneCount = 1;
+    struct Case {
+        float y;
+        bool outside;
+    } cases[] = {{50.0f, false}, {190.0f, false}, {210.0f, true}};
+    for (const Case &c : cases) {
+        const vec3_t point = {0.0f, c.y, 0.0f};
+        EXPECT_EQ(c.outside, CG_IsPointOutsideView(0, point, -100.0f)) << c.y << ": a margin of 100 outside";
+    }
+    view.frustumPlaneCount = 0;
+}
+
 TEST(CgEntityQueriesWithoutClientGame, NothingIsAvailable)
 {
     ASSERT_EQ(CG_GetLocalClientGlobals(0), nullptr);
@@ -202,6 +298,8 @@ TEST(CgEntityQueriesWithoutClientGame, NothingIsAvailable)
     CG_GetAttackerViewAxes(0, 2, axes);
     EXPECT_EQ(eye[0], 0.0f);
     EXPECT_EQ(axes[1][1], 1.0f) << "the identity";
+    EXPECT_EQ(CG_GetAttackerWeapon(0, 2), nullptr);
+    EXPECT_TRUE(CG_IsPointOutsideView(0, origin, 0.0f)) << "no view";
     int list[2];
     EXPECT_EQ(CG_AreaEntities(0, origin, origin, list, 2, -1), 0);
 }

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_player_highlight.h"
@@ -153,6 +155,35 @@ TEST_F(CgPlayerHighlightTest, TheZombiesSonarAScriptGrantsReachesTheMaximumDista
     }
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
     cgameGlob->scriptMP.sonarAttachmentEnabled = 0;
+}
+
+TEST_F(CgPlayerHighlightTest, TheSonarReachesAsFarAsTheHeldWeaponsSonarDoes)
+{
+    SetDvar("cg_sonarAttachmentSpeedDelay", "0.05");
+    Vec3Set(cgameGlob->refdef.vieworg, 500.0f, 0.0f, 0.0f);
+    const int first = BG_GetNumWeapons();
+    WeaponDef def{};
+    WeaponVariantDef variant{};
+    variant.szInternalName = "cg_sonar_test_mp";
+    variant.weapDef = &def;
+    const int index = BG_RegisterWeaponVariantDef(&variant);
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    ps.weapon = BG_MakeWeapon(index);
+    struct Case {
+        float reach;
+        bool shows;
+    } cases[] = {{1000.0f, true}, {1.0f, false}, {0.0f, false}};
+    for (const Case &c : cases) {
+        variant.mmsMaxDist = c.reach;
+        Frame(0.0f);
+        float strength = 0.0f;
+        for (int i = 0; i < 3; ++i)
+            strength = Frame(2.2f);
+        EXPECT_EQ(strength > 0.01f, c.shows) << c.reach;
+    }
+    ps.weapon = Weapon{};
+    bg_weaponVariantDefs[index] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
 }
 
 TEST_F(CgPlayerHighlightTest, WithTheInfraredViewOffNothingGlowsAndAFriendlysMarkerStops)

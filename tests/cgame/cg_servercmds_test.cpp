@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
@@ -20,6 +22,7 @@
 #include "cgame/cg_servercmds.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cg_services_servercmds.h"
+#include "cgame_mp/cg_offhand_mp.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "ddl/livestats_client.h"
 #include "qcommon/com_sessionmode.h"
@@ -417,8 +420,6 @@ TEST_F(CgServerCommands, NeighbourCommandsAskForTheirCallsWithCheckedArguments)
         {"7 5 1 10 20 30 0 90 0", {"DynEntCl_SetPoseFromServer 5 1 10 20 30 0 90 0"}},
         {"7 5 1 10 inf 30 0 90 0", {}},
         {"@", {"UI_CloseInGameMenu 0"}},
-        {"\\ 0", {"CG_OffhandSelect 0 0"}},
-        {"\\ 250", {}},
         {"_ 3 4", {"LiveLeaderboard_SetLeagueResult 0 3 4"}},
         {"e 7 ab12", {"LiveStats_HandleStatsChanged 0 ab12 7"}},
         {"f 00ff", {"LiveStats_SetCheckSumFromServer 00ff"}},
@@ -446,6 +447,41 @@ TEST_F(CgServerCommands, NeighbourCommandsAskForTheirCallsWithCheckedArguments)
     LiveStats_SetClientObserverForTest(nullptr);
     EXPECT_STREQ(LiveStats_GetCheckSumFromServer(), "00ff");
     LiveStats_SetCheckSumFromServer("");
+}
+
+// The off-hand command selects the off-hand weapon it names, or none; a weapon without an
+// off-hand class, or an unknown one, selects nothing.
+TEST_F(CgServerCommands, TheOffhandCommandSelectsTheNamedOffhandWeapon)
+{
+    const int first = BG_GetNumWeapons();
+    WeaponDef grenadeDef{};
+    grenadeDef.offhandClass = 1;
+    WeaponDef rifleDef{};
+    WeaponVariantDef grenade{};
+    grenade.szInternalName = "cg_cmd_frag_mp";
+    grenade.weapDef = &grenadeDef;
+    WeaponVariantDef rifle{};
+    rifle.szInternalName = "cg_cmd_rifle_mp";
+    rifle.weapDef = &rifleDef;
+    const int grenadeIndex = BG_RegisterWeaponVariantDef(&grenade);
+    const int rifleIndex = BG_RegisterWeaponVariantDef(&rifle);
+    struct Case {
+        std::string command;
+        int selected;
+    };
+    const Case cases[] = {
+        {"\\ " + std::to_string(grenadeIndex), grenadeIndex},
+        {"\\ " + std::to_string(rifleIndex), grenadeIndex},
+        {"\\ 250", grenadeIndex},
+        {"\\ 0", 0},
+    };
+    for (const Case &c : cases) {
+        Run(c.command);
+        EXPECT_EQ(c.selected, BG_GetWeaponIndex(CG_GetOffhandSelection(0))) << c.command;
+    }
+    bg_weaponVariantDefs[grenadeIndex] = nullptr;
+    bg_weaponVariantDefs[rifleIndex] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
 }
 
 // The game message commands print into the console's game windows: the plain ones into one, the

@@ -15,11 +15,16 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_view_model.h"
 #include "cgame/cg_weapons.h"
+#include "cgame/cg_colltree.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame_mp/cg_weapon_screens.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/rb_shader_constants.h"
 #include "server/sv_game.h"
 #include "universal/com_filedata.h"
+#include "support/bsp_writer.h"
 #include "support/xmodel_in_memory.h"
+#include "universal/com_vector.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim_test_support.h"
 
@@ -203,6 +208,54 @@ TEST_F(CgViewModelLooksTest, TheEmpsStartAndEndAreTheFramesItBeganAndEnded)
         EXPECT_EQ(s.start, start) << s.time;
         EXPECT_EQ(s.end, end) << s.time;
     }
+}
+
+// The rangefinder lock the view model shows is the one traced in its own frame: aimed down the
+// sight at an enemy vehicle in a room, the first drawn frame already shows it locked, and the
+// frame the aim leaves the sight already shows it dropped.
+TEST_F(CgViewModelLooksTest, TheRangefinderLockShownIsTracedInTheSameFrame)
+{
+    BspLoadScope scope;
+    BspMapBuilder map = BspMapBuilder::Room();
+    Vec3Set(map.models[0].mins, -4096.0f, -4096.0f, -16.0f);
+    Vec3Set(map.models[0].maxs, 4096.0f, 4096.0f, 144.0f);
+    scope.LoadMap(map.Write());
+    CG_ClearEntityCollWorld(0);
+    CG_SetCollTreeLocalClient(0);
+    CG_ResetRangefinder(0);
+    m_variant.defaultAttachmentMask = 1u << CG_ATTACHMENT_RANGEFINDER;
+    constexpr int kSelf = 0;
+    constexpr int kVehicle = 100;
+    player_state_t &ps = Cg().predictedPlayerState;
+    ps.clientNum = kSelf;
+    ps.fWeaponPosFrac = 1.0f;
+    Cg().clientinfo[kSelf].infoValid = 1;
+    Cg().clientinfo[kSelf].team = 1;
+    cg_refdef_t &refdef = Cg().refdef;
+    Vec3Set(refdef.vieworg, -100.0f, 50.0f, 16.0f);
+    Vec3Set(refdef.viewaxis[0], 1.0f, 0.0f, 0.0f);
+    Vec3Set(refdef.viewaxis[1], 0.0f, 1.0f, 0.0f);
+    Vec3Set(refdef.viewaxis[2], 0.0f, 0.0f, 1.0f);
+    centity_t *vehicle = CG_GetEntity(0, kVehicle);
+    vehicle->nextState.number = kVehicle;
+    vehicle->nextState.eType = ET_VEHICLE;
+    vehicle->nextState.solid = 17 | (128 + 16) << 8; // a cube 17 units to each side
+    vehicle->nextState.lerp.faction.teamAndOwnerIndex = 2;
+    Vec3Set(vehicle->pose.origin, 66.0f, 50.0f, 0.0f);
+    CG_LinkEntity(0, kVehicle);
+
+    Draw(1000);
+    EXPECT_TRUE(CG_GetRangefinder(0)->locked);
+    EXPECT_EQ("0 0 1 1", Value("weaponParam0")) << "locked in the frame it was traced";
+    ps.fWeaponPosFrac = 0.5f;
+    Draw(1050);
+    EXPECT_EQ("0 0 0 0.5", Value("weaponParam0")) << "dropped in the frame the aim left";
+
+    CG_UnlinkEntity(0, kVehicle);
+    vehicle->nextState = {};
+    Cg().clientinfo[kSelf] = {};
+    CG_ClearEntityCollWorld(0);
+    CG_ResetRangefinder(0);
 }
 
 } // namespace

@@ -248,16 +248,19 @@ TEST_F(CScrSteps, LaunchRagdollStartsTheRagdollAndLaunchesAValidOne)
 {
     Cent().nextState.number = kEnt;
     Cent().pose.ragdollHandle = 0;
+    Cent().pose.isRagdoll = 0;
     EXPECT_EQ(MethodErrorOf("launchragdoll", kEnt, {Vec(1, 2, 3)}), "");
-    EXPECT_EQ(CG_EventStandInCalls("CG_StartRagdoll"), 1);
+    EXPECT_TRUE(Cent().pose.isRagdoll) << "the ragdoll was started";
     EXPECT_EQ(CG_EventStandInCalls("Ragdoll_Launch"), 0) << "the ragdoll did not start";
     Cent().pose.ragdollHandle = 4;
+    Cent().pose.isRagdoll = 0;
     EXPECT_EQ(MethodErrorOf("launchragdoll", kEnt, {Vec(1, 2, 3)}), "");
-    EXPECT_EQ(CG_EventStandInCalls("CG_StartRagdoll"), 1);
+    EXPECT_FALSE(Cent().pose.isRagdoll) << "a held ragdoll is not started again";
     EXPECT_STREQ(CG_EventStandInLastArgs("Ragdoll_Launch"), "4 0");
     EXPECT_NE(MethodErrorOf("launchragdoll", kEnt, {Vec(1, NAN, 3)}), "");
     EXPECT_EQ(CG_EventStandInCalls("Ragdoll_Launch"), 1);
     Cent().pose.ragdollHandle = 0;
+    Cent().pose.isRagdoll = 0;
 }
 
 TEST_F(CScrSteps, RumblesPlayLoopAndStopOnTheEntityByTheirConfigName)

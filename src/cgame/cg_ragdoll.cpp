@@ -1,0 +1,71 @@
+#include "cgame/cg_ragdoll.h"
+
+#include "cgame/cg_killcam.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "demo/demo.h"
+#include "ragdoll/ragdoll.h"
+#include "universal/assertive.h"
+
+namespace {
+
+constexpr uint32_t kEFlagsExploded = 1u << 4;
+
+bool ValidHandle(int32_t handle)
+{
+    return handle != 0 && handle != -1;
+}
+
+} // namespace
+
+int Ragdoll_Start(int localClientNum, int entityNum, bool exploded, bool normalView)
+{
+    // The bodies carry no mark of how the character died: an explosion pushes them through its own
+    // event. A kill camera's body is a second body of the same instance, so none is shared.
+    (void)exploded;
+    (void)normalView;
+    return static_cast<int>(Ragdoll_Create(localClientNum, entityNum, false, false));
+}
+
+void CG_StartRagdoll(int localClientNum, centity_t *cent)
+{
+    ASSERT(cent);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    const bool killCam = CG_IsKillCamActive(localClientNum);
+    const bool exploded = (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagsExploded) && !killCam &&
+                          !Demo_IsPlaying();
+    const bool normalView = !(cent->nextState.eType == ET_PLAYER_CORPSE &&
+                              cent->nextState.clientNum == cgameGlob->clientNum && killCam);
+    const int handle = Ragdoll_Start(localClientNum, cent->nextState.number, exploded, normalView);
+    cent->pose.isRagdoll = 1;
+    if (normalView)
+        cent->pose.ragdollHandle = handle;
+    else
+        cent->pose.killcamRagdollHandle = handle;
+}
+
+void CG_UpdateRagdollOrigin(centity_t *cent)
+{
+    ASSERT(cent);
+    const int32_t handle = ValidHandle(cent->pose.killcamRagdollHandle) ? cent->pose.killcamRagdollHandle
+                                                                        : cent->pose.ragdollHandle;
+    if (ValidHandle(handle))
+        Ragdoll_GetPosition(handle, cent->pose.origin);
+}
+
+void CG_UpdateRagdoll(centity_t *cent, int localClientNum)
+{
+    ASSERT(cent);
+    ASSERT(CG_IsRagdollTrajectory(&cent->prevState.pos) || CG_IsRagdollTrajectory(&cent->prevState.apos));
+    if (cent->flags & CENT_FLAG_RAGDOLL_SETTLED) {
+        if (ValidHandle(cent->pose.ragdollHandle))
+            Ragdoll_Release(cent->pose.ragdollHandle);
+        cent->pose.ragdollHandle = 0;
+        return;
+    }
+    if (!cent->pose.ragdollHandle && !cent->pose.killcamRagdollHandle)
+        CG_StartRagdoll(localClientNum, cent);
+    if (ValidHandle(cent->pose.ragdollHandle) || ValidHandle(cent->pose.killcamRagdollHandle))
+        CG_UpdateRagdollOrigin(cent);
+}
