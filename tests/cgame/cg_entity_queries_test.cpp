@@ -234,16 +234,11 @@ TEST_F(CgEntityQueriesTest, AnAttackerSwingsTheWeaponItHoldsOrItsAlternateToMele
     bg_lastParsedWeaponIndex = first - 1;
 }
 
-TEST_F(CgEntityQueriesTest, ABulletPushesTheEntitysPhysicsObjectWithItsModelsPreset)
+// The preset a bullet push uses comes from the entity's model instance (see the physics entity
+// tests); here only which handles count as an object.
+TEST_F(CgEntityQueriesTest, ABulletFindsTheEntitysPhysicsObjectOnlyForARealHandle)
 {
-    PhysPreset preset{};
-    XModel model{};
-    model.physPreset = &preset;
-    CgameStatic *cgs = CG_GetLocalClientStatics(0);
-    XModel *const saved = cgs->gameModels[7];
-    cgs->gameModels[7] = &model;
     centity_t *cent = Place(40, 0.0f, true);
-    cent->nextState.index = 7;
     struct Case {
         int32_t id;
         bool hasObject;
@@ -252,13 +247,9 @@ TEST_F(CgEntityQueriesTest, ABulletPushesTheEntitysPhysicsObjectWithItsModelsPre
         cent->pose.physObjId = c.id;
         EXPECT_EQ(c.hasObject, CG_GetEntityPhysObj(0, 40) != PHYS_OBJ_ID_NULL) << c.id;
     }
-    EXPECT_EQ(&preset, CG_GetEntityModelPreset(0, 40));
-    cent->nextState.index = CG_GAME_MODELS; // outside the models
-    EXPECT_EQ(nullptr, CG_GetEntityModelPreset(0, 40));
+    EXPECT_EQ(nullptr, CG_GetEntityModelPreset(0, 40)) << "no model instance: no preset";
     EXPECT_EQ(PHYS_OBJ_ID_NULL, CG_GetEntityPhysObj(0, CG_MAX_ENTITIES));
     cent->pose.physObjId = 0;
-    cent->nextState.index = 0;
-    cgs->gameModels[7] = saved;
 }
 
 TEST_F(CgEntityQueriesTest, ARagdollIsInViewWhereTheRenderersViewOfTheClientSeesIt)
