@@ -11,6 +11,7 @@
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
+#include "universal/com_zero_pages.h"
 
 static MemoryNode s_memTreeNodes[MEMORY_NODE_COUNT];
 static uint16_t s_memTreeHead[MEMORY_NODE_BITS + 1];
@@ -207,8 +208,8 @@ void MT_Init()
         MT_AddMemoryNode(1 << i, i);
     gScrMemTreeGlob.totalAlloc = 0;
     gScrMemTreeGlob.totalAllocBuckets = 0;
-    std::memset(gScrMemTreeDebugGlob.mt_usage, 0, sizeof(gScrMemTreeDebugGlob.mt_usage));
-    std::memset(gScrMemTreeDebugGlob.mt_usage_size, 0, sizeof(gScrMemTreeDebugGlob.mt_usage_size));
+    Com_ZeroPages(gScrMemTreeDebugGlob.mt_usage, sizeof(gScrMemTreeDebugGlob.mt_usage));
+    Com_ZeroPages(gScrMemTreeDebugGlob.mt_usage_size, sizeof(gScrMemTreeDebugGlob.mt_usage_size));
 }
 
 static int MT_CountSubtree(int node)

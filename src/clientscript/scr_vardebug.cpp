@@ -210,9 +210,9 @@ void PrintLiveEntries(scriptInstance_t inst)
             Com_Printf(CON_CHANNEL_SCRIPT, "parent: %d (%s)\n", id, var_typename[GetObjectType(inst, id)]);
     }
     for (int id = 1; id < VARIABLELIST_CHILD_SIZE(inst); ++id) {
-        const ChildVariableValue &child = glob.childVariableValue[id];
-        if (child.type == VAR_FREE)
+        if (IsChildFree(inst, id))
             continue;
+        const ChildVariableValue &child = glob.childVariableValue[id];
         const unsigned int parent = child.parentId;
         Com_Printf(CON_CHANNEL_SCRIPT, "child: %d -> %d (%s), parent=%d (%s), sib: %d -> %d -> %d\n", id,
                    child.hashNext, var_typename[child.type], parent, var_typename[GetObjectType(inst, parent)],

@@ -122,6 +122,23 @@ struct VarAllocHints {
 };
 VarAllocHints s_varAllocHints[SCRIPT_INSTANCE_MAX];
 
+// The free lists are linked a stretch at a time as the pools fill, so the pages of entries never
+// used are never written. Every entry from the end on is free and unlinked (its bytes, free flag
+// included, still zero); the list goes on from the entry linked last with end, end + 1, ... in
+// order, as one list linked whole at start would. The end is a multiple of the stretch, so the
+// group of eight of any entry handed out lies wholly before it.
+struct VarPoolEnds {
+    unsigned int child;
+    unsigned int parent;
+};
+VarPoolEnds s_varPoolEnds[SCRIPT_INSTANCE_MAX];
+constexpr unsigned int kVarPoolStretch = 256;
+// At least this many linked free entries are kept (while the pool has more), so the list's head
+// and its first entries are the real ones between allocations.
+constexpr int kVarPoolLinkedMargin = 32;
+static_assert(kVarPoolStretch % 8 == 0 && VARIABLELIST_CHILD_SIZE_MAX % kVarPoolStretch == 0 &&
+              VARIABLELIST_PARENT_SIZE_MAX % kVarPoolStretch == 0 && CLIENT_VARIABLELIST_PARENT_SIZE % kVarPoolStretch == 0);
+
 bool s_instanceDvarsRegistered;
 bool s_serverDvarsRegistered;
 cmd_function_t s_deadcodeCmd;
@@ -380,6 +397,69 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
                                inst == SCRIPTINSTANCE_SERVER ? "server" : "client"));
 }
 
+// Links the next stretch of the child pool behind the list's last entry; false when the pool is
+// linked whole.
+[[gnu::noinline, gnu::cold]] static bool LinkChildStretch(scriptInstance_t inst)
+{
+    const unsigned int begin = s_varPoolEnds[inst].child;
+    const unsigned int size = static_cast<unsigned int>(VARIABLELIST_CHILD_SIZE(inst));
+    if (begin >= size)
+        return false;
+    const unsigned int end = begin - begin % kVarPoolStretch + kVarPoolStretch;
+    ChildVariableValue *pool = s_scriptVarPools[inst].childVariableValue;
+    const uint16_t tail = pool[0].value.f.prev;
+    for (unsigned int i = begin; i < end; ++i) {
+        ChildVariableValue *entry = &pool[i];
+        std::memset(entry, 0, sizeof(*entry));
+        entry->type = VAR_FREE;
+        entry->value.f.prev = static_cast<uint16_t>(i == begin ? tail : i - 1);
+        entry->value.f.next = static_cast<uint16_t>(i + 1 == end ? 0 : i + 1);
+    }
+    pool[tail].value.f.next = static_cast<uint16_t>(begin);
+    pool[0].value.f.prev = static_cast<uint16_t>(end - 1);
+    std::memset(s_scriptVarPools[inst].childFree + begin, 1, end - begin);
+    s_varPoolEnds[inst].child = end;
+    return true;
+}
+
+[[gnu::noinline, gnu::cold]] static bool LinkObjectStretch(scriptInstance_t inst)
+{
+    const unsigned int begin = s_varPoolEnds[inst].parent;
+    const unsigned int size = static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst));
+    if (begin >= size)
+        return false;
+    const unsigned int end = begin - begin % kVarPoolStretch + kVarPoolStretch;
+    ObjectVariableValue *pool = s_scriptVarPools[inst].objectVariableValue;
+    ObjectVariableChildren *children = s_scriptVarPools[inst].objectVariableChildren;
+    const uint16_t tail = pool[0].u.f.prev;
+    for (unsigned int i = begin; i < end; ++i) {
+        ObjectVariableValue *entry = &pool[i];
+        entry->w = VAR_FREE;
+        entry->u.f.prev = static_cast<uint16_t>(i == begin ? tail : i - 1);
+        entry->u.f.next = static_cast<uint16_t>(i + 1 == end ? 0 : i + 1);
+        children[i].firstChild = 0;
+        children[i].lastChild = 0;
+    }
+    pool[tail].u.f.next = static_cast<uint16_t>(begin);
+    pool[0].u.f.prev = static_cast<uint16_t>(end - 1);
+    std::memset(s_scriptVarPools[inst].objectFree + begin, 1, end - begin);
+    s_varPoolEnds[inst].parent = end;
+    return true;
+}
+
+// After the counts of an allocation: links more while few linked entries are left.
+[[gnu::always_inline]] static inline void KeepChildListLinked(scriptInstance_t inst)
+{
+    if (gScrVarPub[inst].numScriptValues + kVarPoolLinkedMargin >= static_cast<int>(s_varPoolEnds[inst].child))
+        [[unlikely]] LinkChildStretch(inst);
+}
+
+[[gnu::always_inline]] static inline void KeepObjectListLinked(scriptInstance_t inst)
+{
+    if (gScrVarPub[inst].numScriptObjects + kVarPoolLinkedMargin >= static_cast<int>(s_varPoolEnds[inst].parent))
+        [[unlikely]] LinkObjectStretch(inst);
+}
+
 // The entry's value is left for the caller to set when clear is false.
 [[gnu::always_inline]] static inline unsigned int AllocVariableChildEntry(scriptInstance_t inst, bool clear = true)
 {
@@ -389,9 +469,12 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     unsigned int id;
     if (!FirstFreeInGroup(freeFlags, s_varAllocHints[inst].child, id)) {
         id = pool[0].value.f.next;
-        if (!id) {
-            ReportChildPoolFull(inst);
-            return 0;
+        if (!id) [[unlikely]] {
+            if (!LinkChildStretch(inst)) {
+                ReportChildPoolFull(inst);
+                return 0;
+            }
+            id = pool[0].value.f.next;
         }
     }
     s_varAllocHints[inst].child = static_cast<uint16_t>(id);
@@ -403,6 +486,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[entry->value.f.next].value.f.prev = entry->value.f.prev;
     ++gScrVarPub[inst].numScriptValues;
     ++gScrVarPub[inst].totalObjectRefCount;
+    KeepChildListLinked(inst);
     DebugPools(inst)->childVarUsage[id] = UsageLabel(inst);
     if (clear) {
         entry->type = VAR_UNDEFINED;
@@ -445,9 +529,12 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     unsigned int id;
     if (!FirstFreeInGroup(freeFlags, s_varAllocHints[inst].parent, id)) {
         id = pool[0].u.f.next;
-        if (!id) {
-            ReportObjectPoolFull(inst);
-            return 0;
+        if (!id) [[unlikely]] {
+            if (!LinkObjectStretch(inst)) {
+                ReportObjectPoolFull(inst);
+                return 0;
+            }
+            id = pool[0].u.f.next;
         }
     }
     s_varAllocHints[inst].parent = static_cast<uint16_t>(id);
@@ -461,6 +548,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[nextFree].u.f.prev = prevFree;
     ++gScrVarPub[inst].numScriptObjects;
     ++gScrVarPub[inst].totalObjectRefCount;
+    KeepObjectListLinked(inst);
     DebugPools(inst)->objectVarUsage[id] = UsageLabel(inst);
     // refCount 0 in the low half, u in the high half, in one store.
     static_assert(offsetof(ObjectVariableValue, u.o.refCount) == 0 && offsetof(ObjectVariableValue, u.o.u) == 2);
@@ -620,7 +708,12 @@ int GetValueType(scriptInstance_t inst, unsigned int id)
 
 bool IsObjectFree(scriptInstance_t inst, unsigned int id)
 {
-    return ObjType(Obj(inst, id)) == VAR_FREE;
+    return id >= s_varPoolEnds[inst].parent || ObjType(Obj(inst, id)) == VAR_FREE;
+}
+
+bool IsChildFree(scriptInstance_t inst, unsigned int id)
+{
+    return id >= s_varPoolEnds[inst].child || Child(inst, id)->type == VAR_FREE;
 }
 
 bool IsFieldObject(scriptInstance_t inst, unsigned int id)
@@ -799,6 +892,8 @@ struct LocalGroupWords {
         words.high &= words.high - 1;
     } else {
         id = pool[0].value.f.next;
+        if (!id && LinkChildStretch(inst)) [[unlikely]]
+            id = pool[0].value.f.next;
         if (!id) [[unlikely]] {
             s_varAllocHints[inst].child = static_cast<uint16_t>(hint);
             ObjChildren(inst, localId)->firstChild = static_cast<uint16_t>(first);
@@ -880,6 +975,7 @@ struct LocalGroupWords {
     s_varAllocHints[inst].child = static_cast<uint16_t>(id);
     gScrVarPub[inst].numScriptValues += count;
     gScrVarPub[inst].totalObjectRefCount += count;
+    KeepChildListLinked(inst);
     return top;
 }
 
@@ -1702,9 +1798,9 @@ void Scr_InitVariables(scriptInstance_t inst)
     glob->objectVariableChildren = pools->objectVariableChildren;
     glob->childVariableBucket = pools->childVariableBucket;
     glob->childVariableValue = pools->childVariableValue;
-    std::memset(pools->childVariableBucket, 0, sizeof(pools->childVariableBucket));
-    std::memset(pools->saveIdMap, 0, sizeof(pools->saveIdMap));
-    std::memset(pools->saveIdMapRev, 0, sizeof(pools->saveIdMapRev));
+    Com_ZeroPages(pools->childVariableBucket, sizeof(pools->childVariableBucket));
+    Com_ZeroPages(pools->saveIdMap, sizeof(pools->saveIdMap));
+    Com_ZeroPages(pools->saveIdMapRev, sizeof(pools->saveIdMapRev));
 
     scrVarPub_t *pub = &gScrVarPub[inst];
     pub->saveIdMap = pools->saveIdMap;
@@ -1718,31 +1814,27 @@ void Scr_InitVariables(scriptInstance_t inst)
     Com_ZeroPages(debugPools, sizeof(*debugPools));
     Scr_EnableVarDebug(inst);
 
-    // Both free lists run 1 -> 2 -> ... -> size - 1, entry 0 linking their ends.
-    const int parentSize = VARIABLELIST_PARENT_SIZE(inst);
-    for (int i = 0; i < parentSize; ++i) {
-        ObjectVariableValue *entry = &glob->objectVariableValue[i];
-        entry->w = VAR_FREE;
-        entry->u.f.prev = static_cast<uint16_t>((i + parentSize - 1) % parentSize);
-        entry->u.f.next = static_cast<uint16_t>((i + 1) % parentSize);
-        glob->objectVariableChildren[i].firstChild = 0;
-        glob->objectVariableChildren[i].lastChild = 0;
-    }
+    // Both free lists run 1 -> 2 -> ... -> size - 1, entry 0 linking their ends; they are linked
+    // as far as the allocation hints' groups (kept from before) and a margin, the rest as the
+    // pools fill.
+    Com_ZeroPages(pools->objectVariableValue, sizeof(pools->objectVariableValue));
+    Com_ZeroPages(pools->objectVariableChildren, sizeof(pools->objectVariableChildren));
+    Com_ZeroPages(pools->objectFree, sizeof(pools->objectFree));
     glob->objectVariableValue[0].w = VAR_UNDEFINED;
-    std::memset(pools->objectFree, 0, sizeof(pools->objectFree));
-    std::memset(pools->objectFree + 1, 1, static_cast<size_t>(parentSize - 1));
+    s_varPoolEnds[inst].parent = 1;
+    while (s_varPoolEnds[inst].parent < (s_varAllocHints[inst].parent & ~7u) + 8u ||
+           kVarPoolLinkedMargin >= static_cast<int>(s_varPoolEnds[inst].parent))
+        if (!LinkObjectStretch(inst))
+            break;
 
-    const int childSize = VARIABLELIST_CHILD_SIZE(inst);
-    for (int i = 0; i < childSize; ++i) {
-        ChildVariableValue *entry = &glob->childVariableValue[i];
-        std::memset(entry, 0, sizeof(*entry));
-        entry->type = VAR_FREE;
-        entry->value.f.prev = static_cast<uint16_t>((i + childSize - 1) % childSize);
-        entry->value.f.next = static_cast<uint16_t>((i + 1) % childSize);
-    }
+    Com_ZeroPages(pools->childVariableValue, sizeof(pools->childVariableValue));
+    Com_ZeroPages(pools->childFree, sizeof(pools->childFree));
     glob->childVariableValue[0].type = VAR_UNDEFINED;
-    std::memset(pools->childFree, 0, sizeof(pools->childFree));
-    std::memset(pools->childFree + 1, 1, static_cast<size_t>(childSize - 1));
+    s_varPoolEnds[inst].child = 1;
+    while (s_varPoolEnds[inst].child < (s_varAllocHints[inst].child & ~7u) + 8u ||
+           kVarPoolLinkedMargin >= static_cast<int>(s_varPoolEnds[inst].child))
+        if (!LinkChildStretch(inst))
+            break;
 }
 
 static void Scr_RegisterInstanceDvars(scriptInstance_t inst)
@@ -1811,11 +1903,11 @@ void Scr_CountVarLeaks(scriptInstance_t inst)
     debug->objectLeakCount[0] = 0;
     for (int id = 1; id < parentSize; ++id)
         debug->objectLeakCount[id] =
-            ObjType(&pools->objectVariableValue[id]) == VAR_FREE ? 0 : pools->objectVariableValue[id].u.o.refCount + 1;
+            IsObjectFree(inst, id) ? 0 : pools->objectVariableValue[id].u.o.refCount + 1;
     const int childSize = VARIABLELIST_CHILD_SIZE(inst);
     debug->childLeakCount[0] = 0;
     for (int id = 1; id < childSize; ++id)
-        debug->childLeakCount[id] = pools->childVariableValue[id].type == VAR_FREE ? 0 : 1;
+        debug->childLeakCount[id] = IsChildFree(inst, id) ? 0 : 1;
 }
 
 void Scr_DisableVarDebug(scriptInstance_t inst)

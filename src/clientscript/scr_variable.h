@@ -264,6 +264,7 @@ unsigned int Scr_GetPrevChildId(scriptInstance_t inst, unsigned int id);
 int GetObjectType(scriptInstance_t inst, unsigned int id);
 int GetValueType(scriptInstance_t inst, unsigned int id);
 bool IsObjectFree(scriptInstance_t inst, unsigned int id);
+bool IsChildFree(scriptInstance_t inst, unsigned int id);
 bool IsFieldObject(scriptInstance_t inst, unsigned int id);
 unsigned int GetArraySize(scriptInstance_t inst, unsigned int id);
 unsigned int GetInternalVariableIndex(scriptInstance_t inst, int index);

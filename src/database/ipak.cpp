@@ -11,6 +11,7 @@
 #include "universal/com_stream.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
+#include "universal/com_zero_pages.h"
 
 IPakLoadedPackfile s_loadedPackfiles[IPAK_MAX_PACKFILES];
 static std::atomic<bool> s_adjacencyStale;
@@ -245,8 +246,10 @@ void IPak_LoadImageIndex(void *workBuffer, int size)
 {
     ASSERT_MSG(size >= static_cast<int>(sizeof(IPakWorkData)), "%s", "(workBufferSize >= sizeof( IPakWorkData ))");
     const int start = Sys_Milliseconds();
-    memset(workBuffer, 0, sizeof(IPakWorkData));
-    IPakWorkData *work = new (workBuffer) IPakWorkData();
+    // Fresh zero pages: only the parts the match uses become resident (the buffer is the zone
+    // loader's, idle now). The record is not value-initialised, which would clear it all again.
+    Com_ZeroPages(workBuffer, sizeof(IPakWorkData));
+    IPakWorkData *work = new (workBuffer) IPakWorkData;
     const int imageCount = IPak_CollectStreamableImages(work);
     for (uint32_t pack = 0; pack < IPAK_MAX_PACKFILES; ++pack) {
         if (s_loadedPackfiles[pack].refCount > 0)

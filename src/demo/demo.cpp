@@ -32,6 +32,7 @@
 #include "universal/assertive.h"
 #include "universal/physicalmemory.h"
 #include "universal/q_shared.h"
+#include "universal/com_zero_pages.h"
 
 demo_t demo;
 
@@ -258,7 +259,8 @@ void Demo_Reset()
 {
     // The playback memory outlives a reset; Demo_FreePlaybackMemory releases it.
     DemoPlayback *const playback = demo.playback;
-    std::memset(&demo, 0, sizeof(demo));
+    // Mostly message buffers that only recording or playback use: whole pages are given back.
+    Com_ZeroPages(&demo, sizeof(demo));
     demo.playback = playback;
     MSG_Init(&demo.msg, demo.msgBuffers[0], DEMO_MSG_BUFFER_SIZE);
     demo.msgBufferIndex = 0;

@@ -25,6 +25,7 @@
 #include "universal/blackbox.h"
 #include "universal/com_filters.h"
 #include "universal/q_shared.h"
+#include "universal/com_zero_pages.h"
 
 namespace {
 enum : int {
@@ -663,7 +664,8 @@ void Demo_ResetSnapshotBaselines()
     std::memset(s_profile, 0, sizeof(s_profile));
     for (int i = 0; i < DEMO_MAX_CLIENTS; ++i)
         s_profile[i].receivedListed = SV_GetClientReceivedBytes(i);
-    std::memset(&s_base, 0, sizeof(s_base));
+    // The player states and masks are used only for clients that play: whole pages are given back.
+    Com_ZeroPages(&s_base, sizeof(s_base));
     std::memset(&s_base.entities, 0xff, sizeof(s_base.entities));
     std::memset(&s_base.clients, 0xff, sizeof(s_base.clients));
     std::memset(&s_base.actors, 0xff, sizeof(s_base.actors));

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <list>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -235,6 +240,143 @@ TEST_F(ScrVariableStore, AllocationOrderFollowsTheFreeEntriesAfterMixedFrees)
         Scr_RemoveRefToObject(kServer, id);
     for (unsigned int id : liveValues)
         FreeValue(kServer, id);
+}
+
+// The free list of a pool as one list linked whole would be: the linked entries from the head,
+// then every other free entry in id order. It hands out the first free entry of the last one's
+// group of eight, else its head; a freed entry goes to its head.
+class WholeFreeList {
+public:
+    template <class IsFree, class Next>
+    WholeFreeList(unsigned int size, IsFree isFree, Next next) : m_free(size), m_at(size)
+    {
+        for (unsigned int id = 1; id < size; ++id)
+            m_free[id] = isFree(id);
+        std::vector<bool> linked(size);
+        for (unsigned int id = next(0); id; id = next(id)) {
+            m_at[id] = m_order.insert(m_order.end(), id);
+            linked[id] = true;
+        }
+        for (unsigned int id = 1; id < size; ++id) {
+            if (m_free[id] && !linked[id]) {
+                m_unlinkedFrom = std::min(m_unlinkedFrom, id);
+                m_at[id] = m_order.insert(m_order.end(), id);
+            }
+        }
+    }
+    unsigned int Take(unsigned int last)
+    {
+        unsigned int id = 0;
+        for (unsigned int i = last & ~7u; i < (last & ~7u) + 8 && !id; ++i)
+            id = m_free[i] ? i : 0;
+        if (!id)
+            id = m_order.front();
+        m_order.erase(m_at[id]);
+        m_free[id] = false;
+        return id;
+    }
+    void Give(unsigned int id)
+    {
+        m_at[id] = m_order.insert(m_order.begin(), id);
+        m_free[id] = true;
+    }
+    // The first entry no link reaches yet (~0 when all are linked).
+    unsigned int UnlinkedFrom() const { return m_unlinkedFrom; }
+
+private:
+    std::vector<bool> m_free;
+    std::list<unsigned int> m_order;
+    std::vector<std::list<unsigned int>::iterator> m_at;
+    unsigned int m_unlinkedFrom = ~0u;
+};
+
+size_t ResidentPagesBetween(const void *begin, const void *end)
+{
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    // Only the whole pages strictly inside: the edge pages are shared with entries in use.
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + page) & ~(page - 1);
+    const uintptr_t last = reinterpret_cast<uintptr_t>(end) & ~(page - 1);
+    if (last <= first)
+        return 0;
+    std::vector<unsigned char> resident((last - first) / page);
+    if (mincore(reinterpret_cast<void *>(first), last - first, resident.data()) != 0)
+        return SIZE_MAX;
+    size_t count = 0;
+    for (unsigned char r : resident)
+        count += r & 1;
+    return count;
+}
+
+// The free lists are linked as the pools fill, yet thousands of entries across many pages are
+// handed out exactly as from lists linked whole at start, and the pages no entry has reached stay
+// untouched.
+TEST_F(ScrVariableStore, PoolsLinkedAsTheyFillHandOutEntriesAsListsLinkedWhole)
+{
+    ObjectVariableValue *objects = gScrVarGlob[kServer].objectVariableValue;
+    ChildVariableValue *children = gScrVarGlob[kServer].childVariableValue;
+    const unsigned int objectSize = VARIABLELIST_PARENT_SIZE(kServer), childSize = VARIABLELIST_CHILD_SIZE(kServer);
+    // The pools' hints are not visible here: the first entries are taken before the models start.
+    std::vector<unsigned int> liveObjects{AllocObject(kServer)}, liveValues{AllocValue(kServer)};
+    unsigned int lastObject = liveObjects.back(), lastValue = liveValues.back(), seed = 777;
+    WholeFreeList objectList(
+        objectSize, [&](unsigned int id) { return IsObjectFree(kServer, id); },
+        [&](unsigned int id) { return objects[id].u.f.next; });
+    WholeFreeList childList(
+        childSize, [&](unsigned int id) { return IsChildFree(kServer, id); },
+        [&](unsigned int id) { return children[id].value.f.next; });
+    const auto next = [&seed](size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    // Up to 2,000 objects and 5,000 values (some 8 and 20 stretches of the lists), then down to
+    // a few and up again.
+    for (int step = 0; step < 32000; ++step) {
+        const size_t target = step < 10000 ? 5000 : step < 20000 ? 20 : 3000;
+        const bool make = liveValues.size() < target ? next(5) != 0 : next(5) == 0;
+        if (make || liveValues.size() < 2) {
+            if (liveObjects.size() * 5 < liveValues.size() * 2) {
+                const unsigned int want = objectList.Take(lastObject);
+                lastObject = AllocObject(kServer);
+                ASSERT_EQ(lastObject, want) << "step " << step;
+                liveObjects.push_back(lastObject);
+            }
+            const unsigned int want = childList.Take(lastValue);
+            lastValue = AllocValue(kServer);
+            ASSERT_EQ(lastValue, want) << "step " << step;
+            liveValues.push_back(lastValue);
+        } else {
+            const size_t j = next(liveValues.size());
+            FreeValue(kServer, liveValues[j]);
+            childList.Give(liveValues[j]);
+            liveValues.erase(liveValues.begin() + static_cast<std::ptrdiff_t>(j));
+            if (liveObjects.size() > 1 && next(5) < 2) {
+                const size_t i = next(liveObjects.size());
+                Scr_RemoveRefToObject(kServer, liveObjects[i]);
+                objectList.Give(liveObjects[i]);
+                liveObjects.erase(liveObjects.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+    for (unsigned int id : liveObjects)
+        Scr_RemoveRefToObject(kServer, id);
+    for (unsigned int id : liveValues)
+        FreeValue(kServer, id);
+
+    // What the lists have not reached is free, unlinked and not resident.
+    const WholeFreeList objectsAfter(
+        objectSize, [&](unsigned int id) { return IsObjectFree(kServer, id); },
+        [&](unsigned int id) { return objects[id].u.f.next; });
+    const WholeFreeList childrenAfter(
+        childSize, [&](unsigned int id) { return IsChildFree(kServer, id); },
+        [&](unsigned int id) { return children[id].value.f.next; });
+    EXPECT_GE(childrenAfter.UnlinkedFrom(), 5000u);
+    EXPECT_GE(objectsAfter.UnlinkedFrom(), 1500u);
+    if (childrenAfter.UnlinkedFrom() < childSize) {
+        EXPECT_EQ(ResidentPagesBetween(&children[childrenAfter.UnlinkedFrom()], &children[childSize]), 0u);
+    }
+    if (objectsAfter.UnlinkedFrom() < objectSize) {
+        EXPECT_EQ(ResidentPagesBetween(&objects[objectsAfter.UnlinkedFrom()], &objects[objectSize]), 0u);
+    }
 }
 
 TEST_F(ScrVariableStore, IntegerKeyRangeDependsOnTheInstance)

@@ -622,6 +622,40 @@ TEST_F(JqQueue, DeepQueuesOfMixedBatchesEachRunOnceAndEveryCounterEndsAtZero)
     EXPECT_EQ(jqGetDefaultQueue()->QueuedBatchCount.load(), 0);
 }
 
+// A producer that adds its batches one call each, fast enough that the queue stays short: the
+// workers wait for a few to gather and take short runs that cross stretches of two modules, with
+// and without a group, some batches requeued. Every batch runs once and every counter ends at 0.
+TEST_F(JqQueue, BatchesAddedOneByOneAreTakenInShortRunsAndEachRunOnce)
+{
+    StartWithMask(0x7C);
+    for (std::atomic<uint8_t> &seen : g_seen)
+        seen.store(0);
+    g_seenTwice.store(0);
+    jqModule plain = {"test_short_plain", 0, SeenBatch, 0, {}};
+    jqModule requeued = {"test_short_requeue", 0, SeenAfterRequeuesBatch, 0, {}};
+    alignas(8) static jqBatchGroup group;
+    const int count = UnderThreadChecker() ? 600 : static_cast<int>(std::size(g_seen));
+    for (int i = 0; i < count; ++i) {
+        jqBatch batch = MakeBatch(i / 3 % 2 ? &requeued : &plain, i / 5 % 2 ? &group : nullptr);
+        const uint32_t params[2] = {static_cast<uint32_t>(i), i % 7 == 0 ? 1u : 0u};
+        jqAddBatchParams(&batch, nullptr, params, sizeof(params));
+        if (i % 1000 == 999)
+            jqWait(&group, 0, 0);
+    }
+    jqWait(nullptr, 0, 0);
+
+    int ran = 0;
+    for (int i = 0; i < count; ++i)
+        ran += g_seen[i].load();
+    EXPECT_EQ(ran, count);
+    EXPECT_EQ(g_seenTwice.load(), 0);
+    for (jqBatchGroup *counts : {&plain.Group, &requeued.Group, &group}) {
+        EXPECT_EQ(jqGetQueuedBatchCount(counts), 0);
+        EXPECT_EQ(jqGetExecutingBatchCount(counts), 0);
+    }
+    EXPECT_EQ(jqGetDefaultQueue()->QueuedBatchCount.load(), 0);
+}
+
 // The queue on its own: every pushed batch is popped exactly once, in order per producer.
 TEST(JqLockFreeQueue, ConcurrentPushAndPopLoseNothing)
 {

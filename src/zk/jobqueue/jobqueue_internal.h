@@ -21,10 +21,15 @@
 // Idle workers that spin at once; the others sleep.
 #define JQ_MAX_SPINNERS 2
 // Most batches a worker thread takes from a shared queue in one step, and the share of a queue's
-// batches it leaves to the others: it takes a run only while the queue holds at least
-// JQ_TAKE_RUN_SHARE runs per worker.
+// batches it leaves to the others: a run is at most 1 / (JQ_TAKE_RUN_SHARE x workers) of what
+// the queue holds.
 #define JQ_TAKE_RUN_MAX 8
 #define JQ_TAKE_RUN_SHARE 2
+// A worker that finds fewer than JQ_GATHER_BELOW batches per worker in a shared queue waits this
+// many pause instructions (a few microseconds) before it takes: while a producer adds batches one
+// by one, they gather meanwhile and are taken in runs.
+#define JQ_GATHER_BELOW 16
+#define JQ_GATHER_PAUSES 256
 // Most pause instructions a taker waits after losing a swap at a queue's head.
 #define JQ_POP_BACKOFF_MAX 64
 // Looks that find batches queued but none to take before a worker yields its core.

@@ -155,9 +155,17 @@ static int jqTakeWorkerBatches(jqWorker *worker, bool *defaultAllowed, jqBatch *
     }
     for (int i = 0; i < worker->NumQueues; ++i) {
         jqQueue *queue = worker->Queues[i];
-        int want = queue->QueuedBatchCount.load() / (JQ_TAKE_RUN_SHARE * JQ_TAKE_RUN_MAX * jqNWorkers);
-        want = want > 1 ? JQ_TAKE_RUN_MAX : 0;
-        if (want) {
+        int32_t queued = queue->QueuedBatchCount.load();
+        if (queued > 0 && queued < JQ_GATHER_BELOW * jqNWorkers) {
+            // Few queued: while a producer adds more, a short wait lets them gather, so that the
+            // workers take runs and keep off the producer's lines between its adds.
+            for (int p = 0; p < JQ_GATHER_PAUSES; ++p)
+                _mm_pause();
+            queued = queue->QueuedBatchCount.load();
+        }
+        int want = queued / (JQ_TAKE_RUN_SHARE * jqNWorkers);
+        want = want > JQ_TAKE_RUN_MAX ? JQ_TAKE_RUN_MAX : want;
+        if (want > 1) {
             const int count = jqQueuePopRun(queue, batches, want);
             if (count > 0) {
                 // Counted a stretch of one module and group at a time: mostly the whole run.
