@@ -217,8 +217,6 @@ static bool CL_DrawViews(bool *issuedBetween)
             if (!CL_LocalClient_IsActive(i))
                 continue;
             if (anyDrawn) {
-                if (rg.inFrame)
-                    R_AddCmdEndOfList();
                 R_IssueRenderCommands(*issuedBetween ? 0 : 1);
                 *issuedBetween = true;
             }
@@ -259,6 +257,7 @@ bool CL_CGameRendering(int localClientNum)
     if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE)
         return false;
     R_SetViewCmdsEnd();
+    R_BeginViewCmds();
     const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     const int serverTime = cl ? cl->serverTime : 0;
     // The scripted extra cameras take turns once per rendered frame, before anything asks of them.
@@ -275,9 +274,8 @@ bool CL_CGameRendering(int localClientNum)
     R_QueueAddDrawCalls();
     if (Key_IsCatcherActive(localClientNum, CATCH_UI))
         UI_Refresh(localClientNum);
-    // The view's list is closed only where it is issued on its own (before the next view): the
-    // back end runs the frame's list from its start to the first end, so an end here would cut
-    // off the 2-D pass that follows the last view.
+    // The view's own commands end here; its view runs them and the frame's pass goes past them.
+    R_EndViewCmds();
     return true;
 }
 

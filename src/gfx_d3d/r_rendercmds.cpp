@@ -158,12 +158,20 @@ static void R_ApplyPolygonOffsetBias()
     }
 }
 
+namespace {
+// Where the client's view being drawn began its commands (-1: none open) and how many views the
+// frame had then.
+int s_viewCmdsStart = -1;
+int s_viewCmdsViewCount;
+} // namespace
+
 void R_BeginFrame()
 {
     if (!rg.registered)
         return;
     ASSERT(!rg.inFrame);
     rg.inFrame = true;
+    s_viewCmdsStart = -1;
     R_UI3D_BeginFrame();
     if (Sys_IsMainThread())
         R_UpdateLodOverrides();
@@ -385,6 +393,36 @@ void R_SetViewCmdsEnd()
 void R_ClearViewCmdsEnd()
 {
     s_viewInfo[frontEndDataOut->viewInfoIndex].cmdsEnd = nullptr;
+}
+
+void R_BeginViewCmds()
+{
+    s_viewCmdsStart = -1;
+    if (!rg.inFrame || !s_cmdList || !s_cmdList->cmds)
+        return;
+    s_viewCmdsStart = s_cmdList->usedTotal;
+    s_viewCmdsViewCount = rg.viewInfoCount;
+}
+
+void R_EndViewCmds()
+{
+    const int start = s_viewCmdsStart;
+    s_viewCmdsStart = -1;
+    if (start < 0 || !rg.inFrame || !s_cmdList || !frontEndDataOut || !frontEndDataOut->viewInfo)
+        return;
+    // The client's own view (an extra camera's is not composited). A client game that drew none
+    // has no view pass to run its commands: they stay in the frame's main pass.
+    const int count = rg.viewInfoCount < GFX_MAX_CLIENT_VIEWS ? rg.viewInfoCount : GFX_MAX_CLIENT_VIEWS;
+    GfxViewInfo *view = nullptr;
+    for (int v = s_viewCmdsViewCount; v < count && !view; ++v) {
+        if (!frontEndDataOut->viewInfo[v].isExtraCam)
+            view = &frontEndDataOut->viewInfo[v];
+    }
+    if (!view)
+        return;
+    R_AddCmdEndOfList();
+    if (s_cmdList->lastCmd)
+        view->renderCmds = s_cmdList->cmds + start;
 }
 
 void R_MarkUiCmdsStart()

@@ -405,6 +405,12 @@ void R_SetRemoteScreenUpdateInGame(bool enable);
 bool R_IsRemoteScreenUpdateActive();
 void R_SetViewCmdsEnd();
 void R_ClearViewCmdsEnd();
+// A client view's own commands: begun where the view's commands start and ended, after the client
+// game drew it, by an end marker; the first view the client game made in between runs them over
+// its composite, and the frame's main pass passes over them. Without a view made they stay in the
+// main pass, unmarked.
+void R_BeginViewCmds();
+void R_EndViewCmds();
 void R_MarkUiCmdsStart();
 void R_MarkUiCmdsEnd();
 GfxViewParms *R_AllocViewParms();
