@@ -33,6 +33,7 @@
 #include "client/cl_parse.h"
 #include "gfx_d3d/r_add_staticmodel.h"
 #include "gfx_d3d/r_buffers.h"
+#include "universal/memtrack.h"
 #include "client/cl_snapshot.h"
 #include "client/cl_cgame.h"
 #include "client/cl_cgame_servercmds.h"
@@ -723,6 +724,8 @@ void CL_ShutdownCGame(int localClientNum)
     if (CL_GetLocalClientState(localClientNum)->flags & LCF_CGAME_INIT_CALLED) {
         CG_Shutdown(localClientNum);
         CL_LocalClient_ClearFlags(localClientNum, LCF_CGAME_INIT_CALLED | LCF_CGAME_INITIALIZED);
+        R_ReleaseClientGameBuffers();
+        MemTrack_ResetCategory(TRACK_CLIENT);
     } else {
         ASSERT(!CL_LocalClient_IsCGameInitialized(localClientNum));
     }
