@@ -33,6 +33,7 @@
 #include "client/cl_parse.h"
 #include "gfx_d3d/r_add_staticmodel.h"
 #include "gfx_d3d/r_buffers.h"
+#include "live/live_client_map.h"
 #include "universal/memtrack.h"
 #include "client/cl_snapshot.h"
 #include "client/cl_cgame.h"
@@ -231,6 +232,7 @@ void CL_InitCGame(int localClientNum)
     Com_TouchMemory();
     Con_ClearGameWindows(localClientNum);
     Con_InitGameMsgChannels();
+    Live_OnClientMapStart();
     R_EndRemoteScreenUpdate();
     // After the loading-screen bracket: a hunk-usage file error ends the start-up.
     if (!CL_UsesFastFiles())
