@@ -163,6 +163,9 @@ namespace {
 // frame had then.
 int s_viewCmdsStart = -1;
 int s_viewCmdsViewCount;
+// The frame's off-screen section starts (byte offsets into the list).
+int s_offscreenStarts[GFX_OFFSCREEN_SECTION_LIMIT];
+int s_offscreenCount;
 } // namespace
 
 void R_BeginFrame()
@@ -172,6 +175,7 @@ void R_BeginFrame()
     ASSERT(!rg.inFrame);
     rg.inFrame = true;
     s_viewCmdsStart = -1;
+    s_offscreenCount = 0;
     R_UI3D_BeginFrame();
     if (Sys_IsMainThread())
         R_UpdateLodOverrides();
@@ -240,6 +244,7 @@ void R_IssueRenderCommands(uint32_t flags)
         R_SyncRenderThread();
     R_RecordSkinnedCacheStats();
     R_UI3D_CopyToBackEnd(&frontEndDataOut->ui3d);
+    R_CopyOffscreenCmdsToBackEnd(frontEndDataOut);
     // With a device the back end executes the list and presents; without one (the dedicated
     // server) the frame is consumed here.
     if (dx.context) {
@@ -393,6 +398,21 @@ void R_SetViewCmdsEnd()
 void R_ClearViewCmdsEnd()
 {
     s_viewInfo[frontEndDataOut->viewInfoIndex].cmdsEnd = nullptr;
+}
+
+void R_CopyOffscreenCmdsToBackEnd(GfxBackEndData *data)
+{
+    data->offscreenCmdCount = s_offscreenCount;
+    for (int i = 0; i < s_offscreenCount; ++i)
+        data->offscreenCmds[i] = s_frontEndCmds.cmds + s_offscreenStarts[i];
+}
+
+bool R_MarkOffscreenCommandStart()
+{
+    if (!rg.inFrame || !s_cmdList || !s_cmdList->cmds || s_offscreenCount >= GFX_OFFSCREEN_SECTION_LIMIT)
+        return false;
+    s_offscreenStarts[s_offscreenCount++] = s_cmdList->usedTotal;
+    return true;
 }
 
 void R_BeginViewCmds()

@@ -327,23 +327,29 @@ int RB_FrameCmdPieces(const GfxBackEndData *data, RbCmdPiece *pieces)
         return 0;
     const uint8_t *base = data->commands->cmds;
     const int size = RB_CmdListBytes(data->commands);
-    // The views' own commands in the list, by where they start.
-    int starts[GFX_MAX_CLIENT_VIEWS];
-    int views[GFX_MAX_CLIENT_VIEWS];
+    // The views' own commands and the off-screen sections in the list, by where they start.
+    constexpr int kSlots = static_cast<int>(GFX_MAX_CLIENT_VIEWS) + static_cast<int>(GFX_OFFSCREEN_SECTION_LIMIT);
+    int starts[kSlots];
+    int views[kSlots];
     int viewCount = 0;
-    const int count = data->viewInfo ? std::min<int>(data->viewInfoCount, GFX_MAX_CLIENT_VIEWS) : 0;
-    for (int v = 0; v < count; ++v) {
-        const auto *cmds = static_cast<const uint8_t *>(data->viewInfo[v].renderCmds);
+    const auto add = [&](const void *at, int view) {
+        const auto *cmds = static_cast<const uint8_t *>(at);
         if (!cmds || cmds < base || cmds >= base + size || ((cmds - base) & 3))
-            continue;
+            return;
         int i = viewCount++;
         for (; i > 0 && starts[i - 1] > cmds - base; --i) {
             starts[i] = starts[i - 1];
             views[i] = views[i - 1];
         }
         starts[i] = static_cast<int>(cmds - base);
-        views[i] = v;
-    }
+        views[i] = view;
+    };
+    const int count = data->viewInfo ? std::min<int>(data->viewInfoCount, GFX_MAX_CLIENT_VIEWS) : 0;
+    for (int v = 0; v < count; ++v)
+        add(data->viewInfo[v].renderCmds, v);
+    const int offscreen = std::clamp<int>(data->offscreenCmdCount, 0, GFX_OFFSCREEN_SECTION_LIMIT);
+    for (int i = 0; i < offscreen; ++i)
+        add(data->offscreenCmds[i], RB_CMD_PIECE_OFFSCREEN);
     int pieceCount = 0;
     int at = 0;
     for (int i = 0; i < viewCount; ++i) {
@@ -351,13 +357,13 @@ int RB_FrameCmdPieces(const GfxBackEndData *data, RbCmdPiece *pieces)
         if (starts[i] < at)
             continue;
         if (starts[i] > at)
-            pieces[pieceCount++] = {base + at, starts[i] - at, -1};
+            pieces[pieceCount++] = {base + at, starts[i] - at, RB_CMD_PIECE_MAIN};
         const int bytes = RB_ViewCmdsBytes(base + starts[i], size - starts[i]);
         pieces[pieceCount++] = {base + starts[i], bytes, views[i]};
         at = starts[i] + bytes;
     }
     if (at < size)
-        pieces[pieceCount++] = {base + at, size - at, -1};
+        pieces[pieceCount++] = {base + at, size - at, RB_CMD_PIECE_MAIN};
     return pieceCount;
 }
 
@@ -470,11 +476,12 @@ void RB_CallExecuteRenderCommands()
                 R_SetCodeConstantFromVec4(&gfxCmdBufSourceState, kConstQrCode0 + i, data->qrCodes[i]);
         }
         // The main pass runs to the list's real end: the views' own commands, each closed by its
-        // end marker, were run by their views' passes and are passed over.
+        // end marker, were run by their views' passes and are passed over; each off-screen
+        // section runs on its own, in its place.
         RbCmdPiece pieces[RB_CMD_PIECE_MAX];
         const int pieceCount = RB_FrameCmdPieces(data, pieces);
         for (int i = 0; i < pieceCount; ++i) {
-            if (pieces[i].view < 0)
+            if (pieces[i].view == RB_CMD_PIECE_MAIN || pieces[i].view == RB_CMD_PIECE_OFFSCREEN)
                 RB_ExecuteRenderCommandsLoop(pieces[i].cmds, nullptr, pieces[i].byteCount);
         }
         R_GPU_DrawTimers();

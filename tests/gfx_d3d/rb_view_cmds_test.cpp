@@ -36,6 +36,13 @@ protected:
         rgp.world = nullptr;
         RbFrameTest::TearDown();
     }
+    // An off-screen section, as the emblem work queues its commands ahead of the views.
+    void Offscreen(const Material *material)
+    {
+        ASSERT_TRUE(R_MarkOffscreenCommandStart());
+        Pic(material);
+        R_AddCmdEndOfList();
+    }
     void Pic(const Material *material)
     {
         static const float kWhite[4] = {1, 1, 1, 1};
@@ -58,6 +65,7 @@ protected:
         m_data.commands = &s_frontEndCmds;
         m_data.viewInfo = s_viewInfo;
         m_data.viewInfoCount = views;
+        R_CopyOffscreenCmdsToBackEnd(&m_data);
         RB_BeginBackEndFrame(&m_data);
         RB_CallExecuteRenderCommands();
         RB_EndFrame(m_data.issueFlags);
@@ -71,6 +79,7 @@ TEST_F(ViewCmdsTest, TwoClientViewsAndTheScreenPassAllRunOnce)
     const Material *second = Unlit("view_second");
     const Material *screen = Unlit("screen_pic");
     const Material *console = Unlit("console_pic");
+    const Material *emblem = Unlit("emblem_pic");
     const struct {
         bool firstMadeView;
         bool secondMadeView;
@@ -79,6 +88,7 @@ TEST_F(ViewCmdsTest, TwoClientViewsAndTheScreenPassAllRunOnce)
     for (const auto &c : cases) {
         frontEndDataOut->viewInfoCount = 0;
         rg.viewInfoCount = 0;
+        Offscreen(emblem);
         ClientView(first, c.firstMadeView);
         ClientView(second, c.secondMadeView);
         Pic(screen);
@@ -90,8 +100,8 @@ TEST_F(ViewCmdsTest, TwoClientViewsAndTheScreenPassAllRunOnce)
         const int draws = Draws();
         RunFrame();
         // Each picture is drawn once: a view's own commands are not run again by the main pass,
-        // and neither view's end marker stops the passes after it.
-        EXPECT_EQ(Draws() - draws, 4) << c.firstMadeView << c.secondMadeView;
+        // and no section's end marker stops the passes after it.
+        EXPECT_EQ(Draws() - draws, 5) << c.firstMadeView << c.secondMadeView;
         for (GfxViewInfo &view : s_viewInfo)
             view = {};
         R_BeginFrame();
@@ -101,29 +111,31 @@ TEST_F(ViewCmdsTest, TwoClientViewsAndTheScreenPassAllRunOnce)
 TEST_F(ViewCmdsTest, TheFramesPiecesFollowTheViewsLists)
 {
     const Material *pic = Unlit("piece_pic");
-    Pic(pic); // before any view, as the off-screen work queues its commands
+    Offscreen(pic);
+    Pic(pic); // before any view
     ClientView(pic, true);
     ClientView(pic, true);
     Pic(pic);
     m_data.commands = &s_frontEndCmds;
     m_data.viewInfo = s_viewInfo;
     m_data.viewInfoCount = frontEndDataOut->viewInfoCount;
+    R_CopyOffscreenCmdsToBackEnd(&m_data);
     RbCmdPiece pieces[RB_CMD_PIECE_MAX];
     const int count = RB_FrameCmdPieces(&m_data, pieces);
-    ASSERT_EQ(count, 4);
-    const int expectedViews[] = {-1, 0, 1, -1};
+    ASSERT_EQ(count, 5);
+    const int expectedViews[] = {RB_CMD_PIECE_OFFSCREEN, RB_CMD_PIECE_MAIN, 0, 1, RB_CMD_PIECE_MAIN};
     for (int i = 0; i < count; ++i)
         EXPECT_EQ(pieces[i].view, expectedViews[i]) << i;
     for (int i = 0; i + 1 < count; ++i)
         EXPECT_EQ(static_cast<const uint8_t *>(pieces[i].cmds) + pieces[i].byteCount, pieces[i + 1].cmds)
             << "the pieces follow each other, " << i;
-    EXPECT_EQ(s_viewInfo[1].renderCmds, pieces[2].cmds);
+    EXPECT_EQ(s_viewInfo[1].renderCmds, pieces[3].cmds);
     // A view list that points into another view's, or outside the list, is no piece.
-    s_viewInfo[1].renderCmds = static_cast<const uint8_t *>(pieces[1].cmds) + 4;
-    EXPECT_EQ(RB_FrameCmdPieces(&m_data, pieces), 3);
+    s_viewInfo[1].renderCmds = static_cast<const uint8_t *>(pieces[2].cmds) + 4;
+    EXPECT_EQ(RB_FrameCmdPieces(&m_data, pieces), 4);
     const uint8_t outside[8] = {};
     s_viewInfo[1].renderCmds = outside;
-    EXPECT_EQ(RB_FrameCmdPieces(&m_data, pieces), 3);
+    EXPECT_EQ(RB_FrameCmdPieces(&m_data, pieces), 4);
 }
 
 } // namespace
