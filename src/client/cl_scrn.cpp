@@ -186,9 +186,9 @@ static void CL_BeginSoundFrame()
         master = 0.0f;
     const int presets = profile ? GamerProfile_GetIntByName("snd_menu_presets", controller) : 0;
     const bool hearingImpaired = profile && GamerProfile_GetIntByName("snd_menu_hearing_impaired", controller) != 0;
-    // The client game keeps no mature-content switch or sound clocks of its own yet: content is
-    // shown and the clocks are 0.
-    SND_BeginFrame(true, paused, Com_GetTotalTimeScale(), 0, 0,
+    // The mature-content switch is the profile's global one; the client game keeps no sound
+    // clocks of its own yet, so the clocks are 0.
+    SND_BeginFrame(GamerProfile_GetGlobalBool(PROFILE_CG_MATURE), paused, Com_GetTotalTimeScale(), 0, 0,
                    CL_ProfileFloat("snd_menu_voice", controller, profile, 1.0f),
                    CL_ProfileFloat("snd_menu_music", controller, profile, 1.0f),
                    CL_ProfileFloat("snd_menu_sfx", controller, profile, 1.0f), master,
