@@ -176,6 +176,9 @@ void R_BeginFrame()
     rg.inFrame = true;
     s_viewCmdsStart = -1;
     s_offscreenCount = 0;
+    // The sections of the frame before point into the list this frame writes over.
+    for (GfxViewInfo &view : s_viewInfo)
+        view.renderCmds = nullptr;
     R_UI3D_BeginFrame();
     if (Sys_IsMainThread())
         R_UpdateLodOverrides();
@@ -295,6 +298,7 @@ void R_ToggleSmpFrame()
     data->viewParmCount = 0;
     data->uiCmdsStart = nullptr;
     data->uiCmdsEnd = nullptr;
+    data->offscreenCmdCount = 0;
     data->issueFlags = 0;
     data->frameViewCount = R_GetFrameViewCount();
     R_ResetSceneFrameData();
