@@ -418,6 +418,7 @@ void R_ClearViewCmdsEnd();
 // its composite, and the frame's main pass passes over them. Without a view made they stay in the
 // main pass, unmarked.
 void R_BeginViewCmds();
+void R_EndViewCmds();
 // The start of an off-screen section at the list's current end; the caller closes it with
 // R_AddCmdEndOfList. The back end runs each section on its own, and the main pass passes over it.
 // False when no section was begun (outside a frame, or the frame holds its most): the caller's
@@ -425,7 +426,6 @@ void R_BeginViewCmds();
 bool R_MarkOffscreenCommandStart();
 // The frame's off-screen sections into the data the back end runs (done by the issue).
 void R_CopyOffscreenCmdsToBackEnd(GfxBackEndData *data);
-void R_EndViewCmds();
 void R_MarkUiCmdsStart();
 void R_MarkUiCmdsEnd();
 GfxViewParms *R_AllocViewParms();
