@@ -33,6 +33,8 @@
 #include "client/cl_parse.h"
 #include "gfx_d3d/r_add_staticmodel.h"
 #include "gfx_d3d/r_buffers.h"
+#include "live/live_client_map.h"
+#include "universal/memtrack.h"
 #include "client/cl_snapshot.h"
 #include "client/cl_cgame.h"
 #include "client/cl_cgame_servercmds.h"
@@ -230,6 +232,7 @@ void CL_InitCGame(int localClientNum)
     Com_TouchMemory();
     Con_ClearGameWindows(localClientNum);
     Con_InitGameMsgChannels();
+    Live_OnClientMapStart();
     R_EndRemoteScreenUpdate();
     // After the loading-screen bracket: a hunk-usage file error ends the start-up.
     if (!CL_UsesFastFiles())
@@ -723,6 +726,8 @@ void CL_ShutdownCGame(int localClientNum)
     if (CL_GetLocalClientState(localClientNum)->flags & LCF_CGAME_INIT_CALLED) {
         CG_Shutdown(localClientNum);
         CL_LocalClient_ClearFlags(localClientNum, LCF_CGAME_INIT_CALLED | LCF_CGAME_INITIALIZED);
+        R_ReleaseClientGameBuffers();
+        MemTrack_ResetCategory(TRACK_CLIENT);
     } else {
         ASSERT(!CL_LocalClient_IsCGameInitialized(localClientNum));
     }

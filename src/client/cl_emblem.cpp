@@ -34,22 +34,28 @@ bool FencePassed()
     return hr == S_OK && result != 0;
 }
 
-// The off-screen commands go first in the frame's one list, which the frame's own end closes.
+// Each job's commands are an off-screen section of the frame's list, closed by its own end.
 void QueueCopy(EmblemCompositeJob *job)
 {
     ASSERT_MSG(job->renderImage != nullptr, "(job->renderImage != 0)");
     ASSERT_MSG(job->resultImage != nullptr, "(job->resultImage != 0)");
     job->state = EMBLEM_JOB_COPYING;
+    const bool section = R_MarkOffscreenCommandStart();
     R_AddCmdCopyImageGenMip(CL_EmblemCopyCallback, job->resultImage, job);
+    if (section)
+        R_AddCmdEndOfList();
 }
 
 void QueueRender(EmblemCompositeJob *job)
 {
     job->state = EMBLEM_JOB_RENDERING;
     static const float kClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const bool section = R_MarkOffscreenCommandStart();
     R_AddCmdProjectionSet();
     R_AddCmdClearScreen(R_CLEAR_COLOR, kClear, 0.0f, 0);
     R_AddCmdResolveComposite(CL_EmblemRenderCallback);
+    if (section)
+        R_AddCmdEndOfList();
 }
 
 // One job of the GPU stages; whether the composite target is taken.

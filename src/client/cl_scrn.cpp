@@ -186,9 +186,9 @@ static void CL_BeginSoundFrame()
         master = 0.0f;
     const int presets = profile ? GamerProfile_GetIntByName("snd_menu_presets", controller) : 0;
     const bool hearingImpaired = profile && GamerProfile_GetIntByName("snd_menu_hearing_impaired", controller) != 0;
-    // The client game keeps no mature-content switch or sound clocks of its own yet: content is
-    // shown and the clocks are 0.
-    SND_BeginFrame(true, paused, Com_GetTotalTimeScale(), 0, 0,
+    // The mature-content switch is the profile's global one; the client game keeps no sound
+    // clocks of its own yet, so the clocks are 0.
+    SND_BeginFrame(GamerProfile_GetGlobalBool(PROFILE_CG_MATURE), paused, Com_GetTotalTimeScale(), 0, 0,
                    CL_ProfileFloat("snd_menu_voice", controller, profile, 1.0f),
                    CL_ProfileFloat("snd_menu_music", controller, profile, 1.0f),
                    CL_ProfileFloat("snd_menu_sfx", controller, profile, 1.0f), master,
@@ -217,8 +217,6 @@ static bool CL_DrawViews(bool *issuedBetween)
             if (!CL_LocalClient_IsActive(i))
                 continue;
             if (anyDrawn) {
-                if (rg.inFrame)
-                    R_AddCmdEndOfList();
                 R_IssueRenderCommands(*issuedBetween ? 0 : 1);
                 *issuedBetween = true;
             }
@@ -259,6 +257,7 @@ bool CL_CGameRendering(int localClientNum)
     if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE)
         return false;
     R_SetViewCmdsEnd();
+    R_BeginViewCmds();
     const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     const int serverTime = cl ? cl->serverTime : 0;
     // The scripted extra cameras take turns once per rendered frame, before anything asks of them.
@@ -275,9 +274,8 @@ bool CL_CGameRendering(int localClientNum)
     R_QueueAddDrawCalls();
     if (Key_IsCatcherActive(localClientNum, CATCH_UI))
         UI_Refresh(localClientNum);
-    // The view's list is closed only where it is issued on its own (before the next view): the
-    // back end runs the frame's list from its start to the first end, so an end here would cut
-    // off the 2-D pass that follows the last view.
+    // The view's own commands end here; its view runs them and the frame's pass goes past them.
+    R_EndViewCmds();
     return true;
 }
 

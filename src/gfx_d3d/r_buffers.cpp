@@ -118,6 +118,11 @@ void R_ReleaseSkinnedCacheVbPool()
     }
 }
 
+void R_ReleaseClientGameBuffers()
+{
+    R_ReleaseSkinnedCacheVbPool();
+}
+
 void R_CreateSkinnedCacheVbPool(const SkinnedVerts *asset)
 {
     // The count comes from the level's fast file.

@@ -54,6 +54,9 @@ void R_ShutdownSkinnedCacheVbPool();
 void R_CreateSkinnedCacheVbPool(const SkinnedVerts *asset);
 // The cache's release, also of buffers made where no device was loaded.
 void R_ReleaseSkinnedCacheVbPool();
+// At the client game's shutdown: the buffers made for it at its start (the skinned-vertex cache
+// pool) are released; the next start makes them again for its level.
+void R_ReleaseClientGameBuffers();
 void R_FreeStaticVertexBuffer(ID3D11Buffer *handle);
 void R_FreeStaticIndexBuffer(ID3D11Buffer *handle);
 void *R_LockVertexBuffer(ID3D11DeviceContext *context, ID3D11Buffer *handle, int offset, int size, int lockFlags);

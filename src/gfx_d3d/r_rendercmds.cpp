@@ -158,12 +158,27 @@ static void R_ApplyPolygonOffsetBias()
     }
 }
 
+namespace {
+// Where the client's view being drawn began its commands (-1: none open) and how many views the
+// frame had then.
+int s_viewCmdsStart = -1;
+int s_viewCmdsViewCount;
+// The frame's off-screen section starts (byte offsets into the list).
+int s_offscreenStarts[GFX_OFFSCREEN_SECTION_LIMIT];
+int s_offscreenCount;
+} // namespace
+
 void R_BeginFrame()
 {
     if (!rg.registered)
         return;
     ASSERT(!rg.inFrame);
     rg.inFrame = true;
+    s_viewCmdsStart = -1;
+    s_offscreenCount = 0;
+    // The sections of the frame before point into the list this frame writes over.
+    for (GfxViewInfo &view : s_viewInfo)
+        view.renderCmds = nullptr;
     R_UI3D_BeginFrame();
     if (Sys_IsMainThread())
         R_UpdateLodOverrides();
@@ -232,6 +247,7 @@ void R_IssueRenderCommands(uint32_t flags)
         R_SyncRenderThread();
     R_RecordSkinnedCacheStats();
     R_UI3D_CopyToBackEnd(&frontEndDataOut->ui3d);
+    R_CopyOffscreenCmdsToBackEnd(frontEndDataOut);
     // With a device the back end executes the list and presents; without one (the dedicated
     // server) the frame is consumed here.
     if (dx.context) {
@@ -282,6 +298,7 @@ void R_ToggleSmpFrame()
     data->viewParmCount = 0;
     data->uiCmdsStart = nullptr;
     data->uiCmdsEnd = nullptr;
+    data->offscreenCmdCount = 0;
     data->issueFlags = 0;
     data->frameViewCount = R_GetFrameViewCount();
     R_ResetSceneFrameData();
@@ -385,6 +402,51 @@ void R_SetViewCmdsEnd()
 void R_ClearViewCmdsEnd()
 {
     s_viewInfo[frontEndDataOut->viewInfoIndex].cmdsEnd = nullptr;
+}
+
+void R_CopyOffscreenCmdsToBackEnd(GfxBackEndData *data)
+{
+    data->offscreenCmdCount = s_offscreenCount;
+    for (int i = 0; i < s_offscreenCount; ++i)
+        data->offscreenCmds[i] = s_frontEndCmds.cmds + s_offscreenStarts[i];
+}
+
+bool R_MarkOffscreenCommandStart()
+{
+    if (!rg.inFrame || !s_cmdList || !s_cmdList->cmds || s_offscreenCount >= GFX_OFFSCREEN_SECTION_LIMIT)
+        return false;
+    s_offscreenStarts[s_offscreenCount++] = s_cmdList->usedTotal;
+    return true;
+}
+
+void R_BeginViewCmds()
+{
+    s_viewCmdsStart = -1;
+    if (!rg.inFrame || !s_cmdList || !s_cmdList->cmds)
+        return;
+    s_viewCmdsStart = s_cmdList->usedTotal;
+    s_viewCmdsViewCount = rg.viewInfoCount;
+}
+
+void R_EndViewCmds()
+{
+    const int start = s_viewCmdsStart;
+    s_viewCmdsStart = -1;
+    if (start < 0 || !rg.inFrame || !s_cmdList || !frontEndDataOut || !frontEndDataOut->viewInfo)
+        return;
+    // The client's own view (an extra camera's is not composited). A client game that drew none
+    // has no view pass to run its commands: they stay in the frame's main pass.
+    const int count = rg.viewInfoCount < GFX_MAX_CLIENT_VIEWS ? rg.viewInfoCount : GFX_MAX_CLIENT_VIEWS;
+    GfxViewInfo *view = nullptr;
+    for (int v = s_viewCmdsViewCount; v < count && !view; ++v) {
+        if (!frontEndDataOut->viewInfo[v].isExtraCam)
+            view = &frontEndDataOut->viewInfo[v];
+    }
+    if (!view)
+        return;
+    R_AddCmdEndOfList();
+    if (s_cmdList->lastCmd)
+        view->renderCmds = s_cmdList->cmds + start;
 }
 
 void R_MarkUiCmdsStart()

@@ -309,6 +309,11 @@ struct GfxBlendSaveScreenFlashedParam {
     uint8_t enabled;
 };
 
+enum : int {
+    // Off-screen sections a frame may hold; a further mark leaves its commands in the main pass.
+    GFX_OFFSCREEN_SECTION_LIMIT = 8,
+};
+
 struct GfxBackEndData {
     GfxCmdArray *commands;
     GfxViewInfo *viewInfo;
@@ -329,6 +334,9 @@ struct GfxBackEndData {
     int32_t frameViewCount;
     GfxCmdHeader *uiCmdsStart;
     GfxCmdHeader *uiCmdsEnd;
+    // The frame's off-screen sections, each closed by its own end marker, in list order.
+    const void *offscreenCmds[GFX_OFFSCREEN_SECTION_LIMIT];
+    int32_t offscreenCmdCount;
     // The views' merged draw lists (R_MergeAndEmitDrawSurfLists), the primary lights some view
     // shows this frame, and each view slot's chosen LOD of every static model.
     uint64_t drawSurfs[GFX_DRAWSURF_CAPACITY];
@@ -405,6 +413,19 @@ void R_SetRemoteScreenUpdateInGame(bool enable);
 bool R_IsRemoteScreenUpdateActive();
 void R_SetViewCmdsEnd();
 void R_ClearViewCmdsEnd();
+// A client view's own commands: begun where the view's commands start and ended, after the client
+// game drew it, by an end marker; the first view the client game made in between runs them over
+// its composite, and the frame's main pass passes over them. Without a view made they stay in the
+// main pass, unmarked.
+void R_BeginViewCmds();
+void R_EndViewCmds();
+// The start of an off-screen section at the list's current end; the caller closes it with
+// R_AddCmdEndOfList. The back end runs each section on its own, and the main pass passes over it.
+// False when no section was begun (outside a frame, or the frame holds its most): the caller's
+// commands then stay in the main pass and must not be closed.
+bool R_MarkOffscreenCommandStart();
+// The frame's off-screen sections into the data the back end runs (done by the issue).
+void R_CopyOffscreenCmdsToBackEnd(GfxBackEndData *data);
 void R_MarkUiCmdsStart();
 void R_MarkUiCmdsEnd();
 GfxViewParms *R_AllocViewParms();

@@ -491,6 +491,7 @@ GfxViewInfo *R_AllocViewInfo()
     frontEndDataOut->viewInfoIndex = index;
     GfxViewInfo *viewInfo = &frontEndDataOut->viewInfo[index];
     viewInfo->viewInfoIndex = index;
+    viewInfo->renderCmds = nullptr;
     return viewInfo;
 }
 

@@ -305,6 +305,68 @@ int RB_CmdListBytes(const GfxCmdArray *list)
     return list && list->cmds && list->byteSize > 0 ? list->byteSize : 0;
 }
 
+// The bytes of a view's own commands from `at`: up to and with their end marker, or all that is
+// left when a command breaks the walk first.
+static int RB_ViewCmdsBytes(const uint8_t *at, int left)
+{
+    int offset = 0;
+    while (left - offset >= static_cast<int>(sizeof(GfxCmdHeader))) {
+        const GfxCmdHeader *header = reinterpret_cast<const GfxCmdHeader *>(at + offset);
+        if (header->id == RC_END_OF_LIST)
+            return offset + static_cast<int>(sizeof(GfxCmdHeader));
+        if (header->byteCount < sizeof(GfxCmdHeader) || header->byteCount > left - offset)
+            break;
+        offset += header->byteCount;
+    }
+    return left;
+}
+
+int RB_FrameCmdPieces(const GfxBackEndData *data, RbCmdPiece *pieces)
+{
+    if (!data || !data->commands || !data->commands->cmds)
+        return 0;
+    const uint8_t *base = data->commands->cmds;
+    const int size = RB_CmdListBytes(data->commands);
+    // The views' own commands and the off-screen sections in the list, by where they start.
+    constexpr int kSlots = static_cast<int>(GFX_MAX_CLIENT_VIEWS) + static_cast<int>(GFX_OFFSCREEN_SECTION_LIMIT);
+    int starts[kSlots];
+    int views[kSlots];
+    int viewCount = 0;
+    const auto add = [&](const void *at, int view) {
+        const auto *cmds = static_cast<const uint8_t *>(at);
+        if (!cmds || cmds < base || cmds >= base + size || ((cmds - base) & 3))
+            return;
+        int i = viewCount++;
+        for (; i > 0 && starts[i - 1] > cmds - base; --i) {
+            starts[i] = starts[i - 1];
+            views[i] = views[i - 1];
+        }
+        starts[i] = static_cast<int>(cmds - base);
+        views[i] = view;
+    };
+    const int count = data->viewInfo ? std::min<int>(data->viewInfoCount, GFX_MAX_CLIENT_VIEWS) : 0;
+    for (int v = 0; v < count; ++v)
+        add(data->viewInfo[v].renderCmds, v);
+    const int offscreen = std::clamp<int>(data->offscreenCmdCount, 0, GFX_OFFSCREEN_SECTION_LIMIT);
+    for (int i = 0; i < offscreen; ++i)
+        add(data->offscreenCmds[i], RB_CMD_PIECE_OFFSCREEN);
+    int pieceCount = 0;
+    int at = 0;
+    for (int i = 0; i < viewCount; ++i) {
+        // Two views never share commands; a start inside the one before is not a list of its own.
+        if (starts[i] < at)
+            continue;
+        if (starts[i] > at)
+            pieces[pieceCount++] = {base + at, starts[i] - at, RB_CMD_PIECE_MAIN};
+        const int bytes = RB_ViewCmdsBytes(base + starts[i], size - starts[i]);
+        pieces[pieceCount++] = {base + starts[i], bytes, views[i]};
+        at = starts[i] + bytes;
+    }
+    if (at < size)
+        pieces[pieceCount++] = {base + at, size - at, RB_CMD_PIECE_MAIN};
+    return pieceCount;
+}
+
 void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window, int byteCount)
 {
     if (!cmds)
@@ -413,8 +475,15 @@ void RB_CallExecuteRenderCommands()
             for (int i = 0; i < GFX_QR_CODE_COUNT; ++i)
                 R_SetCodeConstantFromVec4(&gfxCmdBufSourceState, kConstQrCode0 + i, data->qrCodes[i]);
         }
-        if (data->commands && data->commands->cmds)
-            RB_ExecuteRenderCommandsLoop(data->commands->cmds, nullptr, RB_CmdListBytes(data->commands));
+        // The main pass runs to the list's real end: the views' own commands, each closed by its
+        // end marker, were run by their views' passes and are passed over; each off-screen
+        // section runs on its own, in its place.
+        RbCmdPiece pieces[RB_CMD_PIECE_MAX];
+        const int pieceCount = RB_FrameCmdPieces(data, pieces);
+        for (int i = 0; i < pieceCount; ++i) {
+            if (pieces[i].view == RB_CMD_PIECE_MAIN || pieces[i].view == RB_CMD_PIECE_OFFSCREEN)
+                RB_ExecuteRenderCommandsLoop(pieces[i].cmds, nullptr, pieces[i].byteCount);
+        }
         R_GPU_DrawTimers();
         FlushTess();
         R_ShutdownCmdBufState(&gfxCmdBufState);

@@ -90,6 +90,23 @@ void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window, int byteC
 // The bytes the loop may walk of a frame's list. The front end rewinds the array when its frame
 // ends (the bytes stay for the back end), so this is the buffer's size.
 int RB_CmdListBytes(const GfxCmdArray *list);
+// One stretch of a frame's list: a view's own commands (up to and with their end marker) or a
+// stretch of the frame's main pass between them.
+struct RbCmdPiece {
+    const void *cmds;
+    int byteCount;
+    int view; // the view whose commands these are; -1 for the main pass, -2 an off-screen section
+};
+enum : int {
+    RB_CMD_PIECE_MAIN = -1,
+    RB_CMD_PIECE_OFFSCREEN = -2,
+    // A stretch of the main pass before each view's list or off-screen section, one after the last.
+    RB_CMD_PIECE_MAX = 2 * (4 + GFX_OFFSCREEN_SECTION_LIMIT) + 1,
+};
+// The frame's list cut into its pieces, in list order: every view whose own commands lie in the
+// frame's list has them as a piece of its own, each off-screen section is one, and the main pass is
+// the rest. Returns the count.
+int RB_FrameCmdPieces(const GfxBackEndData *data, RbCmdPiece *pieces);
 void RB_CallExecuteRenderCommands();
 void RB_BeginBackEndFrame(GfxBackEndData *data);
 // Draws the frame's current 3-D view.

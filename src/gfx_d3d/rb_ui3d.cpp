@@ -67,7 +67,8 @@ void ClearRect(const int rect[4])
     RB_FlushTess();
 }
 
-void RenderWindow(const void *cmds, int byteCount, const GfxUI3DBackEnd *backEnd, int index)
+// A window's commands may lie in any piece of the frame's list: the views' own and the main pass's.
+void RenderWindow(const RbCmdPiece *pieces, int pieceCount, const GfxUI3DBackEnd *backEnd, int index)
 {
     gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_HEATMAP] = RB_HeatMapImage();
     const int *rect = backEnd->rects[index];
@@ -75,7 +76,8 @@ void RenderWindow(const void *cmds, int byteCount, const GfxUI3DBackEnd *backEnd
     const GfxViewport scissor = {0, 0, rect[2], rect[3]};
     R_SetScissorViewport(&gfxCmdBufSourceState, &scissor);
     R_Set2D(&gfxCmdBufSourceState);
-    RB_ExecuteRenderCommandsLoop(cmds, &index, byteCount);
+    for (int i = 0; i < pieceCount; ++i)
+        RB_ExecuteRenderCommandsLoop(pieces[i].cmds, &index, pieces[i].byteCount);
 }
 
 void BlurTarget(float blurRadius)
@@ -308,7 +310,16 @@ void RB_UI3D_BlurParams(float blurRadius, float *radius, uint32_t *alpha)
 void RB_UI3D_RenderToTexture(const void *cmds, const GfxUI3DBackEnd *backEnd, const GfxCmdBufInput *input,
                              int byteCount)
 {
-    if (!cmds || !backEnd || backEnd->totalCommandCount <= 0 || backEnd->totalDrawCommandCount <= 0)
+    if (!cmds)
+        return;
+    const RbCmdPiece piece = {cmds, byteCount, -1};
+    RB_UI3D_RenderPiecesToTexture(&piece, 1, backEnd, input);
+}
+
+void RB_UI3D_RenderPiecesToTexture(const RbCmdPiece *pieces, int pieceCount, const GfxUI3DBackEnd *backEnd,
+                                   const GfxCmdBufInput *input)
+{
+    if (!pieces || pieceCount <= 0 || !backEnd || backEnd->totalCommandCount <= 0 || backEnd->totalDrawCommandCount <= 0)
         return;
     int active[UI3D_MAX_NUM_TEXTURE_WINDOWS];
     const int count = R_UI3D_GetActiveWindows(backEnd, active);
@@ -326,7 +337,7 @@ void RB_UI3D_RenderToTexture(const void *cmds, const GfxUI3DBackEnd *backEnd, co
         BoundingRect(backEnd, active, count, bounds);
         ClearRect(bounds);
         for (int i = 0; i < count; ++i)
-            RenderWindow(cmds, byteCount, backEnd, active[i]);
+            RenderWindow(pieces, pieceCount, backEnd, active[i]);
         R_DisableScissorViewport(&gfxCmdBufSourceState);
         R_SetFullViewport(&gfxCmdBufSourceState);
         BlurTarget(backEnd->blurRadius);
@@ -343,7 +354,8 @@ void RB_UI3D_RenderFrameWindows(const GfxBackEndData *data)
         return;
     backEnd.ui3dWindowsRendered = true;
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
-    RB_UI3D_RenderToTexture(data->commands->cmds, &data->ui3d, &gfxCmdBufInput,
-                            RB_CmdListBytes(data->commands));
+    RbCmdPiece pieces[RB_CMD_PIECE_MAX];
+    const int pieceCount = RB_FrameCmdPieces(data, pieces);
+    RB_UI3D_RenderPiecesToTexture(pieces, pieceCount, &data->ui3d, &gfxCmdBufInput);
     Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
 }

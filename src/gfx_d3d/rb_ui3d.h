@@ -92,6 +92,9 @@ void RB_UI3D_BlurParams(float blurRadius, float *radius, uint32_t *alpha);
 // byteCount: the list's length, as the command loop takes it (-1: known only by its end marker).
 void RB_UI3D_RenderToTexture(const void *cmds, const GfxUI3DBackEnd *backEnd, const GfxCmdBufInput *input,
                              int byteCount = -1);
+// The same over the pieces of a frame's list (RB_FrameCmdPieces), in their order.
+void RB_UI3D_RenderPiecesToTexture(const struct RbCmdPiece *pieces, int pieceCount, const GfxUI3DBackEnd *backEnd,
+                                   const GfxCmdBufInput *input);
 // The frame's windows from its command list and window copy over the global input, under the
 // device-context lock; once an issue, however many passes ask.
 void RB_UI3D_RenderFrameWindows(const GfxBackEndData *data);

@@ -684,6 +684,18 @@ void track_GetInfo(TrackTotals *info)
     track_Unlock();
 }
 
+void MemTrack_ResetCategory(int category)
+{
+    if (category < 0 || category >= TRACK_COUNT)
+        return;
+    track_Lock();
+    for (TrackTotals *totals : {&s_trackTotals, &s_virtualTotals}) {
+        for (int location = 0; location < TRACK_LOCATION_COUNT; ++location)
+            track_AddTotals(totals, category, location, -totals->typeTotal[category][location]);
+    }
+    track_Unlock();
+}
+
 void track_Printf(const char *format, ...)
 {
     char buffer[4096];

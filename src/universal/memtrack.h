@@ -202,6 +202,9 @@ void track_fold_physical(const char *name, int type);
 void track_PrintInfo();
 void track_PrintAllInfo();
 void track_GetInfo(TrackTotals *info);
+// Takes a category's bytes out of the running totals (the client game's at its shutdown); an
+// unknown category changes nothing.
+void MemTrack_ResetCategory(int category);
 void track_CheckLeaks(int module);
 void track_Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 

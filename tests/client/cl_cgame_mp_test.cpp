@@ -127,8 +127,9 @@ TEST(ClientCGameStartTest, ARemoteServersLevelStartsWithNoClientModelsAndTheLeve
     const Case cases[] = {
         {64, 64 * GFX_SKINNED_VERTEX_SIZE},
         {96, 96 * GFX_SKINNED_VERTEX_SIZE},
-        {GFX_MAX_SKINNED_CACHE_VERTS + 1u, 96 * GFX_SKINNED_VERTEX_SIZE},
-        {0xFFFFFFFFu, 96 * GFX_SKINNED_VERTEX_SIZE},
+        // The last client game's shutdown released its cache, and these counts make none.
+        {GFX_MAX_SKINNED_CACHE_VERTS + 1u, 0},
+        {0xFFFFFFFFu, 0},
     };
     InMemoryModel model{1, "cl_level_leftover"};
     std::vector<DObjModel> models(1);
@@ -164,12 +165,13 @@ TEST(ClientCGameStartTest, ARemoteServersLevelStartsWithNoClientModelsAndTheLeve
         EXPECT_EQ(nullptr, Com_GetClientDObj(leftover, 0));
         for (const GfxDynamicVertexBuffer &vb : gfxBuf.skinnedCacheVbPool) {
             EXPECT_EQ(c.total, vb.total);
-            EXPECT_NE(nullptr, vb.verts);
+            EXPECT_EQ(c.total != 0, vb.verts != nullptr);
         }
         Com_SafeClientDObjFree(leftover, 0);
         if (ownStrings)
             DObj_ShutdownStrings();
         CL_ShutdownCGame(0);
+        EXPECT_EQ(0, gfxBuf.skinnedCacheVbPool[0].total) << "the client game's buffers go with it";
         sv_running = savedRunning;
     }
     R_ReleaseSkinnedCacheVbPool();

@@ -83,6 +83,7 @@ protected:
         m_array.byteSize = list.byteSize;
         GfxBackEndData *data = m_frame.Data();
         R_UI3D_CopyToBackEnd(&data->ui3d);
+        R_CopyOffscreenCmdsToBackEnd(data);
         RB_BeginBackEndFrame(data);
         RB_Draw3D();
         RB_CallExecuteRenderCommands();

@@ -140,6 +140,24 @@ TEST_F(RbUi3dTest, OnlyWindowsThatDrawAreRenderedAndOnlyTheirCommandsRun)
     EXPECT_EQ(Draws(), 3) << "commands of the main pass and of other windows stay out";
 }
 
+// A window's commands may sit in any piece of the frame's list (a view's own commands, the main
+// pass after them): the window's pass runs every piece.
+TEST_F(RbUi3dTest, AWindowsCommandsInEveryPieceOfTheListAreRendered)
+{
+    R_UI3D_SetupTextureWindow(1, 0.5f, 0.0f, 0.5f, 1.0f);
+    R_UI3D_AddCommandStats(1, 1);
+    const GfxUI3DBackEnd copy = BackEnd();
+    Unlit("ui3d_clear");
+    const GfxCmdStretchPic pic = {Unlit("ui3d_piece"), 0, 0, 1, 10, 10, 0, 0, 1, 1, 0xFFFFFFFFu};
+    RbCommandList view;
+    RbCommandList rest;
+    const void *viewCmds = view.Add(RC_STRETCH_PIC, pic, 0x81).End();
+    const void *restCmds = rest.Add(RC_STRETCH_PIC, pic, 0).Add(RC_STRETCH_PIC, pic, 0x81).End();
+    const RbCmdPiece pieces[] = {{viewCmds, view.Size(), 0}, {restCmds, rest.Size(), RB_CMD_PIECE_MAIN}};
+    RB_UI3D_RenderPiecesToTexture(pieces, 2, &copy, &gfxCmdBufInput);
+    EXPECT_EQ(Draws(), 3) << "the clear and one picture of each piece";
+}
+
 TEST_F(RbUi3dTest, BlurRadiusOneBlursAtTwoAndAHalfFadedIn)
 {
     const struct {

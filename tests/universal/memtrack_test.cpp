@@ -349,4 +349,37 @@ TEST(MemTrackTotals, GrandTotalIsTheSumOfTheCategories)
     EXPECT_EQ(current, totals.currentTotal);
 }
 
+// A category's reset takes its bytes out of every total and leaves the other categories.
+TEST(MemTrackTotals, ResettingACategoryTakesItsBytesOutOfTheTotals)
+{
+    const int category = TRACK_DELIMITER6; // no allocator uses it
+    const TrackTotals before = Totals();
+    ASSERT_EQ(0, before.typeTotal[category][0]);
+    track_physical_alloc(100, "memtrack_reset", category, TRACK_LOCATION_MRAM);
+    const TrackTotals during = Totals();
+    for (const int bad : {-1, static_cast<int>(TRACK_COUNT)}) {
+        MemTrack_ResetCategory(bad);
+        const TrackTotals same = Totals();
+        EXPECT_EQ(0, memcmp(&same, &during, sizeof(same))) << bad;
+    }
+    MemTrack_ResetCategory(category);
+    const TrackTotals after = Totals();
+    EXPECT_EQ(0, after.typeTotal[category][0]);
+    EXPECT_EQ(during.total[0] - 100, after.total[0]);
+    EXPECT_EQ(during.currentTotal - 100, after.currentTotal);
+    EXPECT_EQ(during.minPcTotal - 100, after.minPcTotal);
+    for (int type = 0; type < TRACK_COUNT; ++type) {
+        if (type != category) {
+            EXPECT_EQ(during.typeTotal[type][0], after.typeTotal[type][0]) << type;
+        }
+    }
+    // Released after the reset, the block counts below zero until the next allocation; the tables
+    // are left as they were.
+    track_physical_alloc(-100, "memtrack_reset", category, TRACK_LOCATION_MRAM);
+    EXPECT_EQ(-100, Totals().typeTotal[category][0]);
+    track_physical_alloc(100, "memtrack_reset", category, TRACK_LOCATION_MRAM);
+    const TrackTotals restored = Totals();
+    EXPECT_EQ(0, memcmp(&restored, &before, sizeof(restored)));
+}
+
 } // namespace

@@ -1,0 +1,5 @@
+#include "live/live_client_map.h"
+
+void Live_OnClientMapStart()
+{
+}
