@@ -26,14 +26,7 @@ class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EngineEnv_InitCore();
-        m_harness.AllocateLocalClients();
-        Cbuf_Init();
-        Key_Init();
-        Con_InitChannels();
-        Con_Shutdown();
-        Con_Init();
-        Con_SetConsoleFontForTest(&m_font.font);
+        ConsoleTest_Start(m_harness, m_font);
     }
     void TearDown() override
     {

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "client/cl_console.h"
+#include "client/cl_keys.h"
+#include "qcommon/cmd.h"
+#include "support/client_harness.h"
+#include "support/engine_env.h"
 #include "gfx_d3d/r_font.h"
 
 struct FixedFont {
@@ -38,4 +42,18 @@ inline std::vector<std::string> MessageWindowLines(const MessageWindow *wnd)
         lines.push_back(text);
     }
     return lines;
+}
+
+// The start the console tests share: the core engine, the local clients, the command buffer,
+// the keys and a console drawn with the fixed font.
+inline void ConsoleTest_Start(ClientHarness &harness, FixedFont &font)
+{
+    EngineEnv_InitCore();
+    harness.AllocateLocalClients();
+    Cbuf_Init();
+    Key_Init();
+    Con_InitChannels();
+    Con_Shutdown();
+    Con_Init();
+    Con_SetConsoleFontForTest(&font.font);
 }
