@@ -156,13 +156,15 @@ bool SV_UpdatePausedState()
     return paused;
 }
 
-// Bots take no packets and get no snapshots over the network: only other clients need the
-// server's frames at their own pace.
+// Only a client of this process (on the loopback) needs the main loop at its own pace: its frames
+// run there. The server thread reads a remote client's packets and sends its snapshots, and bots
+// take neither.
 static bool SV_HasClientToServe()
 {
     for (int i = 0; i < svs.clientCount; ++i) {
         const server_client_t &client = svs.clients[i];
-        if (client.header.state >= CS_CONNECTED && !client.bIsTestClient)
+        if (client.header.state >= CS_CONNECTED && !client.bIsTestClient &&
+            client.netchan.remoteAddress.type == NA_LOOPBACK)
             return true;
     }
     return false;

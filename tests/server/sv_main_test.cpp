@@ -127,9 +127,10 @@ TEST(ServerThread, RunsDueTicksBackToBackAndRestartsBeforeTheTimeWraps)
     });
 }
 
-// With nobody to serve (bots aside), a main-loop frame waits until the server's next 50 ms
-// step is due, not only for the com_maxfps time; a connected client, a "wait" in the command
-// buffer, a kill request or a wake of the main thread keep the com_maxfps pace.
+// With nobody to serve (bots and remote clients, whom the server thread serves, aside), a
+// main-loop frame waits until the server's next 50 ms step is due, not only for the com_maxfps
+// time; a client of this process, a "wait" in the command buffer, a kill request or a wake of
+// the main thread keep the com_maxfps pace.
 TEST(ServerFrameTiming, AnIdleServerLetsTheMainFrameWaitForItsNextStep)
 {
     InChild([] {
@@ -165,10 +166,14 @@ TEST(ServerFrameTiming, AnIdleServerLetsTheMainFrameWaitForItsNextStep)
         EXPECT_EQ(0, SV_IdleFrameMsec());
         sv.killServer = false;
         svs.clients[0].header.state = CS_CONNECTED;
+        svs.clients[0].netchan.remoteAddress.type = NA_LOOPBACK;
         EXPECT_EQ(0, SV_IdleFrameMsec());
         svs.clients[0].bIsTestClient = true;
         EXPECT_EQ(50 - sv.timeResidual, SV_IdleFrameMsec()) << "a bot is not served";
         svs.clients[0].bIsTestClient = false;
+        svs.clients[0].netchan.remoteAddress.type = NA_IP;
+        EXPECT_EQ(50 - sv.timeResidual, SV_IdleFrameMsec()) << "the server thread serves a remote client";
+        svs.clients[0].netchan.remoteAddress = {};
         svs.clients[0].header.state = CS_FREE;
         EXPECT_EQ(50 - sv.timeResidual, SV_IdleFrameMsec());
     });
