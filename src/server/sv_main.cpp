@@ -431,11 +431,12 @@ void SV_ReceiveServerPackets()
 }
 
 // Whether the main thread must run its own frames again: a client came, the server is to stop or
-// restart, commands wait in the buffer, a map load is pending, or the ticks fell behind.
+// restart, commands wait in the buffer, a map load is pending, the database holds the server, or
+// the ticks fell behind.
 static bool SV_IdleStepsMustEnd()
 {
     if (s_serverThreadStopRequested.load() || !Com_IsServerRunning() || sv.killServer || SV_HasAnyClient() ||
-        SV_TimeWrapReason() || Sys_IsGumpLoadPending() || svs.time != SV_GetLevelTime())
+        SV_TimeWrapReason() || Sys_IsGumpLoadPending() || Sys_IsServerHeld() || svs.time != SV_GetLevelTime())
         return true;
     Sys_EnterCriticalSection(CRITSECT_CBUF);
     const bool queued = cmd_textArray[0].cmdsize > 0 || sv_cmd_text.cmdsize > 0;
