@@ -545,8 +545,8 @@ static bool SV_WaitForPacketsOrStart(int lastWake, int interval, bool assist)
         if (Sys_WaitStartServer(0))
             return true;
         const int now = Sys_Milliseconds();
-        NET_WaitForServerInput(std::max(SV_IdleStepDeadline(std::max(lastWake + SV_FRAME_MSEC + interval, now + interval)) - now, 0),
-                               s_readGameSocket);
+        const int deadline = SV_IdleStepDeadline(std::max(lastWake + SV_FRAME_MSEC + interval, now + interval));
+        NET_WaitForServerInput(std::max(deadline - now, 0), s_readGameSocket);
     }
     return SV_WaitForStart(lastWake + interval, assist);
 }

@@ -14,9 +14,9 @@ extern std::atomic<int> sv_thread_owns_game;
 
 // Main thread.
 int SV_MainThreadFrame(int msec);
-// With no client to serve (bots aside), the main thread has nothing to do before the server's
-// next step is due: the frame time still missing for it. 0 while a client other than a bot is
-// connected or no server runs.
+// With no client of this process to serve (bots and remote clients are served by the server
+// thread), the main thread has nothing to do before the server's next step is due: the frame
+// time still missing for it. 0 while a loopback client is connected or no server runs.
 int SV_IdleFrameMsec();
 // With nobody connected, not even a bot, the main thread may sleep through the next steps: the
 // server thread takes each of them itself when it is due (the first at firstDue, in
