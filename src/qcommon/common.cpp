@@ -20,6 +20,7 @@
 #include "qcommon/com_quit.h"
 #include "qcommon/dvar.h"
 #include "qcommon/net_oob_reliable.h"
+#include "server/server.h"
 #include "server/sv_main.h"
 #include "server/sv_client_msg.h"
 #include "universal/q_shared.h"
@@ -309,8 +310,17 @@ void Com_Frame()
         msec = now - com_lastFrameTime;
         if (msec >= waitMsec)
             break;
+        // With nobody connected the server thread takes the next steps itself and this thread
+        // sleeps through them; the last step taken stands for the frames it slept through.
+        const int handed = waitMsec > minMsec ? SV_HandOverIdleSteps(com_lastFrameTime + waitMsec) : 0;
+        const bool woken = NET_Sleep(waitMsec - msec + handed * SV_FRAME_MSEC);
+        int lastStep;
+        if (handed && SV_TakeBackIdleSteps(&lastStep)) {
+            com_lastFrameTime = lastStep;
+            waitMsec = FrameWaitMsec(minMsec);
+        }
         // Input ends the idle part of the wait: a console line is answered at the com_maxfps pace.
-        if (NET_Sleep(waitMsec - msec))
+        if (woken)
             waitMsec = minMsec;
     }
     com_lastFrameTime = now;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "bgame/bg_services_game.h"
@@ -155,13 +156,15 @@ bool SV_UpdatePausedState()
     return paused;
 }
 
-// Bots take no packets and get no snapshots over the network: only other clients need the
-// server's frames at their own pace.
+// Only a client of this process (on the loopback) needs the main loop at its own pace: its frames
+// run there. The server thread reads a remote client's packets and sends its snapshots, and bots
+// take neither.
 static bool SV_HasClientToServe()
 {
     for (int i = 0; i < svs.clientCount; ++i) {
         const server_client_t &client = svs.clients[i];
-        if (client.header.state >= CS_CONNECTED && !client.bIsTestClient)
+        if (client.header.state >= CS_CONNECTED && !client.bIsTestClient &&
+            client.netchan.remoteAddress.type == NA_LOOPBACK)
             return true;
     }
     return false;
@@ -172,6 +175,63 @@ int SV_IdleFrameMsec()
     if (!Com_IsServerRunning() || sv.killServer || SV_HasClientToServe())
         return 0;
     return SV_FRAME_MSEC - sv.timeResidual;
+}
+
+// Idle steps handed to the server thread; the lock orders the server thread's step against the
+// main thread's take-back, so a step is either taken (and counted) or left to the main thread.
+namespace {
+enum : int {
+    // The main thread wakes once a second for its own frame.
+    SV_IDLE_HANDOVER_STEPS = 19,
+};
+struct IdleSteps {
+    bool on;
+    int nextDue;
+    int left;
+    int taken;
+    int lastDue;
+};
+std::mutex s_idleStepsLock;
+IdleSteps s_idleSteps;
+} // namespace
+
+static bool SV_HasAnyClient()
+{
+    for (int i = 0; i < svs.clientCount; ++i) {
+        if (svs.clients[i].header.state >= CS_CONNECTED)
+            return true;
+    }
+    return false;
+}
+
+int SV_HandOverIdleSteps(int firstDue)
+{
+    ASSERT(Sys_IsMainThread());
+    // The steps are real-time ones: a test clock, or a frame the server thread does not run in
+    // (not started, waited for, packets held), keeps the main thread's frames.
+    if (!s_serverThreadStarted.load() || Sys_HasTestClock() || !com_inServerFrame || !sv.allowPackets ||
+        SV_IdleFrameMsec() <= 0 || SV_HasAnyClient())
+        return 0;
+    std::lock_guard<std::mutex> lock(s_idleStepsLock);
+    s_idleSteps = {true, firstDue, SV_IDLE_HANDOVER_STEPS, 0, 0};
+    return SV_IDLE_HANDOVER_STEPS;
+}
+
+bool SV_TakeBackIdleSteps(int *lastDue)
+{
+    ASSERT(Sys_IsMainThread());
+    IdleSteps steps;
+    {
+        std::lock_guard<std::mutex> lock(s_idleStepsLock);
+        steps = s_idleSteps;
+        s_idleSteps = {};
+    }
+    if (steps.taken == 0)
+        return false;
+    // Each step was taken when the frame time reached it, so nothing of it is left over.
+    sv.timeResidual = 0;
+    *lastDue = steps.lastDue;
+    return true;
 }
 
 void SV_AccumulateFrameTime(int msec)
@@ -370,9 +430,61 @@ void SV_ReceiveServerPackets()
     svs.packetDuration += Sys_GetPerformanceCounter() - start;
 }
 
+// Whether the main thread must run its own frames again: a client came, the server is to stop or
+// restart, commands wait in the buffer, a map load is pending, the database holds the server, or
+// the ticks fell behind.
+static bool SV_IdleStepsMustEnd()
+{
+    if (s_serverThreadStopRequested.load() || !Com_IsServerRunning() || sv.killServer || SV_HasAnyClient() ||
+        SV_TimeWrapReason() || Sys_IsGumpLoadPending() || Sys_IsServerHeld() || svs.time != SV_GetLevelTime())
+        return true;
+    Sys_EnterCriticalSection(CRITSECT_CBUF);
+    const bool queued = cmd_textArray[0].cmdsize > 0 || sv_cmd_text.cmdsize > 0;
+    Sys_LeaveCriticalSection(CRITSECT_CBUF);
+    return queued;
+}
+
+// A wait's deadline, no later than the next handed-over step.
+static int SV_IdleStepDeadline(int deadline)
+{
+    std::lock_guard<std::mutex> lock(s_idleStepsLock);
+    if (s_idleSteps.on && s_idleSteps.nextDue - deadline < 0)
+        return s_idleSteps.nextDue;
+    return deadline;
+}
+
+// Takes the next handed-over step once it is due, as the main thread's frame would: the level time
+// moves on by a step and the thread is started for it. True when started.
+static bool SV_TakeIdleStep()
+{
+    std::lock_guard<std::mutex> lock(s_idleStepsLock);
+    if (!s_idleSteps.on || Sys_Milliseconds() - s_idleSteps.nextDue < 0)
+        return false;
+    if (s_idleSteps.left <= 0) {
+        // The main thread's own frame is due now.
+        s_idleSteps.on = false;
+        return false;
+    }
+    if (SV_IdleStepsMustEnd()) {
+        s_idleSteps.on = false;
+        Sys_WakeMainThread();
+        return false;
+    }
+    SV_StoreTime(sv.levelTime, sv.levelTime + SV_FRAME_MSEC);
+    Scr_ClearStepMarker(SCRIPTINSTANCE_SERVER, 0);
+    s_idleSteps.lastDue = s_idleSteps.nextDue;
+    s_idleSteps.nextDue += SV_FRAME_MSEC;
+    --s_idleSteps.left;
+    ++s_idleSteps.taken;
+    // The same signals as the main thread's: a wait for this frame does not end before it ran.
+    Sys_WakeServer();
+    return Sys_WaitStartServer(0);
+}
+
 // Waits for the start signal until the deadline; true when a frame was started.
 static bool SV_WaitForStart(int deadline, bool assist)
 {
+    deadline = SV_IdleStepDeadline(deadline);
     int now = Sys_Milliseconds();
     if (now >= deadline)
         return Sys_WaitStartServer(0);
@@ -432,8 +544,9 @@ static bool SV_WaitForPacketsOrStart(int lastWake, int interval, bool assist)
         Sys_DrainServerWakeFd();
         if (Sys_WaitStartServer(0))
             return true;
-        NET_WaitForServerInput(std::max(lastWake + SV_FRAME_MSEC + interval - Sys_Milliseconds(), interval),
-                               s_readGameSocket);
+        const int now = Sys_Milliseconds();
+        const int deadline = SV_IdleStepDeadline(std::max(lastWake + SV_FRAME_MSEC + interval, now + interval));
+        NET_WaitForServerInput(std::max(deadline - now, 0), s_readGameSocket);
     }
     return SV_WaitForStart(lastWake + interval, assist);
 }
@@ -455,10 +568,11 @@ static void SV_ServerThreadLoop()
             SV_ParkServerThread();
         const bool external = Dvar_GetBool(sv_externalEventLoop);
         // Without the external loop nothing is read between frames: only a start matters.
-        const bool started = external ? SV_WaitForPacketsOrStart(lastWake, interval, assist)
-                                      : SV_WaitForStart(std::max(lastWake + SV_FRAME_MSEC,
-                                                                 Sys_Milliseconds() + interval),
-                                                        assist);
+        const bool started = (external ? SV_WaitForPacketsOrStart(lastWake, interval, assist)
+                                       : SV_WaitForStart(std::max(lastWake + SV_FRAME_MSEC,
+                                                                  Sys_Milliseconds() + interval),
+                                                         assist)) ||
+                             SV_TakeIdleStep();
         if (external) {
             G_ClearVehicleInputs();
             lastWake = Sys_Milliseconds();

@@ -14,10 +14,20 @@ extern std::atomic<int> sv_thread_owns_game;
 
 // Main thread.
 int SV_MainThreadFrame(int msec);
-// With no client to serve (bots aside), the main thread has nothing to do before the server's
-// next step is due: the frame time still missing for it. 0 while a client other than a bot is
-// connected or no server runs.
+// With no client of this process to serve (bots and remote clients are served by the server
+// thread), the main thread has nothing to do before the server's next step is due: the frame
+// time still missing for it. 0 while a loopback client is connected or no server runs.
 int SV_IdleFrameMsec();
+// With nobody connected, not even a bot, the main thread may sleep through the next steps: the
+// server thread takes each of them itself when it is due (the first at firstDue, in
+// Sys_Milliseconds, then every 50 ms), one wake a step instead of the main thread's and its own.
+// Returns the steps handed over (0: none, the main thread keeps its frames). Whatever needs the
+// main thread (a client, a kill, a time wrap, queued commands, a map load) ends the stretch and
+// wakes it.
+int SV_HandOverIdleSteps(int firstDue);
+// Ends the stretch; true when the server thread took steps of it, the due time of the last in
+// *lastDue (the frame time it stands for: the residual is 0 after it).
+bool SV_TakeBackIdleSteps(int *lastDue);
 void SV_AccumulateFrameTime(int msec);
 void SV_WaitServer();
 void SV_AllowPackets(bool allow);

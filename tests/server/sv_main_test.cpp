@@ -1,6 +1,7 @@
 // The main thread's hand-off of 50 ms steps and the server thread's ticks. The server thread
 // can be created once per process, so each test runs in a child process of its own.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
 #include "support/sample_map.h"
+#include "win32/win_critsect.h"
 #include "win32/win_threads.h"
 
 namespace {
@@ -125,9 +127,10 @@ TEST(ServerThread, RunsDueTicksBackToBackAndRestartsBeforeTheTimeWraps)
     });
 }
 
-// With nobody to serve (bots aside), a main-loop frame waits until the server's next 50 ms
-// step is due, not only for the com_maxfps time; a connected client, a "wait" in the command
-// buffer, a kill request or a wake of the main thread keep the com_maxfps pace.
+// With nobody to serve (bots and remote clients, whom the server thread serves, aside), a
+// main-loop frame waits until the server's next 50 ms step is due, not only for the com_maxfps
+// time; a client of this process, a "wait" in the command buffer, a kill request or a wake of
+// the main thread keep the com_maxfps pace.
 TEST(ServerFrameTiming, AnIdleServerLetsTheMainFrameWaitForItsNextStep)
 {
     InChild([] {
@@ -163,12 +166,82 @@ TEST(ServerFrameTiming, AnIdleServerLetsTheMainFrameWaitForItsNextStep)
         EXPECT_EQ(0, SV_IdleFrameMsec());
         sv.killServer = false;
         svs.clients[0].header.state = CS_CONNECTED;
+        svs.clients[0].netchan.remoteAddress.type = NA_LOOPBACK;
         EXPECT_EQ(0, SV_IdleFrameMsec());
         svs.clients[0].bIsTestClient = true;
         EXPECT_EQ(50 - sv.timeResidual, SV_IdleFrameMsec()) << "a bot is not served";
         svs.clients[0].bIsTestClient = false;
+        svs.clients[0].netchan.remoteAddress.type = NA_IP;
+        EXPECT_EQ(50 - sv.timeResidual, SV_IdleFrameMsec()) << "the server thread serves a remote client";
+        svs.clients[0].netchan.remoteAddress = {};
         svs.clients[0].header.state = CS_FREE;
         EXPECT_EQ(50 - sv.timeResidual, SV_IdleFrameMsec());
+    });
+}
+
+// With nobody connected the main thread hands the next steps to the server thread and sleeps:
+// each step is taken when it is due, never before, and the last one taken is the frame time the
+// main thread goes on from. What needs the main thread ends the stretch and wakes it; a bot keeps
+// the main thread's own frames.
+TEST(ServerFrameTiming, WithNobodyConnectedTheServerThreadTakesEachHandedOverStepWhenDue)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs);
+        ASSERT_TRUE(Dvar_GetBool(sv_running));
+        const auto caughtUp = [](int time) {
+            const E2eDeadline deadline(E2E_STEP_TIMEOUT_MS);
+            while (SV_GetServerTime() != time && !deadline.Passed())
+                Sys_Sleep(1);
+            return SV_GetServerTime() == time;
+        };
+        SV_AccumulateFrameTime(50);
+        ASSERT_TRUE(caughtUp(sv.levelTime));
+        const int start = sv.levelTime;
+        const int firstDue = Sys_Milliseconds();
+        const int handed = SV_HandOverIdleSteps(firstDue);
+        ASSERT_GE(handed, 3);
+        {
+            const E2eDeadline deadline(E2E_STEP_TIMEOUT_MS);
+            while (SV_GetServerTime() < start + 3 * SV_FRAME_MSEC && !deadline.Passed())
+                Sys_Sleep(1);
+        }
+        int lastDue = 0;
+        ASSERT_TRUE(SV_TakeBackIdleSteps(&lastDue));
+        const int elapsed = Sys_Milliseconds() - firstDue;
+        const int taken = (sv.levelTime - start) / SV_FRAME_MSEC;
+        EXPECT_GE(taken, 3);
+        EXPECT_LE(taken, elapsed / SV_FRAME_MSEC + 1) << "a step taken before it was due";
+        EXPECT_LE(taken, handed);
+        EXPECT_EQ(firstDue + (taken - 1) * SV_FRAME_MSEC, lastDue);
+        EXPECT_EQ(0, sv.timeResidual);
+        EXPECT_TRUE(caughtUp(sv.levelTime));
+        // Taken back: the steps are the main thread's again.
+        const int after = sv.levelTime;
+        Sys_Sleep(3 * SV_FRAME_MSEC);
+        EXPECT_EQ(after, sv.levelTime);
+        EXPECT_FALSE(SV_TakeBackIdleSteps(&lastDue));
+
+        // Queued commands end the stretch at its next step, which is left to the main thread; the
+        // server thread wakes it then.
+        Sys_DrainMainWakeFd();
+        const int due = Sys_Milliseconds() + 200;
+        ASSERT_GT(SV_HandOverIdleSteps(due), 0);
+        Cbuf_AddText(0, "echo woken\n");
+        pollfd wake = {Sys_MainWakeFd(), POLLIN, 0};
+        EXPECT_EQ(1, poll(&wake, 1, E2E_STEP_TIMEOUT_MS));
+        EXPECT_GE(Sys_Milliseconds(), due);
+        EXPECT_LT(Sys_Milliseconds(), due + E2E_STEP_TIMEOUT_MS);
+        EXPECT_FALSE(SV_TakeBackIdleSteps(&lastDue));
+        EXPECT_EQ(after, sv.levelTime);
+        Cbuf_Execute(0, 0);
+
+        // Bots play on the main thread's frames.
+        svs.clients[0].header.state = CS_CONNECTED;
+        svs.clients[0].bIsTestClient = true;
+        EXPECT_EQ(0, SV_HandOverIdleSteps(Sys_Milliseconds()));
+        svs.clients[0].header.state = CS_FREE;
+        svs.clients[0].bIsTestClient = false;
     });
 }
 

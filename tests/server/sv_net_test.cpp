@@ -17,6 +17,7 @@
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_net.h"
+#include "server/sv_reply_limit.h"
 #include "server/sv_thread_test_support.h"
 #include "support/e2e_wait.h"
 #include "support/engine_test_env.h"
@@ -264,6 +265,27 @@ TEST(PacketIntake, AClientBehindARouterIsFoundByItsQportAndItsPortTakenOver)
     EXPECT_EQ(2000, cl->netchan.remoteAddress.port);
     SV_FreeClientArrays();
     std::memset(&svs, 0, sizeof(svs));
+}
+
+// The status and information replies of the game port are limited per sender like the query
+// service's: a flood gets its sender's burst and the rest is dropped without a word.
+TEST(PacketIntake, AFloodOfStatusRequestsGetsItsSendersBurstOfReplies)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        const std::unique_ptr<TestClient> peerClient = StartServerWithPeerClient(fs);
+        ASSERT_TRUE(testclient::PeerOf(*peerClient).Connected());
+        TestClient &client = *peerClient;
+        client.SetBeforeReceive(RunServerFrame);
+        for (int i = 0; i < 3 * REPLY_LIMIT_ADDRESS_BURST; ++i)
+            ASSERT_TRUE(client.SendText("getstatus"));
+        int replies = 0;
+        while (client.ReceiveText(replies < REPLY_LIMIT_ADDRESS_BURST ? E2E_REPLY_TIMEOUT_MS : 1000))
+            ++replies;
+        // The sender's budget refills by one a tenth of a second while the replies are read.
+        EXPECT_GE(replies, REPLY_LIMIT_ADDRESS_BURST);
+        EXPECT_LE(replies, REPLY_LIMIT_ADDRESS_BURST + 2);
+    });
 }
 
 } // namespace
