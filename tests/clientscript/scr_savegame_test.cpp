@@ -447,12 +447,14 @@ TEST_F(ScriptSaveGameCodeTest, CodePositionsBeginAnInstructionOfALoadedFunction)
         uint8_t tag;
         const char *function;
         int32_t offset;
-        const char *refusal; // null: restored at main + offset
+        const char *refusal; // null: restored at the named function's start + offset
     } cases[] = {
         {"the first instruction", kCodePos, "main", 0, nullptr},
         {"an instruction after a byte operand", kCodePos, "main", at(pushInt), nullptr},
         {"the function's end instruction", kCodePos, "main", at(end), nullptr},
         {"the next function's start, named from main", kCodePos, "main", at(other), nullptr},
+        {"a function the file lacks: the default stub", kCodePos, "gone", 0, nullptr},
+        {"a position past the default stub's first instruction", kCodePos, "gone", 1, "code offset outside its file"},
         {"a byte operand", kCodePos, "main", at(pushByte) + 1, "code offset inside an instruction"},
         {"the last byte of a 4-byte operand", kCodePos, "main", at(pop) - 1, "code offset inside an instruction"},
         {"the next function's profile slot", kCodePos, "main", at(other) - 4, "code offset in no function"},
@@ -484,9 +486,9 @@ TEST_F(ScriptSaveGameCodeTest, CodePositionsBeginAnInstructionOfALoadedFunction)
         ASSERT_TRUE(restored) << c.what << ": " << m_prints;
         const VariableValue pos = Field(gScrVarPub[kServer].levelId, "pos");
         EXPECT_EQ(pos.type, c.tag >> SCR_SAVE_TAG_SHIFT) << c.what;
-        const char *expected = c.tag == kFunction ? Scr_GetFunctionHandle(kServer, "maps/mp/pos", c.function, nullptr, true)
-                                                  : mainPos + c.offset;
-        EXPECT_EQ(pos.u.codePosValue, expected) << c.what;
+        CmdPrintCapture quiet;
+        EXPECT_EQ(pos.u.codePosValue, Scr_GetFunctionHandle(kServer, "maps/mp/pos", c.function, nullptr, true) + c.offset)
+            << c.what;
         Finish();
     }
 }
