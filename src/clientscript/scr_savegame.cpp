@@ -424,6 +424,9 @@ int Restorer::ReadObjectKind(unsigned int id)
             if (!(parentTag & 7))
                 Refuse("child thread without a parent");
             payload = ObjectRef(parentTag);
+            // A child thread names its parent without holding it, as the VM's child threads do.
+            if (m_apply && payload)
+                Scr_RemoveRefToObject(m_inst, payload);
             m_threads.push_back(payload);
             if (m_current)
                 m_current->parent = payload;
@@ -815,8 +818,15 @@ const char *Scr_ReadCodePos(scriptInstance_t inst, MemoryFile *memFile, bool *ok
 void Scr_ReleaseRestoredObjects(scriptInstance_t inst)
 {
     scrVarPub_t &pub = gScrVarPub[inst];
-    for (unsigned int saved = 1; saved <= pub.savecount; ++saved)
-        Scr_RemoveRefToObject(inst, pub.saveIdMapRev[saved]);
+    for (unsigned int saved = 1; saved <= pub.savecount; ++saved) {
+        const unsigned int id = pub.saveIdMapRev[saved];
+        // A restored thread neither runs nor waits (the state holds no wait): it is ended, so its
+        // self is let go as the VM lets go of the self of a thread that ends.
+        const int type = GetObjectType(inst, id);
+        if (type >= VAR_THREAD && type <= VAR_CHILD_THREAD)
+            Scr_KillThread(inst, id);
+        Scr_RemoveRefToObject(inst, id);
+    }
     pub.savecount = 0;
     Scr_DebuggerMarkRefresh(inst);
     pub.varUsagePos = nullptr;

@@ -273,6 +273,37 @@ TEST_F(ScriptSaveGameTest, BadStatesAreRefusedBeforeAnythingIsRestored)
     EXPECT_FALSE(Restore(tooMany));
 }
 
+// No restored thread runs or waits: ending the restore ends each one, and what it held (its self,
+// its locals) goes with it; a child thread never held its parent.
+TEST_F(ScriptSaveGameTest, RestoredThreadsEndWithTheRestoreAndHoldNothingBack)
+{
+    struct Case {
+        const char *what;
+        void (*body)(ScrSaveWriter &);
+        uint16_t count;
+    } cases[] = {
+        {"no thread", [](ScrSaveWriter &w) { w.Struct().U16(0); }, 1},
+        {"a thread of object 1", [](ScrSaveWriter &w) { w.Struct().U16(0).U8(1).U16(1).U16(0); }, 2},
+        {"a thread with a local",
+         [](ScrSaveWriter &w) { w.Struct().U16(0).U8(1).U16(1).U16(1).String("v").FieldName(Canon("x")); }, 2},
+        {"a notify thread", [](ScrSaveWriter &w) { w.Struct().U16(0).U8(2).U16(1).U8(0).U16(0); }, 2},
+        {"a time thread", [](ScrSaveWriter &w) { w.Struct().U16(0).U8(3).U16(1).U32(5).U16(0); }, 2},
+        {"a child thread and its parent",
+         [](ScrSaveWriter &w) { w.Struct().U16(0).U8(1).U16(1).U16(0).U8(4).U16(1).Ref(2).U16(0); }, 3},
+    };
+    const int objectsBefore = gScrVarPub[kServer].numScriptObjects;
+    const int valuesBefore = gScrVarPub[kServer].numScriptValues;
+    for (const Case &c : cases) {
+        ScrSaveWriter w = Head(c.count);
+        c.body(w);
+        Tail(w, 0);
+        ASSERT_TRUE(Restore(w)) << c.what << ": " << m_prints;
+        Finish();
+        EXPECT_EQ(gScrVarPub[kServer].numScriptObjects, objectsBefore) << c.what;
+        EXPECT_EQ(gScrVarPub[kServer].numScriptValues, valuesBefore) << c.what;
+    }
+}
+
 // What the game's shutdown walks must be there and of the VM's own shapes: threads are never
 // values, selves or roots, and a restored state holds no waiting thread (the pause array is empty;
 // the time array's entries lead to empty lists).
