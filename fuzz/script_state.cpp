@@ -4,7 +4,6 @@
 // instance's roots, and the game's shutdown walks what was restored.
 #include "fuzz_harness.h"
 
-#include <cstring>
 #include <memory>
 
 #include "clientscript/scr_entity.h"
@@ -78,10 +77,6 @@ void Fuzz_One(const uint8_t *input, size_t size)
             }
         }
         Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
-        // What the game's other shutdown steps free is not walked here: the store starts afresh.
-        Scr_InitVariables(SCRIPTINSTANCE_SERVER);
-        Scr_InitInstanceState(SCRIPTINSTANCE_SERVER);
-        std::memset(gScrClassMap[SCRIPTINSTANCE_SERVER], 0, sizeof(gScrClassMap[SCRIPTINSTANCE_SERVER]));
     }
     // The game's shutdown drops the class map it restored.
     for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
