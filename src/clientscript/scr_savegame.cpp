@@ -210,7 +210,8 @@ unsigned int Restorer::ReadOptionalString()
 
 void Restorer::CheckPayload(uint32_t value, const char *what)
 {
-    if (value & VAR_NAME_HIGH_MASK)
+    // The payload lies in the 24 bits above the type byte.
+    if (value & ~VAR_NAME_LOW_MASK)
         Refuse(std::string(what) + " out of range");
 }
 

@@ -245,6 +245,7 @@ TEST_F(ScriptSaveGameTest, BadStatesAreRefusedBeforeAnythingIsRestored)
         {"an animation of no loaded tree",
          [](ScrSaveWriter &w) { w.Struct().U16(1).U8(VAR_ANIMATION << SCR_SAVE_TAG_SHIFT).U32(1u << 16).FieldName(Canon("x")); },
          1},
+        {"a thread time past 24 bits", [](ScrSaveWriter &w) { w.Struct().U16(0).U8(3).U16(1).U32(0x1000000).U16(0); }, 2},
         {"a child thread that is its own parent", [](ScrSaveWriter &w) { w.U8(4).U16(1).Ref(1).U16(0); }, 1},
         {"two child threads each the other's parent",
          [](ScrSaveWriter &w) { w.U8(4).U16(1).Ref(2).U16(0).U8(4).U16(1).Ref(1).U16(0); }, 2},
@@ -288,6 +289,8 @@ TEST_F(ScriptSaveGameTest, RestoredThreadsEndWithTheRestoreAndHoldNothingBack)
          [](ScrSaveWriter &w) { w.Struct().U16(0).U8(1).U16(1).U16(1).String("v").FieldName(Canon("x")); }, 2},
         {"a notify thread", [](ScrSaveWriter &w) { w.Struct().U16(0).U8(2).U16(1).U8(0).U16(0); }, 2},
         {"a time thread", [](ScrSaveWriter &w) { w.Struct().U16(0).U8(3).U16(1).U32(5).U16(0); }, 2},
+        {"a time thread of the largest time", [](ScrSaveWriter &w) { w.Struct().U16(0).U8(3).U16(1).U32(0xFFFFFF).U16(0); },
+         2},
         {"a child thread and its parent",
          [](ScrSaveWriter &w) { w.Struct().U16(0).U8(1).U16(1).U16(0).U8(4).U16(1).Ref(2).U16(0); }, 3},
     };
