@@ -1,61 +1,108 @@
-// A saved script state restored into a fresh server instance: the stream is checked and then
-// read into objects, fields, array entries, saved stacks and the instance's roots.
+// A saved script state restored into the server instance of a migrated level: a script file
+// is loaded and the script system shut down, then the stream is checked and read into objects,
+// fields, array entries, saved stacks, code positions in the loaded functions and the
+// instance's roots, and the game's shutdown walks what was restored.
 #include "fuzz_harness.h"
 
-#include <cstring>
 #include <memory>
 
+#include "clientscript/scr_entity.h"
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_savegame.h"
-#include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_threads.h"
+#include "script_load.h"
 #include "support/scr_savegame_writer.h"
 #include "universal/memfile.h"
 
-void Fuzz_Init()
+namespace {
+
+// "maps/mp/fuzz.gsc": main() runs instructions of each operand width; other() does nothing.
+void LoadFunctions(FuzzScriptLoad &load)
 {
-    for (const char *name : {"x", "arr", "pos"})
+    GscObjWriter w("maps/mp/fuzz.gsc");
+    ScrAssembler &code = w.Code();
+    w.Export("main");
+    code.Op(OP_CheckParams);
+    code.Op(OP_PushByte);
+    code.U8(0);
+    const auto after = code.NewLabel();
+    code.Op(OP_JumpIfFalse);
+    code.Jump16(after);
+    code.PushInt(70000);
+    code.Op(OP_Pop);
+    code.Bind(after);
+    code.Op(OP_PushVector);
+    code.Vec3(1, 2, 3);
+    code.Op(OP_Pop);
+    code.Op(OP_End);
+    w.Export("other");
+    code.Op(OP_CheckParams);
+    code.Op(OP_End);
+    load.AddScript(w, "maps/mp/fuzz.gsc");
+    load.LoadAll({"maps/mp/fuzz"});
+    // The field names the seeds use, after the load session's fresh canonical table.
+    for (const char *name : {"x", "arr", "pos", "fn"})
         Scr_GetCanonicalStringIndex(name, false);
+    // A migrated level restores into a script system shut down after the load, with no class map.
+    Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
+    for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
+        Scr_RemoveClassMap(SCRIPTINSTANCE_SERVER, classnum);
 }
+
+} // namespace
+
+void Fuzz_Init() {}
 
 void Fuzz_One(const uint8_t *input, size_t size)
 {
     if (size < 4)
         return;
-    // Every input starts from an empty string list and store.
-    SL_Shutdown();
-    SL_Init();
-    Scr_InitVariables(SCRIPTINSTANCE_SERVER);
-    Scr_InitInstanceState(SCRIPTINSTANCE_SERVER);
-    // The class map named objects of the store just emptied.
-    std::memset(gScrClassMap[SCRIPTINSTANCE_SERVER], 0, sizeof(gScrClassMap[SCRIPTINSTANCE_SERVER]));
+    FuzzScriptLoad load;
+    LoadFunctions(load);
     FuzzBytes bytes(input, input + size);
     auto file = std::make_unique<MemoryFile>();
     MemFile_InitForReading(file.get(), static_cast<int>(bytes.size()), bytes.data(), false);
     // Entity numbers as far as an entity object holds them.
     static const unsigned int tableSizes[CLASS_NUM_COUNT] = {ENTITY_NUM_MASK + 1, ENTITY_NUM_MASK + 1, ENTITY_NUM_MASK + 1,
                                                              ENTITY_NUM_MASK + 1, ENTITY_NUM_MASK + 1, ENTITY_NUM_MASK + 1};
-    if (!Scr_LoadGameState(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, file.get(), tableSizes))
-        return;
-    Scr_ReleaseRestoredObjects(SCRIPTINSTANCE_SERVER);
-    // The game's shutdown walks the restored state.
-    Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
+    if (Scr_LoadGameState(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, file.get(), tableSizes)) {
+        Scr_ReleaseRestoredObjects(SCRIPTINSTANCE_SERVER);
+        // The game's shutdown frees its entities and walks the restored state.
+        for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum) {
+            const unsigned int entities = gScrClassMap[SCRIPTINSTANCE_SERVER][classnum].entArrayId;
+            while (const unsigned int child = entities ? Scr_GetFirstChildId(SCRIPTINSTANCE_SERVER, entities) : 0) {
+                const unsigned int entity = FindObject(SCRIPTINSTANCE_SERVER, child);
+                Scr_FreeEntityNum(SCRIPTINSTANCE_SERVER, Scr_GetEntityNum(SCRIPTINSTANCE_SERVER, entity), classnum);
+            }
+        }
+        Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
+    }
+    // The game's shutdown drops the class map it restored.
+    for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
+        Scr_RemoveClassMap(SCRIPTINSTANCE_SERVER, classnum);
 }
 
-// The level (1) with a field and an array (2) of integer and string keys; the animation object,
-// the time array with an entry leading to an empty list, the pause array and the game variable's
-// array (3 to 7); a thread of the level (8), an entity in the entity class's array (9, 10) and a
-// removed entity (11).
+// The level (1) with a field, an array (2) of integer and string keys, a code position in main
+// and the function value other; the animation object, the time array with an entry leading to
+// an empty list, the pause array and the game variable's array (3 to 7); a thread of the level
+// (8), an entity in the entity class's array (9, 10) and a removed entity (11).
 std::vector<FuzzBytes> Fuzz_Seeds()
 {
+    FuzzScriptLoad load;
+    LoadFunctions(load);
+    const auto canon = [](const char *name) { return Scr_GetCanonicalStringIndex(name, false); };
     ScrSaveWriter w;
     w.U32(0).U32(100).U16(11);
-    w.Struct().U16(2).Int(7).FieldName(Scr_GetCanonicalStringIndex("x", false));
-    w.Ref(2).FieldName(Scr_GetCanonicalStringIndex("arr", false));
+    w.Struct().U16(4).Int(7).FieldName(canon("x"));
+    w.Ref(2).FieldName(canon("arr"));
+    // main's third instruction, the jump (after a 1-byte and a 2-byte instruction at most)
+    w.CodePos("maps/mp/fuzz.gsc", "main", 3).FieldName(canon("pos"));
+    w.U8(VAR_FUNCTION << SCR_SAVE_TAG_SHIFT).Text("maps/mp/fuzz.gsc").Text("other").U32(0).U32(0);
+    w.FieldName(canon("fn"));
     w.Array().U16(3).Int(1).IntKey(5).Int(2).IntKey(300).String("s").StringKey("k");
     w.Struct().U16(0);
-    w.Struct().U16(1).Ref(5).FieldName(Scr_GetCanonicalStringIndex("x", false)).Array().U16(0);
+    w.Struct().U16(1).Ref(5).FieldName(canon("x")).Array().U16(0);
     w.Array().U16(0);
     w.Array().U16(1).Ref(2).IntKey(0);
     w.U8(1).U16(1).U16(0);

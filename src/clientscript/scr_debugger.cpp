@@ -1561,6 +1561,15 @@ bool Scr_IsDebuggerStopped(scriptInstance_t inst)
     return gScrDebuggerGlob[inst].atBreakpoint;
 }
 
+int Scr_GetCodeOpcode(scriptInstance_t inst, const char *pos)
+{
+    const int byte = static_cast<uint8_t>(*pos);
+    if (byte != OP_Breakpoint && byte != OP_Breakpoint2)
+        return byte;
+    const ScrBreakpoint *bp = CodeRecordAt(inst, pos);
+    return bp ? bp->savedOpcode : byte;
+}
+
 void TRACK_scr_debugger()
 {
     track_static_alloc(gScrDebuggerGlob, sizeof(gScrDebuggerGlob), "gScrDebuggerGlob", TRACK_SCRIPT_DEBUG);

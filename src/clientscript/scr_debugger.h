@@ -73,4 +73,6 @@ void Scr_RestoreBreakpoints(scriptInstance_t inst);
 void Scr_DebuggerNoteCommand(const char *text, int inst);
 
 bool Scr_IsDebuggerStopped(scriptInstance_t inst);
+// The opcode of the code byte at pos: the one a breakpoint byte stands on, else the byte.
+int Scr_GetCodeOpcode(scriptInstance_t inst, const char *pos);
 void TRACK_scr_debugger();

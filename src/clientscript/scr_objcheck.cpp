@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "clientscript/scr_debugger.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_opcodes.h"
@@ -359,10 +360,12 @@ struct Decoded {
     uint32_t next;
 };
 
-// Decodes the instruction at `at` of the code [.., end); null when it is one, else why not.
-const char *Decode(const char *buf, uint32_t at, uint32_t end, Decoded *d)
+// Decodes the instruction at `at` of the code [.., end), whose opcode is the byte there unless
+// given; null when it is one, else why not.
+const char *Decode(const char *buf, uint32_t at, uint32_t end, Decoded *d, int opcode = -1)
 {
-    const int opcode = static_cast<uint8_t>(buf[at]);
+    if (opcode < 0)
+        opcode = static_cast<uint8_t>(buf[at]);
     const ScrOperandLayout layout = Scr_OpcodeOperands(opcode);
     if (layout == OPERANDS_UNKNOWN)
         return "an unknown opcode";
@@ -643,4 +646,19 @@ int Scr_CollectObjWaitPositions(const char *buffer, const char **positions, int 
         }
     }
     return count;
+}
+
+std::vector<uint8_t> Scr_MarkInstructionStarts(scriptInstance_t inst, const char *start, const char *end)
+{
+    if (!start || end < start)
+        return {};
+    const uint32_t size = static_cast<uint32_t>(end - start);
+    std::vector<uint8_t> starts(size);
+    Decoded d;
+    for (uint32_t at = 0; at < size; at = d.next) {
+        if (Decode(start, at, size, &d, Scr_GetCodeOpcode(inst, start + at)))
+            break;
+        starts[at] = 1;
+    }
+    return starts;
 }

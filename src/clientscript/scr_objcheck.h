@@ -34,3 +34,8 @@ void Scr_ImportPatchRange(const char *buffer, uint32_t location, int kind, uint3
 // The resume positions of the waits of every export, walked instruction by instruction: their
 // count, or -1 when there are more than max.
 int Scr_CollectObjWaitPositions(const char *buffer, const char **positions, int max);
+// One byte per byte of the function code [start, end): 1 where an instruction begins, walking the
+// instructions one after the other from start by their operand layouts (a breakpoint byte read as
+// the opcode it stands on). The walk stops at the first byte that begins no instruction whose
+// operands fit.
+std::vector<uint8_t> Scr_MarkInstructionStarts(scriptInstance_t inst, const char *start, const char *end);

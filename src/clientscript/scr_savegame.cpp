@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,9 +12,11 @@
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_memorytree.h"
+#include "clientscript/scr_objcheck.h"
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_debugger.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_code.h"
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
@@ -84,16 +87,25 @@ struct SavedRoots {
 
 using EntityTableSizes = unsigned int[CLASS_NUM_COUNT];
 
+// What a saved code position must be: a function value the first instruction of a function, any
+// other position (a resume position, a return position) the start of an instruction.
+enum class CodePosKind { Instruction, Function };
+
+// The instruction starts of each function a code position lay in (Scr_MarkInstructionStarts), by
+// the function's first instruction: each function is walked once for the whole restore.
+using InstructionStarts = std::map<const char *, std::vector<uint8_t>>;
+
 // One pass over the stream. The checking pass changes nothing of the instance; the restoring
 // pass reads the same stream again and builds the objects.
 class Restorer {
 public:
-    Restorer(scriptInstance_t inst, MemoryFile *file, bool apply, const EntityTableSizes *tableSizes = nullptr)
-        : m_inst(inst), m_file(file), m_apply(apply), m_tableSizes(tableSizes)
+    Restorer(scriptInstance_t inst, MemoryFile *file, bool apply, InstructionStarts *starts,
+             const EntityTableSizes *tableSizes = nullptr)
+        : m_inst(inst), m_file(file), m_apply(apply), m_starts(starts), m_tableSizes(tableSizes)
     {
     }
     void Run();
-    const char *ReadCodePos();
+    const char *ReadCodePos(CodePosKind kind);
 
 private:
     void Read(void *out, int size);
@@ -128,6 +140,7 @@ private:
     scriptInstance_t m_inst;
     MemoryFile *m_file;
     bool m_apply;
+    InstructionStarts *m_starts;
     const EntityTableSizes *m_tableSizes;
     unsigned int m_count = 0;
     bool m_array = false; // the object whose children are read is an array
@@ -197,7 +210,8 @@ unsigned int Restorer::ReadOptionalString()
 
 void Restorer::CheckPayload(uint32_t value, const char *what)
 {
-    if (value & VAR_NAME_HIGH_MASK)
+    // The payload lies in the 24 bits above the type byte.
+    if (value & ~VAR_NAME_LOW_MASK)
         Refuse(std::string(what) + " out of range");
 }
 
@@ -234,7 +248,7 @@ unsigned int Restorer::RootRef(const char *what)
 
 // Code positions
 
-const char *Restorer::ReadCodePos()
+const char *Restorer::ReadCodePos(CodePosKind kind)
 {
     const std::string path = Text(RESTORE_FILE_NAME_MAX - 1, "file name");
     char file[RESTORE_FILE_NAME_MAX];
@@ -260,7 +274,24 @@ const char *Restorer::ReadCodePos()
     }
     if (offset >= end - start)
         Refuse("code offset outside its file");
-    return start + offset;
+    // The interpreter runs from a position as from an instruction: one inside an instruction
+    // would run its operands as code.
+    const char *pos = start + offset;
+    const char *functionStart;
+    const char *functionEnd;
+    if (!Scr_FindFunctionCode(m_inst, pos, &functionStart, &functionEnd))
+        Refuse("code offset in no function");
+    if (kind == CodePosKind::Function) {
+        if (pos != functionStart)
+            Refuse("function value is no function's start");
+        return pos;
+    }
+    auto found = m_starts->find(functionStart);
+    if (found == m_starts->end())
+        found = m_starts->emplace(functionStart, Scr_MarkInstructionStarts(m_inst, functionStart, functionEnd)).first;
+    if (!found->second[pos - functionStart])
+        Refuse("code offset inside an instruction");
+    return pos;
 }
 
 // Values
@@ -307,8 +338,8 @@ VariableValue Restorer::ReadValue()
             Refuse("animation not in the loaded trees");
         break;
     }
-    case VAR_CODEPOS:
-    case VAR_FUNCTION: value.u.codePosValue = ReadCodePos(); break;
+    case VAR_CODEPOS: value.u.codePosValue = ReadCodePos(CodePosKind::Instruction); break;
+    case VAR_FUNCTION: value.u.codePosValue = ReadCodePos(CodePosKind::Function); break;
     case VAR_STACK: value.u.stackValue = ReadStack(); break;
     default: Refuse("unknown type " + std::to_string(value.type));
     }
@@ -335,7 +366,7 @@ VariableStackBuffer *Restorer::ReadStack()
         stack->bufLen = static_cast<uint16_t>(bufLen);
         stack->callSitePos = nullptr;
     }
-    const char *pos = ReadCodePos();
+    const char *pos = ReadCodePos(CodePosKind::Instruction);
     const uint8_t tag = U8();
     if (!(tag & 7))
         Refuse("saved stack without a thread");
@@ -394,6 +425,9 @@ int Restorer::ReadObjectKind(unsigned int id)
             if (!(parentTag & 7))
                 Refuse("child thread without a parent");
             payload = ObjectRef(parentTag);
+            // A child thread names its parent without holding it, as the VM's child threads do.
+            if (m_apply && payload)
+                Scr_RemoveRefToObject(m_inst, payload);
             m_threads.push_back(payload);
             if (m_current)
                 m_current->parent = payload;
@@ -719,15 +753,16 @@ bool Scr_LoadGameState(scriptInstance_t inst, unsigned int sys, MemoryFile *memF
     ASSERT(!pub.varUsagePos);
     // The check reads a copy of the reader, so the restore starts where it started.
     auto checkFile = std::make_unique<MemoryFile>(*memFile);
+    InstructionStarts starts;
     try {
-        Restorer(inst, checkFile.get(), false, &entityTableSizes).Run();
+        Restorer(inst, checkFile.get(), false, &starts, &entityTableSizes).Run();
     } catch (const RestoreRefused &refused) {
         Com_PrintError(CON_CHANNEL_SCRIPT, "Scr_LoadGameState: bad saved script state: %s\n", refused.reason.c_str());
         return false;
     }
     pub.varUsagePos = "<save game variable>";
     try {
-        Restorer(inst, memFile, true).Run();
+        Restorer(inst, memFile, true, &starts).Run();
     } catch (const RestoreRefused &refused) {
         // The check read the same bytes; only a code position can resolve differently now.
         Com_PrintError(CON_CHANNEL_SCRIPT, "Scr_LoadGameState: bad saved script state: %s\n", refused.reason.c_str());
@@ -770,7 +805,8 @@ unsigned int Scr_GetRestoredId(scriptInstance_t inst, unsigned int savedId)
 const char *Scr_ReadCodePos(scriptInstance_t inst, MemoryFile *memFile, bool *ok)
 {
     try {
-        const char *pos = Restorer(inst, memFile, true).ReadCodePos();
+        InstructionStarts starts;
+        const char *pos = Restorer(inst, memFile, true, &starts).ReadCodePos(CodePosKind::Instruction);
         *ok = true;
         return pos;
     } catch (const RestoreRefused &refused) {
@@ -783,8 +819,15 @@ const char *Scr_ReadCodePos(scriptInstance_t inst, MemoryFile *memFile, bool *ok
 void Scr_ReleaseRestoredObjects(scriptInstance_t inst)
 {
     scrVarPub_t &pub = gScrVarPub[inst];
-    for (unsigned int saved = 1; saved <= pub.savecount; ++saved)
-        Scr_RemoveRefToObject(inst, pub.saveIdMapRev[saved]);
+    for (unsigned int saved = 1; saved <= pub.savecount; ++saved) {
+        const unsigned int id = pub.saveIdMapRev[saved];
+        // A restored thread neither runs nor waits (the state holds no wait): it is ended, so its
+        // self is let go as the VM lets go of the self of a thread that ends.
+        const int type = GetObjectType(inst, id);
+        if (type >= VAR_THREAD && type <= VAR_CHILD_THREAD)
+            Scr_KillThread(inst, id);
+        Scr_RemoveRefToObject(inst, id);
+    }
     pub.savecount = 0;
     Scr_DebuggerMarkRefresh(inst);
     pub.varUsagePos = nullptr;

@@ -10,8 +10,10 @@
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_load_test_support.h"
 #include "clientscript/scr_main.h"
+#include "clientscript/scr_objcheck.h"
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_vm_code.h"
 #include "support/scr_debugger_tool.h"
 #include "support/stream_pack_writer.h"
 #include "universal/com_stream.h"
@@ -163,6 +165,26 @@ TEST_F(ScriptDebuggerTest, TwoBreakpointsAtOnePositionShareTheSavedOpcode)
     Update();
     EXPECT_NE(static_cast<uint8_t>(*lineStart), OP_Breakpoint);
     EXPECT_NE(static_cast<uint8_t>(*lineStart), OP_Breakpoint2);
+}
+
+// Walking a function's instructions reads a breakpoint byte as the instruction it stands on.
+TEST_F(ScriptDebuggerTest, InstructionStartsSeeThroughABreakpoint)
+{
+    LoadFile();
+    const char *start;
+    const char *end;
+    ASSERT_TRUE(Scr_FindFunctionCode(kServer, m_main, &start, &end));
+    const std::vector<uint8_t> before = Scr_MarkInstructionStarts(kServer, start, end);
+    const char *lineStart = Scr_GetCodePosForLine(Scr_FindObjFileByName(kServer, "maps/mp/dbg.gsc"), 1);
+    ASSERT_NE(lineStart, nullptr);
+    const int opcode = static_cast<uint8_t>(*lineStart);
+    ASSERT_NE(Scr_OpcodeOperands(opcode), OPERANDS_NONE);
+    m_tool.Attach();
+    m_tool.Command({"7", "0", "maps/mp/dbg.gsc", "1", "1"});
+    Update();
+    ASSERT_EQ(static_cast<uint8_t>(*lineStart), OP_Breakpoint);
+    EXPECT_EQ(Scr_GetCodeOpcode(kServer, lineStart), opcode);
+    EXPECT_EQ(Scr_MarkInstructionStarts(kServer, start, end), before);
 }
 
 TEST_F(ScriptDebuggerTest, StringConditionStopsWithTheBoolMessage)

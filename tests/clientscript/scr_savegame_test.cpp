@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "clientscript/scr_entity.h"
+#include "clientscript/scr_linker.h"
+#include "clientscript/scr_load_test_support.h"
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_savegame.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_threads.h"
 #include "clientscript/scr_var_test_support.h"
 #include "support/scr_savegame_writer.h"
 #include "universal/memfile.h"
@@ -19,11 +22,15 @@ namespace {
 const unsigned int kTableSizes[CLASS_NUM_COUNT] = {1024, 31, ENTITY_NUM_MASK + 1, ENTITY_NUM_MASK + 1,
                                                    ENTITY_NUM_MASK + 1, ENTITY_NUM_MASK + 1};
 
-class ScriptSaveGameTest : public ScriptVarTest {
+// Saved states written and restored over a fixture of the store (Base): the head, the tail the
+// game's shutdown needs and the restore with its prints.
+template <class Base> class SavedStateFixture : public Base {
 protected:
+    static constexpr scriptInstance_t kServer = SCRIPTINSTANCE_SERVER;
+
     void SetUp() override
     {
-        ScriptVarTest::SetUp();
+        Base::SetUp();
         // A restore rebuilds the class map itself.
         for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
             Scr_RemoveClassMap(kServer, classnum);
@@ -34,7 +41,7 @@ protected:
             if (!gScrClassMap[kServer][classnum].id)
                 Scr_SetClassMap(kServer, classnum);
         }
-        ScriptVarTest::TearDown();
+        Base::TearDown();
     }
 
     static unsigned int Canon(const char *name) { return Scr_GetCanonicalStringIndex(name, false); }
@@ -137,6 +144,8 @@ protected:
     uint16_t m_objects = 0;
 };
 
+class ScriptSaveGameTest : public SavedStateFixture<ScriptVarTest> {};
+
 TEST_F(ScriptSaveGameTest, ArrayKeysFieldsAndCodePositionsComeBack)
 {
     ScrSaveWriter w = Head(3);
@@ -236,6 +245,7 @@ TEST_F(ScriptSaveGameTest, BadStatesAreRefusedBeforeAnythingIsRestored)
         {"an animation of no loaded tree",
          [](ScrSaveWriter &w) { w.Struct().U16(1).U8(VAR_ANIMATION << SCR_SAVE_TAG_SHIFT).U32(1u << 16).FieldName(Canon("x")); },
          1},
+        {"a thread time past 24 bits", [](ScrSaveWriter &w) { w.Struct().U16(0).U8(3).U16(1).U32(0x1000000).U16(0); }, 2},
         {"a child thread that is its own parent", [](ScrSaveWriter &w) { w.U8(4).U16(1).Ref(1).U16(0); }, 1},
         {"two child threads each the other's parent",
          [](ScrSaveWriter &w) { w.U8(4).U16(1).Ref(2).U16(0).U8(4).U16(1).Ref(1).U16(0); }, 2},
@@ -262,6 +272,39 @@ TEST_F(ScriptSaveGameTest, BadStatesAreRefusedBeforeAnythingIsRestored)
     }
     ScrSaveWriter tooMany = Head(30000);
     EXPECT_FALSE(Restore(tooMany));
+}
+
+// No restored thread runs or waits: ending the restore ends each one, and what it held (its self,
+// its locals) goes with it; a child thread never held its parent.
+TEST_F(ScriptSaveGameTest, RestoredThreadsEndWithTheRestoreAndHoldNothingBack)
+{
+    struct Case {
+        const char *what;
+        void (*body)(ScrSaveWriter &);
+        uint16_t count;
+    } cases[] = {
+        {"no thread", [](ScrSaveWriter &w) { w.Struct().U16(0); }, 1},
+        {"a thread of object 1", [](ScrSaveWriter &w) { w.Struct().U16(0).U8(1).U16(1).U16(0); }, 2},
+        {"a thread with a local",
+         [](ScrSaveWriter &w) { w.Struct().U16(0).U8(1).U16(1).U16(1).String("v").FieldName(Canon("x")); }, 2},
+        {"a notify thread", [](ScrSaveWriter &w) { w.Struct().U16(0).U8(2).U16(1).U8(0).U16(0); }, 2},
+        {"a time thread", [](ScrSaveWriter &w) { w.Struct().U16(0).U8(3).U16(1).U32(5).U16(0); }, 2},
+        {"a time thread of the largest time", [](ScrSaveWriter &w) { w.Struct().U16(0).U8(3).U16(1).U32(0xFFFFFF).U16(0); },
+         2},
+        {"a child thread and its parent",
+         [](ScrSaveWriter &w) { w.Struct().U16(0).U8(1).U16(1).U16(0).U8(4).U16(1).Ref(2).U16(0); }, 3},
+    };
+    const int objectsBefore = gScrVarPub[kServer].numScriptObjects;
+    const int valuesBefore = gScrVarPub[kServer].numScriptValues;
+    for (const Case &c : cases) {
+        ScrSaveWriter w = Head(c.count);
+        c.body(w);
+        Tail(w, 0);
+        ASSERT_TRUE(Restore(w)) << c.what << ": " << m_prints;
+        Finish();
+        EXPECT_EQ(gScrVarPub[kServer].numScriptObjects, objectsBefore) << c.what;
+        EXPECT_EQ(gScrVarPub[kServer].numScriptValues, valuesBefore) << c.what;
+    }
 }
 
 // What the game's shutdown walks must be there and of the VM's own shapes: threads are never
@@ -391,3 +434,95 @@ TEST_F(ScriptSaveGameTest, EntityObjectsFitTheirTablesTheirArraysAndTheRemovedLi
 }
 
 } // namespace
+
+// Code positions through the restore over a loaded file: main's instructions of every operand
+// width, then a second function. The interpreter runs a restored position as an instruction.
+class ScriptSaveGameCodeTest : public SavedStateFixture<ScriptLoadTest> {};
+
+TEST_F(ScriptSaveGameCodeTest, CodePositionsBeginAnInstructionOfALoadedFunction)
+{
+    GscObjWriter obj("maps/mp/pos.gsc");
+    ScrAssembler &code = obj.Code();
+    const auto main = obj.Export("main");
+    code.Op(OP_CheckParams);
+    const auto pushByte = code.NewLabel();
+    code.Bind(pushByte);
+    code.Op(OP_PushByte);
+    code.U8(5);
+    const auto pushInt = code.NewLabel();
+    code.Bind(pushInt);
+    code.Op(OP_PushInt);
+    code.U32(70000);
+    const auto pop = code.NewLabel();
+    code.Bind(pop);
+    code.Op(OP_Pop);
+    code.Op(OP_Pop);
+    const auto end = code.NewLabel();
+    code.Bind(end);
+    code.Op(OP_End);
+    const auto other = obj.Export("other");
+    code.Op(OP_CheckParams);
+    code.Op(OP_End);
+    AddScript(obj, "maps/mp/pos.gsc");
+    ASSERT_EQ(LoadAll({"maps/mp/pos"}), "");
+    // A migrated level restores its state into a script system shut down after the load.
+    Scr_ShutdownSystem(kServer, SCR_SYS_GAME, false);
+    const char *mainPos = Scr_GetFunctionHandle(kServer, "maps/mp/pos", "main", nullptr, true);
+    const auto at = [&](ScrAssembler::Label label) {
+        return static_cast<int32_t>(obj.FileOffset(label) - obj.FileOffset(main));
+    };
+    ASSERT_EQ(mainPos[at(pushInt)], OP_PushInt);
+
+    constexpr uint8_t kCodePos = VAR_CODEPOS << SCR_SAVE_TAG_SHIFT;
+    constexpr uint8_t kFunction = VAR_FUNCTION << SCR_SAVE_TAG_SHIFT;
+    constexpr uint8_t kStack = VAR_STACK << SCR_SAVE_TAG_SHIFT;
+    struct Case {
+        const char *what;
+        uint8_t tag;
+        const char *function;
+        int32_t offset;
+        const char *refusal; // null: restored at the named function's start + offset
+    } cases[] = {
+        {"the first instruction", kCodePos, "main", 0, nullptr},
+        {"an instruction after a byte operand", kCodePos, "main", at(pushInt), nullptr},
+        {"the function's end instruction", kCodePos, "main", at(end), nullptr},
+        {"the next function's start, named from main", kCodePos, "main", at(other), nullptr},
+        {"a function the file lacks: the default stub", kCodePos, "gone", 0, nullptr},
+        {"a position past the default stub's first instruction", kCodePos, "gone", 1, "code offset outside its file"},
+        {"a byte operand", kCodePos, "main", at(pushByte) + 1, "code offset inside an instruction"},
+        {"the last byte of a 4-byte operand", kCodePos, "main", at(pop) - 1, "code offset inside an instruction"},
+        {"the next function's profile slot", kCodePos, "main", at(other) - 4, "code offset in no function"},
+        {"past the file's code", kCodePos, "main", 0x100000, "code offset outside its file"},
+        {"a function value at its start", kFunction, "other", 0, nullptr},
+        {"a function value at a later instruction", kFunction, "main", at(pushInt),
+         "function value is no function's start"},
+        {"a resume position inside an instruction", kStack, "main", at(pushInt) + 1, "code offset inside an instruction"},
+        // A stack that resumes at an instruction passes the position; no state can hold it.
+        {"a resume position at an instruction", kStack, "main", at(pop), "saved stack outside a wait list"},
+    };
+    for (const Case &c : cases) {
+        ScrSaveWriter w = Head(1);
+        w.Struct().U16(1).U8(c.tag);
+        if (c.tag == kStack)
+            w.U16(0);
+        w.Text("maps/mp/pos.gsc").Text(c.function).U32(0).U32(static_cast<uint32_t>(c.offset));
+        if (c.tag == kStack)
+            w.Ref(1).U32(0);
+        w.FieldName(Canon("pos"));
+        Tail(w, 1);
+        const bool restored = Restore(w);
+        if (c.refusal) {
+            EXPECT_FALSE(restored) << c.what;
+            EXPECT_NE(m_prints.find(c.refusal), std::string::npos) << c.what << ": " << m_prints;
+            EXPECT_EQ(gScrVarPub[kServer].levelId, 0u) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(restored) << c.what << ": " << m_prints;
+        const VariableValue pos = Field(gScrVarPub[kServer].levelId, "pos");
+        EXPECT_EQ(pos.type, c.tag >> SCR_SAVE_TAG_SHIFT) << c.what;
+        CmdPrintCapture quiet;
+        EXPECT_EQ(pos.u.codePosValue, Scr_GetFunctionHandle(kServer, "maps/mp/pos", c.function, nullptr, true) + c.offset)
+            << c.what;
+        Finish();
+    }
+}
