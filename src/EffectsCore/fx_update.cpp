@@ -897,6 +897,20 @@ void FX_SetNextUpdateTime(int localClientNum, int msec, int msecDraw)
     system->occlusionDisabled = 1 > Dvar_GetInt(fx_occlusion_max_player_count);
 }
 
+void FX_SetFrameTime(int localClientNum, int time, int frameTime)
+{
+    (void)frameTime;
+    FX_SetNextUpdateTime(localClientNum, time, time);
+}
+
+void FX_FillUpdateCmd(int localClientNum, bool infrared, FxCmd *cmd)
+{
+    cmd->system = FX_GetSystem(localClientNum);
+    cmd->localClientNum = localClientNum;
+    cmd->infrared = infrared ? 1 : 0;
+    cmd->reserved = 0;
+}
+
 void FX_SetCamera(int localClientNum, const FxCameraParams *params)
 {
     FxSystem *system = FX_GetSystem(localClientNum);

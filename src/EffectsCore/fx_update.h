@@ -37,7 +37,19 @@ struct FxCameraParams {
 
 struct cg_refdef_t;
 
+// The effects update command of one client frame, handed to each update the frame submits.
+struct FxCmd {
+    FxSystem *system;
+    int32_t localClientNum;
+    uint8_t infrared; // the frame's view is the infrared one
+    uint8_t reserved; // always 0
+};
+
 // ---- Frame ----
+// The frame's time: effects update to it and are drawn at it (the frame time is the step since
+// the last frame, which the update windows already hold).
+void FX_SetFrameTime(int localClientNum, int time, int frameTime);
+void FX_FillUpdateCmd(int localClientNum, bool infrared, FxCmd *cmd);
 FxCameraParams FX_GetCameraParams(const cg_refdef_t *refdef, float zfar);
 void FX_BeginFrame(int localClientNum);
 void FX_SetNextUpdateTime(int localClientNum, int msec, int msecDraw);

@@ -71,7 +71,9 @@
 #include "clientscript/scr_vm_threads.h"
 #include "database/db_registry.h"
 #include "demo/demo.h"
+#include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_load.h"
+#include "EffectsCore/fx_system.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
@@ -430,6 +432,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         s_mapChecksumTested = true;
     }
     ShowLoadingLabel("game media");
+    // The client's effects system runs for the session.
+    FX_InitSystem(localClientNum);
     FX_RegisterDefaultEffect();
     CG_RegisterGraphics(localClientNum, mapName);
     CG_RegisterWeaponsFromConfigString(localClientNum);
@@ -491,6 +495,11 @@ void CG_Shutdown(int localClientNum)
     BG_ClearClientPositionHistories(localClientNum);
     CG_FreeTagCaches(localClientNum);
     CG_FreeViewModel(localClientNum);
+    if (FX_GetSystem(localClientNum)->isInitialized) {
+        FX_WaitForFxSpawnWorkers(localClientNum);
+        FX_KillAllEffects(localClientNum);
+        FX_ShutdownSystem(localClientNum);
+    }
     // The weapon drawing's records of the session: dropped weapons, laser traces, shield marks.
     CG_ClearViewModelSession(localClientNum);
     CG_ClearTriggerNotifies();

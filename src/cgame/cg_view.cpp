@@ -20,6 +20,7 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_notetracks.h"
 #include "cgame/cg_fxtest.h"
+#include "cgame/cg_fx_frame.h"
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_event.h"
@@ -296,6 +297,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     ASSERT(cgameGlob);
     CG_SetCollTreeLocalClient(localClientNum);
     CG_BeginSceneFrame(localClientNum);
+    CG_FxBeginFrame(localClientNum);
     AdvanceClock(cgameGlob, serverTime);
     CG_ClearScreenEffectRequests(localClientNum);
     cgameGlob->demoType = demoType;
@@ -327,6 +329,8 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     cgameGlob->refdef.time = cgameGlob->time;
     if (CG_ScrCamActive(localClientNum))
         CG_CalcScrCamView(localClientNum);
+    FxCmd fxCmd;
+    CG_FxStartUpdate(localClientNum, &fxCmd);
     CG_FrameShellShock(localClientNum);
     CG_UpdateThirdPerson(localClientNum, false);
     CG_UpdateLocalPlayerEntityLink(localClientNum, ShouldLinkLocalPlayerEntity(cgameGlob));
@@ -377,7 +381,9 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     }
     // The view is final: the renderer takes it for drawing and visibility.
     const CgSceneView sceneView = CG_SetupSceneView(localClientNum);
+    CG_FxSetFrameCamera(localClientNum, &fxCmd);
     DynEntCl_ProcessEntities(localClientNum, cgameGlob->time);
+    CG_FxUpdateSpotLight(&fxCmd);
     CG_UpdateAutoSims();
     CG_UpdateListener(localClientNum);
     CG_UpdateViewTurnLimits(localClientNum);
@@ -388,6 +394,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
         CL_AddUserCmdButtons(localClientNum, buttons);
     }
     CG_SetRumbleReceiver(localClientNum, cgameGlob->nextSnap->ps.clientNum, cgameGlob->refdef.vieworg);
+    CG_FxUpdateRemaining(&fxCmd);
     CG_CompassUpdateRadar(localClientNum);
     CG_DrawShellshockBlend(localClientNum);
     CG_ValidateWeaponSelect(cgameGlob);
@@ -396,6 +403,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_DrawScreen2D(localClientNum);
     CG_AddFlashlight(localClientNum);
     CG_GenerateSceneVerts(localClientNum);
+    CG_FxUpdateSprites(localClientNum, &fxCmd);
     CG_SubmitFrame(localClientNum, sceneView);
     return 1;
 }

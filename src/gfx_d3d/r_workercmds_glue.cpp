@@ -95,11 +95,49 @@ void R_UpdatePortalledEffects(int localClientNum, const FxGenerateView *drawView
     QueueOne(&fx_draw_nonspriteWorkerCmd, localClientNum);
 }
 
+namespace {
+
+// The command's client, when its effects system runs.
+bool RunningClient(const FxCmd *cmd)
+{
+    return cmd && ValidClient(cmd->localClientNum) && cmd->system == FX_GetSystem(cmd->localClientNum) &&
+           cmd->system->isInitialized && cmd->system->shared;
+}
+
+} // namespace
+
+void R_UpdateNonDependentEffects(const FxCmd *cmd)
+{
+    if (RunningClient(cmd))
+        R_UpdateNonDependentEffects(cmd->localClientNum);
+}
+
+void R_UpdateRemainingEffects(const FxCmd *cmd)
+{
+    if (RunningClient(cmd))
+        R_UpdateRemainingEffects(cmd->localClientNum);
+}
+
+void R_UpdateNonSpriteEffects(const FxCmd *cmd)
+{
+    if (RunningClient(cmd))
+        R_UpdateNonSpriteEffects(cmd->localClientNum);
+}
+
+void R_UpdateSpriteEffects(const FxCmd *cmd, const FxGenerateView *drawView)
+{
+    if (RunningClient(cmd))
+        R_UpdatePortalledEffects(cmd->localClientNum, drawView);
+}
+
 void R_ProcessCmd_FxPostUpdate(void *data)
 {
     const auto *cmd = static_cast<const GfxFxUpdateCmd *>(data);
     Com_WaitWorkerCmdsOfType(&fx_updateWorkerCmd);
     FxSystem *system = FX_GetSystem(cmd->localClientNum);
+    // A system shut down since the command was queued has nothing to finish.
+    if (!system->isInitialized || !system->shared)
+        return;
     FX_ProcessActionsPPU(system);
     Com_FinishWorkerCmdsOfGroup(&fx_addMarkJobGroup);
     FX_EndUpdate(cmd->localClientNum);

@@ -6,6 +6,7 @@
 // wait for.
 #include <cstdint>
 
+struct FxCmd;
 struct FxGenerateView;
 struct GfxSceneEntity;
 struct GfxSceneModel;
@@ -31,6 +32,13 @@ void R_UpdateNonSpriteEffects(int localClientNum);
 // The portalled chunks, then "fx_post_update" and "fx_draw_nonsprite"; the effects are drawn for
 // drawView (copied; null: nothing is queued to draw).
 void R_UpdatePortalledEffects(int localClientNum, const FxGenerateView *drawView);
+// The client frame's submissions, by its effects update command; a client whose effects system
+// is not running queues nothing.
+void R_UpdateNonDependentEffects(const FxCmd *cmd);
+void R_UpdateRemainingEffects(const FxCmd *cmd);
+void R_UpdateNonSpriteEffects(const FxCmd *cmd);
+// The sprite chunks (the portalled pass), then the post-update and the effects' draw for drawView.
+void R_UpdateSpriteEffects(const FxCmd *cmd, const FxGenerateView *drawView);
 void R_ProcessCmd_FxPostUpdate(void *data);
 void R_ProcessCmd_FxDrawNonSprite(void *data);
 void R_DrawEffects(void *data);

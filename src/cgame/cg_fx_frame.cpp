@@ -1,0 +1,83 @@
+#include "cgame/cg_fx_frame.h"
+
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_view_queries.h"
+#include "EffectsCore/fx_sprite.h"
+#include "EffectsCore/fx_system.h"
+#include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_view.h"
+#include "gfx_d3d/r_workercmds_glue.h"
+#include "qcommon/dvar.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
+
+bool CG_FxFrameRuns(int localClientNum)
+{
+    if (!rg.registered || !rg.inFrame || !rgp.world)
+        return false;
+    const FxSystem *system = FX_GetSystem(localClientNum);
+    return system->isInitialized && system->shared;
+}
+
+void CG_FxBeginFrame(int localClientNum)
+{
+    if (CG_FxFrameRuns(localClientNum))
+        FX_BeginFrame(localClientNum);
+}
+
+void CG_FxStartUpdate(int localClientNum, FxCmd *cmd)
+{
+    *cmd = FxCmd{};
+    if (!CG_FxFrameRuns(localClientNum))
+        return;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    FX_SetFrameTime(localClientNum, cgameGlob->time, cgameGlob->frametime);
+    FX_FillUpdateCmd(localClientNum, CG_IsInfraredActive(localClientNum), cmd);
+    R_UpdateNonDependentEffects(cmd);
+}
+
+void CG_FxSetFrameCamera(int localClientNum, const FxCmd *cmd)
+{
+    if (!cmd->system)
+        return;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    FxCameraParams camera = FX_GetCameraParams(&cgameGlob->refdef, R_DpvsGetFarDist());
+    if (Dvar_GetBool(r_lockPvsInCode)) {
+        R_GetLockedViewOrigin(camera.origin);
+        R_GetLockedViewAxis(camera.axis);
+    }
+    FX_SetCamera(localClientNum, &camera);
+}
+
+void CG_FxUpdateSpotLight(const FxCmd *cmd)
+{
+    if (cmd->system)
+        R_UpdateSpotLightEffect(cmd->localClientNum);
+}
+
+void CG_FxUpdateRemaining(const FxCmd *cmd)
+{
+    if (!cmd->system)
+        return;
+    R_UpdateNonSpriteEffects(cmd);
+    R_UpdateRemainingEffects(cmd);
+}
+
+void CG_FxUpdateSprites(int localClientNum, const FxCmd *cmd)
+{
+    if (!cmd->system)
+        return;
+    const cg_refdef_t &refdef = CG_GetLocalClientGlobals(localClientNum)->refdef;
+    FxGenerateView view{};
+    Vec3Copy(refdef.vieworg, view.origin);
+    for (int i = 0; i < 3; ++i)
+        Vec3Copy(refdef.viewaxis[i], view.axis[i]);
+    view.tanHalfFovX = refdef.tanHalfFovX;
+    view.tanHalfFovY = refdef.tanHalfFovY;
+    R_UpdateSpriteEffects(cmd, &view);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The effects of the client game's frame: begun with the frame, given the frame's time and
+// camera, and updated by the renderer's worker commands at their points of the frame. Nothing
+// runs unless the renderer draws a world this frame and the client's effects system is running
+// (the dedicated server, a frame without a map).
+#include "EffectsCore/fx_update.h"
+
+bool CG_FxFrameRuns(int localClientNum);
+// The effects frame begins with the scene's.
+void CG_FxBeginFrame(int localClientNum);
+// With the view set-up: the frame's time, the frame's update command (cmd; its system is null
+// when nothing runs) and the updates that depend on nothing.
+void CG_FxStartUpdate(int localClientNum, FxCmd *cmd);
+// The effects camera of the final view: the locked visibility origin and axis while
+// r_lockPvsInCode is on, else the view's; the view's half-angle tangents and far plane.
+void CG_FxSetFrameCamera(int localClientNum, const FxCmd *cmd);
+void CG_FxUpdateSpotLight(const FxCmd *cmd);
+// The updates that wait for the entities and the view.
+void CG_FxUpdateRemaining(const FxCmd *cmd);
+// The sprite chunks and the effects' draw for the view; submitted once the frame has queued all
+// its sprites, which the draw reads from its worker.
+void CG_FxUpdateSprites(int localClientNum, const FxCmd *cmd);
