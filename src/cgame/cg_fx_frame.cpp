@@ -3,6 +3,9 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view_queries.h"
+#include "demo/demo.h"
+#include "EffectsCore/fx_lifecycle.h"
+#include "EffectsCore/fx_marks.h"
 #include "EffectsCore/fx_sprite.h"
 #include "EffectsCore/fx_system.h"
 #include "gfx_d3d/r_dpvs.h"
@@ -80,4 +83,49 @@ void CG_FxUpdateSprites(int localClientNum, const FxCmd *cmd)
     view.tanHalfFovX = refdef.tanHalfFovX;
     view.tanHalfFovY = refdef.tanHalfFovY;
     R_UpdateSpriteEffects(cmd, &view);
+}
+
+namespace {
+
+bool FxRunning(int localClientNum)
+{
+    return FX_GetSystem(localClientNum)->isInitialized;
+}
+
+} // namespace
+
+void CG_FxFrameOpen(int localClientNum)
+{
+    if (!FxRunning(localClientNum))
+        return;
+    FX_WaitForFxSpawnWorkers(localClientNum);
+    FX_MarksGridUpdate(localClientNum);
+}
+
+void CG_RefreshImpactMarks(int localClientNum)
+{
+    if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum))
+        cgameGlob->marksResetRequested = true;
+}
+
+void CG_FxApplyMarksReset(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cgameGlob->marksResetRequested)
+        return;
+    cgameGlob->marksResetRequested = false;
+    if (FxRunning(localClientNum))
+        FX_InitMarksSystem(localClientNum);
+}
+
+void CG_FxRewindTo(int localClientNum, int time)
+{
+    if (!Demo_IsPlaying())
+        FX_RewindTo(localClientNum, time);
+}
+
+void CG_FxAdvanceMarksClock(int localClientNum, int frameTime)
+{
+    if (FxRunning(localClientNum))
+        FX_SetMarksFrameTime(localClientNum, frameTime);
 }

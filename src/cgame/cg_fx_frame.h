@@ -20,3 +20,16 @@ void CG_FxUpdateRemaining(const FxCmd *cmd);
 // The sprite chunks and the effects' draw for the view; submitted once the frame has queued all
 // its sprites, which the draw reads from its worker.
 void CG_FxUpdateSprites(int localClientNum, const FxCmd *cmd);
+
+// The frame's first step: the effect spawns of the last frame finish and the impact-marks grid
+// is brought up to date.
+void CG_FxFrameOpen(int localClientNum);
+// Asks the next frame to empty the client's impact marks (the kill camera's start and end, a
+// film's jump); the frame does it before anything adds new ones.
+void CG_RefreshImpactMarks(int localClientNum);
+void CG_FxApplyMarksReset(int localClientNum);
+// A frame whose clock went back takes the effects back to its time (not in film playback, whose
+// jumps rewind the effects themselves).
+void CG_FxRewindTo(int localClientNum, int time);
+// The impact marks' clock moves on by the frame's time.
+void CG_FxAdvanceMarksClock(int localClientNum, int frameTime);

@@ -10,6 +10,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_camera_shake.h"
+#include "cgame/cg_fx_frame.h"
 #include "cgame/cg_draw_debug.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_ents.h"

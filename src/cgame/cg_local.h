@@ -385,6 +385,9 @@ struct CgameGlobals {
     int32_t renderScreen;
     int32_t isLoading;
     int32_t mapRestart;
+    // Raised when the kill camera starts or ends and when a film jumps; the next frame empties the
+    // impact marks.
+    bool marksResetRequested;
     uint8_t thirdPersonByScript;
     int32_t renderingThirdPerson;
     player_state_t predictedPlayerState;

@@ -13,11 +13,6 @@ void CG_DestructibleRestartAll(int)
     ++s_calls.destructibles;
 }
 
-void CG_RefreshImpactMarks(int)
-{
-    ++s_calls.marks;
-}
-
 void BG_UpdateLookAngles(vec3_t angles, const user_cmd_t *cmd, int frameTimeMsec)
 {
     ASSERT_MSG((angles), "(&angles)");

@@ -295,9 +295,11 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
+    CG_FxFrameOpen(localClientNum);
     CG_SetCollTreeLocalClient(localClientNum);
     CG_BeginSceneFrame(localClientNum);
     CG_FxBeginFrame(localClientNum);
+    CG_FxApplyMarksReset(localClientNum);
     AdvanceClock(cgameGlob, serverTime);
     CG_ClearScreenEffectRequests(localClientNum);
     cgameGlob->demoType = demoType;
@@ -306,6 +308,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     cgameGlob->renderScreen = renderScreen;
     if (cgameGlob->frametime < 0) {
         Com_Printf(25, "CG_DrawActiveFrame: ( cgameGlob->frametime < 0 ) (%d)\n", cgameGlob->frametime);
+        CG_FxRewindTo(localClientNum, cgameGlob->time);
         cgameGlob->frametime = 0;
         cgameGlob->oldTime = cgameGlob->time;
     }
@@ -374,6 +377,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_UpdateTestEffect(localClientNum);
     if (Com_LocalClient_IsPrimary(localClientNum))
         CG_DumpAnims(localClientNum);
+    CG_FxAdvanceMarksClock(localClientNum, cgameGlob->frametime);
     CG_UpdateLocalPlayerWaterRipples(localClientNum);
     for (int player = 0; player < CG_MAX_CLIENTS; ++player) {
         if (centity_t *cent = CG_GetEntity(localClientNum, player); cent->flags & CENT_FLAG_NEXT_VALID)

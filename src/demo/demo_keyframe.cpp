@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "cgame/cg_fx_frame.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
@@ -436,6 +437,8 @@ void Demo_SetProcessedSnapshotNum(int localClientNum, int num)
 void Demo_ResetWorld(int localClientNum, int serverTime)
 {
     Demo_ResetClientView(localClientNum);
+    // The marks of the film's past go with the next frame.
+    CG_RefreshImpactMarks(localClientNum);
     PIXBeginNamedEvent(0, "Resetting World - FX Rewind");
     Demo_RewindEffects(localClientNum, serverTime);
     PIXEndNamedEvent();

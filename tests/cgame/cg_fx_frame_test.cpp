@@ -161,3 +161,4 @@ TEST_F(ClientGameFrameEffects, WithoutARendererDrawingAWorldTheEffectsAreLeftAlo
 }
 
 } // namespace
+
