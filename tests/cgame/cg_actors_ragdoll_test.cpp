@@ -70,6 +70,26 @@ protected:
         RagdollClientGameTest::TearDown();
     }
 
+    // The actor built over the body model, then placed on a ragdoll trajectory: its body starts.
+    centity_t *ActorOnRagdoll()
+    {
+        centity_t *actor = CG_GetEntity(0, kRagdollEntity);
+        actor->nextState.number = kRagdollEntity;
+        actor->nextState.eType = ET_ACTOR;
+        actor->nextState.index = 1;
+        actor->nextState.lerp.u.actor.index.actorNum = kActorNum;
+        actor->nextState.lerp.u.actor.enemy = CG_ENTITYNUM_NONE;
+        actor->prevState.u.actor.enemy = CG_ENTITYNUM_NONE;
+        actor->flags |= CENT_FLAG_NEXT_VALID;
+        CG_ActorNewSnapshot(0, actor);
+        EXPECT_EQ(DObjGetModel(Com_GetClientDObj(kRagdollEntity, 0), 0), m_body.Get());
+        actor->prevState.pos.trType = TR_RAGDOLL;
+        actor->nextState.lerp.pos.trType = TR_RAGDOLL;
+        CG_CalcEntityLerpPositions(0, actor);
+        EXPECT_TRUE(actor->pose.isRagdoll);
+        return actor;
+    }
+
     InMemoryModel m_body{4, "cg_actor_ragdoll_body"};
     XAnimTree *m_tree = nullptr;
     const dvar_t *m_useFastFile = nullptr;
@@ -85,21 +105,7 @@ uint8_t BoneIndex(const DObj *obj, const char *name)
 
 TEST_F(CgActorRagdollTest, ARebuiltActorsRunningRagdollTakesItsBonesFromTheNewInstance)
 {
-    centity_t *actor = CG_GetEntity(0, kRagdollEntity);
-    actor->nextState.number = kRagdollEntity;
-    actor->nextState.eType = ET_ACTOR;
-    actor->nextState.index = 1;
-    actor->nextState.lerp.u.actor.index.actorNum = kActorNum;
-    actor->nextState.lerp.u.actor.enemy = CG_ENTITYNUM_NONE;
-    actor->prevState.u.actor.enemy = CG_ENTITYNUM_NONE;
-    actor->flags |= CENT_FLAG_NEXT_VALID;
-    CG_ActorNewSnapshot(0, actor);
-    ASSERT_EQ(DObjGetModel(Com_GetClientDObj(kRagdollEntity, 0), 0), m_body.Get());
-
-    actor->prevState.pos.trType = TR_RAGDOLL;
-    actor->nextState.lerp.pos.trType = TR_RAGDOLL;
-    CG_CalcEntityLerpPositions(0, actor);
-    ASSERT_TRUE(actor->pose.isRagdoll);
+    centity_t *actor = ActorOnRagdoll();
     RagdollBody *body = Body(actor->pose.ragdollHandle);
     ASSERT_NE(body, nullptr);
     ASSERT_GT(body->state, BS_WAIT_FOR_SKELETON) << "the body has its skeleton";
@@ -125,6 +131,27 @@ TEST_F(CgActorRagdollTest, ARebuiltActorsRunningRagdollTakesItsBonesFromTheNewIn
         EXPECT_EQ(+body->bones[b.bone].animBones[0], +BoneIndex(rebuilt, b.from)) << b.bone;
         EXPECT_EQ(+body->bones[b.bone].animBones[1], +BoneIndex(rebuilt, b.to)) << b.bone;
     }
+}
+
+// Rebuilt over a model without the body's bones, the body would read bone indices of the old
+// instance past the new skeleton: it is let go, and the next placement starts one that waits.
+TEST_F(CgActorRagdollTest, ARagdollThatCannotFindItsBonesInTheRebuiltInstanceIsLetGo)
+{
+    centity_t *actor = ActorOnRagdoll();
+    ASSERT_GT(Body(actor->pose.ragdollHandle)->state, BS_WAIT_FOR_SKELETON);
+    InMemoryModel pelvis{1, "cg_actor_ragdoll_pelvis"};
+    pelvis.NameBones({"rd_pelvis"});
+    CG_GetLocalClientStatics(0)->gameModels[1] = pelvis.Get();
+    CG_ActorNewSnapshot(0, actor);
+    ASSERT_EQ(DObjGetNumBones(Com_GetClientDObj(kRagdollEntity, 0)), 1);
+    EXPECT_EQ(actor->pose.ragdollHandle, 0);
+    EXPECT_EQ(Ragdoll_CountBodies(), 0);
+
+    CG_CalcEntityLerpPositions(0, actor);
+    ASSERT_NE(actor->pose.ragdollHandle, 0);
+    EXPECT_EQ(Body(actor->pose.ragdollHandle)->state, BS_WAIT_FOR_SKELETON);
+    Com_SafeClientDObjFree(kRagdollEntity, 0);
+    pelvis.ReleaseNames();
 }
 
 } // namespace
