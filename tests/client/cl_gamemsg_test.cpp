@@ -127,12 +127,7 @@ class GameMessageTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        ConsoleTest_Start(m_harness, m_font);
-        RendererTest_EnsureDvars();
-        R_Init(&GFX_DEDICATED_CONFIG);
-        rg.registered = true;
-        R_BeginFrame();
-        CL_GetLocalClientGlobals(0)->serverTime = 1000;
+        ConsoleTest_StartDrawing(m_harness, m_font);
     }
     void TearDown() override
     {

@@ -7,6 +7,9 @@
 
 #include "client/cl_console.h"
 #include "client/cl_keys.h"
+#include "client/client.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_test_support.h"
 #include "qcommon/cmd.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
@@ -56,4 +59,16 @@ inline void ConsoleTest_Start(ClientHarness &harness, FixedFont &font)
     Con_Shutdown();
     Con_Init();
     Con_SetConsoleFontForTest(&font.font);
+}
+
+// The console start and a registered renderer in its frame, the client's server time 1000: the
+// start of the tests that draw the message windows.
+inline void ConsoleTest_StartDrawing(ClientHarness &harness, FixedFont &font)
+{
+    ConsoleTest_Start(harness, font);
+    RendererTest_EnsureDvars();
+    R_Init(&GFX_DEDICATED_CONFIG);
+    rg.registered = true;
+    R_BeginFrame();
+    CL_GetLocalClientGlobals(0)->serverTime = 1000;
 }
