@@ -12,6 +12,7 @@
 #include "cgame/cg_services_entities.h"
 #include "client/cl_services_netproto.h"
 #include "DynEntity/dynent_client_ropes.h"
+#include "gfx_d3d/r_rope_render.h"
 #include "gfx_d3d/r_services_rope.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "physics/phys_rope_collide.h"
@@ -97,6 +98,8 @@ void Rope_RegisterDvars()
 void Rope_InitAll()
 {
     s_lastUpdateTime = 0;
+    // The renderer's list points into the rope array being replaced.
+    R_ResetRopes();
     s_ropes = cm.ropes;
     s_ropeMax = static_cast<int>(cm.ropeCount);
     for (uint32_t i = 0; i < cm.numConstraints; ++i) {

@@ -127,6 +127,13 @@ TEST_F(ClientGameFrameRopes, ARopeInViewIsListedAndDrawnAsACodeMeshAndTheListEmp
     EXPECT_EQ(list->count, 0);
     EXPECT_EQ(R_GetCodeMeshCount(), 0);
     EXPECT_TRUE(ViewKeysOfType(SF_ROPE_MESH).empty());
+
+    // The next map's ropes replace the array the list points into: the list is emptied with it.
+    HangRope(0, 50.0f);
+    ASSERT_EQ(ClientFrame(170), 1);
+    ASSERT_EQ(list->count, 1);
+    Rope_InitAll();
+    EXPECT_EQ(list->count, 0);
 }
 
 } // namespace
