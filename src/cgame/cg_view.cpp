@@ -66,6 +66,7 @@
 #include "gfx_d3d/r_extracam.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
+#include "physics/phys_rope_client.h"
 #include "physics/phys_world.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"
@@ -299,6 +300,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_SetCollTreeLocalClient(localClientNum);
     CG_BeginSceneFrame(localClientNum);
     CG_FxBeginFrame(localClientNum);
+    Rope_BeginClientFrame();
     CG_FxApplyMarksReset(localClientNum);
     AdvanceClock(cgameGlob, serverTime);
     CG_ClearScreenEffectRequests(localClientNum);
@@ -348,6 +350,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_UpdateRumble(localClientNum);
     UpdateWeaponKick(cgameGlob);
     CG_DrawQueuedLasers(localClientNum);
+    Rope_UpdateClient(localClientNum, cgameGlob->time);
     CG_UpdatePredictedPlayer(localClientNum);
     CG_TransitionPlayerState(localClientNum, &cgameGlob->predictedPlayerState, &cgameGlob->lastPredicted.transition);
     UpdateSwimming(localClientNum, cgameGlob);
@@ -398,6 +401,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
         CL_AddUserCmdButtons(localClientNum, buttons);
     }
     CG_SetRumbleReceiver(localClientNum, cgameGlob->nextSnap->ps.clientNum, cgameGlob->refdef.vieworg);
+    Rope_RenderClient(localClientNum);
     CG_FxUpdateRemaining(&fxCmd);
     CG_CompassUpdateRadar(localClientNum);
     CG_DrawShellshockBlend(localClientNum);

@@ -35,9 +35,12 @@
 #include "client/cl_scrplace.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
+#include "physics/phys_rope_client.h"
 #include "EffectsCore/fx_sprite.h"
 #include "game/g_gamerprofile.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_rope_render.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -333,6 +336,26 @@ void CG_AddWaterScreenDrops(int localClientNum)
         sprite.minScreenRadius = size;
         FX_SpriteAdd(&sprite);
     }
+}
+
+void CG_GenerateSceneCodeMeshes(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !Rope_ClientFrameRuns())
+        return;
+    PIXBeginNamedEvent(0xFFFFFFFF, "CG_GenerateSceneCodeMeshes");
+    PIXBeginNamedEvent(0xFFFFFFFF, "Rope generate verts");
+    GfxRopeRenderCmd cmd{};
+    cmd.ropeInfo = R_GetRopeList();
+    cmd.localClientNum = localClientNum;
+    std::memcpy(cmd.cameraPos, cgameGlob->refdef.vieworg, sizeof(cmd.cameraPos));
+    std::memcpy(cmd.cameraAxis, cgameGlob->refdef.viewaxis, sizeof(cmd.cameraAxis));
+    // The rope vertices are written in a code-mesh phase of their own on this thread.
+    R_BeginCodeMeshVerts();
+    R_RenderRopesCmd(&cmd);
+    R_EndCodeMeshVerts();
+    PIXEndNamedEvent();
+    PIXEndNamedEvent();
 }
 
 void CG_GenerateSceneVerts(int localClientNum)

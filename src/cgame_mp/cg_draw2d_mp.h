@@ -25,6 +25,10 @@ void CG_AddWaterScreenDrops(int localClientNum);
 // The client game's additions to the frame's scene: the HUD's waypoint records for the renderer
 // while the HUD is drawable, then the water drops.
 void CG_GenerateSceneVerts(int localClientNum);
+// The rope meshes of the scene: the renderer's listed ropes tessellated for the client's view
+// into code-mesh vertices, one code-mesh draw surface each. The renderer calls it while it
+// builds the camera's scene, once its stages are set up; nothing unless it draws a world.
+void CG_GenerateSceneCodeMeshes(int localClientNum);
 
 // The time the voice menu opened (0 while closed); the pass closes it 2500 ms after.
 void CG_SetVoiceMenuOpenTime(int localClientNum, int time);

@@ -9,7 +9,9 @@ bool R_CullSegmentByFrustum(int localClientNum, const vec3_t start, const vec3_t
 {
     if (localClientNum < 0 || localClientNum >= GFX_MAX_CLIENT_VIEWS_DPVS)
         return true;
-    return R_IsSegmentOutsideView(localClientNum, start, end, margin);
+    // The view's planes face inwards: the frustum grown by the margin culls only a segment lying
+    // further than the margin outside one plane, so a rope close in front of the eye stays.
+    return R_IsSegmentOutsideView(localClientNum, start, end, -margin);
 }
 
 uint32_t R_BoxVisibleInViews(const vec3_t mins, const vec3_t maxs, int localClientNum)

@@ -2,6 +2,7 @@
 
 #include "DynEntity/dynent_pieces.h"
 #include "glass/glass_client.h"
+#include "cgame_mp/cg_draw2d_mp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -573,6 +574,9 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     // camera's view of the same frame would add them a second time.
     if (!viewInfo->isExtraCam)
         GlassCl_AddToScene(viewInfo->localClientNum);
+    // The client game's rope meshes go into the camera's code-mesh stage.
+    if (!viewInfo->isExtraCam)
+        CG_GenerateSceneCodeMeshes(viewInfo->localClientNum);
     R_InitialEntityCulling();
     R_AddWorldSurfacesDpvs();
     R_AddSunShadowEntityVisibility(viewInfo);

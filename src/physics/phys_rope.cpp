@@ -12,6 +12,7 @@
 #include "cgame/cg_services_entities.h"
 #include "client/cl_services_netproto.h"
 #include "DynEntity/dynent_client_ropes.h"
+#include "gfx_d3d/r_rope_render.h"
 #include "gfx_d3d/r_services_rope.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "physics/phys_rope_collide.h"
@@ -60,6 +61,13 @@ static int s_entityAnchorRopeCount;
 static int s_lastUpdateTime;
 static const dvar_t *disable_rope;
 static const dvar_t *debug_rope;
+
+// The dvars exist once the game's dvars are registered; a client frame before that runs ropes
+// as the defaults say (enabled, no debug drawing).
+static bool Rope_DvarOn(const dvar_t *dvar)
+{
+    return dvar && dvar->current.enabled;
+}
 static Material *s_defaultMaterial;
 // Integrations since the last update's profile label.
 static int s_integrations;
@@ -90,6 +98,8 @@ void Rope_RegisterDvars()
 void Rope_InitAll()
 {
     s_lastUpdateTime = 0;
+    // The renderer's list points into the rope array being replaced.
+    R_ResetRopes();
     s_ropes = cm.ropes;
     s_ropeMax = static_cast<int>(cm.ropeCount);
     for (uint32_t i = 0; i < cm.numConstraints; ++i) {
@@ -593,7 +603,7 @@ void Rope_BuildRenderPoints(Rope *rope, const RopeView *view)
     rope->renderCount = count;
     if (rope->currentRenderBuffer == 0)
         rope->m_flags |= ROPE_FLAG_MAY_SLEEP;
-    if (debug_rope && debug_rope->current.enabled) {
+    if (Rope_DvarOn(debug_rope)) {
         for (int i = 0; i <= count; ++i)
             CG_DebugStar(buffer->points[i], s_debugColour, 0);
     }
@@ -857,7 +867,7 @@ static int Rope_FirstActiveLocalClient()
 
 void Rope_Update(int localClientNum, int time)
 {
-    if (Com_IsUIZone(nullptr) || disable_rope->current.enabled)
+    if (Com_IsUIZone(nullptr) || Rope_DvarOn(disable_rope))
         return;
     PIXBeginNamedEvent(0xFFFFFFFF, va("Rope_Update %i/%i", s_integrations, s_ropesInUse));
     s_integrations = 0;
@@ -899,7 +909,7 @@ static void Rope_DrawDebugContacts()
 
 void Rope_Render(int localClientNum)
 {
-    if (disable_rope->current.enabled)
+    if (Rope_DvarOn(disable_rope))
         return;
     PIXBeginNamedEvent(0xFFFFFFFF, "Rope_Render");
     for (int index = 0; index < s_ropesInUse; ++index) {
@@ -914,10 +924,10 @@ void Rope_Render(int localClientNum)
         const float halfWidth = rope->width * 0.5f;
         R_AddRopeToScene({{halfWidth, halfWidth}, rope->m_material, buffer.count, buffer.points,
                           &rope->lightingHandle, viewBits});
-        if (debug_rope->current.enabled)
+        if (Rope_DvarOn(debug_rope))
             Rope_DrawDebug(rope);
     }
-    if (debug_rope->current.enabled)
+    if (Rope_DvarOn(debug_rope))
         Rope_DrawDebugContacts();
     PIXEndNamedEvent();
 }

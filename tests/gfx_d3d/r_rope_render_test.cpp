@@ -322,4 +322,24 @@ TEST_F(RopeCull, ABoxIsInTheViewsWhosePlanesItPassesAndNeverInOneNotSetUp)
     EXPECT_EQ(R_CullRope(mins, maxs, GFX_MAX_CLIENT_VIEWS_DPVS), 0u);
 }
 
+// The ropes' visibility segment test: the camera's frustum grown by the margin holds the segment
+// unless both ends lie further than the margin outside one plane.
+TEST_F(RopeCull, ASegmentIsCulledOnlyBeyondTheMarginOutsideAPlane)
+{
+    AddPlane(0, 0, 1, 0, 0, 0); // the camera holds x > 0
+    struct Case {
+        float a[3], b[3];
+        bool culled;
+    };
+    const Case cases[] = {
+        {{40, -10, 0}, {40, 10, 0}, false},   // close in front of the plane
+        {{-50, 0, 0}, {-60, 0, 0}, false},    // outside, within the margin
+        {{-150, 0, 0}, {-50, 0, 0}, false},   // one end within the margin
+        {{-150, 0, 0}, {-120, 0, 0}, true},   // both beyond it
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(R_CullSegmentByFrustum(0, c.a, c.b, 100.0f), c.culled) << c.a[0] << " " << c.b[0];
+    EXPECT_TRUE(R_CullSegmentByFrustum(-1, cases[0].a, cases[0].b, 100.0f)) << "no such client";
+}
+
 } // namespace
