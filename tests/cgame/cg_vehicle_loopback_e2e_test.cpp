@@ -3,6 +3,13 @@
 // the commands it sends and the snapshots it gets. Played to the client game with those commands,
 // the client's prediction of the driver moves the car where the server's movement did, and frame
 // by frame the car moves on without a jump, its wheels turning.
+//
+// Both sides run the same vehicle movement from the same commands; the one input they do not share
+// is the driver's own origin, which the movement's driver clearance reads. The server's rider
+// follows his seat after every frame, while the client's replay keeps the rider where the
+// snapshot (or his seat at the start of the replay) put him, so from a replay's second command on
+// the clearance clips the car's velocity along another direction. A hidden driver has no
+// clearance: then the client's car is the server's, exactly.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -42,6 +49,8 @@ constexpr char kCar[] = "e2e_car";
 constexpr uint32_t kUseButton = 1u << 26;
 // The player state's flag of a rider.
 constexpr int kInVehicle = 0x4000;
+// The flag of a player who is not drawn (the movement's driver clearance leaves him out).
+constexpr int kHidden = 0x20;
 constexpr float kCarAt[3] = {-80.0f, -90.0f, 4.0f};
 // How far the client's newest command runs ahead of the time it draws (past the next snapshot's).
 constexpr int kCommandLead = 3 * SV_FRAME_MSEC;
@@ -88,8 +97,8 @@ std::string CarFile()
 }
 
 // Beside the car's left flank, facing it: idle frames past the spawn's use delay, use until he is
-// in, then full forward.
-void Record(Recorded *out)
+// in, then full forward (hidden from then on when asked).
+void Record(Recorded *out, bool hideDriver)
 {
     game_entity_t *car = VehicleLevelScript_FirstVehicle();
     ASSERT_NE(car, nullptr) << "spawnvehicle made the car";
@@ -123,6 +132,10 @@ void Record(Recorded *out)
     for (int i = 0; i < 8 && !(ps->eFlags & kInVehicle); ++i)
         frame(kUseButton, 0);
     ASSERT_NE(0, ps->eFlags & kInVehicle) << "use beside the car put him in";
+    if (hideDriver) {
+        player->client->ps.eFlags |= kHidden;
+        player->s.lerp.eFlags |= kHidden;
+    }
     frame(0, 0);
     for (int i = 0; i < 24; ++i)
         frame(0, 127);
@@ -184,11 +197,17 @@ std::vector<PredictedDrive> PredictTheDrive(const Recorded &recorded)
     return out;
 }
 
-} // namespace
+// How closely the client's car follows the server's: its predicted position and velocity at each
+// snapshot, and how far the drawn car may run past the server's at the newest command.
+struct DriveMargins {
+    float origin;
+    float velocity;
+    float ahead;
+};
 
-TEST(CgVehicleLoopbackEndToEnd, TheDrivenCarIsPredictedFromTheCommandsAndPlacedWithItsWheelsTurning)
+void DriveAndPredict(bool hideDriver, DriveMargins margins)
 {
-    InChild([] {
+    InChild([&] {
         GameScriptTree_Override(LevelScript());
         FilesTestFileSystem fs;
         std::optional<VehicleTestModel> model;
@@ -200,7 +219,7 @@ TEST(CgVehicleLoopbackEndToEnd, TheDrivenCarIsPredictedFromTheCommandsAndPlacedW
             model.emplace(CarTags(), VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf, true);
         }, true);
         Recorded recorded;
-        Record(&recorded);
+        Record(&recorded, hideDriver);
         ASSERT_GE(recorded.snapshots.size(), 20u);
 
         CgHarness harness({.attachToServer = true});
@@ -208,15 +227,16 @@ TEST(CgVehicleLoopbackEndToEnd, TheDrivenCarIsPredictedFromTheCommandsAndPlacedW
         harness.Init(recorded.state.clientNum);
 
         // The client's prediction of the driver runs the car's movement from his commands: the car
-        // it predicts for each snapshot's command time stands where the server's did.
+        // it predicts for each snapshot's command time stands and moves as the server's did.
         const std::vector<PredictedDrive> drive = PredictTheDrive(recorded);
         ASSERT_GE(drive.size(), 8u);
         for (const PredictedDrive &step : drive) {
             SCOPED_TRACE(step.commandTime);
             EXPECT_EQ(step.predicted.entity, recorded.car);
-            EXPECT_NEAR(step.predicted.origin[0], step.server.origin[0], 0.25f);
-            EXPECT_NEAR(step.predicted.origin[1], step.server.origin[1], 0.25f);
-            EXPECT_NEAR(step.predicted.origin[2], step.server.origin[2], 0.25f);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(step.predicted.origin[i], step.server.origin[i], margins.origin) << i;
+                EXPECT_NEAR(step.predicted.velocity[i], step.server.velocity[i], margins.velocity) << i;
+            }
         }
         EXPECT_GT(drive.back().server.origin[0] - drive.front().server.origin[0], 30.0f) << "the car drove forward";
 
@@ -239,7 +259,7 @@ TEST(CgVehicleLoopbackEndToEnd, TheDrivenCarIsPredictedFromTheCommandsAndPlacedW
             // Between the server's car a snapshot before the drawn time and at the newest command,
             // with room for the prediction's error.
             EXPECT_GE(car->pose.origin[0], ServerCarX(recorded, time - kSnapshotMsec) - 1.0f) << time;
-            EXPECT_LE(car->pose.origin[0], ServerCarX(recorded, time + kCommandLead) + 7.0f) << time;
+            EXPECT_LE(car->pose.origin[0], ServerCarX(recorded, time + kCommandLead) + margins.ahead) << time;
             EXPECT_NEAR(car->pose.origin[1], kCarAt[1], 0.5f) << time;
             lastX = car->pose.origin[0];
             turning += car->pose.u.vehicle.wheelSpin != lastSpin;
@@ -249,4 +269,20 @@ TEST(CgVehicleLoopbackEndToEnd, TheDrivenCarIsPredictedFromTheCommandsAndPlacedW
         EXPECT_GE(turning, 5) << "the wheels turn with the car's speed";
         harness.Shutdown();
     });
+}
+
+} // namespace
+
+// The seated driver: the clearance against his origin is the only difference between the sides
+// (a replay's second command clips about 2.5% less speed off the car than the server's did).
+TEST(CgVehicleLoopbackEndToEnd, TheDrivenCarIsPredictedFromTheCommandsAndPlacedWithItsWheelsTurning)
+{
+    DriveAndPredict(false, {.origin = 0.25f, .velocity = 2.5f, .ahead = 7.0f});
+}
+
+// Without the driver clearance the client's movement is the server's: the same definition, wheels,
+// ground, frame time and steps per command give the same car at every snapshot.
+TEST(CgVehicleLoopbackEndToEnd, AHiddenDriversCarIsPredictedExactlyAsTheServerMovedIt)
+{
+    DriveAndPredict(true, {.origin = 0.0f, .velocity = 0.0f, .ahead = 0.5f});
 }
