@@ -16,6 +16,7 @@
 #include "gfx_d3d/r_render_scene_e2e_fixture.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "support/cg_harness.h"
+#include "support/cg_world_frame.h"
 #include "support/cg_snapshot_feed.h"
 #include "universal/com_vector.h"
 #include "universal/com_workercmds.h"
@@ -70,7 +71,7 @@ protected:
         for (jqModule *module : kEffectModules)
             module->Callback = g_bodies.at(module);
         g_bodies.clear();
-        StartJobs();
+        CgWorldFrame_StartJobs();
         FX_WaitForFxSpawnWorkers(0);
         FX_KillAllEffects(0);
         FX_RunGarbageCollection(m_system);
@@ -80,24 +81,10 @@ protected:
         CG_ResetSceneRefdefs();
         RenderSceneEndToEnd::TearDown();
     }
-    static void StartJobs()
-    {
-        jqInit();
-        jqSetProcessorMask(1);
-        jqSetBatchPoolSize(16384, 16);
-        jqStart();
-    }
-    int ClientFrame(int serverTime)
+    static int ClientFrame(int serverTime)
     {
         g_runs.clear();
-        StartJobs();
-        rg.viewInfoCount = 0;
-        R_ToggleSmpFrame();
-        const int drawn = CG_DrawActiveFrame(0, serverTime, 0, 0, 0, 1);
-        Com_WaitAllWorkerCmds();
-        jqWait(nullptr, 0, 0);
-        jqStop();
-        return drawn;
+        return CgWorldFrame_Run(serverTime);
     }
     FxUniqueHandle SpawnAheadOfTheView(FxEffectDef *def, int time)
     {

@@ -14,6 +14,7 @@
 #include "gfx_d3d/r_rope_render.h"
 #include "physics/phys_rope.h"
 #include "support/cg_harness.h"
+#include "support/cg_world_frame.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/rope_array.h"
 #include "universal/com_vector.h"
@@ -21,19 +22,6 @@
 #include "zk/jobqueue/jobqueue.h"
 
 namespace {
-
-std::vector<GfxDrawSurf> ViewKeysOfType(uint32_t surfType)
-{
-    std::vector<GfxDrawSurf> keys;
-    for (const GfxViewDrawList &list : frontEndDataOut->viewInfo[0].drawList) {
-        for (int i = 0; i < list.count; ++i) {
-            const GfxDrawSurf key = frontEndDataOut->drawSurfs[list.start + i];
-            if (DrawSurf_Get(key, DRAWSURF_SURF_TYPE) == surfType)
-                keys.push_back(key);
-        }
-    }
-    return keys;
-}
 
 // The player stands at x = 10 in cell 0 looking along +x.
 class ClientGameFrameRopes : public RenderSceneEndToEnd {
@@ -66,20 +54,7 @@ protected:
         CG_ResetSceneRefdefs();
         RenderSceneEndToEnd::TearDown();
     }
-    int ClientFrame(int serverTime)
-    {
-        jqInit();
-        jqSetProcessorMask(1);
-        jqSetBatchPoolSize(16384, 16);
-        jqStart();
-        rg.viewInfoCount = 0;
-        R_ToggleSmpFrame();
-        const int drawn = CG_DrawActiveFrame(0, serverTime, 0, 0, 0, 1);
-        Com_WaitAllWorkerCmds();
-        jqWait(nullptr, 0, 0);
-        jqStop();
-        return drawn;
-    }
+    static int ClientFrame(int serverTime) { return CgWorldFrame_Run(serverTime); }
     // A map rope across the line of sight at x (behind the player for x below 10), pinned to
     // the world at both ends.
     void HangRope(int index, float x)
@@ -110,7 +85,7 @@ TEST_F(ClientGameFrameRopes, ARopeInViewIsListedAndDrawnAsACodeMeshAndTheListEmp
     EXPECT_EQ(listed.visibilityBits & 1u, 1u);
     ASSERT_EQ(frontEndDataOut->viewInfoCount, 1);
     EXPECT_EQ(R_GetCodeMeshCount(), 1);
-    EXPECT_EQ(ViewKeysOfType(SF_ROPE_MESH).size(), 1u) << "the rope's code mesh is in the view's draw lists";
+    EXPECT_EQ(RenderSceneTest_ViewKeysOfType(SF_ROPE_MESH).size(), 1u) << "the rope's code mesh is in the view's draw lists";
 
     // Out of the renderer's frame the next client frame lists and draws nothing new, and the
     // list the last frame left is emptied only by a frame that runs.
@@ -126,7 +101,7 @@ TEST_F(ClientGameFrameRopes, ARopeInViewIsListedAndDrawnAsACodeMeshAndTheListEmp
     ASSERT_EQ(ClientFrame(150), 1);
     EXPECT_EQ(list->count, 0);
     EXPECT_EQ(R_GetCodeMeshCount(), 0);
-    EXPECT_TRUE(ViewKeysOfType(SF_ROPE_MESH).empty());
+    EXPECT_TRUE(RenderSceneTest_ViewKeysOfType(SF_ROPE_MESH).empty());
 
     // The next map's ropes replace the array the list points into: the list is emptied with it.
     HangRope(0, 50.0f);

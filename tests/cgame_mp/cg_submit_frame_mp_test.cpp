@@ -28,20 +28,6 @@
 
 namespace {
 
-// The keys of one surface type in the first view's draw lists.
-std::vector<GfxDrawSurf> KeysOfType(uint32_t surfType)
-{
-    std::vector<GfxDrawSurf> keys;
-    for (const GfxViewDrawList &list : frontEndDataOut->viewInfo[0].drawList) {
-        for (int i = 0; i < list.count; ++i) {
-            const GfxDrawSurf key = frontEndDataOut->drawSurfs[list.start + i];
-            if (DrawSurf_Get(key, DRAWSURF_SURF_TYPE) == surfType)
-                keys.push_back(key);
-        }
-    }
-    return keys;
-}
-
 // The client game's side of the renderer's three-cell world: its view record in cell 0 looking
 // along +x, its scene cleared, set up and submitted as its frame does.
 class ClientGameScene : public RenderSceneEndToEnd {
@@ -134,7 +120,7 @@ TEST_F(ClientGameScene, AFrameDrawsTheWorldAndTheBrushItAddedOnWorkersAndInline)
         ASSERT_EQ(world.size(), 1u);
         // What the portal shows of the world, as the renderer's own frame draws it.
         EXPECT_EQ(std::vector<uint32_t>(world[0].begin() + 2, world[0].end()), (std::vector<uint32_t>{0, 1, 3}));
-        EXPECT_EQ(KeysOfType(SF_BMODEL).size(), 1u) << "the brush the client game added";
+        EXPECT_EQ(RenderSceneTest_ViewKeysOfType(SF_BMODEL).size(), 1u) << "the brush the client game added";
         EXPECT_EQ(frontEndDataOut->viewInfo[0].viewParms.origin[0], 10.0f);
         // The client keeps the origin of the scene it rendered.
         float origin[3];
@@ -482,7 +468,7 @@ TEST_F(ClientGameFrameOverTheWorld, ASnapshotFrameDrawsWhatThePortalShowsAndTheB
         << cg->refdef.width << "x" << cg->refdef.height << " tan " << cg->refdef.tanHalfFovX;
     const GfxViewInfo &view = frontEndDataOut->viewInfo[0];
     EXPECT_EQ(view.viewParms.origin[0], cg->refdef.vieworg[0]);
-    EXPECT_EQ(KeysOfType(SF_BMODEL).size(), 1u) << "the script mover's brush";
+    EXPECT_EQ(RenderSceneTest_ViewKeysOfType(SF_BMODEL).size(), 1u) << "the script mover's brush";
     const auto world = Decode(view.drawList[0]);
     ASSERT_EQ(world.size(), 1u);
     EXPECT_EQ(std::vector<uint32_t>(world[0].begin() + 2, world[0].end()), (std::vector<uint32_t>{0, 1, 3}));

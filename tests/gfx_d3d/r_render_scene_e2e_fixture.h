@@ -33,6 +33,20 @@
 #include "win32/win_threads.h"
 #include "zk/jobqueue/jobqueue.h"
 
+// The keys of one surface type in the first view's draw lists of the frame just built.
+inline std::vector<GfxDrawSurf> RenderSceneTest_ViewKeysOfType(uint32_t surfType)
+{
+    std::vector<GfxDrawSurf> keys;
+    for (const GfxViewDrawList &list : frontEndDataOut->viewInfo[0].drawList) {
+        for (int i = 0; i < list.count; ++i) {
+            const GfxDrawSurf key = frontEndDataOut->drawSurfs[list.start + i];
+            if (DrawSurf_Get(key, DRAWSURF_SURF_TYPE) == surfType)
+                keys.push_back(key);
+        }
+    }
+    return keys;
+}
+
 // Three cells in a row (portals of half size 20 at x = 100 and 200). Each cell's tree is one leaf
 // holding its surfaces and its static model: cell 0 a surface ahead of the eye, cell 1 one on the
 // axis and one off to the side where no line through the portal reaches, cell 2 one on the axis;
