@@ -57,7 +57,8 @@ constexpr int kLinkFlagViewLocked = 1 << 2;
 CG_SceneAddObserver s_sceneObserver;
 
 void Notify(int localClientNum, const centity_t *cent, uint32_t renderFlags, const vec3_t lightingOrigin,
-            float materialParam, bool brush)
+            float materialParam, bool brush, int secondaryModelIndex = -1,
+            const GfxShaderConstantSet *shaderConstants = nullptr)
 {
     if (!s_sceneObserver)
         return;
@@ -68,6 +69,8 @@ void Notify(int localClientNum, const centity_t *cent, uint32_t renderFlags, con
         Vec3Copy(lightingOrigin, add.lightingOrigin);
     add.materialParam = materialParam;
     add.brushModel = brush;
+    add.secondaryModelIndex = secondaryModelIndex;
+    add.shaderConstants = shaderConstants;
     s_sceneObserver(localClientNum, add);
 }
 
@@ -154,10 +157,12 @@ bool CG_SceneTakesDObj(int entnum, const DObj *obj)
 }
 
 void CG_AddEntityDObjToScene(int localClientNum, centity_t *cent, DObj *obj, uint32_t renderFlags,
-                             const vec3_t lightingOrigin, float materialParam)
+                             const vec3_t lightingOrigin, float materialParam, int secondaryModelIndex,
+                             const GfxShaderConstantSet *shaderConstants)
 {
     ASSERT(obj);
-    Notify(localClientNum, cent, renderFlags, lightingOrigin, materialParam, false);
+    Notify(localClientNum, cent, renderFlags, lightingOrigin, materialParam, false, secondaryModelIndex,
+           shaderConstants);
     const int entnum = cent->nextState.number;
     if (!CG_SceneTakesDObj(entnum, obj) || entnum >= CG_MAX_ENTITIES || localClientNum < 0 ||
         localClientNum >= MAX_LOCAL_CLIENTS)
@@ -165,8 +170,8 @@ void CG_AddEntityDObjToScene(int localClientNum, centity_t *cent, DObj *obj, uin
     // The entity's own pose, which the renderer keeps for the frame: its skeleton then runs the
     // entity's bone controllers.
     const uint32_t param = std::bit_cast<uint32_t>(materialParam);
-    R_AddDObjToScene(obj, &cent->pose, entnum, renderFlags, lightingOrigin, param, 0.0f, -1, -1, nullptr, 0.0f, 1.0f,
-                     false);
+    R_AddDObjToScene(obj, &cent->pose, entnum, renderFlags, lightingOrigin, param, 0.0f, secondaryModelIndex, -1,
+                     shaderConstants, 0.0f, 1.0f, false);
 }
 
 void CG_General(int localClientNum, centity_t *cent)

@@ -4,6 +4,7 @@
 #include "cgame/cg_local.h"
 
 struct DObj;
+struct GfxShaderConstantSet;
 struct XModel;
 
 // Bits of centity_t::renderFlags.
@@ -21,6 +22,8 @@ struct CgSceneAdd {
     vec3_t lightingOrigin;
     float materialParam;
     bool brushModel;
+    int secondaryModelIndex; // -1 for none
+    const GfxShaderConstantSet *shaderConstants;
 };
 
 // The lighting point: the origin when the entity asks for it, else the centre of its bounds.
@@ -29,9 +32,11 @@ void CG_GetLightingOrigin(const centity_t *cent, vec3_t out, const DObj *obj);
 // instance has models: the scene adds of the client game go to the renderer only then (a
 // dedicated server or a test harness draws nothing).
 bool CG_SceneTakesDObj(int entnum, const DObj *obj);
-// Adds the entity's instance at its pose to the frame's scene (nothing outside a renderer frame).
+// Adds the entity's instance at its pose to the frame's scene (nothing outside a renderer frame),
+// with the renderer's secondary model index (-1 none) and the shader constants it draws with.
 void CG_AddEntityDObjToScene(int localClientNum, centity_t *cent, DObj *obj, uint32_t renderFlags,
-                             const vec3_t lightingOrigin, float materialParam);
+                             const vec3_t lightingOrigin, float materialParam, int secondaryModelIndex = -1,
+                             const GfxShaderConstantSet *shaderConstants = nullptr);
 
 void CG_General(int localClientNum, centity_t *cent);
 void CG_Item(int localClientNum, centity_t *cent);

@@ -19,6 +19,7 @@
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_pose.h"
 #include "cgame/cg_vehicle_sound.h"
+#include "cgame/cg_weapon_queries.h"
 #include "cgame/cg_weapon_sounds.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_services_vehicle.h"
@@ -26,6 +27,8 @@
 #include "client/cl_cgame.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
+#include "demo/demo.h"
+#include "demo/demo_camera.h"
 #include "demo/demo_play.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "qcommon/dvar.h"
@@ -44,9 +47,12 @@ constexpr uint32_t kEFlagTurretUse = (1u << 8) | (1u << 9);
 constexpr uint32_t kEFlags2Spinning = 1u << 22;
 constexpr uint32_t kEFlags2Laser = 1u << 13;
 constexpr uint32_t kEFlags2RenderFlag26 = 1u << 26;
+constexpr uint32_t kEFlags2Infrared = 1u << 29;
 constexpr uint32_t kRenderFlag26 = 0x4000000;
 constexpr uint32_t kRenderEntity = 4;
 constexpr float kTurretLightingHeight = 32.0f;
+// The renderer's secondary model of a vehicle: what the tread lookup of "left_tread" gives.
+constexpr int kVehicleTreadModelIndex = 5;
 constexpr int kFireTypeMinigun = 7;
 constexpr int kPerkShowEnemyEquipment = 54;
 constexpr uint32_t kOtherFlagsHideEquipment = 1u << 6;
@@ -153,7 +159,29 @@ void QueueLaserIfShown(const centity_t *cent)
         CG_QueueLaser(cent->nextState.number);
 }
 
+uint32_t InfraredFlags(int localClientNum, centity_t *cent)
+{
+    return (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Infrared)
+               ? CG_SetInfraredShaderParams(localClientNum, cent)
+               : 0;
+}
+
 } // namespace
+
+bool CG_IsTurretHiddenFromItsUser(int localClientNum, const centity_t *cent)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob && CG_TurretHasAdsOverlay(localClientNum) && cgameGlob->renderingThirdPerson == 0 &&
+           cgameGlob->predictedPlayerState.viewlocked_entNum == cent->nextState.number;
+}
+
+uint32_t CG_VehicleRenderFlags(int localClientNum, centity_t *cent)
+{
+    uint32_t flags = kRenderEntity;
+    if (Demo_IsPlaying())
+        flags |= Demo_GetLockHighlightFlags(cent);
+    return flags | InfraredFlags(localClientNum, cent);
+}
 
 float CG_TurretBarrelOffset(int time)
 {
@@ -280,15 +308,21 @@ void CG_Turret(int localClientNum, centity_t *cent)
     CG_UpdateTurretPose(obj, cent);
     CG_TurretOverheat(localClientNum, obj, cent);
     CG_UpdateMinigunSpin(cent, localClientNum);
+    // The user who looks through the turret's sight sees the sight, not the turret.
+    const bool hidden = CG_IsTurretHiddenFromItsUser(localClientNum, cent);
     if (CG_IsLocalPlayerPlacingTurret(localClientNum, cent))
         TurretPlacementFeedback(localClientNum, cgameGlob, cent);
+    if (hidden)
+        return;
     vec3_t lighting;
     Vec3Copy(cent->pose.origin, lighting);
     lighting[2] += kTurretLightingHeight;
     uint32_t renderFlags = kRenderEntity;
     if (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2RenderFlag26)
         renderFlags |= kRenderFlag26;
-    CG_AddEntityDObjToScene(localClientNum, cent, obj, renderFlags, lighting, 0.0f);
+    renderFlags |= InfraredFlags(localClientNum, cent);
+    CG_AddEntityDObjToScene(localClientNum, cent, obj, renderFlags, lighting, 0.0f, -1,
+                            &cent->scriptLooks.shaderConstants);
     QueueLaserIfShown(cent);
 }
 
@@ -326,7 +360,9 @@ void CG_Vehicle(int localClientNum, centity_t *cent)
     CG_GetLightingOrigin(cent, lighting, obj);
     const float base = cent->vehicle ? cent->vehicle->materialTimeBase : 0.0f;
     const float materialTime = static_cast<float>(cgameGlob->time) * 0.001f - base;
-    CG_AddEntityDObjToScene(localClientNum, cent, obj, kRenderEntity, lighting, materialTime);
+    CG_AddEntityDObjToScene(localClientNum, cent, obj, CG_VehicleRenderFlags(localClientNum, cent), lighting,
+                            materialTime, kVehicleTreadModelIndex,
+                            &cent->scriptLooks.shaderConstants);
     if (Com_LocalClient_IsPrimary(localClientNum)) {
         for (int pass = CG_VehicleTouchTriggerPasses(localClientNum, cent); pass > 0; --pass)
             CG_DoTouchTriggers(cent, localClientNum);

@@ -25,6 +25,12 @@ bool CG_IsLocalPlayerPlacingTurret(int localClientNum, const centity_t *cent);
 // One frame of a minigun's spin fraction (0 .. 1), up while it fires or spins.
 float CG_MinigunSpinStep(float fraction, bool up, int frametime, int spinUpTime, int spinDownTime);
 void CG_UpdateMinigunSpin(centity_t *cent, int localClientNum);
+// The turret the local player is locked to and looks through the sight of, in first person: it is
+// not drawn.
+bool CG_IsTurretHiddenFromItsUser(int localClientNum, const centity_t *cent);
+// A vehicle's render flags: 4, the theater's lock-on highlight in film playback, and the infrared
+// flags while its eFlags2 bit 29 asks for them.
+uint32_t CG_VehicleRenderFlags(int localClientNum, centity_t *cent);
 // The vehicle was visible in the current snapshot, so hiding it now notifies "hidden".
 bool CG_VehicleHiddenNotifyDue(const centity_t *cent);
 void CG_VehicleNotifyPhysicsEvents(int localClientNum, centity_t *cent);

@@ -364,6 +364,23 @@ int Demo_GetLockCandidate()
     return p ? p->lockCandidate : -1;
 }
 
+bool Demo_IsLockCandidateValid()
+{
+    const DemoPlayback *p = Playback();
+    return p && Demo_IsFreeRoamCamera() && p->lockCandidateSearched;
+}
+
+uint32_t Demo_GetLockHighlightFlags(const centity_t *cent)
+{
+    if (!cent || !Demo_IsLockCandidateValid() || !IsLockable(cent->nextState))
+        return 0;
+    if (cent->nextState.number == Demo_GetLockCandidate())
+        return DEMO_HIGHLIGHT_LOCK_CANDIDATE;
+    const bool always =
+        demo_freeCameraShowLockableObjectsAlways && Dvar_GetBool(demo_freeCameraShowLockableObjectsAlways);
+    return always ? DEMO_HIGHLIGHT_LOCKABLE : 0;
+}
+
 int Demo_GetHighlightedDollyCamMarker()
 {
     return Demo_IsDollyCamEnabled() ? demo.playback->highlightedDollyCamMarker : -1;
@@ -765,9 +782,11 @@ void Demo_UpdateLockCandidate(int localClientNum)
     if (!p)
         return;
     p->lockCandidate = -1;
+    p->lockCandidateSearched = 0;
     const ClientActive *cl = CL_GetLocalClientGlobals(0);
     if (!Demo_IsFreeRoamCamera() || p->freeCameraLockedEntity != -1 || !cl || !cl->parseEntities)
         return;
+    p->lockCandidateSearched = 1;
     for (int i = 0; i < cl->snap.numEntities; ++i) {
         const entity_state_t &e = cl->parseEntities[(cl->snap.parseEntitiesNum + i) % cl->parseEntityCount];
         if (IsLockable(e) && IsNearInFront(p->freeCamOrigin, p->freeCamAngles, e.lerp.pos.trBase, HighlightDistance(e))) {

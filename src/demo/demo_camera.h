@@ -5,6 +5,7 @@
 // and a speed profile. The free camera can lock on to a moving entity and orbit it.
 #include <cstdint>
 
+struct centity_t;
 struct entity_state_t;
 struct user_cmd_t;
 
@@ -16,6 +17,8 @@ bool Demo_IsDollyCameraMode();
 bool Demo_IsRepositioningDollyCamMarker();
 bool Demo_IsFreeCameraLockedOnEntity();
 int Demo_GetLockCandidate();
+// Free roam, and the lock candidate was searched for this frame.
+bool Demo_IsLockCandidateValid();
 int Demo_GetHighlightedDollyCamMarker();
 int Demo_GetDollyCamMarkerCount();
 int Demo_GetFreeCameraMode();
@@ -67,6 +70,13 @@ enum : uint8_t {
 // Lock-on: the lock button takes the candidate; a locked entity that leaves the snapshot or can
 // no longer be locked releases the lock.
 void Demo_UpdateLockCandidate(int localClientNum);
+// How the client game draws a lockable entity while the candidate search runs: the candidate
+// highlighted, the other lockable ones marked when demo_freeCameraShowLockableObjectsAlways is on.
+enum : uint32_t {
+    DEMO_HIGHLIGHT_LOCK_CANDIDATE = 0x4000,
+    DEMO_HIGHLIGHT_LOCKABLE = 0x8000,
+};
+uint32_t Demo_GetLockHighlightFlags(const centity_t *cent);
 void Demo_ToggleFreeCameraLock(int localClientNum);
 void Demo_MoveFreeCamera(int localClientNum, const user_cmd_t *cmd);
 

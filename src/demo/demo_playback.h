@@ -213,6 +213,7 @@ struct DemoPlayback {
     int32_t freeCameraLockedEntity; // -1 none
     uint8_t freeCameraLocked;
     int32_t lockCandidate;
+    uint8_t lockCandidateSearched; // the candidate search ran this frame
     float lockBaseAngles[3];
     DemoDollyCamMarker dollyCamMarkers[DEMO_MAX_DOLLY_MARKERS];
     int32_t dollyCamMarkerCount;

@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "bgame/bg_vehicle_defs.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_camera_vehicle.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_ents_general.h"
+#include "cgame/cg_ents_vehicle.h"
+#include "cgame/cg_services_highlight.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_view.h"
@@ -19,6 +23,7 @@
 #include "cgame/cg_vehicle_sound.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "client/cl_skel.h"
+#include "gfx_d3d/r_material.h"
 #include "bgame/bg_trajectory.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
@@ -292,10 +297,105 @@ TEST(CgVehicleEntityEndToEnd, EachFrameAddsTheVehicleToTheSceneWithItsMaterialTi
         EXPECT_EQ(vehicleAdds[i].renderFlags, 4u);
         EXPECT_NEAR(vehicleAdds[i].materialParam, times[i], 1e-5f) << "the seconds since the record's time base";
         EXPECT_FALSE(vehicleAdds[i].brushModel);
+        EXPECT_EQ(vehicleAdds[i].secondaryModelIndex, 5) << "the tread model";
+        EXPECT_EQ(vehicleAdds[i].shaderConstants, &CG_GetEntity(0, 300)->scriptLooks.shaderConstants);
     }
 
     CG_FreeEntityDObj(0, 300);
     BG_ClearVehicleDefs();
+    cgs->gameModels[5] = nullptr;
+}
+
+TEST(CgVehicleEntityEndToEnd, InTheInfraredViewTurretsAndVehiclesThatAskForItDrawWithItsFlags)
+{
+    CgHarness harness;
+    XAnim_InitStrings();
+    VehicleTestModel model({{"tag_body", 0.0f, 0.0f, 10.0f}}, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    ASSERT_TRUE(cgs);
+    cgs->gameModels[5] = model.Get();
+    VehicleDef def{};
+    def.name = "car";
+    def.type = VEH_TYPE_4_WHEEL;
+    BG_AddVehicleDef(&def);
+    const int firstWeapon = BG_GetNumWeapons();
+    WeaponDef gunDef{};
+    WeaponVariantDef gun{};
+    gun.szInternalName = "cgt_turret_gun";
+    gun.weapDef = &gunDef;
+    const Weapon weapon = BG_MakeWeapon(BG_RegisterWeaponVariantDef(&gun));
+
+    const auto place = [](int number, int eType) {
+        centity_t *cent = CG_GetEntity(0, number);
+        cent->nextState.number = number;
+        cent->nextState.eType = static_cast<int16_t>(eType);
+        cent->flags |= CENT_FLAG_NEXT_VALID;
+        return cent;
+    };
+    centity_t *turret = place(80, ET_TURRET);
+    turret->nextState.index = 5;
+    turret->nextState.weapon = weapon;
+    centity_t *vehicle = place(300, ET_VEHICLE);
+    vehicle->nextState.un3 = 5;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    ps.otherFlags |= 1 << 12; // the infrared view is on
+    ps.viewlocked_entNum = CG_ENTITYNUM_NONE;
+
+    s_sceneAdds.clear();
+    CG_SetSceneAddObserverForTest(SeeSceneAdd);
+    const auto drawBoth = [&](uint32_t eFlags2) {
+        s_sceneAdds.clear();
+        turret->nextState.lerp.eFlags2 = static_cast<int32_t>(eFlags2);
+        vehicle->nextState.lerp.eFlags2 = static_cast<int32_t>(eFlags2);
+        CG_Turret(0, turret);
+        CG_Vehicle(0, vehicle);
+    };
+    const uint32_t infrared = CG_GetInfraredMaterialFlags();
+    drawBoth(0);
+    ASSERT_EQ(s_sceneAdds.size(), 2u);
+    EXPECT_EQ(s_sceneAdds[0].renderFlags, 4u) << "not asked for";
+    EXPECT_EQ(s_sceneAdds[1].renderFlags, 4u);
+    drawBoth(1u << 29);
+    ASSERT_EQ(s_sceneAdds.size(), 2u);
+    EXPECT_EQ(s_sceneAdds[0].entnum, 80);
+    EXPECT_EQ(s_sceneAdds[0].renderFlags, 4u | infrared);
+    EXPECT_EQ(s_sceneAdds[0].secondaryModelIndex, -1);
+    EXPECT_EQ(s_sceneAdds[0].shaderConstants, &turret->scriptLooks.shaderConstants) << "the heat it glows with";
+    EXPECT_EQ(s_sceneAdds[1].renderFlags, 4u | infrared);
+    ps.otherFlags = 0;
+    drawBoth(1u << 29);
+    ASSERT_EQ(s_sceneAdds.size(), 2u);
+    EXPECT_EQ(s_sceneAdds[0].renderFlags, 4u) << "infrared view off";
+
+    // The turret's user who looks through its sight in first person does not see the turret.
+    Material sight{};
+    gun.adsOverlayShader = &sight;
+    ps.eFlags = 1 << 8;
+    ps.viewlocked = 1;
+    ps.viewlocked_entNum = 80;
+    const struct {
+        bool sight;
+        int thirdPerson;
+        int lockedTo;
+        bool drawn;
+    } cases[] = {{true, 0, 80, false}, {true, 1, 80, true}, {false, 0, 80, true}, {true, 0, 81, true}};
+    for (const auto &c : cases) {
+        gun.adsOverlayShader = c.sight ? &sight : nullptr;
+        cgameGlob->renderingThirdPerson = c.thirdPerson;
+        ps.viewlocked_entNum = c.lockedTo;
+        s_sceneAdds.clear();
+        CG_Turret(0, turret);
+        EXPECT_EQ(s_sceneAdds.size(), c.drawn ? 1u : 0u) << c.sight << " " << c.thirdPerson << " " << c.lockedTo;
+    }
+    CG_SetSceneAddObserverForTest(nullptr);
+
+    CG_FreeEntityDObj(0, 80);
+    CG_FreeEntityDObj(0, 300);
+    BG_ClearVehicleDefs();
+    for (int index = firstWeapon; index < BG_GetNumWeapons(); ++index)
+        bg_weaponVariantDefs[index] = nullptr;
+    bg_lastParsedWeaponIndex = firstWeapon - 1;
     cgs->gameModels[5] = nullptr;
 }
 
