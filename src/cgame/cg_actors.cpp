@@ -9,6 +9,8 @@
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_players.h"
 #include "cgame/cg_scripts.h"
+#include "demo/demo.h"
+#include "demo/demo_camera.h"
 #include "gfx_d3d/r_services_stream.h"
 #include "qcommon/com_dobj.h"
 #include "universal/com_vector.h"
@@ -126,7 +128,8 @@ bool ConditionalActorDrawn(int localClientNum, const centity_t *cent)
 
 void AddActorToScene(int localClientNum, centity_t *cent, DObj *obj, uint32_t renderFlags, const vec3_t lightingOrigin)
 {
-    CG_AddEntityDObjToScene(localClientNum, cent, obj, renderFlags, lightingOrigin, 0.0f);
+    CG_AddEntityDObjToScene(localClientNum, cent, obj, renderFlags, lightingOrigin, 0.0f, -1,
+                            &cent->scriptLooks.shaderConstants);
 }
 
 } // namespace
@@ -319,6 +322,8 @@ void CG_Actor(int localClientNum, centity_t *cent)
     uint32_t renderFlags = kRenderFlagsActor | CG_SetInfraredShaderParams(localClientNum, cent);
     if (Com_SessionMode_IsZombiesGame())
         renderFlags |= CG_SetSonarShaderParams(localClientNum, cent, false);
+    if (Demo_IsPlaying())
+        renderFlags |= Demo_GetLockHighlightFlags(cent);
     AddActorToScene(localClientNum, cent, obj, renderFlags, lightingOrigin);
 }
 
@@ -347,6 +352,17 @@ void CG_ActorCorpse(int localClientNum, centity_t *cent)
     lightingOrigin[2] += (eFlags & kEFlagsProne) ? 12.0f : (eFlags & kEFlagsCrouch) ? 20.0f : 32.0f;
     const uint32_t renderFlags = kRenderFlagsCorpse | (cent->pose.isRagdoll ? kRenderFlagsRagdoll : 0);
     AddActorToScene(localClientNum, cent, obj, renderFlags, lightingOrigin);
+}
+
+void CG_ReposeActorCorpse(int localClientNum, centity_t *cent)
+{
+    const int corpseIndex = CG_ActorCorpseIndex(cent->nextState.number);
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    if (corpseIndex < 0 || !cgs || cent->nextState.eType != ET_ACTOR_CORPSE)
+        return;
+    cg_actor_info_t &record = cgs->actorCorpseInfo[corpseIndex];
+    record.newModels = 1;
+    CG_Actor_UpdateModels(localClientNum, cent, &record);
 }
 
 void CG_ActorNewSnapshot(int localClientNum, centity_t *cent)

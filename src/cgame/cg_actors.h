@@ -35,5 +35,8 @@ bool CG_ActorCorpseMatchesActor(int localClientNum, int corpseIndex);
 void CG_RunEntityTypeSpawnCallback(int localClientNum, centity_t *cent);
 void CG_Actor(int localClientNum, centity_t *cent);
 void CG_ActorCorpse(int localClientNum, centity_t *cent);
+// After the kill camera: an actor corpse 54 .. 61 takes its pose from its corpse record again, its
+// model instance rebuilt at once over the record's tree.
+void CG_ReposeActorCorpse(int localClientNum, centity_t *cent);
 // A new snapshot of an actor: a changed enemy notifies "enemy" on it once its spawn was announced.
 void CG_ActorNewSnapshot(int localClientNum, centity_t *cent);

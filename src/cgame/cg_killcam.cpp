@@ -9,6 +9,7 @@
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_actors.h"
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_fx_frame.h"
 #include "cgame/cg_draw_debug.h"
@@ -239,6 +240,7 @@ void EndKillCam(int localClientNum, CgameGlobals *cgameGlob)
         CG_UpdateClientFlags(cent, cent->prevState.eFlags2, true);
         ReannounceClientFields(localClientNum, cent);
         FinishCorpseLegs(cgs, cent);
+        CG_ReposeActorCorpse(localClientNum, cent);
     }
     if (bgs && bgs->clientFields.queueCount > 0)
         BG_ProcessClientFieldCallbacks(localClientNum);

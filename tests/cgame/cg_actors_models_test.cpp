@@ -195,9 +195,27 @@ TEST_F(CgActorModelsTest, CorpsesAreLitByStanceAndFlaggedWhileRagdolls)
         ASSERT_EQ(s_adds.size(), 1u) << c.eFlags;
         EXPECT_EQ(s_adds[0].lightingOrigin[2], c.lightZ) << c.eFlags;
         EXPECT_EQ(s_adds[0].renderFlags, c.renderFlags) << c.eFlags;
+        EXPECT_EQ(s_adds[0].shaderConstants, &corpse->scriptLooks.shaderConstants) << "its infrared and sonar values";
     }
     corpse->pose.isRagdoll = 0;
     EXPECT_EQ(DObjGetTree(Com_GetClientDObj(kCorpse, 0)), m_corpseTree);
+}
+
+TEST_F(CgActorModelsTest, AfterTheKillCameraACorpseIsPosedFromItsRecordAtOnce)
+{
+    centity_t *corpse = Entity(kCorpse, ET_ACTOR_CORPSE);
+    centity_t *actor = Entity(kActor, ET_ACTOR);
+    CG_ActorCorpse(0, corpse);
+    ASSERT_TRUE(Com_GetClientDObj(kCorpse, 0));
+    // The kill camera's end frees every instance of the snapshot.
+    Com_SafeClientDObjFree(kCorpse, 0);
+    CG_ReposeActorCorpse(0, corpse);
+    const DObj *obj = Com_GetClientDObj(kCorpse, 0);
+    ASSERT_TRUE(obj) << "rebuilt before the next frame draws it";
+    EXPECT_EQ(DObjGetTree(obj), m_corpseTree);
+    EXPECT_EQ(CG_GetLocalClientStatics(0)->actorCorpseInfo[1].newModels, 0);
+    CG_ReposeActorCorpse(0, actor);
+    EXPECT_FALSE(Com_GetClientDObj(kActor, 0)) << "only corpses";
 }
 
 constexpr char kLevelScript[] = "clientscripts/mp/mp_room.csc";
