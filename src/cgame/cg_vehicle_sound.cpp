@@ -5,8 +5,10 @@
 
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_weapon_sounds.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_services_server.h"
@@ -34,7 +36,12 @@ void SinkOnce(int localClientNum, int entnum, const float *origin, uint32_t alia
     CG_PlaySoundAlias(localClientNum, entnum, origin, false, 0, 1.0f, aliasId);
 }
 
-const CgVehicleSoundSink kSoundSystem = {SinkLoop, SinkOnce};
+void SinkStop(int localClientNum, int entnum, uint32_t aliasId)
+{
+    CG_StopSoundAlias(localClientNum, entnum, aliasId);
+}
+
+const CgVehicleSoundSink kSoundSystem = {SinkLoop, SinkOnce, SinkStop};
 const CgVehicleSoundSink *s_sink = &kSoundSystem;
 
 uint32_t AliasOf(const char *name)
@@ -385,5 +392,92 @@ void CG_VehicleTurretSounds(centity_t *cent, int localClientNum)
             PlayOnceByName(localClientNum, cent, cent->pose.origin, weapon->rotateStopSound);
             veh->flags &= ~bit;
         }
+    }
+}
+
+namespace {
+
+constexpr float kStartSpin = 0.2f;
+constexpr uint32_t kEFlagFiring = 1u << 6;
+
+// The vehicle and gunner seat (1 .. 4) a rider sits in, or null when he rides no gunner seat of a
+// vehicle of the snapshot.
+centity_t *GunnerSeatVehicle(int localClientNum, const centity_t *rider, int *seat)
+{
+    if (!(static_cast<uint32_t>(rider->nextState.lerp.eFlags) & kEFlagInVehicle))
+        return nullptr;
+    const cg_client_info_t *ci = CG_GetClientInfoForPlayerEnt(localClientNum, rider->nextState.number);
+    if (!ci || ci->attachedVehSeat < 1 || ci->attachedVehSeat > CG_VEHICLE_GUNNERS || ci->attachedVehEntNum < 0 ||
+        ci->attachedVehEntNum >= CG_MAX_SNAPSHOT_ENTITIES)
+        return nullptr;
+    centity_t *vehicle = CG_GetEntity(localClientNum, ci->attachedVehEntNum);
+    if (!vehicle || !(vehicle->flags & CENT_FLAG_NEXT_VALID))
+        return nullptr;
+    *seat = ci->attachedVehSeat;
+    return vehicle;
+}
+
+bool Finite3(const float *v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+} // namespace
+
+void CG_UpdateGunnerTurretSounds(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent,
+                                 const WeaponDef *weapDef, float previousSpin, float spin)
+{
+    if (!cgameGlob || !cent || !weapDef || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return;
+    int seat = 0;
+    centity_t *vehicle = GunnerSeatVehicle(localClientNum, cent, &seat);
+    if (!vehicle) {
+        CG_UpdateMinigunTurretSounds(localClientNum, cgameGlob, cent, weapDef, previousSpin, spin);
+        return;
+    }
+    if (cgameGlob->inKillCam)
+        return;
+    const VehicleDef *def = CG_GetVehicleDef(vehicle);
+    if (!def || seat >= SeatCount(def))
+        return;
+    const WeaponDef *seatWeapon = SeatWeapon(vehicle, def, seat);
+    if (!seatWeapon || seatWeapon->fireType != kFireTypeMinigun)
+        return;
+    vec3_t origin;
+    Vec3Copy(vehicle->pose.origin, origin);
+    if (vehicle->vehicle)
+        SeatBarrelPosition(vehicle->vehicle, seat, origin);
+    if (!Finite3(origin))
+        return;
+    // The rider's own view hears the player variants.
+    const bool player = cent->nextState.number == cgameGlob->predictedPlayerState.clientNum;
+    if (CG_DvarFloat("snd_minigun_loop_start", 0.12f) < spin) {
+        const char *loop = player ? weapDef->spinLoopSoundPlayer : weapDef->spinLoopSound;
+        const float pitch = weapDef->applySpinPitch ? CG_MinigunSpinPitch(spin) : 1.0f;
+        if (const uint32_t alias = AliasOf(loop))
+            s_sink->loop(localClientNum, vehicle->nextState.number, origin, alias, 1.0f, pitch);
+    }
+    if (previousSpin < kStartSpin && spin >= kStartSpin)
+        PlayOnceByName(localClientNum, vehicle, origin, player ? weapDef->startSpinSoundPlayer : weapDef->startSpinSound);
+    if (previousSpin == 1.0f && spin < 1.0f)
+        PlayOnceByName(localClientNum, vehicle, origin, player ? weapDef->stopSpinSoundPlayer : weapDef->stopSpinSound);
+    ClientVehicle *veh = vehicle->vehicle;
+    if (!veh)
+        return;
+    const uint32_t bit = CG_VEH_FLAG_GUNNER_SPIN_FIRING << (seat - 1);
+    const char *turretFire = player ? seatWeapon->fireSoundPlayer : seatWeapon->fireSound;
+    const bool firing = static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagFiring;
+    if (firing && spin >= 1.0f) {
+        LoopByName(localClientNum, vehicle, origin, player ? weapDef->loopFireSoundPlayer : weapDef->loopFireSound, 1.0f);
+        if (!(veh->flags & bit)) {
+            PlayOnceByName(localClientNum, vehicle, origin, turretFire);
+            veh->flags |= bit;
+        }
+    } else if (!firing && (veh->flags & bit)) {
+        PlayOnceByName(localClientNum, vehicle, origin,
+                       player ? weapDef->loopFireEndSoundPlayer : weapDef->loopFireEndSound);
+        if (const uint32_t alias = AliasOf(turretFire); alias && s_sink->stop)
+            s_sink->stop(localClientNum, vehicle->nextState.number, alias);
+        veh->flags &= ~bit;
     }
 }

@@ -34,11 +34,29 @@ int CG_VehicleDriveByFrame(const VehicleDef *def, int set, CgVehicleDriveBy *dri
 void CG_UpdateVehicleSounds(int localClientNum, centity_t *cent);
 void CG_VehicleTurretSounds(centity_t *cent, int localClientNum);
 
+enum : uint32_t {
+    // ClientVehicle::flags: gunner seat 1 .. 4 (this bit shifted by seat - 1) fires at full spin,
+    // its turret fire sound started.
+    CG_VEH_FLAG_GUNNER_SPIN_FIRING = 1u << 9,
+};
+struct CgameGlobals;
+struct WeaponDef;
+// The minigun spin sounds of a player from his spin fraction (previous and current). A rider of a
+// gunner seat 1 .. 4 whose weapon is a minigun sounds from the vehicle at the seat: the spin loop
+// above snd_minigun_loop_start at the minigun pitches, the start-spin sound when the spin reaches
+// 0.2, the stop-spin sound when it leaves full spin; firing at full spin the loop-fire sound every
+// frame and once the seat weapon's fire sound, which stops with the loop-fire-end sound when the
+// firing does; nothing in the kill camera. Every other player sounds as a minigun turret does.
+void CG_UpdateGunnerTurretSounds(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent,
+                                 const WeaponDef *weapDef, float previousSpin, float spin);
+
 // Where vehicle sounds go: by default the sound system; a test listens instead (null restores).
 struct CgVehicleSoundSink {
     // A loop started or kept going at volume and pitch.
     void (*loop)(int localClientNum, int entnum, const float *origin, uint32_t aliasId, float volume, float pitch);
     // A sound played once.
     void (*once)(int localClientNum, int entnum, const float *origin, uint32_t aliasId);
+    // A sound of the entity stopped (may be left null).
+    void (*stop)(int localClientNum, int entnum, uint32_t aliasId);
 };
 void CG_SetVehicleSoundSinkForTest(const CgVehicleSoundSink *sink);

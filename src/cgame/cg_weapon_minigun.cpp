@@ -13,6 +13,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_vehicle_sound.h"
 #include "cgame/cg_weapon_fire.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame/cg_weapon_sounds.h"
@@ -144,7 +145,7 @@ void CG_UpdateMinigunSpin(int localClientNum, CgameGlobals *cgameGlob, const cen
     else if (step > 0.0f)
         state->barrelAngle = CG_WrapAngle(state->barrelAngle + step, 360.0f);
     if (def->fireType == FIRETYPE_MINIGUN)
-        CG_UpdateMinigunTurretSounds(localClientNum, cgameGlob, cent, def, state->previousSpin, state->spin);
+        CG_UpdateGunnerTurretSounds(localClientNum, cgameGlob, cent, def, state->previousSpin, state->spin);
     else
         CG_UpdateJetgunSounds(localClientNum, cgameGlob, cent, def, state->previousSpin, state->spin);
 }

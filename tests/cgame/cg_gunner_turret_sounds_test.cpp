@@ -1,0 +1,169 @@
+// The minigun sounds of a vehicle's gunner seat: a rider's spin fraction drives the spin, start,
+// stop and fire sounds, heard from the vehicle at the seat's barrel.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cg_weapon_sound_fixture.h"
+#include "bgame/bg_vehicle_defs.h"
+#include "cgame/cg_vehicle.h"
+#include "cgame/cg_vehicle_sound.h"
+#include "sound/snd_services_server.h"
+#include "universal/com_vector.h"
+#include "vehicle/vehicle_def.h"
+
+namespace {
+
+struct Heard {
+    char kind; // 'l' loop, 'o' once, 's' stop
+    int entnum;
+    uint32_t alias;
+    float z;
+    float pitch;
+};
+std::vector<Heard> s_heard;
+
+void HearLoop(int, int entnum, const float *origin, uint32_t alias, float, float pitch)
+{
+    s_heard.push_back({'l', entnum, alias, origin[2], pitch});
+}
+void HearOnce(int, int entnum, const float *origin, uint32_t alias)
+{
+    s_heard.push_back({'o', entnum, alias, origin[2], 1.0f});
+}
+void HearStop(int, int entnum, uint32_t alias)
+{
+    s_heard.push_back({'s', entnum, alias, 0.0f, 1.0f});
+}
+const CgVehicleSoundSink kSink = {HearLoop, HearOnce, HearStop};
+
+constexpr int kVehicle = 100;
+constexpr int kRider = 5;
+
+class CgGunnerTurretSounds : public CgWeaponSoundTest {
+protected:
+    void SetUp() override
+    {
+        CgWeaponSoundTest::SetUp();
+        WeaponDef def = Rifle(100, 7);
+        def.fireSound = "cgt_gun_fire";
+        def.fireSoundPlayer = "cgt_gun_fire_plr";
+        def.spinLoopSound = "cgt_gun_spin";
+        def.startSpinSound = "cgt_gun_spin_start";
+        def.stopSpinSound = "cgt_gun_spin_stop";
+        def.loopFireSound = "cgt_gun_loop";
+        def.loopFireEndSound = "cgt_gun_loop_end";
+        def.applySpinPitch = true;
+        minigun = AddWeapon(def);
+        rifle = AddWeapon(Rifle());
+        m_def.numberOfGunners = 2;
+        m_def.gunnerWeaponIndex[1] = static_cast<int16_t>(BG_GetWeaponIndex(minigun));
+        const int defIndex = BG_AddVehicleDef(&m_def);
+        vehicle = Shooter(kVehicle, Weapon{0}, false, ET_VEHICLE);
+        vehicle->flags = CENT_FLAG_NEXT_VALID;
+        vehicle->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint8_t>(defIndex);
+        ClientVehicle *veh = CG_AllocClientVehicle(0, vehicle, nullptr);
+        Vec3Set(veh->origin, 10.0f, 20.0f, 30.0f);
+        for (int i = 0; i < 3; ++i)
+            veh->axis[i][i] = 1.0f;
+        Vec3Set(veh->gunnerBarrelPos[1], 0.0f, 0.0f, 5.0f);
+        rider = Shooter(kRider, minigun, false);
+        rider->nextState.lerp.eFlags = 0x4000;
+        cg_client_info_t &ci = cgameGlob->clientinfo[kRider];
+        ci.infoValid = 1;
+        ci.attachedVehEntNum = kVehicle;
+        ci.attachedVehSeat = 2;
+        s_heard.clear();
+        CG_SetVehicleSoundSinkForTest(&kSink);
+    }
+    void TearDown() override
+    {
+        CG_SetVehicleSoundSinkForTest(nullptr);
+        CG_FreeClientVehicle(vehicle);
+        cgameGlob->clientinfo[kRider] = cg_client_info_t{};
+        cgameGlob->inKillCam = 0;
+        BG_ClearVehicleDefs();
+        CgWeaponSoundTest::TearDown();
+    }
+    void Spin(float previous, float spin, bool firing)
+    {
+        rider->nextState.lerp.eFlags = 0x4000 | (firing ? 0x40 : 0);
+        CG_UpdateGunnerTurretSounds(0, cgameGlob, rider, BG_GetWeaponDef(minigun), previous, spin);
+    }
+    // What was heard, as kind and alias name, in order.
+    static std::string Heard(std::initializer_list<const char *> names)
+    {
+        std::string out;
+        for (const auto &h : s_heard) {
+            out += h.kind;
+            for (const char *name : names)
+                if (SND_GetAliasId(name) == h.alias)
+                    out += std::string(":") + name;
+            out += ' ';
+        }
+        return out;
+    }
+
+    VehicleDef m_def{};
+    Weapon minigun{0};
+    Weapon rifle{0};
+    centity_t *vehicle = nullptr;
+    centity_t *rider = nullptr;
+};
+
+TEST_F(CgGunnerTurretSounds, AGunnerSeatSpinsUpFiresOnceAtFullSpinAndStopsFromTheVehicle)
+{
+    const std::initializer_list<const char *> names = {"cgt_gun_fire", "cgt_gun_spin", "cgt_gun_spin_start",
+                                                       "cgt_gun_spin_stop", "cgt_gun_loop", "cgt_gun_loop_end"};
+    Spin(0.1f, 0.25f, true);
+    EXPECT_EQ(Heard(names), "l:cgt_gun_spin o:cgt_gun_spin_start ") << "no fire sounds below full spin";
+    for (const auto &h : s_heard) {
+        EXPECT_EQ(h.entnum, kVehicle);
+        EXPECT_EQ(h.z, 35.0f) << "at the seat's barrel";
+    }
+    EXPECT_FLOAT_EQ(s_heard[0].pitch, CG_MinigunSpinPitch(0.25f));
+    s_heard.clear();
+    Spin(0.9f, 1.0f, true);
+    Spin(1.0f, 1.0f, true);
+    EXPECT_EQ(Heard(names), "l:cgt_gun_spin l:cgt_gun_loop o:cgt_gun_fire l:cgt_gun_spin l:cgt_gun_loop ")
+        << "the turret fire sound once, the fire loop every frame";
+    s_heard.clear();
+    Spin(1.0f, 0.95f, false);
+    EXPECT_EQ(Heard(names), "l:cgt_gun_spin o:cgt_gun_spin_stop o:cgt_gun_loop_end s:cgt_gun_fire ");
+    s_heard.clear();
+    Spin(0.95f, 0.9f, false);
+    EXPECT_EQ(Heard(names), "l:cgt_gun_spin ") << "the end sounds once";
+
+    s_heard.clear();
+    cgameGlob->inKillCam = 1;
+    Spin(0.1f, 1.0f, true);
+    EXPECT_TRUE(s_heard.empty()) << "nothing in the kill camera";
+}
+
+TEST_F(CgGunnerTurretSounds, OnlyAMinigunSeatTheVehicleHasSoundsFromIt)
+{
+    struct Case {
+        int seat;
+        int gunners;
+        bool minigunSeat;
+        bool heard;
+    };
+    const Case cases[] = {
+        {2, 2, true, true},   // the minigun seat
+        {2, 2, false, false}, // a rifle in that seat
+        {2, 1, true, false},  // a seat past the definition's gunners
+        {0, 2, true, false},  // the driver sounds as a minigun turret does, not from the seat
+        {5, 2, true, false},  // no gunner seat
+    };
+    for (const Case &c : cases) {
+        cgameGlob->clientinfo[kRider].attachedVehSeat = c.seat;
+        m_def.numberOfGunners = c.gunners;
+        m_def.gunnerWeaponIndex[1] = static_cast<int16_t>(BG_GetWeaponIndex(c.minigunSeat ? minigun : rifle));
+        s_heard.clear();
+        Spin(0.1f, 0.25f, false);
+        EXPECT_EQ(!s_heard.empty(), c.heard) << c.seat << " " << c.gunners << " " << c.minigunSeat;
+    }
+}
+
+} // namespace
