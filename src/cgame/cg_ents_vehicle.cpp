@@ -16,6 +16,7 @@
 #include "cgame/cg_services_localents.h"
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_turret_sound.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_pose.h"
 #include "cgame/cg_vehicle_sound.h"
@@ -307,6 +308,7 @@ void CG_Turret(int localClientNum, centity_t *cent)
         return;
     CG_UpdateTurretPose(obj, cent);
     CG_TurretOverheat(localClientNum, obj, cent);
+    CG_TurretRotateSound(localClientNum, cent);
     CG_UpdateMinigunSpin(cent, localClientNum);
     // The user who looks through the turret's sight sees the sight, not the turret.
     const bool hidden = CG_IsTurretHiddenFromItsUser(localClientNum, cent);

@@ -10,6 +10,7 @@
 #include "cgame/cg_ents.h"
 #include "cgame/cg_ents_vehicle.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_turret_sound.h"
 #include "cgame/cg_vehicle.h"
 #include "qcommon/dvar.h"
 #include "support/engine_test_env.h"
@@ -219,6 +220,37 @@ TEST_F(CgTurretMinigunSounds, AMinigunTurretSoundsItsSpinStartAndStopOnce)
     EXPECT_EQ(sounds.Count("cgt_turret_spin_stop"), 1) << "once, as it leaves full spin";
     ASSERT_FALSE(sounds.Entries().empty());
     EXPECT_EQ(sounds.Entries()[0].entHandle, CG_MakeSoundEntHandle(0, 300)) << "from the turret";
+}
+
+TEST_F(CgTurretMinigunSounds, ATurningTurretLoopsItsRotateSoundInTheVariantOfItsView)
+{
+    WeaponDef def = Rifle();
+    def.rotateLoopSound = "cgt_turret_rotate";
+    def.rotateLoopSoundPlayer = "cgt_turret_rotate_plr";
+    const Weapon gun = AddWeapon(def);
+    centity_t *turret = Shooter(300, gun, false, ET_TURRET);
+    const WeaponDef *weapDef = BG_GetWeaponDef(gun);
+    struct Case {
+        bool turning;
+        int lockedTo;
+        int snapshotPlayer;
+        const char *alias;
+    } cases[] = {
+        {false, CG_ENTITYNUM_NONE, kSelf, nullptr},
+        {true, CG_ENTITYNUM_NONE, kSelf, "cgt_turret_rotate"},
+        {true, 300, kSelf, "cgt_turret_rotate_plr"},  // the local player uses it
+        {true, CG_ENTITYNUM_NONE, 300, "cgt_turret_rotate_plr"},
+        {true, 301, kSelf, "cgt_turret_rotate"},
+    };
+    for (const Case &c : cases) {
+        turret->nextState.lerp.u.turret.flags = c.turning ? CG_TURRET_FLAG_ROTATING : 0;
+        cgameGlob->predictedPlayerState.viewlocked_entNum = c.lockedTo;
+        cgameGlob->nextSnap->ps.clientNum = c.snapshotPlayer;
+        const char *alias = CG_TurretRotateLoopSound(0, turret, weapDef);
+        EXPECT_STREQ(alias, c.alias) << c.turning << " " << c.lockedTo << " " << c.snapshotPlayer;
+    }
+    cgameGlob->nextSnap->ps.clientNum = kSelf;
+    cgameGlob->predictedPlayerState.viewlocked_entNum = CG_ENTITYNUM_NONE;
 }
 
 } // namespace
