@@ -133,21 +133,16 @@ void NotifyHidden(int localClientNum, const centity_t *cent)
     SL_RemoveRefToString(hidden);
 }
 
-// The vehicle's model by its team: the enemy model for a vehicle of another team.
-XModel *VehicleModel(const CgameGlobals *cgameGlob, const CgameStatic *cgs, const centity_t *cent)
+// The vehicle's model by its team (its driver's, else its own): the enemy model for a vehicle the
+// local player's team does not own.
+XModel *VehicleModel(int localClientNum, const CgameGlobals *cgameGlob, const CgameStatic *cgs, const centity_t *cent)
 {
     int team = cent->nextState.lerp.faction.teamAndOwnerIndex & 0xF;
-    for (const cg_client_info_t &ci : cgameGlob->clientinfo) {
-        if (ci.infoValid && ci.attachedVehEntNum == cent->nextState.number && ci.attachedVehSeat == 0) {
-            team = ci.team;
-            break;
-        }
-    }
-    const int myTeam = cgameGlob->clientinfo[cgameGlob->clientNum % CG_MAX_CLIENTS].team;
-    XModel *enemy = GameModel(cgs, cent->nextState.enemyModel);
-    if (enemy && team != 0 && team != myTeam)
-        return enemy;
-    return GameModel(cgs, cent->nextState.un3);
+    const int driver = CG_GetVehicleDriverClient(localClientNum, cent);
+    if (driver >= 0 && driver < CG_MAX_CLIENTS)
+        team = cgameGlob->clientinfo[driver].team;
+    return GameModel(cgs, CG_GetTeamModelIndex(localClientNum, cgameGlob, cent, team, cent->nextState.un3,
+                                               cent->nextState.enemyModel));
 }
 
 // Lasers are drawn for entities that carry one, or for all while "laserForceOn" is set.
@@ -349,7 +344,7 @@ void CG_Vehicle(int localClientNum, centity_t *cent)
             NotifyHidden(localClientNum, cent);
         return;
     }
-    XModel *model = VehicleModel(cgameGlob, CG_GetLocalClientStatics(localClientNum), cent);
+    XModel *model = VehicleModel(localClientNum, cgameGlob, CG_GetLocalClientStatics(localClientNum), cent);
     DObj *obj = CG_UpdateEntityDObj(localClientNum, cent->nextState.number, cent->nextState.eType, model, nullptr);
     if (!obj || !CG_GetVehicleDef(cent))
         return;

@@ -23,13 +23,17 @@
 #include "cgame/cg_vehicle_sound.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "client/cl_skel.h"
+#include "qcommon/com_dobj.h"
+#include "qcommon/com_dvars.h"
 #include "gfx_d3d/r_material.h"
 #include "bgame/bg_trajectory.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
+#include "support/engine_env.h"
 #include "universal/com_vector.h"
 #include "support/vehicle_test_model.h"
 #include "vehicle/vehicle_def.h"
+#include "xanim/dobj.h"
 #include "xanim/xanim.h"
 
 namespace {
@@ -397,6 +401,69 @@ TEST(CgVehicleEntityEndToEnd, InTheInfraredViewTurretsAndVehiclesThatAskForItDra
         bg_weaponVariantDefs[index] = nullptr;
     bg_lastParsedWeaponIndex = firstWeapon - 1;
     cgs->gameModels[5] = nullptr;
+}
+
+TEST(CgVehicleEntityEndToEnd, AVehicleTakesTheEnemyModelUnlessTheLocalTeamDrivesOrOwnsIt)
+{
+    CgHarness harness;
+    XAnim_InitStrings();
+    VehicleTestModel own({{"tag_body", 0.0f, 0.0f, 10.0f}}, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+    VehicleTestModel enemy({{"tag_body", 0.0f, 0.0f, 10.0f}}, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    ASSERT_TRUE(cgs);
+    cgs->gameModels[5] = own.Get();
+    cgs->gameModels[6] = enemy.Get();
+    VehicleDef def{};
+    def.name = "car";
+    def.type = VEH_TYPE_4_WHEEL;
+    BG_AddVehicleDef(&def);
+    // The driver is looked for among the match's clients.
+    const dvar_t *savedMaxClients = com_maxclients;
+    com_maxclients = EngineEnv_SetInt("com_maxclients", 18);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->clientNum = 1;
+    cgameGlob->clientinfo[1].infoValid = 1;
+    cgameGlob->clientinfo[1].team = 1;
+    cg_client_info_t &driver = cgameGlob->clientinfo[4];
+    centity_t *vehicle = CG_GetEntity(0, 300);
+    vehicle->nextState.number = 300;
+    vehicle->nextState.eType = ET_VEHICLE;
+    vehicle->flags |= CENT_FLAG_NEXT_VALID;
+    vehicle->nextState.un3 = 5;
+    vehicle->nextState.enemyModel = 6;
+    struct Case {
+        int vehicleTeam;
+        int owner;
+        int driverTeam; // -1: nobody drives
+        const XModel *model;
+    } cases[] = {
+        {1, 0, -1, own.Get()},  // the local team's
+        {2, 0, -1, enemy.Get()}, // the other team's
+        {0, 0, -1, enemy.Get()}, // no team at all
+        {0, 1, -1, own.Get()},  // the local player owns it
+        {2, 0, 1, own.Get()},   // driven by the local team
+        {1, 0, 2, enemy.Get()}, // driven by the other team
+    };
+    for (const Case &c : cases) {
+        vehicle->nextState.lerp.faction.teamAndOwnerIndex = static_cast<uint8_t>(c.vehicleTeam | c.owner << 4);
+        driver = cg_client_info_t{};
+        if (c.driverTeam >= 0) {
+            driver.infoValid = 1;
+            driver.team = c.driverTeam;
+            driver.attachedVehEntNum = 300;
+            driver.attachedVehSeat = 0;
+        }
+        CG_Vehicle(0, vehicle);
+        const DObj *obj = Com_GetClientDObj(300, 0);
+        ASSERT_TRUE(obj);
+        EXPECT_EQ(DObjGetModel(obj, 0), c.model) << c.vehicleTeam << " " << c.owner << " " << c.driverTeam;
+    }
+    driver = cg_client_info_t{};
+    com_maxclients = savedMaxClients;
+    CG_FreeEntityDObj(0, 300);
+    BG_ClearVehicleDefs();
+    cgs->gameModels[5] = nullptr;
+    cgs->gameModels[6] = nullptr;
 }
 
 } // namespace
