@@ -466,4 +466,45 @@ TEST(CgVehicleEntityEndToEnd, AVehicleTakesTheEnemyModelUnlessTheLocalTeamDrives
     cgs->gameModels[6] = nullptr;
 }
 
+TEST(CgVehicleEntityEndToEnd, ALocalGunnerTurnsOnlyTheTurretOfASeatTheVehicleHas)
+{
+    CgHarness harness;
+    XAnim_InitStrings();
+    VehicleTestModel model({{"tag_body", 0.0f, 0.0f, 10.0f},
+                            {"tag_gunner_turret1", 0.0f, 0.0f, 20.0f},
+                            {"tag_gunner_turret2", 0.0f, 0.0f, 20.0f},
+                            {"tag_gunner_turret3", 0.0f, 0.0f, 20.0f},
+                            {"tag_gunner_turret4", 0.0f, 0.0f, 20.0f}},
+                           VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+    VehicleDef def{};
+    def.name = "car";
+    def.type = VEH_TYPE_4_WHEEL;
+    def.numberOfGunners = 2;
+    BG_AddVehicleDef(&def);
+    centity_t *vehicle = CG_GetEntity(0, 300);
+    vehicle->nextState.number = 300;
+    vehicle->nextState.eType = ET_VEHICLE;
+    vehicle->flags |= CENT_FLAG_NEXT_VALID;
+    DObj *obj = CG_UpdateEntityDObj(0, 300, ET_VEHICLE, model.Get(), nullptr);
+    ASSERT_TRUE(obj);
+    player_state_t &ps = CG_GetLocalClientGlobals(0)->predictedPlayerState;
+    ps.eFlags = 0x4000;
+    ps.viewlocked_entNum = 300;
+    ps.viewangles[1] = 30.0f;
+    const int seats[] = {2, 3, 5, -1, 1000, 0};
+    for (const int seat : seats) {
+        ps.vehiclePos = seat;
+        CG_Vehicle_PreControllers(0, obj, vehicle);
+        const ClientEntityPoseVehicle &pose = vehicle->pose.u.vehicle;
+        for (int gunner = 0; gunner < 4; ++gunner) {
+            const float yaw = CG_ShortToAngle(pose.gunnerAngles[gunner][1]);
+            const float expected = seat == 2 && gunner == 1 ? 30.0f : 0.0f;
+            EXPECT_NEAR(yaw, expected, 0.01f) << "seat " << seat << " gunner " << gunner;
+        }
+    }
+    ps = player_state_t{};
+    CG_FreeEntityDObj(0, 300);
+    BG_ClearVehicleDefs();
+}
+
 } // namespace
