@@ -31,6 +31,7 @@
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_play.h"
+#include "gfx_d3d/r_scene.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "qcommon/dvar.h"
 #include "qcommon/com_localclients.h"
@@ -94,7 +95,7 @@ DObj *TurretDObj(int localClientNum, const CgameGlobals *cgameGlob, const CgameS
     return CG_UpdateEntityDObj(localClientNum, cent->nextState.number, ET_TURRET, model, nullptr);
 }
 
-void TurretPlacementFeedback(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent)
+void TurretPlacementFeedback(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, const DObj *obj)
 {
     if (!turretPlacementTraces[TURRET_HANDLER_CLIENT])
         return;
@@ -105,6 +106,8 @@ void TurretPlacementFeedback(int localClientNum, CgameGlobals *cgameGlob, centit
     const bool placed = BG_TurretPlacementTest(TURRET_HANDLER_CLIENT, cgameGlob->clientNum, ps.origin, eye, ps.viewangles,
                                                cent->pose.origin, cent->pose.angles,
                                                cent->nextState.lerp.u.turret.flags);
+    // The test may have moved the turret onto the ground it would stand on.
+    R_LinkDObjEntity(localClientNum, cent->nextState.number, cent->pose.origin, DObjGetRadius(obj) + 16.0f);
     user_cmd_t cmd{};
     if (placed || !CL_GetUserCmd(localClientNum, CL_GetCurrentCmdNumber(localClientNum), &cmd))
         return;
@@ -308,7 +311,7 @@ void CG_Turret(int localClientNum, centity_t *cent)
     // The user who looks through the turret's sight sees the sight, not the turret.
     const bool hidden = CG_IsTurretHiddenFromItsUser(localClientNum, cent);
     if (CG_IsLocalPlayerPlacingTurret(localClientNum, cent))
-        TurretPlacementFeedback(localClientNum, cgameGlob, cent);
+        TurretPlacementFeedback(localClientNum, cgameGlob, cent, obj);
     if (hidden)
         return;
     vec3_t lighting;

@@ -30,6 +30,10 @@
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
+#include "turret/turret_placement.h"
+#include "client/client.h"
+#include "bgame/bg_dvars.h"
+#include "qcommon/cm_trace.h"
 #include "universal/com_vector.h"
 #include "support/vehicle_test_model.h"
 #include "vehicle/vehicle_def.h"
@@ -505,6 +509,74 @@ TEST(CgVehicleEntityEndToEnd, ALocalGunnerTurnsOnlyTheTurretOfASeatTheVehicleHas
     ps = player_state_t{};
     CG_FreeEntityDObj(0, 300);
     BG_ClearVehicleDefs();
+}
+
+void SolidEverywhere(TraceResults *results, const vec3_t, const vec3_t, const vec3_t, const vec3_t, int, int)
+{
+    *results = TraceResults{};
+    results->allsolid = 1;
+    results->startsolid = 1;
+}
+
+TEST(CgVehicleEntityEndToEnd, PressingPlaceOnARefusedSpotHintsThatTheTurretCannotBePlaced)
+{
+    CgHarness harness;
+    XAnim_InitStrings();
+    BG_RegisterDvars();
+    VehicleTestModel model({{"tag_aim", 0.0f, 0.0f, 10.0f}}, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    ASSERT_TRUE(cgs);
+    cgs->gameModels[5] = model.Get();
+    const int firstWeapon = BG_GetNumWeapons();
+    WeaponDef gunDef{};
+    WeaponVariantDef gun{};
+    gun.szInternalName = "cgt_sentry";
+    gun.weapDef = &gunDef;
+    const Weapon weapon = BG_MakeWeapon(BG_RegisterWeaponVariantDef(&gun));
+    const TurretPlacementTraceFn savedTrace = turretPlacementTraces[TURRET_HANDLER_CLIENT];
+    turretPlacementTraces[TURRET_HANDLER_CLIENT] = SolidEverywhere;
+
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->clientNum = 1;
+    cgameGlob->time = 5000;
+    centity_t *turret = CG_GetEntity(0, 80);
+    turret->nextState.number = 80;
+    turret->nextState.eType = ET_TURRET;
+    turret->flags |= CENT_FLAG_NEXT_VALID;
+    turret->nextState.index = 5;
+    turret->nextState.weapon = weapon;
+    turret->nextState.otherEntityNum = 1;
+    turret->nextState.lerp.u.turret.flags = TURRET_FLAG_CARRIED;
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cl);
+    const auto press = [&](uint32_t buttons) {
+        cl->cmdNumber = 10;
+        user_cmd_t &cmd = cl->cmds[10 & (CLIENT_CMD_BACKUP - 1)];
+        cmd = user_cmd_t{};
+        cmd.serverTime = cgameGlob->time;
+        cmd.buttons[0] = buttons;
+    };
+    press(0);
+    CG_Turret(0, turret);
+    EXPECT_NE(cgameGlob->invalidCmdHintType, 12) << "refused, but not asked to place";
+    press(1u << 31);
+    CG_Turret(0, turret);
+    EXPECT_EQ(cgameGlob->invalidCmdHintType, 12);
+    EXPECT_EQ(cgameGlob->invalidCmdHintTime, 5000);
+    cgameGlob->time = 5100;
+    CG_Turret(0, turret);
+    EXPECT_EQ(cgameGlob->invalidCmdHintTime, 5000) << "a hint already showing keeps its time";
+    turret->nextState.otherEntityNum = 2;
+    cgameGlob->invalidCmdHintType = 0;
+    CG_Turret(0, turret);
+    EXPECT_EQ(cgameGlob->invalidCmdHintType, 0) << "another player places it";
+
+    turretPlacementTraces[TURRET_HANDLER_CLIENT] = savedTrace;
+    CG_FreeEntityDObj(0, 80);
+    for (int index = firstWeapon; index < BG_GetNumWeapons(); ++index)
+        bg_weaponVariantDefs[index] = nullptr;
+    bg_lastParsedWeaponIndex = firstWeapon - 1;
+    cgs->gameModels[5] = nullptr;
 }
 
 } // namespace
