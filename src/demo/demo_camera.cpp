@@ -378,7 +378,7 @@ uint32_t Demo_GetLockHighlightFlags(const centity_t *cent)
         return DEMO_HIGHLIGHT_LOCK_CANDIDATE;
     const bool always =
         demo_freeCameraShowLockableObjectsAlways && Dvar_GetBool(demo_freeCameraShowLockableObjectsAlways);
-    return always ? DEMO_HIGHLIGHT_LOCKABLE : 0;
+    return always ? static_cast<int>(DEMO_HIGHLIGHT_LOCKABLE) : 0;
 }
 
 int Demo_GetHighlightedDollyCamMarker()

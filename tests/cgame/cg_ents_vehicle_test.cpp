@@ -243,7 +243,7 @@ TEST_F(CgTurretMinigunSounds, ATurningTurretLoopsItsRotateSoundInTheVariantOfIts
         {true, 301, kSelf, "cgt_turret_rotate"},
     };
     for (const Case &c : cases) {
-        turret->nextState.lerp.u.turret.flags = c.turning ? CG_TURRET_FLAG_ROTATING : 0;
+        turret->nextState.lerp.u.turret.flags = c.turning ? static_cast<int>(CG_TURRET_FLAG_ROTATING) : 0;
         cgameGlob->predictedPlayerState.viewlocked_entNum = c.lockedTo;
         cgameGlob->nextSnap->ps.clientNum = c.snapshotPlayer;
         const char *alias = CG_TurretRotateLoopSound(0, turret, weapDef);

@@ -97,7 +97,7 @@ TEST(CgVehicleEntityEndToEnd, ADrivenVehicleSpinsItsWheelsPlaysItsEngineAndCarri
     ci.attachedVehEntNum = 300;
     ci.attachedVehSeat = 0;
 
-    const CgVehicleSoundSink sink = {HearLoop, HearOnce};
+    const CgVehicleSoundSink sink = {HearLoop, HearOnce, nullptr};
     CG_SetVehicleSoundSinkForTest(&sink);
     s_loops.clear();
     cgameGlob->frametime = 50;
