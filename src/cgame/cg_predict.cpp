@@ -301,6 +301,9 @@ bool ReplayCommands(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm, bo
     if (CG_IsPlayerInVehicle(localClientNum, cgameGlob->clientNum) &&
         !CG_IsPlayerInRemoteControlVehicle(localClientNum, cgameGlob->clientNum))
         CG_GetPlayerVehicleSeatTagForEnt(localClientNum, cgameGlob->clientNum, ps->origin, nullptr);
+    // On a vehicle the replay moves, that seat is where the vehicle state the replay starts from
+    // has it (the drawn vehicle may stand elsewhere).
+    CG_SeatRiderOnPredictedVehicle(localClientNum, cgameGlob->clientNum, ps);
     if ((ps->pm_type == PM_NORMAL_LINKED || ps->pm_type == PM_DEAD_LINKED ||
          (static_cast<uint32_t>(ps->linkFlags) & CG_LINKFLAGS_LINKED_VIEW)) &&
         !(ps->eFlags & EF_VEHICLE))
@@ -315,6 +318,8 @@ bool ReplayCommands(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm, bo
             if (!CL_GetUserCmd(localClientNum, number - 1, &pm->oldcmd))
                 continue;
             RunCommand(localClientNum, cgameGlob, pm, number);
+            // The server's link seats the rider on the vehicle after every frame.
+            CG_SeatRiderOnPredictedVehicle(localClientNum, cgameGlob->clientNum, ps);
             TouchItems(localClientNum, cgameGlob);
             *ran = true;
         }

@@ -4,12 +4,10 @@
 // the client's prediction of the driver moves the car where the server's movement did, and frame
 // by frame the car moves on without a jump, its wheels turning.
 //
-// Both sides run the same vehicle movement from the same commands; the one input they do not share
-// is the driver's own origin, which the movement's driver clearance reads. The server's rider
-// follows his seat after every frame, while the client's replay keeps the rider where the
-// snapshot (or his seat at the start of the replay) put him, so from a replay's second command on
-// the clearance clips the car's velocity along another direction. A hidden driver has no
-// clearance: then the client's car is the server's, exactly.
+// Both sides run the same vehicle movement from the same commands. The movement's driver clearance
+// reads the driver's own origin: the server's rider follows his seat after every frame, and the
+// client's replay seats him on the car as each command left it, so the two sides agree exactly,
+// for a seated driver as for a hidden one (who has no clearance).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -170,6 +168,9 @@ struct PredictedDrive {
     int commandTime;
     PlayerVehicleState predicted;
     PlayerVehicleState server;
+    // The driver's own origin: at his seat on the car.
+    vec3_t predictedRider;
+    vec3_t serverRider;
 };
 
 std::vector<PredictedDrive> PredictTheDrive(const Recorded &recorded)
@@ -190,7 +191,8 @@ std::vector<PredictedDrive> PredictTheDrive(const Recorded &recorded)
         CG_UpdatePredictedPlayer(0);
         const player_state_t &ps = cgameGlob->predictedPlayerState;
         if ((from.ps.eFlags & kInVehicle) && ps.commandTime == to.ps.commandTime)
-            out.push_back({ps.commandTime, ps.vehicleState, to.ps.vehicleState});
+            out.push_back({ps.commandTime, ps.vehicleState, to.ps.vehicleState, {ps.origin[0], ps.origin[1], ps.origin[2]},
+                           {to.ps.origin[0], to.ps.origin[1], to.ps.origin[2]}});
         CG_SaveLastPredicted(0);
     }
     cgameGlob->snap = cgameGlob->nextSnap = nullptr;
@@ -226,20 +228,6 @@ void DriveAndPredict(bool hideDriver, DriveMargins margins)
         harness.SetConfigStrings(recorded.state.configStrings);
         harness.Init(recorded.state.clientNum);
 
-        // The client's prediction of the driver runs the car's movement from his commands: the car
-        // it predicts for each snapshot's command time stands and moves as the server's did.
-        const std::vector<PredictedDrive> drive = PredictTheDrive(recorded);
-        ASSERT_GE(drive.size(), 8u);
-        for (const PredictedDrive &step : drive) {
-            SCOPED_TRACE(step.commandTime);
-            EXPECT_EQ(step.predicted.entity, recorded.car);
-            for (int i = 0; i < 3; ++i) {
-                EXPECT_NEAR(step.predicted.origin[i], step.server.origin[i], margins.origin) << i;
-                EXPECT_NEAR(step.predicted.velocity[i], step.server.velocity[i], margins.velocity) << i;
-            }
-        }
-        EXPECT_GT(drive.back().server.origin[0] - drive.front().server.origin[0], 30.0f) << "the car drove forward";
-
         // Frame by frame the car stands where the server's was between the drawn time and the
         // client's newest command (the prediction places the driven car), and its wheels turn.
         CG_ClearLastPredicted(0);
@@ -267,17 +255,33 @@ void DriveAndPredict(bool hideDriver, DriveMargins margins)
         }
         EXPECT_GT(lastX, kCarAt[0] + 30.0f);
         EXPECT_GE(turning, 5) << "the wheels turn with the car's speed";
+
+        // The client's prediction of the driver runs the car's movement from his commands: the car
+        // it predicts for each snapshot's command time stands and moves as the server's did (the
+        // client knows the car's model and its rider from the snapshots drawn above).
+        const std::vector<PredictedDrive> drive = PredictTheDrive(recorded);
+        ASSERT_GE(drive.size(), 8u);
+        for (const PredictedDrive &step : drive) {
+            SCOPED_TRACE(step.commandTime);
+            EXPECT_EQ(step.predicted.entity, recorded.car);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(step.predicted.origin[i], step.server.origin[i], margins.origin) << i;
+                EXPECT_NEAR(step.predicted.velocity[i], step.server.velocity[i], margins.velocity) << i;
+                EXPECT_NEAR(step.predictedRider[i], step.serverRider[i], margins.origin) << i;
+            }
+        }
+        EXPECT_GT(drive.back().server.origin[0] - drive.front().server.origin[0], 30.0f) << "the car drove forward";
         harness.Shutdown();
     });
 }
 
 } // namespace
 
-// The seated driver: the clearance against his origin is the only difference between the sides
-// (a replay's second command clips about 2.5% less speed off the car than the server's did).
+// The seated driver: his clearance runs on both sides, against the seat where the car stands at
+// each command, so the client's car is the server's, exactly.
 TEST(CgVehicleLoopbackEndToEnd, TheDrivenCarIsPredictedFromTheCommandsAndPlacedWithItsWheelsTurning)
 {
-    DriveAndPredict(false, {.origin = 0.25f, .velocity = 2.5f, .ahead = 7.0f});
+    DriveAndPredict(false, {.origin = 0.0f, .velocity = 0.0f, .ahead = 0.5f});
 }
 
 // Without the driver clearance the client's movement is the server's: the same definition, wheels,
