@@ -297,9 +297,13 @@ bool ReplayCommands(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm, bo
     }
     if ((ps->eFlags & EF_VEHICLE) && ps->vehiclePos >= 1 && ps->vehiclePos <= 4 && ps->leanf > 0.0f)
         Vec3Copy(cgameGlob->lastPredicted.viewangles, ps->viewangles);
-    // A rider of a vehicle driven from its seat sits at the seat's tag.
+    // A rider of a vehicle driven from its seat sits at the seat's tag. On a vehicle the replay
+    // moves, that is the seat where the vehicle state the replay starts from has it: the vehicle
+    // is drawn where the replay leaves it, and asking its model for the tag now would pose the
+    // model at last frame's place for the rest of the frame.
     if (CG_IsPlayerInVehicle(localClientNum, cgameGlob->clientNum) &&
-        !CG_IsPlayerInRemoteControlVehicle(localClientNum, cgameGlob->clientNum))
+        !CG_IsPlayerInRemoteControlVehicle(localClientNum, cgameGlob->clientNum) &&
+        !CG_SeatRiderOnPredictedVehicle(localClientNum, cgameGlob->clientNum, ps))
         CG_GetPlayerVehicleSeatTagForEnt(localClientNum, cgameGlob->clientNum, ps->origin, nullptr);
     if ((ps->pm_type == PM_NORMAL_LINKED || ps->pm_type == PM_DEAD_LINKED ||
          (static_cast<uint32_t>(ps->linkFlags) & CG_LINKFLAGS_LINKED_VIEW)) &&
@@ -315,6 +319,8 @@ bool ReplayCommands(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm, bo
             if (!CL_GetUserCmd(localClientNum, number - 1, &pm->oldcmd))
                 continue;
             RunCommand(localClientNum, cgameGlob, pm, number);
+            // The server's link seats the rider on the vehicle after every frame.
+            CG_SeatRiderOnPredictedVehicle(localClientNum, cgameGlob->clientNum, ps);
             TouchItems(localClientNum, cgameGlob);
             *ran = true;
         }

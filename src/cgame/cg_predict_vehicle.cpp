@@ -8,7 +8,10 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_pose.h"
+#include "universal/com_matrix.h"
+#include "universal/com_vector.h"
 #include "xanim/dobj.h"
+#include "xanim/dobj_skel.h"
 #include "xanim/xmodel.h"
 
 namespace {
@@ -93,4 +96,29 @@ void CG_PredictPlayerVehicle(int localClientNum, const player_state_t *ps)
     BG_VehicleStateToEntityState(localClientNum, ps, &cent->nextState, PMOVE_HANDLER_CLIENT);
     cent->prevState = cent->nextState.lerp;
     cent->pose.eType = static_cast<uint8_t>(cent->nextState.eType);
+}
+
+bool CG_SeatRiderOnPredictedVehicle(int localClientNum, int entnum, player_state_t *ps)
+{
+    const PlayerVehicleState &vehicle = ps->vehicleState;
+    if (!(vehicle.flags & kVehicleFlagsPredicted) || !CG_IsPlayerInVehicle(localClientNum, entnum) ||
+        CG_IsPlayerInRemoteControlVehicle(localClientNum, entnum))
+        return false;
+    const cg_client_info_t *ci = CG_GetClientInfoForPlayerEnt(localClientNum, entnum);
+    if (!ci || ci->attachedVehEntNum != vehicle.entity)
+        return false;
+    DObj *obj = CG_GetEntityDObj(localClientNum, vehicle.entity);
+    const int seat = ci->attachedVehSeat >= 0 && ci->attachedVehSeat < VEHICLE_SEAT_COUNT ? ci->attachedVehSeat : 0;
+    const unsigned int tag = BG_GetVehicleSeatTag(seat);
+    uint8_t bone = CG_BONE_NONE;
+    if (!obj || !tag || !DObjGetBoneIndex(obj, tag, &bone) || bone >= obj->numBones)
+        return false;
+    // The tag in the model's frame, carried by the vehicle's predicted frame.
+    DObjAnimMat local;
+    DObjGetBasePoseMatrix(obj, bone, &local);
+    mat4x3_t frame;
+    AnglesToAxis(vehicle.angles, frame);
+    Vec3Copy(vehicle.origin, frame[3]);
+    Mat4x3TransformPoint(local.trans, frame, ps->origin);
+    return true;
 }

@@ -13,3 +13,10 @@ void CG_ShutdownVehicleMoveHandlers();
 // After a prediction: the driven vehicle entity takes the predicted vehicle state, so it is drawn
 // where the driver is predicted to have moved it.
 void CG_PredictPlayerVehicle(int localClientNum, const player_state_t *ps);
+
+// After each replayed command: a rider of the vehicle the replay moves sits at his seat's tag on
+// that vehicle as the command left it (the vehicle state of the predicted player), as the server's
+// link seats him after every frame, so the next command's movement sees him where the server's
+// does. False (and the origin untouched) when the replay moves no vehicle he rides or the vehicle
+// has no model with the seat's tag.
+bool CG_SeatRiderOnPredictedVehicle(int localClientNum, int entnum, player_state_t *ps);

@@ -284,6 +284,13 @@ cg_client_info_t *CG_GetClientInfoForPlayerEnt(int localClientNum, int entnum)
     return &CG_GetLocalClientGlobals(localClientNum)->clientinfo[cent->nextState.clientNum];
 }
 
+bool CG_IsRiddenVehicleNumber(int entnum)
+{
+    if (entnum >= CG_FIRST_STATIC_VEHICLE_ENTITY && entnum <= CG_LAST_STATIC_VEHICLE_ENTITY)
+        return true;
+    return entnum >= CG_FIRST_VEHICLE_ENTITY && entnum < CG_MAX_SNAPSHOT_ENTITIES && entnum != CG_ENTITYNUM_NONE;
+}
+
 namespace {
 
 // The vehicle a player entity rides, of a type the test accepts; null when it rides none.
@@ -293,7 +300,7 @@ const centity_t *RiddenVehicle(int localClientNum, int entnum, bool anyVehicleTy
     if (!ci)
         return nullptr;
     const int vehicle = ci->attachedVehEntNum;
-    if (vehicle == CG_ENTITYNUM_NONE || vehicle < CG_FIRST_VEHICLE_ENTITY || vehicle >= CG_MAX_SNAPSHOT_ENTITIES)
+    if (!CG_IsRiddenVehicleNumber(vehicle))
         return nullptr;
     if (!(static_cast<uint32_t>(CG_GetEntity(localClientNum, entnum)->nextState.lerp.eFlags) & kEFlagInVehicle))
         return nullptr;

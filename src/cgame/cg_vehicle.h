@@ -20,7 +20,10 @@ enum : int {
     CG_VEHICLE_TURRET_SPEEDS = 5,
     CG_BONE_NONE = 254,
     CG_BONE_MISSING = 255,
-    // Vehicle entities whose numbers a rider's record may name (players and corpses lie below).
+    // Vehicle entities whose numbers a rider's record may name: the server's fixed vehicle slots,
+    // and the numbers above the players, corpses and turrets.
+    CG_FIRST_STATIC_VEHICLE_ENTITY = 62,
+    CG_LAST_STATIC_VEHICLE_ENTITY = 77,
     CG_FIRST_VEHICLE_ENTITY = 111,
 };
 
@@ -123,6 +126,9 @@ void CG_VehicleInitBarrelTags(int localClientNum, centity_t *cent, DObj *obj);
 
 // Riders.
 cg_client_info_t *CG_GetClientInfoForPlayerEnt(int localClientNum, int entnum);
+// Whether a rider's record may name this entity as his vehicle: the fixed vehicle slots and the
+// numbers above the players, corpses and turrets, never 1023 (none).
+bool CG_IsRiddenVehicleNumber(int entnum);
 bool CG_IsPlayerInVehicle(int localClientNum, int entnum);
 bool CG_IsPlayerInRemoteControlVehicle(int localClientNum, int entnum);
 int CG_GetPlayerVehicleSeat(int localClientNum, int entnum);

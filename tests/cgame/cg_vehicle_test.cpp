@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_main.h"
@@ -176,6 +177,21 @@ TEST_F(CgVehicleRecordTest, ARiderCountsOnlyInAVehicleEntityAboveThePlayersAndCo
     }
     EXPECT_FALSE(CG_IsPlayerInVehicle(0, 1500)) << "a client-only entity is no player";
     EXPECT_EQ(CG_GetPlayerVehicleSeat(0, 3), 2);
+}
+
+// The server keeps its vehicles in fixed slots among the low numbers: a rider of one of those is in
+// a vehicle, while the other low numbers (players, corpses, turrets) never count as one.
+TEST_F(CgVehicleRecordTest, ARiderOfAVehicleInTheServersFixedVehicleSlotsIsInAVehicle)
+{
+    const std::pair<int, bool> cases[] = {{0, false},  {17, false}, {61, false}, {62, true},   {77, true},
+                                          {78, false}, {110, false}, {111, true}, {1023, false}};
+    for (const auto &[vehicle, inVehicle] : cases) {
+        Vehicle(vehicle, ET_VEHICLE);
+        Player(3, 3, vehicle, true);
+        EXPECT_EQ(CG_IsPlayerInVehicle(0, 3), inVehicle) << vehicle;
+        EXPECT_EQ(CG_IsRiddenVehicleNumber(vehicle), inVehicle) << vehicle;
+        CG_GetEntity(0, vehicle)->flags &= ~CENT_FLAG_NEXT_VALID;
+    }
 }
 
 TEST_F(CgVehicleRecordTest, ASeatTagOfAVehicleMissingFromTheSnapshotIsTheIdentityAtZero)
