@@ -6,6 +6,7 @@
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_actors.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
@@ -28,6 +29,7 @@
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cscr_triggers.h"
 #include "cgame/cg_zbarrier.h"
@@ -61,6 +63,20 @@ constexpr uint32_t kEFlagsViewLocked = (1u << 8) | (1u << 9);
 constexpr int kTurretPlacingFlag = 1 << 3;
 // eFlags bit 13: the renderer keeps the entity where it was linked.
 constexpr uint32_t kEFlagsNoRendererRelink = 1u << 13;
+// eFlags bit 14: the player rides a vehicle.
+constexpr uint32_t kEFlagsInVehicle = 1u << 14;
+
+// Riders of the vehicle that waits for the local player's prediction: they are seated once the
+// frame has placed it.
+struct DeferredRider {
+    int entnum;
+    int vehicle;
+};
+struct DeferredRiders {
+    int count;
+    DeferredRider riders[CG_MAX_CLIENTS];
+};
+DeferredRiders s_deferredRiders[MAX_LOCAL_CLIENTS];
 
 bool SameVec3(const vec3_t a, const vec3_t b)
 {
@@ -100,6 +116,30 @@ int LinkParent(const centity_t *cent, int localClientNum)
     return parent;
 }
 
+// The vehicle a player entity sits on (one of the snapshot's, not steered from afar); -1 for none.
+int SeatedVehicle(int localClientNum, const centity_t *cent)
+{
+    const int entnum = cent->nextState.number;
+    if (cent->nextState.eType != ET_PLAYER || !CG_IsPlayerInVehicle(localClientNum, entnum) ||
+        CG_IsPlayerInRemoteControlVehicle(localClientNum, entnum))
+        return -1;
+    return CG_GetClientInfoForPlayerEnt(localClientNum, entnum)->attachedVehEntNum;
+}
+
+// A rider of the local player's vehicle waits until the frame places that vehicle after the
+// prediction. True when he was put aside.
+bool DeferRider(int localClientNum, const centity_t *cent)
+{
+    const int vehicle = SeatedVehicle(localClientNum, cent);
+    if (vehicle < 0 || !CG_IsPostPlayerStateEntity(CG_GetEntity(localClientNum, vehicle), localClientNum))
+        return false;
+    DeferredRiders &deferred = s_deferredRiders[localClientNum];
+    if (deferred.count >= CG_MAX_CLIENTS)
+        return false;
+    deferred.riders[deferred.count++] = {cent->nextState.number, vehicle};
+    return true;
+}
+
 // One entity handled as the pass handles it, once its parent is placed.
 void HandleEntity(int localClientNum, centity_t *cent, int *postPSEntNum, uint8_t parity)
 {
@@ -117,6 +157,8 @@ void HandleEntity(int localClientNum, centity_t *cent, int *postPSEntNum, uint8_
         *postPSEntNum = cent->nextState.number;
         return;
     }
+    if (DeferRider(localClientNum, cent))
+        return;
     CG_ProcessEntity(localClientNum, cent->nextState.number);
 }
 
@@ -192,8 +234,12 @@ bool CG_IsPostPlayerStateEntity(const centity_t *cent, int localClientNum)
 bool CG_ShouldDelayEntity(const centity_t *cent, int localClientNum, uint8_t parity)
 {
     const int parent = LinkParent(cent, localClientNum);
-    if (parent < 0)
-        return false;
+    if (parent < 0) {
+        // A seated rider waits for his vehicle: asking its model for the seat before the pass
+        // placed it would pose the model where it stood last frame for the rest of this one.
+        const int vehicle = SeatedVehicle(localClientNum, cent);
+        return vehicle >= 0 && !HandledInPass(CG_GetEntity(localClientNum, vehicle), parity);
+    }
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (parent == cgameGlob->predictedPlayerState.clientNum)
         return false;
@@ -290,6 +336,38 @@ bool RelinkIfFar(int localClientNum, centity_t *cent, int entnum)
     return true;
 }
 
+// A seated rider sits at his seat's tag on the vehicle as it is drawn this frame, leaning as
+// between the snapshots. False (the player is then placed by his own motion, not at the world's
+// origin) when he rides none or the vehicle has no model with the seat's tag; a vehicle missing
+// from the snapshot, or without a model, is only warned of by the seat query.
+bool SeatRider(int localClientNum, centity_t *cent)
+{
+    const int entnum = cent->nextState.number;
+    const int vehicle = SeatedVehicle(localClientNum, cent);
+    const DObj *obj = vehicle >= 0 ? CG_GetEntityDObj(localClientNum, vehicle) : nullptr;
+    if (!obj) {
+        const cg_client_info_t *ci = CG_GetClientInfoForPlayerEnt(localClientNum, entnum);
+        const bool namesVehicle = ci && CG_IsRiddenVehicleNumber(ci->attachedVehEntNum) &&
+                                  (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagsInVehicle);
+        if (vehicle >= 0 || (namesVehicle && !(CG_GetEntity(localClientNum, ci->attachedVehEntNum)->flags &
+                                               CENT_FLAG_NEXT_VALID)))
+            CG_GetPlayerVehicleSeatTagForEnt(localClientNum, entnum, nullptr, nullptr);
+        return false;
+    }
+    const int seat = CG_GetPlayerVehicleSeat(localClientNum, entnum);
+    uint8_t bone = CG_BONE_NONE;
+    if (!DObjGetBoneIndex(obj, BG_GetVehicleSeatTag(seat >= 0 && seat < VEHICLE_SEAT_COUNT ? seat : 0), &bone))
+        return false;
+    CG_GetPlayerVehicleSeatTagForEnt(localClientNum, entnum, cent->pose.origin, cent->pose.angles);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const float lean =
+        LerpAngle(cent->prevState.u.player.leanf, cent->nextState.lerp.u.player.leanf, cgameGlob->frameInterpolation);
+    const int clientNum = cent->nextState.clientNum;
+    cgameGlob->clientinfo[clientNum].lerpLean = lean;
+    cgameGlob->bgs.clientinfo[clientNum].lerpLean = lean;
+    return true;
+}
+
 // The entity's own motion, then where its parent carries it.
 void PlaceEntity(int localClientNum, centity_t *cent)
 {
@@ -303,6 +381,8 @@ void PlaceEntity(int localClientNum, centity_t *cent)
             CG_SmoothScriptedPose(localClientNum, cent);
             return;
         }
+        if (cent->nextState.eType == ET_PLAYER && SeatRider(localClientNum, cent))
+            return;
     }
     CG_CalcEntityLerpPositions(localClientNum, cent);
     if (cent->linkInfo && cent->linkInfo->linkEnt != CG_ENTITYNUM_NONE)
@@ -387,9 +467,24 @@ void AddFakeScriptMover(int localClientNum, centity_t *cent, int entnum)
     CG_ScriptMover(localClientNum, cent);
 }
 
-} // namespace
+void ProcessEntity(int localClientNum, int entnum);
 
-void CG_ProcessEntity(int localClientNum, int entnum)
+// Once the local player's vehicle is placed, the riders put aside for it.
+void SeatDeferredRiders(int localClientNum, int vehicle)
+{
+    DeferredRiders &deferred = s_deferredRiders[localClientNum];
+    for (int i = 0; i < deferred.count;) {
+        const int entnum = deferred.riders[i].entnum;
+        if (deferred.riders[i].vehicle != vehicle) {
+            ++i;
+            continue;
+        }
+        deferred.riders[i] = deferred.riders[--deferred.count];
+        ProcessEntity(localClientNum, entnum);
+    }
+}
+
+void ProcessEntity(int localClientNum, int entnum)
 {
     if (CG_IsRecordedPlayerSeenFromEyes(localClientNum, entnum))
         return;
@@ -413,6 +508,15 @@ void CG_ProcessEntity(int localClientNum, int entnum)
         CG_DoTouchTriggers(cent, localClientNum);
     CG_UpdateEntityPartBits(cent, entnum, localClientNum);
     CG_AddEntityByType(localClientNum, cent);
+}
+
+} // namespace
+
+void CG_ProcessEntity(int localClientNum, int entnum)
+{
+    ProcessEntity(localClientNum, entnum);
+    if (s_deferredRiders[localClientNum].count)
+        SeatDeferredRiders(localClientNum, entnum);
 }
 
 void CG_AddEntityByType(int localClientNum, centity_t *cent)
@@ -586,6 +690,7 @@ int CG_AddPacketEntities(int localClientNum)
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     ASSERT(cgameGlob && cgs && cgameGlob->nextSnap);
     cgameGlob->moversCount = 0;
+    s_deferredRiders[localClientNum].count = 0;
     const uint8_t parity = cgs->frameParity;
     cgs->frameParity = parity ? 0 : 1;
     int postPSEntNum = CG_ENTITYNUM_NONE;

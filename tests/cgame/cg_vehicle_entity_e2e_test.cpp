@@ -255,6 +255,100 @@ TEST(CgVehicleEntityEndToEnd, AVehicleOfTheSnapshotsIsPlacedBetweenThemWithItsWh
     cgs->gameModels[5] = nullptr;
 }
 
+// Another player in the driver's seat of a moving car, listed before the car in the snapshots: the
+// pass seats him once the car is placed, on the car as drawn in that frame (the car's model is
+// not posed where it stood the frame before), with his lean between the snapshots'. A rider of the
+// car the local player rides is seated after the prediction places it. The rider of a
+// remote-controlled car, or of a car missing from the snapshots, is placed by his own motion.
+TEST(CgVehicleEntityEndToEnd, ARiderIsSeatedOnHisVehicleAsItIsDrawnInTheSameFrame)
+{
+    struct Case {
+        const char *name;
+        bool remoteControl;
+        bool vehicleInSnapshots;
+        bool localPlayersVehicle;
+        bool seated;
+    };
+    const Case cases[] = {
+        {"seated", false, true, false, true},
+        {"on the local player's vehicle", false, true, true, true},
+        {"remote-controlled", true, true, false, false},
+        {"vehicle missing", false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CgHarness harness;
+        XAnim_InitStrings();
+        std::vector<VehicleTestWheel> tags = VehicleTestModel::FourWheels();
+        tags.push_back({"tag_body", 0.0f, 0.0f, 10.0f});
+        tags.push_back({"tag_driver", 5.0f, 0.0f, 30.0f});
+        VehicleTestModel model(tags, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+        CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+        CgameStatic *cgs = CG_GetLocalClientStatics(0);
+        ASSERT_TRUE(cgameGlob && cgs);
+        cgs->gameModels[5] = model.Get();
+        VehicleDef def{};
+        def.name = "car";
+        def.type = VEH_TYPE_4_WHEEL;
+        def.remoteControl = c.remoteControl;
+        ASSERT_EQ(BG_AddVehicleDef(&def), 0);
+
+        CgSnapshotFeed feed;
+        const auto addSnapshot = [&](int time, float carX, float lean) {
+            snapshot_t &s = feed.Add(time);
+            if (c.localPlayersVehicle)
+                s.ps.vehicleState.entity = 300;
+            entity_state_t &rider = feed.AddEntity(s, 1, ET_PLAYER, 1000.0f);
+            rider.lerp.eFlags = 1 << 14;
+            rider.lerp.u.player.leanf = lean;
+            if (c.vehicleInSnapshots) {
+                entity_state_t &car = feed.AddEntity(s, 300, ET_VEHICLE, carX);
+                car.lerp.pos.trType = TR_INTERPOLATE;
+                car.un3 = 5;
+            }
+            client_state_t &cs = feed.AddClient(s, 1, 1, 1);
+            cs.attachedVehEntNum = 300;
+            cs.attachedVehSeat = 0;
+        };
+        EngineAssertCapture asserts;
+        EnginePrintCapture prints;
+        addSnapshot(100, 0.0f, 0.2f);
+        ASSERT_EQ(CG_DrawActiveFrame(0, 100, 0, 0, 0, 1), 1);
+        addSnapshot(150, 50.0f, 0.6f);
+        const centity_t *rider = CG_GetEntity(0, 1);
+        const centity_t *car = CG_GetEntity(0, 300);
+        for (const int time : {110, 125, 140}) {
+            SCOPED_TRACE(time);
+            ASSERT_EQ(CG_DrawActiveFrame(0, time, 0, 0, 0, 1), 1);
+            if (c.vehicleInSnapshots)
+                EXPECT_EQ(CG_IsPostPlayerStateEntity(car, 0), c.localPlayersVehicle);
+            if (!c.seated) {
+                EXPECT_EQ(rider->pose.origin[0], 1000.0f) << "his own position";
+                EXPECT_EQ(rider->pose.origin[2], 0.0f);
+                continue;
+            }
+            const float carX = static_cast<float>(time - 100);
+            ASSERT_NEAR(car->pose.origin[0], carX, 1e-3f) << "the car between the snapshots";
+            EXPECT_NEAR(rider->pose.origin[0], carX + 5.0f, 1e-3f) << "at the seat tag on the car as drawn";
+            EXPECT_NEAR(rider->pose.origin[1], 0.0f, 1e-3f);
+            EXPECT_NEAR(rider->pose.origin[2], 30.0f, 1e-3f);
+            vec3_t seat;
+            ASSERT_TRUE(CG_GetPlayerVehicleSeatTagForEnt(0, 1, seat, nullptr));
+            EXPECT_NEAR(seat[0], carX + 5.0f, 1e-3f) << "the car's model posed where it is drawn";
+            const float lean = 0.2f + 0.4f * (carX / 50.0f);
+            EXPECT_NEAR(cgameGlob->clientinfo[1].lerpLean, lean, 1e-5f);
+            EXPECT_NEAR(cgameGlob->bgs.clientinfo[1].lerpLean, lean, 1e-5f);
+        }
+        EXPECT_EQ(asserts.Count(), 0);
+        EXPECT_EQ(prints.Count("Vehicle being used by a player was not included in latest snapshot.\n") > 0,
+                  !c.vehicleInSnapshots);
+
+        CG_FreeEntityDObj(0, 300);
+        BG_ClearVehicleDefs();
+        cgs->gameModels[5] = nullptr;
+    }
+}
+
 std::vector<CgSceneAdd> s_sceneAdds;
 void SeeSceneAdd(int, const CgSceneAdd &add)
 {
