@@ -320,8 +320,9 @@ TEST(CgVehicleEntityEndToEnd, ARiderIsSeatedOnHisVehicleAsItIsDrawnInTheSameFram
         for (const int time : {110, 125, 140}) {
             SCOPED_TRACE(time);
             ASSERT_EQ(CG_DrawActiveFrame(0, time, 0, 0, 0, 1), 1);
-            if (c.vehicleInSnapshots)
+            if (c.vehicleInSnapshots) {
                 EXPECT_EQ(CG_IsPostPlayerStateEntity(car, 0), c.localPlayersVehicle);
+            }
             if (!c.seated) {
                 EXPECT_EQ(rider->pose.origin[0], 1000.0f) << "his own position";
                 EXPECT_EQ(rider->pose.origin[2], 0.0f);
