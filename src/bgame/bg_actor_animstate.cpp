@@ -132,6 +132,8 @@ enum : int {
 };
 
 constexpr float BLEND = 0.2f;
+// lerp.u.actor.species of a dog.
+constexpr int SPECIES_DOG = 1;
 
 XAnim_s *s_dogAnims;
 
@@ -496,6 +498,25 @@ void BG_FinishEntityAnimState(int localClient, const entity_state_t *es, AnimSta
     DogTarget t;
     if (row && row->deathFinish && GetTarget(localClient, es, &t))
         FinishDeath(t, row->anim);
+}
+
+void BG_GetEntityAnimStateIndex(int localClient, const entity_state_t *es, AnimStateInfo *info)
+{
+    if (!es || !info || !info->tree || !bgs || !bgs->getDObj)
+        return;
+    const DObj *obj = bgs->getDObj(es->number, localClient);
+    if (!obj || DObjGetTree(obj) != info->tree)
+        return;
+    const XAnim_s *anims = XAnimGetAnims(info->tree);
+    if (Com_SessionMode_IsZombiesGame()) {
+        const AnimStateDef *def = BG_GetAnimStateDefForAiType(es->lerp.u.actor.aiType & 0xFF);
+        if (!def || !def->states || def->anims != anims)
+            return;
+    } else if (es->lerp.u.actor.species != SPECIES_DOG || !anims || XAnimGetAnimTreeSize(anims) < DOG_ANIM_COUNT) {
+        // Only dogs have a state table; the dogs' indices need a tree of the dogs' size.
+        return;
+    }
+    BG_UpdateEntityAnimState(localClient, es, info);
 }
 
 XAnim_s *BG_GetDogAnims()

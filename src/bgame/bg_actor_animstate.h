@@ -35,6 +35,13 @@ void Actor_SetAnimState(entity_state_t *es, int animStateIndex, int animSubState
 bool BG_AnimStateNeedsApply(const XAnimTree_s *tree, const AnimStateApplied *applied, int stateWord);
 void BG_UpdateEntityAnimState(int localClient, const entity_state_t *es, AnimStateInfo *info);
 void BG_FinishEntityAnimState(int localClient, const entity_state_t *es, AnimStateInfo *info);
+// The client's frame of an actor's or actor corpse's animation, on the model instance of entity
+// es->number over info->tree: in the zombies mode the state of its aiType's anim-state definition,
+// otherwise the dogs' state table for a dog. The snapshot's aiType, species and state words are
+// checked first: a definition that is not loaded, an instance over another tree, a tree built over
+// other animations than the ones the state names, or another species plays nothing. Needs the
+// client's shared-game state set (bgs with its getDObj hook).
+void BG_GetEntityAnimStateIndex(int localClient, const entity_state_t *es, AnimStateInfo *info);
 XAnim_s *BG_GetDogAnims();
 void BG_CreateDogAnims(DogAnimAllocFn alloc);
 void BG_ShutdownEntityAnimStates();

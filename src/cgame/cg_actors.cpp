@@ -3,14 +3,17 @@
 #include <cstring>
 
 #include "EffectsCore/fx_marks.h"
+#include "bgame/bg_actor_animstate.h"
 #include "bgame/bg_animstate_defs.h"
 #include "cgame/cg_animtrees.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_players.h"
+#include "cgame/cg_ragdoll.h"
 #include "cgame/cg_scripts.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
+#include "demo/demo_play.h"
 #include "gfx_d3d/r_services_stream.h"
 #include "qcommon/com_dobj.h"
 #include "universal/com_vector.h"
@@ -22,6 +25,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_entitytypes.h"
+#include "cgame/cscr_triggers.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/com_localclients.h"
@@ -36,6 +40,8 @@ constexpr float kRelinkOrigin = 131072.0f;
 // eFlags: the corpse lies prone or crouches.
 constexpr uint32_t kEFlagsProne = 1u << 3;
 constexpr uint32_t kEFlagsCrouch = 1u << 2;
+// eFlags: the entity is dead; every actor corpse is.
+constexpr uint32_t kEFlagsDead = 1u << 18;
 constexpr uint32_t kRenderFlagsActor = 0x400004;
 constexpr uint32_t kRenderFlagsCorpse = 0x400000;
 constexpr uint32_t kRenderFlagsRagdoll = 4;
@@ -126,6 +132,25 @@ bool ConditionalActorDrawn(int localClientNum, const centity_t *cent)
     return cent->nextState.eType == ET_ACTOR && cent->nextState.lerp.u.actor.enemy != cgameGlob->clientNum;
 }
 
+// The frame of the record's animation on the entity's instance, in the client's shared-game state.
+void RunActorAnimation(int localClientNum, const centity_t *cent, cg_actor_info_t *info)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || bgs != &cgameGlob->bgs)
+        return;
+    AnimStateInfo state{info->pAnimTree, info->animApplied};
+    BG_GetEntityAnimStateIndex(localClientNum, &cent->nextState, &state);
+    info->animApplied = state.applied;
+}
+
+void RefuseOnce(centity_t *cent, const char *why)
+{
+    if (cent->renderFlags & CENT_RENDER_ACTOR_REFUSED)
+        return;
+    cent->renderFlags |= CENT_RENDER_ACTOR_REFUSED;
+    Com_Printf(kChannelCgame, "Actor corpse entity %i %s; not drawn\n", cent->nextState.number, why);
+}
+
 void AddActorToScene(int localClientNum, centity_t *cent, DObj *obj, uint32_t renderFlags, const vec3_t lightingOrigin)
 {
     CG_AddEntityDObjToScene(localClientNum, cent, obj, renderFlags, lightingOrigin, 0.0f, -1,
@@ -202,11 +227,18 @@ void CG_ResetActorEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t 
     std::memcpy(info->name, words, sizeof(words));
     if (cent->pose.isRagdoll) {
         cent->pose.isRagdoll = 0;
-        cent->pose.ragdollHandle = 0;
-        cent->pose.killcamRagdollHandle = 0;
+        for (int32_t *handle : {&cent->pose.ragdollHandle, &cent->pose.killcamRagdollHandle}) {
+            if (*handle != 0 && *handle != -1)
+                Ragdoll_Release(*handle);
+            *handle = 0;
+        }
     }
+    // The tree is new or cleared: what it last played is played again.
+    info->animApplied = {};
     if (Com_SessionMode_IsZombiesGame()) {
-        XAnim_s *anims = BG_AnimStateDef_GetAnimsForEntity(&cent->nextState);
+        // The snapshot's aiType may name no loaded definition: the actor keeps the tree it has.
+        const AnimStateDef *def = BG_GetAnimStateDefForAiType(cent->nextState.lerp.u.actor.aiType & 0xFF);
+        XAnim_s *anims = def ? def->anims : nullptr;
         if (anims && (!info->pAnimTree || XAnimGetAnims(info->pAnimTree) != anims)) {
             if (info->pAnimTree) {
                 if (Com_GetClientDObj(cent->nextState.number, localClientNum))
@@ -311,20 +343,25 @@ void CG_Actor(int localClientNum, centity_t *cent)
         cent->flags |= CENT_FLAG_SPAWN_NOTIFIED;
         CG_RunClientCallback(localClientNum, CG_SCRIPT_ENTITYSPAWNED, true, cent->nextState.number);
     }
+    RunActorAnimation(localClientNum, cent, info);
     cent->pose.u.actor.proneType = 1;
     cent->pose.u.actor.proneRoll = 0.0f;
     cent->pose.u.actor.proneHeight = 0.0f;
     vec3_t lightingOrigin;
     Vec3Copy(cent->pose.origin, lightingOrigin);
     lightingOrigin[2] += 32.0f;
-    if ((cent->renderFlags & kRenderDrawConditional) && !ConditionalActorDrawn(localClientNum, cent))
-        return;
+    if (cent->pose.isRagdoll)
+        CG_UpdateRagdollOrigin(cent);
     uint32_t renderFlags = kRenderFlagsActor | CG_SetInfraredShaderParams(localClientNum, cent);
     if (Com_SessionMode_IsZombiesGame())
         renderFlags |= CG_SetSonarShaderParams(localClientNum, cent, false);
     if (Demo_IsPlaying())
         renderFlags |= Demo_GetLockHighlightFlags(cent);
-    AddActorToScene(localClientNum, cent, obj, renderFlags, lightingOrigin);
+    if (!(cent->renderFlags & kRenderDrawConditional) || ConditionalActorDrawn(localClientNum, cent))
+        AddActorToScene(localClientNum, cent, obj, renderFlags, lightingOrigin);
+    // Drawn or not, the actor touches the client triggers.
+    if (cent->nextState.eType == ET_ACTOR && Com_LocalClient_IsPrimary(localClientNum))
+        CG_DoTouchTriggers(cent, localClientNum);
 }
 
 void CG_ActorCorpse(int localClientNum, centity_t *cent)
@@ -333,19 +370,25 @@ void CG_ActorCorpse(int localClientNum, centity_t *cent)
         return;
     const int corpseIndex = CG_ActorCorpseIndex(cent->nextState.number);
     if (corpseIndex < 0) {
-        if (!(cent->renderFlags & CENT_RENDER_ACTOR_REFUSED)) {
-            cent->renderFlags |= CENT_RENDER_ACTOR_REFUSED;
-            Com_Printf(kChannelCgame, "Actor corpse entity %i is outside 54 .. 61; not drawn\n", cent->nextState.number);
-        }
+        RefuseOnce(cent, "is outside 54 .. 61");
         return;
     }
+    // Every corpse the server makes is dead; one that is not holds no body of a record.
+    if (!(static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagsDead)) {
+        RefuseOnce(cent, "is not marked dead");
+        return;
+    }
+    if (Demo_IsActorCorpseHidden(localClientNum, corpseIndex))
+        return;
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     if (!cgs)
         return;
-    CG_Actor_UpdateModels(localClientNum, cent, &cgs->actorCorpseInfo[corpseIndex]);
+    cg_actor_info_t &record = cgs->actorCorpseInfo[corpseIndex];
+    CG_Actor_UpdateModels(localClientNum, cent, &record);
     DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
     if (!obj)
         return;
+    RunActorAnimation(localClientNum, cent, &record);
     const uint32_t eFlags = static_cast<uint32_t>(cent->nextState.lerp.eFlags);
     vec3_t lightingOrigin;
     Vec3Copy(cent->pose.origin, lightingOrigin);

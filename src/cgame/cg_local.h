@@ -5,6 +5,7 @@
 // their members where the member order of the globals places them.
 #include <cstdint>
 
+#include "bgame/bg_animstate_defs.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_weapon_view.h"
@@ -354,6 +355,8 @@ struct cg_actor_info_t {
     int32_t newModels;
     float pronePitch;
     XAnimTree_s *pAnimTree;
+    // The animation state last played on the tree (the shared game's actor animation).
+    AnimStateApplied animApplied;
 };
 
 struct CgameGlobals {

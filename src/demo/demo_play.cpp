@@ -25,6 +25,7 @@
 #include "demo/demo_retime.h"
 #include "demo/demo_services_client.h"
 #include "demo/demo_services_theater.h"
+#include "cgame/cg_actors.h"
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -948,6 +949,14 @@ bool Demo_IsEntityHiddenFromViewer(int entityNum)
     if (!Demo_IsPlaying() || entityNum < 0 || entityNum >= DEMO_MAX_ENTITY_NUMBERS)
         return false;
     return !((s_delta.entityMasks[entityNum][0] >> Demo_GetViewedClient()) & 1);
+}
+
+bool Demo_IsActorCorpseHidden(int localClientNum, int corpseIndex)
+{
+    const DemoPlayback *p = Demo_GetPlayback();
+    if (!p || corpseIndex < 0 || corpseIndex >= DEMO_MAX_ACTOR_CORPSES || p->corpseAnimIndex[corpseIndex] < 0)
+        return false;
+    return !CG_ActorCorpseMatchesActor(localClientNum, corpseIndex);
 }
 
 const entity_state_t *Demo_GetRecordedEntity(int entityNum, uint32_t masks[2])

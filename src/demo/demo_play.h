@@ -36,6 +36,10 @@ bool Demo_SwitchViewedClient(int target, int localClientNum, int direction, bool
 int Demo_GetViewedClient();
 // Whether the entity's client mask lacks the viewed client.
 bool Demo_IsEntityHiddenFromViewer(int entityNum);
+// Whether the film took actor corpse corpseIndex (0 .. 7) over, a recorded animation index standing
+// for its own, and the client's corpse record no longer holds the body of the actor it came from:
+// that corpse is the film's and is hidden. False outside playback and for any other index.
+bool Demo_IsActorCorpseHidden(int localClientNum, int corpseIndex);
 // The player state put into the client's current snapshot and the client game's prediction.
 void Demo_ApplyViewedPlayerState(int localClientNum, const player_state_t &ps);
 // The entity as the film last gave it and its two client-mask words; null when it has none.

@@ -28,6 +28,7 @@ namespace {
 constexpr int kActor = 40;
 constexpr int kActorNum = 3;
 constexpr int kCorpse = 55; // corpse record 1
+constexpr int kDead = 1 << 18;
 
 std::vector<CgSceneAdd> s_adds;
 
@@ -69,6 +70,8 @@ protected:
         cent->nextState.eType = static_cast<int16_t>(eType);
         cent->nextState.index = 1;
         cent->flags |= CENT_FLAG_NEXT_VALID;
+        if (eType == ET_ACTOR_CORPSE)
+            cent->nextState.lerp.eFlags = kDead;
         Vec3Set(cent->pose.origin, 10.0f, 20.0f, 100.0f);
         return cent;
     }
@@ -188,7 +191,7 @@ TEST_F(CgActorModelsTest, CorpsesAreLitByStanceAndFlaggedWhileRagdolls)
     const Case cases[] = {{1 << 3, false, 112.0f, 0x400000u}, {1 << 2, false, 120.0f, 0x400000u},
                           {0, true, 132.0f, 0x400004u}};
     for (const Case &c : cases) {
-        corpse->nextState.lerp.eFlags = c.eFlags;
+        corpse->nextState.lerp.eFlags = c.eFlags | kDead;
         corpse->pose.isRagdoll = c.ragdoll ? 1 : 0;
         s_adds.clear();
         CG_ActorCorpse(0, corpse);

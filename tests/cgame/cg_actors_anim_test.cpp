@@ -1,0 +1,311 @@
+// The frame of an actor's animation on the client: a zombies actor or corpse plays the animation of
+// its anim-state definition's state on its instance, frame after frame as the snapshot's state
+// word changes; a dog outside the zombies mode plays the dogs' states; snapshot values naming no
+// definition, another tree or another species play nothing. Corpses that are not dead, or that
+// the film took over and no longer match their actor, are not drawn.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bgame/bg_actor_animstate.h"
+#include "bgame/bg_animstate_defs.h"
+#include "cgame/cg_actors.h"
+#include "cgame/cg_ents_general.h"
+#include "cgame/cg_main.h"
+#include "demo/demo.h"
+#include "demo/demo_play.h"
+#include "demo/demo_playback.h"
+#include "qcommon/com_dobj.h"
+#include "qcommon/com_sessionmode.h"
+#include "support/animstatedef_fixtures.h"
+#include "support/engine_test_env.h"
+#include "support/loc_test_support.h"
+#include "support/player_anim_files.h"
+#include "support/xanim_writer.h"
+#include "universal/com_vector.h"
+#include "xanim/xanim_pose_test_support.h"
+
+namespace {
+
+constexpr int kActor = 40;
+constexpr int kActorNum = 3;
+constexpr int kCorpse = 55; // corpse record 1
+constexpr int kAiType = 7;
+constexpr int kDead = 1 << 18;
+constexpr int kSpeciesDog = 1;
+
+enum : unsigned int {
+    ZM_IDLE = 1,
+    ZM_WALK = 2,
+    ZM_RUN = 3,
+    ZM_ATTACK = 4,
+};
+
+std::vector<CgSceneAdd> s_adds;
+
+class CgActorAnimTest : public XAnimPoseTest {
+protected:
+    void SetUp() override
+    {
+        XAnimPoseTest::SetUp();
+        EngineEnv_InitCore();
+        LocTest_SetFastFiles(false);
+        CG_AllocLocalClientRecords();
+        Com_InitDObj();
+        m_model.NameBones({"tag_origin", "j_spine4"});
+        for (const char *name : {"zm_idle", "zm_walk", "zm_run", "zm_attack"})
+            Load(name, XAnimFileWriter().Frames(11).Looping());
+        m_anims = FlatList({"zm_idle", "zm_walk", "zm_run", "zm_attack"});
+        m_otherAnims = FlatList({"zm_attack", "zm_run", "zm_walk", "zm_idle"});
+        Write("animstatedefs/zm_good.asd", kAnimStateDefGood);
+        BG_PrecacheAnimStateDef(kAiType, m_anims, "zm_good");
+        BG_LoadAnimStateDefs(Hunk_AllocXAnimPrecache);
+        CG_GetLocalClientStatics(0)->gameModels[1] = m_model.Get();
+        CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+        cgameGlob->bgs.getDObj = Com_GetClientDObj;
+        s_adds.clear();
+        CG_SetSceneAddObserverForTest([](int, const CgSceneAdd &add) { s_adds.push_back(add); });
+        m_saved = {demo.state, demo.playback, demo.playbackInited};
+    }
+    void TearDown() override
+    {
+        demo.state = m_saved.state;
+        demo.playback = m_saved.playback;
+        demo.playbackInited = m_saved.playbackInited;
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+        CG_SetSceneAddObserverForTest(nullptr);
+        for (int entnum : {kActor, kCorpse})
+            Com_SafeClientDObjFree(entnum, 0);
+        for (XAnimTree *tree : m_trees) {
+            XAnimClearTree(tree);
+            XAnimFreeTree(tree, XAnimTestTreeFree);
+        }
+        BG_ShutdownEntityAnimStates();
+        Com_ShutdownDObj();
+        CG_FreeLocalClientRecords();
+        m_model.ReleaseNames();
+        LocTest_SetFastFiles(true);
+        XAnimPoseTest::TearDown();
+    }
+    XAnimTree *Tree(XAnim_s *anims)
+    {
+        m_trees.push_back(XAnimCreateTree(anims, XAnimTestTreeAlloc));
+        return m_trees.back();
+    }
+    static centity_t *Entity(int number, int eType)
+    {
+        centity_t *cent = CG_GetEntity(0, number);
+        cent->nextState.number = number;
+        cent->nextState.eType = static_cast<int16_t>(eType);
+        cent->nextState.index = 1;
+        cent->nextState.lerp.u.actor.aiType = kAiType;
+        cent->nextState.lerp.u.actor.enemy = CG_ENTITYNUM_NONE;
+        cent->prevState.u.actor.enemy = CG_ENTITYNUM_NONE;
+        if (eType == ET_ACTOR_CORPSE)
+            cent->nextState.lerp.eFlags = kDead;
+        else
+            cent->nextState.lerp.u.actor.index.actorNum = kActorNum;
+        cent->flags |= CENT_FLAG_NEXT_VALID;
+        Vec3Set(cent->pose.origin, 10.0f, 20.0f, 100.0f);
+        return cent;
+    }
+    static void SetState(centity_t *cent, int stateWord, int subState)
+    {
+        cent->nextState.un2.animState.state = static_cast<int16_t>(stateWord);
+        cent->nextState.un2.animState.subState = static_cast<uint8_t>(subState);
+    }
+    // One client frame of the handler, in the client's shared-game state.
+    static void Frame(void (*handler)(int, centity_t *), centity_t *cent)
+    {
+        bgs = &CG_GetLocalClientGlobals(0)->bgs;
+        handler(0, cent);
+        bgs = nullptr;
+    }
+    static float WeightAfterBlend(int entnum, unsigned int anim)
+    {
+        DObj *obj = Com_GetClientDObj(entnum, 0);
+        XAnimUpdateWeightsObj(obj, 0.2f);
+        return XAnimGetWeight(DObjGetTree(obj), anim);
+    }
+    cg_actor_info_t &ActorRecord() { return CG_GetLocalClientGlobals(0)->actorinfo[kActorNum]; }
+    cg_actor_info_t &CorpseRecord() { return CG_GetLocalClientStatics(0)->actorCorpseInfo[1]; }
+
+    struct SavedDemo {
+        int32_t state;
+        DemoPlayback *playback;
+        int32_t playbackInited;
+    } m_saved = {};
+    InMemoryModel m_model;
+    XAnim_s *m_anims = nullptr;
+    XAnim_s *m_otherAnims = nullptr;
+    std::vector<XAnimTree *> m_trees;
+};
+
+TEST_F(CgActorAnimTest, AZombiesActorPlaysItsStatesAnimationFrameAfterFrame)
+{
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    ActorRecord().pAnimTree = Tree(m_anims);
+    centity_t *actor = Entity(kActor, ET_ACTOR);
+    CG_ResetActorEntity(0, CG_GetLocalClientGlobals(0), actor);
+    ASSERT_TRUE(Com_GetClientDObj(kActor, 0));
+    ASSERT_EQ(DObjGetTree(Com_GetClientDObj(kActor, 0)), ActorRecord().pAnimTree) << "the definition's tree is kept";
+    // The snapshots' state words, frame by frame: (state | toggle, sub-state) and what then plays.
+    const struct {
+        int stateWord;
+        int subState;
+        unsigned int playing;
+        unsigned int stopped;
+    } frames[] = {
+        {0x100 | 1, 1, ZM_RUN, ZM_IDLE},   // move, fast
+        {0x100 | 1, 1, ZM_RUN, ZM_IDLE},   // unchanged: still running
+        {2, 0, ZM_ATTACK, ZM_RUN},         // attack
+        {0, 1, ZM_WALK, ZM_ATTACK},        // IDLE's second sub-state
+        {0x100 | 1, 3, ZM_ATTACK, ZM_WALK}, // move, the second fast one
+    };
+    for (const auto &f : frames) {
+        SetState(actor, f.stateWord, f.subState);
+        Frame(CG_Actor, actor);
+        EXPECT_FLOAT_EQ(1.0f, WeightAfterBlend(kActor, f.playing)) << std::hex << f.stateWord;
+        EXPECT_FLOAT_EQ(0.0f, WeightAfterBlend(kActor, f.stopped)) << std::hex << f.stateWord;
+        EXPECT_EQ(ActorRecord().animApplied.stateWord, f.stateWord);
+    }
+    EXPECT_EQ(s_adds.size(), 5u) << "drawn every frame";
+
+    // The tree was cleared (a reset): the state playing is played again though the word is the same.
+    XAnimClearTree(ActorRecord().pAnimTree);
+    CG_ResetActorEntity(0, CG_GetLocalClientGlobals(0), actor);
+    Frame(CG_Actor, actor);
+    EXPECT_FLOAT_EQ(1.0f, WeightAfterBlend(kActor, ZM_ATTACK));
+
+    // Its corpse plays its own record's state in the same way.
+    CorpseRecord().pAnimTree = Tree(m_anims);
+    centity_t *corpse = Entity(kCorpse, ET_ACTOR_CORPSE);
+    SetState(corpse, 2, 0);
+    Frame(CG_ActorCorpse, corpse);
+    ASSERT_TRUE(Com_GetClientDObj(kCorpse, 0));
+    EXPECT_FLOAT_EQ(1.0f, WeightAfterBlend(kCorpse, ZM_ATTACK));
+    EXPECT_EQ(CorpseRecord().animApplied.stateWord, 2);
+}
+
+TEST_F(CgActorAnimTest, SnapshotValuesThatNameNoDefinitionOrAnotherTreePlayNothing)
+{
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    const struct {
+        const char *what;
+        int aiType;
+        bool otherTree;
+        int stateWord;
+        int subState;
+    } cases[] = {
+        {"an aiType without a definition", 9, false, 2, 0},
+        {"an aiType past the table", 0x7FFF, false, 2, 0},
+        {"a tree over other animations", kAiType, true, 2, 0},
+        {"a state outside the definition", kAiType, false, 0x100 | 60, 0},
+        {"a sub-state outside the state", kAiType, false, 2, 200},
+    };
+    for (const auto &c : cases) {
+        ActorRecord() = cg_actor_info_t{};
+        ActorRecord().pAnimTree = Tree(c.otherTree ? m_otherAnims : m_anims);
+        centity_t *actor = Entity(kActor, ET_ACTOR);
+        actor->nextState.lerp.u.actor.aiType = static_cast<int16_t>(c.aiType);
+        // A reset would give the actor its definition's tree; the other tree is a record's own.
+        if (c.otherTree)
+            CG_ActorNewSnapshot(0, actor);
+        else
+            CG_ResetActorEntity(0, CG_GetLocalClientGlobals(0), actor);
+        ASSERT_TRUE(Com_GetClientDObj(kActor, 0)) << c.what;
+        SetState(actor, c.stateWord, c.subState);
+        Frame(CG_Actor, actor);
+        const XAnimTree *tree = DObjGetTree(Com_GetClientDObj(kActor, 0));
+        for (unsigned int anim = ZM_IDLE; anim <= ZM_ATTACK; ++anim)
+            EXPECT_EQ(0u, XAnimFindInfo(tree, anim)) << c.what;
+        EXPECT_EQ(ActorRecord().animApplied.applied, 0) << c.what;
+        Com_SafeClientDObjFree(kActor, 0);
+    }
+}
+
+TEST_F(CgActorAnimTest, OutsideZombiesOnlyADogPlaysTheDogsStates)
+{
+    for (const char *name : kDogAnimNames)
+        Load(name, XAnimFileWriter().Frames(11).Looping(DogAnimLoops(name)));
+    BG_CreateDogAnims(Hunk_AllocXAnimPrecache);
+    ASSERT_TRUE(BG_GetDogAnims());
+    constexpr int kPainMain = 18;
+    constexpr unsigned int kRunPain = 4;
+    const struct {
+        int species;
+        bool dogTree;
+        bool plays;
+    } cases[] = {{kSpeciesDog, true, true}, {0, true, false}, {kSpeciesDog, false, false}};
+    for (const auto &c : cases) {
+        ActorRecord() = cg_actor_info_t{};
+        ActorRecord().pAnimTree = Tree(c.dogTree ? BG_GetDogAnims() : m_anims);
+        centity_t *actor = Entity(kActor, ET_ACTOR);
+        actor->nextState.lerp.u.actor.species = c.species;
+        CG_ActorNewSnapshot(0, actor);
+        ASSERT_TRUE(Com_GetClientDObj(kActor, 0));
+        Actor_SetAnimState(&actor->nextState, kPainMain, 0);
+        Frame(CG_Actor, actor);
+        EXPECT_EQ(c.plays, ActorRecord().animApplied.applied == 1) << c.species << c.dogTree;
+        if (c.plays)
+            EXPECT_FLOAT_EQ(1.0f, WeightAfterBlend(kActor, kRunPain));
+        Com_SafeClientDObjFree(kActor, 0);
+    }
+}
+
+TEST_F(CgActorAnimTest, ACorpseNotMarkedDeadOrThatTheFilmHidesIsSkipped)
+{
+    CorpseRecord().pAnimTree = Tree(m_anims);
+    CorpseRecord().actorIndex = kActorNum;
+    ActorRecord().pAnimTree = Tree(m_anims);
+    std::memcpy(CorpseRecord().name, "zombie_a", 8);
+    std::memcpy(ActorRecord().name, "zombie_a", 8);
+    DemoPlayback playback{};
+    for (int32_t &index : playback.corpseAnimIndex)
+        index = -1;
+    const struct {
+        const char *what;
+        int eFlags;
+        bool playing;
+        int filmAnimIndex; // -1: the film holds none for the corpse
+        bool actorReused;
+        bool drawn;
+    } cases[] = {
+        {"a dead corpse", kDead, false, -1, false, true},
+        {"not marked dead", 0, false, -1, false, false},
+        {"in a film that did not take it over", kDead, true, -1, true, true},
+        {"taken over, still its actor's body", kDead, true, 5, false, true},
+        {"taken over, its actor reused", kDead, true, 5, true, false},
+        {"taken over, outside playback", kDead, false, 5, true, true},
+    };
+    for (const auto &c : cases) {
+        centity_t *corpse = Entity(kCorpse, ET_ACTOR_CORPSE);
+        corpse->nextState.lerp.eFlags = c.eFlags;
+        corpse->renderFlags = 0;
+        playback.corpseAnimIndex[1] = c.filmAnimIndex;
+        demo.state = c.playing ? DEMO_STATE_PLAYING : m_saved.state;
+        demo.playback = c.playing ? &playback : nullptr;
+        demo.playbackInited = c.playing ? 1 : 0;
+        ActorRecord().name[0] = c.actorReused ? 0 : 'z';
+        s_adds.clear();
+        Frame(CG_ActorCorpse, corpse);
+        EXPECT_EQ(c.drawn, s_adds.size() == 1u) << c.what;
+        if (!c.drawn)
+            EXPECT_FALSE(Com_GetClientDObj(kCorpse, 0)) << c.what << ": not even built";
+        Com_SafeClientDObjFree(kCorpse, 0);
+    }
+    demo.state = m_saved.state;
+    demo.playback = nullptr;
+    demo.playbackInited = 0;
+    // Demo_IsActorCorpseHidden looks only at the eight corpse records.
+    playback.corpseAnimIndex[1] = 5;
+    demo.state = DEMO_STATE_PLAYING;
+    demo.playback = &playback;
+    demo.playbackInited = 1;
+    for (int index : {-1, 8, 1000})
+        EXPECT_FALSE(Demo_IsActorCorpseHidden(0, index)) << index;
+}
+
+} // namespace
