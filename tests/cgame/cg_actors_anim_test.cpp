@@ -249,8 +249,9 @@ TEST_F(CgActorAnimTest, OutsideZombiesOnlyADogPlaysTheDogsStates)
         Actor_SetAnimState(&actor->nextState, kPainMain, 0);
         Frame(CG_Actor, actor);
         EXPECT_EQ(c.plays, ActorRecord().animApplied.applied == 1) << c.species << c.dogTree;
-        if (c.plays)
+        if (c.plays) {
             EXPECT_FLOAT_EQ(1.0f, WeightAfterBlend(kActor, kRunPain));
+        }
         Com_SafeClientDObjFree(kActor, 0);
     }
 }
@@ -292,8 +293,9 @@ TEST_F(CgActorAnimTest, ACorpseNotMarkedDeadOrThatTheFilmHidesIsSkipped)
         s_adds.clear();
         Frame(CG_ActorCorpse, corpse);
         EXPECT_EQ(c.drawn, s_adds.size() == 1u) << c.what;
-        if (!c.drawn)
+        if (!c.drawn) {
             EXPECT_FALSE(Com_GetClientDObj(kCorpse, 0)) << c.what << ": not even built";
+        }
         Com_SafeClientDObjFree(kCorpse, 0);
     }
     demo.state = m_saved.state;
