@@ -323,6 +323,46 @@ void NitrousVehicle::setup(game_entity_t *ent, const VehiclePhysDef *params)
         sound = {NVEH_WHEEL_IN_AIR, NVEH_WHEEL_IN_AIR, 0.0f, 0.0f};
 }
 
+void NitrousVehicle::setup_client(int localClientNum, const nitrous_client_entity_t *ent, const VehiclePhysDef *params)
+{
+    // A record shared with the server game of this process is that game's to set up.
+    if (refcount >= 2) {
+        m_flags |= NVEH_FLAG_POSE_CHANGED;
+        return;
+    }
+    if (localClientNum != 0) {
+        Com_PrintWarning(CON_CHANNEL_PHYS, "NitrousVehicle: client vehicles are set up for local client 0 only\n");
+        return;
+    }
+    m_flags = (m_flags & ~(NVEH_FLAG_DISABLED | NVEH_FLAG_BOOST)) | NVEH_FLAG_POSE_CHANGED;
+    m_ent = nullptr;
+    m_ent_num = ent->entityNum;
+    m_def = ent->def;
+    m_xmodel = ent->model;
+    m_params = params ? params : NitrousVehicle_DefaultParams();
+    m_steer = m_steer_scale = m_throttle = m_braking = m_hand_brake = m_script_brake = 0.0f;
+    m_forward_vel = 0.0f;
+    Vec3Set(m_ground_vel, 0.0f, 0.0f, 0.0f);
+    m_steer_angle = 0.0f;
+    m_stuck_time = 0.0f;
+    Vec3Set(m_smooth_origin, 0.0f, 0.0f, 0.0f);
+    Vec3Set(m_smooth_angles, 0.0f, 0.0f, 0.0f);
+    m_time_ms = 0;
+    m_boost_start_time = 0;
+    m_steer_angle_max = 1.57f;
+    m_speed_scale = 1.0f;
+    m_drive_path_physics_scale = 1.0f;
+    m_boost_time_left = m_def ? m_def->boostDuration : 0.0f;
+    m_client_snap_time = 0;
+    AnglesToAxis(ent->angles, m_pose.axis);
+    Vec3Copy(ent->origin, m_pose.origin);
+    if (Nveh_BadValue(m_pose.origin[0]) || Nveh_BadValue(m_pose.origin[1]) || Nveh_BadValue(m_pose.origin[2]))
+        phys_invoke_debug_callback(nullptr);
+    setup_wheels(localClientNum);
+    for (nitrous_wheel_sound_t &sound : m_wheel_sound)
+        sound = {NVEH_WHEEL_IN_AIR, NVEH_WHEEL_IN_AIR, 0.0f, 0.0f};
+}
+
 void NitrousVehicle::setup_wheels(int localClientNum)
 {
     (void)localClientNum; // server vehicles read their own model

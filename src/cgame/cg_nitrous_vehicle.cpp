@@ -1,0 +1,250 @@
+#include "cgame/cg_nitrous_vehicle.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_trajectory.h"
+#include "cgame/cg_dobj.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_killcam.h"
+#include "cgame/cg_lerp.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cscr_services_vehicle.h"
+#include "client/client.h"
+#include "demo/demo.h"
+#include "physics/phys_nitrous_client.h"
+#include "physics/phys_nitrous_vehicle.h"
+#include "physics/phys_world.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar.h"
+#include "vehicle/vehicle_def.h"
+#include "win32/win_critsect_scope.h"
+#include "xanim/dobj.h"
+
+namespace {
+
+constexpr uint32_t kEFlagsInVehicle = 1u << 14;
+constexpr uint32_t kVehicleStateFlagServerOnly = 1u << 0;
+// Snapshot values beyond this are refused before they reach a body.
+constexpr float kMaxSnapshotValue = 100000.0f;
+// A launch force the body takes at once (the physics refuses larger ones).
+constexpr float kMaxLaunchForce = 100000.0f;
+
+bool ClientSideVehicles()
+{
+    static DvarLookup s_clientSideVehicles{"sv_clientSideVehicles"};
+    const dvar_t *dvar = Dvar_FindCached(&s_clientSideVehicles);
+    return !dvar || Dvar_GetBool(dvar);
+}
+
+bool ServerRunsHere()
+{
+    return sv_running && Dvar_GetBool(sv_running);
+}
+
+bool SaneVec(const float *v)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(v[i]) || std::fabs(v[i]) > kMaxSnapshotValue)
+            return false;
+    }
+    return true;
+}
+
+bool SaneTrajectory(const trajectory_t &tr)
+{
+    return SaneVec(tr.trBase) && SaneVec(tr.trDelta);
+}
+
+// The driving test without the active-client and next-snapshot checks.
+bool DrivesVehicle(const CgameGlobals *cgameGlob, const centity_t *cent)
+{
+    if (Demo_IsPlaying())
+        return false;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    return ps.pm_type != PM_SPECTATOR && !(static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING) &&
+           (static_cast<uint32_t>(ps.eFlags) & kEFlagsInVehicle) && ps.viewlocked_entNum == cent->nextState.number;
+}
+
+const XModel *VehicleModel(int localClientNum, const centity_t *cent)
+{
+    const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    const int index = cent->nextState.un3;
+    return cgs && index > 0 && index < CG_GAME_MODELS ? cgs->gameModels[index] : nullptr;
+}
+
+void ReadPose(NitrousVehicle *v, centity_t *cent, int time)
+{
+    vec3_t origin, angles;
+    CriticalSectionScope lock(CRITSECT_PHYSICS);
+    if (!NitrousVehicle_GetRenderTransform(v, origin, angles, time, false))
+        return;
+    Vec3Copy(origin, cent->pose.origin);
+    Vec3Copy(angles, cent->pose.angles);
+}
+
+// Where the snapshots put the vehicle, with its networked input, as the physics vehicle's
+// network target; refused when the snapshot's values are not sane.
+void HandTarget(const CgameGlobals *cgameGlob, NitrousVehicle *v, const trajectory_t &pos, const trajectory_t &apos,
+                const LerpEntityStateVehicle &input)
+{
+    if (!SaneTrajectory(pos) || !SaneTrajectory(apos))
+        return;
+    nitrous_snapshot_t s{};
+    Vec3Copy(pos.trBase, s.origin);
+    Vec3Copy(apos.trBase, s.angles);
+    Vec3Copy(pos.trDelta, s.velocity);
+    Vec3Copy(apos.trDelta, s.angularVelocity);
+    const int64_t since = static_cast<int64_t>(Phys_GetTime()) - cgameGlob->nextSnap->physicsTime;
+    s.timeOffset = static_cast<float>(static_cast<double>(since) * 0.001);
+    s.steer = std::isfinite(input.steerYaw) ? input.steerYaw : 0.0f;
+    s.throttle = input.throttle;
+    CriticalSectionScope lock(CRITSECT_PHYSICS);
+    NitrousVehicle_CorrectFromSnapshot(v, &s);
+}
+
+int LerpInt(int from, int to, float fraction)
+{
+    const double d = static_cast<double>(to) - static_cast<double>(from);
+    const double r = static_cast<double>(from) + std::round(static_cast<double>(fraction) * d);
+    return r < INT32_MIN ? INT32_MIN : r > INT32_MAX ? INT32_MAX : static_cast<int>(r);
+}
+
+} // namespace
+
+void CG_LerpTrajectory(trajectory_t *out, const trajectory_t *to, const CgameGlobals *cgameGlob,
+                       const trajectory_t *from, float fraction, bool isAngles)
+{
+    out->trType = from->trType;
+    for (int i = 0; i < 3; ++i) {
+        out->trBase[i] = isAngles ? LerpAngle(from->trBase[i], to->trBase[i], fraction)
+                                  : from->trBase[i] + fraction * (to->trBase[i] - from->trBase[i]);
+        out->trDelta[i] = from->trDelta[i] + fraction * (to->trDelta[i] - from->trDelta[i]);
+    }
+    out->trDuration = LerpInt(from->trDuration, to->trDuration, fraction);
+    out->trTime = LerpInt(cgameGlob->snap->physicsTime, cgameGlob->nextSnap->physicsTime, fraction);
+}
+
+bool CG_IsLocalPlayerDrivingVehicle(const centity_t *cent)
+{
+    const int localClientNum = cent->pose.localClientNum;
+    if (Demo_IsPlaying() || localClientNum != 0 || !CL_LocalClient_IsActive(localClientNum))
+        return false;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob && cgameGlob->nextSnap && DrivesVehicle(cgameGlob, cent);
+}
+
+bool CG_NitrousVehicleLocalControl(CgameGlobals *cgameGlob, centity_t *cent)
+{
+    if (CG_IsKillCamActive(cgameGlob->localClientNum) || Demo_IsPlaying())
+        return false;
+    if (CG_IsLocalPlayerDrivingVehicle(cent))
+        return true;
+    const uint32_t stateFlags = static_cast<uint16_t>(cent->nextState.un2.vehicleState.flags);
+    return NitrousVehicle_IsLocallySimulated(cent->nitrousVeh) && !(stateFlags & kVehicleStateFlagServerOnly) &&
+           ServerRunsHere();
+}
+
+void CG_CreateNitrousVehicle(centity_t *cent, int localClientNum, CgameGlobals *cgameGlob)
+{
+    // The definition index comes from the snapshot: one no definition holds makes no vehicle.
+    const VehicleDef *def = CG_GetVehicleDef(cent);
+    if (!def || !def->name || !def->isNitrous || cent->nitrousVeh || !cent->nextState.un3)
+        return;
+    if (Demo_IsPlaying())
+        CG_InterpolateEntityPosition(cgameGlob, cent, localClientNum);
+    const int entnum = cent->nextState.number;
+    DObj *obj = CG_GetEntityDObj(localClientNum, entnum);
+    if (!obj) {
+        XModel *model = const_cast<XModel *>(VehicleModel(localClientNum, cent));
+        if (!model)
+            return;
+        obj = CG_UpdateEntityDObj(localClientNum, entnum, cent->nextState.eType, model, nullptr);
+    }
+    if (!obj)
+        return;
+    nitrous_client_entity_t ent{};
+    ent.entityNum = entnum;
+    ent.def = def;
+    ent.model = DObjGetModel(obj, 0);
+    Vec3Copy(cent->pose.origin, ent.origin);
+    Vec3Copy(cent->pose.angles, ent.angles);
+    if (!SaneVec(ent.origin) || !SaneVec(ent.angles))
+        return;
+    CriticalSectionScope lock(CRITSECT_PHYSICS);
+    NitrousVehicle *v = NitrousVehicle::add_vehicle(entnum);
+    if (!v)
+        return;
+    v->setup_client(localClientNum, &ent, &def->nitrousVehParams);
+    cent->nitrousVeh = v;
+}
+
+void CG_ControlNitrousVehicleLocally(CgameGlobals *cgameGlob, centity_t *cent, int time)
+{
+    NitrousVehicle *v = cent->nitrousVeh;
+    {
+        CriticalSectionScope lock(CRITSECT_PHYSICS);
+        v->m_flags |= NVEH_FLAG_DRIVER;
+    }
+    ReadPose(v, cent, time);
+    const snapshot_t *next = cgameGlob->nextSnap;
+    if (!next || next->serverTime == v->m_client_snap_time || CG_IsKillCamActive(cgameGlob->localClientNum))
+        return;
+    v->m_client_snap_time = next->serverTime;
+    // A body the server of this process simulates is already where the server has it.
+    if (NitrousVehicle_IsLocallySimulated(v))
+        return;
+    HandTarget(cgameGlob, v, cent->nextState.lerp.pos, cent->nextState.lerp.apos, cent->nextState.lerp.u.vehicle);
+}
+
+void CG_UpdateNitrousVehicle(CgameGlobals *cgameGlob, centity_t *cent, int time)
+{
+    if (DrivesVehicle(cgameGlob, cent)) {
+        CG_ControlNitrousVehicleLocally(cgameGlob, cent, time);
+        return;
+    }
+    NitrousVehicle *v = cent->nitrousVeh;
+    if (!cgameGlob->snap || !cgameGlob->nextSnap || !v || !NitrousVehicle_IsActive(v))
+        return;
+    if (CG_NitrousVehicleLocalControl(cgameGlob, cent)) {
+        ReadPose(v, cent, time);
+        return;
+    }
+    CG_InterpolateEntityPosition(cgameGlob, cent, cgameGlob->localClientNum);
+    // A physics trajectory is no network target for a vehicle.
+    if (cent->nextState.lerp.pos.trType == TR_PHYSICS || CG_IsKillCamActive(cgameGlob->localClientNum) ||
+        NitrousVehicle_IsLocallySimulated(v))
+        return;
+    const float f = cgameGlob->frameInterpolation;
+    trajectory_t pos, apos;
+    CG_LerpTrajectory(&pos, &cent->nextState.lerp.pos, cgameGlob, &cent->prevState.pos, f, false);
+    CG_LerpTrajectory(&apos, &cent->nextState.lerp.apos, cgameGlob, &cent->prevState.apos, f, true);
+    HandTarget(cgameGlob, v, pos, apos, cent->nextState.lerp.u.vehicle);
+}
+
+bool CG_PlaceNitrousVehicle(int localClientNum, centity_t *cent)
+{
+    if (cent->nextState.eType != ET_VEHICLE || !ClientSideVehicles() || CG_IsKillCamActive(localClientNum))
+        return false;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return false;
+    CG_CreateNitrousVehicle(cent, localClientNum, cgameGlob);
+    if (!cent->nitrousVeh)
+        return false;
+    CG_UpdateNitrousVehicle(cgameGlob, cent, cgameGlob->time);
+    return true;
+}
+
+void CG_LaunchVehicle(int localClientNum, centity_t *cent, const float *point, const float *impulse, bool absolute)
+{
+    // The point and the impulse come from the event's snapshot.
+    if (!cent->nitrousVeh || !SaneVec(point) || !SaneVec(impulse))
+        return;
+    if (!(Vec3Length(impulse) < kMaxLaunchForce))
+        return;
+    CriticalSectionScope lock(CRITSECT_PHYSICS);
+    NitrousVehicle_Launch(localClientNum, cent->nitrousVeh, point, impulse, absolute);
+}

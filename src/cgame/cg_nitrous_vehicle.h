@@ -1,0 +1,26 @@
+#pragma once
+// The client's own physics vehicles: a vehicle entity whose definition uses the physics model
+// gets a physics vehicle once, is placed from it while this client drives it (or a server of
+// this process simulates it), and otherwise is placed between its snapshots while its physics
+// vehicle is pulled toward them.
+#include "bgame/bg_entity_state.h"
+#include "universal/q_shared.h"
+
+struct CgameGlobals;
+struct centity_t;
+
+// The entity pass's physics-vehicle step: true when the entity was placed by it (the rest of the
+// position pass is skipped).
+bool CG_PlaceNitrousVehicle(int localClientNum, centity_t *cent);
+
+void CG_CreateNitrousVehicle(centity_t *cent, int localClientNum, CgameGlobals *cgameGlob);
+void CG_UpdateNitrousVehicle(CgameGlobals *cgameGlob, centity_t *cent, int time);
+void CG_ControlNitrousVehicleLocally(CgameGlobals *cgameGlob, centity_t *cent, int time);
+bool CG_NitrousVehicleLocalControl(CgameGlobals *cgameGlob, centity_t *cent);
+bool CG_IsLocalPlayerDrivingVehicle(const centity_t *cent);
+// The trajectory between the current snapshot's (from) and the next one's (to) at the fraction;
+// its time is the physics time at that fraction.
+void CG_LerpTrajectory(trajectory_t *out, const trajectory_t *to, const CgameGlobals *cgameGlob,
+                       const trajectory_t *from, float fraction, bool isAngles);
+// The launch of a vehicle entity's physics vehicle: the impulse pushes the body at the point.
+void CG_LaunchVehicle(int localClientNum, centity_t *cent, const float *point, const float *impulse, bool absolute);

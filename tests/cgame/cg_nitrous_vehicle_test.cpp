@@ -1,0 +1,224 @@
+// A vehicle entity whose definition uses the physics model gets its client physics vehicle once
+// from the entity pass; the local driver's vehicle is placed from its body, another follows its
+// snapshots and pulls its body toward them, a launch pushes the body, and a definition without
+// the physics model or an index no definition holds makes none.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "bgame/bg_trajectory.h"
+#include "bgame/bg_vehicle_defs.h"
+#include "cgame/cg_ents_vehicle.h"
+#include "cgame/cg_lerp.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_nitrous_vehicle.h"
+#include "physics/phys_nitrous_client.h"
+#include "physics/phys_nitrous_test_support.h"
+#include "physics/phys_objects.h"
+#include "physics/phys_world.h"
+#include "universal/com_vector.h"
+#include "xanim/xanim.h"
+
+namespace {
+
+constexpr int kVehicle = 300;
+constexpr int kModelIndex = 5;
+constexpr uint32_t kEFlagsInVehicle = 1u << 14;
+
+class CgNitrousVehicle : public PhysNitrousVehicle {
+protected:
+    void SetUp() override
+    {
+        PhysNitrousVehicle::SetUp();
+        CG_AllocLocalClientRecords();
+        XAnim_InitStrings();
+        m_model.emplace(VehicleTestModel::FourWheels(), VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+        CG_GetLocalClientStatics(0)->gameModels[kModelIndex] = m_model->Get();
+        CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
+        cg.snap = &cg.activeSnapshots[0];
+        cg.nextSnap = &cg.activeSnapshots[1];
+        cg.snap->serverTime = 1000;
+        cg.nextSnap->serverTime = 1050;
+        cg.snap->physicsTime = Phys_GetTime() - 50;
+        cg.nextSnap->physicsTime = Phys_GetTime();
+        cg.time = 1025;
+        cg.frameInterpolation = 0.5f;
+        cg.predictedPlayerState.viewlocked_entNum = CG_ENTITYNUM_NONE;
+    }
+    void TearDown() override
+    {
+        for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i) {
+            centity_t *cent = CG_GetEntity(0, i);
+            if (cent->nitrousVeh)
+                NitrousVehicle::remove_vehicle(cent->nitrousVeh);
+            cent->nitrousVeh = nullptr;
+        }
+        CG_FreeLocalClientRecords();
+        BG_ClearVehicleDefs();
+        PhysNitrousVehicle::TearDown();
+    }
+    // A vehicle entity between two snapshots: x 0 in the current one, 100 in the next.
+    centity_t *Entity(const VehicleFileFields &changes)
+    {
+        VehicleDef *def = Def(VehicleFileWheeled(), changes);
+        def->name = "car";
+        centity_t *cent = CG_GetEntity(0, kVehicle);
+        cent->nextState.number = kVehicle;
+        cent->nextState.eType = ET_VEHICLE;
+        cent->nextState.un3 = kModelIndex;
+        cent->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint8_t>(BG_AddVehicleDef(def));
+        cent->flags |= CENT_FLAG_NEXT_VALID;
+        cent->prevState.pos.trType = TR_INTERPOLATE;
+        cent->nextState.lerp.pos.trType = TR_INTERPOLATE;
+        Vec3Set(cent->prevState.pos.trBase, 0.0f, 0.0f, 0.0f);
+        Vec3Set(cent->nextState.lerp.pos.trDelta, 0.0f, 0.0f, 0.0f);
+        Vec3Set(cent->pose.origin, 0.0f, 0.0f, 0.0f);
+        Vec3Set(cent->nextState.lerp.pos.trBase, 100.0f, 0.0f, 0.0f);
+        return cent;
+    }
+    centity_t *PhysicsEntity() { return Entity({{"isNitrous", "1"}}); }
+    static void Drive(int entnum)
+    {
+        player_state_t &ps = CG_GetLocalClientGlobals(0)->predictedPlayerState;
+        ps.eFlags = static_cast<int32_t>(kEFlagsInVehicle);
+        ps.viewlocked_entNum = static_cast<int16_t>(entnum);
+    }
+    static void BodyOrigin(const NitrousVehicle *v, vec3_t origin)
+    {
+        vec3_t axis[3];
+        Phys_ObjGetTransform(v->m_phys_user_data, origin, axis);
+    }
+};
+
+TEST_F(CgNitrousVehicle, ThePhysicsVehicleIsMadeOnceAndTheDriversIsPlacedFromItsBody)
+{
+    centity_t *cent = PhysicsEntity();
+    CG_CalcEntityLerpPositions(0, cent);
+    NitrousVehicle *v = cent->nitrousVeh;
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(kVehicle, v->m_ent_num);
+    EXPECT_EQ(nullptr, v->m_ent) << "a client vehicle has no server entity";
+    EXPECT_TRUE(v->m_flags & NVEH_FLAG_POSE_CHANGED);
+    CG_CalcEntityLerpPositions(0, cent);
+    EXPECT_EQ(v, cent->nitrousVeh);
+    EXPECT_EQ(1, NitrousVehicle::live_count()) << "the entity keeps its one vehicle";
+
+    v->unpause(); // the first physics step
+    ASSERT_TRUE(NitrousVehicle_IsActive(v));
+    Drive(kVehicle);
+    // The next snapshot has the car where its body is; the body then drives on by itself.
+    Vec3Set(cent->nextState.lerp.pos.trBase, 40.0f, -30.0f, 8.0f);
+    v->m_time_ms = CG_GetLocalClientGlobals(0)->time;
+    for (const float x : {40.0f, 45.0f, 48.0f}) {
+        const vec3_t at = {x, -30.0f, 8.0f}, angles = {0.0f, 90.0f, 0.0f};
+        Phys_ObjSetTransform(v->m_phys_user_data, at, angles);
+        CG_CalcEntityLerpPositions(0, cent);
+        EXPECT_NEAR(x, cent->pose.origin[0], 0.01f) << "placed from the body, not between the snapshots";
+        EXPECT_NEAR(-30.0f, cent->pose.origin[1], 0.01f);
+        EXPECT_NEAR(90.0f, cent->pose.angles[1], 0.1f);
+    }
+    EXPECT_TRUE(v->m_flags & NVEH_FLAG_DRIVER) << "marked as driven by the player";
+    EXPECT_EQ(1050, v->m_client_snap_time) << "the next snapshot was handed to it";
+}
+
+TEST_F(CgNitrousVehicle, AnotherVehicleFollowsItsSnapshotsAndItsBodyIsPulledToThem)
+{
+    // The snapshot pipeline drops trajectories that are not numbers; sizes are checked here.
+    struct Case {
+        const char *what;
+        float nextX;
+        float nextSpeed;
+        bool pulled;
+    };
+    const Case cases[] = {
+        {"a sane snapshot", 100.0f, 0.0f, true},
+        {"a position past the world", 1.0e7f, 0.0f, false},
+        {"a speed past the world", 100.0f, 1.0e7f, false},
+    };
+    for (const Case &c : cases) {
+        centity_t *cent = PhysicsEntity();
+        cent->nextState.lerp.pos.trBase[0] = c.nextX;
+        cent->nextState.lerp.pos.trDelta[0] = c.nextSpeed;
+        CG_CalcEntityLerpPositions(0, cent);
+        NitrousVehicle *v = cent->nitrousVeh;
+        ASSERT_NE(nullptr, v) << c.what;
+        v->unpause();
+        vec3_t before, body;
+        BodyOrigin(v, before);
+        CG_CalcEntityLerpPositions(0, cent);
+        EXPECT_NEAR(c.nextX * 0.5f, cent->pose.origin[0], 0.01f) << c.what << ": placed between the snapshots";
+        BodyOrigin(v, body);
+        EXPECT_NEAR(c.pulled ? 50.0f : before[0], body[0], 1.0f) << c.what;
+        NitrousVehicle::remove_vehicle(v);
+        cent->nitrousVeh = nullptr;
+    }
+}
+
+TEST_F(CgNitrousVehicle, ALaunchEventPushesTheBodyAndABadImpulseIsRefused)
+{
+    struct Case {
+        const char *what;
+        float up;
+        bool pushed;
+    };
+    const Case cases[] = {
+        {"an upward launch", 5000.0f, true},
+        {"a NaN impulse", std::numeric_limits<float>::quiet_NaN(), false},
+        {"an impulse past the physics' limit", 1.0e6f, false},
+    };
+    for (const Case &c : cases) {
+        centity_t *cent = PhysicsEntity();
+        CG_CalcEntityLerpPositions(0, cent);
+        NitrousVehicle *v = cent->nitrousVeh;
+        ASSERT_NE(nullptr, v);
+        ASSERT_TRUE(v->is_physics_paused());
+        const vec3_t atCentre = {0.0f, 0.0f, 0.0f}, impulse = {0.0f, 0.0f, c.up};
+        CG_LaunchVehicle(0, cent, atCentre, impulse, false);
+        EXPECT_EQ(c.pushed, NitrousVehicle_IsActive(v)) << c.what << ": a launch wakes the vehicle";
+        if (c.pushed) {
+            const phys_vec3 force = v->m_phys_user_data->body->m_force_accum;
+            EXPECT_GT(force.z, 0.0f) << c.what;
+        }
+        NitrousVehicle::remove_vehicle(v);
+        cent->nitrousVeh = nullptr;
+    }
+}
+
+TEST_F(CgNitrousVehicle, NoPhysicsVehicleWithoutThePhysicsModelAModelOrADefinition)
+{
+    struct Case {
+        const char *what;
+        VehicleFileFields changes;
+        int modelIndex;
+        int defIndexOffset;
+    };
+    const Case cases[] = {
+        {"a definition without the physics model", {}, kModelIndex, 0},
+        {"no model", {{"isNitrous", "1"}}, 0, 0},
+        {"an index no definition holds", {{"isNitrous", "1"}}, kModelIndex, 7},
+    };
+    for (const Case &c : cases) {
+        centity_t *cent = Entity(c.changes);
+        cent->nextState.un3 = c.modelIndex;
+        cent->nextState.un2.vehicleState.vehicleDefIndex += static_cast<uint8_t>(c.defIndexOffset);
+        CG_CalcEntityLerpPositions(0, cent);
+        EXPECT_EQ(nullptr, cent->nitrousVeh) << c.what;
+        EXPECT_NEAR(50.0f, cent->pose.origin[0], 0.01f) << c.what << ": placed between its snapshots";
+    }
+    EXPECT_EQ(0, NitrousVehicle::live_count());
+}
+
+TEST_F(CgNitrousVehicle, AHiddenVehicleLetsGoOfItsPhysicsVehicle)
+{
+    centity_t *cent = PhysicsEntity();
+    CG_CalcEntityLerpPositions(0, cent);
+    ASSERT_NE(nullptr, cent->nitrousVeh);
+    cent->nextState.lerp.eFlags |= 1 << 5;
+    CG_Vehicle(0, cent);
+    EXPECT_EQ(nullptr, cent->nitrousVeh);
+    EXPECT_EQ(0, NitrousVehicle::live_count());
+}
+
+} // namespace
