@@ -238,6 +238,15 @@ bool CG_PlaceNitrousVehicle(int localClientNum, centity_t *cent)
     return true;
 }
 
+void CG_ReleaseNitrousVehicle(centity_t *cent)
+{
+    if (!cent->nitrousVeh)
+        return;
+    CriticalSectionScope lock(CRITSECT_PHYSICS);
+    NitrousVehicle::remove_vehicle(cent->nitrousVeh);
+    cent->nitrousVeh = nullptr;
+}
+
 void CG_LaunchVehicle(int localClientNum, centity_t *cent, const float *point, const float *impulse, bool absolute)
 {
     // The point and the impulse come from the event's snapshot.

@@ -22,5 +22,7 @@ bool CG_IsLocalPlayerDrivingVehicle(const centity_t *cent);
 // its time is the physics time at that fraction.
 void CG_LerpTrajectory(trajectory_t *out, const trajectory_t *to, const CgameGlobals *cgameGlob,
                        const trajectory_t *from, float fraction, bool isAngles);
+// The entity lets go of its physics vehicle (under the physics critical section).
+void CG_ReleaseNitrousVehicle(centity_t *cent);
 // The launch of a vehicle entity's physics vehicle: the impulse pushes the body at the point.
 void CG_LaunchVehicle(int localClientNum, centity_t *cent, const float *point, const float *impulse, bool absolute);

@@ -9,6 +9,7 @@
 
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_vehicle_defs.h"
+#include "cgame/cg_entity_reset.h"
 #include "cgame/cg_ents_vehicle.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_local.h"
@@ -210,15 +211,28 @@ TEST_F(CgNitrousVehicle, NoPhysicsVehicleWithoutThePhysicsModelAModelOrADefiniti
     EXPECT_EQ(0, NitrousVehicle::live_count());
 }
 
-TEST_F(CgNitrousVehicle, AHiddenVehicleLetsGoOfItsPhysicsVehicle)
+TEST_F(CgNitrousVehicle, AReleasedOrHiddenVehicleLetsGoOfItsPhysicsVehicle)
 {
-    centity_t *cent = PhysicsEntity();
-    CG_CalcEntityLerpPositions(0, cent);
-    ASSERT_NE(nullptr, cent->nitrousVeh);
-    cent->nextState.lerp.eFlags |= 1 << 5;
-    CG_Vehicle(0, cent);
-    EXPECT_EQ(nullptr, cent->nitrousVeh);
-    EXPECT_EQ(0, NitrousVehicle::live_count());
+    struct Case {
+        const char *what;
+        void (*letGo)(centity_t *);
+    };
+    const Case cases[] = {
+        {"released as it leaves the snapshot", [](centity_t *cent) { CG_ReleaseEntity(0, cent, true); }},
+        {"hidden", [](centity_t *cent) {
+             cent->nextState.lerp.eFlags |= 1 << 5;
+             CG_Vehicle(0, cent);
+         }},
+    };
+    for (const Case &c : cases) {
+        centity_t *cent = PhysicsEntity();
+        cent->nextState.lerp.eFlags = 0;
+        CG_CalcEntityLerpPositions(0, cent);
+        ASSERT_NE(nullptr, cent->nitrousVeh) << c.what;
+        c.letGo(cent);
+        EXPECT_EQ(nullptr, cent->nitrousVeh) << c.what;
+        EXPECT_EQ(0, NitrousVehicle::live_count()) << c.what;
+    }
 }
 
 } // namespace
