@@ -16,14 +16,18 @@
 #include "demo/demo.h"
 #include "physics/phys_nitrous_client.h"
 #include "physics/phys_nitrous_vehicle.h"
+#include "physics/phys_objects.h"
 #include "physics/phys_world.h"
 #include "qcommon/com_dvars.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "vehicle/vehicle_def.h"
 #include "win32/win_critsect_scope.h"
 #include "xanim/dobj.h"
 
 namespace {
+
+bool s_physicsDriven[MAX_LOCAL_CLIENTS];
 
 constexpr uint32_t kEFlagsInVehicle = 1u << 14;
 constexpr uint32_t kVehicleStateFlagServerOnly = 1u << 0;
@@ -236,6 +240,35 @@ bool CG_PlaceNitrousVehicle(int localClientNum, centity_t *cent)
         return false;
     CG_UpdateNitrousVehicle(cgameGlob, cent, cgameGlob->time);
     return true;
+}
+
+bool CG_NitrousVehicleIntoPredictedState(int localClientNum, int viewlockedEntNum)
+{
+    if (localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return false;
+    bool &physicsDriven = s_physicsDriven[localClientNum];
+    physicsDriven = false;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || ServerRunsHere() || viewlockedEntNum < 0 || viewlockedEntNum >= CG_MAX_SNAPSHOT_ENTITIES)
+        return false;
+    const NitrousVehicle *v = CG_GetEntity(localClientNum, viewlockedEntNum)->nitrousVeh;
+    if (!v)
+        return false;
+    CriticalSectionScope lock(CRITSECT_PHYSICS);
+    if (!v->m_phys_user_data)
+        return false;
+    PlayerVehicleState &state = cgameGlob->predictedPlayerState.vehicleState;
+    vec3_t axis[3];
+    Phys_ObjGetTransform(v->m_phys_user_data, state.origin, axis);
+    AxisToAngles(axis, state.angles);
+    Phys_ObjGetVelocity(v->m_phys_user_data, state.velocity, state.angVelocity);
+    physicsDriven = true;
+    return true;
+}
+
+bool CG_PredictedVehicleIsPhysicsDriven(int localClientNum)
+{
+    return localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS && s_physicsDriven[localClientNum];
 }
 
 void CG_ReleaseNitrousVehicle(centity_t *cent)

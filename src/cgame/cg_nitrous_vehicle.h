@@ -22,6 +22,10 @@ bool CG_IsLocalPlayerDrivingVehicle(const centity_t *cent);
 // its time is the physics time at that fraction.
 void CG_LerpTrajectory(trajectory_t *out, const trajectory_t *to, const CgameGlobals *cgameGlob,
                        const trajectory_t *from, float fraction, bool isAngles);
+// The local player's vehicle state from the body of the physics vehicle he views from, while no
+// server runs in this process; false (and no longer physics-driven) otherwise.
+bool CG_NitrousVehicleIntoPredictedState(int localClientNum, int viewlockedEntNum);
+bool CG_PredictedVehicleIsPhysicsDriven(int localClientNum);
 // The entity lets go of its physics vehicle (under the physics critical section).
 void CG_ReleaseNitrousVehicle(centity_t *cent);
 // The launch of a vehicle entity's physics vehicle: the impulse pushes the body at the point.

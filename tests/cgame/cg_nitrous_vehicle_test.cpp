@@ -15,6 +15,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_nitrous_vehicle.h"
+#include "cgame/cg_predict_vehicle.h"
 #include "physics/phys_nitrous_client.h"
 #include "physics/phys_nitrous_test_support.h"
 #include "physics/phys_objects.h"
@@ -232,6 +233,48 @@ TEST_F(CgNitrousVehicle, AReleasedOrHiddenVehicleLetsGoOfItsPhysicsVehicle)
         c.letGo(cent);
         EXPECT_EQ(nullptr, cent->nitrousVeh) << c.what;
         EXPECT_EQ(0, NitrousVehicle::live_count()) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgNitrousVehicle, TheDriversVehicleStateIsReadFromThePhysicsBodyWhileItHasOne)
+{
+    struct Case {
+        const char *what;
+        bool body;
+        bool physicsDriven;
+    };
+    const Case cases[] = {
+        {"a vehicle with a body", true, true},
+        {"a vehicle still without one", false, false},
+    };
+    for (const Case &c : cases) {
+        centity_t *cent = PhysicsEntity();
+        CG_CalcEntityLerpPositions(0, cent);
+        NitrousVehicle *v = cent->nitrousVeh;
+        ASSERT_NE(nullptr, v) << c.what;
+        if (c.body)
+            v->unpause();
+        const vec3_t at = {40.0f, -30.0f, 8.0f}, angles = {0.0f, 90.0f, 0.0f}, velocity = {0.0f, 120.0f, 0.0f};
+        if (c.body) {
+            Phys_ObjSetTransform(v->m_phys_user_data, at, angles);
+            // What the step publishes of the body's motion.
+            v->m_phys_user_data->t_vel = phys_vec3(velocity[0], velocity[1], velocity[2]);
+        }
+        player_state_t &ps = CG_GetLocalClientGlobals(0)->predictedPlayerState;
+        ps.viewlocked_entNum = kVehicle;
+        ps.vehicleState = {};
+        ps.vehicleState.entity = kVehicle;
+        CG_PredictPlayerVehicle(0, &ps);
+        EXPECT_EQ(c.physicsDriven, CG_PredictedVehicleIsPhysicsDriven(0)) << c.what;
+        EXPECT_NEAR(c.body ? 40.0f : 0.0f, ps.vehicleState.origin[0], 0.01f) << c.what;
+        EXPECT_NEAR(c.body ? 90.0f : 0.0f, ps.vehicleState.angles[1], 0.1f) << c.what;
+        EXPECT_NEAR(c.body ? 120.0f : 0.0f, ps.vehicleState.velocity[1], 0.01f) << c.what;
+        NitrousVehicle::remove_vehicle(v);
+        cent->nitrousVeh = nullptr;
     }
 }
 
