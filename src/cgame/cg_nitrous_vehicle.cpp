@@ -12,7 +12,12 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_services_vehicle.h"
+#include "cgame/cscr_entities.h"
 #include "client/client.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
 #include "demo/demo.h"
 #include "physics/phys_nitrous_client.h"
 #include "physics/phys_nitrous_vehicle.h"
@@ -25,11 +30,16 @@
 #include "win32/win_critsect_scope.h"
 #include "xanim/dobj.h"
 
+// The surface name table (its header clashes with the physics headers' surface masks).
+const char *Com_SurfaceTypeToName(int type);
+
 namespace {
 
 bool s_physicsDriven[MAX_LOCAL_CLIENTS];
 
 constexpr uint32_t kEFlagsInVehicle = 1u << 14;
+// The world is no entity the scripts can be handed.
+constexpr int kWorldEntity = 1022;
 constexpr uint32_t kVehicleStateFlagServerOnly = 1u << 0;
 // Snapshot values beyond this are refused before they reach a body.
 constexpr float kMaxSnapshotValue = 100000.0f;
@@ -114,6 +124,13 @@ int LerpInt(int from, int to, float fraction)
     const double d = static_cast<double>(to) - static_cast<double>(from);
     const double r = static_cast<double>(from) + std::round(static_cast<double>(fraction) * d);
     return r < INT32_MIN ? INT32_MIN : r > INT32_MAX ? INT32_MAX : static_cast<int>(r);
+}
+
+void Notify(int localClientNum, const centity_t *cent, const char *name, unsigned int paramCount)
+{
+    const unsigned int value = SL_GetString(name, 0);
+    CScr_NotifyEntity(localClientNum, cent, value, paramCount);
+    SL_RemoveRefToString(value);
 }
 
 } // namespace
@@ -269,6 +286,48 @@ bool CG_NitrousVehicleIntoPredictedState(int localClientNum, int viewlockedEntNu
 bool CG_PredictedVehicleIsPhysicsDriven(int localClientNum)
 {
     return localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS && s_physicsDriven[localClientNum];
+}
+
+void CG_NotifyNitrousVehicleEvents(int localClientNum, centity_t *cent)
+{
+    NitrousVehicle *v = cent->nitrousVeh;
+    if (!v || NitrousVehicle_IsLocallySimulated(v) || !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    uint32_t events;
+    nitrous_collision_report_t hit;
+    {
+        CriticalSectionScope lock(CRITSECT_PHYSICS);
+        events = v->m_events;
+        hit = v->m_collision;
+        v->m_events = 0;
+    }
+    if (!events)
+        return;
+    if (events & NVEH_EVENT_COLLISION) {
+        if (hit.entityNum >= 0 && hit.entityNum < kWorldEntity)
+            Scr_AddEntityNum(SCRIPTINSTANCE_CLIENT, hit.entityNum, 0, localClientNum);
+        else
+            Scr_AddUndefined(SCRIPTINSTANCE_CLIENT);
+        const char *surface = Com_SurfaceTypeToName(hit.surfaceType);
+        Scr_AddString(SCRIPTINSTANCE_CLIENT, surface ? surface : "");
+        Scr_AddFloat(SCRIPTINSTANCE_CLIENT, static_cast<float>(hit.value));
+        Scr_AddVector(SCRIPTINSTANCE_CLIENT, hit.normal);
+        Scr_AddVector(SCRIPTINSTANCE_CLIENT, hit.point);
+        Notify(localClientNum, cent, "veh_collision", 5);
+    }
+    const struct {
+        uint32_t bit;
+        const char *name;
+    } plain[] = {
+        {NVEH_EVENT_AIRBORNE, "veh_inair"},
+        {NVEH_EVENT_LANDED, "veh_landed"},
+        {NVEH_EVENT_BOTTOMED_OUT, "veh_suspension_limit_activated"},
+        {NVEH_EVENT_ERRATIC_PICK, "veh_engine_stutter"},
+    };
+    for (const auto &event : plain) {
+        if (events & event.bit)
+            Notify(localClientNum, cent, event.name, 0);
+    }
 }
 
 void CG_ReleaseNitrousVehicle(centity_t *cent)

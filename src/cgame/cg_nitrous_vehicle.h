@@ -26,6 +26,9 @@ void CG_LerpTrajectory(trajectory_t *out, const trajectory_t *to, const CgameGlo
 // server runs in this process; false (and no longer physics-driven) otherwise.
 bool CG_NitrousVehicleIntoPredictedState(int localClientNum, int viewlockedEntNum);
 bool CG_PredictedVehicleIsPhysicsDriven(int localClientNum);
+// The physics vehicle's events since the last frame, as client-script notifies on the entity;
+// the events of a vehicle a server of this process simulates are that server's.
+void CG_NotifyNitrousVehicleEvents(int localClientNum, centity_t *cent);
 // The entity lets go of its physics vehicle (under the physics critical section).
 void CG_ReleaseNitrousVehicle(centity_t *cent);
 // The launch of a vehicle entity's physics vehicle: the impulse pushes the body at the point.

@@ -16,6 +16,9 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_predict_vehicle.h"
+#include "clientscript/scr_vm_threads.h"
+#include "support/cg_harness.h"
+#include "support/engine_env.h"
 #include "physics/phys_nitrous_client.h"
 #include "physics/phys_nitrous_test_support.h"
 #include "physics/phys_objects.h"
@@ -276,6 +279,42 @@ TEST_F(CgNitrousVehicle, TheDriversVehicleStateIsReadFromThePhysicsBodyWhileItHa
         NitrousVehicle::remove_vehicle(v);
         cent->nitrousVeh = nullptr;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The vehicle's physics events reach the client scripts once, as the entity's notifies.
+class CgNitrousVehicleEvents : public PhysGameWorldTest {};
+
+TEST_F(CgNitrousVehicleEvents, EachEventIsNotifiedOnceOnTheVehicleEntity)
+{
+    CgHarness harness;
+    harness.Init(0);
+    ASSERT_TRUE(Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT));
+    centity_t *cent = CG_GetEntity(0, kVehicle);
+    cent->nextState.number = kVehicle;
+    NitrousVehicle *v = NitrousVehicle::add_vehicle(-1);
+    ASSERT_NE(nullptr, v);
+    cent->nitrousVeh = v;
+    v->m_events = NVEH_EVENT_COLLISION | NVEH_EVENT_LANDED | NVEH_EVENT_ERRATIC_PICK;
+    v->m_collision.entityNum = 1022;
+    EngineEnv_SetInt("bg_debugNotifies", 1);
+    {
+        EnginePrintCapture prints;
+        CG_VehicleNotifyPhysicsEvents(0, cent);
+        CG_VehicleNotifyPhysicsEvents(0, cent);
+        for (const char *name : {"veh_collision", "veh_landed", "veh_engine_stutter"})
+            EXPECT_EQ(1, prints.Count(std::string("Client Notify Ent 300: ") + name)) << name;
+        EXPECT_FALSE(prints.Saw("veh_inair"));
+        EXPECT_FALSE(prints.Saw("veh_suspension_limit_activated"));
+    }
+    EXPECT_EQ(0u, v->m_events) << "read once";
+    EngineEnv_SetInt("bg_debugNotifies", -1);
+    NitrousVehicle::remove_vehicle(v);
+    cent->nitrousVeh = nullptr;
+    harness.Shutdown();
 }
 
 } // namespace
