@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "bgame/bg_pmove.h"
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_entity_bounds.h"
@@ -11,6 +10,7 @@
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "cgame/cscr_entities.h"
 #include "client/client.h"
@@ -26,17 +26,17 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
+#include "universal/com_surfacetypes.h"
 #include "vehicle/vehicle_def.h"
 #include "win32/win_critsect_scope.h"
 #include "xanim/dobj.h"
-
-// The surface name table (its header clashes with the physics headers' surface masks).
-const char *Com_SurfaceTypeToName(int type);
 
 namespace {
 
 bool s_physicsDriven[MAX_LOCAL_CLIENTS];
 
+// The movement type of a spectator (the movement headers clash with the surface table's).
+constexpr int kPmSpectator = 5;
 constexpr uint32_t kEFlagsInVehicle = 1u << 14;
 // The world is no entity the scripts can be handed.
 constexpr int kWorldEntity = 1022;
@@ -78,7 +78,7 @@ bool DrivesVehicle(const CgameGlobals *cgameGlob, const centity_t *cent)
     if (Demo_IsPlaying())
         return false;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    return ps.pm_type != PM_SPECTATOR && !(static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING) &&
+    return ps.pm_type != kPmSpectator && !(static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING) &&
            (static_cast<uint32_t>(ps.eFlags) & kEFlagsInVehicle) && ps.viewlocked_entNum == cent->nextState.number;
 }
 
@@ -328,6 +328,42 @@ void CG_NotifyNitrousVehicleEvents(int localClientNum, centity_t *cent)
         if (events & event.bit)
             Notify(localClientNum, cent, event.name, 0);
     }
+}
+
+float CG_NitrousVehicleForwardSpeed(const centity_t *cent, const vec3_t forward)
+{
+    if (const NitrousVehicle *v = cent->nitrousVeh)
+        return v->m_forward_vel;
+    return Vec3Dot(forward, cent->nextState.lerp.pos.trDelta);
+}
+
+bool CG_NitrousVehicleWheelSurfaces(centity_t *cent)
+{
+    const NitrousVehicle *v = cent->nitrousVeh;
+    ClientVehicle *veh = cent->vehicle;
+    if (!v || !veh)
+        return false;
+    const VehicleDef *def = CG_GetVehicleDef(cent);
+    const bool motorcycle = def && def->type == VEH_TYPE_MOTORCYCLE;
+    for (int i = 0; i < CG_VEHICLE_WHEELS; ++i) {
+        // A motorcycle's physics wheels come in pairs: 0 and 1 front, 2 and 3 back.
+        const int wheel = motorcycle ? (i < 2 ? 2 * i : -1) : i;
+        const int surface = wheel >= 0 && wheel < NITROUS_WHEEL_COUNT ? v->m_wheel_surface[wheel] : 0;
+        veh->wheelSurface[i] = surface > 0 && surface < SURF_TYPE_COUNT ? surface : 0;
+        veh->wheels.surfaceType[i] = static_cast<uint8_t>(veh->wheelSurface[i]);
+    }
+    return true;
+}
+
+bool CG_NitrousVehicleMayShiftUp(const centity_t *cent)
+{
+    const NitrousVehicle *v = cent->nitrousVeh;
+    return !v || (v->m_flags & (NVEH_FLAG_DRIVER | NVEH_FLAG_BOAT_RPM_BY_SPEED));
+}
+
+bool CG_NitrousVehicleWheelSpin(const centity_t *cent)
+{
+    return cent->nitrousVeh && cent->nitrousVeh->is_peeling_out();
 }
 
 void CG_ReleaseNitrousVehicle(centity_t *cent)

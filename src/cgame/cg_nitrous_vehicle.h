@@ -29,6 +29,16 @@ bool CG_PredictedVehicleIsPhysicsDriven(int localClientNum);
 // The physics vehicle's events since the last frame, as client-script notifies on the entity;
 // the events of a vehicle a server of this process simulates are that server's.
 void CG_NotifyNitrousVehicleEvents(int localClientNum, centity_t *cent);
+// What the vehicle's looks and sounds read of its physics vehicle. The forward speed: the
+// physics vehicle's, else the velocity along the facing.
+float CG_NitrousVehicleForwardSpeed(const centity_t *cent, const vec3_t forward);
+// The wheels' surfaces of the last contacts into the client vehicle record (motorcycles: the
+// front and back wheels); false without a physics vehicle.
+bool CG_NitrousVehicleWheelSurfaces(centity_t *cent);
+// The engine may shift up without a physics vehicle, or with one that is player-driven or a boat
+// whose engine follows its speed; the wheels spin while it peels out.
+bool CG_NitrousVehicleMayShiftUp(const centity_t *cent);
+bool CG_NitrousVehicleWheelSpin(const centity_t *cent);
 // The entity lets go of its physics vehicle (under the physics critical section).
 void CG_ReleaseNitrousVehicle(centity_t *cent);
 // The launch of a vehicle entity's physics vehicle: the impulse pushes the body at the point.

@@ -6,6 +6,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "sound/snd_queue.h"
@@ -94,8 +95,8 @@ void RunEngine(int localClientNum, centity_t *cent, const VehicleDef *def, const
     if (!veh || !(engine.maxRpms > 0.0f))
         return;
     const float x = def->maxSpeed > 0.0f ? std::fabs(std::min(def->maxSpeed, ForwardSpeed(cent)) / def->maxSpeed) : 0.0f;
-    veh->engine.mayShiftUp = 1;
-    CG_VehicleEngineStep(engine, &veh->engine, ClampUnit(x), false);
+    veh->engine.mayShiftUp = CG_NitrousVehicleMayShiftUp(cent) ? 1 : 0;
+    CG_VehicleEngineStep(engine, &veh->engine, ClampUnit(x), CG_NitrousVehicleWheelSpin(cent));
     veh->engine.throttle = x;
     const float r = veh->engine.rpm;
     const float rpm = std::min(r, engine.maxRpms) / engine.maxRpms * (engine.maxRpms - engine.idleRpms) + engine.idleRpms;

@@ -16,6 +16,9 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_predict_vehicle.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_vehicle.h"
+#include "cgame/cg_vehicle_pose.h"
 #include "clientscript/scr_vm_threads.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
@@ -315,6 +318,39 @@ TEST_F(CgNitrousVehicleEvents, EachEventIsNotifiedOnceOnTheVehicleEntity)
     NitrousVehicle::remove_vehicle(v);
     cent->nitrousVeh = nullptr;
     harness.Shutdown();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgNitrousVehicle, TheLooksAndTheEngineReadThePhysicsVehicle)
+{
+    centity_t *cent = Entity({{"isNitrous", "1"}, {"type", "tank"}, {"texureScrollScale", "1"}});
+    CG_CalcEntityLerpPositions(0, cent);
+    NitrousVehicle *v = cent->nitrousVeh;
+    ASSERT_NE(nullptr, v);
+    EXPECT_FALSE(CG_NitrousVehicleMayShiftUp(cent)) << "nobody drives it";
+    DObj *obj = CG_GetEntityDObj(0, kVehicle);
+    ASSERT_NE(nullptr, obj);
+    CG_GetLocalClientGlobals(0)->frametime = 50;
+    v->m_forward_vel = 200.0f; // the snapshots say it stands
+    const int surfaces[NITROUS_WHEEL_COUNT] = {3, 4, 5, 6, 7, 8};
+    for (int i = 0; i < NITROUS_WHEEL_COUNT; ++i)
+        v->m_wheel_surface[i] = surfaces[i];
+    cent->pose.skinRequest = 2;
+    CG_Vehicle_PreControllers(0, obj, cent);
+    ASSERT_NE(nullptr, cent->vehicle);
+    EXPECT_GT(cent->vehicle->treadDistance[0], 0.0f) << "the treads run with the body's speed";
+    for (int i = 0; i < NITROUS_WHEEL_COUNT; ++i)
+        EXPECT_EQ(surfaces[i], cent->vehicle->wheels.surfaceType[i]) << i;
+
+    v->m_flags |= NVEH_FLAG_DRIVER;
+    EXPECT_TRUE(CG_NitrousVehicleMayShiftUp(cent));
+    v->m_throttle = 1.0f;
+    v->m_forward_vel = 0.0f;
+    EXPECT_EQ(v->is_peeling_out(), CG_NitrousVehicleWheelSpin(cent));
+    CG_FreeClientVehicle(cent);
 }
 
 } // namespace
