@@ -16,6 +16,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_predict_vehicle.h"
+#include "cgame/cg_dobj.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_pose.h"
@@ -63,6 +64,8 @@ protected:
                 NitrousVehicle::remove_vehicle(cent->nitrousVeh);
             cent->nitrousVeh = nullptr;
         }
+        CG_FreeEntityDObj(0, kVehicle);
+        CG_GetLocalClientStatics(0)->gameModels[kModelIndex] = nullptr;
         CG_FreeLocalClientRecords();
         BG_ClearVehicleDefs();
         PhysNitrousVehicle::TearDown();
