@@ -366,6 +366,14 @@ bool CG_NitrousVehicleWheelSpin(const centity_t *cent)
     return cent->nitrousVeh && cent->nitrousVeh->is_peeling_out();
 }
 
+void CG_NitrousVehicleMarkMoved(centity_t *cent)
+{
+    if (!cent->nitrousVeh)
+        return;
+    CriticalSectionScope lock(CRITSECT_PHYSICS);
+    cent->nitrousVeh->m_flags |= NVEH_FLAG_POSE_CHANGED;
+}
+
 void CG_ReleaseNitrousVehicle(centity_t *cent)
 {
     if (!cent->nitrousVeh)

@@ -39,6 +39,8 @@ bool CG_NitrousVehicleWheelSurfaces(centity_t *cent);
 // whose engine follows its speed; the wheels spin while it peels out.
 bool CG_NitrousVehicleMayShiftUp(const centity_t *cent);
 bool CG_NitrousVehicleWheelSpin(const centity_t *cent);
+// The physics vehicle's pose changed outside the physics (a new client vehicle record).
+void CG_NitrousVehicleMarkMoved(centity_t *cent);
 // The entity lets go of its physics vehicle (under the physics critical section).
 void CG_ReleaseNitrousVehicle(centity_t *cent);
 // The launch of a vehicle entity's physics vehicle: the impulse pushes the body at the point.

@@ -342,8 +342,10 @@ TEST_F(CgNitrousVehicle, TheLooksAndTheEngineReadThePhysicsVehicle)
     for (int i = 0; i < NITROUS_WHEEL_COUNT; ++i)
         v->m_wheel_surface[i] = surfaces[i];
     cent->pose.skinRequest = 2;
+    v->m_flags &= ~NVEH_FLAG_POSE_CHANGED;
     CG_Vehicle_PreControllers(0, obj, cent);
     ASSERT_NE(nullptr, cent->vehicle);
+    EXPECT_TRUE(v->m_flags & NVEH_FLAG_POSE_CHANGED) << "a new client record marks the body as moved";
     EXPECT_GT(cent->vehicle->treadDistance[0], 0.0f) << "the treads run with the body's speed";
     for (int i = 0; i < NITROUS_WHEEL_COUNT; ++i)
         EXPECT_EQ(surfaces[i], cent->vehicle->wheels.surfaceType[i]) << i;
