@@ -16,6 +16,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_predict_vehicle.h"
+#include "game/g_local.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_vehicle.h"
@@ -356,6 +357,43 @@ TEST_F(CgNitrousVehicle, TheLooksAndTheEngineReadThePhysicsVehicle)
     v->m_forward_vel = 0.0f;
     EXPECT_EQ(v->is_peeling_out(), CG_NitrousVehicleWheelSpin(cent));
     CG_FreeClientVehicle(cent);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgNitrousVehicle, AVehicleTheServerHereSimulatesIsSharedAndLeftToTheServer)
+{
+    VehicleDef *serverDef = Def(VehicleFileWheeled());
+    NitrousVehicle *server = NitrousVehicle::add_vehicle(kVehicle);
+    ASSERT_NE(nullptr, server);
+    server->m_ent = &g_entities[kVehicle];
+    server->m_ent_num = kVehicle;
+    server->m_def = serverDef;
+    server->m_xmodel = m_model->Get();
+    server->m_params = &serverDef->nitrousVehParams;
+    for (int i = 0; i < 3; ++i)
+        server->m_pose.axis[i][i] = 1.0f;
+    server->setup_wheels(0);
+    server->unpause();
+    ASSERT_TRUE(NitrousVehicle_IsActive(server));
+
+    centity_t *cent = PhysicsEntity();
+    CG_CalcEntityLerpPositions(0, cent);
+    ASSERT_EQ(server, cent->nitrousVeh) << "the client holds the server's record";
+    EXPECT_EQ(2, server->refcount);
+    EXPECT_EQ(serverDef, server->m_def) << "not set up again from the client entity";
+    EXPECT_TRUE(NitrousVehicle_IsLocallySimulated(server));
+    CG_CalcEntityLerpPositions(0, cent);
+    vec3_t body;
+    BodyOrigin(server, body);
+    EXPECT_NEAR(0.0f, body[0], 0.01f) << "the server's body is not pulled toward the snapshots";
+    EXPECT_NEAR(50.0f, cent->pose.origin[0], 0.01f) << "without a running server the entity is interpolated";
+
+    CG_ReleaseEntity(0, cent, true);
+    EXPECT_EQ(1, NitrousVehicle::live_count()) << "the server keeps its vehicle";
+    EXPECT_EQ(1, server->refcount);
 }
 
 } // namespace
