@@ -1,5 +1,6 @@
 #include "cgame/cg_nitrous_vehicle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -43,6 +44,8 @@ constexpr int kWorldEntity = 1022;
 constexpr uint32_t kVehicleStateFlagServerOnly = 1u << 0;
 // Snapshot values beyond this are refused before they reach a body.
 constexpr float kMaxSnapshotValue = 100000.0f;
+// Quieter loops are silent.
+constexpr float kSilentVolume = 1.52879e-5f;
 // A launch force the body takes at once (the physics refuses larger ones).
 constexpr float kMaxLaunchForce = 100000.0f;
 
@@ -372,6 +375,45 @@ void CG_NitrousVehicleMarkMoved(centity_t *cent)
         return;
     CriticalSectionScope lock(CRITSECT_PHYSICS);
     cent->nitrousVeh->m_flags |= NVEH_FLAG_POSE_CHANGED;
+}
+
+bool CG_NitrousVehicleGroundSounds(const centity_t *cent, bool localDriver, CgNitrousGroundSounds *out)
+{
+    const NitrousVehicle *v = cent->nitrousVeh;
+    const VehicleDef *def = CG_GetVehicleDef(cent);
+    if (!v || !cent->vehicle || !def)
+        return false;
+    if (def->type != VEH_TYPE_4_WHEEL && def->type != VEH_TYPE_MOTORCYCLE && def->type != VEH_TYPE_TANK &&
+        def->type != VEH_TYPE_BOAT)
+        return false;
+    *out = {};
+    float slide = 0.0f;
+    bool found = false;
+    for (int i = 0; i < NITROUS_WHEEL_SOUND_COUNT; ++i) {
+        const nitrous_wheel_sound_t &wheel = v->m_wheel_sound[i];
+        if (wheel.state == NVEH_WHEEL_IN_AIR)
+            continue;
+        const int surface = v->m_wheel_surface[i];
+        if (!found && surface >= 0 && surface < SURF_TYPE_COUNT - 1) {
+            out->surface = surface;
+            found = true;
+        }
+        // The rear wheels' slide.
+        if (i >= 2 && wheel.state == NVEH_WHEEL_SKIDDING)
+            slide = std::max(slide, wheel.intensity);
+    }
+    const float top = v->get_max_speed();
+    const float quarter = static_cast<float>(M_PI) * 0.5f;
+    const auto volume = [](float v) {
+        v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+        return v < kSilentVolume ? 0.0f : v;
+    };
+    out->volume[CG_GROUND_ROAD] = top > 0.0f ? volume(std::sin(std::fabs(v->m_forward_vel) / top * quarter)) : 0.0f;
+    if (localDriver) {
+        out->volume[CG_GROUND_SLIDE] = volume(std::sin(slide * quarter));
+        out->volume[CG_GROUND_PEEL_OUT] = v->is_peeling_out() ? 1.0f : 0.0f;
+    }
+    return true;
 }
 
 void CG_ReleaseNitrousVehicle(centity_t *cent)

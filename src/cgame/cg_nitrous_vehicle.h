@@ -39,6 +39,15 @@ bool CG_NitrousVehicleWheelSurfaces(centity_t *cent);
 // whose engine follows its speed; the wheels spin while it peels out.
 bool CG_NitrousVehicleMayShiftUp(const centity_t *cent);
 bool CG_NitrousVehicleWheelSpin(const centity_t *cent);
+// The tyres' loops of a wheeled, tracked or floating vehicle with a physics vehicle: the surface
+// of the first wheel in contact, and the road noise, slide and peel-out volumes (the last two for
+// the local driver only; 0 for none). False when the vehicle makes no ground sounds.
+enum { CG_GROUND_ROAD, CG_GROUND_SLIDE, CG_GROUND_PEEL_OUT, CG_GROUND_SOUNDS };
+struct CgNitrousGroundSounds {
+    int surface;
+    float volume[CG_GROUND_SOUNDS];
+};
+bool CG_NitrousVehicleGroundSounds(const centity_t *cent, bool localDriver, CgNitrousGroundSounds *out);
 // The physics vehicle's pose changed outside the physics (a new client vehicle record).
 void CG_NitrousVehicleMarkMoved(centity_t *cent);
 // The entity lets go of its physics vehicle (under the physics critical section).

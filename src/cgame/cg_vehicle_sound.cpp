@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -11,6 +12,7 @@
 #include "cgame/cscr_services_vehicle.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_services_server.h"
+#include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
@@ -84,6 +86,21 @@ void PlayEngineLoops(int localClientNum, const centity_t *cent, const VehicleEng
         const float pitch = engine.pitchScale > 0.0f && sound.pitchRef > 0.0f ? engine.pitchScale * f / sound.pitchRef : 1.0f;
         s_sink->loop(localClientNum, cent->nextState.number, origin, sound.alias,
                      CG_VehicleEngineSoundCurve(sound, f) * volume, pitch);
+    }
+}
+
+// The tyres' loops: "<sound>_<surface>" at the volumes the physics vehicle gives.
+void GroundSounds(int localClientNum, const centity_t *cent, const VehicleDef *def, const CgNitrousGroundSounds &ground,
+                  const float *origin)
+{
+    const char *const sounds[CG_GROUND_SOUNDS] = {def->wheelRoadNoiseSnd, def->wheelSlidingSnd, def->wheelPeelingOutSnd};
+    const char *surface = Com_SurfaceTypeToName(ground.surface);
+    for (int i = 0; i < CG_GROUND_SOUNDS; ++i) {
+        if (!sounds[i] || !sounds[i][0] || !surface || ground.volume[i] <= 0.0f)
+            continue;
+        char alias[128];
+        std::snprintf(alias, sizeof(alias), "%s_%s", sounds[i], surface);
+        LoopByName(localClientNum, cent, origin, alias, ground.volume[i]);
     }
 }
 
@@ -321,6 +338,11 @@ void CG_UpdateVehicleSounds(int localClientNum, centity_t *cent)
     vec3_t origin;
     Vec3Copy(cent->pose.origin, origin);
     origin[2] += kSoundHeight;
+    const bool moving = Vec3LengthSq(cent->prevState.pos.trDelta) != 0.0f;
+    const bool localDriver = cgameGlob->clientinfo[cgameGlob->clientNum % CG_MAX_CLIENTS].attachedVehEntNum == number;
+    CgNitrousGroundSounds ground;
+    if ((moving || occupied) && CG_NitrousVehicleGroundSounds(cent, localDriver, &ground))
+        GroundSounds(localClientNum, cent, def, ground, origin);
     const VehicleEngine &engine = def->engine;
     if (engine.onload[0].alias && engine.numGears == 0 && engine.gears[0].minRPM == 0.0f)
         s_sink->loop(localClientNum, number, origin, engine.onload[0].alias, 1.0f, 1.0f);

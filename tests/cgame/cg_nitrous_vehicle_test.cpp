@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_vehicle_defs.h"
@@ -21,6 +23,9 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_pose.h"
+#include "cgame/cg_vehicle_sound.h"
+#include "sound/snd_services_server.h"
+#include "universal/com_surfacetypes.h"
 #include "clientscript/scr_vm_threads.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
@@ -394,6 +399,74 @@ TEST_F(CgNitrousVehicle, AVehicleTheServerHereSimulatesIsSharedAndLeftToTheServe
     CG_ReleaseEntity(0, cent, true);
     EXPECT_EQ(1, NitrousVehicle::live_count()) << "the server keeps its vehicle";
     EXPECT_EQ(1, server->refcount);
+}
+
+} // namespace
+
+namespace {
+
+struct HeardLoop {
+    uint32_t alias;
+    float volume;
+};
+std::vector<HeardLoop> s_heard;
+
+TEST_F(CgNitrousVehicle, TheTyresPlayTheirSurfacesLoopsAtThePhysicsVehiclesSpeedAndSlide)
+{
+    const CgVehicleSoundSink sink = {
+        [](int, int, const float *, uint32_t alias, float volume, float) { s_heard.push_back({alias, volume}); },
+        [](int, int, const float *, uint32_t) {},
+    };
+    CG_SetVehicleSoundSinkForTest(&sink);
+    centity_t *cent = PhysicsEntity();
+    CG_CalcEntityLerpPositions(0, cent);
+    NitrousVehicle *v = cent->nitrousVeh;
+    ASSERT_NE(nullptr, v);
+    VehicleDef *def = BG_GetVehicleDef(cent->nextState.un2.vehicleState.vehicleDefIndex);
+    def->wheelRoadNoiseSnd = "road";
+    def->wheelSlidingSnd = "slide";
+    def->wheelPeelingOutSnd = "peel";
+    CG_AllocClientVehicle(0, cent, CG_GetEntityDObj(0, kVehicle));
+    cent->prevState.pos.trDelta[0] = 100.0f; // moving
+    const float top = v->get_max_speed();
+    ASSERT_GT(top, 0.0f);
+    v->m_forward_vel = top * 0.5f;
+    constexpr int kGravel = 5;
+    for (nitrous_wheel_sound_t &wheel : v->m_wheel_sound)
+        wheel = {NVEH_WHEEL_IN_AIR, NVEH_WHEEL_IN_AIR, 0.0f, 0.0f};
+    v->m_wheel_sound[1] = {NVEH_WHEEL_ROLLING, NVEH_WHEEL_ROLLING, 0.0f, 0.0f};
+    v->m_wheel_surface[1] = kGravel;
+    v->m_wheel_sound[3] = {NVEH_WHEEL_SKIDDING, NVEH_WHEEL_SKIDDING, 0.0f, 1.0f};
+    v->m_wheel_surface[3] = kGravel + 1;
+    const auto heard = [](const char *sound) -> float {
+        const std::string alias = std::string(sound) + "_" + Com_SurfaceTypeToName(kGravel);
+        for (const HeardLoop &loop : s_heard) {
+            if (loop.alias == SND_GetAliasId(alias.c_str()))
+                return loop.volume;
+        }
+        return -1.0f;
+    };
+    struct Case {
+        const char *what;
+        bool localDriver;
+        float road, slide;
+    };
+    const Case cases[] = {
+        {"a passing vehicle", false, std::sin(static_cast<float>(M_PI) * 0.25f), -1.0f},
+        {"the local player's vehicle", true, std::sin(static_cast<float>(M_PI) * 0.25f), 1.0f},
+    };
+    CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
+    for (const Case &c : cases) {
+        s_heard.clear();
+        cg.clientinfo[cg.clientNum % CG_MAX_CLIENTS].attachedVehEntNum = c.localDriver ? kVehicle : CG_ENTITYNUM_NONE;
+        CG_UpdateVehicleSounds(0, cent);
+        EXPECT_NEAR(c.road, heard("road"), 1e-4f) << c.what << ": the first wheel on the ground gives the surface";
+        EXPECT_NEAR(c.slide, heard("slide"), 1e-4f) << c.what;
+        EXPECT_EQ(-1.0f, heard("peel")) << c.what << ": not peeling out";
+    }
+    cg.clientinfo[cg.clientNum % CG_MAX_CLIENTS].attachedVehEntNum = 0;
+    CG_SetVehicleSoundSinkForTest(nullptr);
+    CG_FreeClientVehicle(cent);
 }
 
 } // namespace
