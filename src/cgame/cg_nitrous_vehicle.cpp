@@ -41,7 +41,7 @@ constexpr int kPmSpectator = 5;
 constexpr uint32_t kEFlagsInVehicle = 1u << 14;
 // The world is no entity the scripts can be handed.
 constexpr int kWorldEntity = 1022;
-constexpr uint32_t kVehicleStateFlagServerOnly = 1u << 0;
+constexpr uint32_t kVehicleStateFlagNoLocalControl = 1u << 0;
 // Snapshot values beyond this are refused before they reach a body.
 constexpr float kMaxSnapshotValue = 100000.0f;
 // Quieter loops are silent.
@@ -167,7 +167,7 @@ bool CG_NitrousVehicleLocalControl(CgameGlobals *cgameGlob, centity_t *cent)
     if (CG_IsLocalPlayerDrivingVehicle(cent))
         return true;
     const uint32_t stateFlags = static_cast<uint16_t>(cent->nextState.un2.vehicleState.flags);
-    return NitrousVehicle_IsLocallySimulated(cent->nitrousVeh) && !(stateFlags & kVehicleStateFlagServerOnly) &&
+    return NitrousVehicle_IsLocallySimulated(cent->nitrousVeh) && !(stateFlags & kVehicleStateFlagNoLocalControl) &&
            ServerRunsHere();
 }
 

@@ -173,7 +173,7 @@ TEST_F(CgNitrousVehicle, AnotherVehicleFollowsItsSnapshotsAndItsBodyIsPulledToTh
     }
 }
 
-TEST_F(CgNitrousVehicle, ALaunchEventPushesTheBodyAndABadImpulseIsRefused)
+TEST_F(CgNitrousVehicle, ALaunchPushesTheBodyAndABadImpulseIsRefused)
 {
     struct Case {
         const char *what;
