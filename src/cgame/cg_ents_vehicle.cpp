@@ -111,11 +111,7 @@ void TurretPlacementFeedback(int localClientNum, CgameGlobals *cgameGlob, centit
 
 void RemovePhysicsVehicle(centity_t *cent)
 {
-    if (!cent->nitrousVeh)
-        return;
-    CriticalSectionScope lock(CRITSECT_PHYSICS);
-    NitrousVehicle::remove_vehicle(cent->nitrousVeh);
-    cent->nitrousVeh = nullptr;
+    CG_ReleaseNitrousVehicle(cent);
 }
 
 void NotifyHidden(int localClientNum, const centity_t *cent)
