@@ -168,8 +168,7 @@ TEST_F(CgNitrousVehicle, AnotherVehicleFollowsItsSnapshotsAndItsBodyIsPulledToTh
         EXPECT_NEAR(c.nextX * 0.5f, cent->pose.origin[0], 0.01f) << c.what << ": placed between the snapshots";
         BodyOrigin(v, body);
         EXPECT_NEAR(c.pulled ? 50.0f : before[0], body[0], 1.0f) << c.what;
-        NitrousVehicle::remove_vehicle(v);
-        cent->nitrousVeh = nullptr;
+        CG_ReleaseNitrousVehicle(cent);
     }
 }
 
@@ -198,8 +197,7 @@ TEST_F(CgNitrousVehicle, ALaunchPushesTheBodyAndABadImpulseIsRefused)
             const phys_vec3 force = v->m_phys_user_data->body->m_force_accum;
             EXPECT_GT(force.z, 0.0f) << c.what;
         }
-        NitrousVehicle::remove_vehicle(v);
-        cent->nitrousVeh = nullptr;
+        CG_ReleaseNitrousVehicle(cent);
     }
 }
 
@@ -288,8 +286,7 @@ TEST_F(CgNitrousVehicle, TheDriversVehicleStateIsReadFromThePhysicsBodyWhileItHa
         EXPECT_NEAR(c.body ? 40.0f : 0.0f, ps.vehicleState.origin[0], 0.01f) << c.what;
         EXPECT_NEAR(c.body ? 90.0f : 0.0f, ps.vehicleState.angles[1], 0.1f) << c.what;
         EXPECT_NEAR(c.body ? 120.0f : 0.0f, ps.vehicleState.velocity[1], 0.01f) << c.what;
-        NitrousVehicle::remove_vehicle(v);
-        cent->nitrousVeh = nullptr;
+        CG_ReleaseNitrousVehicle(cent);
     }
 }
 
