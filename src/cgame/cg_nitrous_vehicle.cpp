@@ -340,6 +340,23 @@ float CG_NitrousVehicleForwardSpeed(const centity_t *cent, const vec3_t forward)
     return Vec3Dot(forward, cent->nextState.lerp.pos.trDelta);
 }
 
+float CG_NitrousVehicleTopSpeed(const centity_t *cent, float fallback)
+{
+    return cent->nitrousVeh ? cent->nitrousVeh->get_max_speed() : fallback;
+}
+
+bool CG_ViewedNitrousVehicleAccelerates(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return false;
+    const int entnum = cgameGlob->predictedPlayerState.viewlocked_entNum;
+    if (entnum < 0 || entnum >= CG_MAX_SNAPSHOT_ENTITIES)
+        return false;
+    const NitrousVehicle *v = CG_GetEntity(localClientNum, entnum)->nitrousVeh;
+    return v && v->m_throttle > 0.5f;
+}
+
 bool CG_NitrousVehicleWheelSurfaces(centity_t *cent)
 {
     const NitrousVehicle *v = cent->nitrousVeh;

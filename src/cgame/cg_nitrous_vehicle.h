@@ -32,6 +32,10 @@ void CG_NotifyNitrousVehicleEvents(int localClientNum, centity_t *cent);
 // What the vehicle's looks and sounds read of its physics vehicle. The forward speed: the
 // physics vehicle's, else the velocity along the facing.
 float CG_NitrousVehicleForwardSpeed(const centity_t *cent, const vec3_t forward);
+// The top speed the camera spring measures against: the physics vehicle's, else the fallback.
+float CG_NitrousVehicleTopSpeed(const centity_t *cent, float fallback);
+// The physics vehicle of the entity the local player views from holds its throttle above half.
+bool CG_ViewedNitrousVehicleAccelerates(int localClientNum);
 // The wheels' surfaces of the last contacts into the client vehicle record (motorcycles: the
 // front and back wheels); false without a physics vehicle.
 bool CG_NitrousVehicleWheelSurfaces(centity_t *cent);

@@ -19,6 +19,7 @@
 #include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_predict_vehicle.h"
 #include "game/g_local.h"
+#include "cgame/cg_camera_vehicle.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_vehicle.h"
@@ -464,6 +465,26 @@ TEST_F(CgNitrousVehicle, TheTyresPlayTheirSurfacesLoopsAtThePhysicsVehiclesSpeed
     cg.clientinfo[cg.clientNum % CG_MAX_CLIENTS].attachedVehEntNum = 0;
     CG_SetVehicleSoundSinkForTest(nullptr);
     CG_FreeClientVehicle(cent);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgNitrousVehicle, TheCameraSpringStretchesWithThePhysicsVehiclesSpeed)
+{
+    centity_t *cent = PhysicsEntity();
+    CG_CalcEntityLerpPositions(0, cent);
+    NitrousVehicle *v = cent->nitrousVeh;
+    ASSERT_NE(nullptr, v);
+    VehicleDef *def = BG_GetVehicleDef(cent->nextState.un2.vehicleState.vehicleDefIndex);
+    def->thirdPersonCameraSpringDistance = 10.0f;
+    def->thirdPersonCameraSpringTime = 0.1f;
+    CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
+    cg.frametime = 50;
+    cg.cameraData.vehicleCameraSpring = 0.0f;
+    v->m_forward_vel = v->get_max_speed(); // the snapshots say it stands
+    EXPECT_NEAR(110.0f, CG_VehicleCameraSpringDistance(cent, &cg, def, 100.0f), 1e-3f) << "stretched all the way";
 }
 
 } // namespace
