@@ -443,7 +443,7 @@ bool SwayFollowsVehicle(const DriverView &v)
 {
     const int type = v.def->type;
     if (v.horse)
-        return false;
+        return CG_NitrousVehicleFollowsView(v.vehicle);
     return ((type == VEH_TYPE_4_WHEEL || type == VEH_TYPE_BOAT || type == VEH_TYPE_MOTORCYCLE) &&
             (v.def->cameraMode == kCameraChase || v.def->cameraMode == kCameraOldTank)) ||
            (v.def->vehHelicopterQuadRotor && (static_cast<uint32_t>(v.ps->eFlags2) & kEFlags2EyeHeight) &&

@@ -357,6 +357,11 @@ bool CG_ViewedNitrousVehicleAccelerates(int localClientNum)
     return v && v->m_throttle > 0.5f;
 }
 
+bool CG_NitrousVehicleFollowsView(const centity_t *cent)
+{
+    return cent->nitrousVeh && cent->nitrousVeh->m_controls.horse_state == 0;
+}
+
 bool CG_NitrousVehicleWheelSurfaces(centity_t *cent)
 {
     const NitrousVehicle *v = cent->nitrousVeh;

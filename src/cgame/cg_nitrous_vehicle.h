@@ -36,6 +36,8 @@ float CG_NitrousVehicleForwardSpeed(const centity_t *cent, const vec3_t forward)
 float CG_NitrousVehicleTopSpeed(const centity_t *cent, float fallback);
 // The physics vehicle of the entity the local player views from holds its throttle above half.
 bool CG_ViewedNitrousVehicleAccelerates(int localClientNum);
+// A "horse" vehicle's physics vehicle follows the view (its heading state is 0).
+bool CG_NitrousVehicleFollowsView(const centity_t *cent);
 // The wheels' surfaces of the last contacts into the client vehicle record (motorcycles: the
 // front and back wheels); false without a physics vehicle.
 bool CG_NitrousVehicleWheelSurfaces(centity_t *cent);

@@ -485,6 +485,11 @@ TEST_F(CgNitrousVehicle, TheCameraSpringStretchesWithThePhysicsVehiclesSpeed)
     cg.cameraData.vehicleCameraSpring = 0.0f;
     v->m_forward_vel = v->get_max_speed(); // the snapshots say it stands
     EXPECT_NEAR(110.0f, CG_VehicleCameraSpringDistance(cent, &cg, def, 100.0f), 1e-3f) << "stretched all the way";
+    // A horse sways with the view once its heading has caught up.
+    v->m_controls.horse_state = 2;
+    EXPECT_FALSE(CG_NitrousVehicleFollowsView(cent));
+    v->m_controls.horse_state = 0;
+    EXPECT_TRUE(CG_NitrousVehicleFollowsView(cent));
 }
 
 } // namespace
