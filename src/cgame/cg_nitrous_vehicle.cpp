@@ -230,8 +230,13 @@ void CG_UpdateNitrousVehicle(CgameGlobals *cgameGlob, centity_t *cent, int time)
         return;
     }
     NitrousVehicle *v = cent->nitrousVeh;
-    if (!cgameGlob->snap || !cgameGlob->nextSnap || !v || !NitrousVehicle_IsActive(v))
+    if (!cgameGlob->snap || !cgameGlob->nextSnap || !v)
         return;
+    // Until it has a body (and for good when its model has none) it is placed between its snapshots.
+    if (!NitrousVehicle_IsActive(v)) {
+        CG_InterpolateEntityPosition(cgameGlob, cent, cgameGlob->localClientNum);
+        return;
+    }
     if (CG_NitrousVehicleLocalControl(cgameGlob, cent)) {
         ReadPose(v, cent, time);
         return;

@@ -122,6 +122,7 @@ TEST_F(CgNitrousVehicle, ThePhysicsVehicleIsMadeOnceAndTheDriversIsPlacedFromIts
     CG_CalcEntityLerpPositions(0, cent);
     EXPECT_EQ(v, cent->nitrousVeh);
     EXPECT_EQ(1, NitrousVehicle::live_count()) << "the entity keeps its one vehicle";
+    EXPECT_NEAR(50.0f, cent->pose.origin[0], 0.01f) << "placed between its snapshots until it has a body";
 
     v->unpause(); // the first physics step
     ASSERT_TRUE(NitrousVehicle_IsActive(v));
