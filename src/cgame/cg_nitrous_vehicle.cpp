@@ -391,6 +391,23 @@ bool CG_NitrousVehicleMayShiftUp(const centity_t *cent)
     return !v || (v->m_flags & (NVEH_FLAG_DRIVER | NVEH_FLAG_BOAT_RPM_BY_SPEED));
 }
 
+bool CG_NitrousVehicleEngineThrottle(const centity_t *cent, bool engaged, float *x)
+{
+    const NitrousVehicle *v = cent->nitrousVeh;
+    if (!v)
+        return false;
+    // The drive's top speed: the block's (boosted) maximum times the speed scale.
+    const float top = v->get_max_speed() * v->m_speed_scale;
+    const float s = top > 0.0f ? std::clamp(std::fabs(v->m_forward_vel) / top, 0.0f, 1.0f) : 0.0f;
+    float throttle = std::fabs(static_cast<float>(cent->nextState.lerp.u.vehicle.throttle)) / 32767.0f;
+    if (!engaged)
+        throttle *= 1.25f;
+    else if (throttle > 0.0f && !v->is_peeling_out())
+        throttle = (throttle + s) * 0.5f;
+    *x = throttle;
+    return true;
+}
+
 bool CG_NitrousVehicleWheelSpin(const centity_t *cent)
 {
     return cent->nitrousVeh && cent->nitrousVeh->is_peeling_out();

@@ -44,6 +44,9 @@ bool CG_NitrousVehicleWheelSurfaces(centity_t *cent);
 // The engine may shift up without a physics vehicle, or with one that is player-driven or a boat
 // whose engine follows its speed; the wheels spin while it peels out.
 bool CG_NitrousVehicleMayShiftUp(const centity_t *cent);
+// The throttle an occupied vehicle's engine runs at from its networked throttle and the physics
+// vehicle's speed against its top speed; false (x untouched) without a physics vehicle.
+bool CG_NitrousVehicleEngineThrottle(const centity_t *cent, bool engaged, float *x);
 bool CG_NitrousVehicleWheelSpin(const centity_t *cent);
 // The tyres' loops of a wheeled, tracked or floating vehicle with a physics vehicle: the surface
 // of the first wheel in contact, and the road noise, slide and peel-out volumes (the last two for

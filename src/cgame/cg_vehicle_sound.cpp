@@ -105,20 +105,23 @@ void GroundSounds(int localClientNum, const centity_t *cent, const VehicleDef *d
 }
 
 // The engine model of an occupied vehicle (active) or a standing tank (passive).
-void RunEngine(int localClientNum, centity_t *cent, const VehicleDef *def, const float *origin)
+void RunEngine(int localClientNum, centity_t *cent, const VehicleDef *def, const float *origin, bool active)
 {
     const VehicleEngine &engine = def->engine;
     ClientVehicle *veh = cent->vehicle;
     if (!veh || !(engine.maxRpms > 0.0f))
         return;
-    const float x = def->maxSpeed > 0.0f ? std::fabs(std::min(def->maxSpeed, ForwardSpeed(cent)) / def->maxSpeed) : 0.0f;
+    float x = def->maxSpeed > 0.0f ? std::fabs(std::min(def->maxSpeed, ForwardSpeed(cent)) / def->maxSpeed) : 0.0f;
+    const bool physics = active && CG_NitrousVehicleEngineThrottle(cent, veh->engine.engaged != 0, &x);
     veh->engine.mayShiftUp = CG_NitrousVehicleMayShiftUp(cent) ? 1 : 0;
     CG_VehicleEngineStep(engine, &veh->engine, ClampUnit(x), CG_NitrousVehicleWheelSpin(cent));
+    const float previousX = veh->engine.throttle;
     veh->engine.throttle = x;
     const float r = veh->engine.rpm;
     const float rpm = std::min(r, engine.maxRpms) / engine.maxRpms * (engine.maxRpms - engine.idleRpms) + engine.idleRpms;
     const float f = rpm / engine.maxRpms;
-    veh->engine.load += ((rpm - r) / engine.maxRpms - veh->engine.load) * engine.loadSmooting;
+    const float loadTarget = physics ? x - previousX : (rpm - r) / engine.maxRpms;
+    veh->engine.load += (loadTarget - veh->engine.load) * engine.loadSmooting;
     float onVolume = 0.0f, offVolume = 0.0f;
     CG_VehicleEngineLoadVolumes(engine, veh->engine.load, &onVolume, &offVolume);
     PlayEngineLoops(localClientNum, cent, engine, engine.onload, f, onVolume, origin);
@@ -347,7 +350,7 @@ void CG_UpdateVehicleSounds(int localClientNum, centity_t *cent)
     if (engine.onload[0].alias && engine.numGears == 0 && engine.gears[0].minRPM == 0.0f)
         s_sink->loop(localClientNum, number, origin, engine.onload[0].alias, 1.0f, 1.0f);
     else if (occupied || def->type == VEH_TYPE_TANK)
-        RunEngine(localClientNum, cent, def, origin);
+        RunEngine(localClientNum, cent, def, origin, occupied);
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     const bool inVehicle = (static_cast<uint32_t>(ps.eFlags) & kEFlagInVehicle) && ps.viewlocked_entNum == number;
     GunnerFireLoops(localClientNum, cent, def, inVehicle);

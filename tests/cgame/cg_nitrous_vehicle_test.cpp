@@ -494,3 +494,41 @@ TEST_F(CgNitrousVehicle, TheCameraSpringStretchesWithThePhysicsVehiclesSpeed)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CgNitrousVehicle, AnOccupiedVehiclesEngineRunsAtItsNetworkedThrottle)
+{
+    struct Case {
+        const char *what;
+        bool physicsVehicle;
+        float rpm;
+    };
+    const Case cases[] = {
+        {"with a physics vehicle: full throttle while standing", true, 6000.0f},
+        {"without one: the standing vehicle idles", false, 1000.0f},
+    };
+    CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
+    for (const Case &c : cases) {
+        centity_t *cent = PhysicsEntity();
+        CG_CalcEntityLerpPositions(0, cent);
+        ASSERT_NE(nullptr, cent->nitrousVeh) << c.what;
+        if (!c.physicsVehicle)
+            CG_ReleaseNitrousVehicle(cent);
+        VehicleDef *def = BG_GetVehicleDef(cent->nextState.un2.vehicleState.vehicleDefIndex);
+        def->engine = {};
+        def->engine.maxRpms = 6000.0f;
+        def->engine.idleRpms = 1000.0f;
+        CG_AllocClientVehicle(0, cent, CG_GetEntityDObj(0, kVehicle));
+        cent->nextState.lerp.u.vehicle.throttle = 32767;
+        cg.clientinfo[3].infoValid = 1;
+        cg.clientinfo[3].attachedVehEntNum = kVehicle;
+        CG_UpdateVehicleSounds(0, cent);
+        EXPECT_NEAR(c.rpm, cent->vehicle->engine.rpm, 0.5f) << c.what;
+        cg.clientinfo[3].infoValid = 0;
+        CG_FreeClientVehicle(cent);
+        CG_ReleaseNitrousVehicle(cent);
+    }
+}
+
+} // namespace
