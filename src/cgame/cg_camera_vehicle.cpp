@@ -12,6 +12,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_pose.h"
 #include "cgame/cg_services_view.h"
 #include "cgame/cg_trace.h"
@@ -89,13 +90,6 @@ bool NewestCommand(int localClientNum, user_cmd_t *cmd)
 const WeaponDef *WeaponOf(int index)
 {
     return index > 0 && index < BG_GetNumWeapons() ? BG_GetWeaponDef(BG_MakeWeapon(index)) : nullptr;
-}
-
-float ForwardSpeed(const centity_t *vehicle)
-{
-    vec3_t forward;
-    AnglesToVectors(vehicle->pose.angles, forward, nullptr, nullptr);
-    return Vec3Dot(forward, vehicle->nextState.lerp.pos.trDelta);
 }
 
 float StepToward(float from, float to, float rate, int frametime, float limit)
@@ -201,7 +195,8 @@ bool CG_VehicleCameraRecenterDue(int localClientNum, const VehicleDef *def)
                       (ps.weaponstate >= 11 && ps.weaponstate <= 18);
     if (busy && time - inputTime < delay)
         inputTime = cmd.serverTime;
-    if (def->autoRecenterOnAccel && time - inputTime > 370 && def->cameraMode == kCameraHover && cmd.forwardmove > 30)
+    if (def->autoRecenterOnAccel && time - inputTime > 370 &&
+        (CG_ViewedNitrousVehicleAccelerates(localClientNum) || (def->cameraMode == kCameraHover && cmd.forwardmove > 30)))
         inputTime -= delay;
     if (cmd.buttons[0] & kButtonRecenter)
         inputTime = -delay;
@@ -261,10 +256,12 @@ float CG_VehicleCameraSpringDistance(const centity_t *vehicle, CgameGlobals *cga
 {
     const float spring = def->thirdPersonCameraSpringDistance;
     const float springTime = def->thirdPersonCameraSpringTime;
-    const float topSpeed = def->maxSpeed;
+    const float topSpeed = CG_NitrousVehicleTopSpeed(vehicle, def->maxSpeed);
     if (std::fabs(spring) < 0.001f || !(springTime > 0.0f) || !(topSpeed > 0.0f) || cgameGlob->frametime <= 0)
         return base;
-    const float f = std::clamp(ForwardSpeed(vehicle) / topSpeed, 0.0f, 1.0f);
+    vec3_t forward;
+    AnglesToVectors(vehicle->pose.angles, forward, nullptr, nullptr);
+    const float f = std::clamp(CG_NitrousVehicleForwardSpeed(vehicle, forward) / topSpeed, 0.0f, 1.0f);
     const float k = std::clamp(std::fabs(spring) / (springTime * 1000.0f) /
                                    (static_cast<float>(cgameGlob->frametime) * 0.001f) * f,
                                0.1f, 1.0f);
@@ -446,7 +443,7 @@ bool SwayFollowsVehicle(const DriverView &v)
 {
     const int type = v.def->type;
     if (v.horse)
-        return false;
+        return CG_NitrousVehicleFollowsView(v.vehicle);
     return ((type == VEH_TYPE_4_WHEEL || type == VEH_TYPE_BOAT || type == VEH_TYPE_MOTORCYCLE) &&
             (v.def->cameraMode == kCameraChase || v.def->cameraMode == kCameraOldTank)) ||
            (v.def->vehHelicopterQuadRotor && (static_cast<uint32_t>(v.ps->eFlags2) & kEFlags2EyeHeight) &&

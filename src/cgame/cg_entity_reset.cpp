@@ -15,6 +15,7 @@
 #include "cgame/cg_ents_vehicle.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_physics_entity.h"
 #include "cgame/cg_players.h"
 #include "cgame/cg_vehicle.h"
@@ -248,6 +249,7 @@ void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force)
     }
     // A failed marker goes with the entity too.
     cent->pose.physObjId = 0;
+    CG_ReleaseNitrousVehicle(cent);
     CG_ReleasePlayerRigidBodies(cent);
     R_ShaderConstantSetClear(&cent->scriptLooks.shaderConstants);
     // Its impact marks go with it.

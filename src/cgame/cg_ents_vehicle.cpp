@@ -12,6 +12,7 @@
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_services_events.h"
 #include "cgame/cg_services_localents.h"
 #include "cgame/cg_services_snapshot.h"
@@ -120,11 +121,7 @@ void TurretPlacementFeedback(int localClientNum, CgameGlobals *cgameGlob, centit
 
 void RemovePhysicsVehicle(centity_t *cent)
 {
-    if (!cent->nitrousVeh)
-        return;
-    CriticalSectionScope lock(CRITSECT_PHYSICS);
-    NitrousVehicle::remove_vehicle(cent->nitrousVeh);
-    cent->nitrousVeh = nullptr;
+    CG_ReleaseNitrousVehicle(cent);
 }
 
 void NotifyHidden(int localClientNum, const centity_t *cent)
@@ -331,9 +328,9 @@ bool CG_VehicleHiddenNotifyDue(const centity_t *cent)
     return !(static_cast<uint32_t>(cent->prevState.eFlags) & kEFlagHidden);
 }
 
-void CG_VehicleNotifyPhysicsEvents(int, centity_t *)
+void CG_VehicleNotifyPhysicsEvents(int localClientNum, centity_t *cent)
 {
-    // The client keeps no physics vehicle of its own yet, so no physics events reach it.
+    CG_NotifyNitrousVehicleEvents(localClientNum, cent);
 }
 
 void CG_Vehicle(int localClientNum, centity_t *cent)

@@ -18,6 +18,7 @@
 #include "cgame/cg_impact_effects.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_ragdoll.h"
 #include "cgame/cg_services_events.h"

@@ -5,6 +5,7 @@
 #include "bgame/bg_movers.h"
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_physics_entity.h"
 #include "cgame/cg_ragdoll.h"
 #include "clientscript/scr_main.h"
@@ -210,6 +211,8 @@ void CG_CalcEntityLerpPositions(int localClientNum, centity_t *cent)
         UpdateMoverState(localClientNum, cent);
         RecordMover(cgameGlob, cent);
     }
+    if (CG_PlaceNitrousVehicle(localClientNum, cent))
+        return;
     const int type = cent->prevState.pos.trType;
     if (type == TR_PHYSICS) {
         // A physics missile follows its client physics object; other physics entities are

@@ -6,6 +6,7 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_pose.h"
 #include "universal/com_matrix.h"
@@ -91,6 +92,9 @@ void CG_PredictPlayerVehicle(int localClientNum, const player_state_t *ps)
     if (vehicle.entity == CG_ENTITYNUM_NONE || (static_cast<uint32_t>(ps->otherFlags) & CG_OTHERFLAGS_FOLLOWING))
         return;
     centity_t *cent = VehicleEntity(localClientNum, vehicle.entity);
+    if (cent && (cent->flags & CENT_FLAG_NEXT_VALID) &&
+        CG_NitrousVehicleIntoPredictedState(localClientNum, ps->viewlocked_entNum))
+        return;
     if (!cent || !(cent->flags & CENT_FLAG_NEXT_VALID) || !(vehicle.flags & kVehicleFlagsPredicted))
         return;
     BG_VehicleStateToEntityState(localClientNum, ps, &cent->nextState, PMOVE_HANDLER_CLIENT);

@@ -61,13 +61,6 @@ void Ragdoll_Launch(int ragdollHandle, const float *impulse, int eventParm)
     Note("Ragdoll_Launch", "%i %i", ragdollHandle, eventParm);
 }
 
-void CG_LaunchVehicle(int localClientNum, centity_t *cent, const float *point, const float *impulse, bool absolute)
-{
-    (void)impulse;
-    Note("CG_LaunchVehicle", "%i %i %g %g %g %i", localClientNum, cent->nextState.number, point[0], point[1], point[2],
-         absolute ? 1 : 0);
-}
-
 bool CG_FindFootstepNoteBone(unsigned int noteId, int *bone)
 {
     (void)noteId;

@@ -21,9 +21,8 @@ void CG_ResetEventStandIns();
 // Client: one word of the client's input record (respawn passes 0).
 void CL_SetInputWord(int localClientNum, int value);
 
-// Ragdolls and physics vehicles.
+// Ragdolls.
 void Ragdoll_Launch(int ragdollHandle, const float *impulse, int eventParm);
-void CG_LaunchVehicle(int localClientNum, centity_t *cent, const float *point, const float *impulse, bool absolute);
 
 // Note tracks: the bone of a footstep note in the footstep bone table (false when the table has
 // none).

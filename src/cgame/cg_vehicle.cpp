@@ -10,6 +10,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_pose.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "client/cl_debug.h"
@@ -162,6 +163,7 @@ ClientVehicle *CG_AllocClientVehicle(int, centity_t *cent, DObj *obj)
     veh->flags = CG_VEH_FLAG_READ_TAGS;
     cent->vehicle = veh;
     InitAntennas(cent, veh, obj);
+    CG_NitrousVehicleMarkMoved(cent);
     return veh;
 }
 

@@ -11,6 +11,7 @@
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_pose.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_vehicle_sound.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "client/cl_debug.h"
@@ -323,6 +324,8 @@ void UpdateWheels(int localClientNum, centity_t *cent, const VehicleDef *def, DO
     for (int i = 0; i < CG_VEHICLE_WHEELS; ++i)
         pose.bones[CG_VB_WHEEL0 + i] = CG_BONE_NONE;
     ClientVehicle *veh = cent->vehicle;
+    if (cent->pose.skinRequest == 2 && CG_NitrousVehicleWheelSurfaces(cent))
+        return;
     if (cent->pose.skinRequest != 2 || !veh->vehicle_cache || cent->nitrousVeh)
         return;
     vec3_t tagPos[CG_VEHICLE_WHEELS] = {};
@@ -458,7 +461,7 @@ void CG_Vehicle_PreControllers(int localClientNum, DObj *obj, centity_t *cent)
     ClientVehicle *veh = cent->vehicle ? cent->vehicle : CG_AllocClientVehicle(localClientNum, cent, obj);
     AnglesToAxis(cent->pose.angles, veh->axis);
     Vec3Copy(cent->pose.origin, veh->origin);
-    const float speed = Vec3Dot(veh->axis[0], cent->nextState.lerp.pos.trDelta);
+    const float speed = CG_NitrousVehicleForwardSpeed(cent, veh->axis[0]);
     CG_VehicleUpdateTreadDistance(cent, cgameGlob->frametime, speed);
     CG_VehicleTurretSounds(cent, localClientNum);
 

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_weapon_sounds.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_services_server.h"
+#include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
@@ -93,21 +96,39 @@ void PlayEngineLoops(int localClientNum, const centity_t *cent, const VehicleEng
     }
 }
 
+// The tyres' loops: "<sound>_<surface>" at the volumes the physics vehicle gives.
+void GroundSounds(int localClientNum, const centity_t *cent, const VehicleDef *def, const CgNitrousGroundSounds &ground,
+                  const float *origin)
+{
+    const char *const sounds[CG_GROUND_SOUNDS] = {def->wheelRoadNoiseSnd, def->wheelSlidingSnd, def->wheelPeelingOutSnd};
+    const char *surface = Com_SurfaceTypeToName(ground.surface);
+    for (int i = 0; i < CG_GROUND_SOUNDS; ++i) {
+        if (!sounds[i] || !sounds[i][0] || !surface || ground.volume[i] <= 0.0f)
+            continue;
+        char alias[128];
+        std::snprintf(alias, sizeof(alias), "%s_%s", sounds[i], surface);
+        LoopByName(localClientNum, cent, origin, alias, ground.volume[i]);
+    }
+}
+
 // The engine model of an occupied vehicle (active) or a standing tank (passive).
-void RunEngine(int localClientNum, centity_t *cent, const VehicleDef *def, const float *origin)
+void RunEngine(int localClientNum, centity_t *cent, const VehicleDef *def, const float *origin, bool active)
 {
     const VehicleEngine &engine = def->engine;
     ClientVehicle *veh = cent->vehicle;
     if (!veh || !(engine.maxRpms > 0.0f))
         return;
-    const float x = def->maxSpeed > 0.0f ? std::fabs(std::min(def->maxSpeed, ForwardSpeed(cent)) / def->maxSpeed) : 0.0f;
-    veh->engine.mayShiftUp = 1;
-    CG_VehicleEngineStep(engine, &veh->engine, ClampUnit(x), false);
+    float x = def->maxSpeed > 0.0f ? std::fabs(std::min(def->maxSpeed, ForwardSpeed(cent)) / def->maxSpeed) : 0.0f;
+    const bool physics = active && CG_NitrousVehicleEngineThrottle(cent, veh->engine.engaged != 0, &x);
+    veh->engine.mayShiftUp = CG_NitrousVehicleMayShiftUp(cent) ? 1 : 0;
+    CG_VehicleEngineStep(engine, &veh->engine, ClampUnit(x), CG_NitrousVehicleWheelSpin(cent));
+    const float previousX = veh->engine.throttle;
     veh->engine.throttle = x;
     const float r = veh->engine.rpm;
     const float rpm = std::min(r, engine.maxRpms) / engine.maxRpms * (engine.maxRpms - engine.idleRpms) + engine.idleRpms;
     const float f = rpm / engine.maxRpms;
-    veh->engine.load += ((rpm - r) / engine.maxRpms - veh->engine.load) * engine.loadSmooting;
+    const float loadTarget = physics ? x - previousX : (rpm - r) / engine.maxRpms;
+    veh->engine.load += (loadTarget - veh->engine.load) * engine.loadSmooting;
     float onVolume = 0.0f, offVolume = 0.0f;
     CG_VehicleEngineLoadVolumes(engine, veh->engine.load, &onVolume, &offVolume);
     PlayEngineLoops(localClientNum, cent, engine, engine.onload, f, onVolume, origin);
@@ -327,11 +348,16 @@ void CG_UpdateVehicleSounds(int localClientNum, centity_t *cent)
     vec3_t origin;
     Vec3Copy(cent->pose.origin, origin);
     origin[2] += kSoundHeight;
+    const bool moving = Vec3LengthSq(cent->prevState.pos.trDelta) != 0.0f;
+    const bool localDriver = cgameGlob->clientinfo[cgameGlob->clientNum % CG_MAX_CLIENTS].attachedVehEntNum == number;
+    CgNitrousGroundSounds ground;
+    if ((moving || occupied) && CG_NitrousVehicleGroundSounds(cent, localDriver, &ground))
+        GroundSounds(localClientNum, cent, def, ground, origin);
     const VehicleEngine &engine = def->engine;
     if (engine.onload[0].alias && engine.numGears == 0 && engine.gears[0].minRPM == 0.0f)
         s_sink->loop(localClientNum, number, origin, engine.onload[0].alias, 1.0f, 1.0f);
     else if (occupied || def->type == VEH_TYPE_TANK)
-        RunEngine(localClientNum, cent, def, origin);
+        RunEngine(localClientNum, cent, def, origin, occupied);
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     const bool inVehicle = (static_cast<uint32_t>(ps.eFlags) & kEFlagInVehicle) && ps.viewlocked_entNum == number;
     GunnerFireLoops(localClientNum, cent, def, inVehicle);

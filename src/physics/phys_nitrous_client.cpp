@@ -310,6 +310,28 @@ void NitrousVehicle_ApplyLocalPrediction(NitrousVehicle *v, const user_cmd_t *cm
     }
 }
 
+bool NitrousVehicle_IsActive(const NitrousVehicle *v)
+{
+    return v && !v->is_physics_paused() && v->m_phys_user_data;
+}
+
+bool NitrousVehicle_IsLocallySimulated(const NitrousVehicle *v)
+{
+    return v && v->m_ent != nullptr;
+}
+
+void NitrousVehicle_Launch(int kind, NitrousVehicle *v, const vec3_t point, const vec3_t force, bool absolute)
+{
+    (void)absolute; // both forms arrive as world points
+    if (kind != 0 || !v)
+        return;
+    if (v->is_physics_paused())
+        v->unpause();
+    if (!v->m_phys_user_data)
+        return;
+    Phys_ObjAddForce(v->m_phys_user_data, point, force, false);
+}
+
 void NitrousVehicle_DrawDebugAll()
 {
     const bool all = Dvar_GetBool(phys_drawNitrousVehicle);

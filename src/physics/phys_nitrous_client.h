@@ -33,5 +33,12 @@ bool NitrousVehicle_GetRenderTransform(NitrousVehicle *vehicle, vec3_t origin, v
 void NitrousVehicle_CorrectFromSnapshot(NitrousVehicle *vehicle, const nitrous_snapshot_t *snapshot);
 void NitrousVehicle_ApplyLocalPrediction(NitrousVehicle *vehicle, const user_cmd_t *cmd, const vec3_t viewAngles,
                                          const nitrous_prediction_t *predicted);
+// Active: the vehicle has a body. Locally simulated: a server game of this process simulates it
+// (the client shares the server's record), so its body already is the server's.
+bool NitrousVehicle_IsActive(const NitrousVehicle *vehicle);
+bool NitrousVehicle_IsLocallySimulated(const NitrousVehicle *vehicle);
+// Kind 0 only: wakes a paused vehicle, then pushes its body with the force at the world point
+// ((0, 0, 0): at the centre of mass). absolute: the point was given as such, not as an offset.
+void NitrousVehicle_Launch(int kind, NitrousVehicle *vehicle, const vec3_t point, const vec3_t force, bool absolute);
 // The debug display of every vehicle that asks for it (phys_drawNitrousVehicle or its own flag).
 void NitrousVehicle_DrawDebugAll();

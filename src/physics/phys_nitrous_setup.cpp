@@ -288,6 +288,38 @@ void Nveh_CreateBody(NitrousVehicle *v)
     v->m_phys_user_data = Phys_ObjCreateFromState(&state, &list);
 }
 
+// What every set-up starts from: the block, no inputs, no smoothing, full speed, the boost budget.
+void Nveh_ResetForSetup(NitrousVehicle *v, const VehiclePhysDef *params)
+{
+    v->m_params = params ? params : NitrousVehicle_DefaultParams();
+    v->m_steer = v->m_steer_scale = v->m_throttle = v->m_braking = v->m_hand_brake = v->m_script_brake = 0.0f;
+    v->m_forward_vel = 0.0f;
+    Vec3Set(v->m_ground_vel, 0.0f, 0.0f, 0.0f);
+    v->m_steer_angle = 0.0f;
+    v->m_stuck_time = 0.0f;
+    Vec3Set(v->m_smooth_origin, 0.0f, 0.0f, 0.0f);
+    Vec3Set(v->m_smooth_angles, 0.0f, 0.0f, 0.0f);
+    v->m_time_ms = 0;
+    v->m_boost_start_time = 0;
+    v->m_steer_angle_max = 1.57f;
+    v->m_speed_scale = 1.0f;
+    v->m_drive_path_physics_scale = 1.0f;
+    v->m_boost_time_left = v->m_def ? v->m_def->boostDuration : 0.0f;
+}
+
+// The pose the body starts from (bad values reported), then the wheels, in the air.
+void Nveh_SetupPoseAndWheels(NitrousVehicle *v, const vec3_t angles, const vec3_t origin, int localClientNum)
+{
+    AnglesToAxis(angles, v->m_pose.axis);
+    Vec3Copy(origin, v->m_pose.origin);
+    const float *o = v->m_pose.origin;
+    if (Nveh_BadValue(o[0]) || Nveh_BadValue(o[1]) || Nveh_BadValue(o[2]))
+        phys_invoke_debug_callback(nullptr);
+    v->setup_wheels(localClientNum);
+    for (nitrous_wheel_sound_t &sound : v->m_wheel_sound)
+        sound = {NVEH_WHEEL_IN_AIR, NVEH_WHEEL_IN_AIR, 0.0f, 0.0f};
+}
+
 } // namespace
 
 void NitrousVehicle::setup(game_entity_t *ent, const VehiclePhysDef *params)
@@ -299,28 +331,30 @@ void NitrousVehicle::setup(game_entity_t *ent, const VehiclePhysDef *params)
     m_def = ent->vehicle ? BG_GetVehicleDef(ent->vehicle->defIndex) : nullptr;
     const DObj *obj = Com_GetServerDObj(ent->s.number);
     m_xmodel = obj ? DObjGetModel(obj, 0) : nullptr;
-    m_params = params ? params : NitrousVehicle_DefaultParams();
-    m_steer = m_steer_scale = m_throttle = m_braking = m_hand_brake = m_script_brake = 0.0f;
-    m_forward_vel = 0.0f;
-    Vec3Set(m_ground_vel, 0.0f, 0.0f, 0.0f);
-    m_steer_angle = 0.0f;
-    m_stuck_time = 0.0f;
-    Vec3Set(m_smooth_origin, 0.0f, 0.0f, 0.0f);
-    Vec3Set(m_smooth_angles, 0.0f, 0.0f, 0.0f);
-    m_time_ms = 0;
-    m_boost_start_time = 0;
-    m_steer_angle_max = 1.57f;
-    m_speed_scale = 1.0f;
-    m_drive_path_physics_scale = 1.0f;
-    m_boost_time_left = m_def ? m_def->boostDuration : 0.0f;
+    Nveh_ResetForSetup(this, params);
     m_flags &= ~(NVEH_FLAG_AI_GOAL | NVEH_FLAG_PATH_CONSTRAINT | NVEH_FLAG_AI_PATH | NVEH_FLAG_BOOST);
-    AnglesToAxis(ent->r.currentAngles, m_pose.axis);
-    Vec3Copy(ent->r.currentOrigin, m_pose.origin);
-    if (Nveh_BadValue(m_pose.origin[0]) || Nveh_BadValue(m_pose.origin[1]) || Nveh_BadValue(m_pose.origin[2]))
-        phys_invoke_debug_callback(nullptr);
-    setup_wheels(0);
-    for (nitrous_wheel_sound_t &sound : m_wheel_sound)
-        sound = {NVEH_WHEEL_IN_AIR, NVEH_WHEEL_IN_AIR, 0.0f, 0.0f};
+    Nveh_SetupPoseAndWheels(this, ent->r.currentAngles, ent->r.currentOrigin, 0);
+}
+
+void NitrousVehicle::setup_client(int localClientNum, const nitrous_client_entity_t *ent, const VehiclePhysDef *params)
+{
+    // A record shared with the server game of this process is that game's to set up.
+    if (refcount >= 2) {
+        m_flags |= NVEH_FLAG_POSE_CHANGED;
+        return;
+    }
+    if (localClientNum != 0) {
+        Com_PrintWarning(CON_CHANNEL_PHYS, "NitrousVehicle: client vehicles are set up for local client 0 only\n");
+        return;
+    }
+    m_flags = (m_flags & ~(NVEH_FLAG_DISABLED | NVEH_FLAG_BOOST)) | NVEH_FLAG_POSE_CHANGED;
+    m_ent = nullptr;
+    m_ent_num = ent->entityNum;
+    m_def = ent->def;
+    m_xmodel = ent->model;
+    Nveh_ResetForSetup(this, params);
+    m_client_snap_time = 0;
+    Nveh_SetupPoseAndWheels(this, ent->angles, ent->origin, localClientNum);
 }
 
 void NitrousVehicle::setup_wheels(int localClientNum)

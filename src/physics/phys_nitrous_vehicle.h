@@ -119,6 +119,16 @@ struct nitrous_collision_report_t {
     int32_t entityNum;
 };
 
+// What a client vehicle is set up from: its client entity's number, definition, first model and
+// current pose.
+struct nitrous_client_entity_t {
+    int entityNum;
+    const VehicleDef *def;
+    const XModel *model;
+    vec3_t origin;
+    vec3_t angles;
+};
+
 struct NitrousVehicle {
     phys_user_data *m_phys_user_data;
     nitrous_wheel_sound_t m_wheel_sound[NITROUS_WHEEL_SOUND_COUNT];
@@ -182,6 +192,8 @@ struct NitrousVehicle {
     int32_t m_ptr_list_index;
     // Steps since the body was made: contact events wait for the second.
     int32_t m_body_steps;
+    // Client: the server time of the last snapshot handed to the local driver's vehicle.
+    int32_t m_client_snap_time;
 
     // The registry. A key other than -1 shares the record of that key; null when no slot is left.
     static NitrousVehicle *add_vehicle(int key);
@@ -211,6 +223,9 @@ struct NitrousVehicle {
 
     // Set-up from a server entity (block null: the default block).
     void setup(game_entity_t *ent, const VehiclePhysDef *params);
+    // Set-up from a client entity (local client 0 only); a record the server game shares is
+    // only marked as moved.
+    void setup_client(int localClientNum, const nitrous_client_entity_t *ent, const VehiclePhysDef *params);
     void setup_wheels(int localClientNum);
     void setup_body_and_wheels(const VehiclePhysDef *params, bool createConstraints);
     static void reapply_parameters_to_all();

@@ -1,0 +1,534 @@
+// A vehicle entity whose definition uses the physics model gets its client physics vehicle once
+// from the entity pass; the local driver's vehicle is placed from its body, another follows its
+// snapshots and pulls its body toward them, a launch pushes the body, and a definition without
+// the physics model or an index no definition holds makes none.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bgame/bg_trajectory.h"
+#include "bgame/bg_vehicle_defs.h"
+#include "cgame/cg_entity_reset.h"
+#include "cgame/cg_ents_vehicle.h"
+#include "cgame/cg_lerp.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_nitrous_vehicle.h"
+#include "cgame/cg_predict_vehicle.h"
+#include "game/g_local.h"
+#include "cgame/cg_camera_vehicle.h"
+#include "cgame/cg_dobj.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_vehicle.h"
+#include "cgame/cg_vehicle_pose.h"
+#include "cgame/cg_vehicle_sound.h"
+#include "sound/snd_services_server.h"
+#include "universal/com_surfacetypes.h"
+#include "clientscript/scr_vm_threads.h"
+#include "support/cg_harness.h"
+#include "support/engine_env.h"
+#include "physics/phys_nitrous_client.h"
+#include "physics/phys_nitrous_test_support.h"
+#include "physics/phys_objects.h"
+#include "physics/phys_world.h"
+#include "universal/com_vector.h"
+#include "xanim/xanim.h"
+
+namespace {
+
+constexpr int kVehicle = 300;
+constexpr int kModelIndex = 5;
+constexpr uint32_t kEFlagsInVehicle = 1u << 14;
+
+class CgNitrousVehicle : public PhysNitrousVehicle {
+protected:
+    void SetUp() override
+    {
+        PhysNitrousVehicle::SetUp();
+        CG_AllocLocalClientRecords();
+        XAnim_InitStrings();
+        m_model.emplace(VehicleTestModel::FourWheels(), VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+        CG_GetLocalClientStatics(0)->gameModels[kModelIndex] = m_model->Get();
+        CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
+        cg.snap = &cg.activeSnapshots[0];
+        cg.nextSnap = &cg.activeSnapshots[1];
+        cg.snap->serverTime = 1000;
+        cg.nextSnap->serverTime = 1050;
+        cg.snap->physicsTime = Phys_GetTime() - 50;
+        cg.nextSnap->physicsTime = Phys_GetTime();
+        cg.time = 1025;
+        cg.frameInterpolation = 0.5f;
+        cg.predictedPlayerState.viewlocked_entNum = CG_ENTITYNUM_NONE;
+    }
+    void TearDown() override
+    {
+        for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i) {
+            centity_t *cent = CG_GetEntity(0, i);
+            if (cent->nitrousVeh)
+                NitrousVehicle::remove_vehicle(cent->nitrousVeh);
+            cent->nitrousVeh = nullptr;
+        }
+        CG_FreeEntityDObj(0, kVehicle);
+        CG_GetLocalClientStatics(0)->gameModels[kModelIndex] = nullptr;
+        CG_FreeLocalClientRecords();
+        BG_ClearVehicleDefs();
+        PhysNitrousVehicle::TearDown();
+    }
+    // A vehicle entity between two snapshots: x 0 in the current one, 100 in the next.
+    centity_t *Entity(const VehicleFileFields &changes)
+    {
+        VehicleDef *def = Def(VehicleFileWheeled(), changes);
+        def->name = "car";
+        centity_t *cent = CG_GetEntity(0, kVehicle);
+        cent->nextState.number = kVehicle;
+        cent->nextState.eType = ET_VEHICLE;
+        cent->nextState.un3 = kModelIndex;
+        cent->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint8_t>(BG_AddVehicleDef(def));
+        cent->flags |= CENT_FLAG_NEXT_VALID;
+        cent->prevState.pos.trType = TR_INTERPOLATE;
+        cent->nextState.lerp.pos.trType = TR_INTERPOLATE;
+        Vec3Set(cent->prevState.pos.trBase, 0.0f, 0.0f, 0.0f);
+        Vec3Set(cent->nextState.lerp.pos.trDelta, 0.0f, 0.0f, 0.0f);
+        Vec3Set(cent->pose.origin, 0.0f, 0.0f, 0.0f);
+        Vec3Set(cent->nextState.lerp.pos.trBase, 100.0f, 0.0f, 0.0f);
+        return cent;
+    }
+    centity_t *PhysicsEntity() { return Entity({{"isNitrous", "1"}}); }
+    static void Drive(int entnum)
+    {
+        player_state_t &ps = CG_GetLocalClientGlobals(0)->predictedPlayerState;
+        ps.eFlags = static_cast<int32_t>(kEFlagsInVehicle);
+        ps.viewlocked_entNum = static_cast<int16_t>(entnum);
+    }
+    static void BodyOrigin(const NitrousVehicle *v, vec3_t origin)
+    {
+        vec3_t axis[3];
+        Phys_ObjGetTransform(v->m_phys_user_data, origin, axis);
+    }
+};
+
+TEST_F(CgNitrousVehicle, ThePhysicsVehicleIsMadeOnceAndTheDriversIsPlacedFromItsBody)
+{
+    centity_t *cent = PhysicsEntity();
+    CG_CalcEntityLerpPositions(0, cent);
+    NitrousVehicle *v = cent->nitrousVeh;
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(kVehicle, v->m_ent_num);
+    EXPECT_EQ(nullptr, v->m_ent) << "a client vehicle has no server entity";
+    EXPECT_TRUE(v->m_flags & NVEH_FLAG_POSE_CHANGED);
+    CG_CalcEntityLerpPositions(0, cent);
+    EXPECT_EQ(v, cent->nitrousVeh);
+    EXPECT_EQ(1, NitrousVehicle::live_count()) << "the entity keeps its one vehicle";
+    EXPECT_NEAR(50.0f, cent->pose.origin[0], 0.01f) << "placed between its snapshots until it has a body";
+
+    v->unpause(); // the first physics step
+    ASSERT_TRUE(NitrousVehicle_IsActive(v));
+    Drive(kVehicle);
+    // The next snapshot has the car where its body is; the body then drives on by itself.
+    Vec3Set(cent->nextState.lerp.pos.trBase, 40.0f, -30.0f, 8.0f);
+    v->m_time_ms = CG_GetLocalClientGlobals(0)->time;
+    for (const float x : {40.0f, 45.0f, 48.0f}) {
+        const vec3_t at = {x, -30.0f, 8.0f}, angles = {0.0f, 90.0f, 0.0f};
+        Phys_ObjSetTransform(v->m_phys_user_data, at, angles);
+        CG_CalcEntityLerpPositions(0, cent);
+        EXPECT_NEAR(x, cent->pose.origin[0], 0.01f) << "placed from the body, not between the snapshots";
+        EXPECT_NEAR(-30.0f, cent->pose.origin[1], 0.01f);
+        EXPECT_NEAR(90.0f, cent->pose.angles[1], 0.1f);
+    }
+    EXPECT_TRUE(v->m_flags & NVEH_FLAG_DRIVER) << "marked as driven by the player";
+    EXPECT_EQ(1050, v->m_client_snap_time) << "the next snapshot was handed to it";
+}
+
+TEST_F(CgNitrousVehicle, AnotherVehicleFollowsItsSnapshotsAndItsBodyIsPulledToThem)
+{
+    // The snapshot pipeline drops trajectories that are not numbers; sizes are checked here.
+    struct Case {
+        const char *what;
+        float nextX;
+        float nextSpeed;
+        bool pulled;
+    };
+    const Case cases[] = {
+        {"a sane snapshot", 100.0f, 0.0f, true},
+        {"a position past the world", 1.0e7f, 0.0f, false},
+        {"a speed past the world", 100.0f, 1.0e7f, false},
+    };
+    for (const Case &c : cases) {
+        centity_t *cent = PhysicsEntity();
+        cent->nextState.lerp.pos.trBase[0] = c.nextX;
+        cent->nextState.lerp.pos.trDelta[0] = c.nextSpeed;
+        CG_CalcEntityLerpPositions(0, cent);
+        NitrousVehicle *v = cent->nitrousVeh;
+        ASSERT_NE(nullptr, v) << c.what;
+        v->unpause();
+        vec3_t before, body;
+        BodyOrigin(v, before);
+        CG_CalcEntityLerpPositions(0, cent);
+        EXPECT_NEAR(c.nextX * 0.5f, cent->pose.origin[0], 0.01f) << c.what << ": placed between the snapshots";
+        BodyOrigin(v, body);
+        EXPECT_NEAR(c.pulled ? 50.0f : before[0], body[0], 1.0f) << c.what;
+        CG_ReleaseNitrousVehicle(cent);
+    }
+}
+
+TEST_F(CgNitrousVehicle, ALaunchPushesTheBodyAndABadImpulseIsRefused)
+{
+    struct Case {
+        const char *what;
+        float up;
+        bool pushed;
+    };
+    const Case cases[] = {
+        {"an upward launch", 5000.0f, true},
+        {"a NaN impulse", std::numeric_limits<float>::quiet_NaN(), false},
+        {"an impulse past the physics' limit", 1.0e6f, false},
+    };
+    for (const Case &c : cases) {
+        centity_t *cent = PhysicsEntity();
+        CG_CalcEntityLerpPositions(0, cent);
+        NitrousVehicle *v = cent->nitrousVeh;
+        ASSERT_NE(nullptr, v);
+        ASSERT_TRUE(v->is_physics_paused());
+        const vec3_t atCentre = {0.0f, 0.0f, 0.0f}, impulse = {0.0f, 0.0f, c.up};
+        CG_LaunchVehicle(0, cent, atCentre, impulse, false);
+        EXPECT_EQ(c.pushed, NitrousVehicle_IsActive(v)) << c.what << ": a launch wakes the vehicle";
+        if (c.pushed) {
+            const phys_vec3 force = v->m_phys_user_data->body->m_force_accum;
+            EXPECT_GT(force.z, 0.0f) << c.what;
+        }
+        CG_ReleaseNitrousVehicle(cent);
+    }
+}
+
+TEST_F(CgNitrousVehicle, NoPhysicsVehicleWithoutThePhysicsModelAModelOrADefinition)
+{
+    struct Case {
+        const char *what;
+        VehicleFileFields changes;
+        int modelIndex;
+        int defIndexOffset;
+    };
+    const Case cases[] = {
+        {"a definition without the physics model", {}, kModelIndex, 0},
+        {"no model", {{"isNitrous", "1"}}, 0, 0},
+        {"an index no definition holds", {{"isNitrous", "1"}}, kModelIndex, 7},
+    };
+    for (const Case &c : cases) {
+        centity_t *cent = Entity(c.changes);
+        cent->nextState.un3 = c.modelIndex;
+        cent->nextState.un2.vehicleState.vehicleDefIndex += static_cast<uint8_t>(c.defIndexOffset);
+        CG_CalcEntityLerpPositions(0, cent);
+        EXPECT_EQ(nullptr, cent->nitrousVeh) << c.what;
+        EXPECT_NEAR(50.0f, cent->pose.origin[0], 0.01f) << c.what << ": placed between its snapshots";
+    }
+    EXPECT_EQ(0, NitrousVehicle::live_count());
+}
+
+TEST_F(CgNitrousVehicle, AReleasedOrHiddenVehicleLetsGoOfItsPhysicsVehicle)
+{
+    struct Case {
+        const char *what;
+        void (*letGo)(centity_t *);
+    };
+    const Case cases[] = {
+        {"released as it leaves the snapshot", [](centity_t *cent) { CG_ReleaseEntity(0, cent, true); }},
+        {"hidden", [](centity_t *cent) {
+             cent->nextState.lerp.eFlags |= 1 << 5;
+             CG_Vehicle(0, cent);
+         }},
+    };
+    for (const Case &c : cases) {
+        centity_t *cent = PhysicsEntity();
+        cent->nextState.lerp.eFlags = 0;
+        CG_CalcEntityLerpPositions(0, cent);
+        ASSERT_NE(nullptr, cent->nitrousVeh) << c.what;
+        c.letGo(cent);
+        EXPECT_EQ(nullptr, cent->nitrousVeh) << c.what;
+        EXPECT_EQ(0, NitrousVehicle::live_count()) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgNitrousVehicle, TheDriversVehicleStateIsReadFromThePhysicsBodyWhileItHasOne)
+{
+    struct Case {
+        const char *what;
+        bool body;
+        bool physicsDriven;
+    };
+    const Case cases[] = {
+        {"a vehicle with a body", true, true},
+        {"a vehicle still without one", false, false},
+    };
+    for (const Case &c : cases) {
+        centity_t *cent = PhysicsEntity();
+        CG_CalcEntityLerpPositions(0, cent);
+        NitrousVehicle *v = cent->nitrousVeh;
+        ASSERT_NE(nullptr, v) << c.what;
+        if (c.body)
+            v->unpause();
+        const vec3_t at = {40.0f, -30.0f, 8.0f}, angles = {0.0f, 90.0f, 0.0f}, velocity = {0.0f, 120.0f, 0.0f};
+        if (c.body) {
+            Phys_ObjSetTransform(v->m_phys_user_data, at, angles);
+            // What the step publishes of the body's motion.
+            v->m_phys_user_data->t_vel = phys_vec3(velocity[0], velocity[1], velocity[2]);
+        }
+        player_state_t &ps = CG_GetLocalClientGlobals(0)->predictedPlayerState;
+        ps.viewlocked_entNum = kVehicle;
+        ps.vehicleState = {};
+        ps.vehicleState.entity = kVehicle;
+        CG_PredictPlayerVehicle(0, &ps);
+        EXPECT_EQ(c.physicsDriven, CG_PredictedVehicleIsPhysicsDriven(0)) << c.what;
+        EXPECT_NEAR(c.body ? 40.0f : 0.0f, ps.vehicleState.origin[0], 0.01f) << c.what;
+        EXPECT_NEAR(c.body ? 90.0f : 0.0f, ps.vehicleState.angles[1], 0.1f) << c.what;
+        EXPECT_NEAR(c.body ? 120.0f : 0.0f, ps.vehicleState.velocity[1], 0.01f) << c.what;
+        CG_ReleaseNitrousVehicle(cent);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The vehicle's physics events reach the client scripts once, as the entity's notifies.
+class CgNitrousVehicleEvents : public PhysGameWorldTest {};
+
+TEST_F(CgNitrousVehicleEvents, EachEventIsNotifiedOnceOnTheVehicleEntity)
+{
+    CgHarness harness;
+    harness.Init(0);
+    ASSERT_TRUE(Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT));
+    centity_t *cent = CG_GetEntity(0, kVehicle);
+    cent->nextState.number = kVehicle;
+    NitrousVehicle *v = NitrousVehicle::add_vehicle(-1);
+    ASSERT_NE(nullptr, v);
+    cent->nitrousVeh = v;
+    v->m_events = NVEH_EVENT_COLLISION | NVEH_EVENT_LANDED | NVEH_EVENT_ERRATIC_PICK;
+    v->m_collision.entityNum = 1022;
+    EngineEnv_SetInt("bg_debugNotifies", 1);
+    {
+        EnginePrintCapture prints;
+        CG_VehicleNotifyPhysicsEvents(0, cent);
+        CG_VehicleNotifyPhysicsEvents(0, cent);
+        for (const char *name : {"veh_collision", "veh_landed", "veh_engine_stutter"})
+            EXPECT_EQ(1, prints.Count(std::string("Client Notify Ent 300: ") + name)) << name;
+        EXPECT_FALSE(prints.Saw("veh_inair"));
+        EXPECT_FALSE(prints.Saw("veh_suspension_limit_activated"));
+    }
+    EXPECT_EQ(0u, v->m_events) << "read once";
+    EngineEnv_SetInt("bg_debugNotifies", -1);
+    NitrousVehicle::remove_vehicle(v);
+    cent->nitrousVeh = nullptr;
+    harness.Shutdown();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgNitrousVehicle, TheLooksAndTheEngineReadThePhysicsVehicle)
+{
+    centity_t *cent = Entity({{"isNitrous", "1"}, {"type", "tank"}, {"texureScrollScale", "1"}});
+    CG_CalcEntityLerpPositions(0, cent);
+    NitrousVehicle *v = cent->nitrousVeh;
+    ASSERT_NE(nullptr, v);
+    EXPECT_FALSE(CG_NitrousVehicleMayShiftUp(cent)) << "nobody drives it";
+    DObj *obj = CG_GetEntityDObj(0, kVehicle);
+    ASSERT_NE(nullptr, obj);
+    CG_GetLocalClientGlobals(0)->frametime = 50;
+    v->m_forward_vel = 200.0f; // the snapshots say it stands
+    const int surfaces[NITROUS_WHEEL_COUNT] = {3, 4, 5, 6, 7, 8};
+    for (int i = 0; i < NITROUS_WHEEL_COUNT; ++i)
+        v->m_wheel_surface[i] = surfaces[i];
+    cent->pose.skinRequest = 2;
+    v->m_flags &= ~NVEH_FLAG_POSE_CHANGED;
+    CG_Vehicle_PreControllers(0, obj, cent);
+    ASSERT_NE(nullptr, cent->vehicle);
+    EXPECT_TRUE(v->m_flags & NVEH_FLAG_POSE_CHANGED) << "a new client record marks the body as moved";
+    EXPECT_GT(cent->vehicle->treadDistance[0], 0.0f) << "the treads run with the body's speed";
+    for (int i = 0; i < NITROUS_WHEEL_COUNT; ++i)
+        EXPECT_EQ(surfaces[i], cent->vehicle->wheels.surfaceType[i]) << i;
+
+    v->m_flags |= NVEH_FLAG_DRIVER;
+    EXPECT_TRUE(CG_NitrousVehicleMayShiftUp(cent));
+    v->m_throttle = 1.0f;
+    v->m_forward_vel = 0.0f;
+    EXPECT_EQ(v->is_peeling_out(), CG_NitrousVehicleWheelSpin(cent));
+    CG_FreeClientVehicle(cent);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgNitrousVehicle, AVehicleTheServerHereSimulatesIsSharedAndLeftToTheServer)
+{
+    VehicleDef *serverDef = Def(VehicleFileWheeled());
+    NitrousVehicle *server = NitrousVehicle::add_vehicle(kVehicle);
+    ASSERT_NE(nullptr, server);
+    server->m_ent = &g_entities[kVehicle];
+    server->m_ent_num = kVehicle;
+    server->m_def = serverDef;
+    server->m_xmodel = m_model->Get();
+    server->m_params = &serverDef->nitrousVehParams;
+    for (int i = 0; i < 3; ++i)
+        server->m_pose.axis[i][i] = 1.0f;
+    server->setup_wheels(0);
+    server->unpause();
+    ASSERT_TRUE(NitrousVehicle_IsActive(server));
+
+    centity_t *cent = PhysicsEntity();
+    CG_CalcEntityLerpPositions(0, cent);
+    ASSERT_EQ(server, cent->nitrousVeh) << "the client holds the server's record";
+    EXPECT_EQ(2, server->refcount);
+    EXPECT_EQ(serverDef, server->m_def) << "not set up again from the client entity";
+    EXPECT_TRUE(NitrousVehicle_IsLocallySimulated(server));
+    CG_CalcEntityLerpPositions(0, cent);
+    vec3_t body;
+    BodyOrigin(server, body);
+    EXPECT_NEAR(0.0f, body[0], 0.01f) << "the server's body is not pulled toward the snapshots";
+    EXPECT_NEAR(50.0f, cent->pose.origin[0], 0.01f) << "without a running server the entity is interpolated";
+
+    CG_ReleaseEntity(0, cent, true);
+    EXPECT_EQ(1, NitrousVehicle::live_count()) << "the server keeps its vehicle";
+    EXPECT_EQ(1, server->refcount);
+}
+
+} // namespace
+
+namespace {
+
+struct HeardLoop {
+    uint32_t alias;
+    float volume;
+};
+std::vector<HeardLoop> s_heard;
+
+TEST_F(CgNitrousVehicle, TheTyresPlayTheirSurfacesLoopsAtThePhysicsVehiclesSpeedAndSlide)
+{
+    const CgVehicleSoundSink sink = {
+        [](int, int, const float *, uint32_t alias, float volume, float) { s_heard.push_back({alias, volume}); },
+        [](int, int, const float *, uint32_t) {},
+    };
+    CG_SetVehicleSoundSinkForTest(&sink);
+    centity_t *cent = PhysicsEntity();
+    CG_CalcEntityLerpPositions(0, cent);
+    NitrousVehicle *v = cent->nitrousVeh;
+    ASSERT_NE(nullptr, v);
+    VehicleDef *def = BG_GetVehicleDef(cent->nextState.un2.vehicleState.vehicleDefIndex);
+    def->wheelRoadNoiseSnd = "road";
+    def->wheelSlidingSnd = "slide";
+    def->wheelPeelingOutSnd = "peel";
+    CG_AllocClientVehicle(0, cent, CG_GetEntityDObj(0, kVehicle));
+    cent->prevState.pos.trDelta[0] = 100.0f; // moving
+    const float top = v->get_max_speed();
+    ASSERT_GT(top, 0.0f);
+    v->m_forward_vel = top * 0.5f;
+    constexpr int kGravel = 5;
+    for (nitrous_wheel_sound_t &wheel : v->m_wheel_sound)
+        wheel = {NVEH_WHEEL_IN_AIR, NVEH_WHEEL_IN_AIR, 0.0f, 0.0f};
+    v->m_wheel_sound[1] = {NVEH_WHEEL_ROLLING, NVEH_WHEEL_ROLLING, 0.0f, 0.0f};
+    v->m_wheel_surface[1] = kGravel;
+    v->m_wheel_sound[3] = {NVEH_WHEEL_SKIDDING, NVEH_WHEEL_SKIDDING, 0.0f, 1.0f};
+    v->m_wheel_surface[3] = kGravel + 1;
+    const auto heard = [](const char *sound) -> float {
+        const std::string alias = std::string(sound) + "_" + Com_SurfaceTypeToName(kGravel);
+        for (const HeardLoop &loop : s_heard) {
+            if (loop.alias == SND_GetAliasId(alias.c_str()))
+                return loop.volume;
+        }
+        return -1.0f;
+    };
+    struct Case {
+        const char *what;
+        bool localDriver;
+        float road, slide;
+    };
+    const Case cases[] = {
+        {"a passing vehicle", false, std::sin(static_cast<float>(M_PI) * 0.25f), -1.0f},
+        {"the local player's vehicle", true, std::sin(static_cast<float>(M_PI) * 0.25f), 1.0f},
+    };
+    CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
+    for (const Case &c : cases) {
+        s_heard.clear();
+        cg.clientinfo[cg.clientNum % CG_MAX_CLIENTS].attachedVehEntNum = c.localDriver ? kVehicle : CG_ENTITYNUM_NONE;
+        CG_UpdateVehicleSounds(0, cent);
+        EXPECT_NEAR(c.road, heard("road"), 1e-4f) << c.what << ": the first wheel on the ground gives the surface";
+        EXPECT_NEAR(c.slide, heard("slide"), 1e-4f) << c.what;
+        EXPECT_EQ(-1.0f, heard("peel")) << c.what << ": not peeling out";
+    }
+    cg.clientinfo[cg.clientNum % CG_MAX_CLIENTS].attachedVehEntNum = 0;
+    CG_SetVehicleSoundSinkForTest(nullptr);
+    CG_FreeClientVehicle(cent);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgNitrousVehicle, TheCameraSpringStretchesWithThePhysicsVehiclesSpeed)
+{
+    centity_t *cent = PhysicsEntity();
+    CG_CalcEntityLerpPositions(0, cent);
+    NitrousVehicle *v = cent->nitrousVeh;
+    ASSERT_NE(nullptr, v);
+    VehicleDef *def = BG_GetVehicleDef(cent->nextState.un2.vehicleState.vehicleDefIndex);
+    def->thirdPersonCameraSpringDistance = 10.0f;
+    def->thirdPersonCameraSpringTime = 0.1f;
+    CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
+    cg.frametime = 50;
+    cg.cameraData.vehicleCameraSpring = 0.0f;
+    v->m_forward_vel = v->get_max_speed(); // the snapshots say it stands
+    EXPECT_NEAR(110.0f, CG_VehicleCameraSpringDistance(cent, &cg, def, 100.0f), 1e-3f) << "stretched all the way";
+    // A horse sways with the view once its heading has caught up.
+    v->m_controls.horse_state = 2;
+    EXPECT_FALSE(CG_NitrousVehicleFollowsView(cent));
+    v->m_controls.horse_state = 0;
+    EXPECT_TRUE(CG_NitrousVehicleFollowsView(cent));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgNitrousVehicle, AnOccupiedVehiclesEngineRunsAtItsNetworkedThrottle)
+{
+    struct Case {
+        const char *what;
+        bool physicsVehicle;
+        float rpm;
+    };
+    const Case cases[] = {
+        {"with a physics vehicle: full throttle while standing", true, 6000.0f},
+        {"without one: the standing vehicle idles", false, 1000.0f},
+    };
+    CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
+    for (const Case &c : cases) {
+        centity_t *cent = PhysicsEntity();
+        CG_CalcEntityLerpPositions(0, cent);
+        ASSERT_NE(nullptr, cent->nitrousVeh) << c.what;
+        if (!c.physicsVehicle)
+            CG_ReleaseNitrousVehicle(cent);
+        VehicleDef *def = BG_GetVehicleDef(cent->nextState.un2.vehicleState.vehicleDefIndex);
+        def->engine = {};
+        def->engine.maxRpms = 6000.0f;
+        def->engine.idleRpms = 1000.0f;
+        CG_AllocClientVehicle(0, cent, CG_GetEntityDObj(0, kVehicle));
+        cent->nextState.lerp.u.vehicle.throttle = 32767;
+        cg.clientinfo[3].infoValid = 1;
+        cg.clientinfo[3].attachedVehEntNum = kVehicle;
+        CG_UpdateVehicleSounds(0, cent);
+        EXPECT_NEAR(c.rpm, cent->vehicle->engine.rpm, 0.5f) << c.what;
+        cg.clientinfo[3].infoValid = 0;
+        CG_FreeClientVehicle(cent);
+        CG_ReleaseNitrousVehicle(cent);
+    }
+}
+
+} // namespace
