@@ -415,6 +415,7 @@ TEST_F(CgNitrousVehicle, TheTyresPlayTheirSurfacesLoopsAtThePhysicsVehiclesSpeed
     const CgVehicleSoundSink sink = {
         [](int, int, const float *, uint32_t alias, float volume, float) { s_heard.push_back({alias, volume}); },
         [](int, int, const float *, uint32_t) {},
+        nullptr,
     };
     CG_SetVehicleSoundSinkForTest(&sink);
     centity_t *cent = PhysicsEntity();
