@@ -7,6 +7,7 @@
 
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_vehicle_defs.h"
+#include "cgame/cg_autosims.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_event_handlers.h"
@@ -53,6 +54,7 @@ protected:
         CG_ClearEventState(0);
         CG_ClearOffhandSelection(0);
         CG_DestructibleEnableAllPieces(0);
+        CG_ClearAutoSims();
         cgameGlob->nextSnap->ps.otherFlags = 0;
     }
     centity_t *Entity(int number, int eType)
