@@ -478,6 +478,8 @@ void CG_PredictPlayerState(int localClientNum)
         if (!Demo_IsCreateHighlightReelMode() &&
             CL_GetUserCmd(localClientNum, CL_GetCurrentCmdNumber(localClientNum), &cmd))
             Demo_MoveFreeCamera(localClientNum, &cmd);
+        // The entity the roaming camera may lock onto is searched again each frame from where it now is.
+        Demo_UpdateLockCandidate(localClientNum);
         return;
     }
     if (cgameGlob->demoType || (static_cast<uint32_t>(cgameGlob->nextSnap->ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING)) {
