@@ -11,6 +11,7 @@
 
 #include "bgame/bg_actor_animstate.h"
 #include "bgame/bg_animstate_defs.h"
+#include "bgame/bg_event_numbers.h"
 #include "cgame/cg_actors.h"
 #include "cgame/cg_animtrees.h"
 #include "cgame/cg_entity_reset.h"
@@ -372,6 +373,7 @@ TEST_F(CgActorAnimTest, ACorpseResetTakesItsActorsBodyOnceOnItsOwnTree)
     std::strcpy(actor.model, "zm_reused");
     record.newModels = 0;
     corpse->nextState.lerp.eFlags &= ~0x10;
+    corpse->nextState.events[9 & 3] = EV_ENT_SPAWNED_SENTINEL; // newest: aligned to 9 by either queue scheme
     CG_ResetEntity(0, corpse, false);
     EXPECT_STREQ(record.model, "zm_body");
     EXPECT_EQ(record.pAnimTree, tree);
