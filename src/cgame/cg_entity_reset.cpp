@@ -4,9 +4,11 @@
 
 #include "aim_assist/aim_assist.h"
 #include "EffectsCore/fx_marks.h"
+#include "bgame/bg_animstate_defs.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_actors.h"
+#include "cgame/cg_animtrees.h"
 #include "cgame/cg_bmodel.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
@@ -25,14 +27,17 @@
 #include "cgame/cscr_entities.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
+#include "demo/demo_play.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ragdoll/ragdoll.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -43,6 +48,7 @@ constexpr uint32_t kFlagNotifyShutdown = 1u << 11;
 constexpr uint32_t kEFlagSpawnEvents = 0x4000;
 constexpr int32_t kSolidBrushModel = 0xFFFFFF;
 constexpr int kSpawnEventWindowMs = 201;
+constexpr int32_t kEFlagCorpseCreating = 0x10;
 
 bool KeepsTypeStateOnSameUse(int eType)
 {
@@ -89,6 +95,62 @@ int16_t &PreviousEventSequence(const centity_t *cent)
     ASSERT(localClientNum == 0);
     const int number = EntityNumber(localClientNum, cent);
     return s_previousEventSequence[localClientNum][number < 0 ? CG_COLL_NODES : number];
+}
+
+// An actor corpse's record starts from the actor it is the body of: the actor's models and names
+// on the corpse's own tree (in zombies one over the corpse's definition) posed as the actor was,
+// and the actor's ragdoll. A record already holding that actor's body is kept.
+void ResetActorCorpse(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent)
+{
+    const int number = cent->nextState.number;
+    const int corpseIndex = CG_ActorCorpseIndex(number);
+    if (corpseIndex < 0) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Actor corpse entity %i is outside the corpse slots\n", number);
+        CG_SetPreviousEventSequence(cent);
+        return;
+    }
+    // The film plays this body itself.
+    if (Demo_IsActorCorpseOwned(corpseIndex))
+        return;
+    const bool creating = (cent->nextState.lerp.eFlags & kEFlagCorpseCreating) != 0;
+    if (creating)
+        PreviousEventSequence(cent) = 0;
+    else
+        CG_SetPreviousEventSequence(cent);
+    cg_actor_info_t &corpse = CG_GetLocalClientStatics(localClientNum)->actorCorpseInfo[corpseIndex];
+    // Whatever state the record played belongs to the body it held before.
+    corpse.animApplied = {};
+    const int actorNum = cent->nextState.lerp.u.actor.index.actorNum;
+    if (!creating && corpse.actorIndex == actorNum)
+        return;
+    if (actorNum < 0 || actorNum >= CG_MAX_ACTORS) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Actor corpse entity %i names actor %i, not in [0, %i)\n", number,
+                         actorNum, CG_MAX_ACTORS);
+        return;
+    }
+    const cg_actor_info_t &actor = cgameGlob->actorinfo[actorNum];
+    XAnimTree_s *tree = corpse.pAnimTree;
+    corpse = actor;
+    corpse.pAnimTree = tree;
+    corpse.actorIndex = actorNum;
+    corpse.animApplied = {};
+    if (Com_SessionMode_IsZombiesGame()) {
+        // The snapshot's aiType may name no loaded definition: the corpse keeps the tree it has.
+        const AnimStateDef *def = BG_GetAnimStateDefForAiType(cent->nextState.lerp.u.actor.aiType & 0xFF);
+        XAnim_s *anims = def ? def->anims : nullptr;
+        if (anims && (!corpse.pAnimTree || XAnimGetAnims(corpse.pAnimTree) != anims)) {
+            if (corpse.pAnimTree) {
+                if (Com_GetClientDObj(number, localClientNum))
+                    CG_FreeEntityDObj(localClientNum, number);
+                XAnimFreeTree(corpse.pAnimTree, Hunk_FreeXAnimClient);
+            }
+            corpse.pAnimTree = XAnimCreateTree(anims, Hunk_AllocXAnimClient);
+        }
+    }
+    if (corpse.pAnimTree && actor.pAnimTree && XAnimGetAnims(corpse.pAnimTree) == XAnimGetAnims(actor.pAnimTree))
+        XAnimCloneAnimTree(actor.pAnimTree, corpse.pAnimTree);
+    Ragdoll_TransferToCorpse(localClientNum, actor.entityNum, number);
+    corpse.newModels = 1;
 }
 
 } // namespace
@@ -197,12 +259,7 @@ void CG_ResetEntity(int localClientNum, centity_t *cent, bool freeModel, bool ke
                 CG_Vehicle_PreControllers(localClientNum, obj, cent);
             }
             break;
-        case ET_ACTOR_CORPSE:
-            if (cent->nextState.lerp.eFlags & 0x10)
-                PreviousEventSequence(cent) = 0;
-            else
-                CG_SetPreviousEventSequence(cent);
-            break;
+        case ET_ACTOR_CORPSE: ResetActorCorpse(localClientNum, cgameGlob, cent); break;
         default: PreviousEventSequence(cent) = sequence; break;
         }
     }

@@ -951,12 +951,15 @@ bool Demo_IsEntityHiddenFromViewer(int entityNum)
     return !((s_delta.entityMasks[entityNum][0] >> Demo_GetViewedClient()) & 1);
 }
 
-bool Demo_IsActorCorpseHidden(int localClientNum, int corpseIndex)
+bool Demo_IsActorCorpseOwned(int corpseIndex)
 {
     const DemoPlayback *p = Demo_GetPlayback();
-    if (!p || corpseIndex < 0 || corpseIndex >= DEMO_MAX_ACTOR_CORPSES || p->corpseAnimIndex[corpseIndex] < 0)
-        return false;
-    return !CG_ActorCorpseMatchesActor(localClientNum, corpseIndex);
+    return p && corpseIndex >= 0 && corpseIndex < DEMO_MAX_ACTOR_CORPSES && p->corpseAnimIndex[corpseIndex] >= 0;
+}
+
+bool Demo_IsActorCorpseHidden(int localClientNum, int corpseIndex)
+{
+    return Demo_IsActorCorpseOwned(corpseIndex) && !CG_ActorCorpseMatchesActor(localClientNum, corpseIndex);
 }
 
 const entity_state_t *Demo_GetRecordedEntity(int entityNum, uint32_t masks[2])

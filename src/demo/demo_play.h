@@ -40,6 +40,8 @@ bool Demo_IsEntityHiddenFromViewer(int entityNum);
 // for its own, and the client's corpse record no longer holds the body of the actor it came from:
 // that corpse is the film's and is hidden. False outside playback and for any other index.
 bool Demo_IsActorCorpseHidden(int localClientNum, int corpseIndex);
+// True while playback has taken actor corpse corpseIndex (0..7) over.
+bool Demo_IsActorCorpseOwned(int corpseIndex);
 // The player state put into the client's current snapshot and the client game's prediction.
 void Demo_ApplyViewedPlayerState(int localClientNum, const player_state_t &ps);
 // The entity as the film last gave it and its two client-mask words; null when it has none.

@@ -199,6 +199,9 @@ void Ragdoll_SetFlags(RagdollHandle handle, uint32_t mask, bool set);
 // Moves the ragdoll mark and handle of the source pose to the target pose; the body then drives
 // the target entity's model instance.
 void Ragdoll_TransferHandle(cpose_t *source, cpose_t *target, int targetEntityNum);
+// Moves the ragdoll of an actor's entity to the entity of its corpse (releasing a body the corpse
+// entity still held); nothing when the actor has none or either number names no client entity.
+void Ragdoll_TransferToCorpse(int localClientNum, int actorEntityNum, int corpseEntityNum);
 int Ragdoll_CountSimulating();
 int Ragdoll_CountBodies();
 void Ragdoll_DrawDebugStats();

@@ -176,6 +176,20 @@ void Ragdoll_TransferHandle(cpose_t *source, cpose_t *target, int targetEntityNu
         Ragdoll_HandleToBody(target->ragdollHandle)->dobj = targetEntityNum;
 }
 
+void Ragdoll_TransferToCorpse(int localClientNum, int actorEntityNum, int corpseEntityNum)
+{
+    if (actorEntityNum == corpseEntityNum)
+        return;
+    cpose_t *actor = CG_GetPose(localClientNum, actorEntityNum);
+    cpose_t *corpse = CG_GetPose(localClientNum, corpseEntityNum);
+    if (!actor || !corpse || (!actor->isRagdoll && (actor->ragdollHandle == 0 || actor->ragdollHandle == -1)))
+        return;
+    // A body the corpse entity still held is given back, not lost.
+    if (corpse->ragdollHandle != 0 && corpse->ragdollHandle != -1 && corpse->ragdollHandle != actor->ragdollHandle)
+        Ragdoll_Release(corpse->ragdollHandle);
+    Ragdoll_TransferHandle(actor, corpse, corpseEntityNum);
+}
+
 const RagdollDef *Ragdoll_BodyGetDef(const RagdollBody *body)
 {
     return Ragdoll_GetDef(body->ragdollDef);

@@ -11,7 +11,10 @@
 
 #include "bgame/bg_actor_animstate.h"
 #include "bgame/bg_animstate_defs.h"
+#include "bgame/bg_event_numbers.h"
 #include "cgame/cg_actors.h"
+#include "cgame/cg_animtrees.h"
+#include "cgame/cg_entity_reset.h"
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_main.h"
 #include "demo/demo.h"
@@ -308,6 +311,140 @@ TEST_F(CgActorAnimTest, ACorpseNotMarkedDeadOrThatTheFilmHidesIsSkipped)
     demo.playbackInited = 1;
     for (int index : {-1, 8, 1000})
         EXPECT_FALSE(Demo_IsActorCorpseHidden(0, index)) << index;
+}
+
+} // namespace
+
+namespace {
+
+// A corpse's reset: made from its actor it takes the actor's models on a tree of its own posed as
+// the actor was, and the actor's ragdoll; a record already holding that actor's body is kept; one
+// holding another actor's takes the new one; the film's corpses and numbers outside the corpse
+// slots, or naming no actor, leave the records as they are.
+TEST_F(CgActorAnimTest, ACorpseResetTakesItsActorsBodyOnceOnItsOwnTree)
+{
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    cg_actor_info_t &actor = ActorRecord();
+    actor.pAnimTree = Tree(m_anims);
+    actor.actorIndex = kActorNum;
+    actor.entityNum = kActor;
+    std::strcpy(actor.model, "zm_body");
+    std::strcpy(actor.attachModelNames[0], "zm_head");
+    std::strcpy(actor.attachTagNames[0], "j_spine4");
+    centity_t *actorEnt = Entity(kActor, ET_ACTOR);
+    CG_ResetActorEntity(0, CG_GetLocalClientGlobals(0), actorEnt);
+    std::memcpy(actor.name, "zombie_a", 8);
+    SetState(actorEnt, 2, 0); // attacking as it dies
+    Frame(CG_Actor, actorEnt);
+    ASSERT_FLOAT_EQ(1.0f, WeightAfterBlend(kActor, ZM_ATTACK));
+    actorEnt->pose.isRagdoll = 1;
+    actorEnt->pose.ragdollHandle = -1; // a ragdoll not yet given a body
+
+    // Created from the actor: its models, a tree of its own over the definition's animations, posed
+    // as the actor's, and the actor's ragdoll.
+    centity_t *corpse = Entity(kCorpse, ET_ACTOR_CORPSE);
+    corpse->nextState.lerp.u.actor.index.actorNum = kActorNum;
+    corpse->nextState.lerp.eFlags |= 0x10;
+    corpse->nextState.eventSequence = 9;
+    CG_SetPreviousEventSequenceValue(corpse, 3);
+    CG_ResetEntity(0, corpse, false);
+    cg_actor_info_t &record = CorpseRecord();
+    XAnimTree *tree = record.pAnimTree;
+    ASSERT_TRUE(tree);
+    EXPECT_NE(tree, actor.pAnimTree);
+    EXPECT_EQ(XAnimGetAnims(tree), m_anims);
+    EXPECT_FLOAT_EQ(1.0f, XAnimGetWeight(tree, ZM_ATTACK)) << "posed as the actor was";
+    EXPECT_STREQ(record.model, "zm_body");
+    EXPECT_STREQ(record.attachModelNames[0], "zm_head");
+    EXPECT_EQ(record.actorIndex, kActorNum);
+    EXPECT_EQ(record.newModels, 1);
+    EXPECT_EQ(CG_GetPreviousEventSequence(corpse), 0) << "its events are all new";
+    EXPECT_TRUE(corpse->pose.isRagdoll);
+    EXPECT_FALSE(actorEnt->pose.isRagdoll) << "the ragdoll went to the corpse";
+    EXPECT_TRUE(CG_ActorCorpseMatchesActor(0, 1));
+    SetState(corpse, 0x100 | 1, 1);
+    Frame(CG_ActorCorpse, corpse);
+    ASSERT_TRUE(Com_GetClientDObj(kCorpse, 0));
+    EXPECT_EQ(DObjGetTree(Com_GetClientDObj(kCorpse, 0)), tree) << "plays from its own tree";
+    EXPECT_FLOAT_EQ(1.0f, WeightAfterBlend(kCorpse, ZM_RUN));
+    EXPECT_FLOAT_EQ(1.0f, XAnimGetWeight(actor.pAnimTree, ZM_ATTACK)) << "the actor's tree is not touched";
+
+    // Reset again for the same actor, not being created: the record is kept.
+    std::strcpy(actor.model, "zm_reused");
+    record.newModels = 0;
+    corpse->nextState.lerp.eFlags &= ~0x10;
+    corpse->nextState.events[9 & 3] = EV_ENT_SPAWNED_SENTINEL; // newest: aligned to 9 by either queue scheme
+    CG_ResetEntity(0, corpse, false);
+    EXPECT_STREQ(record.model, "zm_body");
+    EXPECT_EQ(record.pAnimTree, tree);
+    EXPECT_EQ(record.newModels, 0);
+    EXPECT_EQ(CG_GetPreviousEventSequence(corpse), 9);
+
+    // Naming another actor: that actor's body is taken, on the same tree.
+    cg_actor_info_t &other = CG_GetLocalClientGlobals(0)->actorinfo[kActorNum + 1];
+    std::strcpy(other.model, "zm_other");
+    other.entityNum = CG_ENTITYNUM_NONE;
+    corpse->nextState.lerp.u.actor.index.actorNum = kActorNum + 1;
+    CG_ResetEntity(0, corpse, false);
+    EXPECT_STREQ(record.model, "zm_other");
+    EXPECT_EQ(record.actorIndex, kActorNum + 1);
+    EXPECT_EQ(record.pAnimTree, tree);
+    EXPECT_EQ(record.newModels, 1);
+
+    // Held by the film, outside the corpse slots, or naming no actor: no record changes.
+    DemoPlayback playback{};
+    for (int32_t &index : playback.corpseAnimIndex)
+        index = -1;
+    playback.corpseAnimIndex[1] = 5;
+    std::vector<cg_actor_info_t> before(std::begin(CG_GetLocalClientStatics(0)->actorCorpseInfo),
+                                        std::end(CG_GetLocalClientStatics(0)->actorCorpseInfo));
+    const struct {
+        const char *what;
+        int number;
+        int actorNum;
+        bool film;
+    } kept[] = {
+        {"the film's corpse", kCorpse, kActorNum, true},
+        {"entity 53", 53, kActorNum, false},
+        {"entity 62", 62, kActorNum, false},
+        {"actor 32", kCorpse, 32, false},
+        {"actor -1", kCorpse, -1, false},
+    };
+    for (const auto &c : kept) {
+        demo.state = c.film ? DEMO_STATE_PLAYING : m_saved.state;
+        demo.playback = c.film ? &playback : nullptr;
+        demo.playbackInited = c.film ? 1 : 0;
+        centity_t *cent = Entity(c.number, ET_ACTOR_CORPSE);
+        cent->nextState.lerp.eFlags |= 0x10;
+        cent->nextState.lerp.u.actor.index.actorNum = c.actorNum;
+        cent->nextState.eventSequence = 4;
+        CG_SetPreviousEventSequenceValue(cent, 2);
+        CG_ResetEntity(0, cent, false);
+        for (int i = 0; i < CG_MAX_ACTOR_CORPSES; ++i) {
+            EXPECT_EQ(0, std::memcmp(&before[i], &CG_GetLocalClientStatics(0)->actorCorpseInfo[i], sizeof(before[i])))
+                << c.what << ", record " << i;
+        }
+        if (c.film) {
+            EXPECT_EQ(CG_GetPreviousEventSequence(cent), 2) << "the film's corpse is left alone";
+        }
+    }
+    demo.state = m_saved.state;
+    demo.playback = nullptr;
+    demo.playbackInited = 0;
+
+    // A tree over other animations is replaced, with the instance built on it.
+    Com_SafeClientDObjFree(kCorpse, 0);
+    XAnimFreeTree(record.pAnimTree, Hunk_FreeXAnimClient);
+    record.pAnimTree = XAnimCreateTree(m_otherAnims, Hunk_AllocXAnimClient);
+    Frame(CG_ActorCorpse, corpse);
+    ASSERT_TRUE(Com_GetClientDObj(kCorpse, 0));
+    corpse->nextState.lerp.u.actor.index.actorNum = kActorNum;
+    CG_ResetEntity(0, corpse, false);
+    EXPECT_FALSE(Com_GetClientDObj(kCorpse, 0));
+    ASSERT_TRUE(record.pAnimTree);
+    EXPECT_EQ(XAnimGetAnims(record.pAnimTree), m_anims);
+    XAnimFreeTree(record.pAnimTree, Hunk_FreeXAnimClient);
+    record.pAnimTree = nullptr;
 }
 
 } // namespace

@@ -448,3 +448,47 @@ TEST_F(RagdollRoomTest, JointFrictionBlendsUpToTwiceTheDefinitionsOverTheLerpTim
     Ragdoll_StepBody(body, 20);
     EXPECT_FLOAT_EQ(body->joints[2].constraint->m_friction, scale * 0.2f * 2.0f);
 }
+
+namespace {
+
+cpose_t s_corpsePose;
+
+cpose_t *ActorOrCorpsePose(int localClientNum, int dobj)
+{
+    return dobj == 77 ? &s_corpsePose : RagdollTest_GetPose(localClientNum, dobj);
+}
+
+} // namespace
+
+TEST_F(RagdollBodiesTest, AnActorsRagdollGoesToItsCorpseWhichGivesBackTheBodyItHeld)
+{
+    CgRagdollServices services = kRagdollTestGame;
+    services.getPose = ActorOrCorpsePose;
+    CG_SetRagdollServicesForTest(&services);
+    s_corpsePose = {};
+    const RagdollHandle held = Ragdoll_Create(0, 140, false, false);
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    ASSERT_EQ(Ragdoll_CountBodies(), 2);
+    s_corpsePose.isRagdoll = true;
+    s_corpsePose.ragdollHandle = held;
+
+    // An actor without a ragdoll, or numbers naming no entity, leave the corpse's body.
+    Ragdoll_TransferToCorpse(0, kRagdollEntity, 77);
+    Ragdoll_TransferToCorpse(0, 1023, 77);
+    game.pose.isRagdoll = true;
+    game.pose.ragdollHandle = handle;
+    Ragdoll_TransferToCorpse(0, kRagdollEntity, 78);
+    Ragdoll_TransferToCorpse(0, kRagdollEntity, kRagdollEntity);
+    EXPECT_EQ(s_corpsePose.ragdollHandle, held);
+    EXPECT_EQ(game.pose.ragdollHandle, handle);
+    EXPECT_EQ(Ragdoll_CountBodies(), 2);
+
+    Ragdoll_TransferToCorpse(0, kRagdollEntity, 77);
+    EXPECT_TRUE(s_corpsePose.isRagdoll);
+    EXPECT_EQ(s_corpsePose.ragdollHandle, handle);
+    EXPECT_EQ(Ragdoll_HandleToBody(handle)->dobj, 77);
+    EXPECT_FALSE(game.pose.isRagdoll);
+    EXPECT_EQ(game.pose.ragdollHandle, 0);
+    EXPECT_EQ(Ragdoll_CountBodies(), 1) << "the body the corpse held is given back";
+    CG_SetRagdollServicesForTest(&kRagdollTestGame);
+}
