@@ -161,6 +161,8 @@ ClientVehicle *CG_AllocClientVehicle(int, centity_t *cent, DObj *obj)
     veh->driveBy[0].pending = -1;
     veh->driveBy[1].pending = -1;
     veh->flags = CG_VEH_FLAG_READ_TAGS;
+    for (int32_t &surface : veh->groundSurface)
+        surface = -1; // no tyre loop playing yet
     cent->vehicle = veh;
     InitAntennas(cent, veh, obj);
     CG_NitrousVehicleMarkMoved(cent);

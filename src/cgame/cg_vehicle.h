@@ -71,7 +71,7 @@ struct ClientVehicle {
     float treadDistance[2];
     CgVehicleEngineState engine;
     CgVehicleDriveBy driveBy[2];
-    int32_t groundSurface[3];
+    int32_t groundSurface[3]; // the surface each tyre loop plays, -1 for none
     int32_t prevGroundSurface[3];
     float prevTurretPitch;
     float prevTurretYaw;

@@ -24,6 +24,10 @@ constexpr float kStep = 1.0f / 60.0f;
 constexpr float kDriveByFrameMs = 16.666668f;
 constexpr float kHalfPi = 3.14159f * 0.5f;
 constexpr float kSoundHeight = 5.0f;
+// The tyre loops: how fast their attenuation follows the volume, and how long a change of
+// surface fades the new surface's loop in and the old one's out.
+constexpr float kGroundAttenuationRate = 4.0f;
+constexpr int kGroundSurfaceFadeMs = 500;
 constexpr int kFireTypeFullAuto = 0;
 constexpr int kFireTypeMinigun = 7;
 constexpr uint32_t kEFlagInVehicle = 1u << 14;
@@ -44,7 +48,17 @@ void SinkStop(int localClientNum, int entnum, uint32_t aliasId)
     CG_StopSoundAlias(localClientNum, entnum, aliasId);
 }
 
-const CgVehicleSoundSink kSoundSystem = {SinkLoop, SinkOnce, SinkStop};
+void SinkGroundLoop(int localClientNum, int entnum, const float *origin, uint32_t aliasId, float volume, int fadeMs)
+{
+    const int32_t playback = SND_PlaybackBundle(aliasId, fadeMs, volume, CG_MakeSoundEntHandle(localClientNum, entnum),
+                                                origin, nullptr, false, false, 1.0f, 0.0f, volume, 0.0f);
+    if (playback < 0 || fadeMs < 0)
+        return;
+    SND_SetPlaybackAttenuation(playback, volume);
+    SND_SetPlaybackAttenuationRate(playback, kGroundAttenuationRate);
+}
+
+const CgVehicleSoundSink kSoundSystem = {SinkLoop, SinkOnce, SinkStop, SinkGroundLoop};
 const CgVehicleSoundSink *s_sink = &kSoundSystem;
 
 uint32_t AliasOf(const char *name)
@@ -96,18 +110,42 @@ void PlayEngineLoops(int localClientNum, const centity_t *cent, const VehicleEng
     }
 }
 
-// The tyres' loops: "<sound>_<surface>" at the volumes the physics vehicle gives.
+// The tyres' loops: "<sound>_<surface>" at the volumes the physics vehicle gives. A loop whose
+// surface changed since the last frame fades in while the old surface's loop plays out.
+void GroundLoop(int localClientNum, const centity_t *cent, const float *origin, const char *sound, int surfaceType,
+                float volume, int fadeMs)
+{
+    const char *surface = Com_SurfaceTypeToName(surfaceType);
+    if (!surface)
+        return;
+    char name[128];
+    std::snprintf(name, sizeof(name), "%s_%s", sound, surface);
+    const uint32_t alias = AliasOf(name);
+    if (!alias)
+        return;
+    if (s_sink->groundLoop)
+        s_sink->groundLoop(localClientNum, cent->nextState.number, origin, alias, volume, fadeMs);
+    else if (fadeMs >= 0)
+        s_sink->loop(localClientNum, cent->nextState.number, origin, alias, volume, 1.0f);
+}
+
 void GroundSounds(int localClientNum, const centity_t *cent, const VehicleDef *def, const CgNitrousGroundSounds &ground,
                   const float *origin)
 {
     const char *const sounds[CG_GROUND_SOUNDS] = {def->wheelRoadNoiseSnd, def->wheelSlidingSnd, def->wheelPeelingOutSnd};
-    const char *surface = Com_SurfaceTypeToName(ground.surface);
+    int32_t *const playing = cent->vehicle->groundSurface;
     for (int i = 0; i < CG_GROUND_SOUNDS; ++i) {
-        if (!sounds[i] || !sounds[i][0] || !surface || ground.volume[i] <= 0.0f)
+        if (!sounds[i] || !sounds[i][0] || !Com_SurfaceTypeToName(ground.surface) || ground.volume[i] <= 0.0f) {
+            // Not asked for this frame: the loop fades out on its own.
+            playing[i] = -1;
             continue;
-        char alias[128];
-        std::snprintf(alias, sizeof(alias), "%s_%s", sounds[i], surface);
-        LoopByName(localClientNum, cent, origin, alias, ground.volume[i]);
+        }
+        const bool changed = playing[i] >= 0 && playing[i] != ground.surface;
+        if (changed)
+            GroundLoop(localClientNum, cent, origin, sounds[i], playing[i], ground.volume[i], -kGroundSurfaceFadeMs);
+        GroundLoop(localClientNum, cent, origin, sounds[i], ground.surface, ground.volume[i],
+                   changed ? kGroundSurfaceFadeMs : 0);
+        playing[i] = ground.surface;
     }
 }
 
@@ -351,8 +389,12 @@ void CG_UpdateVehicleSounds(int localClientNum, centity_t *cent)
     const bool moving = Vec3LengthSq(cent->prevState.pos.trDelta) != 0.0f;
     const bool localDriver = cgameGlob->clientinfo[cgameGlob->clientNum % CG_MAX_CLIENTS].attachedVehEntNum == number;
     CgNitrousGroundSounds ground;
-    if ((moving || occupied) && CG_NitrousVehicleGroundSounds(cent, localDriver, &ground))
+    if ((moving || occupied) && CG_NitrousVehicleGroundSounds(cent, localDriver, &ground)) {
         GroundSounds(localClientNum, cent, def, ground, origin);
+    } else {
+        for (int32_t &surface : cent->vehicle->groundSurface)
+            surface = -1;
+    }
     const VehicleEngine &engine = def->engine;
     if (engine.onload[0].alias && engine.numGears == 0 && engine.gears[0].minRPM == 0.0f)
         s_sink->loop(localClientNum, number, origin, engine.onload[0].alias, 1.0f, 1.0f);

@@ -58,5 +58,9 @@ struct CgVehicleSoundSink {
     void (*once)(int localClientNum, int entnum, const float *origin, uint32_t aliasId);
     // A sound of the entity stopped (may be left null).
     void (*stop)(int localClientNum, int entnum, uint32_t aliasId);
+    // A tyre loop kept going at a volume its attenuation follows; fadeMs > 0 fades a new loop in,
+    // fadeMs < 0 plays a loop out over -fadeMs (may be left null: the loop call then stands for
+    // the loops kept going and the played-out ones are not told).
+    void (*groundLoop)(int localClientNum, int entnum, const float *origin, uint32_t aliasId, float volume, int fadeMs);
 };
 void CG_SetVehicleSoundSinkForTest(const CgVehicleSoundSink *sink);

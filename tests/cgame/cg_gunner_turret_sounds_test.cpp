@@ -36,7 +36,7 @@ void HearStop(int, int entnum, uint32_t alias)
 {
     s_heard.push_back({'s', entnum, alias, 0.0f, 1.0f});
 }
-const CgVehicleSoundSink kSink = {HearLoop, HearOnce, HearStop};
+const CgVehicleSoundSink kSink = {HearLoop, HearOnce, HearStop, nullptr};
 
 constexpr int kVehicle = 100;
 constexpr int kRider = 5;

@@ -407,15 +407,19 @@ namespace {
 struct HeardLoop {
     uint32_t alias;
     float volume;
+    int fadeMs;
 };
 std::vector<HeardLoop> s_heard;
 
 TEST_F(CgNitrousVehicle, TheTyresPlayTheirSurfacesLoopsAtThePhysicsVehiclesSpeedAndSlide)
 {
     const CgVehicleSoundSink sink = {
-        [](int, int, const float *, uint32_t alias, float volume, float) { s_heard.push_back({alias, volume}); },
+        [](int, int, const float *, uint32_t alias, float volume, float) { s_heard.push_back({alias, volume, 0}); },
         [](int, int, const float *, uint32_t) {},
         nullptr,
+        [](int, int, const float *, uint32_t alias, float volume, int fadeMs) {
+            s_heard.push_back({alias, volume, fadeMs});
+        },
     };
     CG_SetVehicleSoundSinkForTest(&sink);
     centity_t *cent = PhysicsEntity();
@@ -438,13 +442,17 @@ TEST_F(CgNitrousVehicle, TheTyresPlayTheirSurfacesLoopsAtThePhysicsVehiclesSpeed
     v->m_wheel_surface[1] = kGravel;
     v->m_wheel_sound[3] = {NVEH_WHEEL_SKIDDING, NVEH_WHEEL_SKIDDING, 0.0f, 1.0f};
     v->m_wheel_surface[3] = kGravel + 1;
-    const auto heard = [](const char *sound) -> float {
-        const std::string alias = std::string(sound) + "_" + Com_SurfaceTypeToName(kGravel);
+    const auto find = [](const char *sound, int surface) -> const HeardLoop * {
+        const std::string alias = std::string(sound) + "_" + Com_SurfaceTypeToName(surface);
         for (const HeardLoop &loop : s_heard) {
             if (loop.alias == SND_GetAliasId(alias.c_str()))
-                return loop.volume;
+                return &loop;
         }
-        return -1.0f;
+        return nullptr;
+    };
+    const auto heard = [&](const char *sound) -> float {
+        const HeardLoop *loop = find(sound, kGravel);
+        return loop ? loop->volume : -1.0f;
     };
     struct Case {
         const char *what;
@@ -463,7 +471,37 @@ TEST_F(CgNitrousVehicle, TheTyresPlayTheirSurfacesLoopsAtThePhysicsVehiclesSpeed
         EXPECT_NEAR(c.road, heard("road"), 1e-4f) << c.what << ": the first wheel on the ground gives the surface";
         EXPECT_NEAR(c.slide, heard("slide"), 1e-4f) << c.what;
         EXPECT_EQ(-1.0f, heard("peel")) << c.what << ": not peeling out";
+        ASSERT_NE(nullptr, find("road", kGravel));
+        EXPECT_EQ(0, find("road", kGravel)->fadeMs) << c.what << ": the same surface as last frame";
     }
+
+    // The tyre reaches another surface: its loop fades in while the gravel's plays out.
+    constexpr int kMud = kGravel + 2;
+    v->m_wheel_surface[1] = kMud;
+    s_heard.clear();
+    CG_UpdateVehicleSounds(0, cent);
+    ASSERT_NE(nullptr, find("road", kMud));
+    ASSERT_NE(nullptr, find("road", kGravel));
+    EXPECT_EQ(500, find("road", kMud)->fadeMs);
+    EXPECT_EQ(-500, find("road", kGravel)->fadeMs);
+    s_heard.clear();
+    CG_UpdateVehicleSounds(0, cent);
+    EXPECT_EQ(nullptr, find("road", kGravel)) << "played out once";
+    ASSERT_NE(nullptr, find("road", kMud));
+    EXPECT_EQ(0, find("road", kMud)->fadeMs);
+
+    // Standing still asks for no tyre loop; the next one starts without a fade.
+    cent->prevState.pos.trDelta[0] = 0.0f;
+    s_heard.clear();
+    CG_UpdateVehicleSounds(0, cent);
+    EXPECT_EQ(nullptr, find("road", kMud));
+    cent->prevState.pos.trDelta[0] = 100.0f;
+    v->m_wheel_surface[1] = kGravel;
+    s_heard.clear();
+    CG_UpdateVehicleSounds(0, cent);
+    EXPECT_EQ(nullptr, find("road", kMud)) << "nothing left to play out";
+    ASSERT_NE(nullptr, find("road", kGravel));
+    EXPECT_EQ(0, find("road", kGravel)->fadeMs);
     cg.clientinfo[cg.clientNum % CG_MAX_CLIENTS].attachedVehEntNum = 0;
     CG_SetVehicleSoundSinkForTest(nullptr);
     CG_FreeClientVehicle(cent);

@@ -97,7 +97,7 @@ TEST(CgVehicleEntityEndToEnd, ADrivenVehicleSpinsItsWheelsPlaysItsEngineAndCarri
     ci.attachedVehEntNum = 300;
     ci.attachedVehSeat = 0;
 
-    const CgVehicleSoundSink sink = {HearLoop, HearOnce, nullptr};
+    const CgVehicleSoundSink sink = {HearLoop, HearOnce, nullptr, nullptr};
     CG_SetVehicleSoundSinkForTest(&sink);
     s_loops.clear();
     cgameGlob->frametime = 50;

@@ -280,7 +280,7 @@ void DriveAndPredict(bool hideDriver, DriveMargins margins)
         CgSnapshotFeed feed;
         for (const snapshot_t &snapshot : recorded.snapshots)
             feed.Add(snapshot.serverTime) = snapshot;
-        const CgVehicleSoundSink sink = {HearLoop, HearOnce, nullptr};
+        const CgVehicleSoundSink sink = {HearLoop, HearOnce, nullptr, nullptr};
         CG_SetVehicleSoundSinkForTest(&sink);
         s_loops.clear();
         const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
