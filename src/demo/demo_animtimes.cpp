@@ -88,11 +88,11 @@ void PoseBody(int clientNum, int localClientNum, const CgameGlobals *cgameGlob, 
     const unsigned int legs = TreeAnim(tree, ci.legs.animationNumber);
     XAnimClearTreeGoalWeights(tree, 0, 0.0f, clientNum);
     if (HasTime(tree, torso)) {
-        XAnimSetGoalWeight(obj, torso, 1.0f, 0.0f, 1.0f, 0, 0, false, clientNum);
+        XAnimSetGoalWeightFull(obj, torso, 1.0f, 0.0f, 1.0f, 0, 0, false, clientNum);
         XAnimSetTime(tree, torso, torsoTime, clientNum);
     }
     if (HasTime(tree, legs)) {
-        XAnimSetGoalWeight(obj, legs, torso ? 0.01f : 1.0f, 0.0f, 1.0f, 0, 0, false, clientNum);
+        XAnimSetGoalWeightFull(obj, legs, torso ? 0.01f : 1.0f, 0.0f, 1.0f, 0, 0, false, clientNum);
         XAnimSetTime(tree, legs, legsTime, clientNum);
     }
 }
