@@ -239,6 +239,7 @@ void Demo_WriteAnimTimes(msg_t *msg, int localClientNum)
 
 bool Demo_ReadAnimTimes(msg_t *msg, int localClientNum)
 {
+
     if (!ReadPlayerBodies(msg, localClientNum, CG_GetLocalClientGlobals(localClientNum)))
         return false;
     CG_ReadDestructibleDemoState(msg, localClientNum);

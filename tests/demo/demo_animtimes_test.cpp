@@ -12,6 +12,8 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "demo/demo_animtimes.h"
+#include "demo/demo_dvars.h"
+#include "demo/demo_keyframe.h"
 #include "demo/demo_playback.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_sessionmode.h"
@@ -122,6 +124,36 @@ TEST_F(DemoAnimTimesTest, ABodyWrittenFromTheSceneIsPosedAtTheSameTimesWithTheTo
     EXPECT_FLOAT_EQ(1.0f, GoalWeight(obj->tree, kTorso));
     EXPECT_FLOAT_EQ(0.01f, GoalWeight(obj->tree, kLegs)) << "the legs play under the torso";
     EXPECT_FALSE(msg.overflowed);
+}
+
+TEST_F(DemoAnimTimesTest, AJumpToAKeyframePutsTheBodyBackAtTheTimesItHadWhenTheKeyframeWasTaken)
+{
+    DemoTestEnv_SetInt(demo_keyframerate, 1);
+    // Client 0 is connected from 500 on: a keyframe is there to jump back to.
+    m_footer.players = {{0, 0, 0x11, 500, 0}};
+    DemoFilmBuilder film(4);
+    player_state_t ps = {};
+    const std::vector<uint8_t> bytes = Film(film, 4, [&](int i) {
+        DemoFilmSnapshot s;
+        s.serverTime = 1000 + 1000 * i;
+        s.deltaByte = i == 0 ? 0 : 1;
+        s.playerStates[0] = ps;
+        film.Snapshot(s);
+    });
+    ASSERT_TRUE(Start(bytes)) << m_prints;
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    DObj *obj = Body(0.3f, 0.71f);
+    int read = 0;
+    while (Read())
+        ++read;
+    ASSERT_EQ(4, read) << com_errorMessage << m_prints;
+    XAnimSetTime(obj->tree, kTorso, 0.9f, -1);
+    XAnimSetTime(obj->tree, kLegs, 0.05f, -1);
+    EnginePrintCapture quiet;
+    Demo_JumpToStart();
+    ASSERT_EQ(1000, Cl().snap.serverTime) << quiet.Text();
+    EXPECT_NEAR(0.3f, XAnimGetTime(obj->tree, kTorso), kStep) << quiet.Text();
+    EXPECT_NEAR(0.71f, XAnimGetTime(obj->tree, kLegs), kStep);
 }
 
 TEST_F(DemoAnimTimesTest, AZombiesFilmsActorAndCorpseSlotsReachTheRecordAndTakeTheCorpseOver)
