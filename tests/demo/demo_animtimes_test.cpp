@@ -47,14 +47,15 @@ protected:
     void TearDown() override
     {
         Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
-        // The film's end shuts the model instances down; the body goes first.
+        // The film's end shuts the model instances down and restarts the common layer, which
+        // releases strings earlier tests left: the body, its trees and the animation checks go first.
         Com_SafeClientDObjFree(0, 0);
         for (XAnimTree *tree : m_trees)
             XAnimFreeTree(tree, XAnimTestTreeFree);
+        m_xanim.End();
         Demo_Stop(0);
         Com_ShutdownDObj();
         CG_FreeLocalClientRecords();
-        m_xanim.End();
         DemoPlaybackFixture::TearDown();
     }
     XAnimTree *Tree()
