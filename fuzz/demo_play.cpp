@@ -2,6 +2,7 @@
 // message, then every message until the end of the demo or a refusal, each snapshot then used
 // as the client game reads it, and the entity masks asked for the viewed client; keyframes are
 // taken from every snapshot and jumped between (back, to the start, forward) before reading on.
+// Each film is played twice, the second time as a zombies game.
 #include "fuzz_harness.h"
 
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "demo/demo_play.h"
 #include "demo/demo_services_theater.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_sessionmode.h"
 #include "support/client_harness.h"
 #include "support/demo_film_builder.h"
 #include "support/demo_test_env.h"
@@ -23,6 +25,7 @@
 static std::unique_ptr<ClientHarness> s_client;
 static std::unique_ptr<snapshot_t> s_snapshot;
 static volatile int s_sink;
+static bool s_refused;
 
 void Fuzz_Init()
 {
@@ -47,15 +50,21 @@ static void Fuzz_UseSnapshot()
     s_sink = sum;
 }
 
-void Fuzz_One(const uint8_t *data, size_t size)
+// One pass over the film; in zombies games its snapshots' animation-time blocks carry the actor
+// and corpse slots too.
+static void Fuzz_Play(const uint8_t *data, size_t size, bool zombies)
 {
     DemoTestEnv_Reset();
+    // A refused film leaves the client's records as the refusal left them: they start afresh.
+    if (s_refused)
+        s_client->AllocateLocalClients();
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, zombies);
     DemoTestEnv_SetInt(demo_keyframerate, 1);
     CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
     DemoTestEnv_LoadMemoryFile(FuzzBytes(data, data + size));
     std::strcpy(demo.name, "fuzz");
     Demo_SetState(DEMO_STATE_PLAYING);
-    EngineEnv_Raises([] {
+    s_refused = EngineEnv_Raises([] {
         if (!Demo_StartPlayback())
             return;
         Demo_InitPlayback(0);
@@ -70,6 +79,13 @@ void Fuzz_One(const uint8_t *data, size_t size)
     EngineEnv_ClearPendingError();
     Demo_Stop(0);
     CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+}
+
+void Fuzz_One(const uint8_t *data, size_t size)
+{
+    Fuzz_Play(data, size, false);
+    Fuzz_Play(data, size, true);
 }
 
 std::vector<FuzzBytes> Fuzz_Seeds()
@@ -98,5 +114,39 @@ std::vector<FuzzBytes> Fuzz_Seeds()
     DemoTestFooter footer;
     footer.players = {{0, 0, 0x11, 0, 0}};
     seeds.push_back(film.Finish(footer));
+
+    // Snapshots with animation-time blocks: a body with its torso and legs times, no
+    // destructibles, an actor's time, a corpse's time and a corpse's animation index.
+    DemoFilmBuilder timed;
+    timed.BeginMessage(1);
+    timed.EndMessage();
+    timed.EndBlock();
+    for (int i = 0; i < 2; ++i) {
+        timed.BeginMessage(2 + i);
+        DemoFilmSnapshot s;
+        s.serverTime = 1000 + 100 * i;
+        s.deltaByte = i == 0 ? 0 : 1;
+        s.playerStates[0] = ps;
+        s.animTimes = [](msg_t *msg) {
+            MSG_WriteBits(msg, 3, 2);
+            MSG_WriteBits(msg, 20000, 16);
+            MSG_WriteBits(msg, 40000, 16);
+            MSG_WriteBits(msg, 0, 3);
+            MSG_WriteShort(msg, 1023);
+            MSG_WriteBits(msg, 1, 1);
+            MSG_WriteBits(msg, 30000, 16);
+            MSG_WriteBits(msg, 0, 31);
+            MSG_WriteBits(msg, 3, 2);
+            MSG_WriteBits(msg, 50000, 16);
+            MSG_WriteBits(msg, 1, 2);
+            MSG_WriteBits(msg, 9, 6);
+            MSG_WriteBits(msg, 0, 6);
+        };
+        timed.Snapshot(s);
+        timed.EndMessage();
+        if (i == 0)
+            timed.EndBlock();
+    }
+    seeds.push_back(timed.Finish(footer));
     return seeds;
 }

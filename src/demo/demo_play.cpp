@@ -10,6 +10,7 @@
 #include "client/cl_parse.h"
 #include "client/client.h"
 #include "demo/demo.h"
+#include "demo/demo_animtimes.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_clip.h"
@@ -476,8 +477,8 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
     if (demo.header.hasExtraProfileData)
         SkipProfileBlock(msg);
     ReadSpawnDebug(msg);
-    // No recording of this program writes the animation times.
-    if (MSG_ReadBit(msg) || msg->overflowed)
+    const bool animTimes = MSG_ReadBit(msg) != 0;
+    if (msg->overflowed || (animTimes && !Demo_ReadAnimTimes(msg, localClientNum)))
         RefuseFilm();
 
     frame.ps = s_delta.playerStates[Demo_GetViewedClient()];
@@ -887,9 +888,10 @@ void Demo_GenerateUncompressedSnapshot(int localClientNum, msg_t *msg, bool allP
         GlassCl_WriteDemoSnapshot(clGlasses, msg);
     if (demo.header.hasExtraProfileData)
         MSG_WriteBits(msg, 0, DEMO_PROFILE_BLOCK_EMPTY_BITS);
-    // No spawn-debug data, and no animation times (this program's films carry none).
+    // No spawn-debug data; the animation times of the scene.
     MSG_WriteBit0(msg);
-    MSG_WriteBit0(msg);
+    MSG_WriteBit1(msg);
+    Demo_WriteAnimTimes(msg, localClientNum);
     Demo_WriteConfigStrings(msg);
     MSG_WriteByte(msg, SVC_EOF_CMD);
     static int s_highWater = -1;

@@ -18,6 +18,7 @@
 #include "game/g_local.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg.h"
@@ -337,6 +338,30 @@ TEST_F(DemoSnapshotTest, TheUploadsFileIdIsPublishedInConfigString2805)
     EXPECT_STREQ("76561193665303092", text) << "the id as %lld";
     Demo_StopStream();
     Dvar_SetBool(demo_usefilesystem, true);
+}
+
+} // namespace
+
+namespace {
+
+// A match's recording carries no animation times, in zombies games too: its snapshot ends with a
+// 0 bit before the end byte.
+TEST_F(DemoSnapshotTest, AMatchsSnapshotEndsWithoutAnimationTimes)
+{
+    for (const bool zombies : {false, true}) {
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, zombies);
+        SetActive(0, true);
+        Demo_WriteSnapshot();
+        // Bits go into bit bytes of their own between the whole bytes: the end byte is the last
+        // byte and the animation-time bit the last bit written.
+        const msg_t &msg = demo.msg;
+        ASSERT_GT(msg.bit, 0) << zombies;
+        EXPECT_EQ(14, msg.data[msg.cursize - 1]) << zombies;
+        const int last = msg.bit - 1;
+        EXPECT_EQ(0, (msg.data[last >> 3] >> (last & 7)) & 1) << "the animation-time bit, zombies " << zombies;
+        svs.time += 100;
+    }
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
 }
 
 } // namespace

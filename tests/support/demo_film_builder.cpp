@@ -171,7 +171,14 @@ void DemoFilmBuilder::Snapshot(const DemoFilmSnapshot &s)
     } else {
         MSG_WriteBit0(msg);
     }
-    MSG_WriteBit0(msg);
+    if (s.animTimes) {
+        MSG_WriteBit1(msg);
+        s.animTimes(msg);
+        if (s.cutAfterAnimTimes)
+            return;
+    } else {
+        MSG_WriteBit0(msg);
+    }
     MSG_WriteByte(msg, SVC_EOF);
 }
 

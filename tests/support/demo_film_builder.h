@@ -4,6 +4,7 @@
 // messages with commands and snapshots (lists delta-coded against the last written ones, entity
 // client masks), the ends of blocks and of the demo, the footer.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct DemoFilmSnapshot {
     bool spawnDebug = false;
     bool spawnDebugTerminated = true;
     int spawnDebugLength = 4;
+    // When set, a 1 bit and what it writes stand for the animation-time block; with cutAfterAnimTimes
+    // the message ends right after it.
+    std::function<void(msg_t *)> animTimes;
+    bool cutAfterAnimTimes = false;
 };
 
 class DemoFilmBuilder {
