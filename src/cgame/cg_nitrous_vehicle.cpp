@@ -446,6 +446,9 @@ bool CG_NitrousVehicleGroundSounds(const centity_t *cent, bool localDriver, CgNi
         if (i >= 2 && wheel.state == NVEH_WHEEL_SKIDDING)
             slide = std::max(slide, wheel.intensity);
     }
+    // No tyre on the ground: no surface to sound.
+    if (!found)
+        return false;
     const float top = v->get_max_speed();
     const float quarter = static_cast<float>(M_PI) * 0.5f;
     const auto volume = [](float v) {

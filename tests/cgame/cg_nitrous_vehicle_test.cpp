@@ -502,6 +502,15 @@ TEST_F(CgNitrousVehicle, TheTyresPlayTheirSurfacesLoopsAtThePhysicsVehiclesSpeed
     EXPECT_EQ(nullptr, find("road", kMud)) << "nothing left to play out";
     ASSERT_NE(nullptr, find("road", kGravel));
     EXPECT_EQ(0, find("road", kGravel)->fadeMs);
+
+    // In the air no tyre sounds.
+    for (nitrous_wheel_sound_t &wheel : v->m_wheel_sound)
+        wheel = {NVEH_WHEEL_IN_AIR, NVEH_WHEEL_IN_AIR, 0.0f, 0.0f};
+    s_heard.clear();
+    CG_UpdateVehicleSounds(0, cent);
+    EXPECT_EQ(nullptr, find("road", kGravel)) << "airborne";
+    ASSERT_NE(nullptr, Com_SurfaceTypeToName(0));
+    EXPECT_EQ(nullptr, find("road", 0)) << "not on the first surface type either";
     cg.clientinfo[cg.clientNum % CG_MAX_CLIENTS].attachedVehEntNum = 0;
     CG_SetVehicleSoundSinkForTest(nullptr);
     CG_FreeClientVehicle(cent);
