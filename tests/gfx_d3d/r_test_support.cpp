@@ -98,6 +98,8 @@ void RendererTest_CloseFrame()
 {
     rg.inFrame = false;
     rg.registered = false;
+    // As the frame's end does: the views taken in this frame are given back.
+    rg.viewInfoCount = 0;
     s_frontEndCmds.usedTotal = 0;
     s_frontEndCmds.usedCritical = 0;
     s_frontEndCmds.lastCmd = nullptr;
