@@ -25,6 +25,9 @@ protected:
         RendererTest_OpenFrame();
         for (GfxViewInfo &view : s_viewInfo)
             view = {};
+        // The frame starts with no views, whatever an earlier test's frame left.
+        frontEndDataOut->viewInfoCount = 0;
+        rg.viewInfoCount = 0;
     }
     void TearDown() override
     {
