@@ -45,7 +45,9 @@ def time_ns(name):
     if not b:
         return None
     scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
-    return b["real_time"] * scale
+    # The time the benchmark measures by: the wall clock where it asks for it (work spread over
+    # threads), else the thread's own time, which a loaded machine's preemption does not stretch.
+    return b["real_time" if "/real_time" in b["run_name"] else "cpu_time"] * scale
 
 
 def counter(name, key):
