@@ -106,32 +106,6 @@ void ReportUse(benchmark::State &state, double cpuSeconds, long ticks, long swit
     state.counters["wakes_per_s"] = static_cast<double>(switches) / seconds;
 }
 
-void BM_IdleServer10s(benchmark::State &state)
-{
-    TempFolder folder("vrn_idle_bench");
-    const std::unique_ptr<ServerProcess> server = StartSampleServer(state, folder, static_cast<int>(state.range(0)));
-    if (!server)
-        return;
-    // Start-up work (map load, first frames) is over before the measure begins.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const pid_t pid = server->Pid();
-    for (auto _ : state) {
-        const double cpu = ProcessCpuSeconds(pid);
-        const long ticks = ProcessTicks(pid);
-        const long switches = ProcessSwitches(pid);
-        std::this_thread::sleep_for(std::chrono::seconds(kMeasureSeconds));
-        const double cpuEnd = ProcessCpuSeconds(pid);
-        if (cpu < 0 || cpuEnd < 0) {
-            state.SkipWithError("cannot read the server's CPU-time clock");
-            break;
-        }
-        ReportUse(state, cpuEnd - cpu, ProcessTicks(pid) - ticks, ProcessSwitches(pid) - switches, kMeasureSeconds);
-    }
-    server->Type("quit");
-    server->WaitForExit(10000);
-}
-BENCHMARK(BM_IdleServer10s)->ArgName("bots")->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
 // Resident memory of the whole process, in MiB.
 double ResidentMegabytes(pid_t pid)
 {
@@ -165,6 +139,18 @@ void MeasureServer(benchmark::State &state, ServerProcess &server, int settleSec
     server.Type("quit");
     server.WaitForExit(10000);
 }
+
+void BM_IdleServer10s(benchmark::State &state)
+{
+    TempFolder folder("vrn_idle_bench");
+    const std::unique_ptr<ServerProcess> server = StartSampleServer(state, folder, static_cast<int>(state.range(0)));
+    if (!server)
+        return;
+    // Start-up work (map load, first frames) is over before the measure begins.
+    MeasureServer(state, *server, 2, kMeasureSeconds);
+}
+BENCHMARK(BM_IdleServer10s)->ArgName("bots")->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 
 // The server started without a map: the run command's arguments less its "+map".
 void BM_NoMapServer10s(benchmark::State &state)
