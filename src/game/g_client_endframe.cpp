@@ -10,6 +10,7 @@
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "game/g_client.h"
 #include "game/g_client_think.h"
 #include "game/g_client_view.h"
@@ -47,6 +48,8 @@
 #include "turret/turret.h"
 #include "turret/turret_use.h"
 #include "xanim/dobj.h"
+#include "vehicle/vehicle_def.h"
+#include "vehicle/vehicle_record.h"
 #include "xanim/dobj_skel.h"
 
 namespace {
@@ -163,6 +166,24 @@ void UpdateLinkedPlayer(game_entity_t *ent)
     ent->highlightRequest = 0;
 }
 
+// A player driving a vehicle from afar keeps the vehicle's turret clamp around the vehicle's
+// heading. Gunners are left alone: their seat placement gives their clamp.
+void FollowVehicleViewClamp(game_entity_t *ent)
+{
+    game_client_t *client = ent->client;
+    const player_state_t *ps = &client->ps;
+    const bool valid = static_cast<unsigned>(ps->viewlocked_entNum) < static_cast<unsigned>(MAX_GENTITY_COUNT) &&
+                       g_entities[ps->viewlocked_entNum].vehicle;
+    ASSERT(valid);
+    if (!valid)
+        return;
+    const game_entity_t *vehicle = &g_entities[ps->viewlocked_entNum];
+    const VehicleDef *def = BG_GetVehicleDef(vehicle->vehicle->defIndex);
+    ASSERT(def);
+    if (def && def->turretClampPlayerView && !G_InPassengerSeat(ps))
+        G_UpdatePlayerViewClamp(client, vehicle->r.currentAngles);
+}
+
 void UpdatePlayerEntityState(game_entity_t *ent)
 {
     game_client_t *client = ent->client;
@@ -172,9 +193,14 @@ void UpdatePlayerEntityState(game_entity_t *ent)
     const int team = client->sess.cs.team;
     ps->satelliteTypeEnabled = client->hasSatellite ? client->hasSatellite : level.teamSatelliteType[team];
     ps->spyplaneTypeEnabled = client->hasSpyplane ? client->hasSpyplane : level.teamSpyplaneType[team];
+    // The entity's loop sound survives the rebuild of its state from the player state.
+    ps->loopSound = ent->s.loopSoundId;
+    ps->loopSoundFade = ent->s.loopSoundFade;
     G_UpdateClientEntityState(ent);
     ent->s.lerp.eFlags =
         (ent->s.lerp.eFlags & ~EF_CONNECTION_INTERRUPTED) | (interrupted ? EF_CONNECTION_INTERRUPTED : 0);
+    if ((ent->s.lerp.eFlags & EF_VEHICLE) && (ps->eFlags2 & EF_VEHICLE_VIEW))
+        FollowVehicleViewClamp(ent);
     if ((ps->eFlags2 & EF_VEHICLE_VIEW) || (ps->linkFlags & LINK_WEAPON_VIEW))
         Vec3Copy(ent->r.currentAngles, ent->s.lerp.apos.trBase);
 }
