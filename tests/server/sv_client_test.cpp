@@ -271,11 +271,12 @@ namespace {
 TEST_F(ConnectTest, ATalkPacketFromThePlayersConnectionMarksThePlayerTalking)
 {
     TestClient &alpha = NewClient();
-    TestClient &beta = NewClient();
-    server_client_t *a = ActivateClient(alpha, "alpha");
-    server_client_t *b = ActivateClient(beta, "beta");
-    ASSERT_TRUE(a && b);
+    const server_client_t *a = ActivateClient(alpha, "alpha");
+    ASSERT_TRUE(a);
     const int alphaNum = static_cast<int>(a - svs.clients);
+    TestClient &beta = NewClient();
+    const server_client_t *b = ActivateClient(beta, "beta");
+    ASSERT_TRUE(b);
     const int betaNum = static_cast<int>(b - svs.clients);
     const auto talk = [](netadr_t from, int talker) {
         uint8_t bytes[1] = {static_cast<uint8_t>(talker)};
