@@ -370,13 +370,7 @@ protected:
         m_parts.frequency = 1.0f;
         m_parts.notify = &m_note;
         m_parts.notifyCount = 1;
-        m_block.assign(sizeof(XAnim_s) + sizeof(XAnimEntry), 0);
-        XAnim_s *anims = reinterpret_cast<XAnim_s *>(m_block.data());
-        anims->size = 2;
-        anims->entries[0].numAnims = 1;
-        anims->entries[1].isLeafAnim = 1;
-        anims->entries[1].u.parts = &m_parts;
-        m_tree = XAnimCreateTree(anims, XAnimTestTreeAlloc);
+        m_tree = XAnimCreateTree(XAnimTestOneLeafList(&m_block, &m_parts), XAnimTestTreeAlloc);
         m_mover->pAnimTree = m_tree;
         G_UpdateEntityDObj(m_mover);
         s_object = GetEntityId(SCRIPTINSTANCE_SERVER, m_mover->s.number, 0, 0);
