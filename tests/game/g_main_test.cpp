@@ -92,6 +92,30 @@ TEST_F(GameStartTest, TheGamesStaticsAreTrackedOnceUnderItsModules)
     EXPECT_EQ(std::vector<std::string>{"g_utils"}, rows("g_entities"));
 }
 
+// The game's dvars that other code reads by name are the game's own, with their types; each
+// debug switch starts off and names no client or entity.
+TEST_F(GameStartTest, TheDvarsReadByNameAreRegisteredWithTheGame)
+{
+    const struct {
+        const char *name;
+        dvarType_t type;
+        const char *reset;
+    } rows[] = {
+        {"g_vehicleDrawPath", DVAR_TYPE_STRING, ""},     {"g_vehicleDrawSplines", DVAR_TYPE_BOOL, "0"},
+        {"g_debugPlayerAnimScript", DVAR_TYPE_INT, "-1"}, {"g_debugLocDamage", DVAR_TYPE_BOOL, "0"},
+        {"g_debugLocDamageEntity", DVAR_TYPE_INT, "-1"},  {"g_no_script_spam", DVAR_TYPE_BOOL, "0"},
+        {"vehGunnerSplashDamage", DVAR_TYPE_FLOAT, "1"},  {"g_vehiclePlaneCurveTime", DVAR_TYPE_FLOAT, "0"},
+        {"anim_deltas_debug", DVAR_TYPE_BOOL, "0"},
+    };
+    for (const auto &row : rows) {
+        const dvar_t *dvar = Dvar_FindVar(row.name);
+        ASSERT_TRUE(dvar) << row.name;
+        EXPECT_EQ(row.type, Dvar_GetType(dvar)) << row.name;
+        EXPECT_STREQ(row.reset, Dvar_DisplayableResetValue(dvar)) << row.name;
+    }
+    EXPECT_STREQ("Turn off script debugging info", Dvar_FindVar("g_no_script_spam")->description);
+}
+
 TEST_F(GameStartTest, TheScriptMoverTreesScriptsRegisteredGoWithTheGame)
 {
     // Registered by scriptmodelsuseanimtree in the zombies mode; the trees are the level's.
