@@ -11,7 +11,9 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_vehicle_defs.h"
+#include "client/cl_debug.h"
 #include "game/g_client.h"
+#include "game/g_dvars.h"
 #include "game/g_client_think.h"
 #include "game/g_client_view.h"
 #include "game/g_cmds.h"
@@ -51,6 +53,7 @@
 #include "vehicle/vehicle_def.h"
 #include "vehicle/vehicle_record.h"
 #include "xanim/dobj_skel.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
@@ -236,6 +239,28 @@ void RunTurretUser(game_entity_t *ent)
         Turret_ClientFrame(turret);
 }
 
+// Hit-location debugging: a star at the bone of each hit box of the player's model, named with
+// the bone and where it is.
+void DrawHitBoxes(game_entity_t *ent)
+{
+    static const float kColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    if (!g_debugLocDamage || !Dvar_GetBool(g_debugLocDamage) || !obj)
+        return;
+    int firstBone = 0;
+    for (int m = 0; m < DObjGetNumModels(obj); ++m) {
+        const XModel *model = DObjGetModel(obj, m);
+        for (int i = 0; i < model->collSurfCount; ++i) {
+            const int bone = firstBone + model->collSurfs[i].boneIdx;
+            vec3_t pos;
+            G_DObjGetWorldBonePos(ent, bone, pos);
+            CL_AddDebugStarWithText(pos, kColor, kColor, va("[%i] %.3f, %.3f, %.3f\n", bone, pos[0], pos[1], pos[2]),
+                                    1.0f, 0);
+        }
+        firstBone += model->numBones;
+    }
+}
+
 // The in-play part of the frame (after the session checks).
 void PlayingClientEndFrame(game_entity_t *ent)
 {
@@ -260,6 +285,7 @@ void PlayingClientEndFrame(game_entity_t *ent)
     RunTurretUser(ent);
     if (G_InPassengerSeat(ps) && ent->r.ownerNum.isDefined())
         G_VehiclePositionPlayer(ent, ent->r.ownerNum.ent());
+    DrawHitBoxes(ent);
     client->lastFramePs = *ps;
 }
 

@@ -215,7 +215,7 @@ void G_UpdateEntityAnimation(game_entity_t *ent, bool notify, void (*callback)(g
     XAnimServerNotify items[XANIM_SERVER_NOTIFY_COUNT];
     XAnimServerNotifyList list = {items, XANIM_SERVER_NOTIFY_COUNT, 0};
     XAnimSetServerNotifyList(&list);
-    XAnimUpdateObj(obj, SERVER_FRAME_SECONDS, notify ? XANIM_NOTIFY_SERVER : 0);
+    SV_DObjUpdateServerTime(ent, SERVER_FRAME_SECONDS, notify ? XANIM_NOTIFY_SERVER : 0);
     XAnimSetServerNotifyList(nullptr);
     for (int i = 0; i < list.count; ++i) {
         Scr_AddConstString(SCRIPTINSTANCE_SERVER, list.items[i].noteName);

@@ -50,6 +50,7 @@
 #include "sound/snd_services_server.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "xanim/xanim.h"
 #include "turret/turret.h"
 #include "turret/turret_use.h"
 
@@ -243,8 +244,8 @@ static void G_ReleaseWorldState(game_entity_t *ent)
     BG_FreeEntityPositionHistory(ent);
     G_UnlinkEntityFromTags(ent);
     SV_UnlinkEntity(ent);
-    if (ent->pAnimTree && SV_EntityHasDObj(ent))
-        G_ClearEntityAnimTree(ent);
+    if (XAnimTree_s *tree = SV_DObjGetTree(ent))
+        XAnimClearTree(tree);
     if (ent->actor) {
         G_FreeActor(ent);
         ASSERT(!ent->actor);

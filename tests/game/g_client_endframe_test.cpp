@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_trajectory.h"
@@ -11,17 +14,26 @@
 #include "bgame/bg_vehicle_defs.h"
 #include "game/g_client_endframe.h"
 #include "game/g_client_view.h"
+#include "game/g_csindex.h"
+#include "game/g_dobj.h"
+#include "game/g_dvars.h"
 #include "game/g_hudelem.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "game/g_player_link.h"
+#include "game/g_player_model.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/server.h"
 #include "server/sv_archive_test_support.h"
+#include "support/cl_debug_capture.h"
+#include "support/engine_test_env.h"
+#include "support/game_test_model.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 #include "vehicle/vehicle_record.h"
+#include "xanim/dobj.h"
 
 namespace {
 
@@ -88,6 +100,39 @@ TEST_F(ClientEndFrameTest, APlayerSilentForASecondShowsTheConnectionInterrupted)
     Client(0)->lastCmdTime = level.time;
     ClientEndFrame(&g_entities[0]);
     EXPECT_FALSE(g_entities[0].s.lerp.eFlags & (1 << 7));
+}
+
+// With g_debugLocDamage on, each hit box of the player's model is marked at its bone with the
+// bone's number and place.
+TEST_F(ClientEndFrameTest, TheHitLocationDebugMarksEachHitBoxOfThePlayersModel)
+{
+    DObj_InitStrings();
+    std::optional<GameTestModel> model;
+    model.emplace();
+    game_entity_t *ent = &g_entities[0];
+    Vec3Set(ent->r.currentOrigin, 100.0f, 0.0f, 0.0f);
+    level.initializing = 1;
+    G_EntitySetModelIndex(ent, GameTestModel::kName);
+    level.initializing = 0;
+    // A player's instance is the client code's to build: the model stands in for it here.
+    ent->client = nullptr;
+    G_UpdateEntityDObj(ent);
+    ent->client = Client(0);
+    // The frame's end rebuilds it from the client information (the same model), as the game frame
+    // binds the model hooks.
+    G_BindPlayerModelHooks(&level_bgs);
+    ASSERT_TRUE(Com_GetServerDObj(0));
+    TestDebug_ClearStrings();
+    EngineEnv_SetDvar(g_debugLocDamage, true);
+    ClientEndFrame(ent);
+    EngineEnv_SetDvar(g_debugLocDamage, false);
+    std::vector<std::string> texts;
+    for (int i = 0; i < TestDebug_StringCount(); ++i)
+        texts.emplace_back(TestDebug_Strings()[i].text);
+    G_FreeEntityDObj(ent);
+    model.reset();
+    DObj_ShutdownStrings();
+    EXPECT_EQ((std::vector<std::string>{"[0] 100.000, 0.000, 0.000\n", "[1] 100.000, 0.000, 32.000\n"}), texts);
 }
 
 // With g_smoothClients the snapshot state runs on along the velocity from the command time;
