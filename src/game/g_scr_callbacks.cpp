@@ -31,6 +31,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
+#include "server/server.h"
 #include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
@@ -430,6 +431,8 @@ void GScr_LoadCallbacks(int inst, int rebind)
     LoadModeCallbacks(inst, zombies, rebind);
     LoadGameTypeCallbacks(inst, zombies);
     LoadLevelScripts(inst, zombies);
+    if (inst == kInst)
+        Scr_GetLoadCounters(kInst, &sv.scriptFilesLoaded, &sv.scriptHighestVarUsage, &sv.scriptDeepestIncludeLevel);
     RegisterClassesAndFields(inst);
     GScr_LoadPathnodeScripts(inst);
     VP_AddNodeClassFields();
