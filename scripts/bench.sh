@@ -4,23 +4,27 @@
 # Each figure is the median of the three runs; the machine's load is printed beside it, since the
 # figures of a shared machine move with it.
 #   scripts/bench.sh [benchmark filter regex]
+#   scripts/bench.sh --table      (the table of the last run again)
 # The raw results stay in build-bench/bench.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BENCH_BUILD:-build-bench}
 filter=${1:-.}
 
-./scripts/setup.sh bench
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DVRN_BUILD_BENCH=ON >/dev/null
+load_before="not measured"
+load_after="not measured"
+if [ "$filter" != --table ]; then
+  ./scripts/setup.sh bench
+  if [ ! -f "$build/build.ninja" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake -DCMAKE_BUILD_TYPE=Release \
+      -DVRN_BUILD_BENCH=ON >/dev/null
+  fi
+  cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target vrn_bench >/dev/null
+  load_before=$(cut -d' ' -f1 /proc/loadavg)
+  "$build/vrn_bench" --benchmark_filter="$filter" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_format=console --benchmark_out_format=json --benchmark_out="$build/bench.json" >&2
+  load_after=$(cut -d' ' -f1 /proc/loadavg)
 fi
-cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target vrn_bench >/dev/null
-
-load_before=$(cut -d' ' -f1 /proc/loadavg)
-"$build/vrn_bench" --benchmark_filter="$filter" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-  --benchmark_format=console --benchmark_out_format=json --benchmark_out="$build/bench.json" >&2
-load_after=$(cut -d' ' -f1 /proc/loadavg)
 
 python3 - "$build/bench.json" "$load_before" "$load_after" <<'EOF'
 import json
@@ -94,7 +98,8 @@ def speedup(figure, name, ref, goal_min):
     if a is None or b is None:
         return
     r = b / a
-    row(figure, fmt_time(a), fmt_time(b), "%.2fx faster" % r, ">= %gx faster" % goal_min, r >= goal_min)
+    row(figure, fmt_time(a), fmt_time(b), "%.2fx faster" % r, ">= %gx faster" % goal_min if goal_min else "-",
+        r >= goal_min if goal_min else None)
 
 
 def core(figure, name, ref, goal_max, key="core_percent"):
