@@ -262,6 +262,7 @@ static void G_LoadGameScripts(int restart, int savegame)
 {
     if (restart) {
         GScr_LoadScriptsForEntities();
+        GScr_RebuildZBarrierTypes();
         return;
     }
     if (!G_IsConnectingPaths() && IsFastFileLoad())
@@ -458,6 +459,7 @@ void ShutdownGame(int freeScripts)
     G_CloseGameLog();
     bgs = nullptr;
     G_FreeEntities(true);
+    G_ZBarrier_ClearTypes();
     G_ShutdownVehicles();
     Path_CheckNodeUsers();
     Path_Shutdown();
