@@ -17,7 +17,6 @@
 #include "universal/q_shared.h"
 #include "xanim/dobj.h"
 #include "xanim/dobj_utils.h"
-#include "xanim/xanim.h"
 
 namespace {
 
@@ -243,9 +242,7 @@ void ScrCmd_GetZBarrierPieceAnimLengthForState(scr_entref_t entref)
         rate = ZBARRIER_MIN_RATE;
     if (rate > ZBARRIER_MAX_RATE)
         rate = ZBARRIER_MAX_RATE;
-    const XAnimTree_s *tree = G_ZBarrier_GetType(ent)->pieceTrees[piece];
-    const XAnim_s *anims = tree ? XAnimGetAnims(tree) : nullptr;
-    Scr_AddFloat(kInst, anims ? XAnimGetLength(anims, anim) * rate : 0.0f);
+    Scr_AddFloat(kInst, G_ZBarrier_PieceAnimLength(G_ZBarrier_GetType(ent), piece, anim) * rate);
 }
 
 void ScrCmd_GetZBarrierPieceAnimState(scr_entref_t entref)

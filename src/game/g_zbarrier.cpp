@@ -272,14 +272,24 @@ void G_ZBarrier_SetPieceState(game_entity_t *ent, int piece, int state, float sc
     }
 }
 
+float G_ZBarrier_PieceAnimLength(const ZBarrierType *type, int piece, int anim)
+{
+    const XAnimTree_s *tree = type ? type->pieceTrees[piece] : nullptr;
+    const XAnim_s *anims = tree ? XAnimGetAnims(tree) : nullptr;
+    if (!anims || static_cast<unsigned int>(anim) >= anims->size || !anims->entries[anim].isLeafAnim ||
+        !anims->entries[anim].u.parts)
+        return 0.0f;
+    return XAnimGetLength(anims, static_cast<unsigned int>(anim));
+}
+
 // How far the piece's running animation is, 0..255; a zero-length animation is done at once.
 static uint8_t G_ZBarrier_AnimProgress(const game_entity_t *ent, int piece)
 {
     const ZBarrierPieceState &record = G_ZBarrier_State(ent)->pieces[piece];
-    const XAnimTree_s *tree = G_ZBarrier_State(ent)->type->pieceTrees[piece];
-    const XAnim_s *anims = tree ? XAnimGetAnims(tree) : nullptr;
     const bool inPlace = ent->s.lerp.u.zbarrier.pieces[piece].flags & ZBARRIER_PIECE_IN_PLACE;
-    const int length = anims ? XAnimGetLengthMsec(anims, inPlace ? ZBARRIER_ANIM_CLOSE : ZBARRIER_ANIM_OPEN) : 0;
+    const float seconds = G_ZBarrier_PieceAnimLength(G_ZBarrier_State(ent)->type, piece,
+                                                     inPlace ? ZBARRIER_ANIM_CLOSE : ZBARRIER_ANIM_OPEN);
+    const int length = static_cast<int>(seconds * 1000.0f);
     const int duration = static_cast<int>(length * G_ZBarrier_RateScalar(record.rate));
     if (duration <= 0)
         return ZBARRIER_ANIM_DONE;

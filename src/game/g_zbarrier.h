@@ -74,6 +74,9 @@ void G_ZBarrier_RunFrame(game_entity_t *ent);
 // The rate code of a scalar and the scalar of a code.
 uint8_t G_ZBarrier_RateCode(float scalar);
 float G_ZBarrier_RateScalar(uint8_t rate);
+// The length in seconds of a piece's animation (ZBARRIER_ANIM_OPEN or _CLOSE), 0 when its board
+// names none.
+float G_ZBarrier_PieceAnimLength(const ZBarrierType *type, int piece, int anim);
 // The server part of a barrier's piece.
 const ZBarrierPieceState *G_ZBarrier_GetPieceState(const game_entity_t *ent, int piece);
 // The barrier's type (null before the game start gave it one) and its number of pieces.

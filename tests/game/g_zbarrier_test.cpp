@@ -13,6 +13,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "database/db_registry.h"
 #include "game/g_local.h"
+#include "game/g_main.h"
 #include "game/g_utils.h"
 #include "game/g_zbarrier.h"
 #include "game/g_zbarrier_test_support.h"
@@ -101,7 +102,7 @@ TEST_F(ZBarrierTest, ClosingKeepsTheBoardOutUntilClosedAndAutoHideMarksOpenPiece
     EXPECT_EQ(255, shown.animTime);
 }
 
-TEST_F(ZBarrierTest, AZeroLengthAnimationEndsAtOnceAndAPieceOutOfRangeIsIgnored)
+TEST_F(ZBarrierTest, AZeroLengthOrUnnamedAnimationEndsAtOnceAndAPieceOutOfRangeIsIgnored)
 {
     BoardAnims instant(0, 30.0f);
     game_entity_t *ent = SpawnBarrier();
@@ -110,6 +111,14 @@ TEST_F(ZBarrierTest, AZeroLengthAnimationEndsAtOnceAndAPieceOutOfRangeIsIgnored)
     G_ZBarrier_SetPieceState(ent, 1, ZBARRIER_STATE_OPENING, 1.0f);
     ThinkUntil(ent, level.time + 50);
     EXPECT_EQ(ZBARRIER_STATE_OPEN, G_ZBarrier_GetPieceState(ent, 1)->state);
+    // A board that names no animation has a tree without one: it opens at once too.
+    std::vector<uint8_t> unnamed(sizeof(XAnim_s) + 2 * sizeof(XAnimEntry));
+    reinterpret_cast<XAnim_s *>(unnamed.data())->size = 3;
+    m_type.pieceTrees[2] = XAnimCreateTree(reinterpret_cast<XAnim_s *>(unnamed.data()), Hunk_AllocXAnimServer);
+    EXPECT_EQ(0.0f, G_ZBarrier_PieceAnimLength(&m_type, 2, ZBARRIER_ANIM_OPEN));
+    G_ZBarrier_SetPieceState(ent, 2, ZBARRIER_STATE_OPENING, 1.0f);
+    ThinkUntil(ent, level.time + 50);
+    EXPECT_EQ(ZBARRIER_STATE_OPEN, G_ZBarrier_GetPieceState(ent, 2)->state);
 
     m_def.numBoardsInBarrier = 2;
     G_ZBarrier_SetPieceState(ent, 4, ZBARRIER_STATE_OPENING, 1.0f);
