@@ -553,8 +553,10 @@ void RunTestPath()
         s_debugPathValid = true;
     }
     if (mode != 4 || !s_testPath.searched) {
-        // The old path gives back what it holds (a negotiation user) before the next search.
+        // The old path gives back what it holds (a negotiation user) before the record starts
+        // afresh (a script's "findpath" leaves its search-only flag in it).
         Path_Clear(&s_debugPathBuf);
+        Path_Init(&s_debugPathBuf);
         s_testPath.found = SearchTestPath();
         s_testPath.searched = true;
     }
