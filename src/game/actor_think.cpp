@@ -10,6 +10,7 @@
 #include "game/g_combat.h"
 #include "game/g_csindex.h"
 #include "game/g_debug_draw.h"
+#include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
@@ -159,6 +160,19 @@ void Actor_UpdateAttachment(game_entity_t *ent, actorInfo_t &info, actorState_t 
 
 } // namespace
 
+// With the hit-location debug on for every entity or for this one, the whole skeleton is computed
+// each think so that the hit boxes can be drawn where the bones are.
+static void Actor_ComputeSkeletonForHitDebug(game_entity_t *ent)
+{
+    const bool all = g_debugLocDamage && Dvar_GetBool(g_debugLocDamage);
+    const bool thisOne = g_debugLocDamageEntity && Dvar_GetInt(g_debugLocDamageEntity) == ent->s.number;
+    if ((!all && !thisOne) || !Com_GetServerDObj(ent->s.number))
+        return;
+    uint32_t partBits[DOBJ_PART_BITS_WORDS];
+    std::memset(partBits, 0xFF, sizeof(partBits));
+    G_DObjCalcPose(ent, partBits);
+}
+
 void ActorThink(game_entity_t *ent)
 {
     ProfileLogScope think(PROFILELOG_ACTOR_THINK);
@@ -192,6 +206,7 @@ void ActorThink(game_entity_t *ent)
     if (result != ACTOR_THINK_MOVE_TO_BODY_QUEUE)
         Actor_UpdateGoalNotifies(actor);
     Actor_UpdateActorInfo(ent);
+    Actor_ComputeSkeletonForHitDebug(ent);
     Actor_Schedule(ent, result);
 }
 

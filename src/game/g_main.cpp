@@ -217,11 +217,6 @@ void G_RegisterStaticData()
     BG_RegisterAnimTables();
 }
 
-void TRACK_game()
-{
-    G_RegisterStaticData();
-}
-
 static int DvarIntOr(const char *name, int fallback)
 {
     const dvar_t *dvar = Dvar_FindByName(name);

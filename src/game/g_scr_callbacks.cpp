@@ -24,6 +24,7 @@
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_vehicle_path_nodes.h"
+#include "game/g_zbarrier.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_factions.h"
 #include "qcommon/com_print.h"
@@ -31,7 +32,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
-#include "game/g_zbarrier.h"
+#include "server/server.h"
 #include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
@@ -463,6 +464,8 @@ void GScr_LoadCallbacks(int inst, int rebind)
     LoadModeCallbacks(inst, zombies, rebind);
     LoadGameTypeCallbacks(inst, zombies);
     LoadLevelScripts(inst, zombies);
+    if (inst == kInst)
+        Scr_GetLoadCounters(kInst, &sv.scriptFilesLoaded, &sv.scriptHighestVarUsage, &sv.scriptDeepestIncludeLevel);
     RegisterClassesAndFields(inst);
     GScr_LoadPathnodeScripts(inst);
     VP_AddNodeClassFields();

@@ -18,8 +18,10 @@
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
 #include "server/sv_game.h"
+#include "support/engine_test_env.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
+#include "xanim/dobj_skel.h"
 
 namespace {
 
@@ -177,6 +179,35 @@ TEST_F(ActorThinkTest, TheThinkPublishesTheActorStateAndItsTrajectories)
     EXPECT_STREQ("test_twotag", g_actorInfo[0].modelName);
     EXPECT_EQ(1, ent->s.lerp.pos.trType);
     EXPECT_EQ(ent->r.currentOrigin[0], ent->s.lerp.pos.trBase[0]);
+}
+
+// The hit-location debug of every entity, or of this one by its number, computes the whole
+// skeleton at each think.
+TEST_F(ActorThinkTest, TheHitLocationDebugComputesTheWholeSkeleton)
+{
+    game_entity_t *ent = MapActor();
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    ASSERT_TRUE(obj && g_debugLocDamage && g_debugLocDamageEntity);
+    uint32_t all[DOBJ_PART_BITS_WORDS] = {};
+    for (int bone = 0; bone < DObjGetNumBones(obj); ++bone)
+        DObjPartBitsSet(all, bone);
+    SV_ResetSkelCache();
+    Think(ent);
+    EXPECT_FALSE(DObjSkelAreBonesUpToDate(obj, all)) << "off by default";
+    EngineEnv_SetDvar(g_debugLocDamageEntity, ent->s.number + 1);
+    SV_ResetSkelCache();
+    Think(ent);
+    EXPECT_FALSE(DObjSkelAreBonesUpToDate(obj, all)) << "another entity";
+    EngineEnv_SetDvar(g_debugLocDamageEntity, ent->s.number);
+    SV_ResetSkelCache();
+    Think(ent);
+    EXPECT_TRUE(DObjSkelAreBonesUpToDate(obj, all)) << "this entity";
+    EngineEnv_SetDvar(g_debugLocDamageEntity, -1);
+    EngineEnv_SetDvar(g_debugLocDamage, true);
+    SV_ResetSkelCache();
+    Think(ent);
+    EXPECT_TRUE(DObjSkelAreBonesUpToDate(obj, all)) << "every entity";
+    EngineEnv_SetDvar(g_debugLocDamage, false);
 }
 
 // In the code move the motion draws the path, in the others the post-think: once a frame either way.
