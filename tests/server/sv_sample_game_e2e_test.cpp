@@ -27,40 +27,6 @@ constexpr int kMatchDeadlineSeconds = 90;
 constexpr int kBots = 4;
 constexpr const char *kGameInit = "------- Game Initialization -------";
 
-int Count(const std::string &text, const std::string &what, size_t from = 0)
-{
-    int count = 0;
-    for (size_t at = text.find(what, from); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
-// Types "status" and reads the scores of its table's rows; empty when none came in time.
-std::vector<int> StatusScores(ServerProcess &server)
-{
-    std::vector<int> scores;
-    const size_t from = server.Output().size();
-    const std::string header = "--- ----- ----";
-    if (!server.Type("status") || !server.WaitFor(header, E2E_STEP_TIMEOUT_MS, from))
-        return scores;
-    const size_t table = server.Output().find(header, from);
-    // The table ends with an empty line.
-    if (!server.WaitFor("\n\n", E2E_STEP_TIMEOUT_MS, table))
-        return scores;
-    const std::string &output = server.Output();
-    static const std::regex row(R"(^\s*(\d+)\s+(-?\d+)\s+(\d+)\s+)");
-    size_t line = output.find('\n', table) + 1;
-    for (size_t end = output.find('\n', line); end != std::string::npos; end = output.find('\n', line)) {
-        const std::string text = output.substr(line, end - line);
-        std::smatch match;
-        if (!std::regex_search(text, match, row))
-            break;
-        scores.push_back(std::stoi(match[2]));
-        line = end + 1;
-    }
-    return scores;
-}
-
 // What the README's query script prints for the server's query port.
 std::string QueryScript(int queryPort)
 {
@@ -115,17 +81,18 @@ TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheMapRestartsAndTheOperatorSee
     const auto deadline = Clock::now() + std::chrono::seconds(kMatchDeadlineSeconds);
     while (Clock::now() < deadline && !(scoredInStatus && queried && restarted)) {
         server.WaitFor("\x01", 500);
-        const std::string path = FindFileBelow(folder.Path(), "games_mp.log");
-        log = path.empty() ? "" : ReadWholeFile(path);
+        log = ReadGameLog(folder.Path());
         const size_t win = log.find(" W;");
         // The map restarts after the round's end: the game starts again.
-        restarted = restarted || (win != std::string::npos && Count(server.Output(), kGameInit) >= 2);
+        restarted = restarted || (win != std::string::npos && CountOf(server.Output(), kGameInit) >= 2);
         if (!scoredInStatus && log.find(" K;") != std::string::npos) {
-            const std::vector<int> scores = StatusScores(server);
+            StatusTable status;
             int best = 0;
-            for (int score : scores)
-                best = std::max(best, score);
-            scoredInStatus = static_cast<int>(scores.size()) == kBots && best > 0;
+            if (TypeStatus(server, &status)) {
+                for (const StatusRow &row : status.rows)
+                    best = std::max(best, row.score);
+            }
+            scoredInStatus = static_cast<int>(status.rows.size()) == kBots && best > 0;
         }
         if (!queried) {
             lastQuery = QueryScript(queryPort);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "support/e2e_wait.h"
@@ -242,6 +243,50 @@ std::string TypeAndAwaitAnswers(ServerProcess &server, const std::vector<Console
             return std::string("no answer to ") + exchange.line + "\n" + server.Output();
     }
     return "";
+}
+
+bool TypeStatus(ServerProcess &server, StatusTable *table)
+{
+    *table = StatusTable{};
+    const size_t from = server.Output().size();
+    const std::string header = "--- ----- ----";
+    if (!server.Type("status") || !server.WaitFor(header, E2E_STEP_TIMEOUT_MS, from))
+        return false;
+    const size_t at = server.Output().find(header, from);
+    // The table ends with an empty line.
+    if (!server.WaitFor("\n\n", E2E_STEP_TIMEOUT_MS, at))
+        return false;
+    const std::string &output = server.Output();
+    static const std::regex mapLine(R"(map: (\S+)\n)");
+    const std::string before = output.substr(from, at - from);
+    std::smatch map;
+    if (std::regex_search(before, map, mapLine))
+        table->map = map[1];
+    static const std::regex row(R"(^\s*(\d+)\s+(-?\d+)\s+\S+\s+-?\d+ (.*?)\^7)");
+    size_t line = output.find('\n', at) + 1;
+    for (size_t end = output.find('\n', line); end != std::string::npos; end = output.find('\n', line)) {
+        const std::string text = output.substr(line, end - line);
+        std::smatch match;
+        if (!std::regex_search(text, match, row))
+            break;
+        table->rows.push_back({std::stoi(match[1]), std::stoi(match[2]), match[3]});
+        line = end + 1;
+    }
+    return true;
+}
+
+int CountOf(const std::string &text, const std::string &what)
+{
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+std::string ReadGameLog(const std::string &folder)
+{
+    const std::string path = FindFileBelow(folder, "games_mp.log");
+    return path.empty() ? "" : ReadWholeFile(path);
 }
 
 std::vector<std::string> LooseRoadArguments()

@@ -1,0 +1,154 @@
+// End to end on the run command's road (fast files, the sample game type's scripts, bots): the
+// operator's map changes at the console, in turns, each unload the level's zone and load it
+// again, or restart the game on it; after every change a new game starts, the bots are back in
+// "status" on the new map and kill each other there, the resident memory stays where it was
+// after the first change, and "quit" ends the process with status 0. An unknown map is refused
+// and the level goes on; the game type's own change at each round's end works the same. The
+// servers run at four times the game's speed so the bots' kills come quickly.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/e2e_wait.h"
+#include "support/server_process.h"
+
+namespace {
+
+constexpr int kBots = 4;
+constexpr const char *kGameInit = "------- Game Initialization -------";
+
+struct MapChange {
+    const char *command;
+    const char *map;
+};
+
+// One turn of the operator's changes, in the order typed.
+const MapChange kTurn[] = {
+    {"map mp_room", "mp_room"},
+    {"map mp_room", "mp_room"},
+    {"map_restart", "mp_room"},
+    {"fast_restart", "mp_room"},
+    {"devmap mp_room", "mp_room"},
+};
+
+// The resident set of the process in kB; 0 when it cannot be read.
+long ResidentKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+// A kill written to the game log after the game start that follows from (the log's size before
+// the change).
+bool KillAfter(const std::string &log, size_t from)
+{
+    const size_t start = log.find("InitGame:", from);
+    return start != std::string::npos && log.find(" K;", start) != std::string::npos;
+}
+
+class MapChangeEndToEnd : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, m_folder.Path())); }
+
+    // The run command's server with bots, its game log written as it happens and a score limit
+    // no round reaches while the test runs.
+    std::vector<std::string> Arguments() const
+    {
+        std::vector<std::string> args = QuietRunScriptArguments();
+        for (const char *set : {"scr_bots 4", "g_logSync 1", "scr_dm_scorelimit 1000", "timescale 4"})
+            args.push_back(std::string("+set ") + set);
+        return args;
+    }
+
+    // Types the change and waits for its game start, the bots in "status" on its map and a kill.
+    void Change(ServerProcess &server, const MapChange &change)
+    {
+        const size_t logFrom = ReadGameLog(m_folder.Path()).size();
+        const size_t from = server.Output().size();
+        ASSERT_TRUE(server.Type(change.command));
+        ASSERT_TRUE(server.WaitFor(kGameInit, E2E_STARTUP_TIMEOUT_MS, from)) << change.command << server.Output();
+        StatusTable status;
+        EXPECT_TRUE(AwaitStatus(server, E2E_STARTUP_TIMEOUT_MS, &status, [&](const StatusTable &table) {
+            return table.map == change.map && static_cast<int>(table.rows.size()) == kBots;
+        })) << change.command << ": " << status.map << " with " << status.rows.size() << " rows";
+        const E2eDeadline deadline(E2E_STARTUP_TIMEOUT_MS);
+        while (!KillAfter(ReadGameLog(m_folder.Path()), logFrom) && !deadline.Passed())
+            server.Pump(100);
+        EXPECT_TRUE(KillAfter(ReadGameLog(m_folder.Path()), logFrom))
+            << change.command << "\n" << ReadGameLog(m_folder.Path()).substr(logFrom);
+    }
+
+    void RunChanges(const std::string &exe, int count)
+    {
+        ServerProcess server(exe, Arguments(), m_folder.Path(), true);
+        ASSERT_TRUE(server.Started());
+        ASSERT_TRUE(server.WaitFor(kGameInit, E2E_STARTUP_TIMEOUT_MS)) << server.Output();
+        // A map the server does not have is refused, and the level plays on.
+        const size_t from = server.Output().size();
+        ASSERT_TRUE(server.Type("map mp_nonexistent"));
+        ASSERT_TRUE(server.WaitFor("Can't find map \"mp_nonexistent\".\n", E2E_STEP_TIMEOUT_MS, from)) << server.Output();
+        long firstKb = 0;
+        for (int i = 0; i < count; ++i) {
+            ASSERT_NO_FATAL_FAILURE(Change(server, kTurn[i % std::size(kTurn)]));
+            if (HasFailure())
+                break;
+            if (i == 0)
+                firstKb = ResidentKb(server.Pid());
+        }
+        const long lastKb = ResidentKb(server.Pid());
+        EXPECT_GT(firstKb, 0);
+        EXPECT_LE(lastKb, firstKb + firstKb / 10) << "after the first change " << firstKb << " kB";
+        ASSERT_TRUE(server.Type("quit"));
+        ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
+        EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
+        EXPECT_EQ(std::string::npos, server.Output().find("Sys_Error")) << server.Output();
+    }
+
+    TempFolder m_folder{"vrn_mapchange_e2e"};
+};
+
+TEST_F(MapChangeEndToEnd, TwentyChangesAtTheConsoleEachStartAGameWithTheBotsKillingOnIt)
+{
+    RunChanges(VRN_SERVER_EXE, 20);
+}
+
+// The game type's own change at a round's end (the first kill reaches the score limit), three
+// rounds in a row: each round's winner in the log, and after each a new game with its bots.
+TEST_F(MapChangeEndToEnd, EachRoundsEndChangesTheLevelAndTheBotsPlayOn)
+{
+    std::vector<std::string> args = Arguments();
+    args.push_back("+set scr_dm_scorelimit 1");
+    ServerProcess server(VRN_SERVER_EXE, args, m_folder.Path(), true);
+    ASSERT_TRUE(server.Started());
+    const E2eDeadline deadline(E2E_STARTUP_TIMEOUT_MS * 3);
+    auto done = [&] {
+        return CountOf(ReadGameLog(m_folder.Path()), " W;") >= 3 && CountOf(server.Output(), kGameInit) >= 4;
+    };
+    while (!done() && !deadline.Passed())
+        server.Pump(100);
+    ASSERT_TRUE(done()) << ReadGameLog(m_folder.Path());
+    StatusTable status;
+    EXPECT_TRUE(AwaitStatus(server, E2E_STARTUP_TIMEOUT_MS, &status, [&](const StatusTable &table) {
+        return static_cast<int>(table.rows.size()) == kBots;
+    })) << status.rows.size() << " rows";
+    ASSERT_TRUE(server.Type("quit"));
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
+    EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
+    EXPECT_EQ(std::string::npos, server.Output().find("Sys_Error")) << server.Output();
+}
+
+TEST_F(MapChangeEndToEnd, ThePcExecutableTakesTwoChanges)
+{
+    RunChanges(VRN_SERVER_PC_EXE, 2);
+}
+
+} // namespace
