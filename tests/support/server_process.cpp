@@ -249,16 +249,27 @@ bool TypeStatus(ServerProcess &server, StatusTable *table)
 {
     *table = StatusTable{};
     const size_t from = server.Output().size();
-    const std::string header = "--- ----- ----";
-    if (!server.Type("status") || !server.WaitFor(header, E2E_STEP_TIMEOUT_MS, from))
+    // The session lines come first in any case; a server with no level stops after them.
+    const std::string session = "Advertising sessionID ";
+    if (!server.Type("status") || !server.WaitFor(session, E2E_STEP_TIMEOUT_MS, from))
         return false;
-    const size_t at = server.Output().find(header, from);
+    const size_t sessionAt = server.Output().find(session, from);
+    if (!server.WaitFor("\n", E2E_STEP_TIMEOUT_MS, sessionAt) ||
+        !server.WaitFor("\n", E2E_STEP_TIMEOUT_MS, server.Output().find('\n', sessionAt) + 1))
+        return false;
+    const size_t next = server.Output().find('\n', sessionAt) + 1;
+    if (server.Output().compare(next, 5, "map: ") != 0)
+        return false;
+    const std::string header = "--- ----- ----";
+    if (!server.WaitFor(header, E2E_STEP_TIMEOUT_MS, next))
+        return false;
+    const size_t at = server.Output().find(header, next);
     // The table ends with an empty line.
     if (!server.WaitFor("\n\n", E2E_STEP_TIMEOUT_MS, at))
         return false;
     const std::string &output = server.Output();
     static const std::regex mapLine(R"(map: (\S+)\n)");
-    const std::string before = output.substr(from, at - from);
+    const std::string before = output.substr(next, at - next);
     std::smatch map;
     if (std::regex_search(before, map, mapLine))
         table->map = map[1];
