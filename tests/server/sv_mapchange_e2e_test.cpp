@@ -129,7 +129,7 @@ TEST_F(MapChangeEndToEnd, EachRoundsEndChangesTheLevelAndTheBotsPlayOn)
     args.push_back("+set scr_dm_scorelimit 1");
     ServerProcess server(VRN_SERVER_EXE, args, m_folder.Path(), true);
     ASSERT_TRUE(server.Started());
-    const E2eDeadline deadline(E2E_STARTUP_TIMEOUT_MS * 3);
+    const E2eDeadline deadline(E2E_STARTUP_TIMEOUT_MS);
     auto done = [&] {
         return CountOf(ReadGameLog(m_folder.Path()), " W;") >= 3 && CountOf(server.Output(), kGameInit) >= 4;
     };

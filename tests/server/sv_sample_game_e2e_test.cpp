@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -21,9 +20,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kMatchDeadlineSeconds = 90;
 constexpr int kBots = 4;
 constexpr const char *kGameInit = "------- Game Initialization -------";
 
@@ -78,8 +74,8 @@ TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheMapRestartsAndTheOperatorSee
     bool restarted = false;
     std::string log;
     std::string lastQuery;
-    const auto deadline = Clock::now() + std::chrono::seconds(kMatchDeadlineSeconds);
-    while (Clock::now() < deadline && !(scoredInStatus && queried && restarted)) {
+    const E2eDeadline deadline(E2E_STARTUP_TIMEOUT_MS);
+    while (!deadline.Passed() && !(scoredInStatus && queried && restarted)) {
         server.WaitFor("\x01", 500);
         log = ReadGameLog(folder.Path());
         const size_t win = log.find(" W;");
@@ -110,7 +106,7 @@ TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheMapRestartsAndTheOperatorSee
     EXPECT_TRUE(queried) << lastQuery;
 
     ASSERT_TRUE(server.Type("quit"));
-    ASSERT_TRUE(server.WaitForExit(30000)) << server.Output();
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Status();
     EXPECT_EQ(std::string::npos, server.Output().find("leaked string")) << server.Output();
     // The sample configuration keeps films on disk: the match (its fast restarts go on in one film).
