@@ -2,8 +2,8 @@
 // operator's map changes at the console, in turns, each unload the level's zone and load it
 // again, or restart the game on it; after every change a new game starts, the bots are back in
 // "status" on the new map and kill each other there, the resident memory stays where it was
-// after the first change, and "quit" ends the process with status 0. An unknown map is refused
-// and the level goes on; the game type's own change at each round's end works the same. The
+// after the first change, and "quit" ends the process with status 0. An unknown map, and a fast
+// file of the engine's own zones, are refused and the level goes on; the game type's own change at each round's end works the same. The
 // servers run at four times the game's speed so the bots' kills come quickly.
 #include <gtest/gtest.h>
 
@@ -92,10 +92,13 @@ protected:
         ServerProcess server(exe, Arguments(), m_folder.Path(), true);
         ASSERT_TRUE(server.Started());
         ASSERT_TRUE(server.WaitFor(kGameInit, E2E_STARTUP_TIMEOUT_MS)) << server.Output();
-        // A map the server does not have is refused, and the level plays on.
-        const size_t from = server.Output().size();
-        ASSERT_TRUE(server.Type("map mp_nonexistent"));
-        ASSERT_TRUE(server.WaitFor("Can't find map \"mp_nonexistent\".\n", E2E_STEP_TIMEOUT_MS, from)) << server.Output();
+        // A map the server does not have, and a fast file of the engine's own zones, are refused,
+        // and the level plays on.
+        const std::vector<ConsoleExchange> refusals = {
+            {"map mp_nonexistent", "Can't find map \"mp_nonexistent\".\n"},
+            {"map code_pre_gfx_mp", "Can't start map \"code_pre_gfx_mp\": its fast file is a zone the server loads for itself.\n"},
+        };
+        ASSERT_EQ("", TypeAndAwaitAnswers(server, refusals));
         long firstKb = 0;
         for (int i = 0; i < count; ++i) {
             ASSERT_NO_FATAL_FAILURE(Change(server, kTurn[i % std::size(kTurn)]));
