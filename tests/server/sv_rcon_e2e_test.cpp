@@ -7,8 +7,6 @@
 
 #include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,15 +27,7 @@ std::string RconScript(const std::string &password, int gamePort, int relayPort,
                              password + "' VRN_RCON_PORT=" + std::to_string(gamePort) +
                              " VRN_RCON_RELAY_PORT=" + std::to_string(relayPort) + " '" + VRN_GAME_DIR +
                              "/../scripts/rcon-server.sh' " + command + " 2>&1";
-    FILE *pipe = popen(line.c_str(), "r");
-    if (!pipe)
-        return "";
-    std::string text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof(buffer), pipe))
-        text += buffer;
-    pclose(pipe);
-    return text;
+    return ShellOutput(line);
 }
 
 // The script's answer once it holds what: a command taken within half a second of another is

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -28,15 +27,7 @@ std::string QueryScript(int queryPort)
 {
     const std::string command = std::string("'") + VRN_GAME_DIR + "/../scripts/query-server.sh' info 127.0.0.1 " +
                                 std::to_string(queryPort) + " 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "";
-    std::string text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof(buffer), pipe))
-        text += buffer;
-    pclose(pipe);
-    return text;
+    return ShellOutput(command);
 }
 
 TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheMapRestartsAndTheOperatorSeesIt)

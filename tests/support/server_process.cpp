@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -318,6 +319,19 @@ std::vector<std::string> ShimServerArguments(const std::string &serverId, int ga
     for (const std::string &set : all)
         args.push_back("+set " + set);
     return args;
+}
+
+std::string ShellOutput(const std::string &commandLine)
+{
+    FILE *pipe = popen(commandLine.c_str(), "r");
+    if (!pipe)
+        return "";
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe))
+        text += buffer;
+    pclose(pipe);
+    return text;
 }
 
 std::string ReadWholeFile(const std::string &path)

@@ -112,6 +112,8 @@ std::vector<std::string> LooseRoadArguments();
 // road's identity, the game port, the shim's port, then "+set" with each of sets ("name value").
 std::vector<std::string> ShimServerArguments(const std::string &serverId, int gamePort, int shimPort,
                                              const std::vector<std::string> &sets = {});
+// What a shell command line printed (its standard output), once it has ended.
+std::string ShellOutput(const std::string &commandLine);
 // The whole content of a file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string &path);
 // The first file of that name found below the folder; empty when none.
