@@ -9,12 +9,15 @@
 
 #include <sys/wait.h>
 
+#include <array>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/e2e_wait.h"
 #include "support/server_process.h"
+#include "support/test_client.h"
 
 namespace {
 
@@ -147,6 +150,54 @@ TEST_F(MapChangeEndToEnd, EachRoundsEndChangesTheLevelAndTheBotsPlayOn)
     ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
     EXPECT_EQ(std::string::npos, server.Output().find("Sys_Error")) << server.Output();
+}
+
+// A player stays over a change: under the relay identity (the test is the relay) a client joins
+// the run command's server, is told of the new map, asks again with its old server id and gets
+// the new level's game state, and the status lists it on the new map beside the bots again.
+TEST_F(MapChangeEndToEnd, AConnectedPlayerGetsTheNewLevelsGameState)
+{
+    const testclient::ConsoleClientCoding coding;
+    const int gamePort = FreeLoopbackUdpPort();
+    auto road = std::make_unique<testclient::ShimRoad>(static_cast<uint16_t>(gamePort), std::array<uint8_t, 4>{127, 0, 0, 2},
+                                                       28960);
+    const uint16_t relayPort = road->ShimPort();
+    std::vector<std::string> args = Arguments();
+    ASSERT_EQ("id:local", args[0]);
+    args[0] = "id:relay";
+    for (const std::string &set : {"net_port " + std::to_string(gamePort), std::string("shim_addr 127.0.0.1"),
+                                   "shim_port " + std::to_string(relayPort)})
+        args.push_back("+set " + set);
+    ServerProcess server(VRN_SERVER_EXE, args, m_folder.Path(), true);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.WaitFor(kGameInit, E2E_STARTUP_TIMEOUT_MS)) << server.Output();
+    testclient::TestClient client(std::move(road));
+    testclient::GameState first;
+    ASSERT_TRUE(client.JoinGame(&first, E2E_REPLY_TIMEOUT_MS)) << server.Output();
+    EXPECT_EQ("mp_room", first.mapName);
+
+    const size_t from = server.Output().size();
+    ASSERT_TRUE(server.Type("map mp_room"));
+    EXPECT_TRUE(client.ReceiveTextStartingWith("loadingnewmap", E2E_REPLY_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor(kGameInit, E2E_STARTUP_TIMEOUT_MS, from)) << server.Output();
+    testclient::GameState next;
+    const E2eDeadline deadline(E2E_REPLY_TIMEOUT_MS);
+    bool got = false;
+    while (!got && !deadline.Passed())
+        got = client.SendMessage() && client.ReceiveGameState(&next, 200);
+    ASSERT_TRUE(got) << server.Output().substr(from);
+    EXPECT_EQ("mp_room", next.mapName);
+    EXPECT_EQ(first.clientNum, next.clientNum);
+    StatusTable status;
+    EXPECT_TRUE(AwaitStatus(server, E2E_STARTUP_TIMEOUT_MS, &status, [&](const StatusTable &table) {
+        bool player = false;
+        for (const StatusRow &row : table.rows)
+            player = player || row.name == "tester";
+        return player && static_cast<int>(table.rows.size()) == kBots + 1;
+    })) << status.rows.size() << " rows\n" << server.Output().substr(from);
+    ASSERT_TRUE(server.Type("quit"));
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
+    EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
 }
 
 TEST_F(MapChangeEndToEnd, ThePcExecutableTakesTwoChanges)
