@@ -110,9 +110,13 @@ protected:
             if (i == 0)
                 firstKb = ResidentKb(server.Pid());
         }
-        const long lastKb = ResidentKb(server.Pid());
         EXPECT_GT(firstKb, 0);
+#ifndef __SANITIZE_ADDRESS__
+        // The address sanitizer keeps freed blocks resident in its quarantine: there the bound
+        // says nothing about the program.
+        const long lastKb = ResidentKb(server.Pid());
         EXPECT_LE(lastKb, firstKb + firstKb / 10) << "after the first change " << firstKb << " kB";
+#endif
         ASSERT_TRUE(server.Type("quit"));
         ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
         EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
