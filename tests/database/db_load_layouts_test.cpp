@@ -310,8 +310,11 @@ TEST_F(AssetLayouts, LooseMapWorldLoadsBackFromItsZone)
         for (const WorldTrace &t : traces)
             loose.push_back(TraceWorld(t));
         looseLights = comWorld.primaryLightCount;
+        // A zone may store the world's in-use flag clear: the level's load sets it.
+        ComWorld stored = comWorld;
+        stored.isInUse = 0;
         zone = ZoneStream_Build({""}, {},
-                                {ZoneAsset_ClipMap(cm, ZoneAsset_MapEnts(name, SampleMap_Entities())), ZoneAsset_ComWorld(comWorld)});
+                                {ZoneAsset_ClipMap(cm, ZoneAsset_MapEnts(name, SampleMap_Entities())), ZoneAsset_ComWorld(stored)});
     }
     ASSERT_EQ(LoadZone(zone), "");
     uint32_t checksum = 0;
@@ -322,6 +325,7 @@ TEST_F(AssetLayouts, LooseMapWorldLoadsBackFromItsZone)
     ASSERT_NE(cm.mapEnts, nullptr);
     EXPECT_EQ(std::string(CM_EntityString()), SampleMap_Entities());
     EXPECT_EQ(comWorld.primaryLightCount, looseLights);
+    EXPECT_EQ(1, comWorld.isInUse);
     for (size_t i = 0; i < std::size(traces); ++i) {
         SCOPED_TRACE(i);
         const TraceResults trace = TraceWorld(traces[i]);

@@ -8,8 +8,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -21,60 +19,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kMatchDeadlineSeconds = 90;
 constexpr int kBots = 4;
 constexpr const char *kGameInit = "------- Game Initialization -------";
-
-int Count(const std::string &text, const std::string &what, size_t from = 0)
-{
-    int count = 0;
-    for (size_t at = text.find(what, from); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
-// Types "status" and reads the scores of its table's rows; empty when none came in time.
-std::vector<int> StatusScores(ServerProcess &server)
-{
-    std::vector<int> scores;
-    const size_t from = server.Output().size();
-    const std::string header = "--- ----- ----";
-    if (!server.Type("status") || !server.WaitFor(header, E2E_STEP_TIMEOUT_MS, from))
-        return scores;
-    const size_t table = server.Output().find(header, from);
-    // The table ends with an empty line.
-    if (!server.WaitFor("\n\n", E2E_STEP_TIMEOUT_MS, table))
-        return scores;
-    const std::string &output = server.Output();
-    static const std::regex row(R"(^\s*(\d+)\s+(-?\d+)\s+(\d+)\s+)");
-    size_t line = output.find('\n', table) + 1;
-    for (size_t end = output.find('\n', line); end != std::string::npos; end = output.find('\n', line)) {
-        const std::string text = output.substr(line, end - line);
-        std::smatch match;
-        if (!std::regex_search(text, match, row))
-            break;
-        scores.push_back(std::stoi(match[2]));
-        line = end + 1;
-    }
-    return scores;
-}
 
 // What the README's query script prints for the server's query port.
 std::string QueryScript(int queryPort)
 {
     const std::string command = std::string("'") + VRN_GAME_DIR + "/../scripts/query-server.sh' info 127.0.0.1 " +
                                 std::to_string(queryPort) + " 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "";
-    std::string text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof(buffer), pipe))
-        text += buffer;
-    pclose(pipe);
-    return text;
+    return ShellOutput(command);
 }
 
 TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheMapRestartsAndTheOperatorSeesIt)
@@ -112,20 +65,21 @@ TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheMapRestartsAndTheOperatorSee
     bool restarted = false;
     std::string log;
     std::string lastQuery;
-    const auto deadline = Clock::now() + std::chrono::seconds(kMatchDeadlineSeconds);
-    while (Clock::now() < deadline && !(scoredInStatus && queried && restarted)) {
+    const E2eDeadline deadline(E2E_STARTUP_TIMEOUT_MS);
+    while (!deadline.Passed() && !(scoredInStatus && queried && restarted)) {
         server.WaitFor("\x01", 500);
-        const std::string path = FindFileBelow(folder.Path(), "games_mp.log");
-        log = path.empty() ? "" : ReadWholeFile(path);
+        log = ReadGameLog(folder.Path());
         const size_t win = log.find(" W;");
         // The map restarts after the round's end: the game starts again.
-        restarted = restarted || (win != std::string::npos && Count(server.Output(), kGameInit) >= 2);
+        restarted = restarted || (win != std::string::npos && CountOf(server.Output(), kGameInit) >= 2);
         if (!scoredInStatus && log.find(" K;") != std::string::npos) {
-            const std::vector<int> scores = StatusScores(server);
+            StatusTable status;
             int best = 0;
-            for (int score : scores)
-                best = std::max(best, score);
-            scoredInStatus = static_cast<int>(scores.size()) == kBots && best > 0;
+            if (TypeStatus(server, &status)) {
+                for (const StatusRow &row : status.rows)
+                    best = std::max(best, row.score);
+            }
+            scoredInStatus = static_cast<int>(status.rows.size()) == kBots && best > 0;
         }
         if (!queried) {
             lastQuery = QueryScript(queryPort);
@@ -143,7 +97,7 @@ TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheMapRestartsAndTheOperatorSee
     EXPECT_TRUE(queried) << lastQuery;
 
     ASSERT_TRUE(server.Type("quit"));
-    ASSERT_TRUE(server.WaitForExit(30000)) << server.Output();
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Status();
     EXPECT_EQ(std::string::npos, server.Output().find("leaked string")) << server.Output();
     // The sample configuration keeps films on disk: the match (its fast restarts go on in one film).

@@ -51,21 +51,40 @@ void StartGameType(GscObjWriter &w)
     f.End();
 }
 
+// The number of bots to play: scr_bots, but one slot of com_maxclients always stays free for a
+// player, with a line in the game log saying so when scr_bots asks for more.
+void CapBots(GscFunction &f)
+{
+    f.SetLocal("wanted", f.DvarInt(kBots));
+    f.SetLocal("room", f.Binary(OP_Subtract, f.DvarInt("com_maxclients"), f.Int(1)));
+    f.For("i", f.Size(f.Local("players")), [&] {
+        f.If(f.Not(f.Method(f.Index(f.Local("players"), f.Local("i")), "istestclient")),
+             [&] { f.SetLocal("room", f.Binary(OP_Subtract, f.Local("room"), f.Int(1))); });
+    });
+    f.If(f.Binary(OP_Greater, f.Local("wanted"), f.Local("room")), [&] {
+        const Expr asked = f.Binary(OP_Add, f.Str("scr_bots "), f.Local("wanted"));
+        f.Do(f.Call("logprint", {f.Binary(OP_Add, f.Binary(OP_Add, asked, f.Str(" leaves no slot for a player: ")),
+                                          f.Binary(OP_Add, f.Local("room"), f.Str(" bots play\n")))}));
+        f.SetLocal("wanted", f.Local("room"));
+    });
+}
+
 // balancebots(): bots join or leave until scr_bots of them play (bots stay over a restart).
 void BalanceBots(GscObjWriter &w)
 {
-    GscFunction f(w, "balancebots", {}, {"players", "bots", "i"});
+    GscFunction f(w, "balancebots", {}, {"players", "bots", "i", "wanted", "room"});
     f.Wait(f.Float(0.5f));
     f.SetLocal("players", f.Call("getplayers"));
+    CapBots(f);
     f.SetLocal("bots", f.Int(0));
     f.For("i", f.Size(f.Local("players")), [&] {
         const Expr player = f.Index(f.Local("players"), f.Local("i"));
         f.If(f.Method(player, "istestclient"), [&] {
-            f.If(f.Binary(OP_Less, f.Local("bots"), f.DvarInt(kBots)), [&] { f.Increment("bots"); },
+            f.If(f.Binary(OP_Less, f.Local("bots"), f.Local("wanted")), [&] { f.Increment("bots"); },
                  [&] { f.Do(f.Method(player, "botleavegame")); });
         });
     });
-    f.While(f.Binary(OP_Less, f.Local("bots"), f.DvarInt(kBots)), [&] {
+    f.While(f.Binary(OP_Less, f.Local("bots"), f.Local("wanted")), [&] {
         f.Do(f.Call("addtestclient"));
         f.Increment("bots");
         f.Wait(f.Float(0.1f));
