@@ -31,7 +31,7 @@ struct MapChange {
 
 // One turn of the operator's changes, in the order typed.
 const MapChange kTurn[] = {
-    {"map mp_room", "mp_room"},
+    {"map mp_yard", "mp_yard"},
     {"map mp_room", "mp_room"},
     {"map_restart", "mp_room"},
     {"fast_restart", "mp_room"},

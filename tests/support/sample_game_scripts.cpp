@@ -14,6 +14,8 @@ constexpr char kGameTypeFile[] = "maps/mp/gametypes/dm";
 constexpr char kScoreLimit[] = "scr_dm_scorelimit";
 constexpr char kBots[] = "scr_bots";
 constexpr char kTeam[] = "free";
+constexpr char kRotation[] = "sv_mapRotation";
+constexpr char kRotationCurrent[] = "sv_mapRotationCurrent";
 
 const std::vector<std::string> kDamageParams = {"inflictor", "attacker", "damage", "dflags", "mod", "weapon",
                                                "point", "dir", "hitloc", "timeoffset", "boneindex"};
@@ -188,7 +190,62 @@ void EndRound(GscObjWriter &w)
     f.SetLevel("roundended", f.Int(1));
     f.Do(f.Call("logprint", {LogLine(f, {f.Str("W"), Number(f, winner), f.Field(winner, "name"), f.Field(winner, "score")})}));
     f.Wait(f.Float(3.0f));
-    f.Do(f.Call("map_restart"));
+    f.Do(f.Call("rotatemap"));
+    f.End();
+}
+
+// rotatemap(): takes the next "gametype <name>" and "map <name>" of the rotation (the whole
+// sv_mapRotation once sv_mapRotationCurrent is empty), keeps the rest in sv_mapRotationCurrent
+// and changes to that map; restarts the map when the rotation names no map that exists.
+void RotateMap(GscObjWriter &w)
+{
+    GscFunction f(w, "rotatemap", {}, {"rotation", "words", "i", "word", "key", "gametype", "mapname", "rest"});
+    const auto is = [&](const char *local, const char *text) { return f.Binary(OP_Equal, f.Local(local), f.Str(text)); };
+    f.SetLocal("rotation", f.DvarString(kRotationCurrent));
+    f.If(is("rotation", ""), [&] { f.SetLocal("rotation", f.DvarString(kRotation)); });
+    f.SetLocal("words", f.Call("strtok", {f.Local("rotation"), f.Str(" ")}));
+    f.SetLocal("key", f.Str(""));
+    f.SetLocal("rest", f.Str(""));
+    f.For("i", f.Size(f.Local("words")), [&] {
+        f.SetLocal("word", f.Index(f.Local("words"), f.Local("i")));
+        f.If(
+            f.Defined(f.Local("mapname")),
+            [&] {
+                f.If(is("rest", ""), [&] { f.SetLocal("rest", f.Local("word")); },
+                     [&] {
+                         f.SetLocal("rest", f.Binary(OP_Add, f.Binary(OP_Add, f.Local("rest"), f.Str(" ")), f.Local("word")));
+                     });
+            },
+            [&] {
+                f.If(is("key", "gametype"),
+                     [&] {
+                         f.SetLocal("gametype", f.Local("word"));
+                         f.SetLocal("key", f.Str(""));
+                     },
+                     [&] {
+                         f.If(is("key", "map"),
+                              [&] {
+                                  f.SetLocal("mapname", f.Local("word"));
+                                  f.SetLocal("key", f.Str(""));
+                              },
+                              [&] { f.SetLocal("key", f.Local("word")); });
+                     });
+            });
+    });
+    f.Do(f.Call("setdvar", {f.Str(kRotationCurrent), f.Local("rest")}));
+    f.If(f.Not(f.Defined(f.Local("mapname"))), [&] {
+        f.Do(f.Call("map_restart"));
+        f.Return();
+    });
+    f.If(f.Not(f.Call("mapexists", {f.Local("mapname")})), [&] {
+        f.Do(f.Call("map_restart"));
+        f.Return();
+    });
+    f.If(f.Defined(f.Local("gametype")), [&] {
+        f.If(f.Call("isvalidgametype", {f.Local("gametype")}),
+             [&] { f.Do(f.Call("setdvar", {f.Str("g_gametype"), f.Local("gametype")})); });
+    });
+    f.Do(f.Call("map", {f.Local("mapname")}));
     f.End();
 }
 
@@ -269,6 +326,7 @@ GameScriptFile GameTypeScript()
     OnKilled(w);
     Respawn(w);
     EndRound(w);
+    RotateMap(w);
     FindEnemy(w);
     BotThink(w);
     return {name, w.Build()};
@@ -363,15 +421,16 @@ void ReportRendererSettings(GscObjWriter &w)
     f.End();
 }
 
-GameScriptFile SampleGameScripts_Level()
+GameScriptFile SampleGameScripts_Level(const char *map)
 {
-    return SampleGameScripts_LevelThread("reportrenderersettings", ReportRendererSettings);
+    return SampleGameScripts_LevelThread("reportrenderersettings", ReportRendererSettings, map);
 }
 
 GameScriptFile SampleGameScripts_LevelThread(const std::string &thread,
-                                             const std::function<void(GscObjWriter &)> &addFunctions)
+                                             const std::function<void(GscObjWriter &)> &addFunctions,
+                                             const char *map)
 {
-    const std::string name = std::string("maps/mp/") + kSampleMapName + ".gsc";
+    const std::string name = std::string("maps/mp/") + map + ".gsc";
     GscObjWriter w(name);
     Empty(w, "gamemode_callback_setup");
     {

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr char kBspName[] = "maps/mp/mp_room.d3dbsp";
-
 // Every zone's script strings: empty fields name the first, the animations' closing note the
 // second.
 const std::vector<std::string> kScriptStrings = {"", "end"};
@@ -75,12 +73,17 @@ std::vector<ZoneAsset> CodeAssets()
         ZoneAsset_RawFile("level_dependencies.csv", "// map,zone\n"),
         // A table no zone has reads as an empty one.
         ZoneAsset_StringTable("mp/defaultStringTable.csv", 0, 0, {}),
-        // The maps table: the map count, the one pack and the sample map (no factions of its own).
+        // The maps table: the map count, the one pack and the sample maps (no factions of their
+        // own).
         ZoneAsset_StringTableRows("mp/mapsTable.csv",
-                                  {{"maxnum_map", "1", "", "", "", "", "", "", "", "", "", ""},
+                                  {{"maxnum_map", "2", "", "", "", "", "", "", "", "", "", ""},
                                    {"mappack_count", "1", "", "", "", "", "", "", "", "", "", ""},
                                    {"base", "0", "", "", "", "", "", "", "", "", "", ""},
-                                   {kSampleMapName, "", "", "MPUI_MP_ROOM", "", "0", "", "", "", "", "YES", "0"}}),
+                                   {kSampleMapName, "", "", "MPUI_MP_ROOM", "", "0", "", "", "", "", "YES", "0"},
+                                   {kSampleYardName, "", "", "MPUI_MP_YARD", "", "1", "", "", "", "", "YES", "0"}}),
+        // The game types table: the count and the sample game type.
+        ZoneAsset_StringTableRows("mp/gametypesTable.csv",
+                                  {{"maxnum_gametype", "1", "", "", "", ""}, {"0", kSampleGameType, "MPUI_DM", "", "", "0"}}),
         ZoneAsset_ScriptParseTree("common_scripts/default", GscObjWriter("common_scripts/default.gsc").Build()),
         ZoneAsset_Minimal(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts"),
         // The data definitions of the stats, the class sets, the profile and the game-type settings.
@@ -141,11 +144,11 @@ std::vector<ZoneAsset> CommonAssets()
 }
 
 // The path nodes bots roam over, compiled as the map zone holds them.
-PathWorld RoamNodes()
+PathWorld RoamNodes(const char *map, const std::string &bspName)
 {
-    const std::vector<SampleMapNode> nodes = SampleMap_RoamNodes();
+    const std::vector<SampleMapNode> nodes = SampleMap_RoamNodes(map);
     PathWorld world;
-    world.name = kBspName;
+    world.name = bspName;
     for (size_t i = 0; i < nodes.size(); ++i) {
         PathWorldNode node;
         std::copy(std::begin(nodes[i].origin), std::end(nodes[i].origin), node.origin);
@@ -156,23 +159,25 @@ PathWorld RoamNodes()
     return world;
 }
 
-// The map zone: the world records of the sample map loaded through the loose road, its path
+// A map's zone: the world records of the sample map loaded through the loose road, its path
 // nodes and its level script.
-SampleZone MapZone()
+SampleZone MapZone(const char *map)
 {
-    const PathWorld nodes = RoamNodes();
-    const std::string entities = SampleMap_Entities(SampleMap_NodeEntities());
+    const std::string bspName = std::string("maps/mp/") + map + ".d3dbsp";
+    const PathWorld nodes = RoamNodes(map, bspName);
+    const std::string entities = SampleMap_Entities(SampleMap_NodeEntities(map), map);
     BspLoadScope scope;
-    scope.LoadMap(SampleMap_Build(), kBspName);
+    scope.LoadMap(SampleMap_Build("", nullptr, map), bspName.c_str());
+    const GameScriptFile level = SampleGameScripts_Level(map);
     const std::vector<ZoneAsset> assets = {
-        ZoneAsset_ClipMap(cm, ZoneAsset_MapEnts(kBspName, entities)),
+        ZoneAsset_ClipMap(cm, ZoneAsset_MapEnts(bspName, entities)),
         ZoneAsset_ComWorld(comWorld),
         ZoneAsset_PathWorld(nodes),
-        ZoneAsset_ScriptParseTree(SampleGameScripts_Level().first, SampleGameScripts_Level().second),
+        ZoneAsset_ScriptParseTree(level.first, level.second),
         // The map has no constant config strings.
-        ZoneAsset_StringTable("mp/configStrings/configStrings_mp_room.csv", 0, 0, {}),
+        ZoneAsset_StringTable(std::string("mp/configStrings/configStrings_") + map + ".csv", 0, 0, {}),
     };
-    return Zone(kSampleMapName, assets);
+    return Zone(map, assets);
 }
 
 } // namespace
@@ -214,6 +219,7 @@ std::vector<SampleZone> SampleZones_Build()
     zones.push_back(Zone("en_code_post_gfx_mp",
                          {ZoneAsset_Localize("WEAPON_SAMPLE_RIFLE", "Rifle"), ZoneAsset_Localize("WEAPON_SAMPLE_PISTOL", "Pistol")},
                          "english"));
-    zones.push_back(MapZone());
+    for (const char *map : kSampleMapNames)
+        zones.push_back(MapZone(map));
     return zones;
 }

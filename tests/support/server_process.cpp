@@ -189,14 +189,21 @@ int FreeLoopbackUdpPort()
 
 const std::vector<std::string> &TrackedGameFiles()
 {
-    static const std::vector<std::string> files = {"identities.csv", "main/default_dedicated.cfg"};
+    static const std::vector<std::string> files = {"identities.csv",
+                                                   "main/default_dedicated.cfg",
+                                                   "main/autoexec_dev_mp.cfg",
+                                                   "main/default_mp_gamesettings.cfg",
+                                                   "main/ragdoll.cfg",
+                                                   "main/buttons_default.cfg",
+                                                   "main/thumbstick_default.cfg",
+                                                   "main/mp/reset_classes_offline.cfg"};
     return files;
 }
 
 const std::vector<std::string> &GeneratedGameFiles()
 {
     static const std::vector<std::string> files = [] {
-        std::vector<std::string> paths = {kSampleMapPath, kSamplePenetrationTablePath, kDefaultWeaponPath,
+        std::vector<std::string> paths = {kSampleMapPath, kSampleYardPath, kSamplePenetrationTablePath, kDefaultWeaponPath,
                                           kSampleHitLocTablePath, kSampleVrntvPath};
         for (const auto &file : PlayerAnimFiles())
             paths.push_back(file.first);

@@ -37,6 +37,7 @@ TEST(MakeSampleZones, TwoRunsWriteByteIdenticalFastFiles)
     }
     const std::map<std::string, std::string> first = FilesBelow(std::filesystem::path(folder.Path()) / "a");
     EXPECT_TRUE(first.count("dedicated/mp_room.ff"));
+    EXPECT_TRUE(first.count("dedicated/mp_yard.ff"));
     EXPECT_TRUE(first.count("dedicated/common_mp.ff"));
     EXPECT_TRUE(first.count("english/en_code_post_gfx_mp.ff"));
     EXPECT_TRUE(first == FilesBelow(std::filesystem::path(folder.Path()) / "b"));
