@@ -1,6 +1,9 @@
 #include "support/sample_game_scripts.h"
 
+#include <algorithm>
+
 #include "clientscript/scr_opcodes.h"
+#include "support/actor_game_scripts.h"
 #include "support/gsc_function_writer.h"
 #include "support/sample_map.h"
 #include "support/scr_gscobj_writer.h"
@@ -17,16 +20,173 @@ constexpr char kTeam[] = "free";
 constexpr char kRotation[] = "sv_mapRotation";
 constexpr char kRotationCurrent[] = "sv_mapRotationCurrent";
 
+} // namespace
+
+namespace sample_scripts {
+
 const std::vector<std::string> kDamageParams = {"inflictor", "attacker", "damage", "dflags", "mod", "weapon",
                                                "point", "dir", "hitloc", "timeoffset", "boneindex"};
 const std::vector<std::string> kKilledParams = {"inflictor", "attacker", "damage", "mod", "weapon",
                                                "dir", "hitloc", "timeoffset", "deathanimduration"};
 
-// A setting left empty gets its default.
 void DefaultSetting(GscFunction &f, const char *name, const char *value)
 {
     f.If(f.Binary(OP_Equal, f.DvarString(name), f.Str("")), [&] { f.Do(f.Call("setdvar", {f.Str(name), f.Str(value)})); });
 }
+
+Expr LogLine(GscFunction &f, const std::vector<Expr> &fields)
+{
+    Expr line = fields[0];
+    for (size_t i = 1; i < fields.size(); ++i)
+        line = f.Binary(OP_Add, f.Binary(OP_Add, line, f.Str(";")), fields[i]);
+    return f.Binary(OP_Add, line, f.Str("\n"));
+}
+
+Expr Number(GscFunction &f, Expr ent)
+{
+    return f.Method(ent, "getentitynumber");
+}
+
+void BalanceBots(GscObjWriter &w)
+{
+    GscFunction f(w, "balancebots", {}, {"players", "bots", "i"});
+    f.Wait(f.Float(0.5f));
+    f.SetLocal("players", f.Call("getplayers"));
+    f.SetLocal("bots", f.Int(0));
+    f.For("i", f.Size(f.Local("players")), [&] {
+        const Expr player = f.Index(f.Local("players"), f.Local("i"));
+        f.If(f.Method(player, "istestclient"), [&] {
+            f.If(f.Binary(OP_Less, f.Local("bots"), f.DvarInt(kBots)), [&] { f.Increment("bots"); },
+                 [&] { f.Do(f.Method(player, "botleavegame")); });
+        });
+    });
+    f.While(f.Binary(OP_Less, f.Local("bots"), f.DvarInt(kBots)), [&] {
+        f.Do(f.Call("addtestclient"));
+        f.Increment("bots");
+        f.Wait(f.Float(0.1f));
+    });
+    f.End();
+}
+
+void FindEnemy(GscObjWriter &w, const std::function<Expr(GscFunction &)> &candidates)
+{
+    GscFunction f(w, "findenemy", {}, {"others", "enemy", "nearest", "i", "other", "dist"});
+    f.SetLocal("others", candidates(f));
+    f.For("i", f.Size(f.Local("others")), [&] {
+        f.SetLocal("other", f.Index(f.Local("others"), f.Local("i")));
+        const Expr other = f.Local("other");
+        f.If(f.Binary(OP_NotEqual, other, f.Self()), [&] {
+            f.If(f.Call("isalive", {other}), [&] {
+                f.If(f.Call("sighttracepassed", {f.Method(f.Self(), "geteye"), f.Method(other, "geteye"), f.Int(0), f.Self()}),
+                     [&] {
+                         f.SetLocal("dist", f.Call("distancesquared", {f.SelfField("origin"), f.Field(other, "origin")}));
+                         const auto take = [&] {
+                             f.SetLocal("enemy", other);
+                             f.SetLocal("nearest", f.Local("dist"));
+                         };
+                         f.If(f.Defined(f.Local("enemy")),
+                              [&] { f.If(f.Binary(OP_Less, f.Local("dist"), f.Local("nearest")), take); }, take);
+                     });
+            });
+        });
+    });
+    f.Return(f.Local("enemy"));
+    f.End();
+}
+
+// self botthink(): every 0.2 s a roaming goal when the last one is reached, and the aim at an
+// enemy in sight with the trigger allowed.
+void BotThink(GscObjWriter &w)
+{
+    GscFunction f(w, "botthink", {}, {"enemy", "node"});
+    f.EndOn(f.Self(), "disconnect");
+    f.Forever([&] {
+        f.Wait(f.Float(0.2f));
+        f.If(f.Call("isalive", {f.Self()}), [&] {
+            const Expr needsGoal = f.Binary(OP_BitOr, f.Not(f.Method(f.Self(), "hasgoal", {f.Str("roam")})),
+                                            f.Method(f.Self(), "atgoal", {f.Str("roam")}));
+            f.If(needsGoal, [&] {
+                f.SetLocal("node", f.Index(f.LevelField("roamnodes"),
+                                           f.Call("randomint", {f.Size(f.LevelField("roamnodes"))})));
+                f.Do(f.Method(f.Self(), "cancelgoal", {f.Str("roam")}));
+                f.Do(f.Method(f.Self(), "addgoal", {f.Field(f.Local("node"), "origin"), f.Float(24.0f), f.Int(1), f.Str("roam")}));
+            });
+            f.SetLocal("enemy", f.Method(f.Self(), "findenemy"));
+            f.If(f.Defined(f.Local("enemy")),
+                 [&] {
+                     f.Do(f.Method(f.Self(), "lookat", {f.Method(f.Local("enemy"), "geteye")}));
+                     f.Do(f.Method(f.Self(), "allowattack", {f.Int(1)}));
+                 },
+                 [&] {
+                     f.Do(f.Method(f.Self(), "clearlookat"));
+                     f.Do(f.Method(f.Self(), "allowattack", {f.Int(0)}));
+                 });
+        });
+    });
+    f.End();
+}
+
+GameScriptFile CallbackSetup(const std::string &name, const std::string &gameTypeFile,
+                             const std::vector<std::pair<std::string, std::string>> &forwards)
+{
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> kCallbacks = {
+        {"CodeCallback_StartGameType", {}},
+        {"CodeCallback_PlayerConnect", {}},
+        {"CodeCallback_PlayerDamage", kDamageParams},
+        {"CodeCallback_PlayerKilled", kKilledParams},
+        {"CodeCallback_PlayerDisconnect", {}},
+        {"CodeCallback_PlayerMelee", {"attacker", "damage", "weapon", "point", "dir", "part", "shield"}},
+        {"CodeCallback_ActorDamage", kDamageParams},
+        {"CodeCallback_ActorKilled", kActorKilledParams},
+        {"CodeCallback_VehicleDamage",
+         {"inflictor", "attacker", "damage", "dflags", "mod", "weapon", "point", "dir", "hitloc", "timeoffset",
+          "underneath", "model", "part"}},
+        {"CodeCallback_VehicleRadiusDamage",
+         {"inflictor", "attacker", "damage", "inner", "outer", "dflags", "mod", "weapon", "origin", "radius", "conecos",
+          "conedir", "timeoffset"}},
+        {"CodeCallback_PlayerLastStand", kKilledParams},
+        {"CodeCallback_GlassSmash", {"position", "direction"}},
+        {"CodeCallback_FinalizeInitialization", {}},
+        {"CodeCallback_PlayerMigrated", {}},
+        {"CodeCallback_HostMigration", {}},
+        {"CodeCallback_HostMigrationSave", {}},
+        {"CodeCallback_PreHostMigrationSave", {}},
+        {"CodeCallback_MenuResponse", {"menu", "response"}},
+    };
+    GscObjWriter w(name);
+    for (const auto &[callback, params] : kCallbacks) {
+        const auto forward = std::find_if(forwards.begin(), forwards.end(),
+                                          [&](const auto &row) { return row.first == callback; });
+        if (forward != forwards.end())
+            Forward(w, callback, forward->second, gameTypeFile, params);
+        else
+            Empty(w, callback, params);
+    }
+    return {name, w.Build()};
+}
+
+void Empty(GscObjWriter &w, const std::string &name, const std::vector<std::string> &params)
+{
+    GscFunction f(w, name, params);
+    f.End();
+}
+
+void Forward(GscObjWriter &w, const std::string &name, const std::string &target, const std::string &file,
+             const std::vector<std::string> &params)
+{
+    GscFunction f(w, name, params);
+    std::vector<Expr> args;
+    for (const std::string &param : params)
+        args.push_back(f.Local(param));
+    f.Do(f.Method(f.Self(), target, args, file));
+    f.End();
+}
+
+} // namespace sample_scripts
+
+namespace {
+
+using namespace sample_scripts;
 
 // main(): the settings' defaults.
 void Main(GscObjWriter &w)
@@ -50,28 +210,6 @@ void StartGameType(GscObjWriter &w)
     f.Do(f.Call("addspawnpoints", {f.Str(kTeam), f.Call("getentarray", {f.Str("mp_dm_spawn"), f.Str("classname")})}));
     f.SetLevel("roamnodes", f.Call("getallnodes"));
     f.Thread("balancebots", {}, f.Level());
-    f.End();
-}
-
-// balancebots(): bots join or leave until scr_bots of them play (bots stay over a restart).
-void BalanceBots(GscObjWriter &w)
-{
-    GscFunction f(w, "balancebots", {}, {"players", "bots", "i"});
-    f.Wait(f.Float(0.5f));
-    f.SetLocal("players", f.Call("getplayers"));
-    f.SetLocal("bots", f.Int(0));
-    f.For("i", f.Size(f.Local("players")), [&] {
-        const Expr player = f.Index(f.Local("players"), f.Local("i"));
-        f.If(f.Method(player, "istestclient"), [&] {
-            f.If(f.Binary(OP_Less, f.Local("bots"), f.DvarInt(kBots)), [&] { f.Increment("bots"); },
-                 [&] { f.Do(f.Method(player, "botleavegame")); });
-        });
-    });
-    f.While(f.Binary(OP_Less, f.Local("bots"), f.DvarInt(kBots)), [&] {
-        f.Do(f.Call("addtestclient"));
-        f.Increment("bots");
-        f.Wait(f.Float(0.1f));
-    });
     f.End();
 }
 
@@ -108,15 +246,6 @@ void OnConnect(GscObjWriter &w)
     f.End();
 }
 
-// "<a>;<b>;..." of the values, with the line's end.
-Expr LogLine(GscFunction &f, const std::vector<Expr> &fields)
-{
-    Expr line = fields[0];
-    for (size_t i = 1; i < fields.size(); ++i)
-        line = f.Binary(OP_Add, f.Binary(OP_Add, line, f.Str(";")), fields[i]);
-    return f.Binary(OP_Add, line, f.Str("\n"));
-}
-
 void OnDamage(GscObjWriter &w)
 {
     GscFunction f(w, "ondamage", kDamageParams);
@@ -127,11 +256,6 @@ void OnDamage(GscObjWriter &w)
         args.push_back(f.Local(param));
     f.Do(f.Method(f.Self(), "finishplayerdamage", args));
     f.End();
-}
-
-Expr Number(GscFunction &f, Expr player)
-{
-    return f.Method(player, "getentitynumber");
 }
 
 void OnKilled(GscObjWriter &w)
@@ -230,57 +354,6 @@ void RotateMap(GscObjWriter &w)
     f.End();
 }
 
-// self findenemy(): a living player other than self that self's eye sees, or undefined.
-void FindEnemy(GscObjWriter &w)
-{
-    GscFunction f(w, "findenemy", {}, {"players", "enemy", "i", "other"});
-    f.SetLocal("players", f.Call("getplayers"));
-    f.For("i", f.Size(f.Local("players")), [&] {
-        f.SetLocal("other", f.Index(f.Local("players"), f.Local("i")));
-        const Expr other = f.Local("other");
-        f.If(f.Binary(OP_NotEqual, other, f.Self()), [&] {
-            f.If(f.Call("isalive", {other}), [&] {
-                f.If(f.Call("sighttracepassed", {f.Method(f.Self(), "geteye"), f.Method(other, "geteye"), f.Int(0), f.Self()}),
-                     [&] { f.SetLocal("enemy", other); });
-            });
-        });
-    });
-    f.Return(f.Local("enemy"));
-    f.End();
-}
-
-// self botthink(): every 0.2 s a roaming goal when the last one is reached, and the aim at an
-// enemy in sight with the trigger allowed.
-void BotThink(GscObjWriter &w)
-{
-    GscFunction f(w, "botthink", {}, {"enemy", "node"});
-    f.EndOn(f.Self(), "disconnect");
-    f.Forever([&] {
-        f.Wait(f.Float(0.2f));
-        f.If(f.Call("isalive", {f.Self()}), [&] {
-            const Expr needsGoal = f.Binary(OP_BitOr, f.Not(f.Method(f.Self(), "hasgoal", {f.Str("roam")})),
-                                            f.Method(f.Self(), "atgoal", {f.Str("roam")}));
-            f.If(needsGoal, [&] {
-                f.SetLocal("node", f.Index(f.LevelField("roamnodes"),
-                                           f.Call("randomint", {f.Size(f.LevelField("roamnodes"))})));
-                f.Do(f.Method(f.Self(), "cancelgoal", {f.Str("roam")}));
-                f.Do(f.Method(f.Self(), "addgoal", {f.Field(f.Local("node"), "origin"), f.Float(24.0f), f.Int(1), f.Str("roam")}));
-            });
-            f.SetLocal("enemy", f.Method(f.Self(), "findenemy"));
-            f.If(f.Defined(f.Local("enemy")),
-                 [&] {
-                     f.Do(f.Method(f.Self(), "lookat", {f.Method(f.Local("enemy"), "geteye")}));
-                     f.Do(f.Method(f.Self(), "allowattack", {f.Int(1)}));
-                 },
-                 [&] {
-                     f.Do(f.Method(f.Self(), "clearlookat"));
-                     f.Do(f.Method(f.Self(), "allowattack", {f.Int(0)}));
-                 });
-        });
-    });
-    f.End();
-}
-
 // A weapon file of the fields given, with every location of a hit counting whole and the head
 // half as much again.
 std::string SampleWeaponFile(WeaponFields fields)
@@ -308,71 +381,25 @@ GameScriptFile GameTypeScript()
     Respawn(w);
     EndRound(w);
     RotateMap(w);
-    FindEnemy(w);
+    FindEnemy(w, [](GscFunction &f) { return f.Call("getplayers"); });
     BotThink(w);
-    return {name, w.Build()};
-}
-
-// A callback that does nothing.
-void Empty(GscObjWriter &w, const std::string &name, const std::vector<std::string> &params = {})
-{
-    GscFunction f(w, name, params);
-    f.End();
-}
-
-// A callback that passes its parameters on to the game type's function on self.
-void Forward(GscObjWriter &w, const std::string &name, const std::string &target,
-             const std::vector<std::string> &params = {})
-{
-    GscFunction f(w, name, params);
-    std::vector<Expr> args;
-    for (const std::string &param : params)
-        args.push_back(f.Local(param));
-    f.Do(f.Method(f.Self(), target, args, kGameTypeFile));
-    f.End();
-}
-
-GameScriptFile CallbackSetup()
-{
-    const std::string name = "maps/mp/gametypes/_callbacksetup.gsc";
-    GscObjWriter w(name);
-    Forward(w, "CodeCallback_StartGameType", "startgametype");
-    Forward(w, "CodeCallback_PlayerConnect", "onconnect");
-    Forward(w, "CodeCallback_PlayerDamage", "ondamage", kDamageParams);
-    Forward(w, "CodeCallback_PlayerKilled", "onkilled", kKilledParams);
-    Empty(w, "CodeCallback_PlayerDisconnect");
-    Empty(w, "CodeCallback_PlayerMelee", {"attacker", "damage", "weapon", "point", "dir", "part", "shield"});
-    Empty(w, "CodeCallback_ActorDamage", kDamageParams);
-    Empty(w, "CodeCallback_ActorKilled", {"inflictor", "attacker", "damage", "mod", "weapon", "dir", "hitloc", "timeoffset"});
-    Empty(w, "CodeCallback_VehicleDamage", {"inflictor", "attacker", "damage", "dflags", "mod", "weapon", "point", "dir",
-                                            "hitloc", "timeoffset", "underneath", "model", "part"});
-    Empty(w, "CodeCallback_VehicleRadiusDamage", {"inflictor", "attacker", "damage", "inner", "outer", "dflags", "mod",
-                                                  "weapon", "origin", "radius", "conecos", "conedir", "timeoffset"});
-    Empty(w, "CodeCallback_PlayerLastStand", kKilledParams);
-    Empty(w, "CodeCallback_GlassSmash", {"position", "direction"});
-    Empty(w, "CodeCallback_FinalizeInitialization");
-    Empty(w, "CodeCallback_PlayerMigrated");
-    Empty(w, "CodeCallback_HostMigration");
-    Empty(w, "CodeCallback_HostMigrationSave");
-    Empty(w, "CodeCallback_PreHostMigrationSave");
-    Empty(w, "CodeCallback_MenuResponse", {"menu", "response"});
     return {name, w.Build()};
 }
 
 } // namespace
 
-std::vector<std::pair<std::string, std::string>> SampleGame_WeaponFiles()
+std::vector<std::pair<std::string, std::string>> SampleGame_WeaponFiles(const char *suffix)
 {
     // The rifle every player spawns with: automatic, four body hits to a kill up close; the
     // sidearm beside it: single shots, five body hits to a kill.
-    return {{kSampleRifle,
+    return {{std::string("sample_rifle") + suffix,
              SampleWeaponFile({{"displayName", "WEAPON_SAMPLE_RIFLE"}, {"weaponType", "bullet"},
                                {"weaponClass", "rifle"}, {"inventoryType", "primary"}, {"fireType", "Full Auto"},
                                {"fireTime", "0.12"}, {"damage", "30"}, {"minDamage", "20"},
                                {"maxDamageRange", "1024"}, {"minDamageRange", "2048"}, {"clipSize", "30"},
                                {"startAmmo", "120"}, {"maxAmmo", "120"}, {"reloadTime", "2"}, {"raiseTime", "0.5"},
                                {"dropTime", "0.5"}})},
-            {kSamplePistol,
+            {std::string("sample_pistol") + suffix,
              SampleWeaponFile({{"displayName", "WEAPON_SAMPLE_PISTOL"}, {"weaponType", "bullet"},
                                {"weaponClass", "pistol"}, {"inventoryType", "primary"}, {"fireType", "Single Shot"},
                                {"fireTime", "0.2"}, {"damage", "25"}, {"minDamage", "15"},
@@ -383,7 +410,12 @@ std::vector<std::pair<std::string, std::string>> SampleGame_WeaponFiles()
 
 std::vector<GameScriptFile> SampleGameScripts_GameType()
 {
-    return {GameTypeScript(), CallbackSetup()};
+    return {GameTypeScript(),
+            CallbackSetup("maps/mp/gametypes/_callbacksetup.gsc", kGameTypeFile,
+                          {{"CodeCallback_StartGameType", "startgametype"},
+                           {"CodeCallback_PlayerConnect", "onconnect"},
+                           {"CodeCallback_PlayerDamage", "ondamage"},
+                           {"CodeCallback_PlayerKilled", "onkilled"}})};
 }
 
 // The renderer's answers the server game can read: "F;<count>;<17 fog values>" and, from a

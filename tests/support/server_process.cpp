@@ -201,7 +201,7 @@ const std::vector<std::string> &TrackedGameFiles()
 const std::vector<std::string> &GeneratedGameFiles()
 {
     static const std::vector<std::string> files = [] {
-        std::vector<std::string> paths = {kSampleMapPath, kSampleYardPath, kSamplePenetrationTablePath, kDefaultWeaponPath,
+        std::vector<std::string> paths = {kSampleMapPath, kSampleYardPath, kSampleZombiesMapPath, kSamplePenetrationTablePath, kDefaultWeaponPath,
                                           kSampleHitLocTablePath, kSampleVrntvPath};
         for (const auto &file : PlayerAnimFiles())
             paths.push_back(file.first);
