@@ -165,6 +165,34 @@ GameScriptFile CallbackSetup(const std::string &name, const std::string &gameTyp
     return {name, w.Build()};
 }
 
+void SpawnPlayer(GscObjWriter &w, const char *team, const std::function<Expr(GscFunction &)> &point,
+                 const char *rifle, const char *pistol, const std::function<void(GscFunction &)> &ammo)
+{
+    GscFunction f(w, "spawnplayer", {}, {"point"});
+    f.SetLocal("point", point(f));
+    f.SetField(f.Self(), "sessionteam", f.Str(team));
+    f.SetField(f.Self(), "sessionstate", f.Str("playing"));
+    f.Do(f.Method(f.Self(), "spawn", {f.Field(f.Local("point"), "origin"), f.Field(f.Local("point"), "angles")}));
+    f.Do(f.Method(f.Self(), "setmaxhealth", {f.Int(100)}));
+    f.SetField(f.Self(), "health", f.Int(100));
+    for (const char *weapon : {rifle, pistol})
+        f.Do(f.Method(f.Self(), "giveweapon", {f.Str(weapon)}));
+    ammo(f);
+    for (const char *method : {"setspawnweapon", "switchtoweaponimmediate"})
+        f.Do(f.Method(f.Self(), method, {f.Str(rifle)}));
+    f.End();
+}
+
+void OnConnect(GscObjWriter &w)
+{
+    GscFunction f(w, "onconnect");
+    f.EndOn(f.Self(), "disconnect");
+    f.Wait(f.Float(0.05f));
+    f.Do(f.Method(f.Self(), "spawnplayer"));
+    f.If(f.Method(f.Self(), "istestclient"), [&] { f.Thread("botthink", {}, f.Self()); });
+    f.End();
+}
+
 void Empty(GscObjWriter &w, const std::string &name, const std::vector<std::string> &params)
 {
     GscFunction f(w, name, params);
@@ -210,39 +238,6 @@ void StartGameType(GscObjWriter &w)
     f.Do(f.Call("addspawnpoints", {f.Str(kTeam), f.Call("getentarray", {f.Str("mp_dm_spawn"), f.Str("classname")})}));
     f.SetLevel("roamnodes", f.Call("getallnodes"));
     f.Thread("balancebots", {}, f.Level());
-    f.End();
-}
-
-// self spawnplayer(): at the point the spawn system picks, with full health, the rifle in hand and
-// the pistol beside it.
-void SpawnPlayer(GscObjWriter &w)
-{
-    GscFunction f(w, "spawnplayer", {}, {"point"});
-    f.SetLocal("point", f.Index(f.Call("getsortedspawnpoints", {f.Str(kTeam), f.Str(kTeam), f.Int(1), f.Self()}),
-                                f.Int(0)));
-    f.SetField(f.Self(), "sessionteam", f.Str(kTeam));
-    f.SetField(f.Self(), "sessionstate", f.Str("playing"));
-    f.Do(f.Method(f.Self(), "spawn", {f.Field(f.Local("point"), "origin"), f.Field(f.Local("point"), "angles")}));
-    f.Do(f.Method(f.Self(), "setmaxhealth", {f.Int(100)}));
-    f.SetField(f.Self(), "health", f.Int(100));
-    for (const char *method : {"giveweapon", "givemaxammo"}) {
-        f.Do(f.Method(f.Self(), method, {f.Str(kSampleRifle)}));
-        f.Do(f.Method(f.Self(), method, {f.Str(kSamplePistol)}));
-    }
-    for (const char *method : {"setspawnweapon", "switchtoweaponimmediate"})
-        f.Do(f.Method(f.Self(), method, {f.Str(kSampleRifle)}));
-    f.End();
-}
-
-// self onconnect(): plays from the next frame on (a bot is marked as one only after its connect);
-// a bot thinks.
-void OnConnect(GscObjWriter &w)
-{
-    GscFunction f(w, "onconnect");
-    f.EndOn(f.Self(), "disconnect");
-    f.Wait(f.Float(0.05f));
-    f.Do(f.Method(f.Self(), "spawnplayer"));
-    f.If(f.Method(f.Self(), "istestclient"), [&] { f.Thread("botthink", {}, f.Self()); });
     f.End();
 }
 
@@ -374,7 +369,17 @@ GameScriptFile GameTypeScript()
     Main(w);
     StartGameType(w);
     BalanceBots(w);
-    SpawnPlayer(w);
+    // At the point the spawn system picks, the rifle in hand and the pistol beside it.
+    SpawnPlayer(
+        w, kTeam,
+        [](GscFunction &f) {
+            return f.Index(f.Call("getsortedspawnpoints", {f.Str(kTeam), f.Str(kTeam), f.Int(1), f.Self()}), f.Int(0));
+        },
+        kSampleRifle, kSamplePistol,
+        [](GscFunction &f) {
+            for (const char *weapon : {kSampleRifle, kSamplePistol})
+                f.Do(f.Method(f.Self(), "givemaxammo", {f.Str(weapon)}));
+        });
     OnConnect(w);
     OnDamage(w);
     OnKilled(w);

@@ -73,6 +73,13 @@ void FindEnemy(GscObjWriter &w, const std::function<Expr(GscFunction &)> &candid
 // self botthink(): every 0.2 s a goal at a random node of level.roamnodes when the last is
 // reached, and while findenemy gives one, the aim at its eye with the trigger allowed.
 void BotThink(GscObjWriter &w);
+// self spawnplayer(): in the team at the point point gives, with health 100, the rifle in hand
+// and the pistol beside it, their ammunition as ammo gives it.
+void SpawnPlayer(GscObjWriter &w, const char *team, const std::function<Expr(GscFunction &)> &point,
+                 const char *rifle, const char *pistol, const std::function<void(GscFunction &)> &ammo);
+// self onconnect(): plays (spawnplayer) from the next frame on, a bot being marked as one only after
+// its connect; a bot thinks (botthink).
+void OnConnect(GscObjWriter &w);
 // A function that takes params and does nothing.
 void Empty(GscObjWriter &w, const std::string &name, const std::vector<std::string> &params = {});
 // A callback that passes its parameters on to the game type's function target on self.

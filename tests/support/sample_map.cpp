@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 
 #include "support/weapon_data_writers.h"
@@ -45,41 +46,52 @@ std::vector<SampleMapNode> NodeRing(float d)
     return nodes;
 }
 
-// The yard: its floor, walls up to the sky brush, the crates and the wall pieces, all solid
-// but the sky.
-constexpr float kYardHalf = 512.0f;
+// An open map of that half size: its floor and walls up to a sky brush 256 above it, all
+// solid but the sky, with the brushes more gives inside it (over the solid material); one leaf.
 constexpr float kYardWall = 16.0f;
 constexpr float kYardSky = 256.0f;
-constexpr float kYardRing = 288.0f;
 
-BspMapBuilder YardGeometry()
+BspMapBuilder WalledYard(float h, const std::function<std::vector<int>(BspMapBuilder &, int)> &more)
 {
     constexpr uint32_t kSurfSky = 0x4;
     constexpr uint32_t kContentsSky = 0x800;
-    constexpr float h = kYardHalf;
     constexpr float w = kYardWall;
     constexpr float z = kYardSky;
     BspMapBuilder map;
     const int solid = map.AddMaterial("caulk", 0, BSP_ROOM_CONTENTS_SOLID);
     const int sky = map.AddMaterial("sky", kSurfSky, BSP_ROOM_CONTENTS_SOLID | kContentsSky);
-    const std::vector<int> world = {
+    std::vector<int> world = {
         map.AddBrush({-h, -h, -w}, {h, h, 0}, solid),
         map.AddBrush({-h - w, -h - w, z}, {h + w, h + w, z + w}, sky),
         map.AddBrush({-h - w, -h, 0}, {-h, h, z}, solid),
         map.AddBrush({h, -h, 0}, {h + w, h, z}, solid),
         map.AddBrush({-h, -h - w, 0}, {h, -h, z}, solid),
         map.AddBrush({-h, h, 0}, {h, h + w, z}, solid),
-        // The crates, one in each quarter between the ring of nodes and the middle.
-        map.AddBrush({-208, -208, 0}, {-144, -144, 64}, solid),
-        map.AddBrush({144, 144, 0}, {208, 208, 64}, solid),
-        map.AddBrush({144, -208, 0}, {208, -144, 48}, solid),
-        map.AddBrush({-208, 144, 0}, {-144, 208, 48}, solid),
-        // The wall pieces across the middle, with a gap between them at y = 0.
-        map.AddBrush({-16, -176, 0}, {16, -48, 96}, solid),
-        map.AddBrush({-16, 48, 0}, {16, 176, 96}, solid),
     };
+    for (const int brush : more(map, solid))
+        world.push_back(brush);
     map.AddOneLeafWorld(world, 0, 0, {-h - w, -h - w, -w}, {h + w, h + w, z + w});
     return map;
+}
+
+// The yard: the crates and the wall pieces inside the walls.
+constexpr float kYardHalf = 512.0f;
+constexpr float kYardRing = 288.0f;
+
+BspMapBuilder YardGeometry()
+{
+    return WalledYard(kYardHalf, [](BspMapBuilder &map, int solid) {
+        return std::vector<int>{
+            // The crates, one in each quarter between the ring of nodes and the middle.
+            map.AddBrush({-208, -208, 0}, {-144, -144, 64}, solid),
+            map.AddBrush({144, 144, 0}, {208, 208, 64}, solid),
+            map.AddBrush({144, -208, 0}, {208, -144, 48}, solid),
+            map.AddBrush({-208, 144, 0}, {-144, 208, 48}, solid),
+            // The wall pieces across the middle, with a gap between them at y = 0.
+            map.AddBrush({-16, -176, 0}, {16, -48, 96}, solid),
+            map.AddBrush({-16, 48, 0}, {16, 176, 96}, solid),
+        };
+    });
 }
 
 // The ring around the crates and a node in the middle, in the gap between the wall pieces,
@@ -100,38 +112,25 @@ constexpr float kZombiesYardHalf = 640.0f;
 constexpr float kZombiesRoomHalf = 256.0f;
 constexpr float kZombiesWindowHalf = 48.0f;
 constexpr float kZombiesWall = 16.0f;
-constexpr float kZombiesSky = 256.0f;
 
 BspMapBuilder ZombiesGeometry()
 {
-    constexpr uint32_t kSurfSky = 0x4;
-    constexpr uint32_t kContentsSky = 0x800;
-    constexpr float h = kZombiesYardHalf;
-    constexpr float r = kZombiesRoomHalf;
-    constexpr float g = kZombiesWindowHalf;
-    constexpr float w = kZombiesWall;
-    constexpr float z = kZombiesSky;
-    BspMapBuilder map;
-    const int solid = map.AddMaterial("caulk", 0, BSP_ROOM_CONTENTS_SOLID);
-    const int sky = map.AddMaterial("sky", kSurfSky, BSP_ROOM_CONTENTS_SOLID | kContentsSky);
-    const std::vector<int> world = {
-        map.AddBrush({-h, -h, -w}, {h, h, 0}, solid),
-        map.AddBrush({-h - w, -h - w, z}, {h + w, h + w, z + w}, sky),
-        map.AddBrush({-h - w, -h, 0}, {-h, h, z}, solid),
-        map.AddBrush({h, -h, 0}, {h + w, h, z}, solid),
-        map.AddBrush({-h, -h - w, 0}, {h, -h, z}, solid),
-        map.AddBrush({-h, h, 0}, {h, h + w, z}, solid),
+    return WalledYard(kZombiesYardHalf, [](BspMapBuilder &map, int solid) {
+        constexpr float r = kZombiesRoomHalf;
+        constexpr float g = kZombiesWindowHalf;
+        constexpr float w = kZombiesWall;
+        constexpr float z = kYardSky;
         // The room: its north and south walls whole, its west and east walls in two pieces each
         // beside the window.
-        map.AddBrush({-r, r - w, 0}, {r, r, z}, solid),
-        map.AddBrush({-r, -r, 0}, {r, -r + w, z}, solid),
-        map.AddBrush({-r, -r + w, 0}, {-r + w, -g, z}, solid),
-        map.AddBrush({-r, g, 0}, {-r + w, r - w, z}, solid),
-        map.AddBrush({r - w, -r + w, 0}, {r, -g, z}, solid),
-        map.AddBrush({r - w, g, 0}, {r, r - w, z}, solid),
-    };
-    map.AddOneLeafWorld(world, 0, 0, {-h - w, -h - w, -w}, {h + w, h + w, z + w});
-    return map;
+        return std::vector<int>{
+            map.AddBrush({-r, r - w, 0}, {r, r, z}, solid),
+            map.AddBrush({-r, -r, 0}, {r, -r + w, z}, solid),
+            map.AddBrush({-r, -r + w, 0}, {-r + w, -g, z}, solid),
+            map.AddBrush({-r, g, 0}, {-r + w, r - w, z}, solid),
+            map.AddBrush({r - w, -r + w, 0}, {r, -g, z}, solid),
+            map.AddBrush({r - w, g, 0}, {r, r - w, z}, solid),
+        };
+    });
 }
 
 // The zombies' way in: from a spawner's node along the yard's north or south side to the node

@@ -267,26 +267,6 @@ void Repairs(GscObjWriter &w)
     f.End();
 }
 
-// self spawnplayer(): a survivor at the map's spawn point of its entity number, with full health,
-// the rifle in hand and the pistol beside it.
-void SpawnPlayer(GscObjWriter &w)
-{
-    GscFunction f(w, "spawnplayer", {}, {"point"});
-    f.SetLocal("point", f.Index(f.LevelField("playerspawns"),
-                                f.Binary(OP_Modulo, Number(f, f.Self()), f.Size(f.LevelField("playerspawns")))));
-    f.SetField(f.Self(), "sessionteam", f.Str(kTeam));
-    f.SetField(f.Self(), "sessionstate", f.Str("playing"));
-    f.Do(f.Method(f.Self(), "spawn", {f.Field(f.Local("point"), "origin"), f.Field(f.Local("point"), "angles")}));
-    f.Do(f.Method(f.Self(), "setmaxhealth", {f.Int(100)}));
-    f.SetField(f.Self(), "health", f.Int(100));
-    for (const char *weapon : {kSampleZombiesRifle, kSampleZombiesPistol})
-        f.Do(f.Method(f.Self(), "giveweapon", {f.Str(weapon)}));
-    f.Do(f.Method(f.Self(), "refillammo"));
-    for (const char *method : {"setspawnweapon", "switchtoweaponimmediate"})
-        f.Do(f.Method(f.Self(), method, {f.Str(kSampleZombiesRifle)}));
-    f.End();
-}
-
 // self refillammo(): full clips and reserves of both weapons.
 void RefillAmmo(GscObjWriter &w)
 {
@@ -295,17 +275,6 @@ void RefillAmmo(GscObjWriter &w)
         f.Do(f.Method(f.Self(), "givemaxammo", {f.Str(weapon)}));
         f.Do(f.Method(f.Self(), "setweaponammoclip", {f.Str(weapon), f.Call("weaponclipsize", {f.Str(weapon)})}));
     }
-    f.End();
-}
-
-// self onconnect(): plays from the next frame on; a bot thinks.
-void OnConnect(GscObjWriter &w)
-{
-    GscFunction f(w, "onconnect");
-    f.EndOn(f.Self(), "disconnect");
-    f.Wait(f.Float(0.05f));
-    f.Do(f.Method(f.Self(), "spawnplayer"));
-    f.If(f.Method(f.Self(), "istestclient"), [&] { f.Thread("botthink", {}, f.Self()); });
     f.End();
 }
 
@@ -395,7 +364,14 @@ GameScriptFile GameTypeScript()
     TearBoards(w);
     Repairs(w);
     BalanceBots(w);
-    SpawnPlayer(w);
+    // A survivor at the map's spawn point of its entity number, its ammunition full.
+    SpawnPlayer(
+        w, kTeam,
+        [](GscFunction &f) {
+            return f.Index(f.LevelField("playerspawns"),
+                           f.Binary(OP_Modulo, Number(f, f.Self()), f.Size(f.LevelField("playerspawns"))));
+        },
+        kSampleZombiesRifle, kSampleZombiesPistol, [](GscFunction &f) { f.Do(f.Method(f.Self(), "refillammo")); });
     RefillAmmo(w);
     OnConnect(w);
     FinishDamage(w, "onplayerdamage", "finishplayerdamage", true);
@@ -419,6 +395,19 @@ GameScriptFile StateAnimScript(const std::string &member, const char *state)
         f.Do(f.Method(f.Self(), "setanimstatefromasd", {f.Str(state)}));
         f.Wait(f.Float(10.0f));
     });
+    f.End();
+    return {name, w.Build()};
+}
+
+// The animation script of a member that plays the state for a while and ends.
+GameScriptFile OnceAnimScript(const std::string &member, const char *state, float seconds)
+{
+    const std::string name = "maps/mp/animscripts/zm_" + member + ".gsc";
+    GscObjWriter w(name);
+    GscFunction f(w, "main");
+    f.EndOn(f.Self(), "killanimscript");
+    f.Do(f.Method(f.Self(), "setanimstatefromasd", {f.Str(state)}));
+    f.Wait(f.Float(seconds));
     f.End();
     return {name, w.Build()};
 }
@@ -462,26 +451,8 @@ std::vector<GameScriptFile> SampleZombieScripts_AnimScripts()
 {
     std::vector<GameScriptFile> files = {StateAnimScript("move", "walk"), StateAnimScript("combat", "idle"),
                                          StateAnimScript("stop", "idle")};
-    {
-        const std::string name = "maps/mp/animscripts/zm_pain.gsc";
-        GscObjWriter w(name);
-        GscFunction f(w, "main");
-        f.EndOn(f.Self(), "killanimscript");
-        f.Do(f.Method(f.Self(), "setanimstatefromasd", {f.Str("idle")}));
-        f.Wait(f.Float(0.2f));
-        f.End();
-        files.push_back({name, w.Build()});
-    }
-    {
-        const std::string name = "maps/mp/animscripts/zm_death.gsc";
-        GscObjWriter w(name);
-        GscFunction f(w, "main");
-        f.EndOn(f.Self(), "killanimscript");
-        f.Do(f.Method(f.Self(), "setanimstatefromasd", {f.Str("death")}));
-        f.Wait(f.Float(0.5f));
-        f.End();
-        files.push_back({name, w.Build()});
-    }
+    files.push_back(OnceAnimScript("pain", "idle", 0.2f));
+    files.push_back(OnceAnimScript("death", "death", 0.5f));
     for (const char *member : {"init", "flashed", "jump", "turn", "scripted"}) {
         const std::string name = std::string("maps/mp/animscripts/zm_") + member + ".gsc";
         GscObjWriter w(name);
