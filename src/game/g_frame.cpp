@@ -12,6 +12,7 @@
 #include "game/g_entinfo.h"
 #include "game/g_avoid.h"
 #include "game/g_csindex.h"
+#include "game/g_dobj.h"
 #include "game/g_animscripted.h"
 #include "game/g_scr_match.h"
 #include "game/g_zbarrier.h"
@@ -130,7 +131,7 @@ static void G_UpdateEntityAnimations()
     for (int i = 0; i < level.num_entities; ++i) {
         game_entity_t *ent = &level.gentities[i];
         if (ent->r.inuse)
-            SV_DObjUpdateServerTime(ent, dtime, XANIM_NOTIFY_SERVER);
+            SV_DObjInitServerTime(ent, dtime);
     }
 }
 
@@ -186,12 +187,18 @@ void G_ProcessTriggerList()
     ASSERT(level.currentTriggerListSize == 0);
 }
 
+// A note's notify may wake threads that wait for it: they run before the next note.
+static void G_RunDueThreadsAfterNote(game_entity_t *, unsigned int)
+{
+    Scr_RunCurrentThreads(SCRIPTINSTANCE_SERVER);
+}
+
 static void G_ProcessEntityNoteTracks()
 {
     for (int i = 0; i < level.num_entities; ++i) {
         game_entity_t *ent = &level.gentities[i];
         if (ent->r.inuse && !(ent->r.svFlags & SVF_NO_NOTETRACKS))
-            G_ProcessNoteTracks(ent);
+            G_UpdateEntityAnimation(ent, true, G_RunDueThreadsAfterNote);
     }
 }
 

@@ -90,16 +90,6 @@ float G_SprintThreshold()
     return 0.0f;
 }
 
-// Entity kinds: none of them is spawned.
-
-void G_ProcessNoteTracks(game_entity_t *ent)
-{
-}
-
-void G_ClearEntityAnimTree(game_entity_t *ent)
-{
-}
-
 // Combat and weapons: no turret, vehicle or destructible exists.
 
 bool G_IsGasWeaponActive(const game_entity_t *ent)

@@ -34,10 +34,6 @@ void G_ClearClientEntityHandles();
 float G_ClientSprintSpeed(const game_client_t *client);
 float G_SprintThreshold();
 
-// Entities by kind and animations.
-void G_ProcessNoteTracks(game_entity_t *ent);
-void G_ClearEntityAnimTree(game_entity_t *ent);
-
 // Combat, weapons.
 bool G_IsGasWeaponActive(const game_entity_t *ent);
 void G_GasWeaponFrame(game_entity_t *ent);
