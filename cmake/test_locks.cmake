@@ -6,3 +6,10 @@ foreach(test_name IN LISTS vrn_tests_TESTS)
     set_tests_properties("${test_name}" PROPERTIES RESOURCE_LOCK online_port_3074)
   endif()
 endforeach()
+# The zombies match plays three rounds in real time (about 40 s idle): more time than the others
+# for a machine at full load.
+foreach(test_name IN LISTS vrn_tests_TESTS)
+  if(test_name MATCHES "^SampleZombiesEndToEnd\\.")
+    set_tests_properties("${test_name}" PROPERTIES TIMEOUT 300)
+  endif()
+endforeach()

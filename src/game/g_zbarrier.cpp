@@ -177,6 +177,13 @@ int G_ZBarrier_Spawn(game_entity_t *ent)
     return 1;
 }
 
+void G_ZBarrier_Free(game_entity_t *ent)
+{
+    // The spawn's own reference on the class name goes with the entity.
+    if (ent->classname)
+        SL_RemoveRefToString(ent->classname);
+}
+
 // The map names a type that was not loaded with it: the level cannot run.
 static const ZBarrierType *G_ZBarrier_FindType(char *classname)
 {

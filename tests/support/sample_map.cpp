@@ -169,14 +169,18 @@ constexpr int kZombiesSpawners = 4;
 // Where a zombie stands to tear at a window's boards, outside it.
 constexpr float kZombiesWindowSpotX = 312.0f;
 
-// The zombie spawners on their nodes and the spots outside the windows.
+// The zombie spawners on their nodes, the barriers in the windows and the spots outside them.
 std::string ZombiesEntities()
 {
     std::string text;
-    for (const float x : {-kZombiesWindowSpotX, kZombiesWindowSpotX}) {
-        char block[128];
+    for (const float side : {-1.0f, 1.0f}) {
+        char block[256];
         std::snprintf(block, sizeof(block),
-                      "{\n\"classname\" \"script_origin\"\n\"origin\" \"%g 0 0\"\n\"targetname\" \"window_spot\"\n}\n", x);
+                      "{\n\"classname\" \"zbarrier_%s\"\n\"origin\" \"%g 0 0\"\n\"targetname\" \"window_barrier\"\n"
+                      "\"model\" \"%s\"\n}\n"
+                      "{\n\"classname\" \"script_origin\"\n\"origin\" \"%g 0 0\"\n\"targetname\" \"window_spot\"\n}\n",
+                      kSampleBarrierType, side * (kZombiesRoomHalf - kZombiesWall / 2), kSampleBarrierModel,
+                      side * kZombiesWindowSpotX);
         text += block;
     }
     const std::vector<SampleMapNode> nodes = ZombiesNodes();

@@ -21,15 +21,19 @@ inline constexpr char kSampleYardPath[] = "main_shared/maps/mp/mp_yard.d3dbsp";
 inline constexpr const char *kSampleMapNames[] = {kSampleMapName, kSampleYardName};
 // The zombies sample map (the functions below take its name too): a walled yard under the sky
 // with a room in its middle whose west and east walls each have a window, a zombie barrier in each
-// window with the spot outside it where a zombie tears at it ("window_spot"), and four zombie
+// window ("window_barrier") with the spot outside it where a zombie tears at it ("window_spot"),
+// and four zombie
 // spawners ("zombie_spawner") along the yard's north and south sides; eight spawn points ("zm_player_spawn")
 // inside the room; a path graph from the spawners round the room to the windows and through them
 // to a ring inside, whose nodes inside the room are named "survivor_roam".
 inline constexpr char kSampleZombiesMapName[] = "zm_room";
 inline constexpr char kSampleZombiesMapPath[] = "main_shared/maps/mp/zm_room.d3dbsp";
-// The zombies' actor class of the map's spawners and the class of its two barriers.
+// The zombies' actor class of the map's spawners; the type of its two barriers ("zbarrier_" and
+// the type is their class), its board count and the model of the frame that holds the boards.
 inline constexpr char kSampleZombieClass[] = "actor_zombie_walker";
-inline constexpr char kSampleBarrierClass[] = "zbarrier_window_boards";
+inline constexpr char kSampleBarrierType[] = "window_boards";
+inline constexpr int kSampleBarrierBoards = 4;
+inline constexpr char kSampleBarrierModel[] = "window_boards_board0";
 // Every sample map, the zombies one last.
 inline constexpr const char *kSampleAllMapNames[] = {kSampleMapName, kSampleYardName, kSampleZombiesMapName};
 

@@ -211,14 +211,25 @@ void ClosedPiece(GscObjWriter &w)
     f.End();
 }
 
-// Waits while the barrier's piece is in the state, then writes "ZB;<barrier>;<piece>;<what>"
-// once it reads the state to come.
-void WaitForPiece(GscFunction &f, Expr barrier, Expr piece, const char *during, const char *then)
+// logpiece(barrier, piece, during, then): waits while the barrier's piece is in the state during,
+// then writes "ZB;<barrier>;<piece>;<then>" when the barrier's think has brought it to then.
+void LogPiece(GscObjWriter &w)
 {
-    f.While(Equal(f, f.Method(barrier, "getzbarrierpiecestate", {piece}), f.Str(during)), [&] { f.Wait(f.Float(0.05f)); });
-    f.If(Equal(f, f.Method(barrier, "getzbarrierpiecestate", {piece}), f.Str(then)), [&] {
-        f.Do(f.Call("logprint", {LogLine(f, {f.Str("ZB"), Number(f, barrier), piece, f.Str(then)})}));
+    GscFunction f(w, "logpiece", {"barrier", "piece", "during", "then"});
+    const Expr state = f.Method(f.Local("barrier"), "getzbarrierpiecestate", {f.Local("piece")});
+    f.While(Equal(f, state, f.Local("during")), [&] { f.Wait(f.Float(0.05f)); });
+    f.If(Equal(f, state, f.Local("then")), [&] {
+        f.Do(f.Call("logprint",
+                    {LogLine(f, {f.Str("ZB"), Number(f, f.Local("barrier")), f.Local("piece"), f.Local("then")})}));
     });
+    f.End();
+}
+
+// Sets the barrier's piece moving to a state and has the level write when it gets there.
+void MovePiece(GscFunction &f, Expr barrier, Expr piece, const char *during, const char *then)
+{
+    f.Do(f.Method(barrier, "setzbarrierpiecestate", {piece, f.Str(during)}));
+    f.Thread("logpiece", {barrier, piece, f.Str(during), f.Str(then)}, f.Level());
 }
 
 // self tearboards(barrier): takes the barrier's boards off one by one.
@@ -228,10 +239,13 @@ void TearBoards(GscObjWriter &w)
     f.Forever([&] {
         f.SetLocal("piece", f.Call("closedpiece", {f.Local("barrier")}));
         f.If(f.Binary(OP_Less, f.Local("piece"), f.Int(0)), [&] { f.Return(); });
+        const Expr state = f.Method(f.Local("barrier"), "getzbarrierpiecestate", {f.Local("piece")});
         f.Do(f.Method(f.Local("barrier"), "setzbarrierpiecestate", {f.Local("piece"), f.Str("targetted_by_zombie")}));
         f.Wait(f.Float(0.5f));
-        f.Do(f.Method(f.Local("barrier"), "setzbarrierpiecestate", {f.Local("piece"), f.Str("opening")}));
-        WaitForPiece(f, f.Local("barrier"), f.Local("piece"), "opening", "open");
+        // Another zombie at the same window may have torn it meanwhile.
+        f.If(Equal(f, state, f.Str("targetted_by_zombie")),
+             [&] { MovePiece(f, f.Local("barrier"), f.Local("piece"), "opening", "open"); });
+        f.While(Equal(f, state, f.Str("opening")), [&] { f.Wait(f.Float(0.05f)); });
     });
     f.End();
 }
@@ -254,8 +268,7 @@ void Repairs(GscObjWriter &w)
                              [&] { f.SetLocal("piece", f.Local("i")); });
                     });
                     f.If(f.Binary(OP_GreaterEqual, f.Local("piece"), f.Int(0)), [&] {
-                        f.Do(f.Method(f.Local("barrier"), "setzbarrierpiecestate", {f.Local("piece"), f.Str("closing")}));
-                        WaitForPiece(f, f.Local("barrier"), f.Local("piece"), "closing", "closed");
+                        MovePiece(f, f.Local("barrier"), f.Local("piece"), "closing", "closed");
                     });
                 });
             });
@@ -361,6 +374,7 @@ GameScriptFile GameTypeScript()
     ZombieThink(w);
     Hunt(w);
     ClosedPiece(w);
+    LogPiece(w);
     TearBoards(w);
     Repairs(w);
     BalanceBots(w);

@@ -34,13 +34,13 @@ inline constexpr char kSampleZombiesGameType[] = "zrounds";
 inline constexpr char kSampleZombiesRifle[] = "sample_rifle_zm";
 inline constexpr char kSampleZombiesPistol[] = "sample_pistol_zm";
 // The zombie type of the spawners' class: its model, animation tree and animation state
-// definition, and the animations of the tree (standing, walking 64 units a second, dying).
+// definition, and the animations of the tree (standing, walking 96 units a second, dying).
 inline constexpr char kSampleZombieType[] = "zombie_walker";
 inline constexpr char kSampleZombieModel[] = "zombie_walker_body";
 inline constexpr char kSampleZombieIdleAnim[] = "zombie_walker_idle";
 inline constexpr char kSampleZombieWalkAnim[] = "zombie_walker_walk";
 inline constexpr char kSampleZombieDeathAnim[] = "zombie_walker_death";
-inline constexpr float kSampleZombieWalkSpeed = 64.0f;
+inline constexpr float kSampleZombieWalkSpeed = 96.0f;
 
 // The game type's script and its callbacks ("maps/mp/gametypes_zm/zrounds.gsc" and
 // "_callbacksetup.gsc").

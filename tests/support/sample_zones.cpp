@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 
 #include "client/cl_challenges.h"
 #include "client/cl_rank.h"
@@ -25,6 +26,7 @@
 #include "support/zone_weapon_writer.h"
 #include "support/zone_world_writer.h"
 #include "support/weapon_def_writer.h"
+#include "support/zbarrier_zone.h"
 
 namespace {
 
@@ -217,7 +219,7 @@ SampleZone MapZone(const char *map)
     scope.LoadMap(SampleMap_Build("", nullptr, map), bspName.c_str());
     const GameScriptFile level = std::string(map) == kSampleZombiesMapName ? SampleGameScripts_LevelThread("", nullptr, map)
                                                                            : SampleGameScripts_Level(map);
-    const std::vector<ZoneAsset> assets = {
+    std::vector<ZoneAsset> assets = {
         ZoneAsset_ClipMap(cm, ZoneAsset_MapEnts(bspName, entities)),
         ZoneAsset_ComWorld(comWorld),
         ZoneAsset_PathWorld(nodes),
@@ -225,7 +227,15 @@ SampleZone MapZone(const char *map)
         // The map has no constant config strings.
         ZoneAsset_StringTable(std::string("mp/configStrings/configStrings_") + map + ".csv", 0, 0, {}),
     };
-    return Zone(map, assets);
+    std::vector<std::string> strings = kScriptStrings;
+    if (std::string(map) == kSampleZombiesMapName) {
+        // The windows' barriers: boards off in a second each, back in one and a half.
+        const ZBarrierZoneType barrier = ZBarrierZone_Type(kSampleBarrierType, kSampleBarrierBoards, 1000, 1500);
+        if (ZBarrierZone_FrameModel(barrier) != kSampleBarrierModel)
+            throw std::logic_error("the barrier's frame model is not the map's");
+        ZBarrierZone_Add(barrier, &strings, &assets);
+    }
+    return Zone(map, assets, "dedicated", strings);
 }
 
 } // namespace

@@ -191,6 +191,7 @@ const std::vector<std::string> &TrackedGameFiles()
                                                    "main/default_dedicated.cfg",
                                                    "main/autoexec_dev_mp.cfg",
                                                    "main/default_mp_gamesettings.cfg",
+                                                   "main/default_zm_gamesettings.cfg",
                                                    "main/ragdoll.cfg",
                                                    "main/buttons_default.cfg",
                                                    "main/thumbstick_default.cfg",
@@ -228,6 +229,11 @@ bool CopyGameFiles(const std::string &from, const std::string &to)
 std::vector<std::string> RunScriptArguments()
 {
     return {"id:local", "+map", kSampleMapName};
+}
+
+std::vector<std::string> ZombiesRunScriptArguments()
+{
+    return {"id:local", "+zm", "+map", kSampleZombiesMapName};
 }
 
 std::vector<std::string> QuietRunScriptArguments()
