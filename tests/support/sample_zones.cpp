@@ -92,9 +92,9 @@ const SampleMode kZombies = {"gametypes_zm",
                              "_zm"};
 
 // Read by the map start before the common zone is in: the game types, the level dependencies,
-// the maps table and the default assets of the types looked up by name; then the statistics
-// tables.
-std::vector<ZoneAsset> CodeAssets(const SampleMode &mode)
+// the maps table and the default assets of the types looked up by name (their script strings
+// added to strings); then the statistics tables.
+std::vector<ZoneAsset> CodeAssets(const SampleMode &mode, std::vector<std::string> *strings)
 {
     const std::string gameTypes = std::string("maps/mp/") + mode.gameTypes + "/";
     const std::string tables = std::string(mode.tables) + "/";
@@ -105,6 +105,7 @@ std::vector<ZoneAsset> CodeAssets(const SampleMode &mode)
         {"base", "0", "", "", "", "", "", "", "", "", "", ""}};
     for (size_t i = 0; i < mode.maps.size(); ++i)
         maps.push_back({mode.maps[i].first, "", "", mode.maps[i].second, "", std::to_string(i), "", "", "", "", "YES", "0"});
+    strings->emplace_back("tag_origin");
     std::vector<ZoneAsset> assets = {
         ZoneAsset_RawFile(gameTypes + "_gametypes.txt", GameScriptTree_GameTypeList({mode.gameType})),
         ZoneAsset_RawFile(gameTypes + mode.gameType + ".txt", GameScriptTree_Description(mode.description, false)),
@@ -117,6 +118,8 @@ std::vector<ZoneAsset> CodeAssets(const SampleMode &mode)
                                   {{"maxnum_gametype", "1", "", "", "", ""}, {"0", mode.gameType, mode.description, "", "", "0"}}),
         ZoneAsset_ScriptParseTree("common_scripts/default", GscObjWriter("common_scripts/default.gsc").Build()),
         ZoneAsset_Minimal(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts"),
+        // The model a model still in use stands on while its zone unloads: a bare root bone.
+        ZoneAsset_BonedXModel("void", {{static_cast<uint16_t>(strings->size() - 1), -1, {0, 0, 0}, 0.0f}}),
         // The data definitions of the stats, the class sets, the profile and the game-type settings.
         ZoneAsset_Ddl(&mode == &kZombies ? ZmStatsDdlTest_Root() : StatsDdlTest_Root()),
         ZoneAsset_Ddl(ClassSetsDdlTest_Root()),
@@ -303,7 +306,8 @@ void AddModeZones(std::vector<SampleZone> &zones, const SampleMode &mode)
 {
     const std::string suffix = mode.suffix;
     zones.push_back(Zone("code_pre_gfx" + suffix, {}));
-    zones.push_back(Zone("code_post_gfx" + suffix, CodeAssets(mode)));
+    std::vector<std::string> codeStrings = kScriptStrings;
+    zones.push_back(Zone("code_post_gfx" + suffix, CodeAssets(mode, &codeStrings), "dedicated", codeStrings));
     for (const char *name : {"patch", "dev", "patch_ui", "ui", "common_patch"})
         zones.push_back(Zone(name + suffix, {}));
     zones.push_back(Zone("common" + suffix, CommonAssets(mode)));
