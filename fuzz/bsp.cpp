@@ -23,7 +23,7 @@ std::vector<FuzzBytes> Fuzz_Seeds()
 {
     const BspMapBuilder room = BspMapBuilder::Room();
     std::vector<FuzzBytes> seeds = {room.Write(), room.Write(18)};
-    for (const char *map : kSampleMapNames)
+    for (const char *map : kSampleAllMapNames)
         seeds.push_back(SampleMap_Build("", nullptr, map));
     return seeds;
 }

@@ -1,4 +1,4 @@
-// Writes the sample maps of the game folder (mp_room and, beside it, mp_yard) and, beside them, the bullet penetration and hit-location
+// Writes the sample maps of the game folder (mp_room and, beside it, mp_yard and zm_room) and, beside them, the bullet penetration and hit-location
 // damage tables, the default weapon file, the player animation files a map start loads and the
 // video browser's folder text:
 // make_sample_map <output mp_room.d3dbsp path> (the others go to info/, weapons/mp/, mp/, zm/,
@@ -35,7 +35,7 @@ int main(int argc, char **argv)
     // <game>/main_shared/maps/mp/<map> -> <game>/main_shared
     const std::filesystem::path shared = path.parent_path().parent_path().parent_path();
     bool written = true;
-    for (const char *map : kSampleMapNames) {
+    for (const char *map : kSampleAllMapNames) {
         const std::vector<uint8_t> bytes = SampleMap_Build("", nullptr, map);
         written = written && WriteFile(path.parent_path() / (std::string(map) + ".d3dbsp"),
                                        std::string(bytes.begin(), bytes.end()));

@@ -615,6 +615,9 @@ void Actor_Free(actor_t *actor)
         Com_XAnimFreeTree(tree);
     }
     Actor_ClearPath(actor);
+    // Its animation script goes with it: the thread the script system holds for it is let go.
+    if (Scr_IsSystemActive(SCRIPTINSTANCE_SERVER))
+        Actor_KillAnimScript(actor);
     for (actor_t *other = Actor_FirstActor(-1); other; other = Actor_NextActor(other, -1)) {
         if (other->navigation.iPileUpEntNum == ent->s.number)
             other->navigation.iPileUpEntNum = ENTITY_NUM_NONE;

@@ -415,6 +415,9 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_SetGameInfoWinner();
     G_SetupEntityArrays();
     BG_LoadPenetrationTables();
+    // The precache window: the actor types' precache scripts, the map's spawn and the game scripts'
+    // mains up to their first wait.
+    level.precacheAllowed = 1;
     Actor_SetupTypes(true);
     G_SpawnMap(restart);
     G_RestoreVehicleContents();
@@ -422,11 +425,11 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
         G_LoadGameState(save, true, save->header.keepConnections != 0);
         ASSERT(bgs == &level_bgs);
         bgs = nullptr;
+        level.precacheAllowed = 0;
         level.initializing = 0;
         BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefServer);
         return;
     }
-    level.precacheAllowed = 1;
     G_StartGameScripts();
     Path_DisconnectLinksAtLevelStart();
     Actor_SetupTypes(false);

@@ -2,6 +2,8 @@
 // events, temporary event entities and sound events.
 #include "game/g_utils.h"
 
+#include "game/g_zbarrier.h"
+
 #include "game/g_animscripted.h"
 #include "game/g_vehicle_think.h"
 
@@ -296,6 +298,8 @@ static void G_ReleaseGameState(game_entity_t *ent)
     const int type = ent->s.eType;
     if (type == ET_PLAYER_CORPSE)
         PlayerCorpse_Free(ent);
+    if (type == ET_ZBARRIER)
+        G_ZBarrier_Free(ent);
     if (type == ET_GENERAL)
         SV_FX_FreeVisBlocker(ent);
     SpawnSystem_EntityFreed(ent);

@@ -46,6 +46,8 @@ struct ZBarrierServerState {
 };
 
 static ZBarrierServerState s_barriers[MAX_GENTITIES];
+// The class name each barrier's spawn holds a reference on, until the entity is freed.
+static unsigned int s_heldClassnames[MAX_GENTITIES];
 
 // The level's barrier types by number (entry 0 unused), in order of first appearance in the map.
 static const ZBarrierType *s_types[ZBARRIER_MAX_TYPES + 1];
@@ -174,7 +176,17 @@ int G_ZBarrier_Spawn(game_entity_t *ent)
     SV_LinkEntity(ent);
     SL_AddRefToString(ent->classname);
     *G_ZBarrier_State(ent) = {};
+    s_heldClassnames[ent - g_entities] = ent->classname;
     return 1;
+}
+
+void G_ZBarrier_Free(game_entity_t *ent)
+{
+    // The spawn's own reference on the class name goes with the entity.
+    unsigned int &held = s_heldClassnames[ent - g_entities];
+    if (held)
+        SL_RemoveRefToString(held);
+    held = 0;
 }
 
 // The map names a type that was not loaded with it: the level cannot run.

@@ -62,8 +62,10 @@ void G_ZBarrier_ClearTypes();
 // The type of a number, null for none.
 const ZBarrierType *G_ZBarrier_GetTypeByIndex(int serverIndex);
 
-// The spawn function of "zbarrier_" classes.
+// The spawn function of "zbarrier_" classes; it keeps a reference on the class name, which
+// G_ZBarrier_Free (called as the entity is freed) lets go.
 int G_ZBarrier_Spawn(game_entity_t *ent);
+void G_ZBarrier_Free(game_entity_t *ent);
 // Gives every barrier of the map its type and closes its pieces (game start).
 void G_ZBarrier_FinishSpawningAll();
 // A script's scalar outside 0.1..2.0 is clamped to it.

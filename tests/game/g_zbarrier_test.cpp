@@ -41,6 +41,17 @@ TEST_F(ZBarrierTest, SpawnAndGameStartCloseEveryPieceForTheClients)
     }
 }
 
+// The spawn's reference on the class name goes with the entity.
+TEST_F(ZBarrierTest, AFreedBarrierLetsItsClassNameGo)
+{
+    const unsigned int name = SL_GetString("zbarrier_sixboard", 0);
+    game_entity_t *ent = SpawnBarrier();
+    const int held = GetRefString(name)->refCount;
+    G_FreeEntity(ent);
+    EXPECT_EQ(held - 2, GetRefString(name)->refCount) << "the entity's and the spawn's";
+    SL_RemoveRefToString(name);
+}
+
 TEST_F(ZBarrierTest, RateCodesAndTheirScalars)
 {
     struct Case {

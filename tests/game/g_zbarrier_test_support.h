@@ -64,11 +64,8 @@ protected:
     void TearDown() override
     {
         for (game_entity_t *ent : m_spawned) {
-            if (!ent->r.inuse)
-                continue;
-            // The spawn's own reference on the class name.
-            SL_RemoveRefToString(ent->classname);
-            G_FreeEntity(ent);
+            if (ent->r.inuse)
+                G_FreeEntity(ent);
         }
         GameTest::TearDown();
     }

@@ -193,6 +193,7 @@ const std::vector<std::string> &TrackedGameFiles()
                                                    "main/default_dedicated.cfg",
                                                    "main/autoexec_dev_mp.cfg",
                                                    "main/default_mp_gamesettings.cfg",
+                                                   "main/default_zm_gamesettings.cfg",
                                                    "main/ragdoll.cfg",
                                                    "main/buttons_default.cfg",
                                                    "main/thumbstick_default.cfg",
@@ -203,7 +204,7 @@ const std::vector<std::string> &TrackedGameFiles()
 const std::vector<std::string> &GeneratedGameFiles()
 {
     static const std::vector<std::string> files = [] {
-        std::vector<std::string> paths = {kSampleMapPath, kSampleYardPath, kSamplePenetrationTablePath, kDefaultWeaponPath,
+        std::vector<std::string> paths = {kSampleMapPath, kSampleYardPath, kSampleZombiesMapPath, kSamplePenetrationTablePath, kDefaultWeaponPath,
                                           kSampleHitLocTablePath, kSampleVrntvPath};
         for (const auto &file : PlayerAnimFiles())
             paths.push_back(file.first);
@@ -230,6 +231,11 @@ bool CopyGameFiles(const std::string &from, const std::string &to)
 std::vector<std::string> RunScriptArguments()
 {
     return {"id:local", "+map", kSampleMapName};
+}
+
+std::vector<std::string> ZombiesRunScriptArguments()
+{
+    return {"id:local", "+zm", "+map", kSampleZombiesMapName};
 }
 
 std::vector<std::string> QuietRunScriptArguments()

@@ -76,6 +76,9 @@ std::vector<std::string> RunScriptArguments();
 // The run command's arguments for a server alone on loopback: a free game port, no query socket,
 // no bots.
 std::vector<std::string> QuietRunScriptArguments();
+// What the run script gives the server with VRN_ZM=1: the local identity, the zombies session
+// mode and the zombies sample map.
+std::vector<std::string> ZombiesRunScriptArguments();
 // A console line and the text its answer holds (null: nothing is awaited).
 struct ConsoleExchange {
     const char *line;

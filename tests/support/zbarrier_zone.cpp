@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "bgame/bg_zbarrier.h"
 #include "database/db_assettypes.h"
 #include "support/zone_asset_writer.h"
-#include "xanim/dobj.h"
-#include "xanim/xmodel.h"
 
 namespace {
 
@@ -33,50 +30,14 @@ std::vector<uint16_t> BoneStrings(const ZBarrierZoneModel &model, std::vector<st
     return names;
 }
 
-// The model record: its skeleton inline and no surface, so no hit traces.
+// The model record: its skeleton inline, each bone 8 units above the one before it, and no
+// surface, so no hit traces.
 ZoneAsset BoneModel(const ZBarrierZoneModel &model, const std::vector<uint16_t> &boneNames)
 {
-    const int bones = static_cast<int>(boneNames.size());
-    ZoneRecord record(sizeof(XModel));
-    record.U32(offsetof(XModel, name), ZONE_PTR_INLINE)
-        .U8(offsetof(XModel, numBones), static_cast<uint8_t>(bones))
-        .U8(offsetof(XModel, numRootBones), 1)
-        .U32(offsetof(XModel, boneNames), ZONE_PTR_INLINE)
-        .U32(offsetof(XModel, partClass), ZONE_PTR_INLINE)
-        .U32(offsetof(XModel, basePose), ZONE_PTR_INLINE)
-        .U16(offsetof(XModel, collLod), 0xFFFF);
-    if (bones > 1) {
-        record.U32(offsetof(XModel, parentList), ZONE_PTR_INLINE)
-            .U32(offsetof(XModel, localQuats), ZONE_PTR_INLINE)
-            .U32(offsetof(XModel, localTrans), ZONE_PTR_INLINE);
-    }
-    const std::string name = model.name;
-    return {ASSET_TYPE_XMODEL, record.Bytes(), [name, boneNames, bones](ZoneStreamBuilder &b) {
-                b.String(name.c_str());
-                b.Align(1);
-                b.Write(boneNames.data(), boneNames.size() * sizeof(uint16_t));
-                for (int i = 1; i < bones; ++i) {
-                    const uint8_t fromParent = static_cast<uint8_t>(i);
-                    b.Write(&fromParent, 1);
-                }
-                b.Align(1);
-                for (int i = 1; i < bones; ++i) {
-                    const int16_t identity[4] = {0, 0, 0, 32767};
-                    b.Write(identity, sizeof(identity));
-                }
-                b.Align(3);
-                for (int i = 1; i < bones; ++i) {
-                    const float trans[4] = {0.0f, 0.0f, kBoneSpacing * static_cast<float>(i), 0.0f};
-                    b.Write(trans, sizeof(trans));
-                }
-                const std::vector<uint8_t> partClass(static_cast<size_t>(bones), 0);
-                b.Write(partClass.data(), partClass.size());
-                b.Align(3);
-                for (int i = 0; i < bones; ++i) {
-                    const DObjAnimMat pose = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, kBoneSpacing * static_cast<float>(i)}, 2.0f};
-                    b.Write(&pose, sizeof(pose));
-                }
-            }};
+    std::vector<ZoneModelBone> bones;
+    for (size_t i = 0; i < boneNames.size(); ++i)
+        bones.push_back({boneNames[i], i ? 0 : -1, {0.0f, 0.0f, kBoneSpacing * static_cast<float>(i)}, 0.0f});
+    return ZoneAsset_BonedXModel(model.name, bones);
 }
 
 // The board's record part: its first model, animations and numbers (pointer codes where they
