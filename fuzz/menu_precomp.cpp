@@ -1,5 +1,6 @@
 // Menu-file text through the precompiler: every token read as the parser reads them (with
-// line reads and put-back tokens mixed in), then the file and line asked for.
+// line reads and put-back tokens mixed in) to the end of the load, then the file and line asked
+// for.
 #include "fuzz_harness.h"
 
 #include "support/menu_fixtures.h"
@@ -22,7 +23,8 @@ void Fuzz_One(const uint8_t *input, size_t size)
     if (!handle)
         return;
     SourceToken token;
-    for (int i = 0; i < 100000; ++i) {
+    // No cap of its own: the load's work budget ends what expands or includes without bound.
+    for (int i = 0;; ++i) {
         const int read = (i % 7 == 3) ? Source_ReadTokenOnLine(handle, &token) : Source_ReadToken(handle, &token);
         if (!read && i % 7 != 3)
             break;
@@ -42,5 +44,7 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         Fuzz_Bytes("#define SQR(x) ((x)*(x))\nSQR(2+1)\n#define CAT(a,b) a##b\nCAT(ab,12) #define STR(x) #x\nSTR(a b)\n"),
         Fuzz_Bytes("#if defined(PC) && 1 ? 2 : 3\nyes\n#elif 5/0\n#else\n#endif\n#eval 2-5\n$evalfloat(1.5 * 2)\n"),
         Fuzz_Bytes("\"a\\x41\\65\" 'c' 0x1f 017 019 1.5 10u 0b101 >>= ... ## $ \\\n#include \"missing.menu\"\n"),
+        // Macros that double at each step, up to the load's budget.
+        Fuzz_Bytes("#define L0 x\n#define L1 L0 L0\n#define L2 L1 L1\n#define L3 L2 L2\n#define L4 L3 L3\nL4 L4\n"),
     };
 }

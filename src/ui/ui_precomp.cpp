@@ -25,6 +25,11 @@ constexpr int kMaxEvalOperators = 64;
 // would otherwise run until memory is exhausted.
 constexpr int kMaxExpansionDepth = 32;
 constexpr int kMaxScriptDepth = 32;
+// The work one load may do: every token handed out or made by an expansion is one unit and an
+// include 1,024. The depth limits leave breadth unbounded: "#define L1 L0 L0" up to L30 makes
+// 2^30 tokens of 33 lines, and files that include the next one twice load 2^32 files.
+constexpr int kSourceWorkBudget = 1 << 20;
+constexpr int kIncludeWork = 1024;
 
 struct LexToken {
     char string[MAX_TOKEN];
@@ -85,6 +90,7 @@ struct PrecompSource {
     PrecompCondition *indentstack;
     int32_t skip;
     LexToken token;
+    int32_t work; // units of kSourceWorkBudget spent
 };
 
 struct Punctuation {
@@ -727,8 +733,22 @@ bool Precomp_PopCondition(PrecompSource *source, int *type, int *skip)
     return true;
 }
 
+// Spends units of the load's work; false, with the error when the budget runs out, once spent.
+bool Precomp_TakeWork(PrecompSource *source, int units)
+{
+    if (source->work > kSourceWorkBudget)
+        return false;
+    source->work += units;
+    if (source->work <= kSourceWorkBudget)
+        return true;
+    Precomp_Error(source, "more than %i tokens of work from macro expansions and includes", kSourceWorkBudget);
+    return false;
+}
+
 bool Precomp_ReadSourceToken(PrecompSource *source, LexToken *token)
 {
+    if (!Precomp_TakeWork(source, 1))
+        return false;
     while (!source->tokens) {
         LexScript *script = source->scriptstack;
         if (!script)
@@ -937,6 +957,10 @@ bool Precomp_ExpandDefine(PrecompSource *source, const LexToken *deftoken, Preco
         }
         Precomp_AppendToken(&first, &last, Precomp_CopyToken(dt));
     }
+    int made = 0;
+    for (const LexToken *t = first; t; t = t->next)
+        ++made;
+    ok = ok && Precomp_TakeWork(source, made);
     // "##" joins its neighbours.
     for (LexToken *t = first; ok && t;) {
         LexToken *op = t->next;
@@ -1652,6 +1676,8 @@ bool Precomp_IncludeDirective(PrecompSource *source)
         return false;
     }
     Precomp_NormalizePath(path);
+    if (!Precomp_TakeWork(source, kIncludeWork))
+        return false;
     LexScript *script = Lex_LoadFile(path);
     if (!script) {
         Precomp_Error(source, "file %s not found", path);
