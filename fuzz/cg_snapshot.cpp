@@ -1,40 +1,86 @@
 // Snapshots as the client connection hands them to the client game, with whatever values they
-// carry, run through the snapshot pipeline and the client game's frames on the local-client
-// harness: the pipeline, the client and match records, the entity pass and the blending.
+// carry, into a client game started as a client starts it over the sample map's game state with
+// the sample's weapons registered: after every snapshot several frames run (the snapshot
+// pipeline, prediction, the entity pass and its events, the view and the HUD's draw lists), and
+// the client game shuts down at the end.
 #include "fuzz_harness.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "bgame/bg_weapons.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
+#include "cgame/cg_weapons.h"
 #include "qcommon/common.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
-
-void Fuzz_Init()
-{
-}
+#include "support/sample_game_scripts.h"
 
 namespace {
 
+constexpr int kFramesPerSnapshot = 3;
+constexpr int kFrameStep = 17;
+
+// The harness stands for the level the client joins: the map, its game state and the weapons
+// stay from one input to the next; each input is one start of the client game and its shutdown.
+CgHarness *s_harness;
+
+// The sample's rifle and pistol registered after the default weapon, and the server's marks of
+// the three in the game state.
+void RegisterSampleWeapons(CgHarness &harness)
+{
+    for (const auto &[name, text] : SampleGame_WeaponFiles()) {
+        harness.WriteFile("main_shared/weapons/mp/" + name, text);
+        BG_GetWeaponIndexForName(name.c_str());
+    }
+    harness.SetConfigString(CS_WEAPONS_REGISTERED, "e");
+}
+
+// The client game's shutdown, also when the input ends in a drop.
+struct ClientGameRun {
+    ClientGameRun() { s_harness->Init(); }
+    ~ClientGameRun() { s_harness->Shutdown(); }
+    ClientGameRun(const ClientGameRun &) = delete;
+    ClientGameRun &operator=(const ClientGameRun &) = delete;
+};
+
+void Frame(int *frameTime, int step)
+{
+    *frameTime += step;
+    CG_DrawActiveFrame(0, *frameTime, 0, 0, 0, 1);
+}
+
 } // namespace
+
+void Fuzz_Init()
+{
+    s_harness = new CgHarness;
+    RegisterSampleWeapons(*s_harness);
+}
 
 // Parts by their first byte: 'S' a new snapshot (2-byte time step, then the flags byte), 'P' the
 // bytes over its player state, 'E' an entity, 'C' a client, 'A' an actor, 'M' the match state,
-// 'F' a frame (2-byte time step); the bytes after the letter lie over the record.
+// 'F' a frame (2-byte time step); the bytes after the letter lie over the record. The frames of a
+// snapshot run when the next one begins and at the end.
 void Fuzz_One(const uint8_t *input, size_t size)
 {
-    CgHarness harness;
     CgSnapshotFeed feed;
+    const ClientGameRun run;
     snapshot_t *current = nullptr;
     int time = 1000;
     int frameTime = 1000;
+    const auto runFrames = [&] {
+        for (int i = 0; current && i < kFramesPerSnapshot; ++i)
+            Frame(&frameTime, kFrameStep);
+    };
     for (const FuzzBytes &part : Fuzz_Split(input, size)) {
         if (part.empty())
             continue;
         switch (part[0]) {
         case 'S':
+            runFrames();
             time += Fuzz_Word(part, 1);
             current = &feed.Add(time);
             current->snapFlags = part.size() > 3 ? part[3] : 0;
@@ -60,12 +106,12 @@ void Fuzz_One(const uint8_t *input, size_t size)
                 Fuzz_Overlay(&current->matchState, part);
             break;
         default:
-            frameTime += Fuzz_Word(part, 1);
-            CG_DrawActiveFrame(0, frameTime, 0, 0, 0, 1);
+            Frame(&frameTime, Fuzz_Word(part, 1));
             break;
         }
     }
-    CG_DrawActiveFrame(0, frameTime + 50, 0, 0, 0, 1);
+    runFrames();
+    Frame(&frameTime, 50);
     Com_ResetTimeScale();
 }
 

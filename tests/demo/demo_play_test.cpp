@@ -285,7 +285,7 @@ TEST_F(DemoPlayTest, TheClientGameTakesTheViewedClientAndShowsAChangedWeapon)
     } steps[] = {
         {100, 2, 7, 2, 100},   // a new client with another weapon: shown
         {200, 3, 7, 3, 100},   // the same weapon is not shown again
-        {300, 200, 9, 3, 300}, // a number outside the clients is not taken; the weapon is
+        {300, 200, 9, 3, 100}, // a state the client game's gate refuses (a number outside the clients) is not shown
     };
     for (const auto &st : steps) {
         cg.time = st.time;
@@ -295,7 +295,7 @@ TEST_F(DemoPlayTest, TheClientGameTakesTheViewedClientAndShowsAChangedWeapon)
         ps.pm_flags = 0x800;
         Demo_ApplyViewedPlayerState(0, ps);
         EXPECT_EQ(cg.clientNum, st.shownCg) << st.time;
-        EXPECT_EQ(cg.weaponSelect.weaponData, st.weapon) << st.time;
+        EXPECT_EQ(cg.weaponSelect.weaponData, st.time == 300 ? 7u : st.weapon) << st.time;
         EXPECT_EQ(cg.menuNotifyTime[1], st.notifiedAt) << st.time;
         EXPECT_EQ(Cl().snap.ps.pm_flags & 0x800, 0) << st.time;
     }
