@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "bgame/bg_event_numbers.h"
+#include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
@@ -174,6 +176,36 @@ std::vector<FuzzBytes> Fuzz_Seeds()
     killCamVehicle.killCamEntity = 24;
     player_state_t killCamActor = killCam;
     killCamActor.killCamEntity = 25;
+    // The local player with the sample rifle, aiming and leaning, and firing events in its rings.
+    player_state_t armed = ps;
+    armed.weapon = BG_MakeWeapon(2);
+    armed.fWeaponPosFrac = 1.0f;
+    armed.leanf = 0.5f;
+    armed.predictableEventSequence = 1;
+    armed.predictableEvents[0] = EV_FIRE_WEAPON;
+    armed.unpredictableEventSequence = 1;
+    armed.unpredictableEvents[0] = EV_GRENADE_BOUNCE;
+    armed.unpredictableEventParms[0] = 3;
+    // Event entities and an entity whose ring carries an explosion, a ricochet and a bounce.
+    entity_state_t blast = Entity(60, int(ET_EVENTS) + int(EV_PHYS_EXPLOSION_SPHERE), 5.0f);
+    blast.eventParm = 200;
+    entity_state_t ricochet = Entity(61, int(ET_EVENTS) + int(EV_FIRE_RICOCHET), 6.0f);
+    ricochet.weapon = BG_MakeWeapon(2);
+    ricochet.eventParm = 10;
+    entity_state_t ring = Entity(62, ET_MISSILE, 7.0f);
+    ring.weapon = BG_MakeWeapon(3);
+    ring.eventSequence = 3;
+    ring.events[0] = EV_GRENADE_BOUNCE;
+    ring.events[1] = EV_ROCKET_EXPLODE;
+    ring.events[2] = EV_DUD_IMPACT;
+    ring.eventParms[1] = 20;
+    entity_state_t mover = Entity(63, ET_SCRIPTMOVER, 8.0f);
+    mover.lerp.pos.trType = TR_SINE;
+    mover.lerp.pos.trDuration = 1000;
+    mover.lerp.pos.trDelta[2] = 16.0f;
+    mover.lerp.apos.trType = TR_ACCELERATE;
+    mover.lerp.apos.trDuration = 500;
+    mover.lerp.apos.trDelta[1] = 90.0f;
     return {
         Fuzz_Join({Snapshot(0), Record('P', ps), Record('E', Entity(20, 0, 1.0f)), Record('C', Client(0, 1, 1)),
                    Frame(0), Snapshot(50), Record('P', ps), Record('E', Entity(20, 0, 9.0f)),
@@ -194,5 +226,8 @@ std::vector<FuzzBytes> Fuzz_Seeds()
                    Record('P', killCamVehicle), Record('E', Entity(24, 14, 5.0f)), Record('E', Entity(21, 1, 40.0f)),
                    Frame(50), Snapshot(50), Record('P', killCamActor), Record('E', Entity(25, 16, 5.0f)),
                    Record('E', Entity(21, 1, 40.0f)), Frame(50)}),
+        Fuzz_Join({Snapshot(0), Record('P', armed), Record('E', mover), Frame(0), Snapshot(50), Record('P', armed),
+                   Record('E', mover), Record('E', blast), Record('E', ricochet), Record('E', ring), Frame(30),
+                   Snapshot(50), Record('P', armed), Record('E', ring), Frame(50)}),
     };
 }
