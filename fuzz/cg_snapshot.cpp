@@ -14,7 +14,6 @@
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
-#include "cgame/cg_weapons.h"
 #include "qcommon/common.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
@@ -28,17 +27,6 @@ constexpr int kFrameStep = 17;
 // The harness stands for the level the client joins: the map, its game state and the weapons
 // stay from one input to the next; each input is one start of the client game and its shutdown.
 CgHarness *s_harness;
-
-// The sample's rifle and pistol registered after the default weapon, and the server's marks of
-// the three in the game state.
-void RegisterSampleWeapons(CgHarness &harness)
-{
-    for (const auto &[name, text] : SampleGame_WeaponFiles()) {
-        harness.WriteFile("main_shared/weapons/mp/" + name, text);
-        BG_GetWeaponIndexForName(name.c_str());
-    }
-    harness.SetConfigString(CS_WEAPONS_REGISTERED, "e");
-}
 
 // The client game's shutdown, also when the input ends in a drop.
 struct ClientGameRun {
@@ -59,7 +47,7 @@ void Frame(int *frameTime, int step)
 void Fuzz_Init()
 {
     s_harness = new CgHarness;
-    RegisterSampleWeapons(*s_harness);
+    s_harness->RegisterWeapons(SampleGame_WeaponFiles());
 }
 
 // Parts by their first byte: 'S' a new snapshot (2-byte time step, then the flags byte), 'P' the

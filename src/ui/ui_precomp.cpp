@@ -30,6 +30,9 @@ constexpr int kMaxScriptDepth = 32;
 // 2^30 tokens of 33 lines, and files that include the next one twice load 2^32 files.
 constexpr int kSourceWorkBudget = 1 << 20;
 constexpr int kIncludeWork = 1024;
+// Tokens waiting to be read at once (each holds MAX_TOKEN bytes): nested expansions whose
+// arguments are used more than once pile up far more than is ever read.
+constexpr int kMaxPendingTokens = 1 << 14;
 
 struct LexToken {
     char string[MAX_TOKEN];
@@ -90,7 +93,8 @@ struct PrecompSource {
     PrecompCondition *indentstack;
     int32_t skip;
     LexToken token;
-    int32_t work; // units of kSourceWorkBudget spent
+    int32_t work;    // units of kSourceWorkBudget spent
+    int32_t pending; // tokens in the tokens list
 };
 
 struct Punctuation {
@@ -704,6 +708,7 @@ void Precomp_UnreadToken(PrecompSource *source, const LexToken *token)
     LexToken *copy = Precomp_CopyToken(token);
     copy->next = source->tokens;
     source->tokens = copy;
+    ++source->pending;
 }
 
 void Precomp_PushCondition(PrecompSource *source, int type, int skip)
@@ -774,6 +779,7 @@ bool Precomp_ReadSourceToken(PrecompSource *source, LexToken *token)
     *token = *t;
     token->next = nullptr;
     source->tokens = t->next;
+    --source->pending;
     Precomp_FreeMemory(t);
     return true;
 }
@@ -961,6 +967,10 @@ bool Precomp_ExpandDefine(PrecompSource *source, const LexToken *deftoken, Preco
     for (const LexToken *t = first; t; t = t->next)
         ++made;
     ok = ok && Precomp_TakeWork(source, made);
+    if (ok && source->pending + made > kMaxPendingTokens) {
+        Precomp_Error(source, "define %s expands to more than %i tokens waiting", deftoken->string, kMaxPendingTokens);
+        ok = false;
+    }
     // "##" joins its neighbours.
     for (LexToken *t = first; ok && t;) {
         LexToken *op = t->next;
@@ -995,6 +1005,7 @@ bool Precomp_ExpandDefine(PrecompSource *source, const LexToken *deftoken, Preco
     if (last) {
         last->next = source->tokens;
         source->tokens = first;
+        source->pending += made;
     }
     return true;
 }

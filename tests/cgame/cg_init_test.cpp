@@ -7,13 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "bgame/bg_weapons.h"
 #include "cgame/cg_init.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_scripted_anim.h"
-#include "cgame/cg_weapons.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_load.h"
 #include "qcommon/cm_local.h"
@@ -138,11 +136,7 @@ TEST(CgInitTest, ASecondStartUpSkipsTheFirstStartUpStepsButTestsTheMapAgain)
 TEST(CgInitTest, StartsAndShutdownsOnOneMapHoldNoMoreMemory)
 {
     CgHarness harness;
-    for (const auto &[name, text] : SampleGame_WeaponFiles()) {
-        harness.WriteFile("main_shared/weapons/mp/" + name, text);
-        BG_GetWeaponIndexForName(name.c_str());
-    }
-    harness.SetConfigString(CS_WEAPONS_REGISTERED, "e");
+    harness.RegisterWeapons(SampleGame_WeaponFiles());
     harness.Init();
     harness.Shutdown();
     const int hunkUsed = Hunk_Used();

@@ -17,7 +17,6 @@
 #include "cgame/cg_snapshot_gate.h"
 #include "cgame/cg_fov.h"
 #include "cgame/cg_view.h"
-#include "cgame/cg_weapons.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
@@ -42,15 +41,7 @@ protected:
         for (int t = from; t <= to; t += 17)
             Frame(t);
     }
-    // The sample's rifle and pistol after the default weapon, registered as the server marks them.
-    void RegisterSampleWeapons()
-    {
-        for (const auto &[name, text] : SampleGame_WeaponFiles()) {
-            harness.WriteFile("main_shared/weapons/mp/" + name, text);
-            BG_GetWeaponIndexForName(name.c_str());
-        }
-        harness.SetConfigString(CS_WEAPONS_REGISTERED, "e");
-    }
+    void RegisterSampleWeapons() { harness.RegisterWeapons(SampleGame_WeaponFiles()); }
 
     CgHarness harness;
     CgSnapshotFeed feed;

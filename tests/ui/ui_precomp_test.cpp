@@ -122,6 +122,23 @@ TEST_F(UiPrecomp, MacrosThatDoubleStopAtTheLoadsBudget)
     EXPECT_EQ("x x x x", ReadAll("#define L0 x\n#define L1 L0 L0\nL1 L1")) << "the next load has its own";
 }
 
+// A macro that uses its parameter many times holds the whole expansion before any of it is
+// read: the tokens waiting are bounded (each holds a whole token's text), a few lines of 200
+// uses and a 100-token argument no longer ask for 20,000 of them at once.
+TEST_F(UiPrecomp, ExpansionsWaitingToBeReadAreBounded)
+{
+    std::string body;
+    for (int i = 0; i < 200; ++i)
+        body += " a";
+    std::string argument;
+    for (int i = 0; i < 100; ++i)
+        argument += " x";
+    FilesPrintCapture prints;
+    EXPECT_EQ("", ReadAll("#define MANY(a)" + body + "\nMANY(" + argument + ")\nend\n")) << "the read ends there";
+    EXPECT_TRUE(prints.Saw("define MANY expands to more than 16384 tokens waiting")) << prints.Text().substr(0, 400);
+    EXPECT_EQ("x x", ReadAll("#define TWICE(a) a a\nTWICE(x)\n")) << "a small expansion";
+}
+
 TEST_F(UiPrecomp, Conditionals)
 {
     struct Case {
