@@ -1823,12 +1823,13 @@ bool Precomp_ReadToken(PrecompSource *source, LexToken *token)
         LexToken next;
         if (!Precomp_ReadExpandedToken(source, &next))
             break;
-        if (next.type != TOKEN_STRING) {
+        const size_t l1 = std::strlen(token->string);
+        const size_t l2 = std::strlen(next.string);
+        // Only texts in their quotes join (an expansion can make a string token without them).
+        if (next.type != TOKEN_STRING || l1 < 2 || l2 < 2) {
             Precomp_UnreadToken(source, &next);
             break;
         }
-        const size_t l1 = std::strlen(token->string);
-        const size_t l2 = std::strlen(next.string);
         if (l1 + l2 - 2 >= MAX_TOKEN - 1) {
             Precomp_Error(source, "string longer than MAX_TOKEN %d\n", MAX_TOKEN);
             return false;

@@ -75,6 +75,10 @@ TEST_F(UiPrecomp, StringsEscapesAndJoins)
     EXPECT_EQ("\xff", ReadAll("\"\\x1ff\""));
     EXPECT_TRUE(prints.Saw("too large value in escape character")) << prints.Text();
     EXPECT_EQ("ab", ReadAll("\"a\"\n  \"b\""));
+    // An expansion can make a string token of one quote: it joins nothing (the join wrote one
+    // byte before the token's text).
+    const std::string oneQuote = ReadAll("#define SQR\"\"\\\"\\#\"\nSQR \"x\" \"y\"");
+    EXPECT_EQ("\" xy", oneQuote) << "the quote stands alone, the two texts after it join";
     EXPECT_EQ("'c'", ReadAll("'c'"));
     prints.Clear();
     EXPECT_EQ("x", ReadAll("x \"open\n\""));
