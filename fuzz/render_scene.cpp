@@ -180,8 +180,12 @@ struct InputMapLights {
     {
         size_t next = 2;
         for (const FuzzBytes &part : parts) {
-            if (!part.empty() && part[0] == 'L' && next < m_lights.size())
-                Fuzz_Overlay(&m_lights[next++], part);
+            if (part.empty() || part[0] != 'L' || next >= m_lights.size())
+                continue;
+            // The definition's name is the loader's string, not a value of the record.
+            const char *defName = m_lights[next].defName;
+            Fuzz_Overlay(&m_lights[next], part);
+            m_lights[next++].defName = defName;
         }
         comWorld.primaryLights = m_lights.data();
         R_PrimaryLightsWorldLoaded();

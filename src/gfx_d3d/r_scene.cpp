@@ -218,8 +218,10 @@ void SetLinearColor(GfxLight *light, float r, float g, float b, float scale)
 }
 
 // A spot light's record from its cone (the apex sits behind the origin by the start radius);
-// false when a value is not finite or the cone puts the light out of reach. A cone that does not
-// open (equal start and end radii) or opens a half turn has no shadow view: the light still lights.
+// false when a value is not finite, a cone radius is negative or past GFX_LIGHT_REACH (the shadow
+// view's near plane sits one unit past the start radius) or the cone puts the light out of reach.
+// A cone that does not open (equal start and end radii) or opens a half turn has no shadow view:
+// the light still lights.
 bool BuildSpotLight(GfxLight *light, const float origin[3], const float axis[3][3], float radius,
                     float fovInnerFraction, float startRadius, float endRadius, GfxLightDef *def)
 {
@@ -228,6 +230,8 @@ bool BuildSpotLight(GfxLight *light, const float origin[3], const float axis[3][
         if (!std::isfinite(value))
             return false;
     }
+    if (!(startRadius >= 0.0f && startRadius <= GFX_LIGHT_REACH && endRadius >= 0.0f && endRadius <= GFX_LIGHT_REACH))
+        return false;
     if (!R_LightPlacementValid(origin, radius))
         return false;
     *light = GfxLight{};

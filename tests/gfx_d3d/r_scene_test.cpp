@@ -179,6 +179,10 @@ TEST_F(Scene, LightsTheRendererCannotPlaceAreNotAddedAndConelessSpotsCastNoShado
     R_AddSpotLightToScene(origin, axis, 100.0f, 0.5f, nan, 110.0f, 1, 1, 1, 1, def);
     // A cone so narrow its apex lies out of reach behind the origin.
     R_AddSpotLightToScene(origin, axis, 100.0f, 0.5f, 100.0f, 100.00001f, 1, 1, 1, 1, def);
+    // Start radii the shadow view's near plane cannot take (it sits one unit past the start).
+    R_AddSpotLightToScene(origin, axis, 100.0f, 0.5f, -5.0f, 110.0f, 1, 1, 1, 1, def);
+    R_AddSpotLightToScene(origin, axis, 100.0f, 0.5f, 4.0f * GFX_LIGHT_REACH, 4.0f * GFX_LIGHT_REACH, 1, 1, 1, 1, def);
+    R_AddSpotLightToScene(origin, axis, 100.0f, 0.5f, 10.0f, 4.0f * GFX_LIGHT_REACH, 1, 1, 1, 1, def);
     EXPECT_EQ(scene.addedLightCount.load(), 0);
 
     R_AddSpotLightToScene(origin, axis, 100.0f, 0.5f, 10.0f, 10.0f, 1, 1, 1, 1, def);
@@ -195,6 +199,12 @@ TEST_F(Scene, LightsTheRendererCannotPlaceAreNotAddedAndConelessSpotsCastNoShado
     Dvar_Reset(r_flashLightEndRadius, DVAR_SOURCE_INTERNAL);
     ASSERT_EQ(scene.addedLightCount.load(), 3);
     EXPECT_EQ(scene.addedLight[2].canUseShadowMap, 0);
+    Dvar_SetFloat(r_flashLightStartRadius, 3e30f);
+    Dvar_SetFloat(r_flashLightEndRadius, 3e30f);
+    R_AddFlashLightToScene(origin, axis, 1.0f);
+    Dvar_Reset(r_flashLightStartRadius, DVAR_SOURCE_INTERNAL);
+    Dvar_Reset(r_flashLightEndRadius, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ(scene.addedLightCount.load(), 3);
     R_SetSceneLightDefs(nullptr, nullptr);
 }
 
