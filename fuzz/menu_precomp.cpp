@@ -1,18 +1,16 @@
 // Menu-file text through the precompiler: every token read as the parser reads them (with
 // line reads and put-back tokens mixed in) to the end of the load, then the file and line asked
-// for.
-#include "fuzz_harness.h"
+// for; then the same text loaded as a menu file, its menus opened, their events run and drawn.
+#include "menu_common.h"
 
+#include "qcommon/dvar.h"
 #include "support/menu_fixtures.h"
+#include "ui/ui_menu_parse.h"
 #include "ui/ui_precomp.h"
 
-void Fuzz_Init()
-{
-    // Includes open files.
-    Fuzz_StartFileSystem();
-}
+namespace {
 
-void Fuzz_One(const uint8_t *input, size_t size)
+void ReadAllTokens(const uint8_t *input, size_t size)
 {
     static const char *const defines[] = {"PC", nullptr};
     struct Guard {
@@ -34,6 +32,25 @@ void Fuzz_One(const uint8_t *input, size_t size)
     char name[MAX_SOURCE_PATH];
     int line;
     Source_GetFileAndLine(handle, name, sizeof(name), &line);
+}
+
+} // namespace
+
+void Fuzz_Init()
+{
+    // Includes open files.
+    Fuzz_StartFileSystem();
+    EngineEnv_InitHunk();
+    Dvar_RegisterString("fuzz_menu", "main", 0, "");
+}
+
+void Fuzz_One(const uint8_t *input, size_t size)
+{
+    ReadAllTokens(input, size);
+    FuzzMenuRun run;
+    MenuList *list = UI_BeginMenuLoad("fuzz");
+    UI_ParseMenuText("fuzz.menu", reinterpret_cast<const char *>(input), static_cast<int>(size), 0);
+    Fuzz_UseMenus(list);
 }
 
 std::vector<FuzzBytes> Fuzz_Seeds()

@@ -143,8 +143,8 @@ bool R_LightPlacementValid(const float origin[3], float radius)
 
 bool R_LightConeTakesShadow(const GfxLight &light)
 {
-    const float length = Vec3LengthSq(light.dir);
-    return light.cosHalfFovOuter > 0.0f && light.cosHalfFovOuter < 1.0f && length > 0.9f && length < 1.1f;
+    // The shadow view's axes come from the direction (Vec3Perpendicular asserts it is a unit one).
+    return light.cosHalfFovOuter > 0.0f && light.cosHalfFovOuter < 1.0f && Vec3IsNormalized(light.dir);
 }
 
 void R_GetPerpendicularBasis(const GfxLight *light, float first[3], float second[3])

@@ -16,8 +16,8 @@ enum : int {
 // radius.
 constexpr float GFX_LIGHT_REACH = 1048576.0f;
 bool R_LightPlacementValid(const float origin[3], float radius);
-// Whether a light's cone gives the spot shadow view it would be drawn with: a direction of
-// about unit length and the cosine of its outer half-angle strictly between 0 and 1.
+// Whether a light's cone gives the spot shadow view it would be drawn with: a direction of unit
+// length (Vec3IsNormalized) and the cosine of its outer half-angle strictly between 0 and 1.
 bool R_LightConeTakesShadow(const GfxLight &light);
 
 // The view's kept lights into out (at most r_dlightLimit); compares by distance from viewOrigin.

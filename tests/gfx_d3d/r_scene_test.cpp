@@ -192,19 +192,24 @@ TEST_F(Scene, LightsTheRendererCannotPlaceAreNotAddedAndConelessSpotsCastNoShado
     R_AddSpotLightToScene(origin, axis, 100.0f, 0.5f, 10.0f, 110.0f, 1, 1, 1, 1, def);
     ASSERT_EQ(scene.addedLightCount.load(), 2);
     EXPECT_EQ(scene.addedLight[1].canUseShadowMap, 1);
+    // The shadow view's axes need a unit direction.
+    const float longAxis[3][3] = {{1.04f, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    R_AddSpotLightToScene(origin, longAxis, 100.0f, 0.5f, 10.0f, 110.0f, 1, 1, 1, 1, def);
+    ASSERT_EQ(scene.addedLightCount.load(), 3);
+    EXPECT_EQ(scene.addedLight[2].canUseShadowMap, 0);
     // The flashlight's cone comes from dvars.
     Dvar_SetFloat(r_flashLightEndRadius, Dvar_GetFloat(r_flashLightStartRadius));
     R_SetSceneLightDefs(def, def);
     R_AddFlashLightToScene(origin, axis, 1.0f);
     Dvar_Reset(r_flashLightEndRadius, DVAR_SOURCE_INTERNAL);
-    ASSERT_EQ(scene.addedLightCount.load(), 3);
-    EXPECT_EQ(scene.addedLight[2].canUseShadowMap, 0);
+    ASSERT_EQ(scene.addedLightCount.load(), 4);
+    EXPECT_EQ(scene.addedLight[3].canUseShadowMap, 0);
     Dvar_SetFloat(r_flashLightStartRadius, 3e30f);
     Dvar_SetFloat(r_flashLightEndRadius, 3e30f);
     R_AddFlashLightToScene(origin, axis, 1.0f);
     Dvar_Reset(r_flashLightStartRadius, DVAR_SOURCE_INTERNAL);
     Dvar_Reset(r_flashLightEndRadius, DVAR_SOURCE_INTERNAL);
-    EXPECT_EQ(scene.addedLightCount.load(), 3);
+    EXPECT_EQ(scene.addedLightCount.load(), 4);
     R_SetSceneLightDefs(nullptr, nullptr);
 }
 
