@@ -247,9 +247,13 @@ const GfxCmdHeader *RB_WalkCmd(const GfxRenderCommandExecState *execState, bool 
 {
     if (reinterpret_cast<uintptr_t>(execState->cmd) & 3)
         return nullptr;
-    const auto *at = static_cast<const uint8_t *>(execState->cmd);
-    const auto *end = static_cast<const uint8_t *>(execState->end);
-    if (end && end - at < static_cast<ptrdiff_t>(sizeof(GfxCmdHeader)))
+    // What is left of a list of known size (offsets, not an end pointer: a hand-made list may
+    // give a size past the address space).
+    const bool bounded = execState->start != nullptr;
+    const ptrdiff_t left = bounded ? execState->byteCount - (static_cast<const uint8_t *>(execState->cmd) -
+                                                             static_cast<const uint8_t *>(execState->start))
+                                   : 0;
+    if (bounded && left < static_cast<ptrdiff_t>(sizeof(GfxCmdHeader)))
         return nullptr;
     const GfxCmdHeader *header = RB_CmdHeader(execState);
     if (header->id == RC_END_OF_LIST)
@@ -261,7 +265,7 @@ const GfxCmdHeader *RB_WalkCmd(const GfxRenderCommandExecState *execState, bool 
                            header->byteCount);
         return nullptr;
     }
-    if (end && header->byteCount > end - at) {
+    if (bounded && header->byteCount > left) {
         if (report)
             Com_PrintError(CON_CHANNEL_GFX, "render command %i of size %i runs past the list's end\n", header->id,
                            header->byteCount);
@@ -406,7 +410,7 @@ void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window, int byteC
         gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_SONAR_COLOR] = R_GetBuiltinImage(GFX_BUILTIN_IMAGE_SONAR);
     const int w = window ? *window : -1;
     const bool bounded = byteCount != RB_CMD_LIST_UNBOUNDED;
-    GfxRenderCommandExecState execState = {cmds, bounded ? static_cast<const uint8_t *>(cmds) + byteCount : nullptr};
+    GfxRenderCommandExecState execState = {cmds, bounded ? cmds : nullptr, bounded ? byteCount : 0};
     for (;;) {
         const GfxCmdHeader *header = RB_WalkCmd(&execState, true);
         if (!header)

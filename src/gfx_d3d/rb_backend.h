@@ -27,8 +27,9 @@ extern GfxBackEnd backEnd;
 
 struct GfxRenderCommandExecState {
     const void *cmd;
-    // One past the list's last byte; null for a list known only by its end marker.
-    const void *end = nullptr;
+    // Where the list starts and its size in bytes; null for a list known only by its end marker.
+    const void *start = nullptr;
+    int byteCount = 0;
 };
 
 // The payloads of the state commands, after the command header.
