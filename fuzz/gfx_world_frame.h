@@ -3,6 +3,7 @@
 // queue started once, a frame's begin and end around the scene the target adds, and the camera
 // the client game would place at the first cell's centre looking along +x.
 #include "gfx_world_common.h"
+#include "scene_jobs.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,21 +15,13 @@
 #include "gfx_d3d/r_view.h"
 #include "gfx_d3d/r_volumes.h"
 #include "universal/com_workercmds.h"
-#include "win32/win_threads.h"
-#include "zk/jobqueue/jobqueue.h"
 
-// Once per process, after GfxWorldFuzz_Init's configuration: the scene buffers, the job queue
-// with one processor and the draw-surface capacities.
+// Once per process, after GfxWorldFuzz_Init's configuration: the scene jobs and the draw-surface
+// capacities.
 inline void GfxWorldFuzz_InitFrames()
 {
     GfxWorldFuzz_Init();
-    Sys_InitMainThread();
-    R_SetConfig(&GFX_DEDICATED_CONFIG);
-    R_InitSceneBuffers();
-    jqInit();
-    jqSetProcessorMask(1);
-    jqSetBatchPoolSize(16384, 16);
-    jqStart();
+    Fuzz_StartSceneJobs();
     R_SetMaxDrawSurfs(GFX_DRAWSURF_CAPACITY);
     R_SetMaxSceneSurfsSize(SCENE_SURFS_CAPACITY);
 }

@@ -76,6 +76,8 @@ TEST_F(CgSnapshotGateTest, EachEntityFieldPassesJustInsideAndDropsJustOutside)
         const char *field;
         std::function<void(entity_state_t &)> inside;
         std::function<void(entity_state_t &)> outside;
+        // Applied to both before their own change.
+        std::function<void(entity_state_t &)> common = nullptr;
     };
     const float reach = CG_TRAJECTORY_REACH;
     const Case cases[] = {
@@ -95,79 +97,35 @@ TEST_F(CgSnapshotGateTest, EachEntityFieldPassesJustInsideAndDropsJustOutside)
          [](auto &es) { es.lerp.apos.trBase[2] = __builtin_nanf(""); }},
         {"lerp.pos.trDelta", [=](auto &es) { es.lerp.pos.trDelta[0] = reach; },
          [=](auto &es) { es.lerp.pos.trDelta[0] = Above(reach); }},
-        {"lerp.pos.trDuration",
-         [](auto &es) {
-             es.lerp.pos.trType = TR_SINE;
-             es.lerp.pos.trDuration = 1;
-         },
-         [](auto &es) {
-             es.lerp.pos.trType = TR_SINE;
-             es.lerp.pos.trDuration = 0;
-         }},
-        {"lerp.apos.trDuration",
-         [](auto &es) {
-             es.lerp.apos.trType = TR_DECELERATE;
-             es.lerp.apos.trDuration = 1;
-         },
-         [](auto &es) {
-             es.lerp.apos.trType = TR_DECELERATE;
-             es.lerp.apos.trDuration = -1;
-         }},
+        // Rows with a common part: the type or event their value belongs to.
+        {"lerp.pos.trDuration", [](auto &es) { es.lerp.pos.trDuration = 1; },
+         [](auto &es) { es.lerp.pos.trDuration = 0; }, [](auto &es) { es.lerp.pos.trType = TR_SINE; }},
+        {"lerp.apos.trDuration", [](auto &es) { es.lerp.apos.trDuration = 1; },
+         [](auto &es) { es.lerp.apos.trDuration = -1; }, [](auto &es) { es.lerp.apos.trType = TR_DECELERATE; }},
         // A linear rate reaches the limit after the clock's widest difference, 2^31 ms.
-        {"lerp.pos.trDelta",
-         [](auto &es) {
-             es.lerp.pos.trType = TR_LINEAR;
-             es.lerp.pos.trDelta[2] = 5.3e11f;
-         },
-         [](auto &es) {
-             es.lerp.pos.trType = TR_LINEAR;
-             es.lerp.pos.trDelta[2] = 5.4e11f;
-         }},
-        {"eventParm",
-         [](auto &es) {
-             es.eType = int(ET_EVENTS) + int(EV_ROCKET_EXPLODE);
-             es.eventParm = NUMVERTEXNORMALS - 1;
-         },
-         [](auto &es) {
-             es.eType = int(ET_EVENTS) + int(EV_ROCKET_EXPLODE);
-             es.eventParm = NUMVERTEXNORMALS;
-         }},
-        {"eventParms[3]",
-         [](auto &es) {
-             es.events[3] = EV_BOLT_IMPACT;
-             es.eventParms[3] = 0;
-         },
-         [](auto &es) {
-             es.events[3] = EV_BOLT_IMPACT;
-             es.eventParms[3] = -1;
-         }},
+        {"lerp.pos.trDelta", [](auto &es) { es.lerp.pos.trDelta[2] = 5.3e11f; },
+         [](auto &es) { es.lerp.pos.trDelta[2] = 5.4e11f; }, [](auto &es) { es.lerp.pos.trType = TR_LINEAR; }},
+        {"eventParm", [](auto &es) { es.eventParm = NUMVERTEXNORMALS - 1; },
+         [](auto &es) { es.eventParm = NUMVERTEXNORMALS; },
+         [](auto &es) { es.eType = int(ET_EVENTS) + int(EV_ROCKET_EXPLODE); }},
+        {"eventParms[3]", [](auto &es) { es.eventParms[3] = 0; }, [](auto &es) { es.eventParms[3] = -1; },
+         [](auto &es) { es.events[3] = EV_BOLT_IMPACT; }},
         {"lerp.u.anonymous.data[0]", [](auto &es) { es = Explosion(EV_PHYS_EXPLOSION_CYLINDER, 100, 100.0f); },
          [](auto &es) { es = Explosion(EV_PHYS_EXPLOSION_CYLINDER, 100, Above(100.0f)); }},
         {"lerp.u.anonymous.data[0]", [](auto &es) { es = Explosion(EV_PHYS_EXPLOSION_JOLT, 100, 0.0f); },
          [](auto &es) { es = Explosion(EV_PHYS_EXPLOSION_JOLT, 100, -0.5f); }},
-        {"lerp.u.anonymous.data[2]",
-         [](auto &es) {
-             es = Explosion(EV_PHYS_EXPLOSION_SPHERE, 100, 50.0f);
-             SetWord(&es, 2, 0.0f);
-         },
-         [](auto &es) {
-             es = Explosion(EV_PHYS_EXPLOSION_SPHERE, 100, 50.0f);
-             SetWord(&es, 2, -1.0f);
-         }},
-        {"lerp.u.anonymous.data[4]",
-         [](auto &es) {
-             es = Explosion(EV_PHYS_EXPLOSION_SPHERE, 100, 50.0f);
-             SetWord(&es, 4, 2147483520.0f);
-         },
-         [](auto &es) {
-             es = Explosion(EV_PHYS_EXPLOSION_SPHERE, 100, 50.0f);
-             SetWord(&es, 4, 2147483648.0f);
-         }},
+        {"lerp.u.anonymous.data[2]", [](auto &es) { SetWord(&es, 2, 0.0f); }, [](auto &es) { SetWord(&es, 2, -1.0f); },
+         [](auto &es) { es = Explosion(EV_PHYS_EXPLOSION_SPHERE, 100, 50.0f); }},
+        {"lerp.u.anonymous.data[4]", [](auto &es) { SetWord(&es, 4, 2147483520.0f); },
+         [](auto &es) { SetWord(&es, 4, 2147483648.0f); },
+         [](auto &es) { es = Explosion(EV_PHYS_EXPLOSION_SPHERE, 100, 50.0f); }},
     };
     EngineEnv_SetInt("developer", 1);
     for (const Case &c : cases) {
         entity_state_t inside = {};
         inside.number = 40;
+        if (c.common)
+            c.common(inside);
         c.inside(inside);
         const entity_state_t before = inside;
         EnginePrintCapture prints;
@@ -175,6 +133,8 @@ TEST_F(CgSnapshotGateTest, EachEntityFieldPassesJustInsideAndDropsJustOutside)
         EXPECT_EQ(0, std::memcmp(&before, &inside, sizeof(before))) << c.field;
         entity_state_t outside = {};
         outside.number = 40;
+        if (c.common)
+            c.common(outside);
         c.outside(outside);
         prints.Clear();
         EXPECT_FALSE(CG_GateEntityState(outside)) << c.field;

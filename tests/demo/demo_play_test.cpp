@@ -28,18 +28,26 @@ namespace {
 
 class DemoPlayTest : public DemoPlaybackFixture {};
 
+// Snapshot i of a short film: 100 ms apart, each after the first delta-coded against the one
+// before, entity 20 moving along x and entity 40 standing.
+DemoFilmSnapshot StepSnapshot(int i, const player_state_t &ps)
+{
+    DemoFilmSnapshot s;
+    s.serverTime = 1000 + 100 * i;
+    s.deltaByte = i == 0 ? 0 : 1;
+    s.playerStates[0] = ps;
+    s.entities = {{DemoFilm_Entity(20, 2, 1.0f + i), 1u}, {DemoFilm_Entity(40, 2, 5.0f), 1u}};
+    return s;
+}
+
 TEST_F(DemoPlayTest, MessagesReadOnAcrossBlocksIntoTheSnapshotRingUntilTheEnd)
 {
     DemoFilmBuilder film;
     player_state_t ps = {};
     ps.origin[0] = 64.0f;
     const std::vector<uint8_t> bytes = Film(film, 3, [&](int i) {
-        DemoFilmSnapshot s;
-        s.serverTime = 1000 + 100 * i;
-        s.deltaByte = i == 0 ? 0 : 1;
         ps.origin[1] = static_cast<float>(i);
-        s.playerStates[0] = ps;
-        s.entities = {{DemoFilm_Entity(20, 2, 1.0f + i), 1u}, {DemoFilm_Entity(40, 2, 5.0f), 1u}};
+        DemoFilmSnapshot s = StepSnapshot(i, ps);
         if (i == 2)
             s.entities.pop_back();
         film.Snapshot(s);
@@ -80,12 +88,8 @@ TEST_F(DemoPlayTest, AFilmWithItsGameStateAndDeltaCodedSnapshotsPlaysToTheEnd)
     player_state_t ps = {};
     for (int i = 0; i < 3; ++i) {
         film.BeginMessage(2 + i);
-        DemoFilmSnapshot s;
-        s.serverTime = 1000 + 100 * i;
-        s.deltaByte = i == 0 ? 0 : 1;
         ps.origin[0] = static_cast<float>(i);
-        s.playerStates[0] = ps;
-        s.entities = {{DemoFilm_Entity(20, 2, 1.0f + i), 1u}, {DemoFilm_Entity(40, 2, 5.0f), 1u}};
+        DemoFilmSnapshot s = StepSnapshot(i, ps);
         s.clients = {ClientHarness_ClientState(0, 1)};
         film.Snapshot(s);
         film.EndMessage();
