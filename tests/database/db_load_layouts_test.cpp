@@ -513,6 +513,7 @@ std::vector<CorruptCase> CorruptCases()
     return {
         {"more root bones than bones", {WithRecord(model, ZoneRecord(modelRecord).U8(4, 1).U8(5, 2))}},
         {"surfaces named but not carried", {WithRecord(model, ZoneRecord(modelRecord).U8(6, 1))}},
+        {"a level-of-detail class past the renderer's two", {WithRecord(model, ZoneRecord(modelRecord).U8(7, 2))}},
         {"no primary light besides the sun", {WithRecord(gfxWorld, ZoneRecord(world).U32(756, ZONE_PTR_INLINE))}},
         {"light grid row axis past the three", {WithRecord(gfxWorld, ZoneRecord(world).U32(484, 3).U32(492, ZONE_PTR_INLINE))}},
         {"negative element count", {WithRecord(ZoneAsset_Minimal(ASSET_TYPE_FX, "fx"), fx)}},
@@ -535,9 +536,14 @@ TEST_F(AssetLayouts, CorruptCountsAndOffsetsAreRefused)
         ResetSingleRecords();
         EXPECT_EQ(Load(c.assets), kCorruptZone);
     }
-    // Just within the limit the same tree loads.
+    // Just within the limit the same tree loads, and a skinned model's class.
     AssetRegistryTest_Reset();
     EXPECT_EQ(Load({DeepPathTree(DB_MAX_RECORD_DEPTH - 1)}), "");
+    AssetRegistryTest_Reset();
+    ResetSingleRecords();
+    EXPECT_EQ(Load({WithRecord(ZoneAsset_Minimal(ASSET_TYPE_XMODEL, "m"),
+                               ZoneRecord(248).U32(0, ZONE_PTR_INLINE).U8(7, 1))}),
+              "");
 }
 
 // ---- reference marking ------------------------------------------------------------------------
