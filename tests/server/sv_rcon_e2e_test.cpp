@@ -64,6 +64,9 @@ TEST(RconEndToEnd, TheRelayScriptRunsStatusWithTheRightPasswordAndIsRefusedWithA
     ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
+    // The relay identity's platform file is shipped, run after the dedicated settings.
+    EXPECT_EQ(std::string::npos, server.Output().find("couldn't exec")) << server.Output();
+    EXPECT_NE(std::string::npos, server.Output().find("execing default_dedicated.cfg")) << server.Output();
 
     const std::string status = AwaitRcon(kPassword, gamePort, relayPort, "status", "map: mp_room\n");
     EXPECT_NE(std::string::npos, status.find("map: mp_room\n")) << status;

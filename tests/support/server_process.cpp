@@ -191,6 +191,7 @@ const std::vector<std::string> &TrackedGameFiles()
 {
     static const std::vector<std::string> files = {"identities.csv",
                                                    "main/default_dedicated.cfg",
+                                                   "main/dedicated_xenon.cfg",
                                                    "main/autoexec_dev_mp.cfg",
                                                    "main/default_mp_gamesettings.cfg",
                                                    "main/default_zm_gamesettings.cfg",
