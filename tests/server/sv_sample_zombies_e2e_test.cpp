@@ -6,7 +6,8 @@
 // each kill reaches the game log as it happens; "status" lists the four bots and "quit" ends the
 // process with status 0. What the log shows is the program's own: the windows are reached only
 // along the path graph, and a board is written open or closed only once the barrier's think has
-// brought it there.
+// brought it there. When every survivor is down the game is over: the log says so, the map
+// restarts from its fast file and the survivors play a new first round.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -149,6 +150,72 @@ TEST(SampleZombiesEndToEnd, BotsSurviveThreeRoundsOfZombiesThatComeThroughTheBar
     // Boards came off a barrier and went back on.
     EXPECT_GE(Count(log, ";open\n"), 1) << log;
     EXPECT_GE(Count(log, ";closed\n"), 1) << log;
+}
+
+// Zombies no bot can kill and that down a survivor with one strike: both bots go down in the first
+// round, the game over reaches the log, the map restarts and round 1 begins again with the bots.
+TEST(SampleZombiesEndToEnd, WhenEverySurvivorIsDownTheGameIsOverAndTheMapRestarts)
+{
+    constexpr int kSurvivors = 2;
+    constexpr const char *kGameInit = "------- Game Initialization -------";
+    TempFolder folder("vrn_sample_zombies_over_e2e");
+    ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
+    std::vector<std::string> args = ZombiesRunScriptArguments();
+    for (const std::string &set :
+         {"net_port " + std::to_string(FreeLoopbackUdpPort()), std::string("query_port 0"), std::string("g_logSync 1"),
+          "scr_bots " + std::to_string(kSurvivors), std::string("scr_zm_zombies 4"), std::string("scr_zm_zombies_more 0"),
+          std::string("scr_zm_round_delay 1"), std::string("scr_zm_spawn_interval 0.5"),
+          std::string("scr_zm_zombie_health 100000"), std::string("scr_zm_zombie_damage 1000"),
+          std::string("scr_zm_repair_interval 600")})
+        args.push_back("+set " + set);
+    ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.WaitFor(kGameInit, E2E_STARTUP_TIMEOUT_MS)) << server.Output();
+    const int starts = CountOf(server.Output(), kGameInit);
+
+    // The game over: the round it ended in, written once every survivor is down.
+    std::string log;
+    const E2eDeadline over(kRoundsDeadlineMs);
+    while (log.find(" ZG;") == std::string::npos && !over.Passed()) {
+        if (!server.Pump(100))
+            break;
+        log = ReadGameLog(folder.Path());
+    }
+    const size_t gameOver = log.find(" ZG;");
+    ASSERT_NE(std::string::npos, gameOver) << log << server.Output();
+    EXPECT_EQ("1", LogLines(log, "ZG").front()) << log;
+    EXPECT_EQ(kSurvivors, CountOf(log.substr(0, gameOver), " ZD;")) << log;
+
+    // The map restarts: a new game, and its first round with the bots back.
+    const E2eDeadline restart(E2E_STARTUP_TIMEOUT_MS);
+    while (CountOf(server.Output(), kGameInit) == starts && !restart.Passed()) {
+        if (!server.Pump(100))
+            break;
+    }
+    ASSERT_GT(CountOf(server.Output(), kGameInit), starts) << server.Output();
+    const auto newRound = [&] {
+        const std::string now = ReadGameLog(folder.Path());
+        const size_t init = now.find("InitGame:", gameOver);
+        return init != std::string::npos && now.find(" ZR;1;", init) != std::string::npos;
+    };
+    const E2eDeadline round(E2E_STARTUP_TIMEOUT_MS);
+    while (!newRound() && !round.Passed()) {
+        if (!server.Pump(100))
+            break;
+    }
+    ASSERT_TRUE(newRound()) << ReadGameLog(folder.Path()).substr(gameOver) << server.Output();
+    StatusTable status;
+    EXPECT_TRUE(AwaitStatus(server, E2E_STEP_TIMEOUT_MS, &status, [&](const StatusTable &table) {
+        return table.map == kSampleZombiesMapName && static_cast<int>(table.rows.size()) == kSurvivors;
+    })) << status.map << " with " << status.rows.size() << " rows\n" << server.Output();
+
+    ASSERT_TRUE(server.Type("quit"));
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
+    EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
+    const std::string &out = server.Output();
+    for (const char *word : {"ASSERT", "Com_ERROR", "Sys_Error", "Could not find zone", "Couldn't open",
+                             "script runtime error", "leaked string"})
+        EXPECT_EQ(std::string::npos, out.find(word)) << word << "\n" << out;
 }
 
 } // namespace
