@@ -173,9 +173,11 @@ GameScriptFile CallbackSetup(const std::string &name, const std::string &gameTyp
         {"CodeCallback_MenuResponse", {"menu", "response"}},
     };
     GscObjWriter w(name);
-    for (const auto &[callback, params] : kCallbacks) {
+    for (const auto &row : kCallbacks) {
+        const std::string &callback = row.first;
+        const auto &params = row.second;
         const auto forward = std::find_if(forwards.begin(), forwards.end(),
-                                          [&](const auto &row) { return row.first == callback; });
+                                          [&](const auto &f) { return f.first == callback; });
         if (forward != forwards.end())
             Forward(w, callback, forward->second, gameTypeFile, params);
         else
