@@ -341,6 +341,16 @@ bool ClampEventRing(int32_t *events, const uint32_t *parms)
     return changed;
 }
 
+// The player's entity carries the loop sound's fade in a 16-bit word.
+bool ClampLoopSoundFade(player_state_t *ps)
+{
+    const int32_t clamped = std::clamp<int32_t>(ps->loopSoundFade, INT16_MIN, INT16_MAX);
+    if (clamped == ps->loopSoundFade)
+        return false;
+    ps->loopSoundFade = clamped;
+    return true;
+}
+
 bool ClampPredictableEvents(player_state_t *ps)
 {
     return ClampEventRing(ps->predictableEvents, ps->predictableEventParms);
@@ -360,6 +370,7 @@ const PlayerClamp kPlayerClamps[] = {
     {"leanf", ClampLean},
     {"fWeaponPosFrac", ClampAimFraction},
     {"eFlags", ClampTurretFlags},
+    {"loopSoundFade", ClampLoopSoundFade},
     {"predictableEventParms", ClampPredictableEvents},
     {"unpredictableEventParms", ClampUnpredictableEvents},
 };

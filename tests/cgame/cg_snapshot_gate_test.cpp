@@ -185,6 +185,10 @@ TEST_F(CgSnapshotGateTest, EachPlayerStateFieldPassesJustInsideAndIsClampedOrRef
              ps.viewlocked_entNum = CG_MAX_SNAPSHOT_ENTITIES;
          },
          [](const auto &ps) { return ps.eFlags == 0; }},
+        {"loopSoundFade", [](auto &ps) { ps.loopSoundFade = INT16_MAX; }, [](auto &ps) { ps.loopSoundFade = INT16_MAX + 1; },
+         [](const auto &ps) { return ps.loopSoundFade == INT16_MAX; }},
+        {"loopSoundFade", [](auto &ps) { ps.loopSoundFade = INT16_MIN; }, [](auto &ps) { ps.loopSoundFade = -100000; },
+         [](const auto &ps) { return ps.loopSoundFade == INT16_MIN; }},
         {"predictableEventParms",
          [](auto &ps) {
              ps.predictableEvents[2] = EV_GRENADE_BOUNCE;
