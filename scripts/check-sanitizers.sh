@@ -41,5 +41,7 @@ fi
 if [ "$part" = all ] || [ "$part" = process ]; then
   echo "sanitizer suite in one process: left out"
   known_report suite process
-  "$build/vrn_tests" --gtest_brief=1 --gtest_filter="$(known_gtest_filter suite process)"
+  # The whole suite shares one 32-bit address space here: the default quarantine of freed blocks
+  # left too little of it for a server's hunk reservation late in the run.
+  ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16} "$build/vrn_tests" --gtest_brief=1 --gtest_filter="$(known_gtest_filter suite process)"
 fi
