@@ -14,7 +14,7 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
-#include "sound/snd_services_stream.h"
+#include "sound/snd_util.h"
 #include "universal/assertive.h"
 #include "universal/com_filenames.h"
 #include "universal/com_hunk.h"

@@ -7,7 +7,7 @@
 #include "Nimbrel/bdLobby/bdTitleUtilities/bdVerifyString.h"
 #include "live/live_base.h"
 #include "live/live_services_diag.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/com_print.h"
 #include "universal/com_stringtable.h"
 #include "universal/q_shared.h"

@@ -13,7 +13,7 @@
 #include "qcommon/com_print.h"
 #include "physics/xdoll.h"
 #include "qcommon/msg.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/assertive.h"
 #include "universal/hunk_user.h"
 #include "universal/q_shared.h"

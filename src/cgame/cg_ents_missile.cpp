@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "EffectsCore/fx_lifecycle.h"
-#include "EffectsCore/fx_services_spawn.h"
-#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_player_state.h"
+#include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"

@@ -3,7 +3,7 @@
 // indicators, explosions and their radius damage, effects at an entity or on its tags, the
 // invalid-command hints, pickups, reload sound stops, the movement callbacks of the scripts and
 // the physics launch of bodies and vehicles.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "cgame/cg_local.h"
 
 struct FxEffectDef;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "EffectsCore/fx_load.h"
-#include "EffectsCore/fx_services_spawn.h"
+#include "EffectsCore/fx_lifecycle.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_ents_fx.h"
 #include "cgame/cg_main.h"

@@ -21,7 +21,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ragdoll/tracer.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
 

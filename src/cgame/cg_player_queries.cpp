@@ -2,7 +2,7 @@
 
 #include "bgame/bg_factions.h"
 #include "bgame/bg_perks.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
 #include "cgame/cg_dvars.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_main.h"
 #include "cgame/cg_sound.h"

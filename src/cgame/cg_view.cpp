@@ -5,7 +5,7 @@
 #include "aim_assist/aim_assist.h"
 #include "aim_assist/aim_target.h"
 #include "bgame/bg_events.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_camera_extra.h"
 #include "cgame/cg_camera_thirdperson.h"
 #include "cgame/cg_autosims.h"

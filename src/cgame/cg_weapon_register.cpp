@@ -2,7 +2,7 @@
 
 #include "bgame/bg_player_model.h"
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_props.h"

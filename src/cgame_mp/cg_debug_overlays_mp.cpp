@@ -8,7 +8,7 @@
 
 #include "EffectsCore/fx_profile.h"
 #include "bgame/bg_player_view.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_sprint.h"
 #include "cgame/cg_configstrings.h"
@@ -42,7 +42,7 @@
 #include "gfx_d3d/rb_stats.h"
 #include "glass/glass_client.h"
 #include "live/live_session.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "bgame/bg_player_view.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_sprint.h"
 #include "bgame/bg_weapon_state.h"
 #include "client/cl_keys.h"

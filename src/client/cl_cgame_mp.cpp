@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "bgame/bg_services_anim.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_init.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "EffectsCore/fx_lifecycle.h"
-#include "EffectsCore/fx_services_spawn.h"
 #include "cgame/cg_configstrings.h"
 #include "client/cl_console.h"
 #include "client/cl_dvars.h"
@@ -699,7 +698,7 @@ void CL_RestartCGame(int localClientNum)
             CG_KillEntityTrailEffects(localClientNum, cent);
         if (cent->pose.eType == ET_FX || cent->pose.eType == ET_LOOP_FX) {
             if (cent->pose.u.fx.effect)
-                FX_StopEffect(localClientNum, cent->pose.u.fx.effect);
+                FX_ThroughWithEffectHandle(localClientNum, cent->pose.u.fx.effect, false);
             cent->pose.u.fx.effect = 0;
         }
         CG_ResetEntityEvents(localClientNum, cent, 1);

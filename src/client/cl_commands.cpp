@@ -22,7 +22,7 @@
 #include "client_mp/party_services_server.h"
 #include "database/db_gump.h"
 #include "live/live_session.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"

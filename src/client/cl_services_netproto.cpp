@@ -3,7 +3,11 @@
 #include "client/cl_scrn.h"
 #include "gfx_d3d/r_init.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_netproto.h"
+#include "qcommon/dvar.h"
+#include "qcommon/com_utils.h"
+#include "qcommon/netadr.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/net_profile.h"
 #include "universal/q_shared.h"
 

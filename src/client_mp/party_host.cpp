@@ -13,7 +13,7 @@
 #include "live/live_matchrecord.h"
 #include "live/live_services_diag.h"
 #include "live/live_session.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/net_oob.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"

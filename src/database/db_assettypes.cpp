@@ -17,7 +17,7 @@
 #include "gfx_d3d/r_services_assets.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_error.h"
-#include "sound/snd_services_assets.h"
+#include "sound/snd_queue.h"
 #include "ui/ui_services_assets.h"
 #include "universal/assertive.h"
 #include "universal/memtrack.h"

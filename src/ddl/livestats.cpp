@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "ddl/ddl_services_stream.h"
-#include "qcommon/com_services_netproto.h"
+#include "qcommon/dvar.h"
+#include "qcommon/netadr.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_utils.h"
-#include "server/sv_services_netproto.h"
 #include "universal/com_stringtable.h"
 #include "win32/win_identity.h"
 

@@ -11,7 +11,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/msg.h"
-#include "server/sv_services_netproto.h"
+#include "win32/win_identity.h"
 #include "universal/assertive.h"
 
 const char *const DEMO_INVALID_FILE_ERROR = "EXE_ERR_INVALID_DEMO_FILE";

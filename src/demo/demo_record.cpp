@@ -23,7 +23,7 @@
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_main.h"
-#include "server/sv_services_netproto.h"
+#include "win32/win_identity.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 #include "universal/com_workercmds.h"

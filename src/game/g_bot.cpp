@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"

@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
-#include "bgame/bg_services_netfields.h"
+#include "bgame/bg_state.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_events.h"
+#include "bgame/bg_weapon_value.h"
+#include "bgame/bg_weapon_props.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"

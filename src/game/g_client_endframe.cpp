@@ -9,7 +9,7 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/g_client.h"
 #include "game/g_client_think.h"
 #include "game/g_client_view.h"

@@ -8,7 +8,7 @@
 
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/g_cmds_cheats.h"
 #include "game/g_cmds_vote.h"
 #include "game/g_csindex.h"

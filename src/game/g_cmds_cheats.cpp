@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_game.h"
-#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_state.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_state.h"

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
+#include "bgame/bg_weapon_state.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
@@ -48,7 +49,8 @@
 #include "server/sv_init.h"
 #include "server/sv_main.h"
 #include "server/sv_reliable.h"
-#include "server/sv_services_frame.h"
+#include "server/sv_fx_visblocker.h"
+#include "server/sv_migration.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "xanim/xanim.h"
@@ -70,10 +72,6 @@ enum : int {
     DEVHOST_ANIM_CHANNEL = 6,
     // Movement types from here on are the dead ones.
     PM_DEAD_TYPES = 10,
-    WEAPON_FIRING = 6,
-    WEAPON_FIRING_ALT = 40,
-    WEAPON_DTP_FIRST = 49,
-    WEAPON_DTP_LAST = 51,
 };
 
 static constexpr float MARK_SPEED_THRESHOLD = 100.0f;
@@ -251,8 +249,8 @@ static void G_AnnounceClientStates(game_entity_t *ent, game_client_t *client)
 {
     const player_state_t *ps = &client->ps;
     const bool alive = ps->pm_type < PM_DEAD_TYPES;
-    const bool firing = alive && (ps->weaponstate == WEAPON_FIRING || ps->weaponstate == WEAPON_FIRING_ALT);
-    const bool diving = alive && ps->weaponstate >= WEAPON_DTP_FIRST && ps->weaponstate <= WEAPON_DTP_LAST;
+    const bool firing = alive && (ps->weaponstate == WEAPON_FIRING || ps->weaponstate == WEAPON_CONT_FIRE_LOOP);
+    const bool diving = alive && ps->weaponstate >= WEAPON_DTP_IN && ps->weaponstate <= WEAPON_DTP_OUT;
     G_NotifyEdge(ent, &client->firing, firing, scr_const.begin_firing, scr_const.end_firing);
     G_NotifyEdge(ent, &client->nightVision, BG_IsNightVisionOn(ps), scr_const.night_vision_on,
                  scr_const.night_vision_off);

@@ -32,7 +32,7 @@
 #include "bgame/bg_penetration.h"
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_vehicle_defs.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"

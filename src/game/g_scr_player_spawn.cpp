@@ -8,7 +8,7 @@
 #include "bgame/bg_perks.h"
 #include "bgame/bg_player_model.h"
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"

@@ -10,8 +10,10 @@
 
 #include "bgame/bg_events.h"
 #include "bgame/bg_movers.h"
-#include "bgame/bg_services_game.h"
-#include "bgame/bg_services_netfields.h"
+#include "bgame/bg_state.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_weapon_value.h"
+#include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
@@ -36,7 +38,8 @@
 #include "game/g_target.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_services_scrvm.h"
-#include "physics/phys_services_server.h"
+#include "physics/phys_objects.h"
+#include "game/g_mover.h"
 #include "physics/phys_world.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -45,9 +48,10 @@
 #include "qcommon/com_error.h"
 #include "server/sv_game.h"
 #include "server/sv_main.h"
-#include "server/sv_services_frame.h"
+#include "server/sv_fx_visblocker.h"
+#include "server/sv_migration.h"
 #include "server/sv_world.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 #include "turret/turret.h"
@@ -284,7 +288,7 @@ static void G_ReleaseGameState(game_entity_t *ent)
     }
     if (ent->physObjId != 0 && ent->physObjId != -1) {
         Phys_Lock();
-        Phys_ObjDestroy(ent->physObjId);
+        Phys_ObjDestroy(G_EntityPhysObj(ent));
         ent->physObjId = 0;
         Phys_Unlock();
     }
@@ -519,7 +523,7 @@ game_entity_t *G_PlaySoundWithNotify(game_entity_t *ent, int alias, unsigned int
 
 void G_PlayClientSoundEvent(int entityNum, const SndAlias *alias)
 {
-    const int aliasId = SND_GetAliasId(alias);
+    const int aliasId = alias ? static_cast<int>(alias->id) : 0;
     if (!aliasId)
         return;
     game_entity_t *ent = &level.gentities[entityNum];

@@ -17,7 +17,7 @@
 #include "live/live_comerror.h"
 #include "live/live_storage_ffotd.h"
 #include "nb/nb_lobby_event_handler.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "server/sv_query.h"

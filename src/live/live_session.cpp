@@ -8,7 +8,7 @@
 #include "live/live_bandwidth.h"
 #include "live/live_base.h"
 #include "live/live_matchrecord.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/com_print.h"
 #include "qcommon/net_oob.h"
 #include "universal/assertive.h"

@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bgame/bg_services_stream.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_unlockable_items.h"
+#include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_weapons.h"
 #include "ddl/ddl_services_stream.h"
 #include "live/live_base.h"
 #include "live/live_services_stream.h"

@@ -4,7 +4,10 @@
 #include <climits>
 
 #include "client/cl_scrn.h"
-#include "clientscript/scr_services_core.h"
+#include "clientscript/scr_vm_threads.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_animtree.h"
+#include "clientscript/scr_debuginfo.h"
 #include "database/db_zones.h"
 #include "demo/demo.h"
 #include "live/live_base.h"

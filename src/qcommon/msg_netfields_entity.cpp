@@ -6,13 +6,15 @@
 #include <cstring>
 
 #include "bgame/bg_entity_state.h"
-#include "bgame/bg_services_netfields.h"
+#include "bgame/bg_events.h"
+#include "bgame/bg_weapon_value.h"
+#include "bgame/bg_weapon_props.h"
 #include "demo/demo.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg_netfields.h"
 #include "server/sv_archived_entity.h"
-#include "server/sv_services_netfields.h"
+#include "server/sv_snapshot_profile.h"
 #include "universal/assertive.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg_netfields.h"
-#include "server/sv_services_netfields.h"
+#include "server/sv_snapshot_profile.h"
 #include "server/server.h"
 #include "universal/assertive.h"
 

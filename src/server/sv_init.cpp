@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_quickprint.h"
 #include "cgame/cg_services_server.h"
 #include "client/cl_services_server.h"
@@ -63,10 +63,10 @@
 #include "server/sv_reliable.h"
 #include "server/sv_client_msg.h"
 #include "server/sv_send.h"
-#include "server/sv_services_frame.h"
+#include "server/sv_fx_visblocker.h"
+#include "server/sv_migration.h"
 #include "server/sv_snapshot.h"
-#include "server/sv_services_netproto.h"
-#include "server/sv_services_startup.h"
+#include "win32/win_identity.h"
 #include "server/sv_world.h"
 #include "server/sv_variant.h"
 #include "universal/assertive.h"

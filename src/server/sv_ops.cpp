@@ -26,7 +26,6 @@
 #include "qcommon/com_quit.h"
 #include "qcommon/dvar.h"
 #include "server/server.h"
-#include "server/sv_services_netproto.h"
 #include "server/sv_init.h"
 #include "universal/assertive.h"
 #include "universal/blackbox.h"

@@ -29,7 +29,6 @@
 #include "server/sv_client_gamestate.h"
 #include "server/sv_reliable.h"
 #include "server/sv_reply_limit.h"
-#include "server/sv_services_netproto.h"
 #include "universal/assertive.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"

@@ -22,7 +22,7 @@
 #include "server/sv_reliable.h"
 #include "server/sv_send.h"
 #include "server/sv_snapshot_archive.h"
-#include "server/sv_services_netfields.h"
+#include "server/sv_snapshot_profile.h"
 #include "server/sv_stats.h"
 #include "universal/assertive.h"
 #include "universal/blackbox.h"

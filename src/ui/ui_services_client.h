@@ -5,7 +5,7 @@
 #include "cgame/cg_shellshock.h"
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "cgame/cg_weapon_select_alt.h"
 #include "client/cl_scrn.h"
 #include "qcommon/com_localclients.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "client/cl_services_cmd.h"
 #include "ui/ui_services_cmd.h"
 

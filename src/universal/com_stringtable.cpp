@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "clientscript/scr_services_loc.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_variable.h"
 #include "database/db_registry.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"

@@ -10,7 +10,7 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
-#include "sound/snd_services_voice.h"
+#include "sound/snd_voice_chat.h"
 #include "universal/assertive.h"
 #include "universal/com_memory.h"
 #include "universal/memtrack.h"

@@ -23,7 +23,7 @@
 #include "physics/phys_info_files.h"
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/com_vector.h"
 #include "support/engine_env.h"
 #include "xanim/xmodel.h"
@@ -512,9 +512,9 @@ int ClientTimeForTest(int)
 {
     return s_clientTime;
 }
-int CountBoltedEffect(int, const FxEffectDef *, int, int, unsigned int)
+uint32_t CountBoltedEffect(int, const FxEffectDef *, int, int, int)
 {
-    return ++s_boltedEffects;
+    return static_cast<uint32_t>(++s_boltedEffects);
 }
 
 // Two pieces burn: only the first gets an effect and the record's clock; the fraction is full five
@@ -550,7 +550,7 @@ TEST_F(ClientDestructibleTest, OnlyTheFirstBurningPieceGetsAnEffectAndTheFractio
 }
 
 std::vector<std::string> s_shown;
-void RecordSound(int, const char *alias, const float *)
+void RecordSound(int, int, const float *, bool, int, float, const char *alias)
 {
     s_shown.push_back(std::string("sound ") + alias);
 }
@@ -559,16 +559,16 @@ int RecordOrientedEffect(int, const FxEffectDef *, int, const float *, const flo
     s_shown.push_back("placed effect");
     return 7;
 }
-int RecordBoltedEffect(int, const FxEffectDef *, int, int, unsigned int bone)
+uint32_t RecordBoltedEffect(int, const FxEffectDef *, int, int, int bone)
 {
     s_shown.push_back("bolted effect " + std::to_string(bone));
     return 8;
 }
-bool EffectAlive(int, int handle)
+bool EffectGone(int, uint32_t handle)
 {
-    return handle != 0;
+    return handle == 0;
 }
-void RecordStopEffect(int, int handle)
+void RecordStopEffect(int, uint32_t handle, bool)
 {
     s_shown.push_back("stop " + std::to_string(handle));
 }
@@ -581,7 +581,7 @@ TEST_F(ClientDestructibleTest, BreakingShowsEachStagesEffectAndSoundAndHitsTheir
     g_cgDestructibleCalls.playSound = RecordSound;
     g_cgDestructibleCalls.spawnEffect = RecordOrientedEffect;
     g_cgDestructibleCalls.spawnBoltedEffect = RecordBoltedEffect;
-    g_cgDestructibleCalls.effectAlive = EffectAlive;
+    g_cgDestructibleCalls.effectGone = EffectGone;
     g_cgDestructibleCalls.stopEffect = RecordStopEffect;
     s_shown.clear();
     FxEffectDef *effect = reinterpret_cast<FxEffectDef *>(&m_pieces[3]);

@@ -12,7 +12,7 @@
 
 #include "cgame/cg_init.h"
 #include "cgame/cg_main.h"
-#include "bgame/bg_services_anim.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_local.h"
 #include "client/cl_gamestate.h"
 #include "client/cl_parse.h"

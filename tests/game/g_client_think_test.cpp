@@ -14,7 +14,7 @@
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_trajectory.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_vm.h"

@@ -1,4 +1,4 @@
-#include "qcommon/com_services_content.h"
+#include "qcommon/com_content.h"
 
 int Content_GetPackCount()
 {

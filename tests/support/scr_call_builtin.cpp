@@ -1,4 +1,4 @@
-#include "clientscript/scr_services_loc.h"
+#include "support/scr_call_builtin.h"
 
 #include <string>
 
@@ -38,7 +38,7 @@ ScrValue Scr_CallBuiltin(int inst, void (*builtin)(int inst), const ScrValue *ar
     vm.function_count = savedCount + 1;
     ScrValue result{VAR_UNDEFINED, 0, nullptr};
     bool raised = false;
-    // The call stands in for one VM invocation, which a script error unwinds to.
+    // The call is one VM invocation, which a script error unwinds to.
     ++g_script_error_level[inst];
     try {
         builtin(inst);

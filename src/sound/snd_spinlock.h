@@ -1,5 +1,6 @@
 #pragma once
-// What the job queue's atomic heap asks of the sound system: its recursive spin lock.
+// The recursive spin lock whose code the sound output, the job queue's atomic heap and the
+// physics library's broad phase share.
 #include <atomic>
 #include <cstdint>
 

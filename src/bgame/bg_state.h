@@ -1,15 +1,14 @@
 #pragma once
-// What the server game asks of the shared game before the shared-game state and the animation
-// data are built: the shared-game record of a side with its thread-local pointer, and the weapon
-// and movement queries of a player state. The event rings and the entity type names are the shared
-// game's own (bg_events.h), the weapon names the weapon table's (bg_weapons.h).
+// The shared-game state of one side (bgs_t: the side's clock, animation data, model hooks and
+// what it keeps of each client), reached through the thread-local bgs that the owning game sets
+// around each stretch of game code.
 #include <cstdint>
 
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "bgame/bg_sprint.h"
 #include "bgame/bg_weapons.h"
 
@@ -170,5 +169,7 @@ extern thread_local bgs_t *bgs;
 // Whether the calling thread runs the server's shared-game state.
 bool BG_IsServerState();
 
-bool BG_IsWeaponRaising(const player_state_t *ps);
-bool BG_IsNightVisionOn(const player_state_t *ps);
+// The calling thread's shared-game state (bgs); null while the thread runs none.
+bgs_t *BG_GetCurrentState();
+// Makes state the calling thread's shared-game state (null: none).
+void BG_SetCurrentState(bgs_t *state);

@@ -1,15 +1,11 @@
 #pragma once
-// What the string-table builtins ask of the script VM: they use its native-call interface.
-// Scr_CallBuiltin runs one builtin with given arguments the way the VM's builtin call would.
+// Runs one builtin with given arguments the way the VM's builtin call would, for tests of
+// builtins.
 #include <cstdint>
 
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
-
-enum : int32_t {
-    VAR_ISTRING = VAR_LOCALIZED_STRING,
-};
 
 struct ScrValue {
     int32_t type;

@@ -1,7 +1,7 @@
 // The voice decoder's shut-down: it releases the codec once and may be called again.
 #include <gtest/gtest.h>
 
-#include "sound/snd_services_voice.h"
+#include "sound/snd_voice_chat.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sound/snd_services_jobs.h"
+#include "sound/snd_spinlock.h"
 
 #include <atomic>
 #include <thread>

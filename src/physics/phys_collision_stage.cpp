@@ -1,4 +1,4 @@
-#include "physics/phys_services_collision.h"
+#include "physics/phys_collision_stage.h"
 
 #include "physics/phys_auto_activate.h"
 #include "physics/phys_collision_query.h"

@@ -1,6 +1,6 @@
 #pragma once
-// The content packs whose zones the asset database loads. No content pack is installed for the
-// dedicated server here.
+// The content packs whose zones the asset database loads. Which packs a host has installed is the
+// platform's to know and is not specified further; this host has none beyond the base maps.
 
 int Content_GetPackCount();
 bool Content_IsPackPresent(int index);

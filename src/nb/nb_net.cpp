@@ -1,4 +1,4 @@
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 
 #include <arpa/inet.h>
 #include <cstring>
