@@ -9,6 +9,7 @@
 #include "EffectsCore/fx_elem_spawn.h"
 #include "EffectsCore/fx_placement.h"
 #include "EffectsCore/fx_random.h"
+#include "cgame_mp/cg_submit_frame_mp.h"
 #include "gfx_d3d/r_dvars.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -270,7 +271,7 @@ void DrawCloud(FxDrawState *draw, const FxElemDrawState *state)
     const FxIntRange &density = elemDef->shape.cloudDensity;
     const int64_t count64 = density.base + ((static_cast<int64_t>(r) * (int64_t(density.amplitude) + 1)) >> 16);
     const int count = static_cast<int>(std::clamp<int64_t>(count64, 1, 1024));
-    GfxParticleCloud *cloud = FX_GetParticleCloud(draw->cloudIndex);
+    GfxParticleCloud *cloud = R_GetParticleCloud(draw->cloudIndex);
     RestingAxisQuat(draw, state, cloud->quat);
     Vec3Copy(state->origin, cloud->origin);
     cloud->scale = ElemScale(state);
@@ -284,6 +285,9 @@ void DrawCloud(FxDrawState *draw, const FxElemDrawState *state)
     cloud->startOffset = static_cast<uint16_t>((r * static_cast<uint32_t>(1025 - count)) >> 16);
     cloud->gaussian = (elemDef->flags & FX_ELEM_USE_GAUSSIAN_CLOUD) ? 1 : 0;
 }
+
+// Effects pass 4096 as the model's material time.
+constexpr float FX_MODEL_MATERIAL_TIME = 4096.0f;
 
 void DrawModel(FxDrawState *draw, const FxElemDrawState *state)
 {
@@ -303,7 +307,14 @@ void DrawModel(FxDrawState *draw, const FxElemDrawState *state)
         flags |= 0x40;
     if (draw->thermal && (elemDef->flags & FX_ELEM_USE_THERMAL))
         flags |= 0x80;
-    FX_AddModelToScene(visual->model, quat, state->origin, scale, flags, &draw->elem->lightingHandle);
+    GfxPlacement placement;
+    for (int i = 0; i < 4; ++i)
+        placement.quat[i] = quat[i];
+    Vec3Copy(state->origin, placement.origin);
+    // Scales and orientations come from effect definitions: what the scene cannot take is not drawn.
+    if (R_IsXModelPlacement(visual->model, &placement, scale))
+        R_AddXModelToScene(visual->model, &placement, scale, static_cast<uint32_t>(flags), &draw->elem->lightingHandle,
+                           FX_MODEL_MATERIAL_TIME);
 }
 
 void ColorChannels(const uint8_t color[4], float out[4])
@@ -316,7 +327,7 @@ void DrawOmniLight(FxDrawState *, const FxElemDrawState *state)
 {
     float c[4];
     ColorChannels(state->color, c);
-    R_AddOmniLight(state->origin, state->size[0], c[0], c[1], c[2], c[3]);
+    R_AddOmniLightToScene(state->origin, state->size[0], c[0], c[1], c[2], c[3]);
 }
 
 void DrawSpotLightElem(FxDrawState *draw, const FxElemDrawState *state)
@@ -328,8 +339,9 @@ void DrawSpotLightElem(FxDrawState *draw, const FxElemDrawState *state)
     float c[4];
     ColorChannels(state->color, c);
     const FxElemVisuals *visual = FX_GetElemVisuals(elemDef, state->randomSeed);
-    R_AddSpotLight(state->origin, state->orient.axis[0], state->size[0], spot->fovInnerFraction, spot->startRadius,
-                   spot->endRadius, c[0], c[1], c[2], c[3], visual ? visual->lightDef : nullptr);
+    R_AddSpotLightToScene(state->origin, state->orient.axis, state->size[0], spot->fovInnerFraction,
+                          spot->startRadius, spot->endRadius, c[0], c[1], c[2], c[3],
+                          visual ? visual->lightDef : nullptr);
 }
 
 typedef bool (*FxCullHandler)(FxDrawState *draw, const FxElemDrawState *state);
@@ -671,7 +683,7 @@ void FX_WriteElemQuad(const FxDrawState *draw, const FxElemDrawState *state, con
     }
     const uint32_t packedNormal = FX_PackUnitVec(normal);
     const uint32_t packedTangent = FX_PackUnitVec(rotLeft);
-    GfxPackedVertex *verts = FX_CodeMeshVerts(draw->baseVertex);
+    GfxPackedVertex *verts = static_cast<GfxPackedVertex *>(R_GetCodeMeshVerts(draw->baseVertex));
     for (int i = 0; i < 4; ++i) {
         if (superflare) {
             fields[i].binormalSign = static_cast<float>(draw->effect->msecBegin) * 0.001f;

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "EffectsCore/fx_random.h"
-#include "EffectsCore/fx_services_wind.h"
 #include "qcommon/com_print.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"

@@ -60,3 +60,6 @@ void FX_SetWind(const FxWind *wind);
 const FxWind *FX_GetWind();
 // clamp(strength / maxWindStrength, 0, 1); 0 when the definition ignores the wind.
 float FX_WindFraction(const FxElemDef *elemDef);
+
+// The wind the game's wind update hands the effects system.
+void FX_SetWindParams(const vec3_t globalWind, float lowAltitude, float highAltitude, float lowStrengthPercent);

@@ -5,6 +5,7 @@
 
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_destructible_damage.h"
+#include "cgame/cg_event_handlers.h"
 #include "cgame/cscr_services_destructible.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_trace.h"
@@ -29,7 +30,7 @@
 #include "xanim/xmodel.h"
 
 static const CgDestructibleCalls kDestructibleCalls = {
-    CG_PlaySoundAliasByName,    FX_SpawnOrientedEffect,        FX_PlayEffectOnTag, FX_IsEffectGone,
+    CG_PlaySoundAliasByName,    FX_SpawnOrientedEffect,        CG_PlayBoltedEffect, FX_IsEffectGone,
     FX_ThroughWithEffectHandle, CScr_DestructibleBrokenNotify, DynEntCl_Create};
 
 CgDestructibleCalls g_cgDestructibleCalls = kDestructibleCalls;
@@ -60,7 +61,7 @@ void CG_DestructibleBurn(int localClientNum, centity_t *cent, Destructible *reco
     const FxEffectDef *effect = record->ddef->pieces[piece].burnEffect;
     if (!alive && effect)
         state.burnEffectHandle =
-            g_cgDestructibleCalls.spawnBoltedEffect(localClientNum, effect, now, cent->nextState.number, 0);
+            g_cgDestructibleCalls.playBoltedEffect(localClientNum, effect, cent->nextState.number, nullptr);
     state.burnTime = now;
     record->burnStartTime = now;
 }
@@ -194,8 +195,8 @@ static void CG_DestructibleBreakEffect(const centity_t *cent, DestructiblePieceS
     const int now = CG_GetClientTime(0);
     state.breakEffectHandle =
         bone || CG_IsVehicleEntity(cent)
-            ? g_cgDestructibleCalls.spawnBoltedEffect(0, stage.breakEffect, now, cent->nextState.number,
-                                                      static_cast<int>(bone))
+            ? g_cgDestructibleCalls.playBoltedEffect(0, stage.breakEffect, cent->nextState.number,
+                                                     bone ? SL_ConvertToString(bone) : nullptr)
             : static_cast<uint32_t>(g_cgDestructibleCalls.spawnEffect(0, stage.breakEffect, now, origin, axis));
 }
 

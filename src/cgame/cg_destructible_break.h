@@ -19,7 +19,8 @@ struct CgDestructibleCalls {
                       float attenuation, const char *aliasName);
     int (*spawnEffect)(int localClientNum, const FxEffectDef *def, int time, const float origin[3],
                        const float axis[3][3]);
-    uint32_t (*spawnBoltedEffect)(int localClientNum, const FxEffectDef *def, int time, int dobjHandle, int boneIndex);
+    // An effect bolted to the entity's tag (none: the entity's placement); its handle.
+    uint32_t (*playBoltedEffect)(int localClientNum, const FxEffectDef *fx, int poseHandle, const char *tagName);
     bool (*effectGone)(int localClientNum, uint32_t handle);
     void (*stopEffect)(int localClientNum, uint32_t handle, bool killAll);
     // The client script's "broken" notify on the entity with the stage's text.

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "EffectsCore/fx_services_assets.h"
+#include "EffectsCore/fx_load.h"
+#include "EffectsCore/fx_lifecycle.h"
 #include "client/cl_services_netproto.h"
 #include "database/db_registry.h"
 #include "database/db_commands.h"
@@ -504,7 +505,7 @@ static void DB_UnloadSndDriverGlobals(XAssetHeader header)
 static void DB_UnloadFx(XAssetHeader header)
 {
     if (CL_LocalClient_IsActive(0))
-        FX_UnregisterEffectDef(0, header.fx);
+        FX_KillEffectDef(0, header.fx);
 }
 
 static void DB_UnloadKeyValuePairs(XAssetHeader header)

@@ -4,7 +4,8 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "EffectsCore/fx_services_assets.h"
+#include "EffectsCore/fx_load.h"
+#include "database/db_assettypes.h"
 #include "bgame/bg_weapons.h"
 #include "client/cl_services_sockets.h"
 #include "clientscript/scr_stringlist.h"

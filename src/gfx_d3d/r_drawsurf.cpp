@@ -7,6 +7,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_marks.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
@@ -48,7 +49,7 @@ struct FrameMeshes {
     float codeMeshArgs[GFX_CODE_MESH_ARGS_LIMIT][4];
     uint16_t codeMeshIndices[MESH_INDEX_CAPACITY];
     uint16_t markMeshIndices[MESH_INDEX_CAPACITY];
-    alignas(16) uint8_t markMeshVerts[MESH_VERT_CAPACITY * GFX_MESH_VERT_BYTES];
+    alignas(16) uint8_t markMeshVerts[MESH_VERT_CAPACITY * GFX_MARK_MESH_VERT_BYTES];
     uint32_t primDrawSurfBuffer[PRIM_DRAW_SURF_BUFFER_SIZE];
 };
 FrameMeshes s_frame;
@@ -428,7 +429,7 @@ bool R_ReserveMarkMeshVerts(int vertCount, uint16_t *baseVertex)
 void *R_GetMarkMeshVerts(uint16_t baseVertex)
 {
     ASSERT(baseVertex < MESH_VERT_CAPACITY);
-    return &s_frame.markMeshVerts[baseVertex * GFX_MESH_VERT_BYTES];
+    return &s_frame.markMeshVerts[baseVertex * GFX_MARK_MESH_VERT_BYTES];
 }
 
 void R_AddEffectCodeMeshDrawSurf(const Material *material, const uint16_t *indices, int indexCount, int argOffset,

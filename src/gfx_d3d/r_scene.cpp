@@ -38,7 +38,7 @@ struct SceneFrameData {
     std::atomic<int> overrideCount;
     GfxTextureOverride overrides[GFX_TEXTURE_OVERRIDE_LIMIT];
     std::atomic<int> cloudCount;
-    alignas(16) uint8_t clouds[GFX_PARTICLE_CLOUD_LIMIT][GFX_PARTICLE_CLOUD_BYTES];
+    alignas(16) GfxParticleCloud clouds[GFX_PARTICLE_CLOUD_LIMIT];
 };
 SceneFrameData s_frameData;
 
@@ -573,10 +573,10 @@ int R_AllocParticleCloud()
     return index;
 }
 
-void *R_GetParticleCloud(int index)
+GfxParticleCloud *R_GetParticleCloud(int index)
 {
-    ASSERT(index < GFX_PARTICLE_CLOUD_LIMIT);
-    return s_frameData.clouds[index];
+    ASSERT(index >= 0 && index < GFX_PARTICLE_CLOUD_LIMIT);
+    return &s_frameData.clouds[index];
 }
 
 int R_GetParticleCloudCount()

@@ -7,6 +7,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_marks.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "gfx_d3d/rb_rendertarget.h"

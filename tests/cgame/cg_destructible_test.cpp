@@ -512,7 +512,7 @@ int ClientTimeForTest(int)
 {
     return s_clientTime;
 }
-uint32_t CountBoltedEffect(int, const FxEffectDef *, int, int, int)
+uint32_t CountBoltedEffect(int, const FxEffectDef *, int, const char *)
 {
     return static_cast<uint32_t>(++s_boltedEffects);
 }
@@ -523,7 +523,7 @@ TEST_F(ClientDestructibleTest, OnlyTheFirstBurningPieceGetsAnEffectAndTheFractio
 {
     const CgEntityServices services = {nullptr, nullptr, ClientTimeForTest, nullptr};
     CG_SetEntityServicesForTest(&services);
-    g_cgDestructibleCalls.spawnBoltedEffect = CountBoltedEffect;
+    g_cgDestructibleCalls.playBoltedEffect = CountBoltedEffect;
     s_boltedEffects = 0;
     FxEffectDef *fire = reinterpret_cast<FxEffectDef *>(&m_pieces[3]);
     m_pieces[1].burnEffect = fire;
@@ -559,9 +559,9 @@ int RecordOrientedEffect(int, const FxEffectDef *, int, const float *, const flo
     s_shown.push_back("placed effect");
     return 7;
 }
-uint32_t RecordBoltedEffect(int, const FxEffectDef *, int, int, int bone)
+uint32_t RecordBoltedEffect(int, const FxEffectDef *, int, const char *tag)
 {
-    s_shown.push_back("bolted effect " + std::to_string(bone));
+    s_shown.push_back(std::string("bolted effect ") + (tag ? tag : ""));
     return 8;
 }
 bool EffectGone(int, uint32_t handle)
@@ -580,7 +580,7 @@ TEST_F(ClientDestructibleTest, BreakingShowsEachStagesEffectAndSoundAndHitsTheir
 {
     g_cgDestructibleCalls.playSound = RecordSound;
     g_cgDestructibleCalls.spawnEffect = RecordOrientedEffect;
-    g_cgDestructibleCalls.spawnBoltedEffect = RecordBoltedEffect;
+    g_cgDestructibleCalls.playBoltedEffect = RecordBoltedEffect;
     g_cgDestructibleCalls.effectGone = EffectGone;
     g_cgDestructibleCalls.stopEffect = RecordStopEffect;
     s_shown.clear();
@@ -599,7 +599,7 @@ TEST_F(ClientDestructibleTest, BreakingShowsEachStagesEffectAndSoundAndHitsTheir
     CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, 100, 10, MOD_RIFLE_BULLET, true, false);
     CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, -1, 101, MOD_EXPLOSIVE, true, false);
     CG_DestructibleBreakStage(&cent, 2, 0, 1, m_point, m_dir, MOD_EXPLOSIVE);
-    const std::string bone = std::to_string(m_upper);
+    const std::string bone = "tag_upper";
     const std::vector<std::string> expected = {"sound thud",  "bolted effect " + bone, "sound crack", "stop 8",
                                                "bolted effect " + bone, "sound shatter", "stop 8",
                                                "placed effect"};
