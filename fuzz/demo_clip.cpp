@@ -12,7 +12,7 @@
 
 #include "client/client.h"
 #include "client_mp/party_data.h"
-#include "client_mp/party_services_client.h"
+#include "client_mp/party_client.h"
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
 #include "demo/demo_dvars.h"
@@ -22,7 +22,7 @@
 #include "demo/demo_reel.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
-#include "demo/demo_services_theater.h"
+#include "demo/demo_controls.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"

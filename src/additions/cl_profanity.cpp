@@ -6,7 +6,6 @@
 #include "Nimbrel/bdLobby/bdTitleUtilities/bdTitleUtilities.h"
 #include "Nimbrel/bdLobby/bdTitleUtilities/bdVerifyString.h"
 #include "live/live_base.h"
-#include "live/live_services_diag.h"
 #include "nb/nb_net.h"
 #include "qcommon/com_print.h"
 #include "universal/com_stringtable.h"

@@ -15,7 +15,6 @@
 #include "cgame_mp/cg_hudelem.h"
 #include "cgame_mp/cg_local_mp.h"
 #include "bgame/bg_hudelem.h"
-#include "cgame_mp/cg_services_hud_mp.h"
 #include "demo/demo_controls.h"
 #include "client/cl_gamemsg.h"
 #include "cgame_mp/cg_waypoints.h"

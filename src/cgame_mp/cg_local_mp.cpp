@@ -41,3 +41,8 @@ bool CG_IsClientInLocalParty(int localClientNum, int clientNum)
     const uint64_t xuid = cgameGlob->clientinfo[clientNum].xuid;
     return xuid && Party_FindMemberInPartyByXuid(&g_partyData, xuid) >= 0;
 }
+
+bool CG_IsRemoteControlling(int)
+{
+    return false;
+}

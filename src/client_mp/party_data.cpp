@@ -99,3 +99,9 @@ void Party_ResetLobbies()
     g_partyData = Party_MakeEmpty(&s_partySession);
     s_partySession = {};
 }
+
+// The lobby's member-field table is not specified: it adds nothing to the checksum.
+uint32_t Party_ContinueNetFieldChecksum(uint32_t crc)
+{
+    return crc;
+}

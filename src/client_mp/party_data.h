@@ -80,6 +80,12 @@ struct PartyData {
     int32_t messagePrefix;
 };
 
+// A party by number, as the server's counts name it.
+enum : int {
+    PARTY_LOBBY = 0,
+    PARTY_GAME = 1,
+};
+
 extern PartyData g_lobbyData;
 extern PartyData g_partyData;
 
@@ -104,3 +110,7 @@ void Party_UnmuteXuid(int localClientNum, uint64_t xuid);
 
 // Back to the start-up state: no member, not hosting, nobody muted.
 void Party_ResetLobbies();
+
+// Continues crc over the lobby's member-field table: per entry its name, then its two 32-bit
+// values in the client platform's byte order.
+uint32_t Party_ContinueNetFieldChecksum(uint32_t crc);

@@ -10,7 +10,7 @@
 #include "bgame/bg_zbarrier.h"
 #include "game/pathnode.h"
 #include "cgame/cg_footstep_tables.h"
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_image.h"

@@ -10,7 +10,7 @@
 #include "database/db_commands.h"
 #include "database/db_stream.h"
 #include "database/db_zones.h"
-#include "live/live_services_assets.h"
+#include "live/live_storage_ffotd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "sound/snd_queue.h"

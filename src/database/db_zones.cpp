@@ -15,7 +15,7 @@
 #include "gfx_d3d/r_services_stream.h"
 #include "gfx_d3d/r_services_zones.h"
 #include "DynEntity/dynent_client.h"
-#include "live/live_services_assets.h"
+#include "live/live_storage_ffotd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_content.h"

@@ -5,7 +5,7 @@
 // its own, so a controller has none until they are handed over.
 #include <cstdint>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 
 enum : int {
     LIVESTATS_MAX_CONTROLLERS = 1,

@@ -19,7 +19,7 @@
 #include "demo/demo_menus.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
-#include "demo/demo_services_client.h"
+#include "demo/demo_client.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"

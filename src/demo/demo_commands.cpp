@@ -10,10 +10,16 @@
 #include "demo/demo_download.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
-#include "demo/demo_services_theater.h"
+#include "demo/demo_play.h"
+#include "demo/demo_keyframe.h"
+#include "demo/demo_menus.h"
+#include "demo/demo_clip.h"
+#include "demo/demo_controls.h"
+#include "demo/demo_lobby.h"
+#include "demo/demo_reel.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_stream.h"
-#include "live/live_services_stream.h"
+#include "live/live_fileshare.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -139,7 +145,7 @@ void Demo_Play_f()
     if (demo.file) {
         Demo_SetUploadSocketBufferSize(Dvar_GetInt(demo_streamingSendSocketBuffSizeForOtherUploads));
         Demo_SetState(DEMO_STATE_PLAYING);
-        if (Demo_StartPlayback())
+        if (Demo_StartPlaybackForController(0))
             return;
         Demo_SetState(DEMO_STATE_IDLE);
         Demo_FileClose(demo.file);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "demo/demo_file.h"
-#include "live/live_services_stream.h"
+#include "live/live_fileshare.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_print.h"

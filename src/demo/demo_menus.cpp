@@ -22,8 +22,8 @@
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_reel.h"
-#include "demo/demo_services_client.h"
-#include "live/live_services_stream.h"
+#include "demo/demo_client.h"
+#include "live/live_fileshare.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -754,4 +754,30 @@ void Demo_DrawDebugInfo(int localClientNum)
         if (CG_GetEntityOriginAndAngles(localClientNum, num, origin, angles) && WithinReach(origin, eye))
             CL_AddDebugStarWithText(origin, white, white, va("Ent Num: %d", num), DEBUG_TEXT_SCALE, 0);
     }
+}
+
+void Demo_TakeScreenshot(int height)
+{
+    (void)height;
+    Demo_PrepareScreenshot(0);
+}
+
+void Demo_SaveScreenshotCommand(bool discard, int slot)
+{
+    (void)slot;
+    if (discard)
+        return;
+    if (!Demo_IsPlaying()) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "ERROR: Cannot save screenshot when we are not playing a demo.\n");
+        return;
+    }
+    Com_PrintError(CON_CHANNEL_DONT_FILTER, "ERROR: Cannot save screenshot of size 0.\n");
+}
+
+void Demo_CaptureSegmentThumbnail()
+{
+}
+
+void Demo_InitPlaybackUi(bool)
+{
 }

@@ -21,6 +21,8 @@ void Demo_AllocPlaybackMemory();
 void Demo_InitPlayback(int localClientNum);
 // Header, footer and the first message; false (and nothing kept) when the film cannot start.
 bool Demo_StartPlaybackForController(int controllerIndex);
+// The theater's switch of the followed player by direction, or to a client number.
+void Demo_SwitchPlayer(int direction, int clientNum);
 void Demo_RestorePreDemoSettings();
 
 // Reads and dispatches the next message; false when nothing more is read this frame.

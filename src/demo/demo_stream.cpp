@@ -7,16 +7,16 @@
 #include <ctime>
 #include <mutex>
 
-#include "client_mp/party_services_server.h"
-#include "ddl/ddl_services_stream.h"
+#include "client_mp/party_members.h"
+#include "ddl/ddl_runtime.h"
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
 #include "game/actor.h"
 #include "live/live_bandwidth.h"
 #include "live/live_base.h"
 #include "live/live_comerror.h"
-#include "live/live_services_core.h"
-#include "live/live_services_stream.h"
+#include "live/live_eventlog.h"
+#include "live/live_fileshare.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"

@@ -4,7 +4,7 @@
 // the "players" folder. The dedicated server keeps one profile (controller 0).
 #include <cstdint>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 
 struct cacRoot;
 

@@ -30,7 +30,7 @@
 #include "game/g_spawnsystem_telemetry.h"
 #include "game/g_utils.h"
 #include "live/live_matchrecord.h"
-#include "live/live_services_server.h"
+#include "live/live_steam.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"

@@ -20,7 +20,7 @@
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "server/server.h"
 #include "server/sv_stats.h"
 #include "universal/com_stringtable.h"

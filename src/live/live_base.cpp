@@ -508,3 +508,48 @@ void Live_OnMultipleLogon(int controllerIndex)
 {
     Live_GetLogin(controllerIndex)->multipleLogon = true;
 }
+
+void Live_GetGamertag(int controller, char *buffer, int size)
+{
+    I_strlcpy(buffer, Sys_GetIdentityParam(IDENTITY_PARAM_SERVERID), size);
+}
+
+void Live_GetXuidForController(int controller, uint64_t *xuid)
+{
+    *xuid = Live_IsSignedIn(controller) ? Live_GetXuid(controller) : 0;
+}
+
+static const dvar_t *s_inviteDvar;
+static bool s_invitePending;
+
+void Live_RegisterFeatureDvars()
+{
+    // The online features' own switches are not specified; the storage the fast file of the day
+    // may come from is a setting.
+    LiveStorage_RegisterDvars();
+}
+
+const dvar_t *Live_GetInviteDvar()
+{
+    return s_inviteDvar;
+}
+
+void Live_SetInvitePending(bool pending)
+{
+    s_invitePending = pending;
+}
+
+bool Live_IsInvitePending()
+{
+    return s_invitePending;
+}
+
+void Live_SetInviteDvarForTest(const dvar_t *dvar)
+{
+    s_inviteDvar = dvar;
+}
+
+int Com_GetSignedInController()
+{
+    return -1;
+}

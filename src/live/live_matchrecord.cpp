@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "live/live_eventlog.h"
-#include "live/live_services_stream.h"
+#include "live/live_fileshare.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "server/server.h"

@@ -215,3 +215,16 @@ void Live_EndSessions()
     Live_Bandwidth_Shutdown();
     Live_Base_Shutdown();
 }
+
+bool HostDelegate_IsReady()
+{
+    return true;
+}
+
+void Live_ReleasePeerConnection(netadr_t address)
+{
+}
+
+void HostDelegate_HandleMessage(netadr_t, msg_t *)
+{
+}

@@ -100,3 +100,10 @@ uint32_t Live_GetLocalPublicIPv4();
 // Ends the online session at quit: the match record goes up, the lobby host takes its
 // advertisement down, the session goes and the login ends.
 void Live_EndSessions();
+// What the connection, the drops and the operations ask of the online layer: host delegation is
+// not in use, no dedicated leaderboard (none is defined) or group service is reachable and no
+// peer connection is released.
+bool HostDelegate_IsReady();
+void Live_ReleasePeerConnection(netadr_t address);
+// The host delegation words ("hd"); the dedicated server delegates to nobody, so they are dropped.
+void HostDelegate_HandleMessage(netadr_t from, msg_t *msg);

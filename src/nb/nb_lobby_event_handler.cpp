@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "live/live_base.h"
-#include "live/live_services_social.h"
+#include "live/live_friends.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "ui/ui_services_core.h"

@@ -11,7 +11,7 @@
 #include "database/db_zones.h"
 #include "demo/demo.h"
 #include "live/live_base.h"
-#include "live/live_services_core.h"
+#include "live/live_steam.h"
 #include "physics/phys_world.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"

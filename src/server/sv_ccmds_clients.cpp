@@ -7,7 +7,7 @@
 
 #include "bgame/bg_perks.h"
 #include "client_mp/party_host.h"
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_vardebug.h"
 #include "game/g_client_view.h"

@@ -24,7 +24,7 @@
 #include "game/g_main.h"
 #include "game/g_cmds.h"
 #include "live/live_base.h"
-#include "live/live_services_server.h"
+#include "live/live_steam.h"
 #include "live/live_session.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
@@ -14,8 +14,7 @@
 #include "game/g_svcmds.h"
 #include "game/g_services_frame.h"
 #include "game/g_spawnvars.h"
-#include "live/live_services_core.h"
-#include "live/live_services_server.h"
+#include "live/live_steam.h"
 #include "live/live_session.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_tracequery.h"

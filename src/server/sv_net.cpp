@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "bgame/bg_state.h"
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_main.h"
 #include "qcommon/cmd.h"

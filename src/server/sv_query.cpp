@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "ddl/livestats.h"
 #include "game/g_main.h"
-#include "live/live_services_core.h"
+#include "client_mp/party_data.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"

@@ -5,10 +5,11 @@
 
 #include "cgame/cg_quickprint.h"
 #include "demo/demo.h"
-#include "demo/demo_services_server.h"
+#include "demo/demo_record.h"
+#include "demo/demo_stream.h"
 #include "demo/demo_snapshot.h"
 #include "live/live_bandwidth.h"
-#include "live/live_services_server.h"
+#include "live/live_steam.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "ddl/livestats.h"
-#include "live/live_services_server.h"
+#include "live/live_players.h"
+#include "live/live_steam.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/net_oob.h"

@@ -5,7 +5,7 @@
 
 #include "client/cl_services_ui5.h"
 #include "client/client.h"
-#include "client_mp/party_services_client.h"
+#include "client_mp/party_client.h"
 #include "demo/demo.h"
 #include "demo/demo_play.h"
 #include "live/live_base.h"

@@ -5,7 +5,7 @@
 // its selection, background and layer icons.
 #include <cstdint>
 
-#include "live/live_services_stream.h"
+#include "live/live_fileshare.h"
 
 enum : int {
     EMBLEM_LAYER_COUNT = 32,

@@ -2,7 +2,7 @@
 // contract and clan texts this program answers with constants.
 #include <cinttypes>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "ddl/livestats_storage.h"
 #include "live/live_base.h"

@@ -7,7 +7,7 @@
 #include "additions/cl_profanity.h"
 #include "client/cl_services_ui5.h"
 #include "ddl/livestats_storage.h"
-#include "live/live_services_core.h"
+#include "live/live_eventlog.h"
 #include "live/live_win.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"

@@ -1,6 +1,6 @@
 #include "ui/ui_loadscreen.h"
 
-#include "cgame_mp/cg_services_loadscreen.h"
+#include "cgame_mp/cg_loadingtext.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "database/db_file_load.h"

@@ -8,7 +8,7 @@
 #include "client_mp/party_data.h"
 #include "ddl/livestorage_online.h"
 #include "gfx_d3d/r_material.h"
-#include "live/live_services_stream.h"
+#include "live/live_fileshare.h"
 #include "live/live_win.h"
 #include "gfx_d3d/r_services_ui.h"
 #include "qcommon/com_localclients.h"

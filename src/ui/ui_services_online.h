@@ -6,7 +6,7 @@
 // do exist.
 #include <cstdint>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "live/live_friends.h"
 
 struct UiOnlineStandIn {

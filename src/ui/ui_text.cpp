@@ -6,11 +6,11 @@
 
 #include "additions/cl_profanity.h"
 #include "live/live_base.h"
-#include "live/live_services_cmd.h"
+#include "live/live_eventlog.h"
 #include "live/live_win.h"
 #include "bgame/bg_unlockable_items_mp.h"
 #include "client/cl_rank.h"
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "ddl/livestats_storage.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"

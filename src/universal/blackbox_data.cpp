@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "live/live_base.h"
-#include "live/live_services_diag.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_sessionmode.h"
 #include "universal/blackbox.h"

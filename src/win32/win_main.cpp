@@ -13,7 +13,7 @@
 #include "game/g_services_sockets.h"
 #include "gfx_d3d/r_init.h"
 #include "live/live_base.h"
-#include "live/live_services_startup.h"
+#include "live/live_steam.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"

@@ -4,7 +4,7 @@
 
 #include "client/cl_services_input.h"
 #include "live/live_base.h"
-#include "live/live_services_voice.h"
+#include "live/live_players.h"
 #include "live/live_session.h"
 #include "platform/winmm/mmsystem.h"
 #include "qcommon/com_localclients.h"

@@ -30,7 +30,7 @@
 #include "support/string_table_builder.h"
 #include "support/test_client.h"
 #include "universal/com_constantconfigstrings.h"
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "ddl/livestats.h"
 #include "ddl/livestats_storage.h"
 #include "support/ddl_builder.h"

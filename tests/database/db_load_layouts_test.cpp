@@ -15,7 +15,7 @@
 #include "support/weapon_def_writer.h"
 #include "support/zone_asset_writer.h"
 #include "support/zone_weapon_writer.h"
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "support/zone_world_writer.h"
 #include "support/bsp_writer.h"
 #include "support/sample_map.h"

@@ -16,7 +16,7 @@
 #include "demo/demo_format.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
-#include "demo/demo_services_client.h"
+#include "demo/demo_client.h"
 #include "qcommon/dvar.h"
 #include "game/g_hudelem.h"
 #include "qcommon/msg.h"

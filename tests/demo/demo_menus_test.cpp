@@ -11,7 +11,7 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_menus.h"
 #include "demo/demo_playback.h"
-#include "demo/demo_services_client.h"
+#include "demo/demo_client.h"
 #include "support/demo_visible_players.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_sessionmode.h"

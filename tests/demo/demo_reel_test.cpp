@@ -17,7 +17,7 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_reel.h"
-#include "demo/demo_services_client.h"
+#include "demo/demo_client.h"
 #include "live/live_base.h"
 #include "live/live_friends.h"
 #include "qcommon/cmd.h"

@@ -14,7 +14,6 @@
 
 #include "database/db_test_support.h"
 #include "live/live_base.h"
-#include "live/live_services_assets.h"
 #include "live/live_storage_ffotd.h"
 #include "nb/nb_net.h"
 #include "qcommon/dvar.h"

@@ -7,7 +7,7 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "game/g_services_startup.h"
-#include "live/live_services_startup.h"
+#include "live/live_base.h"
 #include "qcommon/cmd.h"
 #include "support/engine_test_env.h"
 #include "qcommon/com_startup.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "live/live_services_stream.h"
+#include "live/live_fileshare.h"
 
 struct DemoContentSummary {
     uint64_t fileId;

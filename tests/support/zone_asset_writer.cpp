@@ -3,7 +3,7 @@
 #include <cstring>
 #include <map>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "xanim/xanim.h"
 
 namespace {

@@ -1,10 +1,11 @@
 #pragma once
-// What the game-type settings ask of the online layer and the online storage: the controller's
-// record, file-share search tags and metadata, the game-type ids and the file-share transfers.
-// No online service is reachable in this build: transfers fail at once. Streamed transfers (an
-// upload pulled through a read callback, a download handed over in ranged chunks) run as tasks
-// of the file share on its own thread and report their end through their callbacks.
+// The online file share as the game-type settings, the films and the emblems use it: the
+// controller's record, search tags and metadata, the game-type ids and the transfers. The file
+// share's service side is not specified further: without it transfers fail at once. Streamed
+// transfers (an upload pulled through a read callback, a download handed over in ranged chunks)
+// run as tasks of the file share on its own thread and report their end through their callbacks.
 #include <cstdint>
+#include "Nimbrel/bdLobby/bdContentStreaming/bdHTTPWrapper.h"
 
 struct ddlDef_t;
 struct ddlState_t;
@@ -114,7 +115,7 @@ bool LiveFileShare_CheckTags(const LiveFileShareSearchTag *tags, int count);
 // The current UTC time (the online service's correction is 0 while it is not reachable).
 uint32_t LiveStorage_GetUTCTime();
 
-// Test-only: a file share standing in for the online one (null: none, transfers fail).
+// Test-only: a file share in place of the online one (null: none, transfers fail).
 struct LiveStorageTestFileShare {
     bool (*write)(int controller, const LiveStorageFileShareWriteRequest *request, uint64_t *newFileId);
     bool (*read)(int controller, const LiveStorageFileShareReadRequest *request);
@@ -125,3 +126,36 @@ struct LiveStorageTestFileShare {
     bool (*uploadFileId)(int controller, uint64_t *fileId) = nullptr;
 };
 void LiveStorage_SetTestFileShare(const LiveStorageTestFileShare *fileShare);
+void Live_ResetFileShare();
+void Live_FreeFileShareMemory();
+
+// The transfer interceptors: each forwards its data, with the interceptor's user data, to the
+// callback the file-share code registered.
+using fileShareDownloadCallback = uint32_t (*)(const void *data, uint32_t size, void *userData);
+using fileShareUploadCallback = int32_t (*)(void *buffer, uint32_t size, uint32_t offset, void *userData);
+
+class fileShareDownloadInterceptor : public bdDownloadInterceptor {
+public:
+    fileShareDownloadInterceptor(fileShareDownloadCallback callback, void *userData)
+        : m_callback(callback), m_userData(userData)
+    {
+    }
+    uint32_t handleDownload(const void *data, uint32_t size) override;
+
+private:
+    fileShareDownloadCallback m_callback;
+    void *m_userData;
+};
+
+class fileShareUploadInterceptor : public bdUploadInterceptor {
+public:
+    fileShareUploadInterceptor(fileShareUploadCallback callback, void *userData)
+        : m_callback(callback), m_userData(userData)
+    {
+    }
+    int32_t handleUpload(void *buffer, uint32_t size, uint32_t offset) override;
+
+private:
+    fileShareUploadCallback m_callback;
+    void *m_userData;
+};

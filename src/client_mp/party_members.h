@@ -1,7 +1,8 @@
 #pragma once
-// What the server asks of the lobby before it is built: its member slots with the pending
-// challenge response, teams by xuid, custom team names and the ban list. No member has joined;
-// the game party's count holds the bots in play when tu7_botsCountAsPartyMembers is set.
+// The lobby's members as the server reads them: member slots with the pending challenge
+// response, teams by xuid, custom team names, the ban list, the playlist settings and the league
+// values. How members join is not specified: none has joined; the game party's count holds the
+// bots in play when tu7_botsCountAsPartyMembers is set.
 #include <cstdint>
 
 #include "client_mp/party_data.h"

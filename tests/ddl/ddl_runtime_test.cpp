@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 
 namespace {
 

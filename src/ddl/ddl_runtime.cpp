@@ -1,4 +1,4 @@
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 
 #include <bit>
 #include <cstdarg>
@@ -478,4 +478,8 @@ bool DDL_CopyMember(const ddlState_t *from, const ddlState_t *to, const uint8_t 
 bool DDL_CopyMemberInBuffer(const ddlState_t *from, const ddlState_t *to, uint8_t *buffer)
 {
     return DDL_CopyMember(from, to, buffer, buffer);
+}
+
+void DDL_Init()
+{
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The data-definition layer as the game-type settings use it: definitions of bit-packed
-// records, buffers with a 48-byte header, search states that walk members by name, and typed
-// reads and writes of the member a state stands at.
+// The runtime of the data-definition language: definitions of bit-packed records, buffers with a
+// 48-byte header, search states that walk members by name, and typed reads and writes of the
+// member a state stands at.
 #include <cstdint>
 
 enum ddlPrimitiveTypes_e : int32_t {
@@ -150,3 +150,6 @@ bool DDL_ZeroMember(const ddlState_t *state, uint8_t *buffer);
 // Copies a member bit for bit; both must be of one type and size (arrays: of one length too).
 bool DDL_CopyMember(const ddlState_t *from, const ddlState_t *to, const uint8_t *fromBuffer, uint8_t *toBuffer);
 bool DDL_CopyMemberInBuffer(const ddlState_t *from, const ddlState_t *to, uint8_t *buffer);
+
+// The start-up's step of the layer; the definitions come with fast files, so nothing is set up.
+void DDL_Init();

@@ -1,8 +1,8 @@
-#include "live/live_services_stream.h"
+#include "live/live_fileshare.h"
 
 #include <ctime>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 
@@ -169,4 +169,22 @@ uint32_t LiveStorage_GetUTCTime()
 void LiveStorage_SetTestFileShare(const LiveStorageTestFileShare *fileShare)
 {
     s_testFileShare = fileShare;
+}
+
+void Live_ResetFileShare()
+{
+}
+
+void Live_FreeFileShareMemory()
+{
+}
+
+uint32_t fileShareDownloadInterceptor::handleDownload(const void *data, uint32_t size)
+{
+    return m_callback ? m_callback(data, size, m_userData) : 0;
+}
+
+int32_t fileShareUploadInterceptor::handleUpload(void *buffer, uint32_t size, uint32_t offset)
+{
+    return m_callback ? m_callback(buffer, size, offset, m_userData) : -1;
 }

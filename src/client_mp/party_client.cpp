@@ -1,4 +1,4 @@
-#include "client_mp/party_services_client.h"
+#include "client_mp/party_client.h"
 
 #include "client_mp/party_demo.h"
 #include "demo/demo_lobby.h"
@@ -53,7 +53,7 @@ void PartyProber_Clear()
 
 int Party_GetLobbySessionFlags()
 {
-    // The flags per game mode come with the lobby's member side; no mode asks for one yet.
+    // The flags per game mode belong to the lobby's member side, which is not specified.
     return 0;
 }
 
@@ -75,4 +75,22 @@ bool PartyHost_Start(PartyData *party, int controllerIndex, int sessionFlags, in
 bool Playlist_IsLeaguePlaylist(int)
 {
     return false;
+}
+
+void Party_LeaveForController(PartyData *, int)
+{
+}
+
+void Party_GetErrorLeaveFlags(bool *first, bool *second)
+{
+    *first = false;
+    *second = false;
+}
+
+void PartyProber_Reset()
+{
+}
+
+void MigrateClient_Reset()
+{
 }

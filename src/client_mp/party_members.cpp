@@ -1,4 +1,4 @@
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 
 #include <bit>
 #include <climits>
@@ -6,7 +6,7 @@
 
 #include <tomcrypt.h>
 
-#include "live/live_services_core.h"
+#include "client_mp/party_data.h"
 #include "qcommon/dvar.h"
 #include "server/sv_client.h"
 #include "server/sv_init.h"
@@ -91,7 +91,7 @@ uint32_t Party_GetMemberPublicIPv4(int memberIndex)
     return 0;
 }
 
-// No member joins a lobby that is not built; the host of the game party counts the bots in play
+// No member joins (joining is not specified); the host of the game party counts the bots in play
 // as members when tu7_botsCountAsPartyMembers asks it to, so that player counts include them.
 int Party_CountMembersEvenIfInactive(int party)
 {

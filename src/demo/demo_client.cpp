@@ -1,4 +1,4 @@
-#include "demo/demo_services_client.h"
+#include "demo/demo_client.h"
 
 #include "EffectsCore/fx_update.h"
 #include "cgame/cg_killcam.h"

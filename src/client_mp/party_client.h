@@ -1,9 +1,9 @@
 #pragma once
-// What the client's connectionless dispatch offers the lobby before its member side is built:
-// the prober's words, the lobby's and the party's out-of-band messages and the host-migration
-// bulletin. No member has joined the dedicated server's lobby and it probes nobody, so none of
-// them is claimed. Also the lobby's start, stop, sleep and wake as the client's lobby commands
-// use them: they keep only the lobby record's own marks.
+// The lobby's client side as the connectionless dispatch and the lobby commands use it: the
+// prober's words, the lobby's and the party's out-of-band messages, the host-migration bulletin,
+// and the lobby's start, stop, sleep and wake. The lobby's member side is not specified beyond
+// these calls: no member joins the dedicated server's lobby and it probes nobody, so no word is
+// claimed, and the lobby keeps only its record's own marks.
 #include "client_mp/party_data.h"
 #include "qcommon/msg.h"
 #include "qcommon/netadr.h"
@@ -31,3 +31,10 @@ bool PartyHost_Start(PartyData *party, int controllerIndex, int sessionFlags, in
                      int flags);
 // Whether a playlist is a league playlist: no playlist table is loaded here, so none is.
 bool Playlist_IsLeaguePlaylist(int playlistId);
+// The error clean-up's part of the lobby: the leave step for one controller, the two lobby state
+// flags that choose it, the prober's reset and the client migration's reset. Nothing of them is
+// specified beyond their names; they change nothing here.
+void Party_LeaveForController(PartyData *party, int controller);
+void Party_GetErrorLeaveFlags(bool *first, bool *second);
+void PartyProber_Reset();
+void MigrateClient_Reset();

@@ -1,7 +1,8 @@
 #pragma once
+// What the films ask of the client, the client game, the renderer, effects, sound and the menus:
+// a jump's resets, the theater's menus and killcam, the view request. Calls are counted for
+// tests.
 #include <cstdint>
-// What a jump in the film asks of the client, the client game, the renderer, effects and sound.
-// Calls are counted for tests.
 
 struct DemoClientServiceCalls {
     int effectRewinds;
@@ -47,8 +48,8 @@ bool Demo_IsTextEntryOpen();
 // entity as for its own killcam.
 void Demo_ResetClientGameKillcam(int localClientNum);
 void Demo_SetClientGameKillcam(int localClientNum, int entityNum, int lookAtEntity);
-// The client game's view-update request and its view flag byte (changed marks a new value). The
-// client game's record has no members for them yet, so they are kept here until it does.
+// The client game's view-update request and its view flag byte (changed marks a new value), kept
+// here: the client game's record has no members for them.
 struct DemoClientGameView {
     bool updateRequested;
     uint8_t viewFlag;
@@ -56,8 +57,8 @@ struct DemoClientGameView {
 };
 DemoClientGameView *Demo_GetClientGameView(int localClientNum);
 
-// The menus' game information as the file information of a new clip or screenshot needs it.
-// Stand-ins until the menus give them: a game type's description on a map (its map-specific
-// display name here) and a start location's name from the menus' start-location list.
+// The menus' game information as the file information of a new clip or screenshot needs it: a
+// game type's description on a map (its map-specific display name) and a start location's name
+// from the menus' start-location list.
 const char *Demo_GetGameTypeDescriptionForMap(const char *gameType, const char *mapName);
 const char *Demo_GetStartLocationName(const char *startLocation);
