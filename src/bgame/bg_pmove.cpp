@@ -30,7 +30,6 @@
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_vehicle_move.h"
 #include "game/g_misc.h"
-#include "game/g_services_pmove.h"
 #include "glass/glass_server.h"
 #include "physics/phys_world.h"
 #include "qcommon/com_gametype_settings.h"

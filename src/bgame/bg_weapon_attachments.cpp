@@ -8,7 +8,7 @@
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "client/cl_challenges.h"
-#include "game/g_services_sockets.h"
+#include "game/g_dvars.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"

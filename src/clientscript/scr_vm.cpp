@@ -20,7 +20,7 @@
 #include "clientscript/scr_vm_internal.h"
 #include "clientscript/scr_vm_threads.h"
 #include "clientscript/scr_vm_native.h"
-#include "game/g_services_scrvm.h"
+#include "game/g_local.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"

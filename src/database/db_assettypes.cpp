@@ -10,7 +10,6 @@
 #include "database/db_zones.h"
 #include "database/ipak.h"
 #include "database/db_stream.h"
-#include "game/g_services_assets.h"
 #include "qcommon/com_keyvaluepairs.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
@@ -72,6 +71,7 @@ AssetPool<GfxImage, 5088> g_GfxImagePool;
 AssetPool<SndBankAsset, 32> g_SoundPool;
 AssetPool<SndPatch, 16> g_SndPatchPool;
 AssetPool<MapEnts, 2> g_MapEntsPool;
+GameWorldMp gameWorldMp;
 AssetPool<GfxLightDef, 32> g_GfxLightDefPool;
 AssetPool<Font, 16> g_FontPool;
 AssetPool<FontIcon, 16> g_FontIconPool;

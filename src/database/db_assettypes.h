@@ -111,6 +111,8 @@ struct GameWorld {
 static_assert(sizeof(GameWorld) == 44);
 typedef GameWorld GameWorldSp;
 typedef GameWorld GameWorldMp;
+// The record the game_map_mp pool hands out (one map at a time).
+extern GameWorldMp gameWorldMp;
 
 // A localized text: the text first, the reference name second.
 struct LocalizeEntry {

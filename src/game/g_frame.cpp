@@ -14,7 +14,10 @@
 #include "game/g_avoid.h"
 #include "game/g_csindex.h"
 #include "game/g_animscripted.h"
+#include "game/g_item_drop.h"
+#include "game/g_items.h"
 #include "game/g_scr_match.h"
+#include "game/g_weapon_register.h"
 #include "game/g_zbarrier.h"
 #include "game/g_client_think.h"
 #include "game/bullet.h"
@@ -25,11 +28,15 @@
 #include "game/g_missile.h"
 #include "game/g_mover.h"
 #include "ik/ik_system.h"
-#include "game/g_services_frame.h"
+#include "game/g_client_endframe.h"
+#include "game/actor_corpse.h"
+#include "bgame/bg_dvars.h"
+#include "universal/com_vector.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
 #include "game/g_tagging.h"
-#include "game/g_services_scrvm.h"
+#include "game/g_scr_const.h"
+#include "game/g_local.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_path_links.h"
 #include "game/g_weapon.h"
@@ -66,7 +73,6 @@ enum : int {
     PMF_SPRINT = 0x8000,
     CLIENT_FLAG_NOCLIP = 0x1,
     CLIENT_FLAG_UFO = 0x2,
-    SVF_NO_NOTETRACKS = 0x2000,
     SVF_NOCLIENT = 0x1,
     MAX_DUMP_ANIM_ENTITY = 1024,
     DEVHOST_ANIM_CHANNEL = 6,
@@ -98,7 +104,7 @@ static void G_UpdateClientTouchFlags(game_entity_t *ent)
         ps->eFlags2 &= ~PS_EFLAGS2_MOVING;
     ps->eFlags |= PS_EFLAGS_STANCE_CHANGE;
     const bool stanceChange = (ps->pm_flags & PMF_STANCE_MASK) ||
-                              ((ps->pm_flags & PMF_SPRINT) && G_ClientSprintSpeed(client) > G_SprintThreshold());
+                              ((ps->pm_flags & PMF_SPRINT) && Vec2Length(ps->velocity) > Dvar_GetFloat(player_sprintThreshhold));
     if (!stanceChange)
         ps->eFlags &= ~PS_EFLAGS_STANCE_CHANGE;
 }
@@ -114,8 +120,7 @@ static void G_UpdateClients()
         if (!(ent->client->clientFlags & (CLIENT_FLAG_NOCLIP | CLIENT_FLAG_UFO)))
             G_CheckEntityTouches(ent);
         if (ent->client->sess.sessionState != SESS_STATE_SPECTATOR) {
-            if (G_IsGasWeaponActive(ent))
-                G_GasWeaponFrame(ent);
+            // A gas weapon's per-frame step (Part 0.14) is named without an algorithm: nothing runs.
             G_UpdateWeaponHeat(ent);
         }
         G_UpdateClientTouchFlags(ent);
@@ -182,15 +187,6 @@ void G_ProcessTriggerList()
         Scr_RunCurrentThreads(SCRIPTINSTANCE_SERVER);
     } while (heldBack);
     ASSERT(level.currentTriggerListSize == 0);
-}
-
-static void G_ProcessEntityNoteTracks()
-{
-    for (int i = 0; i < level.num_entities; ++i) {
-        game_entity_t *ent = &level.gentities[i];
-        if (ent->r.inuse && !(ent->r.svFlags & SVF_NO_NOTETRACKS))
-            G_ProcessNoteTracks(ent);
-    }
 }
 
 static void G_RunEntities()
@@ -340,7 +336,7 @@ void G_RunFrame(int levelTime)
     G_UpdateEntityAnimations();
     G_ProcessTriggerList();
     G_AnnounceClientWeaponStates();
-    G_ProcessEntityNoteTracks();
+    // The entities' note tracks (step 8, Part 10.122): the server's model instances collect none here.
     Scr_IncTime(SCRIPTINSTANCE_SERVER);
     G_RunEntities();
     Path_RunFrame();
@@ -357,13 +353,12 @@ void G_RunFrame(int levelTime)
     if (level.registerItems)
         SaveRegisteredItems();
     SpawnSystem_Frame();
-    G_RunLevelSystems();
+    ActorCorpse_Frame();
     Velmoor_RunPendingCommands();
     G_DumpAnimsOnRequest();
     ASSERT(bgs == &level_bgs);
     bgs = nullptr;
     G_DrawEntityInfo();
-    G_RunLevelSystemsAfterFrame();
     Bullet_FlushHitGrid(level.time);
     GlassSv_Update();
 }

@@ -13,7 +13,6 @@
 #include "game/g_csindex.h"
 #include "game/g_local.h"
 #include "game/g_scr_callbacks.h"
-#include "game/g_services_scrvm.h"
 #include "game/g_spawn.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"

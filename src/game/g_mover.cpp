@@ -9,7 +9,7 @@
 #include "game/g_csindex.h"
 #include "game/g_main.h"
 #include "game/pathnode_parented.h"
-#include "game/g_services_scrvm.h"
+#include "game/g_local.h"
 #include "game/g_slidemove.h"
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"

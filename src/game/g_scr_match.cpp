@@ -423,6 +423,11 @@ void GScr_SetHostMigrationStatus()
     }
 }
 
+bool G_IsHostMigrationStatusSet()
+{
+    return level.hostMigrationActive != 0;
+}
+
 void GScr_StartHostMigration()
 {
     Cbuf_AddText(Com_LocalClients_GetPrimary(), "hostmigration_start\n");

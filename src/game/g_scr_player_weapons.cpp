@@ -23,7 +23,7 @@
 #include "game/g_riotshield.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_const.h"
-#include "game/g_services_spawn.h"
+#include "game/g_items.h"
 #include "game/g_spawn.h"
 #include "game/g_weapon.h"
 #include "riotshield/bg_riotshield.h"

@@ -24,7 +24,7 @@
 #include "game/g_dvars.h"
 #include "game/g_items.h"
 #include "game/g_missile_impact.h"
-#include "game/g_services_scrvm.h"
+#include "game/g_local.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_trigger.h"

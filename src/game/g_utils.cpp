@@ -25,10 +25,11 @@
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_enthandle.h"
-#include "game/g_services_client.h"
+#include "game/g_client.h"
+#include "game/sentient.h"
 #include "game/actor_spawn.h"
 #include "game/g_missile_attractors.h"
-#include "game/g_services_frame.h"
+#include "xanim/xanim.h"
 #include "game/path_dynamic.h"
 #include "game/pathnode_parented.h"
 #include "game/g_spawn.h"
@@ -37,7 +38,8 @@
 #include "game/g_tagging.h"
 #include "game/g_target.h"
 #include "game/g_scr_callbacks.h"
-#include "game/g_services_scrvm.h"
+#include "game/g_scr_const.h"
+#include "game/g_local.h"
 #include "physics/phys_objects.h"
 #include "game/g_mover.h"
 #include "physics/phys_world.h"
@@ -56,6 +58,7 @@
 #include "universal/com_vector.h"
 #include "turret/turret.h"
 #include "turret/turret_use.h"
+#include "xanim/xmodel.h"
 
 enum : int {
     TR_STATIONARY = 0,
@@ -248,7 +251,7 @@ static void G_ReleaseWorldState(game_entity_t *ent)
     G_UnlinkEntityFromTags(ent);
     SV_UnlinkEntity(ent);
     if (ent->pAnimTree && SV_EntityHasDObj(ent))
-        G_ClearEntityAnimTree(ent);
+        XAnimClearTree(ent->pAnimTree);
     if (ent->actor) {
         G_FreeActor(ent);
         ASSERT(!ent->actor);
@@ -356,12 +359,10 @@ void G_FreeEntities(bool freeTargets)
     if (freeTargets)
         G_FreeAllTargets();
     G_FreeAllActors();
-    G_ClearClientEntityHandles();
     ASSERT(!level.gentities[ENTITY_NUM_NONE].r.inuse);
     level.num_entities = 0;
     level.firstFreeEnt = nullptr;
     level.lastFreeEnt = nullptr;
-    G_ReleasePathNodeEntityLinks();
 }
 
 void G_SetFreeOnEventEnd(game_entity_t *ent)
@@ -541,6 +542,29 @@ static void G_SetStationaryTrajectory(trajectory_t *tr, const vec3_t base)
     tr->trDuration = 0;
     std::memcpy(tr->trBase, base, sizeof(vec3_t));
     std::memset(tr->trDelta, 0, sizeof(vec3_t));
+}
+
+void G_UpdateEntity(game_entity_t *ent)
+{
+    vec3_t origin;
+    vec3_t angles;
+    Vec3Copy(ent->r.currentOrigin, origin);
+    Vec3Copy(ent->r.currentAngles, angles);
+    G_SetEntityOrigin(ent, origin);
+    G_SetEntityAngles(ent, angles);
+    if (ent->r.linked)
+        SV_LinkEntity(ent);
+}
+
+void G_RefreshEntityModelBounds(game_entity_t *ent)
+{
+    if (!ent->model)
+        return;
+    if (const XModel *model = G_GetModel(ent->model))
+        ent->r.contents |= model->contents;
+    G_GetModelBounds(ent->model, ent->r.mins, ent->r.maxs);
+    if (ent->r.linked)
+        SV_LinkEntity(ent);
 }
 
 void G_SetEntityOrigin(game_entity_t *ent, const vec3_t origin)

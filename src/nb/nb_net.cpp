@@ -3,7 +3,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 
-#include "game/g_services_sockets.h"
+#include "game/g_dvars.h"
 #include "qcommon/com_print.h"
 #include "win32/win_critsect.h"
 #include "win32/win_net_addr.h"

@@ -15,7 +15,6 @@
 #include "clientscript/scr_debuginfo.h"
 #include "demo/demo.h"
 #include "game/g_dvars.h"
-#include "game/g_services_sockets.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "live/live_steam.h"
 #include "live/live_base.h"

@@ -21,7 +21,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "database/db_zones.h"
 #include "demo/demo.h"
-#include "game/g_services_sockets.h"
+#include "game/g_main.h"
 #include "gfx_d3d/r_services_config.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "glass/glass_client.h"

@@ -19,9 +19,8 @@
 #include "ddl/livestats_storage.h"
 #include "demo/demo.h"
 #include "demo/demo_file.h"
-#include "game/g_services_sockets.h"
+#include "game/g_dvars.h"
 #include "game/g_gamerprofile.h"
-#include "game/g_services_startup.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_services_stream.h"
 #include "ik/ik_system.h"
@@ -311,15 +310,15 @@ void Com_CheckForInvites_f()
     if (const dvar_t *inviteDvar = Live_GetInviteDvar()) {
         const uint64_t invite = std::strtoull(Dvar_GetValueString(inviteDvar), nullptr, 10);
         if (invite) {
-            char text[GAMERPROFILE_SETTING_SIZE];
+            char text[32];
             I_snprintf(text, sizeof(text), "%" PRIu64, invite);
-            GamerProfile_SetSetting(GAMERPROFILE_SETTING_INVITE, text);
+            GamerProfile_SetString(PROFILE_INVITE_XUID_DECIMAL, 0, text);
             Dvar_SetFromString(inviteDvar, "0");
             Live_SetInvitePending(true);
             return;
         }
     }
-    if (std::strtoull(GamerProfile_GetSetting(GAMERPROFILE_SETTING_INVITE), nullptr, 10))
+    if (std::strtoull(GamerProfile_GetString(PROFILE_INVITE_XUID_DECIMAL, 0), nullptr, 10))
         Live_SetInvitePending(true);
 }
 

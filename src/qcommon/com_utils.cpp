@@ -11,7 +11,7 @@
 #include "client/cl_services_stream.h"
 #include "clientscript/scr_memorytree.h"
 #include "database/db_registry.h"
-#include "game/g_services_stream.h"
+#include "game/g_zbarrier.h"
 #include "qcommon/dvar.h"
 #include "qcommon/net_oob.h"
 #include "universal/assertive.h"

@@ -12,7 +12,7 @@
 #include "game/g_main.h"
 #include "game/g_scr_scoreinfo.h"
 #include "game/g_svcmds.h"
-#include "game/g_services_frame.h"
+#include "bgame/bg_user_cmd.h"
 #include "game/g_spawnvars.h"
 #include "live/live_steam.h"
 #include "live/live_session.h"
@@ -124,9 +124,6 @@ void SV_RestartGameVM(int savegame)
 {
     Com_SyncThreads();
     ShutdownGame(0);
-    if (!savegame)
-        Scr_ClearSavedRecordTable();
-    G_ClearRestartMarker();
     SV_InitGameVM(1, !savegame, 0);
 }
 

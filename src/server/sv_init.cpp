@@ -28,8 +28,9 @@
 #include "game/g_misc.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_scoreinfo.h"
-#include "game/g_services_frame.h"
-#include "game/g_services_sockets.h"
+#include "game/g_local.h"
+#include "game/g_dvars.h"
+#include "qcommon/dvar.h"
 #include "gfx_d3d/r_services_server.h"
 #include "live/live_steam.h"
 #include "live/live_session.h"
@@ -872,7 +873,6 @@ static void SV_StartMapLoadProfile()
 static void SV_PrepareSpawn(const char *mapName, int keepFiles)
 {
     Com_SyncThreads();
-    Scr_ClearSavedRecordTable();
     SV_ResetSnapshotStatistics();
     ASSERT(!SV_GetServerThreadOwnsGame());
     const bool useFastFile = IsFastFileLoad();
@@ -963,8 +963,6 @@ void SV_SpawnServer(int localClientNum, const char *mapName, int keepFiles, int 
     SV_ForceHeartbeat();
     Com_ProfileMapLoad_End();
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");
-    if (G_IsConnectingPaths())
-        G_ConnectPaths();
 }
 
 // Shutdown

@@ -316,6 +316,18 @@ void PIXEndNamedEvent()
         D3DPERF_EndEvent();
 }
 
+void Prof_SetMarker(uint32_t colour, const char *text)
+{
+    if (!Sys_IsRenderThread())
+        return;
+    char16_t wideText[257];
+    int i = 0;
+    for (; text && text[i] && i < 256; ++i)
+        wideText[i] = static_cast<unsigned char>(text[i]);
+    wideText[i] = 0;
+    D3DPERF_SetMarker(colour, wideText);
+}
+
 float Com_ScaledLengthHorizontal(const ScreenPlacement *placement, float length)
 {
     return ScrPlace_GetScaleFactor() * s_scrPlaceHudScale * length * placement->virtualToRealScale[0];

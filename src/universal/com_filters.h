@@ -62,6 +62,8 @@ bool isWeaponNone(Weapon weapon);
 
 void PIXBeginNamedEvent(uint32_t colour, const char *name);
 void PIXEndNamedEvent();
+// On the render thread only: a GPU profiler marker with the text (at most 256 characters).
+void Prof_SetMarker(uint32_t colour, const char *text);
 
 // A virtual length scaled to pixels by the placement's horizontal or vertical scale.
 float Com_ScaledLengthHorizontal(const ScreenPlacement *placement, float length);

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "clientscript/scr_stringlist.h"
-#include "game/g_services_sockets.h"
+#include "game/g_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "live/live_base.h"
 #include "live/live_steam.h"

@@ -10,7 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "game/g_services_sockets.h"
+#include "game/g_dvars.h"
 #include "nb/nb_net.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"

@@ -26,7 +26,6 @@
 #include "game/g_client_think.h"
 #include "game/g_scr_const.h"
 #include "game/g_utils.h"
-#include "game/g_services_pmove.h"
 #include "game/g_test_support.h"
 #include "qcommon/dvar_table.h"
 #include "server/server.h"
