@@ -20,10 +20,10 @@
 #include "ui/ui_expressions.h"
 #include "ui/ui_localvars.h"
 #include "ui/ui_menu_def.h"
-#include "ui/ui_services_client.h"
-#include "ui/ui_services_online.h"
-#include "ui/ui_services_party.h"
-#include "ui/ui_services_theater.h"
+#include "demo/demo_camera.h"
+#include "demo/demo_clip.h"
+#include "demo/demo_lobby.h"
+#include "demo/demo_menus.h"
 #include "universal/com_filters.h"
 
 namespace {

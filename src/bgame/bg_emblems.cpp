@@ -9,7 +9,8 @@
 #include "ddl/livestats_storage.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_print.h"
-#include "ui/ui_services_text.h"
+#include "ui/ui_fonts.h"
+#include "ui/ui_text.h"
 #include "universal/assertive.h"
 
 namespace {

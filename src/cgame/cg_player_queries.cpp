@@ -355,3 +355,9 @@ bool CG_VoiceAllowedByKillRelation(int localClientNum)
 {
     return localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS && s_voiceByKillRelation[localClientNum];
 }
+
+bool CG_IsExtraCamActive(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob && (cgameGlob->scriptExtraCam.active || cgameGlob->extraCamWeaponActive);
+}

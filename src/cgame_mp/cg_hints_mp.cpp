@@ -29,7 +29,6 @@
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
-#include "ui/ui_services_loc.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
 

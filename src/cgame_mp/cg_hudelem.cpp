@@ -21,7 +21,7 @@
 #include "qcommon/dvar_table.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_fonts.h"
-#include "ui/ui_services_loc.h"
+#include "ui/ui_text.h"
 #include "universal/q_shared.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include "cgame/cg_main.h"
 #include "client_mp/party_data.h"
 #include "qcommon/com_localclients.h"
-#include "ui/ui_services_party.h"
 
 namespace {
 

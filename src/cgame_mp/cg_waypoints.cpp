@@ -17,7 +17,6 @@
 #include "gfx_d3d/r_waypoint.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
-#include "ui/ui_services_client.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
 

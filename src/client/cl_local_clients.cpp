@@ -58,6 +58,11 @@ LocalClientState *CL_GetLocalClientState(int localClientNum)
     return &s_localClientStates[localClientNum];
 }
 
+bool CL_IsUIActive(int localClientNum)
+{
+    return (CL_GetLocalClientState(localClientNum)->flags & LCF_UI_ACTIVE) != 0;
+}
+
 ClientConnection *CL_GetLocalClientConnection(int localClientNum)
 {
     if (!clientConnections || localClientNum < 0 || localClientNum >= cl_maxLocalClients)

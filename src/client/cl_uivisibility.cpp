@@ -20,7 +20,6 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_menus.h"
-#include "ui/ui_services_client.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 

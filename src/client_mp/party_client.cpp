@@ -94,3 +94,13 @@ void PartyProber_Reset()
 void MigrateClient_Reset()
 {
 }
+
+void Party_UpdateLeagueTeamEmblem(int, uint64_t)
+{
+}
+
+const char *Party_GetStatusText(const PartyData *, int *count)
+{
+    *count = 0;
+    return "";
+}

@@ -38,3 +38,8 @@ void Party_LeaveForController(PartyData *party, int controller);
 void Party_GetErrorLeaveFlags(bool *first, bool *second);
 void PartyProber_Reset();
 void MigrateClient_Reset();
+// The lobby's league team emblem update for the controller's party: no member is sent it here.
+void Party_UpdateLeagueTeamEmblem(int controller, uint64_t teamId);
+// The lobby's status text ("MENU_JOININGLOBBY", "MENU_GAME_STARTING_IN" and the like) and a count
+// for it: the lobby's member side is not specified, so it has none ("", 0).
+const char *Party_GetStatusText(const PartyData *party, int *count);

@@ -101,6 +101,10 @@ int Party_CountMembersEvenIfInactive(int party)
     return botsCount && Dvar_GetBool(botsCount) ? SV_CountTestClients() : 0;
 }
 
+void Playlist_Init()
+{
+}
+
 int Playlist_GetVersion()
 {
     return 0;

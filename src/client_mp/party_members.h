@@ -31,6 +31,8 @@ uint32_t Party_GetMemberConnectivityBits(int memberIndex);
 uint32_t Party_GetMemberPublicIPv4(int memberIndex);
 // Present members (status above 2) of a party, active or not.
 int Party_CountMembersEvenIfInactive(int party);
+// The playlists' load at start-up (Com_Init): the least form loads no playlist table.
+void Playlist_Init();
 int Playlist_GetVersion();
 // The playlist the server runs ("playlist"), and whether the playlist table knows an id: no
 // playlist table is loaded here, so none is known.

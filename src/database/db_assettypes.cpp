@@ -18,7 +18,7 @@
 #include "qcommon/cm_load.h"
 #include "qcommon/com_error.h"
 #include "sound/snd_queue.h"
-#include "ui/ui_services_assets.h"
+#include "ui/ui_menus.h"
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"

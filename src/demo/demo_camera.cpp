@@ -682,6 +682,12 @@ void Demo_EvaluateDollyCamPath(int time, float origin[3], float angles[3])
     AnglesTowards(origin, look, angles);
 }
 
+float Demo_GetDollyCamMarkerSpeedValue(int marker)
+{
+    const DemoPlayback *p = Playback();
+    return p && marker >= 0 && marker < p->dollyCamMarkerCount ? p->dollyCamMarkers[marker].speedValue : 0.0f;
+}
+
 float Demo_GetDollyCamSpeed(int localClientNum, int marker)
 {
     (void)localClientNum;

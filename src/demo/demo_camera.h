@@ -51,6 +51,8 @@ void Demo_EvaluateDollyCamPath(int time, float origin[3], float angles[3]);
 // The speed the marker's setting gives at the client game's time; -1 for none (manual, or the
 // last marker).
 float Demo_GetDollyCamSpeed(int localClientNum, int marker);
+// The marker's own time-scale value (0 without that marker).
+float Demo_GetDollyCamMarkerSpeedValue(int marker);
 // The track from the first marker to the last sampled into the record; the point count (0 with
 // fewer than two markers).
 int Demo_BuildDollyCamTrack();

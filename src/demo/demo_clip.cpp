@@ -1294,3 +1294,9 @@ int Demo_ReadClipUploadData(uint8_t *out, int maxBytes, bool continuing)
         return n;
     }
 }
+
+int Demo_GetSegmentCount()
+{
+    const DemoPlayback *p = Demo_GetPlayback();
+    return Demo_IsPlaying() && p ? p->segmentCount : 0;
+}

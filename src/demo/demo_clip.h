@@ -83,6 +83,8 @@ void Demo_RequestPreviewStop();
 void Demo_SaveAndUploadClip(int slot);
 int Demo_GetTotalClipDuration();
 bool Demo_HasModifiedSegments();
+// The clip's segment count (0 without playback).
+int Demo_GetSegmentCount();
 void Demo_CollectTaggedPlayers();
 
 // The next block of a preview from the clip record buffer into demo.msg; false when the preview

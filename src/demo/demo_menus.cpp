@@ -30,7 +30,6 @@
 #include "qcommon/dvar_table.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_mapnames.h"
-#include "ui/ui_services_client.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"

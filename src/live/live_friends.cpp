@@ -65,3 +65,7 @@ bool LiveMessages_HandleInstantMessage(int, uint64_t, const char *, const void *
 void LiveYouTube_HandleRegistration(int, uint32_t)
 {
 }
+
+void Live_SetLeagueTeamEmblem(const Emblem *, uint64_t)
+{
+}

@@ -37,3 +37,7 @@ bool LiveMessages_HandleInstantMessage(int controller, uint64_t senderID, const 
                                        uint32_t length);
 // The result of the controller's video-account registration.
 void LiveYouTube_HandleRegistration(int controller, uint32_t result);
+// The league team's emblem handed over by the emblem editor; the league service is not specified
+// beyond this call: the emblem goes nowhere.
+struct Emblem;
+void Live_SetLeagueTeamEmblem(const Emblem *emblem, uint64_t teamId);

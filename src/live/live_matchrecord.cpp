@@ -157,6 +157,18 @@ void MatchRecord_PlayerLeft(int clientNum, const char *)
         s_record.entries[clientNum] = MATCHRECORD_NO_ENTRY;
 }
 
+int MatchRecord_GetMapID()
+{
+    ddlState_t state;
+    return MatchRecord_RootMember("mapID", &state) ? static_cast<int>(MatchRecord_ReadInt(state)) : 0;
+}
+
+bool MatchRecord_HasHeatMapData()
+{
+    ddlState_t state;
+    return MatchRecord_RootMember("heatMapDataGenerated", &state) && MatchRecord_ReadInt(state) == 1;
+}
+
 bool MatchRecord_SetRootInt(const char *member, int64_t value)
 {
     ddlState_t state;

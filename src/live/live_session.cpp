@@ -87,6 +87,25 @@ uint64_t Session_GetXuidEvenIfInactive(const SessionData *session, int clientNum
     return Session_IsUserSlot(session, clientNum) ? session->users[clientNum].xuid : 0;
 }
 
+static bool Live_IsPartyMember(const PartyData *party, uint64_t xuid)
+{
+    if (!Party_IsInParty(party))
+        return false;
+    for (const PartyMember &member : party->members) {
+        if (member.status > PARTY_MEMBER_JOINING && member.xuid == xuid)
+            return true;
+    }
+    return false;
+}
+
+bool Live_IsUserInSession(int controller)
+{
+    uint64_t xuid = 0;
+    Live_GetXuidForController(controller, &xuid);
+    return xuid && (Session_FindRegisteredUser(xuid) >= 0 || Live_IsPartyMember(&g_partyData, xuid) ||
+                    Live_IsPartyMember(&g_lobbyData, xuid));
+}
+
 int Session_FindRegisteredUser(uint64_t xuid)
 {
     if (!xuid)

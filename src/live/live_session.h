@@ -71,6 +71,8 @@ uint64_t Session_GetXuidEvenIfInactive(int clientNum);
 uint64_t Session_GetXuidEvenIfInactive(const SessionData *session, int clientNum);
 // The slot of the registered user with that id, or -1.
 int Session_FindRegisteredUser(uint64_t xuid);
+// Whether the controller's user is in the current party (or game lobby) or the server session.
+bool Live_IsUserInSession(int controller);
 // The address under which a slot's user is registered; false when none.
 bool Session_GetClientAddress(int clientNum, netadr_t *address);
 // Registers a slot's user with the host session (nothing is registered while no session exists).

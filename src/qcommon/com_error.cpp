@@ -36,7 +36,8 @@
 #include "server/sv_main.h"
 #include "server/sv_query.h"
 #include "stringed/stringed_hooks.h"
-#include "ui/ui_services_core.h"
+#include "client/client.h"
+#include "ui/ui_active.h"
 #include "universal/blackbox.h"
 #include "universal/com_hunk.h"
 #include "universal/com_largelocal.h"
@@ -365,7 +366,7 @@ void Com_ErrorCleanup()
     switch (code) {
     case ERR_DROP:
         Com_PrintError(CON_CHANNEL_SYSTEM, "********************\nERROR: %s\n********************\n", message);
-        if (UI_IsStarted())
+        if (cls.uiStarted)
             Con_AddBlankLine();
         Com_ShutdownServerAndGame(message);
         break;

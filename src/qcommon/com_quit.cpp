@@ -45,7 +45,7 @@
 #include "server/sv_init.h"
 #include "server/sv_main.h"
 #include "sound/snd_queue.h"
-#include "ui/ui_services_config.h"
+#include "ui/ui_active.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
 #include "universal/blackbox.h"

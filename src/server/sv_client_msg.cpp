@@ -29,7 +29,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/files.h"
-#include "ui/ui_services_core.h"
+#include "ui/ui_text.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/huffman.h"
@@ -528,7 +528,7 @@ static bool SV_UserinfoIdentity(server_client_t *cl)
     const char *xuidText = Info_ValueForKey(cl->userinfo, "xuid");
     cl->xuid = std::strtoull(xuidText, nullptr, 16);
     Com_Printf(CON_CHANNEL_SERVER, "Client %i userinfo has XUID %s\n", SV_ClientNum(cl), xuidText);
-    if (UI_IsRestrictedClanTag(cl->clanAbbrev) && !Live_IsAllowedClanTagUser(cl->name, cl->xuid)) {
+    if (UI_IsReservedClanTag(cl->clanAbbrev) && !Live_IsAllowedClanTagUser(cl->name, cl->xuid)) {
         SV_DropClientWithReason(cl, "EXE_BAD_CLANTAG", true);
         return false;
     }

@@ -406,6 +406,16 @@ void UI_OpenMenu(int localClientNum, const char *menuName)
     Menus_OpenByName(localClientNum, UI_GetContext(localClientNum), menuName);
 }
 
+void UI_OpenPopupWithText(int localClientNum, const char *menuName, const char *titleReference,
+                          const char *textReference, int value)
+{
+    // No menu here reads a popup's title, text or value: the popup opens with its own.
+    (void)titleReference;
+    (void)textReference;
+    (void)value;
+    UI_OpenMenu(localClientNum, menuName);
+}
+
 void UI_CloseMenu(int localClientNum, const char *menuName)
 {
     Menus_CloseByName(localClientNum, UI_GetContext(localClientNum), menuName);

@@ -13,7 +13,8 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
-#include "ui/ui_services_emblem.h"
+#include "live/live_friends.h"
+#include "client_mp/party_client.h"
 
 EmblemEditor g_emblemEditor;
 

@@ -9,8 +9,7 @@
 #include "ui/ui_expressions.h"
 #include "ui/ui_expressions_functions.h"
 #include "ui/ui_expressions_lookups.h"
-#include "ui/ui_services_client.h"
-#include "ui/ui_services_online.h"
+#include "live/live_menu_state.h"
 #include "universal/q_shared.h"
 
 enum : int {

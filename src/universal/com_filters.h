@@ -6,7 +6,7 @@
 
 #include "bgame/bg_weapon_value.h"
 #include "client/cl_services_cmd.h"
-#include "ui/ui_services_cmd.h"
+#include "ui/ui_menu_def.h"
 
 // Filters: the pattern needs to match a prefix of name. flag on compares exactly.
 bool Com_MatchFilter(const char *filter, const char *name, int flag);

@@ -13,7 +13,7 @@
 #include "qcommon/crc.h"
 #include "qcommon/dvar.h"
 #include "stringed/stringed_ingame.h"
-#include "ui/ui_services_loc.h"
+#include "ui/ui_menu_data.h"
 #include "universal/assertive.h"
 #include "universal/com_filedata.h"
 #include "universal/com_hunk.h"

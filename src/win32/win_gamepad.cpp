@@ -402,3 +402,8 @@ void GPad_ResetForTest()
     s_storedStateValid = false;
     s_framesSinceRead = 0;
 }
+
+void GPad_SetConnectedForTest(int portIndex, bool connected)
+{
+    GPad_Get(portIndex)->enabled = connected;
+}

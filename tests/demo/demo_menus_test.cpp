@@ -19,7 +19,6 @@
 #include "ui/ui_active.h"
 #include "ui/ui_gameinfo.h"
 #include "ui/ui_menus.h"
-#include "ui/ui_services_client.h"
 #include "support/csv_string_table.h"
 #include "support/demo_playback_fixture.h"
 
