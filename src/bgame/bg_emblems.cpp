@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bgame/bg_unlockable_gunlevels.h"
+#include "client/cl_emblem.h"
 #include "database/db_assettypes.h"
 #include "ddl/livestats_storage.h"
 #include "gfx_d3d/r_material.h"

@@ -6,7 +6,7 @@
 #include "cgame/cg_destructible_break.h"
 #include "cgame/cg_destructible_damage.h"
 #include "cgame/cg_services_entities.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "game/g_destructible_def.h"
 #include "game/g_spawn.h"
 #include "qcommon/com_error.h"

@@ -325,3 +325,9 @@ void CG_CalcMissileAngles(centity_t *cent, int localClientNum)
     Vec3ToAngles(dir, cent->pose.angles);
     cent->pose.angles[2] = prevRoll + (nextRoll - prevRoll) * f;
 }
+
+void CG_KillEntityTrailEffects(int localClientNum, centity_t *cent)
+{
+    StopFlightEffects(localClientNum, cent);
+    cent->flags &= ~CENT_FLAG_FLIGHT_EFFECTS_STARTED;
+}

@@ -45,7 +45,7 @@
 #include "cgame/cscr_footsteps.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "client/cl_cgame.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"

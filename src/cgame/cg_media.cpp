@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "client/cl_gamestate.h"
 #include "qcommon/files.h"
 
 #include "bgame/bg_shellshock.h"
@@ -11,7 +12,6 @@
 #include "cgame_mp/cg_loadingtext.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame/cg_scripts.h"
-#include "client/cl_services_config.h"
 #include "client/client.h"
 #include "EffectsCore/fx_load.h"
 #include "gfx_d3d/r_material.h"

@@ -29,7 +29,7 @@
 #include "cgame/cg_sound.h"
 #include "client/cl_cgame.h"
 #include "client/cl_console.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "demo/demo.h"
 #include "game/g_csindex.h"
 #include "glass/glass_client.h"

@@ -45,3 +45,11 @@ bool CG_IsRemoteControlling(int)
 {
     return false;
 }
+
+void CG_SaveMigrationState(int)
+{
+}
+
+void CG_RestoreMigrationState(int)
+{
+}

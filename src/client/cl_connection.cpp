@@ -266,3 +266,15 @@ void CL_ServerLoadingNewMap(const char *mapName, const char *gametype)
     cl_serverChangingMaps = 1;
     CL_SetMapChangeHandled(0, 0);
 }
+
+void CL_MapLoading(const char *mapName)
+{
+}
+
+void CL_InitGameType()
+{
+}
+
+void CL_ResetServerConnection()
+{
+}

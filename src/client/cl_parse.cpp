@@ -12,7 +12,6 @@
 #include "client/cl_console.h"
 #include "client/cl_dvars.h"
 #include "client/cl_gamestate.h"
-#include "client/cl_services_config.h"
 #include "client/cl_snapshot.h"
 #include "client/client.h"
 #include "demo/demo.h"

@@ -3,6 +3,7 @@
 #include "client_mp/party_demo.h"
 #include "demo/demo_lobby.h"
 
+#include "live/live_session.h"
 #include "qcommon/com_print.h"
 #include "win32/win_critsect.h"
 
@@ -103,4 +104,9 @@ const char *Party_GetStatusText(const PartyData *, int *count)
 {
     *count = 0;
     return "";
+}
+
+bool PartyMigrate_IsEligibleHost(const PartyData *party, int)
+{
+    return party && party->session && party->session->dyn.sessionHandle;
 }

@@ -43,3 +43,6 @@ void Party_UpdateLeagueTeamEmblem(int controller, uint64_t teamId);
 // The lobby's status text ("MENU_JOININGLOBBY", "MENU_GAME_STARTING_IN" and the like) and a count
 // for it: the lobby's member side is not specified, so it has none ("", 0).
 const char *Party_GetStatusText(const PartyData *party, int *count);
+// May this controller host the lobby's game (the talk and streaming tests left out)? Only while
+// the lobby's session exists.
+bool PartyMigrate_IsEligibleHost(const PartyData *party, int controllerIndex);

@@ -4,7 +4,7 @@
 
 #include "EffectsCore/fx_load.h"
 #include "EffectsCore/fx_lifecycle.h"
-#include "client/cl_services_netproto.h"
+#include "client/client.h"
 #include "database/db_registry.h"
 #include "database/db_commands.h"
 #include "database/db_zones.h"

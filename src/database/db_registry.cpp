@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "EffectsCore/fx_load.h"
+#include "client/client.h"
 #include "database/db_assettypes.h"
 #include "bgame/bg_weapons.h"
-#include "client/cl_services_sockets.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_commands.h"
 #include "database/db_file_load.h"

@@ -10,7 +10,6 @@
 #include "cgame/cg_sound.h"
 #include "cgame/cg_services_attacker.h"
 #include "cgame/cscr_services_glass.h"
-#include "client/cl_services_netproto.h"
 #include "client/client.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"

@@ -553,3 +553,8 @@ int Com_GetSignedInController()
 {
     return -1;
 }
+
+int Live_UpdateLocalNATType()
+{
+    return 1;
+}

@@ -115,3 +115,5 @@ void Live_SetInviteDvarForTest(const dvar_t *dvar);
 // The first local controller with a UI context, or -1: the dedicated server has no local
 // controller with menus.
 int Com_GetSignedInController();
+// 0 to 3; 1 is open.
+int Live_UpdateLocalNATType();

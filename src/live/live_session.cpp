@@ -247,3 +247,8 @@ void Live_ReleasePeerConnection(netadr_t address)
 void HostDelegate_HandleMessage(netadr_t, msg_t *)
 {
 }
+
+unsigned int Voice_GetSessionHostConnectivityBits()
+{
+    return 0;
+}

@@ -109,3 +109,5 @@ bool HostDelegate_IsReady();
 void Live_ReleasePeerConnection(netadr_t address);
 // The host delegation words ("hd"); the dedicated server delegates to nobody, so they are dropped.
 void HostDelegate_HandleMessage(netadr_t from, msg_t *msg);
+// The voice module's connectivity bits of the session host; none without a voice session.
+unsigned int Voice_GetSessionHostConnectivityBits();

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "cgame/cg_services_physics.h"
+#include "client/client.h"
 #include "gfx_d3d/r_debug.h"
 #include "physics/phys_debug.h"
 #include "physics/phys_debug_draw.h"
-#include "client/cl_services_sockets.h"
 #include "demo/demo.h"
 #include "physics/phys_colgeom_visitor.h"
 #include "physics/phys_geom_ids.h"

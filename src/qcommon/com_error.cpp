@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "EffectsCore/fx_load.h"
+#include "client/cl_console.h"
 #include "client/cl_debug.h"
-#include "client/cl_services_core.h"
 #include "clientscript/scr_animtree.h"
 #include "clientscript/scr_debuginfo.h"
 #include "demo/demo.h"
@@ -367,7 +367,7 @@ void Com_ErrorCleanup()
     case ERR_DROP:
         Com_PrintError(CON_CHANNEL_SYSTEM, "********************\nERROR: %s\n********************\n", message);
         if (cls.uiStarted)
-            Con_AddBlankLine();
+            Con_PrintNewLine();
         Com_ShutdownServerAndGame(message);
         break;
     case ERR_SERVERDISCONNECT:

@@ -1,7 +1,9 @@
 #include "qcommon/com_dvars.h"
+#include "client/cl_keyevents.h"
+#include "client/cl_packets.h"
+#include "client/client.h"
 #include "qcommon/com_events.h"
 
-#include "client/cl_services_sockets.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"

@@ -11,12 +11,16 @@
 #include <unistd.h>
 
 #include "EffectsCore/fx_load.h"
+#include "client/cl_console.h"
+#include "client/cl_keys.h"
+#include "client/cl_local_memory.h"
+#include "client/cl_main.h"
+#include "client/client.h"
 #include "database/db_file_load.h"
 #include "database/db_registry.h"
 #include "client/cl_commands.h"
 #include "client/cl_debug.h"
 #include "client/cl_hunk_users.h"
-#include "client/cl_services_config.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_zones.h"

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/cl_main.h"
 #include "database/db_registry.h"
 #include "client/cl_keys.h"
-#include "client/cl_services_startup.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_variable.h"
 #include "database/db_file_load.h"

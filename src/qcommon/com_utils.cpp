@@ -8,7 +8,7 @@
 #include "bgame/bg_unlockable_items.h"
 #include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapons.h"
-#include "client/cl_services_stream.h"
+#include "client/cl_field.h"
 #include "clientscript/scr_memorytree.h"
 #include "database/db_registry.h"
 #include "game/g_zbarrier.h"

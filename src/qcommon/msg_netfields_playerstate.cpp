@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "bgame/bg_player_state.h"
-#include "client/cl_services_netproto.h"
+#include "client/cl_archive.h"
 #include "demo/demo.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"

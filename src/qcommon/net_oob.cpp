@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "client/cl_services_netproto.h"
+#include "client/cl_net_profile.h"
 #include "live/live_session.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -198,7 +198,7 @@ static void NET_ProfileOutOfBand(netsrc_t sock, int size)
     if (sock == NS_SERVER)
         SV_ProfileOutOfBandPacket(size);
     else
-        CL_ProfileOutOfBandPacket(sock, size);
+        CL_ProfileOutOfBand(sock, size);
 }
 
 // Copy of a logged text with the value of every "password" key masked.

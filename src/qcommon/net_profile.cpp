@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "client/cl_services_netproto.h"
+#include "client/cl_net_profile.h"
+#include "client/client.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/com_utils.h"

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "Nimbrel/bdCore/bdUtilities.h"
-#include "client/cl_services_server.h"
 #include "client_mp/party_members.h"
 #include "clientscript/scr_variable.h"
 #include "ddl/livestats.h"

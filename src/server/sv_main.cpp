@@ -11,7 +11,6 @@
 
 #include "bgame/bg_state.h"
 #include "client/cl_debug.h"
-#include "client/cl_services_server.h"
 #include "clientscript/scr_animtree.h"
 #include "clientscript/scr_debuginfo.h"
 #include "clientscript/scr_debugger.h"

@@ -1,5 +1,6 @@
 #include "server/sv_stats.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "ddl/ddl_runtime.h"
@@ -331,4 +332,37 @@ void SV_SendStatsChanges(int clientNum)
             return;
     }
     SV_SendServerCommand(cl, SV_CMD_RELIABLE, "%c %d %s", 'e', cl->statsModified, text);
+}
+
+// The voice traffic totals the demo recorder reads and clears; the client's voice code adds to
+// them from the render thread.
+static std::atomic<int> s_voiceBytesSent;
+static std::atomic<int> s_voiceBytesReceived;
+
+void SV_AddVoiceBytesSent(int bytes)
+{
+    if (bytes > 0)
+        s_voiceBytesSent.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+void SV_AddVoiceBytesReceived(int bytes)
+{
+    if (bytes > 0)
+        s_voiceBytesReceived.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+int SV_GetVoiceBytesSent()
+{
+    return s_voiceBytesSent.load(std::memory_order_relaxed);
+}
+
+int SV_GetVoiceBytesReceived()
+{
+    return s_voiceBytesReceived.load(std::memory_order_relaxed);
+}
+
+void SV_ResetVoiceByteTotals()
+{
+    s_voiceBytesSent.store(0, std::memory_order_relaxed);
+    s_voiceBytesReceived.store(0, std::memory_order_relaxed);
 }

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "client/cl_services_ui.h"
+#include "client/cl_draw.h"
+#include "client/cl_scrplace.h"
 #include "gfx_d3d/r_font.h"
 #include "qcommon/com_error.h"
 #include "ui/ui_values.h"

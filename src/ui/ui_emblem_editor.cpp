@@ -9,7 +9,6 @@
 #include "bgame/bg_emblems.h"
 #include "client/cl_emblem.h"
 #include "client/cl_keyevents.h"
-#include "client/cl_services_emblem.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"

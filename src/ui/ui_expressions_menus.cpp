@@ -2,7 +2,6 @@
 // visibility, list feeders, and the widths of images and texts.
 #include <cstring>
 
-#include "client/cl_services_ui.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "client/cl_services_ui.h"
+#include "client/cl_scrplace.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_members.h"
 #include "ddl/livestats_storage.h"

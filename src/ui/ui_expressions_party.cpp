@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "bgame/bg_unlockable_clantags.h"
+#include "client/cl_gamestate.h"
 #include "client/cl_rank.h"
-#include "client/cl_services_config.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_members.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "bgame/bg_weapon_value.h"
-#include "client/cl_services_cmd.h"
 #include "ui/ui_menu_def.h"
+#include "client/cl_scrplace.h"
 
 // Filters: the pattern needs to match a prefix of name. flag on compares exactly.
 bool Com_MatchFilter(const char *filter, const char *name, int flag);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "client/cl_services_input.h"
+#include "client/cl_gamepad.h"
 #include "game/g_gamerprofile.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "client/cl_services_input.h"
+#include "client/cl_input.h"
 #include "live/live_base.h"
 #include "live/live_players.h"
 #include "live/live_session.h"

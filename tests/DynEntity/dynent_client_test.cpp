@@ -20,7 +20,7 @@
 #include "EffectsCore/fx_load.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"
-#include "client/cl_services_netproto.h"
+#include "client/client.h"
 #include "clientscript/scr_stringlist.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapons_def.h"

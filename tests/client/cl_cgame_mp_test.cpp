@@ -33,7 +33,6 @@
 #include "gfx_d3d/r_init.h"
 #include "win32/win_critsect.h"
 #include "xanim/xmodel.h"
-#include "client/cl_services_render.h"
 #include "database/db_registry.h"
 #include "gfx_d3d/r_buffers.h"
 #include "gfx_d3d/r_skinned_verts.h"

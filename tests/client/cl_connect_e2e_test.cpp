@@ -16,7 +16,6 @@
 #include "client/cl_gamestate.h"
 #include "client/cl_input_mp.h"
 #include "client/cl_packets.h"
-#include "client/cl_services_config.h"
 #include "qcommon/net_fields.h"
 #include "support/client_harness.h"
 #include "support/child_process.h"

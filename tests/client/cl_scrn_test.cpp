@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/cl_net_profile.h"
 #include "gfx_d3d/r_cinematic.h"
 
 #include <algorithm>
@@ -22,7 +23,6 @@
 #include "client/cl_commands.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_scrplace.h"
-#include "client/cl_services_netproto.h"
 #include "client/cl_voice.h"
 #include "client/client.h"
 #include "gfx_d3d/r_init.h"

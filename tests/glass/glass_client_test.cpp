@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bgame/bg_dvars.h"
-#include "client/cl_services_config.h"
+#include "client/client.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "glass/glass_assets.h"

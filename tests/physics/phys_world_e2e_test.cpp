@@ -6,7 +6,6 @@
 #include <cmath>
 #include <thread>
 
-#include "client/cl_services_startup.h"
 #include "game/g_local.h"
 #include "bgame/bg_trajectory.h"
 #include "game/g_mover.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
-#include "client/cl_services_startup.h"
+#include "client/cl_main.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "nb/nb_net.h"

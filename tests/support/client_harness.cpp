@@ -7,7 +7,6 @@
 #include "cgame/cg_main.h"
 #include "client/cl_dvars.h"
 #include "client/cl_gamestate.h"
-#include "client/cl_services_config.h"
 #include "client/cl_local_memory.h"
 #include "game/g_destructible.h"
 #include "glass/glass_server.h"

@@ -1,7 +1,7 @@
 // The UI fonts: choice by style and scale, and text measure in virtual pixels.
 #include <gtest/gtest.h>
 
-#include "client/cl_services_cmd.h"
+#include "client/cl_scrplace.h"
 #include "gfx_d3d/r_font.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_text.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/cl_services_input.h"
+#include "client/cl_gamepad.h"
 #include "game/g_gamerprofile.h"
 #include "support/engine_test_env.h"
 #include "support/gamerprofile_ddl.h"

@@ -1,4 +1,4 @@
-#include "client/cl_services_startup.h"
+#include "client/cl_main.h"
 
 #include "client/cl_migration.h"
 
@@ -10,6 +10,7 @@
 #include "client/cl_scrplace.h"
 #include "client/cl_dvars.h"
 #include "client/cl_input.h"
+#include "database/db_gump.h"
 #include "demo/demo_commands.h"
 #include "demo/demo_dvars.h"
 #include "game/g_dvars.h"
@@ -100,4 +101,28 @@ bool CL_IsSplitscreenActiveFor(int localClientNum)
 {
     return static_cast<unsigned>(localClientNum) < static_cast<unsigned>(MAX_LOCAL_CLIENTS) &&
            s_splitscreenActive[localClientNum];
+}
+
+void CL_ShutdownRef()
+{
+}
+
+void CL_RemoveInputCommands()
+{
+    IN_ShutdownInput();
+}
+
+void CL_RemoveProfileCommands()
+{
+    // The client registers no profile commands of its own (the gamer profile's stay with it).
+}
+
+void CL_ShutdownRenderer()
+{
+    R_Shutdown(1);
+}
+
+void CL_FlushGumps()
+{
+    DB_FlushAllGumps();
 }

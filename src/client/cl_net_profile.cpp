@@ -1,4 +1,4 @@
-#include "client/cl_services_netproto.h"
+#include "client/cl_net_profile.h"
 
 #include "client/cl_scrn.h"
 #include "gfx_d3d/r_init.h"
@@ -21,11 +21,6 @@ void CL_ProfileOutOfBand(int localClientNum, int bytes)
     NetProf_PrepProfiling(&clc->oobProfile);
     if (net_iProfilingOn == 1)
         NetProf_AddPacket(&clc->oobProfile.send, bytes, 0);
-}
-
-void CL_ProfileOutOfBandPacket(int localClientNum, int size)
-{
-    CL_ProfileOutOfBand(localClientNum, size);
 }
 
 namespace {
