@@ -31,6 +31,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
+#include "cgame/cg_snapshot_gate.h"
 #include "glass/glass_client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
@@ -1093,12 +1094,16 @@ void Demo_SwitchPlayer(int direction, int clientNum)
         Demo_ApplyViewedPlayerState(0, s_delta.playerStates[Demo_GetViewedClient()]);
 }
 
-void Demo_ApplyViewedPlayerState(int localClientNum, const player_state_t &ps)
+void Demo_ApplyViewedPlayerState(int localClientNum, const player_state_t &recorded)
 {
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     if (!cl)
         return;
-    // Shown at once, without waiting for the next snapshot.
+    // Shown at once, without waiting for the next snapshot: it passes the client game's gate as
+    // a snapshot's does.
+    player_state_t ps = recorded;
+    if (!CG_GatePlayerState(&ps))
+        return;
     cl->snap.ps = ps;
     if (cgArray)
         CG_GetLocalClientGlobals(localClientNum)->predictedPlayerState = ps;

@@ -243,6 +243,37 @@ int RB_CmdPayloadSize(const GfxRenderCommandExecState *execState)
     return size > 0 ? size : 0;
 }
 
+const GfxCmdHeader *RB_WalkCmd(const GfxRenderCommandExecState *execState, bool report)
+{
+    if (reinterpret_cast<uintptr_t>(execState->cmd) & 3)
+        return nullptr;
+    // What is left of a list of known size (offsets, not an end pointer: a hand-made list may
+    // give a size past the address space).
+    const bool bounded = execState->start != nullptr;
+    const ptrdiff_t left = bounded ? execState->byteCount - (static_cast<const uint8_t *>(execState->cmd) -
+                                                             static_cast<const uint8_t *>(execState->start))
+                                   : 0;
+    if (bounded && left < static_cast<ptrdiff_t>(sizeof(GfxCmdHeader)))
+        return nullptr;
+    const GfxCmdHeader *header = RB_CmdHeader(execState);
+    if (header->id == RC_END_OF_LIST)
+        return nullptr;
+    // A command shorter than its header would never move the walk on.
+    if (header->byteCount < sizeof(GfxCmdHeader)) {
+        if (report)
+            Com_PrintError(CON_CHANNEL_GFX, "render command %i of size %i ends the list\n", header->id,
+                           header->byteCount);
+        return nullptr;
+    }
+    if (bounded && header->byteCount > left) {
+        if (report)
+            Com_PrintError(CON_CHANNEL_GFX, "render command %i of size %i runs past the list's end\n", header->id,
+                           header->byteCount);
+        return nullptr;
+    }
+    return header;
+}
+
 void RB_AdvanceCmd(GfxRenderCommandExecState *execState)
 {
     execState->cmd = static_cast<const uint8_t *>(execState->cmd) + RB_CmdHeader(execState)->byteCount;
@@ -378,28 +409,12 @@ void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window, int byteC
     if (!R_IsZombiesRendering())
         gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_SONAR_COLOR] = R_GetBuiltinImage(GFX_BUILTIN_IMAGE_SONAR);
     const int w = window ? *window : -1;
-    GfxRenderCommandExecState execState = {cmds};
     const bool bounded = byteCount != RB_CMD_LIST_UNBOUNDED;
+    GfxRenderCommandExecState execState = {cmds, bounded ? cmds : nullptr, bounded ? byteCount : 0};
     for (;;) {
-        if (reinterpret_cast<uintptr_t>(execState.cmd) & 3)
+        const GfxCmdHeader *header = RB_WalkCmd(&execState, true);
+        if (!header)
             break;
-        const ptrdiff_t offset = static_cast<const uint8_t *>(execState.cmd) - static_cast<const uint8_t *>(cmds);
-        if (bounded && byteCount - offset < static_cast<ptrdiff_t>(sizeof(GfxCmdHeader)))
-            break;
-        const GfxCmdHeader *header = Header(&execState);
-        if (header->id == RC_END_OF_LIST)
-            break;
-        // A command shorter than its header would never move the walk on.
-        if (header->byteCount < sizeof(GfxCmdHeader)) {
-            Com_PrintError(CON_CHANNEL_GFX, "render command %i of size %i ends the list\n", header->id,
-                           header->byteCount);
-            break;
-        }
-        if (bounded && header->byteCount > byteCount - offset) {
-            Com_PrintError(CON_CHANNEL_GFX, "render command %i of size %i runs past the list's end\n", header->id,
-                           header->byteCount);
-            break;
-        }
         const bool uiWindow = (header->ui3dWindowId & 0x80) != 0;
         const bool belongs = uiWindow ? (w >= 0 && w == (header->ui3dWindowId & 0x7f)) : w == -1;
         const GfxRenderCommandHandler handler = header->id < RC_COUNT ? RB_RenderCommandTable[header->id] : nullptr;
