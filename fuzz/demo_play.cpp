@@ -126,7 +126,7 @@ bool Play(const uint8_t *data, size_t size, bool zombies, bool theater)
     std::strcpy(demo.name, "fuzz");
     Demo_SetState(DEMO_STATE_PLAYING);
     const bool refused = EngineEnv_Raises([theater] {
-        if (!Demo_StartPlayback())
+        if (!Demo_StartPlaybackForController(0))
             return;
         Demo_InitPlayback(0);
         const TheaterRun run(theater);

@@ -174,8 +174,9 @@ GameScriptFile CallbackSetup(const std::string &name, const std::string &gameTyp
     };
     GscObjWriter w(name);
     for (const auto &[callback, params] : kCallbacks) {
+        const std::string &wanted = callback; // a lambda takes no structured binding in clang 14
         const auto forward = std::find_if(forwards.begin(), forwards.end(),
-                                          [&](const auto &row) { return row.first == callback; });
+                                          [&](const auto &row) { return row.first == wanted; });
         if (forward != forwards.end())
             Forward(w, callback, forward->second, gameTypeFile, params);
         else
