@@ -253,6 +253,27 @@ bool Demo_IsClipPreviewRunning()
     return Demo_IsPlaying() && p && p->clipState == DEMO_CLIP_STATE_PREVIEWING;
 }
 
+void Demo_AdvanceClipTime(int msec)
+{
+    DemoPlayback *p = Demo_GetPlayback();
+    if (!p || msec <= 0)
+        return;
+    if (p->clipState == DEMO_CLIP_STATE_RECORDING || (Demo_IsClipPlaying() && !Demo_IsTimePaused()))
+        p->clipTime += msec;
+}
+
+int Demo_GetClipTime()
+{
+    const DemoPlayback *p = Demo_GetPlayback();
+    return p ? p->clipTime : 0;
+}
+
+int Demo_GetSegmentCount()
+{
+    const DemoPlayback *p = Demo_GetPlayback();
+    return p ? p->segmentCount : 0;
+}
+
 int Demo_GetClipState()
 {
     const DemoPlayback *p = Demo_GetPlayback();
@@ -595,6 +616,9 @@ int Demo_ReadClipCommand(int localClientNum, msg_t *msg, bool live)
         break;
     case DEMO_CLIP_CMD_HIDE_GAME_HUD:
         p->clipHideHud = static_cast<uint8_t>(MSG_ReadBit(msg));
+        // A clip shows or hides the game HUD as its recording did.
+        if (clipPlayback)
+            p->hideGameHud = p->clipHideHud;
         break;
     case DEMO_CLIP_CMD_RESET_SNAPSHOT_DATA: {
         const int messageNum = MSG_ReadLong(msg);
@@ -661,10 +685,6 @@ void Demo_RecordClipSnapshot(int localClientNum)
     p->forceClipCommands = 1;
     Demo_FlushAndWriteClipCommands(&p->clipRecordMsg, localClientNum, true);
     Demo_GenerateUncompressedSnapshot(localClientNum, &p->clipRecordMsg, false);
-    const int time = SnapshotTime(localClientNum);
-    if (p->lastRecordedServerTime > 0 && time > p->lastRecordedServerTime)
-        p->clipTime += time - p->lastRecordedServerTime;
-    p->lastRecordedServerTime = time;
     if (p->clipRecordMsg.cursize > DEMO_CLIP_BLOCK_CUT)
         FlushClipRecordMsg(localClientNum, *p, false);
 }

@@ -49,6 +49,11 @@ bool Demo_StartClipRecord(int localClientNum);
 void Demo_StopClipRecord(int localClientNum);
 void Demo_WriteClipFrame(int localClientNum);
 bool Demo_IsClipRecording();
+// The clip timeline moves by the frame's msec while a segment records (paused or not) and while a
+// clip file plays and is not paused or completed.
+void Demo_AdvanceClipTime(int msec);
+int Demo_GetClipTime();
+int Demo_GetSegmentCount();
 bool Demo_IsClipPreviewRunning();
 int Demo_GetClipState();
 

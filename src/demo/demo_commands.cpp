@@ -11,6 +11,7 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
 #include "demo/demo_services_theater.h"
+#include "demo/demo_play.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_stream.h"
 #include "live/live_services_stream.h"
@@ -425,7 +426,7 @@ void Demo_SetLagFlag_f()
 
 void Demo_ClearRenderFlag_f()
 {
-    demo.playMode &= static_cast<uint8_t>(~DEMO_PLAY_MODE_RENDER_MOVIE);
+    Demo_ClearRenderMovieMode();
 }
 
 void Demo_AbortFileShareDownload_f()

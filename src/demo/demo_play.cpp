@@ -772,6 +772,9 @@ bool Demo_ReadNextMessage(int localClientNum)
             Demo_ReadNextBlock();
             continue;
         case DEMO_MSG_END_OF_DEMO:
+            // The segment being recorded ends with the film and waits to be saved.
+            if (Demo_IsClipRecording())
+                Demo_StopClipRecord(localClientNum);
             if (Demo_IsRenderMovieMode() && demo.renderMovieLoop)
                 Cbuf_AddText(0, "demo_jumptostart\n");
             demo.playback->completed = 1;
@@ -948,7 +951,7 @@ const player_state_t *Demo_GetLastPlayerState(int clientNum)
 
 bool Demo_IsEntityHiddenFromViewer(int entityNum)
 {
-    if (!Demo_IsPlaying() || entityNum < 0 || entityNum >= DEMO_MAX_ENTITY_NUMBERS)
+    if (!Demo_IsPlaying() || !IsInited() || entityNum < 0 || entityNum >= DEMO_MAX_ENTITY_NUMBERS)
         return false;
     return !((s_delta.entityMasks[entityNum][0] >> Demo_GetViewedClient()) & 1);
 }
@@ -1156,6 +1159,26 @@ bool Demo_IsCompleted()
 bool Demo_IsWaitingForDownloadData()
 {
     return Demo_IsPlaying() && IsInited() && demo.playback->waitingForDownloadData;
+}
+
+bool Demo_IsGameHudHidden()
+{
+    return Demo_IsPlaying() && IsInited() && demo.playback->hideGameHud;
+}
+
+void Demo_ClearRenderMovieMode()
+{
+    demo.playMode &= static_cast<uint8_t>(~DEMO_PLAY_MODE_RENDER_MOVIE);
+}
+
+bool Demo_IsCorpseAnimIndex(int corpseIndex, int animIndex)
+{
+    ASSERT_MSG(corpseIndex >= 0 && corpseIndex < DEMO_MAX_ACTOR_CORPSES,
+               "corpseIndex doesn't index MAX_ACTOR_CORPSES\n\t%i not in [0, %i)", corpseIndex,
+               static_cast<int>(DEMO_MAX_ACTOR_CORPSES));
+    if (!Demo_IsPlaying() || !IsInited() || corpseIndex < 0 || corpseIndex >= DEMO_MAX_ACTOR_CORPSES)
+        return false;
+    return demo.playback->corpseAnimIndex[corpseIndex] == animIndex;
 }
 
 void Demo_ShutdownPlayback()

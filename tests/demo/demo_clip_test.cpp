@@ -17,6 +17,7 @@
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_services_client.h"
+#include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "game/g_hudelem.h"
 #include "qcommon/msg.h"
@@ -71,12 +72,15 @@ protected:
         });
     }
     DemoPlayback &P() { return *demo.playback; }
-    // Records a segment over the given number of film snapshots and keeps or discards it.
+    // Records a segment over the given number of film snapshots, one 100 ms frame each, and keeps
+    // or discards it.
     void RecordSegment(int snapshots, bool keep = true)
     {
         ASSERT_TRUE(Demo_StartClipRecord(0)) << m_prints;
-        for (int i = 0; i < snapshots; ++i)
+        for (int i = 0; i < snapshots; ++i) {
             ASSERT_TRUE(Read()) << m_prints;
+            Demo_Frame(100, 100);
+        }
         Demo_StopClipRecord(0);
         Demo_SaveSegment(!keep);
         // The save menu paused playback.
@@ -424,6 +428,113 @@ TEST_F(DemoClipTest, AClientSwitchReadFromAClipIsShownAtOnceOnTheClipsTimeline)
     EXPECT_EQ(Cl().snap.ps.origin[0], 77.0f);
     EXPECT_EQ(300 - Cl().snap.ps.hud.current[0].time, 60000) << "the timer shows the minute it showed in the match";
     EXPECT_EQ(Demo_GetLastPlayerState(1)->hud.current[0].time, 30000) << "the delta base keeps the recorded time";
+}
+
+
+TEST_F(DemoClipTest, TheClipTimeMovesWithEachFrameOfARecordingAndOfAPlayingClip)
+{
+    // Nothing records: the frames leave the timeline.
+    Demo_Frame(100, 100);
+    EXPECT_EQ(P().clipTime, 0);
+    ASSERT_TRUE(Demo_StartClipRecord(0));
+    // Frames between snapshots count too, by their real length, paused or not.
+    Demo_Frame(16, 48);
+    Demo_Frame(17, 51);
+    EXPECT_EQ(P().clipTime, 33);
+    Dvar_SetBool(demo_pause, true);
+    Demo_Frame(16, 48);
+    EXPECT_EQ(P().clipTime, 49);
+    Dvar_SetBool(demo_pause, false);
+    // A movie render runs on the scaled frame time.
+    demo.playMode |= DEMO_PLAY_MODE_RENDER_MOVIE;
+    Demo_Frame(16, 48);
+    EXPECT_EQ(P().clipTime, 97);
+    demo.playMode = 0;
+    Demo_StopClipRecord(0);
+    Demo_SaveSegment(false);
+    EXPECT_EQ(P().segments[0].duration, 97);
+    Dvar_SetBool(demo_pause, false);
+
+    // A clip file plays on unless paused.
+    demo.header.isClip = 1;
+    P().clipPaused = 0;
+    const int before = P().clipTime;
+    Demo_Frame(20, 20);
+    EXPECT_EQ(P().clipTime, before + 20);
+    Dvar_SetBool(demo_pause, true);
+    Demo_Frame(20, 20);
+    EXPECT_EQ(P().clipTime, before + 20);
+    demo.header.isClip = 0;
+}
+
+TEST_F(DemoClipTest, TheFilmsEndStopsTheRecordingSegmentAndOpensTheSaveMenu)
+{
+    ASSERT_TRUE(Demo_StartClipRecord(0));
+    for (int i = 0; i < 100 && !Demo_IsCompleted(); ++i) {
+        Read();
+        Demo_Frame(100, 100);
+    }
+    ASSERT_TRUE(Demo_IsCompleted()) << m_prints;
+    EXPECT_FALSE(Demo_IsClipRecording());
+    EXPECT_EQ(Demo_GetClipState(), DEMO_CLIP_STATE_STOPPED);
+    EXPECT_TRUE(P().pendingSegmentSave);
+    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_save_clip");
+    EXPECT_TRUE(Dvar_GetBool(demo_pause));
+    const int duration = P().clipTime;
+    Demo_SaveSegment(false);
+    ASSERT_EQ(Demo_GetSegmentCount(), 1);
+    EXPECT_EQ(P().segments[0].duration, duration);
+    EXPECT_GT(P().segments[0].size, 0);
+    // The completed film stays at its end.
+    EXPECT_TRUE(Demo_IsCompleted());
+}
+
+TEST_F(DemoClipTest, AMovieRenderJumpsToTheStartOnceItsFirstKeyframeIsKnown)
+{
+    CmdText &text = cmd_textArray[0];
+    text.cmdsize = 0;
+    demo.renderMovieStarted = 1;
+    P().currentKeyframe = -1;
+    Demo_Frame(16, 16);
+    EXPECT_EQ(text.cmdsize, 0);
+    P().currentKeyframe = 0;
+    Demo_Frame(16, 16);
+    Demo_Frame(16, 16);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(text.data), static_cast<size_t>(text.cmdsize)),
+              "demo_jumptostart\n");
+    EXPECT_TRUE(demo.jumpedToStart);
+    text.cmdsize = 0;
+    demo.renderMovieStarted = 0;
+}
+
+
+TEST_F(DemoClipTest, ThePlaybackPredicatesAnswerFromTheRecordAndAClipsCommands)
+{
+    EXPECT_FALSE(Demo_IsGameHudHidden());
+    EXPECT_FALSE(Demo_IsCorpseAnimIndex(3, 12));
+    P().corpseAnimIndex[3] = 12;
+    EXPECT_TRUE(Demo_IsCorpseAnimIndex(3, 12));
+    EXPECT_FALSE(Demo_IsCorpseAnimIndex(3, 11));
+    // A clip's hide-HUD command hides the game HUD of the clip as it played when recorded.
+    demo.header.isClip = 1;
+    uint8_t hide[] = {DEMO_CLIP_CMD_HIDE_GAME_HUD, 1};
+    msg_t read;
+    MSG_InitReadOnly(&read, hide, sizeof(hide));
+    Demo_ReadClipCommand(0, &read, true);
+    EXPECT_TRUE(Demo_IsGameHudHidden());
+    demo.header.isClip = 0;
+    demo.playMode = DEMO_PLAY_MODE_RENDER_MOVIE;
+    EXPECT_TRUE(Demo_IsRenderMovieMode());
+    Cmd_ExecuteLineNoItem(0, 0, "demo_clearrenderflag");
+    EXPECT_FALSE(Demo_IsRenderMovieMode());
+    // While the record is not inited every predicate is false.
+    demo.playbackInited = 0;
+    EXPECT_FALSE(Demo_IsGameHudHidden());
+    EXPECT_FALSE(Demo_IsCorpseAnimIndex(3, 12));
+    EXPECT_FALSE(Demo_IsEntityHiddenFromViewer(20));
+    EXPECT_EQ(Demo_GetClipTime(), 0);
+    EXPECT_EQ(Demo_GetSegmentCount(), 0);
+    demo.playbackInited = 1;
 }
 
 } // namespace

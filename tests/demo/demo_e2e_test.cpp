@@ -491,8 +491,10 @@ TEST_F(DemoClientEndToEnd, AClipCutFromTheServersFilmUploadsAndPlaysToItsEnd)
     for (int segment = 0; segment < 2; ++segment) {
         prints = RunCommand("demo_startcliprecord");
         ASSERT_TRUE(Demo_IsClipRecording()) << prints;
-        for (int i = 0; i < 14; ++i)
+        for (int i = 0; i < 14; ++i) {
             ASSERT_TRUE(Demo_ReadNextMessage(0)) << com_errorMessage;
+            Demo_Frame(50, 50);
+        }
         Demo_StopClipRecord(0);
         RunCommand("demo_savesegment 0");
         Dvar_SetBool(demo_pause, false);
