@@ -245,6 +245,17 @@ void RestingAxisQuat(const FxDrawState *draw, const FxElemDrawState *state, floa
     AxisToQuat(axis, quat);
 }
 
+// A model moved by physics turns with its body (the draw state's origin is the body's already).
+void ModelQuat(const FxDrawState *draw, const FxElemDrawState *state, float quat[4])
+{
+    if (!FX_IsPhysicsModelElem(draw->elemDef)) {
+        RestingAxisQuat(draw, state, quat);
+        return;
+    }
+    float origin[3];
+    FX_GetElemPhysicsPose(draw->elem->origin, origin, quat);
+}
+
 void DrawCloud(FxDrawState *draw, const FxElemDrawState *state)
 {
     ASSERT(draw->usePreAllocatedResource);
@@ -278,12 +289,7 @@ void DrawModel(FxDrawState *draw, const FxElemDrawState *state)
     if (!visual || !visual->model)
         return;
     float quat[4];
-    float origin[3];
-    Vec3Copy(state->origin, origin);
-    if (elemDef->flags & FX_ELEM_USE_MODEL_PHYSICS)
-        FX_GetElemPhysicsPose(draw->elem->origin, origin, quat);
-    else
-        RestingAxisQuat(draw, state, quat);
+    ModelQuat(draw, state, quat);
     int flags = 0;
     if (elemDef->flags & FX_ELEM_DRAW_WITH_VIEWMODEL)
         flags |= 0x40000000;
@@ -291,7 +297,7 @@ void DrawModel(FxDrawState *draw, const FxElemDrawState *state)
         flags |= 0x40;
     if (draw->thermal && (elemDef->flags & FX_ELEM_USE_THERMAL))
         flags |= 0x80;
-    FX_AddModelToScene(visual->model, quat, origin, scale, flags, &draw->elem->lightingHandle);
+    FX_AddModelToScene(visual->model, quat, state->origin, scale, flags, &draw->elem->lightingHandle);
 }
 
 void ColorChannels(const uint8_t color[4], float out[4])

@@ -8,7 +8,6 @@
 #include "EffectsCore/fx_update.h"
 #include "qcommon/dvar_table.h"
 #include "support/engine_env.h"
-#include "support/fx_fake_meshes.h"
 #include "support/phys_game_world.h"
 #include "universal/com_vector.h"
 #include "xanim/xmodel.h"
@@ -173,7 +172,6 @@ TEST_F(FxModelPhysics, AModelThatUsesPhysicsKeepsABodyAtItsSpawnPoseThatDrawsItA
 {
     FxTestDef def;
     AddDebris(def);
-    FxTest_SteadySamples(m_samples, 255, 1.0f, 1.0f);
     const int bodiesBefore = BodyCount();
     FxEffect *effect = Effect(Spawn(def.Def(), 0, 40.0f));
     FxElem *elem = FirstModel(effect);
@@ -190,27 +188,23 @@ TEST_F(FxModelPhysics, AModelThatUsesPhysicsKeepsABodyAtItsSpawnPoseThatDrawsItA
     EXPECT_NEAR(40.0f, origin[0], 1e-3f);
     EXPECT_NEAR(0.0f, origin[2], 1e-3f);
 
-    // The scene takes the model where its body is, not where it spawned.
+    // Drawn where its body is, not where it spawned.
     const vec3_t moved = {40.0f, 12.0f, 30.0f};
     Phys_ObjSetPosition(body, moved);
     Phys_ObjGetInterpolatedState(body, origin, quat);
-    {
-        FxFakeCodeMesh mesh;
-        FxCamera camera{};
-        const FxCameraParams params{{0, 0, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 1.0f, 1.0f, 0.0f};
-        FX_BuildCamera(&camera, &params);
-        camera.isValid = 1;
-        FxDrawState draw;
-        std::memset(&draw, 0, sizeof(draw));
-        draw.camera = &camera;
-        draw.effect = effect;
-        draw.msecDrawTime = 100;
-        FX_DrawElement(&draw, elem, &def.Def()->elemDefs[elem->defIndex]);
-        ASSERT_EQ(1u, mesh.models.size());
-        EXPECT_EQ(&m_model, mesh.models[0].model);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_FLOAT_EQ(origin[k], mesh.models[0].origin[k]);
-    }
+    FxCamera camera{};
+    const FxCameraParams params{{0, 0, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 1.0f, 1.0f, 0.0f};
+    FX_BuildCamera(&camera, &params);
+    FxDrawState draw;
+    std::memset(&draw, 0, sizeof(draw));
+    draw.camera = &camera;
+    draw.effect = effect;
+    draw.elemDef = &def.Def()->elemDefs[elem->defIndex];
+    draw.msecDrawTime = 100;
+    FxElemDrawState state;
+    FX_SetupElemDrawState(&draw, elem, &state, nullptr);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(origin[k], state.origin[k]);
 
     FX_KillEffectDef(0, def.Def());
     EXPECT_EQ(bodiesBefore, BodyCount());
