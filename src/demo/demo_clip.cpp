@@ -1125,15 +1125,8 @@ void UploadClipSuccess(int controller, uint64_t fileId)
     const DemoPlayback *p = Demo_GetPlayback();
     const DemoSegment *first = p && p->segmentCount > 0 ? &p->segments[0] : nullptr;
     const int thumbnailSize = first ? std::clamp(first->thumbnailSize, 0, static_cast<int>(DEMO_THUMBNAIL_SIZE)) : 0;
-    const LiveStorageFileShareSummary summary = {fileId,
-                                                 DEMO_FILE_UPLOAD_MODE,
-                                                 first ? first->thumbnail : nullptr,
-                                                 thumbnailSize,
-                                                 s_uploadMetadata,
-                                                 DEMO_METADATA_SIZE,
-                                                 s_uploadTags,
-                                                 s_uploadTagCount};
-    const bool summaryWritten = LiveStorage_FileShare_WriteSummary(controller, &summary);
+    const bool summaryWritten = Demo_WriteFileSummary(controller, fileId, first ? first->thumbnail : nullptr,
+                                                      thumbnailSize, s_uploadMetadata, s_uploadTags, s_uploadTagCount);
     if (demo_enableClipRecordEvent && Dvar_GetBool(demo_enableClipRecordEvent))
         nbRecordEvent(controller, DEMO_CLIP_EVENT_TYPE, "CLIP{id:%lld,loc:%d,hl:%d}", static_cast<long long>(fileId),
                       DEMO_CLIP_EVENT_LOCATION, Demo_IsCreateHighlightReelMode() ? 1 : 0);

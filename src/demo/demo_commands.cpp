@@ -10,6 +10,7 @@
 #include "demo/demo_download.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
+#include "demo/demo_screenshot.h"
 #include "demo/demo_services_theater.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
@@ -360,10 +361,23 @@ void Demo_Screenshot_f()
 
 void Demo_SaveScreenshot_f()
 {
+    const char *const usage = "Usage: demo_savescreenshot <discard> [slot].";
+    if (!HasArgs(2, 3, usage) || !Holds(Demo_IsPlaying(), NOT_PLAYING_SCREENSHOT))
+        return;
+    const bool discard = std::atoi(Cmd_Argv(1)) != 0;
     int slot = 0;
-    if (HasArgs(2, 3, "Usage: demo_savescreenshot <discard> [slot].") && Holds(Demo_IsPlaying(), NOT_PLAYING_SCREENSHOT) &&
-        (Cmd_Argc() < 3 || IntArg(2, 0, INT32_MAX, "slot", &slot)))
-        Demo_SaveScreenshotCommand(std::atoi(Cmd_Argv(1)) != 0, slot);
+    if (Cmd_Argc() > 2) {
+        // A slot goes only with a screenshot that is kept.
+        if (discard) {
+            Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", usage);
+            return;
+        }
+        if (!IntArg(2, 0, INT32_MAX, "slot", &slot))
+            return;
+    }
+    if (!discard)
+        Demo_SaveScreenshot(0, slot);
+    Demo_ClearScreenshot();
 }
 
 void Demo_CaptureSegmentThumbnail_f()

@@ -90,6 +90,7 @@ std::unique_ptr<uint8_t[]> s_keyframeBuffer;
 std::unique_ptr<uint8_t[]> s_dollyCamKeyframeBuffer;
 std::unique_ptr<uint8_t[]> s_clipRecordBuffer;
 std::unique_ptr<uint8_t[]> s_clipMergeBuffer;
+std::unique_ptr<uint8_t[]> s_screenshotBuffer;
 // Messages carry no length: once one is left unread, the stream goes on at the next block.
 bool s_skipToNextBlock;
 
@@ -647,6 +648,7 @@ void Demo_AllocPlaybackMemory()
     s_playback.keyframeBufferSize = keyframeBytes;
     s_clipRecordBuffer = std::make_unique<uint8_t[]>(DEMO_CLIP_BUFFER_SIZE);
     s_clipMergeBuffer = std::make_unique<uint8_t[]>(DEMO_CLIP_BUFFER_SIZE);
+    s_screenshotBuffer = movie ? nullptr : std::make_unique<uint8_t[]>(DEMO_SCREENSHOT_BUFFER_SIZE);
     demo.playback = &s_playback;
 }
 
@@ -658,6 +660,7 @@ void Demo_InitPlayback(int localClientNum)
     DemoPlayback &p = *demo.playback;
     p.keyframeBuffer = s_keyframeBuffer.get();
     p.dollyCamKeyframeBuffer = s_dollyCamKeyframeBuffer.get();
+    p.screenshotBuffer = s_screenshotBuffer.get();
     Demo_InitClipRecord(p, s_clipRecordBuffer.get(), s_clipMergeBuffer.get());
     p.currentKeyframe = -1;
     p.lastJumpedKeyframe = -1;
@@ -1193,6 +1196,7 @@ void Demo_ShutdownPlayback()
     s_dollyCamKeyframeBuffer.reset();
     s_clipRecordBuffer.reset();
     s_clipMergeBuffer.reset();
+    s_screenshotBuffer.reset();
     Demo_ResetKeyframeTime();
     Demo_ResetKeyboard();
 }

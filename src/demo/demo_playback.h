@@ -24,6 +24,7 @@ enum : int32_t {
     DEMO_BOOKMARK_FLAG_WORDS = 79,
     DEMO_CLIP_BUFFER_SIZE = 1048576,
     DEMO_CLIP_MSG_SIZE = 65536,
+    DEMO_SCREENSHOT_BUFFER_SIZE = 1081344,
     DEMO_REEL_INFO_TYPES = 31,
     DEMO_REEL_STAR_LEVELS = 9,
     DEMO_REEL_MAX_EVENTS = 50,
@@ -183,6 +184,11 @@ struct DemoPlayback {
     uint8_t *keyframeBuffer;
     int32_t keyframeBufferSize;
     uint8_t *dollyCamKeyframeBuffer;
+    // The screenshot's picture (the capture's JPEG bytes) and the thumbnail its summary carries.
+    uint8_t *screenshotBuffer;
+    int32_t screenshotSize;
+    int32_t screenshotThumbnailSize;
+    uint8_t screenshotThumbnail[DEMO_THUMBNAIL_SIZE];
 
     DemoKeyframe keyFrame[DEMO_MAX_KEYFRAMES];
     msg_t keyframeMsg;

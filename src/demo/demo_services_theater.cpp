@@ -14,6 +14,5 @@ void Demo_TakeScreenshot(int height)
     (void)height;
     Demo_PrepareScreenshot(0);
 }
-void Demo_SaveScreenshotCommand(bool, int) {}
 void Demo_CaptureSegmentThumbnail() {}
 

@@ -88,5 +88,10 @@ bool Demo_AddUploadTags(int category, LiveFileShareSearchTag *tags, int *count, 
 bool Demo_SetFileShareMetadata(int size, uint8_t *buffer, const DemoFileInfo *info, int controller, int length,
                                bool isPooled);
 
+// The summary of a whole file the file share has just stored: the summary bytes (a thumbnail), the
+// metadata and the search tags; false when the file share did not take it.
+bool Demo_WriteFileSummary(int controller, uint64_t fileId, const uint8_t *summary, int summarySize,
+                           const uint8_t *metadata, const LiveFileShareSearchTag *tags, int tagCount);
+
 // The ring emptied, the stream inactive and its figures cleared (engine start-up and tests).
 void Demo_ResetStream();
