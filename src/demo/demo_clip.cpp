@@ -11,6 +11,7 @@
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_controls.h"
+#include "demo/demo_download.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_format.h"
 #include "demo/demo_keyframe.h"
@@ -1189,6 +1190,7 @@ bool Demo_UploadClip(int controller, int slot)
         return false;
     Demo_CollectTaggedPlayers();
     s_uploadInfo = *Demo_GetClipFileInfo();
+    s_uploadInfo.originalFileId = Demo_GetDownloadFileId();
     s_uploadInfo.taggedPlayerCount = p->clipTaggedPlayerCount;
     std::memcpy(s_uploadInfo.taggedPlayers, p->clipTaggedPlayers, sizeof(s_uploadInfo.taggedPlayers));
     const int category = Com_SessionMode_IsZombiesGame() ? FILESHARE_CATEGORY_CLIP_ZM : FILESHARE_CATEGORY_CLIP_MP;

@@ -95,3 +95,6 @@ void Demo_DrawPicAligned(const ScreenPlacement *placement, float x, float y, flo
 // The demo_drawdebuginformation view: 1 the film's entities near the camera, 2 the client-side
 // entities near it, 3 the highlight reel's timeline.
 void Demo_DrawDebugInfo(int localClientNum);
+// The upload stream's debug overlay while demo_profiling is set: the lobby host, the demo state,
+// the stream's state and fill, the server frame's bandwidth and the throttle.
+void Demo_DrawStreamingInfo();

@@ -697,6 +697,17 @@ int Demo_GetStreamThrottleState()
     return s_stream.throttleState.load();
 }
 
+int Demo_GetStreamThrottleWait()
+{
+    return s_stream.lastThrottleWait.load();
+}
+
+void Demo_GetServerFrameBandwidth(int *bytesSent, int *byteLimit)
+{
+    *bytesSent = s_stream.svBytesSent.load();
+    *byteLimit = s_stream.svByteLimit.load();
+}
+
 uint64_t Demo_GetStreamFileId()
 {
     return s_stream.fileId.load();

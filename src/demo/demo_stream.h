@@ -67,6 +67,10 @@ int Demo_GetStreamBufferSize();
 // Where the next block goes in the ring.
 int Demo_GetStreamWriteIndex();
 int Demo_GetStreamThrottleState();
+// How long the throttle last held the upload back (ms).
+int Demo_GetStreamThrottleWait();
+// The server frame's bytes sent and byte limit, as the server last gave them.
+void Demo_GetServerFrameBandwidth(int *bytesSent, int *byteLimit);
 uint64_t Demo_GetStreamFileId();
 int Demo_GetUploadSecondsLeft(int localClientNum);
 void Demo_SetServerFrameBandwidth(int bytesSent, int byteLimit);
