@@ -382,10 +382,13 @@ void Demo_SaveScreenshot_f()
 
 void Demo_CaptureSegmentThumbnail_f()
 {
-    if (HasArgs(1, 1, "Usage: demo_capturesegmentthumbnail") &&
-        CanCapture("The demo system not playing a demo. So, cannot capture thumbnail\n",
-                   "Thumbnail are not supported in Stereo 3D.\n"))
-        Demo_CaptureSegmentThumbnail();
+    if (!HasArgs(1, 1, "Usage: demo_capturesegmentthumbnail") ||
+        !CanCapture("The demo system not playing a demo. So, cannot capture thumbnail\n",
+                    "Thumbnail are not supported in Stereo 3D.\n") ||
+        !Holds(!Demo_IsDollyCamEnabled(), "Thumbnails cannot be taken when in edit mode.\n") ||
+        !Holds(!Demo_IsDollyCameraMode(), "Thumbnails cannot be taken when in dolly mode.\n"))
+        return;
+    // The frame's picture is not captured by this program, so the segment keeps no thumbnail.
 }
 
 bool InHighlightReel()

@@ -14,5 +14,4 @@ void Demo_TakeScreenshot(int height)
     (void)height;
     Demo_PrepareScreenshot(0);
 }
-void Demo_CaptureSegmentThumbnail() {}
 

@@ -12,7 +12,6 @@ void Demo_JumpBack(int serverTime);
 void Demo_JumpToStart();
 void Demo_SwitchPlayer(int direction, int clientNum);
 void Demo_TakeScreenshot(int height);
-void Demo_CaptureSegmentThumbnail();
 void Demo_AddDollyCamMarker();
 void Demo_RemoveDollyCamMarker(int marker);
 void Demo_SelectDollyCamMarker(int marker, int direction);

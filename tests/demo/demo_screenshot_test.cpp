@@ -137,4 +137,18 @@ TEST_F(DemoScreenshotTest, WithTheFileSystemThePictureIsAlsoWrittenBesideTheFilm
     fs.Stop();
 }
 
+
+TEST_F(DemoScreenshotTest, NoThumbnailIsTakenInTheDollyCamerasModes)
+{
+    DemoPlayback &p = *demo.playback;
+    p.cameraMode = DEMO_CAMERA_MODE_FREECAM;
+    p.freeCameraMode = DEMO_FREE_CAMERA_EDIT;
+    EXPECT_NE(std::string::npos, DemoTestEnv_RunCommand("demo_capturesegmentthumbnail")
+                                     .find("Thumbnails cannot be taken when in edit mode.\n"));
+    p.freeCameraMode = DEMO_FREE_CAMERA_DOLLY;
+    EXPECT_NE(std::string::npos, DemoTestEnv_RunCommand("demo_capturesegmentthumbnail")
+                                     .find("Thumbnails cannot be taken when in dolly mode.\n"));
+    p.cameraMode = DEMO_CAMERA_MODE_FIRSTPERSON;
+}
+
 } // namespace
