@@ -11,13 +11,17 @@
 
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
+#include "demo/demo_commands.h"
 #include "demo/demo_controls.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_format.h"
+#include "demo/demo_menus.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_services_client.h"
+#include "live/live_fileshare_names.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
 #include "game/g_hudelem.h"
 #include "qcommon/msg.h"
@@ -26,6 +30,9 @@
 #include "support/demo_playback_fixture.h"
 #include "support/demo_reel_tables.h"
 #include "support/demo_visible_players.h"
+#include "support/menu_fixtures.h"
+#include "ui/ui_emblem_editor.h"
+#include "ui/ui_menus.h"
 
 namespace {
 
@@ -535,6 +542,103 @@ TEST_F(DemoClipTest, ThePlaybackPredicatesAnswerFromTheRecordAndAClipsCommands)
     EXPECT_EQ(Demo_GetClipTime(), 0);
     EXPECT_EQ(Demo_GetSegmentCount(), 0);
     demo.playbackInited = 1;
+}
+
+
+// What the theater's keyboard hands back: names for the segment waiting in the save menu (which
+// keeps it), the clip and the screenshot, the file share's film, the custom game and the emblem;
+// a cancelled text shows its error instead.
+class DemoKeyboardTest : public DemoClipTest {
+protected:
+    void SetUp() override
+    {
+        DemoClipTest::SetUp();
+        m_menus.SetUp();
+        Menus_AddList(0, &uiInfoArray, m_menus.Parse("menuDef { name \"demo_save_clip\" }\n"
+                                                     "menuDef { name \"demo_error\" }\n"),
+                      0);
+        cmd_textArray[0].cmdsize = 0;
+        *Demo_GetClipFileInfo() = {};
+        *Demo_GetScreenshotFileInfo() = {};
+    }
+    void TearDown() override
+    {
+        cmd_textArray[0].cmdsize = 0;
+        m_menus.TearDown();
+        DemoClipTest::TearDown();
+    }
+    static void Type(const std::string &mode, const char *text)
+    {
+        DemoTestEnv_RunCommand("demo_keyboard " + mode);
+        cmd_textArray[0].cmdsize = 0;
+        Demo_KeyboardComplete(0, text, false, "");
+    }
+    MenuTestEnv m_menus;
+};
+
+TEST_F(DemoKeyboardTest, TheTypedNameKeepsTheWaitingSegment)
+{
+    ASSERT_TRUE(Demo_StartClipRecord(0));
+    ASSERT_TRUE(Read());
+    Demo_Frame(100, 100);
+    Demo_StopClipRecord(0);
+    ASSERT_TRUE(UI_IsMenuOpenAndVisible(0, "demo_save_clip"));
+    ASSERT_TRUE(CL_GetLocalClientState(0)->keyCatchers & DEMO_THEATER_KEY_CATCHER);
+    DemoTestEnv_RunCommand("demo_keyboard segmentName");
+    Demo_KeyboardComplete(0, "A long segment name of more than forty-eight characters", false, "");
+    EXPECT_FALSE(UI_IsMenuOpenAndVisible(0, "demo_save_clip"));
+    EXPECT_FALSE(CL_GetLocalClientState(0)->keyCatchers & DEMO_THEATER_KEY_CATCHER);
+    EXPECT_EQ(Demo_GetKeyboardSegmentIndex(), -1) << "the keyboard is reset";
+    {
+        EnginePrintCapture quiet;
+        Cbuf_Execute(0, 0);
+    }
+    ASSERT_EQ(Demo_GetSegmentCount(), 1);
+    EXPECT_STREQ(P().segments[0].name, "A long segment name of more than forty-eight ch");
+    Dvar_SetBool(demo_pause, false);
+    // Naming a saved segment by its index renames it and queues nothing.
+    Type("segmentName 0", "Second try");
+    EXPECT_STREQ(P().segments[0].name, "Second try");
+    EXPECT_EQ(cmd_textArray[0].cmdsize, 0);
+}
+
+TEST_F(DemoKeyboardTest, ClipScreenshotFilmAndEmblemTakeTheirNamesAndDescriptions)
+{
+    Type("clipName", "Rooftop run, the whole thing");
+    Type("clipDesc", "Two kills");
+    const DemoFileInfo *clip = Demo_GetClipFileInfo();
+    EXPECT_STREQ(clip->name, "Rooftop run, the whol");
+    EXPECT_TRUE(clip->nameChanged);
+    EXPECT_STREQ(clip->description, "Two kills");
+    EXPECT_TRUE(clip->descriptionChanged);
+    Type("SCREENSHOTNAME", "Sunset");
+    EXPECT_STREQ(Demo_GetScreenshotFileInfo()->name, "Sunset");
+    EXPECT_TRUE(Demo_GetScreenshotFileInfo()->nameChanged);
+    Type("filmName", "Final round");
+    Type("filmDesc", "Overtime");
+    EXPECT_STREQ(LiveFileShare_GetPendingName(), "Final round");
+    EXPECT_STREQ(LiveFileShare_GetPendingDescription(), "Overtime");
+    Type("emblemName", "Wolf");
+    EXPECT_STREQ(g_emblemEditor.name, "Wolf");
+    g_emblemEditor.name[0] = 0;
+    LiveFileShare_SetPendingName("");
+    LiveFileShare_SetPendingDescription("");
+}
+
+TEST_F(DemoKeyboardTest, ACancelledTextShowsItsErrorAndChangesNothing)
+{
+    DemoTestEnv_RunCommand("demo_keyboard clipName");
+    Demo_KeyboardComplete(0, "Rude", true, "MENU_OFFENSIVETEXT");
+    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_error");
+    EXPECT_STREQ(Dvar_GetString(demo_errortitle), "MENU_ERROR");
+    EXPECT_STREQ(Dvar_GetString(demo_errormessage), "MENU_OFFENSIVETEXT");
+    EXPECT_FALSE(Demo_GetClipFileInfo()->nameChanged);
+    Dvar_SetBool(demo_pause, false);
+    DemoTestEnv_RunCommand("demo_keyboard filmName");
+    Demo_KeyboardComplete(0, "", true, "MENU_INVALIDCHARS");
+    EXPECT_STREQ(com_errorMessage, "MENU_INVALIDCHARS");
+    EXPECT_STREQ(LiveFileShare_GetPendingName(), "");
+    EXPECT_STREQ(Demo_GetKeyboardTitle(), "");
 }
 
 } // namespace
