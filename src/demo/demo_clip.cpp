@@ -8,6 +8,15 @@
 #include <cstring>
 
 #include "client/client.h"
+#include "DynEntity/dynent.h"
+#include "bgame/bg_misc.h"
+#include "game/g_destructible.h"
+#include "client/cl_parse.h"
+#include "glass/glass_client.h"
+#include "physics/phys_rope.h"
+#include "qcommon/com_bsp_load_obj.h"
+#include "qcommon/com_gametype_settings.h"
+#include "universal/com_constantconfigstrings.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_controls.h"
@@ -45,10 +54,6 @@ const float DEMO_MAX_CLIP_TIMESCALE = 4.0f;
 const int DEMO_CLIP_CAMERA_MODES = 3;
 const int DEMO_CLIP_EVENT_TYPE = 44;
 const int DEMO_CLIP_EVENT_LOCATION = 2;
-
-// The film's gamestate as the reader met it, byte-aligned: every clip starts with it.
-uint8_t s_filmGamestate[DEMO_MSG_BUFFER_SIZE];
-int s_filmGamestateSize;
 
 // Clip blocks are compressed here: demo.memBlock describes the film block being read.
 DemoMemBlock s_clipBlock;
@@ -215,15 +220,6 @@ int SegmentEnd(const DemoSegment &segment)
 void StartPreviewAt(int localClientNum, DemoPlayback &p);
 } // namespace
 
-void Demo_KeepFilmGamestate(const uint8_t *data, int size)
-{
-    if (size < 0 || size > static_cast<int>(sizeof(s_filmGamestate)))
-        size = 0;
-    if (size > 0)
-        std::memcpy(s_filmGamestate, data, static_cast<size_t>(size));
-    s_filmGamestateSize = size;
-}
-
 void Demo_InitClipRecord(DemoPlayback &p, uint8_t *recordBuffer, uint8_t *mergeBuffer)
 {
     p.clipRecordBuf = recordBuffer;
@@ -348,30 +344,96 @@ void Demo_BeginClipRecordMsg(int localClientNum, bool firstSegment)
     // A new clip starts from the film's match strings and a default name.
     Demo_FillFileInfoFromFooter(Demo_GetClipFileInfo());
     Demo_WriteHeader(&p->clipRecordMsg, true);
-    // The kept gamestate carries the film's end-of-block mark.
     Demo_WriteClipGamestate(localClientNum);
-    if (!Demo_AppendClipBlock(localClientNum, p->clipRecordMsg.data, p->clipRecordMsg.cursize, false))
+    if (!FlushClipRecordMsg(localClientNum, *p, false))
         return;
     p->clipHeaderSize = p->clipRecordBufIndex;
 }
 
+namespace {
+// The client's baselines, coded as the game state carries them.
+void WriteClipBaselines(msg_t *msg, const ClientActive &cl)
+{
+    static const entity_state_t s_none = {};
+    SnapshotWriteInfo info = {};
+    info.clientNum = -1;
+    info.archived = true;
+    info.useDemoTables = true;
+    for (int number = 0; number < CLIENT_MAX_ENTITIES; ++number) {
+        const entity_state_t &baseline = cl.entityBaselines[number];
+        if (!std::memcmp(&baseline, &s_none, sizeof(baseline)))
+            continue;
+        MSG_WriteByte(msg, svc_baseline);
+        MSG_WriteBaselineEntity(&info, msg, 0, &baseline);
+    }
+}
+
+// The world blocks: dynamic entities, no destructible, ropes, glass, the game-type settings.
+void WriteClipWorld(msg_t *msg)
+{
+    MSG_WriteByte(msg, svc_dynentstate);
+    DynEnt_WriteDemoStates(msg);
+    MSG_WriteByte(msg, svc_destructiblestate);
+    MSG_WriteShort(msg, DESTRUCTIBLE_FREE_ENTNUM);
+    MSG_WriteByte(msg, svc_ropestate);
+    Rope_WriteDemoStates(msg);
+    MSG_WriteByte(msg, svc_glassstate);
+    if (clGlasses)
+        GlassCl_WriteDemoSnapshot(clGlasses, msg);
+    MSG_WriteInt64(msg, 0);
+    Com_GametypeSettings_WriteToMsg(msg);
+    MSG_WriteLong(msg, BG_GetSharedGameStamp());
+    MSG_WriteByte(msg, svc_EOF);
+}
+
+// The client's game state as its parser reads it, from what the client holds now.
+void WriteClipGamestateMessage(msg_t *msg, const ClientActive &cl, const ClientConnection &clc)
+{
+    MSG_WriteLong(msg, clc.reliableSequence);
+    MSG_WriteByte(msg, svc_gamestate);
+    MSG_WriteLong(msg, clc.serverCommandSequence);
+    MSG_WriteString(msg, demo.footer.info.mapname);
+    MSG_WriteString(msg, demo.footer.info.gametype);
+    for (int i = 0; i < 3; ++i)
+        MSG_WriteLong(msg, 0);
+    if (Demo_IsVersionAtLeast(DEMO_VERSION))
+        MSG_WriteLong(msg, static_cast<int32_t>(Com_IsBspLoaded() ? Com_GetBspChecksum() : 0));
+    MSG_WriteLong(msg, cls.gameState.headerWords[4]);
+    MSG_WriteLong(msg, cls.gameState.headerWords[5]);
+    MSG_WriteLong(msg, CCS_GetChecksum());
+    Demo_WriteConfigStrings(msg);
+    WriteClipBaselines(msg, cl);
+    MSG_WriteByte(msg, svc_gameinformation);
+    MSG_WriteLong(msg, cls.gameState.gameInformation);
+    MSG_WriteByte(msg, svc_EOF);
+    MSG_WriteLong(msg, clc.clientNum);
+    MSG_WriteLong(msg, clc.checksumFeed);
+    WriteClipWorld(msg);
+}
+} // namespace
+
 void Demo_WriteClipGamestate(int localClientNum)
 {
-    (void)localClientNum;
     DemoPlayback *p = Demo_GetPlayback();
-    if (!p)
+    const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!p || !cl || !clc)
         return;
-    // The film's own gamestate, whose world blocks end with the film's end-of-block mark; the
-    // config strings of the moment come with the segment's first full snapshot.
+    static uint8_t s_buffer[DEMO_MSG_BUFFER_SIZE];
+    std::memset(s_buffer, 0, sizeof(s_buffer));
+    msg_t gamestate;
+    MSG_Init(&gamestate, s_buffer, sizeof(s_buffer));
+    MSG_ClearLastReferencedEntity(&gamestate);
+    WriteClipGamestateMessage(&gamestate, *cl, *clc);
+    ASSERT_MSG(gamestate.cursize >= 4, "(msg.cursize >= 4)");
+    if (gamestate.overflowed)
+        return;
     msg_t *msg = &p->clipRecordMsg;
     MSG_WriteBits(msg, DEMO_MSG_SERVER_MESSAGE, DEMO_MSG_TYPE_BITS);
     MSG_WriteLong(msg, 0);
-    msg_t kept;
-    MSG_InitReadOnly(&kept, s_filmGamestate, s_filmGamestateSize);
-    kept.bit = s_filmGamestateSize * 8;
-    MSG_WriteMessageAligned(msg, &kept);
+    MSG_WriteMessageAligned(msg, &gamestate);
     Demo_DebugPrintf(DEMO_DEBUG_CLIPS, "DEMO: Clip Gamestate Type: %d Client: %d Size: %d msgSeq: 0\n",
-                     static_cast<int>(DEMO_MSG_SERVER_MESSAGE), Demo_GetViewedClient(), s_filmGamestateSize);
+                     static_cast<int>(DEMO_MSG_SERVER_MESSAGE), Demo_GetViewedClient(), gamestate.cursize);
 }
 
 void Demo_WriteClipFirstFrame(int localClientNum)

@@ -607,8 +607,6 @@ void ReadMessage(int localClientNum, bool first)
         MSG_ReadAlign(&demo.msg);
     if (demo.msg.overflowed)
         RefuseFilm();
-    if (first && !demo.header.isClip)
-        Demo_KeepFilmGamestate(demo.msg.data + demo.msg.readcount, demo.msg.cursize - demo.msg.readcount);
     Demo_ParseServerMessage(localClientNum, &demo.msg, DEMO_MSG_SERVER_MESSAGE, sequence);
     demo.messageSequence = sequence;
     if (!first && Demo_IsClipRecording())

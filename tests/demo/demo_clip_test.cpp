@@ -30,6 +30,7 @@
 #include "support/demo_playback_fixture.h"
 #include "support/demo_reel_tables.h"
 #include "support/demo_visible_players.h"
+#include "support/string_table_builder.h"
 #include "support/menu_fixtures.h"
 #include "ui/ui_emblem_editor.h"
 #include "ui/ui_menus.h"
@@ -59,11 +60,24 @@ protected:
         Demo_Stop(0);
         DemoTestEnv_Reset();
         m_tables.reset(); // forgets every table, so before the new ones
+        // A clip opens with the client's game state, whose map has no constant config strings here.
+        ClientHarness_BeginWithoutConstantConfigStrings(&m_noConstantStrings);
+        m_constantStringsReplaced = true;
         m_tables = std::make_unique<DemoReelTables>(); // the reset put the fast-file switch back
         m_client.AllocateLocalClients();
         CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
         return Start(bytes);
     }
+    void TearDown() override
+    {
+        if (m_constantStringsReplaced) {
+            m_tables.reset();
+            ClientHarness_EndConfigStrings();
+        }
+        DemoPlaybackFixture::TearDown();
+    }
+    StringTableBuilder m_noConstantStrings{"mp/defaultStringTable.csv", {}};
+    bool m_constantStringsReplaced = false;
     std::vector<uint8_t> MovingFilm(int snapshots)
     {
         DemoFilmBuilder film;
@@ -393,6 +407,44 @@ TEST_F(DemoClipTest, ASavedClipUploadsAsAClipFileThatPlaysToItsEnd)
     EXPECT_TRUE(demo.header.isClip);
     EXPECT_EQ(demo.footer.startTime, 0);
     EXPECT_EQ(demo.footer.endTime, duration);
+    bool raised = false;
+    for (int i = 0; i < 100 && !Demo_IsCompleted() && !raised; ++i)
+        Read(&raised);
+    EXPECT_FALSE(raised) << m_prints;
+    EXPECT_TRUE(Demo_IsCompleted());
+}
+
+// A clip opens with the game state the client holds when the clip starts, not with the film's:
+// what the client gained since (a baseline, the game information, the checksum feed) comes back
+// when the clip plays.
+TEST_F(DemoClipTest, AClipsGameStateIsTheClientsWhenTheClipBegan)
+{
+    Cl().entityBaselines[30] = DemoFilm_Entity(30, 2, 55.0f);
+    cls.gameState.gameInformation = 0x1234;
+    Clc().checksumFeed = 777;
+    Clc().clientNum = 1;
+    RecordSegment(6);
+    RecordSegment(6);
+    std::vector<uint8_t> uploaded;
+    {
+        DemoContentServer server;
+        EnginePrintCapture quiet;
+        Demo_SaveAndUploadClip(0);
+        ASSERT_TRUE(server.WaitIdle());
+        uploaded = server.Uploaded();
+    }
+    ASSERT_FALSE(uploaded.empty());
+    ASSERT_TRUE(Restart(uploaded)) << m_prints;
+    ASSERT_TRUE(demo.header.isClip);
+    // Every world block the client reads after the baselines is there, in its order.
+    EXPECT_EQ(std::string::npos, m_prints.find("bad command byte")) << m_prints;
+    EXPECT_EQ(Cl().entityBaselines[30].number, 30);
+    EXPECT_EQ(Cl().entityBaselines[30].eType, 2);
+    EXPECT_EQ(Cl().entityBaselines[30].lerp.pos.trBase[0], 55.0f);
+    EXPECT_EQ(cls.gameState.gameInformation, 0x1234);
+    EXPECT_EQ(Clc().checksumFeed, 777);
+    EXPECT_EQ(Clc().clientNum, 1);
+    // The clip plays on from its game state to its end.
     bool raised = false;
     for (int i = 0; i < 100 && !Demo_IsCompleted() && !raised; ++i)
         Read(&raised);
