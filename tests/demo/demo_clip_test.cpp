@@ -93,6 +93,23 @@ protected:
         });
     }
     DemoPlayback &P() { return *demo.playback; }
+    // The clip as the content server stores it from demo_saveanduploadclip.
+    static std::vector<uint8_t> UploadedClip(int slot)
+    {
+        DemoContentServer server;
+        EnginePrintCapture quiet;
+        Demo_SaveAndUploadClip(slot);
+        EXPECT_TRUE(server.WaitIdle());
+        return server.Uploaded();
+    }
+    // Reads until the end of the film or clip; false when a read raised or the end never came.
+    bool PlayToTheEnd()
+    {
+        bool raised = false;
+        for (int i = 0; i < 100 && !Demo_IsCompleted() && !raised; ++i)
+            Read(&raised);
+        return !raised && Demo_IsCompleted();
+    }
     // Records a segment over the given number of film snapshots, one 100 ms frame each, and keeps
     // or discards it.
     void RecordSegment(int snapshots, bool keep = true)
@@ -391,14 +408,7 @@ TEST_F(DemoClipTest, ASavedClipUploadsAsAClipFileThatPlaysToItsEnd)
     const std::vector<uint8_t> opening(P().clipRecordBuf, P().clipRecordBuf + P().clipHeaderSize);
     const std::vector<uint8_t> merged = SegmentBytes(0);
 
-    std::vector<uint8_t> uploaded;
-    {
-        DemoContentServer server;
-        EnginePrintCapture quiet;
-        Demo_SaveAndUploadClip(3);
-        ASSERT_TRUE(server.WaitIdle());
-        uploaded = server.Uploaded();
-    }
+    const std::vector<uint8_t> uploaded = UploadedClip(3);
     ASSERT_GT(uploaded.size(), opening.size() + merged.size());
     EXPECT_TRUE(std::equal(opening.begin(), opening.end(), uploaded.begin()));
     EXPECT_TRUE(std::equal(merged.begin(), merged.end(), uploaded.begin() + static_cast<long>(opening.size())));
@@ -407,11 +417,7 @@ TEST_F(DemoClipTest, ASavedClipUploadsAsAClipFileThatPlaysToItsEnd)
     EXPECT_TRUE(demo.header.isClip);
     EXPECT_EQ(demo.footer.startTime, 0);
     EXPECT_EQ(demo.footer.endTime, duration);
-    bool raised = false;
-    for (int i = 0; i < 100 && !Demo_IsCompleted() && !raised; ++i)
-        Read(&raised);
-    EXPECT_FALSE(raised) << m_prints;
-    EXPECT_TRUE(Demo_IsCompleted());
+    EXPECT_TRUE(PlayToTheEnd()) << m_prints;
 }
 
 // A clip opens with the game state the client holds when the clip starts, not with the film's:
@@ -425,14 +431,7 @@ TEST_F(DemoClipTest, AClipsGameStateIsTheClientsWhenTheClipBegan)
     Clc().clientNum = 1;
     RecordSegment(6);
     RecordSegment(6);
-    std::vector<uint8_t> uploaded;
-    {
-        DemoContentServer server;
-        EnginePrintCapture quiet;
-        Demo_SaveAndUploadClip(0);
-        ASSERT_TRUE(server.WaitIdle());
-        uploaded = server.Uploaded();
-    }
+    const std::vector<uint8_t> uploaded = UploadedClip(0);
     ASSERT_FALSE(uploaded.empty());
     ASSERT_TRUE(Restart(uploaded)) << m_prints;
     ASSERT_TRUE(demo.header.isClip);
@@ -445,11 +444,7 @@ TEST_F(DemoClipTest, AClipsGameStateIsTheClientsWhenTheClipBegan)
     EXPECT_EQ(Clc().checksumFeed, 777);
     EXPECT_EQ(Clc().clientNum, 1);
     // The clip plays on from its game state to its end.
-    bool raised = false;
-    for (int i = 0; i < 100 && !Demo_IsCompleted() && !raised; ++i)
-        Read(&raised);
-    EXPECT_FALSE(raised) << m_prints;
-    EXPECT_TRUE(Demo_IsCompleted());
+    EXPECT_TRUE(PlayToTheEnd()) << m_prints;
 }
 
 TEST_F(DemoClipTest, AClientSwitchReadFromAClipIsShownAtOnceOnTheClipsTimeline)
