@@ -10,7 +10,9 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"
+#include "cgame/cg_fov.h"
 #include "cgame/cg_services_trace.h"
+#include "cgame/cg_trace.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
@@ -22,6 +24,8 @@
 #include "demo/demo_services_client.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "universal/assertive.h"
+#include "universal/com_matrix.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -56,6 +60,12 @@ constexpr int DEMO_SLIDE_PASSES = 4;
 constexpr int DEMO_SLIDE_PLANES = 8;
 constexpr int DEMO_CAMERA_MASK = 0x800CB1;
 constexpr int DEMO_ZOMBIES_CAMERA_MASK = 0x810811;
+// A locked camera stays out of walls by this much above and below its line to the entity.
+constexpr float DEMO_LOCK_WALL_CLEARANCE = 4.0f;
+// The height an actor's lock target rises by when its model gives none.
+constexpr float DEMO_ACTOR_LOCK_HEIGHT = 8.0f;
+constexpr float DEMO_LOCK_PITCH_HELICOPTER = 60.0f;
+constexpr float DEMO_LOCK_PITCH_MAX = 60.0f;
 
 DemoPlayback *Playback()
 {
@@ -305,6 +315,52 @@ void SlideMove(DemoPlayback *p)
         }
     }
 }
+
+// The free camera takes the client game's last view: its origin, and its axis as angles without
+// roll, which the client's view angles take too (the next command turns it from there).
+void StartFreeCameraAtClientView(int localClientNum, DemoPlayback &p, bool fromThirdPerson)
+{
+    std::memcpy(p.freeCamOrigin, p.clientViewOrigin, sizeof(p.freeCamOrigin));
+    vec3_t angles;
+    AxisToAngles(p.clientViewAxis, angles);
+    angles[2] = 0.0f;
+    std::memcpy(p.freeCamAngles, angles, sizeof(p.freeCamAngles));
+    std::memset(p.freeCamVelocity, 0, sizeof(p.freeCamVelocity));
+    if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum))
+        Vec3Copy(angles, cl->viewangles);
+    if (fromThirdPerson) {
+        std::memcpy(p.clipCameraOrigin, p.freeCamOrigin, sizeof(p.clipCameraOrigin));
+        std::memcpy(p.clipCameraAngles, p.freeCamAngles, sizeof(p.clipCameraAngles));
+    }
+}
+
+bool IsActor(const entity_state_t &e)
+{
+    return e.eType == DEMO_ET_ACTOR;
+}
+
+// Where the locked entity is this frame and how it is turned.
+void LockedEntityPose(int localClientNum, const entity_state_t &e, float origin[3], float angles[3])
+{
+    if (CG_GetEntityOriginAndAngles(localClientNum, e.number, origin, angles))
+        return;
+    Vec3Copy(e.lerp.pos.trBase, origin);
+    Vec3Copy(e.lerp.apos.trBase, angles);
+}
+
+// The orbit turned as the entity has turned since the lock was taken.
+void TurnWithEntity(const float orbit[3], const float baseAngles[3], const float entityAngles[3], float out[3])
+{
+    vec3_t orbitAxis[3], baseAxis[3], baseT[3], entityAxis[3], local[3], turned[3];
+    AnglesToAxis(orbit, orbitAxis);
+    AnglesToAxis(baseAngles, baseAxis);
+    AnglesToAxis(entityAngles, entityAxis);
+    AxisTranspose(baseAxis, baseT);
+    AxisMultiply(orbitAxis, baseT, local);
+    AxisMultiply(local, entityAxis, turned);
+    AxisToAngles(turned, out);
+}
+
 } // namespace
 
 const entity_state_t *Demo_GetSnapshotEntity(int number)
@@ -426,13 +482,10 @@ void Demo_SetCameraMode(int localClientNum, int mode)
     if (mode == DEMO_CAMERA_MODE_FREECAM)
         Demo_SetCGameViewFlag(localClientNum, Demo_IsDollyCameraMode() ? 0 : 1);
     Demo_RequestCGameViewUpdate(localClientNum);
-    if (mode == DEMO_CAMERA_MODE_FREECAM) {
-        std::memcpy(p->freeCamOrigin, p->savedViewOrigin, sizeof(p->freeCamOrigin));
-        std::memcpy(p->freeCamAngles, p->savedViewAngles, sizeof(p->freeCamAngles));
-        p->freeCamAngles[2] = 0.0f;
-        std::memset(p->freeCamVelocity, 0, sizeof(p->freeCamVelocity));
-    }
+    if (mode == DEMO_CAMERA_MODE_FREECAM)
+        StartFreeCameraAtClientView(localClientNum, *p, p->cameraMode == DEMO_CAMERA_MODE_THIRDPERSON);
     p->cameraMode = mode;
+    Demo_ApplyCameraModeToView(localClientNum, mode);
 }
 
 void Demo_SwitchCamera(int localClientNum)
@@ -798,7 +851,6 @@ void Demo_UpdateLockCandidate(int localClientNum)
 
 void Demo_ToggleFreeCameraLock(int localClientNum)
 {
-    (void)localClientNum;
     DemoPlayback *p = Playback();
     if (!p || !Demo_IsFreeCamera())
         return;
@@ -807,6 +859,12 @@ void Demo_ToggleFreeCameraLock(int localClientNum)
             Dvar_SetFloat(demo_freeCameraLockOnOrbitRadius, -100.0f);
         p->freeCameraLockedEntity = -1;
         p->freeCameraLocked = 0;
+        p->clipOffsetEntity = DEMO_NO_OFFSET_ENTITY;
+        // The roaming camera looks on the way the last view looked.
+        if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum)) {
+            AxisToAngles(p->clientViewAxis, cl->viewangles);
+            cl->viewangles[2] = 0.0f;
+        }
         return;
     }
     const entity_state_t *e = p->lockCandidate >= 0 ? Demo_GetSnapshotEntity(p->lockCandidate) : nullptr;
@@ -814,34 +872,17 @@ void Demo_ToggleFreeCameraLock(int localClientNum)
         return;
     p->freeCameraLockedEntity = e->number;
     p->freeCameraLocked = 1;
-    std::memcpy(p->lockBaseAngles, e->lerp.apos.trBase, sizeof(p->lockBaseAngles));
+    float origin[3];
+    LockedEntityPose(localClientNum, *e, origin, p->lockBaseAngles);
 }
 
 void Demo_MoveFreeCamera(int localClientNum, const user_cmd_t *cmd)
 {
-    (void)localClientNum;
     DemoPlayback *p = Playback();
     if (!p || !Demo_IsFreeCamera() || !cmd)
         return;
     if (p->freeCameraLockedEntity != -1) {
-        const entity_state_t *e = Demo_GetSnapshotEntity(p->freeCameraLockedEntity);
-        const bool lockable = e && IsLockable(*e);
-        // A lost entity releases the lock; one that comes back takes it again.
-        p->freeCameraLocked = lockable ? 1 : 0;
-        if (!lockable)
-            return;
-        std::memset(p->freeCamVelocity, 0, sizeof(p->freeCamVelocity));
-        float radius = demo_freeCameraLockOnOrbitRadius ? Dvar_GetFloat(demo_freeCameraLockOnOrbitRadius) : -100.0f;
-        if (std::abs(cmd->forwardmove) > DEMO_ORBIT_DEAD_ZONE)
-            radius += static_cast<float>(cmd->forwardmove) / DEMO_STICK_MAX;
-        radius = std::clamp(std::isfinite(radius) ? radius : -100.0f, DEMO_ORBIT_MIN, DEMO_ORBIT_MAX);
-        if (demo_freeCameraLockOnOrbitRadius)
-            Dvar_SetFloat(demo_freeCameraLockOnOrbitRadius, radius);
-        AnglesFromCommand(cmd, p->freeCamAngles);
-        vec3_t axis[3];
-        AnglesToAxis(p->freeCamAngles, axis);
-        for (int k = 0; k < 3; ++k)
-            p->freeCamOrigin[k] = e->lerp.pos.trBase[k] + axis[0][k] * radius;
+        Demo_UpdateLockedCamera(localClientNum, cmd);
         return;
     }
     if (Demo_IsDollyCameraMode()) {
@@ -905,4 +946,146 @@ void Demo_LerpClipCamera(int localClientNum)
         Com_PrintError(CON_CHANNEL_DONT_FILTER, "Unsupported camera mode %d for lerping\n", p->cameraMode);
         return;
     }
+}
+
+void Demo_UpdateLockedCamera(int localClientNum, const user_cmd_t *cmd)
+{
+    DemoPlayback *p = Playback();
+    if (!p || !cmd || p->freeCameraLockedEntity == -1)
+        return;
+    const entity_state_t *e = Demo_GetSnapshotEntity(p->freeCameraLockedEntity);
+    const bool lockable = e && IsLockable(*e);
+    // A lost entity releases the lock; one that comes back takes it again.
+    p->freeCameraLocked = lockable ? 1 : 0;
+    if (!lockable)
+        return;
+    std::memset(p->freeCamVelocity, 0, sizeof(p->freeCamVelocity));
+    float radius = demo_freeCameraLockOnOrbitRadius ? Dvar_GetFloat(demo_freeCameraLockOnOrbitRadius) : -100.0f;
+    if (std::abs(cmd->forwardmove) > DEMO_ORBIT_DEAD_ZONE)
+        radius += static_cast<float>(cmd->forwardmove) / DEMO_STICK_MAX;
+    radius = std::clamp(std::isfinite(radius) ? radius : -100.0f, DEMO_ORBIT_MIN, DEMO_ORBIT_MAX);
+    if (demo_freeCameraLockOnOrbitRadius)
+        Dvar_SetFloat(demo_freeCameraLockOnOrbitRadius, radius);
+    float orbit[3];
+    AnglesFromCommand(cmd, orbit);
+    float entityOrigin[3];
+    float entityAngles[3];
+    LockedEntityPose(localClientNum, *e, entityOrigin, entityAngles);
+    // A missile's orbit keeps to the world; others turn with the entity.
+    if (e->eType == DEMO_ET_MISSILE)
+        std::memcpy(p->freeCamAngles, orbit, sizeof(orbit));
+    else
+        TurnWithEntity(orbit, p->lockBaseAngles, entityAngles, p->freeCamAngles);
+    float target[3];
+    Vec3Copy(entityOrigin, target);
+    if (IsActor(*e))
+        target[2] += DEMO_ACTOR_LOCK_HEIGHT;
+    vec3_t axis[3];
+    AnglesToAxis(p->freeCamAngles, axis);
+    vec3_t camera;
+    for (int k = 0; k < 3; ++k)
+        camera[k] = target[k] + axis[0][k] * radius;
+    // The camera stops short of a wall between it and the entity.
+    const int mask = demo.header.isZombies ? DEMO_ZOMBIES_CAMERA_MASK : DEMO_CAMERA_MASK;
+    const vec3_t mins = {0.0f, 0.0f, -DEMO_LOCK_WALL_CLEARANCE};
+    const vec3_t maxs = {0.0f, 0.0f, DEMO_LOCK_WALL_CLEARANCE};
+    TraceResults trace = {};
+    CG_TraceCapsule(&trace, target, mins, maxs, camera, e->number, mask);
+    const float fraction = std::isfinite(trace.fraction) ? std::clamp(trace.fraction, 0.0f, 1.0f) : 1.0f;
+    for (int k = 0; k < 3; ++k)
+        p->freeCamOrigin[k] = target[k] + (camera[k] - target[k]) * fraction;
+    std::memcpy(p->freeCamTransformAngles, p->freeCamAngles, sizeof(p->freeCamTransformAngles));
+    for (int k = 0; k < 3; ++k)
+        p->freeCamTransformOffset[k] = p->freeCamOrigin[k] - entityOrigin[k];
+    p->clipOffsetEntity = e->number;
+}
+
+void Demo_ClampLockedCameraPitch(int localClientNum)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    const DemoPlayback *p = Playback();
+    if (!cl || !p || !Demo_IsFreeCameraLockedOnEntity())
+        return;
+    const entity_state_t *e = Demo_GetSnapshotEntity(p->freeCameraLockedEntity);
+    float &pitch = cl->viewangles[0];
+    if (pitch > 180.0f)
+        pitch -= 360.0f;
+    // Actors' models give no limits here: they keep those of the other entities.
+    const bool helicopter = e && e->eType == DEMO_ET_HELICOPTER;
+    pitch = std::clamp(pitch, helicopter ? -DEMO_LOCK_PITCH_HELICOPTER : 0.0f,
+                       helicopter ? DEMO_LOCK_PITCH_HELICOPTER : DEMO_LOCK_PITCH_MAX);
+}
+
+void Demo_SaveClientView(int localClientNum)
+{
+    DemoPlayback *p = Playback();
+    const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    if (!p || !cg)
+        return;
+    Vec3Copy(cg->refdef.vieworg, p->clientViewOrigin);
+    std::memcpy(p->clientViewAxis, cg->refdef.viewaxis, sizeof(p->clientViewAxis));
+    p->clientViewFov = cg->refdef.fov_x;
+}
+
+void Demo_InitFreeCameraFromView(int localClientNum)
+{
+    ASSERT(!Demo_IsClipPlaying() && !Demo_IsClipPreviewRunning());
+    DemoPlayback *p = Playback();
+    const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    if (!p || !cg || Demo_IsClipPlaying() || Demo_IsClipPreviewRunning())
+        return;
+    if (std::isfinite(cg->refdef.fov_x) && cg->refdef.fov_x > 0.0f)
+        p->fov = cg->refdef.fov_x;
+    Vec3Copy(cg->refdefViewAngles, p->freeCamAngles);
+    Vec3Copy(cg->refdef.vieworg, p->freeCamOrigin);
+    std::memset(p->freeCamVelocity, 0, sizeof(p->freeCamVelocity));
+    p->clipOffsetEntity = DEMO_NO_OFFSET_ENTITY;
+}
+
+void Demo_ApplyFreeCameraView(int localClientNum)
+{
+    DemoPlayback *p = Playback();
+    CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    if (!p || !cg || p->cameraMode != DEMO_CAMERA_MODE_FREECAM)
+        return;
+    const bool clip = Demo_IsClipPlaying() || Demo_IsClipPreviewRunning();
+    // A view reset the camera switch asked for starts the free camera from the view as it is.
+    DemoClientGameView *request = Demo_GetClientGameView(localClientNum);
+    if (request && request->updateRequested) {
+        request->updateRequested = false;
+        if (!clip)
+            Demo_InitFreeCameraFromView(localClientNum);
+    }
+    if (std::isfinite(p->fov) && p->fov > 0.0f)
+        CG_UpdateViewFov(localClientNum, p->fov);
+    vec3_t angles = {p->freeCamAngles[0], p->freeCamAngles[1], clip ? p->freeCamAngles[2] : 0.0f};
+    Vec3Copy(angles, cg->refdefViewAngles);
+    AnglesToAxis(angles, cg->refdef.viewaxis);
+    Vec3Copy(p->freeCamOrigin, cg->refdef.vieworg);
+}
+
+void Demo_ApplyCameraModeToView(int localClientNum, int mode)
+{
+    const DemoPlayback *p = Playback();
+    if (mode < 0)
+        mode = p ? p->cameraMode : DEMO_CAMERA_MODE_FIRSTPERSON;
+    if (mode < DEMO_CAMERA_MODE_FIRSTPERSON || mode > DEMO_CAMERA_MODE_FREECAM) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "We are in an unsupported camera mode %d\n", mode);
+        return;
+    }
+    CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    if (!cg || !CL_LocalClient_IsCGameInitialized(localClientNum))
+        return;
+    cg->demoCameraActive = mode == DEMO_CAMERA_MODE_THIRDPERSON ? DEMO_VIEW_THIRD_PERSON
+                           : mode == DEMO_CAMERA_MODE_FREECAM  ? DEMO_VIEW_FREE_CAMERA
+                                                               : 0;
+}
+
+void Demo_CameraFrame(int localClientNum)
+{
+    if (!Playback())
+        return;
+    Demo_SaveClientView(localClientNum);
+    Demo_ApplyCameraModeToView(localClientNum, -1);
+    Demo_DollyCamFrame(localClientNum, 0);
 }

@@ -523,17 +523,18 @@ void Demo_WriteClipCommands(int localClientNum, msg_t *msg, bool commit)
     if (force || thirdOrFree) {
         if (offsetEntity != DEMO_NO_OFFSET_ENTITY) {
             BeginCommand(msg, DEMO_CLIP_CMD_SET_CAMERA_TRANSFORM, "DEMO_CLIP_CMD_SET_CAMERA_TRANSFORM");
-            const bool changed = force || !SameVector(p->freeCamOrigin, p->clipTransformOffset) ||
-                                 !SameVector(p->lockBaseAngles, p->clipTransformAngles);
+            // The locked camera's sample: its offset from the entity and its angles.
+            const bool changed = force || !SameVector(p->freeCamTransformOffset, p->clipTransformOffset) ||
+                                 !SameVector(p->freeCamTransformAngles, p->clipTransformAngles);
             MSG_WriteBitChecked(msg, changed ? 1 : 0);
             if (changed) {
                 for (int i = 0; i < 3; ++i)
-                    WriteFloat(msg, p->freeCamOrigin[i]);
+                    WriteFloat(msg, p->freeCamTransformOffset[i]);
                 for (int i = 0; i < 3; ++i)
-                    WriteFloat(msg, p->lockBaseAngles[i]);
+                    WriteFloat(msg, p->freeCamTransformAngles[i]);
                 if (commit) {
-                    std::memcpy(p->clipTransformOffset, p->freeCamOrigin, sizeof(p->clipTransformOffset));
-                    std::memcpy(p->clipTransformAngles, p->lockBaseAngles, sizeof(p->clipTransformAngles));
+                    std::memcpy(p->clipTransformOffset, p->freeCamTransformOffset, sizeof(p->clipTransformOffset));
+                    std::memcpy(p->clipTransformAngles, p->freeCamTransformAngles, sizeof(p->clipTransformAngles));
                 }
             }
         }

@@ -741,6 +741,9 @@ void Demo_RestorePreDemoSettings()
     }
     if (demo.playback)
         demo.playback->cameraMode = DEMO_CAMERA_MODE_FIRSTPERSON;
+    // The client game's third-person and free-camera flags go with the film.
+    if (cgArray)
+        CG_GetLocalClientGlobals(0)->demoCameraActive = 0;
     Com_SetTimeScale(1.0f);
 }
 

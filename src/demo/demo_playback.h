@@ -214,8 +214,17 @@ struct DemoPlayback {
     float freeCamOrigin[3];
     float freeCamAngles[3];
     float freeCamVelocity[3];
+    // The view saved when the free camera entered edit mode.
     float savedViewOrigin[3];
     float savedViewAngles[3];
+    // The client game's view of the last frame (Demo_SaveClientView): where a free camera starts.
+    float clientViewOrigin[3];
+    float clientViewAxis[3][3];
+    float clientViewFov;
+    // While locked: the camera's angles and its offset from the locked entity, the sample a clip
+    // records.
+    float freeCamTransformAngles[3];
+    float freeCamTransformOffset[3];
     int32_t freeCameraLockedEntity; // -1 none
     uint8_t freeCameraLocked;
     int32_t lockCandidate;
