@@ -5,15 +5,24 @@
 #include <cmath>
 #include <cstring>
 
+#include "EffectsCore/fx_draw.h"
+#include "EffectsCore/fx_lifecycle.h"
+#include "EffectsCore/fx_load.h"
+#include "EffectsCore/fx_services_spawn.h"
+#include "EffectsCore/fx_system.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_user_cmd.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_fov.h"
 #include "cgame/cg_services_trace.h"
 #include "cgame/cg_trace.h"
+#include "client/cl_console.h"
+#include "client/cl_draw.h"
 #include "client/client.h"
+#include "cgame_mp/cg_waypoints.h"
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
 #include "demo/demo_dvars.h"
@@ -27,6 +36,7 @@
 #include "universal/assertive.h"
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
+#include "universal/q_shared.h"
 
 namespace {
 enum : int {
@@ -361,6 +371,154 @@ void TurnWithEntity(const float orbit[3], const float baseAngles[3], const float
     AxisToAngles(turned, out);
 }
 
+
+// The six camera effects: the marker head, its selected head and the glows (indexed by glow kind:
+// green, red, white for the preview camera, yellow).
+enum : int {
+    DEMO_CAMERA_EFFECT_HEAD = 0,
+    DEMO_CAMERA_EFFECT_GLOW_WHITE = 4,
+    DEMO_CAMERA_EFFECT_COUNT = 6,
+    DEMO_TRACK_BEAM_TYPE = 4,
+};
+const char *const s_cameraEffectNames[DEMO_CAMERA_EFFECT_COUNT] = {
+    "misc/fx_theater_mode_camera_head",          "misc/fx_theater_mode_camera_head_select",
+    "misc/fx_theater_mode_camera_head_glow_grn", "misc/fx_theater_mode_camera_head_glow_red",
+    "misc/fx_theater_mode_camera_head_glow_white", "misc/fx_theater_mode_camera_head_glow_yllw"};
+FxEffectDef *s_cameraEffects[DEMO_CAMERA_EFFECT_COUNT];
+bool s_cameraEffectsRegistered;
+// The client-game time the marker effects were last made at.
+int s_refreshedFrame = -1;
+constexpr uint8_t DEMO_TRACK_COLOUR[4] = {250, 148, 28, 127};
+constexpr float DEMO_MARKER_TEXT_RISE = 4.0f;
+constexpr float DEMO_MARKER_TIME_DROP = 10.0f;
+constexpr float DEMO_MARKER_TEXT_SCALE = 1.0f;
+constexpr int DEMO_MARKER_TEXT_SIZE = 16;
+
+// Effects are made only while the client's effect system runs; the camera's effects are looked
+// up the first time a marker needs them.
+bool CameraEffectsReady(int localClientNum)
+{
+    const FxSystem *system = FX_GetSystem(localClientNum);
+    if (!system || !system->isInitialized)
+        return false;
+    if (!s_cameraEffectsRegistered)
+        Demo_RegisterCameraEffects();
+    return true;
+}
+
+int SpawnCameraEffect(int localClientNum, int effect, const float origin[3], const float angles[3])
+{
+    if (!s_cameraEffects[effect])
+        return 0;
+    vec3_t axis[3];
+    AnglesToAxis(angles, axis);
+    const int handle = FX_SpawnOrientedEffect(localClientNum, s_cameraEffects[effect], ClientGameTime(), origin, axis);
+    if (handle)
+        FX_HideEffectInExtracam(localClientNum, static_cast<FxUniqueHandle>(handle), true);
+    return handle;
+}
+
+void KillCameraEffect(int localClientNum, int32_t *handle)
+{
+    if (*handle)
+        FX_ThroughWithEffectHandle(localClientNum, static_cast<FxUniqueHandle>(*handle), true);
+    *handle = 0;
+}
+
+void KillMarkerEffects(int localClientNum, DemoDollyCamMarker &marker)
+{
+    KillCameraEffect(localClientNum, &marker.headEffect);
+    KillCameraEffect(localClientNum, &marker.glowEffect);
+}
+
+void KillAllMarkerEffects(int localClientNum, DemoPlayback &p)
+{
+    for (int i = 0; i < p.dollyCamMarkerCount; ++i)
+        KillMarkerEffects(localClientNum, p.dollyCamMarkers[i]);
+}
+
+// The head faces where the marker looks; the glow shows its kind.
+void SpawnMarkerEffects(int localClientNum, DemoDollyCamMarker &marker, const float origin[3], const float lookAt[3])
+{
+    if (!CameraEffectsReady(localClientNum))
+        return;
+    float angles[3];
+    AnglesTowards(origin, lookAt, angles);
+    marker.headEffect = SpawnCameraEffect(localClientNum, DEMO_CAMERA_EFFECT_HEAD, origin, angles);
+    marker.glowEffect = SpawnCameraEffect(localClientNum, marker.glowKind, origin, angles);
+}
+
+void RemovePreviewCamera(int localClientNum, DemoPlayback &p)
+{
+    KillCameraEffect(localClientNum, &p.previewCameraEffects[0]);
+    KillCameraEffect(localClientNum, &p.previewCameraEffects[1]);
+}
+
+// The preview camera stands where the path is at the client game's time; the extra camera shows
+// what it sees.
+void MovePreviewCamera(int localClientNum, DemoPlayback &p)
+{
+    if (p.dollyCamMarkerCount == 0) {
+        RemovePreviewCamera(localClientNum, p);
+        return;
+    }
+    float origin[3];
+    float angles[3];
+    Demo_EvaluateDollyCamPath(ClientGameTime(), origin, angles);
+    if (CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum)) {
+        Vec3Copy(origin, cg->extraCamOrigin);
+        Vec3Copy(angles, cg->extraCamAngles);
+    }
+    RemovePreviewCamera(localClientNum, p);
+    if (!CameraEffectsReady(localClientNum))
+        return;
+    p.previewCameraEffects[0] = SpawnCameraEffect(localClientNum, DEMO_CAMERA_EFFECT_HEAD, origin, angles);
+    p.previewCameraEffects[1] = SpawnCameraEffect(localClientNum, DEMO_CAMERA_EFFECT_GLOW_WHITE, origin, angles);
+}
+
+float Distance(const float a[3], const float b[3])
+{
+    const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return std::sqrt(Dot(d, d));
+}
+
+void DrawMarkerText(int localClientNum, const char *text, const float at[3], float scale, const float *colour)
+{
+    const Font *font = Con_GetConsoleFont();
+    float screen[2];
+    if (font && CG_WorldPosToScreenPos(localClientNum, at, screen))
+        CL_DrawTextPhysical(text, DEMO_MARKER_TEXT_SIZE, font, screen[0], screen[1], scale, scale, colour, 0);
+}
+
+// Each marker near the camera shows its number above it and its time below, smaller with
+// distance; the highlighted one in yellow.
+void DrawMarkerTexts(int localClientNum, const DemoPlayback &p)
+{
+    auto dvar = [](const dvar_t *d, float fallback) { return d ? Dvar_GetFloat(d) : fallback; };
+    const float reach = dvar(demo_dollycamMarkerInformationThreshholdDistance, 400.0f);
+    const float nearDist = dvar(demo_dollycamMarkerInformationNearDist, 100.0f);
+    const float farDist = dvar(demo_dollycamMarkerInformationFarDist, 400.0f);
+    const float farScale = dvar(demo_dollycamMarkerInformationFarScale, 0.4f);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    for (int i = 0; i < p.dollyCamMarkerCount; ++i) {
+        const DemoDollyCamMarker &marker = p.dollyCamMarkers[i];
+        const float distance = Distance(marker.origin, p.freeCamOrigin);
+        if (distance > reach)
+            continue;
+        const float span = farDist - nearDist;
+        const float d = span > 0.0f ? std::clamp((distance - nearDist) / span, 0.0f, 1.0f) : 0.0f;
+        const float scale = DEMO_MARKER_TEXT_SCALE * (1.0f + (farScale - 1.0f) * d);
+        const float *colour = i == p.highlightedDollyCamMarker ? yellow : white;
+        const float above[3] = {marker.origin[0], marker.origin[1], marker.origin[2] + DEMO_MARKER_TEXT_RISE};
+        DrawMarkerText(localClientNum, va("%d", i + 1), above, scale, colour);
+        const float below[3] = {marker.origin[0], marker.origin[1],
+                                marker.origin[2] - DEMO_MARKER_TIME_DROP * (1.0f + d)};
+        const int seconds = marker.time / 1000;
+        DrawMarkerText(localClientNum, va("%02i:%02i", seconds / 60, seconds % 60), below, scale, colour);
+    }
+}
+
 } // namespace
 
 const entity_state_t *Demo_GetSnapshotEntity(int number)
@@ -575,6 +733,8 @@ void Demo_RemoveDollyCamMarker(int index)
     if (!p)
         return;
     if (index < 0) {
+        KillAllMarkerEffects(0, *p);
+        RemovePreviewCamera(0, *p);
         p->dollyCamMarkerCount = 0;
         p->dollyCamKeyframeBufferIndex = 0;
         p->highlightedDollyCamMarker = -1;
@@ -582,6 +742,7 @@ void Demo_RemoveDollyCamMarker(int index)
     }
     if (index >= p->dollyCamMarkerCount)
         return;
+    KillMarkerEffects(0, p->dollyCamMarkers[index]);
     const DemoDollyCamMarker gone = p->dollyCamMarkers[index];
     std::memmove(&p->dollyCamMarkers[index], &p->dollyCamMarkers[index + 1],
                  sizeof(DemoDollyCamMarker) * static_cast<size_t>(p->dollyCamMarkerCount - index - 1));
@@ -784,7 +945,6 @@ int Demo_BuildDollyCamTrack()
 
 void Demo_RefreshDollyCamMarkerEffects(int localClientNum)
 {
-    (void)localClientNum;
     DemoPlayback *p = Playback();
     if (!p)
         return;
@@ -797,8 +957,12 @@ void Demo_RefreshDollyCamMarkerEffects(int localClientNum)
             glow = DEMO_DOLLY_GLOW_GREEN;
         else if (i == count - 1)
             glow = DEMO_DOLLY_GLOW_RED;
-        p->dollyCamMarkers[i].glowKind = glow;
+        DemoDollyCamMarker &marker = p->dollyCamMarkers[i];
+        marker.glowKind = glow;
+        KillMarkerEffects(localClientNum, marker);
+        SpawnMarkerEffects(localClientNum, marker, marker.origin, marker.lookAt);
     }
+    s_refreshedFrame = ClientGameTime();
 }
 
 void Demo_RefreshDollyCamMarkerEffectsWhenEditing(int localClientNum)
@@ -810,11 +974,39 @@ void Demo_RefreshDollyCamMarkerEffectsWhenEditing(int localClientNum)
 void Demo_DollyCamFrame(int localClientNum, int pass)
 {
     DemoPlayback *p = Playback();
-    if (!p || pass != 0 || !Demo_IsDollyCamEnabled())
+    if (!p)
         return;
-    Demo_BuildDollyCamTrack();
-    if (p->repositioningDollyCamMarker)
+    if (pass != 0) {
+        if (Demo_IsDollyCamEnabled() && !Demo_IsClipPreviewRunning())
+            DrawMarkerTexts(localClientNum, *p);
         return;
+    }
+    if (!Demo_IsDollyCamEnabled() || Demo_IsClipPreviewRunning()) {
+        KillAllMarkerEffects(localClientNum, *p);
+        RemovePreviewCamera(localClientNum, *p);
+        return;
+    }
+    bool refresh = false;
+    for (int i = 0; i < p->dollyCamMarkerCount; ++i)
+        refresh = refresh || !p->dollyCamMarkers[i].headEffect;
+    if (refresh)
+        Demo_RefreshDollyCamMarkerEffects(localClientNum);
+    Demo_DrawDollyCamTrack();
+    const int highlightedNow = p->highlightedDollyCamMarker;
+    if (p->repositioningDollyCamMarker && highlightedNow >= 0 && highlightedNow < p->dollyCamMarkerCount) {
+        // The marker being moved goes where the camera is.
+        DemoDollyCamMarker &moving = p->dollyCamMarkers[highlightedNow];
+        float lookAt[3];
+        LookAtOf(p->freeCamOrigin, p->freeCamAngles, lookAt);
+        KillMarkerEffects(localClientNum, moving);
+        SpawnMarkerEffects(localClientNum, moving, p->freeCamOrigin, lookAt);
+    }
+    if (demo_refreshDollyCamFxEveryFrame && Dvar_GetBool(demo_refreshDollyCamFxEveryFrame) &&
+        s_refreshedFrame != ClientGameTime())
+        Demo_RefreshDollyCamMarkerEffects(localClientNum);
+    if (p->repositioningDollyCamMarker || !Demo_AreTheaterMenusClosed(localClientNum))
+        return;
+    MovePreviewCamera(localClientNum, *p);
     const float reach =
         demo_dollycamHighlightThreshholdDistance ? Dvar_GetFloat(demo_dollycamHighlightThreshholdDistance) : 40.0f;
     int highlighted = -1;
@@ -826,6 +1018,35 @@ void Demo_DollyCamFrame(int localClientNum, int pass)
         p->highlightedDollyCamMarker = highlighted;
         Demo_RefreshDollyCamMarkerEffects(localClientNum);
     }
+}
+
+void Demo_DrawDollyCamTrack()
+{
+    DemoPlayback *p = Playback();
+    if (!p)
+        return;
+    const int count = Demo_BuildDollyCamTrack();
+    if (count < 2)
+        return;
+    FxBeam beam = {};
+    beam.type = DEMO_TRACK_BEAM_TYPE;
+    std::memcpy(beam.begin, p->dollyCamTrack[0], sizeof(beam.begin));
+    std::memcpy(beam.end, p->dollyCamTrack[count - 1], sizeof(beam.end));
+    for (int c = 0; c < 2; ++c)
+        std::memcpy(beam.colors[c], DEMO_TRACK_COLOUR, sizeof(DEMO_TRACK_COLOUR));
+    beam.width = demo_dollycamTrackWidth ? Dvar_GetFloat(demo_dollycamTrackWidth) : 0.75f;
+    beam.material = CG_MediaWorldMaterial("gfx_dollycam_tracer");
+    beam.segmentCount = count - 1;
+    beam.param0.points = p->dollyCamTrack;
+    ASSERT_MSG(beam.segmentCount < DEMO_MAX_DOLLY_TRACK_POINTS, "(beam.segmentCount < 500)");
+    FX_Beam_Add(&beam);
+}
+
+void Demo_RegisterCameraEffects()
+{
+    for (int i = 0; i < DEMO_CAMERA_EFFECT_COUNT; ++i)
+        s_cameraEffects[i] = FX_Register(s_cameraEffectNames[i]);
+    s_cameraEffectsRegistered = true;
 }
 
 void Demo_UpdateLockCandidate(int localClientNum)

@@ -57,8 +57,14 @@ int Demo_BuildDollyCamTrack();
 // Each marker's glow: the highlighted one, the first, the last and the others.
 void Demo_RefreshDollyCamMarkerEffects(int localClientNum);
 void Demo_RefreshDollyCamMarkerEffectsWhenEditing(int localClientNum);
-// The client game's per-frame pass 0 (markers, track, highlight).
+// The dolly camera each frame: in edit mode pass 0 keeps the markers' effects, draws the track and
+// moves the preview camera (the extra camera's view) and the highlight; pass 1 (the 2-D drawing)
+// writes the numbers and times of the markers near the camera. Outside edit mode the effects go.
 void Demo_DollyCamFrame(int localClientNum, int pass);
+// The track through the markers as one beam of the frame.
+void Demo_DrawDollyCamTrack();
+// The six effects of the markers and the preview camera.
+void Demo_RegisterCameraEffects();
 
 enum : uint8_t {
     DEMO_DOLLY_GLOW_SELECT = 1,

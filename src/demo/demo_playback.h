@@ -237,6 +237,8 @@ struct DemoPlayback {
     uint8_t repositioningDollyCamMarker;
     float dollyCamTrack[DEMO_MAX_DOLLY_TRACK_POINTS][3];
     int32_t dollyCamTrackPointCount;
+    // The preview camera's head and white glow effects.
+    int32_t previewCameraEffects[2];
 
     // The map centre a config-string command last gave.
     float mapCenter[3];

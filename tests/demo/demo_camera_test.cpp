@@ -7,9 +7,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bgame/bg_user_cmd.h"
 #include "cgame/cg_local.h"
+#include "EffectsCore/fx_draw.h"
+#include "client/cl_console.h"
+#include "client/cl_draw.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_dvars.h"
@@ -17,6 +21,7 @@
 #include "demo/demo_services_client.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
+#include "support/console_test_support.h"
 #include "support/demo_playback_fixture.h"
 
 namespace {
@@ -339,6 +344,89 @@ TEST_F(DemoCameraTest, ALockedCameraTurnsWithItsEntityAndRecordsItsOffset)
         m_client.AllocateLocalClients();
         CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
     }
+}
+
+
+// In edit mode the client game's frame draws the track through the markers as one beam and moves
+// the preview camera, which the extra camera shows; its 2-D pass numbers and times the markers near
+// the camera, the highlighted one in yellow. Outside edit mode nothing of it is drawn.
+TEST_F(DemoCameraTest, TheEditModeFrameDrawsTheTrackThePreviewCameraAndTheMarkerTexts)
+{
+    StartFilm();
+    EnterEditMode();
+    ASSERT_EQ("", AddMarkerAt(1000, 0.0f));
+    ASSERT_EQ("", AddMarkerAt(2000, 100.0f));
+    ASSERT_EQ("", AddMarkerAt(63000, 200.0f));
+    auto cg = std::make_unique<CgameGlobals>();
+    CgameGlobals *const saved = cgArray;
+    cgArray = cg.get();
+    Cl().serverTime = 1500;
+    const float camera[3] = {-300.0f, 0.0f, 0.0f};
+    const float ahead[3] = {0.0f, 0.0f, 0.0f};
+    Demo_SetFreeCameraPose(camera, ahead);
+
+    FX_Beam_Begin();
+    Demo_DollyCamFrame(0, 0);
+    const FxBeamInfo *beams = FX_Beam_GetInfo();
+    ASSERT_EQ(1, beams->beamCount);
+    const FxBeam &track = beams->beams[0];
+    const DemoPlayback &p = *demo.playback;
+    EXPECT_EQ(4, track.type);
+    EXPECT_EQ(p.dollyCamTrackPointCount - 1, track.segmentCount);
+    EXPECT_EQ(p.dollyCamTrack, track.param0.points);
+    EXPECT_EQ(0.75f, track.width);
+    const uint8_t colour[4] = {250, 148, 28, 127};
+    EXPECT_EQ(0, std::memcmp(colour, track.colors[0], 4));
+    EXPECT_EQ(0, std::memcmp(colour, track.colors[1], 4));
+    EXPECT_EQ(0.0f, track.begin[0]);
+    EXPECT_EQ(200.0f, track.end[0]);
+    float origin[3];
+    float angles[3];
+    Demo_EvaluateDollyCamPath(1500, origin, angles);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(origin[k], cg->extraCamOrigin[k]) << "the extra camera shows the preview camera";
+
+    cg->refdef.width = 640;
+    cg->refdef.height = 480;
+    cg->refdef.tanHalfFovX = 1.0f;
+    cg->refdef.tanHalfFovY = 0.75f;
+    Vec3Copy(camera, cg->refdef.vieworg);
+    AnglesToAxis(ahead, cg->refdef.viewaxis);
+    FixedFont font;
+    Con_SetConsoleFontForTest(&font.font);
+    struct Text {
+        std::string text;
+        float red, blue;
+    };
+    std::vector<Text> texts;
+    CL_SetDrawSinkForTest(
+        [](const ClientDrawCall *call, void *context) {
+            if (call->kind == CL_DRAW_TEXT && call->text)
+                static_cast<std::vector<Text> *>(context)->push_back({call->text, call->colour[0], call->colour[2]});
+        },
+        &texts);
+    demo.playback->highlightedDollyCamMarker = 1;
+    Demo_DollyCamFrame(0, 1);
+    // The third marker is 500 units away, beyond the default reach of 400.
+    ASSERT_EQ(4u, texts.size());
+    EXPECT_EQ("1", texts[0].text);
+    EXPECT_EQ("00:01", texts[1].text);
+    EXPECT_EQ("2", texts[2].text);
+    EXPECT_EQ("00:02", texts[3].text);
+    EXPECT_EQ(1.0f, texts[0].blue) << "white";
+    EXPECT_EQ(0.0f, texts[2].blue) << "the highlighted marker is yellow";
+
+    // Outside edit mode nothing is drawn.
+    Demo_SwitchFreeCameraMode(0, 0);
+    texts.clear();
+    FX_Beam_Begin();
+    Demo_DollyCamFrame(0, 0);
+    Demo_DollyCamFrame(0, 1);
+    EXPECT_EQ(0, FX_Beam_GetInfo()->beamCount);
+    EXPECT_TRUE(texts.empty());
+    CL_SetDrawSinkForTest(nullptr, nullptr);
+    Con_SetConsoleFontForTest(nullptr);
+    cgArray = saved;
 }
 
 } // namespace
