@@ -16,10 +16,12 @@
 #include "client/cl_draw.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
+#include "demo/demo_clip.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_services_client.h"
 #include "qcommon/dvar.h"
+#include "qcommon/msg.h"
 #include "universal/com_vector.h"
 #include "support/console_test_support.h"
 #include "support/demo_playback_fixture.h"
@@ -330,6 +332,16 @@ TEST_F(DemoCameraTest, ALockedCameraTurnsWithItsEntityAndRecordsItsOffset)
         EXPECT_NEAR(expectedX - 50.0f, p.freeCamTransformOffset[0], 1e-3f) << eType;
         EXPECT_NEAR(expectedY, p.freeCamTransformOffset[1], 1e-3f) << eType;
         EXPECT_EQ(40, p.clipOffsetEntity);
+        // A clip records that pose relative to the entity as its camera transform.
+        uint8_t data[4096];
+        msg_t msg;
+        MSG_Init(&msg, data, sizeof(data));
+        demo.playback->forceClipCommands = 1;
+        Demo_WriteClipCommands(0, &msg, true);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(p.freeCamTransformOffset[k], p.clipTransformOffset[k]) << eType;
+            EXPECT_EQ(p.freeCamTransformAngles[k], p.clipTransformAngles[k]) << eType;
+        }
 
         const struct {
             float pitch, clamped;
