@@ -106,7 +106,7 @@ void DrawListCallback(const void *userData, GfxCmdBufSourceState *source, GfxCmd
         case Walker::StaticModel: RB_DrawStaticModelSurfList(source, state, &info); break;
         }
         if (desc->showTris)
-            R_ShowTris(source, state, &info);
+            R_ShowTris(source, state, &info, desc->drawListType);
     }
     if (desc->stage >= 0)
         RB_EndPrimStatsStage(&state->stats);
@@ -405,10 +405,14 @@ void R_DrawPostBlur(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf
     DrawPlain(data, viewInfo, cmdBuf, DRAW_LIST_POST_BLUR, -1, false, false, renderTargetId);
 }
 
-void R_ShowTris(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxDrawSurfListInfo *info)
+void R_ShowTris(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxDrawSurfListInfo *info,
+                int drawListType)
 {
     const int mode = r_showTris ? Dvar_GetInt(r_showTris) : 0;
     if (mode <= 0)
+        return;
+    // Mode 3 outlines the emissive effects alone.
+    if (mode == 3 && drawListType != DRAW_LIST_EMISSIVE_FX)
         return;
     if (mode == 2) {
         const float color[4] = {};
