@@ -1,6 +1,8 @@
 #include "universal/com_filters.h"
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -297,17 +299,43 @@ bool isWeaponNone(Weapon weapon)
     return (weapon.weaponData & 0xFF) == 0;
 }
 
-void PIXBeginNamedEvent(uint32_t colour, const char *name)
+// The ANSI code page of the original platform maps these bytes one to one.
+static void PIXWidenName(const char *name, char16_t (&wideName)[256])
 {
-    if (!Sys_IsRenderThread())
-        return;
-    // The ANSI code page of the original platform maps these bytes one to one.
-    char16_t wideName[256];
     int i = 0;
     for (; name && name[i] && i < 255; ++i)
         wideName[i] = static_cast<unsigned char>(name[i]);
     wideName[i] = 0;
+}
+
+void PIXBeginNamedEvent(uint32_t colour, const char *name)
+{
+    if (!Sys_IsRenderThread())
+        return;
+    char16_t wideName[256];
+    PIXWidenName(name, wideName);
     D3DPERF_BeginEvent(colour, wideName);
+}
+
+void PIXSetMarker(uint32_t colour, const char *name)
+{
+    if (!Sys_IsRenderThread())
+        return;
+    char16_t wideName[256];
+    PIXWidenName(name, wideName);
+    D3DPERF_SetMarker(colour, wideName);
+}
+
+const char *PIXEventName(const char *format, ...)
+{
+    if (!Sys_IsRenderThread())
+        return "";
+    static thread_local char name[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(name, sizeof(name), format, args);
+    va_end(args);
+    return name;
 }
 
 void PIXEndNamedEvent()

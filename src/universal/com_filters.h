@@ -62,6 +62,30 @@ bool isWeaponNone(Weapon weapon);
 
 void PIXBeginNamedEvent(uint32_t colour, const char *name);
 void PIXEndNamedEvent();
+// A profiler marker at this point (on the render thread only).
+void PIXSetMarker(uint32_t colour, const char *name);
+// A profiler event name built from a format, formatted only where events are opened (the render
+// thread); elsewhere "". The text lives until the thread's next call.
+const char *PIXEventName(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A named profiler event open for the length of a scope; none for a null name.
+class PixNamedEventScope {
+public:
+    explicit PixNamedEventScope(const char *name, uint32_t colour = 0) : m_open(name != nullptr)
+    {
+        if (m_open)
+            PIXBeginNamedEvent(colour, name);
+    }
+    ~PixNamedEventScope()
+    {
+        if (m_open)
+            PIXEndNamedEvent();
+    }
+    PixNamedEventScope(const PixNamedEventScope &) = delete;
+    PixNamedEventScope &operator=(const PixNamedEventScope &) = delete;
+
+private:
+    bool m_open;
+};
 
 // A virtual length scaled to pixels by the placement's horizontal or vertical scale.
 float Com_ScaledLengthHorizontal(const ScreenPlacement *placement, float length);

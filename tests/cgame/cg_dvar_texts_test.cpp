@@ -270,27 +270,25 @@ TEST(ClientDvarTexts, TheValuesOtherPartsGiveAreTheRegisteredOnes)
     EXPECT_EQ(tint->type, DVAR_TYPE_FLOAT_4) << "the vision sets write four components";
 }
 
-// In a fresh store of its own (a child process): every dvar the client side adds has a text unless
-// it is one of those given none, and no registration empties the text of an engine dvar. Returns
-// the faults, each also printed.
-static int FreshStoreTextFaults()
+// In a child process, so that the store may be marked: every dvar's text is first replaced by a
+// mark, which each registration replaces again. Every dvar the client side registers has a text
+// unless it is one of those given none, and no registration empties the text of an engine dvar.
+// Returns the faults, each also printed.
+static const char kUntouched[] = "(not registered by the client side)";
+
+static int RegisteredTextFaults()
 {
-    Dvar_Shutdown();
-    Dvar_Init();
-    std::set<std::string> engine;
-    for (const EngineDvarRow &row : g_engineDvarRows)
-        engine.insert(row.name);
+    Dvar_ForEach([](const dvar_t *dvar, void *) { const_cast<dvar_t *>(dvar)->description = kUntouched; }, nullptr);
     RegisterClientSideDvars();
     const std::set<std::string> without(std::begin(kWithoutText), std::end(kWithoutText));
     struct Context {
-        const std::set<std::string> *engine;
         const std::set<std::string> *without;
         int faults;
-    } context = {&engine, &without, 0};
+    } context = {&without, 0};
     Dvar_ForEach(
         [](const dvar_t *dvar, void *userData) {
             auto *c = static_cast<Context *>(userData);
-            if (c->engine->count(dvar->name))
+            if (dvar->description == kUntouched)
                 return;
             const bool empty = !Dvar_GetDescription(dvar)[0];
             if (empty != (c->without->count(dvar->name) != 0)) {
@@ -300,7 +298,8 @@ static int FreshStoreTextFaults()
         },
         &context);
     for (const EngineDvarRow &row : g_engineDvarRows) {
-        if (row.description[0] && std::strcmp(Dvar_GetDescription(*row.handle), row.description) != 0) {
+        const char *text = Dvar_GetDescription(*row.handle);
+        if (row.description[0] && text != kUntouched && std::strcmp(text, row.description) != 0) {
             std::fprintf(stderr, "%s: text replaced\n", row.name);
             ++context.faults;
         }
@@ -311,5 +310,5 @@ static int FreshStoreTextFaults()
 TEST(ClientDvarTexts, OnlyTheDvarsGivenNoTextAreLeftWithout)
 {
     EngineEnv_InitCore();
-    EXPECT_EXIT(std::_Exit(FreshStoreTextFaults() ? 1 : 0), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(RegisteredTextFaults() ? 1 : 0), ::testing::ExitedWithCode(0), "");
 }
