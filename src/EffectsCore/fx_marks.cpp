@@ -36,6 +36,8 @@ constexpr int kMarksGridFullCount = 7;
 constexpr int kEntityMarkWalkLimit = FX_MARKS_LIMIT + 2;
 
 FxMarksSystem s_marksSystems[kLocalClientCount];
+// Whether each store was emptied yet (see MarksOf).
+std::atomic<bool> s_storeEmptied[kLocalClientCount];
 std::atomic<int32_t> g_markThread[kLocalClientCount];
 
 FxMarkPoint g_fxMarkPoints[kMarkWorkBufferCount][FX_MARK_FRAGMENT_POINT_LIMIT];
@@ -44,10 +46,23 @@ std::atomic<uint32_t> s_markPointsInUse;
 int AddMarkBody(jqBatch *batch);
 jqModule fx_add_markModule = {"fx_add_mark", 0, AddMarkBody, 0, {}};
 
+void EmptyStore(FxMarksSystem *marks);
+
+// A zeroed store would name mark 0 as the head of every list: a store is emptied on its first
+// use, so entity maintenance before the effect system starts finds nothing to free, and a process
+// that never uses marks (the dedicated server) never touches the store's pages.
 FxMarksSystem *MarksOf(int localClientNum)
 {
     ASSERT(localClientNum >= 0 && localClientNum < kLocalClientCount);
-    return &s_marksSystems[localClientNum];
+    FxMarksSystem *marks = &s_marksSystems[localClientNum];
+    if (!s_storeEmptied[localClientNum].load(std::memory_order_acquire)) {
+        CriticalSectionScope lock(CRITSECT_FX_MARKS);
+        if (!s_storeEmptied[localClientNum].load(std::memory_order_relaxed)) {
+            EmptyStore(marks);
+            s_storeEmptied[localClientNum].store(true, std::memory_order_release);
+        }
+    }
+    return marks;
 }
 
 bool FloatsFinite(const float *values, int count)
@@ -475,14 +490,6 @@ void EmptyStore(FxMarksSystem *marks)
     ResetGrid(marks);
     marks->gridTimer = 0;
 }
-
-// A zeroed store would name mark 0 as the head of every list: the store is empty from the start,
-// so entity maintenance before the effect system starts finds nothing to free.
-[[maybe_unused]] const bool s_storesEmptied = [] {
-    for (FxMarksSystem &marks : s_marksSystems)
-        EmptyStore(&marks);
-    return true;
-}();
 
 // Expired marks of the world and static models go; the rest are counted by cell.
 void RebuildGrid(FxMarksSystem *marks)

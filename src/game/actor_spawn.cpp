@@ -367,8 +367,12 @@ void G_FreeAllActors()
 void Actor_ClearPool()
 {
     s_typeCacheCount = 0;
-    for (int i = 0; i < MAX_ACTORS; ++i)
-        level.actors[i].flags = 0;
+    // Only records in use are written: an actor record is pages long, and a game with no actors
+    // leaves the pool untouched.
+    for (int i = 0; i < MAX_ACTORS; ++i) {
+        if (level.actors[i].flags)
+            level.actors[i].flags = 0;
+    }
     Actor_ResetScriptState();
     g_zombiesEnabled = 1;
     s_nextAITypeIndex = 0;

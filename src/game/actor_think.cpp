@@ -19,6 +19,7 @@
 #include "game/actor_corpse.h"
 #include "game/actor_lookat.h"
 #include "game/actor_motion.h"
+#include "game/actor_orient.h"
 #include "game/actor_senses.h"
 #include "game/actor_animstate.h"
 #include "game/actor_threat.h"
@@ -35,6 +36,7 @@
 #include "universal/blackbox_profilelog.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
+#include "xanim/dobj_skel.h"
 
 namespace {
 
@@ -194,7 +196,7 @@ void ActorThink(game_entity_t *ent)
         Actor_UpdateLookAt(actor);
     Actor_MovementNoise(&actor->Physics);
     Actor_UpdatePlacement(ent, actor);
-    if (!actor->turnLerp.blend)
+    if (!Actor_TurnLerpActive(&actor->turnLerp, level.time))
         actor->Physics.bSmallStep = 0;
     Actor_ApplyDelayedDeath(ent, actor);
     if (!ent->r.inuse || ent->actor != actor)
@@ -206,6 +208,19 @@ void ActorThink(game_entity_t *ent)
     Actor_UpdateActorInfo(ent);
     Actor_ComputeSkeletonForHitDebug(ent);
     Actor_Schedule(ent, result);
+}
+
+void Actor_BoneController(const game_entity_t *ent, int *partBits)
+{
+    actor_t *actor = ent->actor;
+    if (!actor || !Actor_TurnLerpActive(&actor->turnLerp, level.time))
+        return;
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    uint8_t bone = DOBJ_BONE_NOT_LOOKED_UP;
+    if (!obj || !DObjGetBoneIndex(obj, scr_const.tag_origin, &bone))
+        return;
+    const vec3_t turn = {0.0f, Actor_TurnLerpFraction(&actor->turnLerp, level.time) * actor->turnLerp.turnScale, 0.0f};
+    DObjSetControlTagAngles(obj, reinterpret_cast<const uint32_t *>(partBits), bone, turn);
 }
 
 void Actor_CarryPathOnMover(actor_t *self)

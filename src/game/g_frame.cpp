@@ -305,9 +305,10 @@ static void G_ListEntitiesOnRequest()
     const dvar_t *listEntity = Dvar_FindCached(&s_listEntityDvar);
     if (!listEntity || !Dvar_GetBool(listEntity))
         return;
+    // The request is taken before the listing: one made while it prints is the next frame's.
+    Dvar_SetBool(listEntity, false);
     for (int i = 0; i < MAX_GENTITY_COUNT; ++i)
         Com_Printf(CON_CHANNEL_SERVER, "%4i: %s\n", i, SL_DebugConvertToString(level.gentities[i].classname));
-    Dvar_SetBool(listEntity, false);
 }
 
 // One entity's anim tree on the console, or every server model instance's to the developer host

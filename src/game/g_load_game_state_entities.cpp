@@ -149,6 +149,7 @@ const saveField_t actorFields[] = {
     ACTOR_FIELD(exposed.reacquireNodes[7], SF_PATHNODE),
     ACTOR_FIELD(exposed.reacquireNodes[8], SF_PATHNODE),
     ACTOR_FIELD(exposed.reacquireNodes[9], SF_PATHNODE),
+    ACTOR_FIELD(sight.faceLikelyEnemyPathNode, SF_PATHNODE),
     ACTOR_FIELD(aiweapon, SF_STRING),
     ACTOR_FIELD(damage.damagelocation, SF_STRING),
     ACTOR_FIELD(damage.damageweapon, SF_STRING),

@@ -154,8 +154,10 @@ static void G_ItemTouchAuto(game_entity_t *self, game_entity_t *other, int touch
 // think, reached, (unused), touch, use, pain, (unused), die, entinfo, controller, means of death.
 const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {},                                                                                       // ENT_HANDLER_NULL
-    {nullptr, nullptr, nullptr, Actor_Touch, nullptr, nullptr, nullptr, nullptr, Actor_EntInfo, nullptr, 0, 0}, // ACTOR_NO_THINK
-    {ActorThink, nullptr, nullptr, Actor_Touch, nullptr, Actor_Pain, nullptr, Actor_Die, Actor_EntInfo, nullptr, 0, 0}, // ACTOR
+    {nullptr, nullptr, nullptr, Actor_Touch, nullptr, nullptr, nullptr, nullptr, Actor_EntInfo, Actor_BoneController, 0,
+     0},                                                                                      // ACTOR_NO_THINK
+    {ActorThink, nullptr, nullptr, Actor_Touch, nullptr, Actor_Pain, nullptr, Actor_Die, Actor_EntInfo, Actor_BoneController,
+     0, 0},                                                                                   // ACTOR
     {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ACTOR_CORPSE
     {nullptr, nullptr, nullptr, Touch_Multi, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_MULTIPLE
     {nullptr, nullptr, nullptr, nullptr, Use_Trigger_Hurt, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_HURT
@@ -255,6 +257,7 @@ static void G_LoadGameScripts(int restart, int savegame)
 {
     if (restart) {
         GScr_LoadScriptsForEntities();
+        GScr_RebuildZBarrierTypes();
         return;
     }
     if (!G_IsConnectingPaths() && IsFastFileLoad())
@@ -451,6 +454,7 @@ void ShutdownGame(int freeScripts)
     G_CloseGameLog();
     bgs = nullptr;
     G_FreeEntities(true);
+    G_ZBarrier_ClearTypes();
     G_ShutdownVehicles();
     Path_CheckNodeUsers();
     Path_Shutdown();

@@ -28,7 +28,7 @@
 #include "xanim/dobj.h"
 #include "xanim/xmodel.h"
 
-GfxScene scene;
+constinit GfxScene scene{};
 
 namespace {
 

@@ -35,6 +35,7 @@
 #include "win32/win_localize.h"
 #include "win32/win_net.h"
 #include "win32/win_minidump.h"
+#include "win32/win_minidump_local.h"
 #include "win32/win_threads.h"
 #include "zk/zk_system.h"
 
@@ -235,6 +236,8 @@ int WinMain(void *instance, void *previousInstance, const char *commandLine, int
     ASSERT(Sys_IsMainThread());
     Com_InitWithRecovery(sys_cmdline);
     Live_Base_Pump();
+    // The configuration has set whether dumps are uploaded.
+    Sys_PrepareMinidumpUpload();
 
     char cwd[SYS_WORKING_DIRECTORY_SIZE];
     if (!getcwd(cwd, sizeof(cwd)))

@@ -106,6 +106,9 @@ TEST_F(ClientEndFrameTest, APlayerSilentForASecondShowsTheConnectionInterrupted)
 // bone's number and place.
 TEST_F(ClientEndFrameTest, TheHitLocationDebugMarksEachHitBoxOfThePlayersModel)
 {
+    // An earlier test's strings stay its own: this test makes and releases a set of its own.
+    const unsigned int savedEmpty = g_empty;
+    g_empty = 0;
     DObj_InitStrings();
     std::optional<GameTestModel> model;
     model.emplace();
@@ -132,6 +135,7 @@ TEST_F(ClientEndFrameTest, TheHitLocationDebugMarksEachHitBoxOfThePlayersModel)
     G_FreeEntityDObj(ent);
     model.reset();
     DObj_ShutdownStrings();
+    g_empty = savedEmpty;
     EXPECT_EQ((std::vector<std::string>{"[0] 100.000, 0.000, 0.000\n", "[1] 100.000, 0.000, 32.000\n"}), texts);
 }
 
