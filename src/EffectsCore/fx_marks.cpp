@@ -54,15 +54,6 @@ std::atomic<uint32_t> s_markPointsInUse;
 int AddMarkBody(jqBatch *batch);
 jqModule fx_add_markModule = {"fx_add_mark", 0, AddMarkBody, 0, {}};
 
-// A profile label for the length of a scope.
-class ProfileLabel {
-public:
-    explicit ProfileLabel(const char *name) { PIXBeginNamedEvent(0, name); }
-    ~ProfileLabel() { PIXEndNamedEvent(); }
-    ProfileLabel(const ProfileLabel &) = delete;
-    ProfileLabel &operator=(const ProfileLabel &) = delete;
-};
-
 void EmptyStore(FxMarksSystem *marks);
 
 // A zeroed store would name mark 0 as the head of every list: a store is emptied on its first
@@ -653,7 +644,7 @@ struct ImpactMarkParams {
 
 void FX_ImpactMark_Generate(const ImpactMarkParams &params, int against, Material *material)
 {
-    ProfileLabel label("FX_ImpactMark_Generate");
+    PixNamedEventScope label("FX_ImpactMark_Generate");
     FxMarksSystem *marks = MarksOf(params.localClientNum);
     if (GridCellFull(marks, params.origin))
         return;
@@ -766,7 +757,7 @@ void FX_MarksGridUpdate(int localClientNum)
 {
     if (!Dvar_GetBool(fx_marks_grid_enable))
         return;
-    ProfileLabel label("FX_MarksGridUpdate");
+    PixNamedEventScope label("FX_MarksGridUpdate");
     FxMarksSystem *marks = MarksOf(localClientNum);
     if (Dvar_GetBool(fx_marks_grid_debug)) {
         CriticalSectionScope lock(CRITSECT_FX_MARKS);
@@ -804,7 +795,7 @@ void FX_DrawMarksGridLoad(int localClientNum)
 void FX_CreateImpactMark(int localClientNum, const FxElemDef *elemDef, const FxSpatialFrame *frame, int randomSeed,
                          int markEntnum, bool viewModel)
 {
-    ProfileLabel label("FX_CreateImpactMark");
+    PixNamedEventScope label("FX_CreateImpactMark");
     // Definitions come from effect files: a decal without visuals or samples leaves nothing.
     if (!elemDef || elemDef->elemType != FX_ELEM_TYPE_DECAL || !elemDef->visualCount || !elemDef->visuals.markArray ||
         !elemDef->visSamples || elemDef->visStateIntervalCount < 1)
@@ -836,7 +827,7 @@ void FX_ImpactMark(const float quat[4], int localClientNum, const float origin[3
                    Material *modelMaterial, float rotation, const uint8_t color[4], float radius,
                    const FxCamera *camera, int markEntnum, int lifetime, int fadeStart, bool viewModel)
 {
-    ProfileLabel label("FX_ImpactMark");
+    PixNamedEventScope label("FX_ImpactMark");
     if (!Dvar_GetBool(fx_marks) || !(radius >= 0.1f) || !std::isfinite(radius))
         return;
     ASSERT_MSG(radius > 0.0f, "(radius) = %g", radius);
