@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/g_bot_nav.h"
 #include "game/g_bot_test_support.h"
 #include "game/g_local.h"

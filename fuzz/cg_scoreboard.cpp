@@ -17,7 +17,6 @@
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame_mp/cg_scoreboard_zm.h"
-#include "cgame_mp/cg_services_hud_mp.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "qcommon/cmd.h"

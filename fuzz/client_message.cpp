@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/g_main.h"
 #include "qcommon/huffman.h"
 #include "qcommon/msg.h"

@@ -12,7 +12,7 @@
 
 #include "client/client.h"
 #include "client_mp/party_data.h"
-#include "client_mp/party_services_client.h"
+#include "client_mp/party_client.h"
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
 #include "demo/demo_dvars.h"
@@ -22,7 +22,7 @@
 #include "demo/demo_reel.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
-#include "demo/demo_services_theater.h"
+#include "demo/demo_controls.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"
@@ -150,7 +150,7 @@ void Fuzz_One(const uint8_t *data, size_t size)
     std::strcpy(demo.name, "fuzz");
     Demo_SetState(DEMO_STATE_PLAYING);
     EngineEnv_Raises([&] {
-        if (!Demo_StartPlayback())
+        if (!Demo_StartPlaybackForController(0))
             return;
         Demo_InitPlayback(0);
         Demo_ReadNextMessage(0);

@@ -17,7 +17,11 @@
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_play.h"
-#include "demo/demo_services_theater.h"
+#include "demo/demo_keyframe.h"
+#include "demo/demo_clip.h"
+#include "demo/demo_controls.h"
+#include "demo/demo_lobby.h"
+#include "demo/demo_reel.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/cm_local.h"
@@ -122,7 +126,7 @@ bool Play(const uint8_t *data, size_t size, bool zombies, bool theater)
     std::strcpy(demo.name, "fuzz");
     Demo_SetState(DEMO_STATE_PLAYING);
     const bool refused = EngineEnv_Raises([theater] {
-        if (!Demo_StartPlayback())
+        if (!Demo_StartPlaybackForController(0))
             return;
         Demo_InitPlayback(0);
         const TheaterRun run(theater);

@@ -16,7 +16,6 @@
 #include "EffectsCore/fx_draw.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_lifecycle.h"
-#include "EffectsCore/fx_services_spawn.h"
 #include "EffectsCore/fx_placement.h"
 #include "EffectsCore/fx_update.h"
 #include "EffectsCore/fx_load.h"

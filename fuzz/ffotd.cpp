@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "live/live_services_assets.h"
 #include "live/live_storage_ffotd.h"
 #include "qcommon/dvar.h"
 

@@ -12,7 +12,6 @@
 #include "EffectsCore/fx_marks.h"
 #include "EffectsCore/fx_marks_draw.h"
 #include "EffectsCore/fx_profile.h"
-#include "EffectsCore/fx_services_marks.h"
 #include "gfx_d3d/r_warn.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -279,7 +278,7 @@ void RunOp(Reader &in)
 
 void FuzzTriangle(FuzzBytes &out, uint16_t a, uint16_t b, uint16_t c, uint8_t type, uint16_t model, uint8_t bone)
 {
-    const FxMarkTri tri{{a, b, c}, {{bone, 1, 2}, type, model}};
+    const FxMarkTri tri{{a, b, c}, {bone, 1, 2, type, model}};
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(&tri);
     out.insert(out.end(), bytes, bytes + sizeof(tri));
 }
@@ -323,13 +322,13 @@ void Fuzz_One(const uint8_t *data, size_t size)
     s_scene = &scene;
     Reader in(data, size);
     s_reader = &in;
-    FX_SetMarksServices(&s_services);
+    FX_SetMarksServicesForTest(&s_services);
     FX_InitSystem(0);
     for (int ops = 0; in.More() && ops < 4096; ++ops)
         RunOp(in);
     Draw();
     FX_ShutdownSystem(0);
-    FX_SetMarksServices(nullptr);
+    FX_SetMarksServicesForTest(nullptr);
     const FxMarksSystem *marks = FX_GetMarksSystem(0);
     if (marks->allocedMarkCount.load() != 0 || marks->firstWorldMarkHandle != FX_MARK_HANDLE_NONE)
         __builtin_trap();

@@ -15,7 +15,6 @@
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
-#include "cgame_mp/cg_services_hud_mp.h"
 #include "cgame_mp/cg_target_highlight.h"
 #include "cgame_mp/cg_vehicle_hud.h"
 #include "cgame_mp/cg_weapon_screens.h"

@@ -11,7 +11,6 @@
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_hudelem.h"
 #include "cgame_mp/cg_local_mp.h"
-#include "cgame_mp/cg_services_hud_mp.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "client/client.h"
 #include "support/gamestate_strings.h"

@@ -5,7 +5,7 @@
 // first part is the zone stream). The zone and the graph go after each input.
 #include "fastfile_load.h"
 
-#include "game/g_services_assets.h"
+#include "database/db_assettypes.h"
 #include "game/path_dynamic.h"
 #include "game/path_graph.h"
 #include "game/path_query.h"

@@ -9,7 +9,6 @@
 #include "sound/snd_asset_bank.h"
 #include "sound/snd_banks.h"
 #include "sound/snd_core.h"
-#include "sound/snd_services_startup.h"
 #include "sound/snd_tables.h"
 #include "sound/snd_util.h"
 #include "support/engine_env.h"

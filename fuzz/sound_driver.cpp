@@ -11,7 +11,6 @@
 #include "sound/snd_banks.h"
 #include "sound/snd_core.h"
 #include "sound/snd_queue.h"
-#include "sound/snd_services_startup.h"
 #include "support/engine_env.h"
 #include "support/sd_driver_double.h"
 #include "support/sound_bank_writer.h"

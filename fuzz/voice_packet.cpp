@@ -5,7 +5,7 @@
 #include <speex/speex.h>
 
 #include "platform/dsound/dsound.h"
-#include "sound/snd_services_voice.h"
+#include "sound/snd_voice_chat.h"
 #include "win32/win_voice.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // one, so that every input reaches the stream loader. The DDL definitions a zone brings are then
 // used as the DDL layer uses them: every member of every struct is reached by name from the
 // root and read and written in a buffer made for the definition.
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "fastfile_load.h"
 #include "support/zone_asset_writer.h"
 

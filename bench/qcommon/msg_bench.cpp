@@ -6,7 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "qcommon/com_services_netproto.h"
+#include "qcommon/dvar.h"
+#include "qcommon/com_utils.h"
+#include "qcommon/netadr.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/huffman.h"
 #include "qcommon/msg.h"
 #include "support/engine_env.h"

@@ -12,7 +12,6 @@
 #include "server/server.h"
 #include "server/sv_antilag.h"
 #include "server/sv_init.h"
-#include "server/sv_services_startup.h"
 #include "server/sv_snapshot.h"
 #include "server/sv_snapshot_archive.h"
 #include "support/engine_env.h"

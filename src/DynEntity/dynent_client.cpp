@@ -10,7 +10,7 @@
 #include "DynEntity/dynent_dvars.h"
 #include "DynEntity/dynent_server.h"
 #include "cgame/cg_services_entities.h"
-#include "client/cl_services_netproto.h"
+#include "client/client.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_entity.h"
 #include "gfx_d3d/r_services_dynent.h"

@@ -10,7 +10,7 @@
 #include "DynEntity/dynent_dvars.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_lights.h"
-#include "client/cl_services_netproto.h"
+#include "client/client.h"
 #include "physics/phys_gjk_geoms.h"
 #include "physics/phys_rope.h"
 #include "qcommon/cm_local.h"

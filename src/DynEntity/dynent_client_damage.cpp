@@ -10,8 +10,8 @@
 #include "DynEntity/dynent_coll.h"
 #include "DynEntity/dynent_dvars.h"
 #include "DynEntity/dynent_pieces.h"
-#include "EffectsCore/fx_services_assets.h"
-#include "EffectsCore/fx_services_spawn.h"
+#include "EffectsCore/fx_load.h"
+#include "database/db_assettypes.h"
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_dvars.h"
 #include "cgame/cg_bullet_impacts.h"
@@ -20,6 +20,8 @@
 #include "cgame/cg_services_physobj.h"
 #include "cgame/cg_services_ragdoll.h"
 #include "cgame/cg_services_weapons.h"
+#include "cgame/cg_sound.h"
+#include "EffectsCore/fx_lifecycle.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_threads.h"
@@ -29,7 +31,6 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/dvar.h"
-#include "sound/snd_services_play.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 #include "universal/com_quat.h"
@@ -40,7 +41,7 @@ namespace {
 
 struct DynEntBurn {
     uint16_t absId;
-    int handle;
+    FxUniqueHandle handle;
 };
 
 DynEntBurn s_burnList[DYNENT_BURN_LIST_SIZE];
@@ -61,21 +62,10 @@ void DefaultNotify(int localClientNum, int absId, const char *name)
     Scr_NotifyNumClient(localClientNum, absId, DYNENT_SCRIPT_CLASS, SL_GetString(name, 0), 0);
 }
 
-int DefaultBoltedEffect(int, const FxEffectDef *, int, int)
-{
-    // Effects follow client entities only; a dynent carries none here.
-    return 0;
-}
-
-int DefaultEffectAge(int, int)
-{
-    return 0;
-}
-
-const DynEntClCalls kClientGameCalls = {FX_SpawnOrientedEffect, SND_PlayAliasIdAt, DefaultNotify,
-                                        DefaultBoltedEffect,     FX_IsEffectAlive,  FX_StopEffect,
-                                        DefaultEffectAge,        CG_GetAttackerMeleeWeapon,
-                                        CG_GetAttackerWeapon,    CG_GetEntityPhysObj};
+const DynEntClCalls kClientGameCalls = {FX_SpawnOrientedEffect,  CG_PlaySoundAlias,          DefaultNotify,
+                                        FX_PlayDynEntEffect,     FX_IsEffectGone,            FX_ThroughWithEffectHandle,
+                                        FX_GetEffectElapsedTime, CG_GetAttackerMeleeWeapon, CG_GetAttackerWeapon,
+                                        CG_GetEntityPhysObj};
 DynEntClCalls s_calls = kClientGameCalls;
 
 int ClientTime(int localClientNum)
@@ -90,7 +80,7 @@ void PlayDestruction(int localClientNum, const DynEntityDef *def, const DynEntit
     if (def->destroyFx)
         s_calls.spawnEffect(localClientNum, def->destroyFx, ClientTime(localClientNum), pose->origin, axis);
     if (def->destroySound)
-        s_calls.playSoundId(localClientNum, def->destroySound, pose->origin);
+        s_calls.playSound(localClientNum, CG_SOUND_ENT_WORLD, pose->origin, false, 0, 1.0f, def->destroySound);
 }
 
 void RandomSpinOffset(vec3_t point)
@@ -210,7 +200,7 @@ void RemoveBurnAt(int index)
 // Keeps the entry while its effect lives; false once it is gone or stopped.
 bool UpdateBurn(int localClientNum, DynEntBurn *burn)
 {
-    if (!s_calls.effectAlive(localClientNum, burn->handle))
+    if (s_calls.effectGone(localClientNum, burn->handle))
         return false;
     const int age = s_calls.effectAge(localClientNum, burn->handle);
     int id;
@@ -224,7 +214,7 @@ bool UpdateBurn(int localClientNum, DynEntBurn *burn)
     client->effectTime = static_cast<uint16_t>(std::min(std::max<int>(client->effectTime, age), BURN_MAX_EFFECT_TIME));
     if (age <= 5000 || (age <= 20000 && s_burnCount <= 4))
         return true;
-    s_calls.stopEffect(localClientNum, burn->handle);
+    s_calls.stopEffect(localClientNum, burn->handle, false);
     return false;
 }
 
@@ -278,7 +268,7 @@ bool DynEntCl_DynEntImpactEvent(const vec3_t end, vec3_t hitPos, int localClient
         for (int i = 0; i < 3; ++i)
             hitPos[i] = start[i] + (end[i] - start[i]) * trace.fraction;
         if (isMelee)
-            SND_PlayAliasAt(localClientNum, "wpn_melee_hit", hitPos);
+            CG_PlaySoundAliasByName(localClientNum, CG_SOUND_ENT_WORLD, hitPos, false, 0, 1.0f, "wpn_melee_hit");
         else
             DynEntCl_PlayImpactEffects(attackerEntityNum, (trace.sflags >> 20) & 0x3F, localClientNum, hitPos, &trace);
         const DynEntityDef *def = DynEnt_GetEntityDef(id, *drawType);
@@ -319,7 +309,8 @@ void DynEntCl_EntityImpactEvent(const TraceResults *trace, int localClientNum, i
     }
     if (const physObjId body = s_calls.entityPhysObj(localClientNum, entityNum)) {
         if (isMelee)
-            SND_PlayAliasAt(localClientNum, "wpn_melee_knife_hit_other", hitPos);
+            CG_PlaySoundAliasByName(localClientNum, CG_SOUND_ENT_WORLD, hitPos, false, 0, 1.0f,
+                                    "wpn_melee_knife_hit_other");
         else
             DynEntCl_PlayImpactEffects(attackerEntityNum, (trace->sflags >> 20) & 0x3F, localClientNum, hitPos, trace);
         vec3_t dir;
@@ -402,7 +393,7 @@ void DynEntCl_PlayImpactEffects(int attackerEntityNum, int surfaceType, int loca
         Vec3Cross(axis[2], axis[0], axis[1]);
         s_calls.spawnEffect(localClientNum, effect, ClientTime(localClientNum), hitPos, axis);
     }
-    s_calls.playSoundId(localClientNum, sound, hitPos);
+    s_calls.playSound(localClientNum, CG_SOUND_ENT_WORLD, hitPos, false, 0, 1.0f, sound);
 }
 
 void DynEntCl_Damage(int localClientNum, int dynEntId, int drawType, const vec3_t hitPos, const vec3_t hitDir,
@@ -459,7 +450,7 @@ void DynEntCl_BreakIntoPieces(int localClientNum, int dynEntId, int drawType, co
     if (def->destroyPieces)
         DynEntPieces_Spawn(localClientNum, def->destroyPieces, pose->origin, axis, hitPos, hitDir);
     if (def->destroySound)
-        s_calls.playSoundId(localClientNum, def->destroySound, pose->origin);
+        s_calls.playSound(localClientNum, CG_SOUND_ENT_WORLD, pose->origin, false, 0, 1.0f, def->destroySound);
     DynEntCl_ReleaseLights(def);
 }
 
@@ -539,7 +530,7 @@ int DynEntCl_GetExplosionEntities(const vec3_t origin, const vec3_t mins, int dr
     return maxEnts;
 }
 
-int DynEntCl_PlayFxOnDynEnt(const FxEffectDef *effect, int absId)
+uint32_t DynEntCl_PlayFxOnDynEnt(const FxEffectDef *effect, int absId)
 {
     const int client = DynEntCl_PrimaryLocalClient();
     if (client < 0)
@@ -556,7 +547,7 @@ void DynEntCl_SetBurning(int dynEntId, int drawType, bool burning)
         for (int i = s_burnCount - 1; i >= 0; --i) {
             if (s_burnList[i].absId != absId)
                 continue;
-            s_calls.stopEffect(localClientNum, s_burnList[i].handle);
+            s_calls.stopEffect(localClientNum, s_burnList[i].handle, true);
             s_burnList[i] = s_burnList[--s_burnCount];
         }
         client->flags &= ~DYNENT_CL_BURNING;
@@ -570,13 +561,13 @@ void DynEntCl_SetBurning(int dynEntId, int drawType, bool burning)
     }
     if (!s_burnEffect)
         s_burnEffect = FX_Register("destructibles/fx_dest_fire_trail_sm");
-    const int handle = DynEntCl_PlayFxOnDynEnt(s_burnEffect, absId);
+    const FxUniqueHandle handle = DynEntCl_PlayFxOnDynEnt(s_burnEffect, absId);
     if (!handle)
         return;
     client->flags |= DYNENT_CL_BURNING;
     int slot = s_burnCount;
     if (s_burnCount == DYNENT_BURN_LIST_SIZE) {
-        s_calls.stopEffect(localClientNum, s_burnList[0].handle);
+        s_calls.stopEffect(localClientNum, s_burnList[0].handle, false);
         slot = 0;
     } else {
         ++s_burnCount;

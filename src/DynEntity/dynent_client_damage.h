@@ -45,7 +45,7 @@ void DynEntCl_BreakIntoPieces(int localClientNum, int dynEntId, int drawType, co
 // table plays nothing.
 void DynEntCl_PlayImpactEffects(int attackerEntityNum, int surfaceType, int localClientNum, const vec3_t hitPos,
                                 const TraceResults *trace);
-int DynEntCl_PlayFxOnDynEnt(const FxEffectDef *effect, int absId);
+uint32_t DynEntCl_PlayFxOnDynEnt(const FxEffectDef *effect, int absId);
 // The solid dynents of a draw type in the box, the nearest "dynEnt_explodeMaxEnts" when more;
 // list holds 4096 ids.
 int DynEntCl_GetExplosionEntities(const vec3_t origin, const vec3_t mins, int drawType, const vec3_t maxs,
@@ -60,12 +60,13 @@ int DynEntCl_BurnListCount();
 struct DynEntClCalls {
     int (*spawnEffect)(int localClientNum, const FxEffectDef *def, int time, const float origin[3],
                        const float axis[3][3]);
-    void (*playSoundId)(int localClientNum, unsigned int aliasId, const float origin[3]);
+    void (*playSound)(int localClientNum, int entnum, const float *origin, bool notify, int timeShift,
+                      float attenuation, uint32_t aliasId);
     void (*notify)(int localClientNum, int absId, const char *name);
-    int (*spawnBoltedEffect)(int localClientNum, const FxEffectDef *def, int time, int absId);
-    bool (*effectAlive)(int localClientNum, int handle);
-    void (*stopEffect)(int localClientNum, int handle);
-    int (*effectAge)(int localClientNum, int handle);
+    uint32_t (*spawnBoltedEffect)(int localClientNum, const FxEffectDef *def, int time, int absId);
+    bool (*effectGone)(int localClientNum, uint32_t handle);
+    void (*stopEffect)(int localClientNum, uint32_t handle, bool killAll);
+    int (*effectAge)(int localClientNum, uint32_t handle);
     const WeaponDef *(*meleeWeapon)(int localClientNum, int entityNum);
     const WeaponDef *(*attackerWeapon)(int localClientNum, int entityNum);
     physObjId (*entityPhysObj)(int localClientNum, int entityNum);

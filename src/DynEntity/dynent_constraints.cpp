@@ -405,3 +405,13 @@ void DynEnt_SetupRopes()
     cm.ropes = static_cast<Rope *>(Hunk_Alloc(bytes, "ropes", TRACK_HUNK));
     memset(cm.ropes, 0, static_cast<size_t>(bytes));
 }
+
+int G_RopeIndexForName(unsigned int name)
+{
+    for (uint32_t i = 0; i < cm.numConstraints; ++i) {
+        const DynEntityConstraint *constraint = &cm.constraints[i];
+        if (constraint->type == CONSTRAINT_ROPE && constraint->targetname == name)
+            return constraint->ropeIndex;
+    }
+    return -1;
+}

@@ -82,3 +82,5 @@ void DynEnt_GetConstraintWorldPositions(const DynEntityConstraint *constraint, v
 // take their ends, and the ropes get their lengths and slots.
 void DynEnt_ResolveConstraintEnds(const DynEntConstraintSpawn *records, int count);
 void DynEnt_SetupRopes();
+// The rope index of the map's rope named so (a script string), -1 for none or one not set up.
+int G_RopeIndexForName(unsigned int name);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "EffectsCore/fx_draw_elem.h"
-#include "EffectsCore/fx_services_beam.h"
+#include "EffectsCore/fx_beam.h"
 #include "EffectsCore/fx_sprite.h"
 #include "gfx_d3d/r_material.h"
 #include "universal/assertive.h"
@@ -222,15 +222,15 @@ bool WriteEndCard(const FxBeam &beam, const float W[3], const float P[3], int re
         return true;
     uint16_t *indices;
     uint16_t base;
-    uint32_t argOffset;
-    if (!FX_ReserveCodeMeshIndices(6, &indices) || !FX_ReserveCodeMeshVerts(4, &base) ||
+    int argOffset;
+    if (!R_ReserveCodeMeshIndices(6, &indices) || !R_ReserveCodeMeshVerts(4, &base) ||
         !R_ReserveCodeMeshArgs(2, &argOffset))
         return false;
     const FxBeamAtlas atlas = AtlasOf(cardMaterial, beam.atlasFrac);
     const uint16_t quad[6] = {base, uint16_t(base + 2), uint16_t(base + 1), base, uint16_t(base + 1),
                               uint16_t(base + 3)};
     std::memcpy(indices, quad, sizeof(quad));
-    GfxPackedVertex *verts = FX_CodeMeshVerts(base);
+    GfxPackedVertex *verts = static_cast<GfxPackedVertex *>(R_GetCodeMeshVerts(base));
     const float w0 = beam.width;
     const float *axes[4] = {W, W, P, P};
     const float signs[4] = {-1.0f, 1.0f, -1.0f, 1.0f};
@@ -241,7 +241,7 @@ bool WriteEndCard(const FxBeam &beam, const float W[3], const float P[3], int re
         Vec3Mad(beam.begin, signs[i] * w0, axes[i], xyz);
         WriteVertex(&verts[i], xyz, beam.colors[0], u[i], v[i]);
     }
-    R_AddCodeMeshDrawSurfArgs(cardMaterial, indices, 6, argOffset, 2, "Beam", region, beam.surfFlag);
+    R_AddEffectCodeMeshDrawSurf(cardMaterial, indices, 6, argOffset, 2, "Beam", region, beam.surfFlag != 0);
     return true;
 }
 
@@ -278,8 +278,8 @@ bool WriteBeam(const FxBeam &beam, FxBeamFrame *frame, int viewIndex)
     const int indexCount = 6 * n + 6;
     uint16_t *indices;
     uint16_t base;
-    uint32_t argOffset;
-    if (!FX_ReserveCodeMeshIndices(indexCount, &indices) || !FX_ReserveCodeMeshVerts(2 * n + 4, &base) ||
+    int argOffset;
+    if (!R_ReserveCodeMeshIndices(indexCount, &indices) || !R_ReserveCodeMeshVerts(2 * n + 4, &base) ||
         !R_ReserveCodeMeshArgs(2, &argOffset))
         return false;
     WriteBeamIndices(base, n, indices);
@@ -288,7 +288,7 @@ bool WriteBeam(const FxBeam &beam, FxBeamFrame *frame, int viewIndex)
     float W[3];
     Vec3Cross(P, view->axis[0], W);
     Vec3NormalizeOrZero(W);
-    float *args = R_GetCodeMeshArgs(argOffset);
+    float *args = R_GetCodeMeshArgs(argOffset)[0];
     float D[3];
     Vec3Sub(beam.end, beam.begin, D);
     Vec3NormalizeOrZero(D);
@@ -297,7 +297,7 @@ bool WriteBeam(const FxBeam &beam, FxBeamFrame *frame, int viewIndex)
     Vec3Copy(beam.begin, args + 4);
     args[7] = 1.0f;
 
-    GfxPackedVertex *verts = FX_CodeMeshVerts(base);
+    GfxPackedVertex *verts = static_cast<GfxPackedVertex *>(R_GetCodeMeshVerts(base));
     float tip[2];
     TipTexCoord(beam, atlas, false, tip);
     WriteVertex(&verts[0], beam.begin, beam.colors[0], tip[0], tip[1]);
@@ -328,7 +328,7 @@ bool WriteBeam(const FxBeam &beam, FxBeamFrame *frame, int viewIndex)
     TipTexCoord(beam, atlas, true, tip);
     WriteVertex(&verts[2 * n + 3], beam.end, beam.colors[ColorCount(beam) - 1], tip[0], tip[1]);
     const int region = beam.region ? int(beam.region) : int(DRAW_SURF_FX_CAMERA_EMISSIVE);
-    R_AddCodeMeshDrawSurfArgs(beam.material, indices, indexCount, argOffset, 2, "Beam", region, beam.surfFlag);
+    R_AddEffectCodeMeshDrawSurf(beam.material, indices, indexCount, argOffset, 2, "Beam", region, beam.surfFlag != 0);
     if (beam.type == 3)
         return WriteEndCard(beam, W, P, region);
     return true;

@@ -274,13 +274,13 @@ void ReserveSpriteGeometry(FxSystem *system, FxDrawBuffers *buffers)
         const uint32_t c = info.spriteCount;
         uint16_t base;
         uint16_t *indices;
-        if (c && FX_ReserveCodeMeshVerts(int(4 * c), &base) && FX_ReserveCodeMeshIndices(int(6 * c), &indices)) {
+        if (c && R_ReserveCodeMeshVerts(int(4 * c), &base) && R_ReserveCodeMeshIndices(int(6 * c), &indices)) {
             entry.baseVertex = base;
             entry.indices = indices;
             entry.numCodeMeshAlloc = static_cast<uint16_t>(c);
         }
         for (uint32_t n = 0; n < info.cloudCount; ++n) {
-            const int cloud = FX_AllocParticleCloud();
+            const int cloud = R_AllocParticleCloud();
             if (cloud < 0)
                 break;
             if (!n)
@@ -313,9 +313,9 @@ void ReserveTrailGeometry(FxSystem *system, FxDrawBuffers *buffers, int drawTime
         FxTrailAllocEntry &alloc = buffers->trailAlloc.effects[reserved];
         const FxTrailNeeds &needs = buffers->trailRequired[reserved];
         alloc = {};
-        if (needs.vertexCount && !FX_ReserveCodeMeshVerts(needs.vertexCount, &alloc.baseVertex))
+        if (needs.vertexCount && !R_ReserveCodeMeshVerts(needs.vertexCount, &alloc.baseVertex))
             break;
-        if (needs.indexCount && !FX_ReserveCodeMeshIndices(needs.indexCount, &alloc.indices))
+        if (needs.indexCount && !R_ReserveCodeMeshIndices(needs.indexCount, &alloc.indices))
             break;
     }
     buffers->trailEffectCount = reserved;
@@ -355,8 +355,8 @@ void BatchQuads(FxSystem *system, const Material *material, bool viewModel, bool
     if (batch.material != material || bool(batch.viewModel) != viewModel || bool(batch.superflare) != superflare ||
         !batch.indices || batch.indices + batch.indexCount != indices) {
         if (batch.indexCount)
-            R_AddEffectCodeMeshDrawSurf(batch.material, batch.indices, batch.indexCount, 0, 0, batch.effectName,
-                                        DRAW_SURF_FX_CAMERA_EMISSIVE, batch.viewModel, batch.superflare);
+            R_AddCodeGeomDrawSurf(batch.material, batch.indices, batch.indexCount, 0, 0, batch.effectName,
+                                  DRAW_SURF_FX_CAMERA_EMISSIVE, batch.viewModel, batch.superflare);
         batch = {indices, 0, material, name, uint8_t(viewModel), uint8_t(superflare)};
     }
     batch.indexCount += indexCount;
@@ -366,8 +366,8 @@ void FlushBatch(FxSystem *system)
 {
     FxDrawSurfInfo &batch = system->drawSurfInfo;
     if (batch.indexCount)
-        R_AddEffectCodeMeshDrawSurf(batch.material, batch.indices, batch.indexCount, 0, 0, batch.effectName,
-                                    DRAW_SURF_FX_CAMERA_EMISSIVE, batch.viewModel, batch.superflare);
+        R_AddCodeGeomDrawSurf(batch.material, batch.indices, batch.indexCount, 0, 0, batch.effectName,
+                              DRAW_SURF_FX_CAMERA_EMISSIVE, batch.viewModel, batch.superflare);
     batch = {};
 }
 
@@ -394,7 +394,7 @@ void AddSpriteDrawSurfs(FxSystem *system, const FxDrawBuffers *buffers)
                          [&](FxElem *elem, int index, int n) {
                              const Material *material =
                                  ElemMaterial(ElemDefOf(effect, elem), buffers->elemDrawState[index].randomSeed);
-                             FX_AddParticleCloudDrawSurf(entry.firstParticleCloudIndex + n, material);
+                             R_AddParticleCloudDrawSurf(entry.firstParticleCloudIndex + n, material);
                          });
     }
 }
@@ -534,7 +534,7 @@ void FX_QueueDrawEffects(int localClientNum, int viewIndex, const FxGenerateView
 void FX_GenerateVerts(const FxGenerateVertsCmd *cmd)
 {
     FxSystem *system = cmd->system;
-    FX_BeginCodeMeshVerts();
+    R_BeginCodeMeshVerts();
     const int drawTime = system->msecUpdateStamp.load();
     if (drawTime >= 0) {
         FX_SpriteGenerateVerts(cmd->spriteInfo, &cmd->view);
@@ -544,7 +544,7 @@ void FX_GenerateVerts(const FxGenerateVertsCmd *cmd)
         if (DrawingOn())
             DrawSpriteElems(cmd, drawTime);
     }
-    FX_EndCodeMeshVerts();
+    R_EndCodeMeshVerts();
     if (drawTime >= 0)
         FX_ToggleVisBlockerFrame(system);
 }

@@ -7,7 +7,7 @@
 
 #include "EffectsCore/fx_draw_elem.h"
 #include "EffectsCore/fx_draw_trail.h"
-#include "EffectsCore/fx_services_beam.h"
+#include "EffectsCore/fx_beam.h"
 #include "EffectsCore/fx_sprite.h"
 #include "universal/com_workercmds.h"
 

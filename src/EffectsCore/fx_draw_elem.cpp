@@ -9,6 +9,7 @@
 #include "EffectsCore/fx_elem_spawn.h"
 #include "EffectsCore/fx_placement.h"
 #include "EffectsCore/fx_random.h"
+#include "cgame_mp/cg_submit_frame_mp.h"
 #include "gfx_d3d/r_dvars.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -25,23 +26,6 @@ void Vec3NormalizeOrZero(float v[3])
 {
     if (Vec3LengthSq(v) > 0.0f)
         Vec3Normalize(v);
-}
-
-// The inverse of the packed quaternion of a definition's rotation axis.
-void UnpackRotationAxis(uint32_t packed, float axis[3][3])
-{
-    const auto signExtend = [](uint32_t value, int bits) {
-        return static_cast<float>(static_cast<int32_t>(value << (32 - bits)) >> (32 - bits));
-    };
-    const float c0 = signExtend(packed & 0x1FFu, 9) / 255.0f;
-    const float c1 = signExtend((packed >> 9) & 0x3FFu, 10) / 511.0f;
-    const float c2 = signExtend((packed >> 19) & 0x3FFu, 10) / 511.0f;
-    const float s = (packed & 0x80000000u) ? -1.0f : 1.0f;
-    const float n = s / std::sqrt(c0 * c0 + c1 * c1 + c2 * c2 + 1.0f);
-    const float rotated[4] = {c0 * n, c1 * n, c2 * n, n};
-    const int k = static_cast<int>((packed >> 29) & 3u);
-    const float quat[4] = {rotated[k & 3], rotated[(k + 1) & 3], rotated[(k + 2) & 3], rotated[(k + 3) & 3]};
-    QuatToAxis(quat, axis);
 }
 
 void AxisMultiply(const float a[3][3], const float b[3][3], float out[3][3])
@@ -262,6 +246,17 @@ void RestingAxisQuat(const FxDrawState *draw, const FxElemDrawState *state, floa
     AxisToQuat(axis, quat);
 }
 
+// A model moved by physics turns with its body (the draw state's origin is the body's already).
+void ModelQuat(const FxDrawState *draw, const FxElemDrawState *state, float quat[4])
+{
+    if (!FX_IsPhysicsModelElem(draw->elemDef)) {
+        RestingAxisQuat(draw, state, quat);
+        return;
+    }
+    float origin[3];
+    FX_GetElemPhysicsPose(draw->elem->origin, origin, quat);
+}
+
 void DrawCloud(FxDrawState *draw, const FxElemDrawState *state)
 {
     ASSERT(draw->usePreAllocatedResource);
@@ -270,7 +265,7 @@ void DrawCloud(FxDrawState *draw, const FxElemDrawState *state)
     const FxIntRange &density = elemDef->shape.cloudDensity;
     const int64_t count64 = density.base + ((static_cast<int64_t>(r) * (int64_t(density.amplitude) + 1)) >> 16);
     const int count = static_cast<int>(std::clamp<int64_t>(count64, 1, 1024));
-    GfxParticleCloud *cloud = FX_GetParticleCloud(draw->cloudIndex);
+    GfxParticleCloud *cloud = R_GetParticleCloud(draw->cloudIndex);
     RestingAxisQuat(draw, state, cloud->quat);
     Vec3Copy(state->origin, cloud->origin);
     cloud->scale = ElemScale(state);
@@ -285,6 +280,9 @@ void DrawCloud(FxDrawState *draw, const FxElemDrawState *state)
     cloud->gaussian = (elemDef->flags & FX_ELEM_USE_GAUSSIAN_CLOUD) ? 1 : 0;
 }
 
+// Effects pass 4096 as the model's material time.
+constexpr float FX_MODEL_MATERIAL_TIME = 4096.0f;
+
 void DrawModel(FxDrawState *draw, const FxElemDrawState *state)
 {
     const FxElemDef *elemDef = draw->elemDef;
@@ -295,7 +293,7 @@ void DrawModel(FxDrawState *draw, const FxElemDrawState *state)
     if (!visual || !visual->model)
         return;
     float quat[4];
-    RestingAxisQuat(draw, state, quat);
+    ModelQuat(draw, state, quat);
     int flags = 0;
     if (elemDef->flags & FX_ELEM_DRAW_WITH_VIEWMODEL)
         flags |= 0x40000000;
@@ -303,7 +301,14 @@ void DrawModel(FxDrawState *draw, const FxElemDrawState *state)
         flags |= 0x40;
     if (draw->thermal && (elemDef->flags & FX_ELEM_USE_THERMAL))
         flags |= 0x80;
-    FX_AddModelToScene(visual->model, quat, state->origin, scale, flags, &draw->elem->lightingHandle);
+    GfxPlacement placement;
+    for (int i = 0; i < 4; ++i)
+        placement.quat[i] = quat[i];
+    Vec3Copy(state->origin, placement.origin);
+    // Scales and orientations come from effect definitions: what the scene cannot take is not drawn.
+    if (R_IsXModelPlacement(visual->model, &placement, scale))
+        R_AddXModelToScene(visual->model, &placement, scale, static_cast<uint32_t>(flags), &draw->elem->lightingHandle,
+                           FX_MODEL_MATERIAL_TIME);
 }
 
 void ColorChannels(const uint8_t color[4], float out[4])
@@ -316,7 +321,7 @@ void DrawOmniLight(FxDrawState *, const FxElemDrawState *state)
 {
     float c[4];
     ColorChannels(state->color, c);
-    R_AddOmniLight(state->origin, state->size[0], c[0], c[1], c[2], c[3]);
+    R_AddOmniLightToScene(state->origin, state->size[0], c[0], c[1], c[2], c[3]);
 }
 
 void DrawSpotLightElem(FxDrawState *draw, const FxElemDrawState *state)
@@ -328,8 +333,9 @@ void DrawSpotLightElem(FxDrawState *draw, const FxElemDrawState *state)
     float c[4];
     ColorChannels(state->color, c);
     const FxElemVisuals *visual = FX_GetElemVisuals(elemDef, state->randomSeed);
-    R_AddSpotLight(state->origin, state->orient.axis[0], state->size[0], spot->fovInnerFraction, spot->startRadius,
-                   spot->endRadius, c[0], c[1], c[2], c[3], visual ? visual->lightDef : nullptr);
+    R_AddSpotLightToScene(state->origin, state->orient.axis, state->size[0], spot->fovInnerFraction,
+                          spot->startRadius, spot->endRadius, c[0], c[1], c[2], c[3],
+                          visual ? visual->lightDef : nullptr);
 }
 
 typedef bool (*FxCullHandler)(FxDrawState *draw, const FxElemDrawState *state);
@@ -435,7 +441,7 @@ void FX_SetDrawStateElemDef(FxDrawState *draw, const FxElemDef *elemDef)
         return;
     draw->elemDef = elemDef;
     if (elemDef->flags & FX_ELEM_USE_ROTATION_AXIS)
-        UnpackRotationAxis(elemDef->rotationAxis, draw->rotationAxis);
+        FX_UnpackRotationAxis(elemDef->rotationAxis, draw->rotationAxis);
 }
 
 void FX_SetupElemDrawState(const FxDrawState *draw, const FxElem *elem, FxElemDrawState *out, float *outT)
@@ -461,6 +467,10 @@ void FX_SetupElemDrawState(const FxDrawState *draw, const FxElem *elem, FxElemDr
 
     FX_GetOrientation(elemDef, &effect->frameAtSpawn, &effect->frameNow, seed, &out->orient);
     FX_OrientationPosToWorld(&out->orient, elem->origin, out->origin);
+    if (FX_IsPhysicsModelElem(elemDef)) {
+        float quat[4];
+        FX_GetElemPhysicsPose(elem->origin, out->origin, quat);
+    }
     if (elemDef->flags & FX_ELEM_USE_ROTATION_AXIS) {
         float axis[3][3];
         AxisMultiply(draw->rotationAxis, out->orient.axis, axis);
@@ -671,7 +681,7 @@ void FX_WriteElemQuad(const FxDrawState *draw, const FxElemDrawState *state, con
     }
     const uint32_t packedNormal = FX_PackUnitVec(normal);
     const uint32_t packedTangent = FX_PackUnitVec(rotLeft);
-    GfxPackedVertex *verts = FX_CodeMeshVerts(draw->baseVertex);
+    GfxPackedVertex *verts = static_cast<GfxPackedVertex *>(R_GetCodeMeshVerts(draw->baseVertex));
     for (int i = 0; i < 4; ++i) {
         if (superflare) {
             fields[i].binormalSign = static_cast<float>(draw->effect->msecBegin) * 0.001f;

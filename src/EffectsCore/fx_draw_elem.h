@@ -6,7 +6,10 @@
 // geometry reserved for them.
 #include <cstdint>
 
-#include "EffectsCore/fx_services_codemesh.h"
+#include "gfx_d3d/r_drawsurf.h"
+#include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_services_codemesh.h"
+#include "gfx_d3d/r_services_xmodel.h"
 #include "EffectsCore/fx_system.h"
 
 // Geometry counters of the trails of one effect.

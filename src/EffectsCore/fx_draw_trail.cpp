@@ -180,7 +180,7 @@ void DrawTrail(FxSystem *system, FxDrawState *draw, FxTrail *trail)
     // Never past what was reserved: a trail that no longer fits is left out this frame.
     if (res.numUsedVertex + vertexCount > res.vertexCapacity)
         return;
-    FxTrailWriter writer{system, draw, trailDef, FX_CodeMeshVerts(uint16_t(draw->baseVertex + res.numUsedVertex)),
+    FxTrailWriter writer{system, draw, trailDef, static_cast<GfxPackedVertex *>(R_GetCodeMeshVerts(uint16_t(draw->baseVertex + res.numUsedVertex))),
                          draw->baseVertex + res.numUsedVertex, upperBound, 0};
     res.numUsedVertex += vertexCount;
     draw->elem = nullptr;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "EffectsCore/fx_elem_spawn.h"
-#include "EffectsCore/fx_services_spawn.h"
 #include "DynEntity/dynent.h"
 #include "EffectsCore/fx_placement.h"
 #include "EffectsCore/fx_update.h"

@@ -34,6 +34,10 @@ FxUniqueHandle FX_SpawnEffectWithMarkEntity(int localClientNum, const FxEffectDe
 FxUniqueHandle FX_PlayEffectWithMarkEntity(int localClientNum, const FxEffectDef *def, int time,
                                            const float origin[3], const float axis[3][3], int markEntnum,
                                            int groundEntNum);
+// A one-shot effect at a time, origin and axis, its creator's reference given up at once; the
+// unique handle, 0 when nothing spawned.
+int FX_SpawnOrientedEffect(int localClientNum, const FxEffectDef *def, int time, const float origin[3],
+                           const float axis[3][3]);
 FxUniqueHandle FX_PlayEffectWithMarkOption(int localClientNum, const FxEffectDef *def, int time,
                                            const float origin[3], const float axis[3][3]);
 FxUniqueHandle FX_PlayEffectWithLightingSample(int localClientNum, const FxEffectDef *def, int time,

@@ -220,3 +220,11 @@ bool FX_LoadEditorEffect(const char *name, FxEditorEffectDef *editorEffect)
     FS_FreeFile(file);
     return parsed;
 }
+
+void FX_ArchiveAssets()
+{
+}
+
+void FX_UnarchiveAssets()
+{
+}

@@ -30,6 +30,10 @@ FxEffectDef *FX_Register(const char *name);
 void FX_RegisterDefaultEffect();
 // Empties the table of loose-file effects (their memory goes with the hunk).
 void FX_ClearLooseFileTable();
+// Around the asset registry's archive of overridden assets. The effects system keeps no copy of a
+// definition that the archive would have to save or restore, so both do nothing.
+void FX_ArchiveAssets();
+void FX_UnarchiveAssets();
 
 // The slot a name's search starts at.
 int FX_HashName(const char *name);

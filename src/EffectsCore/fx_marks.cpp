@@ -9,8 +9,16 @@
 #include "EffectsCore/fx_draw_elem.h"
 #include "EffectsCore/fx_marks_draw.h"
 #include "EffectsCore/fx_random.h"
-#include "EffectsCore/fx_services_marks.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_weapons.h"
+#include "client/cl_console.h"
 #include "client/cl_debug.h"
+#include "gfx_d3d/r_drawsurf.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_rendercmds_2d.h"
+#include "gfx_d3d/r_scene.h"
+#include "qcommon/com_dobj.h"
+#include "xanim/dobj_skel.h"
 #include "gfx_d3d/r_services_scene.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/dvar_table.h"
@@ -46,15 +54,6 @@ std::atomic<uint32_t> s_markPointsInUse;
 int AddMarkBody(jqBatch *batch);
 jqModule fx_add_markModule = {"fx_add_mark", 0, AddMarkBody, 0, {}};
 
-// A profile label for the length of a scope.
-class ProfileLabel {
-public:
-    explicit ProfileLabel(const char *name) { PIXBeginNamedEvent(0, name); }
-    ~ProfileLabel() { PIXEndNamedEvent(); }
-    ProfileLabel(const ProfileLabel &) = delete;
-    ProfileLabel &operator=(const ProfileLabel &) = delete;
-};
-
 void EmptyStore(FxMarksSystem *marks);
 
 // A zeroed store would name mark 0 as the head of every list: a store is emptied on its first
@@ -83,7 +82,7 @@ bool FloatsFinite(const float *values, int count)
     return true;
 }
 
-bool ContextsEqual(const FxMarkContext &a, const FxMarkContext &b)
+bool ContextsEqual(const GfxMarkContext &a, const GfxMarkContext &b)
 {
     return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
@@ -114,7 +113,7 @@ void GiveMarkPointBuffer(int index)
 
 // The head a mark's list is kept in; null for static-model lists (their head is the mark of the
 // model whose prevMark is none).
-uint16_t *ListHeadOf(FxMarksSystem *marks, const FxMarkContext &context)
+uint16_t *ListHeadOf(FxMarksSystem *marks, const GfxMarkContext &context)
 {
     switch (context.modelTypeAndSurf & MARK_MODEL_TYPE_MASK) {
     case MARK_MODEL_TYPE_WORLD_BRUSH:
@@ -308,7 +307,7 @@ bool FragmentsUsable(int triCount, const FxMarkTri *tris, int pointCount, const 
             if (index >= pointCount)
                 return false;
         }
-        const FxMarkContext &context = tris[i].context;
+        const GfxMarkContext &context = tris[i].context;
         const uint8_t type = context.modelTypeAndSurf & MARK_MODEL_TYPE_MASK;
         const bool entityList = type == MARK_MODEL_TYPE_ENT_BRUSH ||
                                 (type == MARK_MODEL_TYPE_ENT_MODEL && !(context.modelTypeAndSurf & MARK_MODEL_VIEWMODEL));
@@ -327,9 +326,9 @@ bool FragmentsUsable(int triCount, const FxMarkTri *tris, int pointCount, const 
 bool TriBefore(const FxMarkTri &a, const FxMarkTri &b)
 {
     const auto key = [](const FxMarkTri &t) {
-        const FxMarkContext &c = t.context;
-        return std::make_tuple(c.modelTypeAndSurf & MARK_MODEL_TYPE_MASK, c.rendererBytes[1], c.rendererBytes[2],
-                               c.rendererBytes[0], c.modelIndex, c.modelTypeAndSurf & MARK_MODEL_SURF_MASK,
+        const GfxMarkContext &c = t.context;
+        return std::make_tuple(c.modelTypeAndSurf & MARK_MODEL_TYPE_MASK, c.primaryLightIndex, c.reflectionProbeIndex,
+                               c.lmapIndex, c.modelIndex, c.modelTypeAndSurf & MARK_MODEL_SURF_MASK,
                                t.indices[0]);
     };
     return key(a) < key(b);
@@ -645,7 +644,7 @@ struct ImpactMarkParams {
 
 void FX_ImpactMark_Generate(const ImpactMarkParams &params, int against, Material *material)
 {
-    ProfileLabel label("FX_ImpactMark_Generate");
+    PixNamedEventScope label("FX_ImpactMark_Generate");
     FxMarksSystem *marks = MarksOf(params.localClientNum);
     if (GridCellFull(marks, params.origin))
         return;
@@ -758,7 +757,7 @@ void FX_MarksGridUpdate(int localClientNum)
 {
     if (!Dvar_GetBool(fx_marks_grid_enable))
         return;
-    ProfileLabel label("FX_MarksGridUpdate");
+    PixNamedEventScope label("FX_MarksGridUpdate");
     FxMarksSystem *marks = MarksOf(localClientNum);
     if (Dvar_GetBool(fx_marks_grid_debug)) {
         CriticalSectionScope lock(CRITSECT_FX_MARKS);
@@ -796,7 +795,7 @@ void FX_DrawMarksGridLoad(int localClientNum)
 void FX_CreateImpactMark(int localClientNum, const FxElemDef *elemDef, const FxSpatialFrame *frame, int randomSeed,
                          int markEntnum, bool viewModel)
 {
-    ProfileLabel label("FX_CreateImpactMark");
+    PixNamedEventScope label("FX_CreateImpactMark");
     // Definitions come from effect files: a decal without visuals or samples leaves nothing.
     if (!elemDef || elemDef->elemType != FX_ELEM_TYPE_DECAL || !elemDef->visualCount || !elemDef->visuals.markArray ||
         !elemDef->visSamples || elemDef->visStateIntervalCount < 1)
@@ -828,7 +827,7 @@ void FX_ImpactMark(const float quat[4], int localClientNum, const float origin[3
                    Material *modelMaterial, float rotation, const uint8_t color[4], float radius,
                    const FxCamera *camera, int markEntnum, int lifetime, int fadeStart, bool viewModel)
 {
-    ProfileLabel label("FX_ImpactMark");
+    PixNamedEventScope label("FX_ImpactMark");
     if (!Dvar_GetBool(fx_marks) || !(radius >= 0.1f) || !std::isfinite(radius))
         return;
     ASSERT_MSG(radius > 0.0f, "(radius) = %g", radius);
@@ -955,9 +954,9 @@ bool MatchHiddenPart(const FxMark &mark, const void *data)
 {
     if (FX_MarkType(&mark) != MARK_MODEL_TYPE_ENT_MODEL)
         return false;
-    if (mark.context.modelTypeAndSurf & MARK_MODEL_INDEX_MASK)
+    if (mark.context.modelTypeAndSurf & MARK_MODEL_MASK_ENTMDL_INDEX)
         return true;
-    const int bone = mark.context.rendererBytes[0];
+    const int bone = mark.context.lmapIndex;
     const PartsHiddenMatch *match = static_cast<const PartsHiddenMatch *>(data);
     return bone / 32 < FX_MARK_PART_BITS_WORDS && (match->hidden[bone / 32] & (0x80000000u >> (bone & 31)));
 }
@@ -965,7 +964,7 @@ bool MatchHiddenPart(const FxMark &mark, const void *data)
 bool MatchModelIndex(const FxMark &mark, const void *data)
 {
     return FX_MarkType(&mark) == MARK_MODEL_TYPE_ENT_MODEL &&
-           (mark.context.modelTypeAndSurf & MARK_MODEL_INDEX_MASK) == *static_cast<const int *>(data);
+           (mark.context.modelTypeAndSurf & MARK_MODEL_MASK_ENTMDL_INDEX) == *static_cast<const int *>(data);
 }
 
 // Marks on models after a removed one follow their model down one place.
@@ -973,7 +972,7 @@ void LowerModelIndices(FxMarksSystem *marks, uint16_t head, int removed)
 {
     for (int steps = 0; head != FX_MARK_HANDLE_NONE && steps < kEntityMarkWalkLimit; ++steps) {
         FxMark &mark = marks->marks[head];
-        const int index = mark.context.modelTypeAndSurf & MARK_MODEL_INDEX_MASK;
+        const int index = mark.context.modelTypeAndSurf & MARK_MODEL_MASK_ENTMDL_INDEX;
         if (FX_MarkType(&mark) == MARK_MODEL_TYPE_ENT_MODEL && index > removed)
             mark.context.modelTypeAndSurf = static_cast<uint8_t>(mark.context.modelTypeAndSurf - 1);
         head = mark.nextMark;
@@ -1114,4 +1113,193 @@ void FX_CheckEntityMarkModels(const FxMarkDObjUpdateContext *record, int localCl
         LowerModelIndices(marks, *head, index);
         ++removed;
     }
+}
+
+// ---- What marks use of the renderer and the client game ----
+
+static_assert(sizeof(FxMarkVertex) == GFX_MARK_MESH_VERT_BYTES);
+
+namespace {
+
+FxMarkVertex *MarkMeshVerts(uint16_t firstVertex)
+{
+    return static_cast<FxMarkVertex *>(R_GetMarkMeshVerts(firstVertex));
+}
+
+// Entity marks take the entity's reflection probe.
+void EmitMarkDrawSurf(const FxMarkDrawSurf *surf)
+{
+    GfxMarkContext context = surf->context;
+    if (surf->entityMark)
+        context.reflectionProbeIndex = surf->reflectionProbeIndex;
+    R_AddMarkMeshDrawSurf(surf->material, &context, surf->indices, surf->indexCount,
+                          static_cast<int>(surf->lightBits));
+}
+
+// The renderer's scene lists as mark drawing reads them, rebuilt on each ask (the marks draw
+// command asks once the scene's entities are in).
+struct RendererMarkScene {
+    FxMarkScene scene;
+    FxMarkSceneLight lights[MAX_ADDED_DLIGHTS];
+    FxMarkSceneEntity entities[3 * GFX_SCENE_ENTITY_LIMIT];
+    bool smodelInUse[GFX_SCENE_ENTITY_LIMIT * 16];
+};
+RendererMarkScene s_rendererScene;
+
+void AddSceneEntity(RendererMarkScene &out, const FxMarkSceneEntity &entity)
+{
+    if (out.scene.entityCount < static_cast<int32_t>(sizeof(out.entities) / sizeof(out.entities[0])))
+        out.entities[out.scene.entityCount++] = entity;
+}
+
+void CopyPlacement(const GfxPlacement &placement, FxMarkSceneEntity *entity)
+{
+    for (int i = 0; i < 4; ++i)
+        entity->quat[i] = placement.quat[i];
+    Vec3Copy(placement.origin, entity->origin);
+}
+
+void AddSceneLights(RendererMarkScene &out)
+{
+    const int count = std::min(scene.addedLightCount.load(), static_cast<int>(MAX_ADDED_DLIGHTS));
+    for (int i = 0; i < count; ++i) {
+        const GfxLight &light = scene.addedLight[i];
+        out.lights[i] = {light.type, {light.origin[0], light.origin[1], light.origin[2]}, light.radius};
+    }
+    out.scene.lights = out.lights;
+    out.scene.lightCount = count;
+}
+
+void AddSceneModels(RendererMarkScene &out)
+{
+    const int dobjs = std::min(static_cast<int>(scene.sceneDObjCount.load()), static_cast<int>(GFX_SCENE_ENTITY_LIMIT));
+    for (int i = 0; i < dobjs; ++i) {
+        const GfxSceneEntity &ent = scene.sceneDObj[i];
+        FxMarkSceneEntity entity{};
+        entity.entnum = ent.entnum;
+        entity.kind = FX_MARK_SCENE_POSE;
+        entity.visible = scene.sceneDObjVisData[0][i] != 0;
+        entity.obj = ent.obj;
+        entity.pose = ent.obj ? DObjGetExistingSkelMat(ent.obj) : nullptr;
+        CopyPlacement(ent.placement, &entity);
+        entity.reflectionProbeIndex = ent.reflectionProbeIndex;
+        if (entity.obj && entity.pose)
+            AddSceneEntity(out, entity);
+    }
+    const int models = std::min(static_cast<int>(scene.sceneModelCount.load()), static_cast<int>(GFX_SCENE_ENTITY_LIMIT));
+    for (int i = 0; i < models; ++i) {
+        const GfxSceneModel &model = scene.sceneModel[i];
+        if (!model.obj)
+            continue;
+        FxMarkSceneEntity entity{};
+        entity.entnum = model.entnum;
+        entity.kind = FX_MARK_SCENE_PLACEMENT;
+        entity.visible = scene.sceneModelVisData[0][i] != 0;
+        entity.obj = model.obj;
+        CopyPlacement(model.placement, &entity);
+        entity.reflectionProbeIndex = model.reflectionProbeIndex;
+        AddSceneEntity(out, entity);
+    }
+    const int brushes = std::min(static_cast<int>(scene.sceneBrushCount.load()), static_cast<int>(GFX_SCENE_ENTITY_LIMIT));
+    for (int i = 0; i < brushes; ++i) {
+        const GfxSceneBrush &brush = scene.sceneBrush[i];
+        FxMarkSceneEntity entity{};
+        entity.entnum = brush.entnum;
+        entity.kind = FX_MARK_SCENE_BRUSH;
+        entity.visible = scene.sceneBrushVisData[0][i] != 0;
+        CopyPlacement(brush.placement, &entity);
+        entity.reflectionProbeIndex = brush.reflectionProbeIndex;
+        AddSceneEntity(out, entity);
+    }
+}
+
+void AddStaticModels(RendererMarkScene &out)
+{
+    const GfxWorld *world = rgp.world;
+    if (!world || !world->dpvs.smodelVisData[0] || !world->dpvs.smodelDrawInsts)
+        return;
+    const int count = std::min(static_cast<int>(world->dpvs.smodelCount),
+                               static_cast<int>(sizeof(out.smodelInUse) / sizeof(out.smodelInUse[0])));
+    for (int i = 0; i < count; ++i)
+        out.smodelInUse[i] = world->dpvs.smodelDrawInsts[i].model != nullptr;
+    out.scene.smodelVisibility = world->dpvs.smodelVisData[0];
+    out.scene.smodelInUse = out.smodelInUse;
+    out.scene.smodelCount = count;
+}
+
+const FxMarkScene *RendererScene(int localClientNum)
+{
+    RendererMarkScene &out = s_rendererScene;
+    out.scene = {};
+    out.scene.entities = out.entities;
+    out.scene.entityLimit = FX_MARKS_ENT_LIMIT;
+    if (localClientNum != R_GetSceneLocalClient())
+        return &out.scene;
+    AddSceneLights(out);
+    AddSceneModels(out);
+    AddStaticModels(out);
+    return &out.scene;
+}
+
+// A client entity as the client game holds it; false while it runs none.
+bool ClientEntityInfo(int localClientNum, int entnum, FxMarkEntityInfo *out)
+{
+    if (!CG_GetLocalClientGlobals(localClientNum) || entnum < 0 || entnum >= CG_MAX_ENTITIES)
+        return false;
+    centity_t *cent = CG_GetEntity(localClientNum, entnum);
+    *out = {};
+    out->nextValid = (cent->flags & CENT_FLAG_NEXT_VALID) != 0;
+    out->isBrushModel = cent->nextState.solid == 0xFFFFFF;
+    out->brushModel = cent->nextState.index;
+    if (out->isBrushModel) {
+        const int index = cent->nextState.index;
+        const GfxBrushModel *bmodel = index > 0 && index < R_GetBrushModelCount() ? R_GetBrushModel(index) : nullptr;
+        if (!bmodel)
+            return false;
+        Vec3Copy(bmodel->mins, out->brushMins);
+        Vec3Copy(bmodel->maxs, out->brushMaxs);
+    }
+    Vec3Copy(cent->pose.origin, out->origin);
+    Vec3Copy(cent->pose.angles, out->angles);
+    out->obj = Com_GetClientDObj(entnum, localClientNum);
+    out->pose = &cent->pose;
+    return true;
+}
+
+// The local player's first-person weapon and arms.
+bool ClientViewModelInfo(int localClientNum, FxMarkViewModelInfo *out)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return false;
+    *out = {};
+    out->obj = Com_GetClientDObj(CG_GetViewModelDObjHandle(localClientNum), localClientNum);
+    out->pose = &cgameGlob->viewModelPose;
+    Vec3Copy(cgameGlob->viewModelPose.origin, out->origin);
+    AnglesToAxis(cgameGlob->viewModelPose.angles, out->axis);
+    return out->obj != nullptr;
+}
+
+void DrawConsoleText(const char *text, float x, float y, float scale)
+{
+    static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (const Font *font = Con_GetConsoleFont())
+        R_AddCmdDrawText(text, 0x7FFFFFFF, font, x, y, scale, scale, 0.0f, kWhite, 0);
+}
+
+const FxMarksServices s_rendererServices = {R_MarkFragments,  R_ReserveMarkMeshVerts, R_ReserveMarkMeshIndices,
+                                            MarkMeshVerts,    EmitMarkDrawSurf,       RendererScene,
+                                            ClientEntityInfo, ClientViewModelInfo,    DrawConsoleText};
+const FxMarksServices *s_services = &s_rendererServices;
+
+} // namespace
+
+const FxMarksServices *FX_GetMarksServices()
+{
+    return s_services;
+}
+
+void FX_SetMarksServicesForTest(const FxMarksServices *services)
+{
+    s_services = services ? services : &s_rendererServices;
 }

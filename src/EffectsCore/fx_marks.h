@@ -8,10 +8,14 @@
 #include <cstdint>
 
 #include "EffectsCore/fx_system.h"
+#include "gfx_d3d/r_gfxworld.h" // the scene lights' types
+#include "gfx_d3d/r_marks.h"
 #include "universal/com_workercmds.h"
 
 struct DObj;
+struct DObjAnimMat;
 struct FxElemDef;
+struct cpose_t;
 struct Material;
 struct XModel;
 
@@ -35,28 +39,6 @@ enum : int {
 
 inline constexpr uint16_t FX_MARK_HANDLE_NONE = 0xFFFF;
 
-// FxMarkContext::modelTypeAndSurf. The renderer's draw-surface header declares the type mask and
-// the entity-model type with the same values; mark code does not include it.
-enum : uint8_t {
-    MARK_MODEL_TYPE_MASK = 0xC0,
-    MARK_MODEL_TYPE_WORLD_BRUSH = 0x00,
-    MARK_MODEL_TYPE_WORLD_MODEL = 0x40,
-    MARK_MODEL_TYPE_ENT_BRUSH = 0x80,
-    MARK_MODEL_TYPE_ENT_MODEL = 0xC0,
-    MARK_MODEL_VIEWMODEL = 0x20,
-    MARK_MODEL_INDEX_MASK = 0x1F,
-    MARK_MODEL_SURF_MASK = 0x3F,
-};
-
-// What a triangle was clipped from. The first three bytes are the renderer's (the first is the
-// bone index on animated models); they take part only in sorting, grouping and draw surfaces.
-struct FxMarkContext {
-    uint8_t rendererBytes[3];
-    uint8_t modelTypeAndSurf;
-    uint16_t modelIndex; // static model index or entity number
-};
-static_assert(sizeof(FxMarkContext) == 6);
-
 struct FxMarkPoint {
     float xyz[3];
     float lmapCoord[2];
@@ -67,13 +49,13 @@ static_assert(sizeof(FxMarkPoint) == 32);
 // One triangle as the renderer hands it back: indices local to the batch.
 struct FxMarkTri {
     uint16_t indices[3];
-    FxMarkContext context;
+    GfxMarkContext context;
 };
 static_assert(sizeof(FxMarkTri) == 12);
 
 struct FxTriGroup {
     uint16_t indices[2][3]; // while free, indices[0][0] links the free chain
-    FxMarkContext context;
+    GfxMarkContext context;
     uint8_t triCount;
     uint8_t pad;
     uint16_t next; // group index, FX_MARK_HANDLE_NONE ends the mark's chain
@@ -102,7 +84,7 @@ struct FxMark {
     uint32_t points; // first point group
     int32_t lifetime; // <= 0: never expires
     int32_t fadeStart;
-    FxMarkContext context;
+    GfxMarkContext context;
     uint16_t pointCount;
     uint8_t triCount;
 };
@@ -220,3 +202,100 @@ bool FX_MarkHeadsStaticModelList(const FxMarksSystem *marks, uint16_t markHandle
 // The per-client count of routines working on the store (creation, drawing): at most one.
 void FX_BeginMarksThread(int localClientNum);
 void FX_EndMarksThread(int localClientNum);
+
+// The 44-byte mark vertex. Static-model marks keep their texture coordinates as two halves in
+// the first word of texCoord; the normal and tangent then follow at once (see FX_WriteMarkVertex).
+struct FxMarkVertex {
+    float xyz[3];
+    float w;
+    uint8_t color[4];
+    uint32_t words[6]; // texture coordinates, normal, tangent, lightmap coordinates
+};
+static_assert(sizeof(FxMarkVertex) == 44);
+
+struct FxMarkDrawSurf {
+    Material *material;
+    GfxMarkContext context;
+    const uint16_t *indices;
+    int32_t indexCount;
+    uint32_t lightBits;
+    uint16_t lightHandle;       // entity marks on animated models: the entity's
+    uint8_t reflectionProbeIndex; // entity marks: the entity's
+    bool entityMark;
+};
+
+struct FxMarkSceneLight {
+    int32_t type;
+    float origin[3];
+    float radius;
+};
+
+enum : uint8_t {
+    FX_MARK_SCENE_POSE = 0,      // animated model: marks follow its bones
+    FX_MARK_SCENE_PLACEMENT = 1, // model without an animation tree: marks follow its placement
+    FX_MARK_SCENE_BRUSH = 2,     // brush model: entity-brush marks, by placement
+};
+
+struct FxMarkSceneEntity {
+    int32_t entnum;
+    uint8_t kind;
+    bool visible;
+    const DObj *obj;
+    const DObjAnimMat *pose; // current bone matrices of every model, in model order
+    float quat[4];
+    float origin[3];
+    uint16_t lightHandle;
+    uint8_t reflectionProbeIndex;
+};
+
+struct FxMarkScene {
+    const FxMarkSceneLight *lights;
+    int32_t lightCount;
+    const FxMarkSceneEntity *entities;
+    int32_t entityCount;
+    int32_t entityLimit;
+    const FxMarkSceneEntity *viewModel; // null when none is drawn
+    const uint8_t *smodelVisibility;
+    const bool *smodelInUse;
+    int32_t smodelCount;
+};
+
+// A client entity as mark creation looks at it.
+struct FxMarkEntityInfo {
+    bool nextValid;
+    bool isBrushModel; // its entity state's solid is 0xFFFFFF
+    int32_t brushModel;
+    float brushMins[3];
+    float brushMaxs[3];
+    float origin[3];
+    float angles[3];
+    DObj *obj;
+    const cpose_t *pose; // the client game's pose: the brush model's placement, the model's bones
+};
+
+struct FxMarkViewModelInfo {
+    DObj *obj;
+    const cpose_t *pose;
+    float origin[3];
+    float axis[3][3];
+};
+
+struct FxMarksServices {
+    void (*markFragments)(MarkInfo *markInfo, MarkFragmentsCallback callback, void *userData, int triLimit,
+                          FxMarkTri *tris, int pointLimit, FxMarkPoint *points);
+    bool (*reserveVerts)(int count, uint16_t *outFirstVertex);
+    bool (*reserveIndices)(int count, uint16_t **outIndices);
+    FxMarkVertex *(*verts)(uint16_t firstVertex);
+    void (*emitDrawSurf)(const FxMarkDrawSurf *surf);
+    const FxMarkScene *(*scene)(int localClientNum);
+    bool (*entityInfo)(int localClientNum, int entnum, FxMarkEntityInfo *out);
+    bool (*viewModelInfo)(int localClientNum, FxMarkViewModelInfo *out);
+    void (*drawText)(const char *text, float x, float y, float scale);
+};
+
+// What marks use of the renderer front end and the client game: the renderer's fragment search,
+// mark mesh and mark draw surfaces, its scene lists, the client game's entities and view model,
+// and a line of screen text. FX_GetMarksServices is these.
+const FxMarksServices *FX_GetMarksServices();
+// Test-only: services of a test's own (null puts the renderer's and the client game's back).
+void FX_SetMarksServicesForTest(const FxMarksServices *services);

@@ -7,6 +7,7 @@
 
 #include "EffectsCore/fx_draw_elem.h"
 #include "EffectsCore/fx_placement.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
@@ -116,9 +117,9 @@ uint16_t *WriteTriangle(FxMarksSystem *marks, uint16_t *cursor, const uint16_t t
     return cursor + 2;
 }
 
-bool SurfaceContextDiffers(const FxMarkContext &surf, const FxMarkContext &tri)
+bool SurfaceContextDiffers(const GfxMarkContext &surf, const GfxMarkContext &tri)
 {
-    return surf.rendererBytes[0] != tri.rendererBytes[0] || surf.rendererBytes[2] != tri.rendererBytes[2] ||
+    return surf.lmapIndex != tri.lmapIndex || surf.reflectionProbeIndex != tri.reflectionProbeIndex ||
            surf.modelTypeAndSurf != tri.modelTypeAndSurf || surf.modelIndex != tri.modelIndex;
 }
 
@@ -205,8 +206,8 @@ bool PoseTransform(const FxMarkSceneEntity &entity, const FxMark &mark, MarkTran
 {
     if (!entity.obj || !entity.pose)
         return false;
-    const int modelIndex = mark.context.modelTypeAndSurf & MARK_MODEL_INDEX_MASK;
-    const int bone = mark.context.rendererBytes[0];
+    const int modelIndex = mark.context.modelTypeAndSurf & MARK_MODEL_MASK_ENTMDL_INDEX;
+    const int bone = mark.context.lmapIndex;
     const int modelCount = DObjGetNumModels(entity.obj);
     if (modelIndex >= modelCount)
         return false;
@@ -249,14 +250,15 @@ void EmitMarkSurfaces(MarkPass &pass, const FxMark &mark, const ListDraw &list, 
     FxMarkDrawSurf surf{};
     surf.material = mark.material;
     surf.context = mark.context;
-    surf.context.rendererBytes[0] = 255;
-    surf.context.rendererBytes[2] = 255;
+    surf.context.lmapIndex = 255;
+    surf.context.reflectionProbeIndex = 255;
     surf.indices = start;
     surf.lightBits = lightBits;
     if (list.entity) {
         if (list.kind == PassKind::EntityModel)
             surf.lightHandle = list.entity->lightHandle;
         surf.reflectionProbeIndex = list.entity->reflectionProbeIndex;
+        surf.entityMark = true;
     }
     const FxMarksServices *services = FX_GetMarksServices();
     int drawn = 0;
@@ -351,7 +353,7 @@ public:
     MarkPassScope(MarkPass &pass, int localClientNum, const FxMarkSceneLight *lights, int lightCount)
         : m_lock(CRITSECT_FX_MARKS), m_pass(pass)
     {
-        FX_BeginMarkMeshVerts();
+        R_BeginMarkMeshVerts();
         FX_BeginMarksThread(localClientNum);
         pass.marks = FX_GetMarksSystem(localClientNum);
         pass.localClientNum = localClientNum;
@@ -366,7 +368,7 @@ public:
     {
         FinishCarry();
         FX_EndMarksThread(m_pass.localClientNum);
-        FX_EndMarkMeshVerts();
+        R_EndMarkMeshVerts();
     }
     MarkPassScope(const MarkPassScope &) = delete;
     MarkPassScope &operator=(const MarkPassScope &) = delete;

@@ -6,7 +6,7 @@
 // placement or bone matrices so they follow moving and animated objects.
 #include <cstdint>
 
-#include "EffectsCore/fx_services_marks.h"
+#include "EffectsCore/fx_marks.h"
 
 // The data of one "fx_marks_draw" command.
 struct FxMarksDrawCmd {

@@ -43,7 +43,7 @@ void WriteSprite(const FxSprite &sprite, const FxGenerateView *view, float radiu
 {
     uint16_t base;
     uint16_t *indices;
-    if (!FX_ReserveCodeMeshVerts(4, &base) || !FX_ReserveCodeMeshIndices(6, &indices))
+    if (!R_ReserveCodeMeshVerts(4, &base) || !R_ReserveCodeMeshIndices(6, &indices))
         return;
     float centre[3];
     Vec3Copy(sprite.pos, centre);
@@ -61,7 +61,7 @@ void WriteSprite(const FxSprite &sprite, const FxGenerateView *view, float radiu
     const float upSign[4] = {1.0f, 1.0f, -1.0f, -1.0f};
     const float u[4] = {0.0f, 1.0f, 1.0f, 0.0f};
     const float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    GfxPackedVertex *verts = FX_CodeMeshVerts(base);
+    GfxPackedVertex *verts = static_cast<GfxPackedVertex *>(R_GetCodeMeshVerts(base));
     for (int i = 0; i < 4; ++i) {
         FxPackedVertexFields fields;
         for (int k = 0; k < 3; ++k)
@@ -76,7 +76,7 @@ void WriteSprite(const FxSprite &sprite, const FxGenerateView *view, float radiu
     const uint16_t b = base;
     const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 3), uint16_t(b + 3), uint16_t(b + 1), uint16_t(b + 2)};
     std::memcpy(indices, quad, sizeof(quad));
-    R_AddCodeMeshDrawSurfArgs(sprite.material, indices, 6, 0, 0, "", DRAW_SURF_FX_CAMERA_EMISSIVE, 0);
+    R_AddEffectCodeMeshDrawSurf(sprite.material, indices, 6, 0, 0, "", DRAW_SURF_FX_CAMERA_EMISSIVE, false);
 }
 
 void WritePostLightVerts(const FxPostLight &light, const float s[3], GfxPackedVertex *verts)
@@ -133,21 +133,21 @@ bool WritePostLight(const FxPostLight &light, const FxSystem *system)
         return true;
     uint16_t *indices;
     uint16_t base;
-    uint32_t argOffset;
-    if (!FX_ReserveCodeMeshIndices(kPostLightIndexCount, &indices) ||
-        !FX_ReserveCodeMeshVerts(kPostLightVertexCount, &base) || !R_ReserveCodeMeshArgs(2, &argOffset))
+    int argOffset;
+    if (!R_ReserveCodeMeshIndices(kPostLightIndexCount, &indices) ||
+        !R_ReserveCodeMeshVerts(kPostLightVertexCount, &base) || !R_ReserveCodeMeshArgs(2, &argOffset))
         return false;
-    float *args = R_GetCodeMeshArgs(argOffset);
+    float *args = R_GetCodeMeshArgs(argOffset)[0];
     Vec3Sub(light.begin, system->camera.origin, args);
     args[3] = 1.0f / light.radius;
     Vec3Copy(d, args + 4);
     args[7] = 1.0f / lengthSq;
     float s[3];
     Vec3Scale(d, 1.0f / std::sqrt(lengthSq), s);
-    WritePostLightVerts(light, s, FX_CodeMeshVerts(base));
+    WritePostLightVerts(light, s, static_cast<GfxPackedVertex *>(R_GetCodeMeshVerts(base)));
     WritePostLightIndices(base, indices);
-    R_AddCodeMeshDrawSurfArgs(light.material, indices, kPostLightIndexCount, argOffset, 2, "PostLight",
-                              DRAW_SURF_FX_CAMERA_EMISSIVE, 0);
+    R_AddEffectCodeMeshDrawSurf(light.material, indices, kPostLightIndexCount, argOffset, 2, "PostLight",
+                                DRAW_SURF_FX_CAMERA_EMISSIVE, false);
     return true;
 }
 

@@ -9,7 +9,7 @@
 #include "EffectsCore/fx_marks.h"
 #include "EffectsCore/fx_marks_draw.h"
 #include "EffectsCore/fx_placement.h"
-#include "EffectsCore/fx_services_sound.h"
+#include "cgame/cg_sound.h"
 #include "EffectsCore/fx_update.h"
 #include "gfx_d3d/r_services_jobs.h"
 #include "gfx_d3d/r_warn.h"
@@ -532,6 +532,22 @@ bool FX_QueueSoundAction(FxSystem *system, const char *aliasName, const float or
     return true;
 }
 
+static FxActionSoundObserver s_actionSoundObserver;
+
+void FX_SetActionSoundObserverForTest(FxActionSoundObserver observer)
+{
+    s_actionSoundObserver = observer;
+}
+
+// A sound action plays at its point on the local client's world sound entity: fade 0, attenuation 1,
+// no direction and no length notify.
+static void PlayActionSound(int localClientNum, const char *aliasName, const float origin[3])
+{
+    if (s_actionSoundObserver)
+        s_actionSoundObserver(localClientNum, aliasName, origin);
+    CG_PlaySoundAliasAtPosition(localClientNum, origin, false, 0, 1.0f, aliasName);
+}
+
 void FX_ProcessActionsPPU(FxSystem *system)
 {
     FxSystemShared *shared = system->shared;
@@ -539,7 +555,7 @@ void FX_ProcessActionsPPU(FxSystem *system)
          index = shared->firstActiveActionPPU.load()) {
         const int slot = index & (FX_ACTION_LIMIT - 1);
         if (system->actionTypes[slot] == FX_ACTION_SOUND)
-            FX_PlayActionSound(system->localClientNum, system->actions[slot].aliasName, system->actions[slot].origin);
+            PlayActionSound(system->localClientNum, system->actions[slot].aliasName, system->actions[slot].origin);
         shared->firstActiveActionPPU.fetch_add(1);
     }
 }

@@ -11,11 +11,14 @@
 #include "EffectsCore/fx_placement.h"
 #include "EffectsCore/fx_profile.h"
 #include "EffectsCore/fx_random.h"
-#include "EffectsCore/fx_services_beam.h"
+#include "EffectsCore/fx_beam.h"
 #include "EffectsCore/fx_sprite.h"
 #include "EffectsCore/fx_update_elem.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_pose.h"
 #include "cgame/cg_services_entities.h"
+#include "cgame/cg_weapons.h"
 #include "gfx_d3d/r_services_jobs.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_dobj.h"
@@ -341,11 +344,19 @@ bool FX_GetBoltOrientation(int localClientNum, int dobjHandle, int boneIndex, Fx
         AnglesToAxis(angles, orient->axis);
         return FX_OrientationIsNumber(orient);
     }
-    const DObj *obj = Com_GetClientDObj(dobjHandle, localClientNum);
+    DObj *obj = Com_GetClientDObj(dobjHandle, localClientNum);
     if (!obj || boneIndex >= DObjGetNumBones(obj))
         return false;
-    // The bone's world placement is the client game's skeleton, which this program does not build.
-    return false;
+    // The bone's world placement from the client game's skeleton of the entity (or of the view
+    // model, whose model instance has the handle past the entities').
+    const ClientEntityPose *pose = nullptr;
+    if (dobjHandle < FX_CLIENT_ENTITY_HANDLE_LIMIT)
+        pose = &CG_GetEntity(localClientNum, dobjHandle)->pose;
+    else if (const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum))
+        pose = dobjHandle == CG_GetViewModelDObjHandle(localClientNum) ? &cgameGlob->viewModelPose : nullptr;
+    if (!pose || !CG_DObjGetWorldBoneMatrix(pose, obj, boneIndex, orient->axis, orient->origin))
+        return false;
+    return FX_OrientationIsNumber(orient);
 }
 
 // The entity's placement as a frame (origin and angles).

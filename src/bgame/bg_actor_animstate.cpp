@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "bgame/bg_item_touch.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_sessionmode.h"
 #include "universal/assertive.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapon_load.h"
 #include "qcommon/com_error.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "bgame/bg_namehash.h"
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 struct XAnim_s;
 struct pmove_t;

@@ -4,7 +4,7 @@
 
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_dvars.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"

@@ -7,7 +7,7 @@
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_random.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"

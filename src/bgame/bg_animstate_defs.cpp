@@ -9,7 +9,7 @@
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_item_touch.h"
 #include "bgame/bg_random.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "clientscript/scr_stringlist.h"
 #include "demo/demo.h"
 #include "qcommon/com_error.h"

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_services_clientfields.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_error.h"
@@ -12,7 +12,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/crc.h"
 #include "qcommon/net_fields.h"
-#include "server/sv_services_netproto.h"
+#include "win32/win_identity.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"

@@ -6,7 +6,7 @@
 #include "bgame/bg_jump.h"
 #include "bgame/bg_mantle.h"
 #include "bgame/bg_perks.h"
-#include "bgame/bg_services_pmove.h"
+#include "bgame/bg_pmove.h"
 #include "bgame/bg_vehicle_move.h"
 #include "bgame/bg_wind.h"
 #include "qcommon/com_sessionmode.h"

@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "bgame/bg_unlockable_gunlevels.h"
+#include "client/cl_emblem.h"
 #include "database/db_assettypes.h"
 #include "ddl/livestats_storage.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_print.h"
-#include "ui/ui_services_text.h"
+#include "ui/ui_fonts.h"
+#include "ui/ui_text.h"
 #include "universal/assertive.h"
 
 namespace {

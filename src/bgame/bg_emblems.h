@@ -4,7 +4,8 @@
 // emblems by rank and the palette grid. Only controller 0 exists.
 #include <cstdint>
 
-#include "client/cl_services_compositing.h"
+#include "client/cl_emblem.h"
+
 
 struct EmblemSet;
 

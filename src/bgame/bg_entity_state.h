@@ -4,7 +4,7 @@
 // entity type gives the same words.
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "universal/q_shared.h"
 
 enum : int {

@@ -16,7 +16,7 @@
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
-#include "ui/ui_services_mapstable.h"
+#include "ui/ui_gameinfo.h"
 #include "universal/assertive.h"
 #include "universal/com_stringtable.h"
 #include "universal/q_shared.h"

@@ -5,8 +5,9 @@
 
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_perks.h"
-#include "bgame/bg_services_game.h"
-#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_state.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_player_state.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"

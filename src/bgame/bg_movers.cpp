@@ -9,7 +9,6 @@
 #include "cgame/cg_services_movers.h"
 #include "game/g_local.h"
 #include "game/g_mover.h"
-#include "game/g_services_frame.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"

@@ -4,7 +4,7 @@
 // field kinds of vehicle definitions, parsed in the same module.
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "qcommon/dvar.h"
 
 struct VehicleDef;

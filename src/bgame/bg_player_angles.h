@@ -2,7 +2,7 @@
 // A player's body angles: the legs lag behind the view and swing into place, the torso follows
 // faster, and the back, neck and head share the rest of the pitch, yaw and lean roll through the
 // aim blend the model shows.
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 
 enum : int {
     PRONE_BLEND_MAX_MSEC = 500,

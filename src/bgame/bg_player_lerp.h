@@ -2,7 +2,7 @@
 // The per-frame driver of a player's model animation: the legs and torso lerp frames follow the
 // entity state's animation numbers, blend into each new animation, and play at a rate that
 // follows how fast the player really moves, so that feet do not slide.
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 
 struct XAnimTree_s;
 

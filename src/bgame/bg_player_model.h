@@ -2,7 +2,7 @@
 // A player's model instance: the model list (body, held weapon, stowed weapon with its attachment
 // models, attached head and gear), rebuilt only when what it is made of changed, and the bones the
 // weapons hide. The models and the instance come from the side's bgs hooks, so both sides share it.
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 
 struct DObj;
 struct DObjModel;

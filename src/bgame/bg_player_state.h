@@ -4,7 +4,7 @@
 // sent to that player. Member names are those of the player-state net fields.
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "game/g_hudelem.h"
 #include "game/g_objective.h"
 #include "universal/q_shared.h"

@@ -12,7 +12,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
-#include "server/sv_services_netproto.h"
+#include "win32/win_identity.h"
 #include "universal/assertive.h"
 #include "universal/com_gameutils.h"
 #include "universal/com_vector.h"

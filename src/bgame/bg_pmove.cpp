@@ -11,15 +11,27 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_random.h"
-#include "bgame/bg_services_netfields.h"
-#include "bgame/bg_services_weapons.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_weapon_value.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_mantle.h"
+#include "bgame/bg_weapon_aim.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_fire.h"
+#include "bgame/bg_weapon_moves.h"
+#include "bgame/bg_weapon_offhand.h"
+#include "bgame/bg_weapon_reload.h"
+#include "bgame/bg_weapon_switch.h"
+#include "bgame/bg_weapon_view.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons.h"
+#include "riotshield/bg_riotshield.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_vehicle_move.h"
 #include "game/g_misc.h"
-#include "game/g_services_pmove.h"
 #include "glass/glass_server.h"
-#include "physics/phys_services_pmove.h"
+#include "physics/phys_world.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
@@ -881,4 +893,13 @@ void BG_PlayerMove(pmove_t *pm)
     GjkCollision_End(pm->playerCollision, pm->ps->origin);
     pm->playerCollision = nullptr;
     RestoreMovers(pm->handler, pm->localClientNum, 1);
+}
+
+void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext)
+{
+    outContext->key = pm;
+    outContext->isServer = pm->handler == PMOVE_HANDLER_SERVER;
+    outContext->contentMask = PLAYER_TRACE_CONTENTS_ALLOWED;
+    outContext->passEntityNum = outContext->isServer ? pm->ps->clientNum : -1;
+    outContext->queryKind = GJK_QUERY_KIND_PLAYER;
 }

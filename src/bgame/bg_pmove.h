@@ -11,14 +11,19 @@
 #include "bgame/bg_landing.h"
 #include "bgame/bg_mantle.h"
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_pmove.h"
+#include "bgame/bg_slidemove.h"
+#include "bgame/bg_animscript.h"
+#include "bgame/bg_player_view.h"
+#include "riotshield/bg_riotshield.h"
 #include "bgame/bg_sprint.h"
 #include "bgame/bg_stance.h"
 #include "bgame/bg_user_cmd.h"
 #include "qcommon/cm_traceresults.h"
+#include "universal/com_surfacetypes.h"
 #include "universal/q_shared.h"
 
 struct VehicleDef;
+struct pmove_t;
 
 enum : int {
     PMOVE_HANDLER_CLIENT = 0,
@@ -154,8 +159,6 @@ enum : int {
     SURF_SLICK = 0x2,
     SURF_LADDER = 0x8,
     SURF_NOSTEPS = 0x2000,
-    SURF_TYPE_SHIFT = 20,
-    SURF_TYPE_MASK = 0x3F,
     SURF_TYPE_WATER = 20,
 };
 
@@ -303,3 +306,6 @@ void PM_SetMovementDir(pmove_t *pm, pml_t *pml);
 void PM_LastStandSlide(player_state_t *ps, pml_t *pml);
 void PM_JetgunPush(pmove_t *pm, pml_t *pml);
 void PM_PlayerPush(pmove_t *pm, pml_t *pml);
+
+// Fills the collision client description of a player from its pmove record, per command.
+void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext);

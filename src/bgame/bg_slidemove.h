@@ -1,13 +1,29 @@
 #pragma once
 // The slide move and the step slide move of one movement step. Collision mode 1 hands the slide to
 // the convex-shape collision and probes the ground through it; any other mode sweeps the box.
+#include <cstdint>
+
 #include "qcommon/cm_traceresults.h"
 #include "universal/q_shared.h"
 
 struct pmove_t;
 struct pml_t;
-struct gjk_collision_client_t;
 class gjk_polygon_cylinder_t;
+
+enum : int {
+    // The convex-shape collision's query kind of players.
+    GJK_QUERY_KIND_PLAYER = 3,
+};
+
+// The convex-shape collision's description of one moving character (for players: its pmove
+// record), filled per command.
+struct gjk_collision_client_t {
+    const void *key;
+    int32_t isServer;
+    int32_t contentMask;
+    int32_t passEntityNum;
+    int32_t queryKind;
+};
 
 // 1 when the move was clipped or stopped, 0 when the whole step was travelled freely.
 int PM_SlideMove(pmove_t *pm, pml_t *pml, int gravity);

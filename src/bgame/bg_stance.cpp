@@ -8,7 +8,7 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapon_aim.h"
 #include "bgame/bg_weapon_state.h"
 #include "qcommon/com_error.h"

@@ -5,7 +5,7 @@
 // loadouts built from the items' default-class lists.
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 enum : int {
     ITEMGROUP_FIRST = 0,

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 enum : uint32_t {
     // buttons[0]

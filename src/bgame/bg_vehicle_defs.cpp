@@ -14,7 +14,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/files.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/assertive.h"
 #include "universal/com_filedata.h"
 #include "universal/com_hunk.h"

@@ -13,7 +13,7 @@
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
-#include "vehicle/vehicle_services_move.h"
+#include "game/g_vehicle_player.h"
 
 namespace {
 

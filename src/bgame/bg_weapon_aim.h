@@ -4,7 +4,7 @@
 // minimum and maximum, and the view and gun kick of a shot.
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "universal/q_shared.h"
 
 struct pmove_t;

@@ -9,7 +9,16 @@
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_weapons.h"
+#include "bgame/bg_mantle.h"
+#include "bgame/bg_weapon_value.h"
+#include "bgame/bg_weapon_aim.h"
+#include "bgame/bg_weapon_fire.h"
+#include "bgame/bg_weapon_moves.h"
+#include "bgame/bg_weapon_offhand.h"
+#include "bgame/bg_weapon_switch.h"
+#include "bgame/bg_weapon_view.h"
+#include "bgame/bg_weapon_state.h"
+#include "riotshield/bg_riotshield.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapon_props.h"
@@ -82,6 +91,12 @@ int BG_GetHeldWeaponSlot(const player_state_t *ps, Weapon weapon)
             return slot;
     }
     return -1;
+}
+
+bool BG_PlayerHasWeapon(const player_state_t *ps, Weapon weapon)
+{
+    return BG_GetWeaponIndex(weapon) && BG_GetWeaponIndex(weapon) < BG_GetNumWeapons() &&
+           BG_GetHeldWeaponSlot(ps, weapon) >= 0;
 }
 
 PlayerHeldWeapon *BG_GetHeldWeapon(player_state_t *ps, Weapon weapon)

@@ -3,11 +3,12 @@
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
-#include "bgame/bg_services_stream.h"
+#include "bgame/bg_unlockable_items.h"
+#include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "client/cl_challenges.h"
-#include "game/g_services_sockets.h"
+#include "game/g_dvars.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"

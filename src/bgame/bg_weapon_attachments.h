@@ -3,7 +3,7 @@
 // of attachment combinations, and the choice of a weapon's unique attachments and animations.
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 struct WeaponAttachment;
 struct WeaponAttachmentUnique;

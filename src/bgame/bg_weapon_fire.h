@@ -5,7 +5,7 @@
 // on which the server game fires bullets and projectiles.
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "bgame/bg_weapon_props.h"
 
 struct pmove_t;

@@ -2,7 +2,7 @@
 // Off-hand weapons: grenades, equipment and mines thrown or placed while the main weapon is put
 // away (pin, hold, cook, throw, quick raise), the grenade going off in the hand, detonators, the
 // placement check of plantable weapons, and the choice of the off-hand weapon among the held slots.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 struct pmove_t;
 struct pml_t;

@@ -3,7 +3,7 @@
 // up to three attachments and unique attachments the weapon value names.
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 struct FxEffectDef;
 struct Material;

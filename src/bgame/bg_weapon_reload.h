@@ -3,7 +3,7 @@
 // normal, quick (dual-magazine), empty, segmented and off-screen (in a vehicle) reloads, when the
 // cartridges enter the clip, the trigger's interrupt of a segmented reload, and the bolt cycle.
 // Moving the rounds themselves is BG_ReloadAmmo's; this decides when.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 struct pmove_t;
 struct pml_t;

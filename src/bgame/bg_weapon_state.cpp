@@ -7,7 +7,14 @@
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_weapons.h"
+#include "bgame/bg_mantle.h"
+#include "bgame/bg_weapon_value.h"
+#include "bgame/bg_weapon_aim.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_fire.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapons.h"
+#include "riotshield/bg_riotshield.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_moves.h"
 #include "bgame/bg_weapon_offhand.h"
@@ -546,6 +553,16 @@ static bool BG_LeftGunHiddenInState(int state)
                BG_IsWeaponStateIn(state, WEAPON_DTP_IN, WEAPON_DTP_OUT) ||
                BG_IsWeaponStateIn(state, WEAPON_CRAWL_IN, WEAPON_CRAWL_OUT);
     }
+}
+
+bool BG_IsWeaponRaising(const player_state_t *ps)
+{
+    return ps->weaponstate == WEAPON_RAISING || ps->weaponstate == WEAPON_RAISING_ALTSWITCH;
+}
+
+bool BG_IsNightVisionOn(const player_state_t *ps)
+{
+    return (ps->weapFlags & PWF_NIGHTVISION) != 0;
 }
 
 bool BG_LeftGunActive(const player_state_t *ps)

@@ -5,7 +5,7 @@
 // predictable events; the server game turns those into bullets, grenades and sounds.
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 struct pmove_t;
 struct pml_t;
@@ -158,6 +158,10 @@ int *BG_WeaponStateField(player_state_t *ps, bool left);
 Weapon BG_GetViewmodelWeapon(const player_state_t *ps);
 Weapon BG_GetCurrentHandWeapon(const player_state_t *ps);
 bool BG_LeftGunActive(const player_state_t *ps);
+// The weapon is being raised (also the raise of an alternate switch).
+bool BG_IsWeaponRaising(const player_state_t *ps);
+// The player's night-vision flag (PWF_NIGHTVISION).
+bool BG_IsNightVisionOn(const player_state_t *ps);
 // Whether the timer of the right (left false) or left gun runs.
 bool BG_WeaponTimeRunning(const player_state_t *ps, bool left);
 bool BG_WeaponIsMeleeCapable(Weapon weapon);

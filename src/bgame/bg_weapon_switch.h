@@ -2,7 +2,7 @@
 // Changing the weapon in hand: the command's request, the put-away (drop) and the raise with
 // their quick, empty, first and alternate-mode variants, the cases that put the weapon away with
 // no replacement (mantling, disabled weapons, vehicles), and giving and taking held weapons.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 struct pmove_t;
 struct pml_t;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bgame/bg_services_stream.h"
+#include "bgame/bg_unlockable_items.h"
+#include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_attachments.h"
@@ -350,6 +351,19 @@ static void BG_SetupBuiltInDefaultWeapon()
     WeaponDef &def = bg_defaultWeaponFullDefs.weapDef;
     def.playerAnimType = std::max(BG_FindPlayerAnimType("hold"), 0);
     G_ParseWeaponAccurayGraphs(&def);
+}
+
+void BG_RefreshWeaponDefs()
+{
+    if (!Dvar_GetBool(useFastFile))
+        return;
+    for (int index = 1; index <= bg_lastParsedWeaponIndex; ++index) {
+        WeaponVariantDef *&variant = bg_weaponVariantDefs[index];
+        if (!variant || !variant->szInternalName || !DB_XAssetExists(ASSET_TYPE_WEAPON, variant->szInternalName))
+            continue;
+        if (WeaponVariantDef *found = DB_FindXAssetHeader(ASSET_TYPE_WEAPON, variant->szInternalName, false, 0).weapon)
+            variant = found;
+    }
 }
 
 static void BG_InitDefaultWeapon()

@@ -4,7 +4,7 @@
 // each variant names resolved at registration.
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "bgame/bg_weapons_def.h"
 
 enum : int {
@@ -27,6 +27,9 @@ struct WeaponTableRange {
 
 extern WeaponVariantDef *bg_weaponVariantDefs[MAX_WEAPONS];
 extern int bg_lastParsedWeaponIndex;
+// After a batch of assets was linked: each registered weapon takes the definition its name finds
+// now (an override replaces the record the table held).
+void BG_RefreshWeaponDefs();
 extern WeaponNameHash bg_weaponVariantNameHashTable[MAX_WEAPONS];
 extern WeaponTableRange bg_weaponTableRange;
 extern WeaponAttachment *bg_weaponAttachmentDefault;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "EffectsCore/fx_services_wind.h"
+#include "EffectsCore/fx_placement.h"
 #include "gfx_d3d/r_wind.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"

@@ -9,7 +9,7 @@
 #include "client/client.h"
 #include "clientscript/scr_stringlist.h"
 #include "sound/snd_queue.h"
-#include "sound/snd_services_stream.h"
+#include "sound/snd_util.h"
 #include "sound/snd_tables.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"

@@ -5,7 +5,7 @@
 
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_animstate_defs.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "qcommon/com_dvars.h"

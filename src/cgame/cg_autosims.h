@@ -5,7 +5,7 @@
 // nearer shot of the same weapon from about the same direction masks the farther one.
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 enum : int {
     CG_AUTO_SIMS = 64,

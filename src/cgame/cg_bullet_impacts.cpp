@@ -31,7 +31,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "riotshield/bg_riotshield.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/com_random.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"

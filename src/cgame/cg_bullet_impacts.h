@@ -4,7 +4,7 @@
 // simulation finds, with their sounds, effects, script notifies and shield marks.
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "universal/q_shared.h"
 
 struct CgameGlobals;

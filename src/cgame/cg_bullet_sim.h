@@ -4,7 +4,7 @@
 // reactions; and the local player's aim listed hit by hit for the physics debug display.
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "cgame/cg_bullet_aim.h"
 #include "cgame/cg_weapon_bullets.h"
 #include "universal/q_shared.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_camera.h"
 #include "cgame/cg_camera_extra.h"
 #include "cgame/cg_camera_vehicle.h"

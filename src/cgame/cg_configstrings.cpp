@@ -16,7 +16,6 @@
 #include "cgame/cg_scripts.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_vehicle_hud.h"
-#include "client/cl_services_config.h"
 #include "demo/demo.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/cmd.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "EffectsCore/fx_services_spawn.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_destructible_damage.h"
+#include "cgame/cg_event_handlers.h"
 #include "cgame/cscr_services_destructible.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_trace.h"
@@ -23,14 +23,15 @@
 #include "qcommon/dvar.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
-#include "sound/snd_services_play.h"
-#include "sound/snd_services_server.h"
+#include "cgame/cg_sound.h"
+#include "EffectsCore/fx_lifecycle.h"
+#include "sound/snd_banks.h"
 #include "xanim/dobj.h"
 #include "xanim/xmodel.h"
 
-static const CgDestructibleCalls kDestructibleCalls = {SND_PlayAliasAt,  FX_SpawnOrientedEffect, FX_SpawnBoltedEffect,
-                                                       FX_IsEffectAlive, FX_StopEffect,          CScr_DestructibleBrokenNotify,
-                                                       DynEntCl_Create};
+static const CgDestructibleCalls kDestructibleCalls = {
+    CG_PlaySoundAliasByName,    FX_SpawnOrientedEffect,        CG_PlayBoltedEffect, FX_IsEffectGone,
+    FX_ThroughWithEffectHandle, CScr_DestructibleBrokenNotify, DynEntCl_Create};
 
 CgDestructibleCalls g_cgDestructibleCalls = kDestructibleCalls;
 
@@ -44,11 +45,11 @@ void CG_DestructibleBurn(int localClientNum, centity_t *cent, Destructible *reco
     if (!record || !record->pieceArray || piece < 0 || piece >= record->pieceCount)
         return;
     DestructiblePieceState &state = record->pieceArray[piece];
-    const bool alive = state.burnEffectHandle &&
-                       g_cgDestructibleCalls.effectAlive(localClientNum, static_cast<int>(state.burnEffectHandle));
+    const bool alive =
+        state.burnEffectHandle && !g_cgDestructibleCalls.effectGone(localClientNum, state.burnEffectHandle);
     if (!start) {
         if (alive)
-            g_cgDestructibleCalls.stopEffect(localClientNum, static_cast<int>(state.burnEffectHandle));
+            g_cgDestructibleCalls.stopEffect(localClientNum, state.burnEffectHandle, false);
         state.burnEffectHandle = 0;
         state.burnTime = 0;
         return;
@@ -59,8 +60,8 @@ void CG_DestructibleBurn(int localClientNum, centity_t *cent, Destructible *reco
     const int now = CG_GetClientTime(localClientNum);
     const FxEffectDef *effect = record->ddef->pieces[piece].burnEffect;
     if (!alive && effect)
-        state.burnEffectHandle = static_cast<uint32_t>(
-            g_cgDestructibleCalls.spawnBoltedEffect(localClientNum, effect, now, cent->nextState.number, 0));
+        state.burnEffectHandle =
+            g_cgDestructibleCalls.playBoltedEffect(localClientNum, effect, cent->nextState.number, nullptr);
     state.burnTime = now;
     record->burnStartTime = now;
 }
@@ -186,18 +187,17 @@ static void CG_DestructibleBreakEffect(const centity_t *cent, DestructiblePieceS
                                        const DestructibleStage &stage, unsigned int bone, const vec3_t origin,
                                        const vec3_t axis[3])
 {
-    if (state.breakEffectHandle &&
-        g_cgDestructibleCalls.effectAlive(0, static_cast<int>(state.breakEffectHandle)))
-        g_cgDestructibleCalls.stopEffect(0, static_cast<int>(state.breakEffectHandle));
+    if (state.breakEffectHandle && !g_cgDestructibleCalls.effectGone(0, state.breakEffectHandle))
+        g_cgDestructibleCalls.stopEffect(0, state.breakEffectHandle, false);
     state.breakEffectHandle = 0;
     if (!stage.breakEffect)
         return;
     const int now = CG_GetClientTime(0);
-    const int handle =
+    state.breakEffectHandle =
         bone || CG_IsVehicleEntity(cent)
-            ? g_cgDestructibleCalls.spawnBoltedEffect(0, stage.breakEffect, now, cent->nextState.number, bone)
-            : g_cgDestructibleCalls.spawnEffect(0, stage.breakEffect, now, origin, axis);
-    state.breakEffectHandle = static_cast<uint32_t>(handle);
+            ? g_cgDestructibleCalls.playBoltedEffect(0, stage.breakEffect, cent->nextState.number,
+                                                     bone ? SL_ConvertToString(bone) : nullptr)
+            : static_cast<uint32_t>(g_cgDestructibleCalls.spawnEffect(0, stage.breakEffect, now, origin, axis));
 }
 
 constexpr int kNoDebris = 0xFFFF;
@@ -291,7 +291,7 @@ void CG_DestructibleBreakStage(centity_t *cent, int piece, int fromStage, int to
         cent->nitrousVeh->tread_destroyed(stage.breakNotify);
     CG_DestructibleBreakEffect(cent, record->pieceArray[piece], stage, bone, origin, axis);
     if (stage.breakSound && *stage.breakSound)
-        g_cgDestructibleCalls.playSound(0, stage.breakSound, origin);
+        g_cgDestructibleCalls.playSound(0, CG_SOUND_ENT_WORLD, origin, false, 0, 1.0f, stage.breakSound);
 }
 
 static float CG_DamageSoundThreshold()
@@ -309,7 +309,7 @@ static void CG_DestructibleDamageSound(const centity_t *cent, const Destructible
     vec3_t origin;
     vec3_t axis[3];
     CG_DestructiblePieceTransform(piece, def, cent, origin, axis);
-    g_cgDestructibleCalls.playSound(0, alias, origin);
+    g_cgDestructibleCalls.playSound(0, CG_SOUND_ENT_WORLD, origin, false, 0, 1.0f, alias);
 }
 
 // The first physics preset of the piece's stages; null when none has one.

@@ -15,12 +15,14 @@ struct XModel;
 
 // The effects and sounds a break shows; a test stands in for them.
 struct CgDestructibleCalls {
-    void (*playSound)(int localClientNum, const char *alias, const float origin[3]);
+    void (*playSound)(int localClientNum, int entnum, const float *origin, bool notify, int timeShift,
+                      float attenuation, const char *aliasName);
     int (*spawnEffect)(int localClientNum, const FxEffectDef *def, int time, const float origin[3],
                        const float axis[3][3]);
-    int (*spawnBoltedEffect)(int localClientNum, const FxEffectDef *def, int time, int entityIndex, unsigned int bone);
-    bool (*effectAlive)(int localClientNum, int handle);
-    void (*stopEffect)(int localClientNum, int handle);
+    // An effect bolted to the entity's tag (none: the entity's placement); its handle.
+    uint32_t (*playBoltedEffect)(int localClientNum, const FxEffectDef *fx, int poseHandle, const char *tagName);
+    bool (*effectGone)(int localClientNum, uint32_t handle);
+    void (*stopEffect)(int localClientNum, uint32_t handle, bool killAll);
     // The client script's "broken" notify on the entity with the stage's text.
     void (*notifyBroken)(int localClientNum, int entityNum, const char *breakNotify);
     // A debris model thrown out as a client dynamic entity (its id, or -1 when none is free).

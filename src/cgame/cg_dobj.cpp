@@ -13,7 +13,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_physics_entity.h"
 #include "cgame/cg_view_model.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"

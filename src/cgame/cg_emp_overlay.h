@@ -1,7 +1,7 @@
 #pragma once
 // The scope overlay of an infrared sight while an EMP jams the player: the jammed sight shows
 // "scope_overlay_envg_emp" in place of its own overlay.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 struct Material;
 

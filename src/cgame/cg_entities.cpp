@@ -2,7 +2,7 @@
 
 #include "cgame/cg_main.h"
 #include "cgame/cg_vehicle.h"
-#include "EffectsCore/fx_services_spawn.h"
+#include "EffectsCore/fx_lifecycle.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 
@@ -76,7 +76,7 @@ void CG_ResetEntityTypeUnion(int localClientNum, centity_t *cent)
     case ET_FX:
     case ET_LOOP_FX:
         if (pose.u.fx.effect)
-            FX_StopEffect(localClientNum, pose.u.fx.effect);
+            FX_ThroughWithEffectHandle(localClientNum, pose.u.fx.effect, false);
         pose.u.fx = ClientEntityPoseFx{};
         break;
     case ET_GENERAL:

@@ -5,7 +5,7 @@
 
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_movers.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_actors.h"
 #include "cgame/cg_colltree.h"

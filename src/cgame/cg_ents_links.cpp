@@ -5,7 +5,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripted_anim.h"
 #include "cgame/cg_services_entities.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_print.h"
 #include "universal/com_matrix.h"

@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "EffectsCore/fx_lifecycle.h"
-#include "EffectsCore/fx_services_spawn.h"
-#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_player_state.h"
+#include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
@@ -323,4 +324,10 @@ void CG_CalcMissileAngles(centity_t *cent, int localClientNum)
     const float nextRoll = cent->nextState.lerp.apos.trBase[2];
     Vec3ToAngles(dir, cent->pose.angles);
     cent->pose.angles[2] = prevRoll + (nextRoll - prevRoll) * f;
+}
+
+void CG_KillEntityTrailEffects(int localClientNum, centity_t *cent)
+{
+    StopFlightEffects(localClientNum, cent);
+    cent->flags &= ~CENT_FLAG_FLIGHT_EFFECTS_STARTED;
 }

@@ -25,6 +25,8 @@ CgFlightEffects CG_MissileFlightEffectsStep(bool started, int time, int lastMiss
 int CG_SensorGrenadeSlot(int p, int activeTime, int count);
 
 void CG_Missile(int localClientNum, centity_t *cent);
+// Stops the missile's trail and explosion effects (a restarted client game starts them again).
+void CG_KillEntityTrailEffects(int localClientNum, centity_t *cent);
 // The retrievable missile shows its pick-up model: the local player holds the weapon with its
 // ammo spent and the missile has rested longer than the hint time.
 bool CG_ShowRetrieveModel(const WeaponDef *weaponDef, int localClientNum, const centity_t *cent, Weapon weapon);

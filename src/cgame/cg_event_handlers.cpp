@@ -31,7 +31,7 @@
 #include "cgame/cscr_footsteps.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "client/cl_gamemsg.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
@@ -42,7 +42,7 @@
 #include "glass/glass_client.h"
 #include "physics/phys_objects.h"
 #include "EffectsCore/fx_effectdef.h"
-#include "EffectsCore/fx_services_spawn.h"
+#include "EffectsCore/fx_lifecycle.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/rb_fonticon.h"
 #include "qcommon/com_error.h"
@@ -50,7 +50,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "ragdoll/ragdoll.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "ui/ui_text.h"
 #include "universal/assertive.h"
 #include "universal/com_surfacetypes.h"
@@ -142,13 +142,13 @@ ObituaryIcon ObituaryIconFor(const entity_state_t *ent, int *meansOfDeath)
 
 const char *MeansOfDeathName(int meansOfDeath)
 {
-    static const char *const kNames[MOD_COUNT] = {
+    static const char *const kNames[MOD_NUM] = {
         "MOD_UNKNOWN",  "MOD_PISTOL_BULLET", "MOD_RIFLE_BULLET",  "MOD_GRENADE",     "MOD_GRENADE_SPLASH",
         "MOD_PROJECTILE", "MOD_PROJECTILE_SPLASH", "MOD_MELEE",   "MOD_BAYONET",     "MOD_HEAD_SHOT",
         "MOD_CRUSH",    "MOD_TELEFRAG",      "MOD_FALLING",       "MOD_SUICIDE",     "MOD_TRIGGER_HURT",
         "MOD_EXPLOSIVE", "MOD_IMPACT",       "MOD_BURNED",        "MOD_HIT_BY_OBJECT", "MOD_DROWN",
         "MOD_GAS"};
-    return meansOfDeath >= 0 && meansOfDeath < MOD_COUNT ? kNames[meansOfDeath] : "MOD_UNKNOWN";
+    return meansOfDeath >= 0 && meansOfDeath < MOD_NUM ? kNames[meansOfDeath] : "MOD_UNKNOWN";
 }
 
 } // namespace
@@ -385,7 +385,7 @@ void CG_RadiusDamageEvent(centity_t *cent, const float *position, int localClien
         GlassCl_ExplosionEvent(position, radius, innerDamage, outerDamage, static_cast<float>(meansOfDeath));
 }
 
-void CG_PlayBoltedEffect(int localClientNum, const FxEffectDef *fx, int poseHandle, const char *tagName)
+uint32_t CG_PlayBoltedEffect(int localClientNum, const FxEffectDef *fx, int poseHandle, const char *tagName)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     int bone = CG_NO_BONE;
@@ -399,7 +399,7 @@ void CG_PlayBoltedEffect(int localClientNum, const FxEffectDef *fx, int poseHand
     if (CG_DvarInt("fx_logging", 0))
         Com_Printf(kPrintChannel, "fx: CG_PlayBoltedEffect  %s  %s\n", tagName ? tagName : "",
                    fx && fx->name ? fx->name : "");
-    CG_PlayBoltedEffectOnBone(localClientNum, fx, poseHandle, bone, cgameGlob->time);
+    return CG_PlayBoltedEffectOnBone(localClientNum, fx, poseHandle, bone, cgameGlob ? cgameGlob->time : 0);
 }
 
 void CG_PlayFx(int localClientNum, centity_t *cent, const float *angles)

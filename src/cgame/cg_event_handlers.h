@@ -3,8 +3,9 @@
 // indicators, explosions and their radius damage, effects at an entity or on its tags, the
 // invalid-command hints, pickups, reload sound stops, the movement callbacks of the scripts and
 // the physics launch of bodies and vehicles.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "cgame/cg_local.h"
+#include "game/g_means_of_death.h"
 
 struct FxEffectDef;
 struct WeaponDef;
@@ -25,20 +26,6 @@ enum : int {
     INVALID_CMD_CANT_EQUIP_PRONE = 13,
     INVALID_CMD_CANT_PLANT = 14,
 
-    MOD_GRENADE = 3,
-    MOD_GRENADE_SPLASH = 4,
-    MOD_PROJECTILE = 5,
-    MOD_PROJECTILE_SPLASH = 6,
-    MOD_MELEE = 7,
-    MOD_HEAD_SHOT = 9,
-    MOD_CRUSH = 10,
-    MOD_FALLING = 12,
-    MOD_SUICIDE = 13,
-    MOD_TRIGGER_HURT = 14,
-    MOD_EXPLOSIVE = 15,
-    MOD_IMPACT = 16,
-    MOD_COUNT = 21,
-
     CG_FX_INDEX_LIMIT = 196,
     CG_NO_BONE = 511,
 };
@@ -52,7 +39,8 @@ void CG_PickupSelectWeapon(int localClientNum, Weapon weapon);
 void CG_ExplosionEvent(const float *position, int localClientNum, centity_t *cent, Weapon weapon, int meansOfDeath);
 void CG_RadiusDamageEvent(centity_t *cent, const float *position, int localClientNum, float innerDamage,
                           float outerDamage, float radius, int meansOfDeath, const char *weaponName);
-void CG_PlayBoltedEffect(int localClientNum, const FxEffectDef *fx, int poseHandle, const char *tagName);
+// The handle of the effect played, 0 when none.
+uint32_t CG_PlayBoltedEffect(int localClientNum, const FxEffectDef *fx, int poseHandle, const char *tagName);
 void CG_PlayFx(int localClientNum, centity_t *cent, const float *angles);
 void CG_PlayFxOnTag(int localClientNum, centity_t *cent, int tagIndex);
 void CG_SetInvalidCmdHint(CgameGlobals *cgameGlob, int hint);

@@ -67,10 +67,11 @@ bool CG_GetEntityTagPositionById(int localClientNum, const centity_t *cent, unsi
     return obj && CG_DObjGetWorldTagPos(&entity->pose, obj, tag, out);
 }
 
-void CG_PlayBoltedEffectOnBone(int localClientNum, const FxEffectDef *fx, int poseHandle, int bone, int time)
+uint32_t CG_PlayBoltedEffectOnBone(int localClientNum, const FxEffectDef *fx, int poseHandle, int bone, int time)
 {
     if (fx && ClientObj(localClientNum, poseHandle))
-        FX_PlayEffectOnTag(localClientNum, fx, time, poseHandle, bone);
+        return FX_PlayEffectOnTag(localClientNum, fx, time, poseHandle, bone);
+    return 0;
 }
 
 bool CG_IsEntityModelHidden(int localClientNum, int entnum)

@@ -1,6 +1,7 @@
 #pragma once
 // The tag and bone look-ups of the entity events, the effects and the footsteps, through the
 // entity's client model instance and its pose; effects bolted to a bone; the hidden flag.
+#include <cstdint>
 
 // The world position of a tag of the entity's model instance; false without an instance (noDobj
 // set) or without the tag.
@@ -15,6 +16,7 @@ bool CG_GetEntityTagPositionById(int localClientNum, const centity_t *cent, unsi
 struct FxEffectDef;
 // Plays the effect bolted to the bone of the pose's model instance at time; nothing without an
 // effect or an instance.
-void CG_PlayBoltedEffectOnBone(int localClientNum, const FxEffectDef *fx, int poseHandle, int bone, int time);
+// The handle of the effect played, 0 when none (no effect or no model instance).
+uint32_t CG_PlayBoltedEffectOnBone(int localClientNum, const FxEffectDef *fx, int poseHandle, int bone, int time);
 // Whether the entity's model instance exists and is hidden.
 bool CG_IsEntityModelHidden(int localClientNum, int entnum);

@@ -11,7 +11,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_event_tags.h"
 #include "cgame/cg_trace.h"
-#include "EffectsCore/fx_services_spawn.h"
+#include "EffectsCore/fx_lifecycle.h"
 #include "cgame/cg_services_localents.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_entitytypes.h"

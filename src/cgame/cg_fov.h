@@ -3,7 +3,7 @@
 // vehicles, narrowed while aiming down the sight by the weapon's zoom levels, blended during
 // camera tweens, then scaled and floored. Wide views keep the vertical angle of a 4:3 view.
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 float CG_CalcFov(int localClientNum, bool baseZoomOnly);
 // A fov of 0 or less is computed; the result is blended by the camera tween and converted.

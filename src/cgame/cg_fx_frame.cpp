@@ -1,5 +1,6 @@
 #include "cgame/cg_fx_frame.h"
 
+#include "EffectsCore/fx_draw.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view_queries.h"
@@ -128,4 +129,25 @@ void CG_FxAdvanceMarksClock(int localClientNum, int frameTime)
 {
     if (FxRunning(localClientNum))
         FX_SetMarksFrameTime(localClientNum, frameTime);
+}
+
+void CG_KillEffectsForRestart(int localClientNum)
+{
+    FX_WaitForFxSpawnWorkers(localClientNum);
+    FX_WaitForFXDrawWorkers();
+    FX_KillAllEffects(localClientNum);
+    if (FxRunning(localClientNum))
+        FX_InitMarksSystem(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cgameGlob->snap)
+        return;
+    // The killed effects' handles of the snapshot's effect entities would name nothing.
+    const snapshot_t *snap = cgameGlob->snap;
+    for (int i = 0; i < snap->numEntities; ++i) {
+        const entity_state_t &es = snap->entities[i];
+        if (es.eType != ET_FX && es.eType != ET_LOOP_FX)
+            continue;
+        if (centity_t *cent = CG_GetEntity(localClientNum, es.number))
+            cent->pose.u.fx.effect = 0;
+    }
 }

@@ -28,6 +28,9 @@ void CG_FxFrameOpen(int localClientNum);
 // film's jump); the frame does it before anything adds new ones.
 void CG_RefreshImpactMarks(int localClientNum);
 void CG_FxApplyMarksReset(int localClientNum);
+// Before a migrated game is restored: waits for the effects workers, kills every effect of the
+// local client, clears its marks and the effect handles of the snapshot's effect entities.
+void CG_KillEffectsForRestart(int localClientNum);
 // A frame whose clock went back takes the effects back to its time (not in film playback, whose
 // jumps rewind the effects themselves).
 void CG_FxRewindTo(int localClientNum, int time);

@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "EffectsCore/fx_load.h"
-#include "EffectsCore/fx_services_spawn.h"
+#include "EffectsCore/fx_lifecycle.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_ents_fx.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
-#include "client/cl_services_config.h"
 #include "bgame/bg_dvars.h"
+#include "client/cl_gamestate.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"

@@ -7,7 +7,7 @@
 #include "cgame/cg_pose.h"
 #include "EffectsCore/fx_sprite.h"
 #include "cgame_mp/cg_waypoints.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "clientscript/scr_stringlist.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/dvar_table.h"

@@ -62,7 +62,7 @@
 #include "cgame/cg_impact_effects.h"
 #include "bgame/bg_weapons.h"
 #include "client/cl_cgame.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "client/client.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_main.h"

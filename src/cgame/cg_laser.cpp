@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "EffectsCore/fx_services_beam.h"
+#include "EffectsCore/fx_beam.h"
 #include "EffectsCore/fx_sprite.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"

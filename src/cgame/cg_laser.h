@@ -2,7 +2,7 @@
 // Weapon laser sights: a beam from the weapon's "tag_laser" (else "tag_flash") along its forward
 // axis to the first surface, widening with distance from the viewer, and a light streak along
 // it. Traces are kept for ten lasers and each is traced again only every fourth engine frame.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "qcommon/cm_traceresults.h"
 #include "universal/q_shared.h"
 

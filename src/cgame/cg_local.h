@@ -7,7 +7,7 @@
 
 #include "bgame/bg_animstate_defs.h"
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapon_view.h"
 #include "cgame/cg_ambient.h"
 #include "cgame/cg_services_entities.h"

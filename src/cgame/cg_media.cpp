@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "client/cl_gamestate.h"
 #include "qcommon/files.h"
 
 #include "bgame/bg_shellshock.h"
@@ -11,7 +12,6 @@
 #include "cgame_mp/cg_loadingtext.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame/cg_scripts.h"
-#include "client/cl_services_config.h"
 #include "client/client.h"
 #include "EffectsCore/fx_load.h"
 #include "gfx_d3d/r_material.h"
@@ -21,7 +21,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ragdoll/tracer.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
 
@@ -241,14 +241,24 @@ void CG_RegisterFixedMedia()
     RegisterMaterials(s_residentMaterials, IMAGE_TRACK_SCREEN, nullptr);
 }
 
-int CG_MediaScreenMaterialIndex(const char *name)
+template <size_t N> static int MediaNameIndex(const char *const (&names)[N], const char *name)
 {
-    constexpr int count = sizeof(s_screenMaterials) / sizeof(s_screenMaterials[0]);
-    for (int i = 0; i < count; ++i) {
-        if (!std::strcmp(s_screenMaterials[i], name))
-            return i;
+    for (size_t i = 0; i < N; ++i) {
+        if (!std::strcmp(names[i], name))
+            return static_cast<int>(i);
     }
     return -1;
+}
+
+int CG_MediaScreenMaterialIndex(const char *name)
+{
+    return MediaNameIndex(s_screenMaterials, name);
+}
+
+Material *CG_MediaWorldMaterial(const char *name)
+{
+    const int index = MediaNameIndex(s_worldMaterials, name);
+    return index >= 0 ? cgMedia.worldMaterials[index] : nullptr;
 }
 
 Material *CG_MediaScreenMaterial(const char *name)

@@ -2,7 +2,7 @@
 
 #include "bgame/bg_factions.h"
 #include "bgame/bg_perks.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
 #include "cgame/cg_dvars.h"
@@ -354,4 +354,10 @@ bool CG_ShouldSendVoiceTo(const SessionData *session, int localClientNum, int pl
 bool CG_VoiceAllowedByKillRelation(int localClientNum)
 {
     return localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS && s_voiceByKillRelation[localClientNum];
+}
+
+bool CG_IsExtraCamActive(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob && (cgameGlob->scriptExtraCam.active || cgameGlob->extraCamWeaponActive);
 }

@@ -38,6 +38,8 @@ const char *CG_GetTeamName(int teamIndex);
 const char *CG_GetOpposingTeamName(int team);
 const char *CG_GetLocalPlayerTeamName(int localClientNum);
 const char *CG_GetLocalPlayerOpposingTeamName(int localClientNum);
+// While a script's extra camera or an extra-camera weapon's view is shown.
+bool CG_IsExtraCamActive(int localClientNum);
 
 // The valid client info of a client once the connection is primed; null otherwise.
 cg_client_info_t *CG_GetActiveClientInfo(int localClientNum, int clientNum);

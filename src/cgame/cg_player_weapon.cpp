@@ -135,3 +135,10 @@ void CG_UpdateWeaponVisibility(int localClientNum, centity_t *cent)
         ci->newModels = 1;
     }
 }
+
+void CG_StartHoldBreath(int localClientNum)
+{
+    // The weapon code's start of a held breath is named without its work: the breath
+    // is the held slot of "+breath_sprint" here.
+    (void)localClientNum;
+}

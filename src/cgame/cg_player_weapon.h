@@ -18,3 +18,5 @@ bool CG_IsWeaponModelVisible(const centity_t *cent, const XModel *weapModel, con
 // Per drawn player each frame: what hides the held weapon and whether the body's models must be
 // rebuilt.
 void CG_UpdateWeaponVisibility(int localClientNum, centity_t *cent);
+// "+breath_sprint" while the speed-throw slot is held asks the weapon code to hold the breath.
+void CG_StartHoldBreath(int localClientNum);

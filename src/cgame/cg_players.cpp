@@ -40,7 +40,7 @@
 #include "gfx_d3d/r_material.h"
 #include "physics/phys_assets.h"
 #include "EffectsCore/fx_marks.h"
-#include "EffectsCore/fx_services_spawn.h"
+#include "EffectsCore/fx_lifecycle.h"
 #include "gfx_d3d/r_init.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
@@ -231,7 +231,7 @@ void UpdateLaserSight(int localClientNum, CgameGlobals *cgameGlob, centity_t *ce
         CG_StopPlayerLaser(localClientNum, cent);
         return;
     }
-    if (cent->laserEffect && FX_IsEffectAlive(localClientNum, cent->laserEffect))
+    if (cent->laserEffect && !FX_IsEffectGone(localClientNum, cent->laserEffect))
         return;
     const FxEffectDef *laser = cgMedia.effects[kLaserSightEffect];
     if (!laser || !CG_EffectsRunning(localClientNum))
@@ -243,7 +243,7 @@ void UpdateLaserSight(int localClientNum, CgameGlobals *cgameGlob, centity_t *ce
         if (!tag || !DObjGetBoneIndex(obj, tag, &bone))
             return;
     }
-    cent->laserEffect = FX_SpawnBoltedEffect(localClientNum, laser, cgameGlob->time, cent->nextState.number, tag);
+    cent->laserEffect = FX_SpawnEffectOnTag(localClientNum, laser, cgameGlob->time, cent->nextState.number, bone);
 }
 
 void RunPlayerFrameServices(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent)
@@ -665,7 +665,7 @@ bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t
 void CG_StopPlayerLaser(int localClientNum, centity_t *cent)
 {
     if (cent->laserEffect)
-        FX_StopEffect(localClientNum, cent->laserEffect);
+        FX_ThroughWithEffectHandle(localClientNum, cent->laserEffect, false);
     cent->laserEffect = 0;
 }
 

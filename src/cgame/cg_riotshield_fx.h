@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "universal/q_shared.h"
 
 struct centity_t;

@@ -9,7 +9,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "demo/demo.h"
 #include "game/g_debug_draw.h"
 #include "qcommon/com_error.h"

@@ -18,7 +18,7 @@
 #include "cgame/cg_weapons.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_services_entities.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_devhost.h"
 #include "qcommon/com_localclients.h"

@@ -7,7 +7,7 @@
 
 #include "cgame/cg_main.h"
 #include "cgame/cscr_fields.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_variable.h"

@@ -5,7 +5,7 @@
 // loaded.
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "cgame/cg_event_tags.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_rumble.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "bgame/bg_clientfields.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_ambient.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"

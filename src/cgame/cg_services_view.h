@@ -2,7 +2,7 @@
 // What the view, its cameras and the field of view ask of the client game's weapons, the kill
 // camera and the shared game's view offsets before those are built.
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "bgame/bg_weapon_aim.h"
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_weapon_queries.h"

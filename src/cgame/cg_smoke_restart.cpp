@@ -12,7 +12,6 @@
 #include "cgame/cg_services_killcam.h"
 #include "cgame/cg_snapshot.h"
 #include "EffectsCore/fx_lifecycle.h"
-#include "EffectsCore/fx_services_spawn.h"
 #include "EffectsCore/fx_update.h"
 #include "qcommon/com_print.h"
 #include "universal/com_vector.h"

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_main.h"
 #include "cgame/cg_sound.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "demo/demo.h"
 #include "game/g_csindex.h"
 #include "qcommon/com_print.h"

@@ -14,7 +14,7 @@
 #include "cgame/cg_pose.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "client/cl_debug.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "clientscript/scr_stringlist.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_print.h"

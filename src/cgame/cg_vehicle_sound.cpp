@@ -13,7 +13,7 @@
 #include "cgame/cg_weapon_sounds.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "sound/snd_queue.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"

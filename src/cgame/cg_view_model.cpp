@@ -32,7 +32,7 @@
 #include "cgame/cg_weapons.h"
 #include "cgame_mp/cg_crosshair_mp.h"
 #include "cgame_mp/cg_weapon_screens.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "clientscript/scr_stringlist.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_shader_constant_set.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "cgame/cg_weapon_options.h"
 #include "universal/q_shared.h"
 

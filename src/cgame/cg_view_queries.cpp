@@ -3,7 +3,10 @@
 #include <limits>
 
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_player_state.h"
+#include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"

@@ -21,7 +21,6 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_missile_camera.h"
 #include "cgame/cg_services_view.h"
-#include "client/cl_services_ui4.h"
 #include "demo/demo_play.h"
 #include "universal/assertive.h"
 #include "universal/com_gameutils.h"

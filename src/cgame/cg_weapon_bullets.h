@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "bgame/bg_penetration.h"
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "qcommon/cm_traceresults.h"
 #include "universal/q_shared.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "universal/q_shared.h"
 
 struct CgameGlobals;

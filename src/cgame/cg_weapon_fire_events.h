@@ -4,7 +4,7 @@
 // compass blip, camera shake, fire rumble and the switch away from an emptied clip-only weapon;
 // also fake fire and the pull-back effects of throwables.
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 struct CgameGlobals;
 struct centity_t;

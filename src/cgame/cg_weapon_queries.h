@@ -2,7 +2,7 @@
 // Which weapon the local view shows (the hand's, a vehicle seat's or a turret's), whether a
 // missile or a remote view replaces it, and a weapon lookup by full name among those registered.
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 Weapon CG_GetPlayerViewWeapon(const player_state_t *ps, int localClientNum);
 Weapon CG_GetViewTurretWeapon(int localClientNum);

@@ -2,7 +2,7 @@
 
 #include "bgame/bg_player_model.h"
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_props.h"
@@ -13,8 +13,8 @@
 #include "cgame/cg_weapon_attachments.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_weapons.h"
+#include "client/cl_gamestate.h"
 #include "client/cl_scrn.h"
-#include "client/cl_services_config.h"
 #include "clientscript/scr_stringlist.h"
 #include "gfx_d3d/r_services_stream.h"
 #include "qcommon/com_error.h"

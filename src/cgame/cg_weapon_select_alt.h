@@ -2,7 +2,7 @@
 // Alternate weapon modes: which weapon the alternate-mode toggle leads to, the next held weapon of
 // a kind, whether the toggle may run now, and the weapon-lock state the menus read.
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 struct CgameGlobals;
 

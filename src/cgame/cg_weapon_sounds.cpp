@@ -32,7 +32,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/dvar.h"
 #include "sound/snd_queue.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"

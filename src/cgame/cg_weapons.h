@@ -3,7 +3,7 @@
 // eye each frame, and the aim-down-sight bookkeeping the camera and the reticle read.
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "bgame/bg_weapon_view.h"
 #include "cgame/cg_services_entities.h"
 #include "universal/q_shared.h"

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
-#include "bgame/bg_services_stream.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_unlockable_items.h"
+#include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapons_def.h"

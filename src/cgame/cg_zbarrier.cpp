@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "EffectsCore/fx_services_spawn.h"
+#include "EffectsCore/fx_lifecycle.h"
 #include "bgame/bg_zbarrier.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_ents.h"

@@ -12,7 +12,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "gfx_d3d/r_material.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/com_surfacetypes.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include "cgame/cscr_methods.h"
 #include "cgame/cscr_playback.h"
 #include "cgame/cscr_services_entities.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "client/client.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
-#include "EffectsCore/fx_services_spawn.h"
+#include "EffectsCore/fx_lifecycle.h"
 #include "gfx_d3d/r_view.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
@@ -122,7 +122,7 @@ void CScr_IsFxPlaying()
     if (localClientNum < 0)
         return;
     const int handle = Scr_GetInt(kInst, 1);
-    Scr_AddBool(kInst, handle && FX_IsEffectAlive(localClientNum, handle));
+    Scr_AddBool(kInst, handle && !FX_IsEffectGone(localClientNum, handle));
 }
 
 void CScr_DisableImpactMarks()

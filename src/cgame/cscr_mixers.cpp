@@ -12,7 +12,9 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
 #include "client/client.h"
-#include "EffectsCore/fx_services_spawn.h"
+#include "EffectsCore/fx_lifecycle.h"
+#include "qcommon/com_dobj.h"
+#include "xanim/dobj.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_lights.h"
 #include "cgame/cscr_methods.h"
@@ -633,6 +635,18 @@ void RemoveSpinModel(CScrMixer *mixer)
     mixer->spinFx = 0;
 }
 
+// The spin model's effect bolted to its tag, the handle kept to stop it; 0 when the spawned model
+// has no such tag.
+FxUniqueHandle SpawnSpinEffect(const CScrMixer *mixer, const FxEffectDef *def)
+{
+    const DObj *obj = Com_GetClientDObj(mixer->spinEnt, mixer->localClientNum);
+    uint8_t bone = 0;
+    if (!obj || !DObjGetBoneIndex(obj, mixer->spinTag, &bone))
+        return 0;
+    return FX_SpawnEffectOnTag(mixer->localClientNum, def, CG_GetLocalClientTime(mixer->localClientNum),
+                               mixer->spinEnt, bone);
+}
+
 void SpawnSpinModel(CScrMixer *mixer, int model)
 {
     if (!CL_LocalClient_IsActive(mixer->localClientNum) || !CL_IsLocalClientInGame(mixer->localClientNum))
@@ -647,9 +661,7 @@ void SpawnSpinModel(CScrMixer *mixer, int model)
     mixer->spinEnt = cent->nextState.number;
     const CgameStatic *cgs = CG_GetLocalClientStatics(mixer->localClientNum);
     if (mixer->spinEffect > 0 && mixer->spinEffect < CG_EFFECTS && mixer->spinTag && cgs && cgs->fxs[mixer->spinEffect])
-        mixer->spinFx = FX_SpawnBoltedEffect(mixer->localClientNum, cgs->fxs[mixer->spinEffect],
-                                             CG_GetLocalClientTime(mixer->localClientNum), mixer->spinEnt,
-                                             mixer->spinTag);
+        mixer->spinFx = SpawnSpinEffect(mixer, cgs->fxs[mixer->spinEffect]);
 }
 
 void UpdateSpinModels(CScrMixer *mixer)

@@ -18,7 +18,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"

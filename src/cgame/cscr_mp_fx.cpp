@@ -18,7 +18,7 @@
 #include "cgame/cscr_playback.h"
 #include "cgame/cscr_services_entities.h"
 #include "cgame/cscr_services_mp.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "client/client.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"

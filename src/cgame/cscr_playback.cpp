@@ -6,12 +6,12 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
-#include "EffectsCore/fx_services_spawn.h"
+#include "EffectsCore/fx_lifecycle.h"
 #include "sound/snd_queue.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -97,6 +97,6 @@ int CScr_SpawnEffect(int localClientNum, int effectId, int startTime, const vec3
 void CScr_StopEffect(int localClientNum, int handle)
 {
     if (handle)
-        FX_StopEffect(localClientNum, handle);
+        FX_ThroughWithEffectHandle(localClientNum, handle, false);
     CScrPlayback_Record(CSCR_PLAYBACK_STOP_FX, localClientNum, CG_ENTITYNUM_NONE, handle, nullptr, 0.0f);
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "cgame/cg_camera_shake.h"
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"

@@ -1,7 +1,7 @@
 #include "cgame/cscr_rope.h"
 
 #include "clientscript/scr_vm_errors.h"
-#include "game/g_services_rope.h"
+#include "DynEntity/dynent_constraints.h"
 #include "clientscript/scr_vm_native.h"
 #include "physics/phys_rope.h"
 #include "universal/q_shared.h"

@@ -1,7 +1,8 @@
 #include "cgame/cscr_services_glass.h"
 
 #include "cgame/cg_scripts.h"
-#include "clientscript/scr_services_core.h"
+#include "clientscript/scr_animtree.h"
+#include "clientscript/scr_debuginfo.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 

@@ -12,7 +12,6 @@
 #include "clientscript/scr_vm_native.h"
 #include "sound/snd_banks.h"
 #include "sound/snd_queue.h"
-#include "sound/snd_services_stream.h"
 #include "sound/snd_util.h"
 #include "cgame/cscr_services_entities.h"
 #include "clientscript/scr_variable.h"

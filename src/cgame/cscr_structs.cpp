@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "bgame/bg_clientfields.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"

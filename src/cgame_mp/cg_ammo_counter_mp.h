@@ -2,7 +2,7 @@
 // The ammo counter, the HUD's lower-right weapon block: clip rounds as icons, clip and reserve
 // counts, the weapon's ammo icon, the fuel read-out and the pulsing low-ammo warning, each an
 // owner draw. Main thread, inside menu painting.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 struct CgameGlobals;
 struct Font;

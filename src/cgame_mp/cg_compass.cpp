@@ -479,3 +479,15 @@ void CG_CompassGetGridFromPos(int localClientNum, const float *worldPos, char *t
     const int row = CellIndex(((p[1] + cy) - (q[1] + cy)) / cellH, '~' - 'A');
     I_snprintf(text, CG_COMPASS_GRID_TEXT_SIZE, "%c%c", 'A' + row, '1' + column);
 }
+
+bool CG_IsSelectingLocation(int localClientNum)
+{
+    const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    return cg && cg->predictedPlayerState.locationSelectionInfo != 0;
+}
+
+int CG_GetLocationSelectionType(int localClientNum)
+{
+    const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    return cg ? cg->predictedPlayerState.locationSelectionInfo & 0xF : 0;
+}

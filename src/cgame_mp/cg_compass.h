@@ -33,6 +33,10 @@ void CG_CompassCalcDimensions(CompassType compassType, const CgHudGlobals *hud, 
                               const rectDef_s *rect, float *x, float *y, float *w, float *h);
 float CG_CompassGetFadeAlpha(int localClientNum, int fadeStartTime, CompassType compassType);
 float CG_GetHudFadeCompass(int localClientNum);
+// Whether the player selects a map location (the player state's selection word), and the
+// selector kind in its low four bits (2 and 4 want a direction too).
+bool CG_IsSelectingLocation(int localClientNum);
+int CG_GetLocationSelectionType(int localClientNum);
 // The time the compass window group was last shown.
 int CG_CompassFadeStartTime(int localClientNum);
 

@@ -4,7 +4,7 @@
 // borders, turret and vehicle crosshairs, the friend and enemy colours, and the night-vision
 // overlay.
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 struct CgameGlobals;
 struct cg_refdef_t;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "EffectsCore/fx_marks.h"
 #include "aim_assist/aim_assist.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_dvars.h"
@@ -25,7 +26,6 @@
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "cgame_mp/cg_gump_fade_mp.h"
-#include "cgame_mp/cg_services_draw2d_mp.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "cgame_mp/cg_weapon_screens.h"
 #include "bgame/bg_user_cmd.h"
@@ -250,8 +250,10 @@ void CG_DrawScreen2D(int localClientNum)
     }
     CG_NoteScreen2DStage("CG_CompassUpdateActors");
     CG_CompassUpdateActors(localClientNum);
-    if (cgameGlob->demoCameraActive)
-        CG_DrawDemoCamera2D(localClientNum);
+    if (cgameGlob->demoCameraActive) {
+        CG_NoteScreen2DStage("Demo_DollyCamFrame");
+        Demo_DollyCamFrame(localClientNum, 1);
+    }
     CG_NoteScreen2DStage("CG_DrawWeaponDynamicTextures");
     CG_DrawWeaponDynamicTextures(localClientNum);
     if (Com_SessionMode_IsZombiesGame())
@@ -289,7 +291,8 @@ void CG_DrawScreen2D(int localClientNum)
         CG_NoteScreen2DStage("Con_DrawMiniConsole");
         Con_DrawMiniConsole(localClientNum, 2, 4, 1.0f);
     }
-    FX_Draw2DDebug(localClientNum);
+    CG_NoteScreen2DStage("FX_DrawMarksGridLoad");
+    FX_DrawMarksGridLoad(localClientNum);
 }
 
 void CG_SetWaterScreenDrops(int localClientNum, int count, int startTime, int endTime)

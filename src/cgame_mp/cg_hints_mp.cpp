@@ -14,6 +14,7 @@
 #include "cgame/cg_weapon_queries.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "cgame_mp/cg_local_mp.h"
+#include "client/cl_gamestate.h"
 #include "ui/ui_values.h"
 #include "ui/ui_talkers.h"
 #include "universal/com_vector.h"
@@ -21,7 +22,6 @@
 #include <cstdio>
 #include "cgame_mp/cg_drawtools.h"
 #include "client/cl_draw.h"
-#include "client/cl_services_config.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -29,7 +29,6 @@
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
-#include "ui/ui_services_loc.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
 

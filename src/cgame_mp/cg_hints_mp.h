@@ -2,7 +2,7 @@
 // The HUD's hints and prompts: the cursor hint at the crosshair with its fade, the hold-breath and
 // airburst prompts, the mantle, hatch and mount prompts, the turret placement prompt, the
 // invalid-command hint and the war-mode flag status.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 
 struct Material;

@@ -9,8 +9,8 @@
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "bgame/bg_hudelem.h"
+#include "client/cl_gamestate.h"
 #include "ui/ui_values.h"
-#include "client/cl_services_config.h"
 #include "client/client.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_font.h"
@@ -21,7 +21,7 @@
 #include "qcommon/dvar_table.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_fonts.h"
-#include "ui/ui_services_loc.h"
+#include "ui/ui_text.h"
 #include "universal/q_shared.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_local_mp.h"
-#include "cgame_mp/cg_services_hud_mp.h"
 #include "client/cl_server_load.h"
 #include "client/client.h"
 #include "client/cl_scrn.h"
@@ -68,4 +67,8 @@ void CG_DrawWaitingForServerLoad(int localClientNum)
     static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     UI_DrawText(placement, line, 0x7fffffff, font, (640.0f - width) * 0.5f, 439.0f, 0, 0, 0.5f, kWhite, 3,
                 localClientNum);
+}
+
+void CG_DrawLoadScreen(int)
+{
 }

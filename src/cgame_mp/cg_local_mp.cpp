@@ -4,7 +4,6 @@
 #include "cgame/cg_main.h"
 #include "client_mp/party_data.h"
 #include "qcommon/com_localclients.h"
-#include "ui/ui_services_party.h"
 
 namespace {
 
@@ -40,4 +39,17 @@ bool CG_IsClientInLocalParty(int localClientNum, int clientNum)
         return false;
     const uint64_t xuid = cgameGlob->clientinfo[clientNum].xuid;
     return xuid && Party_FindMemberInPartyByXuid(&g_partyData, xuid) >= 0;
+}
+
+bool CG_IsRemoteControlling(int)
+{
+    return false;
+}
+
+void CG_SaveMigrationState(int)
+{
+}
+
+void CG_RestoreMigrationState(int)
+{
 }

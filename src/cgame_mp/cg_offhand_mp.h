@@ -2,7 +2,7 @@
 // The off-hand part of the HUD: per slot the row of grenade icons, the count and the slot name,
 // the highlight of the selected off-hand weapon with its flash after a change; the client game's
 // selected off-hand weapon; and the pull-back and throw reactions of off-hand entity events.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 
 struct centity_t;

@@ -5,9 +5,10 @@
 #include <cmath>
 
 #include "bgame/bg_player_view.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_sprint.h"
 #include "bgame/bg_weapon_state.h"
+#include "client/cl_draw.h"
 #include "client/cl_keys.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
@@ -20,7 +21,6 @@
 #include "cgame_mp/cg_local_mp.h"
 #include "ui/ui_values.h"
 #include "demo/demo_camera.h"
-#include "client/cl_services_ui.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"

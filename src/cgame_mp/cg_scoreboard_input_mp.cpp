@@ -14,9 +14,12 @@
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "demo/demo.h"
-#include "demo/demo_services_theater.h"
+#include "demo/demo_play.h"
+#include "demo/demo_clip.h"
+#include "demo/demo_controls.h"
+#include "demo/demo_lobby.h"
+#include "demo/demo_reel.h"
 #include "live/live_players.h"
-#include "live/live_services_voice.h"
 #include "live/live_session.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
@@ -27,8 +30,8 @@
 #include "ui/ui_active.h"
 #include "ui/ui_frame.h"
 #include "ui/ui_menus.h"
-#include "ui/ui_services_party.h"
-#include "ui/ui_services_theater.h"
+#include "demo/demo_camera.h"
+#include "demo/demo_menus.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -74,7 +77,7 @@ int TeamCount(const CgameGlobals *cgameGlob, int team)
 
 bool TheaterPartyList()
 {
-    return Demo_IsPlaying() && Demo_IsDisplayingPartyScoreboard();
+    return Demo_IsScoreboardModeSet();
 }
 
 void CloseErrorPopups(int localClientNum)
@@ -341,7 +344,7 @@ bool CG_ScoreboardHandleKeyOnline(int localClientNum, int key)
     case SCOREBOARD_KEY_Y:
         if (!demo)
             return false;
-        Demo_ToggleTheaterPartyList();
+        Demo_ToggleScoreboardMode();
         cgameGlob->selectedGamerIndex = 0;
         return true;
     case SCOREBOARD_KEY_DPAD_UP:

@@ -7,7 +7,7 @@
 
 #include "cgame/cg_main.h"
 #include "client/cl_rank.h"
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "game/g_client_fields.h"
 #include "gfx_d3d/r_material.h"
 #include "live/live_base.h"

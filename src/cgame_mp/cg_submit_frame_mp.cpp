@@ -276,3 +276,11 @@ int CG_GetSubmittedExtraCamFrameCount(int localClientNum)
     ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
     return s_submittedExtraCamFrames[localClientNum];
 }
+
+float CG_GetExposureScale(int localClientNum)
+{
+    if (localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return 1.0f;
+    const float scale = s_scene[localClientNum].refdef.volumes.exposureScale;
+    return std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+}

@@ -35,5 +35,8 @@ int CG_GetSubmittedExtraCamFrameCount(int localClientNum);
 // and volume state runs on from frame to frame); false, with a print, when the view holds a value
 // the renderer cannot draw (a non-finite or empty field of view, rectangle or placement).
 bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out);
+// The exposure scale of the local client's kept view record, which lights effect elements; 1
+// before the view has one.
+float CG_GetExposureScale(int localClientNum);
 // Test-only: forgets the kept view records.
 void CG_ResetSceneRefdefs();

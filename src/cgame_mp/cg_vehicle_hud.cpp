@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "client/cl_services_config.h"
+#include "client/cl_gamestate.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
 #include "universal/q_shared.h"

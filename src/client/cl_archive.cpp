@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "bgame/bg_player_state.h"
-#include "client/cl_services_netproto.h"
 #include "client/client.h"
 #include "qcommon/com_print.h"
 

@@ -4,9 +4,8 @@
 
 #include "client/cl_console.h"
 #include "client/cl_scrplace.h"
-#include "client/cl_services_render.h"
-#include "client/cl_services_ui.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_rendercmds_2d.h"
 #include "gfx_d3d/r_view.h"
 #include "qcommon/com_print.h"
 #include "stringed/stringed_hooks.h"
@@ -247,12 +246,6 @@ void CL_SetupViewports()
         ScrPlace_SetupFullScreenPlacements();
 }
 
-void CL_AddScene(const refdef_t *refdef)
-{
-    RecordSceneOrigins(refdef);
-    R_AddScene(refdef);
-}
-
 void CL_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, const GfxViewParms *viewParmsDpvs)
 {
     RecordSceneOrigins(refdef);
@@ -309,4 +302,9 @@ void CL_SubtitlePrint(int localClientNum, const char *text, int duration, int pi
         I_strlcpy(shown, text, sizeof(shown));
     }
     Con_PrintText(localClientNum, CON_CHANNEL_SUBTITLE, shown, duration, pixelWidth, 0);
+}
+
+bool CL_ShouldSkipWeaponReload()
+{
+    return false;
 }

@@ -48,7 +48,6 @@ void CL_SetupViewports();
 struct refdef_t;
 struct GfxViewParms;
 // The renderer's scene calls; both remember the scene's view origin first.
-void CL_AddScene(const refdef_t *refdef);
 void CL_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, const GfxViewParms *viewParmsDpvs);
 // The camera's and the scene's origin of the last scene (zero before any).
 void CL_GetViewOrigin(float *out);
@@ -62,3 +61,5 @@ void CL_SetFullScreenViewport();
 void CL_SetCustomConstant(uint16_t constant, float x, float y, float z, float w);
 // Prints the translated text on the subtitle channel for `duration` ms, wrapped at pixelWidth.
 void CL_SubtitlePrint(int localClientNum, const char *text, int duration, int pixelWidth);
+// The client game's weapons are not to be reloaded now.
+bool CL_ShouldSkipWeaponReload();

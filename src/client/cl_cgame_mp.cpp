@@ -8,17 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "bgame/bg_services_anim.h"
+#include "bgame/bg_state.h"
+#include "cgame/cg_entity_reset.h"
+#include "cgame/cg_ents_missile.h"
+#include "cgame/cg_fx_frame.h"
 #include "cgame/cg_init.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "EffectsCore/fx_lifecycle.h"
-#include "EffectsCore/fx_services_spawn.h"
 #include "cgame/cg_configstrings.h"
+#include "cgame/cg_vehicle.h"
 #include "client/cl_console.h"
 #include "client/cl_dvars.h"
-#include "client/cl_services_cgame.h"
 #include "client/cl_cgame.h"
+#include "client/cl_gamestate.h"
 #include "database/db_file_load.h"
 #include "database/db_zones.h"
 #include "gfx_d3d/r_init.h"
@@ -26,8 +29,6 @@
 #include "server/sv_init.h"
 #include "universal/com_hunk.h"
 #include "cgame/cg_snapshot.h"
-#include "client/cl_services_config.h"
-#include "client/cl_services_render.h"
 #include "database/db_registry.h"
 #include "qcommon/com_levelzones.h"
 #include "client/cl_parse.h"
@@ -699,10 +700,10 @@ void CL_RestartCGame(int localClientNum)
             CG_KillEntityTrailEffects(localClientNum, cent);
         if (cent->pose.eType == ET_FX || cent->pose.eType == ET_LOOP_FX) {
             if (cent->pose.u.fx.effect)
-                FX_StopEffect(localClientNum, cent->pose.u.fx.effect);
+                FX_ThroughWithEffectHandle(localClientNum, cent->pose.u.fx.effect, false);
             cent->pose.u.fx.effect = 0;
         }
-        CG_ResetEntityEvents(localClientNum, cent, 1);
+        CG_SetPreviousEventSequence(cent);
     };
     for (int i = 0; i < CLIENT_MAX_ENTITIES; ++i) {
         if (centity_t *cent = CG_GetEntity(localClientNum, i))
@@ -714,7 +715,7 @@ void CL_RestartCGame(int localClientNum)
     CG_SetConfigValues(localClientNum);
     CG_SetTimescale(localClientNum);
     CG_ParsePlayerInfos(localClientNum);
-    CG_ResetVehicles(localClientNum);
+    CG_FreeAllClientVehicles();
     if (killAll)
         FX_KillAllEffects(localClientNum);
     CL_SetLocalClientConnectionState(localClientNum, CA_PRIMED);

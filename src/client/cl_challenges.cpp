@@ -8,7 +8,7 @@
 
 #include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapon_attachments.h"
-#include "ddl/ddl_services_gametypes.h"
+#include "ddl/livestats.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "universal/assertive.h"

@@ -13,16 +13,17 @@
 #include "cgame_mp/cg_gump_fade_mp.h"
 #include "client/cl_cgame_mp.h"
 #include "client/cl_connection.h"
+#include "client/cl_keyevents.h"
 #include "client/cl_logo.h"
 #include "client/client.h"
 #include "client/cl_scrn.h"
 #include "client/cl_voice.h"
 #include "client_mp/party_data.h"
-#include "client_mp/party_services_client.h"
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_client.h"
+#include "client_mp/party_members.h"
 #include "database/db_gump.h"
 #include "live/live_session.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -30,6 +31,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"
 #include "qcommon/net_oob.h"
+#include "ui/ui_active.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
 
@@ -396,4 +398,27 @@ void CL_RemoveCommands()
     for (const ClientCommand &command : s_clientCommands)
         Cmd_RemoveCommand(command.name);
     CG_RemoveFxTestCommands();
+}
+
+bool CL_CanOpenClassMenu(int localClientNum)
+{
+    // The client-game flags that forbid the menu (0x1000, spectating or dead in split screen) are
+    // not kept by the client game here; the zombies block is a dvar.
+    (void)localClientNum;
+    if (!Com_SessionMode_IsZombiesGame())
+        return true;
+    const dvar_t *blocked = Dvar_FindByName("ui_busyBlockIngameMenu");
+    return !blocked || !Dvar_GetInt(blocked);
+}
+
+void CL_ToggleIngameMenu(int localClientNum)
+{
+    const LocalClientState *state = CL_GetLocalClientState(localClientNum);
+    const int active = (state->keyCatchers & CATCH_UI) ? UI_GetActiveMenu(localClientNum) : UIMENU_NONE;
+    if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE)
+        return;
+    if (active == UIMENU_INGAME)
+        UI_SetActiveMenu(localClientNum, UIMENU_NONE);
+    else if (!state->keyCatchers && CL_CanOpenClassMenu(localClientNum))
+        UI_SetActiveMenu(localClientNum, UIMENU_INGAME);
 }

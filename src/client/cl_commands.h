@@ -4,6 +4,10 @@
 
 void CL_InitCommands();
 void CL_RemoveCommands();
+// Whether the class and in-game menus may open; "togglemenu": in CA_ACTIVE closes the in-game
+// menu when it is the active one, or opens it when no key catcher is up and it may open.
+bool CL_CanOpenClassMenu(int localClientNum);
+void CL_ToggleIngameMenu(int localClientNum);
 
 // Hosts the game lobby for the controller: the lobby is stopped and woken again, then started
 // with one private slot and the rest of party_maxplayers public. True when hosting started.

@@ -5,12 +5,14 @@
 #include "client/cl_server_load.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
-#include "client_mp/party_services_client.h"
+#include "client_mp/party_client.h"
 #include "ddl/livestats.h"
 #include "ddl/livestats_storage.h"
 #include "demo/demo.h"
 #include "live/live_base.h"
-#include "live/live_services_client.h"
+#include "live/live_steam.h"
+#include "qcommon/msg.h"
+#include "qcommon/netadr.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -263,4 +265,16 @@ void CL_ServerLoadingNewMap(const char *mapName, const char *gametype)
     cl_waitingForMapLoad = 1;
     cl_serverChangingMaps = 1;
     CL_SetMapChangeHandled(0, 0);
+}
+
+void CL_MapLoading(const char *mapName)
+{
+}
+
+void CL_InitGameType()
+{
+}
+
+void CL_ResetServerConnection()
+{
 }

@@ -6,7 +6,7 @@
 
 #include "client/cl_keyevents.h"
 #include "client/cl_keys.h"
-#include "client/cl_services_ui.h"
+#include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
@@ -728,4 +728,12 @@ void Con_CompleteCommandLine(int localClientNum)
     }
     g_consoleField.cursor = static_cast<int>(std::strlen(g_consoleField.buffer));
     Field_AdjustScroll(localClientNum, ScrPlace_GetView(localClientNum), &g_consoleField);
+}
+
+void Con_ResetBuffers()
+{
+}
+
+void Con_RestoreBuffers()
+{
 }

@@ -170,3 +170,9 @@ const field_t *Con_GetHistoryLine(int index);
 void Con_InitCommandLine();
 void Con_ShutdownCommandLine();
 void Con_InitCommandLineState();
+void Con_ResetBuffers();
+void Con_RestoreBuffers();
+// The byte length of the escape at text ("^" and a colour code, or a whole icon escape that fits
+// within the budget), or 0 when text does not start one.
+int Con_EscapeLength(const char *text, int budget);
+void CL_FreeConsoleBuffers();

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "client/cl_console.h"
+#include "client/cl_draw.h"
 #include "client/cl_keyevents.h"
-#include "client/cl_services_ui.h"
 #include "gfx_d3d/r_font.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_buildinfo.h"

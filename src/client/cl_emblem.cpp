@@ -263,3 +263,31 @@ void CL_ResetEmblemCompositing()
     s_currentQuery = nullptr;
     s_queryIndex = 0;
 }
+
+void CL_Compositing_ResetLayer(CompositeEmblemLayer *layer)
+{
+    std::memset(layer, 0, sizeof(*layer));
+    layer->iconIndex = -1;
+    layer->scale[0] = 1.0f;
+    layer->scale[1] = 1.0f;
+}
+
+void CL_EmblemClearLayer(EmblemLayer *layer)
+{
+    Emblem_ClearLayer(layer);
+    CL_EmblemResetLayer(layer);
+}
+
+void CL_EmblemResetColor(float *colour)
+{
+    Emblem_ClearRecentColor(colour);
+    for (int i = 0; i < 4; ++i)
+        colour[i] = 1.0f;
+}
+
+void CL_EmblemResetLayer(EmblemLayer *layer)
+{
+    Emblem_ResetLayerPlacement(layer);
+    CL_EmblemResetColor(layer->colour);
+    layer->scale[0] = layer->scale[1] = 1.0f;
+}

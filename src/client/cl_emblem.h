@@ -64,3 +64,22 @@ void CL_EmblemCopyCallback(void *job);
 GfxImage *CL_AllocEmblemSlug();
 // Forgets every job, slug and fence, and releases the slugs' textures.
 void CL_ResetEmblemCompositing();
+// One layer of a composited emblem.
+struct CompositeEmblemLayer {
+    int16_t iconIndex;
+    int16_t colorIndex;
+    float position[2];
+    float scale[2];
+    float angle;
+    uint8_t flip;
+    uint8_t outline;
+    uint8_t pad[2];
+};
+void CL_Compositing_ResetLayer(CompositeEmblemLayer *layer);
+// Empties a layer (icon -1) with the editor's defaults.
+void CL_EmblemClearLayer(EmblemLayer *layer);
+// A recent colour back to opaque white.
+void CL_EmblemResetColor(float *colour);
+// The editor's start values: opaque white, centred, scale 1, no rotation, outline or flip; the
+// icon stays.
+void CL_EmblemResetLayer(EmblemLayer *layer);

@@ -5,10 +5,9 @@
 #include <cstring>
 
 #include "client/cl_console.h"
+#include "client/cl_draw.h"
 #include "client/cl_keys.h"
-#include "client/cl_services_cmd.h"
 #include "client/cl_scrplace.h"
-#include "client/cl_services_ui.h"
 #include "gfx_d3d/r_font.h"
 #include "qcommon/com_utils.h"
 #include "stringed/stringed_hooks.h"

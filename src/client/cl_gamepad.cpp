@@ -6,11 +6,12 @@
 #include <cstring>
 
 #include "additions/cl_axis_bindings.h"
+#include "cgame_mp/cg_consolecmds_mp.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_keys.h"
 #include "client/cl_input.h"
-#include "client/cl_services_input.h"
 #include "client/client.h"
+#include "demo/demo_controls.h"
 #include "devgui/devgui.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
@@ -357,7 +358,7 @@ void CL_GamepadButtonEvent(int localClientNum, int controllerIndex, int key, int
         return;
     }
 
-    Demo_KeyEvent(localClientNum, key, down);
+    Demo_HandleKeyEvent(localClientNum, key, down);
     if (down && key == kKeyDpadDown && state->keys[kKeyLeftStick].down && !state->keys[kKeyRightStick].down)
         Cbuf_AddText(localClientNum, "noclip\n");
     if (down && key == kKeyDpadRight && state->keys[kKeyLeftStick].down && !state->keys[kKeyRightStick].down)
@@ -398,4 +399,16 @@ void CL_GamepadButtonEvent(int localClientNum, int controllerIndex, int key, int
     }
     if (Key_IsCatcherActive(localClientNum, CATCH_UI))
         UI_KeyEvent(localClientNum, key, false);
+}
+
+static const ClientGamepadEventsForTest *s_gamepadEventsForTest;
+
+void CL_SetGamepadEventsForTest(const ClientGamepadEventsForTest *events)
+{
+    s_gamepadEventsForTest = events;
+}
+
+const ClientGamepadEventsForTest *CL_GetGamepadEventsForTest()
+{
+    return s_gamepadEventsForTest;
 }

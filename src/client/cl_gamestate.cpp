@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "client/cl_services_config.h"
 #include "client/client.h"
 #include "qcommon/com_error.h"
 #include "qcommon/common.h"

@@ -17,3 +17,5 @@ void CL_GetConfigVector(float out[3]);
 // constant row by its distance from the last one used, a run of empty strings, a run of the
 // rows after the last one used, or one literal text.
 void CL_ReadConfigStrings(msg_t *msg);
+// The client's copy of a config string; "" while no client is connected (cl_gamestate).
+void CL_GetConfigString(int index, char *buffer, int size);

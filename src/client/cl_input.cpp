@@ -1,4 +1,8 @@
 #include "cgame/cg_event.h"
+#include "bgame/bg_pmove.h"
+#include "cgame/cg_player_weapon.h"
+#include "cgame_mp/cg_consolecmds_mp.h"
+#include "client/cl_commands.h"
 #include "client/cl_input.h"
 
 #include <cstdlib>
@@ -14,7 +18,6 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_main.h"
 #include "client/cl_dvars.h"
-#include "client/cl_services_input.h"
 #include "client/client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
@@ -33,7 +36,6 @@ int frame_msec;
 static ClientKeyButtons s_keyButtons[MAX_LOCAL_CLIENTS];
 
 enum : int {
-    PMF_SPRINTING = 0x8000,
     EF_FORCED_CROUCH = 0x4000,
 };
 
@@ -506,7 +508,7 @@ static bool IN_ExecActionBinding(int localClientNum, ClientActive *cl, int bindi
         IN_Release(localClientNum, binding == 100 ? KB_LEANLEFT : KB_LEANRIGHT, key);
         return true;
     case 105:
-        CL_ToggleMenu(localClientNum);
+        CL_ToggleIngameMenu(localClientNum);
         return true;
     case 106:
     case 111:
@@ -694,4 +696,37 @@ void IN_ShutdownInput()
         s_keyButtons[i].adsThrowLatched = 0;
     }
     CG_ResetLeanCount();
+}
+
+bool IN_SpectatorKey(int localClientNum, int key)
+{
+    // The client-game flag under which gamepad X runs "+gostand" and "-gostand" is not named by
+    // the specification: that case is left out. The menu items these keys flash have no flash in
+    // the menu runtime here.
+    const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    if (!cg)
+        return false;
+    const player_state_t &ps = cg->predictedPlayerState;
+    if (ps.pm_type != PM_SPECTATOR && !(ps.otherFlags & 0x2))
+        return false;
+    int press;
+    switch (key) {
+    case 4:
+    case 202:
+        press = BIND_TOGGLE_PREV_DOWN;
+        break;
+    case 5:
+    case 200:
+        press = BIND_SPEC_PREV_DOWN;
+        break;
+    case 6:
+    case 201:
+        press = BIND_SPEC_NEXT_DOWN;
+        break;
+    default:
+        return false;
+    }
+    IN_ExecBinding(localClientNum, press, key, 1.0f);
+    IN_ExecBinding(localClientNum, press + 1, key, 0.0f);
+    return true;
 }

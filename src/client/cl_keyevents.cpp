@@ -3,15 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cgame_mp/cg_compass.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
+#include "client/cl_cgame.h"
+#include "client/cl_commands.h"
 #include "client/cl_connection.h"
 #include "client/cl_console.h"
+#include "client/cl_draw.h"
 #include "client/cl_field.h"
 #include "client/cl_keys.h"
-#include "client/cl_services_input.h"
 #include "client/cl_scrplace.h"
-#include "client/cl_services_ui.h"
-#include "client/cl_services_ui4.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "demo/demo.h"
@@ -57,7 +58,7 @@ void Key_ClearHudWithUi(int localClientNum)
 
 bool CL_ModePhaseWantsDirection(int localClientNum)
 {
-    const int phase = CG_GetControlModePhase(localClientNum);
+    const int phase = CG_GetLocationSelectionType(localClientNum);
     return phase == 2 || phase == 4;
 }
 
@@ -138,8 +139,8 @@ void CL_EscapeKeyEvent(int localClientNum)
     } else if (Key_IsCatcherActive(localClientNum, CATCH_UI | CATCH_UI_ALT | CATCH_UI_OVERLAY)) {
         UI_KeyEvent(localClientNum, KEYNUM_ESCAPE, true);
     } else {
-        Demo_KeyEvent(localClientNum, KEYNUM_ESCAPE, true);
-        CL_ToggleMenu(localClientNum);
+        Demo_HandleKeyEvent(localClientNum, KEYNUM_ESCAPE, true);
+        CL_ToggleIngameMenu(localClientNum);
     }
 }
 
@@ -324,7 +325,7 @@ void CL_KeyEvent(int localClientNum, int key, int down, unsigned int time)
         return;
     }
     if (!Key_IsCatcherActive(localClientNum, CATCH_CONSOLE | CATCH_UI | CATCH_UI_ALT | CATCH_CHAT))
-        Demo_KeyEvent(localClientNum, key, pressed);
+        Demo_HandleKeyEvent(localClientNum, key, pressed);
 
     if (pressed) {
         if (Key_IsCatcherActive(localClientNum, CATCH_UI | CATCH_UI_OVERLAY) &&

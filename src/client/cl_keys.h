@@ -118,3 +118,12 @@ void Key_ClearStates(int localClientNum);
 void Key_FreeBindings();
 // Removes the binding commands and frees the bindings (process exit).
 void Key_Shutdown();
+// Rebuilds the key bindings of a local client for its current input device.
+void CL_RebuildKeyBindings(int localClientNum);
+// Binds a key to a command in binding set 0 or 1, or unbinds every key of the command there.
+void Key_BindCommand(int localClientNum, int bindingSet, int key, const char *command);
+void Key_UnbindCommand(int localClientNum, int bindingSet, const char *command);
+// The number of keys (0..2) bound to the command in the binding set.
+int Key_GetKeysForCommand(int localClientNum, int bindingSet, const char *command, int *keys);
+// Runs a key's bound command: a binding number through the input code, other text as a command.
+void CL_ButtonCommand(int localClientNum, const char *command, int key, float value);

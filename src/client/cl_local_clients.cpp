@@ -12,7 +12,9 @@
 #include "game/g_dvars.h"
 #include "glass/glass_client.h"
 #include "live/live_base.h"
-#include "live/live_services_client.h"
+#include "live/live_players.h"
+#include "qcommon/msg.h"
+#include "qcommon/netadr.h"
 #include "live/live_session.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
@@ -54,6 +56,11 @@ LocalClientState *CL_GetLocalClientState(int localClientNum)
         return &s_scratch;
     }
     return &s_localClientStates[localClientNum];
+}
+
+bool CL_IsUIActive(int localClientNum)
+{
+    return (CL_GetLocalClientState(localClientNum)->flags & LCF_UI_ACTIVE) != 0;
 }
 
 ClientConnection *CL_GetLocalClientConnection(int localClientNum)

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "client/cl_services_config.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "qcommon/com_dvars.h"

@@ -20,3 +20,5 @@ void CL_FreeLocalClientMemory();
 // What is allocated: the client capacity and the flags (0 while nothing is).
 int CL_GetAllocatedMaxClients();
 int CL_GetLocalClientAllocFlags();
+// Frees the local-client memory when it is allocated (cl_local_memory).
+void CL_FreePerLocalClientMemory();

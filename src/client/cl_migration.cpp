@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "cgame_mp/cg_local_mp.h"
 #include "client/cl_local_memory.h"
-#include "client/cl_services_cgame.h"
-#include "client/cl_services_migration.h"
+#include "client_mp/party_client.h"
 #include "client_mp/party_migrate.h"
 #include "client/cl_server_load.h"
 #include "client/client.h"

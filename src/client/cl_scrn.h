@@ -68,3 +68,8 @@ void CL_HiResScreenshot_f();
 // Test-only: frames run so far; switches refreshes on or off and forgets the last refresh time.
 int CL_GetScreenFrameCountForTest();
 void CL_SetScreenRefreshEnabledForTest(bool enabled);
+// Shows or hides the platform's mouse cursor (the user32 display count moves once per change).
+void CL_ShowSystemCursor(bool show);
+bool CL_IsSystemCursorShown();
+// Posts WM_SETCURSOR to the game window so that it sets its cursor again.
+void CL_PostSetCursor();

@@ -8,7 +8,7 @@
 #include "client/cl_console.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_logo.h"
-#include "client/cl_services_netproto.h"
+#include "client/cl_net_profile.h"
 #include "gfx_d3d/r_rendercmds_2d.h"
 #include "client/client.h"
 #include "gfx_d3d/r_material.h"

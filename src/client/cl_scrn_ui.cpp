@@ -8,6 +8,7 @@
 #include "client/client.h"
 #include "database/db_zones.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "platform/user32/user32.h"
 #include "qcommon/com_localclients.h"
 #include "ui/ui_main.h"
 #include "ui/ui_menus.h"
@@ -115,4 +116,23 @@ float CL_GetMenuBlurRadius(int localClientNum)
     if (!cls.uiStarted || !Key_IsCatcherActive(localClientNum, CATCH_UI))
         return 0.0f;
     return std::fabs(UI_GetContext(localClientNum)->blurRadiusOut);
+}
+
+static bool s_systemCursorShown = false;
+
+void CL_ShowSystemCursor(bool show)
+{
+    if (show != s_systemCursorShown)
+        ShowCursor(show);
+    s_systemCursorShown = show;
+}
+
+bool CL_IsSystemCursorShown()
+{
+    return s_systemCursorShown;
+}
+
+void CL_PostSetCursor()
+{
+    PostMessageA(GetActiveWindow(), WM_SETCURSOR, 0, 0);
 }

@@ -1,4 +1,5 @@
 #include "cgame/cg_player_queries.h"
+#include "cgame_mp/cg_menu_state_mp.h"
 #include "client/cl_uivisibility.h"
 
 #include <cstdint>
@@ -12,7 +13,6 @@
 #include "cgame/cg_services_weapons.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_keyevents.h"
-#include "client/cl_services_uivis.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
@@ -20,7 +20,6 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_menus.h"
-#include "ui/ui_services_client.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 
@@ -80,17 +79,17 @@ bool MissileCamera(const VisState &s)
 
 bool LinkedView(const VisState &s)
 {
-    return MissileCamera(s) || g_clUiVisibilityStandIn.linkedView;
+    return MissileCamera(s) || g_cgUiVisibilityState.linkedView;
 }
 
 bool FlagByte(int mask)
 {
-    return (g_clUiVisibilityStandIn.playerFlagByte & mask) != 0;
+    return (g_cgUiVisibilityState.playerFlagByte & mask) != 0;
 }
 
 bool ViewOverride()
 {
-    return g_clUiVisibilityStandIn.viewOverride && !Demo_IsDollyCamEnabled();
+    return g_cgUiVisibilityState.viewOverride && !Demo_IsDollyCamEnabled();
 }
 
 bool MultiTeamCompass(const VisState &s)
@@ -122,29 +121,29 @@ struct VisRow {
 const VisRow kVisRows[] = {
     {58, [](const VisState &s) { return s.ps->pm_type >= PM_DEAD_TYPE; }, false},
     {54, [](const VisState &) { return Com_SessionMode_IsZombiesGame(); }, false},
-    {30, [](const VisState &) { return g_clUiVisibilityStandIn.aimScoped; }, false},
+    {30, [](const VisState &) { return g_cgUiVisibilityState.aimScoped; }, false},
     {59, MissileCamera, false},
-    {52, [](const VisState &) { return g_clUiVisibilityStandIn.playerFlag16; }, false},
+    {52, [](const VisState &) { return g_cgUiVisibilityState.playerFlag16; }, false},
     {30, LinkedView, false},
     {23, [](const VisState &s) { return CG_IsKillCamActive(s.localClientNum); }, false},
-    {24, [](const VisState &) { return g_clUiVisibilityStandIn.fullScreenMap; }, false},
+    {24, [](const VisState &) { return g_cgUiVisibilityState.fullScreenMap; }, false},
     {25, [](const VisState &s) { return CG_IsFlashbanged(s.localClientNum) || CG_ShouldShowFlashbangEffect(s.localClientNum); }, false},
-    {38, [](const VisState &s) { return CG_IsEmpActive(s.localClientNum) && g_clUiVisibilityStandIn.empHud; }, false},
-    {55, [](const VisState &s) { return CG_IsEmpActive(s.localClientNum) && g_clUiVisibilityStandIn.empHud && !Bit(s, 54); }, false},
+    {38, [](const VisState &s) { return CG_IsEmpActive(s.localClientNum) && g_cgUiVisibilityState.empHud; }, false},
+    {55, [](const VisState &s) { return CG_IsEmpActive(s.localClientNum) && g_cgUiVisibilityState.empHud && !Bit(s, 54); }, false},
     {56, [](const VisState &s) { return CG_IsThirdPerson(s.localClientNum); }, false},
     {26, [](const VisState &s) { return (CL_GetLocalClientState(s.localClientNum)->keyCatchers & CATCH_UI) != 0; }, false},
     {27, [](const VisState &) { return FlagByte(2 | 8 | 16); }, false},
     {49, [](const VisState &) { return FlagByte(16); }, false},
     {50, [](const VisState &) { return FlagByte(2); }, false},
-    {28, [](const VisState &) { return g_clUiVisibilityStandIn.reticle; }, false},
-    {29, [](const VisState &) { return g_clUiVisibilityStandIn.playerFlag4000; }, false},
-    {31, [](const VisState &) { return g_clUiVisibilityStandIn.weaponDefFlag; }, false},
-    {32, [](const VisState &) { return g_clUiVisibilityStandIn.row32; }, false},
-    {35, [](const VisState &) { return g_clUiVisibilityStandIn.fullAim; }, false},
+    {28, [](const VisState &) { return g_cgUiVisibilityState.reticle; }, false},
+    {29, [](const VisState &) { return g_cgUiVisibilityState.playerFlag4000; }, false},
+    {31, [](const VisState &) { return g_cgUiVisibilityState.weaponDefFlag; }, false},
+    {32, [](const VisState &) { return g_cgUiVisibilityState.row32; }, false},
+    {35, [](const VisState &) { return g_cgUiVisibilityState.fullAim; }, false},
     {37, [](const VisState &s) { return CG_ShouldDrawExtraCam(s.localClientNum); }, false},
     {38, [](const VisState &) { return ViewOverride(); }, false},
     {36, [](const VisState &s) {
-         const ClUiVisibilityStandIn &c = g_clUiVisibilityStandIn;
+         const CgUiVisibilityState &c = g_cgUiVisibilityState;
          return ((CG_ShouldDrawExtraCam(s.localClientNum) && !c.extraCamSecondTest) || ViewOverride()) &&
                 !c.playerFlag4000 &&
                 !Demo_IsDollyCamEnabled();
@@ -155,17 +154,17 @@ const VisRow kVisRows[] = {
     {43, [](const VisState &s) { return Team(s) == TEAM_SHOUTCASTER; }, false},
     {44, CompassShown, false},
     {45, [](const VisState &) { return DvarOn("ui_hud_showobjicons", false); }, false},
-    {44, [](const VisState &s) { return LinkedView(s) || g_clUiVisibilityStandIn.playerFlag16; }, true},
+    {44, [](const VisState &s) { return LinkedView(s) || g_cgUiVisibilityState.playerFlag16; }, true},
     {48, [](const VisState &) { return DvarOn("ui_hud_obituaries", false); }, false},
     {46, ScoreboardShown, false},
     {51, [](const VisState &) { return Com_GametypeSettings_HasMember("wagermatchhud") && Com_GametypeSettings_GetValueByName("wagermatchhud", false) != 0; }, false},
     {62, [](const VisState &s) { return Bit(s, 54) && CG_ClientHasPerk(s.localClientNum, s.ps->clientNum, PERK_ZOMBIES_HUD); }, false},
     {33, [](const VisState &) { return Demo_IsPlaying(); }, false},
     {34, [](const VisState &) { return Demo_IsRenderMovieMode(); }, false},
-    {21, [](const VisState &) { return g_clUiVisibilityStandIn.demoHudHidden; }, false},
-    {22, [](const VisState &) { return g_clUiVisibilityStandIn.demoHudHold; }, false},
-    {19, [](const VisState &) { return g_clUiVisibilityStandIn.demoBit19; }, false},
-    {20, [](const VisState &) { return g_clUiVisibilityStandIn.demoBit20; }, false},
+    {21, [](const VisState &) { return g_cgUiVisibilityState.demoHudHidden; }, false},
+    {22, [](const VisState &) { return g_cgUiVisibilityState.demoHudHold; }, false},
+    {19, [](const VisState &) { return g_cgUiVisibilityState.demoBit19; }, false},
+    {20, [](const VisState &) { return g_cgUiVisibilityState.demoBit20; }, false},
     {21, [](const VisState &) { return DvarOn("net_showprofile", false); }, false},
     {47, [](const VisState &s) {
          return (!FlagByte(2 | 8 | 16) || CG_IsKillCamActive(s.localClientNum)) &&

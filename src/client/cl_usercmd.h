@@ -41,4 +41,6 @@ user_cmd_t CL_CreateCmd(int localClientNum);
 void IN_SetLocationModeKeyState(int localClientNum, int mode);
 // Clears the mouse samples and the location state (start-up and tests).
 void IN_ClearMouseState();
-
+// Mouse motion in the client area (cl_usercmd); 1 when taken as mouse look, 0 when a menu or
+// the chat line takes it.
+int IN_MouseEvent(int localClientNum, int x, int y, int dx, int dy);

@@ -55,6 +55,7 @@ enum : uint32_t {
     LCF_ACTIVE = 0x1,
     LCF_RUNNING = 0x2,
     LCF_INVITED = 0x4,
+    LCF_UI_ACTIVE = 0x8,
     LCF_CGAME_INIT_CALLED = 0x10,
     LCF_CGAME_INITIALIZED = 0x20,
     LCF_HUD_WITH_UI = 0x40,
@@ -349,6 +350,8 @@ extern uint8_t cl_mapChangeHandled[MAX_LOCAL_CLIENTS];
 extern uint8_t cl_waitingForMapLoad;
 
 LocalClientState *CL_GetLocalClientState(int localClientNum);
+// Whether the local client's UI-active flag (LCF_UI_ACTIVE) is set.
+bool CL_IsUIActive(int localClientNum);
 // The connection and active records of a local client; null while not allocated for it.
 ClientConnection *CL_GetLocalClientConnection(int localClientNum);
 ClientActive *CL_GetLocalClientGlobals(int localClientNum);

@@ -1,5 +1,7 @@
 #include "client_mp/party_data.h"
 
+#include <cstdio>
+
 #include "live/live_session.h"
 #include "qcommon/net_oob.h"
 
@@ -98,4 +100,58 @@ void Party_ResetLobbies()
     g_lobbyData = Party_MakeEmpty(&g_serverSession);
     g_partyData = Party_MakeEmpty(&s_partySession);
     s_partySession = {};
+}
+
+// The lobby's member-field table is not specified: it adds nothing to the checksum.
+uint32_t Party_ContinueNetFieldChecksum(uint32_t crc)
+{
+    return crc;
+}
+
+static bool Party_IsPresent(const PartyMember &member)
+{
+    return member.status > PARTY_MEMBER_JOINING;
+}
+
+PartyData *Party_GetCurrent()
+{
+    return Party_IsInParty(&g_partyData) ? &g_partyData : &g_lobbyData;
+}
+
+int Party_CountMembers(const PartyData *party)
+{
+    if (!Party_IsActive(party))
+        return 0;
+    int count = 0;
+    for (const PartyMember &member : party->members)
+        count += Party_IsPresent(member) ? 1 : 0;
+    return count;
+}
+
+int Party_FindMemberInPartyByXuid(const PartyData *party, uint64_t xuid)
+{
+    for (int i = 0; i < PARTY_MAX_MEMBERS; ++i) {
+        if (party->members[i].status > 1 && party->members[i].xuid == xuid)
+            return i;
+    }
+    return -1;
+}
+
+const char *PartyUI_FormatClanTagAndName(int, const char *clanName, const char *playerName, bool)
+{
+    static char s_name[PARTY_UI_NAME_BUFFER_SIZE];
+    if (clanName && clanName[0])
+        std::snprintf(s_name, PARTY_UI_NAME_MAX + 1, "[%s]%s", clanName, playerName);
+    else
+        std::snprintf(s_name, PARTY_UI_NAME_MAX + 1, "%s", playerName);
+    return s_name;
+}
+
+bool Party_AllMembersDownloadedFilm()
+{
+    for (const PartyMember &member : g_lobbyData.members) {
+        if (Party_IsPresent(member) && member.downloadPercent != 100)
+            return false;
+    }
+    return true;
 }

@@ -80,6 +80,12 @@ struct PartyData {
     int32_t messagePrefix;
 };
 
+// A party by number, as the server's counts name it.
+enum : int {
+    PARTY_LOBBY = 0,
+    PARTY_GAME = 1,
+};
+
 extern PartyData g_lobbyData;
 extern PartyData g_partyData;
 
@@ -104,3 +110,23 @@ void Party_UnmuteXuid(int localClientNum, uint64_t xuid);
 
 // Back to the start-up state: no member, not hosting, nobody muted.
 void Party_ResetLobbies();
+
+// Continues crc over the lobby's member-field table: per entry its name, then its two 32-bit
+// values in the client platform's byte order.
+uint32_t Party_ContinueNetFieldChecksum(uint32_t crc);
+
+// The party whose members the menus show: the private party while in one, else the lobby.
+PartyData *Party_GetCurrent();
+// Present members (status above 2) of an active party.
+int Party_CountMembers(const PartyData *party);
+// The member index (0..17) of a member with status above 1 and that id, else -1.
+int Party_FindMemberInPartyByXuid(const PartyData *party, uint64_t xuid);
+// Whether every present member of the game lobby has the whole film (download 100 %).
+bool Party_AllMembersDownloadedFilm();
+// Writes "[%s]%s" of clan name and player name (the name alone without a clan name), cut to 41
+// characters, into the party UI's name buffer.
+enum : int {
+    PARTY_UI_NAME_BUFFER_SIZE = 128,
+    PARTY_UI_NAME_MAX = 41,
+};
+const char *PartyUI_FormatClanTagAndName(int clanTagFeature, const char *clanName, const char *playerName, bool flag);

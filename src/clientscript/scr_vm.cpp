@@ -20,7 +20,7 @@
 #include "clientscript/scr_vm_internal.h"
 #include "clientscript/scr_vm_threads.h"
 #include "clientscript/scr_vm_native.h"
-#include "game/g_services_scrvm.h"
+#include "game/g_local.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -38,7 +38,7 @@ constexpr bool VM_CHECKING_BUILD = true;
 constexpr bool VM_CHECKING_BUILD = false;
 #endif
 #include "win32/win_critsect.h"
-#include "win32/win_services_core.h"
+#include "win32/win_debugsocket.h"
 
 scrVmPub_t gScrVmPub[SCRIPT_INSTANCE_MAX];
 scrVmGlob_t gScrVmGlob[SCRIPT_INSTANCE_MAX];
@@ -100,6 +100,10 @@ void Scr_Settings(scriptInstance_t inst, bool developer, bool developer_script, 
     gScrVarPub[inst].developer = developer;
     gScrVarPub[inst].developer_script = developer_script;
     gScrVmPub[inst].abort_on_error = abort_on_error;
+}
+
+void Scr_ClearStepMarker(scriptInstance_t, int)
+{
 }
 
 void Scr_Shutdown(scriptInstance_t inst)

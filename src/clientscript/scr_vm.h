@@ -121,6 +121,9 @@ void Scr_Init(scriptInstance_t inst);
 void Scr_Settings(scriptInstance_t inst, bool developer, bool developer_script, bool abort_on_error);
 void Scr_Shutdown(scriptInstance_t inst);
 void Scr_SetLoading(scriptInstance_t inst, int value);
+// The server frame's reset of the marker a script exception is compared with. This VM raises its
+// errors through ScrErrorUnwind and compares no such marker, so nothing is stored.
+void Scr_ClearStepMarker(scriptInstance_t inst, int value);
 // Resets the registers of an instance (run by the variable store's instance reset).
 void Scr_InitVmState(scriptInstance_t inst);
 void Scr_ClearVmError(scriptInstance_t inst);

@@ -9,7 +9,7 @@
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
-#include "win32/win_services_core.h"
+#include "win32/win_debugsocket.h"
 
 // One message buffer per instance: the two instances run on different threads and may raise at
 // the same time.

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "EffectsCore/fx_services_assets.h"
-#include "client/cl_services_netproto.h"
+#include "EffectsCore/fx_load.h"
+#include "EffectsCore/fx_lifecycle.h"
+#include "client/client.h"
 #include "database/db_registry.h"
 #include "database/db_commands.h"
 #include "database/db_zones.h"
 #include "database/ipak.h"
 #include "database/db_stream.h"
-#include "game/g_services_assets.h"
 #include "qcommon/com_keyvaluepairs.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
@@ -17,8 +17,8 @@
 #include "gfx_d3d/r_services_assets.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_error.h"
-#include "sound/snd_services_assets.h"
-#include "ui/ui_services_assets.h"
+#include "sound/snd_queue.h"
+#include "ui/ui_menus.h"
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
@@ -71,6 +71,7 @@ AssetPool<GfxImage, 5088> g_GfxImagePool;
 AssetPool<SndBankAsset, 32> g_SoundPool;
 AssetPool<SndPatch, 16> g_SndPatchPool;
 AssetPool<MapEnts, 2> g_MapEntsPool;
+GameWorldMp gameWorldMp;
 AssetPool<GfxLightDef, 32> g_GfxLightDefPool;
 AssetPool<Font, 16> g_FontPool;
 AssetPool<FontIcon, 16> g_FontIconPool;
@@ -504,7 +505,7 @@ static void DB_UnloadSndDriverGlobals(XAssetHeader header)
 static void DB_UnloadFx(XAssetHeader header)
 {
     if (CL_LocalClient_IsActive(0))
-        FX_UnregisterEffectDef(0, header.fx);
+        FX_KillEffectDef(0, header.fx);
 }
 
 static void DB_UnloadKeyValuePairs(XAssetHeader header)

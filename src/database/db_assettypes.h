@@ -10,7 +10,7 @@
 #include "bgame/bg_zbarrier.h"
 #include "game/pathnode.h"
 #include "cgame/cg_footstep_tables.h"
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_image.h"
@@ -111,6 +111,8 @@ struct GameWorld {
 static_assert(sizeof(GameWorld) == 44);
 typedef GameWorld GameWorldSp;
 typedef GameWorld GameWorldMp;
+// The record the game_map_mp pool hands out (one map at a time).
+extern GameWorldMp gameWorldMp;
 
 // A localized text: the text first, the reference name second.
 struct LocalizeEntry {

@@ -7,7 +7,7 @@
 
 #include "cgame/cg_services_zones.h"
 #include "cgame/cg_visionsets.h"
-#include "client/cl_services_zones.h"
+#include "client/cl_cgame.h"
 #include "database/db_zones.h"
 #include "database/threads_interlock.h"
 #include "gfx_d3d/r_cinematic.h"

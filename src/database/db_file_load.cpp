@@ -10,10 +10,10 @@
 #include "database/db_commands.h"
 #include "database/db_stream.h"
 #include "database/db_zones.h"
-#include "live/live_services_assets.h"
+#include "live/live_storage_ffotd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
-#include "sound/snd_services_assets.h"
+#include "sound/snd_queue.h"
 #include "universal/assertive.h"
 #include "universal/com_stream.h"
 #include "universal/com_workercmds.h"
@@ -948,3 +948,6 @@ void DB_ClearCodePostGfxLoaded()
 {
     s_codePostGfxLoaded = false;
 }
+
+std::atomic<uint32_t> DB_LoadProgressCount;
+std::atomic<int32_t> DB_ImageMemoryTotal;

@@ -5,6 +5,7 @@
 // job-queue workers (when they run) and by the loading thread, and the zone stream takes their
 // output strictly in order. Spare records stand in for those a worker that lost its processor
 // still holds, so that one slow worker does not hold up the load.
+#include <atomic>
 #include <cstdint>
 
 struct XZoneMemory;
@@ -51,3 +52,8 @@ void DB_InitReadEvents();
 void DB_ShutdownReadEvents();
 // True when blocks inflate on job-queue workers (their threads run), else inline.
 bool DB_InflateOnWorkers();
+
+// Counters the renderer's load hooks raise: the load progress (each created shader adds 10,000)
+// and the image memory taken by images whose pixels load later.
+extern std::atomic<uint32_t> DB_LoadProgressCount;
+extern std::atomic<int32_t> DB_ImageMemoryTotal;

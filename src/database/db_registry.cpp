@@ -4,10 +4,10 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "EffectsCore/fx_services_assets.h"
-#include "bgame/bg_services_assets.h"
+#include "EffectsCore/fx_load.h"
+#include "client/client.h"
+#include "database/db_assettypes.h"
 #include "bgame/bg_weapons.h"
-#include "client/cl_services_sockets.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_commands.h"
 #include "database/db_file_load.h"
@@ -16,7 +16,7 @@
 #include "database/db_stream.h"
 #include "database/db_zones.h"
 #include "database/ipak.h"
-#include "qcommon/com_services_assets.h"
+#include "qcommon/com_profilemapload.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_services_zones.h"
@@ -964,4 +964,9 @@ void DB_ResolveFxName(const char **field)
 bool DB_IsXAssetNameValid(XAssetType type, const char *name)
 {
     return name && *name && strlen(name) < 64 && DB_XAssetExists(type, name);
+}
+
+uint32_t DB_GetAssetChecksum()
+{
+    return 0;
 }

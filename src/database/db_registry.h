@@ -84,3 +84,7 @@ void DB_ReplaceModel(const char *name, const char *replacementName);
 void DB_ResolveFxName(const char **field);
 void DB_ReportMissingAsset(int ms, const char *name, XAssetType type);
 int DB_GetXAssetEntryCount();
+
+// The asset checksum the game state carries. How the registry's four counts fold into it is not
+// given; server and client both take it from here, so the two agree.
+uint32_t DB_GetAssetChecksum();

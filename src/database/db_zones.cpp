@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bgame/bg_services_assets.h"
+#include "bgame/bg_weapons.h"
 #include "database/db_commands.h"
 #include "database/db_file_load.h"
 #include "database/db_gump.h"
@@ -15,10 +15,10 @@
 #include "gfx_d3d/r_services_stream.h"
 #include "gfx_d3d/r_services_zones.h"
 #include "DynEntity/dynent_client.h"
-#include "live/live_services_assets.h"
+#include "live/live_storage_ffotd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_content.h"
+#include "qcommon/com_content.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/crc.h"
 #include "qcommon/dvar.h"

@@ -6,13 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ddl/ddl_services_stream.h"
-#include "qcommon/com_services_netproto.h"
+#include "ddl/ddl_runtime.h"
+#include "qcommon/dvar.h"
+#include "qcommon/netadr.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_utils.h"
-#include "server/sv_services_netproto.h"
 #include "universal/com_stringtable.h"
 #include "win32/win_identity.h"
+#include "ddl/livestats_storage.h"
+#include "universal/q_shared.h"
 
 const char *const LIVESTATS_DDL_NAME = "ddl_mp/stats.ddl";
 
@@ -96,4 +100,52 @@ bool LiveStats_AreStatsTracked()
     if (Com_SessionMode_IsZombiesGame())
         return Com_SessionMode_IsOnlineGame() && !Com_GameMode_IsMode(GAMEMODE_THEATER);
     return Com_SessionMode_IsPublicOnlineGame();
+}
+
+namespace {
+
+constexpr int MAX_GAMETYPES = 64;
+
+const ddlStructDef_t *GameTypesStruct()
+{
+    ddlState_t root;
+    if (!LiveStats_GetStatsDDLState(&root))
+        return nullptr;
+    const ddlDef_t *def = root.ddlDef;
+    const ddlStructDef_t &top = def->structList[0];
+    for (int i = 0; i < top.memberCount; ++i) {
+        const ddlMemberDef_t &member = top.members[i];
+        if (member.type == DDL_STRUCT_TYPE && !I_stricmp(member.name, "gametypeStats") && member.externalIndex >= 0 &&
+            member.externalIndex < def->structCount)
+            return &def->structList[member.externalIndex];
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int LiveStats_GetGametypeIndex(const char *name)
+{
+    const ddlStructDef_t *types = GameTypesStruct();
+    for (int i = 0; name && types && i < types->memberCount && i < MAX_GAMETYPES; ++i) {
+        if (!I_stricmp(types->members[i].name, name))
+            return i;
+    }
+    return -1;
+}
+
+const char *LiveStats_GetGametypeName(int index)
+{
+    const ddlStructDef_t *types = GameTypesStruct();
+    if (!types || index < 0 || index >= types->memberCount || index >= MAX_GAMETYPES)
+        return nullptr;
+    return types->members[index].name;
+}
+
+void LiveStats_GameHistoryStartMatch(int, int)
+{
+}
+
+void LiveStats_GameHistoryFinishMatch(int, const int *, float)
+{
 }

@@ -34,3 +34,15 @@ bool LiveStats_AreStatsTracked();
 // The online storage: the playlists and the fast file of the day (none on this server).
 bool LiveStorage_DoWeHavePlaylists();
 int LiveStorage_GetFFOTDVersion();
+
+// The game types the stats keep: the members of the stats definition's "gametypeStats",
+// numbered in their order (at most 64). The number of the one of that name (compared without
+// case); -1 when unknown.
+int LiveStats_GetGametypeIndex(const char *name);
+// The name of game type 0 to 63; null when none.
+const char *LiveStats_GetGametypeName(int index);
+
+// The start and the end of a match in a player's game history. The history's record is not
+// specified; nothing is kept.
+void LiveStats_GameHistoryStartMatch(int clientNum, int value);
+void LiveStats_GameHistoryFinishMatch(int clientNum, const int *values, float last);

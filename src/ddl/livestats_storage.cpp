@@ -319,3 +319,24 @@ bool LiveStats_AreClassSetsChanged(int controller)
     const ControllerStats *c = Controller(controller);
     return c && c->classSetsChanged;
 }
+
+int LiveStats_GetIntPlayerStat(int controllerIndex, const char *statName)
+{
+    ddlState_t state;
+    if (!LiveStats_GetStatsDDLState(&state) || !LiveStats_MoveToPlayerStat(&state, statName, "statValue"))
+        return 0;
+    return LiveStats_GetStatOrZero(controllerIndex, &state, 0);
+}
+
+uint64_t LiveStats_GetStat64(int controllerIndex, const ddlState_t *state, int statsLocation)
+{
+    const uint8_t *buffer = LiveStorage_GetStatsBuffer(controllerIndex, statsLocation);
+    return buffer ? static_cast<uint64_t>(DDL_GetInt64(state, buffer)) : 0;
+}
+
+const char *LiveStats_GetStatString(int controllerIndex, const ddlState_t *state, int statsLocation)
+{
+    const uint8_t *buffer = LiveStorage_GetStatsBuffer(controllerIndex, statsLocation);
+    const char *text = buffer ? DDL_GetString(state, buffer) : nullptr;
+    return text ? text : "";
+}

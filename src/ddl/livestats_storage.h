@@ -5,7 +5,7 @@
 // its own, so a controller has none until they are handed over.
 #include <cstdint>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 
 enum : int {
     LIVESTATS_MAX_CONTROLLERS = 1,
@@ -74,3 +74,9 @@ const ddlDef_t *LiveStats_GetClassSetsDDL();
 uint8_t *LiveStats_GetClassSetsBuffer(int controller);
 void LiveStats_SetClassSetsChanged(int controller, bool changed);
 bool LiveStats_AreClassSetsChanged(int controller);
+
+// A player stat's "statValue" by name (0 when the stats define none); a 64-bit stat and a text
+// stat at a search state of the controller's buffer (0 and "" without the buffer).
+int LiveStats_GetIntPlayerStat(int controllerIndex, const char *statName);
+uint64_t LiveStats_GetStat64(int controllerIndex, const ddlState_t *state, int statsLocation);
+const char *LiveStats_GetStatString(int controllerIndex, const ddlState_t *state, int statsLocation);

@@ -9,7 +9,7 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
 #include "live/live_comerror.h"
-#include "live/live_services_stream.h"
+#include "live/live_fileshare.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -520,6 +520,11 @@ bool Demo_IsDownloadInProgress()
 bool Demo_IsDownloadActive()
 {
     return s_download.active.load();
+}
+
+uint64_t Demo_GetDownloadFileId()
+{
+    return s_download.fileInfo.fileId;
 }
 
 void Demo_AbortFileShareOperation(int controller)

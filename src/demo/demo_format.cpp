@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "demo/demo_file.h"
-#include "live/live_services_stream.h"
+#include "live/live_fileshare.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/msg.h"
-#include "server/sv_services_netproto.h"
+#include "win32/win_identity.h"
 #include "universal/assertive.h"
 
 const char *const DEMO_INVALID_FILE_ERROR = "EXE_ERR_INVALID_DEMO_FILE";

@@ -23,6 +23,10 @@ int Demo_GetKeyframeTime(int index);
 int Demo_FindForwardKeyframe(int localClientNum, int targetTime);
 int Demo_FindBackKeyframe(int localClientNum, int targetTime);
 void Demo_ProcessKeyFrameJump(int keyframeIndex, int localClientNum);
+// The theater's jumps: forward or back to a server time, and to the film's start.
+void Demo_JumpForward(int serverTime);
+void Demo_JumpBack(int serverTime);
+void Demo_JumpToStart();
 
 // Restore points (slot 0 or 1).
 void Demo_GenerateRestorePoint(int localClientNum, int slot);

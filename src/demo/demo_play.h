@@ -21,6 +21,8 @@ void Demo_AllocPlaybackMemory();
 void Demo_InitPlayback(int localClientNum);
 // Header, footer and the first message; false (and nothing kept) when the film cannot start.
 bool Demo_StartPlaybackForController(int controllerIndex);
+// The theater's switch of the followed player by direction, or to a client number.
+void Demo_SwitchPlayer(int direction, int clientNum);
 void Demo_RestorePreDemoSettings();
 
 // Reads and dispatches the next message; false when nothing more is read this frame.
@@ -56,6 +58,11 @@ void Demo_TogglePause();
 bool Demo_IsTimePaused();
 bool Demo_IsCompleted();
 bool Demo_IsWaitingForDownloadData();
+// The controls or a clip command hid the game HUD.
+bool Demo_IsGameHudHidden();
+void Demo_ClearRenderMovieMode();
+// Whether the film's animation index for corpse corpseIndex (0 .. 7) is animIndex.
+bool Demo_IsCorpseAnimIndex(int corpseIndex, int animIndex);
 
 // A full snapshot of the client's newest one as a server message of its own: every player's
 // state or only the viewed one's, the entities with their client masks, clients, actors, glass

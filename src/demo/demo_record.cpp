@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
@@ -14,7 +14,7 @@
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
-#include "live/live_services_stream.h"
+#include "live/live_fileshare.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -23,7 +23,7 @@
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_main.h"
-#include "server/sv_services_netproto.h"
+#include "win32/win_identity.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 #include "universal/com_workercmds.h"

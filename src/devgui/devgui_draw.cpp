@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "client/cl_console.h"
-#include "client/cl_services_ui.h"
+#include "client/cl_draw.h"
 #include "devgui/devgui.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_font.h"

@@ -2,7 +2,7 @@
 // What happens to an actor when it is hurt, killed or blinded: the pain and die callbacks of
 // actor entities record the hit for script, push the pain state or run the killed callback and
 // switch to the death state; the flash-bang setter and the bad-place arc test.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "game/actor.h"
 
 enum : int {

@@ -6,6 +6,8 @@
 
 #include "game/actor.h"
 
+struct dvar_t;
+
 enum ai_event_t : int32_t {
     AI_EV_BAD = 0,
     AI_EV_FIRST_POINT_EVENT = 1,

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "bgame/bg_services_pmove.h"
 #include "bgame/bg_slidemove.h"
 #include "qcommon/cm_traceresults.h"
 #include "universal/q_shared.h"

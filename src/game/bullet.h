@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "bgame/bg_penetration.h"
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "game/g_hitloc.h"
 #include "game/g_local.h"
 #include "universal/com_matrix.h"

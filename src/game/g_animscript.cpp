@@ -1,7 +1,7 @@
 #include "game/g_animscript.h"
 
 #include "bgame/bg_animscript.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/actor_animstate.h"
 #include "game/g_corpse.h"
 #include "game/g_local.h"
@@ -13,7 +13,7 @@
 #include "qcommon/com_utils.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/assertive.h"
 #include "xanim/xanim.h"
 

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -21,7 +21,8 @@
 #include "game/g_client_view.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"
-#include "game/g_services_frame.h"
+#include "game/g_scr_match.h"
+#include "bgame/bg_user_cmd.h"
 #include "game/g_team.h"
 #include "game/pathnode.h"
 #include "qcommon/com_dvars.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "bgame/bg_user_cmd.h"
 #include "game/actor_navigation.h"
 #include "qcommon/dvar.h"

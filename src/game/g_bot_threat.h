@@ -1,7 +1,7 @@
 #pragma once
 // Bot senses and the physical side of their combat: the sorted enemies in front of a bot, sight
 // checks, predicted positions, the view-kick spring and aimed grenade tosses.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "bgame/bg_user_cmd.h"
 #include "universal/q_shared.h"
 

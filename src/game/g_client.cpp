@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
-#include "bgame/bg_services_netfields.h"
+#include "bgame/bg_state.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_events.h"
+#include "bgame/bg_weapon_value.h"
+#include "bgame/bg_weapon_props.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
@@ -19,11 +22,12 @@
 #include "game/g_client_endframe.h"
 #include "game/g_player_link.h"
 #include "game/g_scr_match.h"
-#include "game/g_services_client.h"
+#include "game/g_hudelem.h"
+#include "game/g_scr_callbacks.h"
+#include "game/sentient.h"
 #include "game/g_client_think.h"
-#include "game/g_services_frame.h"
-#include "game/g_services_scrvm.h"
-#include "game/g_services_sockets.h"
+#include "game/g_local.h"
+#include "game/g_dvars.h"
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"
 #include "game/g_team.h"
@@ -214,9 +218,8 @@ static void G_SetupClientEntity(game_entity_t *ent, game_client_t *client, int c
 
 const char *G_ClientConnect(int clientNum, uint16_t scriptPersId)
 {
+    // In the path-connection run the map's paths were connected with its graph (Path_InitGraph).
     const bool connectingPaths = G_IsConnectingPaths();
-    if (connectingPaths && clientNum == 0)
-        Path_InitPaths();
     game_client_t *client = G_ClientRecord(clientNum);
     G_ClearClientHandles(client);
     std::memset(client, 0, sizeof(*client));
@@ -557,3 +560,10 @@ bool OnSameTeam(const game_entity_t *ent1, const game_entity_t *ent2)
     const int team = ent1->client->sess.cs.team;
     return team != TEAM_FREE && team == ent2->client->sess.cs.team;
 }
+
+void SetClientViewAngle(game_entity_t *ent, const vec3_t angle)
+{
+    for (int i = 0; i < 3; ++i)
+        ent->client->ps.viewangles[i] = angle[i];
+}
+

@@ -28,3 +28,6 @@ bool OnSameTeam(const game_entity_t *ent1, const game_entity_t *ent2);
 // A player name without colour codes, leading blanks and long runs of blanks; "UnnamedPlayer"
 // when nothing is left.
 void ClientCleanName(const char *in, char *out, int outSize);
+
+// Sets the client's view angles (the player state's).
+void SetClientViewAngle(game_entity_t *ent, const vec3_t angle);

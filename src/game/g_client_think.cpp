@@ -1,4 +1,5 @@
 #include "game/g_vehicle_occupants.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "game/g_client_think.h"
 
 #include <algorithm>
@@ -17,9 +18,8 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_vm_native.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_player_view.h"
-#include "bgame/bg_services_pmove.h"
 #include "game/g_client_endframe.h"
 #include "game/g_client_think_noise.h"
 #include "game/g_avoid.h"
@@ -28,13 +28,12 @@
 #include "game/g_dvars.h"
 #include "game/g_main.h"
 #include "game/g_melee.h"
-#include "game/g_services_client.h"
 #include "game/g_means_of_death.h"
 #include "game/g_combat.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_missile_guidance.h"
-#include "game/g_services_frame.h"
+#include "bgame/bg_user_cmd.h"
 #include "game/g_vehicle_player.h"
 #include "game/g_use.h"
 #include "game/g_utils.h"
@@ -47,7 +46,7 @@
 #include "qcommon/dvar_table.h"
 #include "server/sv_client.h"
 #include "server/sv_game.h"
-#include "server/sv_services_netproto.h"
+#include "win32/win_identity.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -716,4 +715,62 @@ void G_RunClientFrame(game_entity_t *ent)
 void G_WriteClientEntityState(game_entity_t *ent)
 {
     BG_PlayerStateToEntityStateEx(&ent->client->ps, &ent->s, 1, BG_SIDE_SERVER);
+}
+
+// The server's row of the movement callbacks.
+
+static bool G_PmoveGetEntityOrigin(int localClientNum, int entityNum, vec3_t outOrigin, vec3_t outAngles)
+{
+    if (entityNum < 0 || entityNum >= MAX_GENTITY_COUNT || !g_entities[entityNum].r.inuse)
+        return false;
+    Vec3Copy(g_entities[entityNum].r.currentOrigin, outOrigin);
+    Vec3Copy(g_entities[entityNum].r.currentAngles, outAngles);
+    return true;
+}
+
+static bool G_PmoveGetEntityVelocity(int localClientNum, int entityNum, vec3_t outVelocity)
+{
+    ASSERT((entityNum < MAX_GENTITY_COUNT));
+    Vec3Copy(g_entities[entityNum].s.lerp.pos.trDelta, outVelocity);
+    return true;
+}
+
+// The definition of the vehicle an entity is; false for an entity that is none.
+static bool G_PmoveGetVehicleInfo(int localClientNum, int entityNum, VehicleDef **outDef)
+{
+    *outDef = nullptr;
+    if (entityNum < 0 || entityNum >= MAX_GENTITY_COUNT || !g_entities[entityNum].r.inuse ||
+        !g_entities[entityNum].vehicle)
+        return false;
+    *outDef = BG_GetVehicleDef(g_entities[entityNum].vehicle->defIndex);
+    return *outDef != nullptr;
+}
+
+static Weapon G_PmoveGetViewWeapon(const player_state_t *ps)
+{
+    return ps->weapon;
+}
+
+// The server's vehicles read their driver's command from the session record (G_VehicleDrive).
+static void G_PmoveSetVehDriverInputs(int localClientNum, player_state_t *ps, const user_cmd_t *cmd)
+{
+}
+
+// Other players never count as ground.
+static bool G_PmoveCanStandOn(int localClientNum, int entityNum)
+{
+    return entityNum < 0 || entityNum >= MAX_GENTITY_CLIENTS;
+}
+
+void G_InitPmoveHandlers()
+{
+    pmoveHandler_t *handler = &pmoveHandlers[PMOVE_HANDLER_SERVER];
+    *handler = {};
+    handler->trace = G_TraceCapsule;
+    handler->getEntityOrigin = G_PmoveGetEntityOrigin;
+    handler->getEntityVelocity = G_PmoveGetEntityVelocity;
+    handler->getVehicleInfo = G_PmoveGetVehicleInfo;
+    handler->getViewWeapon = G_PmoveGetViewWeapon;
+    handler->setVehDriverInputs = G_PmoveSetVehDriverInputs;
+    handler->canStandOn = G_PmoveCanStandOn;
 }

@@ -44,3 +44,7 @@ void ClientEvents(game_entity_t *ent, int oldEventSequence);
 // A short-lived invisible entity at the end of a player's mantle, freed after the climb's
 // duration and g_mantleBlockTimeBuffer.
 void G_AddPlayerMantleBlockage(game_entity_t *player, const pmove_t *pm, const vec3_t endPos, int duration);
+
+// Fills row 1 of pmoveHandlers with the server's callbacks (at game start): the capsule trace
+// through the world and the linked entities, entity origins, velocities and vehicles.
+void G_InitPmoveHandlers();

@@ -8,7 +8,7 @@
 
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/g_cmds_cheats.h"
 #include "game/g_cmds_vote.h"
 #include "game/g_csindex.h"
@@ -16,7 +16,8 @@
 #include "game/g_main.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_const.h"
-#include "game/g_services_client.h"
+#include "game/g_client.h"
+#include "game/g_local.h"
 #include "game/g_scr_levelflow.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_telemetry.h"

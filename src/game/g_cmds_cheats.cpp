@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_game.h"
-#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_state.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
@@ -19,7 +20,8 @@
 #include "game/g_items.h"
 #include "game/g_main.h"
 #include "game/g_means_of_death.h"
-#include "game/g_services_client.h"
+#include "game/g_client.h"
+#include "game/g_local.h"
 #include "game/g_weapon.h"
 #include "game/g_utils.h"
 #include "qcommon/cmd.h"

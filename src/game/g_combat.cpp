@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_state.h"
@@ -32,7 +32,7 @@
 #include "game/g_scr_const.h"
 #include "game/g_scr_matchrecord.h"
 #include "game/g_scr_vehicle_damage.h"
-#include "game/g_services_client.h"
+#include "game/g_local.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_telemetry.h"
 #include "game/sentient.h"

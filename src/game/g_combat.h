@@ -1,6 +1,6 @@
 #pragma once
 // The damage routine every hit ends in, the hit-location table and a player's death.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "game/g_hitloc.h"
 #include "game/g_local.h"
 

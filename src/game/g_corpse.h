@@ -1,7 +1,7 @@
 #pragma once
 // Player corpses: up to four copies of dead players' bodies in entities 18 to 21 that fall and
 // settle; a fifth one replaces the corpse farthest from the first player.
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/g_local.h"
 
 enum : int {

@@ -10,7 +10,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/msg.h"
 #include "server/sv_init.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/com_matrix.h"
 #include "universal/assertive.h"
 #include "universal/hunk_user.h"

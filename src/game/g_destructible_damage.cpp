@@ -22,7 +22,7 @@
 #include "physics/phys_nitrous_vehicle.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/assertive.h"
 #include "universal/com_matrix.h"
 #include "xanim/xmodel.h"

@@ -4,7 +4,7 @@
 // stage in a hit event.
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "game/g_local.h"
 
 struct DestructibleDef;

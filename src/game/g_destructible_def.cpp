@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "EffectsCore/fx_services_assets.h"
+#include "EffectsCore/fx_load.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"

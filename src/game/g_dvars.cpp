@@ -9,7 +9,7 @@
 
 #include "DynEntity/dynent_dvars.h"
 #include "bgame/bg_dvars.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/actor_dvars.h"
 #include "game/g_cmds.h"
 #include "game/g_destructible_damage.h"

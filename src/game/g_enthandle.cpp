@@ -2,7 +2,10 @@
 // circular ring whose head the target's list entry names, the free rows a singly linked list.
 #include "game/g_enthandle.h"
 
-#include "bgame/bg_services_netfields.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_events.h"
+#include "bgame/bg_weapon_value.h"
+#include "bgame/bg_weapon_props.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/sentient.h"
 #include "qcommon/cmd.h"

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
+#include "bgame/bg_weapon_state.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
@@ -14,7 +15,10 @@
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_animscripted.h"
+#include "game/g_item_drop.h"
+#include "game/g_items.h"
 #include "game/g_scr_match.h"
+#include "game/g_weapon_register.h"
 #include "game/g_zbarrier.h"
 #include "game/g_client_think.h"
 #include "game/bullet.h"
@@ -25,11 +29,15 @@
 #include "game/g_missile.h"
 #include "game/g_mover.h"
 #include "ik/ik_system.h"
-#include "game/g_services_frame.h"
+#include "game/g_client_endframe.h"
+#include "game/actor_corpse.h"
+#include "bgame/bg_dvars.h"
+#include "universal/com_vector.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
 #include "game/g_tagging.h"
-#include "game/g_services_scrvm.h"
+#include "game/g_scr_const.h"
+#include "game/g_local.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_path_links.h"
 #include "game/g_weapon.h"
@@ -49,7 +57,8 @@
 #include "server/sv_init.h"
 #include "server/sv_main.h"
 #include "server/sv_reliable.h"
-#include "server/sv_services_frame.h"
+#include "server/sv_fx_visblocker.h"
+#include "server/sv_migration.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "xanim/xanim.h"
@@ -71,10 +80,6 @@ enum : int {
     DEVHOST_ANIM_CHANNEL = 6,
     // Movement types from here on are the dead ones.
     PM_DEAD_TYPES = 10,
-    WEAPON_FIRING = 6,
-    WEAPON_FIRING_ALT = 40,
-    WEAPON_DTP_FIRST = 49,
-    WEAPON_DTP_LAST = 51,
 };
 
 static constexpr float MARK_SPEED_THRESHOLD = 100.0f;
@@ -101,7 +106,7 @@ static void G_UpdateClientTouchFlags(game_entity_t *ent)
         ps->eFlags2 &= ~PS_EFLAGS2_MOVING;
     ps->eFlags |= PS_EFLAGS_STANCE_CHANGE;
     const bool stanceChange = (ps->pm_flags & PMF_STANCE_MASK) ||
-                              ((ps->pm_flags & PMF_SPRINT) && G_ClientSprintSpeed(client) > G_SprintThreshold());
+                              ((ps->pm_flags & PMF_SPRINT) && Vec2Length(ps->velocity) > Dvar_GetFloat(player_sprintThreshhold));
     if (!stanceChange)
         ps->eFlags &= ~PS_EFLAGS_STANCE_CHANGE;
 }
@@ -117,8 +122,7 @@ static void G_UpdateClients()
         if (!(ent->client->clientFlags & (CLIENT_FLAG_NOCLIP | CLIENT_FLAG_UFO)))
             G_CheckEntityTouches(ent);
         if (ent->client->sess.sessionState != SESS_STATE_SPECTATOR) {
-            if (G_IsGasWeaponActive(ent))
-                G_GasWeaponFrame(ent);
+            // A gas weapon's per-frame step (Part 0.14) is named without an algorithm: nothing runs.
             G_UpdateWeaponHeat(ent);
         }
         G_UpdateClientTouchFlags(ent);
@@ -258,8 +262,8 @@ static void G_AnnounceClientStates(game_entity_t *ent, game_client_t *client)
 {
     const player_state_t *ps = &client->ps;
     const bool alive = ps->pm_type < PM_DEAD_TYPES;
-    const bool firing = alive && (ps->weaponstate == WEAPON_FIRING || ps->weaponstate == WEAPON_FIRING_ALT);
-    const bool diving = alive && ps->weaponstate >= WEAPON_DTP_FIRST && ps->weaponstate <= WEAPON_DTP_LAST;
+    const bool firing = alive && (ps->weaponstate == WEAPON_FIRING || ps->weaponstate == WEAPON_CONT_FIRE_LOOP);
+    const bool diving = alive && ps->weaponstate >= WEAPON_DTP_IN && ps->weaponstate <= WEAPON_DTP_OUT;
     G_NotifyEdge(ent, &client->firing, firing, scr_const.begin_firing, scr_const.end_firing);
     G_NotifyEdge(ent, &client->nightVision, BG_IsNightVisionOn(ps), scr_const.night_vision_on,
                  scr_const.night_vision_off);
@@ -367,13 +371,12 @@ void G_RunFrame(int levelTime)
     if (level.registerItems)
         SaveRegisteredItems();
     SpawnSystem_Frame();
-    G_RunLevelSystems();
+    ActorCorpse_Frame();
     Velmoor_RunPendingCommands();
     G_DumpAnimsOnRequest();
     ASSERT(bgs == &level_bgs);
     bgs = nullptr;
     G_DrawEntityInfo();
-    G_RunLevelSystemsAfterFrame();
     Bullet_FlushHitGrid(level.time);
     GlassSv_Update();
 }

@@ -4,7 +4,7 @@
 // the "players" folder. The dedicated server keeps one profile (controller 0).
 #include <cstdint>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 
 struct cacRoot;
 
@@ -20,6 +20,8 @@ enum profileSetting_e : int {
     PROFILE_CG_BLOOD = 10,
     PROFILE_GPAD_BUTTONS_CONFIG = 11,
     PROFILE_GPAD_STICKS_CONFIG = 12,
+    PROFILE_GPAD_LSTICK_DEFLECT_MAX = 13,
+    PROFILE_GPAD_RSTICK_DEFLECT_MAX = 14,
     PROFILE_R_GAMMA = 15,
     PROFILE_SAFE_AREA_HORIZONTAL = 36,
     PROFILE_SAFE_AREA_VERTICAL = 37,
@@ -27,6 +29,7 @@ enum profileSetting_e : int {
     PROFILE_FLIPPED_CONTROL_CONFIG = 43,
     PROFILE_COMMON_INITIALIZED = 44,
     PROFILE_COLORBLIND_ASSIST = 47,
+    PROFILE_INVITE_XUID_DECIMAL = 48,
     PROFILE_EXE_INITIALIZED = 75,
     PROFILE_LOADOUT_INITIALIZED = 76,
 };

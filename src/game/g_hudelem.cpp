@@ -13,13 +13,13 @@
 #include "game/g_csindex.h"
 #include "game/g_local.h"
 #include "game/g_scr_callbacks.h"
-#include "game/g_services_scrvm.h"
 #include "game/g_spawn.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "server/sv_init.h"
-#include "ui/ui_services_text.h"
+#include "ui/ui_fonts.h"
+#include "ui/ui_text.h"
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
 
@@ -834,7 +834,7 @@ void HudGetTextWidth(scr_entref_t ref)
     }
     char text[128];
     SV_GetConfigstring(CS_LOCALIZED_STRINGS + hud->elem.text, text, sizeof(text));
-    Scr_AddInt(kInst, UI_TextWidth(text, 0, hud->elem.fontScale, 1.0f) / 2);
+    Scr_AddInt(kInst, UI_TextWidth(-1, text, 0, UI_GetFontForScale(hud->elem.fontScale), 1.0f) / 2);
 }
 
 void HudSetPerks(scr_entref_t ref)

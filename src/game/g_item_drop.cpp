@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_player_state.h"
+#include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"

@@ -9,7 +9,7 @@
 
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_state.h"

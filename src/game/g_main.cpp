@@ -4,9 +4,12 @@
 #include "game/g_destructible.h"
 #include "game/g_animscript.h"
 #include "game/g_hudelem.h"
+#include "game/g_item_drop.h"
+#include "game/g_items.h"
 #include "game/g_main.h"
 
 #include "game/g_client_endframe.h"
+#include "game/g_scr_const.h"
 #include "game/g_scr_entity_team.h"
 #include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_occupants.h"
@@ -32,14 +35,15 @@
 #include "bgame/bg_penetration.h"
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_vehicle_defs.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "database/db_registry.h"
 #include "database/db_zones.h"
 #include "demo/demo.h"
-#include "demo/demo_services_server.h"
+#include "demo/demo_record.h"
+#include "demo/demo_stream.h"
 #include "game/g_avoid.h"
 #include "game/g_bot.h"
 #include "game/g_corpse.h"
@@ -58,8 +62,9 @@
 #include "game/g_mover.h"
 #include "game/g_scr_mover.h"
 #include "game/g_means_of_death.h"
-#include "game/g_services_frame.h"
-#include "game/g_services_pmove.h"
+#include "game/g_weapon_register.h"
+#include "server/sv_client_gamestate.h"
+#include "game/g_client_think.h"
 #include "game/actor.h"
 #include "game/actor_damage.h"
 #include "game/actor_spawn.h"
@@ -72,8 +77,7 @@
 #include "game/g_target.h"
 #include "game/g_trigger.h"
 #include "game/g_vehicle_path_nodes.h"
-#include "game/g_services_scrvm.h"
-#include "game/g_services_sockets.h"
+#include "game/g_local.h"
 #include "game/g_team.h"
 #include "game/g_utils.h"
 #include "game/g_weapon_recoil.h"
@@ -255,8 +259,10 @@ static void G_ResetDvarsForGame(int restart, int registerDvars)
 
 static void G_LoadGameScripts(int restart, int savegame)
 {
+    // On a restart the scripts stay loaded, and the entity-class (aitype) scripts that the same
+    // entity string names stay bound from the first load (GScr_LoadMapAiTypes); the barrier types
+    // are bound again.
     if (restart) {
-        GScr_LoadScriptsForEntities();
         GScr_RebuildZBarrierTypes();
         return;
     }
@@ -284,12 +290,10 @@ static void G_SetupEntityArrays()
     level.maxclients = Dvar_GetInt(com_maxclients);
     Com_ZeroPages(g_clients, sizeof(g_clients));
     level.clients = g_clients;
-    G_ResetPathNodes();
     level.sentients = G_GetSentients();
     level.actors = G_GetActors();
     level.bots = G_GetBots();
     Bot_InitAll();
-    G_ResetSentientsActorsAndBots();
     Sentient_InitAll();
     Actor_ClearThreatBiasGroups();
     Actor_ClearPool();
@@ -307,7 +311,6 @@ static void G_SpawnMap(int restart)
 {
     Avoid_Init();
     PlayerCorpse_Init();
-    G_ResetMapSystems(restart);
     GlassSv_Init();
     DynEntSv_InitEntities();
     // Editor ids of the previous spawn's objects are forgotten before this spawn registers its own.
@@ -326,7 +329,6 @@ static void G_SpawnMap(int restart)
     Path_FinishSpawning();
     VP_FinishNodes(0);
     G_ZBarrier_FinishSpawningAll();
-    G_FinishMapSpawn(restart);
     Actor_CheckSpawnersInSolid();
     Path_InitGraph();
     SV_SetConfigstring(CS_RED_CROSSHAIRS, va("%i", DvarBoolOr("g_redCrosshairs", false) ? 1 : 0));
@@ -449,6 +451,12 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
 
 // Game shutdown
 
+void G_ReleaseLevelString()
+{
+    // The level record holds no script string of its own: the game's strings go with the script
+    // system at shutdown.
+}
+
 void ShutdownGame(int freeScripts)
 {
     CM_ResetMapConstraints();
@@ -467,12 +475,11 @@ void ShutdownGame(int freeScripts)
     Mantle_ClearAnims();
     G_ClearMovers();
     GjkCollision_ClearServer();
-    G_FreeMapSystems();
     G_ClearWeaponRecoilStates();
     G_ClearWeaponViewStates();
     G_ClearTagCache();
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
-        G_ReleaseClientScriptPers();
+        SV_FreeClientScriptPers();
         Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
     }
     bgs = &level_bgs;

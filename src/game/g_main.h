@@ -14,6 +14,8 @@ void G_RegisterStaticData();
 
 void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, int savegame);
 void G_RunFrame(int levelTime);
+// At quit: releases the script string held by the level record.
+void G_ReleaseLevelString();
 void ShutdownGame(int freeScripts);
 void ExitLevel();
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/g_spawn.h"
 #include "game/g_team.h"
 #include "game/g_utils.h"

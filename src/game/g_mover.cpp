@@ -10,12 +10,15 @@
 #include "game/g_csindex.h"
 #include "game/g_main.h"
 #include "game/pathnode_parented.h"
-#include "game/g_services_scrvm.h"
+#include "game/g_local.h"
 #include "game/g_slidemove.h"
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"
 #include "game/g_utils.h"
-#include "physics/phys_services_server.h"
+#include "physics/phys_geom_build.h"
+#include "physics/phys_objects.h"
+#include "qcommon/cm_local.h"
+#include "game/g_scr_const.h"
 #include "physics/phys_world.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/cm_local.h"
@@ -34,6 +37,57 @@
 #include "zk/physics/include/physics_system.h"
 
 namespace {
+
+
+enum : int {
+    ENTITY_BODY_OBJECT_TYPE = 1,
+    ENTITY_BODY_NO_SHARED_ID = -1,
+};
+
+struct entity_body_preset_t {
+    PhysPreset preset = {};
+    const PhysPreset *use = nullptr;
+};
+
+void BrushSurfaceType(uint16_t index, void *context)
+{
+    int *stype = static_cast<int *>(context);
+    if (*stype < 0 && index < cm.info.numBrushes)
+        *stype = (cm.info.brushes[index].axialSurfaceFlags[0][0] >> 20) & 0x3F;
+}
+
+// A brush model's default preset from its bounds and its first brush's surface type; a model
+// instance's own preset, else a default from its first model. False without either.
+bool EntityBodyPreset(const game_entity_t *ent, entity_body_preset_t *out)
+{
+    vec3_t size;
+    if (ent->classname == scr_const.script_brushmodel) {
+        if (ent->s.index >= cm.numSubModels)
+            return false;
+        const CollisionModel *model = &cm.cmodels[ent->s.index];
+        int stype = -1;
+        if (model->leaf.leafBrushNode)
+            gjk_brush_tree_visit(&cm.info.leafbrushNodes[model->leaf.leafBrushNode], BrushSurfaceType, &stype);
+        Vec3Sub(model->maxs, model->mins, size);
+        Phys_PresetFillDefaults(&out->preset, size, stype < 0 ? GJK_SURFACE_TYPE_DEFAULT : stype);
+        out->use = &out->preset;
+        return true;
+    }
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    const XModel *model = obj && obj->numModels ? DObjGetModel(obj, 0) : nullptr;
+    if (!model)
+        return false;
+    if (model->physPreset) {
+        out->use = model->physPreset;
+        return true;
+    }
+    Vec3Sub(model->maxs, model->mins, size);
+    const int stype = model->collSurfs && model->collSurfCount > 0 ? (model->collSurfs[0].surfFlags >> 20) & 0x3F
+                                                                     : GJK_SURFACE_TYPE_DEFAULT;
+    Phys_PresetFillDefaults(&out->preset, size, stype);
+    out->use = &out->preset;
+    return true;
+}
 
 void SetPhysObj(game_entity_t *ent, physObjId id)
 {
@@ -177,8 +231,10 @@ bool IsCarried(const game_entity_t *ent, const game_entity_t *mover)
 
 void StopPhysics(game_entity_t *ent, int groundEntityNum)
 {
+    const physObjId id = G_EntityPhysObj(ent);
     Phys_Lock();
-    Phys_ObjDestroy(ent->physObjId);
+    if (id != PHYS_OBJ_ID_NULL && id != PHYS_OBJ_ID_DEAD)
+        Phys_ObjDestroy(id);
     Phys_Unlock();
     SetPhysObj(ent, PHYS_OBJ_ID_NULL);
     ent->s.lerp.pos.trType = TR_STATIONARY;
@@ -201,6 +257,26 @@ void NotifyStationary(game_entity_t *ent)
 }
 
 } // namespace
+
+// A body for the entity from its brush model's or model instance's geometry and preset;
+// PHYS_OBJ_ID_NULL when it has neither.
+physObjId G_CreateEntityBody(const game_entity_t *ent, const vec3_t position, const vec4_t quat,
+                             const vec3_t velocity)
+{
+    entity_body_preset_t preset;
+    if (!EntityBodyPreset(ent, &preset)) {
+        Com_PrintWarning(CON_CHANNEL_PHYS, "Failed to create physics object for '%s'.  No physics preset.\n",
+                         ent->classname ? SL_ConvertToString(ent->classname) : "");
+        return PHYS_OBJ_ID_NULL;
+    }
+    gjk_geom_list list = {};
+    create_gjk_geom_collision_visitor visitor(&list);
+    gjk_gentity_create(ent, &visitor, -1, true);
+    if (!list.m_head)
+        return PHYS_OBJ_ID_NULL;
+    return Phys_ObjCreate(position, quat, velocity, preset.use, &list, ENTITY_BODY_NO_SHARED_ID, ent->s.number,
+                          ENTITY_BODY_OBJECT_TYPE);
+}
 
 void G_MoverRunFrame(game_entity_t *ent)
 {
@@ -346,7 +422,7 @@ void G_RunPhysicsEntity(game_entity_t *ent)
         if (level.time - ent->s.lerp.u.missile.launchTime > PHYSICS_MISSILE_LIFETIME)
             StopPhysics(ent, OwnerGroundEntity(ent));
         NotifyStationary(ent);
-    } else if (Phys_ObjAtRest(ent->physObjId)) {
+    } else if (G_EntityPhysObj(ent) == PHYS_OBJ_ID_NULL || Phys_ObjIsLostOrAtRest(G_EntityPhysObj(ent))) {
         StopPhysics(ent, ENTITY_NUM_WORLD);
         NotifyStationary(ent);
     }
@@ -379,13 +455,15 @@ void G_PhysEntCreate(game_entity_t *ent)
         Vec3Copy(ent->s.lerp.pos.trDelta, velocity);
     vec4_t quat;
     AnglesToQuat(ent->s.lerp.apos.trBase, quat);
-    const int id = Phys_ObjCreate(ent->s.lerp.pos.trBase, quat, velocity, ent->s.number);
-    if (id)
-        ent->physObjId = id;
+    const physObjId id = ent->s.number >= 0 && ent->s.number < MAX_GENTITY_COUNT
+                             ? G_CreateEntityBody(ent, ent->s.lerp.pos.trBase, quat, velocity)
+                             : PHYS_OBJ_ID_NULL;
+    if (id != PHYS_OBJ_ID_NULL)
+        SetPhysObj(ent, id);
     else
         SetPhysObj(ent, PHYS_OBJ_ID_DEAD);
     Phys_Unlock();
-    if (!id)
+    if (id == PHYS_OBJ_ID_NULL)
         Com_PrintWarning(CON_CHANNEL_PHYS, "Failed to create physics object for '%s'.\n", PhysicsEntityName(ent));
 }
 

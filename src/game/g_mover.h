@@ -13,6 +13,10 @@ enum : int {
 // The entity's physics object: PHYS_OBJ_ID_NULL before its first physics frame,
 // PHYS_OBJ_ID_DEAD when none could be made.
 physObjId G_EntityPhysObj(const game_entity_t *ent);
+// A body for the entity from its brush model's or model instance's geometry and preset (under the
+// physics lock); PHYS_OBJ_ID_NULL when it has neither.
+physObjId G_CreateEntityBody(const game_entity_t *ent, const vec3_t position, const vec4_t quat,
+                             const vec3_t velocity);
 
 void G_MoverRunFrame(game_entity_t *ent);
 void G_MoverAdvance(game_entity_t *ent);

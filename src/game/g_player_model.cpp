@@ -3,7 +3,7 @@
 #include "bgame/bg_player_angles.h"
 #include "bgame/bg_player_lerp.h"
 #include "bgame/bg_player_model.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_local.h"

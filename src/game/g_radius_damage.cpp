@@ -7,7 +7,6 @@
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_pmove.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapons_def.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Explosions: radius damage scaled by distance and by how much of each entity the blast sees,
 // the riot shield's blast protection, flashbangs and the sensor grenade's detonation.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "game/g_local.h"
 #include "universal/com_matrix.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "bgame/bg_clientfields.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/g_main.h"
 #include "game/g_csindex.h"
 #include "qcommon/com_dvars.h"

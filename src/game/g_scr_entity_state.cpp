@@ -25,7 +25,7 @@
 #include "server/server.h"
 #include "server/sv_game.h"
 #include "server/sv_world.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "ddl/skill_rating.h"
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "ddl/livestats.h"
 #include "ddl/livestats_storage.h"
 #include "clientscript/scr_vm_errors.h"

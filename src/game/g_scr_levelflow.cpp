@@ -2,11 +2,11 @@
 
 #include <iterator>
 
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
-#include "ddl/ddl_services_gametypes.h"
+#include "ddl/livestats.h"
 #include "game/g_cmds.h"
 #include "game/g_csindex.h"
 #include "game/g_local.h"
@@ -15,7 +15,7 @@
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_main.h"
 #include "game/g_spawn.h"
-#include "live/live_services_stream.h"
+#include "live/live_fileshare.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"

@@ -13,7 +13,7 @@
 #include "game/g_player_link.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_const.h"
-#include "game/g_services_client.h"
+#include "game/g_local.h"
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"
 #include "game/g_utils.h"

@@ -7,13 +7,15 @@
 
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
-#include "demo/demo_services_server.h"
+#include "demo/demo.h"
+#include "demo/demo_record.h"
+#include "demo/demo_stream.h"
 #include "game/g_client.h"
 #include "game/g_csindex.h"
 #include "game/g_item_drop.h"
 #include "game/g_local.h"
 #include "game/g_spawn.h"
-#include "live/live_services_server.h"
+#include "live/live_steam.h"
 #include "live/live_session.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
@@ -419,6 +421,11 @@ void GScr_SetHostMigrationStatus()
     } else {
         level.hostMigrationActive = 0;
     }
+}
+
+bool G_IsHostMigrationStatusSet()
+{
+    return level.hostMigrationActive != 0;
 }
 
 void GScr_StartHostMigration()

@@ -40,5 +40,7 @@ void GScr_SetDemoIntermissionPoint();
 void GScr_GetAssignedTeam();
 void GScr_GetCustomTeamName();
 void GScr_SetHostMigrationStatus();
+// True while the script has set the host-migration status (sethostmigrationstatus).
+bool G_IsHostMigrationStatusSet();
 void GScr_StartHostMigration();
 void GScr_ChangeAdvertisedStatus();

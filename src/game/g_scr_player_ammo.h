@@ -2,7 +2,7 @@
 // Player methods over ammunition and the weapon state machine: start and maximum ammo, clip and
 // reserve counts, the firing, melee, switch, reload and grenade states, barrel spin, overheating,
 // lock-on parameters and the spread override.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "clientscript/scr_entity.h"
 
 struct game_entity_t;

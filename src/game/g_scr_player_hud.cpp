@@ -20,7 +20,7 @@
 #include "qcommon/dvar.h"
 #include "server/server.h"
 #include "server/sv_game.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/q_shared.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "game/g_client_view.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
-#include "game/g_services_client.h"
+#include "game/g_client.h"
 #include "game/g_spawn.h"
 #include "server/server.h"
 #include "server/sv_game.h"

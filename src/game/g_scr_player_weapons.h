@@ -1,7 +1,7 @@
 #pragma once
 // Player methods over the weapons a player holds: pickup blocking, the held model variant and
 // render options, the off-hand state, placing a carried turret and planting a riot shield.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "clientscript/scr_entity.h"
 #include "universal/q_shared.h"
 

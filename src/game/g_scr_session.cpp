@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "bgame/bg_unlockable_items_mp.h"
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
@@ -17,7 +17,7 @@
 #include "game/g_vehicle_array.h"
 #include "game/sentient.h"
 #include "gfx_d3d/r_cinematic.h"
-#include "live/live_services_core.h"
+#include "client_mp/party_data.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_levelzones.h"
 #include "qcommon/com_sessionmode.h"

@@ -15,7 +15,7 @@
 #include "server/server.h"
 #include "server/sv_game.h"
 #include "server/sv_init.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -147,7 +147,7 @@ void GScr_SoundExists()
 
 void GScr_SoundGetPlaybackTime()
 {
-    Scr_AddInt(kInst, SND_GetPlaybackTime(Scr_GetString(kInst, 0)));
+    Scr_AddInt(kInst, SND_GetAliasKnownLength(Scr_GetString(kInst, 0)));
 }
 
 void ScrCmd_PlaySound(scr_entref_t entref)

@@ -17,7 +17,7 @@
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
 #include "server/sv_game.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"

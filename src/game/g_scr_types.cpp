@@ -9,7 +9,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_entity.h"
-#include "clientscript/scr_services_loc.h"
+#include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/actor.h"
@@ -20,7 +20,7 @@
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "server/server.h"
 #include "server/sv_stats.h"
 #include "universal/com_stringtable.h"
@@ -67,7 +67,7 @@ void CleanDvarValue(const char *text, char *out)
 void GetDvarValueParam(char *out)
 {
     char raw[DVAR_VALUE_SIZE];
-    if (Scr_GetType(INST, 1) == VAR_ISTRING)
+    if (Scr_GetType(INST, 1) == VAR_LOCALIZED_STRING)
         Scr_ConstructMessageString(1, static_cast<int>(Scr_GetNumParam(INST)) - 1, "Dvar Value", raw, sizeof(raw));
     else
         I_strlcpy(raw, Scr_GetString(INST, 1), sizeof(raw));
@@ -195,7 +195,7 @@ void GScr_CastIString()
     case VAR_STRING:
         Scr_AddIString(INST, Scr_GetString(INST, 0));
         return;
-    case VAR_ISTRING:
+    case VAR_LOCALIZED_STRING:
         Scr_AddIString(INST, Scr_GetIString(INST, 0));
         return;
     default:

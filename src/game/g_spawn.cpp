@@ -1,6 +1,7 @@
 // Spawning the map's entities: the entity text is parsed block by block into spawn variables;
 // the first block is the world, every other one goes to the spawn function of its class name.
 #include "game/g_use.h"
+#include "game/g_scr_callbacks.h"
 #include "game/g_vehicle_path_nodes.h"
 #include "game/g_items.h"
 #include "game/g_hudelem.h"
@@ -14,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
@@ -30,9 +31,10 @@
 #include "game/g_misc.h"
 #include "game/pathnode.h"
 #include "game/sentient_fields.h"
-#include "game/g_services_scrvm.h"
+#include "game/g_scr_const.h"
 #include "game/g_scr_mover.h"
-#include "game/g_services_spawn.h"
+#include "game/g_local.h"
+#include "game/g_spawnvars.h"
 #include "game/g_trigger.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_fields.h"
@@ -414,6 +416,49 @@ static unsigned int G_PushScriptFieldValue(const SpawnVar *spawnVar, const char 
 unsigned int G_SetEntityScriptVariableInternal(const char *key, const char *value)
 {
     return G_PushScriptFieldValue(nullptr, key, value);
+}
+
+// The struct object a struct script left as its result, 0 for none.
+static unsigned int G_ScriptStructResult()
+{
+    unsigned int structId = 0;
+    if (Scr_GetType(SCRIPTINSTANCE_SERVER, 0) == VAR_POINTER &&
+        Scr_GetPointerType(SCRIPTINSTANCE_SERVER, 0) == VAR_STRUCT)
+        structId = Scr_GetObject(SCRIPTINSTANCE_SERVER, 0);
+    Scr_ClearOutParams(SCRIPTINSTANCE_SERVER);
+    return structId;
+}
+
+bool G_Scr_HasFindStruct()
+{
+    return g_scr_data.findstruct != nullptr;
+}
+
+unsigned int G_Scr_FindStruct(const float *origin)
+{
+    ASSERT((g_scr_data.findstruct));
+    Scr_AddVector(SCRIPTINSTANCE_SERVER, origin);
+    Scr_ExecThreadUnowned(SCRIPTINSTANCE_SERVER, g_scr_data.findstruct, 1);
+    return G_ScriptStructResult();
+}
+
+unsigned int G_Scr_CreateStructFromSpawnVars(const SpawnVar *spawnVar)
+{
+    if (!spawnVar || !spawnVar->spawnVarsValid || !g_scr_data.createstruct)
+        return 0;
+    // createstruct's result stays as the one out parameter while the fields are set.
+    Scr_ExecThreadUnowned(SCRIPTINSTANCE_SERVER, g_scr_data.createstruct, 0);
+    unsigned int structId = 0;
+    if (Scr_GetType(SCRIPTINSTANCE_SERVER, 0) == VAR_POINTER &&
+        Scr_GetPointerType(SCRIPTINSTANCE_SERVER, 0) == VAR_STRUCT)
+        structId = Scr_GetObject(SCRIPTINSTANCE_SERVER, 0);
+    for (int i = 0; structId && i < spawnVar->numSpawnVars; ++i) {
+        if (const unsigned int id = G_SetEntityScriptVariableInternal(spawnVar->spawnVars[i][0],
+                                                                      spawnVar->spawnVars[i][1]))
+            Scr_SetStructField(SCRIPTINSTANCE_SERVER, structId, id);
+    }
+    Scr_ClearOutParams(SCRIPTINSTANCE_SERVER);
+    return structId;
 }
 
 // The level editor's id of an object: the "guid" key in hexadecimal.

@@ -50,6 +50,11 @@ bool G_CallSpawnEntity(game_entity_t *ent);
 void G_ParseEntityFields(const SpawnVar *spawnVar, game_entity_t *ent, bool precachedModelsOnly);
 // Pushes the value for the script field the key names; the field's id, or 0 when there is none.
 unsigned int G_SetEntityScriptVariableInternal(const char *key, const char *value);
+// The server script structs of codescripts/struct: whether its findstruct exists, the struct it
+// finds at an origin, and a new struct made by its createstruct with the block's keys (0: none).
+bool G_Scr_HasFindStruct();
+unsigned int G_Scr_FindStruct(const float *origin);
+unsigned int G_Scr_CreateStructFromSpawnVars(const SpawnVar *spawnVar);
 void G_CopyEntityFields(game_entity_t *to, const game_entity_t *from);
 // The variables of the source entity's script object join the destination's.
 void G_CopyScriptVariables(game_entity_t *to, const game_entity_t *from);
@@ -74,3 +79,8 @@ void G_FreeEntityScriptData(game_entity_t *ent);
 void GScr_GetEnt();
 void GScr_GetEntArray();
 void GScr_GetDamageableEntArray();
+
+// Script writes and reads of an object's native fields (class 0 entity, 1 HUD element, 2 path
+// node, 3 vehicle node); false when the write is not handled.
+bool GScr_SetEntityFieldValue(unsigned int classnum, int entnum, unsigned int offset);
+void GScr_GetEntityFieldValue(unsigned int classnum, int entnum, unsigned int offset);

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "clientscript/scr_stringlist.h"
-#include "demo/demo_services_server.h"
+#include "demo/demo.h"
+#include "demo/demo_record.h"
+#include "demo/demo_stream.h"
 #include "game/g_spawnsystem_mp.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"

@@ -3,7 +3,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "bgame/bg_services_netfields.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_events.h"
+#include "bgame/bg_weapon_value.h"
+#include "bgame/bg_weapon_props.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"

@@ -12,8 +12,10 @@
 
 #include "bgame/bg_events.h"
 #include "bgame/bg_movers.h"
-#include "bgame/bg_services_game.h"
-#include "bgame/bg_services_netfields.h"
+#include "bgame/bg_state.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_weapon_value.h"
+#include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
@@ -25,10 +27,11 @@
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_enthandle.h"
-#include "game/g_services_client.h"
+#include "game/g_client.h"
+#include "game/sentient.h"
 #include "game/actor_spawn.h"
 #include "game/g_missile_attractors.h"
-#include "game/g_services_frame.h"
+#include "xanim/xanim.h"
 #include "game/path_dynamic.h"
 #include "game/pathnode_parented.h"
 #include "game/g_spawn.h"
@@ -37,8 +40,10 @@
 #include "game/g_tagging.h"
 #include "game/g_target.h"
 #include "game/g_scr_callbacks.h"
-#include "game/g_services_scrvm.h"
-#include "physics/phys_services_server.h"
+#include "game/g_scr_const.h"
+#include "game/g_local.h"
+#include "physics/phys_objects.h"
+#include "game/g_mover.h"
 #include "physics/phys_world.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -47,14 +52,16 @@
 #include "qcommon/com_error.h"
 #include "server/sv_game.h"
 #include "server/sv_main.h"
-#include "server/sv_services_frame.h"
+#include "server/sv_fx_visblocker.h"
+#include "server/sv_migration.h"
 #include "server/sv_world.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 #include "xanim/xanim.h"
 #include "turret/turret.h"
 #include "turret/turret_use.h"
+#include "xanim/xmodel.h"
 
 enum : int {
     TR_STATIONARY = 0,
@@ -287,7 +294,7 @@ static void G_ReleaseGameState(game_entity_t *ent)
     }
     if (ent->physObjId != 0 && ent->physObjId != -1) {
         Phys_Lock();
-        Phys_ObjDestroy(ent->physObjId);
+        Phys_ObjDestroy(G_EntityPhysObj(ent));
         ent->physObjId = 0;
         Phys_Unlock();
     }
@@ -357,12 +364,10 @@ void G_FreeEntities(bool freeTargets)
     if (freeTargets)
         G_FreeAllTargets();
     G_FreeAllActors();
-    G_ClearClientEntityHandles();
     ASSERT(!level.gentities[ENTITY_NUM_NONE].r.inuse);
     level.num_entities = 0;
     level.firstFreeEnt = nullptr;
     level.lastFreeEnt = nullptr;
-    G_ReleasePathNodeEntityLinks();
 }
 
 void G_SetFreeOnEventEnd(game_entity_t *ent)
@@ -524,7 +529,7 @@ game_entity_t *G_PlaySoundWithNotify(game_entity_t *ent, int alias, unsigned int
 
 void G_PlayClientSoundEvent(int entityNum, const SndAlias *alias)
 {
-    const int aliasId = SND_GetAliasId(alias);
+    const int aliasId = alias ? static_cast<int>(alias->id) : 0;
     if (!aliasId)
         return;
     game_entity_t *ent = &level.gentities[entityNum];
@@ -542,6 +547,29 @@ static void G_SetStationaryTrajectory(trajectory_t *tr, const vec3_t base)
     tr->trDuration = 0;
     std::memcpy(tr->trBase, base, sizeof(vec3_t));
     std::memset(tr->trDelta, 0, sizeof(vec3_t));
+}
+
+void G_UpdateEntity(game_entity_t *ent)
+{
+    vec3_t origin;
+    vec3_t angles;
+    Vec3Copy(ent->r.currentOrigin, origin);
+    Vec3Copy(ent->r.currentAngles, angles);
+    G_SetEntityOrigin(ent, origin);
+    G_SetEntityAngles(ent, angles);
+    if (ent->r.linked)
+        SV_LinkEntity(ent);
+}
+
+void G_RefreshEntityModelBounds(game_entity_t *ent)
+{
+    if (!ent->model)
+        return;
+    if (const XModel *model = G_GetModel(ent->model))
+        ent->r.contents |= model->contents;
+    G_GetModelBounds(ent->model, ent->r.mins, ent->r.maxs);
+    if (ent->r.linked)
+        SV_LinkEntity(ent);
 }
 
 void G_SetEntityOrigin(game_entity_t *ent, const vec3_t origin)

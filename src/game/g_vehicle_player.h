@@ -2,6 +2,7 @@
 // What the rest of the server game asks of a vehicle its players ride: its speed, a use from
 // inside, the end of an enter or exit animation, the driver's move and the passengers' places.
 #include "game/g_local.h"
+#include "universal/q_shared.h"
 
 struct DObj;
 struct XAnim_s;
@@ -54,3 +55,27 @@ void G_VehicleSeatBlendLayers(DObj *obj, unsigned int seatAnim, float targetHeig
 bool G_VehicleFlashbangable(const game_entity_t *vehicle);
 // The view angles of the vehicle's driver (seat 0): without one, the vehicle's own angles.
 void G_VehicleDriverViewAngles(const game_entity_t *vehicle, vec3_t angles);
+
+struct player_state_t;
+struct vehicle_move_t;
+struct VehicleDef;
+struct game_entity_t;
+
+// The server's row of the shared vehicle movement's handler table: the driven definition, wheel
+// positions from the vehicle record's wheel bones, its physics part and the collision map of its
+// model instance.
+enum : int {
+    VEHICLE_WHEEL_BONE_NONE = -1,
+};
+
+// The definition of the vehicle record of vehicleState.entity; the first registered one when
+// that entity has none.
+VehicleDef *G_VehicleDefForDriver(int localClientNum, const player_state_t *ps);
+bool G_VehicleWheelPos(int localClientNum, const vehicle_move_t *move, int wheel, vec3_t outPos);
+void *G_VehiclePhysics(int localClientNum, const player_state_t *ps);
+// The first collision map of model 0 of the entity's model instance; null when it has none.
+void *G_VehicleCollisionMap(int localClientNum, int entityNum);
+// The bounds of the definition's world model; false when it has none.
+bool G_VehicleModelBounds(const VehicleDef *def, vec3_t mins, vec3_t maxs);
+// The wheel's bone index, VEHICLE_WHEEL_BONE_NONE when the vehicle has no such wheel.
+int G_VehicleWheelBone(const game_entity_t *ent, int wheel);

@@ -1,7 +1,7 @@
 #pragma once
 // The running script vehicle: its first and per-frame thinks, the read-back of its physics
 // vehicle, collision damage, pain, death, the release of its record and the hide.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 struct game_entity_t;
 

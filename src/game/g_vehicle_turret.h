@@ -2,7 +2,7 @@
 // Turret and gunner aiming of script vehicles: each frame the main turret and the four gunner
 // turrets turn toward their aim points inside their arcs, write the networked angles and tell the
 // scripts when they move, stop, are on target and see it; the gunner burst rule.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "universal/q_shared.h"
 
 struct game_entity_t;

@@ -31,7 +31,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "server/sv_world.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"

@@ -3,7 +3,7 @@
 // rechamber-pending flag and the set of attachments a packed weapon value carries.
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 
 struct PlayerHeldWeapon;
 struct player_state_t;

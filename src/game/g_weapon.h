@@ -1,7 +1,7 @@
 #pragma once
 // Weapon firing: the frame of one shot (muzzle point, axes, weapon), its spread, and the hand-off
 // to bullets, grenades and rockets; the thrower's motion handed on to what it launches.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "game/bullet.h"
 #include "game/g_local.h"
 

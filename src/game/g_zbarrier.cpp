@@ -333,3 +333,11 @@ void G_ZBarrier_RunFrame(game_entity_t *ent)
         G_UpdateAttachedEntity(ent);
     G_RunThink(ent);
 }
+
+const cspField_t *ZBarrier_GetFieldTable(int *count)
+{
+    // The rows of the original table (145) are not specified, and the definition kept here holds
+    // only what the barrier's pieces and attacks use: a live update of it names no field.
+    *count = 0;
+    return nullptr;
+}

@@ -6,6 +6,7 @@
 
 #include "bgame/bg_zbarrier.h"
 #include "game/g_local.h"
+#include "universal/com_configstrings.h"
 
 struct XAnimTree_s;
 
@@ -84,3 +85,10 @@ const ZBarrierPieceState *G_ZBarrier_GetPieceState(const game_entity_t *ent, int
 // The barrier's type (null before the game start gave it one) and its number of pieces.
 const ZBarrierType *G_ZBarrier_GetType(const game_entity_t *ent);
 int G_ZBarrier_PieceCount(const game_entity_t *ent);
+
+// The definition's config-string fields as its live update parses them (19 field types) and the
+// table's row count.
+enum : int {
+    ZBARRIER_FIELD_TYPE_COUNT = 19,
+};
+const cspField_t *ZBarrier_GetFieldTable(int *count);

@@ -16,7 +16,7 @@
 #include "game/path_debug.h"
 #include "game/path_dynamic.h"
 #include "game/path_generate.h"
-#include "live/live_services_server.h"
+#include "live/live_steam.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/files.h"
 #include "qcommon/com_error.h"

@@ -11,7 +11,7 @@
 #include "game/actor_badplace.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
-#include "game/g_services_assets.h"
+#include "database/db_assettypes.h"
 #include "game/g_utils.h"
 #include "server/sv_world.h"
 #include "game/g_spawnvars.h"

@@ -7,6 +7,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_marks.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
@@ -14,6 +15,7 @@
 #include "gfx_d3d/r_shadow_geom.h"
 #include "gfx_d3d/r_warn.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 
 GfxSceneDrawSurfs g_sceneDrawSurfs;
 
@@ -48,7 +50,7 @@ struct FrameMeshes {
     float codeMeshArgs[GFX_CODE_MESH_ARGS_LIMIT][4];
     uint16_t codeMeshIndices[MESH_INDEX_CAPACITY];
     uint16_t markMeshIndices[MESH_INDEX_CAPACITY];
-    alignas(16) uint8_t markMeshVerts[MESH_VERT_CAPACITY * GFX_MESH_VERT_BYTES];
+    alignas(16) uint8_t markMeshVerts[MESH_VERT_CAPACITY * GFX_MARK_MESH_VERT_BYTES];
     uint32_t primDrawSurfBuffer[PRIM_DRAW_SURF_BUFFER_SIZE];
 };
 FrameMeshes s_frame;
@@ -428,7 +430,7 @@ bool R_ReserveMarkMeshVerts(int vertCount, uint16_t *baseVertex)
 void *R_GetMarkMeshVerts(uint16_t baseVertex)
 {
     ASSERT(baseVertex < MESH_VERT_CAPACITY);
-    return &s_frame.markMeshVerts[baseVertex * GFX_MESH_VERT_BYTES];
+    return &s_frame.markMeshVerts[baseVertex * GFX_MARK_MESH_VERT_BYTES];
 }
 
 void R_AddEffectCodeMeshDrawSurf(const Material *material, const uint16_t *indices, int indexCount, int argOffset,
@@ -733,6 +735,7 @@ void R_EmitDrawSurfList(const GfxDrawSurf *drawSurfs, int count, GfxBackEndData 
 
 void R_MergeAndEmitDrawSurfLists(int firstStage, int stageCount, GfxBackEndData *data)
 {
+    const PixNamedEventScope event("R_MergeAndEmitDrawSurfLists");
     ASSERT_MSG(stageCount >= 1 && stageCount <= DRAW_SURF_TYPE_COUNT,
                "stageCount not in [1, DRAW_SURF_TYPE_COUNT]\n\t%i not in [%i, %i]", stageCount, 1,
                int(DRAW_SURF_TYPE_COUNT));

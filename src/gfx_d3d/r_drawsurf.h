@@ -102,6 +102,8 @@ enum : int {
     GFX_CODE_MESH_CAPACITY = 1024,
     GFX_MARK_MESH_CAPACITY = 1024,
     GFX_MESH_VERT_BYTES = 32,
+    // The mark mesh holds the effects' 44-byte mark vertices.
+    GFX_MARK_MESH_VERT_BYTES = 44,
 };
 
 // The frame's mesh limits; the build values unless a test configuration changes them.
@@ -177,19 +179,7 @@ struct GfxMarkMeshRecord {
     uint8_t modelTypeAndSurf;
 };
 
-struct GfxMarkContext {
-    uint8_t lmapIndex;
-    uint8_t reflectionProbeIndex;
-    uint8_t modelTypeAndSurf;
-    uint8_t primaryLightIndex;
-    uint16_t modelIndex;
-};
-
-enum : int {
-    MARK_MODEL_MASK_ENTMDL_INDEX = 31,
-    MARK_MODEL_TYPE_MASK = 0xC0,
-    MARK_MODEL_TYPE_ENT_MODEL = 0xC0,
-};
+struct GfxMarkContext;
 
 void R_BeginCodeMeshVerts();
 void R_EndCodeMeshVerts();

@@ -5,7 +5,7 @@
 
 #include "database/db_registry.h"
 #include "universal/com_filedata.h"
-#include "database/db_services_render.h"
+#include "database/db_file_load.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_outdoor.h"

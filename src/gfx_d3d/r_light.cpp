@@ -10,6 +10,7 @@
 #include "gfx_d3d/r_scene.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -187,6 +188,7 @@ void R_GetSpotLightCullPlanes(const GfxLight *light, float nearDist, float plane
 
 void R_DpvsCullAddedLights()
 {
+    const PixNamedEventScope event("lights partition");
     const int count = std::min(scene.addedLightCount.load(), static_cast<int>(MAX_ADDED_DLIGHTS));
     const DpvsViewState &view = dpvsGlob.views[scene.dpvs.localClientNum][SCENE_VIEW_CAMERA];
     for (int i = 0; i < count; ++i) {

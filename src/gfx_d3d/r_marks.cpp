@@ -261,9 +261,9 @@ bool LightingMatches(const MarkInfo &info, const GfxSurface &surface)
 
 CutResult CutSurface(MarkInfo *info, const MarkSpace &space, const GfxSurface &surface, GfxMarkContext context)
 {
-    context.rendererBytes[0] = surface.lightmapIndex;
-    context.rendererBytes[1] = surface.primaryLightIndex;
-    context.rendererBytes[2] = surface.reflectionProbeIndex;
+    context.lmapIndex = surface.lightmapIndex;
+    context.primaryLightIndex = surface.primaryLightIndex;
+    context.reflectionProbeIndex = surface.reflectionProbeIndex;
     if (!LightingMatches(*info, surface))
         return CutResult::Nothing;
     const GfxWorld &world = *rgp.world;
@@ -691,9 +691,9 @@ bool MarkStaticModel(MarkInfo *info, int smodelIndex)
     const float boxMins[3] = {centre[0] - half, centre[1] - half, centre[2] - half};
     const float boxMaxs[3] = {centre[0] + half, centre[1] + half, centre[2] + half};
     ModelCut cut{info, &space, {}, &toWorld, inst.axis, false};
-    cut.context.rendererBytes[0] = MARK_NO_LIGHTMAP;
-    cut.context.rendererBytes[1] = inst.primaryLightIndex;
-    cut.context.rendererBytes[2] = inst.reflectionProbeIndex;
+    cut.context.lmapIndex = MARK_NO_LIGHTMAP;
+    cut.context.primaryLightIndex = inst.primaryLightIndex;
+    cut.context.reflectionProbeIndex = inst.reflectionProbeIndex;
     cut.context.modelIndex = uint16_t(smodelIndex);
     const int marked = surfaceCount < MARK_MAX_SMODEL_SURFS ? surfaceCount : int(MARK_MAX_SMODEL_SURFS);
     bool ok = true;
@@ -764,7 +764,7 @@ bool MarkVertList(MarkInfo *info, const PosedModel &posed, const XSurface &surfa
     const float boxMins[3] = {info->localOrigin[0] - r, info->localOrigin[1] - r, info->localOrigin[2] - r};
     const float boxMaxs[3] = {info->localOrigin[0] + r, info->localOrigin[1] + r, info->localOrigin[2] + r};
     ModelCut cut{info, &space, {}, nullptr, nullptr, false};
-    cut.context.rendererBytes[0] = uint8_t(bone);
+    cut.context.lmapIndex = uint8_t(bone);
     cut.context.modelTypeAndSurf = posed.modelTypeAndSurf;
     cut.context.modelIndex = posed.entityNumber;
     if (!CutVertList(&cut, surface, list, boxMins, boxMaxs))
@@ -812,7 +812,7 @@ bool MarkDObj(MarkInfo *info, const MarkInfoDObj &entry, uint8_t typeBits)
     posed.hidePartBits = hidePartBits;
     posed.entityNumber = entry.entityNumber;
     const int modelCount = DObjGetNumModels(entry.dobj);
-    for (int i = 0; i < modelCount && i <= MARK_MODEL_INDEX_MASK; ++i) {
+    for (int i = 0; i < modelCount && i <= MARK_MODEL_MASK_ENTMDL_INDEX; ++i) {
         posed.model = DObjGetModel(entry.dobj, i);
         if (!posed.model)
             break;

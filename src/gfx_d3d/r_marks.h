@@ -9,7 +9,6 @@
 
 struct DObj;
 struct DObjAnimMat;
-struct FxMarkContext;
 struct FxMarkPoint;
 struct FxMarkTri;
 struct GfxBrushModel;
@@ -17,9 +16,31 @@ struct GfxSurface;
 struct Material;
 struct cpose_t;
 
-using GfxMarkContext = FxMarkContext;
 using MarkFragmentTri = FxMarkTri;
 using MarkFragmentPoint = FxMarkPoint;
+
+// GfxMarkContext::modelTypeAndSurf: the type in the top two bits, a surface or submodel index in
+// the low six.
+enum : uint8_t {
+    MARK_MODEL_TYPE_MASK = 0xC0,
+    MARK_MODEL_TYPE_WORLD_BRUSH = 0x00,
+    MARK_MODEL_TYPE_WORLD_MODEL = 0x40,
+    MARK_MODEL_TYPE_ENT_BRUSH = 0x80,
+    MARK_MODEL_TYPE_ENT_MODEL = 0xC0,
+    MARK_MODEL_VIEWMODEL = 0x20,
+    MARK_MODEL_MASK_ENTMDL_INDEX = 0x1F,
+    MARK_MODEL_SURF_MASK = 0x3F,
+};
+
+// What a fragment triangle lies on and how it is lit.
+struct GfxMarkContext {
+    uint8_t lmapIndex; // 31 none; on animated models the bone index within its model
+    uint8_t primaryLightIndex;
+    uint8_t reflectionProbeIndex;
+    uint8_t modelTypeAndSurf;
+    uint16_t modelIndex; // entity number, static-model index or glass id; 0 for the world
+};
+static_assert(sizeof(GfxMarkContext) == 6);
 
 enum : int {
     MARK_FRAGMENTS_AGAINST_BRUSHES = 0,

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "database/db_registry.h"
-#include "database/db_services_render.h"
+#include "database/db_file_load.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"

@@ -21,6 +21,7 @@
 #include "gfx_d3d/r_warn.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "win32/win_threads.h"
@@ -38,7 +39,7 @@ struct SceneFrameData {
     std::atomic<int> overrideCount;
     GfxTextureOverride overrides[GFX_TEXTURE_OVERRIDE_LIMIT];
     std::atomic<int> cloudCount;
-    alignas(16) uint8_t clouds[GFX_PARTICLE_CLOUD_LIMIT][GFX_PARTICLE_CLOUD_BYTES];
+    alignas(16) GfxParticleCloud clouds[GFX_PARTICLE_CLOUD_LIMIT];
 };
 SceneFrameData s_frameData;
 
@@ -310,6 +311,7 @@ void R_AddDObjToScene(DObj *obj, cpose_t *pose, int entnum, uint32_t renderFlags
                       uint32_t param, float charredAmount, int secondaryModelIndex, int overrideHead,
                       const GfxShaderConstantSet *constSetOwner, float materialTime, float scale, bool marked)
 {
+    const PixNamedEventScope event("R_AddDObjToScene");
     AssertInFrame();
     ASSERT(Sys_IsMainThread());
     ASSERT(obj);
@@ -394,6 +396,7 @@ void R_AddXModelToScene(const XModel *model, const GfxPlacement *placement, floa
 
 void R_LinkDObjEntity(int localClientNum, int entnum, const float origin[3], float radius)
 {
+    const PixNamedEventScope event("R_LinkDObjEntity");
     // Without a world, or past the renderer's entities, there is nothing to link into.
     if (!rgp.world || entnum < 0 || entnum >= gfxCfg.entCount)
         return;
@@ -403,6 +406,7 @@ void R_LinkDObjEntity(int localClientNum, int entnum, const float origin[3], flo
 
 void R_LinkBModelEntity(int localClientNum, int entnum, const GfxBrushModel *bmodel)
 {
+    const PixNamedEventScope event("R_LinkBModelEntity");
     R_DpvsLinkBModelEntity(localClientNum, entnum, bmodel);
     const GfxBrushModelWritable *bounds = R_BrushModelWritable(bmodel);
     R_LinkBModelEntityPrimaryLights(localClientNum, entnum, bounds->mins, bounds->maxs);
@@ -596,10 +600,10 @@ int R_AllocParticleCloud()
     return index;
 }
 
-void *R_GetParticleCloud(int index)
+GfxParticleCloud *R_GetParticleCloud(int index)
 {
-    ASSERT(index < GFX_PARTICLE_CLOUD_LIMIT);
-    return s_frameData.clouds[index];
+    ASSERT(index >= 0 && index < GFX_PARTICLE_CLOUD_LIMIT);
+    return &s_frameData.clouds[index];
 }
 
 int R_GetParticleCloudCount()

@@ -25,6 +25,20 @@ enum : int {
     GFX_SPOT_LIGHT_PLANES = 6,
 };
 
+// One of the frame's particle-cloud records as effects fill it.
+struct GfxParticleCloud {
+    float quat[4];
+    float origin[3];
+    float scale;
+    float velDirWorld[3];
+    uint8_t color[4];
+    float radius[2];
+    uint16_t particleCount;
+    uint16_t startOffset;
+    uint8_t gaussian;
+};
+static_assert(sizeof(GfxParticleCloud) == GFX_PARTICLE_CLOUD_BYTES);
+
 struct GfxPlacement {
     float quat[4];
     float origin[3];
@@ -214,7 +228,7 @@ const GfxDrawFlags *R_GetDrawFlags(int index);
 int R_GetDrawFlagsCount();
 
 int R_AllocParticleCloud();
-void *R_GetParticleCloud(int index);
+GfxParticleCloud *R_GetParticleCloud(int index);
 int R_GetParticleCloudCount();
 
 void R_InitCullBounds(float bounds[4]);

@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_backend.h"
 #include "universal/com_filedata.h"
+#include "universal/com_filters.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_services_assets.h"
@@ -402,6 +403,7 @@ void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window, int byteC
 {
     if (!cmds)
         return;
+    const PixNamedEventScope event("RB_ExecuteRenderCommandsLoop");
     BindHeatMap();
     if (const GfxImage *ui3d = gfxRenderTargets[R_RENDERTARGET_UI3D].image)
         gfxCmdBufSourceState.input.codeImages[kTextureSrcUi3d] = ui3d;
@@ -423,7 +425,10 @@ void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window, int byteC
             continue;
         }
         const void *prev = execState.cmd;
-        handler(&execState);
+        {
+            const PixNamedEventScope commandEvent(RB_RenderCommandName(header->id), 0xFFFFFF);
+            handler(&execState);
+        }
         if (execState.cmd == prev)
             break;
     }
@@ -455,6 +460,8 @@ void RB_Draw3D()
     const int v = data->viewInfoIndex;
     if (v < 0 || v >= data->viewInfoCount || v >= GFX_MAX_CLIENT_VIEWS)
         return;
+    const PixNamedEventScope event(
+        PIXEventName("RB_Draw3D c=%d v=%d/%d", data->viewInfo[v].localClientNum, v, data->viewInfoCount));
     RB_Draw3DInternal(&data->viewInfo[v]);
 }
 
@@ -464,6 +471,7 @@ void RB_CallExecuteRenderCommands()
     if (!data)
         return;
     if (data->issueFlags & kIssueExecute) {
+        const PixNamedEventScope event("RB_CallExecuteRenderCommands");
         RB_BeginGpuTimer("2D");
         if (data->viewInfoCount > 0)
             RB_DrawCommandsCommon();
@@ -495,9 +503,12 @@ void RB_CallExecuteRenderCommands()
         // section runs on its own, in its place.
         RbCmdPiece pieces[RB_CMD_PIECE_MAX];
         const int pieceCount = RB_FrameCmdPieces(data, pieces);
-        for (int i = 0; i < pieceCount; ++i) {
-            if (pieces[i].view == RB_CMD_PIECE_MAIN || pieces[i].view == RB_CMD_PIECE_OFFSCREEN)
-                RB_ExecuteRenderCommandsLoop(pieces[i].cmds, nullptr, pieces[i].byteCount);
+        if (pieceCount > 0) {
+            const PixNamedEventScope cmdsEvent("backEndData->cmds");
+            for (int i = 0; i < pieceCount; ++i) {
+                if (pieces[i].view == RB_CMD_PIECE_MAIN || pieces[i].view == RB_CMD_PIECE_OFFSCREEN)
+                    RB_ExecuteRenderCommandsLoop(pieces[i].cmds, nullptr, pieces[i].byteCount);
+            }
         }
         R_GPU_DrawTimers();
         FlushTess();
@@ -547,6 +558,7 @@ void RB_Present()
     if (auto *swapChain = static_cast<IDXGISwapChain *>(dx.swapChain)) {
         const bool vsync =
             (r_vsync && Dvar_GetBool(r_vsync)) || (r_loadingScreen && Dvar_GetBool(r_loadingScreen));
+        const PixNamedEventScope event("Present");
         swapChain->Present(vsync ? 1 : 0, 0);
     }
     // A new filter quality takes effect here: the sampler states made with the old one go and

@@ -3,19 +3,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "EffectsCore/fx_services_codemesh.h"
 #include "gfx_d3d/r_scene.h"
 
 // The cloud records are the effects system's; this file reads them apart from the draw-surface
 // declarations, whose names the effects header repeats.
-static_assert(sizeof(GfxParticleCloud) == GFX_PARTICLE_CLOUD_BYTES);
 
 bool R_GetParticleCloudDraw(int cloudIndex, const GfxParticleCloud **outCloud, GfxScaledPlacement *outPlacement,
                             GfxDrawPrimArgs *outArgs)
 {
     if (cloudIndex < 0 || cloudIndex >= R_GetParticleCloudCount())
         return false;
-    const auto *cloud = static_cast<const GfxParticleCloud *>(R_GetParticleCloud(cloudIndex));
+    const GfxParticleCloud *cloud = R_GetParticleCloud(cloudIndex);
     if (!cloud || !cloud->particleCount || cloud->startOffset + cloud->particleCount > PARTICLE_CLOUD_HALF)
         return false;
     *outCloud = cloud;

@@ -1,6 +1,6 @@
 #pragma once
 // Particle clouds as the surface tessellator draws them: the cloud constants and the draw of one
-// of the frame's cloud records (the effects system's GfxParticleCloud).
+// of the frame's cloud records (r_scene.h's GfxParticleCloud).
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_state.h"

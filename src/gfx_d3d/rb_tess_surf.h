@@ -28,13 +28,6 @@ enum : int {
     GFX_PRIM_STATS_KIND_CODE_MESHES = 6,
 };
 
-enum : uint8_t {
-    MARK_MODEL_TYPE_WORLD_BRUSH = 0x00,
-    MARK_MODEL_TYPE_WORLD_MODEL = 0x40,
-    MARK_MODEL_TYPE_ENT_BRUSH = 0x80,
-    MARK_MODEL_SURF_MASK = 0x3F,
-};
-
 // The record a tessellator gets.
 struct GfxDrawSurfListArgs {
     GfxCmdBufContext context;

@@ -5,10 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "EffectsCore/fx_services_spawn.h"
+#include "EffectsCore/fx_lifecycle.h"
+#include "EffectsCore/fx_marks.h"
+#include "cgame/cg_sound.h"
 #include "cgame/cg_services_attacker.h"
 #include "cgame/cscr_services_glass.h"
-#include "client/cl_services_netproto.h"
 #include "client/client.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"
@@ -25,18 +26,17 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
-#include "sound/snd_services_play.h"
 #include "universal/assertive.h"
 
 GlassesClient *clGlasses;
 GlassClientSettings g_glassClientSettings;
 
-GlassClientCalls g_glassClientCalls = {SND_PlayAliasAt, FX_SpawnOrientedEffect, FX_RemoveBrushModelMarks,
+GlassClientCalls g_glassClientCalls = {CG_PlaySoundAliasByName, FX_SpawnOrientedEffect, FX_FreeWorldMarksOfModel,
                                        CScr_GlassSmashCallback};
 
 void GlassCl_ResetCalls()
 {
-    g_glassClientCalls = {SND_PlayAliasAt, FX_SpawnOrientedEffect, FX_RemoveBrushModelMarks, CScr_GlassSmashCallback};
+    g_glassClientCalls = {CG_PlaySoundAliasByName, FX_SpawnOrientedEffect, FX_FreeWorldMarksOfModel, CScr_GlassSmashCallback};
 }
 
 // Settings
@@ -265,7 +265,7 @@ bool IsZero(const float v[3]) { return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0
 void PlayTypeSound(int localClientNum, const char *alias, const GlassPane &pane)
 {
     if (alias && alias[0])
-        g_glassClientCalls.playSound(localClientNum, alias, pane.origin);
+        g_glassClientCalls.playSound(localClientNum, CG_SOUND_ENT_WORLD, pane.origin, false, 0, 1.0f, alias);
 }
 
 void Shattered(GlassesClient *glasses, GlassClient *glass, int localClientNum, uint32_t index, const float pos[3],

@@ -54,7 +54,8 @@ extern GlassClientSettings g_glassClientSettings;
 
 // The sound, effect and client-script calls of a state change; tests watch them through these.
 struct GlassClientCalls {
-    void (*playSound)(int localClientNum, const char *alias, const float origin[3]);
+    void (*playSound)(int localClientNum, int entnum, const float *origin, bool notify, int timeShift,
+                      float attenuation, const char *aliasName);
     int (*spawnEffect)(int localClientNum, const FxEffectDef *def, int time, const float origin[3],
                        const float axis[3][3]);
     void (*removeMarks)(int localClientNum, int brushModel);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "clientscript/scr_stringlist.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"

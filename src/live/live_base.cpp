@@ -17,7 +17,7 @@
 #include "live/live_comerror.h"
 #include "live/live_storage_ffotd.h"
 #include "nb/nb_lobby_event_handler.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "server/sv_query.h"
@@ -507,4 +507,54 @@ void Live_SetNotificationRequest(int controllerIndex)
 void Live_OnMultipleLogon(int controllerIndex)
 {
     Live_GetLogin(controllerIndex)->multipleLogon = true;
+}
+
+void Live_GetGamertag(int controller, char *buffer, int size)
+{
+    I_strlcpy(buffer, Sys_GetIdentityParam(IDENTITY_PARAM_SERVERID), size);
+}
+
+void Live_GetXuidForController(int controller, uint64_t *xuid)
+{
+    *xuid = Live_IsSignedIn(controller) ? Live_GetXuid(controller) : 0;
+}
+
+static const dvar_t *s_inviteDvar;
+static bool s_invitePending;
+
+void Live_RegisterFeatureDvars()
+{
+    // The online features' own switches are not specified; the storage the fast file of the day
+    // may come from is a setting.
+    LiveStorage_RegisterDvars();
+}
+
+const dvar_t *Live_GetInviteDvar()
+{
+    return s_inviteDvar;
+}
+
+void Live_SetInvitePending(bool pending)
+{
+    s_invitePending = pending;
+}
+
+bool Live_IsInvitePending()
+{
+    return s_invitePending;
+}
+
+void Live_SetInviteDvarForTest(const dvar_t *dvar)
+{
+    s_inviteDvar = dvar;
+}
+
+int Com_GetSignedInController()
+{
+    return -1;
+}
+
+int Live_UpdateLocalNATType()
+{
+    return 1;
 }

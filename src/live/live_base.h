@@ -6,6 +6,8 @@
 // row before the next. The lobby service is pumped every frame once it is connected.
 #include <cstdint>
 
+#include "qcommon/dvar.h"
+
 class bdAuthService;
 class bdLobbyService;
 
@@ -94,3 +96,24 @@ void Live_SetLsgAddrFromCommandLine();
 // The lobby service's address as the login reaches it: the identity's "lsgAddr:" text, else the
 // environment's built-in host.
 const char *Live_GetLsgAddressText();
+// Copies the server identity's name (at most size - 1 characters, always terminated).
+void Live_GetGamertag(int controller, char *buffer, int size);
+// The 64-bit user id of the server identity (0 when unknown).
+void Live_GetXuidForController(int controller, uint64_t *xuid);
+
+// The online features' dvars and the pending invite.
+void Live_RegisterFeatureDvars();
+
+// The dvar that carries an accepted invite as decimal text; null while the online layer has
+// registered none.
+const dvar_t *Live_GetInviteDvar();
+void Live_SetInvitePending(bool pending);
+bool Live_IsInvitePending();
+// Test-only: the dvar Live_GetInviteDvar gives (null forgets it).
+void Live_SetInviteDvarForTest(const dvar_t *dvar);
+
+// The first local controller with a UI context, or -1: the dedicated server has no local
+// controller with menus.
+int Com_GetSignedInController();
+// 0 to 3; 1 is open.
+int Live_UpdateLocalNATType();

@@ -1,8 +1,13 @@
 #include "live/live_eventlog.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
 #include "Nimbrel/bdLobby/bdEventLog/bdEventLog.h"
 #include "Nimbrel/bdLobby/bdLobbyService.h"
 #include "live/live_base.h"
+#include "qcommon/com_print.h"
 
 static LiveTestEventLog s_testEventLog;
 
@@ -44,7 +49,29 @@ void nbRecordBinaryEvent(int category, int type, const void *data, int size)
     Live_RecordEvent(0, type == NB_EVENT_TYPE_BINARY, category, data, size);
 }
 
+void nbRecordEvent(int controller, int type, const char *format, ...)
+{
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    Live_RecordEvent(controller, false, type, text, static_cast<int>(strlen(text)));
+}
+
 void Live_SetTestEventLog(LiveTestEventLog eventLog)
 {
     s_testEventLog = eventLog;
+}
+
+int LiveTracker_Update(char column, uint64_t entityId, int value)
+{
+    if (entityId == 0) {
+        Com_Printf(CON_CHANNEL_LIVE, "Tracker: entity id is invalid.\n");
+        return 0;
+    }
+    // The tracker's queue is not specified beyond its messages: it takes no entry.
+    Com_Printf(CON_CHANNEL_LIVE, "Tracker: Queue full. Could not add entry col %d, val %d for entity %llu.\n", column,
+               value, static_cast<unsigned long long>(entityId));
+    return 0;
 }

@@ -52,3 +52,20 @@ void LiveFriends_Clear()
     for (LiveFriendsList &list : s_lists)
         list = {};
 }
+
+void SVGetGroupCounts_Start(int firstGroup, int count)
+{
+}
+
+bool LiveMessages_HandleInstantMessage(int, uint64_t, const char *, const void *, uint32_t)
+{
+    return false;
+}
+
+void LiveYouTube_HandleRegistration(int, uint32_t)
+{
+}
+
+void Live_SetLeagueTeamEmblem(const Emblem *, uint64_t)
+{
+}

@@ -30,3 +30,14 @@ bool LiveFriends_FindFriend(int controller, uint64_t xuid);
 bool LiveFriends_GetInfo(int controller, uint64_t xuid, LiveFriendInfo *info);
 // Every list emptied.
 void LiveFriends_Clear();
+// Asks the group service for the member counts of count groups from firstGroup.
+void SVGetGroupCounts_Start(int firstGroup, int count);
+// Whether the game's instant-message decoder took the message for the controller.
+bool LiveMessages_HandleInstantMessage(int controller, uint64_t senderID, const char *senderName, const void *data,
+                                       uint32_t length);
+// The result of the controller's video-account registration.
+void LiveYouTube_HandleRegistration(int controller, uint32_t result);
+// The league team's emblem handed over by the emblem editor; the league service is not specified
+// beyond this call: the emblem goes nowhere.
+struct Emblem;
+void Live_SetLeagueTeamEmblem(const Emblem *emblem, uint64_t teamId);

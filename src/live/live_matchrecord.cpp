@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "live/live_eventlog.h"
-#include "live/live_services_stream.h"
+#include "live/live_fileshare.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "server/server.h"
@@ -155,6 +155,18 @@ void MatchRecord_PlayerLeft(int clientNum, const char *)
         MatchRecord_WriteInt(member, LiveStorage_GetUTCTime());
     if (clientNum >= 0 && clientNum < MAX_CLIENTS)
         s_record.entries[clientNum] = MATCHRECORD_NO_ENTRY;
+}
+
+int MatchRecord_GetMapID()
+{
+    ddlState_t state;
+    return MatchRecord_RootMember("mapID", &state) ? static_cast<int>(MatchRecord_ReadInt(state)) : 0;
+}
+
+bool MatchRecord_HasHeatMapData()
+{
+    ddlState_t state;
+    return MatchRecord_RootMember("heatMapDataGenerated", &state) && MatchRecord_ReadInt(state) == 1;
 }
 
 bool MatchRecord_SetRootInt(const char *member, int64_t value)

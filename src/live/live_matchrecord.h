@@ -64,5 +64,8 @@ void MatchRecorder_AddKill(int victimEntNum, int attackerEntNum, const char *wea
 // cannot be written (or no record exists). An increment adds to the member's value; a medal
 // counts up to 255.
 bool MatchRecord_SetRootInt(const char *member, int64_t value);
+// The record's "mapID" (0 without a record) and whether its "heatMapDataGenerated" is 1.
+int MatchRecord_GetMapID();
+bool MatchRecord_HasHeatMapData();
 bool MatchRecord_SetPlayerStat(int clientNum, const char *statName, int value);
 bool MatchRecord_IncrementHeaderStat(const char *member, int amount);

@@ -1,8 +1,13 @@
 #include "live/live_players.h"
 
+#include <algorithm>
 #include <cstdlib>
 
-#include "live/live_services_client.h"
+#include "client_mp/party_data.h"
+#include "qcommon/com_localclients.h"
+
+#include "qcommon/msg.h"
+#include "qcommon/netadr.h"
 #include "qcommon/dvar.h"
 #include "universal/q_shared.h"
 
@@ -46,4 +51,62 @@ uint32_t Live_GetXPGroupsMask()
     char *end = nullptr;
     const unsigned long mask = std::strtoul(text, &end, 0);
     return end != text && !*end ? static_cast<uint32_t>(mask) : 0;
+}
+
+void Live_DedicatedLB_ClientConnected(int clientNum)
+{
+}
+
+void Live_DedicatedLB_ClientDisconnected(int clientNum)
+{
+}
+
+enum : int {
+    LIVE_MAX_USER_MUTES = 18,
+};
+
+struct LiveUserMuteList {
+    uint64_t xuids[LIVE_MAX_USER_MUTES];
+    int count;
+};
+
+static LiveUserMuteList s_userMutes[MAX_GPAD_COUNT];
+
+bool Live_IsUserMuted(int controllerIndex, uint64_t xuid)
+{
+    if (!xuid || (unsigned)controllerIndex >= (unsigned)MAX_GPAD_COUNT)
+        return false;
+    const LiveUserMuteList &list = s_userMutes[controllerIndex];
+    return std::find(list.xuids, list.xuids + list.count, xuid) != list.xuids + list.count;
+}
+
+void Voice_MuteXuid(int localClientNum, uint64_t xuid)
+{
+    Party_MuteXuid(localClientNum, xuid);
+}
+
+void Voice_UnmuteXuid(int localClientNum, uint64_t xuid)
+{
+    Party_UnmuteXuid(localClientNum, xuid);
+}
+
+void Live_SetUserMuteListForTest(int controllerIndex, const uint64_t *xuids, int count)
+{
+    if ((unsigned)controllerIndex >= (unsigned)MAX_GPAD_COUNT)
+        return;
+    LiveUserMuteList &list = s_userMutes[controllerIndex];
+    list = {};
+    if (!xuids)
+        return;
+    list.count = std::clamp(count, 0, static_cast<int>(LIVE_MAX_USER_MUTES));
+    std::copy(xuids, xuids + list.count, list.xuids);
+}
+
+void Voice_ClearRemoteTalkers(int voiceRecord)
+{
+}
+
+bool Live_XUIDIsLocalPlayer(uint64_t)
+{
+    return false;
 }

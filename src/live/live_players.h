@@ -20,3 +20,18 @@ uint32_t Live_GetControllerGroups(int controllerIndex);
 // The groups that scale experience: the number in the dvar "xPGroups" (0 when unset or not a
 // number).
 uint32_t Live_GetXPGroupsMask();
+
+// The dedicated leaderboards learn of a player joining (complete stats) and leaving; how they keep
+// them is not specified, so nothing is kept.
+void Live_DedicatedLB_ClientConnected(int clientNum);
+void Live_DedicatedLB_ClientDisconnected(int clientNum);
+
+// The id is in the controller's own mute list (never for id 0 or a controller that is none).
+bool Live_IsUserMuted(int controllerIndex, uint64_t xuid);
+// Adds or takes the id in the lobby's mute list of the local client.
+void Voice_MuteXuid(int localClientNum, uint64_t xuid);
+void Voice_UnmuteXuid(int localClientNum, uint64_t xuid);
+// Test-only: the controller's own mute list (at most 18 ids; a null list empties it).
+void Live_SetUserMuteListForTest(int controllerIndex, const uint64_t *xuids, int count);
+void Voice_ClearRemoteTalkers(int voiceRecord);
+bool Live_XUIDIsLocalPlayer(uint64_t xuid);

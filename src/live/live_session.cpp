@@ -8,7 +8,7 @@
 #include "live/live_bandwidth.h"
 #include "live/live_base.h"
 #include "live/live_matchrecord.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/com_print.h"
 #include "qcommon/net_oob.h"
 #include "universal/assertive.h"
@@ -85,6 +85,25 @@ uint64_t Session_GetXuidEvenIfInactive(int clientNum)
 uint64_t Session_GetXuidEvenIfInactive(const SessionData *session, int clientNum)
 {
     return Session_IsUserSlot(session, clientNum) ? session->users[clientNum].xuid : 0;
+}
+
+static bool Live_IsPartyMember(const PartyData *party, uint64_t xuid)
+{
+    if (!Party_IsInParty(party))
+        return false;
+    for (const PartyMember &member : party->members) {
+        if (member.status > PARTY_MEMBER_JOINING && member.xuid == xuid)
+            return true;
+    }
+    return false;
+}
+
+bool Live_IsUserInSession(int controller)
+{
+    uint64_t xuid = 0;
+    Live_GetXuidForController(controller, &xuid);
+    return xuid && (Session_FindRegisteredUser(xuid) >= 0 || Live_IsPartyMember(&g_partyData, xuid) ||
+                    Live_IsPartyMember(&g_lobbyData, xuid));
 }
 
 int Session_FindRegisteredUser(uint64_t xuid)
@@ -214,4 +233,22 @@ void Live_EndSessions()
     Session_Delete();
     Live_Bandwidth_Shutdown();
     Live_Base_Shutdown();
+}
+
+bool HostDelegate_IsReady()
+{
+    return true;
+}
+
+void Live_ReleasePeerConnection(netadr_t address)
+{
+}
+
+void HostDelegate_HandleMessage(netadr_t, msg_t *)
+{
+}
+
+unsigned int Voice_GetSessionHostConnectivityBits()
+{
+    return 0;
 }

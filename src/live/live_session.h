@@ -71,6 +71,8 @@ uint64_t Session_GetXuidEvenIfInactive(int clientNum);
 uint64_t Session_GetXuidEvenIfInactive(const SessionData *session, int clientNum);
 // The slot of the registered user with that id, or -1.
 int Session_FindRegisteredUser(uint64_t xuid);
+// Whether the controller's user is in the current party (or game lobby) or the server session.
+bool Live_IsUserInSession(int controller);
 // The address under which a slot's user is registered; false when none.
 bool Session_GetClientAddress(int clientNum, netadr_t *address);
 // Registers a slot's user with the host session (nothing is registered while no session exists).
@@ -100,3 +102,12 @@ uint32_t Live_GetLocalPublicIPv4();
 // Ends the online session at quit: the match record goes up, the lobby host takes its
 // advertisement down, the session goes and the login ends.
 void Live_EndSessions();
+// What the connection, the drops and the operations ask of the online layer: host delegation is
+// not in use, no dedicated leaderboard (none is defined) or group service is reachable and no
+// peer connection is released.
+bool HostDelegate_IsReady();
+void Live_ReleasePeerConnection(netadr_t address);
+// The host delegation words ("hd"); the dedicated server delegates to nobody, so they are dropped.
+void HostDelegate_HandleMessage(netadr_t from, msg_t *msg);
+// The voice module's connectivity bits of the session host; none without a voice session.
+unsigned int Voice_GetSessionHostConnectivityBits();

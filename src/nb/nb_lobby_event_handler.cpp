@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "live/live_base.h"
-#include "live/live_services_social.h"
+#include "live/live_friends.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
-#include "ui/ui_services_core.h"
+#include "ui/ui_active.h"
 #include "universal/assertive.h"
 
 static constexpr int INVALID_CONTROLLER_PORT = -1;

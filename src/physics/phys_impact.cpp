@@ -5,7 +5,7 @@
 
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/assertive.h"
 
 const char *const g_effectSurfTypeNames[EFFECT_SURF_TYPE_COUNT] = {

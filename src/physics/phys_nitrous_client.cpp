@@ -12,7 +12,7 @@
 #include "physics/phys_debug_draw.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
-#include "sound/snd_services_startup.h"
+#include "sound/snd_core.h"
 #include "universal/assertive.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"

@@ -14,7 +14,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/com_graph_float.h"
-#include "sound/snd_services_startup.h"
+#include "sound/snd_core.h"
 #include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"

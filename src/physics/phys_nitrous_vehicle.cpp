@@ -9,7 +9,6 @@
 #include "bgame/bg_vehicle_defs.h"
 #include "game/g_local.h"
 #include "physics/phys_objects.h"
-#include "physics/phys_services_server.h"
 #include "physics/phys_world.h"
 #include "qcommon/com_print.h"
 #include "universal/com_vector.h"

@@ -243,6 +243,8 @@ struct NitrousVehicle {
 const VehiclePhysDef *NitrousVehicle_DefaultParams();
 // The orientation constraint's strengths from the block, by the body's mass.
 void NitrousVehicle_SetOrientationStrengths(NitrousVehicle *vehicle);
+// Zeroes the command block of every physics vehicle with a server entity and no driver.
+void G_ClearVehicleInputs();
 // The vehicle of an entity number, null when it has none.
 NitrousVehicle *NitrousVehicle_ForEntity(int entityNum);
 // The vehicle whose physics object this is, null for others.

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "cgame/cg_services_physics.h"
+#include "client/client.h"
 #include "gfx_d3d/r_debug.h"
 #include "physics/phys_debug.h"
 #include "physics/phys_debug_draw.h"
-#include "client/cl_services_sockets.h"
 #include "demo/demo.h"
 #include "physics/phys_colgeom_visitor.h"
 #include "physics/phys_geom_ids.h"
@@ -22,7 +22,7 @@
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_wheel_collision.h"
 #include "physics/phys_objects.h"
-#include "physics/phys_services_collision.h"
+#include "physics/phys_collision_stage.h"
 #include "physics/xdoll.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -478,6 +478,10 @@ void Phys_Print(const char *fmt, ...)
     vsnprintf(text, sizeof(text), fmt, args);
     va_end(args);
     Com_Printf(CON_CHANNEL_PHYS, "(%s): %s\n", Sys_GetCurrentThreadName(), text);
+}
+
+void Phys_NotifySweptBox(const vec3_t, const vec3_t, const vec3_t, const vec3_t, int)
+{
 }
 
 void Phys_UpdateSweptGeomCache(colgeom_visitor_t *visitor, const vec3_t start, const vec3_t end, const vec3_t mins,

@@ -115,3 +115,7 @@ void Phys_SubstepCallback();
 // round, handed to the visitor's update_box with the margin (70, 70, 20).
 void Phys_UpdateSweptGeomCache(colgeom_visitor_t *visitor, const vec3_t start, const vec3_t end, const vec3_t mins,
                                const vec3_t maxs, int contents);
+// Movement hands every player trace's swept box to the physics world before the trace. The world
+// keeps no box cache of its own for players (each query gathers its geometry), so nothing is
+// kept; movement relies on no result.
+void Phys_NotifySweptBox(const vec3_t start, const vec3_t end, const vec3_t mins, const vec3_t maxs, int contentMask);

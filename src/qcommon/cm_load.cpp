@@ -287,6 +287,10 @@ void CM_Shutdown()
         g_addonMapEnts = nullptr;
 }
 
+void CM_ResetQuiet()
+{
+}
+
 void CM_Unload()
 {
     CM_Shutdown();

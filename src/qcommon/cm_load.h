@@ -16,6 +16,9 @@ void CM_LoadMap(const char *name, uint32_t *checksum);
 void CM_Shutdown();
 // The quit and restart paths: forgets the map's collision and world.
 void CM_Unload();
+// The quit and restart paths' reset of the quiet flag; the clip map keeps none (its loads print
+// nothing to silence), so there is nothing to clear.
+void CM_ResetQuiet();
 // The asset database's check before it unloads "col_map_mp" (fast files only): fatal while in use.
 void CM_UnloadCheck();
 void CM_LoadAddonMapEnts(const char *name);

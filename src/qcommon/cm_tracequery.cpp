@@ -277,6 +277,11 @@ bool CM_UndertowAtPoint(const vec3_t point, vec3_t dir, float *force)
     return false;
 }
 
+bool CM_PointPushForce(const vec3_t, vec3_t, float *)
+{
+    return false;
+}
+
 void CM_ProjectPointIntoBrush(const vec3_t point, const CollisionBrush *brush, vec3_t out)
 {
     for (int i = 0; i < 3; ++i) {

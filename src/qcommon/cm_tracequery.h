@@ -43,6 +43,9 @@ bool CM_TraceBrushModelsVertical(const vec3_t point, float dist, float *height, 
 bool CM_FindHeightLockHeight(const vec3_t point, float *height);
 // The first undertow volume holding the point gives its direction and force.
 bool CM_UndertowAtPoint(const vec3_t point, vec3_t dir, float *force);
+// True with a unit direction and a force (a speed) when the point lies inside a push volume. The
+// maps this clip map reads carry no push volume, so no point lies inside one.
+bool CM_PointPushForce(const vec3_t point, vec3_t outDirection, float *outForce);
 // The point clamped into the brush's box, then moved back onto each non-axial side it lies in
 // front of, in order (one pass).
 void CM_ProjectPointIntoBrush(const vec3_t point, const CollisionBrush *brush, vec3_t out);

@@ -9,7 +9,7 @@
 
 #include "database/db_registry.h"
 #include "live/live_base.h"
-#include "live/live_services_cmd.h"
+#include "live/live_eventlog.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"

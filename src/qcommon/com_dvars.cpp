@@ -6,7 +6,7 @@
 
 #include "game/g_dvars.h"
 #include "qcommon/com_sessionmode.h"
-#include "server/sv_services_netproto.h"
+#include "win32/win_identity.h"
 
 const dvar_t *com_maxclients;
 const dvar_t *com_freemoveScale;
@@ -37,13 +37,6 @@ const dvar_t *ui_errorMessage;
 const dvar_t *ui_errorMessageDebug;
 const dvar_t *band_dedicated;
 const dvar_t *missingCommandWillError;
-
-// The client platforms of the dedicated-server identity.
-enum : int {
-    CLIENT_PLATFORM_PS3 = 1,
-    CLIENT_PLATFORM_XENON = 2,
-    CLIENT_PLATFORM_WIIU = 3,
-};
 
 static const uint32_t NO_FLAGS = DVAR_NOFLAG;
 

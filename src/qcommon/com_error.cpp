@@ -9,14 +9,18 @@
 #include <cstring>
 
 #include "EffectsCore/fx_load.h"
+#include "client/cl_console.h"
 #include "client/cl_debug.h"
-#include "client/cl_services_core.h"
-#include "clientscript/scr_services_core.h"
+#include "clientscript/scr_animtree.h"
+#include "clientscript/scr_debuginfo.h"
 #include "demo/demo.h"
 #include "game/g_dvars.h"
-#include "game/g_services_sockets.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "live/live_services_core.h"
+#include "live/live_steam.h"
+#include "live/live_base.h"
+#include "live/live_eventlog.h"
+#include "client_mp/party_client.h"
+#include "client_mp/party_data.h"
 #include "live/live_session.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_bsp_load_obj.h"
@@ -32,7 +36,8 @@
 #include "server/sv_main.h"
 #include "server/sv_query.h"
 #include "stringed/stringed_hooks.h"
-#include "ui/ui_services_core.h"
+#include "client/client.h"
+#include "ui/ui_active.h"
 #include "universal/blackbox.h"
 #include "universal/com_hunk.h"
 #include "universal/com_largelocal.h"
@@ -257,8 +262,8 @@ static void ErrorCleanupLobby(errorCode_t code)
     PartyProber_Reset();
     const int controller = Com_GetSignedInController();
     if (controller < 0) {
-        Party_StopParty(PARTY_LOBBY, false);
-        Party_StopParty(PARTY_GAME, false);
+        Party_StopParty(&g_lobbyData, false);
+        Party_StopParty(&g_partyData, false);
         Com_SessionMode_ResetModes();
         Com_GameMode_ResetModes();
         return;
@@ -267,7 +272,7 @@ static void ErrorCleanupLobby(errorCode_t code)
         Session_Delete();
         return;
     }
-    for (int party : {PARTY_LOBBY, PARTY_GAME}) {
+    for (PartyData *party : {&g_lobbyData, &g_partyData}) {
         if (Party_IsInParty(party)) {
             Com_Printf(CON_CHANNEL_SYSTEM, "Com_ErrorCleanup was called, calling Party_Sleep\n");
             Party_Sleep(party);
@@ -279,9 +284,9 @@ static void ErrorCleanupLobby(errorCode_t code)
     bool second;
     Party_GetErrorLeaveFlags(&first, &second);
     if (!first && second)
-        Party_LeaveForController(PARTY_LOBBY, controller);
+        Party_LeaveForController(&g_lobbyData, controller);
     else if (!Com_SessionMode_IsPrivateOnlineGame())
-        Party_StopParty(PARTY_LOBBY, false);
+        Party_StopParty(&g_lobbyData, false);
 }
 
 void Com_ErrorCleanup()
@@ -361,8 +366,8 @@ void Com_ErrorCleanup()
     switch (code) {
     case ERR_DROP:
         Com_PrintError(CON_CHANNEL_SYSTEM, "********************\nERROR: %s\n********************\n", message);
-        if (UI_IsStarted())
-            Con_AddBlankLine();
+        if (cls.uiStarted)
+            Con_PrintNewLine();
         Com_ShutdownServerAndGame(message);
         break;
     case ERR_SERVERDISCONNECT:

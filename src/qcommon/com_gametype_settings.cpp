@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bgame/bg_services_stream.h"
-#include "ddl/ddl_services_stream.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_unlockable_items.h"
+#include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_weapons.h"
+#include "ddl/ddl_runtime.h"
 #include "live/live_base.h"
-#include "live/live_services_stream.h"
+#include "live/live_fileshare.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"

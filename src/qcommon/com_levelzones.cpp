@@ -4,7 +4,7 @@
 
 #include "database/db_file_load.h"
 #include "database/db_zones.h"
-#include "demo/demo_services_stream.h"
+#include "demo/demo_menus.h"
 #include "glass/glass_client.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_cinematic.h"

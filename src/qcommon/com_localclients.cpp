@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "client/cl_services_sockets.h"
+#include "client/cl_connection.h"
+#include "client/cl_keys.h"
+#include "client/client.h"
 #include "universal/assertive.h"
 #include "universal/com_largelocal.h"
 #include "universal/memtrack.h"

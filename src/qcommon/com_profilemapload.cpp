@@ -4,9 +4,11 @@
 #include <cstring>
 #include <functional>
 
+#include "client/cl_scrplace.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
-#include "ui/ui_services_profile.h"
+#include "ui/ui_draw.h"
+#include "ui/ui_fonts.h"
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
@@ -291,6 +293,13 @@ void Com_ProfileMapLoad_End()
 
 // ---- The loading screen's overlay ----------------------------------------------------------
 
+
+// One line of the overlay in the small font at the full screen's placement.
+static void Com_ProfileMapLoad_DrawLine(const char *text, float x, float y, const float *colour)
+{
+    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, g_uiFonts.small, x, y, 0, 0, 0.36f, colour, 0, 0);
+}
+
 static void Com_ProfileMapLoad_DrawTotals(const float *colour)
 {
     const MapLoadProfile &p = mapLoadProfile;
@@ -306,10 +315,10 @@ static void Com_ProfileMapLoad_DrawTotals(const float *colour)
     for (int row = 0; row < 3; ++row) {
         const float y = 395.0f + 15.0f * row;
         I_snprintf(text, sizeof(text), s_firstColumn[row], firstColumn[row]);
-        UI_DrawText(text, 60.0f, y, 0.36f, colour);
+        Com_ProfileMapLoad_DrawLine(text, 60.0f, y, colour);
         I_snprintf(text, sizeof(text), s_secondColumn[row], Com_ProfileMapLoad_Seconds(p.fileValues[row].ticksTotal),
                    p.fileOpCounts[row]);
-        UI_DrawText(text, 250.0f, y, 0.36f, colour);
+        Com_ProfileMapLoad_DrawLine(text, 250.0f, y, colour);
     }
 }
 
@@ -319,7 +328,7 @@ void Com_ProfileMapLoad_DrawOverlay(float x, float y, float w, float h)
         return;
     static const float s_background[4] = {0.0f, 0.0f, 0.0f, 0.75f};
     static const float s_text[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    UI_FillRect(x, y, w, h, s_background);
+    UI_FillRect(&g_scrPlaceFull, x, y, w, h, 0, 0, s_background);
     Com_ProfileMapLoad_ComputeSelfTimes();
     const int count = mapLoadProfile.profileEntryCount;
     const int first = count > OVERLAY_ENTRY_COUNT ? count - OVERLAY_ENTRY_COUNT : 0;
@@ -327,7 +336,7 @@ void Com_ProfileMapLoad_DrawOverlay(float x, float y, float w, float h)
     for (int i = first; i < count; ++i) {
         const MapLoadProfileEntry &entry = mapLoadProfile.entries[i];
         Com_ProfileMapLoad_FormatEntry(entry, line);
-        UI_DrawText(line, 5.0f * entry.depth + 60.0f, 70.0f + 16.0f * (i - first), 0.36f, s_text);
+        Com_ProfileMapLoad_DrawLine(line, 5.0f * entry.depth + 60.0f, 70.0f + 16.0f * (i - first), s_text);
     }
     Com_ProfileMapLoad_DrawTotals(s_text);
 }

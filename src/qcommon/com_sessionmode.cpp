@@ -7,7 +7,7 @@
 #include "qcommon/netadr.h"
 #include "server/server.h"
 #include "game/g_bot.h"
-#include "game/g_services_sockets.h"
+#include "game/g_dvars.h"
 
 int32_t sSessionModeState;
 int32_t sGameModeState;

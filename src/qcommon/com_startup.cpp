@@ -7,27 +7,25 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/cl_main.h"
 #include "database/db_registry.h"
 #include "client/cl_keys.h"
-#include "client/cl_services_startup.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_variable.h"
 #include "database/db_file_load.h"
 #include "database/db_zones.h"
-#include "ddl/ddl_services_startup.h"
+#include "ddl/ddl_runtime.h"
 #include "ddl/livestorage_online.h"
 #include "ddl/livestats_storage.h"
 #include "demo/demo.h"
 #include "demo/demo_file.h"
-#include "game/g_services_sockets.h"
+#include "game/g_dvars.h"
 #include "game/g_gamerprofile.h"
-#include "game/g_services_startup.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_services_stream.h"
 #include "ik/ik_system.h"
 #include "live/live_bandwidth.h"
 #include "live/live_base.h"
-#include "live/live_services_startup.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_config.h"
@@ -49,13 +47,13 @@
 #include "qcommon/net_chan.h"
 #include "qcommon/net_fields.h"
 #include "qcommon/net_oob_reliable.h"
-#include "server/sv_services_netproto.h"
 #include "server/sv_init.h"
 #include "server/sv_main.h"
-#include "server/sv_services_startup.h"
-#include "sound/snd_services_startup.h"
+#include "server/sv_snapshot_archive.h"
+#include "sound/snd_core.h"
 #include "stringed/stringed_hooks.h"
-#include "ui/ui_services_startup.h"
+#include "client_mp/party_members.h"
+#include "ui/ui_gameinfo.h"
 #include "universal/com_endian.h"
 #include "universal/com_hunk.h"
 #include "universal/blackbox.h"
@@ -313,15 +311,15 @@ void Com_CheckForInvites_f()
     if (const dvar_t *inviteDvar = Live_GetInviteDvar()) {
         const uint64_t invite = std::strtoull(Dvar_GetValueString(inviteDvar), nullptr, 10);
         if (invite) {
-            char text[GAMERPROFILE_SETTING_SIZE];
+            char text[32];
             I_snprintf(text, sizeof(text), "%" PRIu64, invite);
-            GamerProfile_SetSetting(GAMERPROFILE_SETTING_INVITE, text);
+            GamerProfile_SetString(PROFILE_INVITE_XUID_DECIMAL, 0, text);
             Dvar_SetFromString(inviteDvar, "0");
             Live_SetInvitePending(true);
             return;
         }
     }
-    if (std::strtoull(GamerProfile_GetSetting(GAMERPROFILE_SETTING_INVITE), nullptr, 10))
+    if (std::strtoull(GamerProfile_GetString(PROFILE_INVITE_XUID_DECIMAL, 0), nullptr, 10))
         Live_SetInvitePending(true);
 }
 

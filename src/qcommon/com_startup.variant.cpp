@@ -2,7 +2,7 @@
 #include "qcommon/com_startup.h"
 
 #if VRN_BUILD_PC
-#include "vcs/vcs_services_startup.h"
+#include "vcs/vcs_hooks.h"
 #endif
 #if VRN_BUILD_LATER
 #include "universal/blackbox_profilelog.h"

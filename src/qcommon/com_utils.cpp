@@ -4,14 +4,16 @@
 #include <cstring>
 #include <zlib.h>
 
-#include "bgame/bg_services_stream.h"
-#include "client/cl_services_stream.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_unlockable_items.h"
+#include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_weapons.h"
+#include "client/cl_field.h"
 #include "clientscript/scr_memorytree.h"
 #include "database/db_registry.h"
-#include "game/g_services_stream.h"
+#include "game/g_zbarrier.h"
 #include "qcommon/dvar.h"
 #include "qcommon/net_oob.h"
-#include "server/sv_services_netproto.h"
 #include "universal/assertive.h"
 #include "universal/com_configstrings.h"
 #include "universal/com_memory.h"

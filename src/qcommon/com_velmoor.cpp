@@ -18,11 +18,11 @@
 #include "game/g_dobj.h"
 #include "game/g_scr_queries.h"
 #include "game/g_debug_draw.h"
-#include "game/g_services_liveupdate.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnvars.h"
 #include "game/g_utils.h"
-#include "game/veh_services_liveupdate.h"
+#include "game/g_vehicle_spawn.h"
+#include "vehicle/vehicle_record.h"
 #include "gfx_d3d/r_services_liveupdate.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -288,10 +288,8 @@ static void Velmoor_DeleteEntity(const VelmoorCommand *command, const char *clas
     if (actor_t *actor = Actor_Get(ent)) {
         Actor_Shutdown(actor);
         Actor_NotifyRemoved(actor);
-        G_RemoveEntity(ent);
-    } else {
-        G_FreeEntity(ent);
     }
+    G_FreeEntity(ent);
     Velmoor_UnregisterObject(ent);
     if (s_selectedEntity == ent)
         s_selectedEntity = nullptr;
@@ -302,17 +300,17 @@ static void Velmoor_DeleteEntity(const VelmoorCommand *command, const char *clas
 static void Velmoor_ApplyToEntity(game_entity_t *ent, const VelmoorCommand *command, const SpawnVar *spawnVar,
                                   const char *classname)
 {
-    G_ApplySpawnVarsToEntity(ent, spawnVar, !std::strncmp(classname, "actor_", 6));
-    if (G_EntityHasVehicle(ent))
-        G_ReinitEntityVehicle(ent);
-    const int type = G_GetEntityType(ent);
+    G_ParseEntityFields(spawnVar, ent, false);
+    if (ent->vehicle)
+        VEH_InitVehicleRecord(ent, ent->vehicle, ent->vehicle->defIndex);
+    const int type = ent->s.eType;
     if (type == ENTITY_TYPE_ACTOR || type == ENTITY_TYPE_ACTOR_CORPSE) {
         if (actor_t *actor = Actor_Get(ent))
             Actor_Refresh(actor);
     }
     G_UpdateEntity(ent);
     G_UpdateEntityDObj(ent);
-    if (G_EntityHasModelWithoutSentient(ent))
+    if (ent->model && !ent->sentient)
         G_RefreshEntityModelBounds(ent);
     if (Velmoor_IsSpawnPoint(classname))
         GScr_UpdateSpawnPoints();

@@ -4,11 +4,14 @@
 #include <climits>
 
 #include "client/cl_scrn.h"
-#include "clientscript/scr_services_core.h"
+#include "clientscript/scr_vm_threads.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_animtree.h"
+#include "clientscript/scr_debuginfo.h"
 #include "database/db_zones.h"
 #include "demo/demo.h"
 #include "live/live_base.h"
-#include "live/live_services_core.h"
+#include "live/live_steam.h"
 #include "physics/phys_world.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"

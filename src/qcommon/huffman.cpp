@@ -4,7 +4,11 @@
 #include <cstring>
 
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_netproto.h"
+#include "qcommon/dvar.h"
+#include "qcommon/com_utils.h"
+#include "qcommon/netadr.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/net_fields.h"
 #include "universal/assertive.h"
 #include "universal/blackbox.h"

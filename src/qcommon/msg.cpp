@@ -7,7 +7,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/huffman.h"
 #include "qcommon/net_fields.h"
-#include "server/sv_services_netproto.h"
+#include "server/sv_game.h"
 #include "universal/assertive.h"
 #include "universal/com_endian.h"
 #include "universal/memtrack.h"

@@ -6,13 +6,15 @@
 #include <cstring>
 
 #include "bgame/bg_entity_state.h"
-#include "bgame/bg_services_netfields.h"
+#include "bgame/bg_events.h"
+#include "bgame/bg_weapon_value.h"
+#include "bgame/bg_weapon_props.h"
 #include "demo/demo.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg_netfields.h"
 #include "server/sv_archived_entity.h"
-#include "server/sv_services_netfields.h"
+#include "server/sv_snapshot_profile.h"
 #include "universal/assertive.h"
 
 namespace {
@@ -442,6 +444,21 @@ int MSG_WriteDeltaEntity(SnapshotWriteInfo *info, msg_t *msg, int fromTimeShift,
     const int bits = MSG_GetUsedBitCount(msg) - start;
     SV_ProfileEntity(to->eType, to->number, bits, false, list);
     return bits;
+}
+
+void MSG_WriteBaselineEntity(SnapshotWriteInfo *info, msg_t *msg, int time, const entity_state_t *baseline)
+{
+    MSG_WriteBits(msg, baseline->number, GENTITYNUM_INDEX_BITS);
+    MSG_WriteBit0(msg);
+    info->originsAbsolute = false;
+    const NetFieldDescriptor *list = MSG_GetStateFieldList(baseline->eType, info->useDemoTables);
+    uint32_t changed[NET_ENTITY_ROW_WORDS];
+    MSG_GetEntityChangedSet(info, &s_zeroEntity, baseline, list, WordTableFor(list), false, changed);
+    if (IsSetEmpty(changed)) {
+        MSG_WriteBit0(msg);
+        return;
+    }
+    MSG_WriteEntityFields(info, msg, time, &s_zeroEntity, baseline, list, changed, false);
 }
 
 int MSG_ReadDeltaEntity(msg_t *msg, int time, const entity_state_t *from, entity_state_t *to, int number,

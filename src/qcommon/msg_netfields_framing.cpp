@@ -6,7 +6,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg_netfields.h"
-#include "server/sv_services_netfields.h"
+#include "server/sv_snapshot_profile.h"
 #include "universal/assertive.h"
 #include "universal/blackbox_profilelog.h"
 

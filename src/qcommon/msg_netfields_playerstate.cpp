@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "bgame/bg_player_state.h"
-#include "client/cl_services_netproto.h"
+#include "client/cl_archive.h"
 #include "demo/demo.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg_netfields.h"
-#include "server/sv_services_netfields.h"
+#include "server/sv_snapshot_profile.h"
 #include "server/server.h"
 #include "universal/assertive.h"
 

@@ -10,7 +10,7 @@
 #include "game/g_match_state.h"
 #include "qcommon/com_print.h"
 #include "qcommon/msg_netfields.h"
-#include "server/sv_services_netfields.h"
+#include "server/sv_snapshot_profile.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
 

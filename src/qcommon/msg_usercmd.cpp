@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "bgame/bg_player_state.h"
-#include "bgame/bg_services_netfields.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_events.h"
+#include "bgame/bg_weapon_value.h"
+#include "bgame/bg_weapon_props.h"
 #include "bgame/bg_user_cmd.h"
-#include "server/sv_services_netproto.h"
 #include "win32/win_identity.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bgame/bg_entity_state.h"
-#include "client_mp/party_services_netfields.h"
+#include "client_mp/party_data.h"
 #include "demo/demo.h"
 #include "qcommon/com_print.h"
 #include "qcommon/crc.h"

@@ -5,12 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "client/cl_services_netproto.h"
+#include "client/cl_net_profile.h"
 #include "live/live_session.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_netproto.h"
+#include "qcommon/dvar.h"
+#include "qcommon/com_utils.h"
+#include "qcommon/netadr.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/net_oob_reliable.h"
-#include "server/sv_services_netproto.h"
+#include "server/sv_net.h"
 #include "universal/assertive.h"
 #include "universal/com_endian.h"
 #include "universal/memtrack.h"
@@ -194,7 +198,7 @@ static void NET_ProfileOutOfBand(netsrc_t sock, int size)
     if (sock == NS_SERVER)
         SV_ProfileOutOfBandPacket(size);
     else
-        CL_ProfileOutOfBandPacket(sock, size);
+        CL_ProfileOutOfBand(sock, size);
 }
 
 // Copy of a logged text with the value of every "password" key masked.

@@ -2,9 +2,14 @@
 
 #include <cstring>
 
-#include "client/cl_services_netproto.h"
+#include "client/cl_net_profile.h"
+#include "client/client.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_netproto.h"
+#include "qcommon/dvar.h"
+#include "qcommon/com_utils.h"
+#include "qcommon/netadr.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/net_chan.h"
 #include "qcommon/net_oob.h"
 #include "universal/assertive.h"

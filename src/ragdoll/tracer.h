@@ -2,7 +2,7 @@
 // Tracer definitions: the streak drawn along a bullet's path, loaded from the asset database
 // with fast files and otherwise from "tracer/<name>" text files, and updated in place by the
 // asset editor's live link.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "ragdoll/tracer_def.h"
 
 enum : int {

@@ -6,7 +6,7 @@
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_player_queries.h"
-#include "EffectsCore/fx_services_beam.h"
+#include "EffectsCore/fx_beam.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"

@@ -2,7 +2,7 @@
 // The riot shield's shared pieces: its settings, the placement test deciding where a shield would
 // be planted and whether it may be, the held model that shows a blocked deployment, and the test
 // for a planted shield's entity state.
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "universal/q_shared.h"
 
 struct dvar_t;

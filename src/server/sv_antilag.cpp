@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_trajectory.h"
 #include "game/g_client_endframe.h"
 #include "game/g_local.h"

@@ -7,7 +7,7 @@
 
 #include "bgame/bg_perks.h"
 #include "client_mp/party_host.h"
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_vardebug.h"
 #include "game/g_client_view.h"
@@ -28,7 +28,8 @@
 #include "server/sv_init.h"
 #include "server/sv_query.h"
 #include "server/sv_reliable.h"
-#include "server/sv_services_frame.h"
+#include "server/sv_fx_visblocker.h"
+#include "server/sv_migration.h"
 #include "server/sv_snapshot.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"

@@ -4,19 +4,32 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bgame/bg_services_weapons.h"
+#include "bgame/bg_mantle.h"
+#include "bgame/bg_weapon_value.h"
+#include "bgame/bg_weapon_aim.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_fire.h"
+#include "bgame/bg_weapon_moves.h"
+#include "bgame/bg_weapon_offhand.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_reload.h"
+#include "bgame/bg_weapon_switch.h"
+#include "bgame/bg_weapon_view.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons.h"
+#include "riotshield/bg_riotshield.h"
 #include "ddl/livestats.h"
 #include "game/g_client.h"
 #include "game/g_client_think.h"
 #include "game/g_main.h"
 #include "game/g_cmds.h"
 #include "live/live_base.h"
-#include "live/live_services_server.h"
+#include "live/live_steam.h"
 #include "live/live_session.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/files.h"
-#include "ui/ui_services_core.h"
+#include "ui/ui_text.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/huffman.h"
@@ -26,7 +39,6 @@
 #include "server/sv_game.h"
 #include "server/sv_init.h"
 #include "server/sv_reliable.h"
-#include "server/sv_services_netproto.h"
 #include "server/sv_snapshot.h"
 #include "universal/com_filters.h"
 #include "universal/info_string.h"
@@ -516,7 +528,7 @@ static bool SV_UserinfoIdentity(server_client_t *cl)
     const char *xuidText = Info_ValueForKey(cl->userinfo, "xuid");
     cl->xuid = std::strtoull(xuidText, nullptr, 16);
     Com_Printf(CON_CHANNEL_SERVER, "Client %i userinfo has XUID %s\n", SV_ClientNum(cl), xuidText);
-    if (UI_IsRestrictedClanTag(cl->clanAbbrev) && !Live_IsAllowedClanTagUser(cl->name, cl->xuid)) {
+    if (UI_IsReservedClanTag(cl->clanAbbrev) && !Live_IsAllowedClanTagUser(cl->name, cl->xuid)) {
         SV_DropClientWithReason(cl, "EXE_BAD_CLANTAG", true);
         return false;
     }

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "live/live_eventlog.h"
 #include "live/live_session.h"
 #include "qcommon/com_sessionmode.h"

@@ -6,16 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "game/g_scr_scoreinfo.h"
 #include "game/g_svcmds.h"
-#include "game/g_services_frame.h"
+#include "bgame/bg_user_cmd.h"
 #include "game/g_spawnvars.h"
-#include "live/live_services_core.h"
-#include "live/live_services_server.h"
+#include "live/live_steam.h"
 #include "live/live_session.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_tracequery.h"
@@ -35,9 +34,9 @@
 #include "server/sv_reliable.h"
 #include "server/sv_client_msg.h"
 #include "server/sv_send.h"
-#include "server/sv_services_frame.h"
+#include "server/sv_fx_visblocker.h"
+#include "server/sv_migration.h"
 #include "server/sv_snapshot.h"
-#include "server/sv_services_netproto.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
@@ -125,9 +124,6 @@ void SV_RestartGameVM(int savegame)
 {
     Com_SyncThreads();
     ShutdownGame(0);
-    if (!savegame)
-        Scr_ClearSavedRecordTable();
-    G_ClearRestartMarker();
     SV_InitGameVM(1, !savegame, 0);
 }
 

@@ -1,9 +1,10 @@
 // The host ends the match: round scores to the lobby, then the shutdown request.
 #include "server/sv_hostquit.h"
 
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "demo/demo.h"
-#include "demo/demo_services_server.h"
+#include "demo/demo_record.h"
+#include "demo/demo_stream.h"
 #include "game/g_main.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"

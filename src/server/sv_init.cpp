@@ -2,6 +2,7 @@
 // arrays, the map spawn and the server shutdown.
 #include "server/sv_init.h"
 
+#include "client/cl_connection.h"
 #include "server/sv_snapshot_archive.h"
 
 #include <algorithm>
@@ -9,13 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_quickprint.h"
 #include "cgame/cg_services_server.h"
-#include "client/cl_services_server.h"
 #include "clientscript/scr_stringlist.h"
 #include "ik/ik_system.h"
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "database/db_registry.h"
 #include "database/db_zones.h"
 #include "demo/demo.h"
@@ -28,10 +28,11 @@
 #include "game/g_misc.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_scoreinfo.h"
-#include "game/g_services_frame.h"
-#include "game/g_services_sockets.h"
+#include "game/g_local.h"
+#include "game/g_dvars.h"
+#include "qcommon/dvar.h"
 #include "gfx_d3d/r_services_server.h"
-#include "live/live_services_server.h"
+#include "live/live_steam.h"
 #include "live/live_session.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/cm_world.h"
@@ -63,10 +64,10 @@
 #include "server/sv_reliable.h"
 #include "server/sv_client_msg.h"
 #include "server/sv_send.h"
-#include "server/sv_services_frame.h"
+#include "server/sv_fx_visblocker.h"
+#include "server/sv_migration.h"
 #include "server/sv_snapshot.h"
-#include "server/sv_services_netproto.h"
-#include "server/sv_services_startup.h"
+#include "win32/win_identity.h"
 #include "server/sv_world.h"
 #include "server/sv_variant.h"
 #include "universal/assertive.h"
@@ -872,7 +873,6 @@ static void SV_StartMapLoadProfile()
 static void SV_PrepareSpawn(const char *mapName, int keepFiles)
 {
     Com_SyncThreads();
-    Scr_ClearSavedRecordTable();
     SV_ResetSnapshotStatistics();
     ASSERT(!SV_GetServerThreadOwnsGame());
     const bool useFastFile = IsFastFileLoad();
@@ -968,8 +968,6 @@ void SV_SpawnServer(int localClientNum, const char *mapName, int keepFiles, int 
     SV_ForceHeartbeat();
     Com_ProfileMapLoad_End();
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");
-    if (G_IsConnectingPaths())
-        G_ConnectPaths();
 }
 
 // Shutdown

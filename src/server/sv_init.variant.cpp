@@ -1,6 +1,6 @@
 #include "server/sv_variant.h"
 
-#include "live/live_services_server.h"
+#include "live/live_steam.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "qcommon/cmd.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -188,4 +189,16 @@ void SV_SetMigrationCount(int count)
     migGlob.migrateCount = count;
     migGlob.lastMigrateTime = SV_MigrationNow();
     Com_Printf(CON_CHANNEL_MIGRATE, "Migrate #%d at %d\n", count, migGlob.lastMigrateTime);
+}
+
+bool SV_IsHostMigrationWaitDone()
+{
+    int active = 0;
+    int migrated = 0;
+    const int maxClients = com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
+    for (int i = 0; i < maxClients && i < MIGRATION_CLIENT_COUNT; ++i) {
+        active += svs.clients[i].header.state == CS_ACTIVE ? 1 : 0;
+        migrated += migGlob.clients[i].state == CS_ACTIVE ? 1 : 0;
+    }
+    return active <= migrated;
 }

@@ -62,6 +62,9 @@ void SV_MigrationFrame();
 bool SV_MigrationPacket(const char *name, netadr_t from, msg_t *msg);
 void SV_MigrationEnd();
 bool SV_IsMigrating();
+// True unless more clients (up to com_maxclients) are active than have finished their migration
+// (migration state 5).
+bool SV_IsHostMigrationWaitDone();
 // Ends a migration left by the previous map.
 void SV_MigrationReset();
 int SV_GetMigrationCount();

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
-#include "client_mp/party_services_server.h"
+#include "bgame/bg_state.h"
+#include "client_mp/party_members.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_client.h"
 #include "game/g_main.h"
@@ -20,6 +20,7 @@
 #include "qcommon/files.h"
 #include "qcommon/net_chan.h"
 #include "qcommon/net_oob.h"
+#include "qcommon/net_profile.h"
 #include "server/sv_client.h"
 #include "server/sv_client_gamestate.h"
 #include "server/sv_game.h"
@@ -30,9 +31,9 @@
 #include "server/sv_stats.h"
 #include "server/sv_client_msg.h"
 #include "server/sv_send.h"
-#include "server/sv_services_frame.h"
+#include "server/sv_fx_visblocker.h"
+#include "server/sv_migration.h"
 #include "server/sv_snapshot.h"
-#include "server/sv_services_netproto.h"
 #include "server/sv_variant.h"
 #include "universal/assertive.h"
 #include "universal/info_string.h"
@@ -458,4 +459,15 @@ void SV_RemoteCommand(netadr_t from)
     Com_BeginRedirect(s_redirectBuffer, sizeof(s_redirectBuffer), SV_FlushRedirect);
     SV_ExecuteRemoteCommand(valid, given[0] != 0);
     Com_EndRedirect();
+}
+
+static netProfileInfo_t s_serverOOBProfileInfo;
+
+void SV_ProfileOutOfBandPacket(int size)
+{
+    if (!net_profile || !Dvar_GetInt(net_profile))
+        return;
+    NetProf_PrepProfiling(&s_serverOOBProfileInfo);
+    if (net_iProfilingOn)
+        NetProf_AddPacket(&s_serverOOBProfileInfo.send, size, 0);
 }

@@ -28,6 +28,8 @@ void SV_RemoteCommand(netadr_t from);
 void SV_ResetRemoteCommandThrottle();
 // Forgets the senders of status and information requests (a server starts).
 void SV_ResetStatusReplyLimit();
+// Adds one out-of-band send from the server to its traffic profile while net_profile is set.
+void SV_ProfileOutOfBandPacket(int size);
 
 // The server runs something other than the base game: sv_pure off, fs_game set, or a referenced
 // pack that is no base pack of "main".

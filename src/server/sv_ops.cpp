@@ -15,10 +15,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "ddl/livestats.h"
-#include "live/live_services_core.h"
-#include "live/live_services_server.h"
+#include "client_mp/party_client.h"
+#include "client_mp/party_data.h"
+#include "live/live_friends.h"
+#include "live/live_steam.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
@@ -26,7 +28,6 @@
 #include "qcommon/com_quit.h"
 #include "qcommon/dvar.h"
 #include "server/server.h"
-#include "server/sv_services_netproto.h"
 #include "server/sv_init.h"
 #include "universal/assertive.h"
 #include "universal/blackbox.h"
@@ -217,7 +218,7 @@ void SV_AutoShutdown_Frame()
     }
     if (!s_autoShutdown.requested)
         return;
-    Party_StopParty(PARTY_LOBBY, true);
+    Party_StopParty(&g_lobbyData, true);
     Com_Quit_f();
 }
 

@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "ddl/livestats.h"
 #include "game/g_main.h"
-#include "live/live_services_core.h"
+#include "client_mp/party_data.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
@@ -29,7 +29,6 @@
 #include "server/sv_client_gamestate.h"
 #include "server/sv_reliable.h"
 #include "server/sv_reply_limit.h"
-#include "server/sv_services_netproto.h"
 #include "universal/assertive.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"

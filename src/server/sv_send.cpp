@@ -5,10 +5,11 @@
 
 #include "cgame/cg_quickprint.h"
 #include "demo/demo.h"
-#include "demo/demo_services_server.h"
+#include "demo/demo_record.h"
+#include "demo/demo_stream.h"
 #include "demo/demo_snapshot.h"
 #include "live/live_bandwidth.h"
-#include "live/live_services_server.h"
+#include "live/live_steam.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
@@ -21,7 +22,7 @@
 #include "server/sv_init.h"
 #include "server/sv_main.h"
 #include "server/sv_query.h"
-#include "server/sv_services_netfields.h"
+#include "server/sv_snapshot_profile.h"
 #include "universal/q_shared.h"
 #include "server/sv_snapshot.h"
 #include "server/sv_snapshot_archive.h"
@@ -235,7 +236,7 @@ static void SV_PrintMessageSize(const server_client_t *cl, int compressed, int u
         return;
     const float saving = uncompressed ? 100.0f * (1.0f - static_cast<float>(compressed) / uncompressed) : 0.0f;
     const char *line = va(">>> MESSAGE: %d %s %d/%d %2.2f%% %d/%d <<<\n", svs.time, cl->name, compressed,
-                          uncompressed, saving, uncompressed * 8, uncompressed * 8);
+                          uncompressed, saving, SV_ProfileTakeSnapshotBits(), uncompressed * 8);
     Com_Printf(CON_CHANNEL_NETWORK, "%s", line);
     QuickPrint_Printf("%s", line);
 }

@@ -10,7 +10,6 @@
 #include "qcommon/msg_netfields.h"
 #include "server/sv_game.h"
 #include "server/sv_init.h"
-#include "server/sv_services_startup.h"
 #include "server/sv_snapshot.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -672,4 +671,13 @@ const actorState_t *SV_GetCachedSnapshotActor(const cachedSnapshot_t *frame, int
 const match_state_t *SV_GetCachedSnapshotMatchState(const cachedSnapshot_t *frame)
 {
     return CachedMatchState(frame->matchStateIndex);
+}
+
+int32_t sv_archivedSnapshotBufferSize;
+int32_t sv_archivedSnapshotWrapSize;
+
+void SV_SetSnapshotArchiveSizes(int archivedSnapshotBufferSize, int archivedSnapshotWrapSize)
+{
+    sv_archivedSnapshotBufferSize = archivedSnapshotBufferSize;
+    sv_archivedSnapshotWrapSize = archivedSnapshotWrapSize;
 }

@@ -41,3 +41,9 @@ const archivedEntity_t *SV_GetCachedSnapshotEntity(const cachedSnapshot_t *frame
 const cachedClient_t *SV_GetCachedSnapshotClient(const cachedSnapshot_t *frame, int index);
 const actorState_t *SV_GetCachedSnapshotActor(const cachedSnapshot_t *frame, int index);
 const match_state_t *SV_GetCachedSnapshotMatchState(const cachedSnapshot_t *frame);
+
+// The size of the archive buffer and of the virtual space its write position wraps in, as the
+// start-up sets them before the archive is built.
+extern int32_t sv_archivedSnapshotBufferSize;
+extern int32_t sv_archivedSnapshotWrapSize;
+void SV_SetSnapshotArchiveSizes(int archivedSnapshotBufferSize, int archivedSnapshotWrapSize);

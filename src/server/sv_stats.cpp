@@ -1,10 +1,12 @@
 #include "server/sv_stats.h"
 
+#include <atomic>
 #include <cstring>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "ddl/livestats.h"
-#include "live/live_services_server.h"
+#include "live/live_players.h"
+#include "live/live_steam.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/net_oob.h"
@@ -330,4 +332,37 @@ void SV_SendStatsChanges(int clientNum)
             return;
     }
     SV_SendServerCommand(cl, SV_CMD_RELIABLE, "%c %d %s", 'e', cl->statsModified, text);
+}
+
+// The voice traffic totals the demo recorder reads and clears; the client's voice code adds to
+// them from the render thread.
+static std::atomic<int> s_voiceBytesSent;
+static std::atomic<int> s_voiceBytesReceived;
+
+void SV_AddVoiceBytesSent(int bytes)
+{
+    if (bytes > 0)
+        s_voiceBytesSent.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+void SV_AddVoiceBytesReceived(int bytes)
+{
+    if (bytes > 0)
+        s_voiceBytesReceived.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+int SV_GetVoiceBytesSent()
+{
+    return s_voiceBytesSent.load(std::memory_order_relaxed);
+}
+
+int SV_GetVoiceBytesReceived()
+{
+    return s_voiceBytesReceived.load(std::memory_order_relaxed);
+}
+
+void SV_ResetVoiceByteTotals()
+{
+    s_voiceBytesSent.store(0, std::memory_order_relaxed);
+    s_voiceBytesReceived.store(0, std::memory_order_relaxed);
 }

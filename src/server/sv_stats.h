@@ -42,3 +42,10 @@ void SV_RequestStatsUploadAll();
 void SV_SendStatsChanges(int clientNum);
 // One run of bytes start..*end; false when the message is full (*end is then the last byte written).
 bool SV_WriteStatsRun(server_client_t *cl, int start, int *end, msg_t *msg);
+// The voice traffic totals: the demo recorder reads and clears them, the client's voice code adds to
+// them from the render thread.
+void SV_AddVoiceBytesSent(int bytes);
+void SV_AddVoiceBytesReceived(int bytes);
+int SV_GetVoiceBytesSent();
+int SV_GetVoiceBytesReceived();
+void SV_ResetVoiceByteTotals();

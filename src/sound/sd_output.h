@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/xaudio2/xaudio2.h"
-#include "sound/snd_services_jobs.h"
+#include "sound/snd_spinlock.h"
 #include "win32/win_threads.h"
 
 enum : int {

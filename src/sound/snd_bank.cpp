@@ -7,6 +7,7 @@
 #include "qcommon/com_print.h"
 #include "sound/snd_asset_bank.h"
 #include "sound/snd_core.h"
+#include "sound/snd_log.h"
 #include "sound/snd_tables.h"
 #include "sound/snd_util.h"
 #include "universal/assertive.h"
@@ -372,6 +373,19 @@ SndAliasList *SND_GetAliasListByIndex(int index)
         index -= static_cast<int>(bank->aliasCount);
     }
     return nullptr;
+}
+
+uint32_t SND_GetAliasId(const char *name)
+{
+    const uint32_t id = SND_HashName(name);
+    if (id && SND_Active() && !SND_FindAliasListById(id))
+        SND_LogAliasName(name, id);
+    return id;
+}
+
+bool SND_AliasExists(const char *name)
+{
+    return SND_FindAliasListByName(name) != nullptr;
 }
 
 int SND_GetAliasKnownLength(const char *name)

@@ -52,6 +52,11 @@ int SND_GetAliasCount();
 SndAliasList *SND_GetAliasListByIndex(int index);
 // Milliseconds an alias plays at most, -1 for a name no bank holds.
 int SND_GetAliasKnownLength(const char *name);
+// The alias id of a name: its sound-name hash, whether or not the alias is loaded (a name no bank
+// holds is remembered while sound runs, so that a play of it can name it).
+uint32_t SND_GetAliasId(const char *name);
+// Whether a registered bank holds the alias with a variant (never while sound does not run).
+bool SND_AliasExists(const char *name);
 uint32_t SND_GetAliasIdFromScriptId(uint32_t scriptId);
 SndDuck *SND_FindDuck(uint32_t id);
 SndRadverb *SND_FindRadverb(uint32_t id);

@@ -288,6 +288,14 @@ void SND_CheckGlobals();
 // Start-up: links the pools and rings, opens nothing else and sets init last. The dedicated
 // server never calls it.
 void SND_Init();
+// Process start: clears the globals and registers the settings; the dedicated server never starts
+// sound itself.
+void SND_InitGlobals();
+// The boat engine's console variables ("snd_boat_current_rpm" too, for the vehicle debug text),
+// registered with the globals; the physics vehicles read their defaults before that.
+void SND_RegisterBoatDvars();
+bool SND_BoatUsingLerpRpm();
+float SND_BoatLerpRpm();
 
 // Voices (sound worker).
 bool SND_IsVoiceFree(int index);

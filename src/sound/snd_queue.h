@@ -13,6 +13,10 @@
 struct SndBankAsset;
 struct SndPatch;
 struct SndDriverGlobals;
+
+struct SndBankAsset;
+struct SndPatch;
+struct SndDriverGlobals;
 struct jqBatch;
 struct WorkerCmdType;
 
@@ -388,3 +392,17 @@ int updatesound_workerCallback_Implementation();
 void SND_Frame();
 extern WorkerCmdType updatesound_workerCmd;
 extern std::atomic<uintptr_t> snd_update_fence;
+
+// What the asset registry and the fast-file reader hand the sound system. The hand-over is gated
+// by the sound system's enabling switch, which is off while sound does not run (always, in the
+// dedicated server): banks, patches and globals are then handed over and taken back unused.
+void SND_AddBank(SndBankAsset *bank);
+void SND_AddPatch(SndPatch *patch);
+void SND_AddGlobals(SndDriverGlobals *globals);
+void SND_RemoveBank(SndBankAsset *bank);
+void SND_RemovePatch(SndPatch *patch);
+void SND_RemoveGlobals(SndDriverGlobals *globals);
+// Ends the wait that adding banks starts; no bank loads while sound does not run.
+void SND_WaitForZoneBankLoads();
+// Quitting's stop of the sound system (nothing to stop where it never started).
+void SND_Shutdown();

@@ -4,7 +4,6 @@
 // curves, alias priority and a few conversions. Pure computation; any thread.
 #include <cstdint>
 
-#include "sound/snd_services_stream.h"
 
 struct SndAlias;
 struct SndAliasList;
@@ -12,6 +11,10 @@ struct SndCurve;
 struct SndPan;
 
 typedef uint32_t SndAliasId;
+
+// The sound-name hash behind every sound id (alias, bank, duck, context, file ...): h = 5381, then
+// h = h * 65599 + the lower-cased byte taken as signed; 0 becomes 1; null or empty gives 0.
+uint32_t SND_HashName(const char *name);
 
 enum : uint32_t {
     SND_SPEAKER_CONFIG_COUNT = 4,

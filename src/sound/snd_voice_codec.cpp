@@ -1,6 +1,6 @@
 // The voice codec over Speex and the capture side: frames cut from captured blocks, encoded and
 // queued with the client's voice relay.
-#include "sound/snd_services_voice.h"
+#include "sound/snd_voice_chat.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Talker playback: one looping buffer per talker, written as voice arrives, started once enough
 // is buffered, its rate nudged to keep the buffered amount near the target.
-#include "sound/snd_services_voice.h"
+#include "sound/snd_voice_chat.h"
 
 #include <cstring>
 

@@ -7,6 +7,7 @@
 
 enum : int {
     MAX_LANGUAGES = 16,
+    LANGUAGE_KOREAN = 10,
     TRANSLATED_MESSAGE_SIZE = 1024,
 };
 

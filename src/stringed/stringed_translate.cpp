@@ -6,7 +6,8 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "stringed/stringed_hooks.h"
-#include "ui/ui_services_loc.h"
+#include "ui/ui_values.h"
+#include "ui/ui_text.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
 #include "win32/win_gamepad.h"
@@ -179,7 +180,7 @@ const char *SEH_TranslateMessage(const char *message, const char *messageType, i
 void SEH_GetBindingForDirective(char *dest, int localClientNum, const char *directive)
 {
     dest[0] = 0;
-    bool found = UI_GetKeyBindingLocalizedString(localClientNum, directive, dest, BINDING_SIZE) > 0;
+    bool found = UI_GetKeyBindingName(localClientNum, directive, dest, BINDING_SIZE) > 0;
     if (!found) {
         char command[BINDING_SIZE];
         I_strlcpy(command, directive, sizeof(command));
@@ -189,7 +190,7 @@ void SEH_GetBindingForDirective(char *dest, int localClientNum, const char *dire
         if (!found && !I_stricmp(command, "gocrouch")) {
             static const char *const crouchCommands[] = {"togglecrouch", "+movedown", "+stance"};
             for (const char *alternative : crouchCommands) {
-                if (UI_GetKeyBindingLocalizedString(localClientNum, alternative, dest, BINDING_SIZE) > 0) {
+                if (UI_GetKeyBindingName(localClientNum, alternative, dest, BINDING_SIZE) > 0) {
                     found = true;
                     break;
                 }

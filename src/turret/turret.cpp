@@ -30,7 +30,7 @@
 #include "qcommon/dvar.h"
 #include "server/sv_game.h"
 #include "server/sv_world.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "turret/turret_aim.h"
 #include "turret/turret_use.h"
 #include "universal/assertive.h"

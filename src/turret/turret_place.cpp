@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "bgame/bg_animscript.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_turret_rows.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"

@@ -10,7 +10,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "game/g_debug_draw.h"
 #include "game/g_scr_const.h"
-#include "game/g_services_client.h"
+#include "game/g_local.h"
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"
 #include "game/g_utils.h"

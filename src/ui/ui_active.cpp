@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "client/cl_services_ui5.h"
+#include "client/cl_keys.h"
 #include "client/client.h"
-#include "client_mp/party_services_client.h"
+#include "client_mp/party_client.h"
 #include "demo/demo.h"
 #include "demo/demo_play.h"
 #include "live/live_base.h"
@@ -102,7 +102,6 @@ void OpenIngame(int localClientNum, UiContext *dc)
 {
     if (Com_IsLocalZombiesGame()) {
         SetDvar("cl_paused", "1");
-        CL_PauseForMenus(localClientNum);
     }
     SetCatcher(localClientNum, UI_KEYCATCH_UI, true);
     Menus_CloseAll(localClientNum, dc);
@@ -189,7 +188,6 @@ void ClearError(int localClientNum)
 
 void StartServer(int localClientNum)
 {
-    CL_TakeUiMovieState(localClientNum);
     const dvar_t *gametype = Dvar_FindByName("ui_gametype");
     if (gametype)
         SetDvar("g_gametype", Dvar_GetString(gametype));
@@ -268,7 +266,7 @@ int UI_SetActiveMenu(int localClientNum, int menu)
         OpenIngame(localClientNum, dc);
         return 1;
     case UIMENU_PREGAME_LOADERROR:
-        CL_ReleaseKeys(localClientNum);
+        Key_ClearStates(localClientNum);
         SetCatcher(localClientNum, UI_KEYCATCH_UI, true);
         Menus_CloseAll(localClientNum, dc);
         Menus_OpenByName(localClientNum, dc, "pregame_loaderror_mp");
@@ -359,7 +357,7 @@ void UI_SetMenuPause(int localClientNum, bool on)
 {
     SetCatcher(localClientNum, UI_KEYCATCH_UI | UI_KEYCATCH_UI_EXTRA, on);
     if (!on)
-        CL_ReleaseKeys(localClientNum);
+        Key_ClearStates(localClientNum);
     SetDvar("cl_paused", on ? "1" : "0");
 }
 
@@ -404,6 +402,16 @@ void UI_CloseAllMenus(int localClientNum)
 void UI_OpenMenu(int localClientNum, const char *menuName)
 {
     Menus_OpenByName(localClientNum, UI_GetContext(localClientNum), menuName);
+}
+
+void UI_OpenPopupWithText(int localClientNum, const char *menuName, const char *titleReference,
+                          const char *textReference, int value)
+{
+    // No menu here reads a popup's title, text or value: the popup opens with its own.
+    (void)titleReference;
+    (void)textReference;
+    (void)value;
+    UI_OpenMenu(localClientNum, menuName);
 }
 
 void UI_CloseMenu(int localClientNum, const char *menuName)
@@ -472,7 +480,7 @@ void UI_ReleaseMenuKeys(int localClientNum)
     if (!LuiEnabled())
         client->keyCatchers &= ~UI_KEYCATCH_UI;
     if (UI_GetActiveMenu(localClientNum) != UIMENU_SCOREBOARD)
-        CL_ReleaseKeys(localClientNum);
+        Key_ClearStates(localClientNum);
     SetDvar("cl_paused", "0");
 }
 
@@ -496,7 +504,7 @@ void UI_RunMenuScript(int localClientNum, UiContext *dc, ItemDef *, const char *
         Menus_OpenByName(localClientNum, dc, "main");
     } else if (!I_stricmp(name, "closeingame")) {
         SetCatcher(localClientNum, UI_KEYCATCH_UI, false);
-        CL_ReleaseKeys(localClientNum);
+        Key_ClearStates(localClientNum);
         SetDvar("cl_paused", "0");
         Menus_CloseAll(localClientNum, dc);
     } else if (!I_stricmp(name, "voteKick")) {

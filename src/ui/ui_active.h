@@ -64,6 +64,9 @@ uint8_t UI_GetScriptPopupFlag(int localClientNum);
 void UI_LeaveMenus(int localClientNum);
 void UI_CloseAllMenus(int localClientNum);
 void UI_OpenMenu(int localClientNum, const char *menuName);
+// Opens a popup menu with a localized title and text and a value for the menu.
+void UI_OpenPopupWithText(int localClientNum, const char *menuName, const char *titleReference,
+                          const char *textReference, int value);
 void UI_CloseMenu(int localClientNum, const char *menuName);
 void UI_CloseMenuAndAbove(int localClientNum, const char *menuName);
 // Does nothing when no toast popup menu is loaded.

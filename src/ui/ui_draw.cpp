@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "client/cl_services_ui.h"
+#include "client/cl_draw.h"
+#include "client/cl_scrplace.h"
 #include "gfx_d3d/r_font.h"
 #include "qcommon/com_error.h"
-#include "ui/ui_services_loc.h"
+#include "ui/ui_values.h"
+#include "ui/ui_text.h"
 #include "universal/q_shared.h"
 
 UiAssets g_uiAssets;
@@ -50,7 +52,7 @@ bool ExpandBindings(int localClientNum, const char *text, char *out, int outSize
         const int length = static_cast<int>(end - (cursor + 2));
         I_strlcpy(command, cursor + 2, length + 1 < kKeyNameSize ? length + 1 : kKeyNameSize);
         char keys[kKeyNameSize];
-        UI_GetKeyBindingLocalizedString(localClientNum, command, keys, sizeof(keys));
+        UI_GetKeyBindingName(localClientNum, command, keys, sizeof(keys));
         for (const char *k = keys; *k && used < outSize - 1; ++k)
             out[used++] = *k;
         cursor = end + 2;

@@ -9,11 +9,11 @@
 #include "bgame/bg_emblems.h"
 #include "client/cl_emblem.h"
 #include "client/cl_keyevents.h"
-#include "client/cl_services_emblem.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
-#include "ui/ui_services_emblem.h"
+#include "live/live_friends.h"
+#include "client_mp/party_client.h"
 
 EmblemEditor g_emblemEditor;
 
@@ -582,6 +582,16 @@ cmd_function_t s_commandRecords[kCommandCount];
 const bool s_reset = (UI_EmblemEditorReset(), true);
 
 } // namespace
+
+void UI_Emblem_SetPendingName(const char *text)
+{
+    I_strlcpy(g_emblemEditor.name, text ? text : "", sizeof(g_emblemEditor.name));
+}
+
+void UI_Emblem_SetPendingDescription(const char *text)
+{
+    I_strlcpy(g_emblemEditor.description, text ? text : "", sizeof(g_emblemEditor.description));
+}
 
 void UI_EmblemRegisterCommands()
 {

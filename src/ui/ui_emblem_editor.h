@@ -5,7 +5,7 @@
 // its selection, background and layer icons.
 #include <cstdint>
 
-#include "live/live_services_stream.h"
+#include "live/live_fileshare.h"
 
 enum : int {
     EMBLEM_LAYER_COUNT = 32,
@@ -93,6 +93,10 @@ void UI_EmblemRegisterCommands();
 // Back to the start: nothing selected, every layer and the clipboard empty, no recent colour,
 // no background, an empty cache.
 void UI_EmblemEditorReset();
+
+// The name and description typed on the keyboard for the emblem's upload (bounded copies).
+void UI_Emblem_SetPendingName(const char *text);
+void UI_Emblem_SetPendingDescription(const char *text);
 
 // What the menu expressions read.
 int UI_EmblemGetSelectedLayer();

@@ -11,9 +11,10 @@
 #include "qcommon/dvar.h"
 #include "ui/ui_expressions.h"
 #include "ui/ui_expressions_functions.h"
-#include "ui/ui_services_online.h"
-#include "ui/ui_services_party.h"
-#include "ui/ui_services_theater.h"
+#include "live/live_menu_state.h"
+#include "demo/demo_clip.h"
+#include "demo/demo_lobby.h"
+#include "demo/demo_menus.h"
 #include "ui/ui_text.h"
 #include "qcommon/net_oob.h"
 #include "universal/q_shared.h"
@@ -83,12 +84,12 @@ EXPRESSION_HANDLER(Expr_IsDemoMovieCamera)
 
 EXPRESSION_HANDLER(Expr_IsDisplayingPartyScoreboard)
 {
-    Expression_PushBool(stack, Demo_IsPlaying() && Demo_IsDisplayingPartyScoreboard());
+    Expression_PushBool(stack, Demo_IsScoreboardModeSet());
 }
 
 EXPRESSION_HANDLER(Expr_IsDemoHighlightReelMode)
 {
-    Expression_PushBool(stack, Demo_IsPlaying() && Demo_IsHighlightReelMode());
+    Expression_PushBool(stack, Demo_IsCreateHighlightReelMode());
 }
 
 EXPRESSION_HANDLER(Expr_IsDemoCameraEditMode)
@@ -103,7 +104,7 @@ EXPRESSION_HANDLER(Expr_IsDemoDollyCamera)
 
 EXPRESSION_HANDLER(Expr_GetHighlightedCameraMarker)
 {
-    Expression_PushInt(stack, Demo_IsPlaying() ? Demo_GetHighlightedDollyMarker() : -1);
+    Expression_PushInt(stack, Demo_IsPlaying() && Demo_IsDollyCameraMode() ? Demo_GetHighlightedDollyCamMarker() : -1);
 }
 
 EXPRESSION_HANDLER(Expr_IsRepositioningCameraMarker)
@@ -118,7 +119,7 @@ EXPRESSION_HANDLER(Expr_GetDollyCamMarkerCount)
 
 EXPRESSION_HANDLER(Expr_GetDemoSegmentCount)
 {
-    Expression_PushInt(stack, Demo_GetClipSegmentCount());
+    Expression_PushInt(stack, Demo_GetSegmentCount());
 }
 
 EXPRESSION_HANDLER(Expr_IsClipModified)
@@ -155,7 +156,7 @@ EXPRESSION_HANDLER(Expr_GetDemoAuthor)
 
 EXPRESSION_HANDLER(Expr_GetDemoTimeInfo)
 {
-    Expression_PushWhilePlaying(stack, Demo_GetFilmRecordTimeText);
+    Expression_PushWhilePlaying(stack, Demo_GetFilmCreationDateText);
 }
 
 EXPRESSION_HANDLER(Expr_GetDemoDuration)
@@ -196,7 +197,7 @@ EXPRESSION_HANDLER(Expr_GetRenderTooltip)
 static int Expression_PopUploadTotal(OperandStack *stack, int controller)
 {
     if (stack->numOperandLists > 0 && !I_stricmp(Expression_PopText(stack), "demo"))
-        return Demo_GetUploadTotal();
+        return LiveStorage_GetFileShareUploadTotal();
     return LiveStorage_GetUploadTotal(controller);
 }
 
@@ -291,12 +292,12 @@ EXPRESSION_HANDLER(Expr_GetDemoSegmentInformation)
 
 EXPRESSION_HANDLER(Expr_GetDemoSaveScreenName)
 {
-    Expression_PushString(stack, Demo_GetSaveScreenName(Expression_PopText(stack)));
+    Expression_PushString(stack, Demo_GetItemName(Expression_PopText(stack)));
 }
 
 EXPRESSION_HANDLER(Expr_GetDemoSaveScreenDescription)
 {
-    Expression_PushString(stack, Demo_GetSaveScreenDescription(Expression_PopText(stack)));
+    Expression_PushString(stack, Demo_GetItemDescription(Expression_PopText(stack)));
 }
 
 static const char *Expression_UpperCopy(const char *text)
@@ -317,7 +318,7 @@ static const char *Expression_MarkerNumberText(const char *reference, int marker
 
 static const char *Expression_DollyMarkerField(int localClientNum, int marker, const char *field)
 {
-    const float scale = Demo_GetMarkerInterpolatedTimeScale(localClientNum, marker);
+    const float scale = Demo_GetDollyCamSpeed(localClientNum, marker);
     if (!I_stricmp(field, "markerNum"))
         return va("%d", marker);
     if (!I_stricmp(field, "markerDisplayName"))
@@ -325,13 +326,13 @@ static const char *Expression_DollyMarkerField(int localClientNum, int marker, c
     if (!I_stricmp(field, "previewMarkerDisplayName"))
         return Expression_MarkerNumberText("MENU_DEMO_DOLLYCAM_PREVIEW_CAM_NUMBER_CAPS", marker);
     if (!I_stricmp(field, "timeScaleModeAndInterpolatedValue")) {
-        const char *mode = Expression_UpperCopy(Demo_GetTimeScaleModeName(marker));
+        const char *mode = Expression_UpperCopy(Demo_GetDollySpeedSettingName(marker));
         return scale > 0.0f ? va("%s - %0.1fx", mode, scale) : va("%s", mode);
     }
     if (!I_stricmp(field, "timeScaleValue"))
-        return va("%f", Demo_GetMarkerTimeScale(marker));
+        return va("%f", Demo_GetDollyCamMarkerSpeedValue(marker));
     if (!I_stricmp(field, "timeScaleMode"))
-        return Demo_GetTimeScaleModeName(marker);
+        return Demo_GetDollySpeedSettingName(marker);
     if (!I_stricmp(field, "interpolatedTimeScale"))
         return scale > 0.0f ? va("%0.1fx", scale) : "";
     return "";
@@ -341,7 +342,7 @@ EXPRESSION_HANDLER(Expr_GetDollyCamMarkerInformationForTime)
 {
     const char *field = Expression_PopText(stack);
     const CgameGlobals *cgameGlob = Demo_IsPlaying() ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
-    const int marker = Demo_IsPlaying() ? Demo_GetMarkerForTime(cgameGlob ? cgameGlob->time : 0) : -1;
+    const int marker = Demo_IsPlaying() ? Demo_GetDollyCamMarkerAtTime(cgameGlob ? cgameGlob->time : 0) : -1;
     Expression_PushString(stack, marker < 0 ? "" : Expression_DollyMarkerField(localClientNum, marker, field));
 }
 

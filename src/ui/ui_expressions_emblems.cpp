@@ -7,7 +7,7 @@
 #include "bgame/bg_emblems.h"
 #include "ui/ui_expressions.h"
 #include "ui/ui_expressions_functions.h"
-#include "ui/ui_services_emblem.h"
+#include "ui/ui_emblem_editor.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
 

@@ -9,7 +9,9 @@
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame/cg_player_queries.h"
 #include "bgame/bg_factions.h"
-#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_player_state.h"
+#include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
@@ -18,11 +20,15 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_view.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
+#include "client/cl_scrn.h"
 #include "client/client.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_expressions.h"
 #include "ui/ui_expressions_functions.h"
-#include "ui/ui_services_client.h"
+#include "cgame_mp/cg_menu_state_mp.h"
+#include "cgame/cg_visionsets.h"
+#include "cgame_mp/cg_crosshair_mp.h"
+#include "bgame/bg_weapon_value.h"
 #include "client/cl_rank.h"
 #include "universal/q_shared.h"
 
@@ -151,9 +157,9 @@ const char *PlayerTextField(int localClientNum, int field)
     case 1:
         return ClientName(localClientNum, own, true, NAME_SIZE);
     case 2:
-        return CG_GetLocalTeamName(localClientNum);
+        return CG_GetLocalPlayerTeamName(localClientNum);
     case 3:
-        return CG_GetOtherTeamName(localClientNum);
+        return CG_GetLocalPlayerOpposingTeamName(localClientNum);
     case 4:
         return info ? CL_GetRankData(info->rank, 14) : "";
     case 5:
@@ -191,7 +197,7 @@ int PlayerIntField(int localClientNum, int field)
     case 11:
         return BG_GetAmmoInClip(&ps, ps.weapon);
     case 12:
-        return CG_IsNightVisionActive(localClientNum) ? 1 : 0;
+        return CG_IsNightVisionOn(localClientNum) ? 1 : 0;
     case 13:
         return own;
     case 14:
@@ -298,9 +304,10 @@ void TeamField(int localClientNum, OperandStack *stack, int team)
 }
 
 // The weapon the HUD shows: the one being switched to when the player holds it, else the held one.
-Weapon ShownWeapon(const player_state_t &ps)
+Weapon ShownWeapon(int localClientNum, const player_state_t &ps)
 {
-    const Weapon next = g_uiClientStandIn.weaponSwitchTarget;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const Weapon next = cgameGlob ? cgameGlob->weaponSelect : Weapon{0};
     if ((next.weaponData & 0xFF) != 0 && BG_GetWeaponDef(next) && BG_PlayerHasWeapon(&ps, next))
         return next;
     return ps.weapon;
@@ -379,13 +386,13 @@ EXPRESSION_HANDLER(Expr_Team3Field)
 EXPRESSION_HANDLER(Expr_IsDualWield)
 {
     const player_state_t *ps = PlayerState(localClientNum);
-    Expression_PushInt(stack, ps && BG_IsDualWieldWeapon(ShownWeapon(*ps)) ? 1 : 0);
+    Expression_PushInt(stack, ps && BG_IsDualWieldWeapon(ShownWeapon(localClientNum, *ps)) ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_IsFuelWeapon)
 {
     const player_state_t *ps = PlayerState(localClientNum);
-    const WeaponDef *def = ps ? BG_GetWeaponDef(ShownWeapon(*ps)) : nullptr;
+    const WeaponDef *def = ps ? BG_GetWeaponDef(ShownWeapon(localClientNum, *ps)) : nullptr;
     Expression_PushInt(stack, def && def->fuelTankWeapon ? 1 : 0);
 }
 
@@ -422,7 +429,7 @@ EXPRESSION_HANDLER(Expr_Flashbanged)
 
 EXPRESSION_HANDLER(Expr_Scoped)
 {
-    const bool scoped = IsActive(localClientNum) && CG_IsScoped(localClientNum);
+    const bool scoped = IsActive(localClientNum) && CG_IsAdsOverlayShown(localClientNum);
     Expression_PushTracedInt(stack, "scoped() = %i\n", scoped ? 1 : 0);
 }
 
@@ -430,6 +437,17 @@ EXPRESSION_HANDLER(Expr_InKillCam)
 {
     const CgameGlobals *cgameGlob = ClientGame(localClientNum);
     Expression_PushTracedInt(stack, "InKillcam() = %i\n", cgameGlob ? cgameGlob->inKillCam : 0);
+}
+
+
+// The weapon class of the entity the player is linked to (its view-locked entity), -1 for none.
+static int LinkedEntityWeaponClass(int localClientNum, const player_state_t &ps)
+{
+    if (ps.viewlocked_entNum < 0 || ps.viewlocked_entNum >= ENTITYNUM_NONE)
+        return -1;
+    const centity_t *cent = CG_GetEntity(localClientNum, ps.viewlocked_entNum);
+    const WeaponDef *def = cent ? BG_GetWeaponDef(cent->nextState.weapon) : nullptr;
+    return def ? def->weaponClass : -1;
 }
 
 EXPRESSION_HANDLER(Expr_IsInGuidedMissile)
@@ -443,7 +461,7 @@ EXPRESSION_HANDLER(Expr_IsInGuidedMissile)
         if ((ps.linkFlags & LINK_FLAGS_LINKED) == 0)
             guided = holdsGuided || (ps.pm_flags & PMF_STEERING_MISSILE);
         else
-            guided = holdsGuided || g_uiClientStandIn.linkedEntityWeaponClass == WEAPON_CLASS_GUIDED;
+            guided = holdsGuided || LinkedEntityWeaponClass(localClientNum, ps) == WEAPON_CLASS_GUIDED;
     }
     Expression_PushTracedInt(stack, "isInGuidedMissile() = %i\n", guided ? 1 : 0);
 }
@@ -460,7 +478,7 @@ EXPRESSION_HANDLER(Expr_IsAirburstWeapon)
 {
     const player_state_t *ps = PlayerState(localClientNum);
     const WeaponDef *def = ps ? BG_GetWeaponDef(ps->weapon) : nullptr;
-    const bool airburst = def && def->airburstWeapon && !(g_uiClientStandIn.weaponStateFlags & 0x4);
+    const bool airburst = def && def->airburstWeapon && !(g_cgMenuState.weaponStateFlags & 0x4);
     Expression_PushTracedInt(stack, "IsAirburstWeapon() = %i\n", airburst ? 1 : 0);
 }
 
@@ -510,7 +528,7 @@ EXPRESSION_HANDLER(Expr_SelectingLocation)
     const dvar_t *forced = Dvar_FindByName("forceFullScreenMap");
     const player_state_t *ps = PlayerState(localClientNum);
     const bool selecting = (forced && Dvar_GetBool(forced)) ||
-                           (ps && ps->locationSelectionInfo && !g_uiClientStandIn.disconnectWord);
+                           (ps && ps->locationSelectionInfo && !g_cgMenuState.disconnectWord);
     Expression_PushTracedInt(stack, "selecting_location() = %i\n", selecting ? 1 : 0);
 }
 
@@ -528,17 +546,17 @@ EXPRESSION_HANDLER(Expr_IsIntermission)
 
 EXPRESSION_HANDLER(Expr_SpectatingClient)
 {
-    Expression_PushInt(stack, (g_uiClientStandIn.spectatorFlags & (0x2 | 0x8 | 0x10)) ? 1 : 0);
+    Expression_PushInt(stack, (g_cgMenuState.spectatorFlags & (0x2 | 0x8 | 0x10)) ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_CanSpecCycle)
 {
-    Expression_PushInt(stack, (g_uiClientStandIn.spectatorFlags & 0x8) ? 1 : 0);
+    Expression_PushInt(stack, (g_cgMenuState.spectatorFlags & 0x8) ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_CanSpecFree)
 {
-    Expression_PushInt(stack, (g_uiClientStandIn.spectatorFlags & 0x10) ? 1 : 0);
+    Expression_PushInt(stack, (g_cgMenuState.spectatorFlags & 0x10) ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_IsExtraCamActive)
@@ -568,7 +586,7 @@ EXPRESSION_HANDLER(Expr_TimeLeft)
 {
     const CgameGlobals *cgameGlob = ClientGame(localClientNum);
     const bool active = IsActive(localClientNum) && cgameGlob->nextSnap;
-    Expression_PushInt(stack, active ? g_uiClientStandIn.gameEndTime - cgameGlob->nextSnap->serverTime : 0);
+    Expression_PushInt(stack, active ? g_cgMenuState.gameEndTime - cgameGlob->nextSnap->serverTime : 0);
 }
 
 EXPRESSION_HANDLER(Expr_GetTime)

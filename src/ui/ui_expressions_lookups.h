@@ -1,7 +1,7 @@
 #pragma once
 // Lookups that several built-in functions share: a stats path given as values, and the check of a
 // localized-text reference.
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "ui/ui_expressions.h"
 
 enum : int {

@@ -2,7 +2,6 @@
 // visibility, list feeders, and the widths of images and texts.
 #include <cstring>
 
-#include "client/cl_services_ui.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -14,7 +13,7 @@
 #include "ui/ui_menu_def.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_paint.h"
-#include "ui/ui_services_client.h"
+#include "cgame_mp/cg_drawtools.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
 
@@ -100,7 +99,7 @@ EXPRESSION_HANDLER(Expr_GetUIRect)
 EXPRESSION_HANDLER(Expr_GetImageWidth)
 {
     const Material *material = Material_Register(Expression_PopText(stack), IMAGE_TRACK_UI, false, 0);
-    Expression_PushFloat(stack, material ? CG_GetMaterialWidth(material) : 0.0f);
+    Expression_PushFloat(stack, material ? CG_GetMaterialImageWidth(material) : 0.0f);
 }
 
 EXPRESSION_HANDLER(Expr_GetTextWidth)

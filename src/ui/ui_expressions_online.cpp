@@ -3,24 +3,28 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "client/cl_services_ui.h"
+#include "client/cl_scrplace.h"
 #include "client_mp/party_data.h"
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "ddl/livestats_storage.h"
 #include "game/g_gamerprofile.h"
 #include "live/live_base.h"
-#include "live/live_services_assets.h"
-#include "live/live_services_voice.h"
+#include "live/live_friends.h"
+#include "live/live_storage_ffotd.h"
+#include "live/live_players.h"
 #include "live/live_session.h"
 #include "ui/ui_expressions.h"
 #include "ui/ui_expressions_functions.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_menus.h"
-#include "ui/ui_services_client.h"
+#include "qcommon/com_localclients.h"
 #include "client/cl_rank.h"
-#include "ui/ui_services_online.h"
-#include "ui/ui_services_party.h"
-#include "ui/ui_services_theater.h"
+#include "live/live_menu_state.h"
+#include "client_mp/party_menu_state.h"
+#include "demo/demo_camera.h"
+#include "demo/demo_clip.h"
+#include "demo/demo_lobby.h"
+#include "demo/demo_menus.h"
 
 enum : int {
     RANK_DISPLAY_LEVEL_COLUMN = 14,
@@ -89,7 +93,7 @@ EXPRESSION_HANDLER(Expr_IsNimbrelFetchingDone)
 
 EXPRESSION_HANDLER(Expr_IsFFOTDFetched)
 {
-    Expression_PushTracedInt(stack, "IsFFOTDFetched() = %d\n", LiveStorage_DoWeHaveFFOTD() && LiveStorage_IsFFOTDReady() ? 1 : 0);
+    Expression_PushTracedInt(stack, "IsFFOTDFetched() = %d\n", LiveStorage_DoWeHaveFFOTD() && LiveStorage_GetFFOTDFetchState() == LIVE_FFOTD_TAKEN ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_CanRenderClip)
@@ -196,7 +200,7 @@ EXPRESSION_HANDLER(Expr_GetMutedStatus)
     if (Live_IsSignedIn(controller) && xuid == Live_GetXuid(controller))
         status = MUTED_SELF;
     else
-        status = CL_IsUserMuted(localClientNum, xuid) ? 1 : 0;
+        status = Live_IsUserMuted(Com_LocalClient_GetControllerIndex(localClientNum), xuid) ? 1 : 0;
     Expression_PushInt(stack, status);
 }
 

@@ -5,18 +5,20 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_weapon_select_alt.h"
 #include "cgame_mp/cg_action_slots_mp.h"
 #include "cgame_mp/cg_ammo_counter_mp.h"
 #include "cgame_mp/cg_compass.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_gamemsg.h"
+#include "client/cl_scrn.h"
 #include "client/client.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_expressions.h"
 #include "ui/ui_expressions_functions.h"
-#include "ui/ui_services_client.h"
-#include "ui/ui_services_loc.h"
+#include "cgame_mp/cg_menu_state_mp.h"
+#include "ui/ui_values.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
 #include "win32/win_gamepad.h"
@@ -25,7 +27,6 @@ enum : int {
     CLIENT_COUNT = 18,
     BOMB_TIMER_COUNT = 2,
     ACTION_SLOT_COUNT = 4,
-    UI_FLAG_HUD = 0x20,
     KEY_BINDING_TEXT_SIZE = 256,
     CLIENT_NAME_SIZE = 64,
 };
@@ -199,7 +200,7 @@ EXPRESSION_HANDLER(Expr_HudFade)
         Expression_PushFloat(stack, 0.0f);
         return;
     }
-    if (!(CL_GetLocalClientUIGlobals(localClientNum) & UI_FLAG_HUD)) {
+    if (!(CL_GetLocalClientState(localClientNum)->flags & LCF_CGAME_INITIALIZED)) {
         Expression_PushFloat(stack, 0.0f);
         return;
     }
@@ -267,7 +268,7 @@ EXPRESSION_HANDLER(Expr_KeyBinding)
     }
     // One buffer shared by all calls.
     static char s_bindingText[KEY_BINDING_TEXT_SIZE];
-    UI_GetKeyBindingLocalizedString(localClientNum, command, s_bindingText, sizeof(s_bindingText));
+    UI_GetKeyBindingName(localClientNum, command, s_bindingText, sizeof(s_bindingText));
     Expression_PushString(stack, s_bindingText);
 }
 

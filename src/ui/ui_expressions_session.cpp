@@ -12,8 +12,8 @@
 #include "ui/ui_menu_data.h"
 #include "ui/ui_menu_def.h"
 #include "ui/ui_menus.h"
-#include "ui/ui_services_client.h"
-#include "ui/ui_services_online.h"
+#include "win32/win_gamepad.h"
+#include "live/live_menu_state.h"
 
 enum : int {
     GAME_MODE_FIRST = 1,
@@ -67,7 +67,7 @@ EXPRESSION_HANDLER(Expr_GetUsedControllerCount)
 
 EXPRESSION_HANDLER(Expr_GetNonUsedControllerCount)
 {
-    Expression_PushInt(stack, Gamepad_IsConnected(0) && !Expression_IsControllerZeroUsed() ? 1 : 0);
+    Expression_PushInt(stack, GPad_IsConnected(0) && !Expression_IsControllerZeroUsed() ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_GetPrimaryController)

@@ -2,15 +2,14 @@
 // contract and clan texts this program answers with constants.
 #include <cinttypes>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "ddl/livestats_storage.h"
 #include "live/live_base.h"
 #include "ui/ui_expressions.h"
 #include "ui/ui_expressions_functions.h"
 #include "ui/ui_expressions_lookups.h"
-#include "ui/ui_services_client.h"
-#include "ui/ui_services_online.h"
+#include "live/live_menu_state.h"
 #include "universal/q_shared.h"
 
 enum : int {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "client/cl_services_cmd.h"
+#include "client/cl_scrplace.h"
 #include "gfx_d3d/r_font.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_runtime_dvars.h"

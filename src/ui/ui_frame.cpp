@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "client/cl_services_ui.h"
+#include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"

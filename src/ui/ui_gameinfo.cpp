@@ -6,7 +6,7 @@
 
 #include "database/db_registry.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_content.h"
+#include "qcommon/com_content.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_text.h"

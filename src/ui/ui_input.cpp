@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "client/cl_services_ui.h"
+#include "client/cl_keys.h"
+#include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "qcommon/cmd.h"
 #include "ui/ui_active.h"
@@ -400,7 +401,7 @@ void Menu_HandleKey(int localClientNum, UiContext *dc, MenuDef *menu, int key, i
     if (!menu)
         return;
     if (down && !IsCharacter(key)) {
-        const char *binding = Key_GetBinding(localClientNum, key);
+        const char *binding = Key_GetBindingText(localClientNum, key);
         if (binding && ((menu->allowedBinding && !I_stricmp(binding, menu->allowedBinding)) ||
                         !I_stricmp(binding, "screenshotJpeg"))) {
             CL_ButtonCommand(localClientNum, binding, key, 1.0f);

@@ -5,9 +5,8 @@
 #include <cstring>
 
 #include "additions/cl_profanity.h"
-#include "client/cl_services_ui5.h"
 #include "ddl/livestats_storage.h"
-#include "live/live_services_core.h"
+#include "live/live_eventlog.h"
 #include "live/live_win.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
@@ -161,7 +160,6 @@ void SetClanTag(int controller, const char *tag)
         }
     }
     LiveStats_SetClanTagText(controller, tag);
-    CL_RefreshClanTag(0);
 }
 
 void Keyboard_Complete_f()

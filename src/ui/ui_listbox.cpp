@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "client/cl_services_ui.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_expressions.h"

@@ -1,6 +1,6 @@
 #include "ui/ui_loadscreen.h"
 
-#include "cgame_mp/cg_services_loadscreen.h"
+#include "cgame_mp/cg_loadingtext.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "database/db_file_load.h"
@@ -12,7 +12,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_mapnames.h"
-#include "ui/ui_services_party.h"
+#include "client_mp/party_menu_state.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
 

@@ -1,4 +1,7 @@
 #include "ui/ui_main.h"
+#include "client/cl_cgame.h"
+#include "client/cl_scrn.h"
+#include "client/cl_scrplace.h"
 #include "ui/ui_menu_data.h"
 
 #include <cfloat>
@@ -6,10 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "client/cl_services_cmd.h"
-#include "client/cl_services_ui.h"
-#include "client/cl_services_ui4.h"
-#include "client/cl_services_ui5.h"
 #include "client/client.h"
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"

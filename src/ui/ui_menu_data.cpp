@@ -1,6 +1,7 @@
 #include "ui/ui_menu_data.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "qcommon/dvar.h"
 #include "ui/ui_menus.h"
 #include "universal/assertive.h"
+#include "universal/com_memory.h"
 #include "universal/com_random.h"
 #include "universal/com_stringtable.h"
 #include "universal/com_hunk.h"
@@ -29,6 +31,17 @@ struct StringDef {
 };
 
 StringDef *s_strHandle[kStringHashSize];
+
+enum : int {
+    STRING_POOL_HASH_SIZE = 2048,
+};
+
+struct PooledString {
+    PooledString *next;
+    char text[1];
+};
+
+PooledString *s_stringPool[STRING_POOL_HASH_SIZE];
 
 int String_Hash(const char *text)
 {
@@ -382,4 +395,28 @@ void UI_SelectStringTableEntryInDvar_f()
         Dvar_SetFromStringByName(name, value ? value : "");
     else
         Dvar_RegisterString(name, value ? value : "", 0x4000, "External Dvar");
+}
+
+const char *UI_StringAlloc(const char *text)
+{
+    ASSERT(Sys_IsMainThread());
+    if (!text)
+        return nullptr;
+    if (!text[0])
+        return "";
+    uint32_t hash = 5381;
+    for (const char *p = text; *p; ++p)
+        hash = hash * 33 + static_cast<unsigned char>(*p);
+    PooledString **bucket = &s_stringPool[hash % STRING_POOL_HASH_SIZE];
+    for (PooledString *s = *bucket; s; s = s->next) {
+        if (!strcmp(s->text, text))
+            return s->text;
+    }
+    const int length = static_cast<int>(strlen(text));
+    PooledString *s = static_cast<PooledString *>(
+        Z_Malloc(static_cast<int>(offsetof(PooledString, text)) + length + 1, "UI_StringAlloc", TRACK_UI));
+    memcpy(s->text, text, static_cast<size_t>(length) + 1);
+    s->next = *bucket;
+    *bucket = s;
+    return s->text;
 }

@@ -67,6 +67,9 @@ void *UI_Alloc(int size, int alignment);
 void String_Init();
 // One shared copy of each text (main thread); null for null.
 const char *String_Alloc(const char *text);
+// The same sharing for the string tables' cells, from the zone rather than the hunk: the tables
+// read their files while the hunk's low end is lent out as temporary memory.
+const char *UI_StringAlloc(const char *text);
 
 void Window_SetDynamicFlags(int contextIndex, windowDef *window, uint32_t flags);
 void Window_AddDynamicFlags(int contextIndex, windowDef *window, uint32_t flags);

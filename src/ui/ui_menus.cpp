@@ -14,9 +14,8 @@
 #include "ui/ui_item_script.h"
 #include "ui/ui_menu_data.h"
 #include "ui/ui_menu_parse.h"
-#include "ui/ui_services_assets.h"
-#include "ui/ui_services_config.h"
-#include "ui/ui_services_menu.h"
+#include "ui/ui_active.h"
+#include "ui/ui_paint.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
@@ -608,6 +607,40 @@ void Menus_PrintLoaded(UiContext *dc)
     for (int i = 0; i < dc->menuCount; ++i)
         Com_Printf(CON_CHANNEL_UI, "%i. %s\n", i, MenuName(dc->Menus[i].menu));
     Com_Printf(CON_CHANNEL_UI, "\n%i menus total\n", dc->menuCount);
+}
+
+// Item types whose text rectangle is laid out again after the item moves.
+static bool Item_TypeRelaysText(int type)
+{
+    return type == 1 || (type >= 3 && type <= 5) || (type >= 7 && type <= 16) || type == 18 || type == 20 ||
+           type == 22;
+}
+
+void Item_PlaceInMenu(int contextIndex, ItemDef *item, float x, float y, int horzAlign, int vertAlign)
+{
+    ASSERT((item));
+    if (!item)
+        return;
+    windowDef *window = &item->window;
+    window->rect = window->rectClient;
+    window->rect.x += x;
+    window->rect.y += y;
+    if (window->border) {
+        window->rect.x += window->borderSize;
+        window->rect.y += window->borderSize;
+    }
+    if (window->rectClient.horzAlign == 0 && window->rectClient.vertAlign == 0) {
+        window->rect.horzAlign = horzAlign;
+        window->rect.vertAlign = vertAlign;
+    }
+    if (!Item_TypeRelaysText(item->type))
+        return;
+    if (rectDef *text = Item_GetTextRect(item, contextIndex)) {
+        text->w = 0.0f;
+        text->h = 0.0f;
+        text->horzAlign = 0;
+        text->vertAlign = 0;
+    }
 }
 
 void Menu_SetupItems(int contextIndex, MenuDef *menu)

@@ -100,6 +100,12 @@ void Menus_Init(UiContext *dc);
 void Menus_Shutdown(UiContext *dc);
 void Menus_AddList(int localClientNum, UiContext *dc, MenuList *menuList, int closeEach);
 void Menus_Remove(MenuDef *menu);
+// Places one item in its menu for a UI context: its rectangle becomes its own "rect" moved by
+// (x, y), and by its own borderSize when it has a border; an item whose alignments are both 0
+// takes the given ones; a text item's text rectangle is laid out again (size and alignment 0).
+void Item_PlaceInMenu(int contextIndex, ItemDef *item, float x, float y, int horzAlign, int vertAlign);
+// Takes the menu off the open-menu stack (no events: its zone is going) and out of the registry.
+void UI_RemoveOpenMenu(MenuDef *menu);
 MenuDef *Menus_FindByName(UiContext *dc, const char *name);
 // The first item of the menu with that name (any case); null when there is none.
 ItemDef *Menu_FindItemByName(MenuDef *menu, const char *name);

@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <ctime>
 
+#include "client/cl_scrn.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "ddl/livestorage_online.h"
 #include "gfx_d3d/r_material.h"
-#include "live/live_services_stream.h"
+#include "live/live_fileshare.h"
 #include "live/live_win.h"
 #include "gfx_d3d/r_services_ui.h"
 #include "qcommon/com_localclients.h"
@@ -23,8 +24,9 @@
 #include "ui/ui_menus.h"
 #include "ui/ui_paint.h"
 #include "ui/ui_runtime_dvars.h"
-#include "ui/ui_services_client.h"
-#include "ui/ui_services_ownerdraw.h"
+#include "live/live_session.h"
+#include "live/live_matchrecord.h"
+#include "client_mp/party_client.h"
 #include "ui/ui_talkers.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
@@ -66,7 +68,7 @@ const Material *NamedMaterial(const char *name, int imageTrack)
 
 void DrawVoiceIcon(const UiOwnerDrawCall &call)
 {
-    if (g_uiOwnerDrawStandIn.userInSession && Voice_IsSending())
+    if (Live_IsUserInSession(Com_LocalClient_GetControllerIndex(call.localClientNum)) && Voice_IsSending())
         DrawPicture(call, call.x, call.y, call.w, call.h, call.colour, NamedMaterial("voice_on", 7));
 }
 
@@ -95,9 +97,9 @@ void DrawBlur(const UiOwnerDrawCall &call)
 
 void DrawMatchHeatMap(const UiOwnerDrawCall &call)
 {
-    if (!g_uiOwnerDrawStandIn.matchHeatMapGenerated)
+    if (!MatchRecord_HasHeatMapData())
         return;
-    const char *image = UI_LookupMapImage(g_uiOwnerDrawStandIn.matchMapId);
+    const char *image = UI_LookupMapImage(MatchRecord_GetMapID());
     if (image && image[0])
         DrawPicture(call, call.x, call.y, call.w, call.h, call.colour, NamedMaterial(image, 3));
     DrawPicture(call, call.x, call.y, call.w, call.h, call.colour, NamedMaterial("heatmap_default", 3));
@@ -113,7 +115,7 @@ void DrawPartyDownloads(const UiOwnerDrawCall &call)
         Dvar_GetVec4(dvar, colour);
     int row = 0;
     for (int i = 0; i < PARTY_MAX_MEMBERS; ++i) {
-        const int percent = g_uiOwnerDrawStandIn.memberDownload[i];
+        const int percent = g_lobbyData.members[i].downloadPercent;
         if (g_lobbyData.members[i].status <= PARTY_MEMBER_JOINING || percent <= 0)
             continue;
         DrawPicture(call, call.x, call.y + static_cast<float>(row) * call.h, static_cast<float>(percent) * 0.01f * call.w,
@@ -330,8 +332,8 @@ bool DrawMainText(const UiOwnerDrawCall &call)
         DrawText(call, KeyBindStatusText(), call.x, call.y, call.textStyle);
         return true;
     case UI_OWNERDRAW_LOBBY_STATUS: {
-        const char *status = g_uiOwnerDrawStandIn.lobbyStatus ? g_uiOwnerDrawStandIn.lobbyStatus : "";
-        const int count = g_uiOwnerDrawStandIn.lobbyStatusCount;
+        int count = 0;
+        const char *status = Party_GetStatusText(&g_lobbyData, &count);
         DrawText(call, count > 0 ? va("%s:  %d", status, count) : va("%s", status), call.x, call.y, call.textStyle);
         return true;
     }

@@ -5,7 +5,6 @@
 
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "client/cl_gamemsg.h"
-#include "client/cl_services_ui.h"
 #include "client/cl_uivisibility.h"
 #include "client/client.h"
 #include "qcommon/com_error.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "client/cl_services_cmd.h"
+#include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "game/g_gamerprofile.h"

@@ -6,11 +6,11 @@
 
 #include "additions/cl_profanity.h"
 #include "live/live_base.h"
-#include "live/live_services_cmd.h"
+#include "live/live_eventlog.h"
 #include "live/live_win.h"
 #include "bgame/bg_unlockable_items_mp.h"
 #include "client/cl_rank.h"
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "ddl/livestats_storage.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
@@ -20,11 +20,11 @@
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_commands.h"
 #include "ui/ui_gameinfo.h"
-#include "ui/ui_services_loc.h"
 #include "universal/com_filters.h"
 #include "universal/com_stringtable.h"
 #include "universal/com_utf8.h"
 #include "universal/q_shared.h"
+#include "win32/win_critsect.h"
 
 enum : int {
     SUBSTITUTE_INT_TEXT_SIZE = 32,
@@ -460,5 +460,27 @@ const char *UI_GetPlaylistLockText(int localClientNum, int playlistId, int lockS
     default:
         Com_PrintWarning(CON_CHANNEL_UI, "Unknown playlist lock state: %i\n", lockState);
         return "";
+    }
+}
+
+bool UI_GetStickOrGlyphName(int localClientNum, const char *command, char *out, int outSize)
+{
+    // The gamepad's glyph names are not specified: no command has a special name here.
+    (void)localClientNum;
+    (void)command;
+    if (out && outSize > 0)
+        out[0] = 0;
+    return false;
+}
+
+void UI_ApplyBlinkGlyphs(char *text, int size)
+{
+    if (SEH_GetCurrentLanguage() == LANGUAGE_KOREAN || Sys_Milliseconds() % 1000 <= 800)
+        return;
+    for (int i = 0; i < size && text[i]; ++i) {
+        if (text[i] == 16)
+            text[i] = static_cast<char>(188);
+        else if (text[i] == 17)
+            text[i] = static_cast<char>(189);
     }
 }

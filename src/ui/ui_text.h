@@ -45,3 +45,9 @@ void UI_SetClanTag(int controllerIndex, const char *text);
 // The UI start-up's console commands "setClanName", "checkClanName" and "loadMaps".
 void UI_AddCommands();
 void UI_RemoveCommands();
+
+// The name or glyph reference of a movement-stick or gamepad command ("+movestick", "+lookstick",
+// "+lsleft" and the like) on the current input device; false when it has none.
+bool UI_GetStickOrGlyphName(int localClientNum, const char *command, char *out, int outSize);
+// Outside Korean, late in each second (above 800 ms), the bytes 16 and 17 become 188 and 189.
+void UI_ApplyBlinkGlyphs(char *text, int size);

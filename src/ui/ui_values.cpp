@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "client/cl_keys.h"
-#include "client/cl_services_ui.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
@@ -178,7 +177,7 @@ bool InsertCharacter(int localClientNum, UiContext *dc, ItemDef *item, editField
     }
     const int length = static_cast<int>(std::strlen(text));
     int &cursor = edit->cursorPos[0];
-    const bool overstrike = Key_GetOverstrike(localClientNum);
+    const bool overstrike = Key_GetOverstrikeMode(localClientNum);
     if (overstrike) {
         // The character and the terminator after it must fit the copy whatever maxChars says.
         if (cursor >= kEditTextSize - 1)
@@ -221,7 +220,7 @@ bool HandleEditMovement(ItemDef *item, editFieldDef *edit, char *text, int key, 
         break;
     case K_INS:
     case K_KP_INS:
-        Key_SetOverstrike(localClientNum, !Key_GetOverstrike(localClientNum));
+        Key_SetOverstrikeMode(localClientNum, !Key_GetOverstrikeMode(localClientNum));
         break;
     case K_DEL:
     case K_KP_DEL:
@@ -325,7 +324,7 @@ void Item_TextField_Paint(UiContext *dc, ItemDef *item, int localClientNum)
     const float x = r->x + (label[0] ? r->w + 8.0f : 0.0f);
     const Font *font = Item_GetFont(item, dc->contextIndex);
     if (UI_GetEditingItem() == item) {
-        const char cursorChar = Key_GetOverstrike(localClientNum) ? '_' : '|';
+        const char cursorChar = Key_GetOverstrikeMode(localClientNum) ? '_' : '|';
         UI_DrawTextWithCursor(UI_GetPlacement(dc), value + offset, maxPaint, font, x, r->y, r->horzAlign, r->vertAlign,
                               text->textScale, colour, edit->cursorPos[0] - offset, cursorChar, text->textStyle);
     } else {
@@ -615,7 +614,7 @@ void Item_StartEditing(int localClientNum, UiContext *, ItemDef *item)
     edit->paintOffset = 0;
     edit->cursorPos[0] = static_cast<int>(std::strlen(ItemDvarText(item)));
     UI_StartEditingItem(item);
-    Key_SetOverstrike(localClientNum, true);
+    Key_SetOverstrikeMode(localClientNum, true);
     if (MenuDef *menu = item->parent) {
         for (int i = 0; i < menu->itemCount; ++i) {
             if (menu->items[i] == item)

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "live/live_services_core.h"
+#include "live/live_steam.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"

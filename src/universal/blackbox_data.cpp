@@ -6,10 +6,8 @@
 #include <cstring>
 
 #include "live/live_base.h"
-#include "live/live_services_diag.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_sessionmode.h"
-#include "server/sv_services_netproto.h"
 #include "universal/blackbox.h"
 #include "universal/q_shared.h"
 #include "win32/win_identity.h"

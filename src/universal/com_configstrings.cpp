@@ -13,7 +13,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "ragdoll/tracer.h"
-#include "sound/snd_services_stream.h"
+#include "sound/snd_util.h"
 #include "universal/assertive.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"

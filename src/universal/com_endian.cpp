@@ -1,6 +1,6 @@
 #include "universal/com_endian.h"
 
-#include "server/sv_services_netproto.h"
+#include "win32/win_identity.h"
 
 // Read-only once Endian_Init has run; PC order (identity) until then.
 static bool s_clientSwap;

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bgame/bg_services_cmd.h"
-#include "client/cl_services_cmd.h"
-#include "ui/ui_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
+#include "ui/ui_menu_def.h"
+#include "client/cl_scrplace.h"
 
 // Filters: the pattern needs to match a prefix of name. flag on compares exactly.
 bool Com_MatchFilter(const char *filter, const char *name, int flag);
@@ -62,6 +62,30 @@ bool isWeaponNone(Weapon weapon);
 
 void PIXBeginNamedEvent(uint32_t colour, const char *name);
 void PIXEndNamedEvent();
+// On the render thread only: a GPU profiler marker with the text (at most 256 characters).
+void Prof_SetMarker(uint32_t colour, const char *text);
+// A profiler event name built from a format, formatted only where events are opened (the render
+// thread); elsewhere "". The text lives until the thread's next call.
+const char *PIXEventName(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A named profiler event open for the length of a scope; none for a null name.
+class PixNamedEventScope {
+public:
+    explicit PixNamedEventScope(const char *name, uint32_t colour = 0) : m_open(name != nullptr)
+    {
+        if (m_open)
+            PIXBeginNamedEvent(colour, name);
+    }
+    ~PixNamedEventScope()
+    {
+        if (m_open)
+            PIXEndNamedEvent();
+    }
+    PixNamedEventScope(const PixNamedEventScope &) = delete;
+    PixNamedEventScope &operator=(const PixNamedEventScope &) = delete;
+
+private:
+    bool m_open;
+};
 
 // A virtual length scaled to pixels by the placement's horizontal or vertical scale.
 float Com_ScaledLengthHorizontal(const ScreenPlacement *placement, float length);

@@ -11,7 +11,10 @@
 #include <thread>
 
 #include "bgame/bg_misc.h"
-#include "bgame/bg_services_stream.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_unlockable_items.h"
+#include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_weapons.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/files_local.h"

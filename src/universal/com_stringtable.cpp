@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "clientscript/scr_services_loc.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_variable.h"
 #include "database/db_registry.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -11,7 +13,7 @@
 #include "qcommon/crc.h"
 #include "qcommon/dvar.h"
 #include "stringed/stringed_ingame.h"
-#include "ui/ui_services_loc.h"
+#include "ui/ui_menu_data.h"
 #include "universal/assertive.h"
 #include "universal/com_filedata.h"
 #include "universal/com_hunk.h"

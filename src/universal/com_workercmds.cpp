@@ -5,7 +5,6 @@
 #include <cstring>
 #include <thread>
 
-#include "game/g_services_sockets.h"
 #include "gfx_d3d/r_services_jobs.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"

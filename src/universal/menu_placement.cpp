@@ -1,7 +1,7 @@
 #include "universal/menu_placement.h"
 
 #include "ui/ui_menu_def.h"
-#include "ui/ui_services_menu.h"
+#include "ui/ui_menus.h"
 
 void Menu_PlaceItems(int contextIndex, MenuDef *menu)
 {

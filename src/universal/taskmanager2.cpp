@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "live/live_base.h"
-#include "live/live_services_diag.h"
+#include "nb/nb_string.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"

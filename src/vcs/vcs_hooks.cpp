@@ -1,6 +1,5 @@
 #include "vcs/vcs_hooks.h"
 
-#include "vcs/vcs_services_startup.h"
 
 #include <atomic>
 #include <vector>

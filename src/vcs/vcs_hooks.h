@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "vcs/vcs.h"
-#include "vcs/vcs_services_cgame.h"
 
 struct GfxImage;
 struct jqBatch;
@@ -33,7 +32,12 @@ const vcs_device_t *VCS_RendererDevice();
 // A device in place of the renderer's for the starts that follow (null: the renderer's again).
 void VCS_SetDevice(const vcs_device_t *device);
 
+// Registers "vcs_start" and "vcs_stop" (VrnMPServer_PC only).
+void VCS_Init();
 void VCS_Start(int unused, const char *romName, int screen);
+// The stop step of "vcs_stop", also the client game's shutdown (under the emulator's lock;
+// nothing happens while no machine runs).
+void VCS_Stop_f();
 int VCS_RunFrames();
 int VCS_RunFrameFunc(jqBatch *batch);
 extern WorkerCmdType g_vcsRunFrameCmdType;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "client/cl_services_input.h"
-#include "game/g_services_startup.h"
+#include "client/cl_gamepad.h"
+#include "game/g_gamerprofile.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
@@ -14,8 +14,6 @@
 #include "win32/win_critsect.h"
 
 enum : int {
-    GPAD_PROFILE_LSTICK_CLICK_DEADZONE = 13,
-    GPAD_PROFILE_RSTICK_CLICK_DEADZONE = 14,
     GPAD_AXIS_EVENT_COUNT = 6,
 };
 
@@ -62,11 +60,6 @@ static bool GPad_SettingBool(const char *name)
 {
     const dvar_t *dvar = Dvar_FindByName(name);
     return dvar && Dvar_GetBool(dvar);
-}
-
-static float GPad_ProfileFloat(int setting)
-{
-    return strtof(GamerProfile_GetSetting(setting), nullptr);
 }
 
 // ---- state ------------------------------------------------------------------------------------
@@ -116,12 +109,12 @@ static void GPad_UpdateSticks(GamePad *pad, const XINPUT_GAMEPAD *gamepad)
 }
 
 // A stick pushed past the profile's dead zone does not also count as a click of that stick.
-static void GPad_UpdateDigitals(GamePad *pad, const XINPUT_GAMEPAD *gamepad)
+static void GPad_UpdateDigitals(int portIndex, GamePad *pad, const XINPUT_GAMEPAD *gamepad)
 {
     pad->lastDigitals = pad->digitals;
     pad->digitals = gamepad->wButtons;
-    const float rightDeadZone = GPad_ProfileFloat(GPAD_PROFILE_RSTICK_CLICK_DEADZONE);
-    const float leftDeadZone = GPad_ProfileFloat(GPAD_PROFILE_LSTICK_CLICK_DEADZONE);
+    const float rightDeadZone = GamerProfile_GetFloat(PROFILE_GPAD_RSTICK_DEFLECT_MAX, portIndex);
+    const float leftDeadZone = GamerProfile_GetFloat(PROFILE_GPAD_LSTICK_DEFLECT_MAX, portIndex);
     if (std::fabs(pad->sticks[2]) > rightDeadZone || std::fabs(pad->sticks[3]) > rightDeadZone)
         pad->digitals &= ~XINPUT_GAMEPAD_RIGHT_THUMB;
     if (std::fabs(pad->sticks[0]) > leftDeadZone || std::fabs(pad->sticks[1]) > leftDeadZone)
@@ -148,7 +141,7 @@ void GPad_UpdateState(int portIndex, const XINPUT_GAMEPAD *gamepad)
 {
     GamePad *pad = GPad_Get(portIndex);
     GPad_UpdateSticks(pad, gamepad);
-    GPad_UpdateDigitals(pad, gamepad);
+    GPad_UpdateDigitals(portIndex, pad, gamepad);
     GPad_UpdateAnalogs(pad, gamepad);
 }
 
@@ -408,4 +401,9 @@ void GPad_ResetForTest()
     memset(&s_storedState, 0, sizeof(s_storedState));
     s_storedStateValid = false;
     s_framesSinceRead = 0;
+}
+
+void GPad_SetConnectedForTest(int portIndex, bool connected)
+{
+    GPad_Get(portIndex)->enabled = connected;
 }

@@ -98,3 +98,4 @@ void GPad_StopRumble(int portIndex);
 // Test-only: the pad record, and a fresh start (disabled, every value 0, no stored read).
 const GamePad *GPad_GetPadForTest(int portIndex);
 void GPad_ResetForTest();
+void GPad_SetConnectedForTest(int portIndex, bool connected);

@@ -175,3 +175,13 @@ void Sys_ApplyIdentity()
         Sys_SetDumpFolder(folder);
     }
 }
+
+int Com_GetClientPlatform()
+{
+    return sys_clientPlatform;
+}
+
+bool Com_IsConsoleClientPlatform()
+{
+    return sys_clientPlatform >= CLIENT_PLATFORM_PS3 && sys_clientPlatform <= CLIENT_PLATFORM_WIIU;
+}

@@ -30,6 +30,10 @@ enum onlineEnvironment_t : int {
 extern int sys_clientPlatform;
 extern int sys_onlineEnvironment;
 
+// The client platform of the server's identity (sys_clientPlatform, clientPlatform_t).
+int Com_GetClientPlatform();
+bool Com_IsConsoleClientPlatform();
+
 // Reads the identity; a missing argument or row ends the process through Sys_Error.
 void Sys_InitDedicatedIdentity(const char *commandLine);
 const char *Sys_GetIdentityParam(int p);

@@ -1,6 +1,6 @@
 #include "win32/win_input.h"
 
-#include "client/cl_services_input.h"
+#include "client/cl_usercmd.h"
 #include "platform/user32/user32.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"

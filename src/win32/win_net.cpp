@@ -10,15 +10,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "game/g_services_sockets.h"
-#include "nb/nb_services_sockets.h"
+#include "game/g_dvars.h"
+#include "nb/nb_net.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_netproto.h"
+#include "qcommon/com_utils.h"
+#include "qcommon/netadr.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
-#include "server/sv_services_netproto.h"
 #include "server/sv_query.h"
 #include "universal/com_endian.h"
 #include "universal/memtrack.h"

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_netproto.h"
+#include "qcommon/com_utils.h"
+#include "qcommon/netadr.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/memtrack.h"

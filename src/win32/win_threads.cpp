@@ -691,7 +691,8 @@ void Sys_GumpLoaded()
 void Sys_GumpFlushed()
 {
     Sys_GumpPrint("Sys_GumpFlushed set gumpFlushedEvent\n");
-    Sys_SetEvent(s_gumpFlushedEvent);
+    if (s_gumpFlushedEvent)
+        Sys_SetEvent(s_gumpFlushedEvent);
 }
 
 bool Sys_WaitGumpLoaded(int msec)

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "client/cl_services_input.h"
+#include "client/cl_input.h"
 #include "live/live_base.h"
-#include "live/live_services_voice.h"
+#include "live/live_players.h"
 #include "live/live_session.h"
 #include "platform/winmm/mmsystem.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
-#include "sound/snd_services_voice.h"
+#include "sound/snd_voice_chat.h"
 #include "universal/assertive.h"
 #include "universal/com_memory.h"
 #include "universal/memtrack.h"

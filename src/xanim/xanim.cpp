@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "bgame/bg_services_anim.h"
+#include "bgame/bg_state.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_registry.h"
 #include "database/db_commands.h"

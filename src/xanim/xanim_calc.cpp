@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "clientscript/scr_stringlist.h"
-#include "game/g_services_scrvm.h"
+#include "game/g_scr_const.h"
+#include "game/g_local.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "xanim/xanim.h"

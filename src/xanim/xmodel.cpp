@@ -7,7 +7,7 @@
 #include "gfx_d3d/r_services_xmodel.h"
 #include "physics/phys_info_files.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_assets.h"
+#include "qcommon/com_profilemapload.h"
 #include "universal/assertive.h"
 #include "universal/com_filedata.h"
 #include "universal/memtrack.h"

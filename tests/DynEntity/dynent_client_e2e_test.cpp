@@ -14,7 +14,7 @@
 #include "DynEntity/dynent_pieces.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
-#include "client/cl_services_netproto.h"
+#include "client/client.h"
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
 #include "gfx_d3d/r_dpvs.h"

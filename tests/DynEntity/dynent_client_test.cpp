@@ -18,8 +18,9 @@
 #include "DynEntity/dynent_pieces.h"
 #include "DynEntity/dynent_server.h"
 #include "EffectsCore/fx_load.h"
+#include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"
-#include "client/cl_services_netproto.h"
+#include "client/client.h"
 #include "clientscript/scr_stringlist.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapons_def.h"
@@ -56,7 +57,7 @@ int RecordEffect(int, const FxEffectDef *, int, const float *, const float (*)[3
 {
     return ++s_effects;
 }
-void RecordSound(int, unsigned int id, const float *)
+void RecordSound(int, int, const float *, bool, int, float, uint32_t id)
 {
     s_sounds.push_back(id);
 }
@@ -64,18 +65,18 @@ void RecordNotify(int, int absId, const char *name)
 {
     s_notifies.push_back(std::to_string(absId) + ":" + name);
 }
-int NoBolt(int, const FxEffectDef *, int, int)
+uint32_t NoBolt(int, const FxEffectDef *, int, int)
 {
     return 0;
 }
-bool Alive(int, int)
+bool Gone(int, uint32_t)
 {
-    return false;
+    return true;
 }
-void Stop(int, int)
+void Stop(int, uint32_t, bool)
 {
 }
-int Age(int, int)
+int Age(int, uint32_t)
 {
     return 0;
 }
@@ -89,33 +90,33 @@ physObjId EntityBody(int, int entityNum)
 {
     return entityNum == 7 ? s_entityBody : PHYS_OBJ_ID_NULL;
 }
-const DynEntClCalls kCalls = {RecordEffect, RecordSound, RecordNotify, NoBolt, Alive, Stop, Age, Knife, Knife, EntityBody};
+const DynEntClCalls kCalls = {RecordEffect, RecordSound, RecordNotify, NoBolt, Gone, Stop, Age, Knife, Knife, EntityBody};
 
 // Burn effects that live until stopped and are as old as the test says.
 int s_burnAge;
-std::vector<int> s_stopped;
-int Bolt(int, const FxEffectDef *, int, int absId)
+std::vector<uint32_t> s_stopped;
+uint32_t Bolt(int, const FxEffectDef *, int, int absId)
 {
-    return 100 + absId;
+    return 100 + static_cast<uint32_t>(absId);
 }
-bool LivesUntilStopped(int, int handle)
+bool GoneOnceStopped(int, uint32_t handle)
 {
-    for (int stopped : s_stopped) {
+    for (uint32_t stopped : s_stopped) {
         if (stopped == handle)
-            return false;
+            return true;
     }
-    return true;
+    return false;
 }
-void RecordStop(int, int handle)
+void RecordStop(int, uint32_t handle, bool)
 {
     s_stopped.push_back(handle);
 }
-int BurnAge(int, int)
+int BurnAge(int, uint32_t)
 {
     return s_burnAge;
 }
-const DynEntClCalls kBurnCalls = {RecordEffect,      RecordSound, RecordNotify, Bolt,
-                                  LivesUntilStopped, RecordStop,  BurnAge,      Knife, Knife, EntityBody};
+const DynEntClCalls kBurnCalls = {RecordEffect,    RecordSound, RecordNotify, Bolt,
+                                  GoneOnceStopped, RecordStop,  BurnAge,      Knife, Knife, EntityBody};
 
 bool ViewAt(int, vec3_t origin, vec3_t forward)
 {
@@ -144,6 +145,9 @@ protected:
         m_world.Start();
         m_spawnedLimit = Dvar_GetInt(dynEnt_spawnedLimit);
         CL_LocalClient_SetFlags(0, LCF_ACTIVE);
+        // An active local client runs its client game: sounds played at a point name its world entity.
+        m_clientEntities.assign(CG_MAX_ENTITIES, centity_t{});
+        CG_SetEntitiesForTest(m_clientEntities.data());
         CG_SetEntityServicesForTest(&kView);
         DynEntCl_SetCallsForTest(&kCalls);
         s_notifies.clear();
@@ -172,6 +176,7 @@ protected:
         Dvar_SetInt(dynEnt_spawnedLimit, m_spawnedLimit);
         DynEntCl_SetCallsForTest(nullptr);
         CG_SetEntityServicesForTest(nullptr);
+        CG_SetEntitiesForTest(nullptr);
         CL_LocalClient_ClearFlags(0, LCF_ACTIVE);
         EXPECT_EQ(Phys_ObjListCount(), 0);
         m_world.Stop();
@@ -205,6 +210,7 @@ protected:
     PhysPreset m_preset = {};
     XModel m_model;
     int m_spawnedLimit = 0;
+    std::vector<centity_t> m_clientEntities;
 };
 
 TEST_F(DynEntClientTest, ExtrasEvictTheFarthestPastTheirLimitAndRunOutAtTheSlotCount)

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -8,7 +9,8 @@
 #include "EffectsCore/fx_system_test_support.h"
 #include "EffectsCore/fx_update.h"
 #include "qcommon/dvar_table.h"
-#include "support/fx_fake_meshes.h"
+#include "support/fx_render_frame.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
@@ -46,7 +48,9 @@ protected:
     void SetUp() override
     {
         FxSystemTest::SetUp();
-        m_mesh = std::make_unique<FxFakeCodeMesh>();
+        m_frame = std::make_unique<FxRenderFrame>();
+        m_model.name = "fx_model";
+        m_model.radius = 4.0f;
         FxTest_SteadySamples(m_samples, 200, 2.0f, 1.0f);
         m_elemDef = FxElemDef{};
         m_elemDef.elemType = FX_ELEM_TYPE_SPRITE_BILLBOARD;
@@ -77,22 +81,23 @@ protected:
     }
     void TearDown() override
     {
-        m_mesh.reset();
+        m_frame.reset();
         Dvar_SetBool(fx_cull_elem_draw, true);
         FxSystemTest::TearDown();
     }
     // Reserves one quad and writes the stored look into it.
     void DrawQuad(const FxElemDrawState &state)
     {
-        FX_BeginCodeMeshVerts();
-        ASSERT_TRUE(FX_ReserveCodeMeshVerts(4, &m_draw.baseVertex));
-        ASSERT_TRUE(FX_ReserveCodeMeshIndices(6, &m_draw.indices));
-        FX_EndCodeMeshVerts();
+        R_BeginCodeMeshVerts();
+        ASSERT_TRUE(R_ReserveCodeMeshVerts(4, &m_draw.baseVertex));
+        ASSERT_TRUE(R_ReserveCodeMeshIndices(6, &m_draw.indices));
+        R_EndCodeMeshVerts();
         m_draw.usePreAllocatedResource = 1;
         FX_DrawElemGeometry(&m_draw, &m_elem, &state);
     }
 
-    std::unique_ptr<FxFakeCodeMesh> m_mesh;
+    std::unique_ptr<FxRenderFrame> m_frame;
+    XModel m_model{};
     FxElemVisStateSample m_samples[2];
     FxElemDef m_elemDef;
     FxEffectDef m_def{};
@@ -191,7 +196,7 @@ TEST_F(FxDrawElemTest, AFullWidthBillboardIsTheRectangleAroundItsOriginWithTheWh
     const float back[3] = {-1, 0, 0};
     const float right[3] = {0, -1, 0};
     for (int i = 0; i < 4; ++i) {
-        const FxPackedVertexFields v = FxTest_VertexFields(m_mesh->verts[m_draw.baseVertex + i]);
+        const FxPackedVertexFields v = FxTest_VertexFields(m_frame->Verts()[m_draw.baseVertex + i]);
         for (int k = 0; k < 3; ++k)
             EXPECT_FLOAT_EQ(expected[i][k], v.xyz[k]) << i << " " << k;
         EXPECT_EQ(tex[i], v.texCoord) << i;
@@ -238,24 +243,38 @@ TEST_F(FxDrawElemTest, ImmediateElementsReachTheSceneAndModelsOfNoScaleDoNot)
 {
     m_elemDef.elemType = FX_ELEM_TYPE_OMNI_LIGHT;
     FX_DrawElement(&m_draw, &m_elem, &m_elemDef);
-    ASSERT_EQ(1u, m_mesh->lights.size());
-    EXPECT_EQ(2.0f, m_mesh->lights[0].radius);
-    EXPECT_FLOAT_EQ(200.0f / 255.0f, m_mesh->lights[0].color[0]);
+    ASSERT_EQ(1, m_frame->LightCount());
+    EXPECT_EQ(GFX_LIGHT_TYPE_OMNI, m_frame->Light(0).type);
+    EXPECT_EQ(2.0f, m_frame->Light(0).radius);
+    EXPECT_EQ(100.0f, m_frame->Light(0).origin[0]);
+    EXPECT_GT(m_frame->Light(0).color[0], 0.0f);
     // Behind the camera the light's sphere is culled.
     m_elem.origin[0] = -100.0f;
     FX_DrawElement(&m_draw, &m_elem, &m_elemDef);
-    EXPECT_EQ(1u, m_mesh->lights.size());
+    EXPECT_EQ(1, m_frame->LightCount());
 
+    // A model: a scene model with the element's flags and lighting handle and the effects' material
+    // time; models are not culled here.
     m_elemDef.elemType = FX_ELEM_TYPE_MODEL;
     m_elemDef.flags = FX_ELEM_DRAW_WITH_VIEWMODEL;
+    m_elemDef.visuals.instance.model = &m_model;
     m_draw.elemDef = nullptr;
     FX_DrawElement(&m_draw, &m_elem, &m_elemDef);
-    ASSERT_EQ(1u, m_mesh->models.size()); // models are not culled here
-    EXPECT_EQ(0x40000000, m_mesh->models[0].renderFlags);
-    for (FxElemVisStateSample &sample : m_samples)
-        sample.base.scale = 0.0f;
-    FX_DrawElement(&m_draw, &m_elem, &m_elemDef);
-    EXPECT_EQ(1u, m_mesh->models.size());
+    ASSERT_EQ(1, m_frame->ModelCount());
+    const GfxSceneModel &added = m_frame->Model(0);
+    EXPECT_EQ(&m_model, added.model);
+    EXPECT_EQ(&m_elem.lightingHandle, added.lightingHandle);
+    EXPECT_EQ(4096.0f, added.materialTime);
+    EXPECT_EQ(-100.0f, added.placement.origin[0]);
+    ASSERT_NE(0, added.drawFlagsIndex);
+    EXPECT_EQ(0x40000000u, R_GetDrawFlags(added.drawFlagsIndex)->renderFlags);
+    // A scale of nothing, or one the scene cannot take, adds no model.
+    for (float scale : {0.0f, -1.0f, std::numeric_limits<float>::infinity()}) {
+        for (FxElemVisStateSample &sample : m_samples)
+            sample.base.scale = sample.amplitude.scale = scale;
+        FX_DrawElement(&m_draw, &m_elem, &m_elemDef);
+        EXPECT_EQ(1, m_frame->ModelCount()) << scale;
+    }
 }
 
 } // namespace

@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "EffectsCore/fx_draw.h"
+#include "EffectsCore/fx_sprite.h"
 #include "EffectsCore/fx_system_test_support.h"
 #include "EffectsCore/fx_update.h"
 #include "gfx_d3d/r_services_jobs.h"
-#include "support/fx_fake_meshes.h"
+#include "support/fx_render_frame.h"
 #include "support/fx_fixture_set.h"
 #include "support/fx_update_doubles.h"
 #include "EffectsCore/fx_elem_spawn.h"
@@ -18,12 +19,6 @@
 namespace {
 
 constexpr int kFrameMsec = 16;
-
-Material *FakeMaterial(int n)
-{
-    static char storage[8];
-    return reinterpret_cast<Material *>(&storage[n]);
-}
 
 // Steady visual states: half size 2, colour and alpha 200.
 struct FxDrawableSamples {
@@ -47,7 +42,7 @@ protected:
     void SetUp() override
     {
         FxSystemTest::SetUp();
-        m_mesh = std::make_unique<FxFakeCodeMesh>();
+        m_frame = std::make_unique<FxRenderFrame>();
         m_params = {{-500.0f, 0.0f, 0.0f}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 1.0f, 1.0f, 0.0f};
         m_view = {{-500.0f, 0.0f, 0.0f}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 1.0f, 1.0f};
     }
@@ -55,7 +50,10 @@ protected:
     {
         FX_WaitForFXDrawWorkers();
         Dvar_SetBool(fx_enable, true);
-        m_mesh.reset();
+        // The queued sprites and post lights would be drawn by the next test's vertex job.
+        FX_SpriteBegin();
+        FX_BeginPostLights();
+        m_frame.reset();
         FxSystemTest::TearDown();
     }
     void Update(int msec)
@@ -72,7 +70,7 @@ protected:
     }
     void Draw()
     {
-        m_mesh->BeginFrame();
+        m_frame->BeginFrame();
         FX_QueueDrawEffects(0, 0, &m_view);
         FX_WaitForFXDrawWorkers();
     }
@@ -90,7 +88,7 @@ protected:
     }
 
     uint32_t m_mask = 1;
-    std::unique_ptr<FxFakeCodeMesh> m_mesh;
+    std::unique_ptr<FxRenderFrame> m_frame;
     FxCameraParams m_params;
     FxGenerateView m_view;
     FxDrawableSamples m_samples;
@@ -99,9 +97,9 @@ protected:
 TEST_F(FxDrawFrames, AFrameWithoutEffectsQueuesNoSetupAndReservesNothing)
 {
     EXPECT_EQ(0, SetupCommandsQueued(kFrameMsec));
-    EXPECT_EQ(0, m_mesh->vertexReservations);
-    EXPECT_EQ(0, m_mesh->indexReservations);
-    EXPECT_TRUE(m_mesh->surfs.empty());
+    EXPECT_EQ(0, m_frame->UsedVerts());
+    EXPECT_EQ(0, m_frame->UsedIndices());
+    EXPECT_TRUE(m_frame->Surfs().empty());
 }
 
 TEST_F(FxDrawFrames, SetupBatchesCloseWithTheEffectThatPassesTwoHundredFiftySixElements)
@@ -117,7 +115,7 @@ TEST_F(FxDrawFrames, SetupBatchesCloseWithTheEffectThatPassesTwoHundredFiftySixE
         std::vector<FxUniqueHandle> handles;
         for (int count : c.counts) {
             defs.push_back(std::make_unique<FxTestDef>("test/batch"));
-            MakeDrawable(defs.back()->AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, count, 5000), FakeMaterial(0),
+            MakeDrawable(defs.back()->AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, count, 5000), m_frame->MaterialOf(0),
                          m_samples.samples);
             handles.push_back(Spawn(defs.back()->Def(), msec, 10.0f));
         }
@@ -131,71 +129,75 @@ TEST_F(FxDrawFrames, SetupBatchesCloseWithTheEffectThatPassesTwoHundredFiftySixE
 TEST_F(FxDrawFrames, EffectsOfOneMaterialShareADrawSurfaceAndARefusedReservationSkipsOnlyItsEffect)
 {
     FxTestDef a("test/a");
-    MakeDrawable(a.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 3, 5000), FakeMaterial(0), m_samples.samples);
+    MakeDrawable(a.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 3, 5000), m_frame->MaterialOf(0), m_samples.samples);
     FxTestDef b("test/b");
-    MakeDrawable(b.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 2, 5000), FakeMaterial(0), m_samples.samples);
+    MakeDrawable(b.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 2, 5000), m_frame->MaterialOf(0), m_samples.samples);
     Spawn(a.Def(), 0, 100.0f);
     Spawn(b.Def(), 0, 50.0f);
     Update(kFrameMsec);
     Draw();
-    ASSERT_EQ(1u, m_mesh->surfs.size());
-    EXPECT_EQ(30, m_mesh->surfs[0].indexCount);
-    EXPECT_EQ("test/a", m_mesh->surfs[0].name); // the farther effect first
-    EXPECT_TRUE(m_mesh->surfs[0].effect);
-    EXPECT_EQ(20, m_mesh->usedVerts);
+    std::vector<FxFrameSurf> surfs = m_frame->Surfs();
+    ASSERT_EQ(1u, surfs.size());
+    EXPECT_EQ(30, surfs[0].indexCount);
+    EXPECT_EQ(SF_CODE_MESH, surfs[0].surfType);
+    EXPECT_EQ(DRAW_SURF_FX_CAMERA_EMISSIVE, surfs[0].stage);
+    EXPECT_EQ(20, m_frame->UsedVerts());
 
-    // The first effect's vertices are refused: the second is still reserved and drawn.
-    m_mesh->BeginFrame();
-    m_mesh->failVertexReservation = 0;
+    // The first (farther) effect's twelve vertices are refused: the second's eight are still
+    // reserved and drawn.
+    m_frame->SetLimits(8, GFX_CODE_MESH_CAPACITY * 6 * 5);
     Update(2 * kFrameMsec);
-    FX_QueueDrawEffects(0, 0, &m_view);
-    FX_WaitForFXDrawWorkers();
-    m_mesh->failVertexReservation = -1;
-    ASSERT_EQ(1u, m_mesh->surfs.size());
-    EXPECT_EQ("test/b", m_mesh->surfs[0].name);
-    EXPECT_EQ(12, m_mesh->surfs[0].indexCount);
+    Draw();
+    m_frame->SetLimits(GFX_CODE_MESH_CAPACITY * 4 * 3, GFX_CODE_MESH_CAPACITY * 6 * 5);
+    surfs = m_frame->Surfs();
+    ASSERT_EQ(1u, surfs.size());
+    EXPECT_EQ(12, surfs[0].indexCount);
+    EXPECT_EQ(8, m_frame->UsedVerts());
 
     // Another material starts another surface.
-    b.Elem(0).visuals.instance.material = FakeMaterial(1);
+    b.Elem(0).visuals.instance.material = m_frame->MaterialOf(1);
     Update(3 * kFrameMsec);
     Draw();
-    ASSERT_EQ(2u, m_mesh->surfs.size());
-    EXPECT_EQ(FakeMaterial(1), m_mesh->surfs[1].material);
+    surfs = m_frame->Surfs();
+    ASSERT_EQ(2u, surfs.size());
+    EXPECT_EQ(m_frame->MaterialOf(1), surfs[1].material);
 }
 
 TEST_F(FxDrawFrames, WithEffectsOffTheQueuedSpritesAndPostLightsStillGenerate)
 {
     FxTestDef a("test/a");
-    MakeDrawable(a.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 3, 5000), FakeMaterial(0), m_samples.samples);
+    MakeDrawable(a.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 3, 5000), m_frame->MaterialOf(0), m_samples.samples);
     Spawn(a.Def(), 0, 100.0f);
     Update(kFrameMsec);
     Dvar_SetBool(fx_enable, false);
     FxSprite sprite{};
     sprite.pos[0] = 10.0f;
     sprite.radius = 1.0f;
+    sprite.material = m_frame->MaterialOf(0);
     FX_SpriteAdd(&sprite);
-    const FxPostLight light{{0, 0, 0}, {10, 0, 0}, 1.0f, {1, 1, 1, 1}, FakeMaterial(2)};
+    const FxPostLight light{{0, 0, 0}, {10, 0, 0}, 1.0f, {1, 1, 1, 1}, m_frame->MaterialOf(2)};
     FX_AddPostLight(&light);
     const int before = fx_elemsetupWorkerCmd.Sequence.load();
     Draw();
     EXPECT_EQ(before, fx_elemsetupWorkerCmd.Sequence.load());
-    ASSERT_EQ(2u, m_mesh->surfs.size());
-    EXPECT_EQ("", m_mesh->surfs[0].name);
-    EXPECT_EQ("PostLight", m_mesh->surfs[1].name);
-    EXPECT_EQ(4 + 16, m_mesh->usedVerts);
+    const std::vector<FxFrameSurf> surfs = m_frame->Surfs();
+    ASSERT_EQ(2u, surfs.size());
+    EXPECT_EQ(m_frame->MaterialOf(0), surfs[0].material); // the sprite
+    EXPECT_EQ(m_frame->MaterialOf(2), surfs[1].material); // the post light
+    EXPECT_EQ(4 + 16, m_frame->UsedVerts());
 }
 
 // The fixture effect set made drawable, with a two-vertex ribbon for its trail.
 struct FxDrawnFixture {
-    explicit FxDrawnFixture(FxElemVisStateSample *samples)
+    FxDrawnFixture(FxElemVisStateSample *samples, FxRenderFrame *frame)
     {
         const FxEffectDef *def = set.def.Def();
         for (int i = 0; i < FX_EffectElemDefCount(def); ++i) {
             FxElemDef &elem = set.def.Elem(i);
             if (elem.elemType <= FX_ELEM_TYPE_LAST_SPRITE)
-                MakeDrawable(elem, FakeMaterial(i & 3), samples);
+                MakeDrawable(elem, frame->MaterialOf(i & 3), samples);
         }
-        MakeDrawable(set.child.Elem(0), FakeMaterial(1), samples);
+        MakeDrawable(set.child.Elem(0), frame->MaterialOf(1), samples);
         set.trailDef.vertCount = 2;
         set.trailDef.verts = ribbon;
         set.trailDef.indCount = 2;
@@ -228,7 +230,7 @@ protected:
     // past the reserved vertices and that every surface indexes reserved vertices only.
     uint64_t Run(std::vector<int> *surfsPerFrame)
     {
-        FxDrawnFixture fixture(m_samples.samples);
+        FxDrawnFixture fixture(m_samples.samples, m_frame.get());
         m_system->msecNow = 0;
         for (int k = 0; k < 4; ++k)
             SpawnSeededAt(fixture.set.def.Def(), 30 + k, 40.0f * static_cast<float>(k));
@@ -238,26 +240,30 @@ protected:
             for (size_t i = 0; i < size; ++i)
                 hash = (hash ^ bytes[i]) * 1099511628211ull;
         };
-        FxFakeCodeMesh *mesh = m_mesh.get();
-        for (int frame = 1; frame <= 100; ++frame) {
-            std::memset(mesh->verts, 0xCD, sizeof(mesh->verts));
-            RunOne(frame * kFrameMsec);
-            const auto *bytes = reinterpret_cast<const uint8_t *>(mesh->verts);
-            const size_t used = size_t(mesh->usedVerts) * sizeof(GfxPackedVertex);
-            size_t firstWritten = sizeof(mesh->verts);
-            for (size_t i = used; i < sizeof(mesh->verts) && firstWritten == sizeof(mesh->verts); ++i) {
+        FxRenderFrame *frame = m_frame.get();
+        const size_t capacity = size_t(R_CODE_MESH_MAX_VERTS) * sizeof(GfxPackedVertex);
+        for (int frameIndex = 1; frameIndex <= 100; ++frameIndex) {
+            std::memset(frame->Verts(), 0xCD, capacity);
+            RunOne(frameIndex * kFrameMsec);
+            const auto *bytes = reinterpret_cast<const uint8_t *>(frame->Verts());
+            const size_t used = size_t(frame->UsedVerts()) * sizeof(GfxPackedVertex);
+            size_t firstWritten = capacity;
+            for (size_t i = used; i < capacity && firstWritten == capacity; ++i) {
                 if (bytes[i] != 0xCD)
                     firstWritten = i;
             }
-            EXPECT_EQ(sizeof(mesh->verts), firstWritten) << "frame " << frame;
-            for (const FxFakeDrawSurf &surf : mesh->surfs) {
-                EXPECT_LE(surf.firstIndex + surf.indexCount, mesh->usedIndices);
+            EXPECT_EQ(capacity, firstWritten) << "frame " << frameIndex;
+            const std::vector<FxFrameSurf> surfs = frame->Surfs();
+            for (const FxFrameSurf &surf : surfs) {
+                if (surf.surfType != SF_CODE_MESH)
+                    continue;
+                EXPECT_LE(surf.firstIndex + surf.indexCount, frame->UsedIndices());
                 for (int i = 0; i < surf.indexCount; ++i)
-                    EXPECT_LT(mesh->indices[surf.firstIndex + i], mesh->usedVerts);
+                    EXPECT_LT(frame->Indices()[surf.firstIndex + i], frame->UsedVerts());
             }
-            mix(mesh->verts, used);
-            mix(mesh->indices, size_t(mesh->usedIndices) * sizeof(uint16_t));
-            surfsPerFrame->push_back(int(mesh->surfs.size()));
+            mix(frame->Verts(), used);
+            mix(frame->Indices(), size_t(frame->UsedIndices()) * sizeof(uint16_t));
+            surfsPerFrame->push_back(int(surfs.size()));
         }
         FX_WaitForFXDrawWorkers();
         FX_KillAllEffects(0);
@@ -272,7 +278,7 @@ TEST_F(FxDrawFramesOnWorkers, AHundredFramesOnWorkersWriteOnlyReservedRangesAndM
     FxDrawFrames::SetUp();
     std::vector<int> onWorkers;
     const uint64_t workers = Run(&onWorkers);
-    EXPECT_GT(m_mesh->usedVerts, 0);
+    EXPECT_GT(m_frame->UsedVerts(), 0);
 
     FxDrawFrames::TearDown();
     m_mask = 1;

@@ -6,7 +6,7 @@
 
 #include "EffectsCore/fx_draw_trail.h"
 #include "EffectsCore/fx_system_test_support.h"
-#include "support/fx_fake_meshes.h"
+#include "support/fx_render_frame.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         FxSystemTest::SetUp();
-        m_mesh = std::make_unique<FxFakeCodeMesh>();
+        m_frame = std::make_unique<FxRenderFrame>();
         FxTest_SteadySamples(m_samples, 200, 1.0f, 0.0f);
         m_trailDef.vertCount = 2;
         m_trailDef.verts = m_verts;
@@ -48,7 +48,7 @@ protected:
         for (FxTrailElem *elem : m_elems)
             FX_PoolFree(elem, &shared->firstFreeTrailElem, m_system->trailElems, FX_TRAIL_ELEM_LIMIT);
         FX_PoolFree(m_trail, &shared->firstFreeTrail, m_system->trails, FX_TRAIL_LIMIT);
-        m_mesh.reset();
+        m_frame.reset();
         FxSystemTest::TearDown();
     }
     void AddElem(int msecBegin, float x, uint8_t sequence)
@@ -82,17 +82,19 @@ protected:
         FX_InitDrawState(&draw, m_system, 0, msecNow);
         draw.effect = &m_effect;
         draw.usePreAllocatedResource = 1;
-        FX_BeginCodeMeshVerts();
-        EXPECT_TRUE(FX_ReserveCodeMeshVerts(needs.vertexCount, &draw.baseVertex));
-        EXPECT_TRUE(FX_ReserveCodeMeshIndices(needs.indexCount, &draw.indices));
-        FX_EndCodeMeshVerts();
+        R_BeginCodeMeshVerts();
+        EXPECT_TRUE(R_ReserveCodeMeshVerts(needs.vertexCount, &draw.baseVertex));
+        EXPECT_TRUE(R_ReserveCodeMeshIndices(needs.indexCount, &draw.indices));
+        R_EndCodeMeshVerts();
+        m_baseVertex = draw.baseVertex;
         draw.elemResource_u.trail = {needs.vertexCount - vertexCapacityCut, needs.indexCount, 0, 0};
         FX_DrawEffectTrails(m_system, &draw);
         m_used = draw.elemResource_u.trail;
         return needs;
     }
 
-    std::unique_ptr<FxFakeCodeMesh> m_mesh;
+    std::unique_ptr<FxRenderFrame> m_frame;
+    int m_baseVertex = 0;
     FxElemVisStateSample m_samples[2];
     FxTrailVertex m_verts[2] = {{{-1.0f, 0.0f}, {0.0f, 1.0f}, 0.0f}, {{1.0f, 0.0f}, {0.0f, 1.0f}, 1.0f}};
     uint16_t m_inds[2] = {0, 1};
@@ -121,20 +123,20 @@ TEST_F(FxTrailDraw, OneRingMakesNoTrianglesAndARibbonJoinsRingPairsWithSixIndice
     EXPECT_EQ(6, needs.vertexCount);
     ASSERT_EQ(12, needs.indexCount);
     EXPECT_EQ(12, m_used.numUsedIndices);
-    const int a = m_mesh->vertexRanges.back().first;
-    const uint16_t *idx = m_mesh->indices + m_mesh->usedIndices - 12;
+    const int a = m_baseVertex;
+    const uint16_t *idx = m_frame->Indices() + m_frame->UsedIndices() - 12;
     const int want[12] = {a, a + 1, a + 2, a + 3, a + 2, a + 1, a + 2, a + 3, a + 4, a + 5, a + 4, a + 3};
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(want[i], idx[i]) << i;
     // The oldest ring (sequence 0) and the newest are transparent; the middle one is not.
-    EXPECT_EQ(0, FxTest_VertexFields(m_mesh->verts[a]).color[3]);
-    EXPECT_EQ(200, FxTest_VertexFields(m_mesh->verts[a + 2]).color[3]);
-    EXPECT_EQ(0, FxTest_VertexFields(m_mesh->verts[a + 4]).color[3]);
+    EXPECT_EQ(0, FxTest_VertexFields(m_frame->Verts()[a]).color[3]);
+    EXPECT_EQ(200, FxTest_VertexFields(m_frame->Verts()[a + 2]).color[3]);
+    EXPECT_EQ(0, FxTest_VertexFields(m_frame->Verts()[a + 4]).color[3]);
     // The ribbon spans the left axis by the cross-section, the texture runs along the trail.
-    EXPECT_FLOAT_EQ(-1.0f, FxTest_VertexFields(m_mesh->verts[a + 2]).xyz[1]);
-    EXPECT_FLOAT_EQ(5.0f, FxTest_VertexFields(m_mesh->verts[a + 2]).xyz[0]);
-    EXPECT_EQ(FX_PackTexCoords(0.5f, 1.0f), FxTest_VertexFields(m_mesh->verts[a + 3]).texCoord);
-    EXPECT_EQ(0x3F7F7FFEu, FxTest_VertexFields(m_mesh->verts[a + 3]).tangent);
+    EXPECT_FLOAT_EQ(-1.0f, FxTest_VertexFields(m_frame->Verts()[a + 2]).xyz[1]);
+    EXPECT_FLOAT_EQ(5.0f, FxTest_VertexFields(m_frame->Verts()[a + 2]).xyz[0]);
+    EXPECT_EQ(FX_PackTexCoords(0.5f, 1.0f), FxTest_VertexFields(m_frame->Verts()[a + 3]).texCoord);
+    EXPECT_EQ(0x3F7F7FFEu, FxTest_VertexFields(m_frame->Verts()[a + 3]).tangent);
 }
 
 TEST_F(FxTrailDraw, ATrailWhoseOldestElementDiedStartsWhereItReachedTheEndOfItsLife)
@@ -145,22 +147,22 @@ TEST_F(FxTrailDraw, ATrailWhoseOldestElementDiedStartsWhereItReachedTheEndOfItsL
     const FxTrailNeeds needs = Draw(1000);
     EXPECT_EQ(3, m_record.ringCount);
     EXPECT_EQ(6, needs.vertexCount);
-    const int a = m_mesh->vertexRanges.back().first;
+    const int a = m_baseVertex;
     // The blend of the dead ring at t 2 and the next at t 0.5 where t reaches 1: 2/3 of the way.
-    EXPECT_NEAR(10.0f * 2.0f / 3.0f, FxTest_VertexFields(m_mesh->verts[a]).xyz[0], 1e-4f);
-    EXPECT_EQ(200, FxTest_VertexFields(m_mesh->verts[a]).color[3]); // the dead element's colour, not sequence 0's rule
-    EXPECT_FLOAT_EQ(10.0f, FxTest_VertexFields(m_mesh->verts[a + 2]).xyz[0]);
+    EXPECT_NEAR(10.0f * 2.0f / 3.0f, FxTest_VertexFields(m_frame->Verts()[a]).xyz[0], 1e-4f);
+    EXPECT_EQ(200, FxTest_VertexFields(m_frame->Verts()[a]).color[3]); // the dead element's colour, not sequence 0's rule
+    EXPECT_FLOAT_EQ(10.0f, FxTest_VertexFields(m_frame->Verts()[a + 2]).xyz[0]);
 }
 
 TEST_F(FxTrailDraw, GeometryThatWouldPassItsReservationIsNotWrittenAndOddHandlesAreSkipped)
 {
     AddElem(0, 0.0f, 0);
     AddElem(50, 5.0f, 1);
-    std::memset(m_mesh->verts, 0xCD, sizeof(GfxPackedVertex) * 8);
+    std::memset(m_frame->Verts(), 0xCD, sizeof(GfxPackedVertex) * 8);
     Draw(100, 1);
     EXPECT_EQ(0, m_used.numUsedVertex);
     EXPECT_EQ(0, m_used.numUsedIndices);
-    EXPECT_EQ(0xCDCDCDCDu, FxTest_VertexFields(m_mesh->verts[0]).normal);
+    EXPECT_EQ(0xCDCDCDCDu, FxTest_VertexFields(m_frame->Verts()[0]).normal);
 
     // A trail handle past the pool, and a cross-section indexing past its vertices, need nothing.
     const uint16_t real = m_effect.firstTrailHandle;

@@ -83,7 +83,7 @@ TEST_F(FxMarks, AFullStoreRecyclesAnExpiredMarkElseTheLeastRecentlyDrawn)
 TEST_F(FxMarks, AnOverlappingMarkGoesToTheHeadAndALikeMarkInFrontOfItsTwin)
 {
     Material *other = reinterpret_cast<Material *>(0x3000);
-    const FxMarkContext world = FxTest_Context(MARK_MODEL_TYPE_WORLD_BRUSH, 0);
+    const GfxMarkContext world = FxTest_Context(MARK_MODEL_TYPE_WORLD_BRUSH, 0);
     const float a[3] = {0.0f, 0.0f, 0.0f}, b[3] = {100.0f, 0.0f, 0.0f}, c[3] = {200.0f, 0.0f, 0.0f};
     FxTest_AddMark(1, a, 4.0f, world, m_brushMaterial);
     FxTest_AddMark(1, b, 4.0f, world, m_brushMaterial);
@@ -257,7 +257,7 @@ TEST_F(FxMarks, RemovingTheSecondOfThreeModelsFreesItsMarksAndMovesTheThirds)
         if (FX_MarkType(&mark) == MARK_MODEL_TYPE_ENT_BRUSH)
             ++brush;
         else
-            ++onModel[mark.context.modelTypeAndSurf & MARK_MODEL_INDEX_MASK];
+            ++onModel[mark.context.modelTypeAndSurf & MARK_MODEL_MASK_ENTMDL_INDEX];
     }
     EXPECT_EQ(onModel[0], 2);
     EXPECT_EQ(onModel[1], 2);
@@ -287,7 +287,7 @@ TEST_F(FxMarks, NewlyHiddenPartsTakeTheirMarks)
     // Bone 40 is newly hidden, bone 3 was hidden before; marks on later models always go.
     std::vector<uint8_t> bones;
     for (uint16_t h : FxTest_MarkList(m_marks->entFirstMarkHandles[ent]))
-        bones.push_back(m_marks->marks[h].context.rendererBytes[0]);
+        bones.push_back(m_marks->marks[h].context.lmapIndex);
     EXPECT_EQ(FxTest_LiveMarks(), 2);
     EXPECT_TRUE(FxTest_MarksConsistent());
 }

@@ -30,7 +30,7 @@ FxFakeMarks &Fake()
 }
 
 // The context of the canned triangles: what the query was clipped against decides the type.
-bool CannedContext(const MarkInfo *query, FxMarkContext *out)
+bool CannedContext(const MarkInfo *query, GfxMarkContext *out)
 {
     FxFakeMarks &fake = Fake();
     if (query->markAgainst == MARK_FRAGMENTS_AGAINST_BRUSHES && query->brushModelCount) {
@@ -58,7 +58,7 @@ bool CannedContext(const MarkInfo *query, FxMarkContext *out)
 }
 
 void FanFragments(int triCount, const float origin[3], const float axis[3][3], float radius,
-                  const FxMarkContext &context, FxMarkTri *tris, FxMarkPoint *points)
+                  const GfxMarkContext &context, FxMarkTri *tris, FxMarkPoint *points)
 {
     const int pointCount = triCount + 2;
     for (int i = 0; i < pointCount; ++i) {
@@ -84,7 +84,7 @@ void CannedFragments(MarkInfo *query, MarkFragmentsCallback callback, void *user
 {
     FxFakeMarks &fake = Fake();
     fake.queries.fetch_add(1);
-    FxMarkContext context;
+    GfxMarkContext context;
     if (!CannedContext(query, &context))
         return;
     const int triCount = std::min(fake.triCount, triLimit);
@@ -178,12 +178,12 @@ void FxFakeDObj::Set(XModel *const *models, const uint8_t *parents, int count, f
 FxFakeMarks::FxFakeMarks()
 {
     s_current = this;
-    FX_SetMarksServices(&s_fakeServices);
+    FX_SetMarksServicesForTest(&s_fakeServices);
 }
 
 FxFakeMarks::~FxFakeMarks()
 {
-    FX_SetMarksServices(nullptr);
+    FX_SetMarksServicesForTest(nullptr);
     s_current = nullptr;
 }
 
@@ -223,16 +223,16 @@ FxTestDecal::FxTestDecal(float size, uint8_t color, Material *modelMaterial, Mat
     elem.alphaFadeTimeMsec = static_cast<int16_t>(fadeMsec);
 }
 
-FxMarkContext FxTest_Context(uint8_t modelTypeAndSurf, uint16_t modelIndex, uint8_t bone)
+GfxMarkContext FxTest_Context(uint8_t modelTypeAndSurf, uint16_t modelIndex, uint8_t bone)
 {
-    FxMarkContext context{};
-    context.rendererBytes[0] = bone;
+    GfxMarkContext context{};
+    context.lmapIndex = bone;
     context.modelTypeAndSurf = modelTypeAndSurf;
     context.modelIndex = modelIndex;
     return context;
 }
 
-void FxTest_AddMark(int triCount, const float origin[3], float radius, const FxMarkContext &context, Material *material,
+void FxTest_AddMark(int triCount, const float origin[3], float radius, const GfxMarkContext &context, Material *material,
                     int lifetime, int fadeStart)
 {
     static const float axis[3][3] = {{0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};

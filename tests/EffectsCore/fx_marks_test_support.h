@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EffectsCore/fx_services_marks.h"
+#include "EffectsCore/fx_marks.h"
 #include "EffectsCore/fx_system_test_support.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/dvar_table.h"
@@ -21,7 +21,7 @@
 
 struct FxFakeMarkSurf {
     Material *material;
-    FxMarkContext context;
+    GfxMarkContext context;
     int firstIndex; // offset into the fake's index buffer
     int indexCount;
     uint32_t lightBits;
@@ -98,9 +98,9 @@ struct FxTestDecal {
 };
 
 // One mark made straight from fragments: n triangles in a fan around origin, of one context.
-void FxTest_AddMark(int triCount, const float origin[3], float radius, const FxMarkContext &context,
+void FxTest_AddMark(int triCount, const float origin[3], float radius, const GfxMarkContext &context,
                     Material *material = nullptr, int lifetime = 0, int fadeStart = 0);
-FxMarkContext FxTest_Context(uint8_t modelTypeAndSurf, uint16_t modelIndex, uint8_t bone = 0);
+GfxMarkContext FxTest_Context(uint8_t modelTypeAndSurf, uint16_t modelIndex, uint8_t bone = 0);
 int FxTest_LiveMarks();
 // Every list walked both ways; every live mark in exactly one list; free chain and groups whole.
 ::testing::AssertionResult FxTest_MarksConsistent();

@@ -1,28 +1,23 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "EffectsCore/fx_draw_elem.h"
 #include "EffectsCore/fx_sprite.h"
 #include "EffectsCore/fx_system_test_support.h"
-#include "support/fx_fake_meshes.h"
+#include "support/fx_render_frame.h"
 #include "universal/com_vector.h"
 
 namespace {
-
-Material *FakeMaterial(int n)
-{
-    static char storage[8];
-    return reinterpret_cast<Material *>(&storage[n]);
-}
 
 class FxSpriteQueue : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_mesh = std::make_unique<FxFakeCodeMesh>();
+        m_frame = std::make_unique<FxRenderFrame>();
         FX_SpriteBegin();
         FX_BeginPostLights();
         m_view = {{0, 0, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0.5f, 0.5f};
@@ -31,22 +26,22 @@ protected:
     {
         FX_SpriteBegin();
         FX_BeginPostLights();
-        m_mesh.reset();
+        m_frame.reset();
     }
     void Generate()
     {
-        FX_BeginCodeMeshVerts();
+        R_BeginCodeMeshVerts();
         FX_SpriteGenerateVerts(FX_SpriteGetInfo(), &m_view);
-        FX_EndCodeMeshVerts();
+        R_EndCodeMeshVerts();
     }
-    std::unique_ptr<FxFakeCodeMesh> m_mesh;
+    std::unique_ptr<FxRenderFrame> m_frame;
     FxGenerateView m_view;
 };
 
 TEST_F(FxSpriteQueue, ScreenSizedSpritesScaleWithDepthAndThoseInTheViewPlaneAreSkipped)
 {
     FxSprite sprite{};
-    sprite.material = FakeMaterial(0);
+    sprite.material = m_frame->MaterialOf(0);
     sprite.pos[0] = 100.0f;
     sprite.rgbaColor[0] = 9;
     sprite.radius = 0.05f;
@@ -60,22 +55,23 @@ TEST_F(FxSpriteQueue, ScreenSizedSpritesScaleWithDepthAndThoseInTheViewPlaneAreS
     FX_SpriteAdd(&sprite);
     Generate();
 
-    ASSERT_EQ(2u, m_mesh->surfs.size());
-    EXPECT_EQ(8, m_mesh->usedVerts);
+    const std::vector<FxFrameSurf> surfs = m_frame->Surfs();
+    ASSERT_EQ(2u, surfs.size());
+    EXPECT_EQ(8, m_frame->UsedVerts());
     // Vertex 0 is c + L + U with a world radius of 100 * 0.05 * 2 * 0.5 = 5.
-    const FxPackedVertexFields v0 = FxTest_VertexFields(m_mesh->verts[0]);
+    const FxPackedVertexFields v0 = FxTest_VertexFields(m_frame->Verts()[0]);
     EXPECT_FLOAT_EQ(100.0f, v0.xyz[0]);
     EXPECT_FLOAT_EQ(5.0f, v0.xyz[1]);
     EXPECT_FLOAT_EQ(5.0f, v0.xyz[2]);
     EXPECT_EQ(1.0f, v0.binormalSign);
     EXPECT_EQ(9, v0.color[0]);
-    const FxPackedVertexFields v6 = FxTest_VertexFields(m_mesh->verts[6]);
+    const FxPackedVertexFields v6 = FxTest_VertexFields(m_frame->Verts()[6]);
     EXPECT_FLOAT_EQ(-3.0f, v6.xyz[1]);
     EXPECT_FLOAT_EQ(-3.0f, v6.xyz[2]);
     const uint16_t want[6] = {0, 1, 3, 3, 1, 2};
-    EXPECT_EQ(0, std::memcmp(want, m_mesh->indices + m_mesh->surfs[0].firstIndex, sizeof(want)));
-    EXPECT_EQ(6, m_mesh->surfs[0].indexCount);
-    EXPECT_EQ(DRAW_SURF_FX_CAMERA_EMISSIVE, m_mesh->surfs[0].region);
+    EXPECT_EQ(0, std::memcmp(want, m_frame->Indices() + surfs[0].firstIndex, sizeof(want)));
+    EXPECT_EQ(6, surfs[0].indexCount);
+    EXPECT_EQ(DRAW_SURF_FX_CAMERA_EMISSIVE, surfs[0].stage);
 }
 
 TEST_F(FxSpriteQueue, AFullQueueAndRefusedReservationsDropSprites)
@@ -83,41 +79,43 @@ TEST_F(FxSpriteQueue, AFullQueueAndRefusedReservationsDropSprites)
     FxSprite sprite{};
     sprite.pos[0] = 10.0f;
     sprite.radius = 1.0f;
+    sprite.material = m_frame->MaterialOf(0);
     for (int i = 0; i < FX_SPRITE_LIMIT + 5; ++i)
         FX_SpriteAdd(&sprite);
     EXPECT_EQ(FX_SPRITE_LIMIT, FX_SpriteGetInfo()->count);
-    m_mesh->vertexLimit = 4 * 10;
+    m_frame->SetLimits(4 * 10, GFX_CODE_MESH_CAPACITY * 6 * 5);
     Generate();
-    EXPECT_EQ(10u, m_mesh->surfs.size());
-    EXPECT_EQ(60, m_mesh->usedIndices);
+    EXPECT_EQ(10u, m_frame->Surfs().size());
+    EXPECT_EQ(60, m_frame->UsedIndices());
 }
 
 TEST_F(FxSpriteQueue, PostLightsOfNoLengthDrawNothingAndOthersACappedVolume)
 {
     FxSystem system{};
     Vec3Set(system.camera.origin, 1.0f, 2.0f, 3.0f);
-    FxPostLight light{{0, 0, 0}, {0, 0, 0}, 2.0f, {1, 2, 3, 4}, FakeMaterial(1)};
+    FxPostLight light{{0, 0, 0}, {0, 0, 0}, 2.0f, {1, 2, 3, 4}, m_frame->MaterialOf(1)};
     FX_AddPostLight(&light);
     light.end[0] = 10.0f;
     FX_AddPostLight(&light);
-    FX_BeginCodeMeshVerts();
+    R_BeginCodeMeshVerts();
     FX_PostLight_GenerateVerts(FX_GetPostLights(), &system);
-    FX_EndCodeMeshVerts();
-    ASSERT_EQ(1u, m_mesh->surfs.size());
-    EXPECT_EQ("PostLight", m_mesh->surfs[0].name);
-    EXPECT_EQ(84, m_mesh->surfs[0].indexCount);
-    EXPECT_EQ(2u, m_mesh->surfs[0].argCount);
-    EXPECT_EQ(16, m_mesh->usedVerts);
-    const float *args = m_mesh->args[m_mesh->surfs[0].argOffset];
+    R_EndCodeMeshVerts();
+    const std::vector<FxFrameSurf> surfs = m_frame->Surfs();
+    ASSERT_EQ(1u, surfs.size());
+    EXPECT_EQ(m_frame->MaterialOf(1), surfs[0].material);
+    EXPECT_EQ(84, surfs[0].indexCount);
+    EXPECT_EQ(2, surfs[0].argCount);
+    EXPECT_EQ(16, m_frame->UsedVerts());
+    const float *args = m_frame->Args(surfs[0].argOffset);
     EXPECT_FLOAT_EQ(-1.0f, args[0]);
     EXPECT_FLOAT_EQ(0.5f, args[3]);
     EXPECT_FLOAT_EQ(10.0f, args[4]);
     EXPECT_FLOAT_EQ(0.01f, args[7]);
     // The caps lie a radius beyond the ends.
-    EXPECT_FLOAT_EQ(-2.0f, FxTest_VertexFields(m_mesh->verts[0]).xyz[0]);
-    EXPECT_FLOAT_EQ(12.0f, FxTest_VertexFields(m_mesh->verts[8]).xyz[0]);
+    EXPECT_FLOAT_EQ(-2.0f, FxTest_VertexFields(m_frame->Verts()[0]).xyz[0]);
+    EXPECT_FLOAT_EQ(12.0f, FxTest_VertexFields(m_frame->Verts()[8]).xyz[0]);
     for (int i = 0; i < 84; ++i)
-        EXPECT_LT(m_mesh->indices[i], 16);
+        EXPECT_LT(m_frame->Indices()[i], 16);
 }
 
 class FxDrawSort : public FxSystemTest {

@@ -1,9 +1,11 @@
 #include "EffectsCore/fx_system_test_support.h"
 
+#include "cgame/cg_main.h"
+
 #include <cstring>
 #include <mutex>
 
-#include "EffectsCore/fx_services_sound.h"
+#include "EffectsCore/fx_system.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/r_warn.h"
@@ -90,7 +92,10 @@ void FxSystemTest::SetUp()
         std::lock_guard<std::mutex> lock(s_soundMutex);
         s_sounds.clear();
     }
-    FX_SetActionSoundObserver(RecordSound);
+    FX_SetActionSoundObserverForTest(RecordSound);
+    // Effect sounds play on the client game's world entity.
+    m_clientEntities.assign(CG_MAX_ENTITIES, centity_t{});
+    CG_SetEntitiesForTest(m_clientEntities.data());
     Sys_InitMainThread();
     jqInit();
     jqSetProcessorMask(ProcessorMask());
@@ -109,7 +114,8 @@ void FxSystemTest::TearDown()
     FX_ProcessActionsPPU(m_system);
     FX_ShutdownSystem(0);
     jqStop();
-    FX_SetActionSoundObserver(nullptr);
+    FX_SetActionSoundObserverForTest(nullptr);
+    CG_SetEntitiesForTest(nullptr);
     R_ResetWarnings();
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cgame/cg_local.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_random.h"
 #include "EffectsCore/fx_lifecycle.h"
@@ -62,5 +63,6 @@ protected:
     void ExpectEmpty();
 
     FxSystem *m_system = nullptr;
+    std::vector<centity_t> m_clientEntities;
     static constexpr float kAxis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 };

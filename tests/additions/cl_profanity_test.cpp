@@ -8,7 +8,7 @@
 
 #include "additions/cl_profanity.h"
 #include "live/live_base.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "support/bd_online_services.h"
 #include "support/csv_string_table.h"
 #include "support/engine_env.h"

@@ -8,7 +8,7 @@
 
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_dvars.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_test_support.h"
 #include "qcommon/com_error.h"
 #include "support/engine_env.h"

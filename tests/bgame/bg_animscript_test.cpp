@@ -10,7 +10,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_test_support.h"

@@ -6,7 +6,7 @@
 
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_entity_state.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_test_support.h"
 #include "game/g_main.h"
 #include "game/g_match_state.h"

@@ -12,7 +12,7 @@
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_mantle.h"
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_test_support.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"

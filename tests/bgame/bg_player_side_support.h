@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "xanim/dobj.h"
 
 class FakeModelSide {

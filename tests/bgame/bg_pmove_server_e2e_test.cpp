@@ -17,7 +17,7 @@
 #include "bgame/bg_movers.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/g_client.h"
 #include "game/g_local.h"
 #include "game/g_main.h"

@@ -8,7 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "bgame/bg_services_weapons.h"
+#include "bgame/bg_mantle.h"
+#include "bgame/bg_weapon_value.h"
+#include "bgame/bg_weapon_aim.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_fire.h"
+#include "bgame/bg_weapon_moves.h"
+#include "bgame/bg_weapon_offhand.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_reload.h"
+#include "bgame/bg_weapon_switch.h"
+#include "bgame/bg_weapon_view.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons.h"
+#include "riotshield/bg_riotshield.h"
 #include "bgame/bg_test_support.h"
 #include "support/golden_file.h"
 #include "support/weapon_scenario.h"

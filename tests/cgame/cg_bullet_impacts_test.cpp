@@ -17,7 +17,7 @@
 #include "cgame/cg_services_bulletsim.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "support/engine_env.h"
 #include "universal/com_vector.h"
 

@@ -23,7 +23,7 @@
 #include "physics/phys_info_files.h"
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/com_vector.h"
 #include "support/engine_env.h"
 #include "xanim/xmodel.h"
@@ -512,9 +512,9 @@ int ClientTimeForTest(int)
 {
     return s_clientTime;
 }
-int CountBoltedEffect(int, const FxEffectDef *, int, int, unsigned int)
+uint32_t CountBoltedEffect(int, const FxEffectDef *, int, const char *)
 {
-    return ++s_boltedEffects;
+    return static_cast<uint32_t>(++s_boltedEffects);
 }
 
 // Two pieces burn: only the first gets an effect and the record's clock; the fraction is full five
@@ -523,7 +523,7 @@ TEST_F(ClientDestructibleTest, OnlyTheFirstBurningPieceGetsAnEffectAndTheFractio
 {
     const CgEntityServices services = {nullptr, nullptr, ClientTimeForTest, nullptr};
     CG_SetEntityServicesForTest(&services);
-    g_cgDestructibleCalls.spawnBoltedEffect = CountBoltedEffect;
+    g_cgDestructibleCalls.playBoltedEffect = CountBoltedEffect;
     s_boltedEffects = 0;
     FxEffectDef *fire = reinterpret_cast<FxEffectDef *>(&m_pieces[3]);
     m_pieces[1].burnEffect = fire;
@@ -550,7 +550,7 @@ TEST_F(ClientDestructibleTest, OnlyTheFirstBurningPieceGetsAnEffectAndTheFractio
 }
 
 std::vector<std::string> s_shown;
-void RecordSound(int, const char *alias, const float *)
+void RecordSound(int, int, const float *, bool, int, float, const char *alias)
 {
     s_shown.push_back(std::string("sound ") + alias);
 }
@@ -559,16 +559,16 @@ int RecordOrientedEffect(int, const FxEffectDef *, int, const float *, const flo
     s_shown.push_back("placed effect");
     return 7;
 }
-int RecordBoltedEffect(int, const FxEffectDef *, int, int, unsigned int bone)
+uint32_t RecordBoltedEffect(int, const FxEffectDef *, int, const char *tag)
 {
-    s_shown.push_back("bolted effect " + std::to_string(bone));
+    s_shown.push_back(std::string("bolted effect ") + (tag ? tag : ""));
     return 8;
 }
-bool EffectAlive(int, int handle)
+bool EffectGone(int, uint32_t handle)
 {
-    return handle != 0;
+    return handle == 0;
 }
-void RecordStopEffect(int, int handle)
+void RecordStopEffect(int, uint32_t handle, bool)
 {
     s_shown.push_back("stop " + std::to_string(handle));
 }
@@ -580,8 +580,8 @@ TEST_F(ClientDestructibleTest, BreakingShowsEachStagesEffectAndSoundAndHitsTheir
 {
     g_cgDestructibleCalls.playSound = RecordSound;
     g_cgDestructibleCalls.spawnEffect = RecordOrientedEffect;
-    g_cgDestructibleCalls.spawnBoltedEffect = RecordBoltedEffect;
-    g_cgDestructibleCalls.effectAlive = EffectAlive;
+    g_cgDestructibleCalls.playBoltedEffect = RecordBoltedEffect;
+    g_cgDestructibleCalls.effectGone = EffectGone;
     g_cgDestructibleCalls.stopEffect = RecordStopEffect;
     s_shown.clear();
     FxEffectDef *effect = reinterpret_cast<FxEffectDef *>(&m_pieces[3]);
@@ -599,7 +599,7 @@ TEST_F(ClientDestructibleTest, BreakingShowsEachStagesEffectAndSoundAndHitsTheir
     CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, 100, 10, MOD_RIFLE_BULLET, true, false);
     CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, -1, 101, MOD_EXPLOSIVE, true, false);
     CG_DestructibleBreakStage(&cent, 2, 0, 1, m_point, m_dir, MOD_EXPLOSIVE);
-    const std::string bone = std::to_string(m_upper);
+    const std::string bone = "tag_upper";
     const std::vector<std::string> expected = {"sound thud",  "bolted effect " + bone, "sound crack", "stop 8",
                                                "bolted effect " + bone, "sound shatter", "stop 8",
                                                "placed effect"};

@@ -242,7 +242,7 @@ TEST_F(CgEntityResetTest, AReleasedEntityTakesItsImpactMarks)
 {
     FX_InitMarksSystem(0);
     FxImpactMarkPass pass{0, nullptr, 2.0f, {255, 255, 255, 255}, 0, 0};
-    const FxMarkTri tri{{0, 1, 2}, {{0, 0, 0}, MARK_MODEL_TYPE_ENT_BRUSH, 300}};
+    const FxMarkTri tri{{0, 1, 2}, {0, 0, 0, MARK_MODEL_TYPE_ENT_BRUSH, 300}};
     const FxMarkPoint points[3] = {};
     const float origin[3] = {0.0f, 0.0f, 0.0f}, axis[3] = {1.0f, 0.0f, 0.0f};
     FX_AddMarkFromFragments(&pass, 1, &tri, 3, points, origin, axis);

@@ -9,7 +9,7 @@
 #include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_sound.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 

@@ -25,7 +25,7 @@
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_pose.h"
 #include "cgame/cg_vehicle_sound.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "universal/com_surfacetypes.h"
 #include "clientscript/scr_vm_threads.h"
 #include "support/cg_harness.h"

@@ -9,7 +9,7 @@
 
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_entity_state.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_main.h"

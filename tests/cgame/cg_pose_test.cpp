@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_pose.h"
 #include "client/cl_skel.h"
 #include "cgame/cg_services_entities.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_predict.h"
 #include "client/client.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "EffectsCore/fx_services_spawn.h"
+#include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_system_test_support.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"

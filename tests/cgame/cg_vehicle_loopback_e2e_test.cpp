@@ -29,7 +29,7 @@
 #include "server/server.h"
 #include "server/sv_peer_game_support.h"
 #include "server/sv_thread_test_support.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "support/cg_command_ring.h"
 #include "support/cg_harness.h"
 #include "support/cg_peer_snapshot.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../cgame_mp/hud_fixture.h"
-#include "EffectsCore/fx_services_beam.h"
+#include "EffectsCore/fx_beam.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_item_touch.h"

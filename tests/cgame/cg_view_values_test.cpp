@@ -15,7 +15,7 @@
 #include "cgame/cg_fov.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view_values.h"
-#include "client/cl_services_ui4.h"
+#include "client/cl_cgame.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
 #include "universal/com_vector.h"

@@ -7,7 +7,7 @@
 
 #include "../cgame_mp/hud_fixture.h"
 #include "bgame/bg_player_model.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_media.h"

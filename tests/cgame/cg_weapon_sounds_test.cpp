@@ -13,7 +13,7 @@
 #include "cgame/cg_weapon_fire.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "clientscript/scr_stringlist.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "support/engine_env.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"

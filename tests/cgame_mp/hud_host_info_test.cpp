@@ -16,7 +16,7 @@
 #include "game/g_dvars.h"
 #include "hud_fixture.h"
 #include "live/live_session.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"

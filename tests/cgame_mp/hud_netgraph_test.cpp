@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bgame/bg_dvars.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"

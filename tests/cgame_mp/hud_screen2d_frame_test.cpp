@@ -78,7 +78,7 @@ TEST(HudScreen2DFrame, EachFrameRunsThe2DPassInItsOrder)
         "CG_DrawVote",                 "CG_DrawChatMessages",      "CG_DrawSay",
         "CG_DrawLagGraph",             "CG_DrawEntityCountGraph",  "CG_DrawBandwidthGraph",
         "CG_DrawKillcamDataGraph",     "CG_DrawDebugOverlays",     "AimAssist_DrawDebug",
-        "FX_Draw2DDebug",
+        "FX_DrawMarksGridLoad",
     };
     for (int t = 100; t <= 400; t += 100) {
         s_stages.clear();

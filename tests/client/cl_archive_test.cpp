@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "bgame/bg_player_state.h"
-#include "client/cl_services_netproto.h"
 #include "support/client_harness.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "client/cl_cgame_mp.h"
+#include "client/cl_gamestate.h"
 #include "client/cl_input_mp.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_keys.h"
-#include "client/cl_services_config.h"
 #include "client/client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"

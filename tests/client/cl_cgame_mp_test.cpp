@@ -12,7 +12,7 @@
 
 #include "cgame/cg_init.h"
 #include "cgame/cg_main.h"
-#include "bgame/bg_services_anim.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_local.h"
 #include "client/cl_gamestate.h"
 #include "client/cl_parse.h"
@@ -33,7 +33,6 @@
 #include "gfx_d3d/r_init.h"
 #include "win32/win_critsect.h"
 #include "xanim/xmodel.h"
-#include "client/cl_services_render.h"
 #include "database/db_registry.h"
 #include "gfx_d3d/r_buffers.h"
 #include "gfx_d3d/r_skinned_verts.h"

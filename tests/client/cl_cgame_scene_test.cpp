@@ -9,7 +9,6 @@
 #include "client/cl_cgame.h"
 #include "client/cl_cgame_mp.h"
 #include "client/cl_console.h"
-#include "client/cl_services_render.h"
 #include "client/client.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
@@ -95,9 +94,9 @@ TEST_F(ClientRenderCommandTest, ScenesRememberTheirViewOriginUntilTheClientGameE
     refdef.vieworg[0] = 10.0f;
     refdef.vieworg[1] = -20.0f;
     refdef.vieworg[2] = 30.5f;
-    const int added = R_GetAddedSceneCountForTest();
-    CL_AddScene(&refdef);
-    EXPECT_EQ(added + 1, R_GetAddedSceneCountForTest()) << "the scene reaches the renderer";
+    // A renderer not registered (the dedicated one) draws nothing; the client records the origins.
+    rg.registered = false;
+    CL_RenderScene(&refdef, nullptr, nullptr);
     float view[3] = {};
     float scene[3] = {};
     CL_GetViewOrigin(view);
@@ -106,9 +105,8 @@ TEST_F(ClientRenderCommandTest, ScenesRememberTheirViewOriginUntilTheClientGameE
         EXPECT_EQ(refdef.vieworg[i], view[i]);
         EXPECT_EQ(refdef.vieworg[i], scene[i]);
     }
-    // Rendering records it too; a renderer not registered (the dedicated one) draws nothing.
+    // A later scene moves the scene's origin.
     refdef.vieworg[0] = 99.0f;
-    rg.registered = false;
     CL_RenderScene(&refdef, nullptr, nullptr);
     CL_GetSceneViewOrigin(scene);
     EXPECT_EQ(99.0f, scene[0]);

@@ -10,7 +10,6 @@
 
 #include "client/cl_console.h"
 #include "client/cl_gamestate.h"
-#include "client/cl_services_config.h"
 #include "client/client.h"
 #include "ddl/livestats_client.h"
 #include "demo/demo.h"

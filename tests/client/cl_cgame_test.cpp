@@ -10,7 +10,6 @@
 #include "client/cl_cgame_mp.h"
 
 #include "client/cl_scrplace.h"
-#include "client/cl_services_ui.h"
 #include "client/client.h"
 #include "gfx_d3d/r_dvars.h"
 #include "qcommon/dvar.h"

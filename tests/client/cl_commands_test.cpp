@@ -11,7 +11,7 @@
 #include "database/db_gump.h"
 #include "database/db_test_support.h"
 #include "database/db_zones.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "support/client_harness.h"

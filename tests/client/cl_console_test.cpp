@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "client/cl_console.h"
+#include "client/cl_draw.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_keys.h"
-#include "client/cl_services_ui.h"
 #include "client/client.h"
 #include "gfx_d3d/r_font.h"
 #include "qcommon/cmd.h"

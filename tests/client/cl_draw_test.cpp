@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "client/cl_services_ui.h"
 #include "client/client.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "client/cl_services_config.h"
 #include "qcommon/com_error.h"
 #include "qcommon/msg.h"
 #include "support/client_harness.h"

@@ -10,7 +10,6 @@
 #include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
-#include "client/cl_services_input.h"
 #include "client/cl_usercmd.h"
 #include "client/client.h"
 #include "qcommon/cmd.h"

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "client/cl_input.h"
-#include "client/cl_services_input.h"
 #include "client/cl_usercmd.h"
 #include "client/client.h"
 #include "support/client_harness.h"
@@ -28,7 +27,6 @@ protected:
     }
     void TearDown() override
     {
-        CG_SetLocationSelectionForTest(false, 0);
         IN_ShutdownInput();
         IN_ClearMouseState();
         com_clientFrameTime = 0;

@@ -11,8 +11,6 @@
 #include "client/cl_gamepad.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_keys.h"
-#include "client/cl_services_input.h"
-#include "client/cl_services_ui.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "devgui/devgui.h"
@@ -150,7 +148,7 @@ TEST_F(KeyBindingsTest, MenusBindAndUnbindThroughTheKeyTable)
     Key_BindCommand(0, 0, 'r', "say menu");
     EXPECT_EQ(BIND_ATTACK_DOWN, Key_GetBinding(0, 'q', 0));
     EXPECT_EQ(BIND_ATTACK_DOWN, Key_GetBinding(0, 'e', 1));
-    EXPECT_STREQ("say menu", Key_GetBinding(0, 'r'));
+    EXPECT_STREQ("say menu", Key_GetBindingText(0, 'r'));
     int keys[2];
     EXPECT_EQ(1, Key_GetKeysForCommand(0, 0, "+attack", keys));
     EXPECT_EQ('q', keys[0]);
@@ -158,7 +156,7 @@ TEST_F(KeyBindingsTest, MenusBindAndUnbindThroughTheKeyTable)
     Key_UnbindCommand(0, 0, "say menu");
     EXPECT_EQ(0, Key_GetBinding(0, 'q', 0));
     EXPECT_EQ(BIND_ATTACK_DOWN, Key_GetBinding(0, 'e', 1)) << "the other set stays";
-    EXPECT_STREQ("", Key_GetBinding(0, 'r'));
+    EXPECT_STREQ("", Key_GetBindingText(0, 'r'));
 }
 
 TEST(KeyLobbyHelpers, CountBitsAndHostAddress)

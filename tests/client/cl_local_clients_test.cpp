@@ -8,7 +8,9 @@
 #include <string>
 
 #include "live/live_base.h"
-#include "live/live_services_client.h"
+#include "live/live_players.h"
+#include "qcommon/msg.h"
+#include "qcommon/netadr.h"
 #include "qcommon/dvar.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"

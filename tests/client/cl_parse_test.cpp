@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "client/cl_gamestate.h"
-#include "client/cl_services_config.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"

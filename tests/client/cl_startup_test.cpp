@@ -1,7 +1,6 @@
 // The client's start-up starts the renderer's command list with the program's configuration.
 #include <gtest/gtest.h>
 
-#include "client/cl_services_startup.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "server/sv_thread_test_support.h"

@@ -10,7 +10,7 @@
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "ddl/livestats_storage.h"
 #include "qcommon/com_sessionmode.h"
 #include "server/server.h"

@@ -6,8 +6,8 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame_mp/cg_menu_state_mp.h"
 #include "client/cl_keyevents.h"
-#include "client/cl_services_uivis.h"
 #include "client/client.h"
 #include "qcommon/dvar.h"
 #include "gfx_d3d/r_extracam.h"
@@ -37,11 +37,11 @@ class UiVisibilityTest : public RendererTest {
         // A menu an earlier test opened may have left its key catcher, which covers the HUD.
         m_keyCatchers = CL_GetLocalClientState(0)->keyCatchers;
         CL_GetLocalClientState(0)->keyCatchers = 0;
-        CL_ResetUiVisibilityStandIn();
+        CG_ResetUiVisibilityState();
     }
     void TearDown() override
     {
-        CL_ResetUiVisibilityStandIn();
+        CG_ResetUiVisibilityState();
         CL_GetLocalClientState(0)->keyCatchers = m_keyCatchers;
         UI_GetContext(0)->visibilityBits = m_menuBits;
         CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
@@ -100,7 +100,7 @@ TEST_F(UiVisibilityTest, ClientGameRowsSetTheirBits)
     Cg().predictedPlayerState.pm_type = 10;
     Cg().clientinfo[3].UIVisibilityFlags = 1 << 13;
     CL_GetLocalClientState(0)->keyCatchers |= CATCH_UI;
-    g_clUiVisibilityStandIn.playerFlagByte = 16;
+    g_cgUiVisibilityState.playerFlagByte = 16;
     CL_UpdateUIVisibilityBits(0);
     CL_GetLocalClientState(0)->keyCatchers &= ~CATCH_UI;
     EXPECT_TRUE(Bit(58)) << "dead";
@@ -113,7 +113,7 @@ TEST_F(UiVisibilityTest, ClientGameRowsSetTheirBits)
     EXPECT_FALSE(Bit(39));
     // A linked view clears the compass bit again after the row that set it.
     Cg().clientinfo[3].UIVisibilityFlags = 0;
-    g_clUiVisibilityStandIn.linkedView = true;
+    g_cgUiVisibilityState.linkedView = true;
     CL_UpdateUIVisibilityBits(0);
     EXPECT_TRUE(Bit(30));
     EXPECT_FALSE(Bit(44));
@@ -142,11 +142,11 @@ TEST_F(UiVisibilityTest, TheExtraCameraBitsFollowTheClientGamesExtraCamera)
         CL_UpdateUIVisibilityBits(0);
         EXPECT_EQ(c.shown, Bit(37));
         EXPECT_EQ(c.shown, Bit(36));
-        g_clUiVisibilityStandIn.extraCamSecondTest = true;
+        g_cgUiVisibilityState.extraCamSecondTest = true;
         CL_UpdateUIVisibilityBits(0);
         EXPECT_FALSE(Bit(36)) << "the second extra-camera test keeps bit 36 clear";
         EXPECT_EQ(c.shown, Bit(37));
-        g_clUiVisibilityStandIn.extraCamSecondTest = false;
+        g_cgUiVisibilityState.extraCamSecondTest = false;
     }
     EngineEnv_SetDvar(debugDisplay, 0);
     R_ExtraCamShutdown();

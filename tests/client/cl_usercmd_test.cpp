@@ -7,8 +7,8 @@
 
 #include <memory>
 
+#include "cgame/cg_local.h"
 #include "client/cl_input.h"
-#include "client/cl_services_input.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_playback.h"
@@ -81,7 +81,7 @@ TEST_F(UserCmdTest, TheTheatersCamerasKeepTheirPitchRanges)
         {DEMO_CAMERA_MODE_THIRDPERSON, false, -100.0f, -90.0f},
         {DEMO_CAMERA_MODE_FREECAM, false, 300.0f, -60.0f}, // past 180 counts from below
         {DEMO_CAMERA_MODE_FREECAM, false, 100.0f, 88.0f},
-        {DEMO_CAMERA_MODE_FREECAM, true, 100.0f, 100.0f}, // the lock's orbit turns it
+        {DEMO_CAMERA_MODE_FREECAM, true, 100.0f, 60.0f}, // locked on what is not a helicopter: [0, 60]
         {DEMO_CAMERA_MODE_FIRSTPERSON, false, 100.0f, 100.0f},
     };
     for (const auto &c : cases) {
@@ -141,7 +141,11 @@ TEST_F(UserCmdTest, LocationSelectionInRotateModeTurnsTheDirectionAndLeavesTheCu
     // The client game registers the map cursor's speeds.
     EngineEnv_SetFloat("cg_mapLocationSelectionCursorSpeed", 0.6f);
     EngineEnv_SetFloat("cg_mapLocationSelectionRotationSpeed", 3.0f);
-    CG_SetLocationSelectionForTest(true, 2);
+    // The client game's player selects a location with selector 2 (a direction too).
+    auto cgame = std::make_unique<CgameGlobals>();
+    CgameGlobals *savedCgame = cgArray;
+    cgArray = cgame.get();
+    cgame->predictedPlayerState.locationSelectionInfo = 2;
     CL_GetLocalClientState(0)->keyCatchers |= 0x4;
     Cl()->locationCursor[0] = 0.25f;
     Cl()->locationCursor[1] = 0.75f;
@@ -162,9 +166,10 @@ TEST_F(UserCmdTest, LocationSelectionInRotateModeTurnsTheDirectionAndLeavesTheCu
         }
     }
     // Once the client game stops selecting, the catcher goes and the frame runs as usual.
-    CG_SetLocationSelectionForTest(false, 0);
+    cgame->predictedPlayerState.locationSelectionInfo = 0;
     CL_CreateCmd(0);
     EXPECT_EQ(0u, CL_GetLocalClientState(0)->keyCatchers & 0x4u);
+    cgArray = savedCgame;
 }
 
 TEST_F(UserCmdTest, AnglesAreSixteenBitUnitsTruncatedThenMasked)

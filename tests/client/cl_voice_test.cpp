@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "client/cl_dvars.h"
+#include "client/cl_net_profile.h"
 #include "client/cl_packets.h"
-#include "client/cl_services_netproto.h"
-#include "client/cl_services_voice.h"
 #include "client/client.h"
 #include "live/live_base.h"
 #include "qcommon/com_dvars.h"
@@ -23,6 +22,7 @@
 #include "qcommon/net_oob.h"
 #include "qcommon/net_profile.h"
 #include "qcommon/netproto_test_support.h"
+#include "server/sv_stats.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 

@@ -12,7 +12,7 @@
 #include "live/live_base.h"
 #include "live/live_matchmaking.h"
 #include "live/live_session.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/com_dvars.h"
 #include "server/sv_client_msg.h"
 #include "server/sv_client_test_support.h"

@@ -14,7 +14,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_test_support.h"
 #include "clientscript/scr_vm_threads.h"
-#include "game/g_services_scrvm.h"
+#include "game/g_local.h"
 
 using Strings = std::vector<std::string>;
 

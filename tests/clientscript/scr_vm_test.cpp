@@ -15,7 +15,8 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_test_support.h"
 #include "clientscript/scr_vm_threads.h"
-#include "game/g_services_scrvm.h"
+#include "game/g_scr_const.h"
+#include "game/g_local.h"
 #include "qcommon/dvar.h"
 #include "win32/win_critsect.h"
 

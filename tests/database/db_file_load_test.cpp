@@ -12,7 +12,7 @@
 #include "database/db_file_load.h"
 #include "database/db_stream.h"
 #include "database/db_test_support.h"
-#include "live/live_services_assets.h"
+#include "live/live_storage_ffotd.h"
 #include "support/asset_registry_reset.h"
 #include "support/fastfile_writer.h"
 #include "support/stream_pack_writer.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/cl_services_sockets.h"
+#include "client/client.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_assettypes.h"
 #include "database/db_file_load.h"

@@ -11,7 +11,7 @@
 #include "database/db_gump.h"
 #include "database/db_test_support.h"
 #include "database/db_zones.h"
-#include "live/live_services_assets.h"
+#include "live/live_storage_ffotd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/fastfile_writer.h"

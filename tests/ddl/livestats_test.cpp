@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "ddl/livestats.h"
 #include "support/stats_upload_writer.h"
 

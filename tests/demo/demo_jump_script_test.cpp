@@ -9,7 +9,7 @@
 #include "cgame/cscr_harness_test_support.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_opcodes.h"
-#include "demo/demo_services_client.h"
+#include "demo/demo_client.h"
 #include "support/cscr_harness.h"
 #include "support/gsc_function_writer.h"
 #include "support/scr_gscobj_writer.h"

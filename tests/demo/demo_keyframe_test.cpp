@@ -13,8 +13,11 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_keyframe.h"
 #include "demo/demo_playback.h"
-#include "demo/demo_services_client.h"
-#include "demo/demo_services_theater.h"
+#include "demo/demo_client.h"
+#include "demo/demo_clip.h"
+#include "demo/demo_controls.h"
+#include "demo/demo_lobby.h"
+#include "demo/demo_reel.h"
 #include "qcommon/dvar.h"
 #include "support/demo_playback_fixture.h"
 

@@ -11,7 +11,7 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_menus.h"
 #include "demo/demo_playback.h"
-#include "demo/demo_services_client.h"
+#include "demo/demo_client.h"
 #include "support/demo_visible_players.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_sessionmode.h"
@@ -19,7 +19,6 @@
 #include "ui/ui_active.h"
 #include "ui/ui_gameinfo.h"
 #include "ui/ui_menus.h"
-#include "ui/ui_services_client.h"
 #include "support/csv_string_table.h"
 #include "support/demo_playback_fixture.h"
 
@@ -124,15 +123,6 @@ TEST_F(DemoMenusTest, TaggingListsEachPlayerOnceAndStopsAtThirty)
     EXPECT_EQ(info.taggedPlayerCount, 29);
 }
 
-std::string RunLine(const std::string &line)
-{
-    EnginePrintCapture prints;
-    Cmd_PushArgs(line.c_str());
-    if (cmd_function_t *cmd = Cmd_FindCommand(Cmd_Argv(0)))
-        cmd->function();
-    Cmd_PopArgs();
-    return prints.Text();
-}
 
 TEST_F(DemoMenusTest, NewClipsAndScreenshotsAreNamedAfterTheMatch)
 {
@@ -173,7 +163,7 @@ TEST_F(DemoMenusTest, NewClipsAndScreenshotsAreNamedAfterTheMatch)
     std::strcpy(demo.footer.info.gametype, "dm");
     std::strcpy(demo.footer.info.mapname, "mp_dock");
     Dvar_SetInt(demo_client, 5);
-    RunLine("demo_screenshot");
+    DemoTestEnv_RunCommand("demo_screenshot");
     const DemoFileInfo *shot = Demo_GetScreenshotFileInfo();
     EXPECT_STREQ(shot->name, "MPUI_DOCK_CAPS");
     EXPECT_STREQ(shot->gametype, "dm");
@@ -200,7 +190,7 @@ TEST_F(DemoMenusTest, TheKeyboardShowsTheTitleAndLengthOfWhatItNames)
         {"demo_keyboard emblemDesc", "MENU_FILESHARE_NEWDESCRIPTION", 64, -1},
     };
     for (const auto &c : cases) {
-        RunLine(c.line);
+        DemoTestEnv_RunCommand(c.line);
         EXPECT_STREQ(Demo_GetKeyboardTitle(), c.title) << c.line;
         EXPECT_EQ(Demo_GetKeyboardMaxLength(), c.maxLength) << c.line;
         EXPECT_EQ(Demo_GetKeyboardSegmentIndex(), c.segment) << c.line;

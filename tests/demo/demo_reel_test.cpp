@@ -17,7 +17,7 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_reel.h"
-#include "demo/demo_services_client.h"
+#include "demo/demo_client.h"
 #include "live/live_base.h"
 #include "live/live_friends.h"
 #include "qcommon/cmd.h"
@@ -218,7 +218,7 @@ TEST_F(DemoReelTest, GenerationRecordsOneSegmentPerEventAndOpensTheSegmentsMenu)
     p.highlightReelGenerating = 1;
     for (int i = 0; i < 40 && p.highlightReelGenerating; ++i) {
         EnginePrintCapture quiet;
-        Demo_UpdateHighlightReel(0);
+        Demo_Frame(100, 100);
         Cbuf_Execute(0, 0);
         Read();
     }

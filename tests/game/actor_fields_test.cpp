@@ -15,7 +15,7 @@
 #include "clientscript/scr_vm.h"
 #include "game/actor_fields.h"
 #include "game/actor_test_support.h"
-#include "game/g_services_scrvm.h"
+#include "game/g_local.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
 

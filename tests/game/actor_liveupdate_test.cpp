@@ -1,5 +1,5 @@
 // The level editor's live update on the zombies test map's actor: deleting it stops its
-// animation script, drops its path and tells its scripts "death" before the entity goes.
+// animation script and tells its scripts "death" before the entity goes with its actor.
 #include <cstring>
 #include <string>
 
@@ -30,7 +30,8 @@ protected:
     void TearDown() override
     {
         g_scr_data.zombieAnimScripts.pain = m_saved;
-        Actor_KillAnimScript(m_actor);
+        if (m_actor)
+            Actor_KillAnimScript(m_actor);
         Velmoor_Shutdown();
         ZombieGameTest::TearDown();
     }
@@ -50,11 +51,12 @@ TEST_F(ActorLiveUpdateTest, ADeletedActorStopsItsScriptAndIsToldDeath)
     command.id = 9;
     const std::string text = "{ \"classname\" \"actor_zombie_test\" }";
     std::strncpy(command.text, text.c_str(), sizeof(command.text) - 1);
+    game_entity_t *ent = m_actor->ent;
     Velmoor_ProcessCommand(&command);
-    EXPECT_FALSE(Actor_IsAnimScriptRunning(m_actor));
     EXPECT_EQ(1, NotifyCount("killanimscript"));
     EXPECT_EQ(1, NotifyCount("death"));
-    EXPECT_FALSE(Actor_HasPath(m_actor));
+    EXPECT_FALSE(ent->r.inuse) << "the entity is freed, and its actor with it";
+    m_actor = nullptr;
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "game/g_local.h"
 #include "game/g_test_support.h"
 #include "game/g_main.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "support/player_anim_files.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "bgame/bg_actor_animstate.h"
 #include "bgame/bg_animscript.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_trajectory.h"
 #include "game/g_animscript.h"
 #include "game/g_corpse.h"

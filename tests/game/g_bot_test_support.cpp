@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_services_server.h"
 #include "clientscript/scr_entity.h"

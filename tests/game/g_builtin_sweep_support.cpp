@@ -12,7 +12,7 @@
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "client/con_channels.h"
 #include "game/g_hudelem.h"
 #include "game/g_main.h"

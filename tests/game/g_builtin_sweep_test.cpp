@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_trajectory.h"
 #include "game/actor.h"
 #include "game/actor_test_support.h"

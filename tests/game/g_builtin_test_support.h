@@ -9,7 +9,7 @@
 
 #include "clientscript/scr_builtin_call_support.h"
 #include "clientscript/scr_entity.h"
-#include "clientscript/scr_services_loc.h"
+#include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "qcommon/com_error.h"

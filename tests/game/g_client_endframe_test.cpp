@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_vehicle_defs.h"

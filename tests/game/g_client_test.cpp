@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/g_client.h"
 #include "game/g_local.h"
 #include "game/g_main.h"

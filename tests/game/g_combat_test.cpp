@@ -10,7 +10,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_threads.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/g_main.h"
 #include "game/g_means_of_death.h"
 #include "game/g_scr_const.h"

@@ -8,7 +8,7 @@
 #include "game/g_utils.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "vehicle/vehicle_record.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "support/engine_env.h"
 
 namespace {

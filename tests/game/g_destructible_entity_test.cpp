@@ -8,7 +8,7 @@
 #include "game/g_destructible_test_support.h"
 #include "game/g_scr_physics_events.h"
 #include "game/g_utils.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 #include "support/engine_env.h"
 #include "support/game_test_model.h"
 #include "universal/com_filedata.h"

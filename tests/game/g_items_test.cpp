@@ -7,7 +7,9 @@
 
 #include "bgame/bg_perks.h"
 #include "bgame/bg_trajectory.h"
-#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_player_state.h"
+#include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
 #include "game/g_client_endframe.h"

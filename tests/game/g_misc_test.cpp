@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_main.h"

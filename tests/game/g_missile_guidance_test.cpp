@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "bgame/bg_player_view.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_user_cmd.h"
 #include "bgame/bg_weapons.h"
 #include "game/g_guided_test_support.h"

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/g_client_endframe.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"

@@ -7,7 +7,6 @@
 
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_pmove.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_stringlist.h"

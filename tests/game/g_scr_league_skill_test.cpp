@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "ddl/livestats_storage.h"
 #include "game/g_builtin_test_support.h"
 #include "qcommon/com_sessionmode.h"

@@ -2,7 +2,7 @@
 // is a bot, slot 1 a human.
 #include "game/g_bot_test_support.h"
 
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "game/g_scr_league.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/cmd.h"

@@ -10,7 +10,7 @@
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "game/g_builtin_test_support.h"
 #include "game/g_scr_loadout.h"
 #include "qcommon/com_gametype_settings.h"

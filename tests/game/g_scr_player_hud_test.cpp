@@ -8,7 +8,7 @@
 #include "game/g_scr_player_hud.h"
 #include "game/g_scr_precache.h"
 #include "server/sv_game.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 
 namespace {
 

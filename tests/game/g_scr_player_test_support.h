@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bgame/bg_entity_state.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_builtin_test_support.h"
 #include "game/g_client.h"

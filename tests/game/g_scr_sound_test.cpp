@@ -8,7 +8,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_main.h"
 #include "qcommon/com_sessionmode.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The stat methods on a connected player with uploaded stats: paths, additions, settings and rank XP.
 #include "server/sv_client_test_support.h"
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "game/g_builtin_test_support.h"
 #include "game/g_scr_scoreinfo.h"
 #include "qcommon/com_sessionmode.h"

@@ -29,7 +29,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "game/g_player_link.h"
-#include "game/g_services_client.h"
+#include "game/g_client.h"
 #include "game/g_use.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"

@@ -12,7 +12,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_local.h"
-#include "game/g_services_scrvm.h"
+#include "game/g_spawn.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_fields.h"

@@ -11,7 +11,7 @@
 
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/g_client_endframe.h"
 #include "game/g_client_think.h"
 #include "game/g_dobj.h"

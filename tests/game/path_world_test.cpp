@@ -9,7 +9,7 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "database/db_test_support.h"
-#include "game/g_services_assets.h"
+#include "database/db_assettypes.h"
 #include "game/path_graph.h"
 #include "game/path_query.h"
 #include "game/path_test_support.h"

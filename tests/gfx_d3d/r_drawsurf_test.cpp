@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "gfx_d3d/r_marks.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene_test_support.h"

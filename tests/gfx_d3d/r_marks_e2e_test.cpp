@@ -73,7 +73,7 @@ protected:
         // The renderer's search in place of the canned fragments.
         m_services = *FX_GetMarksServices();
         m_services.markFragments = R_MarkFragments;
-        FX_SetMarksServices(&m_services);
+        FX_SetMarksServicesForTest(&m_services);
         LoadMap();
         m_pane.index = 3;
         Vec3Set(m_pane.origin, 30.0f, 0.0f, 0.0f);
@@ -287,9 +287,9 @@ TEST_F(MarksEndToEnd, ABulletMarkOnAPosedModelComesBackOncePerBoneInBindSpace)
     const float corners[4][3] = {{1, 0, 0}, {0, 1, 0}, {8, 0, 1.4f}, {8, 3.0f / 11.0f, 16.0f / 11.0f}};
     for (const FxMark *mark : marks) {
         EXPECT_EQ(FX_MarkType(mark), MARK_MODEL_TYPE_ENT_MODEL);
-        EXPECT_EQ(mark->context.modelTypeAndSurf & MARK_MODEL_INDEX_MASK, 0) << "the first model";
+        EXPECT_EQ(mark->context.modelTypeAndSurf & MARK_MODEL_MASK_ENTMDL_INDEX, 0) << "the first model";
         EXPECT_EQ(mark->context.modelIndex, kModelEntity);
-        const int bone = mark->context.rendererBytes[0];
+        const int bone = mark->context.lmapIndex;
         ASSERT_TRUE(bone == 0 || bone == 1) << bone;
         EXPECT_FALSE(bones[bone]) << "bone " << bone << " twice";
         bones[bone] = true;
@@ -321,7 +321,7 @@ TEST_F(MarksEndToEnd, ABulletMarkOnAPosedModelComesBackOncePerBoneInBindSpace)
     ASSERT_EQ(marks.size(), 3u);
     int bone1 = 0;
     for (const FxMark *mark : marks)
-        bone1 += mark->context.rendererBytes[0] == 1;
+        bone1 += mark->context.lmapIndex == 1;
     EXPECT_EQ(bone1, 1) << "the second shot marked bone 0 alone";
     EXPECT_TRUE(FxTest_MarksConsistent());
 }

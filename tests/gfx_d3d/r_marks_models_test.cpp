@@ -38,9 +38,9 @@ TEST_F(MarksModelsTest, AStaticModelIsMarkedOnItsFirstSixtyFourSurfacesInOneWorl
     for (const FxMarkTri &tri : b.tris) {
         EXPECT_EQ(tri.context.modelTypeAndSurf & MARK_MODEL_TYPE_MASK, MARK_MODEL_TYPE_WORLD_MODEL);
         EXPECT_EQ(tri.context.modelIndex, 0);
-        EXPECT_EQ(tri.context.rendererBytes[0], 31);
-        EXPECT_EQ(tri.context.rendererBytes[1], 3);
-        EXPECT_EQ(tri.context.rendererBytes[2], 4);
+        EXPECT_EQ(tri.context.lmapIndex, 31);
+        EXPECT_EQ(tri.context.primaryLightIndex, 3);
+        EXPECT_EQ(tri.context.reflectionProbeIndex, 4);
         const int surf = tri.context.modelTypeAndSurf & MARK_MODEL_SURF_MASK;
         if (surfaces.empty() || surfaces.back() != surf)
             surfaces.push_back(surf);
@@ -94,7 +94,7 @@ TEST_F(MarksDObjTest, EachVertexListGivesABatchInItsBoneBindSpace)
         const MarkBatch &b = m_batches[bone];
         ASSERT_EQ(b.tris.size(), 1u);
         ASSERT_EQ(b.points.size(), 3u);
-        EXPECT_EQ(b.tris[0].context.rendererBytes[0], bone);
+        EXPECT_EQ(b.tris[0].context.lmapIndex, bone);
         EXPECT_EQ(b.tris[0].context.modelTypeAndSurf, MARK_MODEL_TYPE_ENT_MODEL);
         EXPECT_EQ(b.tris[0].context.modelIndex, 5);
         // Bind space: the surface's own vertices, and the mark's origin and axis turned back.
@@ -112,7 +112,7 @@ TEST_F(MarksDObjTest, EachVertexListGivesABatchInItsBoneBindSpace)
     DObjSetHidePartBits(obj, hidden);
     Mark(false);
     ASSERT_EQ(m_batches.size(), 1u);
-    EXPECT_EQ(m_batches[0].tris[0].context.rendererBytes[0], 0);
+    EXPECT_EQ(m_batches[0].tris[0].context.lmapIndex, 0);
     // The view model: its own type bit, entity number 0.
     Mark(true);
     ASSERT_EQ(m_batches.size(), 1u);

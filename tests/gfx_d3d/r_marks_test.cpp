@@ -152,8 +152,8 @@ TEST_F(MarksTest, ATriangleInsideTheBoxComesBackWhole)
     EXPECT_EQ(b.tris[0].indices[1], 2);
     EXPECT_EQ(b.tris[0].indices[2], 0);
     EXPECT_EQ(b.tris[0].context.modelTypeAndSurf, MARK_MODEL_TYPE_WORLD_BRUSH);
-    EXPECT_EQ(b.tris[0].context.rendererBytes[0], 31);
-    EXPECT_EQ(b.tris[0].context.rendererBytes[1], 1);
+    EXPECT_EQ(b.tris[0].context.lmapIndex, 31);
+    EXPECT_EQ(b.tris[0].context.primaryLightIndex, 1);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(b.points[i].xyz[0], m_world.verts[i].xyz[0]);
         EXPECT_EQ(b.points[i].xyz[1], m_world.verts[i].xyz[1]);
@@ -272,8 +272,8 @@ TEST_F(MarksTest, MarksNeverMixLitAndUnlitSurfacesNorRefusedMaterials)
         MarkBrushes(origin, 20.0f, &mark);
         ASSERT_EQ(m_batches.size(), 1u);
         ASSERT_EQ(m_batches[0].tris.size(), 1u) << "one surface of the six takes the mark " << c.gameFlags;
-        EXPECT_EQ(m_batches[0].tris[0].context.rendererBytes[0], c.lmap);
-        EXPECT_EQ(m_batches[0].tris[0].context.rendererBytes[2], c.probe);
+        EXPECT_EQ(m_batches[0].tris[0].context.lmapIndex, c.lmap);
+        EXPECT_EQ(m_batches[0].tris[0].context.reflectionProbeIndex, c.probe);
     }
 }
 

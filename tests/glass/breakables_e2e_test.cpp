@@ -21,6 +21,7 @@
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "database/db_assettypes.h"
+#include "cgame/cg_main.h"
 #include "game/g_local.h"
 #include "gfx_d3d/r_services_codemesh.h"
 #include "glass/glass_assets.h"
@@ -164,7 +165,7 @@ void StartClientGlassWithFastFiles()
 
 std::vector<std::string> s_sounds;
 int s_effects = 0;
-void RecordSound(int, const char *alias, const float *) { s_sounds.push_back(alias); }
+void RecordSound(int, int, const float *, bool, int, float, const char *alias) { s_sounds.push_back(alias); }
 int RecordEffect(int, const FxEffectDef *, int, const float *, const float (*)[3])
 {
     return ++s_effects;
@@ -208,7 +209,10 @@ TEST(BreakablesEndToEnd, ClientsReadDynentsAndGlassAndTheConsoleShattersEveryPan
         StartGlassWithFastFiles();
         ASSERT_EQ(2u, GlassSv_NumGlasses());
 
-        // The client's records of the same panes, unknown until the game state.
+        // The client's records of the same panes, unknown until the game state; its client game's
+        // entities name where the panes' sounds play.
+        std::vector<centity_t> clientEntities(CG_MAX_ENTITIES);
+        CG_SetEntitiesForTest(clientEntities.data());
         GlassesClient *glasses = GlassCl_Create(set->glasses, 2, nullptr);
         const std::unique_ptr<TestClient> client = testclient::NewPeerClient(0x2390);
         client->SetGlasses(glasses);

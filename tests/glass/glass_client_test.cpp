@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bgame/bg_dvars.h"
-#include "client/cl_services_config.h"
+#include "client/client.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "glass/glass_assets.h"
@@ -33,7 +33,7 @@ struct Heard {
 };
 Heard s_heard;
 
-void RecordSound(int, const char *alias, const float *) { s_heard.sounds.push_back(alias); }
+void RecordSound(int, int, const float *, bool, int, float, const char *alias) { s_heard.sounds.push_back(alias); }
 int RecordEffect(int, const FxEffectDef *, int, const float *, const float (*)[3])
 {
     ++s_heard.effects;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/actor.h"
 #include "game/g_csindex.h"

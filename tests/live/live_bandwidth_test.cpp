@@ -5,7 +5,7 @@
 
 #include "live/live_bandwidth.h"
 #include "live/live_base.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "support/bd_online_services.h"
 #include "support/bd_test_support.h"
 #include "support/engine_env.h"

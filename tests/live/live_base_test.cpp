@@ -9,7 +9,7 @@
 #include "Nimbrel/bdLobby/bdLobbyCommon/bdAuthCommon.h"
 #include "live/live_base.h"
 #include "live/live_eventlog.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "support/bd_online_services.h"
 #include "support/bd_test_support.h"
 #include "support/engine_env.h"

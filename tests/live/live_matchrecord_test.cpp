@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "live/live_eventlog.h"
 #include "live/live_matchrecord.h"
 #include "qcommon/com_sessionmode.h"

@@ -14,9 +14,8 @@
 
 #include "database/db_test_support.h"
 #include "live/live_base.h"
-#include "live/live_services_assets.h"
 #include "live/live_storage_ffotd.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/dvar.h"
 #include "support/bd_online_services.h"
 #include "support/engine_env.h"

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "bgame/bg_vehicle_defs.h"
-#include "client/cl_services_startup.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"

@@ -17,7 +17,6 @@
 #include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_spawn.h"
 #include "physics/phys_objects.h"
-#include "physics/phys_services_server.h"
 #include "physics/phys_test_support.h"
 #include "physics/phys_wheel_collision.h"
 #include "qcommon/cm_traceresults.h"

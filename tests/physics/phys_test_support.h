@@ -3,7 +3,7 @@
 // it, and the sample map's server with the workers and the main loop's 20 frames a second.
 #include <gtest/gtest.h>
 
-#include "client/cl_services_startup.h"
+#include "client/cl_main.h"
 #include "qcommon/common.h"
 #include "server/sv_thread_test_support.h"
 #include "support/engine_env.h"

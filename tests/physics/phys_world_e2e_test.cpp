@@ -6,7 +6,6 @@
 #include <cmath>
 #include <thread>
 
-#include "client/cl_services_startup.h"
 #include "game/g_local.h"
 #include "bgame/bg_trajectory.h"
 #include "game/g_mover.h"
@@ -14,7 +13,6 @@
 #include "game/g_scr_const.h"
 #include "physics/phys_auto_rigid_body.h"
 #include "physics/phys_objects.h"
-#include "physics/phys_services_server.h"
 #include "physics/phys_world.h"
 #include "qcommon/common.h"
 #include "server/sv_main.h"
@@ -113,10 +111,9 @@ TEST(PhysWorldEndToEnd, TheCrateTakesABodyFromItsBrushModelAndSettlesOnTheFloor)
         const vec4_t quat = {0.0f, 0.0f, 0.0f, 1.0f};
         const vec3_t still = {0.0f, 0.0f, 0.0f};
         Phys_Lock();
-        const int stored = Phys_ObjCreate(start, quat, still, crate->s.number);
+        const physObjId body = G_CreateEntityBody(crate, start, quat, still);
         Phys_Unlock();
-        ASSERT_NE(stored, 0);
-        const physObjId body = reinterpret_cast<physObjId>(static_cast<intptr_t>(stored));
+        ASSERT_NE(body, PHYS_OBJ_ID_NULL);
 
         const int serverStart = SV_GetServerTime();
         for (int frame = 0; frame < 200 && SV_GetServerTime() - serverStart < 4000; ++frame) {
@@ -128,9 +125,9 @@ TEST(PhysWorldEndToEnd, TheCrateTakesABodyFromItsBrushModelAndSettlesOnTheFloor)
         Phys_ObjGetTransform(body, origin, axis);
         EXPECT_GT(origin[2], -0.5f);
         EXPECT_LT(origin[2], 2.0f);
-        EXPECT_TRUE(Phys_ObjAtRest(stored));
+        EXPECT_TRUE(Phys_ObjIsLostOrAtRest(body));
         Phys_Lock();
-        Phys_ObjDestroy(stored);
+        Phys_ObjDestroy(body);
         Phys_Unlock();
     });
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ddl/ddl_services_stream.h"
-#include "live/live_services_stream.h"
+#include "ddl/ddl_runtime.h"
+#include "live/live_fileshare.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_sessionmode.h"

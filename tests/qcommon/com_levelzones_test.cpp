@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "client/cl_services_stream.h"
+#include "client/cl_field.h"
 #include "database/db_zones.h"
 #include "qcommon/com_levelzones.h"
 #include "qcommon/com_sessionmode.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "client/cl_services_sockets.h"
+#include "client/client.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/netproto_test_support.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/g_bot.h"
-#include "game/g_services_sockets.h"
+#include "qcommon/dvar.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/netproto_test_support.h"

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "clientscript/scr_stringlist.h"
-#include "game/g_services_startup.h"
-#include "live/live_services_startup.h"
+#include "game/g_gamerprofile.h"
+#include "live/live_base.h"
 #include "qcommon/cmd.h"
 #include "support/engine_test_env.h"
 #include "qcommon/com_startup.h"
 #include "qcommon/dvar.h"
+#include "support/gamerprofile_ddl.h"
 
 namespace {
 
@@ -236,7 +237,9 @@ TEST_F(ComStartupTest, CheckForInvitesMovesTheInviteIntoTheProfile)
 {
     const dvar_t *invite = Dvar_RegisterString("startup_test_invite", "0", DVAR_NOFLAG, "");
     Live_SetInviteDvarForTest(invite);
-    GamerProfile_SetSetting(GAMERPROFILE_SETTING_INVITE, "");
+    GamerProfileDdlTest_Install();
+    GamerProfile_MapStart();
+    GamerProfile_SetString(PROFILE_INVITE_XUID_DECIMAL, 0, "");
     Live_SetInvitePending(false);
 
     Com_CheckForInvites_f();
@@ -245,7 +248,7 @@ TEST_F(ComStartupTest, CheckForInvitesMovesTheInviteIntoTheProfile)
     Dvar_SetString(invite, "18446744073709551615");
     Com_CheckForInvites_f();
     EXPECT_TRUE(Live_IsInvitePending());
-    EXPECT_STREQ("18446744073709551615", GamerProfile_GetSetting(GAMERPROFILE_SETTING_INVITE));
+    EXPECT_STREQ("18446744073709551615", GamerProfile_GetString(PROFILE_INVITE_XUID_DECIMAL, 0));
     EXPECT_STREQ("0", Dvar_GetString(invite));
 
     // The stored invite alone raises the flag again.
@@ -254,6 +257,6 @@ TEST_F(ComStartupTest, CheckForInvitesMovesTheInviteIntoTheProfile)
     EXPECT_TRUE(Live_IsInvitePending());
 
     Live_SetInviteDvarForTest(nullptr);
-    GamerProfile_SetSetting(GAMERPROFILE_SETTING_INVITE, "");
+    GamerProfile_Shutdown();
     Live_SetInvitePending(false);
 }

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/net_chan.h"
 #include "qcommon/netproto_test_support.h"
 #include "support/nb_peer_support.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/cl_services_sockets.h"
+#include "client/cl_packets.h"
 #include "qcommon/net_oob_reliable.h"
 #include "qcommon/netproto_test_support.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "EffectsCore/fx_services_beam.h"
+#include "EffectsCore/fx_beam.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_localents.h"

@@ -5,7 +5,6 @@
 
 #include "game/g_local.h"
 #include "server/sv_antilag.h"
-#include "server/sv_services_startup.h"
 #include "server/sv_snapshot.h"
 #include "server/sv_snapshot_archive.h"
 

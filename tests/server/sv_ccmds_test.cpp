@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "client_mp/party_services_server.h"
+#include "client_mp/party_members.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/common.h"

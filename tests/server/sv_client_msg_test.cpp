@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapons.h"
 #include "game/g_client_think.h"
 #include "game/g_cmds.h"

@@ -8,7 +8,7 @@
 
 #include "Nimbrel/bdCore/bdAddr.h"
 #include "Nimbrel/bdNet/bdNetImpl.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/net_oob.h"
 #include "server/server.h"

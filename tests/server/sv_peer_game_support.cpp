@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/g_client.h"
 #include "game/g_local.h"
 #include "game/g_main.h"

@@ -18,7 +18,7 @@
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_fields.h"

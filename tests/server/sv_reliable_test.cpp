@@ -15,7 +15,8 @@
 #include "server/sv_reliable.h"
 #include "server/sv_client_msg.h"
 #include "server/sv_send.h"
-#include "server/sv_services_frame.h"
+#include "server/sv_fx_visblocker.h"
+#include "server/sv_migration.h"
 #include "server/sv_snapshot.h"
 #include "support/engine_test_env.h"
 

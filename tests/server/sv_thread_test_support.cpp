@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
-#include "client/cl_services_startup.h"
+#include "client/cl_main.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon//cmd.h"
 #include "qcommon/com_dvars.h"

@@ -8,7 +8,10 @@
 #include <optional>
 #include <vector>
 
-#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_player_state.h"
+#include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapons.h"
 #include "game/g_client.h"
 #include "game/g_hudelem.h"

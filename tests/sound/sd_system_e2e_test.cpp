@@ -4,7 +4,7 @@
 // until the voice ends and is reclaimed.
 #include "sound/sd_driver_fixture.h"
 
-#include "sound/snd_services_assets.h"
+#include "sound/snd_queue.h"
 
 #include <thread>
 

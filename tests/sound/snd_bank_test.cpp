@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "sound/snd_services_assets.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_queue.h"
+#include "sound/snd_banks.h"
 #include "sound/snd_tables.h"
 #include "sound/snd_util.h"
 #include "support/sound_bank_writer.h"
@@ -231,7 +231,7 @@ TEST_F(SoundBankTest, AssetHandOverRegistersNothingWhileSoundDoesNotRun)
     EXPECT_EQ(nullptr, g_snd.global_constants);
     SND_WaitForZoneBankLoads();
     EXPECT_FALSE(SND_AliasExists("a"));
-    EXPECT_EQ(-1, SND_GetPlaybackTime("a"));
+    EXPECT_EQ(-1, SND_GetAliasKnownLength("a"));
 }
 
 } // namespace

@@ -2,8 +2,7 @@
 // caller's side; playback records and the worker job's pacing.
 #include "sound/snd_jobs_fixture.h"
 
-#include "sound/snd_services_assets.h"
-#include "sound/snd_services_config.h"
+#include "sound/snd_queue.h"
 
 #include <cstring>
 #include <set>

@@ -3,8 +3,7 @@
 // stream of plays and stops from the caller's thread.
 #include "sound/snd_running_fixture.h"
 
-#include "sound/snd_services_assets.h"
-#include "sound/snd_services_config.h"
+#include "sound/snd_queue.h"
 
 #include <thread>
 

@@ -9,7 +9,6 @@
 #include "sound/snd_asset_bank.h"
 #include "sound/snd_banks.h"
 #include "sound/snd_core.h"
-#include "sound/snd_services_startup.h"
 #include "support/engine_test_env.h"
 
 class SoundTest : public ::testing::Test {

@@ -7,7 +7,7 @@
 
 #include "platform/dsound/dsound.h"
 #include "qcommon/dvar.h"
-#include "sound/snd_services_voice.h"
+#include "sound/snd_voice_chat.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
 

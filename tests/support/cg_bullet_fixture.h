@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_bullet_impacts.h"
 #include "cgame/cg_impact_effects.h"

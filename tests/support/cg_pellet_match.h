@@ -3,7 +3,7 @@
 // server's impact events against the impact sounds the client's pellets played.
 #include <vector>
 
-#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_value.h"
 #include "support/cg_bullet_fixture.h"
 
 // A server impact event: its origin (the hit point cut to whole units toward zero) and surface.

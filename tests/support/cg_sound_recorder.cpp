@@ -3,7 +3,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_weapon_sounds.h"
-#include "sound/snd_services_server.h"
+#include "sound/snd_banks.h"
 
 namespace {
 

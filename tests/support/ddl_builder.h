@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 
 class DdlBuilder {
 public:

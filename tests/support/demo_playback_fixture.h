@@ -10,7 +10,10 @@
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_play.h"
-#include "demo/demo_services_theater.h"
+#include "demo/demo_clip.h"
+#include "demo/demo_controls.h"
+#include "demo/demo_lobby.h"
+#include "demo/demo_reel.h"
 #include "support/client_harness.h"
 #include "support/demo_film_builder.h"
 #include "support/demo_test_env.h"
@@ -39,7 +42,7 @@ protected:
         demo.playMode = playMode;
         bool started = false;
         EnginePrintCapture quiet;
-        const bool raised = EngineEnv_Raises([&] { started = Demo_StartPlayback(); });
+        const bool raised = EngineEnv_Raises([&] { started = Demo_StartPlaybackForController(0); });
         m_prints = quiet.Text();
         if (started)
             Demo_InitPlayback(0);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "live/live_services_assets.h"
+#include "live/live_storage_ffotd.h"
 #include "qcommon/dvar.h"
 #include "universal/com_stringtable.h"
 

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "bgame/bg_unlockable_items_mp.h"
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/dvar.h"
 #include "support/files_test_support.h"

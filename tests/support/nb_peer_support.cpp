@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 
 static bdReference<bdCommonAddr> nbTest_StackAddr()
 {

@@ -8,7 +8,7 @@
 #include <deque>
 #include <memory>
 
-#include "physics/phys_services_collision.h"
+#include "physics/phys_collision_stage.h"
 #include "physics/phys_world.h"
 #include "support/engine_env.h"
 #include "support/phys_geoms.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/g_local.h"
 #include "game/g_objective.h"
 #include "game/g_save_image.h"

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "bgame/bg_misc.h"
-#include "bgame/bg_services_stream.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_unlockable_items.h"
+#include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_weapons.h"
 #include "universal/com_stream.h"
 
 std::string StreamPack_Build(const std::vector<StreamPackWriterEntry> &entries)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "client/cl_field.h"
 #include "gfx_d3d/r_material.h"
 #include "ui/ui_draw.h"
 
@@ -18,13 +19,13 @@ UiDrawRecorder::UiDrawRecorder()
     g_uiAssets = UiAssets{};
     g_uiAssets.whiteMaterial = &s_white;
     CL_SetDrawSinkForTest(&UiDrawRecorder::Record, this);
-    Key_SetOverstrike(0, false);
+    Key_SetOverstrikeMode(0, false);
 }
 
 UiDrawRecorder::~UiDrawRecorder()
 {
     CL_SetDrawSinkForTest(nullptr, nullptr);
-    Key_SetOverstrike(0, false);
+    Key_SetOverstrikeMode(0, false);
     g_uiAssets = UiAssets{};
 }
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "client/cl_services_ui.h"
+#include "client/cl_draw.h"
+
 
 struct RecordedDraw {
     ClientDrawKind kind;

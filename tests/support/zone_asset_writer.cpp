@@ -6,7 +6,7 @@
 #include <map>
 #include <type_traits>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
 #include "xanim/xmodel.h"

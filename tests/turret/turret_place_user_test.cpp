@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bgame/bg_animscript.h"
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_state.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_main.h"

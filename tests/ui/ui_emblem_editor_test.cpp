@@ -11,7 +11,7 @@
 #include "bgame/bg_emblems.h"
 #include "client/cl_keyevents.h"
 #include "database/db_assettypes.h"
-#include "live/live_services_stream.h"
+#include "live/live_fileshare.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "support/engine_env.h"

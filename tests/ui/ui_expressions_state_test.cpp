@@ -45,11 +45,20 @@
 #include "ui/ui_menu_def.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_paint.h"
-#include "ui/ui_services_client.h"
-#include "ui/ui_services_emblem.h"
-#include "ui/ui_services_online.h"
-#include "ui/ui_services_party.h"
-#include "ui/ui_services_theater.h"
+#include "cgame_mp/cg_menu_state_mp.h"
+#include "win32/win_gamepad.h"
+#include "live/live_players.h"
+#include "ui/ui_emblem_editor.h"
+#include "live/live_menu_state.h"
+#include "ddl/livestats_unlocks.h"
+#include "live/live_friends.h"
+#include "ddl/ddl_runtime.h"
+#include "client_mp/party_menu_state.h"
+#include "demo/demo_camera.h"
+#include "demo/demo_clip.h"
+#include "demo/demo_lobby.h"
+#include "demo/demo_menus.h"
+#include "demo/demo_playback.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -71,11 +80,14 @@ void AddFriend(uint64_t xuid, uint32_t presenceFlags)
 
 void ResetStandIns()
 {
-    UI_ResetClientStandIn();
-    UI_ResetOnlineStandIn();
+    CG_ResetMenuState();
+    CL_GetLocalClientState(0)->flags &= ~static_cast<uint32_t>(LCF_UI_ACTIVE | LCF_CGAME_INITIALIZED);
+    GPad_SetConnectedForTest(0, false);
+    Live_SetUserMuteListForTest(0, nullptr, 0);
+    Live_ResetMenuState();
+    LiveStats_ResetUnlocks();
     LiveFriends_Clear();
-    UI_ResetPartyStandIn();
-    UI_ResetTheaterStandIn();
+    Party_ResetMenuState();
     UI_EmblemEditorReset();
     Party_ResetLobbies();
     Demo_SetState(DEMO_STATE_IDLE);
@@ -221,9 +233,9 @@ TEST_F(ExpressionState, LocalClientsSessionAndUiState)
     Com_LocalClient_SetBeingUsed(0, true);
     Com_LocalClients_SetPrimary(0, true);
     CL_SetLocalClientConnectionState(0, CA_CONNECTING);
-    g_uiClientStandIn.uiActive = true;
-    g_uiClientStandIn.gamepadConnected = true;
-    g_uiOnlineStandIn.acceptingInvite = true;
+    CL_GetLocalClientState(0)->flags |= LCF_UI_ACTIVE;
+    GPad_SetConnectedForTest(0, true);
+    g_liveMenuState.acceptingInvite = true;
     Traced();
     Check({
         {"(IsVisibilityBitSet(63))", "1", "IsVisiblityBitSet() = 1\n"},
@@ -291,23 +303,23 @@ TEST_F(ExpressionState, PartyLobbyAndTheSignedInUser)
     g_lobbyData.inParty = true;
     for (int member = 0; member < 3; ++member)
         Join(&g_lobbyData, member, 100 + member);
-    g_uiPartyStandIn.memberReady[0] = true;
-    g_uiPartyStandIn.lobbyReadyFlags = 0x10;
-    g_uiPartyStandIn.missingMapPack = true;
-    g_uiPartyStandIn.currentPlaylistEntry = 3;
-    g_uiPartyStandIn.previousPlaylistEntry = 2;
-    g_uiPartyStandIn.entryMapName = "mp_room";
-    g_uiPartyStandIn.entryGameTypeName = "tdm";
-    g_uiPartyStandIn.entryDisplayName = "MPUI_TDM";
+    g_partyMenuState.memberReady[0] = true;
+    g_partyMenuState.lobbyReadyFlags = 0x10;
+    g_partyMenuState.missingMapPack = true;
+    g_partyMenuState.currentPlaylistEntry = 3;
+    g_partyMenuState.previousPlaylistEntry = 2;
+    g_partyMenuState.entryMapName = "mp_room";
+    g_partyMenuState.entryGameTypeName = "tdm";
+    g_partyMenuState.entryDisplayName = "MPUI_TDM";
     g_partyData.inParty = true;
     g_partyData.areWeHost = true;
     Join(&g_partyData, 0, 200);
     Join(&g_partyData, 1, 201);
-    g_uiPartyStandIn.memberLocal[0] = g_uiPartyStandIn.memberLocal[1] = true;
+    g_partyMenuState.memberLocal[0] = g_partyMenuState.memberLocal[1] = true;
     AddFriend(77, 0x3);
-    g_uiOnlineStandIn.stableStatsReady = true;
-    g_uiOnlineStandIn.groupName = "online";
-    g_uiOnlineStandIn.groupUserCount = 1234567;
+    g_liveStatsUnlocks.stableStatsReady = true;
+    g_liveMenuState.groupName = "online";
+    g_liveMenuState.groupUserCount = 1234567;
     Traced();
     Check({
         {"(HowManyReadiesNeeded())", "1", nullptr},
@@ -354,7 +366,7 @@ TEST_F(ExpressionState, PartyLobbyAndTheSignedInUser)
     Join(&g_lobbyData, 3, 200);
     EXPECT_EQ("1", Eval("(PrivatePartyHostInLobby())")) << "the party's host joined the lobby";
     EXPECT_EQ("1", Eval("(HowManyReadiesNeeded())")) << "4 present, 2 needed, 1 ready";
-    g_uiPartyStandIn.memberReady[3] = true;
+    g_partyMenuState.memberReady[3] = true;
     EXPECT_EQ("0", Eval("(HowManyReadiesNeeded())"));
     // The signed-in user's own id (0 for a test sign-in) is never joinable.
     Live_SetSignedInForTest(0, true);
@@ -391,31 +403,61 @@ TEST_F(ExpressionState, DemoTheaterAndTransfers)
               {"MPUI_RENDER_CLIP_DESC_MINUTES", "&&1 minutes"},
               {"MENU_DEMO_DOLLYCAM_CAM_NUMBER_CAPS", "CAM &&1"},
               {"MENU_DEMO_DOLLYCAM_PREVIEW_CAM_NUMBER_CAPS", "PREVIEW &&1"},
-              {"MENU_THEATER_FILM_NOT_SELECTED", "&&1 has not chosen a film"}});
+              {"MENU_THEATER_FILM_NOT_SELECTED", "&&1 has not chosen a film"},
+              {"MENU_DEMO_DOLLYCAM_SPEED_SETTING_LINEAR", "linear"},
+              {"MENU_DEMO_DOLLYCAM_SPEED_SETTING_MANUAL", "manual"},
+              {"EXE_MONTH_ABV_MAY", "May"}});
     std::snprintf(demo.footer.info.name, sizeof(demo.footer.info.name), "%s", "Film");
     std::snprintf(demo.footer.info.description, sizeof(demo.footer.info.description), "%s", "A match");
     std::snprintf(demo.footer.info.author, sizeof(demo.footer.info.author), "%s", "Ann");
     demo.footer.startTime = 0;
     demo.footer.endTime = 125000;
-    g_uiTheaterStandIn.partyScoreboard = true;
-    g_uiTheaterStandIn.highlightReel = true;
-    g_uiTheaterStandIn.segmentCount = 2;
-    g_uiTheaterStandIn.recordTimeText = "May 4, 2026  10:30";
-    g_uiTheaterStandIn.saveName = "my clip";
-    g_uiTheaterStandIn.saveDescription = "the best bits";
-    g_uiTheaterStandIn.markerCount = 2;
-    g_uiTheaterStandIn.markerTimes[1] = 5000;
-    g_uiTheaterStandIn.markerTimeScale[1] = 2.0f;
-    g_uiTheaterStandIn.markerInterpolatedTimeScale = 1.5f;
-    g_uiTheaterStandIn.timeScaleModeName = "linear";
-    g_uiOnlineStandIn.downloaded = 25;
-    g_uiOnlineStandIn.downloadTotal = 100;
-    g_uiOnlineStandIn.fileShareFileId = 123456789012ull;
-    g_uiOnlineStandIn.fileShareRatingCount = 1;
-    g_uiOnlineStandIn.fileShareRatingAllowed = true;
+    // The playback: the party scoreboard shown, a highlight reel being made, two clip segments,
+    // the save screen's clip texts, and three dolly markers (the second linear at 2x, the third
+    // at 1x, so halfway between them the speed is 1.5x).
+    auto playback = std::make_unique<DemoPlayback>();
+    DemoPlayback *savedPlayback = demo.playback;
+    demo.playback = playback.get();
+    const auto savedInited = demo.playbackInited;
+    demo.playbackInited = 1;
+    playback->freeCameraMode = -1;
+    playback->scoreboardMode = 1;
+    playback->segmentCount = 2;
+    const int savedPlayMode = demo.playMode;
+    demo.playMode |= DEMO_PLAY_MODE_CREATE_HIGHLIGHT_REEL;
+    std::snprintf(Demo_GetClipFileInfo()->name, sizeof(Demo_GetClipFileInfo()->name), "%s", "my clip");
+    std::snprintf(Demo_GetClipFileInfo()->description, sizeof(Demo_GetClipFileInfo()->description), "%s",
+                  "the best bits");
+    playback->dollyCamMarkerCount = 3;
+    playback->dollyCamMarkers[1].time = 5000;
+    playback->dollyCamMarkers[1].speedMode = 1;
+    playback->dollyCamMarkers[1].speedValue = 2.0f;
+    playback->dollyCamMarkers[2].time = 7000;
+    playback->dollyCamMarkers[2].speedValue = 1.0f;
+    // The client's server time drives the dolly camera's interpolation.
+    auto client = std::make_unique<ClientActive>();
+    ClientActive *savedClients = clients;
+    const int savedMaxLocalClients = cl_maxLocalClients;
+    clients = client.get();
+    cl_maxLocalClients = 1;
+    client->serverTime = 6000;
+    // The film was made on 4 May 2026 at 10:30, local time.
+    tm made = {};
+    made.tm_year = 2026 - 1900;
+    made.tm_mon = 4;
+    made.tm_mday = 4;
+    made.tm_hour = 10;
+    made.tm_min = 30;
+    made.tm_isdst = -1;
+    demo.footer.info.creationTime = static_cast<uint32_t>(mktime(&made));
+    g_liveMenuState.downloaded = 25;
+    g_liveMenuState.downloadTotal = 100;
+    g_liveMenuState.fileShareFileId = 123456789012ull;
+    g_liveMenuState.fileShareRatingCount = 1;
+    g_liveMenuState.fileShareRatingAllowed = true;
     g_lobbyData.areWeHost = true;
     Join(&g_lobbyData, 0, 5, "Host");
-    g_uiPartyStandIn.memberFilmDownload[0] = 100;
+    g_lobbyData.members[0].downloadPercent = 100;
     auto cgame = std::make_unique<CgameGlobals>();
     CgameGlobals *saved = cgArray;
     cgArray = cgame.get();
@@ -455,7 +497,7 @@ TEST_F(ExpressionState, DemoTheaterAndTransfers)
         {"(IsDemoDollyCamera())", "0", nullptr},
         {"(GetHighlightedCameraMarker())", "-1", nullptr},
         {"(IsRepositioningCameraMarker())", "0", nullptr},
-        {"(GetDollyCamMarkerCount())", "0", nullptr},
+        {"(GetDollyCamMarkerCount())", "3", nullptr},
         {"(GetDemoSegmentCount())", "2", nullptr},
         {"(IsClipModified())", "0", nullptr},
         {"(CanStartDemoPlayback())", "1", nullptr},
@@ -484,47 +526,54 @@ TEST_F(ExpressionState, DemoTheaterAndTransfers)
         {"(GetDollyCamMarkerInformationForTime(\"speed\"))", "", nullptr},
         {"(GetDemoSegmentInformation(5, \"name\"))", "", nullptr},
     });
-    EXPECT_EQ("", Eval("(GetDemoFreeCamModeName())")) << "no playback record, no camera mode";
+    EXPECT_EQ("", Eval("(GetDemoFreeCamModeName())")) << "no camera mode";
     Dvar_SetFromStringByName("demoRenderDuration", "150");
     EXPECT_EQ("2 minutes", Eval("(GetRenderTooltip())"));
     Dvar_SetFromStringByName("demoRenderDuration", renderDuration.c_str());
-    g_uiTheaterStandIn.markerInterpolatedTimeScale = 0.0f;
-    EXPECT_EQ("LINEAR", Eval("(GetDollyCamMarkerInformationForTime(\"timeScaleModeAndInterpolatedValue\"))"));
+    playback->dollyCamMarkers[1].speedMode = 0;
+    EXPECT_EQ("MANUAL", Eval("(GetDollyCamMarkerInformationForTime(\"timeScaleModeAndInterpolatedValue\"))"))
+        << "a manual marker has no interpolated time scale";
     EXPECT_EQ("", Eval("(GetDollyCamMarkerInformationForTime(\"interpolatedTimeScale\"))"));
     cgame->time = 3000;
     EXPECT_EQ("0", Eval("(GetDollyCamMarkerInformationForTime(\"markerNum\"))"));
     cgame->time = 0;
     EXPECT_EQ("", Eval("(GetDollyCamMarkerInformationForTime(\"markerNum\"))")) << "before the first marker";
     cgArray = saved;
-    g_uiPartyStandIn.memberFilmDownload[0] = 50;
+    g_lobbyData.members[0].downloadPercent = 50;
     EXPECT_EQ("0", Eval("(CanStartDemoPlayback())")) << "a member still downloads the film";
-    g_uiOnlineStandIn.downloaded = 200;
+    g_liveMenuState.downloaded = 200;
     EXPECT_EQ("0", Eval("(GetDownloadProgress())")) << "more downloaded than the total: unknown";
 
     // 5400 s left at 10 bytes a second.
-    g_uiOnlineStandIn.uploadTotal = 54000;
-    g_uiOnlineStandIn.uploadRate = 10;
-    g_uiOnlineStandIn.uploaded = 0;
+    g_liveMenuState.uploadTotal = 54000;
+    g_liveMenuState.uploadRate = 10;
+    g_liveMenuState.uploaded = 0;
     EXPECT_EQ("1h 30m 0s", Eval("(GetUploadTimeRemaining())"));
-    g_uiOnlineStandIn.uploaded = 53410;
+    g_liveMenuState.uploaded = 53410;
     EXPECT_EQ("1h 30m 0s", Eval("(GetUploadTimeRemaining())")) << "kept for a second";
     s_now += 1000;
     EXPECT_EQ("59s", Eval("(GetUploadTimeRemaining())"));
-    g_uiOnlineStandIn.uploaded = 0;
-    g_uiOnlineStandIn.uploadTotal = 864000;
+    g_liveMenuState.uploaded = 0;
+    g_liveMenuState.uploadTotal = 864000;
     s_now += 1000;
     EXPECT_EQ("", Eval("(GetUploadTimeRemaining())"));
-    g_uiOnlineStandIn.uploadRate = 0;
+    g_liveMenuState.uploadRate = 0;
     s_now += 1000;
     EXPECT_EQ("0s", Eval("(GetUploadTimeRemaining())")) << "no rate, no estimate";
     EXPECT_EQ("0", Eval("(GetUploadProgress())"));
-    g_uiOnlineStandIn.uploaded = 432000;
+    g_liveMenuState.uploaded = 432000;
     EXPECT_EQ("50", Eval("(GetUploadProgress())"));
-    g_uiTheaterStandIn.uploadTotal = 864000;
+    g_liveMenuState.fileShareUploadTotal = 864000;
     EXPECT_EQ("50", Eval("(GetUploadProgress(\"DEMO\"))"));
-    g_uiTheaterStandIn.uploadTotal = 0;
+    g_liveMenuState.fileShareUploadTotal = 0;
     EXPECT_EQ("100", Eval("(GetUploadProgress(\"demo\"))")) << "the uploaded amount bounds the total";
     demo.footer = DemoFooter{};
+    demo.playback = savedPlayback;
+    demo.playbackInited = savedInited;
+    demo.playMode = savedPlayMode;
+    *Demo_GetClipFileInfo() = DemoFileInfo{};
+    clients = savedClients;
+    cl_maxLocalClients = savedMaxLocalClients;
     LocTest_ForgetAssets();
 }
 
@@ -532,8 +581,8 @@ TEST_F(ExpressionState, ItemsAttachmentsUnlocksAndEmblems)
 {
     const bool used = Com_LocalClient_IsBeingUsed(0);
     Com_LocalClient_SetBeingUsed(0, false);
-    g_uiOnlineStandIn.recentAttachmentMask[5] = 0x1;
-    g_uiOnlineStandIn.recentUnlockCount = 3;
+    g_liveStatsUnlocks.recentAttachmentMask[5] = 0x1;
+    g_liveStatsUnlocks.recentUnlockCount = 3;
     Check({
         {"(GetAttachmentName(30))", "", nullptr},
         {"(GetAttachmentName(-1))", "", nullptr},
@@ -625,9 +674,9 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     cgame->numScores = 3;
     cgame->bombTimer[1] = 7000;
     cgame->predictedPlayerState.clientNum = 0;
-    g_uiClientStandIn.clientDead[2] = true;
-    g_uiClientStandIn.uiFlags = 0x20;
-    g_uiClientStandIn.clientLives[0] = 1;
+    g_cgMenuState.clientDead[2] = true;
+    CL_GetLocalClientState(0)->flags |= LCF_CGAME_INITIALIZED;
+    g_cgMenuState.clientLives[0] = 1;
     // A javelin fully aimed, its lock solid and set for a top attack.
     const int firstWeapon = BG_GetNumWeapons();
     WeaponDef javelinDef{};
@@ -647,8 +696,8 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     for (int row = 0; row < 3; ++row)
         matchScoreBoardData[0].clients[row].score.score = scores[row];
     matchScoreBoardData[0].clients[0].score.wagerWinnings = 500;
-    g_uiClientStandIn.flagCarrier[1] = true;
-    g_uiClientStandIn.flagStatus[1] = 1;
+    g_cgMenuState.flagCarrier[1] = true;
+    g_cgMenuState.flagStatus[1] = 1;
     // Action slot 2 holds the night vision, which is always usable; slot 4 the held javelin,
     // which lights the slots and so shows them at full alpha.
     cgame->predictedPlayerState.actionSlotType[1] = ACTIONSLOTTYPE_NIGHTVISION;
@@ -663,6 +712,11 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, 0, "test");
     const int savedMaxClientCount = Dvar_GetInt(com_maxclients);
     Dvar_SetFromStringByName("com_maxclients", "18");
+    // The HUD is on (a HUD fixture may have left its own registration of the switch off).
+    const dvar_t *hudEnable = Dvar_FindByName("hud_enable");
+    const bool savedHudEnable = hudEnable && Dvar_GetBool(hudEnable);
+    if (hudEnable)
+        Dvar_SetBool(hudEnable, true);
     CL_SetLocalClientConnectionState(0, CA_ACTIVE);
     Traced();
     Check({
@@ -681,9 +735,9 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
         {"(GetFlagStatusForTeam(\"TEAM_ALLIES\"))", "HOME", nullptr},
         {"(IsUsingGamepad())", nullptr, "IsUsingGamepad() = "},
         {"(HudFade(\"dpad\"))", "1.000000", nullptr},
-        // The compass fades with the HUD, which this client game does not draw.
-        {"(HudFade(\"COMPASS\"))", "0.000000", nullptr},
-        {"(HudFade(\"weapon\"))", "0.000000", nullptr},
+        // The client game runs its HUD: no compass or weapon-info fade has begun.
+        {"(HudFade(\"COMPASS\"))", "1.000000", nullptr},
+        {"(HudFade(\"weapon\"))", "1.000000", nullptr},
         {"(ActionSlotUsable(2))", "1", nullptr},
         {"(ActionSlotUsable(1))", "0", nullptr},
         {"(ActionSlotUsable(4))", "1", nullptr},
@@ -729,16 +783,18 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     dc->activeMenu = SCOREBOARD_MENU;
     EXPECT_EQ("1.000000", Eval("(HudFade(\"radar\"))")) << "any name while a popup is up";
     dc->activeMenu = savedMenu;
-    g_uiClientStandIn.uiFlags = 0;
+    CL_GetLocalClientState(0)->flags &= ~static_cast<uint32_t>(LCF_CGAME_INITIALIZED);
     EXPECT_EQ("0.000000", Eval("(HudFade(\"scoreboard\"))")) << "no HUD, no fade";
     CL_SetLocalClientConnectionState(0, CA_DISCONNECTED);
     EXPECT_EQ("0", Eval("(AdsJavelin())")) << "only an active client aims";
     EXPECT_EQ("0", Eval("(WeapLockBlink(0.5))"));
-    g_uiClientStandIn.clientLives[0] = 5;
+    g_cgMenuState.clientLives[0] = 5;
     EXPECT_EQ("-1", Eval("(GetNumLives())")) << "more lives used than the game gives";
     Dvar_SetFromStringByName("scr_numLives", std::to_string(savedLives).c_str());
     Dvar_SetFromStringByName("com_maxclients", std::to_string(savedMaxClientCount).c_str());
     com_maxclients = savedMaxClients;
+    if (hudEnable)
+        Dvar_SetBool(hudEnable, savedHudEnable);
     LocTest_ForgetAssets();
     matchScoreBoardData[0] = savedBoard;
     cgArray = saved;
@@ -780,7 +836,7 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
     cgame->predictedPlayerState.weapLockedEntnum = 5;
     cgame->predictedPlayerState.airburstDistance = 1000;
     CG_GetCrosshairTarget(0)->traceDistance = 1000;
-    g_uiClientStandIn.spectatorFlags = 0x8;
+    g_cgMenuState.spectatorFlags = 0x8;
     Check({
         {"(Player(\"NAME\"))", "player1", nullptr},
         {"(Player(\"localName\"))", "player2", nullptr},
@@ -837,24 +893,25 @@ TEST_F(ExpressionState, SignInOnlineServicesAndParty)
 {
     Localize({{"MENU_PLAYERCARD_TITLE_CAPS", "CARD OF &&1"}});
     Live_SetSignedInForTest(0, true);
-    g_uiClientStandIn.mutedXuid = 42;
+    const uint64_t muted = 42;
+    Live_SetUserMuteListForTest(0, &muted, 1);
     Join(&g_lobbyData, 0, 55);
-    g_uiPartyStandIn.memberRank[0] = 7;
-    g_uiPartyStandIn.memberPrestige[0] = 2;
-    g_uiPartyStandIn.playlistName = "Team Deathmatch";
-    g_uiPartyStandIn.playlistCategoryName = "Core";
+    g_partyMenuState.memberRank[0] = 7;
+    g_partyMenuState.memberPrestige[0] = 2;
+    g_partyMenuState.playlistName = "Team Deathmatch";
+    g_partyMenuState.playlistCategoryName = "Core";
     // Rank 7's display level in column 14.
     std::vector<RankRow> ranks;
     for (int rank = 0; rank < 8; ++rank)
         ranks.push_back({rank, rank * 100, rank * 100 + 100, ""});
     ranks[7].cells[14] = "8";
     RankTables rankTables(ranks, 10);
-    g_uiOnlineStandIn.groupName = "online";
-    g_uiOnlineStandIn.groupUserCount = 1234;
+    g_liveMenuState.groupName = "online";
+    g_liveMenuState.groupUserCount = 1234;
     AddFriend(77, 0);
-    g_uiOnlineStandIn.timeSynced = true;
-    g_uiOnlineStandIn.fetchingDone = true;
-    g_uiOnlineStandIn.runningTask = "LiveFileShareSearch";
+    g_liveMenuState.timeSynced = true;
+    g_liveMenuState.fetchingDone = true;
+    g_liveMenuState.runningTask = "LiveFileShareSearch";
     UiToastPopup &toast = UI_GetContext(0)->toast;
     const UiToastPopup savedToast = toast;
     std::snprintf(toast.title, sizeof(toast.title), "%s", "Title");
@@ -1027,8 +1084,8 @@ TEST_F(ExpressionState, PlayerStatsContractsAndLeaderboards)
         // A missing argument is the int 0 the pop hands over.
         {"(GetContractName())", "", " Invalid operation - missing parameter"},
     });
-    g_uiOnlineStandIn.leaderboardCache[0] = 12;
-    g_uiOnlineStandIn.leaderboardCacheCount = 1;
+    g_liveMenuState.leaderboardCache[0] = 12;
+    g_liveMenuState.leaderboardCacheCount = 1;
     EXPECT_EQ("12", Eval("(lbGetCache(0))"));
     EXPECT_EQ("-1", Eval("(lbGetCache(1))")) << "beyond the cache's columns";
     LiveStorage_ClearStats(0);
@@ -1116,7 +1173,8 @@ protected:
         Sys_SetTestClock(TestNow);
         m_used = Com_LocalClient_IsBeingUsed(0);
         Com_LocalClient_SetBeingUsed(0, true);
-        UI_ResetOnlineStandIn();
+        Live_ResetMenuState();
+    LiveStats_ResetUnlocks();
         UI_EmblemEditorReset();
         SEH_InitLanguage();
         LocTest_SetWarnings(false, false);
@@ -1126,7 +1184,8 @@ protected:
     {
         BG_EmblemsSetEmblemSet(nullptr);
         UI_EmblemEditorReset();
-        UI_ResetOnlineStandIn();
+        Live_ResetMenuState();
+    LiveStats_ResetUnlocks();
         Com_LocalClient_SetBeingUsed(0, m_used);
         Sys_SetTestClock(nullptr);
         Expression_Shutdown();
@@ -1151,10 +1210,10 @@ protected:
 
 TEST_F(ExpressionUnlockables, ItemsAttachmentsAndClanTagFeatures)
 {
-    g_uiOnlineStandIn.unlockedItems[0] = ITEM_SMG;
-    g_uiOnlineStandIn.unlockedItems[1] = ITEM_GUNFIGHTER;
-    g_uiOnlineStandIn.unlockedItems[2] = ITEM_PISTOL;
-    g_uiOnlineStandIn.unlockedItemCount = 3;
+    g_liveStatsUnlocks.unlockedItems[0] = ITEM_SMG;
+    g_liveStatsUnlocks.unlockedItems[1] = ITEM_GUNFIGHTER;
+    g_liveStatsUnlocks.unlockedItems[2] = ITEM_PISTOL;
+    g_liveStatsUnlocks.unlockedItemCount = 3;
     Dvar_RegisterInt("uiscript_debug", 0, 0, 2, 0, "spam debug info for the ui script");
     Dvar_SetFromStringByName("uiscript_debug", "1");
     CheckCases(
@@ -1203,12 +1262,12 @@ TEST_F(ExpressionUnlockables, ItemsUnlocksAndLoadouts)
 {
     LocTest_LinkLocalize("MPUI_CAC_FACTION_NAME_WITH_BUTTONS", "&&1 &&2 &&3");
     LocTest_LinkLocalize("FACTION_SEALS", "Seals");
-    g_uiOnlineStandIn.unlockedItems[0] = ITEM_SMG;
-    g_uiOnlineStandIn.unlockedItems[1] = ITEM_GUNFIGHTER;
-    g_uiOnlineStandIn.unlockedItems[2] = ITEM_PISTOL;
-    g_uiOnlineStandIn.unlockedItemCount = 3;
-    g_uiOnlineStandIn.recentAttachmentMask[ITEM_SMG] = 0x4;
-    g_uiOnlineStandIn.recentUnlockCount = 3;
+    g_liveStatsUnlocks.unlockedItems[0] = ITEM_SMG;
+    g_liveStatsUnlocks.unlockedItems[1] = ITEM_GUNFIGHTER;
+    g_liveStatsUnlocks.unlockedItems[2] = ITEM_PISTOL;
+    g_liveStatsUnlocks.unlockedItemCount = 3;
+    g_liveStatsUnlocks.recentAttachmentMask[ITEM_SMG] = 0x4;
+    g_liveStatsUnlocks.recentUnlockCount = 3;
     SetSlot(1, 0, ITEM_SMG_TWO);
     m_tables.Table("mp/classbonustable.csv", {{"stats", ""}, {"0", ""}});
     CheckCases({

@@ -1,10 +1,10 @@
 // The UI fonts: choice by style and scale, and text measure in virtual pixels.
 #include <gtest/gtest.h>
 
-#include "client/cl_services_cmd.h"
+#include "client/cl_scrplace.h"
 #include "gfx_d3d/r_font.h"
 #include "ui/ui_fonts.h"
-#include "ui/ui_services_text.h"
+#include "ui/ui_text.h"
 
 namespace {
 
@@ -45,9 +45,9 @@ TEST_F(UiFontsTest, MeasureSkipsColourCodesAndRoundsHalvesUp)
     EXPECT_EQ(0, UI_TextWidth(-1, "ab", 0, nullptr, 1.0f));
     EXPECT_EQ(0, UI_TextHeight(nullptr, 1.0f));
     // The game's measure picks the font by its scale; without fonts every text is 0 wide.
-    EXPECT_EQ(30, UI_TextWidth("ab", 0, 1.0f, 1.0f));
+    EXPECT_EQ(30, UI_TextWidth(-1, "ab", 0, UI_GetFontForScale(1.0f), 1.0f));
     g_uiFonts = UiFonts{};
-    EXPECT_EQ(0, UI_TextWidth("ab", 0, 1.0f, 1.0f));
+    EXPECT_EQ(0, UI_TextWidth(-1, "ab", 0, UI_GetFontForScale(1.0f), 1.0f));
 }
 
 TEST_F(UiFontsTest, FontsFollowStyleAndScale)

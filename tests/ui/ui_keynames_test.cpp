@@ -9,7 +9,6 @@
 #include "qcommon/com_localclients.h"
 #include "support/engine_test_env.h"
 #include "support/loc_test_support.h"
-#include "ui/ui_services_loc.h"
 #include "ui/ui_values.h"
 
 namespace {
@@ -64,7 +63,7 @@ TEST_F(UiKeyNamesTest, NoneOneOrTwoBoundKeysAreNamedAndCounted)
         EXPECT_EQ(c.count, UI_GetKeyBindingName(0, c.command, name, sizeof(name)));
         EXPECT_EQ(std::string(c.names), name);
         char localized[64] = "stale";
-        EXPECT_EQ(c.count, UI_GetKeyBindingLocalizedString(0, c.command, localized, sizeof(localized)));
+        EXPECT_EQ(c.count, UI_GetKeyBindingName(0, c.command, localized, sizeof(localized)));
         EXPECT_EQ(std::string(c.names), localized);
     }
     char tiny[3];

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "client/cl_services_ui4.h"
+#include "client/cl_cgame.h"
+#include "client/cl_scrn.h"
 #include "qcommon/dvar.h"
 #include "support/files_test_support.h"
 #include "stringed/stringed_hooks.h"

@@ -23,7 +23,6 @@
 #include "ui/ui_heatmap.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_ownerdraw.h"
-#include "ui/ui_services_ownerdraw.h"
 
 namespace {
 
@@ -39,7 +38,6 @@ protected:
         Dvar_SetFromStringByName("ui_animSpeedScale", "1");
         UI_ResetPopulationHeatMap();
         UI_ResetOwnerDrawState();
-        UI_ResetOwnerDrawStandIn();
         R_ResetUiStandIn();
         // Images are looked up in the registry, not in the fast files.
         m_useFastFile = Dvar_FindByName("useFastFile");
@@ -53,7 +51,6 @@ protected:
     {
         LiveStorage_SetPopulationData(nullptr, 0);
         UI_ResetPopulationHeatMap();
-        UI_ResetOwnerDrawStandIn();
         R_ResetUiStandIn();
         std::memset(g_lobbyData.members, 0, sizeof(g_lobbyData.members));
         Dvar_SetBool(m_useFastFile, m_savedUseFastFile);
@@ -174,9 +171,9 @@ TEST_F(UiOwnerDraws, BlurAndDownloadBarsFollowTheirSettings)
     g_lobbyData.members[1].status = 3;
     g_lobbyData.members[4].status = 3;
     g_lobbyData.members[5].status = 2; // not joined yet
-    g_uiOwnerDrawStandIn.memberDownload[1] = 50;
-    g_uiOwnerDrawStandIn.memberDownload[4] = 100;
-    g_uiOwnerDrawStandIn.memberDownload[5] = 70;
+    g_lobbyData.members[1].downloadPercent = 50;
+    g_lobbyData.members[4].downloadPercent = 100;
+    g_lobbyData.members[5].downloadPercent = 70;
     Paint();
     std::vector<RecordedDraw> bars = m_draws.Fills();
     ASSERT_EQ(bars.size(), 2u);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "client/cl_field.h"
+#include "client/cl_keyevents.h"
 #include "client/cl_uivisibility.h"
-#include "client/cl_services_sockets.h"
 #include "client/client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"

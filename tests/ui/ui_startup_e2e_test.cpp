@@ -10,7 +10,7 @@
 #include "client/client.h"
 #include "database/db_test_support.h"
 #include "live/live_base.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "support/bd_online_services.h"

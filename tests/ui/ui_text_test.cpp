@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ddl/ddl_services_stream.h"
+#include "ddl/ddl_runtime.h"
 #include "ddl/livestats_storage.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"

@@ -7,7 +7,7 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_error.h"
-#include "sound/snd_services_stream.h"
+#include "sound/snd_util.h"
 #include "support/files_test_support.h"
 #include "universal/com_configstrings.h"
 #include "universal/com_endian.h"

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "bgame/bg_misc.h"
-#include "bgame/bg_services_stream.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_unlockable_items.h"
+#include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_weapons.h"
 #include "qcommon/com_print.h"
 #include "support/files_test_support.h"
 #include "support/stream_pack_writer.h"

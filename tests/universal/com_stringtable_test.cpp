@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "clientscript/scr_services_loc.h"
+#include "clientscript/scr_vm_native.h"
+#include "support/scr_call_builtin.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "database/db_registry.h"
 #include "qcommon/com_error.h"
@@ -253,7 +256,7 @@ TEST_F(StringTableAssets, ScriptBuiltins)
     EXPECT_STREQ(com_errorMessage, "\x15Incorrect number of arguments (3) passed to TableLookup!\n");
 
     result = Scr_CallBuiltin(0, StringTable_ScrLookupIString, lookup4, 4);
-    EXPECT_EQ(result.type, VAR_ISTRING);
+    EXPECT_EQ(result.type, VAR_LOCALIZED_STRING);
     EXPECT_STREQ(result.stringValue, "second");
     const ScrValue rowNum[] = {Int(0), Int(1), Str("SECOND")};
     result = Scr_CallBuiltin(0, StringTable_ScrLookupRowNum, rowNum, 3);
@@ -284,7 +287,7 @@ TEST_F(StringTableAssets, ScriptBuiltins)
     for (const ScrValue *table : {missing, missingCore}) {
         EXPECT_STREQ(Scr_CallBuiltin(0, StringTable_ScrLookup, table, 4).stringValue, "");
         result = Scr_CallBuiltin(0, StringTable_ScrLookupIString, table, 4);
-        EXPECT_EQ(result.type, VAR_ISTRING);
+        EXPECT_EQ(result.type, VAR_LOCALIZED_STRING);
         EXPECT_STREQ(result.stringValue, "");
         result = Scr_CallBuiltin(0, StringTable_ScrLookupRowNum, table, 3);
         EXPECT_EQ(result.type, VAR_INTEGER);

@@ -17,7 +17,6 @@
 #include "support/asset_registry_reset.h"
 #include "support/engine_env.h"
 #include "support/vcs_asm.h"
-#include "vcs/vcs_services_startup.h"
 #include "win32/win_critsect.h"
 
 namespace {

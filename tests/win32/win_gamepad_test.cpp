@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "client/cl_services_input.h"
-#include "game/g_services_startup.h"
+#include "client/cl_gamepad.h"
+#include "game/g_gamerprofile.h"
 #include "support/engine_test_env.h"
+#include "support/gamerprofile_ddl.h"
 #include "win32/win_gamepad.h"
 
 namespace {
@@ -136,13 +137,14 @@ TEST_F(GamepadTest, ButtonsPressAndReleaseAndTheDirectionPadNeedsAnExactMatch)
     EXPECT_TRUE(GPad_ButtonReleased(0, GPAD_UP));
 
     // A stick pushed past the profile's dead zone is not also clicked.
-    GamerProfile_SetSetting(14, "0.3");
-    GamerProfile_SetSetting(13, "0.3");
+    GamerProfileDdlTest_Install();
+    GamerProfile_MapStart();
+    GamerProfile_SetFloat(PROFILE_GPAD_RSTICK_DEFLECT_MAX, 0, 0.3f);
+    GamerProfile_SetFloat(PROFILE_GPAD_LSTICK_DEFLECT_MAX, 0, 0.3f);
     Apply({XINPUT_GAMEPAD_RIGHT_THUMB | XINPUT_GAMEPAD_LEFT_THUMB, 0, 0, 3000, 0, 20000, 0});
     EXPECT_EQ(GPad_GetButton(0, GPAD_R3), 0.0f);
     EXPECT_EQ(GPad_GetButton(0, GPAD_L3), 1.0f);
-    GamerProfile_SetSetting(14, "");
-    GamerProfile_SetSetting(13, "");
+    GamerProfile_Shutdown();
 }
 
 TEST_F(GamepadTest, FrameSendsNothingWhileThePadIsDisabled)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_error.h"
 #include "support/bd_test_support.h"

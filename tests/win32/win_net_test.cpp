@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
-#include "nb/nb_services_sockets.h"
+#include "nb/nb_net.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/netproto_test_support.h"
 #include "support/bd_test_support.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dsound/dsound.h"
-#include "sound/snd_services_voice.h"
+#include "sound/snd_voice_chat.h"
 #include "support/engine_test_env.h"
 #include "win32/win_voice.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/g_services_scrvm.h"
+#include "game/g_scr_const.h"
 #include "support/engine_env.h"
 #include "xanim_pose_test_support.h"
 

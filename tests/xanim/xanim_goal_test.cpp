@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "bgame/bg_services_anim.h"
+#include "bgame/bg_state.h"
 #include "xanim_test_support.h"
 
 namespace {

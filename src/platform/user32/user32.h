@@ -18,6 +18,7 @@ struct RECT {
 };
 
 enum : uint32_t {
+    WM_SETCURSOR = 0x0020,
     WM_LBUTTONDOWN = 0x0201,
     MK_LBUTTON = 0x0001,
 };

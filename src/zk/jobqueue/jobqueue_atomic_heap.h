@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "sound/snd_services_jobs.h"
+#include "sound/snd_spinlock.h"
 
 #define JQ_ATOMIC_HEAP_MAX_LEVELS 11
 

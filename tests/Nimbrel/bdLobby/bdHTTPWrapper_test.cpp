@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "Nimbrel/bdLobby/bdContentStreaming/bdHTTPWrapper.h"
-#include "ddl/ddl_services_fileshare.h"
+#include "live/live_fileshare.h"
 #include "support/bd_http_server.h"
 #include "support/bd_test_support.h"
 

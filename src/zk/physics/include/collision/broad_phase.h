@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "sound/snd_services_jobs.h"
+#include "sound/snd_spinlock.h"
 #include "zk/physics/include/collision/phys_gjk_cache.h"
 #include "zk/physics/include/collision/phys_gjk_geom.h"
 #include "zk/physics/include/phys_mem.h"

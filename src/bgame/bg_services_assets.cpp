@@ -1,5 +1,0 @@
-#include "bgame/bg_services_assets.h"
-
-void BG_RefreshWeaponDefs()
-{
-}

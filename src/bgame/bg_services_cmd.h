@@ -1,9 +1,0 @@
-#pragma once
-// The packed weapon value as the base library tests it.
-#include <cstdint>
-
-// Bits 0-7 the weapon index (0 = none), bits 8-13, 14-19 and 20-25 the three attachments.
-struct Weapon {
-    uint32_t weaponData;
-};
-static_assert(sizeof(Weapon) == 4);

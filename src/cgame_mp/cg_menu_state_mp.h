@@ -1,0 +1,57 @@
+#pragma once
+// The client game's match state that the menu expressions read and that the specification names
+// only as interfaces (Parts 0.31, 0.32 and 0.34) without a Part that keeps it: lives used, dead and
+// flag-carrier marks per client, the teams' flag status, the weapon-state bits, the spectator
+// flags, the game's end time and the client word that a disconnect clears. Nothing sets it
+// outside tests; its reset gives a client game without any of it.
+#include <cstdint>
+
+enum : int {
+    CG_MENU_STATE_CLIENTS = 18,
+};
+
+struct CgMenuState {
+    // Per client: lives used (-1: unknown), dead, carrying a flag.
+    int32_t clientLives[CG_MENU_STATE_CLIENTS];
+    bool clientDead[CG_MENU_STATE_CLIENTS];
+    bool flagCarrier[CG_MENU_STATE_CLIENTS];
+    // Flag status of the allies (0) and the axis (1): non-zero while the flag is away.
+    int32_t flagStatus[2];
+    uint32_t weaponStateFlags; // 0x4: no airburst
+    uint32_t spectatorFlags;
+    int32_t gameEndTime;
+    int32_t disconnectWord;
+};
+extern CgMenuState g_cgMenuState;
+void CG_ResetMenuState();
+
+int CG_GetClientLivesCount(int localClientNum, int clientNum);
+bool CG_IsClientDead(int localClientNum, int clientNum);
+bool CG_IsClientFlagCarrier(int localClientNum, int clientNum);
+// A team's flag status (team 1 or 2).
+int CG_GetFlagStatus(int localClientNum, int team);
+
+// The client game's tests that the client's UI visibility bits read (cl_uivisibility) and that no
+// built Part of the client game answers: all false after the reset, the state of a player standing
+// with nothing special in view.
+struct CgUiVisibilityState {
+    bool aimScoped;          // bit 30: the aim state of a scoped or sniper weapon
+    bool linkedView;         // bit 30 again and bit 44 cleared: missile camera, vehicle or turret view
+    bool playerFlag16;       // bit 52
+    bool fullScreenMap;      // bit 24
+    bool empHud;             // bits 38 and 55: the EMP effect blanks the HUD
+    int playerFlagByte;      // bits 27, 49, 50: the values 2, 8 and 16 of a player-state flag byte
+    bool reticle;            // bit 28
+    bool playerFlag4000;     // bit 29
+    bool weaponDefFlag;      // bit 31
+    bool row32;              // bit 32
+    bool fullAim;            // bit 35
+    bool viewOverride;       // bit 38
+    bool extraCamSecondTest; // bit 36
+    bool demoHudHidden;      // bit 21
+    bool demoHudHold;        // bit 22
+    bool demoBit19;          // bit 19
+    bool demoBit20;          // bit 20
+};
+extern CgUiVisibilityState g_cgUiVisibilityState;
+void CG_ResetUiVisibilityState();

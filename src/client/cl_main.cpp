@@ -1,0 +1,128 @@
+#include "client/cl_main.h"
+
+#include "client/cl_migration.h"
+
+#include "DynEntity/dynent_dvars.h"
+#include "client/cl_commands.h"
+#include "client/cl_console.h"
+#include "client/cl_gamepad.h"
+#include "client/cl_scrn.h"
+#include "client/cl_scrplace.h"
+#include "client/cl_dvars.h"
+#include "client/cl_input.h"
+#include "database/db_gump.h"
+#include "demo/demo_commands.h"
+#include "demo/demo_dvars.h"
+#include "game/g_dvars.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_services_zones.h"
+#include "physics/phys_world.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "ragdoll/ragdoll.h"
+#include "ui/ui_emblem_editor.h"
+#include "universal/assertive.h"
+#include "universal/com_random.h"
+#include "win32/win_critsect.h"
+
+static bool s_splitscreenActive[MAX_LOCAL_CLIENTS];
+
+// The renderer's configuration in this program: one client view, no window.
+static const GfxConfiguration s_rendererConfig = GFX_DEDICATED_CONFIG;
+
+void CL_RegisterDvars()
+{
+    // The engine table already holds the engine dvars the client reads; the client game's dynamic
+    // entities register theirs.
+    DynEnt_RegisterDvars();
+    CL_RegisterClientDvars();
+}
+
+void CL_Init()
+{
+    // The client keeps no state of its own until it connects somewhere, which a dedicated server
+    // never does. Its start-up registers its console commands and the demo dvars and commands
+    // (the server's recording uses them), announces and starts the renderer's command list (its
+    // dedicated start-up ran before in CL_InitDedicatedRenderer), and starts the physics world and the ragdolls (the ragdoll start-up runs
+    // once a process).
+    I_srand(static_cast<uint32_t>(Sys_Milliseconds()));
+    // The path-connection tool runs without the online session.
+    if (G_IsConnectingPaths())
+        Com_SessionMode_SetMode(SESSIONMODE_ONLINE, false);
+    Con_Init();
+    CL_InitCommands();
+    IN_InitInput();
+    CL_MigrationInit();
+    Demo_RegisterDvars();
+    Demo_RegisterCommands();
+    UI_EmblemRegisterCommands();
+    Com_Printf(CON_CHANNEL_CLIENT, "----- Initializing Renderer ----\n");
+    R_Init(&s_rendererConfig);
+    // The placements follow the display the renderer opened; without one (this program) they
+    // stay on the virtual screen.
+    ScrPlace_SetupFullScreenPlacements();
+    if (cl_paused)
+        Dvar_SetInt(cl_paused, 0);
+    Phys_Init();
+    if (!Ragdoll_IsInitialised())
+        Ragdoll_Init();
+    CL_EnableScreenRefresh();
+}
+
+void CL_InitDedicatedRenderer()
+{
+    // No renderer device and no window exist on the dedicated server (r_loadForRenderer is off);
+    // its dedicated start-up still loads the zones the server needs.
+    R_InitDedicated(&s_rendererConfig);
+}
+
+void CL_RegisterGamepadCommands()
+{
+    // The axis commands run from configuration files in the dedicated server too.
+    CL_InitGamepadCommands();
+    CL_GamepadResetAxes();
+}
+
+void CL_ResetInputTable()
+{
+}
+
+void CL_SetSplitscreenActive(int localClientNum, bool active)
+{
+    ASSERT(static_cast<unsigned>(localClientNum) < static_cast<unsigned>(MAX_LOCAL_CLIENTS));
+    if (static_cast<unsigned>(localClientNum) < static_cast<unsigned>(MAX_LOCAL_CLIENTS))
+        s_splitscreenActive[localClientNum] = active;
+}
+
+bool CL_IsSplitscreenActiveFor(int localClientNum)
+{
+    return static_cast<unsigned>(localClientNum) < static_cast<unsigned>(MAX_LOCAL_CLIENTS) &&
+           s_splitscreenActive[localClientNum];
+}
+
+void CL_ShutdownRef()
+{
+}
+
+void CL_RemoveInputCommands()
+{
+    IN_ShutdownInput();
+}
+
+void CL_RemoveProfileCommands()
+{
+    // The client registers no profile commands of its own (the gamer profile's stay with it).
+}
+
+void CL_ShutdownRenderer()
+{
+    R_Shutdown(1);
+}
+
+void CL_FlushGumps()
+{
+    DB_FlushAllGumps();
+}

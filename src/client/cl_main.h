@@ -1,0 +1,25 @@
+#pragma once
+// The client's start and quit: its dvars, its start-up (console, commands, input, the renderer,
+// physics and ragdolls), the dedicated renderer's start, the input tables, split screen, and the
+// releases at quit. The dedicated server has no window, no renderer device, no keyboard and no
+// gamepad; its one local client is marked for split screen only so that the per-client code paths
+// find it.
+
+void CL_RegisterDvars();
+void CL_Init();
+// Renderer start-up with the client-view, entity, model and thread counts, then the main window.
+void CL_InitDedicatedRenderer();
+// "bindaxis" and "unbindallaxis".
+void CL_RegisterGamepadCommands();
+void CL_ResetInputTable();
+void CL_SetSplitscreenActive(int localClientNum, bool active);
+bool CL_IsSplitscreenActiveFor(int localClientNum);
+
+// Quit: the renderer references (none are kept: the client calls the renderer directly), the
+// input commands, the profile commands, and the renderer itself (R_Shutdown, the window too).
+void CL_ShutdownRef();
+void CL_RemoveInputCommands();
+void CL_RemoveProfileCommands();
+void CL_ShutdownRenderer();
+// The common restart: every loaded gump is flushed.
+void CL_FlushGumps();

@@ -1,0 +1,112 @@
+#include "client_mp/party_client.h"
+
+#include "client_mp/party_demo.h"
+#include "demo/demo_lobby.h"
+
+#include "live/live_session.h"
+#include "qcommon/com_print.h"
+#include "win32/win_critsect.h"
+
+bool PartyProber_HandleMessage(const char *, netadr_t, msg_t *)
+{
+    return false;
+}
+
+bool Party_HandleOOBMessage(PartyData *party, const char *word, int controllerIndex, netadr_t from, msg_t *msg)
+{
+    return Demo_HandlePartyMessage(party, word, controllerIndex, from, msg) || Lobby_HandleDemoMessage(party, word, from);
+}
+
+void PartyMigrate_HandleBulletin(int, netadr_t, msg_t *)
+{
+}
+
+void PartyMigrate_RequestFindBestHost(PartyData *)
+{
+}
+
+void Party_Sleep(PartyData *party)
+{
+    party->asleep = true;
+}
+
+void Party_Awake(PartyData *party, int controllerIndex)
+{
+    party->asleep = false;
+    party->controllerIndex = controllerIndex;
+}
+
+void Party_StopParty(PartyData *party, bool keepTogether)
+{
+    party->active = false;
+    party->inParty = false;
+    party->areWeHost = false;
+    party->hostAddress = {};
+    if (!keepTogether) {
+        for (PartyMember &member : party->members)
+            member = {};
+    }
+}
+
+void PartyProber_Clear()
+{
+}
+
+int Party_GetLobbySessionFlags()
+{
+    // The flags per game mode belong to the lobby's member side, which is not specified.
+    return 0;
+}
+
+bool PartyHost_Start(PartyData *party, int controllerIndex, int sessionFlags, int privateSlots, int publicSlots,
+                     int flags)
+{
+    Com_Printf(CON_CHANNEL_NETWORK, "Party start @ %ims\n", Sys_Milliseconds());
+    party->active = true;
+    party->inParty = true;
+    party->areWeHost = true;
+    party->controllerIndex = controllerIndex;
+    party->sessionFlags = sessionFlags;
+    party->privateSlots = privateSlots;
+    party->publicSlots = publicSlots;
+    party->hostFlags = flags;
+    return true;
+}
+
+bool Playlist_IsLeaguePlaylist(int)
+{
+    return false;
+}
+
+void Party_LeaveForController(PartyData *, int)
+{
+}
+
+void Party_GetErrorLeaveFlags(bool *first, bool *second)
+{
+    *first = false;
+    *second = false;
+}
+
+void PartyProber_Reset()
+{
+}
+
+void MigrateClient_Reset()
+{
+}
+
+void Party_UpdateLeagueTeamEmblem(int, uint64_t)
+{
+}
+
+const char *Party_GetStatusText(const PartyData *, int *count)
+{
+    *count = 0;
+    return "";
+}
+
+bool PartyMigrate_IsEligibleHost(const PartyData *party, int)
+{
+    return party && party->session && party->session->dyn.sessionHandle;
+}

@@ -1,0 +1,203 @@
+#include "client_mp/party_members.h"
+
+#include <bit>
+#include <climits>
+#include <cstring>
+
+#include <tomcrypt.h>
+
+#include "client_mp/party_data.h"
+#include "qcommon/dvar.h"
+#include "server/sv_client.h"
+#include "server/sv_init.h"
+#include "win32/win_critsect.h"
+
+enum : int {
+    PARTY_BAN_SLOTS = 16,
+};
+
+struct PartyBan {
+    uint64_t xuid;
+    int32_t time;
+};
+
+static PartyBan s_bans[PARTY_BAN_SLOTS];
+static int s_nextBan;
+
+PartyMemberChallenge *Party_GetMemberChallenge(int memberIndex)
+{
+    if (memberIndex < 0 || memberIndex >= PARTY_MAX_MEMBERS)
+        return nullptr;
+    return &g_lobbyData.members[memberIndex];
+}
+
+int Party_GetTeamForXuid(uint64_t xuid)
+{
+    return -1;
+}
+
+bool Party_SetTeamForXuid(uint64_t xuid, int team)
+{
+    return false;
+}
+
+const char *Party_GetCustomTeamName(int team)
+{
+    return nullptr;
+}
+
+void Party_ClearBans()
+{
+    for (PartyBan &ban : s_bans)
+        ban = {};
+    s_nextBan = 0;
+}
+
+bool Party_IsBanned(uint64_t xuid)
+{
+    if (!xuid)
+        return false;
+    for (const PartyBan &ban : s_bans) {
+        if (ban.xuid == xuid)
+            return true;
+    }
+    return false;
+}
+
+// A full list gives the oldest entry's place to the new ban.
+void Party_AddBan(uint64_t xuid)
+{
+    s_bans[s_nextBan] = {xuid, Sys_Milliseconds()};
+    s_nextBan = (s_nextBan + 1) % PARTY_BAN_SLOTS;
+}
+
+int Party_FindMember(netadr_t address)
+{
+    return -1;
+}
+
+int Party_FindMemberByXuid(uint64_t xuid)
+{
+    return -1;
+}
+
+uint32_t Party_GetMemberConnectivityBits(int memberIndex)
+{
+    return 0;
+}
+
+uint32_t Party_GetMemberPublicIPv4(int memberIndex)
+{
+    return 0;
+}
+
+// No member joins (joining is not specified); the host of the game party counts the bots in play
+// as members when tu7_botsCountAsPartyMembers asks it to, so that player counts include them.
+int Party_CountMembersEvenIfInactive(int party)
+{
+    if (party != PARTY_GAME)
+        return 0;
+    const dvar_t *botsCount = Dvar_FindByName("tu7_botsCountAsPartyMembers");
+    return botsCount && Dvar_GetBool(botsCount) ? SV_CountTestClients() : 0;
+}
+
+void Playlist_Init()
+{
+}
+
+int Playlist_GetVersion()
+{
+    return 0;
+}
+
+int Playlist_GetCurrentId()
+{
+    return SV_DvarIntByName("playlist");
+}
+
+bool Playlist_Exists(int playlistId)
+{
+    (void)playlistId;
+    return false;
+}
+
+const char *Playlist_GetDescription(int controllerIndex, int playlistId)
+{
+    (void)controllerIndex;
+    (void)playlistId;
+    return "";
+}
+
+int Playlist_GetMaxPartySize(int controllerIndex, int playlistId)
+{
+    (void)controllerIndex;
+    (void)playlistId;
+    return 0;
+}
+
+int Playlist_GetMinPartySize(int controllerIndex, int playlistId)
+{
+    (void)controllerIndex;
+    (void)playlistId;
+    return 0;
+}
+
+int Playlist_GetXpRequirement(int controllerIndex, int playlistId)
+{
+    (void)controllerIndex;
+    (void)playlistId;
+    return INT_MAX;
+}
+
+int Playlist_GetPrestigeRequirement(int controllerIndex, int playlistId)
+{
+    (void)controllerIndex;
+    (void)playlistId;
+    return INT_MAX;
+}
+
+void PartyHost_SetRoundScores(int memberIndex, int score, int second)
+{
+}
+
+bool Party_IsGameLobbyInParty()
+{
+    return g_lobbyData.inParty;
+}
+
+bool Party_IsHostMessageWord(const char *wordFromSecondCharacter)
+{
+    return false;
+}
+
+const PartyLeagueMember *Party_GetLeagueMember(int memberIndex)
+{
+    static const PartyLeagueMember s_none = {};
+    (void)memberIndex;
+    return &s_none;
+}
+
+static void PartyHost_PutWord(uint8_t *out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+int PartyHost_HashLeagueValues(const char *key, int visibleRank, int hiddenRank, float skill, uint32_t teamIdLow,
+                               uint32_t teamIdHigh)
+{
+    uint8_t message[20];
+    PartyHost_PutWord(message, static_cast<uint32_t>(visibleRank));
+    PartyHost_PutWord(message + 4, static_cast<uint32_t>(hiddenRank));
+    PartyHost_PutWord(message + 8, std::bit_cast<uint32_t>(skill));
+    PartyHost_PutWord(message + 12, teamIdLow);
+    PartyHost_PutWord(message + 16, teamIdHigh);
+    if (register_hash(&sha1_desc) == -1)
+        return 0;
+    uint8_t digest[20];
+    unsigned long length = sizeof(digest);
+    if (hmac_memory(find_hash(sha1_desc.name), reinterpret_cast<const unsigned char *>(key), strlen(key), message,
+                    sizeof(message), digest, &length) != CRYPT_OK)
+        return 0;
+    return static_cast<int>(digest[0] | digest[1] << 8 | digest[2] << 16 | static_cast<uint32_t>(digest[3]) << 24);
+}

@@ -1,5 +1,0 @@
-#include "clientscript/scr_services_server.h"
-
-void Scr_ClearStepMarker(int, int)
-{
-}

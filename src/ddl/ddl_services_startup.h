@@ -1,4 +1,0 @@
-#pragma once
-// What the start-up asks of the data-definition layer.
-
-void DDL_Init();

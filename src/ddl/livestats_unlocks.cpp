@@ -1,0 +1,42 @@
+#include "ddl/livestats_unlocks.h"
+
+LiveStatsUnlocks g_liveStatsUnlocks;
+
+void LiveStats_ResetUnlocks()
+{
+    g_liveStatsUnlocks = LiveStatsUnlocks{};
+}
+
+bool LiveStats_IsStableBufferReady(int controllerIndex)
+{
+    return controllerIndex == 0 && g_liveStatsUnlocks.stableStatsReady;
+}
+
+int LiveStats_GetRecentUnlockCount(int controllerIndex)
+{
+    return controllerIndex == 0 ? g_liveStatsUnlocks.recentUnlockCount & 0xFF : 0;
+}
+
+int LiveStats_GetUnlockedItemCount(int controllerIndex)
+{
+    return controllerIndex == 0 ? g_liveStatsUnlocks.unlockedItemCount : 0;
+}
+
+int LiveStats_GetUnlockedItemAt(int controllerIndex, int position)
+{
+    if (position < 0 || position >= LiveStats_GetUnlockedItemCount(controllerIndex) || position >= 8)
+        return 0;
+    return g_liveStatsUnlocks.unlockedItems[position];
+}
+
+bool LiveStats_HasRecentAttachmentUnlocks(int controllerIndex, int item)
+{
+    return controllerIndex == 0 && item >= 0 && item < 64 && g_liveStatsUnlocks.recentAttachmentMask[item] != 0;
+}
+
+bool LiveStats_IsAttachmentRecentlyUnlocked(int controllerIndex, int item, int attachment)
+{
+    if (controllerIndex != 0 || item < 0 || item >= 64 || attachment < 0 || attachment >= 64)
+        return false;
+    return (g_liveStatsUnlocks.recentAttachmentMask[item] >> attachment) & 1;
+}

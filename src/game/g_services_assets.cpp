@@ -1,3 +1,0 @@
-#include "game/g_services_assets.h"
-
-GameWorldMp gameWorldMp;

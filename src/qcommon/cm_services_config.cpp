@@ -1,5 +1,0 @@
-#include "qcommon/cm_services_config.h"
-
-void CM_ResetQuiet()
-{
-}

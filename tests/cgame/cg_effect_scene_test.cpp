@@ -1,0 +1,136 @@
+// An effect the client game spawns over a floor reaches the renderer's scene: its sprite as a
+// code-mesh draw surface, its omni light as a scene light, and the impact mark its decal leaves
+// as a mark mesh with its draw surface, through the effects system's own update and draw
+// commands and the renderer's real fragment search.
+#include <gtest/gtest.h>
+
+#include "EffectsCore/fx_draw.h"
+#include "EffectsCore/fx_lifecycle.h"
+#include "EffectsCore/fx_marks.h"
+#include "EffectsCore/fx_marks_draw.h"
+#include "EffectsCore/fx_marks_test_support.h"
+#include "EffectsCore/fx_system_test_support.h"
+#include "EffectsCore/fx_update.h"
+#include "gfx_d3d/r_drawsurf.h"
+#include "gfx_d3d/r_marks_test_world.h"
+#include "gfx_d3d/r_services_jobs.h"
+#include "gfx_d3d/r_workercmds_glue.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "support/fx_render_frame.h"
+
+namespace {
+
+constexpr int kFrameMsec = 16;
+
+class CgEffectScene : public FxSystemTest {
+protected:
+    void SetUp() override
+    {
+        FxSystemTest::SetUp();
+        // The floor triangle (64,-64)-(-64,-64)-(-64,64) at z = 0, facing up.
+        const float a[3] = {64, -64, 0}, b[3] = {-64, -64, 0}, c[3] = {-64, 64, 0};
+        m_world.AddTriangle(a, b, c, &m_surface);
+        m_world.Finish();
+        m_frame = std::make_unique<FxRenderFrame>();
+        Dvar_SetBool(fx_marks, true);
+        Dvar_SetBool(fx_marks_draw, true);
+    }
+    void TearDown() override
+    {
+        FX_WaitForFXDrawWorkers();
+        FX_WaitForMarksDrawWorkers();
+        FX_KillAllEffects(0);
+        m_frame.reset();
+        FxSystemTest::TearDown();
+    }
+    // One update of every batch, as the renderer's update commands run it.
+    void Update(int msec)
+    {
+        FX_BeginFrame(0);
+        FX_SetNextUpdateTime(0, msec, kFrameMsec);
+        FX_SetCamera(0, &m_params);
+        const FxUpdateCmd whole = {0, 0, 0};
+        for (int batch = 0; batch <= FX_UPDATE_BATCH_COUNT; ++batch)
+            Com_AddWorkerCmd(FX_UpdateWorkerCmd(batch), &whole, nullptr);
+        for (int batch = 0; batch <= FX_UPDATE_BATCH_COUNT; ++batch)
+            Com_FinishWorkerCmdsOfType(FX_UpdateWorkerCmd(batch));
+        FX_EndUpdate(0);
+        FX_FinishAddMarkWorkers();
+    }
+    // The renderer's non-sprite effect draw, then the view's effect draw and the marks draw it
+    // queues.
+    void Draw()
+    {
+        GfxFxUpdateCmd cmd{};
+        cmd.localClientNum = 0;
+        R_ProcessCmd_FxDrawNonSprite(&cmd);
+        FX_QueueDrawEffects(0, 0, &m_view);
+        FX_WaitForFXDrawWorkers();
+        FX_WaitForMarksDrawWorkers();
+    }
+
+    MarksTestWorld m_world;
+    Material m_surface = MarksTest_Material("floor");
+    std::unique_ptr<FxRenderFrame> m_frame;
+    // Looking down at the floor from 100 units up.
+    FxCameraParams m_params{{-10, -10, 100}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}, 1.0f, 1.0f, 0.0f};
+    FxGenerateView m_view{{-10, -10, 100}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}, 1.0f, 1.0f};
+};
+
+TEST_F(CgEffectScene, ASpriteALightAndAnImpactMarkReachTheRenderersScene)
+{
+    FxElemVisStateSample samples[2];
+    FxTest_SteadySamples(samples, 200, 4.0f, 1.0f);
+    FxTestDef def("test/scene");
+    FxElemDef &sprite = def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 5000);
+    sprite.visualCount = 1;
+    sprite.visuals.instance.material = m_frame->MaterialOf(0);
+    sprite.visStateIntervalCount = 1;
+    sprite.visSamples = samples;
+    sprite.shape.billboard.topWidth = sprite.shape.billboard.bottomWidth = 1.0f;
+    sprite.atlas.entryCount = 1;
+    FxElemDef &light = def.AddElem(FX_ELEM_TYPE_OMNI_LIGHT, false, 1, 5000);
+    light.visualCount = 1;
+    light.visStateIntervalCount = 1;
+    light.visSamples = samples;
+    Material *markMaterial = m_frame->MaterialOf(1, true);
+    FxTestDecal decal(6.0f, 128, markMaterial, markMaterial, 10000, 2000);
+    FxElemDef &mark = def.AddElem(FX_ELEM_TYPE_DECAL, false, 1, 10000);
+    mark.visualCount = 1;
+    mark.visuals.markArray = &decal.visuals;
+    mark.visStateIntervalCount = 1;
+    mark.visSamples = decal.samples;
+
+    // Spawned as the client game spawns one-shot effects, facing up from a point just above the
+    // floor.
+    const float origin[3] = {-10.0f, -10.0f, 1.0f};
+    const float up[3][3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    ASSERT_NE(0, FX_SpawnOrientedEffect(0, def.Def(), 0, origin, up));
+    Update(kFrameMsec);
+    Draw();
+
+    // The sprite: one code-mesh surface of its material in the emissive stage.
+    int sprites = 0;
+    for (const FxFrameSurf &surf : m_frame->Surfs())
+        sprites += surf.surfType == SF_CODE_MESH && surf.material == m_frame->MaterialOf(0) && surf.indexCount == 6;
+    EXPECT_EQ(1, sprites);
+    // The light: an omni light of the scene at the effect.
+    ASSERT_EQ(1, m_frame->LightCount());
+    EXPECT_EQ(GFX_LIGHT_TYPE_OMNI, m_frame->Light(0).type);
+    EXPECT_FLOAT_EQ(-10.0f, m_frame->Light(0).origin[0]);
+    // The mark: cut from the floor by the renderer's search, drawn as a world-brush mark mesh.
+    ASSERT_EQ(1, R_GetMarkMeshCount());
+    const GfxMarkMeshRecord *mesh = R_GetMarkMesh(0);
+    EXPECT_GT(mesh->triCount, 0u);
+    EXPECT_EQ(MARK_MODEL_TYPE_WORLD_BRUSH, mesh->modelTypeAndSurf & MARK_MODEL_TYPE_MASK);
+    ASSERT_EQ(1, g_sceneDrawSurfs.drawSurfCount[DRAW_SURF_FX_CAMERA_LIT].load());
+    const GfxDrawSurf key = g_sceneDrawSurfs.drawSurfs[DRAW_SURF_FX_CAMERA_LIT][0];
+    EXPECT_EQ(uint32_t(SF_MARK_MESH), DrawSurf_Get(key, DRAWSURF_SURF_TYPE));
+    EXPECT_EQ(markMaterial, rgp.sortedMaterials[DrawSurf_Get(key, DRAWSURF_MATERIAL_SORTED_INDEX)]);
+    const FxMarkVertex *verts = static_cast<const FxMarkVertex *>(R_GetMarkMeshVerts(0));
+    EXPECT_FLOAT_EQ(0.0f, verts[0].xyz[2]); // on the floor
+    EXPECT_EQ(128, verts[0].color[3]);
+}
+
+} // namespace
