@@ -616,7 +616,7 @@ static bool Item_TypeRelaysText(int type)
            type == 22;
 }
 
-void Item_PlaceInMenu(int contextIndex, ItemDef *item, float x, float y, int horzAlign, int vertAlign)
+void Item_SetScreenCoords(int contextIndex, ItemDef *item, float x, float y, int horzAlign, int vertAlign)
 {
     ASSERT((item));
     if (!item)
@@ -647,7 +647,7 @@ void Menu_SetupItems(int contextIndex, MenuDef *menu)
 {
     for (int i = 0; i < menu->itemCount; ++i) {
         if (ItemDef *item = menu->items[i])
-            Item_PlaceInMenu(contextIndex, item, menu->window.rect.x, menu->window.rect.y, menu->window.rect.horzAlign,
+            Item_SetScreenCoords(contextIndex, item, menu->window.rect.x, menu->window.rect.y, menu->window.rect.horzAlign,
                              menu->window.rect.vertAlign);
     }
 }

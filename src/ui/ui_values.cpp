@@ -210,13 +210,11 @@ bool HandleEditMovement(ItemDef *item, editFieldDef *edit, char *text, int key, 
     switch (key) {
     case K_LEFTARROW:
     case K_KP_LEFTARROW:
-        if (cursor > 0)
-            cursor--;
+        Item_EditCursorMove(0, item, text, -1);
         break;
     case K_RIGHTARROW:
     case K_KP_RIGHTARROW:
-        if (cursor < length)
-            cursor++;
+        Item_EditCursorMove(0, item, text, 1);
         break;
     case K_INS:
     case K_KP_INS:

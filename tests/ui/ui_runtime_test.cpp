@@ -573,6 +573,80 @@ TEST_F(UiRuntime, OverstrikeAtTheEndOfAFullTextAcceptsNothing)
     UI_StopEditing();
 }
 
+TEST_F(UiRuntime, EditCursorStepsOverColourCodesAsOneCharacter)
+{
+    MenuDef *menu = Load("menuDef { name edit rect 0 0 640 480 "
+                         "itemDef { type 5 visible 1 rect 0 0 200 20 dvar rt_colour_edit } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "edit");
+    uiInfoArray.cursorActive = 0;
+    SetDvar("rt_colour_edit", "a^1b^^2");
+    ItemDef *edit = Item(menu, 0);
+    Item_SetFocus(0, &uiInfoArray, edit, 0.0f, 0.0f);
+    Key(menu, K_ENTER);
+    ASSERT_EQ(edit, UI_GetEditingItem());
+    int &cursor = Item_GetEditFieldDef(edit)->cursorPos[0];
+    // Positions: a0 ^1 12 b3 ^4 ^5 26; "^1" is one unit, so is the second "^2"; a lone "^" is not.
+    const struct {
+        int from;
+        int key;
+        int to;
+    } moves[] = {
+        {7, K_LEFTARROW, 5}, {5, K_LEFTARROW, 4}, {4, K_LEFTARROW, 3}, {3, K_LEFTARROW, 1},
+        {1, K_RIGHTARROW, 3}, {0, K_LEFTARROW, 0}, {7, K_RIGHTARROW, 7}, {1, K_KP_LEFTARROW, 0},
+    };
+    for (const auto &move : moves) {
+        cursor = move.from;
+        Menu_HandleKey(0, &uiInfoArray, menu, move.key, 1);
+        EXPECT_EQ(move.to, cursor) << "from " << move.from;
+    }
+    cursor = 7;
+    EXPECT_EQ(3, Item_EditCursorMove(0, edit, "a^1b^^2", -3)) << "several steps at once";
+    EXPECT_EQ(3, cursor);
+    UI_StopEditing();
+}
+
+TEST_F(UiRuntime, SelectionMovedOutOfViewScrollsTheList)
+{
+    MenuDef *menu = LoadDynamicList(30, 100);
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    FillRows(list, 20);
+    const int visible = ListBox_VisibleRows(0, 0, list);
+    ASSERT_GT(visible, 1);
+    listBoxDef *data = Item_GetListBoxDef(list);
+    EXPECT_TRUE(Item_ListBoxCursorInView(0, list));
+    // Far below the shown rows, then far above them: the list follows the selection.
+    ListBox_SetCursor(0, &uiInfoArray, list, ListBox_MaxStart(0, 0, list), visible, 15);
+    EXPECT_EQ(15 - visible + 1, data->startPos[0]);
+    EXPECT_TRUE(Item_ListBoxCursorInView(0, list));
+    data->cursorPos[0] = 2;
+    EXPECT_FALSE(Item_ListBoxCursorInView(0, list));
+    ListBox_SetCursor(0, &uiInfoArray, list, ListBox_MaxStart(0, 0, list), visible, 1);
+    EXPECT_EQ(1, data->startPos[0]);
+}
+
+TEST_F(UiRuntime, ColourScriptReadsNumbersOnItsLine)
+{
+    MenuDef *menu = Load("menuDef { name colours rect 0 0 640 480 itemDef { name c visible 1 rect 0 0 10 10 } }");
+    ASSERT_TRUE(menu);
+    ItemDef *item = Item(menu, 0);
+    Item_RunScript(0, &uiInfoArray, item, "setitemcolor c backcolor 0.5 1e40 junk 0.25");
+    EXPECT_EQ(0.5f, item->window.backColor[0]);
+    EXPECT_EQ(0.0f, item->window.backColor[1]) << "an infinite number reads as 0";
+    EXPECT_EQ(0.0f, item->window.backColor[2]) << "text that is no number reads as 0";
+    EXPECT_EQ(0.25f, item->window.backColor[3]);
+
+    const char *line = "1.5 -2\n3";
+    const char *cursor = line;
+    float value = 9.0f;
+    EXPECT_TRUE(UI_ParseFloatOnLine(&cursor, &value));
+    EXPECT_EQ(1.5f, value);
+    EXPECT_TRUE(UI_ParseFloatOnLine(&cursor, &value));
+    EXPECT_EQ(-2.0f, value);
+    EXPECT_FALSE(UI_ParseFloatOnLine(&cursor, &value)) << "the line ends before 3";
+}
+
 TEST_F(UiRuntime, ItemAnimationsAndBlurStack)
 {
     MenuDef *menu = Load("menuDef { name anim rect 0 0 640 480 itemDef { name box type 1 visible 1 rect 0 0 10 10 "
