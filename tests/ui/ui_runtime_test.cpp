@@ -67,6 +67,16 @@ protected:
         return list->menus[0];
     }
     static ItemDef *Item(MenuDef *menu, int index) { return menu->items[index]; }
+    // An open menu of one edit field over the dvar "rt_edit", keyed without the mouse.
+    MenuDef *OpenEditMenu()
+    {
+        MenuDef *menu = Load("menuDef { name edit rect 0 0 640 480 "
+                             "itemDef { type 5 visible 1 rect 0 0 200 20 dvar rt_edit } }");
+        if (menu)
+            Menus_OpenByNameImmediate(0, &uiInfoArray, "edit");
+        uiInfoArray.cursorActive = 0;
+        return menu;
+    }
     static uint32_t Flags(const windowDef &window) { return Window_GetDynamicFlags(0, &window); }
     static void Key(MenuDef *menu, int key)
     {
@@ -549,11 +559,8 @@ TEST_F(UiRuntime, ValueItemsStepTheirValues)
 // character and its terminator would be written past the copy.
 TEST_F(UiRuntime, OverstrikeAtTheEndOfAFullTextAcceptsNothing)
 {
-    MenuDef *menu = Load("menuDef { name edit rect 0 0 640 480 "
-                         "itemDef { type 5 visible 1 rect 0 0 200 20 dvar rt_edit } }");
+    MenuDef *menu = OpenEditMenu();
     ASSERT_TRUE(menu);
-    Menus_OpenByNameImmediate(0, &uiInfoArray, "edit");
-    uiInfoArray.cursorActive = 0;
     const std::string full(1023, 'a');
     SetDvar("rt_edit", full.c_str());
     ASSERT_EQ(full, DvarText("rt_edit"));
@@ -575,12 +582,9 @@ TEST_F(UiRuntime, OverstrikeAtTheEndOfAFullTextAcceptsNothing)
 
 TEST_F(UiRuntime, EditCursorStepsOverColourCodesAsOneCharacter)
 {
-    MenuDef *menu = Load("menuDef { name edit rect 0 0 640 480 "
-                         "itemDef { type 5 visible 1 rect 0 0 200 20 dvar rt_colour_edit } }");
+    MenuDef *menu = OpenEditMenu();
     ASSERT_TRUE(menu);
-    Menus_OpenByNameImmediate(0, &uiInfoArray, "edit");
-    uiInfoArray.cursorActive = 0;
-    SetDvar("rt_colour_edit", "a^1b^^2");
+    SetDvar("rt_edit", "a^1b^^2");
     ItemDef *edit = Item(menu, 0);
     Item_SetFocus(0, &uiInfoArray, edit, 0.0f, 0.0f);
     Key(menu, K_ENTER);
