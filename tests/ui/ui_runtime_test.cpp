@@ -5,13 +5,17 @@
 #include <string>
 
 #include "client/cl_field.h"
+#include "client/cl_keys.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_uivisibility.h"
 #include "client/client.h"
+#include "game/g_gamerprofile.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
+#include "support/gamerprofile_ddl.h"
 #include "support/menu_fixtures.h"
 #include "support/ui_draw_recorder.h"
 #include "ui/ui_commands.h"
@@ -25,6 +29,7 @@
 #include "ui/ui_menu_parse.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_paint.h"
+#include "ui/ui_text.h"
 #include "ui/ui_values.h"
 
 namespace {
@@ -87,6 +92,13 @@ protected:
     static void RunWithItem(ItemDef *item, const char *text)
     {
         Cbuf_ExecuteBufferWithItem(0, 0, reinterpret_cast<itemDef *>(item), text);
+    }
+    // A device change is taken once it has been reported for a while.
+    void UseDevice(int device)
+    {
+        Com_LocalClient_SetLastInputDevice(0, device);
+        m_clock.Advance(1000);
+        Com_LocalClient_SetLastInputDevice(0, device);
     }
     void Frame(int advance)
     {
@@ -649,6 +661,124 @@ TEST_F(UiRuntime, ColourScriptReadsNumbersOnItsLine)
     EXPECT_TRUE(UI_ParseFloatOnLine(&cursor, &value));
     EXPECT_EQ(-2.0f, value);
     EXPECT_FALSE(UI_ParseFloatOnLine(&cursor, &value)) << "the line ends before 3";
+}
+
+// The gamer profile of controller 0 at its map-start defaults, for the items that show a setting.
+class ProfileForTest {
+public:
+    ProfileForTest()
+    {
+        GamerProfileDdlTest_Install();
+        GamerProfile_MapStart();
+    }
+    ~ProfileForTest() { GamerProfile_Shutdown(); }
+};
+
+TEST_F(UiRuntime, ProfileItemsReadAndWriteTheGamerProfileSetting)
+{
+    ProfileForTest profile;
+    ASSERT_TRUE(GamerProfile_IsProfileInitialized(0));
+    MenuDef *menu = Load("menuDef { name profile rect 0 0 640 480 "
+                         "itemDef { type 22 visible 1 rect 0 0 200 20 profile gpad_sticksConfig "
+                         "profileFloatList { \"Default\" 0 \"Southpaw\" 1 \"Legacy\" 2 } } "
+                         "itemDef { type 8 visible 1 rect 0 30 200 20 profileFloat mouseSensitivity 5 1 11 } }");
+    ASSERT_TRUE(menu);
+    ItemDef *multi = Item(menu, 0);
+    ItemDef *slider = Item(menu, 1);
+    Window_AddDynamicFlags(0, &multi->window, WF_HASFOCUS);
+    Window_AddDynamicFlags(0, &slider->window, WF_HASFOCUS);
+
+    GamerProfile_SetInt(PROFILE_GPAD_STICKS_CONFIG, 0, 1);
+    EXPECT_EQ(1, Item_Multi_CurrentIndex(multi));
+    EXPECT_STREQ("Southpaw", Item_Multi_Text(multi));
+    EXPECT_EQ(1, Item_Multi_HandleKey(multi, &uiInfoArray, K_RIGHTARROW));
+    EXPECT_EQ(2, GamerProfile_GetInt(PROFILE_GPAD_STICKS_CONFIG, 0));
+    EXPECT_EQ(1, Item_Multi_HandleKey(multi, &uiInfoArray, K_RIGHTARROW));
+    EXPECT_EQ(0, GamerProfile_GetInt(PROFILE_GPAD_STICKS_CONFIG, 0)) << "wraps to the first entry";
+
+    // The slider's thumb and steps follow the setting: 5 of 1..11, a step of 0.5.
+    const float start = Item_Slider_ThumbPosition(&uiInfoArray, slider);
+    EXPECT_EQ(1, Item_Slider_HandleKey(slider, &uiInfoArray, K_RIGHTARROW));
+    EXPECT_FLOAT_EQ(5.5f, GamerProfile_GetFloatByName("mouseSensitivity", 0));
+    EXPECT_FLOAT_EQ(start + 5.0f, Item_Slider_ThumbPosition(&uiInfoArray, slider));
+    GamerProfile_SetFloat(GamerProfile_FindSetting("mouseSensitivity"), 0, 10.9f);
+    EXPECT_EQ(1, Item_Slider_HandleKey(slider, &uiInfoArray, K_RIGHTARROW));
+    EXPECT_FLOAT_EQ(11.0f, GamerProfile_GetFloatByName("mouseSensitivity", 0)) << "clamped to the top";
+    // Dragging writes what the thumb reads.
+    uiInfoArray.cursorX = Item_Slider_ThumbPosition(&uiInfoArray, slider) - 100.0f + 6.0f;
+    Item_Slider_SetFromCursor(&uiInfoArray, slider);
+    EXPECT_FLOAT_EQ(1.0f, GamerProfile_GetFloatByName("mouseSensitivity", 0));
+}
+
+TEST_F(UiRuntime, BindItemsShowTwinsAndTheFixedTextsOfCompositeCommands)
+{
+    ProfileForTest profile;
+    std::string items;
+    for (const char *command : {"+reload", "+movestick", "+lookstick", "+forward", "+rsup", "+actionslots",
+                                "+stance", "+attack"})
+        items += std::string("itemDef { type 12 visible 1 rect 0 0 200 20 dvar \"") + command + "\" } ";
+    MenuDef *menu = Load("menuDef { name binds rect 0 0 640 480 " + items + "}");
+    ASSERT_TRUE(menu);
+    auto text = [&](int index) {
+        char out[256];
+        Item_Bind_Text(0, Item(menu, index), out, sizeof(out));
+        return std::string(out);
+    };
+    for (const char *command : {"+reload", "+usereload", "+stance", "gocrouch", "+attack", "+forward", "+back",
+                                "+moveleft", "+moveright", "+actionslot 1", "+actionslot 2", "+actionslot 3",
+                                "+actionslot 4"})
+        Key_UnbindCommand(0, 0, command);
+    for (const auto &[key, command] : std::initializer_list<std::pair<int, const char *>>{
+             {'r', "+reload"}, {'c', "gocrouch"}, {'w', "+forward"}, {'s', "+back"},
+             {'a', "+moveleft"}, {'d', "+moveright"}, {'1', "+actionslot 1"}, {'2', "+actionslot 2"},
+             {'3', "+actionslot 3"}, {'4', "+actionslot 4"}})
+        Key_BindCommand(0, 0, key, command);
+    const std::string r = Key_KeynumToString(0, 'r', true);
+    const std::string w = Key_KeynumToString(0, 'w', true), s = Key_KeynumToString(0, 's', true);
+    const std::string a = Key_KeynumToString(0, 'a', true), d = Key_KeynumToString(0, 'd', true);
+    const std::string c = Key_KeynumToString(0, 'c', true);
+    const std::string k1 = Key_KeynumToString(0, '1', true), k2 = Key_KeynumToString(0, '2', true);
+    const std::string k3 = Key_KeynumToString(0, '3', true), k4 = Key_KeynumToString(0, '4', true);
+
+    const int device = Com_LocalClient_GetLastInputDevice(0);
+    UseDevice(INPUT_DEVICE_KEYBOARD);
+    EXPECT_EQ(r, text(0)) << "no twin without a gamepad";
+    EXPECT_EQ(w + "," + s + "," + a + "," + d, text(1));
+    EXPECT_EQ("^BMOUSE_ANIM_UP^", text(4));
+    EXPECT_EQ(k1 + "," + k2 + "," + k4 + "," + k3, text(5));
+    EXPECT_EQ(c, text(6)) << "+stance pairs with gocrouch";
+    EXPECT_EQ(UI_TranslateString("KEY_UNBOUND"), text(7));
+
+    UseDevice(INPUT_DEVICE_GAMEPAD);
+    // The gamepad's keys are the ones shown now.
+    Key_BindCommand(0, 0, K_BUTTON_A, "+reload");
+    Key_BindCommand(0, 0, K_BUTTON_B, "+usereload");
+    const std::string padA = Key_KeynumToString(0, K_BUTTON_A, true), padB = Key_KeynumToString(0, K_BUTTON_B, true);
+    EXPECT_EQ(padB, text(0)) << "with a gamepad the twin is looked up first";
+    Key_UnbindCommand(0, 0, "+usereload");
+    EXPECT_EQ(padA, text(0)) << "and the command itself when the twin has no key";
+    const struct {
+        int layout;
+        const char *move, *look, *forward;
+    } layouts[] = {
+        {0, "PLATFORM_LEFT_STICK", "PLATFORM_RIGHT_STICK", "^BBUTTON_LS_ANIM_UP^"},
+        {1, "PLATFORM_LEFT_STICK", "PLATFORM_RIGHT_STICK", "^BBUTTON_RS_ANIM_UP^"},
+        {2, "PLATFORM_RIGHT_STICK", "PLATFORM_LEFT_STICK", "^BBUTTON_LS_ANIM_UP^"},
+        {3, "PLATFORM_RIGHT_STICK", "PLATFORM_LEFT_STICK", "^BBUTTON_RS_ANIM_UP^"},
+    };
+    for (const auto &layout : layouts) {
+        GamerProfile_SetInt(PROFILE_GPAD_STICKS_CONFIG, 0, layout.layout);
+        EXPECT_EQ(UI_TranslateString(layout.move), text(1)) << layout.layout;
+        EXPECT_EQ(UI_TranslateString(layout.look), text(2)) << layout.layout;
+        EXPECT_EQ(layout.forward, text(3)) << layout.layout;
+    }
+    EXPECT_EQ("^BBUTTON_RS_ANIM_UP^", text(4));
+    EXPECT_EQ("^BBUTTON_LUI_DPAD_ALL^", text(5));
+    Key_UnbindCommand(0, 0, "+reload");
+    UseDevice(device);
+    for (const char *command : {"+reload", "+usereload", "gocrouch", "+forward", "+back", "+moveleft", "+moveright",
+                                "+actionslot 1", "+actionslot 2", "+actionslot 3", "+actionslot 4"})
+        Key_UnbindCommand(0, 0, command);
 }
 
 TEST_F(UiRuntime, ItemAnimationsAndBlurStack)
