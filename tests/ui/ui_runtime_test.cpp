@@ -10,6 +10,9 @@
 #include "client/cl_uivisibility.h"
 #include "client/client.h"
 #include "game/g_gamerprofile.h"
+#include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/rb_backend.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
@@ -278,6 +281,52 @@ const char *const kButtons = "menuDef { name buttons rect 0 0 300 300 onESC { se
                              "itemDef { name deco type 3 visible 1 decoration rect 0 30 50 20 } "
                              "itemDef { name b type 3 visible 1 rect 0 60 50 20 action { setdvar rt_action b } } "
                              "itemDef { name c type 3 visible 1 rect 0 90 50 20 action { setdvar rt_action c } } }";
+
+TEST_F(UiRuntime, FalseVisibleWhenIsReportedOnlyWithTheScriptDebugDvar)
+{
+    MenuDef *named = Load("menuDef { name hidden_by_test rect 0 0 10 10 visible when ( 0 ) }");
+    MenuDef *unnamed = Load("menuDef { name unnamed_by_test rect 0 0 10 10 visible when ( 0 ) }");
+    MenuDef *shown = Load("menuDef { name shown_by_test rect 0 0 10 10 visible when ( 1 ) }");
+    ASSERT_TRUE(named && unnamed && shown);
+    unnamed->window.name = nullptr;
+    for (MenuDef *menu : {named, unnamed, shown})
+        Window_AddDynamicFlags(0, &menu->window, WF_VISIBLE);
+    const dvar_t *debug = Dvar_FindByName("uiscript_debug");
+    ASSERT_TRUE(debug);
+    for (const int level : {0, 1}) {
+        Dvar_SetInt(debug, level);
+        FilesPrintCapture prints;
+        EXPECT_FALSE(Menu_IsVisible(0, &uiInfoArray, named));
+        EXPECT_FALSE(Menu_IsVisible(0, &uiInfoArray, unnamed));
+        EXPECT_TRUE(Menu_IsVisible(0, &uiInfoArray, shown));
+        const bool reported = level != 0;
+        EXPECT_EQ(reported,
+                  prints.Saw("hiding the hidden_by_test menu becuase the 'visible when' expression was false\n"));
+        EXPECT_EQ(reported, prints.Saw("hiding the unnamed menu becuase the 'visible when' expression was false\n"));
+        EXPECT_FALSE(prints.Saw("shown_by_test"));
+    }
+    Dvar_SetInt(debug, 0);
+}
+
+TEST_F(UiRuntime, UiTimeConstantIsQueuedFromTheContextsRealTime)
+{
+    std::vector<const GfxCmdHeader *> commands;
+    {
+        RendererFrameScope frame;
+        const int start = s_frontEndCmds.usedTotal;
+        uiInfoArray.realTime = 12250;
+        UI_SetTimeConstant(0);
+        commands = RendererTest_CommandsFrom(start);
+    }
+    ASSERT_FALSE(commands.empty());
+    ASSERT_EQ(RC_SET_CUSTOM_CONSTANT, commands.front()->id);
+    const auto *constant = reinterpret_cast<const GfxCmdSetCustomConstant *>(commands.front() + 1);
+    EXPECT_EQ(25, constant->type);
+    EXPECT_FLOAT_EQ(1.0f, constant->vec[0]) << "a quarter turn into the second";
+    EXPECT_NEAR(0.0f, constant->vec[1], 1e-6f);
+    EXPECT_FLOAT_EQ(0.25f, constant->vec[2]);
+    EXPECT_FLOAT_EQ(12.25f, constant->vec[3]);
+}
 
 TEST_F(UiRuntime, KeysMoveTheFocusAndRunHandlers)
 {
