@@ -96,12 +96,15 @@ protected:
     {
         Cbuf_ExecuteBufferWithItem(0, 0, reinterpret_cast<itemDef *>(item), text);
     }
-    // A device change is taken once it has been reported for a while.
+    // A device change is taken once it has been reported for a while; reporting the device in
+    // use first drops a change another test left waiting.
     void UseDevice(int device)
     {
+        Com_LocalClient_SetLastInputDevice(0, Com_LocalClient_GetLastInputDevice(0));
         Com_LocalClient_SetLastInputDevice(0, device);
         m_clock.Advance(1000);
         Com_LocalClient_SetLastInputDevice(0, device);
+        ASSERT_EQ(device, Com_LocalClient_GetLastInputDevice(0));
     }
     void Frame(int advance)
     {
