@@ -1,5 +1,6 @@
 #include "additions/cl_axis_bindings.h"
 
+#include "qcommon/dvar.h"
 #include "universal/assertive.h"
 
 static const char *const s_virtualAxisNames[GPAD_VIRTAXIS_COUNT] = {
@@ -20,6 +21,12 @@ static GpadAxisBinding s_axisBindings[GPAD_AXIS_LOCAL_CLIENTS][GPAD_VIRTAXIS_COU
      {GPAD_PHYSAXIS_NONE, kMapSquared}, {GPAD_PHYSAXIS_NONE, kMapSquared}, {GPAD_PHYSAXIS_NONE, kMapSquared}},
 };
 
+// A changed binding is saved with the archived settings.
+static void CL_MarkAxisBindingsModified()
+{
+    dvar_modifiedFlags |= DVAR_ARCHIVE;
+}
+
 static bool CL_IsAxisClient(int localClientNum)
 {
     return localClientNum >= 0 && localClientNum < GPAD_AXIS_LOCAL_CLIENTS;
@@ -31,6 +38,7 @@ void CL_UnbindAllAxes(int localClientNum)
         return;
     for (GpadAxisBinding &binding : s_axisBindings[localClientNum])
         binding.physicalAxis = GPAD_PHYSAXIS_NONE;
+    CL_MarkAxisBindingsModified();
 }
 
 void CL_ResetAxisBindings(int localClientNum)
@@ -47,6 +55,7 @@ bool CL_BindAxis(int localClientNum, int physicalAxis, int virtualAxis, int mapT
         virtualAxis < 0 || virtualAxis >= GPAD_VIRTAXIS_COUNT || mapType < 0 || mapType >= GPAD_MAP_COUNT)
         return false;
     s_axisBindings[localClientNum][virtualAxis] = {physicalAxis, mapType};
+    CL_MarkAxisBindingsModified();
     return true;
 }
 

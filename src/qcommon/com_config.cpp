@@ -4,6 +4,7 @@
 #include "client/con_channels.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"
 #include "qcommon/files.h"
 #include "universal/com_filenames.h"
@@ -41,6 +42,15 @@ void Com_WriteConfigToFile(const char *filename)
     Dvar_WriteVariables(file);
     Con_WriteFilterConfig(file);
     FS_FCloseFile(file);
+}
+
+bool Com_WriteConfigIfArchiveModified(const char *filename)
+{
+    if (!(dvar_modifiedFlags & DVAR_ARCHIVE))
+        return false;
+    dvar_modifiedFlags &= ~DVAR_ARCHIVE;
+    Com_WriteConfigToFile(filename);
+    return true;
 }
 
 void Com_WriteConfig_f()

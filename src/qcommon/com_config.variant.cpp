@@ -5,6 +5,13 @@
 #include "additions/cl_axis_bindings.h"
 #endif
 
+void Com_WriteConfiguration()
+{
+#if VRN_BUILD_LATER
+    Com_WriteConfigIfArchiveModified("config_mp.cfg");
+#endif
+}
+
 void Com_WriteConfigAxisBindings(fileHandle_t file)
 {
 #if VRN_BUILD_LATER

@@ -35,6 +35,7 @@
 #include "live/live_session.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_config.h"
 #include "qcommon/com_devhost.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
@@ -163,8 +164,10 @@ void Com_Quit_f()
     com_quitting = true;
     G_ReleaseLevelString();
     // With an error pending the subsystems may be half torn down already: only the exit follows.
-    if (!com_errorEntered)
+    if (!com_errorEntered) {
+        Com_WriteConfiguration();
         Com_ShutdownSubsystems();
+    }
     Sys_Quit();
 }
 

@@ -14,6 +14,7 @@
 #include "live/live_steam.h"
 #include "physics/phys_world.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_config.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_devhost.h"
 #include "qcommon/com_dvars.h"
@@ -352,6 +353,8 @@ void Com_Frame()
     TaskManager2_ProcessTasks(controller);
     Dvar_DoModifiedCallbacks();
     Cbuf_Execute(Com_LocalClients_GetPrimaryOrFirst(), controller);
+    // What the commands changed is saved in the same frame.
+    Com_WriteConfiguration();
     GDT_RunPendingCommands();
     LiveSteam_RunCallbacks();
 

@@ -320,8 +320,11 @@ void Dvar_SetA_f()
         return;
     }
     Dvar_Set_f();
-    if (const dvar_t *dvar = Dvar_FindByName(Cmd_Argv(1)))
+    // The set ran before the dvar was archived: the saved configuration is marked changed here.
+    if (const dvar_t *dvar = Dvar_FindByName(Cmd_Argv(1))) {
         Dvar_AddFlags(dvar, DVAR_ARCHIVE);
+        dvar_modifiedFlags |= DVAR_ARCHIVE;
+    }
 }
 
 void Dvar_SetToTime_f()

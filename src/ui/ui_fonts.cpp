@@ -2,9 +2,15 @@
 
 #include <cmath>
 
+#include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
+#include "database/db_assettypes.h"
+#include "database/db_registry.h"
 #include "gfx_d3d/r_font.h"
+#include "gfx_d3d/r_init.h"
 #include "qcommon/dvar.h"
+#include "stringed/stringed_hooks.h"
+#include "universal/q_shared.h"
 #include "ui/ui_runtime_dvars.h"
 
 enum : int {
@@ -22,6 +28,38 @@ enum : int {
 constexpr float UI_GLOBAL_TEXT_SCALE = 1.0f;
 
 UiFonts g_uiFonts;
+
+// Loose fonts are read by the renderer's registration; before it (menus without a renderer) a
+// font stays null and its texts measure 0. So does a font the loaded zones lack: the asset
+// database's stand-in for it would end the start-up where the code zone has no default font.
+static Font *UI_RegisterFont(const char *name)
+{
+    if (IsFastFileLoad() ? !DB_XAssetExists(ASSET_TYPE_FONT, name) : !rg.registered)
+        return nullptr;
+    return CL_RegisterFont(name, 0);
+}
+
+void UI_RegisterFonts()
+{
+    const char *language = SEH_GetLanguageName(SEH_GetCurrentLanguage());
+    g_uiFonts = UiFonts{};
+    if (language && (!I_stricmp(language, "japanese") || !I_stricmp(language, "fulljap"))) {
+        // These languages' glyphs come in two fonts only.
+        g_uiFonts.console = UI_RegisterFont("consoleFont");
+        Font *normal = UI_RegisterFont("normalfont");
+        g_uiFonts.normal = g_uiFonts.big = g_uiFonts.small = g_uiFonts.bold = normal;
+        g_uiFonts.extraBig = g_uiFonts.extraSmall = normal;
+        return;
+    }
+    g_uiFonts.big = UI_RegisterFont("bigfont");
+    g_uiFonts.small = UI_RegisterFont("smallfont");
+    g_uiFonts.console = UI_RegisterFont("consoleFont");
+    g_uiFonts.bold = UI_RegisterFont("boldfont");
+    g_uiFonts.normal = UI_RegisterFont("normalfont");
+    g_uiFonts.extraBig = UI_RegisterFont("extrabigfont");
+    g_uiFonts.extraSmall = UI_RegisterFont("extrasmallfont");
+    g_uiFonts.distance = UI_RegisterFont("fonts/distfont");
+}
 
 static int UI_RoundHalfUp(float value)
 {

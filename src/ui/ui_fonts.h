@@ -17,6 +17,10 @@ struct UiFonts {
 
 extern UiFonts g_uiFonts;
 
+// The eight fonts of the UI start-up; in Japanese the normal font also serves as the big, small,
+// bold, extra-big and extra-small font, and no distance font is registered.
+void UI_RegisterFonts();
+
 // Width and height in virtual pixels, rounded to the nearest integer (halves up).
 int UI_TextWidth(int localClientNum, const char *text, int maxChars, const Font *font, float scale);
 int UI_TextHeight(const Font *font, float scale);

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "client/cl_cgame.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "qcommon/com_print.h"
+#include "gfx_d3d/rb_state.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_expressions.h"
@@ -532,7 +534,9 @@ void Menu_PaintAll(int localClientNum, UiContext *dc)
         }
     }
     CloseFinishedMenus(localClientNum, dc, start);
-    Menu_GetBlurIndex(dc);
+    // The blurred menus' window reads the UI time.
+    if (Menu_GetBlurIndex(dc) != -1)
+        UI_SetTimeConstant(localClientNum);
     for (int i = start; i < dc->openMenuCount; ++i) {
         MenuDef *menu = dc->menuStack[i].menu;
         if (Menu_Paint(OpenerOf(dc, menu, localClientNum), dc, menu, -1) && showList)
@@ -554,6 +558,13 @@ void Menu_PaintAll(int localClientNum, UiContext *dc)
         UI_DrawTextRounded(UI_GetPlacement(dc), list, SHOW_LIST_SIZE, UI_GetFontHandle(nullptr, 0, 0.3f), 0.0f, y, 0,
                            0, 0.3f, kShowListColour, 0);
     }
+}
+
+void UI_SetTimeConstant(int localClientNum)
+{
+    float time[4];
+    R_GetTimeVector(static_cast<float>(UI_GetContext(localClientNum)->realTime) / 1000.0f, time);
+    CL_SetCustomConstant(CONST_SRC_CODE_GAMETIME, time[0], time[1], time[2], time[3]);
 }
 
 int Menu_GetBlurIndex(UiContext *dc)

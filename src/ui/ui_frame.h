@@ -25,4 +25,7 @@ void UI_ClearVisibilityBits(int localClientNum);
 void Blur_Activate(int localClientNum, UiContext *dc, ItemDef *item);
 void Blur_Deactivate(int localClientNum, UiContext *dc, ItemDef *item);
 int Menu_GetBlurIndex(UiContext *dc);
+// Shader code constant 25 (the UI time) from the context's real time, as (sin 2 pi f, cos 2 pi f,
+// f, t) of its seconds t with fraction f.
+void UI_SetTimeConstant(int localClientNum);
 void UI_ClearErrorDvars();

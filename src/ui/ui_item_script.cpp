@@ -141,12 +141,9 @@ void Script_HideMenu(int, UiContext *dc, ItemDef *, const char **args)
 // Reads up to four numbers into colour; stops at the first missing one.
 void Script_ReadColor(const char **args, float *colour)
 {
-    char value[kArgSize];
     for (int i = 0; i < 4; ++i) {
-        if (!String_Parse(args, value, sizeof(value)))
+        if (!UI_ParseFloatOnLine(args, &colour[i]))
             return;
-        const float f = static_cast<float>(std::atof(value));
-        colour[i] = std::isfinite(f) ? f : 0.0f;
     }
 }
 

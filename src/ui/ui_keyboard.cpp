@@ -6,6 +6,7 @@
 
 #include "additions/cl_profanity.h"
 #include "ddl/livestats_storage.h"
+#include "demo/demo_commands.h"
 #include "live/live_eventlog.h"
 #include "live/live_win.h"
 #include "qcommon/cmd.h"
@@ -118,9 +119,13 @@ void Keyboard_New_f()
         return;
     }
     const int type = std::atoi(Cmd_Argv(1));
-    // The theater names its films and clips through its own keyboard, which is not here.
-    if (type < KEYBOARD_TYPE_MIN || type > KEYBOARD_TYPE_MAX || type == KB_DEMO) {
+    if (type < KEYBOARD_TYPE_MIN || type > KEYBOARD_TYPE_MAX) {
         Com_Printf(CON_CHANNEL_SYSTEM, "Unsupported keyboard type %d.\n", type);
+        return;
+    }
+    // The theater's names: its pending request gives the title, the text and the limit.
+    if (type == KB_DEMO) {
+        Open(type, Demo_GetKeyboardTitle(), Demo_GetKeyboardDefaultText(), Demo_GetKeyboardMaxLength());
         return;
     }
     for (const FixedKeyboard &fixed : kFixedKeyboards) {

@@ -362,10 +362,12 @@ void ListBox_SetCursor(int localClientNum, UiContext *dc, ItemDef *item, int lim
     }
     // The selection stays in view (a move to the last row with the scroll limit at the
     // largest first row would otherwise leave it below the painted rows).
-    if (visible > 0 && row >= start + visible)
-        start = row - visible + 1;
-    if (row >= 0 && row < start)
-        start = row;
+    if (row >= 0 && !Item_ListBoxCursorInView(0, item)) {
+        if (row < start)
+            start = row;
+        else if (visible > 0)
+            start = row - visible + 1;
+    }
     static DvarLookup s_listboxIndex{"ui_listboxIndex"};
     if (const dvar_t *dvar = Dvar_FindCached(&s_listboxIndex))
         Dvar_SetInt(dvar, row - start);

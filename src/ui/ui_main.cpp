@@ -23,6 +23,7 @@
 #include "ui/ui_active.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_feeders.h"
+#include "ui/ui_fonts.h"
 #include "ui/ui_gameinfo.h"
 #include "ui/ui_input.h"
 #include "ui/ui_keyboard.h"
@@ -222,6 +223,7 @@ void UI_RegisterAssets()
     g_uiAssets.cursor = Material_Register("ui_cursor", 0, false, 0);
     g_uiAssets.blur = Material_Register("ui_blur", 3, false, 0);
     g_uiAssets.lineGraph = Material_Register("ui_line_graph", 3, false, 0);
+    UI_RegisterFonts();
 }
 
 void UI_RegisterTalkIcons()
@@ -286,6 +288,7 @@ void UI_Shutdown(int localClientNum)
     UiContext *dc = UI_GetContext(localClientNum);
     Menus_CloseAll(localClientNum, dc);
     g_uiAssets = UiAssets{};
+    g_uiFonts = UiFonts{};
     UILocalVars_Clear(UILocalVars_GetContext(dc->contextIndex));
     // The menus live in the menu allocator or the fast file; the registry forgets them.
     Menus_Shutdown(dc);

@@ -1,6 +1,7 @@
 #include "ui/ui_menu_data.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "ui/ui_listbox.h"
 #include "ui/ui_menus.h"
 #include "universal/assertive.h"
 #include "universal/com_memory.h"
@@ -341,6 +343,51 @@ void Item_RestoreState(ItemDef *item, const ItemAnimState *state)
     item->window.rotation = state->rotation;
     if (textDef *text = Item_GetTextDef(item))
         text->textScale = state->textScale;
+}
+
+static bool UI_IsColorCodeAt(const char *text, int position)
+{
+    return text[position] == '^' && std::isdigit(static_cast<unsigned char>(text[position + 1]));
+}
+
+int Item_EditCursorMove(int contextIndex, ItemDef *item, const char *text, int steps)
+{
+    ASSERT(contextIndex == 0);
+    editFieldDef *edit = Item_GetEditFieldDef(item);
+    if (!edit || !text)
+        return 0;
+    const int length = static_cast<int>(std::strlen(text));
+    int position = edit->cursorPos[0] < 0 ? 0 : (edit->cursorPos[0] > length ? length : edit->cursorPos[0]);
+    for (; steps > 0 && position < length; --steps)
+        position += UI_IsColorCodeAt(text, position) ? 2 : 1;
+    for (; steps < 0 && position > 0; ++steps)
+        position -= position >= 2 && UI_IsColorCodeAt(text, position - 2) ? 2 : 1;
+    edit->cursorPos[0] = position;
+    return position;
+}
+
+bool Item_ListBoxCursorInView(int contextIndex, ItemDef *item)
+{
+    ASSERT(contextIndex == 0);
+    const listBoxDef *list = Item_GetListBoxDef(item);
+    if (!list)
+        return false;
+    const int row = list->cursorPos[0];
+    const int start = list->startPos[0];
+    return row >= start && row < start + ListBox_VisibleRows(contextIndex, contextIndex, item);
+}
+
+bool UI_ParseFloatOnLine(const char **text, float *out)
+{
+    if (!text || !*text)
+        return false;
+    const char *token = Com_ParseOnLine(text);
+    if (!token || !*token)
+        return false;
+    // Text that is no number reads as 0, as the C library reads it; so does an infinite one.
+    const float value = static_cast<float>(std::atof(token));
+    *out = std::isfinite(value) ? value : 0.0f;
+    return true;
 }
 
 bool UI_IsValidText(const char *text)

@@ -101,6 +101,15 @@ bool Item_IsEnabledByDvar(const ItemDef *item, int flagMask);
 void Item_SaveState(ItemDef *item, ItemAnimState *state);
 void Item_RestoreState(ItemDef *item, const ItemAnimState *state);
 
+// Moves the edit cursor of the item's context by steps characters (negative: backwards) within
+// text, a colour code (a caret and a digit) counting as one; stores and returns the position.
+int Item_EditCursorMove(int contextIndex, ItemDef *item, const char *text, int steps);
+// Whether the list box's selected row is one of the rows it shows.
+bool Item_ListBoxCursorInView(int contextIndex, ItemDef *item);
+// The next token on the line as a float (0 for text that is no finite number); false at the end
+// of the line.
+bool UI_ParseFloatOnLine(const char **text, float *out);
+
 bool UI_IsValidText(const char *text);
 const char *UI_LoadingDots();
 

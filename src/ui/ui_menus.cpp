@@ -16,6 +16,7 @@
 #include "ui/ui_menu_parse.h"
 #include "ui/ui_active.h"
 #include "ui/ui_paint.h"
+#include "ui/ui_runtime_dvars.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
@@ -616,7 +617,7 @@ static bool Item_TypeRelaysText(int type)
            type == 22;
 }
 
-void Item_PlaceInMenu(int contextIndex, ItemDef *item, float x, float y, int horzAlign, int vertAlign)
+void Item_SetScreenCoords(int contextIndex, ItemDef *item, float x, float y, int horzAlign, int vertAlign)
 {
     ASSERT((item));
     if (!item)
@@ -647,7 +648,7 @@ void Menu_SetupItems(int contextIndex, MenuDef *menu)
 {
     for (int i = 0; i < menu->itemCount; ++i) {
         if (ItemDef *item = menu->items[i])
-            Item_PlaceInMenu(contextIndex, item, menu->window.rect.x, menu->window.rect.y, menu->window.rect.horzAlign,
+            Item_SetScreenCoords(contextIndex, item, menu->window.rect.x, menu->window.rect.y, menu->window.rect.horzAlign,
                              menu->window.rect.vertAlign);
     }
 }
@@ -664,7 +665,12 @@ bool Menu_IsVisible(int localClientNum, UiContext *dc, MenuDef *menu)
         return true;
     ItemDef item{};
     item.parent = menu;
-    return Expression_EvaluateToBool(localClientNum, reinterpret_cast<itemDef *>(&item), &menu->visibleExp);
+    if (Expression_EvaluateToBool(localClientNum, reinterpret_cast<itemDef *>(&item), &menu->visibleExp))
+        return true;
+    if (ui_dvars::UiScriptDebug())
+        Com_Printf(CON_CHANNEL_UI, "hiding the %s menu becuase the 'visible when' expression was false\n",
+                   menu->window.name ? menu->window.name : "unnamed");
+    return false;
 }
 
 bool UI_IsMenuOpenAndVisible(int localClientNum, const char *menuName)

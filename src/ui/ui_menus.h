@@ -103,7 +103,7 @@ void Menus_Remove(MenuDef *menu);
 // Places one item in its menu for a UI context: its rectangle becomes its own "rect" moved by
 // (x, y), and by its own borderSize when it has a border; an item whose alignments are both 0
 // takes the given ones; a text item's text rectangle is laid out again (size and alignment 0).
-void Item_PlaceInMenu(int contextIndex, ItemDef *item, float x, float y, int horzAlign, int vertAlign);
+void Item_SetScreenCoords(int contextIndex, ItemDef *item, float x, float y, int horzAlign, int vertAlign);
 // Takes the menu off the open-menu stack (no events: its zone is going) and out of the registry.
 void UI_RemoveOpenMenu(MenuDef *menu);
 MenuDef *Menus_FindByName(UiContext *dc, const char *name);

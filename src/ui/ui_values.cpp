@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "client/cl_keys.h"
+#include "game/g_gamerprofile.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
@@ -20,6 +22,7 @@
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 #include "win32/win_critsect_scope.h"
+#include "win32/win_gamepad.h"
 
 namespace {
 
@@ -47,11 +50,43 @@ void SetItemDvar(const ItemDef *item, const char *value)
         Dvar_SetFromStringByName(item->dvar, value);
 }
 
-float ItemDvarNumber(const ItemDef *item)
+float TextNumber(const char *text)
 {
-    const float value = static_cast<float>(std::atof(ItemDvarText(item)));
+    const float value = static_cast<float>(std::atof(text));
     return std::isfinite(value) ? value : 0.0f;
 }
+
+int ItemController()
+{
+    return Com_LocalClient_GetControllerIndex(0);
+}
+
+// A profile multi item, and a slider that names a profile setting, show and change the gamer-
+// profile setting of the context's controller; the other value items their dvar.
+bool UsesProfileSetting(const ItemDef *item)
+{
+    return (item->type == ITEM_TYPE_PROFILE_MULTI || item->type == ITEM_TYPE_SLIDER) && item->profileVar &&
+           item->profileVar[0];
+}
+
+const char *ItemValueText(const ItemDef *item)
+{
+    if (!UsesProfileSetting(item))
+        return ItemDvarText(item);
+    static char text[kBindTextSize];
+    if (!GamerProfile_GetAsText(ItemController(), item->profileVar, text, sizeof(text)))
+        text[0] = 0;
+    return text;
+}
+
+void SetItemValue(const ItemDef *item, const char *value)
+{
+    if (UsesProfileSetting(item))
+        GamerProfile_SetFromText(value, ItemController(), item->profileVar, -1);
+    else
+        SetItemDvar(item, value);
+}
+
 
 // An item whose type changed after its type data was made keeps the first data: ask only for
 // the data it has.
@@ -119,7 +154,7 @@ void StoreNumber(ItemDef *item, float value)
 {
     char text[64];
     std::snprintf(text, sizeof(text), "%g", value);
-    SetItemDvar(item, text);
+    SetItemValue(item, text);
 }
 
 // The value text starts after the label's text rectangle.
@@ -210,13 +245,11 @@ bool HandleEditMovement(ItemDef *item, editFieldDef *edit, char *text, int key, 
     switch (key) {
     case K_LEFTARROW:
     case K_KP_LEFTARROW:
-        if (cursor > 0)
-            cursor--;
+        Item_EditCursorMove(0, item, text, -1);
         break;
     case K_RIGHTARROW:
     case K_KP_RIGHTARROW:
-        if (cursor < length)
-            cursor++;
+        Item_EditCursorMove(0, item, text, 1);
         break;
     case K_INS:
     case K_KP_INS:
@@ -274,6 +307,118 @@ void CommandKeyNames(int localClientNum, int bindingSet, const char *command, ch
 {
     if (!KeyNamesOfCommand(localClientNum, bindingSet, command, out, size))
         I_strlcpy(out, UI_TranslateString("KEY_UNBOUND"), size);
+}
+
+// The name a command's keys are looked up under first, the other name being tried when nothing is
+// bound to it; null when the command has no twin.
+const char *BindTwinName(int localClientNum, const char *command)
+{
+    if (GPad_IsActive(localClientNum)) {
+        if (!std::strcmp(command, "+activate") || !std::strcmp(command, "+reload"))
+            return "+usereload";
+        if (!std::strcmp(command, "+melee_breath"))
+            return "+holdbreath";
+        if (!std::strcmp(command, "gocrouch"))
+            return "+stance";
+        const int buttons = GamerProfile_GetInt(PROFILE_GPAD_BUTTONS_CONFIG, ItemController());
+        if (!std::strcmp(command, "+speed_throw") && (buttons == 1 || buttons == 2 || buttons == 8))
+            return "+toggleads_throw";
+        return nullptr;
+    }
+    static const char *const kPairs[][2] = {
+        {"+speed_throw", "+toggleads_throw"},
+        {"gocrouch", "+stance"},
+        {"+stance", "gocrouch"},
+        {"togglescores", "+scores"},
+    };
+    for (const auto &pair : kPairs) {
+        if (!std::strcmp(command, pair[0]))
+            return pair[1];
+    }
+    return nullptr;
+}
+
+// The stick and direction commands a gamepad shows as fixed texts; the keyboard shows the keys of
+// the commands they stand for.
+struct CompositeBind {
+    const char *command;
+    const char *leftStick;  // the gamepad text with the default stick layout
+    const char *rightStick; // the gamepad text with the swapped layouts (1 and 3)
+    const char *keyboard;   // the command whose keys the keyboard shows, or a fixed text
+    bool keyboardFixed;
+};
+constexpr CompositeBind kCompositeBinds[] = {
+    {"+moveleft", "^BBUTTON_LS_ANIM_LEFT^", "^BBUTTON_RS_ANIM_LEFT^", "+moveleft", false},
+    {"+moveright", "^BBUTTON_LS_ANIM_RIGHT^", "^BBUTTON_RS_ANIM_RIGHT^", "+moveright", false},
+    {"+forward", "^BBUTTON_LS_ANIM_UP^", "^BBUTTON_RS_ANIM_UP^", "+forward", false},
+    {"+back", "^BBUTTON_LS_ANIM_DOWN^", "^BBUTTON_RS_ANIM_DOWN^", "+back", false},
+    {"+lsleft", "^BBUTTON_LS_ANIM_LEFT^", "^BBUTTON_LS_ANIM_LEFT^", "+moveleft", false},
+    {"+lsright", "^BBUTTON_LS_ANIM_RIGHT^", "^BBUTTON_LS_ANIM_RIGHT^", "+moveright", false},
+    {"+lsup", "^BBUTTON_LS_ANIM_UP^", "^BBUTTON_LS_ANIM_UP^", "+forward", false},
+    {"+lsdown", "^BBUTTON_LS_ANIM_DOWN^", "^BBUTTON_LS_ANIM_DOWN^", "+back", false},
+    {"+rsleft", "^BBUTTON_RS_ANIM_LEFT^", "^BBUTTON_RS_ANIM_LEFT^", "^BMOUSE_ANIM_LEFT^", true},
+    {"+rsright", "^BBUTTON_RS_ANIM_RIGHT^", "^BBUTTON_RS_ANIM_RIGHT^", "^BMOUSE_ANIM_RIGHT^", true},
+    {"+rsup", "^BBUTTON_RS_ANIM_UP^", "^BBUTTON_RS_ANIM_UP^", "^BMOUSE_ANIM_UP^", true},
+    {"+rsdown", "^BBUTTON_RS_ANIM_DOWN^", "^BBUTTON_RS_ANIM_DOWN^", "^BMOUSE_ANIM_DOWN^", true},
+};
+
+// The keys of several commands joined by ",".
+void JoinedKeyNames(int localClientNum, int bindingSet, const char *const *commands, int count, char *out, int size)
+{
+    out[0] = 0;
+    for (int i = 0; i < count; ++i) {
+        char keys[kBindTextSize];
+        CommandKeyNames(localClientNum, bindingSet, commands[i], keys, sizeof(keys));
+        if (i)
+            I_strncat(out, size, ",");
+        I_strncat(out, size, keys);
+    }
+}
+
+// The fixed text of a composite command; false for any other command.
+bool CompositeBindText(int localClientNum, int bindingSet, const char *command, char *out, int size)
+{
+    const bool gamepad = GPad_IsActive(localClientNum);
+    const int layout = GamerProfile_GetInt(PROFILE_GPAD_STICKS_CONFIG, ItemController());
+    const char *stick = nullptr;
+    if (!std::strcmp(command, "+movestick") || !std::strcmp(command, "+strafestick")) {
+        const bool strafe = command[1] == 's';
+        const bool left = strafe ? (layout == 0 || layout == 2) : (layout == 0 || layout == 1);
+        stick = left ? "PLATFORM_LEFT_STICK" : "PLATFORM_RIGHT_STICK";
+        if (!gamepad) {
+            static const char *const kMoves[] = {"+forward", "+back", "+moveleft", "+moveright"};
+            JoinedKeyNames(localClientNum, bindingSet, strafe ? kMoves + 2 : kMoves, strafe ? 2 : 4, out, size);
+            return true;
+        }
+    } else if (!std::strcmp(command, "+lookstick")) {
+        stick = (layout == 0 || layout == 1) ? "PLATFORM_RIGHT_STICK" : "PLATFORM_LEFT_STICK";
+        if (!gamepad)
+            stick = "MENU_MOUSE_LOOK";
+    } else if (!std::strcmp(command, "+actionslots")) {
+        if (gamepad) {
+            I_strlcpy(out, "^BBUTTON_LUI_DPAD_ALL^", size);
+        } else {
+            static const char *const kSlots[] = {"+actionslot 1", "+actionslot 2", "+actionslot 4", "+actionslot 3"};
+            JoinedKeyNames(localClientNum, bindingSet, kSlots, 4, out, size);
+        }
+        return true;
+    }
+    if (stick) {
+        I_strlcpy(out, UI_TranslateString(stick), size);
+        return true;
+    }
+    for (const CompositeBind &bind : kCompositeBinds) {
+        if (std::strcmp(command, bind.command) != 0)
+            continue;
+        if (gamepad)
+            I_strlcpy(out, layout == 1 || layout == 3 ? bind.rightStick : bind.leftStick, size);
+        else if (bind.keyboardFixed)
+            I_strlcpy(out, bind.keyboard, size);
+        else
+            CommandKeyNames(localClientNum, bindingSet, bind.keyboard, out, size);
+        return true;
+    }
+    return false;
 }
 
 void Item_Slider_Paint(UiContext *dc, ItemDef *item, int localClientNum)
@@ -373,7 +518,7 @@ int Item_Multi_CurrentIndex(ItemDef *item)
     const multiDef *multi = MultiData(item);
     if (!multi)
         return 0;
-    const char *value = ItemDvarText(item);
+    const char *value = ItemValueText(item);
     if (!value[0])
         return 0;
     const float number = static_cast<float>(std::atof(value));
@@ -394,7 +539,7 @@ const char *Item_Multi_Text(ItemDef *item)
     if (!multi)
         return item->type == ITEM_TYPE_PROFILE_MULTI ? "<profileStrList or profileFloatList not set>"
                                                       : "<dvarStrList or dvarFloatList not set>";
-    const char *value = ItemDvarText(item);
+    const char *value = ItemValueText(item);
     if (!value[0] || MultiCount(multi) == 0)
         return "";
     const int index = Item_Multi_CurrentIndex(item);
@@ -426,7 +571,7 @@ int Item_Multi_HandleKey(ItemDef *item, UiContext *dc, int key)
     if (next == current)
         return 0;
     if (multi->strDef) {
-        SetItemDvar(item, multi->dvarStr[next] ? multi->dvarStr[next] : "");
+        SetItemValue(item, multi->dvarStr[next] ? multi->dvarStr[next] : "");
     } else {
         StoreNumber(item, multi->dvarValue[next]);
     }
@@ -518,7 +663,7 @@ float Item_Slider_ThumbPosition(UiContext *, ItemDef *item)
     // A slider without a range keeps its thumb at the start.
     if (!(std::fabs(range) > 0.0f) || !std::isfinite(range))
         return x;
-    const float value = SliderRangeValue(edit, ItemDvarNumber(item));
+    const float value = SliderRangeValue(edit, TextNumber(ItemValueText(item)));
     return x + SLIDER_WIDTH * (value - edit->minVal) / range;
 }
 
@@ -555,7 +700,7 @@ int Item_Slider_HandleKey(ItemDef *item, UiContext *dc, int key)
         return 1;
     }
     const float step = (edit->maxVal - edit->minVal) * 0.05f;
-    float value = ItemDvarNumber(item);
+    float value = TextNumber(ItemValueText(item));
     switch (key) {
     case K_DPAD_LEFT:
     case K_APAD_LEFT:
@@ -702,21 +847,33 @@ void Item_Value_Paint(UiContext *dc, ItemDef *item, int localClientNum)
         return;
     case ITEM_TYPE_YESNO:
         PaintValueText(dc, item, localClientNum,
-                       UI_TranslateString(ItemDvarNumber(item) != 0.0f ? "EXE_YES" : "EXE_NO"));
+                       UI_TranslateString(TextNumber(ItemDvarText(item)) != 0.0f ? "EXE_YES" : "EXE_NO"));
         return;
     case ITEM_TYPE_BIND:
     case 16:
-        if (UI_GetBindingItem() == item)
-            I_strlcpy(text, UI_TranslateString("MENU_BIND_KEY_PENDING"), sizeof(text));
-        else
-            CommandKeyNames(localClientNum, item->type == ITEM_TYPE_BIND ? 0 : 1, item->dvar ? item->dvar : "", text,
-                            sizeof(text));
+        Item_Bind_Text(localClientNum, item, text, sizeof(text));
         PaintValueText(dc, item, localClientNum, text);
         return;
     default:
         Item_TextField_Paint(dc, item, localClientNum);
         return;
     }
+}
+
+void Item_Bind_Text(int localClientNum, ItemDef *item, char *out, int size)
+{
+    if (UI_GetBindingItem() == item) {
+        I_strlcpy(out, UI_TranslateString("MENU_BIND_KEY_PENDING"), size);
+        return;
+    }
+    const int bindingSet = item->type == ITEM_TYPE_BIND ? 0 : 1;
+    const char *command = item->dvar ? item->dvar : "";
+    if (CompositeBindText(localClientNum, bindingSet, command, out, size))
+        return;
+    const char *twin = BindTwinName(localClientNum, command);
+    if (twin && KeyNamesOfCommand(localClientNum, bindingSet, twin, out, size))
+        return;
+    CommandKeyNames(localClientNum, bindingSet, command, out, size);
 }
 
 int UI_GetKeyBindingName(int localClientNum, const char *command, char *buffer, int size)

@@ -31,6 +31,9 @@ int Item_Slider_HandleKey(ItemDef *item, UiContext *dc, int key);
 // translation of "KEY_OR", into the buffer; the number of keys (0 to 2), an empty text for none.
 int UI_GetKeyBindingName(int localClientNum, const char *command, char *buffer, int size);
 int Item_Bind_HandleKey(ItemDef *item, int localClientNum, UiContext *dc, int key, int down);
+// What a key-binding item shows: the pending text while it waits for a key, the fixed text of a
+// stick or direction command, else the keys bound to its command (or to that command's twin).
+void Item_Bind_Text(int localClientNum, ItemDef *item, char *out, int size);
 
 void Item_StartEditing(int localClientNum, UiContext *dc, ItemDef *item);
 void EditField_ScrollToCursor(ItemDef *item);

@@ -14,5 +14,5 @@ void Menu_PlaceItems(int contextIndex, MenuDef *menu)
         y += menu->window.borderSize;
     }
     for (int i = 0; i < menu->itemCount; ++i)
-        Item_PlaceInMenu(contextIndex, menu->items[i], x, y, menu->window.rect.horzAlign, menu->window.rect.vertAlign);
+        Item_SetScreenCoords(contextIndex, menu->items[i], x, y, menu->window.rect.horzAlign, menu->window.rect.vertAlign);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "additions/cl_axis_bindings.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_config.h"
 #include "qcommon/com_print.h"
@@ -116,4 +117,22 @@ TEST_F(ComConfig, SecretsStayOutOfFilesAndTheLog)
     EXPECT_NE(log.find("      cfg_password \"********\"\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("letmein"), std::string::npos) << log;
     EXPECT_STREQ(Dvar_GetString(Dvar_FindByName("cfg_password")), "letmein2");
+}
+
+TEST_F(ComConfig, AutomaticSaveWritesOnlyAfterAnArchivedChange)
+{
+    dvar_modifiedFlags &= ~DVAR_ARCHIVE;
+    Run("set cfgtest_unarchived 3");
+    EXPECT_FALSE(Com_WriteConfigIfArchiveModified("auto_save.cfg"));
+    EXPECT_FALSE(m_home.Exists("players/auto_save.cfg"));
+
+    Run("seta cfgtest_saved 4");
+    EXPECT_TRUE(Com_WriteConfigIfArchiveModified("auto_save.cfg"));
+    EXPECT_NE(m_home.Read("players/auto_save.cfg").find("seta cfgtest_saved \"4\"\n"), std::string::npos);
+    // Written once per change: the next frame finds nothing to save.
+    EXPECT_FALSE(Com_WriteConfigIfArchiveModified("auto_save.cfg"));
+    // A gamepad axis binding is part of the saved configuration.
+    ASSERT_TRUE(CL_BindAxis(0, 0, 3, 1));
+    EXPECT_TRUE(Com_WriteConfigIfArchiveModified("auto_save.cfg"));
+    CL_ResetAxisBindings(0);
 }

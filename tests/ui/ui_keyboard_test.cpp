@@ -6,6 +6,7 @@
 #include <string>
 
 #include "additions/cl_profanity.h"
+#include "demo/demo_commands.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
@@ -95,6 +96,27 @@ TEST_F(UiKeyboardTest, TheTypeChoosesTitleTextAndLimit)
     EXPECT_EQ(64, uiKeyboard.maxLength);
 }
 
+// The theater's film names: "demo_keyboard" sets up the request and opens keyboard type 1 with it.
+TEST_F(UiKeyboardTest, TheDemoSystemsRequestGivesTypeOneItsTitleAndLimit)
+{
+    if (!Cmd_FindCommand("demo_keyboard"))
+        Demo_RegisterCommands();
+    int limits[2] = {};
+    const char *modes[] = {"filmName", "filmDesc"};
+    for (int i = 0; i < 2; ++i) {
+        Console(std::string("demo_keyboard ") + modes[i]);
+        EXPECT_EQ(1, uiKeyboard.keyboardType) << modes[i];
+        EXPECT_EQ(Demo_GetKeyboardMaxLength(), uiKeyboard.maxLength) << modes[i];
+        EXPECT_EQ(Demo_GetKeyboardTitle(), Dvar("ui_keyboardtitle")) << modes[i];
+        EXPECT_EQ("", Dvar("ui_keyboard_dvar_edit")) << modes[i];
+        EXPECT_TRUE(IsOpen("popmenu_ui_keyboard_text")) << modes[i];
+        limits[i] = uiKeyboard.maxLength;
+    }
+    EXPECT_LT(limits[0], limits[1]) << "a name is shorter than a description";
+    Console("ui_keyboard_cancel");
+    Demo_ResetKeyboard();
+}
+
 TEST_F(UiKeyboardTest, WrongCommandsPrintAndOpenNothing)
 {
     EnginePrintCapture prints;
@@ -102,7 +124,7 @@ TEST_F(UiKeyboardTest, WrongCommandsPrintAndOpenNothing)
     Console("ui_keyboard_new");
     EXPECT_EQ(2, prints.Count("Usage: ui_keyboard_new <type>\n OR \n ui_keyboard_new <type> <title> <defaultString> "
                               "<size>\n OR \n type specific\n"));
-    for (const char *type : {"0", "18", "-3", "1"})
+    for (const char *type : {"0", "18", "-3"})
         Console(std::string("ui_keyboard_new ") + type);
     EXPECT_TRUE(prints.Saw("Unsupported keyboard type 0.\n"));
     EXPECT_TRUE(prints.Saw("Unsupported keyboard type 18.\n"));

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "client/cl_cgame.h"
 #include "client/cl_scrn.h"
+#include "gfx_d3d/r_font.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_test_support.h"
 #include "qcommon/dvar.h"
 #include "support/files_test_support.h"
+#include "support/font_file_writer.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_draw.h"
+#include "ui/ui_fonts.h"
 #include "ui/ui_main.h"
 
 namespace {
@@ -169,4 +175,65 @@ TEST_F(UiMain, InGameMenusLoadOnceUntilResetAndScriptMenusLoadByName)
     EXPECT_TRUE(UI_LoadScriptMenu(0, "team", 0));
     EXPECT_TRUE(Menus_FindByName(&uiInfoArray, "team"));
     EXPECT_FALSE(UI_LoadScriptMenu(0, std::string(300, 'x').c_str(), 0)) << "the path does not fit";
+}
+
+// With the renderer's registration open the start-up registers the eight fonts; in Japanese the
+// normal font stands in for five of them and no distance font is read.
+TEST_F(UiMain, StartUpRegistersTheFontsOfTheLanguage)
+{
+    RendererTest_EnsureDvars();
+    for (const char *name : {"bigfont", "smallfont", "consoleFont", "boldfont", "normalfont", "extrabigfont",
+                             "extrasmallfont", "fonts/distfont"}) {
+        FontFileSpec spec;
+        spec.name = name;
+        const std::vector<uint8_t> bytes = FontFile_Build(spec);
+        m_fs.Write(std::string("main_shared/") + R_GetFontPath(name), std::string(bytes.begin(), bytes.end()));
+    }
+    const dvar_t *language = Dvar_FindByName("loc_language");
+    ASSERT_TRUE(language);
+    // The renderer's registration stands open for the test.
+    struct Registration {
+        Registration()
+        {
+            R_ResetRegisteredFonts();
+            rg.registered = true;
+        }
+        ~Registration()
+        {
+            rg.registered = false;
+            R_ResetRegisteredFonts();
+        }
+    } registration;
+    auto name = [](const Font *font) { return std::string(font ? font->fontName : "(none)"); };
+
+    UI_Init();
+    EXPECT_EQ("bigfont", name(g_uiFonts.big));
+    EXPECT_EQ("smallfont", name(g_uiFonts.small));
+    EXPECT_EQ("consoleFont", name(g_uiFonts.console));
+    EXPECT_EQ("boldfont", name(g_uiFonts.bold));
+    EXPECT_EQ("normalfont", name(g_uiFonts.normal));
+    EXPECT_EQ("extrabigfont", name(g_uiFonts.extraBig));
+    EXPECT_EQ("extrasmallfont", name(g_uiFonts.extraSmall));
+    EXPECT_EQ("fonts/distfont", name(g_uiFonts.distance));
+    UI_Shutdown(0);
+    EXPECT_EQ(nullptr, g_uiFonts.normal) << "the shutdown forgets the fonts";
+
+    const int english = Dvar_GetInt(language);
+    Dvar_SetInt(language, 11);
+    ASSERT_STREQ("japanese", SEH_GetLanguageName(SEH_GetCurrentLanguage()));
+    UI_Init();
+    EXPECT_EQ("consoleFont", name(g_uiFonts.console));
+    for (const Font *font : {g_uiFonts.big, g_uiFonts.small, g_uiFonts.bold, g_uiFonts.extraBig, g_uiFonts.extraSmall})
+        EXPECT_EQ(g_uiFonts.normal, font);
+    EXPECT_EQ("normalfont", name(g_uiFonts.normal));
+    EXPECT_EQ(nullptr, g_uiFonts.distance);
+    Dvar_SetInt(language, english);
+}
+
+TEST_F(UiMain, WithoutTheRenderersRegistrationNoLooseFontIsRead)
+{
+    ASSERT_FALSE(rg.registered);
+    UI_Init();
+    EXPECT_EQ(nullptr, g_uiFonts.normal);
+    EXPECT_EQ(nullptr, g_uiFonts.console);
 }

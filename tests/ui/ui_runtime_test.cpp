@@ -5,13 +5,20 @@
 #include <string>
 
 #include "client/cl_field.h"
+#include "client/cl_keys.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_uivisibility.h"
 #include "client/client.h"
+#include "game/g_gamerprofile.h"
+#include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/rb_backend.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
+#include "support/gamerprofile_ddl.h"
 #include "support/menu_fixtures.h"
 #include "support/ui_draw_recorder.h"
 #include "ui/ui_commands.h"
@@ -25,6 +32,7 @@
 #include "ui/ui_menu_parse.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_paint.h"
+#include "ui/ui_text.h"
 #include "ui/ui_values.h"
 
 namespace {
@@ -67,6 +75,16 @@ protected:
         return list->menus[0];
     }
     static ItemDef *Item(MenuDef *menu, int index) { return menu->items[index]; }
+    // An open menu of one edit field over the dvar "rt_edit", keyed without the mouse.
+    MenuDef *OpenEditMenu()
+    {
+        MenuDef *menu = Load("menuDef { name edit rect 0 0 640 480 "
+                             "itemDef { type 5 visible 1 rect 0 0 200 20 dvar rt_edit } }");
+        if (menu)
+            Menus_OpenByNameImmediate(0, &uiInfoArray, "edit");
+        uiInfoArray.cursorActive = 0;
+        return menu;
+    }
     static uint32_t Flags(const windowDef &window) { return Window_GetDynamicFlags(0, &window); }
     static void Key(MenuDef *menu, int key)
     {
@@ -77,6 +95,16 @@ protected:
     static void RunWithItem(ItemDef *item, const char *text)
     {
         Cbuf_ExecuteBufferWithItem(0, 0, reinterpret_cast<itemDef *>(item), text);
+    }
+    // A device change is taken once it has been reported for a while; reporting the device in
+    // use first drops a change another test left waiting.
+    void UseDevice(int device)
+    {
+        Com_LocalClient_SetLastInputDevice(0, Com_LocalClient_GetLastInputDevice(0));
+        Com_LocalClient_SetLastInputDevice(0, device);
+        m_clock.Advance(1000);
+        Com_LocalClient_SetLastInputDevice(0, device);
+        ASSERT_EQ(device, Com_LocalClient_GetLastInputDevice(0));
     }
     void Frame(int advance)
     {
@@ -256,6 +284,52 @@ const char *const kButtons = "menuDef { name buttons rect 0 0 300 300 onESC { se
                              "itemDef { name deco type 3 visible 1 decoration rect 0 30 50 20 } "
                              "itemDef { name b type 3 visible 1 rect 0 60 50 20 action { setdvar rt_action b } } "
                              "itemDef { name c type 3 visible 1 rect 0 90 50 20 action { setdvar rt_action c } } }";
+
+TEST_F(UiRuntime, FalseVisibleWhenIsReportedOnlyWithTheScriptDebugDvar)
+{
+    MenuDef *named = Load("menuDef { name hidden_by_test rect 0 0 10 10 visible when ( 0 ) }");
+    MenuDef *unnamed = Load("menuDef { name unnamed_by_test rect 0 0 10 10 visible when ( 0 ) }");
+    MenuDef *shown = Load("menuDef { name shown_by_test rect 0 0 10 10 visible when ( 1 ) }");
+    ASSERT_TRUE(named && unnamed && shown);
+    unnamed->window.name = nullptr;
+    for (MenuDef *menu : {named, unnamed, shown})
+        Window_AddDynamicFlags(0, &menu->window, WF_VISIBLE);
+    const dvar_t *debug = Dvar_FindByName("uiscript_debug");
+    ASSERT_TRUE(debug);
+    for (const int level : {0, 1}) {
+        Dvar_SetInt(debug, level);
+        FilesPrintCapture prints;
+        EXPECT_FALSE(Menu_IsVisible(0, &uiInfoArray, named));
+        EXPECT_FALSE(Menu_IsVisible(0, &uiInfoArray, unnamed));
+        EXPECT_TRUE(Menu_IsVisible(0, &uiInfoArray, shown));
+        const bool reported = level != 0;
+        EXPECT_EQ(reported,
+                  prints.Saw("hiding the hidden_by_test menu becuase the 'visible when' expression was false\n"));
+        EXPECT_EQ(reported, prints.Saw("hiding the unnamed menu becuase the 'visible when' expression was false\n"));
+        EXPECT_FALSE(prints.Saw("shown_by_test"));
+    }
+    Dvar_SetInt(debug, 0);
+}
+
+TEST_F(UiRuntime, UiTimeConstantIsQueuedFromTheContextsRealTime)
+{
+    std::vector<const GfxCmdHeader *> commands;
+    {
+        RendererFrameScope frame;
+        const int start = s_frontEndCmds.usedTotal;
+        uiInfoArray.realTime = 12250;
+        UI_SetTimeConstant(0);
+        commands = RendererTest_CommandsFrom(start);
+    }
+    ASSERT_FALSE(commands.empty());
+    ASSERT_EQ(RC_SET_CUSTOM_CONSTANT, commands.front()->id);
+    const auto *constant = reinterpret_cast<const GfxCmdSetCustomConstant *>(commands.front() + 1);
+    EXPECT_EQ(25, constant->type);
+    EXPECT_FLOAT_EQ(1.0f, constant->vec[0]) << "a quarter turn into the second";
+    EXPECT_NEAR(0.0f, constant->vec[1], 1e-6f);
+    EXPECT_FLOAT_EQ(0.25f, constant->vec[2]);
+    EXPECT_FLOAT_EQ(12.25f, constant->vec[3]);
+}
 
 TEST_F(UiRuntime, KeysMoveTheFocusAndRunHandlers)
 {
@@ -549,11 +623,8 @@ TEST_F(UiRuntime, ValueItemsStepTheirValues)
 // character and its terminator would be written past the copy.
 TEST_F(UiRuntime, OverstrikeAtTheEndOfAFullTextAcceptsNothing)
 {
-    MenuDef *menu = Load("menuDef { name edit rect 0 0 640 480 "
-                         "itemDef { type 5 visible 1 rect 0 0 200 20 dvar rt_edit } }");
+    MenuDef *menu = OpenEditMenu();
     ASSERT_TRUE(menu);
-    Menus_OpenByNameImmediate(0, &uiInfoArray, "edit");
-    uiInfoArray.cursorActive = 0;
     const std::string full(1023, 'a');
     SetDvar("rt_edit", full.c_str());
     ASSERT_EQ(full, DvarText("rt_edit"));
@@ -571,6 +642,195 @@ TEST_F(UiRuntime, OverstrikeAtTheEndOfAFullTextAcceptsNothing)
     Menu_HandleKey(0, &uiInfoArray, menu, 'x' | UI_KEY_CHAR_BIT, 1);
     EXPECT_EQ(full.substr(1) + "x", DvarText("rt_edit"));
     UI_StopEditing();
+}
+
+TEST_F(UiRuntime, EditCursorStepsOverColourCodesAsOneCharacter)
+{
+    MenuDef *menu = OpenEditMenu();
+    ASSERT_TRUE(menu);
+    SetDvar("rt_edit", "a^1b^^2");
+    ItemDef *edit = Item(menu, 0);
+    Item_SetFocus(0, &uiInfoArray, edit, 0.0f, 0.0f);
+    Key(menu, K_ENTER);
+    ASSERT_EQ(edit, UI_GetEditingItem());
+    int &cursor = Item_GetEditFieldDef(edit)->cursorPos[0];
+    // Positions: a0 ^1 12 b3 ^4 ^5 26; "^1" is one unit, so is the second "^2"; a lone "^" is not.
+    const struct {
+        int from;
+        int key;
+        int to;
+    } moves[] = {
+        {7, K_LEFTARROW, 5}, {5, K_LEFTARROW, 4}, {4, K_LEFTARROW, 3}, {3, K_LEFTARROW, 1},
+        {1, K_RIGHTARROW, 3}, {0, K_LEFTARROW, 0}, {7, K_RIGHTARROW, 7}, {1, K_KP_LEFTARROW, 0},
+    };
+    for (const auto &move : moves) {
+        cursor = move.from;
+        Menu_HandleKey(0, &uiInfoArray, menu, move.key, 1);
+        EXPECT_EQ(move.to, cursor) << "from " << move.from;
+    }
+    cursor = 7;
+    EXPECT_EQ(3, Item_EditCursorMove(0, edit, "a^1b^^2", -3)) << "several steps at once";
+    EXPECT_EQ(3, cursor);
+    UI_StopEditing();
+}
+
+TEST_F(UiRuntime, SelectionMovedOutOfViewScrollsTheList)
+{
+    MenuDef *menu = LoadDynamicList(30, 100);
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    FillRows(list, 20);
+    const int visible = ListBox_VisibleRows(0, 0, list);
+    ASSERT_GT(visible, 1);
+    listBoxDef *data = Item_GetListBoxDef(list);
+    EXPECT_TRUE(Item_ListBoxCursorInView(0, list));
+    // Far below the shown rows, then far above them: the list follows the selection.
+    ListBox_SetCursor(0, &uiInfoArray, list, ListBox_MaxStart(0, 0, list), visible, 15);
+    EXPECT_EQ(15 - visible + 1, data->startPos[0]);
+    EXPECT_TRUE(Item_ListBoxCursorInView(0, list));
+    data->cursorPos[0] = 2;
+    EXPECT_FALSE(Item_ListBoxCursorInView(0, list));
+    ListBox_SetCursor(0, &uiInfoArray, list, ListBox_MaxStart(0, 0, list), visible, 1);
+    EXPECT_EQ(1, data->startPos[0]);
+}
+
+TEST_F(UiRuntime, ColourScriptReadsNumbersOnItsLine)
+{
+    MenuDef *menu = Load("menuDef { name colours rect 0 0 640 480 itemDef { name c visible 1 rect 0 0 10 10 } }");
+    ASSERT_TRUE(menu);
+    ItemDef *item = Item(menu, 0);
+    Item_RunScript(0, &uiInfoArray, item, "setitemcolor c backcolor 0.5 1e40 junk 0.25");
+    EXPECT_EQ(0.5f, item->window.backColor[0]);
+    EXPECT_EQ(0.0f, item->window.backColor[1]) << "an infinite number reads as 0";
+    EXPECT_EQ(0.0f, item->window.backColor[2]) << "text that is no number reads as 0";
+    EXPECT_EQ(0.25f, item->window.backColor[3]);
+
+    const char *line = "1.5 -2\n3";
+    const char *cursor = line;
+    float value = 9.0f;
+    EXPECT_TRUE(UI_ParseFloatOnLine(&cursor, &value));
+    EXPECT_EQ(1.5f, value);
+    EXPECT_TRUE(UI_ParseFloatOnLine(&cursor, &value));
+    EXPECT_EQ(-2.0f, value);
+    EXPECT_FALSE(UI_ParseFloatOnLine(&cursor, &value)) << "the line ends before 3";
+}
+
+// The gamer profile of controller 0 at its map-start defaults, for the items that show a setting.
+class ProfileForTest {
+public:
+    ProfileForTest()
+    {
+        GamerProfileDdlTest_Install();
+        GamerProfile_MapStart();
+    }
+    ~ProfileForTest() { GamerProfile_Shutdown(); }
+};
+
+TEST_F(UiRuntime, ProfileItemsReadAndWriteTheGamerProfileSetting)
+{
+    ProfileForTest profile;
+    ASSERT_TRUE(GamerProfile_IsProfileInitialized(0));
+    MenuDef *menu = Load("menuDef { name profile rect 0 0 640 480 "
+                         "itemDef { type 22 visible 1 rect 0 0 200 20 profile gpad_sticksConfig "
+                         "profileFloatList { \"Default\" 0 \"Southpaw\" 1 \"Legacy\" 2 } } "
+                         "itemDef { type 8 visible 1 rect 0 30 200 20 profileFloat mouseSensitivity 5 1 11 } }");
+    ASSERT_TRUE(menu);
+    ItemDef *multi = Item(menu, 0);
+    ItemDef *slider = Item(menu, 1);
+    Window_AddDynamicFlags(0, &multi->window, WF_HASFOCUS);
+    Window_AddDynamicFlags(0, &slider->window, WF_HASFOCUS);
+
+    GamerProfile_SetInt(PROFILE_GPAD_STICKS_CONFIG, 0, 1);
+    EXPECT_EQ(1, Item_Multi_CurrentIndex(multi));
+    EXPECT_STREQ("Southpaw", Item_Multi_Text(multi));
+    EXPECT_EQ(1, Item_Multi_HandleKey(multi, &uiInfoArray, K_RIGHTARROW));
+    EXPECT_EQ(2, GamerProfile_GetInt(PROFILE_GPAD_STICKS_CONFIG, 0));
+    EXPECT_EQ(1, Item_Multi_HandleKey(multi, &uiInfoArray, K_RIGHTARROW));
+    EXPECT_EQ(0, GamerProfile_GetInt(PROFILE_GPAD_STICKS_CONFIG, 0)) << "wraps to the first entry";
+
+    // The slider's thumb and steps follow the setting: 5 of 1..11, a step of 0.5.
+    const float start = Item_Slider_ThumbPosition(&uiInfoArray, slider);
+    EXPECT_EQ(1, Item_Slider_HandleKey(slider, &uiInfoArray, K_RIGHTARROW));
+    EXPECT_FLOAT_EQ(5.5f, GamerProfile_GetFloatByName("mouseSensitivity", 0));
+    EXPECT_FLOAT_EQ(start + 5.0f, Item_Slider_ThumbPosition(&uiInfoArray, slider));
+    GamerProfile_SetFloat(GamerProfile_FindSetting("mouseSensitivity"), 0, 10.9f);
+    EXPECT_EQ(1, Item_Slider_HandleKey(slider, &uiInfoArray, K_RIGHTARROW));
+    EXPECT_FLOAT_EQ(11.0f, GamerProfile_GetFloatByName("mouseSensitivity", 0)) << "clamped to the top";
+    // Dragging writes what the thumb reads.
+    uiInfoArray.cursorX = Item_Slider_ThumbPosition(&uiInfoArray, slider) - 100.0f + 6.0f;
+    Item_Slider_SetFromCursor(&uiInfoArray, slider);
+    EXPECT_FLOAT_EQ(1.0f, GamerProfile_GetFloatByName("mouseSensitivity", 0));
+}
+
+TEST_F(UiRuntime, BindItemsShowTwinsAndTheFixedTextsOfCompositeCommands)
+{
+    ProfileForTest profile;
+    std::string items;
+    for (const char *command : {"+reload", "+movestick", "+lookstick", "+forward", "+rsup", "+actionslots",
+                                "+stance", "+attack"})
+        items += std::string("itemDef { type 12 visible 1 rect 0 0 200 20 dvar \"") + command + "\" } ";
+    MenuDef *menu = Load("menuDef { name binds rect 0 0 640 480 " + items + "}");
+    ASSERT_TRUE(menu);
+    auto text = [&](int index) {
+        char out[256];
+        Item_Bind_Text(0, Item(menu, index), out, sizeof(out));
+        return std::string(out);
+    };
+    for (const char *command : {"+reload", "+usereload", "+stance", "gocrouch", "+attack", "+forward", "+back",
+                                "+moveleft", "+moveright", "+actionslot 1", "+actionslot 2", "+actionslot 3",
+                                "+actionslot 4"})
+        Key_UnbindCommand(0, 0, command);
+    for (const auto &[key, command] : std::initializer_list<std::pair<int, const char *>>{
+             {'r', "+reload"}, {'c', "gocrouch"}, {'w', "+forward"}, {'s', "+back"},
+             {'a', "+moveleft"}, {'d', "+moveright"}, {'1', "+actionslot 1"}, {'2', "+actionslot 2"},
+             {'3', "+actionslot 3"}, {'4', "+actionslot 4"}})
+        Key_BindCommand(0, 0, key, command);
+    const std::string r = Key_KeynumToString(0, 'r', true);
+    const std::string w = Key_KeynumToString(0, 'w', true), s = Key_KeynumToString(0, 's', true);
+    const std::string a = Key_KeynumToString(0, 'a', true), d = Key_KeynumToString(0, 'd', true);
+    const std::string c = Key_KeynumToString(0, 'c', true);
+    const std::string k1 = Key_KeynumToString(0, '1', true), k2 = Key_KeynumToString(0, '2', true);
+    const std::string k3 = Key_KeynumToString(0, '3', true), k4 = Key_KeynumToString(0, '4', true);
+
+    const int device = Com_LocalClient_GetLastInputDevice(0);
+    UseDevice(INPUT_DEVICE_KEYBOARD);
+    EXPECT_EQ(r, text(0)) << "no twin without a gamepad";
+    EXPECT_EQ(w + "," + s + "," + a + "," + d, text(1));
+    EXPECT_EQ("^BMOUSE_ANIM_UP^", text(4));
+    EXPECT_EQ(k1 + "," + k2 + "," + k4 + "," + k3, text(5));
+    EXPECT_EQ(c, text(6)) << "+stance pairs with gocrouch";
+    EXPECT_EQ(UI_TranslateString("KEY_UNBOUND"), text(7));
+
+    UseDevice(INPUT_DEVICE_GAMEPAD);
+    // The gamepad's keys are the ones shown now.
+    Key_BindCommand(0, 0, K_BUTTON_A, "+reload");
+    Key_BindCommand(0, 0, K_BUTTON_B, "+usereload");
+    const std::string padA = Key_KeynumToString(0, K_BUTTON_A, true), padB = Key_KeynumToString(0, K_BUTTON_B, true);
+    EXPECT_EQ(padB, text(0)) << "with a gamepad the twin is looked up first";
+    Key_UnbindCommand(0, 0, "+usereload");
+    EXPECT_EQ(padA, text(0)) << "and the command itself when the twin has no key";
+    const struct {
+        int layout;
+        const char *move, *look, *forward;
+    } layouts[] = {
+        {0, "PLATFORM_LEFT_STICK", "PLATFORM_RIGHT_STICK", "^BBUTTON_LS_ANIM_UP^"},
+        {1, "PLATFORM_LEFT_STICK", "PLATFORM_RIGHT_STICK", "^BBUTTON_RS_ANIM_UP^"},
+        {2, "PLATFORM_RIGHT_STICK", "PLATFORM_LEFT_STICK", "^BBUTTON_LS_ANIM_UP^"},
+        {3, "PLATFORM_RIGHT_STICK", "PLATFORM_LEFT_STICK", "^BBUTTON_RS_ANIM_UP^"},
+    };
+    for (const auto &layout : layouts) {
+        GamerProfile_SetInt(PROFILE_GPAD_STICKS_CONFIG, 0, layout.layout);
+        EXPECT_EQ(UI_TranslateString(layout.move), text(1)) << layout.layout;
+        EXPECT_EQ(UI_TranslateString(layout.look), text(2)) << layout.layout;
+        EXPECT_EQ(layout.forward, text(3)) << layout.layout;
+    }
+    EXPECT_EQ("^BBUTTON_RS_ANIM_UP^", text(4));
+    EXPECT_EQ("^BBUTTON_LUI_DPAD_ALL^", text(5));
+    Key_UnbindCommand(0, 0, "+reload");
+    UseDevice(device);
+    for (const char *command : {"+reload", "+usereload", "gocrouch", "+forward", "+back", "+moveleft", "+moveright",
+                                "+actionslot 1", "+actionslot 2", "+actionslot 3", "+actionslot 4"})
+        Key_UnbindCommand(0, 0, command);
 }
 
 TEST_F(UiRuntime, ItemAnimationsAndBlurStack)
