@@ -182,7 +182,9 @@ void Keyboard_Complete_f()
     if (!error && CL_ProfanityCheckEnabled() && !SkipsProfanityCheck(type) && text[0] &&
         CL_CheckProfanity(controller, text))
         error = "MENU_OFFENSIVETEXT";
-    if (error)
+    if (type == KB_DEMO)
+        Demo_KeyboardComplete(0, text, error != nullptr, error); // the theater shows its own errors
+    else if (error)
         Com_SetErrorMessage(error);
     else if (type == KB_CLAN_TAG)
         SetClanTag(controller, text);

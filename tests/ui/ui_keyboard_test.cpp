@@ -7,6 +7,8 @@
 
 #include "additions/cl_profanity.h"
 #include "demo/demo_commands.h"
+#include "live/live_fileshare_names.h"
+#include "qcommon/com_error.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
@@ -114,6 +116,30 @@ TEST_F(UiKeyboardTest, TheDemoSystemsRequestGivesTypeOneItsTitleAndLimit)
     }
     EXPECT_LT(limits[0], limits[1]) << "a name is shorter than a description";
     Console("ui_keyboard_cancel");
+    Demo_ResetKeyboard();
+}
+
+// Type 1 hands its text to the theater, accepted or refused: the theater shows its own error.
+TEST_F(UiKeyboardTest, TypeOneHandsItsTextOrItsErrorToTheTheater)
+{
+    if (!Cmd_FindCommand("demo_keyboard"))
+        Demo_RegisterCommands();
+    Console("demo_keyboard filmName");
+    SetDvar("ui_keyboard_dvar_edit", "Rooftop run");
+    Console("ui_keyboard_complete");
+    EXPECT_STREQ("Rooftop run", LiveFileShare_GetPendingName());
+    EXPECT_EQ(0, uiKeyboard.keyboardType);
+
+    com_errorMessage[0] = 0;
+    Console("demo_keyboard filmName");
+    SetDvar("ui_keyboard_dvar_edit", "bad;name");
+    Console("ui_keyboard_complete");
+    EXPECT_STREQ("MENU_INVALIDCHARS", com_errorMessage);
+    EXPECT_STREQ("Rooftop run", LiveFileShare_GetPendingName()) << "a refused text names nothing";
+    EXPECT_STREQ("", Demo_GetKeyboardTitle()) << "the theater's request is over";
+    EXPECT_EQ(0, uiKeyboard.keyboardType);
+    LiveFileShare_SetPendingName("");
+    com_errorMessage[0] = 0;
     Demo_ResetKeyboard();
 }
 
