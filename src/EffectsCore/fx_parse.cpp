@@ -11,7 +11,7 @@
 #include "EffectsCore/fx_editor.h"
 #include "EffectsCore/fx_load.h"
 #include "database/db_registry.h"
-#include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_model.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "qcommon/com_print.h"
 #include "universal/com_hunk.h"

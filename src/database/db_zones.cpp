@@ -12,7 +12,6 @@
 #include "database/db_stream.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "gfx_d3d/r_services_stream.h"
 #include "gfx_d3d/r_services_zones.h"
 #include "DynEntity/dynent_client.h"
 #include "live/live_storage_ffotd.h"

@@ -12,7 +12,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_services_debug.h"
-#include "gfx_d3d/rb_services_tess.h"
+#include "gfx_d3d/rb_tess.h"
 #include "physics/phys_debug_draw.h"
 #include "physics/phys_hull.h"
 #include "qcommon/cm_showcollision.h"
@@ -211,7 +211,7 @@ void CollisionPolygon(int pointCount, const float (*points)[3], const float *col
     ++s_collisionPolys;
     const int polyType = Dvar_GetInt(r_showCollisionPolyType); // "All", "Wireframe", "Interior"
     if (polyType == 0 || polyType == 2) {
-        if (RB_ReserveTess(pointCount, 3 * (pointCount - 2))) {
+        if (RB_CheckTessOverflow(pointCount, 3 * (pointCount - 2))) {
             // The null device draws nothing; the fan is reserved as the device would take it.
         }
     }

@@ -11,7 +11,9 @@
 #include "gfx_d3d/r_services_xmodel.h"
 #include "gfx_d3d/r_skin_records.h"
 #include "universal/assertive.h"
+#include "universal/com_hunk.h"
 #include "universal/com_quat.h"
+#include "universal/memtrack.h"
 #include "xanim/dobj_skel.h"
 #include "xanim/dobj_utils.h"
 #include "xanim/xmodel.h"
@@ -146,4 +148,19 @@ void R_XDebugDraw(const DObj *obj, const uint32_t *partBits)
         else
             DrawBoneAxes(frame);
     }
+}
+
+static void *Hunk_AllocXModelPrecache(int size)
+{
+    return Hunk_Alloc(size, "Hunk_AllocXModelPrecache", TRACK_RENDERER_MODELS);
+}
+
+static void *Hunk_AllocXModelPrecacheColl(int size)
+{
+    return Hunk_Alloc(size, "Hunk_AllocXModelPrecacheColl", TRACK_COLLISION_MODEL_TRI);
+}
+
+XModel *R_RegisterModel(const char *name)
+{
+    return XModelPrecache(name, Hunk_AllocXModelPrecache, Hunk_AllocXModelPrecacheColl);
 }

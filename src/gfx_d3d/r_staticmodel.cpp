@@ -14,7 +14,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_services_staticmodel.h"
-#include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_model.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"

@@ -10,7 +10,7 @@
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_model.h"
 #include "gfx_d3d/r_sky.h"
 #include "gfx_d3d/r_sun.h"
 #include "gfx_d3d/r_waypoint.h"

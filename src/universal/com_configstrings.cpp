@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "clientscript/scr_stringlist.h"
-#include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_model.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "physics/phys_info_files.h"
 #include "qcommon/com_error.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_model.h"
 #include "qcommon/com_gdt.h"
 #include "qcommon/com_graph_float.h"
 #include "support/files_test_support.h"
