@@ -8,7 +8,6 @@
 
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "EffectsCore/fx_system.h"
 

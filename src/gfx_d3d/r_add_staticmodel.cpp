@@ -10,7 +10,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "gfx_d3d/r_services_backend.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "gfx_d3d/r_smodel_settings.h"

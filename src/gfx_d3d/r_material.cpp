@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "database/db_registry.h"
+#include "database/db_assettypes.h"
 #include "database/db_file_load.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
@@ -24,6 +25,7 @@
 #include "qcommon/com_techinfo.h"
 #include "qcommon/files.h"
 #include "universal/assertive.h"
+#include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
@@ -645,4 +647,19 @@ void Load_CreateStateObjects(MtlStateBits *stateBits)
 void Load_CreateVertexDecls(MtlPass *pass)
 {
     Material_CreateVertexDeclLayouts(pass);
+}
+
+void R_RefreshSortedMaterials()
+{
+    if (!IsFastFileLoad())
+        return;
+    static XAssetHeader s_headers[MAX_MATERIAL_POOL_SIZE];
+    const int count = DB_GetAllXAssetOfType(ASSET_TYPE_MATERIAL, s_headers, MAX_MATERIAL_POOL_SIZE);
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (s_headers[i].material)
+            rgp.sortedMaterials[kept++] = s_headers[i].material;
+    }
+    rgp.materialCount = kept;
+    R_ResortMaterials(rgp.sortedMaterials, kept);
 }

@@ -246,6 +246,9 @@ void Material_ApplyConstantTweak();
 // True when the first of two distinct materials sorts first.
 bool Material_Less(const Material *a, const Material *b);
 void R_ResortMaterials(Material **materials, int count);
+// With fast files, refills the sorted list from the asset database's materials and sorts it
+// again; without them the registry keeps its own list.
+void R_RefreshSortedMaterials();
 void R_WarmShaders();
 void Material_ReleaseTechniqueSet(MaterialTechniqueSet *techniqueSet);
 void Material_ReleaseStateBits(Material *material);

@@ -1,5 +1,6 @@
 #include "gfx_d3d/r_model.h"
 
+#include "cgame/cg_pose.h"
 #include "database/db_registry.h"
 #include "gfx_d3d/r_buffers.h"
 #include "gfx_d3d/r_dpvs_entity.h"
@@ -7,7 +8,7 @@
 #include "gfx_d3d/r_model_pose.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_debug.h"
-#include "gfx_d3d/r_services_scenepose.h"
+#include "gfx_d3d/r_dynent.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "gfx_d3d/r_skin_records.h"
 #include "universal/assertive.h"

@@ -15,7 +15,6 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_backend.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_rendertarget.h"
 #include "gfx_d3d/r_services_startup.h"

@@ -12,7 +12,7 @@
 #include "gfx_d3d/r_bsp_load_small.h"
 #include "gfx_d3d/r_cells.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_services_staticmodel.h"
 #include "gfx_d3d/r_model.h"
 #include "qcommon/com_bsp_load_obj.h"

@@ -20,6 +20,7 @@
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"
 #include "universal/com_pack.h"
+#include "gfx_d3d/r_gfxworld.h"
 
 namespace {
 
@@ -115,4 +116,48 @@ void R_GetWorldVertexNormal(const GfxSurface *surface, int vertex, float out[3])
     uint32_t packed;
     std::memcpy(&packed, &R_GetWorldVertex(surface, vertex)->normal, sizeof(packed));
     Com_UnpackUnitVec3(packed, out);
+}
+
+GfxBrushModel *R_GetBrushModel(int index)
+{
+    if (!s_world.models || index < 0 || index >= s_world.modelCount)
+        return nullptr;
+    return &s_world.models[index];
+}
+
+int R_GetBrushModelCount()
+{
+    return s_world.models ? s_world.modelCount : 0;
+}
+
+int R_GetBrushModelSurfaces(const GfxBrushModel *model, GfxSurface **surfaces)
+{
+    *surfaces = nullptr;
+    if (!model || !s_world.dpvs.surfaces || model->startSurfIndex < 0 || model->startSurfIndex >= s_world.surfaceCount)
+        return 0;
+    *surfaces = &s_world.dpvs.surfaces[model->startSurfIndex];
+    const uint32_t room = uint32_t(s_world.surfaceCount - model->startSurfIndex);
+    return int(model->surfaceCount < room ? model->surfaceCount : room);
+}
+
+GfxWorld s_world;
+
+void R_ReleaseWorldState()
+{
+}
+
+void RB_ReleaseWorldStateA()
+{
+}
+
+void RB_ReleaseWorldStateB()
+{
+}
+
+void RB_ReleaseWorldStateC()
+{
+}
+
+void R_FinishPostponedImage(GfxImage *)
+{
 }

@@ -13,7 +13,6 @@
 #include "DynEntity/dynent_client_ropes.h"
 #include "client/client.h"
 #include "gfx_d3d/r_rope_render.h"
-#include "gfx_d3d/r_services_rope.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "physics/phys_rope_collide.h"
 #include "qcommon/cmd.h"

@@ -8,7 +8,7 @@
 #include "database/db_load.h"
 #include "database/db_test_support.h"
 #include "database/db_assettypes.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "support/asset_registry_reset.h"
 #include "support/fastfile_writer.h"

@@ -1,17 +1,18 @@
 #pragma once
 // A renderer frame that takes glass surfaces: a shard material registered as a sorted material,
-// room for `meshes` code meshes, the glass stage set up and the renderer's warnings registered.
-// Everything but the warnings' dvars is put back on destruction.
+// room for `meshes` code meshes, the glass stage set up, the view's level-of-detail ramps plain
+// (scale 1, no bias) and the renderer's warnings registered. Everything but the warnings' dvars
+// is put back on destruction.
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_warn.h"
 #include "glass/glass_assets.h"
 
 struct GlassDrawFrame {
     static constexpr int kSortedIndex = 4000;
     Material shardMaterial{};
+    GfxLodParms savedLod{};
 
     explicit GlassDrawFrame(int meshes = GFX_CODE_MESH_CAPACITY)
     {
@@ -26,11 +27,17 @@ struct GlassDrawFrame {
         limits.codeMeshes = meshes;
         R_SetFrameMeshLimits(limits);
         R_InitSceneDrawSurfStages();
+        savedLod = rg.lodParms;
+        rg.lodParms = {};
+        for (GfxLodRampSet &set : rg.lodParms.ramp)
+            set.rigid.scale = set.skinned.scale = 1.0f;
+        rg.lodParms.valid = true;
         NextFrame();
     }
     ~GlassDrawFrame()
     {
         rgp.sortedMaterials[kSortedIndex] = nullptr;
+        rg.lodParms = savedLod;
         R_SetFrameMeshLimits(R_BuildFrameMeshLimits());
         NextFrame();
         for (int stage = 0; stage < DRAW_SURF_TYPE_COUNT; ++stage) {
