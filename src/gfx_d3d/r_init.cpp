@@ -22,7 +22,6 @@
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_screenshot.h"
 #include "gfx_d3d/r_world.h"
-#include "gfx_d3d/r_services_startup.h"
 #include "gfx_d3d/rb_corona.h"
 #include "gfx_d3d/rb_occlusion.h"
 #include "qcommon/com_error.h"

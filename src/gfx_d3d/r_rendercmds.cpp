@@ -17,7 +17,8 @@
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_rendertarget.h"
-#include "gfx_d3d/r_services_startup.h"
+#include "gfx_d3d/r_add_draw_calls.h"
+#include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/rb_backend.h"
@@ -184,8 +185,9 @@ void R_BeginFrame()
     // Samples taken with the other "missing" colour are stale.
     if (R_CheckDvarModified(r_showMissingLightGrid))
         R_ResetModelLighting();
+    // Every view's inputs start as a copy of the frame's, so the feather reaches them all.
     if (R_CheckDvarModified(r_outdoorFeather))
-        R_SetOutdoorFeatherConstant(Dvar_GetFloat(r_outdoorFeather));
+        R_SetOutdoorFeatherConstant(&gfxCmdBufInput, Dvar_GetFloat(r_outdoorFeather));
     R_ApplyPolygonOffsetBias();
     R_CheckDrawMethodDvars();
     R_UpdateShadowMapRenderTargets();

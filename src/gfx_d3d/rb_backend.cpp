@@ -643,3 +643,13 @@ int R_FindStaticModelAtOrigin(const float origin[3])
     }
     return -1;
 }
+
+float RB_GetScenePixelAspect()
+{
+    return 1.0f;
+}
+
+bool RB_IsHalfHeightWaypointFrame()
+{
+    return false;
+}
