@@ -103,6 +103,14 @@ struct GfxWorldSpan {
 };
 static_assert(sizeof(GfxWorldSpan) == 8);
 
+// One light corona of the world (the records of its corona span).
+struct GfxLightCorona {
+    float origin[3];
+    float radius;
+    float color[3];
+    float intensity;
+};
+
 enum : int {
     GFX_WORLD_SPANS = 11, // coronas, then five volume kinds each followed by its planes
 };

@@ -663,3 +663,25 @@ void R_RefreshSortedMaterials()
     rgp.materialCount = kept;
     R_ResortMaterials(rgp.sortedMaterials, kept);
 }
+
+void R_EnumMaterials(void (*func)(XAssetHeader, void *), void *userData)
+{
+    for (Material *material : rg.materialHashTable) {
+        if (!material)
+            continue;
+        XAssetHeader header;
+        header.material = material;
+        func(header, userData);
+    }
+}
+
+void R_EnumTechniqueSets(void (*func)(XAssetHeader, void *), void *userData)
+{
+    for (MaterialTechniqueSet *set : materialGlobals.techniqueSetHashTable) {
+        if (!set)
+            continue;
+        XAssetHeader header;
+        header.techniqueSet = set;
+        func(header, userData);
+    }
+}

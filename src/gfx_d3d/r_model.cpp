@@ -12,6 +12,7 @@
 #include "gfx_d3d/r_services_xmodel.h"
 #include "gfx_d3d/r_skin_records.h"
 #include "universal/assertive.h"
+#include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
 #include "universal/com_quat.h"
 #include "universal/memtrack.h"
@@ -164,4 +165,14 @@ static void *Hunk_AllocXModelPrecacheColl(int size)
 XModel *R_RegisterModel(const char *name)
 {
     return XModelPrecache(name, Hunk_AllocXModelPrecache, Hunk_AllocXModelPrecacheColl);
+}
+
+XModel *R_FindLoadedModel(const char *name)
+{
+    if (IsFastFileLoad()) {
+        if (!DB_XAssetExists(ASSET_TYPE_XMODEL, name))
+            return nullptr;
+        return DB_FindXAssetHeader(ASSET_TYPE_XMODEL, name, false, 0).model;
+    }
+    return static_cast<XModel *>(Hunk_FindDataForFile(FILE_DATA_KIND_XMODEL, name));
 }

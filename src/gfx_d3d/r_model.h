@@ -27,3 +27,5 @@ void R_XDebugDraw(const DObj *obj, const uint32_t *partBits);
 // The model of that name through the model precache with the renderer's hunk allocators; no
 // render buffers are made without a render device.
 XModel *R_RegisterModel(const char *name);
+// An already loaded model of that name, null when none; nothing is loaded for the lookup.
+XModel *R_FindLoadedModel(const char *name);

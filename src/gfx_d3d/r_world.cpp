@@ -20,6 +20,8 @@
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"
 #include "universal/com_pack.h"
+#include "xanim/xmodel.h"
+#include "gfx_d3d/r_bsp_load_small.h"
 #include "gfx_d3d/r_gfxworld.h"
 
 namespace {
@@ -160,4 +162,45 @@ void RB_ReleaseWorldStateC()
 
 void R_FinishPostponedImage(GfxImage *)
 {
+}
+
+int R_GetWorldStaticModelCount()
+{
+    return rgp.world && rgp.world->dpvs.smodelDrawInsts ? int(rgp.world->dpvs.smodelCount) : 0;
+}
+
+GfxStaticModelDrawInst *R_GetWorldStaticModelPlacement(int index)
+{
+    if (index < 0 || index >= R_GetWorldStaticModelCount())
+        return nullptr;
+    return &rgp.world->dpvs.smodelDrawInsts[index];
+}
+
+XModel *R_GetWorldStaticModel(int index)
+{
+    const GfxStaticModelDrawInst *inst = R_GetWorldStaticModelPlacement(index);
+    return inst ? inst->model : nullptr;
+}
+
+int R_GetWorldCoronaCount()
+{
+    return rgp.world && rgp.world->spans[GFX_SPAN_CORONAS].data ? int(rgp.world->spans[GFX_SPAN_CORONAS].count) : 0;
+}
+
+GfxLightCorona *R_GetWorldCorona(int index)
+{
+    if (index < 0 || index >= R_GetWorldCoronaCount())
+        return nullptr;
+    return static_cast<GfxLightCorona *>(rgp.world->spans[GFX_SPAN_CORONAS].data) + index;
+}
+
+XModel *R_FindWorldStaticModel(const char *name)
+{
+    const int count = R_GetWorldStaticModelCount();
+    for (int i = 0; i < count; ++i) {
+        XModel *model = rgp.world->dpvs.smodelDrawInsts[i].model;
+        if (model && model->name && !std::strcmp(model->name, name))
+            return model;
+    }
+    return nullptr;
 }

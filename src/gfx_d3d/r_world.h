@@ -38,3 +38,13 @@ void RB_ReleaseWorldStateB();
 void RB_ReleaseWorldStateC();
 // Completes an image whose creation an override postponed.
 void R_FinishPostponedImage(GfxImage *image);
+
+// The loaded world's static models and light coronas by index (0 and null without a world), as
+// the level editor's live updates move them; the static model of that model name (exact), null
+// when none.
+int R_GetWorldStaticModelCount();
+GfxStaticModelDrawInst *R_GetWorldStaticModelPlacement(int index);
+XModel *R_GetWorldStaticModel(int index);
+int R_GetWorldCoronaCount();
+GfxLightCorona *R_GetWorldCorona(int index);
+XModel *R_FindWorldStaticModel(const char *name);
