@@ -12,7 +12,7 @@
 #include "EffectsCore/fx_load.h"
 #include "database/db_registry.h"
 #include "gfx_d3d/r_model.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "qcommon/com_print.h"
 #include "universal/com_hunk.h"
 #include "universal/com_vector.h"

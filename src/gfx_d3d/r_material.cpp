@@ -16,7 +16,7 @@
 #include "gfx_d3d/r_material_load_obj.h"
 #include "gfx_d3d/r_material_pass_load_obj.h"
 #include "gfx_d3d/r_statemap.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "qcommon/com_error.h"

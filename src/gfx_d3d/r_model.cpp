@@ -9,7 +9,7 @@
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dynent.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/r_skin_records.h"
 #include "universal/assertive.h"
 #include "universal/com_filedata.h"

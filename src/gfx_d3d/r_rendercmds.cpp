@@ -489,3 +489,16 @@ void R_ShutdownTempSkinBuf()
     s_tempSkinBufSize = 0;
     s_tempSkinPos = 0;
 }
+
+GfxMenuShaderInputs g_menuShaderInputs;
+
+void R_SetUIBlur(float amount)
+{
+    g_menuShaderInputs.blur = amount;
+}
+
+void R_SetCodeShaderConstant(int constant, const float value[4])
+{
+    if (constant >= 0 && constant < CODE_SHADER_CONSTANT_UI_COUNT)
+        std::memcpy(g_menuShaderInputs.constants[constant], value, sizeof(g_menuShaderInputs.constants[constant]));
+}

@@ -31,12 +31,14 @@ int R_GetBrushModelSurfaces(const GfxBrushModel *model, GfxSurface **surfaces);
 // The render world record: the gfx_map pool's single record.
 extern GfxWorld s_world;
 
-// Before zones unload: the core's and then the back end's world-dependent state goes.
+// Before zones unload: the core's and then the back end's world-dependent state goes. Without a
+// device neither keeps any beside the world record, which the unload itself clears.
 void R_ReleaseWorldState();
 void RB_ReleaseWorldStateA();
 void RB_ReleaseWorldStateB();
 void RB_ReleaseWorldStateC();
-// Completes an image whose creation an override postponed.
+// Completes an image whose creation an override postponed: without a device there is no texture
+// to create, so nothing is left to complete.
 void R_FinishPostponedImage(GfxImage *image);
 
 // The loaded world's static models and light coronas by index (0 and null without a world), as

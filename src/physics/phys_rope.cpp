@@ -13,7 +13,7 @@
 #include "DynEntity/dynent_client_ropes.h"
 #include "client/client.h"
 #include "gfx_d3d/r_rope_render.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "physics/phys_rope_collide.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_levelzones.h"

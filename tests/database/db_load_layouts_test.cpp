@@ -9,7 +9,7 @@
 #include "database/db_test_support.h"
 #include "database/db_assettypes.h"
 #include "gfx_d3d/r_world.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "support/asset_registry_reset.h"
 #include "support/fastfile_writer.h"
 #include "support/weapon_def_writer.h"

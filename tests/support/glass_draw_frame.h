@@ -8,11 +8,12 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_warn.h"
 #include "glass/glass_assets.h"
+#include "support/lod_parms_guard.h"
 
 struct GlassDrawFrame {
     static constexpr int kSortedIndex = 4000;
     Material shardMaterial{};
-    GfxLodParms savedLod{};
+    IdentityLodParms lod;
 
     explicit GlassDrawFrame(int meshes = GFX_CODE_MESH_CAPACITY)
     {
@@ -27,17 +28,11 @@ struct GlassDrawFrame {
         limits.codeMeshes = meshes;
         R_SetFrameMeshLimits(limits);
         R_InitSceneDrawSurfStages();
-        savedLod = rg.lodParms;
-        rg.lodParms = {};
-        for (GfxLodRampSet &set : rg.lodParms.ramp)
-            set.rigid.scale = set.skinned.scale = 1.0f;
-        rg.lodParms.valid = true;
         NextFrame();
     }
     ~GlassDrawFrame()
     {
         rgp.sortedMaterials[kSortedIndex] = nullptr;
-        rg.lodParms = savedLod;
         R_SetFrameMeshLimits(R_BuildFrameMeshLimits());
         NextFrame();
         for (int stage = 0; stage < DRAW_SURF_TYPE_COUNT; ++stage) {
