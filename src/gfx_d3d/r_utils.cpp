@@ -205,6 +205,9 @@ void R_ReleaseLast(ID3D11DeviceChild *object, const char *file, int line, const 
 
 void R_SetBrightness(float value)
 {
+    // The gamer profile applies its settings whether or not the renderer's are registered.
+    if (!r_brightness)
+        return;
     if (s_brightnessSet && value == s_lastBrightness)
         return;
     Dvar_SetFloat(r_brightness, value);
