@@ -1,8 +1,10 @@
 #include "gfx_d3d/r_drawsurf.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
+#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
@@ -14,11 +16,7 @@
 #include "gfx_d3d/r_shadow_geom.h"
 #include "gfx_d3d/r_warn.h"
 #include "universal/assertive.h"
-#include <cstddef>
-#include "gfx_d3d/r_dpvs.h"
-#include "database/db_assettypes.h"
-#include "database/db_registry.h"
-#include "universal/com_filedata.h"
+#include "universal/com_filters.h"
 
 GfxSceneDrawSurfs g_sceneDrawSurfs;
 
@@ -738,6 +736,7 @@ void R_EmitDrawSurfList(const GfxDrawSurf *drawSurfs, int count, GfxBackEndData 
 
 void R_MergeAndEmitDrawSurfLists(int firstStage, int stageCount, GfxBackEndData *data)
 {
+    const PixNamedEventScope event("R_MergeAndEmitDrawSurfLists");
     ASSERT_MSG(stageCount >= 1 && stageCount <= DRAW_SURF_TYPE_COUNT,
                "stageCount not in [1, DRAW_SURF_TYPE_COUNT]\n\t%i not in [%i, %i]", stageCount, 1,
                int(DRAW_SURF_TYPE_COUNT));
