@@ -23,7 +23,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_threads.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "support/cscr_animated_entity.h"
 #include "support/cscr_harness.h"
 

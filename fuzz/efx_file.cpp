@@ -25,7 +25,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_codemesh.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_warn.h"
 #include "qcommon/dvar.h"
 #include "support/efx_fixtures.h"

@@ -14,7 +14,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "platform/d3d11/d3d11.h"
 #include "support/gfx_world_writer.h"
 #include "support/xmodel_writer.h"

@@ -11,7 +11,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_model_skin.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/r_skin_records.h"
 #include "support/lod_parms_guard.h"
 #include "xanim/xmodel.h"

@@ -13,7 +13,7 @@
 #include "client/client.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_entity.h"
-#include "gfx_d3d/r_services_dynent.h"
+#include "gfx_d3d/r_dynent.h"
 #include "physics/phys_assets.h"
 #include "physics/phys_geom_build.h"
 #include "physics/phys_gjk_geoms.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "clientscript/scr_stringlist.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "physics/phys_rope.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"

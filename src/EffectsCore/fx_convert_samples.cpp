@@ -8,7 +8,7 @@
 #include "EffectsCore/fx_curve.h"
 #include "EffectsCore/fx_editor.h"
 #include "EffectsCore/fx_effectdef.h"
-#include "gfx_d3d/r_services_debug.h"
+#include "gfx_d3d/r_utils.h"
 #include "universal/assertive.h"
 
 namespace {

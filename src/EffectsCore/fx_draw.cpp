@@ -7,7 +7,7 @@
 #include "EffectsCore/fx_elem_spawn.h"
 #include "EffectsCore/fx_marks_draw.h"
 #include "EffectsCore/fx_placement.h"
-#include "gfx_d3d/r_services_jobs.h"
+#include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/rb_occlusion.h"
 #include "glass/glass_client.h"
 #include "universal/assertive.h"

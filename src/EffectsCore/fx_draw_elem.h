@@ -8,8 +8,7 @@
 
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_codemesh.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "EffectsCore/fx_system.h"
 
 // Geometry counters of the trails of one effect.

@@ -8,7 +8,7 @@
 #include "EffectsCore/fx_placement.h"
 #include "EffectsCore/fx_update.h"
 #include "EffectsCore/fx_update_elem.h"
-#include "gfx_d3d/r_services_jobs.h"
+#include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_warn.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"

@@ -19,7 +19,7 @@
 #include "gfx_d3d/r_scene.h"
 #include "qcommon/com_dobj.h"
 #include "xanim/dobj_skel.h"
-#include "gfx_d3d/r_services_scene.h"
+#include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"

@@ -11,7 +11,7 @@
 #include "EffectsCore/fx_placement.h"
 #include "cgame/cg_sound.h"
 #include "EffectsCore/fx_update.h"
-#include "gfx_d3d/r_services_jobs.h"
+#include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/rb_occlusion.h"
 #include "universal/assertive.h"

@@ -19,7 +19,7 @@
 #include "cgame/cg_pose.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_weapons.h"
-#include "gfx_d3d/r_services_jobs.h"
+#include "gfx_d3d/r_workercmds.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_print.h"

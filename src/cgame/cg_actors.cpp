@@ -14,7 +14,7 @@
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_play.h"
-#include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_model.h"
 #include "qcommon/com_dobj.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"

@@ -5,7 +5,7 @@
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_scene.h"
+#include "gfx_d3d/r_world.h"
 #include "universal/com_vector.h"
 
 void CG_BModelWorldBounds(const vec3_t localMins, const vec3_t localMaxs, const vec3_t origin, const vec3_t angles,

@@ -26,7 +26,7 @@
 #include "cgame/cg_destructible_break.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_scene.h"
+#include "gfx_d3d/r_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
 #include "client/client.h"

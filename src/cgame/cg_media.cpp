@@ -15,7 +15,7 @@
 #include "client/client.h"
 #include "EffectsCore/fx_load.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_model.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"

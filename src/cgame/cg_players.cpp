@@ -45,7 +45,7 @@
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_model.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"

@@ -423,3 +423,11 @@ int CG_DObjGetWorldTagPos(const ClientEntityPose *pose, DObj *obj, unsigned int 
     vec3_t axis[3];
     return CG_DObjGetWorldTagMatrix(pose, obj, tagName, axis, origin);
 }
+
+void CG_SetPoseCulled(cpose_t *)
+{
+}
+
+void CG_SetPoseVisible(cpose_t *)
+{
+}

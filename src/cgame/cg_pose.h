@@ -8,6 +8,7 @@
 #include "universal/q_shared.h"
 
 struct ClientEntityPose;
+struct cpose_t;
 struct DObj;
 struct DObjAnimMat;
 
@@ -29,3 +30,8 @@ int CG_DObjGetWorldBoneMatrix(const ClientEntityPose *pose, DObj *obj, int boneI
 int CG_DObjGetWorldTagMatrix(const ClientEntityPose *pose, DObj *obj, unsigned int tagName, vec3_t axis[3],
                              vec3_t origin);
 int CG_DObjGetWorldTagPos(const ClientEntityPose *pose, DObj *obj, unsigned int tagName, vec3_t origin);
+
+// Entity visibility's marks on a pose, culled in every view or drawn. The pose keeps no usage
+// state that anything reads, so neither mark changes it.
+void CG_SetPoseCulled(cpose_t *pose);
+void CG_SetPoseVisible(cpose_t *pose);

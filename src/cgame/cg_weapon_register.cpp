@@ -16,7 +16,7 @@
 #include "client/cl_gamestate.h"
 #include "client/cl_scrn.h"
 #include "clientscript/scr_stringlist.h"
-#include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_model.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "stringed/stringed_hooks.h"

@@ -13,7 +13,7 @@
 #include "client/client.h"
 #include "game/g_dvars.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_ui.h"
+#include "gfx_d3d/r_rendercmds.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"

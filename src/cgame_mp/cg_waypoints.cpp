@@ -12,7 +12,7 @@
 #include "client/cl_draw.h"
 #include "demo/demo_controls.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_debug.h"
+#include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_waypoint.h"
 #include "qcommon/com_print.h"

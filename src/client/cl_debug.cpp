@@ -6,7 +6,7 @@
 
 #include "client/client.h"
 #include "gfx_d3d/r_debug.h"
-#include "gfx_d3d/r_services_debug.h"
+#include "gfx_d3d/r_debug.h"
 #include "universal/assertive.h"
 #include "win32/win_threads.h"
 

@@ -15,7 +15,7 @@
 #include "demo/demo_dvars.h"
 #include "game/g_dvars.h"
 #include "gfx_d3d/r_init.h"
-#include "gfx_d3d/r_services_zones.h"
+#include "gfx_d3d/r_world.h"
 #include "physics/phys_world.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"

@@ -14,7 +14,7 @@
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_error.h"
 #include "sound/snd_queue.h"

@@ -11,7 +11,7 @@
 #include "database/db_zones.h"
 #include "database/threads_interlock.h"
 #include "gfx_d3d/r_cinematic.h"
-#include "gfx_d3d/r_services_zones.h"
+#include "gfx_d3d/r_world.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_levelzones.h"
 #include "qcommon/com_print.h"

@@ -6,7 +6,7 @@
 #include "gfx_d3d/r_buffers.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "universal/assertive.h"
 
 XModel **varXModelPtr;

@@ -12,7 +12,7 @@
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
 #include "game/g_dvars.h"
-#include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_model.h"
 #include "physics/phys_info_files.h"
 #include "qcommon/com_print.h"
 #include "qcommon/files.h"

@@ -10,7 +10,7 @@
 #include "Nimbrel/bdCore/bdCypher.h"
 #include "database/db_registry.h"
 #include "ddl/livestats_storage.h"
-#include "gfx_d3d/r_services_gamma.h"
+#include "gfx_d3d/r_utils.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -252,7 +252,7 @@ void ApplySettingEffect(int setting, int controller)
         break;
     case PROFILE_R_GAMMA:
         if (controller == 0)
-            R_SetGamma(GamerProfile_GetFloat(PROFILE_R_GAMMA, controller));
+            R_SetBrightness(GamerProfile_GetFloat(PROFILE_R_GAMMA, controller));
         break;
     default:
         // The safe area is recomputed only for a running client game, which the server lacks.

@@ -6,7 +6,7 @@
 #include "gfx_d3d/r_primarylight_lines.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "gfx_d3d/r_services_backend.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"

@@ -219,3 +219,15 @@ void R_ReleaseDrawCallContexts()
         }
     }
 }
+
+static int s_frameViewCount;
+
+void R_IncrementFrameViewCount()
+{
+    ++s_frameViewCount;
+}
+
+int R_GetFrameViewCount()
+{
+    return s_frameViewCount;
+}

@@ -20,3 +20,7 @@ bool R_DrawCallBatchesPending(void *data);
 void R_QueueAddDrawCalls();
 // The deferred contexts made for the draw-list workers, and their unexecuted lists, released.
 void R_ReleaseDrawCallContexts();
+// The count of frames issued with their views, raised when a frame is issued with flag 0x2; each
+// frame's record carries it.
+void R_IncrementFrameViewCount();
+int R_GetFrameViewCount();

@@ -23,7 +23,7 @@
 #include "gfx_d3d/r_material_load_obj.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_model_lighting.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_staticmodel.h"
 #include "gfx_d3d/r_sun.h"
 #include "qcommon/cm_local.h"

@@ -10,7 +10,7 @@
 #include "gfx_d3d/r_bsp_load_obj.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "universal/com_hunk.h"

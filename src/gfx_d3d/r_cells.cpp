@@ -6,7 +6,7 @@
 
 #include "gfx_d3d/r_bsp_load_obj.h"
 #include "gfx_d3d/r_bsp_load_small.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
 #include "universal/com_bounds.h"

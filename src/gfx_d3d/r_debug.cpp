@@ -11,8 +11,8 @@
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "gfx_d3d/r_services_debug.h"
-#include "gfx_d3d/rb_services_tess.h"
+#include "gfx_d3d/r_warn.h"
+#include "gfx_d3d/rb_tess.h"
 #include "physics/phys_debug_draw.h"
 #include "physics/phys_hull.h"
 #include "qcommon/cm_showcollision.h"
@@ -20,6 +20,7 @@
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_bounds.h"
+#include "universal/com_memory.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
@@ -211,7 +212,7 @@ void CollisionPolygon(int pointCount, const float (*points)[3], const float *col
     ++s_collisionPolys;
     const int polyType = Dvar_GetInt(r_showCollisionPolyType); // "All", "Wireframe", "Interior"
     if (polyType == 0 || polyType == 2) {
-        if (RB_ReserveTess(pointCount, 3 * (pointCount - 2))) {
+        if (RB_CheckTessOverflow(pointCount, 3 * (pointCount - 2))) {
             // The null device draws nothing; the fan is reserved as the device would take it.
         }
     }
@@ -568,4 +569,38 @@ int RB_ShowCollision(const GfxViewParms *viewParms)
     s_collisionPolys = 0;
     CM_ShowBrushCollision(mask, planes, 6, CollisionPolygon);
     return s_collisionPolys;
+}
+
+void R_DebugBatchBegin(bool)
+{
+}
+
+void R_DebugBatchAddVertex(const vec3_t, uint32_t)
+{
+}
+
+void R_DebugBatchEnd()
+{
+}
+
+void R_DebugFakeLitColor(const vec3_t, const vec4_t base, vec4_t out)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = base[i];
+}
+
+void R_DebugAlloc(void **ptr, int size, const char *name)
+{
+    ASSERT(ptr && !*ptr);
+    ASSERT(size > 0 && size % 4 == 0);
+    *ptr = Z_Malloc(size, name, TRACK_DEBUG);
+    if (!*ptr)
+        R_WarnOncePerFrame(R_WARN_DEBUG_ALLOC, name);
+}
+
+void R_DebugFree(void **ptr)
+{
+    if (*ptr)
+        Z_Free(*ptr, TRACK_DEBUG);
+    *ptr = nullptr;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cgame/cg_pose.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "qcommon/dvar.h"
 #include "universal/com_filters.h"
@@ -19,7 +20,7 @@
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_scenepose.h"
+#include "gfx_d3d/r_dynent.h"
 #include "gfx_d3d/r_warn.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"

@@ -8,7 +8,6 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_backend.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_workercmds_glue.h"
 #include "glass/glass_client.h"

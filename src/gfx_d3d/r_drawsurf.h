@@ -189,7 +189,7 @@ bool R_ReserveCodeMeshIndices(int indexCount, uint16_t **indicesOut);
 bool R_ReserveCodeMeshVerts(int vertCount, uint16_t *baseVertex);
 bool R_ReserveCodeMeshArgs(int argCount, int *argOffsetOut);
 float (*R_GetCodeMeshArgs(int argOffset))[4];
-// Code-mesh vertices are read through R_GetCodeMeshVerts (r_services_codemesh.h).
+// Code-mesh vertices are read through R_GetCodeMeshVerts.
 bool R_ReserveMarkMeshIndices(int indexCount, uint16_t **indicesOut);
 bool R_ReserveMarkMeshVerts(int vertCount, uint16_t *baseVertex);
 void *R_GetMarkMeshVerts(uint16_t baseVertex);
@@ -254,3 +254,25 @@ void R_EmitDrawSurfList(const GfxDrawSurf *drawSurfs, int count, GfxBackEndData 
 // Appends stages [firstStage, firstStage + stageCount) interleaved by primary sort key; stages that
 // do not fit are shortened (warning 15) for the rest of the frame.
 void R_MergeAndEmitDrawSurfLists(int firstStage, int stageCount, GfxBackEndData *data);
+
+// The per-frame code-mesh memory (a fixed vertex and index budget per frame), the scene's view of
+// a local client as its code meshes face it, and boxes culled by the visibility views.
+enum : int {
+    R_CODE_MESH_MAX_VERTS = 0x8000,
+    R_CODE_MESH_MAX_INDICES = 0x18000,
+    R_MAX_LOCAL_CLIENTS = 1,
+};
+
+// Starts a frame: every allocation of the last one is given back.
+void R_BeginCodeMeshFrame();
+bool R_AllocCodeMeshVerts(int count, uint16_t *baseVertex);
+bool R_AllocCodeMeshIndices(int count, uint16_t **indices);
+void *R_GetCodeMeshVerts(uint16_t baseVertex);
+// The scene's view of a local client; the front end sets it when it builds the view.
+void R_SetView(int localClientNum, const float origin[3], const float forward[3]);
+void R_GetViewOrigin(int localClientNum, float out[3]);
+void R_GetViewForward(int localClientNum, float out[3]);
+bool R_BoxCulledByView(int viewIndex, int scene, const float mins[3], const float maxs[3]);
+
+// A stage's keys ascending as unsigned 64-bit values.
+void R_SortStageDrawSurfKeys(GfxDrawSurf *drawSurfs, int count);

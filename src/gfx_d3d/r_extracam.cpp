@@ -9,7 +9,7 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_rendertarget.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_codemesh.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_view.h"
 #include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/rb_resolve.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The render world (gfx_map): surfaces and vertices, cells and portals, static models, baked
 // lighting, volumes and the per-frame visibility arrays. The same 32-bit layout comes from a fast
-// file and from the BSP loaders, so every field keeps its place; records whose roles belong to
-// code not built yet are kept as sized bytes.
+// file and from the BSP loaders, so every field keeps its place; records the renderer does not read
+// are kept as sized bytes.
 #include <cstddef>
 #include <cstdint>
 
@@ -102,6 +102,14 @@ struct GfxWorldSpan {
     void *data;
 };
 static_assert(sizeof(GfxWorldSpan) == 8);
+
+// One light corona of the world (the records of its corona span).
+struct GfxLightCorona {
+    float origin[3];
+    float radius;
+    float color[3];
+    float intensity;
+};
 
 enum : int {
     GFX_WORLD_SPANS = 11, // coronas, then five volume kinds each followed by its planes

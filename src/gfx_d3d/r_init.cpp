@@ -21,8 +21,7 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_screenshot.h"
-#include "gfx_d3d/r_services_assets.h"
-#include "gfx_d3d/r_services_startup.h"
+#include "gfx_d3d/r_world.h"
 #include "gfx_d3d/rb_corona.h"
 #include "gfx_d3d/rb_occlusion.h"
 #include "qcommon/com_error.h"
@@ -215,4 +214,8 @@ static void R_RegisterRendererMemory()
 void TRACK_renderer()
 {
     R_RegisterRendererMemory();
+}
+
+void R_ReleaseServerBuffers()
+{
 }

@@ -146,3 +146,6 @@ bool R_IsZombiesSession();
 bool R_IsServerOnlyRenderer();
 // Device objects are made only with loading for the renderer on and a device present.
 bool R_LoadForRendererActive();
+
+// The dedicated server's renderer holds no server buffers: the server's shutdown releases none.
+void R_ReleaseServerBuffers();

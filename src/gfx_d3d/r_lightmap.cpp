@@ -7,7 +7,7 @@
 
 #include "gfx_d3d/r_bsp_load_small.h"
 #include "gfx_d3d/r_image.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "platform/d3d11/d3d11.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"

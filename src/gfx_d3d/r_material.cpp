@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "database/db_registry.h"
+#include "database/db_assettypes.h"
 #include "database/db_file_load.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
@@ -15,7 +16,7 @@
 #include "gfx_d3d/r_material_load_obj.h"
 #include "gfx_d3d/r_material_pass_load_obj.h"
 #include "gfx_d3d/r_statemap.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "qcommon/com_error.h"
@@ -24,6 +25,7 @@
 #include "qcommon/com_techinfo.h"
 #include "qcommon/files.h"
 #include "universal/assertive.h"
+#include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
@@ -645,4 +647,41 @@ void Load_CreateStateObjects(MtlStateBits *stateBits)
 void Load_CreateVertexDecls(MtlPass *pass)
 {
     Material_CreateVertexDeclLayouts(pass);
+}
+
+void R_RefreshSortedMaterials()
+{
+    if (!IsFastFileLoad())
+        return;
+    static XAssetHeader s_headers[MAX_MATERIAL_POOL_SIZE];
+    const int count = DB_GetAllXAssetOfType(ASSET_TYPE_MATERIAL, s_headers, MAX_MATERIAL_POOL_SIZE);
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (s_headers[i].material)
+            rgp.sortedMaterials[kept++] = s_headers[i].material;
+    }
+    rgp.materialCount = kept;
+    R_ResortMaterials(rgp.sortedMaterials, kept);
+}
+
+void R_EnumMaterials(void (*func)(XAssetHeader, void *), void *userData)
+{
+    for (Material *material : rg.materialHashTable) {
+        if (!material)
+            continue;
+        XAssetHeader header;
+        header.material = material;
+        func(header, userData);
+    }
+}
+
+void R_EnumTechniqueSets(void (*func)(XAssetHeader, void *), void *userData)
+{
+    for (MaterialTechniqueSet *set : materialGlobals.techniqueSetHashTable) {
+        if (!set)
+            continue;
+        XAssetHeader header;
+        header.techniqueSet = set;
+        func(header, userData);
+    }
 }

@@ -246,6 +246,13 @@ void Material_ApplyConstantTweak();
 // True when the first of two distinct materials sorts first.
 bool Material_Less(const Material *a, const Material *b);
 void R_ResortMaterials(Material **materials, int count);
+// With fast files, refills the sorted list from the asset database's materials and sorts it
+// again; without them the registry keeps its own list.
+void R_RefreshSortedMaterials();
+// func(asset, userData) for each material of the registry's 4,736 slots, and for each technique
+// set of its 2,048 (the loose-file asset enumeration).
+void R_EnumMaterials(void (*func)(union XAssetHeader, void *), void *userData);
+void R_EnumTechniqueSets(void (*func)(union XAssetHeader, void *), void *userData);
 void R_WarmShaders();
 void Material_ReleaseTechniqueSet(MaterialTechniqueSet *techniqueSet);
 void Material_ReleaseStateBits(Material *material);

@@ -1,5 +1,6 @@
 #include "gfx_d3d/r_model.h"
 
+#include "cgame/cg_pose.h"
 #include "database/db_registry.h"
 #include "gfx_d3d/r_buffers.h"
 #include "gfx_d3d/r_dpvs_entity.h"
@@ -7,11 +8,14 @@
 #include "gfx_d3d/r_model_pose.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_debug.h"
-#include "gfx_d3d/r_services_scenepose.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_dynent.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/r_skin_records.h"
 #include "universal/assertive.h"
+#include "universal/com_filedata.h"
+#include "universal/com_hunk.h"
 #include "universal/com_quat.h"
+#include "universal/memtrack.h"
 #include "xanim/dobj_skel.h"
 #include "xanim/dobj_utils.h"
 #include "xanim/xmodel.h"
@@ -146,4 +150,29 @@ void R_XDebugDraw(const DObj *obj, const uint32_t *partBits)
         else
             DrawBoneAxes(frame);
     }
+}
+
+static void *Hunk_AllocXModelPrecache(int size)
+{
+    return Hunk_Alloc(size, "Hunk_AllocXModelPrecache", TRACK_RENDERER_MODELS);
+}
+
+static void *Hunk_AllocXModelPrecacheColl(int size)
+{
+    return Hunk_Alloc(size, "Hunk_AllocXModelPrecacheColl", TRACK_COLLISION_MODEL_TRI);
+}
+
+XModel *R_RegisterModel(const char *name)
+{
+    return XModelPrecache(name, Hunk_AllocXModelPrecache, Hunk_AllocXModelPrecacheColl);
+}
+
+XModel *R_FindLoadedModel(const char *name)
+{
+    if (IsFastFileLoad()) {
+        if (!DB_XAssetExists(ASSET_TYPE_XMODEL, name))
+            return nullptr;
+        return DB_FindXAssetHeader(ASSET_TYPE_XMODEL, name, false, 0).model;
+    }
+    return static_cast<XModel *>(Hunk_FindDataForFile(FILE_DATA_KIND_XMODEL, name));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Services around models for visibility, skinning and the model code: a scene model's draw
-// state, bounding and skinning a scene entity, releasing a model surface's buffers, white debug
+// Services around models for visibility, skinning and the model code: model registration
+// through the model precache, a scene model's draw state, bounding and skinning a scene entity, releasing a model surface's buffers, white debug
 // text, and the "r_xdebug" drawing of a DObj's bones.
 #include <cstdint>
 
@@ -24,3 +24,8 @@ void R_ReleaseModelSurfaceBuffers(XSurface *surf);
 void R_AddDebugStringWhite(const float *origin, const char *text);
 // By "r_xdebug": 1 the boxes of the bones of partBits, 2 their axes, other values nothing.
 void R_XDebugDraw(const DObj *obj, const uint32_t *partBits);
+// The model of that name through the model precache with the renderer's hunk allocators; no
+// render buffers are made without a render device.
+XModel *R_RegisterModel(const char *name);
+// An already loaded model of that name, null when none; nothing is loaded for the lookup.
+XModel *R_FindLoadedModel(const char *name);

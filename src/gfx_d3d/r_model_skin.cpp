@@ -7,7 +7,7 @@
 #include "gfx_d3d/r_buffers.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 #include "universal/com_pack.h"

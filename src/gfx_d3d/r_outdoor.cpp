@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "gfx_d3d/r_image.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "platform/d3d11/d3d11.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_trace.h"

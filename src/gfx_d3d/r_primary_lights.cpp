@@ -9,7 +9,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_light.h"
 #include "gfx_d3d/r_light_def.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"

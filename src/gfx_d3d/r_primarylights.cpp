@@ -7,7 +7,7 @@
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
-#include "gfx_d3d/r_services_scenepose.h"
+#include "gfx_d3d/r_dynent.h"
 #include "gfx_d3d/r_primary_lights.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_spotshadow.h"

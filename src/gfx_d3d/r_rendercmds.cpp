@@ -15,10 +15,10 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_backend.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_rendertarget.h"
-#include "gfx_d3d/r_services_startup.h"
+#include "gfx_d3d/r_add_draw_calls.h"
+#include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/rb_backend.h"
@@ -186,8 +186,9 @@ void R_BeginFrame()
     // Samples taken with the other "missing" colour are stale.
     if (R_CheckDvarModified(r_showMissingLightGrid))
         R_ResetModelLighting();
+    // Every view's inputs start as a copy of the frame's, so the feather reaches them all.
     if (R_CheckDvarModified(r_outdoorFeather))
-        R_SetOutdoorFeatherConstant(Dvar_GetFloat(r_outdoorFeather));
+        R_SetOutdoorFeatherConstant(&gfxCmdBufInput, Dvar_GetFloat(r_outdoorFeather));
     R_ApplyPolygonOffsetBias();
     R_CheckDrawMethodDvars();
     R_UpdateShadowMapRenderTargets();
@@ -492,4 +493,17 @@ void R_ShutdownTempSkinBuf()
     s_tempSkinBuf = nullptr;
     s_tempSkinBufSize = 0;
     s_tempSkinPos = 0;
+}
+
+GfxMenuShaderInputs g_menuShaderInputs;
+
+void R_SetUIBlur(float amount)
+{
+    g_menuShaderInputs.blur = amount;
+}
+
+void R_SetCodeShaderConstant(int constant, const float value[4])
+{
+    if (constant >= 0 && constant < CODE_SHADER_CONSTANT_UI_COUNT)
+        std::memcpy(g_menuShaderInputs.constants[constant], value, sizeof(g_menuShaderInputs.constants[constant]));
 }

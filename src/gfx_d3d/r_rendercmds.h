@@ -434,3 +434,19 @@ void R_InitTempSkinBuf(int vertexCount);
 void R_ShutdownTempSkinBuf();
 // Allocates the command buffer once a process; later calls keep it.
 void R_InitCmdBuffer();
+
+// The menus' blur amount and the shader constants of their effects (the blur, the population heat
+// map, the compass overlay's script vector), kept as they were last set for the frame's 2-D
+// pass; a renderer without a device draws no menu effect with them.
+enum : int {
+    CODE_SHADER_CONSTANT_UI_BLUR = 0,
+    CODE_SHADER_CONSTANT_HEATMAP = 1,
+    CODE_SHADER_CONSTANT_UI_COUNT = 2,
+};
+struct GfxMenuShaderInputs {
+    float blur;
+    float constants[CODE_SHADER_CONSTANT_UI_COUNT][4];
+};
+extern GfxMenuShaderInputs g_menuShaderInputs;
+void R_SetUIBlur(float amount);
+void R_SetCodeShaderConstant(int constant, const float value[4]);

@@ -8,7 +8,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_material_args.h"
-#include "gfx_d3d/r_services_debug.h"
+#include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/rb_resolve.h"
 #include "gfx_d3d/rb_backend.h"

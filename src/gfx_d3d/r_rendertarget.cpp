@@ -261,3 +261,11 @@ void R_ShutdownUI3DRenderTargets(bool withPingPong)
         R_ReleaseRenderTarget(R_RENDERTARGET_UI3D_PING_PONG);
     R_ReleaseRenderTarget(R_RENDERTARGET_UI3D);
 }
+
+void R_SetupUI3DRenderTargets(int, int, int, void *)
+{
+}
+
+void R_ReleaseUI3DRenderTargets(void *)
+{
+}

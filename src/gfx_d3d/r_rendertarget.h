@@ -48,3 +48,8 @@ void R_InitMissileCamRenderTargets(int width, int height, int multiWidth, int mu
 void R_ShutdownMissileCamRenderTargets();
 void R_InitUI3DRenderTargets(int width, int height, int mode, bool withPingPong);
 void R_ShutdownUI3DRenderTargets(bool withPingPong);
+// The UI windows' target pair as the UI-in-texture start-up and shutdown ask for it (size, mode
+// and the driver's stereo handle): the pair is made with the device by R_InitUI3DRenderTargets,
+// and a renderer without a device has none to make or release.
+void R_SetupUI3DRenderTargets(int width, int height, int third, void *handle);
+void R_ReleaseUI3DRenderTargets(void *handle);

@@ -12,7 +12,7 @@
 #include "gfx_d3d/r_material_load_obj.h"
 #include "gfx_d3d/r_model_skin.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/r_skin_records.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/rb_shader_constants.h"

@@ -8,7 +8,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_primary_lights.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_staticmodel.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_error.h"

@@ -17,7 +17,7 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_model_lod.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/com_print.h"

@@ -4,7 +4,7 @@
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_model.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
 

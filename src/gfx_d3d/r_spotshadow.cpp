@@ -14,7 +14,7 @@
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/r_view.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"

@@ -12,9 +12,8 @@
 #include "gfx_d3d/r_bsp_load_small.h"
 #include "gfx_d3d/r_cells.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_assets.h"
-#include "gfx_d3d/r_services_staticmodel.h"
-#include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_world.h"
+#include "gfx_d3d/r_model.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -718,4 +717,9 @@ void R_PostLoadEntities()
         R_SortGfxAabbTree(&trees[size_t(c)]);
         WriteTree(&s_world.cells[c], trees[size_t(c)]);
     }
+}
+
+void R_GetStaticModelName(char *out, int size, const char *modelName, int)
+{
+    I_strlcpy(out, modelName, size);
 }

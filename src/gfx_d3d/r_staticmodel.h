@@ -39,3 +39,12 @@ int R_ChooseStaticModelReflectionProbe(const float *point, const GfxWorld *world
 // Orders the static models for drawing, lists them in the cells' trees and splits crowded leaves;
 // every cell's tree then goes into one block.
 void R_PostLoadEntities();
+
+enum : int {
+    STATIC_MODEL_NAME_SIZE = 1024,
+};
+
+// The name to load for a placed model of that smid: "mlv/" before it for an smid the
+// vertex-lighting table holds, else the model name as written. Nothing fills that table, so every
+// model keeps its name.
+void R_GetStaticModelName(char *out, int size, const char *modelName, int smid);

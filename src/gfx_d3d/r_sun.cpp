@@ -12,7 +12,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/rb_sun.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"

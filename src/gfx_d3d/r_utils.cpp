@@ -1,5 +1,6 @@
 #include "gfx_d3d/r_utils.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "database/db_registry.h"
@@ -204,6 +205,9 @@ void R_ReleaseLast(ID3D11DeviceChild *object, const char *file, int line, const 
 
 void R_SetBrightness(float value)
 {
+    // The gamer profile applies its settings whether or not the renderer's are registered.
+    if (!r_brightness)
+        return;
     if (s_brightnessSet && value == s_lastBrightness)
         return;
     Dvar_SetFloat(r_brightness, value);
@@ -240,4 +244,14 @@ void R_SetViewRecordTable(void *table)
 void *R_GetViewRecordTable()
 {
     return s_viewRecordTable;
+}
+
+uint32_t Byte4PackRgba(const float *rgba)
+{
+    uint32_t packed = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float clamped = std::clamp(rgba[i], 0.0f, 1.0f);
+        packed |= static_cast<uint32_t>(std::lround(clamped * 255.0f)) << (8 * i);
+    }
+    return packed;
 }

@@ -57,3 +57,6 @@ bool R_IsStereo3DActive();
 void R_SetStereo3DActive(bool active);
 void R_SetViewRecordTable(void *table);
 void *R_GetViewRecordTable();
+
+// r, g, b, a in 0..1 as bytes, red lowest.
+uint32_t Byte4PackRgba(const float *rgba);

@@ -26,7 +26,7 @@
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_sky.h"
-#include "gfx_d3d/r_services_codemesh.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_spotshadow.h"
 #include "gfx_d3d/r_sunshadow.h"
 #include "gfx_d3d/r_view_constants.h"

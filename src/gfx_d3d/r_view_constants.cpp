@@ -265,6 +265,11 @@ void R_SetSkyTransitionConstant(GfxCmdBufInput *input)
         Dvar_GetFloat(r_shaderDebugB), Dvar_GetFloat(r_shaderDebugC));
 }
 
+void R_SetOutdoorFeatherConstant(GfxCmdBufInput *input, float feather)
+{
+    Set(input, CONST_SRC_CODE_OUTDOOR_FEATHER_PARMS, feather, feather, feather, feather);
+}
+
 void R_SetSunConstants(GfxCmdBufInput *input, const GfxLight *sun)
 {
     ASSERT(sun->type == GFX_LIGHT_TYPE_DIR);

@@ -29,6 +29,7 @@ enum : int {
     CONST_SRC_CODE_ZNEAR = 40,
     CONST_SRC_CODE_SUN_POSITION = 41,
     CONST_SRC_CODE_SUN_DIFFUSE = 42,
+    CONST_SRC_CODE_OUTDOOR_FEATHER_PARMS = 58,
     CONST_SRC_CODE_SKY_TRANSITION = 59,
     CONST_SRC_CODE_MOTIONBLUR_DIRECTION_AND_MAGNITUDE = 77,
     CONST_SRC_CODE_BLOOM_SCALE = 79,
@@ -92,6 +93,8 @@ void R_SetSkyColorMatrixConstants(GfxCmdBufInput *input);
 float R_GetSkyIntensity(float forwardZ);
 void R_SetSkyIntensityConstant(GfxCmdBufInput *input, const float forward[3]);
 void R_SetSkyTransitionConstant(GfxCmdBufInput *input);
+// The feather in all four components of the outdoor lookup's constant.
+void R_SetOutdoorFeatherConstant(GfxCmdBufInput *input, float feather);
 void R_SetSunConstants(GfxCmdBufInput *input, const GfxLight *sun);
 void R_SetZNearConstant(GfxCmdBufInput *input, float zNear, float depthHackNearClip, float fovX);
 void R_SetHdrConstants(GfxCmdBufInput *input, float hdrScale);

@@ -6,7 +6,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/rb_corona.h"
-#include "gfx_d3d/rb_services_waypoint.h"
+#include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/rb_tess.h"
 

@@ -10,7 +10,7 @@
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_model.h"
 #include "gfx_d3d/r_sky.h"
 #include "gfx_d3d/r_sun.h"
 #include "gfx_d3d/r_waypoint.h"
@@ -20,6 +20,9 @@
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"
 #include "universal/com_pack.h"
+#include "xanim/xmodel.h"
+#include "gfx_d3d/r_bsp_load_small.h"
+#include "gfx_d3d/r_gfxworld.h"
 
 namespace {
 
@@ -115,4 +118,89 @@ void R_GetWorldVertexNormal(const GfxSurface *surface, int vertex, float out[3])
     uint32_t packed;
     std::memcpy(&packed, &R_GetWorldVertex(surface, vertex)->normal, sizeof(packed));
     Com_UnpackUnitVec3(packed, out);
+}
+
+GfxBrushModel *R_GetBrushModel(int index)
+{
+    if (!s_world.models || index < 0 || index >= s_world.modelCount)
+        return nullptr;
+    return &s_world.models[index];
+}
+
+int R_GetBrushModelCount()
+{
+    return s_world.models ? s_world.modelCount : 0;
+}
+
+int R_GetBrushModelSurfaces(const GfxBrushModel *model, GfxSurface **surfaces)
+{
+    *surfaces = nullptr;
+    if (!model || !s_world.dpvs.surfaces || model->startSurfIndex < 0 || model->startSurfIndex >= s_world.surfaceCount)
+        return 0;
+    *surfaces = &s_world.dpvs.surfaces[model->startSurfIndex];
+    const uint32_t room = uint32_t(s_world.surfaceCount - model->startSurfIndex);
+    return int(model->surfaceCount < room ? model->surfaceCount : room);
+}
+
+GfxWorld s_world;
+
+void R_ReleaseWorldState()
+{
+}
+
+void RB_ReleaseWorldStateA()
+{
+}
+
+void RB_ReleaseWorldStateB()
+{
+}
+
+void RB_ReleaseWorldStateC()
+{
+}
+
+void R_FinishPostponedImage(GfxImage *)
+{
+}
+
+int R_GetWorldStaticModelCount()
+{
+    return rgp.world && rgp.world->dpvs.smodelDrawInsts ? int(rgp.world->dpvs.smodelCount) : 0;
+}
+
+GfxStaticModelDrawInst *R_GetWorldStaticModelPlacement(int index)
+{
+    if (index < 0 || index >= R_GetWorldStaticModelCount())
+        return nullptr;
+    return &rgp.world->dpvs.smodelDrawInsts[index];
+}
+
+XModel *R_GetWorldStaticModel(int index)
+{
+    const GfxStaticModelDrawInst *inst = R_GetWorldStaticModelPlacement(index);
+    return inst ? inst->model : nullptr;
+}
+
+int R_GetWorldCoronaCount()
+{
+    return rgp.world && rgp.world->spans[GFX_SPAN_CORONAS].data ? int(rgp.world->spans[GFX_SPAN_CORONAS].count) : 0;
+}
+
+GfxLightCorona *R_GetWorldCorona(int index)
+{
+    if (index < 0 || index >= R_GetWorldCoronaCount())
+        return nullptr;
+    return static_cast<GfxLightCorona *>(rgp.world->spans[GFX_SPAN_CORONAS].data) + index;
+}
+
+XModel *R_FindWorldStaticModel(const char *name)
+{
+    const int count = R_GetWorldStaticModelCount();
+    for (int i = 0; i < count; ++i) {
+        XModel *model = rgp.world->dpvs.smodelDrawInsts[i].model;
+        if (model && model->name && !std::strcmp(model->name, name))
+            return model;
+    }
+    return nullptr;
 }

@@ -9,12 +9,12 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_backend.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "universal/com_filedata.h"
 #include "universal/com_filters.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/r_utils.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "gfx_d3d/rb_draw2d.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_resolve.h"
@@ -669,4 +669,14 @@ int R_FindStaticModelAtOrigin(const float origin[3])
             return static_cast<int>(i);
     }
     return -1;
+}
+
+float RB_GetScenePixelAspect()
+{
+    return 1.0f;
+}
+
+bool RB_IsHalfHeightWaypointFrame()
+{
+    return false;
 }

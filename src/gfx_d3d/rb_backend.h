@@ -140,3 +140,8 @@ extern const GfxImage *menuHeatMapImage;
 const GfxImage *RB_HeatMapImage();
 // The first static model of the loaded world within 1 unit of the point; -1 without one.
 int R_FindStaticModelAtOrigin(const float origin[3]);
+
+// The scene's pixel aspect ratio: square pixels, since no display here reports another.
+float RB_GetScenePixelAspect();
+// Whether the frame draws its waypoints at half height; nothing marks a frame so.
+bool RB_IsHalfHeightWaypointFrame();

@@ -8,7 +8,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_liveupdate.h"
+#include "gfx_d3d/r_world.h"
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_draw2d.h"
 #include "gfx_d3d/rb_tech.h"
@@ -39,16 +39,6 @@ const Material *BuiltIn(const char *name)
 bool StereoActive()
 {
     return r_stereo3DOn && Dvar_GetBool(r_stereo3DOn) && r_stereo3DAvailable && Dvar_GetBool(r_stereo3DAvailable);
-}
-
-uint32_t WorldCoronaCount()
-{
-    return rgp.world ? rgp.world->spans[GFX_SPAN_CORONAS].count : 0;
-}
-
-const GfxLightCorona *WorldCorona(uint32_t index)
-{
-    return static_cast<const GfxLightCorona *>(rgp.world->spans[GFX_SPAN_CORONAS].data) + index;
 }
 
 bool Holds(const GfxCorona *slots, const GfxLightCorona *corona)
@@ -190,11 +180,11 @@ void RB_ClearCoronaSlot(GfxCorona *slot)
 
 const GfxLightCorona *RB_PickNextWorldCorona(const GfxCoronaState *state)
 {
-    const uint32_t count = WorldCoronaCount();
+    const uint32_t count = uint32_t(R_GetWorldCoronaCount());
     if (count == 0)
         return nullptr;
     s_coronaCursor = s_coronaCursor + 1 >= count ? 0 : s_coronaCursor + 1;
-    const GfxLightCorona *corona = WorldCorona(s_coronaCursor);
+    const GfxLightCorona *corona = R_GetWorldCorona(int(s_coronaCursor));
     if (Holds(state->visible, corona) || Holds(state->probes, corona))
         return nullptr;
     return corona;

@@ -8,7 +8,7 @@
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "gfx_d3d/r_services_debug.h"
+#include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_tess.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_rendertarget.h"
-#include "gfx_d3d/rb_services_waypoint.h"
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/r_view_constants.h"

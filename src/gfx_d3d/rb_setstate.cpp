@@ -10,7 +10,7 @@
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_material_args.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "gfx_d3d/rb_shade.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"

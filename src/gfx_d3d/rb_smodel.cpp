@@ -7,7 +7,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_model_lighting.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
 #include "gfx_d3d/rb_setstate.h"

@@ -7,7 +7,7 @@
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_gfxworld.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "qcommon/com_print.h"

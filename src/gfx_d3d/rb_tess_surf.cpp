@@ -9,7 +9,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_marks.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_smodel.h"
 #include "gfx_d3d/rb_world.h"

@@ -8,7 +8,6 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_font.h"
 #include "gfx_d3d/rb_fonticon.h"
-#include "gfx_d3d/rb_services_font.h"
 #include "gfx_d3d/rb_tess.h"
 #include "qcommon/com_print.h"
 #include "stringed/stringed_hooks.h"
@@ -16,6 +15,19 @@
 #include "win32/win_critsect.h"
 
 namespace {
+
+// The colours (little-endian R, G, B bytes, alpha 255) of the text codes "^8" and "^9".
+uint32_t R_TextCodeColor(int code)
+{
+    return code == 8 ? 0xFF00C0FFu : 0xFFFF8000u;
+}
+
+// One of the renderer's three redaction materials (0 to 2): the core registers none of its own,
+// so every bar is plain white.
+const Material *R_GetRedactionMaterial(int)
+{
+    return Material_RegisterHandle("white", 0, false, -1);
+}
 
 constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kBlack = 0xFF000000u;

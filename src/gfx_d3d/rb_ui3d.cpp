@@ -7,7 +7,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "gfx_d3d/r_services_ui3d.h"
+#include "gfx_d3d/r_rendertarget.h"
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_gaussian.h"
 #include "gfx_d3d/rb_postfx.h"

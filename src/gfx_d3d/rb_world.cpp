@@ -4,7 +4,7 @@
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/rb_smodel.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_shade.h"

@@ -7,7 +7,7 @@
 
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_model_lighting.h"
-#include "gfx_d3d/r_services_codemesh.h"
+#include "gfx_d3d/r_model_lod.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_shard.h"
 #include "glass/glass_shard_physics.h"
@@ -228,7 +228,7 @@ void DrawGroup(GlassGroups *groups, ShardGroup *group, const GlassDrawView &view
     float d2 = 0.0f;
     for (int i = 0; i < 3; ++i)
         d2 += (group->centre[i] - view.origin[i]) * (group->centre[i] - view.origin[i]);
-    const bool high = view.lowLodDist > R_GetAdjustedLodDist(std::sqrt(d2), 0);
+    const bool high = view.lowLodDist > R_LodDistanceFromDistance(std::sqrt(d2), GFX_LOD_CLASS_RIGID);
     if (!AllocateDraw(group, high)) {
         ++groups->stats.oomGroups;
         DropRenderIndices(group);

@@ -11,7 +11,7 @@
 #include "client/cl_debug.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
-#include "gfx_d3d/r_services_codemesh.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "qcommon/com_print.h"

@@ -7,8 +7,9 @@
 #include "client/cl_debug.h"
 #include "game/g_debug_draw.h"
 #include "gfx_d3d/r_debug.h"
-#include "gfx_d3d/r_services_debug.h"
-#include "gfx_d3d/rb_services_tess.h"
+#include "gfx_d3d/r_utils.h"
+#include "gfx_d3d/r_debug.h"
+#include "gfx_d3d/rb_tess.h"
 #include "physics/phys_debug.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
@@ -474,7 +475,7 @@ void RendererPolygon(const vec4_t fill, const vec4_t edge, bool depthTest, int c
 }
 
 constexpr const PhysDebugDrawCalls kDrawCalls = {RendererPolygon, R_DebugBatchBegin, R_DebugBatchAddVertex,
-                                                 R_DebugBatchEnd, RB_ReserveTess,   R_DebugFakeLitColor};
+                                                 R_DebugBatchEnd, RB_CheckTessOverflow, R_DebugFakeLitColor};
 
 void ToRows(const phys_transform &xform, float out[4][3])
 {

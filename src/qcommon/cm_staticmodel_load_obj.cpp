@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "cgame/cg_services_trace.h"
-#include "gfx_d3d/r_services_staticmodel.h"
+#include "gfx_d3d/r_staticmodel.h"
 #include "qcommon/cm_entity_block.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_bsp_load_obj.h"

@@ -6,8 +6,10 @@
 #include "bgame/bg_weapon_load.h"
 #include "database/db_assettypes.h"
 #include "game/g_vehicle_defs.h"
-#include "gfx_d3d/r_services_liveupdate.h"
-#include "gfx_d3d/r_services_loc.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_model.h"
+#include "gfx_d3d/r_utils.h"
+#include "gfx_d3d/r_world.h"
 #include "physics/phys_info_files.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"
@@ -289,11 +291,10 @@ static void GDT_UpdateOneMaterial(XAssetHeader header, void *data)
     if (!GDT_SelectMaterialConstantName(material->info.name, update->wantedMaterial, update->constantName, selected,
                                         sizeof(selected)))
         return;
-    const uint32_t hash = R_HashMaterialConstantName(selected);
-    int count;
-    MtlConstantEntry *constants = R_GetMaterialConstants(material, &count);
-    for (int i = 0; i < count; ++i) {
-        MtlConstantEntry &constant = constants[i];
+    // Constant tables key their names with the registries' case-blind hash.
+    const uint32_t hash = R_HashStringNoCase(selected, 0);
+    for (int i = 0; i < material->constantCount; ++i) {
+        MtlConstantEntry &constant = material->constantTable[i];
         if (constant.nameHash == hash && !std::strncmp(constant.name, selected, MATERIAL_CONSTANT_NAME_SIZE)) {
             constant.literal[update->component] = update->value;
             update->changed = true;

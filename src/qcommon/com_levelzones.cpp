@@ -8,7 +8,9 @@
 #include "glass/glass_client.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_cinematic.h"
-#include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_extracam.h"
+#include "gfx_d3d/rb_ui3d.h"
+#include "universal/physicalmemory.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_factions.h"
@@ -204,8 +206,12 @@ void Com_SyncLevelZones(const char *mapName)
 void Com_InitUiTextures()
 {
     const bool uiZoneLoaded = Com_IsUIZone(nullptr);
-    R_Ui3dInit(512, 512, uiZoneLoaded, 0);
-    R_InitExtraCam(uiZoneLoaded);
+    // The renderer's start-up may have made the windows already; they live until the shutdown.
+    if (!g_ui3dStatus.initialized)
+        R_UI3D_Init(512, 512, uiZoneLoaded, nullptr);
+    // The menus' zone has no level and so no extra camera.
+    if (!uiZoneLoaded)
+        R_ExtraCamInit(PHYS_ALLOC_LOW);
 }
 
 void Com_StartClientGameUi()

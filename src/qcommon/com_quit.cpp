@@ -26,8 +26,9 @@
 #include "database/db_zones.h"
 #include "demo/demo.h"
 #include "game/g_main.h"
-#include "gfx_d3d/r_services_config.h"
+#include "gfx_d3d/r_extracam.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "glass/glass_client.h"
 #include "live/live_players.h"
 #include "live/live_fileshare.h"
@@ -210,8 +211,8 @@ void Com_ResetClientSideSystems()
     CL_FlushGumps();
     Demo_FreePlaybackMemory();
     GlassCl_Shutdown();
-    R_Ui3dShutdown();
-    R_ShutdownExtraCam();
+    R_UI3D_Shutdown();
+    R_ExtraCamShutdown();
     Blackbox_ResetAllHighWater();
 }
 
@@ -257,7 +258,7 @@ void Com_ResetUiZones()
         DB_SyncAssetLists();
         Com_UnloadZonesWithFlags(ZONE_FLAGS_UI);
     }
-    R_Ui3dShutdown();
+    R_UI3D_Shutdown();
 }
 
 // The sibling executable

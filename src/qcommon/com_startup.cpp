@@ -22,7 +22,7 @@
 #include "game/g_dvars.h"
 #include "game/g_gamerprofile.h"
 #include "gfx_d3d/r_dvars.h"
-#include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_rendercmds.h"
 #include "ik/ik_system.h"
 #include "live/live_bandwidth.h"
 #include "live/live_base.h"

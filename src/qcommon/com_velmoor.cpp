@@ -23,7 +23,7 @@
 #include "game/g_utils.h"
 #include "game/g_vehicle_spawn.h"
 #include "vehicle/vehicle_record.h"
-#include "gfx_d3d/r_services_liveupdate.h"
+#include "gfx_d3d/r_world.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "universal/com_vector.h"
@@ -400,7 +400,7 @@ static void Velmoor_UpdateStaticModel(const VelmoorCommand *command, const Spawn
                                               "misc_model");
     if (index < 0)
         return;
-    GfxStaticModelPlacement *placement = R_GetWorldStaticModelPlacement(index);
+    GfxStaticModelDrawInst *placement = R_GetWorldStaticModelPlacement(index);
     placement->origin[0] = origin[0];
     placement->origin[1] = origin[1];
     placement->origin[2] = origin[2];
@@ -748,7 +748,7 @@ void Velmoor_DrawSelection()
     static const float s_boxColor[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     static const float s_circleColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
     if (s_selectedStaticModel >= 0 && s_selectedStaticModel < R_GetWorldStaticModelCount()) {
-        const GfxStaticModelPlacement *placement = R_GetWorldStaticModelPlacement(s_selectedStaticModel);
+        const GfxStaticModelDrawInst *placement = R_GetWorldStaticModelPlacement(s_selectedStaticModel);
         if (const XModel *model = R_GetWorldStaticModel(s_selectedStaticModel)) {
             float mins[3];
             float maxs[3];

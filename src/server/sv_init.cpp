@@ -31,7 +31,7 @@
 #include "game/g_local.h"
 #include "game/g_dvars.h"
 #include "qcommon/dvar.h"
-#include "gfx_d3d/r_services_server.h"
+#include "gfx_d3d/r_init.h"
 #include "live/live_steam.h"
 #include "live/live_session.h"
 #include "qcommon/cm_load.h"

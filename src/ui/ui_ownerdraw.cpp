@@ -11,7 +11,7 @@
 #include "gfx_d3d/r_material.h"
 #include "live/live_fileshare.h"
 #include "live/live_win.h"
-#include "gfx_d3d/r_services_ui.h"
+#include "gfx_d3d/r_rendercmds.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"

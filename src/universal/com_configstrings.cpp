@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "clientscript/scr_stringlist.h"
-#include "gfx_d3d/r_services_stream.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_model.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "physics/phys_info_files.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"

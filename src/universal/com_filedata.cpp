@@ -4,7 +4,8 @@
 
 #include "database/db_registry.h"
 #include "database/db_registry.h"
-#include "gfx_d3d/r_services_loc.h"
+#include "gfx_d3d/r_image.h"
+#include "gfx_d3d/r_material.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "universal/assertive.h"
@@ -152,9 +153,21 @@ static void DB_EnumXAssets_LoadObj(XAssetType type, void (*func)(XAssetHeader, v
     case ASSET_TYPE_TECHNIQUE_SET:
         R_EnumTechniqueSets(func, userData);
         break;
-    case ASSET_TYPE_IMAGE:
-        R_EnumImages(func, userData);
+    case ASSET_TYPE_IMAGE: {
+        struct Walk {
+            void (*func)(XAssetHeader, void *);
+            void *userData;
+        } walk = {func, userData};
+        R_EnumImages(
+            [](GfxImage *image, void *data) {
+                const Walk *w = static_cast<const Walk *>(data);
+                XAssetHeader header;
+                header.image = image;
+                w->func(header, w->userData);
+            },
+            &walk);
         break;
+    }
     default:
         break;
     }

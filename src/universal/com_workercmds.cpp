@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "gfx_d3d/r_services_jobs.h"
+#include "gfx_d3d/r_workercmds.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 #include "win32/win_threads.h"

@@ -8,7 +8,7 @@
 #include "database/db_registry.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"

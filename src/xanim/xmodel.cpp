@@ -4,7 +4,7 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "database/db_registry.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "physics/phys_info_files.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_profilemapload.h"

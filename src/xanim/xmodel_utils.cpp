@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "gfx_d3d/r_debug.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"

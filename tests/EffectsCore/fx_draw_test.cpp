@@ -8,7 +8,7 @@
 #include "EffectsCore/fx_sprite.h"
 #include "EffectsCore/fx_system_test_support.h"
 #include "EffectsCore/fx_update.h"
-#include "gfx_d3d/r_services_jobs.h"
+#include "gfx_d3d/r_workercmds.h"
 #include "support/fx_render_frame.h"
 #include "support/fx_fixture_set.h"
 #include "support/fx_update_doubles.h"

@@ -13,7 +13,7 @@
 #include "EffectsCore/fx_update.h"
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_marks_test_world.h"
-#include "gfx_d3d/r_services_jobs.h"
+#include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_workercmds_glue.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"

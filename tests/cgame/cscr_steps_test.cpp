@@ -18,7 +18,7 @@
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_opcodes.h"
 #include "gfx_d3d/r_init.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_smodel_settings.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_sessionmode.h"

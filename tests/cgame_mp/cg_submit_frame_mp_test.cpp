@@ -17,7 +17,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_render_scene_e2e_fixture.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_view.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"

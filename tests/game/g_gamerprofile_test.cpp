@@ -11,7 +11,8 @@
 
 #include "ddl/livestats_storage.h"
 #include "game/g_gamerprofile.h"
-#include "gfx_d3d/r_services_gamma.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_utils.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "support/engine_test_env.h"
@@ -32,6 +33,9 @@ protected:
     {
         EngineTest::SetUp();
         EngineEnv_InitCore();
+        // The profile's gamma goes to the renderer's brightness setting.
+        if (!r_brightness)
+            R_RegisterDvars();
         // The profile's dumps go to the "userprofile" channel; tests that read them capture their own.
         m_quiet = std::make_unique<EnginePrintCapture>();
         GamerProfileDdlTest_Install();
@@ -52,7 +56,9 @@ protected:
         for (const char *name : {"setprofile", "updategamerprofile", "setprofilelocclass", "resetprofile", "getprofile"})
             Cmd_RemoveCommand(name);
         GamerProfile_Shutdown();
-        R_SetGamma(0.9f);
+        // The renderer applies a brightness only when it differs from the last one it was given.
+        R_SetBrightness(1.0f);
+        Dvar_Reset(r_brightness, DVAR_SOURCE_INTERNAL);
         s_execs.clear();
         m_quiet.reset();
         EngineTest::TearDown();
@@ -110,15 +116,17 @@ TEST_F(GamerProfileTest, MapStartWritesTheDefaults)
 TEST_F(GamerProfileTest, SetProfileGammaTakesEffectOnlyWhenTheValueChanges)
 {
     GamerProfile_MapStart();
+    // The profile's gamma is the renderer's brightness, which the back end's gamma ramp reads.
     Run("setprofile r_gamma 1.2");
-    EXPECT_FLOAT_EQ(1.2f, R_GetGamma());
-    R_SetGamma(0.5f);
+    EXPECT_FLOAT_EQ(1.2f, Dvar_GetFloat(r_brightness));
+    EXPECT_TRUE(R_IsGammaRampDirty());
+    R_SetBrightness(0.5f);
     Run("setprofile r_gamma 1.2");
-    EXPECT_FLOAT_EQ(0.5f, R_GetGamma());
+    EXPECT_FLOAT_EQ(0.5f, Dvar_GetFloat(r_brightness));
     // Names are found in any case.
     EXPECT_EQ(PROFILE_R_GAMMA, GamerProfile_FindSetting("R_GAMMA"));
     Run("setprofile R_GAMMA 1.4");
-    EXPECT_FLOAT_EQ(1.4f, R_GetGamma());
+    EXPECT_FLOAT_EQ(1.4f, Dvar_GetFloat(r_brightness));
 }
 
 TEST_F(GamerProfileTest, GetProfilePrintsTheValueAndItsDomain)
@@ -176,13 +184,14 @@ TEST_F(GamerProfileTest, GlobalBoolsFollowTheirSettings)
 TEST_F(GamerProfileTest, LookupsBeforeSetUpFailLikeMissingSettings)
 {
     EnginePrintCapture capture;
+    const float brightness = Dvar_GetFloat(r_brightness);
     EXPECT_EQ(0, GamerProfile_GetInt(PROFILE_CG_BLOOD, 0));
     EXPECT_STREQ("", GamerProfile_GetStringByName("motd", 0));
     GamerProfile_SetFloat(PROFILE_R_GAMMA, 0, 2.0f);
     Run("setprofile r_gamma 2.0");
     EXPECT_TRUE(capture.Saw("Gamerprofile Setting cg_blood not found in common buffer\n"));
     EXPECT_TRUE(capture.Saw("profile DDL lookup failed for motd\n"));
-    EXPECT_FLOAT_EQ(0.9f, R_GetGamma());
+    EXPECT_FLOAT_EQ(brightness, Dvar_GetFloat(r_brightness));
     cacRoot root;
     GamerProfile_GetCACRoot(&root, 0);
     EXPECT_EQ(nullptr, root.buffer);

@@ -4,7 +4,7 @@
 #include "gfx_d3d/r_dpvs_static.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_emit_test_world.h"
-#include "gfx_d3d/r_services_backend.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "qcommon/dvar.h"
 
 namespace {

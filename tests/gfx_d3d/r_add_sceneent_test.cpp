@@ -16,8 +16,8 @@
 #include "gfx_d3d/r_light.h"
 #include "gfx_d3d/r_lightgrid_test_world.h"
 #include "gfx_d3d/r_model_lighting.h"
-#include "gfx_d3d/r_services_xmodel.h"
-#include "gfx_d3d/r_services_scenepose.h"
+#include "gfx_d3d/r_xsurface.h"
+#include "gfx_d3d/r_dynent.h"
 #include <cmath>
 #include "gfx_d3d/r_skin_records.h"
 #include "support/engine_env.h"

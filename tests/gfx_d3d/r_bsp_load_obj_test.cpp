@@ -12,7 +12,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_material_files_support.h"
 #include "gfx_d3d/r_world_test_support.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "qcommon/cm_local.h"
 #include "support/engine_env.h"
 #include "support/gfx_world_writer.h"

@@ -9,7 +9,7 @@
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "gfx_d3d/r_services_debug.h"
+#include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_debug.h"
 #include "gfx_d3d/rb_state.h"

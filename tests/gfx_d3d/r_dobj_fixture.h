@@ -11,7 +11,7 @@
 
 #include "cgame/cg_services_ragdoll.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "support/lod_parms_guard.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"

@@ -7,7 +7,7 @@
 #include "gfx_d3d/r_dpvs_test_world.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_scene_test_support.h"
-#include "gfx_d3d/r_services_codemesh.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/dvar_table.h"
 #include "universal/com_workercmds.h"

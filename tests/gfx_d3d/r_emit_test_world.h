@@ -9,7 +9,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene_test_support.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "xanim/xmodel.h"
 
 // A material registered at a sorted index, with its template key.

@@ -12,7 +12,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_marks.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "universal/com_pack.h"
 #include "universal/com_vector.h"
 #include "xanim/xmodel.h"

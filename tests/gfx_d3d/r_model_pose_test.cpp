@@ -15,7 +15,7 @@
 #include "gfx_d3d/r_model_pose.h"
 #include "gfx_d3d/r_model_skin.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "gfx_d3d/r_services_debug.h"
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_skin_records.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_workercmds_glue.h"

@@ -8,7 +8,7 @@
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_model_skin.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/r_test_support.h"
 #include "qcommon/dvar.h"
 #include "universal/com_pack.h"

@@ -22,7 +22,7 @@
 #include "gfx_d3d/r_extracam.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/rb_rendertarget.h"
-#include "gfx_d3d/r_services_codemesh.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_smodel_settings.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/r_view.h"

@@ -4,6 +4,9 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/r_view_constants.h"
+#include "gfx_d3d/rb_state.h"
+#include "qcommon/dvar.h"
 #include "gfx_d3d/rb_ui3d.h"
 
 namespace {
@@ -99,6 +102,21 @@ TEST_F(RenderCommands, ANewShadowOffsetRebuildsTheRasterizerStates)
     Material_ReleaseStateBits(&material);
     Dvar_Reset(sm_polygonOffsetBias, DVAR_SOURCE_INTERNAL);
     Dvar_MakeLatchedValueCurrent(sm_polygonOffsetBias);
+}
+
+TEST_F(RenderCommands, AChangedOutdoorFeatherReachesTheFramesShaderInputs)
+{
+    rg.inFrame = false;
+    // Applied on the first frame after registration and after each change, never in between.
+    Dvar_SetFloat(r_outdoorFeather, 3.0f);
+    R_BeginFrame();
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(gfxCmdBufInput.consts[CONST_SRC_CODE_OUTDOOR_FEATHER_PARMS][k], 3.0f);
+    gfxCmdBufInput.consts[CONST_SRC_CODE_OUTDOOR_FEATHER_PARMS][0] = 0.0f;
+    R_EndFrame();
+    R_BeginFrame();
+    EXPECT_FLOAT_EQ(gfxCmdBufInput.consts[CONST_SRC_CODE_OUTDOOR_FEATHER_PARMS][0], 0.0f) << "unchanged, not re-applied";
+    Dvar_Reset(r_outdoorFeather, DVAR_SOURCE_INTERNAL);
 }
 
 } // namespace

@@ -10,8 +10,7 @@
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_rope_render.h"
 #include "gfx_d3d/r_scene_test_support.h"
-#include "gfx_d3d/r_services_codemesh.h"
-#include "gfx_d3d/r_services_rope.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "support/engine_env.h"
 #include "universal/com_pack.h"
 

@@ -14,7 +14,7 @@
 #include "gfx_d3d/r_model_skin.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_scene_surfs.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/r_skin_records.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"

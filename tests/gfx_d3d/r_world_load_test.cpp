@@ -25,7 +25,6 @@
 #include "gfx_d3d/r_primary_lights.h"
 #include "gfx_d3d/r_reflection_probe.h"
 #include "gfx_d3d/r_shadow_geom.h"
-#include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_staticmodel.h"
 #include "gfx_d3d/r_sun.h"
 #include "gfx_d3d/r_world.h"

@@ -8,7 +8,7 @@
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 

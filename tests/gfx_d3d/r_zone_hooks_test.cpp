@@ -9,7 +9,7 @@
 #include "database/db_test_support.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/r_test_support.h"
 #include "support/render_zone_writer.h"
 #include "support/zone_asset_writer.h"

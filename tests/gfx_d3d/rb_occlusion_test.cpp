@@ -9,7 +9,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
-#include "gfx_d3d/r_services_liveupdate.h"
+#include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_waypoint.h"
 #include "gfx_d3d/rb_corona.h"
 #include "gfx_d3d/rb_occlusion.h"

@@ -16,7 +16,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_render_scene_e2e_fixture.h"
 #include "gfx_d3d/r_rendercmds_2d.h"
-#include "gfx_d3d/r_services_liveupdate.h"
+#include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_waypoint.h"
 #include "gfx_d3d/rb_corona.h"
 #include "gfx_d3d/rb_postfx.h"

@@ -6,7 +6,7 @@
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_gfxworld.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_scene.h"

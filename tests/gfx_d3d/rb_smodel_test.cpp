@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "gfx_d3d/r_image.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/rb_smodel.h"
 #include "support/rb_frame_fixture.h"
 

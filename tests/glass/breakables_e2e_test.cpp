@@ -23,7 +23,7 @@
 #include "database/db_assettypes.h"
 #include "cgame/cg_main.h"
 #include "game/g_local.h"
-#include "gfx_d3d/r_services_codemesh.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
 #include "glass/glass_renderer.h"

@@ -12,7 +12,7 @@
 #include "bgame/bg_dvars.h"
 #include "client/client.h"
 #include "gfx_d3d/r_gfxworld.h"
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_world.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
 #include "glass/glass_renderer.h"

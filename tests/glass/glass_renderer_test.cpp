@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/cl_debug_capture.h"
-#include "gfx_d3d/r_services_codemesh.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
 #include "glass/glass_groups.h"
@@ -197,11 +197,17 @@ TEST_F(GlassRendererTest, AGroupExactlyAtTheLowDetailDistanceDrawsInLowDetail)
     ShardGroup_UpdateBounds(group);
     struct Case {
         float distance;
+        float lodScale, lodBias; // the view's rigid ramp
         bool high;
         int verts, indices;
     };
-    for (const Case &c : {Case{450.0f, false, 8, 12}, Case{449.0f, true, 24, 36}, Case{1000.0f, false, 8, 12}}) {
+    // The distance is the view's level-of-detail distance: its rigid ramp scales and biases it.
+    for (const Case &c : {Case{450.0f, 1.0f, 0.0f, false, 8, 12}, Case{449.0f, 1.0f, 0.0f, true, 24, 36},
+                          Case{1000.0f, 1.0f, 0.0f, false, 8, 12}, Case{300.0f, 2.0f, 0.0f, false, 8, 12},
+                          Case{600.0f, 0.5f, -10.0f, true, 24, 36}}) {
         GlassDrawFrame::NextFrame();
+        rg.lodParms.ramp[0].rigid.scale = c.lodScale;
+        rg.lodParms.ramp[0].rigid.bias = c.lodBias;
         const float origin[3] = {group->centre[0] - c.distance, group->centre[1], group->centre[2]};
         GlassRenderer_GenVerts(renderer, nullptr, 0, 0, origin);
         EXPECT_EQ(c.high, group->highDetail) << c.distance;
@@ -211,8 +217,8 @@ TEST_F(GlassRendererTest, AGroupExactlyAtTheLowDetailDistanceDrawsInLowDetail)
         EXPECT_TRUE(group->drawnLastView);
         EXPECT_EQ(nullptr, group->renderIndices) << "render indices never outlive a view";
     }
-    EXPECT_EQ(3, renderer->groups.stats.drawnGroups);
-    EXPECT_EQ(8u + 24u + 8u, renderer->groups.generatedVerts);
+    EXPECT_EQ(5, renderer->groups.stats.drawnGroups);
+    EXPECT_EQ(8u + 24u + 8u + 8u + 24u, renderer->groups.generatedVerts);
 }
 
 TEST_F(GlassRendererTest, AGroupIsOneGlassSurfaceOfItsShardMaterialWithItsCodeMesh)

@@ -14,7 +14,7 @@
 #include "physics/phys_debug_draw.h"
 #include "physics/phys_gjk_geoms.h"
 #include "support/cl_debug_capture.h"
-#include "gfx_d3d/rb_services_tess.h"
+#include "gfx_d3d/rb_tess.h"
 #include "zk/physics/include/collision/contact_point_info.h"
 #include "zk/physics/include/physics_system.h"
 #include "zk/physics/include/rbc_defs/rbc_contact.h"
@@ -236,11 +236,15 @@ TEST_F(PhysDebugStoreDrawTest, StoredBrushFacesDrawAsFansThatMustFitTheTessellat
 
 TEST(PhysDebugTessTest, ReservingDrawsOutWhenTheRequestDoesNotFitAndRefusesWhatNeverCan)
 {
-    EXPECT_TRUE(RB_ReserveTess(1, 1));
-    EXPECT_TRUE(RB_ReserveTess(2, 2)) << "drawn out first";
-    EXPECT_FALSE(RB_ReserveTess(4, 6));
-    EXPECT_FALSE(RB_ReserveTess(-1, 0));
-    EXPECT_TRUE(RB_ReserveTess(0, 0));
+    // The brush fans reserve in the back end's own buffer, at the dedicated configuration's size.
+    phys_debug_reset_draw_calls();
+    EXPECT_EQ(g_physDebugDrawCalls.reserveTess, &RB_CheckTessOverflow);
+    RB_SetTessCapacity(TESS_DEDICATED_CAPACITY, TESS_DEDICATED_CAPACITY);
+    EXPECT_TRUE(RB_CheckTessOverflow(1, 1));
+    EXPECT_TRUE(RB_CheckTessOverflow(2, 2)) << "drawn out first";
+    EXPECT_FALSE(RB_CheckTessOverflow(4, 6));
+    EXPECT_FALSE(RB_CheckTessOverflow(-1, 0));
+    EXPECT_TRUE(RB_CheckTessOverflow(0, 0));
 }
 
 class PhysDebugLinesTest : public testing::Test {

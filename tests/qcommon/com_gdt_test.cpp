@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
-#include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_model.h"
+#include "gfx_d3d/r_utils.h"
 #include "qcommon/com_gdt.h"
 #include "qcommon/com_graph_float.h"
 #include "support/files_test_support.h"
@@ -80,6 +84,45 @@ TEST_F(GdtTest, ModelLodDistances)
     EXPECT_FALSE(GDT_UpdateModelLod("unloaded\\highLodDist\\100"));
     EXPECT_FALSE(GDT_UpdateModelLod("twobone\\highLodDist"));
     EXPECT_FALSE(GDT_UpdateModelLod("twobone\\highLodDist\\1\\2"));
+}
+
+TEST_F(GdtTest, AMaterialConstantChangeReachesTheRegisteredMaterialsThatNameIt)
+{
+    struct Entry {
+        const char *name;
+        const char *constants[2];
+        Material material{};
+        MtlConstantEntry table[2]{};
+        int slot = -1;
+    };
+    const bool needSort = rg.needSortMaterials;
+    Entry entries[] = {{"mc/rock", {"tint", "gloss"}}, {"*(mc/moss:mc/rock)", {"tint", "tint1"}},
+                       {"mc/sand", {"tint", nullptr}}};
+    for (Entry &e : entries) {
+        e.material.info.name = e.name;
+        for (const char *constant : e.constants) {
+            if (!constant)
+                continue;
+            MtlConstantEntry &entry = e.table[e.material.constantCount++];
+            std::strncpy(entry.name, constant, sizeof(entry.name));
+            entry.nameHash = R_HashStringNoCase(constant, 0);
+        }
+        e.material.constantTable = e.table;
+        ASSERT_FALSE(Material_FindHashIndex(e.name, &e.slot));
+        Material_AddToHash(&e.material, e.slot);
+    }
+    EXPECT_TRUE(GDT_UpdateMaterialConstant("rock\\LM4_Float_tint_y\\0.25"));
+    EXPECT_FALSE(GDT_UpdateMaterialConstant("grass\\LM4_Float_tint_y\\0.5")) << "no material names it";
+    EXPECT_EQ(entries[0].table[0].literal[1], 0.25f) << "its own tint";
+    EXPECT_EQ(entries[0].table[1].literal[1], 0.0f) << "another constant";
+    EXPECT_EQ(entries[1].table[0].literal[1], 0.0f) << "the blend's first part is moss";
+    EXPECT_EQ(entries[1].table[1].literal[1], 0.25f) << "rock is the blend's second part";
+    EXPECT_EQ(entries[2].table[0].literal[1], 0.0f);
+    for (int i = 2; i >= 0; --i) {
+        rg.materialHashTable[entries[i].slot] = nullptr;
+        rgp.sortedMaterials[--rgp.materialCount] = nullptr;
+    }
+    rg.needSortMaterials = needSort;
 }
 
 TEST(GdtMaterial, ConstantNameFollowsTheNamePart)

@@ -4,7 +4,7 @@
 
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_init.h"
-#include "gfx_d3d/r_services_codemesh.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/r_warn.h"
 #include "qcommon/dvar.h"

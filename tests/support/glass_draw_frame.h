@@ -1,17 +1,19 @@
 #pragma once
 // A renderer frame that takes glass surfaces: a shard material registered as a sorted material,
-// room for `meshes` code meshes, the glass stage set up and the renderer's warnings registered.
-// Everything but the warnings' dvars is put back on destruction.
+// room for `meshes` code meshes, the glass stage set up, the view's level-of-detail ramps plain
+// (scale 1, no bias) and the renderer's warnings registered. Everything but the warnings' dvars
+// is put back on destruction.
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_warn.h"
 #include "glass/glass_assets.h"
+#include "support/lod_parms_guard.h"
 
 struct GlassDrawFrame {
     static constexpr int kSortedIndex = 4000;
     Material shardMaterial{};
+    IdentityLodParms lod;
 
     explicit GlassDrawFrame(int meshes = GFX_CODE_MESH_CAPACITY)
     {

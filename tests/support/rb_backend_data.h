@@ -12,7 +12,7 @@
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/rb_tess_surf.h"
 
 struct RbKey {

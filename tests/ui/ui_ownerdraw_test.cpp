@@ -11,7 +11,7 @@
 #include "ddl/livestorage_online.h"
 #include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_image.h"
-#include "gfx_d3d/r_services_ui.h"
+#include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_backend.h"
 #include "qcommon/dvar.h"
@@ -38,7 +38,7 @@ protected:
         Dvar_SetFromStringByName("ui_animSpeedScale", "1");
         UI_ResetPopulationHeatMap();
         UI_ResetOwnerDrawState();
-        R_ResetUiStandIn();
+        g_menuShaderInputs = {};
         // Images are looked up in the registry, not in the fast files.
         m_useFastFile = Dvar_FindByName("useFastFile");
         if (!m_useFastFile)
@@ -51,7 +51,7 @@ protected:
     {
         LiveStorage_SetPopulationData(nullptr, 0);
         UI_ResetPopulationHeatMap();
-        R_ResetUiStandIn();
+        g_menuShaderInputs = {};
         std::memset(g_lobbyData.members, 0, sizeof(g_lobbyData.members));
         Dvar_SetBool(m_useFastFile, m_savedUseFastFile);
         // Opening a menu takes the menus' key catcher.
@@ -135,7 +135,7 @@ TEST_F(UiOwnerDraws, PopulationHeatMapIsBuiltOnceAndDrawnWithItsConstant)
     LiveStorage_SetPopulationData(other.data(), static_cast<int>(other.size()));
     Paint();
     EXPECT_EQ(Grey(row, 512), static_cast<int>(-0.70710678 * 63 + 128));
-    const float *constant = g_rendererUiStandIn.constants[CODE_SHADER_CONSTANT_HEATMAP];
+    const float *constant = g_menuShaderInputs.constants[CODE_SHADER_CONSTANT_HEATMAP];
     EXPECT_GT(constant[1], 0.0f);
     EXPECT_LE(constant[1], 1.0f);
     EXPECT_LE(std::abs(constant[2]), 0.41f) << "the sun's declination";
@@ -161,8 +161,8 @@ TEST_F(UiOwnerDraws, BlurAndDownloadBarsFollowTheirSettings)
     const std::string blurAmount = Dvar_DisplayableValue(Dvar_FindByName("ui_blurAmount"));
     Dvar_SetFromStringByName("ui_blurAmount", "4");
     Paint();
-    EXPECT_EQ(g_rendererUiStandIn.blur, 2.0f) << "the amount times the item's alpha";
-    EXPECT_EQ(g_rendererUiStandIn.constants[CODE_SHADER_CONSTANT_UI_BLUR][0], 0.5f);
+    EXPECT_EQ(g_menuShaderInputs.blur, 2.0f) << "the amount times the item's alpha";
+    EXPECT_EQ(g_menuShaderInputs.constants[CODE_SHADER_CONSTANT_UI_BLUR][0], 0.5f);
     Dvar_SetFromStringByName("ui_blurAmount", blurAmount.c_str());
     m_env.TearDown();
     m_env.SetUp();

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx_d3d/r_services_jobs.h"
+#include "gfx_d3d/r_workercmds.h"
 #include "universal/com_workercmds.h"
 #include "win32/win_threads.h"
 #include "zk/jobqueue/jobqueue_internal.h"

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "gfx_d3d/r_model_lod.h"
-#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_xsurface.h"
 #include "qcommon/cm_trace.h"
 #include "support/engine_test_env.h"
+#include "universal/com_pack.h"
 #include "support/lod_parms_guard.h"
 #include "support/xmodel_writer.h"
 #include "xanim/xmodel.h"
@@ -165,6 +166,34 @@ TEST_F(XModelUtilsTest, BoundsUnderAnAxis)
     EXPECT_EQ(surfaces, &surface);
     model.Get()->lodInfo[1] = {0.0f, 1, 1, {}};
     EXPECT_EQ(XModelGetSurfaces(model.Get(), &surfaces, 1), 0) << "a range past the surfaces";
+}
+
+TEST(XSurfaceVerts, PositionsTextureCoordinatesAndNormalsComeOutUnpackedEachOnRequest)
+{
+    const float uv[2][2] = {{0.5f, -2.0f}, {0.25f, 8.0f}};
+    const float normal[2][3] = {{0.0f, 0.0f, 1.0f}, {0.6f, -0.8f, 0.0f}};
+    GfxPackedVertex verts[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        verts[i].xyz[0] = float(i + 1);
+        verts[i].texCoord = Com_PackHalfFloat2(uv[i]);
+        verts[i].normal = Com_PackUnitVec3(normal[i]);
+    }
+    XSurface surface = {};
+    surface.vertCount = 2;
+    surface.verts0 = verts;
+    ASSERT_EQ(XSurfaceGetVertCount(&surface), 2);
+    float positions[6] = {}, texcoords[4] = {}, normals[6] = {};
+    XSurfaceGetVerts(&surface, positions, texcoords, normals);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(positions[3 * i], float(i + 1));
+        EXPECT_EQ(texcoords[2 * i], uv[i][0]) << "halves hold these exactly";
+        EXPECT_EQ(texcoords[2 * i + 1], uv[i][1]);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(normals[3 * i + k], normal[i][k], 0.01f);
+    }
+    float only[4] = {};
+    XSurfaceGetVerts(&surface, nullptr, only, nullptr);
+    EXPECT_EQ(only[3], 8.0f) << "one output alone";
 }
 
 TEST_F(XModelUtilsTest, LineTracesHitTheNearestTriangleInside)

@@ -1,12 +1,14 @@
-#include "gfx_d3d/r_services_scenepose.h"
+#include "gfx_d3d/r_dynent.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "DynEntity/dynent.h"
+#include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_model.h"
+#include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_scene.h"
 #include "universal/com_quat.h"
 
@@ -42,14 +44,6 @@ bool R_ResolveDynEntModelDrawInfo(int dynEntId, const XModel *model, uint32_t *d
     std::memcpy(placement.quat, pose->quat, sizeof(placement.quat));
     std::memcpy(placement.origin, pose->origin, sizeof(placement.origin));
     return R_ResolveSceneModelDrawInfo(drawInfo, model, nullptr, nullptr, &placement, 1.0f, 0);
-}
-
-void CG_SetPoseCulled(cpose_t *)
-{
-}
-
-void CG_SetPoseVisible(cpose_t *)
-{
 }
 
 bool R_DynEntPoseSphere(int dynEntId, int drawType, float centre[3], float *radius)
@@ -121,4 +115,20 @@ bool R_DynEntBrushBounds(int dynEntId, const GfxBrushModel *bmodel, float mins[3
         maxs[i] = centre + half;
     }
     return Finite(mins, 3) && Finite(maxs, 3);
+}
+
+void R_LinkDynEnt(int dynEntId, int drawType, const float *mins, const float *maxs)
+{
+    if (!rgp.world || static_cast<unsigned>(drawType) > 1)
+        return;
+    R_DpvsLinkDynEnt(dynEntId, drawType, mins, maxs);
+    R_LinkDynEntPrimaryLights(drawType, dynEntId, mins, maxs);
+}
+
+void R_UnlinkDynEnt(int dynEntId, int drawType)
+{
+    if (!rgp.world || static_cast<unsigned>(drawType) > 1)
+        return;
+    R_DpvsUnlinkDynEnt(dynEntId, drawType);
+    R_UnlinkDynEntPrimaryLights(drawType, dynEntId);
 }

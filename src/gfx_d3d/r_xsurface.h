@@ -1,7 +1,6 @@
 #pragma once
-// What the model system asks of the renderer: the render surface record of models with its
-// collision trees and vertex data, surface vertex reads, materials, and debug text (a stand-in
-// until the debug lists exist).
+// The render surface record of models, with its collision trees, vertex data and blend weights,
+// and the reads of a surface's vertices.
 #include <cstddef>
 #include <cstdint>
 
@@ -96,5 +95,6 @@ static_assert(offsetof(XSurface, verts0) == 32 && offsetof(XSurface, indexBuffer
 static_assert(offsetof(XSurface, partBits) == 48);
 
 uint16_t XSurfaceGetVertCount(const XSurface *surface);
-// Copies the positions (three floats each) of every vertex; each output may be null.
+// The positions (three floats each), unpacked texture coordinates (two) and unpacked normals
+// (three) of every vertex; each output may be null.
 void XSurfaceGetVerts(const XSurface *surface, float *positions, float *texcoords, float *normals);

@@ -1,5 +1,0 @@
-#include "gfx_d3d/r_services_server.h"
-
-void R_ReleaseServerBuffers()
-{
-}
