@@ -11,13 +11,13 @@
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_event_tags.h"
 #include "cgame/cg_impact_effects.h"
 #include "DynEntity/dynent_client_damage.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_riotshield_fx.h"
 #include "cgame/cg_services_bulletsim.h"
-#include "cgame/cg_services_events.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_entities.h"
 #include "clientscript/scr_stringlist.h"
@@ -375,11 +375,6 @@ void CG_GetImpactEffectAndSound(Weapon weapon, int surfType, int flags, const Fx
     const CgImpactChoice choice = CG_ChooseImpact(weapon, surfType, flags);
     *fx = choice.row >= 0 ? CG_GetImpactEffect(choice.row, choice.column) : nullptr;
     *sound = choice.sound;
-}
-
-void CG_GetWeaponImpactEffects(Weapon weapon, int surfType, const FxEffectDef **fx, const char **sound)
-{
-    CG_GetImpactEffectAndSound(weapon, surfType, 0, fx, sound);
 }
 
 void CG_GetWeaponImpactEffects(int impactType, int surfaceType, const FxEffectDef **effect, unsigned int *soundId)

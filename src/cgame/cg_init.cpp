@@ -47,7 +47,6 @@
 #include "cgame/cg_services_predict.h"
 #include "cgame/cg_view_values.h"
 #include "cgame/cg_scripts.h"
-#include "cgame/cg_services_events.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_main.h"
 #include "cgame/cscr_entities.h"
@@ -372,9 +371,9 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     cgameGlob->viewModelPose.eType = 21;
     cgameGlob->viewModelPose.localClientNum = static_cast<uint8_t>(localClientNum);
     ASSERT((cgameGlob->viewModelPose.localClientNum == localClientNum));
-    // The client's stance request and input word start afresh.
+    // The client's stance request and ADS toggle start afresh.
     CL_SetStance(localClientNum, 0);
-    CL_SetInputWord(localClientNum, 0);
+    CL_SetADSToggled(localClientNum, false);
     CG_BindSharedGameAnimData(cgameGlob);
     cgameGlob->cameraFlags[0] = 0;
     cgameGlob->clientNum = clientNum;

@@ -261,6 +261,17 @@ void Ragdoll_BulletImpulse(int localClientNum, RagdollHandle handle, const vec3_
     Ragdoll_QueueImpulse(body, hitLocation, impulse);
 }
 
+void Ragdoll_Launch(int localClientNum, RagdollHandle handle, const vec3_t launch, int hitLocation)
+{
+    if (!CG_IsFirstActiveLocalClient(localClientNum))
+        return;
+    RagdollBody *body = Ragdoll_HandleToBody(handle);
+    const float n = hitLocation != 0 || body->numBones <= 0 ? 1.0f : static_cast<float>(body->numBones);
+    vec3_t impulse;
+    Vec3Scale(launch, 1.0f / n, impulse);
+    Ragdoll_QueueImpulse(body, hitLocation, impulse);
+}
+
 void Ragdoll_ApplyPendingImpulses(RagdollBody *body)
 {
     if (!Ragdoll_Wake(body))
