@@ -1,5 +1,7 @@
 #include "cgame/cg_camera.h"
 
+#include "cgame/cg_killcam.h"
+#include "cgame/cg_weapon_queries.h"
 #include "sound/snd_queue.h"
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_predict.h"
-#include "cgame/cg_services_view.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "demo/demo_camera.h"
 #include "qcommon/dvar.h"

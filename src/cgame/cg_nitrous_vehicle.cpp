@@ -253,6 +253,27 @@ void CG_UpdateNitrousVehicle(CgameGlobals *cgameGlob, centity_t *cent, int time)
     HandTarget(cgameGlob, v, pos, apos, cent->nextState.lerp.u.vehicle);
 }
 
+bool CG_VehiclePathTarget(int entityNum, vec3_t origin, vec3_t angles)
+{
+    const int localClientNum = 0;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cgameGlob->snap || !cgameGlob->nextSnap || entityNum < 0 ||
+        entityNum >= CG_MAX_SNAPSHOT_ENTITIES)
+        return false;
+    const centity_t *cent = CG_GetEntity(localClientNum, entityNum);
+    if (!cent->nitrousVeh || !(cent->flags & CENT_FLAG_NEXT_VALID))
+        return false;
+    const float f = cgameGlob->frameInterpolation;
+    trajectory_t pos, apos;
+    CG_LerpTrajectory(&pos, &cent->nextState.lerp.pos, cgameGlob, &cent->prevState.pos, f, false);
+    CG_LerpTrajectory(&apos, &cent->nextState.lerp.apos, cgameGlob, &cent->prevState.apos, f, true);
+    if (!SaneTrajectory(pos) || !SaneTrajectory(apos))
+        return false;
+    Vec3Copy(pos.trBase, origin);
+    Vec3Copy(apos.trBase, angles);
+    return true;
+}
+
 bool CG_PlaceNitrousVehicle(int localClientNum, centity_t *cent)
 {
     if (cent->nextState.eType != ET_VEHICLE || !ClientSideVehicles() || CG_IsKillCamActive(localClientNum))

@@ -205,6 +205,7 @@ void CG_Respawn(int localClientNum, bool keepEventHistory)
     cgameGlob->lastDamageTime = 0;
     // The view weapon starts again from the new player's view.
     cgameGlob->weaponView = weaponViewState_t{};
+    cgameGlob->viewOffsetIdleFactor = 1.0f;
     cgameGlob->weaponIdleClock = 0.0f;
     cgameGlob->adsFracCopy = 0.0f;
     cgameGlob->aimingIn = 0;

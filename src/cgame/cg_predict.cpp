@@ -3,6 +3,7 @@
 #include "aim_assist/aim_assist.h"
 #include "cgame/cg_playerstate.h"
 #include "cgame/cg_predict_vehicle.h"
+#include "cgame/cg_weapon_queries.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "cgame/cg_vehicle.h"
 
@@ -31,7 +32,6 @@
 #include "cgame_mp/cg_crosshair_mp.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_services_predict.h"
-#include "cgame/cg_services_view.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "vehicle/vehicle_def.h"

@@ -27,7 +27,7 @@
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_localents.h"
 #include "cgame/cg_services_localents.h"
-#include "cgame/cg_services_view.h"
+#include "cgame/cg_screen_effects.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_visionsets.h"
 #include "cgame/cscr_entities.h"

@@ -15,7 +15,6 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_main.h"
-#include "cgame/cg_services_view.h"
 #include "cgame/cg_services_weapons.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_vehicle.h"

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
@@ -11,7 +12,6 @@
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_services_main.h"
-#include "cgame/cg_services_view.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_hudelem.h"
 #include "cgame_mp/cg_local_mp.h"

@@ -18,7 +18,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_occlusion.h"
 #include "cgame/cg_services_localents.h"
-#include "cgame/cg_services_view.h"
+#include "cgame/cg_screen_effects.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_view.h"
