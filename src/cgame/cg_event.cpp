@@ -33,7 +33,6 @@
 #include "cgame/cg_ragdoll.h"
 #include "cgame/cg_weapon_fire_events.h"
 #include "cgame/cg_weapon_switch.h"
-#include "cgame/cg_services_localents.h"
 #include "cgame/cg_services_weapons.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"

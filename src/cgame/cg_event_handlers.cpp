@@ -25,7 +25,6 @@
 #include "cgame/cg_ragdoll.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame/cg_weapon_switch.h"
-#include "cgame/cg_services_localents.h"
 #include "cgame/cg_services_weapons.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_services_entities.h"

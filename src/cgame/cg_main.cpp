@@ -134,6 +134,12 @@ int CG_GetLocalClientTime(int localClientNum)
     return cgameGlob ? cgameGlob->time : 0;
 }
 
+int CG_GetFrameTime(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = localClientNum == 0 ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    return cgameGlob ? cgameGlob->frametime : 0;
+}
+
 void CG_ResetViewport(int localClientNum)
 {
     if (!CG_GetLocalClientStatics(localClientNum))

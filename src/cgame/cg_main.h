@@ -18,6 +18,8 @@ int CG_GetClientNum(int localClientNum);
 int CG_GetClientNumOfLocalPlayer(int localClientNum);
 player_state_t *CG_GetPredictedPlayerState(int localClientNum);
 int CG_GetLocalClientTime(int localClientNum);
+// The last frame's length in ms; 0 while no client game runs.
+int CG_GetFrameTime(int localClientNum);
 void CG_ResetViewport(int localClientNum);
 void CG_GetDObjOrientation(int localClientNum, int dobjHandle, vec3_t axis[3], vec3_t origin);
 void CG_RegisterMemoryTracking();

@@ -1,4 +1,5 @@
 #include "cgame/cg_view.h"
+#include "cgame/cg_laser.h"
 #include "cgame/cg_scripted_anim.h"
 #include "cgame/cg_beam.h"
 
@@ -26,7 +27,6 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_localents.h"
-#include "cgame/cg_services_localents.h"
 #include "cgame/cg_screen_effects.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_visionsets.h"

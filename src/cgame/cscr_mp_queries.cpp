@@ -12,7 +12,6 @@
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_player_queries.h"
-#include "cgame/cg_services_localents.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cscr_appearance.h"
 #include "cgame/cscr_entities.h"

@@ -10,7 +10,6 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_localents.h"
 #include "cgame/cg_services_weapons.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_keyevents.h"

@@ -12,7 +12,6 @@
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_lights.h"
 #include "cgame/cg_services_liveupdate.h"
-#include "cgame/cg_services_localents.h"
 #include "cgame/cg_services_physobj.h"
 #include "cgame/cg_services_ragdoll.h"
 #include "gfx_d3d/r_dpvs.h"
