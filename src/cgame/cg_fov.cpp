@@ -13,7 +13,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_main.h"
+#include "cgame/cg_shoutcaster.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "demo/demo_camera.h"

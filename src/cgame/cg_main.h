@@ -49,3 +49,10 @@ void CG_ResetViewParams(CgameGlobals *cgameGlob);
 int CG_RandomInt(int min, int max);
 float CG_RandomFloatRange(float min, float max);
 int CG_Rand();
+
+// Queues the entity's changed client fields under the field set of its type (players, missiles,
+// script movers, turrets, helicopters, planes, vehicles, actors and their corpses, barriers; other
+// types have none), comparing the previous state with the next. With reset every field that
+// reports is queued as on a first sight; demoJump marks the changes as the film's jump. Nothing
+// before the level's client fields are laid out. A queue that would overflow is delivered first.
+void CG_ProcessEntityClientFields(const centity_t *cent, int localClientNum, bool reset, bool demoJump);

@@ -138,7 +138,7 @@ void CG_UpdateWeaponVisibility(int localClientNum, centity_t *cent)
 
 void CG_StartHoldBreath(int localClientNum)
 {
-    // The weapon code's start of a held breath (Part 0.35) is named without its work: the breath
+    // The weapon code's start of a held breath is named without its work: the breath
     // is the held slot of "+breath_sprint" here.
     (void)localClientNum;
 }

@@ -28,7 +28,6 @@
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_playerstate.h"
-#include "cgame/cg_services_main.h"
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot_info.h"
 #include "cgame/cg_view.h"

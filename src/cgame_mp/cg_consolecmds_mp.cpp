@@ -11,7 +11,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_rumble.h"
 #include "cgame/cg_services_killcam.h"
-#include "cgame/cg_services_main.h"
+#include "cgame/cg_shoutcaster.h"
 #include "cgame/cg_visionsets.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame/cg_weapon_switch.h"
