@@ -136,6 +136,12 @@ int CG_GetLocalClientTime(int localClientNum)
     return cgameGlob ? cgameGlob->time : 0;
 }
 
+int CG_GetPredictedPlayerEntNum(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = localClientNum == 0 ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    return cgameGlob && cgameGlob->snap ? cgameGlob->predictedPlayerState.clientNum : -1;
+}
+
 int CG_GetFrameTime(int localClientNum)
 {
     const CgameGlobals *cgameGlob = localClientNum == 0 ? CG_GetLocalClientGlobals(localClientNum) : nullptr;

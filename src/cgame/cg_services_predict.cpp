@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "bgame/bg_pmove.h"
-#include "cgame/cg_services_trace.h"
+#include "cgame/cg_trace.h"
 #include "client/client.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_error.h"

@@ -304,6 +304,14 @@ void CScr_NotifyEntity(int localClientNum, const centity_t *cent, unsigned int s
     Scr_NotifyNumClient(localClientNum, cent->nextState.number, CLASS_NUM_ENTITY, stringValue, paramcount);
 }
 
+void CScr_DestructibleBrokenNotify(int localClientNum, int entityNum, const char *breakNotify)
+{
+    if (!breakNotify || entityNum < 0 || entityNum >= CG_MAX_ENTITIES || !Scr_IsSystemActive(SCRIPTINSTANCE_CLIENT))
+        return;
+    Scr_AddString(SCRIPTINSTANCE_CLIENT, breakNotify);
+    CScr_NotifyEntity(localClientNum, CG_GetEntity(localClientNum, entityNum), SL_GetString("broken", 0), 1);
+}
+
 // --- local player and entity queries ---
 
 void CScr_ClientHasSnapshot()

@@ -10,7 +10,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"
-#include "cgame/cg_services_trace.h"
+#include "cgame/cg_trace.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_clip.h"

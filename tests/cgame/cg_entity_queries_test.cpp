@@ -8,7 +8,7 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_attacker.h"
-#include "cgame/cg_services_dobj.h"
+#include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_lights.h"
 #include "cgame/cg_services_liveupdate.h"

@@ -10,7 +10,7 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripted_anim.h"
-#include "cgame/cg_services_undertow.h"
+#include "cgame/cg_undertow.h"
 #include "cgame/cg_services_zerogravity.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cscr_entities.h"
