@@ -9,7 +9,7 @@
 #include "DynEntity/dynent_constraints.h"
 #include "DynEntity/dynent_dvars.h"
 #include "cgame/cg_services_entities.h"
-#include "cgame/cg_services_lights.h"
+#include "cgame/cg_entities.h"
 #include "client/client.h"
 #include "physics/phys_gjk_geoms.h"
 #include "physics/phys_rope.h"

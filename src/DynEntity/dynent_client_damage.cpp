@@ -17,7 +17,7 @@
 #include "cgame/cg_bullet_impacts.h"
 #include "cgame/cg_services_attacker.h"
 #include "cgame/cg_services_entities.h"
-#include "cgame/cg_services_physobj.h"
+#include "cgame/cg_physics_entity.h"
 #include "cgame/cg_services_ragdoll.h"
 #include "cgame/cg_services_weapons.h"
 #include "cgame/cg_sound.h"

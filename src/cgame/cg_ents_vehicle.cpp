@@ -15,7 +15,7 @@
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_nitrous_vehicle.h"
-#include "cgame/cg_services_snapshot.h"
+#include "cgame/cg_ents.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_turret_sound.h"
 #include "cgame/cg_vehicle.h"

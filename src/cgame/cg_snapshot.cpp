@@ -28,7 +28,7 @@
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_playerstate.h"
-#include "cgame/cg_services_snapshot.h"
+#include "cgame/cg_ents.h"
 #include "cgame/cg_snapshot_info.h"
 #include "cgame/cg_view.h"
 #include "cgame/cg_view_model.h"

@@ -11,7 +11,7 @@
 #include "cgame/cg_entity_reset.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_undertow.h"
-#include "cgame/cg_services_zerogravity.h"
+#include "cgame/cg_zero_gravity.h"
 #include "cgame/cscr_anim.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_services_entities.h"

@@ -37,7 +37,7 @@
 #include "cgame/cg_playerstate.h"
 #include "cgame/cg_predict.h"
 #include "client/cl_skel.h"
-#include "cgame/cg_services_snapshot.h"
+#include "cgame/cg_ents.h"
 #include "cgame_mp/cg_submit_frame_mp.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame_mp/cg_chat_mp.h"

@@ -34,7 +34,7 @@
 #include "universal/com_vector.h"
 #include "qcommon/dvar.h"
 #include "cgame/cg_entity_bounds.h"
-#include "cgame/cg_services_movers.h"
+#include "cgame/cg_entities.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_hud.h"
+#include "cgame/cg_weapon_state_names.h"
 #include "cgame/cg_view_queries.h"
 #include "cgame_mp/cg_chat_mp.h"
 #include "cgame_mp/cg_compass_icons.h"

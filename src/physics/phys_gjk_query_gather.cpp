@@ -12,7 +12,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"
-#include "cgame/cg_services_movers.h"
+#include "cgame/cg_entities.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"
 #include "game/g_mover.h"

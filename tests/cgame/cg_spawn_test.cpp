@@ -11,7 +11,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripted_anim.h"
 #include "cgame/cg_undertow.h"
-#include "cgame/cg_services_zerogravity.h"
+#include "cgame/cg_zero_gravity.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cscr_entities.h"
 #include "clientscript/scr_stringlist.h"
