@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bgame/bg_pmove.h"
+#include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_actors.h"
@@ -17,7 +18,7 @@
 #include "cgame/cg_laser.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_weapon_utils.h"
-#include "cgame/cg_services_highlight.h"
+#include "cgame/cg_player_highlight.h"
 #include "cgame/cg_view_queries.h"
 #include "cgame/cg_weapon_queries.h"
 #include "gfx_d3d/r_shader_constant_set.h"
@@ -324,7 +325,7 @@ uint32_t CG_SetSonarShaderParams(int localClientNum, centity_t *cent, bool noFad
     if (friendly && CG_DvarBool("cg_sonarAttachmentHideFriendlies", true))
         return 0;
     const float range =
-        BG_GetWeaponSonarRange(CG_GetPlayerViewWeapon(&cgameGlob->predictedPlayerState, localClientNum));
+        BG_GetMmsMaxDist(CG_GetPlayerViewWeapon(&cgameGlob->predictedPlayerState, localClientNum));
     if (!std::isfinite(range) || range < kMinSonarRange)
         return 0;
     const float d = Clamp01(Vec3Distance(cgameGlob->refdef.vieworg, cent->pose.origin) / range);

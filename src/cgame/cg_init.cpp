@@ -46,7 +46,7 @@
 #include "cgame/cg_media.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_predict_vehicle.h"
-#include "cgame/cg_services_predict.h"
+#include "cgame/cg_predict.h"
 #include "cgame/cg_view_values.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"

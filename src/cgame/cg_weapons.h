@@ -116,6 +116,9 @@ void CG_ClearWeaponInfos(int localClientNum);
 
 void CG_RegisterWeapon(int localClientNum, Weapon weapon);
 void CG_RegisterWeaponsFromConfigString(int localClientNum);
+// After "loadzone": the primary local client's weapons registered again from the new definitions;
+// nothing without a client game.
+void CG_ReloadWeapons();
 void CG_SetWeaponHidePartBits(Weapon weapon, viewModelInfo_t *viewModelInfo, const DObj *obj, int modelIndex);
 // The hands model the server names for the current snapshot's player, or null.
 XModel *CG_GetHandViewmodel(const CgameGlobals *cgameGlob);

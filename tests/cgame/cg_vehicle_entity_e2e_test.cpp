@@ -15,7 +15,7 @@
 #include "cgame/cg_ents.h"
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_ents_vehicle.h"
-#include "cgame/cg_services_highlight.h"
+#include "cgame/cg_player_highlight.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_view.h"
