@@ -17,7 +17,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_riotshield_fx.h"
-#include "cgame/cg_services_bulletsim.h"
+#include "cgame/cg_bullet_impacts.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_entities.h"
 #include "clientscript/scr_stringlist.h"
@@ -375,6 +375,11 @@ void CG_GetImpactEffectAndSound(Weapon weapon, int surfType, int flags, const Fx
     const CgImpactChoice choice = CG_ChooseImpact(weapon, surfType, flags);
     *fx = choice.row >= 0 ? CG_GetImpactEffect(choice.row, choice.column) : nullptr;
     *sound = choice.sound;
+}
+
+bool CG_PointInImpactVolume(int, const vec3_t)
+{
+    return false;
 }
 
 void CG_GetWeaponImpactEffects(int impactType, int surfaceType, const FxEffectDef **effect, unsigned int *soundId)
