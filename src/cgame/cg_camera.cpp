@@ -15,7 +15,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_predict.h"
-#include "cgame/cscr_services_vehicle.h"
+#include "cgame/cg_vehicle.h"
 #include "demo/demo_camera.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"

@@ -14,7 +14,7 @@
 #include "cgame/cg_pose.h"
 #include "cgame/cg_services_cam.h"
 #include "cgame/cg_view_values.h"
-#include "cgame/cscr_services_vehicle.h"
+#include "cgame/cg_vehicle.h"
 #include "client/client.h"
 #include "clientscript/scr_stringlist.h"
 #include "demo/demo.h"

@@ -17,7 +17,6 @@
 #include "cgame/cg_trace.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_weapon_queries.h"
-#include "cgame/cscr_services_vehicle.h"
 #include "client/cl_cgame.h"
 #include "qcommon/dvar.h"
 #include "clientscript/scr_stringlist.h"

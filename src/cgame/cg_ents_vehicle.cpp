@@ -24,7 +24,6 @@
 #include "cgame/cg_weapon_queries.h"
 #include "cgame/cg_weapon_sounds.h"
 #include "cgame/cscr_entities.h"
-#include "cgame/cscr_services_vehicle.h"
 #include "cgame/cscr_triggers.h"
 #include "client/cl_cgame.h"
 #include "clientscript/scr_stringlist.h"

@@ -40,7 +40,7 @@
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_services_entities.h"
-#include "cgame/cscr_services_vehicle.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cscr_footsteps.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "client/cl_cgame.h"

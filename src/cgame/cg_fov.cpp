@@ -15,7 +15,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_shoutcaster.h"
 #include "cgame/cg_weapon_queries.h"
-#include "cgame/cscr_services_vehicle.h"
+#include "cgame/cg_vehicle.h"
 #include "demo/demo_camera.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"

@@ -12,7 +12,6 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_vehicle.h"
-#include "cgame/cscr_services_vehicle.h"
 #include "cgame/cscr_entities.h"
 #include "client/client.h"
 #include "clientscript/scr_stringlist.h"

@@ -14,7 +14,6 @@
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame/cg_weapon_vehicle.h"
-#include "cgame/cscr_services_vehicle.h"
 #include "physics/xdoll.h"
 #include "ragdoll/ragdoll.h"
 #include "vehicle/vehicle_def.h"

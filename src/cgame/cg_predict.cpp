@@ -5,7 +5,6 @@
 #include "cgame/cg_predict_vehicle.h"
 #include "cgame/cg_trace.h"
 #include "cgame/cg_weapon_queries.h"
-#include "cgame/cscr_services_vehicle.h"
 #include "cgame/cg_vehicle.h"
 
 #include "client/cl_cgame.h"

@@ -16,7 +16,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
 #include "cgame/cg_weapons.h"
-#include "cgame/cscr_services_vehicle.h"
+#include "cgame/cg_vehicle.h"
 #include "clientscript/scr_stringlist.h"
 #include "EffectsCore/fx_lifecycle.h"
 #include "qcommon/com_dobj.h"

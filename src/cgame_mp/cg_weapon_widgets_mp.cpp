@@ -18,7 +18,6 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_vehicle.h"
-#include "cgame/cscr_services_vehicle.h"
 #include "clientscript/scr_stringlist.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_weapon_queries.h"

@@ -21,7 +21,6 @@
 #include "cgame/cg_view.h"
 #include "cgame/cg_vehicle_pose.h"
 #include "cgame/cg_vehicle_sound.h"
-#include "cgame/cscr_services_vehicle.h"
 #include "client/cl_skel.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_dvars.h"
