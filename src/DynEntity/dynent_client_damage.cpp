@@ -15,7 +15,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_dvars.h"
 #include "cgame/cg_bullet_impacts.h"
-#include "cgame/cg_services_attacker.h"
+#include "cgame/cg_attacker.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_physics_entity.h"
 #include "cgame/cg_services_ragdoll.h"

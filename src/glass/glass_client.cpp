@@ -8,7 +8,7 @@
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_marks.h"
 #include "cgame/cg_sound.h"
-#include "cgame/cg_services_attacker.h"
+#include "cgame/cg_attacker.h"
 #include "cgame/cg_scripts.h"
 #include "client/client.h"
 #include "gfx_d3d/r_dpvs.h"

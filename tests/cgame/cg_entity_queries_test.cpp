@@ -7,7 +7,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_attacker.h"
+#include "cgame/cg_attacker.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_entities.h"
