@@ -8,7 +8,7 @@
 #include "DynEntity/dynent_client_local.h"
 #include "DynEntity/dynent_constraints.h"
 #include "DynEntity/dynent_dvars.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "cgame/cg_entities.h"
 #include "client/client.h"
 #include "physics/phys_gjk_geoms.h"

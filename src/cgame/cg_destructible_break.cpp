@@ -7,7 +7,7 @@
 #include "cgame/cg_destructible_damage.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_trace.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "DynEntity/dynent_client.h"
 #include "DynEntity/dynent_client_damage.h"
 #include "cgame/cscr_entities.h"

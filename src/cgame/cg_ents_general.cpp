@@ -23,7 +23,7 @@
 #include "cgame/cg_weapon_queries.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/rb_shader_constants.h"
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_ragdoll_queries.h"
 #include "cgame/cg_destructible_break.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_scene.h"

@@ -10,7 +10,7 @@
 #include "bgame/bg_state.h"
 #include "bgame/bg_weapon_view.h"
 #include "cgame/cg_ambient.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cscr_filters.h"

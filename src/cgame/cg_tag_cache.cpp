@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_stringlist.h"
 #include "demo/demo.h"

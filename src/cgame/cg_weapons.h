@@ -5,7 +5,7 @@
 
 #include "bgame/bg_weapon_value.h"
 #include "bgame/bg_weapon_view.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "universal/q_shared.h"
 
 struct CgameGlobals;

@@ -16,7 +16,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "cgame/cg_vehicle.h"
 #include "clientscript/scr_stringlist.h"
 #include "cgame/cg_weapon_minigun.h"

@@ -9,7 +9,7 @@
 #include "bgame/bg_user_cmd.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "cgame/cg_trace.h"
 #include "client/client.h"
 #include "demo/demo.h"

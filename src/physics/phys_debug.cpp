@@ -9,7 +9,7 @@
 #include "bgame/bg_movers.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "cgame/cg_services_weapons.h"
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_coll.h"

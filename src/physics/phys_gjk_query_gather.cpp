@@ -11,7 +11,7 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "cgame/cg_entities.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "bgame/bg_entity_state.h"
 #include "game/g_local.h"
 #include "glass/glass_server.h"

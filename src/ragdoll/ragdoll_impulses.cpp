@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "DynEntity/dynent_client_damage.h"
-#include "cgame/cg_services_entities.h"
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_entity_record.h"
+#include "cgame/cg_ragdoll_queries.h"
 #include "qcommon/dvar.h"
 #include "ragdoll/ragdoll.h"
 #include "ragdoll/ragdoll_dvars.h"

@@ -13,7 +13,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons_def.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "client/cl_debug.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
