@@ -6,3 +6,11 @@ foreach(test_name IN LISTS vrn_tests_TESTS)
     set_tests_properties("${test_name}" PROPERTIES RESOURCE_LOCK online_port_3074)
   endif()
 endforeach()
+# The end-to-end tests (those that start the built server) wait minutes for what a loaded machine
+# brings slowly (tests/support/e2e_wait.h); their time limit leaves room for that. Idle, each
+# takes seconds.
+foreach(test_name IN LISTS vrn_tests_TESTS)
+  if(test_name MATCHES "EndToEnd|^MinidumpCrash\\.|^MinidumpUploadTest\\.")
+    set_tests_properties("${test_name}" PROPERTIES TIMEOUT 600)
+  endif()
+endforeach()

@@ -1,40 +1,76 @@
 // Snapshots as the client connection hands them to the client game, with whatever values they
-// carry, run through the snapshot pipeline and the client game's frames on the local-client
-// harness: the pipeline, the client and match records, the entity pass and the blending.
+// carry, into a client game started as a client starts it over the sample map's game state with
+// the sample's weapons registered: after every snapshot several frames run (the snapshot
+// pipeline, prediction, the entity pass and its events, the view and the HUD's draw lists), and
+// the client game shuts down at the end.
 #include "fuzz_harness.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "bgame/bg_event_numbers.h"
+#include "bgame/bg_trajectory.h"
+#include "bgame/bg_weapons.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
 #include "qcommon/common.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
-
-void Fuzz_Init()
-{
-}
+#include "support/sample_game_scripts.h"
 
 namespace {
 
+constexpr int kFramesPerSnapshot = 3;
+constexpr int kFrameStep = 17;
+
+// The harness stands for the level the client joins: the map, its game state and the weapons
+// stay from one input to the next; each input is one start of the client game and its shutdown.
+CgHarness *s_harness;
+
+// The client game's shutdown, also when the input ends in a drop.
+struct ClientGameRun {
+    ClientGameRun() { s_harness->Init(); }
+    ~ClientGameRun() { s_harness->Shutdown(); }
+    ClientGameRun(const ClientGameRun &) = delete;
+    ClientGameRun &operator=(const ClientGameRun &) = delete;
+};
+
+void Frame(int *frameTime, int step)
+{
+    *frameTime += step;
+    CG_DrawActiveFrame(0, *frameTime, 0, 0, 0, 1);
+}
+
 } // namespace
+
+void Fuzz_Init()
+{
+    s_harness = new CgHarness;
+    s_harness->RegisterWeapons(SampleGame_WeaponFiles());
+}
 
 // Parts by their first byte: 'S' a new snapshot (2-byte time step, then the flags byte), 'P' the
 // bytes over its player state, 'E' an entity, 'C' a client, 'A' an actor, 'M' the match state,
-// 'F' a frame (2-byte time step); the bytes after the letter lie over the record.
+// 'F' a frame (2-byte time step); the bytes after the letter lie over the record. The frames of a
+// snapshot run when the next one begins and at the end.
 void Fuzz_One(const uint8_t *input, size_t size)
 {
-    CgHarness harness;
     CgSnapshotFeed feed;
+    const ClientGameRun run;
     snapshot_t *current = nullptr;
     int time = 1000;
     int frameTime = 1000;
+    const auto runFrames = [&] {
+        for (int i = 0; current && i < kFramesPerSnapshot; ++i)
+            Frame(&frameTime, kFrameStep);
+    };
     for (const FuzzBytes &part : Fuzz_Split(input, size)) {
         if (part.empty())
             continue;
         switch (part[0]) {
         case 'S':
+            runFrames();
             time += Fuzz_Word(part, 1);
             current = &feed.Add(time);
             current->snapFlags = part.size() > 3 ? part[3] : 0;
@@ -60,12 +96,12 @@ void Fuzz_One(const uint8_t *input, size_t size)
                 Fuzz_Overlay(&current->matchState, part);
             break;
         default:
-            frameTime += Fuzz_Word(part, 1);
-            CG_DrawActiveFrame(0, frameTime, 0, 0, 0, 1);
+            Frame(&frameTime, Fuzz_Word(part, 1));
             break;
         }
     }
-    CG_DrawActiveFrame(0, frameTime + 50, 0, 0, 0, 1);
+    runFrames();
+    Frame(&frameTime, 50);
     Com_ResetTimeScale();
 }
 
@@ -128,6 +164,36 @@ std::vector<FuzzBytes> Fuzz_Seeds()
     killCamVehicle.killCamEntity = 24;
     player_state_t killCamActor = killCam;
     killCamActor.killCamEntity = 25;
+    // The local player with the sample rifle, aiming and leaning, and firing events in its rings.
+    player_state_t armed = ps;
+    armed.weapon = BG_MakeWeapon(2);
+    armed.fWeaponPosFrac = 1.0f;
+    armed.leanf = 0.5f;
+    armed.predictableEventSequence = 1;
+    armed.predictableEvents[0] = EV_FIRE_WEAPON;
+    armed.unpredictableEventSequence = 1;
+    armed.unpredictableEvents[0] = EV_GRENADE_BOUNCE;
+    armed.unpredictableEventParms[0] = 3;
+    // Event entities and an entity whose ring carries an explosion, a ricochet and a bounce.
+    entity_state_t blast = Entity(60, int(ET_EVENTS) + int(EV_PHYS_EXPLOSION_SPHERE), 5.0f);
+    blast.eventParm = 200;
+    entity_state_t ricochet = Entity(61, int(ET_EVENTS) + int(EV_FIRE_RICOCHET), 6.0f);
+    ricochet.weapon = BG_MakeWeapon(2);
+    ricochet.eventParm = 10;
+    entity_state_t ring = Entity(62, ET_MISSILE, 7.0f);
+    ring.weapon = BG_MakeWeapon(3);
+    ring.eventSequence = 3;
+    ring.events[0] = EV_GRENADE_BOUNCE;
+    ring.events[1] = EV_ROCKET_EXPLODE;
+    ring.events[2] = EV_DUD_IMPACT;
+    ring.eventParms[1] = 20;
+    entity_state_t mover = Entity(63, ET_SCRIPTMOVER, 8.0f);
+    mover.lerp.pos.trType = TR_SINE;
+    mover.lerp.pos.trDuration = 1000;
+    mover.lerp.pos.trDelta[2] = 16.0f;
+    mover.lerp.apos.trType = TR_ACCELERATE;
+    mover.lerp.apos.trDuration = 500;
+    mover.lerp.apos.trDelta[1] = 90.0f;
     return {
         Fuzz_Join({Snapshot(0), Record('P', ps), Record('E', Entity(20, 0, 1.0f)), Record('C', Client(0, 1, 1)),
                    Frame(0), Snapshot(50), Record('P', ps), Record('E', Entity(20, 0, 9.0f)),
@@ -148,5 +214,8 @@ std::vector<FuzzBytes> Fuzz_Seeds()
                    Record('P', killCamVehicle), Record('E', Entity(24, 14, 5.0f)), Record('E', Entity(21, 1, 40.0f)),
                    Frame(50), Snapshot(50), Record('P', killCamActor), Record('E', Entity(25, 16, 5.0f)),
                    Record('E', Entity(21, 1, 40.0f)), Frame(50)}),
+        Fuzz_Join({Snapshot(0), Record('P', armed), Record('E', mover), Frame(0), Snapshot(50), Record('P', armed),
+                   Record('E', mover), Record('E', blast), Record('E', ricochet), Record('E', ring), Frame(30),
+                   Snapshot(50), Record('P', armed), Record('E', ring), Frame(50)}),
     };
 }

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "client/cl_gamestate.h"
-#include "client/cl_services_config.h"
 #include "qcommon/com_error.h"
 #include "qcommon/msg.h"
 #include "support/client_harness.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "cgame/cg_local.h"
 #include "client/cl_input.h"
 #include "client/cl_input_mp.h"
-#include "client/cl_services_input.h"
 #include "client/cl_usercmd.h"
 #include "client/client.h"
 #include "qcommon/cmd.h"
@@ -19,6 +19,7 @@
 #include "support/engine_env.h"
 
 static std::unique_ptr<ClientHarness> s_client;
+static std::unique_ptr<CgameGlobals> s_cgame;
 
 static const char *const kCommands[] = {"+moveup", "-moveup", "+speed", "-speed", "lowerstance", "raisestance"};
 
@@ -31,6 +32,9 @@ void Fuzz_Init()
     s_client->AllocateLocalClients();
     s_client->ActivateLocalClient(0, CA_ACTIVE);
     CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    // The client game's player state says whether a location is being selected.
+    s_cgame = std::make_unique<CgameGlobals>();
+    cgArray = s_cgame.get();
 }
 
 static void Fuzz_ResetClient(uint8_t flags)
@@ -45,7 +49,8 @@ static void Fuzz_ResetClient(uint8_t flags)
     clc->serverAddress = ClientHarness_LoopServerAddress();
     IN_ClearKeyButtons(0);
     IN_ClearMouseState();
-    CG_SetLocationSelectionForTest((flags & 1) != 0, (flags >> 1) & 7);
+    // A selector with a radius of one when selecting.
+    s_cgame->predictedPlayerState.locationSelectionInfo = (flags & 1) ? (((flags >> 1) & 7) | (1 << 4)) : 0;
     CL_GetLocalClientState(0)->keyCatchers = (flags & 0x10) ? 0x4 : 0;
     cl->snap.valid = 1;
     cl->snap.ps.pm_type = (flags >> 5) & 7;

@@ -11,7 +11,6 @@
 #include "client/cl_gamepad.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_keys.h"
-#include "client/cl_services_input.h"
 #include "client/client.h"
 #include "gfx_d3d/r_font.h"
 #include "qcommon/cmd.h"

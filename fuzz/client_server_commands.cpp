@@ -9,7 +9,6 @@
 
 #include "client/cl_cgame_servercmds.h"
 #include "client/cl_gamestate.h"
-#include "client/cl_services_config.h"
 #include "client/client.h"
 #include "qcommon/cmd.h"
 #include "support/client_harness.h"

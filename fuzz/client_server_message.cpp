@@ -11,7 +11,6 @@
 #include "client/cl_cgame_mp.h"
 #include "client/cl_gamestate.h"
 #include "client/cl_parse.h"
-#include "client/cl_services_config.h"
 #include "client/cl_snapshot.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"

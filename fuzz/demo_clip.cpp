@@ -150,7 +150,7 @@ void Fuzz_One(const uint8_t *data, size_t size)
     std::strcpy(demo.name, "fuzz");
     Demo_SetState(DEMO_STATE_PLAYING);
     EngineEnv_Raises([&] {
-        if (!Demo_StartPlayback())
+        if (!Demo_StartPlaybackForController(0))
             return;
         Demo_InitPlayback(0);
         Demo_ReadNextMessage(0);

@@ -1,14 +1,17 @@
-// A film played as the theater plays it into local client 0: the header, footer and first
-// message, then every message until the end of the demo or a refusal, each snapshot then used
-// as the client game reads it, and the entity masks asked for the viewed client; keyframes are
-// taken from every snapshot and jumped between (back, to the start, forward) before reading on.
-// Each film is played twice, the second time as a zombies game.
+// A film played through the theater into local client 0: the header, footer and first
+// message, then message after message until the end of the demo or a refusal, with the client
+// game started over the sample map's game state and the sample's weapons running its frames
+// after every message (the snapshots read as the client game reads them, the entity masks asked
+// for the viewed client); keyframes are taken from every snapshot and the film is sought back,
+// to the start and forward mid-way, as the theater's controls seek it.
 #include "fuzz_harness.h"
 
 #include <cstring>
 #include <memory>
 
+#include "cgame/cg_main.h"
 #include "cgame/cg_snapshot.h"
+#include "cgame/cg_view.h"
 #include "client/cl_cgame_mp.h"
 #include "client/client.h"
 #include "demo/demo.h"
@@ -21,25 +24,27 @@
 #include "demo/demo_reel.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/cm_local.h"
+#include "qcommon/common.h"
+#include "support/cg_harness.h"
 #include "support/client_harness.h"
 #include "support/demo_film_builder.h"
 #include "support/demo_test_env.h"
 #include "support/engine_env.h"
+#include "support/sample_game_scripts.h"
 
-static std::unique_ptr<ClientHarness> s_client;
-static std::unique_ptr<snapshot_t> s_snapshot;
-static volatile int s_sink;
-static bool s_refused;
+namespace {
 
-void Fuzz_Init()
-{
-    DemoTestEnv_Init();
-    s_client = std::make_unique<ClientHarness>();
-    s_client->AllocateLocalClients();
-    s_snapshot = std::make_unique<snapshot_t>();
-}
+constexpr int kMessagesPerPass = 512;
+constexpr int kFramesPerMessage = 2;
+constexpr int kFrameStep = 17;
 
-static void Fuzz_UseSnapshot()
+CgHarness *s_level;
+std::unique_ptr<ClientHarness> s_client;
+std::unique_ptr<snapshot_t> s_snapshot;
+volatile int s_sink;
+
+void UseSnapshot()
 {
     int latest = 0;
     int serverTime = 0;
@@ -54,42 +59,119 @@ static void Fuzz_UseSnapshot()
     s_sink = sum;
 }
 
-// One pass over the film; in zombies games its snapshots' animation-time blocks carry the actor
-// and corpse slots too.
-static void Fuzz_Play(const uint8_t *data, size_t size, bool zombies)
+// The theater's frames after a message: the client game at the client's time.
+void Frames()
+{
+    if (!s_level || !s_level->Running())
+        return;
+    const ClientActive *cl = CL_GetLocalClientGlobals(0);
+    const int serverTime = cl ? cl->serverTime : 0;
+    for (int i = 0; i < kFramesPerMessage; ++i)
+        CG_DrawActiveFrame(0, serverTime + kFrameStep * i, 3, 0, 0, 1);
+}
+
+// Messages to the end (or the pass's limit), each used and followed by the frames.
+void ReadOn(int limit)
+{
+    for (int i = 0; i < limit && Demo_ReadNextMessage(0); ++i) {
+        UseSnapshot();
+        Frames();
+    }
+}
+
+// The level the theater's client game starts on: the harness with the sample's weapons. A film's
+// refusal restarts the game, which clears it; it is built again when a film next needs it.
+void EnsureLevel()
+{
+    if (s_level && cm.isInUse)
+        return;
+    delete s_level;
+    s_level = new CgHarness;
+    s_level->RegisterWeapons(SampleGame_WeaponFiles());
+}
+
+// The client game's start and its shutdown, also when the film is refused.
+struct TheaterRun {
+    explicit TheaterRun(bool withClientGame) : m_running(withClientGame)
+    {
+        if (m_running)
+            s_level->Init();
+    }
+    ~TheaterRun()
+    {
+        if (m_running)
+            s_level->Shutdown();
+    }
+    bool m_running;
+    TheaterRun(const TheaterRun &) = delete;
+    TheaterRun &operator=(const TheaterRun &) = delete;
+};
+
+// One pass over the film, with the client game in the theater pass; in zombies games its
+// snapshots' animation-time blocks carry the actor and corpse slots too. True when the film was
+// refused.
+bool Play(const uint8_t *data, size_t size, bool zombies, bool theater)
 {
     DemoTestEnv_Reset();
-    // A refused film leaves the client's records as the refusal left them: they start afresh.
-    if (s_refused)
-        s_client->AllocateLocalClients();
+    // Each pass starts with fresh client records, as a film played from the theater does.
+    ClientHarness &client = theater ? s_level->Client() : *s_client;
+    client.AllocateLocalClients();
+    client.ActivateLocalClient(0, CA_ACTIVE);
+    if (theater)
+        CG_AllocLocalClientRecords();
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, zombies);
     DemoTestEnv_SetInt(demo_keyframerate, 1);
     CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
     DemoTestEnv_LoadMemoryFile(FuzzBytes(data, data + size));
     std::strcpy(demo.name, "fuzz");
     Demo_SetState(DEMO_STATE_PLAYING);
-    s_refused = EngineEnv_Raises([] {
-        if (!Demo_StartPlayback())
+    const bool refused = EngineEnv_Raises([theater] {
+        if (!Demo_StartPlaybackForController(0))
             return;
         Demo_InitPlayback(0);
-        for (int i = 0; i < 4096 && Demo_ReadNextMessage(0); ++i)
-            Fuzz_UseSnapshot();
+        const TheaterRun run(theater);
+        ReadOn(kMessagesPerPass / 4);
         Demo_JumpBack(-1);
+        Frames();
+        ReadOn(kMessagesPerPass / 4);
         Demo_JumpToStart();
+        Frames();
         Demo_JumpForward(-1);
-        for (int i = 0; i < 4096 && Demo_ReadNextMessage(0); ++i)
-            Fuzz_UseSnapshot();
+        Frames();
+        ReadOn(kMessagesPerPass / 2);
     });
     EngineEnv_ClearPendingError();
+    // The theater's stop without the game restart that ends a film: the level stays for the
+    // next input (a refusal has restarted the game already).
+    Demo_RestorePreDemoSettings();
+    demo.state = DEMO_STATE_IDLE;
     Demo_Stop(0);
     CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    Com_ResetTimeScale();
+    return refused;
 }
 
+} // namespace
+
+void Fuzz_Init()
+{
+    DemoTestEnv_Init();
+    s_client = std::make_unique<ClientHarness>();
+    s_snapshot = std::make_unique<snapshot_t>();
+}
+
+// The film is read twice without the client game (the second time as a zombies game, whose
+// session mode the client game's start cannot take without a restart); a film read to its end
+// or its pass's limit then plays through the theater.
 void Fuzz_One(const uint8_t *data, size_t size)
 {
-    Fuzz_Play(data, size, false);
-    Fuzz_Play(data, size, true);
+    const bool refused = Play(data, size, false, false);
+    Play(data, size, true, false);
+    if (refused)
+        return;
+    EnsureLevel();
+    Play(data, size, false, true);
 }
 
 std::vector<FuzzBytes> Fuzz_Seeds()

@@ -9,7 +9,6 @@
 
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_client.h"
-#include "client/cl_services_netproto.h"
 #include "client/client.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/msg.h"

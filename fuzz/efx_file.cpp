@@ -8,6 +8,7 @@
 // (element set-up, quads, clouds, trails, models and lights into the renderer's code mesh),
 // ended, killed and collected, and every pool must be empty again.
 #include "fuzz_harness.h"
+#include "scene_jobs.h"
 
 #include <cstring>
 #include <string>
@@ -31,8 +32,6 @@
 #include "support/fx_update_doubles.h"
 #include "support/files_test_support.h"
 #include "universal/assertive.h"
-#include "win32/win_threads.h"
-#include "zk/jobqueue/jobqueue.h"
 
 namespace {
 
@@ -209,13 +208,7 @@ void Fuzz_Init()
     R_RegisterDvars();
     if (!r_warningRepeatDelay)
         R_RegisterWarnDvars();
-    Sys_InitMainThread();
-    R_SetConfig(&GFX_DEDICATED_CONFIG);
-    R_InitSceneBuffers();
-    jqInit();
-    jqSetProcessorMask(1);
-    jqSetBatchPoolSize(16384, 16);
-    jqStart();
+    Fuzz_StartSceneJobs();
 }
 
 void Fuzz_One(const uint8_t *input, size_t size)

@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "cgame/cg_local.h"
+#include "cgame_mp/cg_menu_state_mp.h"
+#include "client/client.h"
+#include "client_mp/party_menu_state.h"
 #include "client_mp/party_data.h"
 #include "ddl/livestats_storage.h"
 #include "demo/demo.h"
 #include "live/live_base.h"
+#include "live/live_menu_state.h"
 #include "support/ddl_builder.h"
 #include "support/emblem_set_builder.h"
 #include "support/unlockables_tables.h"
@@ -24,6 +28,7 @@
 #include "demo/demo_clip.h"
 #include "demo/demo_lobby.h"
 #include "demo/demo_menus.h"
+#include "demo/demo_playback.h"
 #include "universal/com_filters.h"
 
 namespace {
@@ -32,14 +37,14 @@ MenuDef s_menu;
 ItemDef s_items[2];
 ItemDef *s_itemList[2];
 CgameGlobals *s_cgame;
+DemoPlayback *s_playback;
 
 void SetUpState()
 {
     Party_ResetLobbies();
-    UI_ResetPartyStandIn();
-    UI_ResetTheaterStandIn();
-    UI_ResetClientStandIn();
-    UI_ResetOnlineStandIn();
+    Party_ResetMenuState();
+    CG_ResetMenuState();
+    Live_ResetMenuState();
     g_lobbyData.inParty = true;
     g_lobbyData.active = true;
     for (int member = 0; member < 3; ++member) {
@@ -48,12 +53,19 @@ void SetUpState()
     }
     std::snprintf(demo.footer.info.name, sizeof(demo.footer.info.name), "%s", "film");
     demo.footer.endTime = 125000;
-    g_uiTheaterStandIn.segmentCount = 2;
-    g_uiTheaterStandIn.markerCount = 2;
-    g_uiOnlineStandIn.uploadTotal = 54000;
-    g_uiOnlineStandIn.uploadRate = 10;
-    g_uiOnlineStandIn.leaderboardCacheCount = 2;
-    g_uiClientStandIn.uiFlags = 0x20;
+    // The playing film's record: two clip segments and two dolly markers.
+    *s_playback = DemoPlayback{};
+    s_playback->freeCameraMode = -1;
+    s_playback->segmentCount = 2;
+    s_playback->dollyCamMarkerCount = 2;
+    demo.playback = s_playback;
+    demo.playbackInited = 1;
+    g_liveMenuState.uploadTotal = 54000;
+    g_liveMenuState.uploadRate = 10;
+    g_liveMenuState.leaderboardCacheCount = 2;
+    // The client game runs, so the HUD is allowed.
+    CL_GetLocalClientState(0)->flags &= ~static_cast<uint32_t>(LCF_UI_ACTIVE);
+    CL_GetLocalClientState(0)->flags |= LCF_CGAME_INITIALIZED;
     Demo_SetState(DEMO_STATE_PLAYING);
     Live_SetSignedInForTest(0, true);
 }
@@ -82,6 +94,7 @@ void Fuzz_Init()
     s_menu.itemCount = 2;
     s_items[0].parent = s_items[1].parent = &s_menu;
     s_cgame = new CgameGlobals();
+    s_playback = new DemoPlayback();
     for (int client = 0; client < 3; ++client) {
         s_cgame->clientinfo[client].infoValid = 1;
         s_cgame->clientinfo[client].team = 1 + client % 2;

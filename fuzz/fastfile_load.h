@@ -14,6 +14,7 @@
 #include "database/db_zones.h"
 #include "fuzz_harness.h"
 #include "support/fastfile_writer.h"
+#include "support/zone_asset_writer.h"
 #include "universal/com_stream.h"
 #include "universal/memtrack.h"
 #include "universal/physicalmemory.h"
@@ -92,5 +93,9 @@ inline std::vector<std::vector<uint8_t>> Fuzz_ZoneStreams()
                           ZoneAsset_ScriptParseTree("maps/mp/a.gsc", {0x80, 0x01, 0x02}),
                           ZoneAsset_Localize("MENU_PLAY", "Play"),
                           ZoneAsset_StringTable("mp/table.csv", 2, 2, {"k1", "v1", "k2", "v2"})}),
+        // The sample zombie's walking animation and its boned model without surfaces.
+        ZoneStream_Build({"", "end", "tag_origin", "tag_eye"}, {},
+                         {ZoneAsset_WalkXAnim("walk", 30, 30.0f, true, 1, 96.0f),
+                          ZoneAsset_BonedXModel("body", {{2, -1, {0, 0, 0}, 12.0f}, {3, 0, {0, 0, 40}, 6.0f}})}),
     };
 }

@@ -278,7 +278,7 @@ void RunOp(Reader &in)
 
 void FuzzTriangle(FuzzBytes &out, uint16_t a, uint16_t b, uint16_t c, uint8_t type, uint16_t model, uint8_t bone)
 {
-    const FxMarkTri tri{{a, b, c}, {{bone, 1, 2}, type, model}};
+    const FxMarkTri tri{{a, b, c}, {bone, 1, 2, type, model}};
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(&tri);
     out.insert(out.end(), bytes, bytes + sizeof(tri));
 }

@@ -56,6 +56,24 @@ template <class Use> void GfxWorldFuzz_LoadAndUse(const uint8_t *input, size_t s
     use(rgp.world);
 }
 
+// Two cells of the map's tree joined by one portal on its first node's plane, with the render
+// tree over them.
+inline void GfxWorldFuzz_AddTwoCells(const BspMapBuilder &map, GfxWorldWriter *world)
+{
+    const uint32_t aabb[] = {0, 2, 0, 1, 1, 0};
+    world->extraLumps[LUMP_RENDER_AABB_TREES] = FuzzBytes(reinterpret_cast<const uint8_t *>(aabb),
+                                                          reinterpret_cast<const uint8_t *>(aabb) + sizeof(aabb));
+    std::vector<uint8_t> cells(2 * 112);
+    cells[24] = 0;
+    cells[112 + 24] = 1;
+    cells[32] = 1; // cell 0: one portal
+    world->extraLumps[LUMP_CELLS] = cells;
+    const int32_t portal[4] = {int32_t(map.nodes[0].planeNum), 1, 0, 3};
+    world->extraLumps[LUMP_PORTALS] = FuzzBytes(reinterpret_cast<const uint8_t *>(portal),
+                                                reinterpret_cast<const uint8_t *>(portal) + sizeof(portal));
+    world->extraLumps[LUMP_PORTAL_VERTS] = std::vector<uint8_t>(36);
+}
+
 // Two surfaces sharing a material in the current layout and in the old ones.
 inline std::vector<FuzzBytes> GfxWorldFuzz_Seeds()
 {
@@ -78,18 +96,7 @@ inline std::vector<FuzzBytes> GfxWorldFuzz_Seeds()
     std::vector<uint8_t> exposure(100);
     exposure[56] = 1;
     world.extraLumps[LUMP_EXPOSURE_VOLUMES] = exposure;
-    const uint32_t aabb[] = {0, 2, 0, 1, 1, 0};
-    world.extraLumps[LUMP_RENDER_AABB_TREES] = FuzzBytes(reinterpret_cast<const uint8_t *>(aabb),
-                                                         reinterpret_cast<const uint8_t *>(aabb) + sizeof(aabb));
-    std::vector<uint8_t> cells(2 * 112);
-    cells[24] = 0;
-    cells[112 + 24] = 1;
-    cells[32] = 1; // cell 0: one portal
-    world.extraLumps[LUMP_CELLS] = cells;
-    const int32_t portal[4] = {int32_t(map.nodes[0].planeNum), 1, 0, 3};
-    world.extraLumps[LUMP_PORTALS] = FuzzBytes(reinterpret_cast<const uint8_t *>(portal),
-                                               reinterpret_cast<const uint8_t *>(portal) + sizeof(portal));
-    world.extraLumps[LUMP_PORTAL_VERTS] = std::vector<uint8_t>(36);
+    GfxWorldFuzz_AddTwoCells(map, &world);
     std::vector<uint8_t> hero(3 * GFX_HERO_LIGHT_SIZE);
     hero[28 + 1] = 0x42;
     world.extraLumps[LUMP_HERO_ONLY_LIGHTS] = hero;

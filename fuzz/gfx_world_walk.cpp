@@ -4,25 +4,16 @@
 // into the view's draw lists, the map's models drawn as scene brushes by the scene objects' jobs;
 // the sun partitions' and the primary lights' spot-shadow emission run over the same world; the
 // view's fog, exposure and shadow switches then follow a move through the world's volumes.
-#include "gfx_world_common.h"
-
-#include <cmath>
-#include <cstring>
+#include "gfx_world_frame.h"
 
 #include "gfx_d3d/r_add_bsp.h"
 #include "gfx_d3d/r_add_staticmodel.h"
-#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dpvs_static.h"
 #include "gfx_d3d/r_fog.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "gfx_d3d/r_view.h"
-#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_volumes.h"
 #include "gfx_d3d/r_workercmds.h"
-#include "universal/com_workercmds.h"
-#include "win32/win_threads.h"
-#include "zk/jobqueue/jobqueue.h"
 
 namespace {
 
@@ -30,31 +21,12 @@ namespace {
 // then the sun partitions' emission over the same visibility.
 void RenderFrom(const GfxWorld *world)
 {
-    rg.registered = true;
-    rg.inFrame = true;
-    rg.viewInfoCount = 0;
-    R_ToggleSmpFrame();
-    std::memset(&dpvsGlob, 0, sizeof(dpvsGlob));
-    R_DpvsSetViewContext(0, SCENE_VIEW_CAMERA);
-    R_ClearScene(0, false, false);
+    GfxWorldFuzz_BeginFrame();
     // The map's models as scene brushes: their surfaces go through the scene objects' jobs.
     const float zero[3] = {};
     for (int m = 0; m < world->modelCount && m < 8 && world->models; ++m)
         R_AddBrushModelToScene(&world->models[m], zero, zero, 1 + m, 0);
-    const GfxCell &cell = world->cells[0];
-    refdef_t refdef{};
-    refdef.width = 640;
-    refdef.height = 480;
-    refdef.tanHalfFovX = refdef.tanHalfFovY = 1.0f;
-    refdef.lodTanHalfFov[0] = refdef.lodTanHalfFov[1] = 0.5f;
-    refdef.lodScaleRigid = refdef.lodScaleSkinned = 1.0f;
-    for (int k = 0; k < 3; ++k) {
-        refdef.vieworg[k] = (cell.mins[k] + cell.maxs[k]) * 0.5f;
-        refdef.viewaxis[k][k] = 1.0f;
-    }
-    refdef.cameraCut = true;
-    R_InitRefdefVolumes(&refdef);
-    R_SetupRefdef(&refdef);
+    refdef_t refdef = GfxWorldFuzz_CellView(world->cells[0]);
     GfxViewParms *vp = R_SetupViewParms(&refdef);
     // The map's sun shadows the frame: its partitions, their cells and caster lists.
     R_SetSunShadowsAllowed(true);
@@ -78,39 +50,22 @@ void RenderFrom(const GfxWorld *world)
         R_AddBspSpotShadowSurfaces(int(tile), light, vp);
         R_AddAllStaticModelSurfacesSpotShadow(0, int(tile), light, vp);
     }
-    Com_WaitAllWorkerCmds();
-    rg.inFrame = false;
-    rg.registered = false;
+    GfxWorldFuzz_EndFrame();
 }
 
 } // namespace
 
 void Fuzz_Init()
 {
-    GfxWorldFuzz_Init();
-    Sys_InitMainThread();
-    R_SetConfig(&GFX_DEDICATED_CONFIG);
-    R_InitSceneBuffers();
-    jqInit();
-    jqSetProcessorMask(1);
-    jqSetBatchPoolSize(16384, 16);
-    jqStart();
-    R_SetMaxDrawSurfs(GFX_DRAWSURF_CAPACITY);
-    R_SetMaxSceneSurfsSize(SCENE_SURFS_CAPACITY);
+    GfxWorldFuzz_InitFrames();
 }
 
 void Fuzz_One(const uint8_t *input, size_t size)
 {
     GfxWorldFuzz_LoadAndUse(input, size, [](GfxWorld *world) {
-        if (world->dpvsPlanes.cellCount <= 0 || !world->cells)
-            return;
         // The eye is the harness's, not the map's: a cell too large to have a centre is left out.
-        const GfxCell &cell = world->cells[0];
-        for (int k = 0; k < 3; ++k) {
-            if (!std::isfinite((cell.mins[k] + cell.maxs[k]) * 0.5f))
-                return;
-        }
-        RenderFrom(world);
+        if (GfxWorldFuzz_HasCellView(world))
+            RenderFrom(world);
     });
 }
 

@@ -17,8 +17,10 @@ for arg in "$@"; do
 done
 
 # The sample map's zone and the start-up zones were written beside the executable by the build
-# (build/zone): the map starts once start-up is complete.
+# (build/zone): the map starts once start-up is complete. VRN_ZM=1 starts the zombies session
+# mode on the zombies sample map instead.
 sample_map=(+map mp_room)
+[ "${VRN_ZM:-0}" = 1 ] && sample_map=(+zm +map zm_room)
 
 cd game
 exec "../$exe" "${identity[@]}" "${sample_map[@]}" "$@"

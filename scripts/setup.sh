@@ -10,9 +10,10 @@ PKGS=(g++-multilib cmake ninja-build ccache pkg-config openssl
 if [ "${1:-}" = fuzz ]; then
   PKGS+=(clang-14 libclang-rt-14-dev)
 fi
-# "setup.sh bench": also Lua 5.4, the script interpreter's reference in the benchmarks.
+# "setup.sh bench": also Lua 5.4, the script interpreter's reference in the benchmarks, and Python for
+# the table of scripts/bench.sh.
 if [ "${1:-}" = bench ]; then
-  PKGS+=(liblua5.4-dev:i386)
+  PKGS+=(liblua5.4-dev:i386 python3)
 fi
 
 SUDO=""

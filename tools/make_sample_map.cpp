@@ -1,7 +1,7 @@
-// Writes the sample map of the game folder and, beside it, the bullet penetration and hit-location
+// Writes the sample maps of the game folder (mp_room and, beside it, mp_yard and zm_room) and, beside them, the bullet penetration and hit-location
 // damage tables, the default weapon file, the player animation files a map start loads and the
 // video browser's folder text:
-// make_sample_map <output .d3dbsp path> (the others go to info/, weapons/mp/, mp/, zm/,
+// make_sample_map <output mp_room.d3dbsp path> (the others go to info/, weapons/mp/, mp/, zm/,
 // animtrees/, xanim/ and online/ of the same game folder).
 #include <cstdio>
 #include <filesystem>
@@ -32,11 +32,15 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::filesystem::path path(argv[1]);
-    const std::vector<uint8_t> bytes = SampleMap_Build();
     // <game>/main_shared/maps/mp/<map> -> <game>/main_shared
     const std::filesystem::path shared = path.parent_path().parent_path().parent_path();
-    bool written = WriteFile(path, std::string(bytes.begin(), bytes.end())) &&
-                   WriteFile(shared / "info" / "bullet_penetration_mp", SampleMap_PenetrationTable()) &&
+    bool written = true;
+    for (const char *map : kSampleAllMapNames) {
+        const std::vector<uint8_t> bytes = SampleMap_Build("", nullptr, map);
+        written = written && WriteFile(path.parent_path() / (std::string(map) + ".d3dbsp"),
+                                       std::string(bytes.begin(), bytes.end()));
+    }
+    written = written && WriteFile(shared / "info" / "bullet_penetration_mp", SampleMap_PenetrationTable()) &&
                    WriteFile(shared / "info" / "mp_lochit_dmgtable", SampleMap_HitLocTable()) &&
                    WriteFile(shared / "weapons" / "mp" / "defaultweapon_mp", SampleMap_DefaultWeaponFile()) &&
                    WriteFile(shared / "online" / "vrntv.json", SampleMap_VrntvText());

@@ -1,17 +1,24 @@
 // Resident memory of an idle dedicated server (the built executable on the sample map, no
-// players; the argument is scr_bots) by owner: the hunk, the physical-memory block the zones are
-// loaded into, the user hunks, thread stacks, the executable's image with its static data, libraries, the C heap
-// and other anonymous memory (large C allocations). Only pages that were
-// touched count: what is reserved or committed and never touched is not resident. The reference
-// is the 28 MB goal, reported beside the total.
+// players; the argument is scr_bots) beside the 23 MB goal (the peer dedicated server's 22.6 MB),
+// and every owner of 256 KiB or more: the virtual-memory reservations by the name they were made
+// with (the hunk, the user hunks such as the server's client arrays with the snapshot archive, the
+// script allocator, debug memory), the physical-memory block the zones are loaded into, each
+// static record of the image (script strings and variables, dvars, pools, the client side's and
+// the renderer's globals), the image's code and read-only data, each library, the C heap, the
+// thread stacks, and what is left in each class. Only pages that were written count: what is
+// reserved, committed, or only read (the kernel's shared zero page) is not resident.
+// Counters are in MiB; an owner's counter is named after its class and name.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <map>
@@ -22,63 +29,130 @@
 
 #include "../support/sample_server.h"
 #include "support/server_process.h"
+#include "universal/com_memory.h"
 #include "universal/physicalmemory.h"
 
 namespace {
 
-constexpr double kGoalMegabytes = 28.0;
+constexpr double kGoalMegabytes = 23.0;
 constexpr double kMegabyte = 1024.0 * 1024.0;
+constexpr uint64_t kOwnerThreshold = 256 * 1024;
+constexpr uint32_t kReservationCount = 1024;
 
-// The addresses of the executable's symbols (it is not position-independent).
-std::map<std::string, uint32_t> Symbols(const char *exe, const std::vector<std::string> &names)
+struct Symbol {
+    uint32_t address;
+    uint32_t size;
+    std::string name;
+};
+
+// The executable's data symbols (it is not position-independent), sorted by address.
+std::vector<Symbol> DataSymbols(const char *exe)
 {
-    std::map<std::string, uint32_t> found;
-    FILE *nm = popen(("nm " + std::string(exe)).c_str(), "r");
+    std::vector<Symbol> symbols;
+    FILE *nm = popen(("nm -S -C " + std::string(exe)).c_str(), "r");
     if (!nm)
-        return found;
-    char line[512];
+        return symbols;
+    char line[1024];
     while (fgets(line, sizeof(line), nm)) {
+        // "address size type name": symbols without a size have three fields and are left out.
         unsigned address = 0;
+        unsigned size = 0;
+        char sizeText[16] = {};
         char type = 0;
-        char name[400] = {};
-        if (sscanf(line, "%x %c %399s", &address, &type, name) != 3)
+        int consumed = 0;
+        if (sscanf(line, "%x %15s %c %n", &address, sizeText, &type, &consumed) < 3 || std::strlen(sizeText) != 8 ||
+            !consumed || !std::strchr("bBdDVu", type) || sscanf(sizeText, "%x", &size) != 1)
             continue;
-        for (const std::string &wanted : names) {
-            if (wanted == name)
-                found[wanted] = address;
-        }
+        std::string name(line + consumed);
+        while (!name.empty() && (name.back() == '\n' || name.back() == ' '))
+            name.pop_back();
+        symbols.push_back({address, size, name});
     }
     pclose(nm);
-    return found;
+    std::sort(symbols.begin(), symbols.end(), [](const Symbol &a, const Symbol &b) { return a.address < b.address; });
+    return symbols;
 }
 
-bool ReadWord(int mem, uint32_t address, uint32_t *value)
+uint32_t SymbolAddress(const std::vector<Symbol> &symbols, const std::string &name)
 {
-    return pread(mem, value, sizeof(*value), static_cast<off_t>(address)) == static_cast<ssize_t>(sizeof(*value));
-}
-
-// Resident pages of [begin, end), from the page map.
-uint64_t ResidentBytes(int pagemap, uint32_t begin, uint32_t end)
-{
-    const uint32_t page = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
-    uint64_t bytes = 0;
-    std::vector<uint64_t> entries(4096);
-    for (uint32_t at = begin & ~(page - 1); at < end;) {
-        const uint32_t pages = std::min<uint32_t>(4096, (end - at + page - 1) / page);
-        const off_t offset = static_cast<off_t>(at / page) * 8;
-        const ssize_t got = pread(pagemap, entries.data(), pages * 8, offset);
-        if (got <= 0)
-            break;
-        for (ssize_t i = 0; i < got / 8; ++i)
-            bytes += (entries[static_cast<size_t>(i)] >> 63) ? page : 0;
-        at += pages * page;
+    for (const Symbol &s : symbols) {
+        if (s.name == name)
+            return s.address;
     }
-    return bytes;
+    return 0;
 }
+
+constexpr uint64_t kPfnMask = (uint64_t{1} << 55) - 1;
+
+// The frame of the kernel's zero page, which an anonymous page only read maps: a page of this
+// process read and never written. 0 when frames are hidden (no privilege): every present page
+// then counts.
+uint64_t ZeroPageFrame()
+{
+    void *page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED)
+        return 0;
+    const volatile char read = *static_cast<volatile char *>(page);
+    (void)read;
+    uint64_t entry = 0;
+    const int pagemap = open("/proc/self/pagemap", O_RDONLY);
+    if (pagemap >= 0) {
+        const off_t offset = static_cast<off_t>(reinterpret_cast<uintptr_t>(page) / 4096) * 8;
+        if (pread(pagemap, &entry, 8, offset) != 8)
+            entry = 0;
+        close(pagemap);
+    }
+    munmap(page, 4096);
+    return (entry >> 63) ? entry & kPfnMask : 0;
+}
+
+// The resident, written pages of a process, from its page map.
+class PageMap {
+  public:
+    PageMap(pid_t pid, uint64_t zeroFrame)
+        : m_fd(open(("/proc/" + std::to_string(pid) + "/pagemap").c_str(), O_RDONLY)), m_zeroFrame(zeroFrame)
+    {
+    }
+    ~PageMap()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool Ok() const { return m_fd >= 0; }
+
+    // Calls visit(pageAddress) for each written resident page of [begin, end).
+    template <class Visit> void ForEachPage(uint32_t begin, uint32_t end, Visit visit) const
+    {
+        std::vector<uint64_t> entries(4096);
+        for (uint32_t at = begin & ~4095u; at < end;) {
+            const uint32_t pages = std::min<uint32_t>(4096, (end - at + 4095) / 4096);
+            const ssize_t got = pread(m_fd, entries.data(), pages * 8, static_cast<off_t>(at / 4096) * 8);
+            if (got <= 0)
+                return;
+            for (ssize_t i = 0; i < got / 8; ++i) {
+                const uint64_t e = entries[static_cast<size_t>(i)];
+                if ((e >> 63) && (!m_zeroFrame || (e & kPfnMask) != m_zeroFrame))
+                    visit(at + static_cast<uint32_t>(i) * 4096);
+            }
+            at += pages * 4096;
+        }
+    }
+    uint64_t Bytes(uint32_t begin, uint32_t end) const
+    {
+        uint64_t bytes = 0;
+        ForEachPage(begin, end, [&](uint32_t) { bytes += 4096; });
+        return bytes;
+    }
+
+  private:
+    int m_fd;
+    uint64_t m_zeroFrame;
+};
 
 struct Mapping {
     uint32_t begin;
     uint32_t end;
+    std::string perms;
     uint64_t rss;
     std::string path; // empty for anonymous memory
 };
@@ -92,15 +166,15 @@ std::vector<Mapping> Mappings(pid_t pid)
         unsigned begin = 0;
         unsigned end = 0;
         unsigned long kb = 0;
-        if (sscanf(line.c_str(), "%x-%x ", &begin, &end) == 2 && line.find(' ') == line.find('-') + 9) {
+        char perms[8] = {};
+        if (sscanf(line.c_str(), "%x-%x %7s ", &begin, &end, perms) == 3 && line.find(' ') == line.find('-') + 9) {
             // The path is the sixth field, when there is one.
             std::istringstream fields(line);
             std::string field, path;
             for (int i = 0; i < 6 && fields >> field; ++i)
                 path = i == 5 ? field : "";
-            maps.push_back({begin, end, 0, path});
-        }
-        else if (!maps.empty() && sscanf(line.c_str(), "Rss: %lu kB", &kb) == 1)
+            maps.push_back({begin, end, perms, 0, path});
+        } else if (!maps.empty() && sscanf(line.c_str(), "Rss: %lu kB", &kb) == 1)
             maps.back().rss = static_cast<uint64_t>(kb) * 1024;
     }
     return maps;
@@ -131,14 +205,119 @@ std::vector<uint32_t> StackPointers(pid_t pid)
     return sps;
 }
 
+bool ReadBytes(int mem, uint32_t address, void *out, size_t size)
+{
+    return pread(mem, out, size, static_cast<off_t>(address)) == static_cast<ssize_t>(size);
+}
+
+// A name read from the server's memory: printable characters only, at most 48.
+std::string ReadName(int mem, uint32_t address)
+{
+    char text[49] = {};
+    if (!address || pread(mem, text, 48, static_cast<off_t>(address)) <= 0)
+        return "unnamed";
+    std::string name;
+    for (const char c : text) {
+        if (!c)
+            break;
+        name += c > ' ' && c < 0x7F ? c : '_';
+    }
+    return name.empty() ? "unnamed" : name;
+}
+
+struct Reservation {
+    uint32_t begin;
+    uint32_t end;
+    std::string name;
+};
+
+// The reservations of the virtual-memory layer, and the physical-memory block beside them.
+std::vector<Reservation> Reservations(int mem, const std::vector<Symbol> &symbols)
+{
+    std::vector<Reservation> found;
+    const uint32_t table = SymbolAddress(symbols, "s_reservations");
+    for (uint32_t i = 0; table && i < kReservationCount; ++i) {
+        VirtualReservation r{};
+        if (ReadBytes(mem, table + i * sizeof(VirtualReservation), &r, sizeof(r)) && r.base)
+            found.push_back({static_cast<uint32_t>(r.base), static_cast<uint32_t>(r.base + r.size),
+                             ReadName(mem, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r.name)))});
+    }
+    const uint32_t pmem = SymbolAddress(symbols, "g_physicalMemory");
+    uint32_t buf = 0, size = 0;
+    if (pmem && ReadBytes(mem, pmem + offsetof(PhysicalMemory, buf), &buf, 4) &&
+        ReadBytes(mem, pmem + offsetof(PhysicalMemory, size), &size, 4) && buf)
+        found.push_back({buf, buf + size, "physical memory (zones)"});
+    return found;
+}
+
+// Owners by name; those under the threshold are summed into their class's "other".
+class Owners {
+  public:
+    void Add(const std::string &cls, const std::string &name, uint64_t bytes) { m_bytes[{cls, name}] += bytes; }
+    void Report(benchmark::State &state) const
+    {
+        std::map<std::string, uint64_t> other;
+        for (const auto &[key, bytes] : m_bytes) {
+            if (bytes >= kOwnerThreshold)
+                state.counters[key.first + ": " + key.second] = static_cast<double>(bytes) / kMegabyte;
+            else
+                other[key.first] += bytes;
+        }
+        for (const auto &[cls, bytes] : other) {
+            if (bytes)
+                state.counters[cls + ": other"] = static_cast<double>(bytes) / kMegabyte;
+        }
+    }
+
+  private:
+    std::map<std::pair<std::string, std::string>, uint64_t> m_bytes;
+};
+
+std::string BaseName(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The image's static records: each written page is shared among the symbols on it by bytes.
+void AddStaticData(Owners *owners, const PageMap &pages, const std::vector<Symbol> &symbols, uint32_t begin,
+                   uint32_t end)
+{
+    // The furthest end of the symbols up to each one: the walk back from a page stops where no
+    // earlier symbol reaches it.
+    std::vector<uint32_t> reach(symbols.size());
+    for (size_t i = 0; i < symbols.size(); ++i)
+        reach[i] = std::max(i ? reach[i - 1] : 0u, symbols[i].address + symbols[i].size);
+    std::map<std::string, uint64_t> bytes;
+    pages.ForEachPage(begin, end, [&](uint32_t page) {
+        size_t j = static_cast<size_t>(std::upper_bound(symbols.begin(), symbols.end(), page + 4095,
+                                                        [](uint32_t a, const Symbol &s) { return a < s.address; }) -
+                                       symbols.begin());
+        uint64_t covered = 0;
+        while (j > 0 && reach[j - 1] > page) {
+            const Symbol &s = symbols[--j];
+            const uint32_t from = std::max(s.address, page);
+            const uint32_t to = std::min(s.address + s.size, page + 4096);
+            if (to > from) {
+                bytes[s.name] += to - from;
+                covered += to - from;
+            }
+        }
+        if (covered < 4096)
+            bytes["(between records)"] += 4096 - std::min<uint64_t>(covered, 4096);
+    });
+    for (const auto &[name, n] : bytes)
+        owners->Add("static", name, n);
+}
+
 void BM_IdleServerResidentMemory(benchmark::State &state)
 {
-    const auto symbols = Symbols(VRN_SERVER_EXE, {"g_physicalMemory", "_ZL10s_hunkData", "_ZL11s_hunkTotal",
-                                                  "_ZL14s_reservations"});
-    if (symbols.size() != 4) {
+    const std::vector<Symbol> symbols = DataSymbols(VRN_SERVER_EXE);
+    if (!SymbolAddress(symbols, "s_reservations") || !SymbolAddress(symbols, "g_physicalMemory")) {
         state.SkipWithError("the executable's memory symbols were not found");
         return;
     }
+    const uint64_t zeroFrame = ZeroPageFrame();
     TempFolder folder("vrn_memory_bench");
     const std::unique_ptr<ServerProcess> server = StartSampleServer(state, folder, static_cast<int>(state.range(0)));
     if (!server)
@@ -148,42 +327,19 @@ void BM_IdleServerResidentMemory(benchmark::State &state)
     const std::string proc = "/proc/" + std::to_string(pid);
     for (auto _ : state) {
         const int mem = open((proc + "/mem").c_str(), O_RDONLY);
-        const int pagemap = open((proc + "/pagemap").c_str(), O_RDONLY);
-        // The server is this build's code: the record's layout is the one compiled here.
-        const uint32_t pmemRecord = symbols.at("g_physicalMemory");
-        uint32_t pmemBuf = 0, pmemSize = 0, hunkData = 0, hunkTotal = 0;
-        const bool read = mem >= 0 && pagemap >= 0 &&
-                          ReadWord(mem, pmemRecord + offsetof(PhysicalMemory, buf), &pmemBuf) &&
-                          ReadWord(mem, pmemRecord + offsetof(PhysicalMemory, size), &pmemSize) &&
-                          ReadWord(mem, symbols.at("_ZL10s_hunkData"), &hunkData) &&
-                          ReadWord(mem, symbols.at("_ZL11s_hunkTotal"), &hunkTotal);
-        if (!read) {
+        const PageMap pages(pid, zeroFrame);
+        if (mem < 0 || !pages.Ok()) {
             if (mem >= 0)
                 close(mem);
-            if (pagemap >= 0)
-                close(pagemap);
             state.SkipWithError("cannot read the server's memory");
             break;
         }
-        const uint64_t pmem = ResidentBytes(pagemap, pmemBuf, pmemBuf + pmemSize);
-        const uint64_t hunk = ResidentBytes(pagemap, hunkData, hunkData + hunkTotal);
-        // The other reserved ranges ({base, size} records of the virtual-memory layer): the user
-        // hunks (physics support, debug memory) and the like.
-        uint64_t reserved = 0;
-        for (uint32_t i = 0; i < 1024; ++i) {
-            uint32_t base = 0, size = 0;
-            const uint32_t record = symbols.at("_ZL14s_reservations") + i * 8;
-            if (ReadWord(mem, record, &base) && ReadWord(mem, record + 4, &size) && base && base != hunkData)
-                reserved += ResidentBytes(pagemap, base, base + size);
-        }
-        uint64_t total = 0;
-        uint64_t stacks = 0;
-        uint64_t image = 0;
-        uint64_t libraries = 0;
-        uint64_t cHeap = 0;
+        const std::vector<Reservation> reservations = Reservations(mem, symbols);
         const std::vector<uint32_t> sps = StackPointers(pid);
         const std::vector<Mapping> maps = Mappings(pid);
         const std::string exe = VRN_SERVER_EXE;
+        Owners owners;
+        uint64_t total = 0;
         for (size_t i = 0; i < maps.size(); ++i) {
             const Mapping &m = maps[i];
             total += m.rss;
@@ -192,28 +348,38 @@ void BM_IdleServerResidentMemory(benchmark::State &state)
                 stack |= sp >= m.begin && sp < m.end;
             // The image's zero-filled data follows its last file-backed mapping.
             const bool bss = m.path.empty() && i > 0 && maps[i - 1].path == exe && maps[i - 1].end == m.begin;
-            if (stack)
-                stacks += m.rss;
-            else if (m.path == exe || bss)
-                image += m.rss;
-            else if (m.path == "[heap]")
-                cHeap += m.rss;
-            else if (!m.path.empty() && m.path[0] == '/')
-                libraries += m.rss;
+            if (stack) {
+                owners.Add("thread stacks", "all", m.rss);
+            } else if (m.path == exe && m.perms.find('x') != std::string::npos) {
+                owners.Add("image", "code", m.rss);
+            } else if (m.path == exe && m.perms.find('w') == std::string::npos) {
+                owners.Add("image", "read-only data", m.rss);
+            } else if (m.path == exe || bss) {
+                AddStaticData(&owners, pages, symbols, m.begin, m.end);
+            } else if (m.path == "[heap]") {
+                owners.Add("C heap", "small blocks", m.rss);
+            } else if (!m.path.empty() && m.path[0] == '/') {
+                owners.Add("library", BaseName(m.path), m.rss);
+            } else {
+                // Anonymous: the reservations inside it by name, the rest large C allocations and
+                // the like.
+                uint64_t named = 0;
+                for (const Reservation &r : reservations) {
+                    const uint32_t from = std::max(r.begin, m.begin);
+                    const uint32_t to = std::min(r.end, m.end);
+                    if (to > from) {
+                        const uint64_t bytes = pages.Bytes(from, to);
+                        owners.Add("reserved", r.name, bytes);
+                        named += bytes;
+                    }
+                }
+                owners.Add("anonymous", "large C allocations", m.rss > named ? m.rss - named : 0);
+            }
         }
         close(mem);
-        close(pagemap);
         state.counters["total_mb"] = static_cast<double>(total) / kMegabyte;
         state.counters["goal_mb"] = kGoalMegabytes;
-        state.counters["hunk_mb"] = static_cast<double>(hunk) / kMegabyte;
-        state.counters["pmem_zones_mb"] = static_cast<double>(pmem) / kMegabyte;
-        state.counters["thread_stacks_mb"] = static_cast<double>(stacks) / kMegabyte;
-        state.counters["image_and_static_data_mb"] = static_cast<double>(image) / kMegabyte;
-        state.counters["libraries_mb"] = static_cast<double>(libraries) / kMegabyte;
-        state.counters["c_heap_mb"] = static_cast<double>(cHeap) / kMegabyte;
-        state.counters["hunk_users_mb"] = static_cast<double>(reserved) / kMegabyte;
-        state.counters["other_anonymous_mb"] =
-            static_cast<double>(total - pmem - hunk - reserved - stacks - image - libraries - cHeap) / kMegabyte;
+        owners.Report(state);
     }
     server->Type("quit");
     server->WaitForExit(10000);

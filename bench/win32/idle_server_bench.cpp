@@ -5,7 +5,11 @@
 // The same server under a flood of 1,000 query requests a second from 100 loopback addresses:
 // its use of a core and the share of the requests answered, beside the idle server.
 // One client of the console road moving forward every 50 ms (this process plays the client and
-// the shim relay in front of the server), beside the same server with nobody connected.
+// the shim relay in front of the server), beside the same server with nobody connected; and 18
+// clients moving on that road at once (a full server), beside the 5% goal.
+// A full server of bots: the sample game with 17 bots for 60 s, its use of a core and its
+// resident memory, beside the 8% goal (no peer server is at hand to run beside it).
+// A server with no map (started without one), beside the idle server with one.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -20,6 +24,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -101,6 +106,40 @@ void ReportUse(benchmark::State &state, double cpuSeconds, long ticks, long swit
     state.counters["wakes_per_s"] = static_cast<double>(switches) / seconds;
 }
 
+// Resident memory of the whole process, in MiB.
+double ResidentMegabytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0.0;
+}
+
+// The measure of a started server over the given time, after the settle time.
+void MeasureServer(benchmark::State &state, ServerProcess &server, int settleSeconds, int seconds)
+{
+    std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
+    const pid_t pid = server.Pid();
+    for (auto _ : state) {
+        const double cpu = ProcessCpuSeconds(pid);
+        const long ticks = ProcessTicks(pid);
+        const long switches = ProcessSwitches(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const double cpuEnd = ProcessCpuSeconds(pid);
+        if (cpu < 0 || cpuEnd < 0) {
+            state.SkipWithError("cannot read the server's CPU-time clock");
+            break;
+        }
+        ReportUse(state, cpuEnd - cpu, ProcessTicks(pid) - ticks, ProcessSwitches(pid) - switches, seconds);
+        state.counters["resident_mb"] = ResidentMegabytes(pid);
+    }
+    server.Type("quit");
+    server.WaitForExit(10000);
+}
+
 void BM_IdleServer10s(benchmark::State &state)
 {
     TempFolder folder("vrn_idle_bench");
@@ -108,24 +147,52 @@ void BM_IdleServer10s(benchmark::State &state)
     if (!server)
         return;
     // Start-up work (map load, first frames) is over before the measure begins.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const pid_t pid = server->Pid();
-    for (auto _ : state) {
-        const double cpu = ProcessCpuSeconds(pid);
-        const long ticks = ProcessTicks(pid);
-        const long switches = ProcessSwitches(pid);
-        std::this_thread::sleep_for(std::chrono::seconds(kMeasureSeconds));
-        const double cpuEnd = ProcessCpuSeconds(pid);
-        if (cpu < 0 || cpuEnd < 0) {
-            state.SkipWithError("cannot read the server's CPU-time clock");
-            break;
-        }
-        ReportUse(state, cpuEnd - cpu, ProcessTicks(pid) - ticks, ProcessSwitches(pid) - switches, kMeasureSeconds);
-    }
-    server->Type("quit");
-    server->WaitForExit(10000);
+    MeasureServer(state, *server, 2, kMeasureSeconds);
 }
 BENCHMARK(BM_IdleServer10s)->ArgName("bots")->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+
+// The server started without a map: the run command's arguments less its "+map".
+void BM_NoMapServer10s(benchmark::State &state)
+{
+    TempFolder folder("vrn_nomap_bench");
+    if (!CopyGameFiles(VRN_GAME_DIR, folder.Path())) {
+        state.SkipWithError("cannot copy the game files");
+        return;
+    }
+    std::vector<std::string> args;
+    const std::vector<std::string> run = RunScriptArguments();
+    for (size_t i = 0; i < run.size(); ++i) {
+        if (run[i] == "+map")
+            ++i;
+        else
+            args.push_back(run[i]);
+    }
+    args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
+    ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
+    if (!server.Started() || !server.WaitFor("--- Common Initialization Complete ---", kSampleServerStartupMs)) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+    MeasureServer(state, server, 2, kMeasureSeconds);
+}
+BENCHMARK(BM_NoMapServer10s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+constexpr int kFullServerBots = 17;
+constexpr int kFullServerSeconds = 60;
+
+void BM_FullServerOfBots60s(benchmark::State &state)
+{
+    TempFolder folder("vrn_bots_bench");
+    const std::unique_ptr<ServerProcess> server = StartSampleServer(state, folder, kFullServerBots);
+    if (!server)
+        return;
+    state.counters["bots"] = kFullServerBots;
+    state.counters["goal_core_percent"] = 8.0;
+    // The bots join and spawn in the first seconds.
+    MeasureServer(state, *server, 5, kFullServerSeconds);
+}
+BENCHMARK(BM_FullServerOfBots60s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 constexpr int kFloodSeconds = 3;
 constexpr int kFloodSenders = 100;
@@ -210,8 +277,85 @@ void BM_QueryFlood1000PerSecond(benchmark::State &state)
 }
 BENCHMARK(BM_QueryFlood1000PerSecond)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// The console road's server (loose files, no scripts) with one client joined and moving, or none.
-void ShimServerRun(benchmark::State &state, bool withClient)
+// The shim relay in front of the server for many console clients: one socket, the server's
+// datagrams handed to the client whose address they carry.
+class SharedShim {
+  public:
+    explicit SharedShim(uint16_t serverPort) : m_serverPort(serverPort) {}
+    uint16_t Port() const { return m_socket.Port(); }
+    bool Send(const std::array<uint8_t, 4> &peerIp, uint16_t peerPort, const testclient::Bytes &payload)
+    {
+        return m_socket.SendTo(m_serverPort, testclient::FrameShimDatagram(peerIp, peerPort, payload));
+    }
+    // The next payload for that peer: datagrams for others are queued for them.
+    bool Receive(const std::array<uint8_t, 4> &peerIp, uint16_t peerPort, testclient::Bytes *payload, int timeoutMs)
+    {
+        std::vector<testclient::Bytes> &mine = m_queues[Key(peerIp, peerPort)];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            if (!mine.empty()) {
+                *payload = std::move(mine.front());
+                mine.erase(mine.begin());
+                return true;
+            }
+            const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  deadline - std::chrono::steady_clock::now())
+                                                  .count());
+            testclient::Bytes datagram;
+            if (!m_socket.Receive(&datagram, std::max(left, 0)))
+                return false;
+            testclient::Bytes inner;
+            if (datagram.size() >= 6 && testclient::UnframeShimDatagram(datagram, &inner)) {
+                // The server writes the peer's address in the console's byte order: either order
+                // names a registered peer.
+                const uint64_t asSent = Key({datagram[0], datagram[1], datagram[2], datagram[3]},
+                                            static_cast<uint16_t>(datagram[4] << 8 | datagram[5]));
+                const uint64_t swapped = Key({datagram[3], datagram[2], datagram[1], datagram[0]},
+                                             static_cast<uint16_t>(datagram[5] << 8 | datagram[4]));
+                const auto it = m_queues.count(asSent) ? m_queues.find(asSent) : m_queues.find(swapped);
+                if (it != m_queues.end())
+                    it->second.push_back(std::move(inner));
+            }
+        }
+    }
+    // Datagrams for this peer are kept from now on.
+    void Register(const std::array<uint8_t, 4> &peerIp, uint16_t peerPort) { m_queues[Key(peerIp, peerPort)]; }
+
+  private:
+    static uint64_t Key(const std::array<uint8_t, 4> &ip, uint16_t port)
+    {
+        return (uint64_t{ip[0]} << 40) | (uint64_t{ip[1]} << 32) | (uint64_t{ip[2]} << 24) | (uint64_t{ip[3]} << 16) |
+               port;
+    }
+    testclient::LoopbackSocket m_socket;
+    uint16_t m_serverPort;
+    std::map<uint64_t, std::vector<testclient::Bytes>> m_queues;
+};
+
+// One console client's road through the shared relay.
+class SharedShimRoad : public testclient::Road {
+  public:
+    SharedShimRoad(SharedShim *shim, const std::array<uint8_t, 4> &peerIp, uint16_t peerPort)
+        : m_shim(shim), m_peerIp(peerIp), m_peerPort(peerPort)
+    {
+        shim->Register(peerIp, peerPort);
+    }
+    bool Send(const testclient::Bytes &payload) override { return m_shim->Send(m_peerIp, m_peerPort, payload); }
+    bool Receive(testclient::Bytes *payload, int timeoutMs) override
+    {
+        return m_shim->Receive(m_peerIp, m_peerPort, payload, timeoutMs);
+    }
+    bool CarriesQport() const override { return false; }
+
+  private:
+    SharedShim *m_shim;
+    std::array<uint8_t, 4> m_peerIp;
+    uint16_t m_peerPort;
+};
+
+// The console road's server (loose files, no scripts) with the given number of clients joined and
+// moving forward every 50 ms, or none.
+void ShimServerRun(benchmark::State &state, int clientCount)
 {
     TempFolder folder("vrn_move_bench");
     if (!CopyGameFiles(VRN_GAME_DIR, folder.Path())) {
@@ -225,31 +369,42 @@ void ShimServerRun(benchmark::State &state, bool withClient)
     Endian_Init();
     MSG_InitNetFieldChecksum();
     const int gamePort = FreeLoopbackUdpPort();
-    auto road = std::make_unique<testclient::ShimRoad>(static_cast<uint16_t>(gamePort),
-                                                       std::array<uint8_t, 4>{127, 0, 0, 2}, 28960);
-    const uint16_t shimPort = road->ShimPort();
-    ServerProcess server(VRN_SERVER_EXE, ShimServerArguments("benchmove", gamePort, shimPort, {}), folder.Path(),
+    SharedShim shim(static_cast<uint16_t>(gamePort));
+    std::vector<std::string> sets;
+    if (clientCount > 1)
+        sets.push_back("sv_maxclients " + std::to_string(clientCount));
+    ServerProcess server(VRN_SERVER_EXE, ShimServerArguments("benchmove", gamePort, shim.Port(), sets), folder.Path(),
                          true);
-    testclient::TestClient client(std::move(road));
-    testclient::GameState gameState;
-    if (!server.Started() || !server.WaitFor("------- Game Initialization -------", kSampleServerStartupMs)) {
+    std::vector<std::unique_ptr<testclient::TestClient>> clients;
+    for (int i = 0; i < clientCount; ++i) {
+        const std::array<uint8_t, 4> peer = {127, 0, 1, static_cast<uint8_t>(2 + i)};
+        clients.push_back(std::make_unique<testclient::TestClient>(std::make_unique<SharedShimRoad>(&shim, peer, 28960),
+                                                                   0x2345 + i));
+    }
+    bool joined = server.Started() && server.WaitFor("------- Game Initialization -------", kSampleServerStartupMs);
+    if (!joined)
         state.SkipWithError("the server did not start");
-    } else if (withClient && !client.JoinGame(&gameState, E2E_REPLY_TIMEOUT_MS)) {
-        state.SkipWithError("the client did not join");
-    } else {
-        int serverTime = 1;
+    for (auto &client : clients) {
+        testclient::GameState gameState;
+        if (joined && !client->JoinGame(&gameState, E2E_REPLY_TIMEOUT_MS)) {
+            state.SkipWithError("a client did not join");
+            joined = false;
+        }
+    }
+    if (joined) {
+        std::vector<int> serverTimes(clients.size(), 1);
         // Moves for a while, or only waits when nobody is connected; the snapshots that came are read.
         const auto play = [&](int ms) {
             const auto start = std::chrono::steady_clock::now();
             for (int step = 1; step * 50 <= ms; ++step) {
                 std::this_thread::sleep_until(start + std::chrono::milliseconds(step * 50));
-                if (!withClient)
-                    continue;
-                serverTime += 50;
-                client.SendMoves({serverTime}, true, -1, 127);
-                testclient::Snapshot snapshot;
-                while (client.ReceiveSnapshot(&snapshot, 0))
-                    serverTime = std::max(serverTime, snapshot.serverTime);
+                for (size_t i = 0; i < clients.size(); ++i) {
+                    serverTimes[i] += 50;
+                    clients[i]->SendMoves({serverTimes[i]}, true, -1, 127);
+                    testclient::Snapshot snapshot;
+                    while (clients[i]->ReceiveSnapshot(&snapshot, 0))
+                        serverTimes[i] = std::max(serverTimes[i], snapshot.serverTime);
+                }
             }
         };
         play(2000);
@@ -261,9 +416,10 @@ void ShimServerRun(benchmark::State &state, bool withClient)
             play(kMeasureSeconds * 1000);
             ReportUse(state, ProcessCpuSeconds(pid) - cpu, ProcessTicks(pid) - ticks, ProcessSwitches(pid) - switches,
                       kMeasureSeconds);
+            state.counters["resident_mb"] = ResidentMegabytes(pid);
         }
-        if (withClient)
-            client.Disconnect();
+        for (auto &client : clients)
+            client->Disconnect();
     }
     server.Type("quit");
     server.WaitForExit(10000);
@@ -274,16 +430,25 @@ void ShimServerRun(benchmark::State &state, bool withClient)
 
 void BM_OneMovingClient10s(benchmark::State &state)
 {
-    ShimServerRun(state, true);
+    ShimServerRun(state, 1);
 }
 BENCHMARK(BM_OneMovingClient10s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Its reference: the same server with nobody connected.
 void BM_ShimServerIdle10s(benchmark::State &state)
 {
-    ShimServerRun(state, false);
+    ShimServerRun(state, 0);
 }
 BENCHMARK(BM_ShimServerIdle10s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+constexpr int kFullServerClients = 18;
+
+void BM_EighteenMovingClients10s(benchmark::State &state)
+{
+    state.counters["goal_core_percent"] = 5.0;
+    ShimServerRun(state, kFullServerClients);
+}
+BENCHMARK(BM_EighteenMovingClients10s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The reference: a thread that sleeps until each 50 ms frame is due and does nothing else.
 void BM_SleepPerFrame10s(benchmark::State &state)

@@ -190,3 +190,5 @@ int DynEnt_CompareDefs(const DynEntityDef *a, const DynEntityDef *b);
 struct msg_t;
 // The game-state block of the dynamic entities: each moved solid entity, then the end marker.
 void DynEnt_WriteGameState(msg_t *msg);
+// The same block from the client's poses without the size print: a theater clip's game state.
+void DynEnt_WriteDemoStates(msg_t *msg);

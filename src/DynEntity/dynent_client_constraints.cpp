@@ -23,8 +23,6 @@
 
 namespace {
 
-// Marks a constraint whose creation is under way (or failed for good on this map).
-void *const CONSTRAINT_IN_PROGRESS = reinterpret_cast<void *>(1);
 constexpr float DEG_TO_RAD = 0.017453292f;
 constexpr uint32_t CONSTRAINT_COLLISION_FLAGS = 450;
 constexpr uint32_t BROKEN_COLLISION_FLAGS = 455;

@@ -1,7 +1,8 @@
 #pragma once
 // The map's constraint entities while the dynamic entities load: the target records of ropes,
 // info_nulls, script models and dynents, the constraints parsed into cm.constraints, their ends
-// linked to the entities that name them, and the rope slots. Used by the loader only.
+// linked to the entities that name them, and the rope slots. Used by the loader, by the client's
+// constraints and by the game's rope detach.
 //
 // Fields of the shared constraint record (DynEntityConstraint) as the dynents use them: targetKind
 // and targetIndex and targetEnt are an end's kind, id and name; offset the light's position in
@@ -13,6 +14,9 @@
 
 #include "DynEntity/dynent.h"
 #include "qcommon/cm_entity_block.h"
+
+// The handle of a constraint whose creation is under way (or failed for good on this map).
+inline void *const CONSTRAINT_IN_PROGRESS = reinterpret_cast<void *>(1);
 
 enum : int32_t {
     DYNENT_CONSTRAINT_END_WORLD = 0,

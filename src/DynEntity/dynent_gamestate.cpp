@@ -55,9 +55,8 @@ static void DynEnt_WriteMoved(msg_t *msg, int id, int drawType)
         DynEnt_WriteFloat(msg, v);
 }
 
-void DynEnt_WriteGameState(msg_t *msg)
+void DynEnt_WriteDemoStates(msg_t *msg)
 {
-    const int before = msg->cursize;
     const int counts[DYNENT_DRAW_COUNT] = {cm.dynEntPlacedModelCount, cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH]};
     for (int drawType = 0; drawType < DYNENT_DRAW_COUNT; ++drawType) {
         for (int id = 0; id < counts[drawType]; ++id) {
@@ -67,6 +66,12 @@ void DynEnt_WriteGameState(msg_t *msg)
         }
     }
     MSG_WriteShort(msg, DYNENT_GAMESTATE_END);
+}
+
+void DynEnt_WriteGameState(msg_t *msg)
+{
+    const int before = msg->cursize;
+    DynEnt_WriteDemoStates(msg);
     Com_Printf(CON_CHANNEL_DONT_FILTER, "--\nDynEnt_WriteGameState wrote %i bytes\n--\n", msg->cursize - before);
 }
 

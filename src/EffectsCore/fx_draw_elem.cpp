@@ -28,23 +28,6 @@ void Vec3NormalizeOrZero(float v[3])
         Vec3Normalize(v);
 }
 
-// The inverse of the packed quaternion of a definition's rotation axis.
-void UnpackRotationAxis(uint32_t packed, float axis[3][3])
-{
-    const auto signExtend = [](uint32_t value, int bits) {
-        return static_cast<float>(static_cast<int32_t>(value << (32 - bits)) >> (32 - bits));
-    };
-    const float c0 = signExtend(packed & 0x1FFu, 9) / 255.0f;
-    const float c1 = signExtend((packed >> 9) & 0x3FFu, 10) / 511.0f;
-    const float c2 = signExtend((packed >> 19) & 0x3FFu, 10) / 511.0f;
-    const float s = (packed & 0x80000000u) ? -1.0f : 1.0f;
-    const float n = s / std::sqrt(c0 * c0 + c1 * c1 + c2 * c2 + 1.0f);
-    const float rotated[4] = {c0 * n, c1 * n, c2 * n, n};
-    const int k = static_cast<int>((packed >> 29) & 3u);
-    const float quat[4] = {rotated[k & 3], rotated[(k + 1) & 3], rotated[(k + 2) & 3], rotated[(k + 3) & 3]};
-    QuatToAxis(quat, axis);
-}
-
 void AxisMultiply(const float a[3][3], const float b[3][3], float out[3][3])
 {
     for (int r = 0; r < 3; ++r) {
@@ -263,6 +246,17 @@ void RestingAxisQuat(const FxDrawState *draw, const FxElemDrawState *state, floa
     AxisToQuat(axis, quat);
 }
 
+// A model moved by physics turns with its body (the draw state's origin is the body's already).
+void ModelQuat(const FxDrawState *draw, const FxElemDrawState *state, float quat[4])
+{
+    if (!FX_IsPhysicsModelElem(draw->elemDef)) {
+        RestingAxisQuat(draw, state, quat);
+        return;
+    }
+    float origin[3];
+    FX_GetElemPhysicsPose(draw->elem->origin, origin, quat);
+}
+
 void DrawCloud(FxDrawState *draw, const FxElemDrawState *state)
 {
     ASSERT(draw->usePreAllocatedResource);
@@ -299,7 +293,7 @@ void DrawModel(FxDrawState *draw, const FxElemDrawState *state)
     if (!visual || !visual->model)
         return;
     float quat[4];
-    RestingAxisQuat(draw, state, quat);
+    ModelQuat(draw, state, quat);
     int flags = 0;
     if (elemDef->flags & FX_ELEM_DRAW_WITH_VIEWMODEL)
         flags |= 0x40000000;
@@ -447,7 +441,7 @@ void FX_SetDrawStateElemDef(FxDrawState *draw, const FxElemDef *elemDef)
         return;
     draw->elemDef = elemDef;
     if (elemDef->flags & FX_ELEM_USE_ROTATION_AXIS)
-        UnpackRotationAxis(elemDef->rotationAxis, draw->rotationAxis);
+        FX_UnpackRotationAxis(elemDef->rotationAxis, draw->rotationAxis);
 }
 
 void FX_SetupElemDrawState(const FxDrawState *draw, const FxElem *elem, FxElemDrawState *out, float *outT)
@@ -473,6 +467,10 @@ void FX_SetupElemDrawState(const FxDrawState *draw, const FxElem *elem, FxElemDr
 
     FX_GetOrientation(elemDef, &effect->frameAtSpawn, &effect->frameNow, seed, &out->orient);
     FX_OrientationPosToWorld(&out->orient, elem->origin, out->origin);
+    if (FX_IsPhysicsModelElem(elemDef)) {
+        float quat[4];
+        FX_GetElemPhysicsPose(elem->origin, out->origin, quat);
+    }
     if (elemDef->flags & FX_ELEM_USE_ROTATION_AXIS) {
         float axis[3][3];
         AxisMultiply(draw->rotationAxis, out->orient.axis, axis);

@@ -13,11 +13,15 @@
 #include "game/g_gamerprofile.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/rb_occlusion.h"
+#include "physics/phys_geom_build.h"
+#include "physics/phys_world.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
+#include "win32/win_critsect_scope.h"
+#include "xanim/xmodel.h"
 
 uint32_t FX_ElemRandomSeed(uint32_t randomSeed, uint32_t msecBegin, uint32_t sequence)
 {
@@ -277,6 +281,115 @@ static void FX_SetElemOrigin(const FxEffect *effect, const FxElemDef *elemDef, c
         elem->origin[k] = Vec3Dot(delta, axis[k]);
 }
 
+physObjId FX_GetElemPhysObj(const float storedOrigin[3])
+{
+    physObjId body;
+    std::memcpy(&body, storedOrigin, sizeof(body));
+    return body;
+}
+
+static void FX_SetElemPhysObj(FxElem *elem, physObjId body)
+{
+    static_assert(sizeof(physObjId) <= sizeof(elem->origin));
+    std::memset(elem->origin, 0, sizeof(elem->origin));
+    std::memcpy(elem->origin, &body, sizeof(body));
+}
+
+void FX_GetElemPhysicsPose(const float storedOrigin[3], float origin[3], float quat[4])
+{
+    const physObjId body = FX_GetElemPhysObj(storedOrigin);
+    if (!body) {
+        Vec3Clear(origin);
+        quat[0] = quat[1] = quat[2] = 0.0f;
+        quat[3] = 1.0f;
+        return;
+    }
+    CriticalSectionScope section(CRITSECT_PHYSICS);
+    Phys_ObjGetInterpolatedState(body, origin, quat);
+}
+
+bool FX_IsPhysicsModelElem(const FxElemDef *elemDef)
+{
+    return elemDef->elemType == FX_ELEM_TYPE_MODEL && (elemDef->flags & FX_ELEM_USE_MODEL_PHYSICS);
+}
+
+// The element's spawn pose (its run mode's orientation, the rotation axis and the initial angles)
+// and its velocity at birth, from its stored position.
+static void FX_ModelPhysicsSpawnPose(const FxElem *elem, int seed, const FxEffect *effect, const FxElemDef *elemDef,
+                                     float position[3], float quat[4], float velocity[3], float firstAxis[3])
+{
+    FxOrientation orient;
+    FX_GetOrientation(elemDef, &effect->frameAtSpawn, &effect->frameNow, seed, &orient);
+    FX_OrientationPosToWorld(&orient, elem->origin, position);
+    if (elemDef->flags & FX_ELEM_USE_ROTATION_AXIS) {
+        float rotation[3][3];
+        FX_UnpackRotationAxis(elemDef->rotationAxis, rotation);
+        float turned[3][3];
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                turned[r][c] = rotation[r][0] * orient.axis[0][c] + rotation[r][1] * orient.axis[1][c] +
+                               rotation[r][2] * orient.axis[2][c];
+        }
+        std::memcpy(orient.axis, turned, sizeof(turned));
+    }
+    Vec3Copy(orient.axis[0], firstAxis);
+    float axis[3][3];
+    FX_GetElemAxis(elemDef, seed, &orient, 0.0f, axis);
+    AxisToQuat(axis, quat);
+    const float life = static_cast<float>(FX_GetElemLifeSpan(seed, fx_byteToFloat[elem->windFraction], elemDef));
+    const float still[3] = {0.0f, 0.0f, 0.0f};
+    FX_GetVelocityAtTime(elemDef, seed, life, 0.0f, &orient, still, velocity);
+}
+
+// The body's shared id: the same spawn of the same definition meets the same body.
+static int32_t FX_ModelPhysicsIdMix(const FxSystem *system, const FxElemDef *elemDef, const float position[3],
+                                    const float firstAxis[3], int sequence)
+{
+    int32_t sum = 0;
+    for (int k = 0; k < 3; ++k)
+        sum += static_cast<int32_t>(position[k]) + static_cast<int32_t>(firstAxis[k]);
+    const uint32_t defId = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(elemDef));
+    return static_cast<int32_t>((static_cast<uint32_t>(sum) ^ static_cast<uint32_t>(system->iteration) ^ defId) +
+                                static_cast<uint32_t>(sequence));
+}
+
+bool FX_SpawnModelPhysics(FxElem *elem, int seed, FxSystem *system, FxEffect *effect, const FxElemDef *elemDef,
+                          int sequence)
+{
+    const FxElemVisuals *visual = FX_GetElemVisuals(elemDef, seed);
+    const XModel *model = visual ? visual->model : nullptr;
+    // Effect files name the models: one without a preset (or no physics world) makes no body.
+    if (!model || !model->physPreset || !Phys_IsInited())
+        return false;
+    float position[3];
+    float quat[4];
+    float velocity[3];
+    float firstAxis[3];
+    FX_ModelPhysicsSpawnPose(elem, seed, effect, elemDef, position, quat, velocity, firstAxis);
+    for (int k = 0; k < 3; ++k) {
+        if (!std::isfinite(position[k]) || !std::isfinite(velocity[k]) || !std::isfinite(quat[k]))
+            return false;
+    }
+    float angularVelocity[3];
+    for (int i = 0; i < 3; ++i) {
+        const FxFloatRange &range = elemDef->angularVelocity[i];
+        angularVelocity[i] =
+            (FX_RandomFloat(seed, FXRAND_ANGULAR_VELOCITY_PITCH + i) * range.amplitude + range.base) * 1000.0f;
+    }
+    const int32_t mix = FX_ModelPhysicsIdMix(system, elemDef, position, firstAxis, sequence);
+    Phys_Lock();
+    gjk_geom_list list = {nullptr, 0};
+    create_gjk_geom_collision_visitor builder(&list);
+    create_gjk_geom(model, &builder, -1, -1, true, model->contents, nullptr);
+    const physObjId body = Phys_ObjCreate(position, quat, velocity, model->physPreset, &list, mix,
+                                          FX_EffectToHandle(system, effect), PHYS_OBJ_TYPE_EFFECT);
+    if (body)
+        Phys_ObjSetAngularVelocity(body, angularVelocity);
+    Phys_Unlock();
+    FX_SetElemPhysObj(elem, body);
+    return body != PHYS_OBJ_ID_NULL;
+}
+
 // The spot light element lives apart; a second one while the first lives is not made.
 static bool FX_SpotLightElemTaken(FxSystem *system)
 {
@@ -349,8 +462,8 @@ static void FX_SpawnListElem(FxSystem *system, FxEffect *effect, const FxEffectD
     FX_LinkElem(system, effect, elem, elemClass);
     if (type == FX_ELEM_TYPE_MODEL) {
         elem->lightingHandle = 0;
-        // Physics bodies for effect models come with the physics join: such a model is not kept.
-        if (elemDef->flags & FX_ELEM_USE_MODEL_PHYSICS)
+        if ((elemDef->flags & FX_ELEM_USE_MODEL_PHYSICS) &&
+            !FX_SpawnModelPhysics(elem, seed, system, effect, elemDef, sequence))
             FX_FreeElem(system, FX_ElemToHandle(system, elem), effect, def, elemClass);
     }
 }
@@ -521,6 +634,12 @@ void FX_FreeElem(FxSystem *system, uint16_t elemHandle, FxEffect *effect, const 
     if (elemClass == FX_ELEM_CLASS_SPRITE && (elemDef->flags & FX_ELEM_USE_OCCLUSION_QUERY))
         FX_ReleaseElemOcclusionQuery(effect);
     FX_UnlinkElem(system, effect, elem, elemHandle, elemClass);
+    if (FX_IsPhysicsModelElem(elemDef)) {
+        if (const physObjId body = FX_GetElemPhysObj(elem->origin)) {
+            CriticalSectionScope section(CRITSECT_PHYSICS);
+            Phys_ObjDestroy(body);
+        }
+    }
     const uint16_t links[2] = {elem->nextElemHandleInEffect, elem->prevElemHandleInEffect};
     memset(elem, 0, sizeof(*elem));
     elem->nextElemHandleInEffect = links[0];

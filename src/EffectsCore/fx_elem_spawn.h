@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "EffectsCore/fx_system.h"
+#include "physics/phys_objects.h"
 
 enum : int {
     FX_ELEM_CLASS_SPRITE = 0, // sprites, tails and lines
@@ -41,6 +42,16 @@ void FX_SpawnTrailElemIfVisible(FxSystem *system, FxEffect *effect, const FxEffe
                                 float spawnDist);
 void FX_SpawnTrailElem(FxSystem *system, FxEffect *effect, const FxEffectDef *def, FxTrail *trail,
                        const FxElemDef *elemDef, const FxSpatialFrame *frame, int msecWhenPlayed, float spawnDist);
+
+// A model element that uses physics: its body, made from the model's collision geometry at the
+// element's spawn pose, is kept in place of its position. False when no body was made.
+bool FX_SpawnModelPhysics(FxElem *elem, int seed, FxSystem *system, FxEffect *effect, const FxElemDef *elemDef,
+                          int sequence);
+bool FX_IsPhysicsModelElem(const FxElemDef *elemDef);
+// The body of such an element from its stored position (null when none).
+physObjId FX_GetElemPhysObj(const float storedOrigin[3]);
+// Its body's interpolated position and orientation (the origin and identity without a body).
+void FX_GetElemPhysicsPose(const float storedOrigin[3], float origin[3], float quat[4]);
 
 void FX_FreeElem(FxSystem *system, uint16_t elemHandle, FxEffect *effect, const FxEffectDef *def, int elemClass);
 void FX_FreeTrailElem(FxSystem *system, uint16_t trailElemHandle, FxEffect *effect, FxTrail *trail);

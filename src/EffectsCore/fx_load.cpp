@@ -12,6 +12,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/files.h"
 #include "universal/assertive.h"
+#include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
 #include "universal/q_parse.h"
@@ -23,6 +24,10 @@ namespace {
 
 constexpr char kDefaultEffectName[] = "misc/missing_fx";
 constexpr int kEffectPathSize = 64;
+// Effects built from files stay in the hunk's file-data table while their hunk memory lives: a
+// client game started again on the same map (a film, a reconnect) finds them there instead of
+// building them anew on the hunk each time.
+constexpr int FILE_DATA_KIND_EFFECT = 42;
 
 // The name each loading slot is being loaded under (the editor record's copy), so that an effect
 // that names itself meets its own slot.
@@ -77,7 +82,11 @@ FxEffectDef *FX_LoadEffect(int slot, const char *name)
 FxEffectDef *FX_LoadIntoSlot(int slot, const char *name)
 {
     FxLoadingSlot loading(slot);
-    FxEffectDef *def = FX_LoadEffect(slot, name);
+    FxEffectDef *def = static_cast<FxEffectDef *>(Hunk_FindDataForFile(FILE_DATA_KIND_EFFECT, name));
+    if (!def) {
+        def = FX_LoadEffect(slot, name);
+        Hunk_SetDataForFile(FILE_DATA_KIND_EFFECT, name, def, FX_Alloc);
+    }
     fx_load.effectDefs[slot] = def;
     fx_load.loadState[slot] = FX_LOAD_STATE_LOADED;
     return def;

@@ -44,6 +44,8 @@ constexpr int kMarksGridFullCount = 7;
 constexpr int kEntityMarkWalkLimit = FX_MARKS_LIMIT + 2;
 
 FxMarksSystem s_marksSystems[kLocalClientCount];
+// Whether each store was emptied yet (see MarksOf).
+std::atomic<bool> s_storeEmptied[kLocalClientCount];
 std::atomic<int32_t> g_markThread[kLocalClientCount];
 
 FxMarkPoint g_fxMarkPoints[kMarkWorkBufferCount][FX_MARK_FRAGMENT_POINT_LIMIT];
@@ -52,19 +54,23 @@ std::atomic<uint32_t> s_markPointsInUse;
 int AddMarkBody(jqBatch *batch);
 jqModule fx_add_markModule = {"fx_add_mark", 0, AddMarkBody, 0, {}};
 
-// A profile label for the length of a scope.
-class ProfileLabel {
-public:
-    explicit ProfileLabel(const char *name) { PIXBeginNamedEvent(0, name); }
-    ~ProfileLabel() { PIXEndNamedEvent(); }
-    ProfileLabel(const ProfileLabel &) = delete;
-    ProfileLabel &operator=(const ProfileLabel &) = delete;
-};
+void EmptyStore(FxMarksSystem *marks);
 
+// A zeroed store would name mark 0 as the head of every list: a store is emptied on its first
+// use, so entity maintenance before the effect system starts finds nothing to free, and a process
+// that never uses marks (the dedicated server) never touches the store's pages.
 FxMarksSystem *MarksOf(int localClientNum)
 {
     ASSERT(localClientNum >= 0 && localClientNum < kLocalClientCount);
-    return &s_marksSystems[localClientNum];
+    FxMarksSystem *marks = &s_marksSystems[localClientNum];
+    if (!s_storeEmptied[localClientNum].load(std::memory_order_acquire)) {
+        CriticalSectionScope lock(CRITSECT_FX_MARKS);
+        if (!s_storeEmptied[localClientNum].load(std::memory_order_relaxed)) {
+            EmptyStore(marks);
+            s_storeEmptied[localClientNum].store(true, std::memory_order_release);
+        }
+    }
+    return marks;
 }
 
 bool FloatsFinite(const float *values, int count)
@@ -493,14 +499,6 @@ void EmptyStore(FxMarksSystem *marks)
     marks->gridTimer = 0;
 }
 
-// A zeroed store would name mark 0 as the head of every list: the store is empty from the start,
-// so entity maintenance before the effect system starts finds nothing to free.
-[[maybe_unused]] const bool s_storesEmptied = [] {
-    for (FxMarksSystem &marks : s_marksSystems)
-        EmptyStore(&marks);
-    return true;
-}();
-
 // Expired marks of the world and static models go; the rest are counted by cell.
 void RebuildGrid(FxMarksSystem *marks)
 {
@@ -646,7 +644,7 @@ struct ImpactMarkParams {
 
 void FX_ImpactMark_Generate(const ImpactMarkParams &params, int against, Material *material)
 {
-    ProfileLabel label("FX_ImpactMark_Generate");
+    PixNamedEventScope label("FX_ImpactMark_Generate");
     FxMarksSystem *marks = MarksOf(params.localClientNum);
     if (GridCellFull(marks, params.origin))
         return;
@@ -759,7 +757,7 @@ void FX_MarksGridUpdate(int localClientNum)
 {
     if (!Dvar_GetBool(fx_marks_grid_enable))
         return;
-    ProfileLabel label("FX_MarksGridUpdate");
+    PixNamedEventScope label("FX_MarksGridUpdate");
     FxMarksSystem *marks = MarksOf(localClientNum);
     if (Dvar_GetBool(fx_marks_grid_debug)) {
         CriticalSectionScope lock(CRITSECT_FX_MARKS);
@@ -797,7 +795,7 @@ void FX_DrawMarksGridLoad(int localClientNum)
 void FX_CreateImpactMark(int localClientNum, const FxElemDef *elemDef, const FxSpatialFrame *frame, int randomSeed,
                          int markEntnum, bool viewModel)
 {
-    ProfileLabel label("FX_CreateImpactMark");
+    PixNamedEventScope label("FX_CreateImpactMark");
     // Definitions come from effect files: a decal without visuals or samples leaves nothing.
     if (!elemDef || elemDef->elemType != FX_ELEM_TYPE_DECAL || !elemDef->visualCount || !elemDef->visuals.markArray ||
         !elemDef->visSamples || elemDef->visStateIntervalCount < 1)
@@ -829,7 +827,7 @@ void FX_ImpactMark(const float quat[4], int localClientNum, const float origin[3
                    Material *modelMaterial, float rotation, const uint8_t color[4], float radius,
                    const FxCamera *camera, int markEntnum, int lifetime, int fadeStart, bool viewModel)
 {
-    ProfileLabel label("FX_ImpactMark");
+    PixNamedEventScope label("FX_ImpactMark");
     if (!Dvar_GetBool(fx_marks) || !(radius >= 0.1f) || !std::isfinite(radius))
         return;
     ASSERT_MSG(radius > 0.0f, "(radius) = %g", radius);

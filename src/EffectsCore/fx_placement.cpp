@@ -227,6 +227,22 @@ void FX_AnglesToOrientedAxis(const float angles[3], const FxOrientation *orient,
     }
 }
 
+void FX_UnpackRotationAxis(uint32_t packed, float axis[3][3])
+{
+    const auto signExtend = [](uint32_t value, int bits) {
+        return static_cast<float>(static_cast<int32_t>(value << (32 - bits)) >> (32 - bits));
+    };
+    const float c0 = signExtend(packed & 0x1FFu, 9) / 255.0f;
+    const float c1 = signExtend((packed >> 9) & 0x3FFu, 10) / 511.0f;
+    const float c2 = signExtend((packed >> 19) & 0x3FFu, 10) / 511.0f;
+    const float s = (packed & 0x80000000u) ? -1.0f : 1.0f;
+    const float n = s / std::sqrt(c0 * c0 + c1 * c1 + c2 * c2 + 1.0f);
+    const float rotated[4] = {c0 * n, c1 * n, c2 * n, n};
+    const int k = static_cast<int>((packed >> 29) & 3u);
+    const float quat[4] = {rotated[k & 3], rotated[(k + 1) & 3], rotated[(k + 2) & 3], rotated[(k + 3) & 3]};
+    QuatToAxis(quat, axis);
+}
+
 void FX_GetElemAxis(const FxElemDef *elemDef, int seed, const FxOrientation *orient, float msecElapsed,
                     float axis[3][3])
 {

@@ -37,6 +37,8 @@ void FX_GetVelocityAtTime(const FxElemDef *elemDef, int seed, float msecLifeSpan
                           const FxOrientation *orient, const float baseVel[3], float velocity[3]);
 void FX_GetElemAxis(const FxElemDef *elemDef, int seed, const FxOrientation *orient, float msecElapsed,
                     float axis[3][3]);
+// The axis matrix of a definition's packed rotation axis quaternion.
+void FX_UnpackRotationAxis(uint32_t packed, float axis[3][3]);
 void FX_AnglesToOrientedAxis(const float angles[3], const FxOrientation *orient, float axis[3][3]);
 // windFraction in [0, 1].
 int FX_GetElemLifeSpan(int seed, float windFraction, const FxElemDef *elemDef);

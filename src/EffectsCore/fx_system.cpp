@@ -56,8 +56,8 @@ struct FxSystemBlock {
     FxSystemShared shared;
 };
 
-FxSystemBlock s_fxSystemPool;
-FxSystemBuffers s_fxSystemBufferPool;
+constinit FxSystemBlock s_fxSystemPool{};
+constinit FxSystemBuffers s_fxSystemBufferPool{};
 
 // The one local client this system serves.
 constexpr int kLocalClientCount = 1;

@@ -272,8 +272,10 @@ static bool FX_UpdateCollidingPosition(FxSystem *system, FxUpdateElem *update)
 static bool FX_UpdateElementPosition(FxSystem *system, FxUpdateElem *update)
 {
     const uint32_t flags = update->elemDef->flags;
-    if (update->elemDef->elemType == FX_ELEM_TYPE_MODEL && (flags & FX_ELEM_USE_MODEL_PHYSICS)) {
-        FX_OrientationPosToWorld(&update->orient, update->elemOrigin, update->posWorld);
+    if (FX_IsPhysicsModelElem(update->elemDef)) {
+        // Physics moves it; the sounds and effects it starts go where its body is.
+        float quat[4];
+        FX_GetElemPhysicsPose(update->elemOrigin, update->posWorld, quat);
         return true;
     }
     if (flags & FX_ELEM_USE_COLLISION)
@@ -295,7 +297,7 @@ static bool FX_UpdateElementPosition(FxSystem *system, FxUpdateElem *update)
 static void FX_EmitAlongPath(FxSystem *system, FxUpdateElem *update, FxElem *elem, const float originBefore[3])
 {
     const FxElemDef *elemDef = update->elemDef;
-    if (elemDef->elemType == FX_ELEM_TYPE_MODEL && (elemDef->flags & FX_ELEM_USE_MODEL_PHYSICS))
+    if (FX_IsPhysicsModelElem(elemDef))
         return;
     FxOrientation prev;
     FX_GetOrientation(elemDef, &update->effect->frameAtSpawn, &update->effect->framePrev, update->randomSeed, &prev);
@@ -368,6 +370,10 @@ static void FX_SpawnDeathEffect(FxSystem *system, const FxUpdateElem *update, co
     FX_InitSpawnParams(&request, system->localClientNum, onDeath, update->msecUpdateBegin);
     FX_OrientationPosToWorld(&orient, elem->origin, request.origin);
     AxisToQuat(orient.axis, request.quat);
+    if (FX_IsPhysicsModelElem(update->elemDef)) {
+        float bodyQuat[4];
+        FX_GetElemPhysicsPose(elem->origin, request.origin, bodyQuat);
+    }
     request.owner = effect->owner;
     FX_QueueSpawnRequest(system, &request);
 }

@@ -606,6 +606,9 @@ void BG_PlayerStateToEntityStateEx(player_state_t *ps, entity_state_t *es, int s
     BG_CopyPlayerEvents(ps, es, side);
     if (bgs && ps->clientNum >= 0 && ps->clientNum < BG_MAX_CLIENTS)
         bgs->clientinfo[ps->clientNum].moveType = ps->moveType;
+    es->loopSoundId = ps->loopSound;
+    es->loopSoundFade = static_cast<int16_t>(ps->loopSoundFade);
+    ASSERT(es->loopSoundFade == ps->loopSoundFade);
     BG_CopyVehicleSeat(ps, es);
 }
 

@@ -253,6 +253,10 @@ struct player_state_t {
     int32_t vehicleAnimBoneIndex;
     int32_t vehicleAnimStage;
     int32_t vehicleEntryPoint;
+    // The player entity's loop sound and its fade, taken at the end of each server frame and put
+    // back into the entity state with the rest of it; not networked.
+    int32_t loopSound;
+    int32_t loopSoundFade;
 
     // The sections sent after the net fields.
     int32_t stats[MAX_PLAYER_STATS];
@@ -262,4 +266,4 @@ struct player_state_t {
     objective_t objective[MAX_OBJECTIVES];
     PlayerHudElems hud;
 };
-static_assert(sizeof(player_state_t) == 10704);
+static_assert(sizeof(player_state_t) == 10712);

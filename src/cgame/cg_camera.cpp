@@ -280,7 +280,8 @@ float CG_TweenFov(int localClientNum, float fov)
     if (camera.tweenStartTime > cgameGlob->time)
         camera.tweenStartTime = 0;
     const float elapsed = static_cast<float>(cgameGlob->time - camera.tweenStartTime) * 0.001f;
-    if (elapsed < camera.tweenDuration)
+    // No tween has begun while its duration is zero (a clock before zero is still "before" it).
+    if (elapsed < camera.tweenDuration && camera.tweenDuration > 0.0f)
         fov = camera.tweenStartFov + (fov - camera.tweenStartFov) * elapsed / camera.tweenDuration;
     camera.lastFov = fov;
     return fov;

@@ -37,39 +37,45 @@ struct CgDvarRow {
     float value[6];     // x, y, z, w, min, max
     const char **names;
     const char *text;
+    const char *description;
 };
 
-constexpr CgDvarRow Bool(const char *name, bool value, uint32_t flags)
+constexpr CgDvarRow Bool(const char *name, bool value, uint32_t flags, const char *description = "")
 {
-    return {name, DVAR_TYPE_BOOL, flags, {value ? 1 : 0, 0, 1}, {}, nullptr, nullptr};
+    return {name, DVAR_TYPE_BOOL, flags, {value ? 1 : 0, 0, 1}, {}, nullptr, nullptr, description};
 }
-constexpr CgDvarRow Int(const char *name, int value, int min, int max, uint32_t flags)
+constexpr CgDvarRow Int(const char *name, int value, int min, int max, uint32_t flags, const char *description = "")
 {
-    return {name, DVAR_TYPE_INT, flags, {value, min, max}, {}, nullptr, nullptr};
+    return {name, DVAR_TYPE_INT, flags, {value, min, max}, {}, nullptr, nullptr, description};
 }
-constexpr CgDvarRow Float(const char *name, float value, float min, float max, uint32_t flags)
+constexpr CgDvarRow Float(const char *name, float value, float min, float max, uint32_t flags,
+                         const char *description = "")
 {
-    return {name, DVAR_TYPE_FLOAT, flags, {}, {value, 0, 0, 0, min, max}, nullptr, nullptr};
+    return {name, DVAR_TYPE_FLOAT, flags, {}, {value, 0, 0, 0, min, max}, nullptr, nullptr, description};
 }
-constexpr CgDvarRow Vec2(const char *name, float x, float y, float min, float max, uint32_t flags)
+constexpr CgDvarRow Vec2(const char *name, float x, float y, float min, float max, uint32_t flags,
+                        const char *description = "")
 {
-    return {name, DVAR_TYPE_FLOAT_2, flags, {}, {x, y, 0, 0, min, max}, nullptr, nullptr};
+    return {name, DVAR_TYPE_FLOAT_2, flags, {}, {x, y, 0, 0, min, max}, nullptr, nullptr, description};
 }
-constexpr CgDvarRow Vec3(const char *name, float x, float y, float z, float min, float max, uint32_t flags)
+constexpr CgDvarRow Vec3(const char *name, float x, float y, float z, float min, float max, uint32_t flags,
+                        const char *description = "")
 {
-    return {name, DVAR_TYPE_FLOAT_3, flags, {}, {x, y, z, 0, min, max}, nullptr, nullptr};
+    return {name, DVAR_TYPE_FLOAT_3, flags, {}, {x, y, z, 0, min, max}, nullptr, nullptr, description};
 }
-constexpr CgDvarRow Color(const char *name, float r, float g, float b, float a, uint32_t flags)
+constexpr CgDvarRow Color(const char *name, float r, float g, float b, float a, uint32_t flags,
+                         const char *description = "")
 {
-    return {name, DVAR_TYPE_COLOR, flags, {}, {r, g, b, a, 0, 1}, nullptr, nullptr};
+    return {name, DVAR_TYPE_COLOR, flags, {}, {r, g, b, a, 0, 1}, nullptr, nullptr, description};
 }
-constexpr CgDvarRow Enum(const char *name, const char **names, int value, uint32_t flags)
+constexpr CgDvarRow Enum(const char *name, const char **names, int value, uint32_t flags,
+                        const char *description = "")
 {
-    return {name, DVAR_TYPE_ENUM, flags, {value, 0, 0}, {}, names, nullptr};
+    return {name, DVAR_TYPE_ENUM, flags, {value, 0, 0}, {}, names, nullptr, description};
 }
-constexpr CgDvarRow String(const char *name, const char *value, uint32_t flags)
+constexpr CgDvarRow String(const char *name, const char *value, uint32_t flags, const char *description = "")
 {
-    return {name, DVAR_TYPE_STRING, flags, {}, {}, nullptr, value};
+    return {name, DVAR_TYPE_STRING, flags, {}, {}, nullptr, value, description};
 }
 
 const char *s_drawBigFpsNames[] = {"Off", "Counters Only", "All", "ForceAllFPS", nullptr};
@@ -108,7 +114,8 @@ const CgDvarRow s_mainRows[] = {
     Float("cg_sonarAttachmentZmTurnedGraceTime", 5.0f, 0.0f, 20.0f, 0x80),
     Float("cg_sonarAttachmentZmTurnedFadeTime", 0.5f, 0.0f, 10.0f, 0x80),
     Float("cg_sonarAttachmentZmTurnedMinFade", 0.4f, 0.0f, 1.0f, 0x80),
-    Bool("cg_usNewEventQueueScheme", true, 0x20000),
+    Bool("cg_usNewEventQueueScheme", true, 0x20000,
+          "Rewinds to last EV_ENT_SPAWNED_SENTINEL when ent is new, if true - otherwise just sets lastEvent to currentEvent."),
     Float("cg_infraredBlur", 1.0f, 1.0f, 10.0f, 0x80),
     Float("cg_infraredBlurTime", 50.0f, 0.0f, 10000.0f, 0x80),
     Bool("cg_forceInfrared", false, 0x80),
@@ -137,27 +144,31 @@ const CgDvarRow s_mainRows[] = {
     Float("vehNPCThrottleMultiplier", 4.0f, 0.01f, 100.0f, 0x1000),
     Bool("cg_streamLowDetailCamos", true, 0x0),
     Bool("tracer_debugDraw", false, 0x0),
-    Float("cg_opticAttachmentViewmodelSwitch", 1.0f, 0.0f, 1.0f, 0x80),
+    Float("cg_opticAttachmentViewmodelSwitch", 1.0f, 0.0f, 1.0f, 0x80, "Zoom factor to switch Optic 1 ADS viewmodel"),
 };
 
 const CgDvarRow s_mpRows[] = {
     Bool("cg_usingClientScripts", true, 0x80),
-    Bool("cg_drawGun", true, 0x80),
-    Int("cg_cursorHints", 4, 0, 4, 0x1),
+    Bool("cg_drawGun", true, 0x80, "Draw the view model"),
+    Int("cg_cursorHints", 4, 0, 4, 0x1,
+          "Draw cursor hints where:\n 0: no hints\n\t1:\tsin size pulse\n\t2:\tone way size pulse\n\t3:\talpha pulse\n\t4:\tstatic image"),
     Int("cg_retrieveHintTime", 0, 0, INT_MAX, 0x80),
     Int("cg_retrieveHintTimeStuck", 2000, 0, INT_MAX, 0x80),
-    Bool("cg_weaponHintsVrn1Style", true, 0x1000),
+    Bool("cg_weaponHintsVrn1Style", true, 0x1000,
+          "Draw weapon hints in Vrn1 style: with the weapon name, and with the icon below"),
     Float("cg_fov", 65.0f, 1.0f, 160.0f, 0x80),
     Float("cg_fovScale", 1.0f, 0.2f, 2.0f, 0x80),
     Float("cg_fovMin", 10.0f, 1.0f, 160.0f, 0x80),
     Float("cg_fovExtraCam", 30.0f, 1.0f, 160.0f, 0x80),
     Bool("cg_useWeaponBasedVariableZoom", true, 0x80),
-    Vec3("cg_viewVehicleInfluenceGunner", 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0x1080),
-    Vec3("cg_viewVehicleInfluenceGunnerFiring", 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0x1080),
+    Vec3("cg_viewVehicleInfluenceGunner", 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0x1080,
+          "The influence on the view from being a vehicle gunner"),
+    Vec3("cg_viewVehicleInfluenceGunnerFiring", 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0x1080,
+          "The influence on the view from being a vehicle gunner while firing"),
     Bool("cg_draw2D", true, 0x80),
     Bool("cg_disableplayernames", false, 0x1080),
-    Bool("cg_drawHealth", false, 0x80),
-    Bool("cg_drawBreathHint", true, 0x1),
+    Bool("cg_drawHealth", false, 0x80, "Draw health bar"),
+    Bool("cg_drawBreathHint", true, 0x1, "Draw a 'hold breath to steady' hint"),
     Enum("cg_drawBigFPS", s_drawBigFpsNames, 0, 0x20000),
     Bool("cg_drawlagometer", false, 0x20000),
     Enum("cg_drawFPS", s_drawFpsNames, 1, 0x1),
@@ -205,7 +216,8 @@ const CgDvarRow s_mpRows[] = {
     Float("cg_airburstLaseTime", 0.5f, 0.0f, FLT_MAX, 0x80),
     Float("cg_airburstStrafeRestriction", 0.05f, 0.0f, 1.0f, 0x80),
     Float("cg_airburstCameraRestriction", 0.05f, 0.0f, 1.0f, 0x80),
-    Float("cg_airburstLaseFlashTime", 0.2f, 0.0f, FLT_MAX, 0x80),
+    Float("cg_airburstLaseFlashTime", 0.2f, 0.0f, FLT_MAX, 0x80,
+          "Time that the distance numbers in the menus will flash green after lase is complete."),
     Float("cg_thirdPersonRange", 120.0f, 0.0f, 1024.0f, 0x80),
     Float("cg_thirdPersonAngle", 0.0f, -180.0f, 360.0f, 0x80),
     Float("cg_thirdPersonFocusDist", 512.0f, 0.0f, 1024.0f, 0x80),
@@ -216,13 +228,13 @@ const CgDvarRow s_mpRows[] = {
     Bool("cg_useWeaponSwitchReloadCancel", true, 0x80),
     Bool("cg_enableHelicopterNoCullLodOut", true, 0x4080),
     Bool("cg_forceNoCullLodOut", false, 0x4000),
-    Int("cl_paused", 0, 0, 1, 0x40),
+    Int("cl_paused", 0, 0, 1, 0x40, "Pause the client"),
     Bool("cg_drawpaused", true, 0x0),
-    Bool("g_synchronousClients", false, 0x100),
+    Bool("g_synchronousClients", false, 0x100, "Client is synchronized to the server - allows smooth demos"),
     Bool("cg_debug_overlay_viewport", false, 0x80),
-    Int("fs_debug", 0, 0, 2, 0x0),
+    Int("fs_debug", 0, 0, 2, 0x0, "Enable file system debugging information"),
     Bool("cg_debugFace", false, 0x80),
-    Int("cg_dumpAnims", -1, -1, 1791, 0x80),
+    Int("cg_dumpAnims", -1, -1, 1791, 0x80, "Output animation info for the given entity id"),
     // The developer host's animation report: mode 1 reports cg_animReportEntity alone.
     Int("cg_animReportMode", 0, 0, 1, 0x80),
     Int("cg_animReportEntity", -1, -1, 1791, 0x80),
@@ -245,8 +257,8 @@ const CgDvarRow s_mpRows[] = {
     Int("cg_enemyNameFadeOut", 250, 0, INT_MAX, CG_ZM_FADE_FLAGS),
     Int("cg_friendlyNameFadeOut", 1500, 0, INT_MAX, 0x80),
     Bool("cg_drawThroughWalls", false, 0x80),
-    Float("cg_playerHighlightTargetSize", 2500.0f, 0.0f, FLT_MAX, 0x80),
-    Float("cg_maxPlayerHighlightTargetSize", 90.0f, 0.0f, FLT_MAX, 0x80),
+    Float("cg_playerHighlightTargetSize", 2500.0f, 0.0f, FLT_MAX, 0x80, "Size of player target highlights."),
+    Float("cg_maxPlayerHighlightTargetSize", 90.0f, 0.0f, FLT_MAX, 0x80, "Max size of player target highlights."),
     Color("cg_playerHighlightEnemyColor", 1.0f, 0.1f, 0.1f, 1.0f, 0x80),
     Float("cg_playerHighlightBrightness", 3.0f, 0.0f, FLT_MAX, 0x80),
     Float("cg_playerHighlightMinFade", 0.4f, 0.0f, 1.0f, 0x80),
@@ -256,11 +268,13 @@ const CgDvarRow s_mpRows[] = {
     Color("cg_cameraSpikeEnemyColor", 1.0f, 0.0f, 0.0f, 1.0f, 0x80),
     Float("cg_adsZScaleMax", 1.25f, 1.01f, 1.99f, 0x80),
     Bool("cg_allow_mature", true, 0x40),
-    String("ui_email_address", "", 0x1),
-    Float("cg_viewZSmoothingMin", 1.0f, 0.0f, FLT_MAX, 0x80),
-    Float("cg_viewZSmoothingMax", 16.0f, 0.0f, FLT_MAX, 0x80),
-    Float("cg_viewZSmoothingTime", 0.1f, 0.0f, FLT_MAX, 0x80),
-    Bool("overrideNVGModelWithKnife", false, 0x1000),
+    String("ui_email_address", "", 0x1, "Email address"),
+    Float("cg_viewZSmoothingMin", 1.0f, 0.0f, FLT_MAX, 0x80,
+          "Threshhold for the minimum smoothing distance it must move to smooth"),
+    Float("cg_viewZSmoothingMax", 16.0f, 0.0f, FLT_MAX, 0x80, "Threshhold for the maximum smoothing distance we'll do"),
+    Float("cg_viewZSmoothingTime", 0.1f, 0.0f, FLT_MAX, 0x80, "Amount of time to spread the smoothing over"),
+    Bool("overrideNVGModelWithKnife", false, 0x1000,
+          "When true, nightvision animations will attach the weapDef's knife model instead of the night vision goggles."),
     Float("cg_visionSetLerpMaxIncreasePerFrame", 0.02f, 0.0f, 1.0f, 0x80),
     Float("cg_visionSetLerpMaxDecreasePerFrame", 0.01f, 0.0f, 1.0f, 0x80),
     Int("cg_flareVisionSetFadeDuration", 2000, 0, INT_MAX, 0x80),
@@ -272,8 +286,8 @@ const CgDvarRow s_mpRows[] = {
     Color("g_ScoresColor_Free", 0.76f, 0.78f, 0.1f, 1.0f, 0x80),
     Color("g_ScoresColor_Allies", 0.09f, 0.46f, 0.07f, 1.0f, 0x80),
     Color("g_ScoresColor_Axis", 0.69f, 0.07f, 0.05f, 1.0f, 0x80),
-    String("g_TeamName_Allies", "GAME_ALLIES", 0x80),
-    String("g_TeamName_Axis", "GAME_AXIS", 0x80),
+    String("g_TeamName_Allies", "GAME_ALLIES", 0x80, "Allied team name"),
+    String("g_TeamName_Axis", "GAME_AXIS", 0x80, "Axis team name"),
     Color("g_TeamColor_Allies", 0.6f, 0.64f, 0.69f, 1.0f, 0x80),
     Color("g_TeamColor_Axis", 0.65f, 0.57f, 0.41f, 1.0f, 0x80),
     Color("g_TeamColor_MyTeam", 0.4f, 0.7f, 0.4f, 1.0f, 0x80),
@@ -298,7 +312,8 @@ const CgDvarRow s_mpRows[] = {
     Bool("cg_watersheeting", false, 0x80),
     Float("cg_cameraWaterClip", 4.5f, -100.0f, 100.0f, 0x1080),
     Float("cg_cameraVehicleExitTweenTime", 0.4f, 0.0f, 5.0f, 0x80),
-    Float("vehicle_piece_damagesfx_threshold", 10.0f, 0.0f, FLT_MAX, 0x80),
+    Float("vehicle_piece_damagesfx_threshold", 10.0f, 0.0f, FLT_MAX, 0x80,
+          "Minimum amount of damage for which a destructible piece damageSound SFX will be played."),
     Bool("tu6_cg_destructible_radius_damage_enabled", false, 0x20000),
     Bool("cg_captureCameraEnable", false, 0x80),
     Vec3("cg_captureCameraPositionOffset", 0.0f, 0.0f, 0.0f, -360.0f, 360.0f, 0x80),
@@ -382,23 +397,36 @@ const CgDvarRow s_killCamRows[] = {
 
 const CgDvarRow s_hudRows[] = {
     Bool("hud_enable", true, 0x1),
-    Float("hud_fade_stance", 1.7f, 0.0f, 30.0f, 0x0),
-    Float("hud_health_startpulse_injured", 1.0f, 0.0f, 1.1f, 0x80),
-    Float("hud_health_startpulse_critical", 0.33f, 0.0f, 1.1f, 0x80),
-    Float("hud_health_pulserate_injured", 1.0f, 0.1f, 3.0f, 0x80),
-    Float("hud_health_pulserate_critical", 0.5f, 0.1f, 3.0f, 0x80),
-    Int("hud_healthOverlay_regenPauseTime", 8000, 0, 10000, 0x80),
-    Float("hud_healthOverlay_pulseStart", 0.66f, 0.0f, 1.0f, 0x80),
-    Float("hud_healthOverlay_pulseStop", 0.9f, 0.0f, 1.0f, 0x80),
+    Float("hud_fade_stance", 1.7f, 0.0f, 30.0f, 0x0, "The time for the stance to fade in seconds"),
+    Float("hud_health_startpulse_injured", 1.0f, 0.0f, 1.1f, 0x80,
+          "The health level at which to start the 'injured' pulse effect"),
+    Float("hud_health_startpulse_critical", 0.33f, 0.0f, 1.1f, 0x80,
+          "The health level at which to start the 'critical' pulse effect"),
+    Float("hud_health_pulserate_injured", 1.0f, 0.1f, 3.0f, 0x80, "The pulse rate of the 'injured' pulse effect"),
+    Float("hud_health_pulserate_critical", 0.5f, 0.1f, 3.0f, 0x80, "The pulse rate of the 'critical' pulse effect"),
+    Int("hud_healthOverlay_regenPauseTime", 8000, 0, 10000, 0x80,
+          "The time in milliseconds before the health regeneration kicks in"),
+    Float("hud_healthOverlay_pulseStart", 0.66f, 0.0f, 1.0f, 0x80,
+          "The percentage of full health at which the low-health warning overlay begins flashing"),
+    Float("hud_healthOverlay_pulseStop", 0.9f, 0.0f, 1.0f, 0x80,
+          "The percentage of full health above which the health overlay fades out"),
     Float("hud_healthOverlay_phaseOne_toAlphaAdd", 0.3f, 0.0f, 1.0f, 0x80),
-    Int("hud_healthOverlay_phaseOne_pulseDuration", 150, 0, 1000, 0x80),
-    Float("hud_healthOverlay_phaseTwo_toAlphaMultiplier", 1.0f, 0.0f, 1.0f, 0x80),
-    Int("hud_healthOverlay_phaseTwo_pulseDuration", 320, 0, 1000, 0x80),
-    Float("hud_healthOverlay_phaseThree_toAlphaMultiplier", 1.0f, 0.0f, 1.0f, 0x80),
-    Int("hud_healthOverlay_phaseThree_pulseDuration", 400, 0, 1000, 0x80),
-    Float("hud_healthOverlay_phaseEnd_fromAlpha", 0.2f, 0.0f, 1.0f, 0x80),
-    Float("hud_healthOverlay_phaseEnd_toAlpha", 0.0f, 0.0f, 1.0f, 0x80),
-    Int("hud_healthOverlay_phaseEnd_pulseDuration", 700, 0, 1000, 0x80),
+    Int("hud_healthOverlay_phaseOne_pulseDuration", 150, 0, 1000, 0x80,
+          "Pulse duration of the first health overlay phase"),
+    Float("hud_healthOverlay_phaseTwo_toAlphaMultiplier", 1.0f, 0.0f, 1.0f, 0x80,
+          "Alpha multiplier for the second health overlay phase (percentage of the pulse peak)"),
+    Int("hud_healthOverlay_phaseTwo_pulseDuration", 320, 0, 1000, 0x80,
+          "Time in milliseconds to fade the alpha to hud_healthOverlay_phaseTwo_toAlphaMultiplier"),
+    Float("hud_healthOverlay_phaseThree_toAlphaMultiplier", 1.0f, 0.0f, 1.0f, 0x80,
+          "Alpha multiplier for the third health overlay phase (percentage of the pulse peak)"),
+    Int("hud_healthOverlay_phaseThree_pulseDuration", 400, 0, 1000, 0x80,
+          "Time in milliseconds to fade the alpha to hud_healthOverlay_phaseThree_toAlphaMultiplier"),
+    Float("hud_healthOverlay_phaseEnd_fromAlpha", 0.2f, 0.0f, 1.0f, 0x80,
+          "Starting alpha of the final health overlay phase"),
+    Float("hud_healthOverlay_phaseEnd_toAlpha", 0.0f, 0.0f, 1.0f, 0x80,
+          "Alpha multiplier to fade to before turning off the overlay (percentage of the pulse peak)"),
+    Int("hud_healthOverlay_phaseEnd_pulseDuration", 700, 0, 1000, 0x80,
+          "Time in milliseconds to fade out the health overlay after it is done flashing"),
 };
 
 // Dvars the engine registers first at start-up; the client game names them in its tables but
@@ -423,28 +451,28 @@ void RegisterRow(const CgDvarRow &row)
     const float *v = row.value;
     switch (row.type) {
     case DVAR_TYPE_BOOL:
-        Dvar_RegisterBool(row.name, row.integer[0] != 0, flags, "");
+        Dvar_RegisterBool(row.name, row.integer[0] != 0, flags, row.description);
         break;
     case DVAR_TYPE_INT:
-        Dvar_RegisterInt(row.name, row.integer[0], row.integer[1], row.integer[2], flags, "");
+        Dvar_RegisterInt(row.name, row.integer[0], row.integer[1], row.integer[2], flags, row.description);
         break;
     case DVAR_TYPE_FLOAT:
-        Dvar_RegisterFloat(row.name, v[0], v[4], v[5], flags, "");
+        Dvar_RegisterFloat(row.name, v[0], v[4], v[5], flags, row.description);
         break;
     case DVAR_TYPE_FLOAT_2:
-        Dvar_RegisterVec2(row.name, v[0], v[1], v[4], v[5], flags, "");
+        Dvar_RegisterVec2(row.name, v[0], v[1], v[4], v[5], flags, row.description);
         break;
     case DVAR_TYPE_FLOAT_3:
-        Dvar_RegisterVec3(row.name, v[0], v[1], v[2], v[4], v[5], flags, "");
+        Dvar_RegisterVec3(row.name, v[0], v[1], v[2], v[4], v[5], flags, row.description);
         break;
     case DVAR_TYPE_COLOR:
-        Dvar_RegisterColor(row.name, v[0], v[1], v[2], v[3], flags, "");
+        Dvar_RegisterColor(row.name, v[0], v[1], v[2], v[3], flags, row.description);
         break;
     case DVAR_TYPE_ENUM:
-        Dvar_RegisterEnum(row.name, row.names, row.integer[0], flags, "");
+        Dvar_RegisterEnum(row.name, row.names, row.integer[0], flags, row.description);
         break;
     default:
-        Dvar_RegisterString(row.name, row.text, flags, "");
+        Dvar_RegisterString(row.name, row.text, flags, row.description);
         break;
     }
 }
@@ -500,9 +528,9 @@ void CG_RegisterDvars()
 
 void CG_RegisterMpDvars()
 {
-    Dvar_RegisterBool("g_loadScripts", !G_IsConnectingPaths(), DVAR_NOFLAG, "");
+    Dvar_RegisterBool("g_loadScripts", !G_IsConnectingPaths(), DVAR_NOFLAG, "Disable scripts from loading");
     RegisterRows(s_mpRows);
-    Dvar_RegisterEnum("cg_drawTalk", s_drawTalkNames, 1, 0x100, "");
+    Dvar_RegisterEnum("cg_drawTalk", s_drawTalkNames, 1, 0x100, "Controls which icons CG_TALKER ownerdraw draws");
     CG_SetHudGrenadeSizes(false);
 }
 

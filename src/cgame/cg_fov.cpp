@@ -1,5 +1,6 @@
 #include "cgame/cg_fov.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "bgame/bg_pmove.h"
@@ -29,6 +30,11 @@ constexpr float kDeployFov = 55.0f;
 constexpr float kTurretFov = 55.0f;
 constexpr int kWeaponDeploying = 44;
 constexpr int kViewFixedFlags = 0x4300;
+// The fields of view a tangent takes: the fovs come from weapon, vehicle and turret files, the
+// kill camera, scripts and dvars, none of which keeps them below a half turn.
+constexpr float kMinFov = 1.0f;
+constexpr float kMaxFov = 179.0f;
+constexpr float kFallbackFov = 65.0f;
 
 bool HasWeapon(Weapon weapon)
 {
@@ -220,6 +226,7 @@ void CG_CalcFovTangents(int localClientNum, bool baseZoomOnly, float *fov, float
     if (*fov <= 0.0f)
         *fov = CG_CalcFov(localClientNum, baseZoomOnly);
     *fov = CG_TweenFov(localClientNum, *fov);
+    *fov = std::isfinite(*fov) ? std::clamp(*fov, kMinFov, kMaxFov) : kFallbackFov;
     *tanHalf = std::tan(*fov * 0.5f * kDegToRad);
     // Before the viewport is taken the view is the virtual 4:3 screen.
     const float aspect = cgs->viewAspect > 0.0f ? cgs->viewAspect : 4.0f / 3.0f;

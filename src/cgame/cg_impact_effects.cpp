@@ -8,6 +8,7 @@
 #include "EffectsCore/fx_load.h"
 #include "qcommon/com_print.h"
 #include "qcommon/files.h"
+#include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/q_shared.h"
@@ -16,6 +17,14 @@ namespace {
 
 constexpr int kPrintChannel = 20;
 constexpr int kFleshSurface = 7;
+// A map's table built from its files stays in the hunk's file-data table while its hunk memory
+// lives: the client game started again on the map finds it there.
+constexpr int FILE_DATA_KIND_IMPACT_EFFECTS = 43;
+
+void *ImpactAlloc(int size)
+{
+    return Hunk_AllocAlign(size, 4, "CG_RegisterImpactEffects", 0);
+}
 
 ImpactFx *s_impactFx;
 
@@ -268,6 +277,8 @@ ImpactFx *CG_RegisterImpactEffects(const char *fileName)
         Com_PrintError(kPrintChannel, "ERROR: Missing impact effects csv\n");
         return nullptr;
     }
+    if (auto *kept = static_cast<ImpactFx *>(Hunk_FindDataForFile(FILE_DATA_KIND_IMPACT_EFFECTS, fileName)))
+        return kept;
     auto names = std::make_unique<ImpactNameTable>();
     std::vector<std::string> files;
     bool loaded = CG_BuildImpactFileList(fileName, &files) && CG_ParseImpactEffects(files, names.get());
@@ -300,7 +311,7 @@ ImpactFx *CG_RegisterImpactEffects(const char *fileName)
         return nullptr;
     }
     const int size = static_cast<int>(sizeof(ImpactFx) + sizeof(FxImpactEntry) * IMPACT_TYPE_COUNT);
-    auto *record = static_cast<ImpactFx *>(Hunk_AllocAlign(size, 4, "CG_RegisterImpactEffects", 0));
+    auto *record = static_cast<ImpactFx *>(ImpactAlloc(size));
     record->name = "";
     record->table = reinterpret_cast<FxImpactEntry *>(record + 1);
     for (int row = 0; row < IMPACT_TYPE_COUNT; ++row) {
@@ -309,6 +320,7 @@ ImpactFx *CG_RegisterImpactEffects(const char *fileName)
         for (int flesh = 0; flesh < IMPACT_FLESH_TYPES; ++flesh)
             record->table[row].flesh[flesh] = effects[row][IMPACT_SURFACE_COLUMNS + flesh];
     }
+    Hunk_SetDataForFile(FILE_DATA_KIND_IMPACT_EFFECTS, fileName, record, ImpactAlloc);
     return record;
 }
 

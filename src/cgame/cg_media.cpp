@@ -241,14 +241,24 @@ void CG_RegisterFixedMedia()
     RegisterMaterials(s_residentMaterials, IMAGE_TRACK_SCREEN, nullptr);
 }
 
-int CG_MediaScreenMaterialIndex(const char *name)
+template <size_t N> static int MediaNameIndex(const char *const (&names)[N], const char *name)
 {
-    constexpr int count = sizeof(s_screenMaterials) / sizeof(s_screenMaterials[0]);
-    for (int i = 0; i < count; ++i) {
-        if (!std::strcmp(s_screenMaterials[i], name))
-            return i;
+    for (size_t i = 0; i < N; ++i) {
+        if (!std::strcmp(names[i], name))
+            return static_cast<int>(i);
     }
     return -1;
+}
+
+int CG_MediaScreenMaterialIndex(const char *name)
+{
+    return MediaNameIndex(s_screenMaterials, name);
+}
+
+Material *CG_MediaWorldMaterial(const char *name)
+{
+    const int index = MediaNameIndex(s_worldMaterials, name);
+    return index >= 0 ? cgMedia.worldMaterials[index] : nullptr;
 }
 
 Material *CG_MediaScreenMaterial(const char *name)

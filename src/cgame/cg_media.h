@@ -24,6 +24,8 @@ extern cg_media_t cgMedia;
 // cgMedia.screenMaterials; null and -1 for one it lacks.
 Material *CG_MediaScreenMaterial(const char *name);
 int CG_MediaScreenMaterialIndex(const char *name);
+// The same for a registered world material.
+Material *CG_MediaWorldMaterial(const char *name);
 void CG_RegisterSounds();
 // The media registered before the map is known.
 void CG_RegisterFixedMedia();

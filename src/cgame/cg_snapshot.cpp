@@ -29,6 +29,7 @@
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_playerstate.h"
 #include "cgame/cg_ents.h"
+#include "cgame/cg_snapshot_gate.h"
 #include "cgame/cg_snapshot_info.h"
 #include "cgame/cg_view.h"
 #include "cgame/cg_view_model.h"
@@ -101,84 +102,6 @@ bool TestBit(const uint32_t *bits, int n)
 bool ValidEntityNumber(int number)
 {
     return number >= 0 && number < CG_MAX_SNAPSHOT_ENTITIES;
-}
-
-bool Finite3(const float *v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
-// The values the prediction and the view blend and add to the view: any that is not a number
-// would carry into the last rendered view, which the camera blend starts from.
-bool FiniteViewValues(const player_state_t &ps)
-{
-    const float values[] = {ps.viewHeightCurrent, ps.leanf, ps.fWeaponPosFrac, ps.aimSpreadScale,
-                            ps.viewAngleClampBase[0], ps.viewAngleClampBase[1], ps.viewAngleClampRange[0],
-                            ps.viewAngleClampRange[1]};
-    for (const float value : values)
-        if (!std::isfinite(value))
-            return false;
-    const PlayerVehicleState &vehicle = ps.vehicleState;
-    return Finite3(ps.delta_angles) && Finite3(ps.linkAngles) && Finite3(vehicle.origin) && Finite3(vehicle.angles) &&
-           Finite3(vehicle.velocity) && Finite3(vehicle.angVelocity) && std::isfinite(vehicle.tilt[0]) &&
-           std::isfinite(vehicle.tilt[1]) && std::isfinite(vehicle.tiltVelocity[0]) &&
-           std::isfinite(vehicle.tiltVelocity[1]);
-}
-
-bool ValidTrajectory(const trajectory_t &tr)
-{
-    return tr.trType < NUM_TRTYPES && Finite3(tr.trBase) && Finite3(tr.trDelta);
-}
-
-// The trajectories of a server's entity must be ones the client can evaluate.
-bool ValidTrajectories(const entity_state_t *es)
-{
-    return ValidTrajectory(es->lerp.pos) && ValidTrajectory(es->lerp.apos);
-}
-
-// The counts and entities of a snapshot from the server, made safe for every later step:
-// entities the client game cannot take are dropped from the list; false refuses the whole
-// snapshot (a player state the player's entity cannot be built from).
-bool SanitizeSnapshot(snapshot_t *snapshot)
-{
-    const player_state_t &ps = snapshot->ps;
-    // The player's entity is built from this state (movement direction in a byte, the primary
-    // weapon of an alternate mode, events counted forward), so those must be ones the server can have sent.
-    const bool altModeWithoutPrimary = BG_GetWeaponInventoryType(ps.weapon) == WEAPINVENTORY_ALTMODE &&
-                                       isWeaponNone(ps.lastWeaponAltModeSwitch);
-    if (!Finite3(ps.origin) || !Finite3(ps.velocity) || !Finite3(ps.viewangles) || !FiniteViewValues(ps) ||
-        ps.clientNum < 0 ||
-        ps.clientNum >= CG_MAX_CLIENTS || ps.movementDir < -128 || ps.movementDir > 127 || altModeWithoutPrimary ||
-        !BG_PlayerEventsValid(&ps)) {
-        Com_PrintWarning(14, "Snapshot with a bad player state dropped\n");
-        return false;
-    }
-    auto clamp = [](int32_t &count, int most) {
-        if (count < 0 || count > most) {
-            Com_PrintWarning(14, "Snapshot count %i out of range\n", count);
-            count = count < 0 ? 0 : most;
-        }
-    };
-    clamp(snapshot->numEntities, SNAPSHOT_MAX_ENTITIES);
-    clamp(snapshot->numClients, SNAPSHOT_MAX_CLIENTS);
-    clamp(snapshot->numActors, SNAPSHOT_MAX_ACTORS);
-    int kept = 0;
-    for (int i = 0; i < snapshot->numEntities; ++i) {
-        const entity_state_t &es = snapshot->entities[i];
-        if (!ValidEntityNumber(es.number)) {
-            Com_PrintWarning(14, "Snapshot entity number %i out of range\n", es.number);
-            continue;
-        }
-        if (!ValidTrajectories(&es)) {
-            Com_PrintWarning(14, "Snapshot entity %i has a bad trajectory\n", es.number);
-            continue;
-        }
-        if (kept != i)
-            snapshot->entities[kept] = es;
-        ++kept;
-    }
-    snapshot->numEntities = kept;
-    return true;
 }
 
 snapshot_t *FreeSnapshotBuffer(CgameGlobals *cgameGlob)
@@ -568,7 +491,7 @@ snapshot_t *CG_ReadNextSnapshot(int localClientNum)
     while (cgs->processedSnapshotNum < cgameGlob->latestSnapshotNum) {
         snapshot_t *dest = FreeSnapshotBuffer(cgameGlob);
         ++cgs->processedSnapshotNum;
-        if (GetSnapshot(localClientNum, cgs->processedSnapshotNum, dest) && SanitizeSnapshot(dest)) {
+        if (GetSnapshot(localClientNum, cgs->processedSnapshotNum, dest) && CG_SanitizeSnapshot(dest)) {
             CG_PushLagSnapshotSample(dest);
             return dest;
         }

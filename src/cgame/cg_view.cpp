@@ -334,8 +334,11 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     cgameGlob->refdef.time = cgameGlob->time;
     if (CG_ScrCamActive(localClientNum))
         CG_CalcScrCamView(localClientNum);
+    if (Demo_IsFreeCamera())
+        Demo_ApplyFreeCameraView(localClientNum);
     FxCmd fxCmd;
     CG_FxStartUpdate(localClientNum, &fxCmd);
+    Demo_CameraFrame(localClientNum);
     CG_FrameShellShock(localClientNum);
     CG_UpdateThirdPerson(localClientNum, false);
     CG_UpdateLocalPlayerEntityLink(localClientNum, ShouldLinkLocalPlayerEntity(cgameGlob));
@@ -366,6 +369,8 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_UpdateKillCamLerp(localClientNum);
     if (CG_ScrCamActive(localClientNum))
         CG_CalcScrCamView(localClientNum);
+    if (Demo_IsFreeCamera())
+        Demo_ApplyFreeCameraView(localClientNum);
     CG_ApplyCaptureCamera(localClientNum);
     CG_AddViewWeapon(localClientNum);
     CG_ProcessDelayedShieldHits(localClientNum);

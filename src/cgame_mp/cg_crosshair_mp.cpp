@@ -30,7 +30,6 @@
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_play.h"
-#include "demo/demo_playback.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -81,8 +80,7 @@ bool DualPlay()
 
 bool DemoGameHudHidden()
 {
-    const DemoPlayback *playback = Demo_IsPlaying() ? Demo_GetPlayback() : nullptr;
-    return playback && playback->hideGameHud;
+    return Demo_IsGameHudHidden();
 }
 
 Weapon ViewWeapon(int localClientNum, const CgameGlobals &cg)

@@ -30,7 +30,6 @@
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_play.h"
-#include "demo/demo_playback.h"
 #include "EffectsCore/fx_system.h"
 #include "gfx_d3d/r_font.h"
 #include "live/live_session.h"
@@ -141,8 +140,7 @@ bool IsFlashed(int localClientNum)
 
 bool DemoHudHidden(int)
 {
-    const DemoPlayback *playback = Demo_IsPlaying() ? Demo_GetPlayback() : nullptr;
-    return playback && playback->hideGameHud;
+    return Demo_IsGameHudHidden();
 }
 
 bool DemoFreeCamera()

@@ -129,7 +129,13 @@ bool CL_CGameNeedsServerCommand(int localClientNum, int serverCommandNumber)
             Retokenize(text);
             AppendBigConfigString();
             Cmd_PopArgs();
-            // The assembled text is handled as the command it now is.
+            // The assembled text is handled as the config-string change its first piece began;
+            // anything else (pieces without a first one) is dropped, never handled again as a piece.
+            if (s_bigConfigString[0] != '2') {
+                Com_DPrintf(CON_CHANNEL_CLIENT, "Long config string without its first piece dropped\n");
+                s_bigConfigString[0] = 0;
+                return false;
+            }
             text = s_bigConfigString;
             Cmd_PushArgs(text);
             continue;

@@ -33,25 +33,11 @@
 #include "universal/q_shared.h"
 
 enum : int {
-    svc_nop = 0,
-    svc_gamestate = 1,
-    svc_configstring = 2,
-    svc_gameinformation = 3,
-    svc_baseline = 4,
-    svc_dynentstate = 6,
-    svc_destructiblestate = 7,
-    svc_ropestate = 8,
-    svc_glassstate = 9,
-    svc_serverCommand = 10,
-    svc_snapshot = 12,
-    svc_EOF = 14,
-    SVC_CODE_COUNT = 15,
     CS_SERVERINFO = 0,
     CS_SYSTEMINFO = 1,
     CS_SERVERID = 3,
     GAMESTATE_NAME_SIZE = 32,
     GAMESTATE_MAX_CLIENTS = 18,
-    BASELINE_INDEX_BITS = 10,
     SYSTEMINFO_BUFFER_SIZE = 8192,
     DEMO_VERSION_WITH_BSP_CHECKSUM = 8,
     // The dvars the server's system info is meant for.

@@ -8,6 +8,22 @@
 
 enum : int {
     CL_MESSAGE_BUFFER_SIZE = 65536,
+    // The command codes of a server message and of its game state (the world blocks 6 to 9).
+    svc_nop = 0,
+    svc_gamestate = 1,
+    svc_configstring = 2,
+    svc_gameinformation = 3,
+    svc_baseline = 4,
+    svc_dynentstate = 6,
+    svc_destructiblestate = 7,
+    svc_ropestate = 8,
+    svc_glassstate = 9,
+    svc_serverCommand = 10,
+    svc_snapshot = 12,
+    svc_EOF = 14,
+    SVC_CODE_COUNT = 15,
+    // The entity number of a game state's baseline.
+    BASELINE_INDEX_BITS = 10,
 };
 
 // Reads every command of the message; a malformed one marks msg overflowed (illegible).

@@ -23,6 +23,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_view.h"
 #include "cgame_mp/cg_debug_overlays_mp.h"
+#include "demo/demo_menus.h"
 #include "demo/demo_play.h"
 #include "game/g_gamerprofile.h"
 #include "gfx_d3d/r_dvars.h"
@@ -291,6 +292,7 @@ void CL_DrawScreen(int localClientNum)
         CG_DrawHostInfo(localClientNum);
     }
     CG_DrawLobbyInfo(localClientNum);
+    Demo_DrawStreamingInfo();
     if (CG_DvarBool("cg_draw2D", true) && CG_DvarBool("cg_drawVersion", true))
         CG_DrawVersion(localClientNum);
     Con_DrawConsole(localClientNum);

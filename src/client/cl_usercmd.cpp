@@ -502,7 +502,7 @@ static void CL_LimitPitchChange(ClientActive *cl, float oldPitch)
 
 // The theater's cameras keep their own pitch ranges; a free camera locked on an entity is
 // turned by the camera code instead.
-static void CL_ClampDemoCameraPitch(ClientActive *cl)
+static void CL_ClampDemoCameraPitch(int localClientNum, ClientActive *cl)
 {
     if (!Demo_IsPlaying())
         return;
@@ -510,7 +510,9 @@ static void CL_ClampDemoCameraPitch(ClientActive *cl)
     const int mode = Demo_GetCameraMode();
     if (mode == DEMO_CAMERA_MODE_THIRDPERSON) {
         pitch = std::clamp(pitch, -90.0f, 90.0f);
-    } else if (mode == DEMO_CAMERA_MODE_FREECAM && !Demo_IsFreeCameraLockedOnEntity()) {
+    } else if (mode == DEMO_CAMERA_MODE_FREECAM && Demo_IsFreeCameraLockedOnEntity()) {
+        Demo_ClampLockedCameraPitch(localClientNum);
+    } else if (mode == DEMO_CAMERA_MODE_FREECAM) {
         if (pitch > 180.0f)
             pitch -= 360.0f;
         pitch = std::clamp(pitch, -88.0f, 88.0f);
@@ -610,7 +612,7 @@ user_cmd_t CL_CreateCmd(int localClientNum)
         if (!(cl->snap.ps.eFlags2 & EF2_HOLD_VIEW) && CG_AimAssistAllowed(localClientNum))
             CL_AirburstCheck(localClientNum, &cmd);
         CL_LimitPitchChange(cl, oldPitch);
-        CL_ClampDemoCameraPitch(cl);
+        CL_ClampDemoCameraPitch(localClientNum, cl);
         if (Dvar_GetBool(bg_useClientDamageKick)) {
             cmd.damageKickAngles[0] = cl->damageKickAngles[0];
             cmd.damageKickAngles[1] = cl->damageKickAngles[1];

@@ -144,6 +144,9 @@ void Con_SetFiltersFromList(const char *names, int window)
 
 bool Con_OpenChannel(const char *name, bool allowScript)
 {
+    // An empty name marks a free slot: no channel can be open under it.
+    if (!name[0])
+        return false;
     // A long name is compared as it would be stored, so opening it again finds its slot.
     char stored[CON_CHANNEL_NAME_SIZE];
     I_strlcpy(stored, name, sizeof(stored));

@@ -36,11 +36,15 @@ const dvar_t *scr_dynamic_source_loading;
 // Archives
 
 // The archive "scriptgdb.clump" or "scriptsrc.clump" beside the fast files; -1 when missing.
+// The archives are optional developer files, so a missing one is not reported.
 int OpenArchive(const char *name)
 {
     const char *base = s_archiveFolderForTest ? s_archiveFolderForTest : Sys_GetExeDirectory();
     const char sep = SYS_PATH_SEPARATOR;
-    return Stream_OpenPack(va("%s%czone%cdedicated%c%s", base, sep, sep, sep, name));
+    const char *path = va("%s%czone%cdedicated%c%s", base, sep, sep, sep, name);
+    if (!Sys_FileExists(path))
+        return -1;
+    return Stream_OpenPack(path);
 }
 
 // An archive entry is named after the file with its '/' turned into '\'.

@@ -246,6 +246,14 @@ bool Scr_LoadScript(scriptInstance_t inst, const char *name)
     return loaded;
 }
 
+void Scr_GetLoadCounters(scriptInstance_t inst, int *filesLoaded, int *highestVarUsage, int *deepestIncludeLevel)
+{
+    ASSERT(gScrCompilePub[inst].script_loading);
+    *filesLoaded = t_loadStats.fileNumber;
+    *highestVarUsage = t_loadStats.highestVarUsage;
+    *deepestIncludeLevel = t_loadStats.deepestIncludeLevel;
+}
+
 void Scr_EndLoadScripts(scriptInstance_t inst)
 {
     scrCompilePub_t &pub = gScrCompilePub[inst];

@@ -59,6 +59,9 @@ void Scr_BeginLoadScripts(scriptInstance_t inst, int xanimIndex);
 // True when the file (and its includes) is loaded, or already was.
 bool Scr_LoadScript(scriptInstance_t inst, const char *name);
 void Scr_EndLoadScripts(scriptInstance_t inst);
+// The loading thread's counts of the load so far: the script files loaded, the highest variable
+// usage seen and the deepest include level.
+void Scr_GetLoadCounters(scriptInstance_t inst, int *filesLoaded, int *highestVarUsage, int *deepestIncludeLevel);
 void Scr_BeginLoadAnimTrees(scriptInstance_t inst, int xanimIndex);
 void Scr_EndLoadAnimTrees(scriptInstance_t inst);
 // Forgets the load session of an instance (its store was just reset).

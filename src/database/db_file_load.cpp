@@ -91,7 +91,7 @@ static DBLoadState g_load;
 static DBQuarter s_quarters[4];
 // The records, and the one holding each block in flight (block number mod DB_INFLATE_SLOTS); the
 // spare records stand in for those a worker still holds after the loader took its own copy.
-static DBInflateSlot s_slots[DB_INFLATE_SLOT_RECORDS];
+constinit static DBInflateSlot s_slots[DB_INFLATE_SLOT_RECORDS]{};
 static std::atomic<DBInflateSlot *> s_blockSlots[DB_INFLATE_SLOTS];
 static bool s_readEventsCreated;
 static uint8_t s_loaderOutput[DB_INFLATE_SLOT_SIZE];
@@ -123,10 +123,10 @@ void DB_InitReadEvents()
         return;
     for (DBQuarter &quarter : s_quarters)
         Sys_CreateEvent(true, false, &quarter.event);
-    for (DBInflateSlot &slot : s_slots) {
+    // Each slot's decompressor is made when the slot first inflates a block (DB_InflateSlot): a
+    // small zone uses a few slots, and each decompressor is some 10 KiB of cleared memory.
+    for (DBInflateSlot &slot : s_slots)
         Sys_CreateEvent(true, true, &slot.done);
-        slot.decompressor = libdeflate_alloc_decompressor();
-    }
     s_loaderDecompressor = libdeflate_alloc_decompressor();
     s_readEventsCreated = true;
 }
@@ -458,6 +458,9 @@ static bool DB_InflateInput(const DBInflateSlot *slot, uint8_t *output, libdefla
 static void DB_InflateSlot(DBInflateSlot *slot)
 {
     int produced = 0;
+    // The slot is this thread's until it is finished below.
+    if (!slot->decompressor)
+        slot->decompressor = libdeflate_alloc_decompressor();
     const bool ok = DB_InflateInput(slot, slot->output, slot->decompressor, &produced);
     slot->produced = produced;
     slot->failed.store(!ok);

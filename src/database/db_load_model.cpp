@@ -134,6 +134,9 @@ static void Load_XModelCollSurfs(XModel *model)
 
 static void Load_XModelFields(XModel *model)
 {
+    // The renderer has a distance scale for rigid (0) and skinned (1) models only.
+    if (model->lodScaleClass > 1)
+        DB_ZoneCorrupt();
     Load_XStringField(&model->name);
     Load_XModelSkeleton(model);
     Load_XModelSurfaces(model);

@@ -110,6 +110,27 @@ static const char *DB_FastFileName(DBFastFile which)
     return s_fastFileNames[which];
 }
 
+// A name ending in "_<zone>" is that zone's localized form ("en_code_post_gfx_mp").
+static bool DB_NamesZoneOrItsLocalizedForm(const char *name, const char *zone)
+{
+    const size_t nameLength = std::strlen(name);
+    const size_t zoneLength = std::strlen(zone);
+    if (!zoneLength || nameLength < zoneLength || I_stricmp(name + nameLength - zoneLength, zone))
+        return false;
+    return nameLength == zoneLength || name[nameLength - zoneLength - 1] == '_';
+}
+
+bool DB_IsEngineZoneName(const char *name)
+{
+    for (int i = 0; i < DB_FF_COUNT; ++i) {
+        if (DB_NamesZoneOrItsLocalizedForm(name, DB_FastFileName(static_cast<DBFastFile>(i))))
+            return true;
+    }
+    char commonPatch[DB_FAST_FILE_NAME_SIZE];
+    I_snprintf(commonPatch, sizeof(commonPatch), "common_patch%s", DB_FastFileSuffix());
+    return DB_NamesZoneOrItsLocalizedForm(name, commonPatch) || DB_NamesZoneOrItsLocalizedForm(name, FFOTD_FAST_FILE_NAME);
+}
+
 const char *DB_GetCodePreGfxZoneName()
 {
     return DB_FastFileName(DB_FF_CODE_PRE_GFX);
@@ -219,14 +240,26 @@ bool DB_IsDatabaseBatchDone()
 
 // ---- zone queries -----------------------------------------------------------------------------
 
-bool DB_IsZoneLoaded(const char *name)
+// The loaded or complete slot of that name; null when none.
+static const XZoneName *DB_FindLoadedZone(const char *name)
 {
     for (int i = 1; i <= MAX_ZONES; ++i) {
         const XZoneName &zone = g_zoneNames[i];
         if ((zone.state == XZONE_LOADED || zone.state == XZONE_COMPLETE) && !I_stricmp(zone.name, name))
-            return true;
+            return &zone;
     }
-    return false;
+    return nullptr;
+}
+
+bool DB_IsZoneLoaded(const char *name)
+{
+    return DB_FindLoadedZone(name) != nullptr;
+}
+
+int DB_GetLoadedZoneFlags(const char *name)
+{
+    const XZoneName *zone = DB_FindLoadedZone(name);
+    return zone ? zone->flags : 0;
 }
 
 // A named slot whose flags equal flags exactly and whose state is one of the two given.

@@ -99,6 +99,11 @@ void DB_UnloadAllZones();
 
 // Zone queries.
 bool DB_IsZoneLoaded(const char *name);
+// The name is one of the zones the engine loads for itself (code, patch, UI, common, development,
+// the fast file of the day) or a localized form of one.
+bool DB_IsEngineZoneName(const char *name);
+// The flags of the loaded zone of that name; 0 when none is loaded.
+int DB_GetLoadedZoneFlags(const char *name);
 bool DB_IsZoneLoading(int flags);
 bool DB_IsZoneTypeLoaded(int flags);
 bool DB_IsZoneTypeComplete(int flags);

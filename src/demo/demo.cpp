@@ -22,6 +22,7 @@
 #include "demo/demo_stream.h"
 #include "game/g_dvars.h"
 #include "live/live_base.h"
+#include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_quit.h"
@@ -272,14 +273,19 @@ void Demo_Reset()
 
 void Demo_Frame(int realMsec, int scaledMsec)
 {
-    (void)realMsec;
-    (void)scaledMsec;
     if (Demo_IsRecording())
         Demo_PrintZombieIntervalStats();
     Demo_DownloadFrame();
+    if (Demo_IsPlaying())
+        Demo_AdvanceClipTime(Demo_IsRenderMovieMode() ? scaledMsec : realMsec);
     if (Demo_IsPlaying() && Demo_IsPlaybackInited()) {
         if (demo.playback->waitingForDownloadData && !Demo_IsClipPreviewRunning() && Demo_HasDownloadedEnough())
             demo.playback->waitingForDownloadData = 0;
+        // A movie render starts from the film's start once the first keyframe exists.
+        if (demo.renderMovieStarted && !demo.jumpedToStart && demo.playback->currentKeyframe >= 0) {
+            Cbuf_AddText(0, "demo_jumptostart\n");
+            demo.jumpedToStart = 1;
+        }
         Demo_UpdateControls(0);
         if (CL_LocalClient_IsCGameInitialized(0)) {
             Demo_LerpClipCamera(0);

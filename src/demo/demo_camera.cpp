@@ -5,13 +5,23 @@
 #include <cmath>
 #include <cstring>
 
+#include "EffectsCore/fx_beam.h"
+#include "EffectsCore/fx_draw.h"
+#include "EffectsCore/fx_lifecycle.h"
+#include "EffectsCore/fx_load.h"
+#include "EffectsCore/fx_system.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_user_cmd.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
 #include "cgame/cg_entity_record.h"
+#include "cgame/cg_fov.h"
 #include "cgame/cg_trace.h"
+#include "client/cl_console.h"
+#include "client/cl_draw.h"
 #include "client/client.h"
+#include "cgame_mp/cg_waypoints.h"
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
 #include "demo/demo_dvars.h"
@@ -22,7 +32,10 @@
 #include "demo/demo_client.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "universal/assertive.h"
+#include "universal/com_matrix.h"
 #include "universal/com_vector.h"
+#include "universal/q_shared.h"
 
 namespace {
 enum : int {
@@ -56,6 +69,12 @@ constexpr int DEMO_SLIDE_PASSES = 4;
 constexpr int DEMO_SLIDE_PLANES = 8;
 constexpr int DEMO_CAMERA_MASK = 0x800CB1;
 constexpr int DEMO_ZOMBIES_CAMERA_MASK = 0x810811;
+// A locked camera stays out of walls by this much above and below its line to the entity.
+constexpr float DEMO_LOCK_WALL_CLEARANCE = 4.0f;
+// The height an actor's lock target rises by when its model gives none.
+constexpr float DEMO_ACTOR_LOCK_HEIGHT = 8.0f;
+constexpr float DEMO_LOCK_PITCH_HELICOPTER = 60.0f;
+constexpr float DEMO_LOCK_PITCH_MAX = 60.0f;
 
 DemoPlayback *Playback()
 {
@@ -305,6 +324,200 @@ void SlideMove(DemoPlayback *p)
         }
     }
 }
+
+// The free camera takes the client game's last view: its origin, and its axis as angles without
+// roll, which the client's view angles take too (the next command turns it from there).
+void StartFreeCameraAtClientView(int localClientNum, DemoPlayback &p, bool fromThirdPerson)
+{
+    std::memcpy(p.freeCamOrigin, p.clientViewOrigin, sizeof(p.freeCamOrigin));
+    vec3_t angles;
+    AxisToAngles(p.clientViewAxis, angles);
+    angles[2] = 0.0f;
+    std::memcpy(p.freeCamAngles, angles, sizeof(p.freeCamAngles));
+    std::memset(p.freeCamVelocity, 0, sizeof(p.freeCamVelocity));
+    if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum))
+        Vec3Copy(angles, cl->viewangles);
+    if (fromThirdPerson) {
+        std::memcpy(p.clipCameraOrigin, p.freeCamOrigin, sizeof(p.clipCameraOrigin));
+        std::memcpy(p.clipCameraAngles, p.freeCamAngles, sizeof(p.clipCameraAngles));
+    }
+}
+
+bool IsActor(const entity_state_t &e)
+{
+    return e.eType == DEMO_ET_ACTOR;
+}
+
+// Where the locked entity is this frame and how it is turned.
+void LockedEntityPose(int localClientNum, const entity_state_t &e, float origin[3], float angles[3])
+{
+    if (CG_GetEntityOriginAndAngles(localClientNum, e.number, origin, angles))
+        return;
+    Vec3Copy(e.lerp.pos.trBase, origin);
+    Vec3Copy(e.lerp.apos.trBase, angles);
+}
+
+// The orbit turned as the entity has turned since the lock was taken.
+void TurnWithEntity(const float orbit[3], const float baseAngles[3], const float entityAngles[3], float out[3])
+{
+    vec3_t orbitAxis[3], baseAxis[3], baseT[3], entityAxis[3], local[3], turned[3];
+    AnglesToAxis(orbit, orbitAxis);
+    AnglesToAxis(baseAngles, baseAxis);
+    AnglesToAxis(entityAngles, entityAxis);
+    AxisTranspose(baseAxis, baseT);
+    AxisMultiply(orbitAxis, baseT, local);
+    AxisMultiply(local, entityAxis, turned);
+    AxisToAngles(turned, out);
+}
+
+
+// The six camera effects: the marker head, its selected head and the glows (indexed by glow kind:
+// green, red, white for the preview camera, yellow).
+enum : int {
+    DEMO_CAMERA_EFFECT_HEAD = 0,
+    DEMO_CAMERA_EFFECT_GLOW_WHITE = 4,
+    DEMO_CAMERA_EFFECT_COUNT = 6,
+    DEMO_TRACK_BEAM_TYPE = 4,
+};
+const char *const s_cameraEffectNames[DEMO_CAMERA_EFFECT_COUNT] = {
+    "misc/fx_theater_mode_camera_head",          "misc/fx_theater_mode_camera_head_select",
+    "misc/fx_theater_mode_camera_head_glow_grn", "misc/fx_theater_mode_camera_head_glow_red",
+    "misc/fx_theater_mode_camera_head_glow_white", "misc/fx_theater_mode_camera_head_glow_yllw"};
+FxEffectDef *s_cameraEffects[DEMO_CAMERA_EFFECT_COUNT];
+bool s_cameraEffectsRegistered;
+// The client-game time the marker effects were last made at.
+int s_refreshedFrame = -1;
+constexpr uint8_t DEMO_TRACK_COLOUR[4] = {250, 148, 28, 127};
+constexpr float DEMO_MARKER_TEXT_RISE = 4.0f;
+constexpr float DEMO_MARKER_TIME_DROP = 10.0f;
+constexpr float DEMO_MARKER_TEXT_SCALE = 1.0f;
+constexpr int DEMO_MARKER_TEXT_SIZE = 16;
+
+// Effects are made only while the client's effect system runs; the camera's effects are looked
+// up the first time a marker needs them.
+bool CameraEffectsReady(int localClientNum)
+{
+    const FxSystem *system = FX_GetSystem(localClientNum);
+    if (!system || !system->isInitialized)
+        return false;
+    if (!s_cameraEffectsRegistered)
+        Demo_RegisterCameraEffects();
+    return true;
+}
+
+int SpawnCameraEffect(int localClientNum, int effect, const float origin[3], const float angles[3])
+{
+    if (!s_cameraEffects[effect])
+        return 0;
+    vec3_t axis[3];
+    AnglesToAxis(angles, axis);
+    const int handle = FX_SpawnOrientedEffect(localClientNum, s_cameraEffects[effect], ClientGameTime(), origin, axis);
+    if (handle)
+        FX_HideEffectInExtracam(localClientNum, static_cast<FxUniqueHandle>(handle), true);
+    return handle;
+}
+
+void KillCameraEffect(int localClientNum, int32_t *handle)
+{
+    if (*handle)
+        FX_ThroughWithEffectHandle(localClientNum, static_cast<FxUniqueHandle>(*handle), true);
+    *handle = 0;
+}
+
+void KillMarkerEffects(int localClientNum, DemoDollyCamMarker &marker)
+{
+    KillCameraEffect(localClientNum, &marker.headEffect);
+    KillCameraEffect(localClientNum, &marker.glowEffect);
+}
+
+void KillAllMarkerEffects(int localClientNum, DemoPlayback &p)
+{
+    for (int i = 0; i < p.dollyCamMarkerCount; ++i)
+        KillMarkerEffects(localClientNum, p.dollyCamMarkers[i]);
+}
+
+// The head faces where the marker looks; the glow shows its kind.
+void SpawnMarkerEffects(int localClientNum, DemoDollyCamMarker &marker, const float origin[3], const float lookAt[3])
+{
+    if (!CameraEffectsReady(localClientNum))
+        return;
+    float angles[3];
+    AnglesTowards(origin, lookAt, angles);
+    marker.headEffect = SpawnCameraEffect(localClientNum, DEMO_CAMERA_EFFECT_HEAD, origin, angles);
+    marker.glowEffect = SpawnCameraEffect(localClientNum, marker.glowKind, origin, angles);
+}
+
+void RemovePreviewCamera(int localClientNum, DemoPlayback &p)
+{
+    KillCameraEffect(localClientNum, &p.previewCameraEffects[0]);
+    KillCameraEffect(localClientNum, &p.previewCameraEffects[1]);
+}
+
+// The preview camera stands where the path is at the client game's time; the extra camera shows
+// what it sees.
+void MovePreviewCamera(int localClientNum, DemoPlayback &p)
+{
+    if (p.dollyCamMarkerCount == 0) {
+        RemovePreviewCamera(localClientNum, p);
+        return;
+    }
+    float origin[3];
+    float angles[3];
+    Demo_EvaluateDollyCamPath(ClientGameTime(), origin, angles);
+    if (CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum)) {
+        Vec3Copy(origin, cg->extraCamOrigin);
+        Vec3Copy(angles, cg->extraCamAngles);
+    }
+    RemovePreviewCamera(localClientNum, p);
+    if (!CameraEffectsReady(localClientNum))
+        return;
+    p.previewCameraEffects[0] = SpawnCameraEffect(localClientNum, DEMO_CAMERA_EFFECT_HEAD, origin, angles);
+    p.previewCameraEffects[1] = SpawnCameraEffect(localClientNum, DEMO_CAMERA_EFFECT_GLOW_WHITE, origin, angles);
+}
+
+float Distance(const float a[3], const float b[3])
+{
+    const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return std::sqrt(Dot(d, d));
+}
+
+void DrawMarkerText(int localClientNum, const char *text, const float at[3], float scale, const float *colour)
+{
+    const Font *font = Con_GetConsoleFont();
+    float screen[2];
+    if (font && CG_WorldPosToScreenPos(localClientNum, at, screen))
+        CL_DrawTextPhysical(text, DEMO_MARKER_TEXT_SIZE, font, screen[0], screen[1], scale, scale, colour, 0);
+}
+
+// Each marker near the camera shows its number above it and its time below, smaller with
+// distance; the highlighted one in yellow.
+void DrawMarkerTexts(int localClientNum, const DemoPlayback &p)
+{
+    auto dvar = [](const dvar_t *d, float fallback) { return d ? Dvar_GetFloat(d) : fallback; };
+    const float reach = dvar(demo_dollycamMarkerInformationThreshholdDistance, 400.0f);
+    const float nearDist = dvar(demo_dollycamMarkerInformationNearDist, 100.0f);
+    const float farDist = dvar(demo_dollycamMarkerInformationFarDist, 400.0f);
+    const float farScale = dvar(demo_dollycamMarkerInformationFarScale, 0.4f);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    for (int i = 0; i < p.dollyCamMarkerCount; ++i) {
+        const DemoDollyCamMarker &marker = p.dollyCamMarkers[i];
+        const float distance = Distance(marker.origin, p.freeCamOrigin);
+        if (distance > reach)
+            continue;
+        const float span = farDist - nearDist;
+        const float d = span > 0.0f ? std::clamp((distance - nearDist) / span, 0.0f, 1.0f) : 0.0f;
+        const float scale = DEMO_MARKER_TEXT_SCALE * (1.0f + (farScale - 1.0f) * d);
+        const float *colour = i == p.highlightedDollyCamMarker ? yellow : white;
+        const float above[3] = {marker.origin[0], marker.origin[1], marker.origin[2] + DEMO_MARKER_TEXT_RISE};
+        DrawMarkerText(localClientNum, va("%d", i + 1), above, scale, colour);
+        const float below[3] = {marker.origin[0], marker.origin[1],
+                                marker.origin[2] - DEMO_MARKER_TIME_DROP * (1.0f + d)};
+        const int seconds = marker.time / 1000;
+        DrawMarkerText(localClientNum, va("%02i:%02i", seconds / 60, seconds % 60), below, scale, colour);
+    }
+}
+
 } // namespace
 
 const entity_state_t *Demo_GetSnapshotEntity(int number)
@@ -426,13 +639,10 @@ void Demo_SetCameraMode(int localClientNum, int mode)
     if (mode == DEMO_CAMERA_MODE_FREECAM)
         Demo_SetCGameViewFlag(localClientNum, Demo_IsDollyCameraMode() ? 0 : 1);
     Demo_RequestCGameViewUpdate(localClientNum);
-    if (mode == DEMO_CAMERA_MODE_FREECAM) {
-        std::memcpy(p->freeCamOrigin, p->savedViewOrigin, sizeof(p->freeCamOrigin));
-        std::memcpy(p->freeCamAngles, p->savedViewAngles, sizeof(p->freeCamAngles));
-        p->freeCamAngles[2] = 0.0f;
-        std::memset(p->freeCamVelocity, 0, sizeof(p->freeCamVelocity));
-    }
+    if (mode == DEMO_CAMERA_MODE_FREECAM)
+        StartFreeCameraAtClientView(localClientNum, *p, p->cameraMode == DEMO_CAMERA_MODE_THIRDPERSON);
     p->cameraMode = mode;
+    Demo_ApplyCameraModeToView(localClientNum, mode);
 }
 
 void Demo_SwitchCamera(int localClientNum)
@@ -522,6 +732,8 @@ void Demo_RemoveDollyCamMarker(int index)
     if (!p)
         return;
     if (index < 0) {
+        KillAllMarkerEffects(0, *p);
+        RemovePreviewCamera(0, *p);
         p->dollyCamMarkerCount = 0;
         p->dollyCamKeyframeBufferIndex = 0;
         p->highlightedDollyCamMarker = -1;
@@ -529,6 +741,7 @@ void Demo_RemoveDollyCamMarker(int index)
     }
     if (index >= p->dollyCamMarkerCount)
         return;
+    KillMarkerEffects(0, p->dollyCamMarkers[index]);
     const DemoDollyCamMarker gone = p->dollyCamMarkers[index];
     std::memmove(&p->dollyCamMarkers[index], &p->dollyCamMarkers[index + 1],
                  sizeof(DemoDollyCamMarker) * static_cast<size_t>(p->dollyCamMarkerCount - index - 1));
@@ -737,7 +950,6 @@ int Demo_BuildDollyCamTrack()
 
 void Demo_RefreshDollyCamMarkerEffects(int localClientNum)
 {
-    (void)localClientNum;
     DemoPlayback *p = Playback();
     if (!p)
         return;
@@ -750,8 +962,12 @@ void Demo_RefreshDollyCamMarkerEffects(int localClientNum)
             glow = DEMO_DOLLY_GLOW_GREEN;
         else if (i == count - 1)
             glow = DEMO_DOLLY_GLOW_RED;
-        p->dollyCamMarkers[i].glowKind = glow;
+        DemoDollyCamMarker &marker = p->dollyCamMarkers[i];
+        marker.glowKind = glow;
+        KillMarkerEffects(localClientNum, marker);
+        SpawnMarkerEffects(localClientNum, marker, marker.origin, marker.lookAt);
     }
+    s_refreshedFrame = ClientGameTime();
 }
 
 void Demo_RefreshDollyCamMarkerEffectsWhenEditing(int localClientNum)
@@ -763,11 +979,39 @@ void Demo_RefreshDollyCamMarkerEffectsWhenEditing(int localClientNum)
 void Demo_DollyCamFrame(int localClientNum, int pass)
 {
     DemoPlayback *p = Playback();
-    if (!p || pass != 0 || !Demo_IsDollyCamEnabled())
+    if (!p)
         return;
-    Demo_BuildDollyCamTrack();
-    if (p->repositioningDollyCamMarker)
+    if (pass != 0) {
+        if (Demo_IsDollyCamEnabled() && !Demo_IsClipPreviewRunning())
+            DrawMarkerTexts(localClientNum, *p);
         return;
+    }
+    if (!Demo_IsDollyCamEnabled() || Demo_IsClipPreviewRunning()) {
+        KillAllMarkerEffects(localClientNum, *p);
+        RemovePreviewCamera(localClientNum, *p);
+        return;
+    }
+    bool refresh = false;
+    for (int i = 0; i < p->dollyCamMarkerCount; ++i)
+        refresh = refresh || !p->dollyCamMarkers[i].headEffect;
+    if (refresh)
+        Demo_RefreshDollyCamMarkerEffects(localClientNum);
+    Demo_DrawDollyCamTrack();
+    const int highlightedNow = p->highlightedDollyCamMarker;
+    if (p->repositioningDollyCamMarker && highlightedNow >= 0 && highlightedNow < p->dollyCamMarkerCount) {
+        // The marker being moved goes where the camera is.
+        DemoDollyCamMarker &moving = p->dollyCamMarkers[highlightedNow];
+        float lookAt[3];
+        LookAtOf(p->freeCamOrigin, p->freeCamAngles, lookAt);
+        KillMarkerEffects(localClientNum, moving);
+        SpawnMarkerEffects(localClientNum, moving, p->freeCamOrigin, lookAt);
+    }
+    if (demo_refreshDollyCamFxEveryFrame && Dvar_GetBool(demo_refreshDollyCamFxEveryFrame) &&
+        s_refreshedFrame != ClientGameTime())
+        Demo_RefreshDollyCamMarkerEffects(localClientNum);
+    if (p->repositioningDollyCamMarker || !Demo_AreTheaterMenusClosed(localClientNum))
+        return;
+    MovePreviewCamera(localClientNum, *p);
     const float reach =
         demo_dollycamHighlightThreshholdDistance ? Dvar_GetFloat(demo_dollycamHighlightThreshholdDistance) : 40.0f;
     int highlighted = -1;
@@ -779,6 +1023,35 @@ void Demo_DollyCamFrame(int localClientNum, int pass)
         p->highlightedDollyCamMarker = highlighted;
         Demo_RefreshDollyCamMarkerEffects(localClientNum);
     }
+}
+
+void Demo_DrawDollyCamTrack()
+{
+    DemoPlayback *p = Playback();
+    if (!p)
+        return;
+    const int count = Demo_BuildDollyCamTrack();
+    if (count < 2)
+        return;
+    FxBeam beam = {};
+    beam.type = DEMO_TRACK_BEAM_TYPE;
+    std::memcpy(beam.begin, p->dollyCamTrack[0], sizeof(beam.begin));
+    std::memcpy(beam.end, p->dollyCamTrack[count - 1], sizeof(beam.end));
+    for (int c = 0; c < 2; ++c)
+        std::memcpy(beam.colors[c], DEMO_TRACK_COLOUR, sizeof(DEMO_TRACK_COLOUR));
+    beam.width = demo_dollycamTrackWidth ? Dvar_GetFloat(demo_dollycamTrackWidth) : 0.75f;
+    beam.material = CG_MediaWorldMaterial("gfx_dollycam_tracer");
+    beam.segmentCount = count - 1;
+    beam.param0.points = p->dollyCamTrack;
+    ASSERT_MSG(beam.segmentCount < DEMO_MAX_DOLLY_TRACK_POINTS, "(beam.segmentCount < 500)");
+    FX_Beam_Add(&beam);
+}
+
+void Demo_RegisterCameraEffects()
+{
+    for (int i = 0; i < DEMO_CAMERA_EFFECT_COUNT; ++i)
+        s_cameraEffects[i] = FX_Register(s_cameraEffectNames[i]);
+    s_cameraEffectsRegistered = true;
 }
 
 void Demo_UpdateLockCandidate(int localClientNum)
@@ -804,7 +1077,6 @@ void Demo_UpdateLockCandidate(int localClientNum)
 
 void Demo_ToggleFreeCameraLock(int localClientNum)
 {
-    (void)localClientNum;
     DemoPlayback *p = Playback();
     if (!p || !Demo_IsFreeCamera())
         return;
@@ -813,6 +1085,12 @@ void Demo_ToggleFreeCameraLock(int localClientNum)
             Dvar_SetFloat(demo_freeCameraLockOnOrbitRadius, -100.0f);
         p->freeCameraLockedEntity = -1;
         p->freeCameraLocked = 0;
+        p->clipOffsetEntity = DEMO_NO_OFFSET_ENTITY;
+        // The roaming camera looks on the way the last view looked.
+        if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum)) {
+            AxisToAngles(p->clientViewAxis, cl->viewangles);
+            cl->viewangles[2] = 0.0f;
+        }
         return;
     }
     const entity_state_t *e = p->lockCandidate >= 0 ? Demo_GetSnapshotEntity(p->lockCandidate) : nullptr;
@@ -820,34 +1098,17 @@ void Demo_ToggleFreeCameraLock(int localClientNum)
         return;
     p->freeCameraLockedEntity = e->number;
     p->freeCameraLocked = 1;
-    std::memcpy(p->lockBaseAngles, e->lerp.apos.trBase, sizeof(p->lockBaseAngles));
+    float origin[3];
+    LockedEntityPose(localClientNum, *e, origin, p->lockBaseAngles);
 }
 
 void Demo_MoveFreeCamera(int localClientNum, const user_cmd_t *cmd)
 {
-    (void)localClientNum;
     DemoPlayback *p = Playback();
     if (!p || !Demo_IsFreeCamera() || !cmd)
         return;
     if (p->freeCameraLockedEntity != -1) {
-        const entity_state_t *e = Demo_GetSnapshotEntity(p->freeCameraLockedEntity);
-        const bool lockable = e && IsLockable(*e);
-        // A lost entity releases the lock; one that comes back takes it again.
-        p->freeCameraLocked = lockable ? 1 : 0;
-        if (!lockable)
-            return;
-        std::memset(p->freeCamVelocity, 0, sizeof(p->freeCamVelocity));
-        float radius = demo_freeCameraLockOnOrbitRadius ? Dvar_GetFloat(demo_freeCameraLockOnOrbitRadius) : -100.0f;
-        if (std::abs(cmd->forwardmove) > DEMO_ORBIT_DEAD_ZONE)
-            radius += static_cast<float>(cmd->forwardmove) / DEMO_STICK_MAX;
-        radius = std::clamp(std::isfinite(radius) ? radius : -100.0f, DEMO_ORBIT_MIN, DEMO_ORBIT_MAX);
-        if (demo_freeCameraLockOnOrbitRadius)
-            Dvar_SetFloat(demo_freeCameraLockOnOrbitRadius, radius);
-        AnglesFromCommand(cmd, p->freeCamAngles);
-        vec3_t axis[3];
-        AnglesToAxis(p->freeCamAngles, axis);
-        for (int k = 0; k < 3; ++k)
-            p->freeCamOrigin[k] = e->lerp.pos.trBase[k] + axis[0][k] * radius;
+        Demo_UpdateLockedCamera(localClientNum, cmd);
         return;
     }
     if (Demo_IsDollyCameraMode()) {
@@ -911,4 +1172,146 @@ void Demo_LerpClipCamera(int localClientNum)
         Com_PrintError(CON_CHANNEL_DONT_FILTER, "Unsupported camera mode %d for lerping\n", p->cameraMode);
         return;
     }
+}
+
+void Demo_UpdateLockedCamera(int localClientNum, const user_cmd_t *cmd)
+{
+    DemoPlayback *p = Playback();
+    if (!p || !cmd || p->freeCameraLockedEntity == -1)
+        return;
+    const entity_state_t *e = Demo_GetSnapshotEntity(p->freeCameraLockedEntity);
+    const bool lockable = e && IsLockable(*e);
+    // A lost entity releases the lock; one that comes back takes it again.
+    p->freeCameraLocked = lockable ? 1 : 0;
+    if (!lockable)
+        return;
+    std::memset(p->freeCamVelocity, 0, sizeof(p->freeCamVelocity));
+    float radius = demo_freeCameraLockOnOrbitRadius ? Dvar_GetFloat(demo_freeCameraLockOnOrbitRadius) : -100.0f;
+    if (std::abs(cmd->forwardmove) > DEMO_ORBIT_DEAD_ZONE)
+        radius += static_cast<float>(cmd->forwardmove) / DEMO_STICK_MAX;
+    radius = std::clamp(std::isfinite(radius) ? radius : -100.0f, DEMO_ORBIT_MIN, DEMO_ORBIT_MAX);
+    if (demo_freeCameraLockOnOrbitRadius)
+        Dvar_SetFloat(demo_freeCameraLockOnOrbitRadius, radius);
+    float orbit[3];
+    AnglesFromCommand(cmd, orbit);
+    float entityOrigin[3];
+    float entityAngles[3];
+    LockedEntityPose(localClientNum, *e, entityOrigin, entityAngles);
+    // A missile's orbit keeps to the world; others turn with the entity.
+    if (e->eType == DEMO_ET_MISSILE)
+        std::memcpy(p->freeCamAngles, orbit, sizeof(orbit));
+    else
+        TurnWithEntity(orbit, p->lockBaseAngles, entityAngles, p->freeCamAngles);
+    float target[3];
+    Vec3Copy(entityOrigin, target);
+    if (IsActor(*e))
+        target[2] += DEMO_ACTOR_LOCK_HEIGHT;
+    vec3_t axis[3];
+    AnglesToAxis(p->freeCamAngles, axis);
+    vec3_t camera;
+    for (int k = 0; k < 3; ++k)
+        camera[k] = target[k] + axis[0][k] * radius;
+    // The camera stops short of a wall between it and the entity.
+    const int mask = demo.header.isZombies ? DEMO_ZOMBIES_CAMERA_MASK : DEMO_CAMERA_MASK;
+    const vec3_t mins = {0.0f, 0.0f, -DEMO_LOCK_WALL_CLEARANCE};
+    const vec3_t maxs = {0.0f, 0.0f, DEMO_LOCK_WALL_CLEARANCE};
+    TraceResults trace = {};
+    CG_TraceCapsule(&trace, target, mins, maxs, camera, e->number, mask);
+    const float fraction = std::isfinite(trace.fraction) ? std::clamp(trace.fraction, 0.0f, 1.0f) : 1.0f;
+    for (int k = 0; k < 3; ++k)
+        p->freeCamOrigin[k] = target[k] + (camera[k] - target[k]) * fraction;
+    std::memcpy(p->freeCamTransformAngles, p->freeCamAngles, sizeof(p->freeCamTransformAngles));
+    for (int k = 0; k < 3; ++k)
+        p->freeCamTransformOffset[k] = p->freeCamOrigin[k] - entityOrigin[k];
+    p->clipOffsetEntity = e->number;
+}
+
+void Demo_ClampLockedCameraPitch(int localClientNum)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    const DemoPlayback *p = Playback();
+    if (!cl || !p || !Demo_IsFreeCameraLockedOnEntity())
+        return;
+    const entity_state_t *e = Demo_GetSnapshotEntity(p->freeCameraLockedEntity);
+    float &pitch = cl->viewangles[0];
+    if (pitch > 180.0f)
+        pitch -= 360.0f;
+    // Actors' models give no limits here: they keep those of the other entities.
+    const bool helicopter = e && e->eType == DEMO_ET_HELICOPTER;
+    pitch = std::clamp(pitch, helicopter ? -DEMO_LOCK_PITCH_HELICOPTER : 0.0f,
+                       helicopter ? DEMO_LOCK_PITCH_HELICOPTER : DEMO_LOCK_PITCH_MAX);
+}
+
+void Demo_SaveClientView(int localClientNum)
+{
+    DemoPlayback *p = Playback();
+    const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    if (!p || !cg)
+        return;
+    Vec3Copy(cg->refdef.vieworg, p->clientViewOrigin);
+    std::memcpy(p->clientViewAxis, cg->refdef.viewaxis, sizeof(p->clientViewAxis));
+    p->clientViewFov = cg->refdef.fov_x;
+}
+
+void Demo_InitFreeCameraFromView(int localClientNum)
+{
+    ASSERT(!Demo_IsClipPlaying() && !Demo_IsClipPreviewRunning());
+    DemoPlayback *p = Playback();
+    const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    if (!p || !cg || Demo_IsClipPlaying() || Demo_IsClipPreviewRunning())
+        return;
+    if (std::isfinite(cg->refdef.fov_x) && cg->refdef.fov_x > 0.0f)
+        p->fov = cg->refdef.fov_x;
+    Vec3Copy(cg->refdefViewAngles, p->freeCamAngles);
+    Vec3Copy(cg->refdef.vieworg, p->freeCamOrigin);
+    std::memset(p->freeCamVelocity, 0, sizeof(p->freeCamVelocity));
+    p->clipOffsetEntity = DEMO_NO_OFFSET_ENTITY;
+}
+
+void Demo_ApplyFreeCameraView(int localClientNum)
+{
+    DemoPlayback *p = Playback();
+    CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    if (!p || !cg || p->cameraMode != DEMO_CAMERA_MODE_FREECAM)
+        return;
+    const bool clip = Demo_IsClipPlaying() || Demo_IsClipPreviewRunning();
+    // A view reset the camera switch asked for starts the free camera from the view as it is.
+    DemoClientGameView *request = Demo_GetClientGameView(localClientNum);
+    if (request && request->updateRequested) {
+        request->updateRequested = false;
+        if (!clip)
+            Demo_InitFreeCameraFromView(localClientNum);
+    }
+    if (std::isfinite(p->fov) && p->fov > 0.0f)
+        CG_UpdateViewFov(localClientNum, p->fov);
+    vec3_t angles = {p->freeCamAngles[0], p->freeCamAngles[1], clip ? p->freeCamAngles[2] : 0.0f};
+    Vec3Copy(angles, cg->refdefViewAngles);
+    AnglesToAxis(angles, cg->refdef.viewaxis);
+    Vec3Copy(p->freeCamOrigin, cg->refdef.vieworg);
+}
+
+void Demo_ApplyCameraModeToView(int localClientNum, int mode)
+{
+    const DemoPlayback *p = Playback();
+    if (mode < 0)
+        mode = p ? p->cameraMode : DEMO_CAMERA_MODE_FIRSTPERSON;
+    if (mode < DEMO_CAMERA_MODE_FIRSTPERSON || mode > DEMO_CAMERA_MODE_FREECAM) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "We are in an unsupported camera mode %d\n", mode);
+        return;
+    }
+    CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    if (!cg || !CL_LocalClient_IsCGameInitialized(localClientNum))
+        return;
+    cg->demoCameraActive = mode == DEMO_CAMERA_MODE_THIRDPERSON ? DEMO_VIEW_THIRD_PERSON
+                           : mode == DEMO_CAMERA_MODE_FREECAM  ? DEMO_VIEW_FREE_CAMERA
+                                                               : 0;
+}
+
+void Demo_CameraFrame(int localClientNum)
+{
+    if (!Playback())
+        return;
+    Demo_SaveClientView(localClientNum);
+    Demo_ApplyCameraModeToView(localClientNum, -1);
+    Demo_DollyCamFrame(localClientNum, 0);
 }

@@ -59,8 +59,14 @@ int Demo_BuildDollyCamTrack();
 // Each marker's glow: the highlighted one, the first, the last and the others.
 void Demo_RefreshDollyCamMarkerEffects(int localClientNum);
 void Demo_RefreshDollyCamMarkerEffectsWhenEditing(int localClientNum);
-// The client game's per-frame pass 0 (markers, track, highlight).
+// The dolly camera each frame: in edit mode pass 0 keeps the markers' effects, draws the track and
+// moves the preview camera (the extra camera's view) and the highlight; pass 1 (the 2-D drawing)
+// writes the numbers and times of the markers near the camera. Outside edit mode the effects go.
 void Demo_DollyCamFrame(int localClientNum, int pass);
+// The track through the markers as one beam of the frame.
+void Demo_DrawDollyCamTrack();
+// The six effects of the markers and the preview camera.
+void Demo_RegisterCameraEffects();
 
 enum : uint8_t {
     DEMO_DOLLY_GLOW_SELECT = 1,
@@ -81,6 +87,27 @@ enum : uint32_t {
 uint32_t Demo_GetLockHighlightFlags(const centity_t *cent);
 void Demo_ToggleFreeCameraLock(int localClientNum);
 void Demo_MoveFreeCamera(int localClientNum, const user_cmd_t *cmd);
+// The locked free camera orbits its entity from the command's angles, turned as the entity has
+// turned since the lock (not a missile's), out of walls; its pose relative to the entity is the
+// sample a clip records.
+void Demo_UpdateLockedCamera(int localClientNum, const user_cmd_t *cmd);
+// The client's pitch while the free camera is locked: [-60, 60] on a helicopter, else [0, 60].
+void Demo_ClampLockedCameraPitch(int localClientNum);
+
+// The client game's view and the cameras. Each frame the client game's view is saved (a free
+// camera starts from it) and, in free camera, the free camera's field of view, axis and origin
+// become the view; the camera view flags of the client game follow the camera mode.
+void Demo_SaveClientView(int localClientNum);
+void Demo_InitFreeCameraFromView(int localClientNum);
+void Demo_ApplyFreeCameraView(int localClientNum);
+// The client game's demo camera flags for the mode (-1: the current one).
+enum : uint8_t {
+    DEMO_VIEW_THIRD_PERSON = 1,
+    DEMO_VIEW_FREE_CAMERA = 2,
+};
+void Demo_ApplyCameraModeToView(int localClientNum, int mode);
+// The client game's per-frame camera step: the saved view, the view flags and the dolly camera.
+void Demo_CameraFrame(int localClientNum);
 
 // The difference of two angles wrapped into [-180, 180).
 float Demo_AngleDelta(float cur, float prev);

@@ -8,9 +8,19 @@
 #include <cstring>
 
 #include "client/client.h"
+#include "DynEntity/dynent.h"
+#include "bgame/bg_misc.h"
+#include "game/g_destructible.h"
+#include "client/cl_parse.h"
+#include "glass/glass_client.h"
+#include "physics/phys_rope.h"
+#include "qcommon/com_bsp_load_obj.h"
+#include "qcommon/com_gametype_settings.h"
+#include "universal/com_constantconfigstrings.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_controls.h"
+#include "demo/demo_download.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_format.h"
 #include "demo/demo_keyframe.h"
@@ -44,10 +54,6 @@ const float DEMO_MAX_CLIP_TIMESCALE = 4.0f;
 const int DEMO_CLIP_CAMERA_MODES = 3;
 const int DEMO_CLIP_EVENT_TYPE = 44;
 const int DEMO_CLIP_EVENT_LOCATION = 2;
-
-// The film's gamestate as the reader met it, byte-aligned: every clip starts with it.
-uint8_t s_filmGamestate[DEMO_MSG_BUFFER_SIZE];
-int s_filmGamestateSize;
 
 // Clip blocks are compressed here: demo.memBlock describes the film block being read.
 DemoMemBlock s_clipBlock;
@@ -214,15 +220,6 @@ int SegmentEnd(const DemoSegment &segment)
 void StartPreviewAt(int localClientNum, DemoPlayback &p);
 } // namespace
 
-void Demo_KeepFilmGamestate(const uint8_t *data, int size)
-{
-    if (size < 0 || size > static_cast<int>(sizeof(s_filmGamestate)))
-        size = 0;
-    if (size > 0)
-        std::memcpy(s_filmGamestate, data, static_cast<size_t>(size));
-    s_filmGamestateSize = size;
-}
-
 void Demo_InitClipRecord(DemoPlayback &p, uint8_t *recordBuffer, uint8_t *mergeBuffer)
 {
     p.clipRecordBuf = recordBuffer;
@@ -251,6 +248,27 @@ bool Demo_IsClipPreviewRunning()
 {
     const DemoPlayback *p = Demo_GetPlayback();
     return Demo_IsPlaying() && p && p->clipState == DEMO_CLIP_STATE_PREVIEWING;
+}
+
+void Demo_AdvanceClipTime(int msec)
+{
+    DemoPlayback *p = Demo_GetPlayback();
+    if (!p || msec <= 0)
+        return;
+    if (p->clipState == DEMO_CLIP_STATE_RECORDING || (Demo_IsClipPlaying() && !Demo_IsTimePaused()))
+        p->clipTime += msec;
+}
+
+int Demo_GetClipTime()
+{
+    const DemoPlayback *p = Demo_GetPlayback();
+    return p ? p->clipTime : 0;
+}
+
+int Demo_GetSegmentCount()
+{
+    const DemoPlayback *p = Demo_GetPlayback();
+    return p ? p->segmentCount : 0;
 }
 
 int Demo_GetClipState()
@@ -326,30 +344,96 @@ void Demo_BeginClipRecordMsg(int localClientNum, bool firstSegment)
     // A new clip starts from the film's match strings and a default name.
     Demo_FillFileInfoFromFooter(Demo_GetClipFileInfo());
     Demo_WriteHeader(&p->clipRecordMsg, true);
-    // The kept gamestate carries the film's end-of-block mark.
     Demo_WriteClipGamestate(localClientNum);
-    if (!Demo_AppendClipBlock(localClientNum, p->clipRecordMsg.data, p->clipRecordMsg.cursize, false))
+    if (!FlushClipRecordMsg(localClientNum, *p, false))
         return;
     p->clipHeaderSize = p->clipRecordBufIndex;
 }
 
+namespace {
+// The client's baselines, coded as the game state carries them.
+void WriteClipBaselines(msg_t *msg, const ClientActive &cl)
+{
+    static const entity_state_t s_none = {};
+    SnapshotWriteInfo info = {};
+    info.clientNum = -1;
+    info.archived = true;
+    info.useDemoTables = true;
+    for (int number = 0; number < CLIENT_MAX_ENTITIES; ++number) {
+        const entity_state_t &baseline = cl.entityBaselines[number];
+        if (!std::memcmp(&baseline, &s_none, sizeof(baseline)))
+            continue;
+        MSG_WriteByte(msg, svc_baseline);
+        MSG_WriteBaselineEntity(&info, msg, 0, &baseline);
+    }
+}
+
+// The world blocks: dynamic entities, no destructible, ropes, glass, the game-type settings.
+void WriteClipWorld(msg_t *msg)
+{
+    MSG_WriteByte(msg, svc_dynentstate);
+    DynEnt_WriteDemoStates(msg);
+    MSG_WriteByte(msg, svc_destructiblestate);
+    MSG_WriteShort(msg, DESTRUCTIBLE_FREE_ENTNUM);
+    MSG_WriteByte(msg, svc_ropestate);
+    Rope_WriteDemoStates(msg);
+    MSG_WriteByte(msg, svc_glassstate);
+    if (clGlasses)
+        GlassCl_WriteDemoSnapshot(clGlasses, msg);
+    MSG_WriteInt64(msg, 0);
+    Com_GametypeSettings_WriteToMsg(msg);
+    MSG_WriteLong(msg, BG_GetSharedGameStamp());
+    MSG_WriteByte(msg, svc_EOF);
+}
+
+// The client's game state as its parser reads it, from what the client holds now.
+void WriteClipGamestateMessage(msg_t *msg, const ClientActive &cl, const ClientConnection &clc)
+{
+    MSG_WriteLong(msg, clc.reliableSequence);
+    MSG_WriteByte(msg, svc_gamestate);
+    MSG_WriteLong(msg, clc.serverCommandSequence);
+    MSG_WriteString(msg, demo.footer.info.mapname);
+    MSG_WriteString(msg, demo.footer.info.gametype);
+    for (int i = 0; i < 3; ++i)
+        MSG_WriteLong(msg, 0);
+    if (Demo_IsVersionAtLeast(DEMO_VERSION))
+        MSG_WriteLong(msg, static_cast<int32_t>(Com_IsBspLoaded() ? Com_GetBspChecksum() : 0));
+    MSG_WriteLong(msg, cls.gameState.headerWords[4]);
+    MSG_WriteLong(msg, cls.gameState.headerWords[5]);
+    MSG_WriteLong(msg, CCS_GetChecksum());
+    Demo_WriteConfigStrings(msg);
+    WriteClipBaselines(msg, cl);
+    MSG_WriteByte(msg, svc_gameinformation);
+    MSG_WriteLong(msg, cls.gameState.gameInformation);
+    MSG_WriteByte(msg, svc_EOF);
+    MSG_WriteLong(msg, clc.clientNum);
+    MSG_WriteLong(msg, clc.checksumFeed);
+    WriteClipWorld(msg);
+}
+} // namespace
+
 void Demo_WriteClipGamestate(int localClientNum)
 {
-    (void)localClientNum;
     DemoPlayback *p = Demo_GetPlayback();
-    if (!p)
+    const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!p || !cl || !clc)
         return;
-    // The film's own gamestate, whose world blocks end with the film's end-of-block mark; the
-    // config strings of the moment come with the segment's first full snapshot.
+    static uint8_t s_buffer[DEMO_MSG_BUFFER_SIZE];
+    std::memset(s_buffer, 0, sizeof(s_buffer));
+    msg_t gamestate;
+    MSG_Init(&gamestate, s_buffer, sizeof(s_buffer));
+    MSG_ClearLastReferencedEntity(&gamestate);
+    WriteClipGamestateMessage(&gamestate, *cl, *clc);
+    ASSERT_MSG(gamestate.cursize >= 4, "(msg.cursize >= 4)");
+    if (gamestate.overflowed)
+        return;
     msg_t *msg = &p->clipRecordMsg;
     MSG_WriteBits(msg, DEMO_MSG_SERVER_MESSAGE, DEMO_MSG_TYPE_BITS);
     MSG_WriteLong(msg, 0);
-    msg_t kept;
-    MSG_InitReadOnly(&kept, s_filmGamestate, s_filmGamestateSize);
-    kept.bit = s_filmGamestateSize * 8;
-    MSG_WriteMessageAligned(msg, &kept);
+    MSG_WriteMessageAligned(msg, &gamestate);
     Demo_DebugPrintf(DEMO_DEBUG_CLIPS, "DEMO: Clip Gamestate Type: %d Client: %d Size: %d msgSeq: 0\n",
-                     static_cast<int>(DEMO_MSG_SERVER_MESSAGE), Demo_GetViewedClient(), s_filmGamestateSize);
+                     static_cast<int>(DEMO_MSG_SERVER_MESSAGE), Demo_GetViewedClient(), gamestate.cursize);
 }
 
 void Demo_WriteClipFirstFrame(int localClientNum)
@@ -439,17 +523,18 @@ void Demo_WriteClipCommands(int localClientNum, msg_t *msg, bool commit)
     if (force || thirdOrFree) {
         if (offsetEntity != DEMO_NO_OFFSET_ENTITY) {
             BeginCommand(msg, DEMO_CLIP_CMD_SET_CAMERA_TRANSFORM, "DEMO_CLIP_CMD_SET_CAMERA_TRANSFORM");
-            const bool changed = force || !SameVector(p->freeCamOrigin, p->clipTransformOffset) ||
-                                 !SameVector(p->lockBaseAngles, p->clipTransformAngles);
+            // The locked camera's sample: its offset from the entity and its angles.
+            const bool changed = force || !SameVector(p->freeCamTransformOffset, p->clipTransformOffset) ||
+                                 !SameVector(p->freeCamTransformAngles, p->clipTransformAngles);
             MSG_WriteBitChecked(msg, changed ? 1 : 0);
             if (changed) {
                 for (int i = 0; i < 3; ++i)
-                    WriteFloat(msg, p->freeCamOrigin[i]);
+                    WriteFloat(msg, p->freeCamTransformOffset[i]);
                 for (int i = 0; i < 3; ++i)
-                    WriteFloat(msg, p->lockBaseAngles[i]);
+                    WriteFloat(msg, p->freeCamTransformAngles[i]);
                 if (commit) {
-                    std::memcpy(p->clipTransformOffset, p->freeCamOrigin, sizeof(p->clipTransformOffset));
-                    std::memcpy(p->clipTransformAngles, p->lockBaseAngles, sizeof(p->clipTransformAngles));
+                    std::memcpy(p->clipTransformOffset, p->freeCamTransformOffset, sizeof(p->clipTransformOffset));
+                    std::memcpy(p->clipTransformAngles, p->freeCamTransformAngles, sizeof(p->clipTransformAngles));
                 }
             }
         }
@@ -595,6 +680,9 @@ int Demo_ReadClipCommand(int localClientNum, msg_t *msg, bool live)
         break;
     case DEMO_CLIP_CMD_HIDE_GAME_HUD:
         p->clipHideHud = static_cast<uint8_t>(MSG_ReadBit(msg));
+        // A clip shows or hides the game HUD as its recording did.
+        if (clipPlayback)
+            p->hideGameHud = p->clipHideHud;
         break;
     case DEMO_CLIP_CMD_RESET_SNAPSHOT_DATA: {
         const int messageNum = MSG_ReadLong(msg);
@@ -661,10 +749,6 @@ void Demo_RecordClipSnapshot(int localClientNum)
     p->forceClipCommands = 1;
     Demo_FlushAndWriteClipCommands(&p->clipRecordMsg, localClientNum, true);
     Demo_GenerateUncompressedSnapshot(localClientNum, &p->clipRecordMsg, false);
-    const int time = SnapshotTime(localClientNum);
-    if (p->lastRecordedServerTime > 0 && time > p->lastRecordedServerTime)
-        p->clipTime += time - p->lastRecordedServerTime;
-    p->lastRecordedServerTime = time;
     if (p->clipRecordMsg.cursize > DEMO_CLIP_BLOCK_CUT)
         FlushClipRecordMsg(localClientNum, *p, false);
 }
@@ -1105,15 +1189,8 @@ void UploadClipSuccess(int controller, uint64_t fileId)
     const DemoPlayback *p = Demo_GetPlayback();
     const DemoSegment *first = p && p->segmentCount > 0 ? &p->segments[0] : nullptr;
     const int thumbnailSize = first ? std::clamp(first->thumbnailSize, 0, static_cast<int>(DEMO_THUMBNAIL_SIZE)) : 0;
-    const LiveStorageFileShareSummary summary = {fileId,
-                                                 DEMO_FILE_UPLOAD_MODE,
-                                                 first ? first->thumbnail : nullptr,
-                                                 thumbnailSize,
-                                                 s_uploadMetadata,
-                                                 DEMO_METADATA_SIZE,
-                                                 s_uploadTags,
-                                                 s_uploadTagCount};
-    const bool summaryWritten = LiveStorage_FileShare_WriteSummary(controller, &summary);
+    const bool summaryWritten = Demo_WriteFileSummary(controller, fileId, first ? first->thumbnail : nullptr,
+                                                      thumbnailSize, s_uploadMetadata, s_uploadTags, s_uploadTagCount);
     if (demo_enableClipRecordEvent && Dvar_GetBool(demo_enableClipRecordEvent))
         nbRecordEvent(controller, DEMO_CLIP_EVENT_TYPE, "CLIP{id:%lld,loc:%d,hl:%d}", static_cast<long long>(fileId),
                       DEMO_CLIP_EVENT_LOCATION, Demo_IsCreateHighlightReelMode() ? 1 : 0);
@@ -1176,6 +1253,7 @@ bool Demo_UploadClip(int controller, int slot)
         return false;
     Demo_CollectTaggedPlayers();
     s_uploadInfo = *Demo_GetClipFileInfo();
+    s_uploadInfo.originalFileId = Demo_GetDownloadFileId();
     s_uploadInfo.taggedPlayerCount = p->clipTaggedPlayerCount;
     std::memcpy(s_uploadInfo.taggedPlayers, p->clipTaggedPlayers, sizeof(s_uploadInfo.taggedPlayers));
     const int category = Com_SessionMode_IsZombiesGame() ? FILESHARE_CATEGORY_CLIP_ZM : FILESHARE_CATEGORY_CLIP_MP;
@@ -1293,10 +1371,4 @@ int Demo_ReadClipUploadData(uint8_t *out, int maxBytes, bool continuing)
         s_upload.offset += n;
         return n;
     }
-}
-
-int Demo_GetSegmentCount()
-{
-    const DemoPlayback *p = Demo_GetPlayback();
-    return Demo_IsPlaying() && p ? p->segmentCount : 0;
 }

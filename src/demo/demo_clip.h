@@ -37,9 +37,6 @@ enum : int32_t {
 // The playback record's clip fields at their start values over the two buffers.
 void Demo_InitClipRecord(DemoPlayback &p, uint8_t *recordBuffer, uint8_t *mergeBuffer);
 
-// The rest of the film's first block from the gamestate on (byte-aligned), which every clip
-// starts with.
-void Demo_KeepFilmGamestate(const uint8_t *data, int size);
 // Every snapshot of the film while a segment records: the clip commands and the snapshot whole.
 void Demo_RecordClipSnapshot(int localClientNum);
 
@@ -49,6 +46,11 @@ bool Demo_StartClipRecord(int localClientNum);
 void Demo_StopClipRecord(int localClientNum);
 void Demo_WriteClipFrame(int localClientNum);
 bool Demo_IsClipRecording();
+// The clip timeline moves by the frame's msec while a segment records (paused or not) and while a
+// clip file plays and is not paused or completed.
+void Demo_AdvanceClipTime(int msec);
+int Demo_GetClipTime();
+int Demo_GetSegmentCount();
 bool Demo_IsClipPreviewRunning();
 int Demo_GetClipState();
 
@@ -83,8 +85,6 @@ void Demo_RequestPreviewStop();
 void Demo_SaveAndUploadClip(int slot);
 int Demo_GetTotalClipDuration();
 bool Demo_HasModifiedSegments();
-// The clip's segment count (0 without playback).
-int Demo_GetSegmentCount();
 void Demo_CollectTaggedPlayers();
 
 // The next block of a preview from the clip record buffer into demo.msg; false when the preview

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/client.h"
 #include "client_mp/party_demo.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
@@ -13,6 +14,7 @@
 #include "demo/demo_play.h"
 #include "demo/demo_keyframe.h"
 #include "demo/demo_menus.h"
+#include "demo/demo_screenshot.h"
 #include "demo/demo_clip.h"
 #include "demo/demo_controls.h"
 #include "demo/demo_lobby.h"
@@ -20,9 +22,15 @@
 #include "demo/demo_playback.h"
 #include "demo/demo_stream.h"
 #include "live/live_fileshare.h"
+#include "live/live_fileshare_names.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "ui/ui_active.h"
+#include "ui/ui_emblem_editor.h"
+#include "ui/ui_menus.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
 
@@ -365,18 +373,34 @@ void Demo_Screenshot_f()
 
 void Demo_SaveScreenshot_f()
 {
+    const char *const usage = "Usage: demo_savescreenshot <discard> [slot].";
+    if (!HasArgs(2, 3, usage) || !Holds(Demo_IsPlaying(), NOT_PLAYING_SCREENSHOT))
+        return;
+    const bool discard = std::atoi(Cmd_Argv(1)) != 0;
     int slot = 0;
-    if (HasArgs(2, 3, "Usage: demo_savescreenshot <discard> [slot].") && Holds(Demo_IsPlaying(), NOT_PLAYING_SCREENSHOT) &&
-        (Cmd_Argc() < 3 || IntArg(2, 0, INT32_MAX, "slot", &slot)))
-        Demo_SaveScreenshotCommand(std::atoi(Cmd_Argv(1)) != 0, slot);
+    if (Cmd_Argc() > 2) {
+        // A slot goes only with a screenshot that is kept.
+        if (discard) {
+            Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", usage);
+            return;
+        }
+        if (!IntArg(2, 0, INT32_MAX, "slot", &slot))
+            return;
+    }
+    if (!discard)
+        Demo_SaveScreenshot(0, slot);
+    Demo_ClearScreenshot();
 }
 
 void Demo_CaptureSegmentThumbnail_f()
 {
-    if (HasArgs(1, 1, "Usage: demo_capturesegmentthumbnail") &&
-        CanCapture("The demo system not playing a demo. So, cannot capture thumbnail\n",
-                   "Thumbnail are not supported in Stereo 3D.\n"))
-        Demo_CaptureSegmentThumbnail();
+    if (!HasArgs(1, 1, "Usage: demo_capturesegmentthumbnail") ||
+        !CanCapture("The demo system not playing a demo. So, cannot capture thumbnail\n",
+                    "Thumbnail are not supported in Stereo 3D.\n") ||
+        !Holds(!Demo_IsDollyCamEnabled(), "Thumbnails cannot be taken when in edit mode.\n") ||
+        !Holds(!Demo_IsDollyCameraMode(), "Thumbnails cannot be taken when in dolly mode.\n"))
+        return;
+    // The frame's picture is not captured by this program, so the segment keeps no thumbnail.
 }
 
 bool InHighlightReel()
@@ -431,7 +455,7 @@ void Demo_SetLagFlag_f()
 
 void Demo_ClearRenderFlag_f()
 {
-    demo.playMode &= static_cast<uint8_t>(~DEMO_PLAY_MODE_RENDER_MOVIE);
+    Demo_ClearRenderMovieMode();
 }
 
 void Demo_AbortFileShareDownload_f()
@@ -619,5 +643,106 @@ int Demo_GetKeyboardSegmentIndex()
 
 void Demo_ResetKeyboard()
 {
+    s_keyboard = {};
+}
+
+namespace {
+enum : int {
+    KEYBOARD_SEGMENT_NAME = 1,
+    KEYBOARD_CLIP_NAME = 2,
+    KEYBOARD_CLIP_DESC = 3,
+    KEYBOARD_SCREENSHOT_NAME = 4,
+    KEYBOARD_SCREENSHOT_DESC = 5,
+    KEYBOARD_FILM_NAME = 6,
+    KEYBOARD_FILM_DESC = 7,
+    KEYBOARD_CUSTOMGAME_NAME = 8,
+    KEYBOARD_CUSTOMGAME_DESC = 9,
+    KEYBOARD_EMBLEM_NAME = 10,
+    KEYBOARD_EMBLEM_DESC = 11,
+};
+
+// At most the keyboard's length and what the field holds.
+void CopyTyped(char *field, int fieldSize, const char *text)
+{
+    const int limit = s_keyboard.maxLength > 0 && s_keyboard.maxLength < fieldSize ? s_keyboard.maxLength + 1 : fieldSize;
+    I_strlcpy(field, text, limit);
+}
+
+void NameSegment(int localClientNum, const char *text)
+{
+    DemoPlayback *p = Demo_GetPlayback();
+    const int index = s_keyboard.segmentIndex;
+    // The index came from the console: only a segment slot is named.
+    if (!p || index < 0 || index >= DEMO_MAX_SEGMENTS)
+        return;
+    CopyTyped(p->segments[index].name, sizeof(p->segments[index].name), text);
+    if (!UI_IsMenuOpenAndVisible(localClientNum, "demo_save_clip"))
+        return;
+    // Naming the segment waiting in the save menu keeps it.
+    Cbuf_AddText(localClientNum, "demo_savesegment 0\n");
+    if (LocalClientState *state = CL_GetLocalClientState(localClientNum))
+        state->keyCatchers &= ~DEMO_THEATER_KEY_CATCHER;
+    UI_CloseMenu(localClientNum, "demo_save_clip");
+}
+
+void NameFile(DemoFileInfo *info, const char *text, bool description)
+{
+    if (description) {
+        CopyTyped(info->description, sizeof(info->description), text);
+        info->descriptionChanged = 1;
+    } else {
+        CopyTyped(info->name, sizeof(info->name), text);
+        info->nameChanged = 1;
+    }
+}
+} // namespace
+
+void Demo_KeyboardComplete(int localClientNum, const char *text, bool cancelled, const char *errorText)
+{
+    const int mode = s_keyboard.mode;
+    if (cancelled) {
+        const char *error = errorText ? errorText : "";
+        if (mode >= KEYBOARD_SEGMENT_NAME && mode <= KEYBOARD_SCREENSHOT_DESC)
+            Demo_ShowError(localClientNum, "MENU_ERROR", error);
+        else
+            Com_SetErrorMessage(error);
+        s_keyboard = {};
+        return;
+    }
+    if (!text)
+        text = "";
+    switch (mode) {
+    case KEYBOARD_SEGMENT_NAME:
+        NameSegment(localClientNum, text);
+        break;
+    case KEYBOARD_CLIP_NAME:
+    case KEYBOARD_CLIP_DESC:
+        NameFile(Demo_GetClipFileInfo(), text, mode == KEYBOARD_CLIP_DESC);
+        break;
+    case KEYBOARD_SCREENSHOT_NAME:
+    case KEYBOARD_SCREENSHOT_DESC:
+        NameFile(Demo_GetScreenshotFileInfo(), text, mode == KEYBOARD_SCREENSHOT_DESC);
+        break;
+    case KEYBOARD_FILM_NAME:
+        LiveFileShare_SetPendingName(text);
+        break;
+    case KEYBOARD_FILM_DESC:
+        LiveFileShare_SetPendingDescription(text);
+        break;
+    case KEYBOARD_CUSTOMGAME_NAME:
+        Com_GametypeSettings_SetUploadName(text);
+        break;
+    case KEYBOARD_CUSTOMGAME_DESC:
+        Com_GametypeSettings_SetUploadDescription(text);
+        break;
+    case KEYBOARD_EMBLEM_NAME:
+        UI_Emblem_SetPendingName(text);
+        break;
+    case KEYBOARD_EMBLEM_DESC:
+        UI_Emblem_SetPendingDescription(text);
+        break;
+    default:
+        break;
+    }
     s_keyboard = {};
 }

@@ -14,3 +14,7 @@ const char *Demo_GetKeyboardDefaultText();
 int Demo_GetKeyboardMaxLength();
 int Demo_GetKeyboardSegmentIndex();
 void Demo_ResetKeyboard();
+// The keyboard's end: the text names the segment, the clip or the screenshot, or goes to the file
+// share, the custom game or the emblem, by the mode demo_keyboard opened it with; a cancelled or
+// refused text shows errorText instead. The keyboard's state is cleared either way.
+void Demo_KeyboardComplete(int localClientNum, const char *text, bool cancelled, const char *errorText);

@@ -522,6 +522,11 @@ bool Demo_IsDownloadActive()
     return s_download.active.load();
 }
 
+uint64_t Demo_GetDownloadFileId()
+{
+    return s_download.fileInfo.fileId;
+}
+
 void Demo_AbortFileShareOperation(int controller)
 {
     if (Demo_IsAbortPending())

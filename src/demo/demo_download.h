@@ -55,6 +55,8 @@ void Demo_ClearDownloadDataReady();
 bool Demo_HasDownloadedEnough();
 bool Demo_IsDownloadInProgress();
 bool Demo_IsDownloadActive();
+// The content server's id of the film the download brought (0 when none came from there).
+uint64_t Demo_GetDownloadFileId();
 
 void Demo_AbortFileShareOperation(int controller);
 void Demo_ClearAbortState();

@@ -8,6 +8,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/files.h"
+#include "qcommon/files_local.h"
 #include "universal/assertive.h"
 #include "universal/com_memory.h"
 #include "universal/memtrack.h"
@@ -27,6 +28,21 @@ void Demo_InitFileHandler()
     s_fileHandler.buffer = nullptr;
     s_fileHandler.size = 0;
     s_fileHandler.position = 0;
+}
+
+bool Demo_BuildDemoPath(char *out, int size)
+{
+    if (!Demo_UsesFileSystem() || !out || size <= 0)
+        return false;
+    char path[MAX_OSPATH];
+    if (!FS_BuildOSPath(Dvar_GetString(fs_homepath), DEMO_FOLDER, "", path, 1))
+        return false;
+    // The folder itself, without the separator a file name would follow.
+    const size_t length = std::strlen(path);
+    if (length > 1 && path[length - 1] == '/')
+        path[length - 1] = '\0';
+    I_strlcpy(out, path, size);
+    return true;
 }
 
 int Demo_OpenForWrite(const char *name, bool quiet)

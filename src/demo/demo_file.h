@@ -18,6 +18,9 @@ struct DemoMemoryFile {
 extern const char *const DEMO_FOLDER; // "demos"
 
 void Demo_InitFileHandler();
+// With the file system the operating-system path of the folder "demos" under fs_homepath; else
+// out is left alone. False when there is no path to give.
+bool Demo_BuildDemoPath(char *out, int size);
 // 0 on failure ("ERROR: couldn't open file for write.\n" unless quiet).
 int Demo_OpenForWrite(const char *name, bool quiet);
 // Opens "%s.demo" of demo.name for writing into demo.file.

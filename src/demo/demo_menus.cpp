@@ -21,6 +21,7 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
+#include "demo/demo_stream.h"
 #include "demo/demo_reel.h"
 #include "demo/demo_client.h"
 #include "live/live_fileshare.h"
@@ -691,18 +692,26 @@ bool WithinReach(const float a[3], const float b[3])
     return dx * dx + dy * dy + dz * dz <= DEBUG_REACH * DEBUG_REACH;
 }
 
+const float DEBUG_WHITE[4] = {1, 1, 1, 1};
+
+// The theater's debug text: lines of the small font from y 65, 20 apart.
+struct DebugLines {
+    const Font *font = Con_GetConsoleFont();
+    float y = 65.0f;
+    void Line(const char *text, const float *colour = DEBUG_WHITE)
+    {
+        CL_DrawTextPhysical(text, DEMO_MENU_TEXT_SIZE, font, 10.0f, y, 1.0f, 1.0f, colour, 0);
+        y += 20.0f;
+    }
+};
+
 void DrawTimeline()
 {
     const DemoPlayback *p = Demo_GetPlayback();
-    const Font *font = Con_GetConsoleFont();
-    if (!p || !font)
+    DebugLines lines;
+    if (!p || !lines.font)
         return;
-    const float white[4] = {1, 1, 1, 1};
-    float y = 65.0f;
-    auto line = [&](const char *text) {
-        CL_DrawTextPhysical(text, DEMO_MENU_TEXT_SIZE, font, 10.0f, y, 1.0f, 1.0f, white, 0);
-        y += 20.0f;
-    };
+    auto line = [&](const char *text) { lines.Line(text); };
     line("Timeline [idx]: Priority | Info Type | Start Time | End Time | Birth Time | Entity Num | Entity LookAt");
     const int count = std::min<int>(p->highlightReelTimelineInformationCount, DEMO_REEL_MAX_EVENTS);
     for (int i = 0; i < count; ++i) {
@@ -761,22 +770,61 @@ void Demo_TakeScreenshot(int height)
     Demo_PrepareScreenshot(0);
 }
 
-void Demo_SaveScreenshotCommand(bool discard, int slot)
-{
-    (void)slot;
-    if (discard)
-        return;
-    if (!Demo_IsPlaying()) {
-        Com_PrintError(CON_CHANNEL_DONT_FILTER, "ERROR: Cannot save screenshot when we are not playing a demo.\n");
-        return;
-    }
-    Com_PrintError(CON_CHANNEL_DONT_FILTER, "ERROR: Cannot save screenshot of size 0.\n");
-}
-
-void Demo_CaptureSegmentThumbnail()
-{
-}
-
 void Demo_InitPlaybackUi(bool)
 {
+}
+
+namespace {
+const char *DemoStateText()
+{
+    if (Demo_IsRecording())
+        return "Demo State: Recording";
+    return Demo_IsPlaying() ? "Demo State: Playing" : "Demo State: Idle";
+}
+
+const char *ThrottleText(bool finished)
+{
+    const int wait = Demo_GetStreamThrottleWait();
+    switch (Demo_GetStreamThrottleState()) {
+    case DEMO_THROTTLE_MIN_INTERVAL:
+        return va("SV BW Throttle: MIN INTERVAL (%d ms)", wait);
+    case DEMO_THROTTLE_SV_BANDWIDTH:
+        return va("SV BW Throttle: B/W LIMIT (%d ms)", wait);
+    default:
+        return finished ? "SV BW Throttle: OPEN" : va("SV BW Throttle: OPEN (%d ms)", wait);
+    }
+}
+} // namespace
+
+void Demo_DrawStreamingInfo()
+{
+    if (!demo_profiling || !Dvar_GetInt(demo_profiling))
+        return;
+    DebugLines lines;
+    if (!lines.font)
+        return;
+    const dvar_t *host = Dvar_FindVar("party_hostname");
+    lines.Line(va("P-host : %s", host ? Dvar_GetString(host) : ""));
+    lines.Line(DemoStateText());
+    const float green[4] = {0, 1, 0, 1};
+    if (Demo_IsStreamActive())
+        lines.Line("Streaming: ACTIVE", green);
+    else
+        lines.Line("Streaming: NOT ACTIVE");
+    lines.Line(Demo_IsStreamLowSpace() ? "Streaming: OVERFLOWED" : "Streaming: NOT OVERFLOWED");
+    const bool finished = Demo_IsStreamFinished();
+    if (finished) {
+        lines.Line("Streaming: Finished");
+    } else {
+        // White while the ring is empty, red once it is full.
+        const float fill = static_cast<float>(Demo_GetStreamUsedBytes()) / static_cast<float>(Demo_GetStreamBufferSize());
+        const float shade[4] = {1, 1 - fill, 1 - fill, 1};
+        lines.Line(va("Streaming: %d / %d", Demo_GetStreamFreeBytes(), Demo_GetStreamBufferSize()), shade);
+    }
+    int sent = 0;
+    int limit = 0;
+    Demo_GetServerFrameBandwidth(&sent, &limit);
+    const float percent = limit > 0 ? static_cast<float>(sent) * 100.0f / static_cast<float>(limit) : 0.0f;
+    lines.Line(va("Avail. Bandwidth: %.2f (%d/%d)", percent, sent, limit));
+    lines.Line(ThrottleText(finished));
 }

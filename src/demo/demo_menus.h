@@ -88,12 +88,6 @@ void Demo_PrepareScreenshot(int localClientNum);
 // The demo_screenshot command at a height: the capture at that height is not part of this
 // program, so only the information is prepared.
 void Demo_TakeScreenshot(int height);
-// demo_savescreenshot: nothing with discard set; otherwise the upload's refusals. No picture is
-// ever captured here, so a playing film's screenshot buffer is empty and is refused as such.
-void Demo_SaveScreenshotCommand(bool discard, int slot);
-// demo_capturesegmentthumbnail: a segment's thumbnail is a capture too, which this program does
-// not make; nothing is kept.
-void Demo_CaptureSegmentThumbnail();
 
 // The client game's view helpers for the cameras.
 void Demo_RequestCGameViewUpdate(int localClientNum);
@@ -104,6 +98,9 @@ void Demo_DrawPicAligned(const ScreenPlacement *placement, float x, float y, flo
 // The demo_drawdebuginformation view: 1 the film's entities near the camera, 2 the client-side
 // entities near it, 3 the highlight reel's timeline.
 void Demo_DrawDebugInfo(int localClientNum);
+// The upload stream's debug overlay while demo_profiling is set: the lobby host, the demo state,
+// the stream's state and fill, the server frame's bandwidth and the throttle.
+void Demo_DrawStreamingInfo();
 
 // The client game's UI start: the playback UI keeps nothing of its own before a film plays (the
 // menus read the playback record), so nothing is prepared.

@@ -31,6 +31,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
+#include "cgame/cg_snapshot_gate.h"
 #include "glass/glass_client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
@@ -90,6 +91,7 @@ std::unique_ptr<uint8_t[]> s_keyframeBuffer;
 std::unique_ptr<uint8_t[]> s_dollyCamKeyframeBuffer;
 std::unique_ptr<uint8_t[]> s_clipRecordBuffer;
 std::unique_ptr<uint8_t[]> s_clipMergeBuffer;
+std::unique_ptr<uint8_t[]> s_screenshotBuffer;
 // Messages carry no length: once one is left unread, the stream goes on at the next block.
 bool s_skipToNextBlock;
 
@@ -606,8 +608,6 @@ void ReadMessage(int localClientNum, bool first)
         MSG_ReadAlign(&demo.msg);
     if (demo.msg.overflowed)
         RefuseFilm();
-    if (first && !demo.header.isClip)
-        Demo_KeepFilmGamestate(demo.msg.data + demo.msg.readcount, demo.msg.cursize - demo.msg.readcount);
     Demo_ParseServerMessage(localClientNum, &demo.msg, DEMO_MSG_SERVER_MESSAGE, sequence);
     demo.messageSequence = sequence;
     if (!first && Demo_IsClipRecording())
@@ -647,6 +647,7 @@ void Demo_AllocPlaybackMemory()
     s_playback.keyframeBufferSize = keyframeBytes;
     s_clipRecordBuffer = std::make_unique<uint8_t[]>(DEMO_CLIP_BUFFER_SIZE);
     s_clipMergeBuffer = std::make_unique<uint8_t[]>(DEMO_CLIP_BUFFER_SIZE);
+    s_screenshotBuffer = movie ? nullptr : std::make_unique<uint8_t[]>(DEMO_SCREENSHOT_BUFFER_SIZE);
     demo.playback = &s_playback;
 }
 
@@ -658,6 +659,7 @@ void Demo_InitPlayback(int localClientNum)
     DemoPlayback &p = *demo.playback;
     p.keyframeBuffer = s_keyframeBuffer.get();
     p.dollyCamKeyframeBuffer = s_dollyCamKeyframeBuffer.get();
+    p.screenshotBuffer = s_screenshotBuffer.get();
     Demo_InitClipRecord(p, s_clipRecordBuffer.get(), s_clipMergeBuffer.get());
     p.currentKeyframe = -1;
     p.lastJumpedKeyframe = -1;
@@ -740,6 +742,9 @@ void Demo_RestorePreDemoSettings()
     }
     if (demo.playback)
         demo.playback->cameraMode = DEMO_CAMERA_MODE_FIRSTPERSON;
+    // The client game's third-person and free-camera flags go with the film.
+    if (cgArray)
+        CG_GetLocalClientGlobals(0)->demoCameraActive = 0;
     Com_SetTimeScale(1.0f);
 }
 
@@ -772,6 +777,9 @@ bool Demo_ReadNextMessage(int localClientNum)
             Demo_ReadNextBlock();
             continue;
         case DEMO_MSG_END_OF_DEMO:
+            // The segment being recorded ends with the film and waits to be saved.
+            if (Demo_IsClipRecording())
+                Demo_StopClipRecord(localClientNum);
             if (Demo_IsRenderMovieMode() && demo.renderMovieLoop)
                 Cbuf_AddText(0, "demo_jumptostart\n");
             demo.playback->completed = 1;
@@ -948,7 +956,7 @@ const player_state_t *Demo_GetLastPlayerState(int clientNum)
 
 bool Demo_IsEntityHiddenFromViewer(int entityNum)
 {
-    if (!Demo_IsPlaying() || entityNum < 0 || entityNum >= DEMO_MAX_ENTITY_NUMBERS)
+    if (!Demo_IsPlaying() || !IsInited() || entityNum < 0 || entityNum >= DEMO_MAX_ENTITY_NUMBERS)
         return false;
     return !((s_delta.entityMasks[entityNum][0] >> Demo_GetViewedClient()) & 1);
 }
@@ -1093,12 +1101,16 @@ void Demo_SwitchPlayer(int direction, int clientNum)
         Demo_ApplyViewedPlayerState(0, s_delta.playerStates[Demo_GetViewedClient()]);
 }
 
-void Demo_ApplyViewedPlayerState(int localClientNum, const player_state_t &ps)
+void Demo_ApplyViewedPlayerState(int localClientNum, const player_state_t &recorded)
 {
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     if (!cl)
         return;
-    // Shown at once, without waiting for the next snapshot.
+    // Shown at once, without waiting for the next snapshot: it passes the client game's gate as
+    // a snapshot's does.
+    player_state_t ps = recorded;
+    if (!CG_GatePlayerState(&ps))
+        return;
     cl->snap.ps = ps;
     if (cgArray)
         CG_GetLocalClientGlobals(localClientNum)->predictedPlayerState = ps;
@@ -1158,6 +1170,26 @@ bool Demo_IsWaitingForDownloadData()
     return Demo_IsPlaying() && IsInited() && demo.playback->waitingForDownloadData;
 }
 
+bool Demo_IsGameHudHidden()
+{
+    return Demo_IsPlaying() && IsInited() && demo.playback->hideGameHud;
+}
+
+void Demo_ClearRenderMovieMode()
+{
+    demo.playMode &= static_cast<uint8_t>(~DEMO_PLAY_MODE_RENDER_MOVIE);
+}
+
+bool Demo_IsCorpseAnimIndex(int corpseIndex, int animIndex)
+{
+    ASSERT_MSG(corpseIndex >= 0 && corpseIndex < DEMO_MAX_ACTOR_CORPSES,
+               "corpseIndex doesn't index MAX_ACTOR_CORPSES\n\t%i not in [0, %i)", corpseIndex,
+               static_cast<int>(DEMO_MAX_ACTOR_CORPSES));
+    if (!Demo_IsPlaying() || !IsInited() || corpseIndex < 0 || corpseIndex >= DEMO_MAX_ACTOR_CORPSES)
+        return false;
+    return demo.playback->corpseAnimIndex[corpseIndex] == animIndex;
+}
+
 void Demo_ShutdownPlayback()
 {
     // The client game's killcam is handed back only when the reel had taken it.
@@ -1170,6 +1202,7 @@ void Demo_ShutdownPlayback()
     s_dollyCamKeyframeBuffer.reset();
     s_clipRecordBuffer.reset();
     s_clipMergeBuffer.reset();
+    s_screenshotBuffer.reset();
     Demo_ResetKeyframeTime();
     Demo_ResetKeyboard();
 }

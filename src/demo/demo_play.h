@@ -58,6 +58,11 @@ void Demo_TogglePause();
 bool Demo_IsTimePaused();
 bool Demo_IsCompleted();
 bool Demo_IsWaitingForDownloadData();
+// The controls or a clip command hid the game HUD.
+bool Demo_IsGameHudHidden();
+void Demo_ClearRenderMovieMode();
+// Whether the film's animation index for corpse corpseIndex (0 .. 7) is animIndex.
+bool Demo_IsCorpseAnimIndex(int corpseIndex, int animIndex);
 
 // A full snapshot of the client's newest one as a server message of its own: every player's
 // state or only the viewed one's, the entities with their client masks, clients, actors, glass

@@ -24,6 +24,7 @@ enum : int32_t {
     DEMO_BOOKMARK_FLAG_WORDS = 79,
     DEMO_CLIP_BUFFER_SIZE = 1048576,
     DEMO_CLIP_MSG_SIZE = 65536,
+    DEMO_SCREENSHOT_BUFFER_SIZE = 1081344,
     DEMO_REEL_INFO_TYPES = 31,
     DEMO_REEL_STAR_LEVELS = 9,
     DEMO_REEL_MAX_EVENTS = 50,
@@ -183,6 +184,11 @@ struct DemoPlayback {
     uint8_t *keyframeBuffer;
     int32_t keyframeBufferSize;
     uint8_t *dollyCamKeyframeBuffer;
+    // The screenshot's picture (the capture's JPEG bytes) and the thumbnail its summary carries.
+    uint8_t *screenshotBuffer;
+    int32_t screenshotSize;
+    int32_t screenshotThumbnailSize;
+    uint8_t screenshotThumbnail[DEMO_THUMBNAIL_SIZE];
 
     DemoKeyframe keyFrame[DEMO_MAX_KEYFRAMES];
     msg_t keyframeMsg;
@@ -208,8 +214,17 @@ struct DemoPlayback {
     float freeCamOrigin[3];
     float freeCamAngles[3];
     float freeCamVelocity[3];
+    // The view saved when the free camera entered edit mode.
     float savedViewOrigin[3];
     float savedViewAngles[3];
+    // The client game's view of the last frame (Demo_SaveClientView): where a free camera starts.
+    float clientViewOrigin[3];
+    float clientViewAxis[3][3];
+    float clientViewFov;
+    // While locked: the camera's angles and its offset from the locked entity, the sample a clip
+    // records.
+    float freeCamTransformAngles[3];
+    float freeCamTransformOffset[3];
     int32_t freeCameraLockedEntity; // -1 none
     uint8_t freeCameraLocked;
     int32_t lockCandidate;
@@ -222,6 +237,8 @@ struct DemoPlayback {
     uint8_t repositioningDollyCamMarker;
     float dollyCamTrack[DEMO_MAX_DOLLY_TRACK_POINTS][3];
     int32_t dollyCamTrackPointCount;
+    // The preview camera's head and white glow effects.
+    int32_t previewCameraEffects[2];
 
     // The map centre a config-string command last gave.
     float mapCenter[3];

@@ -697,6 +697,17 @@ int Demo_GetStreamThrottleState()
     return s_stream.throttleState.load();
 }
 
+int Demo_GetStreamThrottleWait()
+{
+    return s_stream.lastThrottleWait.load();
+}
+
+void Demo_GetServerFrameBandwidth(int *bytesSent, int *byteLimit)
+{
+    *bytesSent = s_stream.svBytesSent.load();
+    *byteLimit = s_stream.svByteLimit.load();
+}
+
 uint64_t Demo_GetStreamFileId()
 {
     return s_stream.fileId.load();
@@ -826,4 +837,12 @@ bool Demo_SetFileShareMetadata(int size, uint8_t *buffer, const DemoFileInfo *in
     }
     const uint32_t duration = static_cast<uint32_t>(std::max(0, length));
     return set("length", LiveFileShare_MetadataUInt, &duration);
+}
+
+bool Demo_WriteFileSummary(int controller, uint64_t fileId, const uint8_t *summary, int summarySize,
+                           const uint8_t *metadata, const LiveFileShareSearchTag *tags, int tagCount)
+{
+    const LiveStorageFileShareSummary record = {fileId,   DEMO_FILE_UPLOAD_MODE, summary, summarySize,
+                                                metadata, DEMO_METADATA_SIZE,    tags,    tagCount};
+    return LiveStorage_FileShare_WriteSummary(controller, &record);
 }

@@ -67,6 +67,10 @@ int Demo_GetStreamBufferSize();
 // Where the next block goes in the ring.
 int Demo_GetStreamWriteIndex();
 int Demo_GetStreamThrottleState();
+// How long the throttle last held the upload back (ms).
+int Demo_GetStreamThrottleWait();
+// The server frame's bytes sent and byte limit, as the server last gave them.
+void Demo_GetServerFrameBandwidth(int *bytesSent, int *byteLimit);
 uint64_t Demo_GetStreamFileId();
 int Demo_GetUploadSecondsLeft(int localClientNum);
 void Demo_SetServerFrameBandwidth(int bytesSent, int byteLimit);
@@ -87,6 +91,11 @@ bool Demo_AddUploadTags(int category, LiveFileShareSearchTag *tags, int *count, 
 // The summary metadata through the file-share definition; false after the failing member's message.
 bool Demo_SetFileShareMetadata(int size, uint8_t *buffer, const DemoFileInfo *info, int controller, int length,
                                bool isPooled);
+
+// The summary of a whole file the file share has just stored: the summary bytes (a thumbnail), the
+// metadata and the search tags; false when the file share did not take it.
+bool Demo_WriteFileSummary(int controller, uint64_t fileId, const uint8_t *summary, int summarySize,
+                           const uint8_t *metadata, const LiveFileShareSearchTag *tags, int tagCount);
 
 // The ring emptied, the stream inactive and its figures cleared (engine start-up and tests).
 void Demo_ResetStream();

@@ -209,6 +209,12 @@ struct actor_sight_t {
     int32_t canShootEnemyTime;
     uint8_t canShootEnemy;
     int32_t sightTraceCount; // one more for every sight trace
+    // The node a likely enemy comes from (null: none), the angles that face it from the actor,
+    // when to look at it again and when to give it up (without a node: when to search again).
+    path_node_t *faceLikelyEnemyPathNode;
+    vec3_t faceLikelyEnemyPathAngles;
+    int32_t faceLikelyEnemyPathNeedRecheckTime;
+    int32_t faceLikelyEnemyPathNeedCheckTime;
 };
 
 enum : int {

@@ -96,7 +96,7 @@ void ReplaceScript(actor_t *self, const scr_animscript_member_t *slot, int moveM
 
 void Actor_AdvanceAnimation(game_entity_t *ent, bool notify)
 {
-    // The frame's own pass runs on the server thread: the same two passes here.
+    // The frame blended the weights already; the think advances the times.
     SV_DObjUpdateServerTime(ent, static_cast<float>(ACTOR_THINK_INTERVAL) * 0.001f, notify ? XANIM_NOTIFY_SERVER : 0);
 }
 

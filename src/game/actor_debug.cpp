@@ -16,9 +16,13 @@
 #include "game/g_scr_callbacks.h"
 #include "game/g_debug_draw.h"
 #include "game/g_dvars.h"
+#include "game/path_debug.h"
+#include "game/path_query.h"
+#include "game/pathnode.h"
 #include "game/sentient.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
+#include "server/sv_game.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
@@ -48,6 +52,7 @@ constexpr float kLookAtDrop = 2.0f;
 constexpr float kGoalRaise = 16.0f;
 constexpr int kGoalSourceEntity = 1;
 constexpr int kGoalSourceEnemy = 2;
+constexpr int kGoalVolumeNodes = 512;
 // tan(40 degrees) x 0.75 x 1.5890048: the view's text size per unit of distance.
 constexpr float kTextScale = 0.83909963f * 0.75f * 1.5890048f;
 
@@ -183,9 +188,33 @@ void DrawGoals(const actor_t *self, const float *anchor)
         G_DebugLine(anchor, g.codeGoal.pos, kMagenta, 0);
         G_DebugCircle(g.codeGoal.pos, g.codeGoal.radius, color, 1, true, 0);
     }
-    if (g.codeGoal.volume && ShowsVolumes(entnum))
+    if (!g.codeGoal.volume)
+        return;
+    if (ShowsVolumes(entnum))
         G_DebugBrush(g.codeGoal.volume, kGoalVolume, 1, 0);
+    if (Dvar_GetBool(ai_showGoalVolumeNodes))
+        Actor_DrawGoalVolumeNodes(self);
 }
+
+} // namespace
+
+void Actor_DrawGoalVolumeNodes(const actor_t *self)
+{
+    const actor_goal_t &goal = self->goal.codeGoal;
+    ASSERT(goal.volume);
+    static path_query_result_t s_nodes[kGoalVolumeNodes];
+    const int count = Path_NodesInCylinder(goal.pos, nullptr, goal.radius, goal.height, s_nodes, kGoalVolumeNodes,
+                                           static_cast<int>(PATH_COMBAT_NODE_TYPES), 0);
+    vec3_t view;
+    Path_DebugViewPoint(view);
+    for (int i = 0; i < count; ++i) {
+        const float *origin = s_nodes[i].node->constant.origin;
+        if (SV_EntityTouchesBox(origin, origin, goal.volume))
+            Path_DrawNode(view, s_nodes[i].node);
+    }
+}
+
+namespace {
 
 // AI text
 

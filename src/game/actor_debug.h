@@ -34,5 +34,9 @@ void Actor_EntInfo(game_entity_t *self, const float *viewerOrigin);
 // The text lines of the mode (1 to 6) with the text set of "g_entinfo_AItext" (0 "all" to 4 "state").
 void Actor_BuildEntInfoText(actor_t *self, int mode, int textSet, ActorEntInfoText *out);
 
+// Marks, with the path-node display, the combat nodes of the code goal's area that lie inside its
+// volume (which it must have).
+void Actor_DrawGoalVolumeNodes(const actor_t *self);
+
 // The goal colour's grey level at the time: ramps over each second, the direction alternating.
 float Actor_DebugBlinkValue(int time);

@@ -76,6 +76,7 @@ const dvar_t *ai_showBadPlaces;
 const dvar_t *ai_showDodge;
 const dvar_t *ai_debugMayMove;
 const dvar_t *ai_showVolume;
+const dvar_t *ai_showGoalVolumeNodes;
 const dvar_t *ai_debugAnimDeltas;
 const dvar_t *ai_debugThreatSelection;
 const dvar_t *ai_debugMeleeAttackSpots;
@@ -167,6 +168,8 @@ const EngineDvarRow s_debugRows[] = {
     {"ai_showDodge", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "Display debug information for AI dodging", &ai_showDodge},
     {"ai_debugMayMove", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "Display debug information for AI 'may move' calculations", &ai_debugMayMove},
     {"ai_showVolume", DVAR_TYPE_INT, Int(-1), IntRange(-1, 1023), 0x80, "Draw the goal volume and fixed node safe volume for an AI", &ai_showVolume},
+    // The entity display marks the nodes in a goal volume by this one; no other setting names it.
+    {"ai_showGoalVolumeNodes", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "Draw the path nodes inside the goal volume of an AI", &ai_showGoalVolumeNodes},
     {"ai_debugAnimDeltas", DVAR_TYPE_INT, Int(0), IntRange(0, 1023), 0x80, "Display animation delta debug information", &ai_debugAnimDeltas},
     {"ai_debugThreatSelection", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "Enable debugging information for threat selection", &ai_debugThreatSelection},
     {"ai_debugMeleeAttackSpots", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "Enable debugging information for melee attack spots", &ai_debugMeleeAttackSpots},

@@ -75,6 +75,7 @@ extern const dvar_t *ai_showBadPlaces;
 extern const dvar_t *ai_showDodge;
 extern const dvar_t *ai_debugMayMove;
 extern const dvar_t *ai_showVolume;
+extern const dvar_t *ai_showGoalVolumeNodes;
 extern const dvar_t *ai_debugAnimDeltas;
 extern const dvar_t *ai_debugThreatSelection;
 extern const dvar_t *ai_debugMeleeAttackSpots;

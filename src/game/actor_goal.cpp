@@ -7,6 +7,7 @@
 #include "game/actor_senses.h"
 #include "game/actor_spawn.h"
 #include "game/actor_badplace.h"
+#include "game/g_debug_draw.h"
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
@@ -50,6 +51,10 @@ constexpr int GOAL_SOURCE_ENEMY = 2;
 constexpr uint32_t PATH_FIND_AGAIN = 0x80;
 constexpr uint32_t PATH_ENEMY_CLOSE = 0x200;
 constexpr uint32_t NODE_SPAWNFLAG_CLAIM_ON_ARRIVAL = 0x8000;
+constexpr int ATTACK_CHECK_INTERVAL = 2000;
+constexpr int ATTACK_SHOOT_INTERVAL = 250;
+constexpr vec4_t ATTACK_KEEP_COLOUR = {0.0f, 1.0f, 0.0f, 1.0f};
+constexpr vec4_t ATTACK_DROP_COLOUR = {1.0f, 1.0f, 0.0f, 1.0f};
 
 bool NearWithin(const float *a, const float *b, float dist)
 {
@@ -369,7 +374,12 @@ bool ShouldChargeEnemy(actor_t *self, bool canUseEnemyGoal, const path_node_t *n
     }
     if (Actor_IsInCodeGoal(self) && !Path_RemainingLongerThan(path, std::sqrt(Vec2DistanceSq(enemy, Origin(self)))))
         return true;
-    return false;
+    if (!canUseEnemyGoal || self->combat.useEnemyGoal || !Actor_IsPointAheadOnPath(self, enemy))
+        return false;
+    self->combat.useEnemyGoal = 1;
+    Actor_UpdateCodeGoal(self);
+    const path_node_t *kept = ClaimedNode(self) ? ClaimedNode(self) : node;
+    return kept && !Actor_PointInGoal(kept->constant.origin, &self->goal.codeGoal);
 }
 
 // Within the squared safe radius of the volume's origin (2-D) and inside its bounds.
@@ -622,10 +632,18 @@ void Actor_FindPathToGoal(actor_t *self)
     if (self->arrivalPending) {
         FindPathToArrivalPoint(self);
     } else if (node) {
-        if (PathToChosenNode(self, node) && level.time < self->goal.attackCheckTime)
-            return;
-        if (!Actor_HasPath(self))
+        // What the path was before the node's path replaced it.
+        const bool hadPath = Actor_HasPath(self) && before != node;
+        if (PathToChosenNode(self, node)) {
+            if (level.time < self->goal.attackCheckTime)
+                return;
+            if (Actor_CanAttackFromPath(self, hadPath)) {
+                self->goal.attackCheckTime = level.time + ATTACK_CHECK_INTERVAL;
+                return;
+            }
+        } else {
             node = nullptr;
+        }
     }
     if (!node && !self->arrivalPending) {
         if (self->combat.useEnemyGoal && Actor_PathIsFresh(self) && Actor_HasPath(self)) {
@@ -640,6 +658,28 @@ void Actor_FindPathToGoal(actor_t *self)
         return;
     }
     ClaimChosenNode(self, node, before);
+}
+
+bool Actor_IsPointAheadOnPath(const actor_t *self, const vec3_t point)
+{
+    const path_t *path = &self->navigation.Path;
+    const float dx = point[0] - Origin(self)[0];
+    const float dy = point[1] - Origin(self)[1];
+    return Path_Exists(path) && dx * path->lookaheadDir[0] + dy * path->lookaheadDir[1] > 0.0f &&
+           Path_RemainingLongerThan(path, std::sqrt(dx * dx + dy * dy));
+}
+
+bool Actor_CanAttackFromPath(actor_t *self, bool hadPath)
+{
+    if (!Actor_HasPath(self) || !Actor_IsInCodeGoal(self))
+        return false;
+    if (!hadPath && level.time != self->exposed.painResumeTime)
+        return false;
+    const bool keep = Actor_GetTargetSentient(self) && Actor_CanSeeEnemy(self) &&
+                      Actor_CanShootEnemy(self, ATTACK_SHOOT_INTERVAL);
+    if (Dvar_GetInt(ai_showPaths) > 1)
+        G_DebugLine(Origin(self), self->navigation.Path.vFinalGoal, keep ? ATTACK_KEEP_COLOUR : ATTACK_DROP_COLOUR, 0);
+    return keep;
 }
 
 void Actor_FindPathToGoalDirect(actor_t *self)

@@ -44,6 +44,12 @@ void Actor_FindPathToGoalDirect(actor_t *self);
 void Actor_BadPathNotify(actor_t *self, const vec3_t goal);
 bool Actor_PathIsFresh(const actor_t *self);
 bool Actor_IsMeleeChargeReady(const actor_t *self);
+// Whether a new path to a node may stand without the charge test and the claim: the actor is in
+// its code goal and can see and shoot its enemy. Without an earlier path to another node this is
+// asked only in the frame the actor resumed from pain.
+bool Actor_CanAttackFromPath(actor_t *self, bool hadPath);
+// In front along the path's lookahead and nearer than the path's remaining length.
+bool Actor_IsPointAheadOnPath(const actor_t *self, const vec3_t point);
 
 // Node claims.
 void Actor_UpdateNodeClaim(actor_t *self);

@@ -6,8 +6,13 @@
 #include "game/actor_dvars.h"
 #include "game/actor_exposed_zombie.h"
 #include "game/actor_senses.h"
+#include "game/actor_threat.h"
+#include "game/g_enthandle.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
+#include "game/path_find.h"
+#include "game/path_follow.h"
+#include "game/path_query.h"
 #include "game/pathnode.h"
 #include "game/sentient.h"
 #include "qcommon/com_print.h"
@@ -30,6 +35,9 @@ constexpr float WALL_TEST_NEAR_GOAL_SQ = 1024.0f;
 constexpr uint32_t WALL_TEST_MASK = 0x2821011;
 constexpr float FACE_MOTION_DOT = 0.9f;
 constexpr float MOVE_HISTORY_AGREES = 0.707f;
+constexpr int LIKELY_ENEMY_RECHECK_MSEC = 500;
+constexpr int LIKELY_ENEMY_KEEP_MSEC = 3000;
+constexpr float LIKELY_ENEMY_PLAYER_DIST_SCALE = 0.25f;
 
 // Forward and back thresholds of the facing against the motion, by the previous relative
 // direction.
@@ -98,15 +106,6 @@ bool StandsAtNode(const actor_t *self, const path_node_t *node)
     return dx * dx + dy * dy <= 225.0f && std::fabs(origin[2] - node->constant.origin[2]) <= 80.0f;
 }
 
-// No path code names the node a likely enemy comes from: facing the claimed node's angle is what
-// is left of the likely-enemy facing.
-void OrientFaceLikelyEnemy(actor_t *self, ai_orient_t *orient)
-{
-    const path_node_t *node = self->sentient->pClaimedNode;
-    if (node && (node->constant.spawnflags & PNF_ANGLEVALID) && StandsAtNode(self, node))
-        Actor_SetDesiredAngles(orient, 0.0f, node->constant.yaw);
-}
-
 bool SkipsWallTest(actor_t *self, const game_entity_t *target)
 {
     const path_t &path = self->navigation.Path;
@@ -117,10 +116,46 @@ bool SkipsWallTest(actor_t *self, const game_entity_t *target)
     return Actor_GetSentientInfo(self, target->sentient)->VisCache.bVisible != 0;
 }
 
-void OrientFaceEnemyOrMotionSidestep(actor_t *self, ai_orient_t *orient)
+// The angles from the actor to the node; its current angles when the node is straight above or
+// below it.
+void LikelyEnemyAngles(actor_t *self, const path_node_t *node)
 {
-    // The path offers no side-step test here: with or without motion the actor faces its enemy.
-    Actor_OrientFaceEnemy(self, orient);
+    float *angles = self->sight.faceLikelyEnemyPathAngles;
+    vec3_t toNode;
+    Vec3Sub(node->constant.origin, self->ent->r.currentOrigin, toNode);
+    if (toNode[0] * toNode[0] + toNode[1] * toNode[1] >= 1.0f)
+        Vec3ToAngles(toNode, angles);
+    else
+        Vec3Copy(self->ent->r.currentAngles, angles);
+}
+
+// The nearest enemy sentient that is not ignored and not the actor's own target; players count at
+// half their distance.
+sentient_t *NearestLikelyEnemy(actor_t *self)
+{
+    const int enemyTeams = Sentient_EnemyTeamMask(self->sentient->eTeam);
+    const game_entity_t *target = Actor_GetTargetEntity(self);
+    sentient_t *best = nullptr;
+    float bestDistSq = 0.0f;
+    for (sentient_t &other : g_sentients) {
+        if (!other.inuse || !other.ent || !(enemyTeams & (1 << other.eTeam)) || other.ent == target ||
+            Actor_IsIgnoredSentient(self->sentient, &other))
+            continue;
+        float distSq = Vec3DistanceSq(self->ent->r.currentOrigin, other.ent->r.currentOrigin);
+        if (other.ent->client)
+            distSq *= LIKELY_ENEMY_PLAYER_DIST_SCALE;
+        if (!best || distSq < bestDistSq) {
+            best = &other;
+            bestDistSq = distSq;
+        }
+    }
+    return best;
+}
+
+void WaitForLikelyEnemySearch(actor_sight_t &sight, int wait)
+{
+    sight.faceLikelyEnemyPathNeedRecheckTime = level.time + wait;
+    sight.faceLikelyEnemyPathNeedCheckTime = level.time + wait;
 }
 
 } // namespace
@@ -224,6 +259,16 @@ bool Actor_TurnLerpActive(actor_turn_lerp_t *lerp, int time)
     return Actor_BlendActive(&lerp->blend, false, lerp->startTime, &lerp->duration, time);
 }
 
+float Actor_TurnLerpFraction(const actor_turn_lerp_t *lerp, int time)
+{
+    const int32_t duration = lerp->duration;
+    if (!duration)
+        return 1.0f;
+    const float f = std::clamp(static_cast<float>(time - lerp->startTime) / static_cast<float>(std::abs(duration)),
+                               0.0f, 1.0f);
+    return duration > 0 ? f : 1.0f - f;
+}
+
 void Actor_AccelerateYaw(float time, float *angle, float *speed, float target, float endSpeed)
 {
     float d = target - *angle;
@@ -313,7 +358,7 @@ void Actor_OrientFaceEnemy(actor_t *self, ai_orient_t *orient)
     self->orientation.facemotion = 0;
     game_entity_t *target = Actor_GetTargetEntity(self);
     if (!target) {
-        OrientFaceLikelyEnemy(self, orient);
+        Actor_OrientFaceLikelyEnemy(self, orient);
         return;
     }
     vec3_t position;
@@ -323,6 +368,81 @@ void Actor_OrientFaceEnemy(actor_t *self, ai_orient_t *orient)
     else
         Vec3Copy(Actor_GetSentientInfo(self, target->sentient)->vLastKnownPos, position);
     Actor_FacePosition(position, self, orient, skip);
+}
+
+bool Actor_UpdateLikelyEnemyPathNode(actor_t *self)
+{
+    actor_sight_t &sight = self->sight;
+    if (self->sentient->bIgnoreAll)
+        return false;
+    if (const path_node_t *node = sight.faceLikelyEnemyPathNode) {
+        if (level.time < sight.faceLikelyEnemyPathNeedRecheckTime)
+            return true;
+        if (level.time < sight.faceLikelyEnemyPathNeedCheckTime) {
+            const path_node_t *nearest = Sentient_NearestNode(self->sentient);
+            if (nearest && Path_NodesVisible(nearest, node)) {
+                LikelyEnemyAngles(self, node);
+                sight.faceLikelyEnemyPathNeedRecheckTime = level.time + LIKELY_ENEMY_RECHECK_MSEC;
+                return true;
+            }
+        }
+    } else if (level.time < sight.faceLikelyEnemyPathNeedCheckTime) {
+        return false;
+    }
+    sight.faceLikelyEnemyPathNode = nullptr;
+    sentient_t *enemy = NearestLikelyEnemy(self);
+    if (!enemy) {
+        WaitForLikelyEnemySearch(sight, LIKELY_ENEMY_RECHECK_MSEC);
+        return false;
+    }
+    path_node_t *node =
+        Path_FindNodeSeeingNode(Sentient_NearestNode(self->sentient), enemy, Actor_GetSentientInfo(self, enemy));
+    if (!node) {
+        WaitForLikelyEnemySearch(sight, LIKELY_ENEMY_KEEP_MSEC);
+        return false;
+    }
+    sight.faceLikelyEnemyPathNode = node;
+    LikelyEnemyAngles(self, node);
+    sight.faceLikelyEnemyPathNeedCheckTime = level.time + LIKELY_ENEMY_KEEP_MSEC;
+    sight.faceLikelyEnemyPathNeedRecheckTime = level.time + LIKELY_ENEMY_RECHECK_MSEC;
+    return true;
+}
+
+void Actor_ClearLikelyEnemyPathNode(actor_t *self)
+{
+    self->sight.faceLikelyEnemyPathNode = nullptr;
+    self->sight.faceLikelyEnemyPathNeedRecheckTime = 0;
+    self->sight.faceLikelyEnemyPathNeedCheckTime = 0;
+}
+
+void Actor_OrientFaceLikelyEnemy(actor_t *self, ai_orient_t *orient)
+{
+    if (level.time < self->sight.faceLikelyEnemyPathNeedRecheckTime)
+        return;
+    if (Actor_UpdateLikelyEnemyPathNode(self)) {
+        const float *angles = self->sight.faceLikelyEnemyPathAngles;
+        Actor_SetDesiredAngles(orient, angles[0], angles[1]);
+        return;
+    }
+    const path_node_t *node = self->sentient->pClaimedNode;
+    if (node && (node->constant.spawnflags & PNF_ANGLEVALID) && StandsAtNode(self, node))
+        Actor_SetDesiredAngles(orient, 0.0f, node->constant.yaw);
+}
+
+void Actor_OrientFaceEnemyOrMotionSidestep(actor_t *self, ai_orient_t *orient)
+{
+    const float *velocity = self->Physics.vVelocity;
+    if (Actor_HasPath(self) && (velocity[0] != 0.0f || velocity[1] != 0.0f) && Actor_GetTargetEntity(self)) {
+        vec3_t toTarget;
+        Actor_GetTargetPosition(self, toTarget);
+        Vec3Sub(toTarget, self->ent->r.currentOrigin, toTarget);
+        Vec3Normalize(toTarget);
+        if (!Path_LookaheadAgeCheck(&self->navigation.Path, toTarget)) {
+            Actor_OrientFaceMotion(self, orient);
+            return;
+        }
+    }
+    Actor_OrientFaceEnemy(self, orient);
 }
 
 bool Actor_CheckGunBlockedByWall(actor_t *self, const float *dir, const vec3_t probe)
@@ -448,7 +568,7 @@ void Actor_DecideOrientation(actor_t *self)
         Actor_OrientFaceMotion(self, orient);
         break;
     case AI_ORIENT_TO_ENEMY_OR_MOTION_SIDESTEP:
-        OrientFaceEnemyOrMotionSidestep(self, orient);
+        Actor_OrientFaceEnemyOrMotionSidestep(self, orient);
         break;
     case AI_ORIENT_TO_GOAL:
         OrientFaceGoal(self, orient);

@@ -32,3 +32,16 @@ bool Actor_CheckGunBlockedByWall(actor_t *self, const float *dir, const vec3_t p
 // set to 0 (still running), a negative one that ran out clears the enable flag.
 bool Actor_BlendActive(uint8_t *enabled, bool blocked, int32_t start, int32_t *duration, int time);
 bool Actor_TurnLerpActive(actor_turn_lerp_t *lerp, int time);
+// How far the turn interpolation has come at the time: 0 to 1 while it blends in, 1 to 0 while it
+// blends out (a negative duration), 1 once a blend-in has run its time.
+float Actor_TurnLerpFraction(const actor_turn_lerp_t *lerp, int time);
+
+// The node a likely enemy comes from, chosen again at most every 500 ms (3000 ms after a search
+// that found none); true while one is faced. Its facing angles are kept in the sight record.
+bool Actor_UpdateLikelyEnemyPathNode(actor_t *self);
+// Forgets the likely enemy's node, so that the next update searches again.
+void Actor_ClearLikelyEnemyPathNode(actor_t *self);
+void Actor_OrientFaceLikelyEnemy(actor_t *self, ai_orient_t *orient);
+// Moving with a path, the enemy is faced where the path allows a side-step toward it, else the
+// motion is.
+void Actor_OrientFaceEnemyOrMotionSidestep(actor_t *self, ai_orient_t *orient);

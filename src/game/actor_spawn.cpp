@@ -367,8 +367,12 @@ void G_FreeAllActors()
 void Actor_ClearPool()
 {
     s_typeCacheCount = 0;
-    for (int i = 0; i < MAX_ACTORS; ++i)
-        level.actors[i].flags = 0;
+    // Only records in use are written: an actor record is pages long, and a game with no actors
+    // leaves the pool untouched.
+    for (int i = 0; i < MAX_ACTORS; ++i) {
+        if (level.actors[i].flags)
+            level.actors[i].flags = 0;
+    }
     Actor_ResetScriptState();
     g_zombiesEnabled = 1;
     s_nextAITypeIndex = 0;
@@ -611,6 +615,9 @@ void Actor_Free(actor_t *actor)
         Com_XAnimFreeTree(tree);
     }
     Actor_ClearPath(actor);
+    // Its animation script goes with it: the thread the script system holds for it is let go.
+    if (Scr_IsSystemActive(SCRIPTINSTANCE_SERVER))
+        Actor_KillAnimScript(actor);
     for (actor_t *other = Actor_FirstActor(-1); other; other = Actor_NextActor(other, -1)) {
         if (other->navigation.iPileUpEntNum == ent->s.number)
             other->navigation.iPileUpEntNum = ENTITY_NUM_NONE;

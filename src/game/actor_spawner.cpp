@@ -83,8 +83,7 @@ void FinishSpawnedActor(game_entity_t *spawner, game_entity_t *ent)
     GScr_Notify(spawner, scr_const.spawned, 1);
     if (spawner->kind.count > 0)
         --spawner->kind.count;
-    ent->avoidHandle = static_cast<uint8_t>(
-        Avoid_Register(ent->s.number, ent->r.currentOrigin, Vec3Length(ent->r.maxs), 2.0f, 400.0f, true));
+    Actor_RegisterAvoidance(ent);
 }
 
 bool SampleVisible(const vec3_t eye, const vec3_t point, int ignore1, int ignore2)
@@ -99,6 +98,12 @@ bool SampleVisible(const vec3_t eye, const vec3_t point, int ignore1, int ignore
 }
 
 } // namespace
+
+void Actor_RegisterAvoidance(game_entity_t *ent)
+{
+    ent->avoidHandle = static_cast<uint8_t>(
+        Avoid_Register(ent->s.number, ent->r.currentOrigin, Vec3Length(ent->r.maxs), 2.0f, 400.0f, true));
+}
 
 actor_spawner_t *Actor_GetSpawner(const game_entity_t *ent)
 {

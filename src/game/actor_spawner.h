@@ -22,6 +22,9 @@ void Actor_CheckSpawnersInSolid();
 // The new actor, or null after the refusal's message.
 game_entity_t *Actor_SpawnFromSpawner(game_entity_t *spawner, unsigned int targetname, bool shareTeamKnowledge,
                                       bool updateSenses);
+// The actor takes part in the avoidance of moving agents: at its spawn and again after a
+// migrated game state brought it back.
+void Actor_RegisterAvoidance(game_entity_t *ent);
 bool Actor_PlayerCanSeePoint(const vec3_t eye, const vec3_t point, int ignore1, int ignore2);
 // The spawner method "dospawn"([keep own knowledge], [targetname]).
 void ScrCmd_DoSpawn(scr_entref_t entref);

@@ -10,6 +10,7 @@
 #include "game/g_combat.h"
 #include "game/g_csindex.h"
 #include "game/g_debug_draw.h"
+#include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
@@ -18,6 +19,7 @@
 #include "game/actor_corpse.h"
 #include "game/actor_lookat.h"
 #include "game/actor_motion.h"
+#include "game/actor_orient.h"
 #include "game/actor_senses.h"
 #include "game/actor_animstate.h"
 #include "game/actor_threat.h"
@@ -33,6 +35,8 @@
 #include "universal/assertive.h"
 #include "universal/blackbox_profilelog.h"
 #include "universal/com_vector.h"
+#include "xanim/dobj.h"
+#include "xanim/dobj_skel.h"
 
 namespace {
 
@@ -156,6 +160,19 @@ void Actor_UpdateAttachment(game_entity_t *ent, actorInfo_t &info, actorState_t 
 
 } // namespace
 
+// With the hit-location debug on for every entity or for this one, the whole skeleton is computed
+// each think so that the hit boxes can be drawn where the bones are.
+static void Actor_ComputeSkeletonForHitDebug(game_entity_t *ent)
+{
+    const bool all = g_debugLocDamage && Dvar_GetBool(g_debugLocDamage);
+    const bool thisOne = g_debugLocDamageEntity && Dvar_GetInt(g_debugLocDamageEntity) == ent->s.number;
+    if ((!all && !thisOne) || !Com_GetServerDObj(ent->s.number))
+        return;
+    uint32_t partBits[DOBJ_PART_BITS_WORDS];
+    std::memset(partBits, 0xFF, sizeof(partBits));
+    G_DObjCalcPose(ent, partBits);
+}
+
 void ActorThink(game_entity_t *ent)
 {
     ProfileLogScope think(PROFILELOG_ACTOR_THINK);
@@ -179,7 +196,7 @@ void ActorThink(game_entity_t *ent)
         Actor_UpdateLookAt(actor);
     Actor_MovementNoise(&actor->Physics);
     Actor_UpdatePlacement(ent, actor);
-    if (!actor->turnLerp.blend)
+    if (!Actor_TurnLerpActive(&actor->turnLerp, level.time))
         actor->Physics.bSmallStep = 0;
     Actor_ApplyDelayedDeath(ent, actor);
     if (!ent->r.inuse || ent->actor != actor)
@@ -189,7 +206,21 @@ void ActorThink(game_entity_t *ent)
     if (result != ACTOR_THINK_MOVE_TO_BODY_QUEUE)
         Actor_UpdateGoalNotifies(actor);
     Actor_UpdateActorInfo(ent);
+    Actor_ComputeSkeletonForHitDebug(ent);
     Actor_Schedule(ent, result);
+}
+
+void Actor_BoneController(const game_entity_t *ent, int *partBits)
+{
+    actor_t *actor = ent->actor;
+    if (!actor || !Actor_TurnLerpActive(&actor->turnLerp, level.time))
+        return;
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    uint8_t bone = DOBJ_BONE_NOT_LOOKED_UP;
+    if (!obj || !DObjGetBoneIndex(obj, scr_const.tag_origin, &bone))
+        return;
+    const vec3_t turn = {0.0f, Actor_TurnLerpFraction(&actor->turnLerp, level.time) * actor->turnLerp.turnScale, 0.0f};
+    DObjSetControlTagAngles(obj, reinterpret_cast<const uint32_t *>(partBits), bone, turn);
 }
 
 void Actor_CarryPathOnMover(actor_t *self)

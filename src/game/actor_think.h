@@ -18,3 +18,6 @@ void Actor_UpdateGoalNotifies(actor_t *self);
 // Whether the actor stands in its goal (and its path ends there).
 bool Actor_InGoal(const actor_t *self);
 void Actor_Touch(game_entity_t *self, game_entity_t *other, int touched);
+// The handler's bone controller: while the turn interpolation runs, the model's origin tag turns
+// about the vertical by the interpolation's fraction of its turn scale.
+void Actor_BoneController(const game_entity_t *ent, int *partBits);

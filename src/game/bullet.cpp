@@ -40,6 +40,7 @@ constexpr int SURF_TYPE_MASK = 0x1F;
 constexpr int SURF_TYPE_FLESH = 7;
 constexpr int SURF_TYPE_RIOTSHIELD = 31;
 constexpr int RICOCHET_DEBUG_MS = 500;
+constexpr int HIT_DEBUG_MS = 100;
 constexpr float RICOCHET_DEBUG_BOUNCE_LENGTH = 50.0f;
 constexpr float RICOCHET_DEBUG_NORMAL_LENGTH = 25.0f;
 constexpr int SURF_SKY = 0x4;
@@ -246,9 +247,14 @@ bool Bullet_HitResult(game_entity_t *attacker, const BulletFireParams *bp, const
         Bullet_Ricochet(attacker, bp, br, wp, gameTime, seed);
         return !hitEnt->client;
     }
-    if (hitEnt->takedamage)
+    if (hitEnt->takedamage) {
+        if (g_debugLocDamage && Dvar_GetBool(g_debugLocDamage)) {
+            static const float kHitColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+            CL_AddDebugStar(br->hitPos, kHitColor, HIT_DEBUG_MS);
+        }
         G_DamageEntity(hitEnt, attacker, attacker, bp->dir, br->hitPos, damage, dflags, bp->methodOfDeath,
                        wp->weapon, br->trace.partGroup, br->trace.modelIndex, br->trace.partName);
+    }
     return true;
 }
 

@@ -155,13 +155,18 @@ void G_AnimScripted_SetWeights(actor_t *actor, DObj *obj, XAnimTree_s *tree, uns
                                unsigned int rootAnim, float blendTime)
 {
     (void)actor;
-    (void)tree;
     if (!obj)
         return;
     if (rootAnim)
         XAnimSetGoalWeightToRoot(obj, anim, rootAnim, 1.0f, blendTime, 1.0f, 0, 0, true, 0);
     else
         XAnimSetGoalWeight(obj, anim, 1.0f, blendTime, 1.0f, 0, 0, true, 0);
+    // A blend node plays its children too (the ground-blend children), brought in over 0.2 s.
+    const XAnim_s *anims = XAnimGetAnims(tree);
+    const unsigned int children = XAnimGetNumChildren(anims, anim);
+    for (unsigned int i = 0; i < children; ++i)
+        XAnimSetGoalWeightNoParents(obj, XAnimGetChildAt(anims, anim, i), 1.0f, ANIMSCRIPTED_WEIGHT_BLEND_TIME, 1.0f,
+                                    0, 0, true, 0);
 }
 
 static scr_animscripted_t *G_AnimScripted_GetRecord(game_entity_t *ent)
@@ -196,6 +201,8 @@ void G_AnimScripted_Start(game_entity_t *ent, const vec3_t origin, const vec3_t 
         return;
     scr_animscripted_t *rec = G_AnimScripted_GetRecord(ent);
     rec->anim = static_cast<uint16_t>(anim);
+    // The ground offsets of a short animation follow the weight of the animation itself.
+    rec->groundBlendAnim = static_cast<uint16_t>(anim);
     rec->groundMode = static_cast<uint8_t>(mode);
     rec->started = 0;
     rec->rootAnim = static_cast<uint16_t>(rootAnim);

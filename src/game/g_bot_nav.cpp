@@ -16,6 +16,7 @@
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/path_query.h"
+#include "qcommon/com_sessionmode.h"
 #include "game/path_find.h"
 #include "game/path_follow.h"
 #include "game/pathnode.h"
@@ -51,10 +52,12 @@ int BotTeam(const bot_t *bot)
     return bot->ent->client->sess.cs.team;
 }
 
-// One claim more or less of a playing team on a node; the counter holds 0 to NODE_CLAIM_MAX.
+// One claim more or less of a playing team on a node; the counter holds 0 to NODE_CLAIM_MAX. In
+// zombies sessions the counters' word holds the nodes' danger marks, so bots claim nothing there
+// (every count reads 0).
 void AddClaim(path_node_t *node, int team, int delta)
 {
-    if (!IsClaimTeam(team))
+    if (!IsClaimTeam(team) || Com_SessionMode_IsZombiesGame())
         return;
     const int count = Path_GetBotClaimCount(node, team) + delta;
     ASSERT(count >= 0 && count <= NODE_CLAIM_MAX);

@@ -343,6 +343,15 @@ void ClientDisconnect(int clientNum)
     G_CalculateSortedClients();
 }
 
+void G_ClientTalked(int clientNum)
+{
+    if (!level.clients || clientNum < 0 || clientNum >= level.maxclients)
+        return;
+    game_client_t *client = &level.clients[clientNum];
+    if (client->sess.connected != CON_DISCONNECTED)
+        client->lastTalkTime = level.time;
+}
+
 // Spawn
 
 // A player taken off its turret and out of its vehicle's ownership before it spawns anew.

@@ -19,6 +19,9 @@ void G_ClientBegin(int clientNum);
 void G_ClientBeginAfterRestart(int clientNum);
 void ClientSpawn(game_entity_t *ent, const vec3_t origin, const vec3_t angles);
 void ClientDisconnect(int clientNum);
+// The server received a talk packet of the client: "istalking" answers 1 for the next
+// g_voiceChatTalkingDuration milliseconds.
+void G_ClientTalked(int clientNum);
 // True when a model or tag name of the client information changed.
 bool G_UpdateClientInfo(game_entity_t *ent);
 bool OnSameTeam(const game_entity_t *ent1, const game_entity_t *ent2);

@@ -10,7 +10,10 @@
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_state.h"
+#include "bgame/bg_vehicle_defs.h"
+#include "client/cl_debug.h"
 #include "game/g_client.h"
+#include "game/g_dvars.h"
 #include "game/g_client_think.h"
 #include "game/g_client_view.h"
 #include "game/g_cmds.h"
@@ -50,7 +53,10 @@
 #include "turret/turret.h"
 #include "turret/turret_use.h"
 #include "xanim/dobj.h"
+#include "vehicle/vehicle_def.h"
+#include "vehicle/vehicle_record.h"
 #include "xanim/dobj_skel.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
@@ -166,6 +172,24 @@ void UpdateLinkedPlayer(game_entity_t *ent)
     ent->highlightRequest = 0;
 }
 
+// A player driving a vehicle from afar keeps the vehicle's turret clamp around the vehicle's
+// heading. Gunners are left alone: their seat placement gives their clamp.
+void FollowVehicleViewClamp(game_entity_t *ent)
+{
+    game_client_t *client = ent->client;
+    const player_state_t *ps = &client->ps;
+    const bool valid = static_cast<unsigned>(ps->viewlocked_entNum) < static_cast<unsigned>(MAX_GENTITY_COUNT) &&
+                       g_entities[ps->viewlocked_entNum].vehicle;
+    ASSERT(valid);
+    if (!valid)
+        return;
+    const game_entity_t *vehicle = &g_entities[ps->viewlocked_entNum];
+    const VehicleDef *def = BG_GetVehicleDef(vehicle->vehicle->defIndex);
+    ASSERT(def);
+    if (def && def->turretClampPlayerView && !G_InPassengerSeat(ps))
+        G_UpdatePlayerViewClamp(client, vehicle->r.currentAngles);
+}
+
 void UpdatePlayerEntityState(game_entity_t *ent)
 {
     game_client_t *client = ent->client;
@@ -175,9 +199,14 @@ void UpdatePlayerEntityState(game_entity_t *ent)
     const int team = client->sess.cs.team;
     ps->satelliteTypeEnabled = client->hasSatellite ? client->hasSatellite : level.teamSatelliteType[team];
     ps->spyplaneTypeEnabled = client->hasSpyplane ? client->hasSpyplane : level.teamSpyplaneType[team];
+    // The entity's loop sound survives the rebuild of its state from the player state.
+    ps->loopSound = ent->s.loopSoundId;
+    ps->loopSoundFade = ent->s.loopSoundFade;
     G_UpdateClientEntityState(ent);
     ent->s.lerp.eFlags =
         (ent->s.lerp.eFlags & ~EF_CONNECTION_INTERRUPTED) | (interrupted ? EF_CONNECTION_INTERRUPTED : 0);
+    if ((ent->s.lerp.eFlags & EF_VEHICLE) && (ps->eFlags2 & EF_VEHICLE_VIEW))
+        FollowVehicleViewClamp(ent);
     if ((ps->eFlags2 & EF_VEHICLE_VIEW) || (ps->linkFlags & LINK_WEAPON_VIEW))
         Vec3Copy(ent->r.currentAngles, ent->s.lerp.apos.trBase);
 }
@@ -213,6 +242,28 @@ void RunTurretUser(game_entity_t *ent)
         Turret_ClientFrame(turret);
 }
 
+// Hit-location debugging: a star at the bone of each hit box of the player's model, named with
+// the bone and where it is.
+void DrawHitBoxes(game_entity_t *ent)
+{
+    static const float kColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    if (!g_debugLocDamage || !Dvar_GetBool(g_debugLocDamage) || !obj)
+        return;
+    int firstBone = 0;
+    for (int m = 0; m < DObjGetNumModels(obj); ++m) {
+        const XModel *model = DObjGetModel(obj, m);
+        for (int i = 0; i < model->collSurfCount; ++i) {
+            const int bone = firstBone + model->collSurfs[i].boneIdx;
+            vec3_t pos;
+            G_DObjGetWorldBonePos(ent, bone, pos);
+            CL_AddDebugStarWithText(pos, kColor, kColor, va("[%i] %.3f, %.3f, %.3f\n", bone, pos[0], pos[1], pos[2]),
+                                    1.0f, 0);
+        }
+        firstBone += model->numBones;
+    }
+}
+
 // The in-play part of the frame (after the session checks).
 void PlayingClientEndFrame(game_entity_t *ent)
 {
@@ -237,6 +288,7 @@ void PlayingClientEndFrame(game_entity_t *ent)
     RunTurretUser(ent);
     if (G_InPassengerSeat(ps) && ent->r.ownerNum.isDefined())
         G_VehiclePositionPlayer(ent, ent->r.ownerNum.ent());
+    DrawHitBoxes(ent);
     client->lastFramePs = *ps;
 }
 

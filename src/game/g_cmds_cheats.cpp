@@ -1,6 +1,7 @@
 #include "game/g_cmds_cheats.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -282,25 +283,18 @@ void Cmd_Kill_f(game_entity_t *ent)
 void Cmd_SetViewpos_f(game_entity_t *ent)
 {
     const int count = SV_CmdArgCount();
-    if (count < 4 || count > 6) {
+    float values[5] = {};
+    bool finite = true;
+    for (int i = 1; i < count && i <= 5; ++i) {
+        values[i - 1] = static_cast<float>(std::atof(SV_Cmd_Argv(i)));
+        finite = finite && std::isfinite(values[i - 1]);
+    }
+    // A number the console cannot place the player at is a usage mistake too.
+    if (count < 4 || count > 6 || !finite) {
         G_ReplyToClient(ent, "GAME_USAGE\x15: setviewpos x y z yaw");
         return;
     }
-    player_state_t *ps = &ent->client->ps;
-    vec3_t origin;
-    for (int i = 0; i < 3; ++i)
-        origin[i] = static_cast<float>(std::atof(SV_Cmd_Argv(i + 1)));
-    origin[2] -= ps->viewHeightCurrent;
-    vec3_t angles = {0.0f, 0.0f, 0.0f};
-    if (count >= 5)
-        angles[1] = static_cast<float>(std::atof(SV_Cmd_Argv(4)));
-    if (count == 6)
-        angles[0] = static_cast<float>(std::atof(SV_Cmd_Argv(5)));
-    for (int i = 0; i < 3; ++i) {
-        ps->origin[i] = origin[i];
-        ps->velocity[i] = 0.0f;
-        ent->r.currentOrigin[i] = origin[i];
-    }
-    SetClientViewAngle(ent, angles);
-    SV_LinkEntity(ent);
+    const vec3_t origin = {values[0], values[1], values[2] - ent->client->ps.viewHeightCurrent};
+    const vec3_t angles = {count == 6 ? values[4] : 0.0f, count >= 5 ? values[3] : 0.0f, 0.0f};
+    G_TeleportPlayer(ent, origin, angles);
 }

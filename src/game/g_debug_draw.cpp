@@ -97,6 +97,14 @@ void G_DebugCircle(const float *center, float radius, const float *color, int de
     G_DebugCircleEx(center, radius, normal, color, depthTest != 0, duration);
 }
 
+void G_DebugCylinderCircles(const float *origin, const float *color, float height, float radius, int depthTest,
+                            int duration)
+{
+    const vec3_t top = {origin[0], origin[1], origin[2] + height};
+    G_DebugCircle(origin, radius, color, depthTest, true, duration);
+    G_DebugCircle(top, radius, color, depthTest, true, duration);
+}
+
 void G_DebugArc(const float *center, float radius, float startAngle, float endAngle, const float *color,
                 int depthTest, int duration)
 {

@@ -14,6 +14,9 @@ void G_DebugCircleEx(const float *center, float radius, const float *normal, con
 // Faces up, or toward the first client's eye.
 void G_DebugCircle(const float *center, float radius, const float *color, int depthTest, bool faceUp,
                    int duration);
+// An upright cylinder as two face-up circles: at the origin and at the origin raised by height.
+void G_DebugCylinderCircles(const float *origin, const float *color, float height, float radius, int depthTest,
+                            int duration);
 // Angles in degrees; an end below the start wraps through 360.
 void G_DebugArc(const float *center, float radius, float startAngle, float endAngle, const float *color,
                 int depthTest, int duration);

@@ -10,6 +10,7 @@
 #include "game/g_csindex.h"
 #include "game/g_destructible.h"
 #include "game/g_tagging.h"
+#include "qcommon/cm_traceresults.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
@@ -19,6 +20,7 @@
 #include "universal/com_hunk.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
+#include "vehicle/vehicle_record.h"
 #include "xanim/dobj.h"
 #include "xanim/dobj_utils.h"
 #include "xanim/xanim.h"
@@ -213,7 +215,7 @@ void G_UpdateEntityAnimation(game_entity_t *ent, bool notify, void (*callback)(g
     XAnimServerNotify items[XANIM_SERVER_NOTIFY_COUNT];
     XAnimServerNotifyList list = {items, XANIM_SERVER_NOTIFY_COUNT, 0};
     XAnimSetServerNotifyList(&list);
-    XAnimUpdateObj(obj, SERVER_FRAME_SECONDS, notify ? XANIM_NOTIFY_SERVER : 0);
+    SV_DObjUpdateServerTime(ent, SERVER_FRAME_SECONDS, notify ? XANIM_NOTIFY_SERVER : 0);
     XAnimSetServerNotifyList(nullptr);
     for (int i = 0; i < list.count; ++i) {
         Scr_AddConstString(SCRIPTINSTANCE_SERVER, list.items[i].noteName);
@@ -359,6 +361,46 @@ void G_EntityNearestFaceCenter(const game_entity_t *ent, const vec3_t point, vec
             Vec3Copy(centre, out);
         }
     }
+}
+
+// Vehicles
+
+void G_VehicleTraceBone(game_entity_t *ent, TraceResults *results, int gunner)
+{
+    ASSERT(ent->vehicle && gunner >= 0 && gunner < VEH_NUM_GUNNERS);
+    results->fraction = 1.0f;
+    const scr_vehicle_t *veh = ent->vehicle;
+    const vehicle_gunner_tags_t &tags = veh->gunnerTags[gunner];
+    // The barrel that fires this shot: its first flash tag, or the second one for the other barrels.
+    const int bone = veh->gunners[gunner].barrelIndex ? tags.flashA : tags.flash;
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    if (!obj || bone < 0)
+        return;
+    mat4x3_t flash;
+    G_DObjGetWorldBoneMatrix(ent, bone, flash);
+    vec3_t end;
+    Vec3Mad(flash[3], VEHICLE_TRACE_BONE_LENGTH, flash[0], end);
+    mat4x3_t frame;
+    G_EntityFrame(ent, frame);
+    vec3_t localStart;
+    vec3_t localEnd;
+    Mat4x3InverseTransformPoint(flash[3], frame, localStart);
+    Mat4x3InverseTransformPoint(end, frame, localEnd);
+    uint32_t partBits[DOBJ_PART_BITS_WORDS] = {};
+    DObjGeomTracelinePartBits(obj, VEHICLE_TRACE_BONE_CONTENTS, partBits);
+    G_DObjCalcPose(ent, partBits);
+    DObjTrace trace = {};
+    trace.fraction = 1.0f;
+    trace.partIndex = TRACE_PART_INDEX_NONE;
+    DObjGeomTraceline(obj, localStart, localEnd, VEHICLE_TRACE_BONE_CONTENTS, &trace);
+    if (trace.fraction >= 1.0f)
+        return;
+    results->fraction = trace.fraction;
+    results->sflags = trace.sflags;
+    results->modelIndex = trace.modelIndex;
+    results->partName = trace.partName;
+    results->partIndex = static_cast<uint16_t>(trace.partIndex);
+    AxisTransformVector(frame, trace.normal, results->normal);
 }
 
 // Small helpers

@@ -8,6 +8,7 @@
 #include "universal/com_matrix.h"
 
 struct DObjAnimMat;
+struct TraceResults;
 
 enum : int {
     SPECIES_DOG = 1,
@@ -40,6 +41,16 @@ void G_BoneMatrixToAxis(const DObjAnimMat *mat, vec3_t axis[3]);
 void G_EntityCentroid(const game_entity_t *ent, vec3_t out);
 void G_EntityPointInBounds(const game_entity_t *ent, float fx, float fy, float fz, vec3_t out);
 void G_EntityNearestFaceCenter(const game_entity_t *ent, const vec3_t point, vec3_t out);
+
+enum : int {
+    VEHICLE_TRACE_BONE_CONTENTS = -1, // every surface of the vehicle's own models
+};
+constexpr float VEHICLE_TRACE_BONE_LENGTH = 500.0f;
+
+// The line 500 units along the forward axis of the gunner's flash tag of the barrel that fires
+// (its second tag once barrelIndex is not 0) against the vehicle's own model; fraction 1 when
+// clear, or when the model or the tag is missing.
+void G_VehicleTraceBone(game_entity_t *ent, TraceResults *results, int gunner);
 
 // The next entity after `from` (or from the first) in use whose script-string member holds value.
 game_entity_t *G_FindByStringField(game_entity_t *from, uint16_t game_entity_t::*field, unsigned int value);

@@ -9,6 +9,7 @@
 
 #include "DynEntity/dynent_dvars.h"
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_state.h"
 #include "game/actor_dvars.h"
 #include "game/g_cmds.h"
 #include "game/g_destructible_damage.h"
@@ -74,8 +75,17 @@ const dvar_t *g_avoidEnabled;
 const dvar_t *g_actorAndVehicleAntilag;
 const dvar_t *g_broadcastLocalSound;
 const dvar_t *g_lagged_damage_threshold;
+const dvar_t *g_vehicleDrawPath;
+const dvar_t *g_vehicleDrawSplines;
+const dvar_t *g_debugPlayerAnimScript;
+const dvar_t *g_debugLocDamage;
+const dvar_t *g_debugLocDamageEntity;
 const dvar_t *g_debugLocHit;
 const dvar_t *g_debugLocHitTime;
+const dvar_t *g_no_script_spam;
+const dvar_t *vehGunnerSplashDamage;
+const dvar_t *g_vehiclePlaneCurveTime;
+const dvar_t *anim_deltas_debug;
 const dvar_t *g_friendlyfireDist;
 const dvar_t *g_friendlyNameDist;
 const dvar_t *melee_debug;
@@ -134,6 +144,8 @@ const EngineDvarRow s_gameDvarRows[] = {
     {"g_maxDroppedWeapons", DVAR_TYPE_INT, Int(16), IntRange(2, 32), 0, "Maximum number of dropped weapons", &g_maxDroppedWeapons},
     {"g_debugDamage", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "Show debug information for damage", &g_debugDamage},
     {"g_debugBullets", DVAR_TYPE_INT, Int(0), IntRange(INT_MIN, INT_MAX), 0, "Show debug lines of bullet traces; 5 and up also of missile paths and plant checks", &g_debugBullets},
+    {"g_vehicleDrawPath", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0, "", &g_vehicleDrawPath},
+    {"g_vehicleDrawSplines", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &g_vehicleDrawSplines},
     {"g_ai", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x2080, "Enable AI", &g_ai},
     {"g_spawnai", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x20A0, "Enable AI spawning", &g_spawnai},
     {"ai_corpseCount", DVAR_TYPE_INT, Int(8), IntRange(0, 8), 0x2001, "Maximum number of AI corpses", &ai_corpseCount},
@@ -143,6 +155,7 @@ const EngineDvarRow s_gameDvarRows[] = {
     {"g_entinfo_AItext", DVAR_TYPE_ENUM, Int(1), Enum(s_entinfoAITextNames), 0x80, "Type of text information for AI entinfo", &g_entinfo_AItext},
     {"g_entinfo_maxdist", DVAR_TYPE_FLOAT, Float(2048.0f), FloatRange(0.0f, FLT_MAX), 0x80, "Maximum distance of an entity from the camera at which to show entity information", &g_entinfo_maxdist},
     {"g_entinfo_scale", DVAR_TYPE_FLOAT, Float(1.2f), FloatRange(0.0f, 10.0f), 0x80, "Scale of the entity information text", &g_entinfo_scale},
+    {"g_debugPlayerAnimScript", DVAR_TYPE_INT, Int(-1), IntRange(-1, BG_MAX_CLIENTS - 1), 0, "", &g_debugPlayerAnimScript},
     {"g_motd", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0, "The message of the day", &g_motd},
     {"g_allowVote", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0, "Enable voting on this server", &g_allowVote},
     {"g_listEntity", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "List the entities", &g_listEntity},
@@ -167,8 +180,12 @@ const EngineDvarRow s_gameDvarRows[] = {
     {"g_useholdspawndelay", DVAR_TYPE_INT, Int(500), IntRange(0, 1000), 0x80, "Time in milliseconds that the player is unable to 'use' after spawning", &g_useholdspawndelay},
     {"g_redCrosshairs", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x21, "Whether red crosshairs are enabled", &g_redCrosshairs},
     {"g_mantleBlockTimeBuffer", DVAR_TYPE_INT, Int(500), IntRange(0, 60000), 0x80, "Time that the client think is delayed after mantling", &g_mantleBlockTimeBuffer},
+    {"vehGunnerSplashDamage", DVAR_TYPE_FLOAT, Float(1.0f), FloatRange(0.0f, FLT_MAX), 0, "", &vehGunnerSplashDamage},
+    {"g_debugLocDamage", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &g_debugLocDamage},
+    {"g_debugLocDamageEntity", DVAR_TYPE_INT, Int(-1), IntRange(-1, ENTITY_NUM_NONE - 1), 0, "", &g_debugLocDamageEntity},
     {"g_debugLocHit", DVAR_TYPE_INT, Int(0), IntRange(0, 2), 0x80, "Show the hit locations of damaged entities", &g_debugLocHit},
     {"g_debugLocHitTime", DVAR_TYPE_INT, Int(500), IntRange(0, INT_MAX), 0x80, "How long hit locations are shown, in milliseconds", &g_debugLocHitTime},
+    {"g_no_script_spam", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "Turn off script debugging info", &g_no_script_spam},
     {"g_friendlyfireDist", DVAR_TYPE_FLOAT, Float(256.0f), FloatRange(0.0f, 15000.0f), 0x80, "Maximum range for disabling fire at a friendly", &g_friendlyfireDist},
     {"g_friendlyNameDist", DVAR_TYPE_FLOAT, Float(15000.0f), FloatRange(0.0f, 15000.0f), 0x80, "Maximum range for seeing a friendly's name", &g_friendlyNameDist},
     {"melee_debug", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "Turn on debug lines for melee traces", &melee_debug},
@@ -178,6 +195,8 @@ const EngineDvarRow s_gameDvarRows[] = {
 
 // From g_avoidEnabled on.
 const EngineDvarRow s_gameDvarRowsAfterAvoid[] = {
+    {"g_vehiclePlaneCurveTime", DVAR_TYPE_FLOAT, Float(0.0f), FloatRange(0.0f, FLT_MAX), 0, "", &g_vehiclePlaneCurveTime},
+    {"anim_deltas_debug", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &anim_deltas_debug},
     {"g_actorAndVehicleAntilag", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x2080, "Enable singleplayer/co-op antilag", &g_actorAndVehicleAntilag},
     {"g_broadcastLocalSound", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x20000, "Broadcast local sound commands to spectators", &g_broadcastLocalSound},
 };

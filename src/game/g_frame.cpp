@@ -13,6 +13,7 @@
 #include "game/g_entinfo.h"
 #include "game/g_avoid.h"
 #include "game/g_csindex.h"
+#include "game/g_dobj.h"
 #include "game/g_animscripted.h"
 #include "game/g_item_drop.h"
 #include "game/g_items.h"
@@ -73,6 +74,7 @@ enum : int {
     PMF_SPRINT = 0x8000,
     CLIENT_FLAG_NOCLIP = 0x1,
     CLIENT_FLAG_UFO = 0x2,
+    SVF_NO_NOTETRACKS = 0x2000,
     SVF_NOCLIENT = 0x1,
     MAX_DUMP_ANIM_ENTITY = 1024,
     DEVHOST_ANIM_CHANNEL = 6,
@@ -133,7 +135,7 @@ static void G_UpdateEntityAnimations()
     for (int i = 0; i < level.num_entities; ++i) {
         game_entity_t *ent = &level.gentities[i];
         if (ent->r.inuse)
-            SV_DObjUpdateServerTime(ent, dtime, XANIM_NOTIFY_SERVER);
+            SV_DObjInitServerTime(ent, dtime);
     }
 }
 
@@ -187,6 +189,21 @@ void G_ProcessTriggerList()
         Scr_RunCurrentThreads(SCRIPTINSTANCE_SERVER);
     } while (heldBack);
     ASSERT(level.currentTriggerListSize == 0);
+}
+
+// A note's notify may wake threads that wait for it: they run before the next note.
+static void G_RunDueThreadsAfterNote(game_entity_t *, unsigned int)
+{
+    Scr_RunCurrentThreads(SCRIPTINSTANCE_SERVER);
+}
+
+static void G_ProcessEntityNoteTracks()
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        game_entity_t *ent = &level.gentities[i];
+        if (ent->r.inuse && !(ent->r.svFlags & SVF_NO_NOTETRACKS))
+            G_UpdateEntityAnimation(ent, true, G_RunDueThreadsAfterNote);
+    }
 }
 
 static void G_RunEntities()
@@ -292,9 +309,10 @@ static void G_ListEntitiesOnRequest()
     const dvar_t *listEntity = Dvar_FindCached(&s_listEntityDvar);
     if (!listEntity || !Dvar_GetBool(listEntity))
         return;
+    // The request is taken before the listing: one made while it prints is the next frame's.
+    Dvar_SetBool(listEntity, false);
     for (int i = 0; i < MAX_GENTITY_COUNT; ++i)
         Com_Printf(CON_CHANNEL_SERVER, "%4i: %s\n", i, SL_DebugConvertToString(level.gentities[i].classname));
-    Dvar_SetBool(listEntity, false);
 }
 
 // One entity's anim tree on the console, or every server model instance's to the developer host
@@ -336,7 +354,7 @@ void G_RunFrame(int levelTime)
     G_UpdateEntityAnimations();
     G_ProcessTriggerList();
     G_AnnounceClientWeaponStates();
-    // The entities' note tracks (step 8, Part 10.122): the server's model instances collect none here.
+    G_ProcessEntityNoteTracks();
     Scr_IncTime(SCRIPTINSTANCE_SERVER);
     G_RunEntities();
     Path_RunFrame();

@@ -17,6 +17,7 @@
 #include "game/g_hudelem.h"
 #include "game/g_local.h"
 #include "game/g_utils.h"
+#include "game/g_weapon_register.h"
 #include "game/actor_spawn.h"
 #include "physics/phys_world.h"
 #include "server/sv_game.h"
@@ -68,7 +69,9 @@ void G_SaveSkip(MemoryFile *memFile, int size)
 }
 
 // Each saved weapon must have the same index here; a mismatch stops the list and the next
-// sentinel refuses the image.
+// sentinel refuses the image. The migrated players may hold any weapon of the list, so each is
+// in use on this server: one the weapon tables knew without the game registering it is registered
+// now, which tells the clients to load it.
 void G_LoadWeaponList(MemoryFile *memFile)
 {
     MemFile_StartSegment(memFile, SAVE_SEGMENT_GAME);
@@ -80,6 +83,8 @@ void G_LoadWeaponList(MemoryFile *memFile)
             Com_Printf(CON_CHANNEL_FILES, "Weapon index mismatch for '%s'\n", name);
             return;
         }
+        if (!G_IsWeaponRegistered(index))
+            G_RegisterWeaponItem(index);
     }
 }
 

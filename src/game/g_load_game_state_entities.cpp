@@ -4,13 +4,16 @@
 #include "game/g_load_game_state_entities.h"
 
 #include <bitset>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
 
 #include "game/actor.h"
+#include "game/actor_spawner.h"
 #include "game/actor_state.h"
+#include "game/g_avoid.h"
 #include "game/g_corpse.h"
 #include "game/g_local.h"
 #include "game/g_save_fields.h"
@@ -146,6 +149,7 @@ const saveField_t actorFields[] = {
     ACTOR_FIELD(exposed.reacquireNodes[7], SF_PATHNODE),
     ACTOR_FIELD(exposed.reacquireNodes[8], SF_PATHNODE),
     ACTOR_FIELD(exposed.reacquireNodes[9], SF_PATHNODE),
+    ACTOR_FIELD(sight.faceLikelyEnemyPathNode, SF_PATHNODE),
     ACTOR_FIELD(aiweapon, SF_STRING),
     ACTOR_FIELD(damage.damagelocation, SF_STRING),
     ACTOR_FIELD(damage.damageweapon, SF_STRING),
@@ -538,6 +542,14 @@ void LoadActor(MemoryFile *memFile, int index)
     SkipActorEntityPart(memFile);
     Com_Printf(CON_CHANNEL_DONT_FILTER, "Reading actor ent fields.\n");
     LoadActorPathList(memFile, &actor->navigation.Path);
+    // Every entity of the image came without its avoidance slot; two actors of one entity (which
+    // the checks below refuse) take one. The slot's radius is the entity's size, which an actor
+    // always has.
+    const float radius = Vec3Length(actor->ent->r.maxs);
+    if (!(radius > 0.0f && radius <= FLT_MAX))
+        G_SaveBad();
+    if (actor->ent->avoidHandle == AVOID_HANDLE_NONE)
+        Actor_RegisterAvoidance(actor->ent);
 }
 
 // An actor in use belongs to an entity that names it and has a sentient of that entity.

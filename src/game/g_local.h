@@ -378,6 +378,8 @@ struct game_client_t {
     int32_t lastTalkTime;
     // The player's current kill streak as the game-type scripts count it.
     int32_t currentStreak;
+    // The view angles the player had when its view went to a TV-guided missile it launched.
+    vec3_t guidedMissileReturnAngles;
 };
 
 // A touch of a trigger collected for the next trigger pass.

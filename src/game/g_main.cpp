@@ -158,8 +158,10 @@ static void G_ItemTouchAuto(game_entity_t *self, game_entity_t *other, int touch
 // think, reached, (unused), touch, use, pain, (unused), die, entinfo, controller, means of death.
 const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {},                                                                                       // ENT_HANDLER_NULL
-    {nullptr, nullptr, nullptr, Actor_Touch, nullptr, nullptr, nullptr, nullptr, Actor_EntInfo, nullptr, 0, 0}, // ACTOR_NO_THINK
-    {ActorThink, nullptr, nullptr, Actor_Touch, nullptr, Actor_Pain, nullptr, Actor_Die, Actor_EntInfo, nullptr, 0, 0}, // ACTOR
+    {nullptr, nullptr, nullptr, Actor_Touch, nullptr, nullptr, nullptr, nullptr, Actor_EntInfo, Actor_BoneController, 0,
+     0},                                                                                      // ACTOR_NO_THINK
+    {ActorThink, nullptr, nullptr, Actor_Touch, nullptr, Actor_Pain, nullptr, Actor_Die, Actor_EntInfo, Actor_BoneController,
+     0, 0},                                                                                   // ACTOR
     {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ACTOR_CORPSE
     {nullptr, nullptr, nullptr, Touch_Multi, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_MULTIPLE
     {nullptr, nullptr, nullptr, nullptr, Use_Trigger_Hurt, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_HURT
@@ -219,11 +221,6 @@ void G_RegisterStaticData()
     BG_RegisterAnimTables();
 }
 
-void TRACK_game()
-{
-    G_RegisterStaticData();
-}
-
 static int DvarIntOr(const char *name, int fallback)
 {
     const dvar_t *dvar = Dvar_FindByName(name);
@@ -263,9 +260,12 @@ static void G_ResetDvarsForGame(int restart, int registerDvars)
 static void G_LoadGameScripts(int restart, int savegame)
 {
     // On a restart the scripts stay loaded, and the entity-class (aitype) scripts that the same
-    // entity string names stay bound from the first load (GScr_LoadMapAiTypes).
-    if (restart)
+    // entity string names stay bound from the first load (GScr_LoadMapAiTypes); the barrier types
+    // are bound again.
+    if (restart) {
+        GScr_RebuildZBarrierTypes();
         return;
+    }
     if (!G_IsConnectingPaths() && IsFastFileLoad())
         DB_SyncXAssets();
     GScr_LoadCallbacks(SCRIPTINSTANCE_SERVER, savegame);
@@ -417,6 +417,9 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_SetGameInfoWinner();
     G_SetupEntityArrays();
     BG_LoadPenetrationTables();
+    // The precache window: the actor types' precache scripts, the map's spawn and the game scripts'
+    // mains up to their first wait.
+    level.precacheAllowed = 1;
     Actor_SetupTypes(true);
     G_SpawnMap(restart);
     G_RestoreVehicleContents();
@@ -424,11 +427,11 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
         G_LoadGameState(save, true, save->header.keepConnections != 0);
         ASSERT(bgs == &level_bgs);
         bgs = nullptr;
+        level.precacheAllowed = 0;
         level.initializing = 0;
         BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefServer);
         return;
     }
-    level.precacheAllowed = 1;
     G_StartGameScripts();
     Path_DisconnectLinksAtLevelStart();
     Actor_SetupTypes(false);
@@ -462,6 +465,7 @@ void ShutdownGame(int freeScripts)
     G_CloseGameLog();
     bgs = nullptr;
     G_FreeEntities(true);
+    G_ZBarrier_ClearTypes();
     G_ShutdownVehicles();
     Path_CheckNodeUsers();
     Path_Shutdown();

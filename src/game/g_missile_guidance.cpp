@@ -365,6 +365,7 @@ void TakeGuidedMissileView(game_entity_t *missile)
     ps.viewlocked_entNum = static_cast<int16_t>(missile->s.number);
     ps.weapFlags |= PWF_GUIDED_MISSILE_VIEW;
     ps.weapFlags &= ~static_cast<uint64_t>(PWF_BIT21);
+    Vec3Copy(ps.viewangles, owner->client->guidedMissileReturnAngles);
 }
 
 int FlightMode(const game_entity_t *missile)

@@ -6,6 +6,7 @@
 
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_trajectory.h"
+#include "DynEntity/dynent_constraints.h"
 #include "game/g_csindex.h"
 #include "game/g_main.h"
 #include "game/pathnode_parented.h"
@@ -20,10 +21,12 @@
 #include "game/g_scr_const.h"
 #include "physics/phys_world.h"
 #include "clientscript/scr_stringlist.h"
+#include "qcommon/cm_local.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
+#include "ragdoll/ragdoll.h"
 #include "server/sv_game.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
@@ -31,6 +34,7 @@
 #include "xanim/dobj.h"
 #include "xanim/dobj_utils.h"
 #include "xanim/xmodel.h"
+#include "zk/physics/include/physics_system.h"
 
 namespace {
 
@@ -488,6 +492,51 @@ bool G_EntInLinkChain(const game_entity_t *self, const game_entity_t *other)
             return true;
     }
     return false;
+}
+
+// Ropes
+
+// The game entity a rope constraint hangs from: the number of its first end that is a script
+// entity, -1 when neither end is.
+static int G_RopeConstraintEntity(const DynEntityConstraint &constraint)
+{
+    if (constraint.targetKind1 == DYNENT_CONSTRAINT_END_SCRIPT)
+        return constraint.targetIndex1;
+    if (constraint.targetKind2 == DYNENT_CONSTRAINT_END_SCRIPT)
+        return constraint.targetIndex2;
+    return -1;
+}
+
+int G_RopeIndexForEntity(int entnum)
+{
+    int rope = 0;
+    for (uint32_t i = 0; i < cm.numConstraints; ++i) {
+        const DynEntityConstraint &constraint = cm.constraints[i];
+        if (constraint.type != CONSTRAINT_ROPE)
+            continue;
+        if (G_RopeConstraintEntity(constraint) == entnum)
+            return rope;
+        ++rope;
+    }
+    return -1;
+}
+
+void G_DetachEntityRopes(int entnum)
+{
+    for (uint32_t i = 0; i < cm.numConstraints; ++i) {
+        DynEntityConstraint &constraint = cm.constraints[i];
+        if (constraint.type != CONSTRAINT_ROPE || G_RopeConstraintEntity(constraint) != entnum)
+            continue;
+        // A handle still being made holds no joint yet.
+        if (constraint.handle && constraint.handle != CONSTRAINT_IN_PROGRESS) {
+            Phys_Lock();
+            phys_destroy_rbc_dist(static_cast<rbc_dist *>(constraint.handle));
+            Phys_Unlock();
+        }
+        constraint.handle = nullptr;
+        break;
+    }
+    Ragdoll_DetachFromEntity(entnum);
 }
 
 void G_ListMover(const game_entity_t *ent)

@@ -32,6 +32,12 @@ void G_PhysEntReadState(game_entity_t *ent);
 // Whether self is a link ancestor of other: its parent, its parent's parent and so on.
 bool G_EntInLinkChain(const game_entity_t *self, const game_entity_t *other);
 
+// Counted among the map's rope constraints only: the one that hangs from the entity, -1 for none.
+int G_RopeIndexForEntity(int entnum);
+// Destroys the live rope joint of the first rope constraint hanging from the entity (its handle
+// cleared), then unties the ragdolls tied to the entity.
+void G_DetachEntityRopes(int entnum);
+
 // The frame's moved-movers list, emptied before each game frame; an entity is listed once, and
 // a full list adds no more.
 void G_ListMover(const game_entity_t *ent);

@@ -856,8 +856,10 @@ void ActorCmd_ClearEnemy(scr_entref_t entref)
     actor_t *actor = Actor_GetSelf(entref);
     if (!actor)
         return;
-    if (sentient_t *enemy = Actor_GetTargetSentient(actor))
+    if (sentient_t *enemy = Actor_GetTargetSentient(actor)) {
         Actor_GetSentientInfo(actor, enemy)->lastKnownPosTime = 0;
+        Actor_ClearLikelyEnemyPathNode(actor);
+    }
     if (actor->sentient->scriptTargetEnt.isDefined() && actor->sentient->targetEnt.isDefined() &&
         actor->sentient->scriptTargetEnt.ent() == actor->sentient->targetEnt.ent())
         actor->sentient->scriptTargetEnt.setEnt(nullptr);

@@ -228,7 +228,8 @@ void ActorCmd_StartCoverArrival(scr_entref_t entref)
     if (!actor || actor->state.stateLevel > 0)
         return;
     const ArrivalArgs args = ReadArrivalArgs();
-    // No species has a cover-arrival behaviour: the think starts the exposed state instead.
+    // No species has operations for the cover-arrival state: its start fails and the state
+    // machine starts the exposed state in its place, under which the arrival motion runs.
     Actor_SetState(actor, AIS_COVERARRIVAL);
     StartArrival(actor, args);
 }
@@ -365,9 +366,9 @@ void ActorCmd_GetMoveHistoryAverage(scr_entref_t entref)
 
 void ActorCmd_GetAnglesToLikelyEnemyPath(scr_entref_t entref)
 {
-    // No path code names the node a likely enemy comes from (the orientation faces the claimed
-    // node instead), so no such path is ever known and the result stays undefined.
-    Actor_GetSelf(entref);
+    actor_t *actor = Actor_GetSelf(entref);
+    if (actor && Actor_UpdateLikelyEnemyPathNode(actor))
+        Scr_AddVector(kInst, actor->sight.faceLikelyEnemyPathAngles);
 }
 
 void ActorCmd_PredictOriginAndAngles(scr_entref_t entref)
@@ -397,9 +398,8 @@ void ActorCmd_PredictOriginAndAngles(scr_entref_t entref)
 
 void ActorCmd_IsDeflected(scr_entref_t entref)
 {
-    // The movement step slides along what it hits; it never deflects the actor.
-    if (Actor_GetSelf(entref))
-        Scr_AddInt(kInst, 0);
+    if (actor_t *actor = Actor_GetSelf(entref))
+        Scr_AddInt(kInst, actor->Physics.bDeflected);
 }
 
 void ActorCmd_CheckProne(scr_entref_t entref)

@@ -24,6 +24,7 @@
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_vehicle_path_nodes.h"
+#include "game/g_zbarrier.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_factions.h"
 #include "qcommon/com_print.h"
@@ -31,6 +32,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
+#include "server/server.h"
 #include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
@@ -386,18 +388,39 @@ void *GScr_AnimscriptAlloc(int size)
     return Hunk_AllocLowAlign(size, 32, "GScr_AnimscriptAlloc", TRACK_AI);
 }
 
-void GScr_LoadMapAiTypes(int inst, int rebind)
+namespace {
+
+constexpr char kZBarrierPrefix[] = "zbarrier_";
+constexpr size_t kZBarrierPrefixLength = sizeof(kZBarrierPrefix) - 1;
+
+// Each entity block of the map's entity string, by its class name; the string is rewound after.
+template <class Fn> void ForEachMapClassname(Fn &&fn)
 {
-    constexpr size_t kMaxTypesPerWalk = 255;
-    std::vector<std::string> rebound;
     G_ResetEntityParsePoint();
     SpawnVar spawnVar;
     while (G_ParseSpawnVars(&spawnVar)) {
         const char *classname;
         SpawnVar_GetString(&spawnVar, "classname", "", &classname);
+        fn(classname);
+    }
+    G_ResetEntityParsePoint();
+}
+
+} // namespace
+
+void GScr_LoadMapAiTypes(int inst, int rebind)
+{
+    constexpr size_t kMaxTypesPerWalk = 255;
+    std::vector<std::string> rebound;
+    G_ZBarrier_ClearTypes();
+    ForEachMapClassname([&](const char *classname) {
+        if (!std::strncmp(classname, kZBarrierPrefix, kZBarrierPrefixLength)) {
+            G_ZBarrier_RegisterType(classname + kZBarrierPrefixLength, rebind != 0);
+            return;
+        }
         constexpr int kPrefixLength = 6;
         if (I_strnicmp(classname, "actor_", kPrefixLength))
-            continue;
+            return;
         const char *typeName = classname + kPrefixLength;
         char script[MAX_QPATH];
         I_snprintf(script, sizeof(script), "aitype/%s", typeName);
@@ -408,7 +431,7 @@ void GScr_LoadMapAiTypes(int inst, int rebind)
             // last load; each type is bound again once.
             if (!rebind || rebound.size() >= kMaxTypesPerWalk ||
                 std::find(rebound.begin(), rebound.end(), typeName) != rebound.end())
-                continue;
+                return;
             rebound.emplace_back(typeName);
         } else {
             record = static_cast<actor_type_script_t *>(GScr_AnimscriptAlloc(sizeof(actor_type_script_t)));
@@ -418,8 +441,19 @@ void GScr_LoadMapAiTypes(int inst, int rebind)
         record->main = GScr_LoadScriptAndLabel(inst, script, "main", true);
         record->precache = GScr_LoadScriptAndLabel(inst, script, "precache", true);
         record->spawner = GScr_LoadScriptAndLabel(inst, script, "spawner", true);
-    }
-    G_ResetEntityParsePoint();
+    });
+}
+
+void GScr_RebuildZBarrierTypes()
+{
+    G_ZBarrier_ClearTypes();
+    ForEachMapClassname([](const char *classname) {
+        if (std::strncmp(classname, kZBarrierPrefix, kZBarrierPrefixLength))
+            return;
+        const char *name = classname + kZBarrierPrefixLength;
+        if (Hunk_FindDataForFile(FILEDATA_ZBARRIER_TYPE, name))
+            G_ZBarrier_RegisterType(name, false);
+    });
 }
 
 void GScr_LoadCallbacks(int inst, int rebind)
@@ -430,6 +464,8 @@ void GScr_LoadCallbacks(int inst, int rebind)
     LoadModeCallbacks(inst, zombies, rebind);
     LoadGameTypeCallbacks(inst, zombies);
     LoadLevelScripts(inst, zombies);
+    if (inst == kInst)
+        Scr_GetLoadCounters(kInst, &sv.scriptFilesLoaded, &sv.scriptHighestVarUsage, &sv.scriptDeepestIncludeLevel);
     RegisterClassesAndFields(inst);
     GScr_LoadPathnodeScripts(inst);
     VP_AddNodeClassFields();

@@ -101,8 +101,11 @@ extern scr_data_t g_scr_data;
 void GScr_LoadCallbacks(int inst, int rebind);
 // Zombies: the AI type of each "actor_" class the map's entities name gets the main, precache and
 // spawner handles of its "aitype/<type>" script, kept by type name across restarts; with rebind a
-// kept type's handles are looked up again.
+// kept type's handles are looked up again. Each "zbarrier_" class registers its barrier type.
 void GScr_LoadMapAiTypes(int inst, int rebind);
+// A map restart: the barrier types kept on the hunk get their numbers again, from 1 in order of
+// first appearance in the map's entities.
+void GScr_RebuildZBarrierTypes();
 // Low hunk memory for data kept by file name.
 void *GScr_AnimscriptAlloc(int size);
 // The handle of a function of a script; null without loading anything when g_loadScripts is

@@ -52,14 +52,6 @@ float ArcArg()
     return x;
 }
 
-// A profiling event around one plain computation.
-struct NamedEvent {
-    explicit NamedEvent(const char *name) { PIXBeginNamedEvent(0, name); }
-    ~NamedEvent() { PIXEndNamedEvent(); }
-    NamedEvent(const NamedEvent &) = delete;
-    NamedEvent &operator=(const NamedEvent &) = delete;
-};
-
 } // namespace
 
 void GScr_RandomInt()
@@ -205,13 +197,13 @@ void GScr_PointOnSegmentNearestToPoint()
 
 void GScr_Distance()
 {
-    const NamedEvent event("Distance");
+    const PixNamedEventScope event("Distance");
     scr_math::Distance<kInst>();
 }
 
 void GScr_Distance2D()
 {
-    const NamedEvent event("Distance2D");
+    const PixNamedEventScope event("Distance2D");
     scr_math::Distance2D<kInst>();
 }
 
@@ -242,19 +234,19 @@ void GScr_Closer()
 
 void GScr_VectorDot()
 {
-    const NamedEvent event("VectorDot");
+    const PixNamedEventScope event("VectorDot");
     scr_math::VectorDot<kInst>();
 }
 
 void GScr_VectorCross()
 {
-    const NamedEvent event("VectorCross");
+    const PixNamedEventScope event("VectorCross");
     scr_math::VectorCross<kInst>();
 }
 
 void GScr_VectorNormalize()
 {
-    const NamedEvent event("VectorNormalize");
+    const PixNamedEventScope event("VectorNormalize");
     scr_math::VectorNormalize<kInst>();
 }
 

@@ -266,6 +266,11 @@ void AwardWeaponXP(game_entity_t *ent, const char *weaponName, const char *type,
          row = BG_UnlockablesGetNextGunLevelRow(item, row->xp)) {
         G_AwardRankXP(ent, row->value);
         GScr_GunChallengeComplete(ent, row->value, row->attachment, item, row->level);
+        // The last gun level: the item is fully levelled.
+        if (!BG_UnlockablesGetNextGunLevelRow(item, row->xp)) {
+            G_CompleteItemMaxLevel(ent, item);
+            G_CheckItemMastery(ent, item);
+        }
     }
 }
 
@@ -460,6 +465,8 @@ bool AddItemStats(game_entity_t *ent, int item, const char *stat, statDelta_t de
         return false;
     const bool completed = G_ChallengeProgress(ent, MILESTONE_ITEM, stat, item, delta);
     G_AddChallengeKindStat(ent, MILESTONE_GROUP, group, stat, delta);
+    if (completed)
+        G_CheckItemMastery(ent, item);
     return completed;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bgame/bg_unlockable_gunlevels.h"
 #include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "client/cl_challenges.h"
@@ -118,6 +119,54 @@ const ChallengeEntry *FindChallenge(int type, const char *stat, int index)
                                   : CL_FindChallengeByStat(type, hash, index);
 }
 
+// A challenge the player may make progress on: open to its standing, its prerequisite met, its
+// counter in the stats and a tier still ahead of the counter (unless the row has no tier limit).
+struct OpenChallenge {
+    const ChallengeEntry *entry;
+    Standing standing;
+    ddlState_t counter;
+    uint32_t value;
+    const ChallengeEntry *nextTier; // the first tier above the counter, or null
+};
+
+bool FindOpenChallenge(game_entity_t *player, int type, const char *stat, int index, OpenChallenge *open)
+{
+    if (ChallengesOff())
+        return false;
+    const int clientNum = player->s.number;
+    open->standing = StandingOf(player);
+    open->entry = FindChallenge(type, stat, type == MILESTONE_GLOBAL ? -1 : index);
+    if (CL_IsChallengeAhead(open->entry, open->standing.rank, open->standing.prestige) ||
+        !PrerequisiteMet(clientNum, open->entry, index))
+        return false;
+    const char *counterName = CL_GetChallengeStatName(open->entry, index);
+    if (!counterName || !G_MoveToChallengeStat(type, index, counterName, "challengeValue", &open->counter))
+        return false;
+    open->value = static_cast<uint32_t>(SV_GetClientStatInt(clientNum, &open->counter));
+    open->nextTier = CL_FindCrossedChallenge(open->value, NO_LIMIT, open->standing.rank, open->standing.prestige,
+                                             open->entry, index);
+    return open->nextTier || (open->entry->flags & CHALLENGE_FLAG_NO_TIER_LIMIT);
+}
+
+// The counter grows by the delta and each tier it reaches completes.
+bool AdvanceOpenChallenge(game_entity_t *player, const OpenChallenge &open, int index, statDelta_t delta)
+{
+    const statAddResult_t change = G_AddStatDelta(player->s.number, &open.counter, delta);
+    return IsIntegerStat(change.type) && CompleteCrossedTiers(player, open.entry, index, change);
+}
+
+// Every attachment of the item is unlocked for the player.
+bool AllAttachmentsUnlocked(const game_entity_t *player, int item)
+{
+    const uint8_t *stats = SV_GetClientStatsBuffer(player->s.number);
+    const int count = BG_UnlockablesGetNumItemAttachments(item);
+    for (int number = 1; number < count; ++number) {
+        if (BG_UnlockablesIsItemAttachmentLockedForStats(stats, item, number))
+            return false;
+    }
+    return stats != nullptr;
+}
+
 } // namespace
 
 bool G_MoveToChallengeStat(int type, int index, const char *stat, const char *member, ddlState_t *state)
@@ -138,23 +187,26 @@ bool G_MoveToChallengeStat(int type, int index, const char *stat, const char *me
 
 bool G_ChallengeProgress(game_entity_t *player, int type, const char *stat, int index, statDelta_t delta)
 {
-    if (ChallengesOff())
+    OpenChallenge open;
+    return FindOpenChallenge(player, type, stat, index, &open) && AdvanceOpenChallenge(player, open, index, delta);
+}
+
+bool G_CheckItemMastery(game_entity_t *player, int item)
+{
+    if (!AllAttachmentsUnlocked(player, item))
         return false;
-    const int clientNum = player->s.number;
-    const Standing standing = StandingOf(player);
-    const ChallengeEntry *entry = FindChallenge(type, stat, type == MILESTONE_GLOBAL ? -1 : index);
-    if (CL_IsChallengeAhead(entry, standing.rank, standing.prestige) || !PrerequisiteMet(clientNum, entry, index))
+    const statDelta_t one = {false, 1, 1.0f};
+    return G_ChallengeProgress(player, MILESTONE_ITEM, "mastery", item, one);
+}
+
+bool G_CompleteItemMaxLevel(game_entity_t *player, int item)
+{
+    OpenChallenge open;
+    if (!FindOpenChallenge(player, MILESTONE_ITEM, "maxLevel", item, &open) || !open.nextTier)
         return false;
-    const char *counterName = CL_GetChallengeStatName(entry, index);
-    ddlState_t counter;
-    if (!counterName || !G_MoveToChallengeStat(type, index, counterName, "challengeValue", &counter))
-        return false;
-    const uint32_t current = static_cast<uint32_t>(SV_GetClientStatInt(clientNum, &counter));
-    if (!(entry->flags & CHALLENGE_FLAG_NO_TIER_LIMIT) &&
-        !CL_FindCrossedChallenge(current, NO_LIMIT, standing.rank, standing.prestige, entry, index))
-        return false;
-    const statAddResult_t change = G_AddStatDelta(clientNum, &counter, delta);
-    return IsIntegerStat(change.type) && CompleteCrossedTiers(player, entry, index, change);
+    const int missing = static_cast<int>(open.nextTier->maxVal - open.value);
+    const statDelta_t toTier = {false, missing, static_cast<float>(missing)};
+    return AdvanceOpenChallenge(player, open, item, toTier);
 }
 
 bool G_AdvanceLifetimeChallenge(game_entity_t *player, int type, const char *stat, int index,

@@ -15,6 +15,12 @@ struct game_entity_t;
 bool G_MoveToChallengeStat(int type, int index, const char *stat, const char *member, ddlState_t *state);
 // The challenge of the stat makes progress by the delta; true when a tier completed.
 bool G_ChallengeProgress(game_entity_t *player, int type, const char *stat, int index, statDelta_t delta);
+// After a tier of the item's challenges completed: once every attachment of the item is unlocked,
+// each such completion counts towards the item's "mastery" challenge, whose tiers complete as the
+// count reaches them. True when a mastery tier completed.
+bool G_CheckItemMastery(game_entity_t *player, int item);
+// The item reached its last gun level: the next tier of its "maxLevel" challenge completes.
+bool G_CompleteItemMaxLevel(game_entity_t *player, int item);
 // The lifetime challenge ("lifetime_<stat>") of a stat follows the stat's own new value.
 bool G_AdvanceLifetimeChallenge(game_entity_t *player, int type, const char *stat, int index,
                                 const statAddResult_t &change);

@@ -17,7 +17,6 @@
 #include "universal/q_shared.h"
 #include "xanim/dobj.h"
 #include "xanim/dobj_utils.h"
-#include "xanim/xanim.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ const char *const kStateNames[] = {
     "targetted_by_zombie",
 };
 
-const ZBarrierDef kNoDef = {};
+const ZBarrier kNoDef = {};
 
 constexpr float ZBARRIER_MIN_RATE = 0.1f;
 constexpr float ZBARRIER_MAX_RATE = 2.0f;
@@ -58,7 +57,7 @@ game_entity_t *BarrierForMethod(scr_entref_t entref)
     return ent;
 }
 
-const ZBarrierDef &DefOf(const game_entity_t *ent)
+const ZBarrier &DefOf(const game_entity_t *ent)
 {
     const ZBarrierType *type = G_ZBarrier_GetType(ent);
     return type && type->zbarrierDef ? *type->zbarrierDef : kNoDef;
@@ -243,20 +242,19 @@ void ScrCmd_GetZBarrierPieceAnimLengthForState(scr_entref_t entref)
         rate = ZBARRIER_MIN_RATE;
     if (rate > ZBARRIER_MAX_RATE)
         rate = ZBARRIER_MAX_RATE;
-    const XAnim_s *anims = G_ZBarrier_GetType(ent)->pieceAnims[piece];
-    Scr_AddFloat(kInst, anims ? XAnimGetLength(anims, anim) * rate : 0.0f);
+    Scr_AddFloat(kInst, G_ZBarrier_PieceAnimLength(G_ZBarrier_GetType(ent), piece, anim) * rate);
 }
 
 void ScrCmd_GetZBarrierPieceAnimState(scr_entref_t entref)
 {
     const game_entity_t *ent = BarrierForMethod(entref);
-    AddScriptString(DefOf(ent).boards[PieceArg(ent, 0)].zombieBoardTearAnimState);
+    AddScriptString(DefOf(ent).boards[PieceArg(ent, 0)].scriptStrings[ZBARRIER_BOARD_TEAR_ANIM_STATE]);
 }
 
 void ScrCmd_GetZBarrierPieceAnimSubState(scr_entref_t entref)
 {
     const game_entity_t *ent = BarrierForMethod(entref);
-    AddScriptString(DefOf(ent).boards[PieceArg(ent, 0)].zombieBoardTearAnimSubState);
+    AddScriptString(DefOf(ent).boards[PieceArg(ent, 0)].scriptStrings[ZBARRIER_BOARD_TEAR_ANIM_SUBSTATE]);
 }
 
 void ScrCmd_ZBarrierSupportsZombieTaunts(scr_entref_t entref)
@@ -271,12 +269,12 @@ void ScrCmd_ZBarrierSupportsZombieReachThroughAttacks(scr_entref_t entref)
 
 void ScrCmd_GetZBarrierTauntAnimState(scr_entref_t entref)
 {
-    AddScriptString(DefOf(BarrierForMethod(entref)).zombieTauntAnimState);
+    AddScriptString(DefOf(BarrierForMethod(entref)).scriptStrings[ZBARRIER_TAUNT_ANIM_STATE]);
 }
 
 void ScrCmd_GetZBarrierReachThroughAttackAnimState(scr_entref_t entref)
 {
-    AddScriptString(DefOf(BarrierForMethod(entref)).zombieReachThroughAnimState);
+    AddScriptString(DefOf(BarrierForMethod(entref)).scriptStrings[ZBARRIER_REACH_THROUGH_ANIM_STATE]);
 }
 
 void ScrCmd_GetZBarrierNumAttackSlots(scr_entref_t entref)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bgame/bg_item_touch.h"
+#include "bgame/bg_mantle.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
@@ -14,6 +15,7 @@
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_offhand.h"
 #include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -62,6 +64,8 @@ enum : int {
     EF2_HINT_BLOCK_28 = 1 << 28,
     EF2_HINT_BLOCK_4 = 1 << 4,
     PM_HINT_NONE_TYPE = 7,
+    EF2_REMOTE_CONTROL = 1 << 28,
+    EF_VEHICLE_USE_BLOCK = 0x4000 | 0x10000, // in a vehicle, or playing its enter or exit animation
     PMF_MANTLE_BIT = 1 << 2,
     MANTLE_FLAG_NEAR_TURRET_USER = 1 << 9,
     PERK_PIN_BACK = 46,
@@ -81,7 +85,7 @@ constexpr uint64_t kCrosshairFlags = (1ull << 3) | (1ull << 4) | (1ull << 30);
 constexpr uint64_t WF_FRIENDLY_IN_FIRE_RANGE = 1ull << 3;
 constexpr uint64_t WF_ENEMY_IN_CROSSHAIR_RANGE = 1ull << 4;
 
-constexpr uint64_t kUseRequest = 1ull | (1ull << 17);
+constexpr uint64_t kUseRequest = PWF_RELOAD_REQUEST | PWF_RELOAD_REQUEST_LEFT;
 constexpr float kTouchTriggerScore = -256.0f;
 constexpr float kZombiesTouchTriggerScore = -144.0f;
 constexpr float UNUSABLE_SCORE = 10000.0f;
@@ -436,6 +440,12 @@ void SetCrosshairTarget(game_client_t *client, game_entity_t *target)
         client->lookAtEntity.setEnt(target);
 }
 
+// The alternative use: a mount spot for the held weapon lies ahead.
+bool HasUseAlternative(const player_state_t *ps)
+{
+    return ps->mountAvailable != 0;
+}
+
 bool G_StartUseHold(game_entity_t *ent)
 {
     if (!Scr_IsSystemActive(SCRIPTINSTANCE_SERVER))
@@ -443,21 +453,28 @@ bool G_StartUseHold(game_entity_t *ent)
     game_client_t *client = ent->client;
     player_state_t *ps = &client->ps;
     client->useHoldEntity.setEnt(nullptr);
-    // A press on a turret leaves it: the turret's next client frame ends the use.
+    // A press on a turret leaves it (the turret's next client frame ends the use), unless the
+    // player works the turret from afar.
     if (ent->active) {
-        ent->active = (ps->eFlags & EF_TURRET_BITS_MASK) ? 2 : 0;
+        if (!(ps->eFlags2 & EF2_REMOTE_CONTROL))
+            ent->active = (ps->eFlags & EF_TURRET_BITS_MASK) ? 2 : 0;
         return true;
     }
+    if (ps->eFlags & EF_VEHICLE_USE_BLOCK)
+        client->buttonHoldFlag = 1;
     if (ps->pm_flags & ((1 << 2) | (1 << 15)))
         return true;
     if (ps->weaponstate >= 22 && ps->weaponstate <= 34)
         return true;
-    if (!ps->cursorHint)
+    const bool alternative = HasUseAlternative(ps);
+    if (!ps->cursorHint && !alternative)
         return false;
-    if (ps->cursorHintEntIndex != ENTITY_NUM_NONE) {
+    if (ps->cursorHint && ps->cursorHintEntIndex != ENTITY_NUM_NONE) {
         game_entity_t *hinted = &g_entities[ps->cursorHintEntIndex];
         ASSERT(hinted->r.inuse);
         client->useHoldEntity.setEnt(hinted);
+    } else if (!alternative) {
+        return false;
     }
     client->useHoldTime = level.time;
     return true;
@@ -466,14 +483,24 @@ bool G_StartUseHold(game_entity_t *ent)
 void G_UseHoldFrame(game_entity_t *ent)
 {
     game_client_t *client = ent->client;
-    if (!Scr_IsSystemActive(SCRIPTINSTANCE_SERVER) || !client->useHoldEntity.isDefined())
+    player_state_t *ps = &client->ps;
+    const bool alternative = HasUseAlternative(ps);
+    if (!Scr_IsSystemActive(SCRIPTINSTANCE_SERVER) || (!client->useHoldEntity.isDefined() && !alternative))
         return;
     if (level.time - client->spawnTime < Dvar_GetInt(g_useholdspawndelay))
         return;
     if ((client->buttons & Button(BUTTON_USE)) && level.time - client->useHoldTime < Dvar_GetInt(g_useholdtime))
         return;
-    if (G_CanPlayerUse(ent))
-        G_UseEntity(client->useHoldEntity.ent(), ent);
+    if (!alternative) {
+        if (G_CanPlayerUse(ent))
+            G_UseEntity(client->useHoldEntity.ent(), ent);
+        return;
+    }
+    // Held long enough on a mount spot: the weapon deploys there.
+    if (Mantle_CanMountWeapon(ps) && !G_IsNearTurretUser(ent)) {
+        ps->weapFlags |= PWF_DEPLOY_REQUEST;
+        BG_AddPredictableEventToPlayerstate(EV_WEAPON_DEPLOYING, 0, ps);
+    }
 }
 
 void G_UseDoubleTap(game_entity_t *ent)
@@ -601,7 +628,7 @@ void G_UpdateCursorHint(game_entity_t *ent)
     if (HintBlockedByState(ps))
         return;
     const bool placing = ps->weaponstate >= 44 && ps->weaponstate <= 46;
-    if ((placing && !G_IsNearTurretUser(ent)) || ps->pm_type == PM_HINT_NONE_TYPE) {
+    if (((placing || HasUseAlternative(ps)) && !G_IsNearTurretUser(ent)) || ps->pm_type == PM_HINT_NONE_TYPE) {
         ps->cursorHintEntIndex = ENTITY_NUM_NONE;
         return;
     }
@@ -667,7 +694,7 @@ void G_ProcessUseButton(game_entity_t *ent)
         G_UseDoubleTap(ent);
         return;
     }
-    const bool held = client->useHoldEntity.isDefined();
+    const bool held = client->useHoldEntity.isDefined() || HasUseAlternative(ps);
     if (held && (client->oldbuttons & Button(BUTTON_USE)) && !(client->buttons & Button(BUTTON_USE))) {
         ps->weapFlags |= kUseRequest;
         return;
@@ -675,7 +702,7 @@ void G_ProcessUseButton(game_entity_t *ent)
     bool started = false;
     if (client->latched_button_bits & (Button(BUTTON_USE) | Button(BUTTON_USE_ALT) | Button(BUTTON_USE_HOLD)))
         started = G_StartUseHold(ent);
-    if (!client->useHoldEntity.isDefined() && !started) {
+    if (!client->useHoldEntity.isDefined() && !started && !HasUseAlternative(ps)) {
         if (client->latched_button_bits & Button(BUTTON_USE))
             ps->weapFlags |= kUseRequest;
     } else if (client->buttons & (Button(BUTTON_USE) | Button(BUTTON_USE_HOLD))) {

@@ -2,6 +2,8 @@
 // events, temporary event entities and sound events.
 #include "game/g_utils.h"
 
+#include "game/g_zbarrier.h"
+
 #include "game/g_animscripted.h"
 #include "game/g_vehicle_think.h"
 
@@ -56,6 +58,7 @@
 #include "sound/snd_banks.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "xanim/xanim.h"
 #include "turret/turret.h"
 #include "turret/turret_use.h"
 #include "xanim/xmodel.h"
@@ -250,8 +253,8 @@ static void G_ReleaseWorldState(game_entity_t *ent)
     BG_FreeEntityPositionHistory(ent);
     G_UnlinkEntityFromTags(ent);
     SV_UnlinkEntity(ent);
-    if (ent->pAnimTree && SV_EntityHasDObj(ent))
-        XAnimClearTree(ent->pAnimTree);
+    if (XAnimTree_s *tree = SV_DObjGetTree(ent))
+        XAnimClearTree(tree);
     if (ent->actor) {
         G_FreeActor(ent);
         ASSERT(!ent->actor);
@@ -302,6 +305,8 @@ static void G_ReleaseGameState(game_entity_t *ent)
     const int type = ent->s.eType;
     if (type == ET_PLAYER_CORPSE)
         PlayerCorpse_Free(ent);
+    if (type == ET_ZBARRIER)
+        G_ZBarrier_Free(ent);
     if (type == ET_GENERAL)
         SV_FX_FreeVisBlocker(ent);
     SpawnSystem_EntityFreed(ent);
@@ -579,7 +584,7 @@ void G_SetEntityAngles(game_entity_t *ent, const vec3_t angles)
     std::memmove(ent->r.currentAngles, angles, sizeof(vec3_t));
 }
 
-static void G_PutPlayerAt(game_entity_t *player, const vec3_t origin, const vec3_t angles, bool level)
+void G_TeleportPlayer(game_entity_t *player, const vec3_t origin, const vec3_t angles)
 {
     constexpr int kTeleportBit = 0x2;
     ASSERT(player->client && player->client->sess.connected != CON_DISCONNECTED);
@@ -590,22 +595,12 @@ static void G_PutPlayerAt(game_entity_t *player, const vec3_t origin, const vec3
     ps->origin[2] += 1.0f;
     ps->eFlags ^= kTeleportBit;
     SetClientViewAngle(player, angles);
-    if (level && !player->tagInfo)
+    if (!player->tagInfo)
         player->r.currentAngles[0] = 0.0f;
     BG_PlayerStateToEntityStateEx(ps, &player->s, 1, BG_SIDE_SERVER);
     Vec3Copy(ps->origin, player->r.currentOrigin);
     if (linked)
         SV_LinkEntity(player);
-}
-
-void G_TeleportPlayer(game_entity_t *player, const vec3_t origin, const vec3_t angles)
-{
-    G_PutPlayerAt(player, origin, angles, true);
-}
-
-void G_MovePlayerTo(game_entity_t *player, const vec3_t origin, const vec3_t angles)
-{
-    G_PutPlayerAt(player, origin, angles, false);
 }
 
 bool G_IsZombiesWeaponFlag(const WeaponDef *def)

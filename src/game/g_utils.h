@@ -68,7 +68,6 @@ void G_SetEntityAngles(game_entity_t *ent, const vec3_t angles);
 // clients do not interpolate the jump; a linked player is linked again there. A teleported player
 // without a tag link also stands level (its entity's pitch zeroed).
 void G_TeleportPlayer(game_entity_t *player, const vec3_t origin, const vec3_t angles);
-void G_MovePlayerTo(game_entity_t *player, const vec3_t origin, const vec3_t angles);
 // Zombies mode and a weapon marked valuable (kept rather than lost out of the world).
 bool G_IsZombiesWeaponFlag(const WeaponDef *def);
 void G_PrintEntities();

@@ -276,9 +276,7 @@ void DrawAvoidNode(const AvoidTrack &t, const vehicle_avoid_node_t &node)
     const float color[4] = {1.0f, 0.5f, 0.0f, 1.0f};
     const vec3_t end = {t.origin[0] + t.u[0] * t.m, t.origin[1] + t.u[1] * t.m, t.origin[2]};
     G_DebugLine(t.origin, end, color, 0);
-    const vec3_t top = {node.origin[0], node.origin[1], node.origin[2] + node.height};
-    G_DebugCircle(node.origin, node.radius, color, 0, true, 1);
-    G_DebugCircle(top, node.radius, color, 0, true, 1);
+    G_DebugCylinderCircles(node.origin, color, node.height, node.radius, 0, 1);
 }
 
 void RollTowardTurn(vehicle_physic_t *phys, float prevYaw, float prevRoll)
@@ -344,9 +342,7 @@ void VEH_DrawBoundsCircles(const vehicle_physic_t &phys)
     const float color[4] = {0.0f, 1.0f, 1.0f, 1.0f};
     const float radius = std::max(std::fabs(phys.mins[0]), std::fabs(phys.maxs[0]));
     const vec3_t bottom = {phys.origin[0], phys.origin[1], phys.origin[2] + phys.mins[2]};
-    const vec3_t top = {phys.origin[0], phys.origin[1], phys.origin[2] + phys.maxs[2]};
-    G_DebugCircle(bottom, radius, color, 0, true, 1);
-    G_DebugCircle(top, radius, color, 0, true, 1);
+    G_DebugCylinderCircles(bottom, color, phys.maxs[2] - phys.mins[2], radius, 0, 1);
 }
 
 void VEH_ClearAvoidNodes()

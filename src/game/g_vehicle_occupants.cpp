@@ -88,16 +88,6 @@ void G_NotifyWithSeat(game_entity_t *ent, unsigned int name, game_entity_t *othe
     GScr_Notify(ent, name, 2);
 }
 
-void G_PlacePlayer(game_entity_t *player, const vec3_t origin, const vec3_t angles)
-{
-    player_state_t *ps = &player->client->ps;
-    Vec3Copy(origin, ps->origin);
-    Vec3Clear(ps->velocity);
-    G_SetEntityOrigin(player, origin);
-    SetClientViewAngle(player, angles);
-    SV_LinkEntity(player);
-}
-
 // A view along the bone's world axis, or along the vehicle without it; level, pitch in [-180, 180).
 void G_ViewAlongBone(game_entity_t *vehicle, int bone, vec3_t angles)
 {
@@ -239,7 +229,7 @@ bool G_UnlinkPlayerFromVehicle(game_entity_t *vehicle, game_entity_t *player, in
     }
     G_DetachEntity(player);
     if (!G_DefOf(vehicle)->scriptedAnimationEntry)
-        G_PlacePlayer(player, pos, angles);
+        G_TeleportPlayer(player, pos, angles);
     G_ForgetOccupant(player);
     return true;
 }

@@ -56,7 +56,6 @@ constexpr float kAimDistance = 10240.0f;
 constexpr float kGasAimDistance = 5000.0f;
 constexpr float kGasAimPitchDrop = 6.0f;
 constexpr float kAimStartAhead = 300.0f;
-constexpr float kSelfCollisionLength = 500.0f;
 constexpr float kSpinReady = 0.9f;
 
 const VehicleDef *DefOf(const game_entity_t *ent)
@@ -311,26 +310,14 @@ bool GunnerBarrelFrame(game_entity_t *ent, int g, int barrel, mat4x3_t out)
     return true;
 }
 
-int s_selfCollisionEnt = ENTITYNUM_NONE;
-
-int32_t OnlySelf(int32_t entityNum)
-{
-    return entityNum == s_selfCollisionEnt;
-}
-
 // A shot that would strike the vehicle's own model.
-bool ShotHitsSelf(game_entity_t *ent, const vec3_t origin, const vec3_t forward)
+bool ShotHitsSelf(game_entity_t *ent, int g)
 {
     if (Dvar_GetBool(vehicle_selfCollision))
         return false;
-    vec3_t end;
-    Vec3Mad(origin, kSelfCollisionLength, forward, end);
     TraceResults trace;
-    s_selfCollisionEnt = ent->s.number;
-    G_TraceFiltered(&trace, origin, end, ENTITYNUM_NONE, ent->r.contents, nullptr, OnlySelf);
-    s_selfCollisionEnt = ENTITYNUM_NONE;
-    return trace.fraction != 1.0f && !trace.startsolid && trace.hitType == TRACE_HITTYPE_ENTITY &&
-           trace.hitId == ent->s.number;
+    G_VehicleTraceBone(ent, &trace, g);
+    return trace.fraction != 1.0f;
 }
 
 // The direction turned toward the gunner's target, no further than the weapon's aim padding.
@@ -391,7 +378,7 @@ bool FireGunnerBarrel(game_entity_t *ent, int g, int barrel, game_entity_t *shoo
     mat4x3_t frame;
     if (!GunnerBarrelFrame(ent, g, barrel, frame))
         return false;
-    if (ShotHitsSelf(ent, frame[3], frame[0]))
+    if (ShotHitsSelf(ent, g))
         return false;
     vec3_t dir;
     Vec3Copy(frame[0], dir);

@@ -1,10 +1,14 @@
 #include "game/g_zbarrier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "bgame/bg_entity_state.h"
 #include "clientscript/scr_stringlist.h"
+#include "database/db_registry.h"
+#include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_main.h"
 #include "game/g_tagging.h"
@@ -14,6 +18,8 @@
 #include "qcommon/msg_netfields.h"
 #include "server/sv_world.h"
 #include "universal/com_filedata.h"
+#include "universal/com_hunk.h"
+#include "universal/memtrack.h"
 #include "universal/q_shared.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
@@ -22,7 +28,11 @@ enum : int {
     ZBARRIER_THINK_MSEC = 50,
     ZBARRIER_ANIM_DONE = 255,
     ZBARRIER_CLASSNAME_SIZE = 256,
+    ZBARRIER_MAX_TYPES = 255,
+    // A piece's tree: the blend root and the opening and closing animations.
+    ZBARRIER_PIECE_ANIMS = 3,
 };
+static_assert(static_cast<int>(ZBARRIER_MAX_PIECES) == static_cast<int>(ZBARRIER_BOARDS));
 
 static constexpr float ZBARRIER_MIN_SCALAR = 0.1f;
 static constexpr float ZBARRIER_MAX_SCALAR = 2.0f;
@@ -36,6 +46,12 @@ struct ZBarrierServerState {
 };
 
 static ZBarrierServerState s_barriers[MAX_GENTITIES];
+// The class name each barrier's spawn holds a reference on, until the entity is freed.
+static unsigned int s_heldClassnames[MAX_GENTITIES];
+
+// The level's barrier types by number (entry 0 unused), in order of first appearance in the map.
+static const ZBarrierType *s_types[ZBARRIER_MAX_TYPES + 1];
+static int s_typeCount;
 
 static ZBarrierServerState *G_ZBarrier_State(const game_entity_t *ent)
 {
@@ -68,6 +84,85 @@ const ZBarrierPieceState *G_ZBarrier_GetPieceState(const game_entity_t *ent, int
     return &G_ZBarrier_State(ent)->pieces[piece];
 }
 
+void *G_ZBarrier_Alloc(int size)
+{
+    return Hunk_AllocLowAlign(size, 32, "G_ZBarrier_Alloc", TRACK_MISC);
+}
+
+// A piece's tree: a blend root over the board's two animations, each only when named (a name the
+// animations cannot find is a drop error).
+static XAnimTree_s *G_ZBarrier_CreatePieceTree(const ZBarrier *def, const ZBarrierBoard &board)
+{
+    XAnim_s *anims = XAnimCreateAnimList(def->name, ZBARRIER_PIECE_ANIMS, Hunk_AllocXAnimServer);
+    XAnimBlend(anims, 0, "root", ZBARRIER_ANIM_OPEN, ZBARRIER_PIECE_ANIMS - 1, 0);
+    const char *names[2] = {board.texts[ZBARRIER_BOARD_OPEN_ANIM], board.texts[ZBARRIER_BOARD_CLOSE_ANIM]};
+    for (int i = 0; i < 2; ++i) {
+        if (names[i] && names[i][0])
+            XAnimCreate(anims, ZBARRIER_ANIM_OPEN + i, names[i]);
+    }
+    return XAnimCreateTree(anims, Hunk_AllocXAnimServer);
+}
+
+// The definition of the name's asset (none when no zone brought it), its boards' models and trees.
+static void G_ZBarrier_BuildType(ZBarrierType *type, const char *name)
+{
+    *type = ZBarrierType{};
+    if (!DB_XAssetExists(ASSET_TYPE_ZBARRIER, name))
+        return;
+    const ZBarrier *def = DB_FindXAssetHeader(ASSET_TYPE_ZBARRIER, name, false, 0).zbarrier;
+    if (!def)
+        return;
+    if (def->numBoardsInBarrier < 0 || def->numBoardsInBarrier > ZBARRIER_MAX_PIECES)
+        Com_Error(ERR_DROP, "zombie barrier type '%s' has %i boards (at most %i)", name, def->numBoardsInBarrier,
+                  ZBARRIER_MAX_PIECES);
+    type->zbarrierDef = def;
+    for (int piece = 0; piece < def->numBoardsInBarrier; ++piece) {
+        const ZBarrierBoard &board = def->boards[piece];
+        for (const XModel *model : board.models) {
+            if (model && model->name)
+                G_ModelIndex(model->name);
+        }
+        type->pieceTrees[piece] = G_ZBarrier_CreatePieceTree(def, board);
+    }
+}
+
+static bool G_ZBarrier_IsNumbered(const ZBarrierType *type)
+{
+    for (int i = 1; i <= s_typeCount; ++i) {
+        if (s_types[i] == type)
+            return true;
+    }
+    return false;
+}
+
+void G_ZBarrier_RegisterType(const char *name, bool rebuild)
+{
+    auto *type = static_cast<ZBarrierType *>(Hunk_FindDataForFile(FILEDATA_ZBARRIER_TYPE, name));
+    if ((type && G_ZBarrier_IsNumbered(type)) || s_typeCount >= ZBARRIER_MAX_TYPES)
+        return;
+    if (!type) {
+        type = static_cast<ZBarrierType *>(G_ZBarrier_Alloc(sizeof(ZBarrierType)));
+        G_ZBarrier_BuildType(type, name);
+        Hunk_SetDataForFile(FILEDATA_ZBARRIER_TYPE, name, type, G_ZBarrier_Alloc);
+    } else if (rebuild) {
+        G_ZBarrier_BuildType(type, name);
+    }
+    type->serverIndex = static_cast<uint8_t>(++s_typeCount);
+    s_types[s_typeCount] = type;
+}
+
+void G_ZBarrier_ClearTypes()
+{
+    std::fill(std::begin(s_types), std::end(s_types), nullptr);
+    s_typeCount = 0;
+    std::fill(std::begin(s_barriers), std::end(s_barriers), ZBarrierServerState{});
+}
+
+const ZBarrierType *G_ZBarrier_GetTypeByIndex(int serverIndex)
+{
+    return serverIndex > 0 && serverIndex <= s_typeCount ? s_types[serverIndex] : nullptr;
+}
+
 int G_ZBarrier_Spawn(game_entity_t *ent)
 {
     ent->flags |= FL_SUPPORTS_LINKTO;
@@ -81,7 +176,17 @@ int G_ZBarrier_Spawn(game_entity_t *ent)
     SV_LinkEntity(ent);
     SL_AddRefToString(ent->classname);
     *G_ZBarrier_State(ent) = {};
+    s_heldClassnames[ent - g_entities] = ent->classname;
     return 1;
+}
+
+void G_ZBarrier_Free(game_entity_t *ent)
+{
+    // The spawn's own reference on the class name goes with the entity.
+    unsigned int &held = s_heldClassnames[ent - g_entities];
+    if (held)
+        SL_RemoveRefToString(held);
+    held = 0;
 }
 
 // The map names a type that was not loaded with it: the level cannot run.
@@ -179,13 +284,24 @@ void G_ZBarrier_SetPieceState(game_entity_t *ent, int piece, int state, float sc
     }
 }
 
+float G_ZBarrier_PieceAnimLength(const ZBarrierType *type, int piece, int anim)
+{
+    const XAnimTree_s *tree = type ? type->pieceTrees[piece] : nullptr;
+    const XAnim_s *anims = tree ? XAnimGetAnims(tree) : nullptr;
+    if (!anims || static_cast<unsigned int>(anim) >= anims->size || !anims->entries[anim].isLeafAnim ||
+        !anims->entries[anim].u.parts)
+        return 0.0f;
+    return XAnimGetLength(anims, static_cast<unsigned int>(anim));
+}
+
 // How far the piece's running animation is, 0..255; a zero-length animation is done at once.
 static uint8_t G_ZBarrier_AnimProgress(const game_entity_t *ent, int piece)
 {
     const ZBarrierPieceState &record = G_ZBarrier_State(ent)->pieces[piece];
-    const XAnim_s *anims = G_ZBarrier_State(ent)->type->pieceAnims[piece];
     const bool inPlace = ent->s.lerp.u.zbarrier.pieces[piece].flags & ZBARRIER_PIECE_IN_PLACE;
-    const int length = anims ? XAnimGetLengthMsec(anims, inPlace ? ZBARRIER_ANIM_CLOSE : ZBARRIER_ANIM_OPEN) : 0;
+    const float seconds = G_ZBarrier_PieceAnimLength(G_ZBarrier_State(ent)->type, piece,
+                                                     inPlace ? ZBARRIER_ANIM_CLOSE : ZBARRIER_ANIM_OPEN);
+    const int length = static_cast<int>(seconds * 1000.0f);
     const int duration = static_cast<int>(length * G_ZBarrier_RateScalar(record.rate));
     if (duration <= 0)
         return ZBARRIER_ANIM_DONE;

@@ -4,10 +4,11 @@
 // state carries every piece's progress for the clients.
 #include <cstdint>
 
+#include "bgame/bg_zbarrier.h"
 #include "game/g_local.h"
 #include "universal/com_configstrings.h"
 
-struct XAnim_s;
+struct XAnimTree_s;
 
 enum : int {
     ZBARRIER_MAX_PIECES = 6,
@@ -32,32 +33,13 @@ enum : uint8_t {
     ZBARRIER_PIECE_AUTO_HIDDEN = 8,
 };
 
-// What the zombies read of each board: the tears a board of the upgraded kind takes and the
-// animation states of tearing it.
-struct ZBarrierBoardDef {
-    int32_t proBoardNumRepsToTear;
-    uint16_t zombieBoardTearAnimState; // script strings
-    uint16_t zombieBoardTearAnimSubState;
-};
-
-struct ZBarrierDef {
-    int32_t numBoardsInBarrier; // at most 6
-    int32_t autoHideOpenPieces;
-    int32_t taunts; // 1: yes
-    int32_t reachThroughAttacks; // 1: yes
-    uint16_t zombieTauntAnimState; // script strings
-    uint16_t zombieReachThroughAnimState;
-    int32_t numAttackSlots;
-    float attackSpotHorzOffset;
-    ZBarrierBoardDef boards[ZBARRIER_MAX_PIECES];
-};
-
-// A barrier type of the level: its place in the level's list, its definition and the animations
-// of each piece.
+// A barrier type of the level, kept on the hunk under the name after "zbarrier_" across map
+// restarts: its number in the level's list, its definition (the barrier asset) and one animation
+// tree per piece.
 struct ZBarrierType {
     uint8_t serverIndex;
-    const ZBarrierDef *zbarrierDef;
-    const XAnim_s *pieceAnims[ZBARRIER_MAX_PIECES];
+    const ZBarrier *zbarrierDef;
+    XAnimTree_s *pieceTrees[ZBARRIER_MAX_PIECES];
 };
 
 struct ZBarrierPieceState {
@@ -67,8 +49,24 @@ struct ZBarrierPieceState {
     int32_t startTime;
 };
 
-// The spawn function of "zbarrier_" classes.
+// The allocator of the kept barrier types: low hunk, 32-byte aligned.
+void *G_ZBarrier_Alloc(int size);
+// Registers the barrier type a map's "zbarrier_<name>" class names when the script load meets it
+// (first meetings only), with the next number: its definition from the barrier asset of the name,
+// its boards' models precached and a tree per board over the board's opening and closing
+// animations. With rebuild, a type kept from an earlier load gets its definition and trees anew;
+// else it is only numbered. Types past the 255th of a walk are not registered. A definition of
+// more boards than a barrier has is a drop error.
+void G_ZBarrier_RegisterType(const char *name, bool rebuild);
+// The level's barrier types start again (a walk of the map's entities numbers them from 1).
+void G_ZBarrier_ClearTypes();
+// The type of a number, null for none.
+const ZBarrierType *G_ZBarrier_GetTypeByIndex(int serverIndex);
+
+// The spawn function of "zbarrier_" classes; it keeps a reference on the class name, which
+// G_ZBarrier_Free (called as the entity is freed) lets go.
 int G_ZBarrier_Spawn(game_entity_t *ent);
+void G_ZBarrier_Free(game_entity_t *ent);
 // Gives every barrier of the map its type and closes its pieces (game start).
 void G_ZBarrier_FinishSpawningAll();
 // A script's scalar outside 0.1..2.0 is clamped to it.
@@ -79,6 +77,9 @@ void G_ZBarrier_RunFrame(game_entity_t *ent);
 // The rate code of a scalar and the scalar of a code.
 uint8_t G_ZBarrier_RateCode(float scalar);
 float G_ZBarrier_RateScalar(uint8_t rate);
+// The length in seconds of a piece's animation (ZBARRIER_ANIM_OPEN or _CLOSE), 0 when its board
+// names none.
+float G_ZBarrier_PieceAnimLength(const ZBarrierType *type, int piece, int anim);
 // The server part of a barrier's piece.
 const ZBarrierPieceState *G_ZBarrier_GetPieceState(const game_entity_t *ent, int piece);
 // The barrier's type (null before the game start gave it one) and its number of pieces.

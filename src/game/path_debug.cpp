@@ -7,6 +7,7 @@
 
 #include "client/cl_cgame.h"
 #include "client/cl_debug.h"
+#include "game/actor.h"
 #include "game/actor_dvars.h"
 #include "game/actor_badplace.h"
 #include "game/g_debug_draw.h"
@@ -60,6 +61,11 @@ const char *const s_findPathHelp =
 path_t s_debugPathBuf;
 bool s_debugPathValid;
 
+struct TestWalker {
+    bool walking;
+    vec3_t origin;
+};
+
 struct TestPath {
     bool haveStart;
     bool haveGoal;
@@ -67,7 +73,18 @@ struct TestPath {
     vec3_t goal;
     bool searched;
     bool found;
+    // The width search's side direction and offset, kept while "ai_debugFindPathLock" is set.
+    bool haveWidth;
+    float side[2];
+    float width;
+    TestWalker walker;
 };
+
+constexpr float kMaxWidthOffset = 5000.0f;
+constexpr float kWidthLineLength = 10000.0f;
+constexpr float kWalkerFrameSeconds = 0.05f;
+constexpr vec3_t kWalkerMins = {-15.0f, -15.0f, 0.0f};
+constexpr vec3_t kWalkerMaxs = {15.0f, 15.0f, 48.0f};
 TestPath s_testPath;
 
 struct Reachability {
@@ -440,6 +457,78 @@ void DrawVisibility()
     }
 }
 
+// The side direction of the width search: square to the line between the points (none when the
+// points stand one above the other).
+void SideDirection(const vec3_t start, const vec3_t goal, float *side)
+{
+    float along[2] = {goal[0] - start[0], goal[1] - start[1]};
+    side[0] = side[1] = 0.0f;
+    if (Vec2Normalize(along) == 0.0f)
+        return;
+    side[0] = -along[1];
+    side[1] = along[0];
+}
+
+// The line the width search keeps its path near: through the goal moved sideways by the offset,
+// along the line between the points.
+void DrawWidthLine()
+{
+    const float along[2] = {s_testPath.side[1], -s_testPath.side[0]};
+    const float *goal = s_testPath.goal;
+    const float w = s_testPath.width;
+    const vec3_t centre = {goal[0] + s_testPath.side[0] * w, goal[1] + s_testPath.side[1] * w, goal[2]};
+    const float half = kWidthLineLength * 0.5f;
+    const vec3_t a = {centre[0] - along[0] * half, centre[1] - along[1] * half, centre[2]};
+    const vec3_t b = {centre[0] + along[0] * half, centre[1] + along[1] * half, centre[2]};
+    G_DebugLine(a, b, kRed, 1);
+}
+
+// One search between the points: the plain search, or the width search, whose side direction and
+// offset are read again unless locked.
+bool SearchTestPath()
+{
+    PathFindInput input = {};
+    input.pPath = &s_debugPathBuf;
+    input.vStartPos = s_testPath.start;
+    input.vGoalPos = s_testPath.goal;
+    input.bAllowNegotiationLinks = 1;
+    input.searchEntNum = ENTITYNUM_NONE;
+    if (Dvar_GetBool(ai_debugFindPathDirect))
+        return Path_FindPath(&input) != 0;
+    if (!s_testPath.haveWidth || !Dvar_GetBool(ai_debugFindPathLock)) {
+        SideDirection(s_testPath.start, s_testPath.goal, s_testPath.side);
+        s_testPath.width = std::clamp(Dvar_GetFloat(ai_debugFindPathWidth), -kMaxWidthOffset, kMaxWidthOffset);
+        s_testPath.haveWidth = true;
+    }
+    return Path_FindPathNearPlane(&input, s_testPath.side, s_testPath.width) != 0;
+}
+
+// The simulated walker: it follows the path as an actor would, at a zombie's assumed speed, and
+// starts again from the path's start once it reached the end.
+void StepWalker(int mode)
+{
+    path_t *path = &s_debugPathBuf;
+    if (!Path_Exists(path))
+        return;
+    TestWalker &walker = s_testPath.walker;
+    if (!walker.walking) {
+        Vec3Copy(path->pts[path->wPathLen - 1].vOrigPoint, walker.origin);
+        walker.walking = true;
+    }
+    Path_UpdateLookahead(path, walker.origin, false, true, true, false);
+    const float stepSize = Actor_AssumedSpeed(AI_SPECIES_ZOMBIE) * kWalkerFrameSeconds;
+    const float step = std::min(stepSize, path->fLookaheadDist);
+    for (int i = 0; i < 3; ++i)
+        walker.origin[i] += path->lookaheadDir[i] * step;
+    G_DebugBox(walker.origin, kWalkerMins, kWalkerMaxs, 0.0f, kGreen, 1, 0);
+    if (Path_IsLookaheadAtEnd(path) && path->fLookaheadDist <= stepSize) {
+        walker.walking = false;
+        // The path walked once is searched again for the next walk.
+        if (mode == 4)
+            s_testPath.searched = false;
+    }
+}
+
 void RunTestPath()
 {
     const int mode = DvarInt(ai_debugFindPath);
@@ -464,19 +553,24 @@ void RunTestPath()
         s_debugPathValid = true;
     }
     if (mode != 4 || !s_testPath.searched) {
+        // The old path gives back what it holds (a negotiation user) before the record starts
+        // afresh (a script's "findpath" leaves its search-only flag in it).
+        Path_Clear(&s_debugPathBuf);
         Path_Init(&s_debugPathBuf);
-        PathFindInput input = {};
-        input.pPath = &s_debugPathBuf;
-        input.vStartPos = s_testPath.start;
-        input.vGoalPos = s_testPath.goal;
-        input.bAllowNegotiationLinks = 1;
-        input.searchEntNum = ENTITYNUM_NONE;
-        s_testPath.found = Path_FindPath(&input) != 0;
+        s_testPath.found = SearchTestPath();
         s_testPath.searched = true;
     }
-    G_DebugLine(s_testPath.start, s_testPath.goal, kYellow, 1);
-    if (s_testPath.found)
-        Path_DebugDraw(&s_debugPathBuf, s_testPath.start, false);
+    if (!Dvar_GetBool(ai_debugFindPathDirect)) {
+        G_DebugLine(s_testPath.start, s_testPath.goal, kYellow, 1);
+        DrawWidthLine();
+    }
+    if (!s_testPath.found) {
+        s_testPath.walker.walking = false;
+        return;
+    }
+    if (mode == 4 || mode == 5)
+        StepWalker(mode);
+    Path_DebugDraw(&s_debugPathBuf, s_testPath.start, false);
 }
 
 } // namespace

@@ -50,8 +50,10 @@ const sentient_field_t s_sentientFields[SENTIENT_FIELD_COUNT] = {
 };
 #undef SENTIENT_FIELD
 
+// In the numbering of the game's teams, as the scripts' other team names (sessionteam,
+// getaiarray, triggers) and the players' sentients have it: 1 allies, 2 axis.
 const char *const s_teamNames[TEAM_NUM_TEAMS] = {
-    "free", "axis", "allies", "team3", "team4", "team5", "team6", "team7", "team8", "spectator",
+    "free", "allies", "axis", "team3", "team4", "team5", "team6", "team7", "team8", "spectator",
 };
 
 template <class T> T *Member(sentient_t *sentient, const sentient_field_t &field)

@@ -9,6 +9,7 @@
 #include "gfx_d3d/r_services_backend.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 
 namespace {
 
@@ -227,6 +228,7 @@ uint32_t R_GetBspSurfSpotLightMask(const GfxVisibleLights &lights, const float m
 void R_AddAllBspDrawSurfacesCamera(int surfaceList, const GfxVisibleLights &lights, bool allowLightmapOnly,
                                    const GfxViewParms *viewParms)
 {
+    const PixNamedEventScope event("R_AddAllBspDrawSurfacesCamera");
     ASSERT(rgp.world);
     const GfxWorldDpvs &dpvs = rgp.world->dpvs;
     BspRegion regions[2];
@@ -257,6 +259,7 @@ void R_AddAllBspDrawSurfacesCamera(int surfaceList, const GfxVisibleLights &ligh
 
 void R_SortAllBspSurfacesCamera(int surfaceList)
 {
+    const PixNamedEventScope event("R_SortAllBspSurfacesCamera");
     const bool sortBsp = Dvar_GetBool(r_sortDrawSurfsBsp);
     switch (surfaceList) {
     case ADD_ALL_BSP_SURFACES_LIT:
@@ -322,6 +325,7 @@ void R_AddAllBspSurfacesSunShadow(const GfxSunShadow *sunShadow)
 
 void R_SortAllBspSurfacesSunShadow()
 {
+    const PixNamedEventScope event("R_SortAllBspSurfacesSunShadow");
     if (!Dvar_GetBool(r_sortDrawSurfsBsp))
         return;
     SortStage(DRAW_SURF_SUNSHADOW_0_BSP);

@@ -11,6 +11,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_workercmds.h"
 #include "win32/win_critsect.h"
 #include "zk/jobqueue/jobqueue.h"
@@ -147,6 +148,7 @@ void R_ClearDrawCallViews()
 
 void R_AddDrawCalls()
 {
+    const PixNamedEventScope event("R_AddDrawCalls");
     const int count = s_viewCount;
     s_viewCount = 0;
     if (!r_cmdbuf_worker || !Dvar_GetBool(r_cmdbuf_worker))

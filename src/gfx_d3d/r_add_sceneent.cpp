@@ -26,6 +26,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
 #include "xanim/xmodel_utils.h"
@@ -89,6 +90,7 @@ int SceneEntJob(jqBatch *batch)
     void *data = Com_WorkerCmdBegin(batch, batch->Module->Name);
     for (const JobEntry &job : kJobs) {
         if (job.module == batch->Module) {
+            const PixNamedEventScope event(job.label);
             job.body(data);
             break;
         }
@@ -266,6 +268,7 @@ GfxDrawSurf **R_SceneEntSurfEnd()
 void R_AddAllSceneEntSurfacesCamera(const GfxViewInfo *viewInfo, std::atomic<GfxDrawSurf *> *begin,
                                     GfxDrawSurf *const *end)
 {
+    const PixNamedEventScope event("R_AddAllSceneEntSurfacesCamera");
     ASSERT(viewInfo);
     SceneEntSurfCmd cmd{};
     cmd.lights = viewInfo->visibleLights;
@@ -333,6 +336,7 @@ void R_AddAllSceneEntSurfacesCamera(const GfxViewInfo *viewInfo, std::atomic<Gfx
 
 void R_WaitSceneEntSurfaces(std::atomic<GfxDrawSurf *> *begin)
 {
+    const PixNamedEventScope event("wait r_sceneents_*");
     Com_FinishWorkerCmdsOfGroup(&r_sceneEntJobGroup);
     Com_WaitForGroup(&r_sceneEntJobGroup, 0);
     for (int slot = 0; slot < GFX_SCENE_ENT_SURF_SLOTS; ++slot) {
@@ -539,6 +543,7 @@ void R_AddAllSceneEntSurfacesSunShadow()
 
 void R_AddAllSceneEntSurfacesRangeSunShadow(int partition)
 {
+    const PixNamedEventScope event("R_AddAllSceneEntSurfacesRangeSunShadow");
     ASSERT(partition == 0 || partition == 1);
     if (partition != 0 && partition != 1)
         return;

@@ -19,6 +19,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/files.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "xanim/xmodel_utils.h"
 
 namespace {
@@ -458,6 +459,7 @@ void R_DumpStaticModelInfo(const GfxStaticModelDrawInst *smodel, float distance)
 void R_AddAllStaticModelSurfacesCamera(int lodSlot, int lodByteSlot, const GfxVisibleLights &lights,
                                        bool ignoreCullDist, bool allowLightmapOnly, const GfxViewParms *viewParms)
 {
+    const PixNamedEventScope event("R_AddAllStaticModelSurfacesCamera");
     ASSERT(viewParms);
     ASSERT(rgp.world);
     GfxDelayedCmdBuf buffer;
@@ -473,6 +475,7 @@ void R_AddAllStaticModelSurfacesCamera(int lodSlot, int lodByteSlot, const GfxVi
 
 void R_SortAllStaticModelSurfacesCamera()
 {
+    const PixNamedEventScope event("R_SortAllStaticModelSurfacesCamera");
     if (Dvar_GetBool(r_sortDrawSurfsStaticModel)) {
         SortStage(DRAW_SURF_SMODEL_LIT);
         SortStage(DRAW_SURF_SMODEL_LIGHTMAP);
@@ -494,6 +497,7 @@ void R_AddAllStaticModelSurfacesSunShadow(int lodSlot, const GfxSunShadow *sunSh
 void R_AddAllStaticModelSurfacesSpotShadow(int lodSlot, int spotShadowIndex, uint32_t primaryLight,
                                            const GfxViewParms *viewParms)
 {
+    const PixNamedEventScope event("R_AddAllStaticModelSurfacesSpotShadow");
     ASSERT(rg.lodParms.valid);
     ASSERT(viewParms);
     ASSERT(spotShadowIndex >= 0 && spotShadowIndex < GFX_SPOT_SHADOW_TILES);
@@ -542,6 +546,7 @@ void R_SortStaticModelStage(int stage)
 
 void R_SortAllStaticModelSurfacesSunShadow()
 {
+    const PixNamedEventScope event("R_SortAllStaticModelSurfacesSunShadow");
     if (!Dvar_GetBool(r_sortDrawSurfsStaticModel))
         return;
     SortStage(DRAW_SURF_SUNSHADOW_0_SMODEL);

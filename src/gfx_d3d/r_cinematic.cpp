@@ -13,6 +13,7 @@
 #include "sound/snd_queue.h"
 #include "stringed/stringed_hooks.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_memory.h"
 #include "universal/com_stream.h"
 #include "universal/com_stringtable.h"
@@ -251,6 +252,7 @@ void PrintQueueOverflow()
 
 void StartPlaybackInternal(const char *name, uint32_t playbackFlags, float value, const void *data, uint32_t id)
 {
+    const PixNamedEventScope event("R_Cinematic_StartPlayback_Internal");
     CinematicInfo *entry = nullptr;
     for (int i = 0; i < cinematicGlob.numQueued; ++i) {
         CinematicInfo &queued = cinematicGlob.queue[i];
@@ -721,6 +723,7 @@ void R_Cinematic_Shutdown()
 uint32_t R_Cinematic_StartPlayback(const char *names, uint32_t playbackFlags, float value, const void *data,
                                    uint32_t id)
 {
+    const PixNamedEventScope event("R_Cinematic_StartPlayback");
     if (!names)
         return CINEMATIC_ID_INVALID;
     GlobLock lock;
@@ -779,6 +782,7 @@ bool R_Cinematic_StopPlayback(uint32_t id, bool cancelAll)
 
 void R_Cinematic_UpdateFrame(bool force)
 {
+    const PixNamedEventScope event("R_Cinematic_UpdateFrame");
     Sys_EnterCriticalSection(CRITSECT_CINEMATIC_UPDATE);
     {
         GlobLock lock;

@@ -7,6 +7,7 @@
 
 #include "gfx_d3d/r_dpvs.h"
 #include "qcommon/dvar.h"
+#include "universal/com_filters.h"
 #include "xanim/xmodel.h"
 #include "xanim/dobj.h"
 #include "gfx_d3d/r_debug.h"
@@ -444,6 +445,7 @@ bool R_DpvsCullXModelPlacement(const float origin[3], float radius, uint8_t outB
 
 void R_InitialEntityCulling()
 {
+    const PixNamedEventScope event("R_InitialEntityCulling");
     ASSERT(Sys_IsMainThread());
     const int lc = scene.dpvs.localClientNum;
     const uint32_t dobjCount = std::min<uint32_t>(scene.sceneDObjCount.load(), GFX_SCENE_ENTITY_LIMIT);
@@ -679,6 +681,7 @@ int R_GetSceneSurfsUsed()
 
 void R_DpvsFinishDynEnts(const GfxViewInfo *viewInfo)
 {
+    const PixNamedEventScope event("draw all dyn ent");
     GfxWorld *world = rgp.world;
     ASSERT(world);
     s_dynModelDrawCount = 0;
@@ -727,6 +730,7 @@ void R_DpvsFinishDynEnts(const GfxViewInfo *viewInfo)
 
 void R_DpvsFinishSceneEnts(const GfxViewInfo *viewInfo)
 {
+    const PixNamedEventScope event("draw all scene ent");
     const int lc = scene.dpvs.localClientNum;
     ASSERT((scene.dpvs.localClientNum == viewInfo->localClientNum));
     ASSERT(lc < GFX_MAX_CLIENT_VIEWS);

@@ -17,6 +17,7 @@
 #include "universal/assertive.h"
 #include "universal/blackbox.h"
 #include "universal/com_convexhull.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "win32/win_threads.h"
 
@@ -783,6 +784,7 @@ void R_DpvsFindVisibleCells(int cellIndex)
 
 void R_DpvsGetVisibleCells(int cameraCellIndex)
 {
+    const PixNamedEventScope event("R_DpvsGetVisibleCells");
     ASSERT(rgp.world);
     ASSERT(!dpvsGlob.cacheCells);
     ASSERT((g_viewIndex == (unsigned)SCENE_VIEW_CAMERA));
@@ -799,6 +801,7 @@ void R_DpvsGetVisibleCells(int cameraCellIndex)
 
 void R_AddWorldSurfacesDpvs()
 {
+    const PixNamedEventScope event("R_AddWorldSurfacesDpvs");
     ASSERT(rgp.world);
     ASSERT(!dpvsGlob.cacheCells);
     R_DpvsSubmitCellJobs(2, SCENE_VIEW_CAMERA);

@@ -6,6 +6,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 
 GfxFrameDrawSwitches g_frameDraw;
 
@@ -184,7 +185,10 @@ void R_DpvsStaticCellsCmd(void *data)
     const DpvsCellCmd *cmd = static_cast<const DpvsCellCmd *>(data);
     ASSERT(cmd->type == 1);
     ASSERT(cmd->cachedCellCount);
+    static const char *const kViewEvents[] = {"camera", "shadow0", "shadow1"};
+    const char *viewEvent = cmd->viewIndex < 3 ? kViewEvents[cmd->viewIndex] : nullptr;
     for (int i = 0; i < cmd->cachedCellCount; ++i) {
+        const PixNamedEventScope event(viewEvent);
         const uint32_t entry = dpvsGlob.cachedCells[cmd->first + i];
         const int frustumCount = DpvsCachedCell_FrustumPlaneCount(entry);
         ASSERT(frustumCount <= cmd->frustumPlaneCount);

@@ -14,6 +14,7 @@
 #include "glass/glass_client.h"
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ void SortStages(int first, int count)
 
 void R_SetupDrawSurfListInfo(const int *setupIndices, int count, GfxViewInfo *viewInfo, const GfxViewParms *viewParms)
 {
+    const PixNamedEventScope event("R_SetupDrawSurfListInfo");
     for (int i = 0; i < count; ++i) {
         const int setup = setupIndices[i];
         ASSERT(static_cast<unsigned>(setup) < DRAWSURFLISTINFOSETUP_COUNT);
@@ -180,11 +182,19 @@ void R_SetupDrawLists(GfxViewInfo *viewInfo, GfxBackEndData *data)
 
 void R_FinishDecalAndEmissiveDrawSurfs(GfxBackEndData *data, GfxViewInfo *viewInfo, const GfxViewParms *viewParms)
 {
+    const PixNamedEventScope event("R_FinishDecalAndEmissiveDrawSurfs");
     // The effect draw workers and the marks' draw fill the effect stages.
     R_WaitForFXDrawWorkerCmds();
     GlassCl_RendererHook();
-    // The camera's lit effects and code meshes (decals and glass among them).
-    SortStages(DRAW_SURF_FX_CAMERA_LIT, DRAW_SURF_GLASS - DRAW_SURF_FX_CAMERA_LIT + 1);
+    // The camera's lit effects (decals among them), then its lit code meshes (the glass).
+    {
+        const PixNamedEventScope sortEvent("sort fx camera lit");
+        SortStages(DRAW_SURF_FX_CAMERA_LIT, DRAW_SURF_GLASS - DRAW_SURF_FX_CAMERA_LIT);
+    }
+    {
+        const PixNamedEventScope sortEvent("sort codemesh lit");
+        SortStages(DRAW_SURF_GLASS, 1);
+    }
     R_SetupDrawSurfListInfo(s_decalEmissiveSetups, static_cast<int>(std::size(s_decalEmissiveSetups)), viewInfo,
                             viewParms);
     GfxViewDrawList *lists = viewInfo->drawList;
@@ -199,6 +209,7 @@ void R_FinishDecalAndEmissiveDrawSurfs(GfxBackEndData *data, GfxViewInfo *viewIn
 
 void R_SetupNeedResolve(GfxViewInfo *viewInfo)
 {
+    const PixNamedEventScope event("R_SetupNeedResolve");
     viewInfo->needsResolve = false;
     for (int index : RESOLVE_LISTS) {
         GfxViewDrawList &list = viewInfo->drawList[index];

@@ -15,6 +15,7 @@
 #include "gfx_d3d/r_shadow_geom.h"
 #include "gfx_d3d/r_warn.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 
 GfxSceneDrawSurfs g_sceneDrawSurfs;
 
@@ -734,6 +735,7 @@ void R_EmitDrawSurfList(const GfxDrawSurf *drawSurfs, int count, GfxBackEndData 
 
 void R_MergeAndEmitDrawSurfLists(int firstStage, int stageCount, GfxBackEndData *data)
 {
+    const PixNamedEventScope event("R_MergeAndEmitDrawSurfLists");
     ASSERT_MSG(stageCount >= 1 && stageCount <= DRAW_SURF_TYPE_COUNT,
                "stageCount not in [1, DRAW_SURF_TYPE_COUNT]\n\t%i not in [%i, %i]", stageCount, 1,
                int(DRAW_SURF_TYPE_COUNT));

@@ -22,9 +22,7 @@ static const char *s_debugShaderNames[] = {"none",          "normal",      "basi
 static const char *s_debugPerformanceNames[] = {"none", "overdraw", "shader complexity", nullptr};
 static const char *s_lightMapSecondaryNames[] = {
     "Black",        "Unchanged",    "Intensity 1",  "Intensity 2",  "Intensity 3",  "Intensity 4",  "Intensity 5",
-    "Intensity 6",  "Intensity 7",  "Intensity 8",  "Intensity 9",  "Intensity 10", "Intensity 11", "Intensity 12",
-    "Intensity 13", "Intensity 14", "Intensity 15", "Intensity 16", "Intensity 17", "Intensity 18", "Intensity 19",
-    nullptr};
+    "Intensity 6",  "Intensity 7",  "Intensity 8",  "Intensity 9",  "Intensity 10", nullptr};
 static const char *s_showPenetrationNames[] = {"off", "flash penetrable materials", "flash non-penetrable materials",
                                                nullptr};
 static const char *s_colorMapNames[] = {"Black", "Unchanged", "White", "Gray Linear", "Gray sRGB", nullptr};

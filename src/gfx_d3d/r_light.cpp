@@ -10,6 +10,7 @@
 #include "gfx_d3d/r_scene.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -132,6 +133,21 @@ int R_GetVisibleDLights(const float viewOrigin[3], GfxLight *out)
     return count;
 }
 
+bool R_LightPlacementValid(const float origin[3], float radius)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (!(std::fabs(origin[i]) <= GFX_LIGHT_REACH))
+            return false;
+    }
+    return std::isfinite(radius) && radius > 0.0f;
+}
+
+bool R_LightConeTakesShadow(const GfxLight &light)
+{
+    // The shadow view's axes come from the direction (Vec3Perpendicular asserts it is a unit one).
+    return light.cosHalfFovOuter > 0.0f && light.cosHalfFovOuter < 1.0f && Vec3IsNormalized(light.dir);
+}
+
 void R_GetPerpendicularBasis(const GfxLight *light, float first[3], float second[3])
 {
     const float *dir = light->dir;
@@ -172,6 +188,7 @@ void R_GetSpotLightCullPlanes(const GfxLight *light, float nearDist, float plane
 
 void R_DpvsCullAddedLights()
 {
+    const PixNamedEventScope event("lights partition");
     const int count = std::min(scene.addedLightCount.load(), static_cast<int>(MAX_ADDED_DLIGHTS));
     const DpvsViewState &view = dpvsGlob.views[scene.dpvs.localClientNum][SCENE_VIEW_CAMERA];
     for (int i = 0; i < count; ++i) {

@@ -11,6 +11,15 @@ enum : int {
     GFX_MAX_VISIBLE_DLIGHTS = 4,
 };
 
+// A light's place as the renderer takes it from the map, an effect or a script: an origin within
+// GFX_LIGHT_REACH on every axis (the importance compare squares distances) and a positive finite
+// radius.
+constexpr float GFX_LIGHT_REACH = 1048576.0f;
+bool R_LightPlacementValid(const float origin[3], float radius);
+// Whether a light's cone gives the spot shadow view it would be drawn with: a direction of unit
+// length (Vec3IsNormalized) and the cosine of its outer half-angle strictly between 0 and 1.
+bool R_LightConeTakesShadow(const GfxLight &light);
+
 // The view's kept lights into out (at most r_dlightLimit); compares by distance from viewOrigin.
 int R_GetVisibleDLights(const float viewOrigin[3], GfxLight *out);
 // True when light0 is at least as important as light1 seen from the compare origin.

@@ -15,6 +15,7 @@
 #include "gfx_d3d/rb_state.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 ModelLightGlob modelLightGlob;
@@ -231,8 +232,11 @@ uint16_t R_GetXModelLightingHandle(const float origin[3], float reuseDistanceSq,
     std::memset(&data, 0, sizeof(data));
     GfxLightGridSamples samples;
     GfxLightingCoeffs coeffs;
-    const uint32_t light =
-        R_LightGridSampleCoeffs(&world->lightGrid, origin, samples, &data.visibility, &coeffs, flagged != 0, true);
+    uint32_t light;
+    {
+        const PixNamedEventScope event("model lighting");
+        light = R_LightGridSampleCoeffs(&world->lightGrid, origin, samples, &data.visibility, &coeffs, flagged != 0, true);
+    }
     std::memcpy(data.sh, coeffs.v, sizeof(data.sh));
     info.primaryLightIndex = WorldLightOrNone(light);
     *lightingInfoOut = info;
@@ -277,6 +281,7 @@ void R_ClearStaticModelLightingBits()
 
 void R_SetAllStaticModelLighting()
 {
+    const PixNamedEventScope event("R_SetAllStaticModelLighting");
     SModelLightGlob &g = smodelLightGlob;
     if (!g.local.anyNewLighting)
         return;
@@ -293,6 +298,7 @@ void R_SetAllStaticModelLighting()
 
 void R_SetStaticModelLighting(uint32_t smodelIndex)
 {
+    const PixNamedEventScope event("static model lighting");
     GfxStaticModelDrawInst *inst = StaticDrawInst(smodelIndex);
     if (!inst)
         return;

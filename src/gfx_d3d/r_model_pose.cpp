@@ -9,6 +9,7 @@
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_scene.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_quat.h"
 #include "xanim/dobj.h"
 #include "xanim/dobj_skel.h"
@@ -23,6 +24,7 @@ constexpr float kRadiusSlack = 16.0f;
 // Waits while another thread computes the skeleton; the last state decides.
 const DObjAnimMat *WaitForBounds(GfxSceneEntity *sceneEnt, GfxSceneEntity **outLocalSceneEnt, DObj **outObj)
 {
+    const PixNamedEventScope event("skel - wait for cull state");
     int state = sceneEnt->cull.state.load(std::memory_order_acquire);
     for (int tries = 0; state == CULL_STATE_BOUNDED_PENDING; ++tries) {
         if (tries)
@@ -134,6 +136,7 @@ const DObjAnimMat *R_UpdateGfxEntityBounds(GfxSceneEntity *sceneEnt, GfxSceneEnt
 
 void R_UpdateGfxEntityBoundsCmd(void *data)
 {
+    const PixNamedEventScope event("R_UpdateGfxEntityBoundsCmd");
     GfxSceneEntity *sceneEnt = *static_cast<GfxSceneEntity **>(data);
     GfxSceneEntity *localSceneEnt = nullptr;
     DObj *obj = nullptr;

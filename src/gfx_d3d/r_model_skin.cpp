@@ -9,6 +9,7 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_pack.h"
 #include "universal/com_quat.h"
 #include "xanim/dobj_skel.h"
@@ -219,19 +220,23 @@ void R_SkinXSurfaceTension(const float *tensionData, int vertCount, GfxPackedVer
                 return;
         }
     }
-    for (int t = 0; t < triCount; ++t) {
-        float *a = positions[triIndices[t][0]];
-        float *b = positions[triIndices[t][1]];
-        float *c = positions[triIndices[t][2]];
-        const float ac[3] = {a[0] - c[0], a[1] - c[1], a[2] - c[2]};
-        const float ab[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-        const float n[3] = {ac[1] * ab[2] - ac[2] * ab[1], ac[2] * ab[0] - ac[0] * ab[2],
-                            ac[0] * ab[1] - ac[1] * ab[0]};
-        const float area2 = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        a[3] += area2;
-        b[3] += area2;
-        c[3] += area2;
+    {
+        const PixNamedEventScope event(PIXEventName("tension1 %i", triCount));
+        for (int t = 0; t < triCount; ++t) {
+            float *a = positions[triIndices[t][0]];
+            float *b = positions[triIndices[t][1]];
+            float *c = positions[triIndices[t][2]];
+            const float ac[3] = {a[0] - c[0], a[1] - c[1], a[2] - c[2]};
+            const float ab[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+            const float n[3] = {ac[1] * ab[2] - ac[2] * ab[1], ac[2] * ab[0] - ac[0] * ab[2],
+                                ac[0] * ab[1] - ac[1] * ab[0]};
+            const float area2 = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            a[3] += area2;
+            b[3] += area2;
+            c[3] += area2;
+        }
     }
+    const PixNamedEventScope event(PIXEventName("tension2 %i", vertCount));
     for (int i = 0; i < vertCount; ++i) {
         // The sign comes from the model: anything but -1 counts as +1.
         const float sign = dstVerts[i].binormalSign < 0.0f ? -1.0f : 1.0f;
@@ -241,6 +246,7 @@ void R_SkinXSurfaceTension(const float *tensionData, int vertCount, GfxPackedVer
 
 void R_SkinXModelCmd(void *data)
 {
+    const PixNamedEventScope event("R_SkinXModelCmd");
     const auto *cmd = static_cast<const GfxModelSkinCmd *>(data);
     ASSERT_MSG(cmd->surfCount, "(skinCmd->surfCount)");
     alignas(16) GfxSkinMatrix matrices[DOBJ_MAX_PARTS + 1];

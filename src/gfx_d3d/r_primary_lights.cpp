@@ -7,11 +7,13 @@
 
 #include "gfx_d3d/r_bsp_load_small.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_light.h"
 #include "gfx_d3d/r_light_def.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
 #include "universal/com_matrix.h"
@@ -140,6 +142,28 @@ void R_CopyPrimaryLight(const ComPrimaryLight &in, GfxLight *out)
     out->def = in.defName && in.defName[0] ? R_RegisterLightDefCached(in.defName) : nullptr;
 }
 
+// A map light the renderer cannot place lights nothing; one whose cone gives no spot shadow view
+// (a spot of cosine 1, an omni light with the shadow flag) casts no shadow. Each says so once.
+void R_GatePrimaryLight(GfxLight *light, uint32_t index)
+{
+    if (light->type == GFX_LIGHT_TYPE_DIR)
+        return;
+    // A light of no radius (the first record) is placed wherever it is.
+    const bool placed = light->radius == 0.0f ? R_LightPlacementValid(light->origin, 1.0f)
+                                              : R_LightPlacementValid(light->origin, light->radius);
+    if (!placed) {
+        Com_DPrintf(CON_CHANNEL_GFX, "Primary light %u lights nothing: origin or radius out of range\n", index);
+        std::memset(light->origin, 0, sizeof(light->origin));
+        light->radius = 0.0f;
+        light->rangeSquared = 0.0f;
+        light->canUseShadowMap = 0;
+    }
+    if (light->canUseShadowMap && !R_LightConeTakesShadow(*light)) {
+        Com_DPrintf(CON_CHANNEL_GFX, "Primary light %u casts no shadow: its cone gives no shadow view\n", index);
+        light->canUseShadowMap = 0;
+    }
+}
+
 // Spot lights that never fade or never change shape take cheaper shading paths.
 uint8_t R_ClassifySpotLight(const GfxLight &light)
 {
@@ -166,6 +190,7 @@ GfxPrimaryLightKinds R_InitPrimaryLights(GfxLight *lights)
     for (uint32_t i = 0; i < count; ++i) {
         GfxLight &light = lights[i];
         R_CopyPrimaryLight(comWorld.primaryLights[i], &light);
+        R_GatePrimaryLight(&light, i);
         if (light.type != GFX_LIGHT_TYPE_SPOT)
             continue;
         Mat4x4FromAxisAngle(light.dir, light.rotation, light.cookieMatrix);

@@ -17,6 +17,7 @@
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "universal/com_bounds.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -247,6 +248,7 @@ void R_ChooseShadowedLights(const GfxViewInfo *viewInfo)
 
 void R_ChooseShadowedLights(uint8_t *visible, const GfxViewInfo *viewInfo)
 {
+    const PixNamedEventScope event("R_ChooseShadowedLights");
     GfxBackEndData *data = frontEndDataOut;
     GfxShadowHistory *h = &s_shadowHistory[viewInfo->localClientNum];
     const int sun = SunIndex();
@@ -322,6 +324,7 @@ void R_ChooseShadowedLights(uint8_t *visible, const GfxViewInfo *viewInfo)
     }
     ASSERT_MSG((data->spotShadowCount) == (0), "frontEndDataOut->spotShadowCount == 0\n\t%i, %i", data->spotShadowCount, 0);
     for (int e = 0; e < h->entryCount; ++e) {
+        const PixNamedEventScope entryEvent("R_AddShadowsForLight");
         const int index = h->entries[e].lightIndex;
         if (index < data->shadowableLightCount &&
             R_AddSpotShadowsForLight(viewInfo, &data->shadowableLights[index], index, h->entryCount, h->entries[e].fade))

@@ -28,6 +28,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_memory.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
@@ -267,6 +268,7 @@ void R_IssueRenderCommands(uint32_t flags)
 
 void R_ToggleSmpFrame()
 {
+    const PixNamedEventScope event("R_ToggleSmpFrame");
     CG_UpdateFrameStats();
     ++rg.frontEndFrameCount;
     ASSERT(rg.frontEndFrameCount > 0);
@@ -312,8 +314,10 @@ void R_SyncRenderThread()
     ASSERT(dx.device);
     ASSERT(!r_glob.remoteScreenUpdateNesting);
     R_FlushRemoteScreenUpdates();
-    if (r_glob.startedRenderThread)
+    if (r_glob.startedRenderThread) {
+        const PixNamedEventScope event("frontend sleep");
         Sys_FrontendSleep();
+    }
 }
 
 // Remote updates happen only with fast files, on the main thread, with a render thread started
@@ -324,8 +328,9 @@ static bool R_RemoteScreenUpdatesApply()
 }
 
 // The render thread marks each remote frame; a fatal error elsewhere ends the wait.
-static void R_WaitScreenUpdateNotify(bool checkErrors)
+static void R_WaitScreenUpdateNotify(bool checkErrors, const char *label)
 {
+    const PixNamedEventScope event(label);
     while (!r_glob.screenUpdateNotify) {
         if (checkErrors)
             Sys_CheckErrorQuit();
@@ -358,9 +363,9 @@ void R_EndRemoteScreenUpdate()
         --r_glob.remoteScreenUpdateNesting;
         return;
     }
-    R_WaitScreenUpdateNotify(false);
+    R_WaitScreenUpdateNotify(false, "wait screenUpdateNotify (1)");
     r_glob.remoteScreenUpdateNesting = 0;
-    R_WaitScreenUpdateNotify(true);
+    R_WaitScreenUpdateNotify(true, "wait screenUpdateNotify (2)");
 }
 
 int R_FlushRemoteScreenUpdates()

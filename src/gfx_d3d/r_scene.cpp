@@ -21,13 +21,14 @@
 #include "gfx_d3d/r_warn.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "win32/win_threads.h"
 #include "xanim/dobj.h"
 #include "xanim/xmodel.h"
 
-GfxScene scene;
+constinit GfxScene scene{};
 
 namespace {
 
@@ -217,11 +218,25 @@ void SetLinearColor(GfxLight *light, float r, float g, float b, float scale)
     light->shadingColor[3] = 1.0f;
 }
 
-void FillSpotLight(GfxLight *light, const float origin[3], const float axis[3][3], float radius,
-                   float fovInnerFraction, float startRadius, float endRadius, GfxLightDef *def)
+// A spot light's record from its cone (the apex sits behind the origin by the start radius);
+// false when a value is not finite, a cone radius is negative or past GFX_LIGHT_REACH (the shadow
+// view's near plane sits one unit past the start radius) or the cone puts the light out of reach.
+// A cone that does not open (equal start and end radii) or opens a half turn has no shadow view:
+// the light still lights.
+bool BuildSpotLight(GfxLight *light, const float origin[3], const float axis[3][3], float radius,
+                    float fovInnerFraction, float startRadius, float endRadius, GfxLightDef *def)
 {
+    const float values[] = {axis[0][0], axis[0][1], axis[0][2], fovInnerFraction, startRadius, endRadius};
+    for (const float value : values) {
+        if (!std::isfinite(value))
+            return false;
+    }
+    if (!(startRadius >= 0.0f && startRadius <= GFX_LIGHT_REACH && endRadius >= 0.0f && endRadius <= GFX_LIGHT_REACH))
+        return false;
+    if (!R_LightPlacementValid(origin, radius))
+        return false;
+    *light = GfxLight{};
     light->type = GFX_LIGHT_TYPE_SPOT;
-    light->canUseShadowMap = 1;
     light->cullDist = 32767;
     light->spotShadowIndex = -1;
     Vec3Scale(axis[0], -1.0f, light->dir);
@@ -239,6 +254,17 @@ void FillSpotLight(GfxLight *light, const float origin[3], const float axis[3][3
     light->def = def;
     ASSERT_MSG(light->def, "Missing lightdef. lightDef = 0x%p, rgp_glob->flashLightDef = 0x%p",
                static_cast<void *>(def), static_cast<void *>(s_flashLightDef));
+    light->canUseShadowMap = R_LightConeTakesShadow(*light);
+    return R_LightPlacementValid(light->origin, light->radius);
+}
+
+// A built spot light into the scene; the last one added gives the scene's spot cull planes.
+void AddSpotLight(const GfxLight &spot, float startRadius)
+{
+    GfxLight *light = AllocAddedLight();
+    if (!light)
+        return;
+    *light = spot;
     scene.spotLightNearDist = startRadius;
     R_GetSpotLightCullPlanes(light, startRadius, scene.spotLightPlanes);
 }
@@ -285,6 +311,7 @@ void R_AddDObjToScene(DObj *obj, cpose_t *pose, int entnum, uint32_t renderFlags
                       uint32_t param, float charredAmount, int secondaryModelIndex, int overrideHead,
                       const GfxShaderConstantSet *constSetOwner, float materialTime, float scale, bool marked)
 {
+    const PixNamedEventScope event("R_AddDObjToScene");
     AssertInFrame();
     ASSERT(Sys_IsMainThread());
     ASSERT(obj);
@@ -369,6 +396,7 @@ void R_AddXModelToScene(const XModel *model, const GfxPlacement *placement, floa
 
 void R_LinkDObjEntity(int localClientNum, int entnum, const float origin[3], float radius)
 {
+    const PixNamedEventScope event("R_LinkDObjEntity");
     // Without a world, or past the renderer's entities, there is nothing to link into.
     if (!rgp.world || entnum < 0 || entnum >= gfxCfg.entCount)
         return;
@@ -378,6 +406,7 @@ void R_LinkDObjEntity(int localClientNum, int entnum, const float origin[3], flo
 
 void R_LinkBModelEntity(int localClientNum, int entnum, const GfxBrushModel *bmodel)
 {
+    const PixNamedEventScope event("R_LinkBModelEntity");
     R_DpvsLinkBModelEntity(localClientNum, entnum, bmodel);
     const GfxBrushModelWritable *bounds = R_BrushModelWritable(bmodel);
     R_LinkBModelEntityPrimaryLights(localClientNum, entnum, bounds->mins, bounds->maxs);
@@ -444,7 +473,7 @@ void R_SetSceneLightDefs(GfxLightDef *defaultOmni, GfxLightDef *flashLight)
 
 void R_AddOmniLightToScene(const float origin[3], float radius, float r, float g, float b, float intensity)
 {
-    if (!SceneTakesLights() || radius <= 0.0f)
+    if (!SceneTakesLights() || !R_LightPlacementValid(origin, radius))
         return;
     GfxLight *light = AllocAddedLight();
     if (!light)
@@ -464,28 +493,26 @@ void R_AddSpotLightToScene(const float origin[3], const float axis[3][3], float 
                            float startRadius, float endRadius, float r, float g, float b, float intensity,
                            GfxLightDef *lightDef)
 {
-    if (!SceneTakesLights() || radius <= 0.0f)
+    GfxLight spot;
+    if (!SceneTakesLights() || !BuildSpotLight(&spot, origin, axis, radius, fovInnerFraction, startRadius, endRadius,
+                                               lightDef ? lightDef : s_flashLightDef))
         return;
-    GfxLight *light = AllocAddedLight();
-    if (!light)
-        return;
-    FillSpotLight(light, origin, axis, radius, fovInnerFraction, startRadius, endRadius,
-                  lightDef ? lightDef : s_flashLightDef);
-    SetLinearColor(light, r, g, b, intensity * 32.0f);
+    SetLinearColor(&spot, r, g, b, intensity * 32.0f);
+    AddSpotLight(spot, startRadius);
 }
 
 void R_AddFlashLightToScene(const float origin[3], const float axis[3][3], float scale)
 {
-    if (!SceneTakesLights())
+    const float startRadius = Dvar_GetFloat(r_flashLightStartRadius);
+    GfxLight spot;
+    if (!SceneTakesLights() ||
+        !BuildSpotLight(&spot, origin, axis, Dvar_GetFloat(r_flashLightRange), Dvar_GetFloat(r_flashLightFovInnerFraction),
+                        startRadius, Dvar_GetFloat(r_flashLightEndRadius), s_flashLightDef))
         return;
-    GfxLight *light = AllocAddedLight();
-    if (!light)
-        return;
-    FillSpotLight(light, origin, axis, Dvar_GetFloat(r_flashLightRange), Dvar_GetFloat(r_flashLightFovInnerFraction),
-                  Dvar_GetFloat(r_flashLightStartRadius), Dvar_GetFloat(r_flashLightEndRadius), s_flashLightDef);
     float color[4];
     Dvar_GetColor(r_flashLightColor, color);
-    SetLinearColor(light, color[0] * scale, color[1] * scale, color[2] * scale, Dvar_GetFloat(r_flashLightBrightness));
+    SetLinearColor(&spot, color[0] * scale, color[1] * scale, color[2] * scale, Dvar_GetFloat(r_flashLightBrightness));
+    AddSpotLight(spot, startRadius);
 }
 
 bool R_AddImageOverride(uint32_t modelMask, const Material *material, const GfxImage *fromImage,

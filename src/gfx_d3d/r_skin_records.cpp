@@ -22,6 +22,7 @@
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_quat.h"
 #include "xanim/dobj_skel.h"
 #include "xanim/xmodel_utils.h"
@@ -321,6 +322,7 @@ int EntityRecordsSize(const GfxSceneEntity *sceneEnt, const DObj *obj)
 
 void R_SkinGfxEntityCmd(void *data)
 {
+    const PixNamedEventScope event("R_SkinGfxEntityCmd");
     GfxSceneEntity *sceneEnt = *static_cast<GfxSceneEntity **>(data);
     GfxSceneEntity *localSceneEnt = nullptr;
     DObj *obj = nullptr;
@@ -345,6 +347,7 @@ void R_SkinGfxEntity(GfxSceneEntity *sceneEnt, GfxSceneEntity *localSceneEnt, DO
     }
     if (!wait)
         return;
+    const PixNamedEventScope event("skin - wait for cull state");
     int state = sceneEnt->cull.state.load(std::memory_order_acquire);
     for (int tries = 0; state == CULL_STATE_SKINNED_PENDING; ++tries) {
         if (tries)
@@ -407,6 +410,7 @@ int R_SkinSceneDObjModels(GfxSceneEntity *sceneEnt, DObj *obj, const DObjAnimMat
 
 void R_ModelSkelCmd(void *data)
 {
+    const PixNamedEventScope event("R_ModelSkelCmd");
     const auto *batch = static_cast<const GfxModelSkelBatch *>(data);
     ASSERT(batch->count >= 0 && batch->count <= 8);
     for (int i = 0; i < batch->count; ++i) {
@@ -420,6 +424,7 @@ void R_ModelSkelCmd(void *data)
 int R_SkinSceneModel(uint32_t *drawInfo, const XModel *model, DObj *obj, cpose_t *pose, const GfxPlacement *placement,
                      float scale, uint16_t drawFlagsIndex)
 {
+    const PixNamedEventScope event("R_SkinSceneModel");
     ASSERT(scale != 0.0f);
     float scaled;
     const float lodDist =

@@ -19,6 +19,7 @@
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "universal/com_bounds.h"
+#include "universal/com_filters.h"
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
 
@@ -114,6 +115,7 @@ void R_GetSpotShadowTileMatrix(const GfxSpotShadow *shadow, float out[4][4], boo
 
 bool R_AddSpotShadowsForLight(const GfxViewInfo *viewInfo, GfxLight *light, int index, int, float fade)
 {
+    const PixNamedEventScope event("R_AddSpotShadowsForLight");
     ASSERT((light));
     GfxBackEndData *data = frontEndDataOut;
     const int i = data->spotShadowCount;
@@ -147,6 +149,7 @@ bool R_AddSpotShadowsForLight(const GfxViewInfo *viewInfo, GfxLight *light, int 
 
 void R_AddSpotShadowModelEntities(const GfxLight *light, int localClientNum, int index)
 {
+    const PixNamedEventScope event("R_AddSpotShadowModelEntities");
     const int view = SPOT_SHADOW_VIEW_FIRST + light->spotShadowIndex;
     ASSERT(view >= SPOT_SHADOW_VIEW_FIRST && view < GFX_SCENE_VIEW_BYTES_ROWS);
     const bool dynamicLight = index == frontEndDataOut->spotShadowLightIndex;
@@ -210,6 +213,7 @@ void R_AddSpotShadowsStaticSurfaces(const GfxViewInfo *, int lodSlot)
 
 void R_EmitSpotShadowMapSurfs(GfxViewInfo *viewInfo)
 {
+    const PixNamedEventScope event("emit spot shadow map surfs");
     GfxBackEndData *data = frontEndDataOut;
     for (int i = 0; i < data->spotShadowCount; ++i) {
         const GfxSpotShadow &shadow = data->spotShadows[i];

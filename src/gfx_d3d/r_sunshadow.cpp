@@ -15,6 +15,7 @@
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "universal/com_convexhull.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "universal/com_workercmds.h"
 
@@ -520,6 +521,7 @@ bool R_SetupSunShadowMaps(const GfxViewParms *view, GfxSunShadow *sunShadow)
 
 void R_StartSunShadowVisibility(uint32_t)
 {
+    const PixNamedEventScope event("shadow maps");
     ASSERT((rgp.world));
     for (int view = SCENE_VIEW_SUNSHADOW_0; view <= SCENE_VIEW_SUNSHADOW_1; ++view)
         R_DpvsSunShadowCells(view, true);
@@ -533,6 +535,7 @@ void R_FinishSunShadowVisibility(uint32_t flags)
 
 void R_EmitSunShadowMapSurfs(GfxViewInfo *viewInfo)
 {
+    const PixNamedEventScope event("emit sun shadow map surfs");
     ASSERT(SunIsDirectional());
     GfxBackEndData *data = frontEndDataOut;
     for (int p = 0; p < GFX_SUN_SHADOW_PARTITIONS; ++p) {

@@ -40,6 +40,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
 #include "universal/com_workercmds.h"
@@ -472,6 +473,7 @@ const GfxSunShadowScale &R_GetSunShadowScale()
 
 void R_SetupVisibilityEarly(const GfxViewParms *viewParms, uint32_t mode, bool wantSunShadow)
 {
+    const PixNamedEventScope event("R_SetupVisibilityEarly");
     R_DpvsSetupCameraView(viewParms, mode);
     R_DpvsGetVisibleCells(viewParms->cameraCellIndex);
     if (wantSunShadow)
@@ -529,6 +531,8 @@ void R_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, co
 void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxSceneParms *sceneParms,
                                const GfxViewParms *, const refdef_t *refdef, const GfxExtraCamParms *extraCamParms)
 {
+    const PixNamedEventScope event(
+        PIXEventName("R_GenerateSortedDrawSurfs (cl=%d v=%d)", sceneParms->localClientNum, rg.viewInfoCount));
     // Fullbright draws the world unlit: no dynamic lights, no shadows, no light-map split.
     const bool lit = gfxDrawMethod.drawScene != GFX_DRAW_SCENE_FULLBRIGHT;
     bool waitEmittersEarly = true;
@@ -577,9 +581,12 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     // The client game's rope meshes go into the camera's code-mesh stage.
     if (!viewInfo->isExtraCam)
         CG_GenerateSceneCodeMeshes(viewInfo->localClientNum);
-    R_InitialEntityCulling();
-    R_AddWorldSurfacesDpvs();
-    R_AddSunShadowEntityVisibility(viewInfo);
+    {
+        const PixNamedEventScope visibilityEvent("R_SetupVisibility");
+        R_InitialEntityCulling();
+        R_AddWorldSurfacesDpvs();
+        R_AddSunShadowEntityVisibility(viewInfo);
+    }
     if (lit) {
         QueueWorldEmission(viewInfo, !viewInfo->isExtraCam);
         // The emitters requeue while the culling jobs are pending: a main thread running commands

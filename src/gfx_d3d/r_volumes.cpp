@@ -465,12 +465,18 @@ void R_SetupRevive(GfxViewInfo *viewInfo, const GfxSceneParms *sceneParms)
     r = sceneParms->postFx.revive;
     if (!Dvar_GetBool(r_reviveFX_debug))
         return;
+    // The scale, contrast and offset are vectors (the vision sets write all three components);
+    // the record takes their first.
+    vec3_t scale, contrast, offset;
+    Dvar_GetVec3(r_reviveFX_edgeScale, scale);
+    Dvar_GetVec3(r_reviveFX_edgeContrast, contrast);
+    Dvar_GetVec3(r_reviveFX_edgeOffset, offset);
     r = {1.0f,
          Dvar_GetFloat(r_reviveFX_edgeColorTemp),
          Dvar_GetFloat(r_reviveFX_edgeSaturation),
-         Dvar_GetFloat(r_reviveFX_edgeScale),
-         Dvar_GetFloat(r_reviveFX_edgeContrast),
-         Dvar_GetFloat(r_reviveFX_edgeOffset),
+         scale[0],
+         contrast[0],
+         offset[0],
          Dvar_GetFloat(r_reviveFX_edgeMaskAdjust),
          Dvar_GetFloat(r_reviveFX_edgeAmount)};
 }

@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_skin_records.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_workercmds.h"
 #include "win32/win_threads.h"
 
@@ -66,21 +67,25 @@ void R_ProcessCmd_FxDrawNonSprite(void *data)
 
 void R_UpdateSpotLightEffect(int localClientNum)
 {
+    const PixNamedEventScope event("R_UpdateSpotLightEffect");
     QueueOne(&fx_update_spotWorkerCmd, localClientNum);
 }
 
 void R_UpdateNonDependentEffects(int localClientNum)
 {
+    const PixNamedEventScope event("R_UpdateNonDependentEffects");
     QueueChunks(&fx_updateWorkerCmd, localClientNum);
 }
 
 void R_UpdateRemainingEffects(int localClientNum)
 {
+    const PixNamedEventScope event("R_UpdateRemainingEffects");
     QueueChunks(&fx_update_remainingWorkerCmd, localClientNum);
 }
 
 void R_UpdateNonSpriteEffects(int localClientNum)
 {
+    const PixNamedEventScope event("R_UpdateNonSpriteEffects");
     QueueChunks(&fx_update_nonspriteWorkerCmd, localClientNum);
 }
 
@@ -132,6 +137,7 @@ void R_UpdateSpriteEffects(const FxCmd *cmd, const FxGenerateView *drawView)
 
 void R_ProcessCmd_FxPostUpdate(void *data)
 {
+    const PixNamedEventScope event("R_ProcessCmd_FxPostUpdate");
     const auto *cmd = static_cast<const GfxFxUpdateCmd *>(data);
     Com_WaitWorkerCmdsOfType(&fx_updateWorkerCmd);
     FxSystem *system = FX_GetSystem(cmd->localClientNum);
@@ -146,6 +152,7 @@ void R_ProcessCmd_FxPostUpdate(void *data)
 
 void R_DrawEffects(void *data)
 {
+    const PixNamedEventScope event("R_DrawEffects");
     const auto *cmd = static_cast<const GfxFxUpdateCmd *>(data);
     Com_WaitWorkerCmdsOfType(&fx_update_nonspriteWorkerCmd);
     Com_WaitWorkerCmdsOfType(&fx_update_portalledWorkerCmd);
@@ -158,6 +165,7 @@ void R_DrawEffects(void *data)
 
 void R_WaitForFXUpdateWorkerCmds()
 {
+    const PixNamedEventScope event("R_WaitForFXUpdateWorkerCmds");
     Com_WaitWorkerCmdsOfType(&fx_updateWorkerCmd);
     Com_WaitWorkerCmdsOfType(&fx_update_remainingWorkerCmd);
     Com_WaitWorkerCmdsOfType(&fx_update_portalledWorkerCmd);
@@ -171,6 +179,7 @@ void R_WaitForFXDrawWorkerCmds()
 
 void R_WaitForFXNonSpriteWorkerCmds()
 {
+    const PixNamedEventScope event("R_WaitForFXNonSpriteWorkerCmds");
     Com_WaitWorkerCmdsOfType(&fx_update_nonspriteWorkerCmd);
     Com_WaitWorkerCmdsOfType(&fx_update_portalledWorkerCmd);
     Com_WaitWorkerCmdsOfType(&fx_draw_nonspriteWorkerCmd);

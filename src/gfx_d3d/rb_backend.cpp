@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_backend.h"
 #include "universal/com_filedata.h"
+#include "universal/com_filters.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_services_assets.h"
@@ -243,6 +244,37 @@ int RB_CmdPayloadSize(const GfxRenderCommandExecState *execState)
     return size > 0 ? size : 0;
 }
 
+const GfxCmdHeader *RB_WalkCmd(const GfxRenderCommandExecState *execState, bool report)
+{
+    if (reinterpret_cast<uintptr_t>(execState->cmd) & 3)
+        return nullptr;
+    // What is left of a list of known size (offsets, not an end pointer: a hand-made list may
+    // give a size past the address space).
+    const bool bounded = execState->start != nullptr;
+    const ptrdiff_t left = bounded ? execState->byteCount - (static_cast<const uint8_t *>(execState->cmd) -
+                                                             static_cast<const uint8_t *>(execState->start))
+                                   : 0;
+    if (bounded && left < static_cast<ptrdiff_t>(sizeof(GfxCmdHeader)))
+        return nullptr;
+    const GfxCmdHeader *header = RB_CmdHeader(execState);
+    if (header->id == RC_END_OF_LIST)
+        return nullptr;
+    // A command shorter than its header would never move the walk on.
+    if (header->byteCount < sizeof(GfxCmdHeader)) {
+        if (report)
+            Com_PrintError(CON_CHANNEL_GFX, "render command %i of size %i ends the list\n", header->id,
+                           header->byteCount);
+        return nullptr;
+    }
+    if (bounded && header->byteCount > left) {
+        if (report)
+            Com_PrintError(CON_CHANNEL_GFX, "render command %i of size %i runs past the list's end\n", header->id,
+                           header->byteCount);
+        return nullptr;
+    }
+    return header;
+}
+
 void RB_AdvanceCmd(GfxRenderCommandExecState *execState)
 {
     execState->cmd = static_cast<const uint8_t *>(execState->cmd) + RB_CmdHeader(execState)->byteCount;
@@ -371,6 +403,7 @@ void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window, int byteC
 {
     if (!cmds)
         return;
+    const PixNamedEventScope event("RB_ExecuteRenderCommandsLoop");
     BindHeatMap();
     if (const GfxImage *ui3d = gfxRenderTargets[R_RENDERTARGET_UI3D].image)
         gfxCmdBufSourceState.input.codeImages[kTextureSrcUi3d] = ui3d;
@@ -378,28 +411,12 @@ void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window, int byteC
     if (!R_IsZombiesRendering())
         gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_SONAR_COLOR] = R_GetBuiltinImage(GFX_BUILTIN_IMAGE_SONAR);
     const int w = window ? *window : -1;
-    GfxRenderCommandExecState execState = {cmds};
     const bool bounded = byteCount != RB_CMD_LIST_UNBOUNDED;
+    GfxRenderCommandExecState execState = {cmds, bounded ? cmds : nullptr, bounded ? byteCount : 0};
     for (;;) {
-        if (reinterpret_cast<uintptr_t>(execState.cmd) & 3)
+        const GfxCmdHeader *header = RB_WalkCmd(&execState, true);
+        if (!header)
             break;
-        const ptrdiff_t offset = static_cast<const uint8_t *>(execState.cmd) - static_cast<const uint8_t *>(cmds);
-        if (bounded && byteCount - offset < static_cast<ptrdiff_t>(sizeof(GfxCmdHeader)))
-            break;
-        const GfxCmdHeader *header = Header(&execState);
-        if (header->id == RC_END_OF_LIST)
-            break;
-        // A command shorter than its header would never move the walk on.
-        if (header->byteCount < sizeof(GfxCmdHeader)) {
-            Com_PrintError(CON_CHANNEL_GFX, "render command %i of size %i ends the list\n", header->id,
-                           header->byteCount);
-            break;
-        }
-        if (bounded && header->byteCount > byteCount - offset) {
-            Com_PrintError(CON_CHANNEL_GFX, "render command %i of size %i runs past the list's end\n", header->id,
-                           header->byteCount);
-            break;
-        }
         const bool uiWindow = (header->ui3dWindowId & 0x80) != 0;
         const bool belongs = uiWindow ? (w >= 0 && w == (header->ui3dWindowId & 0x7f)) : w == -1;
         const GfxRenderCommandHandler handler = header->id < RC_COUNT ? RB_RenderCommandTable[header->id] : nullptr;
@@ -408,7 +425,10 @@ void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window, int byteC
             continue;
         }
         const void *prev = execState.cmd;
-        handler(&execState);
+        {
+            const PixNamedEventScope commandEvent(RB_RenderCommandName(header->id), 0xFFFFFF);
+            handler(&execState);
+        }
         if (execState.cmd == prev)
             break;
     }
@@ -440,6 +460,8 @@ void RB_Draw3D()
     const int v = data->viewInfoIndex;
     if (v < 0 || v >= data->viewInfoCount || v >= GFX_MAX_CLIENT_VIEWS)
         return;
+    const PixNamedEventScope event(
+        PIXEventName("RB_Draw3D c=%d v=%d/%d", data->viewInfo[v].localClientNum, v, data->viewInfoCount));
     RB_Draw3DInternal(&data->viewInfo[v]);
 }
 
@@ -449,6 +471,7 @@ void RB_CallExecuteRenderCommands()
     if (!data)
         return;
     if (data->issueFlags & kIssueExecute) {
+        const PixNamedEventScope event("RB_CallExecuteRenderCommands");
         RB_BeginGpuTimer("2D");
         if (data->viewInfoCount > 0)
             RB_DrawCommandsCommon();
@@ -480,9 +503,12 @@ void RB_CallExecuteRenderCommands()
         // section runs on its own, in its place.
         RbCmdPiece pieces[RB_CMD_PIECE_MAX];
         const int pieceCount = RB_FrameCmdPieces(data, pieces);
-        for (int i = 0; i < pieceCount; ++i) {
-            if (pieces[i].view == RB_CMD_PIECE_MAIN || pieces[i].view == RB_CMD_PIECE_OFFSCREEN)
-                RB_ExecuteRenderCommandsLoop(pieces[i].cmds, nullptr, pieces[i].byteCount);
+        if (pieceCount > 0) {
+            const PixNamedEventScope cmdsEvent("backEndData->cmds");
+            for (int i = 0; i < pieceCount; ++i) {
+                if (pieces[i].view == RB_CMD_PIECE_MAIN || pieces[i].view == RB_CMD_PIECE_OFFSCREEN)
+                    RB_ExecuteRenderCommandsLoop(pieces[i].cmds, nullptr, pieces[i].byteCount);
+            }
         }
         R_GPU_DrawTimers();
         FlushTess();
@@ -532,6 +558,7 @@ void RB_Present()
     if (auto *swapChain = static_cast<IDXGISwapChain *>(dx.swapChain)) {
         const bool vsync =
             (r_vsync && Dvar_GetBool(r_vsync)) || (r_loadingScreen && Dvar_GetBool(r_loadingScreen));
+        const PixNamedEventScope event("Present");
         swapChain->Present(vsync ? 1 : 0, 0);
     }
     // A new filter quality takes effect here: the sampler states made with the old one go and

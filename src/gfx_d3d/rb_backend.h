@@ -27,6 +27,9 @@ extern GfxBackEnd backEnd;
 
 struct GfxRenderCommandExecState {
     const void *cmd;
+    // Where the list starts and its size in bytes; null for a list known only by its end marker.
+    const void *start = nullptr;
+    int byteCount = 0;
 };
 
 // The payloads of the state commands, after the command header.
@@ -69,6 +72,10 @@ const GfxCmdHeader *RB_CmdHeader(const GfxRenderCommandExecState *execState);
 const void *RB_CmdPayload(const GfxRenderCommandExecState *execState, uint32_t bytes);
 int RB_CmdPayloadSize(const GfxRenderCommandExecState *execState);
 void RB_AdvanceCmd(GfxRenderCommandExecState *execState);
+// The command the walk stands at when the whole of it lies in the list; null at the end marker
+// or the list's end, and for a command misaligned, shorter than its header or reaching past the
+// end (those print why they end the list when `report`). Every step of the walk reads through it.
+const GfxCmdHeader *RB_WalkCmd(const GfxRenderCommandExecState *execState, bool report);
 // Whether a command belongs to the pass of one UI texture window (window byte 0x80 | i, i < 6).
 bool RB_CmdInUI3DWindow(const GfxCmdHeader *header);
 // Draws and empties `tess` when it holds indices.

@@ -15,6 +15,7 @@
 #include "gfx_d3d/rb_tess.h"
 #include "platform/d3d11/d3d11.h"
 #include "qcommon/dvar.h"
+#include "universal/com_filters.h"
 #include "win32/win_critsect.h"
 
 GfxCoronaState s_coronaStates[GFX_MAX_CLIENT_VIEWS];
@@ -321,6 +322,7 @@ void RB_UpdateAndDrawCorona(int frametime, GfxCorona *slot, const Material *mate
 
 void RB_DrawCoronas(int localClientNum)
 {
+    const PixNamedEventScope event("RB_DrawCoronas");
     if (StereoActive())
         return;
     if (localClientNum < 0 || localClientNum >= gfxCfg.maxClientViews || localClientNum >= GFX_MAX_CLIENT_VIEWS)

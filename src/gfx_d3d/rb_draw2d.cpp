@@ -204,8 +204,8 @@ void DrawUIQuads(GfxRenderCommandExecState *execState, bool replaceImage)
     EmitUIQuads(quads);
     // Following commands of the same kind, pass, material and stencil join this draw.
     for (;;) {
-        const GfxCmdHeader *next = RB_CmdHeader(execState);
-        if (next->id != id || next->ui3dWindowId != window || next->byteCount < sizeof(GfxCmdHeader) + fixed)
+        const GfxCmdHeader *next = RB_WalkCmd(execState, false);
+        if (!next || next->id != id || next->ui3dWindowId != window || next->byteCount < sizeof(GfxCmdHeader) + fixed)
             break;
         const void *payload = RB_CmdPayload(execState, fixed);
         const auto *nextPlain = static_cast<const GfxCmdDrawUIQuads *>(payload);

@@ -11,6 +11,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -61,6 +62,7 @@ struct PassDesc {
     bool showTris;
     Walker walker;
     int renderTargetId;
+    const char *callbackLabel; // the list callback's profile label, or none
 };
 
 bool IsPostResolve(int type)
@@ -91,6 +93,7 @@ void ResolveSceneForList(const GfxViewDrawList &list, int targetImageId)
 void DrawListCallback(const void *userData, GfxCmdBufSourceState *source, GfxCmdBufState *state, const void *view)
 {
     const auto *desc = static_cast<const PassDesc *>(userData);
+    const PixNamedEventScope event(desc->callbackLabel);
     const auto *viewInfo = static_cast<const GfxViewInfo *>(view);
     const GfxViewDrawList &list = viewInfo->drawList[desc->drawListType];
     if (desc->stage >= 0)
@@ -106,7 +109,7 @@ void DrawListCallback(const void *userData, GfxCmdBufSourceState *source, GfxCmd
         case Walker::StaticModel: RB_DrawStaticModelSurfList(source, state, &info); break;
         }
         if (desc->showTris)
-            R_ShowTris(source, state, &info);
+            R_ShowTris(source, state, &info, desc->drawListType);
     }
     if (desc->stage >= 0)
         RB_EndPrimStatsStage(&state->stats);
@@ -147,17 +150,18 @@ void DrawLitKind(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *c
     }
     const int stage = IsLightMap(drawListType) ? GFX_PRIM_STATS_STAGE_LIGHTMAP : GFX_PRIM_STATS_STAGE_LIT;
     const PassDesc desc = {data,   drawListType, stage, IsPostResolve(drawListType), true,
-                           walker, R_ViewSceneRenderTarget(viewInfo)};
+                           walker, R_ViewSceneRenderTarget(viewInfo), nullptr};
     DrawListPass(desc, viewInfo, cmdBuf);
 }
 
 // renderTargetId -1: the view's scene target.
 void DrawPlain(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int drawListType, int stage,
-               bool resolveCheck, bool showTris, int renderTargetId = -1)
+               bool resolveCheck, bool showTris, int renderTargetId = -1, const char *callbackLabel = nullptr)
 {
     if (renderTargetId < 0 && viewInfo)
         renderTargetId = R_ViewSceneRenderTarget(viewInfo);
-    const PassDesc desc = {data, drawListType, stage, resolveCheck, showTris, Walker::Generic, renderTargetId};
+    const PassDesc desc = {data,           drawListType, stage, resolveCheck, showTris, Walker::Generic,
+                           renderTargetId, callbackLabel};
     DrawListPass(desc, viewInfo, cmdBuf);
 }
 
@@ -191,11 +195,15 @@ void RunLitCmd(void *data, const char *name, const DispatchEntry *table, int tab
         if (table[i].drawListType == cmd->drawListType)
             entry = &table[i];
     }
-    if (entry)
+    if (entry) {
+        const PixNamedEventScope event(PIXEventName("%s %u/%u", R_DrawListTypeName(cmd->drawListType),
+                                                    static_cast<unsigned>(cmd->partIndex) + 1u,
+                                                    static_cast<unsigned>(cmd->partCount)));
         entry->draw(cmd->cmdData, viewInfo, cmdBuf, cmd->drawListType);
-    else
+    } else {
         Com_PrintError(CON_CHANNEL_GFX, "%s: unsupported drawListType %s (%d)\n", name,
                        R_DrawListTypeName(cmd->drawListType), cmd->drawListType);
+    }
     R_FinishCmdBuf(cmdBuf);
 }
 
@@ -328,27 +336,34 @@ void R_DrawLitStaticModel(GfxBackEndData *data, const GfxViewInfo *viewInfo, Gfx
 
 void R_DrawSonar(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int)
 {
+    const PixNamedEventScope event("R_DrawSonar");
     DrawPlain(data, viewInfo, cmdBuf, DRAW_LIST_SONAR, GFX_PRIM_STATS_STAGE_SONAR, false, false);
 }
 
 void R_DrawLitQuasiOpaque(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int)
 {
-    DrawPlain(data, viewInfo, cmdBuf, DRAW_LIST_LIT_QUASI_OPAQUE, GFX_PRIM_STATS_STAGE_LIT_QUASI_OPAQUE, true, true);
+    const PixNamedEventScope event("R_DrawLitQuasiOpaque");
+    DrawPlain(data, viewInfo, cmdBuf, DRAW_LIST_LIT_QUASI_OPAQUE, GFX_PRIM_STATS_STAGE_LIT_QUASI_OPAQUE, true, true, -1,
+              "R_DrawLitQuasiOpaqueCallback");
 }
 
 void R_DrawTransList(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int)
 {
-    DrawPlain(data, viewInfo, cmdBuf, DRAW_LIST_TRANS, GFX_PRIM_STATS_STAGE_LIT_TRANS, true, true);
+    const PixNamedEventScope event("R_DrawTrans");
+    DrawPlain(data, viewInfo, cmdBuf, DRAW_LIST_TRANS, GFX_PRIM_STATS_STAGE_LIT_TRANS, true, true, -1,
+              "R_DrawTransCallback");
 }
 
 void R_DrawTransPostFxList(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int)
 {
-    DrawPlain(data, viewInfo, cmdBuf, DRAW_LIST_TRANS_POST_FX, GFX_PRIM_STATS_STAGE_LIT_TRANS, true, true);
+    const PixNamedEventScope event("R_DrawTrans");
+    DrawPlain(data, viewInfo, cmdBuf, DRAW_LIST_TRANS_POST_FX, GFX_PRIM_STATS_STAGE_LIT_TRANS, true, true, -1,
+              "R_DrawTransCallback");
 }
 
 void R_DrawViewModelTrans(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int)
 {
-    DrawPlain(data, viewInfo, cmdBuf, DRAW_LIST_VIEWMODEL_TRANS, -1, true, false);
+    DrawPlain(data, viewInfo, cmdBuf, DRAW_LIST_VIEWMODEL_TRANS, -1, true, false, -1, "R_DrawViewModelTransCallback");
 }
 
 void R_DrawEmissiveOpaque(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int)
@@ -377,8 +392,9 @@ void EmissiveFXCallback(const void *userData, GfxCmdBufSourceState *source, GfxC
 void R_DrawEmissiveFX(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int drawListType,
                       int renderTargetId)
 {
-    const PassDesc desc = {data, drawListType, GFX_PRIM_STATS_STAGE_EMISSIVE_FX, false, true, Walker::Generic,
-                           renderTargetId};
+    const PixNamedEventScope event("R_DrawEmissiveFX");
+    const PassDesc desc = {data,           drawListType, GFX_PRIM_STATS_STAGE_EMISSIVE_FX, false, true, Walker::Generic,
+                           renderTargetId, nullptr};
     DrawListPass(desc, viewInfo, cmdBuf, EmissiveFXCallback);
 }
 
@@ -401,14 +417,20 @@ int R_ViewSceneRenderTarget(const GfxViewInfo *viewInfo)
 
 void R_DrawPostBlur(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int renderTargetId)
 {
+    const PixNamedEventScope event("R_DrawPostBlur");
     ASSERT(!viewInfo->drawList[DRAW_LIST_POST_BLUR].needResolve);
-    DrawPlain(data, viewInfo, cmdBuf, DRAW_LIST_POST_BLUR, -1, false, false, renderTargetId);
+    DrawPlain(data, viewInfo, cmdBuf, DRAW_LIST_POST_BLUR, -1, false, false, renderTargetId, "R_PostBlurCallback");
 }
 
-void R_ShowTris(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxDrawSurfListInfo *info)
+void R_ShowTris(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxDrawSurfListInfo *info,
+                int drawListType)
 {
     const int mode = r_showTris ? Dvar_GetInt(r_showTris) : 0;
     if (mode <= 0)
+        return;
+    const PixNamedEventScope event("R_ShowTris");
+    // Mode 3 outlines the emissive effects alone.
+    if (mode == 3 && drawListType != DRAW_LIST_EMISSIVE_FX)
         return;
     if (mode == 2) {
         const float color[4] = {};

@@ -120,4 +120,5 @@ void R_DrawEmissiveFX(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdB
                       int renderTargetId);
 void R_DrawPostBlur(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int renderTargetId);
 // Draws a list again as outlines after it was drawn, as "r_showTris" asks.
-void R_ShowTris(GfxCmdBufSourceState *source, GfxCmdBufState *state, const struct GfxDrawSurfListInfo *info);
+void R_ShowTris(GfxCmdBufSourceState *source, GfxCmdBufState *state, const struct GfxDrawSurfListInfo *info,
+                int drawListType);

@@ -26,6 +26,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -163,6 +164,7 @@ void GroupCallback(const void *userData, GfxCmdBufSourceState *source, GfxCmdBuf
 
 void DrawFullbrightOrDebugShader(const GroupCall &call, const GfxViewInfo *viewInfo, const GfxCmdBuf &cmdBuf)
 {
+    const PixNamedEventScope event(call.group->label);
     const auto source = std::make_unique<GfxCmdBufSourceState>();
     R_InitCmdBufSourceState(source.get(), &viewInfo->input, 1);
     source->input.data = call.data;
@@ -200,6 +202,7 @@ void SetupSceneSource(GfxBackEndData *data, const GfxViewInfo *viewInfo, bool de
 
 void FrameRenderCommands(GfxBackEndData *data, GfxViewInfo *viewInfo, bool debugOverride)
 {
+    const PixNamedEventScope event(debugOverride ? "RB_FullbrightRenderCommands" : "RB_DebugShaderRenderCommands");
     viewInfo->input.data = data;
     InitGlobalSource(data);
     if (debugOverride)
@@ -323,6 +326,7 @@ void RB_StandardDrawCommandsCommon()
     GfxBackEndData *data = backEnd.data;
     if (!data || data->viewInfoCount <= 0 || !data->viewInfo)
         return;
+    const PixNamedEventScope event("RB_StandardDrawCommandsCommon");
     RB_ClearViewportBacking();
     for (int v = 0; v < data->viewInfoCount; ++v) {
         if (!data->viewInfo[v].isExtraCam)
@@ -373,6 +377,7 @@ void RB_ClearViewportBacking()
 
 void RB_StandardRenderCommands(GfxViewInfo *viewInfo)
 {
+    const PixNamedEventScope event("RB_StandardRenderCommands");
     GfxBackEndData *data = backEnd.data;
     viewInfo->input.data = data;
     InitGlobalSource(data);
@@ -400,6 +405,7 @@ void RB_SetFrameBufferAlpha()
 
 void RB_FullbrightDrawCommandsCommon()
 {
+    const PixNamedEventScope event("RB_FullbrightDrawCommandsCommon");
     GfxBackEndData *data = backEnd.data;
     for (int v = 0; data && v < data->viewInfoCount; ++v)
         FrameRenderCommands(data, &data->viewInfo[v], true);
@@ -414,6 +420,7 @@ void RB_DebugShaderDrawCommandsCommon()
 
 void RB_FullbrightDrawCommands(GfxViewInfo *viewInfo)
 {
+    const PixNamedEventScope event("RB_FullbrightDrawCommands");
     GfxBackEndData *data = backEnd.data;
     RB_ClearRenderTarget(viewInfo);
     DrawGroups(data, viewInfo, kFullbrightGroups);
@@ -442,6 +449,7 @@ void RB_DebugShaderDrawCommands(GfxViewInfo *viewInfo)
 
 void RB_ClearRenderTarget(const GfxViewInfo *)
 {
+    const PixNamedEventScope event("Clear Render Target");
     SelectTarget(&gfxCmdBufSourceState, &gfxCmdBufState, R_RENDERTARGET_SCENE);
     float color[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     if (gfxDrawMethod.drawScene == GFX_DRAW_SCENE_STANDARD)

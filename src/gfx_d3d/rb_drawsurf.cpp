@@ -15,6 +15,7 @@
 #include "gfx_d3d/rb_tess.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 
 int g_drawSurfListRuns;
 
@@ -121,6 +122,12 @@ void EndList(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxDrawS
     SetDepthForList(source, state, info);
 }
 
+// The profiler event around a walk recorded into a deferred context (none on the immediate one).
+bool RecordsDeferred(const GfxCmdBufState *state)
+{
+    return state->prim.device && state->prim.device != dx.context;
+}
+
 template <class Run> int Walk(const GfxDrawSurfListInfo *info, Run run)
 {
     int runs = 0;
@@ -218,6 +225,7 @@ int RB_DrawSurfListRun(GfxDrawSurfListArgs *listArgs)
 
 void RB_DrawSurfList(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxDrawSurfListInfo *info)
 {
+    const PixNamedEventScope event(RecordsDeferred(state) ? PIXEventName("draw surf %d", info->drawSurfCount) : nullptr);
     BeginList(source, state, info);
     R_SetCodeConstant(source, CONST_SRC_CODE_CHARACTER_CHARRED_AMOUNT, 0.0f, 0.0f, 0.0f, 0.0f);
     R_SetCodeConstant(source, CONST_SRC_CODE_CHARACTER_DISSOLVE_COLOR, 0.0f, 0.0f, 0.0f, 0.0f);
@@ -291,6 +299,8 @@ int RB_DrawStaticModelSurfListRun(int index, GfxCmdBufSourceState *source, GfxCm
 
 void RB_DrawBspSurfList(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxDrawSurfListInfo *info)
 {
+    const PixNamedEventScope event(RecordsDeferred(state) ? PIXEventName("draw surf bsp %d", info->drawSurfCount)
+                                                          : nullptr);
     BeginList(source, state, info);
     R_SetMaterialTime(source, 0.0f, 0.0f);
     R_SetIdentityPlacement(source);
@@ -303,6 +313,7 @@ void RB_DrawBspSurfList(GfxCmdBufSourceState *source, GfxCmdBufState *state, con
 
 void RB_DrawStaticModelSurfList(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxDrawSurfListInfo *info)
 {
+    const PixNamedEventScope event(RecordsDeferred(state) ? PIXEventName("draw surf %d", info->drawSurfCount) : nullptr);
     BeginList(source, state, info);
     R_SetMaterialTime(source, 0.0f, 0.0f);
     SetDepthForList(source, state, info);

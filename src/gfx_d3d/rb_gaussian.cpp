@@ -12,6 +12,7 @@
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/r_view_constants.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 
 namespace {
 
@@ -240,6 +241,7 @@ void RB_ApplyFilter(const GfxImageFilter *filter)
 
 void RB_GaussianFilterImage(float radius, int srcRenderTarget, int dstRenderTarget)
 {
+    const PixNamedEventScope event("RB_GaussianFilterImage");
     if (!ValidTarget(srcRenderTarget) || !ValidTarget(dstRenderTarget) || !gfxRenderTargets[srcRenderTarget].image)
         return;
     float radiusX, radiusY;

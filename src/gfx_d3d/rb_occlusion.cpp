@@ -15,6 +15,7 @@
 #include "gfx_d3d/rb_tess.h"
 #include "platform/d3d11/d3d11.h"
 #include "qcommon/dvar.h"
+#include "universal/com_filters.h"
 #include "win32/win_critsect.h"
 
 GfxOcclusionQuery occlusionQueryArray[RB_OCCLUSION_QUERY_LIMIT];
@@ -309,6 +310,7 @@ int R_OcclusionSpriteSamples()
 
 void RB_DrawOcclusionQueries(int localClientNum)
 {
+    const PixNamedEventScope event("RB_DrawOcclusionQueries");
     if (!R_OcclusionQueriesReady() || !rgp.world || localClientNum < 0 || localClientNum >= gfxCfg.maxClientViews)
         return;
     R_SetIdentityViewMode();

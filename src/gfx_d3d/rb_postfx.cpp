@@ -19,6 +19,7 @@
 #include "gfx_d3d/rb_tess.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "universal/com_filters.h"
 #include "universal/com_math_color.h"
 
 namespace {
@@ -344,6 +345,7 @@ void RB_PostFxResolveScene()
 
 void RB_SSAO(const GfxViewInfo *viewInfo)
 {
+    const PixNamedEventScope event("SSAO");
     if (!viewInfo || !RB_PostFxDvarOn(r_ssao))
         return;
     const GfxImage *depth = RB_PostFxImage(R_RENDERTARGET_FLOAT_Z);
@@ -491,6 +493,7 @@ void RB_ApplyPostEffects(const GfxViewInfo *viewInfo)
     }
     uint32_t flags = R_GetPostFxFlags(viewInfo);
     if (RB_PostFxDvarOn(r_txaa)) {
+        const PixNamedEventScope txaaEvent("TXAA");
         if (RB_PostFxDvarOn(r_txaaSupported))
             RB_TXAAResolve(viewInfo);
         else

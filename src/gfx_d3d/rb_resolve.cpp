@@ -13,6 +13,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 
 int32_t g_savedScreenTimes[GFX_SAVED_SCREEN_TIMER_COUNT];
 
@@ -76,6 +77,7 @@ void DrawSavedScreen(const char *materialName, float s0, float t0, float ds, flo
 
 void R_Resolve(GfxCmdBufContext context, GfxImage *image)
 {
+    const PixNamedEventScope event("R_Resolve");
     const int targetId = context.state->renderTargetId;
     const GfxRenderTarget &target = gfxRenderTargets[targetId];
     ASSERT(image);
@@ -135,6 +137,7 @@ void RB_SaveScreen(const GfxSaveScreenParam *request)
 {
     if (!request || !request->hasSaveScreen)
         return;
+    const PixNamedEventScope event("RB_SaveScreen");
     ASSERT_MSG(request->screenTimerId < GFX_SAVED_SCREEN_TIMER_COUNT,
                "p->screenTimerId doesn't index ARRAY_COUNT( rgp.savedScreenTimes )\n\t%i not in [0, %i)",
                request->screenTimerId, GFX_SAVED_SCREEN_TIMER_COUNT);
@@ -161,6 +164,7 @@ void RB_SaveScreen_BlendBlurred(const GfxBlendSaveScreenBlurredParam *blend)
 {
     if (!blend || !blend->enabled)
         return;
+    const PixNamedEventScope event("RB_SaveScreen_BlendBlurred");
     RB_FlushTess();
     R_Set2D(&gfxCmdBufSourceState);
     ASSERT(blend->fadeMsec > 0);
@@ -182,6 +186,7 @@ void RB_SaveScreen_BlendFlashed(const GfxBlendSaveScreenFlashedParam *blend)
 {
     if (!blend || !blend->enabled)
         return;
+    const PixNamedEventScope event("RB_SaveScreen_BlendFlashed");
     RB_FlushTess();
     R_Set2D(&gfxCmdBufSourceState);
     const uint8_t white = ColorByte(blend->intensityWhiteout);

@@ -24,6 +24,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "win32/win_critsect.h"
 
 // The blur of the image filter (its header's constants clash with the shadow maps').
@@ -99,6 +100,7 @@ void RB_DrawSonar(GfxBackEndData *data, const GfxViewInfo *viewInfo)
     const bool listed = ListCount(viewInfo, DRAW_LIST_SONAR) > 0;
     if (!viewInfo->sonarActive && !listed)
         return;
+    const PixNamedEventScope event("sonar");
     RB_BeginGpuTimer("sonar");
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
     R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_SONAR);
@@ -120,6 +122,7 @@ namespace {
 
 void PostOpaqueResolve(const GfxViewInfo *viewInfo)
 {
+    const PixNamedEventScope event("Post opaque resolve");
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
     if (viewInfo->needsResolve) {
         if (GfxImage *resolved = gfxRenderTargets[R_RENDERTARGET_RESOLVED_SCENE].image) {
@@ -162,6 +165,7 @@ int PostResolveLists(GfxBackEndData *data, const GfxViewInfo *viewInfo)
 
 void SunAndCoronas(GfxBackEndData *data, const GfxViewInfo *viewInfo, bool isRenderingFullScreen)
 {
+    const PixNamedEventScope event("sun & coronas");
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
     ASSERT(viewInfo->isRenderingFullScreen == isRenderingFullScreen);
     SetupGlobalForView(data, viewInfo, R_ViewSceneRenderTarget(viewInfo));
@@ -225,13 +229,16 @@ int RB_ExecuteOrDrawCmdBufs(GfxBackEndData *data, const GfxViewInfo *viewInfo, i
     const int tested = ListCount(viewInfo, testedDrawListType);
     if (tested == 0)
         return 0;
-    (void)label;
+    const PixNamedEventScope event(label);
     if (timer)
         RB_BeginGpuTimer(timer);
     GfxViewCmdBufs *bufs = RB_ViewCmdBufs(data, viewInfo);
     if (bufs && firstCmdBufType >= 0 && firstCmdBufType + count <= GFX_CMDBUF_COUNT && bufs->pending[firstCmdBufType]) {
         for (int type = firstCmdBufType; type < firstCmdBufType + count; ++type) {
-            jqWait(&bufs->batches[type], 0, 0);
+            {
+                const PixNamedEventScope waitEvent(PIXEventName("wait %s", label));
+                jqWait(&bufs->batches[type], 0, 0);
+            }
             RB_ExecuteCmdBuf(data, &bufs->cmdBufs[type], label);
             bufs->pending[type] = 0;
         }
@@ -245,6 +252,8 @@ int RB_ExecuteOrDrawCmdBufs(GfxBackEndData *data, const GfxViewInfo *viewInfo, i
 
 void RB_ClearSceneRenderTarget(const GfxViewInfo *viewInfo)
 {
+    // Only the extra camera's clear is labelled.
+    const PixNamedEventScope event(viewInfo->isExtraCam ? "Clear ExtraCam Render Target" : nullptr);
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
     const int target = R_ViewSceneRenderTarget(viewInfo);
     R_SetRenderTargetSize(&gfxCmdBufSourceState, target);
@@ -261,6 +270,7 @@ void RB_ResolveDistortion(const GfxViewInfo *viewInfo)
 {
     if (R_ViewSceneRenderTarget(viewInfo) != R_RENDERTARGET_SCENE)
         return;
+    const PixNamedEventScope event("Resolve Distortion");
     R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_SCENE);
     R_SetRenderTarget(Global(), R_RENDERTARGET_SCENE);
     if (GfxImage *postSun = gfxRenderTargets[R_RENDERTARGET_RESOLVED_POST_SUN].image)
@@ -275,6 +285,7 @@ void RB_DrawSuperflare(GfxBackEndData *data, const GfxViewInfo *viewInfo, int re
                              : R_SUPERFLARE_DRAWLIST_OFF;
     if (ListCount(viewInfo, DRAW_LIST_SUPERFLARE) == 0 || drawList != stage)
         return;
+    const PixNamedEventScope event("Superflare");
     RB_BeginGpuTimer(Timer(viewInfo, "Superflare"));
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
     GfxCmdBuf cmdBuf = {nullptr, nullptr, static_cast<uint16_t>(viewInfo->viewInfoIndex), 0};
@@ -302,6 +313,7 @@ void RB_DrawWaypointsForView(const GfxViewInfo *viewInfo, int renderTargetId)
 {
     if (viewInfo->isExtraCam || !RB_HasWaypoints(viewInfo->localClientNum))
         return;
+    const PixNamedEventScope event("draw waypoints");
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
     SetupGlobalForView(gfxCmdBufInput.data, viewInfo, renderTargetId);
     RB_DrawWaypoints(viewInfo->localClientNum, viewInfo);
@@ -311,6 +323,7 @@ void RB_DrawWaypointsForView(const GfxViewInfo *viewInfo, int renderTargetId)
 
 void RB_EndSceneRendering(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxViewInfo *viewInfo)
 {
+    const PixNamedEventScope event("RB_EndSceneRendering()");
     GfxBackEndData *data = source->input.data;
     s_endSceneQueryIndex = (s_endSceneQueryIndex + 1) % RB_END_FRAME_QUERY_COUNT;
     ID3D11Query *query = backEnd.endFrameQueries[s_endSceneQueryIndex];

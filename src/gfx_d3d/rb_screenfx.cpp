@@ -18,11 +18,11 @@
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/rb_tess.h"
-#include "gfx_d3d/rb_timers.h"
 #include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_math_color.h"
 
 namespace {
@@ -187,16 +187,14 @@ float R_GetDofBlurFrac(const GfxViewInfo *viewInfo, float pixels)
 
 void RB_FlameFX(const GfxViewInfo *viewInfo)
 {
-    RB_BeginGpuTimer("RB_FlameFX");
+    const PixNamedEventScope event("RB_FlameFX");
     OverlayFX(viewInfo, 0, "postfx_flame", R_RENDERTARGET_FRAME_BUFFER, RB_PostFxDvarFloat(r_flameScaler, 1.0f));
-    RB_EndGpuTimer();
 }
 
 void RB_ElectrifiedFX(const GfxViewInfo *viewInfo)
 {
-    RB_BeginGpuTimer("RB_ElectrifiedFX");
+    const PixNamedEventScope event("RB_ElectrifiedFX");
     OverlayFX(viewInfo, 1, "postfx_electrified", R_RENDERTARGET_FRAME_BUFFER, 1.0f);
-    RB_EndGpuTimer();
 }
 
 void RB_ScreenOverlayFX(const GfxViewInfo *viewInfo)
@@ -313,7 +311,7 @@ void RB_DofHDR(const GfxViewInfo *viewInfo, int mode)
 
 void RB_ReviveFX(const GfxViewInfo *viewInfo)
 {
-    RB_BeginGpuTimer("RB_ReviveFX");
+    const PixNamedEventScope event("RB_ReviveFX");
     RB_GaussianFilterImage(kReviveBlurRadius, R_RENDERTARGET_RESOLVED_SCENE, R_RENDERTARGET_POST_EFFECT_0);
     RB_PostFxBind(TEXTURE_SRC_CODE_FEEDBACK, RB_PostFxImage(R_RENDERTARGET_RESOLVED_SCENE));
     const GfxRevive &r = viewInfo->postFxInfo.blocks.revive;
@@ -328,21 +326,19 @@ void RB_ReviveFX(const GfxViewInfo *viewInfo)
                           (1.0f - c) * 0.5f + o);
     RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0 + 3, r.edgeMaskAdjust, r.edgeAmount, 0.0f, 0.0f);
     RB_PostFxDraw(R_RENDERTARGET_SCENE, "postfx_revive");
-    RB_EndGpuTimer();
 }
 
 void RB_GenericFilterFX(const GfxViewInfo *viewInfo)
 {
     if (RB_PostFxDvarOn(r_disableGenericFilter))
         return;
-    RB_BeginGpuTimer("RB_GenericFilterFX");
+    const PixNamedEventScope event("RB_GenericFilterFX");
     R_UI3D_SetupSource(&gfxCmdBufSourceState, &gfxCmdBufInput.data->ui3d);
     R_SetExtraCamCodeImage(&gfxCmdBufSourceState);
     for (const GfxGenericFilter &slot : viewInfo->genericFilters) {
         if (slot.enabled && slot.material)
             DrawGenericSlot(viewInfo, slot);
     }
-    RB_EndGpuTimer();
 }
 
 void RB_BlurSceneFX(const GfxViewInfo *viewInfo)
@@ -352,13 +348,12 @@ void RB_BlurSceneFX(const GfxViewInfo *viewInfo)
     RB_BlurSceneParams(RB_PostFxDvarFloat(r_blur), viewInfo->postFxInfo.blurRadius, DisplayHeight(), &radius, &alpha);
     if (radius <= 0.0f)
         return;
-    RB_BeginGpuTimer("RB_BlurSceneFX");
+    const PixNamedEventScope event("RB_BlurSceneFX");
     RB_SetRenderTargetWithViewport(R_RENDERTARGET_FRAME_BUFFER);
     RB_PostFxResolveScene();
     RB_GaussianFilterImage(radius, R_RENDERTARGET_RESOLVED_SCENE, R_RENDERTARGET_POST_EFFECT_0);
     RB_PostFxBlend(RB_PostFxImage(R_RENDERTARGET_POST_EFFECT_0), R_RENDERTARGET_FRAME_BUFFER,
                    static_cast<uint32_t>(alpha) << 24 | 0xFFFFFFu);
-    RB_EndGpuTimer();
 }
 
 void RB_SavedScreenFX(const GfxBackEndData *data)
@@ -371,7 +366,7 @@ void RB_SavedScreenFX(const GfxBackEndData *data)
 
 void RB_AdditionalPostFX(const GfxViewInfo *viewInfo, uint32_t flags)
 {
-    RB_BeginGpuTimer("RB_AdditionalPostFX");
+    const PixNamedEventScope event("RB_AdditionalPostFX");
     GfxBackEndData *data = gfxCmdBufInput.data;
     if (flags & GFX_POSTFX_SCREEN_EFFECTS) {
         RB_SetRenderTargetWithViewport(R_RENDERTARGET_FRAME_BUFFER);
@@ -411,5 +406,4 @@ void RB_AdditionalPostFX(const GfxViewInfo *viewInfo, uint32_t flags)
         RB_SavedScreenFX(viewInfo->input.data);
     RB_SetRenderTargetWithViewport(R_RENDERTARGET_FRAME_BUFFER);
     RB_PostFxResolveScene();
-    RB_EndGpuTimer();
 }

@@ -24,6 +24,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
 
@@ -120,6 +121,7 @@ void R_DrawSunShadowMapCallback(const void *userData, GfxCmdBufSourceState *sour
 void R_DrawSpotShadowMapCallback(const void *userData, GfxCmdBufSourceState *source, GfxCmdBufState *state,
                                  const void *view)
 {
+    const PixNamedEventScope event("R_DrawSpotShadowMapCallback");
     const int index = *static_cast<const int *>(userData);
     const GfxSpotShadow &shadow = source->input.data->spotShadows[index];
     RB_SetPrimStatsStage(&state->stats, GFX_PRIM_STATS_STAGE_SPOT);
@@ -150,12 +152,17 @@ void R_DrawDepthPrepassCallback(const void *, GfxCmdBufSourceState *source, GfxC
 }
 
 // Waits for and executes a recorded pass; false when no job was issued for it.
-bool ExecutePending(GfxBackEndData *data, const GfxViewInfo *viewInfo, int cmdBufType, const char *label)
+bool ExecutePending(GfxBackEndData *data, const GfxViewInfo *viewInfo, int cmdBufType, const char *waitLabel,
+                    const char *label)
 {
     GfxViewCmdBufs *bufs = RB_ViewCmdBufs(data, viewInfo);
     if (!bufs || !bufs->pending[cmdBufType])
         return false;
-    jqWait(&bufs->batches[cmdBufType], 0, 0);
+    {
+        const PixNamedEventScope event(waitLabel);
+        jqWait(&bufs->batches[cmdBufType], 0, 0);
+    }
+    const PixNamedEventScope event(label);
     RB_ExecuteCmdBuf(data, &bufs->cmdBufs[cmdBufType], label);
     bufs->pending[cmdBufType] = 0;
     return true;
@@ -199,6 +206,7 @@ void R_DrawSunShadowMap(const GfxViewInfo *viewInfo, int partitionIndex, GfxCmdB
     GfxBackEndData *data = backEnd.data;
     if (!data || !cmdBuf->device || partitionIndex < 0 || partitionIndex >= GFX_SUN_SHADOW_PARTITIONS)
         return;
+    const PixNamedEventScope event("R_DrawSunShadowMap");
     auto source = LocalSource(viewInfo, data, 0);
     R_SetRenderTargetSize(source.get(), R_RENDERTARGET_SHADOWMAP_SUN);
     const GfxSunShadowPartition &partition = data->sunShadow.partition[partitionIndex];
@@ -273,8 +281,11 @@ void RB_SunShadowMaps(GfxBackEndData *data, const GfxViewInfo *viewInfo)
     const uint32_t sun = rgp.world->sunPrimaryLightIndex;
     if (sun >= GFX_SHADOWABLE_LIGHT_COUNT || !data->shadowableLightHasShadowMap[sun])
         return;
+    const PixNamedEventScope event("RB_SunShadowMaps");
+    const PixNamedEventScope mapsEvent("Sun Shadow Maps");
     for (int i = 0; i < GFX_SUN_SHADOW_PARTITIONS; ++i) {
-        if (!ExecutePending(data, viewInfo, CMDBUF_SUN_SHADOW_0 + i, "sun shadow map"))
+        const PixNamedEventScope mapEvent(PIXEventName("Sun Shadow Map %d", i));
+        if (!ExecutePending(data, viewInfo, CMDBUF_SUN_SHADOW_0 + i, "wait drawlist_sunshadow", "sun shadow map"))
             DrawImmediate(data, viewInfo, CMDBUF_SUN_SHADOW_0 + i,
                           [&](GfxCmdBuf *cmdBuf) { R_DrawSunShadowMap(viewInfo, i, cmdBuf); });
     }
@@ -285,9 +296,10 @@ void RB_SpotShadowMaps(GfxBackEndData *data, const GfxViewInfo *viewInfo)
     ASSERT(data);
     if (!data)
         return;
+    const PixNamedEventScope event("RB_SpotShadowMaps");
     const int count = data->spotShadowCount < R_SPOTSHADOW_TILE_COUNT ? data->spotShadowCount : R_SPOTSHADOW_TILE_COUNT;
     for (int i = 0; i < count; ++i) {
-        if (!ExecutePending(data, viewInfo, CMDBUF_SPOT_SHADOW_0 + i, "spot shadow map"))
+        if (!ExecutePending(data, viewInfo, CMDBUF_SPOT_SHADOW_0 + i, "wait drawlist_spotshadow", "spot shadow map"))
             DrawImmediate(data, viewInfo, CMDBUF_SPOT_SHADOW_0 + i,
                           [&](GfxCmdBuf *cmdBuf) { R_DrawSpotShadowMap(viewInfo, i, cmdBuf); });
     }
@@ -297,8 +309,9 @@ void RB_DepthPrepass(GfxBackEndData *data, const GfxViewInfo *viewInfo)
 {
     if (!data || viewInfo->isExtraCam)
         return;
+    const PixNamedEventScope event("PREPASS");
     RB_BeginGpuTimer("DepthPrepass");
-    if (!ExecutePending(data, viewInfo, CMDBUF_DEPTH_PREPASS, "PREPASS")) {
+    if (!ExecutePending(data, viewInfo, CMDBUF_DEPTH_PREPASS, "wait PREPASS", "PREPASS")) {
         DrawImmediate(data, viewInfo, CMDBUF_DEPTH_PREPASS, [&](GfxCmdBuf *cmdBuf) {
             R_SetRenderTarget({&gfxCmdBufSourceState, &gfxCmdBufState}, R_RENDERTARGET_SCENE_NULLCOLOR);
             R_DrawDepthPrepass(viewInfo, cmdBuf, DEPTH_PREPASS_DRAW_MODE_IMMEDIATE);

@@ -15,6 +15,7 @@
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/rb_tess_surf.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 
 namespace {
 
@@ -267,6 +268,7 @@ void R_DrawStaticModelsGeneric(GfxStaticModelDrawStream *stream, GfxCmdBufContex
 
 void R_DrawStaticModelSurfLit(const uint32_t *groups, GfxCmdBufContext context)
 {
+    const PixNamedEventScope event("R_DrawStaticModelSurfLit");
     GfxStaticModelDrawStream stream = {};
     ForgetStreams(context.state);
     FillStream(&stream, context);
@@ -285,6 +287,7 @@ void R_DrawStaticModelSurfLit(const uint32_t *groups, GfxCmdBufContext context)
 
 void R_DrawStaticModelSurf(const uint32_t *groups, GfxCmdBufContext context)
 {
+    const PixNamedEventScope event("R_DrawStaticModelSurf");
     GfxStaticModelDrawStream stream = {};
     FillStream(&stream, context);
     if (context.state->techType == TECHNIQUE_WIREFRAME_SOLID) {

@@ -11,6 +11,7 @@
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "qcommon/com_print.h"
+#include "universal/com_filters.h"
 #include "universal/com_matrix.h"
 
 GfxCmdBufInput gfxCmdBufInput;
@@ -250,6 +251,7 @@ void R_InitCmdBufSourceState(GfxCmdBufSourceState *source, const GfxCmdBufInput 
 
 void R_InitCmdBufState(GfxCmdBufState *state, GfxBackEndData *backEndData)
 {
+    const PixNamedEventScope event("R_InitCmdBufState");
     ID3D11DeviceContext *device = state->prim.device;
     memset(state, 0, sizeof(*state));
     state->prim.device = device;
@@ -286,6 +288,7 @@ void R_InitCmdBufState(GfxCmdBufState *state, GfxBackEndData *backEndData)
 
 void R_ShutdownCmdBufState(GfxCmdBufState *state)
 {
+    const PixNamedEventScope event("R_ShutdownCmdBufState");
     ID3D11DeviceContext *device = state->prim.device;
     if (device) {
         if (state->prim.indexBuffer)
@@ -348,6 +351,7 @@ void R_Set3D(GfxCmdBufSourceState *source)
 {
     if (!source->viewParms3D || source->viewMode == VIEW_MODE_3D)
         return;
+    const PixNamedEventScope event("R_Set3D");
     source->viewMode = VIEW_MODE_3D;
     source->viewParms = *source->viewParms3D;
     const float *origin = source->viewParms.origin;
@@ -387,6 +391,7 @@ void R_Set2D(GfxCmdBufSourceState *source)
 {
     if (source->viewMode == VIEW_MODE_2D)
         return;
+    const PixNamedEventScope event("R_Set2D");
     source->viewMode = VIEW_MODE_2D;
     source->viewportIsDirty = true;
     source->eyeOffset[0] = source->eyeOffset[1] = source->eyeOffset[2] = 0.0f;

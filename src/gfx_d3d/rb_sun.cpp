@@ -21,6 +21,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_blocks.h"
 #include "qcommon/files.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
 
@@ -238,6 +239,7 @@ float R_FadeValue(int frametime, int fadeOutTime, float current, float target, i
 
 void RB_DrawSun(int localClientNum)
 {
+    const PixNamedEventScope event("RB_DrawSun");
     if (!SunActive() || localClientNum < 0 || localClientNum >= GFX_SUN_FLARE_CLIENTS)
         return;
     R_SetIdentityViewMode();
@@ -260,6 +262,7 @@ void RB_SetPostFxFullViewport()
 
 void RB_DrawSunPostEffects(const GfxViewInfo *viewInfo, int localClientNum, float visibilityScale)
 {
+    const PixNamedEventScope event("RB_DrawSunPostEffects");
     if (!viewInfo || localClientNum < 0 || localClientNum >= GFX_SUN_FLARE_CLIENTS)
         return;
     GfxSunFlareDynamic &record = sunFlareArray[localClientNum];
@@ -289,6 +292,7 @@ float RB_SunFlareSize(float lerp, const GfxSunFlare *sun)
 
 void RB_DrawSunFlare(int frametime, const float sunColor[3], GfxSunFlareDynamic *record)
 {
+    const PixNamedEventScope event("RB_DrawSunFlare");
     const GfxSunFlare &sun = rgp.world->sun;
     float color[3] = {sunColor[0], sunColor[1], sunColor[2]};
     if (color[0] == 0.0f && color[1] == 0.0f && color[2] == 0.0f)
@@ -355,6 +359,7 @@ void RB_CalcSunBlindAndGlare(int frametime, GfxSunFlareDynamic *record, float *b
 
 void RB_DrawBlindAndGlare(GfxSunFlareDynamic *record, int frametime)
 {
+    const PixNamedEventScope event("RB_DrawBlindAndGlare");
     float blind = 0.0f;
     float glare = 0.0f;
     RB_CalcSunBlindAndGlare(frametime, record, &blind, &glare);

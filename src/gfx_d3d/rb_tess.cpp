@@ -12,6 +12,7 @@
 #include "gfx_d3d/rb_shade.h"
 #include "qcommon/com_print.h"
 #include "universal/blackbox.h"
+#include "universal/com_filters.h"
 #include "win32/win_critsect.h"
 
 GfxTess tess;
@@ -265,36 +266,59 @@ int R_UploadDynamicIndices(GfxCmdBufState *state, const uint16_t *indices, int i
 
 // ---- profiler labels ----------------------------------------------------------------------------
 
+namespace {
+
+// Ends the technique and material events the state holds open and forgets them; a record is set
+// only while its event is open.
+void EndPixEvents(GfxCmdBufState *state)
+{
+    if (state->pixTechnique)
+        PIXEndNamedEvent();
+    if (state->pixMaterial)
+        PIXEndNamedEvent();
+    state->pixMaterial = nullptr;
+    state->pixTechnique = nullptr;
+}
+
+} // namespace
+
 void RB_BeginPixMaterial(GfxCmdBufState *state)
 {
     if (!r_pix_material || !Dvar_GetBool(r_pix_material)) {
-        state->pixMaterial = nullptr;
-        state->pixTechnique = nullptr;
+        EndPixEvents(state);
         return;
     }
     const char *material = state->material ? state->material->info.name : nullptr;
     const char *technique = state->technique ? state->technique->name : nullptr;
-    if (material != state->pixMaterial)
-        state->pixTechnique = nullptr;
-    state->pixMaterial = material;
-    state->pixTechnique = technique;
+    if (material != state->pixMaterial) {
+        EndPixEvents(state);
+        if (material)
+            PIXBeginNamedEvent(0, material);
+        state->pixMaterial = material;
+    }
+    if (technique != state->pixTechnique) {
+        if (state->pixTechnique)
+            PIXEndNamedEvent();
+        if (technique)
+            PIXBeginNamedEvent(0, technique);
+        state->pixTechnique = technique;
+    }
 }
 
 void RB_EndPixMaterial(GfxCmdBufState *state)
 {
     if (state->pixCombine)
         return;
-    state->pixMaterial = nullptr;
-    state->pixTechnique = nullptr;
+    EndPixEvents(state);
 }
 
 void RB_SetPixKey(GfxCmdBufState *state, int key)
 {
     if (key == state->pixKey)
         return;
-    state->pixMaterial = nullptr;
-    state->pixTechnique = nullptr;
+    EndPixEvents(state);
     state->pixKey = key;
+    Prof_SetMarker(0, PIXEventName("key: %d", key));
 }
 
 void RB_BeginPixCombine(GfxCmdBufState *state)
@@ -309,8 +333,7 @@ void RB_EndPixCombine(GfxCmdBufState *state)
 {
     if (!state->pixCombine)
         return;
-    state->pixMaterial = nullptr;
-    state->pixTechnique = nullptr;
+    EndPixEvents(state);
     state->pixCombine = false;
 }
 

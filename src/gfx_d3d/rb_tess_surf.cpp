@@ -19,6 +19,7 @@
 #include "gfx_d3d/r_scene_surfs.h"
 #include "gfx_d3d/rb_tess.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 
 namespace {
 
@@ -433,6 +434,7 @@ void R_DrawXModelSkinnedCached(const GfxModelSkinnedSurface *surf, GfxCmdBufSour
 void R_DrawXModelSkinnedModelSurf(GfxCmdBufSourceState *source, GfxCmdBufState *state,
                                   const GfxModelSkinnedSurface *surf)
 {
+    const PixNamedEventScope event("R_DrawXModelSkinnedModelSurf");
     if (surf->skinnedCachedOffset < 0) {
         // Skinned outside the cache: the record's own vertices.
         const XSurface *xsurf = surf->xsurf;
@@ -450,21 +452,28 @@ void R_DrawXModelSkinnedModelSurf(GfxCmdBufSourceState *source, GfxCmdBufState *
 
 int R_TessCodeMeshList(const GfxDrawSurfListArgs *listArgs)
 {
+    const PixNamedEventScope event("R_TessCodeMeshList");
     return TessCodeMeshes(listArgs, CodeMeshKind::Code);
 }
 
 int R_TessRopeMeshList(const GfxDrawSurfListArgs *listArgs)
 {
+    const PixNamedEventScope event("R_TessRopeMeshList");
     return TessCodeMeshes(listArgs, CodeMeshKind::Rope);
 }
 
 int R_TessGlassMeshList(const GfxDrawSurfListArgs *listArgs)
 {
+    const PixNamedEventScope event("R_TessGlassMeshList");
+    // An empty event: where the glass vertices must be complete.
+    PIXBeginNamedEvent(0, "Wait glassGenerateVerts");
+    PIXEndNamedEvent();
     return TessCodeMeshes(listArgs, CodeMeshKind::Glass);
 }
 
 int R_TessMarkMeshList(const GfxDrawSurfListArgs *listArgs)
 {
+    const PixNamedEventScope event("R_TessMarkMeshList");
     GfxCmdBufContext context = listArgs->context;
     const int count = R_CountMatchingDrawSurfs(listArgs->info, listArgs->firstDrawSurfIndex, MarkMask(listArgs), 0xFFFFFFFFu);
     GfxBackEndData *data = Data(listArgs);
@@ -521,6 +530,7 @@ int R_TessMarkMeshList(const GfxDrawSurfListArgs *listArgs)
 
 int R_TessParticleCloudList(const GfxDrawSurfListArgs *listArgs)
 {
+    const PixNamedEventScope event("R_TessParticleCloudList");
     GfxCmdBufContext context = listArgs->context;
     const uint32_t objectId = DrawSurf_Get(FirstKey(listArgs), DRAWSURF_OBJECT_ID);
     GfxBackEndData *data = Data(listArgs);
@@ -548,6 +558,7 @@ int R_TessParticleCloudList(const GfxDrawSurfListArgs *listArgs)
 
 int R_TessTrianglesList(const GfxDrawSurfListArgs *listArgs)
 {
+    const PixNamedEventScope event("R_TessTrianglesList");
     GfxCmdBufContext context = listArgs->context;
     R_SetPassStableArgs(context);
     R_SetIdentityPlacement(context.source);
@@ -598,6 +609,7 @@ int TessStaticModel(const GfxDrawSurfListArgs *listArgs, bool skinned)
 
 int R_TessStaticModelRigidList(const GfxDrawSurfListArgs *listArgs)
 {
+    const PixNamedEventScope event("R_TessStaticModelRigidList");
     return TessStaticModel(listArgs, false);
 }
 
@@ -632,6 +644,7 @@ void BindWorldIndices(GfxCmdBufState *state)
 
 int R_TessBModel(const GfxDrawSurfListArgs *listArgs)
 {
+    const PixNamedEventScope event("R_TessBModel");
     GfxCmdBufContext context = listArgs->context;
     GfxBackEndData *data = Data(listArgs);
     const uint32_t mask = IsLit(listArgs) ? kMaskLitRun : kMaskTopBits;
@@ -680,6 +693,7 @@ int R_TessBModel(const GfxDrawSurfListArgs *listArgs)
 
 int R_TessXModelRigidDrawSurfList(const GfxDrawSurfListArgs *listArgs)
 {
+    const PixNamedEventScope event("R_TessXModelRigidDrawSurfList");
     GfxCmdBufContext context = listArgs->context;
     const bool cameraView = listArgs->info->cameraView != 0;
     ASSERT(cameraView || !IsLit(listArgs));
@@ -754,6 +768,7 @@ int R_TessXModelRigidSkinnedDrawSurfList(const GfxDrawSurfListArgs *listArgs)
 
 int R_TessXModelSkinnedDrawSurfList(const GfxDrawSurfListArgs *listArgs)
 {
+    const PixNamedEventScope event("R_TessXModelSkinnedDrawSurfList");
     GfxCmdBufContext context = listArgs->context;
     int count = R_CountMatchingDrawSurfs(listArgs->info, listArgs->firstDrawSurfIndex, kMaskCustomIndex, 0xFFFFFFFFu);
     GfxBackEndData *data = Data(listArgs);

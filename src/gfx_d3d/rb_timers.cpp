@@ -12,6 +12,7 @@
 #include "platform/d3d11/d3d11.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -404,6 +405,7 @@ void R_GPU_EndFrame()
 
 void R_GPU_DrawTimers()
 {
+    const PixNamedEventScope event("R_GPU_DrawTimers");
     if (!s_gpu.style)
         return;
     const int newest = (s_gpu.frameIndex + GPU_TIMER_FRAME_COUNT - 1) % GPU_TIMER_FRAME_COUNT;

@@ -17,6 +17,7 @@
 #include "gfx_d3d/rb_timers.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "win32/win_critsect.h"
 
 GfxUI3DStatus g_ui3dStatus;
@@ -86,7 +87,7 @@ void BlurTarget(float blurRadius)
     const GfxRenderTarget &pingPong = gfxRenderTargets[R_RENDERTARGET_UI3D_PING_PONG];
     if (!(blurRadius > 0.0f) || !pingPong.height || pingPong.width != ui3d.width || pingPong.height != ui3d.height)
         return;
-    RB_BeginGpuTimer("UI3D Blur");
+    const PixNamedEventScope event("UI3D Blur");
     float radius;
     uint32_t alpha;
     RB_UI3D_BlurParams(blurRadius, &radius, &alpha);
@@ -94,7 +95,6 @@ void BlurTarget(float blurRadius)
     RB_GaussianFilterImageEx(radius, radius, R_RENDERTARGET_POST_EFFECT_SRC, R_RENDERTARGET_PINGPONG_0,
                              R_RENDERTARGET_PINGPONG_1);
     RB_PostFxBlend(gfxRenderTargets[R_RENDERTARGET_PINGPONG_0].image, R_RENDERTARGET_UI3D, alpha << 24 | 0xFFFFFFu);
-    RB_EndGpuTimer();
 }
 
 } // namespace
@@ -310,6 +310,7 @@ void RB_UI3D_BlurParams(float blurRadius, float *radius, uint32_t *alpha)
 void RB_UI3D_RenderToTexture(const void *cmds, const GfxUI3DBackEnd *backEnd, const GfxCmdBufInput *input,
                              int byteCount)
 {
+    const PixNamedEventScope event("RB_UI3D_RenderToTexture");
     if (!cmds)
         return;
     const RbCmdPiece piece = {cmds, byteCount, -1};

@@ -14,6 +14,7 @@
 #include "gfx_d3d/r_scene_surfs.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 
 namespace {
 
@@ -205,6 +206,7 @@ void R_DrawBspDrawSurfsLit(const uint32_t *groups, GfxCmdBufContext context)
 {
     if (!rgp.world)
         return;
+    const PixNamedEventScope event("R_DrawBspDrawSurfsLit");
     const bool showConflicts = Dvar_GetBool(r_lightConflicts);
     const GfxImage *conflictImage =
         showConflicts ? R_GetBuiltinImage(kLightConflictImages[(rg.frontEndFrameCount / kLightConflictPeriodFrames) & 1])
@@ -231,6 +233,7 @@ void R_DrawBspDrawSurfs(const uint32_t *groups, GfxCmdBufContext context)
 {
     if (!rgp.world)
         return;
+    const PixNamedEventScope event("R_DrawBspDrawSurfs");
     PendingDraw draw;
     int vertexOffset = -1;
     WalkGroups(groups, context.state, false, [&](const GfxSurface *surf) {

@@ -15,9 +15,8 @@
 #include "ik/ik_math.h"
 #include "ik/ik_system.h"
 #include "qcommon/cm_local.h"
-#include "qcommon/cm_mesh.h"
+#include "qcommon/cm_raycast.h"
 #include "qcommon/cm_trace.h"
-#include "qcommon/cm_tracebox.h"
 #include "qcommon/common.h"
 #include "universal/assertive.h"
 #include "universal/com_random.h"
@@ -408,26 +407,42 @@ void IKImport_UpdateCollisionCache(IKState *state)
         cache->visitor.clear();
 }
 
+// The hint a trace index keeps between calls: the general one for -1, else the index's own.
+static int32_t *IKImport_TraceHint(IKState *state, int traceIndex)
+{
+    if (traceIndex >= 0 && traceIndex < static_cast<int>(sizeof(state->footTraceHints) / sizeof(int32_t)))
+        return &state->footTraceHints[traceIndex];
+    return &state->traceHint;
+}
+
 bool IKImport_Trace(IKState *state, const float *start, const float *end, float radius, float *hitPoint,
                     float *hitNormal, int traceIndex, float *fraction, bool skipStart)
 {
     IKProfileScope profile("IK Trace");
-    (void)traceIndex;
-    const IKCollisionCache *cache = &state->collision;
+    const static_colgeom_visitor_t &visitor = state->collision.visitor;
+    // The collected geometry as a primitive list: the casts test it in place of the world tree.
+    CollisionPrim prims[static_colgeom_visitor_t::MAX_BRUSHES + static_colgeom_visitor_t::MAX_PARTITION_LEAVES];
+    int count = 0;
+    for (int i = 0; i < visitor.m_brush_count; ++i) {
+        prims[count].type = COL_BRUSH;
+        prims[count++].brush = visitor.m_brushes[i];
+    }
+    for (int i = 0; i < visitor.m_partition_leaf_count; ++i) {
+        prims[count].type = COL_PARTITION;
+        prims[count++].aabbTree = visitor.m_partition_leaves[i];
+    }
+    IgnoreEntParams params;
+    IgnoreEntParams_Init(&params);
+    params.contentmask = static_cast<uint32_t>(state->collision.contents);
+    params.prims = prims;
+    params.primCount = count;
     TraceResults results = {};
     results.fraction = 1.0f;
-    const vec3_t mins = {-radius, -radius, -radius};
-    const vec3_t maxs = {radius, radius, radius};
-    const int brushes = cache->visitor.m_brush_count;
-    const int leaves = cache->visitor.m_partition_leaf_count;
-    if (brushes || leaves) {
-        TraceWork tw;
-        CM_SetupTraceWork(&tw, start, end, mins, maxs, cache->contents);
-        for (int i = 0; i < brushes; ++i)
-            CM_TraceThroughBrush(&tw, cache->visitor.m_brushes[i], &results);
-        for (int i = 0; i < leaves; ++i)
-            CM_TraceThroughAabbTree(&tw, cache->visitor.m_partition_leaves[i], &results);
-    }
+    int32_t *hint = IKImport_TraceHint(state, traceIndex);
+    if (radius != 0.0f)
+        CM_SphereCastPrimsInMap(&results, start, end, radius, &params, hint, CM_GetClipMap());
+    else
+        CM_RayCastPrimsInMap(&results, start, end, &params, hint, CM_GetClipMap());
     for (int i = 0; i < 3; ++i)
         hitPoint[i] = start[i] + (end[i] - start[i]) * results.fraction;
     Vec3Copy(results.normal, hitNormal);

@@ -756,17 +756,29 @@ static int Rope_AnchorEntity(uint16_t name)
     return -1;
 }
 
-void Rope_WriteGameState(msg_t *msg)
+// Each end of a rope of the map that hangs from a game entity, in the game state's order: the
+// end's anchor entity number slot and its target name.
+template <class Fn> static void Rope_ForEachScriptEnd(Fn &&fn)
 {
     for (uint32_t i = 0; i < cm.numConstraints; ++i) {
-        const DynEntityConstraint &rope = cm.constraints[i];
+        DynEntityConstraint &rope = cm.constraints[i];
         if (rope.type != CONSTRAINT_ROPE)
             continue;
         if (rope.targetKind1 == DYNENT_CONSTRAINT_END_SCRIPT)
-            MSG_WriteLong(msg, Rope_AnchorEntity(rope.targetEnt1));
+            fn(rope.targetIndex1, rope.targetEnt1);
         if (rope.targetKind2 == DYNENT_CONSTRAINT_END_SCRIPT)
-            MSG_WriteLong(msg, Rope_AnchorEntity(rope.targetEnt2));
+            fn(rope.targetIndex2, rope.targetEnt2);
     }
+}
+
+void Rope_WriteGameState(msg_t *msg)
+{
+    Rope_ForEachScriptEnd([msg](auto &, auto targetEnt) { MSG_WriteLong(msg, Rope_AnchorEntity(targetEnt)); });
+}
+
+void Rope_WriteDemoStates(msg_t *msg)
+{
+    Rope_ForEachScriptEnd([msg](auto &anchor, auto) { MSG_WriteLong(msg, anchor); });
 }
 
 // The numbers come from the server: each is checked before it names an entity.
@@ -780,15 +792,7 @@ static int32_t Rope_ReadAnchorEntity(msg_t *msg)
 
 void Rope_ParseGameState(msg_t *msg, int localClientNum)
 {
-    for (uint32_t i = 0; i < cm.numConstraints; ++i) {
-        DynEntityConstraint &rope = cm.constraints[i];
-        if (rope.type != CONSTRAINT_ROPE)
-            continue;
-        if (rope.targetKind1 == DYNENT_CONSTRAINT_END_SCRIPT)
-            rope.targetIndex1 = Rope_ReadAnchorEntity(msg);
-        if (rope.targetKind2 == DYNENT_CONSTRAINT_END_SCRIPT)
-            rope.targetIndex2 = Rope_ReadAnchorEntity(msg);
-    }
+    Rope_ForEachScriptEnd([msg](auto &anchor, auto) { anchor = Rope_ReadAnchorEntity(msg); });
     DynEntCl_InitRopes(localClientNum);
 }
 

@@ -162,6 +162,8 @@ void Rope_PushParticle(Rope *rope, int particle, const vec3_t impulse);
 
 // The game-state block: per map rope, per end hanging from a game entity, that entity's number.
 void Rope_WriteGameState(msg_t *msg);
+// The anchors the client's ropes hang from, in the game state's order: a theater clip's game state.
+void Rope_WriteDemoStates(msg_t *msg);
 // The client's reading of that block into the map's rope ends, after which the map's ropes are
 // made; a number that names no entity becomes -1 and a short message leaves the remaining ends
 // at -1.

@@ -254,13 +254,18 @@ void CM_LoadMap(const char *name, uint32_t *checksum)
 {
     if (!name || !name[0])
         Com_Error(ERR_DROP, "\x15" "CM_LoadMap: NULL name");
+    // The same map again (the client game's start beside a running server, a film, a
+    // reconnect) keeps its trace data: allocating it anew each time held more hunk per start.
+    const bool loaded = cm.isInUse && cm.name && !I_stricmp(name, cm.name) &&
+                        g_traceThreadInfo[THREAD_CONTEXT_MAIN].checkcount.brushes;
     if (IsFastFileLoad()) {
         const XAssetHeader header = DB_FindXAssetHeader(ASSET_TYPE_CLIPMAP_PVS, name, true, -1);
         ASSERT(header.clipMap == &cm);
     } else if (!cm.isInUse || I_stricmp(name, cm.name)) {
         CM_LoadMapFromBspFiles(name);
     }
-    CM_InitAllThreadData();
+    if (!loaded)
+        CM_InitAllThreadData();
     cm.isInUse = 1;
     *checksum = cm.checksum;
 }

@@ -154,16 +154,13 @@ void Cbuf_AddTextForNextExecute(int localClientNum, const char *text)
 }
 
 // Finds the end of the first command line of text[0..size): the first ';' outside double
-// quotes, any newline or carriage return, or the end. Lines longer than MAX_CMD_LINE - 1 are
-// cut there and the character at the cut is dropped. Returns the line length; *consumed gets
-// the characters to remove (line and separator).
+// quotes, any newline or carriage return, or the end. Returns the line's length, which may pass
+// what a command line holds; *consumed gets the characters to remove (line and separator).
 static int Cmd_NextLineLength(const uint8_t *text, int size, int *consumed)
 {
     int quotes = 0;
     int i = 0;
     for (; i < size; ++i) {
-        if (i == MAX_CMD_LINE - 1)
-            break;
         const uint8_t c = text[i];
         if (c == '"')
             ++quotes;
@@ -172,6 +169,29 @@ static int Cmd_NextLineLength(const uint8_t *text, int size, int *consumed)
     }
     *consumed = i < size ? i + 1 : size;
     return i;
+}
+
+// A line longer than a command line holds is refused whole: cutting it would run its tail as a
+// command of its own. source names the file the line comes from (null when none).
+static void Cmd_RefuseLongLine(const char *source, int lineNumber, int length)
+{
+    if (source)
+        Com_PrintError(CON_CHANNEL_ERROR, "%s, line %i: a command line of %i characters is longer than %i and is not run\n",
+                       source, lineNumber, length, MAX_CMD_LINE - 1);
+    else
+        Com_PrintError(CON_CHANNEL_ERROR, "A command line of %i characters is longer than %i and is not run\n", length,
+                       MAX_CMD_LINE - 1);
+}
+
+// Copies a line of the given length into line (MAX_CMD_LINE characters); false when it does
+// not fit.
+static bool Cmd_CopyLine(const uint8_t *text, int length, char *line)
+{
+    if (length > MAX_CMD_LINE - 1)
+        return false;
+    std::memcpy(line, text, static_cast<size_t>(length));
+    line[length] = 0;
+    return true;
 }
 
 static bool Cbuf_HasText(CmdText *cmdText)
@@ -186,16 +206,18 @@ static bool Cbuf_HasTextToRun(int localClientNum)
     return Cbuf_HasText(&cmd_textArray[localClientNum]) && !(hold.held && cmd_textRead[localClientNum] >= hold.from);
 }
 
-// Takes the next line of a command buffer into line (MAX_CMD_LINE characters).
-static void Cbuf_TakeLine(CmdText *cmdText, char *line)
+// Takes the next line of a command buffer into line (MAX_CMD_LINE characters); gives its length,
+// and leaves line empty for one too long to run.
+static int Cbuf_TakeLine(CmdText *cmdText, char *line)
 {
     int *read = Cbuf_ReadOffset(cmdText);
     const uint8_t *text = cmdText->data + *read;
     int consumed;
     const int length = Cmd_NextLineLength(text, cmdText->cmdsize - *read, &consumed);
-    std::memcpy(line, text, static_cast<size_t>(length));
-    line[length] = 0;
+    if (!Cmd_CopyLine(text, length, line))
+        line[0] = 0;
     *read += consumed;
+    return length;
 }
 
 static void SV_Cmd_ExecuteLineWhenPaused(const char *line)
@@ -224,9 +246,12 @@ void Cbuf_Execute(int localClientNum, int controllerIndex)
             --cmd_wait;
             break;
         }
-        Cbuf_TakeLine(cmdText, line);
+        const int length = Cbuf_TakeLine(cmdText, line);
         Sys_LeaveCriticalSection(CRITSECT_CBUF);
-        Cmd_ExecuteLine(localClientNum, controllerIndex, nullptr, line, true);
+        if (length > MAX_CMD_LINE - 1)
+            Cmd_RefuseLongLine(nullptr, 0, length);
+        else
+            Cmd_ExecuteLine(localClientNum, controllerIndex, nullptr, line, true);
         Sys_EnterCriticalSection(CRITSECT_CBUF);
     }
     cmd_textHold[localClientNum] = CbufHold{};
@@ -236,8 +261,11 @@ void Cbuf_Execute(int localClientNum, int controllerIndex)
     cmd_insideCBufExecute[localClientNum] = false;
 
     while (Cbuf_HasText(&sv_cmd_text)) {
-        Cbuf_TakeLine(&sv_cmd_text, line);
-        SV_Cmd_ExecuteLineWhenPaused(line);
+        const int length = Cbuf_TakeLine(&sv_cmd_text, line);
+        if (length > MAX_CMD_LINE - 1)
+            Cmd_RefuseLongLine(nullptr, 0, length);
+        else
+            SV_Cmd_ExecuteLineWhenPaused(line);
     }
     if (sv_cmd_text.data)
         Cbuf_Compact(&sv_cmd_text);
@@ -329,7 +357,7 @@ void Cmd_ExecuteLineNoItem(int localClientNum, int controllerIndex, const char *
     Cmd_ExecuteLine(localClientNum, controllerIndex, nullptr, text, false);
 }
 
-void Cbuf_ExecuteBuffer(const char *buffer, int localClientNum, int controllerIndex, itemDef *item)
+void Cbuf_ExecuteText(const char *buffer, int localClientNum, int controllerIndex, itemDef *item, const char *source)
 {
     ASSERT(buffer);
     if (!buffer)
@@ -337,16 +365,27 @@ void Cbuf_ExecuteBuffer(const char *buffer, int localClientNum, int controllerIn
     char line[MAX_CMD_LINE];
     const uint8_t *p = reinterpret_cast<const uint8_t *>(buffer);
     int remaining = static_cast<int>(std::strlen(buffer));
+    int lineNumber = 1;
     while (remaining > 0) {
         int consumed;
         const int length = Cmd_NextLineLength(p, remaining, &consumed);
-        std::memcpy(line, p, static_cast<size_t>(length));
-        line[length] = 0;
+        const bool fits = Cmd_CopyLine(p, length, line);
+        const bool endsTextLine = consumed > length && p[length] == '\n';
         p += consumed;
         remaining -= consumed;
         // An unknown command in text run at once always follows missingCommandWillError.
-        Cmd_ExecuteLine(localClientNum, controllerIndex, item, line, false);
+        if (fits)
+            Cmd_ExecuteLine(localClientNum, controllerIndex, item, line, false);
+        else
+            Cmd_RefuseLongLine(source, lineNumber, length);
+        if (endsTextLine)
+            ++lineNumber;
     }
+}
+
+void Cbuf_ExecuteBuffer(const char *buffer, int localClientNum, int controllerIndex, itemDef *item)
+{
+    Cbuf_ExecuteText(buffer, localClientNum, controllerIndex, item, nullptr);
 }
 
 void Cbuf_ExecuteBufferForClient(int localClientNum, int controllerIndex, const char *buffer)

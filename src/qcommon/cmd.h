@@ -71,6 +71,9 @@ void Cbuf_InsertText(int localClientNum, const char *text);
 void Cbuf_AddTextForNextExecute(int localClientNum, const char *text);
 void Cbuf_Execute(int localClientNum, int controllerIndex);
 void Cbuf_ExecuteBuffer(const char *buffer, int localClientNum, int controllerIndex, itemDef *item);
+// Cbuf_ExecuteBuffer for the text of a file: a line too long to run is refused naming the file
+// (source) and the line.
+void Cbuf_ExecuteText(const char *buffer, int localClientNum, int controllerIndex, itemDef *item, const char *source);
 void Cbuf_ExecuteBufferForClient(int localClientNum, int controllerIndex, const char *buffer);
 void Cbuf_ExecuteBufferWithItem(int localClientNum, int controllerIndex, itemDef *item, const char *buffer);
 void Cmd_ExecuteLine(int localClientNum, int controllerIndex, itemDef *item, const char *text, bool fromBuffer);

@@ -388,7 +388,7 @@ static bool Cmd_ExecFromDisk(const char *name)
         return false;
     }
     Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from disk\n", name);
-    Cbuf_ExecuteBuffer(static_cast<const char *>(buffer), 0, 0, nullptr);
+    Cbuf_ExecuteText(static_cast<const char *>(buffer), 0, 0, nullptr, name);
     Cmd_ReportNulByte(name, static_cast<const char *>(buffer), length);
     Cmd_FreeFileFromDisk(buffer);
     return true;
@@ -426,7 +426,7 @@ static void Cmd_Exec_f()
         const XAssetHeader asset = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, name, true, -1);
         if (asset.rawfile) {
             Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from fastfile\n", name);
-            Cbuf_ExecuteBuffer(asset.rawfile->buffer, 0, 0, nullptr);
+            Cbuf_ExecuteText(asset.rawfile->buffer, 0, 0, nullptr, name);
             Cmd_ReportNulByte(name, asset.rawfile->buffer, asset.rawfile->len);
             return;
         }

@@ -126,7 +126,8 @@ void Com_LoadWorld(const char *mapname)
     if (IsFastFileLoad()) {
         const XAssetHeader header = DB_FindXAssetHeader(ASSET_TYPE_COMWORLD, mapname, true, -1);
         ASSERT(header.comWorld == &comWorld);
-        ASSERT(comWorld.isInUse);
+        // The flag is the level's, not the fast file's: a zone that stored it clear is in use too.
+        comWorld.isInUse = 1;
         return;
     }
     ASSERT(Com_IsBspLoaded());

@@ -16,6 +16,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_devhost.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_events.h"
 #include "qcommon/com_gdt.h"
 #include "qcommon/com_localclients.h"
@@ -178,13 +179,21 @@ static int FrameMinMsec()
     return minMsec < 1 ? 1 : minMsec;
 }
 
-// How long the frame waits for its start: the com_maxfps time, or until the next server step is
-// due when the server has nobody to serve. Only at the plain time scale, where a millisecond of
-// frame time is one of server time, and with no "wait" in the command buffer counting frames.
+// While no server runs (no map, or a map command that failed) nothing of the frame is timed more
+// finely than this, and console input and packets end the wait at once; it stays well below the
+// hitch warning's frame time.
+static constexpr int NO_SERVER_FRAME_MSEC = 250;
+
+// How long the frame waits for its start: the com_maxfps time, until the next server step is due
+// when the server has nobody to serve, or NO_SERVER_FRAME_MSEC while no server runs. Only at the
+// plain time scale, where a millisecond of frame time is one of server time, and with no "wait" in
+// the command buffer counting frames.
 static int FrameWaitMsec(int minMsec)
 {
     if (com_timescaleValue != 1.0f || cmd_wait > 0 || Demo_IsPlaying())
         return minMsec;
+    if (!Com_IsServerRunning() && !Sys_HasTestClock())
+        return NO_SERVER_FRAME_MSEC > minMsec ? NO_SERVER_FRAME_MSEC : minMsec;
     const int idleMsec = SV_IdleFrameMsec();
     return idleMsec > minMsec ? idleMsec : minMsec;
 }

@@ -211,6 +211,11 @@ static void Dvar_MakeExplicitType(dvar_t *dvar, const char *oldText, dvarType_t 
         value = Dvar_StringToValue(type, domain, oldText);
         if (type == DVAR_TYPE_ENUM && value.integer == DVAR_INVALID_ENUM_INDEX)
             value = resetValue;
+        // A number text that is no value of the type (set before the registration) is refused.
+        if (!Dvar_TextReadsAsType(type, oldText)) {
+            Dvar_PrintInvalidValue(dvar, oldText, type, domain, CON_CHANNEL_ERROR);
+            value = resetValue;
+        }
         value = Dvar_ClampValueToDomain(type, value, resetValue, domain);
     }
     Dvar_FreeStringValues(dvar);

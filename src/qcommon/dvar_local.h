@@ -1,6 +1,7 @@
 #pragma once
 // Shared between the dvar store and the dvar value code.
 #include "database/threads_interlock.h"
+#include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 
 extern dvar_t s_dvarPool[DVAR_COUNT];
@@ -40,3 +41,10 @@ void Dvar_SetCommandOn(const dvar_t *dvar, const char *name, const char *text);
 // While the development configuration runs, marks the named dvar as set by it (its value becomes
 // its reset value).
 void Dvar_MarkSetCommand(const char *name);
+// Whether the text's first word is a whole number of the type for the number types (int, int64,
+// float): "1e30", "12abc" or "2.5" is no integer, rather than the number its first characters
+// read as. Texts of the other types are parsed by their own rules: true.
+bool Dvar_TextReadsAsType(dvarType_t type, const char *text);
+// "'<text>' is not a valid value for dvar '<name>'" and the domain, on the channel.
+void Dvar_PrintInvalidValue(const dvar_t *dvar, const char *text, dvarType_t type, DvarLimits domain,
+                            conChannel_t channel);

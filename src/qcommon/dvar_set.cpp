@@ -4,6 +4,9 @@
 #include <atomic>
 #include <cfloat>
 #include <climits>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -194,6 +197,36 @@ static uint8_t Dvar_ColorByte(float component)
 {
     component = std::clamp(component, 0.0f, 1.0f);
     return static_cast<uint8_t>(static_cast<int>(component * 255.0f + 0.5f));
+}
+
+// A number ends its word: words after it (a switch after "+set name value" on the command line)
+// are no part of the value, as they never were.
+static bool Dvar_EndsWord(const char *end)
+{
+    return !*end || std::isspace(static_cast<unsigned char>(*end));
+}
+
+bool Dvar_TextReadsAsType(dvarType_t type, const char *text)
+{
+    if (type != DVAR_TYPE_INT && type != DVAR_TYPE_INT64 && type != DVAR_TYPE_FLOAT)
+        return true;
+    char *end = nullptr;
+    errno = 0;
+    if (type == DVAR_TYPE_FLOAT) {
+        const double value = std::strtod(text, &end);
+        return end != text && Dvar_EndsWord(end) && std::isfinite(value) && std::fabs(value) <= FLT_MAX;
+    }
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text || !Dvar_EndsWord(end) || errno == ERANGE)
+        return false;
+    return type == DVAR_TYPE_INT64 || (value >= INT_MIN && value <= INT_MAX);
+}
+
+void Dvar_PrintInvalidValue(const dvar_t *dvar, const char *text, dvarType_t type, DvarLimits domain,
+                            conChannel_t channel)
+{
+    Com_Printf(channel, "'%s' is not a valid value for dvar '%s'\n", Dvar_PrintableText(dvar, text), dvar->name);
+    Dvar_PrintDomain(type, domain);
 }
 
 DvarValue Dvar_StringToValue(dvarType_t type, DvarLimits domain, const char *string)
@@ -514,9 +547,7 @@ void Dvar_SetVariant(dvar_t *dvar, DvarValue value, DvarSetSource source)
                    Dvar_PrintableText(dvar, Dvar_ValueToString(dvar, value)));
 
     if (!Dvar_ValueInDomain(dvar->type, value, dvar->domain)) {
-        Com_Printf(CON_CHANNEL_ERROR, "'%s' is not a valid value for dvar '%s'\n",
-                   Dvar_PrintableText(dvar, Dvar_ValueToString(dvar, value)), dvar->name);
-        Dvar_PrintDomain(dvar->type, dvar->domain);
+        Dvar_PrintInvalidValue(dvar, Dvar_ValueToString(dvar, value), dvar->type, dvar->domain, CON_CHANNEL_ERROR);
         if (dvar->type == DVAR_TYPE_ENUM) {
             ASSERT(((Dvar_ValueInDomain( dvar->type, dvar->reset, dvar->domain ))));
             if (Dvar_ValueInDomain(dvar->type, dvar->reset, dvar->domain))
@@ -781,11 +812,14 @@ void Dvar_SetFromStringFromSource(const dvar_t *constDvar, const char *text, Dva
     dvar_t *dvar = const_cast<dvar_t *>(constDvar);
     char buffer[1024];
     I_strlcpy(buffer, text, sizeof(buffer));
+    // A number text that is no value of the dvar's type changes nothing.
+    if (!Dvar_TextReadsAsType(dvar->type, buffer)) {
+        Dvar_PrintInvalidValue(dvar, buffer, dvar->type, dvar->domain, CON_CHANNEL_ERROR);
+        return;
+    }
     DvarValue value = Dvar_StringToValue(dvar->type, dvar->domain, buffer);
     if (dvar->type == DVAR_TYPE_ENUM && value.integer == DVAR_INVALID_ENUM_INDEX) {
-        Com_Printf(CON_CHANNEL_SYSTEM, "'%s' is not a valid value for dvar '%s'\n", Dvar_PrintableText(dvar, buffer),
-                   dvar->name);
-        Dvar_PrintDomain(dvar->type, dvar->domain);
+        Dvar_PrintInvalidValue(dvar, buffer, dvar->type, dvar->domain, CON_CHANNEL_SYSTEM);
         value = dvar->reset;
     }
     Dvar_SetVariant(dvar, value, source);

@@ -336,24 +336,29 @@ static inline bool MSG_HuffmanCanRound(const HuffRoundLimits &limits, int offset
 }
 
 enum : int {
-    // Bodies this long are read as two halves at once (MSG_HuffmanDecodeHalves).
-    HUFF_HALVES_MIN_BYTES = 128,
-    HUFF_HALVES_MAX_BYTES = 2048,
-    // The middle reader's first round starts, which the reader from the start may meet.
-    HUFF_HALVES_MEETING_ROUNDS = 16,
-    // Every symbol of the second half fits, with a round's 7 bytes: codes have at least 3 bits.
-    HUFF_HALVES_OUTPUT = HUFF_HALVES_MAX_BYTES / 2 * 8 / 3 + 8,
+    // Bodies this long are read from two starts at once, from three from HUFF_THIRDS_MIN_BYTES
+    // (MSG_HuffmanDecodeSplit).
+    HUFF_SPLIT_MIN_BYTES = 128,
+    HUFF_THIRDS_MIN_BYTES = 256,
+    HUFF_SPLIT_MAX_BYTES = 2048,
+    HUFF_SPLIT_MAX_READERS = 3,
+    // A later reader's first round starts, which the reader before it may meet.
+    HUFF_SPLIT_MEETING_ROUNDS = 16,
+    // A later reader's symbols: every symbol from the second reader's start to the end fits, with
+    // a round's 7 bytes (codes have at least 3 bits).
+    HUFF_SPLIT_OUTPUT = (HUFF_SPLIT_MAX_BYTES - HUFF_SPLIT_MAX_BYTES / HUFF_SPLIT_MAX_READERS) * 8 / 3 + 8,
     HUFF_MEET_PASSED = -1,
     HUFF_MEET_DONE = -2,
 };
 
-// The middle reader's round starts and how many symbols it had written at each.
+// A later reader's first round starts and how many symbols it had written at each.
 struct HuffMeetings {
-    int offsets[HUFF_HALVES_MEETING_ROUNDS];
-    int written[HUFF_HALVES_MEETING_ROUNDS];
+    int count;
+    int offsets[HUFF_SPLIT_MEETING_ROUNDS];
+    int written[HUFF_SPLIT_MEETING_ROUNDS];
 };
 
-// Single steps from *offset until one would start where the middle reader began a round: that
+// Single steps from *offset until one would start where the later reader began a round: that
 // round's index; HUFF_MEET_PASSED once the steps are past the last one, HUFF_MEET_DONE when the
 // input or the output is used up first.
 static int MSG_HuffmanMeet(const uint8_t *in, int inBytes, const HuffMeetings &meetings, int *offset, uint8_t *out,
@@ -362,9 +367,9 @@ static int MSG_HuffmanMeet(const uint8_t *in, int inBytes, const HuffMeetings &m
     const int totalBits = inBytes * 8;
     int round = 0;
     while (*offset < totalBits && *produced < outSize) {
-        while (round < HUFF_HALVES_MEETING_ROUNDS && meetings.offsets[round] < *offset)
+        while (round < meetings.count && meetings.offsets[round] < *offset)
             ++round;
-        if (round == HUFF_HALVES_MEETING_ROUNDS)
+        if (round == meetings.count)
             return HUFF_MEET_PASSED;
         if (meetings.offsets[round] == *offset)
             return round;
@@ -375,54 +380,75 @@ static int MSG_HuffmanMeet(const uint8_t *in, int inBytes, const HuffMeetings &m
     return HUFF_MEET_DONE;
 }
 
-// One serial chain of table steps leaves the processor waiting on each step, so a body is also
-// read from its middle byte at the same time, into a buffer of its own. A code stream falls into
-// step after a few codes from any start: once the reader from the start takes a code at an
-// offset where the middle reader began a round, both read the same codes from there on, and the
-// middle reader's symbols from that round on are the rest of the body (read to its end like any
-// body, then cut at the output's end). True when the body is done (*produced is its size);
-// without a meeting, false with *offset and *produced where the reader from the start stands.
-static bool MSG_HuffmanDecodeHalves(const uint8_t *in, int inBytes, uint8_t *out, int outSize, int *offset,
-                                    int *produced)
+// One serial chain of table steps leaves the processor waiting on each step, so a body is read
+// from Readers starts at once (reader 0 from the start into the output, each later one from its
+// share's first byte into a buffer of its own), their rounds interleaved. A code stream falls
+// into step after a few codes from any start: once a reader takes a code at an offset where the
+// next reader began a round, both read the same codes from there on, and the next reader's
+// symbols from that round on follow (the last reader reads to the body's end, like any body;
+// the whole is cut at the output's end). True when the body is done (*produced is its size);
+// without every meeting, false with *offset and *produced where reader 0 stands.
+template <int Readers>
+static bool MSG_HuffmanDecodeSplit(const uint8_t *in, int inBytes, uint8_t *out, int outSize, int *offset,
+                                   int *produced)
 {
-    uint8_t second[HUFF_HALVES_OUTPUT];
-    const HuffRoundLimits limits = MSG_HuffmanRoundLimits(inBytes, outSize);
-    const int middle = inBytes / 2 * 8;
-    int a = 0;
-    int aCount = 0;
-    int b = middle;
-    int bCount = 0;
-    HuffMeetings meetings;
-    // These rounds of the start reader end well before the middle, the middle reader's well
-    // before the end.
-    int recorded = 0;
-    for (; recorded < HUFF_HALVES_MEETING_ROUNDS && MSG_HuffmanCanRound(limits, a, aCount); ++recorded) {
-        meetings.offsets[recorded] = b;
-        meetings.written[recorded] = bCount;
-        MSG_HuffmanRound(in, a, out, aCount);
-        MSG_HuffmanRound(in, b, second, bCount);
+    static_assert(Readers >= 2 && Readers <= HUFF_SPLIT_MAX_READERS);
+    uint8_t buffers[Readers - 1][HUFF_SPLIT_OUTPUT];
+    uint8_t *outs[Readers];
+    HuffRoundLimits limits[Readers];
+    int starts[Readers + 1];
+    int at[Readers];
+    int counts[Readers];
+    HuffMeetings meetings[Readers];
+    const int sizes[2] = {outSize, static_cast<int>(sizeof(buffers[0]))};
+    for (int k = 0; k < Readers; ++k) {
+        outs[k] = k ? buffers[k - 1] : out;
+        limits[k] = MSG_HuffmanRoundLimits(inBytes, sizes[k ? 1 : 0]);
+        starts[k] = inBytes * k / Readers * 8;
+        at[k] = starts[k];
+        counts[k] = 0;
+        meetings[k].count = 0;
     }
-    if (recorded == HUFF_HALVES_MEETING_ROUNDS) {
-        while (a < middle && MSG_HuffmanCanRound(limits, a, aCount) && b <= limits.lastOffset) {
-            MSG_HuffmanRound(in, a, out, aCount);
-            MSG_HuffmanRound(in, b, second, bCount);
+    starts[Readers] = inBytes * 8;
+    // Each reader rounds until it reaches the next one's start (the last until the end is near);
+    // a later reader's first rounds are noted for the meeting.
+    for (bool busy = true; busy;) {
+        busy = false;
+        for (int k = 0; k < Readers; ++k) {
+            if ((k + 1 < Readers && at[k] >= starts[k + 1]) || !MSG_HuffmanCanRound(limits[k], at[k], counts[k]))
+                continue;
+            HuffMeetings &noted = meetings[k];
+            if (k && noted.count < HUFF_SPLIT_MEETING_ROUNDS) {
+                noted.offsets[noted.count] = at[k];
+                noted.written[noted.count++] = counts[k];
+            }
+            MSG_HuffmanRound(in, at[k], outs[k], counts[k]);
+            busy = true;
         }
-        while (a < middle && MSG_HuffmanCanRound(limits, a, aCount))
-            MSG_HuffmanRound(in, a, out, aCount);
     }
-    *offset = a;
-    *produced = aCount;
-    if (a < middle)
+    *offset = at[0];
+    *produced = counts[0];
+    if (at[0] < starts[1])
         return false;
-    while (b <= limits.lastOffset)
-        MSG_HuffmanRound(in, b, second, bCount);
-    const int secondSize = MSG_HuffmanDecodeSteps(in, inBytes, b, second, bCount, sizeof(second));
-    const int round = MSG_HuffmanMeet(in, inBytes, meetings, offset, out, produced, outSize);
-    if (round == HUFF_MEET_PASSED)
+    const int last = Readers - 1;
+    counts[last] = MSG_HuffmanDecodeSteps(in, inBytes, at[last], outs[last], counts[last], sizes[1]);
+    // Each later reader but the last meets the one after it; reader 0 last, so that a failed
+    // meeting leaves it where the caller can go on from.
+    int rounds[Readers];
+    rounds[last] = HUFF_MEET_DONE;
+    for (int k = last - 1; k >= 1; --k) {
+        rounds[k] = MSG_HuffmanMeet(in, inBytes, meetings[k + 1], &at[k], outs[k], &counts[k], sizes[1]);
+        if (rounds[k] == HUFF_MEET_PASSED || (rounds[k] == HUFF_MEET_DONE && at[k] < inBytes * 8))
+            return false;
+    }
+    rounds[0] = MSG_HuffmanMeet(in, inBytes, meetings[1], offset, out, produced, outSize);
+    if (rounds[0] == HUFF_MEET_PASSED)
         return false;
-    if (round != HUFF_MEET_DONE) {
-        const int rest = std::min(secondSize - meetings.written[round], outSize - *produced);
-        memcpy(out + *produced, second + meetings.written[round], static_cast<size_t>(rest));
+    // The later readers' symbols from each meeting on, until the output is full.
+    for (int k = 1; k < Readers && rounds[k - 1] != HUFF_MEET_DONE; ++k) {
+        const int from = meetings[k].written[rounds[k - 1]];
+        const int rest = std::min(counts[k] - from, outSize - *produced);
+        memcpy(out + *produced, outs[k] + from, static_cast<size_t>(rest));
         *produced += rest;
     }
     return true;
@@ -432,9 +458,13 @@ static int MSG_HuffmanDecode(const uint8_t *in, int inBytes, uint8_t *out, int o
 {
     int offset = 0;
     int produced = 0;
-    if (inBytes >= HUFF_HALVES_MIN_BYTES && inBytes <= HUFF_HALVES_MAX_BYTES &&
-        MSG_HuffmanDecodeHalves(in, inBytes, out, outSize, &offset, &produced))
-        return produced;
+    if (inBytes >= HUFF_SPLIT_MIN_BYTES && inBytes <= HUFF_SPLIT_MAX_BYTES) {
+        const bool done = inBytes >= HUFF_THIRDS_MIN_BYTES
+                              ? MSG_HuffmanDecodeSplit<3>(in, inBytes, out, outSize, &offset, &produced)
+                              : MSG_HuffmanDecodeSplit<2>(in, inBytes, out, outSize, &offset, &produced);
+        if (done)
+            return produced;
+    }
     const HuffRoundLimits limits = MSG_HuffmanRoundLimits(inBytes, outSize);
     while (MSG_HuffmanCanRound(limits, offset, produced))
         MSG_HuffmanRound(in, offset, out, produced);

@@ -446,6 +446,21 @@ int MSG_WriteDeltaEntity(SnapshotWriteInfo *info, msg_t *msg, int fromTimeShift,
     return bits;
 }
 
+void MSG_WriteBaselineEntity(SnapshotWriteInfo *info, msg_t *msg, int time, const entity_state_t *baseline)
+{
+    MSG_WriteBits(msg, baseline->number, GENTITYNUM_INDEX_BITS);
+    MSG_WriteBit0(msg);
+    info->originsAbsolute = false;
+    const NetFieldDescriptor *list = MSG_GetStateFieldList(baseline->eType, info->useDemoTables);
+    uint32_t changed[NET_ENTITY_ROW_WORDS];
+    MSG_GetEntityChangedSet(info, &s_zeroEntity, baseline, list, WordTableFor(list), false, changed);
+    if (IsSetEmpty(changed)) {
+        MSG_WriteBit0(msg);
+        return;
+    }
+    MSG_WriteEntityFields(info, msg, time, &s_zeroEntity, baseline, list, changed, false);
+}
+
 int MSG_ReadDeltaEntity(msg_t *msg, int time, const entity_state_t *from, entity_state_t *to, int number,
                         int maxFields)
 {

@@ -169,8 +169,10 @@ TracerDef *Tracer_LoadFile(const char *name)
 {
     if (!name || !*name)
         return nullptr;
-    TracerDef *tracer = static_cast<TracerDef *>(Hunk_AllocLow(sizeof(TracerDef), "Tracer_Load_Alloc", TRACK_HUNK));
-    memset(tracer, 0, sizeof(*tracer));
+    // Read into a record of its own: only a tracer that loads takes hunk memory (a missing file
+    // asked for at every start of the client game took some each time).
+    TracerDef loaded = {};
+    TracerDef *tracer = &loaded;
     char path[kTracerPathLength];
     snprintf(path, sizeof(path), "tracer/%s", name);
     fileHandle_t file;
@@ -189,6 +191,8 @@ TracerDef *Tracer_LoadFile(const char *name)
         return nullptr;
     if (!Tracer_ParseFileBuffer(path, s_file, length, tracer))
         return nullptr;
+    tracer = static_cast<TracerDef *>(Hunk_AllocLow(sizeof(TracerDef), "Tracer_Load_Alloc", TRACK_HUNK));
+    *tracer = loaded;
     Tracer_HunkString(&tracer->name, name);
     return tracer;
 }

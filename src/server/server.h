@@ -324,6 +324,10 @@ struct server_t {
     uint8_t lagSamples[SV_LAG_SAMPLE_COUNT];
     int32_t lagSampleIndex;
     int32_t bytesSentThisFrame;
+    // The game's script load of this level: files loaded, highest variable usage, deepest include.
+    int32_t scriptFilesLoaded;
+    int32_t scriptHighestVarUsage;
+    int32_t scriptDeepestIncludeLevel;
     svEntity_t svEntities[MAX_GENTITIES];
 };
 

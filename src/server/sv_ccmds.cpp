@@ -9,6 +9,7 @@
 #include "game/actor_cmd.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_levelzones.h"
 #include "qcommon/com_print.h"
 #include "qcommon/files.h"
 #include "server/sv_ccmds_clients.h"
@@ -58,6 +59,17 @@ void SV_MapCommand()
     if (!SV_MapIsAvailable(mapName)) {
         Com_PrintError(CON_CHANNEL_ERROR, "Can't find map \"%s\".\n", mapName);
         return;
+    }
+    // A fast file of the engine's own zones, or one the server holds as another kind of zone, is no
+    // map: loaded as the level it would be loaded twice, or unloaded with assets nothing can stand
+    // in for.
+    if (IsFastFileLoad()) {
+        const int flags = DB_GetLoadedZoneFlags(mapName);
+        if (DB_IsEngineZoneName(mapName) || (flags && !(flags & ZONE_FLAG_LEVEL))) {
+            Com_PrintError(CON_CHANNEL_ERROR, "Can't start map \"%s\": its fast file is a zone the server loads for itself.\n",
+                           mapName);
+            return;
+        }
     }
     if (!Demo_IsIdle())
         Demo_Stop(0);

@@ -63,9 +63,10 @@ static int SV_SlotOf(const server_client_t *cl)
     return static_cast<int>(cl - svs.clients);
 }
 
+// The host is the loopback client; a bot's address is local too, but a bot is kicked like anyone.
 static bool SV_IsHostClient(const server_client_t *cl)
 {
-    return NET_IsLocalAddress(cl->netchan.remoteAddress);
+    return cl->netchan.remoteAddress.type == NA_LOOPBACK;
 }
 
 // Finding players
@@ -139,6 +140,13 @@ static void SV_RefuseToDropHost()
     SV_SendServerCommand(nullptr, SV_CMD_RELIABLE, "%c \"EXE_CANNOTKICKHOSTPLAYER\"", SV_CMD_GAME_MESSAGE);
 }
 
+// The client is told why; its last packet time restarts the zombie wait.
+static void SV_DropByOperator(server_client_t *cl, const char *reason)
+{
+    SV_DropClientWithReason(cl, reason, true);
+    cl->lastPacketTime = svs.time;
+}
+
 int SV_KickClient(server_client_t *cl, char *nameOut, int nameOutSize)
 {
     if (nameOut && nameOutSize > 0)
@@ -152,8 +160,7 @@ int SV_KickClient(server_client_t *cl, char *nameOut, int nameOutSize)
         I_StripColorCodes(nameOut);
     }
     const int guid = cl->guid;
-    SV_DropClientWithReason(cl, "EXE_PLAYERKICKED", true);
-    cl->lastPacketTime = svs.time;
+    SV_DropByOperator(cl, "EXE_PLAYERKICKED");
     return guid;
 }
 
@@ -167,13 +174,18 @@ void SV_BanClient(server_client_t *cl)
         Com_Printf(CON_CHANNEL_SERVER, "Can't ban user, no xuid was found\n");
         return;
     }
+    // Every bot carries the same made-up id: listing it would leave the next bot "already
+    // banned" and on the server. A bot is dropped as banned; the list holds players only.
+    if (cl->bIsTestClient) {
+        SV_DropByOperator(cl, "EXE_PLAYERKICKED_BAN");
+        return;
+    }
     if (Party_IsBanned(cl->xuid)) {
         Com_Printf(CON_CHANNEL_DONT_FILTER, "This xuid (%" PRIx64 ") is already banned\n", cl->xuid);
         return;
     }
     Party_AddBan(cl->xuid);
-    SV_DropClientWithReason(cl, "EXE_PLAYERKICKED_BAN", true);
-    cl->lastPacketTime = svs.time;
+    SV_DropByOperator(cl, "EXE_PLAYERKICKED_BAN");
 }
 
 static void SV_KickAll()
@@ -289,8 +301,7 @@ void SV_KickNumForReason_f()
     server_client_t *cl = SV_GetPlayerByNum();
     if (!cl || SV_IsHostClient(cl))
         return;
-    SV_DropClientWithReason(cl, SV_Cmd_Argv(2), true);
-    cl->lastPacketTime = svs.time;
+    SV_DropByOperator(cl, SV_Cmd_Argv(2));
 }
 
 // Status listings

@@ -439,19 +439,27 @@ bool SV_EntityTouchesBox(const vec3_t mins, const vec3_t maxs, const game_entity
     return SV_BoxTouchesOrientedBox(mins, maxs, ent);
 }
 
+void SV_TrackGameMemory()
+{
+    G_RegisterStaticData();
+}
+
 bool SV_EntityHasDObj(const game_entity_t *ent)
 {
     return Com_GetServerDObj(ent->s.number) != nullptr;
 }
 
+// The server thread runs the two passes itself: the whole update belongs to the main thread.
+void SV_DObjInitServerTime(game_entity_t *ent, float dtime)
+{
+    if (DObj *obj = Com_GetServerDObj(ent->s.number))
+        XAnimUpdateWeightsObj(obj, dtime);
+}
+
 void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag)
 {
-    DObj *obj = Com_GetServerDObj(ent->s.number);
-    if (!obj)
-        return;
-    // The server thread runs the two passes itself: the whole update belongs to the main thread.
-    XAnimUpdateWeightsObj(obj, dtime);
-    XAnimUpdateTimeObj(obj, dtime, notifyFlag != 0);
+    if (DObj *obj = Com_GetServerDObj(ent->s.number))
+        XAnimUpdateTimeObj(obj, dtime, notifyFlag != 0);
 }
 
 int SV_DObjGetBoneIndex(const game_entity_t *ent, unsigned int tagName)

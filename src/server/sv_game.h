@@ -59,13 +59,21 @@ int SV_OpenGameFile(const char *name, int mode);
 void SV_SetMatchRecordId(uint64_t id);
 uint64_t SV_GetMatchRecordId();
 
+// The server game's static records, with memory tracking: once, by the tracker's start-up. The
+// records live as long as the process, so a map's end registers nothing again (each registration
+// adds a row to a table that never grows).
+void SV_TrackGameMemory();
+
 // Entities and models.
 // The game entity of a number, stepping through the game's array by its record size.
 game_entity_t *SV_GentityNum(int num);
 bool SV_SetBrushModel(game_entity_t *ent);
 bool SV_EntityTouchesBox(const vec3_t mins, const vec3_t maxs, const game_entity_t *ent);
 bool SV_EntityHasDObj(const game_entity_t *ent);
-// Advances the animation of the entity's model instance; nothing without one.
+// The two halves of a server frame's animation step of the entity's model instance (nothing
+// without one): the frame's blend of the weights toward their goals first, then the advance of
+// the animations' times with their note tracks.
+void SV_DObjInitServerTime(game_entity_t *ent, float dtime);
 void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag);
 // The bone index of a tag in the entity's model instance; -1 without an instance or such a bone.
 int SV_DObjGetBoneIndex(const game_entity_t *ent, unsigned int tagName);

@@ -902,7 +902,7 @@ void SV_RecordRestartGametype()
     I_strlcpy(s_spawnGametype, Dvar_GetString(sv_gametype), sizeof(s_spawnGametype));
 }
 
-static void SV_LoadLevel(const char *mapName, int keepFiles)
+static void SV_LoadLevel(const char *mapName, int keepFiles, bool replacesLevel)
 {
     const bool useFastFile = IsFastFileLoad();
     G_SeedRandom(static_cast<uint32_t>(Sys_Milliseconds()));
@@ -915,6 +915,10 @@ static void SV_LoadLevel(const char *mapName, int keepFiles)
     if (!keepFiles) {
         Com_ProfileMapLoad_BeginScope("start loading client");
         if (useFastFile) {
+            // The previous level's users of its zone let go of it before the zone unloads: the
+            // database refuses to unload a world or collision map still in use.
+            if (replacesLevel)
+                Com_Restart();
             Com_UnloadModeZones();
             Com_LoadLevelZones(mapName);
             DB_SyncXAssets();
@@ -942,8 +946,9 @@ static void SV_LoadLevel(const char *mapName, int keepFiles)
 void SV_SpawnServer(int localClientNum, const char *mapName, int keepFiles, int persist)
 {
     ASSERT(!std::strchr(mapName, '\\'));
+    const bool replacesLevel = Com_IsServerRunning();
     SV_PrepareSpawn(mapName, keepFiles);
-    SV_LoadLevel(mapName, keepFiles);
+    SV_LoadLevel(mapName, keepFiles, replacesLevel);
     if ((Com_SessionMode_IsOnlineGame() || Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK)) && !G_IsConnectingPaths())
         Session_CreateHostSession(0, Com_GetPrivateClients(), MAX_CLIENTS - Com_GetPrivateClients());
     SV_SetClientXuidConfigStrings();

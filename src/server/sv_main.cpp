@@ -81,6 +81,8 @@ static std::atomic<bool> s_serverThreadStopRequested{false};
 static std::atomic<bool> s_serverThreadParked{false};
 
 enum : int {
+    // The longest sleep of the server thread while no server runs.
+    SV_NO_SERVER_WAIT_MSEC = 1000,
     // svs.time is restarted before it passes this.
     SV_TIME_WRAP_LIMIT = 0x70000000,
     SV_COUNTER_WRAP_LIMIT = 0x7FFFFFFE,
@@ -567,6 +569,11 @@ static void SV_ServerThreadLoop()
     for (;;) {
         if (s_serverThreadStopRequested.load())
             SV_ParkServerThread();
+        // While no server runs only a start or a stop request concerns this thread (the main
+        // thread reads the sockets then): it sleeps on its wake descriptor.
+        if (!Com_IsServerRunning() && !s_serverThreadStopRequested.load() &&
+            !Sys_WaitServerWake(SV_NO_SERVER_WAIT_MSEC))
+            continue;
         const bool external = Dvar_GetBool(sv_externalEventLoop);
         // Without the external loop nothing is read between frames: only a start matters.
         const bool started = (external ? SV_WaitForPacketsOrStart(lastWake, interval, assist)

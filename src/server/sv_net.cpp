@@ -7,6 +7,7 @@
 #include "bgame/bg_state.h"
 #include "client_mp/party_members.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/g_client.h"
 #include "game/g_main.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
@@ -191,6 +192,8 @@ void SV_HandlePacket(netadr_t from, msg_t *msg)
 
 // Connectionless dispatch
 
+static void SV_DeferConnectionlessPacket(netadr_t from, msg_t *msg);
+
 namespace {
 enum class WordMatch { Exact, IgnoreCase };
 
@@ -237,8 +240,16 @@ void SV_IgnoreWord(netadr_t, msg_t *)
 {
 }
 
+// The talk packet goes on to the voice relay.
+void SV_HandleTalkPacket(netadr_t from, msg_t *msg)
+{
+    SV_NoteTalkPacket(from, msg);
+    SV_DeferConnectionlessPacket(from, msg);
+}
+
 const ConnectionlessCommand s_connectionlessCommands[] = {
     {"hd", WordMatch::Exact, nullptr},
+    {"v", WordMatch::Exact, SV_HandleTalkPacket},
     {"getstatus", WordMatch::IgnoreCase, SV_HandleGetStatus},
     {"getinfo", WordMatch::IgnoreCase, SV_HandleGetInfo},
     {"getchallenge", WordMatch::IgnoreCase, SV_HandleGetChallenge},
@@ -295,6 +306,18 @@ void SV_HandleConnectionlessPacket(netadr_t from, msg_t *msg)
         Com_Printf(CON_CHANNEL_SERVER, "SV packet %s : %s\n", NET_AdrToString(from), word);
     SV_DispatchConnectionlessWord(word, from, msg);
     SV_Cmd_EndTokenizedString();
+}
+
+// A talk packet names its talker by the session slot, which is the client's number on this
+// server; only the talker's own connection counts, so no sender makes another player talk.
+void SV_NoteTalkPacket(netadr_t from, msg_t *msg)
+{
+    const int talker = MSG_ReadByte(msg);
+    if (sv.state != SS_GAME || msg->overflowed || talker < 0 || talker >= SV_MaxClients())
+        return;
+    const server_client_t *cl = &svs.clients[talker];
+    if (cl->header.state >= CS_CONNECTED && NET_CompareAdr(cl->netchan.remoteAddress, from))
+        G_ClientTalked(talker);
 }
 
 // "getstatus"

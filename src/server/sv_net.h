@@ -17,6 +17,9 @@ void SV_HandlePacket(netadr_t from, msg_t *msg);
 // The client slot that sent a sequenced packet, or null; a changed port is taken over.
 server_client_t *SV_ReadPackets(netadr_t from, int qport);
 void SV_HandleConnectionlessPacket(netadr_t from, msg_t *msg);
+// A "v" talk packet (read from its talker byte on) from a player's own connection marks the
+// player as talking.
+void SV_NoteTalkPacket(netadr_t from, msg_t *msg);
 // "getstatus" (server thread).
 void SV_StatusResponse(netadr_t from);
 // "rcon" (main thread): the arguments are the calling thread's command arguments.

@@ -32,7 +32,7 @@ struct SdDriverInit {
 
 } // namespace
 
-SdDriver g_sd;
+constinit SdDriver g_sd{};
 static SdDriverInit s_sdInit;
 
 void SD_Sync()

@@ -18,7 +18,7 @@
 #include "win32/win_threads.h"
 #include "universal/com_zero_pages.h"
 
-SndGlobals g_snd;
+constinit SndGlobals g_snd{};
 
 SndProfileScope::SndProfileScope(const char *label)
 {

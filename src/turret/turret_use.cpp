@@ -280,7 +280,7 @@ void Turret_StopUse(game_entity_t *turret, bool freeMountedWeapon)
     }
     if (turret->tagInfo && user->tagInfo && turret->tagInfo->parent == user->tagInfo->parent)
         G_DetachEntity(user);
-    G_MovePlayerTo(user, info->userOrigin, turret->r.currentAngles);
+    G_TeleportPlayer(user, info->userOrigin, turret->r.currentAngles);
     ps->eFlags &= ~EF_TURRET_BITS_MASK;
     ps->viewlocked = PLAYER_VIEWLOCK_NONE;
     ps->viewlocked_entNum = ENTITY_NUM_NONE;

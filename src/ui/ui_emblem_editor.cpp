@@ -583,6 +583,16 @@ const bool s_reset = (UI_EmblemEditorReset(), true);
 
 } // namespace
 
+void UI_Emblem_SetPendingName(const char *text)
+{
+    I_strlcpy(g_emblemEditor.name, text ? text : "", sizeof(g_emblemEditor.name));
+}
+
+void UI_Emblem_SetPendingDescription(const char *text)
+{
+    I_strlcpy(g_emblemEditor.description, text ? text : "", sizeof(g_emblemEditor.description));
+}
+
 void UI_EmblemRegisterCommands()
 {
     // The client start-up runs again after a restart; the commands stay registered.

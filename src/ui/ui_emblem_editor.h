@@ -94,6 +94,10 @@ void UI_EmblemRegisterCommands();
 // no background, an empty cache.
 void UI_EmblemEditorReset();
 
+// The name and description typed on the keyboard for the emblem's upload (bounded copies).
+void UI_Emblem_SetPendingName(const char *text);
+void UI_Emblem_SetPendingDescription(const char *text);
+
 // What the menu expressions read.
 int UI_EmblemGetSelectedLayer();
 int16_t UI_EmblemGetBackgroundId();

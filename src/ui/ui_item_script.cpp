@@ -27,8 +27,44 @@ namespace {
 constexpr int kArgSize = 1024;
 constexpr int kLocalVarSize = 256;
 constexpr int kMaxScriptDepth = 8;
+// The scripts one event may run, nested ones included: within the nesting limit scripts that
+// open menus whose scripts open menus still fan out without bound (ten opens eight deep).
+constexpr int kEventScriptBudget = 4096;
 
 int s_scriptDepth;
+int s_eventDepth;
+int s_eventScriptRuns;
+bool s_eventBudgetReported;
+bool s_eventDepthReported;
+
+// The outermost of these begins an event and its budget.
+struct EventScope {
+    EventScope()
+    {
+        if (s_eventDepth++ == 0) {
+            s_eventScriptRuns = 0;
+            s_eventBudgetReported = false;
+            s_eventDepthReported = false;
+        }
+    }
+    ~EventScope() { --s_eventDepth; }
+    EventScope(const EventScope &) = delete;
+    EventScope &operator=(const EventScope &) = delete;
+};
+
+// Counts one script against the event's budget; false (reported once an event) when it is spent.
+// Each refusal is printed once an event: a fanning event would print thousands.
+bool TakeEventScriptRun(const char *script)
+{
+    if (++s_eventScriptRuns <= kEventScriptBudget)
+        return true;
+    if (!s_eventBudgetReported) {
+        s_eventBudgetReported = true;
+        Com_PrintError(CON_CHANNEL_UI, "Menu event ran more than %i scripts, not running the rest: %s\n",
+                       kEventScriptBudget, script);
+    }
+    return false;
+}
 
 typedef void (*ScriptHandler)(int localClientNum, UiContext *dc, ItemDef *item, const char **args);
 
@@ -659,8 +695,13 @@ void Item_RunScript(int localClientNum, UiContext *dc, ItemDef *item, const char
         return;
     // Menus whose events open each other would recurse without end (and overflow the parse
     // sessions, a fatal error).
+    const EventScope event;
+    if (!TakeEventScriptRun(script))
+        return;
     if (s_scriptDepth >= kMaxScriptDepth) {
-        Com_PrintError(CON_CHANNEL_UI, "Menu scripts nested too deeply, not running: %s\n", script);
+        if (!s_eventDepthReported)
+            Com_PrintError(CON_CHANNEL_UI, "Menu scripts nested too deeply, not running: %s\n", script);
+        s_eventDepthReported = true;
         return;
     }
     struct DepthGuard {
@@ -691,6 +732,7 @@ void Item_RunScript(int localClientNum, UiContext *dc, ItemDef *item, const char
 
 void Item_RunEventList(int localClientNum, UiContext *dc, ItemDef *item, MenuEventHandler *eventList)
 {
+    const EventScope event;
     ConditionRecord records[MAX_SCRIPT_CONDITIONS];
     int count = 0;
     for (MenuEventHandler *segment = eventList; segment; segment = segment->next) {

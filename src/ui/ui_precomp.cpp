@@ -25,6 +25,14 @@ constexpr int kMaxEvalOperators = 64;
 // would otherwise run until memory is exhausted.
 constexpr int kMaxExpansionDepth = 32;
 constexpr int kMaxScriptDepth = 32;
+// The work one load may do: every token handed out or made by an expansion is one unit and an
+// include 1,024. The depth limits leave breadth unbounded: "#define L1 L0 L0" up to L30 makes
+// 2^30 tokens of 33 lines, and files that include the next one twice load 2^32 files.
+constexpr int kSourceWorkBudget = 1 << 20;
+constexpr int kIncludeWork = 1024;
+// Tokens waiting to be read at once (each holds MAX_TOKEN bytes): nested expansions whose
+// arguments are used more than once pile up far more than is ever read.
+constexpr int kMaxPendingTokens = 1 << 14;
 
 struct LexToken {
     char string[MAX_TOKEN];
@@ -85,6 +93,8 @@ struct PrecompSource {
     PrecompCondition *indentstack;
     int32_t skip;
     LexToken token;
+    int32_t work;    // units of kSourceWorkBudget spent
+    int32_t pending; // tokens in the tokens list
 };
 
 struct Punctuation {
@@ -698,6 +708,7 @@ void Precomp_UnreadToken(PrecompSource *source, const LexToken *token)
     LexToken *copy = Precomp_CopyToken(token);
     copy->next = source->tokens;
     source->tokens = copy;
+    ++source->pending;
 }
 
 void Precomp_PushCondition(PrecompSource *source, int type, int skip)
@@ -727,8 +738,22 @@ bool Precomp_PopCondition(PrecompSource *source, int *type, int *skip)
     return true;
 }
 
+// Spends units of the load's work; false, with the error when the budget runs out, once spent.
+bool Precomp_TakeWork(PrecompSource *source, int units)
+{
+    if (source->work > kSourceWorkBudget)
+        return false;
+    source->work += units;
+    if (source->work <= kSourceWorkBudget)
+        return true;
+    Precomp_Error(source, "more than %i tokens of work from macro expansions and includes", kSourceWorkBudget);
+    return false;
+}
+
 bool Precomp_ReadSourceToken(PrecompSource *source, LexToken *token)
 {
+    if (!Precomp_TakeWork(source, 1))
+        return false;
     while (!source->tokens) {
         LexScript *script = source->scriptstack;
         if (!script)
@@ -754,6 +779,7 @@ bool Precomp_ReadSourceToken(PrecompSource *source, LexToken *token)
     *token = *t;
     token->next = nullptr;
     source->tokens = t->next;
+    --source->pending;
     Precomp_FreeMemory(t);
     return true;
 }
@@ -937,6 +963,14 @@ bool Precomp_ExpandDefine(PrecompSource *source, const LexToken *deftoken, Preco
         }
         Precomp_AppendToken(&first, &last, Precomp_CopyToken(dt));
     }
+    int made = 0;
+    for (const LexToken *t = first; t; t = t->next)
+        ++made;
+    ok = ok && Precomp_TakeWork(source, made);
+    if (ok && source->pending + made > kMaxPendingTokens) {
+        Precomp_Error(source, "define %s expands to more than %i tokens waiting", deftoken->string, kMaxPendingTokens);
+        ok = false;
+    }
     // "##" joins its neighbours.
     for (LexToken *t = first; ok && t;) {
         LexToken *op = t->next;
@@ -971,6 +1005,7 @@ bool Precomp_ExpandDefine(PrecompSource *source, const LexToken *deftoken, Preco
     if (last) {
         last->next = source->tokens;
         source->tokens = first;
+        source->pending += made;
     }
     return true;
 }
@@ -1652,6 +1687,8 @@ bool Precomp_IncludeDirective(PrecompSource *source)
         return false;
     }
     Precomp_NormalizePath(path);
+    if (!Precomp_TakeWork(source, kIncludeWork))
+        return false;
     LexScript *script = Lex_LoadFile(path);
     if (!script) {
         Precomp_Error(source, "file %s not found", path);
@@ -1786,12 +1823,13 @@ bool Precomp_ReadToken(PrecompSource *source, LexToken *token)
         LexToken next;
         if (!Precomp_ReadExpandedToken(source, &next))
             break;
-        if (next.type != TOKEN_STRING) {
+        const size_t l1 = std::strlen(token->string);
+        const size_t l2 = std::strlen(next.string);
+        // Only texts in their quotes join (an expansion can make a string token without them).
+        if (next.type != TOKEN_STRING || l1 < 2 || l2 < 2) {
             Precomp_UnreadToken(source, &next);
             break;
         }
-        const size_t l1 = std::strlen(token->string);
-        const size_t l2 = std::strlen(next.string);
         if (l1 + l2 - 2 >= MAX_TOKEN - 1) {
             Precomp_Error(source, "string longer than MAX_TOKEN %d\n", MAX_TOKEN);
             return false;

@@ -179,6 +179,9 @@ bool InsertCharacter(int localClientNum, UiContext *dc, ItemDef *item, editField
     int &cursor = edit->cursorPos[0];
     const bool overstrike = Key_GetOverstrikeMode(localClientNum);
     if (overstrike) {
+        // The character and the terminator after it must fit the copy whatever maxChars says.
+        if (cursor >= kEditTextSize - 1)
+            return true;
         if (edit->maxChars && cursor >= edit->maxChars) {
             if (edit->maxCharsGotoNext)
                 MoveToNextItem(localClientNum, dc, item, true);

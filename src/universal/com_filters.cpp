@@ -1,6 +1,8 @@
 #include "universal/com_filters.h"
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -297,17 +299,34 @@ bool isWeaponNone(Weapon weapon)
     return (weapon.weaponData & 0xFF) == 0;
 }
 
+// The ANSI code page of the original platform maps these bytes one to one.
+template <size_t N> static void PIXWidenName(const char *name, char16_t (&wideName)[N])
+{
+    size_t i = 0;
+    for (; name && name[i] && i < N - 1; ++i)
+        wideName[i] = static_cast<unsigned char>(name[i]);
+    wideName[i] = 0;
+}
+
 void PIXBeginNamedEvent(uint32_t colour, const char *name)
 {
     if (!Sys_IsRenderThread())
         return;
-    // The ANSI code page of the original platform maps these bytes one to one.
     char16_t wideName[256];
-    int i = 0;
-    for (; name && name[i] && i < 255; ++i)
-        wideName[i] = static_cast<unsigned char>(name[i]);
-    wideName[i] = 0;
+    PIXWidenName(name, wideName);
     D3DPERF_BeginEvent(colour, wideName);
+}
+
+const char *PIXEventName(const char *format, ...)
+{
+    if (!Sys_IsRenderThread())
+        return "";
+    static thread_local char name[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(name, sizeof(name), format, args);
+    va_end(args);
+    return name;
 }
 
 void PIXEndNamedEvent()
@@ -321,10 +340,7 @@ void Prof_SetMarker(uint32_t colour, const char *text)
     if (!Sys_IsRenderThread())
         return;
     char16_t wideText[257];
-    int i = 0;
-    for (; text && text[i] && i < 256; ++i)
-        wideText[i] = static_cast<unsigned char>(text[i]);
-    wideText[i] = 0;
+    PIXWidenName(text, wideText);
     D3DPERF_SetMarker(colour, wideText);
 }
 

@@ -64,6 +64,28 @@ void PIXBeginNamedEvent(uint32_t colour, const char *name);
 void PIXEndNamedEvent();
 // On the render thread only: a GPU profiler marker with the text (at most 256 characters).
 void Prof_SetMarker(uint32_t colour, const char *text);
+// A profiler event name built from a format, formatted only where events are opened (the render
+// thread); elsewhere "". The text lives until the thread's next call.
+const char *PIXEventName(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A named profiler event open for the length of a scope; none for a null name.
+class PixNamedEventScope {
+public:
+    explicit PixNamedEventScope(const char *name, uint32_t colour = 0) : m_open(name != nullptr)
+    {
+        if (m_open)
+            PIXBeginNamedEvent(colour, name);
+    }
+    ~PixNamedEventScope()
+    {
+        if (m_open)
+            PIXEndNamedEvent();
+    }
+    PixNamedEventScope(const PixNamedEventScope &) = delete;
+    PixNamedEventScope &operator=(const PixNamedEventScope &) = delete;
+
+private:
+    bool m_open;
+};
 
 // A virtual length scaled to pixels by the placement's horizontal or vertical scale.
 float Com_ScaledLengthHorizontal(const ScreenPlacement *placement, float length);

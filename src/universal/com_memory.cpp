@@ -73,11 +73,6 @@ extern "C" void zcfree(void *opaque, void *ptr)
 // Virtual memory. POSIX needs the length of a mapping to release it, so the reservations are
 // remembered in a small table; the rest maps onto mmap/mprotect/madvise.
 
-struct VirtualReservation {
-    uintptr_t base;
-    size_t size;
-};
-
 static constexpr int MAX_VIRTUAL_RESERVATIONS = 1024;
 static VirtualReservation s_reservations[MAX_VIRTUAL_RESERVATIONS];
 static std::mutex s_reservationLock;
@@ -96,13 +91,14 @@ static size_t RoundUpToPage(size_t n)
     return (n + page - 1) & ~(page - 1);
 }
 
-static bool RememberReservation(void *base, size_t size)
+static bool RememberReservation(void *base, size_t size, const char *name)
 {
     std::lock_guard<std::mutex> lock(s_reservationLock);
     for (VirtualReservation &r : s_reservations) {
         if (!r.base) {
             r.base = reinterpret_cast<uintptr_t>(base);
             r.size = size;
+            r.name = name;
             return true;
         }
     }
@@ -115,8 +111,7 @@ static size_t ForgetReservation(void *base)
     for (VirtualReservation &r : s_reservations) {
         if (r.base == reinterpret_cast<uintptr_t>(base)) {
             const size_t size = r.size;
-            r.base = 0;
-            r.size = 0;
+            r = {};
             return size;
         }
     }
@@ -171,7 +166,7 @@ void *Z_VirtualReserve(int size, const char *name)
         return nullptr;
     const size_t bytes = RoundUpToPage(static_cast<size_t>(size));
     void *buf = MapReserve(bytes);
-    if (buf && !RememberReservation(buf, bytes)) {
+    if (buf && !RememberReservation(buf, bytes, name)) {
         munmap(buf, bytes);
         buf = nullptr;
     }

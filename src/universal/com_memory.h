@@ -1,6 +1,7 @@
 #pragma once
 // The zone heap, virtual memory and interned strings.
 #include <cstddef>
+#include <cstdint>
 
 // Every zone block carries a memory-tracking header of this many bytes in front of it.
 enum : int {
@@ -14,6 +15,15 @@ enum : int {
 void *Z_Malloc(int size, const char *name, int type);
 void *Z_MallocNoZero(int size, const char *name, int type);
 void Z_Free(void *ptr, int type);
+
+// A reservation as the virtual-memory layer remembers it (POSIX needs the length to release it);
+// the name is the caller's, which outlives the reservation. The memory benchmark reads the table
+// to name the owners of a running server's memory.
+struct VirtualReservation {
+    uintptr_t base;
+    size_t size;
+    const char *name;
+};
 
 void *Z_VirtualReserve(int size, const char *name);
 bool Z_VirtualCommit(int size, void *address);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "qcommon/com_print.h"
+#include "server/sv_game.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
@@ -286,7 +287,7 @@ void track_init()
     }
     // The grouped routines set the labels of their own modules.
     TRACK_cgame();
-    TRACK_game();
+    SV_TrackGameMemory();
     TRACK_ui();
     TRACK_renderer();
     s_trackSourceLabel = "";

@@ -267,6 +267,5 @@ void TRACK_ragdoll();
 // Grouped routines: they set the labels of their own modules ("cg_main", "g_main", "ui_main",
 // "r_bsp_load_obj" and their neighbours) with track_set_source_label.
 void TRACK_cgame();
-void TRACK_game();
 void TRACK_ui();
 void TRACK_renderer();

@@ -501,6 +501,8 @@ bool VCS_RunFrame(vcs_machine_t *machine)
         VCS_CPU_Execute(machine);
         if (machine->MOSCycles - start >= VCS_FRAME_CYCLE_CAP) {
             VCS_TIA_RenderLine(0, machine);
+            // The next frame's picture starts at its top, as a VSYNC would have started it.
+            machine->TIA.visibleLine = 0;
             break;
         }
     }

@@ -114,7 +114,7 @@ void VCS_Stop_f()
 
 static void VCS_Start_f()
 {
-    const int screen = Cmd_Argc() > 1 ? atoi(Cmd_Argv(2)) : 0;
+    const int screen = Cmd_Argc() > 2 ? atoi(Cmd_Argv(2)) : 0;
     VCS_Stop_f();
     VCS_Start(0, Cmd_Argv(1), screen);
 }

@@ -5,6 +5,7 @@
 #include "win32/win_console.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -50,6 +51,11 @@ static int s_logLength;
 // The line being typed on standard input.
 static char s_inputLine[CONSOLE_LINE_SIZE];
 static int s_inputLength;
+// Standard input read but not yet typed: a line waits here while the lines before it fill the
+// typed text, until the event loop has taken them.
+static char s_chunk[256];
+static int s_chunkUsed;
+static int s_chunkLength;
 // Standard input is read only when it was open when the process started: a descriptor 0 that a
 // later open() reused belongs to something else.
 static const bool s_stdinOpenAtStart = fcntl(STDIN_FILENO, F_GETFD) != -1;
@@ -72,6 +78,8 @@ void Sys_CreateConsole(void *instance)
     s_log[0] = 0;
     s_logLength = 0;
     s_inputLength = 0;
+    s_chunkUsed = 0;
+    s_chunkLength = 0;
 }
 
 void Sys_ShowConsole()
@@ -159,27 +167,88 @@ int Conbuf_GetLogLength()
     return s_totalChars;
 }
 
-void Sys_ConsoleTypeLine(const char *line)
+// A line longer than the typed text holds is refused whole: a cut line would run its first part.
+static void Sys_RefuseLongConsoleLine(int length)
 {
-    char text[CONSOLE_LINE_SIZE];
-    I_strlcpy(text, line, sizeof(text));
-    const int used = static_cast<int>(std::strlen(s_wcd.consoleText));
-    const int room = CONSOLE_TYPED_LIMIT - used;
-    if (room > 0) {
-        I_strncat(s_wcd.consoleText, room + used + 1, text);
-        I_strncat(s_wcd.consoleText, sizeof(s_wcd.consoleText), "\n");
-    }
+    Com_PrintError(CON_CHANNEL_ERROR, "Console input: a line of %i characters is longer than %i and is not run\n",
+                   length, static_cast<int>(CONSOLE_TYPED_LIMIT));
+}
+
+static int Sys_TypedRoom()
+{
+    return CONSOLE_TYPED_LIMIT - static_cast<int>(std::strlen(s_wcd.consoleText));
+}
+
+// Appends a line that fits to the typed text and echoes it (secrets masked).
+static void Sys_AppendTypedLine(const char *line)
+{
+    I_strncat(s_wcd.consoleText, sizeof(s_wcd.consoleText), line);
+    I_strncat(s_wcd.consoleText, sizeof(s_wcd.consoleText), "\n");
     char shown[CONSOLE_LINE_SIZE];
-    Dvar_MaskSecretInCommand(text, shown, sizeof(shown));
+    Dvar_MaskSecretInCommand(line, shown, sizeof(shown));
     char echo[CONSOLE_LINE_SIZE + 3];
     I_snprintf(echo, sizeof(echo), "]%s\n", shown);
     Sys_Print(echo);
+}
+
+void Sys_ConsoleTypeLine(const char *line)
+{
+    const int length = static_cast<int>(std::strlen(line));
+    if (length > CONSOLE_TYPED_LIMIT || length >= CONSOLE_LINE_SIZE) {
+        Sys_RefuseLongConsoleLine(length);
+        return;
+    }
+    // A line that does not fit behind the lines still waiting is dropped whole.
+    if (length > Sys_TypedRoom()) {
+        Com_PrintError(CON_CHANNEL_ERROR,
+                       "Console input: a line of %i characters does not fit behind the %i waiting and is not run\n",
+                       length, CONSOLE_TYPED_LIMIT - Sys_TypedRoom());
+        return;
+    }
+    Sys_AppendTypedLine(line);
+}
+
+// Ends the input line at a line break; false when it must wait for room in the typed text.
+static bool Sys_EndInputLine()
+{
+    if (s_inputLength > CONSOLE_TYPED_LIMIT) {
+        Sys_RefuseLongConsoleLine(s_inputLength);
+    } else {
+        if (s_inputLength > Sys_TypedRoom())
+            return false;
+        s_inputLine[s_inputLength] = 0;
+        Sys_AppendTypedLine(s_inputLine);
+    }
+    s_inputLength = 0;
+    return true;
+}
+
+// Moves the read characters into the input line and its complete lines into the typed text;
+// false when a complete line waits for room.
+static bool Sys_TypeReadCharacters()
+{
+    while (s_chunkUsed < s_chunkLength) {
+        const char c = s_chunk[s_chunkUsed];
+        if (c == '\n' && !Sys_EndInputLine())
+            return false;
+        ++s_chunkUsed;
+        if (c == '\r' || c == '\n')
+            continue;
+        // The length counts on past the buffer, so an over-long line is refused with its size.
+        if (s_inputLength < CONSOLE_LINE_SIZE - 1)
+            s_inputLine[s_inputLength] = c;
+        if (s_inputLength < INT_MAX)
+            ++s_inputLength;
+    }
+    return true;
 }
 
 // Takes what standard input holds without waiting; complete lines become typed lines. A closed
 // or ended input yields nothing and costs one poll.
 static void Sys_ReadConsoleInput()
 {
+    if (!Sys_TypeReadCharacters())
+        return;
     // What arrives after the wait's look makes the next wait's poll ready at once.
     if (s_stdinSeenQuiet) {
         s_stdinSeenQuiet = false;
@@ -192,26 +261,15 @@ static void Sys_ReadConsoleInput()
             continue;
         if (ready <= 0 || !(pfd.revents & (POLLIN | POLLHUP)))
             return;
-        char chunk[256];
-        const ssize_t got = read(STDIN_FILENO, chunk, sizeof(chunk));
+        const ssize_t got = read(STDIN_FILENO, s_chunk, sizeof(s_chunk));
         if (got == 0)
             s_stdinEnded = true;
         if (got <= 0)
             return;
-        for (ssize_t i = 0; i < got; ++i) {
-            const char c = chunk[i];
-            if (c == '\r')
-                continue;
-            if (c == '\n') {
-                s_inputLine[s_inputLength] = 0;
-                Sys_ConsoleTypeLine(s_inputLine);
-                s_inputLength = 0;
-                continue;
-            }
-            // An over-long line keeps its first characters.
-            if (s_inputLength < CONSOLE_LINE_SIZE - 1)
-                s_inputLine[s_inputLength++] = c;
-        }
+        s_chunkUsed = 0;
+        s_chunkLength = static_cast<int>(got);
+        if (!Sys_TypeReadCharacters())
+            return;
     }
 }
 

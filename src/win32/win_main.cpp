@@ -25,6 +25,7 @@
 #include "qcommon/com_startup.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_cmds.h"
 #include "qcommon/zk_support.h"
 #include "universal/memtrack.h"
 #include "universal/physicalmemory.h"
@@ -38,6 +39,7 @@
 #include "win32/win_localize.h"
 #include "win32/win_net.h"
 #include "win32/win_minidump.h"
+#include "win32/win_minidump_local.h"
 #include "win32/win_threads.h"
 #include "zk/zk_system.h"
 
@@ -180,6 +182,44 @@ void Sys_InstallQuitSignals()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// Keeps the command line in sys_cmdline. A longer one is cut before the console line ('+' or line
+// break) that would pass the end, so no console line runs cut; gives that line's position in the
+// command line, or -1 when the whole line fits.
+static int Sys_KeepCommandLine(const char *commandLine)
+{
+    const size_t length = std::strlen(commandLine);
+    if (length < sizeof(sys_cmdline)) {
+        I_strlcpy(sys_cmdline, commandLine, sizeof(sys_cmdline));
+        return -1;
+    }
+    size_t cut = sizeof(sys_cmdline) - 1;
+    while (cut > 0 && commandLine[cut] != '+' && commandLine[cut] != '\n')
+        --cut;
+    std::memcpy(sys_cmdline, commandLine, cut);
+    sys_cmdline[cut] = 0;
+    return static_cast<int>(cut);
+}
+
+// Names the first console line left out, its secret value masked; the identity words of the
+// first line are never shown.
+static void Sys_ReportCommandLineCut(const char *commandLine, int cut)
+{
+    if (cut < 0)
+        return;
+    const int length = static_cast<int>(std::strlen(commandLine));
+    const int limit = static_cast<int>(sizeof(sys_cmdline) - 1);
+    if (cut == 0) {
+        Com_PrintError(CON_CHANNEL_ERROR, "Command line: %i characters, more than %i: none of it is run\n", length, limit);
+        return;
+    }
+    char first[48];
+    I_strlcpy(first, commandLine + cut + 1, sizeof(first));
+    char shown[64];
+    Dvar_MaskSecretInCommand(first, shown, sizeof(shown));
+    Com_PrintError(CON_CHANNEL_ERROR, "Command line: %i characters, more than %i: the commands from \"+%s\" on are not run\n",
+                   length, limit, shown);
+}
+
 int WinMain(void *instance, void *previousInstance, const char *commandLine, int showCommand)
 {
     if (!commandLine)
@@ -216,12 +256,13 @@ int WinMain(void *instance, void *previousInstance, const char *commandLine, int
     Sys_RegisterMinidumpDvars();
     Sys_InitTimer();
     Sys_InitSystemInfo();
-    I_strlcpy(sys_cmdline, commandLine, sizeof(sys_cmdline));
+    const int commandLineCut = Sys_KeepCommandLine(commandLine);
     Sys_Milliseconds();
 
     zkPrint("Hello from the wonderful world of ZK\n");
     ZK_InitSupport(ZK_HUNK_SIZE);
     Con_InitChannels();
+    Sys_ReportCommandLineCut(commandLine, commandLineCut);
     TaskManager2_Init();
 
     if (zombies) {
@@ -238,6 +279,8 @@ int WinMain(void *instance, void *previousInstance, const char *commandLine, int
     ASSERT(Sys_IsMainThread());
     Com_InitWithRecovery(sys_cmdline);
     Live_Base_Pump();
+    // The configuration has set whether dumps are uploaded.
+    Sys_PrepareMinidumpUpload();
 
     char cwd[SYS_WORKING_DIRECTORY_SIZE];
     if (!getcwd(cwd, sizeof(cwd)))

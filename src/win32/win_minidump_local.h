@@ -12,6 +12,7 @@
 bool Sys_WriteCrashRecord(int fd, int signalNumber, const siginfo_t *info, const ucontext_t *context, uint32_t code);
 // A message box of the crash path, on the error stream.
 void Sys_ShowCrashMessage(const char *text);
-// What the upload needs from the system, looked up before any crash: the transfer library and
-// the account name.
+// What the upload needs from the system, looked up before any crash: the account name, and the
+// transfer library while uploads are on (a crash after they were turned on at the console loads
+// it then).
 void Sys_PrepareMinidumpUpload();

@@ -2,7 +2,6 @@
 // holds process memory (which may hold the service key and passwords): it goes out only when
 // "sys_dumpUpload" is set, only to the host of "sys_dumpUploadHost", and over HTTPS unless that
 // host is given as http://.
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 #include "qcommon/dvar.h"
 #include "universal/q_shared.h"
 #include "win32/win_minidump.h"
+#include "win32/win_curl.h"
 #include "win32/win_minidump_local.h"
 
 enum : int {
@@ -60,9 +60,21 @@ static const char *Sys_GetSubmitterName()
     return s_submitter;
 }
 
+// The HTTP library is loaded and started only while uploads are on: a server that uploads nothing
+// keeps it and its TLS stack out of memory.
+static const SysCurl *Sys_StartUploadLibrary()
+{
+    static bool started;
+    const SysCurl *api = Sys_Curl();
+    if (api && !started)
+        started = api->global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return started ? api : nullptr;
+}
+
 void Sys_PrepareMinidumpUpload()
 {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (sys_dumpUpload && Dvar_GetBool(sys_dumpUpload))
+        Sys_StartUploadLibrary();
     Sys_GetSubmitterName();
 }
 
@@ -170,36 +182,37 @@ static void Sys_ReportUploadLocation(const char *location)
 
 static bool Sys_PostUpload(const char *url, const char *body, int bodyLength)
 {
-    CURL *curl = curl_easy_init();
+    const SysCurl *api = Sys_StartUploadLibrary();
+    CURL *curl = api ? api->easy_init() : nullptr;
     if (!curl)
         return false;
     char contentLength[64];
     I_snprintf(contentLength, sizeof(contentLength), "Content-Length: %d", bodyLength);
-    curl_slist *headers = curl_slist_append(nullptr, "Accept: */*");
-    headers = curl_slist_append(headers, "Content-Type: multipart/form-data; boundary=--MULTI-PARTS-FORM-DATA-BOUNDARY");
-    headers = curl_slist_append(headers, contentLength);
-    headers = curl_slist_append(headers, "Expect:");
+    curl_slist *headers = api->slist_append(nullptr, "Accept: */*");
+    headers = api->slist_append(headers, "Content-Type: multipart/form-data; boundary=--MULTI-PARTS-FORM-DATA-BOUNDARY");
+    headers = api->slist_append(headers, contentLength);
+    headers = api->slist_append(headers, "Expect:");
     UploadReply reply = {};
-    curl_easy_setopt(curl, CURLOPT_URL, url);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, UPLOAD_AGENT);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(bodyLength));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(UPLOAD_CONNECT_TIMEOUT_S));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(UPLOAD_TIMEOUT_S));
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, Sys_UploadHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Sys_UploadDiscard);
-    const CURLcode result = curl_easy_perform(curl);
+    api->easy_setopt(curl, CURLOPT_URL, url);
+    api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(curl, CURLOPT_USERAGENT, UPLOAD_AGENT);
+    api->easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    api->easy_setopt(curl, CURLOPT_POST, 1L);
+    api->easy_setopt(curl, CURLOPT_POSTFIELDS, body);
+    api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(bodyLength));
+    api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(UPLOAD_CONNECT_TIMEOUT_S));
+    api->easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(UPLOAD_TIMEOUT_S));
+    api->easy_setopt(curl, CURLOPT_HEADERFUNCTION, Sys_UploadHeader);
+    api->easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
+    api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, Sys_UploadDiscard);
+    const CURLcode result = api->easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api->slist_free_all(headers);
+    api->easy_cleanup(curl);
     if (result != CURLE_OK || status < 200 || status >= 400)
         return false;
     if (status >= 300 && reply.location[0])

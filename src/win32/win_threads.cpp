@@ -1,5 +1,6 @@
 #include "win32/win_threads.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/eventfd.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
@@ -476,6 +478,20 @@ void Sys_InterruptServerWait()
 void Sys_DrainServerWakeFd()
 {
     DrainWakeFd(Sys_ServerWakeFd());
+}
+
+bool Sys_WaitServerWake(int msec)
+{
+    // A wake after the drain makes the descriptor readable again; a start before it is seen here.
+    DrainWakeFd(Sys_ServerWakeFd());
+    if (Sys_IsEventSet(s_serverStartEvent))
+        return true;
+    pollfd fd = {Sys_ServerWakeFd(), POLLIN, 0};
+    int ready;
+    do {
+        ready = poll(&fd, 1, msec);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
 }
 
 int Sys_MainWakeFd()

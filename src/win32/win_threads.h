@@ -57,6 +57,9 @@ void Sys_WakeServer();
 int Sys_ServerWakeFd();
 void Sys_InterruptServerWait();
 void Sys_DrainServerWakeFd();
+// Sleeps on that descriptor alone for at most msec; true when woken (a start already signalled
+// counts), false when the time ran out.
+bool Sys_WaitServerWake(int msec);
 // The same for the main thread's frame wait (NET_Sleep): another thread, or a signal handler,
 // wakes it when it left work for the main thread.
 int Sys_MainWakeFd();

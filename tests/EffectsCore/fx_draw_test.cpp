@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectsCore/fx_draw.h"
+#include "EffectsCore/fx_sprite.h"
 #include "EffectsCore/fx_system_test_support.h"
 #include "EffectsCore/fx_update.h"
 #include "gfx_d3d/r_services_jobs.h"
@@ -49,6 +50,9 @@ protected:
     {
         FX_WaitForFXDrawWorkers();
         Dvar_SetBool(fx_enable, true);
+        // The queued sprites and post lights would be drawn by the next test's vertex job.
+        FX_SpriteBegin();
+        FX_BeginPostLights();
         m_frame.reset();
         FxSystemTest::TearDown();
     }

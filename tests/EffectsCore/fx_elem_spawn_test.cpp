@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "EffectsCore/fx_draw_elem.h"
 #include "EffectsCore/fx_elem_spawn.h"
 #include "EffectsCore/fx_system_test_support.h"
+#include "EffectsCore/fx_update.h"
 #include "qcommon/dvar_table.h"
 #include "support/engine_env.h"
+#include "support/phys_game_world.h"
+#include "universal/com_vector.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
@@ -106,6 +113,114 @@ TEST_F(FxElemSpawn, SoundElementsQueueTheirAliasAndRunnersQueueTheirChild)
     EXPECT_EQ(played[1].alias, "child_alias");
     // The child was owned by the spawner (its own owner) and gave it back when its sound was all it had.
     EXPECT_EQ(OwnedCount(Effect(handle)), 0u);
+}
+
+
+// Model elements that use physics, in the client's physics world.
+class FxModelPhysics : public FxSystemTest {
+protected:
+    void SetUp() override
+    {
+        m_world.Start();
+        FxSystemTest::SetUp();
+        m_preset.name = "fx_debris";
+        m_preset.mass = 2.0f;
+        m_model.name = "fx_debris_model";
+        Vec3Set(m_model.mins, -2.0f, -2.0f, -2.0f);
+        Vec3Set(m_model.maxs, 2.0f, 2.0f, 2.0f);
+        m_model.radius = 3.5f;
+        m_model.contents = 1;
+        m_model.physPreset = &m_preset;
+    }
+    void TearDown() override
+    {
+        FxSystemTest::TearDown();
+        m_world.Stop();
+    }
+    FxElemDef &AddDebris(FxTestDef &def)
+    {
+        FxElemDef &elem = def.AddElem(FX_ELEM_TYPE_MODEL, false, 1, 5000);
+        elem.flags |= FX_ELEM_USE_MODEL_PHYSICS | FX_ELEM_RUN_RELATIVE_TO_WORLD;
+        elem.visualCount = 1;
+        elem.visuals.instance.model = &m_model;
+        elem.visStateIntervalCount = 1;
+        elem.visSamples = m_samples;
+        // Its yaw rate, 2 radians a second, is the second component of the body's spin.
+        elem.angularVelocity[1] = {0.002f, 0.0f};
+        return elem;
+    }
+    static int BodyCount()
+    {
+        int count = 0;
+        for (phys_user_data *body = Phys_ObjListFirst(); body; body = Phys_ObjListNext(body))
+            ++count;
+        return count;
+    }
+    FxElem *FirstModel(FxEffect *effect) const
+    {
+        const uint16_t handle = effect->firstElemHandle[FX_ELEM_CLASS_NONSPRITE];
+        return handle == FX_HANDLE_NONE ? nullptr : FX_ElemFromHandle(m_system, handle);
+    }
+
+    PhysGameWorld m_world;
+    PhysPreset m_preset = {};
+    XModel m_model = {};
+    FxElemVisStateSample m_samples[2] = {};
+};
+
+TEST_F(FxModelPhysics, AModelThatUsesPhysicsKeepsABodyAtItsSpawnPoseThatDrawsItAndGoesWithIt)
+{
+    FxTestDef def;
+    AddDebris(def);
+    const int bodiesBefore = BodyCount();
+    FxEffect *effect = Effect(Spawn(def.Def(), 0, 40.0f));
+    FxElem *elem = FirstModel(effect);
+    ASSERT_NE(nullptr, elem);
+    EXPECT_EQ(1, effect->elemCount[FX_ELEM_CLASS_NONSPRITE]);
+    const physObjId body = FX_GetElemPhysObj(elem->origin);
+    ASSERT_NE(PHYS_OBJ_ID_NULL, body);
+    EXPECT_EQ(bodiesBefore + 1, BodyCount());
+    EXPECT_EQ(PHYS_OBJ_TYPE_EFFECT, body->objectType);
+    EXPECT_NEAR(2.0f, body->body->a_vel.y, 1e-4f);
+    vec3_t origin;
+    vec4_t quat;
+    Phys_ObjGetInterpolatedState(body, origin, quat);
+    EXPECT_NEAR(40.0f, origin[0], 1e-3f);
+    EXPECT_NEAR(0.0f, origin[2], 1e-3f);
+
+    // Drawn where its body is, not where it spawned.
+    const vec3_t moved = {40.0f, 12.0f, 30.0f};
+    Phys_ObjSetPosition(body, moved);
+    Phys_ObjGetInterpolatedState(body, origin, quat);
+    FxCamera camera{};
+    const FxCameraParams params{{0, 0, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 1.0f, 1.0f, 0.0f};
+    FX_BuildCamera(&camera, &params);
+    FxDrawState draw;
+    std::memset(&draw, 0, sizeof(draw));
+    draw.camera = &camera;
+    draw.effect = effect;
+    draw.elemDef = &def.Def()->elemDefs[elem->defIndex];
+    draw.msecDrawTime = 100;
+    FxElemDrawState state;
+    FX_SetupElemDrawState(&draw, elem, &state, nullptr);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(origin[k], state.origin[k]);
+
+    FX_KillEffectDef(0, def.Def());
+    EXPECT_EQ(bodiesBefore, BodyCount());
+}
+
+TEST_F(FxModelPhysics, AModelWithoutAPhysicsPresetIsFreedAtOnce)
+{
+    FxTestDef def;
+    AddDebris(def);
+    m_model.physPreset = nullptr;
+    const int bodiesBefore = BodyCount();
+    FxEffect *effect = Effect(Spawn(def.Def()));
+    EXPECT_EQ(nullptr, FirstModel(effect));
+    EXPECT_EQ(0, effect->elemCount[FX_ELEM_CLASS_NONSPRITE]);
+    EXPECT_EQ(0, m_system->shared->activeElemCount.load());
+    EXPECT_EQ(bodiesBefore, BodyCount());
 }
 
 } // namespace

@@ -130,6 +130,7 @@ TEST_F(CgAutoSims, ANearerShotMasksAFartherOneFromWithin30Degrees)
         EXPECT_EQ(CG_MakeSoundEntHandle(0, 7), sounds.Entries()[0].entHandle) << "the nearer one is heard";
         CG_ClearAutoSims();
     }
+    EngineEnv_SetBool("snd_autosim_window", true); // its default, as later tests expect
 }
 
 TEST_F(CgAutoSims, APauseMakesNoShotsAndLeavesNoQueuedShotBehind)

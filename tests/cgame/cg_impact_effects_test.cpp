@@ -8,6 +8,7 @@
 #include "cgame/cg_impact_effects.h"
 #include "support/cg_harness.h"
 #include "support/cg_impact_csv.h"
+#include "universal/com_hunk.h"
 #include "support/engine_env.h"
 #include "support/sample_map.h"
 #include "qcommon/com_error.h"
@@ -125,11 +126,21 @@ TEST_F(CgImpactEffectsTest, MissingFilesFailTheLoadWithoutEndingTheGame)
 // drops the start-up.
 TEST_F(CgImpactEffectsTest, StartUpLoadsTheMapsTableOrDrops)
 {
+    const int mark = Hunk_GetMarkHigh();
     harness.Init(0);
-    EXPECT_NE(CG_GetImpactEffects(), nullptr);
+    const ImpactFx *table = CG_GetImpactEffects();
+    EXPECT_NE(table, nullptr);
     harness.Shutdown();
     EXPECT_EQ(CG_GetImpactEffects(), nullptr);
+    // Started again on the map, the client game finds the table it built on the hunk.
+    const int used = Hunk_Used();
+    harness.Init(0);
+    EXPECT_EQ(table, CG_GetImpactEffects());
+    harness.Shutdown();
+    EXPECT_EQ(used, Hunk_Used());
 
+    // The files are read again once the hunk is cleared, as a map change clears it.
+    Hunk_ClearToMarkHigh(mark);
     Write(kSampleMapName, {"no_such_include"}, {});
     EXPECT_TRUE(EngineEnv_Raises([&] { harness.Init(0); }));
     EXPECT_NE(std::string(com_errorMessage).find("Error reading CSV files in the fx directory to identify impact effects"),

@@ -2,6 +2,7 @@
 // state, the client-only entity budget, the first-start-up steps, media, client scripts and the
 // vote state.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <string>
@@ -18,6 +19,8 @@
 #include "support/map_entity_text.h"
 #include "support/cg_harness.h"
 #include "support/engine_test_env.h"
+#include "support/sample_game_scripts.h"
+#include "universal/com_hunk.h"
 
 namespace {
 
@@ -125,6 +128,25 @@ TEST(CgInitTest, ASecondStartUpSkipsTheFirstStartUpStepsButTestsTheMapAgain)
     EXPECT_FALSE(cg_mediaLoaded);
     harness.Init();
     EXPECT_EQ(cg_attachmentsArray[0].data[0], 0);
+}
+
+// Started and shut down again on one map (a film, a reconnect), the client game holds no more
+// memory each time: the map's trace data, the effects and the impact table built from files and
+// a missing tracer took hunk memory at every start (1,000 starts held some 20 MB).
+TEST(CgInitTest, StartsAndShutdownsOnOneMapHoldNoMoreMemory)
+{
+    CgHarness harness;
+    harness.RegisterWeapons(SampleGame_WeaponFiles());
+    harness.Init();
+    harness.Shutdown();
+    const int hunkUsed = Hunk_Used();
+    const size_t heapUsed = mallinfo2().uordblks;
+    for (int i = 0; i < 10; ++i) {
+        harness.Init();
+        harness.Shutdown();
+    }
+    EXPECT_EQ(hunkUsed, Hunk_Used());
+    EXPECT_LT(mallinfo2().uordblks, heapUsed + 16384);
 }
 
 TEST(CgInitTest, EffectsOfNoFileGetTheFallbackAndShocksMustLoad)

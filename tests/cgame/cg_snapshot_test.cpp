@@ -143,9 +143,13 @@ TEST_F(CgSnapshotTest, SnapshotWithABadPlayerStateIsDropped)
     feed.Add(146).ps.viewHeightCurrent = __builtin_nanf("");
     feed.Add(147).ps.delta_angles[1] = __builtin_inff();
     feed.Add(150);
+    EngineEnv_SetInt("developer", 1);
     EnginePrintCapture capture;
     CG_ProcessSnapshots(0);
-    EXPECT_EQ(capture.Count("Snapshot with a bad player state dropped"), 7);
+    EngineEnv_SetInt("developer", 0);
+    EXPECT_EQ(capture.Count("Snapshot with a bad player state dropped: "), 7);
+    for (const char *field : {"origin", "clientNum", "movementDir", "events", "viewHeightCurrent", "delta_angles"})
+        EXPECT_TRUE(capture.Saw(std::string("dropped: ") + field + "\n")) << field;
     ASSERT_TRUE(cgameGlob->snap);
     EXPECT_EQ(cgameGlob->snap->serverTime, 150);
 }
@@ -245,15 +249,17 @@ TEST_F(CgSnapshotTest, ServerIndicesOutOfRangeAreSkipped)
     s.clients[2].modelindex = 100000;
     s.numActors = 1;
     s.actors[0].actorIndex = 32;
+    EngineEnv_SetInt("developer", 1);
     EnginePrintCapture capture;
     CG_ProcessSnapshots(0);
+    EngineEnv_SetInt("developer", 0);
     ASSERT_TRUE(cgameGlob->snap);
-    EXPECT_TRUE(capture.Saw("Snapshot entity number 5000 out of range"));
-    EXPECT_TRUE(capture.Saw("Snapshot entity 60 has a bad trajectory"));
+    EXPECT_TRUE(capture.Saw("Snapshot entity 5000 dropped: number\n"));
+    EXPECT_TRUE(capture.Saw("Snapshot entity 60 dropped: lerp.apos.trType\n"));
     EXPECT_EQ(cgameGlob->snap->numEntities, 1);
     EXPECT_TRUE(CG_IsEntityInNextSnap(0, 61));
     EXPECT_FALSE(CG_IsEntityInNextSnap(0, 60));
-    EXPECT_TRUE(capture.Saw("Snapshot entity 62 has a bad trajectory"));
+    EXPECT_TRUE(capture.Saw("Snapshot entity 62 dropped: lerp.pos.trDelta\n"));
     EXPECT_TRUE(capture.Saw("Snapshot client index 18 out of range"));
     EXPECT_TRUE(capture.Saw("bad team 12"));
     EXPECT_TRUE(capture.Saw("bad place 40"));

@@ -103,6 +103,22 @@ TEST_F(ClientServerCommandsTest, PiecesOfALongConfigStringArriveAsOneChange)
                  com_errorMessage);
 }
 
+// A last piece with no first one before it joins to text that is no change: it is dropped
+// once, never taken again as a piece of itself (a server's or a film's "' 0 '" looped for ever).
+TEST_F(ClientServerCommandsTest, ALastPieceWithoutAFirstIsDroppedOnce)
+{
+    Receive("' 0 '");
+    EXPECT_EQ("", Offer());
+    Receive("' 0 & 5 x");
+    EXPECT_EQ("", Offer());
+    EXPECT_EQ("", ConfigString(0));
+    // The next long string is joined as before.
+    Receive("% 1200 one ");
+    Offer();
+    Receive("' 1200 two");
+    EXPECT_EQ("2 1200 one two", Offer());
+}
+
 TEST_F(ClientServerCommandsTest, AChangePacksTheStoreAndTheSameTextChangesNothing)
 {
     CL_StoreConfigString(10, "first");

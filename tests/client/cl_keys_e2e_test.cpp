@@ -72,7 +72,7 @@ TEST_F(KeyBindingsEndToEnd, ConfigurationBindLinesAreListedOverTheRemoteConsole)
     EXPECT_EQ(std::string::npos, reply->find("notacommand"));
 
     ASSERT_TRUE(server.Type("quit"));
-    ASSERT_TRUE(server.WaitForExit(30000)) << server.Output();
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
 }
 
 } // namespace

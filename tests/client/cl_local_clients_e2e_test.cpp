@@ -38,7 +38,7 @@ TEST(LocalClientsEndToEnd, TheDedicatedServerRunsWithNoLocalClientConnecting)
     ASSERT_TRUE(server.WaitFor("\n\n", E2E_STEP_TIMEOUT_MS, server.Output().find(header, from)));
 
     ASSERT_TRUE(server.Type("quit"));
-    ASSERT_TRUE(server.WaitForExit(30000)) << server.Output();
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Status();
     static const std::regex stateLine(R"(\[\d{8}\] \d+: CA_[A-Z]+\n)");
     EXPECT_FALSE(std::regex_search(server.Output(), stateLine)) << server.Output();

@@ -81,7 +81,7 @@ TEST_F(DeferredPacketsEndToEnd, RemoteConsoleRunsAndStrangersWordsChangeNothing)
     EXPECT_EQ(std::string::npos, server.Output().find("EXE_MIGRATIONDROPPED")) << server.Output();
 
     ASSERT_TRUE(server.Type("quit"));
-    ASSERT_TRUE(server.WaitForExit(30000)) << server.Output();
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
 }
 
 } // namespace

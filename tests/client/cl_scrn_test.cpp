@@ -21,6 +21,7 @@
 #include "cgame/cg_main.h"
 #include "client/cl_cgame.h"
 #include "client/cl_commands.h"
+#include "client/cl_draw.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_scrplace.h"
 #include "client/cl_voice.h"
@@ -714,5 +715,33 @@ TEST_F(ClScreenFrameTest, TheNetworkProfileIsDrawnAboveLevelOneWhileTheClientPro
         netProfileInfo_t scratch;
         NetProf_PrepProfiling(&scratch);
     }
+    Con_SetConsoleFontForTest(nullptr);
+}
+
+TEST_F(ClScreenFrameTest, WhileDemoProfilingTheScreenShowsTheDemoStreamInEveryState)
+{
+    FixedFont font;
+    Con_SetConsoleFontForTest(&font.font);
+    std::vector<std::string> texts;
+    CL_SetDrawSinkForTest(
+        [](const ClientDrawCall *call, void *context) {
+            if (call->kind == CL_DRAW_TEXT && call->text)
+                static_cast<std::vector<std::string> *>(context)->push_back(call->text);
+        },
+        &texts);
+    auto drawn = [&](connstate_t state) {
+        texts.clear();
+        CL_SetLocalClientConnectionState(0, state);
+        R_BeginFrame();
+        CL_DrawScreen(0);
+        R_EndFrame();
+        return std::find(texts.begin(), texts.end(), std::string("Demo State: Idle")) != texts.end();
+    };
+    EXPECT_FALSE(drawn(CA_DISCONNECTED));
+    Dvar_SetInt(demo_profiling, 1);
+    EXPECT_TRUE(drawn(CA_DISCONNECTED));
+    EXPECT_TRUE(drawn(CA_CONNECTING));
+    Dvar_SetInt(demo_profiling, 0);
+    CL_SetDrawSinkForTest(nullptr, nullptr);
     Con_SetConsoleFontForTest(nullptr);
 }

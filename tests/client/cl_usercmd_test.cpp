@@ -81,7 +81,7 @@ TEST_F(UserCmdTest, TheTheatersCamerasKeepTheirPitchRanges)
         {DEMO_CAMERA_MODE_THIRDPERSON, false, -100.0f, -90.0f},
         {DEMO_CAMERA_MODE_FREECAM, false, 300.0f, -60.0f}, // past 180 counts from below
         {DEMO_CAMERA_MODE_FREECAM, false, 100.0f, 88.0f},
-        {DEMO_CAMERA_MODE_FREECAM, true, 100.0f, 100.0f}, // the lock's orbit turns it
+        {DEMO_CAMERA_MODE_FREECAM, true, 100.0f, 60.0f}, // locked on what is not a helicopter: [0, 60]
         {DEMO_CAMERA_MODE_FIRSTPERSON, false, 100.0f, 100.0f},
     };
     for (const auto &c : cases) {

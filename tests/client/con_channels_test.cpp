@@ -48,6 +48,17 @@ TEST_F(ConChannelsTest, ScriptsTakeTheFreeNumbersUntilTheTableIsFull)
     EXPECT_FALSE(Con_ScriptHasPermission(CON_CHANNEL_CLIENT));
 }
 
+// An empty name names no channel: opening it fails and the free slot stays free.
+TEST_F(ConChannelsTest, AnEmptyNameOpensNothing)
+{
+    EXPECT_FALSE(Con_OpenChannel("", true));
+    EXPECT_FALSE(Con_IsChannelOpen(CON_BUILTIN_CHANNEL_COUNT));
+    EXPECT_TRUE(Con_OpenChannel("after_empty", true));
+    conChannel_t found = -1;
+    ASSERT_TRUE(Con_FindChannel("after_empty", &found));
+    EXPECT_EQ(CON_BUILTIN_CHANNEL_COUNT, found);
+}
+
 TEST_F(ConChannelsTest, LookupsByNameAndNumber)
 {
     conChannel_t found = -1;

@@ -130,9 +130,9 @@ TEST_F(ScriptDebugInfo, LinesAndSourcesComeFromTheArchives)
     EXPECT_TRUE(prints.Saw("\tfile 'maps/mp/lines.gsc', line 2 :: {\n"));
 }
 
-// Without archives the line tables are looked for beside the fast files, under this platform's
-// own path separator, and the files load without lines.
-TEST_F(ScriptDebugInfo, MissingArchivesAreLookedForUnderThePlatformSeparator)
+// Without archives (optional developer files) the files load without lines, and nothing reports
+// the missing archive.
+TEST_F(ScriptDebugInfo, MissingArchivesLoadFilesWithoutLinesQuietly)
 {
     GscObjWriter w("maps/mp/plain.gsc");
     BeginFunction(w, "main");
@@ -141,8 +141,7 @@ TEST_F(ScriptDebugInfo, MissingArchivesAreLookedForUnderThePlatformSeparator)
     ASSERT_EQ(LoadAll({"maps/mp/plain"}), "");
     CmdPrintCapture prints;
     Scr_LoadGdbFile(kServer);
-    EXPECT_TRUE(prints.Saw("\"" + (m_dir / "zone" / "dedicated" / "scriptgdb.clump").string() + "\"")) << prints.Text();
-    EXPECT_FALSE(prints.Saw("\\")) << prints.Text();
+    EXPECT_FALSE(prints.Saw("scriptgdb.clump")) << prints.Text();
     const objFileInfo_t *record = Scr_FindObjFileByName(kServer, "maps/mp/plain.gsc");
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->lineCount, 0);

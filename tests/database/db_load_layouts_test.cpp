@@ -23,6 +23,9 @@
 #include "qcommon/com_bsp.h"
 #include "qcommon/cm_load.h"
 #include "win32/win_critsect.h"
+#include "clientscript/scr_stringlist.h"
+#include "xanim/xanim.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
@@ -201,6 +204,57 @@ TEST_F(AssetLayouts, AnimationIndicesFollowTheFrameCount)
     }
 }
 
+// The walking animation of the sample zombies and the boned model without surfaces, as their
+// writers lay them out: the walk's root moves its distance along +x between its two key frames
+// (the first and the last), the model's bones sit at their parents plus their offsets.
+TEST_F(AssetLayouts, AWalkingAnimationAndABonedModelLoadAsWritten)
+{
+    const std::vector<std::string> strings = {"", "end", "tag_origin", "tag_eye", "tag_hand"};
+    const std::vector<ZoneModelBone> bones = {
+        {2, -1, {0, 0, 0}, 12.0f}, {3, 0, {0, 0, 40}, 6.0f}, {4, 1, {10, 0, -8}, 2.0f}};
+    ASSERT_EQ(LoadZone(ZoneStream_Build(strings, {},
+                                        {ZoneAsset_WalkXAnim("walk", 30, 30.0f, true, 1, 96.0f),
+                                         ZoneAsset_BonedXModel("body", bones)})),
+              "");
+    const XAnimParts *walk = Record<XAnimParts>(ASSET_TYPE_XANIMPARTS, "walk");
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(30, walk->numframes);
+    EXPECT_TRUE(walk->bLoop);
+    EXPECT_TRUE(walk->hasRootDelta2D);
+    ASSERT_EQ(1, walk->notifyCount);
+    EXPECT_STREQ("end", SL_ConvertToString(walk->notify[0].name));
+    ASSERT_NE(walk->rootDelta, nullptr);
+    EXPECT_EQ(nullptr, walk->rootDelta->rot2D);
+    EXPECT_EQ(nullptr, walk->rootDelta->rot3D);
+    const XAnimPartTrans *pos = walk->rootDelta->pos;
+    ASSERT_NE(pos, nullptr);
+    ASSERT_EQ(1, pos->lastKey);
+    EXPECT_EQ(1, pos->bytePacked);
+    EXPECT_EQ(0, pos->u.frames.indices._1[0]);
+    EXPECT_EQ(30, pos->u.frames.indices._1[1]);
+    EXPECT_FLOAT_EQ(96.0f, pos->u.frames.base[0] + pos->u.frames.range[0] * pos->u.frames.keys._1[1][0]);
+    EXPECT_EQ(0, pos->u.frames.keys._1[1][1]);
+
+    const XModel *body = Record<XModel>(ASSET_TYPE_XMODEL, "body");
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(3, body->numBones);
+    EXPECT_EQ(1, body->numRootBones);
+    EXPECT_EQ(0, body->numsurfs);
+    EXPECT_EQ(-1, body->collLod);
+    EXPECT_STREQ("tag_eye", SL_ConvertToString(body->boneNames[1]));
+    EXPECT_STREQ("tag_hand", SL_ConvertToString(body->boneNames[2]));
+    EXPECT_EQ(1, body->parentList[0]);
+    EXPECT_EQ(1, body->parentList[1]) << "the hand hangs from the eye";
+    EXPECT_EQ(40.0f, body->localTrans[0][2]);
+    EXPECT_EQ(32767, body->localQuats[1][3]);
+    EXPECT_EQ(10.0f, body->basePose[2].trans[0]);
+    EXPECT_EQ(32.0f, body->basePose[2].trans[2]);
+    EXPECT_EQ(-6.0f, body->boneBounds[1].bounds[0][0]);
+    EXPECT_EQ(255, body->boneBounds[1].collmapIndex);
+    EXPECT_EQ(-12.0f, body->mins[0]);
+    EXPECT_EQ(46.0f, body->maxs[2]);
+}
+
 // A second variant names the first one's weapon definition by offset and shares it; the two
 // materials of the definition are read +1632 first, then +948.
 TEST_F(AssetLayouts, WeaponDefinitionByOffsetIsSharedAndItsMaterialsReadInOrder)
@@ -310,8 +364,11 @@ TEST_F(AssetLayouts, LooseMapWorldLoadsBackFromItsZone)
         for (const WorldTrace &t : traces)
             loose.push_back(TraceWorld(t));
         looseLights = comWorld.primaryLightCount;
+        // A zone may store the world's in-use flag clear: the level's load sets it.
+        ComWorld stored = comWorld;
+        stored.isInUse = 0;
         zone = ZoneStream_Build({""}, {},
-                                {ZoneAsset_ClipMap(cm, ZoneAsset_MapEnts(name, SampleMap_Entities())), ZoneAsset_ComWorld(comWorld)});
+                                {ZoneAsset_ClipMap(cm, ZoneAsset_MapEnts(name, SampleMap_Entities())), ZoneAsset_ComWorld(stored)});
     }
     ASSERT_EQ(LoadZone(zone), "");
     uint32_t checksum = 0;
@@ -322,6 +379,7 @@ TEST_F(AssetLayouts, LooseMapWorldLoadsBackFromItsZone)
     ASSERT_NE(cm.mapEnts, nullptr);
     EXPECT_EQ(std::string(CM_EntityString()), SampleMap_Entities());
     EXPECT_EQ(comWorld.primaryLightCount, looseLights);
+    EXPECT_EQ(1, comWorld.isInUse);
     for (size_t i = 0; i < std::size(traces); ++i) {
         SCOPED_TRACE(i);
         const TraceResults trace = TraceWorld(traces[i]);
@@ -455,6 +513,7 @@ std::vector<CorruptCase> CorruptCases()
     return {
         {"more root bones than bones", {WithRecord(model, ZoneRecord(modelRecord).U8(4, 1).U8(5, 2))}},
         {"surfaces named but not carried", {WithRecord(model, ZoneRecord(modelRecord).U8(6, 1))}},
+        {"a level-of-detail class past the renderer's two", {WithRecord(model, ZoneRecord(modelRecord).U8(7, 2))}},
         {"no primary light besides the sun", {WithRecord(gfxWorld, ZoneRecord(world).U32(756, ZONE_PTR_INLINE))}},
         {"light grid row axis past the three", {WithRecord(gfxWorld, ZoneRecord(world).U32(484, 3).U32(492, ZONE_PTR_INLINE))}},
         {"negative element count", {WithRecord(ZoneAsset_Minimal(ASSET_TYPE_FX, "fx"), fx)}},
@@ -477,9 +536,14 @@ TEST_F(AssetLayouts, CorruptCountsAndOffsetsAreRefused)
         ResetSingleRecords();
         EXPECT_EQ(Load(c.assets), kCorruptZone);
     }
-    // Just within the limit the same tree loads.
+    // Just within the limit the same tree loads, and a skinned model's class.
     AssetRegistryTest_Reset();
     EXPECT_EQ(Load({DeepPathTree(DB_MAX_RECORD_DEPTH - 1)}), "");
+    AssetRegistryTest_Reset();
+    ResetSingleRecords();
+    EXPECT_EQ(Load({WithRecord(ZoneAsset_Minimal(ASSET_TYPE_XMODEL, "m"),
+                               ZoneRecord(248).U32(0, ZONE_PTR_INLINE).U8(7, 1))}),
+              "");
 }
 
 // ---- reference marking ------------------------------------------------------------------------

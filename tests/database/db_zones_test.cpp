@@ -187,4 +187,16 @@ TEST_F(ZoneManager, ZoneFilesAreFoundInTheDedicatedFolderFirst)
     EXPECT_FALSE(DB_FastFileExists("../escape_z")) << "nor is it found";
 }
 
+// The engine's own zones, their localized forms and the common zone's patch are known as such;
+// a map's zone, or a name that only contains an engine zone's name, is not.
+TEST(ZoneNames, TheEnginesOwnZonesAndTheirLocalizedFormsAreKnown)
+{
+    DB_InitFastFileNames();
+    for (const char *name : {"code_pre_gfx_mp", "CODE_POST_GFX_MP", "en_code_post_gfx_mp", "patch_mp", "patch_ui_mp",
+                             "ui_mp", "common_mp", "common_patch_mp", "dev_mp", "fr_patch_mp"})
+        EXPECT_TRUE(DB_IsEngineZoneName(name)) << name;
+    for (const char *name : {"mp_room", "mp_yard", "mycode_pre_gfx_mp", "ui_mp_extra", "", "mp"})
+        EXPECT_FALSE(DB_IsEngineZoneName(name)) << name;
+}
+
 } // namespace

@@ -82,13 +82,12 @@ protected:
         return info ? XAnimGetInfo(info)->state.goalWeight : -1.0f;
     }
     // A film of one snapshot whose animation-time block the function writes.
-    std::vector<uint8_t> FilmWithBlock(std::function<void(msg_t *)> block, bool cut = false)
+    std::vector<uint8_t> FilmWithBlock(std::function<void(msg_t *)> block)
     {
         DemoFilmBuilder film(4);
         DemoFilmSnapshot s;
         s.deltaByte = 0;
         s.animTimes = std::move(block);
-        s.cutAfterAnimTimes = cut;
         return Film(film, 1, [&](int) { film.Snapshot(s); });
     }
     // No bodies for the film's four clients and no destructibles.
@@ -203,7 +202,6 @@ TEST_F(DemoAnimTimesTest, ABlockCutShortOrNamingAnAnimationTheCorpseLacksRefuses
         const char *name;
         bool zombies;
         std::function<void(msg_t *)> block;
-        bool cut;
     };
     const auto noActors = [](msg_t *msg) {
         MSG_WriteBits(msg, 0, DEMO_MAX_ACTOR_ANIM_TIMES);
@@ -217,27 +215,23 @@ TEST_F(DemoAnimTimesTest, ABlockCutShortOrNamingAnAnimationTheCorpseLacksRefuses
              MSG_WriteBits(msg, 0, 1);
              MSG_WriteBits(msg, 3, DEMO_CORPSE_ANIM_INDEX_BITS);
              MSG_WriteBits(msg, 0, DEMO_MAX_ACTOR_CORPSES - 1);
-         },
-         false},
+         }},
         {"a body's times cut short", false,
          [](msg_t *msg) {
              MSG_WriteBits(msg, 3, 2);
              MSG_WriteBits(msg, 100, 8);
-         },
-         true},
+         }},
         {"the destructibles cut short", false,
          [](msg_t *msg) {
              MSG_WriteBits(msg, 0, 4);
              MSG_WriteShort(msg, 40);
-         },
-         true},
+         }},
         {"the corpse slots cut short", true,
          [&](msg_t *msg) {
              NoBodies(msg);
              noActors(msg);
              MSG_WriteBits(msg, 1, 1);
-         },
-         true},
+         }},
     };
     bool first = true;
     for (const Case &c : cases) {
@@ -246,7 +240,7 @@ TEST_F(DemoAnimTimesTest, ABlockCutShortOrNamingAnAnimationTheCorpseLacksRefuses
             m_client.AllocateLocalClients();
         }
         Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, c.zombies);
-        ASSERT_TRUE(Start(FilmWithBlock(c.block, c.cut))) << c.name;
+        ASSERT_TRUE(Start(FilmWithBlock(c.block))) << c.name;
         // Corpse 0's tree, of the root and two animations, for the first case (the resets between
         // the cases take the animations away).
         cg_actor_info_t &corpse = CG_GetLocalClientStatics(0)->actorCorpseInfo[0];

@@ -4,16 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bgame/bg_user_cmd.h"
 #include "cgame/cg_local.h"
+#include "EffectsCore/fx_draw.h"
+#include "client/cl_console.h"
+#include "client/cl_draw.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
+#include "demo/demo_clip.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_playback.h"
+#include "demo/demo_client.h"
 #include "qcommon/dvar.h"
+#include "qcommon/msg.h"
+#include "universal/com_vector.h"
+#include "support/console_test_support.h"
 #include "support/demo_playback_fixture.h"
 
 namespace {
@@ -26,8 +36,9 @@ protected:
         CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
         DemoTestEnv_SetBool(demo_enableDollyCam, true);
     }
-    // A film whose snapshots hold a helicopter (entity 40) near the origin until the last one.
-    void StartFilm(int snapshots = 3)
+    // A film whose snapshots hold a helicopter (entity 40) near the origin until the last one, or
+    // the entity given for each snapshot.
+    void StartFilm(int snapshots = 3, std::function<entity_state_t(int)> entityAt = nullptr)
     {
         DemoFilmBuilder film;
         ASSERT_TRUE(Start(Film(film, snapshots, [&](int i) {
@@ -35,7 +46,9 @@ protected:
             s.serverTime = 1000 + 1000 * i;
             s.deltaByte = i == 0 ? 0 : 1;
             s.playerStates[0] = player_state_t{};
-            if (i + 1 < snapshots)
+            if (entityAt)
+                s.entities = {{entityAt(i), 1u}};
+            else if (i + 1 < snapshots)
                 s.entities = {{DemoFilm_Entity(40, 12, 50.0f), 1u}};
             film.Snapshot(s);
         }))) << m_prints;
@@ -226,6 +239,205 @@ TEST_F(DemoCameraTest, AClipCameraRunsFromItsLastSampleToTheNewOneByTheFrameFrac
     Demo_LerpClipCamera(0);
     EXPECT_FLOAT_EQ(Cl().viewangles[1], 175.0f);
     demo.header.isClip = 0;
+    cgArray = saved;
+}
+
+
+// The free camera starts where the client game's view was and its view becomes the client
+// game's, with the camera flags of the client game following the mode.
+TEST_F(DemoCameraTest, TheFreeCameraStartsAtTheClientGamesViewAndBecomesIt)
+{
+    StartFilm();
+    auto cg = std::make_unique<CgameGlobals>();
+    auto cgs = std::make_unique<CgameStatic>();
+    CgameGlobals *const saved = cgArray;
+    CgameStatic *const savedStatics = cgsArray;
+    cgArray = cg.get();
+    cgsArray = cgs.get();
+    const vec3_t viewOrigin = {100.0f, 200.0f, 50.0f};
+    const vec3_t viewAngles = {10.0f, 90.0f, 5.0f};
+    Vec3Copy(viewOrigin, cg->refdef.vieworg);
+    Vec3Copy(viewAngles, cg->refdefViewAngles);
+    AnglesToAxis(viewAngles, cg->refdef.viewaxis);
+    cg->refdef.fov_x = 70.0f;
+    Demo_CameraFrame(0);
+    EXPECT_EQ(0, cg->demoCameraActive);
+
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
+    DemoPlayback &p = *demo.playback;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(viewOrigin[k], p.freeCamOrigin[k]) << k;
+    EXPECT_NEAR(10.0f, p.freeCamAngles[0], 1e-3f);
+    EXPECT_NEAR(90.0f, p.freeCamAngles[1], 1e-3f);
+    EXPECT_EQ(0.0f, p.freeCamAngles[2]) << "no roll";
+    EXPECT_NEAR(90.0f, Cl().viewangles[1], 1e-3f) << "the next command turns it from there";
+    EXPECT_EQ(DEMO_VIEW_FREE_CAMERA, cg->demoCameraActive);
+
+    // The switch's view reset takes the client game's view as it is, field of view too.
+    Demo_ApplyFreeCameraView(0);
+    EXPECT_EQ(70.0f, p.fov);
+    EXPECT_FALSE(Demo_GetClientGameView(0)->updateRequested);
+
+    // Moved, the camera is the client game's view, without roll.
+    const vec3_t moved = {-40.0f, 10.0f, 300.0f};
+    const vec3_t turned = {-20.0f, 45.0f, 30.0f};
+    Demo_SetFreeCameraPose(moved, turned);
+    cg->refdef.fov_x = 0.0f;
+    Demo_ApplyFreeCameraView(0);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(moved[k], cg->refdef.vieworg[k]) << k;
+    EXPECT_EQ(-20.0f, cg->refdefViewAngles[0]);
+    EXPECT_EQ(45.0f, cg->refdefViewAngles[1]);
+    EXPECT_EQ(0.0f, cg->refdefViewAngles[2]);
+    vec3_t axis[3];
+    const vec3_t level = {-20.0f, 45.0f, 0.0f};
+    AnglesToAxis(level, axis);
+    EXPECT_FLOAT_EQ(axis[0][0], cg->refdef.viewaxis[0][0]);
+    EXPECT_FLOAT_EQ(axis[2][2], cg->refdef.viewaxis[2][2]);
+    EXPECT_FLOAT_EQ(70.0f, cg->refdef.fov_x);
+
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_THIRDPERSON);
+    EXPECT_EQ(DEMO_VIEW_THIRD_PERSON, cg->demoCameraActive);
+    Demo_Stop(0);
+    EXPECT_EQ(0, cg->demoCameraActive) << "the film's end clears the flags";
+    cgArray = saved;
+    cgsArray = savedStatics;
+}
+
+// Locked on a helicopter the camera orbits it as the helicopter turns, keeps its pitch within
+// [-60, 60] and records its pose relative to the helicopter; a missile's orbit stays in the world.
+TEST_F(DemoCameraTest, ALockedCameraTurnsWithItsEntityAndRecordsItsOffset)
+{
+    for (const int eType : {12, 4}) {
+        StartFilm(2, [eType](int i) {
+            entity_state_t e = DemoFilm_Entity(40, eType, 50.0f);
+            e.lerp.apos.trBase[1] = i == 0 ? 0.0f : 90.0f;
+            return e;
+        });
+        Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
+        const float origin[3] = {0.0f, 0.0f, 0.0f};
+        Demo_SetFreeCameraPose(origin, origin);
+        Demo_UpdateLockCandidate(0);
+        ASSERT_EQ(40, Demo_GetLockCandidate()) << eType;
+        Demo_ToggleFreeCameraLock(0);
+        ASSERT_TRUE(Read());
+        DemoTestEnv_SetFloat(demo_freeCameraLockOnOrbitRadius, 200.0f);
+        const user_cmd_t cmd = {};
+        Demo_MoveFreeCamera(0, &cmd);
+        const DemoPlayback &p = *demo.playback;
+        const float expectedY = eType == 12 ? 200.0f : 0.0f;
+        const float expectedX = eType == 12 ? 50.0f : 250.0f;
+        EXPECT_NEAR(expectedX, p.freeCamOrigin[0], 1e-3f) << eType;
+        EXPECT_NEAR(expectedY, p.freeCamOrigin[1], 1e-3f) << eType;
+        EXPECT_NEAR(expectedX - 50.0f, p.freeCamTransformOffset[0], 1e-3f) << eType;
+        EXPECT_NEAR(expectedY, p.freeCamTransformOffset[1], 1e-3f) << eType;
+        EXPECT_EQ(40, p.clipOffsetEntity);
+        // A clip records that pose relative to the entity as its camera transform.
+        uint8_t data[4096];
+        msg_t msg;
+        MSG_Init(&msg, data, sizeof(data));
+        demo.playback->forceClipCommands = 1;
+        Demo_WriteClipCommands(0, &msg, true);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(p.freeCamTransformOffset[k], p.clipTransformOffset[k]) << eType;
+            EXPECT_EQ(p.freeCamTransformAngles[k], p.clipTransformAngles[k]) << eType;
+        }
+
+        const struct {
+            float pitch, clamped;
+        } pitches[] = {{300.0f, eType == 12 ? -60.0f : 0.0f}, {70.0f, 60.0f}, {30.0f, 30.0f}};
+        for (const auto &c : pitches) {
+            Cl().viewangles[0] = c.pitch;
+            Demo_ClampLockedCameraPitch(0);
+            EXPECT_EQ(c.clamped, Cl().viewangles[0]) << eType << " " << c.pitch;
+        }
+        Demo_Stop(0);
+        DemoTestEnv_Reset();
+        m_client.AllocateLocalClients();
+        CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    }
+}
+
+
+// In edit mode the client game's frame draws the track through the markers as one beam and moves
+// the preview camera, which the extra camera shows; its 2-D pass numbers and times the markers near
+// the camera, the highlighted one in yellow. Outside edit mode nothing of it is drawn.
+TEST_F(DemoCameraTest, TheEditModeFrameDrawsTheTrackThePreviewCameraAndTheMarkerTexts)
+{
+    StartFilm();
+    EnterEditMode();
+    ASSERT_EQ("", AddMarkerAt(1000, 0.0f));
+    ASSERT_EQ("", AddMarkerAt(2000, 100.0f));
+    ASSERT_EQ("", AddMarkerAt(63000, 200.0f));
+    auto cg = std::make_unique<CgameGlobals>();
+    CgameGlobals *const saved = cgArray;
+    cgArray = cg.get();
+    Cl().serverTime = 1500;
+    const float camera[3] = {-300.0f, 0.0f, 0.0f};
+    const float ahead[3] = {0.0f, 0.0f, 0.0f};
+    Demo_SetFreeCameraPose(camera, ahead);
+
+    FX_Beam_Begin();
+    Demo_DollyCamFrame(0, 0);
+    const FxBeamInfo *beams = FX_Beam_GetInfo();
+    ASSERT_EQ(1, beams->beamCount);
+    const FxBeam &track = beams->beams[0];
+    const DemoPlayback &p = *demo.playback;
+    EXPECT_EQ(4, track.type);
+    EXPECT_EQ(p.dollyCamTrackPointCount - 1, track.segmentCount);
+    EXPECT_EQ(p.dollyCamTrack, track.param0.points);
+    EXPECT_EQ(0.75f, track.width);
+    const uint8_t colour[4] = {250, 148, 28, 127};
+    EXPECT_EQ(0, std::memcmp(colour, track.colors[0], 4));
+    EXPECT_EQ(0, std::memcmp(colour, track.colors[1], 4));
+    EXPECT_EQ(0.0f, track.begin[0]);
+    EXPECT_EQ(200.0f, track.end[0]);
+    float origin[3];
+    float angles[3];
+    Demo_EvaluateDollyCamPath(1500, origin, angles);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(origin[k], cg->extraCamOrigin[k]) << "the extra camera shows the preview camera";
+
+    cg->refdef.width = 640;
+    cg->refdef.height = 480;
+    cg->refdef.tanHalfFovX = 1.0f;
+    cg->refdef.tanHalfFovY = 0.75f;
+    Vec3Copy(camera, cg->refdef.vieworg);
+    AnglesToAxis(ahead, cg->refdef.viewaxis);
+    FixedFont font;
+    Con_SetConsoleFontForTest(&font.font);
+    struct Text {
+        std::string text;
+        float red, blue;
+    };
+    std::vector<Text> texts;
+    CL_SetDrawSinkForTest(
+        [](const ClientDrawCall *call, void *context) {
+            if (call->kind == CL_DRAW_TEXT && call->text)
+                static_cast<std::vector<Text> *>(context)->push_back({call->text, call->colour[0], call->colour[2]});
+        },
+        &texts);
+    demo.playback->highlightedDollyCamMarker = 1;
+    Demo_DollyCamFrame(0, 1);
+    // The third marker is 500 units away, beyond the default reach of 400.
+    ASSERT_EQ(4u, texts.size());
+    EXPECT_EQ("1", texts[0].text);
+    EXPECT_EQ("00:01", texts[1].text);
+    EXPECT_EQ("2", texts[2].text);
+    EXPECT_EQ("00:02", texts[3].text);
+    EXPECT_EQ(1.0f, texts[0].blue) << "white";
+    EXPECT_EQ(0.0f, texts[2].blue) << "the highlighted marker is yellow";
+
+    // Outside edit mode nothing is drawn.
+    Demo_SwitchFreeCameraMode(0, 0);
+    texts.clear();
+    FX_Beam_Begin();
+    Demo_DollyCamFrame(0, 0);
+    Demo_DollyCamFrame(0, 1);
+    EXPECT_EQ(0, FX_Beam_GetInfo()->beamCount);
+    EXPECT_TRUE(texts.empty());
+    CL_SetDrawSinkForTest(nullptr, nullptr);
+    Con_SetConsoleFontForTest(nullptr);
     cgArray = saved;
 }
 

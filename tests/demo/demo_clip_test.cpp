@@ -11,12 +11,17 @@
 
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
+#include "demo/demo_commands.h"
 #include "demo/demo_controls.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_format.h"
+#include "demo/demo_menus.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_client.h"
+#include "live/live_fileshare_names.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
 #include "game/g_hudelem.h"
 #include "qcommon/msg.h"
@@ -25,6 +30,10 @@
 #include "support/demo_playback_fixture.h"
 #include "support/demo_reel_tables.h"
 #include "support/demo_visible_players.h"
+#include "support/string_table_builder.h"
+#include "support/menu_fixtures.h"
+#include "ui/ui_emblem_editor.h"
+#include "ui/ui_menus.h"
 
 namespace {
 
@@ -51,11 +60,24 @@ protected:
         Demo_Stop(0);
         DemoTestEnv_Reset();
         m_tables.reset(); // forgets every table, so before the new ones
+        // A clip opens with the client's game state, whose map has no constant config strings here.
+        ClientHarness_BeginWithoutConstantConfigStrings(&m_noConstantStrings);
+        m_constantStringsReplaced = true;
         m_tables = std::make_unique<DemoReelTables>(); // the reset put the fast-file switch back
         m_client.AllocateLocalClients();
         CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
         return Start(bytes);
     }
+    void TearDown() override
+    {
+        if (m_constantStringsReplaced) {
+            m_tables.reset();
+            ClientHarness_EndConfigStrings();
+        }
+        DemoPlaybackFixture::TearDown();
+    }
+    StringTableBuilder m_noConstantStrings{"mp/defaultStringTable.csv", {}};
+    bool m_constantStringsReplaced = false;
     std::vector<uint8_t> MovingFilm(int snapshots)
     {
         DemoFilmBuilder film;
@@ -71,12 +93,32 @@ protected:
         });
     }
     DemoPlayback &P() { return *demo.playback; }
-    // Records a segment over the given number of film snapshots and keeps or discards it.
+    // The clip as the content server stores it from demo_saveanduploadclip.
+    static std::vector<uint8_t> UploadedClip(int slot)
+    {
+        DemoContentServer server;
+        EnginePrintCapture quiet;
+        Demo_SaveAndUploadClip(slot);
+        EXPECT_TRUE(server.WaitIdle());
+        return server.Uploaded();
+    }
+    // Reads until the end of the film or clip; false when a read raised or the end never came.
+    bool PlayToTheEnd()
+    {
+        bool raised = false;
+        for (int i = 0; i < 100 && !Demo_IsCompleted() && !raised; ++i)
+            Read(&raised);
+        return !raised && Demo_IsCompleted();
+    }
+    // Records a segment over the given number of film snapshots, one 100 ms frame each, and keeps
+    // or discards it.
     void RecordSegment(int snapshots, bool keep = true)
     {
         ASSERT_TRUE(Demo_StartClipRecord(0)) << m_prints;
-        for (int i = 0; i < snapshots; ++i)
+        for (int i = 0; i < snapshots; ++i) {
             ASSERT_TRUE(Read()) << m_prints;
+            Demo_Frame(100, 100);
+        }
         Demo_StopClipRecord(0);
         Demo_SaveSegment(!keep);
         // The save menu paused playback.
@@ -366,14 +408,7 @@ TEST_F(DemoClipTest, ASavedClipUploadsAsAClipFileThatPlaysToItsEnd)
     const std::vector<uint8_t> opening(P().clipRecordBuf, P().clipRecordBuf + P().clipHeaderSize);
     const std::vector<uint8_t> merged = SegmentBytes(0);
 
-    std::vector<uint8_t> uploaded;
-    {
-        DemoContentServer server;
-        EnginePrintCapture quiet;
-        Demo_SaveAndUploadClip(3);
-        ASSERT_TRUE(server.WaitIdle());
-        uploaded = server.Uploaded();
-    }
+    const std::vector<uint8_t> uploaded = UploadedClip(3);
     ASSERT_GT(uploaded.size(), opening.size() + merged.size());
     EXPECT_TRUE(std::equal(opening.begin(), opening.end(), uploaded.begin()));
     EXPECT_TRUE(std::equal(merged.begin(), merged.end(), uploaded.begin() + static_cast<long>(opening.size())));
@@ -382,11 +417,34 @@ TEST_F(DemoClipTest, ASavedClipUploadsAsAClipFileThatPlaysToItsEnd)
     EXPECT_TRUE(demo.header.isClip);
     EXPECT_EQ(demo.footer.startTime, 0);
     EXPECT_EQ(demo.footer.endTime, duration);
-    bool raised = false;
-    for (int i = 0; i < 100 && !Demo_IsCompleted() && !raised; ++i)
-        Read(&raised);
-    EXPECT_FALSE(raised) << m_prints;
-    EXPECT_TRUE(Demo_IsCompleted());
+    EXPECT_TRUE(PlayToTheEnd()) << m_prints;
+}
+
+// A clip opens with the game state the client holds when the clip starts, not with the film's:
+// what the client gained since (a baseline, the game information, the checksum feed) comes back
+// when the clip plays.
+TEST_F(DemoClipTest, AClipsGameStateIsTheClientsWhenTheClipBegan)
+{
+    Cl().entityBaselines[30] = DemoFilm_Entity(30, 2, 55.0f);
+    cls.gameState.gameInformation = 0x1234;
+    Clc().checksumFeed = 777;
+    Clc().clientNum = 1;
+    RecordSegment(6);
+    RecordSegment(6);
+    const std::vector<uint8_t> uploaded = UploadedClip(0);
+    ASSERT_FALSE(uploaded.empty());
+    ASSERT_TRUE(Restart(uploaded)) << m_prints;
+    ASSERT_TRUE(demo.header.isClip);
+    // Every world block the client reads after the baselines is there, in its order.
+    EXPECT_EQ(std::string::npos, m_prints.find("bad command byte")) << m_prints;
+    EXPECT_EQ(Cl().entityBaselines[30].number, 30);
+    EXPECT_EQ(Cl().entityBaselines[30].eType, 2);
+    EXPECT_EQ(Cl().entityBaselines[30].lerp.pos.trBase[0], 55.0f);
+    EXPECT_EQ(cls.gameState.gameInformation, 0x1234);
+    EXPECT_EQ(Clc().checksumFeed, 777);
+    EXPECT_EQ(Clc().clientNum, 1);
+    // The clip plays on from its game state to its end.
+    EXPECT_TRUE(PlayToTheEnd()) << m_prints;
 }
 
 TEST_F(DemoClipTest, AClientSwitchReadFromAClipIsShownAtOnceOnTheClipsTimeline)
@@ -424,6 +482,210 @@ TEST_F(DemoClipTest, AClientSwitchReadFromAClipIsShownAtOnceOnTheClipsTimeline)
     EXPECT_EQ(Cl().snap.ps.origin[0], 77.0f);
     EXPECT_EQ(300 - Cl().snap.ps.hud.current[0].time, 60000) << "the timer shows the minute it showed in the match";
     EXPECT_EQ(Demo_GetLastPlayerState(1)->hud.current[0].time, 30000) << "the delta base keeps the recorded time";
+}
+
+
+TEST_F(DemoClipTest, TheClipTimeMovesWithEachFrameOfARecordingAndOfAPlayingClip)
+{
+    // Nothing records: the frames leave the timeline.
+    Demo_Frame(100, 100);
+    EXPECT_EQ(P().clipTime, 0);
+    ASSERT_TRUE(Demo_StartClipRecord(0));
+    // Frames between snapshots count too, by their real length, paused or not.
+    Demo_Frame(16, 48);
+    Demo_Frame(17, 51);
+    EXPECT_EQ(P().clipTime, 33);
+    Dvar_SetBool(demo_pause, true);
+    Demo_Frame(16, 48);
+    EXPECT_EQ(P().clipTime, 49);
+    Dvar_SetBool(demo_pause, false);
+    // A movie render runs on the scaled frame time.
+    demo.playMode |= DEMO_PLAY_MODE_RENDER_MOVIE;
+    Demo_Frame(16, 48);
+    EXPECT_EQ(P().clipTime, 97);
+    demo.playMode = 0;
+    Demo_StopClipRecord(0);
+    Demo_SaveSegment(false);
+    EXPECT_EQ(P().segments[0].duration, 97);
+    Dvar_SetBool(demo_pause, false);
+
+    // A clip file plays on unless paused.
+    demo.header.isClip = 1;
+    P().clipPaused = 0;
+    const int before = P().clipTime;
+    Demo_Frame(20, 20);
+    EXPECT_EQ(P().clipTime, before + 20);
+    Dvar_SetBool(demo_pause, true);
+    Demo_Frame(20, 20);
+    EXPECT_EQ(P().clipTime, before + 20);
+    demo.header.isClip = 0;
+}
+
+TEST_F(DemoClipTest, TheFilmsEndStopsTheRecordingSegmentAndOpensTheSaveMenu)
+{
+    ASSERT_TRUE(Demo_StartClipRecord(0));
+    for (int i = 0; i < 100 && !Demo_IsCompleted(); ++i) {
+        Read();
+        Demo_Frame(100, 100);
+    }
+    ASSERT_TRUE(Demo_IsCompleted()) << m_prints;
+    EXPECT_FALSE(Demo_IsClipRecording());
+    EXPECT_EQ(Demo_GetClipState(), DEMO_CLIP_STATE_STOPPED);
+    EXPECT_TRUE(P().pendingSegmentSave);
+    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_save_clip");
+    EXPECT_TRUE(Dvar_GetBool(demo_pause));
+    const int duration = P().clipTime;
+    Demo_SaveSegment(false);
+    ASSERT_EQ(Demo_GetSegmentCount(), 1);
+    EXPECT_EQ(P().segments[0].duration, duration);
+    EXPECT_GT(P().segments[0].size, 0);
+    // The completed film stays at its end.
+    EXPECT_TRUE(Demo_IsCompleted());
+}
+
+TEST_F(DemoClipTest, AMovieRenderJumpsToTheStartOnceItsFirstKeyframeIsKnown)
+{
+    CmdText &text = cmd_textArray[0];
+    text.cmdsize = 0;
+    demo.renderMovieStarted = 1;
+    P().currentKeyframe = -1;
+    Demo_Frame(16, 16);
+    EXPECT_EQ(text.cmdsize, 0);
+    P().currentKeyframe = 0;
+    Demo_Frame(16, 16);
+    Demo_Frame(16, 16);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(text.data), static_cast<size_t>(text.cmdsize)),
+              "demo_jumptostart\n");
+    EXPECT_TRUE(demo.jumpedToStart);
+    text.cmdsize = 0;
+    demo.renderMovieStarted = 0;
+}
+
+
+TEST_F(DemoClipTest, ThePlaybackPredicatesAnswerFromTheRecordAndAClipsCommands)
+{
+    EXPECT_FALSE(Demo_IsGameHudHidden());
+    EXPECT_FALSE(Demo_IsCorpseAnimIndex(3, 12));
+    P().corpseAnimIndex[3] = 12;
+    EXPECT_TRUE(Demo_IsCorpseAnimIndex(3, 12));
+    EXPECT_FALSE(Demo_IsCorpseAnimIndex(3, 11));
+    // A clip's hide-HUD command hides the game HUD of the clip as it played when recorded.
+    demo.header.isClip = 1;
+    uint8_t hide[] = {DEMO_CLIP_CMD_HIDE_GAME_HUD, 1};
+    msg_t read;
+    MSG_InitReadOnly(&read, hide, sizeof(hide));
+    Demo_ReadClipCommand(0, &read, true);
+    EXPECT_TRUE(Demo_IsGameHudHidden());
+    demo.header.isClip = 0;
+    demo.playMode = DEMO_PLAY_MODE_RENDER_MOVIE;
+    EXPECT_TRUE(Demo_IsRenderMovieMode());
+    Cmd_ExecuteLineNoItem(0, 0, "demo_clearrenderflag");
+    EXPECT_FALSE(Demo_IsRenderMovieMode());
+    // While the record is not inited every predicate is false.
+    demo.playbackInited = 0;
+    EXPECT_FALSE(Demo_IsGameHudHidden());
+    EXPECT_FALSE(Demo_IsCorpseAnimIndex(3, 12));
+    EXPECT_FALSE(Demo_IsEntityHiddenFromViewer(20));
+    EXPECT_EQ(Demo_GetClipTime(), 0);
+    EXPECT_EQ(Demo_GetSegmentCount(), 0);
+    demo.playbackInited = 1;
+}
+
+
+// What the theater's keyboard hands back: names for the segment waiting in the save menu (which
+// keeps it), the clip and the screenshot, the file share's film, the custom game and the emblem;
+// a cancelled text shows its error instead.
+class DemoKeyboardTest : public DemoClipTest {
+protected:
+    void SetUp() override
+    {
+        DemoClipTest::SetUp();
+        m_menus.SetUp();
+        Menus_AddList(0, &uiInfoArray, m_menus.Parse("menuDef { name \"demo_save_clip\" }\n"
+                                                     "menuDef { name \"demo_error\" }\n"),
+                      0);
+        cmd_textArray[0].cmdsize = 0;
+        *Demo_GetClipFileInfo() = {};
+        *Demo_GetScreenshotFileInfo() = {};
+    }
+    void TearDown() override
+    {
+        cmd_textArray[0].cmdsize = 0;
+        m_menus.TearDown();
+        DemoClipTest::TearDown();
+    }
+    static void Type(const std::string &mode, const char *text)
+    {
+        DemoTestEnv_RunCommand("demo_keyboard " + mode);
+        cmd_textArray[0].cmdsize = 0;
+        Demo_KeyboardComplete(0, text, false, "");
+    }
+    MenuTestEnv m_menus;
+};
+
+TEST_F(DemoKeyboardTest, TheTypedNameKeepsTheWaitingSegment)
+{
+    ASSERT_TRUE(Demo_StartClipRecord(0));
+    ASSERT_TRUE(Read());
+    Demo_Frame(100, 100);
+    Demo_StopClipRecord(0);
+    ASSERT_TRUE(UI_IsMenuOpenAndVisible(0, "demo_save_clip"));
+    ASSERT_TRUE(CL_GetLocalClientState(0)->keyCatchers & DEMO_THEATER_KEY_CATCHER);
+    DemoTestEnv_RunCommand("demo_keyboard segmentName");
+    Demo_KeyboardComplete(0, "A long segment name of more than forty-eight characters", false, "");
+    EXPECT_FALSE(UI_IsMenuOpenAndVisible(0, "demo_save_clip"));
+    EXPECT_FALSE(CL_GetLocalClientState(0)->keyCatchers & DEMO_THEATER_KEY_CATCHER);
+    EXPECT_EQ(Demo_GetKeyboardSegmentIndex(), -1) << "the keyboard is reset";
+    {
+        EnginePrintCapture quiet;
+        Cbuf_Execute(0, 0);
+    }
+    ASSERT_EQ(Demo_GetSegmentCount(), 1);
+    EXPECT_STREQ(P().segments[0].name, "A long segment name of more than forty-eight ch");
+    Dvar_SetBool(demo_pause, false);
+    // Naming a saved segment by its index renames it and queues nothing.
+    Type("segmentName 0", "Second try");
+    EXPECT_STREQ(P().segments[0].name, "Second try");
+    EXPECT_EQ(cmd_textArray[0].cmdsize, 0);
+}
+
+TEST_F(DemoKeyboardTest, ClipScreenshotFilmAndEmblemTakeTheirNamesAndDescriptions)
+{
+    Type("clipName", "Rooftop run, the whole thing");
+    Type("clipDesc", "Two kills");
+    const DemoFileInfo *clip = Demo_GetClipFileInfo();
+    EXPECT_STREQ(clip->name, "Rooftop run, the whol");
+    EXPECT_TRUE(clip->nameChanged);
+    EXPECT_STREQ(clip->description, "Two kills");
+    EXPECT_TRUE(clip->descriptionChanged);
+    Type("SCREENSHOTNAME", "Sunset");
+    EXPECT_STREQ(Demo_GetScreenshotFileInfo()->name, "Sunset");
+    EXPECT_TRUE(Demo_GetScreenshotFileInfo()->nameChanged);
+    Type("filmName", "Final round");
+    Type("filmDesc", "Overtime");
+    EXPECT_STREQ(LiveFileShare_GetPendingName(), "Final round");
+    EXPECT_STREQ(LiveFileShare_GetPendingDescription(), "Overtime");
+    Type("emblemName", "Wolf");
+    EXPECT_STREQ(g_emblemEditor.name, "Wolf");
+    g_emblemEditor.name[0] = 0;
+    LiveFileShare_SetPendingName("");
+    LiveFileShare_SetPendingDescription("");
+}
+
+TEST_F(DemoKeyboardTest, ACancelledTextShowsItsErrorAndChangesNothing)
+{
+    DemoTestEnv_RunCommand("demo_keyboard clipName");
+    Demo_KeyboardComplete(0, "Rude", true, "MENU_OFFENSIVETEXT");
+    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_error");
+    EXPECT_STREQ(Dvar_GetString(demo_errortitle), "MENU_ERROR");
+    EXPECT_STREQ(Dvar_GetString(demo_errormessage), "MENU_OFFENSIVETEXT");
+    EXPECT_FALSE(Demo_GetClipFileInfo()->nameChanged);
+    Dvar_SetBool(demo_pause, false);
+    DemoTestEnv_RunCommand("demo_keyboard filmName");
+    Demo_KeyboardComplete(0, "", true, "MENU_INVALIDCHARS");
+    EXPECT_STREQ(com_errorMessage, "MENU_INVALIDCHARS");
+    EXPECT_STREQ(LiveFileShare_GetPendingName(), "");
+    EXPECT_STREQ(Demo_GetKeyboardTitle(), "");
 }
 
 } // namespace

@@ -70,16 +70,6 @@ std::vector<uint8_t> FileBytes(const std::filesystem::path &path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs the console line in this process and returns what it printed.
-std::string RunCommand(const std::string &line)
-{
-    EnginePrintCapture prints;
-    Cmd_PushArgs(line.c_str());
-    if (cmd_function_t *cmd = Cmd_FindCommand(Cmd_Argv(0)))
-        EngineEnv_Raises([cmd] { cmd->function(); });
-    Cmd_PopArgs();
-    return prints.Text();
-}
 
 class DemoEndToEnd : public testing::Test {
 protected:
@@ -402,7 +392,7 @@ TEST_F(DemoClientEndToEnd, TheRecordedFilmPlaysBackAsTheClientReceivedIt)
     DemoTestEnv_SetInt(demo_keyframerate, 1);
     Demo_ResetClientServiceCalls();
     DemoTestEnv_LoadMemoryFile(bytes);
-    std::string prints = RunCommand("demo_play film");
+    std::string prints = DemoTestEnv_RunCommand("demo_play film");
     ASSERT_TRUE(Demo_IsPlaying()) << prints << com_errorMessage;
     Demo_InitPlayback(0);
     EXPECT_EQ(0, Demo_GetViewedClient());
@@ -458,7 +448,7 @@ TEST_F(DemoClientEndToEnd, TheRecordedFilmPlaysBackAsTheClientReceivedIt)
     bytes.resize(bytes.size() - 5);
     harness.AllocateLocalClients();
     DemoTestEnv_LoadMemoryFile(bytes);
-    prints = RunCommand("demo_play film");
+    prints = DemoTestEnv_RunCommand("demo_play film");
     EXPECT_NE(std::string::npos, prints.find("ERROR: Error Reading footer\n")) << prints;
     EXPECT_FALSE(Demo_IsPlaying());
     CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
@@ -486,20 +476,22 @@ TEST_F(DemoClientEndToEnd, AClipCutFromTheServersFilmUploadsAndPlaysToItsEnd)
     harness.AllocateLocalClients();
     CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
     DemoTestEnv_LoadMemoryFile(bytes);
-    std::string prints = RunCommand("demo_play film");
+    std::string prints = DemoTestEnv_RunCommand("demo_play film");
     ASSERT_TRUE(Demo_IsPlaying()) << prints << com_errorMessage;
     Demo_InitPlayback(0);
     ASSERT_TRUE(Demo_ReadNextMessage(0));
     for (int segment = 0; segment < 2; ++segment) {
-        prints = RunCommand("demo_startcliprecord");
+        prints = DemoTestEnv_RunCommand("demo_startcliprecord");
         ASSERT_TRUE(Demo_IsClipRecording()) << prints;
-        for (int i = 0; i < 14; ++i)
+        for (int i = 0; i < 14; ++i) {
             ASSERT_TRUE(Demo_ReadNextMessage(0)) << com_errorMessage;
+            Demo_Frame(50, 50);
+        }
         Demo_StopClipRecord(0);
-        RunCommand("demo_savesegment 0");
+        DemoTestEnv_RunCommand("demo_savesegment 0");
         Dvar_SetBool(demo_pause, false);
     }
-    prints = RunCommand("demo_switchtransition 0 1") + RunCommand("demo_mergesegments");
+    prints = DemoTestEnv_RunCommand("demo_switchtransition 0 1") + DemoTestEnv_RunCommand("demo_mergesegments");
     ASSERT_EQ(demo.playback->segmentCount, 1) << prints;
     const int duration = Demo_GetTotalClipDuration();
     ASSERT_GT(duration, 999);
@@ -513,7 +505,7 @@ TEST_F(DemoClientEndToEnd, AClipCutFromTheServersFilmUploadsAndPlaysToItsEnd)
     {
         DemoContentServer server;
         server.SetUploadFileId(77);
-        prints = RunCommand("demo_saveanduploadclip 0");
+        prints = DemoTestEnv_RunCommand("demo_saveanduploadclip 0");
         ASSERT_TRUE(server.WaitIdle());
         clip = server.Uploaded();
         summaries = server.Summaries();
@@ -536,7 +528,7 @@ TEST_F(DemoClientEndToEnd, AClipCutFromTheServersFilmUploadsAndPlaysToItsEnd)
     harness.AllocateLocalClients();
     CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
     DemoTestEnv_LoadMemoryFile(clip);
-    prints = RunCommand("demo_play film");
+    prints = DemoTestEnv_RunCommand("demo_play film");
     ASSERT_TRUE(Demo_IsPlaying()) << prints << com_errorMessage;
     EXPECT_TRUE(demo.header.isClip);
     EXPECT_EQ(demo.footer.endTime, duration);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "demo/demo_reader.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/dvar_table.h"
+#include "qcommon/files.h"
 #include "qcommon/msg.h"
 #include "support/demo_file_writer.h"
 #include "support/demo_test_env.h"
@@ -292,6 +294,25 @@ TEST_F(DemoFileFormatTest, AClipFooterInABufferHasEmptyListsItsDurationAndATrail
     EnginePrintCapture quiet;
     EXPECT_TRUE(EngineEnv_Raises([&] { Demo_WriteFooterToBuffer(&footer, tight.data(), used - 1, 42000); }));
     EXPECT_NE(nullptr, std::strstr(com_errorMessage, "Buffer limit reached"));
+}
+
+
+TEST_F(DemoFileFormatTest, TheDemoPathIsTheFolderTheFilmsAreWrittenTo)
+{
+    char path[MAX_OSPATH] = "untouched";
+    ASSERT_TRUE(Demo_BuildDemoPath(path, sizeof(path)));
+    EXPECT_EQ(m_fs.Path() + "/demos", std::string(path));
+    const int handle = Demo_OpenForWrite("seen.demo", false);
+    ASSERT_NE(0, handle);
+    Demo_FileWrite("x", 1, handle);
+    Demo_FileClose(handle);
+    EXPECT_TRUE(std::filesystem::exists(std::string(path) + "/seen.demo"));
+
+    // Without the disk there is no folder: the buffer keeps what it held.
+    Dvar_SetBool(demo_usefilesystem, false);
+    std::strcpy(path, "untouched");
+    EXPECT_FALSE(Demo_BuildDemoPath(path, sizeof(path)));
+    EXPECT_STREQ("untouched", path);
 }
 
 } // namespace

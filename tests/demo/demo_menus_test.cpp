@@ -123,15 +123,6 @@ TEST_F(DemoMenusTest, TaggingListsEachPlayerOnceAndStopsAtThirty)
     EXPECT_EQ(info.taggedPlayerCount, 29);
 }
 
-std::string RunLine(const std::string &line)
-{
-    EnginePrintCapture prints;
-    Cmd_PushArgs(line.c_str());
-    if (cmd_function_t *cmd = Cmd_FindCommand(Cmd_Argv(0)))
-        cmd->function();
-    Cmd_PopArgs();
-    return prints.Text();
-}
 
 TEST_F(DemoMenusTest, NewClipsAndScreenshotsAreNamedAfterTheMatch)
 {
@@ -172,7 +163,7 @@ TEST_F(DemoMenusTest, NewClipsAndScreenshotsAreNamedAfterTheMatch)
     std::strcpy(demo.footer.info.gametype, "dm");
     std::strcpy(demo.footer.info.mapname, "mp_dock");
     Dvar_SetInt(demo_client, 5);
-    RunLine("demo_screenshot");
+    DemoTestEnv_RunCommand("demo_screenshot");
     const DemoFileInfo *shot = Demo_GetScreenshotFileInfo();
     EXPECT_STREQ(shot->name, "MPUI_DOCK_CAPS");
     EXPECT_STREQ(shot->gametype, "dm");
@@ -199,7 +190,7 @@ TEST_F(DemoMenusTest, TheKeyboardShowsTheTitleAndLengthOfWhatItNames)
         {"demo_keyboard emblemDesc", "MENU_FILESHARE_NEWDESCRIPTION", 64, -1},
     };
     for (const auto &c : cases) {
-        RunLine(c.line);
+        DemoTestEnv_RunCommand(c.line);
         EXPECT_STREQ(Demo_GetKeyboardTitle(), c.title) << c.line;
         EXPECT_EQ(Demo_GetKeyboardMaxLength(), c.maxLength) << c.line;
         EXPECT_EQ(Demo_GetKeyboardSegmentIndex(), c.segment) << c.line;

@@ -22,6 +22,7 @@
 #include "demo/demo_lobby.h"
 #include "demo/demo_reel.h"
 #include "qcommon/dvar.h"
+#include "support/client_harness.h"
 #include "support/demo_playback_fixture.h"
 #include "support/string_table_builder.h"
 #include "universal/com_constantconfigstrings.h"
@@ -30,18 +31,26 @@ namespace {
 
 class DemoPlayTest : public DemoPlaybackFixture {};
 
+// Snapshot i of a short film: 100 ms apart, each after the first delta-coded against the one
+// before, entity 20 moving along x and entity 40 standing.
+DemoFilmSnapshot StepSnapshot(int i, const player_state_t &ps)
+{
+    DemoFilmSnapshot s;
+    s.serverTime = 1000 + 100 * i;
+    s.deltaByte = i == 0 ? 0 : 1;
+    s.playerStates[0] = ps;
+    s.entities = {{DemoFilm_Entity(20, 2, 1.0f + i), 1u}, {DemoFilm_Entity(40, 2, 5.0f), 1u}};
+    return s;
+}
+
 TEST_F(DemoPlayTest, MessagesReadOnAcrossBlocksIntoTheSnapshotRingUntilTheEnd)
 {
     DemoFilmBuilder film;
     player_state_t ps = {};
     ps.origin[0] = 64.0f;
     const std::vector<uint8_t> bytes = Film(film, 3, [&](int i) {
-        DemoFilmSnapshot s;
-        s.serverTime = 1000 + 100 * i;
-        s.deltaByte = i == 0 ? 0 : 1;
         ps.origin[1] = static_cast<float>(i);
-        s.playerStates[0] = ps;
-        s.entities = {{DemoFilm_Entity(20, 2, 1.0f + i), 1u}, {DemoFilm_Entity(40, 2, 5.0f), 1u}};
+        DemoFilmSnapshot s = StepSnapshot(i, ps);
         if (i == 2)
             s.entities.pop_back();
         film.Snapshot(s);
@@ -63,6 +72,46 @@ TEST_F(DemoPlayTest, MessagesReadOnAcrossBlocksIntoTheSnapshotRingUntilTheEnd)
     EXPECT_FALSE(Read());
     EXPECT_TRUE(Demo_IsCompleted());
     EXPECT_FALSE(Read());
+}
+
+// A film as the server records it: its game state, then snapshots delta-coded against the one
+// before, each message ended by one end marker. A client in the lists leaves the bit stream on a
+// byte boundary, where a second end marker after the snapshot was read as the next message type
+// (the film was refused, or read on out of step until ReadEntities refused it).
+TEST_F(DemoPlayTest, AFilmWithItsGameStateAndDeltaCodedSnapshotsPlaysToTheEnd)
+{
+    StringTableBuilder fallback("mp/defaultStringTable.csv", {});
+    ClientHarness_BeginWithoutConstantConfigStrings(&fallback);
+    m_client.AllocateLocalClients();
+    DemoFilmBuilder film;
+    film.BeginMessage(1);
+    ClientHarness_WriteGameState(film.Msg(), {});
+    film.EndMessage();
+    film.EndBlock();
+    player_state_t ps = {};
+    for (int i = 0; i < 3; ++i) {
+        film.BeginMessage(2 + i);
+        ps.origin[0] = static_cast<float>(i);
+        DemoFilmSnapshot s = StepSnapshot(i, ps);
+        s.clients = {ClientHarness_ClientState(0, 1)};
+        film.Snapshot(s);
+        film.EndMessage();
+        if (i < 2)
+            film.EndBlock();
+    }
+    ASSERT_TRUE(Start(film.Finish(m_footer))) << m_prints << com_errorMessage;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Read()) << i << m_prints << com_errorMessage;
+        EXPECT_EQ(1000 + 100 * i, Cl().snap.serverTime);
+        EXPECT_EQ(static_cast<float>(i), Cl().snap.ps.origin[0]);
+        EXPECT_EQ((std::vector<int>{20, 40}), SnapshotEntities()) << i;
+        EXPECT_EQ(1, Cl().snap.numClients);
+    }
+    bool raised = true;
+    EXPECT_FALSE(Read(&raised));
+    EXPECT_FALSE(raised) << com_errorMessage;
+    EXPECT_TRUE(Demo_IsCompleted());
+    ClientHarness_EndConfigStrings();
 }
 
 TEST_F(DemoPlayTest, EntityMasksFollowTheFilmAndDeltaByteZeroTakesBaselines)
@@ -288,7 +337,7 @@ TEST_F(DemoPlayTest, TheClientGameTakesTheViewedClientAndShowsAChangedWeapon)
     } steps[] = {
         {100, 2, 7, 2, 100},   // a new client with another weapon: shown
         {200, 3, 7, 3, 100},   // the same weapon is not shown again
-        {300, 200, 9, 3, 300}, // a number outside the clients is not taken; the weapon is
+        {300, 200, 9, 3, 100}, // a state the client game's gate refuses (a number outside the clients) is not shown
     };
     for (const auto &st : steps) {
         cg.time = st.time;
@@ -298,7 +347,7 @@ TEST_F(DemoPlayTest, TheClientGameTakesTheViewedClientAndShowsAChangedWeapon)
         ps.pm_flags = 0x800;
         Demo_ApplyViewedPlayerState(0, ps);
         EXPECT_EQ(cg.clientNum, st.shownCg) << st.time;
-        EXPECT_EQ(cg.weaponSelect.weaponData, st.weapon) << st.time;
+        EXPECT_EQ(cg.weaponSelect.weaponData, st.time == 300 ? 7u : st.weapon) << st.time;
         EXPECT_EQ(cg.menuNotifyTime[1], st.notifiedAt) << st.time;
         EXPECT_EQ(Cl().snap.ps.pm_flags & 0x800, 0) << st.time;
     }

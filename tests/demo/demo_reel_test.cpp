@@ -218,7 +218,7 @@ TEST_F(DemoReelTest, GenerationRecordsOneSegmentPerEventAndOpensTheSegmentsMenu)
     p.highlightReelGenerating = 1;
     for (int i = 0; i < 40 && p.highlightReelGenerating; ++i) {
         EnginePrintCapture quiet;
-        Demo_UpdateHighlightReel(0);
+        Demo_Frame(100, 100);
         Cbuf_Execute(0, 0);
         Read();
     }

@@ -10,12 +10,16 @@
 #include <vector>
 
 #include "demo/demo.h"
+#include "client/cl_draw.h"
+#include "client/cl_console.h"
 #include "demo/demo_dvars.h"
+#include "demo/demo_menus.h"
 #include "demo/demo_stream.h"
 #include "live/live_comerror.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar_table.h"
+#include "support/console_test_support.h"
 #include "support/demo_content_server.h"
 #include "support/demo_test_env.h"
 #include "support/engine_test_env.h"
@@ -212,6 +216,62 @@ TEST_F(DemoStreamTest, TheServersFrameLimitClosesTheThrottleAndBoundsTheBytes)
     EXPECT_EQ(200, Demo_ThrottleUpload(65536));
     Demo_SetServerFrameBandwidth(0, 0);
     EXPECT_EQ(65536, Demo_ThrottleUpload(65536));
+}
+
+
+struct DrawnLine {
+    std::string text;
+    float colour[4];
+};
+
+void KeepLine(const ClientDrawCall *call, void *context)
+{
+    if (call->kind == CL_DRAW_TEXT && call->text)
+        static_cast<std::vector<DrawnLine> *>(context)->push_back(
+            {call->text, {call->colour[0], call->colour[1], call->colour[2], call->colour[3]}});
+}
+
+// The overlay of demo_profiling: the state of the recording's upload, its ring shaded towards red as
+// it fills, the server frame's bandwidth and the throttle.
+TEST_F(DemoStreamTest, TheStreamingOverlayShowsTheUploadWhileProfiling)
+{
+    FixedFont font;
+    Con_SetConsoleFontForTest(&font.font);
+    std::vector<DrawnLine> lines;
+    CL_SetDrawSinkForTest(KeepLine, &lines);
+    Demo_DrawStreamingInfo();
+    EXPECT_TRUE(lines.empty()) << "nothing without demo_profiling";
+
+    Dvar_SetInt(demo_profiling, 1);
+    Save(Pattern(DEMO_STREAM_BUFFER_SIZE / 2, 5));
+    Demo_SetServerFrameBandwidth(700, 1000);
+    Demo_DrawStreamingInfo();
+    std::vector<std::string> texts;
+    for (const DrawnLine &line : lines)
+        texts.push_back(line.text);
+    const std::vector<std::string> expected = {
+        "P-host : ", "Demo State: Recording", "Streaming: ACTIVE", "Streaming: NOT OVERFLOWED",
+        "Streaming: 262144 / 524288", "Avail. Bandwidth: 70.00 (700/1000)", "SV BW Throttle: OPEN (0 ms)"};
+    EXPECT_EQ(expected, texts);
+    ASSERT_EQ(expected.size(), lines.size());
+    EXPECT_EQ(0.0f, lines[2].colour[0]) << "an active stream is green";
+    EXPECT_EQ(1.0f, lines[2].colour[1]);
+    EXPECT_EQ(1.0f, lines[4].colour[0]);
+    EXPECT_FLOAT_EQ(0.5f, lines[4].colour[1]) << "half full, half way to red";
+
+    // Once the ring is drained after the stop, the stream is finished.
+    Demo_StopStream();
+    Drain();
+    lines.clear();
+    Demo_DrawStreamingInfo();
+    ASSERT_EQ(expected.size(), lines.size());
+    EXPECT_EQ("Streaming: NOT ACTIVE", lines[2].text);
+    EXPECT_EQ("Streaming: Finished", lines[4].text);
+    // The drain's last send waited for the minimum interval on the stopped clock.
+    EXPECT_EQ("SV BW Throttle: MIN INTERVAL (1000 ms)", lines[6].text);
+    CL_SetDrawSinkForTest(nullptr, nullptr);
+    Con_SetConsoleFontForTest(nullptr);
+    Dvar_SetInt(demo_profiling, 0);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "game/actor_test_support.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_const.h"
+#include "game/g_utils.h"
+#include "clientscript/scr_variable.h"
 #include "game/sentient.h"
 #include "support/scr_bytecode_assembler.h"
 #include "universal/com_vector.h"
@@ -43,7 +45,8 @@ protected:
     }
     void TearDown() override
     {
-        Actor_KillAnimScript(m_actor);
+        if (m_actor)
+            Actor_KillAnimScript(m_actor);
         ZombieGameTest::TearDown();
     }
 
@@ -70,6 +73,17 @@ TEST_F(ActorAnimScriptTest, RestartingTheRunningSlotOnlyChangesItsModes)
     EXPECT_EQ(1, NotifyCount("killanimscript")) << "another slot replaces it";
     EXPECT_EQ(0, m_actor->anim.movemode) << "set without a notify";
     EXPECT_EQ(1, NotifyCount("movemode"));
+}
+
+TEST_F(ActorAnimScriptTest, FreeingTheActorEndsItsScriptAndLetsItsThreadGo)
+{
+    const int threads = gScrVarPub[SCRIPTINSTANCE_SERVER].ext_threadcount;
+    SetAnimScript(m_actor, &m_combat, 0, AI_ANIM_USE_BOTH_DELTAS);
+    ASSERT_EQ(threads + 1, gScrVarPub[SCRIPTINSTANCE_SERVER].ext_threadcount);
+    G_FreeEntity(m_actor->ent);
+    m_actor = nullptr;
+    EXPECT_EQ(threads, gScrVarPub[SCRIPTINSTANCE_SERVER].ext_threadcount) << "the script system holds no thread of it";
+    EXPECT_EQ(1, NotifyCount("killanimscript"));
 }
 
 TEST_F(ActorAnimScriptTest, AReplacedCustomSlotsEndFunctionRunsOnce)

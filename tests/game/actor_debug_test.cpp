@@ -1,6 +1,7 @@
 // The actor's entity-info display on a zombies test map actor: the distance limit, which shapes
 // each "g_entinfo" mode draws, the target line's colours by what the actor sees, the goal blink,
-// and the frame's entity-info pass calling it.
+// the node markers of a goal volume (on the lane graph), and the frame's entity-info pass calling
+// it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "game/g_entinfo.h"
 #include "game/g_main.h"
 #include "game/g_utils.h"
+#include "game/pathnode.h"
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
@@ -266,6 +268,50 @@ TEST_F(ActorDebugTest, TheFramesEntityInfoPassDrawsTheActorsItSelects)
     TestDebug_ClearLines();
     G_DrawEntityInfo();
     EXPECT_EQ(0, TestDebug_LineCount());
+}
+
+// On the lane graph, with lane nodes 0 and 1 made cover nodes inside the actor's goal radius and
+// a goal volume round node 0 only: "ai_showGoalVolumeNodes" marks node 0 with the node display's
+// box, in its type's colour, and leaves node 1 out.
+using ActorDebugLaneTest = ZombieLaneGameTest;
+
+TEST_F(ActorDebugLaneTest, TheNodesInsideTheGoalVolumeAreMarked)
+{
+    actor_t *a = &g_actors[0];
+    m_type->SetModel(a->ent);
+    game_entity_t *volume = G_Spawn();
+    Vec3Copy(g_pathData.nodes[0].constant.origin, volume->r.currentOrigin);
+    Vec3Set(volume->r.mins, -50.0f, -50.0f, -10.0f);
+    Vec3Set(volume->r.maxs, 50.0f, 50.0f, 60.0f);
+    Vec3Copy(a->ent->r.currentOrigin, a->goal.codeGoal.pos);
+    a->goal.codeGoal.radius = 150.0f;
+    a->goal.codeGoal.height = 80.0f;
+    a->goal.codeGoal.volume = volume;
+    for (int i = 0; i < 2; ++i)
+        g_pathData.nodes[i].constant.type = NODE_COVER_STAND;
+    const float coverStand[4] = {0.0f, 0.54f, 0.66f, 1.0f};
+    const auto markerLines = [&] {
+        Dvar_SetFromStringByName("g_entinfo", "4");
+        TestDebug_ClearLines();
+        const float viewer[3] = {0.0f, 0.0f, 0.0f};
+        Actor_EntInfo(a->ent, viewer);
+        int n = 0;
+        for (int i = 0; i < TestDebug_LineCount(); ++i) {
+            const float *c = TestDebug_Lines()[i].color;
+            n += c[0] == coverStand[0] && c[1] == coverStand[1] && c[2] == coverStand[2];
+        }
+        return n;
+    };
+    EXPECT_EQ(0, markerLines()) << "the setting is off by default";
+    Dvar_SetBool(ai_showGoalVolumeNodes, true);
+    EXPECT_EQ(12, markerLines()) << "one node box";
+    Dvar_SetBool(ai_showGoalVolumeNodes, false);
+    for (int i = 0; i < 2; ++i)
+        g_pathData.nodes[i].constant.type = NODE_PATHNODE;
+    Dvar_SetFromStringByName("g_entinfo", "0");
+    a->goal.codeGoal.volume = nullptr;
+    G_FreeEntity(volume);
+    TestDebug_ClearLines();
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // Actor goals on the zombies test map with its lane graph: the goal's least radius and height,
-// the melee charge's radius, a node no path reaches, and the claimed node's change notified once.
+// the melee charge's radius, a node no path reaches, the claimed node's change notified once, a
+// path to a node kept while the enemy can be shot from it, and the charge at an enemy ahead on the
+// path.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "game/actor_goal.h"
+#include "game/actor_senses.h"
 #include "game/g_utils.h"
 #include "game/actor_test_support.h"
 #include "game/path_claims.h"
@@ -148,6 +151,75 @@ TEST_F(ActorGoalTest, AHostileKnownNearAFixedNodeMakesItUnsafe)
     Sentient_ClaimNode(m_actor->sentient, nullptr);
     Sentient_Free(hostile);
     G_FreeEntity(enemy);
+}
+
+TEST_F(ActorGoalTest, APathToANodeIsKeptWhileTheEnemyCanBeShotFromIt)
+{
+    SetScriptGoal(m_actor->ent->r.currentOrigin, 400.0f);
+    Actor_UpdateCodeGoal(m_actor);
+    EXPECT_FALSE(Actor_CanAttackFromPath(m_actor, true)) << "no path";
+    ASSERT_TRUE(Actor_FindPathToPoint(m_actor, Node(2)->constant.origin, Node(2), true));
+    EXPECT_FALSE(Actor_CanAttackFromPath(m_actor, true)) << "no enemy";
+
+    m_type->SetModel(m_actor->ent, kZombieEyedModel);
+    const float ahead[3] = {kZombieLane[1][0], kZombieLane[1][1], 0.0f};
+    game_entity_t *enemy = AddPlayer(0, ahead, 2);
+    Sentient_SetEnemy(m_actor->sentient, enemy);
+    sentient_info_t *info = Actor_GetSentientInfo(m_actor, enemy->sentient);
+    info->VisCache.bVisible = 1;
+    info->VisCache.iLastUpdateTime = level.time;
+    info->VisCache.iLastVisTime = level.time;
+    EXPECT_TRUE(Actor_CanAttackFromPath(m_actor, true));
+    EXPECT_FALSE(Actor_CanAttackFromPath(m_actor, false)) << "no earlier path to another node";
+    m_actor->exposed.painResumeTime = level.time;
+    EXPECT_TRUE(Actor_CanAttackFromPath(m_actor, false)) << "the frame it resumed from pain";
+
+    // The per-think search keeps the path to the claimed node and checks again in two seconds.
+    Sentient_ClaimNode(m_actor->sentient, Node(2));
+    Actor_FindPathToGoal(m_actor);
+    EXPECT_EQ(level.time + 2000, m_actor->goal.attackCheckTime);
+    EXPECT_TRUE(Actor_HasPath(m_actor));
+    Sentient_ClaimNode(m_actor->sentient, nullptr);
+    m_actor->exposed.painResumeTime = 0;
+
+    const float far[3] = {kZombieLane[6][0], kZombieLane[6][1], 0.0f};
+    SetScriptGoal(far, 30.0f);
+    Actor_UpdateCodeGoal(m_actor);
+    EXPECT_FALSE(Actor_CanAttackFromPath(m_actor, true)) << "outside its code goal";
+    Sentient_SetEnemy(m_actor->sentient, nullptr);
+}
+
+// On its way down the lane to node 6, with an enemy east of the first leg within fight distance
+// but clear of the point that distance ahead, the actor takes the enemy as its goal; its claimed
+// node lies outside that goal, so it stops to charge.
+TEST_F(ActorGoalTest, AnEnemyAheadOnThePathBecomesTheGoalAndTheActorCharges)
+{
+    path_node_t *last = Node(6);
+    SetScriptGoal(last->constant.origin, 30.0f);
+    Sentient_ClaimNode(m_actor->sentient, last);
+    const float east[3] = {60.0f, -50.0f, 0.0f};
+    game_entity_t *enemy = AddPlayer(0, east, 2);
+    Sentient_SetEnemy(m_actor->sentient, enemy);
+    sentient_info_t *info = Actor_GetSentientInfo(m_actor, enemy->sentient);
+    Vec3Copy(east, info->vLastKnownPos);
+    info->lastKnownPosTime = level.time;
+    m_actor->combat.pathenemyfightdist = 200.0f;
+    ASSERT_TRUE(Actor_FindPathToPoint(m_actor, last->constant.origin, last, true));
+    EXPECT_TRUE(Actor_IsPointAheadOnPath(m_actor, east));
+    const float behind[3] = {m_actor->ent->r.currentOrigin[0], 200.0f, 0.0f};
+    EXPECT_FALSE(Actor_IsPointAheadOnPath(m_actor, behind));
+    const float beyond[3] = {m_actor->ent->r.currentOrigin[0], -900.0f, 0.0f};
+    EXPECT_FALSE(Actor_IsPointAheadOnPath(m_actor, beyond)) << "past the path's end";
+
+    Actor_FindPathToGoal(m_actor);
+    EXPECT_EQ(1, m_actor->combat.useEnemyGoal);
+    EXPECT_EQ(east[0], m_actor->goal.codeGoal.pos[0]) << "the enemy's last known position";
+    EXPECT_EQ(200.0f, m_actor->goal.codeGoal.radius);
+    EXPECT_FALSE(Actor_HasPath(m_actor)) << "charging: the path goes";
+    EXPECT_EQ(level.time + 500, m_actor->navigation.teammovewaittime);
+    Sentient_SetEnemy(m_actor->sentient, nullptr);
+    Sentient_ClaimNode(m_actor->sentient, nullptr);
+    m_actor->combat.useEnemyGoal = 0;
 }
 
 } // namespace

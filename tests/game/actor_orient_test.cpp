@@ -1,15 +1,20 @@
 // Actor orientation on the zombies test map: body turn rates and "orientdone", look angles, the
 // short way across 0, the relative direction of the facing to the motion with its hysteresis and
-// wall test, and the accelerated turn with a zero rate.
+// wall test, the accelerated turn with a zero rate, the side-step choice of "face enemy or motion
+// sidestep", and, without an enemy, the facing of the node a likely enemy comes from (on the lane
+// graph).
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "game/actor_dvars.h"
+#include "game/actor_senses.h"
 #include "game/actor_orient.h"
 #include "game/actor_test_support.h"
 #include "game/sentient.h"
+#include "game/pathnode.h"
 #include "qcommon/dvar.h"
+#include "support/zombie_path_lane.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -172,6 +177,142 @@ TEST_F(ActorOrientTest, ScriptOrientWinsUntilCleared)
     EXPECT_EQ(&code, Actor_ActiveOrient(m_actor));
     EXPECT_EQ(AI_ORIENT_DONT_CHANGE, code.eMode) << "the script's record carried over";
     EXPECT_FLOAT_EQ(200.0f, code.fDesiredYaw);
+}
+
+// Moving east with an enemy: behind it and on an old path the side-step is refused and the actor
+// faces its motion; ahead (or on a young path) it faces the enemy; standing still it always does.
+TEST_F(ActorOrientTest, TheSidestepModeFacesTheMotionWhereThePathRefusesASideStep)
+{
+    MovingEast();
+    path_t &path = m_actor->navigation.Path;
+    path.fLookaheadDist = 200.0f;
+    m_actor->anim.eAnimMode = AI_ANIM_MOVE_CODE;
+    m_actor->anim.movemode = 1; // facing the motion always turns to it
+    m_actor->moveHistory[0][0] = 1.0f;
+    const float *o = m_actor->ent->r.currentOrigin;
+    const float behind[3] = {o[0] - 300.0f, o[1], o[2]};
+    game_entity_t *enemy = AddPlayer(0, behind, 2);
+    Sentient_SetTeam(m_actor->sentient, 1);
+    Sentient_SetEnemy(m_actor->sentient, enemy);
+    ai_orient_t *orient = &m_actor->orientation.codeOrient;
+    orient->eMode = AI_ORIENT_TO_ENEMY_OR_MOTION_SIDESTEP;
+    struct Case {
+        float enemyDx;
+        int pathAge;
+        float velocity;
+        int faceMotion;
+    };
+    const Case cases[] = {
+        {-300.0f, 2000, 100.0f, 1}, // behind, 1,500 ms or older: faces its motion
+        {-300.0f, 200, 100.0f, 0},  // a path younger than 300 ms allows the side-step
+        {300.0f, 2000, 100.0f, 0},  // ahead: allowed until 5,000 ms
+        {300.0f, 6000, 100.0f, 1},
+        {-300.0f, 2000, 0.0f, 0},   // standing: faces the enemy
+    };
+    for (const Case &c : cases) {
+        enemy->r.currentOrigin[0] = o[0] + c.enemyDx;
+        path.iPathTime = level.time - c.pathAge;
+        m_actor->Physics.vVelocity[0] = c.velocity;
+        Actor_DecideOrientation(m_actor);
+        EXPECT_EQ(c.faceMotion, m_actor->orientation.facemotion) << c.enemyDx << " " << c.pathAge << " " << c.velocity;
+    }
+    Sentient_SetEnemy(m_actor->sentient, nullptr);
+    m_actor->Physics.vVelocity[0] = 0.0f;
+    m_actor->anim.movemode = 0;
+}
+
+// On the lane graph with a visibility matrix in which only lane node 4 (72, -200) and node 0 at
+// the actor see each other, and an enemy last known at the lane's far end (node 6).
+class ActorLikelyEnemyTest : public ZombieLaneGameTest {
+protected:
+    void SetUp() override
+    {
+        ZombieLaneGameTest::SetUp();
+        m_actor = &g_actors[0];
+        m_savedVis = g_pathData.pathVis;
+        const uint32_t m = g_pathData.originalNodeCount;
+        ASSERT_EQ(static_cast<uint32_t>(kZombieLaneNodes + 1), m);
+        const uint32_t bit = 4 + 0 * m;
+        m_vis[bit >> 3] |= static_cast<uint8_t>(1u << (bit & 7));
+        g_pathData.pathVis = m_vis;
+        Sentient_SetTeam(m_actor->sentient, 1);
+        const float far[3] = {kZombieLane[6][0], kZombieLane[6][1], 0.0f};
+        m_enemy = AddPlayer(0, far, 2);
+        sentient_info_t *info = Actor_GetSentientInfo(m_actor, m_enemy->sentient);
+        Vec3Copy(far, info->vLastKnownPos);
+        info->lastKnownPosTime = level.time;
+        Actor_SetOrientMode(m_actor, AI_ORIENT_TO_ENEMY);
+    }
+    void TearDown() override
+    {
+        g_pathData.pathVis = m_savedVis;
+        ZombieLaneGameTest::TearDown();
+    }
+    float DesiredYaw() const { return m_actor->orientation.codeOrient.fDesiredYaw; }
+    void Decide()
+    {
+        Actor_DecideOrientation(m_actor);
+    }
+    static float YawTo(const float *from, float x, float y)
+    {
+        return AngleNormalize360(RadToDeg(std::atan2(y - from[1], x - from[0])));
+    }
+
+    actor_t *m_actor = nullptr;
+    game_entity_t *m_enemy = nullptr;
+    uint8_t m_vis[16] = {};
+    uint8_t *m_savedVis = nullptr;
+};
+
+// Without an enemy the actor faces the first node on the enemy's way that sees its own node, looks
+// again after 500 ms while the two still see each other, and searches again after 3,000 ms; with
+// no enemy left it waits 500 ms between searches and faces its claimed node's angle meanwhile.
+TEST_F(ActorLikelyEnemyTest, TheActorFacesTheNodeALikelyEnemyComesFrom)
+{
+    const float *o = m_actor->ent->r.currentOrigin;
+    ASSERT_EQ(nullptr, Actor_GetTargetEntity(m_actor));
+    Decide();
+    ASSERT_EQ(&g_pathData.nodes[4], m_actor->sight.faceLikelyEnemyPathNode);
+    EXPECT_NEAR(YawTo(o, kZombieLane[4][0], kZombieLane[4][1]), DesiredYaw(), 1e-3f);
+    const int found = level.time;
+
+    // Within 500 ms the facing is left alone.
+    Actor_SetDesiredAngles(&m_actor->orientation.codeOrient, 0.0f, 10.0f);
+    level.time += 100;
+    Decide();
+    EXPECT_FLOAT_EQ(10.0f, DesiredYaw());
+
+    // Then the angles follow the actor while its node still sees the chosen one.
+    level.time = found + 600;
+    m_actor->ent->r.currentOrigin[1] += 40.0f;
+    Decide();
+    EXPECT_EQ(&g_pathData.nodes[4], m_actor->sight.faceLikelyEnemyPathNode);
+    EXPECT_NEAR(YawTo(o, kZombieLane[4][0], kZombieLane[4][1]), DesiredYaw(), 1e-3f);
+
+    // After 3,000 ms a new search, which finds no enemy that is not ignored.
+    m_enemy->sentient->bIgnoreMe = 1;
+    path_node_t *claimed = &g_pathData.nodes[0];
+    claimed->constant.spawnflags |= PNF_ANGLEVALID;
+    claimed->constant.yaw = 123.0f;
+    m_actor->sentient->pClaimedNode = claimed;
+    m_actor->ent->r.currentOrigin[1] -= 40.0f;
+    level.time = found + 3100;
+    Decide();
+    EXPECT_EQ(nullptr, m_actor->sight.faceLikelyEnemyPathNode);
+    EXPECT_FLOAT_EQ(123.0f, DesiredYaw()) << "the claimed node's angle";
+    EXPECT_FALSE(Actor_UpdateLikelyEnemyPathNode(m_actor)) << "no search before 500 ms";
+    m_enemy->sentient->bIgnoreMe = 0;
+    EXPECT_FALSE(Actor_UpdateLikelyEnemyPathNode(m_actor));
+    level.time += 500;
+    EXPECT_TRUE(Actor_UpdateLikelyEnemyPathNode(m_actor));
+
+    // An actor that ignores all faces no likely enemy.
+    Actor_ClearLikelyEnemyPathNode(m_actor);
+    m_actor->sentient->bIgnoreAll = 1;
+    EXPECT_FALSE(Actor_UpdateLikelyEnemyPathNode(m_actor));
+    m_actor->sentient->bIgnoreAll = 0;
+    m_actor->sentient->pClaimedNode = nullptr;
+    claimed->constant.spawnflags &= ~PNF_ANGLEVALID;
 }
 
 } // namespace

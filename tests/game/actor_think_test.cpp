@@ -2,16 +2,26 @@
 // model, repeated state thinks after state changes, and the "goal" notify of an actor in its goal.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/actor_dvars.h"
 #include "game/actor_test_support.h"
 #include "game/actor_think.h"
+#include "game/g_dobj.h"
+#include "game/g_scr_const.h"
 #include "support/cl_debug_capture.h"
 #include "game/g_dvars.h"
 #include "game/g_scr_actor.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
+#include "server/sv_game.h"
+#include "support/engine_test_env.h"
+#include "universal/com_vector.h"
+#include "xanim/dobj.h"
+#include "xanim/dobj_skel.h"
 
 namespace {
 
@@ -171,6 +181,35 @@ TEST_F(ActorThinkTest, TheThinkPublishesTheActorStateAndItsTrajectories)
     EXPECT_EQ(ent->r.currentOrigin[0], ent->s.lerp.pos.trBase[0]);
 }
 
+// The hit-location debug of every entity, or of this one by its number, computes the whole
+// skeleton at each think.
+TEST_F(ActorThinkTest, TheHitLocationDebugComputesTheWholeSkeleton)
+{
+    game_entity_t *ent = MapActor();
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    ASSERT_TRUE(obj && g_debugLocDamage && g_debugLocDamageEntity);
+    uint32_t all[DOBJ_PART_BITS_WORDS] = {};
+    for (int bone = 0; bone < DObjGetNumBones(obj); ++bone)
+        DObjPartBitsSet(all, bone);
+    SV_ResetSkelCache();
+    Think(ent);
+    EXPECT_FALSE(DObjSkelAreBonesUpToDate(obj, all)) << "off by default";
+    EngineEnv_SetDvar(g_debugLocDamageEntity, ent->s.number + 1);
+    SV_ResetSkelCache();
+    Think(ent);
+    EXPECT_FALSE(DObjSkelAreBonesUpToDate(obj, all)) << "another entity";
+    EngineEnv_SetDvar(g_debugLocDamageEntity, ent->s.number);
+    SV_ResetSkelCache();
+    Think(ent);
+    EXPECT_TRUE(DObjSkelAreBonesUpToDate(obj, all)) << "this entity";
+    EngineEnv_SetDvar(g_debugLocDamageEntity, -1);
+    EngineEnv_SetDvar(g_debugLocDamage, true);
+    SV_ResetSkelCache();
+    Think(ent);
+    EXPECT_TRUE(DObjSkelAreBonesUpToDate(obj, all)) << "every entity";
+    EngineEnv_SetDvar(g_debugLocDamage, false);
+}
+
 // In the code move the motion draws the path, in the others the post-think: once a frame either way.
 TEST_F(ActorThinkTest, ThePostThinkDrawsThePathOnceWhenAsked)
 {
@@ -193,6 +232,50 @@ TEST_F(ActorThinkTest, ThePostThinkDrawsThePathOnceWhenAsked)
     TestDebug_ClearLines();
     Dvar_SetIntFromSource(ai_showPaths, 0, DVAR_SOURCE_INTERNAL);
     Path_Clear(&path);
+}
+
+// The handler's bone controller turns the model's origin tag about the vertical by the turn
+// interpolation's fraction of its scale: a quarter into a blend-in, three quarters into a blend-out
+// (the turn going back), nothing once the interpolation is off. The small step goes with it.
+TEST_F(ActorThinkTest, WhileTheTurnLerpRunsTheOriginTagTurnsByItsFractionOfTheScale)
+{
+    game_entity_t *ent = MapActor();
+    actor_t *actor = ent->actor;
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    uint8_t bone = 0;
+    ASSERT_TRUE(DObjGetBoneIndex(obj, scr_const.tag_origin, &bone));
+    const auto originQuat = [&] {
+        SV_ResetSkelCache();
+        G_DObjCalcBone(ent, bone);
+        const float *q = SV_DObjGetMatrixArray(ent)[bone].quat;
+        return std::vector<float>(q, q + 4);
+    };
+    struct Case {
+        int duration;
+        float degrees;
+    };
+    for (const Case c : {Case{1000, 20.0f}, Case{-1000, 60.0f}}) {
+        actor->turnLerp = {level.time - 250, c.duration, 80.0f, 1};
+        const std::vector<float> q = originQuat();
+        const float half = DegToRad(c.degrees) * 0.5f;
+        EXPECT_NEAR(0.0f, q[0], 1e-5f) << c.duration;
+        EXPECT_NEAR(0.0f, q[1], 1e-5f);
+        EXPECT_NEAR(std::sin(half), q[2], 1e-5f);
+        EXPECT_NEAR(std::cos(half), q[3], 1e-5f);
+    }
+    actor->turnLerp.blend = 0;
+    EXPECT_NEAR(1.0f, originQuat()[3], 1e-6f) << "no turn without the interpolation";
+
+    // A blend-in whose time ran out stays on (at its whole turn) and keeps the small step.
+    actor->turnLerp = {level.time - 2000, 1000, 80.0f, 1};
+    actor->Physics.bSmallStep = 1;
+    Think(ent);
+    EXPECT_EQ(1, actor->Physics.bSmallStep);
+    EXPECT_NEAR(std::sin(DegToRad(40.0f)), originQuat()[2], 1e-5f);
+    actor->turnLerp = {level.time - 2000, -1000, 80.0f, 1};
+    Think(ent);
+    EXPECT_EQ(0, actor->Physics.bSmallStep) << "a blend-out that ran out ends the interpolation";
+    EXPECT_EQ(0, actor->turnLerp.blend);
 }
 
 } // namespace

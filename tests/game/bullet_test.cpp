@@ -8,10 +8,13 @@
 #include "bgame/bg_penetration.h"
 #include "bgame/bg_weapons_def.h"
 #include "game/bullet.h"
+#include "game/g_dvars.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "game/sentient.h"
 #include "server/sv_world.h"
+#include "support/cl_debug_capture.h"
+#include "support/engine_test_env.h"
 #include "support/files_test_support.h"
 #include "support/sample_map.h"
 #include "support/slide_course_map.h"
@@ -130,6 +133,28 @@ TEST_F(BulletTest, RifleBulletHalvesThroughEachEnemyAndStopsAtATeammate)
     EXPECT_EQ(third->health, 90);
     EXPECT_EQ(beyond->health, 100);
     EXPECT_EQ(m_shooter->health, 100);
+}
+
+// With g_debugLocDamage on, a bullet that damages what it hits marks the hit for 100 ms.
+TEST_F(BulletTest, TheHitLocationDebugMarksADamagingHit)
+{
+    ASSERT_TRUE(g_debugLocDamage);
+    game_entity_t *target = Body(100, 2, -100.0f, 0.0f);
+    TestDebug_ClearLines();
+    Fire(0.0f);
+    EXPECT_EQ(0, TestDebug_LineCount()) << "off by default";
+    EngineEnv_SetDvar(g_debugLocDamage, true);
+    Fire(0.0f);
+    EngineEnv_SetDvar(g_debugLocDamage, false);
+    EXPECT_EQ(20, target->health);
+    const int count = TestDebug_LineCount();
+    ASSERT_GT(count, 0);
+    for (int i = 0; i < count; ++i) {
+        const TestDebugLine &line = TestDebug_Lines()[i];
+        EXPECT_EQ(100, line.duration);
+        // The star is centred on the hit on the body's near side.
+        EXPECT_NEAR(-115.0f, (line.start[0] + line.end[0]) * 0.5f, 0.25f);
+    }
 }
 
 TEST_F(BulletTest, PistolBulletStopsInTheFirstBody)

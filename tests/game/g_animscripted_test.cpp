@@ -200,6 +200,7 @@ TEST_F(AnimScriptedTest, DeathplantPlantsTheStartOnTheFloorBelowTheAlignmentPoin
     EXPECT_EQ(0.0f, rec->groundHeight);
     EXPECT_EQ(0.0f, rec->groundOffsets[0]) << "a flat floor";
     EXPECT_EQ(0.0f, rec->groundLerp) << "a one-second animation";
+    EXPECT_EQ(ScriptedAnims::kOneShot, rec->groundBlendAnim) << "short ones follow the animation's own weight";
     // The step keeps the entity on the ground and lerps the ground offsets in.
     level.time += 50;
     G_AnimScripted_Think(ent);

@@ -8,6 +8,7 @@
 #include "game/g_bot_goals.h"
 #include "game/g_bot_nav.h"
 #include "game/pathnode.h"
+#include "qcommon/com_sessionmode.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -126,6 +127,22 @@ TEST_F(BotNavTest, ClaimsCountPerTeamAndStayWithinTheirFourBits)
     Bot_UnclaimNode(&node, 1);
     EXPECT_EQ(0, Bot_GetNodeClaimCount(&node, 1));
     EXPECT_EQ(NODE_CLAIM_MAX, Bot_GetNodeClaimCount(&node, 3));
+}
+
+// In a zombies session the word holds the nodes' danger marks: a bot's path claims and releases
+// nothing there.
+TEST_F(BotNavTest, InAZombiesSessionClaimsLeaveTheDangerMarksAlone)
+{
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    path_node_t node = {};
+    node.dynamic.dangerousNodeTime[1] = 12345;
+    Bot_UnclaimNode(&node, 2);
+    Bot_ClaimNode(&node, 2);
+    const int count = Bot_GetNodeClaimCount(&node, 2);
+    const int kept = node.dynamic.dangerousNodeTime[1];
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    EXPECT_EQ(0, count);
+    EXPECT_EQ(12345, kept);
 }
 
 } // namespace

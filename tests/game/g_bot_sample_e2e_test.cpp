@@ -1,4 +1,4 @@
-// End to end on the server thread with the sample game's own scripts and weapons on the sample
+// End to end on the server thread with the sample game's own scripts and weapons on each sample
 // map with its roaming nodes: the game type adds two bots, spawns them with the rifle and lets
 // them roam and fight. Over 10 s of server frames a bot walks away from where it spawned, turns
 // its view onto the other when it sees it, and fires (its rifle's clip runs down).
@@ -27,10 +27,10 @@ constexpr int kBots = 2;
 constexpr int kFrames = 10 * 1000 / SV_FRAME_MSEC;
 constexpr float kFacingDegrees = 10.0f;
 
-// The ring of nodes as the path lump of the loose map stores it.
-std::vector<uint8_t> RoamLump()
+// The map's nodes as the path lump of the loose map stores them.
+std::vector<uint8_t> RoamLump(const char *map)
 {
-    const std::vector<SampleMapNode> nodes = SampleMap_RoamNodes();
+    const std::vector<SampleMapNode> nodes = SampleMap_RoamNodes(map);
     PathLumpGraph graph;
     for (size_t i = 0; i < nodes.size(); ++i) {
         PathLumpNode node;
@@ -59,17 +59,20 @@ bool IsLivingBot(int num)
            ent->client->sess.sessionState == SESS_STATE_PLAYING;
 }
 
-TEST(SampleBotEndToEnd, ABotRoamsTurnsOntoTheOtherAndFires)
+class SampleBotEndToEnd : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(SampleBotEndToEnd, ABotRoamsTurnsOntoTheOtherAndFires)
 {
-    InChild([] {
+    const char *map = GetParam();
+    InChild([map] {
         for (const GameScriptFile &file : SampleGameScripts_GameType())
             GameScriptTree_Override(file);
         std::vector<std::pair<std::string, std::string>> files;
         for (const auto &[name, text] : SampleGame_WeaponFiles())
             files.emplace_back("main_shared/weapons/mp/" + name, text);
-        const std::vector<uint8_t> lump = RoamLump();
+        const std::vector<uint8_t> lump = RoamLump(map);
         FilesTestFileSystem fs;
-        StartServerWithMapAndFiles(fs, SampleMap_Build(SampleMap_NodeEntities(), &lump), files, [] {
+        StartServerWithMapAndFiles(fs, SampleMap_Build(SampleMap_NodeEntities(map), &lump, map), files, [] {
             EngineEnv_SetInt("scr_bots", kBots);
             EngineEnv_SetInt("scr_dm_scorelimit", 1000);
         });
@@ -115,5 +118,8 @@ TEST(SampleBotEndToEnd, ABotRoamsTurnsOntoTheOtherAndFires)
         EXPECT_LT(lowestClip, fullClip) << "the bot fired";
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(SampleMaps, SampleBotEndToEnd, ::testing::ValuesIn(kSampleMapNames),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 } // namespace

@@ -4,20 +4,36 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "bgame/bg_state.h"
 #include "bgame/bg_trajectory.h"
+#include "bgame/bg_events.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "game/g_client_endframe.h"
 #include "game/g_client_view.h"
+#include "game/g_csindex.h"
+#include "game/g_dobj.h"
+#include "game/g_dvars.h"
 #include "game/g_hudelem.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "game/g_player_link.h"
+#include "game/g_player_model.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/server.h"
 #include "server/sv_archive_test_support.h"
+#include "support/cl_debug_capture.h"
+#include "support/engine_test_env.h"
+#include "support/game_test_model.h"
 #include "universal/com_vector.h"
+#include "vehicle/vehicle_def.h"
+#include "vehicle/vehicle_record.h"
+#include "xanim/dobj.h"
 
 namespace {
 
@@ -86,6 +102,43 @@ TEST_F(ClientEndFrameTest, APlayerSilentForASecondShowsTheConnectionInterrupted)
     EXPECT_FALSE(g_entities[0].s.lerp.eFlags & (1 << 7));
 }
 
+// With g_debugLocDamage on, each hit box of the player's model is marked at its bone with the
+// bone's number and place.
+TEST_F(ClientEndFrameTest, TheHitLocationDebugMarksEachHitBoxOfThePlayersModel)
+{
+    // An earlier test's strings stay its own: this test makes and releases a set of its own.
+    const unsigned int savedEmpty = g_empty;
+    g_empty = 0;
+    DObj_InitStrings();
+    std::optional<GameTestModel> model;
+    model.emplace();
+    game_entity_t *ent = &g_entities[0];
+    Vec3Set(ent->r.currentOrigin, 100.0f, 0.0f, 0.0f);
+    level.initializing = 1;
+    G_EntitySetModelIndex(ent, GameTestModel::kName);
+    level.initializing = 0;
+    // A player's instance is the client code's to build: the model stands in for it here.
+    ent->client = nullptr;
+    G_UpdateEntityDObj(ent);
+    ent->client = Client(0);
+    // The frame's end rebuilds it from the client information (the same model), as the game frame
+    // binds the model hooks.
+    G_BindPlayerModelHooks(&level_bgs);
+    ASSERT_TRUE(Com_GetServerDObj(0));
+    TestDebug_ClearStrings();
+    EngineEnv_SetDvar(g_debugLocDamage, true);
+    ClientEndFrame(ent);
+    EngineEnv_SetDvar(g_debugLocDamage, false);
+    std::vector<std::string> texts;
+    for (int i = 0; i < TestDebug_StringCount(); ++i)
+        texts.emplace_back(TestDebug_Strings()[i].text);
+    G_FreeEntityDObj(ent);
+    model.reset();
+    DObj_ShutdownStrings();
+    g_empty = savedEmpty;
+    EXPECT_EQ((std::vector<std::string>{"[0] 100.000, 0.000, 0.000\n", "[1] 100.000, 0.000, 32.000\n"}), texts);
+}
+
 // With g_smoothClients the snapshot state runs on along the velocity from the command time;
 // without it the state is snapped in place.
 TEST_F(ClientEndFrameTest, SmoothClientsExtrapolatesTheEntityStateElseSnaps)
@@ -113,6 +166,75 @@ TEST_F(ClientEndFrameTest, SmoothClientsExtrapolatesTheEntityStateElseSnaps)
         }
     }
     Dvar_SetBool(g_smoothClients, saved);
+}
+
+// The player entity's loop sound goes into the player state at the end of the frame, so that the
+// entity state rebuilt from the player state (every command does it) keeps it.
+TEST_F(ClientEndFrameTest, TheEntitysLoopSoundSurvivesTheRebuildFromThePlayerState)
+{
+    game_entity_t *ent = &g_entities[0];
+    ent->s.loopSoundId = 77;
+    ent->s.loopSoundFade = 300;
+    ClientEndFrame(ent);
+    EXPECT_EQ(77, Client(0)->ps.loopSound);
+    EXPECT_EQ(300, Client(0)->ps.loopSoundFade);
+    EXPECT_EQ(77, ent->s.loopSoundId);
+    BG_PlayerStateToEntityStateEx(&Client(0)->ps, &ent->s, 1, BG_SIDE_SERVER);
+    EXPECT_EQ(77, ent->s.loopSoundId) << "the next command's rebuild";
+    EXPECT_EQ(300, ent->s.loopSoundFade);
+    ent->s.loopSoundId = 0;
+    ClientEndFrame(ent);
+    EXPECT_EQ(0, Client(0)->ps.loopSound) << "a stopped sound stops for the player state too";
+}
+
+// A player driving a vehicle from afar (its view locked to it) keeps the turret clamp around the
+// vehicle's heading when the vehicle asks for it; gunners keep the clamp of their seat.
+TEST_F(ClientEndFrameTest, ARemoteDriversViewClampFollowsTheVehiclesHeading)
+{
+    VehicleDef def = {};
+    def.name = "test_remote";
+    bg_vehicleDefs[0] = &def;
+    bg_numVehicleDefs = 1;
+    game_entity_t *vehicle = &g_entities[40];
+    vehicle->r.inuse = 1;
+    vehicle->s.number = 40;
+    vehicle->vehicle = &g_vehicles[0];
+    g_vehicles[0].defIndex = 0;
+    Vec3Set(vehicle->r.currentAngles, 0.0f, 90.0f, 0.0f);
+    game_entity_t *ent = &g_entities[0];
+    ent->r.ownerNum.setEnt(vehicle);
+    game_client_t *client = Client(0);
+    G_PlayerLinkClampInit(&client->linkViewClamp);
+    client->linkViewClamp.goal[0][1] = -30.0f;
+    client->linkViewClamp.goal[1][1] = 30.0f;
+    G_PlayerLinkClampSetImmediate(&client->linkViewClamp);
+    struct Case {
+        int clamp;
+        int seat;
+        float base;
+    };
+    const Case cases[] = {{1, 0, 90.0f}, {0, 0, 0.0f}, {1, 1, 0.0f}};
+    for (const Case &c : cases) {
+        def.turretClampPlayerView = c.clamp;
+        ent->s.lerp.eFlags = 0x4000;
+        client->ps.eFlags = 0x4000;
+        client->ps.eFlags2 = 1 << 28;
+        client->ps.viewlocked_entNum = static_cast<int16_t>(vehicle->s.number);
+        client->ps.vehiclePos = c.seat;
+        client->ps.viewAngleClampBase[1] = 0.0f;
+        // The rebuild from the player state puts the vehicle flag back into the entity state.
+        ClientEndFrame(ent);
+        EXPECT_EQ(c.base, client->ps.viewAngleClampBase[1]) << c.clamp << " " << c.seat;
+        if (c.base != 0.0f) {
+            EXPECT_EQ(30.0f, client->ps.viewAngleClampRange[1]);
+        }
+    }
+    ent->r.ownerNum.setEnt(nullptr);
+    client->ps = {};
+    MakePlayer(0);
+    std::memset(vehicle, 0, sizeof(*vehicle));
+    g_vehicles[0] = {};
+    BG_ClearVehicleDefs();
 }
 
 // The entity's highlight ask reaches the player state for one frame.

@@ -217,9 +217,17 @@ TEST_F(ClientCommandTest, SoundLengthsVisionSetsAndUsage)
     EXPECT_EQ(Cs(CS_VISION_NAKED), "\\0\\mp_dusk 2500");
     Command(m_first, "setviewpos 1 2");
     EXPECT_EQ(Last(m_first), Reply("GAME_USAGE\x15: setviewpos x y z yaw"));
+    const int teleportBit = Client(0)->ps.eFlags & 0x2;
+    Client(0)->ps.viewHeightCurrent = 60.0f;
     Command(m_first, "setviewpos 10 20 30 90");
     EXPECT_EQ(Client(0)->ps.origin[0], 10.0f);
+    // The eye goes to the point: the feet below it by the view height, lifted a unit as a teleport.
+    EXPECT_EQ(Client(0)->ps.origin[2], 30.0f - 60.0f + 1.0f);
     EXPECT_EQ(Client(0)->ps.viewangles[1], 90.0f);
+    EXPECT_EQ(Client(0)->ps.eFlags & 0x2, teleportBit ^ 0x2);
+    Command(m_first, "setviewpos nan 20 30");
+    EXPECT_EQ(Last(m_first), Reply("GAME_USAGE\x15: setviewpos x y z yaw"));
+    EXPECT_EQ(Client(0)->ps.origin[0], 10.0f);
 }
 
 TEST_F(ClientCommandTest, SpectatorsCycleThroughPlayersTheyMayWatch)

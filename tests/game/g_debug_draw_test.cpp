@@ -55,4 +55,19 @@ TEST_F(DebugDrawTest, ABoxAtYaw90SwapsItsExtentsAndAFullCircleCloses)
     EXPECT_EQ(lines[15].end[1], lines[0].start[1]);
 }
 
+TEST_F(DebugDrawTest, ACylinderIsTwoFaceUpCirclesAtItsBaseAndRaisedByItsHeight)
+{
+    const float origin[3] = {10.0f, 20.0f, 5.0f};
+    G_DebugCylinderCircles(origin, kColor, 40.0f, 12.0f, 1, 3);
+    ASSERT_EQ(32, TestDebug_LineCount());
+    const TestDebugLine *lines = TestDebug_Lines();
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_EQ(i < 16 ? 5.0f : 45.0f, lines[i].start[2]) << i;
+        EXPECT_EQ(lines[i].start[2], lines[i].end[2]) << i;
+        EXPECT_NEAR(12.0f, std::hypot(lines[i].start[0] - 10.0f, lines[i].start[1] - 20.0f), 1e-4f) << i;
+        EXPECT_EQ(1, lines[i].depthTest);
+        EXPECT_EQ(3, lines[i].duration);
+    }
+}
+
 } // namespace

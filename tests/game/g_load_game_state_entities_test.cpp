@@ -13,6 +13,7 @@
 #include "clientscript/scr_variable.h"
 #include "game/actor.h"
 #include "game/actor_state.h"
+#include "game/g_avoid.h"
 #include "game/g_corpse.h"
 #include "game/g_csindex.h"
 #include "game/g_local.h"
@@ -399,6 +400,8 @@ protected:
     Saved SpawnActorRecord()
     {
         const Pair live = SpawnPair();
+        Vec3Set(live.owner->r.mins, -15.0f, -15.0f, 0.0f);
+        Vec3Set(live.owner->r.maxs, 15.0f, 15.0f, 72.0f);
         Saved saved;
         sentient_t *sentient = Sentient_Alloc(live.owner);
         saved.entNum = live.owner->s.number;
@@ -458,6 +461,12 @@ TEST_F(HistoryActorTest, ActorsComeBackBoundToTheirEntitiesAndSentients)
     EXPECT_EQ(g_path.actualNodeCount ? 0 : -1, actor.navigation.Path.pts[1].iNodeNum);
     EXPECT_EQ(&g_scr_data.zombieAnimScripts.move, actor.anim.pAnimScriptFunc);
     EXPECT_EQ(nullptr, actor.debugThinkName);
+    // Registered again with the avoidance of moving agents, as a spawned actor is.
+    const int handle = g_entities[saved.entNum].avoidHandle;
+    ASSERT_NE(AVOID_HANDLE_NONE, handle);
+    EXPECT_EQ(saved.entNum, g_avoids[handle].entnum);
+    EXPECT_EQ(AVOID_FLAG_NOT_COOPERATING, g_avoids[handle].flags);
+    EXPECT_EQ(Vec3Length(saved.ent.r.maxs), g_avoids[handle].radius);
     EXPECT_TRUE(prints.Saw("Reading actor not in use.\n"));
     EXPECT_TRUE(prints.Saw(std::to_string(kSlot) + " :\n"));
     EXPECT_TRUE(prints.Saw("Reading actor ent fields.\n"));
@@ -489,6 +498,7 @@ TEST_F(HistoryActorTest, ActorsThatDoNotHoldTogetherAreRefused)
         {"no sentient", [](Saved &s) { s.actors[kSlot].sentient = nullptr; }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
         {"physics of another entity", [](Saved &s) { s.actors[kSlot].Physics.iEntNum = s.otherNum; }, -1, 0,
          "GAME_ERR_SAVEGAME_BAD"},
+        {"an entity without a size", [](Saved &s) { Vec3Clear(s.ent.r.maxs); }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
         {"a dodge past the table", [](Saved &s) { s.actors[kSlot].navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE + 1; },
          -1, 0, "GAME_ERR_SAVEGAME_BAD"},
         {"a handle to a free slot",

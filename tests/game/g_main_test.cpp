@@ -2,6 +2,7 @@
 // trigger pass and the vote.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "support/sample_map.h"
+#include "universal/memtrack.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
 #include "xanim/xmodel_test_support.h"
@@ -68,6 +70,51 @@ TEST_F(GameStartTest, StartHandsTheServerTheArraysAndShutdownFreesEverything)
     // The fixture's shutdown finds nothing left; the next start begins from zero again.
     G_InitGame(kStartTime, 1, 0, 1, 0);
     EXPECT_EQ(MAX_STATIC_ENTITIES + kSampleMapSpawnedEntities, level.num_entities);
+}
+
+// The game's static records are tracked once, under the game's module labels, whatever number
+// of maps starts and ends.
+TEST_F(GameStartTest, TheGamesStaticsAreTrackedOnceUnderItsModules)
+{
+    const auto rows = [](const char *name) {
+        std::vector<std::string> labels;
+        for (int i = 0; i < g_staticsMemTrackCount; ++i) {
+            if (!std::strcmp(g_staticsMemTrack[i].name, name))
+                labels.emplace_back(g_staticsMemTrack[i].filename);
+        }
+        return labels;
+    };
+    const int before = g_staticsMemTrackCount;
+    ShutdownGame(1);
+    G_InitGame(kStartTime, 1, 0, 1, 0);
+    EXPECT_EQ(before, g_staticsMemTrackCount);
+    EXPECT_EQ(std::vector<std::string>{"g_main"}, rows("level"));
+    EXPECT_EQ(std::vector<std::string>{"g_main"}, rows("g_sentients"));
+    EXPECT_EQ(std::vector<std::string>{"g_utils"}, rows("g_entities"));
+}
+
+// The game's dvars that other code reads by name are the game's own, with their types; each
+// debug switch starts off and names no client or entity.
+TEST_F(GameStartTest, TheDvarsReadByNameAreRegisteredWithTheGame)
+{
+    const struct {
+        const char *name;
+        dvarType_t type;
+        const char *reset;
+    } rows[] = {
+        {"g_vehicleDrawPath", DVAR_TYPE_STRING, ""},     {"g_vehicleDrawSplines", DVAR_TYPE_BOOL, "0"},
+        {"g_debugPlayerAnimScript", DVAR_TYPE_INT, "-1"}, {"g_debugLocDamage", DVAR_TYPE_BOOL, "0"},
+        {"g_debugLocDamageEntity", DVAR_TYPE_INT, "-1"},  {"g_no_script_spam", DVAR_TYPE_BOOL, "0"},
+        {"vehGunnerSplashDamage", DVAR_TYPE_FLOAT, "1"},  {"g_vehiclePlaneCurveTime", DVAR_TYPE_FLOAT, "0"},
+        {"anim_deltas_debug", DVAR_TYPE_BOOL, "0"},
+    };
+    for (const auto &row : rows) {
+        const dvar_t *dvar = Dvar_FindVar(row.name);
+        ASSERT_TRUE(dvar) << row.name;
+        EXPECT_EQ(row.type, Dvar_GetType(dvar)) << row.name;
+        EXPECT_STREQ(row.reset, Dvar_DisplayableResetValue(dvar)) << row.name;
+    }
+    EXPECT_STREQ("Turn off script debugging info", Dvar_FindVar("g_no_script_spam")->description);
 }
 
 TEST_F(GameStartTest, TheScriptMoverTreesScriptsRegisteredGoWithTheGame)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bgame/bg_state.h"
+#include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "game/g_misc.h"
@@ -85,9 +86,8 @@ TEST_F(SortedClientsTest, TheFirstColumnsTypeChoosesTheValueAndFewerDeathsBreakT
 
 TEST_F(GameTest, TheDebugTimePrefixIsForTheNamedClientOnTheServerSide)
 {
-    const dvar_t *dvar = Dvar_FindVar("g_debugPlayerAnimScript");
-    if (!dvar)
-        dvar = Dvar_RegisterInt("g_debugPlayerAnimScript", -1, -1, 63, DVAR_NOFLAG, "test");
+    const dvar_t *dvar = g_debugPlayerAnimScript;
+    ASSERT_TRUE(dvar);
     Dvar_SetInt(dvar, 3);
     EnginePrintCapture prints;
     EXPECT_FALSE(G_DebugPrintTimePrefix(3)) << "outside the server's shared-game state";

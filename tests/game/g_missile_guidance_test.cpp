@@ -128,8 +128,12 @@ TEST_F(MissileGuidanceTest, ATVGuidedMissileLaunchedWithFireHeldDetonatesOnlyAft
     game_entity_t *player = Player();
     uint32_t &buttons = player->client->sess.cmd.buttons[0];
     buttons = BUTTON_ATTACK;
+    const vec3_t view = {-12.5f, 135.0f, 0.0f};
+    Vec3Copy(view, player->client->ps.viewangles);
     game_entity_t *rocket = Fire(tv, nullptr, player);
     EXPECT_EQ(rocket->s.number, player->client->ps.viewlocked_entNum) << "the owner watches the missile";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(view[i], player->client->guidedMissileReturnAngles[i]) << "kept for the return, " << i;
     for (int i = 0; i < 3; ++i) {
         NextFrame();
         G_MissileThink(rocket);

@@ -6,12 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "bgame/bg_weapon_fields.h"
+#include "bgame/bg_weapons.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_main.h"
 #include "game/g_save_image.h"
 #include "game/g_spawnvars.h"
 #include "game/g_save_image_test_support.h"
 #include "game/g_test_support.h"
+#include "game/g_weapon_register.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
@@ -21,6 +24,7 @@
 #include "server/sv_migration.h"
 #include "support/engine_env.h"
 #include "support/save_image_writer.h"
+#include "support/weapon_def_writer.h"
 
 namespace {
 
@@ -245,6 +249,48 @@ TEST_F(SaveImageServerClientsTest, AClientTakesItsPersistentScriptObjectBackOrAB
     EXPECT_EQ(0u, m_clients[0].scriptId);
     FreeClient(m_clients[0]);
     RestartAfterRefusal();
+}
+
+} // namespace
+
+namespace {
+
+// The weapons of the image are in use on this server: one its weapon tables knew without the game
+// registering it is registered by the load, so its models and hints are loaded and the clients
+// are told; a weapon the image does not list stays as it was.
+class SaveImageWeaponsTest : public SaveImageTest {
+protected:
+    int Known(const char *name)
+    {
+        m_defs.push_back(std::make_unique<WeaponFullDef>());
+        WeaponFullDef *full = m_defs.back().get();
+        BG_InitWeaponFullDef(full);
+        EXPECT_TRUE(BG_ParseWeaponDefFromString(
+            full, name, WeaponDef_ConfigString({{"weaponType", "bullet"}, {"inventoryType", "primary"}}).c_str()));
+        return BG_RegisterWeaponVariantDef(&full->weapVariantDef);
+    }
+    // Outlive the game's weapon tables, which the fixture's shutdown clears.
+    std::vector<std::unique_ptr<WeaponFullDef>> m_defs;
+};
+
+TEST_F(SaveImageWeaponsTest, EveryListedWeaponIsMarkedInUse)
+{
+    ShutdownGame(1);
+    BG_InitWeaponDefs();
+    const int rifle = Known("test_rifle_mp");
+    const int unlisted = Known("test_pistol_mp");
+    ASSERT_EQ(1, rifle);
+    G_ResetItemRegistry();
+    level.registerItems = 0;
+    SaveImageWriter writer = Writer();
+    writer.SetWeaponList({"test_rifle_mp"});
+    writer.Finish();
+    writer.Install();
+    G_ResetEntityParsePoint();
+    ASSERT_EQ("", DropErrorOf([] { G_InitGame(kStartTime, 1234, 0, 0, 1); }));
+    EXPECT_TRUE(G_IsWeaponRegistered(rifle));
+    EXPECT_FALSE(G_IsWeaponRegistered(unlisted));
+    EXPECT_EQ(1, level.registerItems) << "the registration bits go to the clients";
 }
 
 } // namespace

@@ -38,6 +38,7 @@
 namespace {
 
 using gsc_fixture::CallBuiltin;
+using gsc_fixture::GetEntByName;
 using gsc_fixture::PushLevelField;
 using gsc_fixture::PushVector;
 using gsc_fixture::AssignToLevel;
@@ -46,16 +47,6 @@ using gsc_fixture::AssignToLevel;
 const float kSouth[3] = {0.0f, -96.0f, 8.0f};
 const float kNorth[3] = {0.0f, 96.0f, 8.0f};
 constexpr int kMaxFrames = 40;
-
-// level.<field> = getent(<name>, "targetname");
-void GetEntByName(GscObjWriter &w, const char *name, const char *field)
-{
-    w.Code().Op(OP_PushCallMarker);
-    w.PushString("targetname");
-    w.PushString(name);
-    CallBuiltin(w, "getent", 2);
-    AssignToLevel(w, field);
-}
 
 // level.<field> = findpath(south, north);
 void FindPathInto(GscObjWriter &w, const char *field)

@@ -7,13 +7,16 @@
 #include <string>
 
 #include "game/actor_goal.h"
+#include "game/actor_senses.h"
 #include "game/actor_motion.h"
 #include "game/actor_state.h"
 #include "game/actor_methods_test_support.h"
 #include "game/g_scr_actor_methods.h"
 #include "game/pathnode.h"
 #include "game/sentient.h"
+#include "support/zombie_path_lane.h"
 #include "support/zombie_test_map.h"
+#include "universal/com_vector.h"
 
 namespace {
 
@@ -76,7 +79,10 @@ TEST_F(ActorMotionMethodsTest, ProneFitPitchOrientAndPredictions)
 
     EXPECT_EQ("1.000000", Text({Float(10.0f)}, ActorCmd_WithinApproxPathDist)) << "no path is within any distance";
     EXPECT_EQ("0", Text({}, ActorCmd_IsDeflected));
-    EXPECT_EQ("", Text({}, ActorCmd_GetAnglesToLikelyEnemyPath)) << "no likely enemy path is known";
+    m_actor->Physics.bDeflected = 1;
+    EXPECT_EQ("1", Text({}, ActorCmd_IsDeflected)) << "the physics record's flag";
+    m_actor->Physics.bDeflected = 0;
+    EXPECT_EQ("", Text({}, ActorCmd_GetAnglesToLikelyEnemyPath)) << "no node, so no likely enemy path";
     m_actor->anim.eAnimMode = AI_ANIM_NOPHYSICS;
     std::string error;
     Text({}, ActorCmd_PredictOriginAndAngles, &error);
@@ -85,6 +91,25 @@ TEST_F(ActorMotionMethodsTest, ProneFitPitchOrientAndPredictions)
     Text({}, ActorCmd_PredictOriginAndAngles, &error);
     EXPECT_EQ("", error);
     EXPECT_EQ(AI_ANIM_UNKNOWN, m_actor->anim.eAnimMode) << "the gravity move is only for the prediction";
+}
+
+// An enemy last known at the lane's far end: the angles toward the node it is likely to come from
+// (without visibility data, the actor's own node, right under it: the current angles); "clearenemy"
+// forgets that node.
+TEST_F(ActorLaneMethodsTest, TheAnglesToALikelyEnemyPathAndClearEnemyDroppingThem)
+{
+    Sentient_SetTeam(m_actor->sentient, 1);
+    const float far[3] = {kZombieLane[6][0], kZombieLane[6][1], 0.0f};
+    game_entity_t *enemy = AddPlayer(0, far, 2);
+    sentient_info_t *info = Actor_GetSentientInfo(m_actor, enemy->sentient);
+    Vec3Copy(far, info->vLastKnownPos);
+    m_actor->ent->r.currentAngles[1] = 30.0f;
+    EXPECT_EQ("0.000000 30.000000 0.000000", Text({}, ActorCmd_GetAnglesToLikelyEnemyPath));
+    EXPECT_NE(nullptr, m_actor->sight.faceLikelyEnemyPathNode);
+    Sentient_SetEnemy(m_actor->sentient, enemy);
+    Text({}, ActorCmd_ClearEnemy);
+    EXPECT_EQ(nullptr, m_actor->sight.faceLikelyEnemyPathNode);
+    EXPECT_EQ(0, info->lastKnownPosTime);
 }
 
 TEST_F(ActorLaneMethodsTest, CalcLookaheadPosProbesThePathAndClearsIt)

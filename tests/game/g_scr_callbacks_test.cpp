@@ -14,6 +14,7 @@
 #include "game/g_local.h"
 #include "game/g_means_of_death.h"
 #include "game/g_scr_callbacks.h"
+#include "server/server.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
 #include "support/game_script_tree.h"
@@ -109,10 +110,25 @@ TEST_F(GScrCallbacksTest, TheLoadFindsEveryEntryPointAndAMissingGlassSmashKeepsT
     GScr_GlassSmash(position, direction);
 }
 
+// The server keeps the load's counts from the level script on: the files loaded by then, the
+// highest variable usage and the deepest include level.
+TEST_F(GScrCallbacksTest, TheServerKeepsTheScriptLoadsCounters)
+{
+    sv.scriptFilesLoaded = sv.scriptHighestVarUsage = sv.scriptDeepestIncludeLevel = -1;
+    ASSERT_EQ(LoadCallbacks(), "");
+    EXPECT_GE(sv.scriptFilesLoaded, 10) << "the callback, game type, animation and level scripts";
+    EXPECT_LE(sv.scriptFilesLoaded, static_cast<int>(GameScriptTree_Files().size()));
+    EXPECT_GE(sv.scriptDeepestIncludeLevel, 1);
+    EXPECT_GT(sv.scriptHighestVarUsage, 0);
+}
+
 TEST_F(GScrCallbacksTest, WithScriptsOffNoHandleIsSetAndTheLoadCycleStillRuns)
 {
     Dvar_SetBool(g_loadScripts, false);
+    sv.scriptFilesLoaded = sv.scriptHighestVarUsage = sv.scriptDeepestIncludeLevel = -1;
     ASSERT_EQ(LoadCallbacks(), "");
+    EXPECT_EQ(0, sv.scriptFilesLoaded);
+    EXPECT_EQ(0, sv.scriptDeepestIncludeLevel);
     EXPECT_EQ(g_scr_data.delete_, nullptr);
     EXPECT_EQ(g_scr_data.gametype.startGameType, nullptr);
     EXPECT_EQ(g_scr_data.levelMain, nullptr);

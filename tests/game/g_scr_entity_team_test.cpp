@@ -4,8 +4,13 @@
 #include "game/g_scr_player_test_support.h"
 
 #include <optional>
+#include <vector>
 
 #include "bgame/bg_perks.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_threads.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_scr_entity_team.h"
@@ -18,6 +23,8 @@
 #include "turret/turret.h"
 #include "xanim/dobj.h"
 #include "xanim/dobj_skel.h"
+#include "xanim/xanim.h"
+#include "xanim/xanim_test_support.h"
 
 namespace {
 
@@ -341,6 +348,90 @@ TEST_F(EntityTagTest, ServerForwardsToTheModelInstance)
     EXPECT_EQ(nullptr, SV_DObjGetTree(bare));
     EXPECT_EQ(-1, SV_DObjGetParentBone(bare, 0));
     G_FreeEntity(bare);
+}
+
+// The mover's model instance over a tree of one looping leaf (a cycle a second) with a note at
+// half its time: the game frame first blends the weights by the frame's time, then advances the
+// times by one server frame with the note tracks raised on the entity; freeing the entity clears
+// the tree.
+class EntityAnimFrameTest : public EntityTagTest {
+protected:
+    void SetUp() override
+    {
+        EntityTagTest::SetUp();
+        // As the engine's start-up leaves it for model instances that animate.
+        m_hadAnimStrings = XAnimGetEndNoteName() != 0;
+        XAnim_Init();
+        XAnim_InitStrings();
+        m_hit = SL_GetString("hit", 0);
+        m_flag = SL_GetString("anim_flag", 0);
+        m_note = {static_cast<uint16_t>(m_hit), 0.5f};
+        m_parts.bLoop = 1;
+        m_parts.frequency = 1.0f;
+        m_parts.notify = &m_note;
+        m_parts.notifyCount = 1;
+        m_tree = XAnimCreateTree(XAnimTestOneLeafList(&m_block, &m_parts), XAnimTestTreeAlloc);
+        m_mover->pAnimTree = m_tree;
+        G_UpdateEntityDObj(m_mover);
+        s_object = GetEntityId(SCRIPTINSTANCE_SERVER, m_mover->s.number, 0, 0);
+        s_notes.clear();
+        Scr_RegisterNotifyListener(SCRIPTINSTANCE_SERVER, Listen);
+    }
+    void TearDown() override
+    {
+        gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
+        if (m_mover->r.inuse)
+            G_FreeEntity(m_mover);
+        XAnimFreeTree(m_tree, XAnimTestTreeFree);
+        SL_RemoveRefToString(m_hit);
+        SL_RemoveRefToString(m_flag);
+        if (!m_hadAnimStrings)
+            XAnim_Shutdown();
+        EntityTagTest::TearDown();
+    }
+    // The game frame sets the shared game state itself; the player fixture holds it meanwhile.
+    static void RunFrame(int ms)
+    {
+        bgs = nullptr;
+        G_RunFrame(level.time + ms);
+        bgs = &level_bgs;
+    }
+    static void Listen(unsigned int objectId, unsigned int name)
+    {
+        if (objectId == s_object)
+            s_notes.push_back(name);
+    }
+
+    static inline unsigned int s_object = 0;
+    static inline std::vector<unsigned int> s_notes;
+    bool m_hadAnimStrings = false;
+    unsigned int m_hit = 0;
+    unsigned int m_flag = 0; // the animation's notify, raised with each note's name
+    XAnimNotify m_note = {};
+    XAnimParts m_parts = {};
+    std::vector<uint8_t> m_block;
+    XAnimTree_s *m_tree = nullptr;
+};
+
+TEST_F(EntityAnimFrameTest, TheFrameBlendsByItsTimeThenAdvancesOneServerFrameWithTheNotes)
+{
+    XAnimSetGoalWeight(Com_GetServerDObj(m_mover->s.number), 1, 1.0f, 0.2f, 1.0f, m_flag, 0, false, -1);
+    // A frame of 100 ms blends half way; the times always advance by one server frame.
+    RunFrame(100);
+    EXPECT_NEAR(0.5f, XAnimGetWeight(m_tree, 1), 1e-3f);
+    EXPECT_FLOAT_EQ(0.05f, XAnimGetTime(m_tree, 1));
+    for (int frame = 1; frame < 15; ++frame)
+        RunFrame(50);
+    EXPECT_NEAR(0.75f, XAnimGetTime(m_tree, 1), 1e-5f);
+    EXPECT_EQ(std::vector<unsigned int>{m_flag}, s_notes) << "the note at half the time, once";
+}
+
+TEST_F(EntityAnimFrameTest, FreeingTheEntityClearsItsTree)
+{
+    XAnimSetGoalWeight(Com_GetServerDObj(m_mover->s.number), 1, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
+    ASSERT_NE(0u, m_tree->children);
+    G_FreeEntity(m_mover);
+    EXPECT_EQ(0u, m_tree->children);
 }
 
 TEST_F(EntityTagTest, PartsOfAModelByIndex)

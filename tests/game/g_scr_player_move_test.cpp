@@ -8,6 +8,7 @@
 #include "bgame/bg_pmove.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_client_view.h"
+#include "game/g_tagging.h"
 #include "game/g_utils.h"
 #include "server/sv_world.h"
 
@@ -33,13 +34,8 @@ TEST_F(PlayerMoveTest, SetOriginLiftsThePlayerAndFlipsTheTeleportBitEachCall)
 
 TEST_F(PlayerMoveTest, TeleportsLiftThePlayerKeepItsLinkAndLevelAnUnlinkedOne)
 {
-    struct Row {
-        void (*move)(game_entity_t *, const vec3_t, const vec3_t);
-        float pitchAfter;
-    };
-    const Row rows[] = {{G_TeleportPlayer, 0.0f}, {G_MovePlayerTo, 30.0f}};
     game_entity_t *player = &g_entities[0];
-    for (const Row &row : rows) {
+    for (bool tagLinked : {false, true}) {
         for (bool linked : {true, false}) {
             if (linked)
                 SV_LinkEntity(player);
@@ -49,13 +45,17 @@ TEST_F(PlayerMoveTest, TeleportsLiftThePlayerKeepItsLinkAndLevelAnUnlinkedOne)
             const int bit = Ps(0).eFlags & 0x2;
             const vec3_t origin = {10.0f, 20.0f, 30.0f};
             const vec3_t angles = {15.0f, 90.0f, 0.0f};
-            row.move(player, origin, angles);
+            // Only whether a tag link exists matters to the levelling.
+            tagInfo_s tag = {};
+            player->tagInfo = tagLinked ? &tag : nullptr;
+            G_TeleportPlayer(player, origin, angles);
+            player->tagInfo = nullptr;
             EXPECT_EQ(31.0f, Ps(0).origin[2]);
             EXPECT_EQ(31.0f, player->r.currentOrigin[2]);
             EXPECT_EQ(31.0f, player->s.lerp.pos.trBase[2]);
             EXPECT_EQ(90.0f, Ps(0).viewangles[1]);
             EXPECT_EQ(bit ^ 0x2, Ps(0).eFlags & 0x2) << "flipped once";
-            EXPECT_EQ(row.pitchAfter, player->r.currentAngles[0]);
+            EXPECT_EQ(tagLinked ? 30.0f : 0.0f, player->r.currentAngles[0]);
             EXPECT_EQ(linked, player->r.linked != 0);
         }
     }

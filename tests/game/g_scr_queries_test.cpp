@@ -22,6 +22,7 @@
 #include "qcommon/dvar_table.h"
 #include "support/demo_test_env.h"
 #include "xanim/xanim.h"
+#include "xanim/xanim_test_support.h"
 
 namespace {
 
@@ -163,12 +164,7 @@ protected:
         m_notes[2] = {static_cast<uint16_t>(m_hit), 0.75f};
         m_parts.notify = m_notes;
         m_parts.notifyCount = 3;
-        m_block.assign(sizeof(XAnim_s) + sizeof(XAnimEntry), 0);
-        XAnim_s *anims = reinterpret_cast<XAnim_s *>(m_block.data());
-        anims->size = 2;
-        anims->entries[0].numAnims = 1;
-        anims->entries[1].isLeafAnim = 1;
-        anims->entries[1].u.parts = &m_parts;
+        XAnim_s *anims = XAnimTestOneLeafList(&m_block, &m_parts);
         scrAnimPub_t &pub = gScrAnimPub[kInst];
         m_savedNum = pub.xanim_num[SCR_XANIM_SERVER];
         m_savedList = pub.xanim_lookup[SCR_XANIM_SERVER][1];

@@ -391,6 +391,60 @@ TEST_F(WeaponStatsTest, ItemAndGroupChallengesFollowTheWeaponsKills)
     EXPECT_EQ(Value({S("PlayerStatsList"), S("RANKXP"), S("statValue")}), "363");
 }
 
+// The item's mastery counts its completed challenge tiers once every attachment of the item is
+// unlocked (the grip at 120 weapon XP), and pays as the count reaches its tiers.
+TEST_F(WeaponStatsTest, TheMasteryCountsTheItemsCompletedTiersOnceItsAttachmentsAreUnlocked)
+{
+    ChallengeTables challenges({
+        {1, 1, "weapon_smg", "kills", 1, {{MILESTONE_COLUMN_XP_REWARD, "10"}}},
+        {1, 2, "weapon_smg", "kills", 2, {{MILESTONE_COLUMN_XP_REWARD, "20"}}},
+        {1, 3, "weapon_smg", "kills", 3, {{MILESTONE_COLUMN_XP_REWARD, "40"}}},
+        {1, 4, "weapon_smg", "mastery", 2, {{MILESTONE_COLUMN_XP_REWARD, "1000"}}},
+    });
+    auto rankXP = [&] { return Value({S("PlayerStatsList"), S("RANKXP"), S("statValue")}); };
+    auto mastery = [&] { return Value({S("ItemStats"), I(1), S("stats"), S("challenge1"), S("challengeValue")}); };
+    Stat("addweaponstat", {S("smg_mp"), S("kills"), I(1)});
+    EXPECT_EQ(rankXP(), "10");
+    EXPECT_EQ(mastery(), "0") << "the grip is still locked";
+    Stat("setdstat", {S("ItemStats"), I(1), S("xp"), I(120)});
+    Stat("addweaponstat", {S("smg_mp"), S("kills"), I(1)});
+    EXPECT_EQ(mastery(), "1");
+    EXPECT_EQ(rankXP(), "30");
+    Stat("addweaponstat", {S("smg_mp"), S("kills"), I(1)});
+    EXPECT_EQ(mastery(), "2");
+    EXPECT_EQ(rankXP(), "1070") << "the third kills tier and the mastery";
+    // A stat change that completes no item tier leaves the mastery alone.
+    Stat("addweaponstat", {S("smg_mp"), S("kills"), I(1)});
+    EXPECT_EQ(mastery(), "2");
+    EXPECT_EQ(rankXP(), "1070");
+}
+
+// Reaching the last gun level completes the item's next "maxLevel" tier, whatever its target, and
+// counts towards the mastery; the next award past the last level completes nothing more.
+TEST_F(WeaponStatsTest, TheLastGunLevelCompletesTheMaxLevelChallenge)
+{
+    ChallengeTables challenges({
+        {1, 1, "weapon_smg", "maxLevel", 5, {{MILESTONE_COLUMN_XP_REWARD, "300"}}},
+        {1, 2, "weapon_smg", "mastery", 1, {{MILESTONE_COLUMN_XP_REWARD, "1000"}}},
+    });
+    RestoreScoreInfo(1, {{ScoreInfo_HashName("kill"), 100.0f, SCORE_INFO_WEAPON_XP}});
+    auto slot = [&](const char *name) {
+        return Value({S("ItemStats"), I(1), S("stats"), S(name), S("challengeValue")});
+    };
+    auto rankXP = [&] { return Value({S("PlayerStatsList"), S("RANKXP"), S("statValue")}); };
+    Stat("addrankxp", {S("kill"), S("smg_mp")});
+    EXPECT_EQ(slot("challenge1"), "0") << "one gun level of two";
+    EXPECT_EQ(rankXP(), "125");
+    Stat("addrankxp", {S("kill"), S("smg_mp")});
+    EXPECT_EQ(slot("challenge1"), "5");
+    EXPECT_EQ(slot("challenge2"), "1");
+    // 100 twice, the two gun levels (25, 40), maxLevel (300) and the mastery (1000).
+    EXPECT_EQ(rankXP(), "1565");
+    Stat("addrankxp", {S("kill"), S("smg_mp")});
+    EXPECT_EQ(slot("challenge1"), "5");
+    EXPECT_EQ(rankXP(), "1665");
+}
+
 TEST_F(WeaponStatsTest, AnUnlockedAttachmentCountsWhenItHelpsTheShot)
 {
     ChallengeTables challenges({{1, 1, "attachment", "kills", 2, {{MILESTONE_COLUMN_XP_REWARD, "9"}}}});

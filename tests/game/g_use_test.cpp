@@ -16,6 +16,8 @@
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapons.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapon_ammo.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_item_drop.h"
 #include "game/g_items.h"
@@ -253,6 +255,71 @@ TEST_F(UseTest, ATurretUserWithinOneHundredTwentyEightUnitsMarksThePlayerAndHide
     G_UpdateCursorHint(m_player);
     EXPECT_EQ(HINT_NONE, m_player->client->ps.cursorHint);
     EXPECT_EQ(ENTITY_NUM_NONE, m_player->client->ps.cursorHintEntIndex);
+}
+
+// A mount spot ahead (the use-alternative byte) takes the use button from the hinted entity: no
+// hint, and a quarter-second hold deploys the weapon there unless a turret user stands near.
+TEST_F(UseTest, AMountSpotHidesTheHintAndAHeldUseDeploysTheWeaponThere)
+{
+    Trigger("trigger_use", 60, 0, 60);
+    player_state_t *ps = &m_player->client->ps;
+    const Weapon rifle = BG_MakeWeapon(m_weapons->rifle);
+    ps->heldWeapons[0].weapon = rifle;
+    ps->weapon = rifle;
+    BG_SetAmmoInClip(ps, rifle, 10);
+    ps->mountAvailable = 1;
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(HINT_NONE, ps->cursorHint);
+    EXPECT_EQ(ENTITY_NUM_NONE, ps->cursorHintEntIndex);
+
+    level.time += 500;
+    const int sequence = ps->predictableEventSequence;
+    Command(kUse);
+    EXPECT_FALSE(m_player->client->useHoldEntity.isDefined()) << "the alternative use holds no entity";
+    EXPECT_EQ(0u, ps->weapFlags & PWF_DEPLOY_REQUEST) << "not before a quarter second";
+    level.time += 250;
+    Command(kUse);
+    EXPECT_EQ(static_cast<uint64_t>(PWF_DEPLOY_REQUEST), ps->weapFlags & PWF_DEPLOY_REQUEST);
+    ASSERT_EQ(sequence + 1, ps->predictableEventSequence);
+    EXPECT_EQ(EV_WEAPON_DEPLOYING, ps->predictableEvents[sequence & 3]);
+
+    // Letting go of use with the alternative at hand asks for a reload, as for a held entity.
+    Command(0);
+    EXPECT_EQ(static_cast<uint64_t>(PWF_RELOAD_REQUEST | PWF_RELOAD_REQUEST_LEFT),
+              ps->weapFlags & (PWF_RELOAD_REQUEST | PWF_RELOAD_REQUEST_LEFT));
+
+    // Another player placing a turret nearby keeps the weapon from deploying.
+    ps->weapFlags = 0;
+    OtherPlayer(60.0f, 44);
+    Command(kUse);
+    level.time += 250;
+    Command(kUse);
+    EXPECT_EQ(0u, ps->weapFlags & PWF_DEPLOY_REQUEST);
+    EXPECT_EQ(sequence + 1, ps->predictableEventSequence);
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(HINT_ACTIVATE, ps->cursorHint) << "near a turret user the trigger is hinted again";
+}
+
+// A press on a turret leaves it, unless the turret is worked from afar; a press in a vehicle (or
+// while entering one) blocks the use button.
+TEST_F(UseTest, UseLeavesATurretUnlessRemoteControlledAndIsBlockedInAVehicle)
+{
+    player_state_t *ps = &m_player->client->ps;
+    ps->eFlags = 0x300;
+    for (bool remote : {true, false}) {
+        m_player->active = 1;
+        ps->eFlags2 = remote ? 1 << 28 : 0;
+        Command(0);
+        Command(kUse);
+        EXPECT_EQ(remote ? 1 : 2, m_player->active) << remote;
+    }
+    m_player->active = 0;
+    ps->eFlags = 0x10000;
+    ps->eFlags2 = 0;
+    m_player->client->buttonHoldFlag = 0;
+    Command(0);
+    Command(kUse);
+    EXPECT_EQ(1, m_player->client->buttonHoldFlag);
 }
 
 TEST_F(UseTest, MovementAndWeaponStatesHideTheHint)

@@ -232,8 +232,13 @@ TEST_F(VehicleBehaviourTest, TwoSwitchRequestsWithinTheDelaySwitchOnce)
     level.time += 500;
     VEH_RequestSeatSwitch(car, player);
     EXPECT_EQ(player->client->ps.vehiclePos, VEH_POS_MIN_PASSENGER);
+    const int teleportBit = player->client->ps.eFlags & 0x2;
     VEH_PlayerExitVehicle(player, VEH_UNLINK_NORMAL, "test");
     EXPECT_EQ(Count("exit_vehicle"), 2);
+    // Leaving is a teleport: clients do not interpolate the jump out of the seat.
+    EXPECT_EQ(player->client->ps.eFlags & 0x2, teleportBit ^ 0x2);
+    EXPECT_EQ(player->s.lerp.pos.trBase[2], player->client->ps.origin[2]);
+    EXPECT_EQ(player->r.currentOrigin[2], player->client->ps.origin[2]);
     EXPECT_FALSE(VEH_HasOccupants(car));
     EXPECT_EQ(player->client->ps.eFlags & 0x4000, 0);
 }

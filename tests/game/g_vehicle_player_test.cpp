@@ -502,7 +502,7 @@ TEST_F(VehicleGunnerTest, ARiderOfAFreedVehicleLeavesOnItsRoof)
     G_FreeEntity(m_vehicle);
     std::erase(m_spawned, m_vehicle);
     EXPECT_FALSE(ps->eFlags & EF_VEHICLE);
-    EXPECT_FLOAT_EQ(roof, ps->origin[2]);
+    EXPECT_FLOAT_EQ(roof + 1.0f, ps->origin[2]) << "put there as a teleport, a unit up";
 }
 
 // A rider's own command ends on the gunner placement too, and its snapshot state follows it.

@@ -71,11 +71,13 @@ protected:
         Watch(ent);
         return ent;
     }
-    // Client slot number as a playing body at (x, y, 0), watched, with the default view clamp.
+    // Client slot number as a connected, playing body at (x, y, 0), watched, with the default view
+    // clamp.
     game_entity_t *Player(int number, float x, float y)
     {
         game_entity_t *ent = &g_entities[number];
         ent->client = &level.clients[number];
+        ent->client->sess.connected = CON_CONNECTED;
         ent->r.inuse = 1;
         ent->s.number = static_cast<uint16_t>(number);
         ent->health = 100;

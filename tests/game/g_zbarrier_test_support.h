@@ -6,6 +6,7 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "game/g_local.h"
+#include "game/g_main.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "game/g_zbarrier.h"
@@ -29,6 +30,8 @@ public:
         }
     }
     XAnim_s *Get() { return reinterpret_cast<XAnim_s *>(m_block.data()); }
+    // A piece's tree over the list, on the level's hunk.
+    XAnimTree_s *Tree() { return XAnimCreateTree(Get(), Hunk_AllocXAnimServer); }
 
 private:
     std::vector<uint8_t> m_block;
@@ -45,8 +48,8 @@ protected:
     // A barrier of the six-board type, spawned and given its type as at game start.
     game_entity_t *SpawnBarrier(const char *classname = "zbarrier_sixboard")
     {
-        for (const XAnim_s *&anims : m_type.pieceAnims)
-            anims = m_anims.Get();
+        for (XAnimTree_s *&tree : m_type.pieceTrees)
+            tree = m_anims.Tree();
         m_type.serverIndex = 3;
         m_type.zbarrierDef = &m_def;
         Hunk_SetDataForFile(FILEDATA_ZBARRIER_TYPE, "sixboard", &m_type, ZBarrierFileDataAlloc);
@@ -61,11 +64,8 @@ protected:
     void TearDown() override
     {
         for (game_entity_t *ent : m_spawned) {
-            if (!ent->r.inuse)
-                continue;
-            // The spawn's own reference on the class name.
-            SL_RemoveRefToString(ent->classname);
-            G_FreeEntity(ent);
+            if (ent->r.inuse)
+                G_FreeEntity(ent);
         }
         GameTest::TearDown();
     }
@@ -78,10 +78,10 @@ protected:
         }
     }
 
-    ZBarrierDef m_def = MakeDef();
-    static ZBarrierDef MakeDef()
+    ZBarrier m_def = MakeDef();
+    static ZBarrier MakeDef()
     {
-        ZBarrierDef def = {};
+        ZBarrier def = {};
         def.numBoardsInBarrier = ZBARRIER_MAX_PIECES;
         return def;
     }

@@ -8,6 +8,7 @@
 #include "clientscript/scr_variable.h"
 #include "game/g_local.h"
 #include "game/g_spawn.h"
+#include "game/g_team.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "game/sentient.h"
@@ -58,11 +59,16 @@ protected:
     sentient_t *m_sentient = nullptr;
 };
 
+// The names number the teams as the game's other team names do: a player of the session team
+// "allies" (1) is on the sentient team "allies", and an actor set to "axis" is its enemy (2).
 TEST_F(SentientFieldsTest, TheTeamReadsAndWritesByName)
 {
+    EXPECT_EQ("allies", GetText(ROW_AITEAM));
+    EXPECT_EQ("", Set(ROW_AITEAM, Str("axis")));
+    EXPECT_EQ(TEAM_AXIS, m_sentient->eTeam);
     EXPECT_EQ("axis", GetText(ROW_AITEAM));
     EXPECT_EQ("", Set(ROW_AITEAM, Str("allies")));
-    EXPECT_EQ(2, m_sentient->eTeam);
+    EXPECT_EQ(TEAM_ALLIES, m_sentient->eTeam);
     EXPECT_EQ("", Set(ROW_AITEAM, Str("none")));
     EXPECT_EQ(0, m_sentient->eTeam);
     EXPECT_EQ("'blue' is an illegal team string. Must be allies, axis, team3, team4, team5, team6, team7, team8, "

@@ -5,6 +5,7 @@
 
 #include "cgame/cg_ragdoll_queries.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_light.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene_test_support.h"
 #include "qcommon/dvar_table.h"
@@ -157,6 +158,59 @@ TEST_F(Scene, OmniLightsAreLinearClampedAndSpotLightsSitBehindTheirStart)
     EXPECT_GT(scene.spotLightPlanes[0][0] * 5.0f + scene.spotLightPlanes[0][3], 0.0f);
     EXPECT_NEAR(scene.spotLightPlanes[5][0] * 110.0f + scene.spotLightPlanes[5][3], 0.0f, 1e-4f);
     EXPECT_GT(scene.spotLightPlanes[5][0] * 120.0f + scene.spotLightPlanes[5][3], 0.0f);
+}
+
+// What the renderer cannot place is not added: an origin or radius that is not a finite number
+// (or an origin so far that the importance compare's squares overflow) would break the partial
+// sort of the view's lights. A cone of equal start and end radii lights but has no shadow view.
+TEST_F(Scene, LightsTheRendererCannotPlaceAreNotAddedAndConelessSpotsCastNoShadow)
+{
+    const float nan = __builtin_nanf("");
+    const float origin[3] = {10.0f, 0.0f, 0.0f};
+    const float nowhere[3] = {nan, 0.0f, 0.0f};
+    const float far[3] = {0.0f, 0.0f, -2.0f * GFX_LIGHT_REACH};
+    const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    GfxLightDef *def = reinterpret_cast<GfxLightDef *>(&m_world);
+    R_AddOmniLightToScene(nowhere, 100.0f, 1, 1, 1, 1);
+    R_AddOmniLightToScene(far, 100.0f, 1, 1, 1, 1);
+    R_AddOmniLightToScene(origin, nan, 1, 1, 1, 1);
+    R_AddOmniLightToScene(origin, __builtin_inff(), 1, 1, 1, 1);
+    R_AddSpotLightToScene(nowhere, axis, 100.0f, 0.5f, 10.0f, 110.0f, 1, 1, 1, 1, def);
+    R_AddSpotLightToScene(origin, axis, 100.0f, 0.5f, nan, 110.0f, 1, 1, 1, 1, def);
+    // A cone so narrow its apex lies out of reach behind the origin.
+    R_AddSpotLightToScene(origin, axis, 100.0f, 0.5f, 100.0f, 100.00001f, 1, 1, 1, 1, def);
+    // Start radii the shadow view's near plane cannot take (it sits one unit past the start).
+    R_AddSpotLightToScene(origin, axis, 100.0f, 0.5f, -5.0f, 110.0f, 1, 1, 1, 1, def);
+    R_AddSpotLightToScene(origin, axis, 100.0f, 0.5f, 4.0f * GFX_LIGHT_REACH, 4.0f * GFX_LIGHT_REACH, 1, 1, 1, 1, def);
+    R_AddSpotLightToScene(origin, axis, 100.0f, 0.5f, 10.0f, 4.0f * GFX_LIGHT_REACH, 1, 1, 1, 1, def);
+    EXPECT_EQ(scene.addedLightCount.load(), 0);
+
+    R_AddSpotLightToScene(origin, axis, 100.0f, 0.5f, 10.0f, 10.0f, 1, 1, 1, 1, def);
+    ASSERT_EQ(scene.addedLightCount.load(), 1);
+    EXPECT_EQ(scene.addedLight[0].cosHalfFovOuter, 1.0f);
+    EXPECT_EQ(scene.addedLight[0].canUseShadowMap, 0);
+    R_AddSpotLightToScene(origin, axis, 100.0f, 0.5f, 10.0f, 110.0f, 1, 1, 1, 1, def);
+    ASSERT_EQ(scene.addedLightCount.load(), 2);
+    EXPECT_EQ(scene.addedLight[1].canUseShadowMap, 1);
+    // The shadow view's axes need a unit direction.
+    const float longAxis[3][3] = {{1.04f, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    R_AddSpotLightToScene(origin, longAxis, 100.0f, 0.5f, 10.0f, 110.0f, 1, 1, 1, 1, def);
+    ASSERT_EQ(scene.addedLightCount.load(), 3);
+    EXPECT_EQ(scene.addedLight[2].canUseShadowMap, 0);
+    // The flashlight's cone comes from dvars.
+    Dvar_SetFloat(r_flashLightEndRadius, Dvar_GetFloat(r_flashLightStartRadius));
+    R_SetSceneLightDefs(def, def);
+    R_AddFlashLightToScene(origin, axis, 1.0f);
+    Dvar_Reset(r_flashLightEndRadius, DVAR_SOURCE_INTERNAL);
+    ASSERT_EQ(scene.addedLightCount.load(), 4);
+    EXPECT_EQ(scene.addedLight[3].canUseShadowMap, 0);
+    Dvar_SetFloat(r_flashLightStartRadius, 3e30f);
+    Dvar_SetFloat(r_flashLightEndRadius, 3e30f);
+    R_AddFlashLightToScene(origin, axis, 1.0f);
+    Dvar_Reset(r_flashLightStartRadius, DVAR_SOURCE_INTERNAL);
+    Dvar_Reset(r_flashLightEndRadius, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ(scene.addedLightCount.load(), 4);
+    R_SetSceneLightDefs(nullptr, nullptr);
 }
 
 TEST_F(Scene, OverridesChainAndRefuseWhatReplacesNothing)

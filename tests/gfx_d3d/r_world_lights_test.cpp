@@ -226,6 +226,46 @@ TEST_F(WorldLightsTest, PrimaryLightsAreCopiedSpotsReclassifiedAndTheSunTaken)
     EXPECT_EQ(s_world.sunPrimaryLightIndex, 1u);
 }
 
+// Map lights the renderer cannot place light nothing, and a cone that gives no spot shadow view
+// (a spot of cosine 1, an omni light with the shadow flag and cosine 0) casts no shadow; a light
+// just inside keeps both.
+TEST_F(WorldLightsTest, PrimaryLightsOutOfRangeLightNothingAndConelessOnesCastNoShadow)
+{
+    BspLoadScope scope;
+    const auto shadowed = [](uint8_t type, float cosOuter) {
+        ComPrimaryLight light = Light(type, 5, 6, 300);
+        light.vecA[2] = -1.0f;
+        light.flags1 = 1;
+        light.coneCosOuter = cosOuter;
+        return light;
+    };
+    ComPrimaryLight nowhere = Light(GFX_LIGHT_TYPE_OMNI, __builtin_nanf(""), 0, 50);
+    ComPrimaryLight noRadius = Light(GFX_LIGHT_TYPE_OMNI, 0, 0, -__builtin_inff());
+    std::vector<ComPrimaryLight> records = {Light(0, 0, 0, 0), Light(GFX_LIGHT_TYPE_DIR, 0, 0, 0),
+                                            shadowed(GFX_LIGHT_TYPE_SPOT, 1.0f), shadowed(GFX_LIGHT_TYPE_OMNI, 0.0f),
+                                            shadowed(GFX_LIGHT_TYPE_SPOT, 0.9999f), nowhere, noRadius};
+    ComWorldLights com(records);
+    R_LoadPrimaryLights(BSP_VERSION);
+    rgp.world = &s_world;
+    s_world.sunLight = nullptr;
+    std::vector<GfxLight> lights(records.size());
+    EngineEnv_SetInt("developer", 1);
+    EnginePrintCapture prints;
+    R_InitPrimaryLights(lights.data());
+    EngineEnv_SetInt("developer", 0);
+    EXPECT_EQ(lights[2].canUseShadowMap, 0);
+    EXPECT_EQ(lights[3].canUseShadowMap, 0);
+    EXPECT_EQ(lights[4].canUseShadowMap, 1);
+    EXPECT_EQ(lights[4].radius, 300.0f);
+    EXPECT_TRUE(prints.Saw("Primary light 2 casts no shadow: its cone gives no shadow view\n")) << prints.Text();
+    EXPECT_TRUE(prints.Saw("Primary light 3 casts no shadow")) << prints.Text();
+    for (const size_t i : {size_t(5), size_t(6)}) {
+        EXPECT_EQ(lights[i].radius, 0.0f) << i;
+        EXPECT_EQ(lights[i].origin[0], 0.0f) << i;
+        EXPECT_TRUE(prints.Saw("Primary light " + std::to_string(i) + " lights nothing")) << prints.Text();
+    }
+}
+
 // Four primary lights: none, the sun, an omni light of radius 100 at the origin, a spot light at
 // x = 500 shining down -x within 25 degrees and 300 units.
 class WorldShadowGeometryTest : public WorldLightsTest {

@@ -191,6 +191,24 @@ TEST_F(Draw2DTest, LongCommandsAreDrawnInBatchesThatFit)
     EXPECT_EQ(0, tess.indexCount);
 }
 
+// The batch of following quads walks the list as the main loop does: a list cut after its
+// first command ends there, though the bytes after it hold another command that would join.
+TEST_F(Draw2DTest, AListCutShortEndsTheQuadBatchAtItsEnd)
+{
+    const RbPayload one = Quads(m_ui, 1, 0, 0);
+    RbCommandList list;
+    list.Bytes(RC_DRAW_UI_QUADS, one.Data(), one.Size());
+    const int firstBytes = list.Size();
+    list.Bytes(RC_DRAW_UI_QUADS, one.Data(), one.Size());
+    const void *cmds = list.End();
+    // Cut after the first command, inside the second's header and inside its payload.
+    for (const int cut : {firstBytes, firstBytes + 2, firstBytes + 8}) {
+        dx.context->StartRecording();
+        RB_ExecuteRenderCommandsLoop(cmds, nullptr, cut);
+        EXPECT_EQ(std::vector<int>{6}, DrawSizes()) << "the quad past the list's end stays undrawn: " << cut;
+    }
+}
+
 TEST_F(Draw2DTest, IndexedUITrianglesPackTheirNormals)
 {
     struct Case {

@@ -17,6 +17,7 @@
 #include "support/rb_backend_data.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/rb_screenfx.h"
+#include "support/engine_env.h"
 #include "support/rb_frame_fixture.h"
 
 namespace {
@@ -57,11 +58,12 @@ protected:
         return RbMakeKey(key);
     }
     // Runs the lit command of a type as the job queue would, recording into its deferred context.
-    void RecordLit(int cmdBufType, int drawListType, uint8_t part = 0, uint8_t parts = 1)
+    void RecordLit(int cmdBufType, int drawListType, uint8_t part = 0, uint8_t parts = 1,
+                   void (*command)(void *) = R_DrawLitCmd)
     {
         GfxDrawListCmd cmd = {m_frame.Data(), m_frame.Data()->viewCmdBufs[0].cmdBufs, m_frame.View(), 0,
                               part, parts, static_cast<uint8_t>(cmdBufType), static_cast<uint8_t>(drawListType)};
-        R_DrawLitCmd(&cmd);
+        command(&cmd);
     }
     std::vector<std::string> Calls(ID3D11DeviceContext *context) const
     {
@@ -102,15 +104,68 @@ TEST_F(RbSceneTest, SplittingAListGivesEqualPartsAndTheRestToTheLast)
     }
 }
 
-TEST_F(RbSceneTest, AnUnsupportedTypeStillFinishesAnEmptyCommandList)
+TEST_F(RbSceneTest, AnUnsupportedTypeIsReportedAndStillFinishesAnEmptyCommandList)
 {
     m_frame.DeferredContexts();
-    m_frame.List(DRAW_LIST_LIT_BSP, {Mesh(m_frame.CodeMesh(0, 2))});
-    RecordLit(CMDBUF_LIT, DRAW_LIST_LIT_BSP);
-    ID3D11CommandList *list = dx.cmdBuf[0].list[CMDBUF_LIT];
-    ASSERT_NE(nullptr, list);
-    for (int i = 0; i < list->callCount; ++i)
-        EXPECT_STRNE("DrawIndexed", list->calls[i].name);
+    struct Case {
+        void (*command)(void *);
+        int drawListType;
+        const char *report;
+    };
+    const Case cases[] = {
+        {R_DrawLitCmd, DRAW_LIST_LIT_BSP, "R_DrawLitCmd: unsupported drawListType LIT_BSP (0)"},
+        {R_DrawLitBspCmd, DRAW_LIST_LIT, "R_DrawLitBspCmd: unsupported drawListType LIT (2)"},
+        {R_DrawLitStaticModelCmd, DRAW_LIST_SONAR, "R_DrawLitStaticModelCmd: unsupported drawListType SONAR (6)"},
+    };
+    for (const Case &c : cases) {
+        m_frame.List(c.drawListType, {Mesh(m_frame.CodeMesh(0, 2))});
+        EnginePrintCapture prints;
+        RecordLit(CMDBUF_LIT, c.drawListType, 0, 1, c.command);
+        EXPECT_TRUE(prints.Saw(c.report)) << prints.Text();
+        ID3D11CommandList *list = dx.cmdBuf[0].list[CMDBUF_LIT];
+        ASSERT_NE(nullptr, list) << c.report;
+        for (int i = 0; i < list->callCount; ++i)
+            EXPECT_STRNE("DrawIndexed", list->calls[i].name) << c.report;
+        // Nobody executes it: the next recording needs the slot free.
+        list->Release();
+        dx.cmdBuf[0].list[CMDBUF_LIT] = nullptr;
+    }
+}
+
+TEST_F(RbSceneTest, ShowTrisOutlinesEveryListButModeThreeOnlyTheEmissiveEffects)
+{
+    Material *saved = rgp.sortedMaterials[0];
+    RbMaterialBuilder wire("scene_wire");
+    rgp.sortedMaterials[0] = wire.Technique(TECHNIQUE_UNLIT)
+                                 .Pass(0x18000000, 0, 0xFFFFFFFFu)
+                                 .Technique(TECHNIQUE_WIREFRAME_SOLID)
+                                 .Pass(0x18000000, 0, 0xFFFFFFFFu)
+                                 .Build();
+    m_frame.DeferredContexts();
+    struct Case {
+        int mode;
+        int drawListType;
+        bool outlined;
+    };
+    const Case cases[] = {
+        {0, DRAW_LIST_LIT, false},        {1, DRAW_LIST_LIT, true},        {3, DRAW_LIST_LIT, false},
+        {0, DRAW_LIST_EMISSIVE_FX, false}, {3, DRAW_LIST_EMISSIVE_FX, true},
+    };
+    for (const Case &c : cases) {
+        m_frame.List(c.drawListType, {Mesh(m_frame.CodeMesh(0, 2))});
+        Dvar_SetInt(r_showTris, c.mode);
+        RecordLit(CMDBUF_LIT, c.drawListType);
+        ID3D11CommandList *list = dx.cmdBuf[0].list[CMDBUF_LIT];
+        ASSERT_NE(nullptr, list);
+        int draws = 0;
+        for (int i = 0; i < list->callCount; ++i)
+            draws += !std::strcmp(list->calls[i].name, "DrawIndexed");
+        EXPECT_EQ(draws, c.outlined ? 2 : 1) << "mode " << c.mode << ", list " << c.drawListType;
+        list->Release();
+        dx.cmdBuf[0].list[CMDBUF_LIT] = nullptr;
+    }
+    Dvar_SetInt(r_showTris, 0);
+    rgp.sortedMaterials[0] = saved;
 }
 
 TEST_F(RbSceneTest, APartRecordsOnlyItsSurfaces)

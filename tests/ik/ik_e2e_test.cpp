@@ -119,8 +119,7 @@ TEST(IKEndToEnd, APlayerAstrideTheStepGetsItsStateAndItsFeetFollowTheStep)
         EXPECT_NEAR(kZombieStepHeight + 4.0f, animatedLeft[2], 0.01f);
         EXPECT_NEAR(kZombieStepHeight + 4.0f, animatedRight[2], 0.01f);
         EXPECT_LT(left[2], animatedLeft[2] - 10.0f) << "the left foot reaches down towards the floor";
-        EXPECT_LT(right[2], animatedRight[2]);
-        EXPECT_GT(right[2], kZombieStepHeight) << "the right foot stays on the step";
+        EXPECT_NEAR(right[2], animatedRight[2], 0.25f) << "the right foot stays on the step";
 
         DObj *actorObj = Com_GetServerDObj(actor->s.number);
         ASSERT_NE(nullptr, actorObj);

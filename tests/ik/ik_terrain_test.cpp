@@ -18,8 +18,9 @@ constexpr float kLedgeTop = 40.0f;
 constexpr float kRampSlope = 0.57735027f; // tan 30
 constexpr float kWallX = 200.0f;
 constexpr float kWallY = 350.0f;
-// A foot's ground height: the trace's hit (0.125 clear of the surface) less 3.
-constexpr float kBelowSurface = 3.0f - 0.125f;
+// A foot's ground height: the centre of the trace's sphere of radius 3 where it stops (0.125 clear
+// of the surface) less the radius.
+constexpr float kAboveSurface = 0.125f;
 
 class IKTerrainTest : public GameTest, protected IKPlayerRig {
 protected:
@@ -101,11 +102,11 @@ TEST_F(IKTerrainTest, AJumpOf64OrMoreSnapsFeetAndPelvisWhileAShorterMoveIsSmooth
     Place(kStepX - 24.0f, 0.0f, 0.0f);
     Stand(10);
     const IKState *state = State();
-    EXPECT_NEAR(-kBelowSurface, state->prevFootHeights[0], 1e-3f) << "on the floor";
+    EXPECT_NEAR(kAboveSurface, state->prevFootHeights[0], 1e-3f) << "on the floor";
     // 60 units onto the step: smoothed.
     Place(kStepX + 36.0f, 0.0f, 16.0f);
     Frame();
-    EXPECT_LT(state->prevFootHeights[0], 16.0f - kBelowSurface - 1.0f);
+    EXPECT_LT(state->prevFootHeights[0], 16.0f + kAboveSurface - 1.0f);
     const float pelvisAfterMove = state->pelvisHeight;
     Frame();
     EXPECT_NE(pelvisAfterMove, state->pelvisHeight) << "the pelvis is still on its way";
@@ -113,8 +114,11 @@ TEST_F(IKTerrainTest, AJumpOf64OrMoreSnapsFeetAndPelvisWhileAShorterMoveIsSmooth
     // A jump onto the ledge: both snap in one frame.
     Place(500.0f, 0.0f, kLedgeTop);
     Frame();
-    EXPECT_NEAR(kLedgeTop - kBelowSurface, state->prevFootHeights[0], 1e-3f);
-    EXPECT_NEAR(kLedgeTop - kBelowSurface, state->prevFootHeights[1], 1e-3f);
+    EXPECT_NEAR(kLedgeTop + kAboveSurface, state->prevFootHeights[0], 1e-3f);
+    EXPECT_NEAR(kLedgeTop + kAboveSurface, state->prevFootHeights[1], 1e-3f);
+    // Each foot's trace remembers the ledge it stands on, and tries it first next time.
+    EXPECT_GT(state->footTraceHints[0], 0);
+    EXPECT_EQ(state->footTraceHints[0], state->footTraceHints[2]) << "both feet on the one brush";
     const float pelvis = state->pelvisHeight;
     Frame();
     EXPECT_NEAR(pelvis, state->pelvisHeight, 1e-3f) << "already at its target";
@@ -127,7 +131,7 @@ TEST_F(IKTerrainTest, APauseOver200MillisecondsSnapsTheFeet)
     Place(kStepX + 36.0f, 0.0f, 16.0f);
     m_time += 250;
     Frame();
-    EXPECT_NEAR(16.0f - kBelowSurface, State()->prevFootHeights[0], 1e-3f);
+    EXPECT_NEAR(16.0f + kAboveSurface, State()->prevFootHeights[0], 1e-3f);
 }
 
 TEST_F(IKTerrainTest, AFootFarBelowTheOtherIsLiftedTo18UnitsBelowIt)
@@ -137,7 +141,7 @@ TEST_F(IKTerrainTest, AFootFarBelowTheOtherIsLiftedTo18UnitsBelowIt)
     Place(500.0f, 64.0f, kLedgeTop);
     Stand(6);
     const IKState *state = State();
-    EXPECT_NEAR(kLedgeTop - kBelowSurface, state->prevFootHeights[1], 1e-3f);
+    EXPECT_NEAR(kLedgeTop + kAboveSurface, state->prevFootHeights[1], 1e-3f);
     EXPECT_NEAR(state->prevFootHeights[1] - 18.0f, state->prevFootHeights[0], 1e-3f);
 }
 

@@ -11,6 +11,7 @@
 #include "qcommon/dvar.h"
 #include "support/bsp_writer.h"
 #include "support/files_test_support.h"
+#include "universal/com_hunk.h"
 #include "win32/win_threads.h"
 
 namespace {
@@ -92,11 +93,14 @@ TEST(CmLoad, TheMapInUseIsNotLoadedAgain)
 
     // No BSP is loaded now: asking for the same map in any case must not read one.
     uint32_t checksum = 99;
+    const int hunkUsed = Hunk_Used();
     CM_LoadMap("MAPS/MP/MP_ROOM.D3DBSP", &checksum);
     EXPECT_EQ(0u, checksum) << "maps from the BSP carry no stored checksum";
     EXPECT_EQ(1, cm.isInUse);
     EXPECT_EQ(brushes, cm.info.brushes);
-    EXPECT_NE(stamps, g_traceThreadInfo[THREAD_CONTEXT_SERVER].checkcount.brushes) << "fresh thread data";
+    // The same map keeps its trace data: each client-game start beside the server held more.
+    EXPECT_EQ(stamps, g_traceThreadInfo[THREAD_CONTEXT_SERVER].checkcount.brushes);
+    EXPECT_EQ(hunkUsed, Hunk_Used());
 
     // Another name reloads.
     scope.LoadImage(RoomImage(), "maps/mp/mp_other.d3dbsp");

@@ -231,16 +231,29 @@ TEST_F(CmdFixture, LineSplitting)
     EXPECT_EQ(cmd_textArray[0].cmdsize, 0);
 }
 
-TEST_F(CmdFixture, LongLineIsCut)
+// A line longer than a command line holds is refused whole, never cut into a head and a tail
+// that both run; the lines around it run. Text of a file names the file and the line.
+TEST_F(CmdFixture, ALongLineIsRefusedWholeAndTheLinesAroundItRun)
 {
-    // 5,000 characters: the first 4,095 run, the next one is dropped, the last 904 run.
-    std::string line = "testrec " + std::string(5000 - 8, 'x');
-    Cbuf_AddText(0, line.c_str());
+    const std::string longLine = "testrec " + std::string(5000 - 8, 'x');
+    const std::string exact = "testrec " + std::string(4095 - 8, 'y');
+    Cbuf_AddText(0, ("testrec a;" + longLine + "\n" + exact + "\ntestrec b").c_str());
     CmdPrintCapture prints;
     Cbuf_Execute(0, 0);
-    ASSERT_EQ(g_runs.size(), 1u);
-    EXPECT_EQ(g_runs[0][1].size(), 4095u - 8u);
-    EXPECT_TRUE(prints.Saw("Unknown command \"" + std::string(904, 'x') + "\""));
+    ASSERT_EQ(g_runs.size(), 3u);
+    EXPECT_EQ(g_runs[0], (Args{"testrec", "a"}));
+    EXPECT_EQ(g_runs[1][1].size(), 4095u - 8u);
+    EXPECT_EQ(g_runs[2], (Args{"testrec", "b"}));
+    EXPECT_TRUE(prints.Saw("A command line of 5000 characters is longer than 4095 and is not run\n")) << prints.Text();
+    EXPECT_FALSE(prints.Saw("Unknown command"));
+
+    g_runs.clear();
+    prints.Clear();
+    Cbuf_ExecuteText(("testrec c\r\n\ntestrec d;" + longLine + ";testrec e").c_str(), 0, 0, nullptr, "long.cfg");
+    ASSERT_EQ(g_runs.size(), 3u);
+    EXPECT_EQ(g_runs[2], (Args{"testrec", "e"}));
+    EXPECT_TRUE(prints.Saw("long.cfg, line 3: a command line of 5000 characters is longer than 4095 and is not run\n"))
+        << prints.Text();
 }
 
 TEST_F(CmdFixture, ClientPrefix)

@@ -322,6 +322,56 @@ TEST_F(DvarFixture, ColorsAndVectorsFromText)
     EXPECT_STREQ(Dvar_DisplayableValue(vec), "7 0 0");
 }
 
+// A number text the dvar's type cannot hold whole is refused with the domain and changes
+// nothing, rather than being read as the number its first characters make.
+TEST_F(DvarFixture, NumberTextsThatAreNoValueOfTheTypeAreRefusedWhole)
+{
+    const dvar_t *fps = Dvar_RegisterInt("dvartest_fps", 60, 0, 1000, 0, "test");
+    const dvar_t *big = Dvar_RegisterInt64("dvartest_big", 5, INT64_MIN, INT64_MAX, 0, "test");
+    const dvar_t *scale = Dvar_RegisterFloat("dvartest_scale", 1.0f, 0.001f, 10.0f, 0, "test");
+    const struct {
+        const dvar_t *dvar;
+        const char *text;
+        const char *domain;
+    } refused[] = {
+        {fps, "1e30", "Domain is any integer from 0 to 1000"},
+        {fps, "12abc", "Domain is any integer from 0 to 1000"},
+        {fps, "2.5", "Domain is any integer from 0 to 1000"},
+        {fps, "99999999999", "Domain is any integer from 0 to 1000"},
+        {fps, "", "Domain is any integer from 0 to 1000"},
+        {big, "99999999999999999999", "Domain is any integer"},
+        {scale, "1e39", "Domain is any number from 0.001 to 10"},
+        {scale, "2x", "Domain is any number from 0.001 to 10"},
+        {scale, "nan", "Domain is any number from 0.001 to 10"},
+    };
+    for (const auto &c : refused) {
+        const std::string before = Dvar_DisplayableValue(c.dvar);
+        CmdPrintCapture prints;
+        ConsoleSet(c.dvar, c.text);
+        EXPECT_TRUE(prints.Saw(std::string("'") + c.text + "' is not a valid value for dvar '" + Dvar_GetName(c.dvar) +
+                               "'\n"))
+            << c.text << prints.Text();
+        EXPECT_TRUE(prints.Saw(c.domain)) << c.text;
+        EXPECT_EQ(before, Dvar_DisplayableValue(c.dvar)) << c.text;
+    }
+    ConsoleSet(fps, " 250 ");
+    EXPECT_EQ(250, Dvar_GetInt(fps));
+    // Words after the number (a switch behind "+set" on the command line) are no part of it.
+    ConsoleSet(fps, "125 autodump");
+    EXPECT_EQ(125, Dvar_GetInt(fps));
+    ConsoleSet(fps, "-0");
+    EXPECT_EQ(0, Dvar_GetInt(fps));
+    ConsoleSet(scale, "2.5e-1");
+    EXPECT_EQ(0.25f, Dvar_GetFloat(scale));
+
+    // Set before its registration: a text that is no integer gives the default, with the refusal.
+    Dvar_SetFromStringByName("dvartest_late", "1e30");
+    CmdPrintCapture prints;
+    const dvar_t *late = Dvar_RegisterInt("dvartest_late", 60, 0, 1000, 0, "test");
+    EXPECT_EQ(60, Dvar_GetInt(late));
+    EXPECT_TRUE(prints.Saw("'1e30' is not a valid value for dvar 'dvartest_late'\n")) << prints.Text();
+}
+
 TEST_F(DvarFixture, TextForms)
 {
     const dvar_t *i64 = Dvar_RegisterInt64("dvartest_i64", 5, INT64_MIN, INT64_MAX, 0, "test");

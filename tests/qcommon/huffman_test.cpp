@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -195,8 +196,8 @@ TEST_F(MsgHuffmanTest, DecompressionStopsAtTheOutputBuffer)
 // Any input, whole or cut by the output's size, decodes as the tree walk decodes it one code at
 // a time (bits past the input read as zero, until the input or the output is used up), and no
 // byte past the count is written. The lengths cover the bodies read from the start alone and
-// those read from their middle at once as well, the inputs random bits, encoded bodies and runs
-// of one byte (whose codes may never fall into step from the middle).
+// those read from two and from three starts at once, the inputs random bits, encoded bodies and
+// runs of one byte (whose codes may never fall into step from a later start).
 TEST_F(MsgHuffmanTest, DecodingMatchesTheTreeWalkAndWritesNothingPastItsCount)
 {
     const auto walk = [](const std::vector<uint8_t> &in, int outSize) {
@@ -212,9 +213,10 @@ TEST_F(MsgHuffmanTest, DecodingMatchesTheTreeWalkAndWritesNothingPastItsCount)
         return out;
     };
     std::mt19937 rng(29);
-    const int lengths[] = {1, 7, 8, 9, 40, 127, 128, 129, 700, 1400, 2047, 2048, 2049, 3000};
+    const int lengths[] = {1, 7, 8, 9, 40, 127, 128, 129, 255, 256, 257, 700, 1400, 2047, 2048, 2049, 3000};
+    constexpr int kLengths = static_cast<int>(std::size(lengths));
     for (int round = 0; round < 600; ++round) {
-        const int length = round < 3 * 14 ? lengths[round % 14] : 1 + static_cast<int>(rng() % 3000);
+        const int length = round < 3 * kLengths ? lengths[round % kLengths] : 1 + static_cast<int>(rng() % 3000);
         std::vector<uint8_t> in(static_cast<size_t>(length));
         const int kind = round % 3;
         if (kind == 0) {

@@ -11,11 +11,13 @@
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/msg.h"
 #include "qcommon/net_oob.h"
 #include "server/server.h"
 #include "server/sv_client.h"
 #include "server/sv_client_test_support.h"
 #include "server/sv_init.h"
+#include "server/sv_net.h"
 #include "support/engine_test_env.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
@@ -258,6 +260,41 @@ TEST_F(ConnectTest, GetinfoIsAnsweredOnlineOrOnASystemLinkAndCarriesTheSessionKe
     EXPECT_STREQ("", Info_ValueForKey(onlineInfo.c_str(), "seckey"));
     EXPECT_STREQ("", Info_ValueForKey(onlineInfo.c_str(), "secid"));
     EXPECT_EQ(52u, std::strlen(Info_ValueForKey(onlineInfo.c_str(), "hostaddr")));
+}
+
+} // namespace
+
+namespace {
+
+// A talk packet from a player's own connection stamps the player's talk time, which "istalking"
+// compares; one naming another player's slot, a free slot or no slot changes nothing.
+TEST_F(ConnectTest, ATalkPacketFromThePlayersConnectionMarksThePlayerTalking)
+{
+    TestClient &alpha = NewClient();
+    const server_client_t *a = ActivateClient(alpha, "alpha");
+    ASSERT_TRUE(a);
+    const int alphaNum = static_cast<int>(a - svs.clients);
+    TestClient &beta = NewClient();
+    const server_client_t *b = ActivateClient(beta, "beta");
+    ASSERT_TRUE(b);
+    const int betaNum = static_cast<int>(b - svs.clients);
+    const auto talk = [](netadr_t from, int talker) {
+        uint8_t bytes[1] = {static_cast<uint8_t>(talker)};
+        msg_t msg;
+        MSG_Init(&msg, bytes, sizeof(bytes));
+        msg.cursize = sizeof(bytes);
+        SV_NoteTalkPacket(from, &msg);
+    };
+    level.time = 4000;
+    g_clients[alphaNum].lastTalkTime = 0;
+    g_clients[betaNum].lastTalkTime = 0;
+    talk(AddressOf(beta), alphaNum);
+    talk(AddressOf(beta), MAX_CLIENTS - 1);
+    talk(AddressOf(beta), 255);
+    EXPECT_EQ(0, g_clients[alphaNum].lastTalkTime);
+    talk(AddressOf(alpha), alphaNum);
+    EXPECT_EQ(4000, g_clients[alphaNum].lastTalkTime);
+    EXPECT_EQ(0, g_clients[betaNum].lastTalkTime);
 }
 
 } // namespace

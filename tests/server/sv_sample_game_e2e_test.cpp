@@ -1,16 +1,17 @@
 // End to end: the server started as the run command starts it (the sample fast files beside it,
 // the sample game type's scripts, four bots) on ports of its own, with a score limit of 2, plays
 // a match: the bots kill each other into the game log, the status lists them with their scores,
-// a round ends at the limit and the map restarts, the query script's reply names the map and
-// the four clients, and "quit" ends the process with status 0 and no leak report.
+// a round ends at the limit and the next map of the rotation starts, the query script's reply
+// names the map and the four clients, and "quit" ends the process with status 0 and no leak
+// report. Left alone, it plays mp_room, mp_yard, then mp_room again, each round's win written
+// to the game log as it happens. A clean start prints no error up to its first game start.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -21,63 +22,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kMatchDeadlineSeconds = 90;
 constexpr int kBots = 4;
 constexpr const char *kGameInit = "------- Game Initialization -------";
-
-int Count(const std::string &text, const std::string &what, size_t from = 0)
-{
-    int count = 0;
-    for (size_t at = text.find(what, from); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
-// Types "status" and reads the scores of its table's rows; empty when none came in time.
-std::vector<int> StatusScores(ServerProcess &server)
-{
-    std::vector<int> scores;
-    const size_t from = server.Output().size();
-    const std::string header = "--- ----- ----";
-    if (!server.Type("status") || !server.WaitFor(header, E2E_STEP_TIMEOUT_MS, from))
-        return scores;
-    const size_t table = server.Output().find(header, from);
-    // The table ends with an empty line.
-    if (!server.WaitFor("\n\n", E2E_STEP_TIMEOUT_MS, table))
-        return scores;
-    const std::string &output = server.Output();
-    static const std::regex row(R"(^\s*(\d+)\s+(-?\d+)\s+(\d+)\s+)");
-    size_t line = output.find('\n', table) + 1;
-    for (size_t end = output.find('\n', line); end != std::string::npos; end = output.find('\n', line)) {
-        const std::string text = output.substr(line, end - line);
-        std::smatch match;
-        if (!std::regex_search(text, match, row))
-            break;
-        scores.push_back(std::stoi(match[2]));
-        line = end + 1;
-    }
-    return scores;
-}
 
 // What the README's query script prints for the server's query port.
 std::string QueryScript(int queryPort)
 {
     const std::string command = std::string("'") + VRN_GAME_DIR + "/../scripts/query-server.sh' info 127.0.0.1 " +
                                 std::to_string(queryPort) + " 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "";
-    std::string text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof(buffer), pipe))
-        text += buffer;
-    pclose(pipe);
-    return text;
+    return ShellOutput(command);
 }
 
-TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheMapRestartsAndTheOperatorSeesIt)
+TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheNextMapStartsAndTheOperatorSeesIt)
 {
     // The run script starts the real road: fast files and scripts on.
     const std::string runScript = ReadWholeFile(std::string(VRN_GAME_DIR) + "/../scripts/run-server.sh");
@@ -112,20 +68,21 @@ TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheMapRestartsAndTheOperatorSee
     bool restarted = false;
     std::string log;
     std::string lastQuery;
-    const auto deadline = Clock::now() + std::chrono::seconds(kMatchDeadlineSeconds);
-    while (Clock::now() < deadline && !(scoredInStatus && queried && restarted)) {
+    const E2eDeadline deadline(E2E_STARTUP_TIMEOUT_MS);
+    while (!deadline.Passed() && !(scoredInStatus && queried && restarted)) {
         server.WaitFor("\x01", 500);
-        const std::string path = FindFileBelow(folder.Path(), "games_mp.log");
-        log = path.empty() ? "" : ReadWholeFile(path);
+        log = ReadGameLog(folder.Path());
         const size_t win = log.find(" W;");
-        // The map restarts after the round's end: the game starts again.
-        restarted = restarted || (win != std::string::npos && Count(server.Output(), kGameInit) >= 2);
+        // The next map starts after the round's end: the game starts again.
+        restarted = restarted || (win != std::string::npos && CountOf(server.Output(), kGameInit) >= 2);
         if (!scoredInStatus && log.find(" K;") != std::string::npos) {
-            const std::vector<int> scores = StatusScores(server);
+            StatusTable status;
             int best = 0;
-            for (int score : scores)
-                best = std::max(best, score);
-            scoredInStatus = static_cast<int>(scores.size()) == kBots && best > 0;
+            if (TypeStatus(server, &status)) {
+                for (const StatusRow &row : status.rows)
+                    best = std::max(best, row.score);
+            }
+            scoredInStatus = static_cast<int>(status.rows.size()) == kBots && best > 0;
         }
         if (!queried) {
             lastQuery = QueryScript(queryPort);
@@ -143,10 +100,10 @@ TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheMapRestartsAndTheOperatorSee
     EXPECT_TRUE(queried) << lastQuery;
 
     ASSERT_TRUE(server.Type("quit"));
-    ASSERT_TRUE(server.WaitForExit(30000)) << server.Output();
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Status();
     EXPECT_EQ(std::string::npos, server.Output().find("leaked string")) << server.Output();
-    // The sample configuration keeps films on disk: the match (its fast restarts go on in one film).
+    // The sample configuration keeps films on disk: the match.
     int films = 0;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(folder.Path())) {
         if (entry.path().extension() == ".demo" && entry.path().parent_path().filename() == "demos" &&
@@ -154,6 +111,107 @@ TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheMapRestartsAndTheOperatorSee
             ++films;
     }
     EXPECT_GE(films, 1) << server.Output();
+}
+
+// The README's server with the sets given after the run command's arguments, in a copy of the
+// game folder.
+std::vector<std::string> ServerArguments(const std::vector<std::string> &sets)
+{
+    std::vector<std::string> args = RunScriptArguments();
+    args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
+    args.push_back("+set query_port 0");
+    for (const std::string &set : sets)
+        args.push_back("+set " + set);
+    return args;
+}
+
+// The map names of the log's game starts in order (a game start writes its InitGame line twice).
+std::vector<std::string> GameStartMaps(const std::string &log)
+{
+    std::vector<std::string> maps;
+    static const std::regex mapname(R"(InitGame: .*\\mapname\\([^\\]+))");
+    bool lastWasInitGame = false;
+    size_t line = 0;
+    for (size_t end = log.find('\n'); end != std::string::npos; line = end + 1, end = log.find('\n', line)) {
+        const std::string text = log.substr(line, end - line);
+        std::smatch match;
+        const bool initGame = std::regex_search(text, match, mapname);
+        if (initGame && !lastWasInitGame)
+            maps.push_back(match[1]);
+        lastWasInitGame = initGame;
+    }
+    return maps;
+}
+
+// Reads the game log until its text satisfies done or a deadline passes, reading the server's
+// output meanwhile; gives the last text read.
+std::string AwaitLog(ServerProcess &server, const std::string &path, const std::function<bool(const std::string &)> &done)
+{
+    const E2eDeadline deadline(E2E_STARTUP_TIMEOUT_MS);
+    std::string log = ReadWholeFile(path);
+    while (!done(log) && !deadline.Passed()) {
+        const bool running = server.Pump(50);
+        log = ReadWholeFile(path);
+        if (!running)
+            break;
+    }
+    return log;
+}
+
+TEST(SampleGameEndToEnd, RoundEndsGoAlongTheRotationWithEachWinLoggedAsItHappens)
+{
+    TempFolder folder("vrn_sample_rotation_e2e");
+    ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
+    ServerProcess server(VRN_SERVER_EXE, ServerArguments({"scr_dm_scorelimit 2", "scr_bots " + std::to_string(kBots)}),
+                         folder.Path(), true);
+    ASSERT_TRUE(server.Started());
+    const std::string logPath = folder.Path() + "/identities/local/main/games_mp.log";
+    const char *const order[] = {"mp_room", "mp_yard", "mp_room"};
+    size_t from = 0;
+    for (int round = 0; round < 3; ++round) {
+        const std::string start = std::string("Server: ") + order[round] + "\n";
+        ASSERT_TRUE(server.WaitFor(start, E2E_STARTUP_TIMEOUT_MS, from)) << "round " << round << "\n" << server.Output();
+        from = server.Output().find(start, from) + start.size();
+        if (round == 2)
+            break;
+        // The round's win is in the file while its map still runs: the next map starts 3 s later.
+        const std::string log =
+            AwaitLog(server, logPath, [round](const std::string &text) { return CountOf(text, " W;") > round; });
+        ASSERT_EQ(round + 1, CountOf(log, " W;")) << log;
+        EXPECT_EQ(std::string::npos, server.Output().find("Server: ", from))
+            << "the win was written only once the map changed\n" << log;
+    }
+    // The third game start reaches the log too.
+    const std::string log = AwaitLog(server, logPath, [&order](const std::string &text) {
+        return GameStartMaps(text).size() >= std::size(order);
+    });
+    EXPECT_EQ(GameStartMaps(log), std::vector<std::string>(std::begin(order), std::end(order))) << log;
+
+    ASSERT_TRUE(server.Type("quit"));
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
+    EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
+}
+
+// The README's server, on a clean copy of the sample game folder, prints no error, unknown
+// command, missing file or failed lookup from its start up to its first game start, and names
+// the address its game socket is bound to.
+TEST(SampleGameEndToEnd, ACleanStartPrintsNoErrorUpToTheFirstGameStart)
+{
+    TempFolder folder("vrn_sample_start_e2e");
+    ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
+    ServerProcess server(VRN_SERVER_EXE, QuietRunScriptArguments(), folder.Path(), true);
+    ASSERT_TRUE(server.Started());
+    // Printed once the start-up commands have started the map's game and the game tables are read.
+    ASSERT_TRUE(server.WaitFor("Working directory: ", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
+    const std::string out = server.Output();
+    ASSERT_NE(std::string::npos, out.find(kGameInit)) << out;
+    for (const char *word : {"Error:", "Unknown command", "Couldn't open", "Unable to find", "couldn't exec"})
+        EXPECT_EQ(std::string::npos, out.find(word)) << word << "\n" << out;
+    EXPECT_NE(std::string::npos, out.find("Binding to 0.0.0.0:")) << out;
+
+    ASSERT_TRUE(server.Type("quit"));
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
+    EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
 }
 
 } // namespace

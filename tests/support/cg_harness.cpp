@@ -12,6 +12,7 @@
 #include "cgame/cg_init.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
+#include "cgame/cg_weapons.h"
 #include "cgame/cscr_entitytypes.h"
 #include "client/client.h"
 #include "clientscript/scr_objfile.h"
@@ -224,6 +225,23 @@ int CgHarness::ClientLevelInt(const char *field) const
 void CgHarness::WriteFile(const std::string &path, const std::string &text)
 {
     m_fs.Write(path, text);
+}
+
+void CgHarness::RegisterWeapons(const std::vector<std::pair<std::string, std::string>> &files)
+{
+    for (const auto &[name, text] : files) {
+        WriteFile("main_shared/weapons/mp/" + name, text);
+        BG_GetWeaponIndexForName(name.c_str());
+    }
+    // A hexadecimal digit marks four weapon indices, the lowest in its lowest bit.
+    std::string mask;
+    for (int index = 0; index < BG_GetNumWeapons(); index += 4) {
+        int bits = 0;
+        for (int bit = 0; bit < 4 && index + bit < BG_GetNumWeapons(); ++bit)
+            bits |= index + bit ? 1 << bit : 0;
+        mask += "0123456789abcdef"[bits];
+    }
+    SetConfigString(CS_WEAPONS_REGISTERED, mask);
 }
 
 int CgHarness::AddServerCommand(const std::string &text)

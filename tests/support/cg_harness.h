@@ -49,6 +49,10 @@ public:
     // The fixture's "CodeCallback_StartGameType" sets level.startgametype to 1.
     int ClientLevelInt(const char *field) const;
     void WriteFile(const std::string &path, const std::string &text);
+    // Weapon files (name, text) served loose and registered after those already registered, as
+    // a level start registers them, with the server's marks of every registered weapon in the
+    // game state.
+    void RegisterWeapons(const std::vector<std::pair<std::string, std::string>> &files);
     // Stores a reliable command from the server in the client connection's ring, as the
     // client's message parser does; the harness offers the ring to the client game. Returns the
     // command's number.
@@ -59,6 +63,7 @@ public:
     // The client game's start-up and shutdown as the client runs them.
     void Init(int clientNum = 0);
     void Shutdown();
+    bool Running() const { return m_running; }
     ClientHarness &Client() { return m_client; }
 
 private:

@@ -176,6 +176,12 @@ DdlBuilder *StatsDdl()
     return ddl;
 }
 
+DdlBuilder *ZmStatsDdl()
+{
+    static DdlBuilder *ddl = BuildStatsDdl("ddl_zm/stats.ddl");
+    return ddl;
+}
+
 } // namespace
 
 const ddlDef_t *StatsDdlTest_Install()
@@ -185,8 +191,7 @@ const ddlDef_t *StatsDdlTest_Install()
 
 const ddlDef_t *ZmStatsDdlTest_Install()
 {
-    static const ddlDef_t *def = BuildStatsDdl("ddl_zm/stats.ddl")->Root().ddlDef;
-    return def;
+    return ZmStatsDdl()->Root().ddlDef;
 }
 
 const ddlDef_t *ClassSetsDdlTest_Install()
@@ -197,6 +202,11 @@ const ddlDef_t *ClassSetsDdlTest_Install()
 const ddlRoot_t &StatsDdlTest_Root()
 {
     return StatsDdl()->Root();
+}
+
+const ddlRoot_t &ZmStatsDdlTest_Root()
+{
+    return ZmStatsDdl()->Root();
 }
 
 const ddlRoot_t &ClassSetsDdlTest_Root()

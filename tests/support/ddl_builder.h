@@ -52,6 +52,7 @@ const ddlDef_t *ZmStatsDdlTest_Install();
 const ddlDef_t *ClassSetsDdlTest_Install();
 // The installed definitions above, as the DDL assets a zone would carry.
 const ddlRoot_t &StatsDdlTest_Root();
+const ddlRoot_t &ZmStatsDdlTest_Root();
 const ddlRoot_t &ClassSetsDdlTest_Root();
 enum : int { MATCHRECORD_DDL_TEST_PLAYERS = 4 };
 // A match record "ddl_mp/matchrecord.ddl": the root's "playerCount", "isDraw" and "winningTeam"

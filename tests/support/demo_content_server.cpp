@@ -51,6 +51,12 @@ bool DemoContentServer::WaitForUploaded(size_t bytes)
     return m_changed.wait_for(guard, IDLE_WAIT, [this, bytes] { return m_uploaded.size() >= bytes; });
 }
 
+std::vector<DemoContentUpload> DemoContentServer::Uploads()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_uploads;
+}
+
 std::vector<DemoContentSummary> DemoContentServer::Summaries()
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -111,6 +117,16 @@ bool DemoContentServer::Write(int controller, const LiveStorageFileShareWriteReq
     if (!self->m_acceptUploads)
         return false;
     *newFileId = self->m_uploadFileId;
+    {
+        std::lock_guard<std::mutex> guard(self->m_lock);
+        DemoContentUpload upload{request->slot, request->fileName ? request->fileName : "", request->category,
+                                 request->fileKind, {}};
+        for (int i = 0; i < request->tagCount; ++i)
+            upload.tags.emplace_back(request->tags[i].tagType, request->tags[i].value);
+        self->m_uploads.push_back(std::move(upload));
+        if (!request->readData)
+            self->m_uploaded.assign(request->data, request->data + (request->data ? request->dataSize : 0));
+    }
     if (!request->readData)
         return true;
     {

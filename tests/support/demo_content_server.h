@@ -9,11 +9,21 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "live/live_fileshare.h"
+
+// What an upload request named: its slot, file name, category, kind and tags.
+struct DemoContentUpload {
+    int slot;
+    std::string fileName;
+    int category;
+    int kind;
+    std::vector<std::pair<int, int64_t>> tags;
+};
 
 struct DemoContentSummary {
     uint64_t fileId;
@@ -37,7 +47,9 @@ public:
     void SetUploadFileId(uint64_t fileId) { m_uploadFileId = fileId; }
     // Pooled storage announces the id while the upload runs.
     void SetAnnounceFileId(bool announce) { m_announceFileId = announce; }
+    // The bytes of the last upload: pulled through the read callback, or a whole file's.
     std::vector<uint8_t> Uploaded();
+    std::vector<DemoContentUpload> Uploads();
     // Blocks until the upload has handed over at least that many bytes.
     bool WaitForUploaded(size_t bytes);
     std::vector<DemoContentSummary> Summaries();
@@ -86,6 +98,7 @@ private:
     int m_cancels = 0;
     uint64_t m_uploadFileId = 0x0110000000000042ull;
     std::vector<uint8_t> m_uploaded;
+    std::vector<DemoContentUpload> m_uploads;
     std::vector<DemoContentSummary> m_summaries;
     uint64_t m_fileId = 0;
     std::vector<uint8_t> m_file;

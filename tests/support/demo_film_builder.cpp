@@ -174,12 +174,10 @@ void DemoFilmBuilder::Snapshot(const DemoFilmSnapshot &s)
     if (s.animTimes) {
         MSG_WriteBit1(msg);
         s.animTimes(msg);
-        if (s.cutAfterAnimTimes)
-            return;
     } else {
         MSG_WriteBit0(msg);
     }
-    MSG_WriteByte(msg, SVC_EOF);
+    // The message's one end marker is EndMessage's, as the recorder ends its snapshot message.
 }
 
 void DemoFilmBuilder::Flush(int type)

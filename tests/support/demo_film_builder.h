@@ -27,10 +27,9 @@ struct DemoFilmSnapshot {
     bool spawnDebug = false;
     bool spawnDebugTerminated = true;
     int spawnDebugLength = 4;
-    // When set, a 1 bit and what it writes stand for the animation-time block; with cutAfterAnimTimes
-    // the message ends right after it.
+    // When set, a 1 bit and what it writes stand for the animation-time block, the message's end
+    // marker right after it.
     std::function<void(msg_t *)> animTimes;
-    bool cutAfterAnimTimes = false;
 };
 
 class DemoFilmBuilder {

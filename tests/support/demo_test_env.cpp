@@ -10,10 +10,12 @@
 #include "demo/demo_file.h"
 #include "demo/demo_stream.h"
 #include "live/live_comerror.h"
+#include "qcommon/cmd.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "support/engine_env.h"
+#include "support/engine_test_env.h"
 #include "support/gametype_settings_ddl.h"
 #include "win32/win_identity.h"
 
@@ -84,4 +86,14 @@ void DemoTestEnv_LoadMemoryFile(const std::vector<uint8_t> &bytes)
     if (!bytes.empty())
         std::memcpy(Demo_GetDownloadBuffer(), bytes.data(), bytes.size());
     demo.file = Demo_OpenForRead("t.demo", true);
+}
+
+std::string DemoTestEnv_RunCommand(const std::string &line)
+{
+    EnginePrintCapture prints;
+    Cmd_PushArgs(line.c_str());
+    if (cmd_function_t *cmd = Cmd_FindCommand(Cmd_Argv(0)))
+        EngineEnv_Raises([cmd] { cmd->function(); });
+    Cmd_PopArgs();
+    return prints.Text();
 }

@@ -4,6 +4,7 @@
 // carry settings that read back), and a reset that leaves no demo state, memory file or changed
 // dvar behind.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Once per process: the hunk, the game-type settings, the demo dvars and commands.
@@ -17,3 +18,6 @@ void DemoTestEnv_SetInt(const struct dvar_t *dvar, int value);
 void DemoTestEnv_SetFloat(const struct dvar_t *dvar, float value);
 // The bytes as the memory file (demo_usefilesystem off), opened as demo.file.
 void DemoTestEnv_LoadMemoryFile(const std::vector<uint8_t> &bytes);
+// Runs the console line through its command in this process (a drop error it raises is caught)
+// and returns what it printed.
+std::string DemoTestEnv_RunCommand(const std::string &line);

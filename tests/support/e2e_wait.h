@@ -1,17 +1,18 @@
 #pragma once
 // The deadlines of the end-to-end tests' waits (tests that start the built server or run the
 // server thread) and the deadline they are measured with. A wait ends as soon as what it waits
-// for has come, so a deadline only bounds a failing test: each is sized for a machine at full
-// load (several builds and test runs side by side) and stays well inside the 120 s ctest gives
-// a test.
+// for has come, so a deadline only bounds a failing test: each is minutes long, for a machine at
+// full load (several builds and test runs side by side, where a step that takes a fraction of a
+// second alone can take half a minute). ctest gives the end-to-end tests ten minutes each
+// (cmake/test_locks.cmake).
 #include <chrono>
 
 // A server process from its start up to its game or common start.
-inline constexpr int E2E_STARTUP_TIMEOUT_MS = 60000;
+inline constexpr int E2E_STARTUP_TIMEOUT_MS = 180000;
 // What a typed command, a frame or a signal brings about: a print, a listing, a quit.
-inline constexpr int E2E_STEP_TIMEOUT_MS = 30000;
+inline constexpr int E2E_STEP_TIMEOUT_MS = 120000;
 // A reply datagram or message from the server.
-inline constexpr int E2E_REPLY_TIMEOUT_MS = 15000;
+inline constexpr int E2E_REPLY_TIMEOUT_MS = 60000;
 
 // A point on the steady clock that a wait must not pass.
 class E2eDeadline {

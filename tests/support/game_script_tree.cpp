@@ -91,6 +91,15 @@ void CallBuiltin(GscObjWriter &w, const char *name, int argc)
     w.Import(GSC_IMPORT_FUNCTION_CALL, name, "", argc);
 }
 
+void GetEntByName(GscObjWriter &w, const char *name, const char *field)
+{
+    w.Code().Op(OP_PushCallMarker);
+    w.PushString("targetname");
+    w.PushString(name);
+    CallBuiltin(w, "getent", 2);
+    AssignToLevel(w, field);
+}
+
 } // namespace gsc_fixture
 
 namespace {

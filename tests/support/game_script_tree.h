@@ -52,6 +52,8 @@ void PushVector(ScrAssembler &a, const float *v);
 void PushLevelField(GscObjWriter &w, const char *field);
 // A call of the builtin function with the arguments already pushed.
 void CallBuiltin(GscObjWriter &w, const char *name, int argc);
+// level.<field> = getent(<name>, "targetname");
+void GetEntByName(GscObjWriter &w, const char *name, const char *field);
 } // namespace gsc_fixture
 
 // Puts a file of the same asset name in place of the tree's own (a fixture's level script), or

@@ -169,6 +169,19 @@ GscFunction::Expr GscFunction::DvarInt(const std::string &name)
     };
 }
 
+GscFunction::Expr GscFunction::DvarFloat(const std::string &name)
+{
+    return [this, name] {
+        m_w.PushString(name);
+        m_w.Code().Op(OP_GetDvarFloat);
+    };
+}
+
+GscFunction::Expr GscFunction::AnimTree()
+{
+    return [this] { m_w.PushAnimTree(); };
+}
+
 GscFunction::Expr GscFunction::Call(const std::string &function, const std::vector<Expr> &args, const std::string &file,
                                     bool inDevBlock)
 {

@@ -44,6 +44,9 @@ public:
     Expr Defined(Expr a);
     Expr DvarString(const std::string &name);
     Expr DvarInt(const std::string &name);
+    Expr DvarFloat(const std::string &name);
+    // #animtree: the tree the file uses (GscObjWriter::UsingAnimTree).
+    Expr AnimTree();
     // A call of a builtin or of a script function (file "" for one of this file or a builtin).
     // A developer-only builtin is called as from inside a developer block.
     Expr Call(const std::string &function, const std::vector<Expr> &args = {}, const std::string &file = "",

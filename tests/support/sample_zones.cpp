@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 
 #include "client/cl_challenges.h"
 #include "client/cl_rank.h"
@@ -17,6 +18,7 @@
 #include "support/path_world_writer.h"
 #include "support/player_anim_files.h"
 #include "support/sample_game_scripts.h"
+#include "support/sample_zombie_scripts.h"
 #include "support/sample_map.h"
 #include "support/scr_gscobj_writer.h"
 #include "support/unlockables_tables.h"
@@ -24,19 +26,19 @@
 #include "support/zone_weapon_writer.h"
 #include "support/zone_world_writer.h"
 #include "support/weapon_def_writer.h"
+#include "support/zbarrier_zone.h"
 
 namespace {
-
-constexpr char kBspName[] = "maps/mp/mp_room.d3dbsp";
 
 // Every zone's script strings: empty fields name the first, the animations' closing note the
 // second.
 const std::vector<std::string> kScriptStrings = {"", "end"};
 constexpr uint16_t kEndString = 1;
 
-SampleZone Zone(const std::string &name, const std::vector<ZoneAsset> &assets, const std::string &folder = "dedicated")
+SampleZone Zone(const std::string &name, const std::vector<ZoneAsset> &assets, const std::string &folder = "dedicated",
+                const std::vector<std::string> &scriptStrings = kScriptStrings)
 {
-    return {folder, name, FastFileWriter().Write(ZoneStream_Build(kScriptStrings, {}, assets))};
+    return {folder, name, FastFileWriter().Write(ZoneStream_Build(scriptStrings, {}, assets))};
 }
 
 // A milestone table row: id, target, a global stat and its XP reward.
@@ -63,35 +65,74 @@ std::vector<std::string> Rank(int id, int minXp, int maxXp)
     return cells;
 }
 
+// What a session mode's zones name and hold: the game types' folder, the sample game type and its
+// description, the tables' folder, the maps and the mode's suffix.
+struct SampleMode {
+    const char *gameTypes;
+    const char *gameType;
+    const char *description;
+    const char *tables;
+    std::vector<std::pair<const char *, const char *>> maps; // name, display name
+    std::string levelDependencies;
+    const char *suffix;
+};
+
+// A cell that begins with '/' is skipped; a comma would end it and make the rest a map name.
+constexpr char kLevelDependenciesHeader[] = "// each line a map and the zone it depends on\n";
+
+const SampleMode kMultiplayer = {"gametypes", kSampleGameType, "MPUI_DM", "mp",
+                                 {{kSampleMapName, "MPUI_MP_ROOM"}, {kSampleYardName, "MPUI_MP_YARD"}},
+                                 kLevelDependenciesHeader, "_mp"};
+const SampleMode kZombies = {"gametypes_zm",
+                             kSampleZombiesGameType,
+                             "ZMUI_ZROUNDS",
+                             "zm",
+                             {{kSampleZombiesMapName, "ZMUI_ZM_ROOM"}},
+                             std::string(kLevelDependenciesHeader) + "zm_room,zm_walkers\n",
+                             "_zm"};
+
 // Read by the map start before the common zone is in: the game types, the level dependencies,
-// the maps table and the default assets of the types looked up by name; then the statistics
-// tables.
-std::vector<ZoneAsset> CodeAssets()
+// the maps table and the default assets of the types looked up by name (their script strings
+// added to strings); then the statistics tables.
+std::vector<ZoneAsset> CodeAssets(const SampleMode &mode, std::vector<std::string> *strings)
 {
+    const std::string gameTypes = std::string("maps/mp/") + mode.gameTypes + "/";
+    const std::string tables = std::string(mode.tables) + "/";
+    // The maps table: the map count, the one pack and the sample maps (no factions of their own).
+    std::vector<std::vector<std::string>> maps = {
+        {"maxnum_map", std::to_string(mode.maps.size()), "", "", "", "", "", "", "", "", "", ""},
+        {"mappack_count", "1", "", "", "", "", "", "", "", "", "", ""},
+        {"base", "0", "", "", "", "", "", "", "", "", "", ""}};
+    for (size_t i = 0; i < mode.maps.size(); ++i)
+        maps.push_back({mode.maps[i].first, "", "", mode.maps[i].second, "", std::to_string(i), "", "", "", "", "YES", "0"});
+    strings->emplace_back("tag_origin");
     std::vector<ZoneAsset> assets = {
-        ZoneAsset_RawFile("maps/mp/gametypes/_gametypes.txt", GameScriptTree_GameTypeList({kSampleGameType})),
-        ZoneAsset_RawFile(std::string("maps/mp/gametypes/") + kSampleGameType + ".txt",
-                          GameScriptTree_Description("MPUI_DM", false)),
-        ZoneAsset_RawFile("level_dependencies.csv", "// map,zone\n"),
+        ZoneAsset_RawFile(gameTypes + "_gametypes.txt", GameScriptTree_GameTypeList({mode.gameType})),
+        ZoneAsset_RawFile(gameTypes + mode.gameType + ".txt", GameScriptTree_Description(mode.description, false)),
+        ZoneAsset_RawFile("level_dependencies.csv", mode.levelDependencies),
         // A table no zone has reads as an empty one.
         ZoneAsset_StringTable("mp/defaultStringTable.csv", 0, 0, {}),
-        // The maps table: the map count, the one pack and the sample map (no factions of its own).
-        ZoneAsset_StringTableRows("mp/mapsTable.csv",
-                                  {{"maxnum_map", "1", "", "", "", "", "", "", "", "", "", ""},
-                                   {"mappack_count", "1", "", "", "", "", "", "", "", "", "", ""},
-                                   {"base", "0", "", "", "", "", "", "", "", "", "", ""},
-                                   {kSampleMapName, "", "", "MPUI_MP_ROOM", "", "0", "", "", "", "", "YES", "0"}}),
+        ZoneAsset_StringTableRows(tables + "mapsTable.csv", maps),
+        // The game types table: the count and the sample game type.
+        ZoneAsset_StringTableRows(tables + "gametypesTable.csv",
+                                  {{"maxnum_gametype", "1", "", "", "", ""}, {"0", mode.gameType, mode.description, "", "", "0"}}),
         ZoneAsset_ScriptParseTree("common_scripts/default", GscObjWriter("common_scripts/default.gsc").Build()),
         ZoneAsset_Minimal(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts"),
+        // The model a model still in use stands on while its zone unloads: a bare root bone.
+        ZoneAsset_BonedXModel("void", {{static_cast<uint16_t>(strings->size() - 1), -1, {0, 0, 0}, 0.0f}}),
         // The data definitions of the stats, the class sets, the profile and the game-type settings.
-        ZoneAsset_Ddl(StatsDdlTest_Root()),
+        ZoneAsset_Ddl(&mode == &kZombies ? ZmStatsDdlTest_Root() : StatsDdlTest_Root()),
         ZoneAsset_Ddl(ClassSetsDdlTest_Root()),
         ZoneAsset_Ddl(GamerProfileDdlTest_Root(true)),
         ZoneAsset_Ddl(GamerProfileDdlTest_Root(false)),
         ZoneAsset_Ddl(GametypeSettingsTest_Root()),
     };
-    for (const SampleStatsTable &table : SampleZones_StatsTables())
+    for (const SampleStatsTable &table : SampleZones_StatsTables()) {
         assets.push_back(ZoneAsset_StringTableRows(table.name, table.rows));
+        // The zombies mode reads its items from a table of its own with the same columns.
+        if (&mode == &kZombies && table.name == "mp/statstable.csv")
+            assets.push_back(ZoneAsset_StringTableRows("zm/zm_statstable.csv", table.rows));
+    }
     return assets;
 }
 
@@ -119,33 +160,47 @@ void AddPlayerAnimations(std::vector<ZoneAsset> &assets)
     }
 }
 
-std::vector<ZoneAsset> CommonAssets()
+// The weapons, the player animations, the tables a game start reads and the game-mode scripts with
+// the sample game type's.
+std::vector<ZoneAsset> CommonAssets(const SampleMode &mode)
 {
     std::vector<ZoneAsset> assets = {
         ZoneAsset_WeaponFile("none", WeaponDef_WeaponFile({{"weaponType", "bullet"}})),
         ZoneAsset_WeaponAttachment("defaultattachment"),
         ZoneAsset_WeaponFile("defaultweapon_mp", SampleMap_DefaultWeaponFile()),
     };
-    for (const auto &[name, text] : SampleGame_WeaponFiles())
+    // The weapon table names the default weapon as well, with the mode's suffix.
+    if (std::string(mode.suffix) != "_mp")
+        assets.push_back(ZoneAsset_WeaponFile(std::string("defaultweapon") + mode.suffix, SampleMap_DefaultWeaponFile()));
+    for (const auto &[name, text] : SampleGame_WeaponFiles(mode.suffix))
         assets.push_back(ZoneAsset_WeaponFile(name, text));
     AddPlayerAnimations(assets);
     assets.push_back(ZoneAsset_RawFile("info/bullet_penetration_mp", SampleMap_PenetrationTable()));
     assets.push_back(ZoneAsset_RawFile("info/mp_lochit_dmgtable", SampleMap_HitLocTable()));
     // The entity keys of the level editor add no script fields.
     assets.push_back(ZoneAsset_RawFile("velmoor/keys.txt", ""));
-    for (const std::vector<GameScriptFile> &files : {GameScriptTree_ModeFiles(false), SampleGameScripts_GameType()}) {
-        for (const GameScriptFile &file : files)
-            assets.push_back(ZoneAsset_ScriptParseTree(file.first, file.second));
+    const bool zombies = &mode == &kZombies;
+    std::vector<GameScriptFile> scripts = zombies ? SampleZombieScripts_GameType() : SampleGameScripts_GameType();
+    if (zombies) {
+        for (const GameScriptFile &file : SampleZombieScripts_AnimScripts())
+            scripts.push_back(file);
     }
+    // The mode's scripts the sample writes no version of its own of.
+    for (const GameScriptFile &file : GameScriptTree_ModeFiles(zombies)) {
+        if (std::none_of(scripts.begin(), scripts.end(), [&](const GameScriptFile &own) { return own.first == file.first; }))
+            scripts.push_back(file);
+    }
+    for (const GameScriptFile &file : scripts)
+        assets.push_back(ZoneAsset_ScriptParseTree(file.first, file.second));
     return assets;
 }
 
 // The path nodes bots roam over, compiled as the map zone holds them.
-PathWorld RoamNodes()
+PathWorld RoamNodes(const char *map, const std::string &bspName)
 {
-    const std::vector<SampleMapNode> nodes = SampleMap_RoamNodes();
+    const std::vector<SampleMapNode> nodes = SampleMap_RoamNodes(map);
     PathWorld world;
-    world.name = kBspName;
+    world.name = bspName;
     for (size_t i = 0; i < nodes.size(); ++i) {
         PathWorldNode node;
         std::copy(std::begin(nodes[i].origin), std::end(nodes[i].origin), node.origin);
@@ -156,23 +211,34 @@ PathWorld RoamNodes()
     return world;
 }
 
-// The map zone: the world records of the sample map loaded through the loose road, its path
+// A map's zone: the world records of the sample map loaded through the loose road, its path
 // nodes and its level script.
-SampleZone MapZone()
+SampleZone MapZone(const char *map)
 {
-    const PathWorld nodes = RoamNodes();
-    const std::string entities = SampleMap_Entities(SampleMap_NodeEntities());
+    const std::string bspName = std::string("maps/mp/") + map + ".d3dbsp";
+    const PathWorld nodes = RoamNodes(map, bspName);
+    const std::string entities = SampleMap_Entities(SampleMap_NodeEntities(map), map);
     BspLoadScope scope;
-    scope.LoadMap(SampleMap_Build(), kBspName);
-    const std::vector<ZoneAsset> assets = {
-        ZoneAsset_ClipMap(cm, ZoneAsset_MapEnts(kBspName, entities)),
+    scope.LoadMap(SampleMap_Build("", nullptr, map), bspName.c_str());
+    const GameScriptFile level = std::string(map) == kSampleZombiesMapName ? SampleGameScripts_LevelThread("", nullptr, map)
+                                                                           : SampleGameScripts_Level(map);
+    std::vector<ZoneAsset> assets = {
+        ZoneAsset_ClipMap(cm, ZoneAsset_MapEnts(bspName, entities)),
         ZoneAsset_ComWorld(comWorld),
         ZoneAsset_PathWorld(nodes),
-        ZoneAsset_ScriptParseTree(SampleGameScripts_Level().first, SampleGameScripts_Level().second),
+        ZoneAsset_ScriptParseTree(level.first, level.second),
         // The map has no constant config strings.
-        ZoneAsset_StringTable("mp/configStrings/configStrings_mp_room.csv", 0, 0, {}),
+        ZoneAsset_StringTable(std::string("mp/configStrings/configStrings_") + map + ".csv", 0, 0, {}),
     };
-    return Zone(kSampleMapName, assets);
+    std::vector<std::string> strings = kScriptStrings;
+    if (std::string(map) == kSampleZombiesMapName) {
+        // The windows' barriers: boards off in a second each, back in one and a half.
+        const ZBarrierZoneType barrier = ZBarrierZone_Type(kSampleBarrierType, kSampleBarrierBoards, 1000, 1500);
+        if (ZBarrierZone_FrameModel(barrier) != kSampleBarrierModel)
+            throw std::logic_error("the barrier's frame model is not the map's");
+        ZBarrierZone_Add(barrier, &strings, &assets);
+    }
+    return Zone(map, assets, "dedicated", strings);
 }
 
 } // namespace
@@ -205,15 +271,60 @@ std::vector<SampleStatsTable> SampleZones_StatsTables()
     };
 }
 
-std::vector<SampleZone> SampleZones_Build()
+namespace {
+
+// The zombies of the zombies map, a level dependency of it: their type's script, model, animation
+// tree, animations and animation state definition.
+SampleZone ZombieZone()
 {
-    std::vector<SampleZone> zones = {Zone("code_pre_gfx_mp", {}), Zone("code_post_gfx_mp", CodeAssets())};
-    for (const char *name : {"patch_mp", "dev_mp", "patch_ui_mp", "ui_mp", "common_patch_mp"})
-        zones.push_back(Zone(name, {}));
-    zones.push_back(Zone("common_mp", CommonAssets()));
-    zones.push_back(Zone("en_code_post_gfx_mp",
+    std::vector<std::string> strings = kScriptStrings;
+    const auto string = [&](const char *text) {
+        strings.emplace_back(text);
+        return static_cast<uint16_t>(strings.size() - 1);
+    };
+    // The model's root at its feet and its eye 40 units up, inside the actor's box.
+    const std::vector<ZoneModelBone> bones = {{string("tag_origin"), -1, {0, 0, 0}, 12.0f},
+                                              {string("tag_eye"), 0, {0, 0, 40}, 6.0f}};
+    const GameScriptFile type = SampleZombieScripts_ActorType();
+    const std::vector<uint8_t> tree = AtrRawFile_Build(SampleZombieScripts_AnimTree());
+    constexpr uint16_t kFrames = 30;
+    constexpr float kRate = 30.0f;
+    const std::vector<ZoneAsset> assets = {
+        ZoneAsset_BonedXModel(kSampleZombieModel, bones),
+        ZoneAsset_StillXAnim(kSampleZombieIdleAnim, kFrames, kRate, true, kEndString),
+        ZoneAsset_WalkXAnim(kSampleZombieWalkAnim, kFrames, kRate, true, kEndString, kSampleZombieWalkSpeed),
+        ZoneAsset_StillXAnim(kSampleZombieDeathAnim, kFrames / 2, kRate, false, kEndString),
+        ZoneAsset_RawFile(std::string("animtrees/") + kSampleZombieType + ".atr", std::string(tree.begin(), tree.end())),
+        ZoneAsset_RawFile(std::string("animstatedefs/") + kSampleZombieType + ".asd", SampleZombieScripts_AnimStateDef()),
+        ZoneAsset_ScriptParseTree(type.first, type.second),
+    };
+    return Zone("zm_walkers", assets, "dedicated", strings);
+}
+
+// The zones start-up queues in the mode, with the English code zone and the mode's maps.
+void AddModeZones(std::vector<SampleZone> &zones, const SampleMode &mode)
+{
+    const std::string suffix = mode.suffix;
+    zones.push_back(Zone("code_pre_gfx" + suffix, {}));
+    std::vector<std::string> codeStrings = kScriptStrings;
+    zones.push_back(Zone("code_post_gfx" + suffix, CodeAssets(mode, &codeStrings), "dedicated", codeStrings));
+    for (const char *name : {"patch", "dev", "patch_ui", "ui", "common_patch"})
+        zones.push_back(Zone(name + suffix, {}));
+    zones.push_back(Zone("common" + suffix, CommonAssets(mode)));
+    zones.push_back(Zone("en_code_post_gfx" + suffix,
                          {ZoneAsset_Localize("WEAPON_SAMPLE_RIFLE", "Rifle"), ZoneAsset_Localize("WEAPON_SAMPLE_PISTOL", "Pistol")},
                          "english"));
-    zones.push_back(MapZone());
+    for (const auto &map : mode.maps)
+        zones.push_back(MapZone(map.first));
+}
+
+} // namespace
+
+std::vector<SampleZone> SampleZones_Build()
+{
+    std::vector<SampleZone> zones;
+    AddModeZones(zones, kMultiplayer);
+    AddModeZones(zones, kZombies);
+    zones.push_back(ZombieZone());
     return zones;
 }

@@ -400,6 +400,24 @@ void SaveImageWriter::SetServerClients(const Bytes &bytes)
     }
 }
 
+void SaveImageWriter::SetWeaponList(const std::vector<std::string> &names)
+{
+    Bytes list;
+    PutInt(list, static_cast<int32_t>(names.size() + 1));
+    for (const std::string &name : names) {
+        list.push_back(static_cast<uint8_t>(name.size()));
+        list.insert(list.end(), name.begin(), name.end());
+    }
+    Bytes &game = segments[SAVE_SEGMENT_GAME];
+    const size_t end = SentinelAt(SAVE_SENTINEL_WEAPONS).second;
+    game.erase(game.begin(), game.begin() + static_cast<long>(end));
+    game.insert(game.begin(), list.begin(), list.end());
+    for (auto &[id, place] : m_sentinels) {
+        if (place.first == SAVE_SEGMENT_GAME)
+            place.second = place.second - end + list.size();
+    }
+}
+
 std::pair<int, size_t> SaveImageWriter::SentinelAt(int id) const
 {
     for (const auto &[sentinel, place] : m_sentinels)

@@ -70,6 +70,8 @@ public:
     static Bytes ServerClient(uint8_t state, uint16_t savedScriptId, bool keepClients = false);
     // Replaces the server-client slots (every slot free by default).
     void SetServerClients(const Bytes &bytes);
+    // Replaces the weapon list (none by default): the names of indexes 1 on.
+    void SetWeaponList(const std::vector<std::string> &names);
 
     // The byte position of the sentinel with the id in its segment.
     std::pair<int, size_t> SentinelAt(int id) const;

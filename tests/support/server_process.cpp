@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "support/e2e_wait.h"
@@ -187,14 +189,22 @@ int FreeLoopbackUdpPort()
 
 const std::vector<std::string> &TrackedGameFiles()
 {
-    static const std::vector<std::string> files = {"identities.csv", "main/default_dedicated.cfg"};
+    static const std::vector<std::string> files = {"identities.csv",
+                                                   "main/default_dedicated.cfg",
+                                                   "main/autoexec_dev_mp.cfg",
+                                                   "main/default_mp_gamesettings.cfg",
+                                                   "main/default_zm_gamesettings.cfg",
+                                                   "main/ragdoll.cfg",
+                                                   "main/buttons_default.cfg",
+                                                   "main/thumbstick_default.cfg",
+                                                   "main/mp/reset_classes_offline.cfg"};
     return files;
 }
 
 const std::vector<std::string> &GeneratedGameFiles()
 {
     static const std::vector<std::string> files = [] {
-        std::vector<std::string> paths = {kSampleMapPath, kSamplePenetrationTablePath, kDefaultWeaponPath,
+        std::vector<std::string> paths = {kSampleMapPath, kSampleYardPath, kSampleZombiesMapPath, kSamplePenetrationTablePath, kDefaultWeaponPath,
                                           kSampleHitLocTablePath, kSampleVrntvPath};
         for (const auto &file : PlayerAnimFiles())
             paths.push_back(file.first);
@@ -223,6 +233,11 @@ std::vector<std::string> RunScriptArguments()
     return {"id:local", "+map", kSampleMapName};
 }
 
+std::vector<std::string> ZombiesRunScriptArguments()
+{
+    return {"id:local", "+zm", "+map", kSampleZombiesMapName};
+}
+
 std::vector<std::string> QuietRunScriptArguments()
 {
     std::vector<std::string> args = RunScriptArguments();
@@ -244,6 +259,61 @@ std::string TypeAndAwaitAnswers(ServerProcess &server, const std::vector<Console
     return "";
 }
 
+bool TypeStatus(ServerProcess &server, StatusTable *table)
+{
+    *table = StatusTable{};
+    const size_t from = server.Output().size();
+    // The session lines come first in any case; a server with no level stops after them.
+    const std::string session = "Advertising sessionID ";
+    if (!server.Type("status") || !server.WaitFor(session, E2E_STEP_TIMEOUT_MS, from))
+        return false;
+    const size_t sessionAt = server.Output().find(session, from);
+    if (!server.WaitFor("\n", E2E_STEP_TIMEOUT_MS, sessionAt) ||
+        !server.WaitFor("\n", E2E_STEP_TIMEOUT_MS, server.Output().find('\n', sessionAt) + 1))
+        return false;
+    const size_t next = server.Output().find('\n', sessionAt) + 1;
+    if (server.Output().compare(next, 5, "map: ") != 0)
+        return false;
+    const std::string header = "--- ----- ----";
+    if (!server.WaitFor(header, E2E_STEP_TIMEOUT_MS, next))
+        return false;
+    const size_t at = server.Output().find(header, next);
+    // The table ends with an empty line.
+    if (!server.WaitFor("\n\n", E2E_STEP_TIMEOUT_MS, at))
+        return false;
+    const std::string &output = server.Output();
+    static const std::regex mapLine(R"(map: (\S+)\n)");
+    const std::string before = output.substr(next, at - next);
+    std::smatch map;
+    if (std::regex_search(before, map, mapLine))
+        table->map = map[1];
+    static const std::regex row(R"(^\s*(\d+)\s+(-?\d+)\s+\S+\s+-?\d+ (.*?)\^7)");
+    size_t line = output.find('\n', at) + 1;
+    for (size_t end = output.find('\n', line); end != std::string::npos; end = output.find('\n', line)) {
+        const std::string text = output.substr(line, end - line);
+        std::smatch match;
+        if (!std::regex_search(text, match, row))
+            break;
+        table->rows.push_back({std::stoi(match[1]), std::stoi(match[2]), match[3]});
+        line = end + 1;
+    }
+    return true;
+}
+
+int CountOf(const std::string &text, const std::string &what)
+{
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+std::string ReadGameLog(const std::string &folder)
+{
+    const std::string path = FindFileBelow(folder, "games_mp.log");
+    return path.empty() ? "" : ReadWholeFile(path);
+}
+
 std::vector<std::string> LooseRoadArguments()
 {
     return {"id:local", "+set", "useFastFile", "0", "+set", "g_loadScripts", "0", "+set", "query_port", "0",
@@ -262,6 +332,19 @@ std::vector<std::string> ShimServerArguments(const std::string &serverId, int ga
     for (const std::string &set : all)
         args.push_back("+set " + set);
     return args;
+}
+
+std::string ShellOutput(const std::string &commandLine)
+{
+    FILE *pipe = popen(commandLine.c_str(), "r");
+    if (!pipe)
+        return "";
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe))
+        text += buffer;
+    pclose(pipe);
+    return text;
 }
 
 std::string ReadWholeFile(const std::string &path)

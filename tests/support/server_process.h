@@ -4,8 +4,12 @@
 // folder of the test's choosing. Every wait has a deadline.
 #include <sys/types.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
+
+#include "support/e2e_wait.h"
 
 class ServerProcess {
 public:
@@ -72,6 +76,9 @@ std::vector<std::string> RunScriptArguments();
 // The run command's arguments for a server alone on loopback: a free game port, no query socket,
 // no bots.
 std::vector<std::string> QuietRunScriptArguments();
+// What the run script gives the server with VRN_ZM=1: the local identity, the zombies session
+// mode and the zombies sample map.
+std::vector<std::string> ZombiesRunScriptArguments();
 // A console line and the text its answer holds (null: nothing is awaited).
 struct ConsoleExchange {
     const char *line;
@@ -80,6 +87,26 @@ struct ConsoleExchange {
 // Types each line and waits for its answer among what the server prints after the line; gives
 // "" when every answer came, else what failed with the server's output.
 std::string TypeAndAwaitAnswers(ServerProcess &server, const std::vector<ConsoleExchange> &exchanges);
+// One row of the operator's "status" table.
+struct StatusRow {
+    int slot = -1;
+    int score = 0;
+    std::string name;
+};
+// The "status" table: the map it names and its rows.
+struct StatusTable {
+    std::string map;
+    std::vector<StatusRow> rows;
+};
+// Types "status" and reads its table; false when no whole table came in time.
+bool TypeStatus(ServerProcess &server, StatusTable *table);
+// Types "status" until the table satisfies the test or the time is up; the last table read is
+// left in table.
+template <class Test> bool AwaitStatus(ServerProcess &server, int timeoutMs, StatusTable *table, Test test);
+// How often the text holds what.
+int CountOf(const std::string &text, const std::string &what);
+// The game log (games_mp.log) the server wrote below the folder; empty when none.
+std::string ReadGameLog(const std::string &folder);
 // The loose-file road of tests and developers: the local identity, no fast files (the map's BSP
 // file of the game folder), no scripts, no query socket, and the sample map.
 std::vector<std::string> LooseRoadArguments();
@@ -88,7 +115,21 @@ std::vector<std::string> LooseRoadArguments();
 // road's identity, the game port, the shim's port, then "+set" with each of sets ("name value").
 std::vector<std::string> ShimServerArguments(const std::string &serverId, int gamePort, int shimPort,
                                              const std::vector<std::string> &sets = {});
+// What a shell command line printed (its standard output), once it has ended.
+std::string ShellOutput(const std::string &commandLine);
 // The whole content of a file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string &path);
 // The first file of that name found below the folder; empty when none.
 std::string FindFileBelow(const std::string &folder, const std::string &name);
+
+template <class Test> bool AwaitStatus(ServerProcess &server, int timeoutMs, StatusTable *table, Test test)
+{
+    const E2eDeadline deadline(timeoutMs);
+    while (!deadline.Passed()) {
+        if (TypeStatus(server, table) && test(*table))
+            return true;
+        // A table that does not satisfy yet is asked for again a little later.
+        server.Pump(std::min(100, deadline.Left()));
+    }
+    return false;
+}

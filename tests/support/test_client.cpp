@@ -25,8 +25,10 @@
 #include "qcommon/msg.h"
 #include "qcommon/net_fields.h"
 #include "support/e2e_wait.h"
+#include "support/engine_env.h"
 #include "support/stats_upload_writer.h"
 #include "universal/com_endian.h"
+#include "win32/win_identity.h"
 
 namespace testclient {
 
@@ -827,6 +829,21 @@ bool TestClient::ReceiveSnapshot(Snapshot *snapshot, int timeoutMs)
         if (snapshot->hasSnapshot)
             return true;
     }
+}
+
+ConsoleClientCoding::ConsoleClientCoding() : m_platform(sys_clientPlatform)
+{
+    EngineEnv_InitMessages();
+    sys_clientPlatform = CLIENT_PLATFORM_XENON;
+    Endian_Init();
+    MSG_InitNetFieldChecksum();
+}
+
+ConsoleClientCoding::~ConsoleClientCoding()
+{
+    sys_clientPlatform = m_platform;
+    Endian_Init();
+    MSG_InitNetFieldChecksum();
 }
 
 } // namespace testclient

@@ -255,4 +255,18 @@ private:
     std::function<void()> m_beforeReceive;
 };
 
+// While it lives, this process codes its messages as the console platform's client does (that
+// platform's byte order and net-field checksum), as a client behind the relay must; the PC
+// coding comes back at its end.
+class ConsoleClientCoding {
+public:
+    ConsoleClientCoding();
+    ~ConsoleClientCoding();
+    ConsoleClientCoding(const ConsoleClientCoding &) = delete;
+    ConsoleClientCoding &operator=(const ConsoleClientCoding &) = delete;
+
+private:
+    int m_platform;
+};
+
 } // namespace testclient

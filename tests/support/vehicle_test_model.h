@@ -24,6 +24,8 @@ public:
     VehicleTestModel(const VehicleTestModel &) = delete;
     VehicleTestModel &operator=(const VehicleTestModel &) = delete;
     XModel *Get() { return m_model.Get(); }
+    // The record itself, for a test that adds hit-trace surfaces before the vehicle spawns.
+    InMemoryModel &Model() { return m_model; }
 
     // Four wheels at (+-20, +-12, 0) under a box of half size (26, 16, 8) centred 16 up.
     static std::vector<VehicleTestWheel> FourWheels();

@@ -1,10 +1,15 @@
 #include "support/zone_asset_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
+#include <type_traits>
 
 #include "ddl/ddl_runtime.h"
+#include "xanim/dobj.h"
 #include "xanim/xanim.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
@@ -196,6 +201,128 @@ ZoneAsset ZoneAsset_StillXAnim(const std::string &name, uint16_t numframes, floa
                 b.Align(3);
                 const XAnimNotify end = {endString, 1.0f};
                 b.Write(&end, sizeof(end));
+            }};
+}
+
+ZoneAsset ZoneAsset_WalkXAnim(const std::string &name, uint16_t numframes, float framerate, bool loop,
+                              uint16_t endString, float distance)
+{
+    ZoneAsset anim = ZoneAsset_StillXAnim(name, numframes, framerate, loop, endString);
+    XAnimParts parts;
+    std::memcpy(static_cast<void *>(&parts), anim.record.data(), sizeof(parts));
+    parts.hasRootDelta2D = 1;
+    parts.rootDelta = reinterpret_cast<XAnimRootDelta *>(static_cast<uintptr_t>(ZONE_PTR_INLINE));
+    std::memcpy(anim.record.data(), &parts, sizeof(parts));
+    const std::function<void(ZoneStreamBuilder &)> still = anim.owned;
+    const bool byteIndices = numframes < 256;
+    anim.owned = [=](ZoneStreamBuilder &b) {
+        still(b);
+        b.Align(3);
+        const XAnimRootDelta delta = {reinterpret_cast<XAnimPartTrans *>(static_cast<uintptr_t>(ZONE_PTR_INLINE)),
+                                      nullptr, nullptr};
+        b.Write(&delta, sizeof(delta));
+        // The translation: its header, its frames record up to the key frames, the key frames
+        // (the first and the last) and the keys, byte-packed over the range.
+        b.Align(3);
+        b.Write(ZoneRecord(4).U16(0, 1).U8(2, 1).Bytes().data(), 4);
+        XAnimPartTransFrames frames = {};
+        frames.range[0] = distance / 255.0f;
+        frames.keys._1 = reinterpret_cast<uint8_t(*)[3]>(static_cast<uintptr_t>(ZONE_PTR_INLINE));
+        b.Write(&frames, offsetof(XAnimPartTransFrames, indices));
+        for (const uint16_t frame : {uint16_t(0), numframes})
+            b.Write(&frame, byteIndices ? 1 : 2);
+        const uint8_t keys[2][3] = {{0, 0, 0}, {255, 0, 0}};
+        b.Write(keys, sizeof(keys));
+    };
+    return anim;
+}
+
+ZoneAsset ZoneAsset_BonedXModel(const std::string &name, const std::vector<ZoneModelBone> &bones)
+{
+    const int count = static_cast<int>(bones.size());
+    const int nonRoot = count - 1;
+    // Each bone's place in the model: its parent's plus its offset.
+    std::vector<std::array<float, 3>> places(bones.size());
+    float mins[3] = {0, 0, 0};
+    float maxs[3] = {0, 0, 0};
+    for (int i = 0; i < count; ++i) {
+        for (int axis = 0; axis < 3; ++axis) {
+            places[i][axis] = bones[i].offset[axis] + (bones[i].parent >= 0 ? places[bones[i].parent][axis] : 0.0f);
+            mins[axis] = std::min(mins[axis], places[i][axis] - bones[i].half);
+            maxs[axis] = std::max(maxs[axis], places[i][axis] + bones[i].half);
+        }
+    }
+    XModel model;
+    std::memset(static_cast<void *>(&model), 0, sizeof(model));
+    const auto follows = [](auto *&field) {
+        field = reinterpret_cast<std::remove_reference_t<decltype(field)>>(static_cast<uintptr_t>(ZONE_PTR_INLINE));
+    };
+    follows(model.name);
+    model.numBones = static_cast<uint8_t>(count);
+    model.numRootBones = 1;
+    follows(model.boneNames);
+    if (nonRoot) {
+        follows(model.parentList);
+        follows(model.localQuats);
+        follows(model.localTrans);
+    }
+    follows(model.partClass);
+    follows(model.basePose);
+    follows(model.boneBounds);
+    model.numLods = 1;
+    model.collLod = -1;
+    for (int axis = 0; axis < 3; ++axis) {
+        model.mins[axis] = mins[axis];
+        model.maxs[axis] = maxs[axis];
+        model.radius = std::max(model.radius, std::max(-mins[axis], maxs[axis]));
+    }
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(&model);
+    return {5, std::vector<uint8_t>(bytes, bytes + sizeof(model)), [=](ZoneStreamBuilder &b) {
+                b.String(name.c_str());
+                b.Align(1);
+                for (const ZoneModelBone &bone : bones)
+                    b.Write(&bone.nameString, 2);
+                for (int i = 1; i < count; ++i) {
+                    const uint8_t back = static_cast<uint8_t>(i - bones[i].parent);
+                    b.Write(&back, 1);
+                }
+                if (nonRoot) {
+                    b.Align(1);
+                    for (int i = 1; i < count; ++i) {
+                        const int16_t identity[4] = {0, 0, 0, 32767};
+                        b.Write(identity, sizeof(identity));
+                    }
+                    b.Align(3);
+                    for (int i = 1; i < count; ++i) {
+                        const float trans[4] = {bones[i].offset[0], bones[i].offset[1], bones[i].offset[2], 0.0f};
+                        b.Write(trans, sizeof(trans));
+                    }
+                }
+                for (int i = 0; i < count; ++i) {
+                    const uint8_t partClass = 0;
+                    b.Write(&partClass, 1);
+                }
+                b.Align(3);
+                for (int i = 0; i < count; ++i) {
+                    DObjAnimMat pose = {};
+                    pose.quat[3] = 1.0f;
+                    std::copy(places[i].begin(), places[i].end(), pose.trans);
+                    pose.transWeight = 2.0f;
+                    b.Write(&pose, sizeof(pose));
+                }
+                b.Align(3);
+                for (const ZoneModelBone &bone : bones) {
+                    XBoneBounds box = {};
+                    float radiusSquared = 0.0f;
+                    for (int axis = 0; axis < 3; ++axis) {
+                        box.bounds[0][axis] = -bone.half;
+                        box.bounds[1][axis] = bone.half;
+                        radiusSquared += bone.half * bone.half;
+                    }
+                    box.radiusSquared = radiusSquared;
+                    box.collmapIndex = 255;
+                    b.Write(&box, sizeof(box));
+                }
             }};
 }
 

@@ -38,6 +38,11 @@ ZoneAsset ZoneAsset_XAnim(const std::string &name, uint16_t numframes, uint32_t 
 ZoneAsset ZoneAsset_StillXAnim(const std::string &name, uint16_t numframes, float framerate, bool loop,
                                uint16_t endString);
 
+// An animation whose root walks distance units along +x over its numframes frame intervals at
+// framerate (two byte-packed keys), with the closing "end" note as ZoneAsset_StillXAnim has it.
+ZoneAsset ZoneAsset_WalkXAnim(const std::string &name, uint16_t numframes, float framerate, bool loop,
+                              uint16_t endString, float distance);
+
 // A DDL asset with its versions, their structs and members (no enums, no hash tables). The
 // definition is read when the zone stream is built: it must live until then.
 struct ddlRoot_t;
@@ -65,3 +70,16 @@ ZoneAsset ZoneAsset_GfxWorld(const std::string &name, const std::vector<ZoneAsse
 
 // A model whose one surface uses the given material.
 ZoneAsset ZoneAsset_XModel(const std::string &name, const ZoneAsset &material);
+
+// A bone of a model without surfaces: its name as the entry of the zone's script-string list, its
+// parent (an earlier bone; -1 for the one root, which must come first) and its offset from the
+// parent (unrotated); a hit box of half size `half` around it.
+struct ZoneModelBone {
+    uint16_t nameString;
+    int parent;
+    float offset[3];
+    float half;
+};
+// A model of those bones and no surfaces (the server's models need none), its bounds those of the
+// boxes.
+ZoneAsset ZoneAsset_BonedXModel(const std::string &name, const std::vector<ZoneModelBone> &bones);

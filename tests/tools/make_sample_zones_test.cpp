@@ -37,8 +37,14 @@ TEST(MakeSampleZones, TwoRunsWriteByteIdenticalFastFiles)
     }
     const std::map<std::string, std::string> first = FilesBelow(std::filesystem::path(folder.Path()) / "a");
     EXPECT_TRUE(first.count("dedicated/mp_room.ff"));
+    EXPECT_TRUE(first.count("dedicated/mp_yard.ff"));
     EXPECT_TRUE(first.count("dedicated/common_mp.ff"));
     EXPECT_TRUE(first.count("english/en_code_post_gfx_mp.ff"));
+    // The zombies mode's start-up zones, its map and the zombies the map depends on.
+    for (const char *zone : {"dedicated/code_pre_gfx_zm.ff", "dedicated/code_post_gfx_zm.ff", "dedicated/patch_zm.ff",
+                             "dedicated/ui_zm.ff", "dedicated/common_zm.ff", "english/en_code_post_gfx_zm.ff",
+                             "dedicated/zm_room.ff", "dedicated/zm_walkers.ff"})
+        EXPECT_TRUE(first.count(zone)) << zone;
     EXPECT_TRUE(first == FilesBelow(std::filesystem::path(folder.Path()) / "b"));
     EXPECT_TRUE(first == FilesBelow(VRN_SAMPLE_ZONE_DIR));
 }

@@ -54,7 +54,9 @@ TEST_F(TurretUseTest, MountingClampsTheViewToTheArcsAndLeavingPutsThePlayerOneUn
     EXPECT_FLOAT_EQ(345.0f, ps->viewAngleClampBase[1]);
     EXPECT_EQ(0x300, ps->eFlags & 0x300) << "a standing turret";
     const int teleportBit = ps->eFlags & 0x2;
+    player->r.currentAngles[0] = 20.0f;
     Turret_StopUse(turret);
+    EXPECT_EQ(0.0f, player->r.currentAngles[0]) << "a teleported player without a tag link stands level";
     EXPECT_EQ(0, turret->active);
     EXPECT_EQ(ENTITY_NUM_NONE, ps->viewlocked_entNum);
     EXPECT_FLOAT_EQ(at[0] - 1.0f, ps->origin[0]);

@@ -712,6 +712,11 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, 0, "test");
     const int savedMaxClientCount = Dvar_GetInt(com_maxclients);
     Dvar_SetFromStringByName("com_maxclients", "18");
+    // The HUD is on (a HUD fixture may have left its own registration of the switch off).
+    const dvar_t *hudEnable = Dvar_FindByName("hud_enable");
+    const bool savedHudEnable = hudEnable && Dvar_GetBool(hudEnable);
+    if (hudEnable)
+        Dvar_SetBool(hudEnable, true);
     CL_SetLocalClientConnectionState(0, CA_ACTIVE);
     Traced();
     Check({
@@ -788,6 +793,8 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     Dvar_SetFromStringByName("scr_numLives", std::to_string(savedLives).c_str());
     Dvar_SetFromStringByName("com_maxclients", std::to_string(savedMaxClientCount).c_str());
     com_maxclients = savedMaxClients;
+    if (hudEnable)
+        Dvar_SetBool(hudEnable, savedHudEnable);
     LocTest_ForgetAssets();
     matchScoreBoardData[0] = savedBoard;
     cgArray = saved;

@@ -37,9 +37,9 @@ TEST(MenusEndToEnd, MapCountExpressionsAndAxisBindingsAtTheConsole)
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(server.WaitFor("--- Common Initialization Complete ---", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
 
-    // The sample maps table says "maxnum_map,1".
+    // The sample maps table says "maxnum_map,2".
     EXPECT_EQ("", TypeAndAwaitAnswers(server, {
-                                                   {"ui_mapCount", "\"ui_mapCount\" is: \"1^7\""},
+                                                   {"ui_mapCount", "\"ui_mapCount\" is: \"2^7\""},
                                                    {"set t (7/2)", nullptr},
                                                    {"t", "\"t\" is: \"3.500000^7\""},
                                                    {"set u (DvarInt(t) + 1)", nullptr},

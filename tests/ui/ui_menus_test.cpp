@@ -368,6 +368,27 @@ TEST_F(UiItemScripts, CommandsOnDvarsAndBits)
     EXPECT_TRUE(Menus_IsInStack(&uiInfoArray, Menus_FindByName(&uiInfoArray, "second")));
 }
 
+// A menu whose onOpen opens itself ten times stays within the nesting limit yet fans out to
+// 10^8 scripts: one event runs a bounded number of them and says so once.
+TEST_F(UiItemScripts, AnEventThatFansOutStopsAtItsBudget)
+{
+    std::string opens;
+    for (int i = 0; i < 10; ++i)
+        opens += "open fan; ";
+    Register(Parse("menuDef { name fan onOpen { " + opens + "} }"));
+    MenuDef *fan = Menus_FindByName(&uiInfoArray, "fan");
+    ASSERT_TRUE(fan);
+    FilesPrintCapture prints;
+    Menus_Open(0, &uiInfoArray, fan);
+    EXPECT_EQ(1, prints.Count("Menu event ran more than 4096 scripts, not running the rest: open fan ; "));
+    EXPECT_EQ(1, prints.Count("Menu scripts nested too deeply")) << "each refusal once an event";
+    // The next event has a budget of its own.
+    prints.Clear();
+    Menu_RunNamedEvent(0, &uiInfoArray, fan, "onOpen");
+    EXPECT_TRUE(prints.Saw("Menu event ran more than 4096 scripts"));
+    Menus_CloseAll(0, &uiInfoArray);
+}
+
 TEST_F(UiItemScripts, ShowMatchesNamesAndGroupPrefixes)
 {
     MenuDef *menu = ParseOne("menuDef { name m itemDef { name button1 } itemDef { name other group buttons } "

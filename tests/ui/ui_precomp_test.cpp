@@ -75,6 +75,10 @@ TEST_F(UiPrecomp, StringsEscapesAndJoins)
     EXPECT_EQ("\xff", ReadAll("\"\\x1ff\""));
     EXPECT_TRUE(prints.Saw("too large value in escape character")) << prints.Text();
     EXPECT_EQ("ab", ReadAll("\"a\"\n  \"b\""));
+    // An expansion can make a string token of one quote: it joins nothing (the join wrote one
+    // byte before the token's text).
+    const std::string oneQuote = ReadAll("#define SQR\"\"\\\"\\#\"\nSQR \"x\" \"y\"");
+    EXPECT_EQ("\" xy", oneQuote) << "the quote stands alone, the two texts after it join";
     EXPECT_EQ("'c'", ReadAll("'c'"));
     prints.Clear();
     EXPECT_EQ("x", ReadAll("x \"open\n\""));
@@ -97,6 +101,46 @@ TEST_F(UiPrecomp, MacrosThatExpandIntoEachOtherStop)
     FilesPrintCapture prints;
     EXPECT_EQ("", ReadAll("#define A B\n#define B A\nA after"));
     EXPECT_TRUE(prints.Saw("nested too deeply")) << prints.Text();
+}
+
+// Within the expansion depth a macro of two copies of the one before doubles at each step:
+// thirty of them would make 2^30 tokens. A load's work has a budget, and says when it is spent.
+TEST_F(UiPrecomp, MacrosThatDoubleStopAtTheLoadsBudget)
+{
+    std::string text = "#define L0 x\n";
+    for (int i = 1; i <= 30; ++i)
+        text += "#define L" + std::to_string(i) + " L" + std::to_string(i - 1) + " L" + std::to_string(i - 1) + "\n";
+    text += "L30\n";
+    FilesPrintCapture prints;
+    const int handle = Open(text);
+    ASSERT_NE(0, handle);
+    int read = 0;
+    SourceToken token;
+    while (Source_ReadToken(handle, &token))
+        ++read;
+    EXPECT_GT(read, 1 << 17) << "a large expansion still reads";
+    EXPECT_LT(read, 1 << 20);
+    EXPECT_EQ(1, prints.Count("more than 1048576 tokens of work from macro expansions and includes")) << prints.Text();
+    EXPECT_FALSE(Source_ReadToken(handle, &token)) << "the spent load reads nothing more";
+    Source_Free(handle);
+    EXPECT_EQ("x x x x", ReadAll("#define L0 x\n#define L1 L0 L0\nL1 L1")) << "the next load has its own";
+}
+
+// A macro that uses its parameter many times holds the whole expansion before any of it is
+// read: the tokens waiting are bounded (each holds a whole token's text), a few lines of 200
+// uses and a 100-token argument no longer ask for 20,000 of them at once.
+TEST_F(UiPrecomp, ExpansionsWaitingToBeReadAreBounded)
+{
+    std::string body;
+    for (int i = 0; i < 200; ++i)
+        body += " a";
+    std::string argument;
+    for (int i = 0; i < 100; ++i)
+        argument += " x";
+    FilesPrintCapture prints;
+    EXPECT_EQ("", ReadAll("#define MANY(a)" + body + "\nMANY(" + argument + ")\nend\n")) << "the read ends there";
+    EXPECT_TRUE(prints.Saw("define MANY expands to more than 16384 tokens waiting")) << prints.Text().substr(0, 400);
+    EXPECT_EQ("x x", ReadAll("#define TWICE(a) a a\nTWICE(x)\n")) << "a small expansion";
 }
 
 TEST_F(UiPrecomp, Conditionals)
@@ -193,6 +237,27 @@ TEST_F(UiPrecompFiles, IncludesFilesOnce)
     EXPECT_EQ(0, Source_LoadFile("ui/missing.menu", kMenuDefines));
     for (const char *path : {"../main_shared/ui/main.menu", "/etc/passwd", "c:/x.menu", "ui/../ui/main.menu"})
         EXPECT_EQ(0, Source_LoadFile(path, kMenuDefines)) << path;
+}
+
+// Files that each include the one before twice load 2^n files without any nesting deeper than n.
+TEST_F(UiPrecompFiles, IncludesThatFanOutStopAtTheLoadsBudget)
+{
+    m_fs.Write("main_shared/ui/f0.h", "leaf\n");
+    for (int i = 1; i <= 20; ++i) {
+        const std::string before = "#include \"ui/f" + std::to_string(i - 1) + ".h\"\n";
+        m_fs.Write("main_shared/ui/f" + std::to_string(i) + ".h", before + before);
+    }
+    FilesPrintCapture prints;
+    const int handle = Source_LoadFile("ui/f20.h", kMenuDefines);
+    ASSERT_NE(0, handle);
+    int leaves = 0;
+    SourceToken token;
+    while (Source_ReadToken(handle, &token))
+        ++leaves;
+    EXPECT_GT(leaves, 256);
+    EXPECT_LT(leaves, 1024) << "2^20 leaves without the budget";
+    EXPECT_TRUE(prints.Saw("more than 1048576 tokens of work from macro expansions and includes")) << prints.Text();
+    Source_Free(handle);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "client/cl_field.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_uivisibility.h"
 #include "client/client.h"
@@ -542,6 +543,34 @@ TEST_F(UiRuntime, ValueItemsStepTheirValues)
     Menu_HandleKey(0, &uiInfoArray, menu, 'x' | UI_KEY_CHAR_BIT, 1);
     EXPECT_EQ(nullptr, UI_GetEditingItem()) << "a letter ends the editing";
     EXPECT_EQ("4", DvarText("rt_number"));
+}
+
+// Typing over the end of a text that fills the field's 1,024-byte copy accepts nothing: the
+// character and its terminator would be written past the copy.
+TEST_F(UiRuntime, OverstrikeAtTheEndOfAFullTextAcceptsNothing)
+{
+    MenuDef *menu = Load("menuDef { name edit rect 0 0 640 480 "
+                         "itemDef { type 5 visible 1 rect 0 0 200 20 dvar rt_edit } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "edit");
+    uiInfoArray.cursorActive = 0;
+    const std::string full(1023, 'a');
+    SetDvar("rt_edit", full.c_str());
+    ASSERT_EQ(full, DvarText("rt_edit"));
+    ItemDef *edit = Item(menu, 0);
+    Item_SetFocus(0, &uiInfoArray, edit, 0.0f, 0.0f);
+    Key(menu, K_ENTER);
+    ASSERT_EQ(edit, UI_GetEditingItem());
+    ASSERT_TRUE(Key_GetOverstrikeMode(0)) << "editing starts in overstrike mode";
+    Menu_HandleKey(0, &uiInfoArray, menu, 'x' | UI_KEY_CHAR_BIT, 1);
+    EXPECT_EQ(full, DvarText("rt_edit"));
+    EXPECT_EQ(1023, Item_GetEditFieldDef(edit)->cursorPos[0]);
+    // One character short of the end the field still takes one.
+    SetDvar("rt_edit", full.substr(1).c_str());
+    Item_GetEditFieldDef(edit)->cursorPos[0] = 1022;
+    Menu_HandleKey(0, &uiInfoArray, menu, 'x' | UI_KEY_CHAR_BIT, 1);
+    EXPECT_EQ(full.substr(1) + "x", DvarText("rt_edit"));
+    UI_StopEditing();
 }
 
 TEST_F(UiRuntime, ItemAnimationsAndBlurStack)

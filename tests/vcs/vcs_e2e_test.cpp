@@ -26,7 +26,7 @@ TEST(VcsEndToEnd, StartsAndStopsACartridgeFromARawfile)
 
     const size_t from = server.Output().size();
     ASSERT_TRUE(server.Type("vcs_start level_dependencies.csv"));
-    ASSERT_TRUE(server.WaitFor("Unrecognised rom size 0x000c for rom level_dependencies.csv, forcing 4k\n",
+    ASSERT_TRUE(server.WaitFor("Unrecognised rom size 0x002e for rom level_dependencies.csv, forcing 4k\n",
                                E2E_STEP_TIMEOUT_MS, from))
         << server.Output();
     ASSERT_TRUE(server.Type("vcs_stop"));

@@ -179,6 +179,12 @@ TEST_F(VcsMachine, FrameWithoutVsyncEndsAtTheCap)
     Assemble("loop: JMP loop");
     ASSERT_TRUE(VCS_RunFrame(m));
     EXPECT_EQ(std::min({m->MOSCycles, m->PIACycles, m->TIACycles}), 0u);
+    // The line counter starts again with each capped frame: it never outgrows one frame's lines
+    // (once it grew without end and, wrapped, placed the picture before its buffer).
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(VCS_RunFrame(m));
+        EXPECT_LE(m->TIA.visibleLine, static_cast<int>(VCS_FRAME_CYCLE_CAP / 76)) << frame;
+    }
 }
 
 TEST_F(VcsMachine, RiotTimer)

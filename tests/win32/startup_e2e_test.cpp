@@ -81,7 +81,7 @@ TEST(StartupEndToEnd, StartsTurnsFramesLogsAndQuitsOnSigterm)
     // system information, network, then the end line.
     size_t at = bannerAt;
     for (const char *step : {"----- FS_Startup -----", "execing default_dedicated.cfg", "default_mp_gamesettings.cfg",
-                             "CPU vendor is", "Binding to 127.0.0.1:", COMPLETE}) {
+                             "CPU vendor is", "Binding to 0.0.0.0:", COMPLETE}) {
         const size_t next = out.find(step, at);
         ASSERT_NE(std::string::npos, next) << "missing or out of order: " << step << "\n" << out;
         at = next;
@@ -113,7 +113,8 @@ TEST(StartupEndToEnd, BadCommandLinesPrintAndGoOn)
     std::vector<std::string> args = IdentityArgs();
     for (const char *arg : {"+set", "+set", "bad-name", "1"})
         args.emplace_back(arg);
-    // More than 32 lines and more than 1,023 characters: the surplus is cut, start-up goes on.
+    // More than 32 lines and more than 1,023 characters: the surplus is left out, named, and
+    // start-up goes on.
     for (int i = 0; i < 40; ++i)
         args.push_back("+no_such_word_" + std::to_string(i));
     args.push_back(std::string(1200, 'x'));
@@ -122,7 +123,8 @@ TEST(StartupEndToEnd, BadCommandLinesPrintAndGoOn)
     EXPECT_TRUE(server.WaitFor("Unknown command \"no_such_word_0\"", E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_NE(std::string::npos, server.Output().find("USAGE: set <variable> <value>\n")) << server.Output();
     EXPECT_NE(std::string::npos, server.Output().find("invalid variable name: bad-name\n")) << server.Output();
-    EXPECT_EQ(std::string::npos, server.Output().find("no_such_word_39")) << server.Output();
+    EXPECT_EQ(std::string::npos, server.Output().find("Unknown command \"no_such_word_39\"")) << server.Output();
+    EXPECT_NE(std::string::npos, server.Output().find("more than 1023: the commands from \"+")) << server.Output();
     ASSERT_TRUE(server.SignalAndWait(SIGTERM, E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(ExitedCleanly(server.Status())) << server.Output();
 }

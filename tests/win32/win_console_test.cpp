@@ -78,10 +78,19 @@ TEST_F(WinConsole, TypedLinesArriveTogetherAndAreEchoed)
     EXPECT_STREQ(Sys_ConsoleInput(), "seta rcon_password swordfish\ng_password  letmein\nrcon_password\n");
     EXPECT_EQ(secret.Text(), "]seta rcon_password ********\n]g_password ********\n]rcon_password\n");
 
-    // The waiting text holds at most 507 characters before the line breaks.
-    const std::string longLine(600, 'z');
-    Sys_ConsoleTypeLine(longLine.c_str());
-    EXPECT_EQ(std::string(Sys_ConsoleInput()), std::string(507, 'z') + "\n");
+    // The waiting text holds at most 507 characters: a longer line is refused whole, and so is
+    // one that does not fit behind the lines waiting; nothing of either runs.
+    StdoutCapture refusals;
+    Sys_ConsoleTypeLine(std::string(600, 'z').c_str());
+    EXPECT_EQ(Sys_ConsoleInput(), nullptr);
+    Sys_ConsoleTypeLine(std::string(400, 'a').c_str());
+    Sys_ConsoleTypeLine(std::string(200, 'b').c_str());
+    EXPECT_EQ(std::string(Sys_ConsoleInput()), std::string(400, 'a') + "\n");
+    const std::string refused = refusals.Text();
+    EXPECT_NE(refused.find("Console input: a line of 600 characters is longer than 507 and is not run\n"),
+              std::string::npos) << refused;
+    EXPECT_NE(refused.find("Console input: a line of 200 characters does not fit behind the 401 waiting"),
+              std::string::npos) << refused;
     Sys_DestroyConsole();
 }
 
@@ -99,6 +108,18 @@ TEST_F(WinConsole, StandardInputIsReadWithoutWaiting)
             ok &= write(fds[1], typed, sizeof(typed) - 1) == static_cast<ssize_t>(sizeof(typed) - 1);
             const char *lines = Sys_ConsoleInput();
             ok &= lines && std::strcmp(lines, "map mp_x\nkick bob\n") == 0;
+            // A line longer than the typed text holds is refused whole, however it arrives; lines
+            // that fill the typed text wait for the next read rather than being cut.
+            const std::string longLine = "set sv_hostname " + std::string(20000, 'h') + "\nstatus\n";
+            std::string lots;
+            for (int i = 0; i < 40; ++i)
+                lots += "say line" + std::to_string(i) + "\n";
+            ok &= write(fds[1], longLine.data(), longLine.size()) == static_cast<ssize_t>(longLine.size());
+            ok &= write(fds[1], lots.data(), lots.size()) == static_cast<ssize_t>(lots.size());
+            std::string typedText;
+            for (const char *more = Sys_ConsoleInput(); more; more = Sys_ConsoleInput())
+                typedText += more;
+            ok &= typedText == "status\n" + lots;
             close(fds[1]);
             // The end of input finishes no half line and stops the reading.
             ok &= Sys_ConsoleInput() == nullptr && Sys_ConsoleInput() == nullptr;

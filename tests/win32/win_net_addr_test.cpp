@@ -127,11 +127,14 @@ TEST_F(WinNetAddrTest, PeerBindsToAnyAddressForLocalhost)
     NET_SetTestHost("testhost", addresses, 2);
     NetProtoTest_SetDvar(m_netPort, 0);
     bdNetStartParams params;
+    NetPrintCapture prints;
     ASSERT_EQ(0, NET_SetPeerBindAddress(&params));
     EXPECT_TRUE(params.m_bindToAnyAddr);
     EXPECT_EQ(3074, params.m_port); // the peer stack's own default stays
     ASSERT_EQ(1u, params.m_localAddresses.getSize());
     EXPECT_EQ(inet_addr("10.0.0.5"), params.m_localAddresses[0].toUInt());
+    // The line names the bound address, not the host's first one.
+    EXPECT_TRUE(prints.Saw("Binding to 0.0.0.0:3074\n")) << prints.Text();
 
     // A specific address with an empty list cannot be bound.
     bdNetImpl impl;

@@ -15,6 +15,17 @@ void XAnimTestTreeFree(void *p, int size)
     MT_Free(p, size);
 }
 
+XAnim_s *XAnimTestOneLeafList(std::vector<uint8_t> *block, XAnimParts *leaf)
+{
+    block->assign(sizeof(XAnim_s) + sizeof(XAnimEntry), 0);
+    XAnim_s *anims = reinterpret_cast<XAnim_s *>(block->data());
+    anims->size = 2;
+    anims->entries[0].numAnims = 1;
+    anims->entries[1].isLeafAnim = 1;
+    anims->entries[1].u.parts = leaf;
+    return anims;
+}
+
 void XAnimTestEnv::Begin()
 {
     m_fs.Begin({.looseFiles = true});

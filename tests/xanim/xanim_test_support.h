@@ -50,6 +50,9 @@ protected:
     void TearDown() override { End(); }
 };
 
+// A list in the block whose root (entry 0) blends one leaf (entry 1) of the parts.
+XAnim_s *XAnimTestOneLeafList(std::vector<uint8_t> *block, XAnimParts *leaf);
+
 // The zone-memory tree allocator the common layer gives trees (memory type 5).
 void *XAnimTestTreeAlloc(int size);
 void XAnimTestTreeFree(void *p, int size);

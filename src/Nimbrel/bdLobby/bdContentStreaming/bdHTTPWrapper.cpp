@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <curl/curl.h>
 #include <mutex>
 
 #include "Nimbrel/bdPlatform/bdPlatformLog.h"
+#include "win32/win_curl.h"
 
 static constexpr const char *LOG_CHANNEL = "http";
 static constexpr long CONNECT_TIMEOUT_SECONDS = 60;
@@ -15,6 +15,19 @@ static constexpr int IDLE_WAIT_MS = 30;
 static constexpr size_t CHECKSUM_HEADER_SIZE = 50;
 static constexpr size_t DESTINATION_HEADER_SIZE = 396;
 static constexpr const char *ALLOWED_PROTOCOLS = "http,https";
+
+// The library's calls. Every call through it comes after a handle or header list was made, and
+// neither is made without the library.
+static const SysCurl &Curl()
+{
+    return *Sys_Curl();
+}
+
+static void FreeHeaderList(void *list)
+{
+    if (list)
+        Curl().slist_free_all(static_cast<curl_slist *>(list));
+}
 
 // libcurl's memory goes through the library's hooks like every other block.
 static void *CurlMalloc(size_t size)
@@ -185,7 +198,8 @@ uint32_t bdHTTPWrapperBase::run(void *)
 
 bdHTTPWrapper::bdHTTPWrapper()
 {
-    curl_global_init_mem(CURL_GLOBAL_SSL, CurlMalloc, CurlFree, CurlRealloc, CurlStrdup, CurlCalloc);
+    if (const SysCurl *curl = Sys_Curl())
+        curl->global_init_mem(CURL_GLOBAL_SSL, CurlMalloc, CurlFree, CurlRealloc, CurlStrdup, CurlCalloc);
 }
 
 bdHTTPWrapper::~bdHTTPWrapper()
@@ -195,9 +209,10 @@ bdHTTPWrapper::~bdHTTPWrapper()
     m_aborted.store(true);
     stopThread();
     if (m_handle)
-        curl_easy_cleanup(static_cast<CURL *>(m_handle));
-    curl_slist_free_all(static_cast<curl_slist *>(m_headers));
-    curl_global_cleanup();
+        Curl().easy_cleanup(static_cast<CURL *>(m_handle));
+    FreeHeaderList(m_headers);
+    if (const SysCurl *curl = Sys_Curl())
+        curl->global_cleanup();
 }
 
 void bdHTTPWrapper::setCAFile(const char *path)
@@ -241,15 +256,17 @@ bool bdHTTPWrapper::resetOperation()
     m_uploadBuffer = nullptr;
     m_uploadSize = 0;
     m_status.store(BD_HTTP_NOT_STARTED);
-    curl_slist_free_all(static_cast<curl_slist *>(m_headers));
+    FreeHeaderList(m_headers);
     m_headers = nullptr;
-    m_handle = curl_easy_init();
+    const SysCurl *curl = Sys_Curl();
+    m_handle = curl ? curl->easy_init() : nullptr;
     return m_handle != nullptr;
 }
 
 bool bdHTTPWrapper::addHeader(const char *text)
 {
-    curl_slist *list = curl_slist_append(static_cast<curl_slist *>(m_headers), text);
+    const SysCurl *curl = Sys_Curl();
+    curl_slist *list = curl ? curl->slist_append(static_cast<curl_slist *>(m_headers), text) : nullptr;
     if (!list)
         return false;
     m_headers = list;
@@ -259,28 +276,28 @@ bool bdHTTPWrapper::addHeader(const char *text)
 bool bdHTTPWrapper::applyCommonOptions(const char *url)
 {
     CURL *handle = static_cast<CURL *>(m_handle);
-    bool ok = curl_easy_setopt(handle, CURLOPT_URL, url) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, ALLOWED_PROTOCOLS) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, ALLOWED_PROTOCOLS) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_VERBOSE, m_verbose ? 1L : 0L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_CERTINFO, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_FAILONERROR, 0L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_NOPROGRESS, m_progress ? 0L : 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, m_errorText) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-    ok = ok && (!m_caFile || curl_easy_setopt(handle, CURLOPT_CAINFO, m_caFile) == CURLE_OK);
-    ok = ok && curl_easy_setopt(handle, CURLOPT_SSLCERTTYPE, "PEM") == CURLE_OK;
+    bool ok = Curl().easy_setopt(handle, CURLOPT_URL, url) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_PROTOCOLS_STR, ALLOWED_PROTOCOLS) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, ALLOWED_PROTOCOLS) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_VERBOSE, m_verbose ? 1L : 0L) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_CERTINFO, 1L) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_FAILONERROR, 0L) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_NOPROGRESS, m_progress ? 0L : 1L) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_ERRORBUFFER, m_errorText) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+    ok = ok && (!m_caFile || Curl().easy_setopt(handle, CURLOPT_CAINFO, m_caFile) == CURLE_OK);
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_SSLCERTTYPE, "PEM") == CURLE_OK;
     return ok;
 }
 
 bdHTTPWrapper::Status bdHTTPWrapper::refuse()
 {
     if (m_handle)
-        curl_easy_cleanup(static_cast<CURL *>(m_handle));
+        Curl().easy_cleanup(static_cast<CURL *>(m_handle));
     m_handle = nullptr;
-    curl_slist_free_all(static_cast<curl_slist *>(m_headers));
+    FreeHeaderList(m_headers);
     m_headers = nullptr;
     m_status.store(BD_HTTP_NOT_STARTED);
     return BD_HTTP_NOT_STARTED;
@@ -288,7 +305,7 @@ bdHTTPWrapper::Status bdHTTPWrapper::refuse()
 
 bdHTTPWrapper::Status bdHTTPWrapper::start(uint32_t operation, bool optionsSet)
 {
-    optionsSet = optionsSet && curl_easy_setopt(static_cast<CURL *>(m_handle), CURLOPT_HTTPHEADER,
+    optionsSet = optionsSet && Curl().easy_setopt(static_cast<CURL *>(m_handle), CURLOPT_HTTPHEADER,
                                                 static_cast<curl_slist *>(m_headers)) == CURLE_OK;
     if (!optionsSet)
         return refuse();
@@ -311,17 +328,17 @@ bdHTTPWrapper::Status bdHTTPWrapper::uploadData(const char *url, const void *dat
     m_uploadSize = size;
     CURL *handle = static_cast<CURL *>(m_handle);
     bool ok = applyCommonOptions(url);
-    ok = ok && curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_READFUNCTION, readCallback) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_READDATA, this) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discardCallback) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, CONNECT_TIMEOUT_SECONDS) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, -1L) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_UPLOAD, 1L) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_READFUNCTION, readCallback) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_READDATA, this) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, discardCallback) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, CONNECT_TIMEOUT_SECONDS) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, -1L) == CURLE_OK;
     if (interceptor && size == 0)
         ok = ok && addHeader("Transfer-Encoding: chunked");
     else
-        ok = ok && curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size)) == CURLE_OK;
+        ok = ok && Curl().easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size)) == CURLE_OK;
     char header[CHECKSUM_HEADER_SIZE];
     snprintf(header, sizeof(header), "X-TransactionID: %" PRIu64, transactionID);
     ok = ok && addHeader(header);
@@ -346,9 +363,9 @@ bdHTTPWrapper::Status bdHTTPWrapper::downloadData(const char *url, void *buffer,
     m_downloadBufferSize = buffer ? bufferSize : 0;
     CURL *handle = static_cast<CURL *>(m_handle);
     bool ok = applyCommonOptions(url);
-    ok = ok && curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeCallback) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_WRITEDATA, this) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeCallback) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_WRITEDATA, this) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
     char header[64];
     snprintf(header, sizeof(header), "X-TransactionID: %" PRIu64, transactionID);
     ok = ok && addHeader(header);
@@ -370,10 +387,10 @@ bdHTTPWrapper::Status bdHTTPWrapper::deleteData(const char *url, uint64_t transa
         return refuse();
     CURL *handle = static_cast<CURL *>(m_handle);
     bool ok = applyCommonOptions(url);
-    ok = ok && curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE") == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_HEADER, 0L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discardCallback) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE") == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_HEADER, 0L) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, discardCallback) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
     char header[64];
     snprintf(header, sizeof(header), "X-TransactionID: %" PRIu64, transactionID);
     ok = ok && addHeader(header);
@@ -394,9 +411,9 @@ bdHTTPWrapper::Status bdHTTPWrapper::copyData(const char *sourceURL, const char 
         return refuse();
     CURL *handle = static_cast<CURL *>(m_handle);
     bool ok = applyCommonOptions(sourceURL);
-    ok = ok && curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "COPY") == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discardCallback) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "COPY") == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, discardCallback) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
     char header[DESTINATION_HEADER_SIZE + BD_MAX_SERVER_HOST_SIZE];
     snprintf(header, DESTINATION_HEADER_SIZE, "Destination: %s", destinationURL);
     ok = ok && addHeader(header);
@@ -458,15 +475,15 @@ size_t bdHTTPWrapper::discardCallback(char *, size_t size, size_t count, void *)
 void bdHTTPWrapper::performOperation()
 {
     CURL *handle = static_cast<CURL *>(m_handle);
-    CURLM *multi = curl_multi_init();
+    CURLM *multi = Curl().multi_init();
     CURLcode result = CURLE_FAILED_INIT;
-    if (multi && curl_multi_add_handle(multi, handle) == CURLM_OK) {
+    if (multi && Curl().multi_add_handle(multi, handle) == CURLM_OK) {
         int running = 1;
         bool aborted = false;
         uint32_t lastBytes = m_bytesTransferred.load();
         CURLMcode code;
         do {
-            code = curl_multi_perform(multi, &running);
+            code = Curl().multi_perform(multi, &running);
             if (m_aborted.load()) {
                 aborted = true;
                 break;
@@ -475,27 +492,27 @@ void bdHTTPWrapper::performOperation()
                 break;
             const uint32_t bytes = m_bytesTransferred.load();
             if (bytes == lastBytes && code == CURLM_OK)
-                curl_multi_poll(multi, nullptr, 0, IDLE_WAIT_MS, nullptr);
+                Curl().multi_poll(multi, nullptr, 0, IDLE_WAIT_MS, nullptr);
             lastBytes = bytes;
         } while (code == CURLM_OK);
         int left = 0;
-        while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg *message = Curl().multi_info_read(multi, &left)) {
             if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
                 result = message->data.result;
         }
         if (aborted)
             result = CURLE_ABORTED_BY_CALLBACK;
-        curl_multi_remove_handle(multi, handle);
+        Curl().multi_remove_handle(multi, handle);
     }
     if (multi)
-        curl_multi_cleanup(multi);
+        Curl().multi_cleanup(multi);
     finishOperation(result);
 }
 
 void bdHTTPWrapper::logCertificates()
 {
     curl_certinfo *certificates = nullptr;
-    if (curl_easy_getinfo(static_cast<CURL *>(m_handle), CURLINFO_CERTINFO, &certificates) != CURLE_OK ||
+    if (Curl().easy_getinfo(static_cast<CURL *>(m_handle), CURLINFO_CERTINFO, &certificates) != CURLE_OK ||
         !certificates || certificates->num_of_certs == 0)
         return;
     bdLogInfo(LOG_CHANNEL, "%d certs acquired\n", certificates->num_of_certs);
@@ -514,10 +531,10 @@ void bdHTTPWrapper::finishOperation(int result)
     Status status = BD_HTTP_FAILED;
     if (result != CURLE_OK) {
         bdLogError(LOG_CHANNEL, "HTTP operation returned error: %s",
-                   m_errorText[0] ? m_errorText : curl_easy_strerror(static_cast<CURLcode>(result)));
+                   m_errorText[0] ? m_errorText : Curl().easy_strerror(static_cast<CURLcode>(result)));
     } else {
         long code = 0;
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
+        Curl().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
         m_responseCode = static_cast<int32_t>(code);
         if (code < 200 || code > 299) {
             if (m_errorText[0]) {
@@ -533,9 +550,9 @@ void bdHTTPWrapper::finishOperation(int result)
         }
     }
     logCertificates();
-    curl_slist_free_all(static_cast<curl_slist *>(m_headers));
+    FreeHeaderList(m_headers);
     m_headers = nullptr;
-    curl_easy_cleanup(handle);
+    Curl().easy_cleanup(handle);
     m_handle = nullptr;
     m_status.store(status);
 }
