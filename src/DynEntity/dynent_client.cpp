@@ -9,7 +9,7 @@
 #include "DynEntity/dynent_coll.h"
 #include "DynEntity/dynent_dvars.h"
 #include "DynEntity/dynent_server.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "client/client.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_entity.h"

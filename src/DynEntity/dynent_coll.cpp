@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "DynEntity/dynent.h"
-#include "cgame/cg_services_trace.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/cm_traceresults.h"

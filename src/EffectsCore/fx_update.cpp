@@ -17,7 +17,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "cgame/cg_weapons.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/cm_trace.h"

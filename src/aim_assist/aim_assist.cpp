@@ -16,7 +16,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
 #include "cgame/cg_entity_bounds.h"
-#include "cgame/cg_services_view.h"
+#include "cgame/cg_weapon_queries.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"

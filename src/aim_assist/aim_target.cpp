@@ -9,7 +9,7 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
-#include "cgame/cg_services_main.h"
+#include "cgame/cg_tag_cache.h"
 #include "cgame/cg_trace.h"
 #include "clientscript/scr_stringlist.h"
 #include "demo/demo.h"

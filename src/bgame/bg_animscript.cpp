@@ -194,6 +194,11 @@ bool BG_AnimIsKnifeMelee(int client, unsigned int index)
     return (BG_GetAnimationForIndex(client, index)->flags & ANIMFL_KNIFE_MELEE) != 0;
 }
 
+bool BG_AnimHidesWeapon(int)
+{
+    return false;
+}
+
 const char *BG_GetConditionString(int value, int condition)
 {
     switch (condition) {

@@ -236,6 +236,8 @@ const player_anim_t *BG_GetAnimationForIndex(int client, unsigned int index);
 bool BG_AnimIsCrouched(int client, unsigned int index);
 bool BG_AnimIsProne(int client, unsigned int index);
 bool BG_AnimIsKnifeMelee(int client, unsigned int index);
+// No flag of the animation table hides the weapon: no torso animation does.
+bool BG_AnimHidesWeapon(int torsoAnim);
 
 // Conditions and playback.
 void BG_UpdatePlayerConditions(pmove_t *pm);

@@ -6,7 +6,7 @@
 #include "bgame/bg_pmove.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_entity_bounds.h"
-#include "cgame/cg_services_movers.h"
+#include "cgame/cg_entities.h"
 #include "game/g_local.h"
 #include "game/g_mover.h"
 #include "server/sv_world.h"

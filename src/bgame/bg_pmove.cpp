@@ -903,3 +903,12 @@ void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext)
     outContext->passEntityNum = outContext->isServer ? pm->ps->clientNum : -1;
     outContext->queryKind = GJK_QUERY_KIND_PLAYER;
 }
+
+void BG_UpdateLookAngles(vec3_t angles, const user_cmd_t *cmd, int frameTimeMsec)
+{
+    ASSERT_MSG((angles), "(&angles)");
+    ASSERT_MSG((cmd), "(cmd)");
+    const float seconds = static_cast<float>(frameTimeMsec) * 0.001f;
+    angles[0] += -static_cast<float>(cmd->pitchmove) / 127.0f * 15.0f * seconds;
+    angles[1] += -static_cast<float>(cmd->yawmove) / 127.0f * 20.0f * seconds;
+}

@@ -309,3 +309,7 @@ void PM_PlayerPush(pmove_t *pm, pml_t *pml);
 
 // Fills the collision client description of a player from its pmove record, per command.
 void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext);
+
+// Turns the command's two look-stick bytes into pitch and yaw changes over the frame time (ms)
+// and adds them to the angles: 15 and 20 degrees per second at full deflection.
+void BG_UpdateLookAngles(vec3_t angles, const user_cmd_t *cmd, int frameTimeMsec);

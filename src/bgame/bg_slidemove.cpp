@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_pmove.h"
 #include "game/g_local.h"

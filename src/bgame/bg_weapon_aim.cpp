@@ -699,6 +699,11 @@ float BG_ChargeShotCenterSpeed(const player_state_t *ps, Weapon weapon)
     return std::max(Dvar_GetFloat(bg_chargeShotMinCenterSpeed), center - reduction * center);
 }
 
+bool BG_WeaponHasAlternateScope(Weapon)
+{
+    return false;
+}
+
 bool BG_WeaponHasVariableZoom(Weapon weapon)
 {
     WeaponAttachment *attachments[WEAPON_MAX_ATTACHMENTS];

@@ -23,6 +23,8 @@ void PM_UpdateVariableZoom(pmove_t *pm);
 // A weapon with a variable-zoom attachment, and the zoom step of the player's held weapon (0 when
 // it is not held).
 bool BG_WeaponHasVariableZoom(Weapon weapon);
+// No weapon or attachment field marks an alternate scope: no weapon has one.
+bool BG_WeaponHasAlternateScope(Weapon weapon);
 int BG_GetWeaponZoomLevel(const player_state_t *ps, Weapon weapon);
 bool BG_HasMultipleZoomLevels(const player_state_t *ps);
 bool BG_CanChangeZoom(const player_state_t *ps);

@@ -11,13 +11,13 @@
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_event_tags.h"
 #include "cgame/cg_impact_effects.h"
 #include "DynEntity/dynent_client_damage.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_riotshield_fx.h"
-#include "cgame/cg_services_bulletsim.h"
-#include "cgame/cg_services_events.h"
+#include "cgame/cg_bullet_impacts.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_entities.h"
 #include "clientscript/scr_stringlist.h"
@@ -377,9 +377,9 @@ void CG_GetImpactEffectAndSound(Weapon weapon, int surfType, int flags, const Fx
     *sound = choice.sound;
 }
 
-void CG_GetWeaponImpactEffects(Weapon weapon, int surfType, const FxEffectDef **fx, const char **sound)
+bool CG_PointInImpactVolume(int, const vec3_t)
 {
-    CG_GetImpactEffectAndSound(weapon, surfType, 0, fx, sound);
+    return false;
 }
 
 void CG_GetWeaponImpactEffects(int impactType, int surfaceType, const FxEffectDef **effect, unsigned int *soundId)

@@ -39,6 +39,9 @@ void CG_GetImpactEffectAndSound(Weapon weapon, int surfType, int flags, const Fx
 // The effect and the sound alias id of a bullet impact type (1 to 5: small, large, armour
 // piercing, extreme, shotgun) on a surface type, for the dynamic entities' impacts; none for any
 // other type or a surface out of range.
+// Whether the position lies in a client-spawned volume marked for impacts. No map entity marks
+// one, so none does.
+bool CG_PointInImpactVolume(int localClientNum, const vec3_t position);
 void CG_GetWeaponImpactEffects(int impactType, int surfaceType, const FxEffectDef **effect, unsigned int *soundId);
 
 // Values from events are range-checked here: an entity, surface (0..31) or bone (0..255, or 254

@@ -25,7 +25,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
-#include "cgame/cg_services_bulletsim.h"
+#include "cgame/cg_bullet_impacts.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame/cg_weapon_vehicle.h"
 #include "cgame/cg_weapons.h"

@@ -1,5 +1,8 @@
 #include "cgame/cg_camera.h"
 
+#include "cgame/cg_killcam.h"
+#include "cgame/cg_weapon_queries.h"
+#include "client/cl_cgame.h"
 #include "sound/snd_queue.h"
 
 #include <cmath>
@@ -11,9 +14,8 @@
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_predict.h"
-#include "cgame/cg_services_view.h"
-#include "cgame/cscr_services_vehicle.h"
+#include "cgame/cg_predict.h"
+#include "cgame/cg_vehicle.h"
 #include "demo/demo_camera.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"

@@ -5,7 +5,7 @@
 #include "bgame/bg_event_numbers.h"
 #include "cgame/cg_destructible_break.h"
 #include "cgame/cg_destructible_damage.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "client/cl_gamestate.h"
 #include "game/g_destructible_def.h"
 #include "game/g_spawn.h"

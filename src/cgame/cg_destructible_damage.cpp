@@ -5,7 +5,7 @@
 
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_destructible_break.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "game/g_destructible.h"
 #include "game/g_destructible_damage.h"
 #include "game/g_destructible_def.h"

@@ -120,3 +120,41 @@ void CG_ChangeEntityType(int localClientNum, centity_t *cent)
     CG_ResetEntityTypeUnion(localClientNum, cent);
     CG_SetEntityTypeUnion(localClientNum, cent);
 }
+
+void CG_SetEntityOriginAndAngles(int localClientNum, int entityNum, const vec3_t origin, const vec3_t angles)
+{
+    if (localClientNum != 0 || entityNum < 0 || entityNum >= CG_MAX_ENTITIES ||
+        !CG_GetLocalClientGlobals(localClientNum))
+        return;
+    centity_t *cent = CG_GetEntity(localClientNum, entityNum);
+    CG_SetEntityOrigin(cent, origin);
+    CG_SetEntityAngles(cent, angles);
+}
+
+void CG_ClearEntityDynEntAttachment(int, int)
+{
+    // The entity record keeps no tie to a dynamic entity: nothing to clear.
+}
+
+int CG_GetMovers(int localClientNum, const int **outList)
+{
+    const CgameGlobals *cgameGlob = cgArray ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    if (!cgameGlob) {
+        *outList = nullptr;
+        return 0;
+    }
+    *outList = cgameGlob->movers;
+    return cgameGlob->moversCount;
+}
+
+void CG_GetEntityPose(const centity_t *cent, vec3_t outOrigin, vec3_t outAngles)
+{
+    Vec3Copy(cent->pose.origin, outOrigin);
+    Vec3Copy(cent->pose.angles, outAngles);
+}
+
+void CG_SetEntityPose(centity_t *cent, const vec3_t origin, const vec3_t angles)
+{
+    Vec3Copy(origin, cent->pose.origin);
+    Vec3Copy(angles, cent->pose.angles);
+}

@@ -16,3 +16,12 @@ void CG_SetEntityAngles(centity_t *cent, const vec3_t angles);
 void CG_ResetEntityTypeUnion(int localClientNum, centity_t *cent);
 void CG_SetEntityTypeUnion(int localClientNum, centity_t *cent);
 void CG_ChangeEntityType(int localClientNum, centity_t *cent);
+
+// Moves a client entity (the light a dynamic entity carries); nothing without a client game.
+void CG_SetEntityOriginAndAngles(int localClientNum, int entityNum, const vec3_t origin, const vec3_t angles);
+void CG_ClearEntityDynEntAttachment(int localClientNum, int entityNum);
+// The entities the entity pass found on mover trajectories this frame (none without a client
+// game), and a client entity's pose.
+int CG_GetMovers(int localClientNum, const int **outList);
+void CG_GetEntityPose(const centity_t *cent, vec3_t outOrigin, vec3_t outAngles);
+void CG_SetEntityPose(centity_t *cent, const vec3_t origin, const vec3_t angles);

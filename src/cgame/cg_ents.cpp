@@ -24,11 +24,11 @@
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
-#include "cgame/cg_services_main.h"
 #include "cgame/cg_ents_vehicle.h"
-#include "cgame/cg_services_snapshot.h"
+#include "cgame/cg_ents.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_trigger_notifies.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cscr_triggers.h"
@@ -730,4 +730,22 @@ int CG_AddPacketEntities(int localClientNum)
     PrintPlayersOnMovers(localClientNum, next);
     CG_FlushEntityLoopSounds();
     return postPSEntNum;
+}
+
+namespace {
+
+CG_EntityHandlerObserver s_handlerObserver;
+
+} // namespace
+
+void CG_NotifyEntityHandled(int localClientNum, const centity_t *cent)
+{
+    if (s_handlerObserver)
+        s_handlerObserver(localClientNum, cent);
+}
+
+
+void CG_SetEntityHandlerObserverForTest(CG_EntityHandlerObserver observer)
+{
+    s_handlerObserver = observer;
 }

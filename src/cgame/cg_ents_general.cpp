@@ -8,21 +8,22 @@
 #include <cstring>
 
 #include "bgame/bg_pmove.h"
+#include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_actors.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_ents.h"
+#include "cgame/cg_laser.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_weapon_utils.h"
-#include "cgame/cg_services_highlight.h"
-#include "cgame/cg_services_localents.h"
+#include "cgame/cg_player_highlight.h"
 #include "cgame/cg_view_queries.h"
 #include "cgame/cg_weapon_queries.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/rb_shader_constants.h"
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_ragdoll_queries.h"
 #include "cgame/cg_destructible_break.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_scene.h"
@@ -324,7 +325,7 @@ uint32_t CG_SetSonarShaderParams(int localClientNum, centity_t *cent, bool noFad
     if (friendly && CG_DvarBool("cg_sonarAttachmentHideFriendlies", true))
         return 0;
     const float range =
-        BG_GetWeaponSonarRange(CG_GetPlayerViewWeapon(&cgameGlob->predictedPlayerState, localClientNum));
+        BG_GetMmsMaxDist(CG_GetPlayerViewWeapon(&cgameGlob->predictedPlayerState, localClientNum));
     if (!std::isfinite(range) || range < kMinSonarRange)
         return 0;
     const float d = Clamp01(Vec3Distance(cgameGlob->refdef.vieworg, cent->pose.origin) / range);

@@ -4,7 +4,7 @@
 
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripted_anim.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "client/cl_gamestate.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_print.h"

@@ -1,3 +1,4 @@
+#include "cgame/cg_event_tags.h"
 #include "cgame_mp/cg_offhand_mp.h"
 #include "cgame/cg_player_queries.h"
 #include "cgame/cg_event.h"
@@ -30,10 +31,8 @@
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_bullet_impacts.h"
 #include "cgame/cg_ragdoll.h"
-#include "cgame/cg_services_events.h"
 #include "cgame/cg_weapon_fire_events.h"
 #include "cgame/cg_weapon_switch.h"
-#include "cgame/cg_services_localents.h"
 #include "cgame/cg_services_weapons.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
@@ -41,7 +40,7 @@
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_services_entities.h"
-#include "cgame/cscr_services_vehicle.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cscr_footsteps.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "client/cl_cgame.h"
@@ -413,7 +412,7 @@ void CustomExplode(const EventContext &c)
     if (c.es->surfType < CG_SURFACE_TYPES) {
         const FxEffectDef *fx = nullptr;
         const char *sound = nullptr;
-        CG_GetWeaponImpactEffects(c.weapon, c.es->surfType, &fx, &sound);
+        CG_GetImpactEffectAndSound(c.weapon, c.es->surfType, 0, &fx, &sound);
         if (!def->isLaserSensor)
             SpawnOriented(c, fx, position, axis, c.cgameGlob->time);
         PlayAtPosition(c, position, sound);
@@ -701,7 +700,7 @@ void Bolt(const EventContext &c)
         return;
     const FxEffectDef *fx = nullptr;
     const char *sound = nullptr;
-    CG_GetWeaponImpactEffects(c.weapon, impale ? kSurfaceFlesh : c.es->surfType, &fx, &sound);
+    CG_GetImpactEffectAndSound(c.weapon, impale ? kSurfaceFlesh : c.es->surfType, 0, &fx, &sound);
     if (!impale) {
         bool bolted = false;
         if (fx && CG_IsEntityInNextSnapshot(c.cgameGlob, c.es->groundEntityNum)) {

@@ -11,20 +11,20 @@
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_bullet_impacts.h"
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_destructible_damage.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_event.h"
+#include "cgame/cg_event_tags.h"
 #include "cgame/cg_impact_effects.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_ragdoll.h"
-#include "cgame/cg_services_events.h"
+#include "cgame/cg_weapon_queries.h"
 #include "cgame/cg_weapon_switch.h"
-#include "cgame/cg_services_localents.h"
-#include "cgame/cg_services_view.h"
 #include "cgame/cg_services_weapons.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_services_entities.h"
@@ -313,7 +313,7 @@ void CG_ExplosionEvent(const float *position, int localClientNum, centity_t *cen
     if (es.surfType < IMPACT_SURFACE_COLUMNS) {
         const FxEffectDef *fx = nullptr;
         const char *sound = nullptr;
-        CG_GetWeaponImpactEffects(weapon, es.surfType, &fx, &sound);
+        CG_GetImpactEffectAndSound(weapon, es.surfType, 0, &fx, &sound);
         if (fx)
             FX_SpawnOrientedEffect(localClientNum, fx, cgameGlob->time, position, axis);
         if (sound && *sound)
@@ -561,7 +561,7 @@ void CG_PhysLaunchEvent(int localClientNum, centity_t *cent, const entity_state_
     if (!cent->pose.ragdollHandle && CG_IsRagdollTrajectory(&cent->nextState.lerp.pos))
         CG_StartRagdoll(localClientNum, cent);
     if (cent->pose.ragdollHandle != 0 && cent->pose.ragdollHandle != -1)
-        Ragdoll_Launch(cent->pose.ragdollHandle, ent->lerp.pos.trBase, ent->eventParm);
+        Ragdoll_Launch(localClientNum, cent->pose.ragdollHandle, ent->lerp.pos.trBase, ent->eventParm);
 }
 
 bool CG_WeaponHasAmmoInAnyClip(const player_state_t *ps, Weapon weapon)

@@ -12,7 +12,6 @@
 #include "cgame/cg_event_tags.h"
 #include "cgame/cg_trace.h"
 #include "EffectsCore/fx_lifecycle.h"
-#include "cgame/cg_services_localents.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_entitytypes.h"
 #include "client/cl_debug.h"

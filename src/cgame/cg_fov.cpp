@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bgame/bg_pmove.h"
+#include "bgame/bg_weapon_aim.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapons.h"
@@ -13,9 +14,9 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_main.h"
-#include "cgame/cg_services_view.h"
-#include "cgame/cscr_services_vehicle.h"
+#include "cgame/cg_shoutcaster.h"
+#include "cgame/cg_weapon_queries.h"
+#include "cgame/cg_vehicle.h"
 #include "demo/demo_camera.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"

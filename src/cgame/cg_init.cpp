@@ -3,6 +3,8 @@
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_camera_extra.h"
 #include "cgame/cg_autosims.h"
+#include "cgame/cg_tag_cache.h"
+#include "cgame/cg_trigger_notifies.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_weapon_sounds.h"
 #include "cgame/cg_ents_lights.h"
@@ -44,12 +46,10 @@
 #include "cgame/cg_media.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_predict_vehicle.h"
-#include "cgame/cg_services_predict.h"
+#include "cgame/cg_predict.h"
 #include "cgame/cg_view_values.h"
 #include "cgame/cg_scripts.h"
-#include "cgame/cg_services_events.h"
 #include "cgame/cg_servercmds.h"
-#include "cgame/cg_services_main.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_fields.h"
@@ -372,9 +372,9 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     cgameGlob->viewModelPose.eType = 21;
     cgameGlob->viewModelPose.localClientNum = static_cast<uint8_t>(localClientNum);
     ASSERT((cgameGlob->viewModelPose.localClientNum == localClientNum));
-    // The client's stance request and input word start afresh.
+    // The client's stance request and ADS toggle start afresh.
     CL_SetStance(localClientNum, 0);
-    CL_SetInputWord(localClientNum, 0);
+    CL_SetADSToggled(localClientNum, false);
     CG_BindSharedGameAnimData(cgameGlob);
     cgameGlob->cameraFlags[0] = 0;
     cgameGlob->clientNum = clientNum;

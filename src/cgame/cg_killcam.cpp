@@ -11,6 +11,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_actors.h"
 #include "cgame/cg_camera_shake.h"
+#include "cgame/cg_destructible.h"
 #include "cgame/cg_fx_frame.h"
 #include "cgame/cg_draw_debug.h"
 #include "cgame/cg_dvars.h"
@@ -22,12 +23,13 @@
 #include "cgame/cg_players.h"
 #include "cgame/cg_pose.h"
 #include "cgame/cg_scripts.h"
-#include "cgame/cg_services_killcam.h"
 #include "cgame/cg_shellshock.h"
+#include "cgame/cg_smoke_restart.h"
 #include "cgame/cg_trace.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cscr_mp_clientfields.h"
 #include "bgame/bg_shellshock.h"
+#include "cgame_mp/cg_offhand_mp.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
@@ -139,7 +141,8 @@ void RunKillCamCallback(int localClientNum, const CgameGlobals *cgameGlob, cgScr
 void RestartWorldPieces(int localClientNum)
 {
     CG_RestartSmokeGrenades(localClientNum);
-    CG_DestructibleRestartAll(localClientNum);
+    // The destructibles' pieces as they stood at the snapshot time.
+    CG_ApplyDestructibleHistory(localClientNum);
     CG_RefreshImpactMarks(localClientNum);
 }
 

@@ -11,6 +11,7 @@
 #include "cgame/cg_pose.h"
 #include "cgame/cg_services_weapons.h"
 #include "cgame/cg_trace.h"
+#include "qcommon/com_dobj.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_print.h"
 #include "qcommon/common.h"
@@ -198,6 +199,13 @@ void DrawBeam(int localClientNum, int entnum, const vec3_t start, const vec3_t f
     FX_AddPostLight(&light);
 }
 
+struct LaserList {
+    uint16_t entityNums[CG_MAX_QUEUED_LASERS];
+    int count;
+};
+
+LaserList s_queuedLasers;
+
 } // namespace
 
 void CG_RegisterLaserDvars()
@@ -277,6 +285,37 @@ void CG_LaserDraw(int localClientNum, Weapon weapon, const centity_t *cent, DObj
     }
     // No attachment carries a laser offset, so the player's laser keeps the view-model style.
     DrawBeam(localClientNum, cent->nextState.number, origin, axis[0], viewOrigin, laserOwner, withLight, false, fade);
+}
+
+void CG_ResetIndicatorLists()
+{
+    s_queuedLasers.count = 0;
+}
+
+void CG_QueueLaser(int entityNum)
+{
+    if (s_queuedLasers.count < CG_MAX_QUEUED_LASERS && entityNum >= 0 && entityNum < CG_MAX_ENTITIES)
+        s_queuedLasers.entityNums[s_queuedLasers.count++] = static_cast<uint16_t>(entityNum);
+}
+
+int CG_GetQueuedLasers(const uint16_t **entityNums)
+{
+    *entityNums = s_queuedLasers.entityNums;
+    return s_queuedLasers.count;
+}
+
+void CG_DrawQueuedLasers(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    for (int i = 0; i < s_queuedLasers.count; ++i) {
+        const int entityNum = s_queuedLasers.entityNums[i];
+        if (entityNum == localClientNum)
+            continue;
+        centity_t *cent = CG_GetEntity(localClientNum, entityNum);
+        CG_LaserDraw(localClientNum, Weapon{0}, cent, Com_GetClientDObj(entityNum, localClientNum), &cent->pose,
+                     cgameGlob->refdef.vieworg, LASER_OWNER_NON_PLAYER, true);
+    }
 }
 
 void CG_LaserDrawBeam(const vec3_t viewOrigin, const vec3_t start, const vec3_t end, float fraction, float fade,

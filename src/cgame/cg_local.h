@@ -10,7 +10,7 @@
 #include "bgame/bg_state.h"
 #include "bgame/bg_weapon_view.h"
 #include "cgame/cg_ambient.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cscr_filters.h"
@@ -541,6 +541,9 @@ struct CgameGlobals {
     // The view weapon: the shared view-weapon routine's kept state, the matrix the camera fills
     // and the placement overwrites, the gun angles the reticle reads and the sights bookkeeping.
     weaponViewState_t weaponView;
+    // The idle-stance factor of the first-person view's aim offset, smoothed apart from the
+    // view weapon's own.
+    float viewOffsetIdleFactor;
     int32_t weaponViewReset;
     float weaponIdleClock;
     vec3_t viewWeaponAxis[3];

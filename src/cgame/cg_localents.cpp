@@ -7,7 +7,6 @@
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_localents.h"
 #include "client/client.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_error.h"
@@ -165,21 +164,6 @@ int CG_GetActiveLocalEntities(int localClientNum, localEntity_t **out, int max)
     for (localEntity_t *le = sentinel->prev; le != sentinel && count < max; le = le->prev)
         out[count++] = le;
     return count;
-}
-
-void CG_DrawQueuedLasers(int localClientNum)
-{
-    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    ASSERT(cgameGlob);
-    const uint16_t *entityNums = nullptr;
-    const int count = CG_GetQueuedLasers(&entityNums);
-    for (int i = 0; i < count; ++i) {
-        const int entityNum = entityNums[i];
-        if (entityNum == localClientNum)
-            continue;
-        CG_LaserDraw(localClientNum, CG_GetEntity(localClientNum, entityNum), Com_GetClientDObj(entityNum, localClientNum),
-                     cgameGlob->refdef.vieworg);
-    }
 }
 
 int CG_LocalClientNumFromClientNum(int clientNum)

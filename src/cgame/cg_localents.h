@@ -52,8 +52,5 @@ void CG_AddLocalEntities(int localClientNum);
 float CG_MovingTracerAlpha(const CgameGlobals *cgameGlob, localEntity_t *le);
 // The active entities, oldest first; count returned.
 int CG_GetActiveLocalEntities(int localClientNum, localEntity_t **out, int max);
-// Draws the laser sights the frame queued, from the view origin; an entity whose number is the
-// local client number is skipped.
-void CG_DrawQueuedLasers(int localClientNum);
 // The local client (0) that views that client, else -1.
 int CG_LocalClientNumFromClientNum(int clientNum);

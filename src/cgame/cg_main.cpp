@@ -5,7 +5,9 @@
 
 #include "aim_assist/aim_assist.h"
 #include "aim_assist/aim_target.h"
+#include "bgame/bg_clientfields.h"
 #include "bgame/bg_movers.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
@@ -134,6 +136,18 @@ int CG_GetLocalClientTime(int localClientNum)
     return cgameGlob ? cgameGlob->time : 0;
 }
 
+int CG_GetPredictedPlayerEntNum(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = localClientNum == 0 ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    return cgameGlob && cgameGlob->snap ? cgameGlob->predictedPlayerState.clientNum : -1;
+}
+
+int CG_GetFrameTime(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = localClientNum == 0 ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    return cgameGlob ? cgameGlob->frametime : 0;
+}
+
 void CG_ResetViewport(int localClientNum)
 {
     if (!CG_GetLocalClientStatics(localClientNum))
@@ -234,4 +248,37 @@ void CG_ResetViewParams(CgameGlobals *cgameGlob)
 int CG_Rand()
 {
     return I_rand();
+}
+
+namespace {
+
+int ClientFieldSetOf(int eType)
+{
+    switch (eType) {
+    case ET_PLAYER: return CLIENT_FIELD_SET_ALLPLAYERS_CLIENT;
+    case ET_MISSILE: return CLIENT_FIELD_SET_MISSILE;
+    case ET_SCRIPTMOVER: return CLIENT_FIELD_SET_SCRIPTMOVER;
+    case ET_TURRET: return CLIENT_FIELD_SET_TURRET;
+    case ET_HELICOPTER: return CLIENT_FIELD_SET_HELICOPTER;
+    case ET_PLANE: return CLIENT_FIELD_SET_PLANE;
+    case ET_VEHICLE: return CLIENT_FIELD_SET_VEHICLE;
+    case ET_ACTOR:
+    case ET_ACTOR_CORPSE: return CLIENT_FIELD_SET_ACTOR;
+    case ET_ZBARRIER: return CLIENT_FIELD_SET_ZBARRIER;
+    default: return -1;
+    }
+}
+
+} // namespace
+
+void CG_ProcessEntityClientFields(const centity_t *cent, int localClientNum, bool reset, bool demoJump)
+{
+    const int set = ClientFieldSetOf(cent->nextState.eType);
+    if (set < 0 || !bgs || !bgs->clientFields.finalized)
+        return;
+    // A full queue would drop the client game: what is queued is delivered first.
+    if (bgs->clientFields.queueCount + bgs->clientFields.sets[set].fieldCount > CLIENT_FIELD_QUEUE_SIZE)
+        BG_ProcessClientFieldCallbacks(localClientNum);
+    BG_CompareClientFields(set, localClientNum, cent->nextState.number, &cent->prevState, &cent->nextState.lerp,
+                           reset, demoJump);
 }

@@ -16,8 +16,12 @@ centity_t *CG_GetEntity(int localClientNum, int entityIndex);
 // The client number of the client game's own player; -1 while no records exist.
 int CG_GetClientNum(int localClientNum);
 int CG_GetClientNumOfLocalPlayer(int localClientNum);
+// The predicted player's entity number for the local client, -1 without a snapshot.
+int CG_GetPredictedPlayerEntNum(int localClientNum);
 player_state_t *CG_GetPredictedPlayerState(int localClientNum);
 int CG_GetLocalClientTime(int localClientNum);
+// The last frame's length in ms; 0 while no client game runs.
+int CG_GetFrameTime(int localClientNum);
 void CG_ResetViewport(int localClientNum);
 void CG_GetDObjOrientation(int localClientNum, int dobjHandle, vec3_t axis[3], vec3_t origin);
 void CG_RegisterMemoryTracking();
@@ -47,3 +51,10 @@ void CG_ResetViewParams(CgameGlobals *cgameGlob);
 int CG_RandomInt(int min, int max);
 float CG_RandomFloatRange(float min, float max);
 int CG_Rand();
+
+// Queues the entity's changed client fields under the field set of its type (players, missiles,
+// script movers, turrets, helicopters, planes, vehicles, actors and their corpses, barriers; other
+// types have none), comparing the previous state with the next. With reset every field that
+// reports is queued as on a first sight; demoJump marks the changes as the film's jump. Nothing
+// before the level's client fields are laid out. A queue that would overflow is delivered first.
+void CG_ProcessEntityClientFields(const centity_t *cent, int localClientNum, bool reset, bool demoJump);

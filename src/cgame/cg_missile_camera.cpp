@@ -11,7 +11,6 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
-#include "cgame/cg_services_killcam.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame/cg_weapons.h"
 #include "client/cl_cgame.h"

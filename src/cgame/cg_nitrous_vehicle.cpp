@@ -12,7 +12,6 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_vehicle.h"
-#include "cgame/cscr_services_vehicle.h"
 #include "cgame/cscr_entities.h"
 #include "client/client.h"
 #include "clientscript/scr_stringlist.h"
@@ -251,6 +250,27 @@ void CG_UpdateNitrousVehicle(CgameGlobals *cgameGlob, centity_t *cent, int time)
     CG_LerpTrajectory(&pos, &cent->nextState.lerp.pos, cgameGlob, &cent->prevState.pos, f, false);
     CG_LerpTrajectory(&apos, &cent->nextState.lerp.apos, cgameGlob, &cent->prevState.apos, f, true);
     HandTarget(cgameGlob, v, pos, apos, cent->nextState.lerp.u.vehicle);
+}
+
+bool CG_VehiclePathTarget(int entityNum, vec3_t origin, vec3_t angles)
+{
+    const int localClientNum = 0;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cgameGlob->snap || !cgameGlob->nextSnap || entityNum < 0 ||
+        entityNum >= CG_MAX_SNAPSHOT_ENTITIES)
+        return false;
+    const centity_t *cent = CG_GetEntity(localClientNum, entityNum);
+    if (!cent->nitrousVeh || !(cent->flags & CENT_FLAG_NEXT_VALID))
+        return false;
+    const float f = cgameGlob->frameInterpolation;
+    trajectory_t pos, apos;
+    CG_LerpTrajectory(&pos, &cent->nextState.lerp.pos, cgameGlob, &cent->prevState.pos, f, false);
+    CG_LerpTrajectory(&apos, &cent->nextState.lerp.apos, cgameGlob, &cent->prevState.apos, f, true);
+    if (!SaneTrajectory(pos) || !SaneTrajectory(apos))
+        return false;
+    Vec3Copy(pos.trBase, origin);
+    Vec3Copy(apos.trBase, angles);
+    return true;
 }
 
 bool CG_PlaceNitrousVehicle(int localClientNum, centity_t *cent)

@@ -12,6 +12,9 @@ struct centity_t;
 // The entity pass's physics-vehicle step: true when the entity was placed by it (the rest of the
 // position pass is skipped).
 bool CG_PlaceNitrousVehicle(int localClientNum, centity_t *cent);
+// Where a physics vehicle held to its path is pulled: the primary local client's entity placed
+// between its snapshots. False when the entity has no physics vehicle there or no sane place.
+bool CG_VehiclePathTarget(int entityNum, vec3_t origin, vec3_t angles);
 
 void CG_CreateNitrousVehicle(centity_t *cent, int localClientNum, CgameGlobals *cgameGlob);
 void CG_UpdateNitrousVehicle(CgameGlobals *cgameGlob, centity_t *cent, int time);

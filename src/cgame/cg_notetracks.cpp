@@ -2,11 +2,12 @@
 
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_event_tags.h"
 #include "cgame/cg_footsteps.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_rumble.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_event_handlers.h"
-#include "cgame/cg_services_events.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_entities.h"
 #include "clientscript/scr_main.h"
@@ -15,6 +16,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
+#include "game/g_scr_const.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "universal/q_shared.h"
@@ -137,9 +139,11 @@ void CG_NoteTrackRumble(int localClientNum, int entnum, const char *noteName)
 
 int CG_FootstepNoteBoneIndex(unsigned int noteId, const char *noteName)
 {
-    int bone = 0;
-    if (CG_FindFootstepNoteBone(noteId, &bone))
-        return bone;
+    // The game's footstep bone map, built from its script strings at its start.
+    for (int i = 0; g_boneMap && i < g_boneMapCount; ++i) {
+        if (g_boneMap[i].notetrack == noteId)
+            return g_boneMap[i].bone;
+    }
     Com_Printf(0, "Unknown note track string %s - could not convert to bone index.\n", noteName ? noteName : "");
     return kDefaultFootstepBone;
 }

@@ -39,3 +39,9 @@ void CG_GetPhysObjPose(centity_t *cent);
 bool CG_DestroyEntityPhysObj(centity_t *cent);
 // The entity's live physics object; null for none or the failed marker.
 physObjId CG_EntityPhysObj(const centity_t *cent);
+
+// For the dynamic entities' bullet pushes: the physics object a client entity moves with and the
+// preset of its model's instance (none for either without a running client game).
+struct PhysPreset;
+physObjId CG_GetEntityPhysObj(int localClientNum, int entityNum);
+const PhysPreset *CG_GetEntityModelPreset(int localClientNum, int entityNum);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bgame/bg_weapon_props.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_ents_fx.h"
 #include "cgame/cg_local.h"
@@ -10,9 +11,9 @@
 #include "cgame/cg_player_queries.h"
 #include "cgame/cg_players.h"
 #include "cgame/cg_ents_general.h"
-#include "cgame/cg_services_highlight.h"
-#include "cgame/cg_services_view.h"
+#include "cgame/cg_player_highlight.h"
 #include "cgame/cg_snapshot.h"
+#include "cgame/cg_view_queries.h"
 #include "cgame/cg_weapon_options.h"
 #include "cgame/cg_weapon_queries.h"
 #include "clientscript/scr_stringlist.h"
@@ -58,7 +59,7 @@ float SonarRange(int localClientNum, const CgameGlobals *cgameGlob)
     const Weapon weapon = CG_GetPlayerViewWeapon(&cgameGlob->predictedPlayerState, localClientNum);
     const float range = Com_SessionMode_IsZombiesGame() && cgameGlob->scriptMP.sonarAttachmentEnabled
                             ? CG_DvarFloat("cg_sonarAttachmentMaxDist", 1000.0f)
-                            : BG_GetWeaponSonarRange(weapon);
+                            : BG_GetMmsMaxDist(weapon);
     return std::isfinite(range) && range >= kMinSonarRange ? range : 0.0f;
 }
 
@@ -208,4 +209,16 @@ uint32_t CG_PlayerSonarRenderFlags(int localClientNum, cg_client_info_t *ci, cen
         v *= CG_DvarFloat("cg_sonarAttachmentCounterColorMultiplier", 0.02f);
     SetHighlightParam(cent, v);
     return CG_RENDER_FLAG_SONAR_ATTACHMENT;
+}
+
+namespace {
+
+constexpr unsigned int kInfraredDefaultMaterial = 128;
+constexpr unsigned int kInfraredMaterials = 384;
+
+} // namespace
+
+unsigned int CG_GetInfraredMaterialFlags()
+{
+    return CG_DvarBool("cg_infraredUseDefaultMaterial", false) ? kInfraredDefaultMaterial : kInfraredMaterials;
 }

@@ -25,3 +25,6 @@ uint32_t CG_PlayerInfraredRenderFlags(int localClientNum, centity_t *cent, cg_cl
 // CG_RENDER_FLAG_SONAR_ATTACHMENT while the sonar view shows the body, else 0. The highlight
 // fades while the body moves: its strength is one less the average speed of the last samples.
 uint32_t CG_PlayerSonarRenderFlags(int localClientNum, cg_client_info_t *ci, centity_t *cent, bool isCorpse);
+
+// 128 with "cg_infraredUseDefaultMaterial", else 384.
+unsigned int CG_GetInfraredMaterialFlags();

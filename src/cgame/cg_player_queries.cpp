@@ -7,7 +7,7 @@
 #include "bgame/bg_weapon_props.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_main.h"
+#include "cgame/cg_shoutcaster.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "gfx_d3d/r_dpvs.h"

@@ -1,5 +1,6 @@
 #include "cgame/cg_player_weapon.h"
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_draw_debug.h"
@@ -7,7 +8,6 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
-#include "cgame/cg_services_playerweapon.h"
 #include "cgame/cg_trace.h"
 #include "cgame/cg_weapon_attachments.h"
 #include "clientscript/scr_stringlist.h"

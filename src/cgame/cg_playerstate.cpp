@@ -14,7 +14,6 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_servercmds.h"
-#include "cgame/cg_services_events.h"
 #include "client/cl_cgame.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
@@ -206,13 +205,14 @@ void CG_Respawn(int localClientNum, bool keepEventHistory)
     cgameGlob->lastDamageTime = 0;
     // The view weapon starts again from the new player's view.
     cgameGlob->weaponView = weaponViewState_t{};
+    cgameGlob->viewOffsetIdleFactor = 1.0f;
     cgameGlob->weaponIdleClock = 0.0f;
     cgameGlob->adsFracCopy = 0.0f;
     cgameGlob->aimingIn = 0;
 
     CG_ClearCameraShakes(localClientNum);
     CL_SetStance(localClientNum, 0);
-    CL_SetInputWord(localClientNum, 0);
+    CL_SetADSToggled(localClientNum, false);
     // The equipped off-hand is the selected one; its selection shows the off-hand HUD.
     CG_SetOffhandSelection(localClientNum, ps.offHandWeapon);
     // The weapon code's per-life state is the held breath.

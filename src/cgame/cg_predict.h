@@ -28,3 +28,7 @@ void CG_ShutdownPrediction();
 void CG_TouchItem(centity_t *cent, int localClientNum);
 // The movement record of the local client (tests read what the last replay left in it).
 const pmove_t *CG_GetPredictMove(int localClientNum);
+
+// Row 0 of the movement handlers (the client game's side): the client game's capsule trace.
+void CG_InitPmoveHandlers();
+void CG_ShutdownPmoveHandlers();

@@ -7,15 +7,16 @@
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_bullet_impacts.h"
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_draw_debug.h"
 #include "cgame/cg_event_handlers.h"
+#include "cgame/cg_event_tags.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_physics_launch.h"
 #include "cgame/cg_rumble.h"
-#include "cgame/cg_services_events.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_weapons.h"
 #include "EffectsCore/fx_lifecycle.h"
@@ -180,7 +181,7 @@ void CG_BulletHitClientShield(int localClientNum, int shooter, Weapon weapon, in
     if (s_lookup)
         s_lookup(weapon, surfType, &fx, &sound);
     else
-        CG_GetWeaponImpactEffects(weapon, surfType, &fx, &sound);
+        CG_GetImpactEffectAndSound(weapon, surfType, 0, &fx, &sound);
     if (sound && sound[0]) {
         CG_PlaySoundAliasByName(localClientNum, kEntityWorld, position, false, 0, 1.0f, sound);
         Log(std::string("sound ") + sound);

@@ -243,3 +243,14 @@ void CG_RunClientCallback(int localClientNum, cgScriptCallback_t callback, bool 
                                                                  handle, count);
     Scr_FreeThread(SCRIPTINSTANCE_CLIENT, thread);
 }
+
+void CScr_GlassSmashCallback(const float *origin, const float *direction)
+{
+    const char *handle = cg_scriptHandles.callbacks[CG_SCRIPT_GLASS_SMASH];
+    if (!handle || !Scr_IsSystemActive(SCRIPTINSTANCE_CLIENT))
+        return;
+    // The script takes (origin, direction): the last is pushed first.
+    Scr_AddVector(SCRIPTINSTANCE_CLIENT, direction);
+    Scr_AddVector(SCRIPTINSTANCE_CLIENT, origin);
+    Scr_FreeThread(SCRIPTINSTANCE_CLIENT, Scr_ExecThread(SCRIPTINSTANCE_CLIENT, handle, 2));
+}

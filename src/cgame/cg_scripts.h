@@ -70,3 +70,6 @@ int CG_ConfigStringInt(int index);
 // Runs a callback of the client scripts when they define it, with the local client number as
 // its one argument or none; on an entity when entnum is not -1.
 void CG_RunClientCallback(int localClientNum, cgScriptCallback_t callback, bool withLocalClient, int entnum = -1);
+// Runs the client scripts' glass smash callback with the origin and direction when it is loaded
+// and the client scripts run.
+void CScr_GlassSmashCallback(const float origin[3], const float direction[3]);

@@ -24,7 +24,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_services_servercmds.h"
-#include "cgame/cg_services_snapshot.h"
+#include "cgame/cg_ents.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_sound.h"
 #include "client/cl_cgame.h"

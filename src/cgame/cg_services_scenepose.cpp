@@ -1,8 +1,8 @@
 #include "cgame/cg_services_scenepose.h"
 
 #include "cgame/cg_pose.h"
-#include "cgame/cg_services_entities.h"
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_entity_record.h"
+#include "cgame/cg_ragdoll_queries.h"
 #include "universal/assertive.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"

@@ -38,11 +38,6 @@ void LiveLeaderboard_SetLeaderboardDefs(int localClientNum, const char *text)
     s_log.Note("LiveLeaderboard_SetLeaderboardDefs %i %s", localClientNum, text);
 }
 
-void CG_SetWorldFogScriptId(int id)
-{
-    s_log.Note("CG_SetWorldFogScriptId %i", id);
-}
-
 void CG_ResetHudForMap()
 {
     s_log.Note("CG_ResetHudForMap");

@@ -18,7 +18,6 @@ void LiveLeaderboard_SetLeagueResult(int controller, int a, int b);
 void LiveLeaderboard_SetLeaderboardDefs(int localClientNum, const char *text);
 
 // HUD and overlays.
-void CG_SetWorldFogScriptId(int id);
 void CG_ResetHudForMap();
 
 // Weapons.

@@ -1,3 +1,5 @@
+#include "cgame/cg_smoke_restart.h"
+
 // After a jump in time (a film jump, a snapshot reset, the restart command) the smoke of grenades
 // still burning at the new time is played again from where each started.
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_killcam.h"
 #include "cgame/cg_snapshot.h"
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_update.h"

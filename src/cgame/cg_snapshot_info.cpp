@@ -4,7 +4,7 @@
 
 #include "bgame/bg_state.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_main.h"
+#include "cgame/cg_shoutcaster.h"
 #include "cgame/cg_sound.h"
 #include "client/cl_gamestate.h"
 #include "demo/demo.h"

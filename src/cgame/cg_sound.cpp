@@ -8,7 +8,7 @@
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_sound.h"
+#include "cgame/cg_sound.h"
 #include "client/client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
@@ -341,4 +341,10 @@ void CG_SoundServerCommandCallback(int first, int second)
     char text[64];
     I_snprintf(text, sizeof(text), "sl %i %i\n", second, first);
     Cbuf_AddText(primary, text);
+}
+
+const char *CG_SoundTelemetryText()
+{
+    // The client game reports nothing of its own to the sound telemetry.
+    return "";
 }

@@ -10,8 +10,8 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_entity_reset.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_undertow.h"
-#include "cgame/cg_services_zerogravity.h"
+#include "cgame/cg_undertow.h"
+#include "cgame/cg_zero_gravity.h"
 #include "cgame/cscr_anim.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_services_entities.h"
@@ -38,6 +38,9 @@
 
 int32_t num_occlusion_overrides;
 cg_occlusion_override_t occlusion_overrides[CG_MAX_OCCLUSION_OVERRIDES];
+
+int32_t num_undertow_volumes;
+UndertowVolume undertow_volumes[MAX_UNDERTOW_VOLUMES];
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
-#include "cgame/cg_services_trace.h"
 #include "glass/glass_client.h"
 #include "physics/phys_rope.h"
 #include "qcommon/cm_local.h"

@@ -12,7 +12,6 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_pose.h"
-#include "cgame/cscr_services_vehicle.h"
 #include "client/cl_debug.h"
 #include "client/cl_gamestate.h"
 #include "clientscript/scr_stringlist.h"
@@ -20,9 +19,11 @@
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/com_matrix.h"
+#include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 #include "xanim/dobj.h"
+#include "xanim/dobj_skel.h"
 
 namespace {
 
@@ -372,4 +373,39 @@ bool CG_GetPlayerVehicleSeatTagForEnt(int localClientNum, int entnum, vec3_t ori
     if (!ci || ci->attachedVehEntNum == 0)
         return false;
     return CG_GetPlayerVehicleSeatTag(ci, localClientNum, origin, angles);
+}
+
+const VehicleDef *CG_GetVehicleDef(const centity_t *cent)
+{
+    switch (cent->nextState.eType) {
+    case ET_HELICOPTER:
+    case ET_PLANE:
+    case ET_VEHICLE:
+    case ET_VEHICLE_CORPSE:
+        return BG_GetVehicleDef(cent->nextState.un2.vehicleState.vehicleDefIndex);
+    default:
+        return nullptr;
+    }
+}
+
+const CgVehicleWheels *CG_GetVehicleWheels(int, const centity_t *cent)
+{
+    return cent->vehicle ? &cent->vehicle->wheels : nullptr;
+}
+
+bool CG_GetGunnerBarrelAngles(int localClientNum, const centity_t *cent, int gunnerIndex, float angles[3])
+{
+    static const char *const barrels[4] = {"tag_gunner_barrel1", "tag_gunner_barrel2", "tag_gunner_barrel3",
+                                           "tag_gunner_barrel4"};
+    if (gunnerIndex < 0 || gunnerIndex >= 4)
+        return false;
+    DObj *obj = CG_GetEntityDObj(localClientNum, cent->nextState.number);
+    const unsigned int name = SL_FindString(barrels[gunnerIndex]);
+    uint8_t bone = 254;
+    if (!obj || !name || !DObjGetBoneIndex(obj, name, &bone) || bone >= obj->numBones)
+        return false;
+    DObjAnimMat mat;
+    DObjGetBasePoseMatrix(obj, bone, &mat);
+    QuatToAngles(mat.quat, angles);
+    return true;
 }

@@ -5,12 +5,27 @@
 #include <cstdint>
 
 #include "cgame/cg_local.h"
-#include "cgame/cscr_services_vehicle.h"
 #include "universal/q_shared.h"
 
 struct DObj;
 struct VehicleDef;
 struct player_state_t;
+
+// The vehicle definition of a helicopter, plane, vehicle or vehicle corpse: the registered one
+// its state names; null for any other entity or an index no definition holds.
+const VehicleDef *CG_GetVehicleDef(const centity_t *cent);
+
+// What the client game's vehicle record holds of a vehicle's wheels, one slot per wheel name.
+struct CgVehicleWheels {
+    uint8_t surfaceType[6];
+    uint8_t contactFlags[6];
+    bool peelingOut;
+};
+// The wheel record of a vehicle entity; null when it has none.
+const CgVehicleWheels *CG_GetVehicleWheels(int localClientNum, const centity_t *cent);
+// The base pose angles of a gunner's barrel tag on the primary local client's model of the
+// vehicle; false without a model instance.
+bool CG_GetGunnerBarrelAngles(int localClientNum, const centity_t *cent, int gunnerIndex, float angles[3]);
 
 enum : int {
     CG_CS_VEHICLE_DEFS = 2690,

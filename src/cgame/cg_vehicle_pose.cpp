@@ -13,7 +13,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_vehicle_sound.h"
-#include "cgame/cscr_services_vehicle.h"
+#include "cgame/cg_vehicle.h"
 #include "client/cl_debug.h"
 #include "clientscript/scr_stringlist.h"
 #include "demo/demo.h"

@@ -11,7 +11,7 @@
 #include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_weapon_sounds.h"
-#include "cgame/cscr_services_vehicle.h"
+#include "cgame/cg_vehicle.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_banks.h"
 #include "universal/com_surfacetypes.h"

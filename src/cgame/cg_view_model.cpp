@@ -19,7 +19,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_riotshield_fx.h"
-#include "cgame/cg_services_highlight.h"
+#include "cgame/cg_player_highlight.h"
 #include "cgame/cg_view_queries.h"
 #include "cgame/cg_view_values.h"
 #include "cgame/cg_weapon_fire.h"

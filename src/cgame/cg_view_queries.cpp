@@ -6,18 +6,20 @@
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
+#include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_camera_extra.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_killcam.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_cam.h"
-#include "cgame/cg_services_view.h"
 #include "cgame/cg_visionsets.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame_mp/cg_crosshair_mp.h"
+#include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "qcommon/com_print.h"
 #include "qcommon/common.h"
@@ -189,4 +191,52 @@ void CG_RegisterViewDvars()
     Dvar_RegisterBool("cg_EnableAdaptiveSkinLodScale", true, 0,
                       "Dynamically change the LOD scale for skinned models when the skinned vertex cache is close "
                       "to being full");
+}
+
+bool CG_IsSonarAttachmentActive(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || CG_IsInfraredActive(localClientNum) || CG_IsThirdPerson(localClientNum))
+        return false;
+    return BG_WeaponIsMmsWeapon(CG_GetPlayerViewWeapon(&cgameGlob->predictedPlayerState, localClientNum));
+}
+
+void CG_UpdateViewEffectSettings(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    cg_view_effects_t &fx = cgameGlob->viewEffects;
+    cgameGlob->demoCameraActive = Demo_IsPlaying() && (Demo_IsFreeCamera() || Demo_IsThirdPersonCamera());
+    const bool sonar = CG_IsSonarAttachmentActive(localClientNum) || cgameGlob->forcedSonar != 0;
+    cgameGlob->sonarActive = sonar;
+    // Moving a dolly-camera marker shows the plain view.
+    const bool repositioning = Demo_IsRepositioningDollyCamMarker();
+    fx.effectActive = sonar || cgameGlob->demoCameraActive;
+    fx.sonarActive = sonar && !repositioning;
+    fx.blurApplies = fx.sonarActive;
+    fx.clearedWords[0] = fx.clearedWords[1] = 0;
+    for (float &param : fx.sonarParams)
+        param = 0.0f;
+    fx.blur = 0.0f;
+    if (sonar && !repositioning && !cgameGlob->forcedSonar) {
+        const float params[4] = {2.0f, 2.0f, 0.25f, 0.25f};
+        for (int i = 0; i < 4; ++i)
+            fx.sonarParams[i] = params[i];
+        fx.blur = CG_DvarFloat("cg_sonarAttachmentBlur", 0.0f);
+    }
+    if (CG_IsInfraredActive(localClientNum)) {
+        fx.effectActive = 1;
+        fx.blur = CG_DvarFloat("cg_infraredBlur", 1.0f);
+        fx.infraredActive = 1;
+        fx.blurApplies = 1;
+    } else {
+        fx.infraredActive = 0;
+    }
+    fx.colorControlEnabled = CG_DvarBool("cg_useColorControl", false);
+    fx.saturation = CG_DvarFloat("cg_colorSaturation", 1.0f);
+    fx.colorTemp = CG_DvarFloat("cg_colorTemp", 6500.0f);
+    fx.hue = CG_DvarFloat("cg_colorHue", 0.0f);
+    if (const dvar_t *scale = Dvar_FindByName("cg_colorScale"))
+        Dvar_GetVec3(scale, fx.colorScale);
 }

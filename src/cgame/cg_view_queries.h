@@ -14,4 +14,10 @@ float CG_GetCeilingHeight(CgameGlobals *cgameGlob);
 void CG_ValidateWeaponSelect(CgameGlobals *cgameGlob);
 void CG_SelectDefaultWeapon(CgameGlobals *cgameGlob);
 void CG_ResetViewEffects(int localClientNum);
+// The held view weapon's sonar (millimetre-scanner) sight, while neither infrared nor a third
+// person view is on.
+bool CG_IsSonarAttachmentActive(int localClientNum);
+// Once a frame from the 2-D pass: the demo camera, sonar, infrared and colour-control settings of
+// the view's effects.
+void CG_UpdateViewEffectSettings(int localClientNum);
 void CG_RegisterViewDvars();

@@ -10,6 +10,7 @@
 
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_view.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_camera.h"
@@ -20,7 +21,8 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_missile_camera.h"
-#include "cgame/cg_services_view.h"
+#include "cgame/cg_weapon_queries.h"
+#include "client/cl_cgame.h"
 #include "demo/demo_play.h"
 #include "universal/assertive.h"
 #include "universal/com_gameutils.h"
@@ -338,7 +340,17 @@ void CG_OffsetFirstPersonView(CgameGlobals *cgameGlob)
     if (cgameGlob->nextSnap->ps.pm_type == PM_FROZEN || (ps.eFlags & EF_TURRET))
         return;
     cg_refdef_t &refdef = cgameGlob->refdef;
-    BG_AddViewAngleOffsets(&ps, cgameGlob, cgameGlob->refdefViewAngles);
+    const viewOffsetInput_t input = {&ps,
+                                     cgameGlob->damageTime ? cgameGlob->damageTime - ps.deltaTime : 0,
+                                     cgameGlob->time - ps.deltaTime,
+                                     cgameGlob->v_dmg_pitch,
+                                     cgameGlob->v_dmg_roll,
+                                     cgameGlob->xyspeed,
+                                     static_cast<float>(cgameGlob->frametime) * 0.001f,
+                                     &cgameGlob->viewOffsetIdleFactor};
+    vec3_t offset;
+    BG_CalcViewAngleOffset(&input, offset, false);
+    Vec3Add(cgameGlob->refdefViewAngles, offset, cgameGlob->refdefViewAngles);
     refdef.vieworg[2] += ps.vehicleState.entity != CG_ENTITYNUM_NONE ? kVehicleViewHeight : ps.viewHeightCurrent;
 
     refdef.vieworg[2] += BG_GetVerticalBob(&ps, cgameGlob->bobCycle, cgameGlob->xyspeed);

@@ -9,7 +9,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_weapons.h"
-#include "cgame/cscr_services_vehicle.h"
+#include "cgame/cg_vehicle.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"

@@ -210,6 +210,17 @@ void CG_RegisterWeaponsFromConfigString(int localClientNum)
     }
 }
 
+void CG_ReloadWeapons()
+{
+    // The zone's weapon definitions replaced the old ones: what was registered from them goes and
+    // the server's marked weapons are registered again.
+    const int localClientNum = 0;
+    if (!CG_GetLocalClientGlobals(localClientNum))
+        return;
+    CG_ClearWeaponInfos(localClientNum);
+    CG_RegisterWeaponsFromConfigString(localClientNum);
+}
+
 void CG_SetWeaponHidePartBits(Weapon weapon, viewModelInfo_t *viewModelInfo, const DObj *obj, int modelIndex)
 {
     ASSERT(viewModelInfo && obj);

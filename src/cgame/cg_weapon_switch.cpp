@@ -13,7 +13,6 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
-#include "cgame/cg_services_events.h"
 #include "cgame/cg_weapon_select_alt.h"
 #include "cgame_mp/cg_offhand_mp.h"
 #include "cgame_mp/cg_weapon_widgets_mp.h"

@@ -24,7 +24,6 @@
 #include "cgame/cg_weapon_fire.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cscr_entities.h"
-#include "cgame/cscr_services_vehicle.h"
 #include "client/cl_debug.h"
 #include "client/client.h"
 #include "clientscript/scr_stringlist.h"

@@ -5,7 +5,7 @@
 
 #include "bgame/bg_weapon_value.h"
 #include "bgame/bg_weapon_view.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "universal/q_shared.h"
 
 struct CgameGlobals;
@@ -116,6 +116,9 @@ void CG_ClearWeaponInfos(int localClientNum);
 
 void CG_RegisterWeapon(int localClientNum, Weapon weapon);
 void CG_RegisterWeaponsFromConfigString(int localClientNum);
+// After "loadzone": the primary local client's weapons registered again from the new definitions;
+// nothing without a client game.
+void CG_ReloadWeapons();
 void CG_SetWeaponHidePartBits(Weapon weapon, viewModelInfo_t *viewModelInfo, const DObj *obj, int modelIndex);
 // The hands model the server names for the current snapshot's player, or null.
 XModel *CG_GetHandViewmodel(const CgameGlobals *cgameGlob);

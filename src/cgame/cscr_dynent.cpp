@@ -6,11 +6,11 @@
 #include <span>
 
 #include "DynEntity/dynent.h"
+#include "DynEntity/dynent_client_damage.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cscr_methods.h"
 #include "cgame/cscr_mp_common.h"
-#include "cgame/cscr_services_mp.h"
 #include "client/client.h"
 #include "database/db_gump.h"
 #include "demo/demo.h"
@@ -250,7 +250,7 @@ void CScr_CreateDynEntAndLaunch()
     if (effectId) {
         const CgameStatic *cgs = CG_GetLocalClientStatics(DynEntCl_PrimaryLocalClient());
         if (cgs && cgs->fxs[effectId])
-            DynEnt_AttachEffect(cgs->fxs[effectId], id);
+            DynEntCl_PlayFxOnDynEnt(cgs->fxs[effectId], DynEnt_GetAbsIdFromIdAndDrawType(id, DYNENT_DRAW_MODEL));
     }
     AddDynEnt(id);
 }

@@ -34,7 +34,7 @@
 #include "universal/com_vector.h"
 #include "qcommon/dvar.h"
 #include "cgame/cg_entity_bounds.h"
-#include "cgame/cg_services_movers.h"
+#include "cgame/cg_entities.h"
 
 namespace {
 
@@ -302,6 +302,14 @@ void CScr_NotifyEntity(int localClientNum, const centity_t *cent, unsigned int s
     if (debug && (debug->current.integer == 1 || debug->current.integer == cent->nextState.number))
         Com_Printf(21, "Client Notify Ent %i: %s\n", cent->nextState.number, SL_ConvertToString(stringValue));
     Scr_NotifyNumClient(localClientNum, cent->nextState.number, CLASS_NUM_ENTITY, stringValue, paramcount);
+}
+
+void CScr_DestructibleBrokenNotify(int localClientNum, int entityNum, const char *breakNotify)
+{
+    if (!breakNotify || entityNum < 0 || entityNum >= CG_MAX_ENTITIES || !Scr_IsSystemActive(SCRIPTINSTANCE_CLIENT))
+        return;
+    Scr_AddString(SCRIPTINSTANCE_CLIENT, breakNotify);
+    CScr_NotifyEntity(localClientNum, CG_GetEntity(localClientNum, entityNum), SL_GetString("broken", 0), 1);
 }
 
 // --- local player and entity queries ---

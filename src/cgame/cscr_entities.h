@@ -40,6 +40,9 @@ void CScr_RunClientFrame(int localClientNum);
 void CScr_FreeEntityScriptObject(int localClientNum, int entnum);
 // Notifies the script object of a client entity with arguments the caller pushed.
 void CScr_NotifyEntity(int localClientNum, const centity_t *cent, unsigned int stringValue, unsigned int paramcount);
+// A destructible's stage broke: "broken" on its client entity with the stage's text as the one
+// argument, while the client scripts run.
+void CScr_DestructibleBrokenNotify(int localClientNum, int entityNum, const char *breakNotify);
 
 // A profiler event around a builtin's work, closed however the builtin ends.
 class CScrProfileEvent {

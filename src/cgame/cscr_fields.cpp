@@ -16,7 +16,7 @@
 #include "cgame/cscr_files.h"
 #include "cgame/cscr_mixers.h"
 #include "cgame/cscr_methods.h"
-#include "cgame/cscr_services_vehicle.h"
+#include "cgame/cg_vehicle.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"

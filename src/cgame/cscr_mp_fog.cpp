@@ -6,7 +6,6 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_servercmds.h"
 #include "cgame/cscr_mp_common.h"
-#include "cgame/cscr_services_mp.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "gfx_d3d/r_fog.h"
@@ -140,13 +139,8 @@ void CScr_SetWorldFogActiveBank()
 void CScr_GetWorldFogScriptId()
 {
     int localClientNum = 0;
-    const CScrMPState *state = CScr_MPStateArg(0, &localClientNum);
-    if (!state)
+    if (!CScr_MPStateArg(0, &localClientNum))
         return;
-    if (R_GetWorldFogVolumeCount() == 0 || state->worldFogBankMask == 0) {
-        Scr_AddInt(kInst, -1);
-        return;
-    }
-    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    Scr_AddInt(kInst, R_GetWorldFogScriptId(cgameGlob->refdef.vieworg, static_cast<uint32_t>(state->worldFogBankMask)));
+    // The world's fog volume records carry no script id: no volume is a scripted one.
+    Scr_AddInt(kInst, -1);
 }

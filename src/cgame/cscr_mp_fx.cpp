@@ -6,10 +6,11 @@
 #include "bgame/bg_shellshock.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dof.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_event_tags.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_events.h"
 #include "cgame/cg_services_servercmds.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "cgame/cg_shellshock.h"
@@ -17,7 +18,6 @@
 #include "cgame/cscr_mp_common.h"
 #include "cgame/cscr_playback.h"
 #include "cgame/cscr_services_entities.h"
-#include "cgame/cscr_services_mp.h"
 #include "client/cl_gamestate.h"
 #include "client/client.h"
 #include "clientscript/scr_vm_errors.h"
@@ -244,7 +244,7 @@ void CScr_StartWaterSheetingFx()
     } else if (const dvar_t *dvar = Dvar_FindVar("r_waterSheetingFX_radius")) {
         radius = Dvar_GetFloat(dvar);
     }
-    CG_StartWaterSheetingFx(localClientNum, durationMs, radius);
+    CG_StartWaterSheeting(localClientNum, durationMs, radius);
 }
 
 void CScr_StopWaterSheetingFx()
@@ -252,7 +252,7 @@ void CScr_StopWaterSheetingFx()
     const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
-    CG_StopWaterSheetingFx(localClientNum, Scr_GetNumParam(kInst) >= 2 ? Scr_GetMsec(kInst, 1) : 0);
+    CG_StopWaterSheeting(localClientNum, Scr_GetNumParam(kInst) >= 2 ? Scr_GetMsec(kInst, 1) : 0);
 }
 
 void CScr_SetBlurByLocalClientNum()

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cgame/cg_camera_shake.h"
+#include "cgame/cg_rumble.h"
 #include "client/cl_gamestate.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/com_localclients.h"
@@ -11,7 +12,6 @@
 #include "qcommon/files.h"
 #include "universal/q_shared.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_events.h"
 #include "cgame/cg_trace.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_methods.h"

@@ -1,4 +1,5 @@
 #include "cgame/cscr_services_entities.h"
+#include "ragdoll/ragdoll.h"
 
 #include <cstdio>
 
@@ -8,7 +9,6 @@
 #include "cgame/cscr_anim.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cg_ragdoll.h"
-#include "cgame/cg_services_events.h"
 #include "sound/snd_queue.h"
 #include "cgame/cg_sound.h"
 
@@ -51,7 +51,7 @@ void CG_LaunchEntityRagdoll(int localClientNum, centity_t *cent, const float *ve
     if (!cent->pose.ragdollHandle)
         CG_StartRagdoll(localClientNum, cent);
     if (cent->pose.ragdollHandle != 0 && cent->pose.ragdollHandle != -1)
-        Ragdoll_Launch(cent->pose.ragdollHandle, velocity, 0);
+        Ragdoll_Launch(localClientNum, cent->pose.ragdollHandle, velocity, 0);
 }
 
 void CG_SetRippleWave(int, const float *)

@@ -5,7 +5,7 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
-#include "cgame/cg_services_main.h"
+#include "cgame/cg_trigger_notifies.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_methods.h"
 #include "clientscript/scr_animtree.h"

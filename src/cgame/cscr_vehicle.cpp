@@ -3,7 +3,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_methods.h"
-#include "cgame/cscr_services_vehicle.h"
+#include "cgame/cg_vehicle.h"
 #include "client/client.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"

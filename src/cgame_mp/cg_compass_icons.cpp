@@ -13,7 +13,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
-#include "cgame/cscr_services_vehicle.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame_mp/cg_local_mp.h"
 #include "qcommon/com_localclients.h"
 #include "universal/assertive.h"

@@ -12,7 +12,8 @@
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_hud.h"
+#include "cgame/cg_weapon_state_names.h"
+#include "cgame/cg_view_queries.h"
 #include "cgame_mp/cg_chat_mp.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_crosshair_mp.h"
@@ -231,7 +232,10 @@ void CG_GetViewModelDebugText(int localClientNum, char *out, int size)
 void CG_DrawScreen2D(int localClientNum)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!cgameGlob || !cgameGlob->nextSnap || cgameGlob->isLoading || !CG_DvarBool("cg_draw2D", true))
+    if (!cgameGlob || !cgameGlob->nextSnap)
+        return;
+    CG_UpdateViewEffectSettings(localClientNum);
+    if (cgameGlob->isLoading || !CG_DvarBool("cg_draw2D", true))
         return;
     CG_DrawFullScreenOverlays(localClientNum, 0);
     CopyProfileSettings(localClientNum);

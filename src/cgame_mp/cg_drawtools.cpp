@@ -5,7 +5,7 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_main.h"
+#include "cgame/cg_shoutcaster.h"
 #include "cgame_mp/cg_local_mp.h"
 #include "client/cl_draw.h"
 #include "client/cl_gamestate.h"

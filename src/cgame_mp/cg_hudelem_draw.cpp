@@ -2,16 +2,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cg_shoutcaster.h"
 #include "client/cl_draw.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
-#include "cgame/cg_services_main.h"
-#include "cgame/cg_services_view.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_hudelem.h"
 #include "cgame_mp/cg_local_mp.h"

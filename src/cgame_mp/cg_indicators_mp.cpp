@@ -10,7 +10,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_trace.h"
 #include "cgame_mp/cg_local_mp.h"

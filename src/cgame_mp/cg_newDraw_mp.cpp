@@ -5,7 +5,6 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_view.h"
 #include "client/cl_draw.h"
 #include "cgame_mp/cg_ammo_counter_mp.h"
 #include "cgame_mp/cg_action_slots_mp.h"

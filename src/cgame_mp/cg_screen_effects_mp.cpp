@@ -40,6 +40,7 @@ struct LocalScreenState {
 };
 
 LocalScreenState s_state[MAX_LOCAL_CLIENTS];
+int s_worldFogScriptId;
 
 LocalScreenState *StateOf(int localClientNum)
 {
@@ -277,6 +278,16 @@ void CG_SetLutScriptIndex(int localClientNum, int value)
 {
     if (LocalScreenState *state = StateOf(localClientNum))
         state->lutScriptIndex = static_cast<uint16_t>(value);
+}
+
+void CG_SetWorldFogScriptId(int id)
+{
+    s_worldFogScriptId = id;
+}
+
+int CG_GetWorldFogScriptId()
+{
+    return s_worldFogScriptId;
 }
 
 void CG_SetWorldFogActiveBank(int localClientNum, int value)

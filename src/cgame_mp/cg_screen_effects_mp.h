@@ -49,6 +49,9 @@ void CG_DrawFullScreenOverlays(int localClientNum, int pass);
 void CG_SetLutVolumeActiveBank(int localClientNum, int value);
 void CG_SetLutScriptIndex(int localClientNum, int value);
 void CG_SetWorldFogActiveBank(int localClientNum, int value);
+// The world fog script id the server names ("r").
+void CG_SetWorldFogScriptId(int id);
+int CG_GetWorldFogScriptId();
 uint16_t CG_GetLutVolumeActiveBank(int localClientNum);
 uint16_t CG_GetLutScriptIndex(int localClientNum);
 uint16_t CG_GetWorldFogActiveBank(int localClientNum);

@@ -1,4 +1,6 @@
+#include "cgame/cg_killcam.h"
 #include "cgame/cg_player_queries.h"
+#include "cgame/cg_weapon_queries.h"
 #include "cgame_mp/cg_menu_state_mp.h"
 #include "client/cl_uivisibility.h"
 
@@ -8,8 +10,6 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_localents.h"
-#include "cgame/cg_services_view.h"
 #include "cgame/cg_services_weapons.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_keyevents.h"

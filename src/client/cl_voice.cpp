@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "cgame/cg_player_queries.h"
-#include "cgame/cg_services_main.h"
+#include "cgame/cg_shoutcaster.h"
 #include "client/cl_dvars.h"
 #include "client/cl_input.h"
 #include "client/cl_packets.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cgame/cg_services_zones.h"
+#include "cgame/cg_weapons.h"
 #include "cgame/cg_visionsets.h"
 #include "client/cl_cgame.h"
 #include "database/db_zones.h"

@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "bgame/bg_entity_state.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_console.h"
 #include "client/cl_draw.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "aim_assist/aim_assist.h"
 #include "bgame/bg_player_state.h"
-#include "cgame/cg_services_server.h"
 #include "game/g_bot.h"
 #include "game/g_local.h"
 #include "qcommon/com_print.h"

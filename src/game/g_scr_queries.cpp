@@ -6,7 +6,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
-#include "cgame/cg_services_zerogravity.h"
+#include "cgame/cg_zero_gravity.h"
 #include "clientscript/scr_animtree.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "EffectsCore/fx_marks.h"
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_ragdoll_queries.h"
 #include "cgame/cg_services_scenepose.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"

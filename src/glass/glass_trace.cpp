@@ -1,12 +1,12 @@
 #include <algorithm>
 
-#include "cgame/cg_services_trace.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
 #include "glass/glass_renderer.h"
 #include "glass/glass_server_local.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/cm_tracequery.h"
+#include "qcommon/cm_traceresults.h"
 #include "universal/com_bounds.h"
 #include "server/sv_world.h"
 

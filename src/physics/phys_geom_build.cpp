@@ -4,7 +4,7 @@
 
 #include "bgame/bg_entity_state.h"
 #include "cgame/cg_entity_bounds.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"
 #include "game/g_scr_const.h"

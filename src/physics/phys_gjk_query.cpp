@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "game/g_local.h"
 #include "physics/phys_geom_ids.h"
 #include "universal/com_vector.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "cgame/cg_services_vehiclepath.h"
+#include "cgame/cg_nitrous_vehicle.h"
 #include "game/g_local.h"
 #include "physics/phys_auto_activate.h"
 #include "physics/phys_nitrous_vehicle.h"

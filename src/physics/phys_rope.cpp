@@ -9,7 +9,7 @@
 #include "DynEntity/dynent_constraints.h"
 #include "bgame/bg_wind.h"
 #include "cgame/cg_debug.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "DynEntity/dynent_client_ropes.h"
 #include "client/client.h"
 #include "gfx_d3d/r_rope_render.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "physics/phys_colgeom_visitor.h"
 #include "physics/phys_rope.h"
 #include "qcommon/cm_trace.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cgame/cg_services_entities.h"
-#include "cgame/cg_services_trace.h"
+#include "cgame/cg_entity_record.h"
 #include "bgame/bg_entity_state.h"
 #include "game/g_local.h"
 #include "glass/glass_server.h"
 #include "qcommon/cm_local.h"
 
+#include "qcommon/cm_traceresults.h"
 #include "universal/com_vector.h"
 #include "zk/physics/include/phys_assert.h"
 

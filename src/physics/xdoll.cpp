@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "clientscript/scr_stringlist.h"
 #include "physics/phys_assets.h"
 #include "physics/phys_geom_build.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "cgame/cg_services_trace.h"
 #include "qcommon/cm_mesh.h"
 #include "qcommon/cm_tracebox.h"
+#include "qcommon/cm_traceresults.h"
 #include "universal/assertive.h"
 #include "universal/com_bounds.h"
 #include "universal/com_vector.h"

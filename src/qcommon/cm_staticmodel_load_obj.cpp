@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cgame/cg_services_trace.h"
 #include "gfx_d3d/r_staticmodel.h"
 #include "qcommon/cm_entity_block.h"
 #include "qcommon/cm_load.h"
+#include "qcommon/cm_traceresults.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_profilemapload.h"

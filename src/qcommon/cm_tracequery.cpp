@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "cgame/cg_services_undertow.h"
+#include "cgame/cg_undertow.h"
 #include "qcommon/cm_test.h"
 #include "qcommon/cm_tracebox.h"
 #include "qcommon/dvar.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cgame/cg_services_dobj.h"
+#include "cgame/cg_main.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
 #include "universal/assertive.h"

@@ -268,6 +268,9 @@ void Ragdoll_ExplosionEvent(int localClientNum, bool flat, const vec3_t origin, 
 void Ragdoll_DirectionalImpulse(int localClientNum, const vec3_t origin, const vec3_t velocity, float radius,
                                 float minCos);
 void Ragdoll_BulletImpulse(int localClientNum, RagdollHandle handle, const vec3_t direction, int hitLocation);
+// The launch vector as an impulse on the next step: on the bone of the hit location, or spread
+// over all bones for location 0.
+void Ragdoll_Launch(int localClientNum, RagdollHandle handle, const vec3_t launch, int hitLocation);
 void Ragdoll_TieRequest(int localClientNum, RagdollHandle handle, int entityNum, int parameter);
 void Ragdoll_DetachFromEntity(int entityNum);
 physObjId Ragdoll_GetBoneObj(int dobj, unsigned int tag);

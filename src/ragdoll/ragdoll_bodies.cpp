@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_ragdoll_queries.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "DynEntity/dynent_client_damage.h"
-#include "cgame/cg_services_entities.h"
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_entity_record.h"
+#include "cgame/cg_ragdoll_queries.h"
 #include "qcommon/dvar.h"
 #include "ragdoll/ragdoll.h"
 #include "ragdoll/ragdoll_dvars.h"
@@ -250,15 +250,27 @@ void Ragdoll_DirectionalImpulse(int localClientNum, const vec3_t origin, const v
     }
 }
 
-void Ragdoll_BulletImpulse(int localClientNum, RagdollHandle handle, const vec3_t direction, int hitLocation)
+// The push scaled, on the bone of the hit location or spread over all bones for location 0.
+static void Ragdoll_QueueLocatedImpulse(int localClientNum, RagdollHandle handle, const vec3_t push, float scale,
+                                        int hitLocation)
 {
     if (!CG_IsFirstActiveLocalClient(localClientNum))
         return;
     RagdollBody *body = Ragdoll_HandleToBody(handle);
-    const float n = hitLocation != 0 ? 1.0f : static_cast<float>(body->numBones);
+    const float n = hitLocation != 0 || body->numBones <= 0 ? 1.0f : static_cast<float>(body->numBones);
     vec3_t impulse;
-    Vec3Scale(direction, Dvar_GetFloat(ragdoll_bullet_force) / n, impulse);
+    Vec3Scale(push, scale / n, impulse);
     Ragdoll_QueueImpulse(body, hitLocation, impulse);
+}
+
+void Ragdoll_BulletImpulse(int localClientNum, RagdollHandle handle, const vec3_t direction, int hitLocation)
+{
+    Ragdoll_QueueLocatedImpulse(localClientNum, handle, direction, Dvar_GetFloat(ragdoll_bullet_force), hitLocation);
+}
+
+void Ragdoll_Launch(int localClientNum, RagdollHandle handle, const vec3_t launch, int hitLocation)
+{
+    Ragdoll_QueueLocatedImpulse(localClientNum, handle, launch, 1.0f, hitLocation);
 }
 
 void Ragdoll_ApplyPendingImpulses(RagdollBody *body)

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_ragdoll_queries.h"
 #include "physics/phys_assets.h"
 #include "physics/phys_gjk_geoms.h"
 #include "physics/phys_world.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cgame/cg_ents_general.h"
+#include "cgame/cg_localents.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_player_queries.h"
 #include "EffectsCore/fx_beam.h"
@@ -12,8 +13,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons_def.h"
-#include "cgame/cg_services_entities.h"
-#include "cgame/cg_services_localents.h"
+#include "cgame/cg_entity_record.h"
 #include "client/cl_debug.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"

@@ -2,6 +2,7 @@
 // arrays, the map spawn and the server shutdown.
 #include "server/sv_init.h"
 
+#include "aim_assist/aim_assist.h"
 #include "client/cl_connection.h"
 #include "server/sv_snapshot_archive.h"
 
@@ -12,7 +13,6 @@
 
 #include "bgame/bg_state.h"
 #include "cgame/cg_quickprint.h"
-#include "cgame/cg_services_server.h"
 #include "clientscript/scr_stringlist.h"
 #include "ik/ik_system.h"
 #include "client_mp/party_members.h"

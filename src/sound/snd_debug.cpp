@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cgame/cg_services_sound.h"
+#include "cgame/cg_sound.h"
 #include "client/cl_debug.h"
 #include "qcommon/com_devhost.h"
 #include "qcommon/com_print.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cgame/cg_occlusion.h"
-#include "cgame/cg_services_sound.h"
+#include "cgame/cg_sound.h"
 #include "qcommon/cm_traceresults.h"
 #include "sound/snd_bank.h"
 #include "sound/snd_core.h"

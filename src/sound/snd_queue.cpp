@@ -11,7 +11,7 @@
 #include "sound/snd_core.h"
 #include "sound/snd_debug.h"
 #include "sound/snd_commands.h"
-#include "cgame/cg_services_sound.h"
+#include "cgame/cg_sound.h"
 #include "cgame/cg_sound.h"
 #include "sound/snd_tables.h"
 #include "client/client.h"

@@ -9,7 +9,7 @@
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapon_state.h"
-#include "cgame/cg_services_trace.h"
+#include "cgame/cg_trace.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cgame/cg_weapon_queries.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame/cg_player_queries.h"
 #include "bgame/bg_factions.h"
@@ -18,7 +19,6 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_view.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_scrn.h"
 #include "client/client.h"

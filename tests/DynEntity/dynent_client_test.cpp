@@ -19,7 +19,7 @@
 #include "DynEntity/dynent_server.h"
 #include "EffectsCore/fx_load.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "client/client.h"
 #include "clientscript/scr_stringlist.h"
 #include "bgame/bg_dvars.h"

@@ -21,7 +21,7 @@
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_test_support.h"
 #include "game/g_local.h"

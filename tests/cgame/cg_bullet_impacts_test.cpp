@@ -14,7 +14,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_riotshield_fx.h"
-#include "cgame/cg_services_bulletsim.h"
+#include "cgame/cg_bullet_impacts.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
 #include "sound/snd_banks.h"

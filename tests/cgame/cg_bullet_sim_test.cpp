@@ -18,7 +18,7 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_bulletsim.h"
+#include "cgame/cg_bullet_impacts.h"
 #include "support/bsp_writer.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_server_pellets.h"

@@ -15,7 +15,7 @@
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_destructible_break.h"
 #include "cgame/cg_destructible_damage.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "game/g_destructible_damage.h"
 #include "game/g_destructible_test_support.h"
 #include "game/g_means_of_death.h"

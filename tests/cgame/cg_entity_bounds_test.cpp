@@ -9,7 +9,7 @@
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_dobj.h"
 #include "support/engine_test_env.h"

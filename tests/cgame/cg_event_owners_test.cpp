@@ -12,7 +12,7 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_ragdoll_queries.h"
 #include "cgame/cg_weapon_switch.h"
 #include "cgame_mp/cg_offhand_mp.h"
 #include "client/client.h"

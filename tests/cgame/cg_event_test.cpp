@@ -13,7 +13,6 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_riotshield_fx.h"
 #include "cgame/cg_rumble.h"
-#include "cgame/cg_services_events.h"
 #include "qcommon/com_error.h"
 #include "qcommon/cmd.h"
 #include "client/cl_console.h"
@@ -60,12 +59,10 @@ protected:
         cgameGlob->clientNum = kSelf;
         cgameGlob->time = 5000;
         EngineEnv_SetInt("com_maxclients", 18);
-        CG_ResetEventStandIns();
     }
     void TearDown() override
     {
         CG_ClearEventState(0);
-        CG_ResetEventStandIns();
         CG_StopAllRumbles(0);
     }
     centity_t *Entity(int number, int eType = ET_GENERAL)

@@ -19,7 +19,6 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_missile_camera.h"
-#include "cgame/cg_services_killcam.h"
 #include "cgame/cg_trace.h"
 #include "cgame/cg_view.h"
 #include "bgame/bg_trajectory.h"
@@ -61,7 +60,6 @@ protected:
         Ps().killCamEntity = kNone;
         Ps().killCamTargetEntity = kNone;
         cg->predictedPlayerState.clientNum = 0;
-        CG_ResetKillCamServiceCalls();
         m_firstWeapon = BG_GetNumWeapons();
     }
     void TearDown() override

@@ -203,6 +203,44 @@ TEST_F(CgNitrousVehicle, ALaunchPushesTheBodyAndABadImpulseIsRefused)
     }
 }
 
+// A vehicle held to its path is pulled to where the snapshots put it.
+TEST_F(CgNitrousVehicle, ThePathTargetIsThePhysicsVehiclesPlaceBetweenItsSnapshots)
+{
+    struct Case {
+        const char *what;
+        bool physics;
+        bool inNextSnapshot;
+        float nextX;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a physics vehicle", true, true, 100.0f, true},
+        {"no physics vehicle", false, true, 100.0f, false},
+        {"not in the next snapshot", true, false, 100.0f, false},
+        {"a position past the world", true, true, 1.0e7f, false},
+    };
+    for (const Case &c : cases) {
+        centity_t *cent = c.physics ? PhysicsEntity() : Entity({});
+        Vec3Set(cent->prevState.apos.trBase, 0.0f, 0.0f, 0.0f);
+        Vec3Set(cent->nextState.lerp.apos.trBase, 0.0f, 90.0f, 0.0f);
+        CG_CalcEntityLerpPositions(0, cent);
+        cent->nextState.lerp.pos.trBase[0] = c.nextX;
+        if (!c.inNextSnapshot)
+            cent->flags &= ~CENT_FLAG_NEXT_VALID;
+        vec3_t origin = {-1.0f, -1.0f, -1.0f}, angles = {};
+        EXPECT_EQ(c.found, CG_VehiclePathTarget(kVehicle, origin, angles)) << c.what;
+        if (c.found) {
+            EXPECT_NEAR(50.0f, origin[0], 0.01f) << c.what;
+            EXPECT_NEAR(45.0f, angles[1], 0.01f) << c.what;
+        }
+        CG_ReleaseNitrousVehicle(cent);
+        cent->flags |= CENT_FLAG_NEXT_VALID;
+    }
+    vec3_t origin, angles;
+    EXPECT_FALSE(CG_VehiclePathTarget(-1, origin, angles));
+    EXPECT_FALSE(CG_VehiclePathTarget(CG_MAX_SNAPSHOT_ENTITIES, origin, angles));
+}
+
 TEST_F(CgNitrousVehicle, NoPhysicsVehicleWithoutThePhysicsModelAModelOrADefinition)
 {
     struct Case {

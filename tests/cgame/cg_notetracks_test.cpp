@@ -5,8 +5,8 @@
 #include "cgame/cg_footsteps.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_rumble.h"
+#include "game/g_scr_const.h"
 #include "cgame/cg_notetracks.h"
-#include "cgame/cg_services_events.h"
 #include "support/cg_harness.h"
 #include "support/rumble_files.h"
 #include "support/engine_env.h"
@@ -66,7 +66,6 @@ TEST(CgNoteTracksTest, RumbleAndFootstepNotesByPrefix)
     CgHarness harness;
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     ASSERT_TRUE(cgameGlob);
-    CG_ResetEventStandIns();
     centity_t *cent = CG_GetEntity(0, 60);
     cent->nextState.number = 60;
     cent->nextState.eType = ET_ACTOR;
@@ -97,9 +96,23 @@ TEST(CgNoteTracksTest, RumbleAndFootstepNotesByPrefix)
     CG_HandleEntityNoteTrack(&step, 60, cgameGlob, cent, 0);
     EXPECT_EQ(CG_GetFootstepEventCount(0), 1);
     EXPECT_TRUE(prints.Saw("Unknown note track string Footstep_left_small - could not convert to bone index.\n"));
+    EXPECT_EQ(CG_GetFootstepEvent(0, 0)->secondTag, 0) << "an unknown note takes the default bone";
+    // A note of the game's footstep bone map steps on its bone.
+    BoneNotetrackPair map[] = {{501, 601}, {502, 602}};
+    BoneNotetrackPair *const savedMap = g_boneMap;
+    const int savedCount = g_boneMapCount;
+    g_boneMap = map;
+    g_boneMapCount = 2;
+    XAnimClientNotify mapped = Note("footstep_right_large", 0);
+    mapped.noteName = 502;
+    CG_HandleEntityNoteTrack(&mapped, 60, cgameGlob, cent, 0);
+    g_boneMap = savedMap;
+    g_boneMapCount = savedCount;
+    ASSERT_EQ(CG_GetFootstepEventCount(0), 2);
+    EXPECT_EQ(CG_GetFootstepEvent(0, 1)->secondTag, 602);
+    EXPECT_EQ(prints.Count("could not convert to bone index"), 1);
     cent->flags &= ~CENT_FLAG_NEXT_VALID;
     CG_ClearFootsteps(0);
-    CG_ResetEventStandIns();
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 #include "cgame/cg_entity_reset.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_physics_entity.h"
-#include "cgame/cg_services_physobj.h"
+#include "cgame/cg_physics_entity.h"
 #include "cgame/cg_view.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"

@@ -11,7 +11,7 @@
 #include "bgame/bg_state.h"
 #include "cgame/cg_pose.h"
 #include "client/cl_skel.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "qcommon/com_dobj.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"

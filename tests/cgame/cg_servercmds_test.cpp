@@ -429,7 +429,7 @@ TEST_F(CgServerCommands, NeighbourCommandsAskForTheirCallsWithCheckedArguments)
         {"n", {"LiveStats_CompareStatsVsStableBuffer 0 1", "LiveStorage_WriteStatsIfNeeded 0"}},
         {"o mp_dusk 400", {}},
         {"o ../dusk 400", {}},
-        {"r 12", {"CG_SetWorldFogScriptId 12"}},
+        {"r 12", {}},
     };
     static Calls s_statsCalls;
     LiveStats_SetClientObserverForTest([](const char *call) { s_statsCalls.emplace_back(call); });
@@ -445,6 +445,8 @@ TEST_F(CgServerCommands, NeighbourCommandsAskForTheirCallsWithCheckedArguments)
         EXPECT_FALSE(capture.Saw("Unknown client game command")) << c.command;
     }
     LiveStats_SetClientObserverForTest(nullptr);
+    EXPECT_EQ(CG_GetWorldFogScriptId(), 12);
+    CG_SetWorldFogScriptId(0);
     EXPECT_STREQ(LiveStats_GetCheckSumFromServer(), "00ff");
     LiveStats_SetCheckSumFromServer("");
 }

@@ -13,7 +13,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_killcam.h"
+#include "cgame/cg_smoke_restart.h"
 #include "support/engine_env.h"
 #include "universal/com_vector.h"
 

@@ -8,7 +8,6 @@
 #include "bgame/bg_state.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_main.h"
 #include "cgame/cg_snapshot.h"
 #include "cscr_harness_test_support.h"
 #include "support/cg_harness.h"

@@ -10,7 +10,7 @@
 
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripted_anim.h"
-#include "cgame/cg_services_snapshot.h"
+#include "cgame/cg_ents.h"
 #include "cgame/cg_view.h"
 #include "server/sv_thread_test_support.h"
 #include "support/cg_harness.h"

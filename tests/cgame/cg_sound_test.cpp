@@ -4,7 +4,7 @@
 
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
-#include "cgame/cg_services_sound.h"
+#include "cgame/cg_sound.h"
 #include "support/cg_harness.h"
 
 namespace {

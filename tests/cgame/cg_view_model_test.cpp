@@ -502,6 +502,26 @@ protected:
     std::optional<SkelMemoryScope> skelMemory;
 };
 
+// The frame's queued lasers are drawn, and so traced, except one numbered as the local client.
+TEST_F(CgLaserTest, QueuedLasersAreDrawnSkippingTheLocalClientNumber)
+{
+    DObjModel dobjModel{};
+    dobjModel.model = model.Get();
+    ASSERT_NE(Com_ClientDObjCreate(&dobjModel, 1, nullptr, 0, 0), nullptr);
+    CG_GetEntity(0, 0)->nextState.number = 0;
+    com_frameNumber = 5000;
+    CG_ResetIndicatorLists();
+    for (int entityNum : {0, kFirstEnt, kFirstEnt + 1})
+        CG_QueueLaser(entityNum);
+    CG_DrawQueuedLasers(0);
+    EXPECT_FALSE(CG_LaserTraceCached(0));
+    EXPECT_TRUE(CG_LaserTraceCached(kFirstEnt));
+    EXPECT_TRUE(CG_LaserTraceCached(kFirstEnt + 1));
+    EXPECT_FALSE(CG_LaserTraceCached(kFirstEnt + 2)) << "not queued";
+    CG_ResetIndicatorLists();
+    Com_SafeClientDObjFree(0, 0);
+}
+
 TEST_F(CgLaserTest, AnEleventhLaserEvictsTheLeastRecentlyDrawnAndIsTracedAtOnce)
 {
     // Frames where no entity's staggered re-trace falls: (entity + frame) % 4 != 3.

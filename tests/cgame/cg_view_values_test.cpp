@@ -110,6 +110,30 @@ TEST_F(CgViewTest, TheLandingDipFallsBackOverThreeHundredMilliseconds)
     }
 }
 
+// The shared game's aim offset of the damage kick tilts the first-person view: eased in over
+// 100 ms, out over the next 400.
+TEST_F(CgViewTest, TheDamageKickTiltsTheFirstPersonView)
+{
+    struct Case {
+        int sinceKick; // -1: no kick
+        float fraction; // of the full kick
+    };
+    const Case cases[] = {{50, 0.75f}, {100, 1.0f}, {300, 0.25f}, {500, 0.0f}, {-1, 0.0f}};
+    cgameGlob->v_dmg_pitch = -8.0f;
+    cgameGlob->v_dmg_roll = 4.0f;
+    cgameGlob->frametime = 16;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sinceKick);
+        cgameGlob->damageTime = c.sinceKick < 0 ? 0 : cgameGlob->time - c.sinceKick;
+        Vec3Set(cgameGlob->refdefViewAngles, 10.0f, 20.0f, 0.0f);
+        CG_OffsetFirstPersonView(cgameGlob);
+        EXPECT_FLOAT_EQ(cgameGlob->refdefViewAngles[0], 10.0f - 8.0f * c.fraction);
+        EXPECT_FLOAT_EQ(cgameGlob->refdefViewAngles[1], 20.0f);
+        EXPECT_FLOAT_EQ(cgameGlob->refdefViewAngles[2], 4.0f * c.fraction);
+    }
+    cgameGlob->damageTime = 0;
+}
+
 TEST_F(CgViewTest, ACubeMapShotLooksAlongItsFaceWithABorder)
 {
     cgameGlob->cubemapShot = 3;

@@ -15,7 +15,7 @@
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
-#include "cgame/cg_services_view.h"
+#include "cgame/cg_screen_effects.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_view.h"
 #include "cgame/cg_visionsets.h"

@@ -14,11 +14,11 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_ambient.h"
 #include "cgame/cg_configstrings.h"
+#include "cgame/cg_laser.h"
 #include "cgame/cg_localents.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_occlusion.h"
-#include "cgame/cg_services_localents.h"
-#include "cgame/cg_services_view.h"
+#include "cgame/cg_screen_effects.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_view.h"
@@ -389,25 +389,22 @@ TEST(CgLocalEntities, AClientNumberMapsToTheLocalClientOnlyWhenItsActiveSnapshot
     CL_SetLocalClientConnectionState(0, savedState);
 }
 
-TEST(CgLocalEntities, QueuedLasersAreDrawnSkippingTheLocalClientNumberAndTheFrameResetsTheList)
+TEST(CgLocalEntities, QueuedLasersAreKeptToNinetySixAndTheFrameResetsTheList)
 {
     CgHarness harness;
     harness.Init(0);
     CG_ResetIndicatorLists();
-    // Entity 0 has the local client's number; -1 and 5000 name no client entity.
+    // -1 and 5000 name no client entity.
     for (int entityNum : {0, 5, -1, 5000, 7})
         CG_QueueLaser(entityNum);
     for (int i = 0; i < CG_MAX_QUEUED_LASERS; ++i)
         CG_QueueLaser(100 + i);
     const uint16_t *queued = nullptr;
     ASSERT_EQ(CG_GetQueuedLasers(&queued), CG_MAX_QUEUED_LASERS);
+    EXPECT_EQ(queued[0], 0);
+    EXPECT_EQ(queued[1], 5);
+    EXPECT_EQ(queued[2], 7);
     EXPECT_EQ(queued[CG_MAX_QUEUED_LASERS - 1], 100 + CG_MAX_QUEUED_LASERS - 4) << "the last ones are dropped";
-    CG_DrawQueuedLasers(0);
-    const uint16_t *drawn = nullptr;
-    ASSERT_EQ(CG_GetDrawnLasers(&drawn), CG_MAX_QUEUED_LASERS - 1);
-    EXPECT_EQ(drawn[0], 5);
-    EXPECT_EQ(drawn[1], 7);
-    EXPECT_EQ(drawn[2], 100);
 
     // The frame empties the list before its entity pass, so last frame's queue is not drawn again.
     CgSnapshotFeed feed;
@@ -416,7 +413,6 @@ TEST(CgLocalEntities, QueuedLasersAreDrawnSkippingTheLocalClientNumberAndTheFram
     CG_QueueLaser(9);
     ASSERT_EQ(CG_DrawActiveFrame(0, 100, 0, 0, 0, 1), 1);
     EXPECT_EQ(CG_GetQueuedLasers(&queued), 0);
-    EXPECT_EQ(CG_GetDrawnLasers(&drawn), 0);
     harness.Shutdown();
 }
 

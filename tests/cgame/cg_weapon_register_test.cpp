@@ -93,6 +93,23 @@ TEST_F(CgWeaponRegisterTest, TheMaskRegistersExactlyTheMarkedWeapons)
               DropError([] { CG_RegisterWeapon(0, BG_MakeWeapon(BG_GetNumWeapons())); }));
 }
 
+// After "loadzone" the records come from the new definitions: the old ones go, the marked
+// weapons are registered again.
+TEST_F(CgWeaponRegisterTest, AReloadRegistersTheMarkedWeaponsAfresh)
+{
+    ASSERT_EQ(1, m_first);
+    SetConfigString(CS_WEAPONS_REGISTERED, "6");
+    Material oldIcon{}, newIcon{};
+    m_defs[0].hudIcon = &oldIcon;
+    CG_RegisterWeapon(0, BG_MakeWeapon(1));
+    CG_RegisterWeapon(0, BG_MakeWeapon(4));
+    ASSERT_EQ(&oldIcon, CG_GetWeaponHudIcon(0, 1));
+    m_defs[0].hudIcon = &newIcon;
+    CG_ReloadWeapons();
+    EXPECT_EQ((std::vector<int>{1, 2}), Registered()) << "weapon 4 is not marked";
+    EXPECT_EQ(&newIcon, CG_GetWeaponHudIcon(0, 1));
+}
+
 TEST_F(CgWeaponRegisterTest, AWeaponRegistersOnceWithItsNamesAndIcon)
 {
     Material icon{};

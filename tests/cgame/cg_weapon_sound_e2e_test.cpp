@@ -8,7 +8,6 @@
 #include "bgame/bg_event_numbers.h"
 #include "cg_weapon_sound_fixture.h"
 #include "cgame/cg_event.h"
-#include "cgame/cg_services_events.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "support/engine_env.h"
 
@@ -28,7 +27,6 @@ TEST_F(CgWeaponSoundEndToEnd, ARemoteRiflesSnapshotEventsSoundAtItsFireInterval)
 {
     const Weapon rifle = AddWeapon(Rifle(kFireTime));
     centity_t *cent = Shooter(7, rifle);
-    CG_ResetEventStandIns();
     const int start = cgameGlob->time;
     int pauseStart = 0;
     int pauseEnd = 0;
@@ -75,7 +73,6 @@ TEST_F(CgWeaponSoundEndToEnd, ARemoteRiflesSnapshotEventsSoundAtItsFireInterval)
     Frames(2, kFrameMs);
     EXPECT_EQ(0, CG_CountActiveAutoSims()) << "the shooter stopped firing";
     EXPECT_EQ(0, CG_CountPendingShots()) << "no queued shot outlives the pause";
-    CG_ResetEventStandIns();
 }
 
 TEST_F(CgWeaponSoundEndToEnd, StopSoundsEndTheShootersSimsAndAPickupClearsALaseOfNoHeldAirburstWeapon)
@@ -95,7 +92,6 @@ TEST_F(CgWeaponSoundEndToEnd, StopSoundsEndTheShootersSimsAndAPickupClearsALaseO
     CG_EntityEvent(0, CG_GetEntity(0, kSelf), EV_RAISE_PICKUP_WEAPON);
     EXPECT_EQ(0u, CG_GetAirburstState(0)->lasedDistance);
     cgameGlob->nextSnap->ps.heldWeapons[0].weapon = Weapon{0};
-    CG_ResetEventStandIns();
 }
 
 } // namespace

@@ -51,6 +51,12 @@ CScrHarness::Options Level()
         f.End();
     }
     {
+        GscFunction f(w, "wait_broken", {"ent"});
+        f.WaitTill(f.Local("ent"), "broken");
+        f.SetLevel("broken", f.Int(1));
+        f.End();
+    }
+    {
         GscFunction f(w, "bad");
         f.SetLevel("bad_result", f.Call("spawnfakeent", {f.Int(5)}));
         f.SetLevel("after_bad", f.Int(1));
@@ -91,6 +97,23 @@ protected:
 };
 
 } // namespace
+
+// A destructible stage that breaks wakes the scripts waiting for "broken" on its entity.
+TEST_F(CScrEntitiesEndToEnd, ABrokenDestructibleStageNotifiesItsEntity)
+{
+    centity_t *mover = CG_GetEntity(0, kMover);
+    mover->flags |= CENT_FLAG_NEXT_VALID;
+    mover->nextState.number = kMover;
+    mover->nextState.eType = ET_SCRIPTMOVER;
+    Run("wait_broken", kMover);
+    CScr_DestructibleBrokenNotify(0, kMover, nullptr); // a stage without a text says nothing
+    CScr_DestructibleBrokenNotify(0, -1, "stage_one");
+    Scr_RunCurrentThreads(kInst);
+    EXPECT_EQ(H().LevelInt("broken"), 0);
+    CScr_DestructibleBrokenNotify(0, kMover, "stage_one");
+    Scr_RunCurrentThreads(kInst);
+    EXPECT_EQ(H().LevelInt("broken"), 1);
+}
 
 TEST_F(CScrEntitiesEndToEnd, ALevelScriptSpawnsMovesAndDeletesAClientOnlyEntity)
 {

@@ -6,7 +6,7 @@
 
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_main.h"
+#include "cgame/cg_trigger_notifies.h"
 #include "cgame/cscr_appearance.h"
 #include "cgame/cscr_triggers.h"
 #include "bgame/bg_pmove.h"

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_client.h"
+#include "DynEntity/dynent_client_damage.h"
 #include "DynEntity/dynent_coll.h"
 #include "DynEntity/dynent_dvars.h"
+#include "EffectsCore/fx_effectdef.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_harness_test_support.h"
 #include "cgame/cscr_mp_state.h"
@@ -31,6 +34,7 @@ namespace {
 constexpr char kLevelScript[] = "clientscripts/mp/mp_room.csc";
 constexpr int kFlag = 5;
 constexpr int kCrateModel = 3;
+constexpr int kThrownEffect = 9;
 
 CScrHarness::Options Level()
 {
@@ -55,7 +59,8 @@ CScrHarness::Options Level()
         f.SetLevel("crate", f.Call("spawndynent", {f.Str("p_crate"), f.Vec(0, 0, 40), f.Vec(0, 90, 0)}));
         f.Do(f.Call("launchdynent", {f.LevelField("crate"), f.Vec(0, 0, 500)}));
         f.SetLevel("thrown", f.Call("createdynentandlaunch", {f.Int(0), f.Str("P_CRATE"), f.Vec(32, 0, 40),
-                                                              f.Vec(0, 0, 0), f.Vec(300, 0, 0), f.Vec(0, 0, 0)}));
+                                                              f.Vec(0, 0, 0), f.Vec(300, 0, 0), f.Vec(0, 0, 0),
+                                                              f.Int(kThrownEffect)}));
         f.End();
     }
     {
@@ -174,7 +179,24 @@ TEST_F(CScrMPEndToEnd, ALevelScriptRegistersAFieldAndDrivesAnObjectiveAndAnEffec
     EXPECT_EQ(DynEntOf("bad_thrown"), -1);
     EXPECT_EQ(DynEntCl_ExtraCount(), 0) << "no crate of an unknown model, none with a bad effect id";
 
+    // The thrown crate's effect is bolted to it.
+    static FxEffectDef thrownEffect;
+    static std::vector<std::pair<const FxEffectDef *, int>> bolted;
+    bolted.clear();
+    DynEntClCalls calls = {};
+    calls.spawnBoltedEffect = [](int, const FxEffectDef *def, int, int absId) -> uint32_t {
+        bolted.emplace_back(def, absId);
+        return 1;
+    };
+    FxEffectDef *savedEffect = CG_GetLocalClientStatics(0)->fxs[kThrownEffect];
+    CG_GetLocalClientStatics(0)->fxs[kThrownEffect] = &thrownEffect;
+    DynEntCl_SetCallsForTest(&calls);
     Run("scenario", kFlag);
+    DynEntCl_SetCallsForTest(nullptr);
+    CG_GetLocalClientStatics(0)->fxs[kThrownEffect] = savedEffect;
+    ASSERT_EQ(bolted.size(), 1u);
+    EXPECT_EQ(bolted[0].first, &thrownEffect);
+    EXPECT_EQ(bolted[0].second, DynEnt_GetAbsIdFromIdAndDrawType(DynEntOf("thrown"), DYNENT_DRAW_MODEL));
     EXPECT_EQ(objective.entNum, kFlag);
     EXPECT_EQ(objective.icons[0].flags, CSCR_OBJICON_ON_ENTITY);
     ASSERT_EQ(H().Playback().size(), 1u);

@@ -21,7 +21,6 @@
 #include "cgame/cscr_mp_clientfields.h"
 #include "cgame/cscr_mp_fog.h"
 #include "cgame/cscr_mp_fx.h"
-#include "cgame/cscr_services_mp.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "game/g_csindex.h"
 #include "support/cscr_animated_entity.h"

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "bgame/bg_pmove.h"
@@ -12,7 +13,6 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_rumble.h"
 #include "cgame/cg_scripts.h"
-#include "cgame/cg_services_events.h"
 #include "cgame/cscr_footsteps.h"
 #include "cgame/cscr_harness_test_support.h"
 #include "clientscript/scr_linker.h"
@@ -22,6 +22,7 @@
 #include "gfx_d3d/r_smodel_settings.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_sessionmode.h"
+#include "ragdoll/ragdoll.h"
 #include "support/cscr_harness.h"
 #include "support/rumble_files.h"
 #include "support/gsc_function_writer.h"
@@ -75,16 +76,6 @@ protected:
         CScrHarness::Options options;
         options.scripts.push_back(LevelWithRecorders());
         return options;
-    }
-    void SetUp() override
-    {
-        CScrHarnessTest::SetUp();
-        CG_ResetEventStandIns();
-    }
-    void TearDown() override
-    {
-        CG_ResetEventStandIns();
-        CScrHarnessTest::TearDown();
     }
     centity_t &Cent(int n = kEnt) { return *CG_GetEntity(0, n); }
     static VariableValue S(const char *text) { return CScrHarness::Str(text); }
@@ -251,14 +242,20 @@ TEST_F(CScrSteps, LaunchRagdollStartsTheRagdollAndLaunchesAValidOne)
     Cent().pose.isRagdoll = 0;
     EXPECT_EQ(MethodErrorOf("launchragdoll", kEnt, {Vec(1, 2, 3)}), "");
     EXPECT_TRUE(Cent().pose.isRagdoll) << "the ragdoll was started";
-    EXPECT_EQ(CG_EventStandInCalls("Ragdoll_Launch"), 0) << "the ragdoll did not start";
-    Cent().pose.ragdollHandle = 4;
+    // A held body of four bones takes the launch, spread over its bones, for its next step.
+    auto body = std::make_unique<RagdollBody>();
+    body->references = 1;
+    body->numBones = 4;
+    Cent().pose.ragdollHandle = Ragdoll_BodyToHandle(body.get());
     Cent().pose.isRagdoll = 0;
-    EXPECT_EQ(MethodErrorOf("launchragdoll", kEnt, {Vec(1, 2, 3)}), "");
+    EXPECT_EQ(MethodErrorOf("launchragdoll", kEnt, {Vec(4, 8, 12)}), "");
     EXPECT_FALSE(Cent().pose.isRagdoll) << "a held ragdoll is not started again";
-    EXPECT_STREQ(CG_EventStandInLastArgs("Ragdoll_Launch"), "4 0");
+    ASSERT_EQ(body->pendingImpulseCount, 1);
+    EXPECT_EQ(body->pendingHitLocations[0], 0);
+    EXPECT_FLOAT_EQ(body->pendingImpulses[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(body->pendingImpulses[0][2], 3.0f);
     EXPECT_NE(MethodErrorOf("launchragdoll", kEnt, {Vec(1, NAN, 3)}), "");
-    EXPECT_EQ(CG_EventStandInCalls("Ragdoll_Launch"), 1);
+    EXPECT_EQ(body->pendingImpulseCount, 1);
     Cent().pose.ragdollHandle = 0;
     Cent().pose.isRagdoll = 0;
 }

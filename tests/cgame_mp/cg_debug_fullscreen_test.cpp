@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EffectsCore/fx_marks_test_support.h"
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_ragdoll_queries.h"
 #include "cgame_mp/cg_debug_overlays_mp.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_variable.h"

@@ -11,7 +11,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "client/client.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_sessionmode.h"

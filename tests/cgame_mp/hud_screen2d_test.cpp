@@ -81,6 +81,33 @@ TEST_F(Screen2DTest, Draw2DOffQueuesNothingNotEvenTheLagometer)
     EXPECT_TRUE(Draws().Draws().empty());
 }
 
+// The pass sets the frame's view effects first, also with the 2-D drawing off.
+TEST_F(Screen2DTest, TheViewEffectsAreSetEveryFrameEvenWithDraw2DOff)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    const cg_view_effects_t &fx = cgameGlob->viewEffects;
+    SetBoolDvar("cg_draw2D", false);
+    cgameGlob->forcedSonar = 1;
+    Pass();
+    EXPECT_EQ(cgameGlob->sonarActive, 1);
+    EXPECT_EQ(fx.sonarActive, 1);
+    EXPECT_EQ(fx.blurApplies, 1);
+    EXPECT_EQ(fx.sonarParams[0], 0.0f) << "a forced sonar has no sight's parameters";
+    EXPECT_EQ(fx.infraredActive, 0);
+    cgameGlob->forcedSonar = 0;
+    SetBoolDvar("cg_forceInfrared", true);
+    Pass();
+    EXPECT_EQ(cgameGlob->sonarActive, 0);
+    EXPECT_EQ(fx.sonarActive, 0);
+    EXPECT_EQ(fx.effectActive, 1);
+    EXPECT_EQ(fx.infraredActive, 1);
+    EXPECT_EQ(fx.blur, 1.0f) << "cg_infraredBlur";
+    SetBoolDvar("cg_forceInfrared", false);
+    Pass();
+    EXPECT_EQ(fx.effectActive, 0);
+    EXPECT_EQ(fx.infraredActive, 0);
+}
+
 TEST_F(Screen2DTest, DebugOverlayOneDrawsOnlyTheViewModelText)
 {
     SetDvar("debugOverlay", "1");

@@ -9,7 +9,7 @@
 #include "cgame_mp/cg_waypoints.h"
 #include "client/client.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "hud_fixture.h"
 
 namespace {

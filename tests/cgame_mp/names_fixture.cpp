@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "cgame/cg_services_trace.h"
 #include "cgame_mp/cg_names_mp.h"
+#include "qcommon/cm_traceresults.h"
 #include "universal/com_vector.h"
 
 namespace {

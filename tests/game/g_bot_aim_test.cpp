@@ -1,10 +1,10 @@
 // Bot aiming: stick deflections from the gap to the smoothed target, the turn rates with their
 // acceleration, the unwrapping of targets across 0 and the frozen view at a yaw speed of 0.
+#include "aim_assist/aim_assist.h"
 #include "game/g_bot_test_support.h"
 
 #include <cmath>
 
-#include "cgame/cg_services_server.h"
 #include "game/g_bot_aim.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "aim_assist/aim_assist.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_weapons.h"
-#include "cgame/cg_services_server.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "bgame/bg_dvars.h"
-#include "cgame/cg_services_zerogravity.h"
+#include "cgame/cg_zero_gravity.h"
 #include "clientscript/scr_animtree.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"

@@ -1,7 +1,7 @@
 // The zombies-only physics builtins: zero-gravity volumes by name and an AI's collision size.
 #include <gtest/gtest.h>
 
-#include "cgame/cg_services_zerogravity.h"
+#include "cgame/cg_zero_gravity.h"
 #include "game/actor_test_support.h"
 #include "game/g_builtin_test_support.h"
 #include "game/g_utils.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_ragdoll_queries.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_xsurface.h"
 #include "support/lod_parms_guard.h"

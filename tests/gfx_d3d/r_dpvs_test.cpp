@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_ragdoll_queries.h"
 #include "gfx_d3d/r_dpvs_test_world.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_scene_test_support.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "EffectsCore/fx_marks_test_support.h"
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_ragdoll_queries.h"
 #include "gfx_d3d/r_cells.h"
 #include "gfx_d3d/r_dobj_fixture.h"
 #include "gfx_d3d/r_dvars.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_ragdoll_queries.h"
 #include "gfx_d3d/r_dobj_fixture.h"
 #include "gfx_d3d/r_marks_test_world.h"
 #include "gfx_d3d/r_test_support.h"

@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_ragdoll_queries.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_light.h"
 #include "gfx_d3d/r_rendercmds.h"

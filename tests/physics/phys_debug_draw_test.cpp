@@ -9,7 +9,7 @@
 
 #include "bgame/bg_entity_state.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "physics/phys_debug.h"
 #include "physics/phys_debug_draw.h"
 #include "physics/phys_gjk_geoms.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "bgame/bg_entity_state.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "physics/phys_geom_build.h"
 #include "physics/phys_geom_ids.h"
 #include "qcommon/cm_local.h"

@@ -11,7 +11,7 @@
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "physics/phys_gjk_query.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_world.h"

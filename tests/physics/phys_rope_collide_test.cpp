@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "DynEntity/dynent_client_ropes.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "physics/phys_rope.h"
 #include "physics/phys_rope_collide.h"
 #include "qcommon/cm_local.h"

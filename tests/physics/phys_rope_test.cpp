@@ -6,7 +6,7 @@
 
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_constraints.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "game/g_local.h"
 #include "physics/phys_rope.h"
 #include "qcommon/cm_local.h"

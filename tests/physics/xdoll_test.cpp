@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "clientscript/scr_stringlist.h"
 #include "physics/phys_assets.h"
 #include "physics/xdoll.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cgame/cg_services_undertow.h"
+#include "cgame/cg_undertow.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/cm_trace_test_support.h"

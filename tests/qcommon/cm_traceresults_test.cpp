@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "cgame/cg_services_trace.h"
 #include "qcommon/cm_traceresults.h"
 
 namespace {

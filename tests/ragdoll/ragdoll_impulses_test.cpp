@@ -136,6 +136,24 @@ TEST_F(RagdollImpulsesTest, AThirdBulletImpulseBeforeAStepIsDropped)
     EXPECT_GT(body->bones[2].physObj->body->m_force_accum.y, 0.0f);
 }
 
+// The event's launch vector is the impulse itself: on one bone for a hit location, else spread.
+TEST_F(RagdollImpulsesTest, ALaunchPushesItsHitLocationOrSpreadsOverTheBody)
+{
+    RagdollBody *body = FrozenAt(this, 10.0f);
+    const RagdollHandle handle = Ragdoll_BodyToHandle(body);
+    const vec3_t launch = {0.0f, 0.0f, 80.0f};
+    Ragdoll_Launch(0, handle, launch, 0);
+    Ragdoll_Launch(0, handle, launch, 5);
+    Ragdoll_Launch(1, handle, launch, 0); // not the first active local client
+    ASSERT_EQ(body->pendingImpulseCount, 2);
+    EXPECT_FLOAT_EQ(body->pendingImpulses[0][2], 20.0f); // 80 over 4 bones
+    EXPECT_EQ(body->pendingHitLocations[1], 5);
+    EXPECT_FLOAT_EQ(body->pendingImpulses[1][2], 80.0f);
+    Ragdoll_ApplyPendingImpulses(body);
+    EXPECT_EQ(body->state, BS_SIMULATING);
+    EXPECT_GT(body->bones[0].physObj->body->m_force_accum.z, 0.0f);
+}
+
 TEST_F(RagdollImpulsesTest, AFrozenBodyStaysFrozenWhenTheSimulatingLimitIsReached)
 {
     RagdollBody *body = FrozenAt(this, 10.0f);

@@ -47,8 +47,8 @@ protected:
 #include <cstring>
 #include <vector>
 
-#include "cgame/cg_services_entities.h"
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_entity_record.h"
+#include "cgame/cg_ragdoll_queries.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_dobj.h"
 #include "physics/phys_world.h"

@@ -9,8 +9,8 @@
 
 #include "EffectsCore/fx_beam.h"
 #include "bgame/bg_weapons.h"
-#include "cgame/cg_services_entities.h"
-#include "cgame/cg_services_localents.h"
+#include "cgame/cg_localents.h"
+#include "cgame/cg_entity_record.h"
 #include "database/db_assettypes.h"
 #include "qcommon/com_error.h"
 #include "database/db_registry.h"

@@ -4,7 +4,7 @@
 
 #include "EffectsCore/fx_update.h"
 #include "EffectsCore/fx_update_elem.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "qcommon/cm_traceresults.h"
 
 float FxFloorTrace::s_floorZ;

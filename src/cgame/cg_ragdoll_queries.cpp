@@ -1,4 +1,4 @@
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_ragdoll_queries.h"
 
 #include "bgame/bg_movers.h"
 #include "cgame/cg_main.h"

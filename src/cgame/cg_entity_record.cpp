@@ -1,4 +1,4 @@
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "cgame/cg_services_hud.h"
+#include "cgame/cg_weapon_state_names.h"
 
 const char *const weaponStateNames[WEAPON_STATE_NAME_COUNT] = {
     "WEAPON_READY",

@@ -1,4 +1,4 @@
-#include "cgame/cg_services_zerogravity.h"
+#include "cgame/cg_zero_gravity.h"
 
 #include <cstring>
 

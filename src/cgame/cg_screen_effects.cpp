@@ -1,19 +1,8 @@
-#include "cgame/cg_services_view.h"
-
-#include "cgame/cg_local.h"
-#include "cgame/cg_main.h"
-#include "client/client.h"
-#include "universal/assertive.h"
+#include "cgame/cg_screen_effects.h"
 
 #include <cstring>
 
-bool BG_WeaponHasAlternateScope(Weapon)
-{
-    return false;
-}
-
-
-void BG_AddViewAngleOffsets(const player_state_t *, const CgameGlobals *, vec3_t) {}
+#include "qcommon/com_localclients.h"
 
 namespace {
 

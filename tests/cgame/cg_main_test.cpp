@@ -7,7 +7,9 @@
 
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
-#include "cgame/cg_services_main.h"
+#include "cgame/cg_shoutcaster.h"
+#include "cgame/cg_tag_cache.h"
+#include "cgame/cg_trigger_notifies.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
@@ -16,7 +18,7 @@
 
 namespace {
 
-class CgServicesTest : public testing::Test {
+class CgMainTest : public testing::Test {
 protected:
     void SetUp() override { m_harness.Init(); }
 
@@ -34,7 +36,7 @@ protected:
 
 } // namespace
 
-TEST_F(CgServicesTest, OnlyTheThreeCachedTagsAreAsked)
+TEST_F(CgMainTest, OnlyTheThreeCachedTagsAreAsked)
 {
     centity_t *player = Entity(2, 1);
     ASSERT_NE(player->clientTagCache, nullptr);
@@ -48,7 +50,7 @@ TEST_F(CgServicesTest, OnlyTheThreeCachedTagsAreAsked)
     EXPECT_STREQ(com_errorMessage, "CachedTag_GetTagPos: Called for a tag that it is not set up for\n");
 }
 
-TEST_F(CgServicesTest, TheShoutcasterListensToAllEighteenClients)
+TEST_F(CgMainTest, TheShoutcasterListensToAllEighteenClients)
 {
     CG_ShoutcasterSetListenIn(0);
     EXPECT_EQ(CG_GetLocalClientGlobals(0)->shoutcasterListenMask, 0x3FFFFu);
@@ -58,7 +60,7 @@ TEST_F(CgServicesTest, TheShoutcasterListensToAllEighteenClients)
     EXPECT_EQ(CG_GetLocalClientGlobals(0)->shoutcasterListenMask, 0u);
 }
 
-TEST_F(CgServicesTest, ATriggerTouchedTwiceInAFrameNotifiesOnce)
+TEST_F(CgMainTest, ATriggerTouchedTwiceInAFrameNotifiesOnce)
 {
     centity_t *trigger = Entity(1024, 0);
     centity_t *other = Entity(1, 1);
@@ -70,7 +72,7 @@ TEST_F(CgServicesTest, ATriggerTouchedTwiceInAFrameNotifiesOnce)
     EXPECT_EQ(CG_GetQueuedTriggerNotifyCount(), 0);
 }
 
-TEST_F(CgServicesTest, The257thTouchOfAFrameNotifiesAtOnce)
+TEST_F(CgMainTest, The257thTouchOfAFrameNotifiesAtOnce)
 {
     EngineEnv_SetBool("cg_debug_triggers", true);
     centity_t *other = Entity(1, 1);
@@ -84,7 +86,7 @@ TEST_F(CgServicesTest, The257thTouchOfAFrameNotifiesAtOnce)
     EngineEnv_SetBool("cg_debug_triggers", false);
 }
 
-TEST_F(CgServicesTest, TheGrenadeListFindsDuplicatesFirstAndRefusesAFortyFirst)
+TEST_F(CgMainTest, TheGrenadeListFindsDuplicatesFirstAndRefusesAFortyFirst)
 {
     CgameStatic *cgs = CG_GetLocalClientStatics(0);
     const int used = cgs->grenadeFxCount;
@@ -100,7 +102,7 @@ TEST_F(CgServicesTest, TheGrenadeListFindsDuplicatesFirstAndRefusesAFortyFirst)
     EXPECT_TRUE(prints.Saw("no room for another grenade effect")) << prints.Text();
 }
 
-TEST_F(CgServicesTest, AServerGameTypeThatLeavesTheMenuFolderHasNoMenu)
+TEST_F(CgMainTest, AServerGameTypeThatLeavesTheMenuFolderHasNoMenu)
 {
     struct Case {
         const char *gametype;

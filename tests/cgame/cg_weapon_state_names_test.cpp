@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bgame/bg_weapon_state.h"
-#include "cgame/cg_services_hud.h"
+#include "cgame/cg_weapon_state_names.h"
 
 TEST(WeaponStateNames, OffhandRowsTradePlacesAndLaterStatesShiftByOne)
 {

@@ -3,12 +3,12 @@
 // entity's flags and ground entity, its position history, the single-bone evaluation of its model
 // instance, the local client the events are for, the view cull and the developer text. Pose,
 // flags, ground entity, position history, bone and local client come from the client game's
-// records, the view cull from the renderer's view of the client; the exclusion mark and text have
-// no owner yet: none, nothing drawn. The dedicated server runs no client game: no pose, no view
-// (everything outside it), nothing drawn.
+// records, the view cull from the renderer's view of the client; no client code sets the exclusion
+// mark and the developer text is not drawn. The dedicated server runs no client game: no pose, no
+// view (everything outside it).
 #include <cstdint>
 
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "universal/q_shared.h"
 
 struct DObj;

@@ -1,4 +1,4 @@
-#include "cgame/cg_services_attacker.h"
+#include "cgame/cg_attacker.h"
 
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_state.h"

@@ -1,6 +1,0 @@
-#include "cgame/cg_services_playerweapon.h"
-
-bool BG_AnimHidesWeapon(int)
-{
-    return false;
-}

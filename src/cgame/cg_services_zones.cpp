@@ -1,5 +1,0 @@
-#include "cgame/cg_services_zones.h"
-
-void CG_ReloadWeapons()
-{
-}

@@ -1,5 +1,0 @@
-#include "cgame/cscr_services_destructible.h"
-
-void CScr_DestructibleBrokenNotify(int, int, const char *)
-{
-}
