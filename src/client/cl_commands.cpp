@@ -15,6 +15,7 @@
 #include "client/cl_connection.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_logo.h"
+#include "client/cl_renderer.h"
 #include "client/client.h"
 #include "client/cl_scrn.h"
 #include "client/cl_voice.h"
@@ -369,6 +370,7 @@ const ClientCommand s_clientCommands[] = {
     {"hiResScreenshot", CL_HiResScreenshot_f},
     {"voicefail", CL_VoiceFail_f},
     {"logo", CL_PlayLogo_f},
+    {"setupviewport", CL_SetupViewport_f},
 };
 
 cmd_function_t s_clientCommandRecords[sizeof(s_clientCommands) / sizeof(s_clientCommands[0])];

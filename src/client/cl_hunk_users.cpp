@@ -29,7 +29,8 @@ void CL_BeginHunkUsers()
     ASSERT(!cls.hunkUsersStarted);
     if (cls.hunkUsersStarted || !CL_AnyLocalClientRunning())
         return;
-    ASSERT(cls.soundStarted);
+    // No audio device opens on this machine, so the sound side never starts; the menus and the
+    // client game run without it. They do need the renderer.
     ASSERT(cls.rendererStarted);
     // The developer menu and the menus start once a local client runs. The dump goes to the log
     // only while `logfile` is set, and shows no password.

@@ -12,8 +12,11 @@
 #include "client/cl_console.h"
 #include "client/cl_dvars.h"
 #include "client/cl_gamestate.h"
+#include "client/cl_hunk_users.h"
+#include "client/cl_renderer.h"
 #include "client/cl_snapshot.h"
 #include "client/client.h"
+#include "universal/assertive.h"
 #include "demo/demo.h"
 #include "glass/glass_client.h"
 #include "physics/phys_rope.h"
@@ -278,6 +281,14 @@ void CL_DownloadsComplete(int localClientNum)
         if (CL_IsServerRunning(localClientNum))
             CL_RestartCGame(localClientNum);
         return;
+    }
+    // A remote server's map: the renderer starts afresh for it, with the menus and the developer
+    // menu (the own server's client keeps what its map start set up).
+    if (!CL_IsServerRunning(localClientNum) && CL_LocalClient_IsRunning(localClientNum)) {
+        CL_StopRendererForMapLoad();
+        ASSERT_MSG(!cls.hunkUsersStarted, "%s", "(!cls.hunkUsersStarted)");
+        CL_StartRenderer();
+        CL_BeginHunkUsers();
     }
     if (CG_GetLocalClientGlobals(localClientNum)) {
         if (cl_paused)

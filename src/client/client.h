@@ -21,6 +21,7 @@
 #include "qcommon/netadr.h"
 
 struct Material;
+struct Font;
 struct SessionData;
 
 enum clientStance_t : int32_t {
@@ -337,6 +338,12 @@ struct ClientStatic {
     int32_t pureServer;
     ClientVidConfig vidConfig;
     clientDebug_t debug;
+    // Registered while the renderer runs (CL_StartRenderer), null otherwise.
+    Material *whiteMaterial;
+    Material *consoleMaterial;
+    Material *spinnerMaterial;
+    Material *loaderMaterial;
+    Font *consoleFont;
 };
 
 extern ClientStatic cls;
