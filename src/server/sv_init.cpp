@@ -2,6 +2,7 @@
 // arrays, the map spawn and the server shutdown.
 #include "server/sv_init.h"
 
+#include "client/cl_connect_host.h"
 #include "client/cl_connection.h"
 #include "server/sv_snapshot_archive.h"
 
@@ -878,7 +879,7 @@ static void SV_PrepareSpawn(const char *mapName, int keepFiles)
     const bool useFastFile = IsFastFileLoad();
     Scr_LoadGameTypeList();
     SV_ValidateGameType();
-    CL_MapLoading(mapName);
+    CL_StartLoadingScreen(mapName, Dvar_GetString(sv_gametype));
     CL_InitGameType();
     if (useFastFile && !keepFiles)
         DB_SyncXAssets();
@@ -966,6 +967,8 @@ void SV_SpawnServer(int localClientNum, const char *mapName, int keepFiles, int 
     sv.restarting = 0;
     AimAssist_RegisterDvars();
     SV_ForceHeartbeat();
+    CL_RecordSessionStart(Com_LocalClient_GetControllerIndex(localClientNum), true, mapName,
+                          Dvar_GetString(sv_gametype));
     Com_ProfileMapLoad_End();
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");
 }
