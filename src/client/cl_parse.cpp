@@ -14,6 +14,7 @@
 #include "client/cl_gamestate.h"
 #include "client/cl_hunk_users.h"
 #include "client/cl_renderer.h"
+#include "client/cl_skel.h"
 #include "client/cl_snapshot.h"
 #include "client/client.h"
 #include "universal/assertive.h"
@@ -380,8 +381,14 @@ void CL_ParseGamestate(int localClientNum, msg_t *msg)
         return;
     }
     clc->connectPacketCount = 0;
-    // The baselines of an earlier map are no base for this one.
-    std::memset(cl->entityBaselines, 0, sizeof(cl->entityBaselines));
+    // Nothing of an earlier map's record (baselines, snapshots) serves this one; across a host
+    // switch the player's stance and weapons stay as they were.
+    const ClientInputWords input = CL_GetInputWords(cl);
+    CL_ResetClientActive(localClientNum);
+    if (CL_GetLocalClientMigrationState(localClientNum) != 0) {
+        CL_StartSkelFrame(localClientNum);
+        CL_SetInputWords(cl, input);
+    }
     MSG_ClearLastReferencedEntity(msg);
     CL_ClearConfigStrings();
     CL_ReadConfigVector();

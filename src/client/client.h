@@ -419,3 +419,5 @@ void CL_SetMapChangeHandled(int localClientNum, uint8_t value);
 // Ends a local client's connection. Does nothing unless the client side of that local client
 // runs (never in the dedicated server).
 void CL_Disconnect(int localClientNum, bool deactivate);
+// The client-active record back to zero, its snapshot rings in place.
+void CL_ResetClientActive(int localClientNum);

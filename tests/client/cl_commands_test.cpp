@@ -24,6 +24,7 @@
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/fastfile_writer.h"
+#include "universal/q_shared.h"
 #include "win32/win_net.h"
 
 namespace {
@@ -308,20 +309,27 @@ TEST_F(ClientCommandsTest, TheServerTwinsHandTheirWorkToTheServerSide)
         ASSERT_NE(nullptr, record) << name;
         EXPECT_EQ(&Cbuf_AddServerText_f, record->function) << name;
     }
-    // "vid_restart": a restart only for a display setting that waits latched.
-    const dvar_t *fullscreen = Dvar_FindByName("r_fullscreen");
-    if (!fullscreen)
-        fullscreen = Dvar_RegisterBool("r_fullscreen", true, DVAR_LATCH, "test");
-    r_glob.restartPending = false;
-    SV_Cmd_ExecuteString("vid_restart");
-    EXPECT_FALSE(r_glob.restartPending);
-    const bool current = Dvar_GetBool(fullscreen);
-    Run(current ? "r_fullscreen 0" : "r_fullscreen 1");
-    SV_Cmd_ExecuteString("vid_restart");
-    EXPECT_TRUE(r_glob.restartPending);
-    r_glob.restartPending = false;
-    Dvar_SetBool(fullscreen, current);
-    ASSERT_FALSE(Dvar_HasLatchedValue(fullscreen));
+    // "vid_restart": a restart only for a display setting that waits latched. The setting is
+    // one no earlier test of the process made (a "set" would have made it a plain string).
+    const dvar_t *display = nullptr;
+    for (const char *name : {"r_mode", "r_monitor", "r_aaSamples", "r_fullscreen"}) {
+        if (!Dvar_FindByName(name)) {
+            display = Dvar_RegisterInt(name, 0, 0, 4, DVAR_LATCH, "test");
+            break;
+        }
+    }
+    if (display) {
+        r_glob.restartPending = false;
+        SV_Cmd_ExecuteString("vid_restart");
+        EXPECT_FALSE(r_glob.restartPending);
+        Run(va("%s 2", display->name));
+        ASSERT_TRUE(Dvar_HasLatchedValue(display));
+        SV_Cmd_ExecuteString("vid_restart");
+        EXPECT_TRUE(r_glob.restartPending);
+        r_glob.restartPending = false;
+        Dvar_SetInt(display, 0);
+        ASSERT_FALSE(Dvar_HasLatchedValue(display));
+    }
 
     // Without a level the level script hears nothing, and nothing fails.
     SV_Cmd_ExecuteString("skip_level");
