@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "client/cl_cgame_mp.h"
+#include "client/cl_connection.h"
 #include "client/cl_console.h"
+#include "client/cl_gamestate.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_local_memory.h"
 #include "client/cl_renderer.h"
@@ -34,6 +36,10 @@ namespace {
 
 enum : int {
     CL_FIRST_CONNECT_TIME = -99999,
+    // The own server answers at once: the first connect request leaves in the spawning frame.
+    CL_OWN_SERVER_CONNECT_TIME = -3000,
+    CL_NO_PACKET_SENT_TIME = -9999,
+    CL_OWN_SERVER_NET_ID = 4,
     CL_SESSION_ID_DEFAULT_BYTE = 0x01,
 };
 
@@ -137,4 +143,74 @@ void CL_RecordSessionStart(int controllerIndex, bool isServer, const char *mapNa
                    mapName, gametype, isServer ? 1 : 0, ranked ? 1 : 0, playlist, playlistName,
                    static_cast<unsigned long long>(xuid),
                    static_cast<unsigned long long>(CL_SessionIdValue(g_serverSession.dyn.sessionID)));
+}
+
+namespace {
+
+bool CL_AnyLocalClientRunning()
+{
+    for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum) {
+        if (CL_LocalClient_IsRunning(localClientNum))
+            return true;
+    }
+    return false;
+}
+
+// The own server restarted its map: the connection waits for the new game state.
+void CL_RestartOwnServerConnection()
+{
+    CL_GetLocalClientState(0)->connectionState = CA_CONNECTED;
+    ClientConnection *clc = CL_GetLocalClientConnection(0);
+    clc->serverMessage[0] = 0;
+    CL_ClearConfigStrings();
+    clc->lastPacketSentTime = CL_NO_PACKET_SENT_TIME;
+}
+
+// A new connection to the own server: the connect request goes to its loopback end at once.
+void CL_ConnectToOwnServer()
+{
+    CL_Disconnect(0, false);
+    CL_SetLocalClientActive(0, true);
+    UI_CloseAllMenus(0);
+    CL_GetLocalClientState(0)->connectionState = CA_CHALLENGING;
+    CL_LocalClient_SetFlags(0, LCF_INVITED);
+    ClientConnection *clc = CL_GetLocalClientConnection(0);
+    clc->connectTime = CL_OWN_SERVER_CONNECT_TIME;
+    clc->qport = net_qport;
+    NET_StringToAdr("localhost", &clc->serverAddress);
+    clc->serverAddress.port = CL_OWN_SERVER_NET_ID;
+    clc->serverAddress.localNetID = static_cast<netsrc_t>(CL_OWN_SERVER_NET_ID);
+    Session_GetKeys(&cls.joinedSession.sessionID, &cls.joinedSession.keyExchangeKey);
+    CL_ResendConnectPacket(0);
+}
+
+} // namespace
+
+void CL_OnLocalMapSpawn(const char *mapName)
+{
+    if (!CL_AnyLocalClientRunning())
+        return;
+    Con_ClearForLocalClient(0);
+    CL_LocalClient_ClearFlags(0, LCF_HUD_WITH_UI);
+    CL_GetLocalClientState(0)->keyCatchers = 0;
+    cl_waitingForMapLoad = 1;
+    const bool active = CL_LocalClient_IsActive(0);
+    const bool ownServer = !I_stricmp(cls.servername, "localhost");
+    if (ownServer && (!active || CL_GetLocalClientConnectionState(0) > CA_CHALLENGING)) {
+        if (active)
+            CL_RestartOwnServerConnection();
+        else
+            SND_StopSounds(0);
+    } else {
+        if (const dvar_t *nextmap = Dvar_FindByName("nextmap"))
+            Dvar_SetString(nextmap, "");
+        I_strlcpy(cls.servername, "localhost", sizeof(cls.servername));
+        if (active)
+            CL_ConnectToOwnServer();
+        else
+            SND_StopSounds(0);
+    }
+    ASSERT(mapName[0]);
+    CL_SetMapChangeHandled(0, 0);
+    SND_FadeOut();
 }

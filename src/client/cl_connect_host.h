@@ -10,5 +10,8 @@ bool CL_ConnectToHost(int controllerIndex, const SessionInfo *hostInfo, netadr_t
 // The own server announces a map: a running client starts its renderer and shows the map's
 // loading screen.
 void CL_StartLoadingScreen(const char *mapName, const char *gametype);
+// The own server spawns a map: a running client connects to it (or waits for the restarted
+// map's game state).
+void CL_OnLocalMapSpawn(const char *mapName);
 // The "sessions" telemetry record of a map's start.
 void CL_RecordSessionStart(int controllerIndex, bool isServer, const char *mapName, const char *gametype);

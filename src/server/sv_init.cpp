@@ -926,6 +926,7 @@ static void SV_LoadLevel(const char *mapName, int keepFiles, bool replacesLevel)
         }
         if (Dvar_GetBool(sv_loadMyChanges))
             Cmd_ExecuteLineNoItem(0, 0, "loadzone mychanges\n");
+        CL_OnLocalMapSpawn(mapName);
         Com_ProfileMapLoad_EndScope();
     }
     SV_InitConfigstrings();

@@ -76,6 +76,33 @@ TEST_F(ConnectToHostTest, AHostWithoutAGameSessionConnectsNowhere)
     EXPECT_TRUE(prints.Saw("the host has no game session"));
 }
 
+TEST_F(ConnectToHostTest, TheOwnServersMapConnectsAtOnceAndItsRestartWaitsForTheNewGameState)
+{
+    // Not running (the dedicated server): nothing changes.
+    CL_LocalClient_ClearFlags(0, LCF_RUNNING);
+    cls.servername[0] = 0;
+    CL_OnLocalMapSpawn("mp_room");
+    EXPECT_EQ(CA_DISCONNECTED, CL_GetLocalClientConnectionState(0));
+    EXPECT_STREQ("", cls.servername);
+
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    CL_OnLocalMapSpawn("mp_room");
+    EXPECT_EQ(CA_CHALLENGING, CL_GetLocalClientConnectionState(0));
+    EXPECT_STREQ("localhost", cls.servername);
+    EXPECT_TRUE(CL_LocalClient_IsInvited(0));
+    const ClientConnection *clc = CL_GetLocalClientConnection(0);
+    EXPECT_EQ(1, clc->connectPacketCount) << "the connect request left in the spawning frame";
+    EXPECT_TRUE(cl_waitingForMapLoad);
+
+    // The same server's next map: a connection past the challenge waits for its game state.
+    CL_GetLocalClientState(0)->connectionState = CA_ACTIVE;
+    CL_GetLocalClientConnection(0)->lastPacketSentTime = 5;
+    CL_OnLocalMapSpawn("mp_yard");
+    EXPECT_EQ(CA_CONNECTED, CL_GetLocalClientConnectionState(0));
+    EXPECT_EQ(-9999, CL_GetLocalClientConnection(0)->lastPacketSentTime);
+    cl_waitingForMapLoad = 0;
+}
+
 // The own server's loading screen over the null device.
 class StartLoadingScreenTest : public RendererTest {
 protected:
