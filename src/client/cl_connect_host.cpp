@@ -147,15 +147,6 @@ void CL_RecordSessionStart(int controllerIndex, bool isServer, const char *mapNa
 
 namespace {
 
-bool CL_AnyLocalClientRunning()
-{
-    for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum) {
-        if (CL_LocalClient_IsRunning(localClientNum))
-            return true;
-    }
-    return false;
-}
-
 // The own server restarted its map: the connection waits for the new game state.
 void CL_RestartOwnServerConnection()
 {

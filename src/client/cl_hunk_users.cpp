@@ -15,15 +15,6 @@ enum : uint32_t {
     CL_KEYCATCH_UI = 0x8,
 };
 
-static bool CL_AnyLocalClientRunning()
-{
-    for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum) {
-        if (CL_LocalClient_IsRunning(localClientNum))
-            return true;
-    }
-    return false;
-}
-
 void CL_BeginHunkUsers()
 {
     ASSERT(!cls.hunkUsersStarted);

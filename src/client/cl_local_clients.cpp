@@ -165,6 +165,15 @@ bool CL_IsPrimaryLocalClient(int localClientNum)
     return localClientNum == 0;
 }
 
+bool CL_AnyLocalClientRunning()
+{
+    for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum) {
+        if (CL_LocalClient_IsRunning(localClientNum))
+            return true;
+    }
+    return false;
+}
+
 bool CL_AnyLocalClientActive()
 {
     for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum) {

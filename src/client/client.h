@@ -378,6 +378,8 @@ void CL_LocalClient_SetFlags(int localClientNum, uint32_t bits);
 void CL_LocalClient_ClearFlags(int localClientNum, uint32_t bits);
 bool CL_LocalClient_IsActive(int localClientNum);
 bool CL_LocalClient_IsRunning(int localClientNum);
+// Whether any local client has LCF_RUNNING.
+bool CL_AnyLocalClientRunning();
 bool CL_LocalClient_IsInvited(int localClientNum);
 bool CL_LocalClient_IsCGameInitialized(int localClientNum);
 bool CL_LocalClient_DrawsHudWithUI(int localClientNum);
