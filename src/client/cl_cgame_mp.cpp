@@ -519,6 +519,11 @@ static std::vector<std::string> CL_HunkUsageTokens()
     return tokens;
 }
 
+void CL_ClearExpectedHunkUsage()
+{
+    s_expectedHunkUsage = 0;
+}
+
 void CL_SetExpectedHunkUsage(const char *mapName)
 {
     s_expectedHunkUsage = 0;

@@ -31,6 +31,8 @@ void CL_RequestTimeReset();
 // The delay the shown time keeps behind the newest snapshot (5 ms; the zombies mode adjusts it).
 extern int snapshotRenderDelay;
 
+// The loading bar's expected level memory use: forgotten until the next map names it.
+void CL_ClearExpectedHunkUsage();
 // "hunkusage.dat": one line "<bsp name> <bytes>" per map, the level hunk each map used.
 // The expected usage of a map (0 when the file does not list it).
 void CL_SetExpectedHunkUsage(const char *mapName);

@@ -10,27 +10,40 @@
 #include "Nimbrel/bdSocket/bdSocketRouter.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_fxtest.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_main.h"
 #include "cgame_mp/cg_gump_fade_mp.h"
 #include "client/cl_cgame_mp.h"
 #include "client/cl_connection.h"
+#include "client/cl_gamestate.h"
+#include "client/cl_keys.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_logo.h"
+#include "client/cl_renderer.h"
 #include "client/client.h"
 #include "client/cl_scrn.h"
 #include "client/cl_voice.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_client.h"
 #include "client_mp/party_members.h"
+#include "clientscript/scr_vm_threads.h"
 #include "database/db_gump.h"
+#include "database/db_zones.h"
+#include "gfx_d3d/r_init.h"
 #include "live/live_session.h"
 #include "nb/nb_net.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/com_levelzones.h"
+#include "qcommon/files.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"
 #include "qcommon/net_oob.h"
+#include "server/server.h"
+#include "sound/snd_queue.h"
 #include "ui/ui_active.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
@@ -328,6 +341,217 @@ static void CL_LocalServers_f()
     cls.localServerScanTime = cls.realtime;
 }
 
+// The spectator's listen-in set: one client number of the match, and a client game to keep it.
+static void CL_ShoutcastListenIn(void (*change)(int localClientNum, int client))
+{
+    if (Cmd_Argc() != 2 || !CG_GetLocalClientGlobals(0))
+        return;
+    const int client = atoi(Cmd_Argv(1));
+    if (client < 0 || client >= MAX_CLIENTS)
+        return;
+    change(0, client);
+}
+
+static void CL_ShoutcastAddListenIn_f()
+{
+    CL_ShoutcastListenIn(CG_ShoutcasterAddListenIn);
+}
+
+static void CL_ShoutcastRemoveListenIn_f()
+{
+    CL_ShoutcastListenIn(CG_ShoutcasterRemoveListenIn);
+}
+
+static void CL_ShoutcastResetListenIn_f()
+{
+    if (CG_GetLocalClientGlobals(0))
+        CG_ShoutcasterResetListenIn(0);
+}
+
+static void CL_ShoutcastSetListenIn_f()
+{
+    if (CG_GetLocalClientGlobals(0))
+        CG_ShoutcasterSetListenIn(0);
+}
+
+static void CL_ClearKeyStates_f()
+{
+    Key_ClearStates(0);
+}
+
+namespace {
+
+enum : int {
+    CL_CONFIGSTRING_TEXT_SIZE = 8192,
+};
+
+// The named config-string ranges the listing marks.
+struct ConfigStringRange {
+    int first;
+    int last;
+    const char *name;
+};
+
+const ConfigStringRange s_configStringRanges[] = {
+    {23, 172, "CS_VRNINFO"},
+    {173, 322, "CS_VRNINFO_VALUE"},
+    {488, 999, "CS_LOCALIZED_STRINGS"},
+    {1063, 1077, "CS_LOC_SEL_MTLS"},
+    {1078, 1589, "CS_MODELS"},
+    {1590, 1785, "CS_EFFECT_NAMES"},
+    {1786, 2041, "CS_EFFECT_TAGS"},
+    {2058, 2089, "CS_SCRIPT_MENUS"},
+    {2090, 2345, "CS_SERVER_MATERIALS"},
+    {2722, 2785, "CS_DESTRUCTIBLES"},
+};
+
+void CL_PrintConfigStringMarker(const char *word, const char *name)
+{
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "\n--------------------------\n");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s: %s\n", word, name);
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "--------------------------\n\n");
+}
+
+} // namespace
+
+static void CL_Configstrings_f()
+{
+    if (CL_GetLocalClientConnectionState(0) != CA_ACTIVE) {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Not connected to a server.\n");
+        return;
+    }
+    size_t range = 0;
+    const size_t rangeCount = sizeof(s_configStringRanges) / sizeof(s_configStringRanges[0]);
+    char text[CL_CONFIGSTRING_TEXT_SIZE];
+    for (int index = 0; index < MAX_CONFIGSTRINGS; ++index) {
+        // A range whose last string is empty ends unmarked; the next ranges still get theirs.
+        if (range < rangeCount && index > s_configStringRanges[range].last)
+            ++range;
+        if (range < rangeCount && index == s_configStringRanges[range].first)
+            CL_PrintConfigStringMarker("Begin", s_configStringRanges[range].name);
+        CL_GetConfigString(index, text, sizeof(text));
+        if (!text[0])
+            continue;
+        if (range < rangeCount && index == s_configStringRanges[range].last) {
+            CL_PrintConfigStringMarker("End", s_configStringRanges[range].name);
+            ++range;
+        }
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "%4i: %s\n", index, text);
+    }
+}
+
+static void CL_OpenedXqdList_f()
+{
+    const char *names = "";
+    FS_LoadedXqds(&names);
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "Opened XQD Names: %s\n", names);
+}
+
+static void CL_ReferencedXqdList_f()
+{
+    const char *names = "";
+    FS_ReferencedXqds(&names);
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "Referenced XQD Names: %s\n", names);
+}
+
+// The fast file of the day's test zone.
+static void CL_LoadFFOTD_f()
+{
+    const XZoneInfo zone = {"test_mp", 2, 0};
+    DB_LoadXAssets(&zone, 1, false);
+}
+
+// The server side of "vid_restart": a restart is wanted when a display setting waits latched.
+static void CL_VidRestart_f()
+{
+    static const char *const s_displayDvars[] = {"r_fullscreen", "r_aaSamples", "r_monitor", "r_mode"};
+    for (const char *name : s_displayDvars) {
+        if (Dvar_HasLatchedValue(Dvar_FindByName(name))) {
+            r_glob.restartPending = true;
+            return;
+        }
+    }
+}
+
+// The server side of "skip_level": the level script hears it while a level runs.
+static void CL_SkipLevel_f()
+{
+    if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER))
+        Scr_NotifyLevelString("skip_level");
+}
+
+// The server side of "snd_restart": a listen server's game keeps its sound.
+static void CL_SndRestart_f()
+{
+    if (Com_IsServerRunning() && !Com_IsUIZone(nullptr)) {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Listen server cannot sound restart.\n");
+        return;
+    }
+    const dvar_t *name = Dvar_FindByName("sd_xa2_device_name");
+    const dvar_t *guid = Dvar_FindByName("sd_xa2_device_guid");
+    if (name && guid)
+        Dvar_SetInt(guid, Dvar_GetInt(name));
+    Com_SyncThreads();
+    SND_RestartDriver();
+}
+
+enum : int {
+    CL_SCRIPT_MENU_FIRST = 2058,
+    CL_SCRIPT_MENU_COUNT = 32,
+};
+
+// The script menu's slot among the script-menu config strings; -1 when none holds the name.
+static int CL_FindScriptMenuIndex(const char *menuName)
+{
+    char text[CL_CONFIGSTRING_TEXT_SIZE];
+    for (int i = 0; i < CL_SCRIPT_MENU_COUNT; ++i) {
+        CL_GetConfigString(CL_SCRIPT_MENU_FIRST + i, text, sizeof(text));
+        if (text[0] && !I_stricmp(text, menuName))
+            return i;
+    }
+    return -1;
+}
+
+// "openScriptMenu parent response": the response goes to the server as a menu response. It
+// travels inside one console command, so a response that would end that command or start
+// another is refused.
+static void CL_OpenScriptMenu_f()
+{
+    if (Cmd_Argc() != 3) {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: openscriptmenu <parent menu name> <script menu response>\n");
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "EXAMPLE: openscriptmenu ingame changeweapon\n");
+        return;
+    }
+    const int localClientNum = Com_LocalClients_GetPrimaryOrFirst();
+    const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl || !cls.uiStarted)
+        return;
+    const char *response = Cmd_Argv(2);
+    if (std::strpbrk(response, ";\"\n\r"))
+        return;
+    Cbuf_AddText(localClientNum,
+                 va("cmd mr %i %i %s\n", cl->serverId, CL_FindScriptMenuIndex(Cmd_Argv(1)), response));
+}
+
+namespace {
+
+// Commands the server runs: the console's record only hands them over.
+struct ServerTwinCommand {
+    const char *name;
+    xcommand_t function;
+    cmd_function_t consoleRecord;
+    cmd_function_t serverRecord;
+};
+
+ServerTwinCommand s_serverTwinCommands[] = {
+    {"vid_restart", CL_VidRestart_f, {}, {}},
+    {"checkinvite", CL_NoEffect_f, {}, {}},
+    {"skip_level", CL_SkipLevel_f, {}, {}},
+    {"snd_restart", CL_SndRestart_f, {}, {}},
+};
+
+} // namespace
+
 namespace {
 
 struct ClientCommand {
@@ -369,6 +593,21 @@ const ClientCommand s_clientCommands[] = {
     {"hiResScreenshot", CL_HiResScreenshot_f},
     {"voicefail", CL_VoiceFail_f},
     {"logo", CL_PlayLogo_f},
+    {"setupviewport", CL_SetupViewport_f},
+    {"hiResScreenshot2", CL_NoEffect_f},
+    {"hiResScreenshot3", CL_NoEffect_f},
+    {"hiResScreenshot4", CL_NoEffect_f},
+    {"hiResScreenshot8", CL_NoEffect_f},
+    {"configstrings", CL_Configstrings_f},
+    {"fs_openedList", CL_OpenedXqdList_f},
+    {"fs_referencedList", CL_ReferencedXqdList_f},
+    {"loadffotd", CL_LoadFFOTD_f},
+    {"shoutcastAddListenIn", CL_ShoutcastAddListenIn_f},
+    {"shoutcastRemoveListenIn", CL_ShoutcastRemoveListenIn_f},
+    {"shoutcastResetListenIn", CL_ShoutcastResetListenIn_f},
+    {"shoutcastSetListenIn", CL_ShoutcastSetListenIn_f},
+    {"clearKeyStates", CL_ClearKeyStates_f},
+    {"openScriptMenu", CL_OpenScriptMenu_f},
 };
 
 cmd_function_t s_clientCommandRecords[sizeof(s_clientCommands) / sizeof(s_clientCommands[0])];
@@ -379,6 +618,14 @@ void CL_InitCommands()
 {
     for (size_t i = 0; i < sizeof(s_clientCommands) / sizeof(s_clientCommands[0]); ++i)
         Cmd_AddCommand(s_clientCommands[i].name, s_clientCommands[i].function, &s_clientCommandRecords[i]);
+    // The server table keeps its records for the process; only the console's come and go.
+    static bool s_serverTwinsAdded;
+    for (ServerTwinCommand &command : s_serverTwinCommands) {
+        Cmd_AddCommand(command.name, Cbuf_AddServerText_f, &command.consoleRecord);
+        if (!s_serverTwinsAdded)
+            Cmd_AddServerCommand(command.name, command.function, &command.serverRecord);
+    }
+    s_serverTwinsAdded = true;
     // The client game's dvars and effect test commands exist from process start-up, local client or not.
     CG_RegisterDvars();
     CG_RegisterFxTestCommands();
@@ -396,6 +643,8 @@ void CL_RemoveCommands()
     for (const char *name : s_onlineFrontEndCommands)
         Cmd_RemoveCommand(name);
     for (const ClientCommand &command : s_clientCommands)
+        Cmd_RemoveCommand(command.name);
+    for (const ServerTwinCommand &command : s_serverTwinCommands)
         Cmd_RemoveCommand(command.name);
     CG_RemoveFxTestCommands();
 }

@@ -267,10 +267,6 @@ void CL_ServerLoadingNewMap(const char *mapName, const char *gametype)
     CL_SetMapChangeHandled(0, 0);
 }
 
-void CL_MapLoading(const char *mapName)
-{
-}
-
 void CL_InitGameType()
 {
 }

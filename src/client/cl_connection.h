@@ -29,7 +29,6 @@ int CL_StatPacketSize(int index);
 int CL_PickStatPacket(const ClientConnection *clc, int count);
 // The server announced a new map: the client waits for its game state.
 void CL_ServerLoadingNewMap(const char *mapName, const char *gametype);
-void CL_MapLoading(const char *mapName);
 void CL_InitGameType();
 // Resets the client side's connection after the server shut down.
 void CL_ResetServerConnection();

@@ -102,8 +102,9 @@ void Con_Init();
 void Con_Shutdown();
 // The console font; null until a renderer registers one (never in the dedicated server).
 const Font *Con_GetConsoleFont();
-// Test-only: the font that measures console text (null: nothing wraps by width).
-void Con_SetConsoleFontForTest(const Font *font);
+// The font that measures console text, set when the renderer starts (null: nothing wraps by
+// width) and recomputes the layout.
+void Con_SetConsoleFont(const Font *font);
 
 // Printing.
 void Con_PrintText(int localClientNum, conChannel_t channel, const char *text, int duration, int pixelWidth,

@@ -165,6 +165,15 @@ bool CL_IsPrimaryLocalClient(int localClientNum)
     return localClientNum == 0;
 }
 
+bool CL_AnyLocalClientRunning()
+{
+    for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum) {
+        if (CL_LocalClient_IsRunning(localClientNum))
+            return true;
+    }
+    return false;
+}
+
 bool CL_AnyLocalClientActive()
 {
     for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum) {
@@ -365,6 +374,14 @@ void CL_SetMapChangeHandled(int localClientNum, uint8_t value)
         cl_mapChangeHandled[localClientNum] = value;
 }
 
+void CL_ResetClientActive(int localClientNum)
+{
+    if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum)) {
+        std::memset(static_cast<void *>(cl), 0, sizeof(*cl));
+        CL_InitSnapshotRings(cl);
+    }
+}
+
 void CL_Disconnect(int localClientNum, bool deactivate)
 {
     ASSERT(Sys_IsMainThread());
@@ -380,10 +397,7 @@ void CL_Disconnect(int localClientNum, bool deactivate)
                 break;
         }
     }
-    if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum)) {
-        std::memset(static_cast<void *>(cl), 0, sizeof(*cl));
-        CL_InitSnapshotRings(cl);
-    }
+    CL_ResetClientActive(localClientNum);
     if (previous >= CA_CONNECTED) {
         if (ClientConnection *clc = CL_GetLocalClientConnection(localClientNum))
             std::memset(static_cast<void *>(clc), 0, sizeof(*clc));

@@ -1,6 +1,8 @@
 #include "client/cl_main.h"
 
 #include "client/cl_migration.h"
+#include "client/cl_renderer.h"
+#include "client/client.h"
 
 #include "DynEntity/dynent_dvars.h"
 #include "client/cl_commands.h"
@@ -105,6 +107,10 @@ bool CL_IsSplitscreenActiveFor(int localClientNum)
 
 void CL_ShutdownRef()
 {
+    // What the client holds of the renderer (its handles, the menus and the client game) goes
+    // before the restart clears the hunk; the next map load starts the renderer again.
+    if (cls.rendererStarted)
+        CL_StopRendererForMapLoad();
 }
 
 void CL_RemoveInputCommands()
@@ -119,7 +125,7 @@ void CL_RemoveProfileCommands()
 
 void CL_ShutdownRenderer()
 {
-    R_Shutdown(1);
+    CL_StopRenderer();
 }
 
 void CL_FlushGumps()

@@ -15,8 +15,8 @@ void CL_ResetInputTable();
 void CL_SetSplitscreenActive(int localClientNum, bool active);
 bool CL_IsSplitscreenActiveFor(int localClientNum);
 
-// Quit: the renderer references (none are kept: the client calls the renderer directly), the
-// input commands, the profile commands, and the renderer itself (R_Shutdown, the window too).
+// Restart and quit: the renderer references (the running renderer stops as for a map load), the
+// input commands, the profile commands, and the renderer itself (CL_StopRenderer, the window too).
 void CL_ShutdownRef();
 void CL_RemoveInputCommands();
 void CL_RemoveProfileCommands();

@@ -41,15 +41,7 @@ int s_migrationPingMs[MIGRATION_PING_SLOTS];
 uint8_t s_migrationRecvBuffer[MIGRATION_RECV_BUFFER_SIZE];
 
 // Local client 0's input state across the switch.
-struct MigrationInputState {
-    uint8_t stanceChangePending;
-    int32_t stance;
-    int32_t stanceBeforeHold;
-    int32_t stanceHoldStartTime;
-    Weapon cmdWeapon;
-    Weapon cmdOffHandWeapon;
-};
-MigrationInputState s_savedInput;
+ClientInputWords s_savedInput;
 
 // The old host's words count only from the server this client is connected to.
 ClientConnection *FromServer(int localClientNum, netadr_t from)
@@ -286,13 +278,28 @@ int CL_GetMigrationRating(int localClientNum)
     return ((3 - natType) << 16) | (0xFFFF - average) | (Live_IsOnline(controllerIndex) ? RATING_ONLINE_BIT : 0);
 }
 
+ClientInputWords CL_GetInputWords(const ClientActive *cl)
+{
+    return {cl->stanceChangePending, cl->stance,    cl->stanceBeforeHold, cl->stanceHoldStartTime,
+            cl->cmdWeapon,           cl->cmdOffHandWeapon};
+}
+
+void CL_SetInputWords(ClientActive *cl, const ClientInputWords &words)
+{
+    cl->stanceChangePending = words.stanceChangePending;
+    cl->stance = words.stance;
+    cl->stanceBeforeHold = words.stanceBeforeHold;
+    cl->stanceHoldStartTime = words.stanceHoldStartTime;
+    cl->cmdWeapon = words.cmdWeapon;
+    cl->cmdOffHandWeapon = words.cmdOffHandWeapon;
+}
+
 void CL_SaveMigrationInputState(int localClientNum)
 {
     const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     if (!cl || localClientNum != 0)
         return;
-    s_savedInput = {cl->stanceChangePending, cl->stance,    cl->stanceBeforeHold, cl->stanceHoldStartTime,
-                    cl->cmdWeapon,           cl->cmdOffHandWeapon};
+    s_savedInput = CL_GetInputWords(cl);
     CG_SaveMigrationState(localClientNum);
 }
 
@@ -301,12 +308,7 @@ void CL_RestoreMigrationInputState(int localClientNum)
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     if (!cl || localClientNum != 0 || CL_GetLocalClientMigrationState(localClientNum) == MIGRATION_STATE_NONE)
         return;
-    cl->stanceChangePending = s_savedInput.stanceChangePending;
-    cl->stance = s_savedInput.stance;
-    cl->stanceBeforeHold = s_savedInput.stanceBeforeHold;
-    cl->stanceHoldStartTime = s_savedInput.stanceHoldStartTime;
-    cl->cmdWeapon = s_savedInput.cmdWeapon;
-    cl->cmdOffHandWeapon = s_savedInput.cmdOffHandWeapon;
+    CL_SetInputWords(cl, s_savedInput);
     CG_RestoreMigrationState(localClientNum);
 }
 

@@ -5,9 +5,12 @@
 // Every word comes from the network and is checked before use.
 #include <cstdint>
 
+#include "bgame/bg_weapon_value.h"
 #include "qcommon/msg.h"
 #include "qcommon/net_oob.h"
 #include "qcommon/netadr.h"
+
+struct ClientActive;
 
 enum : int {
     MIGRATION_BLOCK_SIZE = 1200,
@@ -29,6 +32,17 @@ void CL_SendMigrateToAck(int localClientNum);
 // Online bit 18, 3 - NAT type in bits 16-17, 0xFFFF - the average peer ping; 0 when this client
 // may not host.
 int CL_GetMigrationRating(int localClientNum);
+// The six input words a host switch keeps: the stance and its hold, and the two weapons.
+struct ClientInputWords {
+    uint8_t stanceChangePending;
+    int32_t stance;
+    int32_t stanceBeforeHold;
+    int32_t stanceHoldStartTime;
+    Weapon cmdWeapon;
+    Weapon cmdOffHandWeapon;
+};
+ClientInputWords CL_GetInputWords(const ClientActive *cl);
+void CL_SetInputWords(ClientActive *cl, const ClientInputWords &words);
 void CL_SaveMigrationInputState(int localClientNum);
 // Nothing outside a migration.
 void CL_RestoreMigrationInputState(int localClientNum);

@@ -450,7 +450,7 @@ const Font *Con_GetConsoleFont()
     return s_consoleFont;
 }
 
-void Con_SetConsoleFontForTest(const Font *font)
+void Con_SetConsoleFont(const Font *font)
 {
     s_consoleFont = font;
     Con_ComputeLayout();

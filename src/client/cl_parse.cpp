@@ -12,8 +12,12 @@
 #include "client/cl_console.h"
 #include "client/cl_dvars.h"
 #include "client/cl_gamestate.h"
+#include "client/cl_hunk_users.h"
+#include "client/cl_renderer.h"
+#include "client/cl_skel.h"
 #include "client/cl_snapshot.h"
 #include "client/client.h"
+#include "universal/assertive.h"
 #include "demo/demo.h"
 #include "glass/glass_client.h"
 #include "physics/phys_rope.h"
@@ -265,6 +269,14 @@ void CL_DownloadsComplete(int localClientNum)
             CL_RestartCGame(localClientNum);
         return;
     }
+    // A remote server's map: the renderer starts afresh for it, with the menus and the developer
+    // menu (the own server's client keeps what its map start set up).
+    if (!CL_IsServerRunning(localClientNum) && CL_LocalClient_IsRunning(localClientNum)) {
+        CL_StopRendererForMapLoad();
+        ASSERT_MSG(!cls.hunkUsersStarted, "%s", "(!cls.hunkUsersStarted)");
+        CL_StartRenderer();
+        CL_BeginHunkUsers();
+    }
     if (CG_GetLocalClientGlobals(localClientNum)) {
         if (cl_paused)
             Dvar_SetInt(cl_paused, 1);
@@ -355,8 +367,14 @@ void CL_ParseGamestate(int localClientNum, msg_t *msg)
         return;
     }
     clc->connectPacketCount = 0;
-    // The baselines of an earlier map are no base for this one.
-    std::memset(cl->entityBaselines, 0, sizeof(cl->entityBaselines));
+    // Nothing of an earlier map's record (baselines, snapshots) serves this one; across a host
+    // switch the player's stance and weapons stay as they were.
+    const ClientInputWords input = CL_GetInputWords(cl);
+    CL_ResetClientActive(localClientNum);
+    if (CL_GetLocalClientMigrationState(localClientNum) != 0) {
+        CL_StartSkelFrame(localClientNum);
+        CL_SetInputWords(cl, input);
+    }
     MSG_ClearLastReferencedEntity(msg);
     CL_ClearConfigStrings();
     CL_ReadConfigVector();

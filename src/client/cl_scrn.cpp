@@ -12,6 +12,7 @@
 #include "client/cl_input_mp.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_keys.h"
+#include "client/cl_renderer.h"
 #include "gfx_d3d/r_rendercmds_2d.h"
 #include "client/cl_voice.h"
 #include "client/client.h"
@@ -118,14 +119,7 @@ static void CL_HandleRendererRestart()
     r_glob.restartInProgress = true;
     while (r_glob.restartInProgress)
         Sys_Sleep(1);
-    const int width = static_cast<int>(vidConfig.words[0]);
-    const int height = static_cast<int>(vidConfig.words[1]);
-    if (width > 0 && height > 0) {
-        cls.vidConfig.displayWidth = width;
-        cls.vidConfig.displayHeight = height;
-        cls.vidConfig.displayAspect = static_cast<float>(width) / static_cast<float>(height);
-        cls.vidConfig.pixelAspect = 1.0f;
-    }
+    CL_TakeVidConfig(&vidConfig);
     CL_SetupViewports();
 }
 

@@ -21,6 +21,7 @@
 #include "qcommon/netadr.h"
 
 struct Material;
+struct Font;
 struct SessionData;
 
 enum clientStance_t : int32_t {
@@ -337,6 +338,12 @@ struct ClientStatic {
     int32_t pureServer;
     ClientVidConfig vidConfig;
     clientDebug_t debug;
+    // Registered while the renderer runs (CL_StartRenderer), null otherwise.
+    Material *whiteMaterial;
+    Material *consoleMaterial;
+    Material *spinnerMaterial;
+    Material *loaderMaterial;
+    Font *consoleFont;
 };
 
 extern ClientStatic cls;
@@ -371,6 +378,8 @@ void CL_LocalClient_SetFlags(int localClientNum, uint32_t bits);
 void CL_LocalClient_ClearFlags(int localClientNum, uint32_t bits);
 bool CL_LocalClient_IsActive(int localClientNum);
 bool CL_LocalClient_IsRunning(int localClientNum);
+// Whether any local client has LCF_RUNNING.
+bool CL_AnyLocalClientRunning();
 bool CL_LocalClient_IsInvited(int localClientNum);
 bool CL_LocalClient_IsCGameInitialized(int localClientNum);
 bool CL_LocalClient_DrawsHudWithUI(int localClientNum);
@@ -412,3 +421,5 @@ void CL_SetMapChangeHandled(int localClientNum, uint8_t value);
 // Ends a local client's connection. Does nothing unless the client side of that local client
 // runs (never in the dedicated server).
 void CL_Disconnect(int localClientNum, bool deactivate);
+// The client-active record back to zero, its snapshot rings in place.
+void CL_ResetClientActive(int localClientNum);

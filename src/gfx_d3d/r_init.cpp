@@ -120,6 +120,8 @@ void R_Shutdown(uint32_t mode)
     r_glob.pendingShutdownMode = mode;
     while (R_RenderThreadRequestPending())
         Sys_Sleep(0);
+    // The device is gone: the next registration hand-shake starts afresh.
+    r_glob.startedRenderThread = false;
     R_Cinematic_Shutdown();
     // The query objects come back with the next executed frame.
     R_ReleaseOcclusionQueries();

@@ -3,6 +3,7 @@
 #include "server/sv_init.h"
 
 #include "aim_assist/aim_assist.h"
+#include "client/cl_connect_host.h"
 #include "client/cl_connection.h"
 #include "server/sv_snapshot_archive.h"
 
@@ -878,7 +879,7 @@ static void SV_PrepareSpawn(const char *mapName, int keepFiles)
     const bool useFastFile = IsFastFileLoad();
     Scr_LoadGameTypeList();
     SV_ValidateGameType();
-    CL_MapLoading(mapName);
+    CL_StartLoadingScreen(mapName, Dvar_GetString(sv_gametype));
     CL_InitGameType();
     if (useFastFile && !keepFiles)
         DB_SyncXAssets();
@@ -925,6 +926,7 @@ static void SV_LoadLevel(const char *mapName, int keepFiles, bool replacesLevel)
         }
         if (Dvar_GetBool(sv_loadMyChanges))
             Cmd_ExecuteLineNoItem(0, 0, "loadzone mychanges\n");
+        CL_OnLocalMapSpawn(mapName);
         Com_ProfileMapLoad_EndScope();
     }
     SV_InitConfigstrings();
@@ -966,6 +968,8 @@ void SV_SpawnServer(int localClientNum, const char *mapName, int keepFiles, int 
     sv.restarting = 0;
     AimAssist_RegisterDvars();
     SV_ForceHeartbeat();
+    CL_RecordSessionStart(Com_LocalClient_GetControllerIndex(localClientNum), true, mapName,
+                          Dvar_GetString(sv_gametype));
     Com_ProfileMapLoad_End();
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");
 }

@@ -267,7 +267,8 @@ void UI_Init()
     dc->scriptPopupFlag = 1;
     CL_GetScreenDimensions(&dc->screenWidth, &dc->screenHeight, &dc->screenAspect);
     dc->bias = UI_ComputeBias(dc->screenWidth, dc->screenHeight);
-    if (IsFastFileLoad()) {
+    // Zones without the code menus (a server's own) leave the client without them, not ended.
+    if (IsFastFileLoad() && DB_XAssetExists(ASSET_TYPE_MENULIST, "ui_mp/code.txt")) {
         if (MenuList *list = UI_LoadMenuList("ui_mp/code.txt", 3))
             Menus_AddList(0, dc, list, 0);
     }

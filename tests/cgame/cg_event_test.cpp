@@ -245,7 +245,7 @@ TEST_F(CgEventTest, ObituaryNamesAndRecordsKills)
     Con_InitChannels();
     Con_Shutdown();
     Con_Init();
-    Con_SetConsoleFontForTest(&font.font);
+    Con_SetConsoleFont(&font.font);
     const MessageWindow *window = Con_GetWindow(CON_DEST_GAME_FIRST, 0);
     for (int i = 0; i < CG_MAX_CLIENTS; ++i) {
         cgameGlob->clientinfo[i].infoValid = 1;
@@ -277,7 +277,7 @@ TEST_F(CgEventTest, ObituaryNamesAndRecordsKills)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().find("^7p3^7 "), 0u) << lines.back();
     EXPECT_EQ(lines.back().substr(lines.back().size() - 3), "p17") << lines.back();
-    Con_SetConsoleFontForTest(nullptr);
+    Con_SetConsoleFont(nullptr);
     Con_Shutdown();
     Key_Shutdown();
     Cbuf_Init();

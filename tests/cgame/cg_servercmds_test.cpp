@@ -496,13 +496,13 @@ TEST_F(CgServerCommands, GameMessagesReachTheirConsoleWindows)
     Con_InitChannels();
     Con_Shutdown();
     Con_Init();
-    Con_SetConsoleFontForTest(&font.font);
+    Con_SetConsoleFont(&font.font);
     for (const char *command : {"; first", "O second from", ") third 2", "< fourth"})
         Run(command);
     EXPECT_EQ(MessageWindowLines(Con_GetWindow(CON_DEST_GAME_FIRST, 0)), (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(MessageWindowLines(Con_GetWindow(CON_DEST_GAME_FIRST + 1, 0)),
               (std::vector<std::string>{"third", "fourth"}));
-    Con_SetConsoleFontForTest(nullptr);
+    Con_SetConsoleFont(nullptr);
     Con_Shutdown();
     Key_Shutdown();
     Cbuf_Init();

@@ -148,7 +148,7 @@ TEST_F(WeaponOptionsTest, WordsAreCheckedAgainstTheWeaponsCamoAndPrinted)
     Con_InitChannels();
     Con_Shutdown();
     Con_Init();
-    Con_SetConsoleFontForTest(&font.font);
+    Con_SetConsoleFont(&font.font);
     MessageWindow *messages = Con_GetWindow(CON_DEST_GAME_FIRST, 0);
     for (const Case &c : cases) {
         EXPECT_EQ(c.printed != nullptr, CG_IsWeaponRenderOptionsValid(c.word, c.weapon)) << c.word;
@@ -159,7 +159,7 @@ TEST_F(WeaponOptionsTest, WordsAreCheckedAgainstTheWeaponsCamoAndPrinted)
                   MessageWindowLines(messages))
             << c.word;
     }
-    Con_SetConsoleFontForTest(nullptr);
+    Con_SetConsoleFont(nullptr);
     Con_Shutdown();
     BG_ClearWeaponDefs();
 }

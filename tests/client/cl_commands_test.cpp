@@ -12,11 +12,19 @@
 #include "database/db_test_support.h"
 #include "database/db_zones.h"
 #include "nb/nb_net.h"
+#include "client/cl_gamestate.h"
+#include "client/cl_keys.h"
+#include "client/client.h"
+#include "gfx_d3d/r_init.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "support/cg_harness.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/fastfile_writer.h"
+#include "universal/q_shared.h"
 #include "win32/win_net.h"
 
 namespace {
@@ -259,6 +267,171 @@ TEST_F(ClientCommandsTest, LocalServersAsksTenPortsTwiceAndForgetsTheOldList)
     EXPECT_EQ(20, prints.Count("send packet"));
     EXPECT_EQ(0, cls.numLocalServers);
     EXPECT_EQ(0, cls.localServers[5].adr.port);
+}
+
+TEST_F(ClientCommandsTest, ConfigStringsListsTheSetOnesWithTheirRangesOnlyInGame)
+{
+    {
+        EnginePrintCapture prints;
+        Run("configstrings");
+        EXPECT_TRUE(prints.Saw("Not connected to a server.\n"));
+    }
+    CL_ClearConfigStrings();
+    CL_StoreConfigString(0, "\\mapname\\mp_room");
+    CL_StoreConfigString(1078, "head");
+    CL_StoreConfigString(1589, "tail");
+    CL_StoreConfigString(2058, "");
+    CL_SetLocalClientConnectionState(0, CA_ACTIVE);
+    EnginePrintCapture prints;
+    Run("configstrings");
+    const std::string text = prints.Stop();
+    CL_ClearConfigStrings();
+    EXPECT_NE(std::string::npos, text.find("   0: \\mapname\\mp_room\n"));
+    const size_t begin = text.find("Begin: CS_MODELS\n");
+    const size_t head = text.find("1078: head\n");
+    const size_t end = text.find("End: CS_MODELS\n");
+    const size_t tail = text.find("1589: tail\n");
+    ASSERT_NE(std::string::npos, begin);
+    ASSERT_NE(std::string::npos, end);
+    EXPECT_LT(begin, head);
+    EXPECT_LT(head, end);
+    EXPECT_LT(end, tail) << "the end marker comes before the range's last string";
+    // An empty last string closes no range: the script menus' range never ends here.
+    EXPECT_NE(std::string::npos, text.find("Begin: CS_SCRIPT_MENUS\n"));
+    EXPECT_EQ(std::string::npos, text.find("End: CS_SCRIPT_MENUS\n"));
+    EXPECT_EQ(std::string::npos, text.find("2058:"));
+}
+
+TEST_F(ClientCommandsTest, TheServerTwinsHandTheirWorkToTheServerSide)
+{
+    for (const char *name : {"vid_restart", "checkinvite", "skip_level", "snd_restart"}) {
+        const cmd_function_t *record = Cmd_FindCommand(name);
+        ASSERT_NE(nullptr, record) << name;
+        EXPECT_EQ(&Cbuf_AddServerText_f, record->function) << name;
+    }
+    // "vid_restart": a restart only for a display setting that waits latched. The setting is
+    // one no earlier test of the process made (a "set" would have made it a plain string).
+    const dvar_t *display = nullptr;
+    for (const char *name : {"r_mode", "r_monitor", "r_aaSamples", "r_fullscreen"}) {
+        if (!Dvar_FindByName(name)) {
+            display = Dvar_RegisterInt(name, 0, 0, 4, DVAR_LATCH, "test");
+            break;
+        }
+    }
+    if (display) {
+        r_glob.restartPending = false;
+        SV_Cmd_ExecuteString("vid_restart");
+        EXPECT_FALSE(r_glob.restartPending);
+        Run(va("%s 2", display->name));
+        ASSERT_TRUE(Dvar_HasLatchedValue(display));
+        SV_Cmd_ExecuteString("vid_restart");
+        EXPECT_TRUE(r_glob.restartPending);
+        r_glob.restartPending = false;
+        Dvar_SetInt(display, 0);
+        ASSERT_FALSE(Dvar_HasLatchedValue(display));
+    }
+
+    // Without a level the level script hears nothing, and nothing fails.
+    SV_Cmd_ExecuteString("skip_level");
+    // With no server running the sound restarts (no device here: nothing more happens).
+    EnginePrintCapture prints;
+    SV_Cmd_ExecuteString("snd_restart");
+    EXPECT_FALSE(prints.Saw("Listen server cannot sound restart.\n"));
+}
+
+TEST_F(ClientCommandsTest, ListenInCommandsNeedAClientGameAndAClientOfTheMatch)
+{
+    // No client game (the dedicated server): nothing is touched, nothing fails.
+    Run("shoutcastAddListenIn 3");
+    Run("shoutcastSetListenIn");
+
+    CgHarness cgame;
+    cgame.Init();
+    CL_InitCommands();
+    CgameGlobals *cg = CG_GetLocalClientGlobals(0);
+    ASSERT_NE(nullptr, cg);
+    const struct {
+        const char *line;
+        uint32_t maskAfter;
+    } cases[] = {
+        {"shoutcastSetListenIn", 0x3FFFFu},
+        {"shoutcastRemoveListenIn 17", 0x1FFFFu},
+        {"shoutcastRemoveListenIn 18", 0x1FFFFu},
+        {"shoutcastRemoveListenIn -1", 0x1FFFFu},
+        {"shoutcastRemoveListenIn", 0x1FFFFu},
+        {"shoutcastRemoveListenIn 1 2", 0x1FFFFu},
+        {"shoutcastResetListenIn", 0u},
+        {"shoutcastAddListenIn 4", 0x10u},
+    };
+    for (const auto &c : cases) {
+        Run(c.line);
+        EXPECT_EQ(c.maskAfter, cg->shoutcasterListenMask) << c.line;
+    }
+}
+
+TEST_F(ClientCommandsTest, PackListsAndSilentScreenshotSizes)
+{
+    EnginePrintCapture prints;
+    Run("fs_openedList");
+    Run("fs_referencedList");
+    EXPECT_TRUE(prints.Saw("Opened XQD Names: "));
+    EXPECT_TRUE(prints.Saw("Referenced XQD Names: "));
+    // Silent screenshot sizes have no effect and print nothing.
+    prints.Stop();
+    EnginePrintCapture quiet;
+    for (const char *line : {"hiResScreenshot2", "hiResScreenshot3", "hiResScreenshot4", "hiResScreenshot8"})
+        Run(line);
+    EXPECT_EQ("", quiet.Stop());
+}
+
+TEST_F(ClientCommandsTest, ClearKeyStatesReleasesEveryHeldKey)
+{
+    KeyboardState *keys = Key_GetKeyboardState(0);
+    keys->keys['w'].down = 1;
+    keys->keys['w'].repeats = 4;
+    keys->anyKeyDown = 1;
+    Run("clearKeyStates");
+    EXPECT_EQ(0, keys->keys['w'].down);
+    EXPECT_EQ(0, keys->keys['w'].repeats);
+    EXPECT_EQ(0, keys->anyKeyDown);
+}
+
+TEST_F(ClientCommandsTest, OpenScriptMenuSendsTheParentsSlotAndRefusesAResponseThatEndsTheCommand)
+{
+    harness.AllocateLocalClients();
+    harness.ActivateLocalClient(0, CA_ACTIVE);
+    const int uiStarted = cls.uiStarted;
+    cls.uiStarted = 1;
+    CL_GetLocalClientGlobals(0)->serverId = 77;
+    CL_ClearConfigStrings();
+    CL_StoreConfigString(2058 + 2, "InGame");
+    const struct {
+        const char *line;
+        const char *queued; // null: nothing reaches the server
+    } cases[] = {
+        {"openScriptMenu ingame changeweapon", "mr 77 2 changeweapon"},
+        {"openScriptMenu team_marinesopfor autoassign", "mr 77 -1 autoassign"},
+        {"openScriptMenu ingame \"x;quit\"", nullptr},
+        {"openScriptMenu ingame", nullptr},
+    };
+    for (const auto &c : cases) {
+        const int before = CL_GetLocalClientConnection(0)->reliableSequence;
+        EnginePrintCapture prints;
+        Run(c.line);
+        Cbuf_Execute(0, 0);
+        const ClientConnection *clc = CL_GetLocalClientConnection(0);
+        if (c.queued) {
+            ASSERT_EQ(before + 1, clc->reliableSequence) << c.line;
+            EXPECT_STREQ(c.queued, clc->reliableCommands[clc->reliableSequence & 127]) << c.line;
+        } else {
+            EXPECT_EQ(before, clc->reliableSequence) << c.line;
+        }
+    }
+    EnginePrintCapture prints;
+    Run("openScriptMenu ingame");
+    EXPECT_TRUE(prints.Saw("USAGE: openscriptmenu <parent menu name> <script menu response>\n"));
+    CL_ClearConfigStrings();
+    cls.uiStarted = uiStarted;
 }
 
 } // namespace

@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        Con_SetConsoleFontForTest(nullptr);
+        Con_SetConsoleFont(nullptr);
         Con_Shutdown();
         Key_Shutdown();
         Cbuf_Init();

@@ -135,7 +135,7 @@ class GameMessageTest : public ::testing::Test {
         rg.inFrame = false;
         rg.registered = false;
         ClearTextDraws();
-        Con_SetConsoleFontForTest(nullptr);
+        Con_SetConsoleFont(nullptr);
         Con_Shutdown();
         Key_Shutdown();
         Cbuf_Init();

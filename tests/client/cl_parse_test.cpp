@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "client/cl_migration.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,6 +133,31 @@ TEST_F(ClientParseTest, GameStateFillsTheStoreAndStartsLoading)
     EXPECT_EQ(1234, clc->checksumFeed);
     EXPECT_EQ(7, clc->serverCommandSequence);
     EXPECT_EQ(CA_LOADING, CL_GetLocalClientConnectionState(0));
+}
+
+TEST_F(ClientParseTest, AGameStateStartsTheRecordAfreshButAHostSwitchKeepsTheInput)
+{
+    for (const int migration : {0, 1}) {
+        ClientActive *cl = CL_GetLocalClientGlobals(0);
+        cl->stance = 2;
+        cl->stanceHoldStartTime = 900;
+        cl->cmdWeapon.weaponData = 17;
+        cl->entityBaselines[5].number = 5;
+        cl->serverTime = 123456;
+        harness.ActivateLocalClient(0, CA_CONNECTED);
+        // A host switch starts by keeping the input; the new host's game state follows.
+        if (migration)
+            CL_SaveMigrationInputState(0);
+        CL_SetLocalClientMigrationState(0, migration);
+        std::vector<uint8_t> body = GameState({});
+        ASSERT_FALSE(EngineEnv_Raises([&] { EXPECT_TRUE(Parse(body)); })) << com_errorMessage;
+        EXPECT_EQ(0, cl->entityBaselines[5].number) << "migration " << migration;
+        EXPECT_EQ(0, cl->serverTime) << "migration " << migration;
+        EXPECT_EQ(migration ? 2 : 0, cl->stance) << "migration " << migration;
+        EXPECT_EQ(migration ? 900 : 0, cl->stanceHoldStartTime) << "migration " << migration;
+        EXPECT_EQ(migration ? 17u : 0u, cl->cmdWeapon.weaponData) << "migration " << migration;
+        CL_SetLocalClientMigrationState(0, 0);
+    }
 }
 
 TEST_F(ClientParseTest, MalformedGameStatesAreRefused)

@@ -422,7 +422,7 @@ TEST_F(ClScreenFrameTest, TheZombiesLoadScreenHoldsUntilTheIntroIsReady)
 TEST_F(ClScreenFrameTest, ConsoleFontTextSitsBelowItsTopAndThePleaseWaitPicturesFollowTheScreen)
 {
     FixedFont font;
-    Con_SetConsoleFontForTest(&font.font);
+    Con_SetConsoleFont(&font.font);
     R_BeginFrame();
     const int start = s_frontEndCmds.usedTotal;
     const float colour[4] = {1.0f, 0.0f, 0.0f, 1.0f};
@@ -436,7 +436,7 @@ TEST_F(ClScreenFrameTest, ConsoleFontTextSitsBelowItsTopAndThePleaseWaitPictures
     EXPECT_EQ(text->rotation, 0.0f);
     EXPECT_EQ(text->color, 0xFF0000FFu);
     EXPECT_STREQ(reinterpret_cast<const char *>(text + 1), "hello");
-    Con_SetConsoleFontForTest(nullptr);
+    Con_SetConsoleFont(nullptr);
     const int afterText = s_frontEndCmds.usedTotal;
     SCR_DrawConsoleFontText(0.0f, 0.0f, "no font", colour);
     EXPECT_EQ(s_frontEndCmds.usedTotal, afterText);
@@ -694,7 +694,7 @@ TEST_F(ClScreenFrameTest, TheNetworkProfileIsDrawnAboveLevelOneWhileTheClientPro
 {
     m_harness->AllocateLocalClients();
     FixedFont font;
-    Con_SetConsoleFontForTest(&font.font);
+    Con_SetConsoleFont(&font.font);
     CL_SetLocalClientConnectionState(0, CA_CONNECTING);
     cls.uiStarted = 1;
     {
@@ -715,7 +715,7 @@ TEST_F(ClScreenFrameTest, TheNetworkProfileIsDrawnAboveLevelOneWhileTheClientPro
         netProfileInfo_t scratch;
         NetProf_PrepProfiling(&scratch);
     }
-    Con_SetConsoleFontForTest(nullptr);
+    Con_SetConsoleFont(nullptr);
 }
 
 TEST_F(ClScreenFrameTest, WhileDemoProfilingTheScreenShowsTheDemoStreamInEveryState)

@@ -64,7 +64,7 @@ protected:
         CL_GetLocalClientGlobals(0)->serverTime = 0;
         rg.inFrame = false;
         rg.registered = false;
-        Con_SetConsoleFontForTest(nullptr);
+        Con_SetConsoleFont(nullptr);
         Con_Shutdown();
         Key_Shutdown();
         Cbuf_Init();

@@ -58,7 +58,7 @@ inline void ConsoleTest_Start(ClientHarness &harness, FixedFont &font)
     Con_InitChannels();
     Con_Shutdown();
     Con_Init();
-    Con_SetConsoleFontForTest(&font.font);
+    Con_SetConsoleFont(&font.font);
 }
 
 // The console start and a registered renderer in its frame, the client's server time 1000: the

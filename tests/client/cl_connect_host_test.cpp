@@ -1,0 +1,158 @@
+#include "client/cl_connect_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "client/cl_connection.h"
+#include "client/cl_hunk_users.h"
+#include "client/cl_keyevents.h"
+#include "client/cl_renderer.h"
+#include "client/client.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_test_support.h"
+#include "qcommon/dvar.h"
+#include "qcommon/net_chan.h"
+#include "support/client_harness.h"
+#include "support/engine_env.h"
+#include "support/files_test_support.h"
+
+namespace {
+
+SessionInfo HostWithSession(uint8_t idByte)
+{
+    SessionInfo info{};
+    std::memset(info.sessionID.ab, idByte, sizeof(info.sessionID.ab));
+    // A host address that is not this machine's.
+    std::memset(&info.hostAddress, 0x5A, sizeof(info.hostAddress));
+    return info;
+}
+
+class ConnectToHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        harness.AllocateLocalClients();
+        harness.ActivateLocalClient(0, CA_DISCONNECTED);
+        CL_LocalClient_SetFlags(0, LCF_RUNNING);
+        host = ClientHarness_PeerAddress(7);
+    }
+
+    ClientHarness harness;
+    netadr_t host{};
+};
+
+TEST_F(ConnectToHostTest, ALobbysHostStartsTheConnectionAndTheFirstChallengeLeavesAtOnce)
+{
+    CL_GetLocalClientState(0)->keyCatchers = CATCH_CONSOLE | 0x8;
+    const SessionInfo info = HostWithSession(0x42);
+    ASSERT_TRUE(CL_ConnectToHost(0, &info, host, ""));
+    EXPECT_EQ(CA_CONNECTING, CL_GetLocalClientConnectionState(0));
+    EXPECT_STREQ("Remote PC", cls.servername);
+    const ClientConnection *clc = CL_GetLocalClientConnection(0);
+    EXPECT_TRUE(NET_CompareAdr(host, clc->serverAddress));
+    EXPECT_EQ(net_qport, clc->qport);
+    EXPECT_EQ(0, clc->connectPacketCount);
+    EXPECT_EQ(0u, CL_GetLocalClientState(0)->keyCatchers & ~static_cast<uint32_t>(CATCH_CONSOLE));
+
+    // The resend of the connecting state asks the host for a challenge in the same frame.
+    const dvar_t *show = Dvar_FindByName("showpackets");
+    ASSERT_NE(nullptr, show);
+    const int oldShow = Dvar_GetInt(show);
+    Dvar_SetInt(show, 1);
+    EnginePrintCapture prints;
+    CL_ResendConnectPacket(0);
+    Dvar_SetInt(show, oldShow);
+    EXPECT_EQ(1, clc->connectPacketCount);
+    EXPECT_EQ(1, prints.Count("send packet"));
+}
+
+TEST_F(ConnectToHostTest, AHostWithoutAGameSessionConnectsNowhere)
+{
+    const SessionInfo none = HostWithSession(0x01);
+    EnginePrintCapture prints;
+    EXPECT_FALSE(CL_ConnectToHost(0, &none, host, ""));
+    EXPECT_EQ(CA_DISCONNECTED, CL_GetLocalClientConnectionState(0));
+    EXPECT_TRUE(prints.Saw("the host has no game session"));
+}
+
+TEST_F(ConnectToHostTest, TheOwnServersMapConnectsAtOnceAndItsRestartWaitsForTheNewGameState)
+{
+    // Not running (the dedicated server): nothing changes.
+    CL_LocalClient_ClearFlags(0, LCF_RUNNING);
+    cls.servername[0] = 0;
+    CL_OnLocalMapSpawn("mp_room");
+    EXPECT_EQ(CA_DISCONNECTED, CL_GetLocalClientConnectionState(0));
+    EXPECT_STREQ("", cls.servername);
+
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    CL_OnLocalMapSpawn("mp_room");
+    EXPECT_EQ(CA_CHALLENGING, CL_GetLocalClientConnectionState(0));
+    EXPECT_STREQ("localhost", cls.servername);
+    EXPECT_TRUE(CL_LocalClient_IsInvited(0));
+    const ClientConnection *clc = CL_GetLocalClientConnection(0);
+    EXPECT_EQ(1, clc->connectPacketCount) << "the connect request left in the spawning frame";
+    EXPECT_TRUE(cl_waitingForMapLoad);
+
+    // The same server's next map: a connection past the challenge waits for its game state.
+    CL_GetLocalClientState(0)->connectionState = CA_ACTIVE;
+    CL_GetLocalClientConnection(0)->lastPacketSentTime = 5;
+    CL_OnLocalMapSpawn("mp_yard");
+    EXPECT_EQ(CA_CONNECTED, CL_GetLocalClientConnectionState(0));
+    EXPECT_EQ(-9999, CL_GetLocalClientConnection(0)->lastPacketSentTime);
+    cl_waitingForMapLoad = 0;
+}
+
+// The own server's loading screen over the null device.
+class StartLoadingScreenTest : public RendererTest {
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        R_Init(&GFX_DEDICATED_CONFIG);
+        FilesTestFsOptions options;
+        options.looseFiles = true;
+        m_fs.Begin(options);
+        m_harness = std::make_unique<ClientHarness>();
+        m_harness->AllocateLocalClients();
+    }
+    void TearDown() override
+    {
+        CL_EndHunkUsers();
+        if (cls.rendererStarted)
+            CL_StopRenderer();
+        m_harness.reset();
+        RendererTest::TearDown();
+    }
+
+    FilesTestFileSystem m_fs;
+    std::unique_ptr<ClientHarness> m_harness;
+};
+
+TEST_F(StartLoadingScreenTest, ARunningClientStartsItsRendererAndKeepsOnlyWhatTheStateAllows)
+{
+    // Not running (the dedicated server): nothing starts, nothing changes.
+    m_harness->ActivateLocalClient(0, CA_CHALLENGING);
+    CL_StartLoadingScreen("mp_room", "dm");
+    EXPECT_FALSE(cls.rendererStarted);
+    EXPECT_EQ(CA_CHALLENGING, CL_GetLocalClientConnectionState(0));
+
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    const struct {
+        connstate_t before;
+        connstate_t after;
+    } cases[] = {
+        {CA_DISCONNECTED, CA_DISCONNECTED},
+        {CA_CHALLENGING, CA_DISCONNECTED},
+        {CA_CONNECTED, CA_CONNECTED},
+        {CA_ACTIVE, CA_CONNECTED},
+    };
+    for (const auto &c : cases) {
+        CL_GetLocalClientState(0)->connectionState = c.before;
+        CL_StartLoadingScreen("mp_room", "dm");
+        EXPECT_TRUE(cls.rendererStarted) << c.before;
+        EXPECT_EQ(c.after, CL_GetLocalClientConnectionState(0)) << c.before;
+    }
+}
+
+} // namespace

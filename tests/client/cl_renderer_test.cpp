@@ -1,0 +1,167 @@
+#include "client/cl_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+#include "client/cl_commands.h"
+#include "client/cl_console.h"
+#include "client/cl_hunk_users.h"
+#include "client/cl_main.h"
+#include "client/cl_parse.h"
+#include "client/cl_scrplace.h"
+#include "client/client.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_test_support.h"
+#include "qcommon/cmd.h"
+#include "support/client_harness.h"
+#include "support/files_test_support.h"
+
+namespace {
+
+// The client's renderer over the null device with a 1280 x 720 display; local client 0 runs, and
+// the menus read their files from a folder.
+class ClientRendererTest : public RendererTest {
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        R_Init(&GFX_DEDICATED_CONFIG);
+        m_savedVid = vidConfig;
+        m_savedClientVid = cls.vidConfig;
+        m_savedField = g_consoleField;
+        vidConfig.words[0] = 1280;
+        vidConfig.words[1] = 720;
+        FilesTestFsOptions options;
+        options.looseFiles = true;
+        m_fs.Begin(options);
+        CL_LocalClient_SetFlags(0, LCF_RUNNING);
+        CL_InitCommands();
+        // The four materials the client keeps, in the registry its loose road looks in.
+        for (size_t i = 0; i < std::size(kClientMaterials); ++i) {
+            m_materials[i].info.name = kClientMaterials[i];
+            int slot = 0;
+            if (!Material_FindHashIndex(kClientMaterials[i], &slot))
+                Material_AddToHash(&m_materials[i], slot);
+        }
+    }
+    void TearDown() override
+    {
+        CL_EndHunkUsers();
+        if (cls.rendererStarted)
+            CL_StopRenderer();
+        CL_RemoveCommands();
+        m_harness.reset();
+        vidConfig = m_savedVid;
+        cls.vidConfig = m_savedClientVid;
+        g_consoleField = m_savedField;
+        ScrPlace_Reset();
+        RendererTest::TearDown();
+    }
+
+    static constexpr const char *kClientMaterials[] = {"white", "console", "spinner_wedge", "lui_loader"};
+    Material m_materials[std::size(kClientMaterials)]{};
+    std::unique_ptr<ClientHarness> m_harness = std::make_unique<ClientHarness>();
+    FilesTestFileSystem m_fs;
+    GfxVidConfig m_savedVid{};
+    ClientVidConfig m_savedClientVid{};
+    field_t m_savedField{};
+};
+
+TEST_F(ClientRendererTest, StartingTakesTheDisplayAndSetsUpPlacementsHandlesAndTheConsoleLine)
+{
+    ASSERT_FALSE(cls.rendererStarted);
+    CL_StartRenderer();
+    EXPECT_TRUE(cls.rendererStarted);
+    EXPECT_EQ(1280, cls.vidConfig.displayWidth);
+    EXPECT_EQ(720, cls.vidConfig.displayHeight);
+    // The full-screen placement now spans the display: 640 virtual units over 720 * 4/3 pixels.
+    EXPECT_FLOAT_EQ(1280.0f, g_scrPlaceFull.viewportSize[0]);
+    EXPECT_FLOAT_EQ(720.0f, g_scrPlaceFullUnsafe.viewportSize[1]);
+    EXPECT_FLOAT_EQ(720.0f / 480.0f, g_scrPlaceFull.virtualToRealScale[1]);
+    EXPECT_EQ(&m_materials[0], cls.whiteMaterial);
+    EXPECT_EQ(&m_materials[1], cls.consoleMaterial);
+    EXPECT_EQ(&m_materials[2], cls.spinnerMaterial);
+    EXPECT_EQ(&m_materials[3], cls.loaderMaterial);
+    EXPECT_EQ(1280 - 32, g_consoleField.widthInPixels);
+    EXPECT_FLOAT_EQ(16.0f, g_consoleField.charHeight);
+    EXPECT_EQ(1, g_consoleField.fixedSize);
+}
+
+TEST_F(ClientRendererTest, SetupViewportFollowsTheDisplayOnlyWhileTheRendererRuns)
+{
+    cls.vidConfig.displayWidth = 800;
+    cls.vidConfig.displayHeight = 600;
+    cls.vidConfig.displayAspect = 800.0f / 600.0f;
+    cls.vidConfig.pixelAspect = 1.0f;
+    const float before = g_scrPlaceFull.viewportSize[0];
+    Cmd_ExecuteLineNoItem(0, 0, "setupviewport");
+    EXPECT_FLOAT_EQ(before, g_scrPlaceFull.viewportSize[0]) << "no renderer, no placement change";
+
+    CL_StartRenderer();
+    cls.vidConfig.displayWidth = 1024;
+    cls.vidConfig.displayHeight = 768;
+    Cmd_ExecuteLineNoItem(0, 0, "setupviewport");
+    EXPECT_FLOAT_EQ(1024.0f, g_scrPlaceFull.viewportSize[0]);
+    EXPECT_FLOAT_EQ(768.0f, ScrPlace_GetView(0)->viewportSize[1]);
+}
+
+TEST_F(ClientRendererTest, AMapLoadStopsTheHunkUsersAndTheRendererWhichThenStartsAgain)
+{
+    CL_StartRenderer();
+    CL_BeginHunkUsers();
+    ASSERT_TRUE(cls.hunkUsersStarted);
+    ASSERT_TRUE(cls.uiStarted);
+
+    CL_StopRendererForMapLoad();
+    EXPECT_FALSE(cls.hunkUsersStarted);
+    EXPECT_FALSE(cls.uiStarted);
+    EXPECT_FALSE(cls.rendererStarted);
+    EXPECT_EQ(nullptr, cls.whiteMaterial);
+    EXPECT_EQ(nullptr, cls.spinnerMaterial);
+    EXPECT_FALSE(r_glob.startedRenderThread) << "the next registration starts afresh";
+
+    // The next map: the same start again, as the game-state road runs it.
+    CL_StartRenderer();
+    CL_BeginHunkUsers();
+    EXPECT_TRUE(cls.rendererStarted);
+    EXPECT_TRUE(cls.hunkUsersStarted);
+    EXPECT_EQ(&m_materials[0], cls.whiteMaterial);
+}
+
+TEST_F(ClientRendererTest, TheRestartReleasesARunningRendererAndQuitReleasesItForGood)
+{
+    // Nothing runs: the restart's release leaves everything as it was.
+    CL_ShutdownRef();
+    EXPECT_FALSE(cls.rendererStarted);
+
+    CL_StartRenderer();
+    CL_BeginHunkUsers();
+    CL_ShutdownRef();
+    EXPECT_FALSE(cls.rendererStarted);
+    EXPECT_FALSE(cls.hunkUsersStarted);
+
+    CL_StartRenderer();
+    CL_ShutdownRenderer();
+    EXPECT_FALSE(cls.rendererStarted);
+    EXPECT_EQ(nullptr, cls.consoleMaterial);
+    EXPECT_FALSE(r_glob.startedRenderThread);
+}
+
+TEST_F(ClientRendererTest, ARemoteServersGameStateStartsTheRendererAndTheHunkUsers)
+{
+    m_harness->ActivateLocalClient(0, CA_CONNECTED);
+    CL_DownloadsComplete(0);
+    EXPECT_EQ(CA_LOADING, CL_GetLocalClientConnectionState(0));
+    EXPECT_TRUE(cls.rendererStarted);
+    EXPECT_TRUE(cls.hunkUsersStarted);
+    EXPECT_TRUE(cls.uiStarted);
+
+    // The next map's game state: stopped and started again, not started twice.
+    CL_DownloadsComplete(0);
+    EXPECT_TRUE(cls.rendererStarted);
+    EXPECT_TRUE(cls.hunkUsersStarted);
+}
+
+} // namespace
