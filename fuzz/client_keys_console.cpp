@@ -45,7 +45,7 @@ void Fuzz_Init()
     s_font.pixelHeight = 16;
     s_font.glyphCount = 95;
     s_font.glyphs = s_glyphs;
-    Con_SetConsoleFontForTest(&s_font);
+    Con_SetConsoleFont(&s_font);
 }
 
 static void Fuzz_Step(const FuzzBytes &part)

@@ -11,7 +11,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_fxtest.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_main.h"
+#include "cgame/cg_shoutcaster.h"
 #include "cgame_mp/cg_gump_fade_mp.h"
 #include "client/cl_cgame_mp.h"
 #include "client/cl_connection.h"

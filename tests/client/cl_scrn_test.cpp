@@ -721,7 +721,7 @@ TEST_F(ClScreenFrameTest, TheNetworkProfileIsDrawnAboveLevelOneWhileTheClientPro
 TEST_F(ClScreenFrameTest, WhileDemoProfilingTheScreenShowsTheDemoStreamInEveryState)
 {
     FixedFont font;
-    Con_SetConsoleFontForTest(&font.font);
+    Con_SetConsoleFont(&font.font);
     std::vector<std::string> texts;
     CL_SetDrawSinkForTest(
         [](const ClientDrawCall *call, void *context) {
@@ -743,5 +743,5 @@ TEST_F(ClScreenFrameTest, WhileDemoProfilingTheScreenShowsTheDemoStreamInEverySt
     EXPECT_TRUE(drawn(CA_CONNECTING));
     Dvar_SetInt(demo_profiling, 0);
     CL_SetDrawSinkForTest(nullptr, nullptr);
-    Con_SetConsoleFontForTest(nullptr);
+    Con_SetConsoleFont(nullptr);
 }

@@ -405,7 +405,7 @@ TEST_F(DemoCameraTest, TheEditModeFrameDrawsTheTrackThePreviewCameraAndTheMarker
     Vec3Copy(camera, cg->refdef.vieworg);
     AnglesToAxis(ahead, cg->refdef.viewaxis);
     FixedFont font;
-    Con_SetConsoleFontForTest(&font.font);
+    Con_SetConsoleFont(&font.font);
     struct Text {
         std::string text;
         float red, blue;
@@ -437,7 +437,7 @@ TEST_F(DemoCameraTest, TheEditModeFrameDrawsTheTrackThePreviewCameraAndTheMarker
     EXPECT_EQ(0, FX_Beam_GetInfo()->beamCount);
     EXPECT_TRUE(texts.empty());
     CL_SetDrawSinkForTest(nullptr, nullptr);
-    Con_SetConsoleFontForTest(nullptr);
+    Con_SetConsoleFont(nullptr);
     cgArray = saved;
 }
 

@@ -236,7 +236,7 @@ void KeepLine(const ClientDrawCall *call, void *context)
 TEST_F(DemoStreamTest, TheStreamingOverlayShowsTheUploadWhileProfiling)
 {
     FixedFont font;
-    Con_SetConsoleFontForTest(&font.font);
+    Con_SetConsoleFont(&font.font);
     std::vector<DrawnLine> lines;
     CL_SetDrawSinkForTest(KeepLine, &lines);
     Demo_DrawStreamingInfo();
@@ -270,7 +270,7 @@ TEST_F(DemoStreamTest, TheStreamingOverlayShowsTheUploadWhileProfiling)
     // The drain's last send waited for the minimum interval on the stopped clock.
     EXPECT_EQ("SV BW Throttle: MIN INTERVAL (1000 ms)", lines[6].text);
     CL_SetDrawSinkForTest(nullptr, nullptr);
-    Con_SetConsoleFontForTest(nullptr);
+    Con_SetConsoleFont(nullptr);
     Dvar_SetInt(demo_profiling, 0);
 }
 
