@@ -45,6 +45,7 @@
 #include "server/server.h"
 #include "sound/snd_queue.h"
 #include "ui/ui_active.h"
+#include "ui/ui_menu_data.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
 
@@ -608,6 +609,8 @@ const ClientCommand s_clientCommands[] = {
     {"shoutcastSetListenIn", CL_ShoutcastSetListenIn_f},
     {"clearKeyStates", CL_ClearKeyStates_f},
     {"openScriptMenu", CL_OpenScriptMenu_f},
+    {"listmenus", UI_ListMenus_f},
+    {"selectStringTableEntryInDvar", UI_SelectStringTableEntryInDvar_f},
 };
 
 cmd_function_t s_clientCommandRecords[sizeof(s_clientCommands) / sizeof(s_clientCommands[0])];

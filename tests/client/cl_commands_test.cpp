@@ -24,6 +24,7 @@
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/fastfile_writer.h"
+#include "ui/ui_menu_data.h"
 #include "universal/q_shared.h"
 #include "win32/win_net.h"
 
@@ -300,6 +301,15 @@ TEST_F(ClientCommandsTest, ConfigStringsListsTheSetOnesWithTheirRangesOnlyInGame
     EXPECT_NE(std::string::npos, text.find("Begin: CS_SCRIPT_MENUS\n"));
     EXPECT_EQ(std::string::npos, text.find("End: CS_SCRIPT_MENUS\n"));
     EXPECT_EQ(std::string::npos, text.find("2058:"));
+}
+
+TEST_F(ClientCommandsTest, TheMenuListingAndTableSelectionAreTheMenusOwnCommands)
+{
+    const cmd_function_t *list = Cmd_FindCommand("listmenus");
+    const cmd_function_t *select = Cmd_FindCommand("selectStringTableEntryInDvar");
+    ASSERT_TRUE(list && select);
+    EXPECT_EQ(&UI_ListMenus_f, list->function);
+    EXPECT_EQ(&UI_SelectStringTableEntryInDvar_f, select->function);
 }
 
 TEST_F(ClientCommandsTest, TheServerTwinsHandTheirWorkToTheServerSide)
