@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_hints_mp.h"
 #include "cgame_mp/cg_offhand_mp.h"
@@ -77,9 +78,19 @@ hudelem_t HudClient::Elem(int type)
     return elem;
 }
 
+// The client game's own registration first, so a setting the client game owns keeps its type,
+// default and domain for the tests that run later in the process.
+static const dvar_t *FindOrRegisterClientGameDvar(const char *name)
+{
+    if (const dvar_t *dvar = Dvar_FindByName(name))
+        return dvar;
+    CG_RegisterDvars();
+    return Dvar_FindByName(name);
+}
+
 void HudClient::SetDvar(const char *name, const char *value)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
+    const dvar_t *dvar = FindOrRegisterClientGameDvar(name);
     if (!dvar)
         dvar = Dvar_RegisterFloat(name, 0.0f, -1e9f, 1e9f, DVAR_CHANGEABLE_RESET, "");
     m_savedDvars.emplace_back(name, Dvar_DisplayableValue(dvar));
@@ -100,9 +111,8 @@ void HudClient::LinkMaterial(const char *name)
 
 void HudClient::SetBoolDvar(const char *name, bool value)
 {
-    // A stand-in registration until the client game registers the dvar with its own default
-    // (the reset value may change then).
-    if (!Dvar_FindByName(name))
+    // A setting the client game does not own gets a registration of its own.
+    if (!FindOrRegisterClientGameDvar(name))
         Dvar_RegisterBool(name, !value, DVAR_CHANGEABLE_RESET, "");
     SetDvar(name, value ? "1" : "0");
 }
