@@ -463,8 +463,11 @@ static void FX_SpawnListElem(FxSystem *system, FxEffect *effect, const FxEffectD
     if (type == FX_ELEM_TYPE_MODEL) {
         elem->lightingHandle = 0;
         if ((elemDef->flags & FX_ELEM_USE_MODEL_PHYSICS) &&
-            !FX_SpawnModelPhysics(elem, seed, system, effect, elemDef, sequence))
+            !FX_SpawnModelPhysics(elem, seed, system, effect, elemDef, sequence)) {
+            // The origin still holds the spawn position, which the free would read as a body.
+            FX_SetElemPhysObj(elem, PHYS_OBJ_ID_NULL);
             FX_FreeElem(system, FX_ElemToHandle(system, elem), effect, def, elemClass);
+        }
     }
 }
 

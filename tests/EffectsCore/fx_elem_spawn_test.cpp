@@ -216,7 +216,8 @@ TEST_F(FxModelPhysics, AModelWithoutAPhysicsPresetIsFreedAtOnce)
     AddDebris(def);
     m_model.physPreset = nullptr;
     const int bodiesBefore = BodyCount();
-    FxEffect *effect = Effect(Spawn(def.Def()));
+    // Away from the world's origin: the free must not take the spawn position for a body.
+    FxEffect *effect = Effect(Spawn(def.Def(), 0, 40.0f));
     EXPECT_EQ(nullptr, FirstModel(effect));
     EXPECT_EQ(0, effect->elemCount[FX_ELEM_CLASS_NONSPRITE]);
     EXPECT_EQ(0, m_system->shared->activeElemCount.load());
