@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "cgame/cg_destructible.h"
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "qcommon/msg.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "EffectsCore/fx_marks.h"
-#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_ragdoll_queries.h"
 #include "gfx_d3d/r_marks.h"
 
 namespace {

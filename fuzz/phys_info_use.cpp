@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "cgame/cg_services_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "clientscript/scr_stringlist.h"
 #include "physics/phys_assets.h"
 #include "physics/phys_info_files.h"
