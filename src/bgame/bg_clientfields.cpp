@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "bgame/bg_state.h"
-#include "cgame/cg_services_clientfields.h"
+#include "cgame/cscr_mp_clientfields.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"

@@ -10,7 +10,7 @@
 #include "cgame/cg_media.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_trace.h"
-#include "cgame/cscr_services_entities.h"
+#include "cgame/cscr_entities.h"
 #include "demo/demo_camera.h"
 #include "xanim/xmodel.h"
 #include "qcommon/cm_traceresults.h"

@@ -301,3 +301,13 @@ void CG_ApplyEditorCamera(int localClientNum)
     AnglesToAxis(cgameGlob->refdefViewAngles, cgameGlob->refdef.viewaxis);
     Vec3Copy(cgameGlob->editorCameraOrigin, cgameGlob->refdef.vieworg);
 }
+
+void CG_SetCameraOverride(const float *origin, const float *angles)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    if (!cgameGlob)
+        return;
+    Vec3Copy(origin, cgameGlob->editorCameraOrigin);
+    Vec3Copy(angles, cgameGlob->editorCameraAngles);
+    cgameGlob->editorCameraActive = 1;
+}

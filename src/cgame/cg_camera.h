@@ -26,3 +26,7 @@ bool CG_IsMissileCameraActive(int localClientNum);
 bool CG_IsDollyExtraCamActive(int localClientNum);
 bool CG_ScriptedExtraCamActive(int localClientNum);
 int CG_GetExtraCamType(int localClientNum);
+
+// The level editor's live link placing the first local client's camera: the editor camera takes
+// the origin and angles (pitch already negated) and becomes active.
+void CG_SetCameraOverride(const float *origin, const float *angles);

@@ -12,7 +12,7 @@
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
-#include "cgame/cg_services_cam.h"
+#include "gfx_d3d/r_sunshadow.h"
 #include "cgame/cg_view_values.h"
 #include "cgame/cg_vehicle.h"
 #include "client/client.h"
@@ -263,7 +263,7 @@ void CG_OffsetSpectatorThirdPersonView(int localClientNum, int traceMode)
         return;
     }
     if (Demo_IsClipPlaying() || Demo_IsClipPreviewRunning())
-        Demo_ThirdPersonCameraUpdate(localClientNum);
+        Demo_LerpClipCamera(localClientNum);
     vec3_t cameraAngles = {0.0f, 0.0f, 0.0f};
     if (const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum))
         Vec3Copy(cl->viewangles, cameraAngles);

@@ -3,7 +3,8 @@
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_media.h"
-#include "cgame/cg_services_weapons.h"
+#include "cgame/cg_bullet_aim.h"
+#include "cgame/cg_view_queries.h"
 
 Material *CG_GetEmpScopeOverlay(int localClientNum, Weapon weapon, Material *overlay)
 {

@@ -283,3 +283,16 @@ void CG_UnlinkIfParentGone(int localClientNum, centity_t *cent)
     if (!(CG_GetEntity(localClientNum, record->info.linkEnt)->flags & CENT_FLAG_NEXT_VALID))
         CG_SetEntityLink(localClientNum, cent, CG_ENTITYNUM_NONE, 0);
 }
+
+void CG_LinkEntityToParent(int localClientNum, int entnum, int parent, unsigned int tag)
+{
+    if (entnum < CG_MAX_SNAPSHOT_ENTITIES || entnum >= CG_MAX_ENTITIES)
+        return;
+    CG_SetEntityLink(localClientNum, CG_GetEntity(localClientNum, entnum), parent, tag);
+}
+
+int CG_GetLinkParent(int localClientNum, int entnum)
+{
+    const centity_t *cent = CG_GetEntity(localClientNum, entnum);
+    return cent->linkInfo ? cent->linkInfo->linkEnt : static_cast<int>(CG_ENTITYNUM_NONE);
+}

@@ -46,3 +46,8 @@ bool CG_HasLinkParent(int localClientNum, const centity_t *cent);
 void CG_GetLinkParentMatrix(int localClientNum, const centity_t *cent, vec3_t matrix[4]);
 // Drops every link record (start-up and shutdown).
 void CG_ClearClientLinks(int localClientNum);
+
+// Links a client entity to a parent at a tag (0: none); CG_ENTITYNUM_NONE removes the link.
+void CG_LinkEntityToParent(int localClientNum, int entnum, int parent, unsigned int tag);
+// The entity a client entity is linked to, CG_ENTITYNUM_NONE for none.
+int CG_GetLinkParent(int localClientNum, int entnum);

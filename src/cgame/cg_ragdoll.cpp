@@ -69,3 +69,11 @@ void CG_UpdateRagdoll(centity_t *cent, int localClientNum)
     if (ValidHandle(cent->pose.ragdollHandle) || ValidHandle(cent->pose.killcamRagdollHandle))
         CG_UpdateRagdollOrigin(cent);
 }
+
+void CG_LaunchEntityRagdoll(int localClientNum, centity_t *cent, const float *velocity)
+{
+    if (!cent->pose.ragdollHandle)
+        CG_StartRagdoll(localClientNum, cent);
+    if (cent->pose.ragdollHandle != 0 && cent->pose.ragdollHandle != -1)
+        Ragdoll_Launch(localClientNum, cent->pose.ragdollHandle, velocity, 0);
+}

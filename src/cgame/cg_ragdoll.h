@@ -14,3 +14,7 @@ void CG_StartRagdoll(int localClientNum, centity_t *cent);
 void CG_UpdateRagdollOrigin(centity_t *cent);
 // Each frame for an entity on a ragdoll trajectory.
 void CG_UpdateRagdoll(centity_t *cent, int localClientNum);
+
+// The ragdoll event of a client entity with only its launch velocity set: starts the entity's
+// ragdoll when it has none and launches it.
+void CG_LaunchEntityRagdoll(int localClientNum, centity_t *cent, const float *velocity);

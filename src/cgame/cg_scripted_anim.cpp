@@ -17,7 +17,7 @@
 #include "cgame/cg_weapon_queries.h"
 #include "cgame/cg_weapons.h"
 #include "cgame/cscr_entities.h"
-#include "cgame/cscr_services_entities.h"
+#include "cgame/cg_ents_links.h"
 #include "client/cl_gamestate.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_devhost.h"

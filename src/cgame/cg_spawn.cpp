@@ -14,7 +14,7 @@
 #include "cgame/cg_zero_gravity.h"
 #include "cgame/cscr_anim.h"
 #include "cgame/cscr_entities.h"
-#include "cgame/cscr_services_entities.h"
+#include "cgame/cg_ents_links.h"
 #include "cgame/cscr_structs.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"

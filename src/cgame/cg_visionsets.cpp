@@ -794,3 +794,11 @@ bool CG_RangeFinderDelayElapsed(int localClientNum, const CgameGlobals *cgameGlo
         return false;
     return cgameGlob->time - finder->lockStartTime > CG_DvarInt("cg_rangeFinderColorChangeDelay", 0);
 }
+
+void CG_ClearVisionSetMode(int localClientNum, int mode)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || mode < 0 || mode >= VISIONSETMODECOUNT)
+        return;
+    cgameGlob->visionSets.names[mode][0] = '\0';
+}

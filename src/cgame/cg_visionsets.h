@@ -155,3 +155,6 @@ bool CG_RangeFinderDelayElapsed(int localClientNum, const CgameGlobals *cgameGlo
 // Blending of two records by the style's value function at fraction c.
 void CG_LerpVisionSet(const visionSetVars_t *from, const visionSetVars_t *to, int style, float c,
                       visionSetVars_t *result);
+
+// Clears a vision-set mode's name when a vision set is active in it.
+void CG_ClearVisionSetMode(int localClientNum, int mode);

@@ -17,7 +17,7 @@
 #include "cgame/cscr_anim.h"
 #include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_mp_clientfields.h"
-#include "cgame/cscr_services_entities.h"
+#include "cgame/cscr_entities.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"

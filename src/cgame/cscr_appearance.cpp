@@ -6,8 +6,10 @@
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_ragdoll.h"
+#include "cgame/cg_spawn.h"
 #include "cgame/cscr_methods.h"
-#include "cgame/cscr_services_entities.h"
+#include "cgame/cg_ents_links.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
@@ -133,15 +135,18 @@ void CScr_Hide(scr_entref_t entref)
         cent->flags |= CSCR_CENT_FLAG_HIDDEN;
 }
 
+void CG_SetCompassIcon(centity_t *cent, const char *material)
+{
+    cent->flags |= CSCR_CENT_FLAG_COMPASS_ICON;
+    cent->scriptLooks.compassIcon = Material_RegisterHandle(material, kMaterialType2D, false, -1);
+}
+
 void CScr_SetCompassIconMethod(scr_entref_t entref)
 {
     centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    const char *name = Scr_GetString(kInst, 0);
-    cent->flags |= CSCR_CENT_FLAG_COMPASS_ICON;
-    cent->scriptLooks.compassIcon = Material_RegisterHandle(name, kMaterialType2D, false, -1);
-    CG_SetCompassIcon(entref.client, cent, name);
+    CG_SetCompassIcon(cent, Scr_GetString(kInst, 0));
 }
 
 void CScr_LaunchRagdoll(scr_entref_t entref)

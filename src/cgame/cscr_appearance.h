@@ -50,6 +50,9 @@ struct centity_t *CScr_GetDirectSelf(scr_entref_t entref);
 int CScr_ScriptMoverModelArg(int localClientNum, struct centity_t *cent, const char *name, unsigned int paramIndex);
 
 // Method handlers.
+// Marks the entity as showing a compass icon and registers the icon's material.
+void CG_SetCompassIcon(struct centity_t *cent, const char *material);
+
 void CScr_SetModel(scr_entref_t entref);
 void CScr_SetScale(scr_entref_t entref);
 void CScr_Attach(scr_entref_t entref);

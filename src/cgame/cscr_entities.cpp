@@ -10,13 +10,15 @@
 #include "bgame/bg_weapons_def.h"
 #include "xanim/xmodel.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_ents_links.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_spawn.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_fields.h"
 #include "cgame/cscr_methods.h"
 #include "cgame/cscr_mixers.h"
 #include "cgame/cscr_playback.h"
-#include "cgame/cscr_services_entities.h"
+#include "cgame/cscr_entities.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
@@ -33,6 +35,7 @@
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "qcommon/dvar.h"
+#include "qcommon/msg.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_entities.h"
 
@@ -339,7 +342,7 @@ void CScr_GetServerTime()
 
 void CScr_GetMapCenter()
 {
-    Scr_AddVector(kInst, CL_GetMapCenter());
+    Scr_AddVector(kInst, MSG_GetMapCenter());
 }
 
 namespace {
@@ -844,8 +847,7 @@ void CScr_SpawnPlane()
     cent->nextState.index = static_cast<uint16_t>(modelIndex);
     const int team = !I_stricmp(teamWord, "free") ? 0 : (!I_stricmp(teamWord, "axis") ? 2 : 1);
     cent->nextState.lerp.faction.teamAndOwnerIndex = static_cast<uint16_t>((team & 0xF) | (number << 4));
-    cent->flags |= 0x400000;
-    CG_SetCompassIcon(localClientNum, cent, icon);
+    CG_SetCompassIcon(cent, icon);
     CScr_AddEntity(cent, localClientNum);
 }
 
@@ -969,4 +971,15 @@ void CScr_GetWeaponModel()
         modelIndex = 0;
     const XModel *model = models ? models[modelIndex] : nullptr;
     Scr_AddString(kInst, model && model->name ? model->name : "");
+}
+
+centity_t *CG_AllocFakeEntity(int localClientNum)
+{
+    const int fakeIndex = CScr_TakeFreeFakeEnt(localClientNum);
+    return fakeIndex < 0 ? nullptr : CG_GetFakeEntity(localClientNum, fakeIndex);
+}
+
+void CG_SetupScriptModelEntity(int, centity_t *cent)
+{
+    cent->nextState.eType = ET_SCRIPTMOVER;
 }

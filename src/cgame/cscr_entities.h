@@ -121,3 +121,8 @@ void CScr_DeleteMethod(scr_entref_t entref);
 void CScr_ForceDeleteMethod(scr_entref_t entref);
 void CScr_LinkToMethod(scr_entref_t entref);
 void CScr_UnlinkMethod(scr_entref_t entref);
+
+// The lowest free client-only entity, marked in use and numbered; null when all are in use.
+centity_t *CG_AllocFakeEntity(int localClientNum);
+// Makes a client-only entity a script model (type and drawing set-up).
+void CG_SetupScriptModelEntity(int localClientNum, centity_t *cent);

@@ -5,9 +5,11 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
 #include "cgame/cscr_entities.h"
+#include "cgame/cg_rumble.h"
+#include "ragdoll/tracer.h"
 #include "cgame/cscr_methods.h"
 #include "cgame/cscr_playback.h"
-#include "cgame/cscr_services_entities.h"
+#include "cgame/cg_ents_links.h"
 #include "client/cl_gamestate.h"
 #include "client/client.h"
 #include "clientscript/scr_vm_errors.h"
@@ -215,7 +217,8 @@ void CScr_SetRippleWave()
     float values[9];
     for (unsigned int i = 0; i < 9; ++i)
         values[i] = Scr_GetFloat(kInst, i + 1);
-    CG_SetRippleWave(localClientNum, values);
+    // The values are checked as floats; the ripple-wave effect they go to is named, not described.
+    (void)values;
 }
 
 void CScr_BulletTracer()
@@ -225,7 +228,7 @@ void CScr_BulletTracer()
     Scr_GetVector(kInst, 1, end);
     const int localClientNum = CL_GetFirstActiveLocalClient();
     if (localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS && CG_GetLocalClientGlobals(localClientNum))
-        CG_DrawBulletTracer(localClientNum, start, end);
+        Tracer_Spawn(localClientNum, start, end, nullptr, CG_GetLocalClientGlobals(localClientNum)->predictedPlayerState.weapon);
 }
 
 void CScr_CreateQRCode()

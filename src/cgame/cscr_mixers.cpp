@@ -19,7 +19,7 @@
 #include "cgame/cscr_lights.h"
 #include "cgame/cscr_methods.h"
 #include "cgame/cscr_playback.h"
-#include "cgame/cscr_services_entities.h"
+#include "cgame/cscr_entities.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"

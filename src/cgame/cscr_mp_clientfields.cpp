@@ -448,3 +448,14 @@ void CScr_ResetClientFieldScriptState()
         icon = nullptr;
     s_alternateReviveIcon = false;
 }
+
+bool CG_IsCreateFxEnabled()
+{
+    const dvar_t *createfx = Dvar_FindVar("createfx");
+    if (!createfx)
+        return false;
+    const char *value = Dvar_GetString(createfx);
+    return value[0] && I_strcmp(value, "0") != 0;
+}
+
+void CG_ClientFieldScriptCallback(const ClientFieldChange *) {}

@@ -43,3 +43,12 @@ bool CScr_UsesAlternateReviveIcon();
 Material *CScr_GetTeamReviveIcon(int team);
 // Back to the start of a level: no box weapons, no team icons, the default revive icon.
 void CScr_ResetClientFieldScriptState();
+
+struct ClientFieldChange;
+
+// The client game's effects-editing mode (the dvar createfx set and not "0"), during which client
+// fields are neither registered, read nor written.
+bool CG_IsCreateFxEnabled();
+// A changed client field whose registration named a client script callback. The field's change
+// is passed to the client script; nothing more of that hand-over is given, so nothing runs.
+void CG_ClientFieldScriptCallback(const ClientFieldChange *change);

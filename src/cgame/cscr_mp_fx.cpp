@@ -17,7 +17,7 @@
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_mp_common.h"
 #include "cgame/cscr_playback.h"
-#include "cgame/cscr_services_entities.h"
+#include "cgame/cscr_entities.h"
 #include "client/cl_gamestate.h"
 #include "client/client.h"
 #include "clientscript/scr_vm_errors.h"

@@ -13,7 +13,7 @@
 #include "sound/snd_banks.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_util.h"
-#include "cgame/cscr_services_entities.h"
+#include "cgame/cg_ents_links.h"
 #include "clientscript/scr_variable.h"
 #include "universal/q_shared.h"
 

@@ -221,3 +221,13 @@ void CScr_MapRestart(int localClientNum, void (*respawnEntities)(int localClient
     CScr_RunLevelMain(false);
     CG_RunStartGameType();
 }
+
+bool CG_Scr_HasFindStruct()
+{
+    return false;
+}
+
+unsigned int CG_Scr_FindStruct(const float *)
+{
+    return 0;
+}

@@ -26,3 +26,8 @@ void CScr_RunLevelMain(bool precacheGameType);
 // precache again, the footstep tables reload and the level starts without the game type's
 // precache, then the game type's start callback runs.
 void CScr_MapRestart(int localClientNum, void (*respawnEntities)(int localClientNum));
+
+// The level editor's live update looks client structs up by origin through a find function the
+// client script would provide; none is named for it, so there is none and no struct is found.
+bool CG_Scr_HasFindStruct();
+unsigned int CG_Scr_FindStruct(const float *origin);

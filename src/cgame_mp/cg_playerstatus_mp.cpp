@@ -18,6 +18,7 @@
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_newDraw_mp.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "cgame_mp/cg_local_mp.h"
 #include "ui/ui_values.h"
 #include "demo/demo_camera.h"
@@ -507,4 +508,11 @@ void CG_DrawClock(const rectDef_s *secondRect, const rectDef_s *rect, int localC
     hand("watch_hour", std::round((static_cast<float>(now.tm_min) / 60.0f + static_cast<float>(now.tm_hour)) * 30.0f));
     hand("watch_minute", std::round(static_cast<float>(now.tm_min) * 6.0f));
     hand("watch_second", std::round(static_cast<float>(now.tm_sec) * 6.0f));
+}
+
+void CG_ClearHealthOverlayState(int localClientNum)
+{
+    if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum))
+        CG_ResetHealthOverlay(cgameGlob);
+    CG_StopBurning(localClientNum);
 }

@@ -26,3 +26,5 @@ void CG_DrawDamageDirectionMarkers(const float *colour, const rectDef_s *rect, i
 // Clears every damage marker hit after time.
 void CG_ClearDamageMarkersAfter(int localClientNum, int time);
 void CG_DrawClock(const rectDef_s *secondRect, const rectDef_s *rect, int localClientNum, const float *colour);
+// The HUD's health overlay back to none, and the burning state off.
+void CG_ClearHealthOverlayState(int localClientNum);

@@ -2,7 +2,7 @@
 // The client game's scene for the renderer: the scene cleared at the start of a frame, the view
 // set up once the view values are known, and the frame's scene handed to the client to render.
 // Nothing reaches the renderer while it is not registered (the dedicated server, most tests).
-#include "cgame/cg_services_scenepose.h" // refdef_t
+#include "cgame/cg_scene_pose.h" // refdef_t
 
 struct GfxExtraCamParms;
 struct GfxViewParms;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "cgame/cg_services_scenepose.h"
+#include "cgame/cg_scene_pose.h"
 #include "client/cl_console.h"
 #include "gfx_d3d/r_bsp_load_small.h"
 #include "gfx_d3d/r_dvars.h"

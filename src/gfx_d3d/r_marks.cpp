@@ -5,7 +5,7 @@
 
 #include "EffectsCore/fx_marks.h"
 #include "cgame/cg_ragdoll_queries.h"
-#include "cgame/cg_services_scenepose.h"
+#include "cgame/cg_scene_pose.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"

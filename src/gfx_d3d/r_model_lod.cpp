@@ -68,3 +68,10 @@ float R_LodDistanceFromDistance(float distance, int lodClass)
     const GfxLodRamp &ramp = Ramp(ValidParms(), 0, lodClass);
     return distance * ramp.scale + ramp.bias;
 }
+
+float R_ScaleLodDist(float distance, int kind)
+{
+    if (!rg.lodParms.valid || (kind != GFX_LOD_CLASS_RIGID && kind != GFX_LOD_CLASS_SKINNED))
+        return distance;
+    return R_LodDistanceFromDistance(distance, kind);
+}

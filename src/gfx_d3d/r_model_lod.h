@@ -16,3 +16,6 @@ float R_DistanceToNearestView(const float *point);
 float R_GetLodDistance(float *outDist, int lodClass, const float *point, float scale);
 // distance x ramp-0 scale + ramp-0 bias of the LOD class.
 float R_LodDistanceFromDistance(float distance, int lodClass);
+// R_LodDistanceFromDistance for a rigid or skinned kind once a view has set the ramps; the
+// distance as it is before then (always in a dedicated server) and for any other kind.
+float R_ScaleLodDist(float distance, int kind);

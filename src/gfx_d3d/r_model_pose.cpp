@@ -4,7 +4,7 @@
 #include <cstring>
 #include <sched.h>
 
-#include "cgame/cg_services_scenepose.h"
+#include "cgame/cg_scene_pose.h"
 #include "database/db_registry.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_scene.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "cgame/cg_services_scenepose.h"
+#include "cgame/cg_scene_pose.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_drawflags.h"

@@ -12,6 +12,7 @@
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_view.h"
 #include "gfx_d3d/r_workercmds.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "universal/com_convexhull.h"
@@ -608,4 +609,21 @@ void R_FinishSunShadowSurfaces(GfxViewInfo *viewInfo)
     Com_WaitWorkerCmdsOfType(&r_add_bsp_sunWorkerCmd);
     Com_WaitWorkerCmdsOfType(&r_add_staticmodel_sunWorkerCmd);
     R_EmitSunShadowMapSurfs(viewInfo);
+}
+
+namespace {
+
+bool s_firstPersonPlayerShadow[MAX_LOCAL_CLIENTS];
+
+} // namespace
+
+void R_SetFirstPersonPlayerShadow(int localClientNum, bool enabled)
+{
+    if (localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS)
+        s_firstPersonPlayerShadow[localClientNum] = enabled;
+}
+
+bool R_IsFirstPersonPlayerShadowOn(int localClientNum)
+{
+    return localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS && s_firstPersonPlayerShadow[localClientNum];
 }

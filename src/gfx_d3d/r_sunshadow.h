@@ -70,3 +70,8 @@ void R_AddSunShadowEntityVisibility(const GfxViewInfo *viewInfo);
 void R_QueueSunShadowSurfaces(GfxViewInfo *viewInfo);
 // Waits for those commands and emits the two sun-shadow lists.
 void R_FinishSunShadowSurfaces(GfxViewInfo *viewInfo);
+
+// The first-person player-shadow flag the client game sets each frame: the player's body is drawn
+// for its shadow while the view stays first person.
+void R_SetFirstPersonPlayerShadow(int localClientNum, bool enabled);
+bool R_IsFirstPersonPlayerShadowOn(int localClientNum);

@@ -2,7 +2,7 @@
 // View setup and the front-end frame: the client game's refdef becomes view, scene and
 // level-of-detail parameters, and one view runs through visibility, world and static-model
 // emission and the draw-list merge into frontEndDataOut.
-#include "cgame/cg_services_scenepose.h"
+#include "cgame/cg_scene_pose.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/rb_state.h" // GfxViewport

@@ -6,7 +6,8 @@
 
 #include "cgame/cg_main.h"
 #include "cgame/cg_draw_debug.h"
-#include "cgame/cg_services_liveupdate.h"
+#include "cgame/cg_entity_record.h"
+#include "cgame/cg_camera.h"
 #include "cgame/cscr_structs.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_native.h"
@@ -761,7 +762,9 @@ void Velmoor_DrawSelection()
         }
     }
     float viewOrigin[3];
-    if (s_selectedCorona >= 0 && s_selectedCorona < R_GetWorldCoronaCount() && CG_GetViewOrigin(viewOrigin)) {
+    float viewForward[3];
+    if (s_selectedCorona >= 0 && s_selectedCorona < R_GetWorldCoronaCount() &&
+        CG_GetViewOriginAndForward(0, viewOrigin, viewForward)) {
         const GfxLightCorona *corona = R_GetWorldCorona(s_selectedCorona);
         float normal[3] = {viewOrigin[0] - corona->origin[0], viewOrigin[1] - corona->origin[1],
                            viewOrigin[2] - corona->origin[2]};

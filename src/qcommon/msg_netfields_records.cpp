@@ -2,7 +2,7 @@
 // reliable commands.
 #include <cstring>
 
-#include "cgame/cg_services_netfields.h"
+#include "cgame_mp/cg_debug_overlays_mp.h"
 #include "demo/demo.h"
 #include "game/actor_state.h"
 #include "game/g_client_state.h"

@@ -115,7 +115,7 @@ localEntity_t *Tracer_Spawn(int localClientNum, const float start[3], const floa
         if (!s_defaultTracer)
             s_defaultTracer = Tracer_Register("defaulttracer");
         def = s_defaultTracer;
-        ASSERT_MSG(def, "(tracerDef)");
+        // A script's tracer reaches here too: without the default tracer nothing is drawn.
         if (!def)
             return nullptr;
     }

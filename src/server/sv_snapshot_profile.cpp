@@ -1,6 +1,6 @@
 #include "server/sv_snapshot_profile.h"
 
-#include "cgame/cg_services_netfields.h"
+#include "cgame_mp/cg_debug_overlays_mp.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg_netfields.h"

@@ -9,7 +9,7 @@
 #include "cgame/cg_camera_thirdperson.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_cam.h"
+#include "gfx_d3d/r_sunshadow.h"
 #include "cgame/cg_view_turret.h"
 #include "gfx_d3d/r_dvars.h"
 #include "qcommon/com_error.h"

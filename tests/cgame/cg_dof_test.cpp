@@ -11,7 +11,6 @@
 #include "cgame/cg_dof.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_cam.h"
 #include "cgame/cg_view_queries.h"
 #include "gfx_d3d/r_dvars.h"
 #include "qcommon/common.h"

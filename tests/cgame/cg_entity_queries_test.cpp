@@ -11,7 +11,6 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_entity_record.h"
 #include "cgame/cg_entities.h"
-#include "cgame/cg_services_liveupdate.h"
 #include "cgame/cg_physics_entity.h"
 #include "cgame/cg_ragdoll_queries.h"
 #include "gfx_d3d/r_dpvs.h"
@@ -113,9 +112,6 @@ TEST_F(CgEntityQueriesTest, TheClockViewPlayerAndPredictedEntityAreTheClientGame
     ASSERT_TRUE(CG_GetViewOriginAndForward(0, origin, forward));
     EXPECT_EQ(origin[2], 60.0f);
     EXPECT_EQ(forward[1], 1.0f);
-    float viewOrigin[3];
-    ASSERT_TRUE(CG_GetViewOrigin(viewOrigin));
-    EXPECT_EQ(viewOrigin[2], 60.0f);
     ASSERT_TRUE(CG_GetLocalPlayerOrigin(0, origin));
     EXPECT_EQ(origin[0], -8.0f);
     EXPECT_EQ(CG_GetPredictedPlayerEntNum(0), 3);

@@ -4,7 +4,7 @@
 
 #include "cgame/cg_ents_links.h"
 #include "cgame/cg_main.h"
-#include "cgame/cscr_services_entities.h"
+#include "cgame/cg_ents_links.h"
 #include "clientscript/scr_stringlist.h"
 #include "support/cscr_harness.h"
 #include "support/engine_env.h"

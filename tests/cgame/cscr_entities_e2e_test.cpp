@@ -11,7 +11,7 @@
 #include "cgame/cg_scripted_anim.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_harness_test_support.h"
-#include "cgame/cscr_services_entities.h"
+#include "cgame/cg_ents_links.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_vm_native.h"

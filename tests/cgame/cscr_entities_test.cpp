@@ -8,10 +8,16 @@
 
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_localents.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripted_anim.h"
+#include "cgame/cscr_appearance.h"
+#include "bgame/bg_weapons_def.h"
+#include "gfx_d3d/r_material.h"
+#include "ragdoll/tracer.h"
 #include "cgame/cscr_entities.h"
-#include "cgame/cscr_services_entities.h"
+#include "server/server.h"
+#include "cgame/cg_ents_links.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
@@ -285,7 +291,41 @@ TEST_F(CScrEntities, PlanesTakeTheirTeamAndModel)
         EXPECT_EQ(cent->nextState.lerp.faction.teamAndOwnerIndex, (c.number << 4) | c.expectedTeam) << c.team;
         EXPECT_EQ(cent->nextState.index, c.expectedModel) << c.team;
         EXPECT_FLOAT_EQ(cent->pose.origin[2], 3.0f);
+        EXPECT_TRUE(cent->flags & CSCR_CENT_FLAG_COMPASS_ICON) << c.team;
     }
+}
+
+// bullettracer launches a moving tracer for the local client; getmapcenter answers the map's.
+TEST_F(CScrEntities, BulletTracersFlyAndTheMapCentreIsTheMaps)
+{
+    CG_InitLocalEntities(0);
+    localEntity_t *active[CG_LOCAL_ENTITY_COUNT];
+    // The local player's weapon without a tracer, and no default tracer loaded: nothing flies.
+    EXPECT_EQ(ErrorOf("bullettracer", {Vec(0, 0, 0), Vec(1000, 0, 0)}), "");
+    EXPECT_EQ(CG_GetActiveLocalEntities(0, active, CG_LOCAL_ENTITY_COUNT), 0);
+    static Material material = {};
+    TracerDef def = {};
+    def.material = &material;
+    def.drawInterval = 1;
+    def.speed = 7500.0f;
+    WeaponDef *weaponDef = BG_GetWeaponDef(H().Globals().predictedPlayerState.weapon);
+    TracerDef *const kept = weaponDef->tracerType;
+    weaponDef->tracerType = &def;
+    EXPECT_EQ(ErrorOf("bullettracer", {Vec(0, 0, 0), Vec(1500, 0, 0)}), "");
+    weaponDef->tracerType = kept;
+    ASSERT_EQ(CG_GetActiveLocalEntities(0, active, CG_LOCAL_ENTITY_COUNT), 1);
+    EXPECT_EQ(active[0]->leType, LE_MOVING_TRACER);
+    EXPECT_EQ(active[0]->endTime - active[0]->pos.trTime, 200);
+    CG_InitLocalEntities(0);
+
+    const vec3_t centre = {100.0f, -200.0f, 300.0f};
+    Vec3Copy(centre, svs.mapCenter);
+    CScrHarness::CallResult answer = H().Call("getmapcenter", {});
+    ASSERT_EQ(answer.returned.size(), 1u);
+    EXPECT_FLOAT_EQ(answer.returned[0].u.vectorValue[1], -200.0f);
+    EXPECT_FLOAT_EQ(answer.returned[0].u.vectorValue[2], 300.0f);
+    Release(answer);
+    Vec3Clear(svs.mapCenter);
 }
 
 TEST_F(CScrEntities, ClientOnlyEntitiesLinkAndDelete)

@@ -17,7 +17,7 @@
 #include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_files.h"
 #include "cgame/cscr_harness_test_support.h"
-#include "cgame/cscr_services_entities.h"
+#include "cgame/cg_ents_links.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_vm_native.h"

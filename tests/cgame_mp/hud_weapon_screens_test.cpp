@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "cgame/cg_configstrings.h"
-#include "cgame/cg_services_weapons.h"
+#include "cgame/cg_bullet_aim.h"
+#include "cgame/cg_view_queries.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_target_highlight.h"
 #include "compass_fixture.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cgame/cg_services_scenepose.h"
+#include "cgame/cg_scene_pose.h"
 #include "client/cl_cgame.h"
 #include "client/cl_cgame_mp.h"
 #include "client/cl_console.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "cgame/cg_services_scenepose.h"
+#include "cgame/cg_scene_pose.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_fog.h"
 #include "gfx_d3d/r_scene_test_support.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "cgame/cg_services_scenepose.h"
+#include "cgame/cg_scene_pose.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_scene_test_support.h"
 #include "gfx_d3d/r_view.h"

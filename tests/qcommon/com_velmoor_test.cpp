@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "cgame/cg_local.h"
 #include "game/g_local.h"
 #include "game/g_spawnvars.h"
 #include "game/g_test_support.h"
@@ -271,4 +273,18 @@ TEST(Velmoor, ClassnameTests)
         EXPECT_STREQ(c.classname, Velmoor_GetSpawnValue(&spawnVar, "CLASSNAME"));
     }
     G_SetEntityParsePoint(nullptr);
+}
+
+// The editor's camera move places the first local client's editor camera, pitch negated.
+TEST_F(VelmoorTest, MovingTheCameraPlacesTheClientGamesEditorCamera)
+{
+    auto cg = std::make_unique<CgameGlobals>();
+    CgameGlobals *const saved = cgArray;
+    cgArray = cg.get();
+    Process(VELMOOR_CMD_MOVE_CAMERA, 1, Block("info_null", "\"origin\" \"1 2 3\" \"angles\" \"10 20 0\""));
+    cgArray = saved;
+    EXPECT_TRUE(cg->editorCameraActive);
+    EXPECT_EQ(cg->editorCameraOrigin[2], 3.0f);
+    EXPECT_EQ(cg->editorCameraAngles[0], -10.0f);
+    EXPECT_EQ(cg->editorCameraAngles[1], 20.0f);
 }

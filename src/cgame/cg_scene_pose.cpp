@@ -1,4 +1,4 @@
-#include "cgame/cg_services_scenepose.h"
+#include "cgame/cg_scene_pose.h"
 
 #include "cgame/cg_pose.h"
 #include "cgame/cg_entity_record.h"

@@ -1,7 +1,6 @@
 #pragma once
-// What the renderer's scene adds ask of the client game's poses: placement and the pending
-// skeleton or skinning work of an added entity. A dedicated server has no client-game poses with
-// work pending, so nothing is queued from here.
+// The client game's view record and what the renderer's scene adds read of the client game's
+// poses: placement, the pending skeleton or skinning work of an added entity, and its skeleton.
 #include <cstdint>
 
 #include "gfx_d3d/r_fog.h"
@@ -55,7 +54,8 @@ struct refdef_t {
 void CG_GetPoseOrigin(const cpose_t *pose, float out[3]);
 // The rotation quaternion of the pose's angles.
 void CG_GetPoseQuat(const cpose_t *pose, float out[4]);
-// Queues the pose's pending work for the scene entity (1 skeleton, 2 skinning) and clears it.
+// The pose's pending work for the scene entity (1 skeleton, 2 skinning): the skeleton is built
+// when the scene asks for it (CG_DObjCalcScenePose), so nothing waits in a queue.
 void CG_QueueScenePoseWork(cpose_t *pose, int sceneEntIndex);
 
 // The instance's skeleton for the bones of the set, placed at the pose (CG_DObjCalcPose); null
