@@ -16,8 +16,8 @@ bool CG_IsClientInLocalParty(int localClientNum, int clientNum);
 // its "client game initialised" bit, so nothing reads as remote control here; the HUD's hiding
 // also tests the snapshot's remote-control bit.
 bool CG_IsRemoteControlling(int localClientNum);
-// The client game's own per-client values kept across a host migration: the specification names
-// the client game's time and seven HUD and shell-shock timers without saying which; the time goes
-// on with the snapshots here, so nothing is carried over.
+// The client game's own per-client values kept across a host migration: its time and seven HUD
+// and shell-shock timers, which are not told apart; the time goes on with the snapshots here, so
+// nothing is carried over.
 void CG_SaveMigrationState(int localClientNum);
 void CG_RestoreMigrationState(int localClientNum);

@@ -1,6 +1,6 @@
 #pragma once
-// The client game's match state that the menu expressions read and that the specification names
-// only as interfaces (Parts 0.31, 0.32 and 0.34) without a Part that keeps it: lives used, dead and
+// The client game's match state that the menu expressions read and that nothing here keeps up
+// to date (only the interfaces that read it exist): lives used, dead and
 // flag-carrier marks per client, the teams' flag status, the weapon-state bits, the spectator
 // flags, the game's end time and the client word that a disconnect clears. Nothing sets it
 // outside tests; its reset gives a client game without any of it.

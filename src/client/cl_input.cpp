@@ -700,8 +700,8 @@ void IN_ShutdownInput()
 
 bool IN_SpectatorKey(int localClientNum, int key)
 {
-    // The client-game flag under which gamepad X runs "+gostand" and "-gostand" is not named by
-    // the specification: that case is left out. The menu items these keys flash have no flash in
+    // The client-game flag under which gamepad X runs "+gostand" and "-gostand" is not known:
+    // that case is left out. The menu items these keys flash have no flash in
     // the menu runtime here.
     const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
     if (!cg)

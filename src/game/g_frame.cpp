@@ -122,7 +122,7 @@ static void G_UpdateClients()
         if (!(ent->client->clientFlags & (CLIENT_FLAG_NOCLIP | CLIENT_FLAG_UFO)))
             G_CheckEntityTouches(ent);
         if (ent->client->sess.sessionState != SESS_STATE_SPECTATOR) {
-            // A gas weapon's per-frame step (Part 0.14) is named without an algorithm: nothing runs.
+            // A gas weapon has a per-frame step of its own with no known work: nothing runs for it.
             G_UpdateWeaponHeat(ent);
         }
         G_UpdateClientTouchFlags(ent);

@@ -31,7 +31,7 @@ UiFonts g_uiFonts;
 
 // Loose fonts are read by the renderer's registration; before it (menus without a renderer) a
 // font stays null and its texts measure 0. So does a font the loaded zones lack: the asset
-// database's stand-in for it would end the start-up where the code zone has no default font.
+// database's default asset for it would end the start-up where the code zone has no default font.
 static Font *UI_RegisterFont(const char *name)
 {
     if (IsFastFileLoad() ? !DB_XAssetExists(ASSET_TYPE_FONT, name) : !rg.registered)
