@@ -113,9 +113,8 @@ void FindEnemy(GscObjWriter &w, const std::function<Expr(GscFunction &)> &candid
     f.End();
 }
 
-// self botthink(): every 0.2 s a roaming goal when the last one is reached or has been chased for
-// 8 s (a goal its path search cannot reach would hold the bot in place), and the aim at an enemy
-// in sight with the trigger allowed.
+// self botthink(): every 0.2 s a roaming goal when the last one is reached, and the aim at an
+// enemy in sight with the trigger allowed.
 void BotThink(GscObjWriter &w)
 {
     GscFunction f(w, "botthink", {}, {"enemy", "node"});
@@ -123,13 +122,9 @@ void BotThink(GscObjWriter &w)
     f.Forever([&] {
         f.Wait(f.Float(0.2f));
         f.If(f.Call("isalive", {f.Self()}), [&] {
-            f.If(f.Not(f.Defined(f.SelfField("roamuntil"))), [&] { f.SetField(f.Self(), "roamuntil", f.Int(0)); });
-            const Expr reached = f.Binary(OP_BitOr, f.Not(f.Method(f.Self(), "hasgoal", {f.Str("roam")})),
-                                          f.Method(f.Self(), "atgoal", {f.Str("roam")}));
-            const Expr needsGoal =
-                f.Binary(OP_BitOr, reached, f.Binary(OP_Greater, f.Call("gettime"), f.SelfField("roamuntil")));
+            const Expr needsGoal = f.Binary(OP_BitOr, f.Not(f.Method(f.Self(), "hasgoal", {f.Str("roam")})),
+                                            f.Method(f.Self(), "atgoal", {f.Str("roam")}));
             f.If(needsGoal, [&] {
-                f.SetField(f.Self(), "roamuntil", f.Binary(OP_Add, f.Call("gettime"), f.Int(8000)));
                 f.SetLocal("node", f.Index(f.LevelField("roamnodes"),
                                            f.Call("randomint", {f.Size(f.LevelField("roamnodes"))})));
                 f.Do(f.Method(f.Self(), "cancelgoal", {f.Str("roam")}));
