@@ -87,7 +87,9 @@ TEST(SampleZombiesEndToEnd, BotsSurviveThreeRoundsOfZombiesThatComeThroughTheBar
          {"net_port " + std::to_string(FreeLoopbackUdpPort()), std::string("query_port 0"),
           "scr_bots " + std::to_string(kBots), "scr_zm_zombies " + std::to_string(kFirstRound),
           "scr_zm_zombies_more " + std::to_string(kMorePerRound), std::string("scr_zm_round_delay 1"),
-          std::string("scr_zm_spawn_interval 0.5"), std::string("scr_zm_repair_interval 0.5")})
+          std::string("scr_zm_spawn_interval 0.5"), std::string("scr_zm_repair_interval 0.5"),
+          // Zombies that take some shooting, so they reach the windows and pull boards off.
+          std::string("scr_zm_zombie_health 400")})
         args.push_back("+set " + set);
     ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
     ASSERT_TRUE(server.Started());

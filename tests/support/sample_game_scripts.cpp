@@ -417,21 +417,24 @@ GameScriptFile GameTypeScript()
 std::vector<std::pair<std::string, std::string>> SampleGame_WeaponFiles(const char *suffix)
 {
     // The rifle every player spawns with: automatic, four body hits to a kill up close; the
-    // sidearm beside it: single shots, five body hits to a kill.
+    // sidearm beside it: single shots, five body hits to a kill. An empty clip reloads with its
+    // own times, and a reload with no add time would put no cartridge in.
     return {{std::string("sample_rifle") + suffix,
              SampleWeaponFile({{"displayName", "WEAPON_SAMPLE_RIFLE"}, {"weaponType", "bullet"},
                                {"weaponClass", "rifle"}, {"inventoryType", "primary"}, {"fireType", "Full Auto"},
                                {"fireTime", "0.12"}, {"damage", "30"}, {"minDamage", "20"},
                                {"maxDamageRange", "1024"}, {"minDamageRange", "2048"}, {"clipSize", "30"},
-                               {"startAmmo", "120"}, {"maxAmmo", "120"}, {"reloadTime", "2"}, {"raiseTime", "0.5"},
-                               {"dropTime", "0.5"}})},
+                               {"startAmmo", "120"}, {"maxAmmo", "120"}, {"reloadTime", "2"},
+                               {"reloadAddTime", "1.5"}, {"reloadEmptyTime", "2.5"}, {"reloadEmptyAddTime", "2"},
+                               {"raiseTime", "0.5"}, {"dropTime", "0.5"}})},
             {std::string("sample_pistol") + suffix,
              SampleWeaponFile({{"displayName", "WEAPON_SAMPLE_PISTOL"}, {"weaponType", "bullet"},
                                {"weaponClass", "pistol"}, {"inventoryType", "primary"}, {"fireType", "Single Shot"},
                                {"fireTime", "0.2"}, {"damage", "25"}, {"minDamage", "15"},
                                {"maxDamageRange", "512"}, {"minDamageRange", "1024"}, {"clipSize", "12"},
-                               {"startAmmo", "48"}, {"maxAmmo", "48"}, {"reloadTime", "1.5"}, {"raiseTime", "0.3"},
-                               {"dropTime", "0.3"}})}};
+                               {"startAmmo", "48"}, {"maxAmmo", "48"}, {"reloadTime", "1.5"},
+                               {"reloadAddTime", "1"}, {"reloadEmptyTime", "1.8"}, {"reloadEmptyAddTime", "1.3"},
+                               {"raiseTime", "0.3"}, {"dropTime", "0.3"}})}};
 }
 
 std::vector<GameScriptFile> SampleGameScripts_GameType()
