@@ -490,8 +490,14 @@ static void CL_SndRestart_f()
     }
     const dvar_t *name = Dvar_FindByName("sd_xa2_device_name");
     const dvar_t *guid = Dvar_FindByName("sd_xa2_device_guid");
-    if (name && guid)
-        Dvar_SetInt(guid, Dvar_GetInt(name));
+    if (name && guid) {
+        // The device lists are enumerations (the output's registration): the slot goes by its text.
+        const int slot = Dvar_GetInt(name);
+        if (guid->type != DVAR_TYPE_ENUM)
+            Dvar_SetInt(guid, slot);
+        else if (slot >= 0 && slot < guid->domain.enumeration.stringCount)
+            Dvar_SetString(guid, guid->domain.enumeration.strings[slot]);
+    }
     Com_SyncThreads();
     SND_RestartDriver();
 }

@@ -76,7 +76,7 @@ TEST_F(WeaponScreensTest, TargetStringsFillTheirRecordsAndAClearedStringOnlyEmpt
 TEST_F(WeaponScreensTest, AWeaponWithoutAScreenSwitchesWindowFiveOff)
 {
     R_UI3D_SetupTextureWindow(CG_WEAPON_SCREEN_WINDOW, 0.0f, 0.0f, 1.0f, 1.0f);
-    ASSERT_EQ(512, R_UI3D_GetTextureWindow(CG_WEAPON_SCREEN_WINDOW)->width);
+    ASSERT_EQ(g_ui3dStatus.targetWidth, R_UI3D_GetTextureWindow(CG_WEAPON_SCREEN_WINDOW)->width);
     CG_DrawWeaponDynamicTextures(0);
     const GfxUI3DTextureWindow *window = R_UI3D_GetTextureWindow(CG_WEAPON_SCREEN_WINDOW);
     EXPECT_EQ(0, window->width);

@@ -347,6 +347,24 @@ TEST_F(ClientCommandsTest, TheServerTwinsHandTheirWorkToTheServerSide)
     EnginePrintCapture prints;
     SV_Cmd_ExecuteString("snd_restart");
     EXPECT_FALSE(prints.Saw("Listen server cannot sound restart.\n"));
+    // With the output's device lists (enumerations) the chosen name's slot becomes the device.
+    static const char *devices[] = {"first", "second", nullptr};
+    const dvar_t *guid = Dvar_FindByName("sd_xa2_device_guid");
+    const dvar_t *name = Dvar_FindByName("sd_xa2_device_name");
+    if (!guid)
+        guid = Dvar_RegisterEnum("sd_xa2_device_guid", devices, 0, 1, "test");
+    if (!name)
+        name = Dvar_RegisterEnum("sd_xa2_device_name", devices, 0, 0, "test");
+    if (guid->type == DVAR_TYPE_ENUM && name->type == DVAR_TYPE_ENUM && guid->domain.enumeration.stringCount > 1 &&
+        name->domain.enumeration.stringCount > 1) {
+        const int guidBefore = Dvar_GetInt(guid);
+        const int nameBefore = Dvar_GetInt(name);
+        Dvar_SetString(name, name->domain.enumeration.strings[1]);
+        SV_Cmd_ExecuteString("snd_restart");
+        EXPECT_EQ(1, Dvar_GetInt(guid));
+        Dvar_SetString(name, name->domain.enumeration.strings[nameBefore]);
+        Dvar_SetString(guid, guid->domain.enumeration.strings[guidBefore]);
+    }
 }
 
 TEST_F(ClientCommandsTest, ListenInCommandsNeedAClientGameAndAClientOfTheMatch)
