@@ -60,7 +60,9 @@
 #include "cgame/cg_weapon_options.h"
 #include "cgame/cg_weapons_configstring.h"
 #include "cgame/cg_impact_effects.h"
+#include "bgame/bg_clientfields.h"
 #include "bgame/bg_weapons.h"
+#include "game/g_main.h"
 #include "client/cl_cgame.h"
 #include "client/cl_gamestate.h"
 #include "client/client.h"
@@ -332,7 +334,37 @@ void CG_SetServerScriptChecksums(int checksum0, int checksum1)
 
 void CG_UpdateSplitscreenFlags(int localClientNum)
 {
-    (void)localClientNum;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    const uint32_t previous = cgameGlob->gameStateFlags;
+    const uint32_t flags = static_cast<uint32_t>(cls.gameState.gameInformation);
+    cgameGlob->gameStateFlags = flags;
+    // A full-screen final kill camera in split screen takes the single-screen HUD sizes.
+    if (!DvarOn("cg_fullscreenFinalKillcam") || !CL_LocalClient_IsActive(localClientNum) ||
+        !CL_IsSplitscreenActive() || ((previous ^ flags) & 3) == 0)
+        return;
+    CG_SetHudGrenadeSizes((flags & 3) == 0 && DvarIntValue("splitscreen_playerCount", 1) > 1);
+}
+
+void CG_CheckClientFieldRegistrations(uint32_t clientFieldCount)
+{
+    if (Demo_IsPlaying() || !CL_LocalClient_IsActive(0))
+        return;
+    if (clientFieldCount == static_cast<uint32_t>(cls.gameState.headerWords[CL_GAMESTATE_CLIENT_FIELD_HASH])) {
+        BG_PrintClientFieldAllocation();
+        return;
+    }
+    Com_PrintError(CON_CHANNEL_ERROR, "ERROR: Client and server client field registrations don't match.\n");
+    BG_PrintClientFields("Client");
+    if (DvarOn("sv_running")) {
+        bgs_t *const client = bgs;
+        bgs = &level_bgs;
+        BG_PrintClientFields("Server");
+        bgs = client;
+    }
+    // The server's layout comes from outside: a mismatch ends the connection, never the process.
+    Com_Error(ERR_DROP, "EXE_CLIENT_FIELD_MISMATCH");
 }
 
 void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence, int clientNum)
@@ -376,6 +408,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CL_SetStance(localClientNum, 0);
     CL_SetADSToggled(localClientNum, false);
     CG_BindSharedGameAnimData(cgameGlob);
+    cgameGlob->bgs.clientFieldHooks.finalized = CG_CheckClientFieldRegistrations;
     cgameGlob->cameraFlags[0] = 0;
     cgameGlob->clientNum = clientNum;
     cgameGlob->hudMemberA = 1;
