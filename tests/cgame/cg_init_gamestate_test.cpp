@@ -11,6 +11,7 @@
 #include "cgame/cg_init.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
+#include "cscr_harness_test_support.h"
 #include "client/client.h"
 #include "qcommon/com_error.h"
 #include "support/cg_harness.h"
@@ -29,6 +30,8 @@ bool Has(const std::vector<std::string> &list, const char *name)
 {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
+
+void RegisterNothing() {}
 
 void RegisterDoor()
 {
@@ -77,14 +80,7 @@ TEST(CgClientFieldCheckTest, TheClientsLayoutMustMatchTheServersHash)
         CgHarness harness;
         harness.Init();
         CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
-        static bgs_t server;
-        bgs = &server;
-        BG_InitClientFields();
-        if (c.serverAgrees)
-            RegisterDoor();
-        BG_FinalizeClientFields();
-        cls.gameState.headerWords[CL_GAMESTATE_CLIENT_FIELD_HASH] = static_cast<int32_t>(BG_GetClientFieldHash());
-        BG_ShutdownClientFields();
+        cscr_harness_test::ServerLaysOutClientFields(c.serverAgrees ? RegisterDoor : RegisterNothing);
         if (c.active)
             harness.Client().ActivateLocalClient(0, CA_ACTIVE);
         else
