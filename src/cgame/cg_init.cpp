@@ -12,6 +12,7 @@
 #include "cgame/cg_zbarrier.h"
 #include "cgame/cg_view_model.h"
 #include "cgame/cg_vehicle.h"
+#include "cgame/cg_vehicle_bindings.h"
 
 #include "cgame/cg_weapons.h"
 #include "cgame/cg_localents.h"
@@ -430,6 +431,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     if (const dvar_t *fsDebug = Dvar_FindByName("fs_debug"); fsDebug && Dvar_GetInt(fsDebug) == 2)
         Dvar_SetInt(fsDebug, 0);
     CG_RegisterHudDvars();
+    CG_InitVehicleBindings();
     TakeViewport(cgs, localClientNum);
     CheckGameName();
     char text[64];
@@ -561,5 +563,6 @@ void CG_ShutdownClientGame()
         BG_ClearWeaponDefs();
     }
     Ragdoll_ClientShutdown();
+    CG_ShutdownVehicleBindings();
     cg_mediaLoaded = false;
 }
