@@ -13,6 +13,7 @@
 #include "cgame/cg_view_model.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_bindings.h"
+#include "cgame/cg_followup_sounds.h"
 
 #include "cgame/cg_weapons.h"
 #include "cgame/cg_localents.h"
@@ -295,6 +296,7 @@ void ClearRecords(int localClientNum, CgameGlobals *cgameGlob, CgameStatic *cgs)
     for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i)
         *CG_GetEntity(localClientNum, i) = centity_t{};
     CG_ClearTriggerNotifies();
+    CG_ClearFollowUpSounds();
 }
 
 void SetHudGrenadeSizesForPlayerCount()
