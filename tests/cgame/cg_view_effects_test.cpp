@@ -4,7 +4,9 @@
 
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
+#include "qcommon/dvar.h"
 #include "cgame/cg_view_queries.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
@@ -15,6 +17,8 @@ class CgViewEffectsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!Dvar_FindByName("cg_sonarAttachmentBlur"))
+            CG_RegisterDvars();
         harness.Init();
         cgameGlob = CG_GetLocalClientGlobals(0);
         m_first = BG_GetNumWeapons();
@@ -27,11 +31,9 @@ protected:
     }
     void TearDown() override
     {
-        EngineEnv_SetBool("cg_forceInfrared", false);
-        EngineEnv_SetInt("cg_thirdPerson", 0);
-        EngineEnv_SetBool("cg_useColorControl", false);
-        EngineEnv_SetFloat("cg_colorSaturation", 1.0f);
-        EngineEnv_SetFloat("cg_colorHue", 0.0f);
+        for (const char *name : {"cg_sonarAttachmentBlur", "cg_infraredBlur", "cg_forceInfrared", "cg_thirdPerson",
+                                 "cg_useColorControl", "cg_colorSaturation", "cg_colorHue"})
+            Dvar_Reset(Dvar_FindByName(name), DVAR_SOURCE_INTERNAL);
         cgameGlob->predictedPlayerState.weapon = Weapon{};
         bg_weaponVariantDefs[m_index] = nullptr;
         bg_lastParsedWeaponIndex = m_first - 1;
