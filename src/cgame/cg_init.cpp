@@ -500,6 +500,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     AimAssist_Init(localClientNum);
     CG_AllocTagCaches(localClientNum);
     CG_ParseVoteState(localClientNum);
+    CG_RegisterRumbleDevGui(localClientNum);
     if (DvarOn("g_loadScripts")) {
         if (CL_IsPrimaryLocalClient(localClientNum))
             CG_StartClientScripts(localClientNum);
