@@ -13,6 +13,7 @@
 #include "cgame/cg_media.h"
 #include "cscr_harness_test_support.h"
 #include "client/client.h"
+#include "demo/demo.h"
 #include "qcommon/com_error.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
@@ -67,13 +68,15 @@ TEST(CgClientFieldCheckTest, TheClientsLayoutMustMatchTheServersHash)
         const char *name;
         bool serverAgrees;
         bool active;
+        bool film;
         const char *error;
         const char *printed;
     } cases[] = {
-        {"same layout", true, true, "", "Clientfield allocation"},
-        {"other layout", false, true, "EXE_CLIENT_FIELD_MISMATCH",
+        {"same layout", true, true, false, "", "Clientfield allocation"},
+        {"other layout", false, true, false, "EXE_CLIENT_FIELD_MISMATCH",
          "ERROR: Client and server client field registrations don't match.\n"},
-        {"other layout, no active client", false, false, "", nullptr},
+        {"other layout, no active client", false, false, false, "", nullptr},
+        {"other layout in a film", false, true, true, "", nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,8 +91,12 @@ TEST(CgClientFieldCheckTest, TheClientsLayoutMustMatchTheServersHash)
         bgs = &cgameGlob->bgs;
         BG_InitClientFields();
         RegisterDoor();
+        const int savedDemoState = demo.state;
+        if (c.film)
+            demo.state = DEMO_STATE_PLAYING;
         EnginePrintCapture print;
         const bool raised = EngineEnv_Raises([] { BG_FinalizeClientFields(); });
+        demo.state = savedDemoState;
         EXPECT_EQ(raised ? std::string(com_errorMessage) : std::string(), c.error);
         if (c.printed) {
             EXPECT_TRUE(print.Saw(c.printed)) << print.Text();
