@@ -4,6 +4,7 @@
 
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_vehicle_defs.h"
+#include "cgame/cg_camera.h"
 #include "cgame/cg_init.h"
 #include "cgame/cg_main.h"
 #include "client/cl_input.h"
@@ -122,4 +123,14 @@ TEST_F(CgVehicleBindingsTest, TheCommandGoesWithTheClientGame)
     harness.Shutdown();
     CG_ShutdownClientGame();
     EXPECT_EQ(Cmd_FindCommand("updateVehicleBindings"), nullptr);
+}
+
+TEST_F(CgVehicleBindingsTest, ADriverCameraStartingBindsTheKeys)
+{
+    Layout();
+    def.name = "tank_mp";
+    clientGameStates[0].lastInputDevice = INPUT_DEVICE_KEYBOARD;
+    EXPECT_EQ(CG_UpdateCameraType(0), CG_CAMERA_VEHICLE_DRIVER);
+    EXPECT_EQ(Second('w'), BIND_GAS_DOWN);
+    EXPECT_EQ(Second('z'), 0);
 }
