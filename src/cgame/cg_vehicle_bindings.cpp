@@ -99,7 +99,9 @@ const VehicleDef *DrivenVehicle(int localClientNum)
 
 void CG_InitVehicleBindings()
 {
-    Cmd_AddCommand("updateVehicleBindings", CG_UpdateVehicleBindings_f, &s_updateVehicleBindingsCmd);
+    // Each start-up registers it; the full shutdown alone removes it.
+    if (!Cmd_FindCommand("updateVehicleBindings"))
+        Cmd_AddCommand("updateVehicleBindings", CG_UpdateVehicleBindings_f, &s_updateVehicleBindingsCmd);
 }
 
 void CG_ShutdownVehicleBindings()
