@@ -1,4 +1,5 @@
 #include "cgame/cg_camera.h"
+#include "cgame/cg_vehicle_bindings.h"
 
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_weapon_queries.h"
@@ -228,6 +229,8 @@ int CG_UpdateCameraType(int localClientNum)
         camera.vehicleCameraReset = IsVehicleCamera(newType) ? 1 : 0;
         UpdateFutz(localClientNum, cgameGlob, newType);
     }
+    if (camera.vehicleCameraReset)
+        CG_SetupRemoteControlBindings(localClientNum);
     camera.cameraVehicleDefIndex = defIndex;
     camera.cameraType = newType;
     camera.cameraVehiclePos = ps.vehiclePos;

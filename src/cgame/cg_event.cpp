@@ -2,6 +2,7 @@
 #include "cgame_mp/cg_offhand_mp.h"
 #include "cgame/cg_player_queries.h"
 #include "cgame/cg_event.h"
+#include "cgame/cg_followup_sounds.h"
 #include "cgame/cg_riotshield_fx.h"
 
 #include <cmath>
@@ -830,8 +831,8 @@ void Dispatch(const EventContext &c)
     case EV_SOUND_ALIAS: SoundAlias(c, false); break;
     case EV_SOUND_ALIAS_NOTIFY: SoundAlias(c, true); break;
     case EV_SOUND_BATTLECHAT_ALIAS:
-        CG_PlaySoundAlias(c.localClientNum, es->number, es->lerp.pos.trBase, false, 0, 1.0f,
-                          static_cast<uint32_t>(es->loopSoundId));
+        CG_PlaySoundWithFollowUp(c.localClientNum, es->number, es->lerp.pos.trBase,
+                                 static_cast<uint32_t>(es->loopSoundId), static_cast<uint32_t>(es->un3));
         break;
     case EV_STOPSOUNDS: {
         const uint32_t handle = CG_MakeSoundEntHandle(c.localClientNum, es->number);

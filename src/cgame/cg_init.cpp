@@ -12,6 +12,8 @@
 #include "cgame/cg_zbarrier.h"
 #include "cgame/cg_view_model.h"
 #include "cgame/cg_vehicle.h"
+#include "cgame/cg_vehicle_bindings.h"
+#include "cgame/cg_followup_sounds.h"
 
 #include "cgame/cg_weapons.h"
 #include "cgame/cg_localents.h"
@@ -60,7 +62,9 @@
 #include "cgame/cg_weapon_options.h"
 #include "cgame/cg_weapons_configstring.h"
 #include "cgame/cg_impact_effects.h"
+#include "bgame/bg_clientfields.h"
 #include "bgame/bg_weapons.h"
+#include "game/g_main.h"
 #include "client/cl_cgame.h"
 #include "client/cl_gamestate.h"
 #include "client/client.h"
@@ -292,6 +296,7 @@ void ClearRecords(int localClientNum, CgameGlobals *cgameGlob, CgameStatic *cgs)
     for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i)
         *CG_GetEntity(localClientNum, i) = centity_t{};
     CG_ClearTriggerNotifies();
+    CG_ClearFollowUpSounds();
 }
 
 void SetHudGrenadeSizesForPlayerCount()
@@ -332,7 +337,37 @@ void CG_SetServerScriptChecksums(int checksum0, int checksum1)
 
 void CG_UpdateSplitscreenFlags(int localClientNum)
 {
-    (void)localClientNum;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    const uint32_t previous = cgameGlob->gameStateFlags;
+    const uint32_t flags = static_cast<uint32_t>(cls.gameState.gameInformation);
+    cgameGlob->gameStateFlags = flags;
+    // A full-screen final kill camera in split screen takes the single-screen HUD sizes.
+    if (!DvarOn("cg_fullscreenFinalKillcam") || !CL_LocalClient_IsActive(localClientNum) ||
+        !CL_IsSplitscreenActive() || ((previous ^ flags) & 3) == 0)
+        return;
+    CG_SetHudGrenadeSizes((flags & 3) == 0 && DvarIntValue("splitscreen_playerCount", 1) > 1);
+}
+
+void CG_CheckClientFieldRegistrations(uint32_t clientFieldCount)
+{
+    if (Demo_IsPlaying() || !CL_LocalClient_IsActive(0))
+        return;
+    if (clientFieldCount == static_cast<uint32_t>(cls.gameState.headerWords[CL_GAMESTATE_CLIENT_FIELD_HASH])) {
+        BG_PrintClientFieldAllocation();
+        return;
+    }
+    Com_PrintError(CON_CHANNEL_ERROR, "ERROR: Client and server client field registrations don't match.\n");
+    BG_PrintClientFields("Client");
+    if (DvarOn("sv_running")) {
+        bgs_t *const client = bgs;
+        bgs = &level_bgs;
+        BG_PrintClientFields("Server");
+        bgs = client;
+    }
+    // The server's layout comes from outside: a mismatch ends the connection, never the process.
+    Com_Error(ERR_DROP, "EXE_CLIENT_FIELD_MISMATCH");
 }
 
 void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence, int clientNum)
@@ -376,6 +411,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CL_SetStance(localClientNum, 0);
     CL_SetADSToggled(localClientNum, false);
     CG_BindSharedGameAnimData(cgameGlob);
+    cgameGlob->bgs.clientFieldHooks.finalized = CG_CheckClientFieldRegistrations;
     cgameGlob->cameraFlags[0] = 0;
     cgameGlob->clientNum = clientNum;
     cgameGlob->hudMemberA = 1;
@@ -397,6 +433,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     if (const dvar_t *fsDebug = Dvar_FindByName("fs_debug"); fsDebug && Dvar_GetInt(fsDebug) == 2)
         Dvar_SetInt(fsDebug, 0);
     CG_RegisterHudDvars();
+    CG_InitVehicleBindings();
     TakeViewport(cgs, localClientNum);
     CheckGameName();
     char text[64];
@@ -463,6 +500,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     AimAssist_Init(localClientNum);
     CG_AllocTagCaches(localClientNum);
     CG_ParseVoteState(localClientNum);
+    CG_RegisterRumbleDevGui(localClientNum);
     if (DvarOn("g_loadScripts")) {
         if (CL_IsPrimaryLocalClient(localClientNum))
             CG_StartClientScripts(localClientNum);
@@ -528,5 +566,6 @@ void CG_ShutdownClientGame()
         BG_ClearWeaponDefs();
     }
     Ragdoll_ClientShutdown();
+    CG_ShutdownVehicleBindings();
     cg_mediaLoaded = false;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 // The client game's start-up and shutdown for one local client.
 
 // Set by the client once CG_Init returned, cleared by the full shutdown: the media and sound
@@ -10,7 +12,12 @@ void CG_Shutdown(int localClientNum);
 // Unloads the client game for good, after CG_Shutdown.
 void CG_ShutdownClientGame();
 
+// Takes the game's flags word of the server's game state (bit 9 hides the standard HUD menus).
 void CG_UpdateSplitscreenFlags(int localClientNum);
+// The client's side of the client-field agreement, run when its registrations are laid out:
+// the server's hash in the game state must equal the client's, else the connection drops
+// ("EXE_CLIENT_FIELD_MISMATCH"). Nothing during demo playback or without an active client.
+void CG_CheckClientFieldRegistrations(uint32_t clientFieldCount);
 // The server's two script checksums from its game state; a client of a remote server compares
 // its own compile of the server scripts with them.
 void CG_SetServerScriptChecksums(int checksum0, int checksum1);

@@ -10,22 +10,27 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
 #include "client/cl_gamestate.h"
+#include "client/cl_scrplace.h"
 #include "demo/demo.h"
 #include "game/g_debug_draw.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_rawfile.h"
+#include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_configstrings.h"
 #include "universal/com_quat.h"
 #include "universal/q_parse.h"
+#include "ui/ui_draw.h"
+#include "ui/ui_fonts.h"
 #include "win32/win_gamepad.h"
 
 namespace {
 
 constexpr int kLoopRumbleFlag = 0x1000;
 constexpr int kLastRumbleIndex = 47;
+constexpr float kRumbleTextColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 struct RumbleState {
     RumbleInfo infos[CG_MAX_RUMBLES];
@@ -35,6 +40,12 @@ struct RumbleState {
     int receiverClientNum;
     float lastLow;
     float lastHigh;
+    // Definitions were loaded that have no developer-menu entries yet.
+    bool devguiPending;
+    // The definition whose graph the developer menu showed last.
+    const RumbleInfo *devguiShown;
+    // The developer-menu entry of each rumble index, empty while none.
+    char devguiEntries[CG_MAX_RUMBLES][DEVGUI_MAX_PATH];
 };
 
 RumbleState s_rumble[MAX_LOCAL_CLIENTS];
@@ -194,12 +205,71 @@ bool LoadRumbleInfo(int localClientNum, int rumbleIndex, const char *name)
     info->broadcast = file.broadcast;
     LoadRumbleGraphs(state, info, file.highRumbleFile, file.lowRumbleFile);
     info->index = CG_RUMBLE_FIRST_CONFIGSTRING + rumbleIndex;
+    state.devguiPending = true;
     return true;
 }
 
 void RumbleName(int rumbleIndex, char *name, int size)
 {
     CL_GetConfigString(CG_RUMBLE_FIRST_CONFIGSTRING + rumbleIndex, name, size);
+}
+
+// The first loaded definition that plays the graph.
+const RumbleInfo *InfoOfGraph(const RumbleState &state, const RumbleGraph *graph)
+{
+    for (const RumbleInfo &info : state.infos) {
+        if (info.index && (info.highRumbleGraph == graph || info.lowRumbleGraph == graph))
+            return &info;
+    }
+    return nullptr;
+}
+
+// Showing a definition's graph puts its duration into the menu's duration dvar, the loop off;
+// while it stays shown a changed duration goes back into the definition.
+void RumbleDevGuiEvent(const DevGraph *devguiGraph, int event, int localClientNum)
+{
+    if (event != DEVGUI_GRAPH_EVENT_DRAW)
+        return;
+    RumbleState &state = State(localClientNum);
+    RumbleInfo *info = const_cast<RumbleInfo *>(InfoOfGraph(state, static_cast<const RumbleGraph *>(devguiGraph->data)));
+    if (!info || !info->devguiDuration || !info->devguiLoop)
+        return;
+    const float seconds = Dvar_GetFloat(info->devguiDuration);
+    if (state.devguiShown != info) {
+        state.devguiShown = info;
+        Dvar_SetBool(info->devguiLoop, false);
+        Dvar_SetFloat(info->devguiDuration, info->duration * 0.001f);
+    } else if (seconds * 1000.0f != info->duration) {
+        info->duration = seconds * 1000.0f;
+    }
+}
+
+void RumbleDevGuiText(const DevGraph *devguiGraph, float x, float y, char *text, int textSize)
+{
+    const RumbleGraph *graph = static_cast<const RumbleGraph *>(devguiGraph->data);
+    float seconds = x;
+    for (const RumbleState &state : s_rumble) {
+        if (const RumbleInfo *info = InfoOfGraph(state, graph)) {
+            seconds = x * info->duration * 0.001f;
+            break;
+        }
+    }
+    snprintf(text, textSize, "Time: %.3f sec, Rumble Value: %.3f", seconds, y);
+}
+
+void AddGraphToDevGui(const char *rumbleName, RumbleGraph *graph)
+{
+    DevGraph &devguiGraph = graph->devguiGraph;
+    devguiGraph = DevGraph{};
+    devguiGraph.knots = graph->knots;
+    devguiGraph.knotCount = &graph->knotCount;
+    devguiGraph.knotCountMax = CG_RUMBLE_GRAPH_MAX_KNOTS;
+    devguiGraph.eventCallback = RumbleDevGuiEvent;
+    devguiGraph.textCallback = RumbleDevGuiText;
+    devguiGraph.data = graph;
+    char path[DEVGUI_MAX_PATH * 2];
+    snprintf(path, sizeof(path), "Rumble/%s/%s", rumbleName, graph->name);
+    DevGui_AddGraph(path, &devguiGraph);
 }
 
 bool IsEntityNumber(int entityNum)
@@ -380,6 +450,13 @@ void CG_ParseRumbleGraph(RumbleGraph *graph, const char *text, const char *fileN
 void CG_RegisterRumbles(int localClientNum)
 {
     RumbleState &state = State(localClientNum);
+    // The menu's graphs point into the records about to be loaded again: their entries go too.
+    for (char *entry : state.devguiEntries) {
+        if (entry[0])
+            DevGui_RemovePath(entry);
+        entry[0] = 0;
+    }
+    state.devguiShown = nullptr;
     std::memset(state.infos, 0, sizeof(state.infos));
     std::memset(state.graphs, 0, sizeof(state.graphs));
     for (int r = 1; r <= kLastRumbleIndex; ++r) {
@@ -606,8 +683,56 @@ void CG_DrawRumbleDebug(int localClientNum, const ActiveRumble *activeRumbles)
     }
 }
 
+void CG_RegisterRumbleDevGui(int localClientNum)
+{
+    RumbleState &state = State(localClientNum);
+    const dvar_t *duration =
+        Dvar_RegisterFloat("cg_rumble_devgui_duration", 1.0f, 0.01f, 10.0f, 0, "Duration of rumble");
+    const dvar_t *loop = Dvar_RegisterBool("cg_rumble_devgui_loop", false, 0, "Enable a looping rumble");
+    for (int r = 1; r <= kLastRumbleIndex; ++r) {
+        RumbleInfo &info = state.infos[r];
+        if (!info.index)
+            continue;
+        char name[CG_PATH_SIZE];
+        RumbleName(r, name, sizeof(name));
+        char path[DEVGUI_MAX_PATH * 2];
+        snprintf(path, sizeof(path), "Rumble/%s", name);
+        if (DevGui_PathExists(path))
+            continue;
+        I_strlcpy(state.devguiEntries[r], path, sizeof(state.devguiEntries[r]));
+        AddGraphToDevGui(name, info.highRumbleGraph);
+        if (info.lowRumbleGraph != info.highRumbleGraph)
+            AddGraphToDevGui(name, info.lowRumbleGraph);
+        info.devguiDuration = duration;
+        info.devguiLoop = loop;
+        snprintf(path, sizeof(path), "Rumble/%s/Duration", name);
+        DevGui_AddDvar(path, duration);
+        snprintf(path, sizeof(path), "Rumble/%s/Loop", name);
+        DevGui_AddDvar(path, loop);
+    }
+    state.devguiPending = false;
+}
+
+bool CG_IsRumbleDevGuiPending(int localClientNum)
+{
+    return State(localClientNum).devguiPending;
+}
+
+void CG_DrawRumbleValues(int localClientNum)
+{
+    const RumbleState &state = State(localClientNum);
+    char text[64];
+    snprintf(text, sizeof(text), "Rumble: Low %.3f, High %.3f\n", state.lastLow, state.lastHigh);
+    const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
+    if (const Font *font = UI_GetFontHandle(placement, 0, 0.25f))
+        UI_DrawText(placement, text, 0x7fffffff, font, 0.0f, 300.0f, 0, 0, 0.25f, kRumbleTextColour, 3,
+                    localClientNum);
+}
+
 void CG_UpdateRumble(int localClientNum)
 {
+    if (State(localClientNum).devguiPending)
+        CG_RegisterRumbleDevGui(localClientNum);
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob)
         return;

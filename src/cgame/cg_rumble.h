@@ -4,7 +4,10 @@
 // drives the local client's gamepad motors each frame.
 #include <cstdint>
 
+#include "devgui/devgui.h"
 #include "universal/q_shared.h"
+
+struct dvar_t;
 
 enum : int {
     CG_RUMBLE_FIRST_CONFIGSTRING = 1010,
@@ -26,6 +29,8 @@ struct RumbleGraph {
     vec2_t knots[CG_RUMBLE_GRAPH_MAX_KNOTS];
     // In use when non-zero.
     int32_t knotCount;
+    // The graph in the developer menu.
+    DevGraph devguiGraph;
 };
 
 struct RumbleInfo {
@@ -37,6 +42,9 @@ struct RumbleInfo {
     RumbleGraph *lowRumbleGraph;
     int32_t fadeWithDistance;
     int32_t broadcast;
+    // The developer-menu dvars that tune it, once its menu entries exist.
+    const dvar_t *devguiDuration;
+    const dvar_t *devguiLoop;
 };
 
 struct ActiveRumble {
@@ -75,8 +83,15 @@ void CG_UpdateActiveRumbles(int localClientNum, ActiveRumble *activeRumbles);
 // Sets the motors from the active rumbles; the controller, or -1 when the local client has none.
 int CG_ApplyRumbles(int localClientNum, ActiveRumble *activeRumbles, const float *receiverPos);
 void CG_DrawRumbleDebug(int localClientNum, const ActiveRumble *activeRumbles);
-// The frame's rumble update.
+// The frame's rumble update; first rebuilds the developer menu when definitions were loaded.
 void CG_UpdateRumble(int localClientNum);
+// Registers "cg_rumble_devgui_duration" and "cg_rumble_devgui_loop" and, for each loaded rumble
+// without an entry "Rumble/<name>", its two graphs and its duration and loop entries.
+void CG_RegisterRumbleDevGui(int localClientNum);
+// Whether loaded definitions still wait for their developer-menu entries.
+bool CG_IsRumbleDevGuiPending(int localClientNum);
+// "Rumble: Low %.3f, High %.3f" with the motor values last set, at (0, 300) of the view.
+void CG_DrawRumbleValues(int localClientNum);
 
 // The records of the local client (tests and the debug display read them).
 const RumbleInfo *CG_GetRumbleInfo(int localClientNum, int rumbleIndex);

@@ -1,4 +1,5 @@
 #include "cgame/cg_view.h"
+#include "cgame/cg_followup_sounds.h"
 #include "cgame/cg_laser.h"
 #include "cgame/cg_scripted_anim.h"
 #include "cgame/cg_beam.h"
@@ -418,6 +419,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_GenerateSceneVerts(localClientNum);
     CG_FxUpdateSprites(localClientNum, &fxCmd);
     CG_SubmitFrame(localClientNum, sceneView);
+    CG_UpdateFollowUpSounds();
     return 1;
 }
 

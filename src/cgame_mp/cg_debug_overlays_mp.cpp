@@ -914,16 +914,8 @@ void CG_DrawDebugOverlays(int localClientNum)
     if (!cgameGlob)
         return;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    if (CG_DvarBool("cg_drawrumbledebug", false)) {
-        float low = 0.0f;
-        float high = 0.0f;
-        CG_GetLastRumbleValues(localClientNum, &low, &high);
-        char text[64];
-        std::snprintf(text, sizeof(text), "Rumble: Low %.3f, High %.3f\n", low, high);
-        const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
-        if (const Font *font = UI_GetFontHandle(placement, 0, 0.25f))
-            UI_DrawText(placement, text, 0x7fffffff, font, 10.0f, 40.0f, 0, 0, 0.25f, kWhite, 3, localClientNum);
-    }
+    if (CG_DvarBool("cg_drawrumbledebug", false))
+        CG_DrawRumbleValues(localClientNum);
     if (CG_DvarBool("player_debugHealth", false)) {
         const int maxHealth = ps.stats[PS_STAT_MAX_HEALTH];
         const float fraction =

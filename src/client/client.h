@@ -300,6 +300,8 @@ struct clientGameStateStrings_t {
     int32_t gameInformation;
     int32_t headerWords[6];
 };
+// The header word that carries the server's client-field hash.
+enum : int { CL_GAMESTATE_CLIENT_FIELD_HASH = 4 };
 
 // The client's copy of the display the renderer opened (zero while none, as on the dedicated
 // server).

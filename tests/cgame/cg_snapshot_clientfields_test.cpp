@@ -28,13 +28,20 @@ void HearField(int entityNum, int, int newValue, int oldValue, int flags, const 
     s_heard.push_back({entityNum, newValue, oldValue, flags});
 }
 
-// A 3-bit field on script movers and one on players, both reported to the code.
-const ClientField *RegisterFields(CgameGlobals *cgameGlob)
+// A 3-bit field on script movers and one on players.
+void RegisterLayout()
 {
-    bgs = &cgameGlob->bgs;
-    BG_InitClientFields();
     BG_RegisterClientField(CLIENT_FIELD_SET_SCRIPTMOVER, "door", 1, 3, CLIENT_FIELD_TYPE_INT, 0, false, false);
     BG_RegisterClientField(CLIENT_FIELD_SET_ALLPLAYERS_CLIENT, "glow", 1, 2, CLIENT_FIELD_TYPE_INT, 0, false, false);
+}
+
+// The layout on the client, both fields reported to the code; the server laid out the same.
+const ClientField *RegisterFields(CgameGlobals *cgameGlob)
+{
+    cscr_harness_test::ServerLaysOutClientFields(RegisterLayout);
+    bgs = &cgameGlob->bgs;
+    BG_InitClientFields();
+    RegisterLayout();
     BG_FinalizeClientFields();
     BG_SetClientFieldCodeCallback(CLIENT_FIELD_SET_SCRIPTMOVER, "door", HearField, false);
     BG_SetClientFieldCodeCallback(CLIENT_FIELD_SET_ALLPLAYERS_CLIENT, "glow", HearField, false);
@@ -44,6 +51,7 @@ const ClientField *RegisterFields(CgameGlobals *cgameGlob)
 
 void ForgetFields()
 {
+    cls.gameState.headerWords[CL_GAMESTATE_CLIENT_FIELD_HASH] = 0;
     BG_ShutdownClientFields();
     bgs = nullptr;
     s_heard.clear();

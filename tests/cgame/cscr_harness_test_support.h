@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_clientfields.h"
+#include "bgame/bg_state.h"
 #include "cgame/cg_main.h"
+#include "client/client.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
@@ -16,6 +19,21 @@
 namespace cscr_harness_test {
 
 inline constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
+
+// The game state of a server whose scripts lay out the fields registerFields registers (between
+// the registry's start and its layout, in a registry of the server's own): it carries their hash.
+inline void ServerLaysOutClientFields(void (*registerFields)())
+{
+    static bgs_t server;
+    bgs_t *const previous = bgs;
+    bgs = &server;
+    BG_InitClientFields();
+    registerFields();
+    BG_FinalizeClientFields();
+    cls.gameState.headerWords[CL_GAMESTATE_CLIENT_FIELD_HASH] = static_cast<int32_t>(BG_GetClientFieldHash());
+    BG_ShutdownClientFields();
+    bgs = previous;
+}
 
 inline VariableValue Int(int value)
 {
@@ -49,10 +67,13 @@ protected:
     void SetUp() override
     {
         m_owned.emplace(HarnessOptions());
+        BeforeInit();
         m_owned->Init();
         m_owned->GiveSnapshot();
     }
     void TearDown() override { m_owned.reset(); }
+    // Runs with the harness made, before the client game starts.
+    virtual void BeforeInit() {}
 
     // An entity argument: the script object of the client entity.
     static VariableValue Ent(int entnum)

@@ -86,6 +86,14 @@ CScrHarness::Options Level()
 class CScrMPEndToEnd : public CScrHarnessTest {
 protected:
     CScrHarness::Options HarnessOptions() override { return Level(); }
+    // The server's level script registers the same field.
+    void BeforeInit() override
+    {
+        ServerLaysOutClientFields([] {
+            BG_RegisterClientField(CLIENT_FIELD_SET_SCRIPTMOVER, "flag_state", 1, 2, CLIENT_FIELD_TYPE_INT, 0, false,
+                                   false);
+        });
+    }
     void SetUp() override
     {
         m_world.Start();

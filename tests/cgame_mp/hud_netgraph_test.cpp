@@ -415,6 +415,13 @@ TEST_F(NetGraphTest, TheSnapshotBlockTheShadowSampleAndTheRumbleLineShowWhenAske
     Draws().Clear();
     CG_DrawDebugOverlays(0);
     EXPECT_EQ(Draws().CountText("Rumble: Low "), 1);
+    for (const RecordedDraw &draw : Draws().Draws()) {
+        if (draw.text.find("Rumble: Low ") != 0)
+            continue;
+        // At (0, 300) of a view whose virtual and real sizes agree here.
+        EXPECT_EQ(draw.x, 0.0f);
+        EXPECT_EQ(draw.y, 300.0f);
+    }
     SetBoolDvar("cg_drawrumbledebug", false);
     Draws().Clear();
     CG_DrawDebugOverlays(0);

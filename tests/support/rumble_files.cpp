@@ -47,8 +47,8 @@ void RumbleFiles_Add(CgHarness &harness, int index, const std::string &name, con
 
 void RumbleFiles_Plant(ActiveRumble *slot, int startTime)
 {
-    static RumbleGraph graph = {"planted", {{0.0f, 0.25f}, {1.0f, 0.25f}}, 2};
-    static RumbleInfo info = {CG_RUMBLE_FIRST_CONFIGSTRING + 1, 1.0e6f, 1.0e6f, &graph, &graph, 0, 1};
+    static RumbleGraph graph = {"planted", {{0.0f, 0.25f}, {1.0f, 0.25f}}, 2, {}};
+    static RumbleInfo info = {CG_RUMBLE_FIRST_CONFIGSTRING + 1, 1.0e6f, 1.0e6f, &graph, &graph, 0, 1, nullptr, nullptr};
     *slot = ActiveRumble{};
     slot->rumbleInfo = &info;
     slot->startTime = startTime;
