@@ -189,6 +189,8 @@ static void R_CopyCubemapShotPixels(uint8_t *buffer, int bytes)
             bottom[k] = kept;
         }
     }
+    if (R_DeviceSupportsHardwareGamma())
+        R_GammaCorrect(buffer, bytes);
 }
 
 void R_CopyCubemapShot(int shotIndex)

@@ -44,7 +44,6 @@ constexpr int kCinematicBlurBox2 = 156;
 constexpr int kTextureSrcOutdoor = 17;
 constexpr int kTextureSrcUi3d = 33;
 constexpr int kTextureSrcHeatMap = 40;
-constexpr int kConstQrCode0 = 189;
 constexpr uint32_t kIssueBeginFrame = 1;
 constexpr uint32_t kIssueExecute = 2;
 
@@ -494,10 +493,8 @@ void RB_CallExecuteRenderCommands()
         R_SetCodeConstant(&gfxCmdBufSourceState, kCinematicBlurBox2, 0, 0, 0, 0);
         BindHeatMap();
         R_UI3D_SetupSource(&gfxCmdBufSourceState, &data->ui3d);
-        if (data->qrCodes) {
-            for (int i = 0; i < GFX_QR_CODE_COUNT; ++i)
-                R_SetCodeConstantFromVec4(&gfxCmdBufSourceState, kConstQrCode0 + i, data->qrCodes[i]);
-        }
+        if (data->qrCodes)
+            R_SetQrCodeConstants(&gfxCmdBufSourceState, data->qrCodes);
         // The main pass runs to the list's real end: the views' own commands, each closed by its
         // end marker, were run by their views' passes and are passed over; each off-screen
         // section runs on its own, in its place.
@@ -536,7 +533,7 @@ void RB_EndFrame(uint32_t flags)
             Dvar_ClearModified(r_ignorehwgamma);
         R_ClearGammaRampDirty();
         if (!r_ignorehwgamma || !Dvar_GetBool(r_ignorehwgamma))
-            RB_SetGammaRamp();
+            R_SetHardwareGamma();
     }
 }
 

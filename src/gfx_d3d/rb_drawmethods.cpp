@@ -34,7 +34,6 @@ namespace {
 enum : int {
     CONST_SRC_CODE_CINEMATIC_BLUR_BOX = 155,
     CONST_SRC_CODE_CINEMATIC_BLUR_BOX2 = 156,
-    CONST_SRC_CODE_QRCODE0 = 189,
     CONST_SRC_CODE_COLOR_MATRIX_R_ROW = 34, // then G and B
     TEXTURE_SRC_CODE_QRCODE0 = 43,
     GFX_SM_OVERLAY_OFF = 0,
@@ -143,8 +142,7 @@ void RunViewCommands(GfxViewInfo *viewInfo)
     if (!viewInfo->renderCmds)
         return;
     SetupUI3DSource();
-    for (int i = 0; i < GFX_QR_CODE_COUNT; ++i)
-        R_SetCodeConstantFromVec4(&gfxCmdBufSourceState, CONST_SRC_CODE_QRCODE0 + i, viewInfo->qrCodes[i]);
+    R_SetQrCodeConstants(&gfxCmdBufSourceState, viewInfo->qrCodes);
     R_SetExtraCamCodeImage(&gfxCmdBufSourceState);
     RB_ExecuteRenderCommandsLoop(viewInfo->renderCmds, nullptr);
 }
