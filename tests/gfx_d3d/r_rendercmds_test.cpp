@@ -8,6 +8,8 @@
 #include "gfx_d3d/rb_state.h"
 #include "qcommon/dvar.h"
 #include "gfx_d3d/rb_ui3d.h"
+#include "qcommon/dvar_table.h"
+#include "win32/win_threads.h"
 
 namespace {
 
@@ -102,6 +104,32 @@ TEST_F(RenderCommands, ANewShadowOffsetRebuildsTheRasterizerStates)
     Material_ReleaseStateBits(&material);
     Dvar_Reset(sm_polygonOffsetBias, DVAR_SOURCE_INTERNAL);
     Dvar_MakeLatchedValueCurrent(sm_polygonOffsetBias);
+}
+
+// Without a render thread the threaded back end's setting cannot take the frame away: it is
+// executed here. Woken, a render thread is handed the frame data and the next frame begins.
+TEST_F(RenderCommands, TheFrameGoesToTheRenderThreadOnlyWhenOneExists)
+{
+    ASSERT_TRUE(Dvar_GetBool(r_smp_backend));
+    ASSERT_EQ(Sys_GetThreadIdForContext(THREAD_CONTEXT_BACKEND), 0u);
+    RendererTest_SetLoadForRenderer(true);
+    Sys_SetSmpData(nullptr);
+    R_EndFrame();
+    const int frame = rg.frontEndFrameCount;
+    R_IssueRenderCommands(0);
+    EXPECT_EQ(Sys_GetSmpData(), nullptr);
+    EXPECT_EQ(rg.frontEndFrameCount, frame + 1);
+
+    R_BeginFrame();
+    R_EndFrame();
+    GfxBackEndData *const handed = frontEndDataOut;
+    R_WakeRenderer();
+    EXPECT_EQ(Sys_GetSmpData(), handed);
+    EXPECT_EQ(rg.frontEndFrameCount, frame + 2);
+    EXPECT_EQ(s_cmdList, &s_frontEndCmds);
+    Sys_SetSmpData(nullptr);
+    RendererTest_SetLoadForRenderer(false);
+    R_BeginFrame();
 }
 
 TEST_F(RenderCommands, AChangedOutdoorFeatherReachesTheFramesShaderInputs)
