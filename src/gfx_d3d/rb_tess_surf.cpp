@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
@@ -20,6 +22,8 @@
 #include "gfx_d3d/rb_tess.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar_table.h"
 
 namespace {
 
@@ -620,6 +624,8 @@ int R_TessStaticModelSkinnedList(const GfxDrawSurfListArgs *listArgs)
 
 namespace {
 
+constexpr float kShowTessColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
 // A brush surface's draw: its placement, vertex streams and per-primitive arguments.
 void BeginBModelDraw(GfxCmdBufContext context, const GfxBModelSurfRef *ref)
 {
@@ -641,6 +647,57 @@ void BindWorldIndices(GfxCmdBufState *state)
 }
 
 } // namespace
+
+void R_ShowTess(GfxCmdBufSourceState *, GfxCmdBufState *state, const float *origin, const char *label,
+                const float *color)
+{
+    enum { SHOW_OFF, SHOW_TECH, SHOW_TECHSET, SHOW_MATERIAL, SHOW_VERTEX_SHADER, SHOW_PIXEL_SHADER };
+    const int mode = r_showTess ? Dvar_GetInt(r_showTess) : SHOW_OFF;
+    if (mode == SHOW_OFF)
+        return;
+    const Material *material = state->material;
+    const MaterialTechnique *technique = state->technique;
+    const MtlPass *firstPass = technique && technique->passCount ? &technique->passArray[0] : nullptr;
+    float at[3] = {origin[0], origin[1], origin[2]};
+    // Labels of the per-technique modes stand one above the other, by technique type.
+    const float raise = static_cast<float>(state->techType - 16) * 0.3f;
+    const char *prefix = "?";
+    const char *name = "?";
+    switch (mode) {
+    case SHOW_TECH:
+        prefix = "T";
+        name = technique && technique->name ? technique->name : "<NONE>";
+        at[2] += raise;
+        break;
+    case SHOW_TECHSET:
+        prefix = "TS";
+        name = material && material->techniqueSet && material->techniqueSet->name ? material->techniqueSet->name
+                                                                                      : "<NONE>";
+        break;
+    case SHOW_MATERIAL:
+        prefix = "M";
+        name = material && material->info.name ? material->info.name : "<NONE>";
+        break;
+    case SHOW_VERTEX_SHADER:
+        prefix = "VS";
+        name = firstPass && firstPass->vertexShader && firstPass->vertexShader->name ? firstPass->vertexShader->name
+                                                                                     : "<NONE>";
+        at[2] += raise;
+        break;
+    case SHOW_PIXEL_SHADER:
+        prefix = "PS";
+        name = firstPass && firstPass->pixelShader && firstPass->pixelShader->name ? firstPass->pixelShader->name
+                                                                                   : "<NONE>";
+        at[2] += raise;
+        break;
+    default:
+        Com_PrintWarning(CON_CHANNEL_GFX, "Unknown value for r_showTess: %i\n", mode);
+        break;
+    }
+    char text[256];
+    std::snprintf(text, sizeof(text), "%s:%s=%s", label, prefix, name);
+    R_AddDebugString(R_GetFrameDebugGlobals(), at, color, 0.6f, text);
+}
 
 int R_TessBModel(const GfxDrawSurfListArgs *listArgs)
 {
@@ -669,6 +726,7 @@ int R_TessBModel(const GfxDrawSurfListArgs *listArgs)
         if (!ref || ref->surface->triCount == 0)
             continue;
         const GfxSurface *surf = ref->surface;
+        R_ShowTess(context.source, context.state, ref->placement->base.origin, "BModel", kShowTessColor);
         const bool samePlacement = previous && (reinterpret_cast<uintptr_t>(previous->placement) >> 5) ==
                                                    (reinterpret_cast<uintptr_t>(ref->placement) >> 5);
         const bool continues = previous && draw.baseIndex + draw.triCount * 3 == surf->baseIndex && samePlacement &&
