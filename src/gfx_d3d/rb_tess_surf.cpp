@@ -648,6 +648,11 @@ void BindWorldIndices(GfxCmdBufState *state)
 
 } // namespace
 
+static const char *NameOrNone(const char *name)
+{
+    return name ? name : "<NONE>";
+}
+
 void R_ShowTess(GfxCmdBufSourceState *, GfxCmdBufState *state, const float *origin, const char *label,
                 const float *color)
 {
@@ -659,41 +664,36 @@ void R_ShowTess(GfxCmdBufSourceState *, GfxCmdBufState *state, const float *orig
     const MaterialTechnique *technique = state->technique;
     const MtlPass *firstPass = technique && technique->passCount ? &technique->passArray[0] : nullptr;
     float at[3] = {origin[0], origin[1], origin[2]};
-    // Labels of the per-technique modes stand one above the other, by technique type.
-    const float raise = static_cast<float>(state->techType - 16) * 0.3f;
     const char *prefix = "?";
     const char *name = "?";
     switch (mode) {
     case SHOW_TECH:
         prefix = "T";
-        name = technique && technique->name ? technique->name : "<NONE>";
-        at[2] += raise;
+        name = NameOrNone(technique ? technique->name : nullptr);
         break;
     case SHOW_TECHSET:
         prefix = "TS";
-        name = material && material->techniqueSet && material->techniqueSet->name ? material->techniqueSet->name
-                                                                                      : "<NONE>";
+        name = NameOrNone(material && material->techniqueSet ? material->techniqueSet->name : nullptr);
         break;
     case SHOW_MATERIAL:
         prefix = "M";
-        name = material && material->info.name ? material->info.name : "<NONE>";
+        name = NameOrNone(material ? material->info.name : nullptr);
         break;
     case SHOW_VERTEX_SHADER:
         prefix = "VS";
-        name = firstPass && firstPass->vertexShader && firstPass->vertexShader->name ? firstPass->vertexShader->name
-                                                                                     : "<NONE>";
-        at[2] += raise;
+        name = NameOrNone(firstPass && firstPass->vertexShader ? firstPass->vertexShader->name : nullptr);
         break;
     case SHOW_PIXEL_SHADER:
         prefix = "PS";
-        name = firstPass && firstPass->pixelShader && firstPass->pixelShader->name ? firstPass->pixelShader->name
-                                                                                   : "<NONE>";
-        at[2] += raise;
+        name = NameOrNone(firstPass && firstPass->pixelShader ? firstPass->pixelShader->name : nullptr);
         break;
     default:
         Com_PrintWarning(CON_CHANNEL_GFX, "Unknown value for r_showTess: %i\n", mode);
         break;
     }
+    // Labels of the per-technique modes stand one above the other, by technique type.
+    if (mode == SHOW_TECH || mode == SHOW_VERTEX_SHADER || mode == SHOW_PIXEL_SHADER)
+        at[2] += static_cast<float>(state->techType - 16) * 0.3f;
     char text[256];
     std::snprintf(text, sizeof(text), "%s:%s=%s", label, prefix, name);
     R_AddDebugString(R_GetFrameDebugGlobals(), at, color, 0.6f, text);
