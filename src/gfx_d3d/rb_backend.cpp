@@ -645,6 +645,11 @@ void RB_RegisterBackEndMemory()
     R_RegisterOverlayPoints();
 }
 
+Material *RB_GetMaterial(const char *name)
+{
+    return Material_RegisterHandle(name, 0, false, -1);
+}
+
 const GfxImage *RB_HeatMapImage()
 {
     return menuHeatMapImage ? menuHeatMapImage : rgp.defaultImage;

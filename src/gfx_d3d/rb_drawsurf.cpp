@@ -7,6 +7,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_smodel.h"
 #include "gfx_d3d/rb_world.h"
@@ -453,7 +454,7 @@ void RB_DrawShadowSurfList(GfxCmdBufSourceState *source, GfxCmdBufState *state, 
             continue;
         }
         const bool opaque = sortBits == 0;
-        const Material *material = opaque ? Material_RegisterHandle("depthprepass", 0, false, -1) : SortedMaterial(key);
+        const Material *material = opaque ? RB_GetMaterial("depthprepass") : SortedMaterial(key);
         const uint32_t highMask = opaque ? 0x3f00000u : 0x3f00fffu;
         const MaterialTechnique *technique = TechniqueOf(material, baseTechType);
         if (!technique || technique->passCount == 0) {

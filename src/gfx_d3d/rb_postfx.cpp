@@ -274,7 +274,7 @@ void R_SetWorldLutMaterial(const Material *material)
 const Material *R_GetWorldLutMaterial()
 {
     if (!s_worldLut || s_worldLutOwner != rgp.world)
-        R_SetWorldLutMaterial(RB_PostFxMaterial("postfx_lut_default"));
+        R_SetWorldLutMaterial(RB_GetMaterial("postfx_lut_default"));
     return s_worldLut;
 }
 
@@ -303,11 +303,6 @@ float RB_PostFxInverse(float value)
     return value != 0.0f ? 1.0f / value : 0.0f;
 }
 
-const Material *RB_PostFxMaterial(const char *name)
-{
-    return Material_RegisterHandle(name, 0, false, -1);
-}
-
 void RB_PostFxConstant(int constant, float x, float y, float z, float w)
 {
     R_SetCodeConstant(&gfxCmdBufSourceState, constant, x, y, z, w);
@@ -317,7 +312,7 @@ void RB_PostFxDraw(int renderTargetId, const char *materialName, uint32_t color)
 {
     if (!RB_SetRenderTargetWithViewport(renderTargetId))
         return;
-    RB_FullScreenQuad(RB_PostFxMaterial(materialName), color);
+    RB_FullScreenQuad(RB_GetMaterial(materialName), color);
 }
 
 void RB_PostFxCopy(const GfxImage *source, int renderTargetId)
