@@ -212,7 +212,7 @@ void R_CubemapShotRestoreFrameBuffer(int shotIndex)
 {
     R_CopyCubemapShot(shotIndex);
     R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_FRAME_BUFFER);
-    R_SetRenderTarget(GfxCmdBufContext{&gfxCmdBufSourceState, &gfxCmdBufState}, R_RENDERTARGET_FRAME_BUFFER);
+    R_SetRenderTarget(RB_GlobalContext(), R_RENDERTARGET_FRAME_BUFFER);
 }
 
 static void FreeFace(int shotIndex)

@@ -130,7 +130,7 @@ void ClearScreenCmd(GfxRenderCommandExecState *execState)
 {
     FlushTess();
     if (const auto *cmd = Payload<GfxCmdClearScreen>(execState))
-        R_ClearScreen({&gfxCmdBufSourceState, &gfxCmdBufState}, cmd->whichToClear, cmd->color, cmd->depth,
+        R_ClearScreen(RB_GlobalContext(), cmd->whichToClear, cmd->color, cmd->depth,
                       cmd->stencil);
     Advance(execState);
 }
@@ -169,7 +169,7 @@ void ResolveCompositeCmd(GfxRenderCommandExecState *execState)
 {
     FlushTess();
     R_SetRenderTargetSize(&gfxCmdBufSourceState, backEnd.defaultRenderTarget);
-    R_SetRenderTarget({&gfxCmdBufSourceState, &gfxCmdBufState}, backEnd.defaultRenderTarget);
+    R_SetRenderTarget(RB_GlobalContext(), backEnd.defaultRenderTarget);
     if (const auto *cmd = Payload<GfxCmdResolveComposite>(execState)) {
         if (cmd->callback)
             cmd->callback(gfxRenderTargets[R_RENDERTARGET_COMPOSITE].image);
@@ -486,7 +486,7 @@ void RB_CallExecuteRenderCommands()
         R_InitCmdBufSourceState(&gfxCmdBufSourceState, &gfxCmdBufInput, 0);
         gfxCmdBufSourceState.input.data = data;
         R_SetRenderTargetSize(&gfxCmdBufSourceState, backEnd.defaultRenderTarget);
-        R_SetRenderTarget({&gfxCmdBufSourceState, &gfxCmdBufState}, backEnd.defaultRenderTarget);
+        R_SetRenderTarget(RB_GlobalContext(), backEnd.defaultRenderTarget);
         R_SetViewportValues(&gfxCmdBufSourceState, 0, 0, static_cast<int>(vidConfig.words[0]),
                             static_cast<int>(vidConfig.words[1]));
         R_SetCodeConstant(&gfxCmdBufSourceState, kCinematicBlurBox, 0, 0, 0, 0);

@@ -19,11 +19,6 @@ constexpr int kEmblemLutSelector = 204;
 constexpr uint8_t kSamplerLinearClamp = 98;
 constexpr uint8_t kSamplerComposite = 114;
 
-GfxCmdBufContext Global()
-{
-    return {&gfxCmdBufSourceState, &gfxCmdBufState};
-}
-
 // The view with identity matrices that clip-space geometry is drawn with.
 const GfxViewParms &IdentityViewParms()
 {
@@ -107,7 +102,7 @@ bool SetupSinglePass(const Material *material)
     const MaterialTechnique *technique = gfxCmdBufState.technique;
     if (!technique || technique->passCount < 1)
         return false;
-    return R_SetupPass(Global(), 0);
+    return R_SetupPass(RB_GlobalContext(), 0);
 }
 
 void BindCodeImage(int codeTexture, const GfxImage *image, uint8_t samplerState)

@@ -80,11 +80,6 @@ struct GroupCall {
 
 const Font *s_overlayFont;
 
-GfxCmdBufContext Global()
-{
-    return {&gfxCmdBufSourceState, &gfxCmdBufState};
-}
-
 int DrawScene()
 {
     const int drawScene = gfxDrawMethod.drawScene;
@@ -354,12 +349,12 @@ void RB_ClearViewportBacking()
     R_Set2D(&gfxCmdBufSourceState);
     GfxImage *resolved = gfxRenderTargets[R_RENDERTARGET_RESOLVED_SCENE].image;
     if (resolved)
-        R_Resolve(Global(), resolved);
+        R_Resolve(RB_GlobalContext(), resolved);
     gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_FEEDBACK] = resolved;
     float color[4] = {0.08f, 0.08f, 0.08f, 1.0f};
     if (r_viewportBackingColor)
         Dvar_GetColor(r_viewportBackingColor, color);
-    R_ClearScreen(Global(), R_CLEAR_COLOR, color, 0.0f, 0);
+    R_ClearScreen(RB_GlobalContext(), R_CLEAR_COLOR, color, 0.0f, 0);
     if (const Material *material = RB_GetMaterial("feedbackreplace")) {
         RB_DrawStretchPic(material, static_cast<float>(rect[0]), static_cast<float>(rect[1]),
                           static_cast<float>(rect[2]), static_cast<float>(rect[3]), 0.0f, 0.0f, 1.0f, 1.0f, kWhite,
@@ -423,7 +418,7 @@ void RB_FullbrightDrawCommands(GfxViewInfo *viewInfo)
     RB_EndSceneRendering(&gfxCmdBufSourceState, &gfxCmdBufState, viewInfo);
     GfxImage *resolved = gfxRenderTargets[R_RENDERTARGET_RESOLVED_SCENE].image;
     if (resolved)
-        R_Resolve(Global(), resolved);
+        R_Resolve(RB_GlobalContext(), resolved);
     gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_FEEDBACK] = resolved;
     SelectTarget(&gfxCmdBufSourceState, &gfxCmdBufState, R_RENDERTARGET_FRAME_BUFFER);
     if (const Material *material = RB_GetMaterial("feedbackreplace"))
@@ -447,7 +442,7 @@ void RB_ClearRenderTarget(const GfxViewInfo *)
     float color[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     if (gfxDrawMethod.drawScene == GFX_DRAW_SCENE_STANDARD)
         R_GetClearColor(color);
-    R_ClearScreen(Global(), R_CLEAR_ALL, color, 0.0f, 0);
+    R_ClearScreen(RB_GlobalContext(), R_CLEAR_ALL, color, 0.0f, 0);
     RB_FlushTess();
 }
 

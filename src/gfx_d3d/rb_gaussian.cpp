@@ -67,7 +67,7 @@ bool RB_SetRenderTargetWithViewport(int renderTargetId)
 {
     if (!ValidTarget(renderTargetId))
         return false;
-    const GfxCmdBufContext context = {&gfxCmdBufSourceState, &gfxCmdBufState};
+    const GfxCmdBufContext context = RB_GlobalContext();
     if (!R_SetRenderTargetSize(context.source, renderTargetId) || !R_SetRenderTarget(context, renderTargetId))
         return false;
     R_SetFullViewport(context.source);

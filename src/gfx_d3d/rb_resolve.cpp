@@ -23,11 +23,6 @@ namespace {
 constexpr uint8_t kSamplerFloatZ = 97;
 constexpr int kStretchPicStats = 9;
 
-GfxCmdBufContext Global()
-{
-    return {&gfxCmdBufSourceState, &gfxCmdBufState};
-}
-
 ID3D11Resource *ImageResource(const GfxImage *image)
 {
     auto *view = static_cast<ID3D11ShaderResourceView *>(image->texture.basemap);
@@ -138,9 +133,9 @@ void RB_SaveScreen(const GfxSaveScreenParam *request)
                "p->screenTimerId doesn't index ARRAY_COUNT( rgp.savedScreenTimes )\n\t%i not in [0, %i)",
                request->screenTimerId, GFX_SAVED_SCREEN_TIMER_COUNT);
     if (GfxImage *saved = gfxRenderTargets[R_RENDERTARGET_SAVED_SCREEN].image)
-        R_Resolve(Global(), saved);
+        R_Resolve(RB_GlobalContext(), saved);
     R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_FRAME_BUFFER);
-    R_SetRenderTarget(Global(), R_RENDERTARGET_FRAME_BUFFER);
+    R_SetRenderTarget(RB_GlobalContext(), R_RENDERTARGET_FRAME_BUFFER);
     if (request->screenTimerId < GFX_SAVED_SCREEN_TIMER_COUNT)
         g_savedScreenTimes[request->screenTimerId] = gfxCmdBufSourceState.sceneDef.time;
 }
