@@ -340,15 +340,13 @@ int RB_CmdListBytes(const GfxCmdArray *list)
 // left when a command breaks the walk first.
 static int RB_ViewCmdsBytes(const uint8_t *at, int left)
 {
-    int offset = 0;
-    while (left - offset >= static_cast<int>(sizeof(GfxCmdHeader))) {
-        const GfxCmdHeader *header = reinterpret_cast<const GfxCmdHeader *>(at + offset);
-        if (header->id == RC_END_OF_LIST)
-            return offset + static_cast<int>(sizeof(GfxCmdHeader));
-        if (header->byteCount < sizeof(GfxCmdHeader) || header->byteCount > left - offset)
-            break;
-        offset += header->byteCount;
-    }
+    GfxRenderCommandExecState walk = {at, at, left};
+    while (RB_WalkCmd(&walk, false))
+        RB_AdvanceCmd(&walk);
+    // The walk stops at the end marker, or at a command that breaks it.
+    const int offset = static_cast<int>(static_cast<const uint8_t *>(walk.cmd) - at);
+    if (left - offset >= static_cast<int>(sizeof(GfxCmdHeader)) && RB_CmdHeader(&walk)->id == RC_END_OF_LIST)
+        return offset + static_cast<int>(sizeof(GfxCmdHeader));
     return left;
 }
 
