@@ -377,12 +377,32 @@ const GfxBModelSurfRef *R_GetBModelSurfRef(const GfxBackEndData *data, uint32_t 
     return ref->surface && ref->placement ? ref : nullptr;
 }
 
+namespace {
+
+constexpr float kShowTessColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+// A skinned surface's label stands at its first vertex where the draw's world matrix (which is
+// relative to the eye) places it.
+void ShowSkinnedTess(GfxCmdBufSourceState *source, GfxCmdBufState *state, const void *verts, const char *label)
+{
+    if (!r_showTess || !Dvar_GetInt(r_showTess) || !source || !verts)
+        return;
+    const float *v = static_cast<const GfxPackedVertex *>(verts)->xyz;
+    const float(*world)[4] = source->matrices[0];
+    float origin[3];
+    for (int k = 0; k < 3; ++k)
+        origin[k] = v[0] * world[0][k] + v[1] * world[1][k] + v[2] * world[2][k] + world[3][k] + source->eyeOffset[k];
+    R_ShowTess(source, state, origin, label, kShowTessColor);
+}
+
+} // namespace
+
 void R_DrawXModelSkinnedUncached(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxTessSubSurface *surf)
 {
-    (void)source;
     GfxBackEndData *data = state->backEndData;
     if (!data || !surf->verts || surf->triCount == 0)
         return;
+    ShowSkinnedTess(source, state, surf->verts, "XMSkinUn$");
     int baseIndex = surf->baseIndex;
     if (!surf->indexBuffer) {
         if (!surf->indices)
@@ -409,7 +429,6 @@ void R_DrawXModelSkinnedUncached(GfxCmdBufSourceState *source, GfxCmdBufState *s
 void R_DrawXModelSkinnedCached(const GfxModelSkinnedSurface *surf, GfxCmdBufSourceState *source,
                                GfxCmdBufState *state)
 {
-    (void)source;
     const XSurface *xsurf = surf->xsurf;
     GfxBackEndData *data = state->backEndData;
     if (!data || !data->skinnedCacheVb || !data->skinnedCacheVb->buffer || !xsurf->triCount)
@@ -418,6 +437,8 @@ void R_DrawXModelSkinnedCached(const GfxModelSkinnedSurface *surf, GfxCmdBufSour
     const int64_t end = int64_t(surf->skinnedCachedOffset) + int64_t(xsurf->vertCount) * GFX_SKINNED_VERTEX_BYTES;
     if (end > data->skinnedCacheVb->total)
         return;
+    if (data->skinnedCacheVb->verts && xsurf->vertCount)
+        ShowSkinnedTess(source, state, data->skinnedCacheVb->verts + surf->skinnedCachedOffset, "XMSkin$");
     int baseIndex = 0;
     if (xsurf->indexBuffer) {
         R_ChangeIndices(&state->prim, static_cast<ID3D11Buffer *>(xsurf->indexBuffer));
@@ -623,8 +644,6 @@ int R_TessStaticModelSkinnedList(const GfxDrawSurfListArgs *listArgs)
 }
 
 namespace {
-
-constexpr float kShowTessColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 // A brush surface's draw: its placement, vertex streams and per-primitive arguments.
 void BeginBModelDraw(GfxCmdBufContext context, const GfxBModelSurfRef *ref)
