@@ -331,6 +331,7 @@ void R_ToggleSmpFrame()
     data->spotShadowCount = 0;
     data->sunShadow.partitionCount = 0;
     data->cloudCount = 0;
+    R_ReportFramePeaks();
     data->textureOverrideCount = 0;
     data->shaderConstantSetCount = 1;
     data->viewParmCount = 0;

@@ -338,8 +338,10 @@ void ShadowMarker(const char *format, ...)
         return;
     va_list args;
     va_start(args, format);
-    vsnprintf(s_shadowMarkers[s_shadowMarkerCount++], sizeof(s_shadowMarkers[0]), format, args);
+    char *text = s_shadowMarkers[s_shadowMarkerCount++];
+    vsnprintf(text, sizeof(s_shadowMarkers[0]), format, args);
     va_end(args);
+    Prof_SetMarker(0, text);
 }
 
 const char *ShadowSurfTypeLabel(uint32_t surfType)
@@ -466,6 +468,7 @@ void RB_DrawShadowSurfList(GfxCmdBufSourceState *source, GfxCmdBufState *state, 
             ShadowMarker("Skip - %d", skipped);
             skipped = 0;
         }
+        ShadowMarker("%s", material->info.name ? material->info.name : "");
         const MtlPass *pass = &technique->passArray[0];
         const int stateEntry = material->stateBitsEntry[baseTechType];
         if (material->stateTable && stateEntry < material->stateEntryCount)

@@ -3,12 +3,14 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/rb_state.h"
 #include "qcommon/dvar.h"
 #include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/dvar_table.h"
+#include "universal/blackbox.h"
 #include "win32/win_threads.h"
 
 namespace {
@@ -129,6 +131,28 @@ TEST_F(RenderCommands, TheFrameGoesToTheRenderThreadOnlyWhenOneExists)
     EXPECT_EQ(s_cmdList, &s_frontEndCmds);
     Sys_SetSmpData(nullptr);
     RendererTest_SetLoadForRenderer(false);
+    R_BeginFrame();
+}
+
+// The next frame starts with no texture overrides and one constant set; the peaks of the frame
+// before stay in the statistics.
+TEST_F(RenderCommands, TheFramesOverrideAndConstantSetPeaksAreReportedWhenItEnds)
+{
+    for (const char *name : {"textureOverrideCount", "shaderConstantSetCount"})
+        Blackbox_ResetHighWater(name);
+    Material from = {}, to = {};
+    int head = -1;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(R_AddMaterialOverride(0x1, &from, &to, &head));
+    frontEndDataOut->shaderConstantSetCount = 5;
+    R_EndFrame();
+    R_ToggleSmpFrame();
+    EXPECT_EQ(Blackbox_GetHighWater(Blackbox_RegisterHighWater("textureOverrideCount")), 3u);
+    EXPECT_EQ(Blackbox_GetHighWater(Blackbox_RegisterHighWater("shaderConstantSetCount")), 5u);
+    EXPECT_EQ(frontEndDataOut->shaderConstantSetCount, 1);
+    head = -1;
+    ASSERT_TRUE(R_AddMaterialOverride(0x1, &from, &to, &head));
+    EXPECT_EQ(head, 0) << "the first override of the new frame";
     R_BeginFrame();
 }
 
