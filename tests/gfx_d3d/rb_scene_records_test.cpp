@@ -104,6 +104,18 @@ protected:
         return std::vector<GfxDrawSurf>(&m_keys[region][0], end);
     }
     // Draws the keys as one list run by their surface type's tessellator; the keys consumed.
+    // A scene model at the placement, scaled by 2, added to the camera's first region: its keys.
+    static constexpr GfxPlacement kScenePlacement{{0, 0, 0, 1}, {50, 6, -2}};
+    std::vector<GfxDrawSurf> AddSceneModel()
+    {
+        SetFastFile(true);
+        R_ResetSceneSurfs();
+        uint32_t info = R_MakeDrawInfo(DRAW_INFO_STATE_NONE, -1, 0);
+        if (!R_ResolveSceneModelDrawInfo(&info, model.Get(), nullptr, nullptr, &kScenePlacement, 2.0f, 0))
+            return {};
+        R_AddXModelSurfacesCamera(info, model.Get(), kScenePlacement.origin, 0, 7, 3, Regions(), 2, 0, 0, true);
+        return Region(0);
+    }
     int Tessellate(const std::vector<GfxDrawSurf> &keys)
     {
         R_SetBackEndMeshes(m_data.get());
@@ -202,14 +214,8 @@ TEST_F(SceneRecordDraws, AnEntitysRigidAndSkinnedSurfacesDrawTheirRecordsBuffers
 // goes through the skinned path with the model's own vertices at the placement and scale.
 TEST_F(SceneRecordDraws, ASceneModelsSkinnedPathDrawsItsOwnVerticesAtItsPlacement)
 {
-    SetFastFile(true);
-    R_ResetSceneSurfs();
-    const GfxPlacement placement{{0, 0, 0, 1}, {50, 6, -2}};
-    uint32_t info = R_MakeDrawInfo(DRAW_INFO_STATE_NONE, -1, 0);
-    ASSERT_TRUE(R_ResolveSceneModelDrawInfo(&info, model.Get(), nullptr, nullptr, &placement, 2.0f, 0));
-    const float origin[3] = {50, 6, -2};
-    R_AddXModelSurfacesCamera(info, model.Get(), origin, 0, 7, 3, Regions(), 2, 0, 0, true);
-    const std::vector<GfxDrawSurf> keys = Region(0);
+    const GfxPlacement placement = kScenePlacement;
+    const std::vector<GfxDrawSurf> keys = AddSceneModel();
     ASSERT_EQ(keys.size(), 3u);
     const GfxDrawSurf blended = keys[SKIN_FIXTURE_BLENDED];
     ASSERT_EQ(DrawSurf_Get(keys[SKIN_FIXTURE_RIGID], DRAWSURF_SURF_TYPE), uint32_t(SF_XMODEL_RIGID));
@@ -238,13 +244,8 @@ TEST_F(SceneRecordDraws, ASceneModelsSkinnedPathDrawsItsOwnVerticesAtItsPlacemen
 // With r_showTess on, the skinned path labels the surface it draws at its first vertex as placed.
 TEST_F(SceneRecordDraws, TheSkinnedPathLabelsItsSurfaceWhereItDrawsIt)
 {
-    SetFastFile(true);
-    R_ResetSceneSurfs();
-    const GfxPlacement placement{{0, 0, 0, 1}, {50, 6, -2}};
-    uint32_t info = R_MakeDrawInfo(DRAW_INFO_STATE_NONE, -1, 0);
-    ASSERT_TRUE(R_ResolveSceneModelDrawInfo(&info, model.Get(), nullptr, nullptr, &placement, 2.0f, 0));
-    R_AddXModelSurfacesCamera(info, model.Get(), placement.origin, 0, 7, 3, Regions(), 2, 0, 0, true);
-    const std::vector<GfxDrawSurf> keys = Region(0);
+    const GfxPlacement placement = kScenePlacement;
+    const std::vector<GfxDrawSurf> keys = AddSceneModel();
     ASSERT_EQ(keys.size(), 3u);
     DebugGlobals *const frame = R_GetFrameDebugGlobals();
     const DebugGlobals saved = *frame;
