@@ -281,8 +281,10 @@ void R_IssueRenderCommands(uint32_t flags)
         R_WakeRenderer();
         return;
     }
-    if (Sys_IsMainThread())
+    if (Sys_IsMainThread()) {
         R_SyncRenderThread();
+        Com_WaitAllWorkerCmds();
+    }
     R_RecordSkinnedCacheStats();
     R_CopyFrameSectionsToBackEnd(frontEndDataOut);
     // With a device the back end executes the list and presents; without one (the dedicated
