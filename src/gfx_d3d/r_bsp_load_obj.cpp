@@ -396,6 +396,44 @@ Material *R_RegisterWorldMaterial(const GfxBspLoad *load, int materialIndex)
     return Material_Register(name, 9, true, -1);
 }
 
+// The code samplers that read a surface's lightmap pair.
+constexpr uint32_t kCodeSamplerLightmapPrimary = 4;
+constexpr uint32_t kCodeSamplerLightmapSecondary = 5;
+
+static bool R_PassUsesLightmap(const MtlPass &pass)
+{
+    const int count = pass.argCountPerPrim + pass.argCountPerObject + pass.argCountRarely;
+    for (int i = 0; pass.args && i < count; ++i) {
+        const MtlShaderArg &arg = pass.args[i];
+        if (arg.type == MTL_ARG_CODE_PIXEL_SAMPLER && (arg.u.codeSampler == kCodeSamplerLightmapPrimary ||
+                                                       arg.u.codeSampler == kCodeSamplerLightmapSecondary))
+            return true;
+    }
+    return false;
+}
+
+void R_CheckSurfaceLightmap(const GfxSurface *surface)
+{
+    if (surface->lightmapIndex != GFX_LIGHTMAP_NONE || R_IsServerOnlyRenderer())
+        return;
+    // Without a technique set nothing draws the surface, so nothing reads a lightmap.
+    const Material *material = surface->material;
+    const MaterialTechniqueSet *techSet = material ? material->techniqueSet : nullptr;
+    if (!techSet)
+        return;
+    for (const MaterialTechnique *technique : techSet->techniques) {
+        if (!technique)
+            continue;
+        for (int p = 0; p < technique->passCount; ++p) {
+            if (R_PassUsesLightmap(technique->passArray[p]))
+                Com_Error(ERR_DROP,
+                          "\x15" "ERROR: World surface using material '%s' doesn't have a lightmap.  This usually means the "
+                          "map was compiled with a different version of this material than you have locally.",
+                          material->info.name);
+        }
+    }
+}
+
 void R_LoadSurfaces(GfxBspLoad *load)
 {
     const uint32_t version = load->bspVersion;
@@ -574,6 +612,7 @@ void R_LoadSurfaces(GfxBspLoad *load)
             surf.flags |= 0x10;
         if (gameFlags & 0x01)
             surf.flags |= 0x08;
+        R_CheckSurfaceLightmap(&surf);
     }
 
     for (int a = 0; a < 3; ++a) {

@@ -133,6 +133,8 @@ void R_LoadWorldMaterials(GfxBspLoad *load);
 void R_LoadSubmodels();
 Material *R_RegisterWorldMaterial(const GfxBspLoad *load, int materialIndex);
 void R_LoadSurfaces(GfxBspLoad *load);
+// Refuses, with the map load, a surface without a lightmap whose material reads one.
+void R_CheckSurfaceLightmap(const GfxSurface *surface);
 void R_CreateMaterialList();
 // Orders the world model's surfaces for drawing, then repacks the vertices and indices of every
 // surface in that order and creates the vertex buffers.

@@ -355,9 +355,10 @@ const char *R_TextLineWrapPosition(const char *text, int maxChars, int maxPixelW
     const float maxWidth = static_cast<float>(maxPixelWidth);
     const char *p = text;
     const char *lastBreak = nullptr;
+    const char *prev = p;
     int width = 0;
     while (*p) {
-        const char *prev = p;
+        prev = p;
         const char c = *p;
         if (c == '\r') {
             width = 0;
@@ -391,8 +392,9 @@ const char *R_TextLineWrapPosition(const char *text, int maxChars, int maxPixelW
         if (scaled > maxWidth)
             return prev;
     }
+    // A text of exactly maxChars bytes still breaks: its last character starts the next line.
     if (static_cast<int>(p - text) == limit)
-        return lastBreak ? lastBreak : p;
+        return lastBreak ? lastBreak : prev;
     return p;
 }
 

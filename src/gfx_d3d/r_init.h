@@ -74,6 +74,8 @@ struct r_globals_t {
     GfxLodParms correctedLodParms[GFX_MAX_CLIENT_VIEWS];
     Material *materialHashTable[MAX_MATERIAL_POOL_SIZE];
     GfxClientFog clientFogs[GFX_MAX_CLIENT_VIEWS];
+    // The per-view QR-code values each view record expands; nothing here writes them.
+    float viewParamTable[12];
 };
 
 // Persistent state.

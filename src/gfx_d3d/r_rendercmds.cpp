@@ -239,17 +239,54 @@ static void R_RecordSkinnedCacheStats()
         rg.skinnedVertexCacheUsed[index] = static_cast<float>(vb->used) / static_cast<float>(vb->total);
 }
 
+// The frame's UI3D windows and off-screen sections go with its frame data.
+static void R_CopyFrameSectionsToBackEnd(GfxBackEndData *data)
+{
+    R_UI3D_CopyToBackEnd(&data->ui3d);
+    R_CopyOffscreenCmdsToBackEnd(data);
+}
+
+void R_WakeRenderer()
+{
+    {
+        const PixNamedEventScope event("wait frontend workercmds");
+        while (!Com_AllWorkerCmdsIdle())
+            Sys_Sleep(0);
+    }
+    R_RecordSkinnedCacheStats();
+    GfxBackEndData *data = frontEndDataOut;
+    R_CopyFrameSectionsToBackEnd(data);
+    Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+    R_ToggleSmpFrame();
+    Prof_SetMarker(0, "wake renderer");
+    Sys_SetSmpData(data);
+    Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+}
+
+// The threaded back end needs a render thread to take the frame; without one the frame is
+// executed here, whatever r_smp_backend says.
+static bool R_BackEndRunsOnRenderThread()
+{
+    return Dvar_GetBool(r_smp_backend) && Sys_GetThreadIdForContext(THREAD_CONTEXT_BACKEND) != 0 &&
+           !r_glob.isRenderingRemoteUpdate;
+}
+
 void R_IssueRenderCommands(uint32_t flags)
 {
     frontEndDataOut->issueFlags = flags;
     frontEndDataOut->splitScreenMode = Dvar_GetBool(r_dualPlayEnable) ? (Dvar_GetBool(r_dualPlayActive) ? 1 : 2) : 0;
     if (flags & 0x2)
         R_IncrementFrameViewCount();
-    if (Sys_IsMainThread())
+    if (R_BackEndRunsOnRenderThread()) {
+        R_WakeRenderer();
+        return;
+    }
+    if (Sys_IsMainThread()) {
         R_SyncRenderThread();
+        Com_WaitAllWorkerCmds();
+    }
     R_RecordSkinnedCacheStats();
-    R_UI3D_CopyToBackEnd(&frontEndDataOut->ui3d);
-    R_CopyOffscreenCmdsToBackEnd(frontEndDataOut);
+    R_CopyFrameSectionsToBackEnd(frontEndDataOut);
     // With a device the back end executes the list and presents; without one (the dedicated
     // server) the frame is consumed here.
     if (dx.context) {
@@ -296,6 +333,7 @@ void R_ToggleSmpFrame()
     data->spotShadowCount = 0;
     data->sunShadow.partitionCount = 0;
     data->cloudCount = 0;
+    R_ReportFramePeaks();
     data->textureOverrideCount = 0;
     data->shaderConstantSetCount = 1;
     data->viewParmCount = 0;

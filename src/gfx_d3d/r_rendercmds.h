@@ -402,6 +402,9 @@ void R_AddCmdEndOfList();
 void R_BeginFrame();
 void R_EndFrame();
 void R_IssueRenderCommands(uint32_t flags);
+// The threaded path of the issue: once the front end's workers are idle, the frame data goes to
+// the render thread and the next frame begins.
+void R_WakeRenderer();
 void R_ToggleSmpFrame();
 void R_SyncRenderThread();
 void R_BeginRemoteScreenUpdate();

@@ -21,6 +21,7 @@
 #include "gfx_d3d/r_warn.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/blackbox.h"
 #include "universal/com_filters.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
@@ -664,6 +665,19 @@ void R_SetSunShadowsAllowed(bool value)
 void R_SetHideSkinnedEntities(bool value)
 {
     scene.hideSkinnedEntities = value;
+}
+
+void R_ReportFramePeaks()
+{
+    static int s_overridePeak = -1;
+    static int s_constantSetPeak = -1;
+    if (s_overridePeak < 0)
+        s_overridePeak = Blackbox_RegisterHighWater("textureOverrideCount");
+    if (s_constantSetPeak < 0)
+        s_constantSetPeak = Blackbox_RegisterHighWater("shaderConstantSetCount");
+    Blackbox_UpdateHighWater(s_overridePeak, static_cast<uint32_t>(std::max(s_frameData.overrideCount.load(), 0)));
+    if (frontEndDataOut)
+        Blackbox_UpdateHighWater(s_constantSetPeak, static_cast<uint32_t>(std::max(frontEndDataOut->shaderConstantSetCount, 0)));
 }
 
 void R_ResetSceneFrameData()

@@ -239,6 +239,9 @@ void R_SetSunShadowsAllowed(bool value);
 void R_SetHideSkinnedEntities(bool value);
 
 // Resets the frame data's scene lists (the frame's toggle).
+// The frame's peaks of texture overrides and shader constant sets to the statistics, before the
+// next frame resets them.
+void R_ReportFramePeaks();
 void R_ResetSceneFrameData();
 // Empties the scene and its lists (renderer shutdown and tests).
 void R_ShutdownScene();

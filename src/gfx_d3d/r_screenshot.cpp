@@ -189,6 +189,8 @@ static void R_CopyCubemapShotPixels(uint8_t *buffer, int bytes)
             bottom[k] = kept;
         }
     }
+    if (R_DeviceSupportsHardwareGamma())
+        R_GammaCorrect(buffer, bytes);
 }
 
 void R_CopyCubemapShot(int shotIndex)
@@ -210,7 +212,7 @@ void R_CubemapShotRestoreFrameBuffer(int shotIndex)
 {
     R_CopyCubemapShot(shotIndex);
     R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_FRAME_BUFFER);
-    R_SetRenderTarget(GfxCmdBufContext{&gfxCmdBufSourceState, &gfxCmdBufState}, R_RENDERTARGET_FRAME_BUFFER);
+    R_SetRenderTarget(RB_GlobalContext(), R_RENDERTARGET_FRAME_BUFFER);
 }
 
 static void FreeFace(int shotIndex)

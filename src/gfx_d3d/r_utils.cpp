@@ -5,6 +5,11 @@
 
 #include "database/db_registry.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_view_constants.h"
+#include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_state.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -201,6 +206,49 @@ void R_ReleaseLast(ID3D11DeviceChild *object, const char *file, int line, const 
 {
     const int left = static_cast<int>(object->Release());
     ASSERT_MSG(left == 0, "%s (%i) %s->Release() failed: %i leak(s)!", file, line, name, left);
+}
+
+bool R_DeviceSupportsHardwareGamma()
+{
+    return vidConfig.words[GFX_VIDCONFIG_WORDS - 1] != 0;
+}
+
+void R_SetHardwareGamma()
+{
+    if (R_DeviceSupportsHardwareGamma())
+        RB_SetGammaRamp();
+}
+
+void R_GammaCorrect(uint8_t *buffer, int size)
+{
+    ASSERT(buffer && size > 0);
+    float curve[256];
+    RB_BuildGammaRamp(r_brightness ? Dvar_GetFloat(r_brightness) : 1.0f, 256, curve);
+    uint8_t table[256];
+    for (int i = 0; i < 256; ++i) {
+        const auto ramp = static_cast<uint32_t>(curve[i] * 65535.0f);
+        table[i] = static_cast<uint8_t>(ramp * 255u / 65535u);
+    }
+    for (int i = 0; i < size; ++i)
+        buffer[i] = table[buffer[i]];
+}
+
+void R_SetQrCodeConstants(GfxCmdBufSourceState *source, const float (*values)[4])
+{
+    static constexpr float kNone[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    for (int i = 0; i < GFX_QR_CODE_COUNT; ++i)
+        R_SetCodeConstantFromVec4(source, CONST_SRC_CODE_QRCODE0 + i, values ? values[i] : kNone);
+}
+
+void R_ExpandViewParamTable(float (*out)[4])
+{
+    for (int i = 0; i < GFX_QR_CODE_COUNT; ++i) {
+        const float v = rg.viewParamTable[i];
+        out[i][0] = v;
+        out[i][1] = v;
+        out[i][2] = 0.0f;
+        out[i][3] = 0.0f;
+    }
 }
 
 void R_SetBrightness(float value)

@@ -49,6 +49,18 @@ void R_FatalDeviceError(const char *file, int line, const char *call, HRESULT hr
 void R_ReleaseLast(ID3D11DeviceChild *object, const char *file, int line, const char *name);
 #define R_RELEASE_LAST(object, name) R_ReleaseLast((object), __FILE__, __LINE__, (name))
 
+struct GfxCmdBufSourceState;
+
+// The device's own gamma ramp is set only where the display supports one.
+bool R_DeviceSupportsHardwareGamma();
+void R_SetHardwareGamma();
+// Maps the bytes of a screenshot through the gamma ramp of the current brightness.
+void R_GammaCorrect(uint8_t *buffer, int size);
+// The twelve QR-code constants, or (1, 1, 0, 0) each without values.
+void R_SetQrCodeConstants(GfxCmdBufSourceState *source, const float (*values)[4]);
+// The view record's twelve QR-code values (v, v, 0, 0) from the renderer's table.
+void R_ExpandViewParamTable(float (*out)[4]);
+
 void R_SetBrightness(float value);
 // Whether the gamma ramp waits to be rebuilt by the back end's present step.
 bool R_IsGammaRampDirty();

@@ -1,3 +1,4 @@
+#include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_view.h"
 
 #include "DynEntity/dynent_pieces.h"
@@ -543,6 +544,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     ASSERT(rg.lodParms.valid);
     ASSERT(rg.correctedLodParms[sceneParms->localClientNum].valid);
     viewInfo->viewParms = *viewParmsDraw;
+    R_ExpandViewParamTable(viewInfo->qrCodes);
     viewInfo->localClientNum = sceneParms->localClientNum;
     viewInfo->sceneTime = scene.def.time;
     viewInfo->sceneFloatTime = scene.def.floatTime;

@@ -44,7 +44,6 @@ constexpr int kCinematicBlurBox2 = 156;
 constexpr int kTextureSrcOutdoor = 17;
 constexpr int kTextureSrcUi3d = 33;
 constexpr int kTextureSrcHeatMap = 40;
-constexpr int kConstQrCode0 = 189;
 constexpr uint32_t kIssueBeginFrame = 1;
 constexpr uint32_t kIssueExecute = 2;
 
@@ -131,7 +130,7 @@ void ClearScreenCmd(GfxRenderCommandExecState *execState)
 {
     FlushTess();
     if (const auto *cmd = Payload<GfxCmdClearScreen>(execState))
-        R_ClearScreen({&gfxCmdBufSourceState, &gfxCmdBufState}, cmd->whichToClear, cmd->color, cmd->depth,
+        R_ClearScreen(RB_GlobalContext(), cmd->whichToClear, cmd->color, cmd->depth,
                       cmd->stencil);
     Advance(execState);
 }
@@ -170,7 +169,7 @@ void ResolveCompositeCmd(GfxRenderCommandExecState *execState)
 {
     FlushTess();
     R_SetRenderTargetSize(&gfxCmdBufSourceState, backEnd.defaultRenderTarget);
-    R_SetRenderTarget({&gfxCmdBufSourceState, &gfxCmdBufState}, backEnd.defaultRenderTarget);
+    R_SetRenderTarget(RB_GlobalContext(), backEnd.defaultRenderTarget);
     if (const auto *cmd = Payload<GfxCmdResolveComposite>(execState)) {
         if (cmd->callback)
             cmd->callback(gfxRenderTargets[R_RENDERTARGET_COMPOSITE].image);
@@ -341,15 +340,13 @@ int RB_CmdListBytes(const GfxCmdArray *list)
 // left when a command breaks the walk first.
 static int RB_ViewCmdsBytes(const uint8_t *at, int left)
 {
-    int offset = 0;
-    while (left - offset >= static_cast<int>(sizeof(GfxCmdHeader))) {
-        const GfxCmdHeader *header = reinterpret_cast<const GfxCmdHeader *>(at + offset);
-        if (header->id == RC_END_OF_LIST)
-            return offset + static_cast<int>(sizeof(GfxCmdHeader));
-        if (header->byteCount < sizeof(GfxCmdHeader) || header->byteCount > left - offset)
-            break;
-        offset += header->byteCount;
-    }
+    GfxRenderCommandExecState walk = {at, at, left};
+    while (RB_WalkCmd(&walk, false))
+        RB_AdvanceCmd(&walk);
+    // The walk stops at the end marker, or at a command that breaks it.
+    const int offset = static_cast<int>(static_cast<const uint8_t *>(walk.cmd) - at);
+    if (left - offset >= static_cast<int>(sizeof(GfxCmdHeader)) && RB_CmdHeader(&walk)->id == RC_END_OF_LIST)
+        return offset + static_cast<int>(sizeof(GfxCmdHeader));
     return left;
 }
 
@@ -487,17 +484,15 @@ void RB_CallExecuteRenderCommands()
         R_InitCmdBufSourceState(&gfxCmdBufSourceState, &gfxCmdBufInput, 0);
         gfxCmdBufSourceState.input.data = data;
         R_SetRenderTargetSize(&gfxCmdBufSourceState, backEnd.defaultRenderTarget);
-        R_SetRenderTarget({&gfxCmdBufSourceState, &gfxCmdBufState}, backEnd.defaultRenderTarget);
+        R_SetRenderTarget(RB_GlobalContext(), backEnd.defaultRenderTarget);
         R_SetViewportValues(&gfxCmdBufSourceState, 0, 0, static_cast<int>(vidConfig.words[0]),
                             static_cast<int>(vidConfig.words[1]));
         R_SetCodeConstant(&gfxCmdBufSourceState, kCinematicBlurBox, 0, 0, 0, 0);
         R_SetCodeConstant(&gfxCmdBufSourceState, kCinematicBlurBox2, 0, 0, 0, 0);
         BindHeatMap();
         R_UI3D_SetupSource(&gfxCmdBufSourceState, &data->ui3d);
-        if (data->qrCodes) {
-            for (int i = 0; i < GFX_QR_CODE_COUNT; ++i)
-                R_SetCodeConstantFromVec4(&gfxCmdBufSourceState, kConstQrCode0 + i, data->qrCodes[i]);
-        }
+        if (data->qrCodes)
+            R_SetQrCodeConstants(&gfxCmdBufSourceState, data->qrCodes);
         // The main pass runs to the list's real end: the views' own commands, each closed by its
         // end marker, were run by their views' passes and are passed over; each off-screen
         // section runs on its own, in its place.
@@ -536,7 +531,7 @@ void RB_EndFrame(uint32_t flags)
             Dvar_ClearModified(r_ignorehwgamma);
         R_ClearGammaRampDirty();
         if (!r_ignorehwgamma || !Dvar_GetBool(r_ignorehwgamma))
-            RB_SetGammaRamp();
+            R_SetHardwareGamma();
     }
 }
 
@@ -646,6 +641,11 @@ void RB_RegisterBackEndMemory()
     track_static_alloc(&tess, sizeof(tess), "tess", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&gfxCmdBufInput, sizeof(gfxCmdBufInput), "gfxCmdBufInput", TRACK_RENDERER_GLOBALS);
     R_RegisterOverlayPoints();
+}
+
+Material *RB_GetMaterial(const char *name)
+{
+    return Material_RegisterHandle(name, 0, false, -1);
 }
 
 const GfxImage *RB_HeatMapImage()

@@ -8,6 +8,8 @@
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/rb_state.h"
 
+struct Material;
+
 enum : int {
     RB_END_FRAME_QUERY_COUNT = 8,
 };
@@ -138,6 +140,8 @@ void RB_SetOutdoorImage(const GfxImage *outdoorImage);
 // or the built-in default image.
 extern const GfxImage *menuHeatMapImage;
 const GfxImage *RB_HeatMapImage();
+// A material the back end draws with, by name; a missing one is no error.
+Material *RB_GetMaterial(const char *name);
 // The first static model of the loaded world within 1 unit of the point; -1 without one.
 int R_FindStaticModelAtOrigin(const float origin[3]);
 

@@ -31,11 +31,6 @@ constexpr float kQuerySize = 5.0f;
 constexpr float kFadePerMs = 0.01f;
 constexpr int kDefaultFrameTime = 10;
 
-const Material *BuiltIn(const char *name)
-{
-    return Material_RegisterHandle(name, 0, false, -1);
-}
-
 bool StereoActive()
 {
     return r_stereo3DOn && Dvar_GetBool(r_stereo3DOn) && r_stereo3DAvailable && Dvar_GetBool(r_stereo3DAvailable);
@@ -281,8 +276,8 @@ void RB_CoronaQueries(GfxCorona *slot)
         if (passed >= 0 && max >= 0 && max >= passed)
             slot->visibility = max > 0 ? std::clamp(static_cast<float>(passed) / max, 0.0f, 1.0f) : 0.0f;
     }
-    QueryPass(query, slot, BuiltIn("$additive"));
-    QueryPass(queryMax, slot, BuiltIn("$additive_nodepth"));
+    QueryPass(query, slot, RB_GetMaterial("$additive"));
+    QueryPass(queryMax, slot, RB_GetMaterial("$additive_nodepth"));
     slot->queryIssued[q] = 1;
 }
 
@@ -332,7 +327,7 @@ void RB_DrawCoronas(int localClientNum)
     }
     if (state.visibleCount == 0 && state.probeCount == 0)
         return;
-    const Material *material = BuiltIn("light_corona");
+    const Material *material = RB_GetMaterial("light_corona");
     for (GfxCorona &slot : state.visible)
         RB_UpdateAndDrawCorona(frametime, &slot, material);
     for (GfxCorona &slot : state.probes)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_tech.h"
@@ -17,16 +18,6 @@ constexpr int kCompositeResult = 39;
 constexpr int kEmblemLutSelector = 204;
 constexpr uint8_t kSamplerLinearClamp = 98;
 constexpr uint8_t kSamplerComposite = 114;
-
-GfxCmdBufContext Global()
-{
-    return {&gfxCmdBufSourceState, &gfxCmdBufState};
-}
-
-Material *Builtin(const char *name)
-{
-    return Material_RegisterHandle(name, 0, false, -1);
-}
 
 // The view with identity matrices that clip-space geometry is drawn with.
 const GfxViewParms &IdentityViewParms()
@@ -111,7 +102,7 @@ bool SetupSinglePass(const Material *material)
     const MaterialTechnique *technique = gfxCmdBufState.technique;
     if (!technique || technique->passCount < 1)
         return false;
-    return R_SetupPass(Global(), 0);
+    return R_SetupPass(RB_GlobalContext(), 0);
 }
 
 void BindCodeImage(int codeTexture, const GfxImage *image, uint8_t samplerState)
@@ -262,7 +253,7 @@ uint32_t RB_PackNormal(const float normal[3])
 
 void RB_DrawPoints2D(int count, float size, const GfxPointVertex *points)
 {
-    const Material *material = Builtin("white");
+    const Material *material = RB_GetMaterial("white");
     const float h = size * 0.5f;
     const float st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int i = 0; i < count; ++i) {
@@ -278,7 +269,7 @@ void RB_DrawPoints2D(int count, float size, const GfxPointVertex *points)
 
 void RB_DrawPoints3D(int count, float size, const GfxPointVertex *points)
 {
-    const Material *material = Builtin("$point");
+    const Material *material = RB_GetMaterial("$point");
     const float W = static_cast<float>(std::max(gfxCmdBufSourceState.renderTargetWidth, 1));
     const float H = static_cast<float>(std::max(gfxCmdBufSourceState.renderTargetHeight, 1));
     const float sx = size / W;
@@ -305,7 +296,7 @@ void RB_DrawPoints3D(int count, float size, const GfxPointVertex *points)
 void RB_DrawLines2D(int count, int width, const GfxPointVertex *lines)
 {
     (void)width;
-    const Material *material = Builtin("white");
+    const Material *material = RB_GetMaterial("white");
     static const int kOrder[6] = {1, 0, 2, 2, 0, 3};
     const float st[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     for (int i = 0; i < count; ++i) {
@@ -331,7 +322,7 @@ void RB_DrawLines2D(int count, int width, const GfxPointVertex *lines)
 
 void RB_DrawLines3D(int count, int width, const GfxPointVertex *lines, bool depthTest)
 {
-    const Material *material = Builtin(depthTest ? "$line" : "$line_nodepth");
+    const Material *material = RB_GetMaterial(depthTest ? "$line" : "$line_nodepth");
     const float W = static_cast<float>(std::max(gfxCmdBufSourceState.renderTargetWidth, 1));
     const float H = static_cast<float>(std::max(gfxCmdBufSourceState.renderTargetHeight, 1));
     static const int kOrder[6] = {3, 0, 2, 2, 0, 1};
@@ -550,6 +541,6 @@ void RB_StretchCompositeCmd(GfxRenderCommandExecState *execState)
     if (!cmd || (RB_CmdInUI3DWindow(header) && (cmd->stencilFlags & UI_STENCIL_WRITE)))
         return;
     BindCodeImage(kCompositeResult, cmd->image, kSamplerComposite);
-    if (SetupSinglePass(Builtin("composite_result")))
+    if (SetupSinglePass(RB_GetMaterial("composite_result")))
         DrawSingleUIQuad(header, cmd->quad, cmd->stencilRef, cmd->stencilFlags);
 }

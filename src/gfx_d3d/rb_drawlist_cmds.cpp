@@ -86,7 +86,7 @@ void ResolveSceneForList(const GfxViewDrawList &list, int targetImageId)
     if (!image || !gfxCmdBufState.prim.device)
         return;
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
-    R_Resolve({&gfxCmdBufSourceState, &gfxCmdBufState}, image);
+    R_Resolve(RB_GlobalContext(), image);
     Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
 }
 

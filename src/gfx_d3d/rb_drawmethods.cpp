@@ -34,7 +34,6 @@ namespace {
 enum : int {
     CONST_SRC_CODE_CINEMATIC_BLUR_BOX = 155,
     CONST_SRC_CODE_CINEMATIC_BLUR_BOX2 = 156,
-    CONST_SRC_CODE_QRCODE0 = 189,
     CONST_SRC_CODE_COLOR_MATRIX_R_ROW = 34, // then G and B
     TEXTURE_SRC_CODE_QRCODE0 = 43,
     GFX_SM_OVERLAY_OFF = 0,
@@ -80,16 +79,6 @@ struct GroupCall {
 };
 
 const Font *s_overlayFont;
-
-GfxCmdBufContext Global()
-{
-    return {&gfxCmdBufSourceState, &gfxCmdBufState};
-}
-
-const Material *BuiltIn(const char *name)
-{
-    return Material_RegisterHandle(name, 0, false, -1);
-}
 
 int DrawScene()
 {
@@ -143,8 +132,7 @@ void RunViewCommands(GfxViewInfo *viewInfo)
     if (!viewInfo->renderCmds)
         return;
     SetupUI3DSource();
-    for (int i = 0; i < GFX_QR_CODE_COUNT; ++i)
-        R_SetCodeConstantFromVec4(&gfxCmdBufSourceState, CONST_SRC_CODE_QRCODE0 + i, viewInfo->qrCodes[i]);
+    R_SetQrCodeConstants(&gfxCmdBufSourceState, viewInfo->qrCodes);
     R_SetExtraCamCodeImage(&gfxCmdBufSourceState);
     RB_ExecuteRenderCommandsLoop(viewInfo->renderCmds, nullptr);
 }
@@ -361,13 +349,13 @@ void RB_ClearViewportBacking()
     R_Set2D(&gfxCmdBufSourceState);
     GfxImage *resolved = gfxRenderTargets[R_RENDERTARGET_RESOLVED_SCENE].image;
     if (resolved)
-        R_Resolve(Global(), resolved);
+        R_Resolve(RB_GlobalContext(), resolved);
     gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_FEEDBACK] = resolved;
     float color[4] = {0.08f, 0.08f, 0.08f, 1.0f};
     if (r_viewportBackingColor)
         Dvar_GetColor(r_viewportBackingColor, color);
-    R_ClearScreen(Global(), R_CLEAR_COLOR, color, 0.0f, 0);
-    if (const Material *material = BuiltIn("feedbackreplace")) {
+    R_ClearScreen(RB_GlobalContext(), R_CLEAR_COLOR, color, 0.0f, 0);
+    if (const Material *material = RB_GetMaterial("feedbackreplace")) {
         RB_DrawStretchPic(material, static_cast<float>(rect[0]), static_cast<float>(rect[1]),
                           static_cast<float>(rect[2]), static_cast<float>(rect[3]), 0.0f, 0.0f, 1.0f, 1.0f, kWhite,
                           TESS_STATS_2D);
@@ -395,7 +383,7 @@ void RB_SetFrameBufferAlpha()
 {
     RB_FlushTess();
     R_Set2D(&gfxCmdBufSourceState);
-    const Material *material = BuiltIn("set_alpha");
+    const Material *material = RB_GetMaterial("set_alpha");
     const float w = static_cast<float>(gfxCmdBufSourceState.renderTargetWidth);
     const float h = static_cast<float>(gfxCmdBufSourceState.renderTargetHeight);
     RB_DrawStretchPicWithDepth(material, 0.0f, 0.0f, -1.0f, w, h, 0.0f, 0.0f, 1.0f, 1.0f, kWhite, TESS_STATS_2D);
@@ -430,10 +418,10 @@ void RB_FullbrightDrawCommands(GfxViewInfo *viewInfo)
     RB_EndSceneRendering(&gfxCmdBufSourceState, &gfxCmdBufState, viewInfo);
     GfxImage *resolved = gfxRenderTargets[R_RENDERTARGET_RESOLVED_SCENE].image;
     if (resolved)
-        R_Resolve(Global(), resolved);
+        R_Resolve(RB_GlobalContext(), resolved);
     gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_FEEDBACK] = resolved;
     SelectTarget(&gfxCmdBufSourceState, &gfxCmdBufState, R_RENDERTARGET_FRAME_BUFFER);
-    if (const Material *material = BuiltIn("feedbackreplace"))
+    if (const Material *material = RB_GetMaterial("feedbackreplace"))
         RB_FullScreenQuad(material, kWhite);
 }
 
@@ -454,7 +442,7 @@ void RB_ClearRenderTarget(const GfxViewInfo *)
     float color[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     if (gfxDrawMethod.drawScene == GFX_DRAW_SCENE_STANDARD)
         R_GetClearColor(color);
-    R_ClearScreen(Global(), R_CLEAR_ALL, color, 0.0f, 0);
+    R_ClearScreen(RB_GlobalContext(), R_CLEAR_ALL, color, 0.0f, 0);
     RB_FlushTess();
 }
 
@@ -466,7 +454,7 @@ void RB_DrawUI3DDebugOverlay()
     if (target.height == 0)
         return;
     const float width = 175.0f * target.width / target.height;
-    DrawImage(BuiltIn("feedbackreplace"), R_RENDERTARGET_UI3D, 50.0f, 40.0f, width, 175.0f);
+    DrawImage(RB_GetMaterial("feedbackreplace"), R_RENDERTARGET_UI3D, 50.0f, 40.0f, width, 175.0f);
 }
 
 void RB_DrawMissileCamDebugOverlay(const GfxBackEndData *data)
@@ -479,8 +467,8 @@ void RB_DrawMissileCamDebugOverlay(const GfxBackEndData *data)
     if (!camera)
         return;
     const float s = ScrPlace_GetScaleFactor();
-    const Material *frame = BuiltIn("white");
-    const Material *feedback = BuiltIn("feedbackreplace");
+    const Material *frame = RB_GetMaterial("white");
+    const Material *feedback = RB_GetMaterial("feedbackreplace");
     const float w = 200.0f * s;
     RB_DrawStretchPic(frame, 57.0f, 247.0f, w + 6.0f, 206.0f, 0.0f, 0.0f, 1.0f, 1.0f, kWhite, TESS_STATS_2D);
     DrawImage(feedback, R_RENDERTARGET_MISSILE_CAM, 60.0f, 250.0f, w, 200.0f);
@@ -501,7 +489,7 @@ void RB_DrawQRCodeDebugOverlay()
     if (index < 0 || index >= GFX_QR_CODE_COUNT)
         return;
     const GfxImage *image = gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_QRCODE0 + index];
-    const Material *material = BuiltIn("feedbackreplace");
+    const Material *material = RB_GetMaterial("feedbackreplace");
     if (!image || !material)
         return;
     const float side = r_qrcode_debug_display_size ? Dvar_GetFloat(r_qrcode_debug_display_size) : 400.0f;

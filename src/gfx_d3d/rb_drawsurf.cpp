@@ -7,6 +7,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_smodel.h"
 #include "gfx_d3d/rb_world.h"
@@ -337,8 +338,10 @@ void ShadowMarker(const char *format, ...)
         return;
     va_list args;
     va_start(args, format);
-    vsnprintf(s_shadowMarkers[s_shadowMarkerCount++], sizeof(s_shadowMarkers[0]), format, args);
+    char *text = s_shadowMarkers[s_shadowMarkerCount++];
+    vsnprintf(text, sizeof(s_shadowMarkers[0]), format, args);
     va_end(args);
+    Prof_SetMarker(0, text);
 }
 
 const char *ShadowSurfTypeLabel(uint32_t surfType)
@@ -453,7 +456,7 @@ void RB_DrawShadowSurfList(GfxCmdBufSourceState *source, GfxCmdBufState *state, 
             continue;
         }
         const bool opaque = sortBits == 0;
-        const Material *material = opaque ? Material_RegisterHandle("depthprepass", 0, false, -1) : SortedMaterial(key);
+        const Material *material = opaque ? RB_GetMaterial("depthprepass") : SortedMaterial(key);
         const uint32_t highMask = opaque ? 0x3f00000u : 0x3f00fffu;
         const MaterialTechnique *technique = TechniqueOf(material, baseTechType);
         if (!technique || technique->passCount == 0) {
@@ -465,6 +468,7 @@ void RB_DrawShadowSurfList(GfxCmdBufSourceState *source, GfxCmdBufState *state, 
             ShadowMarker("Skip - %d", skipped);
             skipped = 0;
         }
+        ShadowMarker("%s", material->info.name ? material->info.name : "");
         const MtlPass *pass = &technique->passArray[0];
         const int stateEntry = material->stateBitsEntry[baseTechType];
         if (material->stateTable && stateEntry < material->stateEntryCount)

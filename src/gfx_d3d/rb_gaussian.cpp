@@ -27,11 +27,6 @@ const char *const kOneAxisMaterials[GFX_FILTER_TAP_HALF_COUNT] = {
 };
 const char *const kTwoAxisMaterial = "postfx_gaussian_2d";
 
-const Material *FilterMaterial(const char *name)
-{
-    return Material_RegisterHandle(name, 0, false, -1);
-}
-
 float Finite(float value)
 {
     return std::isfinite(value) && value > 0.0f ? value : 0.0f;
@@ -72,7 +67,7 @@ bool RB_SetRenderTargetWithViewport(int renderTargetId)
 {
     if (!ValidTarget(renderTargetId))
         return false;
-    const GfxCmdBufContext context = {&gfxCmdBufSourceState, &gfxCmdBufState};
+    const GfxCmdBufContext context = RB_GlobalContext();
     if (!R_SetRenderTargetSize(context.source, renderTargetId) || !R_SetRenderTarget(context, renderTargetId))
         return false;
     R_SetFullViewport(context.source);
@@ -130,7 +125,7 @@ void R_SetupOneAxisFilterPass(GfxImageFilterPass *pass, float sigma, const int r
     const int res = resolution[axis];
     const int count = R_GenerateGaussianTaps(res, res, sigma, GFX_FILTER_TAP_HALF_COUNT, offsets, weights);
     ASSERT(count >= 1 && count <= GFX_FILTER_TAP_HALF_COUNT);
-    pass->material = FilterMaterial(kOneAxisMaterials[count - 1]);
+    pass->material = RB_GetMaterial(kOneAxisMaterials[count - 1]);
     pass->tapHalfCount = count;
     for (int i = 0; i < GFX_FILTER_TAP_HALF_COUNT; ++i) {
         float *tap = pass->tapOffsetsAndWeights[i];
@@ -164,7 +159,7 @@ void R_SetupTwoAxisFilterPass(int srcWidth, GfxImageFilterPass *pass, float sigm
             }
         }
     }
-    pass->material = FilterMaterial(kTwoAxisMaterial);
+    pass->material = RB_GetMaterial(kTwoAxisMaterial);
     pass->tapHalfCount = GFX_FILTER_TAP_HALF_COUNT;
     pass->srcWidth = pass->srcHeight = 1.0f;
     pass->dstWidth = dstWidth;

@@ -36,11 +36,6 @@ bool ValidHandle(int handle)
     return handle >= 0 && handle < RB_OCCLUSION_QUERY_LIMIT && occlusionQueryArray[handle].enabled;
 }
 
-const Material *BuiltIn(const char *name)
-{
-    return Material_RegisterHandle(name, 0, false, -1);
-}
-
 // Clip position of a world point through the 3-D view the scene set up.
 void ProjectPoint(const float point[3], float out[4])
 {
@@ -153,12 +148,12 @@ void DrawQuery(GfxOcclusionQuery &entry, int pair)
         return;
     }
     if (r_occQueryDebug && Dvar_GetBool(r_occQueryDebug)) {
-        if (BeginSprite(BuiltIn("white")))
+        if (BeginSprite(RB_GetMaterial("white")))
             AddSpriteQuad(entry, kDebugColor);
         RB_FlushTess();
         return;
     }
-    if (!BeginSprite(BuiltIn("$additive")))
+    if (!BeginSprite(RB_GetMaterial("$additive")))
         return;
     AddSpriteQuad(entry, kSpriteColor);
     if (entry.issued[pair])

@@ -34,11 +34,6 @@ constexpr int kFilmFloats = GFX_FILM_VECTOR_COUNT * 4;
 const Material *s_worldLut;
 const GfxWorld *s_worldLutOwner;
 
-GfxCmdBufContext Global()
-{
-    return {&gfxCmdBufSourceState, &gfxCmdBufState};
-}
-
 float Width(int renderTargetId)
 {
     return static_cast<float>(gfxRenderTargets[renderTargetId].width);
@@ -130,7 +125,7 @@ void SsaoRawAo(const GfxViewInfo *viewInfo)
     if (!RB_SetRenderTargetWithViewport(R_RENDERTARGET_SSAO_1))
         return;
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    R_ClearScreen(Global(), R_CLEAR_COLOR, white, 1.0f, 0);
+    R_ClearScreen(RB_GlobalContext(), R_CLEAR_COLOR, white, 1.0f, 0);
     RB_PostFxBind(TEXTURE_SRC_CODE_TEXTURE_0, RB_PostFxImage(R_RENDERTARGET_SSAO_CSZ));
     RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0, RB_PostFxDvarFloat(r_ssaoScale), RB_PostFxDvarFloat(r_ssaoRadius),
                       RB_PostFxDvarFloat(r_ssaoBias), 0.0f);
@@ -274,7 +269,7 @@ void R_SetWorldLutMaterial(const Material *material)
 const Material *R_GetWorldLutMaterial()
 {
     if (!s_worldLut || s_worldLutOwner != rgp.world)
-        R_SetWorldLutMaterial(RB_PostFxMaterial("postfx_lut_default"));
+        R_SetWorldLutMaterial(RB_GetMaterial("postfx_lut_default"));
     return s_worldLut;
 }
 
@@ -303,11 +298,6 @@ float RB_PostFxInverse(float value)
     return value != 0.0f ? 1.0f / value : 0.0f;
 }
 
-const Material *RB_PostFxMaterial(const char *name)
-{
-    return Material_RegisterHandle(name, 0, false, -1);
-}
-
 void RB_PostFxConstant(int constant, float x, float y, float z, float w)
 {
     R_SetCodeConstant(&gfxCmdBufSourceState, constant, x, y, z, w);
@@ -317,7 +307,7 @@ void RB_PostFxDraw(int renderTargetId, const char *materialName, uint32_t color)
 {
     if (!RB_SetRenderTargetWithViewport(renderTargetId))
         return;
-    RB_FullScreenQuad(RB_PostFxMaterial(materialName), color);
+    RB_FullScreenQuad(RB_GetMaterial(materialName), color);
 }
 
 void RB_PostFxCopy(const GfxImage *source, int renderTargetId)
@@ -339,7 +329,7 @@ void RB_PostFxResolveScene()
     // Only a target of the resolved image's size can be copied into it.
     if (resolved && current.surface.color && current.image != resolved && resolved->width == current.width &&
         resolved->height == current.height)
-        R_Resolve(Global(), resolved);
+        R_Resolve(RB_GlobalContext(), resolved);
     RB_PostFxBind(TEXTURE_SRC_CODE_FEEDBACK, resolved);
 }
 

@@ -72,7 +72,6 @@ void RB_PostFxBind(int slot, const GfxImage *image);
 const GfxImage *RB_PostFxImage(int renderTargetId);
 // 1 / value, 0 for 0.
 float RB_PostFxInverse(float value);
-const Material *RB_PostFxMaterial(const char *name);
 void RB_PostFxConstant(int constant, float x, float y, float z, float w);
 // A full-target quad of the material into the target (selected with its whole viewport).
 void RB_PostFxDraw(int renderTargetId, const char *materialName, uint32_t color = 0xFFFFFFFFu);

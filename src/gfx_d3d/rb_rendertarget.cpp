@@ -10,6 +10,7 @@
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_shade.h"
 #include "qcommon/com_print.h"
+#include "universal/com_filters.h"
 
 GfxRenderTarget gfxRenderTargets[R_RENDERTARGET_COUNT];
 
@@ -161,6 +162,8 @@ void R_HW_SetRenderTarget(GfxCmdBufState *state, int newTargetId)
     if (!ValidTarget(newTargetId))
         return;
     const GfxRenderTarget &next = gfxRenderTargets[newTargetId];
+    Prof_SetMarker(0, PIXEventName("%d %s", newTargetId,
+                                   next.image && next.image->name ? next.image->name : R_RenderTargetName(newTargetId)));
     const GfxRenderTarget &current = gfxRenderTargets[ValidTarget(state->renderTargetId) ? state->renderTargetId : 0];
     ID3D11DeviceContext *device = state->prim.device;
     if (next.surface.color != current.surface.color) {

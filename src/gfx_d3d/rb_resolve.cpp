@@ -7,6 +7,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_utils.h"
+#include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_tess.h"
@@ -21,16 +22,6 @@ namespace {
 
 constexpr uint8_t kSamplerFloatZ = 97;
 constexpr int kStretchPicStats = 9;
-
-GfxCmdBufContext Global()
-{
-    return {&gfxCmdBufSourceState, &gfxCmdBufState};
-}
-
-Material *Builtin(const char *name)
-{
-    return Material_RegisterHandle(name, 0, false, -1);
-}
 
 ID3D11Resource *ImageResource(const GfxImage *image)
 {
@@ -68,7 +59,7 @@ void DrawSavedScreen(const char *materialName, float s0, float t0, float ds, flo
 {
     gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_FEEDBACK] = gfxRenderTargets[R_RENDERTARGET_SAVED_SCREEN].image;
     const GfxRenderTarget &frame = gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER];
-    RB_DrawStretchPic(Builtin(materialName), 0.0f, 0.0f, frame.width, frame.height, s0, t0, s0 + ds, t0 + dt, color,
+    RB_DrawStretchPic(RB_GetMaterial(materialName), 0.0f, 0.0f, frame.width, frame.height, s0, t0, s0 + ds, t0 + dt, color,
                       kStretchPicStats);
     RB_FlushTess();
 }
@@ -126,7 +117,7 @@ void RB_ResolveFloatZ(GfxCmdBufSourceState *source, GfxCmdBufState *state)
     default: Com_PrintError(CON_CHANNEL_GFX, "Invalid MSAA\n"); break;
     }
     if (name)
-        RB_DrawFullScreenTriangle(Builtin(name), R_RENDERTARGET_FLOAT_Z);
+        RB_DrawFullScreenTriangle(RB_GetMaterial(name), R_RENDERTARGET_FLOAT_Z);
     RB_EndTessSurface();
     for (int slot = 0; slot < GFX_SAMPLER_SLOT_COUNT; ++slot)
         R_HW_ClearPixelTexture(state, slot);
@@ -142,9 +133,9 @@ void RB_SaveScreen(const GfxSaveScreenParam *request)
                "p->screenTimerId doesn't index ARRAY_COUNT( rgp.savedScreenTimes )\n\t%i not in [0, %i)",
                request->screenTimerId, GFX_SAVED_SCREEN_TIMER_COUNT);
     if (GfxImage *saved = gfxRenderTargets[R_RENDERTARGET_SAVED_SCREEN].image)
-        R_Resolve(Global(), saved);
+        R_Resolve(RB_GlobalContext(), saved);
     R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_FRAME_BUFFER);
-    R_SetRenderTarget(Global(), R_RENDERTARGET_FRAME_BUFFER);
+    R_SetRenderTarget(RB_GlobalContext(), R_RENDERTARGET_FRAME_BUFFER);
     if (request->screenTimerId < GFX_SAVED_SCREEN_TIMER_COUNT)
         g_savedScreenTimes[request->screenTimerId] = gfxCmdBufSourceState.sceneDef.time;
 }

@@ -35,11 +35,6 @@ namespace {
 
 int s_endSceneQueryIndex;
 
-GfxCmdBufContext Global()
-{
-    return {&gfxCmdBufSourceState, &gfxCmdBufState};
-}
-
 // The passes of an extra-camera view are all charged to one timer.
 const char *Timer(const GfxViewInfo *viewInfo, const char *name)
 {
@@ -61,7 +56,7 @@ void SetupGlobalForView(GfxBackEndData *data, const GfxViewInfo *viewInfo, int r
     R_InitCmdBufSourceState(&gfxCmdBufSourceState, &input, 0);
     gfxCmdBufState.backEndData = data;
     R_SetRenderTargetSize(&gfxCmdBufSourceState, renderTargetId);
-    R_SetRenderTarget(Global(), renderTargetId);
+    R_SetRenderTarget(RB_GlobalContext(), renderTargetId);
     const GfxSceneDef sceneDef = {viewInfo->sceneTime, viewInfo->sceneFloatTime, {0.0f, 0.0f, 0.0f}};
     R_SetViewParmsForScene(&gfxCmdBufSourceState, &sceneDef, &viewInfo->viewParms);
     const GfxViewport viewport = {viewInfo->sceneViewport[0], viewInfo->sceneViewport[1], viewInfo->sceneViewport[2],
@@ -90,7 +85,7 @@ void ResolveDepth(const GfxViewInfo *viewInfo)
     (void)viewInfo;
     RB_ResolveFloatZ(&gfxCmdBufSourceState, &gfxCmdBufState);
     R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_SCENE);
-    R_SetRenderTarget(Global(), R_RENDERTARGET_SCENE);
+    R_SetRenderTarget(RB_GlobalContext(), R_RENDERTARGET_SCENE);
 }
 
 } // namespace
@@ -104,9 +99,9 @@ void RB_DrawSonar(GfxBackEndData *data, const GfxViewInfo *viewInfo)
     RB_BeginGpuTimer("sonar");
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
     R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_SONAR);
-    R_SetRenderTarget(Global(), R_RENDERTARGET_SONAR);
+    R_SetRenderTarget(RB_GlobalContext(), R_RENDERTARGET_SONAR);
     const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    R_ClearScreen(Global(), R_CLEAR_ALL, clear, 0.0f, 0);
+    R_ClearScreen(RB_GlobalContext(), R_CLEAR_ALL, clear, 0.0f, 0);
     FlushState();
     Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
     if (listed)
@@ -126,8 +121,8 @@ void PostOpaqueResolve(const GfxViewInfo *viewInfo)
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
     if (viewInfo->needsResolve) {
         if (GfxImage *resolved = gfxRenderTargets[R_RENDERTARGET_RESOLVED_SCENE].image) {
-            R_SetRenderTarget(Global(), R_RENDERTARGET_SCENE);
-            R_Resolve(Global(), resolved);
+            R_SetRenderTarget(RB_GlobalContext(), R_RENDERTARGET_SCENE);
+            R_Resolve(RB_GlobalContext(), resolved);
         }
     }
     ResolveDepth(viewInfo);
@@ -257,11 +252,11 @@ void RB_ClearSceneRenderTarget(const GfxViewInfo *viewInfo)
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
     const int target = R_ViewSceneRenderTarget(viewInfo);
     R_SetRenderTargetSize(&gfxCmdBufSourceState, target);
-    R_SetRenderTarget(Global(), target);
+    R_SetRenderTarget(RB_GlobalContext(), target);
     float color[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     if (!viewInfo->isExtraCam)
         R_GetClearColor(color);
-    R_ClearScreen(Global(), R_CLEAR_ALL, color, 0.0f, 0);
+    R_ClearScreen(RB_GlobalContext(), R_CLEAR_ALL, color, 0.0f, 0);
     FlushState();
     Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
 }
@@ -272,9 +267,9 @@ void RB_ResolveDistortion(const GfxViewInfo *viewInfo)
         return;
     const PixNamedEventScope event("Resolve Distortion");
     R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_SCENE);
-    R_SetRenderTarget(Global(), R_RENDERTARGET_SCENE);
+    R_SetRenderTarget(RB_GlobalContext(), R_RENDERTARGET_SCENE);
     if (GfxImage *postSun = gfxRenderTargets[R_RENDERTARGET_RESOLVED_POST_SUN].image)
-        R_Resolve(Global(), postSun);
+        R_Resolve(RB_GlobalContext(), postSun);
 }
 
 void RB_DrawSuperflare(GfxBackEndData *data, const GfxViewInfo *viewInfo, int renderTargetId, int stage)
@@ -292,7 +287,7 @@ void RB_DrawSuperflare(GfxBackEndData *data, const GfxViewInfo *viewInfo, int re
     R_InitImmediateCmdBuf(data, &cmdBuf);
     if (!r_superFlareDraw || Dvar_GetBool(r_superFlareDraw))
         R_DrawEmissiveFX(data, viewInfo, &cmdBuf, DRAW_LIST_SUPERFLARE, renderTargetId);
-    R_SetRenderTarget(Global(), renderTargetId);
+    R_SetRenderTarget(RB_GlobalContext(), renderTargetId);
     Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
     RB_EndGpuTimer();
 }
@@ -305,7 +300,7 @@ void RB_DrawPostBlur(GfxBackEndData *data, const GfxViewInfo *viewInfo, int rend
     GfxCmdBuf cmdBuf = {nullptr, nullptr, static_cast<uint16_t>(viewInfo->viewInfoIndex), 0};
     R_InitImmediateCmdBuf(data, &cmdBuf);
     R_DrawPostBlur(data, viewInfo, &cmdBuf, renderTargetId);
-    R_SetRenderTarget(Global(), renderTargetId);
+    R_SetRenderTarget(RB_GlobalContext(), renderTargetId);
     Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
 }
 

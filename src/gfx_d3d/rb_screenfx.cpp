@@ -58,7 +58,7 @@ int DisplayHeight()
 void OverlayFX(const GfxViewInfo *viewInfo, int block, const char *materialName, int target, float scaler)
 {
     const GfxFlame &flame = viewInfo->postFxInfo.blocks.flame[block];
-    const Material *material = RB_PostFxMaterial(materialName);
+    const Material *material = RB_GetMaterial(materialName);
     RB_PostFxBind(TEXTURE_SRC_CODE_FEEDBACK, RB_PostFxImage(R_RENDERTARGET_RESOLVED_SCENE));
     const float rows = material ? static_cast<float>(material->info.atlasRows) : 0.0f;
     const float columns = material ? static_cast<float>(material->info.atlasColumns) : 0.0f;

@@ -8,6 +8,7 @@
 #include "gfx_d3d/rb_setstate.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "universal/com_filters.h"
 
 ID3D11Buffer *gfxConstantBuffers[R_MAX_CBUFFERS];
 
@@ -282,6 +283,7 @@ void R_SetPixelShader(GfxCmdBufState *state, const MtlPixelShader *shader)
     if (ps == state->pixelShader)
         return;
     state->pixelShader = ps;
+    Prof_SetMarker(0, shader->name ? shader->name : "");
     if (state->prim.device)
         state->prim.device->PSSetShader(ps, nullptr, 0);
 }
@@ -294,6 +296,7 @@ void R_SetVertexShader(const MtlVertexShader *shader, GfxCmdBufState *state)
     if (vs == state->vertexShader)
         return;
     state->vertexShader = vs;
+    Prof_SetMarker(0, shader->name ? shader->name : "");
     if (state->prim.device)
         state->prim.device->VSSetShader(vs, nullptr, 0);
 }

@@ -313,10 +313,10 @@ void RB_DepthPrepass(GfxBackEndData *data, const GfxViewInfo *viewInfo)
     RB_BeginGpuTimer("DepthPrepass");
     if (!ExecutePending(data, viewInfo, CMDBUF_DEPTH_PREPASS, "wait PREPASS", "PREPASS")) {
         DrawImmediate(data, viewInfo, CMDBUF_DEPTH_PREPASS, [&](GfxCmdBuf *cmdBuf) {
-            R_SetRenderTarget({&gfxCmdBufSourceState, &gfxCmdBufState}, R_RENDERTARGET_SCENE_NULLCOLOR);
+            R_SetRenderTarget(RB_GlobalContext(), R_RENDERTARGET_SCENE_NULLCOLOR);
             R_DrawDepthPrepass(viewInfo, cmdBuf, DEPTH_PREPASS_DRAW_MODE_IMMEDIATE);
             R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_SCENE);
-            R_SetRenderTarget({&gfxCmdBufSourceState, &gfxCmdBufState}, R_RENDERTARGET_SCENE);
+            R_SetRenderTarget(RB_GlobalContext(), R_RENDERTARGET_SCENE);
         });
     }
     RB_EndGpuTimer();

@@ -187,6 +187,11 @@ struct GfxCmdBufContext {
 extern GfxCmdBufInput gfxCmdBufInput;
 extern GfxCmdBufSourceState gfxCmdBufSourceState;
 extern GfxCmdBufState gfxCmdBufState;
+// The pair the back end draws with on its own thread (workers have their own).
+inline GfxCmdBufContext RB_GlobalContext()
+{
+    return {&gfxCmdBufSourceState, &gfxCmdBufState};
+}
 
 void R_InitCmdBufSourceState(GfxCmdBufSourceState *source, const GfxCmdBufInput *input, int cameraView);
 void R_InitCmdBufState(GfxCmdBufState *state, GfxBackEndData *backEndData);

@@ -368,7 +368,7 @@ void RB_DrawBlindAndGlare(GfxSunFlareDynamic *record, int frametime)
         return;
     }
     const uint32_t color = ColorByte(blind) | ColorByte(blind) << 8 | ColorByte(blind) << 16 | ColorByte(glare) << 24;
-    RB_FullScreenColoredQuad(Material_RegisterHandle("$glare_blind", 0, false, -1), 0.0f, 0.0f, 1.0f, 1.0f, color);
+    RB_FullScreenColoredQuad(RB_GetMaterial("$glare_blind"), 0.0f, 0.0f, 1.0f, 1.0f, color);
 }
 
 void R_SetFogConstants(GfxCmdBufInput *input, const GfxFog *fog, const float viewOrigin[3])

@@ -24,11 +24,6 @@ int s_indexCapacity = TESS_DEDICATED_CAPACITY;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr float kPi = 3.14159265358979f;
 
-GfxCmdBufContext Global()
-{
-    return {&gfxCmdBufSourceState, &gfxCmdBufState};
-}
-
 GfxVertex *NextVertex(int i)
 {
     return &tess.verts[tess.vertexCount + i];
@@ -170,7 +165,7 @@ void RB_DrawTessSurface()
 {
     if (!tess.indexCount)
         return;
-    R_UpdateViewport(Global());
+    R_UpdateViewport(RB_GlobalContext());
     GfxDrawPrimArgs args = {tess.vertexCount, tess.indexCount / 3, 0};
     args.baseIndex = R_UploadDynamicIndices(&gfxCmdBufState, tess.indices, tess.indexCount);
     if (args.baseIndex >= 0 && gfxCmdBufState.prim.vertDeclType == VERTDECL_GENERIC)

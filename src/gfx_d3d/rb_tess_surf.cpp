@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
@@ -20,6 +22,8 @@
 #include "gfx_d3d/rb_tess.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar_table.h"
 
 namespace {
 
@@ -373,12 +377,32 @@ const GfxBModelSurfRef *R_GetBModelSurfRef(const GfxBackEndData *data, uint32_t 
     return ref->surface && ref->placement ? ref : nullptr;
 }
 
+namespace {
+
+constexpr float kShowTessColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+// A skinned surface's label stands at its first vertex where the draw's world matrix (which is
+// relative to the eye) places it.
+void ShowSkinnedTess(GfxCmdBufSourceState *source, GfxCmdBufState *state, const void *verts, const char *label)
+{
+    if (!r_showTess || !Dvar_GetInt(r_showTess) || !source || !verts)
+        return;
+    const float *v = static_cast<const GfxPackedVertex *>(verts)->xyz;
+    const float(*world)[4] = source->matrices[0];
+    float origin[3];
+    for (int k = 0; k < 3; ++k)
+        origin[k] = v[0] * world[0][k] + v[1] * world[1][k] + v[2] * world[2][k] + world[3][k] + source->eyeOffset[k];
+    R_ShowTess(source, state, origin, label, kShowTessColor);
+}
+
+} // namespace
+
 void R_DrawXModelSkinnedUncached(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxTessSubSurface *surf)
 {
-    (void)source;
     GfxBackEndData *data = state->backEndData;
     if (!data || !surf->verts || surf->triCount == 0)
         return;
+    ShowSkinnedTess(source, state, surf->verts, "XMSkinUn$");
     int baseIndex = surf->baseIndex;
     if (!surf->indexBuffer) {
         if (!surf->indices)
@@ -405,7 +429,6 @@ void R_DrawXModelSkinnedUncached(GfxCmdBufSourceState *source, GfxCmdBufState *s
 void R_DrawXModelSkinnedCached(const GfxModelSkinnedSurface *surf, GfxCmdBufSourceState *source,
                                GfxCmdBufState *state)
 {
-    (void)source;
     const XSurface *xsurf = surf->xsurf;
     GfxBackEndData *data = state->backEndData;
     if (!data || !data->skinnedCacheVb || !data->skinnedCacheVb->buffer || !xsurf->triCount)
@@ -414,6 +437,8 @@ void R_DrawXModelSkinnedCached(const GfxModelSkinnedSurface *surf, GfxCmdBufSour
     const int64_t end = int64_t(surf->skinnedCachedOffset) + int64_t(xsurf->vertCount) * GFX_SKINNED_VERTEX_BYTES;
     if (end > data->skinnedCacheVb->total)
         return;
+    if (data->skinnedCacheVb->verts && xsurf->vertCount)
+        ShowSkinnedTess(source, state, data->skinnedCacheVb->verts + surf->skinnedCachedOffset, "XMSkin$");
     int baseIndex = 0;
     if (xsurf->indexBuffer) {
         R_ChangeIndices(&state->prim, static_cast<ID3D11Buffer *>(xsurf->indexBuffer));
@@ -642,6 +667,57 @@ void BindWorldIndices(GfxCmdBufState *state)
 
 } // namespace
 
+static const char *NameOrNone(const char *name)
+{
+    return name ? name : "<NONE>";
+}
+
+void R_ShowTess(GfxCmdBufSourceState *, GfxCmdBufState *state, const float *origin, const char *label,
+                const float *color)
+{
+    enum { SHOW_OFF, SHOW_TECH, SHOW_TECHSET, SHOW_MATERIAL, SHOW_VERTEX_SHADER, SHOW_PIXEL_SHADER };
+    const int mode = r_showTess ? Dvar_GetInt(r_showTess) : SHOW_OFF;
+    if (mode == SHOW_OFF)
+        return;
+    const Material *material = state->material;
+    const MaterialTechnique *technique = state->technique;
+    const MtlPass *firstPass = technique && technique->passCount ? &technique->passArray[0] : nullptr;
+    float at[3] = {origin[0], origin[1], origin[2]};
+    const char *prefix = "?";
+    const char *name = "?";
+    switch (mode) {
+    case SHOW_TECH:
+        prefix = "T";
+        name = NameOrNone(technique ? technique->name : nullptr);
+        break;
+    case SHOW_TECHSET:
+        prefix = "TS";
+        name = NameOrNone(material && material->techniqueSet ? material->techniqueSet->name : nullptr);
+        break;
+    case SHOW_MATERIAL:
+        prefix = "M";
+        name = NameOrNone(material ? material->info.name : nullptr);
+        break;
+    case SHOW_VERTEX_SHADER:
+        prefix = "VS";
+        name = NameOrNone(firstPass && firstPass->vertexShader ? firstPass->vertexShader->name : nullptr);
+        break;
+    case SHOW_PIXEL_SHADER:
+        prefix = "PS";
+        name = NameOrNone(firstPass && firstPass->pixelShader ? firstPass->pixelShader->name : nullptr);
+        break;
+    default:
+        Com_PrintWarning(CON_CHANNEL_GFX, "Unknown value for r_showTess: %i\n", mode);
+        break;
+    }
+    // Labels of the per-technique modes stand one above the other, by technique type.
+    if (mode == SHOW_TECH || mode == SHOW_VERTEX_SHADER || mode == SHOW_PIXEL_SHADER)
+        at[2] += static_cast<float>(state->techType - 16) * 0.3f;
+    char text[256];
+    std::snprintf(text, sizeof(text), "%s:%s=%s", label, prefix, name);
+    R_AddDebugString(R_GetFrameDebugGlobals(), at, color, 0.6f, text);
+}
+
 int R_TessBModel(const GfxDrawSurfListArgs *listArgs)
 {
     const PixNamedEventScope event("R_TessBModel");
@@ -669,6 +745,7 @@ int R_TessBModel(const GfxDrawSurfListArgs *listArgs)
         if (!ref || ref->surface->triCount == 0)
             continue;
         const GfxSurface *surf = ref->surface;
+        R_ShowTess(context.source, context.state, ref->placement->base.origin, "BModel", kShowTessColor);
         const bool samePlacement = previous && (reinterpret_cast<uintptr_t>(previous->placement) >> 5) ==
                                                    (reinterpret_cast<uintptr_t>(ref->placement) >> 5);
         const bool continues = previous && draw.baseIndex + draw.triCount * 3 == surf->baseIndex && samePlacement &&

@@ -72,6 +72,9 @@ void R_SetIdentityPlacement(GfxCmdBufSourceState *source);
 void R_SetCodeMeshArgs(const GfxCodeMeshRecord *mesh, GfxCmdBufSourceState *source, const GfxBackEndData *data);
 // False (nothing set) when an axis of the placement is not of unit length.
 bool R_SetupBModelPlacement(GfxCmdBufSourceState *source, const GfxScaledPlacement *placement);
+// The r_showTess label of a surface drawn by a tessellator: what its state draws it with.
+void R_ShowTess(GfxCmdBufSourceState *source, GfxCmdBufState *state, const float *origin, const char *label,
+                const float *color);
 // The number of sub-surfaces a cached offset carries.
 int R_ModelSurfSubSurfaceCount(int32_t skinnedCachedOffset);
 // The model surface record at a key's objectId (32-bit words into the frame's scene-surface area)

@@ -7,6 +7,7 @@
 #include "client/client.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_font.h"
+#include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_fonticon.h"
 #include "gfx_d3d/rb_tess.h"
 #include "qcommon/com_print.h"
@@ -26,7 +27,7 @@ uint32_t R_TextCodeColor(int code)
 // so every bar is plain white.
 const Material *R_GetRedactionMaterial(int)
 {
-    return Material_RegisterHandle("white", 0, false, -1);
+    return RB_GetMaterial("white");
 }
 
 constexpr float kPi = 3.14159265358979f;

@@ -62,7 +62,7 @@ void ClearRect(const int rect[4])
     if (rect[2] <= rect[0] || rect[3] <= rect[1])
         return;
     R_Set2D(&gfxCmdBufSourceState);
-    RB_DrawStretchPic(RB_PostFxMaterial("ui3d_clear"), static_cast<float>(rect[0]), static_cast<float>(rect[1]),
+    RB_DrawStretchPic(RB_GetMaterial("ui3d_clear"), static_cast<float>(rect[0]), static_cast<float>(rect[1]),
                       static_cast<float>(rect[2] - rect[0]), static_cast<float>(rect[3] - rect[1]), 0.0f, 0.0f, 1.0f,
                       1.0f, 0u, TESS_STATS_FULLSCREEN);
     RB_FlushTess();

@@ -27,6 +27,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 
 GlassesClient *clGlasses;
 GlassClientSettings g_glassClientSettings;
@@ -595,6 +596,7 @@ void GlassCl_AddToScene(int localClientNum)
 {
     if (!clGlasses || !rgp.world || !rgp.world->models)
         return;
+    const PixNamedEventScope event("GlassesClient.Update");
     const bool cull = Dvar_GetBool(r_enableGlassDpvs);
     for (uint32_t i = 0; i < clGlasses->numGlasses; ++i) {
         const GlassClient &glass = clGlasses->glasses[i];

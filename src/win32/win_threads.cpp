@@ -24,6 +24,7 @@
 #include "qcommon/dvar.h"
 #include "gfx_d3d/r_cinematic.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "win32/win_critsect.h"
 #include "win32/win_minidump.h"
 
@@ -786,6 +787,7 @@ void Sys_WakeRenderer()
 
 void Sys_SetSmpData(void *data)
 {
+    const PixNamedEventScope event("set smpData");
     if (s_renderDoneEvent)
         Sys_ResetEvent(s_renderDoneEvent);
     s_smpData = data;

@@ -251,6 +251,43 @@ TEST_F(WorldSurfacesTest, MaterialGameFlagsSetSurfaceFlags)
     EXPECT_NE(std::string(com_errorMessage).find("sun-lit surface 0 has primary light 2"), std::string::npos);
 }
 
+TEST_F(WorldSurfacesTest, ASurfaceWithoutALightmapIsRefusedWhenItsMaterialReadsOne)
+{
+    // The missing "floor" material is a copy of the default, whose lit technique reads a sampler.
+    MtlShaderArg arg{};
+    arg.type = MTL_ARG_CODE_PIXEL_SAMPLER;
+    MaterialTechnique technique{};
+    technique.name = "lit";
+    technique.passCount = 1;
+    technique.passArray[0].argCountRarely = 1;
+    technique.passArray[0].args = &arg;
+    struct Case {
+        uint32_t sampler;
+        uint8_t lightmapIndex;
+        bool refused;
+    } const cases[] = {
+        {4, GFX_LIGHTMAP_NONE, true}, {5, GFX_LIGHTMAP_NONE, true}, {4, 0, false}, {1, GFX_LIGHTMAP_NONE, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "sampler " << c.sampler << " lightmap " << int(c.lightmapIndex));
+        m_default.Reset();
+        m_default.techSet.techniques[TECHNIQUE_LIT] = &technique;
+        arg.u.codeSampler = c.sampler;
+        world = GfxWorldWriter{};
+        world.AddQuad(floor, 0, 0, 1, 1);
+        world.layers.assign(4, 0);
+        world.surfaces[0].lightmapIndex = c.lightmapIndex;
+        surfaces.clear();
+        EXPECT_EQ(Load(BSP_VERSION, false), !c.refused) << com_errorMessage;
+        if (c.refused) {
+            EXPECT_NE(std::string(com_errorMessage).find("World surface using material 'wpc/floor' doesn't have a "
+                                                         "lightmap."),
+                      std::string::npos)
+                << com_errorMessage;
+        }
+    }
+}
+
 TEST_F(WorldSurfacesTest, TwoEqualSurfacesKeepTheirOrderThreeAreOrderedInSpace)
 {
     world.AddQuad(floor, 0, 0, 10, 10);

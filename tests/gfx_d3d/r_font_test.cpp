@@ -92,6 +92,26 @@ TEST(FontMeasure, TheConsolePoolAndWrappingNeverReadPastTheirText)
     EXPECT_EQ(R_TextLineWrapPosition(lines, 0, 1000, font, 1.0f), lines + 3);
 }
 
+TEST(FontMeasure, ATextOfExactlyTheByteLimitBreaksAtItsLastBreakOrBeforeItsLastLetter)
+{
+    ParsedFont parsed(SpecWithExtras());
+    ASSERT_TRUE(parsed.ok);
+    struct Case {
+        const char *text;
+        int maxChars;
+        int offset;
+    } const cases[] = {
+        {"abcd", 4, 3},   // no break: before the last letter
+        {"ab cd", 5, 3},  // the break after the space
+        {"abcd", 5, 4},   // shorter than the limit: the end
+        {"abcdef", 4, 4}, // longer: the letter that passed the limit
+        {"abcd", 0, 4},   // no limit
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(R_TextLineWrapPosition(c.text, c.maxChars, 1000, parsed.font, 1.0f), c.text + c.offset)
+            << c.text << " limit " << c.maxChars;
+}
+
 TEST(FontFile, OffsetsCountsAndHeightsOutsideTheFileAreRefused)
 {
     const FontFileSpec spec = SpecWithExtras();

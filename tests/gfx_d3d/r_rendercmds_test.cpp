@@ -3,11 +3,15 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/rb_state.h"
 #include "qcommon/dvar.h"
 #include "gfx_d3d/rb_ui3d.h"
+#include "qcommon/dvar_table.h"
+#include "universal/blackbox.h"
+#include "win32/win_threads.h"
 
 namespace {
 
@@ -102,6 +106,54 @@ TEST_F(RenderCommands, ANewShadowOffsetRebuildsTheRasterizerStates)
     Material_ReleaseStateBits(&material);
     Dvar_Reset(sm_polygonOffsetBias, DVAR_SOURCE_INTERNAL);
     Dvar_MakeLatchedValueCurrent(sm_polygonOffsetBias);
+}
+
+// Without a render thread the threaded back end's setting cannot take the frame away: it is
+// executed here. Woken, a render thread is handed the frame data and the next frame begins.
+TEST_F(RenderCommands, TheFrameGoesToTheRenderThreadOnlyWhenOneExists)
+{
+    ASSERT_TRUE(Dvar_GetBool(r_smp_backend));
+    ASSERT_EQ(Sys_GetThreadIdForContext(THREAD_CONTEXT_BACKEND), 0u);
+    RendererTest_SetLoadForRenderer(true);
+    Sys_SetSmpData(nullptr);
+    R_EndFrame();
+    const int frame = rg.frontEndFrameCount;
+    R_IssueRenderCommands(0);
+    EXPECT_EQ(Sys_GetSmpData(), nullptr);
+    EXPECT_EQ(rg.frontEndFrameCount, frame + 1);
+
+    R_BeginFrame();
+    R_EndFrame();
+    GfxBackEndData *const handed = frontEndDataOut;
+    R_WakeRenderer();
+    EXPECT_EQ(Sys_GetSmpData(), handed);
+    EXPECT_EQ(rg.frontEndFrameCount, frame + 2);
+    EXPECT_EQ(s_cmdList, &s_frontEndCmds);
+    Sys_SetSmpData(nullptr);
+    RendererTest_SetLoadForRenderer(false);
+    R_BeginFrame();
+}
+
+// The next frame starts with no texture overrides and one constant set; the peaks of the frame
+// before stay in the statistics.
+TEST_F(RenderCommands, TheFramesOverrideAndConstantSetPeaksAreReportedWhenItEnds)
+{
+    for (const char *name : {"textureOverrideCount", "shaderConstantSetCount"})
+        Blackbox_ResetHighWater(name);
+    Material from = {}, to = {};
+    int head = -1;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(R_AddMaterialOverride(0x1, &from, &to, &head));
+    frontEndDataOut->shaderConstantSetCount = 5;
+    R_EndFrame();
+    R_ToggleSmpFrame();
+    EXPECT_EQ(Blackbox_GetHighWater(Blackbox_RegisterHighWater("textureOverrideCount")), 3u);
+    EXPECT_EQ(Blackbox_GetHighWater(Blackbox_RegisterHighWater("shaderConstantSetCount")), 5u);
+    EXPECT_EQ(frontEndDataOut->shaderConstantSetCount, 1);
+    head = -1;
+    ASSERT_TRUE(R_AddMaterialOverride(0x1, &from, &to, &head));
+    EXPECT_EQ(head, 0) << "the first override of the new frame";
+    R_BeginFrame();
 }
 
 TEST_F(RenderCommands, AChangedOutdoorFeatherReachesTheFramesShaderInputs)

@@ -1,11 +1,15 @@
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_warn.h"
+#include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/rb_stats.h"
 #include "qcommon/dvar_table.h"
 
@@ -78,6 +82,56 @@ TEST_F(RendererUtilities, ClearColorBlinksEvery512Milliseconds)
     EXPECT_FALSE(R_GetClearColor(color));
     EXPECT_EQ(color[3], 0.0f);
     Dvar_Reset(r_clear, DVAR_SOURCE_INTERNAL);
+}
+
+// Brightness 1 keeps black black and lifts the middle grey as the display's encoding does; a
+// brighter setting lifts every byte; the ramp never reorders two bytes.
+TEST_F(RendererUtilities, ScreenshotBytesPassThroughTheGammaRampOfTheBrightness)
+{
+    const float saved = Dvar_GetFloat(r_brightness);
+    uint8_t bytes[256];
+    const auto corrected = [&](float brightness) {
+        Dvar_SetFloat(r_brightness, brightness);
+        for (int i = 0; i < 256; ++i)
+            bytes[i] = static_cast<uint8_t>(i);
+        R_GammaCorrect(bytes, 256);
+        return std::vector<uint8_t>(bytes, bytes + 256);
+    };
+    const std::vector<uint8_t> normal = corrected(1.0f);
+    const std::vector<uint8_t> bright = corrected(1.5f);
+    EXPECT_EQ(normal[0], 0);
+    EXPECT_NEAR(normal[128], 136, 1);
+    EXPECT_GT(bright[0], 0);
+    for (int i = 1; i < 256; ++i) {
+        EXPECT_LE(normal[i - 1], normal[i]) << i;
+        EXPECT_LE(normal[i], bright[i]) << i;
+    }
+    Dvar_SetFloat(r_brightness, saved);
+}
+
+TEST_F(RendererUtilities, QrCodeConstantsComeFromTheViewOrAreBlank)
+{
+    for (int i = 0; i < 12; ++i)
+        rg.viewParamTable[i] = static_cast<float>(i + 1);
+    float values[12][4];
+    R_ExpandViewParamTable(values);
+    GfxCmdBufSourceState source = {};
+    R_SetQrCodeConstants(&source, values);
+    for (int i = 0; i < 12; ++i) {
+        const float *c = source.input.consts[CONST_SRC_CODE_QRCODE0 + i];
+        EXPECT_EQ(c[0], float(i + 1));
+        EXPECT_EQ(c[1], float(i + 1));
+        EXPECT_EQ(c[2], 0.0f);
+        EXPECT_EQ(c[3], 0.0f);
+    }
+    R_SetQrCodeConstants(&source, nullptr);
+    for (int i = 0; i < 12; ++i) {
+        const float *c = source.input.consts[CONST_SRC_CODE_QRCODE0 + i];
+        EXPECT_TRUE(c[0] == 1.0f && c[1] == 1.0f && c[2] == 0.0f && c[3] == 0.0f) << i;
+    }
+    EXPECT_EQ(source.input.consts[CONST_SRC_CODE_QRCODE0 + 12][0], 0.0f) << "the constant after the twelve";
+    for (float &v : rg.viewParamTable)
+        v = 0.0f;
 }
 
 TEST_F(RendererUtilities, SphereCullAgainstPlanes)

@@ -222,9 +222,10 @@ TEST_F(RbDrawSurfTest, TheShadowWalkerSkipsSortBits2AndDrawsOpaqueRunsWithTheDep
     const GfxDrawSurfListInfo info = Info(DRAW_LIST_SUN_SHADOW_MAP0);
     const int before = g_drawSurfListRuns;
     RB_DrawShadowSurfList(m_source.get(), &gfxCmdBufState, &info);
-    ASSERT_EQ(2, RB_ShadowMarkerCount());
+    ASSERT_EQ(3, RB_ShadowMarkerCount());
     EXPECT_STREQ("Skip - 2", RB_ShadowMarker(0));
-    EXPECT_STREQ("SF_BMODEL - STD", RB_ShadowMarker(1));
+    EXPECT_STREQ("depthprepass", RB_ShadowMarker(1)) << "the run's material";
+    EXPECT_STREQ("SF_BMODEL - STD", RB_ShadowMarker(2));
     EXPECT_EQ(1, g_drawSurfListRuns - before) << "two materials, one depth run";
     EXPECT_EQ(prepass, gfxCmdBufState.material);
     EXPECT_EQ((std::vector<int>{6, 6}), DrawSizes()) << "one depth draw a surface";

@@ -179,10 +179,19 @@ TEST_F(FrameTest, GammaRamp)
     const float x = 32.0f / 64.0f;
     EXPECT_NEAR(1.055f * std::pow(x * x, 1.0f / 2.4f) - 0.055f, plain[32], 1e-6f);
 
-    // A pending change is applied at the frame's end, once.
+    // A display without hardware gamma keeps its ramp.
     UseSwapChain();
-    R_SetBrightness(1.25f);
+    uint32_t &hardwareGamma = vidConfig.words[GFX_VIDCONFIG_WORDS - 1];
+    const uint32_t savedHardwareGamma = hardwareGamma;
+    hardwareGamma = 0;
+    R_SetBrightness(1.1f);
     RbCommandList empty;
+    Run(empty.End());
+    EXPECT_EQ(0, m_swapChain->output->gammaSets);
+
+    // On one with it a pending change is applied at the frame's end, once.
+    hardwareGamma = 1;
+    R_SetBrightness(1.25f);
     Run(empty.End());
     EXPECT_EQ(1, m_swapChain->output->gammaSets);
     float expected[DXGI_GAMMA_CONTROL_POINTS_MAX];
@@ -196,6 +205,7 @@ TEST_F(FrameTest, GammaRamp)
     R_SetBrightness(1.0f);
     Run(empty.End());
     EXPECT_EQ(1, m_swapChain->output->gammaSets);
+    hardwareGamma = savedHardwareGamma;
 }
 
 TEST_F(FrameTest, AWholeFrame)

@@ -6,11 +6,14 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dobj_fixture.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_drawsurf.h"
+#include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_emit_test_world.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
@@ -25,6 +28,7 @@
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/rb_tech.h"
 #include "gfx_d3d/rb_tess_surf.h"
+#include "qcommon/dvar.h"
 
 namespace {
 
@@ -100,6 +104,18 @@ protected:
         return std::vector<GfxDrawSurf>(&m_keys[region][0], end);
     }
     // Draws the keys as one list run by their surface type's tessellator; the keys consumed.
+    // A scene model at the placement, scaled by 2, added to the camera's first region: its keys.
+    static constexpr GfxPlacement kScenePlacement{{0, 0, 0, 1}, {50, 6, -2}};
+    std::vector<GfxDrawSurf> AddSceneModel()
+    {
+        SetFastFile(true);
+        R_ResetSceneSurfs();
+        uint32_t info = R_MakeDrawInfo(DRAW_INFO_STATE_NONE, -1, 0);
+        if (!R_ResolveSceneModelDrawInfo(&info, model.Get(), nullptr, nullptr, &kScenePlacement, 2.0f, 0))
+            return {};
+        R_AddXModelSurfacesCamera(info, model.Get(), kScenePlacement.origin, 0, 7, 3, Regions(), 2, 0, 0, true);
+        return Region(0);
+    }
     int Tessellate(const std::vector<GfxDrawSurf> &keys)
     {
         R_SetBackEndMeshes(m_data.get());
@@ -198,14 +214,8 @@ TEST_F(SceneRecordDraws, AnEntitysRigidAndSkinnedSurfacesDrawTheirRecordsBuffers
 // goes through the skinned path with the model's own vertices at the placement and scale.
 TEST_F(SceneRecordDraws, ASceneModelsSkinnedPathDrawsItsOwnVerticesAtItsPlacement)
 {
-    SetFastFile(true);
-    R_ResetSceneSurfs();
-    const GfxPlacement placement{{0, 0, 0, 1}, {50, 6, -2}};
-    uint32_t info = R_MakeDrawInfo(DRAW_INFO_STATE_NONE, -1, 0);
-    ASSERT_TRUE(R_ResolveSceneModelDrawInfo(&info, model.Get(), nullptr, nullptr, &placement, 2.0f, 0));
-    const float origin[3] = {50, 6, -2};
-    R_AddXModelSurfacesCamera(info, model.Get(), origin, 0, 7, 3, Regions(), 2, 0, 0, true);
-    const std::vector<GfxDrawSurf> keys = Region(0);
+    const GfxPlacement placement = kScenePlacement;
+    const std::vector<GfxDrawSurf> keys = AddSceneModel();
     ASSERT_EQ(keys.size(), 3u);
     const GfxDrawSurf blended = keys[SKIN_FIXTURE_BLENDED];
     ASSERT_EQ(DrawSurf_Get(keys[SKIN_FIXTURE_RIGID], DRAWSURF_SURF_TYPE), uint32_t(SF_XMODEL_RIGID));
@@ -229,6 +239,31 @@ TEST_F(SceneRecordDraws, ASceneModelsSkinnedPathDrawsItsOwnVerticesAtItsPlacemen
     EXPECT_EQ(Tessellate({keys[SKIN_FIXTURE_RIGID]}), 1);
     ASSERT_EQ(Calls("DrawIndexed").size(), 1u);
     EXPECT_EQ(Calls("DrawIndexed")[0].count, 3u);
+}
+
+// With r_showTess on, the skinned path labels the surface it draws at its first vertex as placed.
+TEST_F(SceneRecordDraws, TheSkinnedPathLabelsItsSurfaceWhereItDrawsIt)
+{
+    const GfxPlacement placement = kScenePlacement;
+    const std::vector<GfxDrawSurf> keys = AddSceneModel();
+    ASSERT_EQ(keys.size(), 3u);
+    DebugGlobals *const frame = R_GetFrameDebugGlobals();
+    const DebugGlobals saved = *frame;
+    *frame = {};
+    R_InitDebugGlobals(frame);
+    Dvar_SetFromString(r_showTess, "material");
+    m_state.material = &m_lit.material; // as the list walker selects it
+
+    EXPECT_EQ(Tessellate({keys[SKIN_FIXTURE_BLENDED]}), 1);
+    ASSERT_EQ(frame->strings.count, 1);
+    const trDebugString_t &label = frame->strings.entries[0];
+    EXPECT_EQ(std::string(label.text), std::string("XMSkinUn$:M=") + m_lit.material.info.name);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(label.xyz[k], placement.origin[k] + 2.0f * verts[SKIN_FIXTURE_BLENDED][0].xyz[k]) << k;
+
+    Dvar_Reset(r_showTess, DVAR_SOURCE_INTERNAL);
+    R_FreeDebugGlobals(frame);
+    *frame = saved;
 }
 
 // A brush model reserved and added by the front end draws its world surfaces through the world's
