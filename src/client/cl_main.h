@@ -23,3 +23,9 @@ void CL_RemoveProfileCommands();
 void CL_ShutdownRenderer();
 // The common restart: every loaded gump is flushed.
 void CL_FlushGumps();
+
+// One client frame of msec milliseconds, after the event loop handed in what the server sent:
+// the real time, the connect packets a connection in progress resends, the server clock with
+// the snapshots it reaches, the input turned into user commands, the command packet and the
+// screen refresh. The dedicated server never runs one.
+void CL_Frame(int localClientNum, int msec);
