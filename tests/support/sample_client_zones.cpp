@@ -1,0 +1,60 @@
+#include "support/sample_client_zones.h"
+
+#include <filesystem>
+
+#include "database/db_zones.h"
+#include "qcommon/cm_load.h"
+#include "qcommon/com_levelzones.h"
+#include "support/asset_registry_reset.h"
+#include "support/engine_env.h"
+#include "universal/com_stream.h"
+#include "universal/physicalmemory.h"
+
+namespace {
+
+// The build writes the zones beside the server it builds.
+std::string ZoneFolder()
+{
+    return std::filesystem::path(VRN_SERVER_EXE).parent_path().string();
+}
+
+} // namespace
+
+SampleClientZones::SampleClientZones(const char *mapName)
+{
+    static std::string s_folder;
+    s_folder = ZoneFolder();
+    EngineEnv_InitCore();
+    if (!g_physicalMemory.buf)
+        PMem_Init();
+    Stream_Init();
+    m_previousFolder = DB_SetZoneFolderForTest(s_folder.c_str());
+    EngineEnv_SetBool("useFastFile", true);
+    DB_InitFastFileNames();
+    const XZoneInfo code = {DB_GetCodePreGfxZoneName(), DB_ZONE_CODE_PRE_GFX, 0};
+    DB_LoadXAssets(&code, 1, false);
+    DB_SyncXAssets();
+    DB_LoadCodePostGfxZones();
+    DB_LoadUIZones(false);
+    DB_SyncXAssets();
+    Com_LoadLevelZones(mapName);
+    DB_SyncXAssets();
+}
+
+SampleClientZones::~SampleClientZones()
+{
+    // The map's collision and world are the level's until it ends: a zone holding them in use
+    // cannot unload.
+    CM_Unload();
+    DB_UnloadAllZones();
+    AssetRegistryTest_Reset();
+    DB_SetZoneFolderForTest(m_previousFolder);
+}
+
+std::vector<std::string> SampleClientZones::ZoneNames() const
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < g_zoneCount; ++i)
+        names.emplace_back(g_zoneNames[g_zones[i].index].name);
+    return names;
+}
