@@ -144,7 +144,10 @@ void CL_Frame(int localClientNum, int msec)
     // state calls for once its interval has passed.
     CL_ResendConnectPacket(localClientNum);
     CL_SetCGameTime(localClientNum);
-    IN_Frame(localClientNum);
+    // In the game the client game's view frame samples the input; before the first snapshot
+    // the client still sends commands, the first of which lets the player into the game.
+    if (CL_GetLocalClientConnectionState(localClientNum) == CA_PRIMED)
+        CL_CreateNewCommands(localClientNum);
     CL_SendCmd(localClientNum);
     CL_UpdateScreen();
 }

@@ -93,6 +93,24 @@ TEST_F(ConnectToHostTest, EachClientFrameAsksTheHostAgainOnceTheIntervalHasPasse
     EXPECT_EQ(2, clc->connectPacketCount);
 }
 
+TEST_F(ConnectToHostTest, APrimedClientsFrameMakesTheCommandThatLetsThePlayerIn)
+{
+    // Before the first snapshot the client game draws nothing and samples nothing: the frame
+    // makes one command a frame; earlier states make none.
+    const ClientActive *cl = CL_GetLocalClientGlobals(0);
+    const struct {
+        connstate_t state;
+        int commands;
+    } cases[] = {{CA_CONNECTED, 0}, {CA_LOADING, 0}, {CA_PRIMED, 3}};
+    for (const auto &c : cases) {
+        CL_GetLocalClientState(0)->connectionState = c.state;
+        const int before = cl->cmdNumber;
+        for (int frame = 0; frame < 3; ++frame)
+            CL_Frame(0, 16);
+        EXPECT_EQ(c.commands, cl->cmdNumber - before) << c.state;
+    }
+}
+
 TEST_F(ConnectToHostTest, AHostWithoutAGameSessionConnectsNowhere)
 {
     const SessionInfo none = HostWithSession(0x01);
