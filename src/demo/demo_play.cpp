@@ -822,9 +822,10 @@ void Demo_ParseServerMessage(int localClientNum, msg_t *msg, int msgType, int ms
         case SVC_NOP:
             break;
         case SVC_GAMESTATE_CMD:
+            // The message goes on to its end marker: a film holds no message lengths, so the
+            // next message starts right after it.
             CL_ParseGamestate(localClientNum, msg);
-            // The gamestate is the last command of its message.
-            return;
+            break;
         case SVC_CONFIGSTRING_CMD:
             ReadConfigStrings(msg);
             Demo_ApplyConfigStrings(localClientNum);

@@ -17,7 +17,14 @@
 #include <chrono>
 #include <regex>
 
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_weapons.h"
+#include "cgame/cg_main.h"
 #include "client/client.h"
+#include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm.h"
+#include "ddl/ddl_runtime.h"
+#include "ddl/livestats_storage.h"
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
 #include "demo/demo_dvars.h"
@@ -32,13 +39,18 @@
 #include "qcommon/cmd.h"
 #include "qcommon/msg.h"
 #include "qcommon/net_fields.h"
+#include "support/child_process.h"
 #include "support/client_harness.h"
 #include "support/demo_content_server.h"
 #include "support/demo_file_writer.h"
 #include "support/demo_reel_tables.h"
 #include "support/demo_test_env.h"
 #include "support/e2e_wait.h"
+#include "support/engine_env.h"
 #include "support/engine_test_env.h"
+#include "support/files_test_support.h"
+#include "support/sample_client_zones.h"
+#include "support/sample_map.h"
 #include "support/server_process.h"
 #include "support/string_table_builder.h"
 #include "support/test_client.h"
@@ -232,16 +244,20 @@ protected:
         std::string output;
         std::filesystem::path film;
     };
-    void PlayMatch(PlayedMatch *match, int playMs = PLAY_MS, const char *recordingRate = "demo_recordingrate 100")
+    // With runScriptRoad the server is the run command's (fast files, scripts, bots), else the
+    // loose road's.
+    void PlayMatch(PlayedMatch *match, int playMs = PLAY_MS, const char *recordingRate = "demo_recordingrate 100",
+                   bool runScriptRoad = false)
     {
         const int gamePort = FreeLoopbackUdpPort();
         auto road =
             std::make_unique<testclient::ShimRoad>(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
         const uint16_t shimPort = road->ShimPort();
-        ServerProcess server(
-            VRN_SERVER_EXE,
-            ShimServerArguments("e2edemo", gamePort, shimPort, {"demo_usefilesystem 1", "demo_debug 33", recordingRate}),
-            m_folder.Path(), true);
+        const std::vector<std::string> sets = {"demo_usefilesystem 1", "demo_debug 33", recordingRate};
+        ServerProcess server(VRN_SERVER_EXE,
+                             runScriptRoad ? ShimRunScriptArguments("e2efilm", gamePort, shimPort, sets)
+                                           : ShimServerArguments("e2edemo", gamePort, shimPort, sets),
+                             m_folder.Path(), true);
         ASSERT_TRUE(server.Started());
         ASSERT_TRUE(server.WaitFor(GAME_START, E2E_STARTUP_TIMEOUT_MS)) << server.Output();
 
@@ -258,8 +274,9 @@ protected:
             match->snapshots.push_back(snapshot);
         }
         ASSERT_TRUE(client.Disconnect());
-        ASSERT_TRUE(server.WaitFor("0:tester EXE_DISCONNECTED\n", E2E_REPLY_TIMEOUT_MS)) << server.Output();
-        const size_t at = server.Output().find("0:tester EXE_DISCONNECTED\n");
+        const std::string left = std::to_string(match->state.clientNum) + ":tester EXE_DISCONNECTED\n";
+        ASSERT_TRUE(server.WaitFor(left, E2E_REPLY_TIMEOUT_MS)) << server.Output();
+        const size_t at = server.Output().find(left);
         ASSERT_TRUE(server.Type("map_restart"));
         ASSERT_TRUE(server.WaitFor(GAME_START, E2E_STEP_TIMEOUT_MS, at)) << server.Output();
         ASSERT_TRUE(server.Type("quit"));
@@ -351,12 +368,20 @@ PlayedSnapshot ViewedSnapshot()
     return seen;
 }
 
-// Every message to the end; the viewed snapshot after each and the commands delivered.
+// Every message to the end; the viewed snapshot after each and the commands delivered. A
+// refusal of the film fails the test.
 std::vector<PlayedSnapshot> PlayToTheEnd(std::vector<std::string> *commands)
 {
     std::vector<PlayedSnapshot> played;
     int sequence = clientConnections[0].serverCommandSequence;
-    for (int i = 0; i < 10000 && Demo_ReadNextMessage(0); ++i) {
+    for (int i = 0; i < 10000; ++i) {
+        bool more = false;
+        if (EngineEnv_Raises([&] { more = Demo_ReadNextMessage(0); })) {
+            ADD_FAILURE() << "refused after " << played.size() << " messages: " << com_errorMessage;
+            break;
+        }
+        if (!more)
+            break;
         played.push_back(ViewedSnapshot());
         for (; sequence < clientConnections[0].serverCommandSequence; ++sequence) {
             if (commands)
@@ -364,6 +389,44 @@ std::vector<PlayedSnapshot> PlayToTheEnd(std::vector<std::string> *commands)
         }
     }
     return played;
+}
+
+// At each snapshot time the client also received, the viewed player's position and the entities
+// meant for it are what the client got.
+void ExpectWhatTheClientReceived(const std::vector<testclient::Snapshot> &received,
+                                 const std::vector<PlayedSnapshot> &played)
+{
+    int compared = 0;
+    for (const testclient::Snapshot &got : received) {
+        for (const PlayedSnapshot &seen : played) {
+            if (seen.serverTime != got.serverTime)
+                continue;
+            ++compared;
+            EXPECT_EQ(0, std::memcmp(got.playerOrigin, seen.origin, sizeof(seen.origin))) << got.serverTime;
+            EXPECT_EQ(got.entities, seen.entities) << got.serverTime;
+        }
+    }
+    EXPECT_GE(compared, 3) << "snapshot times the client and the film share";
+}
+
+// Back to the start from the end, then forward from there: each time the film reads on as it did
+// the first time.
+void ExpectTheJumpsReadOnAsTheFirstPass(const std::vector<PlayedSnapshot> &first)
+{
+    Demo_JumpToStart();
+    EXPECT_FALSE(Demo_IsCompleted());
+    std::vector<PlayedSnapshot> second = {ViewedSnapshot()};
+    for (const PlayedSnapshot &s : PlayToTheEnd(nullptr))
+        second.push_back(s);
+    ASSERT_LE(second.size(), first.size());
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), first.end() - static_cast<long>(second.size())));
+    Demo_JumpToStart();
+    Demo_JumpForward(-1);
+    const PlayedSnapshot landed = ViewedSnapshot();
+    const auto at = std::find(first.begin(), first.end(), landed);
+    ASSERT_NE(first.end(), at);
+    const std::vector<PlayedSnapshot> third = PlayToTheEnd(nullptr);
+    EXPECT_TRUE(std::equal(third.begin(), third.end(), at + 1, first.end()));
 }
 
 // The film the server wrote plays in this process through "demo_play" into local client 0: at
@@ -401,17 +464,7 @@ TEST_F(DemoClientEndToEnd, TheRecordedFilmPlaysBackAsTheClientReceivedIt)
     const std::vector<PlayedSnapshot> first = PlayToTheEnd(&commands);
     EXPECT_TRUE(Demo_IsCompleted()) << com_errorMessage;
     ASSERT_GE(first.size(), 5u);
-    int compared = 0;
-    for (const testclient::Snapshot &got : match.snapshots) {
-        for (const PlayedSnapshot &played : first) {
-            if (played.serverTime != got.serverTime)
-                continue;
-            ++compared;
-            EXPECT_EQ(0, std::memcmp(got.playerOrigin, played.origin, sizeof(played.origin))) << got.serverTime;
-            EXPECT_EQ(got.entities, played.entities) << got.serverTime;
-        }
-    }
-    EXPECT_GE(compared, 3) << "snapshot times the client and the film share";
+    ExpectWhatTheClientReceived(match.snapshots, first);
     std::vector<std::string> received;
     for (const auto &command : match.state.serverCommands)
         received.push_back(command.second);
@@ -425,22 +478,7 @@ TEST_F(DemoClientEndToEnd, TheRecordedFilmPlaysBackAsTheClientReceivedIt)
         }
     }
 
-    // Back to the start from the end, then forward from there: each time the film reads on as
-    // it did the first time.
-    Demo_JumpToStart();
-    EXPECT_FALSE(Demo_IsCompleted());
-    std::vector<PlayedSnapshot> second = {ViewedSnapshot()};
-    for (const PlayedSnapshot &s : PlayToTheEnd(nullptr))
-        second.push_back(s);
-    ASSERT_LE(second.size(), first.size());
-    EXPECT_TRUE(std::equal(second.begin(), second.end(), first.end() - static_cast<long>(second.size())));
-    Demo_JumpToStart();
-    Demo_JumpForward(-1);
-    const PlayedSnapshot landed = ViewedSnapshot();
-    const auto at = std::find(first.begin(), first.end(), landed);
-    ASSERT_NE(first.end(), at);
-    std::vector<PlayedSnapshot> third = PlayToTheEnd(nullptr);
-    EXPECT_TRUE(std::equal(third.begin(), third.end(), at + 1, first.end()));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheJumpsReadOnAsTheFirstPass(first));
     EXPECT_EQ(3, Demo_GetClientServiceCalls().effectRewinds);
     EXPECT_EQ(3, Demo_GetClientServiceCalls().soundStops);
     Demo_Stop(0);
@@ -554,6 +592,92 @@ TEST_F(DemoClientEndToEnd, AClipCutFromTheServersFilmUploadsAndPlaysToItsEnd)
     CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
     ClientHarness_EndConfigStrings();
     DemoTestEnv_Reset();
+}
+
+// What a client process has started before a film plays, as far as the client game needs it:
+// the base game's settings, the stats definitions and the unlockables with the weapon table they
+// name (read from the code zone), and the server's script records, which the client game's load
+// compiles the server's scripts into for their checksums.
+void StartClientProcess()
+{
+    BG_RegisterDvars();
+    DDL_Init();
+    LiveStats_Init();
+    if (!gScrVarPub[SCRIPTINSTANCE_SERVER].bInited) {
+        Scr_InitVariables(SCRIPTINSTANCE_SERVER);
+        Scr_Init(SCRIPTINSTANCE_SERVER);
+    }
+}
+
+// What the client side prints when an asset or file it asks for is not there.
+const char *const kMissingAssetLines[] = {"Could not load", "couldn't open", "is missing", "couldn't exec",
+                                          "Could not find"};
+
+// The README's server (fast files, scripts, bots) records the match a console client plays on it;
+// the film plays in this process through "demo_play" with the client game started from the
+// film's game state over the sample's fast files, viewing that client: what it shows is what the
+// client received, from start to end and again after jumps back to the start, forward and back
+// from the end, never refused, and nothing the client side asked for was missing.
+TEST_F(DemoClientEndToEnd, TheSampleMatchsFilmPlaysThroughTheTheaterWithTheClientGame)
+{
+    // The client game's start-up and the zones are once per process.
+    InChild([&] {
+        PlayedMatch match;
+        ASSERT_NO_FATAL_FAILURE(PlayMatch(&match, PLAYBACK_PLAY_MS, "demo_recordingrate 50", true));
+        EXPECT_NE(std::string::npos, match.output.find("Loaded fastfile 'mp_room'")) << match.output;
+        const std::vector<uint8_t> bytes = FileBytes(match.film);
+
+        DemoTestEnv_Init();
+        DemoTestEnv_Reset();
+        sys_clientPlatform = CLIENT_PLATFORM_XENON;
+        Endian_Init();
+        // The client's file system over the game folder, as it starts beside the fast files.
+        FilesTestFileSystem fs;
+        fs.Prepare();
+        ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, fs.Path()));
+        fs.Start();
+        EnginePrintCapture prints;
+        SampleClientZones zones(kSampleMapName);
+        StartClientProcess();
+        ClientHarness harness;
+        harness.AllocateLocalClients();
+        CG_AllocLocalClientRecords();
+        DemoTestEnv_SetInt(demo_keyframerate, 1);
+        DemoTestEnv_LoadMemoryFile(bytes);
+        // The command's own capture takes what the client game's start printed.
+        const std::string started = DemoTestEnv_RunCommand("demo_play film");
+        ASSERT_TRUE(Demo_IsPlaying()) << started << com_errorMessage << prints.Text();
+        ASSERT_TRUE(CL_LocalClient_IsCGameInitialized(0)) << started;
+        ASSERT_NE(std::string::npos, started.find("CL_InitCGame: ")) << started;
+        // The sample's weapons, from the zones: the null and default weapons, the rifle, the pistol.
+        EXPECT_EQ(4, BG_GetNumWeapons());
+        // The bots played beside the client.
+        EXPECT_GT(demo.footer.connectedPlayerCount, 1);
+        Demo_InitPlayback(0);
+        const std::string switched =
+            DemoTestEnv_RunCommand("demo_switchplayer 0 " + std::to_string(match.state.clientNum));
+        ASSERT_EQ(match.state.clientNum, Demo_GetViewedClient()) << switched;
+
+        const std::vector<PlayedSnapshot> first = PlayToTheEnd(nullptr);
+        EXPECT_TRUE(Demo_IsCompleted()) << com_errorMessage;
+        ASSERT_GE(first.size(), 20u);
+        ExpectWhatTheClientReceived(match.snapshots, first);
+        ASSERT_NO_FATAL_FAILURE(ExpectTheJumpsReadOnAsTheFirstPass(first));
+        // Back from the end to a keyframe in the middle of the film.
+        Demo_JumpBack(first[first.size() / 2].serverTime);
+        const auto at = std::find(first.begin(), first.end(), ViewedSnapshot());
+        ASSERT_NE(first.end(), at);
+        EXPECT_LE(at - first.begin(), static_cast<long>(first.size() / 2));
+        const std::vector<PlayedSnapshot> rest = PlayToTheEnd(nullptr);
+        EXPECT_TRUE(std::equal(rest.begin(), rest.end(), at + 1, first.end()));
+        EXPECT_TRUE(Demo_IsCompleted());
+
+        const std::string printed = started + prints.Stop();
+        for (const char *line : kMissingAssetLines)
+            EXPECT_EQ(std::string::npos, printed.find(line)) << line << "\n" << printed;
+        Demo_Stop(0);
+        CG_FreeLocalClientRecords();
+    });
 }
 
 } // namespace

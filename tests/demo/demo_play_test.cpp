@@ -114,6 +114,29 @@ TEST_F(DemoPlayTest, AFilmWithItsGameStateAndDeltaCodedSnapshotsPlaysToTheEnd)
     ClientHarness_EndConfigStrings();
 }
 
+// A film holds no message lengths: the game state's message is read to its end marker, so that
+// the next message starts right after it (the marker left behind was read as the next message's
+// type, refusing the film).
+TEST_F(DemoPlayTest, TheGameStatesMessageIsReadToItsEndMarker)
+{
+    StringTableBuilder fallback("mp/defaultStringTable.csv", {});
+    ClientHarness_BeginWithoutConstantConfigStrings(&fallback);
+    ASSERT_TRUE(StartStillFilm()) << m_prints << com_errorMessage;
+    static uint8_t buffer[0x10000];
+    msg_t msg;
+    MSG_Init(&msg, buffer, sizeof(buffer));
+    MSG_WriteLong(&msg, 0);
+    ClientHarness_WriteGameState(&msg, {});
+    // What follows the message's end marker.
+    MSG_WriteByte(&msg, 0x5a);
+    msg_t read;
+    MSG_InitReadOnly(&read, buffer, msg.cursize);
+    Demo_ParseServerMessage(0, &read, DEMO_MSG_SERVER_MESSAGE, 1);
+    EXPECT_FALSE(read.overflowed);
+    EXPECT_EQ(0x5a, MSG_ReadByte(&read));
+    ClientHarness_EndConfigStrings();
+}
+
 TEST_F(DemoPlayTest, EntityMasksFollowTheFilmAndDeltaByteZeroTakesBaselines)
 {
     DemoFilmBuilder film;

@@ -14,6 +14,7 @@
 #include "support/fastfile_writer.h"
 #include "support/gamerprofile_ddl.h"
 #include "support/gametype_settings_ddl.h"
+#include "support/input_graph_files.h"
 #include "support/game_script_tree.h"
 #include "support/path_world_writer.h"
 #include "support/player_anim_files.h"
@@ -25,6 +26,7 @@
 #include "support/zone_asset_writer.h"
 #include "support/zone_weapon_writer.h"
 #include "support/zone_world_writer.h"
+#include "support/weapon_data_writers.h"
 #include "support/weapon_def_writer.h"
 #include "support/zbarrier_zone.h"
 
@@ -118,6 +120,14 @@ std::vector<ZoneAsset> CodeAssets(const SampleMode &mode, std::vector<std::strin
                                   {{"maxnum_gametype", "1", "", "", "", ""}, {"0", mode.gameType, mode.description, "", "", "0"}}),
         ZoneAsset_ScriptParseTree("common_scripts/default", GscObjWriter("common_scripts/default.gsc").Build()),
         ZoneAsset_Minimal(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts"),
+        // What a missing effect or tracer stands on: an effect of no elements, a tracer with no
+        // material.
+        ZoneAsset_Minimal(ASSET_TYPE_FX, "misc/missing_fx"),
+        ZoneAsset_Minimal(ASSET_TYPE_TRACER, "defaulttracer"),
+        // The impact table the client game reads from fast files (by the empty name): no effects.
+        ZoneAsset_Minimal(ASSET_TYPE_IMPACT_FX, ""),
+        // The compass's grid points: none.
+        ZoneAsset_StringTable("mp/gridPointsTable.csv", 0, 0, {}),
         // The model a model still in use stands on while its zone unloads: a bare root bone.
         ZoneAsset_BonedXModel("void", {{static_cast<uint16_t>(strings->size() - 1), -1, {0, 0, 0}, 0.0f}}),
         // The data definitions of the stats, the class sets, the profile and the game-type settings.
@@ -160,6 +170,36 @@ void AddPlayerAnimations(std::vector<ZoneAsset> &assets)
     }
 }
 
+// The effects the client game registers by name at its start, each with no elements: the blood
+// and impact effects, the sensor, laser and dust effects.
+const char *const kClientEffects[] = {
+    "system_elements/fx_blood_drops_decal_emit", "system_elements/fx_snow_sm_em",
+    "impacts/fx_flesh_hit_noblood", "impacts/fx_flesh_hit_knife_mp", "impacts/fx_flesh_hit_knife_noblood",
+    "impacts/fx_deathfx_dogbite", "impacts/fx_riotshield_viewmodel",
+    "weapon/sensor_grenade/fx_sensor_scan_friendly_runner", "weapon/sensor_grenade/fx_sensor_scan_enemy_runner",
+    "weapon/sensor_grenade/fx_sensor_targeting", "weapon/laser/fx_xm25_laser_point_red",
+    "weapon/laser/fx_weapon_attchmnt_laser_point_red", "weapon/remote_mortar/fx_rmt_mortar_laser_loop",
+    "weapon/ir_scope/fx_ir_scope_heartbeat", "weapon/laser/fx_laser_sight_attchmnt_3p",
+    "bio/player/fx_player_arm_dust_slide", "bio/player/fx_player_arm_dust_slide_rk", "bio/player/fx_player_dust_inair",
+    "bio/player/fx_player_water_waist_ripple", "bio/player/fx_player_water_knee_ripple",
+    "vehicle/treadfx/fx_heli_dust_default", "vehicle/treadfx/fx_heli_water_spray"};
+
+// What the client game reads at its start beside the weapons: its effects; the shell shocks of
+// held breath and of the fallback, and the vision sets of its view modes and the default, all
+// neutral; the aim-assist view input graphs, straight lines.
+void AddClientGameAssets(std::vector<ZoneAsset> &assets)
+{
+    for (const char *effect : kClientEffects)
+        assets.push_back(ZoneAsset_Minimal(ASSET_TYPE_FX, effect));
+    for (const char *shock : {"shock/hold_breath_mp.shock", "shock/default.shock"})
+        assets.push_back(ZoneAsset_RawFile(shock, ShockFile_Text({})));
+    for (const char *vision : {"default", "infrared", "tvguided_mp", "camera_spike_mp", "flare"})
+        assets.push_back(ZoneAsset_RawFile(std::string("vision/") + vision + ".vision", ""));
+    for (int graph = 0; graph < 4; ++graph)
+        assets.push_back(ZoneAsset_RawFile("aim_assist/view_input_" + std::to_string(graph) + ".graph",
+                                           GraphFloatFileText({{0.0f, 0.0f}, {1.0f, 1.0f}})));
+}
+
 // The weapons, the player animations, the tables a game start reads and the game-mode scripts with
 // the sample game type's.
 std::vector<ZoneAsset> CommonAssets(const SampleMode &mode)
@@ -175,6 +215,7 @@ std::vector<ZoneAsset> CommonAssets(const SampleMode &mode)
     for (const auto &[name, text] : SampleGame_WeaponFiles(mode.suffix))
         assets.push_back(ZoneAsset_WeaponFile(name, text));
     AddPlayerAnimations(assets);
+    AddClientGameAssets(assets);
     assets.push_back(ZoneAsset_RawFile("info/bullet_penetration_mp", SampleMap_PenetrationTable()));
     assets.push_back(ZoneAsset_RawFile("info/mp_lochit_dmgtable", SampleMap_HitLocTable()));
     // The entity keys of the level editor add no script fields.

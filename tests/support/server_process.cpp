@@ -321,10 +321,10 @@ std::vector<std::string> LooseRoadArguments()
             "+map", kSampleMapName};
 }
 
-std::vector<std::string> ShimServerArguments(const std::string &serverId, int gamePort, int shimPort,
-                                             const std::vector<std::string> &sets)
+static std::vector<std::string> ShimArgumentsOver(std::vector<std::string> args, const std::string &serverId,
+                                                  int gamePort, int shimPort, const std::vector<std::string> &sets)
 {
-    std::vector<std::string> args = LooseRoadArguments();
+    // The console platform's identity words in place of the local identity.
     args.erase(args.begin());
     args.insert(args.begin(), {"license:KEY", "env:dev", "clientPlatform:xenon", "serverid:" + serverId});
     std::vector<std::string> all = {"net_port " + std::to_string(gamePort), std::string("shim_addr 127.0.0.1"),
@@ -333,6 +333,20 @@ std::vector<std::string> ShimServerArguments(const std::string &serverId, int ga
     for (const std::string &set : all)
         args.push_back("+set " + set);
     return args;
+}
+
+std::vector<std::string> ShimServerArguments(const std::string &serverId, int gamePort, int shimPort,
+                                             const std::vector<std::string> &sets)
+{
+    return ShimArgumentsOver(LooseRoadArguments(), serverId, gamePort, shimPort, sets);
+}
+
+std::vector<std::string> ShimRunScriptArguments(const std::string &serverId, int gamePort, int shimPort,
+                                                const std::vector<std::string> &sets)
+{
+    std::vector<std::string> quiet = {"query_port 0"};
+    quiet.insert(quiet.end(), sets.begin(), sets.end());
+    return ShimArgumentsOver(RunScriptArguments(), serverId, gamePort, shimPort, quiet);
 }
 
 std::string ShellOutput(const std::string &commandLine)

@@ -115,6 +115,10 @@ std::vector<std::string> LooseRoadArguments();
 // road's identity, the game port, the shim's port, then "+set" with each of sets ("name value").
 std::vector<std::string> ShimServerArguments(const std::string &serverId, int gamePort, int shimPort,
                                              const std::vector<std::string> &sets = {});
+// The run command's arguments (fast files, scripts, bots) for a server that serves console
+// clients through a shim relay on loopback, with no query socket: as ShimServerArguments.
+std::vector<std::string> ShimRunScriptArguments(const std::string &serverId, int gamePort, int shimPort,
+                                                const std::vector<std::string> &sets = {});
 // What a shell command line printed (its standard output), once it has ended.
 std::string ShellOutput(const std::string &commandLine);
 // The whole content of a file; empty when it cannot be read.

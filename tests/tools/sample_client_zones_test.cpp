@@ -27,6 +27,12 @@ TEST_F(SampleClientZonesTest, TheStartUpAndMapZonesLoadWithTheirAssetsAndUnload)
             for (const char *weapon : {"defaultweapon_mp", "sample_rifle_mp", "sample_pistol_mp"})
                 EXPECT_TRUE(DB_XAssetExists(ASSET_TYPE_WEAPON, weapon)) << weapon;
             EXPECT_TRUE(DB_XAssetExists(ASSET_TYPE_COMWORLD, (std::string("maps/mp/") + map + ".d3dbsp").c_str()));
+            // What the client game's start reads by name: the fallback effect, the blood effect,
+            // the held-breath shell shock and the default vision set.
+            EXPECT_TRUE(DB_XAssetExists(ASSET_TYPE_FX, "misc/missing_fx"));
+            EXPECT_TRUE(DB_XAssetExists(ASSET_TYPE_FX, "system_elements/fx_blood_drops_decal_emit"));
+            for (const char *file : {"shock/hold_breath_mp.shock", "vision/default.vision"})
+                EXPECT_TRUE(DB_XAssetExists(ASSET_TYPE_RAWFILE, file)) << file;
         }
         EXPECT_EQ(0, g_zoneCount) << map;
         EXPECT_FALSE(DB_XAssetExists(ASSET_TYPE_WEAPON, "sample_rifle_mp")) << map;
