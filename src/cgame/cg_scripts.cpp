@@ -8,6 +8,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cscr_fields.h"
 #include "client/cl_gamestate.h"
+#include "clientscript/scr_animtree.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_variable.h"
@@ -167,6 +168,10 @@ void CG_LoadServerScriptsForChecksum(const char *mapName, const char *gameType, 
         checksums[0] = static_cast<int32_t>(sums[0]);
         checksums[1] = static_cast<int32_t>(sums[1]);
     }
+    // The load opened the animation-tree names too: left open, the next map's load would find
+    // them still loading.
+    if (Scr_IsAnimTreeLoading(SCRIPTINSTANCE_SERVER))
+        Scr_EndLoadAnimTrees(SCRIPTINSTANCE_SERVER);
     Scr_EndLoadScripts(SCRIPTINSTANCE_SERVER);
 }
 

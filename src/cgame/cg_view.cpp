@@ -38,6 +38,7 @@
 #include "cgame/cg_playerstate.h"
 #include "cgame/cg_predict.h"
 #include "client/cl_skel.h"
+#include "client/cl_usercmd.h"
 #include "cgame/cg_ents.h"
 #include "cgame_mp/cg_submit_frame_mp.h"
 #include "cgame/cg_snapshot.h"
@@ -355,6 +356,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     UpdateWeaponKick(cgameGlob);
     CG_DrawQueuedLasers(localClientNum);
     Rope_UpdateClient(localClientNum, cgameGlob->time);
+    IN_Frame(localClientNum);
     CG_UpdatePredictedPlayer(localClientNum);
     CG_TransitionPlayerState(localClientNum, &cgameGlob->predictedPlayerState, &cgameGlob->lastPredicted.transition);
     UpdateSwimming(localClientNum, cgameGlob);
@@ -488,6 +490,7 @@ int CG_UpdateWithoutDraw(int localClientNum, int serverTime, int demoType, int r
     CG_ProcessSnapshots(localClientNum);
     if (!NextSnapActive(cgameGlob))
         return 0;
+    IN_Frame(localClientNum);
     CG_UpdatePredictedPlayer(localClientNum);
     CG_TransitionPlayerState(localClientNum, &cgameGlob->predictedPlayerState, &cgameGlob->lastPredicted.transition);
     // A frame that is not drawn keeps no last prediction; its events still count as played.

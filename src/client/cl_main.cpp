@@ -5,13 +5,17 @@
 #include "client/client.h"
 
 #include "DynEntity/dynent_dvars.h"
+#include "client/cl_cgame_mp.h"
 #include "client/cl_commands.h"
+#include "client/cl_connection.h"
+#include "client/cl_input_mp.h"
 #include "client/cl_console.h"
 #include "client/cl_gamepad.h"
 #include "client/cl_scrn.h"
 #include "client/cl_scrplace.h"
 #include "client/cl_dvars.h"
 #include "client/cl_input.h"
+#include "client/cl_usercmd.h"
 #include "database/db_gump.h"
 #include "demo/demo_commands.h"
 #include "demo/demo_dvars.h"
@@ -131,4 +135,19 @@ void CL_ShutdownRenderer()
 void CL_FlushGumps()
 {
     DB_FlushAllGumps();
+}
+
+void CL_Frame(int localClientNum, int msec)
+{
+    cls.realtime += msec;
+    // A remote host answers nothing until asked again: each frame resends what the connection's
+    // state calls for once its interval has passed.
+    CL_ResendConnectPacket(localClientNum);
+    CL_SetCGameTime(localClientNum);
+    // In the game the client game's view frame samples the input; before the first snapshot
+    // the client still sends commands, the first of which lets the player into the game.
+    if (CL_GetLocalClientConnectionState(localClientNum) == CA_PRIMED)
+        CL_CreateNewCommands(localClientNum);
+    CL_SendCmd(localClientNum);
+    CL_UpdateScreen();
 }

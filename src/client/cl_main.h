@@ -23,3 +23,10 @@ void CL_RemoveProfileCommands();
 void CL_ShutdownRenderer();
 // The common restart: every loaded gump is flushed.
 void CL_FlushGumps();
+
+// One client frame of msec milliseconds, after the event loop handed in what the server sent:
+// the real time, the connect packets a connection in progress resends, the server clock with
+// the snapshots it reaches, the user commands of a client waiting for its first snapshot, the
+// command packet and the screen refresh (whose client game frame samples the input). The
+// dedicated server never runs one.
+void CL_Frame(int localClientNum, int msec);

@@ -507,11 +507,12 @@ bool CL_WordLoadingNewMap(int localClientNum, netadr_t from, msg_t *msg)
     if (!CL_IsFromServer(clc, from) || NET_IsLocalAddress(from))
         return true;
     Cbuf_AddText(localClientNum, "uploadStats\n");
+    // The server's text puts the map and the game type on lines of their own.
     char mapName[CL_MAP_NAME_SIZE];
-    MSG_ReadString(msg, mapName, sizeof(mapName));
+    MSG_ReadStringLine(msg, mapName, sizeof(mapName));
     CL_GetLocalClientState(localClientNum)->connectionState = CA_CONNECTED;
     char gametype[CL_MAP_NAME_SIZE];
-    MSG_ReadString(msg, gametype, sizeof(gametype));
+    MSG_ReadStringLine(msg, gametype, sizeof(gametype));
     CL_ServerLoadingNewMap(mapName, gametype);
     return true;
 }

@@ -261,23 +261,21 @@ void CL_DownloadsComplete(int localClientNum)
 {
     CL_GetLocalClientState(localClientNum)->connectionState = CA_LOADING;
     Com_Printf(CON_CHANNEL_CLIENT, "Setting state to CA_LOADING in CL_DownloadsComplete\n");
-    // The client game starts once per map; a build without its records (the dedicated server's
-    // own client side) has none to start.
-    if (CL_LocalClient_IsCGameInitialized(localClientNum)) {
-        // The own server's new game state after a migration: the running client game restarts.
-        if (CL_IsServerRunning(localClientNum))
-            CL_RestartCGame(localClientNum);
+    // The own server's new game state after a migration: the running client game restarts.
+    if (CL_IsServerRunning(localClientNum) && CL_LocalClient_IsCGameInitialized(localClientNum)) {
+        CL_RestartCGame(localClientNum);
         return;
     }
-    // A remote server's map: the renderer starts afresh for it, with the menus and the developer
-    // menu (the own server's client keeps what its map start set up).
+    // A remote server's map: the renderer starts afresh for it, which ends the last map's client
+    // game with the hunk users, and the menus and the developer menu start again (the own
+    // server's client keeps what its map start set up).
     if (!CL_IsServerRunning(localClientNum) && CL_LocalClient_IsRunning(localClientNum)) {
         CL_StopRendererForMapLoad();
         ASSERT_MSG(!cls.hunkUsersStarted, "%s", "(!cls.hunkUsersStarted)");
         CL_StartRenderer();
         CL_BeginHunkUsers();
     }
-    if (CG_GetLocalClientGlobals(localClientNum)) {
+    if (CG_GetLocalClientGlobals(localClientNum) && !CL_LocalClient_IsCGameInitialized(localClientNum)) {
         if (cl_paused)
             Dvar_SetInt(cl_paused, 1);
         CL_InitCGame(localClientNum);

@@ -363,7 +363,10 @@ void R_SyncRenderThread()
 // (which also means a client that may be in game, when remote updates are not allowed then).
 static bool R_RemoteScreenUpdatesApply()
 {
-    return IsFastFileLoad() && Sys_IsMainThread() && r_glob.startedRenderThread;
+    // Only a render thread sets the notify these updates wait for: without one the wait would
+    // never end.
+    return IsFastFileLoad() && Sys_IsMainThread() && r_glob.startedRenderThread &&
+           Sys_GetThreadIdForContext(THREAD_CONTEXT_BACKEND) != 0;
 }
 
 // The render thread marks each remote frame; a fatal error elsewhere ends the wait.

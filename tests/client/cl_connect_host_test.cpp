@@ -7,6 +7,7 @@
 #include "client/cl_connection.h"
 #include "client/cl_hunk_users.h"
 #include "client/cl_keyevents.h"
+#include "client/cl_main.h"
 #include "client/cl_renderer.h"
 #include "client/client.h"
 #include "gfx_d3d/r_init.h"
@@ -65,6 +66,49 @@ TEST_F(ConnectToHostTest, ALobbysHostStartsTheConnectionAndTheFirstChallengeLeav
     Dvar_SetInt(show, oldShow);
     EXPECT_EQ(1, clc->connectPacketCount);
     EXPECT_EQ(1, prints.Count("send packet"));
+}
+
+TEST_F(ConnectToHostTest, EachClientFrameAsksTheHostAgainOnceTheIntervalHasPassed)
+{
+    const SessionInfo info = HostWithSession(0x42);
+    ASSERT_TRUE(CL_ConnectToHost(0, &info, host, ""));
+    cls.realtime = 50000;
+    const ClientConnection *clc = CL_GetLocalClientConnection(0);
+    // 16 ms frames: the first asks at once, the next asks 3000 ms after it, not a frame sooner.
+    CL_Frame(0, 16);
+    EXPECT_EQ(1, clc->connectPacketCount);
+    const int firstAsked = cls.realtime;
+    while (cls.realtime + 16 - firstAsked < 3000) {
+        CL_Frame(0, 16);
+        ASSERT_EQ(1, clc->connectPacketCount) << cls.realtime - firstAsked << " ms after the first";
+    }
+    CL_Frame(0, 16);
+    EXPECT_EQ(2, clc->connectPacketCount);
+    EXPECT_EQ(CA_CONNECTING, CL_GetLocalClientConnectionState(0));
+
+    // A disconnected client's frame sends nothing.
+    CL_Disconnect(0, false);
+    CL_Frame(0, 5000);
+    EXPECT_EQ(CA_DISCONNECTED, CL_GetLocalClientConnectionState(0));
+    EXPECT_EQ(2, clc->connectPacketCount);
+}
+
+TEST_F(ConnectToHostTest, APrimedClientsFrameMakesTheCommandThatLetsThePlayerIn)
+{
+    // Before the first snapshot the client game draws nothing and samples nothing: the frame
+    // makes one command a frame; earlier states make none.
+    const ClientActive *cl = CL_GetLocalClientGlobals(0);
+    const struct {
+        connstate_t state;
+        int commands;
+    } cases[] = {{CA_CONNECTED, 0}, {CA_LOADING, 0}, {CA_PRIMED, 3}};
+    for (const auto &c : cases) {
+        CL_GetLocalClientState(0)->connectionState = c.state;
+        const int before = cl->cmdNumber;
+        for (int frame = 0; frame < 3; ++frame)
+            CL_Frame(0, 16);
+        EXPECT_EQ(c.commands, cl->cmdNumber - before) << c.state;
+    }
 }
 
 TEST_F(ConnectToHostTest, AHostWithoutAGameSessionConnectsNowhere)

@@ -209,20 +209,26 @@ TEST_F(ClientConnectionWordsTest, ATicketRequestIsAnsweredToTheServerAddress)
 
 TEST_F(ClientConnectionWordsTest, TheServersNewMapTakesTheConnectionBackToConnected)
 {
-    CL_GetLocalClientState(0)->connectionState = CA_ACTIVE;
-    std::vector<uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0xFF};
-    for (const char *part : {"loadingnewmap", "mp_room", "tdm"})
-        bytes.insert(bytes.end(), part, part + strlen(part) + 1);
-    EnginePrintCapture prints;
-    EXPECT_TRUE(Deliver(stranger, bytes));
-    EXPECT_EQ(CA_ACTIVE, State());
-    EXPECT_TRUE(Deliver(server, bytes));
-    EXPECT_EQ(CA_CONNECTED, State());
-    EXPECT_TRUE(prints.Saw("Server changing map mp_room, gametype tdm\n"));
-    EXPECT_TRUE(CL_IsWaitingForMapLoad());
-    // The queued statistics upload command has no handler here.
-    Cbuf_Init();
-    cl_waitingForMapLoad = 0;
+    // The server's own text (one line each) and the same words ended by zeros.
+    for (const char separator : {'\n', '\0'}) {
+        CL_GetLocalClientState(0)->connectionState = CA_ACTIVE;
+        std::vector<uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0xFF};
+        for (const char *part : {"loadingnewmap", "mp_room", "tdm"}) {
+            bytes.insert(bytes.end(), part, part + strlen(part));
+            bytes.push_back(static_cast<uint8_t>(separator));
+        }
+        bytes.back() = 0;
+        EnginePrintCapture prints;
+        EXPECT_TRUE(Deliver(stranger, bytes));
+        EXPECT_EQ(CA_ACTIVE, State());
+        EXPECT_TRUE(Deliver(server, bytes));
+        EXPECT_EQ(CA_CONNECTED, State());
+        EXPECT_TRUE(prints.Saw("Server changing map mp_room, gametype tdm\n")) << prints.Text();
+        EXPECT_TRUE(CL_IsWaitingForMapLoad()) << static_cast<int>(separator);
+        // The queued statistics upload command has no handler here.
+        Cbuf_Init();
+        cl_waitingForMapLoad = 0;
+    }
 }
 
 TEST_F(ClientConnectionWordsTest, AMigrationAnswerWithoutAMigrationDropsOnlyWhileChallenging)

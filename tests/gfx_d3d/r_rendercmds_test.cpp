@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
@@ -10,6 +11,7 @@
 #include "qcommon/dvar.h"
 #include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/dvar_table.h"
+#include "support/engine_env.h"
 #include "universal/blackbox.h"
 #include "win32/win_threads.h"
 
@@ -169,6 +171,28 @@ TEST_F(RenderCommands, AChangedOutdoorFeatherReachesTheFramesShaderInputs)
     R_BeginFrame();
     EXPECT_FLOAT_EQ(gfxCmdBufInput.consts[CONST_SRC_CODE_OUTDOOR_FEATHER_PARMS][0], 0.0f) << "unchanged, not re-applied";
     Dvar_Reset(r_outdoorFeather, DVAR_SOURCE_INTERNAL);
+}
+
+} // namespace
+
+namespace {
+
+// The client's fast-file loads open remote screen updates; this program runs no render thread,
+// so none would ever answer one: they return at once.
+TEST_F(RenderCommands, RemoteScreenUpdatesReturnAtOnceWithoutARenderThread)
+{
+    ASSERT_EQ(0u, Sys_GetThreadIdForContext(THREAD_CONTEXT_BACKEND));
+    const dvar_t *before = Dvar_FindByName("useFastFile");
+    const bool wasFastFile = before && Dvar_GetBool(before);
+    const dvar_t *fastFile = EngineEnv_SetBool("useFastFile", true);
+    const bool started = r_glob.startedRenderThread;
+    r_glob.startedRenderThread = true;
+    R_BeginRemoteScreenUpdate();
+    EXPECT_EQ(0, r_glob.remoteScreenUpdateNesting);
+    R_EndRemoteScreenUpdate();
+    EXPECT_EQ(0, R_FlushRemoteScreenUpdates());
+    r_glob.startedRenderThread = started;
+    Dvar_SetBool(fastFile, wasFastFile);
 }
 
 } // namespace

@@ -279,6 +279,8 @@ void OnKilled(GscObjWriter &w)
     GscFunction f(w, "onkilled", kKilledParams);
     const Expr attacker = f.Local("attacker");
     const Expr byOther = f.Binary(OP_NotEqual, attacker, f.Self());
+    // Every death reaches the clients as an obituary.
+    f.Do(f.Call("obituary", {f.Self(), attacker, f.Local("weapon"), f.Local("mod")}));
     f.If(f.Call("isplayer", {attacker}), [&] {
         f.If(byOther, [&] {
             f.SetField(attacker, "score", f.Binary(OP_Add, f.Field(attacker, "score"), f.Int(1)));
