@@ -11,7 +11,6 @@
 #include "cgame/cg_entities.h"
 #include "cgame/cg_event_tags.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_servercmds.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cscr_entities.h"

@@ -39,6 +39,7 @@
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "gfx_d3d/r_cinematic.h"
+#include "gfx_d3d/r_script_fog.h"
 #include "gfx_d3d/rb_stats.h"
 #include "glass/glass_client.h"
 #include "live/live_session.h"
@@ -334,13 +335,8 @@ float DrawCullDistText(int localClientNum, const ScreenPlacement *placement, flo
 {
     if (!CG_DvarBool("r_showCullDistDebug", false))
         return 0.0f;
-    char text[64];
-    CL_GetConfigString(CS_SERVER_RENDER_FLOAT, text, sizeof(text));
-    float distance = static_cast<float>(std::atof(text));
-    if (!std::isfinite(distance) || distance < 0.0f)
-        distance = 0.0f;
     char value[48];
-    std::snprintf(value, sizeof(value), "culldist %0.1f", distance);
+    std::snprintf(value, sizeof(value), "culldist %0.1f", R_GetServerRenderFloat());
     return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, "", kWhite, g_uiFonts.small);
 }
 
