@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <climits>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "cgame/cg_laser.h"
 #include "cgame/cg_main.h"
@@ -596,9 +598,25 @@ void CG_SetFov(float fov)
     SetFovIfChanged(fov);
 }
 
-float CG_DvarFloat(const char *name, float fallback)
+const dvar_t *CG_FindDvar(const char *name)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
+    // Keyed by where the name lies (the callers' names are literals); a buffer that held another
+    // name before is looked up anew.
+    struct Entry {
+        std::string name;
+        DvarLookup lookup;
+    };
+    thread_local std::unordered_map<const char *, Entry> s_found;
+    Entry &entry = s_found[name];
+    if (entry.name != name) {
+        entry.name = name;
+        entry.lookup = DvarLookup{entry.name.c_str()};
+    }
+    return Dvar_FindCached(&entry.lookup);
+}
+
+float CG_DvarFloatOr(const dvar_t *dvar, float fallback)
+{
     if (!dvar)
         return fallback;
     // Some of the view's values are whole numbers in the engine's table.
@@ -607,14 +625,27 @@ float CG_DvarFloat(const char *name, float fallback)
     return dvar->type == DVAR_TYPE_FLOAT ? Dvar_GetFloat(dvar) : fallback;
 }
 
+int CG_DvarIntOr(const dvar_t *dvar, int fallback)
+{
+    return dvar ? Dvar_GetInt(dvar) : fallback;
+}
+
+bool CG_DvarBoolOr(const dvar_t *dvar, bool fallback)
+{
+    return dvar ? Dvar_GetBool(dvar) : fallback;
+}
+
+float CG_DvarFloat(const char *name, float fallback)
+{
+    return CG_DvarFloatOr(CG_FindDvar(name), fallback);
+}
+
 int CG_DvarInt(const char *name, int fallback)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
+    return CG_DvarIntOr(CG_FindDvar(name), fallback);
 }
 
 bool CG_DvarBool(const char *name, bool fallback)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetBool(dvar) : fallback;
+    return CG_DvarBoolOr(CG_FindDvar(name), fallback);
 }

@@ -1,4 +1,5 @@
 #include "cgame/cg_event_tags.h"
+#include "cgame/cg_dvars.h"
 #include "cgame_mp/cg_offhand_mp.h"
 #include "cgame/cg_player_queries.h"
 #include "cgame/cg_event.h"
@@ -58,6 +59,7 @@
 #include "demo/demo_camera.h"
 #include "demo/demo_controls.h"
 #include "client/client.h"
+#include "qcommon/com_utils.h"
 #include "ui/ui_active.h"
 #include "EffectsCore/fx_lifecycle.h"
 #include "qcommon/com_error.h"
@@ -107,24 +109,6 @@ constexpr int kPerkQuieter = 50;
 constexpr int kFaceEvents = 12;
 constexpr int kDtpSurfaceClasses = 9;
 constexpr int kMaxFxOwnerShift = 4;
-
-bool DvarBool(DvarLookup *lookup)
-{
-    const dvar_t *dvar = Dvar_FindCached(lookup);
-    return dvar && Dvar_GetBool(dvar);
-}
-
-int DvarInt(DvarLookup *lookup, int fallback)
-{
-    const dvar_t *dvar = Dvar_FindCached(lookup);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
-float DvarFloat(DvarLookup *lookup, float fallback)
-{
-    const dvar_t *dvar = Dvar_FindCached(lookup);
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
 
 bool ScriptsRunning()
 {
@@ -276,10 +260,8 @@ void Landing(const EventContext &c, int surfType, bool pain)
         c.cgameGlob->landTime = c.cgameGlob->time;
         return;
     }
-    static DvarLookup s_min{"bg_fallDamageMinHeight"};
-    static DvarLookup s_max{"bg_fallDamageMaxHeight"};
-    const float minHeight = DvarFloat(&s_min, 0.0f);
-    const float maxHeight = DvarFloat(&s_max, 0.0f);
+    const float minHeight = CG_DvarFloat("bg_fallDamageMinHeight", 0.0f);
+    const float maxHeight = CG_DvarFloat("bg_fallDamageMaxHeight", 0.0f);
     const float fallHeight = minHeight + (maxHeight - minHeight) * static_cast<float>(c.parm) * 0.01f;
     if (!(fallHeight > 12.0f))
         return;
@@ -526,8 +508,7 @@ void CreateDynEnt(const EventContext &c)
         Com_PrintError(kPrintChannel, "Dyn ent event with model index %i ignored\n", modelIndex);
         return;
     }
-    static DvarLookup s_language{"loc_language"};
-    const int language = DvarInt(&s_language, 0);
+    const int language = CG_DvarInt("loc_language", 0);
     XModel *model = cgs->gameModels[modelIndex];
     if (!model->physPreset) {
         Com_Printf(kDynEntChannel, "Script spawning dyn ent with model with no physPreset %s\n",
@@ -1258,8 +1239,7 @@ void CG_EntityEvent(int localClientNum, centity_t *cent, int event)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
-    static DvarLookup s_debugEvents{"cg_debugevents"};
-    const bool debug = DvarBool(&s_debugEvents);
+    const bool debug = CG_DvarBool("cg_debugevents", false);
     if (event == EV_NONE) {
         if (debug)
             Com_Printf(kPrintChannel, "CG_EntityEvent:ZERO EVENT\n");
@@ -1301,9 +1281,8 @@ void CG_EntityEvent(int localClientNum, centity_t *cent, int event)
     }
     if (Demo_IsPlaying() && Demo_IsFreeCamera())
         c.localView = false;
-    static DvarLookup s_maxClients{"com_maxclients"};
     c.clientNum = es->clientNum;
-    if (c.clientNum >= DvarInt(&s_maxClients, CG_MAX_CLIENTS))
+    if (c.clientNum >= Com_GetMaxClients())
         c.clientNum = 0;
     c.variant = BG_GetWeaponVariantDef(c.weapon);
     c.weapDef = BG_GetWeaponDef(c.weapon);

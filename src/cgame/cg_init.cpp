@@ -113,12 +113,6 @@ bool s_clientScriptLoadOpen;
 int32_t s_serverScriptChecksums[2];
 uint32_t s_mapChecksum;
 
-bool DvarOn(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar && Dvar_GetBool(dvar);
-}
-
 int DvarIntValue(const char *name, int fallback)
 {
     const dvar_t *dvar = Dvar_FindByName(name);
@@ -315,7 +309,7 @@ void CheckGameName()
 
 void SyncClock()
 {
-    if (!DvarOn("net_logSnapshotTiming"))
+    if (!CG_DvarBool("net_logSnapshotTiming", false))
         return;
     // Snapshot timing logs lose their shared clock, nothing else does: start-up goes on.
     if (!NTP_Sync(NTP_GetDefaultServer()))
@@ -390,7 +384,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
 
     cgs->processedSnapshotNum = serverMessageNum;
     cgs->serverCommandSequence = serverCommandSequence;
-    cgs->localServer = DvarOn("sv_running");
+    cgs->localServer = CG_DvarBool("sv_running", false);
 
     CG_ParseServerinfo(localClientNum);
     CG_RegisterFixedMedia();
@@ -463,7 +457,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     AimAssist_Init(localClientNum);
     CG_AllocTagCaches(localClientNum);
     CG_ParseVoteState(localClientNum);
-    if (DvarOn("g_loadScripts")) {
+    if (CG_DvarBool("g_loadScripts", false)) {
         if (CL_IsPrimaryLocalClient(localClientNum))
             CG_StartClientScripts(localClientNum);
         cgameGlob->clientScriptsStarted = 1;

@@ -12,6 +12,7 @@
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "demo/demo_camera.h"
 #include "demo/demo.h"
@@ -357,12 +358,6 @@ void PlaceRigidBody(int32_t *id, const vec3_t position, int ownerId, int kind)
         Phys_ObjSetUserRigidBodyPosition(ToPhys(*id), position);
 }
 
-bool DvarOn(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar && Dvar_GetBool(dvar);
-}
-
 } // namespace
 
 void CG_UpdateCombatAwarenessDuck(const CgameGlobals *cgameGlob)
@@ -376,7 +371,7 @@ void CG_UpdatePlayerRigidBodies(int localClientNum, centity_t *cent)
 {
     ClientEntityPosePlayer &player = cent->pose.u.player;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    const bool wanted = Phys_IsInited() && DvarOn("phys_userRigidBodies") && !cent->pose.isRagdoll &&
+    const bool wanted = Phys_IsInited() && CG_DvarBool("phys_userRigidBodies", false) && !cent->pose.isRagdoll &&
                         !HasFlags(cent, kEFlagHidden | kEFlagDead) &&
                         Com_GetClientDObj(cent->nextState.number, localClientNum) && !cgameGlob->inKillCam;
     bool feetWanted = false;
@@ -388,7 +383,7 @@ void CG_UpdatePlayerRigidBodies(int localClientNum, centity_t *cent)
     }
     const int clientNum = cent->nextState.clientNum;
     const clientinfo_t *ci = clientNum < CG_MAX_CLIENTS ? &cgameGlob->bgs.clientinfo[clientNum] : nullptr;
-    if (!feetWanted || !ci || !ci->infoValid || !DvarOn("cg_proneFeetCollisionHull")) {
+    if (!feetWanted || !ci || !ci->infoValid || !CG_DvarBool("cg_proneFeetCollisionHull", false)) {
         DestroyRigidBody(&player.proneFeetRigidBody);
         return;
     }

@@ -53,6 +53,7 @@
 #include "sound/snd_debug.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
+#include "universal/com_vector.h"
 #include "win32/win_identity.h"
 #include "xanim/dobj.h"
 
@@ -859,13 +860,6 @@ void CG_DrawFullScreenDebugOverlays(int localClientNum)
 }
 
 namespace {
-
-float Clamp01(float v)
-{
-    if (!(v > 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
 
 void Bar(int localClientNum, float w, const float *colour)
 {

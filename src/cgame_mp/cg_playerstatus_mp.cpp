@@ -83,11 +83,6 @@ void UpdateHealthTrail(CgHudGlobals *hud, int clientNum, float fraction, int fra
 constexpr float kOverlayPulsePeaks[4] = {1.0f, 1.0f, 1.0f, 0.3f};
 constexpr int kOverlayPulses = 4;
 
-float Clamp01(float value)
-{
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-}
-
 float HealthOverlayAlpha(const CgHudGlobals *hud, int time)
 {
     int elapsed = time - hud->healthOverlayFadeStart;

@@ -56,11 +56,6 @@ int DvarIntOr(const dvar_t *dvar, int fallback)
     return dvar ? Dvar_GetInt(dvar) : fallback;
 }
 
-float DvarFloatOr(const dvar_t *dvar, float fallback)
-{
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
 // The local player's client info, null when it is not valid.
 const cg_client_info_t *LocalInfo(const CgameGlobals *cgameGlob)
 {
@@ -217,7 +212,7 @@ void CG_ScoreboardComputeScrollStart(int localClientNum)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob)
         return;
-    const float height = DvarFloatOr(cg_scoreboardHeight, 0.0f);
+    const float height = CG_DvarFloatOr(cg_scoreboardHeight, 0.0f);
     const float banner = static_cast<float>(DvarIntOr(cg_scoreboardBannerHeight, 0));
     const float item = static_cast<float>(DvarIntOr(cg_scoreboardItemHeight, 0));
     const float scale = CG_ScoreboardGetScale();

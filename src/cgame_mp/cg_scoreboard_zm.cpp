@@ -49,12 +49,6 @@ void DvarColor(const char *name, float *colour)
     colour[0] = colour[1] = colour[2] = colour[3] = 1.0f;
 }
 
-float DvarFloat(const char *name, float fallback)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
 // The clients whose bars may show: every valid one below the client limit, in ascending order;
 // an offline split-screen game shows only the local player.
 int BuildRowList(const CgameGlobals *cgameGlob, int *rows)
@@ -136,7 +130,7 @@ float CG_ZmScoreboardDrawRow(int localClientNum, int clientNum, const float *col
     const float item = static_cast<float>(cg_scoreboardItemHeight ? Dvar_GetInt(cg_scoreboardItemHeight) : 0);
     const float rowHeight = item * k + (isLocalPlayer ? 9.0f : 6.0f);
     const float bar[4] = {colour[0] + (isLocalPlayer ? 0.05f : 0.0f), colour[1], colour[2],
-                          DvarFloat("cg_ScoresColor_TransparencyZombie", 0.8f) * (isLocalPlayer ? 2.0f : 0.8f) *
+                          CG_DvarFloat("cg_ScoresColor_TransparencyZombie", 0.8f) * (isLocalPlayer ? 2.0f : 0.8f) *
                               colour[3]};
     const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
     UI_DrawHandlePic(placement, x, y, isLocalPlayer ? w : w - 20.0f, rowHeight, horzAlign, vertAlign, bar,
