@@ -710,6 +710,6 @@ int CG_GetLastBulletPenetrationPasses()
 
 bool CG_ClientSideBullets()
 {
-    const dvar_t *dvar = Dvar_FindVar("sv_clientSideBullets");
+    const dvar_t *dvar = CG_FindDvar("sv_clientSideBullets");
     return dvar ? Dvar_GetBool(dvar) : true;
 }

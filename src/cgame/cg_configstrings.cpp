@@ -1,5 +1,6 @@
 #include "cgame/cg_configstrings.h"
 
+#include "cgame/cg_dvars.h"
 #include "client/cl_gamestate.h"
 
 #include <algorithm>
@@ -130,7 +131,7 @@ void CG_ParseServerinfo(int localClientNum)
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     if (!cgs)
         return;
-    const dvar_t *localMax = Dvar_FindByName("com_maxclients");
+    const dvar_t *localMax = CG_FindDvar("com_maxclients");
     cgs->maxclients = std::clamp(localMax ? Dvar_GetInt(localMax) : static_cast<int>(CG_MAX_CLIENTS), 1,
                                  static_cast<int>(CG_MAX_CLIENTS));
     char info[1024];

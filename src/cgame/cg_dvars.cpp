@@ -445,7 +445,7 @@ bool IsEngineDvar(const char *name)
 
 void RegisterRow(const CgDvarRow &row)
 {
-    if (IsEngineDvar(row.name) && Dvar_FindByName(row.name))
+    if (IsEngineDvar(row.name) && CG_FindDvar(row.name))
         return;
     uint32_t flags = row.flags;
     if (flags == CG_ZM_FADE_FLAGS)
@@ -487,14 +487,14 @@ template <size_t N> void RegisterRows(const CgDvarRow (&rows)[N])
 
 void SetFloatByName(const char *name, float value)
 {
-    if (const dvar_t *dvar = Dvar_FindByName(name))
+    if (const dvar_t *dvar = CG_FindDvar(name))
         Dvar_SetFloat(dvar, value);
 }
 
 void SetFovIfChanged(float fov)
 {
     // Written only on a real change, so that its modified flag means one.
-    if (const dvar_t *cgFov = Dvar_FindByName("cg_fov"); cgFov && Dvar_GetFloat(cgFov) != fov)
+    if (const dvar_t *cgFov = CG_FindDvar("cg_fov"); cgFov && Dvar_GetFloat(cgFov) != fov)
         Dvar_SetFloat(cgFov, fov);
 }
 
@@ -524,7 +524,7 @@ void CG_RegisterDvars()
     else
         CG_ScoreboardRegisterDvarsMP();
     CG_RegisterVisionSetDvars();
-    if (const dvar_t *fovDefault = Dvar_FindByName("cg_fov_default"))
+    if (const dvar_t *fovDefault = CG_FindDvar("cg_fov_default"))
         Dvar_RegisterModifiedCallback(fovDefault, CG_UpdateFovFromDefault);
 }
 
@@ -548,7 +548,7 @@ void CG_RegisterHudDvars()
 
 void CG_SetHudGrenadeSizes(bool splitscreen)
 {
-    const dvar_t *dualPlay = Dvar_FindByName("r_dualPlayEnable");
+    const dvar_t *dualPlay = CG_FindDvar("r_dualPlayEnable");
     const bool dualPlaying = dualPlay && Dvar_GetBool(dualPlay) && CL_IsSplitscreenActive();
     const bool small = splitscreen && !dualPlaying;
     SetFloatByName("cg_hudGrenadeIconHeight", small ? 37.5f : 25.0f);
@@ -556,14 +556,14 @@ void CG_SetHudGrenadeSizes(bool splitscreen)
     SetFloatByName("cg_hudGrenadeIconOffset", small ? 75.0f : 50.0f);
     SetFloatByName("cg_hudGrenadePointerHeight", small ? 18.0f : 12.0f);
     SetFloatByName("cg_hudGrenadePointerWidth", small ? 37.5f : 25.0f);
-    if (const dvar_t *pivot = Dvar_FindByName("cg_hudGrenadePointerPivot"))
+    if (const dvar_t *pivot = CG_FindDvar("cg_hudGrenadePointerPivot"))
         Dvar_SetVec2(pivot, small ? 18.0f : 12.0f, small ? 40.5f : 27.0f);
     SetFloatByName("cg_fovScale", small ? 0.75f : 1.0f);
 }
 
 bool CG_IsThirdPerson(int localClientNum)
 {
-    const dvar_t *thirdPerson = Dvar_FindByName("cg_thirdPerson");
+    const dvar_t *thirdPerson = CG_FindDvar("cg_thirdPerson");
     if (thirdPerson && Dvar_GetInt(thirdPerson) != 0)
         return true;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);

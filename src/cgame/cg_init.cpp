@@ -115,7 +115,7 @@ uint32_t s_mapChecksum;
 
 int DvarIntValue(const char *name, int fallback)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     return dvar ? Dvar_GetInt(dvar) : fallback;
 }
 
@@ -176,7 +176,7 @@ void LoadClientScriptsOnce(int localClientNum, const CgameStatic *cgs, const cha
     int32_t checksums[2] = {};
     int compare = 0;
     if (!cgs->localServer) {
-        const dvar_t *gametype = Dvar_FindByName("g_gametype");
+        const dvar_t *gametype = CG_FindDvar("g_gametype");
         CG_LoadServerScriptsForChecksum(mapName, gametype ? Dvar_GetString(gametype) : "", checksums);
         compare = CG_CompareScriptChecksums(checksums);
     }
@@ -373,7 +373,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     cgameGlob->cameraFlags[0] = 0;
     cgameGlob->clientNum = clientNum;
     cgameGlob->hudMemberA = 1;
-    if (const dvar_t *grass = Dvar_FindByName("r_grassEnable"))
+    if (const dvar_t *grass = CG_FindDvar("r_grassEnable"))
         Dvar_SetBool(grass, false);
     cgameGlob->weaponEventMembers[0] = 0;
     cgameGlob->weaponEventMembers[1] = -1;
@@ -388,7 +388,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
 
     CG_ParseServerinfo(localClientNum);
     CG_RegisterFixedMedia();
-    if (const dvar_t *fsDebug = Dvar_FindByName("fs_debug"); fsDebug && Dvar_GetInt(fsDebug) == 2)
+    if (const dvar_t *fsDebug = CG_FindDvar("fs_debug"); fsDebug && Dvar_GetInt(fsDebug) == 2)
         Dvar_SetInt(fsDebug, 0);
     CG_RegisterHudDvars();
     TakeViewport(cgs, localClientNum);

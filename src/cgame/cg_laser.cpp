@@ -5,6 +5,7 @@
 
 #include "EffectsCore/fx_beam.h"
 #include "EffectsCore/fx_sprite.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
@@ -166,7 +167,7 @@ void DrawBeam(int localClientNum, int entnum, const vec3_t start, const vec3_t f
     const float radius = Value(laserRadius, 0.35f);
     QueueBeam(viewModelStyle, start, beamEnd, trace.fraction, fade, radius, flare);
 
-    const dvar_t *laserLight = Dvar_FindVar("cg_laserLight");
+    const dvar_t *laserLight = CG_FindDvar("cg_laserLight");
     if (!withLight || !laserLight || !Dvar_GetBool(laserLight))
         return;
     float lightLength = length;

@@ -294,7 +294,7 @@ int CG_GetCorpseIndex(int entityNum)
 
 bool CG_ScriptsEnabled()
 {
-    const dvar_t *loadScripts = Dvar_FindVar("g_loadScripts");
+    const dvar_t *loadScripts = CG_FindDvar("g_loadScripts");
     return loadScripts && Dvar_GetBool(loadScripts);
 }
 
@@ -649,7 +649,7 @@ bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t
     ci.clipOnLeftHand = false;
     ci.clipAttached = false;
     ci.clipDropTime = 0;
-    const dvar_t *debugPosition = Dvar_FindVar("cg_debugposition");
+    const dvar_t *debugPosition = CG_FindDvar("cg_debugposition");
     if (debugPosition && Dvar_GetBool(debugPosition))
         Com_Printf(CON_CHANNEL_PLAYERWEAP, "%i ResetPlayerEntity yaw=%f\n", cent->nextState.number,
                    static_cast<double>(ci.torso.yawAngle));
@@ -767,7 +767,7 @@ void CG_GetPlayerSnapshotVelocity(float out[3], int localClientNum, const centit
         Vec3Clear(out);
         return;
     }
-    const dvar_t *speedDvar = Dvar_FindVar("g_speed");
+    const dvar_t *speedDvar = CG_FindDvar("g_speed");
     if (!speedDvar)
         return;
     const float speed = static_cast<float>(Dvar_GetInt(speedDvar));

@@ -460,7 +460,7 @@ void UploadStats(int localClientNum)
 
 void StatsChanged(int localClientNum)
 {
-    const dvar_t *caching = Dvar_FindByName("live_statscaching");
+    const dvar_t *caching = CG_FindDvar("live_statscaching");
     if (caching && Dvar_GetBool(caching))
         LiveStats_HandleStatsChangedCached(localClientNum, Cmd_Argv(2), atoi(Cmd_Argv(1)));
     else

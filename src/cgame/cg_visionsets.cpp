@@ -424,7 +424,7 @@ bool LoadSetInEffect(int localClientNum, visionSetVars_t *settings)
 
 void WriteFieldToDvar(const VisionDefField &field, const visionSetVars_t &settings)
 {
-    const dvar_t *dvar = Dvar_FindByName(field.name);
+    const dvar_t *dvar = CG_FindDvar(field.name);
     if (!dvar)
         return;
     const char *base = reinterpret_cast<const char *>(&settings) + field.offset;

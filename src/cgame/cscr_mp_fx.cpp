@@ -7,6 +7,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dof.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_event_tags.h"
@@ -240,7 +241,7 @@ void CScr_StartWaterSheetingFx()
     float radius = 0.0f;
     if (numParams >= 3) {
         radius = Scr_GetFloat(kInst, 2);
-    } else if (const dvar_t *dvar = Dvar_FindVar("r_waterSheetingFX_radius")) {
+    } else if (const dvar_t *dvar = CG_FindDvar("r_waterSheetingFX_radius")) {
         radius = Dvar_GetFloat(dvar);
     }
     CG_StartWaterSheeting(localClientNum, durationMs, radius);

@@ -525,7 +525,7 @@ bool ChooseLowAmmoWarning(const player_state_t *ps, Weapon weapon, Weapon partne
 
 void ReadColour(const char *name, float *out)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     if (dvar)
         Dvar_GetColor(dvar, out);
     else

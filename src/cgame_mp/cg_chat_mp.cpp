@@ -118,7 +118,7 @@ int CG_DrawCenterString(int localClientNum, const rectDef_s *rect, const Font *f
     }
     if (!print->time)
         return 0;
-    const dvar_t *centerTime = Dvar_FindByName("cg_centertime");
+    const dvar_t *centerTime = CG_FindDvar("cg_centertime");
     const float seconds = centerTime ? Dvar_GetFloat(centerTime) : 0.0f;
     const float *fade = CG_FadeOutColor(now, print->time, static_cast<int>(seconds * 1000.0f), kCenterFadeMsec);
     if (!fade) {

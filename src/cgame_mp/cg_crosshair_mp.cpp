@@ -59,7 +59,7 @@ const Material *White()
 
 bool Paused()
 {
-    const dvar_t *paused = Dvar_FindByName("cl_paused");
+    const dvar_t *paused = CG_FindDvar("cl_paused");
     return paused && Dvar_GetInt(paused) != 0 && CG_DvarBool("cg_drawpaused", true);
 }
 
@@ -70,7 +70,7 @@ bool Flashed(int localClientNum)
 
 bool DualPlay()
 {
-    const dvar_t *dual = Dvar_FindByName("r_dualPlayActive");
+    const dvar_t *dual = CG_FindDvar("r_dualPlayActive");
     return dual && Dvar_GetBool(dual);
 }
 
@@ -345,7 +345,7 @@ void CG_GetCrosshairColor(int localClientNum, float alpha, float *colour)
         }
         float fromDvar[4];
         if (colourDvar) {
-            if (const dvar_t *dvar = Dvar_FindByName(colourDvar)) {
+            if (const dvar_t *dvar = CG_FindDvar(colourDvar)) {
                 Dvar_GetColor(dvar, fromDvar);
                 teamColour = fromDvar;
             }

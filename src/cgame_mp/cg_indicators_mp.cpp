@@ -75,7 +75,7 @@ const CgameGlobals *DrawableGlobals(int localClientNum)
 // The indicator colours are four-float settings; a colour setting is read as one.
 void DvarColour(const char *name, float colour[4])
 {
-    const dvar_t *dvar = Dvar_FindVar(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     if (!dvar)
         return;
     if (dvar->type == DVAR_TYPE_COLOR)
@@ -86,7 +86,7 @@ void DvarColour(const char *name, float colour[4])
 
 void DvarVec2(const char *name, float value[2])
 {
-    if (const dvar_t *dvar = Dvar_FindVar(name))
+    if (const dvar_t *dvar = CG_FindDvar(name))
         Dvar_GetVec2(dvar, value);
 }
 

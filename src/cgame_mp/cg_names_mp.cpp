@@ -422,7 +422,7 @@ void DrawNameIcon(int localClientNum, const CgameGlobals &cg, int clientNum, con
     const float rankWidth = static_cast<float>(R_TextWidth(localClientNum, rankText, 3, font)) * rankScale;
     x -= (rankWidth + 2.0f * scale + iconSize) * placement->virtualToRealScale[0];
     const float white[4] = {1.0f, 1.0f, 1.0f, alpha};
-    const float heightScale = Dvar_GetBool(Dvar_FindByName("r_dualPlayActive")) ? 0.5f : 1.0f;
+    const float heightScale = Dvar_GetBool(CG_FindDvar("r_dualPlayActive")) ? 0.5f : 1.0f;
     const float w = iconSize * placement->virtualToRealScale[0];
     const float h = iconSize * heightScale * placement->virtualToRealScale[1];
     CL_DrawStretchPicPhysical(x, y - h * 0.5f, w, h, 0.0f, 0.0f, 1.0f, 1.0f, white, icon);
@@ -462,7 +462,7 @@ void NameColour(int localClientNum, const CgameGlobals &cg, int clientNum, float
         if (slot < 4) {
             char name[40];
             std::snprintf(name, sizeof(name), "cg_ScoresColor_Gamertag_%d", slot);
-            if (const dvar_t *dvar = Dvar_FindByName(name)) {
+            if (const dvar_t *dvar = CG_FindDvar(name)) {
                 Dvar_GetColor(dvar, colour);
                 done = true;
             }
@@ -947,7 +947,7 @@ void CG_DrawOverheadNames(int localClientNum, const centity_t *cent, float alpha
     const float x = std::floor(sx - width * xScale * 0.5f + 0.5f);
     const float y = std::floor(sy + 0.5f);
     float glow[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    if (const dvar_t *glowDvar = Dvar_FindByName("cg_overheadNamesGlow"))
+    if (const dvar_t *glowDvar = CG_FindDvar("cg_overheadNamesGlow"))
         Dvar_GetColor(glowDvar, glow);
     glow[3] *= alpha;
     CL_DrawTextPhysical4(text, 32, font, x, y, xScale, yScale, colour, 3, glow, false);

@@ -8,6 +8,7 @@
 #include "bgame/bg_state.h"
 #include "bgame/bg_sprint.h"
 #include "bgame/bg_weapon_state.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_killcam.h"
 #include "client/cl_draw.h"
 #include "client/cl_keys.h"
@@ -309,7 +310,7 @@ void CG_DrawSprintMeter(const Material *material, float *colour, const rectDef_s
     if (left <= 0.0f)
         return;
     float full[4], empty[4];
-    const dvar_t *fullDvar = Dvar_FindByName("cg_sprintMeterFullColor");
+    const dvar_t *fullDvar = CG_FindDvar("cg_sprintMeterFullColor");
     const float fallbackFull[4] = {0.8f, 0.8f, 0.8f, 0.8f};
     if (fullDvar)
         Dvar_GetColor(fullDvar, full);
@@ -319,7 +320,7 @@ void CG_DrawSprintMeter(const Material *material, float *colour, const rectDef_s
         Vec3Copy(full, colour);
     } else {
         const int remaining = PM_IsSprinting(ps) ? PM_GetSprintLeft(ps, time) : PM_GetSprintLeftAtEnd(ps);
-        const dvar_t *emptyDvar = Dvar_FindByName(remaining > 0 ? "cg_sprintMeterEmptyColor"
+        const dvar_t *emptyDvar = CG_FindDvar(remaining > 0 ? "cg_sprintMeterEmptyColor"
                                                                 : "cg_sprintMeterDisabledColor");
         const float fallbackEmpty[4] = {0.7f, 0.5f, 0.2f, 0.8f};
         if (emptyDvar)

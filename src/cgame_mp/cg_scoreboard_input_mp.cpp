@@ -91,14 +91,14 @@ void CloseErrorPopups(int localClientNum)
 
 void SetIntDvarIfChanged(const char *name, int value)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     if (dvar && Dvar_GetInt(dvar) != value)
         Dvar_SetInt(dvar, value);
 }
 
 void SetStringDvar(const char *name, const char *value, bool onlyWhenChanged)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     if (dvar && (!onlyWhenChanged || std::strcmp(Dvar_GetString(dvar), value)))
         Dvar_SetString(dvar, value);
 }

@@ -41,7 +41,7 @@ float SplitScale(const dvar_t *dvar)
 
 void DvarColor(const char *name, float *colour)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     if (dvar) {
         Dvar_GetColor(dvar, colour);
         return;
@@ -57,7 +57,7 @@ int BuildRowList(const CgameGlobals *cgameGlob, int *rows)
         rows[0] = cgameGlob->clientNum;
         return 1;
     }
-    const dvar_t *maxClients = Dvar_FindByName("com_maxclients");
+    const dvar_t *maxClients = CG_FindDvar("com_maxclients");
     const int limit = maxClients ? Dvar_GetInt(maxClients) : CG_MAX_CLIENTS;
     int count = 0;
     for (int clientNum = 0; clientNum < CG_MAX_CLIENTS && clientNum < limit; ++clientNum) {

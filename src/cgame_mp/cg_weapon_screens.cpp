@@ -299,7 +299,7 @@ bool CG_DrawRangefinderHUD(int localClientNum)
     WindowScope window;
     Picture(0.0f, 0.0f, 512.0f, 512.0f, "mtl_q7_attach_optic_rangefinder_ui3d_background");
     char text[CG_WEAPON_SCREEN_TEXT_SIZE];
-    const dvar_t *fallback = Dvar_FindByName("cg_rangeFinderDefaultDisplayStr");
+    const dvar_t *fallback = CG_FindDvar("cg_rangeFinderDefaultDisplayStr");
     if (finder.range < 0)
         I_strlcpy(text, fallback ? Dvar_GetString(fallback) : "----", sizeof(text));
     else
