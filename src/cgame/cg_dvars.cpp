@@ -513,7 +513,7 @@ void CG_RegisterDvars()
     CG_RegisterHudElemDvars();
     CG_CompassRegisterDvars();
     CG_CompassTrackMemory();
-    // The view's own dvar registration does not exist yet; its kill-camera dvars start here.
+    // The view's dvars, the kill camera's first.
     CG_RegisterViewDvars();
     CG_RegisterWeaponOptionsDvars();
     CG_RegisterWeaponDvars();
