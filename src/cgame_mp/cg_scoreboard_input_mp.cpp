@@ -51,11 +51,6 @@ cmd_function_t s_setFocusScoreboardCmd;
 
 const char *const s_errorPopups[] = {"error_popmenu_party", "error_popmenu_lobby", "error_popmenu"};
 
-int DvarIntOr(const dvar_t *dvar, int fallback)
-{
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
 // The local player's client info, null when it is not valid.
 const cg_client_info_t *LocalInfo(const CgameGlobals *cgameGlob)
 {
@@ -213,8 +208,8 @@ void CG_ScoreboardComputeScrollStart(int localClientNum)
     if (!cgameGlob)
         return;
     const float height = CG_DvarFloatOr(cg_scoreboardHeight, 0.0f);
-    const float banner = static_cast<float>(DvarIntOr(cg_scoreboardBannerHeight, 0));
-    const float item = static_cast<float>(DvarIntOr(cg_scoreboardItemHeight, 0));
+    const float banner = static_cast<float>(CG_DvarIntOr(cg_scoreboardBannerHeight, 0));
+    const float item = static_cast<float>(CG_DvarIntOr(cg_scoreboardItemHeight, 0));
     const float scale = CG_ScoreboardGetScale();
     const float bannerScale = 1.0f;
     const float space =
