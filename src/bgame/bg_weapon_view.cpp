@@ -44,11 +44,6 @@ float Lerp(float from, float to, float fraction)
     return from + (to - from) * fraction;
 }
 
-Weapon ViewWeapon(const player_state_t *ps)
-{
-    return BG_GetViewmodelWeapon(ps);
-}
-
 bool IsProne(const player_state_t *ps)
 {
     return (ps->eFlags & EF_PRONE) != 0;
@@ -231,7 +226,7 @@ void BG_CalcDamageKickOffset(const viewOffsetInput_t *input, vec3_t angles)
     const player_state_t *ps = input->ps;
     const float fraction = ps->fWeaponPosFrac;
     float scale = 1.0f - 0.5f * fraction;
-    if (fraction > 0.0f && HasOverlay(ViewWeapon(ps)))
+    if (fraction > 0.0f && HasOverlay(BG_GetViewmodelWeapon(ps)))
         scale *= 1.0f + 0.5f * fraction;
     const int elapsed = input->time - input->damageTime;
     // A kick that starts later (delayed for the client's ping) has not begun yet.
@@ -253,7 +248,7 @@ void BG_CalcDamageKickOffset(const viewOffsetInput_t *input, vec3_t angles)
 void BG_CalcIdleSwayOffset(const viewOffsetInput_t *input, vec3_t angles)
 {
     const player_state_t *ps = input->ps;
-    const Weapon weapon = ViewWeapon(ps);
+    const Weapon weapon = BG_GetViewmodelWeapon(ps);
     const float fraction = ps->fWeaponPosFrac;
     if (!HasOverlay(weapon) || fraction <= 0.0f)
         return;
@@ -280,7 +275,7 @@ void BG_CalcIdleSwayOffset(const viewOffsetInput_t *input, vec3_t angles)
 void BG_CalcScopedBobOffset(const viewOffsetInput_t *input, vec3_t angles)
 {
     const player_state_t *ps = input->ps;
-    const Weapon weapon = ViewWeapon(ps);
+    const Weapon weapon = BG_GetViewmodelWeapon(ps);
     if (!HasOverlay(weapon))
         return;
     vec3_t bob;
@@ -296,7 +291,7 @@ void BG_CalcAimViewBob(const viewOffsetInput_t *input, vec3_t angles)
     const float fraction = ps->fWeaponPosFrac;
     if (fraction <= 0.0f || (ps->eFlags & EF_TURRET))
         return;
-    const WeaponDef *def = BG_GetWeaponDef(ViewWeapon(ps));
+    const WeaponDef *def = BG_GetWeaponDef(BG_GetViewmodelWeapon(ps));
     if (def->adsViewBobMult <= 0.0f)
         return;
     vec2_t amplitude;
@@ -434,7 +429,7 @@ void BG_SmoothWeaponTargets(weaponViewState_t *ws, const WeaponDef *def, const v
 
 void BG_CalcWeaponTargets(weaponViewState_t *ws)
 {
-    const Weapon weapon = ViewWeapon(ws->ps);
+    const Weapon weapon = BG_GetViewmodelWeapon(ws->ps);
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     vec3_t origin = {};
     vec3_t angles = {};
@@ -450,7 +445,7 @@ void BG_UpdateWeaponSway(weaponViewState_t *ws)
     if (ws->frametime == 0.0f)
         return;
     const player_state_t *ps = ws->ps;
-    const Weapon weapon = ViewWeapon(ps);
+    const Weapon weapon = BG_GetViewmodelWeapon(ps);
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     const float fraction = ps->fWeaponPosFrac;
     // Max angle, lerp speed, pitch, yaw, horizontal and vertical scale.
@@ -491,7 +486,7 @@ void BG_UpdateWeaponSway(weaponViewState_t *ws)
 void BG_UpdateGunKick(weaponViewState_t *ws)
 {
     const player_state_t *ps = ws->ps;
-    const Weapon weapon = ViewWeapon(ps);
+    const Weapon weapon = BG_GetViewmodelWeapon(ps);
     if (!BG_GetWeaponIndex(weapon) || !BG_WeaponCanAimDownSight(weapon))
         return;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
@@ -517,7 +512,7 @@ void BG_UpdateGunKick(weaponViewState_t *ws)
 void BG_CalcWeaponBob(weaponViewState_t *ws)
 {
     const player_state_t *ps = ws->ps;
-    const Weapon weapon = ViewWeapon(ps);
+    const Weapon weapon = BG_GetViewmodelWeapon(ps);
     BobAngles(ps, weapon, ws->xyspeed, ws->bobAngles);
     const float scale = AimedBobScale(ps, BG_GetWeaponDef(weapon));
     for (int i = 0; i < 3; ++i)
@@ -527,7 +522,7 @@ void BG_CalcWeaponBob(weaponViewState_t *ws)
 void BG_ApplyIdleSway(weaponViewState_t *ws, vec3_t angles)
 {
     const player_state_t *ps = ws->ps;
-    const Weapon weapon = ViewWeapon(ps);
+    const Weapon weapon = BG_GetViewmodelWeapon(ps);
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     ApproachIdleStanceFactor(ps, def, ws->frametime, &ws->idleStanceFactor);
     float amount = IdleAmount(ps, weapon, def) * ws->idleStanceFactor;
@@ -552,7 +547,7 @@ void BG_ApplyDamageKick(weaponViewState_t *ws, vec3_t angles)
     const float fraction = ps->fWeaponPosFrac;
     const float e = (fraction + 1.0f) * 0.5f;
     float f = e;
-    if (fraction != 0.0f && HasOverlay(ViewWeapon(ps)))
+    if (fraction != 0.0f && HasOverlay(BG_GetViewmodelWeapon(ps)))
         f *= 1.0f - 0.75f * fraction;
     const float elapsed = static_cast<float>(ws->time - ws->damageTime);
     // A kick delayed for the client's ping has not begun yet.
@@ -598,7 +593,7 @@ void BG_CalcWeaponAngles(vec3_t angles, weaponViewState_t *ws)
     angles[kRoll] -= 2.0f * Ease(ps->leanf);
     angles[kPitch] += ws->gunKickAngles[kPitch];
     angles[kYaw] += ws->gunKickAngles[kYaw];
-    const float bobScale = HasOverlay(ViewWeapon(ps)) ? 1.0f - fraction : 1.0f;
+    const float bobScale = HasOverlay(BG_GetViewmodelWeapon(ps)) ? 1.0f - fraction : 1.0f;
     Vec3Mad(angles, bobScale, ws->bobAngles, angles);
     BG_ApplyIdleSway(ws, angles);
     BG_ApplyDamageKick(ws, angles);

@@ -46,6 +46,13 @@ bool BG_ValidateWeaponNumber(Weapon weapon)
     return BG_GetWeaponIndex(weapon) < BG_GetNumWeapons();
 }
 
+bool BG_IsKnownWeapon(Weapon weapon)
+{
+    const int index = BG_GetWeaponIndex(weapon);
+    return index != 0 && index != 0xFF && BG_ValidateWeaponNumber(weapon) && BG_GetWeaponVariantDef(weapon) &&
+           BG_GetWeaponDef(weapon);
+}
+
 // The built-in default weapon's own values; it holds entry 0, so it carries what the weapon and
 // AI code read of any weapon.
 static void BG_InitBuiltInDefaultWeapon()

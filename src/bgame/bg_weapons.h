@@ -70,6 +70,9 @@ inline Weapon BG_MakeWeapon(int index)
 int BG_GetNumWeapons();
 // Whether the weapon's index names a registered weapon.
 bool BG_ValidateWeaponNumber(Weapon weapon);
+// A weapon the tables know: its index names a registered weapon other than none (0) and "not
+// given" (255), with its variant and weapon definitions. Outside input names weapons by index.
+bool BG_IsKnownWeapon(Weapon weapon);
 WeaponVariantDef *BG_GetWeaponVariantDef(Weapon weapon);
 WeaponDef *BG_GetWeaponDef(Weapon weapon);
 int BG_FindWeaponIndexForName(const char *name);

@@ -10,6 +10,7 @@
 #include "cgame/cg_main.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "server/sv_game.h"
 #include "universal/com_memory.h"
@@ -89,7 +90,7 @@ void CG_LoadAnimTrees(int localClientNum)
         return; // no player animations loaded: the players stay without trees
     }
     XAnim_s *anims = cg_bgsAnim.animList;
-    const int maxClients = std::clamp(com_maxclients ? Dvar_GetInt(com_maxclients) : 0, 0, static_cast<int>(BG_MAX_CLIENTS));
+    const int maxClients = Com_GetMaxClients();
     for (int i = 0; i < maxClients; ++i)
         cgameGlob->bgs.clientinfo[i].pXAnimTree = NewTree(anims);
     for (clientinfo_t &corpse : cgs->corpseinfo)

@@ -36,11 +36,6 @@ PendingShot s_pending[CG_PENDING_SHOTS];
 int s_frameCounter = kFrameCounterStart;
 int s_lastUpdateTime;
 
-bool KnownWeapon(Weapon weapon)
-{
-    return BG_GetWeaponIndex(weapon) && BG_ValidateWeaponNumber(weapon) && BG_GetWeaponVariantDef(weapon);
-}
-
 bool SameShooter(const WeaponShotSound &a, const WeaponShotSound &b)
 {
     return a.soundEnt == b.soundEnt && a.weapon.weaponData == b.weapon.weaponData && a.flashTag == b.flashTag;
@@ -163,7 +158,7 @@ void PlayQueuedShots()
 
 void CG_SndPingAutoSim(const WeaponShotSound &shot)
 {
-    if (!KnownWeapon(shot.weapon))
+    if (!BG_IsKnownWeapon(shot.weapon))
         return;
     AutoFireSim *freeSlot = nullptr;
     for (AutoFireSim &sim : s_sims) {
@@ -241,7 +236,7 @@ void CG_WeaponFireSingle(int localClientNum, uint32_t soundEnt, Weapon weapon, b
                          bool leftHand, bool lastShot, const float origin[3], const float direction[3],
                          uint32_t flashTag, bool rateOfFirePerk, bool scripted, bool burstFirstShot)
 {
-    if (!KnownWeapon(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     WeaponShotSound shot{};

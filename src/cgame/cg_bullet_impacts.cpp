@@ -11,6 +11,7 @@
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_event_tags.h"
 #include "cgame/cg_impact_effects.h"
 #include "DynEntity/dynent_client_damage.h"
@@ -28,6 +29,7 @@
 #include "EffectsCore/fx_load.h"
 #include "game/g_gamerprofile.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "riotshield/bg_riotshield.h"
@@ -212,15 +214,9 @@ bool IsCharacter(const centity_t *cent)
     return cent->nextState.eType == ET_PLAYER || cent->nextState.eType == ET_ACTOR;
 }
 
-bool DvarBool(const char *name, bool fallback)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
 bool MatureEnabled()
 {
-    return GamerProfile_GetGlobalBool(kProfileBlood) && DvarBool("cg_allow_mature", true);
+    return GamerProfile_GetGlobalBool(kProfileBlood) && CG_DvarBool("cg_allow_mature", true);
 }
 
 const FxEffectDef *NoBloodEffect()
@@ -283,12 +279,6 @@ float EyeHeight(const centity_t *cent)
     if (eFlags & kEFlagsCrouched)
         return 40.0f;
     return player_standingViewHeight ? static_cast<float>(Dvar_GetInt(player_standingViewHeight)) : 60.0f;
-}
-
-int MaxClients()
-{
-    const dvar_t *dvar = Dvar_FindVar("com_maxclients");
-    return dvar ? Dvar_GetInt(dvar) : kPlayers;
 }
 
 void BulletPath(int localClientNum, int shooter, const float *start, const float *end, Weapon weapon)
@@ -528,7 +518,7 @@ void CalcMuzzlePoint(int localClientNum, const centity_t *cent, const char *tagN
     if (CG_GetEntityTagOrigin(localClientNum, cent, tagName, out))
         return;
     Vec3Copy(cent->pose.origin, out);
-    if (number < MaxClients()) {
+    if (number < Com_GetMaxClients()) {
         Com_DPrintf(kDebugChannel, "No %s in CalcMuzzlePoint on entity %d.\n", tagName, number);
         out[2] += EyeHeight(cent);
     }
@@ -585,7 +575,7 @@ void CG_GetEntityEyePosition(int localClientNum, int entnum, vec3_t origin)
         return;
     }
     Vec3Copy(cent->pose.origin, origin);
-    if (entnum < MaxClients())
+    if (entnum < Com_GetMaxClients())
         origin[2] += EyeHeight(cent);
 }
 

@@ -22,6 +22,7 @@
 #include "cgame/cg_bullet_whizby.h"
 #include "cgame/cg_destructible_damage.h"
 #include "cgame/cg_draw_debug.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
@@ -68,18 +69,6 @@ constexpr conChannel_t kClientChannel = static_cast<conChannel_t>(25);
 const float kDebugColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 
 int s_lastPasses;
-
-float DvarFloat(const char *name, float fallback)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
-int DvarInt(const char *name, int fallback)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
 
 bool IsSpreadClass(const WeaponDef *def)
 {
@@ -284,7 +273,7 @@ bool HasPenetrationPerk(int localClientNum, const centity_t *shooter)
 
 int PassLimit(const WeaponDef *def)
 {
-    return def->fireType == FIRETYPE_CHARGESHOT ? kChargeShotPasses : DvarInt("penetrationCount", 5);
+    return def->fireType == FIRETYPE_CHARGESHOT ? kChargeShotPasses : CG_DvarInt("penetrationCount", 5);
 }
 
 // One pass through a surface: the forward trace beyond it and the reverse trace back to where the
@@ -375,7 +364,7 @@ int Penetrate(int localClientNum, centity_t *shooter, Weapon weapon, const Weapo
               BulletTraceResults *results, int flags)
 {
     const bool perk = HasPenetrationPerk(localClientNum, shooter);
-    const float scale = perk ? DvarFloat("perk_bulletPenetrationMultiplier", 2.0f) : 1.0f;
+    const float scale = perk ? CG_DvarFloat("perk_bulletPenetrationMultiplier", 2.0f) : 1.0f;
     const float minFxDist = bullet_penetrationMinFxDist ? Dvar_GetFloat(bullet_penetrationMinFxDist) : 30.0f;
     const int limit = PassLimit(def);
     int effects = 0;
@@ -476,7 +465,7 @@ bool CG_DrawBulletImpacts(int localClientNum, centity_t *shooter, const char *fl
         setup->range = def->minDamageRange * BG_GetDamageRangeScale(weapon);
     } else {
         setup->pelletCount = 1;
-        setup->range = DvarFloat("bulletrange", 8192.0f);
+        setup->range = CG_DvarFloat("bulletrange", 8192.0f);
     }
     if (Com_SessionMode_IsZombiesGame() && shooter->nextState.eType == ET_PLAYER && ps &&
         (BG_HasPerk(ps->perks, PERK_ROF) || BG_WeaponHasPerk(BG_GetViewmodelWeapon(ps), PERK_ROF)))
@@ -527,7 +516,7 @@ void CG_SimulateBulletFire_Internal(BulletFireParams *params, centity_t *shooter
     if (!def)
         return;
     const bool hit = CG_BulletTrace(results, localClientNum, params, def, shooter, 0, false);
-    if (DvarInt("g_debugBullets", 0) > 1)
+    if (CG_DvarInt("g_debugBullets", 0) > 1)
         CG_DebugLine(params->start, hit ? results->hitPos : params->end, kDebugColor, 0, 3000);
     if (!hit) {
         DrawTracer(localClientNum, shooter, weapon, def, drawTracer, tracerStart, params->end);
@@ -544,7 +533,7 @@ void CG_SimulateBulletFire_Internal(BulletFireParams *params, centity_t *shooter
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!local && cgameGlob->predictedPlayerState.viewlocked_entNum != shooter->nextState.number)
         CG_BulletWhizby(localClientNum, def, params->dir, params->start, results->hitPos);
-    const float cutoff = DvarFloat("fxfrustumCutoff", 1000.0f);
+    const float cutoff = CG_DvarFloat("fxfrustumCutoff", 1000.0f);
     if (cutoff != 0.0f && R_CullPointOutsideFrustum(localClientNum, results->hitPos, cutoff))
         return;
     int flags = 0;
@@ -721,6 +710,6 @@ int CG_GetLastBulletPenetrationPasses()
 
 bool CG_ClientSideBullets()
 {
-    const dvar_t *dvar = Dvar_FindVar("sv_clientSideBullets");
+    const dvar_t *dvar = CG_FindDvar("sv_clientSideBullets");
     return dvar ? Dvar_GetBool(dvar) : true;
 }

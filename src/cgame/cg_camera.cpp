@@ -145,7 +145,7 @@ void LeaveCamera(int localClientNum, CgameGlobals *cgameGlob, int prevType)
             Vec3Copy(cgameGlob->cameraData.savedViewAngles, ps.viewangles);
             HandViewAnglesToClient(localClientNum, ps);
         }
-        if (const dvar_t *size = Dvar_FindByName("cg_playerHighlightTargetSize"))
+        if (const dvar_t *size = CG_FindDvar("cg_playerHighlightTargetSize"))
             Dvar_Reset(size, DVAR_SOURCE_INTERNAL);
     }
 }

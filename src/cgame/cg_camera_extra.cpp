@@ -284,7 +284,7 @@ void CG_ApplyMultiExtraCamDebugView(int localClientNum)
         return;
     const int wanted = CG_DvarInt("r_multi_extracam_debug", -1);
     const int slot = wanted < 0 ? 0 : (wanted > 3 ? 3 : wanted);
-    const dvar_t *display = Dvar_FindByName("r_missile_cam_debug_display");
+    const dvar_t *display = CG_FindDvar("r_missile_cam_debug_display");
     if (display && Dvar_GetModified(display)) {
         Dvar_ClearModified(display);
         s_debugExtraCamSlots[slot] = s_debugCurrentView;
@@ -338,15 +338,15 @@ void CG_CalcScrCamView(int localClientNum)
 
 void CG_ApplyCaptureCamera(int localClientNum)
 {
-    const dvar_t *enable = Dvar_FindByName("cg_captureCameraEnable");
+    const dvar_t *enable = CG_FindDvar("cg_captureCameraEnable");
     if (!enable || !Dvar_GetBool(enable))
         return;
     CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     cg_refdef_t &refdef = cgameGlob->refdef;
     vec3_t p = {0.0f, 0.0f, 0.0f}, r = {0.0f, 0.0f, 0.0f};
-    if (const dvar_t *position = Dvar_FindByName("cg_captureCameraPositionOffset"))
+    if (const dvar_t *position = CG_FindDvar("cg_captureCameraPositionOffset"))
         Dvar_GetVec3(position, p);
-    if (const dvar_t *rotation = Dvar_FindByName("cg_captureCameraRotationOffset"))
+    if (const dvar_t *rotation = CG_FindDvar("cg_captureCameraRotationOffset"))
         Dvar_GetVec3(rotation, r);
     for (int i = 0; i < 3; ++i)
         refdef.vieworg[i] += p[0] * refdef.viewaxis[0][i] + p[1] * refdef.viewaxis[1][i] + p[2] * refdef.viewaxis[2][i];

@@ -409,7 +409,7 @@ void CG_CalcVehicleGunnerView(int localClientNum, CgameGlobals *cgameGlob)
     vec3_t influence = {1.0f, 1.0f, 1.0f};
     if (ps.fWeaponPosFrac == 1.0f || firing)
         Vec3Clear(influence);
-    if (const dvar_t *dvar = Dvar_FindByName(influenceName))
+    if (const dvar_t *dvar = CG_FindDvar(influenceName))
         Dvar_GetVec3(dvar, influence);
     ps.viewangles[0] += AngleNormalize180(q[0] - cgameGlob->refdefViewAngles[0]) * (1.0f - influence[0]);
     ps.viewangles[1] += AngleNormalize180(q[1] - cgameGlob->refdefViewAngles[1]) * (1.0f - influence[1]);

@@ -1,5 +1,6 @@
 #include "cgame/cg_configstrings.h"
 
+#include "cgame/cg_dvars.h"
 #include "client/cl_gamestate.h"
 
 #include <algorithm>
@@ -11,7 +12,8 @@
 #include "cgame/cg_weapons.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
-#include "cgame/cg_services_servercmds.h"
+#include "gfx_d3d/r_script_fog.h"
+#include "live/live_leaderboard.h"
 #include "cgame/cg_visionsets.h"
 #include "cgame/cg_scripts.h"
 #include "cgame_mp/cg_drawtools.h"
@@ -65,7 +67,7 @@ void ApplyServerRenderFloat()
     char text[64];
     CL_GetConfigString(CS_SERVER_RENDER_FLOAT, text, sizeof(text));
     const float value = static_cast<float>(std::atof(text));
-    R_SetServerRenderFloat(std::isfinite(value) && value > 0.0f ? value : 0.0f);
+    R_SetServerRenderFloat(value);
 }
 
 // A material the server names; one whose name could leave the material folder is refused.
@@ -129,7 +131,7 @@ void CG_ParseServerinfo(int localClientNum)
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     if (!cgs)
         return;
-    const dvar_t *localMax = Dvar_FindByName("com_maxclients");
+    const dvar_t *localMax = CG_FindDvar("com_maxclients");
     cgs->maxclients = std::clamp(localMax ? Dvar_GetInt(localMax) : static_cast<int>(CG_MAX_CLIENTS), 1,
                                  static_cast<int>(CG_MAX_CLIENTS));
     char info[1024];
@@ -300,7 +302,7 @@ void CG_ParseFog(int localClientNum)
     if (!text[0])
         return;
     if (count == 1 && !trailing) {
-        R_SetClientFogTransition(localClientNum, false, cgameGlob->time, std::max(0, std::atoi(tokens[0])));
+        R_SwitchFog(localClientNum, FOG_NONE, cgameGlob->time, std::max(0, std::atoi(tokens[0])));
         return;
     }
     float values[CG_FOG_VALUES];
@@ -315,8 +317,8 @@ void CG_ParseFog(int localClientNum)
         Com_PrintWarning(20, "CG_ParseFog: malformed fog '%s'\n", text);
         return;
     }
-    R_BuildClientFog(localClientNum, values);
-    R_SetClientFogTransition(localClientNum, true, cgameGlob->time, std::max(0, std::atoi(tokens[kTimeToken])));
+    R_SetScriptFog(localClientNum, values);
+    R_SwitchFog(localClientNum, FOG_SCRIPT, cgameGlob->time, std::max(0, std::atoi(tokens[kTimeToken])));
     std::memcpy(cgameGlob->fog, values, sizeof(cgameGlob->fog));
 }
 
@@ -328,7 +330,7 @@ void CG_SetConfigValues(int localClientNum)
         return;
     CL_ReadConfigVector();
     ApplyServerRenderFloat();
-    R_SetClientFogTransition(localClientNum, false, cgameGlob->time, 0);
+    R_SwitchFog(localClientNum, FOG_NONE, cgameGlob->time, 0);
     LoadScriptMenus(localClientNum);
     for (int i = 0; i < CS_MATERIAL_COUNT; ++i)
         RegisterMaterial(CS_MATERIALS + i);

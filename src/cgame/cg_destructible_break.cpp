@@ -5,6 +5,7 @@
 
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_destructible_damage.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_trace.h"
 #include "cgame/cg_entity_record.h"
@@ -296,7 +297,7 @@ void CG_DestructibleBreakStage(centity_t *cent, int piece, int fromStage, int to
 
 static float CG_DamageSoundThreshold()
 {
-    const dvar_t *threshold = Dvar_FindVar("vehicle_piece_damagesfx_threshold");
+    const dvar_t *threshold = CG_FindDvar("vehicle_piece_damagesfx_threshold");
     return threshold ? Dvar_GetFloat(threshold) : 10.0f;
 }
 

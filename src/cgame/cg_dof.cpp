@@ -102,7 +102,7 @@ float FocusDistance(const CgameGlobals *cgameGlob)
 void DvarScale2(const char *name, float out[2])
 {
     out[0] = out[1] = 0.0f;
-    const dvar_t *dvar = Dvar_FindByName(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     if (!dvar)
         return;
     float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};

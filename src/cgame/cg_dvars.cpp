@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <climits>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "cgame/cg_laser.h"
 #include "cgame/cg_main.h"
@@ -443,7 +445,7 @@ bool IsEngineDvar(const char *name)
 
 void RegisterRow(const CgDvarRow &row)
 {
-    if (IsEngineDvar(row.name) && Dvar_FindByName(row.name))
+    if (IsEngineDvar(row.name) && CG_FindDvar(row.name))
         return;
     uint32_t flags = row.flags;
     if (flags == CG_ZM_FADE_FLAGS)
@@ -485,14 +487,14 @@ template <size_t N> void RegisterRows(const CgDvarRow (&rows)[N])
 
 void SetFloatByName(const char *name, float value)
 {
-    if (const dvar_t *dvar = Dvar_FindByName(name))
+    if (const dvar_t *dvar = CG_FindDvar(name))
         Dvar_SetFloat(dvar, value);
 }
 
 void SetFovIfChanged(float fov)
 {
     // Written only on a real change, so that its modified flag means one.
-    if (const dvar_t *cgFov = Dvar_FindByName("cg_fov"); cgFov && Dvar_GetFloat(cgFov) != fov)
+    if (const dvar_t *cgFov = CG_FindDvar("cg_fov"); cgFov && Dvar_GetFloat(cgFov) != fov)
         Dvar_SetFloat(cgFov, fov);
 }
 
@@ -511,7 +513,7 @@ void CG_RegisterDvars()
     CG_RegisterHudElemDvars();
     CG_CompassRegisterDvars();
     CG_CompassTrackMemory();
-    // The view's own dvar registration does not exist yet; its kill-camera dvars start here.
+    // The view's dvars, the kill camera's first.
     CG_RegisterViewDvars();
     CG_RegisterWeaponOptionsDvars();
     CG_RegisterWeaponDvars();
@@ -522,7 +524,7 @@ void CG_RegisterDvars()
     else
         CG_ScoreboardRegisterDvarsMP();
     CG_RegisterVisionSetDvars();
-    if (const dvar_t *fovDefault = Dvar_FindByName("cg_fov_default"))
+    if (const dvar_t *fovDefault = CG_FindDvar("cg_fov_default"))
         Dvar_RegisterModifiedCallback(fovDefault, CG_UpdateFovFromDefault);
 }
 
@@ -546,7 +548,7 @@ void CG_RegisterHudDvars()
 
 void CG_SetHudGrenadeSizes(bool splitscreen)
 {
-    const dvar_t *dualPlay = Dvar_FindByName("r_dualPlayEnable");
+    const dvar_t *dualPlay = CG_FindDvar("r_dualPlayEnable");
     const bool dualPlaying = dualPlay && Dvar_GetBool(dualPlay) && CL_IsSplitscreenActive();
     const bool small = splitscreen && !dualPlaying;
     SetFloatByName("cg_hudGrenadeIconHeight", small ? 37.5f : 25.0f);
@@ -554,14 +556,14 @@ void CG_SetHudGrenadeSizes(bool splitscreen)
     SetFloatByName("cg_hudGrenadeIconOffset", small ? 75.0f : 50.0f);
     SetFloatByName("cg_hudGrenadePointerHeight", small ? 18.0f : 12.0f);
     SetFloatByName("cg_hudGrenadePointerWidth", small ? 37.5f : 25.0f);
-    if (const dvar_t *pivot = Dvar_FindByName("cg_hudGrenadePointerPivot"))
+    if (const dvar_t *pivot = CG_FindDvar("cg_hudGrenadePointerPivot"))
         Dvar_SetVec2(pivot, small ? 18.0f : 12.0f, small ? 40.5f : 27.0f);
     SetFloatByName("cg_fovScale", small ? 0.75f : 1.0f);
 }
 
 bool CG_IsThirdPerson(int localClientNum)
 {
-    const dvar_t *thirdPerson = Dvar_FindByName("cg_thirdPerson");
+    const dvar_t *thirdPerson = CG_FindDvar("cg_thirdPerson");
     if (thirdPerson && Dvar_GetInt(thirdPerson) != 0)
         return true;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -596,9 +598,25 @@ void CG_SetFov(float fov)
     SetFovIfChanged(fov);
 }
 
-float CG_DvarFloat(const char *name, float fallback)
+const dvar_t *CG_FindDvar(const char *name)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
+    // Keyed by where the name lies (the callers' names are literals); a buffer that held another
+    // name before is looked up anew.
+    struct Entry {
+        std::string name;
+        DvarLookup lookup;
+    };
+    thread_local std::unordered_map<const char *, Entry> s_found;
+    Entry &entry = s_found[name];
+    if (entry.name != name) {
+        entry.name = name;
+        entry.lookup = DvarLookup{entry.name.c_str()};
+    }
+    return Dvar_FindCached(&entry.lookup);
+}
+
+float CG_DvarFloatOr(const dvar_t *dvar, float fallback)
+{
     if (!dvar)
         return fallback;
     // Some of the view's values are whole numbers in the engine's table.
@@ -607,14 +625,27 @@ float CG_DvarFloat(const char *name, float fallback)
     return dvar->type == DVAR_TYPE_FLOAT ? Dvar_GetFloat(dvar) : fallback;
 }
 
+int CG_DvarIntOr(const dvar_t *dvar, int fallback)
+{
+    return dvar ? Dvar_GetInt(dvar) : fallback;
+}
+
+bool CG_DvarBoolOr(const dvar_t *dvar, bool fallback)
+{
+    return dvar ? Dvar_GetBool(dvar) : fallback;
+}
+
+float CG_DvarFloat(const char *name, float fallback)
+{
+    return CG_DvarFloatOr(CG_FindDvar(name), fallback);
+}
+
 int CG_DvarInt(const char *name, int fallback)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
+    return CG_DvarIntOr(CG_FindDvar(name), fallback);
 }
 
 bool CG_DvarBool(const char *name, bool fallback)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetBool(dvar) : fallback;
+    return CG_DvarBoolOr(CG_FindDvar(name), fallback);
 }

@@ -20,7 +20,17 @@ void CG_SetFov(float fov);
 // "cg_fov" back to the default of the current view, written only when it differs.
 void CG_ResetFovToDefault(int localClientNum);
 
-// A client-game dvar's value by name; the fallback while it is not registered.
+struct dvar_t;
+
+// The dvar of that name, found once per name and thread and kept for later frames (looked up
+// again after the dvar system changed); null while it is not registered.
+const dvar_t *CG_FindDvar(const char *name);
+// A dvar's value; the fallback while it is not registered (null). A whole-number dvar reads as a
+// float too; another type reads as the fallback.
+float CG_DvarFloatOr(const dvar_t *dvar, float fallback);
+int CG_DvarIntOr(const dvar_t *dvar, int fallback);
+bool CG_DvarBoolOr(const dvar_t *dvar, bool fallback);
+// The same by name, through CG_FindDvar.
 float CG_DvarFloat(const char *name, float fallback);
 int CG_DvarInt(const char *name, int fallback);
 bool CG_DvarBool(const char *name, bool fallback);

@@ -32,6 +32,7 @@
 #include "qcommon/com_error.h"
 #include "client/client.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -302,11 +303,6 @@ struct SonarRing {
 };
 SonarRing s_sonar[MAX_LOCAL_CLIENTS][CG_MAX_ACTORS];
 
-float Clamp01(float value)
-{
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-}
-
 } // namespace
 
 void CG_ClearSonarSamples()
@@ -380,7 +376,7 @@ float CG_GetScriptMoverFade(int localClientNum, const centity_t *cent)
 int CG_GetVehicleDriverClient(int localClientNum, const centity_t *cent)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    const int maxClients = std::min(com_maxclients ? Dvar_GetInt(com_maxclients) : 0, static_cast<int>(CG_MAX_CLIENTS));
+    const int maxClients = Com_GetMaxClients();
     for (int i = 0; i < maxClients; ++i) {
         const cg_client_info_t &ci = cgameGlob->clientinfo[i];
         if (ci.infoValid && ci.attachedVehEntNum == cent->nextState.number && ci.attachedVehSeat == 0)

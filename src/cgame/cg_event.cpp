@@ -1,10 +1,12 @@
 #include "cgame/cg_event_tags.h"
+#include "cgame/cg_dvars.h"
 #include "cgame_mp/cg_offhand_mp.h"
 #include "cgame/cg_player_queries.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_followup_sounds.h"
 #include "cgame/cg_riotshield_fx.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +61,7 @@
 #include "demo/demo_camera.h"
 #include "demo/demo_controls.h"
 #include "client/client.h"
+#include "qcommon/com_utils.h"
 #include "ui/ui_active.h"
 #include "EffectsCore/fx_lifecycle.h"
 #include "qcommon/com_error.h"
@@ -108,24 +111,6 @@ constexpr int kPerkQuieter = 50;
 constexpr int kFaceEvents = 12;
 constexpr int kDtpSurfaceClasses = 9;
 constexpr int kMaxFxOwnerShift = 4;
-
-bool DvarBool(DvarLookup *lookup)
-{
-    const dvar_t *dvar = Dvar_FindCached(lookup);
-    return dvar && Dvar_GetBool(dvar);
-}
-
-int DvarInt(DvarLookup *lookup, int fallback)
-{
-    const dvar_t *dvar = Dvar_FindCached(lookup);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
-float DvarFloat(DvarLookup *lookup, float fallback)
-{
-    const dvar_t *dvar = Dvar_FindCached(lookup);
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
 
 bool ScriptsRunning()
 {
@@ -277,10 +262,8 @@ void Landing(const EventContext &c, int surfType, bool pain)
         c.cgameGlob->landTime = c.cgameGlob->time;
         return;
     }
-    static DvarLookup s_min{"bg_fallDamageMinHeight"};
-    static DvarLookup s_max{"bg_fallDamageMaxHeight"};
-    const float minHeight = DvarFloat(&s_min, 0.0f);
-    const float maxHeight = DvarFloat(&s_max, 0.0f);
+    const float minHeight = CG_DvarFloat("bg_fallDamageMinHeight", 0.0f);
+    const float maxHeight = CG_DvarFloat("bg_fallDamageMaxHeight", 0.0f);
     const float fallHeight = minHeight + (maxHeight - minHeight) * static_cast<float>(c.parm) * 0.01f;
     if (!(fallHeight > 12.0f))
         return;
@@ -527,8 +510,7 @@ void CreateDynEnt(const EventContext &c)
         Com_PrintError(kPrintChannel, "Dyn ent event with model index %i ignored\n", modelIndex);
         return;
     }
-    static DvarLookup s_language{"loc_language"};
-    const int language = DvarInt(&s_language, 0);
+    const int language = CG_DvarInt("loc_language", 0);
     XModel *model = cgs->gameModels[modelIndex];
     if (!model->physPreset) {
         Com_Printf(kDynEntChannel, "Script spawning dyn ent with model with no physPreset %s\n",
@@ -583,6 +565,19 @@ const char *RumbleName(const EventContext &c)
     static char name[256];
     CL_GetConfigString(kRumbleConfigStrings + c.parm, name, sizeof(name));
     return name;
+}
+
+// The event's rumble for its client, or at its entity's position.
+void RumbleOnClient(const EventContext &c, void (*rumble)(int localClientNum, const char *name, int entnum))
+{
+    if (const char *name = RumbleName(c))
+        rumble(c.localClientNum, name, c.clientNum);
+}
+
+void RumbleAtEntity(const EventContext &c, void (*rumble)(int localClientNum, const char *name, const float *position))
+{
+    if (const char *name = RumbleName(c))
+        rumble(c.localClientNum, name, c.cent->pose.origin);
 }
 
 void NightVision(const EventContext &c, bool wear)
@@ -810,432 +805,724 @@ void ZombiesOrPlay(const EventContext &c, const char *notify, const char *player
     PlayOnEntity(c, c.localView ? playerAlias : npcAlias);
 }
 
-void Dispatch(const EventContext &c)
+// An event with nothing for the client game to do.
+void Ignore(const EventContext &)
+{
+}
+
+void OnFoliageSound(const EventContext &c)
+{
+    const int values[2] = {c.localView, c.quiet};
+    CScr_ShortEventCallback(c.localClientNum, CG_SCRIPT_PLAYER_FOLIAGE, c.cent, values);
+}
+
+void OnStopWeaponSound(const EventContext &c)
+{
+    CG_StopWeaponSound(c.parm, c.localView, c.es->number, c.localClientNum, c.weapDef);
+}
+
+void OnStopSoundAlias(const EventContext &c)
+{
+    entity_state_t *es = c.es;
+    if (es->otherEntityNum >= 0 && es->otherEntityNum < CG_MAX_ENTITIES)
+        SND_StopSoundAliasOnEnt(CG_MakeSoundEntHandle(c.localClientNum, es->otherEntityNum),
+                                static_cast<uint32_t>(es->loopSoundId));
+}
+
+void OnSoundAlias(const EventContext &c) { SoundAlias(c, false); }
+void OnSoundAliasNotify(const EventContext &c) { SoundAlias(c, true); }
+
+void OnSoundBattlechatAlias(const EventContext &c)
+{
+    entity_state_t *es = c.es;
+    CG_PlaySoundWithFollowUp(c.localClientNum, es->number, es->lerp.pos.trBase,
+                             static_cast<uint32_t>(es->loopSoundId), static_cast<uint32_t>(es->un3));
+}
+
+void OnStopsounds(const EventContext &c)
+{
+    const uint32_t handle = CG_MakeSoundEntHandle(c.localClientNum, c.es->number);
+    SND_StopSoundsOnEnt(handle);
+    // The weapon code's looping sounds of that handle are its automatic-fire simulations.
+    CG_StopAutoSims(handle);
+}
+
+void OnStanceForceStand(const EventContext &c)
+{
+    if (!OwnClientOnly(c))
+        return;
+    CL_SetStance(c.localClientNum, c.event - EV_STANCE_FORCE_STAND);
+    if (c.event == EV_STANCE_FORCE_PRONE) {
+        const WeaponDef *current = BG_GetWeaponDef(c.cgameGlob->nextSnap->ps.weapon);
+        if (current->blocksProne && current->isCarriedKillstreakWeapon)
+            SwitchFromProneBlockingWeapon(c.localClientNum);
+    }
+}
+
+void OnItemPickup(const EventContext &c)
+{
+    CG_PickupEvent(c.localClientNum, c.es->number, c.event, c.weapon, c.localView);
+}
+
+void OnNoammo(const EventContext &c) { NoAmmo(c, c.weapDef); }
+void OnNoammoLeft(const EventContext &c) { NoAmmo(c, BG_GetWeaponDef(BG_GetDualWieldWeapon(c.weapon))); }
+
+void OnEmptyOffhand(const EventContext &c)
+{
+    if (OwnClientOnly(c) && c.localView) {
+        CG_MenuShowNotify(c.localClientNum, 5);
+        // The empty off-hand gives way to a weapon of its slot that has ammunition.
+        CG_UpdateOffhandSelection(c.localClientNum);
+    }
+}
+
+void OnResetAds(const EventContext &c)
+{
+    if (OwnClientOnly(c) && c.localView)
+        CL_SetADSToggled(c.localClientNum, false);
+}
+
+void OnReload(const EventContext &c) { PlayPair(c, c.weapDef->reloadSound, c.weapDef->reloadSoundPlayer); }
+
+void OnReloadFromEmpty(const EventContext &c)
+{
+    PlayPair(c, c.weapDef->reloadEmptySound, c.weapDef->reloadEmptySoundPlayer);
+}
+
+void OnReloadStart(const EventContext &c)
+{
+    PlayPair(c, c.weapDef->reloadStartSound, c.weapDef->reloadStartSoundPlayer);
+}
+
+void OnReloadEnd(const EventContext &c) { PlayPair(c, c.weapDef->reloadEndSound, c.weapDef->reloadEndSoundPlayer); }
+
+void OnRaiseWeapon(const EventContext &c)
 {
     const WeaponDef *def = c.weapDef;
     CgameGlobals *cgameGlob = c.cgameGlob;
-    entity_state_t *es = c.es;
-    vec3_t axis[3];
-    switch (c.event) {
-    case EV_FOLIAGE_SOUND: {
-        const int values[2] = {c.localView, c.quiet};
-        CScr_ShortEventCallback(c.localClientNum, CG_SCRIPT_PLAYER_FOLIAGE, c.cent, values);
-        break;
-    }
-    case EV_STOP_WEAPON_SOUND: CG_StopWeaponSound(c.parm, c.localView, es->number, c.localClientNum, def); break;
-    case EV_STOP_SOUND_ALIAS:
-        if (es->otherEntityNum >= 0 && es->otherEntityNum < CG_MAX_ENTITIES)
-            SND_StopSoundAliasOnEnt(CG_MakeSoundEntHandle(c.localClientNum, es->otherEntityNum),
-                                    static_cast<uint32_t>(es->loopSoundId));
-        break;
-    case EV_SOUND_ALIAS: SoundAlias(c, false); break;
-    case EV_SOUND_ALIAS_NOTIFY: SoundAlias(c, true); break;
-    case EV_SOUND_BATTLECHAT_ALIAS:
-        CG_PlaySoundWithFollowUp(c.localClientNum, es->number, es->lerp.pos.trBase,
-                                 static_cast<uint32_t>(es->loopSoundId), static_cast<uint32_t>(es->un3));
-        break;
-    case EV_STOPSOUNDS: {
-        const uint32_t handle = CG_MakeSoundEntHandle(c.localClientNum, es->number);
-        SND_StopSoundsOnEnt(handle);
-        // The weapon code's looping sounds of that handle are its automatic-fire simulations.
-        CG_StopAutoSims(handle);
-        break;
-    }
-    case EV_STANCE_FORCE_STAND:
-    case EV_STANCE_FORCE_CROUCH:
-    case EV_STANCE_FORCE_PRONE:
-        if (!OwnClientOnly(c))
-            break;
-        CL_SetStance(c.localClientNum, c.event - EV_STANCE_FORCE_STAND);
-        if (c.event == EV_STANCE_FORCE_PRONE) {
-            const WeaponDef *current = BG_GetWeaponDef(cgameGlob->nextSnap->ps.weapon);
-            if (current->blocksProne && current->isCarriedKillstreakWeapon)
-                SwitchFromProneBlockingWeapon(c.localClientNum);
-        }
-        break;
-    case EV_ITEM_PICKUP:
-    case EV_AMMO_PICKUP: CG_PickupEvent(c.localClientNum, es->number, c.event, c.weapon, c.localView); break;
-    case EV_NOAMMO: NoAmmo(c, def); break;
-    case EV_NOAMMO_LEFT: NoAmmo(c, BG_GetWeaponDef(BG_GetDualWieldWeapon(c.weapon))); break;
-    case EV_EMPTYCLIP:
-    case EV_RELOAD_START_NOTIFY:
-    case EV_RELOAD_ADDAMMO:
-    case EV_WEAPON_SWITCH_STARTED:
-    case EV_PREP_RIOTSHIELD:
-    case EV_LOWER_RIOTSHIELD:
-    case EV_GRENADE_DROP:
-    case EV_GRENADE_SUICIDE:
-    case EV_KILLSTREAK_DAMAGE:
-    case EV_JAM_WEAPON:
-    case EV_SETLOCALWIND:
-    case EV_ALLOWPITCH: break;
-    case EV_EMPTY_OFFHAND:
-        if (OwnClientOnly(c) && c.localView) {
-            CG_MenuShowNotify(c.localClientNum, 5);
-            // The empty off-hand gives way to a weapon of its slot that has ammunition.
-            CG_UpdateOffhandSelection(c.localClientNum);
-        }
-        break;
-    case EV_RESET_ADS:
-        if (OwnClientOnly(c) && c.localView)
-            CL_SetADSToggled(c.localClientNum, false);
-        break;
-    case EV_RELOAD: PlayPair(c, def->reloadSound, def->reloadSoundPlayer); break;
-    case EV_RELOAD_FROM_EMPTY: PlayPair(c, def->reloadEmptySound, def->reloadEmptySoundPlayer); break;
-    case EV_RELOAD_START: PlayPair(c, def->reloadStartSound, def->reloadStartSoundPlayer); break;
-    case EV_RELOAD_END: PlayPair(c, def->reloadEndSound, def->reloadEndSoundPlayer); break;
-    case EV_RAISE_WEAPON:
-    case EV_FIRST_RAISE_WEAPON:
-        Vec3Clear(cgameGlob->viewModelSway[0]);
-        Vec3Clear(cgameGlob->viewModelSway[1]);
-        if (c.event == EV_RAISE_WEAPON)
-            PlayPair(c, def->raiseSound, def->raiseSoundPlayer);
-        else
-            PlayPair(c, def->firstRaiseSound, def->firstRaiseSoundPlayer);
-        cgameGlob->weaponRaised = 0;
-        CG_ClearWeaponSwitchPending(c.localClientNum);
-        break;
-    case EV_RAISE_PICKUP_WEAPON:
-        CG_ClearAirburstDistanceIfNone(c.localClientNum, &cgameGlob->nextSnap->ps);
-        break;
-    case EV_PUTAWAY_WEAPON: PlayPair(c, def->putawaySound, def->putawaySoundPlayer); break;
-    case EV_WEAPON_ALT: PlayPair(c, def->altSwitchSound, def->altSwitchSoundPlayer); break;
-    case EV_PULLBACK_WEAPON:
-        if (es->eType == ET_PLAYER)
-            CG_PlayOffhandPullbackSound(c.localClientNum, c.cent, Weapon{static_cast<uint32_t>(c.parm)}, c.localView);
-        else
-            PlayPair(c, def->pullbackSound, def->pullbackSoundPlayer);
-        CG_PullbackWeaponEffects(c.localClientNum, c.cent, c.weapon, c.localView);
-        break;
-    case EV_FIRE_WEAPON_SCRIPTED:
-    case EV_FIRE_WEAPON:
-    case EV_FIRE_WEAPON_LASTSHOT:
-        FaceNotify(c, "face_shoot_single");
-        EntityNotify(c, "weapon_fired");
-        CG_FireWeapon(c.localClientNum, c.cent, c.event, c.parm, "tag_flash", Weapon{0},
-                      &cgameGlob->predictedPlayerState, false);
-        break;
-    case EV_FIRE_WEAPON_LEFT:
-    case EV_FIRE_WEAPON_LASTSHOT_LEFT:
-        FaceNotify(c, "face_shoot_single");
-        EntityNotify(c, "face_shoot_single");
-        CG_FireWeapon(c.localClientNum, c.cent, c.event, c.parm, "tag_flash1", BG_GetDualWieldWeapon(es->weapon),
-                      &cgameGlob->predictedPlayerState, true);
-        break;
-    case EV_FIRE_RICOCHET:
-        CG_FireWeapon(c.localClientNum, c.cent, c.event, c.parm, "tag_flash", Weapon{0},
-                      &cgameGlob->predictedPlayerState, false);
-        break;
-    case EV_RECHAMBER_WEAPON: PlayPair(c, def->rechamberSound, def->rechamberSoundPlayer); break;
-    case EV_EJECT_BRASS:
-        if (es->eType == ET_PLAYER)
-            c.cent->flags |= 0x20u;
-        else
-            CG_EjectWeaponBrass(c.localClientNum, c.cent, es->weapon, "tag_brass", false, false);
-        break;
-    case EV_MELEE_SWIPE:
-        FaceNotify(c, "face_melee");
-        EntityNotify(c, "face_melee");
-        ZombiesOrPlay(c, "meleeswipesoundplayer", c.meleeDef->meleeSwipeSoundPlayer, c.meleeDef->meleeSwipeSound);
-        if (c.localView)
-            CG_MeleeSwipeEffect(c.localClientNum, c.cent);
-        break;
-    case EV_FIRE_MELEE:
-        FaceNotify(c, "face_melee");
-        EntityNotify(c, "face_melee");
-        DynEntCl_MeleeHit(c.localClientNum, es->number);
-        GlassCl_MeleeEvent(c.localClientNum, es->number, c.meleeDef && c.meleeDef->bayonet == 1);
-        break;
-    case EV_WEAPON_DEPLOYING: PlayPair(c, def->deploySound, def->deploySoundPlayer); break;
-    case EV_WEAPON_FINISH_DEPLOYING: PlayPair(c, def->finishDeploySound, def->finishDeploySoundPlayer); break;
-    case EV_WEAPON_BREAKING_DOWN: PlayPair(c, def->breakdownSound, def->breakdownSoundPlayer); break;
-    case EV_WEAPON_FINISH_BREAKING_DOWN: PlayPair(c, def->finishBreakdownSound, def->finishBreakdownSoundPlayer); break;
-    case EV_INC_CHARGESHOT_LEVEL:
-        if (c.localView && !CG_IsEmpActive(c.localClientNum)) {
-            // The level names one of five aliases; anything else has no sound.
-            if (c.parm < 0 || c.parm >= CG_EVENT_CHARGE_LEVELS) {
-                Com_PrintError(kPrintChannel, "Charge shot level %i ignored\n", c.parm);
-                break;
-            }
-            char alias[64];
-            snprintf(alias, sizeof(alias), "wpn_metalstormsnp_charge_plr_%i", c.parm + 1);
-            PlayOnEntity(c, alias);
-        }
-        break;
-    case EV_CHARGESHOT_DISCHARGEWEAPON:
-        if (c.localView && !CG_IsEmpActive(c.localClientNum))
-            PlayOnEntity(c, "wpn_metalstormsnp_power_down");
-        break;
-    case EV_PREP_OFFHAND:
+    Vec3Clear(cgameGlob->viewModelSway[0]);
+    Vec3Clear(cgameGlob->viewModelSway[1]);
+    if (c.event == EV_RAISE_WEAPON)
+        PlayPair(c, def->raiseSound, def->raiseSoundPlayer);
+    else
+        PlayPair(c, def->firstRaiseSound, def->firstRaiseSoundPlayer);
+    cgameGlob->weaponRaised = 0;
+    CG_ClearWeaponSwitchPending(c.localClientNum);
+}
+
+void OnRaisePickupWeapon(const EventContext &c)
+{
+    CG_ClearAirburstDistanceIfNone(c.localClientNum, &c.cgameGlob->nextSnap->ps);
+}
+
+void OnPutawayWeapon(const EventContext &c) { PlayPair(c, c.weapDef->putawaySound, c.weapDef->putawaySoundPlayer); }
+void OnWeaponAlt(const EventContext &c) { PlayPair(c, c.weapDef->altSwitchSound, c.weapDef->altSwitchSoundPlayer); }
+
+void OnPullbackWeapon(const EventContext &c)
+{
+    if (c.es->eType == ET_PLAYER)
         CG_PlayOffhandPullbackSound(c.localClientNum, c.cent, Weapon{static_cast<uint32_t>(c.parm)}, c.localView);
-        break;
-    case EV_USE_OFFHAND:
-        CG_PlayOffhandThrowEvent(c.localClientNum, c.cent, Weapon{static_cast<uint32_t>(c.parm)}, c.localView);
-        break;
-    case EV_SWITCH_OFFHAND:
-        if (OwnClientOnly(c) && c.localView)
-            CG_SetOffhandSelection(c.localClientNum, Weapon{static_cast<uint32_t>(c.parm)});
-        break;
-    case EV_DEPLOY_RIOTSHIELD:
-        if (c.localView)
-            CG_RiotShieldDeployShake(c.localClientNum);
-        break;
-    case EV_MELEE_HIT: MeleeHit(c); break;
-    case EV_MELEE_MISS: MeleeMiss(c); break;
-    case EV_MELEE_BLOOD:
-        if (OwnClientOnly(c) && c.localView)
-            CG_MeleeImpactEffect(c.localClientNum, c.cent, c.parm);
-        break;
-    case EV_FIRE_WEAPON_MOUNTED_TURRET: MountedTurretFire(c, "tag_flash"); break;
-    case EV_FIRE_WEAPON_MOUNTED_TURRETA: MountedTurretFire(c, "tag_flash2"); break;
-    case EV_FIRE_BARREL_1:
-    case EV_FIRE_VEHICLE_TURRET:
-        CG_FireWeapon(c.localClientNum, c.cent, c.event, c.parm, "tag_flash", Weapon{0}, &cgameGlob->nextSnap->ps, false);
-        break;
-    case EV_FIRE_BARREL_2:
-    case EV_FIRE_BARREL_3:
-    case EV_FIRE_BARREL_4: {
-        static const char *const kTags[3] = {"tag_flash2", "tag_flash3", "tag_flash4"};
-        CG_FireWeapon(c.localClientNum, c.cent, c.event, c.parm, kTags[c.event - EV_FIRE_BARREL_2], Weapon{0},
-                      &cgameGlob->nextSnap->ps, false);
-        break;
-    }
-    case EV_BULLET_HIT: BulletHit(c, true); break;
-    case EV_BULLET_HIT_SHIELD: BulletHit(c, false); break;
-    case EV_BULLET_HIT_CLIENT_SHIELD:
-        if (SurfaceOk(c))
-            CG_BulletHitClientShield(c.localClientNum, es->otherEntityNum, c.weapon, es->surfType, c.event, c.parm);
-        break;
-    case EV_EXPLOSIVE_IMPACT_ON_SHIELD:
-    case EV_EXPLOSIVE_SPLASH_ON_SHIELD:
-        if (c.localView && c.event == EV_EXPLOSIVE_SPLASH_ON_SHIELD)
-            CG_ExplosiveSplashOnShield(c.localClientNum, c.parm);
-        else if (c.localView)
-            CG_ExplosiveImpactOnShield(c.localClientNum);
-        break;
-    case EV_BULLET_HIT_CLIENT_SMALL:
-    case EV_BULLET_HIT_CLIENT_LARGE: {
-        if (!SurfaceOk(c))
-            break;
-        vec3_t position;
-        Vec3Copy(c.cent->pose.origin, position);
-        if (const centity_t *hit = EntityOrNull(c.localClientNum, es->groundEntityNum))
-            Vec3Add(position, hit->pose.origin, position);
-        CG_BulletHitClientEvent(c.localClientNum, position, es->otherEntityNum, es->groundEntityNum, c.weapon,
-                                reinterpret_cast<const float *>(es->lerp.u.anonymous.data), es->surfType, c.event);
-        break;
-    }
-    case EV_DESTRUCTIBLE_BULLET_HIT:
-    case EV_DESTRUCTIBLE_EXPLOSION_HIT: CG_DestructibleHitEvent(c.localClientNum, c.event, es, true); break;
-    case EV_GRENADE_BOUNCE: {
-        if (!SurfaceOk(c))
-            break;
-        if (def->bounceSound)
-            PlayAtPosition(c, c.cent->pose.origin, def->bounceSound[es->surfType]);
-        const FxEffectDef *fx = CG_GetImpactEffect(IMPACT_GRENADE_BOUNCE, es->surfType);
-        if (fx) {
-            DirAndAxis(c.parm, axis);
-            SpawnOriented(c, fx, c.cent->pose.origin, axis, cgameGlob->time);
+    else
+        PlayPair(c, c.weapDef->pullbackSound, c.weapDef->pullbackSoundPlayer);
+    CG_PullbackWeaponEffects(c.localClientNum, c.cent, c.weapon, c.localView);
+}
+
+void OnFireWeaponScripted(const EventContext &c)
+{
+    FaceNotify(c, "face_shoot_single");
+    EntityNotify(c, "weapon_fired");
+    CG_FireWeapon(c.localClientNum, c.cent, c.event, c.parm, "tag_flash", Weapon{0},
+                  &c.cgameGlob->predictedPlayerState, false);
+}
+
+void OnFireWeaponLeft(const EventContext &c)
+{
+    FaceNotify(c, "face_shoot_single");
+    EntityNotify(c, "face_shoot_single");
+    CG_FireWeapon(c.localClientNum, c.cent, c.event, c.parm, "tag_flash1", BG_GetDualWieldWeapon(c.es->weapon),
+                  &c.cgameGlob->predictedPlayerState, true);
+}
+
+void OnFireRicochet(const EventContext &c)
+{
+    CG_FireWeapon(c.localClientNum, c.cent, c.event, c.parm, "tag_flash", Weapon{0},
+                  &c.cgameGlob->predictedPlayerState, false);
+}
+
+void OnRechamberWeapon(const EventContext &c)
+{
+    PlayPair(c, c.weapDef->rechamberSound, c.weapDef->rechamberSoundPlayer);
+}
+
+void OnEjectBrass(const EventContext &c)
+{
+    if (c.es->eType == ET_PLAYER)
+        c.cent->flags |= 0x20u;
+    else
+        CG_EjectWeaponBrass(c.localClientNum, c.cent, c.es->weapon, "tag_brass", false, false);
+}
+
+void OnMeleeSwipe(const EventContext &c)
+{
+    FaceNotify(c, "face_melee");
+    EntityNotify(c, "face_melee");
+    ZombiesOrPlay(c, "meleeswipesoundplayer", c.meleeDef->meleeSwipeSoundPlayer, c.meleeDef->meleeSwipeSound);
+    if (c.localView)
+        CG_MeleeSwipeEffect(c.localClientNum, c.cent);
+}
+
+void OnFireMelee(const EventContext &c)
+{
+    FaceNotify(c, "face_melee");
+    EntityNotify(c, "face_melee");
+    DynEntCl_MeleeHit(c.localClientNum, c.es->number);
+    GlassCl_MeleeEvent(c.localClientNum, c.es->number, c.meleeDef && c.meleeDef->bayonet == 1);
+}
+
+void OnWeaponDeploying(const EventContext &c) { PlayPair(c, c.weapDef->deploySound, c.weapDef->deploySoundPlayer); }
+
+void OnWeaponFinishDeploying(const EventContext &c)
+{
+    PlayPair(c, c.weapDef->finishDeploySound, c.weapDef->finishDeploySoundPlayer);
+}
+
+void OnWeaponBreakingDown(const EventContext &c)
+{
+    PlayPair(c, c.weapDef->breakdownSound, c.weapDef->breakdownSoundPlayer);
+}
+
+void OnWeaponFinishBreakingDown(const EventContext &c)
+{
+    PlayPair(c, c.weapDef->finishBreakdownSound, c.weapDef->finishBreakdownSoundPlayer);
+}
+
+void OnIncChargeshotLevel(const EventContext &c)
+{
+    if (c.localView && !CG_IsEmpActive(c.localClientNum)) {
+        // The level names one of five aliases; anything else has no sound.
+        if (c.parm < 0 || c.parm >= CG_EVENT_CHARGE_LEVELS) {
+            Com_PrintError(kPrintChannel, "Charge shot level %i ignored\n", c.parm);
+            return;
         }
-        break;
+        char alias[64];
+        snprintf(alias, sizeof(alias), "wpn_metalstormsnp_charge_plr_%i", c.parm + 1);
+        PlayOnEntity(c, alias);
     }
-    case EV_GRENADE_EXPLODE:
-        CG_ExplosionEvent(c.cent->pose.origin, c.localClientNum, c.cent, c.weapon, MOD_GRENADE_SPLASH);
-        break;
-    case EV_ROCKET_EXPLODE:
-        CG_ExplosionEvent(c.cent->pose.origin, c.localClientNum, c.cent, c.weapon, MOD_PROJECTILE_SPLASH);
-        break;
-    case EV_ROCKET_EXPLODE_NOMARKS:
-        cgameGlob->noExplosionMarks = 1;
-        CG_ExplosionEvent(c.cent->pose.origin, c.localClientNum, c.cent, c.weapon, MOD_PROJECTILE_SPLASH);
-        cgameGlob->noExplosionMarks = 0;
-        break;
-    case EV_FLASHBANG_EXPLODE:
+}
+
+void OnChargeshotDischargeweapon(const EventContext &c)
+{
+    if (c.localView && !CG_IsEmpActive(c.localClientNum))
+        PlayOnEntity(c, "wpn_metalstormsnp_power_down");
+}
+
+void OnPrepOffhand(const EventContext &c)
+{
+    CG_PlayOffhandPullbackSound(c.localClientNum, c.cent, Weapon{static_cast<uint32_t>(c.parm)}, c.localView);
+}
+
+void OnUseOffhand(const EventContext &c)
+{
+    CG_PlayOffhandThrowEvent(c.localClientNum, c.cent, Weapon{static_cast<uint32_t>(c.parm)}, c.localView);
+}
+
+void OnSwitchOffhand(const EventContext &c)
+{
+    if (OwnClientOnly(c) && c.localView)
+        CG_SetOffhandSelection(c.localClientNum, Weapon{static_cast<uint32_t>(c.parm)});
+}
+
+void OnDeployRiotshield(const EventContext &c)
+{
+    if (c.localView)
+        CG_RiotShieldDeployShake(c.localClientNum);
+}
+
+void OnMeleeHit(const EventContext &c) { MeleeHit(c); }
+void OnMeleeMiss(const EventContext &c) { MeleeMiss(c); }
+
+void OnMeleeBlood(const EventContext &c)
+{
+    if (OwnClientOnly(c) && c.localView)
+        CG_MeleeImpactEffect(c.localClientNum, c.cent, c.parm);
+}
+
+void OnFireWeaponMountedTurret(const EventContext &c) { MountedTurretFire(c, "tag_flash"); }
+void OnFireWeaponMountedTurreta(const EventContext &c) { MountedTurretFire(c, "tag_flash2"); }
+
+void OnFireBarrel1(const EventContext &c)
+{
+    CG_FireWeapon(c.localClientNum, c.cent, c.event, c.parm, "tag_flash", Weapon{0}, &c.cgameGlob->nextSnap->ps, false);
+}
+
+void OnFireBarrel2(const EventContext &c)
+{
+    static const char *const kTags[3] = {"tag_flash2", "tag_flash3", "tag_flash4"};
+    CG_FireWeapon(c.localClientNum, c.cent, c.event, c.parm, kTags[c.event - EV_FIRE_BARREL_2], Weapon{0},
+                  &c.cgameGlob->nextSnap->ps, false);
+}
+
+void OnBulletHit(const EventContext &c) { BulletHit(c, true); }
+void OnBulletHitShield(const EventContext &c) { BulletHit(c, false); }
+
+void OnBulletHitClientShield(const EventContext &c)
+{
+    if (SurfaceOk(c))
+        CG_BulletHitClientShield(c.localClientNum, c.es->otherEntityNum, c.weapon, c.es->surfType, c.event, c.parm);
+}
+
+void OnExplosiveImpactOnShield(const EventContext &c)
+{
+    if (c.localView && c.event == EV_EXPLOSIVE_SPLASH_ON_SHIELD)
+        CG_ExplosiveSplashOnShield(c.localClientNum, c.parm);
+    else if (c.localView)
+        CG_ExplosiveImpactOnShield(c.localClientNum);
+}
+
+void OnBulletHitClientSmall(const EventContext &c)
+{
+    entity_state_t *es = c.es;
+    if (!SurfaceOk(c))
+        return;
+    vec3_t position;
+    Vec3Copy(c.cent->pose.origin, position);
+    if (const centity_t *hit = EntityOrNull(c.localClientNum, es->groundEntityNum))
+        Vec3Add(position, hit->pose.origin, position);
+    CG_BulletHitClientEvent(c.localClientNum, position, es->otherEntityNum, es->groundEntityNum, c.weapon,
+                            reinterpret_cast<const float *>(es->lerp.u.anonymous.data), es->surfType, c.event);
+}
+
+void OnDestructibleBulletHit(const EventContext &c) { CG_DestructibleHitEvent(c.localClientNum, c.event, c.es, true); }
+
+void OnGrenadeBounce(const EventContext &c)
+{
+    vec3_t axis[3];
+    if (!SurfaceOk(c))
+        return;
+    if (c.weapDef->bounceSound)
+        PlayAtPosition(c, c.cent->pose.origin, c.weapDef->bounceSound[c.es->surfType]);
+    const FxEffectDef *fx = CG_GetImpactEffect(IMPACT_GRENADE_BOUNCE, c.es->surfType);
+    if (fx) {
         DirAndAxis(c.parm, axis);
-        SpawnOriented(c, def->projExplosionEffect, c.cent->pose.origin, axis, cgameGlob->time);
-        PlayAtPosition(c, c.cent->pose.origin, def->projExplosionSound);
-        break;
-    case EV_CUSTOM_EXPLODE:
-    case EV_CUSTOM_EXPLODE_NOMARKS: CustomExplode(c); break;
-    case EV_SENSOR_GRENADE_EXPLODE: SensorGrenade(c); break;
-    case EV_CHANGE_TO_DUD:
-        cgameGlob->noExplosionMarks = 1;
-        DirAndAxis(c.parm, axis);
-        SpawnOriented(c, CG_GetImpactEffect(IMPACT_PROJECTILE_DUD, 0), c.cent->pose.origin, axis, cgameGlob->time);
-        cgameGlob->noExplosionMarks = 0;
-        break;
-    case EV_DUD_EXPLODE:
-    case EV_DUD_IMPACT: {
-        if (!SurfaceOk(c))
-            break;
-        const float *position = c.cent->pose.origin;
-        DirAndAxis(c.parm, axis);
-        PlayPerSurface(c, position, "prj_bullet_impact_large", es->surfType);
-        SpawnOriented(c, CG_GetImpactEffect(IMPACT_PROJECTILE_DUD, es->surfType), position, axis, cgameGlob->time);
-        if (c.event == EV_DUD_EXPLODE) {
-            SpawnOriented(c, def->projExplosionEffect, position, axis, cgameGlob->time);
-            PlayAtPosition(c, position, def->projExplosionSound);
-        }
-        SpawnOriented(c, def->projDudEffect, position, axis, cgameGlob->time);
-        PlayAtPosition(c, position, def->projDudSound);
-        break;
+        SpawnOriented(c, fx, c.cent->pose.origin, axis, c.cgameGlob->time);
     }
-    case EV_FIRE_EXPLODE: {
-        const float *position = c.cent->pose.origin;
-        if (es->lerp.eFlags2 & 1)
-            AnglesToAxis(c.cent->pose.angles, axis);
-        else
-            DirAndAxis(c.parm, axis);
+}
+
+void OnGrenadeExplode(const EventContext &c)
+{
+    CG_ExplosionEvent(c.cent->pose.origin, c.localClientNum, c.cent, c.weapon, MOD_GRENADE_SPLASH);
+}
+
+void OnRocketExplode(const EventContext &c)
+{
+    CG_ExplosionEvent(c.cent->pose.origin, c.localClientNum, c.cent, c.weapon, MOD_PROJECTILE_SPLASH);
+}
+
+void OnRocketExplodeNomarks(const EventContext &c)
+{
+    c.cgameGlob->noExplosionMarks = 1;
+    CG_ExplosionEvent(c.cent->pose.origin, c.localClientNum, c.cent, c.weapon, MOD_PROJECTILE_SPLASH);
+    c.cgameGlob->noExplosionMarks = 0;
+}
+
+void OnFlashbangExplode(const EventContext &c)
+{
+    vec3_t axis[3];
+    DirAndAxis(c.parm, axis);
+    SpawnOriented(c, c.weapDef->projExplosionEffect, c.cent->pose.origin, axis, c.cgameGlob->time);
+    PlayAtPosition(c, c.cent->pose.origin, c.weapDef->projExplosionSound);
+}
+
+void OnCustomExplode(const EventContext &c) { CustomExplode(c); }
+void OnSensorGrenadeExplode(const EventContext &c) { SensorGrenade(c); }
+
+void OnChangeToDud(const EventContext &c)
+{
+    CgameGlobals *cgameGlob = c.cgameGlob;
+    vec3_t axis[3];
+    cgameGlob->noExplosionMarks = 1;
+    DirAndAxis(c.parm, axis);
+    SpawnOriented(c, CG_GetImpactEffect(IMPACT_PROJECTILE_DUD, 0), c.cent->pose.origin, axis, cgameGlob->time);
+    cgameGlob->noExplosionMarks = 0;
+}
+
+void OnDudExplode(const EventContext &c)
+{
+    const WeaponDef *def = c.weapDef;
+    CgameGlobals *cgameGlob = c.cgameGlob;
+    vec3_t axis[3];
+    if (!SurfaceOk(c))
+        return;
+    const float *position = c.cent->pose.origin;
+    DirAndAxis(c.parm, axis);
+    PlayPerSurface(c, position, "prj_bullet_impact_large", c.es->surfType);
+    SpawnOriented(c, CG_GetImpactEffect(IMPACT_PROJECTILE_DUD, c.es->surfType), position, axis, cgameGlob->time);
+    if (c.event == EV_DUD_EXPLODE) {
         SpawnOriented(c, def->projExplosionEffect, position, axis, cgameGlob->time);
-        const float radius = static_cast<float>(def->explosionRadius);
-        Ragdoll_ExplosionEvent(c.localClientNum, false, position, radius, radius, nullptr, 1.0f);
-        DynEntCl_ExplosionEvent(c.localClientNum, false, position, radius, radius, nullptr, 1.0f,
-                                def->explosionInnerDamage, def->explosionOuterDamage, false);
-        CG_RadiusDamageEvent(c.cent, position, c.localClientNum, static_cast<float>(def->explosionInnerDamage),
-                             static_cast<float>(def->explosionOuterDamage), radius, MOD_EXPLOSIVE,
-                             c.variant->szInternalName);
-        PlayAtPosition(c, position, def->weaponType == 2 ? def->projExplosionSound : def->detonateSound);
-        break;
+        PlayAtPosition(c, position, def->projExplosionSound);
     }
-    case EV_TIMED_FX:
+    SpawnOriented(c, def->projDudEffect, position, axis, cgameGlob->time);
+    PlayAtPosition(c, position, def->projDudSound);
+}
+
+void OnFireExplode(const EventContext &c)
+{
+    const WeaponDef *def = c.weapDef;
+    vec3_t axis[3];
+    const float *position = c.cent->pose.origin;
+    if (c.es->lerp.eFlags2 & 1)
+        AnglesToAxis(c.cent->pose.angles, axis);
+    else
         DirAndAxis(c.parm, axis);
-        SpawnOriented(c, def->projExplosionEffect, c.cent->pose.origin, axis, cgameGlob->time);
-        break;
-    case EV_MOLOTOV_FLOAT: CG_MolotovFloat(c.localClientNum, c.cent, es); break;
-    case EV_FAKE_FIRE: CG_FakeFireWeapon(c.localClientNum, c.cent, c.parm, c.cent->pose.origin, es->un1); break;
-    case EV_PLAY_FX: CG_PlayFx(c.localClientNum, c.cent, es->lerp.apos.trBase); break;
-    case EV_PLAY_FX_ON_TAG: CG_PlayFxOnTag(c.localClientNum, c.cent, c.parm); break;
-    case EV_PHYS_EXPLOSION_SPHERE:
-    case EV_PHYS_EXPLOSION_CYLINDER:
-    case EV_PHYS_EXPLOSION_JOLT:
-    case EV_PHYS_JET_THRUST: PhysicsEvent(c); break;
-    case EV_PHYS_LAUNCH:
-        if (Com_LocalClient_IsPrimary(c.localClientNum)) {
-            if (centity_t *target = EntityOrNull(c.localClientNum, es->otherEntityNum))
-                CG_PhysLaunchEvent(c.localClientNum, target, es);
-        }
-        break;
-    case EV_CREATE_DYNENT: CreateDynEnt(c); break;
-    case EV_BLOOD_IMPACTS: BloodImpacts(c); break;
-    case EV_SETWETNESS:
-        CG_SetWetness(c.localClientNum, es->otherEntityNum, static_cast<float>(c.parm & 127) * 0.007874016f,
-                      (c.parm & 128) != 0);
-        break;
-    case EV_EARTHQUAKE: {
-        const float *fdata = reinterpret_cast<const float *>(es->lerp.u.anonymous.data);
-        CG_ShakeCamera(c.localClientNum, fdata[0], es->lerp.u.anonymous.data[2], c.cent->pose.origin, fdata[1]);
-        break;
+    SpawnOriented(c, def->projExplosionEffect, position, axis, c.cgameGlob->time);
+    const float radius = static_cast<float>(def->explosionRadius);
+    Ragdoll_ExplosionEvent(c.localClientNum, false, position, radius, radius, nullptr, 1.0f);
+    DynEntCl_ExplosionEvent(c.localClientNum, false, position, radius, radius, nullptr, 1.0f,
+                            def->explosionInnerDamage, def->explosionOuterDamage, false);
+    CG_RadiusDamageEvent(c.cent, position, c.localClientNum, static_cast<float>(def->explosionInnerDamage),
+                         static_cast<float>(def->explosionOuterDamage), radius, MOD_EXPLOSIVE,
+                         c.variant->szInternalName);
+    PlayAtPosition(c, position, def->weaponType == 2 ? def->projExplosionSound : def->detonateSound);
+}
+
+void OnTimedFx(const EventContext &c)
+{
+    vec3_t axis[3];
+    DirAndAxis(c.parm, axis);
+    SpawnOriented(c, c.weapDef->projExplosionEffect, c.cent->pose.origin, axis, c.cgameGlob->time);
+}
+
+void OnMolotovFloat(const EventContext &c) { CG_MolotovFloat(c.localClientNum, c.cent, c.es); }
+
+void OnFakeFire(const EventContext &c)
+{
+    CG_FakeFireWeapon(c.localClientNum, c.cent, c.parm, c.cent->pose.origin, c.es->un1);
+}
+
+void OnPlayFx(const EventContext &c) { CG_PlayFx(c.localClientNum, c.cent, c.es->lerp.apos.trBase); }
+void OnPlayFxOnTag(const EventContext &c) { CG_PlayFxOnTag(c.localClientNum, c.cent, c.parm); }
+void OnPhysExplosionSphere(const EventContext &c) { PhysicsEvent(c); }
+
+void OnPhysLaunch(const EventContext &c)
+{
+    if (Com_LocalClient_IsPrimary(c.localClientNum)) {
+        if (centity_t *target = EntityOrNull(c.localClientNum, c.es->otherEntityNum))
+            CG_PhysLaunchEvent(c.localClientNum, target, c.es);
     }
-    case EV_DETONATE: PlayPair(c, def->detonateSound, def->detonateSoundPlayer); break;
-    case EV_NIGHTVISION_WEAR: NightVision(c, true); break;
-    case EV_NIGHTVISION_REMOVE: NightVision(c, false); break;
-    case EV_MISSILE_REMOTE_BOOST: CG_MissileBoostShake(c.localClientNum); break;
-    case EV_PLAY_RUMBLE_ON_ENT:
-        if (const char *name = RumbleName(c))
-            CG_PlayRumbleOnEntity(c.localClientNum, name, c.clientNum);
-        break;
-    case EV_PLAY_RUMBLE_ON_POS:
-        if (const char *name = RumbleName(c))
-            CG_PlayRumbleOnPosition(c.localClientNum, name, c.cent->pose.origin);
-        break;
-    case EV_PLAY_RUMBLELOOP_ON_ENT:
-        if (const char *name = RumbleName(c))
-            CG_PlayRumbleLoopOnEntity(c.localClientNum, name, c.clientNum);
-        break;
-    case EV_PLAY_RUMBLELOOP_ON_POS:
-        if (const char *name = RumbleName(c))
-            CG_PlayRumbleLoopOnPosition(c.localClientNum, name, c.cent->pose.origin);
-        break;
-    case EV_STOP_RUMBLE:
-        if (const char *name = RumbleName(c))
-            CG_StopRumble(c.localClientNum, name, c.clientNum);
-        break;
-    case EV_STOP_ALL_RUMBLES: CG_StopAllRumbles(c.localClientNum); break;
-    case EV_OBITUARY: CG_Obituary(c.localClientNum, es); break;
-    case EV_REVIVE_OBITUARY: CG_ReviveObituary(es, c.localClientNum); break;
-    case EV_DIRECTIONAL_HIT_INDICATOR: CG_AddHitIndicators(es, c.localClientNum); break;
-    case EV_NO_FRAG_GRENADE_HINT: Hint(c, INVALID_CMD_NO_FRAG_GRENADE); break;
-    case EV_NO_SPECIAL_GRENADE_HINT: Hint(c, INVALID_CMD_NO_SPECIAL_GRENADE); break;
-    case EV_TARGET_TOO_CLOSE_HINT: Hint(c, INVALID_CMD_TARGET_TOO_CLOSE); break;
-    case EV_TARGET_NOT_ENOUGH_CLEARANCE: Hint(c, INVALID_CMD_NOT_ENOUGH_CLEARANCE); break;
-    case EV_LOCKON_REQUIRED_HINT: Hint(c, INVALID_CMD_LOCKON_REQUIRED); break;
-    case EV_FOOTSTEP_SPRINT:
-    case EV_FOOTSTEP_RUN:
-    case EV_FOOTSTEP_WALK:
-    case EV_FOOTSTEP_CROUCHRUN:
-    case EV_FOOTSTEP_CROUCHWALK:
-    case EV_FOOTSTEP_PRONE:
-    case EV_LADDER_HAND_GRAB:
-        CG_AddPlayerFootstepEvent(c.localClientNum, c.cent, c.localView, c.event - EV_FOOTSTEP_SPRINT, c.parm,
-                                  c.quiet, true);
-        break;
-    case EV_MANTLE: ZombiesOrPlay(c, "mantlesoundplayer", "chr_launch_exert_plr", "chr_launch_exert_npc"); break;
-    case EV_JUMP: CG_PlayerJumpEvent(c.localClientNum, c.cent, c.localView, c.parm, c.quiet); break;
-    case EV_FIRE_GUNNER_1:
-    case EV_FIRE_GUNNER_2:
-    case EV_FIRE_GUNNER_3:
-    case EV_FIRE_GUNNER_4:
-    case EV_FIRE_GUNNER_1A:
-    case EV_FIRE_GUNNER_2A:
-    case EV_FIRE_GUNNER_3A:
-    case EV_FIRE_GUNNER_4A: VehicleGunner(c); break;
-    case EV_START_CAMERA_TWEEN: CG_StartCameraTween(c.localClientNum, static_cast<float>(c.parm) * 0.001f); break;
-    case EV_DESTRUCTIBLE_DISABLE_PIECES:
-        // The parameter is the pieces' label; 0 enables every piece again.
-        if (c.parm)
-            CG_DestructibleDisablePieceLabel(c.localClientNum, static_cast<unsigned int>(c.parm));
-        else
-            CG_DestructibleEnableAllPieces(c.localClientNum);
-        break;
-    case EV_CANNOTPLANT:
-        Hint(c, INVALID_CMD_CANT_PLANT);
-        PlayPair(c, def->emptyFireSound, def->emptyFireSoundPlayer);
-        break;
-    case EV_CANT_EQUIP_PRONE: Hint(c, INVALID_CMD_CANT_EQUIP_PRONE); break;
-    case EV_DTP_LAUNCH:
-        if (!CG_ClientHasPerk(c.localClientNum, c.clientNum, kPerkLoudEnemies))
-            PlayOnEntity(c, c.localView ? "fly_dtp_launch_plr" : "fly_dtp_launch_npc");
-        break;
-    case EV_DTP_LAND: DiveToProneLand(c); break;
-    case EV_SLIDE_START: SlideStart(c); break;
-    case EV_SLIDE_STOP: SlideStop(c); break;
-    case EV_SCOPE_ZOOM:
-        if (c.localView)
-            PlayOnEntity(c, def->adsZoomSound);
-        break;
-    case EV_STACKFIRE:
-        if (c.localView)
-            PlayOnEntity(c, def->stackSound);
-        break;
-    case EV_BOLT_IMPACT:
-    case EV_BOLT_IMPALE: Bolt(c); break;
-    case EV_FACE_EVENT: FaceEvent(c); break;
-    case EV_FLOAT_LONGER:
-    case EV_FORCE_BUOYANCY:
-        if (centity_t *target = EntityOrNull(c.localClientNum, es->otherEntityNum))
-            target->flags |= c.event == EV_FLOAT_LONGER ? 0x800000u : 0x1000000u;
-        break;
-    case EV_DISABLE_DEPTH_BUOYANCY_ADJUSTMENTS:
-        if (phys_user_data *physObj = EventPhysObj(c))
-            physObj->flags |= kPhysFlagNoDepthBuoyancy;
-        break;
-    case EV_SCALE_BUOYANCY:
-        if (phys_user_data *physObj = EventPhysObj(c))
-            physObj->floatRate = ScaledFloatRate(physObj->floatRate, c.parm);
-        break;
-    case EV_GIB:
-        if (c.localClientNum == 0)
-            CG_GibEvent(c.localClientNum, c.cent, c.parm);
-        break;
-    case EV_STANCE_INVALID:
-        if (OwnClientOnly(c) && c.localView && !(cgameGlob->nextSnap->ps.pm_flags & (1 << 2)))
-            CG_SetStanceHint(cgameGlob, c.parm);
-        break;
-    case EV_ENTER_VEHICLE: VehicleNotify(c, "enter_vehicle"); break;
-    case EV_EXIT_VEHICLE: VehicleNotify(c, "exit_vehicle"); break;
-    case EV_IMMEDIATE_RAGDOLL: ImmediateRagdoll(c.localClientNum, c.cent); break;
-    default: Com_Error(ERR_DROP, "\x15Unknown event: '%s'", BG_GetEventName(c.event)); break;
+}
+
+void OnCreateDynent(const EventContext &c) { CreateDynEnt(c); }
+void OnBloodImpacts(const EventContext &c) { BloodImpacts(c); }
+
+void OnSetwetness(const EventContext &c)
+{
+    CG_SetWetness(c.localClientNum, c.es->otherEntityNum, static_cast<float>(c.parm & 127) * 0.007874016f,
+                  (c.parm & 128) != 0);
+}
+
+void OnEarthquake(const EventContext &c)
+{
+    const float *fdata = reinterpret_cast<const float *>(c.es->lerp.u.anonymous.data);
+    CG_ShakeCamera(c.localClientNum, fdata[0], c.es->lerp.u.anonymous.data[2], c.cent->pose.origin, fdata[1]);
+}
+
+void OnDetonate(const EventContext &c) { PlayPair(c, c.weapDef->detonateSound, c.weapDef->detonateSoundPlayer); }
+void OnNightvisionWear(const EventContext &c) { NightVision(c, true); }
+void OnNightvisionRemove(const EventContext &c) { NightVision(c, false); }
+void OnMissileRemoteBoost(const EventContext &c) { CG_MissileBoostShake(c.localClientNum); }
+
+void OnPlayRumbleOnEnt(const EventContext &c) { RumbleOnClient(c, CG_PlayRumbleOnEntity); }
+void OnPlayRumbleOnPos(const EventContext &c) { RumbleAtEntity(c, CG_PlayRumbleOnPosition); }
+void OnPlayRumbleloopOnEnt(const EventContext &c) { RumbleOnClient(c, CG_PlayRumbleLoopOnEntity); }
+void OnPlayRumbleloopOnPos(const EventContext &c) { RumbleAtEntity(c, CG_PlayRumbleLoopOnPosition); }
+void OnStopRumble(const EventContext &c) { RumbleOnClient(c, CG_StopRumble); }
+void OnStopAllRumbles(const EventContext &c) { CG_StopAllRumbles(c.localClientNum); }
+void OnObituary(const EventContext &c) { CG_Obituary(c.localClientNum, c.es); }
+void OnReviveObituary(const EventContext &c) { CG_ReviveObituary(c.es, c.localClientNum); }
+void OnDirectionalHitIndicator(const EventContext &c) { CG_AddHitIndicators(c.es, c.localClientNum); }
+void OnNoFragGrenadeHint(const EventContext &c) { Hint(c, INVALID_CMD_NO_FRAG_GRENADE); }
+void OnNoSpecialGrenadeHint(const EventContext &c) { Hint(c, INVALID_CMD_NO_SPECIAL_GRENADE); }
+void OnTargetTooCloseHint(const EventContext &c) { Hint(c, INVALID_CMD_TARGET_TOO_CLOSE); }
+void OnTargetNotEnoughClearance(const EventContext &c) { Hint(c, INVALID_CMD_NOT_ENOUGH_CLEARANCE); }
+void OnLockonRequiredHint(const EventContext &c) { Hint(c, INVALID_CMD_LOCKON_REQUIRED); }
+
+void OnFootstepSprint(const EventContext &c)
+{
+    CG_AddPlayerFootstepEvent(c.localClientNum, c.cent, c.localView, c.event - EV_FOOTSTEP_SPRINT, c.parm,
+                              c.quiet, true);
+}
+
+void OnMantle(const EventContext &c)
+{
+    ZombiesOrPlay(c, "mantlesoundplayer", "chr_launch_exert_plr", "chr_launch_exert_npc");
+}
+
+void OnJump(const EventContext &c) { CG_PlayerJumpEvent(c.localClientNum, c.cent, c.localView, c.parm, c.quiet); }
+void OnFireGunner1(const EventContext &c) { VehicleGunner(c); }
+
+void OnStartCameraTween(const EventContext &c)
+{
+    CG_StartCameraTween(c.localClientNum, static_cast<float>(c.parm) * 0.001f);
+}
+
+void OnDestructibleDisablePieces(const EventContext &c)
+{
+    // The parameter is the pieces' label; 0 enables every piece again.
+    if (c.parm)
+        CG_DestructibleDisablePieceLabel(c.localClientNum, static_cast<unsigned int>(c.parm));
+    else
+        CG_DestructibleEnableAllPieces(c.localClientNum);
+}
+
+void OnCannotplant(const EventContext &c)
+{
+    Hint(c, INVALID_CMD_CANT_PLANT);
+    PlayPair(c, c.weapDef->emptyFireSound, c.weapDef->emptyFireSoundPlayer);
+}
+
+void OnCantEquipProne(const EventContext &c) { Hint(c, INVALID_CMD_CANT_EQUIP_PRONE); }
+
+void OnDtpLaunch(const EventContext &c)
+{
+    if (!CG_ClientHasPerk(c.localClientNum, c.clientNum, kPerkLoudEnemies))
+        PlayOnEntity(c, c.localView ? "fly_dtp_launch_plr" : "fly_dtp_launch_npc");
+}
+
+void OnDtpLand(const EventContext &c) { DiveToProneLand(c); }
+void OnSlideStart(const EventContext &c) { SlideStart(c); }
+void OnSlideStop(const EventContext &c) { SlideStop(c); }
+
+void OnScopeZoom(const EventContext &c)
+{
+    if (c.localView)
+        PlayOnEntity(c, c.weapDef->adsZoomSound);
+}
+
+void OnStackfire(const EventContext &c)
+{
+    if (c.localView)
+        PlayOnEntity(c, c.weapDef->stackSound);
+}
+
+void OnBoltImpact(const EventContext &c) { Bolt(c); }
+void OnFaceEvent(const EventContext &c) { FaceEvent(c); }
+
+void OnFloatLonger(const EventContext &c)
+{
+    if (centity_t *target = EntityOrNull(c.localClientNum, c.es->otherEntityNum))
+        target->flags |= c.event == EV_FLOAT_LONGER ? 0x800000u : 0x1000000u;
+}
+
+void OnDisableDepthBuoyancyAdjustments(const EventContext &c)
+{
+    if (phys_user_data *physObj = EventPhysObj(c))
+        physObj->flags |= kPhysFlagNoDepthBuoyancy;
+}
+
+void OnScaleBuoyancy(const EventContext &c)
+{
+    if (phys_user_data *physObj = EventPhysObj(c))
+        physObj->floatRate = ScaledFloatRate(physObj->floatRate, c.parm);
+}
+
+void OnGib(const EventContext &c)
+{
+    if (c.localClientNum == 0)
+        CG_GibEvent(c.localClientNum, c.cent, c.parm);
+}
+
+void OnStanceInvalid(const EventContext &c)
+{
+    if (OwnClientOnly(c) && c.localView && !(c.cgameGlob->nextSnap->ps.pm_flags & (1 << 2)))
+        CG_SetStanceHint(c.cgameGlob, c.parm);
+}
+
+void OnEnterVehicle(const EventContext &c) { VehicleNotify(c, "enter_vehicle"); }
+void OnExitVehicle(const EventContext &c) { VehicleNotify(c, "exit_vehicle"); }
+void OnImmediateRagdoll(const EventContext &c) { ImmediateRagdoll(c.localClientNum, c.cent); }
+
+using EventHandler = void (*)(const EventContext &);
+struct EventRow {
+    int event;
+    EventHandler handler;
+};
+
+constexpr EventRow kEventRows[] = {
+    {EV_FOLIAGE_SOUND, OnFoliageSound},
+    {EV_STOP_WEAPON_SOUND, OnStopWeaponSound},
+    {EV_STOP_SOUND_ALIAS, OnStopSoundAlias},
+    {EV_SOUND_ALIAS, OnSoundAlias},
+    {EV_SOUND_ALIAS_NOTIFY, OnSoundAliasNotify},
+    {EV_SOUND_BATTLECHAT_ALIAS, OnSoundBattlechatAlias},
+    {EV_STOPSOUNDS, OnStopsounds},
+    {EV_STANCE_FORCE_STAND, OnStanceForceStand},
+    {EV_STANCE_FORCE_CROUCH, OnStanceForceStand},
+    {EV_STANCE_FORCE_PRONE, OnStanceForceStand},
+    {EV_ITEM_PICKUP, OnItemPickup},
+    {EV_AMMO_PICKUP, OnItemPickup},
+    {EV_NOAMMO, OnNoammo},
+    {EV_NOAMMO_LEFT, OnNoammoLeft},
+    {EV_EMPTYCLIP, Ignore},
+    {EV_RELOAD_START_NOTIFY, Ignore},
+    {EV_RELOAD_ADDAMMO, Ignore},
+    {EV_WEAPON_SWITCH_STARTED, Ignore},
+    {EV_PREP_RIOTSHIELD, Ignore},
+    {EV_LOWER_RIOTSHIELD, Ignore},
+    {EV_GRENADE_DROP, Ignore},
+    {EV_GRENADE_SUICIDE, Ignore},
+    {EV_KILLSTREAK_DAMAGE, Ignore},
+    {EV_JAM_WEAPON, Ignore},
+    {EV_SETLOCALWIND, Ignore},
+    {EV_ALLOWPITCH, Ignore},
+    {EV_EMPTY_OFFHAND, OnEmptyOffhand},
+    {EV_RESET_ADS, OnResetAds},
+    {EV_RELOAD, OnReload},
+    {EV_RELOAD_FROM_EMPTY, OnReloadFromEmpty},
+    {EV_RELOAD_START, OnReloadStart},
+    {EV_RELOAD_END, OnReloadEnd},
+    {EV_RAISE_WEAPON, OnRaiseWeapon},
+    {EV_FIRST_RAISE_WEAPON, OnRaiseWeapon},
+    {EV_RAISE_PICKUP_WEAPON, OnRaisePickupWeapon},
+    {EV_PUTAWAY_WEAPON, OnPutawayWeapon},
+    {EV_WEAPON_ALT, OnWeaponAlt},
+    {EV_PULLBACK_WEAPON, OnPullbackWeapon},
+    {EV_FIRE_WEAPON_SCRIPTED, OnFireWeaponScripted},
+    {EV_FIRE_WEAPON, OnFireWeaponScripted},
+    {EV_FIRE_WEAPON_LASTSHOT, OnFireWeaponScripted},
+    {EV_FIRE_WEAPON_LEFT, OnFireWeaponLeft},
+    {EV_FIRE_WEAPON_LASTSHOT_LEFT, OnFireWeaponLeft},
+    {EV_FIRE_RICOCHET, OnFireRicochet},
+    {EV_RECHAMBER_WEAPON, OnRechamberWeapon},
+    {EV_EJECT_BRASS, OnEjectBrass},
+    {EV_MELEE_SWIPE, OnMeleeSwipe},
+    {EV_FIRE_MELEE, OnFireMelee},
+    {EV_WEAPON_DEPLOYING, OnWeaponDeploying},
+    {EV_WEAPON_FINISH_DEPLOYING, OnWeaponFinishDeploying},
+    {EV_WEAPON_BREAKING_DOWN, OnWeaponBreakingDown},
+    {EV_WEAPON_FINISH_BREAKING_DOWN, OnWeaponFinishBreakingDown},
+    {EV_INC_CHARGESHOT_LEVEL, OnIncChargeshotLevel},
+    {EV_CHARGESHOT_DISCHARGEWEAPON, OnChargeshotDischargeweapon},
+    {EV_PREP_OFFHAND, OnPrepOffhand},
+    {EV_USE_OFFHAND, OnUseOffhand},
+    {EV_SWITCH_OFFHAND, OnSwitchOffhand},
+    {EV_DEPLOY_RIOTSHIELD, OnDeployRiotshield},
+    {EV_MELEE_HIT, OnMeleeHit},
+    {EV_MELEE_MISS, OnMeleeMiss},
+    {EV_MELEE_BLOOD, OnMeleeBlood},
+    {EV_FIRE_WEAPON_MOUNTED_TURRET, OnFireWeaponMountedTurret},
+    {EV_FIRE_WEAPON_MOUNTED_TURRETA, OnFireWeaponMountedTurreta},
+    {EV_FIRE_BARREL_1, OnFireBarrel1},
+    {EV_FIRE_VEHICLE_TURRET, OnFireBarrel1},
+    {EV_FIRE_BARREL_2, OnFireBarrel2},
+    {EV_FIRE_BARREL_3, OnFireBarrel2},
+    {EV_FIRE_BARREL_4, OnFireBarrel2},
+    {EV_BULLET_HIT, OnBulletHit},
+    {EV_BULLET_HIT_SHIELD, OnBulletHitShield},
+    {EV_BULLET_HIT_CLIENT_SHIELD, OnBulletHitClientShield},
+    {EV_EXPLOSIVE_IMPACT_ON_SHIELD, OnExplosiveImpactOnShield},
+    {EV_EXPLOSIVE_SPLASH_ON_SHIELD, OnExplosiveImpactOnShield},
+    {EV_BULLET_HIT_CLIENT_SMALL, OnBulletHitClientSmall},
+    {EV_BULLET_HIT_CLIENT_LARGE, OnBulletHitClientSmall},
+    {EV_DESTRUCTIBLE_BULLET_HIT, OnDestructibleBulletHit},
+    {EV_DESTRUCTIBLE_EXPLOSION_HIT, OnDestructibleBulletHit},
+    {EV_GRENADE_BOUNCE, OnGrenadeBounce},
+    {EV_GRENADE_EXPLODE, OnGrenadeExplode},
+    {EV_ROCKET_EXPLODE, OnRocketExplode},
+    {EV_ROCKET_EXPLODE_NOMARKS, OnRocketExplodeNomarks},
+    {EV_FLASHBANG_EXPLODE, OnFlashbangExplode},
+    {EV_CUSTOM_EXPLODE, OnCustomExplode},
+    {EV_CUSTOM_EXPLODE_NOMARKS, OnCustomExplode},
+    {EV_SENSOR_GRENADE_EXPLODE, OnSensorGrenadeExplode},
+    {EV_CHANGE_TO_DUD, OnChangeToDud},
+    {EV_DUD_EXPLODE, OnDudExplode},
+    {EV_DUD_IMPACT, OnDudExplode},
+    {EV_FIRE_EXPLODE, OnFireExplode},
+    {EV_TIMED_FX, OnTimedFx},
+    {EV_MOLOTOV_FLOAT, OnMolotovFloat},
+    {EV_FAKE_FIRE, OnFakeFire},
+    {EV_PLAY_FX, OnPlayFx},
+    {EV_PLAY_FX_ON_TAG, OnPlayFxOnTag},
+    {EV_PHYS_EXPLOSION_SPHERE, OnPhysExplosionSphere},
+    {EV_PHYS_EXPLOSION_CYLINDER, OnPhysExplosionSphere},
+    {EV_PHYS_EXPLOSION_JOLT, OnPhysExplosionSphere},
+    {EV_PHYS_JET_THRUST, OnPhysExplosionSphere},
+    {EV_PHYS_LAUNCH, OnPhysLaunch},
+    {EV_CREATE_DYNENT, OnCreateDynent},
+    {EV_BLOOD_IMPACTS, OnBloodImpacts},
+    {EV_SETWETNESS, OnSetwetness},
+    {EV_EARTHQUAKE, OnEarthquake},
+    {EV_DETONATE, OnDetonate},
+    {EV_NIGHTVISION_WEAR, OnNightvisionWear},
+    {EV_NIGHTVISION_REMOVE, OnNightvisionRemove},
+    {EV_MISSILE_REMOTE_BOOST, OnMissileRemoteBoost},
+    {EV_PLAY_RUMBLE_ON_ENT, OnPlayRumbleOnEnt},
+    {EV_PLAY_RUMBLE_ON_POS, OnPlayRumbleOnPos},
+    {EV_PLAY_RUMBLELOOP_ON_ENT, OnPlayRumbleloopOnEnt},
+    {EV_PLAY_RUMBLELOOP_ON_POS, OnPlayRumbleloopOnPos},
+    {EV_STOP_RUMBLE, OnStopRumble},
+    {EV_STOP_ALL_RUMBLES, OnStopAllRumbles},
+    {EV_OBITUARY, OnObituary},
+    {EV_REVIVE_OBITUARY, OnReviveObituary},
+    {EV_DIRECTIONAL_HIT_INDICATOR, OnDirectionalHitIndicator},
+    {EV_NO_FRAG_GRENADE_HINT, OnNoFragGrenadeHint},
+    {EV_NO_SPECIAL_GRENADE_HINT, OnNoSpecialGrenadeHint},
+    {EV_TARGET_TOO_CLOSE_HINT, OnTargetTooCloseHint},
+    {EV_TARGET_NOT_ENOUGH_CLEARANCE, OnTargetNotEnoughClearance},
+    {EV_LOCKON_REQUIRED_HINT, OnLockonRequiredHint},
+    {EV_FOOTSTEP_SPRINT, OnFootstepSprint},
+    {EV_FOOTSTEP_RUN, OnFootstepSprint},
+    {EV_FOOTSTEP_WALK, OnFootstepSprint},
+    {EV_FOOTSTEP_CROUCHRUN, OnFootstepSprint},
+    {EV_FOOTSTEP_CROUCHWALK, OnFootstepSprint},
+    {EV_FOOTSTEP_PRONE, OnFootstepSprint},
+    {EV_LADDER_HAND_GRAB, OnFootstepSprint},
+    {EV_MANTLE, OnMantle},
+    {EV_JUMP, OnJump},
+    {EV_FIRE_GUNNER_1, OnFireGunner1},
+    {EV_FIRE_GUNNER_2, OnFireGunner1},
+    {EV_FIRE_GUNNER_3, OnFireGunner1},
+    {EV_FIRE_GUNNER_4, OnFireGunner1},
+    {EV_FIRE_GUNNER_1A, OnFireGunner1},
+    {EV_FIRE_GUNNER_2A, OnFireGunner1},
+    {EV_FIRE_GUNNER_3A, OnFireGunner1},
+    {EV_FIRE_GUNNER_4A, OnFireGunner1},
+    {EV_START_CAMERA_TWEEN, OnStartCameraTween},
+    {EV_DESTRUCTIBLE_DISABLE_PIECES, OnDestructibleDisablePieces},
+    {EV_CANNOTPLANT, OnCannotplant},
+    {EV_CANT_EQUIP_PRONE, OnCantEquipProne},
+    {EV_DTP_LAUNCH, OnDtpLaunch},
+    {EV_DTP_LAND, OnDtpLand},
+    {EV_SLIDE_START, OnSlideStart},
+    {EV_SLIDE_STOP, OnSlideStop},
+    {EV_SCOPE_ZOOM, OnScopeZoom},
+    {EV_STACKFIRE, OnStackfire},
+    {EV_BOLT_IMPACT, OnBoltImpact},
+    {EV_BOLT_IMPALE, OnBoltImpact},
+    {EV_FACE_EVENT, OnFaceEvent},
+    {EV_FLOAT_LONGER, OnFloatLonger},
+    {EV_FORCE_BUOYANCY, OnFloatLonger},
+    {EV_DISABLE_DEPTH_BUOYANCY_ADJUSTMENTS, OnDisableDepthBuoyancyAdjustments},
+    {EV_SCALE_BUOYANCY, OnScaleBuoyancy},
+    {EV_GIB, OnGib},
+    {EV_STANCE_INVALID, OnStanceInvalid},
+    {EV_ENTER_VEHICLE, OnEnterVehicle},
+    {EV_EXIT_VEHICLE, OnExitVehicle},
+    {EV_IMMEDIATE_RAGDOLL, OnImmediateRagdoll},
+};
+
+void Dispatch(const EventContext &c)
+{
+    static const std::array<EventHandler, EV_ENT_SPAWNED_SENTINEL> s_handlers = [] {
+        std::array<EventHandler, EV_ENT_SPAWNED_SENTINEL> handlers{};
+        for (const EventRow &row : kEventRows)
+            handlers[row.event] = row.handler;
+        return handlers;
+    }();
+    if (c.event >= 0 && c.event < EV_ENT_SPAWNED_SENTINEL && s_handlers[c.event]) {
+        s_handlers[c.event](c);
+        return;
     }
+    Com_Error(ERR_DROP, "\x15Unknown event: '%s'", BG_GetEventName(c.event));
 }
 
 } // namespace
@@ -1259,8 +1546,7 @@ void CG_EntityEvent(int localClientNum, centity_t *cent, int event)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
-    static DvarLookup s_debugEvents{"cg_debugevents"};
-    const bool debug = DvarBool(&s_debugEvents);
+    const bool debug = CG_DvarBool("cg_debugevents", false);
     if (event == EV_NONE) {
         if (debug)
             Com_Printf(kPrintChannel, "CG_EntityEvent:ZERO EVENT\n");
@@ -1302,9 +1588,8 @@ void CG_EntityEvent(int localClientNum, centity_t *cent, int event)
     }
     if (Demo_IsPlaying() && Demo_IsFreeCamera())
         c.localView = false;
-    static DvarLookup s_maxClients{"com_maxclients"};
     c.clientNum = es->clientNum;
-    if (c.clientNum >= DvarInt(&s_maxClients, CG_MAX_CLIENTS))
+    if (c.clientNum >= Com_GetMaxClients())
         c.clientNum = 0;
     c.variant = BG_GetWeaponVariantDef(c.weapon);
     c.weapDef = BG_GetWeaponDef(c.weapon);

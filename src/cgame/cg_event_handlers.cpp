@@ -50,6 +50,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "ragdoll/ragdoll.h"
 #include "sound/snd_banks.h"
@@ -73,12 +74,6 @@ constexpr int kWeaponClassItem = 10;
 bool ScriptsRunning()
 {
     return Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT);
-}
-
-int MaxClients()
-{
-    const int count = CG_DvarInt("com_maxclients", CG_MAX_CLIENTS);
-    return count < CG_MAX_CLIENTS ? count : CG_MAX_CLIENTS;
 }
 
 // '8' on the local player's team, '9' on the other of two teams, '7' for everyone else.
@@ -180,7 +175,7 @@ void CG_Obituary(int localClientNum, const entity_state_t *ent)
         return;
     int meansOfDeath = 0;
     const ObituaryIcon icon = ObituaryIconFor(ent, &meansOfDeath);
-    const int maxClients = MaxClients();
+    const int maxClients = Com_GetMaxClients();
     if (target < 0 || target >= maxClients)
         Com_Error(ERR_DROP, "\x15" "CG_Obituary: target out of range");
     if (!cgameGlob->clientinfo[target].infoValid)

@@ -111,7 +111,7 @@ void ApplyDualView(float *tanHalfX)
 {
     // Only one local client exists here: the dual view never applies.
     (void)tanHalfX;
-    if (const dvar_t *active = Dvar_FindByName("r_dualPlayActive"))
+    if (const dvar_t *active = CG_FindDvar("r_dualPlayActive"))
         Dvar_SetBool(active, false);
 }
 

@@ -25,11 +25,6 @@ enum : int {
 
 constexpr float kMaxIconSize = 1.0e6f;
 
-float SizeOf(const dvar_t *dvar)
-{
-    return dvar ? Dvar_GetFloat(dvar) : 0.0f;
-}
-
 const cg_client_info_t *ValidClientInfo(const CgameGlobals *cgameGlob, int clientNum)
 {
     if (clientNum < 0 || clientNum >= CG_MAX_CLIENTS)
@@ -104,7 +99,7 @@ void CG_DrawPlayerHeadIcons(const centity_t *cent, int localClientNum)
     const int iconTeam = cent->nextState.lerp.faction.teamAndOwnerIndex & 0xFF;
     if (cent->nextState.iHeadIcon && (iconTeam == 0 || me->team == TEAM_SPECTATOR_INDEX || iconTeam == me->team)) {
         if (const Material *icon = ScriptIcon(cent->nextState.iHeadIcon)) {
-            const float size = SizeOf(cg_scriptIconSize);
+            const float size = CG_DvarFloatOr(cg_scriptIconSize, 0.0f);
             CG_DrawPlayerHeadIcon(cent, localClientNum, icon, size, 0.0f,
                                   CG_DvarBool("cg_constantSizeHeadIcons", false), false);
             if (size >= 0.0f && size <= kMaxIconSize)
@@ -115,19 +110,19 @@ void CG_DrawPlayerHeadIcons(const centity_t *cent, int localClientNum)
     if (cent->nextState.number == cgameGlob->clientNum && cgameGlob->inKillCam &&
         cgameGlob->nextSnap->ps.killCamTargetEntity == cgameGlob->clientNum) {
         CG_DrawPlayerHeadIcon(cent, localClientNum, CG_MediaScreenMaterial("headiconyouinkillcam"),
-                              SizeOf(cg_youInKillCamSize), offset, true,
+                              CG_DvarFloatOr(cg_youInKillCamSize, 0.0f), offset, true,
                               cg_drawYouInKillCamAsWaypoint && Dvar_GetBool(cg_drawYouInKillCamAsWaypoint));
         return;
     }
     if (eFlags & EF_CONNECTION_PROBLEM) {
         CG_DrawPlayerHeadIcon(cent, localClientNum, CG_MediaScreenMaterial("headicondisconnected"),
-                              SizeOf(cg_connectionIconSize), offset, true, false);
+                              CG_DvarFloatOr(cg_connectionIconSize, 0.0f), offset, true, false);
         return;
     }
     const bool sameTeam = them->team == me->team && them->team != 0;
     if ((sameTeam || me->team == TEAM_SPECTATOR_INDEX) && (eFlags & EF_TALKING))
         CG_DrawPlayerHeadIcon(cent, localClientNum, CG_MediaScreenMaterial("headicontalkballoon"),
-                              SizeOf(cg_voiceIconSize), offset, true, false);
+                              CG_DvarFloatOr(cg_voiceIconSize, 0.0f), offset, true, false);
 }
 
 void CG_DrawAllPlayerHeadIcons(int localClientNum)

@@ -117,18 +117,6 @@ bool s_clientScriptLoadOpen;
 int32_t s_serverScriptChecksums[2];
 uint32_t s_mapChecksum;
 
-bool DvarOn(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar && Dvar_GetBool(dvar);
-}
-
-int DvarIntValue(const char *name, int fallback)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
 void ConfigString(int index, char *out, int size)
 {
     CL_GetConfigString(index, out, size);
@@ -186,7 +174,7 @@ void LoadClientScriptsOnce(int localClientNum, const CgameStatic *cgs, const cha
     int32_t checksums[2] = {};
     int compare = 0;
     if (!cgs->localServer) {
-        const dvar_t *gametype = Dvar_FindByName("g_gametype");
+        const dvar_t *gametype = CG_FindDvar("g_gametype");
         CG_LoadServerScriptsForChecksum(mapName, gametype ? Dvar_GetString(gametype) : "", checksums);
         compare = CG_CompareScriptChecksums(checksums);
     }
@@ -222,7 +210,7 @@ void LoadMapCollision(const CgameStatic *cgs)
 
 void CG_TestMapChecksum(const CgameStatic *cgs)
 {
-    const int mapcrc = DvarIntValue("mapcrc", 0);
+    const int mapcrc = CG_DvarInt("mapcrc", 0);
     const int checksum = static_cast<int>(s_mapChecksum);
     if (cgs->localServer) {
         ASSERT_MSG(checksum == mapcrc, "checksum is %d, mapcrc is %d", checksum, mapcrc);
@@ -301,7 +289,7 @@ void ClearRecords(int localClientNum, CgameGlobals *cgameGlob, CgameStatic *cgs)
 
 void SetHudGrenadeSizesForPlayerCount()
 {
-    CG_SetHudGrenadeSizes(DvarIntValue("splitscreen_playerCount", 1) > 1);
+    CG_SetHudGrenadeSizes(CG_DvarInt("splitscreen_playerCount", 1) > 1);
 }
 
 void TakeViewport(CgameStatic *cgs, int localClientNum)
@@ -320,7 +308,7 @@ void CheckGameName()
 
 void SyncClock()
 {
-    if (!DvarOn("net_logSnapshotTiming"))
+    if (!CG_DvarBool("net_logSnapshotTiming", false))
         return;
     // Snapshot timing logs lose their shared clock, nothing else does: start-up goes on.
     if (!NTP_Sync(NTP_GetDefaultServer()))
@@ -344,10 +332,10 @@ void CG_UpdateSplitscreenFlags(int localClientNum)
     const uint32_t flags = static_cast<uint32_t>(cls.gameState.gameInformation);
     cgameGlob->gameStateFlags = flags;
     // A full-screen final kill camera in split screen takes the single-screen HUD sizes.
-    if (!DvarOn("cg_fullscreenFinalKillcam") || !CL_LocalClient_IsActive(localClientNum) ||
+    if (!CG_DvarBool("cg_fullscreenFinalKillcam", false) || !CL_LocalClient_IsActive(localClientNum) ||
         !CL_IsSplitscreenActive() || ((previous ^ flags) & 3) == 0)
         return;
-    CG_SetHudGrenadeSizes((flags & 3) == 0 && DvarIntValue("splitscreen_playerCount", 1) > 1);
+    CG_SetHudGrenadeSizes((flags & 3) == 0 && CG_DvarInt("splitscreen_playerCount", 1) > 1);
 }
 
 void CG_CheckClientFieldRegistrations(uint32_t clientFieldCount)
@@ -360,7 +348,7 @@ void CG_CheckClientFieldRegistrations(uint32_t clientFieldCount)
     }
     Com_PrintError(CON_CHANNEL_ERROR, "ERROR: Client and server client field registrations don't match.\n");
     BG_PrintClientFields("Client");
-    if (DvarOn("sv_running")) {
+    if (CG_DvarBool("sv_running", false)) {
         bgs_t *const client = bgs;
         bgs = &level_bgs;
         BG_PrintClientFields("Server");
@@ -415,7 +403,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     cgameGlob->cameraFlags[0] = 0;
     cgameGlob->clientNum = clientNum;
     cgameGlob->hudMemberA = 1;
-    if (const dvar_t *grass = Dvar_FindByName("r_grassEnable"))
+    if (const dvar_t *grass = CG_FindDvar("r_grassEnable"))
         Dvar_SetBool(grass, false);
     cgameGlob->weaponEventMembers[0] = 0;
     cgameGlob->weaponEventMembers[1] = -1;
@@ -426,11 +414,11 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
 
     cgs->processedSnapshotNum = serverMessageNum;
     cgs->serverCommandSequence = serverCommandSequence;
-    cgs->localServer = DvarOn("sv_running");
+    cgs->localServer = CG_DvarBool("sv_running", false);
 
     CG_ParseServerinfo(localClientNum);
     CG_RegisterFixedMedia();
-    if (const dvar_t *fsDebug = Dvar_FindByName("fs_debug"); fsDebug && Dvar_GetInt(fsDebug) == 2)
+    if (const dvar_t *fsDebug = CG_FindDvar("fs_debug"); fsDebug && Dvar_GetInt(fsDebug) == 2)
         Dvar_SetInt(fsDebug, 0);
     CG_RegisterHudDvars();
     CG_InitVehicleBindings();
@@ -501,7 +489,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_AllocTagCaches(localClientNum);
     CG_ParseVoteState(localClientNum);
     CG_RegisterRumbleDevGui(localClientNum);
-    if (DvarOn("g_loadScripts")) {
+    if (CG_DvarBool("g_loadScripts", false)) {
         if (CL_IsPrimaryLocalClient(localClientNum))
             CG_StartClientScripts(localClientNum);
         cgameGlob->clientScriptsStarted = 1;

@@ -335,11 +335,6 @@ void DebugLine(bool debug, const vec3_t from, const vec3_t to, float r, float g,
     CG_DebugLine(from, to, color, 0, kDebugLineMsec);
 }
 
-float DvarOr(const char *name, float fallback)
-{
-    return CG_DvarFloat(name, fallback);
-}
-
 void HelicopterCamera(int localClientNum, CgameGlobals *cgameGlob, const vec3_t target, const vec3_t origin)
 {
     vec3_t pivot, aim, forward, right, up;
@@ -359,7 +354,7 @@ void HelicopterCamera(int localClientNum, CgameGlobals *cgameGlob, const vec3_t 
     const float d = CG_KillCamLookAtAxis(aim, refdef.vieworg, refdef.viewaxis);
     CG_SetHeliKillCamDof(&refdef.dof, d);
     AxisToAngles(refdef.viewaxis, cgameGlob->refdefViewAngles);
-    CG_UpdateViewFov(localClientNum, DvarOr("cg_heliKillCamFov", 15.0f));
+    CG_UpdateViewFov(localClientNum, CG_DvarFloat("cg_heliKillCamFov", 15.0f));
 }
 
 void ScriptedCamera(int localClientNum, CgameGlobals *cgameGlob, const vec3_t target, const vec3_t origin,
@@ -384,7 +379,7 @@ void ScriptedCamera(int localClientNum, CgameGlobals *cgameGlob, const vec3_t ta
     }
     const centity_t *cent = FollowedEntity(localClientNum, cgameGlob);
     const int fov = cent ? cent->nextState.un2.moverState.fov : 0;
-    CG_UpdateViewFov(localClientNum, SafeFov(fov ? static_cast<float>(fov) : DvarOr("cg_scriptedKillCamFov", 50.0f)));
+    CG_UpdateViewFov(localClientNum, SafeFov(fov ? static_cast<float>(fov) : CG_DvarFloat("cg_scriptedKillCamFov", 50.0f)));
     CG_SetScriptedKillCamDof(&refdef.dof, d);
     CG_ApplyViewTilt(cgameGlob);
     Vec3Copy(origin, refdef.vieworg);
@@ -395,14 +390,14 @@ void DestructibleCamera(int localClientNum, CgameGlobals *cgameGlob, const vec3_
     const centity_t *cent = FollowedEntity(localClientNum, cgameGlob);
     vec3_t camera;
     Vec3Copy(origin, camera);
-    camera[2] += DvarOr("cg_destructibleKillCamZIncrease", 15.0f);
+    camera[2] += CG_DvarFloat("cg_destructibleKillCamZIncrease", 15.0f);
     const float height = cent ? cent->pose.absMax[2] - cent->pose.absMin[2] : 0.0f;
     if (std::isfinite(height))
         camera[2] += height;
     vec3_t forward;
     Vec3Sub(target, camera, forward);
     SetViewAlong(cgameGlob, forward);
-    CG_UpdateViewFov(localClientNum, DvarOr("cg_destructibleKillCamFov", 50.0f));
+    CG_UpdateViewFov(localClientNum, CG_DvarFloat("cg_destructibleKillCamFov", 50.0f));
     CG_SetDestructibleKillCamDof(&cgameGlob->refdef.dof, Vec3Distance(target, camera));
     Vec3Copy(camera, cgameGlob->refdef.vieworg);
 }
@@ -429,7 +424,7 @@ void ExplosiveReference(const CgameGlobals *cgameGlob, const vec3_t origin, vec3
 // Fast explosives stop their camera short of the target once per kill camera.
 void MaybeStopExplosive(CgameGlobals *cgameGlob, const vec3_t origin, const vec3_t target)
 {
-    if (Vec3Distance(origin, target) >= DvarOr("cg_explosiveKillCamStopDist", 200.0f) ||
+    if (Vec3Distance(origin, target) >= CG_DvarFloat("cg_explosiveKillCamStopDist", 200.0f) ||
         cgameGlob->killCamStoppedTime || !cgameGlob->killCamPrevBombOriginValid)
         return;
     cgameGlob->killCamStoppedTime = cgameGlob->time;
@@ -446,7 +441,7 @@ void MaybeStopExplosive(CgameGlobals *cgameGlob, const vec3_t origin, const vec3
     cgameGlob->killCamStoppedDecelTime = 0.0f;
     if (!(speed > 0.0f) || !std::isfinite(speed))
         return;
-    const float decelDist = DvarOr("cg_explosiveKillCamStopDecelDist", 100.0f);
+    const float decelDist = CG_DvarFloat("cg_explosiveKillCamStopDecelDist", 100.0f);
     vec3_t end;
     Vec3Mad(origin, decelDist, dir, end);
     TraceResults trace;
@@ -467,8 +462,8 @@ void ExplosiveCamera(int localClientNum, CgameGlobals *cgameGlob, int kind, cons
     LeftAndUp(delta, left, up);
     const int rest = cgameGlob->killCamEntityRestState;
     if (rest == KC_ENT_STUCK_GROUND) {
-        upDist = DvarOr("cg_explosiveKillCamGroundUpDist", 25.0f);
-        backDist = DvarOr("cg_explosiveKillCamGroundBackDist", 50.0f);
+        upDist = CG_DvarFloat("cg_explosiveKillCamGroundUpDist", 25.0f);
+        backDist = CG_DvarFloat("cg_explosiveKillCamGroundBackDist", 50.0f);
     }
     for (int i = 0; i < 3; ++i)
         wanted[i] = ref[i] + up[i] * upDist - delta[i] * backDist;
@@ -482,7 +477,7 @@ void ExplosiveCamera(int localClientNum, CgameGlobals *cgameGlob, int kind, cons
     AxisToAngles(refdef.viewaxis, cgameGlob->refdefViewAngles);
     CG_ApplyCameraShake(localClientNum);
     CG_ApplyViewTilt(cgameGlob);
-    CG_UpdateViewFov(localClientNum, DvarOr("cg_scriptedKillCamFov", 50.0f));
+    CG_UpdateViewFov(localClientNum, CG_DvarFloat("cg_scriptedKillCamFov", 50.0f));
 }
 
 void DogCamera(int localClientNum, CgameGlobals *cgameGlob, const vec3_t target, const vec3_t origin,
@@ -490,16 +485,16 @@ void DogCamera(int localClientNum, CgameGlobals *cgameGlob, const vec3_t target,
 {
     vec3_t axis[3], pivot, forward, camera;
     AnglesToAxis(angles, axis);
-    const float fwd = DvarOr("cg_dogKillCamForwardDist", -40.0f);
-    const float side = DvarOr("cg_dogKillCamSideDist", 0.0f);
-    const float upDist = DvarOr("cg_dogKillCamUpDist", 30.0f);
+    const float fwd = CG_DvarFloat("cg_dogKillCamForwardDist", -40.0f);
+    const float side = CG_DvarFloat("cg_dogKillCamSideDist", 0.0f);
+    const float upDist = CG_DvarFloat("cg_dogKillCamUpDist", 30.0f);
     for (int i = 0; i < 3; ++i)
         pivot[i] = origin[i] + axis[0][i] * fwd + axis[1][i] * side + axis[2][i] * upDist;
     Vec3Sub(target, pivot, forward);
     const float r = Vec3Normalize(forward);
-    const float fromTarget = DvarOr("cg_dogKillCamDistFromEyes", 20.0f) + r;
+    const float fromTarget = CG_DvarFloat("cg_dogKillCamDistFromEyes", 20.0f) + r;
     Vec3Mad(target, -fromTarget, forward, camera);
-    const float minDist = DvarOr("cg_dogKillMinDistFromTarget", 100.0f);
+    const float minDist = CG_DvarFloat("cg_dogKillMinDistFromTarget", 100.0f);
     if (minDist > fromTarget) {
         Vec3Sub(target, cgameGlob->killCamPrevViewOrigin, forward);
         Vec3Normalize(forward);
@@ -508,7 +503,7 @@ void DogCamera(int localClientNum, CgameGlobals *cgameGlob, const vec3_t target,
     SetViewAlong(cgameGlob, forward);
     Vec3Copy(camera, cgameGlob->refdef.vieworg);
     CG_SetScriptedKillCamDof(&cgameGlob->refdef.dof, Vec3Distance(target, camera));
-    CG_UpdateViewFov(localClientNum, DvarOr("cg_dogKillCamFov", 90.0f));
+    CG_UpdateViewFov(localClientNum, CG_DvarFloat("cg_dogKillCamFov", 90.0f));
 }
 
 void ArtilleryWanted(const CgameGlobals *cgameGlob, const vec3_t origin, const vec3_t forward, const vec3_t up,
@@ -519,21 +514,21 @@ void ArtilleryWanted(const CgameGlobals *cgameGlob, const vec3_t origin, const v
         vec3_t along;
         Vec3Mad(forward, -Vec3Dot(forward, normal), normal, along);
         Vec3Normalize(along);
-        const float sideDist = DvarOr("cg_artilleryKillCamWallSideDist", 30.0f);
-        const float outDist = DvarOr("cg_artilleryKillCamWallOutDist", 10.0f);
+        const float sideDist = CG_DvarFloat("cg_artilleryKillCamWallSideDist", 30.0f);
+        const float outDist = CG_DvarFloat("cg_artilleryKillCamWallOutDist", 10.0f);
         for (int i = 0; i < 3; ++i)
             wanted[i] = origin[i] - along[i] * sideDist + normal[i] * outDist;
         return;
     }
     case KC_ENT_STUCK_GROUND:
         for (int i = 0; i < 3; ++i)
-            wanted[i] = origin[i] + up[i] * DvarOr("cg_artilleryKillCamGroundUpDist", 15.0f) -
-                        forward[i] * DvarOr("cg_artilleryKillCamGroundBackDist", 30.0f);
+            wanted[i] = origin[i] + up[i] * CG_DvarFloat("cg_artilleryKillCamGroundUpDist", 15.0f) -
+                        forward[i] * CG_DvarFloat("cg_artilleryKillCamGroundBackDist", 30.0f);
         return;
     default:
         for (int i = 0; i < 3; ++i)
-            wanted[i] = origin[i] + up[i] * DvarOr("cg_artilleryKillCamUpDist", 3.0f) -
-                        forward[i] * DvarOr("cg_artilleryKillCamBackDist", 30.0f);
+            wanted[i] = origin[i] + up[i] * CG_DvarFloat("cg_artilleryKillCamUpDist", 3.0f) -
+                        forward[i] * CG_DvarFloat("cg_artilleryKillCamBackDist", 30.0f);
         return;
     }
 }
@@ -609,7 +604,7 @@ void ArtilleryCamera(int localClientNum, CgameGlobals *cgameGlob, const vec3_t t
     cgameGlob->shellshock.parms = BG_GetShellshockParms(0);
     cgameGlob->shellshock.startTime = 0;
     cgameGlob->shellshock.duration = 0;
-    CG_UpdateViewFov(localClientNum, DvarOr("cg_artilleryKillCamFov", 30.0f));
+    CG_UpdateViewFov(localClientNum, CG_DvarFloat("cg_artilleryKillCamFov", 30.0f));
 }
 
 void VehicleCamera(int localClientNum, CgameGlobals *cgameGlob, const vec3_t target, const vec3_t origin)
@@ -659,7 +654,7 @@ void TurretCamera(int localClientNum, CgameGlobals *cgameGlob, const vec3_t targ
     CG_GetTurretKillCamOriginAndAngles(angles, localClientNum, origin);
     const float back = CG_GetTurretKillCamBackOffset(localClientNum);
     const float height = CG_GetTurretKillCamHeightIncrease(localClientNum);
-    const float side = DvarOr("cg_turretKillCamSideOffset", 0.0f);
+    const float side = CG_DvarFloat("cg_turretKillCamSideOffset", 0.0f);
     const float yaw = DegToRad(angles[1]);
     const float yawSide = yaw + static_cast<float>(M_PI) * 0.5f;
     wanted[0] = origin[0] + std::cos(yaw) * back + std::cos(yawSide) * side;
@@ -990,12 +985,12 @@ bool CG_KillCamClipCameraPosition(const vec3_t wanted, vec3_t out, const vec3_t 
 
 void CG_SetHeliKillCamDof(cg_dof_t *dof, float distance)
 {
-    dof->nearBlur = DvarOr("cg_heliKillCamNearBlur", 4.0f);
-    dof->farBlur = DvarOr("cg_heliKillCamFarBlur", 2.0f);
-    dof->nearStart = DvarOr("cg_heliKillCamNearBlurStart", 0.0f);
-    dof->nearEnd = distance - DvarOr("cg_heliKillCamNearBlurEnd", 100.0f);
-    dof->farStart = distance + DvarOr("cg_heliKillCamFarBlurStart", 100.0f);
-    dof->farEnd = dof->farStart + DvarOr("cg_heliKillCamFarBlurDist", 300.0f);
+    dof->nearBlur = CG_DvarFloat("cg_heliKillCamNearBlur", 4.0f);
+    dof->farBlur = CG_DvarFloat("cg_heliKillCamFarBlur", 2.0f);
+    dof->nearStart = CG_DvarFloat("cg_heliKillCamNearBlurStart", 0.0f);
+    dof->nearEnd = distance - CG_DvarFloat("cg_heliKillCamNearBlurEnd", 100.0f);
+    dof->farStart = distance + CG_DvarFloat("cg_heliKillCamFarBlurStart", 100.0f);
+    dof->farEnd = dof->farStart + CG_DvarFloat("cg_heliKillCamFarBlurDist", 300.0f);
 }
 
 namespace {
@@ -1006,7 +1001,7 @@ void SetPrefixedKillCamDof(const char *prefix, float nearEndDefault, cg_dof_t *d
     char name[64];
     auto value = [&](const char *suffix, float fallback) {
         snprintf(name, sizeof(name), "cg_%sKillCam%s", prefix, suffix);
-        return DvarOr(name, fallback);
+        return CG_DvarFloat(name, fallback);
     };
     dof->nearBlur = value("NearBlur", 4.0f);
     dof->farBlur = value("FarBlur", 2.0f);
@@ -1062,16 +1057,16 @@ void CG_CalcKillCamView(int kind, int localClientNum)
         break;
     case KC_EXPLOSIVE:
     case KC_PROJECTILE:
-        ExplosiveCamera(localClientNum, cgameGlob, kind, target, origin, DvarOr("cg_explosiveKillCamUpDist", 10.0f),
-                        DvarOr("cg_explosiveKillCamBackDist", 150.0f));
+        ExplosiveCamera(localClientNum, cgameGlob, kind, target, origin, CG_DvarFloat("cg_explosiveKillCamUpDist", 10.0f),
+                        CG_DvarFloat("cg_explosiveKillCamBackDist", 150.0f));
         break;
     case KC_ROCKET:
-        ExplosiveCamera(localClientNum, cgameGlob, kind, target, origin, DvarOr("cg_rocketKillCamUpDist", 100.0f),
-                        DvarOr("cg_rocketKillCamBackDist", 350.0f));
+        ExplosiveCamera(localClientNum, cgameGlob, kind, target, origin, CG_DvarFloat("cg_rocketKillCamUpDist", 100.0f),
+                        CG_DvarFloat("cg_rocketKillCamBackDist", 350.0f));
         break;
     case KC_GUIDED_ROCKET:
-        ExplosiveCamera(localClientNum, cgameGlob, kind, target, origin, DvarOr("cg_droneKillCamUpDist", 70.0f),
-                        DvarOr("cg_droneKillCamBackDist", 300.0f));
+        ExplosiveCamera(localClientNum, cgameGlob, kind, target, origin, CG_DvarFloat("cg_droneKillCamUpDist", 70.0f),
+                        CG_DvarFloat("cg_droneKillCamBackDist", 300.0f));
         break;
     case KC_ACTOR:
         DogCamera(localClientNum, cgameGlob, target, origin, angles);
@@ -1120,19 +1115,19 @@ void CG_GetTurretKillCamOriginAndAngles(vec3_t angles, int localClientNum, vec3_
 float CG_GetTurretKillCamHeightIncrease(int localClientNum)
 {
     return MicrowaveTurret(localClientNum, Globals(localClientNum))
-               ? DvarOr("cg_microwaveTurretKillCamHeightIncrease", 80.0f)
-               : DvarOr("cg_turretKillCamHeightIncrease", 75.0f);
+               ? CG_DvarFloat("cg_microwaveTurretKillCamHeightIncrease", 80.0f)
+               : CG_DvarFloat("cg_turretKillCamHeightIncrease", 75.0f);
 }
 
 float CG_GetTurretKillCamFov(int localClientNum)
 {
-    return MicrowaveTurret(localClientNum, Globals(localClientNum)) ? DvarOr("cg_microwaveTurretKillCamFov", 100.0f)
-                                                                    : DvarOr("cg_turretKillCamFov", 65.0f);
+    return MicrowaveTurret(localClientNum, Globals(localClientNum)) ? CG_DvarFloat("cg_microwaveTurretKillCamFov", 100.0f)
+                                                                    : CG_DvarFloat("cg_turretKillCamFov", 65.0f);
 }
 
 float CG_GetTurretKillCamBackOffset(int localClientNum)
 {
     return MicrowaveTurret(localClientNum, Globals(localClientNum))
-               ? DvarOr("cg_microwaveTurretKillCamBackOffset", -20.0f)
-               : DvarOr("cg_turretKillCamBackOffset", -75.0f);
+               ? CG_DvarFloat("cg_microwaveTurretKillCamBackOffset", -20.0f)
+               : CG_DvarFloat("cg_turretKillCamBackOffset", -75.0f);
 }

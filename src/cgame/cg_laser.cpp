@@ -5,6 +5,7 @@
 
 #include "EffectsCore/fx_beam.h"
 #include "EffectsCore/fx_sprite.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
@@ -55,16 +56,6 @@ const dvar_t *laserEndOffset;
 const dvar_t *laserFlarePct;
 const dvar_t *laserDebug;
 
-float Value(const dvar_t *dvar, float fallback)
-{
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
-bool Flag(const dvar_t *dvar, bool fallback)
-{
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
 uint8_t ColorByte(float value)
 {
     if (!(value > 0.0f))
@@ -74,7 +65,7 @@ uint8_t ColorByte(float value)
 
 float Flare(const vec3_t viewOrigin, const vec3_t end)
 {
-    return Value(laserFlarePct, 0.25f) * Vec3Distance(viewOrigin, end) * 0.01f + 1.0f;
+    return CG_DvarFloatOr(laserFlarePct, 0.25f) * Vec3Distance(viewOrigin, end) * 0.01f + 1.0f;
 }
 
 void QueueBeam(bool viewModel, const vec3_t start, const vec3_t end, float fraction, float fade, float radius,
@@ -146,7 +137,7 @@ void DrawBeam(int localClientNum, int entnum, const vec3_t start, const vec3_t f
     (void)localClientNum;
     ASSERT(owner == LASER_OWNER_NON_PLAYER || owner == LASER_OWNER_PLAYER);
     const bool player = owner == LASER_OWNER_PLAYER;
-    const float range = player ? Value(laserRangePlayer, 2000.0f) : Value(laserRange, 1500.0f);
+    const float range = player ? CG_DvarFloatOr(laserRangePlayer, 2000.0f) : CG_DvarFloatOr(laserRange, 1500.0f);
     vec3_t end;
     Vec3Mad(start, range, forward, end);
     bool traceNow = false;
@@ -160,19 +151,19 @@ void DrawBeam(int localClientNum, int entnum, const vec3_t start, const vec3_t f
         return;
     const float length = trace.fraction * range;
     vec3_t beamEnd;
-    Vec3Mad(start, length - Value(laserEndOffset, -2.0f), forward, beamEnd);
+    Vec3Mad(start, length - CG_DvarFloatOr(laserEndOffset, -2.0f), forward, beamEnd);
     const bool viewModelStyle = player && !worldStyle;
     const float flare = Flare(viewOrigin, beamEnd);
-    const float radius = Value(laserRadius, 0.35f);
+    const float radius = CG_DvarFloatOr(laserRadius, 0.35f);
     QueueBeam(viewModelStyle, start, beamEnd, trace.fraction, fade, radius, flare);
 
-    const dvar_t *laserLight = Dvar_FindVar("cg_laserLight");
+    const dvar_t *laserLight = CG_FindDvar("cg_laserLight");
     if (!withLight || !laserLight || !Dvar_GetBool(laserLight))
         return;
     float lightLength = length;
     int sflags = trace.sflags;
-    const float lightRange = Value(laserLightRangePlayer, 2000.0f);
-    if (trace.fraction == 1.0f && Value(laserRangePlayer, 2000.0f) < lightRange) {
+    const float lightRange = CG_DvarFloatOr(laserLightRangePlayer, 2000.0f);
+    if (trace.fraction == 1.0f && CG_DvarFloatOr(laserRangePlayer, 2000.0f) < lightRange) {
         TraceResults far{};
         vec3_t farEnd;
         Vec3Mad(start, lightRange, forward, farEnd);
@@ -180,10 +171,10 @@ void DrawBeam(int localClientNum, int entnum, const vec3_t start, const vec3_t f
         lightLength = lightRange * far.fraction;
         sflags = far.sflags;
     }
-    float begin = Value(laserLightBeginOffset, 10.0f);
-    lightLength -= Value(laserLightEndOffset, -1.0f);
+    float begin = CG_DvarFloatOr(laserLightBeginOffset, 10.0f);
+    lightLength -= CG_DvarFloatOr(laserLightEndOffset, -1.0f);
     if (sflags & kBodySurfaceFlags)
-        lightLength += Value(laserLightBodyTweak, 15.0f);
+        lightLength += CG_DvarFloatOr(laserLightBodyTweak, 15.0f);
     if (lightLength - begin < 4.0f) {
         const float mid = (lightLength + begin) * 0.5f;
         begin = mid - 2.0f;
@@ -192,7 +183,7 @@ void DrawBeam(int localClientNum, int entnum, const vec3_t start, const vec3_t f
     FxPostLight light{};
     Vec3Mad(start, begin, forward, light.begin);
     Vec3Mad(start, lightLength, forward, light.end);
-    light.radius = Value(laserLightRadius, 0.45f) * flare;
+    light.radius = CG_DvarFloatOr(laserLightRadius, 0.45f) * flare;
     const uint8_t c = ColorByte(fade * 255.0f);
     for (int i = 0; i < 4; ++i)
         light.color[i] = c;
@@ -251,7 +242,7 @@ void CG_RegisterLaserDvars()
 
 bool CG_LaserForceOn()
 {
-    return Flag(laserForceOn, false);
+    return CG_DvarBoolOr(laserForceOn, false);
 }
 
 void CG_ClearLaserTraceCache()
@@ -274,13 +265,13 @@ void CG_LaserDraw(int localClientNum, Weapon weapon, const centity_t *cent, DObj
     const unsigned int flashTag = SL_FindString("tag_flash");
     if (!(laserTag && CG_DObjGetWorldTagMatrix(pose, obj, laserTag, axis, origin)) &&
         !(flashTag && CG_DObjGetWorldTagMatrix(pose, obj, flashTag, axis, origin))) {
-        if (Flag(laserDebug, false))
+        if (CG_DvarBoolOr(laserDebug, false))
             Com_Printf(CON_CHANNEL_CLIENT, "Can't draw laser from ent #%i.  No \"TAG_FLASH\" or \"TAG_LASER\".\n",
                        cent->nextState.number);
         return;
     }
     float fade = 1.0f;
-    if (Flag(laserFadeADS, true)) {
+    if (CG_DvarBoolOr(laserFadeADS, true)) {
         const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
         fade = 1.0f - (cgameGlob ? cgameGlob->predictedPlayerState.fWeaponPosFrac : 0.0f);
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cgame/cg_dvars.h"
 #include "client/cl_gamestate.h"
 #include "qcommon/files.h"
 
@@ -324,7 +325,7 @@ int CG_AddGrenadeFx(int localClientNum, FxEffectDef *effect)
 int CG_HudMenuFiles(int localClientNum, char (*names)[CG_HUD_MENU_NAME_SIZE], int maxNames)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    const dvar_t *gametypeDvar = Dvar_FindByName("g_gametype");
+    const dvar_t *gametypeDvar = CG_FindDvar("g_gametype");
     const char *gametype = gametypeDvar ? Dvar_GetString(gametypeDvar) : "";
     const bool ownGametypeMenu = gametype[0] && CG_IsSafeServerFileName(gametype);
     const bool splitscreen = CL_IsSplitscreenActive();

@@ -63,7 +63,7 @@ bool GuidedMissileControlled(int localClientNum)
 
 void DvarVec(const char *name, int count, const float *fallback, float *out)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     const int type = count == 2 ? DVAR_TYPE_FLOAT_2 : DVAR_TYPE_FLOAT_3;
     if (dvar && dvar->type == type) {
         if (count == 2)

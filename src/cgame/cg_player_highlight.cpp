@@ -30,11 +30,6 @@ namespace {
 constexpr float kSonarSampleRate = 60.0f;
 constexpr float kMinSonarRange = 0.001f;
 
-float Clamp01(float value)
-{
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-}
-
 // The highlight strength goes to the body's shader constants.
 void SetHighlightParam(centity_t *cent, float value)
 {

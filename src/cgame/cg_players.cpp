@@ -12,6 +12,7 @@
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "demo/demo_camera.h"
 #include "demo/demo.h"
@@ -293,7 +294,7 @@ int CG_GetCorpseIndex(int entityNum)
 
 bool CG_ScriptsEnabled()
 {
-    const dvar_t *loadScripts = Dvar_FindVar("g_loadScripts");
+    const dvar_t *loadScripts = CG_FindDvar("g_loadScripts");
     return loadScripts && Dvar_GetBool(loadScripts);
 }
 
@@ -357,12 +358,6 @@ void PlaceRigidBody(int32_t *id, const vec3_t position, int ownerId, int kind)
         Phys_ObjSetUserRigidBodyPosition(ToPhys(*id), position);
 }
 
-bool DvarOn(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar && Dvar_GetBool(dvar);
-}
-
 } // namespace
 
 void CG_UpdateCombatAwarenessDuck(const CgameGlobals *cgameGlob)
@@ -376,7 +371,7 @@ void CG_UpdatePlayerRigidBodies(int localClientNum, centity_t *cent)
 {
     ClientEntityPosePlayer &player = cent->pose.u.player;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    const bool wanted = Phys_IsInited() && DvarOn("phys_userRigidBodies") && !cent->pose.isRagdoll &&
+    const bool wanted = Phys_IsInited() && CG_DvarBool("phys_userRigidBodies", false) && !cent->pose.isRagdoll &&
                         !HasFlags(cent, kEFlagHidden | kEFlagDead) &&
                         Com_GetClientDObj(cent->nextState.number, localClientNum) && !cgameGlob->inKillCam;
     bool feetWanted = false;
@@ -388,7 +383,7 @@ void CG_UpdatePlayerRigidBodies(int localClientNum, centity_t *cent)
     }
     const int clientNum = cent->nextState.clientNum;
     const clientinfo_t *ci = clientNum < CG_MAX_CLIENTS ? &cgameGlob->bgs.clientinfo[clientNum] : nullptr;
-    if (!feetWanted || !ci || !ci->infoValid || !DvarOn("cg_proneFeetCollisionHull")) {
+    if (!feetWanted || !ci || !ci->infoValid || !CG_DvarBool("cg_proneFeetCollisionHull", false)) {
         DestroyRigidBody(&player.proneFeetRigidBody);
         return;
     }
@@ -654,7 +649,7 @@ bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t
     ci.clipOnLeftHand = false;
     ci.clipAttached = false;
     ci.clipDropTime = 0;
-    const dvar_t *debugPosition = Dvar_FindVar("cg_debugposition");
+    const dvar_t *debugPosition = CG_FindDvar("cg_debugposition");
     if (debugPosition && Dvar_GetBool(debugPosition))
         Com_Printf(CON_CHANNEL_PLAYERWEAP, "%i ResetPlayerEntity yaw=%f\n", cent->nextState.number,
                    static_cast<double>(ci.torso.yawAngle));
@@ -772,7 +767,7 @@ void CG_GetPlayerSnapshotVelocity(float out[3], int localClientNum, const centit
         Vec3Clear(out);
         return;
     }
-    const dvar_t *speedDvar = Dvar_FindVar("g_speed");
+    const dvar_t *speedDvar = CG_FindDvar("g_speed");
     if (!speedDvar)
         return;
     const float speed = static_cast<float>(Dvar_GetInt(speedDvar));

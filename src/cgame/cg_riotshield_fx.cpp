@@ -10,6 +10,7 @@
 #include "cgame/cg_bullet_impacts.h"
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_draw_debug.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_event_tags.h"
 #include "cgame/cg_local.h"
@@ -70,34 +71,16 @@ void Log(const std::string &line)
     s_log.push_back(line);
 }
 
-float DvarFloat(const char *name, float fallback)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
-int DvarInt(const char *name, int fallback)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
-bool DvarBool(const char *name, bool fallback)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
 bool IsMature()
 {
-    return GamerProfile_GetGlobalBool(kProfileBlood) && DvarBool("cg_allow_mature", true);
+    return GamerProfile_GetGlobalBool(kProfileBlood) && CG_DvarBool("cg_allow_mature", true);
 }
 
 void Shake(int localClientNum, const char *scale, float scaleDefault, const char *duration, int durationDefault)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
-    CG_ShakeCamera(localClientNum, DvarFloat(scale, scaleDefault), DvarInt(duration, durationDefault),
+    CG_ShakeCamera(localClientNum, CG_DvarFloat(scale, scaleDefault), CG_DvarInt(duration, durationDefault),
                    cgameGlob->refdef.vieworg, kShakeRadius);
     Log("shake");
 }
@@ -210,7 +193,7 @@ void CG_ProcessDelayedShieldHits(int localClientNum)
                                               : CG_TraceViewModelShield(localClientNum, delayed.hits[i], position, normal);
         if (!hit)
             continue;
-        if (DvarBool("riotshield_debug", false)) {
+        if (CG_DvarBool("riotshield_debug", false)) {
             static const float kRed[4] = {1, 0, 0, 1};
             CG_DebugStar(position, kRed, kDebugMs);
         }
@@ -253,7 +236,7 @@ bool CG_TraceViewModelShield(int localClientNum, int encodedHit, vec3_t position
     vec3_t end;
     Vec3Mad(point, along, forward, start);
     Vec3Mad(point, -along, forward, end);
-    if (DvarBool("riotshield_debug", false)) {
+    if (CG_DvarBool("riotshield_debug", false)) {
         static const float kGreen[4] = {0, 1, 0, 1};
         CG_DebugLine(start, end, kGreen, 0, kDebugMs);
     }
@@ -276,7 +259,7 @@ void CG_ExplosiveImpactOnShield(int localClientNum)
 
 void CG_ExplosiveSplashOnShield(int localClientNum, int damage)
 {
-    if (damage > DvarInt("shieldImpactExplosionThreshold", 85))
+    if (damage > CG_DvarInt("shieldImpactExplosionThreshold", 85))
         Shake(localClientNum, "shieldImpactExplosionHighShakeScale", 0.5f, "shieldImpactExplosionHighShakeDuration",
               1250);
     else

@@ -21,6 +21,7 @@
 #include "universal/assertive.h"
 #include "universal/com_configstrings.h"
 #include "universal/com_quat.h"
+#include "universal/com_vector.h"
 #include "universal/q_parse.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
@@ -388,11 +389,6 @@ bool SourcePosition(int localClientNum, const ActiveRumble &ar, vec3_t out)
 float GraphValue(const RumbleGraph *graph, float fraction)
 {
     return Com_EvaluateKnotGraph(graph->knotCount, graph->knots, fraction);
-}
-
-float Clamp01(float value)
-{
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
 }
 
 // The motors of one active rumble; false when it does not count for the receiver.

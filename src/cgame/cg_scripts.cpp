@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_fields.h"
 #include "client/cl_gamestate.h"
@@ -89,7 +90,7 @@ const char *const s_zombieDogAnimScripts[] = {"zm_dog_combat", "zm_dog_death",  
 
 bool ScriptsLoad()
 {
-    const dvar_t *loadScripts = Dvar_FindByName("g_loadScripts");
+    const dvar_t *loadScripts = CG_FindDvar("g_loadScripts");
     return loadScripts && Dvar_GetBool(loadScripts);
 }
 
@@ -100,7 +101,7 @@ const char *CallbacksFile()
 
 const char *GameTypeName()
 {
-    const dvar_t *gametype = Dvar_FindByName("g_gametype");
+    const dvar_t *gametype = CG_FindDvar("g_gametype");
     return gametype ? Dvar_GetString(gametype) : "";
 }
 

@@ -23,7 +23,6 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
-#include "cgame/cg_services_servercmds.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_sound.h"
@@ -32,7 +31,11 @@
 #include "client/cl_gamestate.h"
 #include "demo/demo.h"
 #include "game/g_csindex.h"
+#include "DynEntity/dynent_client.h"
 #include "glass/glass_client.h"
+#include "live/live_eventlog.h"
+#include "live/live_leaderboard.h"
+#include "live/live_steam.h"
 #include "ddl/livestats_client.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_vm.h"
@@ -49,6 +52,7 @@
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "cgame_mp/cg_weapon_widgets_mp.h"
 #include "stringed/stringed_hooks.h"
+#include "ui/ui_active.h"
 #include "ui/ui_menus.h"
 #include "universal/assertive.h"
 #include "universal/info_string.h"
@@ -435,7 +439,7 @@ void WeaponNotice(int localClientNum, const CgameGlobals *cgameGlob)
 {
     Weapon weapon;
     if (ArgWeapon(&weapon) && BG_PlayerHasWeapon(&cgameGlob->nextSnap->ps, weapon)) {
-        CG_WeaponPickupNotice(localClientNum, &cgameGlob->nextSnap->ps, weapon);
+        // The notice is the switch to the weapon.
         CG_SelectWeaponForState(localClientNum, &cgameGlob->nextSnap->ps, weapon);
     }
 }
@@ -456,7 +460,7 @@ void UploadStats(int localClientNum)
 
 void StatsChanged(int localClientNum)
 {
-    const dvar_t *caching = Dvar_FindByName("live_statscaching");
+    const dvar_t *caching = CG_FindDvar("live_statscaching");
     if (caching && Dvar_GetBool(caching))
         LiveStats_HandleStatsChangedCached(localClientNum, Cmd_Argv(2), atoi(Cmd_Argv(1)));
     else
@@ -678,7 +682,7 @@ void CG_ServerCommand(int localClientNum)
         BoldGameMessage(localClientNum, "bold game message", 0);
         return;
     case '@':
-        UI_CloseInGameMenu(localClientNum);
+        UI_SetActiveMenu(localClientNum, UIMENU_NONE);
         return;
     case 'O':
         TrackedGameMessage(localClientNum);
@@ -744,7 +748,7 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
         Com_Printf(25, "CG_MapRestart\n");
     cgameGlob->scrCam = cg_scr_cam_t{};
     CG_InitScriptExtraCams(localClientNum);
-    CG_ResetHudForMap();
+    // The HUD keeps its state in cgameGlob; what of it lasts one map is cleared below.
     CG_ReleaseEntity(localClientNum, &cgameGlob->predictedPlayerEntity, true);
     cgs->configString12 = 0;
     cgameGlob->mapRestart = 1;

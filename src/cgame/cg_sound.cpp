@@ -1,5 +1,6 @@
 #include "cgame/cg_sound.h"
 
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_player_sounds.h"
 
 #include <cmath>
@@ -317,7 +318,7 @@ void CG_SubtitleCallback(int durationMs, const char *subtitle)
     const CgameStatic *cgs = cgsArray ? CG_GetLocalClientStatics(0) : nullptr;
     if (!cgs || !Com_LocalClient_IsBeingUsed(Com_LocalClients_GetPrimaryOrFirst()))
         return;
-    const dvar_t *width = Dvar_FindByName(cgs->viewAspect > 1.3333334f ? "cg_subtitleWidthWidescreen"
+    const dvar_t *width = CG_FindDvar(cgs->viewAspect > 1.3333334f ? "cg_subtitleWidthWidescreen"
                                                                         : "cg_subtitleWidthStandard");
     const float minSeconds = !cg_subtitleMinTime                            ? 0.0f
                              : cg_subtitleMinTime->type == DVAR_TYPE_FLOAT ? Dvar_GetFloat(cg_subtitleMinTime)
@@ -334,7 +335,7 @@ const CgSubtitle *CG_GetLastSubtitle()
 
 void CG_SoundServerCommandCallback(int first, int second)
 {
-    const dvar_t *running = Dvar_FindByName("sv_running");
+    const dvar_t *running = CG_FindDvar("sv_running");
     const int primary = Com_LocalClients_GetPrimaryOrFirst();
     if (!running || !Dvar_GetBool(running) || !CL_LocalClient_IsActive(primary))
         return;

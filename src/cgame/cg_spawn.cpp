@@ -6,6 +6,7 @@
 
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_dobj.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_entity_reset.h"
@@ -508,7 +509,7 @@ void CG_CallSpawn(int localClientNum, const SpawnVar *spawnVar)
         return;
     }
     if (!std::strcmp(classname, "heli_height_lock")) {
-        const dvar_t *running = Dvar_FindByName("sv_running");
+        const dvar_t *running = CG_FindDvar("sv_running");
         if (!running || !Dvar_GetBool(running))
             SP_heli_height_lock(spawnVar);
     } else if (!std::strcmp(classname, "occlusion_override")) {

@@ -10,6 +10,7 @@
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -115,16 +116,9 @@ int CachedTag_GetTagPos(centity_t *ent, unsigned int tag, vec3_t out, int maxAge
     return cached->time;
 }
 
-static int MaxClientsForCaches()
-{
-    const dvar_t *maxClients = Dvar_FindByName("com_maxclients");
-    const int count = maxClients ? Dvar_GetInt(maxClients) : CG_MAX_CLIENTS;
-    return count < 0 ? 0 : (count > CG_MAX_CLIENTS ? CG_MAX_CLIENTS : count);
-}
-
 void CG_AllocTagCaches(int localClientNum)
 {
-    const int count = MaxClientsForCaches();
+    const int count = Com_GetMaxClients();
     for (int i = 0; i < count; ++i) {
         centity_t *cent = CG_GetEntity(localClientNum, i);
         if (!cent->clientTagCache) {

@@ -14,6 +14,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_animtrees.h"
 #include "cgame/cg_dobj.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_laser.h"
 #include "cgame/cg_local.h"
@@ -175,12 +176,6 @@ XModel *GunModel(const WeaponDef *def, int variant)
     return def->gunModel[variant];
 }
 
-bool KnownWeapon(Weapon weapon)
-{
-    return BG_GetWeaponIndex(weapon) != 0 && BG_GetWeaponIndex(weapon) < BG_GetNumWeapons() &&
-           BG_GetWeaponVariantDef(weapon) && BG_GetWeaponDef(weapon);
-}
-
 int HeldModelVariant(const player_state_t *ps, Weapon weapon)
 {
     for (const PlayerHeldWeapon &held : ps->heldWeapons) {
@@ -202,23 +197,6 @@ bool AnyUnique(Weapon weapon, uint8_t WeaponAttachmentUnique::*flag, const Weapo
         }
     }
     return false;
-}
-
-const dvar_t *FindDvar(const char *name)
-{
-    return Dvar_FindVar(name);
-}
-
-bool DvarBool(const char *name, bool fallback)
-{
-    const dvar_t *dvar = FindDvar(name);
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
-float DvarFloat(const char *name, float fallback)
-{
-    const dvar_t *dvar = FindDvar(name);
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
 }
 
 bool IsFiringState(int state)
@@ -405,7 +383,7 @@ void CG_BuildViewModel(int localClientNum, const player_state_t *ps, Weapon weap
     ASSERT(ps);
     ASSERT(Sys_IsMainThread());
     ASSERT(hands);
-    if (!KnownWeapon(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     XModel *gun = GunModel(def, modelVariant);
@@ -438,7 +416,7 @@ void CG_BuildViewModel(int localClientNum, const player_state_t *ps, Weapon weap
     bool warned = count >= CG_VIEWMODEL_MAX_MODELS;
     if (BG_IsDualWieldWeapon(weapon)) {
         const Weapon left = BG_GetDualWieldWeapon(weapon);
-        const WeaponDef *leftDef = KnownWeapon(left) ? BG_GetWeaponDef(left) : nullptr;
+        const WeaponDef *leftDef = BG_IsKnownWeapon(left) ? BG_GetWeaponDef(left) : nullptr;
         XModel *leftGun = GunModel(leftDef, 0);
         if (leftGun && HasRoom(count, weapon, &warned)) {
             const unsigned int bone = BoneName("tag_weapon1", 0);
@@ -486,7 +464,7 @@ void CG_BuildViewModel(int localClientNum, const player_state_t *ps, Weapon weap
     }
     std::memset(viewModelInfo->hidePartBits, 0, sizeof(viewModelInfo->hidePartBits));
     CG_SetWeaponHidePartBits(weapon, viewModelInfo, obj, -1);
-    if (BG_IsDualWieldWeapon(weapon) && KnownWeapon(BG_GetDualWieldWeapon(weapon)))
+    if (BG_IsDualWieldWeapon(weapon) && BG_IsKnownWeapon(BG_GetDualWieldWeapon(weapon)))
         CG_SetWeaponHidePartBits(BG_GetDualWieldWeapon(weapon), viewModelInfo, obj, 2);
     DObjSetHidePartBits(obj, viewModelInfo->hidePartBits);
     if (blendIn)
@@ -496,7 +474,7 @@ void CG_BuildViewModel(int localClientNum, const player_state_t *ps, Weapon weap
 
 void CG_UpdateViewModelHands(int localClientNum, Weapon weapon, XModel *hands)
 {
-    if (!BG_GetWeaponIndex(weapon) || !KnownWeapon(weapon) || !hands)
+    if (!BG_GetWeaponIndex(weapon) || !BG_IsKnownWeapon(weapon) || !hands)
         return;
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
@@ -535,11 +513,11 @@ void CG_UpdateViewModel(int localClientNum, bool force)
         return;
     }
     const Weapon weapon = BG_GetViewmodelWeapon(ps);
-    if (!BG_GetWeaponIndex(weapon) || !KnownWeapon(weapon))
+    if (!BG_GetWeaponIndex(weapon) || !BG_IsKnownWeapon(weapon))
         return;
     const int variant = HeldModelVariant(ps, weapon);
     CG_RegisterWeapon(localClientNum, weapon);
-    const bool optic = DvarFloat("cg_opticAttachmentViewmodelSwitch", 1.0f) <= ps->fWeaponPosFrac;
+    const bool optic = CG_DvarFloat("cg_opticAttachmentViewmodelSwitch", 1.0f) <= ps->fWeaponPosFrac;
     viewModelInfo_t *viewModelInfo = CG_GetViewModelInfo(localClientNum);
     weaponInfo_t *weaponInfo = CG_GetWeaponInfo(localClientNum, BG_GetWeaponIndex(weapon));
     const bool rocketShown = CG_IsRocketModelShown(localClientNum, weapon);
@@ -591,7 +569,7 @@ void CG_AddViewWeaponModel(int localClientNum, const cg_weapon_placement_t *plac
         CG_IsGuidedMissileView(ps) || BG_WeaponsDisabledInVehicle(ps->eFlags))
         return;
     float overlayFraction = 0.0f;
-    const bool drawGun = DvarBool("cg_drawGun", true) && !CG_GetAdsOverlayFrac(cgameGlob, &overlayFraction) &&
+    const bool drawGun = CG_DvarBool("cg_drawGun", true) && !CG_GetAdsOverlayFrac(cgameGlob, &overlayFraction) &&
                          !cgameGlob->cubemapShot; // a cube-map shot, which also holds the snapshots, draws no gun
     const int index = BG_GetWeaponIndex(BG_GetViewmodelWeapon(ps));
     if (index == 0 || index == 255)
@@ -606,7 +584,7 @@ void CG_AddPlayerWeapon(int localClientNum, const cg_weapon_placement_t *placeme
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     const Weapon weapon = ps ? BG_GetViewmodelWeapon(ps) : cent->nextState.weapon;
-    if (!BG_GetWeaponIndex(weapon) || (cent->nextState.lerp.eFlags & kEFlagsTurret) || !KnownWeapon(weapon))
+    if (!BG_GetWeaponIndex(weapon) || (cent->nextState.lerp.eFlags & kEFlagsTurret) || !BG_IsKnownWeapon(weapon))
         return;
     if (ps && (BG_WeaponsDisabledInVehicle(ps->eFlags) || ps->vehicleType == 3))
         return;
@@ -659,7 +637,7 @@ void CG_ProcessWeaponFlashAndBrass(int localClientNum, const player_state_t *ps,
     ASSERT(cgameGlob);
     const uint32_t requests = cent->flags;
     cent->flags &= ~kRequestBits;
-    if (!draw || !CG_IsDrawnThirdPerson(cgameGlob, cent, localView) || !KnownWeapon(weapon))
+    if (!draw || !CG_IsDrawnThirdPerson(cgameGlob, cent, localView) || !BG_IsKnownWeapon(weapon))
         return;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     if (def->fireType == kFireTypeChargeShot) {
@@ -668,7 +646,7 @@ void CG_ProcessWeaponFlashAndBrass(int localClientNum, const player_state_t *ps,
         if (level > 0) {
             weapon = CG_GetChargeShotWeapon(cgameGlob, level, weapon);
             ASSERT(BG_GetWeaponIndex(weapon) != 0);
-            if (!KnownWeapon(weapon))
+            if (!BG_IsKnownWeapon(weapon))
                 return;
             def = BG_GetWeaponDef(weapon);
         }

@@ -238,6 +238,6 @@ void CG_UpdateViewEffectSettings(int localClientNum)
     fx.saturation = CG_DvarFloat("cg_colorSaturation", 1.0f);
     fx.colorTemp = CG_DvarFloat("cg_colorTemp", 6500.0f);
     fx.hue = CG_DvarFloat("cg_colorHue", 0.0f);
-    if (const dvar_t *scale = Dvar_FindByName("cg_colorScale"))
+    if (const dvar_t *scale = CG_FindDvar("cg_colorScale"))
         Dvar_GetVec3(scale, fx.colorScale);
 }

@@ -117,19 +117,6 @@ const dvar_t *nightVisionDisableEffects;
 const dvar_t *flareDisableEffects;
 const dvar_t *showVisionSetDebugInfo;
 
-// The client game's dvars exist from the client's command registration on; before it their
-// defaults hold.
-bool DvarOn(const dvar_t *dvar)
-{
-    return dvar && Dvar_GetBool(dvar);
-}
-
-float FloatDvar(DvarLookup *lookup, float fallback)
-{
-    const dvar_t *dvar = Dvar_FindCached(lookup);
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
 cg_vision_sets_t *VisionSets(int localClientNum)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -318,10 +305,8 @@ void UpdateFlare(int localClientNum, CgameGlobals *cgameGlob)
         lerp.duration = kFlareLerpMs;
         lerp.startTime = cgameGlob->time;
     }
-    static DvarLookup s_increase{"cg_visionSetLerpMaxIncreasePerFrame"};
-    static DvarLookup s_decrease{"cg_visionSetLerpMaxDecreasePerFrame"};
-    const float increase = FloatDvar(&s_increase, 0.02f);
-    const float decrease = FloatDvar(&s_decrease, 0.01f);
+    const float increase = CG_DvarFloat("cg_visionSetLerpMaxIncreasePerFrame", 0.02f);
+    const float decrease = CG_DvarFloat("cg_visionSetLerpMaxDecreasePerFrame", 0.01f);
     const float last = sets->flareFraction;
     if (wanted > last + increase)
         wanted = last + increase;
@@ -341,14 +326,14 @@ bool LocalClientActive(int localClientNum)
 
 bool FlareActive(int localClientNum, const CgameGlobals *cgameGlob)
 {
-    return LocalClientActive(localClientNum) && !DvarOn(flareDisableEffects) &&
+    return LocalClientActive(localClientNum) && !CG_DvarBoolOr(flareDisableEffects, false) &&
            (cgameGlob->predictedPlayerState.visionSetLerpRatio != 0.0f ||
             cgameGlob->visionSets.flareFraction >= 0.001f);
 }
 
 bool NightVisionActive(int localClientNum, const CgameGlobals *cgameGlob)
 {
-    if (!LocalClientActive(localClientNum) || DvarOn(nightVisionDisableEffects))
+    if (!LocalClientActive(localClientNum) || CG_DvarBoolOr(nightVisionDisableEffects, false))
         return false;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     const WeaponDef *def = BG_GetWeaponDef(ps.weapon);
@@ -439,7 +424,7 @@ bool LoadSetInEffect(int localClientNum, visionSetVars_t *settings)
 
 void WriteFieldToDvar(const VisionDefField &field, const visionSetVars_t &settings)
 {
-    const dvar_t *dvar = Dvar_FindByName(field.name);
+    const dvar_t *dvar = CG_FindDvar(field.name);
     if (!dvar)
         return;
     const char *base = reinterpret_cast<const char *>(&settings) + field.offset;

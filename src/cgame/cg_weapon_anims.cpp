@@ -14,6 +14,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_animtrees.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_weapons.h"
@@ -186,11 +187,6 @@ CgameGlobals *Globals(int localClientNum)
     return cgameGlob;
 }
 
-float DvarFloatOr(const dvar_t *dvar, float fallback)
-{
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
 // The time one play of the animation must last; false when it has no time source.
 bool AnimTime(int animIndex, Weapon weapon, float *time)
 {
@@ -220,7 +216,7 @@ bool AnimTime(int animIndex, Weapon weapon, float *time)
 // bob of 0 leaves the time as it is.
 float SprintLoopTime(float time, Weapon weapon)
 {
-    const float bob = DvarFloatOr(player_sprintCameraBob, 0.0f);
+    const float bob = CG_DvarFloatOr(player_sprintCameraBob, 0.0f);
     if (!(bob > 0.0f))
         return time;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
@@ -550,7 +546,7 @@ void RunRightHand(int localClientNum, const player_state_t &ps, viewModelInfo_t 
         float blend = number == 1 && !force ? kIdleRestartBlend : 0.0f;
         uint32_t perks[2];
         PlayerAndWeaponPerks(ps, weapon, perks);
-        if (BG_HasPerk(perks, kPerkSwitchRate) && DvarFloatOr(perk_weapSwitchMultiplier, 0.0f) > 0.0f)
+        if (BG_HasPerk(perks, kPerkSwitchRate) && CG_DvarFloatOr(perk_weapSwitchMultiplier, 0.0f) > 0.0f)
             blend *= Dvar_GetFloat(perk_weapSwitchMultiplier);
         cgameGlob->recentFire = 0;
         CG_StartIdleAnim(localClientNum, &ps, weapon, obj, blend, force);

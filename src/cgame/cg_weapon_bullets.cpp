@@ -9,6 +9,7 @@
 #include "bgame/bg_random.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_trace.h"
@@ -35,11 +36,6 @@ constexpr float kDegToRad = 0.017453292f;
 bool IsCharacterType(int eType)
 {
     return eType == ET_PLAYER || eType == ET_PLAYER_CORPSE || eType == ET_ACTOR || eType == ET_ACTOR_CORPSE;
-}
-
-float DvarFloatOr(const dvar_t *dvar, float fallback)
-{
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
 }
 
 // Squared distance from the origin to the segment from s to e.
@@ -131,7 +127,7 @@ bool CG_ShouldSimulateBullet(int localClientNum, const BulletFireParams *params)
     vec3_t up;
     AnglesToVectors(cgameGlob->refdefViewAngles, forward, nullptr, up);
     vec3_t normalA;
-    RotatePointAroundVector(normalA, up, forward, 90.0f - DvarFloatOr(cg_cullBulletAngle, 50.0f));
+    RotatePointAroundVector(normalA, up, forward, 90.0f - CG_DvarFloatOr(cg_cullBulletAngle, 50.0f));
     vec3_t normalB;
     Vec3Scale(forward, 2.0f * Vec3Dot(normalA, forward), normalB);
     Vec3Sub(normalB, normalA, normalB);
@@ -142,7 +138,7 @@ bool CG_ShouldSimulateBullet(int localClientNum, const BulletFireParams *params)
     Vec3Sub(params->end, listener, e);
     if (s[0] == e[0] && s[1] == e[1] && s[2] == e[2])
         return false;
-    const float minDist = DvarFloatOr(cg_minCullBulletDist, 128.0f);
+    const float minDist = CG_DvarFloatOr(cg_minCullBulletDist, 128.0f);
     if (SegmentDistanceSquared(s, e) <= minDist * minDist)
         return true;
     vec3_t d;

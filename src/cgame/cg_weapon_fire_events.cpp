@@ -21,6 +21,7 @@
 #include "cgame/cg_autosims.h"
 #include "cgame/cg_bullet_sim.h"
 #include "cgame/cg_camera_shake.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
@@ -200,7 +201,7 @@ void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm
         isPlayer = false;
         firstPerson = false;
     }
-    const dvar_t *clientSideBullets = Dvar_FindVar("sv_clientSideBullets");
+    const dvar_t *clientSideBullets = CG_FindDvar("sv_clientSideBullets");
     if ((!clientSideBullets || Dvar_GetBool(clientSideBullets)) && def->weaponType == WEAPTYPE_BULLET)
         CG_SimulateBulletFire(ps, localClientNum, cent, tagName, weapon, event, isPlayer || firstPerson);
     const bool onTurret = (ps->eFlags & kEFlagsTurret) != 0;

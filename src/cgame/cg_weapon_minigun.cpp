@@ -24,6 +24,7 @@
 #include "physics/phys_nitrous_vehicle.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 #include "win32/win_gamepad.h"
 
@@ -53,11 +54,6 @@ const WeaponDef *KnownDef(Weapon weapon)
     if (!BG_GetWeaponIndex(weapon) || !BG_ValidateWeaponNumber(weapon) || !BG_GetWeaponVariantDef(weapon))
         return nullptr;
     return BG_GetWeaponDef(weapon);
-}
-
-float Clamp01(float value)
-{
-    return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
 }
 
 float LerpRate(const centity_t *cent, const WeaponDef *def)

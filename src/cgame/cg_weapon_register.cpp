@@ -120,11 +120,6 @@ XModel *WorldModel(const WeaponDef *def, int variant)
                                                                                    : nullptr;
 }
 
-bool KnownWeapon(Weapon weapon)
-{
-    return BG_GetWeaponIndex(weapon) && BG_ValidateWeaponNumber(weapon) && BG_GetWeaponVariantDef(weapon);
-}
-
 } // namespace
 
 weaponInfo_t *CG_GetWeaponInfo(int localClientNum, int weaponIndex)
@@ -260,14 +255,14 @@ int CG_AddWeaponModels(DObjModel *models, int numModels, clientinfo_t *ci, int)
 {
     ASSERT(models && ci);
     // The weapon and its model variant come from the entity state, so both are checked here.
-    if (!KnownWeapon(ci->weapon))
+    if (!BG_IsKnownWeapon(ci->weapon))
         return numModels;
     const WeaponDef *def = BG_GetWeaponDef(ci->weapon);
     if (def->weaponType != kWeaponTypeRiotshield && !def->hideThirdPerson) {
         const unsigned int bone = CG_GetWeaponAttachTag(false, def->weaponType, def->inventoryType);
         numModels = AppendModel(models, numModels, WorldModel(def, ci->weaponModel), bone);
         const Weapon left = BG_GetDualWieldWeapon(ci->weapon);
-        if (BG_IsDualWieldWeapon(ci->weapon) && KnownWeapon(left)) {
+        if (BG_IsDualWieldWeapon(ci->weapon) && BG_IsKnownWeapon(left)) {
             const WeaponDef *leftDef = BG_GetWeaponDef(left);
             const unsigned int leftBone = CG_GetWeaponAttachTag(true, leftDef->weaponType, leftDef->inventoryType);
             numModels = AppendModel(models, numModels, WorldModel(leftDef, ci->weaponModel), leftBone);
@@ -280,7 +275,7 @@ int CG_AddWeaponModels(DObjModel *models, int numModels, clientinfo_t *ci, int)
 
 bool CG_IsRocketModelShown(int localClientNum, Weapon weapon)
 {
-    if (!KnownWeapon(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return false;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     if (!def->rocketModel)

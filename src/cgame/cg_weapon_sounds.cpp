@@ -82,11 +82,6 @@ bool IsFinite3(const float *v)
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
-bool KnownWeapon(Weapon weapon)
-{
-    return BG_GetWeaponIndex(weapon) && BG_ValidateWeaponNumber(weapon) && BG_GetWeaponVariantDef(weapon);
-}
-
 void Report(uint32_t aliasId, uint32_t entHandle, const float *origin, float pitch, bool stop = false)
 {
     CgWeaponSound sound{aliasId, entHandle, {origin[0], origin[1], origin[2]}, pitch, stop};
@@ -195,7 +190,7 @@ bool MinigunSoundSource(int localClientNum, const centity_t *cent, int *entnum, 
         return IsFinite3(origin);
     if (ci->attachedVehSeat >= 1 && ci->attachedVehSeat <= VEH_GUNNERS) {
         const Weapon seatWeapon = CG_GetClientWeapon(cent->nextState.clientNum, localClientNum);
-        if (!KnownWeapon(seatWeapon) || BG_GetWeaponFireType(seatWeapon) != FIRETYPE_MINIGUN)
+        if (!BG_IsKnownWeapon(seatWeapon) || BG_GetWeaponFireType(seatWeapon) != FIRETYPE_MINIGUN)
             return false;
     }
     *entnum = ci->attachedVehEntNum;
@@ -343,7 +338,7 @@ void CG_InitWeaponSounds()
 void CG_SndWeaponFire(const WeaponShotSound &shot)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(shot.localClientNum);
-    if (!cgameGlob || !KnownWeapon(shot.weapon))
+    if (!cgameGlob || !BG_IsKnownWeapon(shot.weapon))
         return;
     const WeaponDef *def = BG_GetWeaponDef(shot.weapon);
     const bool player = shot.firstPerson || shot.isPlayer;
@@ -498,7 +493,7 @@ void CG_HandleViewModelNoteTrack(int localClientNum, const player_state_t *ps, b
         return;
     const Weapon weapon = BG_GetViewmodelWeapon(ps);
     NotifyLevelNoteTrack(localClientNum, noteName);
-    if (KnownWeapon(weapon))
+    if (BG_IsKnownWeapon(weapon))
         CG_PlayNoteTrackSoundMap(noteName, localClientNum, BG_GetWeaponDef(weapon));
     const int clientNum = ps->clientNum;
     if (clientNum >= 0 && clientNum < CG_MAX_CLIENTS) {
@@ -592,7 +587,7 @@ void CG_UpdateViewWeaponSounds(int localClientNum)
         return;
     CG_UpdateHoldBreath(localClientNum);
     const Weapon weapon = BG_GetViewmodelWeapon(&cgameGlob->predictedPlayerState);
-    if (!KnownWeapon(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return;
     if (BG_GetWeaponFireType(weapon) == FIRETYPE_CHARGESHOT)
         CG_PlayChargeShotLoop(localClientNum);

@@ -9,6 +9,7 @@
 #include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -56,17 +57,9 @@ bool None(Weapon weapon)
     return !BG_GetWeaponIndex(weapon);
 }
 
-// A weapon the tables know: outside input (player states, server commands, slot parameters)
-// names weapons by index.
-bool Known(Weapon weapon)
-{
-    const int index = static_cast<int>(BG_GetWeaponIndex(weapon));
-    return index > 0 && index < BG_GetNumWeapons() && BG_GetWeaponVariantDef(weapon) && BG_GetWeaponDef(weapon);
-}
-
 const WeaponDef *Def(Weapon weapon)
 {
-    return Known(weapon) ? BG_GetWeaponDef(weapon) : nullptr;
+    return BG_IsKnownWeapon(weapon) ? BG_GetWeaponDef(weapon) : nullptr;
 }
 
 int InventoryType(Weapon weapon)
@@ -109,7 +102,7 @@ bool HasAnyAmmo(const player_state_t *ps, Weapon weapon)
     if (!BG_IsDualWieldWeapon(weapon))
         return false;
     const Weapon dual = BG_GetDualWieldWeapon(weapon);
-    return Known(dual) && BG_GetTotalAmmo(ps, dual) > 0;
+    return BG_IsKnownWeapon(dual) && BG_GetTotalAmmo(ps, dual) > 0;
 }
 
 cg_weapon_switch_t &Switch(const CgameGlobals *cgameGlob)
@@ -139,11 +132,6 @@ Weapon *AltReturnEntry(const CgameGlobals *cgameGlob, const player_state_t *ps, 
     return &select->altReturnWeapon[slot];
 }
 
-bool DvarBool(const dvar_t *dvar, bool fallback)
-{
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
 // The weapon comes back in the alternate mode it was last used in.
 Weapon InLastMode(const CgameGlobals *cgameGlob, const player_state_t *ps, Weapon weapon)
 {
@@ -155,7 +143,7 @@ Weapon InLastMode(const CgameGlobals *cgameGlob, const player_state_t *ps, Weapo
 // Back to the remembered primary after a killstreak, item or equipment weapon.
 void GoBackToLastPrimary(int localClientNum, CgameGlobals *cgameGlob)
 {
-    if (!Com_SessionMode_IsZombiesGame() && DvarBool(cg_alt_mode_killstreak_fix_tu6, true))
+    if (!Com_SessionMode_IsZombiesGame() && CG_DvarBoolOr(cg_alt_mode_killstreak_fix_tu6, true))
         CG_ReturnToLastPrimary(localClientNum);
     else
         CG_SelectWeapon(localClientNum, Switch(cgameGlob).lastPrimaryWeapon);
@@ -210,10 +198,10 @@ void CG_HandOverWeaponSelection(int localClientNum)
     const player_state_t *ps = &cgameGlob->predictedPlayerState;
     const Weapon selected = cgameGlob->weaponSelect;
     Weapon altPrimary{};
-    if (Known(selected) && BG_GetWeaponInventoryType(selected) == WEAPINVENTORY_ALTMODE) {
+    if (BG_IsKnownWeapon(selected) && BG_GetWeaponInventoryType(selected) == WEAPINVENTORY_ALTMODE) {
         // The server keeps an alternate mode only with the held primary it belongs to.
         altPrimary = CG_GetAltModeSwitchTarget(cgameGlob, ps, selected);
-        if (!BG_GetWeaponIndex(altPrimary) && Known(ps->lastWeaponAltModeSwitch) &&
+        if (!BG_GetWeaponIndex(altPrimary) && BG_IsKnownWeapon(ps->lastWeaponAltModeSwitch) &&
             BG_GetAltWeapon(ps->lastWeaponAltModeSwitch).weaponData == selected.weaponData)
             altPrimary = ps->lastWeaponAltModeSwitch;
     }
@@ -228,7 +216,7 @@ void CG_ClearWeaponSwitchPending(int localClientNum)
 
 Weapon CG_GetPrimaryForWeapon(CgameGlobals *cgameGlob, const player_state_t *ps, Weapon weapon)
 {
-    if (None(weapon) || !Known(weapon) || IsCarriedKillstreak(weapon))
+    if (None(weapon) || !BG_IsKnownWeapon(weapon) || IsCarriedKillstreak(weapon))
         return Weapon{};
     if (IsPrimary(weapon))
         return weapon;
@@ -303,7 +291,7 @@ void CG_SelectWeaponForState(int localClientNum, const player_state_t *ps, Weapo
     CgameGlobals *cgameGlob = Globals(localClientNum);
     if (!cgameGlob || !ps)
         return;
-    if (!None(weapon) && !Known(weapon))
+    if (!None(weapon) && !BG_IsKnownWeapon(weapon))
         return;
     cg_weapon_switch_t &state = Switch(cgameGlob);
     state.weaponSelectTime = cgameGlob->time;
@@ -341,7 +329,7 @@ void CG_SelectWeaponForState(int localClientNum, const player_state_t *ps, Weapo
         state.lastPrimaryWeapon = ps->weapon;
     const bool reloading = (ps->weaponstate >= 11 && ps->weaponstate <= 18) ||
                            (ps->weaponstateLeft >= 11 && ps->weaponstateLeft <= 18);
-    if (!DvarBool(cg_useWeaponSwitchReloadCancel, true) && reloading)
+    if (!CG_DvarBoolOr(cg_useWeaponSwitchReloadCancel, true) && reloading)
         state.weaponSwitchPending = true;
     SetSelection(cgameGlob, weapon);
     CG_MenuShowNotify(localClientNum, 1);
@@ -381,7 +369,7 @@ void CG_ReturnToLastPrimary(int localClientNum)
     if (!cgameGlob || !cgameGlob->nextSnap || !(cgameGlob->nextSnap->ps.otherFlags & kOtherFlagsCanSwitch))
         return;
     const Weapon last = Switch(cgameGlob).lastPrimaryWeapon;
-    CG_SelectWeapon(localClientNum, Known(last) ? InLastMode(cgameGlob, &cgameGlob->predictedPlayerState, last) : last);
+    CG_SelectWeapon(localClientNum, BG_IsKnownWeapon(last) ? InLastMode(cgameGlob, &cgameGlob->predictedPlayerState, last) : last);
 }
 
 bool CG_CycleWeapon(int localClientNum, bool forward, bool needAmmo)
@@ -421,7 +409,7 @@ bool CG_CycleWeapon(int localClientNum, bool forward, bool needAmmo)
     const int step = forward ? 1 : MAX_HELD_WEAPONS - 1;
     for (int slot = (start + step) % MAX_HELD_WEAPONS; slot != start; slot = (slot + step) % MAX_HELD_WEAPONS) {
         const Weapon weapon = ps->heldWeapons[slot].weapon;
-        if (None(weapon) || !Known(weapon) || Same(weapon, skip))
+        if (None(weapon) || !BG_IsKnownWeapon(weapon) || Same(weapon, skip))
             continue;
         if (needAmmo && !HasAnyAmmo(ps, weapon))
             continue;
@@ -504,7 +492,7 @@ bool CG_ToggleAltWeapon(int localClientNum, bool fromAim)
         return false;
     Weapon primary{};
     const Weapon target = CG_GetAltWeaponToggleTarget(localClientNum, cgameGlob, &primary);
-    if (None(target) || !Known(target))
+    if (None(target) || !BG_IsKnownWeapon(target))
         return false;
     if (!None(primary))
         CG_SelectWeapon(localClientNum, primary);
@@ -530,14 +518,14 @@ void CG_ToggleAdsAltWeapon(int localClientNum)
     if (!cgameGlob)
         return;
     const Weapon selected = Selection(cgameGlob);
-    if (Known(selected) && BG_WeaponAltIsAdsOnly(selected) && cgameGlob->predictedPlayerState.fWeaponPosFrac >= 1.0f)
+    if (BG_IsKnownWeapon(selected) && BG_WeaponAltIsAdsOnly(selected) && cgameGlob->predictedPlayerState.fWeaponPosFrac >= 1.0f)
         CG_ToggleAltWeapon(localClientNum, true);
 }
 
 bool CG_SelectWeaponDirect(int localClientNum, Weapon weapon)
 {
     CgameGlobals *cgameGlob = Globals(localClientNum);
-    if (!cgameGlob || (!None(weapon) && !Known(weapon)))
+    if (!cgameGlob || (!None(weapon) && !BG_IsKnownWeapon(weapon)))
         return false;
     const player_state_t *ps = &cgameGlob->predictedPlayerState;
     const cg_weapon_switch_t &state = Switch(cgameGlob);
@@ -575,7 +563,7 @@ void CG_SwitchFromEmptyWeapon(int localClientNum)
             CG_SelectWeapon(localClientNum, state.lastPrimaryWeapon);
         return;
     }
-    if ((ps->weapFlags & kWeapFlagsNoSwitch) || !Known(ps->weapon))
+    if ((ps->weapFlags & kWeapFlagsNoSwitch) || !BG_IsKnownWeapon(ps->weapon))
         return;
     const Weapon weapon = ps->weapon;
     const bool altMode = IsAltMode(weapon);

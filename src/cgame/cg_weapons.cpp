@@ -69,17 +69,12 @@ const GunFloatRow kGunFloats[] = {
 
 cg_weapon_placement_t s_viewWeaponPlacement[MAX_LOCAL_CLIENTS];
 
-float DvarFloatOr(const dvar_t *dvar, float fallback)
-{
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
 // The gun's field-of-view compensation, 0 at or below the no-compensation angle, 1 from the
 // maximum on; a maximum at or below the no-compensation angle compensates from that angle on.
 float FovCompensation(float fov)
 {
-    const float noComp = DvarFloatOr(cg_fov_default_nocomp, 0.0f);
-    const float compMax = DvarFloatOr(cg_fov_comp_max, 0.0f);
+    const float noComp = CG_DvarFloatOr(cg_fov_default_nocomp, 0.0f);
+    const float compMax = CG_DvarFloatOr(cg_fov_comp_max, 0.0f);
     const float range = compMax - noComp;
     if (!(range > 0.0f))
         return fov > noComp ? 1.0f : 0.0f;
@@ -109,9 +104,9 @@ void AddGunOffsets(const CgameGlobals *cgameGlob, vec3_t origin)
 {
     const float c = (1.0f - cgameGlob->predictedPlayerState.fWeaponPosFrac) *
                     FovCompensation(CG_DvarFloat("cg_fov", 65.0f));
-    const float x = DvarFloatOr(cg_gun_x, 0.0f) + DvarFloatOr(cg_gun_fovcomp_x, 0.0f) * c;
-    const float y = DvarFloatOr(cg_gun_y, 0.0f) + DvarFloatOr(cg_gun_fovcomp_y, 0.0f) * c;
-    const float z = DvarFloatOr(cg_gun_z, 0.0f) + DvarFloatOr(cg_gun_fovcomp_z, 0.0f) * c;
+    const float x = CG_DvarFloatOr(cg_gun_x, 0.0f) + CG_DvarFloatOr(cg_gun_fovcomp_x, 0.0f) * c;
+    const float y = CG_DvarFloatOr(cg_gun_y, 0.0f) + CG_DvarFloatOr(cg_gun_fovcomp_y, 0.0f) * c;
+    const float z = CG_DvarFloatOr(cg_gun_z, 0.0f) + CG_DvarFloatOr(cg_gun_fovcomp_z, 0.0f) * c;
     Vec3Mad(origin, x, cgameGlob->viewWeaponAxis[0], origin);
     Vec3Mad(origin, y, cgameGlob->viewWeaponAxis[1], origin);
     Vec3Mad(origin, z, cgameGlob->viewWeaponAxis[2], origin);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cgame/cg_dvars.h"
 #include "client/cl_debug.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
@@ -64,7 +65,7 @@ void AssertFailed(const char *message)
 
 const char *DebugDvarText()
 {
-    const dvar_t *dvar = Dvar_FindVar(Scr_GetString(kInst, 0));
+    const dvar_t *dvar = CG_FindDvar(Scr_GetString(kInst, 0));
     return dvar ? Dvar_DisplayableValue(dvar) : nullptr;
 }
 

@@ -7,6 +7,7 @@
 
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_client_damage.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cscr_methods.h"
@@ -162,7 +163,7 @@ void SetGumpNameDvar(int slot, const char *name)
 {
     char dvarName[16];
     std::snprintf(dvarName, sizeof(dvarName), "gump_name%d", slot);
-    if (const dvar_t *dvar = Dvar_FindVar(dvarName))
+    if (const dvar_t *dvar = CG_FindDvar(dvarName))
         Dvar_SetString(dvar, name);
 }
 

@@ -8,6 +8,7 @@
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
 #include "xanim/xmodel.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ents_links.h"
@@ -301,7 +302,7 @@ void CScr_RunClientFrame(int localClientNum)
 
 void CScr_NotifyEntity(int localClientNum, const centity_t *cent, unsigned int stringValue, unsigned int paramcount)
 {
-    const dvar_t *debug = Dvar_FindVar("bg_debugNotifies");
+    const dvar_t *debug = CG_FindDvar("bg_debugNotifies");
     if (debug && (debug->current.integer == 1 || debug->current.integer == cent->nextState.number))
         Com_Printf(21, "Client Notify Ent %i: %s\n", cent->nextState.number, SL_ConvertToString(stringValue));
     Scr_NotifyNumClient(localClientNum, cent->nextState.number, CLASS_NUM_ENTITY, stringValue, paramcount);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "cgame/cg_animtrees.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_footstep_tables.h"
 #include "cgame/cg_scripts.h"
 #include "clientscript/scr_main.h"
@@ -201,7 +202,7 @@ XAssetHeader FindWithDefault(XAssetType type, const char *name)
 
 void LoadZombiesFootstepEffects()
 {
-    const dvar_t *mapname = Dvar_FindByName("mapname");
+    const dvar_t *mapname = CG_FindDvar("mapname");
     char name[kScriptNameSize];
     std::snprintf(name, sizeof(name), "%s_footstepfxtable", mapname ? Dvar_GetString(mapname) : "");
     if (DB_XAssetExists(ASSET_TYPE_FOOTSTEPFX_TABLE, name)) {

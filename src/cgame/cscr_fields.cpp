@@ -7,6 +7,7 @@
 #include "EffectsCore/fx_effectdef.h"
 
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_anim.h"
@@ -401,7 +402,7 @@ void RegisterFields(std::span<const cent_field_t> table, unsigned int kind)
 // Loose files list the folder (none when it is missing); a fast file holds the one list.
 bool KeyListPresent()
 {
-    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+    const dvar_t *useFastFile = CG_FindDvar("useFastFile");
     if (useFastFile && !Dvar_GetBool(useFastFile))
         return true;
     return DB_XAssetExists(ASSET_TYPE_RAWFILE, "velmoor/keys.txt");

@@ -5,7 +5,6 @@
 
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
-#include "cgame/cg_services_servercmds.h"
 #include "cgame/cg_visionsets.h"
 #include "cgame/cg_bullet_aim.h"
 #include "cgame/cg_view_queries.h"

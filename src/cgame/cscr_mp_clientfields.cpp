@@ -12,6 +12,7 @@
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_factions.h"
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cscr_mp_common.h"
@@ -451,7 +452,7 @@ void CScr_ResetClientFieldScriptState()
 
 bool CG_IsCreateFxEnabled()
 {
-    const dvar_t *createfx = Dvar_FindVar("createfx");
+    const dvar_t *createfx = CG_FindDvar("createfx");
     if (!createfx)
         return false;
     const char *value = Dvar_GetString(createfx);

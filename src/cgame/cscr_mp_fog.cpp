@@ -4,11 +4,10 @@
 #include <cstring>
 
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_servercmds.h"
 #include "cgame/cscr_mp_common.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
-#include "gfx_d3d/r_fog.h"
+#include "gfx_d3d/r_script_fog.h"
 
 namespace {
 
@@ -22,8 +21,8 @@ float s_clientFog[CSCR_FOG_VALUES] = {};
 // Hands the fog to the local client's renderer fog at the client time, without a blend.
 void ApplyFog(int localClientNum, const float *values, int transitionMs)
 {
-    R_BuildClientFog(localClientNum, values);
-    R_SetClientFogTransition(localClientNum, true, CG_GetLocalClientTime(localClientNum), transitionMs);
+    R_SetScriptFog(localClientNum, values);
+    R_SwitchFog(localClientNum, FOG_SCRIPT, CG_GetLocalClientTime(localClientNum), transitionMs);
 }
 
 } // namespace

@@ -7,11 +7,11 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dof.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_event_tags.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_servercmds.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cscr_entities.h"
@@ -241,7 +241,7 @@ void CScr_StartWaterSheetingFx()
     float radius = 0.0f;
     if (numParams >= 3) {
         radius = Scr_GetFloat(kInst, 2);
-    } else if (const dvar_t *dvar = Dvar_FindVar("r_waterSheetingFX_radius")) {
+    } else if (const dvar_t *dvar = CG_FindDvar("r_waterSheetingFX_radius")) {
         radius = Dvar_GetFloat(dvar);
     }
     CG_StartWaterSheeting(localClientNum, durationMs, radius);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cgame/cg_camera_shake.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_rumble.h"
 #include "client/cl_gamestate.h"
 #include "qcommon/cm_tracequery.h"
@@ -348,7 +349,7 @@ void CScr_GetEye(scr_entref_t)
         return;
     }
     // A camera nearer the surface than the clip distance is held that far off it.
-    const dvar_t *clip = Dvar_FindByName("cg_cameraWaterClip");
+    const dvar_t *clip = CG_FindDvar("cg_cameraWaterClip");
     const float distance = clip ? Dvar_GetFloat(clip) : 0.0f;
     if (std::fabs(eye[2] - surface) < distance)
         eye[2] = eye[2] >= surface ? surface + distance : surface - distance;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_methods.h"
 #include "client/client.h"
@@ -93,7 +94,7 @@ void SetTypedDvar(dvarType_t type, const char *asText, SetTyped setTyped, Regist
     const char *name = DvarNameArg();
     if (!name)
         return;
-    const dvar_t *dvar = Dvar_FindVar(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     if (!ScriptMayChange(dvar, name))
         return;
     if (!dvar)
@@ -124,7 +125,7 @@ void CScr_SetDvar()
     if (!name)
         return;
     const std::string value = DvarValueArg();
-    if (!ScriptMayChange(Dvar_FindVar(name), name))
+    if (!ScriptMayChange(CG_FindDvar(name), name))
         return;
     Dvar_SetFromStringByNameFromSource(name, value.c_str(), DVAR_SOURCE_SCRIPT, 0);
 }
@@ -139,7 +140,7 @@ void CScr_SetSavedDvar()
     const char *name = DvarNameArg();
     if (!name)
         return;
-    const dvar_t *dvar = Dvar_FindVar(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     if (!dvar) {
         Scr_Errorf(kInst, "SetSavedDvar(): The dvar \"%s\" does not exist.", name);
         return;

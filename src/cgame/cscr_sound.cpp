@@ -15,16 +15,12 @@
 #include "sound/snd_util.h"
 #include "cgame/cg_ents_links.h"
 #include "clientscript/scr_variable.h"
+#include "universal/com_vector.h"
 #include "universal/q_shared.h"
 
 namespace {
 
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
-
-float Clamp01(float value)
-{
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-}
 
 // Exponent bits all ones: a NaN or an infinity.
 bool IsNanOrInf(float value)

@@ -82,12 +82,6 @@ const RowKind kRowKinds[] = {
 const dvar_t *s_uiRightAmmoWidth;
 const dvar_t *s_uiAmmoStockWidth;
 
-bool Known(Weapon weapon)
-{
-    const int index = BG_GetWeaponIndex(weapon);
-    return index != 0 && BG_ValidateWeaponNumber(weapon) && BG_GetWeaponVariantDef(weapon) && BG_GetWeaponDef(weapon);
-}
-
 int ClipKind(Weapon weapon)
 {
     return BG_GetWeaponDef(weapon)->ammoCounterClip;
@@ -175,7 +169,7 @@ bool BeginCounterDraw(int localClientNum, const float *colour, float *out, const
 Weapon DisplayWeapon(const CgameGlobals *cgameGlob)
 {
     const Weapon weapon = CG_AmmoCounterGetWeapon(cgameGlob);
-    if (!Known(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return Weapon{0};
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     if (def->ammoCounterClip == AMMO_COUNTER_CLIP_NONE && !def->fuelTankWeapon)
@@ -212,7 +206,7 @@ const char *ClipFormat(int clipSize, bool threeDigits)
 
 bool IsDualWield(Weapon weapon)
 {
-    return BG_IsDualWieldWeapon(weapon) && Known(BG_GetDualWieldWeapon(weapon));
+    return BG_IsDualWieldWeapon(weapon) && BG_IsKnownWeapon(BG_GetDualWieldWeapon(weapon));
 }
 
 } // namespace
@@ -266,7 +260,7 @@ Weapon CG_AmmoCounterGetAltWeapon(const CgameGlobals *cgameGlob, Weapon weapon)
     char name[256];
     BG_GetWeaponName(weapon, name, sizeof(name));
     const Weapon alt = BG_GetAltWeapon(weapon);
-    if (!Known(alt)) {
+    if (!BG_IsKnownWeapon(alt)) {
         Com_PrintWarning(CON_CHANNEL_PLAYERWEAP,
                          "Weapon \"%s\" ammoCounterClip property is set to \"AltWeapon\", but it has no alternate "
                          "weapon.\n",
@@ -287,7 +281,7 @@ Weapon CG_AmmoCounterGetAltWeapon(const CgameGlobals *cgameGlob, Weapon weapon)
 
 void CG_DrawClipAmmo(const CgameGlobals *cgameGlob, float x, float y, Weapon weapon, const float *colour)
 {
-    if (!Known(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return;
     const player_state_t *ps = PlayerState(cgameGlob);
     const int kind = ClipKind(weapon);
@@ -314,7 +308,7 @@ void CG_DrawClipAmmo(const CgameGlobals *cgameGlob, float x, float y, Weapon wea
         break;
     case AMMO_COUNTER_CLIP_ALTWEAPON: {
         const Weapon alt = CG_AmmoCounterGetAltWeapon(cgameGlob, weapon);
-        if (Known(alt) && ClipKind(alt) != AMMO_COUNTER_CLIP_ALTWEAPON)
+        if (BG_IsKnownWeapon(alt) && ClipKind(alt) != AMMO_COUNTER_CLIP_ALTWEAPON)
             CG_DrawClipAmmo(cgameGlob, x, y, alt, colour);
         break;
     }
@@ -344,7 +338,7 @@ void CG_DrawAmmoCounterWeaponIcon(int localClientNum, const rectDef_s *rect, con
         return;
     float drawColour[4] = {colour[0], colour[1], colour[2], colour[3] * CG_GetAmmoDisplayFade(localClientNum)};
     const Weapon weapon = CG_AmmoCounterGetWeapon(cgameGlob);
-    if (drawColour[3] == 0.0f || !Known(weapon))
+    if (drawColour[3] == 0.0f || !BG_IsKnownWeapon(weapon))
         return;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     float x = rect->x, y = rect->y, w = rect->w, h = rect->h;
@@ -374,7 +368,7 @@ static void DrawClipIconsOf(int localClientNum, const rectDef_s *rect, const flo
     if (!BeginCounterDraw(localClientNum, colour, drawColour, &cgameGlob))
         return;
     Weapon weapon = CG_AmmoCounterGetWeapon(cgameGlob);
-    if (!Known(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return;
     if (dualWield) {
         if (!IsDualWield(weapon))
@@ -402,7 +396,7 @@ void CG_DrawClipRounds(int localClientNum, const rectDef_s *rect, const float *c
     if (!cgameGlob)
         return;
     const Weapon weapon = CG_AmmoCounterGetWeapon(cgameGlob);
-    if (!Known(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return;
     const int rounds = std::clamp(BG_GetAmmoInClip(PlayerState(cgameGlob), weapon), 0, 999);
     const ScreenPlacement *view = ScrPlace_GetView(localClientNum);
@@ -423,7 +417,7 @@ void CG_DrawClipAmmoText(int localClientNum, const rectDef_s *rect, float textAl
     if (!BeginCounterDraw(localClientNum, colour, drawColour, &cgameGlob))
         return;
     const Weapon weapon = DisplayWeapon(cgameGlob);
-    if (!Known(weapon) || BG_GetWeaponDef(weapon)->suppressAmmoReserveDisplay)
+    if (!BG_IsKnownWeapon(weapon) || BG_GetWeaponDef(weapon)->suppressAmmoReserveDisplay)
         return;
     char text[16];
     std::snprintf(text, sizeof(text), ClipFormat(BG_GetClipSize(weapon), true),
@@ -442,7 +436,7 @@ void CG_DrawDualWieldClipAmmoText(int localClientNum, const rectDef_s *rect, flo
     if (!BeginCounterDraw(localClientNum, colour, drawColour, &cgameGlob))
         return;
     const Weapon weapon = DisplayWeapon(cgameGlob);
-    if (!Known(weapon) || BG_GetWeaponDef(weapon)->suppressAmmoReserveDisplay || !IsDualWield(weapon))
+    if (!BG_IsKnownWeapon(weapon) || BG_GetWeaponDef(weapon)->suppressAmmoReserveDisplay || !IsDualWield(weapon))
         return;
     const Weapon partner = BG_GetDualWieldWeapon(weapon);
     char text[16];
@@ -461,7 +455,7 @@ void CG_DrawReserveAmmoText(int localClientNum, const rectDef_s *rect, const Fon
     if (!BeginCounterDraw(localClientNum, colour, drawColour, &cgameGlob))
         return;
     const Weapon weapon = DisplayWeapon(cgameGlob);
-    if (!Known(weapon) || BG_GetWeaponDef(weapon)->suppressAmmoReserveDisplay)
+    if (!BG_IsKnownWeapon(weapon) || BG_GetWeaponDef(weapon)->suppressAmmoReserveDisplay)
         return;
     char text[16];
     std::snprintf(text, sizeof(text), "/ %i", CG_HudReserveAmmo(PlayerState(cgameGlob), weapon));
@@ -479,7 +473,7 @@ void CG_DrawFuelText(int localClientNum, const rectDef_s *rect, float textAlignX
     if (!BeginCounterDraw(localClientNum, colour, drawColour, &cgameGlob))
         return;
     const Weapon weapon = DisplayWeapon(cgameGlob);
-    if (!Known(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     if (!def->fuelTankWeapon || CG_DvarInt("cg_fuelHudVersion", 1) != 1 || def->suppressAmmoReserveDisplay ||
@@ -508,7 +502,7 @@ struct LowAmmoChoice {
 bool ChooseLowAmmoWarning(const player_state_t *ps, Weapon weapon, Weapon partner, LowAmmoChoice *choice)
 {
     const WeaponDef *def = BG_GetWeaponDef(weapon);
-    const bool dual = Known(partner);
+    const bool dual = BG_IsKnownWeapon(partner);
     const bool hasReserve = BG_GetAmmoNotInClip(ps, weapon) > 0 || (dual && BG_GetAmmoNotInClip(ps, partner) > 0);
     const bool empty = BG_GetAmmoInClip(ps, weapon) <= 0 && (!dual || BG_GetAmmoInClip(ps, partner) <= 0);
     if (hasReserve) {
@@ -531,7 +525,7 @@ bool ChooseLowAmmoWarning(const player_state_t *ps, Weapon weapon, Weapon partne
 
 void ReadColour(const char *name, float *out)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     if (dvar)
         Dvar_GetColor(dvar, out);
     else
@@ -562,10 +556,10 @@ void CG_DrawLowAmmoWarning(int localClientNum, const rectDef_s *rect, float text
         return;
     const player_state_t *ps = PlayerState(cgameGlob);
     const Weapon weapon = CG_AmmoCounterGetWeapon(cgameGlob);
-    if (!Known(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return;
     const Weapon partner = IsDualWield(weapon) ? BG_GetDualWieldWeapon(weapon) : Weapon{0};
-    const bool low = CG_IsClipLow(ps, weapon) || (Known(partner) && CG_IsClipLow(ps, partner));
+    const bool low = CG_IsClipLow(ps, weapon) || (BG_IsKnownWeapon(partner) && CG_IsClipLow(ps, partner));
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     if (!low || def->ammoCounterClip == AMMO_COUNTER_CLIP_NONE || def->unlimitedAmmo)
         return;

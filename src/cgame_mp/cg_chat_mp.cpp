@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_drawtools.h"
@@ -54,11 +55,6 @@ void Position(const dvar_t *dvar, float *xy)
     xy[0] = xy[1] = 0.0f;
     if (dvar)
         Dvar_GetVec2(dvar, xy);
-}
-
-int DvarInt(const dvar_t *dvar)
-{
-    return dvar ? Dvar_GetInt(dvar) : 0;
 }
 
 // The names of the keys bound to a command ("KEY_OR" between two), or the command itself when
@@ -122,7 +118,7 @@ int CG_DrawCenterString(int localClientNum, const rectDef_s *rect, const Font *f
     }
     if (!print->time)
         return 0;
-    const dvar_t *centerTime = Dvar_FindByName("cg_centertime");
+    const dvar_t *centerTime = CG_FindDvar("cg_centertime");
     const float seconds = centerTime ? Dvar_GetFloat(centerTime) : 0.0f;
     const float *fade = CG_FadeOutColor(now, print->time, static_cast<int>(seconds * 1000.0f), kCenterFadeMsec);
     if (!fade) {
@@ -173,7 +169,7 @@ void CG_DrawChatMessages(int localClientNum)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
-    const int height = DvarInt(cg_chatHeight);
+    const int height = CG_DvarIntOr(cg_chatHeight, 0);
     // The ring's size is the line count; a count outside it draws and expires nothing.
     if (!cgameGlob || !cgs || height <= 0 || height > CG_CHAT_LINES)
         return;
@@ -182,7 +178,7 @@ void CG_DrawChatMessages(int localClientNum)
     if (cgs->teamChatPos == cgs->teamLastChatPos || cgs->teamLastChatPos < 0)
         return;
     const int now = cgameGlob->time;
-    const int chatTime = DvarInt(cg_chatTime);
+    const int chatTime = CG_DvarIntOr(cg_chatTime, 0);
     if (now - cgs->teamChatMsgTimes[cgs->teamLastChatPos % height] > chatTime)
         ++cgs->teamLastChatPos;
     const TextSize size = TextSizeFor(cgs);

@@ -424,7 +424,7 @@ void CG_CompassLoadGridPoints()
     StringTable_GetAsset("mp/gridPointsTable.csv", &table);
     if (!table)
         return;
-    const dvar_t *mapName = Dvar_FindByName("ui_mapname");
+    const dvar_t *mapName = CG_FindDvar("ui_mapname");
     const int row = StringTable_FindRowForValue(table, 0, mapName ? Dvar_GetString(mapName) : "");
     if (row < 0)
         return;

@@ -36,7 +36,7 @@ void CompassCoords(float *coords)
     coords[0] = 740.0f;
     coords[1] = 3590.0f;
     coords[2] = 400.0f;
-    if (const dvar_t *dvar = Dvar_FindByName("compassCoords"))
+    if (const dvar_t *dvar = CG_FindDvar("compassCoords"))
         Dvar_GetVec3(dvar, coords);
 }
 

@@ -57,15 +57,10 @@ const Material *White()
     return Material_Register("white", 7, true, -1);
 }
 
-bool DvarOn(const char *name, bool fallback)
-{
-    return CG_DvarBool(name, fallback);
-}
-
 bool Paused()
 {
-    const dvar_t *paused = Dvar_FindByName("cl_paused");
-    return paused && Dvar_GetInt(paused) != 0 && DvarOn("cg_drawpaused", true);
+    const dvar_t *paused = CG_FindDvar("cl_paused");
+    return paused && Dvar_GetInt(paused) != 0 && CG_DvarBool("cg_drawpaused", true);
 }
 
 bool Flashed(int localClientNum)
@@ -75,18 +70,13 @@ bool Flashed(int localClientNum)
 
 bool DualPlay()
 {
-    const dvar_t *dual = Dvar_FindByName("r_dualPlayActive");
+    const dvar_t *dual = CG_FindDvar("r_dualPlayActive");
     return dual && Dvar_GetBool(dual);
 }
 
 bool DemoGameHudHidden()
 {
     return Demo_IsGameHudHidden();
-}
-
-Weapon ViewWeapon(int localClientNum, const CgameGlobals &cg)
-{
-    return CG_GetPlayerViewWeapon(&cg.predictedPlayerState, localClientNum);
 }
 
 // The weapon file's overlay fade divisor, at least 1 (anything else, or no number, is 1).
@@ -151,7 +141,7 @@ bool DrawReplacingOverlays(int localClientNum, const CgameGlobals &cg, bool hudO
         return true;
     }
     if ((ps.eFlags & kEFlagsInVehicle) && BG_WeaponsDisabledInVehicle(ps.eFlags)) {
-        const Weapon seatWeapon = ViewWeapon(localClientNum, cg);
+        const Weapon seatWeapon = CG_GetPlayerViewWeapon(&cg.predictedPlayerState, localClientNum);
         if (HasWeapon(seatWeapon) && BG_GetAdsOverlayShader(seatWeapon))
             CG_DrawAdsOverlay(centre, white, localClientNum, seatWeapon);
         else
@@ -207,7 +197,7 @@ bool CG_GetAdsOverlayFrac(const CgameGlobals *cgameGlob, float *fraction)
 {
     *fraction = 0.0f;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    const Weapon weapon = ViewWeapon(cgameGlob->localClientNum, *cgameGlob);
+    const Weapon weapon = CG_GetPlayerViewWeapon(&cgameGlob->predictedPlayerState, cgameGlob->localClientNum);
     if ((!BG_GetAdsOverlayReticle(weapon) && !BG_GetAdsOverlayShader(weapon)) || ps.fWeaponPosFrac == 0.0f)
         return false;
     const float d = cgameGlob->zoomingIn ? BG_GetAdsZoomInFrac(weapon) : BG_GetAdsZoomOutFrac(weapon);
@@ -250,7 +240,7 @@ void CG_DrawAdsOverlay(const float *position, const float *colour, int localClie
     if (!(w > 0.0f) || !(h > 0.0f))
         return;
     const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
-    const bool debugViewport = DvarOn("cg_debug_overlay_viewport", false);
+    const bool debugViewport = CG_DvarBool("cg_debug_overlay_viewport", false);
     const float x = position[0];
     const float y = position[1];
     float virtualRect[4];
@@ -316,7 +306,7 @@ float CG_DrawAdsOverlayFaded(int localClientNum)
     float fraction = 0.0f;
     if (!cg || !CG_GetAdsOverlayFrac(cg, &fraction))
         return 1.0f;
-    const Weapon weapon = ViewWeapon(localClientNum, *cg);
+    const Weapon weapon = CG_GetPlayerViewWeapon(&cg->predictedPlayerState, localClientNum);
     const float alpha = fraction / OverlayAlphaScale(weapon);
     float x = 0.0f;
     float y = 0.0f;
@@ -337,7 +327,7 @@ void CG_GetCrosshairColor(int localClientNum, float alpha, float *colour)
     const cg_crosshair_target_t *target = CG_GetCrosshairTarget(localClientNum);
     if (cg && target) {
         const player_state_t &ps = cg->predictedPlayerState;
-        const Weapon weapon = ViewWeapon(localClientNum, *cg);
+        const Weapon weapon = CG_GetPlayerViewWeapon(&cg->predictedPlayerState, localClientNum);
         const bool colourChange = BG_GetWeaponDef(weapon)->crosshairColorChange || (ps.eFlags & kEFlagsInVehicle);
         const int sinceLast = cg->time - target->lastTime;
         const float *teamColour = nullptr;
@@ -350,12 +340,12 @@ void CG_GetCrosshairColor(int localClientNum, float alpha, float *colour)
             else
                 colourDvar = target->colorblindAssist ? "g_TeamColor_MyTeamAlt" : "g_TeamColor_MyTeam";
         } else if (colourChange && (ps.weapFlags & CG_WEAPFLAG_CROSSHAIR_ENEMY) &&
-                   DvarOn("cg_crosshairEnemyColor", true) && sinceLast < CG_DvarInt("cg_enemyNameFadeOut", 250)) {
+                   CG_DvarBool("cg_crosshairEnemyColor", true) && sinceLast < CG_DvarInt("cg_enemyNameFadeOut", 250)) {
             colourDvar = target->colorblindAssist ? "g_TeamColor_EnemyTeamAlt" : "g_TeamColor_EnemyTeam";
         }
         float fromDvar[4];
         if (colourDvar) {
-            if (const dvar_t *dvar = Dvar_FindByName(colourDvar)) {
+            if (const dvar_t *dvar = CG_FindDvar(colourDvar)) {
                 Dvar_GetColor(dvar, fromDvar);
                 teamColour = fromDvar;
             }
@@ -385,7 +375,7 @@ void CG_GetCrosshairOffset(const CgameGlobals *cgameGlob, float *x, float *y)
 
 bool CG_CanDrawCrosshair(const player_state_t *ps, int localClientNum)
 {
-    if (Paused() || CG_IsHardcoreMode(localClientNum) || !DvarOn("cg_drawCrosshair", true) || DemoGameHudHidden())
+    if (Paused() || CG_IsHardcoreMode(localClientNum) || !CG_DvarBool("cg_drawCrosshair", true) || DemoGameHudHidden())
         return false;
     if (ps->locationSelectionInfo & 0xF)
         return false;
@@ -499,7 +489,7 @@ bool CG_DrawReticleCenter(int localClientNum, Weapon weapon, const float *colour
 
 void CG_DrawTurretCrosshair(int localClientNum)
 {
-    if (!DvarOn("cg_drawTurretCrosshair", true) || Paused())
+    if (!CG_DvarBool("cg_drawTurretCrosshair", true) || Paused())
         return;
     const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
     if (!cg)
@@ -528,7 +518,7 @@ void CG_DrawVehicleCrosshair(int localClientNum)
     const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
     if (!cg || !(cg->predictedPlayerState.eFlags & kEFlagsInVehicle))
         return;
-    const Weapon weapon = ViewWeapon(localClientNum, *cg);
+    const Weapon weapon = CG_GetPlayerViewWeapon(&cg->predictedPlayerState, localClientNum);
     if (!HasWeapon(weapon))
         return;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
@@ -583,9 +573,9 @@ bool CG_DrawCrosshair(int localClientNum)
     if (DrawReplacingOverlays(localClientNum, *cg, hudOn))
         return false;
     const player_state_t &ps = cg->predictedPlayerState;
-    if (cg->swimming >= 4 && !DvarOn("show_reticle_during_swimming", false))
+    if (cg->swimming >= 4 && !CG_DvarBool("show_reticle_during_swimming", false))
         return false;
-    const Weapon weapon = ViewWeapon(localClientNum, *cg);
+    const Weapon weapon = CG_GetPlayerViewWeapon(&cg->predictedPlayerState, localClientNum);
     if (!HasWeapon(weapon))
         return false;
     const float crosshairAlpha = CG_DrawAdsOverlayFaded(localClientNum);
@@ -596,7 +586,7 @@ bool CG_DrawCrosshair(int localClientNum)
     if (colour[3] < 0.01f)
         return false;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
-    const bool drawGun = DvarOn("cg_drawGun", true);
+    const bool drawGun = CG_DvarBool("cg_drawGun", true);
     const bool fullAds = ps.fWeaponPosFrac == 1.0f;
     if (fullAds && drawGun && !def->keepCrosshairWhenADS)
         return false;
@@ -615,7 +605,7 @@ bool CG_DrawCrosshair(int localClientNum)
     }
     if (fullAds && !drawGun)
         return false;
-    if (!DvarOn("cg_crosshairDynamic", false)) {
+    if (!CG_DvarBool("cg_crosshairDynamic", false)) {
         x = 0.0f;
         y = shift;
     }

@@ -39,6 +39,7 @@
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "gfx_d3d/r_cinematic.h"
+#include "gfx_d3d/r_script_fog.h"
 #include "gfx_d3d/rb_stats.h"
 #include "glass/glass_client.h"
 #include "live/live_session.h"
@@ -52,6 +53,7 @@
 #include "sound/snd_debug.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
+#include "universal/com_vector.h"
 #include "win32/win_identity.h"
 #include "xanim/dobj.h"
 
@@ -199,7 +201,7 @@ float DrawFrameRateExtras(int localClientNum, const ScreenPlacement *placement, 
     for (unsigned int slot = 0; slot < 4; ++slot) {
         char name[16];
         std::snprintf(name, sizeof(name), "gump_name%u", slot);
-        const dvar_t *gump = Dvar_FindVar(name);
+        const dvar_t *gump = CG_FindDvar(name);
         const char *value = gump ? Dvar_GetString(gump) : nullptr;
         if (!value || !value[0])
             continue;
@@ -214,7 +216,7 @@ float DrawFrameRateExtras(int localClientNum, const ScreenPlacement *placement, 
 // The lobby's host name, or null while none is set.
 const char *PartyHostName()
 {
-    const dvar_t *hostName = Dvar_FindVar("party_hostname");
+    const dvar_t *hostName = CG_FindDvar("party_hostname");
     const char *text = hostName ? Dvar_GetString(hostName) : nullptr;
     return text && text[0] ? text : nullptr;
 }
@@ -283,7 +285,7 @@ void DebugColumnOrigin(const ScreenPlacement *placement, float *x, float *y)
 {
     *x = 0.0f;
     *y = 0.0f;
-    if (const dvar_t *corner = Dvar_FindVar("cg_debugInfoCornerOffset")) {
+    if (const dvar_t *corner = CG_FindDvar("cg_debugInfoCornerOffset")) {
         *x = corner->current.vector[0];
         *y = corner->current.vector[1];
     }
@@ -334,13 +336,8 @@ float DrawCullDistText(int localClientNum, const ScreenPlacement *placement, flo
 {
     if (!CG_DvarBool("r_showCullDistDebug", false))
         return 0.0f;
-    char text[64];
-    CL_GetConfigString(CS_SERVER_RENDER_FLOAT, text, sizeof(text));
-    float distance = static_cast<float>(std::atof(text));
-    if (!std::isfinite(distance) || distance < 0.0f)
-        distance = 0.0f;
     char value[48];
-    std::snprintf(value, sizeof(value), "culldist %0.1f", distance);
+    std::snprintf(value, sizeof(value), "culldist %0.1f", R_GetServerRenderFloat());
     return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, "", kWhite, g_uiFonts.small);
 }
 
@@ -492,7 +489,7 @@ float CG_DrawDebugInfoLine(int localClientNum, const ScreenPlacement *placement,
 
 float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placement, float x, float y, int count)
 {
-    const dvar_t *highWater = Dvar_FindVar("g_maxEntsInSnapshot");
+    const dvar_t *highWater = CG_FindDvar("g_maxEntsInSnapshot");
     if (highWater && count > highWater->current.integer)
         Dvar_SetInt(highWater, count);
     const bool asked = CG_DvarInt("g_listEntityCounts", 0) != 0 || CG_DvarInt("cg_drawFPS", 0) != 0;
@@ -648,7 +645,7 @@ void DrawProfileLine(const char *text, void *data)
 bool EffectsProfileDvarsRegistered()
 {
     for (const char *name : {"fx_mark_profile", "fx_profile", "fx_priority_debug", "fx_occlusion_query_profile"}) {
-        if (!Dvar_FindVar(name))
+        if (!CG_FindDvar(name))
             return false;
     }
     return true;
@@ -721,7 +718,7 @@ constexpr int kSoundRows = 128;
 
 const char *DvarText(const char *name)
 {
-    const dvar_t *dvar = Dvar_FindVar(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     return dvar ? Dvar_GetString(dvar) : "";
 }
 
@@ -864,13 +861,6 @@ void CG_DrawFullScreenDebugOverlays(int localClientNum)
 
 namespace {
 
-float Clamp01(float v)
-{
-    if (!(v > 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
-
 void Bar(int localClientNum, float w, const float *colour)
 {
     CL_DrawStretchPic(ScrPlace_GetView(localClientNum), 10.0f, 10.0f, w, 10.0f, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f,
@@ -948,7 +938,7 @@ void CG_DrawDebugOverlays(int localClientNum)
 
 void CG_DrawVersion(int localClientNum)
 {
-    const dvar_t *version = Dvar_FindVar("version");
+    const dvar_t *version = CG_FindDvar("version");
     const char *text = version ? Dvar_GetString(version) : nullptr;
     if (!text || !text[0])
         return;

@@ -50,6 +50,7 @@
 #include "ui/ui_frame.h"
 #include "ui/ui_menus.h"
 #include "universal/com_filters.h"
+#include "universal/com_vector.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -95,11 +96,6 @@ void CloseVoiceMenuWhenDue(int localClientNum, const CgameGlobals *cgameGlob)
     if (UiContext *dc = UI_GetContext(localClientNum))
         Menus_CloseByName(localClientNum, dc, "voiceMenu");
     openTime = 0;
-}
-
-float Clamp01(float v)
-{
-    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
 
 // The next value of the drop's linear congruential sequence, as a fraction in [-1, 1).

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_shoutcaster.h"
@@ -58,12 +59,12 @@ const dvar_t *TeamColourDvar(int clientNum, int localClientNum, const CgameGloba
     const CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
     const bool colourBlind = hud && hud->colorBlind;
     if (team == kTeamSpectator)
-        return Dvar_FindByName("g_TeamColor_Spectator");
+        return CG_FindDvar("g_TeamColor_Spectator");
     if (clientNum != viewer && (team == kTeamFree || team != viewerTeam))
-        return Dvar_FindByName(colourBlind ? "g_TeamColor_EnemyTeamAlt" : "g_TeamColor_EnemyTeam");
+        return CG_FindDvar(colourBlind ? "g_TeamColor_EnemyTeamAlt" : "g_TeamColor_EnemyTeam");
     if (valid && clientNum != cgameGlob->clientNum && CG_IsClientInLocalParty(localClientNum, clientNum))
-        return Dvar_FindByName("g_TeamColor_Party");
-    return Dvar_FindByName(colourBlind ? "g_TeamColor_MyTeamAlt" : "g_TeamColor_MyTeam");
+        return CG_FindDvar("g_TeamColor_Party");
+    return CG_FindDvar(colourBlind ? "g_TeamColor_MyTeamAlt" : "g_TeamColor_MyTeam");
 }
 
 } // namespace

@@ -32,7 +32,7 @@ bool HasDeadShot(const player_state_t &ps)
 void VectorDvar(const char *name, float out[3])
 {
     out[0] = out[1] = out[2] = 0.0f;
-    const dvar_t *dvar = Dvar_FindVar(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     if (!dvar)
         return;
     for (int i = 0; i < 3; ++i)

@@ -312,7 +312,7 @@ const char *InvalidCmdHintText(const player_state_t *ps, int type)
 
 const char *DvarText(const char *name)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     return dvar ? Dvar_DisplayableValue(dvar) : "";
 }
 

@@ -2,6 +2,7 @@
 
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_sprint.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
@@ -86,7 +87,7 @@ void CG_HudFadeHealth(int localClientNum)
     const snapshot_t *snap = NextSnap(localClientNum);
     if (!snap)
         return;
-    const dvar_t *injured = Dvar_FindByName("hud_health_startpulse_injured");
+    const dvar_t *injured = CG_FindDvar("hud_health_startpulse_injured");
     if (injured && Dvar_GetFloat(injured) > CG_GetHealthFraction(&snap->ps)) {
         CG_MenuShowNotify(localClientNum, NOTIFY_HEALTH);
         return;
@@ -118,7 +119,7 @@ void CG_HudFadeStance(int localClientNum)
     const uint32_t eFlags = static_cast<uint32_t>(snap->ps.eFlags);
     if ((eFlags & 0x108u) == 0x108u || (eFlags & 0x204u) == 0x204u)
         CG_MenuShowNotify(localClientNum, NOTIFY_STANCE);
-    Hide(localClientNum, NOTIFY_STANCE, DvarSeconds(Dvar_FindByName("hud_fade_stance")), "stance", nullptr, "stance_mp");
+    Hide(localClientNum, NOTIFY_STANCE, DvarSeconds(CG_FindDvar("hud_fade_stance")), "stance", nullptr, "stance_mp");
 }
 
 void CG_HudFadeOffhand(int localClientNum)

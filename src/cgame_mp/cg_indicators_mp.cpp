@@ -24,6 +24,7 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
 
@@ -74,7 +75,7 @@ const CgameGlobals *DrawableGlobals(int localClientNum)
 // The indicator colours are four-float settings; a colour setting is read as one.
 void DvarColour(const char *name, float colour[4])
 {
-    const dvar_t *dvar = Dvar_FindVar(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     if (!dvar)
         return;
     if (dvar->type == DVAR_TYPE_COLOR)
@@ -85,13 +86,8 @@ void DvarColour(const char *name, float colour[4])
 
 void DvarVec2(const char *name, float value[2])
 {
-    if (const dvar_t *dvar = Dvar_FindVar(name))
+    if (const dvar_t *dvar = CG_FindDvar(name))
         Dvar_GetVec2(dvar, value);
-}
-
-float Clamp01(float v)
-{
-    return std::clamp(v, 0.0f, 1.0f);
 }
 
 void ScreenCentre(const ScreenPlacement *placement, float *x, float *y)
@@ -520,7 +516,7 @@ void CG_DrawTeammateStatusMarkers(int localClientNum)
     const Material *revive = Material_Register("waypoint_revive_zm", 7, true, -1);
     const Material *pointer = Material_Register("hud_offscreenobjectivepointer", 7, true, -1);
     const int localTeam = cgameGlob->clientinfo[ps.clientNum].team;
-    const int maxClients = std::clamp(CG_DvarInt("com_maxclients", CG_MAX_CLIENTS), 0, int(CG_MAX_CLIENTS));
+    const int maxClients = Com_GetMaxClients();
     for (int clientNum = 0; clientNum < maxClients; ++clientNum) {
         if (clientNum == ps.clientNum)
             continue;

@@ -57,7 +57,7 @@ void DrawLagometer(int localClientNum);
 
 void Vec2Dvar(const char *name, float fallbackX, float fallbackY, float *x, float *y)
 {
-    const dvar_t *dvar = Dvar_FindVar(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     *x = dvar ? dvar->current.vector[0] : fallbackX;
     *y = dvar ? dvar->current.vector[1] : fallbackY;
     if (!std::isfinite(*x) || !std::isfinite(*y)) {

@@ -39,6 +39,7 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_fonts.h"
 #include "clientscript/scr_stringlist.h"
@@ -123,12 +124,6 @@ bool ValidLocalClient(int localClientNum)
     return localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS;
 }
 
-int MaxClients()
-{
-    const int count = com_maxclients ? Dvar_GetInt(com_maxclients) : CG_MAX_CLIENTS;
-    return std::clamp(count, 0, static_cast<int>(CG_MAX_CLIENTS));
-}
-
 bool IsZombies()
 {
     return Com_SessionMode_IsZombiesGame();
@@ -175,7 +170,7 @@ int MyTeam(const CgameGlobals &cg)
 // The first valid client driving that vehicle entity (seat 0), kNoEntity when none.
 int VehicleDriver(const CgameGlobals &cg, int vehicleEntNum)
 {
-    for (int clientNum = 0; clientNum < MaxClients(); ++clientNum) {
+    for (int clientNum = 0; clientNum < Com_GetMaxClients(); ++clientNum) {
         const cg_client_info_t &ci = cg.clientinfo[clientNum];
         if (ci.infoValid && ci.attachedVehEntNum == vehicleEntNum && ci.attachedVehSeat == 0)
             return clientNum;
@@ -201,27 +196,22 @@ bool IsRemotelyDriven(int localClientNum, const CgameGlobals &cg, const centity_
     if (type != ET_VEHICLE && type != ET_HELICOPTER)
         return false;
     const int driver = VehicleDriver(cg, cent->nextState.number);
-    if (driver >= MaxClients())
+    if (driver >= Com_GetMaxClients())
         return false;
     const centity_t *driverEnt = CG_GetEntity(localClientNum, driver);
     return EntityValid(driverEnt) && (driverEnt->nextState.lerp.eFlags2 & kEFlags2RemoteView);
 }
 
-Weapon ViewWeapon(int localClientNum, const CgameGlobals &cg)
-{
-    return CG_GetPlayerViewWeapon(&cg.predictedPlayerState, localClientNum);
-}
-
 bool RangefinderView(int localClientNum, const CgameGlobals &cg)
 {
-    return BG_WeaponHasAttachment(ViewWeapon(localClientNum, cg), kRangefinderAttachment) &&
+    return BG_WeaponHasAttachment(CG_GetPlayerViewWeapon(&cg.predictedPlayerState, localClientNum), kRangefinderAttachment) &&
            cg.predictedPlayerState.fWeaponPosFrac == 1.0f;
 }
 
 bool HasMarksman(int localClientNum, const CgameGlobals &cg)
 {
     return BG_HasPerk(cg.nextSnap->ps.perks, kPerkMarksman) ||
-           BG_WeaponHasPerk(ViewWeapon(localClientNum, cg), kPerkMarksman);
+           BG_WeaponHasPerk(CG_GetPlayerViewWeapon(&cg.predictedPlayerState, localClientNum), kPerkMarksman);
 }
 
 bool KillstreakView(const CgameGlobals &cg, int targetClientNum, int localClientNum)
@@ -237,7 +227,7 @@ bool KillstreakView(const CgameGlobals &cg, int targetClientNum, int localClient
 bool CanSeeEnemyNames(int localClientNum, const CgameGlobals &cg, int targetClientNum)
 {
     return KillstreakView(cg, targetClientNum, localClientNum) || HasMarksman(localClientNum, cg) ||
-           BG_WeaponHasAttachment(ViewWeapon(localClientNum, cg), kRangefinderAttachment);
+           BG_WeaponHasAttachment(CG_GetPlayerViewWeapon(&cg.predictedPlayerState, localClientNum), kRangefinderAttachment);
 }
 
 bool IsFriendlyTeam(int myTeam, int targetTeam)
@@ -287,7 +277,7 @@ bool ShouldShowPlayerName(int localClientNum, const CgameGlobals &cg, int client
         return false;
     if (KillstreakView(cg, clientNum, localClientNum))
         return true;
-    return (BG_WeaponHasAttachment(ViewWeapon(localClientNum, cg), kRangefinderAttachment) ||
+    return (BG_WeaponHasAttachment(CG_GetPlayerViewWeapon(&cg.predictedPlayerState, localClientNum), kRangefinderAttachment) ||
             HasMarksman(localClientNum, cg)) &&
            cg.predictedPlayerState.fWeaponPosFrac == 1.0f;
 }
@@ -432,7 +422,7 @@ void DrawNameIcon(int localClientNum, const CgameGlobals &cg, int clientNum, con
     const float rankWidth = static_cast<float>(R_TextWidth(localClientNum, rankText, 3, font)) * rankScale;
     x -= (rankWidth + 2.0f * scale + iconSize) * placement->virtualToRealScale[0];
     const float white[4] = {1.0f, 1.0f, 1.0f, alpha};
-    const float heightScale = Dvar_GetBool(Dvar_FindByName("r_dualPlayActive")) ? 0.5f : 1.0f;
+    const float heightScale = Dvar_GetBool(CG_FindDvar("r_dualPlayActive")) ? 0.5f : 1.0f;
     const float w = iconSize * placement->virtualToRealScale[0];
     const float h = iconSize * heightScale * placement->virtualToRealScale[1];
     CL_DrawStretchPicPhysical(x, y - h * 0.5f, w, h, 0.0f, 0.0f, 1.0f, 1.0f, white, icon);
@@ -472,7 +462,7 @@ void NameColour(int localClientNum, const CgameGlobals &cg, int clientNum, float
         if (slot < 4) {
             char name[40];
             std::snprintf(name, sizeof(name), "cg_ScoresColor_Gamertag_%d", slot);
-            if (const dvar_t *dvar = Dvar_FindByName(name)) {
+            if (const dvar_t *dvar = CG_FindDvar(name)) {
                 Dvar_GetColor(dvar, colour);
                 done = true;
             }
@@ -726,7 +716,7 @@ void CG_ScanForCrosshairEntity(int localClientNum)
         cent = CG_GetEntity(localClientNum, hit);
     }
     const int eType = cent->nextState.eType;
-    if (hit >= MaxClients() && eType != ET_ACTOR && !remotelyDriven)
+    if (hit >= Com_GetMaxClients() && eType != ET_ACTOR && !remotelyDriven)
         return;
     const int myTeam = MyTeam(*cg);
     if (myTeam != kShoutcasterTeam) {
@@ -738,7 +728,7 @@ void CG_ScanForCrosshairEntity(int localClientNum)
             mine = (faction >> 4) == myClient;
         } else if (eType == ET_VEHICLE || eType == ET_VEHICLE_CORPSE || eType == ET_HELICOPTER) {
             targetTeam = faction & 0xF;
-        } else if (hit < MaxClients()) {
+        } else if (hit < Com_GetMaxClients()) {
             targetTeam = ClientTeam(*cg, hit);
         }
         if ((targetTeam == myTeam && targetTeam != 0) || mine) {
@@ -755,7 +745,7 @@ void CG_ScanForCrosshairEntity(int localClientNum)
             else if (ps.weapFlags & kWeapFlagsShortEnemyRange)
                 range = 600.0f;
             else
-                range = BG_GetWeaponDef(ViewWeapon(localClientNum, *cg))->enemyCrosshairRange;
+                range = BG_GetWeaponDef(CG_GetPlayerViewWeapon(&cg->predictedPlayerState, localClientNum))->enemyCrosshairRange;
             vec3_t d;
             Vec3Sub(cent->pose.origin, start, d);
             if (Vec3Dot(d, d) > range * range)
@@ -787,7 +777,7 @@ static bool CanDrawCrosshairNames(int localClientNum, const CgameGlobals &cg)
     if (!CG_DvarBool("cg_drawCrosshairNames", true) || DemoHudHidden(localClientNum) ||
         CG_IsEmpActive(localClientNum))
         return false;
-    if (cg.crosshairClientNum < 0 || cg.crosshairClientNum >= MaxClients())
+    if (cg.crosshairClientNum < 0 || cg.crosshairClientNum >= Com_GetMaxClients())
         return false;
     if (!ClientInfo(cg, cg.nextSnap->ps.clientNum))
         return false;
@@ -818,7 +808,7 @@ void CG_UpdateCrosshairNames(int localClientNum)
         const int eType = cent->nextState.eType;
         if (eType == ET_VEHICLE) {
             clientNum = VehicleDriver(*cg, cent->nextState.number);
-            if (clientNum >= MaxClients() || VehicleIsRemoteControlDef(cent))
+            if (clientNum >= Com_GetMaxClients() || VehicleIsRemoteControlDef(cent))
                 continue;
         } else if (eType != ET_PLAYER || (cent->nextState.lerp.eFlags & kEFlagsDead)) {
             continue;
@@ -918,7 +908,7 @@ void CG_DrawOverheadNames(int localClientNum, const centity_t *cent, float alpha
         if (VehicleIsRemoteControlDef(cent))
             return;
         clientNum = VehicleDriver(*cg, cent->nextState.number);
-        if (clientNum >= MaxClients())
+        if (clientNum >= Com_GetMaxClients())
             return;
     }
     if (clientNum < 0 || clientNum >= CG_OVERHEAD_NAME_CLIENTS || (cent->nextState.lerp.eFlags & kEFlagsNoName))
@@ -957,7 +947,7 @@ void CG_DrawOverheadNames(int localClientNum, const centity_t *cent, float alpha
     const float x = std::floor(sx - width * xScale * 0.5f + 0.5f);
     const float y = std::floor(sy + 0.5f);
     float glow[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    if (const dvar_t *glowDvar = Dvar_FindByName("cg_overheadNamesGlow"))
+    if (const dvar_t *glowDvar = CG_FindDvar("cg_overheadNamesGlow"))
         Dvar_GetColor(glowDvar, glow);
     glow[3] *= alpha;
     CL_DrawTextPhysical4(text, 32, font, x, y, xScale, yScale, colour, 3, glow, false);

@@ -8,6 +8,7 @@
 #include "bgame/bg_state.h"
 #include "bgame/bg_sprint.h"
 #include "bgame/bg_weapon_state.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_killcam.h"
 #include "client/cl_draw.h"
 #include "client/cl_keys.h"
@@ -82,11 +83,6 @@ void UpdateHealthTrail(CgHudGlobals *hud, int clientNum, float fraction, int fra
 // The overlay's pulse peaks by pulse count; after the fourth pulse the overlay holds its alpha.
 constexpr float kOverlayPulsePeaks[4] = {1.0f, 1.0f, 1.0f, 0.3f};
 constexpr int kOverlayPulses = 4;
-
-float Clamp01(float value)
-{
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-}
 
 float HealthOverlayAlpha(const CgHudGlobals *hud, int time)
 {
@@ -314,7 +310,7 @@ void CG_DrawSprintMeter(const Material *material, float *colour, const rectDef_s
     if (left <= 0.0f)
         return;
     float full[4], empty[4];
-    const dvar_t *fullDvar = Dvar_FindByName("cg_sprintMeterFullColor");
+    const dvar_t *fullDvar = CG_FindDvar("cg_sprintMeterFullColor");
     const float fallbackFull[4] = {0.8f, 0.8f, 0.8f, 0.8f};
     if (fullDvar)
         Dvar_GetColor(fullDvar, full);
@@ -324,7 +320,7 @@ void CG_DrawSprintMeter(const Material *material, float *colour, const rectDef_s
         Vec3Copy(full, colour);
     } else {
         const int remaining = PM_IsSprinting(ps) ? PM_GetSprintLeft(ps, time) : PM_GetSprintLeftAtEnd(ps);
-        const dvar_t *emptyDvar = Dvar_FindByName(remaining > 0 ? "cg_sprintMeterEmptyColor"
+        const dvar_t *emptyDvar = CG_FindDvar(remaining > 0 ? "cg_sprintMeterEmptyColor"
                                                                 : "cg_sprintMeterDisabledColor");
         const float fallbackEmpty[4] = {0.7f, 0.5f, 0.2f, 0.8f};
         if (emptyDvar)

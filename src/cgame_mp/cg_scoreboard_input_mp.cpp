@@ -51,16 +51,6 @@ cmd_function_t s_setFocusScoreboardCmd;
 
 const char *const s_errorPopups[] = {"error_popmenu_party", "error_popmenu_lobby", "error_popmenu"};
 
-int DvarIntOr(const dvar_t *dvar, int fallback)
-{
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
-float DvarFloatOr(const dvar_t *dvar, float fallback)
-{
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
 // The local player's client info, null when it is not valid.
 const cg_client_info_t *LocalInfo(const CgameGlobals *cgameGlob)
 {
@@ -96,14 +86,14 @@ void CloseErrorPopups(int localClientNum)
 
 void SetIntDvarIfChanged(const char *name, int value)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     if (dvar && Dvar_GetInt(dvar) != value)
         Dvar_SetInt(dvar, value);
 }
 
 void SetStringDvar(const char *name, const char *value, bool onlyWhenChanged)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     if (dvar && (!onlyWhenChanged || std::strcmp(Dvar_GetString(dvar), value)))
         Dvar_SetString(dvar, value);
 }
@@ -217,9 +207,9 @@ void CG_ScoreboardComputeScrollStart(int localClientNum)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob)
         return;
-    const float height = DvarFloatOr(cg_scoreboardHeight, 0.0f);
-    const float banner = static_cast<float>(DvarIntOr(cg_scoreboardBannerHeight, 0));
-    const float item = static_cast<float>(DvarIntOr(cg_scoreboardItemHeight, 0));
+    const float height = CG_DvarFloatOr(cg_scoreboardHeight, 0.0f);
+    const float banner = static_cast<float>(CG_DvarIntOr(cg_scoreboardBannerHeight, 0));
+    const float item = static_cast<float>(CG_DvarIntOr(cg_scoreboardItemHeight, 0));
     const float scale = CG_ScoreboardGetScale();
     const float bannerScale = 1.0f;
     const float space =

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "client/cl_rank.h"
 #include "ddl/ddl_runtime.h"
@@ -127,7 +128,7 @@ float XpScale(int localClientNum)
     const uint32_t groups = Live_GetControllerGroups(Com_LocalClient_GetControllerIndex(localClientNum));
     if (!(groups & Live_GetXPGroupsMask()))
         return 1.0f;
-    const dvar_t *scale = Dvar_FindByName("scr_xpscale");
+    const dvar_t *scale = CG_FindDvar("scr_xpscale");
     return scale ? Dvar_GetFloat(scale) : 1.0f;
 }
 

@@ -41,18 +41,12 @@ float SplitScale(const dvar_t *dvar)
 
 void DvarColor(const char *name, float *colour)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
+    const dvar_t *dvar = CG_FindDvar(name);
     if (dvar) {
         Dvar_GetColor(dvar, colour);
         return;
     }
     colour[0] = colour[1] = colour[2] = colour[3] = 1.0f;
-}
-
-float DvarFloat(const char *name, float fallback)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
 }
 
 // The clients whose bars may show: every valid one below the client limit, in ascending order;
@@ -63,7 +57,7 @@ int BuildRowList(const CgameGlobals *cgameGlob, int *rows)
         rows[0] = cgameGlob->clientNum;
         return 1;
     }
-    const dvar_t *maxClients = Dvar_FindByName("com_maxclients");
+    const dvar_t *maxClients = CG_FindDvar("com_maxclients");
     const int limit = maxClients ? Dvar_GetInt(maxClients) : CG_MAX_CLIENTS;
     int count = 0;
     for (int clientNum = 0; clientNum < CG_MAX_CLIENTS && clientNum < limit; ++clientNum) {
@@ -136,7 +130,7 @@ float CG_ZmScoreboardDrawRow(int localClientNum, int clientNum, const float *col
     const float item = static_cast<float>(cg_scoreboardItemHeight ? Dvar_GetInt(cg_scoreboardItemHeight) : 0);
     const float rowHeight = item * k + (isLocalPlayer ? 9.0f : 6.0f);
     const float bar[4] = {colour[0] + (isLocalPlayer ? 0.05f : 0.0f), colour[1], colour[2],
-                          DvarFloat("cg_ScoresColor_TransparencyZombie", 0.8f) * (isLocalPlayer ? 2.0f : 0.8f) *
+                          CG_DvarFloat("cg_ScoresColor_TransparencyZombie", 0.8f) * (isLocalPlayer ? 2.0f : 0.8f) *
                               colour[3]};
     const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
     UI_DrawHandlePic(placement, x, y, isLocalPlayer ? w : w - 20.0f, rowHeight, horzAlign, vertAlign, bar,

@@ -77,7 +77,7 @@ void HighlightColour(int localClientNum, const float *colour, const char *altDva
     for (int i = 0; i < 4; ++i)
         out[i] = colour[i];
     const CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
-    const dvar_t *alt = Dvar_FindByName(altDvar);
+    const dvar_t *alt = CG_FindDvar(altDvar);
     if (!hud || !hud->colorBlind || !alt)
         return;
     float altColour[4];

@@ -64,11 +64,6 @@ CgameGlobals *ScreenGlobals(int localClientNum)
     return cg && cg->nextSnap ? cg : nullptr;
 }
 
-Weapon ViewWeapon(const CgameGlobals *cg)
-{
-    return BG_GetViewmodelWeapon(&cg->predictedPlayerState);
-}
-
 bool WeaponNameHas(Weapon weapon, const char *part)
 {
     const WeaponVariantDef *variant = BG_GetWeaponVariantDef(weapon);
@@ -77,7 +72,7 @@ bool WeaponNameHas(Weapon weapon, const char *part)
 
 bool WeaponHas(const CgameGlobals *cg, int attachment)
 {
-    const Weapon weapon = ViewWeapon(cg);
+    const Weapon weapon = BG_GetViewmodelWeapon(&cg->predictedPlayerState);
     return BG_GetWeaponVariantDef(weapon) && BG_WeaponHasAttachment(weapon, attachment);
 }
 
@@ -272,7 +267,7 @@ const char *CG_GetLauncherRangeText(int localClientNum)
 bool CG_DrawFhj18HUD(int localClientNum)
 {
     const CgameGlobals *cg = ScreenGlobals(localClientNum);
-    if (!cg || !WeaponNameHas(ViewWeapon(cg), "fhj18"))
+    if (!cg || !WeaponNameHas(BG_GetViewmodelWeapon(&cg->predictedPlayerState), "fhj18"))
         return false;
     if (CG_IsEmpActive(localClientNum))
         return true;
@@ -304,7 +299,7 @@ bool CG_DrawRangefinderHUD(int localClientNum)
     WindowScope window;
     Picture(0.0f, 0.0f, 512.0f, 512.0f, "mtl_q7_attach_optic_rangefinder_ui3d_background");
     char text[CG_WEAPON_SCREEN_TEXT_SIZE];
-    const dvar_t *fallback = Dvar_FindByName("cg_rangeFinderDefaultDisplayStr");
+    const dvar_t *fallback = CG_FindDvar("cg_rangeFinderDefaultDisplayStr");
     if (finder.range < 0)
         I_strlcpy(text, fallback ? Dvar_GetString(fallback) : "----", sizeof(text));
     else
@@ -341,7 +336,7 @@ bool CG_DrawBallisticCpuHUD(int localClientNum)
     else
         I_snprintf(text, sizeof(text), "%04d", inches / 12 > 9999 ? 9999 : inches / 12);
     ShadowedText(text, 8.0f, 24.0f, FontScale(1.0f));
-    const WeaponVariantDef *variant = BG_GetWeaponVariantDef(ViewWeapon(cg));
+    const WeaponVariantDef *variant = BG_GetWeaponVariantDef(BG_GetViewmodelWeapon(&cg->predictedPlayerState));
     if (variant && variant->szDisplayName)
         ShadowedText(Localized(variant->szDisplayName), 8.0f, 48.0f, FontScale(0.5f));
     // The view model's pitch: level shows the middle of the bar.
@@ -378,7 +373,7 @@ void CG_FormatLatLong(float degrees, char positive, char negative, char *text, i
 bool CG_DrawTacticalInsertionHUD(int localClientNum)
 {
     const CgameGlobals *cg = ScreenGlobals(localClientNum);
-    if (!cg || !WeaponNameHas(ViewWeapon(cg), "tactical_insertion"))
+    if (!cg || !WeaponNameHas(BG_GetViewmodelWeapon(&cg->predictedPlayerState), "tactical_insertion"))
         return false;
     if (CG_IsEmpActive(localClientNum))
         return true;
@@ -400,7 +395,7 @@ bool CG_DrawTacticalInsertionHUD(int localClientNum)
 bool CG_DrawBriefcaseBombHUD(int localClientNum)
 {
     const CgameGlobals *cg = ScreenGlobals(localClientNum);
-    if (!cg || !WeaponNameHas(ViewWeapon(cg), "briefcase_bomb"))
+    if (!cg || !WeaponNameHas(BG_GetViewmodelWeapon(&cg->predictedPlayerState), "briefcase_bomb"))
         return false;
     const player_state_t &ps = cg->predictedPlayerState;
     const int self = ps.clientNum;
@@ -428,7 +423,7 @@ bool CG_DrawBriefcaseBombHUD(int localClientNum)
 bool CG_DrawPDAHackerHUD(int localClientNum)
 {
     const CgameGlobals *cg = ScreenGlobals(localClientNum);
-    if (!cg || !WeaponNameHas(ViewWeapon(cg), "pda_hack"))
+    if (!cg || !WeaponNameHas(BG_GetViewmodelWeapon(&cg->predictedPlayerState), "pda_hack"))
         return false;
     WindowScope window;
     if (CG_IsEmpActive(localClientNum)) {

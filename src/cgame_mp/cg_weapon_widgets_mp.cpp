@@ -59,14 +59,6 @@ const float kLowAmmoColour[4] = {0.89f, 0.18f, 0.01f, 1.0f};
 
 CgWeaponWidgetState s_state[MAX_LOCAL_CLIENTS];
 
-// A weapon only where the index names a registered weapon (0 and 255 never draw).
-bool Known(Weapon weapon)
-{
-    const int index = BG_GetWeaponIndex(weapon);
-    return index != 0 && index != 255 && BG_ValidateWeaponNumber(weapon) && BG_GetWeaponVariantDef(weapon) &&
-           BG_GetWeaponDef(weapon);
-}
-
 void DrawPart(int localClientNum, const rectDef_s *rect, float x, float w, float s1, const float *colour,
               const Material *material)
 {
@@ -144,7 +136,7 @@ bool VehicleCooldown(int localClientNum, const rectDef_s *, float *fraction)
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     const player_state_t *ps = PlayerState(cgameGlob);
     const Weapon weapon = CG_GetPlayerViewWeapon(ps, localClientNum);
-    if (!Known(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return false;
     const centity_t *vehicle = SnapshotEntity(localClientNum, ps->viewlocked_entNum);
     // The vehicle weapon events stamp the client vehicle's last fire (its jolt start).
@@ -224,7 +216,7 @@ int CG_HudReserveAmmo(const player_state_t *ps, Weapon weapon)
 
 bool CG_IsClipLow(const player_state_t *ps, Weapon weapon)
 {
-    if (!Known(weapon) || BG_WeaponIsClipOnly(weapon))
+    if (!BG_IsKnownWeapon(weapon) || BG_WeaponIsClipOnly(weapon))
         return false;
     const int clip = BG_GetAmmoInClip(ps, weapon);
     if (clip < 0)
@@ -236,7 +228,7 @@ bool CG_IsClipLow(const player_state_t *ps, Weapon weapon)
 
 bool CG_IsReserveLow(const CgameGlobals *cgameGlob, Weapon weapon)
 {
-    if (!Known(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return false;
     const player_state_t *ps = PlayerState(cgameGlob);
     const int maximum = BG_GetMaxPoolAmmo(ps, weapon, Weapon{0});
@@ -265,7 +257,7 @@ void CG_DrawAmmoCountText(int localClientNum, const rectDef_s *rect, const Font 
         BG_GetWeaponIndex(cgameGlob->weaponSelect) < BG_GetNumWeapons() &&
         BG_PlayerHasWeapon(ps, cgameGlob->weaponSelect))
         weapon = cgameGlob->weaponSelect;
-    if (!Known(weapon))
+    if (!BG_IsKnownWeapon(weapon))
         return;
     const int carried = CG_HudReserveAmmo(ps, weapon);
     const int clip = BG_GetAmmoInClip(ps, weapon);
@@ -344,7 +336,7 @@ void CG_DrawWeaponHeat(const rectDef_s *rect, int localClientNum, const float *c
         if (!turret)
             return;
         weapon = turret->nextState.weapon;
-        if (!Known(weapon) || !BG_WeaponIsOverheatWeapon(weapon))
+        if (!BG_IsKnownWeapon(weapon) || !BG_WeaponIsOverheatWeapon(weapon))
             return;
         const float fraction = turret->nextState.lerp.u.turret.heatVal;
         heat = std::isfinite(fraction) ? std::clamp(fraction, 0.0f, 1.0f) * 100.0f : 0.0f;
@@ -352,7 +344,7 @@ void CG_DrawWeaponHeat(const rectDef_s *rect, int localClientNum, const float *c
     } else {
         weapon = (ps->eFlags & kEFlagsVehicle) ? CG_GetPlayerViewWeapon(ps, localClientNum)
                                                : CG_GetSelectedOrHeldWeapon(cgameGlob);
-        if (!Known(weapon) || !BG_WeaponIsOverheatWeapon(weapon))
+        if (!BG_IsKnownWeapon(weapon) || !BG_WeaponIsOverheatWeapon(weapon))
             return;
         // The heat comes from the network: the bar stays inside its rectangle.
         heat = std::clamp(BG_GetWeaponHeat(ps, weapon), 0.0f, 100.0f);
@@ -379,7 +371,7 @@ void CG_DrawFuelBar(int localClientNum, const rectDef_s *rect, const float *colo
         return;
     player_state_t *ps = &cgameGlob->predictedPlayerState;
     const Weapon weapon = ps->weapon;
-    if (!Known(weapon) || !BG_GetWeaponDef(weapon)->fuelTankWeapon || CG_DvarInt("cg_fuelHudVersion", 1) != 0)
+    if (!BG_IsKnownWeapon(weapon) || !BG_GetWeaponDef(weapon)->fuelTankWeapon || CG_DvarInt("cg_fuelHudVersion", 1) != 0)
         return;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     DrawFull(localClientNum, rect, colour, def->hudIcon);
@@ -423,11 +415,11 @@ void CG_DrawGuidedMissileGauge(int localClientNum, const rectDef_s *rect, const 
     const Weapon weapon = ps->weapon;
     const bool steering = static_cast<uint32_t>(ps->eFlags2) & kEFlags2GuidedMissile;
     const bool tvAimed =
-        Known(weapon) && BG_GetWeaponDef(weapon)->guidedMissileType == kGuidedTv && ps->fWeaponPosFrac >= 0.95f;
+        BG_IsKnownWeapon(weapon) && BG_GetWeaponDef(weapon)->guidedMissileType == kGuidedTv && ps->fWeaponPosFrac >= 0.95f;
     if (!steering && !tvAimed)
         return;
     float c = 0.0f;
-    if (steering && Known(weapon)) {
+    if (steering && BG_IsKnownWeapon(weapon)) {
         const float lifetime = BG_GetWeaponDef(weapon)->projectileLifetime * 1000.0f;
         if (lifetime > 0.0f)
             c = static_cast<float>(BG_GetWeaponFuel(ps, weapon)) / lifetime;
@@ -593,7 +585,7 @@ void CG_DrawSingleRoundIcons(int localClientNum, const rectDef_s *rect, const fl
     if (!cgameGlob)
         return;
     const player_state_t *ps = PlayerState(cgameGlob);
-    if (!Known(ps->weapon) || BG_GetWeaponFireType(ps->weapon) != kFireTypeChargeShot ||
+    if (!BG_IsKnownWeapon(ps->weapon) || BG_GetWeaponFireType(ps->weapon) != kFireTypeChargeShot ||
         !(ps->weapFlags & kWeapFlagsSingleRound))
         return;
     const Material *icon = Material_Register("ammo_counter_single", 7, true, -1);
@@ -616,7 +608,7 @@ void CG_DrawWeaponName(int localClientNum, const rectDef_s *rect, const Font *fo
         return;
     const float *fade = CG_FadeOutColor(cgameGlob->time, state->weaponNameTime, kWeaponNameMsec, CG_HUD_FADE_MSEC);
     const Weapon weapon = CG_GetSelectedOrHeldWeapon(cgameGlob);
-    if (!fade || !Known(weapon))
+    if (!fade || !BG_IsKnownWeapon(weapon))
         return;
     char text[256];
     WeaponNameText(localClientNum, weapon, text, sizeof(text));
@@ -637,7 +629,7 @@ void CG_DrawWeaponNamePanel(int localClientNum, const rectDef_s *rect, const flo
     const float alpha = CG_GetHudFadeAlpha(localClientNum, CG_DvarFloat("hud_fade_ammodisplay", 0.0f),
                                            state->weaponNameTime, kWeaponNameMsec);
     const Weapon weapon = CG_GetSelectedOrHeldWeapon(cgameGlob);
-    if (alpha == 0.0f || !Known(weapon))
+    if (alpha == 0.0f || !BG_IsKnownWeapon(weapon))
         return;
     char text[256];
     WeaponNameText(localClientNum, weapon, text, sizeof(text));

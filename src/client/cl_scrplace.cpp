@@ -11,6 +11,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_vector.h"
 
 namespace {
 
@@ -42,13 +43,6 @@ const ScreenPlacement s_virtualPlacement = MakeVirtualPlacement();
 float SafeAreaRatio(const dvar_t *dvar)
 {
     return dvar ? Dvar_GetFloat(dvar) : 1.0f;
-}
-
-float Clamp01(float value)
-{
-    if (!(value > 0.0f))
-        return 0.0f;
-    return value >= 1.0f ? 1.0f : value;
 }
 
 bool DvarOn(const dvar_t *dvar)

@@ -394,11 +394,6 @@ static void CL_AirburstCheck(int localClientNum, user_cmd_t *cmd)
     CG_ApplyAirburstToCmd(localClientNum, cmd);
 }
 
-static float CL_Clamp01(float value)
-{
-    return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
-}
-
 // The map cursor: false when the client game stopped selecting (the frame then runs as usual).
 static bool CL_LocationSelectionMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
 {
@@ -421,8 +416,8 @@ static bool CL_LocationSelectionMove(int localClientNum, ClientActive *cl, user_
     const float speed = Dvar_GetFloat(cg_mapLocationSelectionCursorSpeed);
     cl->locationCursor[0] += speed * dx * t * 0.1f;
     cl->locationCursor[1] += t * speed * dy * LOCATION_ASPECT * 0.1f;
-    cl->locationCursor[0] = CL_Clamp01(cl->locationCursor[0]);
-    cl->locationCursor[1] = CL_Clamp01(cl->locationCursor[1]);
+    cl->locationCursor[0] = Clamp01(cl->locationCursor[0]);
+    cl->locationCursor[1] = Clamp01(cl->locationCursor[1]);
     const float x = cl->locationCursor[0];
     const float y = cl->locationCursor[1];
     if (mode == 1 || mode == 3) {

@@ -15,6 +15,7 @@
 #include "demo/demo.h"
 #include "live/live_base.h"
 #include "live/live_players.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/msg.h"
 #include "qcommon/netadr.h"
 #include "live/live_session.h"
@@ -224,12 +225,6 @@ int RoundRobin(int us, int step)
     return (us + 1 + step) % VOICE_PEER_SLOTS;
 }
 
-int MaxClients()
-{
-    const int maxClients = com_maxclients ? Dvar_GetInt(com_maxclients) : VOICE_PEER_SLOTS;
-    return maxClients < VOICE_PEER_SLOTS ? maxClients : VOICE_PEER_SLOTS;
-}
-
 void AddDestination(VoiceRoutes *routes, int slot, uint32_t bits)
 {
     if (!routes->routes[slot])
@@ -246,7 +241,7 @@ void RemoveDestinationAt(VoiceRoutes *routes, int index)
 // Every slot of mask below the client limit hears the candidate.
 bool AllHear(const SessionData *session, uint32_t mask, int candidate)
 {
-    const int maxClients = MaxClients();
+    const int maxClients = Com_GetMaxClients();
     for (int slot = 0; slot < maxClients; ++slot) {
         if ((mask & SlotBit(slot)) && !(session->users[slot].hearMask & SlotBit(candidate)))
             return false;
@@ -408,7 +403,7 @@ void CL_SendVoiceConnectivityTests(int localClientNum)
     }
     // Without the peer transport every registered address counts as an established connection.
     const int now = Sys_Milliseconds();
-    const int maxClients = MaxClients();
+    const int maxClients = Com_GetMaxClients();
     for (int slot = 0; slot < maxClients; ++slot) {
         const SessionUser &user = session->users[slot];
         if (!user.registered || slot == us || NET_IsLocalIP(user.address))

@@ -34,11 +34,6 @@ template <scriptInstance_t Inst> void TwoVectors(vec3_t a, vec3_t b)
     VecArg<Inst>(1, b);
 }
 
-inline float Clamp01(float t)
-{
-    return std::clamp(t, 0.0f, 1.0f);
-}
-
 // The line or segment a to b and the point p of arguments 0 to 2: the direction b - a, p - a,
 // and the position of p's projection along the direction (0 at a, 1 at b); false after the
 // error a zero-length line raises.

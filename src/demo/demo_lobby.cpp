@@ -144,8 +144,7 @@ void Demo_ReadPartyDemoState(int localClientNum, const PartyData *lobby, msg_t *
                      h.time, static_cast<double>(h.timeScale), h.client, h.currentKeyframe, h.lastJumpedKeyframe,
                      h.jumpCount, h.lastRecordedTime);
     // A heartbeat is a peer's message: a cut one or one naming a client outside the film is dropped.
-    const int maxClients = demo.header.maxClients < DEMO_MAX_CLIENTS ? demo.header.maxClients : DEMO_MAX_CLIENTS;
-    if (msg->overflowed || h.client < 0 || h.client >= maxClients)
+    if (msg->overflowed || h.client < 0 || h.client >= Demo_GetMaxClients())
         return;
     const float maxScale = Demo_GetMaxTimeScale();
     if (h.timeScale > maxScale)

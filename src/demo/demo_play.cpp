@@ -106,15 +106,9 @@ bool IsInited()
     return Demo_IsPlaybackInited() && demo.playback && !Demo_IsStopping();
 }
 
-int MaxClients()
-{
-    const int n = demo.header.maxClients;
-    return n < 1 ? 1 : (n > DEMO_MAX_CLIENTS ? DEMO_MAX_CLIENTS : n);
-}
-
 int ClampClient(int clientNum)
 {
-    const int top = MaxClients() - 1;
+    const int top = Demo_GetMaxClients() - 1;
     return clientNum < 0 ? 0 : (clientNum > top ? top : clientNum);
 }
 
@@ -310,7 +304,7 @@ int ReadNumberedList(msg_t *msg, int time, T *ring, int ringCount, int *counter,
 void ReadPlayerStates(msg_t *msg, int serverTime)
 {
     std::memset(s_delta.playerStatePresent, 0, sizeof(s_delta.playerStatePresent));
-    for (int i = 0; i < MaxClients(); ++i) {
+    for (int i = 0; i < Demo_GetMaxClients(); ++i) {
         if (!MSG_ReadBit(msg))
             continue;
         s_delta.playerStatePresent[i] = 1;
@@ -462,7 +456,7 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
     frame.numClients =
         ReadNumberedList<client_state_t>(msg, frame.serverTime, cl->parseClients, cl->parseClientCount,
                                          &cl->parseClientsNum, old ? old->parseClientsNum : 0,
-                                         old ? old->numClients : 0, MaxClients(), s_delta.clients,
+                                         old ? old->numClients : 0, Demo_GetMaxClients(), s_delta.clients,
                                          MSG_ReadDeltaClient);
     MSG_ReadLong(msg);
     frame.parseActorsNum = cl->parseActorsNum;
@@ -880,7 +874,7 @@ void Demo_GenerateUncompressedSnapshot(int localClientNum, msg_t *msg, bool allP
                      msg->cursize - before);
     static const player_state_t emptyPlayer = {};
     const int viewed = Demo_GetViewedClient();
-    for (int i = 0; i < MaxClients(); ++i) {
+    for (int i = 0; i < Demo_GetMaxClients(); ++i) {
         if (!s_delta.playerStatePresent[i] || (!allPlayers && i != viewed)) {
             MSG_WriteBit0(msg);
             continue;
@@ -950,7 +944,7 @@ int Demo_GetViewedClient()
 
 const player_state_t *Demo_GetLastPlayerState(int clientNum)
 {
-    if (clientNum < 0 || clientNum >= MaxClients())
+    if (clientNum < 0 || clientNum >= Demo_GetMaxClients())
         return nullptr;
     return &s_delta.playerStates[clientNum];
 }
@@ -1013,7 +1007,7 @@ void Demo_ChooseViewedClient(int localClientNum, int preferredClient)
             }
         }
     }
-    if (clientNum >= 0 && clientNum < MaxClients()) {
+    if (clientNum >= 0 && clientNum < Demo_GetMaxClients()) {
         SetViewedClient(clientNum);
         return;
     }
@@ -1061,13 +1055,13 @@ bool Demo_SwitchViewedClient(int target, int localClientNum, int direction, bool
     (void)localClientNum;
     const int current = Demo_GetViewedClient();
     if (target >= 0) {
-        if (target >= MaxClients() || target == current)
+        if (target >= Demo_GetMaxClients() || target == current)
             return false;
         ResetViewForPlayerSwitch();
         SetViewedClient(target);
         return true;
     }
-    const int n = MaxClients();
+    const int n = Demo_GetMaxClients();
     int candidate = current;
     for (int step = 0; step < n; ++step) {
         candidate = direction == 0 ? (candidate + 1) % n : (candidate + n - 1) % n;
@@ -1157,7 +1151,7 @@ bool Demo_IsTimePaused()
 
 player_state_t *Demo_GetLastPlayerStateSlot(int clientNum)
 {
-    return clientNum >= 0 && clientNum < DEMO_MAX_CLIENTS && clientNum < MaxClients() ? &s_delta.playerStates[clientNum]
+    return clientNum >= 0 && clientNum < DEMO_MAX_CLIENTS && clientNum < Demo_GetMaxClients() ? &s_delta.playerStates[clientNum]
                                                                                      : nullptr;
 }
 
@@ -1206,4 +1200,10 @@ void Demo_ShutdownPlayback()
     s_screenshotBuffer.reset();
     Demo_ResetKeyframeTime();
     Demo_ResetKeyboard();
+}
+
+int Demo_GetMaxClients()
+{
+    const int n = demo.header.maxClients;
+    return n < 1 ? 1 : (n > DEMO_MAX_CLIENTS ? DEMO_MAX_CLIENTS : n);
 }

@@ -16,6 +16,8 @@ struct DemoPlayback;
 // The playback record while playing with it inited (and not stopping), else null.
 DemoPlayback *Demo_GetPlayback();
 // The record zeroed and bound to demo.playback (only while playing).
+// The film's client count from its header, within [1, DEMO_MAX_CLIENTS].
+int Demo_GetMaxClients();
 void Demo_AllocPlaybackMemory();
 // Binds the record's start values and sets the inited flag.
 void Demo_InitPlayback(int localClientNum);

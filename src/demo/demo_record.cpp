@@ -18,6 +18,7 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/server.h"
@@ -99,8 +100,7 @@ void Demo_FillHeader()
     DemoHeader &h = demo.header;
     h.version = DEMO_VERSION;
     h.isClip = 0;
-    const int maxClients = com_maxclients ? Dvar_GetInt(com_maxclients) : DEMO_MAX_CLIENTS;
-    h.maxClients = maxClients < DEMO_MAX_CLIENTS ? maxClients : DEMO_MAX_CLIENTS;
+    h.maxClients = Com_GetMaxClients();
     h.hasExtraProfileData = demo_extraNetworkProfileData && Dvar_GetBool(demo_extraNetworkProfileData);
     h.isZombies = Com_SessionMode_IsZombiesGame();
     Demo_SetLagFlag(0);

@@ -89,14 +89,9 @@ enum : int {
     CLIENT_FLAG_UFO = 0x2,
 };
 
-bool HasWeaponDef(Weapon weapon)
-{
-    return BG_GetWeaponIndex(weapon) != 0 && BG_GetWeaponIndex(weapon) != WEAPON_NOT_GIVEN;
-}
-
 void WeaponNameOf(Weapon weapon, char *buffer, int size)
 {
-    if (HasWeaponDef(weapon))
+    if (BG_IsKnownWeapon(weapon))
         BG_GetWeaponName(weapon, buffer, size);
     else
         snprintf(buffer, size, "%s", "none");
@@ -151,7 +146,7 @@ bool InLastStand(const game_entity_t *ent)
 bool RemoteRevive(game_entity_t *target, game_entity_t *attacker, int mod, Weapon weapon)
 {
     if (!Com_SessionMode_IsZombiesGame() || !InLastStand(target) || !attacker || !attacker->client ||
-        InLastStand(attacker) || mod != MOD_IMPACT || !HasWeaponDef(weapon) ||
+        InLastStand(attacker) || mod != MOD_IMPACT || !BG_IsKnownWeapon(weapon) ||
         !BG_GetWeaponDef(weapon)->isReviveWeapon)
         return false;
     GScr_AddEntity(attacker);
@@ -370,7 +365,7 @@ void G_DamageClient(game_entity_t *target, game_entity_t *inflictor, game_entity
     char weaponName[64];
     BG_GetWeaponName(weapon, weaponName, sizeof(weaponName));
     SpawnSystem_CheckBadSpawn(target, attacker, weaponName,
-                              HasWeaponDef(weapon) ? BG_GetWeaponDef(weapon)->weaponClass : 0);
+                              BG_IsKnownWeapon(weapon) ? BG_GetWeaponDef(weapon)->weaponClass : 0);
 }
 
 void G_DamageActor(game_entity_t *target, game_entity_t *inflictor, game_entity_t *attacker, const vec3_t dir,
@@ -470,7 +465,7 @@ game_entity_t *KillCredit(game_entity_t *attacker)
 
 int DeathEffectType(int mod, Weapon weapon)
 {
-    const WeaponDef *def = HasWeaponDef(weapon) ? BG_GetWeaponDef(weapon) : nullptr;
+    const WeaponDef *def = BG_IsKnownWeapon(weapon) ? BG_GetWeaponDef(weapon) : nullptr;
     switch (mod) {
     case MOD_BURNED:
         return 2;

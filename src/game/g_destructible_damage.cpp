@@ -82,12 +82,6 @@ bool HasText(const char *text)
     return text && *text;
 }
 
-bool WeaponKnown(Weapon weapon)
-{
-    const int index = BG_GetWeaponIndex(weapon);
-    return index != 0 && index != WEAPON_INDEX_NOT_GIVEN;
-}
-
 bool PieceExists(const DestructibleDef *def, int piece)
 {
     return piece >= 0 && piece < def->numPieces;
@@ -106,7 +100,7 @@ void BrokenCallback(game_entity_t *ent, const char *breakNotify, game_entity_t *
     if (!g_scr_data.destructibleEvent)
         return;
     unsigned int count = 3;
-    if (WeaponKnown(weapon)) {
+    if (BG_IsKnownWeapon(weapon)) {
         char name[64];
         BG_GetWeaponName(weapon, name, sizeof(name));
         Scr_AddString(kInst, name);

@@ -208,11 +208,6 @@ bool IsEntityNumberOrUnset(int32_t number)
     return number == -1 || IsEntityNumber(number);
 }
 
-bool IsWeaponNumber(Weapon weapon)
-{
-    return BG_GetWeaponIndex(weapon) < BG_GetNumWeapons();
-}
-
 // An animation number with its toggle bit.
 bool IsAnimNumber(int32_t anim, int32_t toggleBit, int32_t count)
 {
@@ -246,10 +241,10 @@ bool PlayerTablesAreSound(const player_state_t &ps)
 {
     for (Weapon weapon : {ps.weapon, ps.offHandWeapon, ps.meleeWeapon, ps.lastWeaponAltModeSwitch, ps.stowedWeapon,
              ps.lastStandPrevWeapon})
-        if (!IsWeaponNumber(weapon))
+        if (!BG_ValidateWeaponNumber(weapon))
             return false;
     for (const PlayerHeldWeapon &held : ps.heldWeapons)
-        if (!IsWeaponNumber(held.weapon))
+        if (!BG_ValidateWeaponNumber(held.weapon))
             return false;
     if (ps.inventoryWeapon < 0 || ps.inventoryWeapon >= BG_GetNumWeapons() || ps.cursorHintWeapon < 0 ||
         ps.cursorHintWeapon >= BG_GetNumWeapons())

@@ -83,17 +83,12 @@ Weapon LookUp(const char *name)
     return BG_GetWeaponForName(name, G_GetWeaponIndexForName);
 }
 
-bool Known(Weapon weapon)
-{
-    return BG_GetWeaponIndex(weapon) != 0;
-}
-
 // Argument 0 as a weapon that must exist (the weapon-name error otherwise).
 Weapon CheckedWeapon()
 {
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = LookUp(name);
-    Scr_ReportWeaponNameError(Known(weapon), name);
+    Scr_ReportWeaponNameError(BG_IsKnownWeapon(weapon), name);
     return weapon;
 }
 
@@ -168,7 +163,7 @@ void SetStowed(game_entity_t *ent, Weapon weapon)
 {
     player_state_t &ps = ent->client->ps;
     ps.stowedWeapon = weapon;
-    if (Known(weapon)) {
+    if (BG_IsKnownWeapon(weapon)) {
         if (BG_GetAmmoInClip(&ps, weapon) > 0)
             ps.eFlags2 &= ~EF2_STOWED_CLIP_EMPTY;
         else
@@ -201,7 +196,7 @@ void GScr_WeaponIsBoltAction()
 void GScr_WeaponIsGasWeapon()
 {
     const Weapon weapon = ArgWeapon();
-    Scr_AddInt(kInst, Known(weapon) && BG_GetWeaponDef(weapon)->weaponType == WEAPTYPE_GAS);
+    Scr_AddInt(kInst, BG_IsKnownWeapon(weapon) && BG_GetWeaponDef(weapon)->weaponType == WEAPTYPE_GAS);
 }
 
 void GScr_WeaponType()
@@ -212,7 +207,7 @@ void GScr_WeaponType()
 void GScr_WeaponClass()
 {
     const Weapon weapon = ArgWeapon();
-    Scr_AddString(kInst, Known(weapon) ? NameOf(s_weaponClassNames, BG_GetWeaponDef(weapon)->weaponClass) : "none");
+    Scr_AddString(kInst, BG_IsKnownWeapon(weapon) ? NameOf(s_weaponClassNames, BG_GetWeaponDef(weapon)->weaponClass) : "none");
 }
 
 void GScr_WeaponMountable()
@@ -243,7 +238,7 @@ void GScr_WeaponMaxAmmo()
 void GScr_WeaponFireTime()
 {
     const Weapon weapon = ArgWeapon();
-    Scr_AddFloat(kInst, Known(weapon) ? static_cast<float>(BG_GetFireTime(weapon)) * 0.001f : 0.0f);
+    Scr_AddFloat(kInst, BG_IsKnownWeapon(weapon) ? static_cast<float>(BG_GetFireTime(weapon)) * 0.001f : 0.0f);
 }
 
 void GScr_WeaponReloadTime()
@@ -259,13 +254,13 @@ void GScr_WeaponBlocksProne()
 void GScr_IsWeaponClipOnly()
 {
     const Weapon weapon = ArgWeapon();
-    Scr_AddBool(kInst, Known(weapon) && BG_WeaponIsClipOnly(weapon));
+    Scr_AddBool(kInst, BG_IsKnownWeapon(weapon) && BG_WeaponIsClipOnly(weapon));
 }
 
 void GScr_IsWeaponDetonationTimed()
 {
     const Weapon weapon = ArgWeapon();
-    Scr_AddBool(kInst, Known(weapon) && BG_GetWeaponDef(weapon)->timedDetonation);
+    Scr_AddBool(kInst, BG_IsKnownWeapon(weapon) && BG_GetWeaponDef(weapon)->timedDetonation);
 }
 
 void GScr_IsItemRestricted()
@@ -339,7 +334,7 @@ void GScr_GetWeaponAttachments()
 void GScr_WeaponAltWeaponName()
 {
     const Weapon alt = BG_GetAltWeapon(CheckedWeapon());
-    if (Known(alt))
+    if (BG_IsKnownWeapon(alt))
         AddFullName(alt);
     else
         Scr_AddString(kInst, "none");
@@ -398,7 +393,7 @@ void GScr_GetWeaponModel()
 {
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = LookUp(name);
-    if (!Known(weapon)) {
+    if (!BG_IsKnownWeapon(weapon)) {
         if (!IsNoWeaponName(name))
             Com_Printf(CON_CHANNEL_SCRIPT, "unknown weapon '%s' in getWeaponModel\n", name);
         Scr_AddString(kInst, "");
@@ -419,7 +414,7 @@ void GScr_GetWeaponStowedModel()
 {
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = LookUp(name);
-    if (!Known(weapon)) {
+    if (!BG_IsKnownWeapon(weapon)) {
         if (!IsNoWeaponName(name))
             Com_Printf(CON_CHANNEL_SCRIPT, "unknown weapon '%s' in WeaponHasStowedModel\n", name);
         Scr_AddInt(kInst, 0);
@@ -449,7 +444,7 @@ void ScrCmd_GetAmmoCount(scr_entref_t entref)
 {
     game_entity_t *player = GScr_GetPlayerForMethod(entref);
     const Weapon weapon = ArgWeapon();
-    Scr_AddInt(kInst, Known(weapon) ? BG_GetTotalAmmo(&player->client->ps, weapon) : 0);
+    Scr_AddInt(kInst, BG_IsKnownWeapon(weapon) ? BG_GetTotalAmmo(&player->client->ps, weapon) : 0);
 }
 
 void ScrCmd_SetStowedWeapon(scr_entref_t entref)
@@ -487,7 +482,7 @@ void ScrCmd_SetWeapon(scr_entref_t entref)
     }
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = LookUp(name);
-    if (!Known(weapon)) {
+    if (!BG_IsKnownWeapon(weapon)) {
         Scr_Errorf(kInst, "SetWeapon called with unknown weapon name %s\n", name);
         return;
     }

@@ -10,6 +10,8 @@
 
 namespace {
 
+float s_serverRenderFloat;
+
 GfxClientFog &ClientFog(int localClientNum)
 {
     ASSERT_MSG(localClientNum >= 0 && localClientNum < GFX_MAX_CLIENT_VIEWS,
@@ -77,8 +79,19 @@ bool R_SwitchFog(int localClientNum, int fogvar, int time, int transitionTime)
     return true;
 }
 
+void R_SetServerRenderFloat(float value)
+{
+    s_serverRenderFloat = std::isfinite(value) && value > 0.0f ? value : 0.0f;
+}
+
+float R_GetServerRenderFloat()
+{
+    return s_serverRenderFloat;
+}
+
 void R_ResetScriptFogsForTest()
 {
+    s_serverRenderFloat = 0.0f;
     for (GfxClientFog &client : rg.clientFogs)
         client = GfxClientFog{};
 }

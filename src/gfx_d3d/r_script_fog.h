@@ -1,5 +1,6 @@
 #pragma once
-// The script fog of each local client (rg.clientFogs): the record the fog setters fill, and the
+// What the level's scripts set in the renderer through the server: the cull distance, and the
+// script fog of each local client (rg.clientFogs): the record the fog setters fill, and the
 // switch that makes a fog variable the client's fog, blending from the previous record to the
 // target one (the frame's fog set-up does the blending). The server builtin reads the script-set
 // record of client 0; a dedicated server never sets it, so it reads zeros and infinite half
@@ -23,5 +24,9 @@ void R_GetScriptFog(float *out);
 // density is 0, which also drops the transition) and FOG_TARGET fogvar's record, blended over
 // transitionTime ms from time. False (nothing changed) for a fogvar outside [0, FOG_COUNT).
 bool R_SwitchFog(int localClientNum, int fogvar, int time, int transitionTime);
-// For tests: every client's fog records and fog variable back to zero.
+// The renderer float the server sets in config string 7 (the level's cull distance): stored as
+// given when positive and finite, else 0.
+void R_SetServerRenderFloat(float value);
+float R_GetServerRenderFloat();
+// For tests: every client's fog records and fog variable back to zero, and the float with them.
 void R_ResetScriptFogsForTest();

@@ -44,11 +44,6 @@ const int s_boneControllerBones[6] = {IKBONE_SPINELOWER, IKBONE_SPINEUPPER, IKBO
                                       IKBONE_NECK,       IKBONE_HEAD,       IKBONE_MAINROOT};
 constexpr int IK_ROOT_CONTROLLER = 5;
 
-float IK_Clamp01(float v)
-{
-    return std::fmax(0.0f, std::fmin(1.0f, v));
-}
-
 void IK_Lerp3(const float *a, const float *b, float t, float *out)
 {
     for (int i = 0; i < 3; ++i)
@@ -62,7 +57,7 @@ void IK_CurrentHandOffsets(const IKState *state, float *offset, float *rotation)
     const int since = state->time - state->handChangeTime;
     if (state->handChangeTime <= 1 || since >= IK_HAND_BLEND_MS)
         return;
-    const float t = IK_Clamp01(static_cast<float>(since) * 0.01f);
+    const float t = Clamp01(static_cast<float>(since) * 0.01f);
     IK_Lerp3(state->prevHandOffset, state->handOffset, t, offset);
     IK_Lerp3(state->prevHandRotation, state->handRotation, t, rotation);
 }

@@ -75,3 +75,8 @@ int LiveTracker_Update(char column, uint64_t entityId, int value)
                value, static_cast<unsigned long long>(entityId));
     return 0;
 }
+
+int LiveTracker_UpdateLocalUser(char column, int value)
+{
+    return LiveTracker_Update(column, Live_IsSignedIn(0) ? Live_GetXuid(0) : 0, value);
+}

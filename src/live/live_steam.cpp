@@ -41,3 +41,8 @@ uint64_t LiveSteam_GetLocalSteamId()
 {
     return 0;
 }
+
+void Live_UnlockAchievement(const char *name)
+{
+    (void)name;
+}

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cgame/cg_services_physics.h"
 #include "client/client.h"
 #include "gfx_d3d/r_debug.h"
 #include "physics/phys_debug.h"
@@ -431,16 +430,11 @@ void Phys_RunToTime(int time)
     PIXEndNamedEvent();
 }
 
-// Connection states from "connecting" on.
-#define PHYS_CLIENT_STATE_CONNECTING 4
-
+// One world serves the server and the client game in this process, stepped by the main frame
+// with the server's time; the client game's clock runs behind it, so a step with that clock would
+// take the world back and run it twice: the client frame leaves the world to the main frame.
 void Phys_RunClientFrame()
 {
-    if (!CG_IsClientGameInitialised(0) || !Com_LocalClient_IsBeingUsed(0))
-        return;
-    if (CL_GetLocalClientState(0)->connectionState < PHYS_CLIENT_STATE_CONNECTING)
-        return;
-    Phys_RunToTime(CG_GetClientGameTime(0));
 }
 
 int Phys_GetTime()

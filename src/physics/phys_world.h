@@ -75,8 +75,8 @@ void Phys_ShutdownBroadPhase();
 // Advances the world to the given game time (milliseconds): a step of the time passed, clamped
 // to 1..100 ms, then the ragdolls and xdolls. Main thread only.
 void Phys_RunToTime(int time);
-// The client game's frame hook: runs the world to the client game's time once local client 0
-// is connecting or later with its game up; never on the dedicated server.
+// The client game's frame hook, on the first active local client: it steps nothing, the main
+// frame steps the one world with the server's time.
 void Phys_RunClientFrame();
 // The time the physics world has been run to.
 int Phys_GetTime();

@@ -115,6 +115,15 @@ int Com_GetMaxClientsLimit()
     return 18;
 }
 
+int Com_GetMaxClients()
+{
+    thread_local DvarLookup s_maxClients{"com_maxclients"};
+    const dvar_t *maxClients = Dvar_FindCached(&s_maxClients);
+    const int limit = Com_GetMaxClientsLimit();
+    const int count = maxClients ? Dvar_GetInt(maxClients) : limit;
+    return count < 0 ? 0 : (count > limit ? limit : count);
+}
+
 int Com_GetPrivateClients()
 {
     const int privateClients = 0;

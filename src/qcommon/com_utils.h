@@ -25,6 +25,8 @@ int Com_AppendToken(const char *text, char *dest, int pos, int end, bool quoteIf
 void Com_FloatToText(float value, char *buffer, int size, int precision);
 char Com_GetDecimalSeparator();
 int Com_GetMaxClientsLimit();
+// "com_maxclients" within [0, Com_GetMaxClientsLimit()]; the limit while it is not registered.
+int Com_GetMaxClients();
 int Com_GetPrivateClients();
 bool Com_HasPrivateClientSlots();
 

@@ -12,12 +12,7 @@
 #include "sound/snd_tables.h"
 #include "sound/snd_voice_params.h"
 #include "universal/assertive.h"
-
-static float SND_Clamp01(float v)
-{
-    // A NaN from duck data counts as no effect.
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
+#include "universal/com_vector.h"
 
 void SND_ResetDucks()
 {
@@ -116,7 +111,7 @@ void SND_SetDuckByCategory(int category, uint32_t id, const SndDuck *duck, float
         SndDuckActive &old = g_snd.duckActive[index];
         ASSERT(old.inUse && old.category == static_cast<uint32_t>(category));
         if (old.duckId == id && amount > SND_EPSILON) {
-            old.amount = SND_Clamp01(amount);
+            old.amount = Clamp01(amount);
             return;
         }
         if (!(duck->length > 0.0f)) {
@@ -135,7 +130,7 @@ void SND_SetDuckByCategory(int category, uint32_t id, const SndDuck *duck, float
     active->startTime = g_snd.time;
     active->duckId = id;
     active->duck = duck;
-    active->amount = SND_Clamp01(amount);
+    active->amount = Clamp01(amount);
     if (duck->length > 0.0f)
         active->stopTime = SND_DuckStopTime(g_snd.time + static_cast<int32_t>(duck->length * 1000.0f));
     else
@@ -243,7 +238,7 @@ static bool SND_DuckTimeEffect(const SndDuckActive &active, float *effect)
     } else {
         *effect = t < duck->fadeIn ? t / duck->fadeIn : 1.0f;
     }
-    *effect = SND_Clamp01(*effect);
+    *effect = Clamp01(*effect);
     return true;
 }
 
@@ -255,7 +250,7 @@ static float SND_DuckDistanceEffect(const SndDuckActive &active)
     float distanceSq = 0.0f;
     if (SND_ClosestListener(active.position, &distanceSq) < 0 || !(distanceSq < range * range))
         return 0.0f;
-    return SND_Clamp01(1.0f - std::sqrt(distanceSq) / range);
+    return Clamp01(1.0f - std::sqrt(distanceSq) / range);
 }
 
 static void SND_UpdateDuckEffects()
@@ -270,7 +265,7 @@ static void SND_UpdateDuckEffects()
             continue;
         }
         const float distanceEffect = SND_DuckDistanceEffect(active);
-        active.effect = SND_Clamp01(active.amount * std::fmin(timeEffect, distanceEffect));
+        active.effect = Clamp01(active.amount * std::fmin(timeEffect, distanceEffect));
     }
 }
 
@@ -288,7 +283,7 @@ static int SND_DuckGroupCount(int *named)
 
 static float SND_DuckGroupValue(const float *values, int group, int named)
 {
-    return values && group < named ? SND_Clamp01(values[group]) : 1.0f;
+    return values && group < named ? Clamp01(values[group]) : 1.0f;
 }
 
 static void SND_UpdateDuckTargets(int count, int named)

@@ -7,6 +7,7 @@
 #include "qcommon/com_print.h"
 #include "sound/snd_bank.h"
 #include "universal/assertive.h"
+#include "universal/com_vector.h"
 
 namespace {
 constexpr float kPi = 3.14159265f;
@@ -79,15 +80,6 @@ uint32_t SND_GetSpeakerCount(uint32_t index)
     return SND_GetSpeakerConfig(index)->speakerCount;
 }
 
-// Levels come from pan presets and alias data as well as from the panners: NaN and values out
-// of range are brought into [0, 1] rather than trusted.
-static float SND_Clamp01(float v)
-{
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
-
 static float SND_WrapAngle(float angle)
 {
     float wrapped = std::fmod(angle, kTwoPi);
@@ -121,14 +113,14 @@ float SND_GetSpeakerMapVolume(const SndSpeakerMap *map, uint32_t in, uint32_t ou
 void SND_SetSpeakerMapVolume(SndSpeakerMap *map, uint32_t in, uint32_t out, float volume)
 {
     ASSERT_MSG(((volume >= 0.0f && volume <= 1.0f)), "(volume) = %g", static_cast<double>(volume));
-    map->volumes[SND_SpeakerMapIndex(map, in, out)] = SND_Clamp01(volume);
+    map->volumes[SND_SpeakerMapIndex(map, in, out)] = Clamp01(volume);
 }
 
 void SND_EqualPowerBlend(float t, float *a, float *b)
 {
-    const float clamped = SND_Clamp01(t);
-    *a = SND_Clamp01(std::cos(clamped * kPi * 0.5f));
-    *b = SND_Clamp01(std::sin(clamped * kPi * 0.5f));
+    const float clamped = Clamp01(t);
+    *a = Clamp01(std::cos(clamped * kPi * 0.5f));
+    *b = Clamp01(std::sin(clamped * kPi * 0.5f));
 }
 
 void SND_PanStereo(float angle, float centerSend, float *left, float *right)
@@ -139,8 +131,8 @@ void SND_PanStereo(float angle, float centerSend, float *left, float *right)
     float l;
     float r;
     SND_EqualPowerBlend(angleFromRight / kPi, &l, &r);
-    *left = SND_Clamp01(l + centerSend);
-    *right = SND_Clamp01(r + centerSend);
+    *left = Clamp01(l + centerSend);
+    *right = Clamp01(r + centerSend);
 }
 
 static bool SND_AngleOnArc(float angle, float from, float to)
@@ -205,9 +197,9 @@ void SND_Pan3d(const SndSpeakerConfig *config, const float position[3], const fl
     ASSERT((map));
     ASSERT((map->inputChannelCount == 1));
     ASSERT((map->outputChannelCount == config->speakerCount));
-    centerSend = SND_Clamp01(centerSend);
-    lfeSend = SND_Clamp01(lfeSend);
-    aliasOmni = SND_Clamp01(aliasOmni);
+    centerSend = Clamp01(centerSend);
+    lfeSend = Clamp01(lfeSend);
+    aliasOmni = Clamp01(aliasOmni);
 
     const float dx = position[0] - listener[0];
     const float dy = position[1] - listener[1];
@@ -218,7 +210,7 @@ void SND_Pan3d(const SndSpeakerConfig *config, const float position[3], const fl
     // A position that is not finite gets no direction: it is heard omni.
     if (d2 > kEpsilon && std::isfinite(d2)) {
         angle = SND_WrapAngle(std::atan2(dx, dy) - std::atan2(forward[0], forward[1]));
-        omni = 1.0f - SND_Clamp01(std::sqrt(d2) * 0.1f);
+        omni = 1.0f - Clamp01(std::sqrt(d2) * 0.1f);
     }
     const float share = std::sqrt(1.0f / static_cast<float>(config->speakerCount));
     if (omni != 1.0f)
@@ -229,7 +221,7 @@ void SND_Pan3d(const SndSpeakerConfig *config, const float position[3], const fl
         levels[i] = levels[i] * (1.0f - omni) + share * omni;
         sumOfSquares += levels[i] * levels[i];
     }
-    const float whole = SND_Clamp01(std::sqrt(sumOfSquares));
+    const float whole = Clamp01(std::sqrt(sumOfSquares));
     for (uint32_t i = 0; i < config->positionedCount; ++i)
         levels[i] = levels[i] * (1.0f - aliasOmni) + whole * aliasOmni;
 
@@ -240,13 +232,13 @@ void SND_Pan3d(const SndSpeakerConfig *config, const float position[3], const fl
             scale = scale > centerSend ? scale : centerSend;
         else if (out == OUTPUT_LFE)
             scale = lfeSend;
-        map->volumes[SND_SpeakerMapIndex(map, 0, out)] = SND_Clamp01(scale);
+        map->volumes[SND_SpeakerMapIndex(map, 0, out)] = Clamp01(scale);
     }
 }
 
 static void SND_SetPanVolume(SndSpeakerMap *map, uint32_t in, uint32_t out, float volume)
 {
-    map->volumes[SND_SpeakerMapIndex(map, in, out)] = SND_Clamp01(volume);
+    map->volumes[SND_SpeakerMapIndex(map, in, out)] = Clamp01(volume);
 }
 
 // The back speakers of 6 outputs, or half of it on the back and side pairs of 8.
@@ -275,10 +267,10 @@ static bool SND_FillFromPan(SndSpeakerMap *map, const SndPan *pan)
     const uint32_t in = map->inputChannelCount;
     const uint32_t out = map->outputChannelCount;
     if (in == 1 && out == 1) {
-        SND_SetPanVolume(map, 0, 0, SND_Clamp01(f + b));
+        SND_SetPanVolume(map, 0, 0, Clamp01(f + b));
     } else if (in == 1 && out == 2) {
-        SND_SetPanVolume(map, 0, 0, l * SND_Clamp01(f + b));
-        SND_SetPanVolume(map, 0, 1, r * SND_Clamp01(f + b));
+        SND_SetPanVolume(map, 0, 0, l * Clamp01(f + b));
+        SND_SetPanVolume(map, 0, 1, r * Clamp01(f + b));
     } else if (in == 1 && (out == 6 || out == 8)) {
         SND_SetPanVolume(map, 0, 0, f * l);
         SND_SetPanVolume(map, 0, 1, f * r);
@@ -321,7 +313,7 @@ void SND_SetSpeakerMapFromPan(uint32_t inputChannelCount, uint32_t outputChannel
     }
     if (outputChannelCount != 6 && outputChannelCount != 8)
         return;
-    const float send = inputChannelCount == 1 ? SND_Clamp01(centerSend) : SND_Clamp01(centerSend * 0.70710677f);
+    const float send = inputChannelCount == 1 ? Clamp01(centerSend) : Clamp01(centerSend * 0.70710677f);
     for (uint32_t in = 0; in < inputChannelCount; ++in) {
         const uint32_t index = SND_SpeakerMapIndex(map, in, OUTPUT_CENTER);
         if (map->volumes[index] < send)
@@ -375,10 +367,10 @@ float SND_EvalDistanceCurves(const SndCurve *nearCurve, const SndCurve *farCurve
                              float maxDistance, float distance)
 {
     if (minDistance > distance)
-        return SND_EvalCurve(nearCurve, SND_Clamp01(distance / minDistance));
+        return SND_EvalCurve(nearCurve, Clamp01(distance / minDistance));
     // Alias data may give equal distances: the far curve is then at its end.
     const float range = maxDistance - minDistance;
-    const float t = range > 0.0f ? SND_Clamp01((distance - minDistance) / range) : 1.0f;
+    const float t = range > 0.0f ? Clamp01((distance - minDistance) / range) : 1.0f;
     return SND_EvalCurve(farCurve, t);
 }
 
@@ -388,7 +380,7 @@ float SND_AliasPriorityForVolume(const SndAlias *alias, float volume)
     const float maxThreshold = static_cast<float>(alias->priorityThresholdMax) / 255.0f;
     const float minPriority = static_cast<float>(alias->minPriority);
     const float maxPriority = static_cast<float>(alias->maxPriority);
-    volume = SND_Clamp01(volume);
+    volume = Clamp01(volume);
     if (volume <= minThreshold)
         return minPriority;
     if (volume >= maxThreshold)

@@ -4,7 +4,7 @@
 
 #include "ui/ui_expressions.h"
 
-// Functions whose family is not built yet have no handler: their names compile as texts.
+// Every function has its handler; a null row ends the table.
 const ExpressionFunctionDef g_expressionFunctions[EXPRESSION_FUNCTION_COUNT + 1] = {
     {"INVALID", Expr_Invalid},
     {"sin", Expr_Sin},

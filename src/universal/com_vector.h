@@ -10,6 +10,12 @@
 constexpr int NUMVERTEXNORMALS = 162;
 
 // Every angle conversion uses these same float factors so results agree bit for bit.
+// v within [0, 1]; NaN reads as 0.
+inline float Clamp01(float v)
+{
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
+
 inline float DegToRad(float degrees)
 {
     return degrees * 0.017453292f;

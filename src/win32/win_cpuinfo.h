@@ -24,7 +24,7 @@ void Sys_ConfigureCpu(SysInfo *info);
 void Sys_CountPhysicalCpus(SysInfo *info);
 double Sys_EstimateCpuSpeed();
 
-// Test-only: stand-ins for the machine; a null member (or a null record) uses the machine.
+// Test-only: answers in place of the machine's; a null member (or a null record) uses the machine.
 struct SysCpuTestHooks {
     bool (*cpuid)(uint32_t leaf, uint32_t regs[4]); // EAX, EBX, ECX, EDX; false when CPUID faults
     bool (*getAffinity)(uint32_t *processMask, uint32_t *systemMask);

@@ -177,7 +177,7 @@ unsigned int XAnimFirstSibling(const XAnimTree *tree, const XAnimInfo *info)
     return info->parent ? g_xAnimInfo[info->parent].children : tree->children;
 }
 
-// A leaf playing the default stand-in for a missing animation is reported once per list entry.
+// A leaf playing the default in place of a missing animation is reported once per list entry.
 static void XAnimReportMissing(XAnim_s *anims, unsigned int animIndex)
 {
     const XAnimEntry *entry = XAnimGetEntry(anims, animIndex);

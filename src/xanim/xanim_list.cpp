@@ -188,7 +188,7 @@ static void XAnimCheckSyncLeaf(const XAnim_s *anims, unsigned int animIndex, uns
     if ((parts->bLoop != 0) == groupLoops)
         return;
     if (XAnimIsDefault(parts)) {
-        // The looping stand-in is made ready for whatever plays the default in a looping group.
+        // The looping default is made ready for whatever plays the default in a looping group.
         if (!IsFastFileLoad())
             XAnimFindOrLoadParts(XANIM_DEFAULT_LOOP_NAME, Hunk_AllocXAnimPrecache);
         return;

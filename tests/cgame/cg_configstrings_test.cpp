@@ -8,7 +8,8 @@
 
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_servercmds.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_script_fog.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/common.h"
@@ -225,42 +226,52 @@ TEST_F(CgConfigStrings, StringThirteenIsReadAgainIntoTheClientsVector)
 TEST_F(CgConfigStrings, ChangesReachTheRendererHudAndVisionSets)
 {
     CG_GetLocalClientGlobals(0)->time = 3000;
+    R_ResetScriptFogsForTest();
+    const GfxClientFog &clientFog = rg.clientFogs[0];
     const std::string fog = "1 2 3 4 5 6 7 250 9 10 11 12 13 14 15 16 17 18";
+    // The renderer float, and the client's fog variable after each change (-1: as it was).
     struct Case {
         int number;
         std::string text;
-        std::vector<std::string> calls;
+        float renderFloat;
+        int fogVar;
     };
     const Case cases[] = {
-        {CS_SERVER_RENDER_FLOAT, "2.5", {"R_SetServerRenderFloat 2.5"}},
-        {CS_SERVER_RENDER_FLOAT, "-1", {"R_SetServerRenderFloat 0"}},
-        {CS_SERVER_RENDER_FLOAT, "nan", {"R_SetServerRenderFloat 0"}},
-        {CS_FOG, "500", {"R_SetClientFogTransition 0 0 3000 500"}},
-        {CS_FOG, fog, {"R_BuildClientFog 0 1 18", "R_SetClientFogTransition 0 1 3000 250"}},
-        {CS_FOG, "1 2 3", {}},
-        {CS_FOG, fog + " 19", {}},
-        {CS_FOG, "1 2 3 4 5 6 7 250 9 10 11 12 13 14 15 16 17 inf", {}},
-        {1061, "night 200", {}},
-        {2802, "laststand 0", {}},
-        {370, "ent\\5", {}},
-        {2689, "0", {}},
+        {CS_SERVER_RENDER_FLOAT, "2.5", 2.5f, -1},
+        {CS_SERVER_RENDER_FLOAT, "-1", 0.0f, -1},
+        {CS_SERVER_RENDER_FLOAT, "nan", 0.0f, -1},
+        {CS_FOG, fog, 0.0f, FOG_SCRIPT},
+        {CS_FOG, "500", 0.0f, FOG_NONE},
+        {CS_FOG, "1 2 3", 0.0f, -1},
+        {CS_FOG, fog + " 19", 0.0f, -1},
+        {CS_FOG, "1 2 3 4 5 6 7 250 9 10 11 12 13 14 15 16 17 inf", 0.0f, -1},
+        {1061, "night 200", 0.0f, -1},
+        {2802, "laststand 0", 0.0f, -1},
+        {370, "ent\\5", 0.0f, -1},
+        {2689, "0", 0.0f, -1},
     };
     for (const Case &c : cases) {
         harness.SetConfigString(c.number, c.text.c_str());
-        CG_ClearServiceCallsForTest();
+        const int fogVarBefore = clientFog.fogVar;
         EnginePrintCapture capture;
         Modified(c.number);
-        EXPECT_EQ(CG_ServiceCallsForTest(), c.calls) << c.number << " " << c.text;
+        EXPECT_EQ(R_GetServerRenderFloat(), c.renderFloat) << c.number << " " << c.text;
+        EXPECT_EQ(clientFog.fogVar, c.fogVar < 0 ? fogVarBefore : c.fogVar) << c.number << " " << c.text;
         EXPECT_FALSE(capture.Saw("Unsupported")) << c.number;
-        EXPECT_EQ(capture.Saw("malformed fog"), c.number == CS_FOG && c.calls.empty()) << c.text;
+        EXPECT_EQ(capture.Saw("malformed fog"), c.number == CS_FOG && c.fogVar < 0) << c.text;
     }
+    // The fog's 17 values reached the client's script fog, token 8 being the transition time.
+    const GfxFog &scriptFog = clientFog.fogs[FOG_SCRIPT];
+    EXPECT_EQ(scriptFog.fogStart, 1.0f);
+    EXPECT_EQ(scriptFog.colorScale, 9.0f);
+    EXPECT_EQ(scriptFog.sunFogOpacity, 18.0f);
     // The vision-set modes take the names.
     EXPECT_STREQ(CG_GetLocalClientGlobals(0)->visionSets.names[VISIONSETMODE_NIGHT], "night");
     EXPECT_STREQ(CG_GetLocalClientGlobals(0)->visionSets.names[VISIONSETMODE_LASTSTAND], "laststand");
     // The last good fog is kept.
     EXPECT_FLOAT_EQ(CG_GetLocalClientGlobals(0)->fog[6], 7.0f);
     EXPECT_FLOAT_EQ(CG_GetLocalClientGlobals(0)->fog[7], 9.0f);
-    CG_ClearServiceCallsForTest();
+    R_ResetScriptFogsForTest();
 }
 
 } // namespace

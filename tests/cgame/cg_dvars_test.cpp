@@ -112,3 +112,20 @@ TEST_F(CgDvarsTest, SplitScreenGrenadeSizesAndTheFovFollowTheFlag)
     EXPECT_TRUE(Dvar_GetModified(fov));
     EXPECT_FLOAT_EQ(Dvar_GetFloat(fov), 65.0f);
 }
+
+// The look-up by name keeps what it found, yet sees a dvar registered after it first missed and
+// a buffer that names another dvar than before.
+TEST_F(CgDvarsTest, TheLookUpByNameSeesLaterDvarsAndFollowsAReusedBuffer)
+{
+    char name[32] = "cgdvarstest_late";
+    EXPECT_EQ(CG_DvarInt(name, -1), -1);
+    const dvar_t *late = Dvar_RegisterInt("cgdvarstest_late", 4, 0, 9, 0, "test");
+    EXPECT_EQ(CG_FindDvar(name), late);
+    const dvar_t *other = Dvar_RegisterFloat("cgdvarstest_other", 0.5f, 0.0f, 1.0f, 0, "test");
+    std::strcpy(name, "cgdvarstest_other");
+    EXPECT_EQ(CG_FindDvar(name), other);
+    EXPECT_EQ(CG_DvarFloat(name, 0.0f), 0.5f);
+    // A whole-number dvar reads as a float; one not registered as the fallback.
+    EXPECT_EQ(CG_DvarFloat("cgdvarstest_late", 0.0f), 4.0f);
+    EXPECT_TRUE(CG_DvarBool("cgdvarstest_none", true));
+}

@@ -14,7 +14,6 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_servercmds.h"
 #include "cgame/cscr_builtins.h"
 #include "cgame/cscr_harness_test_support.h"
 #include "cgame/cscr_methods.h"

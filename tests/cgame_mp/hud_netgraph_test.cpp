@@ -10,6 +10,7 @@
 
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_state.h"
+#include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
@@ -24,6 +25,7 @@
 #include "demo/demo.h"
 #include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/rb_stats.h"
+#include "qcommon/cmd.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "hud_fixture.h"
@@ -656,6 +658,9 @@ TEST_F(NetGraphTest, TheColumnShowsTheCameraTheGatheredBrushesAndTheScriptsCullD
         SetBoolDvar("bg_drawProximity", c.proximity);
         SetBoolDvar("r_showCullDistDebug", c.cullDist);
         SetConfigString(7, c.cullDistText);
+        Cmd_PushArgs("2 7");
+        CG_ConfigStringModified(0);
+        Cmd_PopArgs();
         Draws().Clear();
         CG_DrawDebugInfo(0);
         EXPECT_EQ(Draws().CountText("Exposure EV:1.50"), c.camera ? 1 : 0);

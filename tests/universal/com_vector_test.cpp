@@ -469,3 +469,13 @@ TEST(ComVectorApproach, LinearAndProportional)
     EXPECT_EQ(-180.0f, ProportionalApproachAngle(170.0f, -170.0f, 1.0f, 0.5f));
     EXPECT_EQ(-160.0f, ProportionalApproachAngle(200.0f, -170.0f, 1.0f, 2.0f));
 }
+
+TEST(ComVectorScalars, Clamp01KeepsTheUnitRangeAndReadsNanAsZero)
+{
+    const struct {
+        float in, out;
+    } cases[] = {{-0.5f, 0.0f}, {0.0f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}, {7.0f, 1.0f},
+                 {INFINITY, 1.0f}, {-INFINITY, 0.0f}, {NAN, 0.0f}};
+    for (const auto &c : cases)
+        EXPECT_EQ(c.out, Clamp01(c.in)) << c.in;
+}

@@ -60,7 +60,7 @@ struct pulse_sum_user_copy {
     phys_avl_key m_key;
 };
 
-// A constraint body slot that points at a stand-in for the island solve, and what it held.
+// A constraint body slot that points at a substitute body for the island solve, and what it held.
 struct pulse_sum_substitution {
     rigid_body **m_slot;
     rigid_body *m_original;
@@ -100,7 +100,7 @@ struct pulse_sum_constraint_solver {
     phys_avl_tree<pulse_sum_user_copy, pulse_sum_user_copy_accessor> m_user_copy_tree;
     pulse_sum_substitution *m_substitutions;
     rigid_body *m_environment; // stands in for a missing body
-    bool m_substituted; // every missing body of the island has its stand-in
+    bool m_substituted; // every missing body of the island has its substitute
     phys_transient_mark m_mark; // what the island keeps across its sub-steps
 
     pulse_sum_constraint_solver(float step, int32_t first_pass_budget, int32_t second_pass_budget,
