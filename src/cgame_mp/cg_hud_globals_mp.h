@@ -16,6 +16,8 @@ enum : int {
     CG_OBJECTIVE_MATERIAL_SLOTS = 64,
     CG_OBJECTIVE_MATERIAL_VARIANTS = 2,
     CG_HUD_PULSE_SOUND_SLOTS = 32,
+    // The constant vectors a one-shot overlay sets before it draws.
+    CG_OVERLAY_CONSTANT_VECTORS = 4,
 };
 
 struct CgHudDamageMarker {
@@ -79,4 +81,17 @@ struct CgHudGlobals {
     uint64_t selectedPlayerXuid;
     int32_t selectedPlayerClientNum;
     char objectiveText[CG_OBJECTIVE_TEXT_SIZE];
+    // The full-screen overlays: the rectangle (virtual, centred alignment) and colour the scope
+    // overlay was last drawn with, the infrared overlay drawn inside that rectangle, the one-shot
+    // overlay with its constant vectors, the static overlay, and the flag with which a remote
+    // view hides the overlays of the main pass.
+    float scopeOverlayRect[4];
+    float scopeOverlayColour[4];
+    Material *infraredOverlayMaterial;
+    uint8_t oneShotOverlayPending;
+    Material *oneShotOverlayMaterial;
+    float oneShotOverlayConstants[CG_OVERLAY_CONSTANT_VECTORS][4];
+    uint8_t staticOverlayActive;
+    Material *staticOverlayMaterial;
+    uint8_t overlaySuppression;
 };
