@@ -18,6 +18,7 @@ enum : int {
     CG_HUD_PULSE_SOUND_SLOTS = 32,
     // The constant vectors a one-shot overlay sets before it draws.
     CG_OVERLAY_CONSTANT_VECTORS = 4,
+    CG_SCENE_PARAMS = 10,
 };
 
 struct CgHudDamageMarker {
@@ -94,4 +95,8 @@ struct CgHudGlobals {
     uint8_t staticOverlayActive;
     Material *staticOverlayMaterial;
     uint8_t overlaySuppression;
+    // The scripts' scene parameters (nine values with a zero after the second) and the game time
+    // they were set at; the renderer's scripted wave reads them with the view.
+    float sceneParams[CG_SCENE_PARAMS];
+    int32_t sceneParamsTime;
 };
