@@ -19,6 +19,7 @@ enum : int {
     // The constant vectors a one-shot overlay sets before it draws.
     CG_OVERLAY_CONSTANT_VECTORS = 4,
     CG_SCENE_PARAMS = 10,
+    CG_HUD_CLIENTS = 18,
 };
 
 struct CgHudDamageMarker {
@@ -99,4 +100,6 @@ struct CgHudGlobals {
     // they were set at; the renderer's scripted wave reads them with the view.
     float sceneParams[CG_SCENE_PARAMS];
     int32_t sceneParamsTime;
+    // The targeting flag of each client: the flagged enemies get their own highlight.
+    uint8_t highlightFlagged[CG_HUD_CLIENTS];
 };

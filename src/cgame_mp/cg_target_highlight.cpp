@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int kEntityNone = 1023;
+static_assert(CG_HUD_CLIENTS == CG_MAX_CLIENTS);
 constexpr int kPerkNoHighlight = 44;
 constexpr uint32_t kEFlagCrouch = 0x4;
 constexpr uint32_t kEFlagProne = 0x8;
@@ -242,10 +243,17 @@ void CG_DrawEnemyHighlights(int localClientNum, const Material *material, const 
     DrawActors(localClientNum, cg, material, drawColour);
 }
 
-void CG_DrawFlaggedPlayerHighlights(const float *, int, const Material *)
+void CG_DrawFlaggedPlayerHighlights(const float *colour, int localClientNum, const Material *material)
 {
-    // The client game's per-client targeting flag has no source in this program: no player is
-    // flagged, so nothing is drawn.
+    if (!CG_HighlightsAllowed(localClientNum, CG_HIGHLIGHT_FLAGGED))
+        return;
+    const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    float drawColour[4];
+    HighlightColour(localClientNum, colour, "g_TeamColor_EnemyTeamAlt", drawColour);
+    for (int c = 0; c < CG_MAX_CLIENTS; ++c) {
+        if (cg->hudState.highlightFlagged[c] && PlayerCandidate(localClientNum, cg, c))
+            DrawPlayer(localClientNum, cg, CG_GetEntity(localClientNum, c), material, drawColour);
+    }
 }
 
 void CG_DrawOwnHighlight(int localClientNum, const float *colour, const Material *material)

@@ -185,6 +185,42 @@ TEST_F(HighlightTest, EnemiesAreMarkedAboveTheirStanceOnlyThroughTheRemoteCamera
     }
 }
 
+// Id 409 marks only the enemies the client game has flagged; never a teammate, flag or not.
+TEST_F(HighlightTest, OnlyFlaggedEnemiesGetTheFlaggedHighlight)
+{
+    PutPlayer(3, 2, 100.0f, 0.0f);
+    PutPlayer(5, 2, 100.0f, 30.0f);
+    PutPlayer(4, 1, 100.0f, -30.0f);
+    float colour[4] = {1, 0, 0, 1};
+    CgHudGlobals &hud = Cg().hudState;
+    struct Case {
+        const char *what;
+        bool flag3, flag5, flag4;
+        size_t drawn;
+    } cases[] = {
+        {"none flagged", false, false, false, 0},
+        {"one enemy", true, false, false, 1},
+        {"both enemies", true, true, false, 2},
+        {"a flagged teammate", false, false, true, 0},
+    };
+    for (const Case &c : cases) {
+        hud.highlightFlagged[3] = c.flag3;
+        hud.highlightFlagged[5] = c.flag5;
+        hud.highlightFlagged[4] = c.flag4;
+        Draws().Clear();
+        CG_OwnerDraw(0, nullptr, 0, 0, 10, 10, 0, 0, 409, 0, colour, nullptr);
+        EXPECT_EQ(c.drawn, Draws().Draws().size()) << c.what;
+    }
+    // Looking through a missile the flagged marks stay off.
+    hud.highlightFlagged[3] = 1;
+    PutEntity(100, ET_MISSILE, 50.0f, 0.0f);
+    Cg().predictedPlayerState.viewlocked_entNum = 100;
+    Draws().Clear();
+    CG_OwnerDraw(0, nullptr, 0, 0, 10, 10, 0, 0, 409, 0, colour, nullptr);
+    EXPECT_TRUE(Draws().Draws().empty());
+    hud = CgHudGlobals{};
+}
+
 TEST_F(HighlightTest, UnderAnEmpNothingIsHighlighted)
 {
     PutPlayer(3, 2, 100.0f, 0.0f);
