@@ -190,6 +190,24 @@ void DrawActors(int localClientNum, const CgameGlobals *cg, const Material *mate
     }
 }
 
+// The enemy players of that owner draw (the flagged ones only for 409); the globals when the
+// gate let the highlights show, else null.
+const CgameGlobals *DrawEnemyPlayerHighlights(int localClientNum, int ownerDraw, const Material *material,
+                                              const float *colour)
+{
+    if (!CG_HighlightsAllowed(localClientNum, ownerDraw))
+        return nullptr;
+    const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    float drawColour[4];
+    HighlightColour(localClientNum, colour, "g_TeamColor_EnemyTeamAlt", drawColour);
+    const bool flaggedOnly = ownerDraw == CG_HIGHLIGHT_FLAGGED;
+    for (int c = 0; c < CG_MAX_CLIENTS; ++c) {
+        if ((!flaggedOnly || cg->hudState.highlightFlagged[c]) && PlayerCandidate(localClientNum, cg, c))
+            DrawPlayer(localClientNum, cg, CG_GetEntity(localClientNum, c), material, drawColour);
+    }
+    return cg;
+}
+
 } // namespace
 
 bool CG_HighlightsAllowed(int localClientNum, int ownerDraw)
@@ -229,15 +247,11 @@ float CG_HighlightSize(float distance, float fovX)
 
 void CG_DrawEnemyHighlights(int localClientNum, const Material *material, const float *colour)
 {
-    if (!CG_HighlightsAllowed(localClientNum, CG_HIGHLIGHT_ENEMIES))
+    const CgameGlobals *cg = DrawEnemyPlayerHighlights(localClientNum, CG_HIGHLIGHT_ENEMIES, material, colour);
+    if (!cg)
         return;
-    const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
     float drawColour[4];
     HighlightColour(localClientNum, colour, "g_TeamColor_EnemyTeamAlt", drawColour);
-    for (int c = 0; c < CG_MAX_CLIENTS; ++c) {
-        if (PlayerCandidate(localClientNum, cg, c))
-            DrawPlayer(localClientNum, cg, CG_GetEntity(localClientNum, c), material, drawColour);
-    }
     DrawVehicles(localClientNum, cg, material, drawColour);
     DrawTurrets(localClientNum, cg, material, drawColour);
     DrawActors(localClientNum, cg, material, drawColour);
@@ -245,15 +259,7 @@ void CG_DrawEnemyHighlights(int localClientNum, const Material *material, const 
 
 void CG_DrawFlaggedPlayerHighlights(const float *colour, int localClientNum, const Material *material)
 {
-    if (!CG_HighlightsAllowed(localClientNum, CG_HIGHLIGHT_FLAGGED))
-        return;
-    const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
-    float drawColour[4];
-    HighlightColour(localClientNum, colour, "g_TeamColor_EnemyTeamAlt", drawColour);
-    for (int c = 0; c < CG_MAX_CLIENTS; ++c) {
-        if (cg->hudState.highlightFlagged[c] && PlayerCandidate(localClientNum, cg, c))
-            DrawPlayer(localClientNum, cg, CG_GetEntity(localClientNum, c), material, drawColour);
-    }
+    DrawEnemyPlayerHighlights(localClientNum, CG_HIGHLIGHT_FLAGGED, material, colour);
 }
 
 void CG_DrawOwnHighlight(int localClientNum, const float *colour, const Material *material)
