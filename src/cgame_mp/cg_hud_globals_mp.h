@@ -102,4 +102,6 @@ struct CgHudGlobals {
     int32_t sceneParamsTime;
     // The targeting flag of each client: the flagged enemies get their own highlight.
     uint8_t highlightFlagged[CG_HUD_CLIENTS];
+    // The player's hacking progress (0..1) that the PDA hacker's screen shows.
+    float pdaHackProgress;
 };

@@ -9,7 +9,18 @@
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_target_highlight.h"
 #include "compass_fixture.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/rb_ui3d.h"
+#include "cgame/cg_weapons.h"
+#include "cgame_mp/cg_vehicle_hud.h"
+#include "cgame_mp/cg_weapon_screens.h"
+#include "hud_weapons_fixture.h"
+#include "qcommon/com_dobj.h"
+#include "support/skel_memory_scope.h"
+#include "support/xmodel_in_memory.h"
+#include "ui/ui_fonts.h"
+#include "universal/com_vector.h"
+#include "xanim/dobj.h"
 
 namespace {
 
@@ -127,6 +138,109 @@ TEST_F(WeaponScreensTest, ResetRangefinderHasNoRangeAndChecksVisibility)
     CG_UpdateRangefinder(0);
     EXPECT_FALSE(finder->locked);
     EXPECT_EQ(-1, finder->range);
+}
+
+// The weapon screens of a held weapon, with the screens' font.
+class HeldScreenTest : public WeaponScreensTest {
+protected:
+    void SetUp() override
+    {
+        WeaponScreensTest::SetUp();
+        m_savedFont = g_uiFonts.normal;
+        g_uiFonts.normal = &m_font;
+    }
+    void TearDown() override
+    {
+        g_uiFonts.normal = m_savedFont;
+        WeaponScreensTest::TearDown();
+    }
+    void HoldWeapon(const char *name)
+    {
+        WeaponDef *def = nullptr;
+        Cg().predictedPlayerState.weapon = m_weapons.Add(name, &def);
+    }
+    std::vector<RecordedDraw> Texts() const
+    {
+        std::vector<RecordedDraw> texts;
+        for (const RecordedDraw &d : m_recorder->Draws())
+            if (!d.text.empty())
+                texts.push_back(d);
+        return texts;
+    }
+    HudTestWeapons m_weapons;
+    Font *m_savedFont = nullptr;
+};
+
+// The PDA hacker searches until the player hacks; then its bar grows from 11 to 128 pixels and
+// the text says so.
+TEST_F(HeldScreenTest, ThePdaHackerShowsTheHackingProgress)
+{
+    HoldWeapon("pda_hack_mp");
+    const Material *white = Material_Register("white", 7, true, -1);
+    struct Case {
+        float progress;
+        const char *text;
+        float bar; // 0: none
+    } cases[] = {{0.0f, "MP_PDA_SEARCHING", 0.0f}, {0.5f, "MP_PDA_HACKING", 64.0f},
+                 {1.0f, "MP_PDA_HACKING", 128.0f}, {3.0f, "MP_PDA_HACKING", 128.0f},
+                 {std::nanf(""), "MP_PDA_SEARCHING", 0.0f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.progress);
+        Cg().hudState.pdaHackProgress = c.progress;
+        Draws().Clear();
+        ASSERT_TRUE(CG_DrawPDAHackerHUD(0));
+        const std::vector<RecordedDraw> texts = Texts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(0u, texts.back().text.find(c.text));
+        float bar = 0.0f;
+        for (const RecordedDraw &d : Draws().Draws())
+            if (d.material == white && d.text.empty() && d.h == 16.0f)
+                bar = d.w;
+        EXPECT_FLOAT_EQ(c.bar, bar);
+    }
+    Cg().hudState.pdaHackProgress = 0.0f;
+}
+
+// The launcher's markers are placed through the view model's "tag_hud" bone: with the bone 10
+// units above the view, a target straight ahead sits below the screen's middle.
+TEST_F(HeldScreenTest, TheLauncherMarksTargetsThroughTheHudBone)
+{
+    HoldWeapon("fhj18_mp");
+    centity_t *target = PutEntity(40, ET_VEHICLE, 0.0f, 0.0f);
+    Vec3Set(target->pose.origin, 200.0f, 0.0f, 0.0f);
+    SetConfigString(CS_VEHICLE_HUD, "ent\\40");
+    CG_ParseTargetConfigString(0, CS_VEHICLE_HUD);
+    Cg().predictedPlayerState.weapLockFlags = 1;
+    Cg().predictedPlayerState.weapLockedEntnum = 40; // locked: no sight line needed
+    auto markerTop = [&]() {
+        Draws().Clear();
+        EXPECT_TRUE(CG_DrawFhj18HUD(0));
+        for (const RecordedDraw &d : Draws().Draws())
+            if (d.w == 76.8f)
+                return d.y;
+        return -1.0f;
+    };
+    const float throughView = markerTop();
+    EXPECT_FLOAT_EQ((0.5f - 0.075f) * 512.0f, throughView) << "no view model: the view's own frame";
+
+    const bool hadStrings = g_empty != 0;
+    DObj_InitStrings();
+    Com_InitDObj();
+    SkelMemoryScope skelMemory;
+    InMemoryModel model{2, "cgw_screen_hud_model"};
+    model.NameBones({"tag_origin", "tag_hud"});
+    model.Local(1, {0, 0, 0, 32767}, {0.0f, 0.0f, 10.0f});
+    DObjModel dobjModel{};
+    dobjModel.model = model.Get();
+    ASSERT_NE(nullptr, Com_ClientDObjCreate(&dobjModel, 1, nullptr, CG_GetViewModelDObjHandle(0), 0));
+    Vec3Copy(Cg().refdef.vieworg, Cg().viewModelPose.origin);
+    Vec3Set(Cg().viewModelPose.angles, 0.0f, 0.0f, 0.0f);
+    EXPECT_GT(markerTop(), throughView + 1.0f);
+    Com_SafeClientDObjFree(CG_GetViewModelDObjHandle(0), 0);
+    model.ReleaseNames();
+    Com_ShutdownDObj();
+    if (!hadStrings)
+        DObj_ShutdownStrings();
 }
 
 class HighlightTest : public CompassTest {
