@@ -21,6 +21,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_rumble.h"
+#include "cgame/cg_weapon_vehicle.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_frame_stats_mp.h"
 #include "client/cl_cgame.h"
@@ -310,6 +311,21 @@ float DrawEntityBrushLegend(int localClientNum, const ScreenPlacement *placement
     return bottom + 2.0f - y;
 }
 
+// cg_drawAnimAttachTags: the tags the players' attach drawing marks, each in its sphere's colour,
+// and the eye.
+float DrawAnimAttachTagList(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    if (!CG_DvarBool("cg_drawAnimAttachTags", false))
+        return 0.0f;
+    float used = 0.0f;
+    for (const CgAnimAttachTag &tag : kAnimAttachTags)
+        used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, tag.name, "", tag.color,
+                                     g_uiFonts.small);
+    used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, "eye", "",
+                                 CG_ANIM_ATTACH_EYE_COLOR, g_uiFonts.small);
+    return used;
+}
+
 // The top of the debug column: the right edge of the full-screen placement and the corner offset.
 void DebugColumnOrigin(const ScreenPlacement *placement, float *x, float *y)
 {
@@ -584,6 +600,7 @@ void CG_DrawDebugInfo(int localClientNum)
                                 50.0f);
         y += DrawEntityBrushLegend(localClientNum, placement, x, y);
     }
+    y += DrawAnimAttachTagList(localClientNum, placement, x, y);
     y += DrawSnapshotBlock(localClientNum, placement, x, y);
     y += CG_DrawDebugEntityCount(localClientNum, placement, x, y, CG_CountServerEntitiesInUse());
     y += DrawViewPosition(localClientNum, placement, x, y);

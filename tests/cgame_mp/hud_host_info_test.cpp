@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_weapon_vehicle.h"
 #include "cgame_mp/cg_debug_overlays_mp.h"
 #include "cgame_mp/cg_frame_stats_mp.h"
 #include "clientscript/scr_variable.h"
@@ -312,6 +313,38 @@ TEST_F(HudHostInfoTest, TheScriptTimesShowTheirRangeAndAverageInTheirInstancesCo
         }
     }
     g_vmScriptTime[SCRIPTINSTANCE_SERVER] = g_vmScriptTime[SCRIPTINSTANCE_CLIENT] = 0;
+}
+
+} // namespace
+
+namespace {
+
+// The attach-tag drawing's legend: each tag in the colour of its sphere, then the eye, after the
+// frame-rate block and before the snapshot block.
+TEST_F(HudHostInfoTest, TheAttachTagListNamesEachTagInItsSpheresColour)
+{
+    SetDvar("cg_drawFPS", "Off");
+    SetBoolDvar("cg_drawAnimAttachTags", false);
+    Draws().Clear();
+    CG_DrawDebugInfo(0);
+    EXPECT_EQ(nullptr, Find("tag_inhand"));
+    SetBoolDvar("cg_drawAnimAttachTags", true);
+    Draws().Clear();
+    CG_DrawDebugInfo(0);
+    float lastY = -1.0f;
+    for (const CgAnimAttachTag &tag : kAnimAttachTags) {
+        const RecordedDraw *line = Find(tag.name);
+        ASSERT_NE(nullptr, line) << tag.name;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(tag.color[i], line->colour[i]) << tag.name;
+        EXPECT_GT(line->y, lastY) << "one line under the other";
+        lastY = line->y;
+    }
+    const RecordedDraw *eye = Find("eye");
+    ASSERT_NE(nullptr, eye);
+    EXPECT_FLOAT_EQ(0.9f, eye->colour[0]);
+    EXPECT_FLOAT_EQ(0.2f, eye->colour[2]);
+    SetBoolDvar("cg_drawAnimAttachTags", false);
 }
 
 } // namespace
