@@ -1,8 +1,11 @@
 // The vehicle HUD's target table, the weapon screens of window 5 and the target highlights.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <optional>
 
+#include "bgame/bg_weapon_attachments.h"
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_bullet_aim.h"
 #include "cgame/cg_view_queries.h"
@@ -140,6 +143,39 @@ TEST_F(WeaponScreensTest, ResetRangefinderHasNoRangeAndChecksVisibility)
     EXPECT_EQ(-1, finder->range);
 }
 
+// A view model of two bones, the second named and placed as given, for the time it lives.
+class ViewModelWithBone {
+public:
+    ViewModelWithBone(const char *bone, const std::array<int16_t, 4> &quat, const XModelVec3 &trans)
+        : m_hadStrings(g_empty != 0)
+    {
+        DObj_InitStrings();
+        Com_InitDObj();
+        m_skelMemory.emplace();
+        m_model.NameBones({"tag_origin", bone});
+        m_model.Local(1, quat, trans);
+        DObjModel dobjModel{};
+        dobjModel.model = m_model.Get();
+        EXPECT_NE(nullptr, Com_ClientDObjCreate(&dobjModel, 1, nullptr, CG_GetViewModelDObjHandle(0), 0));
+    }
+    ~ViewModelWithBone()
+    {
+        Com_SafeClientDObjFree(CG_GetViewModelDObjHandle(0), 0);
+        m_model.ReleaseNames();
+        m_skelMemory.reset();
+        Com_ShutdownDObj();
+        if (!m_hadStrings)
+            DObj_ShutdownStrings();
+    }
+    ViewModelWithBone(const ViewModelWithBone &) = delete;
+    ViewModelWithBone &operator=(const ViewModelWithBone &) = delete;
+
+private:
+    bool m_hadStrings;
+    InMemoryModel m_model{2, "cgw_screen_bone_model"};
+    std::optional<SkelMemoryScope> m_skelMemory;
+};
+
 // The weapon screens of a held weapon, with the screens' font.
 class HeldScreenTest : public WeaponScreensTest {
 protected:
@@ -223,24 +259,44 @@ TEST_F(HeldScreenTest, TheLauncherMarksTargetsThroughTheHudBone)
     const float throughView = markerTop();
     EXPECT_FLOAT_EQ((0.5f - 0.075f) * 512.0f, throughView) << "no view model: the view's own frame";
 
-    const bool hadStrings = g_empty != 0;
-    DObj_InitStrings();
-    Com_InitDObj();
-    SkelMemoryScope skelMemory;
-    InMemoryModel model{2, "cgw_screen_hud_model"};
-    model.NameBones({"tag_origin", "tag_hud"});
-    model.Local(1, {0, 0, 0, 32767}, {0.0f, 0.0f, 10.0f});
-    DObjModel dobjModel{};
-    dobjModel.model = model.Get();
-    ASSERT_NE(nullptr, Com_ClientDObjCreate(&dobjModel, 1, nullptr, CG_GetViewModelDObjHandle(0), 0));
-    Vec3Copy(Cg().refdef.vieworg, Cg().viewModelPose.origin);
+    {
+        const ViewModelWithBone viewModel("tag_hud", {0, 0, 0, 32767}, {0.0f, 0.0f, 10.0f});
+        Vec3Copy(Cg().refdef.vieworg, Cg().viewModelPose.origin);
+        Vec3Set(Cg().viewModelPose.angles, 0.0f, 0.0f, 0.0f);
+        EXPECT_GT(markerTop(), throughView + 1.0f);
+    }
+}
+
+// The ballistic computer's level bar follows the pitch of the view model's "tag_bcpu" bone: a
+// short mark in the middle while level, a bar down from 69 while the bone points down.
+TEST_F(HeldScreenTest, TheBallisticComputersBarFollowsItsBonesPitch)
+{
+    WeaponDef *def = nullptr;
+    const Weapon weapon = m_weapons.Add("bcpu_rifle_mp", &def);
+    m_weapons.Variant(weapon).defaultAttachmentMask = 1u << CG_ATTACHMENT_SWAYREDUC;
+    Cg().predictedPlayerState.weapon = weapon;
+    ASSERT_TRUE(BG_WeaponHasAttachment(weapon, CG_ATTACHMENT_SWAYREDUC));
+    const Material *white = Material_Register("white", 7, true, -1);
+    auto bar = [&](float *y, float *h) {
+        Draws().Clear();
+        EXPECT_TRUE(CG_DrawBallisticCpuHUD(0));
+        *y = *h = -1.0f;
+        for (const RecordedDraw &d : Draws().Draws())
+            if (d.material == white && d.text.empty() && d.w == 4.0f) {
+                *y = d.y;
+                *h = d.h;
+            }
+    };
+    float y, h;
+    bar(&y, &h);
+    EXPECT_FLOAT_EQ(60.0f, y) << "no view model: level";
+    EXPECT_FLOAT_EQ(8.0f, h);
+    // 20 degrees about the bone's y axis: its forward points down.
+    const ViewModelWithBone viewModel("tag_bcpu", {0, 5690, 0, 32270}, {0.0f, 0.0f, 0.0f});
     Vec3Set(Cg().viewModelPose.angles, 0.0f, 0.0f, 0.0f);
-    EXPECT_GT(markerTop(), throughView + 1.0f);
-    Com_SafeClientDObjFree(CG_GetViewModelDObjHandle(0), 0);
-    model.ReleaseNames();
-    Com_ShutdownDObj();
-    if (!hadStrings)
-        DObj_ShutdownStrings();
+    bar(&y, &h);
+    EXPECT_FLOAT_EQ(69.0f, y);
+    EXPECT_FLOAT_EQ(19.0f * 13.0f, h) << "int(pitch) x 13, the pitch just under 20";
 }
 
 class HighlightTest : public CompassTest {
