@@ -1,5 +1,6 @@
 #include "cgame/cg_event_tags.h"
 #include "cgame/cg_dvars.h"
+#include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_offhand_mp.h"
 #include "cgame/cg_player_queries.h"
 #include "cgame/cg_event.h"
@@ -101,7 +102,6 @@ bool FiniteVec3(const float *v)
 }
 constexpr int kScriptChannel = 14;
 constexpr int kEntityWorld = 1022;
-constexpr uint32_t kOtherFlagsLocalView = (1u << 1) | (1u << 2);
 constexpr uint32_t kLateJoinFlag = 1u << 14;
 constexpr int kTagConfigStrings = 2625;
 constexpr int kRumbleConfigStrings = 1010;
@@ -1536,10 +1536,7 @@ bool CG_IsEntityInNextSnapshot(const CgameGlobals *cgameGlob, int entnum)
 
 bool CG_IsLocalViewEntity(const CgameGlobals *cgameGlob, const centity_t *cent)
 {
-    if (!cgameGlob->nextSnap)
-        return false;
-    const player_state_t &ps = cgameGlob->nextSnap->ps;
-    return (static_cast<uint32_t>(ps.otherFlags) & kOtherFlagsLocalView) && ps.clientNum == cent->nextState.number;
+    return CG_IsFollowingClient(cgameGlob->nextSnap, cent->nextState.number);
 }
 
 void CG_EntityEvent(int localClientNum, centity_t *cent, int event)

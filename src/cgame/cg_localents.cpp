@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cgame_mp/cg_draw2d_mp.h"
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -172,8 +173,5 @@ int CG_LocalClientNumFromClientNum(int clientNum)
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob || !cgameGlob->nextSnap || CL_GetLocalClientConnectionState(localClientNum) < CA_ACTIVE)
         return -1;
-    const player_state_t &ps = cgameGlob->nextSnap->ps;
-    if (!(ps.otherFlags & 6) || ps.clientNum != clientNum)
-        return -1;
-    return localClientNum;
+    return CG_IsFollowingClient(cgameGlob->nextSnap, clientNum) ? localClientNum : -1;
 }

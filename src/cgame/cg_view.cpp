@@ -381,7 +381,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
                                   cgameGlob->refdef.tanHalfFovX, cgameGlob->refdef.tanHalfFovY);
     UpdateScreenEffects(localClientNum, cgameGlob);
     CG_ApplyVisionSet(localClientNum, false);
-    CG_AddLocalEntities(localClientNum);
+    CG_AddSceneTracerBeams(localClientNum);
     CL_UpdateUIVisibilityBits(localClientNum);
     // The client scripts' sound randoms and light mixers, and the deletions the frame asked for.
     CScr_RunClientFrame(localClientNum);
@@ -402,19 +402,12 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_UpdateAutoSims();
     CG_UpdateListener(localClientNum);
     CG_UpdateViewTurnLimits(localClientNum);
-    {
-        // The action-slot and off-hand-cancel bits go with the next user command.
-        uint32_t buttons[2];
-        CG_TakeExtraButtons(localClientNum, buttons);
-        CL_AddUserCmdButtons(localClientNum, buttons);
-    }
     CG_SetRumbleReceiver(localClientNum, cgameGlob->nextSnap->ps.clientNum, cgameGlob->refdef.vieworg);
     Rope_RenderClient(localClientNum);
     CG_FxUpdateRemaining(&fxCmd);
     CG_CompassUpdateRadar(localClientNum);
     CG_DrawShellshockBlend(localClientNum);
     CG_ValidateWeaponSelect(cgameGlob);
-    CG_HandOverWeaponSelection(localClientNum);
     CG_UpdateClientFrameState(localClientNum);
     CG_DrawScreen2D(localClientNum);
     CG_AddFlashlight(localClientNum);

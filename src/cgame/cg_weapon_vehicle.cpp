@@ -384,17 +384,8 @@ void CG_DrawAnimAttachTags(int localClientNum, int entity, const centity_t *cent
     ASSERT(cent);
     if (!CG_DvarBool("cg_drawAnimAttachTags", false))
         return;
-    struct AttachTag {
-        const char *name;
-        float color[4];
-    };
-    static const AttachTag kTags[] = {
-        {"tag_weapon_left", {0.9f, 0.2f, 0.2f, 1.0f}},  {"tag_weapon_right", {0.2f, 0.2f, 0.9f, 1.0f}},
-        {"tag_inhand", {0.2f, 0.9f, 0.2f, 1.0f}},       {"tag_stowed_back", {0.9f, 0.2f, 0.9f, 1.0f}},
-        {"tag_weapon_chest", {0.2f, 0.9f, 0.9f, 1.0f}},
-    };
     DObj *obj = Com_GetClientDObj(entity, localClientNum);
-    for (const AttachTag &tag : kTags) {
+    for (const CgAnimAttachTag &tag : kAnimAttachTags) {
         const unsigned int name = SL_FindString(tag.name);
         vec3_t axis[3], origin;
         if (obj && name && CG_DObjGetWorldTagMatrix(&cent->pose, obj, name, axis, origin)) {
@@ -402,7 +393,7 @@ void CG_DrawAnimAttachTags(int localClientNum, int entity, const centity_t *cent
             DrawSphere(origin, tag.color);
         }
     }
-    static const float kEyeColor[4] = {0.9f, 0.9f, 0.2f, 1.0f};
+    const float *kEyeColor = CG_ANIM_ATTACH_EYE_COLOR;
     const float height = (flags & 4) ? 39.0f : (flags & 8) ? 11.0f : 60.0f;
     vec3_t eye;
     Vec3Copy(cent->pose.origin, eye);

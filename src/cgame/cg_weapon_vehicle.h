@@ -55,7 +55,17 @@ bool CG_UpdateJetgunBones(int localClientNum, DObj *obj, const uint32_t *partBit
 void CG_UpdateViewModelSpinBones(int localClientNum, DObj *obj, const uint32_t *partBits);
 
 // Developer drawing (cg_drawAnimAttachTags): axes and spheres at a player's weapon attach tags
-// and a sphere at its eye.
+// and a sphere at its eye, in the colours of this table (the debug column lists them).
+struct CgAnimAttachTag {
+    const char *name;
+    float color[4];
+};
+inline constexpr CgAnimAttachTag kAnimAttachTags[] = {
+    {"tag_weapon_left", {0.9f, 0.2f, 0.2f, 1.0f}},  {"tag_weapon_right", {0.2f, 0.2f, 0.9f, 1.0f}},
+    {"tag_inhand", {0.2f, 0.9f, 0.2f, 1.0f}},       {"tag_stowed_back", {0.9f, 0.2f, 0.9f, 1.0f}},
+    {"tag_weapon_chest", {0.2f, 0.9f, 0.9f, 1.0f}},
+};
+inline constexpr float CG_ANIM_ATTACH_EYE_COLOR[4] = {0.9f, 0.9f, 0.2f, 1.0f};
 void CG_DrawAnimAttachTags(int localClientNum, int entity, const centity_t *cent, int flags);
 
 // The world matrix of a vehicle tag the rider queries read; a test stands in (null restores).

@@ -1,3 +1,4 @@
+#include "cgame_mp/cg_frame_state_mp.h"
 #include "cgame/cscr_fx.h"
 
 #include <cmath>
@@ -217,8 +218,7 @@ void CScr_SetRippleWave()
     float values[9];
     for (unsigned int i = 0; i < 9; ++i)
         values[i] = Scr_GetFloat(kInst, i + 1);
-    // The values are checked as floats; the ripple-wave effect they go to is named, not described.
-    (void)values;
+    CG_SetSceneParams(localClientNum, values);
 }
 
 void CScr_BulletTracer()

@@ -79,13 +79,6 @@ bool DemoGameHudHidden()
     return Demo_IsGameHudHidden();
 }
 
-// The weapon file's overlay fade divisor, at least 1 (anything else, or no number, is 1).
-float OverlayAlphaScale(Weapon weapon)
-{
-    const float scale = BG_GetWeaponVariantDef(weapon)->adsOverlayAlphaScale;
-    return scale > 1.0f && std::isfinite(scale) ? scale : 1.0f;
-}
-
 bool HasWeapon(Weapon weapon)
 {
     return BG_GetWeaponIndex(weapon) != 0;
@@ -193,6 +186,12 @@ void CG_SetNightVisionOverlayMaterial(const Material *material)
     s_nightVisionOverlay = material;
 }
 
+float CG_GetAdsOverlayAlphaScale(Weapon weapon)
+{
+    const float scale = BG_GetWeaponVariantDef(weapon)->adsOverlayAlphaScale;
+    return scale > 1.0f && std::isfinite(scale) ? scale : 1.0f;
+}
+
 bool CG_GetAdsOverlayFrac(const CgameGlobals *cgameGlob, float *fraction)
 {
     *fraction = 0.0f;
@@ -265,6 +264,12 @@ void CG_DrawAdsOverlay(const float *position, const float *colour, int localClie
         virtualRect[2] = 2.0f * w;
         virtualRect[3] = 2.0f * h;
     }
+    // The full-screen overlays draw inside the scope's rectangle.
+    CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    if (cg) {
+        std::copy(virtualRect, virtualRect + 4, cg->hudState.scopeOverlayRect);
+        std::copy(colour, colour + 4, cg->hudState.scopeOverlayColour);
+    }
     if (debugViewport)
         return;
     // Centred alignment: virtual x 0 is the middle of the real screen.
@@ -274,7 +279,6 @@ void CG_DrawAdsOverlay(const float *position, const float *colour, int localClie
         virtualRect[2] * placement->virtualToRealScale[0], virtualRect[3] * placement->virtualToRealScale[1]};
     DrawAdsOverlayBorders(realRect, colour);
     // An opaque scope hides everything outside it: the scene needs drawing only inside.
-    CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
     if (scissor && cg)
         CG_SetAdsOverlayScissor(&realRect[2], &cg->refdef, realRect);
 }
@@ -307,7 +311,7 @@ float CG_DrawAdsOverlayFaded(int localClientNum)
     if (!cg || !CG_GetAdsOverlayFrac(cg, &fraction))
         return 1.0f;
     const Weapon weapon = CG_GetPlayerViewWeapon(&cg->predictedPlayerState, localClientNum);
-    const float alpha = fraction / OverlayAlphaScale(weapon);
+    const float alpha = fraction / CG_GetAdsOverlayAlphaScale(weapon);
     float x = 0.0f;
     float y = 0.0f;
     CG_GetCrosshairOffset(cg, &x, &y);
@@ -442,7 +446,7 @@ void CG_DrawReticleSides(int localClientNum, Weapon weapon, const float *, float
     float overlay = 0.0f;
     float fade = 1.0f;
     if (CG_GetAdsOverlayFrac(cg, &overlay))
-        fade = 1.0f - overlay / OverlayAlphaScale(weapon);
+        fade = 1.0f - overlay / CG_GetAdsOverlayAlphaScale(weapon);
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float colour[4];
     // The view keeps no flash of its own yet: nothing dims the reticle.

@@ -18,6 +18,8 @@ void CG_DrawNightVisionOverlay(int localClientNum);
 void CG_SetNightVisionOverlayMaterial(const Material *material);
 
 bool CG_GetAdsOverlayFrac(const CgameGlobals *cgameGlob, float *fraction);
+// The weapon's overlay fade divisor, at least 1 (anything else, or no number, is 1).
+float CG_GetAdsOverlayAlphaScale(Weapon weapon);
 void CG_DrawAdsOverlay(const float *position, const float *colour, int localClientNum, Weapon weapon);
 // Narrows the view's scissor to the rectangle at position of size (real pixels), once a frame.
 void CG_SetAdsOverlayScissor(const float *size, cg_refdef_t *refdef, const float *position);

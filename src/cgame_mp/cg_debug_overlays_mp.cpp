@@ -21,6 +21,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_rumble.h"
+#include "cgame/cg_weapon_vehicle.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_frame_stats_mp.h"
 #include "client/cl_cgame.h"
@@ -34,6 +35,7 @@
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm.h"
 #include "game/g_destructible.h"
 #include "game/g_destructible_damage.h"
 #include "game/g_dvars.h"
@@ -116,6 +118,33 @@ float DrawFrameRate(int localClientNum, const ScreenPlacement *placement, float 
     return used;
 }
 
+// The script time each instance ran since the last sample, in ms: a window of 32 samples per
+// instance, taken once per drawn column (the counters are cleared as they are read).
+CgFrameStatsWindow s_scriptTime[SCRIPT_INSTANCE_MAX];
+
+void SampleScriptTime(scriptInstance_t inst)
+{
+    CgFrameStatsWindow &window = s_scriptTime[inst];
+    if (!window.count)
+        window.count = CG_FRAME_STATS_RING;
+    const int ms = g_vmScriptTime[inst];
+    g_vmScriptTime[inst] = 0;
+    CG_FrameStatsAdd(&window, ms > 0 ? ms : 0);
+}
+
+// "(min-max) average" of an instance's script time; white below the first limit, yellow below
+// the second, else red.
+float DrawScriptTime(int localClientNum, const ScreenPlacement *placement, float x, float y, scriptInstance_t inst,
+                     const char *label, float yellowFrom, float redFrom)
+{
+    SampleScriptTime(inst);
+    const CgFrameStatsWindow &window = s_scriptTime[inst];
+    const float *colour = window.mean < yellowFrom ? kWhite : window.mean < redFrom ? kYellow : kRed;
+    char value[48];
+    std::snprintf(value, sizeof(value), "(%2i-%2i) %1.2f", window.min, window.max, window.mean);
+    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, label, colour, g_uiFonts.small);
+}
+
 // The server's frame time from the newest snapshot: white up to 39 ms, yellow to 49, red from 50.
 float DrawServerFrameTime(int localClientNum, const ScreenPlacement *placement, float x, float y, int level)
 {
@@ -126,8 +155,12 @@ float DrawServerFrameTime(int localClientNum, const ScreenPlacement *placement, 
     const float *colour = ms >= 50 ? kRed : ms >= 40 ? kYellow : kWhite;
     char value[16];
     std::snprintf(value, sizeof(value), "%i", ms);
-    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value,
-                                level == 1 ? " server" : " sv ms/frame", colour, g_uiFonts.small);
+    float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value,
+                                      level == 1 ? " server" : " sv ms/frame", colour, g_uiFonts.small);
+    if (level >= 2)
+        used += DrawScriptTime(localClientNum, placement, x, y + used, SCRIPTINSTANCE_SERVER, " script ms/frame",
+                               20.0f, 25.0f);
+    return used;
 }
 
 // From level 2: the level's free memory and, outside zombies games, the faction memory left (red
@@ -278,6 +311,21 @@ float DrawEntityBrushLegend(int localClientNum, const ScreenPlacement *placement
     CL_DrawStretchPic(placement, right, y, 1.0f, bottom - y + 1.0f, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f, kWhite,
                       cgMedia.whiteMaterial);
     return bottom + 2.0f - y;
+}
+
+// cg_drawAnimAttachTags: the tags the players' attach drawing marks, each in its sphere's colour,
+// and the eye.
+float DrawAnimAttachTagList(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    if (!CG_DvarBool("cg_drawAnimAttachTags", false))
+        return 0.0f;
+    float used = 0.0f;
+    for (const CgAnimAttachTag &tag : kAnimAttachTags)
+        used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, tag.name, "", tag.color,
+                                     g_uiFonts.small);
+    used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, "eye", "",
+                                 CG_ANIM_ATTACH_EYE_COLOR, g_uiFonts.small);
+    return used;
 }
 
 // The top of the debug column: the right edge of the full-screen placement and the corner offset.
@@ -544,8 +592,12 @@ void CG_DrawDebugInfo(int localClientNum)
         y += DrawFreeMemory(localClientNum, placement, x, y, fps);
         y += DrawFrameRateExtras(localClientNum, placement, x, y);
         y += DrawFrameRateHost(localClientNum, placement, x, y);
+        if (fps >= 2)
+            y += DrawScriptTime(localClientNum, placement, x, y, SCRIPTINSTANCE_CLIENT, " cscript ms/frame", 40.0f,
+                                50.0f);
         y += DrawEntityBrushLegend(localClientNum, placement, x, y);
     }
+    y += DrawAnimAttachTagList(localClientNum, placement, x, y);
     y += DrawSnapshotBlock(localClientNum, placement, x, y);
     y += CG_DrawDebugEntityCount(localClientNum, placement, x, y, CG_CountServerEntitiesInUse());
     y += DrawViewPosition(localClientNum, placement, x, y);

@@ -11,6 +11,7 @@
 #include "cgame/cg_head_icons.h"
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_localents.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_weapon_state_names.h"
 #include "cgame/cg_view_queries.h"
@@ -370,6 +371,24 @@ void CG_GenerateSceneVerts(int localClientNum)
         CG_AddWaypoints(localClientNum);
     CG_AddWaterScreenDrops(localClientNum);
     PIXEndNamedEvent();
+}
+
+void CG_AddSceneTracerBeams(int localClientNum)
+{
+    PIXBeginNamedEvent(0xFFFFFFFF, "CG_AddSceneTracerBeams");
+    CG_AddLocalEntities(localClientNum);
+    PIXEndNamedEvent();
+}
+
+bool CG_IsFollowingClient(const snapshot_t *snap, int clientNum)
+{
+    constexpr uint32_t kOtherFlagsFollowing = (1u << 1) | (1u << 2);
+    return snap && (static_cast<uint32_t>(snap->ps.otherFlags) & kOtherFlagsFollowing) && snap->ps.clientNum == clientNum;
+}
+
+float CG_VirtualWidthFromReal(const ScreenPlacement *placement, float x)
+{
+    return x / placement->realToVirtualScale[0] / ScrPlace_GetScaleFactor() * placement->realToVirtualScale[1];
 }
 
 void CG_SetVoiceMenuOpenTime(int localClientNum, int time)

@@ -30,6 +30,20 @@ void CG_GenerateSceneVerts(int localClientNum);
 // builds the camera's scene, once its stages are set up; nothing unless it draws a world.
 void CG_GenerateSceneCodeMeshes(int localClientNum);
 
+// The tracer beams of the local entities, for the frame's scene.
+void CG_AddSceneTracerBeams(int localClientNum);
+
+struct snapshot_t;
+// The snapshot's view follows a player (the spectator's or the kill camera's) and that player is
+// clientNum.
+bool CG_IsFollowingClient(const snapshot_t *snap, int clientNum);
+
+struct ScreenPlacement;
+// A real-pixel width on the horizontal axis as the HUD's virtual measure that vertical sizes
+// use: x over the real-to-virtual x scale and the placement's scale factor, times the vertical
+// real-to-virtual scale.
+float CG_VirtualWidthFromReal(const ScreenPlacement *placement, float x);
+
 // The time the voice menu opened (0 while closed); the pass closes it 2500 ms after.
 void CG_SetVoiceMenuOpenTime(int localClientNum, int time);
 int CG_GetVoiceMenuOpenTime(int localClientNum);

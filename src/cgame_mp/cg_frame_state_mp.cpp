@@ -7,6 +7,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_weapon_switch.h"
 #include "client/cl_cgame.h"
 #include "gfx_d3d/r_scene.h"
 #include "qcommon/com_sessionmode.h"
@@ -63,6 +64,24 @@ void CG_UpdateClientFrameState(int localClientNum)
     float offset[3];
     CG_GetClientAimOffset(cgameGlob, offset);
     CL_SetUserCmdAngleOffset(localClientNum, offset);
+    CG_HandOverWeaponSelection(localClientNum);
+    uint32_t buttons[2];
+    CG_TakeExtraButtons(localClientNum, buttons);
+    CL_AddUserCmdButtons(localClientNum, buttons);
+}
+
+void CG_SetSceneParams(int localClientNum, const float values[9])
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    float *params = cgameGlob->hudState.sceneParams;
+    for (int i = 0, slot = 0; i < 9; ++i, ++slot) {
+        if (slot == 2)
+            params[slot++] = 0.0f;
+        params[slot] = std::isfinite(values[i]) ? values[i] : 0.0f;
+    }
+    cgameGlob->hudState.sceneParamsTime = cgameGlob->time;
 }
 
 void CG_FlashlightLocalOffset(float timeSec, const float offset[3], const float rate[3], const float amount[3],

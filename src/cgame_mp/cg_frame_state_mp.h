@@ -3,8 +3,12 @@
 // user commands, and the zombies flashlight the player carries. Main thread.
 struct CgameGlobals;
 
-// The view's zoom sensitivity for the mouse and the kick of the view for the user commands' aim.
+// The view's zoom sensitivity for the mouse, the kick of the view for the user commands' aim,
+// the weapon choice and the pending extra button bits (taken, so each goes with one command).
 void CG_UpdateClientFrameState(int localClientNum);
+// The scripts' nine scene parameters, kept with a zero after the second and the game time now;
+// a value that is not finite counts as 0.
+void CG_SetSceneParams(int localClientNum, const float values[9]);
 // The angle offset the user commands aim with: the view's kick, a quarter of it while a zombies
 // player with the dead-shot perk aims fully down the sights.
 void CG_GetClientAimOffset(const CgameGlobals *cgameGlob, float out[3]);

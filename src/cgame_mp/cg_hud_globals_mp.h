@@ -16,6 +16,10 @@ enum : int {
     CG_OBJECTIVE_MATERIAL_SLOTS = 64,
     CG_OBJECTIVE_MATERIAL_VARIANTS = 2,
     CG_HUD_PULSE_SOUND_SLOTS = 32,
+    // The constant vectors a one-shot overlay sets before it draws.
+    CG_OVERLAY_CONSTANT_VECTORS = 4,
+    CG_SCENE_PARAMS = 10,
+    CG_HUD_CLIENTS = 18,
 };
 
 struct CgHudDamageMarker {
@@ -79,4 +83,25 @@ struct CgHudGlobals {
     uint64_t selectedPlayerXuid;
     int32_t selectedPlayerClientNum;
     char objectiveText[CG_OBJECTIVE_TEXT_SIZE];
+    // The full-screen overlays: the rectangle (virtual, centred alignment) and colour the scope
+    // overlay was last drawn with, the infrared overlay drawn inside that rectangle, the one-shot
+    // overlay with its constant vectors, the static overlay, and the flag with which a remote
+    // view hides the overlays of the main pass.
+    float scopeOverlayRect[4];
+    float scopeOverlayColour[4];
+    Material *infraredOverlayMaterial;
+    uint8_t oneShotOverlayPending;
+    Material *oneShotOverlayMaterial;
+    float oneShotOverlayConstants[CG_OVERLAY_CONSTANT_VECTORS][4];
+    uint8_t staticOverlayActive;
+    Material *staticOverlayMaterial;
+    uint8_t overlaySuppression;
+    // The scripts' scene parameters (nine values with a zero after the second) and the game time
+    // they were set at; the renderer's scripted wave reads them with the view.
+    float sceneParams[CG_SCENE_PARAMS];
+    int32_t sceneParamsTime;
+    // The targeting flag of each client: the flagged enemies get their own highlight.
+    uint8_t highlightFlagged[CG_HUD_CLIENTS];
+    // The player's hacking progress (0..1) that the PDA hacker's screen shows.
+    float pdaHackProgress;
 };

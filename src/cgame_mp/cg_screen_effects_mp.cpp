@@ -7,11 +7,14 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view_queries.h"
+#include "cgame/cg_weapon_queries.h"
+#include "cgame_mp/cg_crosshair_mp.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame/cscr_filters.h"
 #include "client/cl_cgame.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
+#include "client/client.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -29,6 +32,7 @@ constexpr int kBlurValuePriority = 1;
 constexpr int kScriptVector0 = 169;
 constexpr int kOverlayConstantVectors = CSCR_FILTER_CONSTANTS / 4;
 constexpr int kFullScreenAlign = 4;
+constexpr int kCentreAlign = 2;
 
 struct LocalScreenState {
     CgScreenBlur blur;
@@ -84,18 +88,73 @@ void StopTimedState(CgTimedScreenState &state)
     state.localClientNum = Com_LocalClients_GetPrimaryOrFirst();
 }
 
-void DrawEmpOverlay(int localClientNum)
+const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+void SetOverlayConstants(const float (*constants)[4])
 {
-    const Material *material = Material_RegisterHandle("emp_filter_overlay", 7, false, -1);
-    if (!material)
+    for (int v = 0; v < kOverlayConstantVectors; ++v) {
+        const float *c = constants[v];
+        CL_SetCustomConstant(static_cast<uint16_t>(kScriptVector0 + v), c[0], c[1], c[2], c[3]);
+    }
+}
+
+bool EmpOverlayApplies(int localClientNum, const player_state_t &ps)
+{
+    return CG_IsEmpActive(localClientNum) && !Com_SessionMode_IsZombiesGame() &&
+           !(static_cast<uint32_t>(ps.eFlags2) & kEFlags2RemoteView) && !(ps.linkFlags & kLinkFlagsViewLocked);
+}
+
+// The thermal picture inside the scope: the scope's rectangle on the real screen, sampling the
+// same part of the full-screen material, fading in with the scope.
+void DrawInfraredOverlay(int localClientNum, const CgameGlobals &cgameGlob, const ScreenPlacement &placement)
+{
+    const float *rect = cgameGlob.hudState.scopeOverlayRect;
+    float x = rect[0];
+    float y = rect[1];
+    float w = rect[2];
+    float h = rect[3];
+    ScrPlace_ApplyRect(&placement, &x, &y, &w, &h, kCentreAlign, kCentreAlign);
+    const float screenW = placement.viewportSize[0];
+    const float screenH = placement.viewportSize[1];
+    if (!(screenW > 0.0f) || !(screenH > 0.0f))
         return;
-    const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
-    if (!placement)
-        return;
-    static const float colour[4] = {1.0f, 1.0f, 1.0f, kEmpOverlayAlpha};
-    CL_DrawStretchPicPhysical(placement->viewportOrigin[0], placement->viewportOrigin[1],
-                             placement->viewportSize[0], placement->viewportSize[1], 0.0f, 0.0f, 1.0f, 1.0f, colour,
+    float zoom = 0.0f;
+    CG_GetAdsOverlayFrac(&cgameGlob, &zoom);
+    const Weapon weapon = CG_GetPlayerViewWeapon(&cgameGlob.predictedPlayerState, localClientNum);
+    const float fade = zoom / CG_GetAdsOverlayAlphaScale(weapon);
+    const float colour[4] = {1.0f, 1.0f, 1.0f, fade * fade};
+    CL_DrawStretchPicPhysical(x, y, w, h, x / screenW, y / screenH, (x + w) / screenW, (y + h) / screenH, colour,
+                             cgameGlob.hudState.infraredOverlayMaterial);
+}
+
+// The first of the EMP static, the infrared view, a pending one-shot overlay and the static
+// overlay that applies; a one-shot overlay draws once.
+void DrawMainPassOverlay(int localClientNum, CgameGlobals &cgameGlob, const ScreenPlacement &placement)
+{
+    CgHudGlobals &hud = cgameGlob.hudState;
+    if (EmpOverlayApplies(localClientNum, cgameGlob.predictedPlayerState)) {
+        if (Material *material = Material_RegisterHandle("emp_filter_overlay", 7, false, -1)) {
+            static const float colour[4] = {1.0f, 1.0f, 1.0f, kEmpOverlayAlpha};
+            UI_DrawHandlePic(&placement, 0.0f, 0.0f, 640.0f, 480.0f, kFullScreenAlign, kFullScreenAlign, colour,
                              material);
+            return;
+        }
+    }
+    if (CG_IsInfraredActive(localClientNum) && hud.infraredOverlayMaterial) {
+        DrawInfraredOverlay(localClientNum, cgameGlob, placement);
+        return;
+    }
+    if (hud.oneShotOverlayPending && hud.oneShotOverlayMaterial) {
+        SetOverlayConstants(hud.oneShotOverlayConstants);
+        const float *rect = hud.scopeOverlayRect;
+        UI_DrawHandlePic(&placement, rect[0], rect[1], rect[2], rect[3], kCentreAlign, kCentreAlign, kWhite,
+                         hud.oneShotOverlayMaterial);
+        hud.oneShotOverlayPending = 0;
+        return;
+    }
+    if (hud.staticOverlayActive && hud.staticOverlayMaterial)
+        UI_DrawHandlePic(&placement, 0.0f, 0.0f, 640.0f, 480.0f, kFullScreenAlign, kFullScreenAlign, kWhite,
+                         hud.staticOverlayMaterial);
 }
 
 } // namespace
@@ -241,29 +300,31 @@ const CgTimedScreenState *CG_GetElectrifiedState(int localClientNum)
     return state ? &state->electrified : nullptr;
 }
 
+bool CG_IsScreenOverlaySuppressed(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob && CG_IsRemoteViewActive(localClientNum) && cgameGlob->hudState.overlaySuppression;
+}
+
 void CG_DrawFullScreenOverlays(int localClientNum, int pass)
 {
     CG_NoteScreen2DStage(pass == 0 ? "CG_DrawFullScreenOverlays 0" : "CG_DrawFullScreenOverlays 1");
-    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!cgameGlob || CG_DvarInt("cl_paused", 0) != 0)
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || CG_DvarInt("cl_paused", 0) != 0 || CL_GetLocalClientMigrationState(localClientNum) != 0)
         return;
-    const player_state_t &ps = cgameGlob->predictedPlayerState;
-    if (pass == 0 && CG_IsEmpActive(localClientNum) && !Com_SessionMode_IsZombiesGame() &&
-        !(ps.eFlags2 & kEFlags2RemoteView) && !(ps.linkFlags & kLinkFlagsViewLocked))
-        DrawEmpOverlay(localClientNum);
-    // The scripts' overlays of this pass, each with its four constant vectors.
     const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
     if (!placement)
         return;
-    static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    CgHudGlobals &hud = cgameGlob->hudState;
+    // A remote view that hides the overlays hides them while the scope is up as well.
+    const bool scopeAllows = !CG_IsAdsOverlayShown(localClientNum) || !hud.overlaySuppression || pass == 1;
+    if (pass == 0 && scopeAllows && !CG_IsScreenOverlaySuppressed(localClientNum))
+        DrawMainPassOverlay(localClientNum, *cgameGlob, *placement);
     for (const CScrOverlay &overlay : cgameGlob->scriptFilters.overlays) {
         if (!overlay.enabled || !overlay.material || overlay.sortIndex != pass)
             continue;
-        for (int v = 0; v < kOverlayConstantVectors; ++v) {
-            const float *c = &overlay.constants[v * 4];
-            CL_SetCustomConstant(static_cast<uint16_t>(kScriptVector0 + v), c[0], c[1], c[2], c[3]);
-        }
-        UI_DrawHandlePic(placement, 0.0f, 0.0f, 640.0f, 480.0f, kFullScreenAlign, kFullScreenAlign, white,
+        SetOverlayConstants(reinterpret_cast<const float(*)[4]>(overlay.constants));
+        UI_DrawHandlePic(placement, 0.0f, 0.0f, 640.0f, 480.0f, kFullScreenAlign, kFullScreenAlign, kWhite,
                          overlay.material);
     }
 }

@@ -43,7 +43,10 @@ void CG_StopElectrified(int localClientNum);
 const CgTimedScreenState *CG_GetBurningState(int localClientNum);
 const CgTimedScreenState *CG_GetElectrifiedState(int localClientNum);
 
-// The full-screen overlay pass; pass 0 is the main pass, 1 the late one.
+// True in a remote view while the client game's overlay-suppression flag is set.
+bool CG_IsScreenOverlaySuppressed(int localClientNum);
+// The full-screen overlay pass; pass 0 is the main pass, 1 the late one. Nothing while paused or
+// in a host migration.
 void CG_DrawFullScreenOverlays(int localClientNum, int pass);
 
 void CG_SetLutVolumeActiveBank(int localClientNum, int value);

@@ -183,6 +183,9 @@ bool BuildSceneRefdef(int localClientNum, SceneRefdef &kept, const refdef_t **ou
     refdef.postFx.flame[0] = SceneFlame(view.burning);
     refdef.postFx.flame[1] = SceneFlame(view.electrified);
     SceneVision(cgameGlob->visionSets.scene, &refdef.postFx);
+    // The scripts' scene parameters drive the scripted wave.
+    std::copy(cgameGlob->hudState.sceneParams, cgameGlob->hudState.sceneParams + CG_SCENE_PARAMS, refdef.scriptWave);
+    refdef.scriptWaveStartTime = cgameGlob->hudState.sceneParamsTime;
     refdef.postFx.poisonAmount = std::fmin(std::fmax(FiniteOr(view.poison.current, 0.0f), 0.0f), 1.0f);
     refdef.lodScaleRigid = 1.0f;
     refdef.lodScaleSkinned =

@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int kEntityNone = 1023;
+static_assert(CG_HUD_CLIENTS == CG_MAX_CLIENTS);
 constexpr int kPerkNoHighlight = 44;
 constexpr uint32_t kEFlagCrouch = 0x4;
 constexpr uint32_t kEFlagProne = 0x8;
@@ -189,6 +190,24 @@ void DrawActors(int localClientNum, const CgameGlobals *cg, const Material *mate
     }
 }
 
+// The enemy players of that owner draw (the flagged ones only for 409); the globals when the
+// gate let the highlights show, else null.
+const CgameGlobals *DrawEnemyPlayerHighlights(int localClientNum, int ownerDraw, const Material *material,
+                                              const float *colour)
+{
+    if (!CG_HighlightsAllowed(localClientNum, ownerDraw))
+        return nullptr;
+    const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    float drawColour[4];
+    HighlightColour(localClientNum, colour, "g_TeamColor_EnemyTeamAlt", drawColour);
+    const bool flaggedOnly = ownerDraw == CG_HIGHLIGHT_FLAGGED;
+    for (int c = 0; c < CG_MAX_CLIENTS; ++c) {
+        if ((!flaggedOnly || cg->hudState.highlightFlagged[c]) && PlayerCandidate(localClientNum, cg, c))
+            DrawPlayer(localClientNum, cg, CG_GetEntity(localClientNum, c), material, drawColour);
+    }
+    return cg;
+}
+
 } // namespace
 
 bool CG_HighlightsAllowed(int localClientNum, int ownerDraw)
@@ -228,24 +247,19 @@ float CG_HighlightSize(float distance, float fovX)
 
 void CG_DrawEnemyHighlights(int localClientNum, const Material *material, const float *colour)
 {
-    if (!CG_HighlightsAllowed(localClientNum, CG_HIGHLIGHT_ENEMIES))
+    const CgameGlobals *cg = DrawEnemyPlayerHighlights(localClientNum, CG_HIGHLIGHT_ENEMIES, material, colour);
+    if (!cg)
         return;
-    const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
     float drawColour[4];
     HighlightColour(localClientNum, colour, "g_TeamColor_EnemyTeamAlt", drawColour);
-    for (int c = 0; c < CG_MAX_CLIENTS; ++c) {
-        if (PlayerCandidate(localClientNum, cg, c))
-            DrawPlayer(localClientNum, cg, CG_GetEntity(localClientNum, c), material, drawColour);
-    }
     DrawVehicles(localClientNum, cg, material, drawColour);
     DrawTurrets(localClientNum, cg, material, drawColour);
     DrawActors(localClientNum, cg, material, drawColour);
 }
 
-void CG_DrawFlaggedPlayerHighlights(const float *, int, const Material *)
+void CG_DrawFlaggedPlayerHighlights(const float *colour, int localClientNum, const Material *material)
 {
-    // The client game's per-client targeting flag has no source in this program: no player is
-    // flagged, so nothing is drawn.
+    DrawEnemyPlayerHighlights(localClientNum, CG_HIGHLIGHT_FLAGGED, material, colour);
 }
 
 void CG_DrawOwnHighlight(int localClientNum, const float *colour, const Material *material)

@@ -1,3 +1,4 @@
+#include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_waypoints.h"
 
 #include <cmath>
@@ -282,8 +283,7 @@ void DrawWaypointLabel(int localClientNum, const hudelem_t *elem, const CgameGlo
     else
         Vec4Copy(colour, textColour);
     const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
-    const float xScale =
-        scale * placement->realToVirtualScale[1] * placement->virtualToRealScale[0] * cghe.fontScale;
+    const float xScale = CG_VirtualWidthFromReal(placement, scale) * cghe.fontScale;
     CL_DrawTextPhysical(cghe.label, 32, cghe.font, screen[0] - cghe.labelWidth * 0.5f, screen[1] - 15.0f, xScale,
                         cghe.fontScale * scale, textColour, static_cast<int>(LabelStyle(elem->flags)));
 }

@@ -12,6 +12,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_bullet_aim.h"
+#include "cgame/cg_bullet_sim.h"
 #include "cgame/cg_view_queries.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
@@ -43,6 +44,8 @@ constexpr float kDegToRad = 0.017453292f;
 constexpr int kDotMsec = 333;
 constexpr int kTraceContents = 0x2806831;
 constexpr int kEntityWorld = 1022;
+constexpr float kPdaBarY = 160.0f;
+constexpr float kPdaBarHeight = 16.0f;
 
 CgRangefinder s_rangefinder[MAX_LOCAL_CLIENTS];
 CgMapLatLong s_mapLatLong[MAX_LOCAL_CLIENTS];
@@ -126,16 +129,36 @@ const char *Dots(int time)
     return kDots[(time / kDotMsec) & 3];
 }
 
-// The target's position in the view: x up, y right, both -1..1 at the edges; false when behind.
-bool ProjectIntoView(const CgameGlobals *cg, const float *point, float *x, float *y)
+// The frame a weapon screen projects through: the view model's bone of that name, or the view
+// itself while the view model has no such bone (none is drawn then, or it stands at the view).
+void ScreenFrame(int localClientNum, const CgameGlobals *cg, const char *tag, float origin[3], float axis[3][3])
 {
+    if (CG_GetViewModelTagOrientation(localClientNum, tag, origin, axis)) {
+        bool finite = true;
+        for (int i = 0; i < 12; ++i)
+            finite &= std::isfinite(i < 3 ? origin[i] : axis[(i - 3) / 3][(i - 3) % 3]);
+        if (finite)
+            return;
+    }
+    Vec3Copy(cg->refdef.vieworg, origin);
+    for (int i = 0; i < 3; ++i)
+        Vec3Copy(cg->refdef.viewaxis[i], axis[i]);
+}
+
+// The point's position on the screen of the view model's "tag_hud" bone: x up, y right, both -1..1
+// at the edges of the view's field; false when behind or beyond 1.25.
+bool ProjectThroughHudTag(int localClientNum, const CgameGlobals *cg, const float *point, float *x, float *y)
+{
+    float origin[3];
+    float axis[3][3];
+    ScreenFrame(localClientNum, cg, "tag_hud", origin, axis);
     float d[3];
-    Vec3Sub(point, cg->refdef.vieworg, d);
-    const float forward = Vec3Dot(d, cg->refdef.viewaxis[0]);
+    Vec3Sub(point, origin, d);
+    const float forward = Vec3Dot(d, axis[0]);
     if (forward < 0.0001f || !(cg->refdef.tanHalfFovX > 0.0f) || !(cg->refdef.tanHalfFovY > 0.0f))
         return false;
-    *y = -Vec3Dot(d, cg->refdef.viewaxis[1]) / (forward * cg->refdef.tanHalfFovX);
-    *x = Vec3Dot(d, cg->refdef.viewaxis[2]) / (forward * cg->refdef.tanHalfFovY);
+    *y = -Vec3Dot(d, axis[1]) / (forward * cg->refdef.tanHalfFovX);
+    *x = Vec3Dot(d, axis[2]) / (forward * cg->refdef.tanHalfFovY);
     return std::fabs(*x) <= 1.25f && std::fabs(*y) <= 1.25f;
 }
 
@@ -160,7 +183,7 @@ void DrawLauncherMarkers(int localClientNum, const CgameGlobals *cg, float *near
         float point[3];
         Vec3Add(cent->pose.origin, target.offset, point);
         float x, y;
-        if (!ProjectIntoView(cg, point, &x, &y))
+        if (!ProjectThroughHudTag(localClientNum, cg, point, &x, &y))
             continue;
         const player_state_t &ps = cg->predictedPlayerState;
         const bool locked = ps.weapLockFlags && ps.weapLockedEntnum == target.entityNum;
@@ -305,9 +328,13 @@ bool CG_DrawRangefinderHUD(int localClientNum)
     else
         I_snprintf(text, sizeof(text), "%04d", finder.range > 9999 ? 9999 : finder.range);
     CentredText(localClientNum, text, 256.0f, 400.0f, FontScale(2.0f));
-    if (finder.targetFound && CG_DvarBool("cg_rangeFinderDiamondIndicator", true)) {
+    float x = 0.0f;
+    float y = 0.0f;
+    if (finder.targetFound && CG_DvarBool("cg_rangeFinderDiamondIndicator", true) &&
+        ProjectThroughHudTag(localClientNum, cg, finder.lastEnd, &x, &y)) {
         const float size = CG_DvarFloat("cg_rangeFinderDiamondSize", 50.0f);
-        Picture(256.0f - size * 0.5f, 256.0f - size * 0.5f, size, size, "mtl_q7_attach_optic_rangefinder_ui3d_background");
+        Picture((y + 1.0f) * 256.0f - size * 0.5f, (1.0f - x) * 256.0f - size * 0.5f, size, size,
+                "mtl_q7_attach_optic_rangefinder_ui3d_background");
     }
     const float indicator = CG_DvarFloat("cg_rangefinderIndicatorSize", 24.0f);
     const float gap = CG_DvarFloat("cg_rangefinderIndicatorGap", 8.0f);
@@ -339,8 +366,13 @@ bool CG_DrawBallisticCpuHUD(int localClientNum)
     const WeaponVariantDef *variant = BG_GetWeaponVariantDef(BG_GetViewmodelWeapon(&cg->predictedPlayerState));
     if (variant && variant->szDisplayName)
         ShadowedText(Localized(variant->szDisplayName), 8.0f, 48.0f, FontScale(0.5f));
-    // The view model's pitch: level shows the middle of the bar.
-    const float z = cg->refdefViewAngles[0] / 10.0f;
+    // The pitch of the view model's "tag_bcpu" bone: level shows the middle of the bar.
+    float origin[3];
+    float axis[3][3];
+    ScreenFrame(localClientNum, cg, "tag_bcpu", origin, axis);
+    float angles[3];
+    AxisToAngles(axis, angles);
+    const float z = std::isfinite(angles[0]) ? AngleNormalize180(angles[0]) : 0.0f;
     if (z < -1.0f)
         Picture(120.0f, 58.0f - static_cast<float>(static_cast<int>(1.0f - (z + 1.0f) * 0.5f) * 13), 4.0f,
                 static_cast<float>(static_cast<int>(1.0f - (z + 1.0f) * 0.5f) * 13), "white");
@@ -431,9 +463,16 @@ bool CG_DrawPDAHackerHUD(int localClientNum)
         return true;
     }
     Picture(0.0f, 0.0f, 128.0f, 256.0f, "mtl_q7_wpn_pda_ui3d_background");
-    // The hacking progress of the player has no source in this program: the screen searches.
+    const float progress = cg->hudState.pdaHackProgress;
+    const bool hacking = std::isfinite(progress) && progress > 0.0f;
+    if (hacking) {
+        const float p = std::fmin(progress, 1.0f);
+        const float width = p >= 1.0f ? 128.0f : (1.0f - p) * 11.0f + 117.0f * p;
+        Picture(0.0f, kPdaBarY, 128.0f, kPdaBarHeight, "mtl_q7_wpn_pda_ui3d_background", 0.0f, 0.75f, 1.0f, 0.8f);
+        Picture(0.0f, kPdaBarY, width, kPdaBarHeight, "white");
+    }
     char text[64];
-    I_snprintf(text, sizeof(text), "%s%s", Localized("MP_PDA_SEARCHING"), Dots(cg->time));
+    I_snprintf(text, sizeof(text), "%s%s", Localized(hacking ? "MP_PDA_HACKING" : "MP_PDA_SEARCHING"), Dots(cg->time));
     CentredText(localClientNum, text, 64.0f, 128.0f, FontScale(1.0f));
     return true;
 }

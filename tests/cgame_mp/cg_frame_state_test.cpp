@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "bgame/bg_perks.h"
+#include "cgame/cg_weapon_switch.h"
 #include "cgame_mp/cg_frame_state_mp.h"
+#include "cgame_mp/cg_submit_frame_mp.h"
 #include "client/client.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/client_harness.h"
@@ -74,6 +76,49 @@ TEST_F(CgFrameStateTest, TheAimOffsetIsTheKickQuarteredOnlyForAnAimedDeadShotInZ
     EXPECT_FLOAT_EQ(cl->userCmdAngleOffset[0], 4.0f);
     EXPECT_FLOAT_EQ(cl->userCmdAngleOffset[1], 0.0f);
     Cg().kickAngles[0] = Cg().kickAngles[1] = Cg().kickAngles[2] = 0.0f;
+}
+
+// The weapon choice and the extra button bits go to the client with the frame, each bit once.
+TEST_F(CgFrameStateTest, TheFrameHandsOverTheWeaponChoiceAndTheExtraButtonsOnce)
+{
+    HudTestWeapons weapons;
+    WeaponDef *def = nullptr;
+    const Weapon rifle = weapons.Add("frame_state_choice", &def);
+    Cg().weaponSelect = rifle;
+    cg_weapon_switch_t *choice = CG_GetWeaponSwitchState(0);
+    ASSERT_NE(nullptr, choice);
+    choice->extraButtons[0] = 0x10;
+    choice->extraButtons[1] = 0x3;
+    ClientHarness client;
+    client.AllocateLocalClients();
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    ASSERT_NE(nullptr, cl);
+    cl->extraButtons[0] = cl->extraButtons[1] = 0;
+
+    CG_UpdateClientFrameState(0);
+    EXPECT_EQ(rifle.weaponData, cl->cmdWeapon.weaponData);
+    EXPECT_EQ(0x10u, cl->extraButtons[0]);
+    EXPECT_EQ(0x3u, cl->extraButtons[1]);
+    cl->extraButtons[0] = cl->extraButtons[1] = 0;
+    CG_UpdateClientFrameState(0);
+    EXPECT_EQ(0u, cl->extraButtons[0] | cl->extraButtons[1]) << "taken with the first frame";
+}
+
+// The scripts' nine values reach the renderer's view as its scripted wave, with a zero after the
+// second value and the game time they were set at; a value that is not a number counts as 0.
+TEST_F(CgFrameStateTest, TheSceneParametersBecomeTheViewsScriptedWave)
+{
+    Cg().time = 4321;
+    const float values[9] = {1, 2, 3, 4, 5, 6, 7, std::nanf(""), 9};
+    CG_SetSceneParams(0, values);
+    const refdef_t *refdef = nullptr;
+    ASSERT_TRUE(CG_BuildSceneRefdef(0, &refdef));
+    const float expected[10] = {1, 2, 0, 3, 4, 5, 6, 7, 0, 9};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FLOAT_EQ(expected[i], refdef->scriptWave[i]) << i;
+    EXPECT_EQ(4321, refdef->scriptWaveStartTime);
+    Cg().hudState = CgHudGlobals{};
+    CG_ResetSceneRefdefs();
 }
 
 TEST(CgFlashlight, TheLightBobsAboutItsOffsetOnEachAxis)

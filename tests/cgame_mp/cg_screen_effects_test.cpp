@@ -1,6 +1,7 @@
 // The timed screen blur with priorities, the burning and electrified states and the fog query.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "cgame/cg_local.h"
@@ -9,6 +10,7 @@
 #include "gfx_d3d/r_material.h"
 #include "qcommon/dvar.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
+#include "client/client.h"
 #include "hud_fixture.h"
 
 namespace {
@@ -152,6 +154,78 @@ TEST_F(CgScreenBlurTest, ScriptOverlaysDrawInTheirPassUnlessPaused)
     SetDvar("cl_paused", "0");
     for (int i = 0; i < CSCR_OVERLAYS; ++i)
         overlays[i] = CScrOverlay{};
+}
+
+// The main pass draws the first overlay that applies: the EMP static, the infrared view, a
+// pending one-shot overlay (once), the static overlay. A remote view with the suppression flag,
+// a host migration and the late pass draw none of them.
+TEST_F(CgScreenBlurTest, TheMainPassDrawsTheFirstOverlayThatApplies)
+{
+    LinkMaterial("emp_filter_overlay");
+    const Material *emp = Material_RegisterHandle("emp_filter_overlay", 7, false, -1);
+    Material infrared{}, oneShot{}, still{};
+    infrared.info.name = "cg_test_infrared";
+    oneShot.info.name = "cg_test_one_shot";
+    still.info.name = "cg_test_static";
+    CgHudGlobals &hud = Cg().hudState;
+    const float rect[4] = {-200.0f, -150.0f, 400.0f, 300.0f};
+    std::copy(rect, rect + 4, hud.scopeOverlayRect);
+    hud.infraredOverlayMaterial = &infrared;
+    hud.oneShotOverlayMaterial = &oneShot;
+    hud.staticOverlayMaterial = &still;
+    hud.staticOverlayActive = 1;
+    if (!Dvar_FindByName("cl_paused"))
+        Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "");
+    SetDvar("cl_paused", "0");
+    constexpr int kEmp = 1 << 6, kInfrared = 1 << 12;
+    struct Case {
+        const char *what;
+        int otherFlags;
+        uint32_t eFlags2;
+        bool oneShot, suppression;
+        int migration, pass;
+        const Material *drawn;
+    } cases[] = {
+        {"emp first", kEmp | kInfrared, 0, true, false, 0, 0, emp},
+        {"emp not in a remote missile view", kEmp, 1u << 28, true, false, 0, 0, &oneShot},
+        // Out of the scope the thermal picture is transparent, yet it takes the pass.
+        {"infrared before the one-shot", kInfrared, 0, true, false, 0, 0, nullptr},
+        {"one-shot before the static", 0, 0, true, false, 0, 0, &oneShot},
+        {"static", 0, 0, false, false, 0, 0, &still},
+        {"remote view without the flag", 0, 0x8, false, false, 0, 0, &still},
+        {"remote view with the flag", 0, 0x8, true, true, 0, 0, nullptr},
+        {"host migration", 0, 0, true, false, 1, 0, nullptr},
+        {"late pass", 0, 0, true, false, 0, 1, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Cg().predictedPlayerState.otherFlags = c.otherFlags;
+        Cg().predictedPlayerState.eFlags2 = static_cast<int>(c.eFlags2);
+        hud.oneShotOverlayPending = c.oneShot;
+        hud.overlaySuppression = c.suppression;
+        CL_SetLocalClientMigrationState(0, c.migration);
+        Draws().Clear();
+        CG_DrawFullScreenOverlays(0, c.pass);
+        CL_SetLocalClientMigrationState(0, 0);
+        ASSERT_EQ(Draws().Draws().size(), c.drawn ? 1u : 0u);
+        if (!c.drawn) {
+            EXPECT_EQ(hud.oneShotOverlayPending, c.oneShot) << "a one-shot waits for a pass that draws it";
+            continue;
+        }
+        const RecordedDraw &d = Draws().Draws()[0];
+        EXPECT_EQ(d.material, c.drawn);
+        if (c.drawn == &oneShot) {
+            EXPECT_FLOAT_EQ(d.x, 120.0f) << "over the scope's rectangle, centred";
+            EXPECT_FLOAT_EQ(d.w, 400.0f);
+            EXPECT_FALSE(hud.oneShotOverlayPending) << "drawn once";
+        } else {
+            EXPECT_FLOAT_EQ(d.w, 640.0f) << "the whole screen";
+            EXPECT_FLOAT_EQ(d.colour[3], c.drawn == emp ? 0.3f : 1.0f);
+        }
+    }
+    Cg().predictedPlayerState.otherFlags = 0;
+    Cg().predictedPlayerState.eFlags2 = 0;
+    hud = CgHudGlobals{};
 }
 
 // A box 0..10 on x: plane 0 is x <= 10, plane 1 is x >= 0.

@@ -14,6 +14,7 @@
 #include "cgame_mp/cg_crosshair_mp.h"
 #include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_names_mp.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "gfx_d3d/r_material.h"
 #include "client/client.h"
 #include "hud_fixture.h"
@@ -266,6 +267,52 @@ TEST_F(HudCrosshairTest, AnOpaqueFullScopeOverlaySetsTheScissorOnce)
     m_def.adsOverlayHeight = 200.0f;
     CG_DrawAdsOverlay(centre, opaque, 0, BG_MakeWeapon(m_first));
     EXPECT_FALSE(refdef.useScissorViewport) << "four quarters leave the scene whole";
+}
+
+// The infrared view fills the scope's rectangle with the same part of its full-screen picture,
+// fading in with the square of the scope's fade; while the scope is up the suppression flag
+// hides it.
+TEST_F(HudCrosshairTest, TheInfraredOverlayFillsTheScopeAndTheSuppressionFlagHidesIt)
+{
+    m_variant.adsOverlayShader = &m_overlay;
+    m_variant.adsZoomInFrac = 0.5f;
+    m_variant.adsOverlayAlphaScale = 2.0f;
+    m_def.adsOverlayWidth = 400.0f;
+    m_def.adsOverlayHeight = 300.0f;
+    SetBoolDvar("cg_debug_overlay_viewport", false);
+    const connstate_t savedState = CL_GetLocalClientConnectionState(0);
+    CL_SetLocalClientConnectionState(0, CA_ACTIVE);
+    Cg().predictedPlayerState.fWeaponPosFrac = 0.9f; // the scope's fade 0.8
+    Cg().predictedPlayerState.otherFlags = 1 << 12;  // the thermal view is on
+    Material thermal{};
+    thermal.info.name = "cg_test_thermal";
+    Cg().hudState.infraredOverlayMaterial = &thermal;
+    const float centre[2] = {0.0f, 0.0f};
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    CG_DrawAdsOverlay(centre, white, 0, BG_MakeWeapon(m_first));
+    Draws().Clear();
+
+    CG_DrawFullScreenOverlays(0, 0);
+    const std::vector<RecordedDraw> drawn = DrawsOf(&thermal);
+    ASSERT_EQ(1u, drawn.size());
+    const RecordedDraw &d = drawn[0];
+    EXPECT_FLOAT_EQ(120.0f, d.x);
+    EXPECT_FLOAT_EQ(90.0f, d.y);
+    EXPECT_FLOAT_EQ(400.0f, d.w);
+    EXPECT_FLOAT_EQ(120.0f / 640.0f, d.s0);
+    EXPECT_FLOAT_EQ(520.0f / 640.0f, d.s1);
+    EXPECT_FLOAT_EQ(90.0f / 480.0f, d.t0);
+    EXPECT_FLOAT_EQ(390.0f / 480.0f, d.t1);
+    EXPECT_NEAR(0.16f, d.colour[3], 1e-6f) << "(0.8 / 2) squared";
+
+    Cg().hudState.overlaySuppression = 1;
+    Draws().Clear();
+    CG_DrawFullScreenOverlays(0, 0);
+    EXPECT_TRUE(DrawsOf(&thermal).empty()) << "the scope is up and the flag is set";
+
+    Cg().hudState = CgHudGlobals{};
+    Cg().predictedPlayerState.otherFlags = 0;
+    CL_SetLocalClientConnectionState(0, savedState);
 }
 
 TEST_F(HudCrosshairTest, NightVisionCoversTheScreenOrWarnsWithoutItsOverlay)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cgame/cg_weapons.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_hints_mp.h"
@@ -22,6 +23,8 @@ void HudClient::Begin()
 {
     m_recorder = std::make_unique<UiDrawRecorder>();
     CG_AllocLocalClientRecords();
+    // Weapon infos an earlier test registered may name texts it has freed.
+    CG_ClearWeaponInfos(0);
     CG_ClearHudGlobals();
     CG_ClearCursorHint(0);
     CG_ClearOffhandSelection(0);

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_weapon_vehicle.h"
 #include "cgame_mp/cg_debug_overlays_mp.h"
 #include "cgame_mp/cg_frame_stats_mp.h"
+#include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm.h"
 #include "client/cl_scrn.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
@@ -257,6 +261,90 @@ TEST_F(HudHostInfoTest, TheScreenDrawsTheHostLineOutsideAGameAndTheLobbyLineInEv
         EXPECT_EQ(Draws().CountText(" LOBBY"), 1);
     }
     CL_SetLocalClientConnectionState(0, CA_DISCONNECTED);
+}
+
+} // namespace
+
+namespace {
+
+constexpr float kWhite[4] = {1, 1, 1, 1};
+constexpr float kYellow[4] = {1, 1, 0, 1};
+constexpr float kRed[4] = {1, 0, 0, 1};
+
+// From the ranges level each script instance's time per frame shows as (least-most) average,
+// coloured by its own limits: the server's yellow from 20 ms and red from 25, the client's from
+// 40 and 50.
+TEST_F(HudHostInfoTest, TheScriptTimesShowTheirRangeAndAverageInTheirInstancesColours)
+{
+    CG_UpdateFrameStats();
+    struct Case {
+        int serverMs, clientMs;
+        const float *serverColour, *clientColour;
+    } cases[] = {{10, 10, kWhite, kWhite}, {22, 45, kYellow, kYellow}, {30, 60, kRed, kRed}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.serverMs << " " << c.clientMs);
+        SetDvar("cg_drawFPS", "Simple");
+        g_vmScriptTime[SCRIPTINSTANCE_SERVER] = 99;
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        EXPECT_EQ(Draws().CountText(" script ms/frame"), 0) << "not at the simple level";
+        EXPECT_EQ(g_vmScriptTime[SCRIPTINSTANCE_SERVER], 99) << "nor sampled";
+        SetDvar("cg_drawFPS", "SimpleRanges");
+        // A full window of frames at those times.
+        for (int frame = 0; frame < 32; ++frame) {
+            g_vmScriptTime[SCRIPTINSTANCE_SERVER] = c.serverMs;
+            g_vmScriptTime[SCRIPTINSTANCE_CLIENT] = c.clientMs;
+            Draws().Clear();
+            CG_DrawDebugInfo(0);
+        }
+        EXPECT_EQ(g_vmScriptTime[SCRIPTINSTANCE_SERVER], 0) << "read and cleared";
+        char server[48], client[48];
+        std::snprintf(server, sizeof(server), "(%2i-%2i) %1.2f", c.serverMs, c.serverMs, static_cast<float>(c.serverMs));
+        std::snprintf(client, sizeof(client), "(%2i-%2i) %1.2f", c.clientMs, c.clientMs, static_cast<float>(c.clientMs));
+        ASSERT_EQ(Draws().CountText(" script ms/frame"), 1);
+        ASSERT_EQ(Draws().CountText(" cscript ms/frame"), 1);
+        const RecordedDraw *serverLine = Find(server);
+        const RecordedDraw *clientLine = Find(client);
+        ASSERT_NE(nullptr, serverLine);
+        ASSERT_NE(nullptr, clientLine);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(serverLine->colour[i], c.serverColour[i]);
+            EXPECT_FLOAT_EQ(clientLine->colour[i], c.clientColour[i]);
+        }
+    }
+    g_vmScriptTime[SCRIPTINSTANCE_SERVER] = g_vmScriptTime[SCRIPTINSTANCE_CLIENT] = 0;
+}
+
+} // namespace
+
+namespace {
+
+// The attach-tag drawing's legend: each tag in the colour of its sphere, then the eye, after the
+// frame-rate block and before the snapshot block.
+TEST_F(HudHostInfoTest, TheAttachTagListNamesEachTagInItsSpheresColour)
+{
+    SetDvar("cg_drawFPS", "Off");
+    SetBoolDvar("cg_drawAnimAttachTags", false);
+    Draws().Clear();
+    CG_DrawDebugInfo(0);
+    EXPECT_EQ(nullptr, Find("tag_inhand"));
+    SetBoolDvar("cg_drawAnimAttachTags", true);
+    Draws().Clear();
+    CG_DrawDebugInfo(0);
+    float lastY = -1.0f;
+    for (const CgAnimAttachTag &tag : kAnimAttachTags) {
+        const RecordedDraw *line = Find(tag.name);
+        ASSERT_NE(nullptr, line) << tag.name;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(tag.color[i], line->colour[i]) << tag.name;
+        EXPECT_GT(line->y, lastY) << "one line under the other";
+        lastY = line->y;
+    }
+    const RecordedDraw *eye = Find("eye");
+    ASSERT_NE(nullptr, eye);
+    EXPECT_FLOAT_EQ(0.9f, eye->colour[0]);
+    EXPECT_FLOAT_EQ(0.2f, eye->colour[2]);
+    SetBoolDvar("cg_drawAnimAttachTags", false);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "cgame_mp/cg_consolecmds_mp.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
+#include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "EffectsCore/fx_sprite.h"
 #include "gfx_d3d/r_init.h"
@@ -406,3 +407,30 @@ TEST(HudButtonNotifications, ButtonsShowTheirWindowGroups)
 }
 
 } // namespace
+
+// The view follows a player while spectating or in the kill camera; only that player counts.
+TEST(HudFollowedClient, OnlyAFollowedViewsOwnClientCounts)
+{
+    snapshot_t snap{};
+    snap.ps.clientNum = 5;
+    struct Case {
+        int otherFlags;
+        int clientNum;
+        bool following;
+    } cases[] = {{0, 5, false}, {1 << 1, 5, true}, {1 << 2, 5, true}, {1 << 3, 5, false}, {1 << 1, 4, false}};
+    for (const Case &c : cases) {
+        snap.ps.otherFlags = c.otherFlags;
+        EXPECT_EQ(c.following, CG_IsFollowingClient(&snap, c.clientNum)) << c.otherFlags << " " << c.clientNum;
+    }
+    EXPECT_FALSE(CG_IsFollowingClient(nullptr, 5));
+}
+
+// A real width on a wide screen: back to virtual units by the horizontal scale, then measured in
+// the vertical one (what a label's horizontal text scale is).
+TEST(HudVirtualWidth, ARealWidthTakesTheVerticalScale)
+{
+    ScreenPlacement placement{};
+    placement.realToVirtualScale[0] = 0.5f;  // 1280 real pixels across 640 virtual ones
+    placement.realToVirtualScale[1] = 0.75f; // 640 real pixels down 480 virtual ones
+    EXPECT_FLOAT_EQ(150.0f, CG_VirtualWidthFromReal(&placement, 100.0f));
+}

@@ -1,15 +1,29 @@
 // The vehicle HUD's target table, the weapon screens of window 5 and the target highlights.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <optional>
 
+#include "bgame/bg_weapon_attachments.h"
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_bullet_aim.h"
 #include "cgame/cg_view_queries.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_target_highlight.h"
 #include "compass_fixture.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/rb_ui3d.h"
+#include "cgame/cg_weapons.h"
+#include "cgame_mp/cg_vehicle_hud.h"
+#include "cgame_mp/cg_weapon_screens.h"
+#include "hud_weapons_fixture.h"
+#include "qcommon/com_dobj.h"
+#include "support/skel_memory_scope.h"
+#include "support/xmodel_in_memory.h"
+#include "ui/ui_fonts.h"
+#include "universal/com_vector.h"
+#include "xanim/dobj.h"
 
 namespace {
 
@@ -129,6 +143,162 @@ TEST_F(WeaponScreensTest, ResetRangefinderHasNoRangeAndChecksVisibility)
     EXPECT_EQ(-1, finder->range);
 }
 
+// A view model of two bones, the second named and placed as given, for the time it lives.
+class ViewModelWithBone {
+public:
+    ViewModelWithBone(const char *bone, const std::array<int16_t, 4> &quat, const XModelVec3 &trans)
+        : m_hadStrings(g_empty != 0)
+    {
+        DObj_InitStrings();
+        Com_InitDObj();
+        m_skelMemory.emplace();
+        m_model.NameBones({"tag_origin", bone});
+        m_model.Local(1, quat, trans);
+        DObjModel dobjModel{};
+        dobjModel.model = m_model.Get();
+        EXPECT_NE(nullptr, Com_ClientDObjCreate(&dobjModel, 1, nullptr, CG_GetViewModelDObjHandle(0), 0));
+    }
+    ~ViewModelWithBone()
+    {
+        Com_SafeClientDObjFree(CG_GetViewModelDObjHandle(0), 0);
+        m_model.ReleaseNames();
+        m_skelMemory.reset();
+        Com_ShutdownDObj();
+        if (!m_hadStrings)
+            DObj_ShutdownStrings();
+    }
+    ViewModelWithBone(const ViewModelWithBone &) = delete;
+    ViewModelWithBone &operator=(const ViewModelWithBone &) = delete;
+
+private:
+    bool m_hadStrings;
+    InMemoryModel m_model{2, "cgw_screen_bone_model"};
+    std::optional<SkelMemoryScope> m_skelMemory;
+};
+
+// The weapon screens of a held weapon, with the screens' font.
+class HeldScreenTest : public WeaponScreensTest {
+protected:
+    void SetUp() override
+    {
+        WeaponScreensTest::SetUp();
+        m_savedFont = g_uiFonts.normal;
+        g_uiFonts.normal = &m_font;
+    }
+    void TearDown() override
+    {
+        g_uiFonts.normal = m_savedFont;
+        WeaponScreensTest::TearDown();
+    }
+    void HoldWeapon(const char *name)
+    {
+        WeaponDef *def = nullptr;
+        Cg().predictedPlayerState.weapon = m_weapons.Add(name, &def);
+    }
+    std::vector<RecordedDraw> Texts() const
+    {
+        std::vector<RecordedDraw> texts;
+        for (const RecordedDraw &d : m_recorder->Draws())
+            if (!d.text.empty())
+                texts.push_back(d);
+        return texts;
+    }
+    HudTestWeapons m_weapons;
+    Font *m_savedFont = nullptr;
+};
+
+// The PDA hacker searches until the player hacks; then its bar grows from 11 to 128 pixels and
+// the text says so.
+TEST_F(HeldScreenTest, ThePdaHackerShowsTheHackingProgress)
+{
+    HoldWeapon("pda_hack_mp");
+    const Material *white = Material_Register("white", 7, true, -1);
+    struct Case {
+        float progress;
+        const char *text;
+        float bar; // 0: none
+    } cases[] = {{0.0f, "MP_PDA_SEARCHING", 0.0f}, {0.5f, "MP_PDA_HACKING", 64.0f},
+                 {1.0f, "MP_PDA_HACKING", 128.0f}, {3.0f, "MP_PDA_HACKING", 128.0f},
+                 {std::nanf(""), "MP_PDA_SEARCHING", 0.0f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.progress);
+        Cg().hudState.pdaHackProgress = c.progress;
+        Draws().Clear();
+        ASSERT_TRUE(CG_DrawPDAHackerHUD(0));
+        const std::vector<RecordedDraw> texts = Texts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(0u, texts.back().text.find(c.text));
+        float bar = 0.0f;
+        for (const RecordedDraw &d : Draws().Draws())
+            if (d.material == white && d.text.empty() && d.h == 16.0f)
+                bar = d.w;
+        EXPECT_FLOAT_EQ(c.bar, bar);
+    }
+    Cg().hudState.pdaHackProgress = 0.0f;
+}
+
+// The launcher's markers are placed through the view model's "tag_hud" bone: with the bone 10
+// units above the view, a target straight ahead sits below the screen's middle.
+TEST_F(HeldScreenTest, TheLauncherMarksTargetsThroughTheHudBone)
+{
+    HoldWeapon("fhj18_mp");
+    centity_t *target = PutEntity(40, ET_VEHICLE, 0.0f, 0.0f);
+    Vec3Set(target->pose.origin, 200.0f, 0.0f, 0.0f);
+    SetConfigString(CS_VEHICLE_HUD, "ent\\40");
+    CG_ParseTargetConfigString(0, CS_VEHICLE_HUD);
+    Cg().predictedPlayerState.weapLockFlags = 1;
+    Cg().predictedPlayerState.weapLockedEntnum = 40; // locked: no sight line needed
+    auto markerTop = [&]() {
+        Draws().Clear();
+        EXPECT_TRUE(CG_DrawFhj18HUD(0));
+        for (const RecordedDraw &d : Draws().Draws())
+            if (d.w == 76.8f)
+                return d.y;
+        return -1.0f;
+    };
+    const float throughView = markerTop();
+    EXPECT_FLOAT_EQ((0.5f - 0.075f) * 512.0f, throughView) << "no view model: the view's own frame";
+
+    {
+        const ViewModelWithBone viewModel("tag_hud", {0, 0, 0, 32767}, {0.0f, 0.0f, 10.0f});
+        Vec3Copy(Cg().refdef.vieworg, Cg().viewModelPose.origin);
+        Vec3Set(Cg().viewModelPose.angles, 0.0f, 0.0f, 0.0f);
+        EXPECT_GT(markerTop(), throughView + 1.0f);
+    }
+}
+
+// The ballistic computer's level bar follows the pitch of the view model's "tag_bcpu" bone: a
+// short mark in the middle while level, a bar down from 69 while the bone points down.
+TEST_F(HeldScreenTest, TheBallisticComputersBarFollowsItsBonesPitch)
+{
+    WeaponDef *def = nullptr;
+    const Weapon weapon = m_weapons.Add("bcpu_rifle_mp", &def);
+    m_weapons.Variant(weapon).defaultAttachmentMask = 1u << CG_ATTACHMENT_SWAYREDUC;
+    Cg().predictedPlayerState.weapon = weapon;
+    ASSERT_TRUE(BG_WeaponHasAttachment(weapon, CG_ATTACHMENT_SWAYREDUC));
+    const Material *white = Material_Register("white", 7, true, -1);
+    auto bar = [&](float *y, float *h) {
+        Draws().Clear();
+        EXPECT_TRUE(CG_DrawBallisticCpuHUD(0));
+        *y = *h = -1.0f;
+        for (const RecordedDraw &d : Draws().Draws())
+            if (d.material == white && d.text.empty() && d.w == 4.0f) {
+                *y = d.y;
+                *h = d.h;
+            }
+    };
+    float y, h;
+    bar(&y, &h);
+    EXPECT_FLOAT_EQ(60.0f, y) << "no view model: level";
+    EXPECT_FLOAT_EQ(8.0f, h);
+    // 20 degrees about the bone's y axis: its forward points down.
+    const ViewModelWithBone viewModel("tag_bcpu", {0, 5690, 0, 32270}, {0.0f, 0.0f, 0.0f});
+    Vec3Set(Cg().viewModelPose.angles, 0.0f, 0.0f, 0.0f);
+    bar(&y, &h);
+    EXPECT_FLOAT_EQ(69.0f, y);
+    EXPECT_FLOAT_EQ(19.0f * 13.0f, h) << "int(pitch) x 13, the pitch just under 20";
+}
+
 class HighlightTest : public CompassTest {
 protected:
     void SetUp() override
@@ -183,6 +353,42 @@ TEST_F(HighlightTest, EnemiesAreMarkedAboveTheirStanceOnlyThroughTheRemoteCamera
         CG_DrawEnemyHighlights(0, nullptr, colour);
         EXPECT_TRUE(Draws().Draws().empty()) << g.what;
     }
+}
+
+// Id 409 marks only the enemies the client game has flagged; never a teammate, flag or not.
+TEST_F(HighlightTest, OnlyFlaggedEnemiesGetTheFlaggedHighlight)
+{
+    PutPlayer(3, 2, 100.0f, 0.0f);
+    PutPlayer(5, 2, 100.0f, 30.0f);
+    PutPlayer(4, 1, 100.0f, -30.0f);
+    float colour[4] = {1, 0, 0, 1};
+    CgHudGlobals &hud = Cg().hudState;
+    struct Case {
+        const char *what;
+        bool flag3, flag5, flag4;
+        size_t drawn;
+    } cases[] = {
+        {"none flagged", false, false, false, 0},
+        {"one enemy", true, false, false, 1},
+        {"both enemies", true, true, false, 2},
+        {"a flagged teammate", false, false, true, 0},
+    };
+    for (const Case &c : cases) {
+        hud.highlightFlagged[3] = c.flag3;
+        hud.highlightFlagged[5] = c.flag5;
+        hud.highlightFlagged[4] = c.flag4;
+        Draws().Clear();
+        CG_OwnerDraw(0, nullptr, 0, 0, 10, 10, 0, 0, 409, 0, colour, nullptr);
+        EXPECT_EQ(c.drawn, Draws().Draws().size()) << c.what;
+    }
+    // Looking through a missile the flagged marks stay off.
+    hud.highlightFlagged[3] = 1;
+    PutEntity(100, ET_MISSILE, 50.0f, 0.0f);
+    Cg().predictedPlayerState.viewlocked_entNum = 100;
+    Draws().Clear();
+    CG_OwnerDraw(0, nullptr, 0, 0, 10, 10, 0, 0, 409, 0, colour, nullptr);
+    EXPECT_TRUE(Draws().Draws().empty());
+    hud = CgHudGlobals{};
 }
 
 TEST_F(HighlightTest, UnderAnEmpNothingIsHighlighted)
