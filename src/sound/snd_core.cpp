@@ -172,9 +172,14 @@ static void SND_UpdateFutzState()
     g_snd.futzLevel = 0.0f;
 }
 
-static float SND_DvarFloat(const dvar_t *dvar, float fallback)
+float SND_DvarFloat(const dvar_t *dvar, float fallback)
 {
     return dvar ? Dvar_GetFloat(dvar) : fallback;
+}
+
+bool SND_DvarBool(const dvar_t *dvar, bool fallback)
+{
+    return dvar ? Dvar_GetBool(dvar) : fallback;
 }
 
 static void SND_UpdateVoices(float dt)

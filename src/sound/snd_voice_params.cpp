@@ -21,16 +21,6 @@ enum : int {
     SND_SUBSTRING_BUFFER = 128,
 };
 
-static float SND_DvarFloat(const dvar_t *dvar, float fallback)
-{
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
-static bool SND_DvarBool(const dvar_t *dvar, bool fallback)
-{
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Faders
 // ---------------------------------------------------------------------------------------------
