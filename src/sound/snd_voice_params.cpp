@@ -550,7 +550,7 @@ void SND_SetVoiceStartInfo(int index, const SndStartAliasInfo *info)
 
 static const SndSpeakerConfig *SND_CurrentSpeakerConfig()
 {
-    const int index = snd_speakerConfiguration ? Dvar_GetInt(snd_speakerConfiguration) : 0;
+    const int index = Dvar_GetInt(snd_speakerConfiguration);
     const SndSpeakerConfig *config = SND_GetSpeakerConfig(static_cast<uint32_t>(index));
     return config ? config : SND_GetSpeakerConfig(0);
 }
