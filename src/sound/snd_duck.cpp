@@ -13,6 +13,12 @@
 #include "sound/snd_voice_params.h"
 #include "universal/assertive.h"
 
+static float SND_Clamp01(float v)
+{
+    // A NaN from duck data counts as no effect.
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
+
 void SND_ResetDucks()
 {
     memset(g_snd.duckActive, 0, sizeof(g_snd.duckActive));

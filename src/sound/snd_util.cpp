@@ -79,6 +79,15 @@ uint32_t SND_GetSpeakerCount(uint32_t index)
     return SND_GetSpeakerConfig(index)->speakerCount;
 }
 
+// Levels come from pan presets and alias data as well as from the panners: NaN and values out
+// of range are brought into [0, 1] rather than trusted.
+static float SND_Clamp01(float v)
+{
+    if (!(v >= 0.0f))
+        return 0.0f;
+    return v > 1.0f ? 1.0f : v;
+}
+
 static float SND_WrapAngle(float angle)
 {
     float wrapped = std::fmod(angle, kTwoPi);

@@ -81,12 +81,6 @@ inline float SND_ClampFloat(float v, float lo, float hi)
     return v < lo ? lo : v > hi ? hi : v;
 }
 
-// v limited to 0..1; levels come from alias, preset and duck data, so NaN counts as 0.
-inline float SND_Clamp01(float v)
-{
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
-
 inline float SND_DistanceSquared(const float a[3], const float b[3])
 {
     const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
