@@ -31,12 +31,6 @@ struct FxBeamAtlas {
     float uMin, uSize, vMin, vSize;
 };
 
-void Vec3NormalizeOrZero(float v[3])
-{
-    if (Vec3LengthSq(v) > 0.0f)
-        Vec3Normalize(v);
-}
-
 // The view-space (horizontal, vertical, forward) distances of a point.
 void ToView(const FxGenerateView *view, const float p[3], float out[3])
 {
@@ -287,11 +281,11 @@ bool WriteBeam(const FxBeam &beam, FxBeamFrame *frame, int viewIndex)
 
     float W[3];
     Vec3Cross(P, view->axis[0], W);
-    Vec3NormalizeOrZero(W);
+    Vec3Normalize(W);
     float *args = R_GetCodeMeshArgs(argOffset)[0];
     float D[3];
     Vec3Sub(beam.end, beam.begin, D);
-    Vec3NormalizeOrZero(D);
+    Vec3Normalize(D);
     Vec3Copy(D, args);
     args[3] = -Vec3Dot(D, beam.begin);
     Vec3Copy(beam.begin, args + 4);

@@ -22,12 +22,6 @@ namespace {
 // Elements whose fades leave this little are not drawn.
 constexpr float kMinDrawnFade = 4.0f / 255.0f;
 
-void Vec3NormalizeOrZero(float v[3])
-{
-    if (Vec3LengthSq(v) > 0.0f)
-        Vec3Normalize(v);
-}
-
 void AxisMultiply(const float a[3][3], const float b[3][3], float out[3][3])
 {
     for (int r = 0; r < 3; ++r) {
@@ -82,14 +76,14 @@ void BillboardAxes(const FxDrawState *draw, const FxElemDrawState *state, FxQuad
     const bool worldUp = flags & FX_ELEM_USE_WORLD_UP;
     if (flags & FX_ELEM_ALIGN_VIEWPOINT) {
         Vec3Sub(camera->origin, state->origin, axes->normal);
-        Vec3NormalizeOrZero(axes->normal);
+        Vec3Normalize(axes->normal);
         if (worldUp) {
             Vec3Set(axes->left, -axes->normal[1], axes->normal[0], 0.0f);
-            Vec3NormalizeOrZero(axes->left);
+            Vec3Normalize(axes->left);
             Vec3Set(axes->up, 0.0f, 0.0f, 1.0f);
         } else {
             Vec3Cross(camera->axis[2], axes->normal, axes->left);
-            Vec3NormalizeOrZero(axes->left);
+            Vec3Normalize(axes->left);
             Vec3Copy(camera->axis[2], axes->up);
         }
         return;
@@ -97,7 +91,7 @@ void BillboardAxes(const FxDrawState *draw, const FxElemDrawState *state, FxQuad
     Vec3Negate(camera->axis[0], axes->normal);
     if (worldUp) {
         Vec3Set(axes->left, camera->axis[0][1], -camera->axis[0][0], 0.0f);
-        Vec3NormalizeOrZero(axes->left);
+        Vec3Normalize(axes->left);
         Vec3Set(axes->up, 0.0f, 0.0f, 1.0f);
     } else {
         Vec3Negate(camera->axis[1], axes->left);
@@ -111,7 +105,7 @@ void SegmentDirection(const FxDrawState *draw, const FxElemDrawState *state, flo
 {
     FX_GetVelocityAtTime(draw->elemDef, state->randomSeed, state->msecLifeSpan, state->msecElapsed, &state->orient,
                          draw->elem->baseVel, dir);
-    Vec3NormalizeOrZero(dir);
+    Vec3Normalize(dir);
 }
 
 void SegmentEnd(const FxDrawState *draw, const FxElemDrawState *state, const float dir[3], float end[3])
@@ -226,7 +220,7 @@ void DrawSegment(FxDrawState *draw, const FxElemDrawState *state)
     float normal[3];
     Vec3Sub(draw->camera->origin, moved.origin, toCamera);
     Vec3Cross(dir, toCamera, left);
-    Vec3NormalizeOrZero(left);
+    Vec3Normalize(left);
     Vec3Cross(left, dir, normal);
     FX_WriteElemQuad(draw, &moved, normal, left, dir);
 }
@@ -271,7 +265,7 @@ void DrawCloud(FxDrawState *draw, const FxElemDrawState *state)
     cloud->scale = ElemScale(state);
     FX_GetVelocityAtTime(elemDef, state->randomSeed, state->msecLifeSpan, state->msecElapsed, &state->orient,
                          draw->elem->baseVel, cloud->velDirWorld);
-    Vec3NormalizeOrZero(cloud->velDirWorld);
+    Vec3Normalize(cloud->velDirWorld);
     std::memcpy(cloud->color, state->color, 4);
     cloud->radius[0] = state->size[0];
     cloud->radius[1] = state->size[1];

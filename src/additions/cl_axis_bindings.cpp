@@ -1,24 +1,16 @@
 #include "additions/cl_axis_bindings.h"
 
+#include "client/cl_gamepad.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 
-static const char *const s_virtualAxisNames[GPAD_VIRTAXIS_COUNT] = {
-    "VA_SIDE", "VA_FORWARD", "VA_UP", "VA_YAW", "VA_PITCH", "VA_ATTACK",
-};
-static const char *const s_physicalAxisNames[GPAD_PHYSAXIS_COUNT] = {
-    "A_RSTICK_X", "A_RSTICK_Y", "A_LSTICK_X", "A_LSTICK_Y", "A_RTRIGGER", "A_LTRIGGER",
-};
-static const char *const s_mapTypeNames[GPAD_MAP_COUNT] = {
-    "MAP_LINEAR",
-    "MAP_SQUARED",
-};
-
-static const int kMapSquared = 1;
-
 static GpadAxisBinding s_axisBindings[GPAD_AXIS_LOCAL_CLIENTS][GPAD_VIRTAXIS_COUNT] = {
-    {{GPAD_PHYSAXIS_NONE, kMapSquared}, {GPAD_PHYSAXIS_NONE, kMapSquared}, {GPAD_PHYSAXIS_NONE, kMapSquared},
-     {GPAD_PHYSAXIS_NONE, kMapSquared}, {GPAD_PHYSAXIS_NONE, kMapSquared}, {GPAD_PHYSAXIS_NONE, kMapSquared}},
+    {{GPAD_PHYSAXIS_NONE, GPAD_MAP_SQUARED},
+     {GPAD_PHYSAXIS_NONE, GPAD_MAP_SQUARED},
+     {GPAD_PHYSAXIS_NONE, GPAD_MAP_SQUARED},
+     {GPAD_PHYSAXIS_NONE, GPAD_MAP_SQUARED},
+     {GPAD_PHYSAXIS_NONE, GPAD_MAP_SQUARED},
+     {GPAD_PHYSAXIS_NONE, GPAD_MAP_SQUARED}},
 };
 
 // A changed binding is saved with the archived settings.
@@ -46,7 +38,7 @@ void CL_ResetAxisBindings(int localClientNum)
     if (!CL_IsAxisClient(localClientNum))
         return;
     for (GpadAxisBinding &binding : s_axisBindings[localClientNum])
-        binding = {GPAD_PHYSAXIS_NONE, kMapSquared};
+        binding = {GPAD_PHYSAXIS_NONE, GPAD_MAP_SQUARED};
 }
 
 bool CL_BindAxis(int localClientNum, int physicalAxis, int virtualAxis, int mapType)
@@ -62,7 +54,7 @@ bool CL_BindAxis(int localClientNum, int physicalAxis, int virtualAxis, int mapT
 GpadAxisBinding CL_GetAxisBinding(int localClientNum, int virtualAxis)
 {
     if (!CL_IsAxisClient(localClientNum) || virtualAxis < 0 || virtualAxis >= GPAD_VIRTAXIS_COUNT)
-        return {GPAD_PHYSAXIS_NONE, kMapSquared};
+        return {GPAD_PHYSAXIS_NONE, GPAD_MAP_SQUARED};
     return s_axisBindings[localClientNum][virtualAxis];
 }
 
@@ -77,7 +69,7 @@ void CL_WriteAxisBindings(int localClientNum, fileHandle_t file)
         ASSERT_MSG(binding.physicalAxis >= 0 && binding.physicalAxis < GPAD_PHYSAXIS_COUNT, "(axis) = %i",
                    binding.physicalAxis);
         ASSERT_MSG(binding.mapType >= 0 && binding.mapType < GPAD_MAP_COUNT, "(mapType) = %i", binding.mapType);
-        FS_Printf(file, "bindaxis %s %s %s\n", s_physicalAxisNames[binding.physicalAxis],
-                  s_virtualAxisNames[virtualAxis], s_mapTypeNames[binding.mapType]);
+        FS_Printf(file, "bindaxis %s %s %s\n", g_gpadPhysicalAxisNames[binding.physicalAxis],
+                  g_gpadVirtualAxisNames[virtualAxis], g_gpadMapTypeNames[binding.mapType]);
     }
 }

@@ -1,13 +1,10 @@
 #pragma once
 // The gamepad axis bindings as the saved configuration records them: per local client, the
 // physical axis and the map type bound to each virtual axis.
+#include "client/cl_gamepad.h"
 #include "qcommon/files.h"
 
 enum : int {
-    GPAD_PHYSAXIS_NONE = -1,
-    GPAD_PHYSAXIS_COUNT = 6,
-    GPAD_VIRTAXIS_COUNT = 6,
-    GPAD_MAP_COUNT = 2,
     GPAD_AXIS_LOCAL_CLIENTS = 1,
 };
 

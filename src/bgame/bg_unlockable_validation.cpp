@@ -67,12 +67,6 @@ const WeaponAttachmentSlots s_primaryAttachments = {LOADOUTSLOT_PRIMARY, CARD_PR
 const WeaponAttachmentSlots s_secondaryAttachments = {LOADOUTSLOT_SECONDARY, CARD_SECONDARY_GUNFIGHTER,
                                                       &ClassValidator::secondaryAttachmentAllowance};
 
-bool DvarOn(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar && Dvar_GetBool(dvar);
-}
-
 int Get(const ClassValidator *v, int slot)
 {
     return BG_UnlockablesGetLoadoutItem(&v->root, v->classIndex, slot);
@@ -216,7 +210,7 @@ void ValidateWeapons(ClassValidator *v)
 
 bool ConflictRuleHolds(const ClassValidator *v, int weapon, int slot, int first)
 {
-    if (!DvarOn("tu6_conflictingAttachmentCheck"))
+    if (!Dvar_IsOnByName("tu6_conflictingAttachmentCheck"))
         return true;
     const int type = BG_UnlockablesGetItemAttachment(weapon, Get(v, slot));
     for (int other = first; other < first + 3; ++other) {
@@ -234,7 +228,7 @@ bool ConflictRuleHolds(const ClassValidator *v, int weapon, int slot, int first)
 
 bool UnusedSlotsEmpty(const ClassValidator *v, int first, uint32_t allowance)
 {
-    if (!DvarOn("tu6_verifyUnusedAttachmentSlotsCheck"))
+    if (!Dvar_IsOnByName("tu6_verifyUnusedAttachmentSlotsCheck"))
         return true;
     for (int slot = first + static_cast<int>(allowance); slot < first + 3; ++slot) {
         if (Get(v, slot) != 0)
@@ -323,7 +317,7 @@ int GrenadeMaxAmmo(int item)
 
 bool GrenadeRuleHolds(const ClassValidator *v, int slot)
 {
-    if (!DvarOn("tu7_additionalGrenadeChecks"))
+    if (!Dvar_IsOnByName("tu7_additionalGrenadeChecks"))
         return true;
     const int item = Get(v, slot);
     const int primary = Get(v, LOADOUTSLOT_PRIMARYGRENADE);
@@ -370,7 +364,7 @@ void ValidateKillstreaks(ClassValidator *v)
 
 bool PerkCardHolds(const ClassValidator *v, int slot)
 {
-    if (!DvarOn("tu6_perkBonusCardCheck") || slot < LOADOUTSLOT_FIRST_SPECIALTY + 3)
+    if (!Dvar_IsOnByName("tu6_perkBonusCardCheck") || slot < LOADOUTSLOT_FIRST_SPECIALTY + 3)
         return true;
     return CardEquipped(v, CARD_PERK_1_GREED + slot - (LOADOUTSLOT_FIRST_SPECIALTY + 3));
 }
@@ -443,12 +437,12 @@ bool validateCACStatus(ClassValidator *validator)
     const int limit = static_cast<int>(Com_GametypeSettings_GetSetting(GAMETYPE_SETTINGS_MAX_ALLOCATION));
     const bool allocationRight = limit >= BG_UnlockablesGetUsedAllocation(&validator->root, validator->classIndex);
     if (validator->loadoutVersionOK && allocationRight && slotsRight) {
-        if (DvarOn("printCACValidationSuccesses"))
+        if (Dvar_IsOnByName("printCACValidationSuccesses"))
             BG_UnlockablesPrintClassValidation(validator);
         Com_Printf(CON_CHANNEL_SERVER, "validateCACStatus - Success!\n");
         return true;
     }
-    if (DvarOn("printCACValidationErrors"))
+    if (Dvar_IsOnByName("printCACValidationErrors"))
         BG_UnlockablesPrintClassValidation(validator);
     Com_Printf(CON_CHANNEL_SERVER, "validateCACStatus - Failure!\n");
     return false;

@@ -24,13 +24,14 @@
 #include "win32/win_critsect.h"
 #include "win32/win_gamepad.h"
 
+const char *const g_gpadPhysicalAxisNames[GPAD_PHYSAXIS_COUNT] = {"A_RSTICK_X", "A_RSTICK_Y", "A_LSTICK_X",
+                                                                   "A_LSTICK_Y", "A_RTRIGGER", "A_LTRIGGER"};
+const char *const g_gpadVirtualAxisNames[GPAD_VIRTAXIS_COUNT] = {"VA_SIDE", "VA_FORWARD", "VA_UP",
+                                                                 "VA_YAW",  "VA_PITCH",   "VA_ATTACK"};
+const char *const g_gpadMapTypeNames[GPAD_MAP_COUNT] = {"MAP_LINEAR", "MAP_SQUARED"};
+
 namespace {
 
-const char *const kPhysicalAxisNames[GPAD_PHYSAXIS_COUNT] = {"A_RSTICK_X", "A_RSTICK_Y", "A_LSTICK_X",
-                                                             "A_LSTICK_Y", "A_RTRIGGER", "A_LTRIGGER"};
-const char *const kVirtualAxisNames[GPAD_VIRTAXIS_COUNT] = {"VA_SIDE", "VA_FORWARD", "VA_UP",
-                                                            "VA_YAW",  "VA_PITCH",   "VA_ATTACK"};
-const char *const kMapTypeNames[GPAD_MAP_COUNT] = {"MAP_LINEAR", "MAP_SQUARED"};
 // The stick partner of each physical axis for the squared mapping (-1: none).
 const int kAxisPartner[GPAD_PHYSAXIS_COUNT] = {1, 0, 3, 2, -1, -1};
 // The platform's analog sources of physical axes 0..3.
@@ -93,7 +94,7 @@ void CL_BindAxis_f()
     }
     char text[1024];
     CL_UpperArg(1, text, sizeof(text));
-    const int physical = CL_FindName(kPhysicalAxisNames, GPAD_PHYSAXIS_COUNT, text);
+    const int physical = CL_FindName(g_gpadPhysicalAxisNames, GPAD_PHYSAXIS_COUNT, text);
     if (physical < 0) {
         Com_Printf(CON_CHANNEL_DONT_FILTER, "\"%s\" isn't a valid axis\n", Cmd_Argv(1));
         return;
@@ -104,7 +105,7 @@ void CL_BindAxis_f()
         return;
     }
     CL_UpperArg(2, text, sizeof(text));
-    const int virtualAxis = CL_FindName(kVirtualAxisNames, GPAD_VIRTAXIS_COUNT, text);
+    const int virtualAxis = CL_FindName(g_gpadVirtualAxisNames, GPAD_VIRTAXIS_COUNT, text);
     if (virtualAxis < 0) {
         Com_Printf(CON_CHANNEL_DONT_FILTER, "\"%s\" isn't a valid axis\n", Cmd_Argv(2));
         return;
@@ -112,7 +113,7 @@ void CL_BindAxis_f()
     int mapType = GPAD_MAP_SQUARED;
     if (Cmd_Argc() >= 4) {
         CL_UpperArg(3, text, sizeof(text));
-        mapType = CL_FindName(kMapTypeNames, GPAD_MAP_COUNT, text);
+        mapType = CL_FindName(g_gpadMapTypeNames, GPAD_MAP_COUNT, text);
         if (mapType < 0) {
             Com_Printf(CON_CHANNEL_DONT_FILTER, "\"%s\" isn't a valid input type\n", Cmd_Argv(3));
             return;

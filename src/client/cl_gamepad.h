@@ -4,6 +4,10 @@
 // buttons run through the bindings or the menus.
 
 enum : int {
+    GPAD_PHYSAXIS_NONE = -1,
+    GPAD_PHYSAXIS_COUNT = 6,
+    GPAD_VIRTAXIS_COUNT = 6,
+    GPAD_MAP_COUNT = 2,
     GPAD_VA_SIDE = 0,
     GPAD_VA_FORWARD = 1,
     GPAD_VA_UP = 2,
@@ -13,6 +17,11 @@ enum : int {
     GPAD_MAP_LINEAR = 0,
     GPAD_MAP_SQUARED = 1,
 };
+
+// The names "bindaxis" takes and the configuration writer writes, by number.
+extern const char *const g_gpadPhysicalAxisNames[GPAD_PHYSAXIS_COUNT];
+extern const char *const g_gpadVirtualAxisNames[GPAD_VIRTAXIS_COUNT];
+extern const char *const g_gpadMapTypeNames[GPAD_MAP_COUNT];
 
 // Registers "bindaxis" and "unbindallaxis"; the engine start-up runs it, also in the dedicated server.
 void CL_InitGamepadCommands();

@@ -178,35 +178,35 @@ struct SlotBinding {
 };
 
 static const SlotBinding s_slotBindings[] = {
-    {3, KB_MELEE},
-    {5, KB_FRAG},
-    {7, KB_SMOKE},
-    {35, KB_SPEC_NEXT},
-    {37, KB_SPEC_PREV},
-    {39, KB_TOGGLE_PREV},
-    {41, KB_MELEE},
-    {47, KB_GAS},
-    {49, KB_REVERSE},
-    {51, KB_HANDBRAKE},
-    {53, KB_VEHICLEATTACK},
-    {55, KB_VEHICLEATTACKSECOND},
-    {57, KB_VEHICLEBOOST},
-    {59, KB_VEHICLEMOVEUP},
-    {61, KB_VEHICLEMOVEDOWN},
-    {63, KB_SWITCHSEAT},
-    {65, KB_FORWARD},
-    {67, KB_BACK},
-    {69, KB_MOVELEFT},
-    {71, KB_MOVERIGHT},
-    {73, KB_DOWN},
-    {75, KB_LEFT},
-    {77, KB_RIGHT},
-    {79, KB_LOOKUP},
-    {81, KB_LOOKDOWN},
-    {83, KB_STRAFE},
-    {85, KB_HOLDBREATH},
-    {91, KB_PRONE},
-    {95, KB_SPRINT},
+    {BIND_MELEE_DOWN, KB_MELEE},
+    {BIND_FRAG_DOWN, KB_FRAG},
+    {BIND_SMOKE_DOWN, KB_SMOKE},
+    {BIND_SPEC_NEXT_DOWN, KB_SPEC_NEXT},
+    {BIND_SPEC_PREV_DOWN, KB_SPEC_PREV},
+    {BIND_TOGGLE_PREV_DOWN, KB_TOGGLE_PREV},
+    {BIND_MELEE_ZOOM_DOWN, KB_MELEE},
+    {BIND_GAS_DOWN, KB_GAS},
+    {BIND_REVERSE_DOWN, KB_REVERSE},
+    {BIND_HANDBRAKE_DOWN, KB_HANDBRAKE},
+    {BIND_VEHICLEATTACK_DOWN, KB_VEHICLEATTACK},
+    {BIND_VEHICLEATTACKSECOND_DOWN, KB_VEHICLEATTACKSECOND},
+    {BIND_VEHICLEBOOST_DOWN, KB_VEHICLEBOOST},
+    {BIND_VEHICLEMOVEUP_DOWN, KB_VEHICLEMOVEUP},
+    {BIND_VEHICLEMOVEDOWN_DOWN, KB_VEHICLEMOVEDOWN},
+    {BIND_SWITCHSEAT_DOWN, KB_SWITCHSEAT},
+    {BIND_FORWARD_DOWN, KB_FORWARD},
+    {BIND_BACK_DOWN, KB_BACK},
+    {BIND_MOVELEFT_DOWN, KB_MOVELEFT},
+    {BIND_MOVERIGHT_DOWN, KB_MOVERIGHT},
+    {BIND_MOVEDOWN_DOWN, KB_DOWN},
+    {BIND_LEFT_DOWN, KB_LEFT},
+    {BIND_RIGHT_DOWN, KB_RIGHT},
+    {BIND_LOOKUP_DOWN, KB_LOOKUP},
+    {BIND_LOOKDOWN_DOWN, KB_LOOKDOWN},
+    {BIND_STRAFE_DOWN, KB_STRAFE},
+    {BIND_HOLDBREATH_DOWN, KB_HOLDBREATH},
+    {BIND_PRONE_DOWN, KB_PRONE},
+    {BIND_SPRINT_DOWN, KB_SPRINT},
     {BIND_TALK_DOWN, KB_TALK},
 };
 
@@ -389,174 +389,284 @@ static void IN_CenterView(int localClientNum, ClientActive *cl)
         cl->viewangles[0] = -cl->snap.ps.delta_angles[0];
 }
 
-// The bindings with more than a single slot's press or release; false when the binding has no
-// action here.
+// A binding run: who, by which key and how far pressed.
+struct BindingRun {
+    int localClientNum;
+    ClientActive *cl;
+    int key;
+    float value;
+};
+
+static void IN_AttackDown(const BindingRun &r, int)
+{
+    IN_AttackAssist(r.localClientNum, r.cl, r.key, r.value);
+    IN_Press(r.localClientNum, KB_ATTACK, r.key, r.value);
+}
+
+static void IN_AttackUp(const BindingRun &r, int)
+{
+    IN_GetKeyButtons(r.localClientNum)->attackLatched = 0;
+    IN_Release(r.localClientNum, KB_ATTACK, r.key);
+    IN_Release(r.localClientNum, KB_RAPIDATTACK, r.key);
+}
+
+static void IN_BreathSprintDown(const BindingRun &r, int)
+{
+    IN_Press(r.localClientNum, KB_HOLDBREATH, r.key, r.value);
+    IN_Press(r.localClientNum, KB_SPRINT, r.key, r.value);
+    if (IN_GetKeyButtons(r.localClientNum)->buttons[KB_SPEED_THROW].active) {
+        CG_StartHoldBreath(r.localClientNum);
+        CG_ToggleAdsAltWeapon(r.localClientNum);
+    }
+}
+
+static void IN_BreathSprintUp(const BindingRun &r, int)
+{
+    IN_Release(r.localClientNum, KB_HOLDBREATH, r.key);
+    IN_Release(r.localClientNum, KB_SPRINT, r.key);
+}
+
+static void IN_DoubleTapPress(const BindingRun &r, int slot)
+{
+    IN_DoubleTapDown(r.localClientNum, r.cl);
+    IN_Press(r.localClientNum, slot, r.key, r.value);
+}
+
+static void IN_DoubleTapRelease(const BindingRun &r, int slot)
+{
+    IN_DoubleTapUp(r.localClientNum, r.cl);
+    IN_Release(r.localClientNum, slot, r.key);
+}
+
+static void IN_SpeedThrowDown(const BindingRun &r, int)
+{
+    r.cl->adsToggled = 0;
+    IN_Press(r.localClientNum, KB_SPEED, r.key, r.value);
+    IN_Press(r.localClientNum, KB_SPEED_THROW, r.key, r.value);
+}
+
+static void IN_SpeedThrowUp(const BindingRun &r, int)
+{
+    r.cl->adsToggled = 0;
+    IN_Release(r.localClientNum, KB_SPEED, r.key);
+    IN_Release(r.localClientNum, KB_SPEED_THROW, r.key);
+}
+
+static void IN_ToggleAdsThrowDown(const BindingRun &r, int)
+{
+    IN_Press(r.localClientNum, KB_SPEED_THROW, r.key, r.value);
+    IN_AnalogAdsToggle(r.localClientNum, r.cl);
+}
+
+static void IN_ToggleAdsThrowUp(const BindingRun &r, int)
+{
+    IN_Release(r.localClientNum, KB_SPEED_THROW, r.key);
+    IN_AnalogAdsToggle(r.localClientNum, r.cl);
+}
+
+static void IN_ActionSlotDown(const BindingRun &r, int slot)
+{
+    CG_ActionSlotDown(r.localClientNum, slot, r.value);
+}
+
+static void IN_ActionSlotUp(const BindingRun &r, int slot)
+{
+    CG_ActionSlotUp(r.localClientNum, slot);
+}
+
+static void IN_StanceBindingDown(const BindingRun &r, int)
+{
+    IN_StanceDown(r.localClientNum, r.cl, r.key, r.value);
+}
+
+static void IN_StanceBindingUp(const BindingRun &r, int)
+{
+    IN_StanceUp(r.localClientNum, r.cl, r.key);
+}
+
+static void IN_GoStandDown(const BindingRun &r, int)
+{
+    IN_StandOrJump(r.localClientNum, r.cl, r.key, static_cast<uint32_t>(com_clientFrameTime), r.value, false);
+}
+
+static void IN_GoStandUp(const BindingRun &r, int)
+{
+    IN_ReleaseStandOrJump(r.localClientNum, r.key, static_cast<uint32_t>(com_clientFrameTime));
+}
+
+static void IN_WeapNextInventoryDown(const BindingRun &r, int)
+{
+    if (IN_IsConnected(r.localClientNum)) {
+        r.cl->weapnextInventoryPending = 1;
+        r.cl->weapnextInventoryTime = com_clientFrameTime;
+    }
+}
+
+static void IN_WeapNextInventoryUp(const BindingRun &r, int)
+{
+    if (IN_IsConnected(r.localClientNum) && r.cl->weapnextInventoryPending) {
+        CG_WeaponCycleCommand(r.localClientNum, true);
+        r.cl->weapnextInventoryPending = 0;
+    }
+}
+
+static void IN_MlookDown(const BindingRun &r, int)
+{
+    IN_GetKeyButtons(r.localClientNum)->buttons[KB_MLOOK].active = true;
+}
+
+static void IN_MlookUp(const BindingRun &r, int)
+{
+    IN_GetKeyButtons(r.localClientNum)->buttons[KB_MLOOK].active = false;
+    if (cl_freelook && !Dvar_GetBool(cl_freelook))
+        IN_CenterView(r.localClientNum, r.cl);
+}
+
+enum : int { SCORES_DOWN, SCORES_UP, SCORES_TOGGLE };
+
+static void IN_Scores(const BindingRun &r, int which)
+{
+    if (CG_IsShoutcaster(r.localClientNum))
+        return;
+    if (which == SCORES_DOWN)
+        CG_ScoresDown(r.localClientNum);
+    else if (which == SCORES_UP)
+        CG_ScoresUp(r.localClientNum);
+    else
+        CG_ToggleScores(r.localClientNum);
+}
+
+static void IN_LeanPress(const BindingRun &r, int slot)
+{
+    CG_CountLean();
+    IN_Press(r.localClientNum, slot, r.key, r.value);
+}
+
+static void IN_SlotRelease(const BindingRun &r, int slot)
+{
+    IN_Release(r.localClientNum, slot, r.key);
+}
+
+static void IN_ToggleMenu(const BindingRun &r, int)
+{
+    CL_ToggleIngameMenu(r.localClientNum);
+}
+
+static void IN_WeaponCycle(const BindingRun &r, int forward)
+{
+    CG_WeaponCycleCommand(r.localClientNum, forward != 0);
+}
+
+static void IN_Inventory(const BindingRun &r, int)
+{
+    if (CG_SelectInventoryWeapon(r.localClientNum))
+        r.cl->inventoryWeaponPending = 1;
+}
+
+static void IN_CenterViewBinding(const BindingRun &r, int)
+{
+    IN_CenterView(r.localClientNum, r.cl);
+}
+
+static void IN_ToggleStanceBinding(const BindingRun &r, int stance)
+{
+    IN_ToggleStance(r.localClientNum, r.cl, stance);
+}
+
+static void IN_GoStance(const BindingRun &r, int stance)
+{
+    IN_SetStanceUnlessTempHeld(r.localClientNum, r.cl, stance);
+}
+
+static void IN_ToggleAds(const BindingRun &r, int)
+{
+    r.cl->adsToggled = !r.cl->adsToggled;
+}
+
+static void IN_LeaveAds(const BindingRun &r, int)
+{
+    r.cl->adsToggled = 0;
+}
+
+// The bindings with more than a single slot's press or release, one row a binding: its handler,
+// the number the handler takes (a slot, an action slot, a stance) and, for the bindings that
+// only run a console command, that command.
+struct ActionBinding {
+    int binding;
+    void (*run)(const BindingRun &r, int arg);
+    int arg;
+    const char *command;
+};
+
+static const ActionBinding s_actionBindings[] = {
+    {BIND_ATTACK_DOWN, IN_AttackDown, 0, nullptr},
+    {BIND_ATTACK_UP, IN_AttackUp, 0, nullptr},
+    {BIND_BREATH_SPRINT_DOWN, IN_BreathSprintDown, 0, nullptr},
+    {BIND_BREATH_SPRINT_UP, IN_BreathSprintUp, 0, nullptr},
+    {BIND_USERELOAD_DOWN, IN_DoubleTapPress, KB_USERELOAD, nullptr},
+    {BIND_USERELOAD_UP, IN_DoubleTapRelease, KB_USERELOAD, nullptr},
+    {BIND_SPEED_THROW_DOWN, IN_SpeedThrowDown, 0, nullptr},
+    {BIND_SPEED_THROW_UP, IN_SpeedThrowUp, 0, nullptr},
+    {BIND_TOGGLEADS_THROW_DOWN, IN_ToggleAdsThrowDown, 0, nullptr},
+    {BIND_TOGGLEADS_THROW_UP, IN_ToggleAdsThrowUp, 0, nullptr},
+    {BIND_ACTIONSLOT_1_DOWN, IN_ActionSlotDown, 0, nullptr},
+    {BIND_ACTIONSLOT_1_UP, IN_ActionSlotUp, 0, nullptr},
+    {BIND_ACTIONSLOT_2_DOWN, IN_ActionSlotDown, 1, nullptr},
+    {BIND_ACTIONSLOT_2_UP, IN_ActionSlotUp, 1, nullptr},
+    {BIND_ACTIONSLOT_3_DOWN, IN_ActionSlotDown, 2, nullptr},
+    {BIND_ACTIONSLOT_3_UP, IN_ActionSlotUp, 2, nullptr},
+    {BIND_ACTIONSLOT_4_DOWN, IN_ActionSlotDown, 3, nullptr},
+    {BIND_ACTIONSLOT_4_UP, IN_ActionSlotUp, 3, nullptr},
+    {BIND_STANCE_DOWN, IN_StanceBindingDown, 0, nullptr},
+    {BIND_STANCE_UP, IN_StanceBindingUp, 0, nullptr},
+    {BIND_GOSTAND_DOWN, IN_GoStandDown, 0, nullptr},
+    {BIND_GOSTAND_UP, IN_GoStandUp, 0, nullptr},
+    {BIND_WEAPNEXT_INVENTORY_DOWN, IN_WeapNextInventoryDown, 0, nullptr},
+    {BIND_WEAPNEXT_INVENTORY_UP, IN_WeapNextInventoryUp, 0, nullptr},
+    {BIND_ACTIVATE_DOWN, IN_DoubleTapPress, KB_ACTIVATE, nullptr},
+    {BIND_ACTIVATE_UP, IN_DoubleTapRelease, KB_ACTIVATE, nullptr},
+    {BIND_RELOAD_DOWN, IN_DoubleTapPress, KB_RELOAD, nullptr},
+    {BIND_RELOAD_UP, IN_DoubleTapRelease, KB_RELOAD, nullptr},
+    {BIND_MLOOK_DOWN, IN_MlookDown, 0, nullptr},
+    {BIND_MLOOK_UP, IN_MlookUp, 0, nullptr},
+    {BIND_SCORES_DOWN, IN_Scores, SCORES_DOWN, nullptr},
+    {BIND_SCORES_UP, IN_Scores, SCORES_UP, nullptr},
+    {BIND_LEANLEFT_DOWN, IN_LeanPress, KB_LEANLEFT, nullptr},
+    {BIND_LEANLEFT_UP, IN_SlotRelease, KB_LEANLEFT, nullptr},
+    {BIND_LEANRIGHT_DOWN, IN_LeanPress, KB_LEANRIGHT, nullptr},
+    {BIND_LEANRIGHT_UP, IN_SlotRelease, KB_LEANRIGHT, nullptr},
+    {BIND_TOGGLEMENU, IN_ToggleMenu, 0, nullptr},
+    {BIND_WEAPNEXT, IN_WeaponCycle, 1, nullptr},
+    {BIND_CHATMODEPUBLIC, nullptr, 0, "chatmodepublic\n"},
+    {BIND_CHATMODETEAM, nullptr, 0, "chatmodeteam\n"},
+    {BIND_INVENTORY, IN_Inventory, 0, nullptr},
+    {BIND_WEAPPREV, IN_WeaponCycle, 0, nullptr},
+    {BIND_CENTERVIEW, IN_CenterViewBinding, 0, nullptr},
+    {BIND_TOGGLECROUCH, IN_ToggleStanceBinding, CL_STANCE_CROUCH, nullptr},
+    {BIND_TOGGLEPRONE, IN_ToggleStanceBinding, CL_STANCE_PRONE, nullptr},
+    {BIND_GOPRONE, IN_GoStance, CL_STANCE_PRONE, nullptr},
+    {BIND_GOCROUCH, IN_GoStance, CL_STANCE_CROUCH, nullptr},
+    {BIND_TOGGLEADS, IN_ToggleAds, 0, nullptr},
+    {BIND_LEAVEADS, IN_LeaveAds, 0, nullptr},
+    {BIND_SCREENSHOT_JPEG, nullptr, 0, "screenshotJpeg\n"},
+    {BIND_TOGGLESCORES, IN_Scores, SCORES_TOGGLE, nullptr},
+    {BIND_CHOOSECLASS_HOTKEY, nullptr, 0, "chooseclass_hotkey\n"},
+    {BIND_ACCEPT_LAST_GAME_INVITE, nullptr, 0, "acceptLastGameInvite\n"},
+};
+
+// False when the binding has no action here.
 static bool IN_ExecActionBinding(int localClientNum, ClientActive *cl, int binding, int key, float value)
 {
-    ClientKeyButtons *kb = IN_GetKeyButtons(localClientNum);
-    switch (binding) {
-    case BIND_ATTACK_DOWN:
-        IN_AttackAssist(localClientNum, cl, key, value);
-        IN_Press(localClientNum, KB_ATTACK, key, value);
+    for (const ActionBinding &row : s_actionBindings) {
+        if (row.binding != binding)
+            continue;
+        if (row.command)
+            Cbuf_AddText(localClientNum, row.command);
+        else
+            row.run(BindingRun{localClientNum, cl, key, value}, row.arg);
         return true;
-    case BIND_ATTACK_UP:
-        kb->attackLatched = 0;
-        IN_Release(localClientNum, KB_ATTACK, key);
-        IN_Release(localClientNum, KB_RAPIDATTACK, key);
-        return true;
-    case 9:
-        IN_Press(localClientNum, KB_HOLDBREATH, key, value);
-        IN_Press(localClientNum, KB_SPRINT, key, value);
-        if (kb->buttons[KB_SPEED_THROW].active) {
-            CG_StartHoldBreath(localClientNum);
-            CG_ToggleAdsAltWeapon(localClientNum);
-        }
-        return true;
-    case 10:
-        IN_Release(localClientNum, KB_HOLDBREATH, key);
-        IN_Release(localClientNum, KB_SPRINT, key);
-        return true;
-    case BIND_USERELOAD_DOWN:
-    case 87:
-    case 89:
-        IN_DoubleTapDown(localClientNum, cl);
-        IN_Press(localClientNum, binding == 87 ? KB_ACTIVATE : binding == 89 ? KB_RELOAD : KB_USERELOAD, key, value);
-        return true;
-    case BIND_USERELOAD_UP:
-    case 88:
-    case 90:
-        IN_DoubleTapUp(localClientNum, cl);
-        IN_Release(localClientNum, binding == 88 ? KB_ACTIVATE : binding == 90 ? KB_RELOAD : KB_USERELOAD, key);
-        return true;
-    case 13:
-        cl->adsToggled = 0;
-        IN_Press(localClientNum, KB_SPEED, key, value);
-        IN_Press(localClientNum, KB_SPEED_THROW, key, value);
-        return true;
-    case 14:
-        cl->adsToggled = 0;
-        IN_Release(localClientNum, KB_SPEED, key);
-        IN_Release(localClientNum, KB_SPEED_THROW, key);
-        return true;
-    case BIND_TOGGLEADS_THROW_DOWN:
-        IN_Press(localClientNum, KB_SPEED_THROW, key, value);
-        IN_AnalogAdsToggle(localClientNum, cl);
-        return true;
-    case BIND_TOGGLEADS_THROW_UP:
-        IN_Release(localClientNum, KB_SPEED_THROW, key);
-        IN_AnalogAdsToggle(localClientNum, cl);
-        return true;
-    case 17:
-    case 19:
-    case 21:
-    case 23:
-        CG_ActionSlotDown(localClientNum, (binding - 17) / 2, value);
-        return true;
-    case 18:
-    case 20:
-    case 22:
-    case 24:
-        CG_ActionSlotUp(localClientNum, (binding - 18) / 2);
-        return true;
-    case BIND_STANCE_DOWN:
-        IN_StanceDown(localClientNum, cl, key, value);
-        return true;
-    case BIND_STANCE_UP:
-        IN_StanceUp(localClientNum, cl, key);
-        return true;
-    case BIND_GOSTAND_DOWN:
-        IN_StandOrJump(localClientNum, cl, key, static_cast<uint32_t>(com_clientFrameTime), value, false);
-        return true;
-    case BIND_GOSTAND_UP:
-        IN_ReleaseStandOrJump(localClientNum, key, static_cast<uint32_t>(com_clientFrameTime));
-        return true;
-    case 45:
-        if (IN_IsConnected(localClientNum)) {
-            cl->weapnextInventoryPending = 1;
-            cl->weapnextInventoryTime = com_clientFrameTime;
-        }
-        return true;
-    case 46:
-        if (IN_IsConnected(localClientNum) && cl->weapnextInventoryPending) {
-            CG_WeaponCycleCommand(localClientNum, true);
-            cl->weapnextInventoryPending = 0;
-        }
-        return true;
-    case BIND_MLOOK_DOWN:
-        kb->buttons[KB_MLOOK].active = true;
-        return true;
-    case BIND_MLOOK_UP:
-        kb->buttons[KB_MLOOK].active = false;
-        if (cl_freelook && !Dvar_GetBool(cl_freelook))
-            IN_CenterView(localClientNum, cl);
-        return true;
-    case 97:
-    case 98:
-    case 122:
-        if (!CG_IsShoutcaster(localClientNum))
-            binding == 97 ? CG_ScoresDown(localClientNum)
-            : binding == 98 ? CG_ScoresUp(localClientNum)
-                            : CG_ToggleScores(localClientNum);
-        return true;
-    case 99:
-    case 101:
-        CG_CountLean();
-        IN_Press(localClientNum, binding == 99 ? KB_LEANLEFT : KB_LEANRIGHT, key, value);
-        return true;
-    case 100:
-    case 102:
-        IN_Release(localClientNum, binding == 100 ? KB_LEANLEFT : KB_LEANRIGHT, key);
-        return true;
-    case 105:
-        CL_ToggleIngameMenu(localClientNum);
-        return true;
-    case 106:
-    case 111:
-        CG_WeaponCycleCommand(localClientNum, binding == 106);
-        return true;
-    case 108:
-        Cbuf_AddText(localClientNum, "chatmodepublic\n");
-        return true;
-    case 109:
-        Cbuf_AddText(localClientNum, "chatmodeteam\n");
-        return true;
-    case 110:
-        if (CG_SelectInventoryWeapon(localClientNum))
-            cl->inventoryWeaponPending = 1;
-        return true;
-    case BIND_CENTERVIEW:
-        IN_CenterView(localClientNum, cl);
-        return true;
-    case BIND_TOGGLECROUCH:
-        IN_ToggleStance(localClientNum, cl, CL_STANCE_CROUCH);
-        return true;
-    case BIND_TOGGLEPRONE:
-        IN_ToggleStance(localClientNum, cl, CL_STANCE_PRONE);
-        return true;
-    case 115:
-        IN_SetStanceUnlessTempHeld(localClientNum, cl, CL_STANCE_PRONE);
-        return true;
-    case 116:
-        IN_SetStanceUnlessTempHeld(localClientNum, cl, CL_STANCE_CROUCH);
-        return true;
-    case 117:
-        cl->adsToggled = !cl->adsToggled;
-        return true;
-    case 118:
-        cl->adsToggled = 0;
-        return true;
-    case 121:
-        Cbuf_AddText(localClientNum, "screenshotJpeg\n");
-        return true;
-    case 124:
-        Cbuf_AddText(localClientNum, "chooseclass_hotkey\n");
-        return true;
-    case 125:
-        Cbuf_AddText(localClientNum, "acceptLastGameInvite\n");
-        return true;
-    default:
-        return false;
     }
+    return false;
 }
 
 void IN_ExecBinding(int localClientNum, int binding, int key, float analogValue)

@@ -55,11 +55,6 @@ static const char *const s_svcNames[SVC_CODE_COUNT] = {
     "svc_snapshot",     "svc_servercommands",    "svc_EOF",
 };
 
-static int CL_ShowNet()
-{
-    return cl_shownet ? Dvar_GetInt(cl_shownet) : 0;
-}
-
 // The raw message as it came, for looking at later.
 static void CL_SaveBadPacket(const msg_t *msg)
 {
@@ -92,9 +87,9 @@ void CL_ParseServerMessage(int localClientNum, msg_t *incoming)
         incoming->overflowed = 1;
         return;
     }
-    if (CL_ShowNet() > 0)
+    if (Dvar_GetInt(cl_shownet) > 0)
         Com_Printf(CON_CHANNEL_CLIENT, "%i ", incoming->cursize);
-    if (CL_ShowNet() > 1)
+    if (Dvar_GetInt(cl_shownet) > 1)
         Com_Printf(CON_CHANNEL_CLIENT, "------------------\n");
     const int unread = incoming->cursize - incoming->readcount;
     if (unread > CL_MESSAGE_BUFFER_SIZE) {
@@ -115,13 +110,13 @@ void CL_ParseServerMessage(int localClientNum, msg_t *incoming)
     for (;;) {
         const int code = MSG_ReadByte(&msg);
         if (code == svc_EOF || msg.overflowed) {
-            if (CL_ShowNet() > 2)
+            if (Dvar_GetInt(cl_shownet) > 2)
                 Com_Printf(CON_CHANNEL_CLIENT, "%3i:END OF MESSAGE\n", msg.readcount - 1);
             if (msg.overflowed)
                 incoming->overflowed = 1;
             return;
         }
-        if (CL_ShowNet() > 1) {
+        if (Dvar_GetInt(cl_shownet) > 1) {
             if (code < SVC_CODE_COUNT)
                 Com_Printf(CON_CHANNEL_CLIENT, "%3i:%s\n", msg.readcount - 1, s_svcNames[code]);
             else

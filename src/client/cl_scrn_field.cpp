@@ -45,11 +45,6 @@ void CL_ClearScreen()
     R_AddCmdClearScreen(CLEAR_COLOUR_TARGET, black, 0.0f, 0);
 }
 
-bool CL_DvarOn(const dvar_t *dvar)
-{
-    return dvar && Dvar_GetBool(dvar);
-}
-
 // Zombies: the load screen reads full until the client game's intro is ready, then lets go once.
 void CL_UpdateZombiesLoadingHold(int localClientNum)
 {
@@ -102,7 +97,7 @@ void CL_DrawFullscreenMenuBackground(connstate_t state)
 void CL_DrawDisconnected()
 {
     CL_ClearScreen();
-    if (!CL_DvarOn(lui_enabled))
+    if (!Dvar_GetBool(lui_enabled))
         SND_GameReset();
     if (Sys_IsMainThread())
         ASSERT_MSG(CL_AllLocalClientsDisconnected(), "%s", "(CL_AllLocalClientsDisconnected())");
@@ -161,7 +156,7 @@ void CL_DrawScreenField(int localClientNum, bool)
         CL_DrawStateScreen(localClientNum, state);
     if (net_showprofile && Dvar_GetInt(net_showprofile) > 1)
         CL_ShowNetProfile(localClientNum, false);
-    if (CL_DvarOn(long_blocking_call))
+    if (Dvar_GetBool(long_blocking_call))
         SCR_DrawPleaseWait();
 }
 

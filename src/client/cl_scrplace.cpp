@@ -45,14 +45,9 @@ float SafeAreaRatio(const dvar_t *dvar)
     return dvar ? Dvar_GetFloat(dvar) : 1.0f;
 }
 
-bool DvarOn(const dvar_t *dvar)
-{
-    return dvar && Dvar_GetBool(dvar);
-}
-
 bool HudOffsetsUseScale()
 {
-    return DvarOn(cg_hudSplitscreenOffsetsUseScale);
+    return Dvar_GetBool(cg_hudSplitscreenOffsetsUseScale);
 }
 
 float PixelAspect()
@@ -76,7 +71,7 @@ void CalcSafeArea(float x, float y, float w, float h, float fx, float fy, float 
     ASSERT_MSG(y + h <= displayHeight, "%g + %g > %i", y, h, displayHeight);
     ratioHorz = Clamp01(ratioHorz);
     ratioVert = Clamp01(ratioVert);
-    if (DvarOn(r_dualPlayEnable))
+    if (Dvar_GetBool(r_dualPlayEnable))
         ratioVert = 1.0f;
     const float marginX = std::floor((1.0f - ratioHorz) * 0.5f * displayWidth + 0.5f);
     const float marginY = std::floor((1.0f - ratioVert) * 0.5f * displayHeight + 0.5f);

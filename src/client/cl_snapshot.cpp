@@ -49,16 +49,6 @@ void CL_InitSnapshotRings(ClientActive *cl)
     cl->snapshotMask = CLIENT_PACKET_BACKUP - 1;
 }
 
-static int CL_ShowNet()
-{
-    return cl_shownet ? Dvar_GetInt(cl_shownet) : 0;
-}
-
-static bool CL_DvarOn(const dvar_t *dvar)
-{
-    return dvar && Dvar_GetBool(dvar);
-}
-
 static void CL_DiscardSnapshot(const char *reason)
 {
     Blackbox_Print(0, "snap_discard", "reason %s", reason);
@@ -159,9 +149,9 @@ struct EntityMerge {
     // afterList: the copies after the message's list, which also name the position.
     void CopyOld(bool afterList)
     {
-        if (CL_ShowNet() > 2)
+        if (Dvar_GetInt(cl_shownet) > 2)
             Com_Printf(CON_CHANNEL_CLIENT, "%3i:  unchanged: %i\n", msg->readcount, oldNum);
-        if (CL_DvarOn(msg_dumpEnts)) {
+        if (Dvar_GetBool(msg_dumpEnts)) {
             if (afterList)
                 Com_Printf(CON_CHANNEL_CLIENT, "%3i: unchanged ent, eType %s at %f, %f, %f\n", oldNum,
                            BG_GetEntityTypeName(oldEntity->eType), oldEntity->lerp.pos.trBase[0],
@@ -215,12 +205,12 @@ static bool CL_ParsePacketEntities(ClientActive *cl, msg_t *msg, const clSnapsho
             merge.CopyOld(false);
         ++*entitiesRead;
         if (merge.oldNum == newNum) {
-            if (CL_ShowNet() > 2)
+            if (Dvar_GetInt(cl_shownet) > 2)
                 Com_Printf(CON_CHANNEL_CLIENT, "%3i:  delta: %i\n", msg->readcount, newNum);
             merge.ReadDelta(msg, time, merge.oldEntity, newNum);
             merge.StepOld();
         } else {
-            if (CL_ShowNet() > 2)
+            if (Dvar_GetInt(cl_shownet) > 2)
                 Com_Printf(CON_CHANNEL_CLIENT, "%3i:  baseline: %i\n", msg->readcount, newNum);
             merge.ReadDelta(msg, time, nullptr, newNum);
         }
@@ -229,7 +219,7 @@ static bool CL_ParsePacketEntities(ClientActive *cl, msg_t *msg, const clSnapsho
     }
     while (merge.oldNum != LIST_END)
         merge.CopyOld(true);
-    if (CL_DvarOn(cl_shownuments) || CL_DvarOn(msg_dumpEnts))
+    if (Dvar_GetBool(cl_shownuments) || Dvar_GetBool(msg_dumpEnts))
         Com_Printf(CON_CHANNEL_CLIENT, "Entities in packet: %i\n", frame->numEntities);
     return true;
 }
@@ -310,7 +300,7 @@ template <class T> static int CL_ParsePacketList(msg_t *msg, int time, const Num
     }
     for (const T *from = oldRecord(); from; from = oldRecord())
         copyOld(from);
-    if (CL_DvarOn(cl_shownuments))
+    if (Dvar_GetBool(cl_shownuments))
         Com_Printf(CON_CHANNEL_CLIENT, list.countLine, kept);
     return kept;
 }
@@ -318,7 +308,7 @@ template <class T> static int CL_ParsePacketList(msg_t *msg, int time, const Num
 // The performance block: what the server reports of its frame and its traffic.
 static void CL_ParsePerformance(ClientActive *cl, msg_t *msg)
 {
-    if (CL_ShowNet() > 1)
+    if (Dvar_GetInt(cl_shownet) > 1)
         Com_Printf(CON_CHANNEL_CLIENT, "perf\n");
     if (MSG_ReadBit(msg) == 1) {
         for (int i = 0; i < 3; ++i)
@@ -378,7 +368,7 @@ static void CL_AcceptSnapshot(ClientActive *cl, const ClientConnection *clc, con
     cl->snap = *frame;
     cl->snap.ping = CL_SnapshotPing(cl, clc);
     cl->snapshots[cl->snap.messageNum & cl->snapshotMask] = cl->snap;
-    if (CL_ShowNet() == 3)
+    if (Dvar_GetInt(cl_shownet) == 3)
         Com_Printf(CON_CHANNEL_CLIENT, "   snapshot:%i  delta:%i  ping:%i\n", cl->snap.messageNum,
                    cl->snap.deltaNum, cl->snap.ping);
     cl->newSnapshots = 1;
@@ -417,7 +407,7 @@ void CL_ParseSnapshot(int localClientNum, msg_t *msg)
     frame.serverTime = MSG_ReadLong(msg);
     frame.serverTimeWord = MSG_ReadLong(msg);
     frame.messageNum = clc->serverMessageSequence;
-    if (CL_DvarOn(net_logSnapshotTiming))
+    if (Dvar_GetBool(net_logSnapshotTiming))
         Blackbox_Print(0, "mpsnaptiming_received", "client %d sequence %d serverTime %d ntp_ms %d", clc->clientNum,
                        frame.messageNum, frame.serverTime, static_cast<int>(NTP_GetTimeMs()));
     const int deltaByte = MSG_ReadByte(msg);
@@ -467,7 +457,7 @@ void CL_ParseSnapshot(int localClientNum, msg_t *msg)
                             &cl->matchStates[CL_RingSlot(cl->parseMatchStatesNum, cl->matchStateCount)]);
     ++cl->parseMatchStatesNum;
 
-    if (CL_ShowNet() > 1)
+    if (Dvar_GetInt(cl_shownet) > 1)
         Com_Printf(CON_CHANNEL_CLIENT, "playerstate\n");
     MSG_ClearLastReferencedEntity(msg);
     const bool psDelta = MSG_ReadBit(msg) == 1;
@@ -485,7 +475,7 @@ void CL_ParseSnapshot(int localClientNum, msg_t *msg)
         return;
     }
 
-    if (CL_ShowNet() > 1)
+    if (Dvar_GetInt(cl_shownet) > 1)
         Com_Printf(CON_CHANNEL_CLIENT, "packet entities\n");
     MSG_ClearLastReferencedEntity(msg);
     int entitiesRead = 0;
@@ -494,7 +484,7 @@ void CL_ParseSnapshot(int localClientNum, msg_t *msg)
         return;
     }
 
-    if (CL_ShowNet() > 1)
+    if (Dvar_GetInt(cl_shownet) > 1)
         Com_Printf(CON_CHANNEL_CLIENT, "packet clients\n");
     frame.parseClientsNum = cl->parseClientsNum;
     const NumberedList<client_state_t> clientList = {cl->parseClients,
@@ -512,7 +502,7 @@ void CL_ParseSnapshot(int localClientNum, msg_t *msg)
         return;
     }
 
-    if (CL_ShowNet() > 2)
+    if (Dvar_GetInt(cl_shownet) > 2)
         Com_Printf(CON_CHANNEL_CLIENT, "%3i:packet actors\n", msg->readcount);
     frame.parseActorsNum = cl->parseActorsNum;
     const NumberedList<actorState_t> actorList = {cl->parseActors,
@@ -530,7 +520,7 @@ void CL_ParseSnapshot(int localClientNum, msg_t *msg)
         return;
     }
 
-    if (CL_ShowNet() > 1)
+    if (Dvar_GetInt(cl_shownet) > 1)
         Com_Printf(CON_CHANNEL_CLIENT, "glass\n");
     // A map without panes has no glass block.
     if (clGlasses)

@@ -38,15 +38,6 @@ enum : int {
 
 uint64_t s_computedBits[MAX_LOCAL_CLIENTS];
 
-// A dvar that may not be registered: its value as a bool, or the fallback.
-bool DvarOn(const char *name, bool missing)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    if (!dvar)
-        return missing;
-    return Dvar_GetType(dvar) == DVAR_TYPE_BOOL ? Dvar_GetBool(dvar) : Dvar_GetIntUnchecked(dvar) != 0;
-}
-
 struct VisState {
     int localClientNum;
     const CgameGlobals *cg;
@@ -96,7 +87,7 @@ bool ViewOverride()
 bool MultiTeamCompass(const VisState &s)
 {
     const int team = Team(s);
-    return DvarOn("tu7_ui_multiteam_compass_fix", false) && team >= 1 && team <= 8 &&
+    return Dvar_IsOnByName("tu7_ui_multiteam_compass_fix", false) && team >= 1 && team <= 8 &&
            Com_GametypeSettings_GetSetting(GAMETYPE_SETTING_TEAM_COUNT) > 2;
 }
 
@@ -154,9 +145,9 @@ const VisRow kVisRows[] = {
     {42, [](const VisState &s) { return Team(s) == 2; }, false},
     {43, [](const VisState &s) { return Team(s) == TEAM_SHOUTCASTER; }, false},
     {44, CompassShown, false},
-    {45, [](const VisState &) { return DvarOn("ui_hud_showobjicons", false); }, false},
+    {45, [](const VisState &) { return Dvar_IsOnByName("ui_hud_showobjicons", false); }, false},
     {44, [](const VisState &s) { return LinkedView(s) || g_cgUiVisibilityState.playerFlag16; }, true},
-    {48, [](const VisState &) { return DvarOn("ui_hud_obituaries", false); }, false},
+    {48, [](const VisState &) { return Dvar_IsOnByName("ui_hud_obituaries", false); }, false},
     {46, ScoreboardShown, false},
     {51, [](const VisState &) { return Com_GametypeSettings_HasMember("wagermatchhud") && Com_GametypeSettings_GetValueByName("wagermatchhud", false) != 0; }, false},
     {62, [](const VisState &s) { return Bit(s, 54) && CG_ClientHasPerk(s.localClientNum, s.ps->clientNum, PERK_ZOMBIES_HUD); }, false},
@@ -166,7 +157,7 @@ const VisRow kVisRows[] = {
     {22, [](const VisState &) { return g_cgUiVisibilityState.demoHudHold; }, false},
     {19, [](const VisState &) { return g_cgUiVisibilityState.demoBit19; }, false},
     {20, [](const VisState &) { return g_cgUiVisibilityState.demoBit20; }, false},
-    {21, [](const VisState &) { return DvarOn("net_showprofile", false); }, false},
+    {21, [](const VisState &) { return Dvar_IsOnByName("net_showprofile", false); }, false},
     {47, [](const VisState &s) {
          return (!FlagByte(2 | 8 | 16) || CG_IsKillCamActive(s.localClientNum)) &&
                 !(CL_GetLocalClientState(s.localClientNum)->keyCatchers & CATCH_UI) && !Bit(s, 46) && !Bit(s, 19) &&
@@ -186,7 +177,7 @@ namespace {
 uint64_t BuildBits(int localClientNum)
 {
     if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE ||
-        !CL_LocalClient_IsCGameInitialized(localClientNum) || !DvarOn("ui_hud_visible", true))
+        !CL_LocalClient_IsCGameInitialized(localClientNum) || !Dvar_IsOnByName("ui_hud_visible", true))
         return 0;
     const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
     if (!cg || !cg->snap)

@@ -45,11 +45,6 @@ const char *ScriptExtension(scriptInstance_t inst)
     return inst == SCRIPTINSTANCE_CLIENT ? "csc" : "gsc";
 }
 
-bool DvarOn(const dvar_t *dvar)
-{
-    return dvar && Dvar_GetBool(dvar);
-}
-
 int VarUsage(scriptInstance_t inst)
 {
     return gScrVarPub[inst].numScriptValues + gScrVarPub[inst].numScriptObjects;
@@ -113,7 +108,7 @@ void NoteVarUsage(scriptInstance_t inst, const char *name)
     if (usage > t_loadStats.highestVarUsage)
         t_loadStats.highestVarUsage = usage;
     ++t_loadStats.fileNumber;
-    if (DvarOn(scrShowVarUseage))
+    if (Dvar_GetBool(scrShowVarUseage))
         Com_Printf(CON_CHANNEL_SCRIPT, "---\nScript File (%i) : %s\nCur var useage %i\nChange %i\n---\n",
                    t_loadStats.fileNumber, name, usage, usage - t_loadStats.lastVarUsage);
     t_loadStats.lastVarUsage = usage;
@@ -231,7 +226,7 @@ bool Scr_LoadScript(scriptInstance_t inst, const char *name)
     GetNewVariable(inst, pub.loadedscripts, fileName);
     SL_RemoveRefToString(fileName);
 
-    const bool showStrings = DvarOn(scrShowStrUsage);
+    const bool showStrings = Dvar_GetBool(scrShowStrUsage);
     if (showStrings)
         BeginStringUsage();
     ++t_loadStats.includeDepth;
@@ -257,7 +252,7 @@ void Scr_GetLoadCounters(scriptInstance_t inst, int *filesLoaded, int *highestVa
 void Scr_EndLoadScripts(scriptInstance_t inst)
 {
     scrCompilePub_t &pub = gScrCompilePub[inst];
-    if (DvarOn(scrShowVarUseage))
+    if (Dvar_GetBool(scrShowVarUseage))
         Com_Printf(CON_CHANNEL_SCRIPT, "---\nHigh ref count : %i\nDeepest include level %i\n",
                    t_loadStats.highestVarUsage, t_loadStats.deepestIncludeLevel);
     SL_ShutdownUser(SCR_SYS_DEBUGGER);

@@ -156,11 +156,6 @@ int SnapshotMessageNum(int localClientNum)
     return cl ? cl->snap.messageNum : 0;
 }
 
-int SnapshotTime(int localClientNum)
-{
-    return Demo_GetSnapshotTime(localClientNum);
-}
-
 bool IsSegmentIndex(const DemoPlayback &p, int index)
 {
     return index >= 0 && index < p.segmentCount;
@@ -493,7 +488,7 @@ void Demo_WriteClipCommands(int localClientNum, msg_t *msg, bool commit)
             info.clientNum = -1;
             info.archived = true;
             info.useDemoTables = true;
-            MSG_WriteDeltaPlayerstate(&info, msg, SnapshotTime(localClientNum), from, to);
+            MSG_WriteDeltaPlayerstate(&info, msg, Demo_GetSnapshotTime(localClientNum), from, to);
         } else {
             MSG_WriteBit0(msg);
         }
@@ -603,7 +598,8 @@ int Demo_ReadClipCommand(int localClientNum, msg_t *msg, bool live)
             s_read = *from;
             if (withState) {
                 const player_state_t base = *from;
-                MSG_ReadDeltaPlayerstate(localClientNum, msg, SnapshotTime(localClientNum), &base, &s_read, false);
+                MSG_ReadDeltaPlayerstate(localClientNum, msg, Demo_GetSnapshotTime(localClientNum), &base, &s_read,
+                                         false);
                 if (msg->overflowed)
                     RefuseClip();
             }

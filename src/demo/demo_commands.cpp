@@ -91,12 +91,6 @@ bool IntArg(int index, int low, int high, const char *what, int *out)
     return true;
 }
 
-bool DvarOn(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar && Dvar_GetBool(dvar);
-}
-
 // The film's name without a trailing ".demo".
 void PlainDemoName(const char *name, char *out, int size)
 {
@@ -357,7 +351,7 @@ void Demo_Keyboard_f()
 
 bool CanCapture(const char *notPlaying, const char *stereo)
 {
-    return Holds(Demo_IsPlaying(), notPlaying) && Holds(!DvarOn("r_dualPlayEnable"), stereo);
+    return Holds(Demo_IsPlaying(), notPlaying) && Holds(!Dvar_IsOnByName("r_dualPlayEnable"), stereo);
 }
 
 void Demo_Screenshot_f()

@@ -28,15 +28,6 @@ const int FADE_SHORT = 2000;
 // The player's profile setting for the theater layout.
 int s_profileLayout;
 
-bool DvarOn(const char *name)
-{
-    // net_showprofile is an integer setting: any non-zero level counts as on.
-    const dvar_t *dvar = Dvar_FindVar(name);
-    if (dvar && dvar->type == DVAR_TYPE_INT)
-        return Dvar_GetInt(dvar) != 0;
-    return dvar && Dvar_GetBool(dvar);
-}
-
 void Pressed(DemoPlayback &p, int action)
 {
     p.lastPressTime[action] = Sys_Milliseconds();
@@ -130,7 +121,7 @@ bool IsGamepadKey(int key)
 
 void SwitchPlayerOrFreeCamera(DemoPlayback &p, int localClientNum, int direction)
 {
-    const bool freeCameraSwitch = p.cameraMode == DEMO_CAMERA_MODE_FREECAM && !DvarOn("net_showprofile") &&
+    const bool freeCameraSwitch = p.cameraMode == DEMO_CAMERA_MODE_FREECAM && !Dvar_IsOnByName("net_showprofile") &&
                                   !Demo_IsShoutcastMode() && !Demo_IsSharedTheaterSession();
     if (freeCameraSwitch && direction == 1)
         Demo_SwitchFreeCameraMode(localClientNum, 1);
@@ -419,7 +410,7 @@ bool Demo_IsFadeActive()
 
 int Demo_GetControllerConfig()
 {
-    if (DvarOn("net_showprofile"))
+    if (Dvar_IsOnByName("net_showprofile"))
         return 0;
     if (Demo_IsShoutcastMode())
         return 3;

@@ -18,6 +18,7 @@
 #include "demo/demo_clip.h"
 #include "demo/demo_controls.h"
 #include "demo/demo_lobby.h"
+#include "demo/demo_menus.h"
 #include "demo/demo_reel.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -86,15 +87,9 @@ void FindPresence(Presence *presence)
     presence->found = found != nullptr;
 }
 
-int SnapshotTime(int localClientNum)
-{
-    const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
-    return cl ? cl->snap.serverTime : 0;
-}
-
 Presence ViewedPresence(int localClientNum)
 {
-    Presence presence = {SnapshotTime(localClientNum), -1, INT_MAX, false};
+    Presence presence = {Demo_GetSnapshotTime(localClientNum), -1, INT_MAX, false};
     FindPresence(&presence);
     return presence;
 }
@@ -183,7 +178,7 @@ bool Demo_CaptureFullSnapshot(int localClientNum, uint8_t *out, int capacity, De
         return false;
     entry->fileBlockStart = BlockStart();
     entry->clipSnapshotTime = ClipSnapshotTime();
-    entry->keyframeSnapshotTime = SnapshotTime(localClientNum);
+    entry->keyframeSnapshotTime = Demo_GetSnapshotTime(localClientNum);
     entry->serverCommandSequence = p->lastServerCommandSequence;
     entry->size = aligned.cursize;
     MSG_SaveState(&demo.msg, &entry->bookmark);
@@ -256,7 +251,7 @@ void Demo_StoreKeyframe(int localClientNum)
     MSG_SaveState(&demo.msg, &k.bookmark);
     std::memcpy(p->keyframeBuffer + from, p->keyframeMsg.data, static_cast<size_t>(size));
     p->keyframeBufferIndex = to;
-    k.keyframeSnapshotTime = SnapshotTime(localClientNum);
+    k.keyframeSnapshotTime = Demo_GetSnapshotTime(localClientNum);
     s_lastKeyframeTime = k.keyframeSnapshotTime;
     p->lastServerCommandSequence = clc->serverCommandSequence;
     Demo_DebugPrintf(DEMO_DEBUG_KEYFRAMES,

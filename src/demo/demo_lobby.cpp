@@ -59,11 +59,6 @@ template <class Test> bool EveryMember(const PartyData *lobby, Test test)
     return true;
 }
 
-int SnapshotTime(int localClientNum)
-{
-    return Demo_GetSnapshotTime(localClientNum);
-}
-
 void SetPause(bool paused)
 {
     if (demo_pause && Dvar_GetBool(demo_pause) != paused)
@@ -76,12 +71,6 @@ void JumpTo(int hostTime, int ourTime)
         Demo_JumpBack(hostTime);
     else
         Demo_JumpForward(hostTime);
-}
-
-bool DvarOn(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar && Dvar_GetBool(dvar);
 }
 
 struct Heartbeat {
@@ -101,7 +90,7 @@ void Demo_WritePartyDemoState(int localClientNum, const PartyData *lobby, msg_t 
     const DemoPlayback *p = Demo_GetPlayback();
     Heartbeat h = {};
     h.paused = demo_pause && Dvar_GetBool(demo_pause);
-    h.time = SnapshotTime(localClientNum);
+    h.time = Demo_GetSnapshotTime(localClientNum);
     h.timeScale = Demo_GetPlaybackTimeScale();
     h.client = demo_client ? Dvar_GetInt(demo_client) : 0;
     h.currentKeyframe = p ? p->currentKeyframe : 0;
@@ -159,7 +148,7 @@ void Demo_ReadPartyDemoState(int localClientNum, const PartyData *lobby, msg_t *
             SetPause(false);
         return;
     }
-    const int ours = SnapshotTime(localClientNum);
+    const int ours = Demo_GetSnapshotTime(localClientNum);
     const int64_t diff = std::llabs(static_cast<int64_t>(h.time) - ours);
     // Jumping starts one keyframe interval past the catch-up band, so that the band exists whatever
     // the keyframe rate (at 5 s or less a bare interval would leave it empty).
@@ -297,5 +286,5 @@ bool Demo_CanRenderClip()
 
 bool Demo_IsDualPlayEnabled()
 {
-    return DvarOn("r_dualPlayEnable");
+    return Dvar_IsOnByName("r_dualPlayEnable");
 }

@@ -137,22 +137,6 @@ template <int N> bool AnyMenuOpen(const char *const (&menus)[N])
     return false;
 }
 
-const DemoConnectedPlayer *PlayerAt(int index)
-{
-    return Demo_GetFooterPlayer(index);
-}
-
-int SnapshotTime(int localClientNum)
-{
-    return Demo_GetSnapshotTime(localClientNum);
-}
-
-bool DvarOn(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar && Dvar_GetBool(dvar);
-}
-
 // Who sees a bookmark type on the timeline.
 enum BookmarkShown { SHOWN_TO_SUBJECT, SHOWN_TO_EITHER, SHOWN_ALWAYS, SHOWN_NEVER, SHOWN_SPECIAL };
 
@@ -208,7 +192,7 @@ bool SpecialShown(const DemoBookmarkFields &b, int viewer, float color[4], bool 
     const int c2 = b.clientNum2;
     switch (b.type) {
     case DEMO_BOOKMARK_KILL:
-        if (DvarOn("spawnsystem_debug"))
+        if (Dvar_IsOnByName("spawnsystem_debug"))
             return true;
         if (viewer == c1 && (viewer != c2 || c1 == c2))
             return true;
@@ -224,7 +208,7 @@ bool SpecialShown(const DemoBookmarkFields &b, int viewer, float color[4], bool 
     case DEMO_BOOKMARK_BADSERVERFRAME:
         return DeveloperOn();
     default:
-        return DeveloperOn() && !DvarOn("spawnsystem_debug");
+        return DeveloperOn() && !Dvar_IsOnByName("spawnsystem_debug");
     }
 }
 
@@ -233,7 +217,7 @@ bool BookmarkLook(const DemoBookmarkFields &b, int viewer, float color[4], bool 
 {
     const BookmarkLookRow &row = BOOKMARK_LOOKS[b.type];
     // A kill under spawnsystem_debug keeps the caller's colour.
-    if (!(b.type == DEMO_BOOKMARK_KILL && DvarOn("spawnsystem_debug")))
+    if (!(b.type == DEMO_BOOKMARK_KILL && Dvar_IsOnByName("spawnsystem_debug")))
         std::memcpy(color, row.color, sizeof(row.color));
     *hasIcon = row.hasIcon;
     std::memcpy(iconColor, row.iconColor, sizeof(row.iconColor));
@@ -328,7 +312,7 @@ const char *Demo_GetFilmDurationText()
 
 int Demo_FindPlayerIndex(int clientNum, int time)
 {
-    for (int i = 0; const DemoConnectedPlayer *player = PlayerAt(i); ++i) {
+    for (int i = 0; const DemoConnectedPlayer *player = Demo_GetFooterPlayer(i); ++i) {
         if (player->clientNum != clientNum)
             continue;
         if (time < 0 || (player->connectTime <= time && time <= player->disconnectTime))
@@ -340,7 +324,7 @@ int Demo_FindPlayerIndex(int clientNum, int time)
 void Demo_GetViewedPlayerTimes(int localClientNum, int *outConnect, int *outDisconnect)
 {
     const DemoConnectedPlayer *player =
-        PlayerAt(Demo_FindPlayerIndex(Demo_GetViewedClient(), SnapshotTime(localClientNum)));
+        Demo_GetFooterPlayer(Demo_FindPlayerIndex(Demo_GetViewedClient(), Demo_GetSnapshotTime(localClientNum)));
     if (!player)
         return;
     *outConnect = player->connectTime;
@@ -349,7 +333,7 @@ void Demo_GetViewedPlayerTimes(int localClientNum, int *outConnect, int *outDisc
 
 int Demo_FindNextBookmark(int playerIndex, int clientNum, int from)
 {
-    const DemoConnectedPlayer *player = PlayerAt(playerIndex);
+    const DemoConnectedPlayer *player = Demo_GetFooterPlayer(playerIndex);
     const int count = demo.footer.bookmarkCount < DEMO_MAX_BOOKMARKS ? demo.footer.bookmarkCount : DEMO_MAX_BOOKMARKS;
     for (int i = from + 1 < 0 ? 0 : from + 1; i < count; ++i) {
         const DemoBookmarkFields b = Demo_UnpackBookmark(demo.footer.defaultBookmarks[i]);
@@ -366,7 +350,8 @@ int Demo_GetNextTimelineBookmark(int localClientNum, int from, int *outType, int
                                  bool *outHasIcon, float outIconColor[4])
 {
     const int viewer = Demo_GetViewedClient();
-    const DemoConnectedPlayer *player = PlayerAt(Demo_FindPlayerIndex(viewer, SnapshotTime(localClientNum)));
+    const DemoConnectedPlayer *player =
+        Demo_GetFooterPlayer(Demo_FindPlayerIndex(viewer, Demo_GetSnapshotTime(localClientNum)));
     if (!player)
         return -1;
     const int count = demo.footer.bookmarkCount < DEMO_MAX_BOOKMARKS ? demo.footer.bookmarkCount : DEMO_MAX_BOOKMARKS;
@@ -569,7 +554,7 @@ void Demo_TagPlayersInList(int32_t *list, int32_t *count, int localClientNum)
 {
     if (*count > DEMO_MAX_TAGGED_PLAYERS - 2 || *count < 0)
         return;
-    const int time = SnapshotTime(localClientNum);
+    const int time = Demo_GetSnapshotTime(localClientNum);
     auto add = [&](int clientNum) {
         const int index = Demo_FindPlayerIndex(clientNum, time);
         if (index >= 0)

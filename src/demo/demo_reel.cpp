@@ -214,15 +214,10 @@ struct ReelBuild {
     int lastDeath; // -1 none
 };
 
-const DemoConnectedPlayer *FooterPlayer(int index)
-{
-    return Demo_GetFooterPlayer(index);
-}
-
 bool PassesPlayerFilter(const DemoPlayback &p, const ReelBuild &r, int index)
 {
-    const DemoConnectedPlayer &player = *FooterPlayer(index);
-    const DemoConnectedPlayer *viewer = FooterPlayer(r.viewer);
+    const DemoConnectedPlayer &player = *Demo_GetFooterPlayer(index);
+    const DemoConnectedPlayer *viewer = Demo_GetFooterPlayer(r.viewer);
     const bool signedIn = Live_IsSignedIn(0);
     const bool friendOf = signedIn && LiveFriends_FindFriend(0, player.xuid);
     switch (p.highlightReelPlayerFilter) {
@@ -361,7 +356,7 @@ void PlayerDied(DemoPlayback &p, ReelBuild &r, const DemoBookmarkFields &b, int 
 
 void TakeBookmark(DemoPlayback &p, ReelBuild &r, int bookmark, int playerIndex, int relation)
 {
-    const DemoConnectedPlayer &player = *FooterPlayer(playerIndex);
+    const DemoConnectedPlayer &player = *Demo_GetFooterPlayer(playerIndex);
     const DemoBookmarkFields b = Demo_UnpackBookmark(demo.footer.defaultBookmarks[bookmark]);
     if (p.highlightReelTimelineInformationCount > PRUNE_AT)
         Demo_PruneHighlightReelTimeline(PRUNE_TO);
@@ -414,7 +409,7 @@ bool Involves(const DemoBookmarkFields &b, const DemoConnectedPlayer &player)
 
 void BuildForPlayer(DemoPlayback &p, ReelBuild &r, int playerIndex)
 {
-    const DemoConnectedPlayer &player = *FooterPlayer(playerIndex);
+    const DemoConnectedPlayer &player = *Demo_GetFooterPlayer(playerIndex);
     const int relation =
         playerIndex == r.viewer ? 2 : (Live_IsSignedIn(0) && LiveFriends_FindFriend(0, player.xuid) ? 1 : 0);
     Demo_DebugPrintf(0x80000, "Demo_SetupHighlightReelTimeline() - Highlight Reel Timeline for playerIndex %d with xuid %lld\n",
@@ -577,7 +572,7 @@ void Demo_SetupHighlightReelTimeline(int localClientNum)
     r.viewer = -1;
     const uint64_t xuid = Demo_GetPlaybackXuid(0);
     r.noTeams = true;
-    for (int i = 0; const DemoConnectedPlayer *player = FooterPlayer(i); ++i) {
+    for (int i = 0; const DemoConnectedPlayer *player = Demo_GetFooterPlayer(i); ++i) {
         if (r.viewer < 0 && xuid != 0 && player->xuid == xuid && player->disconnectTime - player->connectTime > 0)
             r.viewer = i;
         if (player->team != 0 && player->team != 9)
@@ -599,7 +594,7 @@ void Demo_SetupHighlightReelTimeline(int localClientNum)
     p->highlightReelNumberOfSegments = dvarInt(demo_highlightReelNumberOfSegments, DEMO_MAX_SEGMENTS);
     p->highlightReelMinimumStarsFilter = dvarInt(demo_highlightReelMinimumStarsFilter, 1);
     p->highlightReelGameResultFilter = dvarInt(demo_highlightReelGameResultFilter, 0);
-    for (int i = 0; FooterPlayer(i); ++i) {
+    for (int i = 0; Demo_GetFooterPlayer(i); ++i) {
         if (PassesPlayerFilter(*p, r, i))
             BuildForPlayer(*p, r, i);
     }
@@ -690,14 +685,9 @@ void StopGenerating(int localClientNum, DemoPlayback &p, bool openMenu)
         Demo_OpenMenu(localClientNum, "demo_manage_segments");
 }
 
-int DemoTime(int localClientNum)
-{
-    return Demo_GetSnapshotTime(localClientNum);
-}
-
 void SwitchToEventPlayer(int localClientNum, const DemoHighlightReelEvent &e)
 {
-    const DemoConnectedPlayer *player = FooterPlayer(e.playerIndex);
+    const DemoConnectedPlayer *player = Demo_GetFooterPlayer(e.playerIndex);
     if (player && player->connectTime <= e.startTime && e.startTime <= player->disconnectTime)
         Demo_SwitchViewedClient(player->clientNum, localClientNum, 0, false);
 }
@@ -783,7 +773,7 @@ void Demo_UpdateHighlightReelSpeed(int localClientNum, const DemoHighlightReelEv
         return;
     }
     const bool impactInside = event.keyTime > event.startTime && event.keyTime <= event.endTime;
-    if (impactInside && DemoTime(localClientNum) > event.keyTime && p->timeScale >= 1.0f)
+    if (impactInside && Demo_GetSnapshotTime(localClientNum) > event.keyTime && p->timeScale >= 1.0f)
         Demo_SetTimeScale(MISSILE_IMPACT_SPEED);
 }
 
@@ -811,7 +801,7 @@ void Demo_UpdateHighlightReel(int localClientNum)
         return;
     }
     const DemoHighlightReelEvent &e = p->highlightReelTimeline[index];
-    const int now = DemoTime(localClientNum);
+    const int now = Demo_GetSnapshotTime(localClientNum);
     if (Demo_IsClipRecording()) {
         const DemoHighlightReelDefine *define = Demo_GetHighlightReelInformationDefine(e.infoType);
         if (Demo_IsCreatingHighlightReelKillcam())

@@ -75,12 +75,6 @@ void SetIntConfigstring(int index, int value)
     SV_SetConfigstring(index, va("%i", value));
 }
 
-bool DvarOn(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar && Dvar_GetBool(dvar);
-}
-
 } // namespace
 
 void G_WriteVoteConfigstrings(int firstIndex)
@@ -239,7 +233,7 @@ void GScr_NumRemoteClients()
             return;
         }
     }
-    const bool fake = !(sv_SnapshotPeek && Dvar_GetBool(sv_SnapshotPeek)) && DvarOn("sv_FakeRemoteClient");
+    const bool fake = !(sv_SnapshotPeek && Dvar_GetBool(sv_SnapshotPeek)) && Dvar_IsOnByName("sv_FakeRemoteClient");
     Scr_AddInt(INST, fake ? FAKE_REMOTE_CLIENTS : 0);
 }
 
@@ -255,7 +249,7 @@ void GScr_IsLocalGame()
 
 void GScr_IsGlobalStatsServer()
 {
-    Scr_AddInt(INST, !DvarOn("sv_forceunranked"));
+    Scr_AddInt(INST, !Dvar_IsOnByName("sv_forceunranked"));
 }
 
 void GScr_GetUTC()

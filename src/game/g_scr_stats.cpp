@@ -48,12 +48,6 @@ enum : int {
     GAME_MODE_NO_CHALLENGES = 6,
 };
 
-bool DvarOn(const char *name, bool fallback = false)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
 int DvarInt(const char *name, int fallback)
 {
     const dvar_t *dvar = Dvar_FindVar(name);
@@ -63,7 +57,7 @@ int DvarInt(const char *name, int fallback)
 // The switch is off and persistent stats are recorded.
 bool Ready(const char *disableDvar)
 {
-    return !DvarOn(disableDvar) && LiveStats_AreStatsTracked();
+    return !Dvar_IsOnByName(disableDvar) && LiveStats_AreStatsTracked();
 }
 
 game_entity_t *StatPlayer(scr_entref_t entref, const char *message)
@@ -259,7 +253,7 @@ void AwardWeaponXP(game_entity_t *ent, const char *weaponName, const char *type,
                    "gametime %d clientnum %d xuid %llu name %s delta %d new %d weapon %s type %s medal %d", level.time,
                    clientNum, static_cast<unsigned long long>(svs.sessionXuids[clientNum]), PlayerName(ent), delta, next,
                    weaponName, type, medal ? 1 : 0);
-    if (DvarOn("g_debugWeaponXP"))
+    if (Dvar_IsOnByName("g_debugWeaponXP"))
         Com_Printf(CON_CHANNEL_DONT_FILTER, "WeaponXP: clientnum %d name %s delta %d new %d weapon %s type %s medal %d\n",
                    clientNum, PlayerName(ent), delta, next, weaponName, type, medal ? 1 : 0);
     for (const gunLevelRow *row = BG_UnlockablesGetNextGunLevelRow(item, old); row && row->xp <= next;
@@ -316,7 +310,7 @@ statAddResult_t G_AddStatDelta(int clientNum, const ddlState_t *state, statDelta
         const int64_t amount = delta.i;
         result.before = ReadInteger(*state, buffer);
         result.after = result.before + amount;
-        if (IsUnsigned(type) && DvarOn("fixNegativeLosses", true) && amount < 0 && -amount > result.before)
+        if (IsUnsigned(type) && Dvar_IsOnByName("fixNegativeLosses", true) && amount < 0 && -amount > result.before)
             result.after = 0;
         WriteInteger(clientNum, *state, result.after, buffer);
         result.after = ReadInteger(*state, buffer);
@@ -348,7 +342,7 @@ int G_ScaleXP(int amount, const char *factorDvar)
 
 void G_AwardRankXP(game_entity_t *player, int xp)
 {
-    if (DvarOn("scr_disableSetDStat") || !LiveStats_AreStatsTracked())
+    if (Dvar_IsOnByName("scr_disableSetDStat") || !LiveStats_AreStatsTracked())
         return;
     const int clientNum = ClientNumOf(player);
     ddlState_t state;
@@ -361,7 +355,7 @@ void G_AwardRankXP(game_entity_t *player, int xp)
     Blackbox_Print(-1, "mpxp", "gametime %d clientnum %d xuid %llu name %s delta %d new %d", level.time, clientNum,
                    static_cast<unsigned long long>(svs.sessionXuids[clientNum]), PlayerName(player), xp,
                    static_cast<int>(next));
-    if (DvarOn("g_debugRankXP"))
+    if (Dvar_IsOnByName("g_debugRankXP"))
         Com_Printf(CON_CHANNEL_DONT_FILTER, "RankXP: clientnum %d name %s delta %d new %d\n", clientNum,
                    PlayerName(player), xp, static_cast<int>(next));
     const int oldRank = CL_GetRankForXp(static_cast<int>(old));
@@ -461,7 +455,7 @@ bool AddItemStats(game_entity_t *ent, int item, const char *stat, statDelta_t de
     if (stored && LiveStats_MoveToItemStat(&state, item, stored, "statValue"))
         G_AddStatDelta(ClientNumOf(ent), &state, delta);
     const int group = BG_UnlockablesGetItemGroup(item);
-    if (group < 0 || Com_GameMode_IsMode(GAME_MODE_NO_CHALLENGES) || DvarOn("scr_disableChallenges"))
+    if (group < 0 || Com_GameMode_IsMode(GAME_MODE_NO_CHALLENGES) || Dvar_IsOnByName("scr_disableChallenges"))
         return false;
     const bool completed = G_ChallengeProgress(ent, MILESTONE_ITEM, stat, item, delta);
     G_AddChallengeKindStat(ent, MILESTONE_GROUP, group, stat, delta);
@@ -763,7 +757,8 @@ void GScr_AddRankXP(scr_entref_t entref)
     const int clientNum = ClientNumOf(ent);
     if (xp > 0)
         AnnounceScore(ent, type, info->flags, Scr_GetNumParam(INST) > 2 && Scr_GetInt(INST, 2) == 1);
-    if (DvarOn("scr_disableSetDStat") || !LiveStats_AreStatsTracked() || Com_GameMode_IsMode(GAME_MODE_NO_CHALLENGES))
+    if (Dvar_IsOnByName("scr_disableSetDStat") || !LiveStats_AreStatsTracked() ||
+        Com_GameMode_IsMode(GAME_MODE_NO_CHALLENGES))
         return;
     const int unscaled = xp;
     if (info->flags & SCORE_INFO_XP_SCALED)

@@ -218,12 +218,6 @@ void GScr_ArraySort()
 
 namespace {
 
-bool DvarOn(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar && Dvar_GetBool(dvar);
-}
-
 bool IsMessageControl(char c)
 {
     return c == 0x14 || c == 0x15 || c == 0x16;
@@ -301,8 +295,8 @@ void Scr_ValidateLocalizedStringRef(unsigned int argIndex, const char *token, in
 
 void Scr_ConstructMessageString(int firstIndex, int lastIndex, const char *context, char *buffer, unsigned int size)
 {
-    const bool warnings = DvarOn("loc_warnings");
-    const bool asErrors = DvarOn("loc_warningsAsErrors");
+    const bool warnings = Dvar_IsOnByName("loc_warnings");
+    const bool asErrors = Dvar_IsOnByName("loc_warningsAsErrors");
     unsigned int length = 0;
     for (int index = firstIndex; index <= lastIndex; ++index) {
         const unsigned int argIndex = static_cast<unsigned int>(index);

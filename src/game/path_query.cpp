@@ -168,12 +168,6 @@ void TestPosition(const path_node_t *node, bool flying, vec3_t out)
     }
 }
 
-bool DvarOn(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar && Dvar_GetBool(dvar);
-}
-
 // Zombies units go to the nearest visible candidate, else the nearest.
 path_node_t *ZombiesFallback(const vec3_t point, const path_query_result_t *candidates, int count)
 {
@@ -181,7 +175,7 @@ path_node_t *ZombiesFallback(const vec3_t point, const path_query_result_t *cand
     path_node_t *nearestVisible = nullptr;
     float nearestSq = 0.0f;
     float visibleSq = 0.0f;
-    const bool oldFallback = DvarOn("zombie_useOldPathFallback");
+    const bool oldFallback = Dvar_IsOnByName("zombie_useOldPathFallback");
     vec3_t raisedPoint = {point[0], point[1], point[2] + 1.0f};
     for (int i = 0; i < count; ++i) {
         path_node_t *node = candidates[i].node;

@@ -8,6 +8,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_world.h"
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_draw2d.h"
@@ -30,11 +31,6 @@ constexpr uint32_t kQueryColor = 0xFF000000u;
 constexpr float kQuerySize = 5.0f;
 constexpr float kFadePerMs = 0.01f;
 constexpr int kDefaultFrameTime = 10;
-
-bool StereoActive()
-{
-    return r_stereo3DOn && Dvar_GetBool(r_stereo3DOn) && r_stereo3DAvailable && Dvar_GetBool(r_stereo3DAvailable);
-}
 
 bool Holds(const GfxCorona *slots, const GfxLightCorona *corona)
 {
@@ -308,7 +304,7 @@ void RB_UpdateAndDrawCorona(int frametime, GfxCorona *slot, const Material *mate
 void RB_DrawCoronas(int localClientNum)
 {
     const PixNamedEventScope event("RB_DrawCoronas");
-    if (StereoActive())
+    if (R_IsStereo3DActive())
         return;
     if (localClientNum < 0 || localClientNum >= gfxCfg.maxClientViews || localClientNum >= GFX_MAX_CLIENT_VIEWS)
         return;

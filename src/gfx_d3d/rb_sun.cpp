@@ -9,6 +9,7 @@
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_corona.h"
@@ -100,11 +101,6 @@ float CosOfAngle(const dvar_t *degrees)
 bool SunActive()
 {
     return r_drawSun && Dvar_GetBool(r_drawSun) && rgp.world && rgp.world->sun.hasValidData;
-}
-
-bool StereoActive()
-{
-    return r_stereo3DOn && Dvar_GetBool(r_stereo3DOn) && r_stereo3DAvailable && Dvar_GetBool(r_stereo3DAvailable);
 }
 
 const float *ViewForward()
@@ -297,7 +293,7 @@ void RB_DrawSunFlare(int frametime, const float sunColor[3], GfxSunFlareDynamic 
     float color[3] = {sunColor[0], sunColor[1], sunColor[2]};
     if (color[0] == 0.0f && color[1] == 0.0f && color[2] == 0.0f)
         color[0] = color[1] = color[2] = 1.0f;
-    if (StereoActive() || !sun.flareMaterial || record->sunDot <= sun.flareMinDot)
+    if (R_IsStereo3DActive() || !sun.flareMaterial || record->sunDot <= sun.flareMinDot)
         return;
     const float lerp = RB_SunFlareLerp(record->sunDot, &sun);
     record->flareIntensity = FadeTowards(frametime, sun.flareFadeOutTime, record->flareIntensity,

@@ -96,11 +96,6 @@ void CubeAround(const vec3_t centre, float half, vec3_t mins, vec3_t maxs)
     }
 }
 
-bool DvarOn(const dvar_t *dvar)
-{
-    return dvar && Dvar_GetBool(dvar);
-}
-
 int DvarInt(const dvar_t *dvar, int fallback)
 {
     return dvar ? Dvar_GetInt(dvar) : fallback;
@@ -115,13 +110,13 @@ float RenderDistance()
 bool RefreshRenderCache()
 {
     CollisionRenderCache now = s_renderCache;
-    now.bulletMeshes = DvarOn(g_bDebugRenderBulletMeshes);
-    now.patches = DvarOn(g_bDebugRenderPatches);
-    now.coloredPatches = DvarOn(g_bDebugRenderColoredPatches);
-    now.brushes = DvarOn(g_bDebugRenderBrushes);
+    now.bulletMeshes = Dvar_GetBool(g_bDebugRenderBulletMeshes);
+    now.patches = Dvar_GetBool(g_bDebugRenderPatches);
+    now.coloredPatches = Dvar_GetBool(g_bDebugRenderColoredPatches);
+    now.brushes = Dvar_GetBool(g_bDebugRenderBrushes);
     now.mask = DvarInt(debugRenderMask, 0);
     now.distance = RenderDistance();
-    now.entityBrushes = DvarOn(g_bDebugRenderEntityBrushes);
+    now.entityBrushes = Dvar_GetBool(g_bDebugRenderEntityBrushes);
     const bool changed = now.bulletMeshes != s_renderCache.bulletMeshes || now.patches != s_renderCache.patches ||
                          now.coloredPatches != s_renderCache.coloredPatches ||
                          now.brushes != s_renderCache.brushes || now.mask != s_renderCache.mask ||
@@ -657,7 +652,7 @@ unsigned int Phys_DebugRenderMaskToContents(int mask)
     // The value is console input: past the table it renders everything.
     if (static_cast<unsigned>(mask) >= static_cast<unsigned>(PHYS_DEBUG_RENDER_MASKS))
         return 0xFFFFFFFFu;
-    if (mask == PHYS_DEBUG_RENDER_MASKS - 1 && DvarOn(Dvar_FindVar("spawnsystem_old_vis_mask")))
+    if (mask == PHYS_DEBUG_RENDER_MASKS - 1 && Dvar_GetBool(Dvar_FindVar("spawnsystem_old_vis_mask")))
         return 0x00806821u;
     return kRenderMasks[mask];
 }
@@ -750,18 +745,18 @@ void Phys_DebugViewDisplays(const vec3_t start, const vec3_t forward)
 {
     vec3_t end;
     Vec3Mad(start, static_cast<float>(PHYS_DEBUG_TRACE_LENGTH), forward, end);
-    if (DvarOn(g_bDebugRenderBulletMeshes))
+    if (Dvar_GetBool(g_bDebugRenderBulletMeshes))
         DescribeBulletMeshes(start, end, TraceContents());
-    const bool patches = DvarOn(g_bDebugRenderPatches);
-    const bool brushes = DvarOn(g_bDebugRenderBrushes);
-    if (DvarOn(g_bDebugRenderEntityBrushes))
+    const bool patches = Dvar_GetBool(g_bDebugRenderPatches);
+    const bool brushes = Dvar_GetBool(g_bDebugRenderBrushes);
+    if (Dvar_GetBool(g_bDebugRenderEntityBrushes))
         DrawNearEntities(start, patches || brushes ? Phys_DebugRenderMaskToContents(DvarInt(debugRenderMask, 0))
                                                    : kEntityBrushesMask);
     s_lastTracePartition = -1;
     Phys_DebugCollisionRender(start, patches, brushes);
-    if (DvarOn(g_bDebugRenderStaticModelsBounds))
+    if (Dvar_GetBool(g_bDebugRenderStaticModelsBounds))
         DrawStaticModelBounds(start);
-    if (DvarOn(g_dumpStaticModels))
+    if (Dvar_GetBool(g_dumpStaticModels))
         DumpStaticModels();
     if (const int tool = DvarInt(debug_trace, 0))
         Phys_DebugTraceTool(tool, start, end);

@@ -62,11 +62,7 @@ static const dvar_t *disable_rope;
 static const dvar_t *debug_rope;
 
 // The dvars exist once the game's dvars are registered; a client frame before that runs ropes
-// as the defaults say (enabled, no debug drawing).
-static bool Rope_DvarOn(const dvar_t *dvar)
-{
-    return dvar && dvar->current.enabled;
-}
+// as the defaults say (enabled, no debug drawing): Dvar_GetBool reads a missing one as off.
 static Material *s_defaultMaterial;
 // Integrations since the last update's profile label.
 static int s_integrations;
@@ -602,7 +598,7 @@ void Rope_BuildRenderPoints(Rope *rope, const RopeView *view)
     rope->renderCount = count;
     if (rope->currentRenderBuffer == 0)
         rope->m_flags |= ROPE_FLAG_MAY_SLEEP;
-    if (Rope_DvarOn(debug_rope)) {
+    if (Dvar_GetBool(debug_rope)) {
         for (int i = 0; i <= count; ++i)
             CG_DebugStar(buffer->points[i], s_debugColour, 0);
     }
@@ -870,7 +866,7 @@ static int Rope_FirstActiveLocalClient()
 
 void Rope_Update(int localClientNum, int time)
 {
-    if (Com_IsUIZone(nullptr) || Rope_DvarOn(disable_rope))
+    if (Com_IsUIZone(nullptr) || Dvar_GetBool(disable_rope))
         return;
     PIXBeginNamedEvent(0xFFFFFFFF, va("Rope_Update %i/%i", s_integrations, s_ropesInUse));
     s_integrations = 0;
@@ -912,7 +908,7 @@ static void Rope_DrawDebugContacts()
 
 void Rope_Render(int localClientNum)
 {
-    if (Rope_DvarOn(disable_rope))
+    if (Dvar_GetBool(disable_rope))
         return;
     PIXBeginNamedEvent(0xFFFFFFFF, "Rope_Render");
     for (int index = 0; index < s_ropesInUse; ++index) {
@@ -927,10 +923,10 @@ void Rope_Render(int localClientNum)
         const float halfWidth = rope->width * 0.5f;
         R_AddRopeToScene({{halfWidth, halfWidth}, rope->m_material, buffer.count, buffer.points,
                           &rope->lightingHandle, viewBits});
-        if (Rope_DvarOn(debug_rope))
+        if (Dvar_GetBool(debug_rope))
             Rope_DrawDebug(rope);
     }
-    if (Rope_DvarOn(debug_rope))
+    if (Dvar_GetBool(debug_rope))
         Rope_DrawDebugContacts();
     PIXEndNamedEvent();
 }

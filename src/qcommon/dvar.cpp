@@ -1004,6 +1004,16 @@ int Dvar_GetIntUnchecked(const dvar_t *dvar)
     return dvar ? dvar->current.integer : 0;
 }
 
+bool Dvar_IsOnByName(const char *name, bool missing)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    if (!dvar)
+        return missing;
+    if (dvar->type == DVAR_TYPE_INT || dvar->type == DVAR_TYPE_ENUM)
+        return dvar->current.integer != 0;
+    return Dvar_GetBool(dvar);
+}
+
 const char *Dvar_GetValueString(const dvar_t *dvar)
 {
     return dvar ? Dvar_ValueToString(dvar, dvar->current) : "";

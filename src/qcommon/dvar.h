@@ -210,6 +210,9 @@ void Dvar_GetResetVec3(const dvar_t *dvar, float *result);
 DvarValue Dvar_GetCurrent(const dvar_t *dvar);
 DvarLimits Dvar_GetDomain(const dvar_t *dvar);
 int Dvar_GetIntUnchecked(const dvar_t *dvar);
+// Whether a setting that may not be registered is on: a bool's value, an integer's or enum's
+// non-zero; missing while no dvar has the name.
+bool Dvar_IsOnByName(const char *name, bool missing = false);
 const char *Dvar_GetValueString(const dvar_t *dvar);
 const char *Dvar_GetValueStringByHash(int hash);
 bool Dvar_IsSystemActive();

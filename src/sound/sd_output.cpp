@@ -211,7 +211,7 @@ void SD_OutputForgetDevices()
 int SD_OutputDeviceCount()
 {
     const dvar_t *count = Dvar_FindByName("sd_xa2_num_devices");
-    return count ? Dvar_GetInt(count) : 0;
+    return Dvar_GetInt(count);
 }
 
 const char *SD_OutputDeviceName(int slot)
@@ -256,7 +256,7 @@ static void SD_SelectDevice()
         return;
     SdOutput &output = g_sd.output;
     ASSERT(output.xa2 != nullptr);
-    const int slot = sd_xa2_device_guid ? Dvar_GetInt(sd_xa2_device_guid) : 0;
+    const int slot = Dvar_GetInt(sd_xa2_device_guid);
     const int deviceIndex = s_deviceIndexes[slot >= 0 && slot < SD_XA2_MAX_DEVICES ? slot : 0];
     ASSERT_MSG(output.deviceIndex != deviceIndex, "(g_sd.deviceIndex != deviceIndex)");
     output.deviceIndex = deviceIndex;

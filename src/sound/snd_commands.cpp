@@ -340,233 +340,242 @@ static void SNDL_ProcessPlayLoops(const SndCommand *command)
     SNDL_PlayLoops(count, payload.loops);
 }
 
+static SndWords SND_Words(const SndCommand *command)
+{
+    return SND_Payload<SndWords>(command);
+}
+
+// The bank, patch and globals hand-overs: the payload is the record's address.
+template <class T, auto run> static void SNDL_ProcessAsset(const SndCommand *command)
+{
+    run(static_cast<T *>(SND_PayloadPointer(command)));
+}
+
+// The handlers of the commands whose payload is a few words or one pointer.
+static void SNDL_ProcessStopSoundAliasOnEnt(const SndCommand *command)
+{
+    const SndWords words = SND_Words(command);
+    SNDL_StopSoundAliasOnEnt(words.a, words.b);
+}
+
+static void SNDL_ProcessStopSoundsOnEnt(const SndCommand *command)
+{
+    SNDL_StopSoundsOnEnt(SND_Words(command).a);
+}
+
+static void SNDL_ProcessDisconnectListener(const SndCommand *command)
+{
+    SNDL_DisconnectListener(static_cast<int>(SND_Words(command).a));
+}
+
+static void SNDL_ProcessStopSounds(const SndCommand *command)
+{
+    SNDL_StopSounds(static_cast<int>(SND_Words(command).a));
+}
+
+static void SNDL_ProcessDeactivateEnvironmentEffects(const SndCommand *command)
+{
+    const SndWords words = SND_Words(command);
+    SNDL_DeactivateEnvironmentEffects(static_cast<int>(words.a), static_cast<int>(words.b));
+}
+
+// The four fader setters share one payload: the playback id and the value.
+template <bool pitch, bool rate> static void SNDL_ProcessPlaybackFader(const SndCommand *command)
+{
+    const SndIdFloat payload = SND_Payload<SndIdFloat>(command);
+    SNDL_SetPlaybackFader(payload.id, pitch, rate, payload.value);
+}
+
+static void SNDL_ProcessStopPlayback(const SndCommand *command)
+{
+    SNDL_StopPlayback(static_cast<int32_t>(SND_Words(command).a));
+}
+
+static void SNDL_ProcessSetStartPaused(const SndCommand *command)
+{
+    const SndWords words = SND_Words(command);
+    SNDL_SetStartPaused(static_cast<int32_t>(words.a), words.b != 0);
+}
+
+static void SNDL_ProcessSetDuck(const SndCommand *command)
+{
+    const SndDuckCommand payload = SND_Payload<SndDuckCommand>(command);
+    SNDL_SetDuck(payload.category, payload.id, payload.amount);
+}
+
+static void SNDL_ProcessSetGameState(const SndCommand *command)
+{
+    const SndGameStateCommand state = SND_Payload<SndGameStateCommand>(command);
+    SNDL_SetGameState(&state);
+}
+
+static void SNDL_ProcessSetEnvironmentEffects(const SndCommand *command)
+{
+    const SndEnvironmentCommand payload = SND_Payload<SndEnvironmentCommand>(command);
+    SNDL_SetEnvironmentEffects(payload.priority, payload.roomId, payload.dry, payload.wet, payload.fadeMs);
+}
+
+static void SNDL_ProcessLoopAt(const SndCommand *command)
+{
+    const SndAliasPoint payload = SND_Payload<SndAliasPoint>(command);
+    if (command->type == SND_COMMAND_PLAY_LOOP_AT)
+        SNDL_PlayLoopAt(payload.aliasId, payload.origin);
+    else
+        SNDL_StopLoopAt(payload.aliasId, payload.origin);
+}
+
+static void SNDL_ProcessLineAt(const SndCommand *command)
+{
+    const SndAliasLine payload = SND_Payload<SndAliasLine>(command);
+    if (command->type == SND_COMMAND_PLAY_LINE_AT)
+        SNDL_PlayLineAt(payload.aliasId, payload.origin0, payload.origin1);
+    else
+        SNDL_StopLineAt(payload.aliasId, payload.origin0, payload.origin1);
+}
+
+static void SNDL_ProcessSetContext(const SndCommand *command)
+{
+    const SndWords words = SND_Words(command);
+    SNDL_SetContext(words.a, words.b);
+}
+
+static void SNDL_ProcessSetEntContext(const SndCommand *command)
+{
+    const SndWords words = SND_Words(command);
+    SNDL_SetEntContext(words.a, words.b, words.c);
+}
+
+static void SNDL_ProcessSetScriptTimescale(const SndCommand *command)
+{
+    g_snd.timescaleAmount = SND_Payload<float>(command);
+}
+
+static void SNDL_ProcessSetSideChainDuck(const SndCommand *command)
+{
+    SNDL_SetSideChainDuck(SND_Words(command).b);
+}
+
+static void SNDL_ProcessSetMusicState(const SndCommand *command)
+{
+    g_snd.musicState = SND_Words(command).a;
+}
+
+static void SNDL_ProcessPrefetchLoadedAlias(const SndCommand *command)
+{
+    SD_PrimeAliasList(SND_Words(command).a, 0);
+}
+
+static void SNDL_ProcessSetGlobalFutz(const SndCommand *command)
+{
+    const SndWords words = SND_Words(command);
+    SND_SetGlobalFutz(words.a, static_cast<int>(words.b));
+}
+
+static void SNDL_ProcessSetFrontendMusic(const SndCommand *command)
+{
+    SNDL_SetFrontendMusic(SND_Words(command).a);
+}
+
+static void SNDL_ProcessSetLoopState(const SndCommand *command)
+{
+    const SndLoopStateCommand p = SND_Payload<SndLoopStateCommand>(command);
+    SNDL_SetLoopState(p.entHandle, p.aliasId, p.attenuation, p.attenuationRate, p.pitch, p.pitchRate);
+}
+
+// The handlers that take nothing from the payload.
+template <void (*run)()> static void SNDL_ProcessNoPayload(const SndCommand *)
+{
+    run();
+}
+
+static void SNDL_IgnoreCommand(const SndCommand *)
+{
+}
+
+// One row a command, in command order: the profile event it runs under (none: not profiled) and
+// its handler (none: no such command).
+struct SndCommandRow {
+    SndCommandType type;
+    const char *profile;
+    void (*run)(const SndCommand *command);
+};
+
+static constexpr SndCommandRow s_commandRows[SND_COMMAND_COUNT] = {
+    {SND_COMMAND_NOP, nullptr, nullptr},
+    {SND_COMMAND_ALIAS_NAME, "SNDL_AliasName", SNDL_ProcessAliasName},
+    {SND_COMMAND_PLAY, "SNDL_Play", SNDL_ProcessPlay},
+    {SND_COMMAND_STOP_SOUND_ALIAS_ON_ENT, "SNDL_StopSoundAliasOnEnt", SNDL_ProcessStopSoundAliasOnEnt},
+    {SND_COMMAND_STOP_SOUNDS_ON_ENT, "SNDL_StopSoundsOnEnt", SNDL_ProcessStopSoundsOnEnt},
+    {SND_COMMAND_NOTIFY_CINEMATIC_START, nullptr, SNDL_IgnoreCommand},
+    {SND_COMMAND_NOTIFY_CINEMATIC_END, nullptr, SNDL_IgnoreCommand},
+    {SND_COMMAND_DISCONNECT_LISTENER, "SNDL_DisconnectListener", SNDL_ProcessDisconnectListener},
+    {SND_COMMAND_SET_LISTENER, "SNDL_SetListener", SNDL_ProcessSetListener},
+    {SND_COMMAND_STOP_SOUNDS, "SNDL_StopSounds", SNDL_ProcessStopSounds},
+    {SND_COMMAND_FADE_IN, "SNDL_FadeIn", SNDL_ProcessNoPayload<SNDL_FadeIn>},
+    {SND_COMMAND_FADE_OUT, "SNDL_FadeOut", SNDL_ProcessNoPayload<SNDL_FadeOut>},
+    {SND_COMMAND_SET_ENVIRONMENT_EFFECTS, "SNDL_SetEnvironmentEffects", SNDL_ProcessSetEnvironmentEffects},
+    {SND_COMMAND_DEACTIVATE_ENVIRONMENT_EFFECTS, "SNDL_DeactivateEnvironmentEffects",
+     SNDL_ProcessDeactivateEnvironmentEffects},
+    {SND_COMMAND_SET_PLAYBACK_ATTENUATION, nullptr, SNDL_ProcessPlaybackFader<false, false>},
+    {SND_COMMAND_SET_PLAYBACK_ATTENUATION_RATE, nullptr, SNDL_ProcessPlaybackFader<false, true>},
+    {SND_COMMAND_SET_PLAYBACK_PITCH, nullptr, SNDL_ProcessPlaybackFader<true, false>},
+    {SND_COMMAND_SET_PLAYBACK_PITCH_RATE, nullptr, SNDL_ProcessPlaybackFader<true, true>},
+    {SND_COMMAND_STOP_PLAYBACK, "SNDL_StopPlayback", SNDL_ProcessStopPlayback},
+    {SND_COMMAND_SET_START_PAUSED, "SNDL_SetStartPaused", SNDL_ProcessSetStartPaused},
+    {SND_COMMAND_SET_DUCK, "SNDL_SetDuck", SNDL_ProcessSetDuck},
+    {SND_COMMAND_SET_ENT_STATE, "SNDL_SetEntState", SNDL_ProcessSetEntState},
+    {SND_COMMAND_SET_GAME_STATE, "SNDL_SetGameState", SNDL_ProcessSetGameState},
+    {SND_COMMAND_PLAY_LOOP_AT, "SNDL_PlayLoopAt", SNDL_ProcessLoopAt},
+    {SND_COMMAND_STOP_LOOP_AT, "SNDL_StopLoopAt", SNDL_ProcessLoopAt},
+    {SND_COMMAND_PLAY_LINE_AT, "SNDL_PlayLineAt", SNDL_ProcessLineAt},
+    {SND_COMMAND_STOP_LINE_AT, "SNDL_StopLineAt", SNDL_ProcessLineAt},
+    {SND_COMMAND_GAME_RESET, "SNDL_GameReset", SNDL_ProcessNoPayload<SNDL_GameReset>},
+    {SND_COMMAND_SET_CONTEXT, "SNDL_SetContext", SNDL_ProcessSetContext},
+    {SND_COMMAND_SET_ENT_CONTEXT, "SNDL_SetEntContext", SNDL_ProcessSetEntContext},
+    {SND_COMMAND_SET_SCRIPT_TIMESCALE, "SNDL_SetScriptTimescale", SNDL_ProcessSetScriptTimescale},
+    {SND_COMMAND_UPDATE_LOOPING_SOUNDS, "SNDL_UpdateLoopingSounds", SNDL_ProcessNoPayload<SNDL_UpdateLoopingSounds>},
+    {SND_COMMAND_ADD_BANK, "SNDL_AddBank", SNDL_ProcessAsset<SndBankAsset, SNDL_AddBank>},
+    {SND_COMMAND_REMOVE_BANK, "SNDL_RemoveBank", SNDL_ProcessAsset<SndBankAsset, SNDL_RemoveBank>},
+    {SND_COMMAND_ADD_PATCH, "SNDL_AddPatch", SNDL_ProcessAsset<SndPatch, SNDL_AddPatch>},
+    {SND_COMMAND_REMOVE_PATCH, "SNDL_RemovePatch", SNDL_ProcessAsset<SndPatch, SNDL_RemovePatch>},
+    {SND_COMMAND_ADD_GLOBALS, "SNDL_AddGlobals", SNDL_ProcessAsset<SndDriverGlobals, SNDL_AddGlobals>},
+    {SND_COMMAND_REMOVE_GLOBALS, "SNDL_RemoveGlobals", SNDL_ProcessAsset<SndDriverGlobals, SNDL_RemoveGlobals>},
+    {SND_COMMAND_PRIME_ALIAS, nullptr, SNDL_IgnoreCommand},
+    {SND_COMMAND_RESTART_DRIVER, "SNDL_RestartDriver", SNDL_ProcessNoPayload<SD_RestartOutput>},
+    {SND_COMMAND_SET_SIDE_CHAIN_DUCK, "SNDL_SetSideChainDuck", SNDL_ProcessSetSideChainDuck},
+    {SND_COMMAND_SET_MUSIC_STATE, "SNDL_SetMusicState", SNDL_ProcessSetMusicState},
+    {SND_COMMAND_PREFETCH_LOADED_ALIAS, "SNDL_PrefetchLoadedAlias", SNDL_ProcessPrefetchLoadedAlias},
+    {SND_COMMAND_SET_GLOBAL_FUTZ, "SNDL_SetGlobalFutz", SNDL_ProcessSetGlobalFutz},
+    {SND_COMMAND_RESERVED, nullptr, nullptr},
+    {SND_COMMAND_SET_FRONTEND_MUSIC, "SNDL_SetFrontendMusic", SNDL_ProcessSetFrontendMusic},
+    {SND_COMMAND_SET_LOOP_STATE, "SNDL_SetLoopState", SNDL_ProcessSetLoopState},
+    {SND_COMMAND_PLAY_LOOPS, nullptr, SNDL_ProcessPlayLoops},
+    {SND_COMMAND_SHUTDOWN, nullptr, SNDL_ProcessNoPayload<SNDL_Shutdown>},
+};
+
+static constexpr bool SND_CommandRowsInOrder()
+{
+    for (uint32_t i = 0; i < SND_COMMAND_COUNT; ++i) {
+        if (s_commandRows[i].type != static_cast<SndCommandType>(i))
+            return false;
+    }
+    return true;
+}
+static_assert(SND_CommandRowsInOrder());
+
 void SNDL_ProcessCommand(const SndCommand *command)
 {
     ASSERT(g_snd.queues.command_init);
     const uint32_t type = command->type;
-    const SndWords words = SND_Payload<SndWords>(command);
-    const SndIdFloat idFloat = SND_Payload<SndIdFloat>(command);
-    switch (type) {
-    case SND_COMMAND_PLAY: {
-        const SndProfileScope profile("SNDL_Play");
-        SNDL_ProcessPlay(command);
-        break;
+    // Only the sound system's own calls queue commands: an unknown one is our own fault.
+    ASSERT_MSG(type < SND_COMMAND_COUNT && s_commandRows[type].run, "(type) = %u", type);
+    if (type >= SND_COMMAND_COUNT || !s_commandRows[type].run)
+        return;
+    const SndCommandRow &row = s_commandRows[type];
+    if (!row.profile) {
+        row.run(command);
+        return;
     }
-    case SND_COMMAND_STOP_SOUND_ALIAS_ON_ENT: {
-        const SndProfileScope profile("SNDL_StopSoundAliasOnEnt");
-        SNDL_StopSoundAliasOnEnt(words.a, words.b);
-        break;
-    }
-    case SND_COMMAND_STOP_SOUNDS_ON_ENT: {
-        const SndProfileScope profile("SNDL_StopSoundsOnEnt");
-        SNDL_StopSoundsOnEnt(words.a);
-        break;
-    }
-    case SND_COMMAND_DISCONNECT_LISTENER: {
-        const SndProfileScope profile("SNDL_DisconnectListener");
-        SNDL_DisconnectListener(static_cast<int>(words.a));
-        break;
-    }
-    case SND_COMMAND_SET_LISTENER: {
-        const SndProfileScope profile("SNDL_SetListener");
-        SNDL_ProcessSetListener(command);
-        break;
-    }
-    case SND_COMMAND_STOP_SOUNDS: {
-        const SndProfileScope profile("SNDL_StopSounds");
-        SNDL_StopSounds(static_cast<int>(words.a));
-        break;
-    }
-    case SND_COMMAND_FADE_IN: {
-        const SndProfileScope profile("SNDL_FadeIn");
-        SNDL_FadeIn();
-        break;
-    }
-    case SND_COMMAND_FADE_OUT: {
-        const SndProfileScope profile("SNDL_FadeOut");
-        SNDL_FadeOut();
-        break;
-    }
-    case SND_COMMAND_SET_PLAYBACK_ATTENUATION:
-    case SND_COMMAND_SET_PLAYBACK_ATTENUATION_RATE:
-    case SND_COMMAND_SET_PLAYBACK_PITCH:
-    case SND_COMMAND_SET_PLAYBACK_PITCH_RATE:
-        SNDL_SetPlaybackFader(idFloat.id, type >= SND_COMMAND_SET_PLAYBACK_PITCH,
-                              type == SND_COMMAND_SET_PLAYBACK_ATTENUATION_RATE ||
-                                  type == SND_COMMAND_SET_PLAYBACK_PITCH_RATE,
-                              idFloat.value);
-        break;
-    case SND_COMMAND_STOP_PLAYBACK: {
-        const SndProfileScope profile("SNDL_StopPlayback");
-        SNDL_StopPlayback(static_cast<int32_t>(words.a));
-        break;
-    }
-    case SND_COMMAND_SET_START_PAUSED: {
-        const SndProfileScope profile("SNDL_SetStartPaused");
-        SNDL_SetStartPaused(static_cast<int32_t>(words.a), words.b != 0);
-        break;
-    }
-    case SND_COMMAND_SET_ENT_STATE: {
-        const SndProfileScope profile("SNDL_SetEntState");
-        SNDL_ProcessSetEntState(command);
-        break;
-    }
-    case SND_COMMAND_SET_GAME_STATE: {
-        const SndProfileScope profile("SNDL_SetGameState");
-        const SndGameStateCommand state = SND_Payload<SndGameStateCommand>(command);
-        SNDL_SetGameState(&state);
-        break;
-    }
-    case SND_COMMAND_GAME_RESET: {
-        const SndProfileScope profile("SNDL_GameReset");
-        SNDL_GameReset();
-        break;
-    }
-    case SND_COMMAND_SET_CONTEXT: {
-        const SndProfileScope profile("SNDL_SetContext");
-        SNDL_SetContext(words.a, words.b);
-        break;
-    }
-    case SND_COMMAND_SET_ENT_CONTEXT: {
-        const SndProfileScope profile("SNDL_SetEntContext");
-        SNDL_SetEntContext(words.a, words.b, words.c);
-        break;
-    }
-    case SND_COMMAND_SET_SCRIPT_TIMESCALE: {
-        const SndProfileScope profile("SNDL_SetScriptTimescale");
-        g_snd.timescaleAmount = SND_Payload<float>(command);
-        break;
-    }
-    case SND_COMMAND_UPDATE_LOOPING_SOUNDS: {
-        const SndProfileScope profile("SNDL_UpdateLoopingSounds");
-        SNDL_UpdateLoopingSounds();
-        break;
-    }
-    case SND_COMMAND_ADD_BANK: {
-        const SndProfileScope profile("SNDL_AddBank");
-        SNDL_AddBank(static_cast<SndBankAsset *>(SND_PayloadPointer(command)));
-        break;
-    }
-    case SND_COMMAND_REMOVE_BANK: {
-        const SndProfileScope profile("SNDL_RemoveBank");
-        SNDL_RemoveBank(static_cast<SndBankAsset *>(SND_PayloadPointer(command)));
-        break;
-    }
-    case SND_COMMAND_ADD_PATCH: {
-        const SndProfileScope profile("SNDL_AddPatch");
-        SNDL_AddPatch(static_cast<SndPatch *>(SND_PayloadPointer(command)));
-        break;
-    }
-    case SND_COMMAND_REMOVE_PATCH: {
-        const SndProfileScope profile("SNDL_RemovePatch");
-        SNDL_RemovePatch(static_cast<SndPatch *>(SND_PayloadPointer(command)));
-        break;
-    }
-    case SND_COMMAND_ADD_GLOBALS: {
-        const SndProfileScope profile("SNDL_AddGlobals");
-        SNDL_AddGlobals(static_cast<SndDriverGlobals *>(SND_PayloadPointer(command)));
-        break;
-    }
-    case SND_COMMAND_REMOVE_GLOBALS: {
-        const SndProfileScope profile("SNDL_RemoveGlobals");
-        SNDL_RemoveGlobals(static_cast<SndDriverGlobals *>(SND_PayloadPointer(command)));
-        break;
-    }
-    case SND_COMMAND_RESTART_DRIVER: {
-        const SndProfileScope profile("SNDL_RestartDriver");
-        SD_RestartOutput();
-        break;
-    }
-    case SND_COMMAND_SET_SIDE_CHAIN_DUCK: {
-        const SndProfileScope profile("SNDL_SetSideChainDuck");
-        SNDL_SetSideChainDuck(words.b);
-        break;
-    }
-    case SND_COMMAND_SET_MUSIC_STATE: {
-        const SndProfileScope profile("SNDL_SetMusicState");
-        g_snd.musicState = words.a;
-        break;
-    }
-    case SND_COMMAND_PREFETCH_LOADED_ALIAS: {
-        const SndProfileScope profile("SNDL_PrefetchLoadedAlias");
-        SD_PrimeAliasList(words.a, 0);
-        break;
-    }
-    case SND_COMMAND_SET_GLOBAL_FUTZ: {
-        const SndProfileScope profile("SNDL_SetGlobalFutz");
-        SND_SetGlobalFutz(words.a, static_cast<int>(words.b));
-        break;
-    }
-    case SND_COMMAND_SHUTDOWN:
-        SNDL_Shutdown();
-        break;
-    case SND_COMMAND_ALIAS_NAME: {
-        const SndProfileScope profile("SNDL_AliasName");
-        SNDL_ProcessAliasName(command);
-        break;
-    }
-    case SND_COMMAND_SET_ENVIRONMENT_EFFECTS: {
-        const SndProfileScope profile("SNDL_SetEnvironmentEffects");
-        const SndEnvironmentCommand payload = SND_Payload<SndEnvironmentCommand>(command);
-        SNDL_SetEnvironmentEffects(payload.priority, payload.roomId, payload.dry, payload.wet, payload.fadeMs);
-        break;
-    }
-    case SND_COMMAND_DEACTIVATE_ENVIRONMENT_EFFECTS: {
-        const SndProfileScope profile("SNDL_DeactivateEnvironmentEffects");
-        SNDL_DeactivateEnvironmentEffects(static_cast<int>(words.a), static_cast<int>(words.b));
-        break;
-    }
-    case SND_COMMAND_SET_DUCK: {
-        const SndProfileScope profile("SNDL_SetDuck");
-        const SndDuckCommand payload = SND_Payload<SndDuckCommand>(command);
-        SNDL_SetDuck(payload.category, payload.id, payload.amount);
-        break;
-    }
-    case SND_COMMAND_PLAY_LOOP_AT: {
-        const SndProfileScope profile("SNDL_PlayLoopAt");
-        const SndAliasPoint payload = SND_Payload<SndAliasPoint>(command);
-        SNDL_PlayLoopAt(payload.aliasId, payload.origin);
-        break;
-    }
-    case SND_COMMAND_STOP_LOOP_AT: {
-        const SndProfileScope profile("SNDL_StopLoopAt");
-        const SndAliasPoint payload = SND_Payload<SndAliasPoint>(command);
-        SNDL_StopLoopAt(payload.aliasId, payload.origin);
-        break;
-    }
-    case SND_COMMAND_PLAY_LINE_AT: {
-        const SndProfileScope profile("SNDL_PlayLineAt");
-        const SndAliasLine payload = SND_Payload<SndAliasLine>(command);
-        SNDL_PlayLineAt(payload.aliasId, payload.origin0, payload.origin1);
-        break;
-    }
-    case SND_COMMAND_STOP_LINE_AT: {
-        const SndProfileScope profile("SNDL_StopLineAt");
-        const SndAliasLine payload = SND_Payload<SndAliasLine>(command);
-        SNDL_StopLineAt(payload.aliasId, payload.origin0, payload.origin1);
-        break;
-    }
-    case SND_COMMAND_SET_FRONTEND_MUSIC: {
-        const SndProfileScope profile("SNDL_SetFrontendMusic");
-        SNDL_SetFrontendMusic(words.a);
-        break;
-    }
-    case SND_COMMAND_SET_LOOP_STATE: {
-        const SndProfileScope profile("SNDL_SetLoopState");
-        const SndLoopStateCommand payload = SND_Payload<SndLoopStateCommand>(command);
-        SNDL_SetLoopState(payload.entHandle, payload.aliasId, payload.attenuation, payload.attenuationRate,
-                          payload.pitch, payload.pitchRate);
-        break;
-    }
-    case SND_COMMAND_PLAY_LOOPS:
-        SNDL_ProcessPlayLoops(command);
-        break;
-    case SND_COMMAND_NOTIFY_CINEMATIC_START:
-    case SND_COMMAND_NOTIFY_CINEMATIC_END:
-    case SND_COMMAND_PRIME_ALIAS:
-        break;
-    default:
-        ASSERT(0);
-        break;
-    }
+    const SndProfileScope profile(row.profile);
+    row.run(command);
 }

@@ -172,9 +172,19 @@ static void SND_UpdateFutzState()
     g_snd.futzLevel = 0.0f;
 }
 
-static float SND_DvarFloat(const dvar_t *dvar, float fallback)
+float SND_DvarFloat(const dvar_t *dvar, float fallback)
 {
     return dvar ? Dvar_GetFloat(dvar) : fallback;
+}
+
+int SND_DvarInt(const dvar_t *dvar, int fallback)
+{
+    return dvar ? Dvar_GetInt(dvar) : fallback;
+}
+
+bool SND_DvarBool(const dvar_t *dvar, bool fallback)
+{
+    return dvar ? Dvar_GetBool(dvar) : fallback;
 }
 
 static void SND_UpdateVoices(float dt)
@@ -294,5 +304,5 @@ bool SND_BoatUsingLerpRpm()
 
 float SND_BoatLerpRpm()
 {
-    return snd_boat_lerp_rpm ? Dvar_GetFloat(snd_boat_lerp_rpm) : 0.8f;
+    return SND_DvarFloat(snd_boat_lerp_rpm, 0.8f);
 }

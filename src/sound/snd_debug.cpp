@@ -455,7 +455,7 @@ static void SND_StartAliasTool()
     if (!*text)
         return;
     const SndListener &listener = g_snd.listeners[0];
-    const float distance = snd_start_alias_distance ? Dvar_GetFloat(snd_start_alias_distance) : 0.0f;
+    const float distance = Dvar_GetFloat(snd_start_alias_distance);
     const float origin[3] = {listener.origin[0] + listener.axis[0][0] * distance,
                              listener.origin[1] + listener.axis[0][1] * distance,
                              listener.origin[2] + listener.axis[0][2] * distance};
@@ -505,7 +505,7 @@ static void SND_StressTool()
 
 void SNDL_DevTools()
 {
-    SND_DebugDrawWorldSounds(snd_draw3D ? Dvar_GetInt(snd_draw3D) : SND_DRAW3D_OFF);
+    SND_DebugDrawWorldSounds(SND_DvarInt(snd_draw3D, SND_DRAW3D_OFF));
     SND_StopAliasTool();
     SND_StartAliasTool();
     SND_DebugContextTool();

@@ -119,31 +119,67 @@ void SND_DspBiquadNormalize(const float *a, const float *b, SndBiquadCoef *coef)
         ASSERT(!IS_NAN(coef->s[i]));
 }
 
-void SND_DspHighShelf(float fs, float gain, float f0, float q, SndBiquadCoef *coef)
+// The cookbook shelf in the arithmetic T, each coefficient rounded to float once at the end.
+template <typename T> static void SND_DspDesignHighShelf(T fs, T gain, T f0, T q, SndBiquadCoef *coef)
 {
-    const float normalized = 2.0f * f0 / fs;
+    const T A = static_cast<T>(std::pow(10.0, static_cast<double>(gain) * 0.025));
+    // A zero frequency would design a degenerate shelf.
+    const T normalized = static_cast<T>(2) * f0 / fs;
+    const T w0 = static_cast<T>(3.14159265358979323846) *
+                 (normalized > static_cast<T>(0.000001) ? normalized : static_cast<T>(0.000001));
+    const T sn = std::sin(w0);
+    const T cs = std::cos(w0);
+    const T alpha = sn / (static_cast<T>(2) * q);
+    const T e = static_cast<T>(2) * std::sqrt(A) * alpha;
+    const T one = static_cast<T>(1);
+
+    const T b[3] = {A * ((A + one) + (A - one) * cs + e), static_cast<T>(-2) * A * ((A + one) * cs + (A - one)),
+                    A * ((A + one) + (A - one) * cs - e)};
+    const T a[3] = {(A + one) - (A - one) * cs + e, static_cast<T>(2) * ((A - one) - (A + one) * cs),
+                    (A + one) - (A - one) * cs - e};
+    if constexpr (sizeof(T) == sizeof(float)) {
+        SND_DspBiquadNormalize(a, b, coef);
+    } else {
+        const T s[5] = {b[0] / a[0], b[1] / a[0], b[2] / a[0], a[1] / a[0], a[2] / a[0]};
+        for (int i = 0; i < 5; ++i)
+            coef->s[i] = static_cast<float>(s[i]);
+    }
+}
+
+void SND_DspHighShelf(float fs, float gain, float f0, float q, SndBiquadCoef *coef, SndDspPrecision precision)
+{
     ASSERT(fs > 1000.0f && fs < 100000.0f);
+    const float normalized = 2.0f * f0 / fs;
     ASSERT(normalized >= 0.0f && !IS_NAN(normalized));
     ASSERT(q > 0.0f && q < 32.0f && !IS_NAN(q));
     ASSERT(gain > -1000.0f && gain < 50.0f && !IS_NAN(gain));
+    if (precision == SND_DSP_DOUBLE)
+        SND_DspDesignHighShelf<double>(fs, gain, f0, q, coef);
+    else
+        SND_DspDesignHighShelf<float>(fs, gain, f0, q, coef);
+}
 
-    const float A = static_cast<float>(std::pow(10.0, static_cast<double>(gain) * 0.025));
-    // A zero frequency would design a degenerate shelf.
-    const float w0 = 3.1415927f * (normalized > 0.000001f ? normalized : 0.000001f);
-    const float sn = sinf(w0);
-    const float cs = cosf(w0);
-    const float alpha = sn / (2.0f * q);
-    const float e = 2.0f * sqrtf(A) * alpha;
-
-    float b[3];
-    float a[3];
-    b[0] = A * ((A + 1.0f) + (A - 1.0f) * cs + e);
-    b[1] = -2.0f * A * ((A + 1.0f) * cs + (A - 1.0f));
-    b[2] = A * ((A + 1.0f) + (A - 1.0f) * cs - e);
-    a[0] = (A + 1.0f) - (A - 1.0f) * cs + e;
-    a[1] = 2.0f * ((A - 1.0f) - (A + 1.0f) * cs);
-    a[2] = (A + 1.0f) - (A - 1.0f) * cs - e;
-    SND_DspBiquadNormalize(a, b, coef);
+// Direct form I over any count; inputOffset is added to the inputs, k times the offset on the
+// k-th of every four samples.
+static void SND_DspBiquadRun(const SndBiquadCoef *coef, SndBiquadState *state, int count, float *samples,
+                             float inputOffset)
+{
+    const float s0 = coef->s[0], s1 = coef->s[1], s2 = coef->s[2], s3 = coef->s[3], s4 = coef->s[4];
+    float x1 = state->s[0], x2 = state->s[1], y1 = state->s[2], y2 = state->s[3];
+    for (int i = 0; i < count; ++i) {
+        const int k = i & 3;
+        const float x = samples[i];
+        const float y = s0 * (x + static_cast<float>(k) * inputOffset) + s1 * x1 + s2 * x2 - s3 * y1 - s4 * y2;
+        x2 = x1;
+        x1 = x + static_cast<float>(k + 1) * inputOffset;
+        y2 = y1;
+        y1 = y;
+        samples[i] = y;
+    }
+    state->s[0] = x1;
+    state->s[1] = x2;
+    state->s[2] = y1;
+    state->s[3] = y2;
 }
 
 void SND_DspBiquad(const SndBiquadCoef *coef, SndBiquadState *state, int count, float *samples)
@@ -151,22 +187,10 @@ void SND_DspBiquad(const SndBiquadCoef *coef, SndBiquadState *state, int count, 
     ASSERT(count % 4 == 0);
     ASSERT(SND_DspAligned(samples));
     // A tiny offset on the inputs keeps the recursion out of denormals; it restarts every four.
-    const float offset = 2.3283064e-10f;
-    const float s0 = coef->s[0], s1 = coef->s[1], s2 = coef->s[2], s3 = coef->s[3], s4 = coef->s[4];
-    float x1 = state->s[0], x2 = state->s[1], y1 = state->s[2], y2 = state->s[3];
-    for (int i = 0; i + 4 <= count; i += 4) {
-        for (int k = 0; k < 4; ++k) {
-            const float x = samples[i + k];
-            const float y = s0 * (x + static_cast<float>(k) * offset) + s1 * x1 + s2 * x2 - s3 * y1 - s4 * y2;
-            x2 = x1;
-            x1 = x + static_cast<float>(k + 1) * offset;
-            y2 = y1;
-            y1 = y;
-            samples[i + k] = y;
-        }
-    }
-    state->s[0] = x1;
-    state->s[1] = x2;
-    state->s[2] = y1;
-    state->s[3] = y2;
+    SND_DspBiquadRun(coef, state, count & ~3, samples, 2.3283064e-10f);
+}
+
+void SND_DspBiquadPlain(const SndBiquadCoef *coef, SndBiquadState *state, int count, float *samples)
+{
+    SND_DspBiquadRun(coef, state, count, samples, 0.0f);
 }

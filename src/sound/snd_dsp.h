@@ -22,9 +22,16 @@ void SND_DspSubFrom(int count, const float *a, float *c);       // c = a - c
 void SND_DspScale(int count, float s, float *c);                // c = c * s
 void SND_DspFill(int count, float v, float *c);                 // c = v, bit for bit
 
+// The arithmetic a design runs in; either way each coefficient is rounded to float once.
+enum SndDspPrecision { SND_DSP_SINGLE, SND_DSP_DOUBLE };
+
 // Designs a high shelf of gain dB above f0 for the sample rate fs.
-void SND_DspHighShelf(float fs, float gain, float f0, float q, SndBiquadCoef *coef);
+void SND_DspHighShelf(float fs, float gain, float f0, float q, SndBiquadCoef *coef,
+                      SndDspPrecision precision = SND_DSP_SINGLE);
 // coef = {b0, b1, b2, a1, a2} / a0.
 void SND_DspBiquadNormalize(const float *a, const float *b, SndBiquadCoef *coef);
-// Filters count samples in place (direct form I) and carries the state on.
+// Filters count samples in place (direct form I) and carries the state on: a block as above,
+// with a tiny offset on the inputs that keeps the recursion out of denormals.
 void SND_DspBiquad(const SndBiquadCoef *coef, SndBiquadState *state, int count, float *samples);
+// The same recursion on the inputs as they are, for any count and alignment.
+void SND_DspBiquadPlain(const SndBiquadCoef *coef, SndBiquadState *state, int count, float *samples);

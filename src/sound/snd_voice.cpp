@@ -186,7 +186,7 @@ static SndVoiceCount SND_CountVoices(uint32_t aliasId, const uint32_t *sndEnt)
 
 static float SND_PriorityBoost()
 {
-    return snd_playing_priority_boost ? Dvar_GetFloat(snd_playing_priority_boost) : 3.0f;
+    return SND_DvarFloat(snd_playing_priority_boost, 3.0f);
 }
 
 static bool SND_LimitPasses(uint32_t type, uint32_t aliasId, int limit, const uint32_t *sndEnt, float priority)
@@ -231,11 +231,6 @@ static bool SND_VoiceLimitPasses(const SndAlias *alias, uint32_t sndEnt)
             return false;
     }
     return true;
-}
-
-static int SND_DvarInt(const dvar_t *dvar, int fallback)
-{
-    return dvar ? Dvar_GetInt(dvar) : fallback;
 }
 
 static int SND_AllocateVoice(const SndAlias *alias, float priority)

@@ -21,16 +21,6 @@ enum : int {
     SND_SUBSTRING_BUFFER = 128,
 };
 
-static float SND_DvarFloat(const dvar_t *dvar, float fallback)
-{
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
-static bool SND_DvarBool(const dvar_t *dvar, bool fallback)
-{
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Faders
 // ---------------------------------------------------------------------------------------------
@@ -560,7 +550,7 @@ void SND_SetVoiceStartInfo(int index, const SndStartAliasInfo *info)
 
 static const SndSpeakerConfig *SND_CurrentSpeakerConfig()
 {
-    const int index = snd_speakerConfiguration ? Dvar_GetInt(snd_speakerConfiguration) : 0;
+    const int index = Dvar_GetInt(snd_speakerConfiguration);
     const SndSpeakerConfig *config = SND_GetSpeakerConfig(static_cast<uint32_t>(index));
     return config ? config : SND_GetSpeakerConfig(0);
 }

@@ -3,6 +3,8 @@
 // and the cartridge schemes, and the TIA's picture and sound.
 #include <cstdint>
 
+#include "sound/snd_dsp.h"
+
 enum vcsCartKind_t : int32_t {
     VCS_CART_2K = 0,
     VCS_CART_4K = 1,
@@ -98,7 +100,7 @@ struct vcs_machine_t {
     uint32_t PIACycles;
     uint32_t TIACycles;
     uint32_t DPCCycles;
-    float shelfState[4];
+    SndBiquadState shelfState;
     float dcPrevIn;
     float dcPrevOut;
 };

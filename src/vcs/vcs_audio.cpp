@@ -113,49 +113,6 @@ void VCS_Audio_Run(int colourClocks, vcs_tia_t *tia)
     }
 }
 
-namespace {
-struct vcs_biquad_t {
-    float b0, b1, b2, a1, a2;
-};
-} // namespace
-
-// The audio-cookbook high shelf, normalised by a0.
-static vcs_biquad_t HighShelfCoefs(float sampleRate, float gainDb, float corner, float q)
-{
-    const double A = std::pow(10.0, gainDb / 40.0);
-    const double w0 = 2.0 * 3.14159265358979323846 * corner / sampleRate;
-    const double cw = std::cos(w0);
-    const double alpha = std::sin(w0) / (2.0 * q);
-    const double sa = 2.0 * std::sqrt(A) * alpha;
-    const double a0 = (A + 1) - (A - 1) * cw + sa;
-    vcs_biquad_t c;
-    c.b0 = static_cast<float>(A * ((A + 1) + (A - 1) * cw + sa) / a0);
-    c.b1 = static_cast<float>(-2 * A * ((A - 1) + (A + 1) * cw) / a0);
-    c.b2 = static_cast<float>(A * ((A + 1) + (A - 1) * cw - sa) / a0);
-    c.a1 = static_cast<float>(2 * ((A - 1) - (A + 1) * cw) / a0);
-    c.a2 = static_cast<float>(((A + 1) - (A - 1) * cw - sa) / a0);
-    return c;
-}
-
-// Direct form I; the state holds the last two inputs and outputs.
-static void BiquadProcess(const vcs_biquad_t &c, float *state, float *samples, int count)
-{
-    float x1 = state[0], x2 = state[1], y1 = state[2], y2 = state[3];
-    for (int i = 0; i < count; ++i) {
-        const float x = samples[i];
-        const float y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        samples[i] = y;
-    }
-    state[0] = x1;
-    state[1] = x2;
-    state[2] = y1;
-    state[3] = y2;
-}
-
 bool VCS_MixAudio(vcs_machine_t *machine, float *output, int count, int outputRate)
 {
     vcs_tia_t *tia = &machine->TIA;
@@ -181,7 +138,12 @@ bool VCS_MixAudio(vcs_machine_t *machine, float *output, int count, int outputRa
         machine->dcPrevOut = y;
         output[i] = y;
     }
-    static const vcs_biquad_t shelf = HighShelfCoefs(48000.0f, -20.0f, 10000.0f, 1.1f);
-    BiquadProcess(shelf, machine->shelfState, output, count);
+    // Designed in double precision, so the cartridge sounds exactly as it was tuned.
+    static const SndBiquadCoef shelf = [] {
+        SndBiquadCoef coef;
+        SND_DspHighShelf(48000.0f, -20.0f, 10000.0f, 1.1f, &coef, SND_DSP_DOUBLE);
+        return coef;
+    }();
+    SND_DspBiquadPlain(&shelf, &machine->shelfState, count, output);
     return true;
 }

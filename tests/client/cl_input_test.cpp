@@ -120,10 +120,55 @@ TEST_F(ClientInputTest, MoveUpStandsUpFromALowerStanceAndJumpsOnlyWhenStanding)
     EXPECT_FALSE(Button(KB_UP)->active);
 }
 
+// Each pair's press holds its slots and its release lets them go, whether the binding only
+// presses slots or does more on the way.
+TEST_F(ClientInputTest, PairedBindingsHoldAndReleaseTheirSlots)
+{
+    const struct {
+        int press;
+        int slots[2];
+    } cases[] = {
+        {BIND_MELEE_ZOOM_DOWN, {KB_MELEE, -1}},
+        {BIND_MOVEDOWN_DOWN, {KB_DOWN, -1}},
+        {BIND_BREATH_SPRINT_DOWN, {KB_HOLDBREATH, KB_SPRINT}},
+        {BIND_USERELOAD_DOWN, {KB_USERELOAD, -1}},
+        {BIND_ACTIVATE_DOWN, {KB_ACTIVATE, -1}},
+        {BIND_RELOAD_DOWN, {KB_RELOAD, -1}},
+        {BIND_SPEED_THROW_DOWN, {KB_SPEED, KB_SPEED_THROW}},
+        {BIND_LEANLEFT_DOWN, {KB_LEANLEFT, -1}},
+        {BIND_LEANRIGHT_DOWN, {KB_LEANRIGHT, -1}},
+    };
+    for (const auto &c : cases) {
+        IN_ClearKeyButtons(0);
+        IN_ExecBinding(0, c.press, 30, 1.0f);
+        for (int slot : c.slots) {
+            if (slot >= 0) {
+                EXPECT_TRUE(Button(slot)->active) << c.press << " " << slot;
+            }
+        }
+        IN_ExecBinding(0, c.press + 1, 30, 0.0f);
+        for (int slot : c.slots) {
+            if (slot >= 0) {
+                EXPECT_FALSE(Button(slot)->active) << c.press + 1 << " " << slot;
+            }
+        }
+    }
+    // The aim toggles: one flips it, one clears it, and a held aim button clears it too.
+    Cl()->adsToggled = 0;
+    IN_ExecBinding(0, BIND_TOGGLEADS, 30, 1.0f);
+    EXPECT_TRUE(Cl()->adsToggled);
+    IN_ExecBinding(0, BIND_LEAVEADS, 30, 1.0f);
+    EXPECT_FALSE(Cl()->adsToggled);
+    IN_ExecBinding(0, BIND_TOGGLEADS, 30, 1.0f);
+    IN_ExecBinding(0, BIND_SPEED_THROW_DOWN, 30, 1.0f);
+    EXPECT_FALSE(Cl()->adsToggled);
+    IN_ExecBinding(0, BIND_SPEED_THROW_UP, 30, 0.0f);
+}
+
 TEST_F(ClientInputTest, InputWaitsForTheClientGameExceptTalk)
 {
     CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
-    IN_ExecBinding(0, 65, 30, 1.0f); // "+forward"
+    IN_ExecBinding(0, BIND_FORWARD_DOWN, 30, 1.0f);
     IN_ExecBinding(0, BIND_TALK_DOWN, 31, 1.0f);
     EXPECT_FALSE(Button(KB_FORWARD)->active);
     EXPECT_TRUE(IN_IsTalkKeyHeld(0));

@@ -8,6 +8,7 @@
 #include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_waypoint.h"
@@ -290,6 +291,11 @@ TEST_F(CoronaTest, OfTwentyVisibleCoronasSixteenTakeTheSlotsAndFourKeepProbing)
     // Each slot in use measures itself: a pair of queries a frame.
     const int begins = Count("Begin");
     Frames(1);
+    EXPECT_EQ(Count("Begin") - begins, 2 * 20);
+    // While stereoscopic output is on, nothing is measured or drawn.
+    R_SetStereo3DActive(true);
+    Frames(1);
+    R_SetStereo3DActive(false);
     EXPECT_EQ(Count("Begin") - begins, 2 * 20);
 }
 

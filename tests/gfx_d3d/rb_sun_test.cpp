@@ -7,6 +7,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_fog.h"
 #include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/rb_occlusion.h"
 #include "gfx_d3d/rb_sun.h"
@@ -93,6 +94,11 @@ TEST_F(SunTest, TheFlareIsFullInsideItsMaximumAngleAndGoneOutsideItsMinimum)
     RB_DrawSunFlare(16, color, &record);
     EXPECT_EQ(Draws(), 1);
     EXPECT_FLOAT_EQ(record.flareIntensity, 0.016f) << "16 ms of a one-second fade-in";
+    // Nor while stereoscopic output is on.
+    R_SetStereo3DActive(true);
+    RB_DrawSunFlare(16, color, &record);
+    R_SetStereo3DActive(false);
+    EXPECT_EQ(Draws(), 1);
 }
 
 TEST_F(SunTest, FadesMoveByTheFrameTimeAndJumpWithoutOne)

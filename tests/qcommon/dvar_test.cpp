@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qcommon/cmd.h"
+#include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
@@ -51,6 +52,31 @@ TEST_F(DvarFixture, NamesMatchIgnoringCase)
     EXPECT_EQ(Dvar_GetInt(nullptr), 0);
     EXPECT_STREQ(Dvar_GetString(nullptr), "");
     EXPECT_EQ(Dvar_GetColorRedByHash(Dvar_GenerateHash("dvartest_nothing")), 1.0f);
+}
+
+// A setting asked for by name may be any kind that counts on and off, or not registered at all.
+TEST_F(DvarFixture, OnByNameReadsBoolsAndNumbersAndFallsBackWhenMissing)
+{
+    EngineAssertCapture asserts;
+    const dvar_t *flag = Dvar_RegisterBool("dvartest_on_bool", true, 0, "test");
+    const dvar_t *level = Dvar_RegisterInt("dvartest_on_int", 2, 0, 9, 0, "test");
+    const dvar_t *mode = Dvar_RegisterEnum("dvartest_on_enum", const_cast<const char **>(kEnumValues), 1, 0, "test");
+    const struct {
+        const char *name;
+        bool missing;
+        bool on;
+    } cases[] = {
+        {"dvartest_on_bool", false, true},  {"DVARTEST_ON_INT", false, true}, {"dvartest_on_enum", false, true},
+        {"dvartest_on_none", false, false}, {"dvartest_on_none", true, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.on, Dvar_IsOnByName(c.name, c.missing)) << c.name << " " << c.missing;
+    Dvar_SetBool(flag, false);
+    Dvar_SetInt(level, 0);
+    Dvar_SetFromString(mode, "alpha");
+    for (const char *name : {"dvartest_on_bool", "dvartest_on_int", "dvartest_on_enum"})
+        EXPECT_FALSE(Dvar_IsOnByName(name, true)) << name;
+    EXPECT_EQ(0, asserts.Count());
 }
 
 TEST_F(DvarFixture, HashCollisionsNeverAliasAnotherDvar)

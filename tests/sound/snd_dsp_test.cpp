@@ -121,13 +121,21 @@ TEST(SoundDsp, HighShelfPassesDcAndCutsTheTopByTheGain)
 {
     EngineAssertCapture asserts;
     SndBiquadCoef k;
-    SND_DspHighShelf(48000.0f, -20.0f, 10000.0f, 1.1f, &k);
-    EXPECT_NEAR(1.0f, (k.s[0] + k.s[1] + k.s[2]) / (1.0f + k.s[3] + k.s[4]), 1e-5f);
-    const float nyquist = (k.s[0] - k.s[1] + k.s[2]) / (1.0f - k.s[3] + k.s[4]);
-    EXPECT_NEAR(0.1f, nyquist, 1e-5f);
-    EXPECT_NEAR(0.31622776f, std::sqrt(nyquist), 1e-6f); // A
-    // The midpoint of the shelf (-10 dB) sits at f0.
-    EXPECT_NEAR(0.31622776f, Gain(k, 2.0 * M_PI * 10000.0 / 48000.0), 1e-3f);
+    SndBiquadCoef single;
+    for (SndDspPrecision precision : {SND_DSP_SINGLE, SND_DSP_DOUBLE}) {
+        SND_DspHighShelf(48000.0f, -20.0f, 10000.0f, 1.1f, &k, precision);
+        EXPECT_NEAR(1.0f, (k.s[0] + k.s[1] + k.s[2]) / (1.0f + k.s[3] + k.s[4]), 1e-5f) << precision;
+        const float nyquist = (k.s[0] - k.s[1] + k.s[2]) / (1.0f - k.s[3] + k.s[4]);
+        EXPECT_NEAR(0.1f, nyquist, 1e-5f) << precision;
+        EXPECT_NEAR(0.31622776f, std::sqrt(nyquist), 1e-6f) << precision; // A
+        // The midpoint of the shelf (-10 dB) sits at f0.
+        EXPECT_NEAR(0.31622776f, Gain(k, 2.0 * M_PI * 10000.0 / 48000.0), 1e-3f) << precision;
+        if (precision == SND_DSP_SINGLE)
+            single = k;
+    }
+    // The two designs are the same filter, rounded apart in the last bits at most.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(single.s[i], k.s[i], 1e-6f) << i;
     EXPECT_EQ(0, asserts.Count());
 
     // Zero (or any frequency below the floor) designs at w0 = pi * 0.000001, not at 0, where the
@@ -187,6 +195,35 @@ TEST(SoundDsp, BiquadFiltersBlockByBlockLikeOneBlockAndCarriesItsState)
     EXPECT_EQ(4.0f * c, passState.s[0]);
     EXPECT_EQ(3.0f * c, passState.s[1]);
     EXPECT_EQ(3.0f * c, passState.s[2]);
+}
+
+TEST(SoundDsp, PlainBiquadTakesAnyCountAndAlignmentWithoutTheOffset)
+{
+    EngineAssertCapture asserts;
+    SndBiquadCoef k;
+    SND_DspHighShelf(48000.0f, -20.0f, 10000.0f, 1.1f, &k);
+    const Block input = {{1.0f, 0.0f, -0.5f, 0.25f, 0.75f, -1.0f, 0.0f, 0.5f}};
+
+    Block whole = input;
+    SndBiquadState wholeState = {};
+    SND_DspBiquadPlain(&k, &wholeState, 7, whole.v + 1); // unaligned, not a multiple of 4
+    Block parts = input;
+    SndBiquadState partState = {};
+    SND_DspBiquadPlain(&k, &partState, 3, parts.v + 1);
+    SND_DspBiquadPlain(&k, &partState, 4, parts.v + 4);
+    EXPECT_EQ(0, std::memcmp(whole.v, parts.v, sizeof(whole.v)));
+    EXPECT_EQ(0, std::memcmp(&wholeState, &partState, sizeof(wholeState)));
+    EXPECT_EQ(input.v[0], whole.v[0]);
+
+    // No offset: silence through a pass-through filter stays exactly silent.
+    const SndBiquadCoef pass = {{1.0f, 0.0f, 0.0f, 0.0f, 0.0f}};
+    Block silence = {};
+    SndBiquadState passState = {};
+    SND_DspBiquadPlain(&pass, &passState, 8, silence.v);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(0.0f, silence.v[i]) << i;
+    EXPECT_EQ(0.0f, passState.s[0]);
+    EXPECT_EQ(0, asserts.Count());
 }
 
 } // namespace

@@ -264,6 +264,35 @@ TEST_F(SoundQueueTest, DucksAndContextsFallBackOrRefuseWithTheirMessages)
     EXPECT_EQ(SND_HashName("snow"), g_snd.contextValues[0]);
 }
 
+// The worker runs each queued command on its own state: the fader setters on the playback's
+// voice (pitch and level clamped to their ranges), the script timescale, the music state, and a
+// stop last.
+TEST_F(SoundQueueTest, EachQueuedCommandReachesItsTarget)
+{
+    const int32_t playback = SND_Playback("shot", 0, 1.0f, SND_ENT_NONE, nullptr, nullptr, false, false);
+    ASSERT_NE(-1, playback);
+    SND_UpdateWait();
+    const int voice = SND_FindVoiceByPlaybackId(playback);
+    ASSERT_GE(voice, 0);
+    SND_SetPlaybackPitch(playback, 5.0f);
+    SND_SetPlaybackPitchRate(playback, 2.0f);
+    SND_SetPlaybackAttenuation(playback, 0.25f);
+    SND_SetPlaybackAttenuationRate(playback, -1.0f);
+    SND_SetScriptTimescale(0.5f);
+    SND_SetMusicState("calm");
+    SND_UpdateWait();
+    const SndVoice &v = g_snd.voice[voice];
+    EXPECT_EQ(2.0f, v.pitch.goal);
+    EXPECT_EQ(2.0f, v.pitch.rate);
+    EXPECT_EQ(0.25f, v.attenuation.goal);
+    EXPECT_EQ(0.0f, v.attenuation.rate);
+    EXPECT_EQ(0.5f, g_snd.timescaleAmount);
+    EXPECT_EQ(SND_HashName("calm"), g_snd.musicState);
+    SND_StopPlayback(playback);
+    SND_UpdateWait();
+    EXPECT_EQ(-1, SND_FindVoiceByPlaybackId(playback));
+}
+
 TEST(SoundWhizby, TheShotCrossesTheListenersSphereOnlyInsideItsRadius)
 {
     const float listener[3] = {0.0f, 0.0f, 0.0f};
