@@ -62,13 +62,13 @@ void ConstantIfChanged(int constant, float x, float y, float z, float w)
 bool FlameBlockActive(const GfxViewInfo *viewInfo, int block)
 {
     const bool active = viewInfo->postFxInfo.blocks.flame[block].magnitude > 0.0f;
-    return RB_PostFxDvarOn(r_flame_allowed) && (active || RB_PostFxDvarOn(r_flameFX_enable));
+    return Dvar_GetBool(r_flame_allowed) && (active || Dvar_GetBool(r_flameFX_enable));
 }
 
 bool WaterSheetingActive(const GfxWaterSheeting &w)
 {
-    const bool amount = w.magnitude > 0.0f && RB_PostFxDvarOn(r_waterSheetingFX_enable);
-    return RB_PostFxDvarOn(r_waterSheetingFX_allowed) && (w.active || amount);
+    const bool amount = w.magnitude > 0.0f && Dvar_GetBool(r_waterSheetingFX_enable);
+    return Dvar_GetBool(r_waterSheetingFX_allowed) && (w.active || amount);
 }
 
 bool GenericFilterActive(const GfxViewInfo *viewInfo)
@@ -77,7 +77,7 @@ bool GenericFilterActive(const GfxViewInfo *viewInfo)
         if (slot.enabled && slot.material && slot.value)
             return true;
     }
-    return RB_PostFxDvarOn(r_genericFilter_enable);
+    return Dvar_GetBool(r_genericFilter_enable);
 }
 
 bool DofRangesActive(const GfxDepthOfField &dof)
@@ -88,11 +88,11 @@ bool DofRangesActive(const GfxDepthOfField &dof)
 uint32_t ExclusiveEffect(const GfxViewInfo *viewInfo)
 {
     const GfxPostFxBlocks &b = viewInfo->postFxInfo.blocks;
-    if (RB_PostFxDvarOn(r_anaglyphFX_enable))
+    if (Dvar_GetBool(r_anaglyphFX_enable))
         return GFX_POSTFX_ANAGLYPH;
     if (FlameBlockActive(viewInfo, 0))
         return GFX_POSTFX_FLAME;
-    if ((b.revive.enabled > 0.0f && b.revive.edgeAmount > 0.0f) || RB_PostFxDvarOn(r_reviveFX_debug))
+    if ((b.revive.enabled > 0.0f && b.revive.edgeAmount > 0.0f) || Dvar_GetBool(r_reviveFX_debug))
         return GFX_POSTFX_REVIVE;
     if (FlameBlockActive(viewInfo, 1))
         return GFX_POSTFX_ELECTRIFIED;
@@ -273,11 +273,6 @@ const Material *R_GetWorldLutMaterial()
     return s_worldLut;
 }
 
-bool RB_PostFxDvarOn(const dvar_t *dvar)
-{
-    return dvar && Dvar_GetBool(dvar);
-}
-
 float RB_PostFxDvarFloat(const dvar_t *dvar, float fallback)
 {
     return dvar ? Dvar_GetFloat(dvar) : fallback;
@@ -336,7 +331,7 @@ void RB_PostFxResolveScene()
 void RB_SSAO(const GfxViewInfo *viewInfo)
 {
     const PixNamedEventScope event("SSAO");
-    if (!viewInfo || !RB_PostFxDvarOn(r_ssao))
+    if (!viewInfo || !Dvar_GetBool(r_ssao))
         return;
     const GfxImage *depth = RB_PostFxImage(R_RENDERTARGET_FLOAT_Z);
     RB_PostFxBind(TEXTURE_SRC_CODE_TEXTURE_0, depth);
@@ -416,9 +411,9 @@ void RB_SetColorGradingConstants(const float *p)
         spread[i] = (p[12 + i] < p[16 + i] ? p[16 + i] : p[12 + i] + kGradingSeparation) - p[12 + i];
     RB_PostFxConstant(c0 + 10, spread[0], spread[1], spread[2], spread[3]);
     RB_PostFxConstant(c0 + 11, p[12], p[13], p[14], p[15]);
-    const bool neutral = RB_PostFxDvarOn(g_bDebugRenderBulletMeshes) || RB_PostFxDvarOn(g_bDebugRenderPatches) ||
-                         RB_PostFxDvarOn(g_bDebugRenderColoredPatches) || RB_PostFxDvarOn(g_bDebugRenderBrushes) ||
-                         RB_PostFxDvarOn(g_bDebugRenderEntityBrushes);
+    const bool neutral = Dvar_GetBool(g_bDebugRenderBulletMeshes) || Dvar_GetBool(g_bDebugRenderPatches) ||
+                         Dvar_GetBool(g_bDebugRenderColoredPatches) || Dvar_GetBool(g_bDebugRenderBrushes) ||
+                         Dvar_GetBool(g_bDebugRenderEntityBrushes);
     if (neutral) {
         RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_C, 0.0f, 0.0f, 0.0f, p[23]);
         RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_D, 0.0f, 0.0f, 0.0f, p[27]);
@@ -477,14 +472,14 @@ void RB_ApplyPostEffects(const GfxViewInfo *viewInfo)
     GfxCmdBufInput input = viewInfo->input;
     input.data = gfxCmdBufInput.data;
     R_InitCmdBufSourceState(&gfxCmdBufSourceState, &input, 0);
-    if (RB_PostFxDvarOn(r_ssaoDebug)) {
+    if (Dvar_GetBool(r_ssaoDebug)) {
         RB_PostFxCopy(RB_PostFxImage(R_RENDERTARGET_SSAO_1), R_RENDERTARGET_FRAME_BUFFER);
         return;
     }
     uint32_t flags = R_GetPostFxFlags(viewInfo);
-    if (RB_PostFxDvarOn(r_txaa)) {
+    if (Dvar_GetBool(r_txaa)) {
         const PixNamedEventScope txaaEvent("TXAA");
-        if (RB_PostFxDvarOn(r_txaaSupported))
+        if (Dvar_GetBool(r_txaaSupported))
             RB_TXAAResolve(viewInfo);
         else
             Dvar_SetBool(r_txaa, false);
@@ -500,11 +495,11 @@ void RB_ApplyPostEffects(const GfxViewInfo *viewInfo)
         RB_PostFxResolveScene();
     }
     RB_SetColorGradingConstants(&viewInfo->postFxInfo.blocks.colorLevels[0][0]);
-    const bool hq = RB_PostFxDvarOn(r_bloomHiQuality);
+    const bool hq = Dvar_GetBool(r_bloomHiQuality);
     const int bloomResult = Bloom(bloomSource, hq);
     RB_SetLUTConstants(viewInfo);
     Composite(bloomSource, bloomResult, hq);
-    if (RB_PostFxDvarOn(r_fxaa)) {
+    if (Dvar_GetBool(r_fxaa)) {
         RB_PostFxResolveScene();
         RB_PostFxDraw(R_RENDERTARGET_FRAME_BUFFER, "postfx_fxaa");
     }

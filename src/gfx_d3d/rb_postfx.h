@@ -66,7 +66,6 @@ const Material *R_GetWorldLutMaterial();
 struct dvar_t;
 
 // The pieces every stage draws with.
-bool RB_PostFxDvarOn(const dvar_t *dvar);
 float RB_PostFxDvarFloat(const dvar_t *dvar, float fallback = 0.0f);
 void RB_PostFxBind(int slot, const GfxImage *image);
 const GfxImage *RB_PostFxImage(int renderTargetId);

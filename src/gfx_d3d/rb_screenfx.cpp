@@ -288,7 +288,7 @@ void RB_DofHDR(const GfxViewInfo *viewInfo, int mode)
     float vm[3];
     ViewModelEquation(dof, ViewModelZNear(viewInfo), vm);
     RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_E, vm[0], vm[1], vm[2], std::min(16.0f, h * 0.0013888889f * 8.0f));
-    if (!RB_PostFxDvarOn(r_txaa)) {
+    if (!Dvar_GetBool(r_txaa)) {
         RB_SetRenderTargetWithViewport(R_RENDERTARGET_SCENE);
         RB_PostFxResolveScene();
     }
@@ -330,7 +330,7 @@ void RB_ReviveFX(const GfxViewInfo *viewInfo)
 
 void RB_GenericFilterFX(const GfxViewInfo *viewInfo)
 {
-    if (RB_PostFxDvarOn(r_disableGenericFilter))
+    if (Dvar_GetBool(r_disableGenericFilter))
         return;
     const PixNamedEventScope event("RB_GenericFilterFX");
     R_UI3D_SetupSource(&gfxCmdBufSourceState, &gfxCmdBufInput.data->ui3d);

@@ -28,14 +28,9 @@ UiPlayerList g_uiPlayerList;
 
 namespace {
 
-bool DvarOn(const dvar_t *dvar)
-{
-    return dvar && Dvar_GetBool(dvar);
-}
-
 bool LuiEnabled()
 {
-    return DvarOn(lui_enabled);
+    return Dvar_GetBool(lui_enabled);
 }
 
 void SetDvar(const char *name, const char *value)
@@ -461,7 +456,7 @@ bool UI_MenuAllowsClient(int localClientNum, UiContext *dc, MenuDef *menu)
         return Com_LocalClient_IsPrimary(localClientNum);
     case 6: {
         const dvar_t *introPlayed = Dvar_FindByName("com_introPlayed");
-        return !DvarOn(introPlayed) || Com_LocalClient_IsPrimary(localClientNum);
+        return !Dvar_GetBool(introPlayed) || Com_LocalClient_IsPrimary(localClientNum);
     }
     default:
         Com_PrintWarning(CON_CHANNEL_UI, "Unhandled control type %d in menu '%s'\n", menu->control,
