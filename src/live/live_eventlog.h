@@ -28,3 +28,5 @@ void Live_SetTestEventLog(LiveTestEventLog eventLog);
 // Queues an update of a tracker column for an entity id; 0 when nothing was queued. The online
 // tracker's queue is not specified: a valid id is refused as by a full queue.
 int LiveTracker_Update(char column, uint64_t entityId, int value);
+// The same for a named tracker event; refused alike.
+int LiveTracker_PostNamed(const char *name, uint64_t entityId, int count);
