@@ -86,7 +86,7 @@ void UI_DrawRotatedPic(const ScreenPlacement *placement, float x, float y, float
                        int vertAlign, float angle, const float *colour, const Material *material)
 {
     ScrPlace_ApplyRect(placement, &x, &y, &w, &h, horzAlign, vertAlign);
-    CL_DrawStretchPicPhysicalRotateXY(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, angle, colour, material);
+    CL_DrawStretchPicPhysicalRotatedXY(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, angle, colour, material);
 }
 
 void UI_DrawLoadingBar(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
