@@ -181,6 +181,14 @@ void UI_DrawTextRounded(const ScreenPlacement *placement, const char *text, int 
                         RoundToPixel(ScrPlace_ApplyY(placement, y, vertAlign)), realScale, realScale, colour, style);
 }
 
+void UI_DrawTextPhysicalPlaced(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,
+                               float x, float y, int horzAlign, int vertAlign, float scale, const float *colour,
+                               int style)
+{
+    CL_DrawTextPhysical(text, maxChars, font, ScrPlace_ApplyX(placement, x, horzAlign),
+                        ScrPlace_ApplyY(placement, y, vertAlign), scale, scale, colour, style);
+}
+
 void UI_DrawTextWithCursor(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,
                            float x, float y, int horzAlign, int vertAlign, float scale, const float *colour,
                            int cursorPos, char cursorChar, int style)
