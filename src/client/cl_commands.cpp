@@ -781,7 +781,7 @@ static void CL_SndRestart_f()
         const int slot = Dvar_GetInt(name);
         if (guid->type != DVAR_TYPE_ENUM)
             Dvar_SetInt(guid, slot);
-        else if (slot >= 0 && slot < guid->domain.enumeration.stringCount)
+        else if (slot >= 0 && slot < guid->domain.enumeration.stringCount && guid->domain.enumeration.strings[slot])
             Dvar_SetString(guid, guid->domain.enumeration.strings[slot]);
     }
     Com_SyncThreads();
