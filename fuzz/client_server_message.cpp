@@ -12,7 +12,6 @@
 #include "client/cl_gamestate.h"
 #include "client/cl_parse.h"
 #include "client/cl_snapshot.h"
-#include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/msg.h"
 #include "support/client_harness.h"
@@ -66,17 +65,8 @@ void Fuzz_One(const uint8_t *input, size_t size)
     EngineEnv_Raises([&] { CL_ParseServerMessage(0, &msg); });
     EngineEnv_ClearPendingError();
     Fuzz_ReadSnapshots();
-    char text[1024];
-    for (int index = 0; index < CLIENT_GAMESTATE_STRINGS; ++index)
-        CL_GetConfigString(index, text, sizeof(text));
+    ClientHarness_UseParsedMessage(0);
     CL_ReadConfigVector();
-    // The commands as their executor takes them: tokenised as text from outside.
-    for (const char *command : clc->serverCommands) {
-        if (!Cmd_HasFreeLevel(Cmd_GetThreadArgs()))
-            break;
-        Cmd_PushArgs(command);
-        Cmd_PopArgs();
-    }
     CL_ClearConfigStrings();
 }
 

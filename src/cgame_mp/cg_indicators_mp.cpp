@@ -549,7 +549,7 @@ void CG_DrawTeammateStatusMarkers(int localClientNum)
             const float cx = screen[0] + dir[0] * ptrDist;
             const float cy = screen[1] + dir[1] * ptrDist;
             const float angle = std::atan2(dir[0], -dir[1]) * (180.0f / kPi);
-            CL_DrawStretchPicPhysicalRotateXY(cx - ptrW * 0.5f, cy - ptrH * 0.5f, ptrW, ptrH, 0.0f, 0.0f, 1.0f, 1.0f,
+            CL_DrawStretchPicPhysicalRotatedXY(cx - ptrW * 0.5f, cy - ptrH * 0.5f, ptrW, ptrH, 0.0f, 0.0f, 1.0f, 1.0f,
                                               angle, pointerColour, pointer);
         }
         CL_DrawStretchPicPhysical(screen[0] - iconW * 0.5f, screen[1] - iconH * 0.5f, iconW, iconH, 0.0f, 0.0f, 1.0f,

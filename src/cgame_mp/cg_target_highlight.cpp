@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kEntityNone = 1023;
-static_assert(CG_HUD_CLIENTS == CG_MAX_CLIENTS);
+static_assert(static_cast<int>(CG_HUD_CLIENTS) == static_cast<int>(CG_MAX_CLIENTS));
 constexpr int kPerkNoHighlight = 44;
 constexpr uint32_t kEFlagCrouch = 0x4;
 constexpr uint32_t kEFlagProne = 0x8;

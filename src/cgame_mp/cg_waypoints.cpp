@@ -473,7 +473,7 @@ void DrawOffscreenViewableWaypoint(const hudelem_t *elem, int localClientNum)
         iconH *= k;
         const float centre[2] = {screen[0] + dir[0] * ptrDist, screen[1] + dir[1] * ptrDist};
         const float angle = std::atan2(dir[0], -dir[1]) * 57.295776f;
-        CL_DrawStretchPicPhysicalRotateXY(centre[0] - ptrW * 0.5f, centre[1] - ptrH * 0.5f, ptrW, ptrH, 0.0f, 0.0f,
+        CL_DrawStretchPicPhysicalRotatedXY(centre[0] - ptrW * 0.5f, centre[1] - ptrH * 0.5f, ptrW, ptrH, 0.0f, 0.0f,
                                           1.0f, 1.0f, angle, pointerColour,
                                           Material_Register("hud_offscreenobjectivepointer", 7, true, -1));
         hidden = true;

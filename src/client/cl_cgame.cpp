@@ -211,6 +211,11 @@ void CL_ColorFromChar(char character, float colour[4])
         colour[i] = s_colours[index][i];
 }
 
+float CL_GetScreenTextScale()
+{
+    return cls.vidConfig.pixelAspect > 0.0f ? cls.vidConfig.pixelAspect : 1.0f;
+}
+
 void CL_GetScreenDimensions(int *width, int *height, float *aspect)
 {
     if (cls.vidConfig.displayWidth <= 0 || cls.vidConfig.displayHeight <= 0) {

@@ -39,6 +39,9 @@ void CL_ColorFromChar(char character, float colour[4]);
 // The display in pixels and its aspect ratio; with no display (the dedicated server) the
 // virtual 640 x 480 screen of aspect 4:3.
 void CL_GetScreenDimensions(int *width, int *height, float *aspect);
+// The display's horizontal scale that text widths are divided by: the width over the height of
+// one display pixel (1 before the renderer gave the display).
+float CL_GetScreenTextScale();
 // Test-only: the display the renderer would have opened (pixel aspect 1).
 void CL_SetScreenDimensionsForTest(int width, int height, float aspect);
 // With no active local client screen placement 0 covers the whole display; otherwise the client

@@ -26,6 +26,19 @@
 #include "client_mp/party_data.h"
 #include "client_mp/party_client.h"
 #include "client_mp/party_members.h"
+#include "client_mp/party_menu_state.h"
+#include "client/cl_parse.h"
+#include "ddl/livestats_storage.h"
+#include "game/g_gamerprofile.h"
+#include "live/live_base.h"
+#include "live/live_eventlog.h"
+#include "live/live_friends.h"
+#include "qcommon/com_content.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_utils.h"
+#include "qcommon/msg.h"
+#include "ui/ui_frame.h"
+#include "ui/ui_menus.h"
 #include "clientscript/scr_vm_threads.h"
 #include "database/db_gump.h"
 #include "database/db_zones.h"
@@ -199,6 +212,7 @@ bool CL_Live_StartPartyHost(int controllerIndex, int flags)
     Party_Awake(&g_lobbyData, controllerIndex);
     PartyProber_Clear();
     const int sessionFlags = Party_GetLobbySessionFlags();
+    g_lobbyData.mapPackFlags = Content_GetAvailableMapPackFlags();
     if (Playlist_IsLeaguePlaylist(Playlist_GetCurrentId())) {
         g_lobbyData.matchmakingKind = CL_MATCHMAKING_LEAGUE_MATCH;
         g_lobbyData.maxLocalPlayers = CL_LobbyDvarInt("party_maxlocalplayers_leaguematch", 1);
@@ -221,6 +235,10 @@ void CL_Live_StopParty(bool keepTogether)
     Party_ForgetJoinTarget(&g_lobbyData);
     Party_Awake(&g_partyData, g_partyData.controllerIndex);
     Party_Sleep(&g_lobbyData);
+    const int controllerIndex = Com_LocalClient_GetControllerIndex(0);
+    if (Party_IsInParty(&g_partyData) && Com_LocalClient_IsBeingUsed(0) &&
+        Party_FindLocalPlayerMember(&g_partyData, controllerIndex) < 0)
+        CL_Live_AddLocalPlayerToParty(&g_partyData, controllerIndex);
     g_partyData.maxLocalPlayers = Com_GameMode_IsMode(GAMEMODE_WAGER_MATCH)
                                       ? CL_LobbyDvarInt("party_maxlocalplayers_wagermatch", 1)
                                       : CL_LobbyDvarInt("party_maxlocalplayers_playermatch", 1);
@@ -269,6 +287,274 @@ static void CL_StopAllParties_f()
 static void CL_StartPartyHost_f()
 {
     CL_Live_StartPartyHost(0, 0);
+}
+
+// The member slot a local player takes: the one it holds, the host's own (slot 0) for the
+// hosting controller, or the first free one; -1 when the table is full.
+static int CL_ChooseLocalPlayerSlot(const PartyData *party, int controllerIndex)
+{
+    const int current = Party_FindLocalPlayerMember(party, controllerIndex);
+    if (current >= 0)
+        return current;
+    if (Party_AreWeHost(party) && controllerIndex == party->controllerIndex &&
+        party->members[0].status == PARTY_MEMBER_FREE)
+        return 0;
+    for (int i = 0; i < PARTY_MAX_MEMBERS; ++i) {
+        if (party->members[i].status == PARTY_MEMBER_FREE)
+            return i;
+    }
+    return -1;
+}
+
+bool CL_Live_AddLocalPlayerToParty(PartyData *party, int controllerIndex)
+{
+    const int localClientNum = Com_ControllerIndex_GetLocalClientNum(controllerIndex);
+    if (!Party_IsInParty(party) || localClientNum < 0 || !Com_LocalClient_IsBeingUsed(localClientNum))
+        return false;
+    // A member is known by its online id, so a player without one takes no slot.
+    if (!Live_IsSignedIn(controllerIndex))
+        return false;
+    if (!Com_SessionMode_IsOnlineGame() && Party_CountMembers(party) >= Party_GetMaxPlayers(party))
+        return false;
+    // The member's request to its host travels in a lobby word that is not specified.
+    if (!Party_AreWeHost(party))
+        return true;
+    const int slot = CL_ChooseLocalPlayerSlot(party, controllerIndex);
+    if (slot < 0) {
+        Com_PrintError(CON_CHANNEL_NETWORK, "Unable to add local player to party: no empty party slots\n");
+        return false;
+    }
+    PartyMember &member = party->members[slot];
+    if (member.status == PARTY_MEMBER_FREE) {
+        member = {};
+        member.status = PARTY_MEMBER_JOINING;
+        member.xuid = Live_GetXuid(controllerIndex);
+    }
+    if (!PartyHost_AddLocalPlayer(party, controllerIndex)) {
+        Com_PrintError(CON_CHANNEL_NETWORK, "Unable to add local player to party\n");
+        return false;
+    }
+    return true;
+}
+
+void CL_Live_LeaveParty(PartyData *party, int controllerIndex)
+{
+    ASSERT(party);
+    const int memberIndex = Party_FindLocalPlayerMember(party, controllerIndex);
+    if (memberIndex < 0)
+        return;
+    if (Party_AreWeHost(party)) {
+        PartyHost_RemoveMember(party, memberIndex);
+        PartyHost_SendState(party);
+    } else {
+        PartyClient_Leave(party, controllerIndex);
+    }
+}
+
+void CL_Live_LeaveAllParties(int controllerIndex)
+{
+    const int localClientNum = Com_ControllerIndex_GetLocalClientNum(controllerIndex);
+    if (localClientNum >= 0 && Com_LocalClient_IsPrimary(localClientNum)) {
+        Party_StopParty(&g_partyData, false);
+        Party_StopParty(&g_lobbyData, false);
+        return;
+    }
+    CL_Live_LeaveParty(&g_partyData, controllerIndex);
+    CL_Live_LeaveParty(&g_lobbyData, controllerIndex);
+}
+
+// The game lobby while it is active, else the party.
+static PartyData *CL_ActiveLobby()
+{
+    return Party_IsActive(&g_lobbyData) ? &g_lobbyData : &g_partyData;
+}
+
+static void CL_PartySwitchLobbies_f()
+{
+    PartyData *party = CL_ActiveLobby();
+    if (!Party_IsInParty(party) || Party_AreWeHost(party))
+        PartyHost_SwitchLobbies(party);
+    else
+        Com_PrintWarning(CON_CHANNEL_NETWORK, "xpartyswitchlobbies failed: we are not the host of the lobby\n");
+}
+
+static void CL_PartyGo_f()
+{
+    if (Com_SessionMode_IsPublicOnlineGame() && Party_CountMembers(&g_lobbyData) > 1) {
+        Com_PrintError(CON_CHANNEL_NETWORK,
+                       "Error, you're trying to use xpartygo when you shouldn't.  This is only for private match.\n");
+        return;
+    }
+    PartyHost_StartGame(&g_lobbyData);
+}
+
+static void CL_UpdatePartyMapPacks_f()
+{
+    Com_Printf(CON_CHANNEL_NETWORK, "Updating party map packs string\n");
+    g_lobbyData.mapPackFlags = Content_GetAvailableMapPackFlags();
+}
+
+static void CL_UpdatePartyState_f()
+{
+    if (Party_AreWeHost(&g_lobbyData))
+        PartyHost_SendState(&g_lobbyData);
+    else
+        PartyClient_ProposeNewGamestate(&g_lobbyData);
+}
+
+enum : int {
+    CL_ZOMBIES_MAX_PLAYERS = 8,
+};
+
+// The player count the session update wants: the profile's, the dvar's in the theater and in a
+// zombies game that is not public online, never above 8 in zombies.
+static int CL_WantedPlayerCount()
+{
+    const bool zombies = Com_SessionMode_IsZombiesGame();
+    int wanted = Com_GameMode_IsMode(GAMEMODE_THEATER) || (zombies && !Com_SessionMode_IsPublicOnlineGame())
+                     ? CL_LobbyDvarInt("party_maxplayers", PARTY_MAX_MEMBERS)
+                     : GamerProfile_GetInt(PROFILE_PARTY_MAX_PLAYERS, 0);
+    // A profile not read yet has no count: the whole member table.
+    if (wanted < 1)
+        wanted = PARTY_MAX_MEMBERS;
+    if (zombies && wanted > CL_ZOMBIES_MAX_PLAYERS)
+        wanted = CL_ZOMBIES_MAX_PLAYERS;
+    return wanted > PARTY_MAX_MEMBERS ? PARTY_MAX_MEMBERS : wanted;
+}
+
+static void CL_SessionUpdate_f()
+{
+    PartyData *party = Com_SessionMode_IsPublicOnlineGame() ? &g_partyData : &g_lobbyData;
+    if (party->privateSlots < Com_GetPrivateClients())
+        party->privateSlots = Com_GetPrivateClients();
+    party->maxPlayers = CL_WantedPlayerCount();
+    // The host resizes the hosted session: the private slots and the public rest.
+    const int publicSlots = party->maxPlayers > party->privateSlots ? party->maxPlayers - party->privateSlots : 0;
+    if (Party_AreWeHost(party) && party->publicSlots != publicSlots)
+        party->publicSlots = publicSlots;
+    const dvar_t *mapName = Dvar_FindVar("ui_mapname");
+    const dvar_t *gameType = Dvar_FindVar("ui_gametype");
+    I_strlcpy(g_lobbyData.mapName, mapName ? Dvar_GetString(mapName) : "", sizeof(g_lobbyData.mapName));
+    I_strlcpy(g_lobbyData.gameType, gameType ? Dvar_GetString(gameType) : "", sizeof(g_lobbyData.gameType));
+}
+
+static void CL_PlaylistReadFromDisk_f()
+{
+    Playlist_ReadFromDisk();
+}
+
+static void CL_ShowFriendsList_f()
+{
+    Live_ShowFriendsList(0);
+}
+
+static void CL_LeaderboardReport_f()
+{
+    if (Cmd_Argc() < 2)
+        return;
+    LiveTracker_PostNamed(Cmd_Argv(1), Live_IsSignedIn(0) ? Live_GetXuid(0) : 0, 1);
+}
+
+enum : int {
+    CL_NAT_OPEN = 1,
+    CL_NAT_STRICT = 3,
+};
+
+static void CL_StrictNat_f()
+{
+    Live_SetNATTypeOverride(CL_NAT_STRICT);
+}
+
+static void CL_OpenNat_f()
+{
+    Live_SetNATTypeOverride(CL_NAT_OPEN);
+}
+
+// "sendinstantmessage <account name> <text ...>".
+static void CL_SendInstantMessage_f()
+{
+    if (Cmd_Argc() < 3)
+        return;
+    char text[CL_FORWARD_TEXT_SIZE];
+    Cmd_ArgsBuffer(2, text, sizeof(text));
+    Live_SendInstantMessage(0, Cmd_Argv(1), text);
+}
+
+// "ui_animate <menu> <item> <state> <milliseconds> [mode]": a mode above 0 times the animation
+// by the system clock, else by the menus' real time.
+static void CL_AnimateMenuItems_f()
+{
+    if (Cmd_Argc() < 5)
+        return;
+    const int localClientNum = Com_LocalClients_GetPrimaryOrFirst();
+    // The primary client's context is also the shared one: the runtime keeps one context.
+    UiContext *dc = UI_GetContext(localClientNum);
+    if (!dc)
+        return;
+    const bool systemTime = Cmd_Argc() > 5 && atoi(Cmd_Argv(5)) > 0;
+    UI_AnimateMenuItems(localClientNum, dc, Cmd_Argv(1), Cmd_Argv(2), Cmd_Argv(3), atoi(Cmd_Argv(4)), systemTime);
+}
+
+static void CL_ResetSelectedPlayerXuid_f()
+{
+    if (const dvar_t *dvar = Dvar_FindVar("selectedPlayerXuid"))
+        Dvar_SetString(dvar, "");
+}
+
+static void CL_ResetStats_f()
+{
+    LiveStats_ResetStats(0);
+    LiveStorage_WriteBackupStats(0);
+    Com_Error(ERR_DROP, "MENU_STATS_RESET");
+}
+
+enum : int {
+    CL_BAD_PACKET_HEADER = 8,
+};
+
+void CL_ParseBadPacket(const uint8_t *data, int size)
+{
+    if (!data || size < CL_BAD_PACKET_HEADER)
+        return;
+    // A saved packet is outside input: it is reported, never asserted on.
+    Com_PrintWarning(CON_CHANNEL_CLIENT, "Time to debug this packet, baby!\n");
+    static uint8_t s_packet[CL_MESSAGE_BUFFER_SIZE + 2];
+    const int length = size - CL_BAD_PACKET_HEADER < static_cast<int>(sizeof(s_packet))
+                           ? size - CL_BAD_PACKET_HEADER
+                           : static_cast<int>(sizeof(s_packet));
+    std::memcpy(s_packet, data + CL_BAD_PACKET_HEADER, length);
+    msg_t msg;
+    MSG_InitReadOnly(&msg, s_packet, length);
+    MSG_BeginReading(&msg);
+    CL_ParseServerMessage(0, &msg);
+}
+
+static void CL_ParseBadPacket_f()
+{
+    void *buffer = nullptr;
+    const int size = FS_ReadFile("badpacket.dat", &buffer);
+    if (size < 0 || !buffer)
+        return;
+    CL_ParseBadPacket(static_cast<const uint8_t *>(buffer), size);
+    FS_FreeFile(buffer);
+}
+
+static void CL_ExecControllerBindings_f()
+{
+    GamerProfile_ExecControllerBindings(0);
+}
+
+static void CL_ForceVoiceFail_f()
+{
+    if (Cmd_Argc() < 2)
+        return;
+    const int clientNum = atoi(Cmd_Argv(1));
+    Com_Printf(CON_CHANNEL_VOIP, "Telling the server that clientNum %i can't hear us\n", clientNum);
+    if (!CL_TellHostCantHear(0, clientNum))
+        Com_PrintError(CON_CHANNEL_VOIP,
+                       "Tried to tell the server that client %i can't hear us but we couldn't send the packet to the "
+                       "server\n",
+                       clientNum);
 }
 
 // "cmd text": the text goes to the server as a reliable command.
@@ -495,7 +781,7 @@ static void CL_SndRestart_f()
         const int slot = Dvar_GetInt(name);
         if (guid->type != DVAR_TYPE_ENUM)
             Dvar_SetInt(guid, slot);
-        else if (slot >= 0 && slot < guid->domain.enumeration.stringCount)
+        else if (slot >= 0 && slot < guid->domain.enumeration.stringCount && guid->domain.enumeration.strings[slot])
             Dvar_SetString(guid, guid->domain.enumeration.strings[slot]);
     }
     Com_SyncThreads();
@@ -616,6 +902,25 @@ const ClientCommand s_clientCommands[] = {
     {"clearKeyStates", CL_ClearKeyStates_f},
     {"openScriptMenu", CL_OpenScriptMenu_f},
     {"listmenus", UI_ListMenus_f},
+    {"execcontrollerbindings", CL_ExecControllerBindings_f},
+    {"xshowfriendslist", CL_ShowFriendsList_f},
+    {"ui_animate", CL_AnimateMenuItems_f},
+    {"ui_resetSelectedPlayerXuid", CL_ResetSelectedPlayerXuid_f},
+    {"resetStats", CL_ResetStats_f},
+    {"xpartyswitchlobbies", CL_PartySwitchLobbies_f},
+    {"xpartygo", CL_PartyGo_f},
+    {"xupdatepartymappacks", CL_UpdatePartyMapPacks_f},
+    {"xupdatepartystate", CL_UpdatePartyState_f},
+    {"xsessionupdate", CL_SessionUpdate_f},
+    {"parseBadPacket", CL_ParseBadPacket_f},
+    {"strictnat", CL_StrictNat_f},
+    {"opennat", CL_OpenNat_f},
+    {"forcevoicefail", CL_ForceVoiceFail_f},
+    {"xplaylistchoosegame", Playlist_ChooseGame},
+    {"xplaylistchoosepreviousgame", Playlist_ChoosePreviousGame},
+    {"xplaylistreadfromdisk", CL_PlaylistReadFromDisk_f},
+    {"sendinstantmessage", CL_SendInstantMessage_f},
+    {"lbreport", CL_LeaderboardReport_f},
     {"selectStringTableEntryInDvar", UI_SelectStringTableEntryInDvar_f},
 };
 

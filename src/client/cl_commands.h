@@ -1,6 +1,7 @@
 #pragma once
 // The client's console commands, registered by the client start-up (also in the dedicated
 // server) and removed at quit.
+#include <cstdint>
 
 void CL_InitCommands();
 void CL_RemoveCommands();
@@ -14,3 +15,13 @@ void CL_ToggleIngameMenu(int localClientNum);
 bool CL_Live_StartPartyHost(int controllerIndex, int flags);
 // Stops the game lobby (keeping its members together when asked) and wakes the party.
 void CL_Live_StopParty(bool keepTogether);
+// Puts the controller's player into the party: its host takes it into a member slot, a member
+// asks its host. False when the party or the player cannot take it.
+struct PartyData;
+bool CL_Live_AddLocalPlayerToParty(PartyData *party, int controllerIndex);
+// The controller's player leaves the party; its primary controller leaving stops both.
+void CL_Live_LeaveParty(PartyData *party, int controllerIndex);
+void CL_Live_LeaveAllParties(int controllerIndex);
+// "parseBadPacket": a saved packet (two words of header, then a server message) parsed for
+// local client 0.
+void CL_ParseBadPacket(const uint8_t *data, int size);

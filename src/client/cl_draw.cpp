@@ -122,7 +122,7 @@ void CL_DrawStretchPicPhysical(float x, float y, float w, float h, float s0, flo
     CL_NotifyPicture(CL_DRAW_STRETCH_PIC, x, y, w, h, s0, t0, s1, t1, 0.0f, 0.0f, colour, material);
 }
 
-void CL_DrawStretchPicPhysicalRotateXY(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+void CL_DrawStretchPicPhysicalRotatedXY(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
                                        float angle, const float *colour, const Material *material)
 {
     if (CL_Transparent(colour))
@@ -255,7 +255,7 @@ void CL_DrawSpinnerPhysical(float x, float y, float w, float h, const float *col
     CL_CentreSquare(x, y, w, h, size, size * aspect, &drawX, &drawY, &drawW, &drawH);
     float wedgeColour[4] = {colour[0], colour[1], colour[2], colour[3]};
     for (int i = 0; i < CL_SPINNER_WEDGES; ++i) {
-        CL_DrawStretchPicPhysicalRotateXY(drawX, drawY, drawW, drawH, 0.0f, 0.0f, 1.0f, 1.0f, angle, wedgeColour,
+        CL_DrawStretchPicPhysicalRotatedXY(drawX, drawY, drawW, drawH, 0.0f, 0.0f, 1.0f, 1.0f, angle, wedgeColour,
                                           s_spinnerMaterial);
         wedgeColour[3] *= 0.55f;
         angle -= 45.0f;
@@ -284,7 +284,7 @@ void CL_DrawProgressSpinnerPhysical(float x, float y, float w, float h, float pr
     for (int i = 0; i < CL_SPINNER_WEDGES; ++i) {
         const float wedgeStart = 45.0f * static_cast<float>(i);
         colour[3] = std::clamp((p - wedgeStart) / 45.0f, 0.0f, 1.0f);
-        CL_DrawStretchPicPhysicalRotateXY(drawX, drawY, drawW, drawH, 0.0f, 0.0f, 1.0f, 1.0f, start + wedgeStart,
+        CL_DrawStretchPicPhysicalRotatedXY(drawX, drawY, drawW, drawH, 0.0f, 0.0f, 1.0f, 1.0f, start + wedgeStart,
                                           colour, s_spinnerMaterial);
     }
 }
@@ -456,5 +456,5 @@ Font *CL_RegisterFont(const char *fontName, int imageTrack)
 void CL_DrawRotatedPicPhysical(float x, float y, float w, float h, float angle, float s0, float t0, float s1,
                                float t1, const float *colour, const Material *material)
 {
-    CL_DrawStretchPicPhysicalRotateXY(x, y, w, h, s0, t0, s1, t1, angle, colour, material);
+    CL_DrawStretchPicPhysicalRotatedXY(x, y, w, h, s0, t0, s1, t1, angle, colour, material);
 }

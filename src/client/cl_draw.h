@@ -45,7 +45,7 @@ void CL_SetDrawSinkForTest(ClientDrawSink sink, void *context);
 
 void CL_DrawStretchPicPhysical(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
                                const float *colour, const Material *material);
-void CL_DrawStretchPicPhysicalRotateXY(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+void CL_DrawStretchPicPhysicalRotatedXY(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
                                        float angle, const float *colour, const Material *material);
 // With the picture's vertex w (the other forms pass 1), drawn without the alpha test.
 void CL_DrawStretchPicPhysicalNoAlphaTest(float x, float y, float w, float width, float height, float s0, float t0,

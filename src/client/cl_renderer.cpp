@@ -3,6 +3,7 @@
 #include "client/cl_console.h"
 #include "client/cl_draw.h"
 #include "client/cl_hunk_users.h"
+#include "client/cl_scrn.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "database/db_registry.h"
@@ -117,4 +118,16 @@ void CL_SetupViewport()
 void CL_SetupViewport_f()
 {
     CL_SetupViewport();
+}
+
+void CL_UpdateScreenIfRunning()
+{
+    if (!CL_AnyLocalClientRunning())
+        return;
+    // Both starts assert they run once: a refresh after them starts nothing again.
+    if (!cls.rendererStarted)
+        CL_StartRenderer();
+    if (!cls.hunkUsersStarted)
+        CL_BeginHunkUsers();
+    CL_UpdateScreen();
 }

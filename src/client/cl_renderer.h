@@ -9,6 +9,9 @@ struct GfxVidConfig;
 void CL_StartRenderer();
 void CL_StopRendererForMapLoad();
 void CL_StopRenderer();
+// A refresh outside the frame while a local client runs: the renderer and the hunk users start
+// first when they are not running yet.
+void CL_UpdateScreenIfRunning();
 // The three full-display placements; nothing while the renderer is stopped. Also "setupviewport".
 void CL_SetupViewport();
 void CL_SetupViewport_f();

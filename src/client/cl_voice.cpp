@@ -745,14 +745,19 @@ bool CL_SendVoiceToClient(SessionData *session, int localClientNum, int networkI
         return false;
     if (CL_SendVoiceDirect(session, localClientNum, static_cast<netsrc_t>(networkId), clientNum, msg, asData))
         return true;
-    PartyData *party = ReportParty();
-    char text[64];
-    snprintf(text, sizeof(text), "%icanthear %i", PartyDigit(party), clientNum);
-    if (!SendText(LocalSocket(localClientNum), party->hostAddress, text))
+    if (!CL_TellHostCantHear(localClientNum, clientNum))
         Com_PrintWarning(CON_CHANNEL_VOIP,
                          "Tried to tell the server that client %i can't hear us but we couldn't send the packet to the server\n",
                          clientNum);
     return false;
+}
+
+bool CL_TellHostCantHear(int localClientNum, int clientNum)
+{
+    PartyData *party = ReportParty();
+    char text[64];
+    snprintf(text, sizeof(text), "%icanthear %i", PartyDigit(party), clientNum);
+    return SendText(LocalSocket(localClientNum), party->hostAddress, text);
 }
 
 // ---- Capture queue and outgoing packets ----

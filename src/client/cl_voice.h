@@ -68,6 +68,9 @@ bool CL_IsVoiceCaptureWanted();
 void CL_WriteVoicePacket(int localClientNum);
 bool CL_SendVoiceToClient(SessionData *session, int localClientNum, int networkId, int clientNum, const msg_t *msg,
                           bool asData);
+// "<party digit>canthear <client>" to the host of the party when in one, else of the lobby;
+// false when it could not be sent.
+bool CL_TellHostCantHear(int localClientNum, int clientNum);
 void CL_HandleVoicePacket(int localClientNum, netadr_t from, msg_t *msg);
 bool CL_IsTalkerMuted(const SessionData *session, int localClientNum, int talker);
 void CL_ToggleMute(int localClientNum, uint64_t xuid);

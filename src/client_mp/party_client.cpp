@@ -3,8 +3,11 @@
 #include "client_mp/party_demo.h"
 #include "demo/demo_lobby.h"
 
+#include "live/live_base.h"
 #include "live/live_session.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
+#include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 
 bool PartyProber_HandleMessage(const char *, netadr_t, msg_t *)
@@ -109,4 +112,65 @@ const char *Party_GetStatusText(const PartyData *, int *count)
 bool PartyMigrate_IsEligibleHost(const PartyData *party, int)
 {
     return party && party->session && party->session->dyn.sessionHandle;
+}
+
+int Party_FindLocalPlayerMember(const PartyData *party, int controllerIndex)
+{
+    if (!Live_IsSignedIn(controllerIndex))
+        return -1;
+    return Party_FindMemberInPartyByXuid(party, Live_GetXuid(controllerIndex));
+}
+
+int Party_GetMaxPlayers(const PartyData *party)
+{
+    return party->maxPlayers > 0 && party->maxPlayers < PARTY_MAX_MEMBERS ? party->maxPlayers : PARTY_MAX_MEMBERS;
+}
+
+bool PartyHost_AddLocalPlayer(PartyData *party, int controllerIndex)
+{
+    const int memberIndex = Party_FindLocalPlayerMember(party, controllerIndex);
+    if (memberIndex < 0)
+        return false;
+    PartyMember &member = party->members[memberIndex];
+    member.status = PARTY_MEMBER_PRESENT;
+    I_strlcpy(member.name, Live_GetAccountName(controllerIndex), sizeof(member.name));
+    member.localNetworkId = Com_ControllerIndex_GetNetworkID(controllerIndex);
+    return true;
+}
+
+void PartyHost_RemoveMember(PartyData *party, int memberIndex)
+{
+    if (memberIndex >= 0 && memberIndex < PARTY_MAX_MEMBERS)
+        party->members[memberIndex] = {};
+}
+
+void PartyHost_SendState(PartyData *)
+{
+    Com_Printf(CON_CHANNEL_NETWORK, "PartyState changed at time %i\n", Sys_Milliseconds());
+}
+
+// The members' slots are not specified beyond the member table, which has no sides to swap.
+void PartyHost_SwitchLobbies(PartyData *)
+{
+}
+
+bool PartyHost_StartGame(PartyData *party)
+{
+    if (!Party_AreWeHost(party)) {
+        Com_Printf(CON_CHANNEL_NETWORK, "xpartygo failed: we are not the host\n");
+        return false;
+    }
+    party->gameStarting = true;
+    PartyHost_SendState(party);
+    return true;
+}
+
+// The member's proposal travels in a lobby word that is not specified; nothing is sent.
+void PartyClient_ProposeNewGamestate(PartyData *)
+{
+}
+
+void PartyClient_Leave(PartyData *party, int controllerIndex)
+{
+    PartyHost_RemoveMember(party, Party_FindLocalPlayerMember(party, controllerIndex));
 }

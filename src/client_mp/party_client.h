@@ -29,6 +29,24 @@ int Party_GetLobbySessionFlags();
 // Starts hosting the lobby with the session flags and slot counts; true when it started.
 bool PartyHost_Start(PartyData *party, int controllerIndex, int sessionFlags, int privateSlots, int publicSlots,
                      int flags);
+// The host's side of a lobby's members and game: a local player takes a member slot, a member
+// leaves, the members hear the lobby's state, the teams' slots swap and the game starts. How the
+// state travels to the members is not specified, so sending it only records the change.
+// Completes the member slot the controller's player took (name, network id, present); false when
+// the player took none.
+bool PartyHost_AddLocalPlayer(PartyData *party, int controllerIndex);
+void PartyHost_RemoveMember(PartyData *party, int memberIndex);
+void PartyHost_SendState(PartyData *party);
+void PartyHost_SwitchLobbies(PartyData *party);
+// False, with "xpartygo failed: we are not the host\n", when this machine does not host it.
+bool PartyHost_StartGame(PartyData *party);
+// The member's side: ask the host for a new game state, or leave (the member slot is freed).
+void PartyClient_ProposeNewGamestate(PartyData *party);
+void PartyClient_Leave(PartyData *party, int controllerIndex);
+// The member slot of the controller's player: -1 when it is not a member.
+int Party_FindLocalPlayerMember(const PartyData *party, int controllerIndex);
+// The member limit: the wanted player count, else the whole member table.
+int Party_GetMaxPlayers(const PartyData *party);
 // Whether a playlist is a league playlist: no playlist table is loaded here, so none is.
 bool Playlist_IsLeaguePlaylist(int playlistId);
 // The error clean-up's part of the lobby: the leave step for one controller, the two lobby state

@@ -22,6 +22,7 @@ enum : uint8_t {
     PARTY_MEMBER_FREE = 0,
     // Above this a member has joined.
     PARTY_MEMBER_JOINING = 2,
+    PARTY_MEMBER_PRESENT = 3,
 };
 
 struct PartyMember {
@@ -78,6 +79,14 @@ struct PartyData {
     netadr_t joinAddress;
     // The number the lobby's own messages ("%idemoh" ...) begin with.
     int32_t messagePrefix;
+    // The wanted player count (0 until a session update sets it: the full member table).
+    int32_t maxPlayers;
+    // The map packs this machine holds, and the map and game type the lobby plays next.
+    uint32_t mapPackFlags;
+    char mapName[64];
+    char gameType[32];
+    // The host started the lobby's game.
+    bool gameStarting;
 };
 
 // A party by number, as the server's counts name it.

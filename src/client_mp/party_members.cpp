@@ -3,13 +3,17 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include <tomcrypt.h>
 
 #include "client_mp/party_data.h"
+#include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "qcommon/files.h"
 #include "server/sv_client.h"
 #include "server/sv_init.h"
+#include "ui/ui_mapnames.h"
 #include "win32/win_critsect.h"
 
 enum : int {
@@ -103,6 +107,32 @@ int Party_CountMembersEvenIfInactive(int party)
 
 void Playlist_Init()
 {
+}
+
+namespace {
+std::string s_playlistText;
+bool s_playlistMissingReported;
+} // namespace
+
+bool Playlist_ReadFromDisk()
+{
+    const char *fileName = UI_GetPlaylistFileName();
+    void *buffer = nullptr;
+    const int size = FS_ReadFile(fileName, &buffer);
+    if (size < 0 || !buffer) {
+        if (!s_playlistMissingReported)
+            Com_PrintError(CON_CHANNEL_NETWORK, "Unable to find file '%s'\n", fileName);
+        s_playlistMissingReported = true;
+        return false;
+    }
+    s_playlistText.assign(static_cast<const char *>(buffer), size);
+    FS_FreeFile(buffer);
+    return true;
+}
+
+int Playlist_GetLoadedSize()
+{
+    return static_cast<int>(s_playlistText.size());
 }
 
 int Playlist_GetVersion()

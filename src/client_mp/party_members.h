@@ -34,6 +34,10 @@ int Party_CountMembersEvenIfInactive(int party);
 // The playlists' load at start-up (Com_Init): the least form loads no playlist table.
 void Playlist_Init();
 int Playlist_GetVersion();
+// Reads the session mode's playlist file into the playlists; false (with an error printed once a
+// process) when it is missing. The file's entries are not specified: its text is kept as read.
+bool Playlist_ReadFromDisk();
+int Playlist_GetLoadedSize();
 // The playlist the server runs ("playlist"), and whether the playlist table knows an id: no
 // playlist table is loaded here, so none is known.
 int Playlist_GetCurrentId();

@@ -1,5 +1,7 @@
 #include "client_mp/party_menu_state.h"
 
+#include <utility>
+
 PartyMenuState g_partyMenuState;
 
 void Party_ResetMenuState()
@@ -67,6 +69,16 @@ int Party_GetCurrentPlaylistIndex(const PartyData *)
 int Party_GetPreviousPlaylistIndex(const PartyData *)
 {
     return g_partyMenuState.previousPlaylistEntry;
+}
+
+void Playlist_ChooseGame()
+{
+    g_partyMenuState.previousPlaylistEntry = g_partyMenuState.currentPlaylistEntry;
+}
+
+void Playlist_ChoosePreviousGame()
+{
+    std::swap(g_partyMenuState.currentPlaylistEntry, g_partyMenuState.previousPlaylistEntry);
 }
 
 static const char *Playlist_EntryText(int entry, const char *text)

@@ -40,6 +40,11 @@ uint8_t Party_GetStatusByte(const PartyData *party);
 // The lobby's current and previous playlist entries, 255 for none.
 int Party_GetCurrentPlaylistIndex(const PartyData *party);
 int Party_GetPreviousPlaylistIndex(const PartyData *party);
+// The lobby's next and previous playlist game. The choice of the next entry is the playlist
+// table's, which is not specified: the current entry is remembered as the previous one and stays
+// current; going back makes the previous entry current again.
+void Playlist_ChooseGame();
+void Playlist_ChoosePreviousGame();
 
 const char *Playlist_GetEntryMapName(int controllerIndex, int entry);
 const char *Playlist_GetEntryGameTypeName(int controllerIndex, int entry);

@@ -1,5 +1,6 @@
 #include "ddl/livestats_storage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -23,6 +24,9 @@ const char *const s_statNames[] = {"RANKXP", "PLEVEL", "RANK", "SCORE"};
 struct ControllerStats {
     uint8_t stats[LIVESTATS_BUFFER_SIZE];
     bool present;
+    // The copy kept for a failed stats write; where the stats service keeps it is not specified.
+    uint8_t backup[LIVESTATS_BUFFER_SIZE];
+    bool backupPresent;
     std::vector<uint8_t> classSets;
     bool classSetsChanged;
 };
@@ -122,10 +126,37 @@ void LiveStorage_ClearStats(int controller)
 {
     if (ControllerStats *c = Controller(controller)) {
         c->present = false;
+        c->backupPresent = false;
         ++g_statsVersion;
         c->classSets.clear();
         c->classSetsChanged = false;
     }
+}
+
+void LiveStats_ResetStats(int controller)
+{
+    ControllerStats *c = Controller(controller);
+    if (!c || !c->present)
+        return;
+    std::memset(c->stats, 0, sizeof(c->stats));
+    std::fill(c->classSets.begin(), c->classSets.end(), 0);
+    c->classSetsChanged = !c->classSets.empty();
+    ++g_statsVersion;
+}
+
+void LiveStorage_WriteBackupStats(int controller)
+{
+    ControllerStats *c = Controller(controller);
+    if (!c || !c->present)
+        return;
+    std::memcpy(c->backup, c->stats, sizeof(c->backup));
+    c->backupPresent = true;
+}
+
+const uint8_t *LiveStorage_GetBackupStats(int controller)
+{
+    const ControllerStats *c = Controller(controller);
+    return c && c->backupPresent ? c->backup : nullptr;
 }
 
 bool LiveStorage_DoWeHaveStats(int controller)

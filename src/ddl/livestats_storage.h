@@ -36,6 +36,11 @@ bool LiveStats_GetStatsDDLState(ddlState_t *state);
 bool LiveStorage_SetStats(int controller, const uint8_t *stats, int size);
 void LiveStorage_ClearStats(int controller);
 bool LiveStorage_DoWeHaveStats(int controller);
+// Every part of a controller's stats back to zero (the stats and the class sets), and the backup
+// copy of its stats and what it holds (null before one was written).
+void LiveStats_ResetStats(int controller);
+void LiveStorage_WriteBackupStats(int controller);
+const uint8_t *LiveStorage_GetBackupStats(int controller);
 uint8_t *LiveStorage_GetStatsBuffer(int controller, int statsLocation);
 
 int LiveStats_GetIntStat(int stat, const uint8_t *stats);

@@ -336,7 +336,7 @@ void DrawLine(const float *p0, const float *p1, float width, const float *colour
         angle += 360.0f;
     const float cx = (p0[0] + p1[0]) * 0.5f;
     const float cy = (p0[1] + p1[1]) * 0.5f;
-    CL_DrawStretchPicPhysicalRotateXY(cx - length * 0.5f, cy - width * 0.5f, length, width, 0.0f, 0.0f, 1.0f, 1.0f,
+    CL_DrawStretchPicPhysicalRotatedXY(cx - length * 0.5f, cy - width * 0.5f, length, width, 0.0f, 0.0f, 1.0f, 1.0f,
                                       angle, colour, White());
 }
 

@@ -697,7 +697,7 @@ bool GamerProfile_IsFullyInitialized(int controller)
         && GamerProfile_GetBool(PROFILE_EXE_INITIALIZED, controller);
 }
 
-void GamerProfile_ApplyGamepadConfig(int controller)
+void GamerProfile_ExecControllerBindings(int controller)
 {
     if (!ProfileUsable(controller))
         return;
@@ -764,7 +764,7 @@ void GamerProfile_SetDefaults(int controller)
 void GamerProfile_ResetExeVarsToDefault(int controller)
 {
     GamerProfile_SetInt(52, controller, 1);
-    GamerProfile_SetInt(77, controller, 18);
+    GamerProfile_SetInt(PROFILE_PARTY_MAX_PLAYERS, controller, 18);
     GamerProfile_SetInt(98, controller, 1);
     GamerProfile_SetInt(64, controller, 1);
     for (const int setting : {99, 103, 104, 105})

@@ -32,6 +32,7 @@ enum profileSetting_e : int {
     PROFILE_INVITE_XUID_DECIMAL = 48,
     PROFILE_EXE_INITIALIZED = 75,
     PROFILE_LOADOUT_INITIALIZED = 76,
+    PROFILE_PARTY_MAX_PLAYERS = 77,
 };
 
 // The index of a setting name (any case), -1 when absent.
@@ -73,7 +74,7 @@ bool GamerProfile_IsProfileInitialized(int controller);
 bool GamerProfile_IsProfileLoggedIn(int controller);
 bool GamerProfile_WasErrorOnRead(int controller);
 bool GamerProfile_IsFullyInitialized(int controller);
-void GamerProfile_ApplyGamepadConfig(int controller);
+void GamerProfile_ExecControllerBindings(int controller);
 // The exe buffer and the "CacLoadouts" member the loadouts read; no buffer without fast files.
 void GamerProfile_GetLoadoutContext(int controller, uint8_t **buffer, ddlState_t *state);
 void GamerProfile_GetCACRoot(cacRoot *root, int controller);

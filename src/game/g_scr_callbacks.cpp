@@ -31,6 +31,7 @@
 #include "qcommon/com_rawfile.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "qcommon/com_gametype_scripts.h"
 #include "qcommon/files.h"
 #include "server/server.h"
 #include "universal/com_filedata.h"
@@ -332,37 +333,14 @@ void LoadGameTypesFromList(bool zombies)
 {
     char listPath[MAX_QPATH];
     I_snprintf(listPath, sizeof(listPath), "maps/mp/%s/_gametypes.txt", ModeFolder(zombies));
-    const char *text = Com_LoadRawTextFile(listPath);
-    if (!text)
-        return;
-    const char *p = text;
-    for (const char *token = Com_Parse(&p); token[0]; token = Com_Parse(&p)) {
-        if (!AddGameType(token, zombies))
-            break;
-    }
-    Com_UnloadRawTextFile(text);
+    Com_ListGameTypeScriptsFromFile(listPath, [zombies](const char *name) { return AddGameType(name, zombies); });
 }
 
 void LoadGameTypesFromFolder(bool zombies)
 {
     char folder[MAX_QPATH];
     I_snprintf(folder, sizeof(folder), "maps/mp/%s", ModeFolder(zombies));
-    int count = 0;
-    const char **files = FS_ListFiles(folder, "gsc", 0, &count);
-    if (!files)
-        return;
-    for (int i = 0; i < count; ++i) {
-        if (files[i][0] == '_')
-            continue;
-        char name[GAMETYPE_NAME_SIZE];
-        I_strlcpy(name, files[i], sizeof(name));
-        const size_t len = std::strlen(name);
-        if (len > 4 && !I_stricmp(name + len - 4, ".gsc"))
-            name[len - 4] = 0;
-        if (!AddGameType(name, zombies))
-            break;
-    }
-    Sys_FreeFileList(files);
+    Com_ListGameTypeScriptsInFolder(folder, [zombies](const char *name) { return AddGameType(name, zombies); });
 }
 
 } // namespace

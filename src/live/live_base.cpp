@@ -554,7 +554,14 @@ int Com_GetSignedInController()
     return -1;
 }
 
+static int s_natTypeOverride;
+
 int Live_UpdateLocalNATType()
 {
-    return 1;
+    return s_natTypeOverride ? s_natTypeOverride : 1;
+}
+
+void Live_SetNATTypeOverride(int natType)
+{
+    s_natTypeOverride = natType >= 0 && natType <= 3 ? natType : 0;
 }

@@ -115,5 +115,8 @@ void Live_SetInviteDvarForTest(const dvar_t *dvar);
 // The first local controller with a UI context, or -1: the dedicated server has no local
 // controller with menus.
 int Com_GetSignedInController();
-// 0 to 3; 1 is open.
+// 0 to 3; 1 is open. The NAT type of the local online address is not measured here, so it is
+// the override while one is set ("strictnat" 3, "opennat" 1), else open.
 int Live_UpdateLocalNATType();
+// 0 takes the override away.
+void Live_SetNATTypeOverride(int natType);

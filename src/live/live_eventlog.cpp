@@ -64,12 +64,23 @@ void Live_SetTestEventLog(LiveTestEventLog eventLog)
     s_testEventLog = eventLog;
 }
 
+static bool LiveTracker_IsValidEntity(uint64_t entityId)
+{
+    if (entityId == 0)
+        Com_Printf(CON_CHANNEL_LIVE, "Tracker: entity id is invalid.\n");
+    return entityId != 0;
+}
+
+int LiveTracker_PostNamed(const char *, uint64_t entityId, int)
+{
+    LiveTracker_IsValidEntity(entityId);
+    return 0;
+}
+
 int LiveTracker_Update(char column, uint64_t entityId, int value)
 {
-    if (entityId == 0) {
-        Com_Printf(CON_CHANNEL_LIVE, "Tracker: entity id is invalid.\n");
+    if (!LiveTracker_IsValidEntity(entityId))
         return 0;
-    }
     // The tracker's queue is not specified beyond its messages: it takes no entry.
     Com_Printf(CON_CHANNEL_LIVE, "Tracker: Queue full. Could not add entry col %d, val %d for entity %llu.\n", column,
                value, static_cast<unsigned long long>(entityId));

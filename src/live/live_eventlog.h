@@ -30,3 +30,5 @@ void Live_SetTestEventLog(LiveTestEventLog eventLog);
 int LiveTracker_Update(char column, uint64_t entityId, int value);
 // The same for the local user: the server's own id while it is signed in on controller 0.
 int LiveTracker_UpdateLocalUser(char column, int value);
+// The same for a named tracker event; refused alike.
+int LiveTracker_PostNamed(const char *name, uint64_t entityId, int count);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Nimbrel/bdLobby/bdLobbyCommon/bdAuthCommon.h"
+#include "Nimbrel/bdLobby/bdLobbyService.h"
+#include "Nimbrel/bdLobby/bdMessaging/bdMessaging.h"
+#include "live/live_base.h"
 #include "qcommon/com_localclients.h"
 
 namespace {
@@ -60,6 +64,23 @@ void SVGetGroupCounts_Start(int firstGroup, int count)
 bool LiveMessages_HandleInstantMessage(int, uint64_t, const char *, const void *, uint32_t)
 {
     return false;
+}
+
+void Live_ShowFriendsList(int)
+{
+}
+
+bool Live_SendInstantMessage(int controller, const char *accountName, const char *text)
+{
+    if (!Live_IsOnline(controller) || !accountName || !text)
+        return false;
+    bdMessaging *messaging = Live_GetLobbyService(controller)->getMessaging();
+    const uint64_t recipient = bdAuthUtility::getUserID(accountName);
+    if (!messaging || !recipient)
+        return false;
+    bdReference<bdRemoteTask> task;
+    messaging->sendGlobalInstantMessages(task, &recipient, 1, text, static_cast<uint32_t>(std::strlen(text)));
+    return task.notNull();
 }
 
 void LiveYouTube_HandleRegistration(int, uint32_t)

@@ -1,6 +1,8 @@
 #pragma once
 // The online friends list of each controller, as the online service last reported it (each
-// friend's id, presence flags and name), and the look-ups of a user id in it.
+// friend's id, presence flags and name), the look-ups of a user id in it, and the instant messages
+// sent and received (least form of subsystem 22: the platform overlay and the messages' content
+// are not specified).
 #include <cstdint>
 
 enum : int {
@@ -35,6 +37,12 @@ void SVGetGroupCounts_Start(int firstGroup, int count);
 // Whether the game's instant-message decoder took the message for the controller.
 bool LiveMessages_HandleInstantMessage(int controller, uint64_t senderID, const char *senderName, const void *data,
                                        uint32_t length);
+// The platform's friends list for the controller: the platform overlay that shows it is not part
+// of the dedicated build, so nothing is shown.
+void Live_ShowFriendsList(int controller);
+// Sends the text as an instant message to the account of that name (its user id is the name's
+// hash); false when the controller is not online or the message could not be queued.
+bool Live_SendInstantMessage(int controller, const char *accountName, const char *text);
 // The result of the controller's video-account registration.
 void LiveYouTube_HandleRegistration(int controller, uint32_t result);
 // The league team's emblem handed over by the emblem editor; the league service is not specified

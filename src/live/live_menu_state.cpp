@@ -1,5 +1,7 @@
 #include "live/live_menu_state.h"
 
+#include <iterator>
+
 #include <cstring>
 
 LiveMenuState g_liveMenuState;
@@ -7,6 +9,12 @@ LiveMenuState g_liveMenuState;
 void Live_ResetMenuState()
 {
     g_liveMenuState = LiveMenuState{};
+}
+
+void Live_ClearPendingSessionFlag(int controllerIndex)
+{
+    if (controllerIndex >= 0 && controllerIndex < static_cast<int>(std::size(g_liveMenuState.pendingSession)))
+        g_liveMenuState.pendingSession[controllerIndex] = false;
 }
 
 bool Live_IsAcceptingInvite()

@@ -25,11 +25,15 @@ struct LiveMenuState {
     bool fileShareRatingAllowed;
     uint64_t fileShareFileId;
     int32_t fileShareUploadTotal; // the film being uploaded, bytes
+    // Per controller: a session the online layer still waits to join or create.
+    bool pendingSession[4];
 };
 extern LiveMenuState g_liveMenuState;
 void Live_ResetMenuState();
 
 bool Live_IsAcceptingInvite();
+// Forgets the controller's pending session; nothing else changes.
+void Live_ClearPendingSessionFlag(int controllerIndex);
 int LiveGroups_GetUserCount(const char *groupName);
 bool Live_IsFetchingDone(int controllerIndex);
 int Live_GetLeaderboardCacheValue(int controllerIndex, int column);

@@ -28,3 +28,11 @@ bool Content_IsMapPackAvailable(int packIndex)
 {
     return packIndex == 0;
 }
+
+uint32_t Content_GetAvailableMapPackFlags()
+{
+    uint32_t flags = 0;
+    for (int pack = 0; pack < 10; ++pack)
+        flags |= Content_IsMapPackAvailable(pack) ? 1u << pack : 0u;
+    return flags;
+}

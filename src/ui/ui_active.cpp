@@ -9,6 +9,7 @@
 #include "demo/demo.h"
 #include "demo/demo_play.h"
 #include "live/live_base.h"
+#include "live/live_menu_state.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -199,6 +200,21 @@ bool IsActiveInGame(int localClientNum)
 }
 
 } // namespace
+
+bool UI_IsCrosshairDrawn()
+{
+    return ui_drawCrosshair && Dvar_GetBool(ui_drawCrosshair);
+}
+
+void UI_ClearOnlinePendingFlag(int localClientNum)
+{
+    Live_ClearPendingSessionFlag(Com_LocalClient_GetControllerIndex(localClientNum));
+}
+
+void UI_ReleaseKeysOfFirstClient()
+{
+    Key_ClearStates(0);
+}
 
 bool UI_CheckErrorMessage()
 {

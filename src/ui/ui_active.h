@@ -74,6 +74,11 @@ void UI_ShowToast(int localClientNum, const char *description, const char *icon,
                   int displayTime);
 // Whether an error message waits in "ui_errorMessage".
 bool UI_CheckErrorMessage();
+// "ui_drawCrosshair".
+bool UI_IsCrosshairDrawn();
+// Forgets the online layer's pending session of the local client's controller.
+void UI_ClearOnlinePendingFlag(int localClientNum);
+void UI_ReleaseKeysOfFirstClient();
 
 // Whether the menu's control type lets the local client's keys reach it; an unknown type is
 // reported and allowed.

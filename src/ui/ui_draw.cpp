@@ -86,7 +86,7 @@ void UI_DrawRotatedPic(const ScreenPlacement *placement, float x, float y, float
                        int vertAlign, float angle, const float *colour, const Material *material)
 {
     ScrPlace_ApplyRect(placement, &x, &y, &w, &h, horzAlign, vertAlign);
-    CL_DrawStretchPicPhysicalRotateXY(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, angle, colour, material);
+    CL_DrawStretchPicPhysicalRotatedXY(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, angle, colour, material);
 }
 
 void UI_DrawLoadingBar(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
@@ -179,6 +179,14 @@ void UI_DrawTextRounded(const ScreenPlacement *placement, const char *text, int 
     const float realScale = R_NormalizedTextScale(font, scale);
     CL_DrawTextPhysical(text, maxChars, font, RoundToPixel(ScrPlace_ApplyX(placement, x, horzAlign)),
                         RoundToPixel(ScrPlace_ApplyY(placement, y, vertAlign)), realScale, realScale, colour, style);
+}
+
+void UI_DrawTextPhysicalPlaced(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,
+                               float x, float y, int horzAlign, int vertAlign, float scale, const float *colour,
+                               int style)
+{
+    CL_DrawTextPhysical(text, maxChars, font, ScrPlace_ApplyX(placement, x, horzAlign),
+                        ScrPlace_ApplyY(placement, y, vertAlign), scale, scale, colour, style);
 }
 
 void UI_DrawTextWithCursor(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,

@@ -49,6 +49,11 @@ void UI_DrawBevel(const ScreenPlacement *placement, float x, float y, float w, f
 
 void UI_DrawTextScaled(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, int style,
                        float x, float y, int horzAlign, int vertAlign, float scale, const float *colour);
+// Maps x and y through the placement and draws at the given scale as it is (no text-scale
+// normalisation).
+void UI_DrawTextPhysicalPlaced(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,
+                               float x, float y, int horzAlign, int vertAlign, float scale, const float *colour,
+                               int style);
 void UI_DrawTextRounded(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
                         float y, int horzAlign, int vertAlign, float scale, const float *colour, int style);
 void UI_DrawTextWithCursor(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,

@@ -7,7 +7,13 @@
 #include <cstring>
 
 #include "game/g_dvars.h"
+#include "database/db_registry.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_gametype_scripts.h"
+#include "qcommon/com_rawfile.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/files.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_listbox.h"
@@ -375,6 +381,64 @@ bool Item_ListBoxCursorInView(int contextIndex, ItemDef *item)
     const int row = list->cursorPos[0];
     const int start = list->startPos[0];
     return row >= start && row < start + ListBox_VisibleRows(contextIndex, contextIndex, item);
+}
+
+UiGameTypeScripts g_uiGameTypeScripts;
+
+namespace {
+
+// The description file: up to three tokens, the display name, the second name and the
+// description; the internal name stands for each one it lacks.
+void UI_ReadGameTypeDescription(UiGameTypeScript *entry, const char *path)
+{
+    const char *text = Com_LoadRawTextFile(path);
+    const char *p = text;
+    char *fields[] = {entry->displayName, entry->secondName, entry->description};
+    const size_t sizes[] = {sizeof(entry->displayName), sizeof(entry->secondName), sizeof(entry->description)};
+    for (int i = 0; i < 3; ++i) {
+        const char *token = p ? Com_Parse(&p) : "";
+        I_strlcpy(fields[i], token[0] ? token : entry->internalName, static_cast<int>(sizes[i]));
+    }
+    if (text)
+        Com_UnloadRawTextFile(text);
+}
+
+bool UI_AddGameTypeScript(const char *name, const char *folder)
+{
+    UiGameTypeScripts &list = g_uiGameTypeScripts;
+    if (list.count >= UI_MAX_GAMETYPE_SCRIPTS) {
+        Com_Printf(CON_CHANNEL_UI, "Too many game type scripts found! Only loading the first %i\n",
+                   UI_MAX_GAMETYPE_SCRIPTS - 1);
+        return false;
+    }
+    UiGameTypeScript &entry = list.entries[list.count++];
+    entry = {};
+    I_strlcpy(entry.internalName, name, sizeof(entry.internalName));
+    char path[MAX_QPATH];
+    I_snprintf(path, sizeof(path), "maps/mp/%s/%s.txt", folder, name);
+    UI_ReadGameTypeDescription(&entry, path);
+    list.feederEntries[list.feederCount++] = entry;
+    return true;
+}
+
+} // namespace
+
+void UI_LoadGameTypeScripts()
+{
+    UiGameTypeScripts &list = g_uiGameTypeScripts;
+    list = {};
+    list.count = list.feederCount = 1;
+    if (IsFastFileLoad()) {
+        const char *folder = Com_SessionMode_IsZombiesGame() ? "gametypes_zm" : "gametypes";
+        char listPath[MAX_QPATH];
+        I_snprintf(listPath, sizeof(listPath), "maps/mp/%s/_gametypes.txt", folder);
+        Com_ListGameTypeScriptsFromFile(listPath, [folder](const char *name) { return UI_AddGameTypeScript(name, folder); });
+    } else {
+        Com_ListGameTypeScriptsInFolder("maps/mp/gametypes",
+                                        [](const char *name) { return UI_AddGameTypeScript(name, "gametypes"); });
+    }
+    if (list.count <= 1)
+        Com_Error(ERR_FATAL, "No game type scripts found in %sgametypes folder", "maps/mp/");
 }
 
 bool UI_ParseFloatOnLine(const char **text, float *out)

@@ -110,6 +110,28 @@ bool Item_ListBoxCursorInView(int contextIndex, ItemDef *item);
 // of the line.
 bool UI_ParseFloatOnLine(const char **text, float *out);
 
+// The menus' list of game-type scripts (and the game-type feeder's copy of it): entry 0 is the
+// fixed first entry, with no name; then a game type per script of the game folder, each with the
+// display name, second name and description its description file gives (else its internal name).
+enum : int {
+    UI_MAX_GAMETYPE_SCRIPTS = 32,
+};
+struct UiGameTypeScript {
+    char internalName[12];
+    char displayName[32];
+    char description[32];
+    char secondName[32];
+};
+struct UiGameTypeScripts {
+    int32_t count;
+    UiGameTypeScript entries[UI_MAX_GAMETYPE_SCRIPTS];
+    int32_t feederCount;
+    UiGameTypeScript feederEntries[UI_MAX_GAMETYPE_SCRIPTS];
+};
+extern UiGameTypeScripts g_uiGameTypeScripts;
+// Rebuilds the list; a folder without any game type is fatal.
+void UI_LoadGameTypeScripts();
+
 bool UI_IsValidText(const char *text);
 const char *UI_LoadingDots();
 

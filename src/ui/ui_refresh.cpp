@@ -1,10 +1,13 @@
 #include "ui/ui_refresh.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "client/cl_scrplace.h"
 #include "client/client.h"
+#include "client_mp/party_client.h"
 #include "client_mp/party_data.h"
+#include "ddl/livestats_history.h"
 #include "game/g_gamerprofile.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_localclients.h"
@@ -193,7 +196,11 @@ void UI_DrawSessionModeInfo(int localClientNum, int contextIndex)
     const dvar_t *maxPlayers = Dvar_FindByName("party_maxplayers");
     const int maxPlayersValue = maxPlayers ? Dvar_GetInt(maxPlayers) : 0;
     std::snprintf(line, sizeof(line), "party_maxplayers: %i", maxPlayersValue);
-    value(maxPlayersValue != profile ? kRed : kWhite);
+    // In a public online game the game lobby in use sets the expected maximum.
+    const int expected = Com_SessionMode_IsPublicOnlineGame() && Party_IsActive(&g_lobbyData)
+                             ? Party_GetMaxPlayers(&g_lobbyData)
+                             : profile;
+    value(maxPlayersValue != expected ? kRed : kWhite);
     const dvar_t *maxLocal = Dvar_FindByName("party_maxlocalplayers");
     std::snprintf(line, sizeof(line), "party_maxlocalplayers: %i", maxLocal ? Dvar_GetInt(maxLocal) : 0);
     value();
@@ -204,8 +211,37 @@ void UI_DrawGameModeHistory(int localClientNum)
     const dvar_t *show = Dvar_FindByName("ui_showGameModeHistory");
     if (!show || !Dvar_GetBool(show))
         return;
-    // The stats layer keeps no match history here, so the stats are never ready for the panel.
-    OverlayLine(localClientNum, UI_GetContext(localClientNum), "NO STATS", 125.0f, 0.0f, false);
+    UiContext *dc = UI_GetContext(localClientNum);
+    const int controller = Com_LocalClient_GetControllerIndex(localClientNum);
+    if (!LiveStats_AreStatsReady(controller)) {
+        OverlayLine(localClientNum, dc, "NO STATS", 125.0f, 0.0f, false);
+        return;
+    }
+    // Every line 10 below the last: per category its name, then per kind the kind and its five
+    // counts.
+    const float x = 125.0f;
+    float y = 0.0f;
+    char line[UI_OVERLAY_LINE_CHARS + 1];
+    auto draw = [&](float lineX) {
+        OverlayLine(localClientNum, dc, line, lineX, y, false);
+        y += static_cast<float>(UI_OVERLAY_LINE_STEP);
+    };
+    constexpr const char *kCountFormats[MATCH_HISTORY_COUNTS] = {"started: %d", "completed: %d", "quit: %d",
+                                                                 "timeout: %d", "dashboard: %d"};
+    for (const char *category : {"publicmatch", "leaguematch", "zombiematch"}) {
+        std::snprintf(line, sizeof(line), "%s:", category);
+        draw(x - static_cast<float>(UI_OVERLAY_HEADER_INDENT));
+        for (const char *kind : {"hosted", "played"}) {
+            MatchHistoryCounts history;
+            LiveStats_GetMatchHistory(controller, category, kind, &history);
+            std::snprintf(line, sizeof(line), "     %s", kind);
+            draw(x);
+            for (int count = 0; count < MATCH_HISTORY_COUNTS; ++count) {
+                std::snprintf(line, sizeof(line), kCountFormats[count], history.counts[count]);
+                draw(x);
+            }
+        }
+    }
 }
 
 void UI_Refresh(int localClientNum)

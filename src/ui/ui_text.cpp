@@ -11,6 +11,7 @@
 #include "bgame/bg_unlockable_items_mp.h"
 #include "client/cl_rank.h"
 #include "client_mp/party_members.h"
+#include "ddl/livestats_history.h"
 #include "ddl/livestats_storage.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
@@ -333,6 +334,24 @@ static void UI_CheckClanName_f()
     UI_SetClanTag(0, LiveZuvan_GetClanName(0));
 }
 
+// "gamehistory_addmatchhistory <event> [hosted]" and "gamehistory_clear [hosted]": the match
+// history of controller 0, then the stats write.
+static void UI_GameHistoryAddMatchHistory_f()
+{
+    if (Cmd_Argc() < 2)
+        return;
+    LiveStats_AddMatchHistory(0, Cmd_Argv(1), Cmd_Argc() > 2 && !I_stricmp(Cmd_Argv(2), "hosted"));
+    LiveStorage_UploadStats(0);
+}
+
+static void UI_GameHistoryClear_f()
+{
+    LiveStats_CompleteMatchHistory(0, Cmd_Argc() == 2 && !I_stricmp(Cmd_Argv(1), "hosted"));
+    LiveStorage_UploadStats(0);
+}
+
+static cmd_function_t s_gameHistoryAddCmd;
+static cmd_function_t s_gameHistoryClearCmd;
 static cmd_function_t s_setClanNameCmd;
 static cmd_function_t s_checkClanNameCmd;
 static cmd_function_t s_loadMapsCmd;
@@ -342,6 +361,8 @@ void UI_AddCommands()
     Cmd_AddCommand("setClanName", UI_SetClanName_f, &s_setClanNameCmd);
     Cmd_AddCommand("checkClanName", UI_CheckClanName_f, &s_checkClanNameCmd);
     Cmd_AddCommand("loadMaps", UI_LoadMapsTable, &s_loadMapsCmd);
+    Cmd_AddCommand("gamehistory_addmatchhistory", UI_GameHistoryAddMatchHistory_f, &s_gameHistoryAddCmd);
+    Cmd_AddCommand("gamehistory_clear", UI_GameHistoryClear_f, &s_gameHistoryClearCmd);
     UI_AddMenuCommands();
 }
 
@@ -350,6 +371,8 @@ void UI_RemoveCommands()
     Cmd_RemoveCommand("setClanName");
     Cmd_RemoveCommand("checkClanName");
     Cmd_RemoveCommand("loadMaps");
+    Cmd_RemoveCommand("gamehistory_addmatchhistory");
+    Cmd_RemoveCommand("gamehistory_clear");
     UI_RemoveMenuCommands();
 }
 

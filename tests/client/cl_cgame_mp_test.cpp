@@ -27,6 +27,7 @@
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
+#include "client/cl_loose_files_test_support.h"
 #include "support/xmodel_in_memory.h"
 #include "support/string_table_builder.h"
 #include "gfx_d3d/r_gfxworld.h"
@@ -475,26 +476,14 @@ class ClientHunkUsageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FilesTestFsOptions options;
-        options.looseFiles = true;
-        fs.Prepare(options);
-        // The game folder the file lives in; a development layout serves any loose file in it.
-        fs.Write("main/keep.txt", "");
-        fs.Start();
-        m_devDirDvar = Dvar_FindByName("fs_usedevdir");
-        ASSERT_NE(nullptr, m_devDirDvar);
-        m_devDir = Dvar_GetBool(m_devDirDvar);
-        EngineEnv_SetDvar(m_devDirDvar, 1);
-        FS_Restart(0);
+        files.Start();
         CL_SetClientMapFileNameForTest("maps/mp/mp_a.d3dbsp");
     }
     void TearDown() override
     {
         CL_SetClientMapFileNameForTest("");
         EngineEnv_ClearPendingError();
-        fs.Stop();
-        if (m_devDirDvar)
-            EngineEnv_SetDvar(m_devDirDvar, m_devDir ? 1 : 0);
+        files.Stop();
     }
     static void WriteUsage(const std::string &text)
     {
@@ -511,9 +500,7 @@ protected:
         return text;
     }
 
-    FilesTestFileSystem fs;
-    const dvar_t *m_devDirDvar = nullptr;
-    bool m_devDir = false;
+    ClientLooseFiles files;
 };
 
 TEST_F(ClientHunkUsageTest, TheExpectationIsTheMapsNumber)

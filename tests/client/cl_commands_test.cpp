@@ -15,6 +15,21 @@
 #include "client/cl_gamestate.h"
 #include "client/cl_keys.h"
 #include "client/client.h"
+#include "client/cl_voice.h"
+#include "client_mp/party_client.h"
+#include "qcommon/msg.h"
+#include "qcommon/com_error.h"
+#include <cstring>
+#include <vector>
+#include "client_mp/party_menu_state.h"
+#include "client_mp/party_members.h"
+#include "ddl/livestats_storage.h"
+#include "live/live_base.h"
+#include "qcommon/com_sessionmode.h"
+#include "support/ddl_builder.h"
+#include "support/files_test_support.h"
+#include "client/cl_loose_files_test_support.h"
+#include "qcommon/files.h"
 #include "gfx_d3d/r_init.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
@@ -463,3 +478,293 @@ TEST_F(ClientCommandsTest, OpenScriptMenuSendsTheParentsSlotAndRefusesAResponseT
 }
 
 } // namespace
+
+namespace {
+
+// Sets session-mode bits for a test and puts the former ones back.
+class ScopedSessionModes {
+public:
+    ScopedSessionModes(std::initializer_list<int> modes)
+    {
+        for (int mode : modes) {
+            m_saved.push_back({mode, Com_SessionMode_IsMode(mode)});
+            Com_SessionMode_SetMode(mode, true);
+        }
+    }
+    ~ScopedSessionModes()
+    {
+        for (const auto &[mode, was] : m_saved)
+            Com_SessionMode_SetMode(mode, was);
+    }
+
+private:
+    std::vector<std::pair<int, bool>> m_saved;
+};
+
+} // namespace
+
+TEST_F(ClientCommandsTest, ALocalPlayerJoinsAPartyOnlyWhereItCanTakeASlot)
+{
+    EnginePrintCapture prints;
+    // Not in a party, then in one with local client 0 unused, then not signed in.
+    EXPECT_FALSE(CL_Live_AddLocalPlayerToParty(&g_partyData, 0));
+    harness.HostLobby(&g_partyData, netadr_t{}, true);
+    EXPECT_FALSE(CL_Live_AddLocalPlayerToParty(&g_partyData, 0));
+    harness.UseLocalClient(0, 0);
+    EXPECT_FALSE(CL_Live_AddLocalPlayerToParty(&g_partyData, 0));
+    harness.SignIn(0, true);
+
+    // The host takes its own player into slot 0, present, and finds it there again.
+    ASSERT_TRUE(CL_Live_AddLocalPlayerToParty(&g_partyData, 0));
+    EXPECT_EQ(PARTY_MEMBER_PRESENT, g_partyData.members[0].status);
+    EXPECT_EQ(0, Party_FindLocalPlayerMember(&g_partyData, 0));
+    EXPECT_EQ(1, Party_CountMembers(&g_partyData));
+    ASSERT_TRUE(CL_Live_AddLocalPlayerToParty(&g_partyData, 0));
+    EXPECT_EQ(1, Party_CountMembers(&g_partyData));
+
+    // Offline, a party at its player limit takes nobody; online the full table is the limit.
+    CL_Live_LeaveParty(&g_partyData, 0);
+    EXPECT_TRUE(prints.Saw("PartyState changed at time "));
+    EXPECT_EQ(0, Party_CountMembers(&g_partyData));
+    for (int i = 0; i < PARTY_MAX_MEMBERS; ++i)
+        harness.AddLobbyMember(&g_partyData, i, "Other", 0x1100000000000100ull + i);
+    EXPECT_FALSE(CL_Live_AddLocalPlayerToParty(&g_partyData, 0));
+    {
+        ScopedSessionModes online({SESSIONMODE_ONLINE});
+        prints.Clear();
+        EXPECT_FALSE(CL_Live_AddLocalPlayerToParty(&g_partyData, 0));
+        EXPECT_TRUE(prints.Saw("Unable to add local player to party: no empty party slots\n"));
+    }
+
+    // A member of another host's party asks that host: no slot is taken here.
+    Party_ResetLobbies();
+    harness.HostLobby(&g_partyData, ClientHarness_PeerAddress(3), false);
+    EXPECT_TRUE(CL_Live_AddLocalPlayerToParty(&g_partyData, 0));
+    EXPECT_EQ(0, Party_CountMembers(&g_partyData));
+}
+
+TEST_F(ClientCommandsTest, LeavingAllPartiesStopsThemForThePrimaryClientAndLeavesThemOtherwise)
+{
+    harness.UseLocalClient(0, 0);
+    harness.SignIn(0, true);
+    for (const bool primary : {false, true}) {
+        Com_LocalClients_SetPrimary(0, primary);
+        harness.HostLobby(&g_lobbyData, netadr_t{}, true);
+        harness.HostLobby(&g_partyData, netadr_t{}, true);
+        ASSERT_TRUE(CL_Live_AddLocalPlayerToParty(&g_lobbyData, 0));
+        ASSERT_TRUE(CL_Live_AddLocalPlayerToParty(&g_partyData, 0));
+        harness.AddLobbyMember(&g_partyData, 5, "Ann", 0x1100000000000005ull);
+        CL_Live_LeaveAllParties(0);
+        EXPECT_EQ(!primary, Party_IsActive(&g_lobbyData)) << primary;
+        EXPECT_EQ(!primary, Party_IsActive(&g_partyData)) << primary;
+        // Leaving frees only the own slot; stopping frees every one.
+        EXPECT_EQ(-1, Party_FindLocalPlayerMember(&g_partyData, 0)) << primary;
+        EXPECT_EQ(primary ? PARTY_MEMBER_FREE : PARTY_MEMBER_PRESENT, g_partyData.members[5].status) << primary;
+        Party_ResetLobbies();
+    }
+}
+
+TEST_F(ClientCommandsTest, LobbyHostCommandsNeedTheHost)
+{
+    const struct {
+        const char *command;
+        bool weHost;
+        bool publicGame;
+        const char *print;
+        bool gameStarting;
+    } cases[] = {
+        {"xpartygo", false, false, "xpartygo failed: we are not the host\n", false},
+        {"xpartygo", true, false, "PartyState changed at time ", true},
+        {"xpartygo", true, true,
+         "Error, you're trying to use xpartygo when you shouldn't.  This is only for private match.\n", false},
+        {"xpartyswitchlobbies", false, false, "xpartyswitchlobbies failed: we are not the host of the lobby\n", false},
+        {"xpartyswitchlobbies", true, false, nullptr, false},
+        {"xupdatepartystate", true, false, "PartyState changed at time ", false},
+        {"xupdatepartystate", false, false, nullptr, false},
+    };
+    for (const auto &c : cases) {
+        harness.HostLobby(&g_lobbyData, ClientHarness_PeerAddress(1), c.weHost);
+        harness.AddLobbyMember(&g_lobbyData, 0, "Ann", 0x1100000000000001ull);
+        harness.AddLobbyMember(&g_lobbyData, 1, "Bob", 0x1100000000000002ull);
+        ScopedSessionModes modes(c.publicGame ? std::initializer_list<int>{SESSIONMODE_ONLINE}
+                                              : std::initializer_list<int>{});
+        EnginePrintCapture prints;
+        Run(c.command);
+        const std::string label = std::string(c.command) + (c.weHost ? " host" : " member");
+        if (c.print) {
+            EXPECT_TRUE(prints.Saw(c.print)) << label;
+        } else {
+            EXPECT_FALSE(prints.Saw("failed")) << label;
+            EXPECT_FALSE(prints.Saw("PartyState changed")) << label;
+        }
+        EXPECT_EQ(c.gameStarting, g_lobbyData.gameStarting) << label;
+        Party_ResetLobbies();
+    }
+}
+
+TEST_F(ClientCommandsTest, SessionUpdateSetsTheWantedPlayersAndTheLobbysMapAndMapPacks)
+{
+    EnginePrintCapture prints;
+    Run("xupdatepartymappacks");
+    EXPECT_TRUE(prints.Saw("Updating party map packs string\n"));
+    // Only the base maps (pack 0) are on this host.
+    EXPECT_EQ(1u, g_lobbyData.mapPackFlags);
+
+    Dvar_SetFromStringByName("ui_mapname", "mp_yard");
+    Dvar_SetFromStringByName("ui_gametype", "tdm");
+    harness.HostLobby(&g_lobbyData, netadr_t{}, true);
+    g_lobbyData.privateSlots = 1;
+    Run("xsessionupdate");
+    EXPECT_EQ(PARTY_MAX_MEMBERS, g_lobbyData.maxPlayers);
+    EXPECT_EQ(PARTY_MAX_MEMBERS - 1, g_lobbyData.publicSlots);
+    EXPECT_STREQ("mp_yard", g_lobbyData.mapName);
+    EXPECT_STREQ("tdm", g_lobbyData.gameType);
+    {
+        // Zombies games never want more than 8.
+        ScopedSessionModes zombies({SESSIONMODE_ZOMBIES});
+        Run("xsessionupdate");
+        EXPECT_EQ(8, g_lobbyData.maxPlayers);
+        EXPECT_EQ(7, g_lobbyData.publicSlots);
+    }
+    Dvar_SetFromStringByName("ui_mapname", "");
+    Dvar_SetFromStringByName("ui_gametype", "");
+}
+
+TEST_F(ClientCommandsTest, NatOverridesAndPlaylistChoices)
+{
+    const struct {
+        const char *command;
+        int natType;
+    } nat[] = {{"strictnat", 3}, {"opennat", 1}};
+    for (const auto &c : nat) {
+        Run(c.command);
+        EXPECT_EQ(c.natType, Live_UpdateLocalNATType()) << c.command;
+    }
+    Live_SetNATTypeOverride(0);
+
+    g_partyMenuState.currentPlaylistEntry = 4;
+    g_partyMenuState.previousPlaylistEntry = 2;
+    Run("xplaylistchoosegame");
+    EXPECT_EQ(4, Party_GetPreviousPlaylistIndex(&g_lobbyData));
+    g_partyMenuState.currentPlaylistEntry = 6;
+    Run("xplaylistchoosepreviousgame");
+    EXPECT_EQ(4, Party_GetCurrentPlaylistIndex(&g_lobbyData));
+    EXPECT_EQ(6, Party_GetPreviousPlaylistIndex(&g_lobbyData));
+    Party_ResetMenuState();
+}
+
+static std::vector<std::pair<netadr_t, std::string>> s_voiceTexts;
+static bool s_voiceSendFails;
+
+static bool CaptureVoiceText(netsrc_t, netadr_t to, const uint8_t *data, int size, bool)
+{
+    s_voiceTexts.push_back({to, std::string(reinterpret_cast<const char *>(data), strnlen(reinterpret_cast<const char *>(data), size))});
+    return !s_voiceSendFails;
+}
+
+TEST_F(ClientCommandsTest, ForceVoiceFailTellsTheHostOfThePartyItIsIn)
+{
+    CL_SetVoiceSendForTest(CaptureVoiceText);
+    for (const bool fails : {false, true}) {
+        s_voiceTexts.clear();
+        s_voiceSendFails = fails;
+        harness.HostLobby(&g_lobbyData, ClientHarness_PeerAddress(1), false);
+        harness.HostLobby(&g_partyData, ClientHarness_PeerAddress(2), false);
+        EnginePrintCapture prints;
+        Run("forcevoicefail 7");
+        EXPECT_TRUE(prints.Saw("Telling the server that clientNum 7 can't hear us\n"));
+        ASSERT_EQ(1u, s_voiceTexts.size());
+        EXPECT_TRUE(NET_CompareAdr(ClientHarness_PeerAddress(2), s_voiceTexts[0].first));
+        EXPECT_EQ("1canthear 7", s_voiceTexts[0].second);
+        EXPECT_EQ(fails, prints.Saw("Tried to tell the server that client 7 can't hear us but we couldn't send the "
+                                    "packet to the server\n"));
+        Party_ResetLobbies();
+    }
+    CL_SetVoiceSendForTest(nullptr);
+}
+
+TEST_F(ClientCommandsTest, ResetStatsZeroesTheStatsKeepsTheirBackupAndDrops)
+{
+    const ddlDef_t *ddl = StatsDdlTest_Install();
+    std::vector<uint8_t> stats(static_cast<size_t>(DDL_GetBufferSize(ddl)), 0);
+    DDL_InitBuffer(stats.data(), static_cast<int>(stats.size()), ddl);
+    stats.back() = 0x5A;
+    ASSERT_TRUE(LiveStorage_SetStats(0, stats.data(), static_cast<int>(stats.size())));
+    EXPECT_TRUE(EngineEnv_Raises([] { Run("resetStats"); }));
+    EXPECT_EQ(ERR_DROP, com_errorCode);
+    EXPECT_STREQ("MENU_STATS_RESET", com_errorMessage);
+    EngineEnv_ClearPendingError();
+    const uint8_t *now = LiveStorage_GetStatsBuffer(0, STATS_LOCATION_NORMAL);
+    const uint8_t *backup = LiveStorage_GetBackupStats(0);
+    ASSERT_TRUE(now && backup);
+    EXPECT_EQ(0, now[stats.size() - 1]);
+    EXPECT_EQ(0, std::memcmp(now, backup, stats.size()));
+    LiveStorage_ClearStats(0);
+    EXPECT_EQ(nullptr, LiveStorage_GetBackupStats(0));
+}
+
+TEST_F(ClientCommandsTest, TheOnlineFrontEndCommandsAreRegistered)
+{
+    for (const char *name : {"execcontrollerbindings", "xshowfriendslist", "ui_animate", "ui_resetSelectedPlayerXuid",
+                             "sendinstantmessage", "lbreport", "parseBadPacket", "xplaylistreadfromdisk"}) {
+        EXPECT_NE(nullptr, Cmd_FindCommand(name)) << name;
+    }
+    // Without an online login nothing is sent and no argument is needed to stay quiet.
+    EnginePrintCapture prints;
+    for (const char *line : {"sendinstantmessage", "sendinstantmessage someone hello there", "lbreport",
+                             "ui_animate menu", "xshowfriendslist"})
+        Run(line);
+    Run("lbreport kills");
+    EXPECT_TRUE(prints.Saw("Tracker: entity id is invalid.\n"));
+}
+
+class ClientCommandFilesTest : public ClientCommandsTest {
+protected:
+    void SetUp() override
+    {
+        ClientCommandsTest::SetUp();
+        files.Start();
+    }
+    void TearDown() override
+    {
+        EngineEnv_ClearPendingError();
+        files.Stop();
+        ClientCommandsTest::TearDown();
+    }
+
+    ClientLooseFiles files;
+};
+
+TEST_F(ClientCommandFilesTest, ThePlaylistFileIsReadAndItsAbsenceReportedOncePerProcess)
+{
+    EnginePrintCapture prints;
+    Run("xplaylistreadfromdisk");
+    Run("xplaylistreadfromdisk");
+    EXPECT_LE(prints.Count("Unable to find file 'playlists_mp.info'\n"), 1);
+    const std::string text = "playlist 1\n";
+    ASSERT_TRUE(FS_WriteFile("playlists_mp.info", text.data(), static_cast<int>(text.size())));
+    EXPECT_TRUE(Playlist_ReadFromDisk());
+    EXPECT_EQ(static_cast<int>(text.size()), Playlist_GetLoadedSize());
+}
+
+TEST_F(ClientCommandFilesTest, ABadPacketFileIsParsedAsAServerMessageForTheFirstClient)
+{
+    harness.AllocateLocalClients();
+    harness.ActivateLocalClient(0, CA_CONNECTED);
+    // Header words, then a message with one reliable server command.
+    static uint8_t body[256];
+    msg_t msg;
+    MSG_Init(&msg, body, sizeof(body));
+    MSG_WriteLong(&msg, 0);
+    MSG_WriteLong(&msg, 0);
+    MSG_WriteByte(&msg, 0);
+    MSG_WriteByte(&msg, 10);
+    MSG_WriteLong(&msg, 1);
+    MSG_WriteString(&msg, "print hello");
+    MSG_WriteByte(&msg, 14);
+    ASSERT_TRUE(FS_WriteFile("badpacket.dat", body, msg.cursize));
+    EnginePrintCapture prints;
+    EngineEnv_Raises([] { Run("parseBadPacket"); });
+    EXPECT_TRUE(prints.Saw("Time to debug this packet, baby!\n"));
+    EXPECT_EQ(1, CL_GetLocalClientConnection(0)->serverCommandSequence);
+}

@@ -4,6 +4,7 @@
 
 #include <iterator>
 
+#include "client/cl_cgame.h"
 #include "client/cl_commands.h"
 #include "client/cl_console.h"
 #include "client/cl_hunk_users.h"
@@ -162,6 +163,32 @@ TEST_F(ClientRendererTest, ARemoteServersGameStateStartsTheRendererAndTheHunkUse
     CL_DownloadsComplete(0);
     EXPECT_TRUE(cls.rendererStarted);
     EXPECT_TRUE(cls.hunkUsersStarted);
+}
+
+TEST_F(ClientRendererTest, ARefreshOutsideTheFrameStartsWhatARunningClientLacksOnce)
+{
+    CL_LocalClient_ClearFlags(0, LCF_RUNNING);
+    CL_UpdateScreenIfRunning();
+    EXPECT_FALSE(cls.rendererStarted);
+    EXPECT_FALSE(cls.hunkUsersStarted);
+
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    CL_UpdateScreenIfRunning();
+    EXPECT_TRUE(cls.rendererStarted);
+    EXPECT_TRUE(cls.hunkUsersStarted);
+    // Started already: the second refresh starts nothing twice.
+    CL_UpdateScreenIfRunning();
+    EXPECT_TRUE(cls.hunkUsersStarted);
+}
+
+TEST_F(ClientRendererTest, TextWidthsScaleByTheDisplaysPixelAspect)
+{
+    cls.vidConfig = {};
+    EXPECT_FLOAT_EQ(1.0f, CL_GetScreenTextScale());
+    CL_StartRenderer();
+    EXPECT_FLOAT_EQ(1.0f, CL_GetScreenTextScale());
+    cls.vidConfig.pixelAspect = 1.25f;
+    EXPECT_FLOAT_EQ(1.25f, CL_GetScreenTextScale());
 }
 
 } // namespace

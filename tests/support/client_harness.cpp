@@ -15,6 +15,7 @@
 #include "qcommon/msg.h"
 #include "qcommon/netadr.h"
 #include "physics/phys_rope.h"
+#include "qcommon/cmd.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/msg_netfields.h"
@@ -361,4 +362,17 @@ std::string ClientHarness_ConfigStringKey(int index, const char *key)
     static char s_text[CLIENT_GAMESTATE_DATA_SIZE];
     CL_GetConfigString(index, s_text, sizeof(s_text));
     return Info_PairsFit(s_text) ? Info_ValueForKey(s_text, key) : "";
+}
+
+void ClientHarness_UseParsedMessage(int localClientNum)
+{
+    char text[1024];
+    for (int index = 0; index < CLIENT_GAMESTATE_STRINGS; ++index)
+        CL_GetConfigString(index, text, sizeof(text));
+    for (const char *command : CL_GetLocalClientConnection(localClientNum)->serverCommands) {
+        if (!Cmd_HasFreeLevel(Cmd_GetThreadArgs()))
+            break;
+        Cmd_PushArgs(command);
+        Cmd_PopArgs();
+    }
 }

@@ -44,6 +44,9 @@ struct ClientGameStateSpec {
     bool worldBlocks = true;
 };
 void ClientHarness_WriteGameState(msg_t *msg, const ClientGameStateSpec &spec);
+// What a parsed server message left, used as the client uses it: every config string read back
+// and every held server command tokenised as text from outside.
+void ClientHarness_UseParsedMessage(int localClientNum);
 // A snapshot command (code 12 onwards) as the server lays it out, delta-coded from the old lists
 // to the new ones with the message layer's writers: unchanged entities are left out, records
 // missing from the new lists are removed.

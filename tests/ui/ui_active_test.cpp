@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "client/cl_keys.h"
 #include "client/client.h"
+#include "live/live_menu_state.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
@@ -240,4 +243,35 @@ TEST_F(UiActiveMenu, AToastNeedsItsMenu)
     EXPECT_STREQ("title", uiInfoArray.toast.title);
     EXPECT_STREQ("text", uiInfoArray.toast.description);
     EXPECT_EQ(100, uiInfoArray.toast.displayTime);
+}
+
+TEST_F(UiActiveMenu, TheFrontEndsSmallQueriesAndReleases)
+{
+    if (ui_drawCrosshair) {
+        const bool was = Dvar_GetBool(ui_drawCrosshair);
+        for (const int on : {0, 1}) {
+            EngineEnv_SetDvar(ui_drawCrosshair, on);
+            EXPECT_EQ(on != 0, UI_IsCrosshairDrawn());
+        }
+        EngineEnv_SetDvar(ui_drawCrosshair, was ? 1 : 0);
+    } else {
+        EXPECT_FALSE(UI_IsCrosshairDrawn());
+    }
+
+    // Only the local client's own controller forgets its pending session.
+    const int controller = Com_LocalClient_GetControllerIndex(0);
+    ASSERT_TRUE(controller >= 0 && controller < 3);
+    g_liveMenuState.pendingSession[controller] = true;
+    g_liveMenuState.pendingSession[controller + 1] = true;
+    UI_ClearOnlinePendingFlag(0);
+    EXPECT_FALSE(g_liveMenuState.pendingSession[controller]);
+    EXPECT_TRUE(g_liveMenuState.pendingSession[controller + 1]);
+    Live_ResetMenuState();
+
+    KeyboardState *keys = Key_GetKeyboardState(0);
+    keys->keys['w'].down = 1;
+    keys->anyKeyDown = 1;
+    UI_ReleaseKeysOfFirstClient();
+    EXPECT_EQ(0, keys->keys['w'].down);
+    EXPECT_EQ(0, keys->anyKeyDown);
 }

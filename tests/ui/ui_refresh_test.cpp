@@ -4,6 +4,11 @@
 #include <string>
 
 #include "client/client.h"
+#include "ddl/livestats_history.h"
+#include "ddl/livestats_storage.h"
+#include "qcommon/cmd.h"
+#include "support/ddl_builder.h"
+#include "ui/ui_text.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
@@ -128,4 +133,38 @@ TEST_F(UiRefresh, TheSessionOverlayListsControllersNotInUse)
     EXPECT_EQ(1, m_draws.CountText("0: -           "));
     EXPECT_EQ(1, m_draws.CountText("SessionModes:"));
     EXPECT_EQ(1, m_draws.CountText("g_lobbyData: -       "));
+}
+
+TEST_F(UiRefresh, TheGameModeHistoryShowsTheCountsTheMenusRecorded)
+{
+    Load("menuDef { name main rect 0 0 10 10 }");
+    Dvar_SetFromStringByName("ui_buildSize", "1");
+    Dvar_RegisterBool("ui_showGameModeHistory", false, 0, "");
+    Dvar_SetFromStringByName("ui_showGameModeHistory", "1");
+    Frame(10);
+    EXPECT_EQ(1, m_draws.CountText("NO STATS"));
+
+    const ddlDef_t *ddl = StatsDdlTest_Install();
+    std::vector<uint8_t> stats(static_cast<size_t>(DDL_GetBufferSize(ddl)), 0);
+    DDL_InitBuffer(stats.data(), static_cast<int>(stats.size()), ddl);
+    ASSERT_TRUE(LiveStorage_SetStats(0, stats.data(), static_cast<int>(stats.size())));
+    UI_AddCommands();
+    for (const char *line : {"gamehistory_addmatchhistory quit HOSTED", "gamehistory_addmatchhistory dashboard",
+                             "gamehistory_addmatchhistory", "gamehistory_clear"})
+        Cmd_ExecuteLineNoItem(0, 0, line);
+    UI_RemoveCommands();
+    Frame(10);
+    Dvar_SetFromStringByName("ui_showGameModeHistory", "0");
+    LiveStorage_ClearStats(0);
+    LiveStats_ClearMatchHistory();
+
+    EXPECT_EQ(0, m_draws.CountText("NO STATS"));
+    EXPECT_EQ(1, m_draws.CountText("leaguematch:"));
+    // Public match: hosted started 1 and quit 1; played started 2, quit 1 and completed 1. The
+    // dashboard counts only as a start; the other categories and counts are 0.
+    EXPECT_EQ(1, m_draws.CountText("started: 1"));
+    EXPECT_EQ(1, m_draws.CountText("started: 2"));
+    EXPECT_EQ(2, m_draws.CountText("quit: 1"));
+    EXPECT_EQ(1, m_draws.CountText("completed: 1"));
+    EXPECT_EQ(6, m_draws.CountText("dashboard: 0"));
 }
