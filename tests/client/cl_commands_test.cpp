@@ -371,7 +371,10 @@ TEST_F(ClientCommandsTest, TheServerTwinsHandTheirWorkToTheServerSide)
     if (!name)
         name = Dvar_RegisterEnum("sd_xa2_device_name", devices, 0, 0, "test");
     if (guid->type == DVAR_TYPE_ENUM && name->type == DVAR_TYPE_ENUM && guid->domain.enumeration.stringCount > 1 &&
-        name->domain.enumeration.stringCount > 1) {
+        name->domain.enumeration.stringCount > 1 && name->domain.enumeration.strings[1] &&
+        name->domain.enumeration.strings[Dvar_GetInt(name)] && guid->domain.enumeration.strings[1] &&
+        guid->domain.enumeration.strings[Dvar_GetInt(guid)]) {
+        // (A sound output that forgot its device list leaves the slots' texts empty: nothing to pick.)
         const int guidBefore = Dvar_GetInt(guid);
         const int nameBefore = Dvar_GetInt(name);
         Dvar_SetString(name, name->domain.enumeration.strings[1]);
