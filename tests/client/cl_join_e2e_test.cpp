@@ -29,6 +29,13 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_tess.h"
+#include "gfx_d3d/r_material.h"
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons.h"
+#include "support/sample_game_scripts.h"
+#include "support/sample_zones.h"
 #include "physics/phys_world.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
@@ -99,6 +106,25 @@ int KillEventsIn(const ClientActive *cl)
         kills += es.eType == static_cast<int>(ET_EVENTS) + static_cast<int>(EV_OBITUARY);
     }
     return kills;
+}
+
+// The pieces of the rifle's reticle the last frame's command list draws (the list stays in
+// place after the frame until the next one writes over it).
+int ReticleDrawsOfTheLastFrame()
+{
+    int draws = 0;
+    for (int at = 0; s_frontEndCmds.cmds && at < s_frontEndCmds.byteSize;) {
+        const auto *header = reinterpret_cast<const GfxCmdHeader *>(s_frontEndCmds.cmds + at);
+        if (header->id == RC_END_OF_LIST || !header->byteCount)
+            break;
+        if (header->id == RC_DRAW_QUAD_PIC) {
+            const Material *material = reinterpret_cast<const GfxCmdDrawQuadPic *>(header + 1)->material;
+            const char *name = material && material->info.name ? material->info.name : "";
+            draws += !std::strcmp(name, kSampleReticleCenter) || !std::strcmp(name, kSampleReticleSide);
+        }
+        at += header->byteCount;
+    }
+    return draws;
 }
 
 // The client's shim: the client's socket sends everything to it and hears only from it. It
@@ -286,6 +312,10 @@ TEST(ClientJoinEndToEnd, TheClientJoinsTheReadmeServerByItself)
         int frames = 0;
         int predictedAhead = 0;
         int kills = 0;
+        int lastDrawn = rg.frontEndFrameCount;
+        int drawn = 0;
+        int hudFrames = 0;
+        int missedWhileUp = 0;
         const E2eDeadline playEnd(PLAY_MS);
         ASSERT_FALSE(EngineEnv_Raises([&] {
             join.FramesUntil(PLAY_MS + E2E_STEP_TIMEOUT_MS, [&] {
@@ -296,6 +326,17 @@ TEST(ClientJoinEndToEnd, TheClientJoinsTheReadmeServerByItself)
                     kills += KillEventsIn(cl);
                 }
                 predictedAhead += cg->predictedPlayerState.commandTime > cl->snap.ps.commandTime;
+                if (rg.frontEndFrameCount != lastDrawn) {
+                    lastDrawn = rg.frontEndFrameCount;
+                    ++drawn;
+                    // The crosshair's centre and four sides.
+                    const int reticle = ReticleDrawsOfTheLastFrame();
+                    hudFrames += reticle == 5;
+                    const player_state_t &ps = cg->predictedPlayerState;
+                    const bool rifleUp = ps.pm_type == PM_NORMAL && ps.weaponstate == WEAPON_READY &&
+                                         static_cast<int>(ps.weapon.weaponData & 0xFF) == BG_GetWeaponIndexForName(kSampleRifle);
+                    missedWhileUp += rifleUp && reticle != 5;
+                }
                 return playEnd.Passed() || !inGame();
             });
         })) << com_errorMessage << "\n" << prints.Text();
@@ -305,6 +346,10 @@ TEST(ClientJoinEndToEnd, TheClientJoinsTheReadmeServerByItself)
         EXPECT_GT(predictedAhead, frames / 2) << frames << " frames";
         EXPECT_GT(cl->cmdNumber - firstCommand, frames / 2) << frames << " frames";
         EXPECT_GT(kills, 0) << snapshots << " snapshots";
+        // The HUD in the frames' draw lists: the crosshair in every frame the player holds the
+        // rifle ready, which is most of the minute (the rest: dead or raising it after a spawn).
+        EXPECT_EQ(0, missedWhileUp) << drawn << " frames drawn";
+        EXPECT_GT(hudFrames, drawn / 2) << drawn << " frames drawn";
 
         // The operator starts the map again: the server says so, the client goes back to the
         // connected state, loads the map's game state and enters the game again.

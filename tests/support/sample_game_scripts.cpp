@@ -420,7 +420,8 @@ std::vector<std::pair<std::string, std::string>> SampleGame_WeaponFiles(const ch
 {
     // The rifle every player spawns with: automatic, four body hits to a kill up close; the
     // sidearm beside it: single shots, five body hits to a kill. An empty clip reloads with its
-    // own times, and a reload with no add time would put no cartridge in.
+    // own times, and a reload with no add time would put no cartridge in. The rifle's hip
+    // reticle: a small centre and four sides.
     return {{std::string("sample_rifle") + suffix,
              SampleWeaponFile({{"displayName", "WEAPON_SAMPLE_RIFLE"}, {"weaponType", "bullet"},
                                {"weaponClass", "rifle"}, {"inventoryType", "primary"}, {"fireType", "Full Auto"},
@@ -428,7 +429,8 @@ std::vector<std::pair<std::string, std::string>> SampleGame_WeaponFiles(const ch
                                {"maxDamageRange", "1024"}, {"minDamageRange", "2048"}, {"clipSize", "30"},
                                {"startAmmo", "120"}, {"maxAmmo", "120"}, {"reloadTime", "2"},
                                {"reloadAddTime", "1.5"}, {"reloadEmptyTime", "2.5"}, {"reloadEmptyAddTime", "2"},
-                               {"raiseTime", "0.5"}, {"dropTime", "0.5"}})},
+                               {"raiseTime", "0.5"}, {"dropTime", "0.5"}, {"reticleCenterSize", "4"},
+                               {"reticleSideSize", "8"}})},
             {std::string("sample_pistol") + suffix,
              SampleWeaponFile({{"displayName", "WEAPON_SAMPLE_PISTOL"}, {"weaponType", "bullet"},
                                {"weaponClass", "pistol"}, {"inventoryType", "primary"}, {"fireType", "Single Shot"},

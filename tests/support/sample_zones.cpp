@@ -212,8 +212,12 @@ std::vector<ZoneAsset> CommonAssets(const SampleMode &mode)
     // The weapon table names the default weapon as well, with the mode's suffix.
     if (std::string(mode.suffix) != "_mp")
         assets.push_back(ZoneAsset_WeaponFile(std::string("defaultweapon") + mode.suffix, SampleMap_DefaultWeaponFile()));
+    // The rifle's hip reticle is what the client's HUD draws every frame of a plain match.
+    const std::string rifle = std::string("sample_rifle") + mode.suffix;
     for (const auto &[name, text] : SampleGame_WeaponFiles(mode.suffix))
-        assets.push_back(ZoneAsset_WeaponFile(name, text));
+        assets.push_back(ZoneAsset_WeaponFile(name, text,
+                                              name == rifle ? ZoneWeaponReticle{kSampleReticleCenter, kSampleReticleSide}
+                                                            : ZoneWeaponReticle{}));
     AddPlayerAnimations(assets);
     AddClientGameAssets(assets);
     assets.push_back(ZoneAsset_RawFile("info/bullet_penetration_mp", SampleMap_PenetrationTable()));
