@@ -489,3 +489,60 @@ GameScriptFile SampleGameScripts_LevelThread(const std::string &thread,
         addFunctions(w);
     return {name, w.Build()};
 }
+
+namespace {
+
+// The callbacks file's functions: every one the client game resolves, and the game-type
+// callbacks.
+const char *const kClientCallbackFunctions[] = {
+    "statechange", "maprestart", "localclientconnect", "localclientdisconnect", "entityspawned", "playerspawned",
+    "client_flag_callback", "client_flagasval_callback", "CodeCallback_CreatingCorpse", "CodeCallback_PlayerJump",
+    "CodeCallback_PlayerLand", "CodeCallback_PlayerFoliage", "callback_activate_exploder",
+    "callback_deactivate_exploder", "CodeCallback_SoundNotify", "airsupport", "demo_jump", "player_switch",
+    "killcam_begin", "killcam_end", "entityshutdown_callback", "localClientChanged_callback", "glass_smash",
+    "CodeCallback_FinalizeInitialization", "CodeCallback_GibEvent", "soundsetambientstate", "soundsetaiambientstate",
+    "soundplayuidecodeloop", "CodeCallback_HostMigration", "CodeCallback_PrecacheGameType"};
+
+GameScriptFile EmptyFunctions(const std::string &name, const std::vector<std::string> &functions)
+{
+    GscObjWriter w(name);
+    for (const std::string &function : functions)
+        gsc_fixture::Empty(w, function);
+    return {name, w.Build()};
+}
+
+} // namespace
+
+GameScriptFile SampleGameScripts_ClientCallbacks(const SampleClientCallbackBody &body)
+{
+    const std::string name = "clientscripts/mp/_callbacks.csc";
+    GscObjWriter w(name);
+    for (const char *function : kClientCallbackFunctions) {
+        if (!body || !body(w, function))
+            gsc_fixture::Empty(w, function);
+    }
+    // level.startgametype = 1
+    w.Export("CodeCallback_StartGameType", 0);
+    w.Code().Op(OP_CheckParams);
+    w.Code().PushInt(1);
+    gsc_fixture::AssignToLevel(w, "startgametype");
+    w.Code().Op(OP_End);
+    return {name, w.Build()};
+}
+
+std::vector<GameScriptFile> SampleGameScripts_Client(const std::string &gameType)
+{
+    return {EmptyFunctions("codescripts/delete.csc", {"main"}),
+            EmptyFunctions("codescripts/struct.csc", {"initstructs", "createstruct", "findstruct"}),
+            SampleGameScripts_ClientCallbacks(),
+            EmptyFunctions("clientscripts/mp/_dogs.csc", {"soundNotify"}),
+            EmptyFunctions("clientscripts/mp/_fx.csc", {"playLightLoopExploder", "stopLightLoopExploder"}),
+            EmptyFunctions("clientscripts/mp/_footsteps.csc", {"playAIFootstep"}),
+            EmptyFunctions("clientscripts/mp/gametypes/" + gameType + ".csc", {"main"}),
+            EmptyFunctions("common_scripts/default.csc", {})};
+}
+
+GameScriptFile SampleGameScripts_ClientLevel(const std::string &map)
+{
+    return EmptyFunctions("clientscripts/mp/" + map + ".csc", {"main"});
+}
