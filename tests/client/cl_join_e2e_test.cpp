@@ -11,10 +11,12 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "client/cl_connect_host.h"
+#include "client/cl_console.h"
 #include "client/cl_main.h"
 #include "client/cl_scrn.h"
 #include "client/cl_snapshot.h"
@@ -29,6 +31,13 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_tess.h"
+#include "gfx_d3d/r_material.h"
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons.h"
+#include "support/sample_game_scripts.h"
+#include "support/sample_zones.h"
 #include "physics/phys_world.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
@@ -44,6 +53,7 @@
 #include "support/child_process.h"
 #include "support/client_harness.h"
 #include "support/client_harness_road.h"
+#include "support/console_test_support.h"
 #include "support/e2e_wait.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
@@ -99,6 +109,25 @@ int KillEventsIn(const ClientActive *cl)
         kills += es.eType == static_cast<int>(ET_EVENTS) + static_cast<int>(EV_OBITUARY);
     }
     return kills;
+}
+
+// The pieces of the rifle's reticle the last frame's command list draws (the list stays in
+// place after the frame until the next one writes over it).
+int ReticleDrawsOfTheLastFrame()
+{
+    int draws = 0;
+    for (int at = 0; s_frontEndCmds.cmds && at < s_frontEndCmds.byteSize;) {
+        const auto *header = reinterpret_cast<const GfxCmdHeader *>(s_frontEndCmds.cmds + at);
+        if (header->id == RC_END_OF_LIST || !header->byteCount)
+            break;
+        if (header->id == RC_DRAW_QUAD_PIC) {
+            const Material *material = reinterpret_cast<const GfxCmdDrawQuadPic *>(header + 1)->material;
+            const char *name = material && material->info.name ? material->info.name : "";
+            draws += !std::strcmp(name, kSampleReticleCenter) || !std::strcmp(name, kSampleReticleSide);
+        }
+        at += header->byteCount;
+    }
+    return draws;
 }
 
 // The client's shim: the client's socket sends everything to it and hears only from it. It
@@ -202,7 +231,13 @@ public:
             Scr_InitVariables(SCRIPTINSTANCE_SERVER);
             Scr_Init(SCRIPTINSTANCE_SERVER);
         }
-        m_fs.Begin();
+        // Everything the client prints from its start on: no asset it asks for may be missing.
+        m_prints.emplace();
+        // The client's file system over the game folder, as it starts beside the fast files.
+        m_fs.Prepare();
+        if (!CopyGameFiles(VRN_GAME_DIR, m_fs.Path()))
+            return testing::AssertionFailure() << "no game folder";
+        m_fs.Start();
         m_zones.emplace();
         m_client.emplace();
         m_client->AllocateLocalClients();
@@ -215,19 +250,16 @@ public:
         LiveStats_Init();
         CL_LocalClient_SetFlags(0, LCF_RUNNING);
         Cmd_AddCommand("connect", JoinHost_f, &s_joinCommand);
-        // The rest of the program's start-up: the worker threads, the renderer over the null
-        // device, physics and the refresh turned on.
+        // The rest of the program's start-up: the worker threads, the console's channels, the
+        // client's own start (the game message windows, the renderer, physics, the refresh) and
+        // the renderer over the null device.
         Sys_InitWorkerThreads();
+        Con_InitChannels();
         RendererTest_EnsureDvars();
-        R_Init(&GFX_DEDICATED_CONFIG);
+        CL_Init();
         RendererTest_SetLoadForRenderer(true);
         // What the device's own registration sets: the null device takes the frames.
         rg.registered = true;
-        Phys_Init();
-        if (!Ragdoll_IsInitialised())
-            Ragdoll_Init();
-        CL_EnableScreenRefresh();
-        m_prints.emplace();
         cls.realtime = m_last = static_cast<int>(Sys_Milliseconds());
         return testing::AssertionSuccess();
     }
@@ -286,16 +318,34 @@ TEST(ClientJoinEndToEnd, TheClientJoinsTheReadmeServerByItself)
         int frames = 0;
         int predictedAhead = 0;
         int kills = 0;
+        int lastDrawn = rg.frontEndFrameCount;
+        int drawn = 0;
+        int hudFrames = 0;
+        int missedWhileUp = 0;
+        std::set<std::string> obituaries;
         const E2eDeadline playEnd(PLAY_MS);
         ASSERT_FALSE(EngineEnv_Raises([&] {
             join.FramesUntil(PLAY_MS + E2E_STEP_TIMEOUT_MS, [&] {
                 ++frames;
+                for (const std::string &line : MessageWindowLines(Con_GetWindow(CON_DEST_GAME_FIRST, 0)))
+                    obituaries.insert(line);
                 if (cl->snap.messageNum != lastSnap) {
                     lastSnap = cl->snap.messageNum;
                     ++snapshots;
                     kills += KillEventsIn(cl);
                 }
                 predictedAhead += cg->predictedPlayerState.commandTime > cl->snap.ps.commandTime;
+                if (rg.frontEndFrameCount != lastDrawn) {
+                    lastDrawn = rg.frontEndFrameCount;
+                    ++drawn;
+                    // The crosshair's centre and four sides.
+                    const int reticle = ReticleDrawsOfTheLastFrame();
+                    hudFrames += reticle == 5;
+                    const player_state_t &ps = cg->predictedPlayerState;
+                    const bool rifleUp = ps.pm_type == PM_NORMAL && ps.weaponstate == WEAPON_READY &&
+                                         static_cast<int>(ps.weapon.weaponData & 0xFF) == BG_GetWeaponIndexForName(kSampleRifle);
+                    missedWhileUp += rifleUp && reticle != 5;
+                }
                 return playEnd.Passed() || !inGame();
             });
         })) << com_errorMessage << "\n" << prints.Text();
@@ -305,6 +355,18 @@ TEST(ClientJoinEndToEnd, TheClientJoinsTheReadmeServerByItself)
         EXPECT_GT(predictedAhead, frames / 2) << frames << " frames";
         EXPECT_GT(cl->cmdNumber - firstCommand, frames / 2) << frames << " frames";
         EXPECT_GT(kills, 0) << snapshots << " snapshots";
+        // The kills as the obituary window's lines, each naming a player of the match.
+        EXPECT_FALSE(obituaries.empty()) << kills << " kills";
+        for (const std::string &line : obituaries) {
+            bool named = false;
+            for (const cg_client_info_t &info : cg->clientinfo)
+                named |= info.infoValid && info.name[0] && line.find(info.name) != std::string::npos;
+            EXPECT_TRUE(named) << line;
+        }
+        // The HUD in the frames' draw lists: the crosshair in every frame the player holds the
+        // rifle ready, which is most of the minute (the rest: dead or raising it after a spawn).
+        EXPECT_EQ(0, missedWhileUp) << drawn << " frames drawn";
+        EXPECT_GT(hudFrames, drawn / 2) << drawn << " frames drawn";
 
         // The operator starts the map again: the server says so, the client goes back to the
         // connected state, loads the map's game state and enters the game again.
@@ -326,6 +388,8 @@ TEST(ClientJoinEndToEnd, TheClientJoinsTheReadmeServerByItself)
         EXPECT_NE(std::string::npos, change.find("Server changing map mp_room, gametype ")) << change;
         EXPECT_NE(std::string::npos, change.find("Setting state to CA_LOADING in CL_DownloadsComplete")) << change;
         EXPECT_NE(std::string::npos, change.find("CL_InitCGame: ")) << change;
+        for (const char *line : kMissingAssetLines)
+            EXPECT_EQ(std::string::npos, prints.Text().find(line)) << line << "\n" << prints.Text();
     });
 }
 

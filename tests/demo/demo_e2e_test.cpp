@@ -609,10 +609,6 @@ void StartClientProcess()
     }
 }
 
-// What the client side prints when an asset or file it asks for is not there.
-const char *const kMissingAssetLines[] = {"Could not load", "couldn't open", "is missing", "couldn't exec",
-                                          "Could not find"};
-
 // The README's server (fast files, scripts, bots) records the match a console client plays on it;
 // the film plays in this process through "demo_play" with the client game started from the
 // film's game state over the sample's fast files, viewing that client: what it shows is what the

@@ -29,6 +29,7 @@
 #include "support/engine_env.h"
 #include "support/gamestate_strings.h"
 #include "support/game_script_tree.h"
+#include "support/sample_game_scripts.h"
 #include "support/sample_map.h"
 #include "support/cg_impact_csv.h"
 #include "support/scr_gscobj_writer.h"
@@ -40,56 +41,12 @@ namespace {
 
 constexpr char kMapPath[] = "maps/mp/mp_room.d3dbsp";
 
-// The callbacks file's functions: every one the client game resolves, and the game-type
-// callbacks.
-const char *const s_callbackFunctions[] = {
-    "statechange", "maprestart", "localclientconnect", "localclientdisconnect", "entityspawned", "playerspawned",
-    "client_flag_callback", "client_flagasval_callback", "CodeCallback_CreatingCorpse", "CodeCallback_PlayerJump",
-    "CodeCallback_PlayerLand", "CodeCallback_PlayerFoliage", "callback_activate_exploder",
-    "callback_deactivate_exploder", "CodeCallback_SoundNotify", "airsupport", "demo_jump", "player_switch",
-    "killcam_begin", "killcam_end", "entityshutdown_callback", "localClientChanged_callback", "glass_smash",
-    "CodeCallback_FinalizeInitialization", "CodeCallback_GibEvent", "soundsetambientstate", "soundsetaiambientstate",
-    "soundplayuidecodeloop", "CodeCallback_HostMigration", "CodeCallback_PrecacheGameType"};
-
-GameScriptFile Script(const std::string &name, const std::vector<std::string> &functions)
-{
-    GscObjWriter w(name);
-    for (const std::string &function : functions)
-        gsc_fixture::Empty(w, function);
-    return {name, w.Build()};
-}
-
-GameScriptFile CallbacksScript(const CgHarnessCallbackBody &body = nullptr)
-{
-    const std::string name = "clientscripts/mp/_callbacks.csc";
-    GscObjWriter w(name);
-    for (const char *function : s_callbackFunctions) {
-        if (!body || !body(w, function))
-            gsc_fixture::Empty(w, function);
-    }
-    // level.startgametype = 1
-    w.Export("CodeCallback_StartGameType", 0);
-    w.Code().Op(OP_CheckParams);
-    w.Code().PushInt(1);
-    gsc_fixture::AssignToLevel(w, "startgametype");
-    w.Code().Op(OP_End);
-    return {name, w.Build()};
-}
-
 std::vector<GameScriptFile> ClientScripts()
 {
     const dvar_t *gametype = Dvar_FindByName("g_gametype");
-    const std::string gametypeScript =
-        std::string("clientscripts/mp/gametypes/") + (gametype ? Dvar_GetString(gametype) : "dm") + ".csc";
-    return {Script("codescripts/delete.csc", {"main"}),
-            Script("codescripts/struct.csc", {"initstructs", "createstruct", "findstruct"}),
-            CallbacksScript(),
-            Script("clientscripts/mp/_dogs.csc", {"soundNotify"}),
-            Script("clientscripts/mp/_fx.csc", {"playLightLoopExploder", "stopLightLoopExploder"}),
-            Script("clientscripts/mp/_footsteps.csc", {"playAIFootstep"}),
-            Script(gametypeScript, {"main"}),
-            Script("clientscripts/mp/mp_room.csc", {"main"}),
-            Script("common_scripts/default.csc", {})};
+    std::vector<GameScriptFile> files = SampleGameScripts_Client(gametype ? Dvar_GetString(gametype) : "dm");
+    files.push_back(SampleGameScripts_ClientLevel("mp_room"));
+    return files;
 }
 
 // The client's part of handing a stored command over: it becomes the current arguments.
@@ -306,5 +263,5 @@ void CgHarness::Shutdown()
 
 GameScriptFile CgHarness_CallbacksScript(const CgHarnessCallbackBody &body)
 {
-    return CallbacksScript(body);
+    return SampleGameScripts_ClientCallbacks(body);
 }

@@ -20,3 +20,7 @@ public:
 private:
     const char *m_previousFolder;
 };
+
+// What the client side prints when an asset or file it asks for is not there.
+inline constexpr const char *kMissingAssetLines[] = {"Could not load", "couldn't open", "is missing", "couldn't exec",
+                                                     "Could not find"};

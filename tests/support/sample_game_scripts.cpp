@@ -420,7 +420,8 @@ std::vector<std::pair<std::string, std::string>> SampleGame_WeaponFiles(const ch
 {
     // The rifle every player spawns with: automatic, four body hits to a kill up close; the
     // sidearm beside it: single shots, five body hits to a kill. An empty clip reloads with its
-    // own times, and a reload with no add time would put no cartridge in.
+    // own times, and a reload with no add time would put no cartridge in. The rifle's hip
+    // reticle: a small centre and four sides.
     return {{std::string("sample_rifle") + suffix,
              SampleWeaponFile({{"displayName", "WEAPON_SAMPLE_RIFLE"}, {"weaponType", "bullet"},
                                {"weaponClass", "rifle"}, {"inventoryType", "primary"}, {"fireType", "Full Auto"},
@@ -428,7 +429,8 @@ std::vector<std::pair<std::string, std::string>> SampleGame_WeaponFiles(const ch
                                {"maxDamageRange", "1024"}, {"minDamageRange", "2048"}, {"clipSize", "30"},
                                {"startAmmo", "120"}, {"maxAmmo", "120"}, {"reloadTime", "2"},
                                {"reloadAddTime", "1.5"}, {"reloadEmptyTime", "2.5"}, {"reloadEmptyAddTime", "2"},
-                               {"raiseTime", "0.5"}, {"dropTime", "0.5"}})},
+                               {"raiseTime", "0.5"}, {"dropTime", "0.5"}, {"reticleCenterSize", "4"},
+                               {"reticleSideSize", "8"}})},
             {std::string("sample_pistol") + suffix,
              SampleWeaponFile({{"displayName", "WEAPON_SAMPLE_PISTOL"}, {"weaponType", "bullet"},
                                {"weaponClass", "pistol"}, {"inventoryType", "primary"}, {"fireType", "Single Shot"},
@@ -486,4 +488,61 @@ GameScriptFile SampleGameScripts_LevelThread(const std::string &thread,
     if (addFunctions)
         addFunctions(w);
     return {name, w.Build()};
+}
+
+namespace {
+
+// The callbacks file's functions: every one the client game resolves, and the game-type
+// callbacks.
+const char *const kClientCallbackFunctions[] = {
+    "statechange", "maprestart", "localclientconnect", "localclientdisconnect", "entityspawned", "playerspawned",
+    "client_flag_callback", "client_flagasval_callback", "CodeCallback_CreatingCorpse", "CodeCallback_PlayerJump",
+    "CodeCallback_PlayerLand", "CodeCallback_PlayerFoliage", "callback_activate_exploder",
+    "callback_deactivate_exploder", "CodeCallback_SoundNotify", "airsupport", "demo_jump", "player_switch",
+    "killcam_begin", "killcam_end", "entityshutdown_callback", "localClientChanged_callback", "glass_smash",
+    "CodeCallback_FinalizeInitialization", "CodeCallback_GibEvent", "soundsetambientstate", "soundsetaiambientstate",
+    "soundplayuidecodeloop", "CodeCallback_HostMigration", "CodeCallback_PrecacheGameType"};
+
+GameScriptFile EmptyFunctions(const std::string &name, const std::vector<std::string> &functions)
+{
+    GscObjWriter w(name);
+    for (const std::string &function : functions)
+        gsc_fixture::Empty(w, function);
+    return {name, w.Build()};
+}
+
+} // namespace
+
+GameScriptFile SampleGameScripts_ClientCallbacks(const SampleClientCallbackBody &body)
+{
+    const std::string name = "clientscripts/mp/_callbacks.csc";
+    GscObjWriter w(name);
+    for (const char *function : kClientCallbackFunctions) {
+        if (!body || !body(w, function))
+            gsc_fixture::Empty(w, function);
+    }
+    // level.startgametype = 1
+    w.Export("CodeCallback_StartGameType", 0);
+    w.Code().Op(OP_CheckParams);
+    w.Code().PushInt(1);
+    gsc_fixture::AssignToLevel(w, "startgametype");
+    w.Code().Op(OP_End);
+    return {name, w.Build()};
+}
+
+std::vector<GameScriptFile> SampleGameScripts_Client(const std::string &gameType)
+{
+    return {EmptyFunctions("codescripts/delete.csc", {"main"}),
+            EmptyFunctions("codescripts/struct.csc", {"initstructs", "createstruct", "findstruct"}),
+            SampleGameScripts_ClientCallbacks(),
+            EmptyFunctions("clientscripts/mp/_dogs.csc", {"soundNotify"}),
+            EmptyFunctions("clientscripts/mp/_fx.csc", {"playLightLoopExploder", "stopLightLoopExploder"}),
+            EmptyFunctions("clientscripts/mp/_footsteps.csc", {"playAIFootstep"}),
+            EmptyFunctions("clientscripts/mp/gametypes/" + gameType + ".csc", {"main"}),
+            EmptyFunctions("common_scripts/default.csc", {})};
+}
+
+GameScriptFile SampleGameScripts_ClientLevel(const std::string &map)
+{
+    return EmptyFunctions("clientscripts/mp/" + map + ".csc", {"main"});
 }

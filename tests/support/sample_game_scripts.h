@@ -52,6 +52,17 @@ GameScriptFile SampleGameScripts_LevelThread(const std::string &thread,
                                              const std::function<void(GscObjWriter &)> &addFunctions,
                                              const char *map = kSampleMapName);
 
+// The client scripts a client game's start loads in the multiplayer mode: the code scripts, the
+// callbacks file, the dog, effect and footstep scripts, the game type's and the map's main and
+// the default script, every function empty. In the callbacks file the start-game-type callback
+// sets level.startgametype to 1, and body writes the functions it returns true for (exported
+// under that name) instead of the empty ones.
+using SampleClientCallbackBody = std::function<bool(GscObjWriter &w, const std::string &function)>;
+GameScriptFile SampleGameScripts_ClientCallbacks(const SampleClientCallbackBody &body = nullptr);
+// Without the map's script ("clientscripts/mp/<map>.csc", SampleGameScripts_ClientLevel).
+std::vector<GameScriptFile> SampleGameScripts_Client(const std::string &gameType = kSampleGameType);
+GameScriptFile SampleGameScripts_ClientLevel(const std::string &map = kSampleMapName);
+
 // The pieces the sample's game types share.
 namespace sample_scripts {
 using Expr = GscFunction::Expr;

@@ -186,7 +186,7 @@ const char *const kClientEffects[] = {
 
 // What the client game reads at its start beside the weapons: its effects; the shell shocks of
 // held breath and of the fallback, and the vision sets of its view modes and the default, all
-// neutral; the aim-assist view input graphs, straight lines.
+// neutral; its footstep tables; the aim-assist view input graphs, straight lines.
 void AddClientGameAssets(std::vector<ZoneAsset> &assets)
 {
     for (const char *effect : kClientEffects)
@@ -195,6 +195,12 @@ void AddClientGameAssets(std::vector<ZoneAsset> &assets)
         assets.push_back(ZoneAsset_RawFile(shock, ShockFile_Text({})));
     for (const char *vision : {"default", "infrared", "tvguided_mp", "camera_spike_mp", "flare"})
         assets.push_back(ZoneAsset_RawFile(std::string("vision/") + vision + ".vision", ""));
+    // The footstep tables the client scripts' start loads and the multiplayer footstep effects:
+    // no sounds, no effects.
+    for (const char *table : {"default_1st_person", "default_3rd_person", "default_1st_person_quiet",
+                              "default_3rd_person_quiet", "default_3rd_person_loud", "default_ai"})
+        assets.push_back(ZoneAsset_Minimal(ASSET_TYPE_FOOTSTEP_TABLE, table));
+    assets.push_back(ZoneAsset_Minimal(ASSET_TYPE_FOOTSTEPFX_TABLE, "mp_default_footstepfxtable"));
     for (int graph = 0; graph < 4; ++graph)
         assets.push_back(ZoneAsset_RawFile("aim_assist/view_input_" + std::to_string(graph) + ".graph",
                                            GraphFloatFileText({{0.0f, 0.0f}, {1.0f, 1.0f}})));
@@ -212,8 +218,12 @@ std::vector<ZoneAsset> CommonAssets(const SampleMode &mode)
     // The weapon table names the default weapon as well, with the mode's suffix.
     if (std::string(mode.suffix) != "_mp")
         assets.push_back(ZoneAsset_WeaponFile(std::string("defaultweapon") + mode.suffix, SampleMap_DefaultWeaponFile()));
+    // The rifle's hip reticle is what the client's HUD draws every frame of a plain match.
+    const std::string rifle = std::string("sample_rifle") + mode.suffix;
     for (const auto &[name, text] : SampleGame_WeaponFiles(mode.suffix))
-        assets.push_back(ZoneAsset_WeaponFile(name, text));
+        assets.push_back(ZoneAsset_WeaponFile(name, text,
+                                              name == rifle ? ZoneWeaponReticle{kSampleReticleCenter, kSampleReticleSide}
+                                                            : ZoneWeaponReticle{}));
     AddPlayerAnimations(assets);
     AddClientGameAssets(assets);
     assets.push_back(ZoneAsset_RawFile("info/bullet_penetration_mp", SampleMap_PenetrationTable()));
@@ -229,6 +239,11 @@ std::vector<ZoneAsset> CommonAssets(const SampleMode &mode)
     // The mode's scripts the sample writes no version of its own of.
     for (const GameScriptFile &file : GameScriptTree_ModeFiles(zombies)) {
         if (std::none_of(scripts.begin(), scripts.end(), [&](const GameScriptFile &own) { return own.first == file.first; }))
+            scripts.push_back(file);
+    }
+    // The client scripts a client game's start loads.
+    if (!zombies) {
+        for (const GameScriptFile &file : SampleGameScripts_Client(mode.gameType))
             scripts.push_back(file);
     }
     for (const GameScriptFile &file : scripts)
@@ -272,7 +287,10 @@ SampleZone MapZone(const char *map)
         ZoneAsset_StringTable(std::string("mp/configStrings/configStrings_") + map + ".csv", 0, 0, {}),
     };
     std::vector<std::string> strings = kScriptStrings;
-    if (std::string(map) == kSampleZombiesMapName) {
+    if (std::string(map) != kSampleZombiesMapName) {
+        const GameScriptFile client = SampleGameScripts_ClientLevel(map);
+        assets.push_back(ZoneAsset_ScriptParseTree(client.first, client.second));
+    } else {
         // The windows' barriers: boards off in a second each, back in one and a half.
         const ZBarrierZoneType barrier = ZBarrierZone_Type(kSampleBarrierType, kSampleBarrierBoards, 1000, 1500);
         if (ZBarrierZone_FrameModel(barrier) != kSampleBarrierModel)

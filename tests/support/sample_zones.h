@@ -15,6 +15,10 @@ struct SampleZone {
     std::vector<uint8_t> fastFile;
 };
 
+// The materials of the sample rifle's hip reticle, the crosshair the client's HUD draws.
+inline constexpr char kSampleReticleCenter[] = "hud_sample_reticle_center";
+inline constexpr char kSampleReticleSide[] = "hud_sample_reticle_side";
+
 // The statistics tables of the code zone, read at the statistics start-up, each by asset name
 // with its rows of cells: the unlockables' item, attachment, gun level and clan tag tables, the
 // four milestone tables, the rank table and the rank icon table.

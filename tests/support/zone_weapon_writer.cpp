@@ -6,6 +6,7 @@
 #include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapons_def.h"
 #include "database/db_assettypes.h"
+#include "support/zone_asset_writer.h"
 #include "support/zone_record_coding.h"
 
 namespace {
@@ -27,8 +28,19 @@ void FlameTable(ZoneFieldQueue &q, flameTable **field)
     });
 }
 
+void MaterialRef(ZoneFieldQueue &q, Material **field, const std::string &name)
+{
+    if (name.empty()) {
+        q.Null(field);
+        return;
+    }
+    *field = ZoneCode<Material>(ZONE_PTR_INLINE);
+    const ZoneAsset material = ZoneAsset_Material(name);
+    q.Then([material](ZoneStreamBuilder &b) { ZoneStream_WriteRef(b, material); });
+}
+
 // Rows 1 to 7 of the definition: names, models, texts, effects and materials.
-void DefLooks(ZoneFieldQueue &q, WeaponDef &def)
+void DefLooks(ZoneFieldQueue &q, WeaponDef &def, const ZoneWeaponReticle &reticle)
 {
     q.String(&def.AIOverlayDescription);
     q.EmptyArray(&def.gunModel, 3, WEAPON_DEF_MODELS * sizeof(XModel *));
@@ -42,8 +54,8 @@ void DefLooks(ZoneFieldQueue &q, WeaponDef &def)
     q.StringList(&def.bounceSound, WEAPON_DEF_STRING_LIST);
     q.Strings(&def.standMountedWeapdef, 3);
     q.Nulls(&def.viewShellEjectEffect, 4);
-    q.Null(&def.reticleCenter);
-    q.Null(&def.reticleSide);
+    MaterialRef(q, &def.reticleCenter, reticle.center);
+    MaterialRef(q, &def.reticleSide, reticle.side);
     q.EmptyArray(&def.worldModel, 3, WEAPON_DEF_MODELS * sizeof(XModel *));
     q.Nulls(&def.worldClipModel, 4);
     q.Null(&def.fireTypeIcon);
@@ -98,14 +110,14 @@ void DefData(ZoneFieldQueue &q, WeaponDef &def)
     q.Null(&def.camo);
 }
 
-void Definition(ZoneFieldQueue &q, WeaponDef **field)
+void Definition(ZoneFieldQueue &q, WeaponDef **field, const ZoneWeaponReticle &reticle)
 {
     if (!*field)
         return;
     WeaponDef def = ZoneCopied(**field);
     *field = ZoneCode<WeaponDef>(ZONE_PTR_INLINE);
     ZoneFieldQueue owned;
-    DefLooks(owned, def);
+    DefLooks(owned, def, reticle);
     DefData(owned, def);
     q.Then([def, owned](ZoneStreamBuilder &b) {
         b.Align(3);
@@ -116,12 +128,12 @@ void Definition(ZoneFieldQueue &q, WeaponDef **field)
 
 } // namespace
 
-ZoneAsset ZoneAsset_WeaponVariant(const WeaponVariantDef &variant)
+ZoneAsset ZoneAsset_WeaponVariant(const WeaponVariantDef &variant, const ZoneWeaponReticle &reticle)
 {
     WeaponVariantDef coded = ZoneCopied(variant);
     ZoneFieldQueue q;
     q.String(&coded.szInternalName);
-    Definition(q, &coded.weapDef);
+    Definition(q, &coded.weapDef, reticle);
     q.String(&coded.szDisplayName);
     q.String(&coded.altWeapon);
     q.String(&coded.attachmentUnique);
@@ -147,11 +159,11 @@ ZoneAsset ZoneAsset_WeaponAttachment(const std::string &name)
     return {ASSET_TYPE_ATTACHMENT, ZoneRecordBytes(attachment), [name](ZoneStreamBuilder &b) { b.String(name.c_str()); }};
 }
 
-ZoneAsset ZoneAsset_WeaponFile(const std::string &name, const std::string &fileText)
+ZoneAsset ZoneAsset_WeaponFile(const std::string &name, const std::string &fileText, const ZoneWeaponReticle &reticle)
 {
     auto full = std::make_unique<WeaponFullDef>();
     BG_InitWeaponFullDef(full.get());
     if (!BG_ParseWeaponFileBuffer(full.get(), name.c_str(), fileText.c_str(), static_cast<int>(fileText.size())))
         throw std::runtime_error("the weapon " + name + " does not parse");
-    return ZoneAsset_WeaponVariant(full->weapVariantDef);
+    return ZoneAsset_WeaponVariant(full->weapVariantDef, reticle);
 }
