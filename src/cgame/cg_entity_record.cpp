@@ -10,7 +10,6 @@
 #include "universal/com_vector.h"
 
 static const CgEntityServices *s_testServices;
-static const CgWorldServices *s_testWorld;
 
 namespace {
 
@@ -39,11 +38,6 @@ centity_t *PresentEntity(int localClientNum, int entityIndex)
 void CG_SetEntityServicesForTest(const CgEntityServices *services)
 {
     s_testServices = services;
-}
-
-void CG_SetWorldServicesForTest(const CgWorldServices *services)
-{
-    s_testWorld = services;
 }
 
 bool CG_DObjGetWorldTagMatrix(int localClientNum, int entityIndex, unsigned int tagName, vec3_t axis[3],
@@ -86,8 +80,6 @@ bool CG_GetViewOriginAndForward(int localClientNum, vec3_t origin, vec3_t forwar
 
 bool CG_GetLocalPlayerOrigin(int localClientNum, vec3_t origin)
 {
-    if (s_testWorld)
-        return s_testWorld->localPlayerOrigin(localClientNum, origin);
     const CgameGlobals *cgameGlob = localClientNum == 0 ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
     if (!cgameGlob || !cgameGlob->snap)
         return false;
@@ -98,8 +90,6 @@ bool CG_GetLocalPlayerOrigin(int localClientNum, vec3_t origin)
 int CG_AreaEntities(int localClientNum, const vec3_t mins, const vec3_t maxs, int *entityList, int maxCount,
                     int contentMask)
 {
-    if (s_testWorld)
-        return s_testWorld->areaEntities(localClientNum, mins, maxs, entityList, maxCount, contentMask);
     if (localClientNum != 0 || maxCount <= 0 || !entityList || !CG_GetLocalClientGlobals(localClientNum))
         return 0;
     // The tree's walk needs a real box.
@@ -112,8 +102,6 @@ int CG_AreaEntities(int localClientNum, const vec3_t mins, const vec3_t maxs, in
 
 bool CG_GetEntityOriginAndAngles(int localClientNum, int entityIndex, vec3_t origin, vec3_t angles)
 {
-    if (s_testWorld)
-        return s_testWorld->entityPose(localClientNum, entityIndex, origin, angles);
     const centity_t *cent = PresentEntity(localClientNum, entityIndex);
     if (!cent)
         return false;

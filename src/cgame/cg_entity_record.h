@@ -28,16 +28,6 @@ struct CgEntityServices {
 };
 void CG_SetEntityServicesForTest(const CgEntityServices *services);
 
-// The player and the entities a test puts in the client game's world; null restores the dedicated
-// server's none.
-struct CgWorldServices {
-    bool (*localPlayerOrigin)(int localClientNum, vec3_t origin);
-    int (*areaEntities)(int localClientNum, const vec3_t mins, const vec3_t maxs, int *entityList, int maxCount,
-                        int contentMask);
-    bool (*entityPose)(int localClientNum, int entityIndex, vec3_t origin, vec3_t angles);
-};
-void CG_SetWorldServicesForTest(const CgWorldServices *services);
-
 struct Destructible;
 struct NitrousVehicle;
 struct XAnimTree_s;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "physics/phys_debug.h"
 #include "physics/phys_debug_draw.h"
 #include "physics/phys_gjk_geoms.h"
+#include "support/cg_world_fixture.h"
 #include "support/cl_debug_capture.h"
 #include "gfx_d3d/rb_tess.h"
 #include "zk/physics/include/collision/contact_point_info.h"
@@ -25,6 +27,7 @@
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
 #include "support/phys_game_world.h"
+#include "support/xmodel_in_memory.h"
 
 namespace {
 
@@ -424,52 +427,36 @@ TEST_F(PhysDebugFrameTest, ADedicatedServerRunsNoViewToolAndPrintsNothing)
 namespace {
 
 // Client entities 5 (a character box), 9 (no solid value) and 1030 (a client-only vehicle) stand
-// around the view; the area query reports all three.
-std::vector<centity_t> g_clientEntities;
-
-int ThreeAreaEntities(int, const vec3_t mins, const vec3_t maxs, int *list, int maxCount, int)
-{
-    EXPECT_EQ(maxs[0] - mins[0], 4000.0f);
-    const int numbers[] = {5, 9, 1030};
-    const int count = std::min(maxCount, 3);
-    std::copy(numbers, numbers + count, list);
-    return count;
-}
-
-bool NoPlayer(int, vec3_t)
-{
-    return false;
-}
-
-bool NoPose(int, int, vec3_t, vec3_t)
-{
-    return false;
-}
-
+// around the view, each with a model instance and filed in the collision tree.
 class PhysDebugClientBoxesTest : public PhysDebugLinesTest {
 protected:
-    const CgWorldServices world = {NoPlayer, ThreeAreaEntities, NoPose};
-
     void SetUp() override
     {
         PhysDebugLinesTest::SetUp();
-        g_clientEntities.assign(CG_MAX_ENTITIES, centity_t{});
-        centity_t &character = g_clientEntities[5];
-        character.nextState.eType = ET_PLAYER;
-        character.nextState.solid = static_cast<int32_t>(16u | 1u << 8 | 104u << 16);
-        Vec3Set(character.pose.origin, 100.0f, 0.0f, 0.0f);
-        centity_t &vehicle = g_clientEntities[1030];
-        vehicle.nextState.eType = ET_VEHICLE;
-        vehicle.nextState.solid = static_cast<int32_t>(20u | 138u << 8 | 1u << 16);
-        Vec3Set(vehicle.pose.origin, -300.0f, 0.0f, 0.0f);
-        CG_SetEntitiesForTest(g_clientEntities.data());
-        CG_SetWorldServicesForTest(&world);
+        m_model.Get()->contents = 1;
+        m_world.emplace();
+        const vec3_t character = {100.0f, 0.0f, 0.0f};
+        m_world->Place(5, character);
+        m_world->Place(9, character);
+        const vec3_t vehicle = {-300.0f, 0.0f, 0.0f};
+        m_world->Place(1030, vehicle);
+        for (int entity : {5, 9, 1030}) {
+            m_world->GiveModel(entity, m_model.Get());
+            const float *at = CG_GetEntity(0, entity)->pose.origin;
+            const vec3_t mins = {at[0] - 20.0f, at[1] - 20.0f, at[2] - 20.0f};
+            const vec3_t maxs = {at[0] + 20.0f, at[1] + 20.0f, at[2] + 80.0f};
+            m_world->Link(entity, mins, maxs);
+        }
+        centity_t *cent = CG_GetEntity(0, 5);
+        cent->nextState.eType = ET_PLAYER;
+        cent->nextState.solid = static_cast<int32_t>(16u | 1u << 8 | 104u << 16);
+        cent = CG_GetEntity(0, 1030);
+        cent->nextState.eType = ET_VEHICLE;
+        cent->nextState.solid = static_cast<int32_t>(20u | 138u << 8 | 1u << 16);
     }
     void TearDown() override
     {
-        CG_SetWorldServicesForTest(nullptr);
-        CG_SetEntitiesForTest(nullptr);
-        g_clientEntities.clear();
+        m_world.reset();
         PhysDebugLinesTest::TearDown();
     }
     // The lowest and highest corner the lines reach from first to first + 12.
@@ -486,6 +473,9 @@ protected:
             }
         }
     }
+
+    InMemoryModel m_model{1};
+    std::optional<CgWorldFixture> m_world;
 };
 
 TEST_F(PhysDebugClientBoxesTest, ToolSevenBoxesEachSolidClientEntityAtItsPose)

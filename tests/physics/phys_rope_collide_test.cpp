@@ -6,11 +6,12 @@
 #include <optional>
 
 #include "DynEntity/dynent_client_ropes.h"
-#include "cgame/cg_entity_record.h"
 #include "physics/phys_rope.h"
 #include "physics/phys_rope_collide.h"
 #include "qcommon/cm_local.h"
 #include "support/bsp_writer.h"
+#include "support/cg_world_fixture.h"
+#include "support/xmodel_in_memory.h"
 #include "universal/assertive.h"
 
 namespace {
@@ -31,7 +32,6 @@ protected:
     }
     void TearDown() override
     {
-        CG_SetWorldServicesForTest(nullptr);
         m_scope.reset();
         Rope_InitAll();
     }
@@ -150,43 +150,15 @@ TEST_F(RopeWorld, AParticleThatIsNoNumberIsNotTraced)
 
 namespace {
 
-// A box (half size 15, 72 high from its origin) walking in y, and the local player standing still.
-struct Walker {
-    vec3_t origin;
-    bool present;
-};
-Walker s_walker;
-Walker s_player;
-
-bool PlayerOrigin(int, vec3_t origin)
+// A player body (a model instance of no contents of its own) walking in y: a box of half size 15,
+// 72 high from its origin, filed in the client game's collision tree.
+void PlaceWalker(CgWorldFixture &world, const vec3_t origin)
 {
-    Vec3Copy(s_player.origin, origin);
-    return s_player.present;
+    world.Place(7, origin).nextState.eType = ET_PLAYER;
+    const vec3_t mins = {origin[0] - 15.0f, origin[1] - 15.0f, origin[2]};
+    const vec3_t maxs = {origin[0] + 15.0f, origin[1] + 15.0f, origin[2] + 72.0f};
+    world.Link(7, mins, maxs);
 }
-
-int AreaEntities(int, const vec3_t mins, const vec3_t maxs, int *list, int maxCount, int contentMask)
-{
-    EXPECT_EQ(contentMask, 0x2008000);
-    EXPECT_EQ(maxCount, 16);
-    const vec3_t boxMins = {s_walker.origin[0] - 15.0f, s_walker.origin[1] - 15.0f, s_walker.origin[2]};
-    const vec3_t boxMaxs = {s_walker.origin[0] + 15.0f, s_walker.origin[1] + 15.0f, s_walker.origin[2] + 72.0f};
-    for (int j = 0; j < 3; ++j) {
-        if (boxMins[j] > maxs[j] || boxMaxs[j] < mins[j])
-            return 0;
-    }
-    list[0] = 7;
-    return 1;
-}
-
-bool EntityPose(int, int entity, vec3_t origin, vec3_t angles)
-{
-    EXPECT_EQ(entity, 7);
-    Vec3Copy(s_walker.origin, origin);
-    Vec3Clear(angles);
-    return true;
-}
-
-const CgWorldServices kPushers = {PlayerOrigin, AreaEntities, EntityPose};
 
 } // namespace
 
@@ -194,7 +166,10 @@ const CgWorldServices kPushers = {PlayerOrigin, AreaEntities, EntityPose};
 // within 20 of it aside, those of its height band only; the player pushes the same way.
 TEST_F(RopeWorld, AnEntityWalkingThroughARopePushesItAside)
 {
-    CG_SetWorldServicesForTest(&kPushers);
+    InMemoryModel body(1);
+    CgWorldFixture world;
+    const vec3_t away = {1000.0f, 1000.0f, -1000.0f};
+    world.SetPlayerOrigin(away);
     const vec3_t start = {-100.0f, 0.0f, 40.0f};
     const vec3_t end = {-20.0f, 0.0f, 40.0f};
     Rope_Create(0, start, end, 80.0f, 1.0f, 1.8f, 1.0f, 1);
@@ -207,30 +182,35 @@ TEST_F(RopeWorld, AnEntityWalkingThroughARopePushesItAside)
     const float x = rope->particles[middle].position[0];
 
     // Out of reach (30 away in y) nothing happens beyond the rope's own swing.
-    s_walker = {{x, -30.0f, 0.0f}, true};
+    vec3_t walker = {x, -30.0f, 0.0f};
+    PlaceWalker(world, walker);
+    world.GiveModel(7, body.Get());
     Run(0, 1);
     EXPECT_NEAR(rope->particles[middle].position[1], 0.0f, 0.01f);
     // Walking in: 8 away, the middle is pushed towards +y.
-    s_walker.origin[1] = -8.0f;
+    walker[1] = -8.0f;
+    PlaceWalker(world, walker);
     Run(0, 1);
     EXPECT_GT(rope->particles[middle].position[1], 1.0f);
     for (int i = 0; i < 4; ++i) {
-        s_walker.origin[1] += 4.0f;
+        walker[1] += 4.0f;
+        PlaceWalker(world, walker);
         Run(0, 1);
     }
-    EXPECT_GT(rope->particles[middle].position[1], s_walker.origin[1] - 20.0f);
+    EXPECT_GT(rope->particles[middle].position[1], walker[1] - 20.0f);
 
     // A box whose feet are level with the rope (height 0) is outside the band and pushes nothing.
     Rope_Settle(0);
     const float settledY = rope->particles[middle].position[1];
-    s_walker = {{x, settledY - 8.0f, rope->particles[middle].position[2]}, true};
+    Vec3Set(walker, x, settledY - 8.0f, rope->particles[middle].position[2]);
+    PlaceWalker(world, walker);
     Run(0, 1);
     EXPECT_NEAR(rope->particles[middle].position[1], settledY, 0.5f);
 
     // The local player pushes too, and the other way from the other side.
-    s_walker.present = false;
-    s_walker.origin[2] = 1000.0f;
-    s_player = {{x, settledY + 8.0f, rope->particles[middle].position[2] - 30.0f}, true};
+    world.Remove(7);
+    const vec3_t player = {x, settledY + 8.0f, rope->particles[middle].position[2] - 30.0f};
+    world.SetPlayerOrigin(player);
     const float before = rope->particles[middle].position[1];
     Run(0, 1);
     EXPECT_LT(rope->particles[middle].position[1], before - 1.0f);

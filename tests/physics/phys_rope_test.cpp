@@ -12,6 +12,7 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/msg.h"
 #include "qcommon/msg_netfields.h"
+#include "support/cg_world_fixture.h"
 #include "support/engine_env.h"
 #include "support/rope_array.h"
 
@@ -341,15 +342,6 @@ namespace {
 
 // Game entity 17 stands at (0, 0, 80) turned 90 degrees in yaw; its tag 5 lies 10 higher. Entity
 // 18 is not in the snapshot.
-bool EntityPose(int, int entity, vec3_t origin, vec3_t angles)
-{
-    if (entity != 17)
-        return false;
-    Vec3Set(origin, 0.0f, 0.0f, 80.0f);
-    Vec3Set(angles, 0.0f, 90.0f, 0.0f);
-    return true;
-}
-
 bool TagMatrix(int, int entity, unsigned int tag, vec3_t axis[3], vec3_t origin)
 {
     if (entity != 17 || tag != 5)
@@ -360,25 +352,17 @@ bool TagMatrix(int, int entity, unsigned int tag, vec3_t axis[3], vec3_t origin)
     return true;
 }
 
-int NoEntities(int, const vec3_t, const vec3_t, int *, int, int)
-{
-    return 0;
-}
-
-bool NoPlayer(int, vec3_t)
-{
-    return false;
-}
-
 } // namespace
 
 // An entity anchor holds its particle at the offset through the entity's pose (or its tag); one
 // whose entity is away leaves the particle and marks the rope to be settled; both keep it awake.
 TEST_F(PhysRopes, EntityAnchorsFollowTheirEntitysPoseAndTag)
 {
-    const CgWorldServices world = {NoPlayer, NoEntities, EntityPose};
+    CgWorldFixture world;
+    const vec3_t entityOrigin = {0.0f, 0.0f, 80.0f};
+    const vec3_t entityAngles = {0.0f, 90.0f, 0.0f};
+    world.Place(17, entityOrigin, entityAngles);
     const CgEntityServices game = {TagMatrix, nullptr, nullptr, nullptr};
-    CG_SetWorldServicesForTest(&world);
     CG_SetEntityServicesForTest(&game);
     struct Case {
         int entity;
@@ -410,5 +394,4 @@ TEST_F(PhysRopes, EntityAnchorsFollowTheirEntitysPoseAndTag)
         Rope_Clear(0);
     }
     CG_SetEntityServicesForTest(nullptr);
-    CG_SetWorldServicesForTest(nullptr);
 }

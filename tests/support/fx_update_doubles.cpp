@@ -4,7 +4,6 @@
 
 #include "EffectsCore/fx_update.h"
 #include "EffectsCore/fx_update_elem.h"
-#include "cgame/cg_entity_record.h"
 #include "qcommon/cm_traceresults.h"
 
 float FxFloorTrace::s_floorZ;
@@ -43,66 +42,19 @@ void FxFloorTrace::Trace(TraceResults *results, const float start[3], const floa
     results->walkable = 1;
 }
 
-namespace {
-
-struct FakeEntity {
-    float origin[3];
-    float angles[3];
-};
-
-std::mutex s_entityMutex;
-std::map<int, FakeEntity> s_entities;
-
-bool FakeEntityPose(int, int entityIndex, vec3_t origin, vec3_t angles)
-{
-    std::lock_guard<std::mutex> lock(s_entityMutex);
-    const auto it = s_entities.find(entityIndex);
-    if (it == s_entities.end())
-        return false;
-    for (int k = 0; k < 3; ++k) {
-        origin[k] = it->second.origin[k];
-        angles[k] = it->second.angles[k];
-    }
-    return true;
-}
-
-bool NoPlayer(int, vec3_t)
-{
-    return false;
-}
-
-int NoAreaEntities(int, const vec3_t, const vec3_t, int *, int, int)
-{
-    return 0;
-}
-
-const CgWorldServices kFakeWorld = {NoPlayer, NoAreaEntities, FakeEntityPose};
-
-} // namespace
-
-FxFakeEntities::FxFakeEntities()
-{
-    s_entities.clear();
-    CG_SetWorldServicesForTest(&kFakeWorld);
-}
-
-FxFakeEntities::~FxFakeEntities()
-{
-    CG_SetWorldServicesForTest(nullptr);
-    std::lock_guard<std::mutex> lock(s_entityMutex);
-    s_entities.clear();
-}
+FxFakeEntities::FxFakeEntities() = default;
+FxFakeEntities::~FxFakeEntities() = default;
 
 void FxFakeEntities::Place(int entnum, float x, float y, float z, float yawDegrees)
 {
-    std::lock_guard<std::mutex> lock(s_entityMutex);
-    s_entities[entnum] = {{x, y, z}, {0.0f, yawDegrees, 0.0f}};
+    const vec3_t origin = {x, y, z};
+    const vec3_t angles = {0.0f, yawDegrees, 0.0f};
+    m_world.Place(entnum, origin, angles);
 }
 
 void FxFakeEntities::Remove(int entnum)
 {
-    std::lock_guard<std::mutex> lock(s_entityMutex);
-    s_entities.erase(entnum);
+    m_world.Remove(entnum);
 }
 
 void FxTest_RunFrame(int msec)

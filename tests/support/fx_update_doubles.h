@@ -2,8 +2,8 @@
 // Stand-ins the effect update meets in tests: a level floor for colliding elements, and client
 // entities placed by the test that can leave the snapshot.
 #include <atomic>
-#include <map>
-#include <mutex>
+
+#include "support/cg_world_fixture.h"
 
 struct TraceResults;
 
@@ -23,7 +23,7 @@ private:
     static std::atomic<int> s_traces;
 };
 
-// Client entities in the snapshot with an origin and angles, for the client game's pose query.
+// Client entities in the snapshot with an origin and angles, in the client game's world.
 class FxFakeEntities {
 public:
     FxFakeEntities();
@@ -33,6 +33,9 @@ public:
     void Place(int entnum, float x, float y, float z, float yawDegrees = 0.0f);
     // The entity leaves the snapshot.
     void Remove(int entnum);
+
+private:
+    CgWorldFixture m_world;
 };
 
 // One client frame of the effects at msec with every update batch and the spot light run on the

@@ -1,0 +1,36 @@
+#pragma once
+// The client game's world as a test sets it up: the client game's records (allocated unless a
+// harness already made them), a current snapshot, the local player's predicted origin, and client
+// entities placed with their pose and flags, given a model instance and filed in
+// the entity collision tree. What the fixture allocated or placed is cleared when it ends.
+#include <vector>
+
+#include "cgame/cg_local.h"
+
+struct XModel;
+
+class CgWorldFixture {
+public:
+    CgWorldFixture();
+    ~CgWorldFixture();
+    CgWorldFixture(const CgWorldFixture &) = delete;
+    CgWorldFixture &operator=(const CgWorldFixture &) = delete;
+
+    CgameGlobals &Globals();
+    // A snapshot entity enters the next snapshot; a client-only one (CG_MAX_SNAPSHOT_ENTITIES and
+    // up) is marked in use. Angles default to none.
+    centity_t &Place(int entityNum, const vec3_t origin, const vec3_t angles = nullptr);
+    // The entity's model instance of the one model.
+    void GiveModel(int entityNum, XModel *model);
+    // Files the entity in the collision tree with the world box.
+    void Link(int entityNum, const vec3_t absMins, const vec3_t absMaxs);
+    // The entity leaves the snapshot (or its in-use mark), the collision tree and its model.
+    void Remove(int entityNum);
+    void SetPlayerOrigin(const vec3_t origin);
+
+private:
+    bool m_ownsRecords = false;
+    bool m_ownsStrings = false;
+    std::vector<int> m_placed;
+    std::vector<int> m_models;
+};
