@@ -45,5 +45,12 @@ std::vector<FuzzBytes> Fuzz_Seeds()
                    "itemDef { type 7 visible 1 rect 0 180 200 20 dvar n maxChars 3 maxCharsGotoNext 1 }\n"
                    "itemDef { type 1 visible 1 autowrapped textalign 1 rect 0 210 50 20 text \"wrapped words\" }\n"
                    "itemDef { name box type 3 visible 1 rect 0 240 20 20 state { name big rect 0 0 40 40 } } }\n"),
+        Fuzz_Bytes("menuDef { name focus rect 0 0 640 480 onOpen { focusfirst; setfocus field; setfocus none; "
+                   "setfocusbydvar fz; execkeypress 9; setDvarStringUsingTable out (tablelookup(dvarString(fuzz_menu), "
+                   "0, tableLookup(\"t.csv\", 1, dvarInt(fz + 1), 0), (1 - 1))) }\n"
+                   "itemDef { name field type 5 visible 1 rect 0 0 50 20 dvar fz }\n"
+                   "itemDef { name pick type 3 visible 1 rect 0 30 50 20 dvarTest fz focusDvar { 0 1 } "
+                   "action { changeState big 10; setfocusbydvar fz; execkeypress 27; focusfirst } "
+                   "state { name big rect 0 0 40 40 } } }\n"),
     };
 }

@@ -365,6 +365,16 @@ void Item_StartStateAnimation(const ItemAnimState *state, int localClientNum, Ui
     Item_AnimateStep(localClientNum, dc, item);
 }
 
+const ItemAnimState *Item_FindAnimState(const ItemDef *item, const char *stateName)
+{
+    for (int s = 0; item->animInfo && item->animInfo->animStates && s < item->animInfo->animStateCount; ++s) {
+        const ItemAnimState *state = item->animInfo->animStates[s];
+        if (state && state->name && !I_stricmp(state->name, stateName))
+            return state;
+    }
+    return nullptr;
+}
+
 void UI_AnimateMenuItems(int localClientNum, UiContext *dc, const char *menuName, const char *itemName,
                          const char *stateName, int milliseconds, bool useSystemTime)
 {
@@ -378,13 +388,9 @@ void UI_AnimateMenuItems(int localClientNum, UiContext *dc, const char *menuName
         if (!item || !(all || (item->window.name && !I_stricmp(item->window.name, itemName))))
             continue;
         matched = true;
-        for (int s = 0; item->animInfo && item->animInfo->animStates && s < item->animInfo->animStateCount; ++s) {
-            const ItemAnimState *state = item->animInfo->animStates[s];
-            if (state && state->name && !I_stricmp(state->name, stateName)) {
-                Item_StartStateAnimation(state, localClientNum, dc, item, milliseconds, useSystemTime);
-                animated = true;
-                break;
-            }
+        if (const ItemAnimState *state = Item_FindAnimState(item, stateName)) {
+            Item_StartStateAnimation(state, localClientNum, dc, item, milliseconds, useSystemTime);
+            animated = true;
         }
     }
     if (matched && !animated)

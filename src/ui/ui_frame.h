@@ -16,6 +16,8 @@ void Item_StartStateAnimation(const ItemAnimState *state, int localClientNum, Ui
 void Item_AnimateStep(int localClientNum, UiContext *dc, ItemDef *item);
 void Item_ApplyAnimFrame(ItemDef *item, int localClientNum, float fraction);
 bool Item_IsAnimating(const ItemDef *item);
+// The item's state of that name (case-insensitive); null when it has none.
+const ItemAnimState *Item_FindAnimState(const ItemDef *item, const char *stateName);
 void UI_AnimateMenuItems(int localClientNum, UiContext *dc, const char *menuName, const char *itemName,
                          const char *stateName, int milliseconds, bool useSystemTime);
 

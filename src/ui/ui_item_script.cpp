@@ -19,6 +19,9 @@
 #include "ui/ui_menu_parse.h"
 #include "ui/ui_menu_data.h"
 #include "ui/ui_menus.h"
+#include "ui/ui_paint.h"
+#include "ui/ui_values.h"
+#include "universal/com_stringtable.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
 
@@ -36,6 +39,7 @@ int s_eventDepth;
 int s_eventScriptRuns;
 bool s_eventBudgetReported;
 bool s_eventDepthReported;
+bool s_setFocusRefusalReported;
 
 // The outermost of these begins an event and its budget.
 struct EventScope {
@@ -45,6 +49,7 @@ struct EventScope {
             s_eventScriptRuns = 0;
             s_eventBudgetReported = false;
             s_eventDepthReported = false;
+            s_setFocusRefusalReported = false;
         }
     }
     ~EventScope() { --s_eventDepth; }
@@ -512,22 +517,229 @@ void Script_GameModeReset(int, UiContext *, ItemDef *, const char **)
     Com_GameMode_ResetModes();
 }
 
-// Commands of the runtime parts not built here read their arguments and change nothing.
-void Script_ReadOneArgument(int, UiContext *, ItemDef *, const char **args)
+// Focuses the first item of the menu that takes the focus; an edit field enters editing.
+void Script_FocusFirstIn(int localClientNum, UiContext *dc, MenuDef *menu)
 {
-    char value[kArgSize];
-    String_Parse(args, value, sizeof(value));
+    if (!menu)
+        return;
+    ItemDef *focused = Menu_SetNextCursorItem(localClientNum, dc, menu, 0);
+    if (!focused || !(Window_GetDynamicFlags(0, &focused->window) & WF_HASFOCUS)) {
+        focused = nullptr;
+        for (int i = 0; i < menu->itemCount && !focused; ++i) {
+            Menu_SetCursorItem(0, menu, i);
+            if (Item_SetFocus(localClientNum, dc, menu->items[i], dc->cursorX, dc->cursorY))
+                focused = menu->items[i];
+        }
+    }
+    if (!focused) {
+        Menu_SetCursorItem(0, menu, 0);
+        Com_Printf(CON_CHANNEL_UI, "focusFirst: no itemDefs in %s were selectable\n",
+                   menu->window.name ? menu->window.name : "itemDef's unnamed menu");
+        return;
+    }
+    if (Item_IsEditFieldType(focused->type))
+        Item_StartEditing(localClientNum, dc, focused);
 }
 
-void Script_ReadTwoArguments(int, UiContext *, ItemDef *, const char **args)
+void Script_FocusFirst(int localClientNum, UiContext *dc, ItemDef *item, const char **)
 {
-    char value[kArgSize];
-    if (String_Parse(args, value, sizeof(value)))
-        String_Parse(args, value, sizeof(value));
+    Script_FocusFirstIn(localClientNum, dc, item->parent);
 }
 
-void Script_NoArguments(int, UiContext *, ItemDef *, const char **)
+// The refusal is printed once an event.
+void Script_SetFocus(int localClientNum, UiContext *dc, ItemDef *item, const char **args)
 {
+    char name[kArgSize];
+    if (!String_Parse(args, name, sizeof(name)))
+        return;
+    MenuDef *menu = item->parent;
+    ItemDef *target = nullptr;
+    for (int i = 0; menu && i < menu->itemCount; ++i) {
+        ItemDef *other = menu->items[i];
+        if (!other || !other->window.name || I_stricmp(other->window.name, name))
+            continue;
+        target = other;
+        if (Item_IsVisible(localClientNum, dc, other) && !(other->window.staticFlags & WF_DECORATION))
+            break;
+    }
+    if (!target) {
+        Com_Printf(CON_CHANNEL_UI, "setFocus: could not find widget named '%s'\n", name);
+        return;
+    }
+    if (Item_SetFocus(localClientNum, dc, target, target->window.rect.x, target->window.rect.y)) {
+        if (Item_IsEditFieldType(target->type))
+            Item_StartEditing(localClientNum, dc, target);
+    } else if (!s_setFocusRefusalReported) {
+        s_setFocusRefusalReported = true;
+        Com_PrintError(CON_CHANNEL_UI,
+                       "setFocus: error focusing widget '%s' (widget was found but could not accept focus)\n", name);
+    }
+}
+
+constexpr int kFocusDvarFlag = 16;
+
+void Script_SetFocusByDvar(int localClientNum, UiContext *dc, ItemDef *item, const char **args)
+{
+    char name[kArgSize];
+    if (!String_Parse(args, name, sizeof(name)))
+        return;
+    MenuDef *menu = item->parent;
+    for (int i = 0; menu && i < menu->itemCount; ++i) {
+        ItemDef *other = menu->items[i];
+        if (!other || !other->typeData.data || !(other->dvarFlags & kFocusDvarFlag))
+            continue;
+        if (!other->dvarTest || !*other->dvarTest)
+            Com_Error(ERR_DROP, "\x15Script_SetFocusByDvar: Item's dvarTest field is empty.");
+        if (I_stricmp(other->dvarTest, name) || !Item_IsEnabledByDvar(other, kFocusDvarFlag))
+            continue;
+        if (!Item_SetFocus(localClientNum, dc, other, other->window.rect.x, other->window.rect.y))
+            Script_FocusFirstIn(localClientNum, dc, menu);
+        return;
+    }
+}
+
+void Script_ChangeState(int localClientNum, UiContext *dc, ItemDef *item, const char **args)
+{
+    char state[kArgSize];
+    char milliseconds[kArgSize];
+    if (!String_Parse(args, state, sizeof(state)) || !String_Parse(args, milliseconds, sizeof(milliseconds)))
+        return;
+    if (const ItemAnimState *target = Item_FindAnimState(item, state))
+        Item_StartStateAnimation(target, localClientNum, dc, item, std::atoi(milliseconds), false);
+}
+
+void Script_ExecKeyPress(int localClientNum, UiContext *dc, ItemDef *item, const char **args)
+{
+    char key[kArgSize];
+    if (!String_Parse(args, key, sizeof(key)) || !item->parent)
+        return;
+    const int number = std::atoi(key);
+    Menu_HandleKey(localClientNum, dc, item->parent, number, 1);
+    Menu_HandleKey(localClientNum, dc, item->parent, number, 0);
+}
+
+// The next argument of a table look-up: the "(", "," (and, where skipKeyword, "tablelookup")
+// tokens before it are skipped.
+bool Script_NextLookupArg(const char **args, char *out, int size, bool skipKeyword)
+{
+    do {
+        if (!String_Parse(args, out, size))
+            return false;
+    } while (!std::strcmp(out, "(") || !std::strcmp(out, ",") || (skipKeyword && !I_stricmp(out, "tablelookup")));
+    return true;
+}
+
+// An optional "+ n" or "- n" and the token after it; a ")" alone ends it.
+bool Script_OpParse(const char **args, int *value)
+{
+    char op[kArgSize];
+    if (!String_Parse(args, op, sizeof(op)))
+        return false;
+    if (!std::strcmp(op, ")"))
+        return true;
+    if (std::strcmp(op, "+") && std::strcmp(op, "-")) {
+        Com_PrintError(CON_CHANNEL_UI, "Script_OpParse cannot handle a '%s'.\n", op);
+        return false;
+    }
+    char number[kArgSize];
+    if (!String_Parse(args, number, sizeof(number)))
+        return false;
+    const int n = std::atoi(number);
+    // Wraps as the 32-bit integers of the menu files do, without overflowing.
+    *value = static_cast<int>(op[0] == '+' ? static_cast<uint32_t>(*value) + static_cast<uint32_t>(n)
+                                           : static_cast<uint32_t>(*value) - static_cast<uint32_t>(n));
+    char after[kArgSize];
+    String_Parse(args, after, sizeof(after));
+    return true;
+}
+
+// Drops the ")" tokens that close a look-up.
+void Script_SkipClosers(const char **args)
+{
+    for (;;) {
+        const char *mark = *args;
+        char token[kArgSize];
+        if (!String_Parse(args, token, sizeof(token)))
+            return;
+        if (std::strcmp(token, ")")) {
+            *args = mark;
+            return;
+        }
+    }
+}
+
+const char *Script_DvarString(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    return dvar ? Dvar_GetString(dvar) : "";
+}
+
+// Nested look-ups a value may hold; a menu file could nest them without end.
+constexpr int kMaxNestedLookups = 8;
+
+// table, search column, search value, return column; the found cell into out ("" when none).
+bool Script_TableLookup(const char **args, char *out, int size, int depth)
+{
+    if (depth > kMaxNestedLookups)
+        return false;
+    char tableName[kArgSize];
+    char column[kArgSize];
+    char value[kArgSize];
+    char returnColumn[kArgSize];
+    if (!Script_NextLookupArg(args, tableName, sizeof(tableName), true))
+        return false;
+    if (!I_stricmp(tableName, "dvarString")) {
+        char dvar[kArgSize];
+        if (!Script_NextLookupArg(args, dvar, sizeof(dvar), false))
+            return false;
+        std::snprintf(tableName, sizeof(tableName), "%s", Script_DvarString(dvar));
+        Script_SkipClosers(args);
+    }
+    if (!Script_NextLookupArg(args, column, sizeof(column), false) ||
+        !Script_NextLookupArg(args, value, sizeof(value), false))
+        return false;
+    if (!I_stricmp(value, "dvarInt")) {
+        char dvar[kArgSize];
+        if (!Script_NextLookupArg(args, dvar, sizeof(dvar), false))
+            return false;
+        const dvar_t *source = Dvar_FindByName(dvar);
+        int v = source ? Dvar_GetInt(source) : 0;
+        if (!Script_OpParse(args, &v))
+            return false;
+        std::snprintf(value, sizeof(value), "%i", v);
+    } else if (!I_stricmp(value, "dvarString")) {
+        char dvar[kArgSize];
+        if (!Script_NextLookupArg(args, dvar, sizeof(dvar), false))
+            return false;
+        std::snprintf(value, sizeof(value), "%s", Script_DvarString(dvar));
+        Script_SkipClosers(args);
+    } else if (!I_stricmp(value, "tableLookup")) {
+        if (!Script_TableLookup(args, value, sizeof(value), depth + 1))
+            return false;
+    }
+    if (!Script_NextLookupArg(args, returnColumn, sizeof(returnColumn), false))
+        return false;
+    int valueColumn = std::atoi(returnColumn);
+    if (!Script_OpParse(args, &valueColumn))
+        return false;
+    Script_SkipClosers(args);
+    if (!tableName[0]) {
+        out[0] = 0;
+        return true;
+    }
+    const StringTable *table = nullptr;
+    StringTable_GetAsset(tableName, &table);
+    const char *cell = table ? StringTable_Lookup(table, std::atoi(column), value, valueColumn) : "";
+    std::snprintf(out, static_cast<size_t>(size), "%s", cell ? cell : "");
+    return true;
+}
+
+void Script_SetDvarStringUsingTable(int, UiContext *, ItemDef *, const char **args)
+{
+    char name[kArgSize];
+    char text[kArgSize];
+    if (String_Parse(args, name, sizeof(name)) && Script_TableLookup(args, text, sizeof(text), 0))
+        Script_SetDvarFromText(name, text);
 }
 
 const CommandDef commandList[] = {
@@ -546,16 +758,16 @@ const CommandDef commandList[] = {
     {"ingameclose", Script_InGameOnly},
     {"setbackground", Script_SetBackground},
     {"setitemcolor", Script_SetItemColor},
-    {"focusfirst", Script_NoArguments},
-    {"setfocus", Script_ReadOneArgument},
-    {"setfocusbydvar", Script_ReadOneArgument},
-    {"changeState", Script_ReadTwoArguments},
+    {"focusfirst", Script_FocusFirst},
+    {"setfocus", Script_SetFocus},
+    {"setfocusbydvar", Script_SetFocusByDvar},
+    {"changeState", Script_ChangeState},
     {"setdvar", Script_SetDvar},
     {"resetdvar", Script_ResetDvar},
     {"exec", Script_Exec},
     {"execnow", Script_ExecNow},
     {"execkeyhandler", Script_ExecKeyHandler},
-    {"execkeypress", Script_ReadOneArgument},
+    {"execkeypress", Script_ExecKeyPress},
     {"execOnDvarStringValue", Script_ExecOnDvar<TEST_STRING, false>},
     {"execOnDvarIntValue", Script_ExecOnDvar<TEST_INT, false>},
     {"execOnDvarFloatValue", Script_ExecOnDvar<TEST_FLOAT, false>},
@@ -574,7 +786,7 @@ const CommandDef commandList[] = {
     {"feederTop", Script_FeederTop},
     {"feederBottom", Script_FeederBottom},
     {"setUIVisibilityBit", Script_SetUIVisibilityBit},
-    {"setDvarStringUsingTable", Script_ReadOneArgument},
+    {"setDvarStringUsingTable", Script_SetDvarStringUsingTable},
     {"activateblur", Script_ActivateBlur},
     {"deactivateblur", Script_DeactivateBlur},
     {"SessionMode_SetOnlineGame", Script_SessionMode<2>},

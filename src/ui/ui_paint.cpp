@@ -229,9 +229,14 @@ void UI_PulseColour(const float *colour, int realTime, float period, float *out)
     }
 }
 
+static bool Item_PassesShowTest(ItemDef *item)
+{
+    return !(item->enableDvar && item->dvarTest && (item->dvarFlags & 12)) || Item_IsEnabledByDvar(item, 4);
+}
+
 bool Item_IsVisible(int localClientNum, UiContext *dc, ItemDef *item)
 {
-    if (!item || !(Flags(&item->window) & WF_VISIBLE))
+    if (!item || !(Flags(&item->window) & WF_VISIBLE) || !Item_PassesShowTest(item))
         return false;
     // The client's word, rebuilt each client-game frame from the menus' own bits and the rest.
     const uint64_t bits = CL_GetUIVisibilityBits(localClientNum);
@@ -537,11 +542,6 @@ void Item_GameMsgWindow_Paint(UiContext *dc, ItemDef *item, int localClientNum)
                               UI_GetFontHandle(UI_GetPlacement(dc), textData ? textData->textFont : 0, scale), scale,
                               colour, textData ? textData->textStyle : 0, textData ? textData->alignment : 0,
                               def->gameMsgWindowMode);
-}
-
-static bool Item_PassesShowTest(ItemDef *item)
-{
-    return !(item->enableDvar && item->dvarTest && (item->dvarFlags & 12)) || Item_IsEnabledByDvar(item, 4);
 }
 
 void Item_EvaluateRectExpressions(int localClientNum, ItemDef *item, float *rect)

@@ -6,6 +6,7 @@
 
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
+#include "support/csv_string_table.h"
 #include "support/menu_fixtures.h"
 #include "ui/ui_item_script.h"
 #include "ui/ui_menu_data.h"
@@ -398,6 +399,41 @@ TEST_F(UiItemScripts, ShowMatchesNamesAndGroupPrefixes)
     EXPECT_TRUE(Window_GetDynamicFlags(0, &menu->items[0]->window) & WF_VISIBLE);
     EXPECT_TRUE(Window_GetDynamicFlags(0, &menu->items[1]->window) & WF_VISIBLE);
     EXPECT_FALSE(Window_GetDynamicFlags(0, &menu->items[2]->window) & WF_VISIBLE);
+}
+
+TEST_F(UiItemScripts, DvarFromATableLookup)
+{
+    CsvStringTable table("mp/script_table.csv", "a,1,x\nb,2,y\n3,q,z");
+    SetDvar("st_table", "mp/script_table.csv");
+    SetDvar("st_num", "1");
+    SetDvar("st_key", "b");
+    struct Case {
+        const char *lookup;
+        const char *expected;
+        const char *printed;
+    };
+    const Case cases[] = {
+        {"\"mp/script_table.csv\", 0, \"B\", 2", "y", nullptr},
+        {"dvarString(st_table), 0, dvarString(st_key), 1", "2", nullptr},
+        {"\"mp/script_table.csv\", 1, dvarInt(st_num + 1), 0", "b", nullptr},
+        {"\"mp/script_table.csv\", 0, \"a\", (1 + 1)", "x", nullptr},
+        {"\"mp/script_table.csv\", 0, tableLookup(\"mp/script_table.csv\", 2, \"z\", 0), 1", "q", nullptr},
+        {"\"mp/script_table.csv\", 0, \"nothing\", 1", "", nullptr},
+        {"\"mp/script_table.csv\", 0, \"a\", (2 * 1)", "unset", "Script_OpParse cannot handle a '*'.\n"},
+    };
+    for (const Case &c : cases) {
+        SetDvar("st_out", "unset");
+        SetDvar("st_after", "0");
+        FilesPrintCapture prints;
+        RunOnOpen(std::string("setDvarStringUsingTable st_out (tablelookup(") + c.lookup + ")); setdvar st_after 1");
+        const dvar_t *out = Dvar_FindByName("st_out");
+        ASSERT_TRUE(out);
+        EXPECT_STREQ(c.expected, Dvar_GetString(out)) << c.lookup;
+        EXPECT_EQ(1, DvarInt("st_after")) << c.lookup << ": the next command still runs";
+        if (c.printed) {
+            EXPECT_EQ(1, prints.Count(c.printed)) << c.lookup << "\n" << prints.Text();
+        }
+    }
 }
 
 TEST_F(UiItemScripts, CommandTextKeepsAQuotedSemicolon)

@@ -365,6 +365,98 @@ TEST_F(UiRuntime, KeysMoveTheFocusAndRunHandlers)
     EXPECT_EQ("c", DvarText("rt_action"));
 }
 
+const char *const kFocusMenu =
+    "menuDef { name focus rect 0 0 640 480 onESC { setdvar rt_esc 1 } "
+    "itemDef { name start type 3 visible 1 rect 0 0 50 20 } "
+    "itemDef { name twin type 3 visible 1 decoration rect 0 30 50 20 } "
+    "itemDef { name twin type 3 visible 1 rect 0 60 50 20 } "
+    "itemDef { name field type 5 visible 1 rect 0 90 50 20 dvar rt_field } "
+    "itemDef { name bydvar type 3 visible 1 rect 0 120 50 20 dvarTest rt_pick focusDvar { \"2\" } } "
+    "itemDef { name hidden type 3 visible 1 rect 0 150 50 20 dvarTest rt_pick hideDvar { \"2\" } } }";
+
+TEST_F(UiRuntime, FocusCommandsFocusTheItemTheyName)
+{
+    MenuDef *menu = Load(kFocusMenu);
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "focus");
+    struct Case {
+        const char *script;
+        const char *pick;
+        int focused; // -1: the start item keeps the focus
+        bool editing;
+        const char *printed;
+    };
+    const Case cases[] = {
+        {"setfocus twin", "1", 2, false, nullptr}, // the decoration twin is passed over
+        {"setfocus FIELD", "1", 3, true, nullptr},
+        {"setfocus nobody", "1", -1, false, "setFocus: could not find widget named 'nobody'\n"},
+        {"setfocus hidden ; setfocus hidden", "2", -1, false,
+         "setFocus: error focusing widget 'hidden' (widget was found but could not accept focus)\n"},
+        {"setfocusbydvar rt_pick", "2", 4, false, nullptr},
+        {"setfocusbydvar rt_pick", "3", -1, false, nullptr}, // the focus list refuses the value
+        {"setfocusbydvar rt_other", "2", -1, false, nullptr},
+    };
+    for (const Case &c : cases) {
+        SetDvar("rt_pick", c.pick);
+        UI_StopEditing();
+        ASSERT_TRUE(Item_SetFocus(0, &uiInfoArray, Item(menu, 0), 0.0f, 0.0f));
+        FilesPrintCapture prints;
+        Item_RunScript(0, &uiInfoArray, Item(menu, 0), c.script);
+        EXPECT_EQ(Item(menu, c.focused < 0 ? 0 : c.focused), Menu_GetFocusedItem(0, &uiInfoArray, menu)) << c.script;
+        EXPECT_EQ(c.editing ? Item(menu, c.focused) : nullptr, UI_GetEditingItem()) << c.script;
+        if (c.printed) {
+            EXPECT_EQ(1, prints.Count(c.printed)) << c.script << "\n" << prints.Text();
+        }
+    }
+    UI_StopEditing();
+
+    // focusfirst moves on from the menu's cursor; a menu with nothing to focus says so.
+    ASSERT_TRUE(Item_SetFocus(0, &uiInfoArray, Item(menu, 0), 0.0f, 0.0f));
+    Item_RunScript(0, &uiInfoArray, Item(menu, 0), "focusfirst");
+    EXPECT_EQ(Item(menu, 2), Menu_GetFocusedItem(0, &uiInfoArray, menu));
+    MenuDef *bare = Load("menuDef { name bare rect 0 0 640 480 itemDef { type 3 visible 1 decoration rect 0 0 9 9 } }");
+    ASSERT_TRUE(bare);
+    FilesPrintCapture prints;
+    Item_RunScript(0, &uiInfoArray, Item(bare, 0), "focusfirst");
+    EXPECT_EQ(1, prints.Count("focusFirst: no itemDefs in bare were selectable\n"));
+    EXPECT_EQ(0, bare->cursorItem[0]);
+
+    // A focus list over an empty dvarTest is a fault of the menu file: a drop error.
+    MenuDef *broken = Load("menuDef { name broken itemDef { type 3 visible 1 focusDvar { 1 } } }");
+    ASSERT_TRUE(broken);
+    EXPECT_TRUE(FilesRaises([&] { Item_RunScript(0, &uiInfoArray, Item(broken, 0), "setfocusbydvar x"); }));
+    EXPECT_TRUE(prints.Saw("Script_SetFocusByDvar: Item's dvarTest field is empty."));
+    Menus_CloseAll(0, &uiInfoArray);
+}
+
+TEST_F(UiRuntime, KeyPressAndStateCommandsActOnTheRunningItem)
+{
+    MenuDef *menu = Load(kFocusMenu);
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "focus");
+    SetDvar("rt_esc", "0");
+    ASSERT_TRUE(Item_SetFocus(0, &uiInfoArray, Item(menu, 0), 0.0f, 0.0f));
+    Item_RunScript(0, &uiInfoArray, Item(menu, 0), "execkeypress 27 ; execkeypress 9");
+    EXPECT_EQ("1", DvarText("rt_esc"));
+    EXPECT_EQ(Item(menu, 2), Menu_GetFocusedItem(0, &uiInfoArray, menu)) << "TAB moved on past the decoration";
+    Menus_CloseAll(0, &uiInfoArray);
+
+    MenuDef *anim = Load("menuDef { name states rect 0 0 640 480 itemDef { name box type 1 visible 1 rect 0 0 10 10 "
+                         "text \"x\" state { name big rect 0 0 40 40 } } }");
+    ASSERT_TRUE(anim);
+    ItemDef *box = Item(anim, 0);
+    Item_RunScript(0, &uiInfoArray, box, "changeState nosuch 0 ; setdvar rt_after 1");
+    EXPECT_EQ(10.0f, box->window.rect.w);
+    EXPECT_EQ("1", DvarText("rt_after")) << "both arguments were read";
+    Item_RunScript(0, &uiInfoArray, box, "changeState BIG 100");
+    uiInfoArray.realTime += 50;
+    Item_AnimateStep(0, &uiInfoArray, box);
+    EXPECT_NEAR(25.0f, box->window.rect.w, 1.0f) << "half way on the UI clock";
+    uiInfoArray.realTime += 60;
+    Item_AnimateStep(0, &uiInfoArray, box);
+    EXPECT_EQ(40.0f, box->window.rect.w);
+}
+
 TEST_F(UiRuntime, ClickOutsideClosesTheMenuAndReachesTheMenuBelow)
 {
     ASSERT_TRUE(Load(kButtons));
