@@ -390,6 +390,8 @@ TEST(ClientJoinEndToEnd, TheClientJoinsTheReadmeServerByItself)
         EXPECT_NE(std::string::npos, change.find("CL_InitCGame: ")) << change;
         for (const char *line : kMissingAssetLines)
             EXPECT_EQ(std::string::npos, prints.Text().find(line)) << line << "\n" << prints.Text();
+        // The frames draw into a frame buffer of the display's size, never one without a size.
+        EXPECT_EQ(0, prints.Count("has no size")) << prints.Text().substr(0, 4000);
     });
 }
 
