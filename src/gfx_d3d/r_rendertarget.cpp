@@ -211,6 +211,9 @@ void R_InitFrameBufferRenderTarget()
         return;
     frame.width = static_cast<uint16_t>(width);
     frame.height = static_cast<uint16_t>(height);
+    // The display is the frame buffer's, also for the client's next look at the video config.
+    vidConfig.words[0] = static_cast<uint32_t>(width);
+    vidConfig.words[1] = static_cast<uint32_t>(height);
 }
 
 void R_InitSunShadowMapRenderTarget()

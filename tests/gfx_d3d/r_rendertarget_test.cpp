@@ -2,6 +2,7 @@
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendertarget.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/r_test_support.h"
@@ -167,9 +168,16 @@ TEST_F(RenderTargets, TheFrameBufferTakesTheDisplaysSizeOnceADeviceDraws)
         vidConfig.words[0] = c.configWidth;
         vidConfig.words[1] = c.configHeight;
         Dvar_SetString(r_defaultMode, c.mode);
-        R_InitFrameBufferRenderTarget();
+        // The device's registration hand-shake: the client takes the display the frame buffer has.
+        GfxVidConfig client{};
+        R_BeginRegistration(&client);
+        r_glob.startedRenderThread = false;
         EXPECT_EQ(c.width, gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].width);
         EXPECT_EQ(c.height, gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].height);
+        if (c.width) {
+            EXPECT_EQ(c.width, client.words[0]);
+            EXPECT_EQ(c.height, client.words[1]);
+        }
         // Selecting it for a frame then needs no word about its size.
         if (c.width) {
             EnginePrintCapture prints;

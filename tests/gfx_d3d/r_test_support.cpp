@@ -32,10 +32,13 @@ void RendererTest_SetLoadForRenderer(bool on)
         // drawn over this device.
         if (gfxCmdBufState.prim.device == dx.context)
             gfxCmdBufState.prim.device = nullptr;
-        // The query objects a frame made on the device go with it, and so does the size a frame
-        // gave the frame buffer (a fixture's own frame buffer, with its views, stays).
-        if (!gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].surface.color)
+        // The query objects a frame made on the device go with it, and so does the display the
+        // device gave the frame buffer and the video config (a fixture's own frame buffer, with
+        // its views, stays).
+        if (!gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].surface.color) {
             gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER] = {};
+            vidConfig.words[0] = vidConfig.words[1] = 0;
+        }
         R_ReleaseOcclusionQueries();
         R_ReleaseCoronaQueries();
         dx.context->Release();
