@@ -19,6 +19,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_rendertarget.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_screenshot.h"
 #include "gfx_d3d/r_world.h"
@@ -101,6 +102,7 @@ void R_BeginRegistration(GfxVidConfig *vidConfigOut)
         Sys_Sleep(0);
     }
     ASSERT(vidConfigOut);
+    R_InitFrameBufferRenderTarget();
     *vidConfigOut = vidConfig;
     ASSERT(!r_glob.startedRenderThread);
     r_glob.startedRenderThread = true;

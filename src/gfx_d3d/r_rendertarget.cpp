@@ -1,6 +1,8 @@
 #include "gfx_d3d/r_rendertarget.h"
 
 #include <bit>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "gfx_d3d/r_dvars.h"
@@ -191,6 +193,27 @@ void R_ReleaseRenderTarget(int targetId)
         target.image->cardMemory[1] = 0;
     }
     target = GfxRenderTarget{};
+}
+
+void R_InitFrameBufferRenderTarget()
+{
+    GfxRenderTarget &frame = gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER];
+    if (!dx.device || (frame.width && frame.height))
+        return;
+    int width = static_cast<int>(vidConfig.words[0]);
+    int height = static_cast<int>(vidConfig.words[1]);
+    if (width <= 0 || height <= 0) {
+        char tail = 0;
+        if (std::sscanf(Dvar_GetString(r_defaultMode), "%dx%d%c", &width, &height, &tail) != 2)
+            return;
+    }
+    if (width <= 0 || height <= 0 || width > UINT16_MAX || height > UINT16_MAX)
+        return;
+    frame.width = static_cast<uint16_t>(width);
+    frame.height = static_cast<uint16_t>(height);
+    // The display is the frame buffer's, also for the client's next look at the video config.
+    vidConfig.words[0] = static_cast<uint32_t>(width);
+    vidConfig.words[1] = static_cast<uint32_t>(height);
 }
 
 void R_InitSunShadowMapRenderTarget()

@@ -40,6 +40,11 @@ void R_InitRenderTarget(int mipShift, int kind, int progImageIndex, int width, i
 void R_InitShadowMapRenderTarget(int tileSize, int progImageIndex, int tileCount, int targetId, bool square);
 // Releases the entry's views and image and clears it.
 void R_ReleaseRenderTarget(int targetId);
+// Gives the frame buffer the display's size once a device exists (its registration hand-shake or
+// first frame): the video config's display size, or without one (a device with no window: the
+// null device) the display mode the window would open with (r_defaultMode), which the video config
+// then holds. No window means no back buffer, so the target binds no views.
+void R_InitFrameBufferRenderTarget();
 void R_InitSunShadowMapRenderTarget();
 void R_InitSpotShadowMapRenderTarget();
 // The frame's settings step: a changed sm_sunQuality or sm_spotQuality re-creates its map.

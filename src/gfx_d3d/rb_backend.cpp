@@ -16,6 +16,7 @@
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_world.h"
 #include "gfx_d3d/rb_draw2d.h"
+#include "gfx_d3d/r_rendertarget.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_resolve.h"
 #include "gfx_d3d/rb_corona.h"
@@ -470,6 +471,7 @@ void RB_CallExecuteRenderCommands()
     if (data->issueFlags & kIssueExecute) {
         const PixNamedEventScope event("RB_CallExecuteRenderCommands");
         RB_BeginGpuTimer("2D");
+        R_InitFrameBufferRenderTarget();
         if (data->viewInfoCount > 0)
             RB_DrawCommandsCommon();
         // The immediate context's state; the first frame of a device also makes the shaders'

@@ -31,6 +31,7 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/r_material.h"
 #include "bgame/bg_pmove.h"
@@ -251,13 +252,13 @@ public:
         CL_LocalClient_SetFlags(0, LCF_RUNNING);
         Cmd_AddCommand("connect", JoinHost_f, &s_joinCommand);
         // The rest of the program's start-up: the worker threads, the console's channels, the
-        // client's own start (the game message windows, the renderer, physics, the refresh) and
-        // the renderer over the null device.
+        // null device, and the client's own start over it (the game message windows, the
+        // renderer with the device's display, physics, the refresh).
         Sys_InitWorkerThreads();
         Con_InitChannels();
         RendererTest_EnsureDvars();
-        CL_Init();
         RendererTest_SetLoadForRenderer(true);
+        CL_Init();
         // What the device's own registration sets: the null device takes the frames.
         rg.registered = true;
         cls.realtime = m_last = static_cast<int>(Sys_Milliseconds());
@@ -390,6 +391,10 @@ TEST(ClientJoinEndToEnd, TheClientJoinsTheReadmeServerByItself)
         EXPECT_NE(std::string::npos, change.find("CL_InitCGame: ")) << change;
         for (const char *line : kMissingAssetLines)
             EXPECT_EQ(std::string::npos, prints.Text().find(line)) << line << "\n" << prints.Text();
+        // The frames draw into a frame buffer of the display's size, never one without a size.
+        EXPECT_EQ(0, prints.Count("has no size")) << prints.Text().substr(0, 4000);
+        EXPECT_EQ(cls.vidConfig.displayWidth, gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].width);
+        EXPECT_EQ(cls.vidConfig.displayHeight, gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].height);
     });
 }
 

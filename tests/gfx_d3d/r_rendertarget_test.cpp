@@ -2,7 +2,9 @@
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendertarget.h"
+#include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/r_test_support.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
@@ -141,6 +143,59 @@ TEST_F(RenderTargets, MipShiftedSizesStayAtLeastOne)
     // Without a device the entry keeps its image and sizes and no views.
     EXPECT_EQ(gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM].surface.color, nullptr);
     EXPECT_EQ(R_GetProgImage(29)->category, IMG_CATEGORY_RENDERTARGET);
+}
+
+TEST_F(RenderTargets, TheFrameBufferTakesTheDisplaysSizeOnceADeviceDraws)
+{
+    struct Case {
+        uint32_t configWidth, configHeight;
+        const char *mode;
+        bool device;
+        uint16_t width, height;
+    };
+    const Case cases[] = {
+        {800, 600, "1280x720", true, 800, 600}, // the video config's display
+        {0, 0, "1280x720", true, 1280, 720},    // no window: the mode it would open with
+        {0, 0, "1024x768", true, 1024, 768},
+        {0, 0, "1280x", true, 0, 0},            // a mode that names no size gives none
+        {0, 0, "1280x720x", true, 0, 0},
+        {0, 0, "70000x720", true, 0, 0},        // wider than a target can be
+        {800, 600, "1280x720", false, 0, 0},    // nothing to draw with
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        RendererTest_SetLoadForRenderer(c.device);
+        vidConfig.words[0] = c.configWidth;
+        vidConfig.words[1] = c.configHeight;
+        Dvar_SetString(r_defaultMode, c.mode);
+        // The device's registration hand-shake: the client takes the display the frame buffer has.
+        GfxVidConfig client{};
+        R_BeginRegistration(&client);
+        r_glob.startedRenderThread = false;
+        EXPECT_EQ(c.width, gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].width);
+        EXPECT_EQ(c.height, gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].height);
+        if (c.width) {
+            EXPECT_EQ(c.width, client.words[0]);
+            EXPECT_EQ(c.height, client.words[1]);
+        }
+        // Selecting it for a frame then needs no word about its size.
+        if (c.width) {
+            EnginePrintCapture prints;
+            GfxCmdBufSourceState source{};
+            EXPECT_TRUE(R_SetRenderTargetSize(&source, R_RENDERTARGET_FRAME_BUFFER));
+            EXPECT_EQ(c.width, source.renderTargetWidth);
+            EXPECT_EQ("", prints.Text());
+        }
+        // A sized frame buffer keeps its size; one without a size takes a later display's.
+        vidConfig.words[0] = 320;
+        vidConfig.words[1] = 240;
+        R_InitFrameBufferRenderTarget();
+        EXPECT_EQ(c.width ? c.width : c.device ? 320 : 0, gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].width);
+        RendererTest_SetLoadForRenderer(false);
+        EXPECT_EQ(0, gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].width);
+    }
+    vidConfig = {};
+    Dvar_Reset(r_defaultMode, DVAR_SOURCE_INTERNAL);
 }
 
 } // namespace

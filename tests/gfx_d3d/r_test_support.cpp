@@ -10,6 +10,7 @@
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/rb_corona.h"
 #include "gfx_d3d/rb_occlusion.h"
+#include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/rb_ui3d.h"
 
@@ -31,7 +32,13 @@ void RendererTest_SetLoadForRenderer(bool on)
         // drawn over this device.
         if (gfxCmdBufState.prim.device == dx.context)
             gfxCmdBufState.prim.device = nullptr;
-        // The query objects a frame made on the device go with it.
+        // The query objects a frame made on the device go with it, and so does the display the
+        // device gave the frame buffer and the video config (a fixture's own frame buffer, with
+        // its views, stays).
+        if (!gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].surface.color) {
+            gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER] = {};
+            vidConfig.words[0] = vidConfig.words[1] = 0;
+        }
         R_ReleaseOcclusionQueries();
         R_ReleaseCoronaQueries();
         dx.context->Release();
