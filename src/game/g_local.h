@@ -266,7 +266,6 @@ struct clientSession_t {
     float moveSpeedScaleMultiplier;
     client_state_t cs;
     int32_t psOffsetTime;
-    int32_t sortedPlace; // 1-based place in the level's sorted clients
     // One score statistic per scoreboard column type 3 to 25.
     int32_t scoreStats[SESSION_SCORE_STAT_COUNT];
     // Bit t forbids watching team t; bit 10 free look, bit 11 players on the same machine.

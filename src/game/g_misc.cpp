@@ -155,7 +155,7 @@ void G_CalculateSortedClients()
     }
     std::stable_sort(level.sortedClients, level.sortedClients + level.numConnectedClients, G_SortClientsBefore);
     for (int i = 0; i < level.numConnectedClients; ++i)
-        level.clients[level.sortedClients[i]].sess.sortedPlace = i + 1;
+        level.clients[level.sortedClients[i]].sess.cs.score.place = i + 1;
     level.sortedClientsValid = 1;
 }
 

@@ -393,6 +393,8 @@ TEST(ClientJoinEndToEnd, TheClientJoinsTheReadmeServerByItself)
             EXPECT_EQ(std::string::npos, prints.Text().find(line)) << line << "\n" << prints.Text();
         // The frames draw into a frame buffer of the display's size, never one without a size.
         EXPECT_EQ(0, prints.Count("has no size")) << prints.Text().substr(0, 4000);
+        // Every client state the server sends holds its place on the scoreboard.
+        EXPECT_EQ(0, prints.Count("has a bad place")) << prints.Text().substr(0, 4000);
         EXPECT_EQ(cls.vidConfig.displayWidth, gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].width);
         EXPECT_EQ(cls.vidConfig.displayHeight, gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].height);
     });

@@ -65,8 +65,8 @@ TEST_F(SortedClientsTest, PlayersComeBeforeSpectatorsWhoKeepTheirSlotOrder)
     EXPECT_EQ((std::vector<int>{5, 1, 3, 6}), Sorted()) << "a client still connecting goes last";
     EXPECT_EQ(4, level.numConnectedClients);
     EXPECT_EQ(1, level.numVotingClients) << "connected players only";
-    EXPECT_EQ(1, level.clients[5].sess.sortedPlace);
-    EXPECT_EQ(4, level.clients[6].sess.sortedPlace);
+    EXPECT_EQ(1, level.clients[5].sess.cs.score.place);
+    EXPECT_EQ(4, level.clients[6].sess.cs.score.place);
 }
 
 TEST_F(SortedClientsTest, TheFirstColumnsTypeChoosesTheValueAndFewerDeathsBreakTies)
