@@ -11,13 +11,14 @@
 #include <cstring>
 #include <string>
 
-#include "cgame/cg_entity_record.h"
+#include "game/g_destructible.h"
 #include "clientscript/scr_stringlist.h"
 #include "physics/phys_assets.h"
 #include "physics/phys_info_files.h"
 #include "physics/phys_world.h"
 #include "physics/xdoll.h"
 #include "qcommon/com_dobj.h"
+#include "support/cg_world_fixture.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_hunk.h"
 #include "xanim/dobj.h"
@@ -36,41 +37,23 @@ void *Fuzz_PhysAlloc(int size)
     return Hunk_Alloc(size, "FuzzPhysInfoUse", 0);
 }
 
-// Every tag of the entity stands above the room's floor, apart by the last letter of its name.
-bool Fuzz_TagMatrix(int, int entityIndex, unsigned int tagName, vec3_t axis[3], vec3_t origin)
-{
-    if (entityIndex != kEntity || !tagName)
-        return false;
-    const char *name = SL_ConvertToString(tagName);
-    const int letter = static_cast<unsigned char>(name[0] ? name[strlen(name) - 1] : 'a') % 8;
-    memset(axis, 0, sizeof(vec3_t) * 3);
-    axis[0][0] = axis[1][1] = axis[2][2] = 1.0f;
-    origin[0] = -60.0f + 6.0f * static_cast<float>(letter);
-    origin[1] = -60.0f;
-    origin[2] = 20.0f + 8.0f * static_cast<float>(letter);
-    return true;
-}
-
-bool Fuzz_HasDestructible(int, int entityIndex)
-{
-    return entityIndex == kEntity;
-}
-
-const CgEntityServices kClientGame = {Fuzz_TagMatrix, Fuzz_HasDestructible, nullptr, nullptr};
-
-// The client entity's model: bones "root" and "tip", a box of 4 units.
+// The client entity: a destructible's, standing above the room's floor, its model's bones "root"
+// at (-36, -60, 52) and "tip" at (-60, -60, 20), a box of 4 units.
 void Fuzz_MakeEntity()
 {
     static InMemoryModel model{2, "fuzz_xdoll_model"};
     model.NameBones({"root", "tip"});
+    model.Local(1, {0, 0, 0, 32767}, {-24.0f, 0.0f, -32.0f});
     for (int i = 0; i < 3; ++i) {
         model.Get()->mins[i] = -2.0f;
         model.Get()->maxs[i] = 2.0f;
     }
-    static DObjModel models[1] = {};
-    models[0].model = model.Get();
-    Com_ClientDObjCreate(models, 1, nullptr, kEntity, 0);
-    CG_SetEntityServicesForTest(&kClientGame);
+    static Destructible destructible = {};
+    static CgWorldFixture *clientGame = new CgWorldFixture;
+    const vec3_t origin = {-36.0f, -60.0f, 52.0f};
+    clientGame->Place(kEntity, origin);
+    clientGame->GiveModel(kEntity, model.Get());
+    clientGame->GiveDestructible(kEntity, &destructible);
 }
 
 // The xdolls and their bodies go whether or not the input raised.

@@ -9,8 +9,6 @@
 #include "qcommon/com_dobj.h"
 #include "universal/com_vector.h"
 
-static const CgEntityServices *s_testServices;
-
 namespace {
 
 // The entity record while the client game runs and the number names one; null otherwise.
@@ -35,16 +33,9 @@ centity_t *PresentEntity(int localClientNum, int entityIndex)
 
 } // namespace
 
-void CG_SetEntityServicesForTest(const CgEntityServices *services)
-{
-    s_testServices = services;
-}
-
 bool CG_DObjGetWorldTagMatrix(int localClientNum, int entityIndex, unsigned int tagName, vec3_t axis[3],
                               vec3_t origin)
 {
-    if (s_testServices && s_testServices->getWorldTagMatrix)
-        return s_testServices->getWorldTagMatrix(localClientNum, entityIndex, tagName, axis, origin);
     centity_t *cent = RunningEntity(localClientNum, entityIndex);
     DObj *obj = cent && tagName ? Com_GetClientDObj(entityIndex, localClientNum) : nullptr;
     return obj && CG_DObjGetWorldTagMatrix(&cent->pose, obj, tagName, axis, origin) != 0;
@@ -52,8 +43,6 @@ bool CG_DObjGetWorldTagMatrix(int localClientNum, int entityIndex, unsigned int 
 
 bool CG_EntityHasDestructible(int localClientNum, int entityIndex)
 {
-    if (s_testServices && s_testServices->hasDestructible)
-        return s_testServices->hasDestructible(localClientNum, entityIndex);
     const centity_t *cent = entityIndex < CG_MAX_SNAPSHOT_ENTITIES ? PresentEntity(localClientNum, entityIndex)
                                                                    : nullptr;
     return cent && cent->destructible;
@@ -61,15 +50,11 @@ bool CG_EntityHasDestructible(int localClientNum, int entityIndex)
 
 int CG_GetClientTime(int localClientNum)
 {
-    if (s_testServices && s_testServices->clientTime)
-        return s_testServices->clientTime(localClientNum);
     return localClientNum == 0 ? CG_GetLocalClientTime(localClientNum) : 0;
 }
 
 bool CG_GetViewOriginAndForward(int localClientNum, vec3_t origin, vec3_t forward)
 {
-    if (s_testServices && s_testServices->viewOriginAndForward)
-        return s_testServices->viewOriginAndForward(localClientNum, origin, forward);
     const CgameGlobals *cgameGlob = localClientNum == 0 ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
     if (!cgameGlob || !cgameGlob->snap)
         return false;

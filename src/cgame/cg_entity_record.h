@@ -17,17 +17,6 @@ bool CG_DObjGetWorldTagMatrix(int localClientNum, int entityIndex, unsigned int 
 // The entity is in the next snapshot and still has its destructible record.
 bool CG_EntityHasDestructible(int localClientNum, int entityIndex);
 
-// A client game a test stands in with; null restores the dedicated server's.
-struct CgEntityServices {
-    bool (*getWorldTagMatrix)(int localClientNum, int entityIndex, unsigned int tagName, vec3_t axis[3],
-                              vec3_t origin);
-    bool (*hasDestructible)(int localClientNum, int entityIndex);
-    // Any entry left null keeps the dedicated server's answer.
-    int (*clientTime)(int localClientNum);
-    bool (*viewOriginAndForward)(int localClientNum, vec3_t origin, vec3_t forward);
-};
-void CG_SetEntityServicesForTest(const CgEntityServices *services);
-
 struct Destructible;
 struct NitrousVehicle;
 struct XAnimTree_s;

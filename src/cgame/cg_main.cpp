@@ -103,11 +103,6 @@ centity_t *CG_GetEntity(int localClientNum, int entityIndex)
     return &cg_entitiesArray[localClientNum * CG_MAX_ENTITIES + entityIndex];
 }
 
-void CG_SetEntitiesForTest(centity_t *entities)
-{
-    cg_entitiesArray = entities;
-}
-
 int CG_GetClientNum(int localClientNum)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);

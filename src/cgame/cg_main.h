@@ -33,8 +33,6 @@ void CG_FreeLocalClientRecords();
 
 // Test-only: the client number reported while no records exist (-1 restores none).
 void CG_SetClientNumForTest(int clientNum);
-// Test-only: the CG_MAX_ENTITIES client entities a test stands in with; null restores none.
-void CG_SetEntitiesForTest(centity_t *entities);
 
 bool CG_IsRagdollTrajectory(const trajectory_t *trajectory);
 bool CG_IsEqualNonZero(int a, int b);

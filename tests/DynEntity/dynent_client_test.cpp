@@ -31,6 +31,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"
 #include "support/bsp_writer.h"
+#include "support/cg_world_fixture.h"
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
 #include "support/phys_game_world.h"
@@ -51,7 +52,6 @@ struct CrateSpec {
 std::vector<std::string> s_notifies;
 int s_effects;
 std::vector<unsigned int> s_sounds;
-vec3_t s_viewOrigin = {0.0f, 0.0f, 0.0f};
 
 int RecordEffect(int, const FxEffectDef *, int, const float *, const float (*)[3])
 {
@@ -118,18 +118,6 @@ int BurnAge(int, uint32_t)
 const DynEntClCalls kBurnCalls = {RecordEffect,    RecordSound, RecordNotify, Bolt,
                                   GoneOnceStopped, RecordStop,  BurnAge,      Knife, Knife, EntityBody};
 
-bool ViewAt(int, vec3_t origin, vec3_t forward)
-{
-    Vec3Copy(s_viewOrigin, origin);
-    Vec3Set(forward, 1.0f, 0.0f, 0.0f);
-    return true;
-}
-int s_clientTime = 1000;
-int ClockAt(int)
-{
-    return s_clientTime;
-}
-const CgEntityServices kView = {nullptr, nullptr, ClockAt, ViewAt};
 
 class DynEntClientTest : public ::testing::Test {
 protected:
@@ -146,15 +134,15 @@ protected:
         m_spawnedLimit = Dvar_GetInt(dynEnt_spawnedLimit);
         CL_LocalClient_SetFlags(0, LCF_ACTIVE);
         // An active local client runs its client game: sounds played at a point name its world entity.
-        m_clientEntities.assign(CG_MAX_ENTITIES, centity_t{});
-        CG_SetEntitiesForTest(m_clientEntities.data());
-        CG_SetEntityServicesForTest(&kView);
+        m_clientGame.emplace();
+        const vec3_t viewOrigin = {0.0f, 0.0f, 0.0f};
+        const vec3_t forward = {1.0f, 0.0f, 0.0f};
+        m_clientGame->SetView(viewOrigin, forward);
+        m_clientGame->SetClock(1000);
         DynEntCl_SetCallsForTest(&kCalls);
         s_notifies.clear();
         s_sounds.clear();
         s_effects = 0;
-        s_clientTime = 1000;
-        Vec3Set(s_viewOrigin, 0.0f, 0.0f, 0.0f);
         m_preset.name = "crate_preset";
         m_preset.mass = 10.0f;
         m_preset.bulletForceScale = 1.0f;
@@ -175,8 +163,7 @@ protected:
         m_scope.reset();
         Dvar_SetInt(dynEnt_spawnedLimit, m_spawnedLimit);
         DynEntCl_SetCallsForTest(nullptr);
-        CG_SetEntityServicesForTest(nullptr);
-        CG_SetEntitiesForTest(nullptr);
+        m_clientGame.reset();
         CL_LocalClient_ClearFlags(0, LCF_ACTIVE);
         EXPECT_EQ(Phys_ObjListCount(), 0);
         m_world.Stop();
@@ -210,7 +197,7 @@ protected:
     PhysPreset m_preset = {};
     XModel m_model;
     int m_spawnedLimit = 0;
-    std::vector<centity_t> m_clientEntities;
+    std::optional<CgWorldFixture> m_clientGame;
 };
 
 TEST_F(DynEntClientTest, ExtrasEvictTheFarthestPastTheirLimitAndRunOutAtTheSlotCount)
@@ -490,7 +477,7 @@ TEST_F(DynEntClientTest, ATimedOutHingeHoldsAnUndamagedCrateAndBreaksOnceItIsHur
     DynEntCl_Launch(absId, none, nullptr);
     ASSERT_NE(nullptr, cm.constraints[0].handle);
     EXPECT_EQ(1000, Client(0)->constraintTime);
-    s_clientTime = 100000;
+    m_clientGame->SetClock(100000);
     DynEntCl_ProcessEntities(0, 100000);
     EXPECT_NE(nullptr, cm.constraints[0].handle);
     Client(0)->health = 99;

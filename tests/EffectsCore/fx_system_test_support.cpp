@@ -94,8 +94,7 @@ void FxSystemTest::SetUp()
     }
     FX_SetActionSoundObserverForTest(RecordSound);
     // Effect sounds play on the client game's world entity.
-    m_clientEntities.assign(CG_MAX_ENTITIES, centity_t{});
-    CG_SetEntitiesForTest(m_clientEntities.data());
+    m_clientGame.emplace();
     Sys_InitMainThread();
     jqInit();
     jqSetProcessorMask(ProcessorMask());
@@ -115,7 +114,7 @@ void FxSystemTest::TearDown()
     FX_ShutdownSystem(0);
     jqStop();
     FX_SetActionSoundObserverForTest(nullptr);
-    CG_SetEntitiesForTest(nullptr);
+    m_clientGame.reset();
     R_ResetWarnings();
 }
 

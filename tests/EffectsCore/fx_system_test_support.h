@@ -1,12 +1,14 @@
 #pragma once
 // The effect system of local client 0 started for a test and shut down after it, with effect
 // definitions built in memory and the sounds effect actions play recorded in order.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cgame/cg_local.h"
+#include "support/cg_world_fixture.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_random.h"
 #include "EffectsCore/fx_lifecycle.h"
@@ -63,6 +65,6 @@ protected:
     void ExpectEmpty();
 
     FxSystem *m_system = nullptr;
-    std::vector<centity_t> m_clientEntities;
+    std::optional<CgWorldFixture> m_clientGame;
     static constexpr float kAxis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 };

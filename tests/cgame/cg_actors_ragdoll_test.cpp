@@ -33,7 +33,6 @@ protected:
     void SetUp() override
     {
         RagdollClientGameTest::SetUp();
-        CG_AllocLocalClientRecords();
         CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
         cg.snap = &cg.activeSnapshots[0];
         cg.nextSnap = &cg.activeSnapshots[1];
@@ -63,7 +62,6 @@ protected:
         info.attachModelNames[0][0] = info.attachTagNames[0][0] = 0;
         Com_SafeClientDObjFree(kRagdollEntity, 0);
         XAnimFreeTree(m_tree, XAnimTestTreeFree);
-        CG_FreeLocalClientRecords();
         Dvar_SetBool(m_useFastFile, m_savedUseFastFile);
         m_body.ReleaseNames();
         Legs().ReleaseNames();

@@ -25,6 +25,7 @@
 #include "qcommon/msg.h"
 #include "sound/snd_banks.h"
 #include "universal/com_vector.h"
+#include "support/cg_world_fixture.h"
 #include "support/engine_env.h"
 #include "xanim/xmodel.h"
 
@@ -45,7 +46,6 @@ protected:
     {
         CG_ProcessDestructibleEvents();
         CG_InitDestructibles(kLocal);
-        CG_SetEntityServicesForTest(nullptr);
         CG_DestructibleResetCalls();
         DestructibleEntityTest::TearDown();
     }
@@ -506,12 +506,7 @@ TEST_F(ClientDestructibleTest, ClientDamagePieceRefusesDeepRecursionAndMeleeOnOt
     EXPECT_EQ(cent.destructible->pieceArray[1].health, -1);
 }
 
-int s_clientTime;
 int s_boltedEffects;
-int ClientTimeForTest(int)
-{
-    return s_clientTime;
-}
 uint32_t CountBoltedEffect(int, const FxEffectDef *, int, const char *)
 {
     return static_cast<uint32_t>(++s_boltedEffects);
@@ -521,8 +516,7 @@ uint32_t CountBoltedEffect(int, const FxEffectDef *, int, const char *)
 // seconds after the first burn.
 TEST_F(ClientDestructibleTest, OnlyTheFirstBurningPieceGetsAnEffectAndTheFractionFillsInFiveSeconds)
 {
-    const CgEntityServices services = {nullptr, nullptr, ClientTimeForTest, nullptr};
-    CG_SetEntityServicesForTest(&services);
+    CgWorldFixture world;
     g_cgDestructibleCalls.playBoltedEffect = CountBoltedEffect;
     s_boltedEffects = 0;
     FxEffectDef *fire = reinterpret_cast<FxEffectDef *>(&m_pieces[3]);
@@ -532,17 +526,17 @@ TEST_F(ClientDestructibleTest, OnlyTheFirstBurningPieceGetsAnEffectAndTheFractio
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     Destructible *record = cent.destructible;
     EXPECT_EQ(CG_DestructibleBurnFraction(kLocal, record), 0.0f);
-    s_clientTime = 1000;
+    world.SetClock(1000);
     CG_DestructibleBurn(kLocal, &cent, record, 1, true);
-    s_clientTime = 2000;
+    world.SetClock(2000);
     CG_DestructibleBurn(kLocal, &cent, record, 2, true);
     EXPECT_EQ(s_boltedEffects, 1);
     EXPECT_EQ(record->pieceArray[1].burnTime, 1000);
     EXPECT_EQ(record->pieceArray[2].burnTime, 0);
     EXPECT_NEAR(CG_DestructibleBurnFraction(kLocal, record), 0.2f, 1e-5f);
-    s_clientTime = 6000;
+    world.SetClock(6000);
     EXPECT_EQ(CG_DestructibleBurnFraction(kLocal, record), 1.0f);
-    s_clientTime = 9000;
+    world.SetClock(9000);
     EXPECT_EQ(CG_DestructibleBurnFraction(kLocal, record), 1.0f);
     CG_DestructibleBurn(kLocal, &cent, record, 1, false);
     EXPECT_EQ(record->pieceArray[1].burnTime, 0);
@@ -622,19 +616,13 @@ TEST_F(ClientDestructibleTest, PieceAccessorsStayInsideTheRecord)
     record->pieceArray[2].xdollHandle = 0;
 }
 
-bool FarView(int, vec3_t origin, vec3_t forward)
-{
-    Vec3Set(origin, 5000.0f, 0.0f, 0.0f);
-    Vec3Set(forward, 1.0f, 0.0f, 0.0f);
-    return true;
-}
-
 // A piece breaking beyond the spawn cutoff from the view does not fly off, and one that already
 // has a doll keeps it for the record to free.
 TEST_F(ClientDestructibleTest, APieceBeyondTheSpawnCutoffBreaksWithoutFlyingOff)
 {
-    const CgEntityServices services = {nullptr, nullptr, nullptr, FarView};
-    CG_SetEntityServicesForTest(&services);
+    CgWorldFixture world;
+    const vec3_t farView = {5000.0f, 0.0f, 0.0f};
+    world.SetView(farView, m_dir);
     PhysPreset preset = {};
     m_pieces[1].stages[2].physPreset = &preset;
     centity_t cent = ClientEntityOf(30);

@@ -19,7 +19,6 @@ protected:
     void SetUp() override
     {
         FxSystemTest::SetUp();
-        CG_AllocLocalClientRecords();
         def = std::make_unique<FxTestDef>("test/entity");
         def->AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 100000);
         CG_GetLocalClientStatics(0)->fxs[kId] = def->Def();
@@ -28,7 +27,6 @@ protected:
     void TearDown() override
     {
         def.reset();
-        CG_FreeLocalClientRecords();
         FxSystemTest::TearDown();
     }
     centity_t *Effect(int number, int eType)

@@ -23,7 +23,6 @@ protected:
     void SetUp() override
     {
         RagdollClientGameTest::SetUp();
-        CG_AllocLocalClientRecords();
         CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
         cg.snap = &cg.activeSnapshots[0];
         cg.nextSnap = &cg.activeSnapshots[1];
@@ -31,11 +30,6 @@ protected:
         cg.nextSnap->serverTime = 1050;
         cg.time = 1025;
         cg.clientNum = kLocalClient;
-    }
-    void TearDown() override
-    {
-        CG_FreeLocalClientRecords();
-        RagdollClientGameTest::TearDown();
     }
     static centity_t *Corpse(int ownerClient)
     {

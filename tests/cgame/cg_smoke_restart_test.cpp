@@ -24,7 +24,6 @@ protected:
     void SetUp() override
     {
         FxSystemTest::SetUp();
-        CG_AllocLocalClientRecords();
         cg = CG_GetLocalClientGlobals(0);
         cgs = CG_GetLocalClientStatics(0);
         cg->time = 5000;
@@ -43,7 +42,6 @@ protected:
         for (int index = m_firstWeapon; index < BG_GetNumWeapons(); ++index)
             bg_weaponVariantDefs[index] = nullptr;
         bg_lastParsedWeaponIndex = m_firstWeapon - 1;
-        CG_FreeLocalClientRecords();
         FxSystemTest::TearDown();
     }
     // A grenade's entity that exploded at start and burns until end.

@@ -40,6 +40,7 @@
 #include "support/game_script_tree.h"
 #include "support/glass_draw_frame.h"
 #include "support/glass_zone_writer.h"
+#include "support/cg_world_fixture.h"
 #include "support/sample_map.h"
 #include "support/scr_gscobj_writer.h"
 #include "support/test_client.h"
@@ -211,8 +212,7 @@ TEST(BreakablesEndToEnd, ClientsReadDynentsAndGlassAndTheConsoleShattersEveryPan
 
         // The client's records of the same panes, unknown until the game state; its client game's
         // entities name where the panes' sounds play.
-        std::vector<centity_t> clientEntities(CG_MAX_ENTITIES);
-        CG_SetEntitiesForTest(clientEntities.data());
+        CgWorldFixture clientGame;
         GlassesClient *glasses = GlassCl_Create(set->glasses, 2, nullptr);
         const std::unique_ptr<TestClient> client = testclient::NewPeerClient(0x2390);
         client->SetGlasses(glasses);

@@ -6,7 +6,6 @@
 
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_constraints.h"
-#include "cgame/cg_entity_record.h"
 #include "game/g_local.h"
 #include "physics/phys_rope.h"
 #include "qcommon/cm_local.h"
@@ -14,6 +13,7 @@
 #include "qcommon/msg_netfields.h"
 #include "support/cg_world_fixture.h"
 #include "support/engine_env.h"
+#include "support/xmodel_in_memory.h"
 #include "support/rope_array.h"
 
 namespace {
@@ -338,45 +338,35 @@ TEST_F(PhysRopes, RenderPointsShrinkWithTheRopesSizeOnScreen)
     EXPECT_EQ(rope->renderCount, 24);
 }
 
-namespace {
-
-// Game entity 17 stands at (0, 0, 80) turned 90 degrees in yaw; its tag 5 lies 10 higher. Entity
-// 18 is not in the snapshot.
-bool TagMatrix(int, int entity, unsigned int tag, vec3_t axis[3], vec3_t origin)
-{
-    if (entity != 17 || tag != 5)
-        return false;
-    const vec3_t angles = {0.0f, 90.0f, 0.0f};
-    AnglesToAxis(angles, axis);
-    Vec3Set(origin, 0.0f, 0.0f, 90.0f);
-    return true;
-}
-
-} // namespace
-
 // An entity anchor holds its particle at the offset through the entity's pose (or its tag); one
 // whose entity is away leaves the particle and marks the rope to be settled; both keep it awake.
 TEST_F(PhysRopes, EntityAnchorsFollowTheirEntitysPoseAndTag)
 {
+    // Entity 17 stands at (0, 0, 80) turned 90 degrees in yaw; its tag bone lies 10 higher.
+    // Entity 18 is not in the snapshot.
+    InMemoryModel model(2, "rope_anchor_model");
+    model.NameBones({"rope_root", "rope_tag"});
+    model.Local(1, {0, 0, 0, 32767}, {0.0f, 0.0f, 10.0f});
     CgWorldFixture world;
     const vec3_t entityOrigin = {0.0f, 0.0f, 80.0f};
     const vec3_t entityAngles = {0.0f, 90.0f, 0.0f};
     world.Place(17, entityOrigin, entityAngles);
-    const CgEntityServices game = {TagMatrix, nullptr, nullptr, nullptr};
-    CG_SetEntityServicesForTest(&game);
+    world.GiveModel(17, model.Get());
+    const int noBone = static_cast<int>(SL_GetString("rope_no_such_bone", 0));
+    const int tags[] = {0, model.Names()[1], noBone}; // none, the tag bone, a name no bone has
     struct Case {
         int entity;
         int tag;
         float x, y, z; // where the rope's first particle ends; nan: left where it hung
     };
     const float left = std::nanf("");
-    const Case cases[] = {{17, 0, -4.0f, 2.0f, 75.0f}, {17, 5, -4.0f, 2.0f, 85.0f}, {18, 0, left, 0, 0}, {17, 6, left, 0, 0}};
+    const Case cases[] = {{17, 0, -4.0f, 2.0f, 75.0f}, {17, 1, -4.0f, 2.0f, 85.0f}, {18, 0, left, 0, 0}, {17, 2, left, 0, 0}};
     for (const Case &c : cases) {
         const vec3_t start = {0.0f, 0.0f, 40.0f};
         const vec3_t end = {0.0f, 0.0f, 0.0f};
         Rope_Create(0, start, end, 100.0f, 1.0f, 1.8f, 1.0f, 1);
         const vec3_t offset = {2.0f, 4.0f, -5.0f}; // forward 2, left 4, down 5 in the entity's frame
-        Rope_AddEntityAnchor(0, 0, offset, c.entity, c.tag);
+        Rope_AddEntityAnchor(0, 0, offset, c.entity, tags[c.tag]);
         Rope *rope = Rope_Get(0);
         rope->m_flags &= ~ROPE_FLAG_SETTLE;
         rope->restCount = 20;
@@ -393,5 +383,5 @@ TEST_F(PhysRopes, EntityAnchorsFollowTheirEntitysPoseAndTag)
         EXPECT_EQ(rope->updateCount, 1000) << c.entity << " " << c.tag; // never at rest
         Rope_Clear(0);
     }
-    CG_SetEntityServicesForTest(nullptr);
+    SL_RemoveRefToString(static_cast<unsigned int>(noBone));
 }

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
-#include "cgame/cg_entity_record.h"
 #include "clientscript/scr_stringlist.h"
 #include "physics/phys_assets.h"
 #include "physics/xdoll.h"
 #include "qcommon/com_dobj.h"
+#include "game/g_destructible.h"
+#include "support/cg_world_fixture.h"
 #include "support/engine_env.h"
 #include "support/phys_game_world.h"
 #include "xanim/dobj.h"
@@ -19,33 +21,14 @@ namespace {
 
 constexpr int kEntity = 40;
 
-// The client game of the test: every tag of entity kEntity stands 10 units above the last
-// letter's place in the alphabet, so the two bones' bodies are apart.
-bool TestTagMatrix(int, int entityIndex, unsigned int tagName, vec3_t axis[3], vec3_t origin)
-{
-    if (entityIndex != kEntity || !tagName)
-        return false;
-    const char *name = SL_ConvertToString(tagName);
-    memset(axis, 0, sizeof(vec3_t) * 3);
-    axis[0][0] = axis[1][1] = axis[2][2] = 1.0f;
-    origin[0] = 0.0f;
-    origin[1] = 0.0f;
-    origin[2] = 10.0f * static_cast<float>(name[strlen(name) - 1] - 'a');
-    return true;
-}
-
-bool TestHasDestructible(int, int entityIndex)
-{
-    return entityIndex == kEntity;
-}
-
-const CgEntityServices kClientGame = {TestTagMatrix, TestHasDestructible, nullptr, nullptr};
-
+// The client game of the test: entity kEntity stands with a destructible record at (0, 0, 190),
+// its model's "root" bone there and its "tip" 40 below, so the two bones' bodies are apart.
 class XDollTest : public XAnimTest {
 protected:
     PhysGameWorld world;
     InMemoryModel model{2, "xdoll_model"};
-    std::vector<DObjModel> models;
+    std::optional<CgWorldFixture> clientGame;
+    Destructible destructible = {};
     PhysPreset preset = {};
     PhysConstraints def = {};
 
@@ -55,23 +38,25 @@ protected:
         world.Start();
         Com_InitDObj();
         model.NameBones({"root", "tip"});
+        model.Local(1, {0, 0, 0, 32767}, {0.0f, 0.0f, -40.0f});
         for (int i = 0; i < 3; ++i) {
             model.Get()->mins[i] = -2.0f;
             model.Get()->maxs[i] = 2.0f;
         }
-        models.push_back({});
-        models[0].model = model.Get();
-        ASSERT_NE(Com_ClientDObjCreate(models.data(), 1, nullptr, kEntity, 0), nullptr);
-        CG_SetEntityServicesForTest(&kClientGame);
+        clientGame.emplace();
+        const vec3_t origin = {0.0f, 0.0f, 190.0f};
+        clientGame->Place(kEntity, origin);
+        clientGame->GiveModel(kEntity, model.Get());
+        clientGame->GiveDestructible(kEntity, &destructible);
+        ASSERT_NE(Com_GetClientDObj(kEntity, 0), nullptr);
         preset.mass = 1.0f;
         def.name = "xdoll_test";
     }
     void TearDown() override
     {
         XDoll_FreeAll();
-        CG_SetEntityServicesForTest(nullptr);
         EXPECT_EQ(Phys_ObjListCount(), 0);
-        Com_SafeClientDObjFree(kEntity, 0);
+        clientGame.reset();
         Com_ShutdownDObj();
         world.Stop();
         model.ReleaseNames();
@@ -284,6 +269,7 @@ TEST_F(XDollTest, TheSnapshotsAreWrittenIntoTheSkeleton)
     DObj *obj = Com_GetClientDObj(kEntity, 0);
     std::vector<DObjAnimMat> skel(2);
     memset(skel.data(), 0, skel.size() * sizeof(DObjAnimMat));
+    DObjSkelExists(obj, -1); // drops the skeleton the creation worked out, for one of the test's own
     DObjCreateSkel(obj, skel.data(), 1);
     uint32_t partBits[DOBJ_PART_BITS_WORDS] = {};
     DObjPartBitsSet(partBits, 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "physics/phys_test_support.h"
 #include "physics/phys_gjk_geoms.h"
@@ -22,6 +23,7 @@ struct RagdollRoom {
     FilesTestFileSystem fs;
     RagdollTestModel character;
     RagdollTestCharacter game;
+    std::optional<CgWorldFixture> clientGame;
 
     void Start(float x, float y, float z)
     {
@@ -30,9 +32,9 @@ struct RagdollRoom {
         character.Make();
         RagdollTestCharacter::Current() = &game;
         CG_SetRagdollServicesForTest(&kRagdollTestGame);
-        CG_SetEntityServicesForTest(&kRagdollTestEntities);
+        clientGame.emplace();
+        RagdollTest_SetView(*clientGame, x, y, z);
         Vec3Set(game.pose.origin, x, y, z);
-        Vec3Set(game.viewOrigin, x, y, z);
         Ragdoll_ClientInit();
         RagdollTest_TypeCharacterDef();
     }

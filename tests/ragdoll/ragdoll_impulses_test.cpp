@@ -79,7 +79,7 @@ TEST_F(RagdollImpulsesTest, ABodyBeyondTheReactivationCutoffFromTheViewIgnoresEx
     RagdollBody *body = FrozenAt(this, 1300.0f);
     Explode(body->orientations[body->curOrientationBuffer][0].origin, 0.0f, 100.0f);
     EXPECT_EQ(body->state, BS_FROZEN); // 1300 from the view at the origin, cutoff 1200
-    Vec3Set(game.viewOrigin, 1000.0f, 0.0f, 40.0f);
+    RagdollTest_SetView(clientGame, 1000.0f, 0.0f, 40.0f);
     Explode(body->orientations[body->curOrientationBuffer][0].origin, 0.0f, 100.0f);
     EXPECT_EQ(body->state, BS_SIMULATING);
 }

@@ -43,17 +43,18 @@ protected:
 // A client game with one character: entity kRagdollEntity's model instance of five bones (pelvis
 // at the pose's origin, chest and head above, knee and foot below), its pose, and a single-bone
 // evaluation that writes the base pose at the pose's place into the skeleton, moved by a test's
-// offset. Definition 1 holds the four-bone ragdoll of that character.
+// offset. Definition 1 holds the four-bone ragdoll of that character. The client game's view looks
+// along +x from the origin unless a test moves it.
 #include <cstring>
 #include <vector>
 
-#include "cgame/cg_entity_record.h"
 #include "cgame/cg_ragdoll_queries.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_dobj.h"
 #include "physics/phys_world.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "support/cg_world_fixture.h"
 #include "support/phys_game_world.h"
 #include "support/xmodel_in_memory.h"
 #include "xanim/xanim_test_support.h"
@@ -67,8 +68,6 @@ constexpr int kRagdollEntity = 40;
 struct RagdollTestCharacter {
     cpose_t pose = {};
     vec3_t offset = {}; // added to every evaluated bone
-    vec3_t viewOrigin = {};
-    bool hasView = true;
     float cullX = 1e9f; // points at this x lie outside the view
     int groundEntity = 1023;
     uint32_t entityFlags = 0;
@@ -105,14 +104,11 @@ inline void RagdollTest_CalcBone(const cpose_t *pose, DObj *obj, int bone)
     skel[bone].transWeight = 2.0f;
 }
 
-inline bool RagdollTest_View(int localClientNum, vec3_t origin, vec3_t forward)
+inline void RagdollTest_SetView(CgWorldFixture &clientGame, float x, float y, float z)
 {
-    const RagdollTestCharacter *c = RagdollTestCharacter::Current();
-    if (!c || !c->hasView || localClientNum != 0)
-        return false;
-    Vec3Copy(c->viewOrigin, origin);
-    Vec3Set(forward, 1.0f, 0.0f, 0.0f);
-    return true;
+    const vec3_t origin = {x, y, z};
+    const vec3_t forward = {1.0f, 0.0f, 0.0f};
+    clientGame.SetView(origin, forward);
 }
 
 inline const CgRagdollServices kRagdollTestGame = {
@@ -128,8 +124,6 @@ inline const CgRagdollServices kRagdollTestGame = {
     [](int, const vec3_t point, float) { return point[0] == RagdollTestCharacter::Current()->cullX; },
     nullptr,
 };
-
-inline const CgEntityServices kRagdollTestEntities = {nullptr, nullptr, nullptr, RagdollTest_View};
 
 // The character's model instance, its skeleton buffer and the ragdoll definition lines.
 class RagdollTestModel {
@@ -191,6 +185,7 @@ protected:
     PhysGameWorld world;
     RagdollTestModel character;
     RagdollTestCharacter game;
+    CgWorldFixture clientGame;
 
     void SetUp() override
     {
@@ -200,7 +195,7 @@ protected:
         character.Make();
         RagdollTestCharacter::Current() = &game;
         CG_SetRagdollServicesForTest(&kRagdollTestGame);
-        CG_SetEntityServicesForTest(&kRagdollTestEntities);
+        RagdollTest_SetView(clientGame, 0.0f, 0.0f, 0.0f);
         Vec3Set(game.pose.origin, 0.0f, 0.0f, 40.0f);
         if (!Ragdoll_IsInitialised())
             Ragdoll_Init();
@@ -212,7 +207,6 @@ protected:
         Dvar_SetInt(ragdoll_max_simulating, 16);
         Ragdoll_Shutdown();
         EXPECT_EQ(Phys_ObjListCount(), 0);
-        CG_SetEntityServicesForTest(nullptr);
         CG_SetRagdollServicesForTest(nullptr);
         RagdollTestCharacter::Current() = nullptr;
         character.Free();

@@ -29,12 +29,17 @@ CgWorldFixture::CgWorldFixture()
     CgameGlobals &glob = Globals();
     if (!glob.snap)
         glob.snap = &glob.activeSnapshots[0];
+    m_savedTime = glob.time;
+    Vec3Copy(glob.refdef.vieworg, m_savedView[0]);
+    Vec3Copy(glob.refdef.viewaxis[0], m_savedView[1]);
 }
 
 CgWorldFixture::~CgWorldFixture()
 {
     while (!m_placed.empty())
         Remove(m_placed.back());
+    SetClock(m_savedTime);
+    SetView(m_savedView[0], m_savedView[1]);
     if (m_ownsStrings)
         DObj_ShutdownStrings();
     if (m_ownsRecords)
@@ -72,6 +77,8 @@ void CgWorldFixture::GiveModel(int entityNum, XModel *model)
         DObj_InitStrings();
         m_ownsStrings = true;
     }
+    if (!m_skel)
+        m_skel.emplace();
     DObjModel dobjModel = {};
     dobjModel.model = model;
     Com_ClientDObjCreate(&dobjModel, 1, nullptr, entityNum, 0);
@@ -95,6 +102,7 @@ void CgWorldFixture::Remove(int entityNum)
         m_models.erase(model);
     }
     centity_t *cent = CG_GetEntity(0, entityNum);
+    cent->destructible = nullptr;
     if (entityNum < CG_MAX_SNAPSHOT_ENTITIES) {
         cent->flags &= ~CENT_FLAG_NEXT_VALID;
     } else {
@@ -107,4 +115,20 @@ void CgWorldFixture::Remove(int entityNum)
 void CgWorldFixture::SetPlayerOrigin(const vec3_t origin)
 {
     Vec3Copy(origin, Globals().predictedPlayerState.origin);
+}
+
+void CgWorldFixture::GiveDestructible(int entityNum, Destructible *record)
+{
+    CG_GetEntity(0, entityNum)->destructible = record;
+}
+
+void CgWorldFixture::SetClock(int time)
+{
+    Globals().time = time;
+}
+
+void CgWorldFixture::SetView(const vec3_t origin, const vec3_t forward)
+{
+    Vec3Copy(origin, Globals().refdef.vieworg);
+    Vec3Copy(forward, Globals().refdef.viewaxis[0]);
 }

@@ -10,18 +10,16 @@
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_scene.h"
+#include "support/cg_world_fixture.h"
 
 class DemoVisiblePlayers {
 public:
     explicit DemoVisiblePlayers(int players = 32)
-        : m_savedEntities(cg_entitiesArray), m_savedConfig(gfxCfg), m_savedRegistered(rg.registered),
-          m_entities(CG_MAX_ENTITIES)
+        : m_savedConfig(gfxCfg), m_savedRegistered(rg.registered)
     {
-        for (int c = 0; c < players && c < CG_MAX_ENTITIES; ++c) {
-            m_entities[c].nextState.number = c;
-            m_entities[c].flags |= CENT_FLAG_NEXT_VALID;
-        }
-        CG_SetEntitiesForTest(m_entities.data());
+        const vec3_t origin = {0.0f, 0.0f, 0.0f};
+        for (int c = 0; c < players && c < CG_MAX_ENTITIES; ++c)
+            m_clientGame.Place(c, origin);
         R_SetConfig(&GFX_DEDICATED_CONFIG);
         R_InitSceneBuffers();
         rg.registered = true;
@@ -32,7 +30,6 @@ public:
         Show(0);
         rg.registered = m_savedRegistered;
         gfxCfg = m_savedConfig;
-        CG_SetEntitiesForTest(m_savedEntities);
     }
     DemoVisiblePlayers(const DemoVisiblePlayers &) = delete;
     DemoVisiblePlayers &operator=(const DemoVisiblePlayers &) = delete;
@@ -57,8 +54,7 @@ public:
     }
 
 private:
-    centity_t *m_savedEntities;
+    CgWorldFixture m_clientGame;
     GfxConfiguration m_savedConfig;
     bool m_savedRegistered;
-    std::vector<centity_t> m_entities;
 };
