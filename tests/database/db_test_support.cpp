@@ -42,6 +42,10 @@ void DatabaseTest::TearDown()
     // assets point into memory freed below, and their script strings are released.
     AssetRegistryTest_Reset();
     KeyValuePairs_ResetForTest();
+    // Nor does it leave the zones it marked loaded: a later test would see them as the process's.
+    memset(g_zoneNames, 0, sizeof(g_zoneNames));
+    memset(g_zones, 0, sizeof(g_zones));
+    g_zoneIndex = 0;
     if (m_zoneMemoryOpen) {
         PMem_EndAlloc(kZoneAllocName, PHYS_ALLOC_LOW);
         PMem_Free(kZoneAllocName);

@@ -37,6 +37,8 @@ protected:
         m_savedSession = sSessionModeState;
         sSessionModeState = 0;
         m_base.Start();
+        // The process keeps the first table it read; a test that loaded other zones may have read theirs.
+        Com_LoadLevelDependencies();
     }
     void TearDown() override
     {

@@ -37,6 +37,8 @@ SampleClientZones::SampleClientZones(const char *mapName)
     DB_LoadCodePostGfxZones();
     DB_LoadUIZones(false);
     DB_SyncXAssets();
+    // The sample's own dependency table, whatever table an earlier test of the process read.
+    Com_LoadLevelDependencies();
     Com_LoadLevelZones(mapName);
     DB_SyncXAssets();
 }
