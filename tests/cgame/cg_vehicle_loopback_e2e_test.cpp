@@ -85,6 +85,8 @@ struct Recorded {
     std::vector<snapshot_t> snapshots;
     // Commands the server ran with its rider not yet seated where the command before left the car.
     std::vector<int> staleRiderCommands;
+    // The driver was hidden once he was in.
+    bool hiddenDriver = false;
 };
 
 // main(): precachevehicle, precachemodel; level.car = spawnvehicle(model, "car", type, at, (0, 0, 0)).
@@ -166,6 +168,7 @@ void Record(Recorded *out, bool hideDriver)
     for (int i = 0; i < 8 && !(ps->eFlags & kInVehicle); ++i)
         frame(kUseButton, 0);
     ASSERT_NE(0, ps->eFlags & kInVehicle) << "use beside the car put him in";
+    out->hiddenDriver = hideDriver;
     if (hideDriver) {
         player->client->ps.eFlags |= kHidden;
         player->s.lerp.eFlags |= kHidden;
@@ -233,7 +236,11 @@ std::vector<PredictedDrive> PredictTheDrive(const Recorded &recorded)
         bool batched = false;
         for (const int stale : recorded.staleRiderCommands)
             batched = batched || (stale > from.ps.commandTime && stale <= to.ps.commandTime);
-        if ((from.ps.eFlags & kInVehicle) && ps.commandTime == to.ps.commandTime)
+        // The client predicts from the older snapshot's flags: a step from the snapshot of the
+        // frame he got in, sent before he was hidden, runs his clearance where the server no
+        // longer did (which frame that is depends on which frame the use took).
+        const bool riderAsServer = !recorded.hiddenDriver || (from.ps.eFlags & kHidden);
+        if ((from.ps.eFlags & kInVehicle) && riderAsServer && ps.commandTime == to.ps.commandTime)
             out.push_back({ps.commandTime, ps.vehicleState, to.ps.vehicleState, {ps.origin[0], ps.origin[1], ps.origin[2]},
                            {to.ps.origin[0], to.ps.origin[1], to.ps.origin[2]}, batched});
         CG_SaveLastPredicted(0);
