@@ -30,12 +30,6 @@ enum GunLevelColumn : int {
 UnlockableEmblemLink s_emblemIconLinks[MAX_EMBLEM_CHALLENGE_LINKS];
 UnlockableEmblemLink s_emblemBackingLinks[MAX_EMBLEM_CHALLENGE_LINKS];
 
-bool DvarIsTrue(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar && Dvar_GetBool(dvar);
-}
-
 bool ItemStatPath(ddlState_t *state, int item, const char *member)
 {
     char index[16];
@@ -315,8 +309,8 @@ bool BG_UnlockablesItemOptionLockedByChallenge(int controller, int item, int opt
     if (!row)
         return false;
     const int subject = ChallengeSubject(row, item);
-    if (DvarIsTrue("tu7_itemOptionLockedByChallenge") && !LiveStorage_DoWeHaveStats(controller))
-        return DvarIsTrue("tu7_itemOptionLockedByChallengeResult");
+    if (Dvar_IsOnByName("tu7_itemOptionLockedByChallenge") && !LiveStorage_DoWeHaveStats(controller))
+        return Dvar_IsOnByName("tu7_itemOptionLockedByChallengeResult");
     return ChallengeTargetLocked(row, subject, LiveStorage_GetStatsBuffer(controller, STATS_LOCATION_NORMAL));
 }
 
@@ -326,8 +320,8 @@ bool BG_UnlockablesItemOptionLocked(int controller, int item, int option)
         return true;
     if (BG_GetWeaponOptionFlag(option))
         return true;
-    if (DvarIsTrue("tu7_itemOptionLocked") && !LiveStorage_DoWeHaveStats(controller))
-        return DvarIsTrue("tu7_itemOptionLockedResult");
+    if (Dvar_IsOnByName("tu7_itemOptionLocked") && !LiveStorage_DoWeHaveStats(controller))
+        return Dvar_IsOnByName("tu7_itemOptionLockedResult");
     const uint8_t *stats = LiveStorage_GetStatsBuffer(controller, STATS_LOCATION_NORMAL);
     if (!stats)
         return true;

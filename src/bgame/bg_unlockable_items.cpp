@@ -42,18 +42,12 @@ struct Index {
     explicit Index(int n) { std::snprintf(text, sizeof(text), "%d", n); }
 };
 
-bool DvarTrue(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar && Dvar_GetBool(dvar);
-}
-
 bool AllItemsRule(const char *dvarName)
 {
     if (Com_SessionMode_IsZombiesGame() || Com_GameMode_IsMode(GAMEMODE_LEAGUE_MATCH))
         return true;
     if (Com_SessionMode_IsOnlineGame() && !Com_SessionMode_IsPrivateOnlineGame())
-        return DvarTrue(dvarName);
+        return Dvar_IsOnByName(dvarName);
     return Com_GameMode_IsMode(GAMEMODE_LOCAL_SPLITSCREEN) || Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK) ||
            (Com_SessionMode_IsPrivateOnlineGame() && !Com_GameMode_IsMode(GAMEMODE_THEATER));
 }
@@ -453,7 +447,7 @@ bool BG_UnlockablesHasBonusCardOutside(int classIndex, const uint8_t *list, int 
 
 static bool ClassSetsEnabled()
 {
-    return DvarTrue("tu8_useClassSets");
+    return Dvar_IsOnByName("tu8_useClassSets");
 }
 
 bool BG_UnlockablesGetClassSetsState(ddlState_t *state, int mode)

@@ -43,11 +43,6 @@ constexpr int kMaxClipPlanes = 8;
 constexpr int kMaxBumps = 4;
 constexpr int kCentreProbe = NUM_VEHICLE_WHEELS;
 
-float DvarFloat(const dvar_t *dvar)
-{
-    return Dvar_GetFloat(dvar);
-}
-
 void YawForward2D(float yaw, vec2_t out)
 {
     const float radians = DegToRad(yaw);
@@ -123,7 +118,7 @@ float CreaseScale(const pmove_t *pm, const VehicleDef *def, bool firstPlaneIsSec
         return 1.0f;
     if ((stick[0] * direction[0] + stick[1] * direction[1]) / stickLength < 0.1f)
         return 1.0f;
-    return stickLength * DvarFloat(bg_vehicle_tangential_clip_vel_scale);
+    return stickLength * Dvar_GetFloat(bg_vehicle_tangential_clip_vel_scale);
 }
 
 void SlideAlongCrease(const vec3_t a, const vec3_t b, float scale, float limit, vec3_t velocity)
@@ -169,7 +164,7 @@ bool ClipToPlanes(const pmove_t *pm, const VehicleDef *def, const ClipPlanes &pl
     vec3_t clipped, endClipped;
     BG_VehicleClipVelocity(velocity, first, clipped);
     BG_VehicleClipVelocity(endVelocity, first, endClipped);
-    const float limit = DvarFloat(bg_vehicle_tangential_clip_max_scale) * def->maxSpeed;
+    const float limit = Dvar_GetFloat(bg_vehicle_tangential_clip_max_scale) * def->maxSpeed;
     for (int i = 1; i <= planes.count; ++i) {
         const float *second = i < planes.count ? planes.normals[order[i]] : (groundPlane ? groundNormal : nullptr);
         if (!second || Vec3Dot(clipped, second) >= 0.1f)
@@ -201,7 +196,7 @@ bool ClipPlaneSlideMove(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move
     vec3_t endVelocity;
     Vec3Copy(move->velocity, endVelocity);
     if (gravity) {
-        endVelocity[2] -= DvarFloat(bg_vehicle_gravity) * time;
+        endVelocity[2] -= Dvar_GetFloat(bg_vehicle_gravity) * time;
         move->velocity[2] = (move->velocity[2] + endVelocity[2]) * 0.5f;
         if (ground->groundPlane)
             ClipAgainst(ground->trace.normal, move->velocity);
@@ -269,7 +264,7 @@ bool GjkSlideMove(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move, bool
 bool StepSlideMove(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move, const vehicle_ground_trace_t *ground,
                    bool gravity, float time)
 {
-    const float step = DvarFloat(bg_vehicle_stepsize);
+    const float step = Dvar_GetFloat(bg_vehicle_stepsize);
     vec3_t startOrigin, startVelocity;
     Vec3Copy(move->origin, startOrigin);
     Vec3Copy(move->velocity, startVelocity);
@@ -295,7 +290,7 @@ bool StepSlideMove(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move, con
                 move->origin[2] -= gained;
                 return blocked;
             }
-            if (trace.walkable || trace.normal[2] >= DvarFloat(bg_vehicle_ground_max_normal)) {
+            if (trace.walkable || trace.normal[2] >= Dvar_GetFloat(bg_vehicle_ground_max_normal)) {
                 vec3_t stepped;
                 TraceEnd(move->origin, down, trace, stepped);
                 const float plain = (slidOrigin[0] - startOrigin[0]) * startVelocity[0] +
@@ -386,7 +381,7 @@ void WheeledGroundVelocity(const pmove_t *pm, const VehicleDef *def, vehicle_mov
     if (pm->cmd.forwardmove < 0 || (!pm->cmd.forwardmove && c >= 0.0f))
         change = -change;
     const float *n = move->groundNormal;
-    if (n[2] >= DvarFloat(bg_vehicle_slide_min_normal)) {
+    if (n[2] >= Dvar_GetFloat(bg_vehicle_slide_min_normal)) {
         const float speed = std::clamp(c + change, -def->maxSpeed, def->maxSpeed);
         move->velocity[0] = f[0] * speed;
         move->velocity[1] = f[1] * speed;
@@ -400,7 +395,7 @@ void WheeledGroundVelocity(const pmove_t *pm, const VehicleDef *def, vehicle_mov
     vec3_t a, b;
     Vec3Cross(n, down, a);
     Vec3Cross(a, n, b);
-    Vec3Mad(move->velocity, b[2] * -DvarFloat(bg_vehicle_gravity) * dt, b, move->velocity);
+    Vec3Mad(move->velocity, b[2] * -Dvar_GetFloat(bg_vehicle_gravity) * dt, b, move->velocity);
 }
 
 // The tank's direction and wished speed from the stick, turned toward the driver's view.
@@ -445,7 +440,7 @@ void TankGroundVelocity(const pmove_t *pm, const VehicleDef *def, vehicle_move_t
     bool hasInput;
     TankWish(pm, def, move, dt, d, &desired, &hasInput);
     const float c = d[0] * move->velocity[0] + d[1] * move->velocity[1];
-    const bool flat = move->groundNormal[2] > DvarFloat(bg_vehicle_slide_min_normal);
+    const bool flat = move->groundNormal[2] > Dvar_GetFloat(bg_vehicle_slide_min_normal);
     float change = desired - c;
     if (!hasInput || desired * c < 0.0f) {
         if (flat) {
@@ -492,7 +487,7 @@ int GatherContacts(pmove_t *pm, vehicle_move_t *move, GroundContact *contacts)
     const float cy = std::cos(yaw), sy = std::sin(yaw);
     const float dx = move->maxs[0] - move->mins[0], dy = move->maxs[1] - move->mins[1];
     const float depth = 2.0f * std::sqrt(dx * dx + dy * dy);
-    const float step = DvarFloat(bg_vehicle_stepsize);
+    const float step = Dvar_GetFloat(bg_vehicle_stepsize);
     const int mask = move->contentMask & ~(0x800000 | 0x2000000);
     int count = 0;
     for (int probe = 0; probe <= kCentreProbe; ++probe) {
@@ -556,18 +551,18 @@ void FollowGround(const VehicleDef *def, vehicle_move_t *move, const vec3_t norm
     Vec3Copy(normal, axis[2]);
     vec3_t target;
     AxisToAngles(axis, target);
-    const float maxPitch = DvarFloat(bg_vehicle_max_pitch);
-    const float maxRoll = DvarFloat(bg_vehicle_max_roll);
-    const float pitchTrack = DvarFloat(bg_vehicle_pitch_track);
-    const float rollTrack = DvarFloat(bg_vehicle_roll_track);
+    const float maxPitch = Dvar_GetFloat(bg_vehicle_max_pitch);
+    const float maxRoll = Dvar_GetFloat(bg_vehicle_max_roll);
+    const float pitchTrack = Dvar_GetFloat(bg_vehicle_pitch_track);
+    const float rollTrack = Dvar_GetFloat(bg_vehicle_roll_track);
     move->angles[0] =
         std::clamp(ProportionalApproachAngle(target[0], move->angles[0], pitchTrack, time), -maxPitch, maxPitch);
     move->angles[2] =
         std::clamp(ProportionalApproachAngle(target[2], move->angles[2], rollTrack, time), -maxRoll, maxRoll);
     if (!def->fakeBodyStabilizer)
         return;
-    const float bodyPitch = DvarFloat(bg_vehicle_max_body_pitch);
-    const float bodyRoll = DvarFloat(bg_vehicle_max_body_roll);
+    const float bodyPitch = Dvar_GetFloat(bg_vehicle_max_body_pitch);
+    const float bodyRoll = Dvar_GetFloat(bg_vehicle_max_body_roll);
     const float pitchGoal = -std::clamp(AngleNormalize180(move->angles[0]), -bodyPitch, bodyPitch);
     const float rollGoal = -std::clamp(AngleNormalize180(move->angles[2]), -bodyRoll, bodyRoll);
     move->tilt[0] = ProportionalApproach(pitchGoal, move->tilt[0], pitchTrack, time);
@@ -633,7 +628,7 @@ void BG_GetVehicleBounds(const pmove_t *pm, const VehicleDef *def, vec3_t mins, 
         Vec3Set(maxs, r, r, def->thirdPersonCameraHeight);
     } else {
         const float r = def->vehHelicopterBoundsRadius;
-        const float c = DvarFloat(bg_vehicle_sphere_bounds_offset_z);
+        const float c = Dvar_GetFloat(bg_vehicle_sphere_bounds_offset_z);
         Vec3Set(mins, -r, -r, c - r);
         Vec3Set(maxs, r, r, c + r);
     }
@@ -643,7 +638,7 @@ void BG_GetVehicleBounds(const pmove_t *pm, const VehicleDef *def, vec3_t mins, 
 void BG_VehicleClipVelocity(const vec3_t in, const vec3_t normal, vec3_t out)
 {
     const float d = Vec3Dot(in, normal);
-    Vec3Mad(in, -(d - std::fabs(d) * DvarFloat(bg_vehicle_overclip)), normal, out);
+    Vec3Mad(in, -(d - std::fabs(d) * Dvar_GetFloat(bg_vehicle_overclip)), normal, out);
 }
 
 void BG_VehicleLoadMove(const player_state_t *ps, vehicle_move_t *move, int contentMask)
@@ -676,7 +671,7 @@ void BG_VehicleStoreMove(player_state_t *ps, const vehicle_move_t *move)
 
 void BG_VehicleGroundTrace(pmove_t *pm, vehicle_move_t *move, vehicle_ground_trace_t *out)
 {
-    const float offset = DvarFloat(bg_vehicle_trace_offset);
+    const float offset = Dvar_GetFloat(bg_vehicle_trace_offset);
     const vec3_t start = {move->origin[0], move->origin[1], move->origin[2] + offset};
     const vec3_t end = {move->origin[0], move->origin[1], move->origin[2] - offset};
     TraceBox(pm, move, &out->trace, start, end, move->contentMask);
@@ -692,7 +687,7 @@ void BG_VehicleGroundTrace(pmove_t *pm, vehicle_move_t *move, vehicle_ground_tra
     if (out->trace.fraction < 1.0f) {
         out->groundPlane = out->hit = true;
         out->walking =
-            !(!out->trace.walkable && out->trace.normal[2] < DvarFloat(bg_vehicle_ground_min_normal));
+            !(!out->trace.walkable && out->trace.normal[2] < Dvar_GetFloat(bg_vehicle_ground_min_normal));
     }
 }
 
@@ -739,7 +734,7 @@ bool BG_VehicleAlignToGround(pmove_t *pm, const VehicleDef *def, vehicle_move_t 
 {
     GroundContact contacts[NUM_VEHICLE_WHEELS + 1];
     const int count = GatherContacts(pm, move, contacts);
-    if (ground->endPos[2] - contacts[0].point[2] >= DvarFloat(bg_vehicle_stepsize) + def->suspensionTravel)
+    if (ground->endPos[2] - contacts[0].point[2] >= Dvar_GetFloat(bg_vehicle_stepsize) + def->suspensionTravel)
         return false;
     vec3_t normal;
     // Without a support triangle there is no plane to follow: pitch and roll stay.
@@ -780,7 +775,7 @@ void BG_TankMove(pmove_t *pm, pml_t *pml)
         StepSlideMove(pm, def, &move, &ground, true, dt);
     } else {
         TankGroundVelocity(pm, def, &move, dt);
-        const bool steep = move.groundNormal[2] <= DvarFloat(bg_vehicle_slide_min_normal);
+        const bool steep = move.groundNormal[2] <= Dvar_GetFloat(bg_vehicle_slide_min_normal);
         WalkMove(pm, def, &move, &ground, steep || !ground.walking, dt);
     }
     const bool aligned = BG_VehicleAlignToGround(pm, def, &move, &ground, dt);

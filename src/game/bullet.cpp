@@ -53,25 +53,6 @@ constexpr int HIT_GRID_CELL = 40;
 constexpr int HIT_GRID_FLUSH_INTERVAL = 300000;
 constexpr int DAMAGE_FLAG_PENETRATION = 8;
 
-float DvarFloatOr(const dvar_t *dvar, const char *name, float fallback)
-{
-    if (!dvar)
-        dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
-int DvarIntOr(const char *name, int fallback)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
-bool DvarBoolOr(const char *name, bool fallback)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
 int SurfaceType(int sflags)
 {
     return (sflags >> SURF_TYPE_SHIFT) & SURF_TYPE_MASK;
@@ -151,7 +132,7 @@ void Bullet_ImpactEffect(const BulletFireParams *bp, const BulletTraceResults *b
             Bullet_ShieldHitEvents(bp, br, wp->weapon);
         return;
     }
-    if (DvarBoolOr("sv_clientSideBullets", true) || (flags & 4))
+    if (Dvar_IsOnByName("sv_clientSideBullets", true) || (flags & 4))
         return;
     if (br->hitEnt && br->hitEnt->s.eType == ET_ZBARRIER)
         return;
@@ -188,7 +169,7 @@ void Bullet_Ricochet(game_entity_t *attacker, const BulletFireParams *bp, const 
     const WeaponDef *def = wp->weapDef;
     if (def->weaponType != WEAPTYPE_BULLET || def->bulletImpactExplode || IsSpreadWeapon(def))
         return;
-    if (BG_RandomFloatFromSeed(seed) > DvarFloatOr(bullet_ricochetBaseChance, "bullet_ricochetBaseChance", 0.5f))
+    if (BG_RandomFloatFromSeed(seed) > Dvar_GetFloatOr(bullet_ricochetBaseChance, 0.5f))
         return;
     if (Vec3Dot(bp->dir, br->trace.normal) > 0.0f)
         return;
@@ -260,7 +241,7 @@ bool Bullet_HitResult(game_entity_t *attacker, const BulletFireParams *bp, const
 
 bool StopsAtFriend(const game_entity_t *attacker, const game_entity_t *hitEnt)
 {
-    return DvarIntOr("scr_team_fftype", 0) == 0 && attacker->client && hitEnt->client &&
+    return Dvar_GetIntByName("scr_team_fftype", 0) == 0 && attacker->client && hitEnt->client &&
            attacker->client->sess.cs.team != 0 && OnSameTeam(attacker, hitEnt);
 }
 
@@ -364,7 +345,7 @@ void Bullet_FirePenetrate(game_entity_t *attacker, BulletFireParams *bp, const w
         return;
     if (!Bullet_HitResult(attacker, bp, &br, wp, 0, gameTime, seed) || wp->weapDef->bulletImpactExplode)
         return;
-    const int maxHits = DvarIntOr("penetrationCount", 5);
+    const int maxHits = Dvar_GetIntByName("penetrationCount", 5);
     const float mult = 0.0f;
     for (int i = 0; i < maxHits; ++i) {
         if (!PenetrateOnce(attacker, bp, &br, wp, gameTime, seed, mult))
@@ -452,7 +433,7 @@ void Bullet_Fire(game_entity_t *attacker, float spreadDegrees, const weaponParms
     const bool spread = IsSpreadWeapon(def);
     const int count = spread ? def->shotCount : 1;
     const float range = spread ? def->minDamageRange * BG_GetDamageRangeScale(wp->weapon)
-                               : DvarFloatOr(nullptr, "bulletrange", 8192.0f);
+                               : Dvar_GetFloatByName("bulletrange", 8192.0f);
     int32_t seed = Bullet_SeedForTime(gameTime);
     const bool penetrates = def->penetrateType != PENETRATE_TYPE_NONE;
     for (int i = 0; i < count; ++i) {

@@ -56,12 +56,6 @@ const float kTeamColors[BOT_TEAMS][4] = {
     {1.0f, 0.5f, 0.5f, 1.0f},
 };
 
-int DvarInt(const char *name, int fallback)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
 // The bot slots a client-number dvar selects: one slot, or every one from com_maxclients up.
 bool Selected(int value, int clientNum)
 {
@@ -182,7 +176,7 @@ void Bot_DrawNodeClaims()
 
 void Bot_DrawPaths()
 {
-    const int selected = DvarInt("bot_DebugPaths", -1);
+    const int selected = Dvar_GetIntByName("bot_DebugPaths", -1);
     if (selected < 0)
         return;
     Bot_DrawNodeClaims();
@@ -197,7 +191,7 @@ void Bot_DrawPaths()
 
 void Bot_DrawThreatDebug()
 {
-    const int selected = DvarInt("bot_DebugThreat", -1);
+    const int selected = Dvar_GetIntByName("bot_DebugThreat", -1);
     if (selected < 0)
         return;
     const int maxClients = Dvar_GetInt(com_maxclients);
@@ -211,7 +205,7 @@ void Bot_DrawThreatDebug()
 
 void Bot_DrawDanger()
 {
-    const int team = DvarInt("bot_DebugDanger", 0);
+    const int team = Dvar_GetIntByName("bot_DebugDanger", 0);
     if (team < 1 || team > BOT_TEAMS)
         return;
     float color[4];

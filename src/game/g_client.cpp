@@ -78,12 +78,6 @@ static constexpr float SPAWN_DOF_NEAR_BLUR = 6.0f;
 static constexpr float SPAWN_DOF_FAR_BLUR = 1.8f;
 static constexpr uint64_t XUID_BOT_PREFIX = 0xFFFFFFFFFFFFFF00ull;
 
-static int G_DvarIntOr(const char *name, int fallback)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
 static game_client_t *G_ClientRecord(int clientNum)
 {
     ASSERT(static_cast<unsigned>(clientNum) < static_cast<unsigned>(level.maxclients));
@@ -419,7 +413,7 @@ static void G_StartIdleWeaponAnim(int32_t *weapAnim, const player_state_t *ps)
 
 static void G_SetSpawnViewAndWeapons(player_state_t *ps)
 {
-    ps->viewHeightTarget = G_DvarIntOr("player_standingViewHeight", DEFAULT_STANDING_VIEW_HEIGHT);
+    ps->viewHeightTarget = Dvar_GetIntByName("player_standingViewHeight", DEFAULT_STANDING_VIEW_HEIGHT);
     ps->viewHeightCurrent = static_cast<float>(ps->viewHeightTarget);
     ps->viewHeightLerpTime = 0;
     ps->spreadOverride = 0;
@@ -470,7 +464,7 @@ void ClientSpawn(game_entity_t *ent, const vec3_t origin, const vec3_t angles)
     ps->pm_flags |= PMF_RESPAWNED;
     const vec3_t viewAngles = {angles[0], angles[1], 0.0f};
     SetClientViewAngle(ent, viewAngles);
-    client->inactivityTime = level.time + G_DvarIntOr("g_inactivity", DEFAULT_INACTIVITY_SECONDS) * 1000;
+    client->inactivityTime = level.time + Dvar_GetIntByName("g_inactivity", DEFAULT_INACTIVITY_SECONDS) * 1000;
     ASSERT(!client->latched_button_bits && !client->button_bitsSinceLastFrame);
     client->sess.cmd.buttons[0] &= ~(BUTTON_BIT_22 | BUTTON_BIT_23);
     client->buttons = client->sess.cmd.buttons[0] | (static_cast<uint64_t>(client->sess.cmd.buttons[1]) << 32);
@@ -548,7 +542,7 @@ bool G_UpdateClientInfo(game_entity_t *ent)
     for (int slot = 0; slot < CLIENT_STATE_ATTACHMENTS; ++slot)
         changed |= G_UpdateClientAttachment(ent, info, slot);
     G_UpdateClientVehicleInfo(ent);
-    const int pingInterval = G_DvarIntOr("cg_ScoresPing_Interval", DEFAULT_SCORES_PING_INTERVAL);
+    const int pingInterval = Dvar_GetIntByName("cg_ScoresPing_Interval", DEFAULT_SCORES_PING_INTERVAL);
     client->sess.cs.score.ping = SV_GetClientPing(ent->s.number) / (pingInterval > 0 ? pingInterval : 1);
     return changed;
 }

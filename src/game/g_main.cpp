@@ -221,18 +221,6 @@ void G_RegisterStaticData()
     BG_RegisterAnimTables();
 }
 
-static int DvarIntOr(const char *name, int fallback)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
-static bool DvarBoolOr(const char *name, bool fallback)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
 // Game start
 
 static void G_BeginLevelRecord(int levelTime)
@@ -331,7 +319,7 @@ static void G_SpawnMap(int restart)
     G_ZBarrier_FinishSpawningAll();
     Actor_CheckSpawnersInSolid();
     Path_InitGraph();
-    SV_SetConfigstring(CS_RED_CROSSHAIRS, va("%i", DvarBoolOr("g_redCrosshairs", false) ? 1 : 0));
+    SV_SetConfigstring(CS_RED_CROSSHAIRS, va("%i", Dvar_IsOnByName("g_redCrosshairs", false) ? 1 : 0));
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");
 }
 
@@ -339,7 +327,7 @@ static void G_SpawnMap(int restart)
 static void G_StartGameScripts()
 {
     G_InitTargets();
-    if (!DvarBoolOr("g_loadScripts", true))
+    if (!Dvar_IsOnByName("g_loadScripts", true))
         return;
     // The actor types have precached their definitions.
     BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefServer);
@@ -403,7 +391,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_OpenGameLog();
     Scr_InitSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME);
     // The dvar's domain lets configuration set 0; the game keeps at least one corpse.
-    level.actorCorpseCount = std::clamp(DvarIntOr("ai_corpseCount", MAX_ACTOR_CORPSES), 1, static_cast<int>(MAX_ACTOR_CORPSES));
+    level.actorCorpseCount = std::clamp(Dvar_GetIntByName("ai_corpseCount", MAX_ACTOR_CORPSES), 1, static_cast<int>(MAX_ACTOR_CORPSES));
     BG_CreateDogAnims(Hunk_AllocXAnimServer);
     SpawnSystem_Init(restart == 1);
     G_InitPmoveHandlers();

@@ -48,12 +48,6 @@ enum : int {
     GAME_MODE_NO_CHALLENGES = 6,
 };
 
-int DvarInt(const char *name, int fallback)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
 // The switch is off and persistent stats are recorded.
 bool Ready(const char *disableDvar)
 {
@@ -349,7 +343,7 @@ void G_AwardRankXP(game_entity_t *player, int xp)
     if (!MoveToPlayerStat("RANKXP", &state))
         return;
     const int64_t old = SV_GetClientStatInt(clientNum, &state);
-    const int64_t cap = std::min<int64_t>(CL_GetMaxRankXp(), DvarInt("scr_rankXpCap", INT_MAX));
+    const int64_t cap = std::min<int64_t>(CL_GetMaxRankXp(), Dvar_GetIntByName("scr_rankXpCap", INT_MAX));
     const int64_t next = std::min<int64_t>(old + xp, cap);
     SV_SetClientStat(clientNum, &state, next);
     Blackbox_Print(-1, "mpxp", "gametime %d clientnum %d xuid %llu name %s delta %d new %d", level.time, clientNum,

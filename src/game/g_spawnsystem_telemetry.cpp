@@ -37,12 +37,6 @@ spawn_archived_client_t s_archive[MAX_GENTITY_CLIENTS][MAX_GENTITY_CLIENTS];
 uint8_t s_demoBuffers[MAX_GENTITY_CLIENTS][SPAWN_DEMO_CLIENT_BUFFER_SIZE];
 const dvar_t *spawnsystem_notifyRecipient;
 
-int DvarInt(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar ? Dvar_GetInt(dvar) : 0;
-}
-
 bool IsFullyConnected(const game_entity_t *ent)
 {
     return ent && ent->client && ent->client->sess.connected == CON_CONNECTED;
@@ -61,7 +55,7 @@ int TeamOf(const game_entity_t *ent)
 // Every demo write goes through the budget; past it recording stops for the map.
 bool WriteDemoBytes(const void *data, int size)
 {
-    const int limit = DvarInt("spawnsystem_demo_max_written");
+    const int limit = Dvar_GetIntByName("spawnsystem_demo_max_written");
     if (spawnSystem.demoBytesWritten + size >= limit) {
         Com_Printf(CON_CHANNEL_DONT_FILTER, "Max bad spawn demo recording size exceeded. Stopped recording bad spawns.\n");
         spawnSystem.demoRecordingEnabled = false;
@@ -397,7 +391,7 @@ void SpawnSystem_CheckBadSpawn(const game_entity_t *victim, const game_entity_t 
     spawn_instance_t &victimInstance = s_instances[ClientNum(victim)];
     if (victimInstance.flags & SPAWN_INSTANCE_LOGGING_DISABLED)
         return;
-    const int damageDelay = DvarInt("spawnsystem_badspawn_damage_delay");
+    const int damageDelay = Dvar_GetIntByName("spawnsystem_badspawn_damage_delay");
     if (victimInstance.spawnTime && !(victimInstance.flags & (SPAWN_INSTANCE_DAMAGE_REPORTED | SPAWN_INSTANCE_MANUAL)) &&
         !OnSameNonZeroTeam(victim, attacker) && level.time - damageDelay < victimInstance.spawnTime) {
         ReportBadSpawn(victim, attacker, "SpawnDamage", weaponName);
@@ -406,7 +400,7 @@ void SpawnSystem_CheckBadSpawn(const game_entity_t *victim, const game_entity_t 
     if (!attackerIsClient)
         return;
     spawn_instance_t &attackerInstance = s_instances[ClientNum(attacker)];
-    const int aggressionDelay = DvarInt("spawnsystem_badspawn_aggression_delay");
+    const int aggressionDelay = Dvar_GetIntByName("spawnsystem_badspawn_aggression_delay");
     if (attackerInstance.spawnTime &&
         !(attackerInstance.flags & (SPAWN_INSTANCE_AGGRESSION_REPORTED | SPAWN_INSTANCE_MANUAL)) &&
         !OnSameNonZeroTeam(attacker, victim) && level.time - aggressionDelay < attackerInstance.spawnTime &&

@@ -100,19 +100,9 @@ Reachability s_reach;
 
 path_node_t *s_selectedNode;
 
-int DvarInt(const dvar_t *dvar)
-{
-    return dvar ? Dvar_GetInt(dvar) : 0;
-}
-
-float DvarFloat(const dvar_t *dvar, float fallback)
-{
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
 int DrawTypeMode()
 {
-    return DvarInt(ai_showNodeDrawType);
+    return Dvar_GetInt(ai_showNodeDrawType);
 }
 
 bool PassesDrawType(const path_node_t *node)
@@ -170,7 +160,7 @@ float FlyingHeight(const path_node_t *node)
     float height = 0.0f;
     if (CM_TraceBrushModelsVertical(node->constant.origin, 700.0f, &height, 1))
         return height - node->constant.origin[2];
-    return DvarFloat(g_quadrotorFlyHeight, 0.0f);
+    return Dvar_GetFloatOr(g_quadrotorFlyHeight, 0.0f);
 }
 
 void RaisedEnd(const path_node_t *node, vec3_t out)
@@ -211,7 +201,7 @@ const pathlink_t *BackLink(const path_node_t *b, int aIndex, int range)
 
 int DrawnLinkCount(const path_node_t *node)
 {
-    const int mode = DvarInt(ai_showNodes);
+    const int mode = Dvar_GetInt(ai_showNodes);
     return (mode == 3 || mode == 4) ? node->constant.totalLinkCount : node->dynamic.wLinkCount;
 }
 
@@ -375,7 +365,7 @@ bool ReachabilityMarked(const path_node_t *node)
 
 void DrawNodesAndLinks(const vec3_t view)
 {
-    const float maxDist = DvarFloat(ai_showNodesDist, 384.0f);
+    const float maxDist = Dvar_GetFloatOr(ai_showNodesDist, 384.0f);
     for (uint32_t i = 0; i < g_pathData.nodeCount; ++i) {
         path_node_t *node = &g_pathData.nodes[i];
         if (node->constant.type == NODE_BADNODE || !PassesDrawType(node))
@@ -407,9 +397,9 @@ void DrawNodesAndLinks(const vec3_t view)
 
 void DrawNearestNodes()
 {
-    const int n = DvarInt(ai_showNearestNode);
+    const int n = Dvar_GetInt(ai_showNearestNode);
     static path_query_result_t candidates[PATH_NEAREST_NODES];
-    const path_nearest_params_t params = {-1, DvarFloat(ai_showNodesDist, 384.0f), false, ENTITYNUM_NONE, 0.0f, 0.0f,
+    const path_nearest_params_t params = {-1, Dvar_GetFloatOr(ai_showNodesDist, 384.0f), false, ENTITYNUM_NONE, 0.0f, 0.0f,
                                           0};
     int count = 0;
     const float *origin = g_entities[0].r.currentOrigin;
@@ -438,8 +428,8 @@ void DrawVisibility()
     vec3_t view;
     Path_DebugViewPoint(view);
     Path_DrawNode(view, from);
-    const float range = DvarFloat(ai_showVisDataDist, 1000.0f);
-    const bool coverOnly = DvarInt(ai_showVisData) == 2;
+    const float range = Dvar_GetFloatOr(ai_showVisDataDist, 1000.0f);
+    const bool coverOnly = Dvar_GetInt(ai_showVisData) == 2;
     for (uint32_t i = 0; i < g_pathData.nodeCount; ++i) {
         path_node_t *node = &g_pathData.nodes[i];
         if (node == from || node->constant.type == NODE_BADNODE || (coverOnly && !((1u << node->constant.type) & PATH_COMBAT_NODE_TYPES)))
@@ -531,7 +521,7 @@ void StepWalker(int mode)
 
 void RunTestPath()
 {
-    const int mode = DvarInt(ai_debugFindPath);
+    const int mode = Dvar_GetInt(ai_debugFindPath);
     if (mode < 0 || mode > 5) {
         Dvar_SetInt(ai_debugFindPath, 0);
         Com_Printf(CON_CHANNEL_AI, "%s", s_findPathHelp);
@@ -628,15 +618,15 @@ void Path_DrawDebug()
     Path_DebugViewPoint(view);
     if (s_selectedNode)
         Path_DrawNode(view, s_selectedNode);
-    if (DvarInt(ai_showNodes) > 0)
+    if (Dvar_GetInt(ai_showNodes) > 0)
         DrawNodesAndLinks(view);
-    if (DvarInt(ai_showNearestNode))
+    if (Dvar_GetInt(ai_showNearestNode))
         DrawNearestNodes();
-    if (DvarInt(ai_debugFindPath))
+    if (Dvar_GetInt(ai_debugFindPath))
         RunTestPath();
     else
         s_testPath = {};
-    if (DvarInt(ai_showVisData))
+    if (Dvar_GetInt(ai_showVisData))
         DrawVisibility();
     if (ai_showBadPlaces && Dvar_GetBool(ai_showBadPlaces))
         BadPlace_DebugDraw();

@@ -96,11 +96,6 @@ void CubeAround(const vec3_t centre, float half, vec3_t mins, vec3_t maxs)
     }
 }
 
-int DvarInt(const dvar_t *dvar, int fallback)
-{
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
 float RenderDistance()
 {
     return debugRenderCollisionDistance ? Dvar_GetFloat(debugRenderCollisionDistance) : 800.0f;
@@ -114,7 +109,7 @@ bool RefreshRenderCache()
     now.patches = Dvar_GetBool(g_bDebugRenderPatches);
     now.coloredPatches = Dvar_GetBool(g_bDebugRenderColoredPatches);
     now.brushes = Dvar_GetBool(g_bDebugRenderBrushes);
-    now.mask = DvarInt(debugRenderMask, 0);
+    now.mask = Dvar_GetIntOr(debugRenderMask, 0);
     now.distance = RenderDistance();
     now.entityBrushes = Dvar_GetBool(g_bDebugRenderEntityBrushes);
     const bool changed = now.bulletMeshes != s_renderCache.bulletMeshes || now.patches != s_renderCache.patches ||
@@ -391,7 +386,7 @@ void DumpClientCollisionTree()
 
 unsigned int TraceContents()
 {
-    switch (DvarInt(g_bDebugRenderMeshType, 0)) {
+    switch (Dvar_GetIntOr(g_bDebugRenderMeshType, 0)) {
     case 1:
         return 0x0280E893u;
     case 2:
@@ -750,7 +745,7 @@ void Phys_DebugViewDisplays(const vec3_t start, const vec3_t forward)
     const bool patches = Dvar_GetBool(g_bDebugRenderPatches);
     const bool brushes = Dvar_GetBool(g_bDebugRenderBrushes);
     if (Dvar_GetBool(g_bDebugRenderEntityBrushes))
-        DrawNearEntities(start, patches || brushes ? Phys_DebugRenderMaskToContents(DvarInt(debugRenderMask, 0))
+        DrawNearEntities(start, patches || brushes ? Phys_DebugRenderMaskToContents(Dvar_GetIntOr(debugRenderMask, 0))
                                                    : kEntityBrushesMask);
     s_lastTracePartition = -1;
     Phys_DebugCollisionRender(start, patches, brushes);
@@ -758,7 +753,7 @@ void Phys_DebugViewDisplays(const vec3_t start, const vec3_t forward)
         DrawStaticModelBounds(start);
     if (Dvar_GetBool(g_dumpStaticModels))
         DumpStaticModels();
-    if (const int tool = DvarInt(debug_trace, 0))
+    if (const int tool = Dvar_GetIntOr(debug_trace, 0))
         Phys_DebugTraceTool(tool, start, end);
 }
 

@@ -53,14 +53,6 @@ static void Cbuf_Compact(CmdText *cmdText)
     *read = 0;
 }
 
-// The dvars the command layer consults belong to the common layer; they are read by name
-// so that a line runs the same before and after their owner registers them.
-static bool Cmd_IsDvarTrue(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar && Dvar_GetBool(dvar);
-}
-
 void Cbuf_Init()
 {
     Sys_EnterCriticalSection(CRITSECT_CBUF);
@@ -316,7 +308,7 @@ static void Cmd_DispatchTokenized(const char *text, bool fromBuffer)
 
     if (Dvar_Command())
         return;
-    if (Cmd_IsDvarTrue("sv_running") && SV_GameCommand())
+    if (Dvar_IsOnByName("sv_running") && SV_GameCommand())
         return;
     Cmd_ReportUnknown(name, fromBuffer);
 }
@@ -418,7 +410,7 @@ void Cmd_Wait_f()
 
 void Cmd_ReportUnknown(const char *name, bool fromBuffer)
 {
-    if (Cmd_IsDvarTrue("missingCommandWillError") && !fromBuffer)
+    if (Dvar_IsOnByName("missingCommandWillError") && !fromBuffer)
         Com_Error(ERR_DROP, "Unknown command \"%s\"\n", name);
     else
         Com_Printf(CON_CHANNEL_CLIENT, "Unknown command \"%s\"\n", name);

@@ -98,12 +98,6 @@ void TRACK_common()
     track_static_alloc(g_stackTrace, sizeof(g_stackTrace), "g_stackTrace", TRACK_DEBUG);
 }
 
-static bool DvarBoolOr(const char *name, bool fallback)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
 static void SetDvarString(const char *name, const char *value)
 {
     Dvar_SetStringOrCreate(Dvar_FindByName(name), name, value);
@@ -208,7 +202,7 @@ void Com_Error(errorCode_t code, const char *format, ...)
     Sys_Print(com_errorMessage);
 
     if (code == ERR_SHOWMENU) {
-        if (DvarBoolOr("com_report_syserrors", false)) {
+        if (Dvar_IsOnByName("com_report_syserrors", false)) {
             Sys_EnterCriticalSection(CRITSECT_NET_THREAD);
             nbRecordEvent(Com_LocalClients_GetPrimaryControllerIndex(), 41, "%s", com_errorMessage);
             Sys_LeaveCriticalSection(CRITSECT_NET_THREAD);
@@ -296,7 +290,7 @@ void Com_ErrorCleanup()
     LargeLocalReset();
     R_FlushRemoteScreenUpdates();
     R_SyncRenderThread();
-    if (DvarBoolOr("sv_running", false)) {
+    if (Dvar_IsOnByName("sv_running", false)) {
         SV_WaitServer();
         SV_AllowPackets(false);
     }
@@ -306,7 +300,7 @@ void Com_ErrorCleanup()
     CL_AgeServerDebugData();
     CL_CopyServerDebugDataToBuffer();
 
-    const bool useFastFile = DvarBoolOr("useFastFile", true);
+    const bool useFastFile = Dvar_IsOnByName("useFastFile", true);
     if (useFastFile)
         Sys_SyncDatabase();
     Hunk_ClearTempMemory();
@@ -316,7 +310,7 @@ void Com_ErrorCleanup()
     if (Com_ProfileMapLoad_IsLoading())
         Com_ProfileMapLoad_End();
 
-    if (DvarBoolOr("tu7_restoreBlur", false)) {
+    if (Dvar_IsOnByName("tu7_restoreBlur", false)) {
         if (const dvar_t *blur = Dvar_FindByName("lui_disable_blur"))
             Dvar_SetBool(blur, false);
     }

@@ -75,18 +75,6 @@ static cmd_function_t Com_GametypeSettings_Upload_f_VAR;
 static cmd_function_t Com_GametypeSettings_Download_f_VAR;
 static cmd_function_t Com_GametypeSettings_ClearUploadInfo_f_VAR;
 
-static bool Com_GametypeSettings_DvarBool(const char *name, bool fallback)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
-static const char *Com_GametypeSettings_DvarString(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetString(dvar) : "";
-}
-
 static const uint8_t *Com_GametypeSettings_Buffer(bool fromDefault)
 {
     return fromDefault ? s_gametypeSettingsDefault : s_gametypeSettings;
@@ -353,7 +341,7 @@ bool Com_GametypeSettings_ReadFromMsg(msg_t *msg)
         return true;
 
     // A match that uses stats keeps its rules.
-    if (Com_GametypeSettings_DvarBool("gts_validation_enabled", false) && Com_GameMode_IsUsingStats())
+    if (Dvar_IsOnByName("gts_validation_enabled", false) && Com_GameMode_IsUsingStats())
         return false;
 
     memcpy(s_gametypeSettings, incoming, GAMETYPE_SETTINGS_BUFFER_SIZE);
@@ -433,8 +421,8 @@ static void Com_GametypeSettings_UploadFailure(int controller)
 void Com_GametypeSettings_Upload(int controller, int slot)
 {
     const bool zombies = Com_SessionMode_IsZombiesGame();
-    const int tagId = Live_GetGameTypeId(Com_GametypeSettings_DvarString("ui_gametype"),
-                                         Com_GametypeSettings_DvarString("ui_zm_mapstartlocation"));
+    const int tagId = Live_GetGameTypeId(Dvar_GetStringByName("ui_gametype"),
+                                         Dvar_GetStringByName("ui_zm_mapstartlocation"));
     s_uploadInfo.tagCount = 0;
     LiveFileShareSearchTag *tags = s_uploadInfo.searchTags;
     LiveFileShare_AddSearchTag(3, zombies ? GAMETYPE_CATEGORY_ZM : GAMETYPE_CATEGORY_MP, &s_uploadInfo.tagCount, tags,
@@ -640,7 +628,7 @@ static void Com_GametypeSettings_ResolveStates()
 
 void Com_GametypeSettings_Init()
 {
-    if (s_gametypeSettingsInitialized || !Com_GametypeSettings_DvarBool("useFastFile", true))
+    if (s_gametypeSettingsInitialized || !Dvar_IsOnByName("useFastFile", true))
         return;
     s_gametypeSettingsDDL = DDL_FindDef(GAMETYPE_SETTINGS_DDL_NAME);
     if (!s_gametypeSettingsDDL) {

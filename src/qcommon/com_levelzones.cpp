@@ -38,21 +38,9 @@ static LevelDependency s_levelDependencies[MAX_LEVEL_DEPENDENCIES];
 static int s_levelDependencyCount;
 static bool s_levelDependenciesLoaded;
 
-static bool Com_DvarBool(const char *name, bool fallback)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
-static const char *Com_DvarString(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetString(dvar) : nullptr;
-}
-
 static bool Com_UsingFastFiles()
 {
-    return Com_DvarBool("useFastFile", true);
+    return Dvar_IsOnByName("useFastFile", true);
 }
 
 bool Com_IsUIZone(const char *name)
@@ -65,11 +53,11 @@ bool Com_IsUIZone(const char *name)
 bool Com_IsUiLevelRunning(const char *name)
 {
     if (!name) {
-        name = Com_DvarString("mapname");
+        name = Dvar_GetStringByName("mapname", nullptr);
         if (!name)
             return false;
     }
-    return Com_DvarBool("sv_running", false) && !strcmp(name, "ui");
+    return Dvar_IsOnByName("sv_running", false) && !strcmp(name, "ui");
 }
 
 void Com_LoadLevelDependencies()
@@ -136,7 +124,7 @@ bool Com_GetZombiesModeGroupMapName(const char *mapName, char *out, int size)
 {
     if (!Com_SessionMode_IsZombiesGame() || !Com_IsZombiesMovieMap(mapName))
         return false;
-    const char *group = Com_DvarString("ui_zm_gamemodegroup");
+    const char *group = Dvar_GetStringByName("ui_zm_gamemodegroup", nullptr);
     I_snprintf(out, size, "so_%s_%s", group ? group : "", mapName);
     return true;
 }
@@ -169,7 +157,7 @@ void Com_LoadLevelZones(const char *mapName)
         if (Com_SessionMode_IsZombiesGame()) {
             if (Com_GetZombiesModeGroupMapName(mapName, modeZone, sizeof(modeZone)))
                 zones[zoneCount++] = {modeZone, ZONE_FLAG_ZOMBIES_MODE, static_cast<int32_t>(0x80000000u)};
-            if (Com_DvarBool("tu6_startMovieEarly", false) && Com_DvarBool("ui_zm_useloadingmovie", false))
+            if (Dvar_IsOnByName("tu6_startMovieEarly", false) && Dvar_IsOnByName("ui_zm_useloadingmovie", false))
                 R_Cinematic_StartPlayback(va("%s_load", mapName), 0, 1.0f, nullptr, CINEMATIC_ID_INVALID);
         } else {
             if (Com_GetTeam1FactionZone(mapName, team1Zone, sizeof(team1Zone)))
@@ -229,7 +217,7 @@ void Com_StartClientGameUi()
 void Com_SyncThreads()
 {
     R_SyncRenderThread();
-    if (Com_DvarBool("sv_running", false)) {
+    if (Dvar_IsOnByName("sv_running", false)) {
         SV_WaitServer();
         SV_AllowPackets(false);
     }

@@ -39,18 +39,6 @@ static bool s_logOpening;
 
 static std::atomic<int> s_errorPrintCount{0};
 
-static bool DvarBool(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar && Dvar_GetBool(dvar);
-}
-
-static int DvarInt(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetInt(dvar) : 0;
-}
-
 // The console log lives below the game's home folder, through the file system.
 static fileHandle_t LogFile_Open(bool append)
 {
@@ -64,7 +52,7 @@ static void LogFile_Write(fileHandle_t file, const char *text)
 
 static bool DemoSuppressesPrints()
 {
-    return Demo_IsPlaying() && DvarBool("spawnsystem_debug");
+    return Demo_IsPlaying() && Dvar_IsOnByName("spawnsystem_debug");
 }
 
 static void StoreInHistory(const char *text)
@@ -108,11 +96,11 @@ static void PrintToSinks(conChannel_t channel, const char *text)
         text += 2;
 
     if (channel != CON_CHANNEL_LOGFILEONLY) {
-        if (!DvarBool("com_filter_output") || Con_IsChannelShown(0, channel, 3))
+        if (!Dvar_IsOnByName("com_filter_output") || Con_IsChannelShown(0, channel, 3))
             Sys_Print(text);
     }
     if (channel != CON_CHANNEL_CONSOLEONLY) {
-        if (DvarInt("logfile"))
+        if (Dvar_GetIntByName("logfile"))
             Com_LogPrint(text);
     }
 }
@@ -139,7 +127,7 @@ void Com_Printf(conChannel_t channel, const char *format, ...)
 
 void Com_DPrintf(conChannel_t channel, const char *format, ...)
 {
-    if (!DvarInt("developer"))
+    if (!Dvar_GetIntByName("developer"))
         return;
     char text[PRINT_BUFFER_SIZE];
     va_list ap;
@@ -229,7 +217,7 @@ void Com_OpenLogFile()
     if (!Sys_IsMainThread() || s_logOpening)
         return;
     s_logOpening = true;
-    s_logFile = LogFile_Open(DvarBool("log_append"));
+    s_logFile = LogFile_Open(Dvar_IsOnByName("log_append"));
     s_logOpenFailed = s_logFile == 0;
     if (s_logFile) {
         const time_t now = std::time(nullptr);
@@ -248,7 +236,7 @@ void Com_LogPrint(const char *text)
             Com_OpenLogFile();
         if (s_logFile) {
             LogFile_Write(s_logFile, text);
-            if (DvarInt("logfile") >= 2)
+            if (Dvar_GetIntByName("logfile") >= 2)
                 FS_Flush(s_logFile);
         }
     }

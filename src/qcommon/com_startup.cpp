@@ -97,18 +97,6 @@ static cmd_function_t Com_WriteDefaults_f_VAR;
 static cmd_function_t Com_LoadCommonFastFile_VAR;
 static cmd_function_t Com_CheckForInvites_f_VAR;
 
-static bool DvarBoolOr(const char *name, bool fallback)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
-static int DvarIntOr(const char *name, int fallback)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
 // One pump of the online base layer, which keeps its connection alive during a long start-up.
 static void Com_Pump()
 {
@@ -495,7 +483,7 @@ void Com_Init(char *commandLine)
     Com_RegisterScoreDvars();
     Com_ProfileMapLoad_Init();
 
-    if (DvarIntOr("developer", 0))
+    if (Dvar_GetIntByName("developer", 0))
         Com_RegisterErrorCommands();
     Com_RegisterStartupCommands();
     Com_RegisterVersionDvars();
@@ -506,8 +494,8 @@ void Com_Init(char *commandLine)
 
     Scr_InitVariables(SCRIPTINSTANCE_SERVER);
     Scr_Init(0);
-    const bool developerOn = DvarIntOr("developer", 0) != 0;
-    const bool developerScript = DvarBoolOr("developer_script", false);
+    const bool developerOn = Dvar_GetIntByName("developer", 0) != 0;
+    const bool developerScript = Dvar_IsOnByName("developer_script", false);
     Scr_Settings(0, developerOn, developerScript, false);
     Scr_Settings(1, developerOn, developerScript, false);
 
@@ -572,7 +560,7 @@ void Com_InitWithRecovery(char *commandLine)
         Com_ErrorCleanup();
     Sys_LeaveCriticalSection(CRITSECT_COM_ERROR);
 
-    if (!DvarBoolOr("sv_running", false))
+    if (!Dvar_IsOnByName("sv_running", false))
         Com_Pump();
 
     UI_LoadGameInfoTables();

@@ -1014,6 +1014,37 @@ bool Dvar_IsOnByName(const char *name, bool missing)
     return Dvar_GetBool(dvar);
 }
 
+int Dvar_GetIntByName(const char *name, int missing)
+{
+    return Dvar_GetIntOr(Dvar_FindByName(name), missing);
+}
+
+float Dvar_GetFloatByName(const char *name, float missing)
+{
+    return Dvar_GetFloatOr(Dvar_FindByName(name), missing);
+}
+
+const char *Dvar_GetStringByName(const char *name, const char *missing)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    return dvar ? Dvar_GetString(dvar) : missing;
+}
+
+int Dvar_GetIntOr(const dvar_t *dvar, int fallback)
+{
+    return dvar ? Dvar_GetInt(dvar) : fallback;
+}
+
+float Dvar_GetFloatOr(const dvar_t *dvar, float fallback)
+{
+    return dvar ? Dvar_GetFloat(dvar) : fallback;
+}
+
+bool Dvar_GetBoolOr(const dvar_t *dvar, bool fallback)
+{
+    return dvar ? Dvar_GetBool(dvar) : fallback;
+}
+
 const char *Dvar_GetValueString(const dvar_t *dvar)
 {
     return dvar ? Dvar_ValueToString(dvar, dvar->current) : "";

@@ -213,6 +213,14 @@ int Dvar_GetIntUnchecked(const dvar_t *dvar);
 // Whether a setting that may not be registered is on: a bool's value, an integer's or enum's
 // non-zero; missing while no dvar has the name.
 bool Dvar_IsOnByName(const char *name, bool missing = false);
+// A setting that may not be registered, read by name: missing while no dvar has the name.
+int Dvar_GetIntByName(const char *name, int missing = 0);
+float Dvar_GetFloatByName(const char *name, float missing = 0.0f);
+const char *Dvar_GetStringByName(const char *name, const char *missing = "");
+// A dvar handle that may be null (not yet registered): fallback for null.
+int Dvar_GetIntOr(const dvar_t *dvar, int fallback);
+float Dvar_GetFloatOr(const dvar_t *dvar, float fallback);
+bool Dvar_GetBoolOr(const dvar_t *dvar, bool fallback);
 const char *Dvar_GetValueString(const dvar_t *dvar);
 const char *Dvar_GetValueStringByHash(int hash);
 bool Dvar_IsSystemActive();

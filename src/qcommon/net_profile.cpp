@@ -17,14 +17,9 @@
 
 int net_iProfilingOn;
 
-static int NetProf_DvarInt(const dvar_t *dvar)
-{
-    return dvar ? Dvar_GetInt(dvar) : 0;
-}
-
 void NetProf_PrepProfiling(netProfileInfo_t *info)
 {
-    const int wanted = NetProf_DvarInt(net_profile);
+    const int wanted = Dvar_GetInt(net_profile);
     if (wanted && !net_iProfilingOn) {
         const bool serverRunning = sv_running && Dvar_GetBool(sv_running);
         if (!serverRunning || (CL_AnyLocalClientActive() && wanted == 2))
@@ -55,7 +50,7 @@ void NetProf_NewSendEvent(netchan_t *chan, int size, int fragment)
     if (!net_iProfilingOn)
         return;
     NetProf_AddPacket(&chan->profile.send, size, fragment);
-    if (NetProf_DvarInt(net_showprofile) & 2)
+    if (Dvar_GetInt(net_showprofile) & 2)
         Com_Printf(CON_CHANNEL_SYSTEM, "[%s] send%s: %i\n", netsrcString[chan->sock], fragment ? " fragment" : "",
                    size);
 }
@@ -65,7 +60,7 @@ void NetProf_NewReceiveEvent(netchan_t *chan, int size, int fragment)
     if (!net_iProfilingOn)
         return;
     NetProf_AddPacket(&chan->profile.recieve, size, fragment);
-    if (NetProf_DvarInt(net_showprofile) & 2)
+    if (Dvar_GetInt(net_showprofile) & 2)
         Com_Printf(CON_CHANNEL_SYSTEM, "[%s] recieve%s: %i\n", netsrcString[chan->sock],
                    fragment ? " fragment" : "", size);
 }

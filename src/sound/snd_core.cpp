@@ -172,21 +172,6 @@ static void SND_UpdateFutzState()
     g_snd.futzLevel = 0.0f;
 }
 
-float SND_DvarFloat(const dvar_t *dvar, float fallback)
-{
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
-int SND_DvarInt(const dvar_t *dvar, int fallback)
-{
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
-bool SND_DvarBool(const dvar_t *dvar, bool fallback)
-{
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
 static void SND_UpdateVoices(float dt)
 {
     int64_t start = Sys_GetPerformanceCounter();
@@ -222,7 +207,7 @@ void SNDL_Update()
     g_snd.time = now;
     ++g_snd.frame;
     SND_BankUpdate();
-    const float f = SND_DvarFloat(snd_timescale_filter, 0.07f);
+    const float f = Dvar_GetFloatOr(snd_timescale_filter, 0.07f);
     const float a = g_snd.timescaleAmount;
     g_snd.timescale = f * (g_snd.game.scriptTimescale * a + (1.0f - a)) + (1.0f - f) * g_snd.timescale;
     uint32_t listeners = 0;
@@ -304,5 +289,5 @@ bool SND_BoatUsingLerpRpm()
 
 float SND_BoatLerpRpm()
 {
-    return SND_DvarFloat(snd_boat_lerp_rpm, 0.8f);
+    return Dvar_GetFloatOr(snd_boat_lerp_rpm, 0.8f);
 }

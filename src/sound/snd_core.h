@@ -280,10 +280,6 @@ struct SndProfileScope {
 
 bool SND_Active();
 bool SND_IsInitialized();
-// A sound setting's value, or the fallback while it is not registered.
-float SND_DvarFloat(const dvar_t *dvar, float fallback);
-int SND_DvarInt(const dvar_t *dvar, int fallback);
-bool SND_DvarBool(const dvar_t *dvar, bool fallback);
 // The switch that gates the bank, patch and globals hand-over and the context lookup: on while
 // the sound system runs.
 bool SND_IsEnabled();

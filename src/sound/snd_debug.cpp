@@ -505,7 +505,7 @@ static void SND_StressTool()
 
 void SNDL_DevTools()
 {
-    SND_DebugDrawWorldSounds(SND_DvarInt(snd_draw3D, SND_DRAW3D_OFF));
+    SND_DebugDrawWorldSounds(Dvar_GetIntOr(snd_draw3D, SND_DRAW3D_OFF));
     SND_StopAliasTool();
     SND_StartAliasTool();
     SND_DebugContextTool();

@@ -186,7 +186,7 @@ static SndVoiceCount SND_CountVoices(uint32_t aliasId, const uint32_t *sndEnt)
 
 static float SND_PriorityBoost()
 {
-    return SND_DvarFloat(snd_playing_priority_boost, 3.0f);
+    return Dvar_GetFloatOr(snd_playing_priority_boost, 3.0f);
 }
 
 static bool SND_LimitPasses(uint32_t type, uint32_t aliasId, int limit, const uint32_t *sndEnt, float priority)
@@ -237,8 +237,8 @@ static int SND_AllocateVoice(const SndAlias *alias, float priority)
 {
     const bool loaded = SND_AliasStorage(alias) == SND_STORAGE_LOADED;
     const int first = loaded ? SND_FIRST_RAM_VOICE : 0;
-    int count = loaded ? SND_DvarInt(snd_max_ram_voice, SND_MAX_RAM_VOICES)
-                       : SND_DvarInt(snd_max_stream_voice, SND_MAX_STREAM_VOICES);
+    int count = loaded ? Dvar_GetIntOr(snd_max_ram_voice, SND_MAX_RAM_VOICES)
+                       : Dvar_GetIntOr(snd_max_stream_voice, SND_MAX_STREAM_VOICES);
     const int limit = loaded ? SND_MAX_RAM_VOICES : SND_MAX_STREAM_VOICES;
     count = count < 0 ? 0 : count > limit ? limit : count;
     int lowest = -1;

@@ -223,9 +223,9 @@ bool SND_IsAliasSilenced(const SndAlias *alias)
         return true;
     const uint32_t storage = SND_AliasStorage(alias);
     if (storage == SND_STORAGE_LOADED)
-        return !SND_DvarBool(snd_solo_loaded, true);
+        return !Dvar_GetBoolOr(snd_solo_loaded, true);
     if (storage == SND_STORAGE_STREAMED || storage == SND_STORAGE_PRIMED)
-        return !SND_DvarBool(snd_solo_streams, true);
+        return !Dvar_GetBoolOr(snd_solo_streams, true);
     return false;
 }
 
@@ -263,17 +263,17 @@ float SND_GetVoiceVolume(const SndVoice *voice)
 
 float SND_GetVoicePitch(SndVoice *voice)
 {
-    if (!SND_DvarBool(snd_enable_pitch, true))
+    if (!Dvar_GetBoolOr(snd_enable_pitch, true))
         return 1.0f;
     const SndAlias *alias = voice->alias;
     float p = SND_Lerp(static_cast<float>(alias->pitchMin), static_cast<float>(alias->pitchMax), voice->pitchModSeed) /
               32767.0f;
     if (SND_AliasHasTimescale(alias))
-        p *= SND_DvarFloat(snd_pitch_timescale, 1.0f) * (g_snd.timescale - 1.0f) + 1.0f;
+        p *= Dvar_GetFloatOr(snd_pitch_timescale, 1.0f) * (g_snd.timescale - 1.0f) + 1.0f;
     p *= voice->pitch.value;
     if (SND_AliasHasDoppler(alias))
         p += voice->doppler.value;
-    p *= SND_DvarFloat(snd_global_pitch, 1.0f);
+    p *= Dvar_GetFloatOr(snd_global_pitch, 1.0f);
     ASSERT(!std::isnan(p));
     if (std::fabs(p - 1.0f) > SND_EPSILON)
         voice->pitchChanged = 1;
@@ -292,10 +292,10 @@ void SND_SetVoiceLevels(SndVoice *voice, float v)
     const float roomDry = g_snd.effect ? g_snd.effect->dryValue : 1.0f;
     const float roomWet = g_snd.effect ? g_snd.effect->wetValue : 1.0f;
     float dry = SND_ClampFloat((1.0f - (1.0f - o) + (1.0f - o) * dryOcc) * voice->dryDistanceFactor * v * roomDry *
-                              SND_DvarFloat(snd_dry_scale, 1.0f),
+                              Dvar_GetFloatOr(snd_dry_scale, 1.0f),
                           0.0f, 1.0f);
     float wet = SND_ClampFloat((1.0f - o + o * wetOcc) * voice->wetDistanceFactor * v * roomWet *
-                              SND_DvarFloat(snd_wet_scale, 1.0f),
+                              Dvar_GetFloatOr(snd_wet_scale, 1.0f),
                           0.0f, 1.0f);
     if (dry < SND_EPSILON)
         dry = 0.0f;
@@ -317,18 +317,18 @@ float SND_GetVoiceLowpass(const SndVoice *voice)
 {
     const SndAlias *alias = voice->alias;
     const uint32_t group = alias->snapshotGroup < SND_DUCK_GROUP_SLOTS ? alias->snapshotGroup : 0;
-    const float attenuation = SND_DvarFloat(snd_occlusion_attenuation, -35.0f);
+    const float attenuation = Dvar_GetFloatOr(snd_occlusion_attenuation, -35.0f);
     const float base = (1.0f - g_snd.duckFilterValue[group]) * attenuation;
     if (!SND_AliasIsSpatial(alias) || alias->futzPatch)
         return base;
     const float o = voice->losOcclusion.value;
     float r = alias->occlusionLevel / 255.0f * attenuation * o;
     if (SND_AliasHasDistanceLpf(alias))
-        r = std::fmin(r, SND_LinearMap(voice->baseDistance, SND_DvarFloat(snd_dlpf_min_distance, 0.0f),
-                                       SND_DvarFloat(snd_dlpf_max_distance, 1.0f), 0.0f,
-                                       SND_DvarFloat(snd_dlpf_attenuation, 0.0f)));
+        r = std::fmin(r, SND_LinearMap(voice->baseDistance, Dvar_GetFloatOr(snd_dlpf_min_distance, 0.0f),
+                                       Dvar_GetFloatOr(snd_dlpf_max_distance, 1.0f), 0.0f,
+                                       Dvar_GetFloatOr(snd_dlpf_attenuation, 0.0f)));
     if (SND_AliasIsBig(alias) && o < 1.0f)
-        r = SND_LinearMap(voice->baseDistance, 0.0f, SND_DvarFloat(snd_isbig_distance, 1.0f), 0.0f, r);
+        r = SND_LinearMap(voice->baseDistance, 0.0f, Dvar_GetFloatOr(snd_isbig_distance, 1.0f), 0.0f, r);
     return std::fmin(base, r);
 }
 
@@ -378,7 +378,7 @@ static void SND_SetUpPosition(SndVoice *voice, const float origin[3])
 
 float SND_FutzDistanceBlend(const SndAlias *alias, float baseDistance)
 {
-    const float near = SND_DvarFloat(snd_futz_min, 1400.0f);
+    const float near = Dvar_GetFloatOr(snd_futz_min, 1400.0f);
     float far = 2.0f * static_cast<float>(alias->distMin);
     if (near > far)
         Com_PrintError(CON_CHANNEL_SOUND, "SOUND: Alias %s had invalid dist min %f. needs to be > than %f\n",
@@ -386,7 +386,7 @@ float SND_FutzDistanceBlend(const SndAlias *alias, float baseDistance)
     if (far <= near)
         far = near + 1.0f;
     float t = SND_ClampFloat((baseDistance - near) / (far - near), 0.0f, 1.0f);
-    const float force = SND_DvarBool(snd_futz_force, false) ? 1.0f : 0.0f;
+    const float force = Dvar_GetBoolOr(snd_futz_force, false) ? 1.0f : 0.0f;
     if (force > t)
         t = force;
     return t;
@@ -424,7 +424,7 @@ static void SND_SetFlux(SndVoice *voice)
     for (float &c : d)
         c /= length;
     const float up[3] = {0.0f, 0.0f, (type == 1 || type == 5) ? -1.0f : 1.0f};
-    const float s = (type == 2 || type == 6) ? 0.0f : SND_DvarFloat(snd_flux_separation, 0.0f);
+    const float s = (type == 2 || type == 6) ? 0.0f : Dvar_GetFloatOr(snd_flux_separation, 0.0f);
     const float cross[3] = {d[1] * up[2] - d[2] * up[1], d[2] * up[0] - d[0] * up[2], d[0] * up[1] - d[1] * up[0]};
     float dir[3];
     for (int i = 0; i < 3; ++i)
@@ -441,12 +441,12 @@ static void SND_SetFlux(SndVoice *voice)
 static float SND_StartOcclusion(int index, SndVoice *voice, SndOcclusionCache *cache)
 {
     const SndAlias *alias = voice->alias;
-    if (!SND_DvarBool(snd_losOcclusion, true) || !SND_AliasIsSpatial(alias) ||
+    if (!Dvar_GetBoolOr(snd_losOcclusion, true) || !SND_AliasIsSpatial(alias) ||
         alias->occlusionLevel / 255.0f < SND_EPSILON)
         return 0.0f;
     if (cache && cache->valid)
         return cache->value;
-    if (voice->baseDistance > SND_DvarFloat(snd_occlusion_cull_distance, 2000.0f) && SND_AliasHasDistanceLpf(alias))
+    if (voice->baseDistance > Dvar_GetFloatOr(snd_occlusion_cull_distance, 2000.0f) && SND_AliasHasDistanceLpf(alias))
         return alias->occlusionLevel / 255.0f * 0.5f;
     float value = 0.0f;
     ++g_snd.occlusionCacheLookups;
@@ -522,8 +522,8 @@ void SND_SetVoiceStartInfo(int index, const SndStartAliasInfo *info)
         voice.attenuation = SndFader{1.0f, 1.0f, 10.0f};
         voice.pitch = SndFader{1.0f, 1.0f, 4.0f};
     }
-    voice.doppler = SndFader{0.0f, 0.0f, SND_DvarFloat(snd_dopplerRate, 1.0f)};
-    voice.losOcclusion = SndFader{0.0f, 0.0f, SND_DvarFloat(snd_occlusion_rate, 6.0f)};
+    voice.doppler = SndFader{0.0f, 0.0f, Dvar_GetFloatOr(snd_dopplerRate, 1.0f)};
+    voice.losOcclusion = SndFader{0.0f, 0.0f, Dvar_GetFloatOr(snd_occlusion_rate, 6.0f)};
     SND_SetUpPosition(&voice, info->origin);
     voice.duck = alias->duck ? SND_FindDuck(alias->duck) : nullptr;
     voice.activeDuck = nullptr;
@@ -533,11 +533,11 @@ void SND_SetVoiceStartInfo(int index, const SndStartAliasInfo *info)
 
     const float occlusion = SND_StartOcclusion(index, &voice, info->occlusionCache);
     voice.losOcclusion.value = voice.losOcclusion.goal = occlusion;
-    if (alias->futzPatch && SND_DvarBool(snd_dsp_futz, true) && SND_AliasIsSpatial(alias)) {
+    if (alias->futzPatch && Dvar_GetBoolOr(snd_dsp_futz, true) && SND_AliasIsSpatial(alias)) {
         float plain = 0.0f;
         float futz = 0.0f;
         SND_EqualPowerBlend(SND_FutzDistanceBlend(alias, voice.baseDistance), &plain, &futz);
-        if (futz > SND_EPSILON || SND_DvarBool(snd_force_pfutz, false))
+        if (futz > SND_EPSILON || Dvar_GetBoolOr(snd_force_pfutz, false))
             voice.futzLevel = 1.0f;
     }
     if (SND_AliasIsSpatial(alias))
@@ -611,7 +611,7 @@ static bool SND_UpdateSpatialDistance(SndVoice *voice, float dt)
             if (v[0] * v[0] + v[1] * v[1] + v[2] * v[2] <= SND_EPSILON)
                 v = voice->velocity;
             const float along = (to[0] * v[0] + to[1] * v[1] + to[2] * v[2]) / length;
-            SND_FaderSetGoal(&voice->doppler, SND_DvarFloat(snd_dopplerScale, 1.0f) * along * 0.000074642216f);
+            SND_FaderSetGoal(&voice->doppler, Dvar_GetFloatOr(snd_dopplerScale, 1.0f) * along * 0.000074642216f);
             SND_FaderUpdate(&voice->doppler, dt);
         }
     }
@@ -625,7 +625,7 @@ static bool SND_UpdateSpatialDistance(SndVoice *voice, float dt)
 static void SND_ApplyFutzDistance(SndVoice *voice)
 {
     const SndAlias *alias = voice->alias;
-    if (!alias->futzPatch || alias->pan != g_snd.defaultPan || !SND_DvarBool(snd_dsp_futz, true))
+    if (!alias->futzPatch || alias->pan != g_snd.defaultPan || !Dvar_GetBoolOr(snd_dsp_futz, true))
         return;
     const float t = SND_FutzDistanceBlend(alias, voice->baseDistance);
     float plain = 0.0f;
@@ -656,7 +656,7 @@ static void SND_UpdateSpatialVoice(SndVoice *voice, float dt)
     voice->wetDistanceFactor = SND_DistanceCurveFactor(SND_AliasWetMinCurve(alias), SND_AliasWetMaxCurve(alias), near,
                                                        2.0f * static_cast<float>(alias->distMaxWet), distance) *
                                (alias->reverbSend / 65535.0f);
-    SND_FaderSetRate(&voice->losOcclusion, SND_DvarFloat(snd_occlusion_rate, 6.0f));
+    SND_FaderSetRate(&voice->losOcclusion, Dvar_GetFloatOr(snd_occlusion_rate, 6.0f));
     SND_FaderUpdate(&voice->losOcclusion, dt);
     voice->priority = SND_AliasPriorityForVolume(alias, SND_DistanceFactor(alias, voice->position));
     if (voice->driverState == 2 && located) {

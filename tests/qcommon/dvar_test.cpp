@@ -79,6 +79,35 @@ TEST_F(DvarFixture, OnByNameReadsBoolsAndNumbersAndFallsBackWhenMissing)
     EXPECT_EQ(0, asserts.Count());
 }
 
+TEST_F(DvarFixture, ReadsByNameAndThroughNullHandlesFallBackOnlyWhenMissing)
+{
+    const dvar_t *count = Dvar_RegisterInt("dvartest_or_int", 0, 0, 9, 0, "test");
+    const dvar_t *scale = Dvar_RegisterFloat("dvartest_or_float", 0.0f, -5.0f, 5.0f, 0, "test");
+    const dvar_t *flag = Dvar_RegisterBool("dvartest_or_bool", false, 0, "test");
+    const dvar_t *text = Dvar_RegisterString("dvartest_or_string", "", 0, "test");
+    // A registered value of zero is the value, not the fallback.
+    EXPECT_EQ(0, Dvar_GetIntByName("DVARTEST_OR_INT", 7));
+    EXPECT_EQ(0.0f, Dvar_GetFloatByName("dvartest_or_float", 7.0f));
+    EXPECT_STREQ("", Dvar_GetStringByName("dvartest_or_string", "x"));
+    EXPECT_EQ(0, Dvar_GetIntOr(count, 7));
+    EXPECT_EQ(0.0f, Dvar_GetFloatOr(scale, 7.0f));
+    EXPECT_FALSE(Dvar_GetBoolOr(flag, true));
+    Dvar_SetInt(count, 3);
+    Dvar_SetFloat(scale, -2.5f);
+    Dvar_SetString(text, "set");
+    EXPECT_EQ(3, Dvar_GetIntByName("dvartest_or_int", 7));
+    EXPECT_EQ(-2.5f, Dvar_GetFloatByName("dvartest_or_float", 7.0f));
+    EXPECT_STREQ("set", Dvar_GetStringByName("dvartest_or_string"));
+    // Missing names and null handles.
+    EXPECT_EQ(7, Dvar_GetIntByName("dvartest_or_none", 7));
+    EXPECT_EQ(0, Dvar_GetIntByName("dvartest_or_none"));
+    EXPECT_EQ(7.0f, Dvar_GetFloatByName("dvartest_or_none", 7.0f));
+    EXPECT_STREQ("x", Dvar_GetStringByName("dvartest_or_none", "x"));
+    EXPECT_EQ(7, Dvar_GetIntOr(nullptr, 7));
+    EXPECT_EQ(7.0f, Dvar_GetFloatOr(nullptr, 7.0f));
+    EXPECT_TRUE(Dvar_GetBoolOr(nullptr, true));
+}
+
 TEST_F(DvarFixture, HashCollisionsNeverAliasAnotherDvar)
 {
     // The two names share their hash.
