@@ -179,12 +179,6 @@ void AnglesFromCommand(const user_cmd_t *cmd, float angles[3])
         angles[k] = AngleNormalize180(static_cast<float>(cmd->angles[k] & 0xffff) * (360.0f / 65536.0f));
 }
 
-float MovementDvar(const char *name, float fallback)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
 float Dot(const float a[3], const float b[3])
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -197,7 +191,7 @@ void ApplyFriction(float velocity[3])
         std::memset(velocity, 0, sizeof(float) * 3);
         return;
     }
-    const float drop = std::max(speed, MovementDvar("stopspeed", 100.0f)) * MovementDvar("friction", 5.5f) *
+    const float drop = std::max(speed, Dvar_GetFloatByName("stopspeed", 100.0f)) * Dvar_GetFloatByName("friction", 5.5f) *
                        DEMO_FRICTION_SCALE * DEMO_FRAME_SECONDS;
     const float scale = std::max(speed - drop, 0.0f) / speed;
     for (int k = 0; k < 3; ++k)
@@ -228,7 +222,7 @@ void Accelerate(DemoPlayback *p, const user_cmd_t *cmd)
     const float k = target - Dot(p->freeCamVelocity, wish);
     if (k <= 0.0f)
         return;
-    const float add = std::min(k, std::max(target, MovementDvar("stopspeed", 100.0f)) * DEMO_ACCELERATE);
+    const float add = std::min(k, std::max(target, Dvar_GetFloatByName("stopspeed", 100.0f)) * DEMO_ACCELERATE);
     for (int i = 0; i < 3; ++i)
         p->freeCamVelocity[i] += wish[i] * add;
 }

@@ -127,8 +127,8 @@ void SsaoRawAo(const GfxViewInfo *viewInfo)
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     R_ClearScreen(RB_GlobalContext(), R_CLEAR_COLOR, white, 1.0f, 0);
     RB_PostFxBind(TEXTURE_SRC_CODE_TEXTURE_0, RB_PostFxImage(R_RENDERTARGET_SSAO_CSZ));
-    RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0, RB_PostFxDvarFloat(r_ssaoScale), RB_PostFxDvarFloat(r_ssaoRadius),
-                      RB_PostFxDvarFloat(r_ssaoBias), 0.0f);
+    RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0, Dvar_GetFloat(r_ssaoScale), Dvar_GetFloat(r_ssaoRadius),
+                      Dvar_GetFloat(r_ssaoBias), 0.0f);
     const float(*p)[4] = viewInfo->viewParms.projectionMatrix;
     const float w = Width(R_RENDERTARGET_SSAO_1), h = Height(R_RENDERTARGET_SSAO_1);
     RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0 + 1, -2.0f * RB_PostFxInverse(w * p[0][0]),
@@ -241,7 +241,7 @@ uint32_t R_GetPostFxFlags(const GfxViewInfo *viewInfo)
     uint32_t flags = ExclusiveEffect(viewInfo);
     if (GenericFilterActive(viewInfo))
         flags |= GFX_POSTFX_GENERIC_FILTER;
-    if (RB_PostFxDvarFloat(r_blur) > 0.0f || viewInfo->postFxInfo.blurRadius > 0.0f)
+    if (Dvar_GetFloat(r_blur) > 0.0f || viewInfo->postFxInfo.blurRadius > 0.0f)
         flags |= GFX_POSTFX_SCENE_BLUR;
     if (const GfxBackEndData *data = viewInfo->input.data) {
         if (data->blendSaveScreenBlurredParam.enabled)
@@ -271,11 +271,6 @@ const Material *R_GetWorldLutMaterial()
     if (!s_worldLut || s_worldLutOwner != rgp.world)
         R_SetWorldLutMaterial(RB_GetMaterial("postfx_lut_default"));
     return s_worldLut;
-}
-
-float RB_PostFxDvarFloat(const dvar_t *dvar, float fallback)
-{
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
 }
 
 void RB_PostFxBind(int slot, const GfxImage *image)
@@ -339,7 +334,7 @@ void RB_SSAO(const GfxViewInfo *viewInfo)
     SsaoRawAo(viewInfo);
     SsaoBlur(R_RENDERTARGET_SSAO_2, R_RENDERTARGET_SSAO_1, 1.0f, 0.0f);
     SsaoBlur(R_RENDERTARGET_SSAO_1, R_RENDERTARGET_SSAO_2, 0.0f, 1.0f);
-    RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0, RB_PostFxDvarFloat(r_ssaoIntensity), 0.0f, 0.0f, 0.0f);
+    RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0, Dvar_GetFloat(r_ssaoIntensity), 0.0f, 0.0f, 0.0f);
     RB_PostFxBind(TEXTURE_SRC_CODE_TEXTURE_0, depth);
     RB_PostFxBind(TEXTURE_SRC_CODE_TEXTURE_0 + 1, RB_PostFxImage(R_RENDERTARGET_SSAO_1));
     RB_PostFxDraw(R_RENDERTARGET_SCENE, "postfx_ssao_apply");
@@ -460,7 +455,7 @@ bool RB_SetLUTConstants(const GfxViewInfo *viewInfo)
             drawn = true;
         }
     }
-    const float s = std::max(RB_PostFxDvarFloat(exp_softclip), 1.0f / 1024.0f);
+    const float s = std::max(Dvar_GetFloat(exp_softclip), 1.0f / 1024.0f);
     RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_D, -1.442695f / s, 1.442695f * (1.0f - s) / s, s, 1.0f - s);
     return drawn;
 }

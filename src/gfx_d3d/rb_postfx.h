@@ -65,8 +65,6 @@ const Material *R_GetWorldLutMaterial();
 
 struct dvar_t;
 
-// The pieces every stage draws with.
-float RB_PostFxDvarFloat(const dvar_t *dvar, float fallback = 0.0f);
 void RB_PostFxBind(int slot, const GfxImage *image);
 const GfxImage *RB_PostFxImage(int renderTargetId);
 // 1 / value, 0 for 0.

@@ -182,13 +182,13 @@ float R_GetDofBlurFrac(const GfxViewInfo *viewInfo, float pixels)
     const float nearBlur = viewInfo->postFxInfo.blocks.dof.nearBlur;
     ASSERT_MSG(nearBlur >= 4.0f, "((dof.nearBlur >= 4.0f))");
     const int height = DisplayHeight();
-    return std::pow(pixels * 480.0f / static_cast<float>(height) / nearBlur, RB_PostFxDvarFloat(r_dof_bias, 0.5f));
+    return std::pow(pixels * 480.0f / static_cast<float>(height) / nearBlur, Dvar_GetFloatOr(r_dof_bias, 0.5f));
 }
 
 void RB_FlameFX(const GfxViewInfo *viewInfo)
 {
     const PixNamedEventScope event("RB_FlameFX");
-    OverlayFX(viewInfo, 0, "postfx_flame", R_RENDERTARGET_FRAME_BUFFER, RB_PostFxDvarFloat(r_flameScaler, 1.0f));
+    OverlayFX(viewInfo, 0, "postfx_flame", R_RENDERTARGET_FRAME_BUFFER, Dvar_GetFloatOr(r_flameScaler, 1.0f));
 }
 
 void RB_ElectrifiedFX(const GfxViewInfo *viewInfo)
@@ -221,19 +221,19 @@ void RB_PoisonFX(const GfxViewInfo *viewInfo)
 {
     const float A = viewInfo->postFxInfo.blocks.poisonAmount;
     const float T = viewInfo->sceneFloatTime;
-    const float p = std::max(RB_PostFxDvarFloat(r_poisonFX_pulse, 1.1f) - 1.0f, 0.0f);
+    const float p = std::max(Dvar_GetFloatOr(r_poisonFX_pulse, 1.1f) - 1.0f, 0.0f);
     const float k = (3.0f - 2.0f * p) * p * p;
     const float j = 1.0f - k;
     const float warpX = (std::sin(2.0f * kPi * 0.2f * T) * k + std::sin(2.0f * kPi * 0.1f * T) * j) *
-                        RB_PostFxDvarFloat(r_poisonFX_warpX) * A;
+                        Dvar_GetFloat(r_poisonFX_warpX) * A;
     const float warpY = (std::sin(2.0f * kPi * 0.2366864f * T + kPi / 2) * k +
                          std::sin(2.0f * kPi * 0.1183432f * T + kPi / 2) * j) *
-                        RB_PostFxDvarFloat(r_poisonFX_warpY) * A;
+                        Dvar_GetFloat(r_poisonFX_warpY) * A;
     RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0, warpX, warpY, 0.5f * RB_PostFxInverse(1.0f - warpX),
                       0.5f * RB_PostFxInverse(1.0f - warpY));
-    const float angle = RB_PostFxDvarFloat(r_poisonFX_dvisionA) * kPi / 180.0f;
-    const float E = RB_PostFxDvarFloat(r_poisonFX_dvisionX) * std::cos(angle);
-    const float F = RB_PostFxDvarFloat(r_poisonFX_dvisionY) * std::sin(angle);
+    const float angle = Dvar_GetFloat(r_poisonFX_dvisionA) * kPi / 180.0f;
+    const float E = Dvar_GetFloat(r_poisonFX_dvisionX) * std::cos(angle);
+    const float F = Dvar_GetFloat(r_poisonFX_dvisionY) * std::sin(angle);
     const float G = (static_cast<int64_t>(0.25f * T) % 2 == 0) ? std::sin(0.25f * kPi * T) * 3.25f : 0.0f;
     const float H = (static_cast<int64_t>(0.5f * T) % 2 == 0) ? std::sin(0.5f * kPi * T) * 3.75f : 0.0f;
     const float vw = static_cast<float>(viewInfo->sceneViewport[2]), vh = static_cast<float>(viewInfo->sceneViewport[3]);
@@ -255,7 +255,7 @@ void RB_DofLegacy(const GfxViewInfo *viewInfo)
     R_SetCodeConstantIfChanged(&gfxCmdBufSourceState, CONST_SRC_CODE_DOF_EQUATION_SCENE, scene);
     float vm[4];
     ViewModelEquation(dof, ViewModelZNear(viewInfo), vm);
-    vm[3] = std::pow(dof.farBlur / dof.nearBlur, RB_PostFxDvarFloat(r_dof_bias, 0.5f));
+    vm[3] = std::pow(dof.farBlur / dof.nearBlur, Dvar_GetFloatOr(r_dof_bias, 0.5f));
     R_SetCodeConstantIfChanged(&gfxCmdBufSourceState, CONST_SRC_CODE_DOF_EQUATION_VIEWMODEL_AND_FAR_BLUR, vm);
     RB_PostFxConstant(CONST_SRC_CODE_DOF_ROW_DELTA, 0.0f, 1.0f / static_cast<float>(DisplayHeight()), 0.0f, 0.0f);
     const float small = R_GetDofBlurFrac(viewInfo, 1.4f);
@@ -345,7 +345,7 @@ void RB_BlurSceneFX(const GfxViewInfo *viewInfo)
 {
     float radius;
     int alpha;
-    RB_BlurSceneParams(RB_PostFxDvarFloat(r_blur), viewInfo->postFxInfo.blurRadius, DisplayHeight(), &radius, &alpha);
+    RB_BlurSceneParams(Dvar_GetFloat(r_blur), viewInfo->postFxInfo.blurRadius, DisplayHeight(), &radius, &alpha);
     if (radius <= 0.0f)
         return;
     const PixNamedEventScope event("RB_BlurSceneFX");

@@ -84,24 +84,6 @@ static DvarLookup s_fixedtimeDvar{"fixedtime"};
 static DvarLookup s_fixedtimeFloatDvar{"fixedtime_float"};
 static DvarLookup s_animCheckDvar{"com_animCheck"};
 
-static int DvarIntOr(DvarLookup &lookup, int fallback)
-{
-    const dvar_t *dvar = Dvar_FindCached(&lookup);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
-static float DvarFloatOr(DvarLookup &lookup, float fallback)
-{
-    const dvar_t *dvar = Dvar_FindCached(&lookup);
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
-static bool DvarBoolOr(DvarLookup &lookup, bool fallback)
-{
-    const dvar_t *dvar = Dvar_FindCached(&lookup);
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
 static void UpdateFrameStats()
 {
     ComFrameStats &stats = com_frameStats;
@@ -166,7 +148,7 @@ void Com_CheckGumpNotifications()
 
 static int FrameMinMsec()
 {
-    int maxFps = DvarIntOr(s_maxFpsDvar, 60);
+    int maxFps = Dvar_GetIntOr(Dvar_FindCached(&s_maxFpsDvar), 60);
     if (com_timescaleValue < 1.0f) {
         int cap = static_cast<int>(com_timescaleValue * 320.0f);
         if (cap < 1)
@@ -264,10 +246,10 @@ static void AdvanceTimeScaleRamp(int msec)
 
 static int ScaleFrameTime(int msec)
 {
-    const float comTimescale = DvarFloatOr(s_comTimescaleDvar, 1.0f);
-    const float timescale = DvarFloatOr(s_timescaleDvar, 1.0f);
-    const int fixedtime = DvarIntOr(s_fixedtimeDvar, 0);
-    const float fixedtimeFloat = DvarFloatOr(s_fixedtimeFloatDvar, 0.0f);
+    const float comTimescale = Dvar_GetFloatOr(Dvar_FindCached(&s_comTimescaleDvar), 1.0f);
+    const float timescale = Dvar_GetFloatOr(Dvar_FindCached(&s_timescaleDvar), 1.0f);
+    const int fixedtime = Dvar_GetIntOr(Dvar_FindCached(&s_fixedtimeDvar), 0);
+    const float fixedtimeFloat = Dvar_GetFloatOr(Dvar_FindCached(&s_fixedtimeFloatDvar), 0.0f);
 
     float t = 1.0f;
     if (!(comTimescale == 1.0f && s_timeScale == 1.0f && timescale == 1.0f))
@@ -307,7 +289,7 @@ void Com_Frame()
     const unsigned int profileState = Scr_ProfileGetState(0);
     if (!(profileState & 1) && (profileState & 0xE))
         Scr_ProfileStartFrameTimer(0);
-    Scr_SetAnimCheck(0, DvarBoolOr(s_animCheckDvar, false));
+    Scr_SetAnimCheck(0, Dvar_GetBoolOr(Dvar_FindCached(&s_animCheckDvar), false));
 
     const int minMsec = FrameMinMsec();
     const int frameIndex = com_frameCount++;
@@ -419,13 +401,14 @@ void Com_SetTimeScale(float scale)
 
 float Com_GetTotalTimeScale()
 {
-    const int fixedtime = DvarIntOr(s_fixedtimeDvar, 0);
+    const int fixedtime = Dvar_GetIntOr(Dvar_FindCached(&s_fixedtimeDvar), 0);
     if (fixedtime != 0)
         return static_cast<float>(fixedtime);
-    const float fixedtimeFloat = DvarFloatOr(s_fixedtimeFloatDvar, 0.0f);
+    const float fixedtimeFloat = Dvar_GetFloatOr(Dvar_FindCached(&s_fixedtimeFloatDvar), 0.0f);
     if (fixedtimeFloat != 0.0f)
         return fixedtimeFloat;
-    return DvarFloatOr(s_timescaleDvar, 1.0f) * DvarFloatOr(s_comTimescaleDvar, 1.0f) * s_timeScale;
+    return Dvar_GetFloatOr(Dvar_FindCached(&s_timescaleDvar), 1.0f) *
+           Dvar_GetFloatOr(Dvar_FindCached(&s_comTimescaleDvar), 1.0f) * s_timeScale;
 }
 
 // The time from now at which the ramp from..to passes through the scale, kept inside an int: a

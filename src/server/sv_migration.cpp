@@ -31,12 +31,6 @@ int SV_MigrationNow()
     return Sys_Milliseconds();
 }
 
-int SV_MigrationDvarInt(DvarLookup *lookup, int fallback)
-{
-    const dvar_t *dvar = Dvar_FindCached(lookup);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
 void SV_PrintStrayMigrationMessage(const char *name, int clientNum, StrayForm form)
 {
     if (form == StrayForm::Short) {
@@ -132,7 +126,7 @@ void SV_MigrationFrame()
     static DvarLookup s_timeBetweenDvar{"migration_timeBetween"};
     static DvarLookup s_soakDvar{"migration_soak"};
     const int now = SV_MigrationNow();
-    if (now - migGlob.lastMigrateTime >= SV_MigrationDvarInt(&s_timeBetweenDvar, 30000)) {
+    if (now - migGlob.lastMigrateTime >= Dvar_GetIntOr(Dvar_FindCached(&s_timeBetweenDvar), 30000)) {
         const dvar_t *soak = Dvar_FindCached(&s_soakDvar);
         if (soak && Dvar_GetBool(soak)) {
             migGlob.lastMigrateTime = now;

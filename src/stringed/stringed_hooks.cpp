@@ -43,13 +43,6 @@ static const dvar_t *loc_warningsAsErrors;
 
 static char s_exeStringBuffer[TRANSLATED_MESSAGE_SIZE];
 
-// Dvars registered by other owners, with the value they have before they exist.
-static bool SEH_DvarBool(const char *name, bool absent)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetBool(dvar) : absent;
-}
-
 bool SEH_Warnings()
 {
     return loc_warnings && Dvar_GetBool(loc_warnings);
@@ -127,7 +120,7 @@ static bool SEH_TryLanguage(int lang)
         return false;
     ASSERT(loc_forceEnglish);
     const char *error = SE_LoadLanguage(loc_forceEnglish && Dvar_GetBool(loc_forceEnglish));
-    if (error && !SEH_DvarBool("fs_ignoreLocalized", false) && SEH_Warnings()) {
+    if (error && !Dvar_IsOnByName("fs_ignoreLocalized", false) && SEH_Warnings()) {
         if (SEH_WarningsAsErrors())
             Com_Error(ERR_LOCALIZATION, "Could not load localization strings for %s: %s", SEH_GetLanguageName(lang),
                       error);
@@ -180,7 +173,7 @@ bool SEH_UpdateLanguageInfo()
 
 const char *SEH_StringEd_GetString(const char *reference)
 {
-    if (!SEH_DvarBool("useFastFile", true))
+    if (!Dvar_IsOnByName("useFastFile", true))
         return SE_GetString(reference);
     const XAssetHeader header = DB_FindXAssetHeader(ASSET_TYPE_LOCALIZE_ENTRY, reference, false, -1);
     return header.localize ? header.localize->value : nullptr;
@@ -188,7 +181,7 @@ const char *SEH_StringEd_GetString(const char *reference)
 
 const char *SEH_LookupString(const char *reference)
 {
-    if (!SEH_DvarBool("loc_translate", true) || !reference[0] || !reference[1] || reference[0] == '^')
+    if (!Dvar_IsOnByName("loc_translate", true) || !reference[0] || !reference[1] || reference[0] == '^')
         return reference;
     return SEH_StringEd_GetString(reference);
 }

@@ -44,24 +44,6 @@ static GamePad *GPad_Get(int portIndex)
 
 // ---- settings ---------------------------------------------------------------------------------
 
-static float GPad_SettingFloat(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetFloat(dvar) : 0.0f;
-}
-
-static int GPad_SettingInt(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetInt(dvar) : 0;
-}
-
-static bool GPad_SettingBool(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar && Dvar_GetBool(dvar);
-}
-
 // ---- state ------------------------------------------------------------------------------------
 
 // One stick's pair of axes: dead zone below, saturation above, a linear ramp between.
@@ -86,8 +68,8 @@ static void GPad_UpdateStick(float *out, int16_t rawX, int16_t rawY, float deadZ
 // hysteresis to clear.
 static void GPad_UpdateStickDirections(GamePad *pad)
 {
-    const float threshold = GPad_SettingFloat(GPAD_SETTING_STICK_PRESSED);
-    const float hysteresis = GPad_SettingFloat(GPAD_SETTING_STICK_HYSTERESIS);
+    const float threshold = Dvar_GetFloatByName(GPAD_SETTING_STICK_PRESSED);
+    const float hysteresis = Dvar_GetFloatByName(GPAD_SETTING_STICK_HYSTERESIS);
     for (int axis = 0; axis < GPAD_STICK_AXIS_COUNT; ++axis) {
         for (int dir = GPAD_STICK_POS; dir <= GPAD_STICK_NEG; ++dir) {
             pad->stickDownLast[axis][dir] = pad->stickDown[axis][dir];
@@ -101,8 +83,8 @@ static void GPad_UpdateStickDirections(GamePad *pad)
 static void GPad_UpdateSticks(GamePad *pad, const XINPUT_GAMEPAD *gamepad)
 {
     memcpy(pad->lastSticks, pad->sticks, sizeof(pad->sticks));
-    const float deadZone = GPad_SettingFloat(GPAD_SETTING_STICK_DEADZONE);
-    const float saturation = GPad_SettingFloat(GPAD_SETTING_STICK_SATURATION);
+    const float deadZone = Dvar_GetFloatByName(GPAD_SETTING_STICK_DEADZONE);
+    const float saturation = Dvar_GetFloatByName(GPAD_SETTING_STICK_SATURATION);
     GPad_UpdateStick(&pad->sticks[0], gamepad->sThumbLX, gamepad->sThumbLY, deadZone, saturation);
     GPad_UpdateStick(&pad->sticks[2], gamepad->sThumbRX, gamepad->sThumbRY, deadZone, saturation);
     GPad_UpdateStickDirections(pad);
@@ -132,7 +114,7 @@ static float GPad_TriggerValue(uint8_t raw, float deadZone)
 static void GPad_UpdateAnalogs(GamePad *pad, const XINPUT_GAMEPAD *gamepad)
 {
     memcpy(pad->lastAnalogs, pad->analogs, sizeof(pad->analogs));
-    const float deadZone = GPad_SettingFloat(GPAD_SETTING_BUTTON_DEADZONE);
+    const float deadZone = Dvar_GetFloatByName(GPAD_SETTING_BUTTON_DEADZONE);
     pad->analogs[0] = GPad_TriggerValue(gamepad->bLeftTrigger, deadZone);
     pad->analogs[1] = GPad_TriggerValue(gamepad->bRightTrigger, deadZone);
 }
@@ -149,7 +131,7 @@ void GPad_UpdateConnection()
 {
     GamePad *pad = GPad_Get(0);
     const bool connected = XInputGetCapabilities(0, XINPUT_FLAG_GAMEPAD, &pad->caps) == ERROR_SUCCESS &&
-                           GPad_SettingBool(GPAD_SETTING_ENABLED);
+                           Dvar_IsOnByName(GPAD_SETTING_ENABLED);
     if (pad->enabled && !connected) {
         pad->enabled = false;
         const XINPUT_GAMEPAD released = {};
@@ -167,7 +149,7 @@ void GPad_UpdateConnection()
 // state on the frame after each read.
 void GPad_ReadDevice()
 {
-    const int interval = GPad_SettingInt(GPAD_SETTING_READ_INTERVAL);
+    const int interval = Dvar_GetIntByName(GPAD_SETTING_READ_INTERVAL);
     if (interval >= 0) {
         GPad_UpdateConnection();
         XINPUT_STATE state;
