@@ -60,8 +60,8 @@ static int SD_DecodePcm16(SdDecoder *decoder, float *out, int frameCount)
     return count;
 }
 
-// The compressed format has no codec here: it plays its length in silence.
-static int SD_DecodeCompressedStandIn(SdDecoder *decoder, float *out, int frameCount)
+// No codec of the compressed format is linked in: it plays its length in silence.
+static int SD_DecodeCompressedSilence(SdDecoder *decoder, float *out, int frameCount)
 {
     const SdSource *source = decoder->source;
     if (!source)
@@ -77,7 +77,7 @@ void SD_RegisterDecoders()
 {
     memset(g_sd.decoderInterfaces, 0, sizeof(g_sd.decoderInterfaces));
     g_sd.decoderInterfaces[SD_FORMAT_PCM16] = {nullptr, SD_DecodePcm16, SD_DecoderCreate};
-    g_sd.decoderInterfaces[SD_FORMAT_COMPRESSED] = {nullptr, SD_DecodeCompressedStandIn, SD_DecoderCreate};
+    g_sd.decoderInterfaces[SD_FORMAT_COMPRESSED] = {nullptr, SD_DecodeCompressedSilence, SD_DecoderCreate};
 }
 
 // ---------------------------------------------------------------------------------------------
