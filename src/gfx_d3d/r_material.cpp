@@ -289,6 +289,12 @@ void Material_RegisterAlias(Material *material, const char *alias)
     Material_DropReleasedRecords();
     if (!material || !alias[0])
         return;
+    // A layered material is found by its name without the layer list; a name that is all layer
+    // list names no material the table can find again.
+    const char *name = material->info.name;
+    const int length = static_cast<int>(strcspn(name, "("));
+    if (!length)
+        return;
     const int slot = Material_AliasSlot(alias);
     if (slot < 0) {
         Com_PrintWarning(CON_CHANNEL_GFX, "WARNING: No room for the material alias '%s' (%i aliases)\n", alias,
@@ -298,9 +304,6 @@ void Material_RegisterAlias(Material *material, const char *alias)
     MaterialAlias &entry = s_materialAliases[slot];
     I_strlcpy(entry.name, alias, sizeof(entry.name));
     I_strlwr(entry.name);
-    // A layered material is found by its name without the layer list.
-    const char *name = material->info.name;
-    const int length = static_cast<int>(strcspn(name, "("));
     I_strlcpy(entry.materialName, name,
               length + 1 < MATERIAL_ALIAS_TARGET_SIZE ? length + 1 : MATERIAL_ALIAS_TARGET_SIZE);
 }
