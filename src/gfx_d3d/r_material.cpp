@@ -284,10 +284,21 @@ static const char *Material_FindAlias(const char *name)
     return slot < 0 || !s_materialAliases[slot].name[0] ? nullptr : s_materialAliases[slot].materialName;
 }
 
+// The renderer's own materials keep their names: an alias table read from data must not stand in
+// for "$default" and the rest.
+static bool Material_IsBuiltInName(const char *name)
+{
+    for (const BuiltInMaterial &row : s_builtInMaterials) {
+        if (!I_stricmp(row.name, name))
+            return true;
+    }
+    return false;
+}
+
 void Material_RegisterAlias(Material *material, const char *alias)
 {
     Material_DropReleasedRecords();
-    if (!material || !alias[0])
+    if (!material || !alias[0] || Material_IsBuiltInName(alias))
         return;
     // A layered material is found by its name without the layer list; a name that is all layer
     // list names no material the table can find again.

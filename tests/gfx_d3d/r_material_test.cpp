@@ -102,6 +102,7 @@ TEST_F(MaterialRegistry, AliasesFindTheirMaterialUntilTheRegistryEmpties)
     Material_RegisterAlias(nullptr, "$nothing");
     Material *bare = Material_Duplicate(&m_default, "(only_layers)");
     Material_RegisterAlias(bare, "$bare");
+    Material_RegisterAlias(panel, "$Default");
     EXPECT_EQ(Material_Register("$panel", 3, false, 0), panel);
     EXPECT_EQ(Material_RegisterHandle("$PANEL", 3, false, 0), panel);
     EXPECT_EQ(Material_Register("ui/panel", 3, false, 0), panel) << "the own name still counts";
@@ -112,6 +113,7 @@ TEST_F(MaterialRegistry, AliasesFindTheirMaterialUntilTheRegistryEmpties)
     EnginePrintCapture prints;
     EXPECT_STREQ(Material_Register("$nothing", 3, false, 0)->info.name, "$nothing") << "a default copy";
     EXPECT_STREQ(Material_Register("$bare", 3, false, 0)->info.name, "$bare") << "no name to find it by";
+    EXPECT_EQ(Material_Register("$default", 3, false, 0), &m_default) << "built-in names are no aliases";
     for (int i = 0; i < MATERIAL_ALIAS_SLOTS; ++i)
         Material_RegisterAlias(panel, ("$a" + std::to_string(i)).c_str());
     EXPECT_EQ(prints.Count("WARNING: No room for the material alias"), 2) << prints.Text();
