@@ -121,6 +121,19 @@ FuzzBytes Fuzz_Bytes(const std::string &text)
     return FuzzBytes(text.begin(), text.end());
 }
 
+std::vector<std::string> Fuzz_FirstCells(const uint8_t *data, size_t size, size_t maxLines)
+{
+    std::vector<std::string> cells;
+    const std::string text(reinterpret_cast<const char *>(data), size);
+    for (size_t at = 0; at <= text.size() && cells.size() < maxLines;) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        cells.push_back(line.substr(0, line.find_first_of(",\r")));
+        at = end + 1;
+    }
+    return cells;
+}
+
 std::vector<FuzzBytes> Fuzz_Split(const uint8_t *data, size_t size)
 {
     std::vector<FuzzBytes> parts;

@@ -31,6 +31,9 @@ FuzzBytes Fuzz_Bytes(const std::string &text);
 // An input made of parts, each a 2-byte little-endian length and that many bytes; a length
 // beyond the end takes what is left. Fuzz_Join writes the same form, the last part as the rest.
 std::vector<FuzzBytes> Fuzz_Split(const uint8_t *data, size_t size);
+// The text before the first comma (or carriage return) of each line, for at most maxLines lines:
+// the keys of a comma-separated table the input holds.
+std::vector<std::string> Fuzz_FirstCells(const uint8_t *data, size_t size, size_t maxLines);
 FuzzBytes Fuzz_Join(const std::vector<FuzzBytes> &parts);
 
 // A record overlaid with a part's bytes after its first (the kind byte), as far as both reach.

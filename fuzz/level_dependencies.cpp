@@ -3,7 +3,6 @@
 // is looked for in the zone folder as the map's zones are requested.
 #include "fuzz_harness.h"
 
-#include <algorithm>
 #include <string>
 
 #include "database/db_zones.h"
@@ -18,26 +17,12 @@ void Fuzz_Init()
     DB_SetZoneFolderForTest(folder.c_str());
 }
 
-// The text before the first comma of each line (at most 20 lines), as a map name.
-static std::vector<std::string> Fuzz_MapNames(const uint8_t *input, size_t size)
-{
-    std::vector<std::string> names;
-    const std::string text(reinterpret_cast<const char *>(input), size);
-    for (size_t at = 0; at <= text.size() && names.size() < 20;) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        const std::string line = text.substr(at, end - at);
-        names.push_back(line.substr(0, line.find_first_of(",\r")));
-        at = end + 1;
-    }
-    return names;
-}
-
 void Fuzz_One(const uint8_t *input, size_t size)
 {
     FuzzHunk hunk;
     Fuzz_WriteFile("main_shared/level_dependencies.csv", input, size);
     Com_LoadLevelDependencies();
-    for (const std::string &mapName : Fuzz_MapNames(input, size)) {
+    for (const std::string &mapName : Fuzz_FirstCells(input, size, 20)) {
         if (const char *zone = Com_GetLevelDependency(mapName.c_str()))
             DB_FastFileExists(zone);
     }

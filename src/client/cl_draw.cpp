@@ -140,6 +140,31 @@ void CL_DrawStretchPicPhysicalNoAlphaTest(float x, float y, float w, float width
     CL_NotifyPicture(CL_DRAW_STRETCH_PIC_EXTRA, x, y, width, height, s0, t0, s1, t1, 0.0f, w, colour, material);
 }
 
+void CL_DrawSizedPic(float x, float y, float w, float h, float sizeX, float sizeY, float value, int flags,
+                     const float *colour, const Material *material)
+{
+    if (CL_Transparent(colour))
+        return;
+    R_AddCmdDrawFramed(x, y, w, h, sizeX, sizeY, value, static_cast<uint32_t>(flags), CL_ColourOrWhite(colour),
+                       material);
+    if (!s_drawSink)
+        return;
+    ClientDrawCall call{};
+    call.kind = CL_DRAW_SIZED_PIC;
+    call.x = x, call.y = y, call.w = w, call.h = h;
+    call.extra = value;
+    call.sizeX = sizeX, call.sizeY = sizeY;
+    call.flags = flags;
+    call.material = material;
+    CL_NotifySink(call, colour);
+}
+
+void CL_DrawRect(float x, float y, float w, float h, const float *colour)
+{
+    if (cls.whiteMaterial)
+        CL_DrawStretchPicPhysical(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, colour, cls.whiteMaterial);
+}
+
 void CL_DrawStretchPicPhysicalHalfHeight(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
                                          const float *colour, const Material *material)
 {

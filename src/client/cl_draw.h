@@ -18,6 +18,7 @@ enum ClientDrawKind : int32_t {
     CL_DRAW_QUAD_PIC = 3,
     CL_DRAW_TEXT = 4,
     CL_DRAW_TEXT_WITH_CURSOR = 5,
+    CL_DRAW_SIZED_PIC = 6,
 };
 
 // One 2-D draw in real pixels as the renderer would receive it.
@@ -37,6 +38,9 @@ struct ClientDrawCall {
     int32_t style;
     int32_t cursorPos;
     char cursorChar;
+    // Sized pictures: the border sizes in pixels and the side flags (extra is the texture border).
+    float sizeX, sizeY;
+    int32_t flags;
 };
 
 // Test-only: an observer of every draw and text, called besides the renderer command.
@@ -73,6 +77,13 @@ void CL_DrawStretchPicWithW(const ScreenPlacement *placement, float x, float y, 
 void CL_DrawStretchPicRotatedST(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
                                 int vertAlign, float centerS, float centerT, float radiusST, float scaleFinalS,
                                 float scaleFinalT, float rotation, const float *colour, const Material *material);
+// A framed picture in real pixels: borders sizeX wide and sizeY high, whose texture border is
+// value; flags 1, 2, 4 and 8 keep the left, right, top and bottom border.
+void CL_DrawSizedPic(float x, float y, float w, float h, float sizeX, float sizeY, float value, int flags,
+                     const float *colour, const Material *material);
+// A filled rectangle in real pixels in the client's white material (nothing before the renderer
+// registers it).
+void CL_DrawRect(float x, float y, float w, float h, const float *colour);
 // w is the quad's vertex w.
 void CL_DrawQuadPicPhysical(const float verts[4][2], const float *colour, const Material *material, float w = 1.0f);
 void CL_DrawTextPhysical(const char *text, int maxChars, const Font *font, float x, float y, float xScale,

@@ -71,5 +71,7 @@ void CL_SetScreenRefreshEnabledForTest(bool enabled);
 // Shows or hides the platform's mouse cursor (the user32 display count moves once per change).
 void CL_ShowSystemCursor(bool show);
 bool CL_IsSystemCursorShown();
+// Moves the system cursor to a point of the game window in real pixels (nowhere without a window).
+void CL_SetCursorPos(int x, int y);
 // Posts WM_SETCURSOR to the game window so that it sets its cursor again.
 void CL_PostSetCursor();

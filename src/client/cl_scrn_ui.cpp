@@ -13,6 +13,7 @@
 #include "ui/ui_main.h"
 #include "ui/ui_menus.h"
 #include "universal/q_shared.h"
+#include "win32/win_input.h"
 
 namespace {
 
@@ -130,6 +131,11 @@ void CL_ShowSystemCursor(bool show)
 bool CL_IsSystemCursorShown()
 {
     return s_systemCursorShown;
+}
+
+void CL_SetCursorPos(int x, int y)
+{
+    IN_SetCursorPos(x, y);
 }
 
 void CL_PostSetCursor()

@@ -37,6 +37,15 @@ struct MaterialGlobals {
 };
 static MaterialGlobals materialGlobals;
 
+// The second name table: aliases in lower case, by hash with linear probing, each with the name
+// of its material. The name is kept rather than the record, which goes with its zone or hunk,
+// and looked up again each time.
+struct MaterialAlias {
+    char name[MATERIAL_ALIAS_NAME_SIZE];
+    char materialName[MATERIAL_ALIAS_TARGET_SIZE];
+};
+static MaterialAlias s_materialAliases[MATERIAL_ALIAS_SLOTS];
+
 struct BuiltInMaterial {
     const char *name;
     Material **slot;
@@ -99,6 +108,7 @@ void Material_RegisterStaticBuffers()
                        "s_builtInMaterials", TRACK_RENDERER_GLOBALS);
     track_static_alloc(const_cast<BuiltInMaterial *>(s_permapMaterials), sizeof(s_permapMaterials),
                        "s_permapMaterials", TRACK_RENDERER_GLOBALS);
+    track_static_alloc(s_materialAliases, sizeof(s_materialAliases), "s_materialAliases", TRACK_RENDERER_GLOBALS);
 }
 
 void Material_ResetRegistry()
@@ -107,6 +117,7 @@ void Material_ResetRegistry()
     std::memset(rgp.sortedMaterials, 0, sizeof(rgp.sortedMaterials));
     std::memset(materialGlobals.techniqueSetHashTable, 0, sizeof(materialGlobals.techniqueSetHashTable));
     std::memset(s_permapSlots, 0, sizeof(s_permapSlots));
+    std::memset(s_materialAliases, 0, sizeof(s_materialAliases));
     rgp.materialCount = 0;
     rgp.defaultMaterial = nullptr;
     rg.needSortMaterials = false;
@@ -250,12 +261,77 @@ static Material *Material_RegisterRunTime(const char *name, int imageTrack)
     return material;
 }
 
-Material *Material_RegisterHandle(const char *name, int imageTrack, bool errorIfMissing, int waitMs)
+// The slot holding the alias, else the free slot where it would go; -1 when the table is full.
+static int Material_AliasSlot(const char *alias)
+{
+    char lowered[MATERIAL_ALIAS_NAME_SIZE];
+    I_strlcpy(lowered, alias, sizeof(lowered));
+    I_strlwr(lowered);
+    const int start = static_cast<int>(R_HashRegistryName(lowered) % MATERIAL_ALIAS_SLOTS);
+    for (int tries = 0; tries < MATERIAL_ALIAS_SLOTS; ++tries) {
+        const int slot = (start + tries) % MATERIAL_ALIAS_SLOTS;
+        const MaterialAlias &entry = s_materialAliases[slot];
+        if (!entry.name[0] || !strcmp(entry.name, lowered))
+            return slot;
+    }
+    return -1;
+}
+
+// The material name the alias stands for, or null.
+static const char *Material_FindAlias(const char *name)
+{
+    const int slot = Material_AliasSlot(name);
+    return slot < 0 || !s_materialAliases[slot].name[0] ? nullptr : s_materialAliases[slot].materialName;
+}
+
+// The renderer's own materials keep their names: an alias table read from data must not stand in
+// for "$default" and the rest.
+static bool Material_IsBuiltInName(const char *name)
+{
+    for (const BuiltInMaterial &row : s_builtInMaterials) {
+        if (!I_stricmp(row.name, name))
+            return true;
+    }
+    return false;
+}
+
+void Material_RegisterAlias(Material *material, const char *alias)
 {
     Material_DropReleasedRecords();
+    if (!material || !alias[0] || Material_IsBuiltInName(alias))
+        return;
+    // A layered material is found by its name without the layer list; a name that is all layer
+    // list names no material the table can find again.
+    const char *name = material->info.name;
+    const int length = static_cast<int>(strcspn(name, "("));
+    if (!length)
+        return;
+    const int slot = Material_AliasSlot(alias);
+    if (slot < 0) {
+        Com_PrintWarning(CON_CHANNEL_GFX, "WARNING: No room for the material alias '%s' (%i aliases)\n", alias,
+                         static_cast<int>(MATERIAL_ALIAS_SLOTS));
+        return;
+    }
+    MaterialAlias &entry = s_materialAliases[slot];
+    I_strlcpy(entry.name, alias, sizeof(entry.name));
+    I_strlwr(entry.name);
+    I_strlcpy(entry.materialName, name,
+              length + 1 < MATERIAL_ALIAS_TARGET_SIZE ? length + 1 : MATERIAL_ALIAS_TARGET_SIZE);
+}
+
+static Material *Material_RegisterByName(const char *name, int imageTrack, bool errorIfMissing, int waitMs)
+{
     if (IsFastFileLoad())
         return static_cast<Material *>(R_FindXAssetHeader(ASSET_TYPE_MATERIAL, name, errorIfMissing, waitMs));
     return Material_RegisterRunTime(name, imageTrack);
+}
+
+Material *Material_RegisterHandle(const char *name, int imageTrack, bool errorIfMissing, int waitMs)
+{
+    Material_DropReleasedRecords();
+    if (const char *aliased = Material_FindAlias(name))
+        return Material_RegisterByName(aliased, imageTrack, errorIfMissing, waitMs);
+    return Material_RegisterByName(name, imageTrack, errorIfMissing, waitMs);
 }
 
 Material *Material_Register(const char *name, int imageTrack, bool errorIfMissing, int waitMs)

@@ -209,6 +209,9 @@ enum : int {
     TECHNIQUE_LIT = 4,
     MATERIAL_BUILTIN_COUNT = 99,
     MATERIAL_PERMAP_COUNT = 4,
+    MATERIAL_ALIAS_SLOTS = 512,
+    MATERIAL_ALIAS_NAME_SIZE = 64,
+    MATERIAL_ALIAS_TARGET_SIZE = 128,
 };
 
 // The material for a name: the default for an empty name or while defaults are forced, else the
@@ -216,6 +219,10 @@ enum : int {
 Material *Material_Register(const char *name, int imageTrack, bool errorIfMissing, int waitMs);
 Material *Material_RegisterHandle(const char *name, int imageTrack, bool errorIfMissing, int waitMs);
 Material *Material_RegisterDefaultCopy(const char *name);
+// Makes the material findable by Material_Register and Material_RegisterHandle under a second
+// name as well (cut to MATERIAL_ALIAS_NAME_SIZE - 1 characters, any letter case); an alias
+// given again names the new material. The aliases are forgotten with the registry.
+void Material_RegisterAlias(Material *material, const char *alias);
 Material *Material_Duplicate(const Material *source, const char *name);
 // The slot of the name in the run-time table; true when a material holds it.
 bool Material_FindHashIndex(const char *name, int *slot);

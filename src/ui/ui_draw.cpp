@@ -89,6 +89,17 @@ void UI_DrawRotatedPic(const ScreenPlacement *placement, float x, float y, float
     CL_DrawStretchPicPhysicalRotatedXY(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, angle, colour, material);
 }
 
+void UI_DrawScaledBorderPic(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                            int vertAlign, float size, float value, int flags, const float *colour,
+                            const Material *material)
+{
+    // The vertical border is the horizontal one times the ratio of the two axes' scales.
+    const float sizeX = ScrPlace_ApplyWidth(placement, size, horzAlign);
+    const float sizeY = ScrPlace_ApplyHeight(placement, size, vertAlign);
+    ScrPlace_ApplyRect(placement, &x, &y, &w, &h, horzAlign, vertAlign);
+    CL_DrawSizedPic(x, y, w, h, sizeX, sizeY, value, flags, colour, material);
+}
+
 void UI_DrawLoadingBar(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
                        int vertAlign, const float *colour, const Material *material)
 {
@@ -109,6 +120,13 @@ void UI_FillRect(const ScreenPlacement *placement, float x, float y, float w, fl
     if (g_uiAssets.whiteMaterial)
         CL_DrawStretchPic(placement, x, y, w, h, horzAlign, vertAlign, 0.0f, 0.0f, 0.0f, 0.0f, colour,
                           g_uiAssets.whiteMaterial);
+}
+
+void UI_DrawRectPlacement(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                          int vertAlign, const float *colour)
+{
+    ScrPlace_ApplyRect(placement, &x, &y, &w, &h, horzAlign, vertAlign);
+    CL_DrawRect(x, y, w, h, colour);
 }
 
 void UI_DrawRectWithProgress(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,

@@ -31,11 +31,19 @@ void UI_DrawHandlePicExtra(const ScreenPlacement *placement, float x, float y, f
                            int vertAlign, const float *colour, float extra, const Material *material);
 void UI_DrawRotatedPic(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
                        int vertAlign, float angle, const float *colour, const Material *material);
+// The framed picture: the border size is mapped on each axis by the alignment codes; value is the
+// texture border and flags the sides kept (1 left, 2 right, 4 top, 8 bottom).
+void UI_DrawScaledBorderPic(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                            int vertAlign, float size, float value, int flags, const float *colour,
+                            const Material *material);
 void UI_DrawLoadingBar(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
                        int vertAlign, const float *colour, const Material *material);
 void UI_DrawWhitePhysical(float x, float y, float w, float h, const float *colour);
 void UI_FillRect(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign, int vertAlign,
                  const float *colour);
+// The client's rectangle over the placed rectangle.
+void UI_DrawRectPlacement(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                          int vertAlign, const float *colour);
 void UI_DrawRectWithProgress(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
                              int vertAlign, const float *colour);
 void UI_DrawVerticalEdges(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "client/cl_cgame.h"
+#include "client/cl_scrn.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "qcommon/com_print.h"
@@ -564,6 +565,28 @@ void Menu_PaintAll(int localClientNum, UiContext *dc)
         UI_DrawTextRounded(UI_GetPlacement(dc), list, SHOW_LIST_SIZE, UI_GetFontHandle(nullptr, 0, 0.3f), 0.0f, y, 0,
                            0, 0.3f, kShowListColour, 0);
     }
+}
+
+bool UI_CursorToRealPixels(const UiContext *dc, float x, float y, int *realX, int *realY)
+{
+    const ScreenPlacement *placement = ScrPlace_GetContextViewConst(dc->contextIndex);
+    const float scale = ScrPlace_GetScaleFactor();
+    const float px = std::floor(x * scale * placement->virtualToRealScale[0] + 0.5f);
+    const float py = std::floor(y * scale * placement->virtualToRealScale[1] + 0.5f);
+    // Beyond the int range a point is no place on any screen.
+    constexpr float kLimit = 1.0e9f;
+    if (!(std::fabs(px) < kLimit && std::fabs(py) < kLimit))
+        return false;
+    *realX = static_cast<int>(px);
+    *realY = static_cast<int>(py);
+    return true;
+}
+
+void UI_SetCursorPos(const UiContext *dc, float x, float y)
+{
+    int realX, realY;
+    if (UI_CursorToRealPixels(dc, x, y, &realX, &realY))
+        CL_SetCursorPos(realX, realY);
 }
 
 void UI_SetTimeConstant(int localClientNum)

@@ -31,3 +31,8 @@ int Menu_GetBlurIndex(UiContext *dc);
 // f, t) of its seconds t with fraction f.
 void UI_SetTimeConstant(int localClientNum);
 void UI_ClearErrorDvars();
+// The real pixel of a virtual cursor point, the inverse of the mouse event's mapping (the context's
+// placement times the placement scale factor), rounded; false for a point that is not finite.
+bool UI_CursorToRealPixels(const UiContext *dc, float x, float y, int *realX, int *realY);
+// Moves the system cursor to the virtual point.
+void UI_SetCursorPos(const UiContext *dc, float x, float y);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "game/g_dvars.h"
+#include "gfx_d3d/r_material.h"
 #include "database/db_registry.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
@@ -530,4 +531,62 @@ const char *UI_StringAlloc(const char *text)
     s->next = *bucket;
     *bucket = s;
     return s->text;
+}
+
+namespace {
+
+constexpr int kAliasImageTrack = 3;
+constexpr int kAliasNameSize = 64;
+
+// The file buffer and the parse session, released on a drop as well.
+struct AliasFileScope {
+    void *buffer;
+    explicit AliasFileScope(void *fileBuffer, const char *fileName) : buffer(fileBuffer)
+    {
+        Com_BeginParseSession(fileName);
+        Com_SetCSVMode(1);
+    }
+    ~AliasFileScope()
+    {
+        Com_EndParseSession();
+        FS_FreeFile(buffer);
+    }
+    AliasFileScope(const AliasFileScope &) = delete;
+    AliasFileScope &operator=(const AliasFileScope &) = delete;
+};
+
+} // namespace
+
+void UI_LoadMaterialAliases(const char *fileName)
+{
+    if (!fileName || !fileName[0])
+        return;
+    void *buffer = nullptr;
+    if (FS_ReadFile(fileName, &buffer) < 0 || !buffer) {
+        Com_PrintWarning(CON_CHANNEL_UI, "WARNING: Could not find '%s'.\n", fileName);
+        return;
+    }
+    AliasFileScope scope(buffer, fileName);
+    const char *text = static_cast<const char *>(buffer);
+    while (text) {
+        char key[MAX_TOKEN_CHARS];
+        I_strlcpy(key, Com_Parse(&text), sizeof(key));
+        if (!key[0]) {
+            Com_SkipRestOfLine(&text);
+            continue;
+        }
+        const int keyLength = static_cast<int>(strlen(key));
+        if (keyLength >= UI_ALIAS_KEY_LIMIT)
+            Com_Error(ERR_DROP, "key '%s' is %i > %i characters long", key, keyLength,
+                      static_cast<int>(UI_ALIAS_KEY_LIMIT));
+        const char *value = Com_ParseOnLine(&text);
+        if (!value[0])
+            Com_Error(ERR_DROP, "key '%s' missing value in '%s'\n", key, fileName);
+        Material *material = Material_Register(value, kAliasImageTrack, false, 0);
+        char alias[kAliasNameSize];
+        I_snprintf(alias, sizeof(alias), "$%s", key);
+        I_strlwr(alias);
+        Material_RegisterAlias(material, alias);
+        Com_SkipRestOfLine(&text);
+    }
 }

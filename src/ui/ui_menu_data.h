@@ -129,8 +129,14 @@ struct UiGameTypeScripts {
     UiGameTypeScript feederEntries[UI_MAX_GAMETYPE_SCRIPTS];
 };
 extern UiGameTypeScripts g_uiGameTypeScripts;
+enum : int {
+    UI_ALIAS_KEY_LIMIT = 255,
+};
 // Rebuilds the list; a folder without any game type is fatal.
 void UI_LoadGameTypeScripts();
+// Reads "key,material" lines and makes each material known as "$key" (lower case); a key of
+// UI_ALIAS_KEY_LIMIT characters or more, or one without a material, is a drop error.
+void UI_LoadMaterialAliases(const char *fileName);
 
 bool UI_IsValidText(const char *text);
 const char *UI_LoadingDots();

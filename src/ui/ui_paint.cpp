@@ -106,6 +106,13 @@ void DrawMaterialQuad(UiContext *dc, const rectDef &r, float rotation, const flo
         UI_DrawHandlePic(UI_GetPlacement(dc), r.x, r.y, r.w, r.h, r.horzAlign, r.vertAlign, colour, material);
 }
 
+void DrawFramedQuad(UiContext *dc, const windowDef *window, const rectDef &r, const float *colour)
+{
+    if (window->background)
+        UI_DrawScaledBorderPic(UI_GetPlacement(dc), r.x, r.y, r.w, r.h, r.horzAlign, r.vertAlign, window->frameFirst,
+                               window->frameSecond, window->frameSides, colour, window->background);
+}
+
 void PaintStyle(UiContext *dc, windowDef *window, const rectDef &fill, int itemType, ItemDef *item)
 {
     float colour[4];
@@ -123,16 +130,19 @@ void PaintStyle(UiContext *dc, windowDef *window, const rectDef &fill, int itemT
     case STYLE_SHADER_ALT:
     case STYLE_HELPER_A:
     case STYLE_HELPER_B:
-    case STYLE_FRAMED:
         PulseForType(dc, itemType, ShaderColour(window, item, true), colour);
         DrawMaterialQuad(dc, fill, 0.0f, colour, window->background);
+        break;
+    case STYLE_FRAMED:
+        PulseForType(dc, itemType, ShaderColour(window, item, true), colour);
+        DrawFramedQuad(dc, window, fill, colour);
         break;
     case STYLE_DVAR_SHADER:
     case STYLE_GRADIENT:
         DrawMaterialQuad(dc, fill, 0.0f, ShaderColour(window, item, false), window->background);
         break;
     case STYLE_FRAMED_FILLED:
-        DrawMaterialQuad(dc, fill, 0.0f, window->backColor, window->background);
+        DrawFramedQuad(dc, window, fill, window->backColor);
         break;
     default:
         break;

@@ -86,6 +86,43 @@ TEST_F(MaterialRegistry, LayeredNamesAreFoundWithoutTheirLayerList)
     EXPECT_FALSE(Material_FindHashIndex("*layered(a,b)", &found));
 }
 
+// An alias finds its material in any letter case until it names another one or the registry is
+// emptied; a layered material is found through its plain name.
+TEST_F(MaterialRegistry, AliasesFindTheirMaterialUntilTheRegistryEmpties)
+{
+    Material *panel = Material_Duplicate(&m_default, "ui/panel");
+    Material *button = Material_Duplicate(&m_default, "ui/button");
+    Material layered = m_default;
+    layered.info.name = "*layered(a,b)";
+    int slot;
+    ASSERT_FALSE(Material_FindHashIndex("*layered", &slot));
+    Material_AddToHash(&layered, slot);
+    Material_RegisterAlias(panel, "$Panel");
+    Material_RegisterAlias(&layered, "$layers");
+    Material_RegisterAlias(nullptr, "$nothing");
+    Material *bare = Material_Duplicate(&m_default, "(only_layers)");
+    Material_RegisterAlias(bare, "$bare");
+    Material_RegisterAlias(panel, "$Default");
+    EXPECT_EQ(Material_Register("$panel", 3, false, 0), panel);
+    EXPECT_EQ(Material_RegisterHandle("$PANEL", 3, false, 0), panel);
+    EXPECT_EQ(Material_Register("ui/panel", 3, false, 0), panel) << "the own name still counts";
+    EXPECT_EQ(Material_Register("$layers", 3, false, 0), &layered);
+    Material_RegisterAlias(button, "$panel");
+    EXPECT_EQ(Material_Register("$panel", 3, false, 0), button);
+
+    EnginePrintCapture prints;
+    EXPECT_STREQ(Material_Register("$nothing", 3, false, 0)->info.name, "$nothing") << "a default copy";
+    EXPECT_STREQ(Material_Register("$bare", 3, false, 0)->info.name, "$bare") << "no name to find it by";
+    EXPECT_EQ(Material_Register("$default", 3, false, 0), &m_default) << "built-in names are no aliases";
+    for (int i = 0; i < MATERIAL_ALIAS_SLOTS; ++i)
+        Material_RegisterAlias(panel, ("$a" + std::to_string(i)).c_str());
+    EXPECT_EQ(prints.Count("WARNING: No room for the material alias"), 2) << prints.Text();
+    EXPECT_EQ(Material_Register("$a0", 3, false, 0), panel);
+
+    Material_ResetRegistry();
+    EXPECT_EQ(Material_Register("$a0", 3, false, 0), nullptr) << "no alias and no default left";
+}
+
 TEST_F(MaterialRegistry, SortedTemplatesHoldTheirFieldsOnly)
 {
     std::vector<Material> materials(5);

@@ -67,6 +67,8 @@ void UiDrawRecorder::Record(const ClientDrawCall *call, void *context)
     std::memcpy(draw.colour, call->colour, sizeof(draw.colour));
     draw.material = call->material;
     draw.xScale = call->xScale, draw.yScale = call->yScale;
+    draw.sizeX = call->sizeX, draw.sizeY = call->sizeY;
+    draw.flags = call->flags;
     if (call->text)
         draw.text = call->text;
     static_cast<UiDrawRecorder *>(context)->m_draws.push_back(draw);

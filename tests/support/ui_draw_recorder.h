@@ -19,6 +19,9 @@ struct RecordedDraw {
     const Material *material;
     // Texts: their scales in real pixels.
     float xScale, yScale;
+    // Sized pictures: the border sizes and the side flags.
+    float sizeX, sizeY;
+    int flags;
     std::string text;
 };
 

@@ -1,5 +1,5 @@
-// The menus' placed text draws: a virtual point mapped through the placement, the scale handed on
-// as it is or normalised for the font.
+// The menus' placed draws: a virtual point mapped through the placement, a text's scale handed on
+// as it is or normalised for the font, a framed picture's border mapped per axis.
 #include "ui/ui_draw.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,10 @@
 
 #include "client/cl_scrplace.h"
 #include "gfx_d3d/r_font.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/rb_text.h"
 
 namespace {
@@ -36,6 +38,47 @@ TEST_F(UiDrawText, ThePhysicalFormMapsThePointAndKeepsTheScale)
     EXPECT_FLOAT_EQ(0.5f, placed->xScale);
     EXPECT_FLOAT_EQ(0.5f, placed->yScale);
     EXPECT_FLOAT_EQ(R_NormalizedTextScale(nullptr, 0.5f), scaled->xScale);
+}
+
+// The border is scaled as each axis is: by the real scale, the full-screen scale or not at all.
+TEST_F(UiDrawText, TheScaledBorderPicMapsItsBorderPerAxis)
+{
+    ScreenPlacement placement = {};
+    placement.virtualToRealScale[0] = 2.0f;
+    placement.virtualToRealScale[1] = 3.0f;
+    placement.virtualToFullScale[0] = 4.0f;
+    placement.virtualToFullScale[1] = 5.0f;
+    placement.hudScale = 1.0f;
+    Material framedMaterial{};
+    framedMaterial.info.name = "frame";
+    struct Case {
+        int horzAlign, vertAlign;
+        float sizeX, sizeY;
+    };
+    const Case cases[] = {
+        {SCRPLACE_ALIGN_LEFT, SCRPLACE_ALIGN_LEFT, 16.0f, 24.0f},
+        {SCRPLACE_ALIGN_FULLSCREEN, SCRPLACE_ALIGN_NOSCALE, 32.0f, 8.0f},
+    };
+    for (const Case &c : cases) {
+        const int start = static_cast<int>(RendererTest_CommandsFrom(0).size());
+        UI_DrawScaledBorderPic(&placement, 10.0f, 20.0f, 100.0f, 50.0f, c.horzAlign, c.vertAlign, 8.0f, 0.25f, 9,
+                               kWhite, &framedMaterial);
+        const std::vector<const GfxCmdHeader *> cmds = RendererTest_CommandsFrom(0);
+        ASSERT_EQ(static_cast<size_t>(start + 1), cmds.size());
+        ASSERT_EQ(RC_DRAW_FRAMED, cmds.back()->id);
+        const auto *framed = reinterpret_cast<const GfxCmdDrawFramed *>(cmds.back() + 1);
+        float x = 10.0f, y = 20.0f, w = 100.0f, h = 50.0f;
+        ScrPlace_ApplyRect(&placement, &x, &y, &w, &h, c.horzAlign, c.vertAlign);
+        EXPECT_FLOAT_EQ(x, framed->x) << c.horzAlign;
+        EXPECT_FLOAT_EQ(y, framed->y);
+        EXPECT_FLOAT_EQ(w, framed->width);
+        EXPECT_FLOAT_EQ(h, framed->height);
+        EXPECT_FLOAT_EQ(c.sizeX, framed->borderX) << c.horzAlign;
+        EXPECT_FLOAT_EQ(c.sizeY, framed->borderY) << c.vertAlign;
+        EXPECT_FLOAT_EQ(0.25f, framed->borderST);
+        EXPECT_EQ(9u, framed->flags);
+        EXPECT_EQ(&framedMaterial, framed->material);
+    }
 }
 
 } // namespace

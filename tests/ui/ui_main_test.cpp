@@ -2,20 +2,24 @@
 // menu language.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "client/cl_cgame.h"
 #include "client/cl_scrn.h"
+#include "client/cl_scrplace.h"
 #include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_test_support.h"
+#include "platform/user32/user32.h"
 #include "qcommon/dvar.h"
 #include "support/files_test_support.h"
 #include "support/font_file_writer.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
+#include "ui/ui_frame.h"
 #include "ui/ui_main.h"
 
 namespace {
@@ -112,6 +116,42 @@ TEST_F(UiMain, ACursorOffTheScreenShowsTheSystemCursor)
         EXPECT_EQ(!c.inBounds, CL_IsSystemCursorShown()) << c.x << "," << c.y;
     }
     EXPECT_EQ(0.0f, UI_GetContextExtraValue(0));
+}
+
+// A virtual point goes to the real pixel that the mouse event maps back to it, rounded; without a
+// game window the system cursor stays where it is.
+TEST_F(UiMain, TheCursorIsPlacedAtTheRealPixelOfTheVirtualPoint)
+{
+    UI_Init();
+    ScreenPlacement *view = ScrPlace_GetContextView(0);
+    view->virtualToRealScale[0] = 3.0f;
+    view->virtualToRealScale[1] = 2.25f;
+    struct Case {
+        float x, y;
+        int realX, realY;
+    };
+    const Case cases[] = {{0.0f, 0.0f, 0, 0}, {10.2f, 10.3f, 31, 23}, {10.1f, 10.0f, 30, 23}, {640.0f, 480.0f, 1920, 1080}};
+    for (const Case &c : cases) {
+        int realX = -1, realY = -1;
+        ASSERT_TRUE(UI_CursorToRealPixels(&uiInfoArray, c.x, c.y, &realX, &realY));
+        EXPECT_EQ(c.realX, realX) << c.x;
+        EXPECT_EQ(c.realY, realY) << c.y;
+        UI_MouseEvent(0, realX, realY);
+        EXPECT_NEAR(c.x, uiInfoArray.cursorX, 0.501f / 3.0f) << c.x;
+        EXPECT_NEAR(c.y, uiInfoArray.cursorY, 0.501f / 2.25f) << c.y << " (half a pixel at most)";
+    }
+    int realX = 7, realY = 7;
+    EXPECT_FALSE(UI_CursorToRealPixels(&uiInfoArray, NAN, 0.0f, &realX, &realY));
+    EXPECT_FALSE(UI_CursorToRealPixels(&uiInfoArray, 0.0f, 1.0e12f, &realX, &realY));
+    EXPECT_EQ(7, realX);
+
+    SetCursorPos(5, 6);
+    UI_SetCursorPos(&uiInfoArray, 100.0f, 100.0f);
+    POINT cursor;
+    ASSERT_TRUE(GetCursorPos(&cursor));
+    EXPECT_EQ(5, cursor.x) << "no window to place it in";
+    EXPECT_EQ(6, cursor.y);
+    ScrPlace_Reset();
 }
 
 TEST_F(UiMain, MenuFilesOfTheBufferSizeAreRefused)

@@ -1,4 +1,4 @@
-// The menus' game-type script list, read from the loose game folder.
+// The menus' game-type script list and material aliases, read from the loose game folder.
 #include "ui/ui_menu_data.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <string>
 
 #include "client/cl_loose_files_test_support.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_test_support.h"
 #include "qcommon/com_error.h"
 #include "support/engine_env.h"
 
@@ -69,6 +71,76 @@ TEST_F(UiGameTypeScriptsTest, TheListStopsWhenFullAndAnEmptyFolderIsFatal)
     UI_LoadGameTypeScripts();
     EXPECT_EQ(UI_MAX_GAMETYPE_SCRIPTS, g_uiGameTypeScripts.count);
     EXPECT_EQ(1, prints.Count("Too many game type scripts found! Only loading the first 31\n"));
+}
+
+// Run-time materials over a default one, so that every named material exists as a default copy.
+class UiMaterialAliasesTest : public RendererTest {
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        m_files.Start();
+        m_default.info.name = "$default";
+        int slot;
+        ASSERT_FALSE(Material_FindHashIndex("$default", &slot));
+        Material_AddToHash(&m_default, slot);
+        rgp.defaultMaterial = &m_default;
+    }
+    void TearDown() override
+    {
+        EngineEnv_ClearPendingError();
+        RendererTest::TearDown();
+        m_files.Stop();
+    }
+    static Material *Find(const char *name) { return Material_Register(name, 3, false, 0); }
+
+    ClientLooseFiles m_files;
+    Material m_default{};
+};
+
+TEST_F(UiMaterialAliasesTest, EachLineMakesItsMaterialKnownAsDollarKey)
+{
+    m_files.fs.Write("main/ui/aliases.csv", "Panel,ui/panel_bg\r\nbutton,ui/button,ignored\n\n,skipped\nlast,ui/last");
+    UI_LoadMaterialAliases("ui/aliases.csv");
+    EXPECT_EQ(Find("$panel"), Find("ui/panel_bg"));
+    EXPECT_EQ(Find("$button"), Find("ui/button"));
+    EXPECT_EQ(Find("$last"), Find("ui/last"));
+    EXPECT_STREQ("$ignored", Find("$ignored")->info.name) << "no alias: a default copy of its own";
+    EXPECT_STREQ("$skipped", Find("$skipped")->info.name);
+}
+
+TEST_F(UiMaterialAliasesTest, LongKeysAndMissingValuesAreDropErrors)
+{
+    const std::string longest(UI_ALIAS_KEY_LIMIT - 1, 'k');
+    const std::string tooLong(UI_ALIAS_KEY_LIMIT, 'k');
+    m_files.fs.Write("main/fits.csv", longest + ",ui/long");
+    m_files.fs.Write("main/long.csv", "a,ui/a\n" + tooLong + ",ui/long");
+    m_files.fs.Write("main/lonely.csv", "a,ui/a\nlonely\nb,ui/b");
+    UI_LoadMaterialAliases("fits.csv");
+    EXPECT_EQ(Find(("$" + longest).substr(0, 63).c_str()), Find("ui/long")) << "the alias is cut to 63";
+
+    struct Case {
+        const char *file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"long.csv", "key '" + tooLong + "' is 255 > 255 characters long"},
+        {"lonely.csv", "key 'lonely' missing value in 'lonely.csv'\n"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(EngineEnv_Raises([&] { UI_LoadMaterialAliases(c.file); })) << c.file;
+        EXPECT_EQ(ERR_DROP, com_errorCode);
+        EXPECT_EQ(c.message, com_errorMessage);
+        EngineEnv_ClearPendingError();
+    }
+    EXPECT_EQ(Find("$a"), Find("ui/a")) << "lines before the error stay";
+    EXPECT_STREQ("$b", Find("$b")->info.name);
+
+    EnginePrintCapture prints;
+    UI_LoadMaterialAliases("");
+    UI_LoadMaterialAliases("nothere.csv");
+    EXPECT_EQ(1, prints.Count("Could not find")) << prints.Text();
+    EXPECT_TRUE(prints.Saw("WARNING: Could not find 'nothere.csv'.\n"));
 }
 
 } // namespace

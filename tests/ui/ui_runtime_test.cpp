@@ -2,6 +2,7 @@
 // items, the frame's transitions and the menu console commands.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "client/cl_field.h"
@@ -188,6 +189,69 @@ TEST_F(UiRuntime, DrawHelpersMirrorEdgesAndBorderedFills)
     g_uiAssets.whiteMaterial = nullptr;
     UI_FillRect(placement, 0.0f, 0.0f, 10.0f, 10.0f, 0, 0, kWhite);
     EXPECT_TRUE(m_draws.Draws().empty());
+}
+
+// Styles 10 and 11 draw the background as a framed picture with the "frame" values: the border
+// size, the texture border and the sides (all of them when none is named).
+TEST_F(UiRuntime, FramedStylesDrawTheBackgroundWithItsFrame)
+{
+    MenuDef *menu = Load("menuDef { name m rect 0 0 640 480 "
+                         "itemDef { style 10 visible 1 rect 10 20 100 50 frame 4 0.25 1 8 } "
+                         "itemDef { style 11 visible 1 rect 10 20 100 50 frame 6 0.5 } }");
+    ASSERT_TRUE(menu);
+    const float back[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    struct Case {
+        float size, value;
+        int flags;
+        const float *colour;
+    };
+    const Case cases[] = {{4.0f, 0.25f, 9, kWhite}, {6.0f, 0.5f, 0xFF, back}};
+    for (int i = 0; i < 2; ++i) {
+        windowDef &window = Item(menu, i)->window;
+        std::memcpy(window.backColor, back, sizeof(back));
+        m_draws.Clear();
+        Window_Paint(&uiInfoArray, &window, 0.0f, 0.0f, 1.0f, 0, 0, nullptr);
+        EXPECT_TRUE(m_draws.Draws().empty()) << "no background, nothing drawn";
+
+        window.background = const_cast<Material *>(UiDrawRecorder::White());
+        Window_Paint(&uiInfoArray, &window, 0.0f, 0.0f, 1.0f, 0, 0, nullptr);
+        ASSERT_EQ(1u, m_draws.Draws().size()) << i;
+        const RecordedDraw &draw = m_draws.Draws()[0];
+        EXPECT_EQ(CL_DRAW_SIZED_PIC, draw.kind);
+        EXPECT_EQ(10.0f, draw.x);
+        EXPECT_EQ(20.0f, draw.y);
+        EXPECT_EQ(100.0f, draw.w);
+        EXPECT_EQ(50.0f, draw.h);
+        EXPECT_EQ(cases[i].size, draw.sizeX) << i;
+        EXPECT_EQ(cases[i].size, draw.sizeY) << i;
+        EXPECT_EQ(cases[i].value, draw.extra) << i;
+        EXPECT_EQ(cases[i].flags, draw.flags) << i;
+        EXPECT_EQ(0, std::memcmp(cases[i].colour, draw.colour, sizeof(draw.colour))) << i;
+        EXPECT_EQ(UiDrawRecorder::White(), draw.material);
+    }
+}
+
+// The placed rectangle is the client's white fill over the mapped rectangle; nothing before the
+// client has its white material.
+TEST_F(UiRuntime, PlacedRectangleFillsInTheClientsWhite)
+{
+    Material *const kept = cls.whiteMaterial;
+    ScreenPlacement placement = *ScrPlace_GetContextView(0);
+    placement.virtualToRealScale[0] = 2.0f;
+    placement.virtualToRealScale[1] = 3.0f;
+    cls.whiteMaterial = nullptr;
+    UI_DrawRectPlacement(&placement, 10.0f, 20.0f, 30.0f, 40.0f, SCRPLACE_ALIGN_NOSCALE, SCRPLACE_ALIGN_LEFT, kWhite);
+    EXPECT_TRUE(m_draws.Draws().empty());
+
+    cls.whiteMaterial = const_cast<Material *>(UiDrawRecorder::White());
+    UI_DrawRectPlacement(&placement, 10.0f, 20.0f, 30.0f, 40.0f, SCRPLACE_ALIGN_NOSCALE, SCRPLACE_ALIGN_LEFT, kWhite);
+    cls.whiteMaterial = kept;
+    const std::vector<RecordedDraw> fills = m_draws.Fills();
+    ASSERT_EQ(1u, fills.size());
+    EXPECT_EQ(10.0f, fills[0].x);
+    EXPECT_EQ(30.0f, fills[0].w);
+    EXPECT_EQ(ScrPlace_ApplyY(&placement, 20.0f, SCRPLACE_ALIGN_LEFT), fills[0].y);
+    EXPECT_EQ(120.0f, fills[0].h);
 }
 
 TEST_F(UiRuntime, ItemFadeInStopsAtTheClamp)
