@@ -142,12 +142,16 @@ void Material_DropReleasedRecords()
 
 // ---- the run-time table -------------------------------------------------------------------------
 
-// Names compare exactly; a stored name is compared only up to its layer list in parentheses.
+// Names compare exactly; a stored name is also found by its part before a layer list in
+// parentheses. A name from data that holds a parenthesis itself is found again as it stands (else
+// every registration of it would add a copy until the table is full, which ends the process).
 static bool Material_NameMatches(const char *stored, const char *name)
 {
+    if (strcmp(stored, name) == 0)
+        return true;
     const char *paren = strchr(stored, '(');
     if (!paren)
-        return strcmp(stored, name) == 0;
+        return false;
     const size_t length = static_cast<size_t>(paren - stored);
     return strncmp(stored, name, length) == 0 && name[length] == 0;
 }

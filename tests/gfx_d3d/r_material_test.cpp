@@ -86,6 +86,19 @@ TEST_F(MaterialRegistry, LayeredNamesAreFoundWithoutTheirLayerList)
     EXPECT_FALSE(Material_FindHashIndex("*layered(a,b)", &found));
 }
 
+// A name from data with a parenthesis in it is registered once and found again as it stands.
+TEST_F(MaterialRegistry, ANameWithAParenthesisIsRegisteredOnce)
+{
+    EnginePrintCapture prints;
+    Material *first = Material_Register("mc/odd(name", 0, true, -1);
+    ASSERT_NE(first, nullptr);
+    const int count = rgp.materialCount;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Material_Register("mc/odd(name", 0, true, -1), first);
+    EXPECT_EQ(rgp.materialCount, count);
+    EXPECT_EQ(prints.Count("Could not find material"), 1);
+}
+
 // An alias finds its material in any letter case until it names another one or the registry is
 // emptied; a layered material is found through its plain name.
 TEST_F(MaterialRegistry, AliasesFindTheirMaterialUntilTheRegistryEmpties)
