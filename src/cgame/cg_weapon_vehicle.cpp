@@ -62,8 +62,6 @@ bool WorldTag(int localClientNum, const centity_t *cent, const char *tag, vec3_t
     return name && obj && CG_DObjGetWorldTagMatrix(&cent->pose, obj, name, axis, origin);
 }
 
-CgVehicleTagFn s_tag = WorldTag;
-
 // The snapshot entity a player state is locked to; null for none or a number outside the
 // snapshot entities (the number comes from the network).
 const centity_t *LockedEntity(int localClientNum, const player_state_t *ps)
@@ -129,11 +127,6 @@ float BarrelAngle(int localClientNum, int clientNum)
 
 } // namespace
 
-void CG_SetWeaponVehicleTagsForTest(CgVehicleTagFn tags)
-{
-    s_tag = tags ? tags : WorldTag;
-}
-
 bool CG_GetVehicleViewOrigin(int localClientNum, const player_state_t *ps, vec3_t origin)
 {
     ASSERT(ps && origin);
@@ -153,7 +146,7 @@ bool CG_GetVehicleTagPlayerViewOrigin(int localClientNum, const player_state_t *
     if (!vehicle)
         return false;
     vec3_t axis[3];
-    if (!s_tag(localClientNum, vehicle, "tag_player", axis, origin)) {
+    if (!WorldTag(localClientNum, vehicle, "tag_player", axis, origin)) {
         Com_Error(ERR_DROP, "\x15" "CG_GetPlayerViewOrigin: Couldn't find [tag_player] on vehicle\n");
         return false;
     }
@@ -213,7 +206,7 @@ void CG_GetPlayerAimVectors(int localClientNum, const player_state_t *ps, vec3_t
     }
     vec3_t axis[3], origin;
     if (ps->vehiclePos >= 1 && ps->vehiclePos <= CG_VEHICLE_GUNNERS) {
-        if (s_tag(localClientNum, vehicle, kGunnerBarrelTags[ps->vehiclePos - 1], axis, origin))
+        if (WorldTag(localClientNum, vehicle, kGunnerBarrelTags[ps->vehiclePos - 1], axis, origin))
             Vec3ToAngles(axis[0], aim);
     } else if (ps->vehiclePos == 0 && !CG_VehicleTurretFollowsView(ps, vehicle, CG_GetVehicleDef(vehicle))) {
         // The gun points along the body: the body's heading pitched by the view.
@@ -276,7 +269,7 @@ void CG_ApplyVehicleJolt(int localClientNum, const centity_t *cent, const char *
     if (!def || !def->isNitrous || def->type != VEH_TYPE_TANK || !tag)
         return;
     vec3_t axis[3], origin;
-    if (s_tag(localClientNum, cent, tag, axis, origin))
+    if (WorldTag(localClientNum, cent, tag, axis, origin))
         CG_VehicleJolt(cent, origin, axis);
 }
 
