@@ -33,6 +33,7 @@
 #include "qcommon/common.h"
 #include "cgame/cg_view.h"
 #include "support/cg_bite_effects.h"
+#include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
@@ -245,12 +246,14 @@ TEST_F(CgViewModelTest, AReloadOnAnotherThreadOnlyMarksTheViewModel)
 
 // --- riot shield ---
 
+// A small bullet on the shield surface sounds as the impact table names it.
 const char *s_impactSound = "prj_bullet_impact_small_riotshield";
 
-void ImpactLookup(Weapon, int, const FxEffectDef **fx, const char **sound)
+WeaponDef SmallBullet()
 {
-    *fx = nullptr;
-    *sound = s_impactSound;
+    WeaponDef def{};
+    def.impactType = 1;
+    return def;
 }
 
 bool ShieldHit(int, int, vec3_t position, vec3_t normal)
@@ -265,7 +268,7 @@ protected:
     void SetUp() override
     {
         HudTest::SetUp();
-        CG_SetShieldImpactLookupForTest(ImpactLookup);
+        m_bullet.emplace(SmallBullet(), "cg_test_shield_bullet_mp");
         CG_SetViewModelShieldTraceForTest(ShieldHit);
         CG_SetShieldEffectsKeptBackForTest(true);
         m_savedEffect = cgMedia.effects[12];
@@ -276,15 +279,17 @@ protected:
     }
     void TearDown() override
     {
-        CG_SetShieldImpactLookupForTest(nullptr);
         CG_SetViewModelShieldTraceForTest(nullptr);
         CG_SetShieldEffectsKeptBackForTest(false);
         CG_ClearShieldFeedbackLog();
         // Hits a test queued for the view model go with it.
         CG_ClearDelayedShieldHits(0);
         cgMedia.effects[12] = m_savedEffect;
+        m_bullet.reset();
         HudTest::TearDown();
     }
+    Weapon Bullet() const { return m_bullet->weapon(); }
+    std::optional<CgTestWeapon> m_bullet;
     FxEffectDef m_shieldEffect{};
     FxEffectDef *m_savedEffect = nullptr;
     static int Count(const std::string &prefix)
@@ -298,7 +303,7 @@ protected:
 TEST_F(CgRiotShieldTest, ThreeHitsInAFrameShakeAndSoundThreeTimesAndTwoReachTheViewModel)
 {
     for (int i = 0; i < 3; ++i)
-        CG_BulletHitClientShield(0, 5, Weapon{1}, 31, 0, 0x20 + i);
+        CG_BulletHitClientShield(0, 5, Bullet(), 31, 0, 0x20 + i);
     EXPECT_EQ(3, Count("shake"));
     EXPECT_EQ(0, Count("rumble")) << "the server registered no shield rumble";
     EXPECT_EQ(3, Count(std::string("sound ") + s_impactSound));
@@ -319,13 +324,13 @@ TEST_F(CgRiotShieldTest, EventValuesOutOfRangeGiveNoFeedback)
                           {5, 32, 0x20},  {5, -1, 0x20},    {5, 255, 0x20},
                           {5, 31, 256},   {5, 31, -1}};
     for (const Case &c : cases) {
-        CG_BulletHitClientShield(0, c.shooter, Weapon{1}, c.surfType, 0, c.encodedHit);
+        CG_BulletHitClientShield(0, c.shooter, Bullet(), c.surfType, 0, c.encodedHit);
         EXPECT_TRUE(CG_GetShieldFeedbackLog().empty()) << c.shooter << " " << c.surfType << " " << c.encodedHit;
     }
     CG_ProcessDelayedShieldHits(0);
     EXPECT_TRUE(CG_GetShieldFeedbackLog().empty()) << "nothing was queued";
     // A surface at the top of the range still counts.
-    CG_BulletHitClientShield(0, 0, Weapon{1}, 0, 0, 0);
+    CG_BulletHitClientShield(0, 0, Bullet(), 0, 0, 0);
     EXPECT_EQ(1, Count("shake"));
 }
 
