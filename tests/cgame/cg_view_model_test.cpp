@@ -32,6 +32,7 @@
 #include "qcommon/com_dobj.h"
 #include "qcommon/common.h"
 #include "cgame/cg_view.h"
+#include "support/bsp_writer.h"
 #include "support/cg_bite_effects.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
@@ -447,17 +448,16 @@ TEST(CgViewModelFrame, TheNextFrameRunsTheMarkedReloadAndTheQueuedShieldHits)
 
 // --- laser sights ---
 
-int s_tracedEnt = -1;
-float s_traceFraction = 1.0f;
-
-void LaserTrace(TraceResults *results, int entnum, const vec3_t, const vec3_t)
+// An open world: every laser trace misses.
+BspMapBuilder OpenWorld()
 {
-    *results = TraceResults{};
-    results->fraction = s_traceFraction;
-    s_tracedEnt = entnum;
+    BspMapBuilder map;
+    map.AddOneLeafWorld({});
+    return map;
 }
 
-// Lasers from a model whose "tag_flash" sits 10 units above its root, on entities 200 and up.
+// Lasers from a model whose "tag_flash" sits 10 units above its root, on entities 200 and up, in
+// an open world.
 class CgLaserTest : public XAnimTest {
 protected:
     static constexpr int kFirstEnt = 200;
@@ -481,13 +481,14 @@ protected:
             Vec3Set(cent->pose.origin, 0.0f, static_cast<float>(i), 0.0f);
         }
         skelMemory.emplace();
+        world.emplace();
+        world->LoadMap(OpenWorld().Write());
         CG_ClearLaserTraceCache();
-        CG_SetLaserTraceForTest(LaserTrace);
     }
     void TearDown() override
     {
-        CG_SetLaserTraceForTest(nullptr);
         CG_ClearLaserTraceCache();
+        world.reset();
         skelMemory.reset();
         for (int i = 0; i < kEnts; ++i)
             Com_SafeClientDObjFree(kFirstEnt + i, 0);
@@ -505,6 +506,7 @@ protected:
     }
     InMemoryModel model{2, "cgw_laser_model"};
     std::optional<SkelMemoryScope> skelMemory;
+    std::optional<BspLoadScope> world;
 };
 
 // The frame's queued lasers are drawn, and so traced, except one numbered as the local client.
@@ -545,7 +547,6 @@ TEST_F(CgLaserTest, AnEleventhLaserEvictsTheLeastRecentlyDrawnAndIsTracedAtOnce)
     const int newcomer = kFirstEnt + CG_LASER_TRACE_SLOTS;
     Draw(newcomer);
     EXPECT_EQ(before + 1, CG_GetLaserTraceCount());
-    EXPECT_EQ(newcomer, s_tracedEnt);
     EXPECT_TRUE(CG_LaserTraceCached(newcomer));
     EXPECT_FALSE(CG_LaserTraceCached(kFirstEnt + 1)) << "the least recently drawn is evicted";
     EXPECT_TRUE(CG_LaserTraceCached(kFirstEnt));
@@ -554,7 +555,6 @@ TEST_F(CgLaserTest, AnEleventhLaserEvictsTheLeastRecentlyDrawnAndIsTracedAtOnce)
 TEST_F(CgLaserTest, AMissFadesToNothingAtFullRange)
 {
     FX_Beam_Begin();
-    s_traceFraction = 1.0f;
     com_frameNumber = 5000;
     Draw(kFirstEnt);
     const FxBeamInfo *beams = FX_Beam_GetInfo();
