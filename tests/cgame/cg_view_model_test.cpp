@@ -568,4 +568,24 @@ TEST_F(CgLaserTest, AMissFadesToNothingAtFullRange)
     FX_Beam_Begin();
 }
 
+// A wall 600 units ahead stops the beam there (2 past the hit) at its hit fraction.
+TEST_F(CgLaserTest, AWallAheadEndsTheBeamAtTheHit)
+{
+    BspMapBuilder map;
+    const int solid = map.AddMaterial("laser_wall", 0, 1);
+    map.AddOneLeafWorld({map.AddBrush({600, -256, -256}, {632, 256, 256}, solid)});
+    world.reset();
+    world.emplace();
+    world->LoadMap(map.Write());
+    FX_Beam_Begin();
+    com_frameNumber = 5000;
+    Draw(kFirstEnt);
+    const FxBeamInfo *beams = FX_Beam_GetInfo();
+    ASSERT_EQ(1, beams->beamCount);
+    EXPECT_NEAR(602.0f, beams->beams[0].end[0], 0.5f);
+    EXPECT_NEAR(10.0f, beams->beams[0].end[2], 1e-3f);
+    EXPECT_GT(beams->beams[0].colors[1][3], 0) << "a hit does not fade out";
+    FX_Beam_Begin();
+}
+
 } // namespace
