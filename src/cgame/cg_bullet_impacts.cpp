@@ -130,7 +130,6 @@ struct ImpactSounds {
 };
 ImpactSounds s_sounds;
 CgImpactSink s_sink;
-const FxEffectDef *s_noBloodForTest;
 
 const char *SurfaceSound(int table, int surfType)
 {
@@ -221,7 +220,7 @@ bool MatureEnabled()
 
 const FxEffectDef *NoBloodEffect()
 {
-    return s_noBloodForTest ? s_noBloodForTest : FX_Register(kNoBloodEffect);
+    return FX_Register(kNoBloodEffect);
 }
 
 bool IsLocalShooter(int localClientNum, int shooter)
@@ -582,9 +581,4 @@ void CG_GetEntityEyePosition(int localClientNum, int entnum, vec3_t origin)
 void CG_SetBulletImpactSinkForTest(CgImpactSink sink)
 {
     s_sink = sink;
-}
-
-void CG_SetNoBloodEffectForTest(const FxEffectDef *fx)
-{
-    s_noBloodForTest = fx;
 }

@@ -77,5 +77,3 @@ struct CgImpactOutput {
 };
 using CgImpactSink = void (*)(const CgImpactOutput &output);
 void CG_SetBulletImpactSinkForTest(CgImpactSink sink);
-// Replaces the effect shown for flesh when mature content is off (null restores the registered one).
-void CG_SetNoBloodEffectForTest(const FxEffectDef *fx);

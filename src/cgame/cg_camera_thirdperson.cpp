@@ -46,18 +46,6 @@ constexpr int kSpectatorMaskZombies = 0x2810011;
 // The last time each death-camera warning printed: sideways, too low, too high.
 int s_deathCamWarningTime[3];
 
-int DefaultViewBone(int localClientNum, int entityNum, const char *bone, vec3_t origin)
-{
-    DObj *obj = CG_GetEntityDObj(localClientNum, entityNum);
-    if (!obj)
-        return CG_VIEW_BONE_NO_MODEL;
-    const unsigned int name = SL_FindString(bone);
-    return name && CG_DObjGetWorldTagPos(&CG_GetEntity(localClientNum, entityNum)->pose, obj, name, origin)
-               ? CG_VIEW_BONE_FOUND
-               : CG_VIEW_BONE_MISSING;
-}
-CgViewBoneFn s_viewBone = DefaultViewBone;
-
 int ThirdPersonMode()
 {
     return CG_DvarInt("cg_thirdPersonMode", kThirdPersonFixed);
@@ -127,14 +115,15 @@ float PitchTowards(const vec3_t from, const vec3_t to)
 
 } // namespace
 
-void CG_SetViewBonesForTest(CgViewBoneFn bones)
-{
-    s_viewBone = bones ? bones : DefaultViewBone;
-}
-
 int CG_GetViewBonePos(int localClientNum, int entityNum, const char *bone, vec3_t origin)
 {
-    return s_viewBone(localClientNum, entityNum, bone, origin);
+    DObj *obj = CG_GetEntityDObj(localClientNum, entityNum);
+    if (!obj)
+        return CG_VIEW_BONE_NO_MODEL;
+    const unsigned int name = SL_FindString(bone);
+    return name && CG_DObjGetWorldTagPos(&CG_GetEntity(localClientNum, entityNum)->pose, obj, name, origin)
+               ? CG_VIEW_BONE_FOUND
+               : CG_VIEW_BONE_MISSING;
 }
 
 void CG_ResetDeathCamWarnings()

@@ -16,13 +16,10 @@ void CG_ClampCameraAboveWater(CgameGlobals *cgameGlob, float minHeight);
 // Test-only: the three warnings' times back to 0.
 void CG_ResetDeathCamWarnings();
 
-// The world position of a bone on a client entity's model. A test stands in (null restores the
-// model's).
+// The world position of a bone on a client entity's model.
 enum : int {
     CG_VIEW_BONE_NO_MODEL = -1,
     CG_VIEW_BONE_MISSING = 0,
     CG_VIEW_BONE_FOUND = 1,
 };
-using CgViewBoneFn = int (*)(int localClientNum, int entityNum, const char *bone, vec3_t origin);
-void CG_SetViewBonesForTest(CgViewBoneFn bones);
 int CG_GetViewBonePos(int localClientNum, int entityNum, const char *bone, vec3_t origin);

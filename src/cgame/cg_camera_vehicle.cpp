@@ -9,6 +9,7 @@
 #include "bgame/bg_weapon_view.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_bullet_sim.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
@@ -54,15 +55,6 @@ struct VehicleCameraState {
     int lastDemoTime;
 };
 VehicleCameraState s_state[MAX_LOCAL_CLIENTS];
-
-bool DefaultVehicleTag(int localClientNum, const centity_t *vehicle, const char *tag, vec3_t axis[3], vec3_t origin)
-{
-    const unsigned int name = SL_FindString(tag);
-    DObj *obj = CG_GetEntityDObj(localClientNum, vehicle->nextState.number);
-    return name && obj && CG_DObjGetWorldTagMatrix(&vehicle->pose, obj, name, axis, origin);
-}
-
-CgVehicleTagFn s_tag = DefaultVehicleTag;
 
 const centity_t *ViewVehicle(int localClientNum, const player_state_t &ps)
 {
@@ -133,11 +125,6 @@ void FollowRotation(const vec3_t viewAngles, const vec3_t rotation[3], float k, 
 }
 
 } // namespace
-
-void CG_SetVehicleCameraTagsForTest(CgVehicleTagFn tags)
-{
-    s_tag = tags ? tags : DefaultVehicleTag;
-}
 
 int CG_VehicleCameraTraceMask(int vehicleType)
 {
@@ -361,7 +348,7 @@ void CG_CalcVehicleGunnerView(int localClientNum, CgameGlobals *cgameGlob)
     if (!def || seat < 1 || seat > 4 || seat > def->numberOfGunners)
         return;
     vec3_t barrel[3], position;
-    if (!s_tag(localClientNum, vehicle, kGunnerBarrelTags[seat - 1], barrel, position))
+    if (!CG_GetEntityTagOrientation(localClientNum, vehicle, kGunnerBarrelTags[seat - 1], position, barrel))
         return;
     const int weaponIndex = def->gunnerWeaponIndex[seat - 1];
     const WeaponDef *weapon = weaponIndex != 255 ? WeaponOf(weaponIndex) : nullptr;
@@ -383,7 +370,7 @@ void CG_CalcVehicleGunnerView(int localClientNum, CgameGlobals *cgameGlob)
     if (ps.leanf > 0.0f) {
         const float w = (std::sin(ps.leanf * kPi - kPi * 0.5f) + 1.0f) * 0.5f;
         vec3_t crouchAxis[3], crouch;
-        if (s_tag(localClientNum, vehicle, kGunnerCrouchTags[seat - 1], crouchAxis, crouch)) {
+        if (CG_GetEntityTagOrientation(localClientNum, vehicle, kGunnerCrouchTags[seat - 1], crouch, crouchAxis)) {
             Vec3Mad(crouch, 53.0f, crouchAxis[2], crouch);
             for (int i = 0; i < 3; ++i)
                 refdef.vieworg[i] += (crouch[i] - refdef.vieworg[i]) * w;
@@ -587,7 +574,8 @@ void WriteDriverAngles(DriverView &v, const vec3_t next)
     else
         ps.viewangles[2] = AngleNormalize180(next[2]) * ps.fWeaponPosFrac;
     vec3_t barrel[3], barrelOrigin;
-    if (def->turretLockTurretToPlayerView && s_tag(v.localClientNum, v.vehicle, "tag_barrel", barrel, barrelOrigin)) {
+    if (def->turretLockTurretToPlayerView &&
+        CG_GetEntityTagOrientation(v.localClientNum, v.vehicle, "tag_barrel", barrelOrigin, barrel)) {
         vec3_t barrelAngles;
         AxisToAngles(barrel, barrelAngles);
         cgameGlob->refdefViewAngles[0] = barrelAngles[0];
@@ -611,10 +599,10 @@ void CG_CalcVehicleDriverView(int localClientNum)
     if (!v.def)
         return;
     vec3_t bodyOrigin;
-    if (!s_tag(localClientNum, v.vehicle, "tag_body", v.body, bodyOrigin))
+    if (!CG_GetEntityTagOrientation(localClientNum, v.vehicle, "tag_body", bodyOrigin, v.body))
         return;
-    if (!s_tag(localClientNum, v.vehicle, "tag_player", v.seat, v.seatOrigin) &&
-        !s_tag(localClientNum, v.vehicle, "tag_driver", v.seat, v.seatOrigin))
+    if (!CG_GetEntityTagOrientation(localClientNum, v.vehicle, "tag_player", v.seatOrigin, v.seat) &&
+        !CG_GetEntityTagOrientation(localClientNum, v.vehicle, "tag_driver", v.seatOrigin, v.seat))
         return;
     v.helicopter = v.def->type == VEH_TYPE_HELICOPTER;
     if (!(static_cast<uint32_t>(v.ps->eFlags) & kEFlagInVehicle)) {

@@ -28,8 +28,3 @@ void CG_CalcVehicleChaseView(int localClientNum);
 void CG_CalcVehicleDriverView(int localClientNum);
 void CG_OffsetVehicleDriverView(int localClientNum, int cameraType);
 void CG_CalcVehicleGunnerView(int localClientNum, CgameGlobals *cgameGlob);
-
-// The world matrix of a tag on a vehicle's model; a test stands in (null restores).
-using CgVehicleTagFn = bool (*)(int localClientNum, const centity_t *vehicle, const char *tag, vec3_t axis[3],
-                                vec3_t origin);
-void CG_SetVehicleCameraTagsForTest(CgVehicleTagFn tags);

@@ -40,7 +40,6 @@ struct LaserTrace {
 LaserTrace s_traces[CG_LASER_TRACE_SLOTS];
 int s_traceCount;
 int s_tracesRun;
-CgLaserTraceFn s_traceForTest;
 
 const dvar_t *laserForceOn;
 const dvar_t *laserRange;
@@ -121,9 +120,7 @@ LaserTrace *TraceSlot(int entnum, int frame, bool *traceNow)
 void Trace(TraceResults *results, int entnum, const vec3_t start, const vec3_t end)
 {
     ++s_tracesRun;
-    if (s_traceForTest) {
-        s_traceForTest(results, entnum, start, end);
-    } else if (entnum >= kFirstNonPlayer) {
+    if (entnum >= kFirstNonPlayer) {
         const vec3_t zero = {};
         CG_TraceCapsule(results, start, zero, zero, end, entnum, kContentMask);
     } else {
@@ -314,11 +311,6 @@ void CG_LaserDrawBeam(const vec3_t viewOrigin, const vec3_t start, const vec3_t 
                       float radius)
 {
     QueueBeam(false, start, end, fraction, fade, radius, Flare(viewOrigin, end));
-}
-
-void CG_SetLaserTraceForTest(CgLaserTraceFn trace)
-{
-    s_traceForTest = trace;
 }
 
 int CG_GetLaserTraceCount()

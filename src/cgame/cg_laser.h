@@ -45,6 +45,3 @@ void CG_LaserDrawBeam(const vec3_t viewOrigin, const vec3_t start, const vec3_t 
 // entity holds a slot.
 int CG_GetLaserTraceCount();
 bool CG_LaserTraceCached(int entnum);
-// The trace of a laser; a test stands in (null restores).
-using CgLaserTraceFn = void (*)(TraceResults *results, int entnum, const vec3_t start, const vec3_t end);
-void CG_SetLaserTraceForTest(CgLaserTraceFn trace);

@@ -9,8 +9,6 @@
 
 namespace {
 
-CgPhysicsLaunchFn s_launchForTest = nullptr;
-
 bool Finite3(const vec3_t v)
 {
     return !v || (std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]));
@@ -25,14 +23,7 @@ int CG_LaunchPhysicsModel(int localClientNum, XModel *model, const vec3_t origin
         !angles || !launchVector || !Finite3(origin) || !Finite3(angles) || !Finite3(launchPoint) ||
         !Finite3(launchVector))
         return -1;
-    if (s_launchForTest)
-        return s_launchForTest(model, origin, angles, launchPoint, launchVector, launchKind);
     vec4_t quat;
     AnglesToQuat(angles, quat);
     return DynEntCl_Create(model, quat, origin, launchPoint, launchVector, launchKind, nullptr);
-}
-
-void CG_SetPhysicsLaunchForTest(CgPhysicsLaunchFn fn)
-{
-    s_launchForTest = fn;
 }

@@ -10,8 +10,3 @@ struct XModel;
 // preset, a value is not finite or no slot is free.
 int CG_LaunchPhysicsModel(int localClientNum, XModel *model, const vec3_t origin, const vec3_t angles,
                           const vec3_t launchPoint, const vec3_t launchVector, int launchKind);
-
-// Test-only: told of each launch in place of the physics (null: launch for real).
-using CgPhysicsLaunchFn = int (*)(XModel *model, const vec3_t origin, const vec3_t angles, const vec3_t launchPoint,
-                                  const vec3_t launchVector, int launchKind);
-void CG_SetPhysicsLaunchForTest(CgPhysicsLaunchFn fn);

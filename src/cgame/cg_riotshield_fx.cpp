@@ -59,7 +59,6 @@ struct DelayedShieldHits {
 
 DelayedShieldHits s_delayed[MAX_LOCAL_CLIENTS];
 uint8_t s_marks[MAX_LOCAL_CLIENTS][CG_MAX_ENTITIES][CG_SHIELD_MARKS];
-CgShieldImpactLookupFn s_lookup;
 CgViewModelShieldTraceFn s_shieldTraceForTest;
 bool s_effectsKeptBack;
 std::vector<std::string> s_log;
@@ -161,10 +160,7 @@ void CG_BulletHitClientShield(int localClientNum, int shooter, Weapon weapon, in
     Shake(localClientNum, "shieldImpactBulletShakeScale", 0.25f, "shieldImpactBulletShakeDuration", 500);
     const FxEffectDef *fx = nullptr;
     const char *sound = nullptr;
-    if (s_lookup)
-        s_lookup(weapon, surfType, &fx, &sound);
-    else
-        CG_GetImpactEffectAndSound(weapon, surfType, 0, &fx, &sound);
+    CG_GetImpactEffectAndSound(weapon, surfType, 0, &fx, &sound);
     if (sound && sound[0]) {
         CG_PlaySoundAliasByName(localClientNum, kEntityWorld, position, false, 0, 1.0f, sound);
         Log(std::string("sound ") + sound);
@@ -374,11 +370,6 @@ void CG_SetShieldEffectsKeptBackForTest(bool keptBack)
 void CG_SetViewModelShieldTraceForTest(CgViewModelShieldTraceFn trace)
 {
     s_shieldTraceForTest = trace;
-}
-
-void CG_SetShieldImpactLookupForTest(CgShieldImpactLookupFn lookup)
-{
-    s_lookup = lookup;
 }
 
 const std::vector<std::string> &CG_GetShieldFeedbackLog()

@@ -42,9 +42,6 @@ void CG_MolotovFloat(int localClientNum, const centity_t *cent, const entity_sta
 bool CG_AddShieldImpactMark(const vec3_t position, int hitEntity, int localClientNum, int surfType);
 void CG_ClearShieldImpactMarks(int localClientNum, int entnum);
 
-// The effect and sound of a weapon's impact on a surface; a test stands in (null restores).
-using CgShieldImpactLookupFn = void (*)(Weapon weapon, int surfType, const FxEffectDef **fx, const char **sound);
-void CG_SetShieldImpactLookupForTest(CgShieldImpactLookupFn lookup);
 // The view-model shield trace of the delayed hits; a test stands in (null restores).
 using CgViewModelShieldTraceFn = bool (*)(int localClientNum, int encodedHit, vec3_t position, vec3_t normal);
 void CG_SetViewModelShieldTraceForTest(CgViewModelShieldTraceFn trace);

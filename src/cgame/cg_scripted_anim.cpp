@@ -47,7 +47,6 @@ int s_anchors[MAX_LOCAL_CLIENTS][CG_LINK_ANCHOR_ENTS];
 int s_anchorCount[MAX_LOCAL_CLIENTS];
 // centity_t::flags: a client-only entity.
 constexpr uint32_t kCentFlagFake = 1u << 2;
-CgAnimTreeLoader s_treeLoader;
 
 bool ValidEntity(int localClientNum, const centity_t *cent)
 {
@@ -117,7 +116,7 @@ void WritePlacement(centity_t *cent, const vec3_t origin, const vec3_t angles)
     Vec3Copy(angles, cent->pose.angles);
 }
 
-void DefaultTreeLoader(const char *name)
+void LoadTree(const char *name)
 {
     // The script system resolves a client tree through the trees the scripts reference; one only
     // named by the server has nothing to load on this side.
@@ -401,21 +400,15 @@ void *CG_AllocXAnim(int size)
     return Hunk_AllocLow(size, "XAnimCreateAnims", TRACK_ANIMATION);
 }
 
-void CG_SetAnimTreeLoaderForTest(CgAnimTreeLoader loader)
-{
-    s_treeLoader = loader;
-}
-
 void CG_LoadClientAnimTrees()
 {
-    const CgAnimTreeLoader load = s_treeLoader ? s_treeLoader : DefaultTreeLoader;
     for (int i = 0; i < CG_ANIMTREE_CONFIG_STRING_COUNT; ++i) {
         char name[256];
         CL_GetConfigString(CG_ANIMTREE_CONFIG_STRINGS + i, name, sizeof(name));
         // The session's player trees are loaded with the players'.
         if (!name[0] || !std::strcmp(name, "multiplayer") || !std::strcmp(name, "zombie_player"))
             continue;
-        load(name);
+        LoadTree(name);
     }
 }
 

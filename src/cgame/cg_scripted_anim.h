@@ -57,9 +57,6 @@ int CG_CountLinkAnchorEnts(int localClientNum);
 // Loads the animation trees config strings 2786 .. 2801 name, but the session's player trees.
 void CG_LoadClientAnimTrees();
 void *CG_AllocXAnim(int size);
-// What loads one tree by name and links it (the script system's); tests put a recorder in.
-using CgAnimTreeLoader = void (*)(const char *name);
-void CG_SetAnimTreeLoaderForTest(CgAnimTreeLoader loader);
 
 // The developer animation dump of cg_dumpAnims and of the developer host's animation channel.
 void CG_DumpAnims(int localClientNum);

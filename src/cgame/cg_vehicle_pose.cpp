@@ -45,13 +45,11 @@ constexpr const char *kGunnerTurretTags[CG_VEHICLE_GUNNERS] = {"tag_gunner_turre
 constexpr const char *kQuadRotorTags[CG_POSE_ROTORS] = {"tag_rotor_fl_arm", "tag_rotor_fr_arm", "tag_rotor_rl_arm",
                                                         "tag_rotor_rr_arm"};
 
-void DefaultWheelTrace(TraceResults *results, const vec3_t start, const vec3_t end, int, int contentMask)
+void WheelTrace(TraceResults *results, const vec3_t start, const vec3_t end, int contentMask)
 {
     const vec3_t zero = {0.0f, 0.0f, 0.0f};
     CM_BoxTrace(results, start, end, zero, zero, contentMask, nullptr);
 }
-
-CgVehicleWheelTraceFn s_wheelTrace = DefaultWheelTrace;
 
 // The bone of a named tag, CG_BONE_NONE without an instance, a name or the bone.
 uint8_t LookupBone(DObj *obj, const char *tag)
@@ -352,11 +350,6 @@ void UpdateWheels(int localClientNum, centity_t *cent, const VehicleDef *def, DO
 
 } // namespace
 
-void CG_SetVehicleWheelTraceForTest(CgVehicleWheelTraceFn trace)
-{
-    s_wheelTrace = trace ? trace : DefaultWheelTrace;
-}
-
 float CG_VehicleTargetRotorSpeed(uint8_t target)
 {
     return static_cast<float>(target) / 255.0f * CG_ROTOR_MAX_SPEED;
@@ -415,7 +408,7 @@ void CG_VehicleAntennaStep(const vec3_t base, const vec3_t restDir, const Vehicl
 }
 
 bool CG_VehicleTraceWheels(CgVehicleWheelCache *cache, const ClientEntityPose &pose, const vec3_t tagPos[6],
-                           const bool present[6], int passEntityNum)
+                           const bool present[6], int)
 {
     if (VecNCompareEpsilon(cache->origin, pose.origin, 0.001f, 3) && VecNCompareEpsilon(cache->angles, pose.angles, 0.001f, 3))
         return false;
@@ -437,7 +430,7 @@ bool CG_VehicleTraceWheels(CgVehicleWheelCache *cache, const ClientEntityPose &p
         }
         TraceResults trace{};
         trace.fraction = 1.0f;
-        s_wheelTrace(&trace, start, end, passEntityNum, kWheelTraceContents);
+        WheelTrace(&trace, start, end, kWheelTraceContents);
         if (trace.fraction < 1.0f) {
             cache->height[i] = trace.fraction;
             cache->surface[i] = (trace.sflags >> 20) & 0x3F;

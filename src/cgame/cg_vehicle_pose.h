@@ -32,8 +32,3 @@ bool CG_GetVehicleWheelBoneIndex(int localClientNum, centity_t *cent, int wheelI
 // The bone's position in the base pose of the instance's first model; (0, 0, 0) and false without
 // an instance or for a bone it does not have.
 bool CG_GetVehicleBoneBasePosition(int localClientNum, const centity_t *cent, int boneIndex, vec3_t pos);
-
-// The world trace the wheels use; a test counts them (null restores).
-using CgVehicleWheelTraceFn = void (*)(TraceResults *results, const vec3_t start, const vec3_t end, int passEntityNum,
-                                       int contentMask);
-void CG_SetVehicleWheelTraceForTest(CgVehicleWheelTraceFn trace);

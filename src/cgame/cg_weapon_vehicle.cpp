@@ -12,6 +12,7 @@
 #include "bgame/bg_weapon_view.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_bullet_sim.h"
 #include "cgame/cg_camera_extra.h"
 #include "cgame/cg_camera_vehicle.h"
 #include "cgame/cg_dvars.h"
@@ -54,15 +55,6 @@ constexpr int kMaxClients = 18;
 
 const char *const kGunnerBarrelTags[4] = {"tag_gunner_barrel1", "tag_gunner_barrel2", "tag_gunner_barrel3",
                                           "tag_gunner_barrel4"};
-
-bool WorldTag(int localClientNum, const centity_t *cent, const char *tag, vec3_t axis[3], vec3_t origin)
-{
-    const unsigned int name = SL_FindString(tag);
-    DObj *obj = CG_GetEntityDObj(localClientNum, cent->nextState.number);
-    return name && obj && CG_DObjGetWorldTagMatrix(&cent->pose, obj, name, axis, origin);
-}
-
-CgVehicleTagFn s_tag = WorldTag;
 
 // The snapshot entity a player state is locked to; null for none or a number outside the
 // snapshot entities (the number comes from the network).
@@ -129,11 +121,6 @@ float BarrelAngle(int localClientNum, int clientNum)
 
 } // namespace
 
-void CG_SetWeaponVehicleTagsForTest(CgVehicleTagFn tags)
-{
-    s_tag = tags ? tags : WorldTag;
-}
-
 bool CG_GetVehicleViewOrigin(int localClientNum, const player_state_t *ps, vec3_t origin)
 {
     ASSERT(ps && origin);
@@ -153,7 +140,7 @@ bool CG_GetVehicleTagPlayerViewOrigin(int localClientNum, const player_state_t *
     if (!vehicle)
         return false;
     vec3_t axis[3];
-    if (!s_tag(localClientNum, vehicle, "tag_player", axis, origin)) {
+    if (!CG_GetEntityTagOrientation(localClientNum, vehicle, "tag_player", origin, axis)) {
         Com_Error(ERR_DROP, "\x15" "CG_GetPlayerViewOrigin: Couldn't find [tag_player] on vehicle\n");
         return false;
     }
@@ -213,7 +200,7 @@ void CG_GetPlayerAimVectors(int localClientNum, const player_state_t *ps, vec3_t
     }
     vec3_t axis[3], origin;
     if (ps->vehiclePos >= 1 && ps->vehiclePos <= CG_VEHICLE_GUNNERS) {
-        if (s_tag(localClientNum, vehicle, kGunnerBarrelTags[ps->vehiclePos - 1], axis, origin))
+        if (CG_GetEntityTagOrientation(localClientNum, vehicle, kGunnerBarrelTags[ps->vehiclePos - 1], origin, axis))
             Vec3ToAngles(axis[0], aim);
     } else if (ps->vehiclePos == 0 && !CG_VehicleTurretFollowsView(ps, vehicle, CG_GetVehicleDef(vehicle))) {
         // The gun points along the body: the body's heading pitched by the view.
@@ -276,7 +263,7 @@ void CG_ApplyVehicleJolt(int localClientNum, const centity_t *cent, const char *
     if (!def || !def->isNitrous || def->type != VEH_TYPE_TANK || !tag)
         return;
     vec3_t axis[3], origin;
-    if (s_tag(localClientNum, cent, tag, axis, origin))
+    if (CG_GetEntityTagOrientation(localClientNum, cent, tag, origin, axis))
         CG_VehicleJolt(cent, origin, axis);
 }
 

@@ -67,6 +67,3 @@ inline constexpr CgAnimAttachTag kAnimAttachTags[] = {
 };
 inline constexpr float CG_ANIM_ATTACH_EYE_COLOR[4] = {0.9f, 0.9f, 0.2f, 1.0f};
 void CG_DrawAnimAttachTags(int localClientNum, int entity, const centity_t *cent, int flags);
-
-// The world matrix of a vehicle tag the rider queries read; a test stands in (null restores).
-void CG_SetWeaponVehicleTagsForTest(CgVehicleTagFn tags);

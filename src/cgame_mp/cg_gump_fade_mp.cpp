@@ -19,12 +19,6 @@ constexpr int kLoadingMaxMs = 5000;
 constexpr int kFullScreenAlign = 4;
 
 CgGumpFade s_fade[MAX_LOCAL_CLIENTS];
-bool (*s_loadingQuery)() = nullptr;
-
-bool GumpLoading()
-{
-    return s_loadingQuery ? s_loadingQuery() : DB_IsGumpLoading();
-}
 
 CgGumpFade *FadeOf(int localClientNum)
 {
@@ -73,7 +67,7 @@ void CG_DrawGumpLoadFade(int localClientNum)
     const int hold = demo ? 1000 : 500;
     const int fadeMs = demo ? 500 : 250;
     const int elapsed = now - fade->startTime;
-    const bool loading = GumpLoading();
+    const bool loading = DB_IsGumpLoading();
     switch (fade->state) {
     case CG_GUMP_FADE_STARTED:
         if (loading)
@@ -116,11 +110,6 @@ void CG_DrawGumpLoadFade(int localClientNum)
 const CgGumpFade *CG_GetGumpLoadFade(int localClientNum)
 {
     return FadeOf(localClientNum);
-}
-
-void CG_SetGumpLoadingQueryForTest(bool (*query)())
-{
-    s_loadingQuery = query;
 }
 
 void CG_ResetGumpLoadFade(int localClientNum)

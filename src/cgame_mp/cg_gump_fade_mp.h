@@ -22,5 +22,3 @@ bool CG_BeginGumpLoadFade(int localClientNum);
 void CG_DrawGumpLoadFade(int localClientNum);
 const CgGumpFade *CG_GetGumpLoadFade(int localClientNum);
 void CG_ResetGumpLoadFade(int localClientNum);
-// Tests answer whether a gump loads (null: the database's answer).
-void CG_SetGumpLoadingQueryForTest(bool (*query)());

@@ -30,13 +30,6 @@ static uint32_t Phys_LoadedAliasId(const char *name)
     return SND_AliasExists(name) ? SND_GetAliasId(name) : 0;
 }
 
-static PhysImpactAliasLookup s_aliasLookup = Phys_LoadedAliasId;
-
-void Phys_EffectsSetAliasLookupForTest(PhysImpactAliasLookup lookup)
-{
-    s_aliasLookup = lookup ? lookup : Phys_LoadedAliasId;
-}
-
 int Phys_EffectSurfTypePairIndex(int type1, int type2)
 {
     if (type1 <= type2)
@@ -48,7 +41,7 @@ static uint32_t Phys_LookupImpactAlias(int first, int second)
 {
     char name[128];
     snprintf(name, sizeof(name), "phy_impact_%s_%s", g_effectSurfTypeNames[first], g_effectSurfTypeNames[second]);
-    return s_aliasLookup(name);
+    return Phys_LoadedAliasId(name);
 }
 
 void Phys_EffectsInit()

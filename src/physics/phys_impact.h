@@ -21,10 +21,6 @@ bool Phys_ImpactFxEnabled();
 // The alias id of the pair; 0 when neither name has an alias.
 uint32_t Phys_ImpactSoundAlias(int type1, int type2);
 
-// The alias lookup the table is filled through; null restores the sound system's.
-typedef uint32_t (*PhysImpactAliasLookup)(const char *name);
-void Phys_EffectsSetAliasLookupForTest(PhysImpactAliasLookup lookup);
-
 extern const dvar_t *phys_impact_intensity_limit;
 extern const dvar_t *phys_impact_distance_cutoff;
 extern const dvar_t *phys_impact_fx;

@@ -24,24 +24,12 @@ enum : int {
 constexpr float SND_OCCLUSION_STEP = 0.2f;
 constexpr float SND_OCCLUSION_SIDE = 100.0f;
 
-static SndWorldTraceFn s_worldTrace;
-
-void SND_SetWorldTraceForTest(SndWorldTraceFn trace)
-{
-    s_worldTrace = trace;
-}
-
 static bool SND_WorldBlocked(uint32_t *hint, const float start[3], const float end[3], float *fraction)
 {
     *fraction = 1.0f;
-    bool blocked;
-    if (s_worldTrace) {
-        blocked = s_worldTrace(hint, start, end, SND_OCCLUSION_CONTENTS, fraction);
-    } else {
-        TraceResults trace{};
-        blocked = CG_OcclusionTrace(hint, start, end, SND_OCCLUSION_CONTENTS, &trace);
-        *fraction = blocked ? trace.fraction : 1.0f;
-    }
+    TraceResults trace{};
+    const bool blocked = CG_OcclusionTrace(hint, start, end, SND_OCCLUSION_CONTENTS, &trace);
+    *fraction = blocked ? trace.fraction : 1.0f;
     // The fraction says how far sideways the listener can move: no room when it is not a number.
     if (!(*fraction >= 0.0f))
         *fraction = 0.0f;

@@ -56,11 +56,6 @@ struct SndOcclusionRequest {
     uint32_t *lastBatchMs;
 };
 
-// The client world's line test; tests put their own world in its place (null: the client's).
-using SndWorldTraceFn = bool (*)(uint32_t *hint, const float start[3], const float end[3], int contentMask,
-                                 float *fraction);
-void SND_SetWorldTraceForTest(SndWorldTraceFn trace);
-
 void SND_UpdateOcclusion();
 void SND_WaitOcclusion();
 void SND_ShutdownOcclusion();

@@ -686,7 +686,8 @@ void Sys_GumpLoaded()
     Sys_GumpPrint("Sys_GumpLoaded set gumpLoadedEvent\n");
     s_gumpLoadPending.store(false);
     s_gumpLoadPending2.store(false);
-    Sys_SetEvent(s_gumpLoadedEvent);
+    if (s_gumpLoadedEvent)
+        Sys_SetEvent(s_gumpLoadedEvent);
 }
 
 void Sys_GumpFlushed()

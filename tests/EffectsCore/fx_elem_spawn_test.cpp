@@ -8,6 +8,7 @@
 #include "EffectsCore/fx_update.h"
 #include "qcommon/dvar_table.h"
 #include "support/engine_env.h"
+#include "support/phys_box_model.h"
 #include "support/phys_game_world.h"
 #include "universal/com_vector.h"
 #include "xanim/xmodel.h"
@@ -123,14 +124,6 @@ protected:
     {
         m_world.Start();
         FxSystemTest::SetUp();
-        m_preset.name = "fx_debris";
-        m_preset.mass = 2.0f;
-        m_model.name = "fx_debris_model";
-        Vec3Set(m_model.mins, -2.0f, -2.0f, -2.0f);
-        Vec3Set(m_model.maxs, 2.0f, 2.0f, 2.0f);
-        m_model.radius = 3.5f;
-        m_model.contents = 1;
-        m_model.physPreset = &m_preset;
     }
     void TearDown() override
     {
@@ -163,8 +156,9 @@ protected:
     }
 
     PhysGameWorld m_world;
-    PhysPreset m_preset = {};
-    XModel m_model = {};
+    static constexpr vec3_t kHalf = {2.0f, 2.0f, 2.0f};
+    PhysBoxModel m_debris{"fx_debris_model", "fx_debris", 2.0f, kHalf, 3.5f};
+    XModel &m_model = m_debris.model;
     FxElemVisStateSample m_samples[2] = {};
 };
 

@@ -1,8 +1,9 @@
 // Whether the frame is drawn in third person, the death camera's clamp on the corpse and the
-// turret view, on the local-client harness with the models' bones stood in.
+// turret view, on the local-client harness with the turret's model placed in the client game's world.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "bgame/bg_pmove.h"
@@ -15,21 +16,14 @@
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
+#include "support/cg_world_fixture.h"
 #include "support/engine_env.h"
+#include "support/xmodel_in_memory.h"
 #include "universal/com_vector.h"
 
 namespace {
 
 constexpr int kTurret = 50;
-int s_boneAnswer = CG_VIEW_BONE_FOUND;
-
-int TurretBone(int, int, const char *, vec3_t origin)
-{
-    origin[0] = 10.0f;
-    origin[1] = 20.0f;
-    origin[2] = 100.0f;
-    return s_boneAnswer;
-}
 
 // The drop error a step raised, "" for none.
 template <class Fn> std::string DropOf(Fn &&fn)
@@ -64,14 +58,11 @@ protected:
         cgameGlob->snap = &cgameGlob->activeSnapshots[0];
         cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
         cgameGlob->nextSnap->ps.viewlocked_entNum = CG_ENTITYNUM_NONE;
-        s_boneAnswer = CG_VIEW_BONE_FOUND;
-        CG_SetViewBonesForTest(TurretBone);
         CG_ResetTurretView(0);
         CG_ResetDeathCamWarnings();
     }
     void TearDown() override
     {
-        CG_SetViewBonesForTest(nullptr);
         SetDvar("cg_thirdPerson", "0");
         Dvar_Reset(Dvar_FindByName("r_enablePlayerShadow"), DVAR_SOURCE_INTERNAL);
         cgameGlob->snap = cgameGlob->nextSnap = nullptr;
@@ -137,16 +128,32 @@ TEST_F(CgThirdPersonTest, ACorpseRootTwentyUnitsAwayPullsTheCameraToFifteenAndWa
     EXPECT_TRUE(capture.Saw("to high. Will cause camera to go outside world. Distance 70"));
 }
 
+// The turret stands at (10, 20, 90) with its player tag 10 above its root.
 class CgTurretViewTest : public CgThirdPersonTest {
 protected:
+    CgTurretViewTest()
+    {
+        turretModel.NameBones({"tag_origin", "tag_player"});
+        turretModel.Local(1, {0, 0, 0, 32767}, {0.0f, 0.0f, 10.0f});
+        plainModel.NameBones({"tag_origin", "tag_flash"});
+    }
     void SetUp() override
     {
         CgThirdPersonTest::SetUp();
+        world.emplace();
+        const vec3_t origin = {10.0f, 20.0f, 90.0f};
+        world->Place(kTurret, origin);
+        world->GiveModel(kTurret, turretModel.Get());
         player_state_t &ps = cgameGlob->predictedPlayerState;
         ps.eFlags = EF_TURRET_DUCK;
         ps.viewlocked = 1;
         ps.viewlocked_entNum = kTurret;
         cgameGlob->renderingThirdPerson = 0;
+    }
+    void TearDown() override
+    {
+        world.reset();
+        CgThirdPersonTest::TearDown();
     }
     // One turret frame at the time with the player looking at the yaw; the view's sway offset.
     float Frame(int time, float yaw)
@@ -160,13 +167,20 @@ protected:
         Vec3Sub(cgameGlob->refdef.vieworg, bone, offset);
         return Vec3Length(offset);
     }
+    InMemoryModel turretModel{2, "turret_model"};
+    InMemoryModel plainModel{2, "turret_without_player_tag"};
+    std::optional<CgWorldFixture> world;
 };
 
 TEST_F(CgTurretViewTest, ATurretWithoutThePlayerBoneDropsAndOneWithoutAModelLeavesTheView)
 {
-    s_boneAnswer = CG_VIEW_BONE_MISSING;
+    world->Remove(kTurret);
+    const vec3_t origin = {10.0f, 20.0f, 90.0f};
+    world->Place(kTurret, origin);
+    world->GiveModel(kTurret, plainModel.Get());
     EXPECT_EQ(DropOf([] { CG_OffsetTurretView(0); }), "\x15Turret has no bone: tag_player");
-    s_boneAnswer = CG_VIEW_BONE_NO_MODEL;
+    world->Remove(kTurret);
+    world->Place(kTurret, origin);
     EXPECT_EQ(DropOf([] { CG_OffsetTurretView(0); }), "");
 }
 

@@ -1,9 +1,12 @@
 // Vehicle cameras: the trace mask, the chase camera's pitch clamp, the driver camera's pitch lag
 // and recentring, the recentring delay and the gunner camera's refusals, on the local-client
-// harness with the vehicle's tags stood in.
+// harness with the vehicle's model placed in the client game's world.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_weapon_fields.h"
@@ -15,6 +18,8 @@
 #include "cgame/cg_main.h"
 #include "client/client.h"
 #include "support/cg_harness.h"
+#include "support/cg_world_fixture.h"
+#include "support/xmodel_in_memory.h"
 #include "universal/com_matrix.h"
 #include "vehicle/vehicle_def.h"
 
@@ -26,18 +31,23 @@ TEST(CgCameraVehicle, HelicoptersTraceTheCameraAgainstMore)
         EXPECT_EQ(CG_VehicleCameraTraceMask(type), type == VEH_TYPE_HELICOPTER ? 0x280ECB3 : 0x280EA33) << type;
 }
 
-// Every tag sits at the vehicle's origin, unrotated, except the gunner crouch tags 100 units up.
-bool FlatTags(int, const centity_t *vehicle, const char *tag, vec3_t axis[3], vec3_t origin)
-{
-    AxisClear(axis);
-    Vec3Copy(vehicle->pose.origin, origin);
-    if (std::string(tag).rfind("tag_gunner", 0) == 0 && std::string(tag).find("barrel") == std::string::npos)
-        origin[2] += 100.0f;
-    return true;
-}
+// Every tag of the vehicle's model sits at its origin, turned with it, except the gunner crouch
+// tags 100 units up.
+const std::vector<std::string> kVehicleTags = {
+    "tag_origin",         "tag_body",           "tag_player",         "tag_gunner_barrel1",
+    "tag_gunner_barrel2", "tag_gunner_barrel3", "tag_gunner_barrel4", "tag_gunner1",
+    "tag_gunner2",        "tag_gunner3",        "tag_gunner4",
+};
+constexpr int kFirstCrouchTag = 7;
 
 class CgCameraVehicleTest : public testing::Test {
 protected:
+    CgCameraVehicleTest() : model(static_cast<int>(kVehicleTags.size()), "camera_vehicle")
+    {
+        model.NameBones(kVehicleTags, 1, std::vector<int>(kVehicleTags.size() - 1, 0));
+        for (int bone = kFirstCrouchTag; bone < static_cast<int>(kVehicleTags.size()); ++bone)
+            model.Local(bone, {0, 0, 0, 32767}, {0.0f, 0.0f, 100.0f});
+    }
     void SetUp() override
     {
         cgameGlob = CG_GetLocalClientGlobals(0);
@@ -46,19 +56,19 @@ protected:
         def.cameraMode = 1; // chase
         def.numberOfGunners = 2;
         BG_AddVehicleDef(&def);
-        vehicle = CG_GetEntity(0, 200);
-        vehicle->nextState.number = 200;
+        world.emplace();
+        const vec3_t origin = {0.0f, 0.0f, 0.0f};
+        vehicle = &world->Place(200, origin);
         vehicle->nextState.eType = ET_VEHICLE;
-        vehicle->flags |= CENT_FLAG_NEXT_VALID;
+        world->GiveModel(200, model.Get());
         player_state_t &ps = cgameGlob->predictedPlayerState;
         ps.viewlocked_entNum = 200;
         ps.eFlags = 1 << 14;
         ps.vehicleState.entity = CG_ENTITYNUM_NONE;
-        CG_SetVehicleCameraTagsForTest(FlatTags);
     }
     void TearDown() override
     {
-        CG_SetVehicleCameraTagsForTest(nullptr);
+        world.reset();
         BG_ClearVehicleDefs();
     }
     // The newest user command the client holds.
@@ -75,6 +85,8 @@ protected:
         cmd.buttons[0] = buttons;
     }
     CgHarness harness;
+    InMemoryModel model;
+    std::optional<CgWorldFixture> world;
     CgameGlobals *cgameGlob = nullptr;
     VehicleDef def{};
     centity_t *vehicle = nullptr;

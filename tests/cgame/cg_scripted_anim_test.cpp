@@ -12,6 +12,7 @@
 #include "cgame/cg_scripted_anim.h"
 #include "qcommon/com_dobj.h"
 #include "support/cscr_harness.h"
+#include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "support/xanim_writer.h"
 #include "universal/com_vector.h"
@@ -188,8 +189,6 @@ TEST_F(CgLinkAnchorTest, AnAnchorWhoseParentLeftIsHiddenAndUnlinked)
     anchors[0]->linkInfo = nullptr;
 }
 
-std::vector<std::string> s_loadedTrees;
-
 TEST_F(CgLinkAnchorTest, TheMapsTreesLoadButThePlayersTreesAreSkippedCaseSensitively)
 {
     const char *names[] = {"Multiplayer", "multiplayer", "zombie_player", "", "mp_doors"};
@@ -198,11 +197,17 @@ TEST_F(CgLinkAnchorTest, TheMapsTreesLoadButThePlayersTreesAreSkippedCaseSensiti
     // The last of the range is read too.
     harness.Game().SetConfigString(CG_ANIMTREE_CONFIG_STRINGS + CG_ANIMTREE_CONFIG_STRING_COUNT - 1, "zm_window");
     harness.Game().SetConfigString(CG_ANIMTREE_CONFIG_STRINGS + CG_ANIMTREE_CONFIG_STRING_COUNT, "beyond");
-    s_loadedTrees.clear();
-    CG_SetAnimTreeLoaderForTest([](const char *name) { s_loadedTrees.emplace_back(name); });
+    // No client script references them: each tree asked for is named in the line that says so.
+    EnginePrintCapture prints;
     CG_LoadClientAnimTrees();
-    CG_SetAnimTreeLoaderForTest(nullptr);
-    EXPECT_EQ(s_loadedTrees, (std::vector<std::string>{"Multiplayer", "mp_doors", "zm_window"}));
+    const std::string text = prints.Stop();
+    const std::string prefix = "Client animation tree '";
+    std::vector<std::string> asked;
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        const size_t begin = at + prefix.size();
+        asked.push_back(text.substr(begin, text.find('\'', begin) - begin));
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"Multiplayer", "mp_doors", "zm_window"})) << text;
 }
 
 } // namespace

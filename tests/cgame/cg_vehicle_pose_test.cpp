@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "cgame/cg_vehicle_pose.h"
+#include "support/bsp_writer.h"
 
 namespace {
 
@@ -67,22 +68,23 @@ TEST(CgVehiclePose, AnAntennaSwingsBackToRestAndSurvivesValuesThatBlowUp)
         EXPECT_EQ(velocity[i], 0.0f);
 }
 
-int s_traces;
-void CountingTrace(TraceResults *results, const vec3_t start, const vec3_t, int, int contentMask)
+// Ground of surface type 7 with its top at z = 0 under the front wheels, and water (which wheels
+// do not trace against) under the back ones.
+BspMapBuilder WheelGround()
 {
-    ++s_traces;
-    EXPECT_EQ(contentMask, 529);
-    // Ground at z = 0 under the wheel: hits a third of the way, surface 7.
-    if (start[0] > 0.0f) {
-        results->fraction = 40.0f / 55.0f;
-        results->sflags = 7 << 20;
-    }
+    BspMapBuilder map;
+    const int ground = map.AddMaterial("wheel_ground", 7u << 20, 1);
+    const int water = map.AddMaterial("wheel_water", 0, 0x20);
+    const int front = map.AddBrush({0, -64, -64}, {64, 64, 0}, ground);
+    const int back = map.AddBrush({-64, -64, -64}, {-1, 64, 0}, water);
+    map.AddOneLeafWorld({front, back});
+    return map;
 }
 
 TEST(CgVehiclePose, TheSamePoseReusesTheCachedWheelTraces)
 {
-    CG_SetVehicleWheelTraceForTest(CountingTrace);
-    s_traces = 0;
+    BspLoadScope scope;
+    scope.LoadMap(WheelGround().Write());
     CgVehicleWheelCache cache{};
     const float big = std::numeric_limits<float>::max();
     for (int i = 0; i < 3; ++i)
@@ -90,21 +92,24 @@ TEST(CgVehiclePose, TheSamePoseReusesTheCachedWheelTraces)
     ClientEntityPose pose{};
     const vec3_t tags[6] = {{20, 12, 0}, {20, -12, 0}, {-20, 12, 0}, {-20, -12, 0}, {}, {}};
     const bool present[6] = {true, true, true, true, false, false};
+    // Each wheel traces from 40 above its tag to 15 below: the ground a little short of 40 / 55.
     EXPECT_TRUE(CG_VehicleTraceWheels(&cache, pose, tags, present, 200));
-    EXPECT_EQ(s_traces, 4);
-    EXPECT_NEAR(cache.height[0], 40.0f / 55.0f, 1e-6f);
+    EXPECT_EQ(cache.count, 4);
+    EXPECT_NEAR(cache.height[0], 40.0f / 55.0f, 0.01f);
+    EXPECT_LT(cache.height[0], 40.0f / 55.0f);
     EXPECT_EQ(cache.surface[0], 7);
     EXPECT_EQ(cache.height[2], 1.0f) << "a miss";
     EXPECT_EQ(cache.surface[2], 0);
     EXPECT_EQ(cache.height[4], 1.0f) << "no tag";
 
     pose.origin[0] = 0.0005f;
+    cache.height[0] = 0.5f;
     EXPECT_FALSE(CG_VehicleTraceWheels(&cache, pose, tags, present, 200)) << "within 0.001";
-    EXPECT_EQ(s_traces, 4);
+    EXPECT_EQ(cache.height[0], 0.5f) << "not traced again";
     pose.angles[1] = 10.0f;
     EXPECT_TRUE(CG_VehicleTraceWheels(&cache, pose, tags, present, 200));
-    EXPECT_EQ(s_traces, 8);
-    CG_SetVehicleWheelTraceForTest(nullptr);
+    EXPECT_EQ(cache.count, 4);
+    EXPECT_NEAR(cache.height[0], 40.0f / 55.0f, 0.01f);
 }
 
 } // namespace

@@ -32,7 +32,9 @@
 #include "qcommon/com_dobj.h"
 #include "qcommon/common.h"
 #include "cgame/cg_view.h"
+#include "support/bsp_writer.h"
 #include "support/cg_bite_effects.h"
+#include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
@@ -245,12 +247,14 @@ TEST_F(CgViewModelTest, AReloadOnAnotherThreadOnlyMarksTheViewModel)
 
 // --- riot shield ---
 
+// A small bullet on the shield surface sounds as the impact table names it.
 const char *s_impactSound = "prj_bullet_impact_small_riotshield";
 
-void ImpactLookup(Weapon, int, const FxEffectDef **fx, const char **sound)
+WeaponDef SmallBullet()
 {
-    *fx = nullptr;
-    *sound = s_impactSound;
+    WeaponDef def{};
+    def.impactType = 1;
+    return def;
 }
 
 bool ShieldHit(int, int, vec3_t position, vec3_t normal)
@@ -265,7 +269,7 @@ protected:
     void SetUp() override
     {
         HudTest::SetUp();
-        CG_SetShieldImpactLookupForTest(ImpactLookup);
+        m_bullet.emplace(SmallBullet(), "cg_test_shield_bullet_mp");
         CG_SetViewModelShieldTraceForTest(ShieldHit);
         CG_SetShieldEffectsKeptBackForTest(true);
         m_savedEffect = cgMedia.effects[12];
@@ -276,15 +280,17 @@ protected:
     }
     void TearDown() override
     {
-        CG_SetShieldImpactLookupForTest(nullptr);
         CG_SetViewModelShieldTraceForTest(nullptr);
         CG_SetShieldEffectsKeptBackForTest(false);
         CG_ClearShieldFeedbackLog();
         // Hits a test queued for the view model go with it.
         CG_ClearDelayedShieldHits(0);
         cgMedia.effects[12] = m_savedEffect;
+        m_bullet.reset();
         HudTest::TearDown();
     }
+    Weapon Bullet() const { return m_bullet->weapon(); }
+    std::optional<CgTestWeapon> m_bullet;
     FxEffectDef m_shieldEffect{};
     FxEffectDef *m_savedEffect = nullptr;
     static int Count(const std::string &prefix)
@@ -298,7 +304,7 @@ protected:
 TEST_F(CgRiotShieldTest, ThreeHitsInAFrameShakeAndSoundThreeTimesAndTwoReachTheViewModel)
 {
     for (int i = 0; i < 3; ++i)
-        CG_BulletHitClientShield(0, 5, Weapon{1}, 31, 0, 0x20 + i);
+        CG_BulletHitClientShield(0, 5, Bullet(), 31, 0, 0x20 + i);
     EXPECT_EQ(3, Count("shake"));
     EXPECT_EQ(0, Count("rumble")) << "the server registered no shield rumble";
     EXPECT_EQ(3, Count(std::string("sound ") + s_impactSound));
@@ -319,13 +325,13 @@ TEST_F(CgRiotShieldTest, EventValuesOutOfRangeGiveNoFeedback)
                           {5, 32, 0x20},  {5, -1, 0x20},    {5, 255, 0x20},
                           {5, 31, 256},   {5, 31, -1}};
     for (const Case &c : cases) {
-        CG_BulletHitClientShield(0, c.shooter, Weapon{1}, c.surfType, 0, c.encodedHit);
+        CG_BulletHitClientShield(0, c.shooter, Bullet(), c.surfType, 0, c.encodedHit);
         EXPECT_TRUE(CG_GetShieldFeedbackLog().empty()) << c.shooter << " " << c.surfType << " " << c.encodedHit;
     }
     CG_ProcessDelayedShieldHits(0);
     EXPECT_TRUE(CG_GetShieldFeedbackLog().empty()) << "nothing was queued";
     // A surface at the top of the range still counts.
-    CG_BulletHitClientShield(0, 0, Weapon{1}, 0, 0, 0);
+    CG_BulletHitClientShield(0, 0, Bullet(), 0, 0, 0);
     EXPECT_EQ(1, Count("shake"));
 }
 
@@ -442,17 +448,16 @@ TEST(CgViewModelFrame, TheNextFrameRunsTheMarkedReloadAndTheQueuedShieldHits)
 
 // --- laser sights ---
 
-int s_tracedEnt = -1;
-float s_traceFraction = 1.0f;
-
-void LaserTrace(TraceResults *results, int entnum, const vec3_t, const vec3_t)
+// An open world: every laser trace misses.
+BspMapBuilder OpenWorld()
 {
-    *results = TraceResults{};
-    results->fraction = s_traceFraction;
-    s_tracedEnt = entnum;
+    BspMapBuilder map;
+    map.AddOneLeafWorld({});
+    return map;
 }
 
-// Lasers from a model whose "tag_flash" sits 10 units above its root, on entities 200 and up.
+// Lasers from a model whose "tag_flash" sits 10 units above its root, on entities 200 and up, in
+// an open world.
 class CgLaserTest : public XAnimTest {
 protected:
     static constexpr int kFirstEnt = 200;
@@ -476,13 +481,14 @@ protected:
             Vec3Set(cent->pose.origin, 0.0f, static_cast<float>(i), 0.0f);
         }
         skelMemory.emplace();
+        world.emplace();
+        world->LoadMap(OpenWorld().Write());
         CG_ClearLaserTraceCache();
-        CG_SetLaserTraceForTest(LaserTrace);
     }
     void TearDown() override
     {
-        CG_SetLaserTraceForTest(nullptr);
         CG_ClearLaserTraceCache();
+        world.reset();
         skelMemory.reset();
         for (int i = 0; i < kEnts; ++i)
             Com_SafeClientDObjFree(kFirstEnt + i, 0);
@@ -500,6 +506,7 @@ protected:
     }
     InMemoryModel model{2, "cgw_laser_model"};
     std::optional<SkelMemoryScope> skelMemory;
+    std::optional<BspLoadScope> world;
 };
 
 // The frame's queued lasers are drawn, and so traced, except one numbered as the local client.
@@ -540,7 +547,6 @@ TEST_F(CgLaserTest, AnEleventhLaserEvictsTheLeastRecentlyDrawnAndIsTracedAtOnce)
     const int newcomer = kFirstEnt + CG_LASER_TRACE_SLOTS;
     Draw(newcomer);
     EXPECT_EQ(before + 1, CG_GetLaserTraceCount());
-    EXPECT_EQ(newcomer, s_tracedEnt);
     EXPECT_TRUE(CG_LaserTraceCached(newcomer));
     EXPECT_FALSE(CG_LaserTraceCached(kFirstEnt + 1)) << "the least recently drawn is evicted";
     EXPECT_TRUE(CG_LaserTraceCached(kFirstEnt));
@@ -549,7 +555,6 @@ TEST_F(CgLaserTest, AnEleventhLaserEvictsTheLeastRecentlyDrawnAndIsTracedAtOnce)
 TEST_F(CgLaserTest, AMissFadesToNothingAtFullRange)
 {
     FX_Beam_Begin();
-    s_traceFraction = 1.0f;
     com_frameNumber = 5000;
     Draw(kFirstEnt);
     const FxBeamInfo *beams = FX_Beam_GetInfo();
@@ -560,6 +565,26 @@ TEST_F(CgLaserTest, AMissFadesToNothingAtFullRange)
     EXPECT_FLOAT_EQ(10.0f, beam.begin[2]) << "from the flash tag";
     // 1500 units along the tag's forward (x), 2 past the hit.
     EXPECT_FLOAT_EQ(1502.0f, beam.end[0]);
+    FX_Beam_Begin();
+}
+
+// A wall 600 units ahead stops the beam there (2 past the hit) at its hit fraction.
+TEST_F(CgLaserTest, AWallAheadEndsTheBeamAtTheHit)
+{
+    BspMapBuilder map;
+    const int solid = map.AddMaterial("laser_wall", 0, 1);
+    map.AddOneLeafWorld({map.AddBrush({600, -256, -256}, {632, 256, 256}, solid)});
+    world.reset();
+    world.emplace();
+    world->LoadMap(map.Write());
+    FX_Beam_Begin();
+    com_frameNumber = 5000;
+    Draw(kFirstEnt);
+    const FxBeamInfo *beams = FX_Beam_GetInfo();
+    ASSERT_EQ(1, beams->beamCount);
+    EXPECT_NEAR(602.0f, beams->beams[0].end[0], 0.5f);
+    EXPECT_NEAR(10.0f, beams->beams[0].end[2], 1e-3f);
+    EXPECT_GT(beams->beams[0].colors[1][3], 0) << "a hit does not fade out";
     FX_Beam_Begin();
 }
 

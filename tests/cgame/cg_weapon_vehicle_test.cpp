@@ -26,6 +26,7 @@
 #include "cgame_mp/cg_crosshair_mp.h"
 #include "qcommon/com_dobj.h"
 #include "support/cg_harness.h"
+#include "support/cg_world_fixture.h"
 #include "support/engine_env.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
@@ -41,29 +42,10 @@ namespace {
 constexpr int kVehicleEnt = 200;
 constexpr int kSelf = 3;
 
-// "tag_player" 10 units above the vehicle, unrotated; the gunner barrels turned to yaw 90; no
-// other tag.
-bool RiderTags(int, const centity_t *vehicle, const char *tag, vec3_t axis[3], vec3_t origin)
-{
-    const std::string name = tag;
-    Vec3Copy(vehicle->pose.origin, origin);
-    if (name == "tag_player") {
-        AxisClear(axis);
-        origin[2] += 10.0f;
-        return true;
-    }
-    if (name.rfind("tag_gunner_barrel", 0) == 0) {
-        const vec3_t angles = {0.0f, 90.0f, 0.0f};
-        AnglesToAxis(angles, axis);
-        return true;
-    }
-    return false;
-}
-
-bool NoTags(int, const centity_t *, const char *, vec3_t *, vec3_t)
-{
-    return false;
-}
+// The vehicle's model: "tag_player" 10 units above its root, unrotated; the gunner barrels
+// turned to yaw 90; no other tag.
+const std::vector<std::string> kRiderTags = {"tag_origin",         "tag_player",         "tag_gunner_barrel1",
+                                             "tag_gunner_barrel2", "tag_gunner_barrel3", "tag_gunner_barrel4"};
 
 // Registered weapons of the test, taken back at the end.
 class TestWeapons {
@@ -107,22 +89,28 @@ protected:
         SetBoolDvar("player_disableWeaponsOnVehicle", true);
         m_vehicleDef.type = VEH_TYPE_4_WHEEL;
         const int defIndex = BG_AddVehicleDef(&m_vehicleDef);
-        vehicle = CG_GetEntity(0, kVehicleEnt);
-        *vehicle = centity_t{};
-        vehicle->flags = CENT_FLAG_NEXT_VALID;
-        vehicle->nextState.number = kVehicleEnt;
+        model.NameBones(kRiderTags, 1, std::vector<int>(kRiderTags.size() - 1, 0));
+        model.Local(1, {0, 0, 0, 32767}, {0.0f, 0.0f, 10.0f});
+        for (int bone = 2; bone < static_cast<int>(kRiderTags.size()); ++bone)
+            model.Local(bone, {0, 0, 23170, 23170}, {0.0f, 0.0f, 0.0f});
+        untaggedModel.NameBones({"tag_origin"});
+        *CG_GetEntity(0, kVehicleEnt) = centity_t{};
+        world.emplace();
+        const vec3_t origin = {100.0f, 200.0f, 300.0f};
+        vehicle = &world->Place(kVehicleEnt, origin);
         vehicle->nextState.eType = ET_VEHICLE;
         vehicle->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint8_t>(defIndex);
-        Vec3Set(vehicle->pose.origin, 100.0f, 200.0f, 300.0f);
+        world->GiveModel(kVehicleEnt, model.Get());
         Ps() = player_state_t{};
         Ps().eFlags = 0x4000;
         Ps().viewlocked_entNum = kVehicleEnt;
         Ps().viewHeightCurrent = 40.0f;
-        CG_SetWeaponVehicleTagsForTest(RiderTags);
     }
     void TearDown() override
     {
-        CG_SetWeaponVehicleTagsForTest(nullptr);
+        world.reset();
+        model.ReleaseNames();
+        untaggedModel.ReleaseNames();
         CG_ResetWeaponSpins(0);
         vehicle->vehicle = nullptr;
         *vehicle = centity_t{};
@@ -133,6 +121,9 @@ protected:
 
     TestWeapons weapons;
     VehicleDef m_vehicleDef{};
+    InMemoryModel model{static_cast<int>(kRiderTags.size()), "cgw_rider_model"};
+    InMemoryModel untaggedModel{1, "cgw_untagged_model"};
+    std::optional<CgWorldFixture> world;
     centity_t *vehicle = nullptr;
 };
 
@@ -172,7 +163,9 @@ TEST_F(CgWeaponVehicleTest, TheRidersEyeIsAboveTagPlayerByHisViewHeightOr60InATa
     ExpectVec(expected, withGun, "eye with the vehicle's gun");
     vehicle->nextState.weapon = Weapon{0};
     // A model without the tag is the drop error; a lock on no snapshot entity answers false.
-    CG_SetWeaponVehicleTagsForTest(NoTags);
+    world->Remove(kVehicleEnt);
+    world->Place(kVehicleEnt, vehicle->pose.origin);
+    world->GiveModel(kVehicleEnt, untaggedModel.Get());
     vec3_t origin;
     EXPECT_NE(std::string::npos, DropError([&] { CG_GetVehicleViewOrigin(0, &Ps(), origin); })
                                      .find("CG_GetPlayerViewOrigin: Couldn't find [tag_player] on vehicle"));
@@ -442,12 +435,10 @@ TEST_F(CgFireRumbleTest, AVehicleWithACameraModeSeesFromItsCamera)
     player_state_t ps{};
     ps.eFlags = 0x4000;
     ps.viewlocked_entNum = kVehicleEnt;
-    CG_SetWeaponVehicleTagsForTest(RiderTags);
     vec3_t origin = {};
     ASSERT_TRUE(CG_GetVehicleViewOrigin(0, &ps, origin));
     const vec3_t pivot = {10.0f, 20.0f, 80.0f};
     ExpectVec(pivot, origin, "the camera at its pivot");
-    CG_SetWeaponVehicleTagsForTest(nullptr);
     *vehicle = centity_t{};
     BG_ClearVehicleDefs();
 }

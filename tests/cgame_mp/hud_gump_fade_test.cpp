@@ -6,30 +6,30 @@
 #include "cgame_mp/cg_gump_fade_mp.h"
 #include "demo/demo.h"
 #include "hud_fixture.h"
+#include "win32/win_threads.h"
 
 namespace {
-
-bool s_loading = false;
-bool Loading()
-{
-    return s_loading;
-}
 
 class HudGumpFadeTest : public HudTest {
 protected:
     void SetUp() override
     {
         HudTest::SetUp();
-        s_loading = false;
-        CG_SetGumpLoadingQueryForTest(Loading);
+        EndLoad();
         CG_ResetGumpLoadFade(0);
         Cg().time = 10000;
     }
     void TearDown() override
     {
-        CG_SetGumpLoadingQueryForTest(nullptr);
+        EndLoad();
         CG_ResetGumpLoadFade(0);
         HudTest::TearDown();
+    }
+    // A gump load the database has pending ends.
+    static void EndLoad()
+    {
+        if (Sys_IsGumpLoadPending())
+            Sys_GumpLoaded();
     }
     const CgGumpFade &Fade() { return *CG_GetGumpLoadFade(0); }
     void Frame(int time)
@@ -45,14 +45,14 @@ TEST_F(HudGumpFadeTest, HoldsWhileTheGumpLoadsThenFadesOut)
     ASSERT_TRUE(CG_BeginGumpLoadFade(0));
     EXPECT_EQ(Fade().state, CG_GUMP_FADE_STARTED);
     EXPECT_FALSE(CG_BeginGumpLoadFade(0)) << "a started fade is not started again";
-    s_loading = true;
+    Sys_BeginGumpLoad();
     Frame(10100);
     EXPECT_EQ(Fade().state, CG_GUMP_FADE_LOADING);
     EXPECT_FALSE(Draws().Draws().empty()) << "the screen is covered";
     EXPECT_FALSE(CG_BeginGumpLoadFade(0));
     Frame(12000);
     EXPECT_EQ(Fade().state, CG_GUMP_FADE_LOADING) << "still loading";
-    s_loading = false;
+    Sys_GumpLoaded();
     Frame(12100);
     EXPECT_EQ(Fade().state, CG_GUMP_FADE_FADING);
     struct Step {
@@ -81,7 +81,7 @@ TEST_F(HudGumpFadeTest, WithoutALoadItFadesAfterAQuarterSecondAndALoadBringsItBa
     EXPECT_EQ(Fade().state, CG_GUMP_FADE_FADING);
     EXPECT_TRUE(CG_BeginGumpLoadFade(0)) << "a fading fade starts again";
     Frame(10600);
-    s_loading = true;
+    Sys_BeginGumpLoad();
     Frame(10700);
     EXPECT_EQ(Fade().state, CG_GUMP_FADE_LOADING) << "a load sends it back to loading";
     // A load that never ends is given up after five seconds.

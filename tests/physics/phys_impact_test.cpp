@@ -1,77 +1,85 @@
-#include <gtest/gtest.h>
-
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "physics/phys_impact.h"
 #include "qcommon/dvar.h"
+#include "sound/snd_test_fixture.h"
+#include "sound/snd_util.h"
 #include "support/phys_game_world.h"
+#include "support/sound_bank_writer.h"
 
 namespace {
 
-std::map<std::string, uint32_t> g_aliases;
-std::vector<std::string> g_lookups;
-
-uint32_t LookUpTestAlias(const char *name)
-{
-    g_lookups.push_back(name);
-    const auto found = g_aliases.find(name);
-    return found == g_aliases.end() ? 0 : found->second;
-}
-
-class PhysImpact : public testing::Test {
+// The impact table reads the sound system's loaded banks; each test loads the aliases it names.
+class PhysImpact : public SoundTest {
 protected:
     void SetUp() override
     {
-        g_aliases.clear();
-        g_lookups.clear();
+        SoundTest::SetUp();
+        Start();
     }
     void TearDown() override
     {
-        Phys_EffectsSetAliasLookupForTest(nullptr);
+        SoundTest::TearDown();
         Phys_EffectsInit();
     }
+    void Load(const std::vector<std::string> &names)
+    {
+        std::vector<SndTestAliasList> lists;
+        for (const std::string &name : names)
+            lists.push_back({name, {{"", SND_STORAGE_LOADED}}});
+        m_banks.push_back(std::make_unique<SndTestBank>("impacts" + std::to_string(m_banks.size()), lists));
+        ASSERT_TRUE(SNDL_AddBank(m_banks.back()->Asset()));
+        m_banks.back()->Asset()->state = SND_BANK_LOADED;
+    }
+    void Unload()
+    {
+        while (g_sb.bankCount)
+            SNDL_RemoveBank(g_sb.banks[g_sb.bankCount - 1]);
+        m_banks.clear();
+    }
+    std::vector<std::unique_ptr<SndTestBank>> m_banks;
 };
 
 } // namespace
 
-TEST_F(PhysImpact, WithNoSoundAliasesEveryPairIsZeroAndLookedUpTwice)
+TEST_F(PhysImpact, WithNoSoundAliasesEveryPairIsZeroAndBothOrdersAreLookedUp)
 {
-    Phys_EffectsInit(); // the sound system's own lookup: nothing loaded in this process
+    Phys_EffectsInit(); // nothing loaded
     for (int a = 0; a < EFFECT_SURF_TYPE_COUNT; ++a) {
         for (int b = 0; b < EFFECT_SURF_TYPE_COUNT; ++b)
             EXPECT_EQ(Phys_ImpactSoundAlias(a, b), 0u) << a << " " << b;
     }
 
-    Phys_EffectsSetAliasLookupForTest(LookUpTestAlias);
+    // The first pair's one name, a pair found only in its second order, and the last pair.
+    Load({"phy_impact_hard_hard", "phy_impact_soft_hard", "phy_impact_flesh_flesh"});
     Phys_EffectsInit();
-    ASSERT_EQ(g_lookups.size(), 72u);
-    EXPECT_EQ(g_lookups[0], "phy_impact_hard_hard");
-    EXPECT_EQ(g_lookups[1], "phy_impact_hard_hard");
-    EXPECT_EQ(g_lookups[2], "phy_impact_hard_soft");
-    EXPECT_EQ(g_lookups[3], "phy_impact_soft_hard");
-    EXPECT_EQ(g_lookups[71], "phy_impact_flesh_flesh");
+    EXPECT_EQ(Phys_ImpactSoundAlias(0, 0), SND_HashName("phy_impact_hard_hard"));
+    EXPECT_EQ(Phys_ImpactSoundAlias(0, 1), SND_HashName("phy_impact_soft_hard"));
+    EXPECT_EQ(Phys_ImpactSoundAlias(1, 0), SND_HashName("phy_impact_soft_hard"));
+    EXPECT_EQ(Phys_ImpactSoundAlias(7, 7), SND_HashName("phy_impact_flesh_flesh"));
+    EXPECT_EQ(Phys_ImpactSoundAlias(0, 7), 0u);
 }
 
 TEST_F(PhysImpact, PairsShareOneEntryAndTheFirstNamedOrderWins)
 {
     struct Case {
         const char *label;
-        std::map<std::string, uint32_t> aliases;
-        uint32_t hardMetal;
+        std::vector<std::string> aliases;
+        const char *hardMetal;
     };
     const Case cases[] = {
-        {"metal first only", {{"phy_impact_metal_hard", 7}}, 7},
-        {"hard first only", {{"phy_impact_hard_metal", 5}}, 5},
-        {"both orders", {{"phy_impact_hard_metal", 5}, {"phy_impact_metal_hard", 7}}, 5},
+        {"metal first only", {"phy_impact_metal_hard"}, "phy_impact_metal_hard"},
+        {"hard first only", {"phy_impact_hard_metal"}, "phy_impact_hard_metal"},
+        {"both orders", {"phy_impact_hard_metal", "phy_impact_metal_hard"}, "phy_impact_hard_metal"},
     };
-    Phys_EffectsSetAliasLookupForTest(LookUpTestAlias);
     for (const Case &c : cases) {
-        g_aliases = c.aliases;
+        Unload();
+        Load(c.aliases);
         Phys_EffectsInit();
-        EXPECT_EQ(Phys_ImpactSoundAlias(0, 2), c.hardMetal) << c.label;
-        EXPECT_EQ(Phys_ImpactSoundAlias(2, 0), c.hardMetal) << c.label;
+        EXPECT_EQ(Phys_ImpactSoundAlias(0, 2), SND_HashName(c.hardMetal)) << c.label;
+        EXPECT_EQ(Phys_ImpactSoundAlias(2, 0), SND_HashName(c.hardMetal)) << c.label;
         EXPECT_EQ(Phys_ImpactSoundAlias(0, 0), 0u) << c.label;
     }
     EXPECT_EQ(Phys_EffectSurfTypePairIndex(0, 0), 0);
@@ -83,14 +91,14 @@ TEST_F(PhysImpact, PairsShareOneEntryAndTheFirstNamedOrderWins)
 // Every start of the physics world rebuilds the table; its first start registers the switches.
 TEST_F(PhysImpact, ThePhysicsStartFillsTheTableAndRegistersTheDvars)
 {
-    Phys_EffectsSetAliasLookupForTest(LookUpTestAlias);
-    g_aliases = {{"phy_impact_flesh_wood", 9}};
+    Load({"phy_impact_flesh_wood"});
     PhysGameWorld world;
     world.Start();
-    EXPECT_EQ(Phys_ImpactSoundAlias(5, 7), 9u);
-    g_aliases = {{"phy_impact_flesh_wood", 11}};
+    EXPECT_EQ(Phys_ImpactSoundAlias(5, 7), SND_HashName("phy_impact_flesh_wood"));
+    Unload();
+    Load({"phy_impact_wood_flesh"});
     Phys_Init();
-    EXPECT_EQ(Phys_ImpactSoundAlias(7, 5), 11u);
+    EXPECT_EQ(Phys_ImpactSoundAlias(7, 5), SND_HashName("phy_impact_wood_flesh"));
 
     ASSERT_NE(phys_impact_fx, nullptr);
     EXPECT_TRUE(Phys_ImpactFxEnabled());

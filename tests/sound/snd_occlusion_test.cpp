@@ -8,7 +8,7 @@
 #include "sound/snd_commands.h"
 #include "sound/snd_log.h"
 #include "sound/snd_occlusion.h"
-#include "support/snd_world_double.h"
+#include "support/snd_test_world.h"
 
 namespace {
 
@@ -62,11 +62,12 @@ TEST_F(SoundOcclusionTest, TracesGiveClearNearBlockedAndTheLessOccludedSide)
         const float source[3] = {c.sourceX, 0.0f, 50.0f};
         EXPECT_NEAR(c.expected, Occlusion(listener, source), 1e-5f) << c.what;
     }
-    // A clear path costs the direct trace only.
+    // A clear path costs the direct trace only: no side is traced.
     SndWorld_Install(Wall(500.0f, 600.0f));
     const float source[3] = {200.0f, 0.0f, 50.0f};
-    Occlusion(listener, source);
-    EXPECT_EQ(1, SndWorld_TraceCount());
+    uint32_t sideTraces = 0;
+    Occlusion(listener, source, &sideTraces);
+    EXPECT_EQ(0u, sideTraces);
     // A source within a unit is heard even through a wall.
     SndTestWorld thin = Wall(-5000.0f, 5000.0f);
     thin.wallMins[0] = 100.2f;

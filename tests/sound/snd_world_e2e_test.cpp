@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "sound/snd_banks.h"
-#include "support/snd_world_double.h"
+#include "support/snd_test_world.h"
 
 namespace {
 

@@ -32,7 +32,6 @@ struct TableStore {
     FxEffectDef defs[IMPACT_TYPE_COUNT][IMPACT_COLUMNS];
     FxImpactEntry entries[IMPACT_TYPE_COUNT];
     ImpactFx table;
-    FxEffectDef noBlood;
 };
 TableStore s_store;
 
@@ -85,16 +84,12 @@ CgImpactTableFixture::CgImpactTableFixture() : m_previous(CG_GetImpactEffects())
     }
     s_store.table.name = "cg_test_impacts";
     s_store.table.table = s_store.entries;
-    s_store.noBlood = FxEffectDef{};
-    s_store.noBlood.name = "impacts/fx_flesh_hit_noblood";
     CG_SetImpactEffects(&s_store.table);
-    CG_SetNoBloodEffectForTest(&s_store.noBlood);
 }
 
 CgImpactTableFixture::~CgImpactTableFixture()
 {
     CG_SetImpactEffects(m_previous);
-    CG_SetNoBloodEffectForTest(nullptr);
 }
 
 CgTestWeapon::CgTestWeapon(const WeaponDef &def, const char *name) : m_def(def), m_variant{}
