@@ -50,9 +50,13 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "physics/phys_destructible.h"
+#include "physics/phys_world.h"
 #include "ragdoll/ragdoll.h"
 #include "ragdoll/ragdoll_dvars.h"
+#include "sound/snd_bank.h"
+#include "sound/snd_banks.h"
 #include "sound/snd_debug.h"
+#include "sound/snd_voice_params.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
 #include "universal/com_vector.h"
@@ -243,6 +247,21 @@ float DrawFrameRateExtras(int localClientNum, const ScreenPlacement *placement, 
         used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, label, kWhite,
                                      g_uiFonts.small);
     }
+    return used;
+}
+
+// From level 2: the physics objects and the ragdoll bodies listed now and the most at once.
+float DrawPhysicsCounts(int localClientNum, const ScreenPlacement *placement, float x, float y, int level)
+{
+    if (level < 2)
+        return 0.0f;
+    char value[32];
+    std::snprintf(value, sizeof(value), "%d/%d", Phys_ObjListCount(), Phys_ObjListPeak());
+    float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, " phys objects", kWhite,
+                                      g_uiFonts.small);
+    std::snprintf(value, sizeof(value), "%d/%d", Ragdoll_CountBodies(), Ragdoll_PeakBodies());
+    used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " ragdolls", kWhite,
+                                 g_uiFonts.small);
     return used;
 }
 
@@ -591,6 +610,7 @@ void CG_DrawDebugInfo(int localClientNum)
         y += DrawServerFrameTime(localClientNum, placement, x, y, fps);
         y += DrawFreeMemory(localClientNum, placement, x, y, fps);
         y += DrawFrameRateExtras(localClientNum, placement, x, y);
+        y += DrawPhysicsCounts(localClientNum, placement, x, y, fps);
         y += DrawFrameRateHost(localClientNum, placement, x, y);
         if (fps >= 2)
             y += DrawScriptTime(localClientNum, placement, x, y, SCRIPTINSTANCE_CLIENT, " cscript ms/frame", 40.0f,
@@ -814,8 +834,9 @@ void DrawSoundChannels(int localClientNum, const Font *font, int mode)
     });
     const float scale = DebugTextScale();
     char text[512];
-    std::snprintf(text, sizeof(text), "%s sounds  channels in use %d  sort by %s", DvarText("snd_drawInfo"),
-                  playingCount, DvarText("snd_drawSort"));
+    const SndRadverb *reverb = SND_FindRadverbOrDefault(SND_GetRoomEffectId());
+    std::snprintf(text, sizeof(text), "%s sounds  reverb: %s  channels in use %d  sort by %s", DvarText("snd_drawInfo"),
+                  reverb ? reverb->name : "", playingCount, DvarText("snd_drawSort"));
     UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, font, 2.0f, 82.0f, 0, 0, scale, kWhite, 0, localClientNum);
     float y = 92.0f;
     for (int i = 0; i < playingCount; ++i, y += 10.0f) {
