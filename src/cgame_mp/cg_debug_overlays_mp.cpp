@@ -41,6 +41,8 @@
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "gfx_d3d/r_cinematic.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_script_fog.h"
 #include "gfx_d3d/rb_stats.h"
 #include "glass/glass_client.h"
@@ -187,13 +189,23 @@ float DrawFreeMemory(int localClientNum, const ScreenPlacement *placement, float
     return used;
 }
 
-// r_cameraInfo: the exposure and the lens's focal length for the field of view, at the left edge.
+// r_cameraInfo: the world's spot lights by shape (the draw method's light types 2, 3 and 4), the
+// exposure and the lens's focal length for the field of view, at the left edge.
 void DrawCameraInfo(int localClientNum)
 {
     if (!CG_DvarBool("r_cameraInfo", false) || !g_uiFonts.small)
         return;
     const float scale = DebugTextScale();
+    int spots[3] = {};
+    for (int i = 0; i < R_GetPrimaryLightCount(); ++i) {
+        const GfxLight *light = R_GetWorldPrimaryLight(i);
+        if (light && light->type >= GFX_LIGHT_TYPE_SPOT && light->type < GFX_LIGHT_TYPE_SPOT + 3)
+            ++spots[light->type - GFX_LIGHT_TYPE_SPOT];
+    }
     char text[96];
+    std::snprintf(text, sizeof(text), "Spotlight - Circle:%.3d Square:%.3d Round:%.3d", spots[0], spots[1], spots[2]);
+    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, g_uiFonts.small, 0.0f, 378.0f, 0, 0, scale, kWhite, 0,
+                localClientNum);
     std::snprintf(text, sizeof(text), "Exposure EV:%.2f", CG_DvarFloat("r_exposureValue", 0.0f));
     UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, g_uiFonts.small, 0.0f, 390.0f, 0, 0, scale, kWhite, 0,
                 localClientNum);
