@@ -856,9 +856,12 @@ void DrawSoundChannels(int localClientNum, const Font *font, int mode)
         // Long file names keep their last 25 characters.
         const size_t length = std::strlen(voice.assetFileName);
         const char *file = length > 25 ? voice.assetFileName + length - 25 : voice.assetFileName;
+        // The occlusion's lowpass in dB.
+        const int lowpass = std::isfinite(voice.lowpass) ? static_cast<int>(voice.lowpass) : 0;
         std::snprintf(text, sizeof(text),
-                      "%2i %-28s ^7pri^3% 4.0f ^7d/w^3%+.2d/%+.2d ^7dst^3% 5.0f ^7pit^3% 1.2f ^7ent^3% .4d ^7%-25s",
-                      static_cast<int>(voice.slot & 0x3FFFFFFFu), voice.aliasName, voice.priority,
+                      "%2i %-28s ^7pri^3% 4.0f ^7los^3%+.2d ^7d/w^3%+.2d/%+.2d ^7dst^3% 5.0f ^7pit^3% 1.2f ^7ent^3% .4d "
+                      "^7%-25s",
+                      static_cast<int>(voice.slot & 0x3FFFFFFFu), voice.aliasName, voice.priority, lowpass,
                       static_cast<int>(voice.dryMeter), static_cast<int>(voice.wetMeter), voice.baseDistance,
                       voice.pitch, static_cast<int>(voice.entIndex), file);
         UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, font, 2.0f, y, 0, 0, scale, kWhite, 0, localClientNum);

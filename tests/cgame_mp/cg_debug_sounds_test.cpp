@@ -86,6 +86,7 @@ TEST_F(CgSoundListTest, PlayingVoicesOfTheKindComeInTheChosenOrderThenTheFreeSlo
         for (size_t i = 0; i < c.aliases.size(); ++i) {
             const std::string &row = draws[1 + i].text;
             EXPECT_EQ(row.substr(3, c.aliases[i].size()), c.aliases[i]) << row;
+            EXPECT_NE(row.find(" ^7los^3+00 ^7d/w^3"), std::string::npos) << "no occlusion: " << row;
             EXPECT_EQ(draws[1 + i].y, 92.0f + 10.0f * static_cast<float>(i));
         }
         for (size_t i = 1 + c.aliases.size(); i < draws.size(); ++i)
