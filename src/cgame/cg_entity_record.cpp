@@ -97,5 +97,13 @@ bool CG_GetEntityOriginAndAngles(int localClientNum, int entityIndex, vec3_t ori
 
 int CG_GetSnapshotTimeOffset(int localClientNum)
 {
-    return -1;
+    const CgameGlobals *cgameGlob = localClientNum == 0 ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    if (!cgameGlob)
+        return -1;
+    // The newest snapshot: the kill camera starts and ends as it arrives.
+    const snapshot_t *snap = cgameGlob->nextSnap ? cgameGlob->nextSnap : cgameGlob->snap;
+    if (!snap)
+        return -1;
+    // The server's view delay; a negative one from a bad packet counts as live.
+    return snap->ps.deltaTime > 0 ? snap->ps.deltaTime : 0;
 }

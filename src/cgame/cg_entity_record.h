@@ -160,7 +160,8 @@ int CG_AreaEntities(int localClientNum, const vec3_t mins, const vec3_t maxs, in
 // A client entity's pose origin and angles; false while it is not valid this frame (a snapshot
 // entity not in the next snapshot, a client-only entity not in use).
 bool CG_GetEntityOriginAndAngles(int localClientNum, int entityIndex, vec3_t origin, vec3_t angles);
-// The current snapshot's time offset; negative while there is no snapshot.
+// How far the newest snapshot's view lags the game (the kill camera's replay delay, 0 when
+// live); -1 while there is no snapshot.
 int CG_GetSnapshotTimeOffset(int localClientNum);
 
 // The collision tree's area query (cg_entity_bounds).

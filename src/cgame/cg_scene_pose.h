@@ -10,6 +10,15 @@ struct DObj;
 struct DObjAnimMat;
 struct cpose_t;
 
+// The view flags the client game shares with the renderer's scene each frame.
+struct CgSceneViewFlags {
+    bool noBlood;     // the profile's blood setting is off
+    bool splitscreen; // more than one local client plays
+    bool zombies;     // a zombies game, unless dual play splits the screen
+    bool dualPlay;    // r_dualPlayEnable
+    bool aimed;       // the weapon is more than three quarters down the sights
+};
+
 // The client game's view record as the renderer reads it: the rectangle in display pixels, the
 // half-field tangents, LOD tangents and scales, placement, time and near plane, blur and scissor.
 struct refdef_t {
@@ -45,6 +54,7 @@ struct refdef_t {
     GfxPostFxBlocks postFx;
     float scriptWave[10];
     int scriptWaveStartTime;
+    CgSceneViewFlags viewFlags;
     // The renderer's per-view fog, exposure and vision state, carried from frame to frame with
     // the record (R_InitRefdefVolumes resets it); the renderer updates it through a const view.
     mutable GfxFogVolumeState fogVolumes;

@@ -5,6 +5,7 @@
 
 #include "cgame/cg_main.h"
 #include "cgame/cscr_mp_common.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "gfx_d3d/r_script_fog.h"
@@ -130,9 +131,9 @@ void CScr_SetLutScriptIndex()
 
 void CScr_SetWorldFogActiveBank()
 {
-    CScrMPState *state = CScr_MPStateArg(0);
-    if (state)
-        state->worldFogBankMask = Scr_GetInt(kInst, 1);
+    int localClientNum = 0;
+    if (CScr_MPStateArg(0, &localClientNum))
+        CG_SetWorldFogActiveBank(localClientNum, Scr_GetInt(kInst, 1));
 }
 
 void CScr_GetWorldFogScriptId()
@@ -140,6 +141,5 @@ void CScr_GetWorldFogScriptId()
     int localClientNum = 0;
     if (!CScr_MPStateArg(0, &localClientNum))
         return;
-    // The world's fog volume records carry no script id: no volume is a scripted one.
-    Scr_AddInt(kInst, -1);
+    Scr_AddInt(kInst, CG_GetWorldFogScriptId(localClientNum));
 }

@@ -69,7 +69,6 @@ struct CScrMPState {
 
     int32_t lutVolumeActiveBank;
     int32_t lutScriptIndex;
-    int32_t worldFogBankMask;
 
     uint8_t gumpHideActive;
     uint8_t gumpHideHasVector;

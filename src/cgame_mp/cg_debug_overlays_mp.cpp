@@ -41,6 +41,8 @@
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "gfx_d3d/r_cinematic.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_script_fog.h"
 #include "gfx_d3d/rb_stats.h"
 #include "glass/glass_client.h"
@@ -50,9 +52,13 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "physics/phys_destructible.h"
+#include "physics/phys_world.h"
 #include "ragdoll/ragdoll.h"
 #include "ragdoll/ragdoll_dvars.h"
+#include "sound/snd_bank.h"
+#include "sound/snd_banks.h"
 #include "sound/snd_debug.h"
+#include "sound/snd_voice_params.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
 #include "universal/com_vector.h"
@@ -183,13 +189,23 @@ float DrawFreeMemory(int localClientNum, const ScreenPlacement *placement, float
     return used;
 }
 
-// r_cameraInfo: the exposure and the lens's focal length for the field of view, at the left edge.
+// r_cameraInfo: the world's spot lights by shape (the draw method's light types 2, 3 and 4), the
+// exposure and the lens's focal length for the field of view, at the left edge.
 void DrawCameraInfo(int localClientNum)
 {
     if (!CG_DvarBool("r_cameraInfo", false) || !g_uiFonts.small)
         return;
     const float scale = DebugTextScale();
+    int spots[3] = {};
+    for (int i = 0; i < R_GetPrimaryLightCount(); ++i) {
+        const GfxLight *light = R_GetWorldPrimaryLight(i);
+        if (light && light->type >= GFX_LIGHT_TYPE_SPOT && light->type < GFX_LIGHT_TYPE_SPOT + 3)
+            ++spots[light->type - GFX_LIGHT_TYPE_SPOT];
+    }
     char text[96];
+    std::snprintf(text, sizeof(text), "Spotlight - Circle:%.3d Square:%.3d Round:%.3d", spots[0], spots[1], spots[2]);
+    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, g_uiFonts.small, 0.0f, 378.0f, 0, 0, scale, kWhite, 0,
+                localClientNum);
     std::snprintf(text, sizeof(text), "Exposure EV:%.2f", CG_DvarFloat("r_exposureValue", 0.0f));
     UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, g_uiFonts.small, 0.0f, 390.0f, 0, 0, scale, kWhite, 0,
                 localClientNum);
@@ -243,6 +259,21 @@ float DrawFrameRateExtras(int localClientNum, const ScreenPlacement *placement, 
         used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, label, kWhite,
                                      g_uiFonts.small);
     }
+    return used;
+}
+
+// From level 2: the physics objects and the ragdoll bodies listed now and the most at once.
+float DrawPhysicsCounts(int localClientNum, const ScreenPlacement *placement, float x, float y, int level)
+{
+    if (level < 2)
+        return 0.0f;
+    char value[32];
+    std::snprintf(value, sizeof(value), "%d/%d", Phys_ObjListCount(), Phys_ObjListPeak());
+    float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, " phys objects", kWhite,
+                                      g_uiFonts.small);
+    std::snprintf(value, sizeof(value), "%d/%d", Ragdoll_CountBodies(), Ragdoll_PeakBodies());
+    used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " ragdolls", kWhite,
+                                 g_uiFonts.small);
     return used;
 }
 
@@ -591,6 +622,7 @@ void CG_DrawDebugInfo(int localClientNum)
         y += DrawServerFrameTime(localClientNum, placement, x, y, fps);
         y += DrawFreeMemory(localClientNum, placement, x, y, fps);
         y += DrawFrameRateExtras(localClientNum, placement, x, y);
+        y += DrawPhysicsCounts(localClientNum, placement, x, y, fps);
         y += DrawFrameRateHost(localClientNum, placement, x, y);
         if (fps >= 2)
             y += DrawScriptTime(localClientNum, placement, x, y, SCRIPTINSTANCE_CLIENT, " cscript ms/frame", 40.0f,
@@ -814,8 +846,9 @@ void DrawSoundChannels(int localClientNum, const Font *font, int mode)
     });
     const float scale = DebugTextScale();
     char text[512];
-    std::snprintf(text, sizeof(text), "%s sounds  channels in use %d  sort by %s", DvarText("snd_drawInfo"),
-                  playingCount, DvarText("snd_drawSort"));
+    const SndRadverb *reverb = SND_FindRadverbOrDefault(SND_GetRoomEffectId());
+    std::snprintf(text, sizeof(text), "%s sounds  reverb: %s  channels in use %d  sort by %s", DvarText("snd_drawInfo"),
+                  reverb ? reverb->name : "", playingCount, DvarText("snd_drawSort"));
     UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, font, 2.0f, 82.0f, 0, 0, scale, kWhite, 0, localClientNum);
     float y = 92.0f;
     for (int i = 0; i < playingCount; ++i, y += 10.0f) {
@@ -823,9 +856,12 @@ void DrawSoundChannels(int localClientNum, const Font *font, int mode)
         // Long file names keep their last 25 characters.
         const size_t length = std::strlen(voice.assetFileName);
         const char *file = length > 25 ? voice.assetFileName + length - 25 : voice.assetFileName;
+        // The occlusion's lowpass in dB.
+        const int lowpass = std::isfinite(voice.lowpass) ? static_cast<int>(voice.lowpass) : 0;
         std::snprintf(text, sizeof(text),
-                      "%2i %-28s ^7pri^3% 4.0f ^7d/w^3%+.2d/%+.2d ^7dst^3% 5.0f ^7pit^3% 1.2f ^7ent^3% .4d ^7%-25s",
-                      static_cast<int>(voice.slot & 0x3FFFFFFFu), voice.aliasName, voice.priority,
+                      "%2i %-28s ^7pri^3% 4.0f ^7los^3%+.2d ^7d/w^3%+.2d/%+.2d ^7dst^3% 5.0f ^7pit^3% 1.2f ^7ent^3% .4d "
+                      "^7%-25s",
+                      static_cast<int>(voice.slot & 0x3FFFFFFFu), voice.aliasName, voice.priority, lowpass,
                       static_cast<int>(voice.dryMeter), static_cast<int>(voice.wetMeter), voice.baseDistance,
                       voice.pitch, static_cast<int>(voice.entIndex), file);
         UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, font, 2.0f, y, 0, 0, scale, kWhite, 0, localClientNum);

@@ -9,6 +9,8 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_weapon_switch.h"
 #include "client/cl_cgame.h"
+#include "client/client.h"
+#include "game/g_gamerprofile.h"
 #include "gfx_d3d/r_scene.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kDeadShotKickScale = 0.25f;
+constexpr float kAimedFraction = 0.75f;
 
 bool HasDeadShot(const player_state_t &ps)
 {
@@ -55,9 +58,21 @@ void CG_GetClientAimOffset(const CgameGlobals *cgameGlob, float out[3])
         out[i] = std::isfinite(cgameGlob->kickAngles[i]) ? cgameGlob->kickAngles[i] * scale : 0.0f;
 }
 
+CgSceneViewFlags CG_GetFrameSceneViewFlags(const CgameGlobals *cgameGlob)
+{
+    CgSceneViewFlags flags{};
+    flags.noBlood = !GamerProfile_GetGlobalBool(PROFILE_CG_BLOOD);
+    flags.splitscreen = CL_IsSplitscreenActive();
+    flags.dualPlay = CG_DvarBool("r_dualPlayEnable", false);
+    // Dual play on a split screen draws both players as in the other modes.
+    flags.zombies = Com_SessionMode_IsZombiesGame() && !(flags.splitscreen && flags.dualPlay);
+    flags.aimed = cgameGlob->predictedPlayerState.fWeaponPosFrac > kAimedFraction;
+    return flags;
+}
+
 void CG_UpdateClientFrameState(int localClientNum)
 {
-    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob || !cgameGlob->nextSnap)
         return;
     CL_SetSensitivityScale(localClientNum, cgameGlob->zoomSensitivity);
@@ -68,6 +83,7 @@ void CG_UpdateClientFrameState(int localClientNum)
     uint32_t buttons[2];
     CG_TakeExtraButtons(localClientNum, buttons);
     CL_AddUserCmdButtons(localClientNum, buttons);
+    cgameGlob->hudState.sceneViewFlags = CG_GetFrameSceneViewFlags(cgameGlob);
 }
 
 void CG_SetSceneParams(int localClientNum, const float values[9])

@@ -4,8 +4,13 @@
 struct CgameGlobals;
 
 // The view's zoom sensitivity for the mouse, the kick of the view for the user commands' aim,
-// the weapon choice and the pending extra button bits (taken, so each goes with one command).
+// the weapon choice and the pending extra button bits (taken, so each goes with one command),
+// then the frame's scene view flags.
 void CG_UpdateClientFrameState(int localClientNum);
+struct CgSceneViewFlags;
+// The frame's scene view flags: blood off in the profile, split screen, the zombies mode (off when
+// dual play splits the screen), dual play and a weapon aimed more than three quarters.
+CgSceneViewFlags CG_GetFrameSceneViewFlags(const CgameGlobals *cgameGlob);
 // The scripts' nine scene parameters, kept with a zero after the second and the game time now;
 // a value that is not finite counts as 0.
 void CG_SetSceneParams(int localClientNum, const float values[9]);

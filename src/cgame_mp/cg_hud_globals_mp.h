@@ -3,6 +3,8 @@
 // zeroed with them.
 #include <cstdint>
 
+#include "cgame/cg_scene_pose.h"
+
 struct Material;
 
 enum : int {
@@ -100,6 +102,8 @@ struct CgHudGlobals {
     // they were set at; the renderer's scripted wave reads them with the view.
     float sceneParams[CG_SCENE_PARAMS];
     int32_t sceneParamsTime;
+    // The view flags of the frame, as the scene takes them at the next view set-up.
+    CgSceneViewFlags sceneViewFlags;
     // The targeting flag of each client: the flagged enemies get their own highlight.
     uint8_t highlightFlagged[CG_HUD_CLIENTS];
     // The player's hacking progress (0..1) that the PDA hacker's screen shows.

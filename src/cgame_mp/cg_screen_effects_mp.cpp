@@ -15,6 +15,8 @@
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
+#include "gfx_d3d/r_fog.h"
+#include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -346,7 +348,7 @@ void CG_SetWorldFogScriptId(int id)
     s_worldFogScriptId = id;
 }
 
-int CG_GetWorldFogScriptId()
+int CG_GetServerWorldFogScriptId()
 {
     return s_worldFogScriptId;
 }
@@ -375,28 +377,21 @@ uint16_t CG_GetWorldFogActiveBank(int localClientNum)
     return state ? state->worldFogActiveBank : 0;
 }
 
-int CG_FindWorldFogScriptId(const CgFogVolume *volumes, int volumeCount, const float (*planes)[4], int planeCount,
+int CG_FindWorldFogScriptId(const GfxWorldFogVolume *volumes, uint32_t volumeCount, const GfxWorldSpan &planes,
                             const float origin[3], uint32_t activeBank)
 {
-    if (!volumes || volumeCount <= 0)
+    const int found = R_FindWorldFogVolume(volumes, volumeCount, planes, origin, activeBank);
+    return found < 0 ? -1 : volumes[found].scriptId;
+}
+
+int CG_GetWorldFogScriptId(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = localClientNum == 0 ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    uint32_t count = 0;
+    const GfxWorldSpan *planes = nullptr;
+    const GfxWorldFogVolume *volumes = R_GetWorldFogVolumes(&count, &planes);
+    if (!cgameGlob || !volumes || !count)
         return -1;
-    for (int i = 0; i < volumeCount; ++i) {
-        const uint32_t packed = volumes[i].packed;
-        if (!(packed & 0xFFu & activeBank))
-            continue;
-        const uint32_t first = packed >> 16;
-        const uint32_t count = ((packed >> 8) & 0xFFu) + 1;
-        // A volume naming planes the world does not have is damaged data: it holds nothing.
-        if (!planes || planeCount <= 0 || first > static_cast<uint32_t>(planeCount) ||
-            count > static_cast<uint32_t>(planeCount) - first)
-            continue;
-        bool inside = true;
-        for (uint32_t p = first; p < first + count && inside; ++p) {
-            const float d = planes[p][0] * origin[0] + planes[p][1] * origin[1] + planes[p][2] * origin[2] + planes[p][3];
-            inside = d <= 0.0f;
-        }
-        if (inside)
-            return volumes[i].scriptId;
-    }
-    return -1;
+    return CG_FindWorldFogScriptId(volumes, count, *planes, cgameGlob->refdef.vieworg,
+                                   CG_GetWorldFogActiveBank(localClientNum));
 }

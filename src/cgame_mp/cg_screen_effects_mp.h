@@ -54,18 +54,18 @@ void CG_SetLutScriptIndex(int localClientNum, int value);
 void CG_SetWorldFogActiveBank(int localClientNum, int value);
 // The world fog script id the server names ("r").
 void CG_SetWorldFogScriptId(int id);
-int CG_GetWorldFogScriptId();
+int CG_GetServerWorldFogScriptId();
+// The script id of the world fog volume of the active bank that holds the local client's view;
+// -1 without one (no world, no fog volumes, bank 0).
+int CG_GetWorldFogScriptId(int localClientNum);
 uint16_t CG_GetLutVolumeActiveBank(int localClientNum);
 uint16_t CG_GetLutScriptIndex(int localClientNum);
 uint16_t CG_GetWorldFogActiveBank(int localClientNum);
 
-// One world fog volume: bank bits 0-7, plane count - 1 in bits 8-15, first plane in bits 16-31.
-struct CgFogVolume {
-    uint32_t packed;
-    int32_t scriptId;
-};
+struct GfxWorldFogVolume;
+struct GfxWorldSpan;
 // The script id of the first volume sharing a bank bit with activeBank whose planes (normal,
 // distance) all have origin on their inner side (dot + distance <= 0); -1 for none. A volume
-// naming planes past planeCount is skipped.
-int CG_FindWorldFogScriptId(const CgFogVolume *volumes, int volumeCount, const float (*planes)[4], int planeCount,
+// naming planes past the span's is skipped.
+int CG_FindWorldFogScriptId(const GfxWorldFogVolume *volumes, uint32_t volumeCount, const GfxWorldSpan &planes,
                             const float origin[3], uint32_t activeBank);

@@ -220,12 +220,21 @@ void CG_BeginSceneFrame(int localClientNum)
         R_ClearScene(localClientNum, false, false);
 }
 
+void CG_SetSceneViewFlags(int localClientNum)
+{
+    ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    s_scene[localClientNum].refdef.viewFlags = cgameGlob->hudState.sceneViewFlags;
+}
+
 CgSceneView CG_SetupSceneView(int localClientNum)
 {
     CgSceneView view;
     const refdef_t *refdef = nullptr;
     if (!RendererDraws() || !CG_BuildSceneRefdef(localClientNum, &refdef))
         return view;
+    CG_SetSceneViewFlags(localClientNum);
     R_SetupRefdef(refdef);
     const GfxViewParms *draw = R_SetupViewParms(refdef);
     if (!draw)

@@ -19,6 +19,8 @@ void CG_BeginSceneFrame(int localClientNum);
 // Hands the view to the renderer (its refdef, the view parameters, early visibility) and keeps
 // the two views for CG_SubmitFrame; a view the renderer cannot take gives none.
 CgSceneView CG_SetupSceneView(int localClientNum);
+// The frame's scene view flags into the kept view record, which carries them until the next set-up.
+void CG_SetSceneViewFlags(int localClientNum);
 // Renders the frame's scene through the client with the frame's refdef and the two views; a
 // frame without views, or whose view turned bad since the set-up, renders nothing. Counts the
 // frames handed over.

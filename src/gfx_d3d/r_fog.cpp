@@ -55,11 +55,7 @@ int FindFogVolume(const float point[3], uint32_t mask)
 {
     uint32_t count = 0;
     const GfxWorldFogVolume *volumes = FogVolumes(&count);
-    for (uint32_t i = 0; i < count; ++i) {
-        if ((volumes[i].bankMask & mask) && InFogPlanes(point, volumes[i].planeWord, GFX_SPAN_WORLD_FOG_VOLUMES + 1))
-            return static_cast<int>(i);
-    }
-    return -1;
+    return R_FindWorldFogVolume(volumes, count, rgp.world->spans[GFX_SPAN_WORLD_FOG_VOLUMES + 1], point, mask);
 }
 
 // The world's default fog block is the worldspawn's fog settings, in the same order.
@@ -362,6 +358,27 @@ int R_FindMultiplierVolume(const float point[3], uint32_t mask)
             return static_cast<int>(i);
     }
     return -1;
+}
+
+int R_FindWorldFogVolume(const GfxWorldFogVolume *volumes, uint32_t count, const GfxWorldSpan &planes,
+                         const float point[3], uint32_t mask)
+{
+    for (uint32_t i = 0; volumes && i < count; ++i) {
+        const uint32_t word = volumes[i].planeWord;
+        if ((word & 0xFFu & mask) && R_PointInWorldVolume(point, planes, word >> 16, ((word >> 8) & 0xFFu) + 1, nullptr))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const GfxWorldFogVolume *R_GetWorldFogVolumes(uint32_t *count, const GfxWorldSpan **planes)
+{
+    *count = 0;
+    *planes = nullptr;
+    if (!rgp.world)
+        return nullptr;
+    *planes = &rgp.world->spans[GFX_SPAN_WORLD_FOG_VOLUMES + 1];
+    return FogVolumes(count);
 }
 
 int R_GetWorldFogVolumeCount()

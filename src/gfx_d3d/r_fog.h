@@ -69,10 +69,10 @@ static_assert(sizeof(GfxWorldFogSettings) == GFX_WORLD_FOG_SETTINGS_COUNT * 4);
 // A world fog volume as the world stores it (100 bytes).
 struct GfxWorldFogVolume {
     uint32_t notSet[3];
-    uint32_t planeWord; // plane count - 1 in bits 8-15, first plane in bits 16-31
+    uint32_t planeWord; // bank bits 0-7, plane count - 1 in bits 8-15, first plane in bits 16-31
     uint32_t notSet2[3];
     float blendRate;    // per ms
-    uint32_t bankMask;
+    int32_t scriptId;   // the id the client scripts know the volume by
     GfxWorldFogSettings settings;
 };
 static_assert(sizeof(GfxWorldFogVolume) == 100);
@@ -132,6 +132,13 @@ void R_UpdateFogVolumes(const refdef_t *refdef);
 void R_SetupFog(const refdef_t *refdef);
 // The first multiplier volume holding the point whose bank mask shares a bit with mask; -1 none.
 int R_FindMultiplierVolume(const float point[3], uint32_t mask);
+struct GfxWorldSpan;
+// The first of the fog volumes whose bank bits share a bit with mask and whose planes (a span of
+// normal and distance rows) hold the point; -1 for none.
+int R_FindWorldFogVolume(const GfxWorldFogVolume *volumes, uint32_t count, const GfxWorldSpan &planes,
+                         const float point[3], uint32_t mask);
+// The loaded world's fog volumes and their planes; null, with count 0, without a world.
+const GfxWorldFogVolume *R_GetWorldFogVolumes(uint32_t *count, const GfxWorldSpan **planes);
 void R_DrawFogDebug(const refdef_t *refdef);
 // The world's fog volumes and multiplier volumes, with the counts of planes they may name checked.
 int R_GetWorldFogVolumeCount();

@@ -195,6 +195,11 @@ int Phys_ObjListCount()
     return s_physUserDataList.get_count();
 }
 
+int Phys_ObjListPeak()
+{
+    return s_physUserDataList.get_peak_count();
+}
+
 phys_user_data *Phys_ObjListFirst()
 {
     return s_physUserDataList.first();

@@ -93,6 +93,8 @@ void Phys_Print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 phys_user_data *Phys_ObjListAdd();
 void Phys_ObjListRemove(phys_user_data *userData);
 int Phys_ObjListCount();
+// The most records the list held at once since it was last emptied at shutdown.
+int Phys_ObjListPeak();
 phys_user_data *Phys_ObjListFirst();
 phys_user_data *Phys_ObjListNext(const phys_user_data *userData);
 // The record's pointer-table index, -1 when the table was full when it was added.

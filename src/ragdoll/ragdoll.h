@@ -204,6 +204,8 @@ void Ragdoll_TransferHandle(cpose_t *source, cpose_t *target, int targetEntityNu
 void Ragdoll_TransferToCorpse(int localClientNum, int actorEntityNum, int corpseEntityNum);
 int Ragdoll_CountSimulating();
 int Ragdoll_CountBodies();
+// The most bodies listed at once since the list was last emptied.
+int Ragdoll_PeakBodies();
 void Ragdoll_DrawDebugStats();
 void Ragdoll_ApplyToSkeleton(const cpose_t *pose, DObj *obj, const uint32_t *wantedBits);
 RagdollBody *Ragdoll_HandleToBody(RagdollHandle handle);

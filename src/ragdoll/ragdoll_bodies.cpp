@@ -44,6 +44,11 @@ int Ragdoll_CountBodies()
     return s_ragdollBodies.get_count();
 }
 
+int Ragdoll_PeakBodies()
+{
+    return s_ragdollBodies.get_peak_count();
+}
+
 bool Ragdoll_BodyInUse(const RagdollBody *body)
 {
     return body->references > 0;

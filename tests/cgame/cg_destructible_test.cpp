@@ -16,6 +16,7 @@
 #include "cgame/cg_destructible_break.h"
 #include "cgame/cg_destructible_damage.h"
 #include "cgame/cg_entity_record.h"
+#include "cgame/cg_local.h"
 #include "game/g_destructible_damage.h"
 #include "game/g_destructible_test_support.h"
 #include "game/g_means_of_death.h"
@@ -427,6 +428,34 @@ TEST_F(ClientDestructibleTest, TheStageHistoryKeepsTheLatestFourChangesAndRestor
     cent.nextState.lerp.eFlags2 = 0x8;
     CG_DestructibleHistoryApply(&cent, record, 250);
     EXPECT_EQ(record->pieceArray[0].health, -1);
+}
+
+// The kill camera shows the pieces as they stood its replay delay ago, and live ones as it ends.
+TEST_F(ClientDestructibleTest, TheHistoryIsAppliedAtTheSnapshotsReplayDelay)
+{
+    CgWorldFixture world;
+    world.SetClock(0);
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    Destructible *record = cent.destructible;
+    const uint32_t stage1[3] = {1u << 3, 0, 0};
+    const uint32_t stage2[3] = {2u << 3, 0, 0};
+    CG_DestructibleHistoryInsert(record, stage1, 100, false); // resets entry 0
+    CG_DestructibleHistoryInsert(record, stage1, 400, false);
+    CG_DestructibleHistoryInsert(record, stage2, 800, false);
+    world.SetClock(1000);
+    CgameGlobals &glob = world.Globals();
+    glob.snap = nullptr;
+    CG_ApplyDestructibleHistory(kLocal);
+    EXPECT_EQ(Stage(record, 1), 0) << "no snapshot: nothing applied";
+    glob.snap = glob.nextSnap = &glob.activeSnapshots[0];
+    glob.nextSnap->ps.deltaTime = 500;
+    CG_ApplyDestructibleHistory(kLocal);
+    EXPECT_EQ(Stage(record, 1), 1) << "the entry before 500";
+    glob.nextSnap->ps.deltaTime = 0;
+    CG_ApplyDestructibleHistory(kLocal);
+    EXPECT_EQ(Stage(record, 1), 2) << "live";
+    glob.nextSnap = nullptr;
 }
 
 // The client's own damage: a server's destructible shows the hit and keeps the server's health; a

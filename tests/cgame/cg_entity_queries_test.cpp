@@ -124,6 +124,39 @@ TEST_F(CgEntityQueriesTest, TheClockViewPlayerAndPredictedEntityAreTheClientGame
     cgameGlob->snap = snap;
 }
 
+// The kill camera's replay delay of the newest snapshot; none before the first one.
+TEST_F(CgEntityQueriesTest, TheSnapshotTimeOffsetIsTheNewestSnapshotsViewDelay)
+{
+    snapshot_t *current = &cgameGlob->activeSnapshots[0];
+    snapshot_t *next = &cgameGlob->activeSnapshots[1];
+    const struct Case {
+        snapshot_t *snap;
+        snapshot_t *nextSnap;
+        int currentDelay;
+        int nextDelay;
+        int offset;
+        const char *what;
+    } cases[] = {
+        {nullptr, nullptr, 0, 0, -1, "no snapshot yet"},
+        {current, nullptr, 0, 0, 0, "the first snapshot, live"},
+        {current, nullptr, 1500, 0, 1500, "only the current one"},
+        {current, next, 0, 2000, 2000, "the kill camera starts with the next one"},
+        {current, next, 2000, 0, 0, "and ends with it"},
+        {current, next, 0, -300, 0, "a bad server value counts as live"},
+    };
+    for (const Case &c : cases) {
+        cgameGlob->snap = c.snap;
+        cgameGlob->nextSnap = c.nextSnap;
+        current->ps.deltaTime = c.currentDelay;
+        next->ps.deltaTime = c.nextDelay;
+        EXPECT_EQ(CG_GetSnapshotTimeOffset(0), c.offset) << c.what;
+    }
+    EXPECT_EQ(CG_GetSnapshotTimeOffset(1), -1) << "only local client 0 runs";
+    cgameGlob->snap = current;
+    cgameGlob->nextSnap = nullptr;
+    current->ps.deltaTime = next->ps.deltaTime = 0;
+}
+
 TEST_F(CgEntityQueriesTest, AMovedLightAndABadAreaBoxAreHandledWithoutTheTree)
 {
     Place(42, 0.0f, true);
@@ -278,6 +311,7 @@ TEST(CgEntityQueriesWithoutClientGame, NothingIsAvailable)
     EXPECT_EQ(CG_GetClientTime(0), 0);
     EXPECT_EQ(CG_GetFrameTime(0), 0);
     EXPECT_EQ(CG_GetPredictedPlayerEntNum(0), -1);
+    EXPECT_EQ(CG_GetSnapshotTimeOffset(0), -1);
     float eye[3] = {1.0f, 1.0f, 1.0f};
     float axes[3][3];
     CG_GetAttackerEyePosition(0, 2, eye);

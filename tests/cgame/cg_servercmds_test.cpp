@@ -443,7 +443,7 @@ TEST_F(CgServerCommands, NeighbourCommandsAskForTheirCallsWithCheckedArguments)
         EXPECT_FALSE(capture.Saw("Unknown client game command")) << c.command;
     }
     LiveStats_SetClientObserverForTest(nullptr);
-    EXPECT_EQ(CG_GetWorldFogScriptId(), 12);
+    EXPECT_EQ(CG_GetServerWorldFogScriptId(), 12);
     CG_SetWorldFogScriptId(0);
     EXPECT_STREQ(LiveStats_GetCheckSumFromServer(), "00ff");
     LiveStats_SetCheckSumFromServer("");

@@ -79,13 +79,14 @@ TEST_F(CgSoundListTest, PlayingVoicesOfTheKindComeInTheChosenOrderThenTheFreeSlo
         CG_DrawFullScreenDebugOverlays(0);
         const std::vector<RecordedDraw> &draws = recorder.Draws();
         ASSERT_FALSE(draws.empty());
-        EXPECT_EQ(draws[0].text, std::string(c.kind) + " sounds  channels in use " +
+        EXPECT_EQ(draws[0].text, std::string(c.kind) + " sounds  reverb:   channels in use " +
                                      std::to_string(c.aliases.size()) + "  sort by " + c.sort);
         EXPECT_EQ(draws[0].y, 82.0f);
         ASSERT_EQ(draws.size(), 1 + c.aliases.size() + c.freeRows);
         for (size_t i = 0; i < c.aliases.size(); ++i) {
             const std::string &row = draws[1 + i].text;
             EXPECT_EQ(row.substr(3, c.aliases[i].size()), c.aliases[i]) << row;
+            EXPECT_NE(row.find(" ^7los^3+00 ^7d/w^3"), std::string::npos) << "no occlusion: " << row;
             EXPECT_EQ(draws[1 + i].y, 92.0f + 10.0f * static_cast<float>(i));
         }
         for (size_t i = 1 + c.aliases.size(); i < draws.size(); ++i)
@@ -97,6 +98,22 @@ TEST_F(CgSoundListTest, PlayingVoicesOfTheKindComeInTheChosenOrderThenTheFreeSlo
     CG_DrawFullScreenDebugOverlays(0);
     EXPECT_EQ(recorder.CountText("_name_of_a_bird_call.wav"), 1);
     EXPECT_EQ(recorder.CountText("a_very_long"), 0);
+}
+
+// The heading names the reverb the room effect uses.
+TEST_F(CgSoundListTest, TheHeadingNamesTheReverbInUse)
+{
+    SndTestBank *bank = AddBank({});
+    bank->AddRadverb("cave");
+    const dvar_t *reverbOverride = Dvar_FindVar("snd_reverb_override");
+    ASSERT_NE(reverbOverride, nullptr);
+    Dvar_SetFromString(reverbOverride, "cave");
+    Dvar_SetFromString(Dvar_FindVar("snd_drawInfo"), "3D");
+    UiDrawRecorder recorder;
+    CG_DrawFullScreenDebugOverlays(0);
+    Dvar_SetFromString(reverbOverride, "");
+    ASSERT_FALSE(recorder.Draws().empty());
+    EXPECT_EQ(recorder.Draws()[0].text, "3D sounds  reverb: cave  channels in use 0  sort by priority");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "cgame_mp/cg_frame_state_mp.h"
 #include "cgame_mp/cg_submit_frame_mp.h"
 #include "client/client.h"
+#include "qcommon/dvar.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/client_harness.h"
 #include "hud_fixture.h"
@@ -117,6 +118,53 @@ TEST_F(CgFrameStateTest, TheSceneParametersBecomeTheViewsScriptedWave)
     for (int i = 0; i < 10; ++i)
         EXPECT_FLOAT_EQ(expected[i], refdef->scriptWave[i]) << i;
     EXPECT_EQ(4321, refdef->scriptWaveStartTime);
+    Cg().hudState = CgHudGlobals{};
+    CG_ResetSceneRefdefs();
+}
+
+// The frame's view flags follow the session, dual play and the aim; the view set-up hands them to
+// the scene's view record, which keeps them.
+TEST_F(CgFrameStateTest, TheFrameSetsTheSceneViewFlagsTheViewSetUpHandsToTheScene)
+{
+    ClientHarness client;
+    client.AllocateLocalClients();
+    const int32_t savedModes = sSessionModeState;
+    const dvar_t *dualPlay = Dvar_FindVar("r_dualPlayEnable");
+    if (!dualPlay)
+        dualPlay = Dvar_RegisterBool("r_dualPlayEnable", false, DVAR_NOFLAG, "");
+    const bool savedDualPlay = Dvar_GetBool(dualPlay);
+    struct Case {
+        bool zombies;
+        bool dualPlay;
+        float posFrac;
+        bool aimed;
+    } const cases[] = {
+        {false, false, 0.0f, false},
+        {true, false, 0.75f, false},
+        {true, true, 0.76f, true}, // dual play without a split screen keeps the zombies mode
+        {false, true, 1.0f, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zombies << " " << c.dualPlay << " " << c.posFrac);
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, c.zombies);
+        Dvar_SetBool(dualPlay, c.dualPlay);
+        Cg().predictedPlayerState.fWeaponPosFrac = c.posFrac;
+        CG_UpdateClientFrameState(0);
+        const CgSceneViewFlags &flags = Cg().hudState.sceneViewFlags;
+        EXPECT_FALSE(flags.noBlood) << "the profile's blood is on";
+        EXPECT_FALSE(flags.splitscreen);
+        EXPECT_EQ(flags.zombies, c.zombies);
+        EXPECT_EQ(flags.dualPlay, c.dualPlay);
+        EXPECT_EQ(flags.aimed, c.aimed);
+        CG_SetSceneViewFlags(0);
+        const refdef_t *refdef = nullptr;
+        ASSERT_TRUE(CG_BuildSceneRefdef(0, &refdef));
+        EXPECT_EQ(refdef->viewFlags.zombies, c.zombies);
+        EXPECT_EQ(refdef->viewFlags.aimed, c.aimed);
+    }
+    sSessionModeState = savedModes;
+    Dvar_SetBool(dualPlay, savedDualPlay);
+    Cg().predictedPlayerState.fWeaponPosFrac = 0.0f;
     Cg().hudState = CgHudGlobals{};
     CG_ResetSceneRefdefs();
 }

@@ -7,6 +7,10 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_filters.h"
+#include "gfx_d3d/r_bsp_load_small.h"
+#include "gfx_d3d/r_fog.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/dvar.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
@@ -229,16 +233,25 @@ TEST_F(CgScreenBlurTest, TheMainPassDrawsTheFirstOverlayThatApplies)
 }
 
 // A box 0..10 on x: plane 0 is x <= 10, plane 1 is x >= 0.
-constexpr float kPlanes[3][4] = {{1, 0, 0, -10}, {-1, 0, 0, 0}, {0, 0, 1, -1000}};
+float s_fogPlanes[3][4] = {{1, 0, 0, -10}, {-1, 0, 0, 0}, {0, 0, 1, -1000}};
+
+GfxWorldFogVolume FogVolume(uint32_t planeWord, int scriptId)
+{
+    GfxWorldFogVolume v{};
+    v.planeWord = planeWord;
+    v.scriptId = scriptId;
+    return v;
+}
 
 TEST(CgWorldFog, ScriptIdOfTheVolumeHoldingTheView)
 {
-    const CgFogVolume volumes[] = {
-        {0x00000102u, 7},           // bank 2, planes 0..1
-        {0x00000101u, 8},           // bank 1, planes 0..1
-        {(2u << 16) | 0x0201u, 9},  // bank 1, planes 2..4: past the world's planes, skipped
-        {(2u << 16) | 0x0001u, 10}, // bank 1, plane 2 (z <= 1000)
+    const GfxWorldFogVolume volumes[] = {
+        FogVolume(0x00000102u, 7),           // bank 2, planes 0..1
+        FogVolume(0x00000101u, 8),           // bank 1, planes 0..1
+        FogVolume((2u << 16) | 0x0201u, 9),  // bank 1, planes 2..4: past the world's planes, skipped
+        FogVolume((2u << 16) | 0x0001u, 10), // bank 1, plane 2 (z <= 1000)
     };
+    const GfxWorldSpan planes{3, s_fogPlanes};
     struct Case {
         float x;
         uint32_t bank;
@@ -251,11 +264,40 @@ TEST(CgWorldFog, ScriptIdOfTheVolumeHoldingTheView)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "x " << c.x << " bank " << c.bank);
         const float origin[3] = {c.x, 0, 0};
-        EXPECT_EQ(CG_FindWorldFogScriptId(volumes, 4, kPlanes, 3, origin, c.bank), c.scriptId);
+        EXPECT_EQ(CG_FindWorldFogScriptId(volumes, 4, planes, origin, c.bank), c.scriptId);
     }
     const float origin[3] = {5, 0, 0};
-    EXPECT_EQ(CG_FindWorldFogScriptId(nullptr, 0, kPlanes, 3, origin, 1), -1);
-    EXPECT_EQ(CG_FindWorldFogScriptId(volumes, 2, nullptr, 0, origin, 1), -1);
+    EXPECT_EQ(CG_FindWorldFogScriptId(nullptr, 0, planes, origin, 1), -1);
+    EXPECT_EQ(CG_FindWorldFogScriptId(volumes, 2, GfxWorldSpan{0, nullptr}, origin, 1), -1);
+}
+
+// The loaded world's volumes, the scripts' active bank and the local client's view: the client
+// scripts' fog query.
+TEST_F(CgScreenBlurTest, TheScriptsFogQueryNamesTheVolumeOfTheActiveBankHoldingTheView)
+{
+    GfxWorldFogVolume volumes[] = {FogVolume(0x00000102u, 7), FogVolume(0x00000101u, 8)};
+    GfxWorld world{};
+    world.spans[GFX_SPAN_WORLD_FOG_VOLUMES] = {2, volumes};
+    world.spans[GFX_SPAN_WORLD_FOG_VOLUMES + 1] = {3, s_fogPlanes};
+    GfxWorld *const saved = rgp.world;
+    EXPECT_EQ(CG_GetWorldFogScriptId(0), -1) << "no world";
+    rgp.world = &world;
+    Cg().refdef.vieworg[0] = 5.0f;
+    CG_SetWorldFogActiveBank(0, 0);
+    EXPECT_EQ(CG_GetWorldFogScriptId(0), -1) << "bank 0";
+    CG_SetWorldFogActiveBank(0, 1);
+    EXPECT_EQ(CG_GetWorldFogScriptId(0), 8);
+    CG_SetWorldFogActiveBank(0, 2);
+    EXPECT_EQ(CG_GetWorldFogScriptId(0), 7);
+    Cg().refdef.vieworg[0] = 20.0f;
+    EXPECT_EQ(CG_GetWorldFogScriptId(0), -1) << "outside every volume";
+    EXPECT_EQ(CG_GetWorldFogScriptId(3), -1) << "no such local client";
+    world.spans[GFX_SPAN_WORLD_FOG_VOLUMES] = {0, nullptr};
+    Cg().refdef.vieworg[0] = 5.0f;
+    EXPECT_EQ(CG_GetWorldFogScriptId(0), -1) << "a world without fog volumes";
+    rgp.world = saved;
+    CG_SetWorldFogActiveBank(0, 0);
+    Cg().refdef.vieworg[0] = 0.0f;
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include "hud_fixture.h"
 #include "live/live_session.h"
 #include "nb/nb_net.h"
+#include "physics/phys_world.h"
+#include "ragdoll/ragdoll.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -313,6 +315,36 @@ TEST_F(HudHostInfoTest, TheScriptTimesShowTheirRangeAndAverageInTheirInstancesCo
         }
     }
     g_vmScriptTime[SCRIPTINSTANCE_SERVER] = g_vmScriptTime[SCRIPTINSTANCE_CLIENT] = 0;
+}
+
+// From level 2 the physics objects and the ragdolls listed now and at most, after the frame-rate
+// extras and before the host.
+TEST_F(HudHostInfoTest, TheRangesLevelCountsPhysicsObjectsAndRagdolls)
+{
+    SetDvar("cg_drawFPS", "Simple");
+    Draws().Clear();
+    CG_DrawDebugInfo(0);
+    EXPECT_EQ(Draws().CountText(" phys objects"), 0);
+    EXPECT_EQ(Draws().CountText(" ragdolls"), 0);
+    SetDvar("cg_drawFPS", "SimpleRanges");
+    Dvar_SetString(m_hostName, "hostbox");
+    Draws().Clear();
+    CG_DrawDebugInfo(0);
+    Dvar_SetString(m_hostName, "");
+    const std::vector<std::string> texts = Texts();
+    const auto at = [&texts](const std::string &text) { return std::find(texts.begin(), texts.end(), text); };
+    char phys[32], ragdolls[32];
+    std::snprintf(phys, sizeof(phys), "%d/%d", Phys_ObjListCount(), Phys_ObjListPeak());
+    std::snprintf(ragdolls, sizeof(ragdolls), "%d/%d", Ragdoll_CountBodies(), Ragdoll_PeakBodies());
+    const auto physLabel = at(" phys objects");
+    ASSERT_NE(physLabel, texts.end());
+    EXPECT_EQ(*(physLabel - 1), phys);
+    const auto ragdollLabel = at(" ragdolls");
+    ASSERT_NE(ragdollLabel, texts.end());
+    EXPECT_EQ(*(ragdollLabel - 1), ragdolls);
+    EXPECT_LT(physLabel, ragdollLabel);
+    EXPECT_LT(at(" lvl free"), physLabel);
+    EXPECT_LT(ragdollLabel, at("hostbox"));
 }
 
 } // namespace

@@ -664,6 +664,8 @@ TEST_F(NetGraphTest, TheColumnShowsTheCameraTheGatheredBrushesAndTheScriptsCullD
         Draws().Clear();
         CG_DrawDebugInfo(0);
         EXPECT_EQ(Draws().CountText("Exposure EV:1.50"), c.camera ? 1 : 0);
+        EXPECT_EQ(Draws().CountText("Spotlight - Circle:000 Square:000 Round:000"), c.camera ? 1 : 0)
+            << "no world, no spot lights";
         // 12 / tan(45 degrees) = 12.
         EXPECT_EQ(Draws().CountText("Focal Length 35:7.32mm (135:12.00mm)"), c.camera ? 1 : 0);
         EXPECT_EQ(Draws().CountText(" brush/part"), c.proximity ? 1 : 0);

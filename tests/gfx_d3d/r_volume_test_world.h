@@ -53,9 +53,8 @@ struct VolumeTestWorld {
     GfxWorldFogVolume &AddFog(const VolumeTestBox &box, float rate, const GfxWorldFogSettings &settings)
     {
         GfxWorldFogVolume v{};
-        v.planeWord = HighPlaneWord(AddBox(&planes[2], box));
+        v.planeWord = HighPlaneWord(AddBox(&planes[2], box)) | 1u; // bank 1
         v.blendRate = rate;
-        v.bankMask = 1;
         v.settings = settings;
         fog.push_back(v);
         return fog.back();

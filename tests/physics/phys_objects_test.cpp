@@ -59,6 +59,7 @@ TEST_F(PhysObjects, TheObjectListIndexesItsFirst256Records)
     for (int i = 0; i < 257; ++i)
         records.push_back(Phys_ObjListAdd());
     EXPECT_EQ(Phys_ObjListCount(), 257);
+    EXPECT_GE(Phys_ObjListPeak(), 257);
     EXPECT_EQ(Phys_ObjListTableIndex(records[0]), 0);
     EXPECT_EQ(Phys_ObjListTableIndex(records[255]), 255);
     EXPECT_EQ(Phys_ObjListTableIndex(records[256]), -1);
@@ -72,6 +73,7 @@ TEST_F(PhysObjects, TheObjectListIndexesItsFirst256Records)
             Phys_ObjListRemove(record);
     }
     EXPECT_EQ(Phys_ObjListCount(), 0);
+    EXPECT_GE(Phys_ObjListPeak(), 257) << "the peak stays until the list is torn down";
     EXPECT_EQ(Phys_ObjListFirst(), nullptr);
 }
 

@@ -270,6 +270,25 @@ TEST_F(PhysRopes, AnExplosionWakesAndPushesVisibleRopesNearIt)
     EXPECT_FLOAT_EQ(rope->particles[4].position[1], moved);
 }
 
+// A new rope settles (many steps at once) at its first update once the local client has a
+// snapshot; before that the update takes a single step.
+TEST_F(PhysRopes, ANewRopeSettlesOnlyOnceTheClientHasASnapshot)
+{
+    MakePinnedRope(0, 200.0f);
+    MakePinnedRope(1, 200.0f);
+    MakePinnedRope(2, 200.0f);
+    ASSERT_TRUE(Rope_Get(0)->m_flags & ROPE_FLAG_SETTLE);
+    Rope_UpdateInternal(0, kNoView);
+    EXPECT_EQ(Rope_Get(0)->updateCount, 1) << "no client game";
+    CgWorldFixture world;
+    world.Globals().snap = nullptr;
+    Rope_UpdateInternal(1, kNoView);
+    EXPECT_EQ(Rope_Get(1)->updateCount, 1) << "no snapshot yet";
+    world.Globals().snap = &world.Globals().activeSnapshots[0];
+    Rope_UpdateInternal(2, kNoView);
+    EXPECT_GT(Rope_Get(2)->updateCount, 2) << "settled first";
+}
+
 // A rope that updates even out of view simulates, builds its points and flips its buffer; one
 // that needs a viewer has none on a dedicated server and is left as it is, near flag cleared.
 TEST_F(PhysRopes, AFrameSimulatesOnlyRopesThatMayUpdateUnseen)

@@ -112,6 +112,7 @@ public:
     static int32_t ptr_list_index(const T *data) { return node_of(data)->m_ptr_list_index; }
 
     int32_t get_count() const { return m_list_count; }
+    int32_t get_peak_count() const { return m_peak_count; }
     T *first() const { return data_of(m_dummy_head.m_next_T_internal); }
     T *next(const T *data) const { return data_of(node_of(data)->m_links.m_next_T_internal); }
 
