@@ -57,6 +57,9 @@ protected:
         g_uiFonts.normal = g_uiFonts.small = g_uiFonts.big = g_uiFonts.console = &m_font.font;
         SetBoolDvar("cg_drawlagometer", true);
         SetBoolDvar("cg_nopredict", false);
+        // The column's optional lines are off until a test asks for them.
+        for (const char *name : {"r_cameraInfo", "bg_drawProximity", "r_showCullDistDebug"})
+            SetBoolDvar(name, false);
     }
     void TearDown() override
     {
