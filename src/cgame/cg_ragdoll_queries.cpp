@@ -20,6 +20,10 @@ static centity_t *RunningEntity(int localClientNum, int entityNum)
 
 cpose_t *CG_GetPose(int localClientNum, int dobj)
 {
+    if (dobj >= CG_MAX_ENTITIES && dobj < CG_POSE_HANDLES) {
+        CgameGlobals *cgameGlob = localClientNum == 0 ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+        return cgameGlob ? &cgameGlob->viewModelPose : nullptr;
+    }
     // A client entity's model instance has the entity's number as its handle.
     centity_t *cent = RunningEntity(localClientNum, dobj);
     return cent ? &cent->pose : nullptr;

@@ -13,7 +13,8 @@
 struct DObj;
 struct ScreenPlacement;
 
-// The pose of the entity whose model-instance handle this is; null when none.
+// The pose of the entity whose model-instance handle this is, the view model's for the handles
+// past the entities (CG_MAX_ENTITIES up to CG_POSE_HANDLES); null when none.
 cpose_t *CG_GetPose(int localClientNum, int dobj);
 // The entity's flag word (bits 23 and 24 ask for rigid-body flags on its ragdoll bones).
 uint32_t CG_GetEntityFlags(int localClientNum, int entityNum);
