@@ -94,8 +94,7 @@ class RagdollTestModel {
 public:
     InMemoryModel model{5, "ragdoll_test_model"};
 
-    // Places the character at the origin; the client game's records must exist, and the model
-    // instances' strings.
+    // Places the character at the origin with its model instance, in the fixture's records.
     void Make(CgWorldFixture &clientGame, const vec3_t origin)
     {
         model.NameBones({"rd_pelvis", "rd_chest", "rd_head", "rd_knee", "rd_foot"}, 1, {0, 1, 0, 3});
