@@ -37,8 +37,6 @@ cg_attachments_t cg_attachmentsArray[MAX_LOCAL_CLIENTS];
 
 namespace {
 
-int s_testClientNum = -1;
-
 struct LocalClientRecords {
     CgameGlobals globals[MAX_LOCAL_CLIENTS];
     CgameStatic statics[MAX_LOCAL_CLIENTS];
@@ -106,12 +104,7 @@ centity_t *CG_GetEntity(int localClientNum, int entityIndex)
 int CG_GetClientNum(int localClientNum)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    return cgameGlob ? cgameGlob->clientNum : s_testClientNum;
-}
-
-void CG_SetClientNumForTest(int clientNum)
-{
-    s_testClientNum = clientNum;
+    return cgameGlob ? cgameGlob->clientNum : -1;
 }
 
 int CG_GetClientNumOfLocalPlayer(int localClientNum)

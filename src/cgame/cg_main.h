@@ -31,9 +31,6 @@ void CG_RegisterMemoryTracking();
 void CG_AllocLocalClientRecords();
 void CG_FreeLocalClientRecords();
 
-// Test-only: the client number reported while no records exist (-1 restores none).
-void CG_SetClientNumForTest(int clientNum);
-
 bool CG_IsRagdollTrajectory(const trajectory_t *trajectory);
 bool CG_IsEqualNonZero(int a, int b);
 

@@ -4,16 +4,17 @@
 // instance, the local client the events are for, the view cull and the developer text. Pose,
 // flags, ground entity, position history, bone and local client come from the client game's
 // records, the view cull from the renderer's view of the client; no client code sets the exclusion
-// mark and the developer text is not drawn. The dedicated server runs no client game: no pose, no
-// view (everything outside it).
+// mark. The dedicated server runs no client game: no pose, no view (everything outside it).
 #include <cstdint>
 
 #include "cgame/cg_entity_record.h"
 #include "universal/q_shared.h"
 
 struct DObj;
+struct ScreenPlacement;
 
-// The pose of the entity whose model-instance handle this is; null when none.
+// The pose of the entity whose model-instance handle this is, the view model's for the handles
+// past the entities (CG_MAX_ENTITIES up to CG_POSE_HANDLES); null when none.
 cpose_t *CG_GetPose(int localClientNum, int dobj);
 // The entity's flag word (bits 23 and 24 ask for rigid-body flags on its ragdoll bones).
 uint32_t CG_GetEntityFlags(int localClientNum, int entityNum);
@@ -30,20 +31,6 @@ void CG_DObjCalcBone(const cpose_t *pose, DObj *obj, int boneIndex);
 bool CG_IsFirstActiveLocalClient(int localClientNum);
 // Whether the point lies outside the local client's view by more than the margin.
 bool CG_IsPointOutsideView(int localClientNum, const vec3_t point, float margin);
-// Small developer text at the screen's left edge.
-void CG_DrawDevString(int localClientNum, float y, const char *text);
-
-// A client game a test stands in with; null restores the dedicated server's. Any entry left null
-// keeps the dedicated server's answer.
-struct CgRagdollServices {
-    cpose_t *(*getPose)(int localClientNum, int dobj);
-    uint32_t (*entityFlags)(int localClientNum, int entityNum);
-    bool (*exclusionMark)(int localClientNum, int entityNum);
-    int (*groundEntity)(int localClientNum, int entityNum);
-    bool (*historyPosition)(int localClientNum, int entityNum, int time, vec3_t position);
-    void (*calcBone)(const cpose_t *pose, DObj *obj, int boneIndex);
-    bool (*firstActiveLocalClient)(int localClientNum);
-    bool (*pointOutsideView)(int localClientNum, const vec3_t point, float margin);
-    void (*drawDevString)(int localClientNum, float y, const char *text);
-};
-void CG_SetRagdollServicesForTest(const CgRagdollServices *services);
+// Small developer text with its top-left corner at (x, y), virtual units from the placement's safe
+// area; a null colour is white.
+void CG_DrawDevString(const ScreenPlacement *placement, float x, float y, const char *text, const float *colour);

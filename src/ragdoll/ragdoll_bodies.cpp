@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cgame/cg_ragdoll_queries.h"
+#include "client/cl_scrplace.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -246,10 +247,11 @@ void Ragdoll_DrawDebugStats()
     }
     char line[64];
     snprintf(line, sizeof(line), "RB Total: %d", total);
-    CG_DrawDevString(0, RAGDOLL_STATS_TOTAL_Y, line);
+    // At the screen's left edge, in white.
+    CG_DrawDevString(&g_scrPlaceFull, 0.0f, RAGDOLL_STATS_TOTAL_Y, line, nullptr);
     snprintf(line, sizeof(line), "RB State: %d %d %d %d %d %d", perState[0], perState[1], perState[2], perState[3],
              perState[4], perState[5]);
-    CG_DrawDevString(0, RAGDOLL_STATS_STATES_Y, line);
+    CG_DrawDevString(&g_scrPlaceFull, 0.0f, RAGDOLL_STATS_STATES_Y, line, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -76,8 +76,19 @@ TEST_F(CgEntityQueriesTest, AnEntitysPlacementFlagsAndGroundComeFromItsRecordWhi
             EXPECT_EQ(angles[1], 90.0f) << c.what;
         }
     }
-    EXPECT_EQ(CG_GetPose(0, 40), &present->pose);
-    EXPECT_EQ(CG_GetPose(0, CG_MAX_ENTITIES), nullptr);
+    // The handles past the entities address the view model's pose.
+    const struct {
+        int handle;
+        const cpose_t *pose;
+    } poses[] = {
+        {40, &present->pose},
+        {CG_MAX_ENTITIES, &cgameGlob->viewModelPose},
+        {CG_POSE_HANDLES - 1, &cgameGlob->viewModelPose},
+        {CG_POSE_HANDLES, nullptr},
+        {-1, nullptr},
+    };
+    for (const auto &p : poses)
+        EXPECT_EQ(CG_GetPose(0, p.handle), p.pose) << p.handle;
     EXPECT_EQ(CG_GetEntityFlags(0, 40) & (1u << 23), 1u << 23);
     EXPECT_EQ(CG_GetEntityGroundEntity(0, 40), 7);
     EXPECT_EQ(CG_GetEntityGroundEntity(0, -5), 1023);
@@ -307,6 +318,7 @@ TEST(CgEntityQueriesWithoutClientGame, NothingIsAvailable)
     vec3_t axis[3];
     EXPECT_FALSE(CG_DObjGetWorldTagMatrix(0, 40, 1u, axis, origin));
     EXPECT_EQ(CG_GetPose(0, 40), nullptr);
+    EXPECT_EQ(CG_GetPose(0, CG_MAX_ENTITIES), nullptr) << "nor the view model's";
     EXPECT_EQ(CG_GetEntityFlags(0, 40), 0u);
     EXPECT_EQ(CG_GetClientTime(0), 0);
     EXPECT_EQ(CG_GetFrameTime(0), 0);

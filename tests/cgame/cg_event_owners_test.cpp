@@ -12,7 +12,6 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_ragdoll_queries.h"
 #include "cgame/cg_weapon_switch.h"
 #include "cgame_mp/cg_offhand_mp.h"
 #include "client/client.h"
@@ -192,14 +191,10 @@ TEST_F(CgEventOwnersTest, RagdollEventsFlagTheBodyAndABoltPinsItsBone)
     Run(actor, EV_IMMEDIATE_RAGDOLL, 0);
     EXPECT_EQ(body.flags, static_cast<uint32_t>(RAGDOLL_FLAG_NO_INITIAL_VELOCITY));
 
-    CgRagdollServices services{};
-    services.firstActiveLocalClient = [](int localClientNum) { return localClientNum == 0; };
-    CG_SetRagdollServicesForTest(&services);
     centity_t *bolt = Entity(71, ET_GENERAL);
     bolt->nextState.otherEntityNum = 70;
     bolt->nextState.index = 9;
     Run(bolt, EV_BOLT_IMPALE, 0);
-    CG_SetRagdollServicesForTest(nullptr);
     EXPECT_EQ(body.tieRequest.entityNum, 71);
     EXPECT_EQ(body.tieRequest.parameter, 9);
     actor->pose = cpose_t{};

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "EffectsCore/fx_marks_test_support.h"
-#include "cgame/cg_ragdoll_queries.h"
 #include "cgame_mp/cg_debug_overlays_mp.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_variable.h"
@@ -157,15 +156,11 @@ TEST_F(CgScriptUsageTest, AskedForBothInstancesAreListedWithTheStringUsage)
     EXPECT_EQ(0, recorder.CountText("Server Vars:")) << "an effects profile takes the screen";
 }
 
-std::vector<std::string> g_devStrings;
-
 TEST_F(CgFullScreenDebugTest, TheFullScreenOverlaysEndWithTheRagdollCountsUnlessAnEffectsProfileTakesTheScreen)
 {
     if (!ragdoll_debug)
         Ragdoll_RegisterDvars();
-    CgRagdollServices services{};
-    services.drawDevString = [](int, float, const char *text) { g_devStrings.push_back(text); };
-    CG_SetRagdollServicesForTest(&services);
+    UiDrawRecorder recorder;
     Dvar_SetInt(ragdoll_debug, 1);
     struct Case {
         int profile;
@@ -174,14 +169,13 @@ TEST_F(CgFullScreenDebugTest, TheFullScreenOverlaysEndWithTheRagdollCountsUnless
     for (const Case &c : cases) {
         SCOPED_TRACE(c.profile);
         Dvar_SetInt(fx_profile, c.profile);
-        g_devStrings.clear();
+        recorder.Clear();
         CG_DrawFullScreenDebugOverlays(0);
-        EXPECT_EQ(std::count_if(g_devStrings.begin(), g_devStrings.end(),
-                                [](const std::string &s) { return s.rfind("RB Total: ", 0) == 0; }),
+        EXPECT_EQ(std::count_if(recorder.Draws().begin(), recorder.Draws().end(),
+                                [](const RecordedDraw &d) { return d.text.rfind("RB Total: ", 0) == 0; }),
                   c.ragdolls ? 1 : 0);
     }
     Dvar_SetInt(ragdoll_debug, 0);
-    CG_SetRagdollServicesForTest(nullptr);
 }
 
 } // namespace

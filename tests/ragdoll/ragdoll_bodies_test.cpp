@@ -3,8 +3,11 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "client/cl_scrplace.h"
+#include "gfx_d3d/r_font.h"
 #include "support/cl_debug_capture.h"
 #include "physics/phys_world.h"
 #include "qcommon/com_dvars.h"
@@ -14,6 +17,8 @@
 #include "ragdoll/ragdoll_test_support.h"
 #include "server/sv_thread_test_support.h"
 #include "support/bsp_writer.h"
+#include "support/ui_draw_recorder.h"
+#include "ui/ui_fonts.h"
 #include "zk/physics/include/physics_system.h"
 
 namespace {
@@ -256,28 +261,33 @@ TEST_F(RagdollBodiesTest, TheUpdateStepsBodiesOnlyWithTheClientGameUpAndUnpaused
     EXPECT_EQ(body->stateMsec, 100);
 }
 
-namespace {
-std::vector<std::string> g_devLines;
-}
-
 TEST_F(RagdollBodiesTest, TheStatisticsOverlayCountsBodiesByStateWhileDebugIsOn)
 {
-    CgRagdollServices services = kRagdollTestGame;
-    services.drawDevString = [](int, float y, const char *text) {
-        g_devLines.push_back(std::to_string(static_cast<int>(y)) + " " + text);
-    };
-    CG_SetRagdollServicesForTest(&services);
-    g_devLines.clear();
+    UiDrawRecorder recorder;
+    Font font{};
+    font.pixelHeight = 16;
+    Font *const savedFont = std::exchange(g_uiFonts.console, &font);
     Ragdoll_Create(0, 130, false, false);
     Ragdoll_SetState(Ragdoll_HandleToBody(Ragdoll_Create(0, 131, false, false)), BS_FROZEN);
     Ragdoll_Create(0, kRagdollEntity, false, false);
     Ragdoll_DrawDebugStats();
-    EXPECT_TRUE(g_devLines.empty());
+    EXPECT_TRUE(recorder.Draws().empty());
     Dvar_SetInt(ragdoll_debug, 1);
     Ragdoll_DrawDebugStats();
     Dvar_SetInt(ragdoll_debug, 0);
-    EXPECT_EQ(g_devLines, (std::vector<std::string>{"72 RB Total: 3", "84 RB State: 0 1 1 0 0 1"}));
-    CG_SetRagdollServicesForTest(&kRagdollTestGame);
+    g_uiFonts.console = savedFont;
+    // Small developer text at the whole screen's left edge, the lines' tops at 72 and 84.
+    std::vector<std::string> lines;
+    for (const RecordedDraw &draw : recorder.Draws()) {
+        EXPECT_EQ(draw.x, ScrPlace_ApplyX(&g_scrPlaceFull, 0.0f, SCRPLACE_ALIGN_LEFT)) << draw.text;
+        EXPECT_NEAR(draw.yScale, 0.563f * g_scrPlaceFull.virtualToRealScale[1], 1e-5f) << draw.text;
+        const float top = draw.y - static_cast<float>(font.pixelHeight) * draw.yScale;
+        for (float y : {72.0f, 84.0f}) {
+            if (std::fabs(top - ScrPlace_ApplyY(&g_scrPlaceFull, y, SCRPLACE_ALIGN_LEFT)) < 0.01f)
+                lines.push_back(std::to_string(static_cast<int>(y)) + " " + draw.text);
+        }
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"72 RB Total: 3", "84 RB State: 0 1 1 0 0 1"}));
 }
 
 // With ragdoll_debug at 2 a simulating body hangs from bone 3; back at 0 the hold goes.
@@ -307,16 +317,16 @@ TEST_F(RagdollBodiesTest, TheHandleMovesToAnotherPoseAndTheBodyRebindsToItsInsta
 {
     const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
     cpose_t corpse = {};
-    game.pose.isRagdoll = true;
-    game.pose.ragdollHandle = handle;
-    Ragdoll_TransferHandle(&game.pose, &corpse, 77);
+    pose->isRagdoll = true;
+    pose->ragdollHandle = handle;
+    Ragdoll_TransferHandle(pose, &corpse, 77);
     EXPECT_TRUE(corpse.isRagdoll);
     EXPECT_EQ(corpse.ragdollHandle, handle);
-    EXPECT_FALSE(game.pose.isRagdoll);
-    EXPECT_EQ(game.pose.ragdollHandle, 0);
+    EXPECT_FALSE(pose->isRagdoll);
+    EXPECT_EQ(pose->ragdollHandle, 0);
     EXPECT_EQ(Ragdoll_HandleToBody(handle)->dobj, 77);
     EXPECT_FALSE(Ragdoll_RebindSkeleton(handle)); // entity 77 has no model instance
-    Ragdoll_TransferHandle(&corpse, &game.pose, kRagdollEntity);
+    Ragdoll_TransferHandle(&corpse, pose, kRagdollEntity);
     Ragdoll_HandleToBody(handle)->bones[1].animBones[0] = 9;
     EXPECT_TRUE(Ragdoll_RebindSkeleton(handle));
     EXPECT_EQ(Ragdoll_HandleToBody(handle)->bones[1].animBones[0], 1);
@@ -331,13 +341,14 @@ namespace {
 class RagdollRoomTest : public RagdollClientGameTest {
 protected:
     std::optional<BspLoadScope> m_scope;
+    static constexpr vec3_t kStart = {-80.0f, 80.0f, 60.0f};
 
     void SetUp() override
     {
         RagdollClientGameTest::SetUp();
         m_scope.emplace();
         m_scope->LoadMap(BspMapBuilder::Room().Write());
-        Vec3Set(game.pose.origin, -80.0f, 80.0f, 60.0f);
+        RagdollTest_StandAt(kStart);
     }
     void TearDown() override
     {
@@ -358,7 +369,6 @@ TEST_F(RagdollRoomTest, WithFlagFourTheCaptureTakesOneStepAndTheBodiesStartStill
     const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
     RagdollBody *body = Ragdoll_HandleToBody(handle);
     Ragdoll_SetFlags(handle, RAGDOLL_FLAG_NO_INITIAL_VELOCITY, true);
-    Vec3Set(game.offset, 0.0f, 0.0f, 0.0f);
     Ragdoll_StepBody(body, 20);
     ASSERT_EQ(body->state, BS_SIMULATING);
     EXPECT_EQ(body->captureMsec, 1);
@@ -380,12 +390,14 @@ TEST_F(RagdollRoomTest, TheTwoCapturesGiveTheBodiesTheirClampedVelocity)
         {{0.0f, 0.0f, 8.0f}, 100, {0.0f, 0.0f, 50.0f}},
     };
     for (const Row &row : rows) {
-        Vec3Set(game.offset, 0.0f, 0.0f, 0.0f);
+        RagdollTest_StandAt(kStart);
         const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
         RagdollBody *body = Ragdoll_HandleToBody(handle);
         Ragdoll_StepBody(body, row.msec);
         ASSERT_EQ(body->state, BS_VELOCITY_CAPTURE);
-        Vec3Copy(row.moved, game.offset);
+        vec3_t moved;
+        Vec3Add(kStart, row.moved, moved);
+        RagdollTest_StandAt(moved);
         Ragdoll_StepBody(body, row.msec);
         ASSERT_EQ(body->state, BS_SIMULATING) << row.msec;
         EXPECT_EQ(body->captureMsec, row.msec);
@@ -449,46 +461,32 @@ TEST_F(RagdollRoomTest, JointFrictionBlendsUpToTwiceTheDefinitionsOverTheLerpTim
     EXPECT_FLOAT_EQ(body->joints[2].constraint->m_friction, scale * 0.2f * 2.0f);
 }
 
-namespace {
-
-cpose_t s_corpsePose;
-
-cpose_t *ActorOrCorpsePose(int localClientNum, int dobj)
-{
-    return dobj == 77 ? &s_corpsePose : RagdollTest_GetPose(localClientNum, dobj);
-}
-
-} // namespace
-
 TEST_F(RagdollBodiesTest, AnActorsRagdollGoesToItsCorpseWhichGivesBackTheBodyItHeld)
 {
-    CgRagdollServices services = kRagdollTestGame;
-    services.getPose = ActorOrCorpsePose;
-    CG_SetRagdollServicesForTest(&services);
-    s_corpsePose = {};
+    const vec3_t corpseOrigin = {0.0f, 30.0f, 0.0f};
+    cpose_t &corpse = clientGame.Place(77, corpseOrigin).pose;
     const RagdollHandle held = Ragdoll_Create(0, 140, false, false);
     const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
     ASSERT_EQ(Ragdoll_CountBodies(), 2);
-    s_corpsePose.isRagdoll = true;
-    s_corpsePose.ragdollHandle = held;
+    corpse.isRagdoll = true;
+    corpse.ragdollHandle = held;
 
     // An actor without a ragdoll, or numbers naming no entity, leave the corpse's body.
     Ragdoll_TransferToCorpse(0, kRagdollEntity, 77);
     Ragdoll_TransferToCorpse(0, 1023, 77);
-    game.pose.isRagdoll = true;
-    game.pose.ragdollHandle = handle;
-    Ragdoll_TransferToCorpse(0, kRagdollEntity, 78);
+    pose->isRagdoll = true;
+    pose->ragdollHandle = handle;
+    Ragdoll_TransferToCorpse(0, kRagdollEntity, -1);
     Ragdoll_TransferToCorpse(0, kRagdollEntity, kRagdollEntity);
-    EXPECT_EQ(s_corpsePose.ragdollHandle, held);
-    EXPECT_EQ(game.pose.ragdollHandle, handle);
+    EXPECT_EQ(corpse.ragdollHandle, held);
+    EXPECT_EQ(pose->ragdollHandle, handle);
     EXPECT_EQ(Ragdoll_CountBodies(), 2);
 
     Ragdoll_TransferToCorpse(0, kRagdollEntity, 77);
-    EXPECT_TRUE(s_corpsePose.isRagdoll);
-    EXPECT_EQ(s_corpsePose.ragdollHandle, handle);
+    EXPECT_TRUE(corpse.isRagdoll);
+    EXPECT_EQ(corpse.ragdollHandle, handle);
     EXPECT_EQ(Ragdoll_HandleToBody(handle)->dobj, 77);
-    EXPECT_FALSE(game.pose.isRagdoll);
-    EXPECT_EQ(game.pose.ragdollHandle, 0);
+    EXPECT_FALSE(pose->isRagdoll);
+    EXPECT_EQ(pose->ragdollHandle, 0);
     EXPECT_EQ(Ragdoll_CountBodies(), 1) << "the body the corpse held is given back";
-    CG_SetRagdollServicesForTest(&kRagdollTestGame);
 }

@@ -22,19 +22,16 @@ namespace {
 struct RagdollRoom {
     FilesTestFileSystem fs;
     RagdollTestModel character;
-    RagdollTestCharacter game;
-    std::optional<CgWorldFixture> clientGame;
+    std::optional<CgWorldFixture> clientGame; // goes first, with the model instance of the character
 
     void Start(float x, float y, float z)
     {
         PhysTest_StartMainLoopWithSampleMap(fs);
         DObj_InitStrings(); // the client game's model instances' strings
-        character.Make();
-        RagdollTestCharacter::Current() = &game;
-        CG_SetRagdollServicesForTest(&kRagdollTestGame);
         clientGame.emplace();
+        const vec3_t origin = {x, y, z};
+        character.Make(*clientGame, origin);
         RagdollTest_SetView(*clientGame, x, y, z);
-        Vec3Set(game.pose.origin, x, y, z);
         Ragdoll_ClientInit();
         RagdollTest_TypeCharacterDef();
     }
@@ -129,18 +126,20 @@ TEST(RagdollEndToEnd, ABodyFallsToTheFloorAndFreezes)
         EXPECT_LT(lowest, 20.0f);
 
         // The frozen pose still reaches the skeleton, and no bone another writer claimed.
-        room.game.pose.isRagdoll = true;
-        room.game.pose.ragdollHandle = handle;
-        // A new evaluation: a new time stamp empties the skeleton's bit sets.
-        ASSERT_FALSE(DObjSkelExists(room.character.obj, 2));
-        DObjCreateSkel(room.character.obj, reinterpret_cast<DObjAnimMat *>(room.character.skel.data()), 2);
+        cpose_t &pose = RagdollTest_Pose();
+        pose.isRagdoll = true;
+        pose.ragdollHandle = handle;
+        // A new frame: a new skeleton with empty bit sets.
+        DObj *obj = RagdollTestModel::Obj();
+        CL_StartSkelFrame(0);
         uint32_t wanted[DOBJ_PART_BITS_WORDS] = {};
         for (int bone = 0; bone < 4; ++bone)
             wanted[bone >> 5] |= 0x80000000u >> (bone & 31);
-        ASSERT_TRUE(DObjClaimFinalBone(room.character.obj, wanted, 3)); // someone else's knee
-        DObjAnimMat *skel = DObjGetSkelMat(room.character.obj);
+        DObjAnimMat *skel = nullptr;
+        ASSERT_EQ(CL_GetDObjSkeleton(obj, wanted, &skel), 0);
+        ASSERT_TRUE(DObjClaimFinalBone(obj, wanted, 3)); // someone else's knee
         skel[3].trans[2] = 1234.0f;
-        Ragdoll_ApplyToSkeleton(&room.game.pose, room.character.obj, wanted);
+        Ragdoll_ApplyToSkeleton(&pose, obj, wanted);
         EXPECT_EQ(skel[0].trans[2], position[2]);
         EXPECT_EQ(skel[3].trans[2], 1234.0f);
         EXPECT_FLOAT_EQ(skel[1].transWeight * Vec4LengthSq(skel[1].quat), 2.0f);

@@ -48,9 +48,13 @@ TEST_F(RagdollImpulsesTest, AnExplosionConsidersOnlyTheFourNearestBodies)
 {
     Dvar_SetInt(ragdoll_max_simulating, 32);
     std::vector<RagdollBody *> bodies;
-    for (float x : {50.0f, 10.0f, 40.0f, 20.0f, 30.0f})
+    for (float x : {50.0f, 10.0f, 40.0f, 20.0f})
         bodies.push_back(FrozenAt(this, x));
-    game.cullX = 30.0f; // the third nearest lies outside the view
+    bodies.push_back(FrozenAt(this, 0.0f, 30.0f));
+    // The view keeps y below 15 (margin included): the third nearest, 30 along y, lies outside it.
+    DpvsViewState &view = dpvsGlob.views[0][SCENE_VIEW_CAMERA];
+    view.frustumPlanes[0] = DpvsClipPlane{{0.0f, -1.0f, 0.0f}, -85.0f, {}, 0};
+    view.frustumPlaneCount = 1;
     Explode(kOrigin, 0.0f, 200.0f);
     EXPECT_EQ(bodies[1]->state, BS_SIMULATING); // 10
     EXPECT_EQ(bodies[3]->state, BS_SIMULATING); // 20

@@ -40,16 +40,20 @@ protected:
 };
 
 // ---------------------------------------------------------------------------------------------
-// A client game with one character: entity kRagdollEntity's model instance of five bones (pelvis
-// at the pose's origin, chest and head above, knee and foot below), its pose, and a single-bone
-// evaluation that writes the base pose at the pose's place into the skeleton, moved by a test's
-// offset. Definition 1 holds the four-bone ragdoll of that character. The client game's view looks
-// along +x from the origin unless a test moves it.
+// A client game with one character: entity kRagdollEntity in the client game's records, standing
+// on nothing, with a model instance of five bones (pelvis at the entity's origin, chest and head
+// above, knee and foot below) that the client game's own bone evaluation poses. Definition 1 holds
+// the four-bone ragdoll of that character. Local client 0 is active; the client game's view looks
+// along +x from the origin unless a test moves it, and the renderer's camera view has no planes,
+// so nothing lies outside it until a test gives it one.
 #include <cstring>
 #include <vector>
 
-#include "cgame/cg_ragdoll_queries.h"
+#include "cgame/cg_main.h"
+#include "client/cl_skel.h"
+#include "client/client.h"
 #include "clientscript/scr_stringlist.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "qcommon/com_dobj.h"
 #include "physics/phys_world.h"
 #include "qcommon/dvar.h"
@@ -58,51 +62,11 @@ protected:
 #include "support/phys_game_world.h"
 #include "support/xmodel_in_memory.h"
 #include "xanim/xanim_test_support.h"
-#include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
 #include "xanim/dobj_skel.h"
 
 constexpr int kRagdollEntity = 40;
-
-struct RagdollTestCharacter {
-    cpose_t pose = {};
-    vec3_t offset = {}; // added to every evaluated bone
-    float cullX = 1e9f; // points at this x lie outside the view
-    int groundEntity = 1023;
-    uint32_t entityFlags = 0;
-
-    static RagdollTestCharacter *&Current()
-    {
-        static RagdollTestCharacter *current;
-        return current;
-    }
-};
-
-inline cpose_t *RagdollTest_GetPose(int, int dobj)
-{
-    RagdollTestCharacter *c = RagdollTestCharacter::Current();
-    return c && dobj == kRagdollEntity ? &c->pose : nullptr;
-}
-
-inline void RagdollTest_CalcBone(const cpose_t *pose, DObj *obj, int bone)
-{
-    DObjAnimMat *skel = DObjGetSkelMat(obj);
-    if (!skel)
-        return;
-    DObjAnimMat base;
-    DObjGetBasePoseMatrix(obj, bone, &base);
-    vec3_t axis[3];
-    AnglesToAxis(pose->angles, axis);
-    const RagdollTestCharacter *c = RagdollTestCharacter::Current();
-    for (int i = 0; i < 3; ++i)
-        skel[bone].trans[i] = pose->origin[i] + base.trans[0] * axis[0][i] + base.trans[1] * axis[1][i] +
-                              base.trans[2] * axis[2][i] + c->offset[i];
-    vec4_t poseQuat;
-    AnglesToQuat(pose->angles, poseQuat);
-    DObjQuatMul(poseQuat, base.quat, skel[bone].quat);
-    skel[bone].transWeight = 2.0f;
-}
 
 inline void RagdollTest_SetView(CgWorldFixture &clientGame, float x, float y, float z)
 {
@@ -111,29 +75,27 @@ inline void RagdollTest_SetView(CgWorldFixture &clientGame, float x, float y, fl
     clientGame.SetView(origin, forward);
 }
 
-inline const CgRagdollServices kRagdollTestGame = {
-    RagdollTest_GetPose,
-    [](int, int entityNum) -> uint32_t {
-        return entityNum == kRagdollEntity ? RagdollTestCharacter::Current()->entityFlags : 0;
-    },
-    nullptr,
-    [](int, int) { return RagdollTestCharacter::Current()->groundEntity; },
-    nullptr,
-    RagdollTest_CalcBone,
-    [](int localClientNum) { return localClientNum == 0; },
-    [](int, const vec3_t point, float) { return point[0] == RagdollTestCharacter::Current()->cullX; },
-    nullptr,
-};
+// The character's pose, its entity's in the client game's records.
+inline cpose_t &RagdollTest_Pose()
+{
+    return CG_GetEntity(0, kRagdollEntity)->pose;
+}
 
-// The character's model instance, its skeleton buffer and the ragdoll definition lines.
+// The character stands at the place as the next frame sees it: a new skeleton frame, so its bones
+// are worked out again from the pose.
+inline void RagdollTest_StandAt(const vec3_t origin)
+{
+    Vec3Copy(origin, RagdollTest_Pose().origin);
+    CL_StartSkelFrame(0);
+}
+
+// The character's model and its entity in the client game.
 class RagdollTestModel {
 public:
     InMemoryModel model{5, "ragdoll_test_model"};
-    std::vector<DObjModel> models;
-    std::vector<uint8_t> skel;
-    DObj *obj = nullptr;
 
-    void Make()
+    // Places the character at the origin with its model instance, in the fixture's records.
+    void Make(CgWorldFixture &clientGame, const vec3_t origin)
     {
         model.NameBones({"rd_pelvis", "rd_chest", "rd_head", "rd_knee", "rd_foot"}, 1, {0, 1, 0, 3});
         model.Local(1, {0, 0, 0, 32767}, {0.0f, 0.0f, 20.0f});
@@ -143,16 +105,15 @@ public:
         const float heights[5] = {0.0f, 20.0f, 32.0f, -20.0f, -38.0f};
         for (int i = 0; i < 5; ++i)
             model.Get()->basePose[i].trans[2] = heights[i];
-        models.assign(1, DObjModel{});
-        models[0].model = model.Get();
-        obj = Com_ClientDObjCreate(models.data(), 1, nullptr, kRagdollEntity, 0);
-        skel.assign(DObjGetAllocSkelSize(obj) + 16, 0);
-        DObjCreateSkel(obj, reinterpret_cast<DObjAnimMat *>(skel.data()), 1);
+        centity_t &cent = clientGame.Place(kRagdollEntity, origin);
+        cent.nextState.groundEntityNum = 1023;
+        clientGame.GiveModel(kRagdollEntity, model.Get());
+        RagdollTest_StandAt(origin);
     }
-    void Free()
+    static DObj *Obj() { return Com_GetClientDObj(kRagdollEntity, 0); }
+    void Free(CgWorldFixture &clientGame)
     {
-        Com_SafeClientDObjFree(kRagdollEntity, 0);
-        obj = nullptr;
+        clientGame.Remove(kRagdollEntity);
         model.ReleaseNames();
     }
 };
@@ -184,19 +145,19 @@ class RagdollClientGameTest : public XAnimTest {
 protected:
     PhysGameWorld world;
     RagdollTestModel character;
-    RagdollTestCharacter game;
     CgWorldFixture clientGame;
+    cpose_t *pose = nullptr;
 
     void SetUp() override
     {
         XAnimTest::SetUp();
         world.Start();
         Com_InitDObj();
-        character.Make();
-        RagdollTestCharacter::Current() = &game;
-        CG_SetRagdollServicesForTest(&kRagdollTestGame);
+        const vec3_t origin = {0.0f, 0.0f, 40.0f};
+        character.Make(clientGame, origin);
+        pose = &RagdollTest_Pose();
+        CL_LocalClient_SetFlags(0, LCF_ACTIVE);
         RagdollTest_SetView(clientGame, 0.0f, 0.0f, 0.0f);
-        Vec3Set(game.pose.origin, 0.0f, 0.0f, 40.0f);
         if (!Ragdoll_IsInitialised())
             Ragdoll_Init();
         Ragdoll_ClientInit();
@@ -207,9 +168,9 @@ protected:
         Dvar_SetInt(ragdoll_max_simulating, 16);
         Ragdoll_Shutdown();
         EXPECT_EQ(Phys_ObjListCount(), 0);
-        CG_SetRagdollServicesForTest(nullptr);
-        RagdollTestCharacter::Current() = nullptr;
-        character.Free();
+        dpvsGlob.views[0][SCENE_VIEW_CAMERA].frustumPlaneCount = 0;
+        CL_LocalClient_ClearFlags(0, LCF_ACTIVE);
+        character.Free(clientGame);
         Com_ShutdownDObj();
         world.Stop();
         XAnimTest::TearDown();
@@ -217,4 +178,3 @@ protected:
 
     static RagdollBody *Body(RagdollHandle handle) { return Ragdoll_HandleToBody(handle); }
 };
-

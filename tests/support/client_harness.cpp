@@ -124,7 +124,7 @@ void ClientHarness::Reset()
         Live_SetUserMuteListForTest(controller, nullptr, 0);
         Live_SetSignedInForTest(controller, false);
     }
-    CG_SetClientNumForTest(-1);
+    SetClientGameClientNum(-1);
 }
 
 void ClientHarness::UseLocalClient(int localClientNum, int controllerIndex)
@@ -189,7 +189,18 @@ void ClientHarness::MuteForController(int controllerIndex, std::initializer_list
 
 void ClientHarness::SetClientGameClientNum(int clientNum)
 {
-    CG_SetClientNumForTest(clientNum);
+    if (clientNum < 0) {
+        if (m_ownsClientGameRecords) {
+            CG_FreeLocalClientRecords();
+            m_ownsClientGameRecords = false;
+        }
+        return;
+    }
+    if (!CG_GetLocalClientGlobals(0)) {
+        CG_AllocLocalClientRecords();
+        m_ownsClientGameRecords = true;
+    }
+    CG_GetLocalClientGlobals(0)->clientNum = clientNum;
 }
 
 void ClientHarness::SignIn(int controllerIndex, bool signedIn)

@@ -1,8 +1,9 @@
 #pragma once
 // The client test harness: the local-client records, the controller layer, the session and lobby
 // model (session slots with their ids, addresses and hear masks; the game lobby and the party
-// with members, host address and hosting flag; the mute lists) and the client game's stand-in,
-// all put back to the dedicated server's start state when a harness is made and when it ends.
+// with members, host address and hosting flag; the mute lists) and the client game's own client
+// number, all put back to the dedicated server's start state when a harness is made and when it
+// ends.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -104,7 +105,8 @@ public:
 
     // The controller's own mute list.
     void MuteForController(int controllerIndex, std::initializer_list<uint64_t> xuids);
-    // The client game's own client number (-1: no client game).
+    // The client game's own client number, in client-game records the harness makes unless they
+    // exist (-1: the records it made go, as on the dedicated server).
     void SetClientGameClientNum(int clientNum);
     void SignIn(int controllerIndex, bool signedIn);
 
@@ -114,4 +116,5 @@ private:
     std::unique_ptr<ClientActive[]> m_clients;
     std::unique_ptr<ClientConnection[]> m_connections;
     std::unique_ptr<SessionData> m_savedServerSession;
+    bool m_ownsClientGameRecords = false;
 };
