@@ -105,60 +105,64 @@ protected:
 
 TEST_F(ClientConnectEndToEnd, ConnectsUploadsStatsAndIsListed)
 {
-    const int gamePort = FreeLoopbackUdpPort();
-    testclient::ShimRoad road(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
-    ServerProcess server(VRN_SERVER_EXE, ShimServerArguments("e2eclconnect", gamePort, road.ShimPort()),
-                         m_folder.Path(), true);
-    ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
+    // In a fresh process, like a real client: state another test left (a settings definition, a
+    // version) would make the client refuse the server.
+    InChild([&] {
+        const int gamePort = FreeLoopbackUdpPort();
+        testclient::ShimRoad road(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
+        ServerProcess server(VRN_SERVER_EXE, ShimServerArguments("e2eclconnect", gamePort, road.ShimPort()),
+                             m_folder.Path(), true);
+        ASSERT_TRUE(server.Started());
+        ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
 
-    ClientHarness harness;
-    // Statistics that deflate to about 49,300 bytes, so the upload takes all 41 packets: the
-    // stats layout's header, then 47,400 bytes of noise that does not compress, then zeros.
-    const ddlDef_t *ddl = StatsDdlTest_Install();
-    ASSERT_NE(ddl, nullptr);
-    std::vector<uint8_t> stats(LIVESTATS_BUFFER_SIZE, 0);
-    const uint32_t version = static_cast<uint32_t>(ddl->version);
-    const uint8_t header[8] = {uint8_t(version >> 24), uint8_t(version >> 16), uint8_t(version >> 8), uint8_t(version),
-                               uint8_t(DDL_CODE_VERSION >> 8), uint8_t(DDL_CODE_VERSION & 0xFF),
-                               uint8_t(DDL_MAGIC >> 8), uint8_t(DDL_MAGIC & 0xFF)};
-    std::copy(header, header + 8, stats.begin());
-    uint32_t seed = 12345;
-    for (int i = 8; i < 47400; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        stats[i] = static_cast<uint8_t>(seed >> 16);
-    }
-    ASSERT_TRUE(LiveStorage_SetStats(Com_LocalClient_GetControllerIndex(0), stats.data(), LIVESTATS_BUFFER_SIZE));
-    ClientHarnessRoad client(&harness, &road, 4321);
-    const netadr_t stranger = ClientHarness_PeerAddress(9);
-    EnginePrintCapture prints;
-    ASSERT_TRUE(client.RunUntil(CA_CHALLENGING, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
-    EXPECT_EQ(1, client.SentStartingWith("getchallenge"));
-    // A second challenge, from a stranger, does not count.
-    DeliverLine(stranger, "challengeResponse 77");
-    EXPECT_TRUE(prints.Saw("Unwanted challenge response received.  Ignored.\n"));
-    EXPECT_NE(77, CL_GetLocalClientConnection(0)->challenge);
+        ClientHarness harness;
+        // Statistics that deflate to about 49,300 bytes, so the upload takes all 41 packets: the
+        // stats layout's header, then 47,400 bytes of noise that does not compress, then zeros.
+        const ddlDef_t *ddl = StatsDdlTest_Install();
+        ASSERT_NE(ddl, nullptr);
+        std::vector<uint8_t> stats(LIVESTATS_BUFFER_SIZE, 0);
+        const uint32_t version = static_cast<uint32_t>(ddl->version);
+        const uint8_t header[8] = {uint8_t(version >> 24), uint8_t(version >> 16), uint8_t(version >> 8), uint8_t(version),
+                                   uint8_t(DDL_CODE_VERSION >> 8), uint8_t(DDL_CODE_VERSION & 0xFF),
+                                   uint8_t(DDL_MAGIC >> 8), uint8_t(DDL_MAGIC & 0xFF)};
+        std::copy(header, header + 8, stats.begin());
+        uint32_t seed = 12345;
+        for (int i = 8; i < 47400; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            stats[i] = static_cast<uint8_t>(seed >> 16);
+        }
+        ASSERT_TRUE(LiveStorage_SetStats(Com_LocalClient_GetControllerIndex(0), stats.data(), LIVESTATS_BUFFER_SIZE));
+        ClientHarnessRoad client(&harness, &road, 4321);
+        const netadr_t stranger = ClientHarness_PeerAddress(9);
+        EnginePrintCapture prints;
+        ASSERT_TRUE(client.RunUntil(CA_CHALLENGING, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
+        EXPECT_EQ(1, client.SentStartingWith("getchallenge"));
+        // A second challenge, from a stranger, does not count.
+        DeliverLine(stranger, "challengeResponse 77");
+        EXPECT_TRUE(prints.Saw("Unwanted challenge response received.  Ignored.\n"));
+        EXPECT_NE(77, CL_GetLocalClientConnection(0)->challenge);
 
-    ASSERT_TRUE(client.RunUntil(CA_SENDINGSTATS, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
-    EXPECT_EQ(1, client.SentStartingWith("connect \""));
-    DeliverLine(stranger, "connectResponse");
-    EXPECT_TRUE(prints.Saw("Dup connect received.  Ignored.\n"));
-    // A stranger's mask neither ends nor restarts the upload.
-    DeliverLine(stranger, "statresponse 0");
-    EXPECT_EQ(CA_SENDINGSTATS, CL_GetLocalClientConnectionState(0));
+        ASSERT_TRUE(client.RunUntil(CA_SENDINGSTATS, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
+        EXPECT_EQ(1, client.SentStartingWith("connect \""));
+        DeliverLine(stranger, "connectResponse");
+        EXPECT_TRUE(prints.Saw("Dup connect received.  Ignored.\n"));
+        // A stranger's mask neither ends nor restarts the upload.
+        DeliverLine(stranger, "statresponse 0");
+        EXPECT_EQ(CA_SENDINGSTATS, CL_GetLocalClientConnectionState(0));
 
-    ASSERT_TRUE(client.RunUntil(CA_CONNECTED, E2E_REPLY_TIMEOUT_MS))
-        << client.SentStartingWith("stats") << " stats packets\n" << prints.Text() << server.Output();
-    // Every one of the 41 slices went at least once, each again only while the server missed it.
-    EXPECT_GE(client.SentStartingWith("stats"), 41);
+        ASSERT_TRUE(client.RunUntil(CA_CONNECTED, E2E_REPLY_TIMEOUT_MS))
+            << client.SentStartingWith("stats") << " stats packets\n" << prints.Text() << server.Output();
+        // Every one of the 41 slices went at least once, each again only while the server missed it.
+        EXPECT_GE(client.SentStartingWith("stats"), 41);
 
-    const size_t mark = server.Output().size();
-    ASSERT_TRUE(server.Type("status"));
-    ASSERT_TRUE(server.WaitFor("num score ping", E2E_STEP_TIMEOUT_MS, mark)) << server.Output();
-    const size_t table = server.Output().find("num score ping", mark);
-    // The player's row: slot 0, from the address the server knows the client by.
-    EXPECT_TRUE(server.WaitFor("127.0.0.2:28960", E2E_STEP_TIMEOUT_MS, table)) << server.Output().substr(table);
-    EXPECT_EQ(std::string::npos, server.Output().find("EXE_BAD_STATS")) << server.Output();
+        const size_t mark = server.Output().size();
+        ASSERT_TRUE(server.Type("status"));
+        ASSERT_TRUE(server.WaitFor("num score ping", E2E_STEP_TIMEOUT_MS, mark)) << server.Output();
+        const size_t table = server.Output().find("num score ping", mark);
+        // The player's row: slot 0, from the address the server knows the client by.
+        EXPECT_TRUE(server.WaitFor("127.0.0.2:28960", E2E_STEP_TIMEOUT_MS, table)) << server.Output().substr(table);
+        EXPECT_EQ(std::string::npos, server.Output().find("EXE_BAD_STATS")) << server.Output();
+    });
 }
 
 TEST_F(ClientConnectEndToEnd, ReadsTheServersGameState)
