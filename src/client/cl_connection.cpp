@@ -20,6 +20,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
+#include "qcommon/files.h"
 #include "qcommon/dvar_cmds.h"
 #include "qcommon/net_fields.h"
 #include "qcommon/net_oob.h"
@@ -265,6 +266,8 @@ void CL_ServerLoadingNewMap(const char *mapName, const char *gametype)
     cl_waitingForMapLoad = 1;
     cl_serverChangingMaps = 1;
     CL_SetMapChangeHandled(0, 0);
+    if (!CL_IsServerRunning(0))
+        FS_SetServerMapChange(true);
 }
 
 void CL_InitGameType()
