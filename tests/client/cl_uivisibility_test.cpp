@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "bgame/bg_player_state.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_menu_state_mp.h"
@@ -28,6 +31,7 @@ class UiVisibilityTest : public RendererTest {
         CgameGlobals &cg = Cg();
         cg.snap = &cg.activeSnapshots[0];
         cg.predictedPlayerState.clientNum = 3;
+        cg.predictedPlayerState.viewlocked_entNum = 1023;
         cg.clientinfo[3].infoValid = 1;
         m_state = CL_GetLocalClientConnectionState(0);
         CL_SetLocalClientConnectionState(0, CA_ACTIVE);
@@ -111,12 +115,52 @@ TEST_F(UiVisibilityTest, ClientGameRowsSetTheirBits)
     EXPECT_FALSE(Bit(50));
     EXPECT_FALSE(Bit(47)) << "the UI is up";
     EXPECT_FALSE(Bit(39));
-    // A linked view clears the compass bit again after the row that set it.
+    // A remote view clears the compass bit again after the row that set it.
     Cg().clientinfo[3].UIVisibilityFlags = 0;
-    g_cgUiVisibilityState.linkedView = true;
+    Cg().predictedPlayerState.eFlags2 = 0x8;
     CL_UpdateUIVisibilityBits(0);
     EXPECT_TRUE(Bit(30));
     EXPECT_FALSE(Bit(44));
+}
+
+// The rows that read the predicted player state: the guided-missile and remote views, the
+// full-screen map of a location selection, and the EMP's HUD, which a remote-controlled view keeps
+// off.
+TEST_F(UiVisibilityTest, ThePredictedPlayerStateSetsItsRows)
+{
+    struct Case {
+        const char *name;
+        int eFlags2;
+        float aim;
+        int locationSelection;
+        int otherFlags;
+        std::vector<int> set;
+        std::vector<int> clear;
+    };
+    const Case cases[] = {
+        {"nothing", 0, 0.0f, 0, 0, {44}, {30, 52, 24, 32, 38, 55}},
+        {"steering a missile, not yet aimed", 0x40000, 0.9f, 0, 0, {44}, {30}},
+        {"steering a missile", 0x40000, 0.95f, 0, 0, {30, 44}, {}},
+        {"weapon view", 0x8, 0.0f, 0, 0, {30}, {44}},
+        {"flag 0x10", 0x10, 0.0f, 0, 0, {52}, {44}},
+        {"location selection", 0, 0.0f, 0x21, 0, {24, 32}, {}},
+        {"location selection without a map", 0, 0.0f, 0x2F, 0, {24}, {32}},
+        {"EMP", 0, 0.0f, 0, 0x40, {38, 55}, {}},
+        {"EMP in a remote-controlled view", 0x10000000, 0.0f, 0, 0x40, {}, {38, 55}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        player_state_t &ps = Cg().predictedPlayerState;
+        ps.eFlags2 = c.eFlags2;
+        ps.fWeaponPosFrac = c.aim;
+        ps.locationSelectionInfo = c.locationSelection;
+        ps.otherFlags = c.otherFlags;
+        CL_UpdateUIVisibilityBits(0);
+        for (int bit : c.set)
+            EXPECT_TRUE(Bit(bit)) << bit;
+        for (int bit : c.clear)
+            EXPECT_FALSE(Bit(bit)) << bit;
+    }
 }
 
 // Bits 37 and 36 follow the client game's answer whether the extra camera is drawn: only with the
