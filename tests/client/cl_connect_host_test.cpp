@@ -27,6 +27,7 @@
 #include "support/files_test_support.h"
 #include "server/sv_thread_test_support.h"
 #include "ui/ui_active.h"
+#include "ui/ui_loadscreen.h"
 #include "ui/ui_menus.h"
 
 namespace {
@@ -243,9 +244,9 @@ TEST_F(ConnectToHostTest, AnOfflineMapSpawnSetsUpTheLocalPlayerAndConnectsIt)
     cl_waitingForMapLoad = 0;
 }
 
-// A remote server's map change while a mod folder is in use is noted for the file system; the
-// own server's map spawn forgets it.
-TEST_F(ConnectToHostTest, TheFileSystemNotesARemoteMapChangeOnlyWithAModFolder)
+// A remote server's map change shows on the loading screen and, while a mod folder is in use, is
+// noted for the file system; the own server's map spawn forgets it.
+TEST_F(ConnectToHostTest, ARemoteMapChangeShowsTheMapAndIsNotedOnlyWithAModFolder)
 {
     for (const char *mod : {"mods/mymod", ""}) {
         SCOPED_TRACE(mod);
@@ -253,13 +254,17 @@ TEST_F(ConnectToHostTest, TheFileSystemNotesARemoteMapChangeOnlyWithAModFolder)
         fs.Prepare();
         FilesTest_SetDvarText("fs_game", mod);
         fs.Start();
+        UI_SetMapInfo("mp_room", "tdm");
         CL_ServerLoadingNewMap("mp_yard", "dm");
+        EXPECT_STREQ("mp_yard", UI_GetRememberedMapName());
+        EXPECT_STREQ("dm", UI_GetRememberedGameType());
         EXPECT_EQ(mod[0] != 0, FS_IsServerMapChange());
         CL_OnLocalMapSpawn("mp_room");
         EXPECT_FALSE(FS_IsServerMapChange());
         FilesTest_SetDvarText("fs_game", "");
         fs.Stop();
     }
+    UI_SetMapInfo("", "");
     cl_waitingForMapLoad = 0;
     cl_serverChangingMaps = 0;
 }
