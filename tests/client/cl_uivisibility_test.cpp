@@ -6,7 +6,10 @@
 
 #include <vector>
 
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_player_state.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_menu_state_mp.h"
@@ -161,6 +164,43 @@ TEST_F(UiVisibilityTest, ThePredictedPlayerStateSetsItsRows)
         for (int bit : c.clear)
             EXPECT_FALSE(Bit(bit)) << bit;
     }
+}
+
+// The weapon in hand: a TV-guided one has no reticle row, and a fully aimed launcher with the
+// javelin's overlay interface sets the full-aim row.
+TEST_F(UiVisibilityTest, TheWeaponInHandDecidesTheReticleAndFullAimRows)
+{
+    BG_RegisterDvars();
+    const int first = BG_GetNumWeapons();
+    static const char *const kNames[2] = {"uivis_launcher_mp", "uivis_tv_mp"};
+    WeaponDef defs[2] = {};
+    WeaponVariantDef variants[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        variants[i].szInternalName = kNames[i];
+        variants[i].weapDef = &defs[i];
+        ASSERT_EQ(first + i, BG_RegisterWeaponVariantDef(&variants[i]));
+    }
+    defs[0].adsOverlayInterface = 1;
+    defs[1].guidedMissileType = 6;
+    g_cgUiVisibilityState.reticle = true;
+    const struct {
+        int weapon;
+        float aim;
+        bool reticle;
+        bool fullAim;
+    } cases[] = {{0, 1.0f, true, true}, {0, 0.5f, true, false}, {1, 0.0f, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << kNames[c.weapon] << " aim " << c.aim);
+        Cg().predictedPlayerState.weapon = BG_MakeWeapon(first + c.weapon);
+        Cg().predictedPlayerState.fWeaponPosFrac = c.aim;
+        CL_UpdateUIVisibilityBits(0);
+        EXPECT_EQ(c.reticle, Bit(28));
+        EXPECT_EQ(c.fullAim, Bit(35));
+    }
+    Cg().predictedPlayerState.weapon = Weapon{};
+    for (int index = first; index < BG_GetNumWeapons(); ++index)
+        bg_weaponVariantDefs[index] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
 }
 
 // Bits 37 and 36 follow the client game's answer whether the extra camera is drawn: only with the
