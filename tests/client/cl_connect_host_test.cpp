@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "client/cl_connection.h"
 #include "client/cl_hunk_users.h"
@@ -24,6 +25,7 @@
 #include "qcommon/net_chan.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
+#include "support/ddl_builder.h"
 #include "support/files_test_support.h"
 #include "server/sv_thread_test_support.h"
 #include "ui/ui_active.h"
@@ -241,6 +243,17 @@ TEST_F(ConnectToHostTest, AnOfflineMapSpawnSetsUpTheLocalPlayerAndConnectsIt)
             EXPECT_TRUE(Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK));
         }
     }
+
+    // Stats the controller already holds are the ones it plays with.
+    sSessionModeState = m_sessionModes;
+    sGameModeState = m_gameModes;
+    const ddlDef_t *ddl = StatsDdlTest_Install();
+    std::vector<uint8_t> stats(static_cast<size_t>(DDL_GetBufferSize(ddl)), 0);
+    DDL_InitBuffer(stats.data(), static_cast<int>(stats.size()), ddl);
+    stats.back() = 0x5A;
+    ASSERT_TRUE(LiveStorage_SetStats(0, stats.data(), static_cast<int>(stats.size())));
+    CL_OnLocalMapSpawn("mp_yard");
+    EXPECT_EQ(0x5A, LiveStorage_GetStatsBuffer(0, STATS_LOCATION_NORMAL)[stats.size() - 1]);
     cl_waitingForMapLoad = 0;
 }
 

@@ -170,7 +170,6 @@ TEST_F(UiVisibilityTest, ThePredictedPlayerStateSetsItsRows)
 // javelin's overlay interface sets the full-aim row.
 TEST_F(UiVisibilityTest, TheWeaponInHandDecidesTheReticleAndFullAimRows)
 {
-    BG_RegisterDvars();
     const int first = BG_GetNumWeapons();
     static const char *const kNames[2] = {"uivis_launcher_mp", "uivis_tv_mp"};
     WeaponDef defs[2] = {};
