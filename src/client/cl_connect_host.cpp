@@ -12,8 +12,10 @@
 #include "client/cl_renderer.h"
 #include "client/cl_scrn.h"
 #include "client/client.h"
+#include "client_mp/party_data.h"
 #include "client_mp/party_members.h"
 #include "client_mp/party_menu_state.h"
+#include "ddl/livestats_storage.h"
 #include "game/g_dvars.h"
 #include "live/live_base.h"
 #include "live/live_session.h"
@@ -22,6 +24,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "qcommon/files.h"
 #include "qcommon/net_chan.h"
 #include "server/sv_main.h"
 #include "sound/snd_queue.h"
@@ -76,9 +79,19 @@ bool CL_ConnectToHost(int controllerIndex, const SessionInfo *hostInfo, netadr_t
     const int localClientNum = Com_ControllerIndex_GetLocalClientNum(controllerIndex);
     if (localClientNum == INVALID_LOCAL_CLIENT)
         return false;
+    // The lobby sends the client either to a dedicated server or into the game session it
+    // joined: with neither there is no game to connect to.
+    if (CL_LocalClient_IsActive(0) && !Party_ConnectingToDedicated() && !g_serverSession.dyn.sessionHandle) {
+        Com_PrintError(CON_CHANNEL_CLIENT, "CL_ConnectToHost: no game session and no dedicated server to join\n");
+        return false;
+    }
     SND_StopSounds(0);
-    // A server of our own ends before the client goes elsewhere.
-    SV_RequestKillServer();
+    // A server of our own ends before the client goes elsewhere: one step of it on this thread
+    // shuts it down.
+    if (Com_IsServerRunning()) {
+        SV_RequestKillServer();
+        SV_MainThreadFrame(0);
+    }
     cl_waitingForMapLoad = 0;
     CL_ResizeLocalClientMemory(mapData, CLIENT_ALLOC_FLAG_BOTH_SIZES);
     Con_ClearForLocalClient(localClientNum);
@@ -147,6 +160,20 @@ void CL_RecordSessionStart(int controllerIndex, bool isServer, const char *mapNa
 
 namespace {
 
+// Without a lobby nothing gives the local player a controller: offline, local client 0 plays with
+// controller 0 and the stats held on this machine.
+void CL_SetupOfflineSession()
+{
+    if (Com_SessionMode_IsOnlineGame() || Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK) ||
+        Com_GameMode_IsMode(GAMEMODE_LOCAL_SPLITSCREEN))
+        return;
+    Com_LocalClient_SetBeingUsed(0, true);
+    CL_SetLocalClientActive(0, true);
+    Com_LocalClient_SetControllerIndex(0, 0);
+    LiveStorage_StartOfflineStats(0);
+    Com_SessionMode_SetMode(SESSIONMODE_SYSTEMLINK, true);
+}
+
 // The own server restarted its map: the connection waits for the new game state.
 void CL_RestartOwnServerConnection()
 {
@@ -181,9 +208,11 @@ void CL_OnLocalMapSpawn(const char *mapName)
 {
     if (!CL_AnyLocalClientRunning())
         return;
+    FS_SetServerMapChange(false);
     Con_ClearForLocalClient(0);
     CL_LocalClient_ClearFlags(0, LCF_HUD_WITH_UI);
     CL_GetLocalClientState(0)->keyCatchers = 0;
+    CL_SetupOfflineSession();
     cl_waitingForMapLoad = 1;
     const bool active = CL_LocalClient_IsActive(0);
     const bool ownServer = !I_stricmp(cls.servername, "localhost");

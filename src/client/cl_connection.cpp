@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "client/cl_cgame_mp.h"
+#include "client/cl_scrn.h"
 #include "client/cl_server_load.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
@@ -20,9 +22,11 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
+#include "qcommon/files.h"
 #include "qcommon/dvar_cmds.h"
 #include "qcommon/net_fields.h"
 #include "qcommon/net_oob.h"
+#include "ui/ui_loadscreen.h"
 #include "ui/ui_text.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
@@ -265,6 +269,14 @@ void CL_ServerLoadingNewMap(const char *mapName, const char *gametype)
     cl_waitingForMapLoad = 1;
     cl_serverChangingMaps = 1;
     CL_SetMapChangeHandled(0, 0);
+    // A remote server's map: the loading screen shows it from now on. The level's zones stay:
+    // this client's map load brings none of its own, so the client game keeps what it runs on.
+    if (!CL_IsServerRunning(0)) {
+        CL_ClearExpectedHunkUsage();
+        FS_SetServerMapChange(true);
+        UI_SetMapInfo(mapName, gametype);
+    }
+    CL_UpdateScreen();
 }
 
 void CL_InitGameType()

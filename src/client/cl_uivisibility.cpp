@@ -1,6 +1,8 @@
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_player_queries.h"
 #include "cgame/cg_weapon_queries.h"
+#include "cgame/cg_weapon_select_alt.h"
+#include "cgame_mp/cg_compass.h"
 #include "cgame_mp/cg_menu_state_mp.h"
 #include "client/cl_uivisibility.h"
 
@@ -17,6 +19,8 @@
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
+#include "demo/demo_play.h"
+#include "bgame/bg_weapons.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -34,6 +38,11 @@ enum : int {
     TEAM_SHOUTCASTER = 9,
     PERK_ZOMBIES_HUD = 42,
     GAMETYPE_SETTING_TEAM_COUNT = 4,
+    // The view follows a remotely controlled entity: its own HUD shows, not the EMP's.
+    EF2_REMOTE_CONTROL = 0x10000000,
+    GUIDED_MISSILE_TV = 6,
+    // The four low bits of the location selection all set: no map is wanted.
+    LOCATION_SELECTION_NO_MAP = 0xF,
 };
 
 uint64_t s_computedBits[MAX_LOCAL_CLIENTS];
@@ -69,9 +78,22 @@ bool MissileCamera(const VisState &s)
     return CG_GetMissileCameraWeapon(s.localClientNum).weaponData != 0;
 }
 
-bool LinkedView(const VisState &s)
+bool RemoteView(const VisState &s)
 {
-    return MissileCamera(s) || g_cgUiVisibilityState.linkedView;
+    return CG_IsRemoteViewActive(s.localClientNum);
+}
+
+bool EmpHud(const VisState &s)
+{
+    return CG_IsEmpActive(s.localClientNum) && !(static_cast<uint32_t>(s.ps->eFlags2) & EF2_REMOTE_CONTROL) &&
+           !g_cgUiVisibilityState.empFlagByte4;
+}
+
+bool TvGuidedWeapon(const VisState &s)
+{
+    const Weapon weapon = s.ps->weapon;
+    return BG_GetWeaponIndex(weapon) && BG_ValidateWeaponNumber(weapon) &&
+           BG_GetWeaponDef(weapon)->guidedMissileType == GUIDED_MISSILE_TV;
 }
 
 bool FlagByte(int mask)
@@ -113,25 +135,28 @@ struct VisRow {
 const VisRow kVisRows[] = {
     {58, [](const VisState &s) { return s.ps->pm_type >= PM_DEAD_TYPE; }, false},
     {54, [](const VisState &) { return Com_SessionMode_IsZombiesGame(); }, false},
-    {30, [](const VisState &) { return g_cgUiVisibilityState.aimScoped; }, false},
+    {30, [](const VisState &s) { return CG_IsGuidedMissileView(s.ps); }, false},
     {59, MissileCamera, false},
-    {52, [](const VisState &) { return g_cgUiVisibilityState.playerFlag16; }, false},
-    {30, LinkedView, false},
+    {52, [](const VisState &s) { return CG_HasEFlags2Bit4(s.ps); }, false},
+    {30, RemoteView, false},
     {23, [](const VisState &s) { return CG_IsKillCamActive(s.localClientNum); }, false},
-    {24, [](const VisState &) { return g_cgUiVisibilityState.fullScreenMap; }, false},
+    {24, [](const VisState &s) { return CG_IsFullScreenMapActive(s.localClientNum); }, false},
     {25, [](const VisState &s) { return CG_IsFlashbanged(s.localClientNum) || CG_ShouldShowFlashbangEffect(s.localClientNum); }, false},
-    {38, [](const VisState &s) { return CG_IsEmpActive(s.localClientNum) && g_cgUiVisibilityState.empHud; }, false},
-    {55, [](const VisState &s) { return CG_IsEmpActive(s.localClientNum) && g_cgUiVisibilityState.empHud && !Bit(s, 54); }, false},
+    {38, EmpHud, false},
+    {55, [](const VisState &s) { return EmpHud(s) && !Bit(s, 54); }, false},
     {56, [](const VisState &s) { return CG_IsThirdPerson(s.localClientNum); }, false},
     {26, [](const VisState &s) { return (CL_GetLocalClientState(s.localClientNum)->keyCatchers & CATCH_UI) != 0; }, false},
     {27, [](const VisState &) { return FlagByte(2 | 8 | 16); }, false},
     {49, [](const VisState &) { return FlagByte(16); }, false},
     {50, [](const VisState &) { return FlagByte(2); }, false},
-    {28, [](const VisState &) { return g_cgUiVisibilityState.reticle; }, false},
+    {28, [](const VisState &s) { return g_cgUiVisibilityState.reticle && !TvGuidedWeapon(s); }, false},
     {29, [](const VisState &) { return g_cgUiVisibilityState.playerFlag4000; }, false},
     {31, [](const VisState &) { return g_cgUiVisibilityState.weaponDefFlag; }, false},
-    {32, [](const VisState &) { return g_cgUiVisibilityState.row32; }, false},
-    {35, [](const VisState &) { return g_cgUiVisibilityState.fullAim; }, false},
+    {32, [](const VisState &s) {
+         const int selection = s.ps->locationSelectionInfo;
+         return selection && (selection & LOCATION_SELECTION_NO_MAP) != LOCATION_SELECTION_NO_MAP;
+     }, false},
+    {35, [](const VisState &s) { return CG_IsAdsJavelin(s.localClientNum); }, false},
     {37, [](const VisState &s) { return CG_ShouldDrawExtraCam(s.localClientNum); }, false},
     {38, [](const VisState &) { return ViewOverride(); }, false},
     {36, [](const VisState &s) {
@@ -146,14 +171,14 @@ const VisRow kVisRows[] = {
     {43, [](const VisState &s) { return Team(s) == TEAM_SHOUTCASTER; }, false},
     {44, CompassShown, false},
     {45, [](const VisState &) { return Dvar_IsOnByName("ui_hud_showobjicons", false); }, false},
-    {44, [](const VisState &s) { return LinkedView(s) || g_cgUiVisibilityState.playerFlag16; }, true},
+    {44, [](const VisState &s) { return RemoteView(s) || CG_HasEFlags2Bit4(s.ps); }, true},
     {48, [](const VisState &) { return Dvar_IsOnByName("ui_hud_obituaries", false); }, false},
     {46, ScoreboardShown, false},
     {51, [](const VisState &) { return Com_GametypeSettings_HasMember("wagermatchhud") && Com_GametypeSettings_GetValueByName("wagermatchhud", false) != 0; }, false},
     {62, [](const VisState &s) { return Bit(s, 54) && CG_ClientHasPerk(s.localClientNum, s.ps->clientNum, PERK_ZOMBIES_HUD); }, false},
     {33, [](const VisState &) { return Demo_IsPlaying(); }, false},
     {34, [](const VisState &) { return Demo_IsRenderMovieMode(); }, false},
-    {21, [](const VisState &) { return g_cgUiVisibilityState.demoHudHidden; }, false},
+    {21, [](const VisState &) { return Demo_IsGameHudHidden(); }, false},
     {22, [](const VisState &) { return g_cgUiVisibilityState.demoHudHold; }, false},
     {19, [](const VisState &) { return g_cgUiVisibilityState.demoBit19; }, false},
     {20, [](const VisState &) { return g_cgUiVisibilityState.demoBit20; }, false},

@@ -113,6 +113,11 @@ static bool Party_IsPresent(const PartyMember &member)
     return member.status > PARTY_MEMBER_JOINING;
 }
 
+bool Party_ConnectingToDedicated()
+{
+    return g_lobbyData.connectingToDedicated;
+}
+
 PartyData *Party_GetCurrent()
 {
     return Party_IsInParty(&g_partyData) ? &g_partyData : &g_lobbyData;

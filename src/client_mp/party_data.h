@@ -87,6 +87,8 @@ struct PartyData {
     char gameType[32];
     // The host started the lobby's game.
     bool gameStarting;
+    // The lobby's game is played on a dedicated server, which the local clients are joining.
+    bool connectingToDedicated;
 };
 
 // A party by number, as the server's counts name it.
@@ -110,6 +112,8 @@ bool Party_IsFromJoinTarget(const PartyData *party, netadr_t from);
 void Party_ForgetJoinTarget(PartyData *party);
 // The party's session while in a party, else the lobby's.
 SessionData *Party_GetActiveSession();
+// The game lobby sends its local clients to a dedicated server.
+bool Party_ConnectingToDedicated();
 
 // The lobby's mute list of a local client: whether it holds the id, and adding or taking an id
 // (adding to a full list does nothing; id 0 is never muted).

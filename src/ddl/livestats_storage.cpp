@@ -133,6 +133,16 @@ void LiveStorage_ClearStats(int controller)
     }
 }
 
+void LiveStorage_StartOfflineStats(int controller)
+{
+    ControllerStats *c = Controller(controller);
+    if (!c || c->present)
+        return;
+    std::memset(c->stats, 0, sizeof(c->stats));
+    c->present = true;
+    ++g_statsVersion;
+}
+
 void LiveStats_ResetStats(int controller)
 {
     ControllerStats *c = Controller(controller);

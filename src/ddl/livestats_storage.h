@@ -35,6 +35,8 @@ bool LiveStats_GetStatsDDLState(ddlState_t *state);
 // Hands fetched stats to a controller (copied, checked against the stats DDL).
 bool LiveStorage_SetStats(int controller, const uint8_t *stats, int size);
 void LiveStorage_ClearStats(int controller);
+// An offline game fetches no stats: a controller that holds none plays with a zeroed block.
+void LiveStorage_StartOfflineStats(int controller);
 bool LiveStorage_DoWeHaveStats(int controller);
 // Every part of a controller's stats back to zero (the stats and the class sets), and the backup
 // copy of its stats and what it holds (null before one was written).

@@ -808,6 +808,18 @@ void FS_ServerSetReferencedFFs(const char *ffSums, const char *ffNames)
                                                             MAX_REFERENCED_FFS, fs_serverReferencedFFNames);
 }
 
+static bool fs_serverMapChange;
+
+void FS_SetServerMapChange(bool changed)
+{
+    fs_serverMapChange = changed && fs_gameDirVar && Dvar_GetString(fs_gameDirVar)[0];
+}
+
+bool FS_IsServerMapChange()
+{
+    return fs_serverMapChange;
+}
+
 void FS_SetPureBypass(int bypass)
 {
     if (!fs_gameDirVar || !Dvar_GetString(fs_gameDirVar)[0])

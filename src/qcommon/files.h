@@ -109,6 +109,9 @@ int FS_ServerSetReferencedFiles(int *sumList, const char *xqdSums, const char *x
                                 const char **nameList);
 void FS_ServerSetReferencedXqds(const char *xqdSums, const char *xqdNames);
 void FS_ServerSetReferencedFFs(const char *ffSums, const char *ffNames);
+// The server changed the map while a mod folder (fs_game) is in use; without one nothing is noted.
+void FS_SetServerMapChange(bool changed);
+bool FS_IsServerMapChange();
 void FS_SetPureBypass(int bypass);
 void FS_AddXqdPureCheckReference(searchpath_t *search);
 void FS_ClearXqdReferences();

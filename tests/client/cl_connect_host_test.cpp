@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "client/cl_connection.h"
 #include "client/cl_hunk_users.h"
@@ -10,13 +11,26 @@
 #include "client/cl_main.h"
 #include "client/cl_renderer.h"
 #include "client/client.h"
+#include "client/cl_server_load.h"
+#include "client_mp/party_data.h"
+#include "ddl/livestats_storage.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_test_support.h"
+#include "live/live_session.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "qcommon/files.h"
 #include "qcommon/net_chan.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
+#include "support/ddl_builder.h"
 #include "support/files_test_support.h"
+#include "server/sv_thread_test_support.h"
+#include "ui/ui_active.h"
+#include "ui/ui_loadscreen.h"
+#include "ui/ui_menus.h"
 
 namespace {
 
@@ -37,18 +51,36 @@ protected:
         harness.ActivateLocalClient(0, CA_DISCONNECTED);
         CL_LocalClient_SetFlags(0, LCF_RUNNING);
         host = ClientHarness_PeerAddress(7);
+        // The lobby's game is on a dedicated server.
+        g_lobbyData.connectingToDedicated = true;
+        m_sessionModes = sSessionModeState;
+        m_gameModes = sGameModeState;
+        m_hadStats = LiveStorage_DoWeHaveStats(0);
+    }
+    void TearDown() override
+    {
+        sSessionModeState = m_sessionModes;
+        sGameModeState = m_gameModes;
+        if (!m_hadStats)
+            LiveStorage_ClearStats(0);
+        g_serverSession.dyn.sessionHandle = false;
     }
 
     ClientHarness harness;
     netadr_t host{};
+    int32_t m_sessionModes = 0;
+    int32_t m_gameModes = 0;
+    bool m_hadStats = false;
 };
 
 TEST_F(ConnectToHostTest, ALobbysHostStartsTheConnectionAndTheFirstChallengeLeavesAtOnce)
 {
     CL_GetLocalClientState(0)->keyCatchers = CATCH_CONSOLE | 0x8;
+    UI_GetContext(0)->activeMenu = UIMENU_SCOREBOARD;
     const SessionInfo info = HostWithSession(0x42);
     ASSERT_TRUE(CL_ConnectToHost(0, &info, host, ""));
     EXPECT_EQ(CA_CONNECTING, CL_GetLocalClientConnectionState(0));
+    EXPECT_EQ(UIMENU_NONE, UI_GetActiveMenu(0)) << "no menu state is left up";
     EXPECT_STREQ("Remote PC", cls.servername);
     const ClientConnection *clc = CL_GetLocalClientConnection(0);
     EXPECT_TRUE(NET_CompareAdr(host, clc->serverAddress));
@@ -120,6 +152,31 @@ TEST_F(ConnectToHostTest, AHostWithoutAGameSessionConnectsNowhere)
     EXPECT_TRUE(prints.Saw("the host has no game session"));
 }
 
+// The lobby's "go" leads to a dedicated server or into the game session it joined; a lobby that
+// has neither sends the client nowhere, and nothing of the client's state is torn down.
+TEST_F(ConnectToHostTest, OnlyALobbyWithADedicatedServerOrAGameSessionSendsTheClient)
+{
+    const SessionInfo info = HostWithSession(0x42);
+    const struct {
+        bool dedicated;
+        bool session;
+        bool connects;
+    } cases[] = {{true, false, true}, {false, true, true}, {false, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "dedicated " << c.dedicated << " session " << c.session);
+        CL_GetLocalClientState(0)->connectionState = CA_DISCONNECTED;
+        cl_waitingForMapLoad = 1;
+        g_lobbyData.connectingToDedicated = c.dedicated;
+        g_serverSession.dyn.sessionHandle = c.session;
+        EnginePrintCapture prints;
+        EXPECT_EQ(c.connects, CL_ConnectToHost(0, &info, host, ""));
+        EXPECT_EQ(c.connects ? CA_CONNECTING : CA_DISCONNECTED, CL_GetLocalClientConnectionState(0));
+        EXPECT_EQ(c.connects ? 0 : 1, cl_waitingForMapLoad);
+        EXPECT_EQ(!c.connects, prints.Saw("no game session and no dedicated server to join"));
+    }
+    cl_waitingForMapLoad = 0;
+}
+
 TEST_F(ConnectToHostTest, TheOwnServersMapConnectsAtOnceAndItsRestartWaitsForTheNewGameState)
 {
     // Not running (the dedicated server): nothing changes.
@@ -145,6 +202,103 @@ TEST_F(ConnectToHostTest, TheOwnServersMapConnectsAtOnceAndItsRestartWaitsForThe
     EXPECT_EQ(CA_CONNECTED, CL_GetLocalClientConnectionState(0));
     EXPECT_EQ(-9999, CL_GetLocalClientConnection(0)->lastPacketSentTime);
     cl_waitingForMapLoad = 0;
+}
+
+// Offline, the map spawn gives local client 0 its controller and stats and connects it to the own
+// server even when nothing had made it active; online, system link and local split screen leave
+// that to their lobbies.
+TEST_F(ConnectToHostTest, AnOfflineMapSpawnSetsUpTheLocalPlayerAndConnectsIt)
+{
+    const struct {
+        const char *name;
+        int sessionMode; // -1: none
+        int gameMode;    // -1: none
+        bool setUp;
+    } cases[] = {
+        {"offline", -1, -1, true},
+        {"online", SESSIONMODE_ONLINE, -1, false},
+        {"system link", SESSIONMODE_SYSTEMLINK, -1, false},
+        {"local split screen", -1, GAMEMODE_LOCAL_SPLITSCREEN, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sSessionModeState = m_sessionModes;
+        sGameModeState = m_gameModes;
+        if (c.sessionMode >= 0)
+            Com_SessionMode_SetMode(c.sessionMode, true);
+        if (c.gameMode >= 0)
+            Com_GameMode_SetMode(c.gameMode, true);
+        CL_SetLocalClientActive(0, false);
+        Com_LocalClient_SetBeingUsed(0, false);
+        LiveStorage_ClearStats(0);
+        CL_GetLocalClientState(0)->connectionState = CA_DISCONNECTED;
+        cls.servername[0] = 0;
+        CL_OnLocalMapSpawn("mp_room");
+        EXPECT_EQ(c.setUp, Com_LocalClient_IsBeingUsed(0));
+        EXPECT_EQ(c.setUp, CL_LocalClient_IsActive(0));
+        EXPECT_EQ(c.setUp, LiveStorage_DoWeHaveStats(0));
+        EXPECT_EQ(c.setUp ? CA_CHALLENGING : CA_DISCONNECTED, CL_GetLocalClientConnectionState(0));
+        if (c.setUp) {
+            EXPECT_EQ(0, Com_LocalClient_GetControllerIndex(0));
+            EXPECT_TRUE(Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK));
+        }
+    }
+
+    // Stats the controller already holds are the ones it plays with.
+    sSessionModeState = m_sessionModes;
+    sGameModeState = m_gameModes;
+    const ddlDef_t *ddl = StatsDdlTest_Install();
+    std::vector<uint8_t> stats(static_cast<size_t>(DDL_GetBufferSize(ddl)), 0);
+    DDL_InitBuffer(stats.data(), static_cast<int>(stats.size()), ddl);
+    stats.back() = 0x5A;
+    ASSERT_TRUE(LiveStorage_SetStats(0, stats.data(), static_cast<int>(stats.size())));
+    CL_OnLocalMapSpawn("mp_yard");
+    EXPECT_EQ(0x5A, LiveStorage_GetStatsBuffer(0, STATS_LOCATION_NORMAL)[stats.size() - 1]);
+    cl_waitingForMapLoad = 0;
+}
+
+// A remote server's map change shows on the loading screen and, while a mod folder is in use, is
+// noted for the file system; the own server's map spawn forgets it.
+TEST_F(ConnectToHostTest, ARemoteMapChangeShowsTheMapAndIsNotedOnlyWithAModFolder)
+{
+    for (const char *mod : {"mods/mymod", ""}) {
+        SCOPED_TRACE(mod);
+        FilesTestFileSystem fs;
+        fs.Prepare();
+        FilesTest_SetDvarText("fs_game", mod);
+        fs.Start();
+        UI_SetMapInfo("mp_room", "tdm");
+        CL_ServerLoadingNewMap("mp_yard", "dm");
+        EXPECT_STREQ("mp_yard", UI_GetRememberedMapName());
+        EXPECT_STREQ("dm", UI_GetRememberedGameType());
+        EXPECT_EQ(mod[0] != 0, FS_IsServerMapChange());
+        CL_OnLocalMapSpawn("mp_room");
+        EXPECT_FALSE(FS_IsServerMapChange());
+        FilesTest_SetDvarText("fs_game", "");
+        fs.Stop();
+    }
+    UI_SetMapInfo("", "");
+    cl_waitingForMapLoad = 0;
+    cl_serverChangingMaps = 0;
+}
+
+// Joining a lobby's game ends the server this process runs: one step of it on the main thread
+// shuts it down before the client connects.
+TEST(ConnectToHostWithOwnServer, TheOwnServerShutsDownBeforeTheClientConnects)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs);
+        ASSERT_TRUE(Com_IsServerRunning());
+        ClientHarness harness;
+        harness.AllocateLocalClients();
+        harness.ActivateLocalClient(0, CA_DISCONNECTED);
+        g_lobbyData.connectingToDedicated = true;
+        const SessionInfo info = HostWithSession(0x42);
+        ASSERT_TRUE(CL_ConnectToHost(0, &info, ClientHarness_PeerAddress(7), ""));
+        EXPECT_FALSE(Com_IsServerRunning());
+        EXPECT_EQ(CA_CONNECTING, CL_GetLocalClientConnectionState(0));
+    });
 }
 
 // The own server's loading screen over the null device.

@@ -21,6 +21,7 @@
 #include "client/cl_scrn.h"
 #include "client/cl_snapshot.h"
 #include "client/client.h"
+#include "client_mp/party_data.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "cgame/cg_local.h"
@@ -95,6 +96,8 @@ void JoinHost_f()
     const uint64_t id = std::strtoull(Cmd_Argv(2), nullptr, 10);
     std::memcpy(host.sessionID.ab, &id, sizeof(host.sessionID.ab));
     netadr_t address;
+    // The lobby's game is the README's dedicated server.
+    g_lobbyData.connectingToDedicated = true;
     if (NET_StringToAdr(Cmd_Argv(1), &address))
         CL_ConnectToHost(0, &host, address, "");
 }

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_player_state.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_menu_state_mp.h"
@@ -28,6 +34,7 @@ class UiVisibilityTest : public RendererTest {
         CgameGlobals &cg = Cg();
         cg.snap = &cg.activeSnapshots[0];
         cg.predictedPlayerState.clientNum = 3;
+        cg.predictedPlayerState.viewlocked_entNum = 1023;
         cg.clientinfo[3].infoValid = 1;
         m_state = CL_GetLocalClientConnectionState(0);
         CL_SetLocalClientConnectionState(0, CA_ACTIVE);
@@ -111,12 +118,88 @@ TEST_F(UiVisibilityTest, ClientGameRowsSetTheirBits)
     EXPECT_FALSE(Bit(50));
     EXPECT_FALSE(Bit(47)) << "the UI is up";
     EXPECT_FALSE(Bit(39));
-    // A linked view clears the compass bit again after the row that set it.
+    // A remote view clears the compass bit again after the row that set it.
     Cg().clientinfo[3].UIVisibilityFlags = 0;
-    g_cgUiVisibilityState.linkedView = true;
+    Cg().predictedPlayerState.eFlags2 = 0x8;
     CL_UpdateUIVisibilityBits(0);
     EXPECT_TRUE(Bit(30));
     EXPECT_FALSE(Bit(44));
+}
+
+// The rows that read the predicted player state: the guided-missile and remote views, the
+// full-screen map of a location selection, and the EMP's HUD, which a remote-controlled view keeps
+// off.
+TEST_F(UiVisibilityTest, ThePredictedPlayerStateSetsItsRows)
+{
+    struct Case {
+        const char *name;
+        int eFlags2;
+        float aim;
+        int locationSelection;
+        int otherFlags;
+        std::vector<int> set;
+        std::vector<int> clear;
+    };
+    const Case cases[] = {
+        {"nothing", 0, 0.0f, 0, 0, {44}, {30, 52, 24, 32, 38, 55}},
+        {"steering a missile, not yet aimed", 0x40000, 0.9f, 0, 0, {44}, {30}},
+        {"steering a missile", 0x40000, 0.95f, 0, 0, {30, 44}, {}},
+        {"weapon view", 0x8, 0.0f, 0, 0, {30}, {44}},
+        {"flag 0x10", 0x10, 0.0f, 0, 0, {52}, {44}},
+        {"location selection", 0, 0.0f, 0x21, 0, {24, 32}, {}},
+        {"location selection without a map", 0, 0.0f, 0x2F, 0, {24}, {32}},
+        {"EMP", 0, 0.0f, 0, 0x40, {38, 55}, {}},
+        {"EMP in a remote-controlled view", 0x10000000, 0.0f, 0, 0x40, {}, {38, 55}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        player_state_t &ps = Cg().predictedPlayerState;
+        ps.eFlags2 = c.eFlags2;
+        ps.fWeaponPosFrac = c.aim;
+        ps.locationSelectionInfo = c.locationSelection;
+        ps.otherFlags = c.otherFlags;
+        CL_UpdateUIVisibilityBits(0);
+        for (int bit : c.set)
+            EXPECT_TRUE(Bit(bit)) << bit;
+        for (int bit : c.clear)
+            EXPECT_FALSE(Bit(bit)) << bit;
+    }
+}
+
+// The weapon in hand: a TV-guided one has no reticle row, and a fully aimed launcher with the
+// javelin's overlay interface sets the full-aim row.
+TEST_F(UiVisibilityTest, TheWeaponInHandDecidesTheReticleAndFullAimRows)
+{
+    const int first = BG_GetNumWeapons();
+    static const char *const kNames[2] = {"uivis_launcher_mp", "uivis_tv_mp"};
+    WeaponDef defs[2] = {};
+    WeaponVariantDef variants[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        variants[i].szInternalName = kNames[i];
+        variants[i].weapDef = &defs[i];
+        ASSERT_EQ(first + i, BG_RegisterWeaponVariantDef(&variants[i]));
+    }
+    defs[0].adsOverlayInterface = 1;
+    defs[1].guidedMissileType = 6;
+    g_cgUiVisibilityState.reticle = true;
+    const struct {
+        int weapon;
+        float aim;
+        bool reticle;
+        bool fullAim;
+    } cases[] = {{0, 1.0f, true, true}, {0, 0.5f, true, false}, {1, 0.0f, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << kNames[c.weapon] << " aim " << c.aim);
+        Cg().predictedPlayerState.weapon = BG_MakeWeapon(first + c.weapon);
+        Cg().predictedPlayerState.fWeaponPosFrac = c.aim;
+        CL_UpdateUIVisibilityBits(0);
+        EXPECT_EQ(c.reticle, Bit(28));
+        EXPECT_EQ(c.fullAim, Bit(35));
+    }
+    Cg().predictedPlayerState.weapon = Weapon{};
+    for (int index = first; index < BG_GetNumWeapons(); ++index)
+        bg_weaponVariantDefs[index] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
 }
 
 // Bits 37 and 36 follow the client game's answer whether the extra camera is drawn: only with the
