@@ -625,16 +625,6 @@ float CG_DvarFloatOr(const dvar_t *dvar, float fallback)
     return dvar->type == DVAR_TYPE_FLOAT ? Dvar_GetFloat(dvar) : fallback;
 }
 
-int CG_DvarIntOr(const dvar_t *dvar, int fallback)
-{
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
-bool CG_DvarBoolOr(const dvar_t *dvar, bool fallback)
-{
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
 float CG_DvarFloat(const char *name, float fallback)
 {
     return CG_DvarFloatOr(CG_FindDvar(name), fallback);
@@ -642,10 +632,10 @@ float CG_DvarFloat(const char *name, float fallback)
 
 int CG_DvarInt(const char *name, int fallback)
 {
-    return CG_DvarIntOr(CG_FindDvar(name), fallback);
+    return Dvar_GetIntOr(CG_FindDvar(name), fallback);
 }
 
 bool CG_DvarBool(const char *name, bool fallback)
 {
-    return CG_DvarBoolOr(CG_FindDvar(name), fallback);
+    return Dvar_GetBoolOr(CG_FindDvar(name), fallback);
 }

@@ -28,8 +28,6 @@ const dvar_t *CG_FindDvar(const char *name);
 // A dvar's value; the fallback while it is not registered (null). A whole-number dvar reads as a
 // float too; another type reads as the fallback.
 float CG_DvarFloatOr(const dvar_t *dvar, float fallback);
-int CG_DvarIntOr(const dvar_t *dvar, int fallback);
-bool CG_DvarBoolOr(const dvar_t *dvar, bool fallback);
 // The same by name, through CG_FindDvar.
 float CG_DvarFloat(const char *name, float fallback);
 int CG_DvarInt(const char *name, int fallback);

@@ -239,7 +239,7 @@ void CG_RegisterLaserDvars()
 
 bool CG_LaserForceOn()
 {
-    return CG_DvarBoolOr(laserForceOn, false);
+    return Dvar_GetBoolOr(laserForceOn, false);
 }
 
 void CG_ClearLaserTraceCache()
@@ -262,13 +262,13 @@ void CG_LaserDraw(int localClientNum, Weapon weapon, const centity_t *cent, DObj
     const unsigned int flashTag = SL_FindString("tag_flash");
     if (!(laserTag && CG_DObjGetWorldTagMatrix(pose, obj, laserTag, axis, origin)) &&
         !(flashTag && CG_DObjGetWorldTagMatrix(pose, obj, flashTag, axis, origin))) {
-        if (CG_DvarBoolOr(laserDebug, false))
+        if (Dvar_GetBoolOr(laserDebug, false))
             Com_Printf(CON_CHANNEL_CLIENT, "Can't draw laser from ent #%i.  No \"TAG_FLASH\" or \"TAG_LASER\".\n",
                        cent->nextState.number);
         return;
     }
     float fade = 1.0f;
-    if (CG_DvarBoolOr(laserFadeADS, true)) {
+    if (Dvar_GetBoolOr(laserFadeADS, true)) {
         const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
         fade = 1.0f - (cgameGlob ? cgameGlob->predictedPlayerState.fWeaponPosFrac : 0.0f);
     }

@@ -326,14 +326,14 @@ bool LocalClientActive(int localClientNum)
 
 bool FlareActive(int localClientNum, const CgameGlobals *cgameGlob)
 {
-    return LocalClientActive(localClientNum) && !CG_DvarBoolOr(flareDisableEffects, false) &&
+    return LocalClientActive(localClientNum) && !Dvar_GetBoolOr(flareDisableEffects, false) &&
            (cgameGlob->predictedPlayerState.visionSetLerpRatio != 0.0f ||
             cgameGlob->visionSets.flareFraction >= 0.001f);
 }
 
 bool NightVisionActive(int localClientNum, const CgameGlobals *cgameGlob)
 {
-    if (!LocalClientActive(localClientNum) || CG_DvarBoolOr(nightVisionDisableEffects, false))
+    if (!LocalClientActive(localClientNum) || Dvar_GetBoolOr(nightVisionDisableEffects, false))
         return false;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     const WeaponDef *def = BG_GetWeaponDef(ps.weapon);

@@ -143,7 +143,7 @@ Weapon InLastMode(const CgameGlobals *cgameGlob, const player_state_t *ps, Weapo
 // Back to the remembered primary after a killstreak, item or equipment weapon.
 void GoBackToLastPrimary(int localClientNum, CgameGlobals *cgameGlob)
 {
-    if (!Com_SessionMode_IsZombiesGame() && CG_DvarBoolOr(cg_alt_mode_killstreak_fix_tu6, true))
+    if (!Com_SessionMode_IsZombiesGame() && Dvar_GetBoolOr(cg_alt_mode_killstreak_fix_tu6, true))
         CG_ReturnToLastPrimary(localClientNum);
     else
         CG_SelectWeapon(localClientNum, Switch(cgameGlob).lastPrimaryWeapon);
@@ -329,7 +329,7 @@ void CG_SelectWeaponForState(int localClientNum, const player_state_t *ps, Weapo
         state.lastPrimaryWeapon = ps->weapon;
     const bool reloading = (ps->weaponstate >= 11 && ps->weaponstate <= 18) ||
                            (ps->weaponstateLeft >= 11 && ps->weaponstateLeft <= 18);
-    if (!CG_DvarBoolOr(cg_useWeaponSwitchReloadCancel, true) && reloading)
+    if (!Dvar_GetBoolOr(cg_useWeaponSwitchReloadCancel, true) && reloading)
         state.weaponSwitchPending = true;
     SetSelection(cgameGlob, weapon);
     CG_MenuShowNotify(localClientNum, 1);

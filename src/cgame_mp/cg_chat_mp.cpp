@@ -169,7 +169,7 @@ void CG_DrawChatMessages(int localClientNum)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
-    const int height = CG_DvarIntOr(cg_chatHeight, 0);
+    const int height = Dvar_GetIntOr(cg_chatHeight, 0);
     // The ring's size is the line count; a count outside it draws and expires nothing.
     if (!cgameGlob || !cgs || height <= 0 || height > CG_CHAT_LINES)
         return;
@@ -178,7 +178,7 @@ void CG_DrawChatMessages(int localClientNum)
     if (cgs->teamChatPos == cgs->teamLastChatPos || cgs->teamLastChatPos < 0)
         return;
     const int now = cgameGlob->time;
-    const int chatTime = CG_DvarIntOr(cg_chatTime, 0);
+    const int chatTime = Dvar_GetIntOr(cg_chatTime, 0);
     if (now - cgs->teamChatMsgTimes[cgs->teamLastChatPos % height] > chatTime)
         ++cgs->teamLastChatPos;
     const TextSize size = TextSizeFor(cgs);

@@ -208,8 +208,8 @@ void CG_ScoreboardComputeScrollStart(int localClientNum)
     if (!cgameGlob)
         return;
     const float height = CG_DvarFloatOr(cg_scoreboardHeight, 0.0f);
-    const float banner = static_cast<float>(CG_DvarIntOr(cg_scoreboardBannerHeight, 0));
-    const float item = static_cast<float>(CG_DvarIntOr(cg_scoreboardItemHeight, 0));
+    const float banner = static_cast<float>(Dvar_GetIntOr(cg_scoreboardBannerHeight, 0));
+    const float item = static_cast<float>(Dvar_GetIntOr(cg_scoreboardItemHeight, 0));
     const float scale = CG_ScoreboardGetScale();
     const float bannerScale = 1.0f;
     const float space =

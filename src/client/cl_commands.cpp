@@ -197,13 +197,6 @@ enum : int {
     CL_MATCHMAKING_LEAGUE_MATCH = 6,
 };
 
-// A lobby dvar by name; the fallback while the lobby has not registered it.
-static int CL_LobbyDvarInt(const char *name, int fallback)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
 bool CL_Live_StartPartyHost(int controllerIndex, int flags)
 {
     Party_Sleep(&g_lobbyData);
@@ -215,13 +208,13 @@ bool CL_Live_StartPartyHost(int controllerIndex, int flags)
     g_lobbyData.mapPackFlags = Content_GetAvailableMapPackFlags();
     if (Playlist_IsLeaguePlaylist(Playlist_GetCurrentId())) {
         g_lobbyData.matchmakingKind = CL_MATCHMAKING_LEAGUE_MATCH;
-        g_lobbyData.maxLocalPlayers = CL_LobbyDvarInt("party_maxlocalplayers_leaguematch", 1);
+        g_lobbyData.maxLocalPlayers = Dvar_GetIntByName("party_maxlocalplayers_leaguematch", 1);
     } else {
         g_lobbyData.matchmakingKind = CL_MATCHMAKING_PLAYER_MATCH;
-        g_lobbyData.maxLocalPlayers = CL_LobbyDvarInt("party_maxlocalplayers_playermatch", 1);
+        g_lobbyData.maxLocalPlayers = Dvar_GetIntByName("party_maxlocalplayers_playermatch", 1);
     }
     // A player limit below the private slots leaves no public slot, not a negative count.
-    const int maxPlayers = CL_LobbyDvarInt("party_maxplayers", PARTY_MAX_MEMBERS);
+    const int maxPlayers = Dvar_GetIntByName("party_maxplayers", PARTY_MAX_MEMBERS);
     const int publicSlots = maxPlayers > CL_LOBBY_PRIVATE_SLOTS ? maxPlayers - CL_LOBBY_PRIVATE_SLOTS : 0;
     return PartyHost_Start(&g_lobbyData, controllerIndex, sessionFlags | CL_LOBBY_SESSION_HOSTED,
                            CL_LOBBY_PRIVATE_SLOTS, publicSlots, flags);
@@ -240,8 +233,8 @@ void CL_Live_StopParty(bool keepTogether)
         Party_FindLocalPlayerMember(&g_partyData, controllerIndex) < 0)
         CL_Live_AddLocalPlayerToParty(&g_partyData, controllerIndex);
     g_partyData.maxLocalPlayers = Com_GameMode_IsMode(GAMEMODE_WAGER_MATCH)
-                                      ? CL_LobbyDvarInt("party_maxlocalplayers_wagermatch", 1)
-                                      : CL_LobbyDvarInt("party_maxlocalplayers_playermatch", 1);
+                                      ? Dvar_GetIntByName("party_maxlocalplayers_wagermatch", 1)
+                                      : Dvar_GetIntByName("party_maxlocalplayers_playermatch", 1);
 }
 
 static void CL_StopParty_f()
@@ -275,7 +268,7 @@ static void CL_StopPrivateParty_f()
 static void CL_StopAllParties_f()
 {
     Party_StopParty(&g_lobbyData, false);
-    if (CL_LobbyDvarInt("tu7_partyDoublePartyCloseFix", 0))
+    if (Dvar_GetIntByName("tu7_partyDoublePartyCloseFix", 0))
         Party_Awake(&g_partyData, g_partyData.controllerIndex);
     Party_StopParty(&g_partyData, false);
     Party_Sleep(&g_lobbyData);
@@ -412,7 +405,7 @@ static int CL_WantedPlayerCount()
 {
     const bool zombies = Com_SessionMode_IsZombiesGame();
     int wanted = Com_GameMode_IsMode(GAMEMODE_THEATER) || (zombies && !Com_SessionMode_IsPublicOnlineGame())
-                     ? CL_LobbyDvarInt("party_maxplayers", PARTY_MAX_MEMBERS)
+                     ? Dvar_GetIntByName("party_maxplayers", PARTY_MAX_MEMBERS)
                      : GamerProfile_GetInt(PROFILE_PARTY_MAX_PLAYERS, 0);
     // A profile not read yet has no count: the whole member table.
     if (wanted < 1)

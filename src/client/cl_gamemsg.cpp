@@ -43,16 +43,6 @@ const dvar_t *Find(const char *name)
     return Dvar_FindByName(name);
 }
 
-int DvarIntOr(const dvar_t *dvar, int fallback)
-{
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
-bool DvarBoolOr(const dvar_t *dvar, bool fallback)
-{
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
 int ClientServerTime(int localClientNum)
 {
     const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
@@ -73,7 +63,7 @@ bool WindowsShown(int localClientNum)
     const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     if (cl && cl->snap.ps.pm_type == PM_MSGWINDOW_TYPE)
         return true;
-    return DvarBoolOr(cl_hudDrawsBehindUI, true) || !(CL_GetLocalClientState(localClientNum)->keyCatchers & CATCH_UI) ||
+    return Dvar_GetBoolOr(cl_hudDrawsBehindUI, true) || !(CL_GetLocalClientState(localClientNum)->keyCatchers & CATCH_UI) ||
            CL_LocalClient_DrawsHudWithUI(localClientNum);
 }
 
@@ -126,8 +116,8 @@ void PlayLocalSound(int localClientNum, const char *alias)
 
 void TypewriterSound(int localClientNum, const MessageWindow *msgwnd, MessageLine &line, int now)
 {
-    const int printSpeed = DvarIntOr(con_typewriterPrintSpeed, 40);
-    if (!DvarBoolOr(con_typewriterEnabledSounds, false) || printSpeed <= 0)
+    const int printSpeed = Dvar_GetIntOr(con_typewriterPrintSpeed, 40);
+    if (!Dvar_GetBoolOr(con_typewriterEnabledSounds, false) || printSpeed <= 0)
         return;
     const int elapsed = now - line.typingStartTime;
     const int typingTime = VisibleChars(msgwnd, line) * printSpeed;
@@ -192,9 +182,9 @@ void DrawLine(const WindowDraw &d, MessageLine &line, int y, float alpha)
     }
     R_AddCmdDrawConsoleTextWithEffect(msgwnd->circBuffer, msgwnd->textBufSize, line.textBufPos, line.textBufSize,
                                       font, x, fy, xScale, yScale, color, d.textStyle, line.typingStartTime,
-                                      DvarIntOr(con_typewriterPrintSpeed, 40),
-                                      DvarIntOr(con_typewriterDecayStartTime, 4000),
-                                      DvarIntOr(con_typewriterDecayDuration, 1000));
+                                      Dvar_GetIntOr(con_typewriterPrintSpeed, 40),
+                                      Dvar_GetIntOr(con_typewriterDecayStartTime, 4000),
+                                      Dvar_GetIntOr(con_typewriterDecayDuration, 1000));
 }
 
 int RoundToInt(float value)
@@ -292,7 +282,7 @@ bool AppendText(char *line, int &length, const char *text)
 
 int ObituaryWidth()
 {
-    const int width = DvarIntOr(Find("cl_deathMessageWidth"), 0);
+    const int width = Dvar_GetIntOr(Find("cl_deathMessageWidth"), 0);
     return width ? width : con.visiblePixelWidth;
 }
 
@@ -348,7 +338,7 @@ void Con_DrawGameMessageWindow(int localClientNum, int windowIndex, float x, flo
                                const Font *font, float fontScale, const float *color, int textStyle, int textAlign,
                                int mode)
 {
-    if (DvarIntOr(Find("cl_paused"), 0) || !Con_IsValidGameMessageWindow(windowIndex) || !std::isfinite(x) ||
+    if (Dvar_GetIntOr(Find("cl_paused"), 0) || !Con_IsValidGameMessageWindow(windowIndex) || !std::isfinite(x) ||
         !std::isfinite(y) || !std::isfinite(fontScale))
         return;
     MessageBuffer *buffer = Buffer(localClientNum);
@@ -366,7 +356,7 @@ void Con_DrawMiniConsole(int localClientNum, int x, int y, float alpha)
     if (!buffer)
         return;
     static int s_lastLines = -1;
-    const int lines = DvarIntOr(con_miniconlines, 5);
+    const int lines = Dvar_GetIntOr(con_miniconlines, 5);
     if (lines != s_lastLines) {
         s_lastLines = lines;
         Con_ClearWindow(&buffer->miniconWindow);
@@ -419,7 +409,7 @@ void CL_ObituaryMessage(int localClientNum, const char *attackerName, char attac
     victimName = victimName ? victimName : "";
     attackerColor = IsColorCode(attackerColor) ? attackerColor : '7';
     victimColor = IsColorCode(victimColor) ? victimColor : '7';
-    if (DvarBoolOr(cl_noprint, false))
+    if (Dvar_GetBoolOr(cl_noprint, false))
         return;
     char line[OBITUARY_LINE_SIZE] = {};
     int length = 0;

@@ -91,18 +91,11 @@ void CL_FreePerLocalClientMemory()
     CL_FreeLocalClientMemory();
 }
 
-// A lobby or bot dvar by name; 0 while nobody registered it.
-static int CL_SessionDvarInt(const char *name, int fallback)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
 bool CL_ResizeLocalClientMemory(const char *, int flags)
 {
     const bool zombies = Com_SessionMode_IsZombiesGame();
-    const int bots = CL_SessionDvarInt("bot_enemies", 0) + CL_SessionDvarInt("bot_friends", 0);
-    int wanted = CL_SessionDvarInt("party_maxplayers", PARTY_MAX_MEMBERS);
+    const int bots = Dvar_GetIntByName("bot_enemies", 0) + Dvar_GetIntByName("bot_friends", 0);
+    int wanted = Dvar_GetIntByName("party_maxplayers", PARTY_MAX_MEMBERS);
     int capacity = zombies ? CL_ZOMBIES_CAPACITY : CL_FULL_CAPACITY;
     if (!zombies && Com_GameMode_IsMode(GAMEMODE_PRIVATE_MATCH)) {
         wanted += bots;

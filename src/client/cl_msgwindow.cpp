@@ -52,11 +52,6 @@ int Con_SecondsToMs(const dvar_t *dvar, float fallback)
     return ms >= static_cast<float>(kMaxWindowTimeMs) ? kMaxWindowTimeMs : static_cast<int>(ms);
 }
 
-int Con_DvarInt(const dvar_t *dvar, int fallback)
-{
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
 int Con_ServerTime(int localClientNum)
 {
     const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
@@ -88,7 +83,7 @@ void Con_InitMessageBuffer(int localClientNum)
     MessageBuffer &mb = con.messageBuffer[localClientNum];
     for (int i = 0; i < GAMEMSG_WINDOW_COUNT; ++i) {
         // The line count comes from the configuration; keep it within the storage.
-        int lines = Con_DvarInt(s_gameMsgLineCount[i], 4) + 3;
+        int lines = Dvar_GetIntOr(s_gameMsgLineCount[i], 4) + 3;
         if (lines < 3)
             lines = 3;
         if (lines > GAMEMSG_LINE_STORAGE)
@@ -98,7 +93,7 @@ void Con_InitMessageBuffer(int localClientNum)
                               Con_SecondsToMs(s_gameMsgFadeInTime[i], 0.25f),
                               Con_SecondsToMs(s_gameMsgFadeOutTime[i], 0.5f));
     }
-    int miniconLines = Con_DvarInt(con_miniconlines, 5);
+    int miniconLines = Dvar_GetIntOr(con_miniconlines, 5);
     if (miniconLines < 1)
         miniconLines = 1;
     if (miniconLines > MINICON_LINE_STORAGE)
@@ -210,7 +205,7 @@ int Con_VisibleCharCount(const char *text, int length)
 
 void Con_StartTypewriter(MessageWindow *msgwnd, MessageLine *line, int now)
 {
-    const int speed = Con_DvarInt(con_typewriterPrintSpeed, 50);
+    const int speed = Dvar_GetIntOr(con_typewriterPrintSpeed, 50);
     const int earliest = now + 250;
     int64_t start = earliest;
     for (int i = msgwnd->activeLineCount - 1; i >= 0; --i) {
@@ -233,10 +228,10 @@ void Con_StartTypewriter(MessageWindow *msgwnd, MessageLine *line, int now)
     line->typingStartTime = static_cast<int>(start);
     const int visible = Con_VisibleCharCount(con.textTempLine, static_cast<int>(con.lineOffset));
     int64_t show = static_cast<int64_t>(visible) * speed;
-    const int decayStart = Con_DvarInt(con_typewriterDecayStartTime, 0);
+    const int decayStart = Dvar_GetIntOr(con_typewriterDecayStartTime, 0);
     if (show < decayStart)
         show = decayStart;
-    int64_t end = start + show + Con_DvarInt(con_typewriterDecayDuration, 0);
+    int64_t end = start + show + Dvar_GetIntOr(con_typewriterDecayDuration, 0);
     if (end > 0x7FFFFFFF)
         end = 0x7FFFFFFF;
     msgwnd->messages[line->messageIndex].endTime = static_cast<int>(end);

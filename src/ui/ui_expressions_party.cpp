@@ -143,26 +143,14 @@ EXPRESSION_HANDLER(Expr_IsPartyReady)
     Expression_PushInt(stack, ready ? 1 : 0);
 }
 
-static float Expression_DvarFloatOrZero(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetFloat(dvar) : 0.0f;
-}
-
-static int Expression_DvarIntOrZero(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetInt(dvar) : 0;
-}
-
 EXPRESSION_HANDLER(Expr_HowManyReadiesNeeded)
 {
     if (!g_lobbyData.inParty) {
         Expression_PushInt(stack, -1);
         return;
     }
-    const int players = std::max(Expression_PresentMembers(&g_lobbyData), Expression_DvarIntOrZero("party_minplayers"));
-    const float wanted = std::ceil(Expression_DvarFloatOrZero("party_readyPercentRequired") * static_cast<float>(players));
+    const int players = std::max(Expression_PresentMembers(&g_lobbyData), Dvar_GetIntByName("party_minplayers"));
+    const float wanted = std::ceil(Dvar_GetFloatByName("party_readyPercentRequired") * static_cast<float>(players));
     Expression_PushInt(stack, static_cast<int>(wanted) - Party_CountReadyMembers(&g_lobbyData));
 }
 

@@ -12,20 +12,17 @@ inline const dvar_t *Find(DvarLookup *lookup)
 
 inline bool Bool(DvarLookup *lookup, bool fallback)
 {
-    const dvar_t *dvar = Find(lookup);
-    return dvar ? Dvar_GetBool(dvar) : fallback;
+    return Dvar_GetBoolOr(Find(lookup), fallback);
 }
 
 inline int Int(DvarLookup *lookup, int fallback)
 {
-    const dvar_t *dvar = Find(lookup);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
+    return Dvar_GetIntOr(Find(lookup), fallback);
 }
 
 inline float Float(DvarLookup *lookup, float fallback)
 {
-    const dvar_t *dvar = Find(lookup);
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
+    return Dvar_GetFloatOr(Find(lookup), fallback);
 }
 
 inline bool DrawOldUI()
