@@ -46,7 +46,6 @@ enum : int {
     // pm_type from this value on is a dead or frozen player.
     DEMO_PM_TYPE_DEAD = 10,
     DEMO_PM_TYPE_SPECTATOR_POINT = 5,
-    SVF_NOCLIENT = 1,
     LIST_END = 9999,
     // Enough for a command type and a config-string index; longer words are cut.
     DEMO_COMMAND_WORD_SIZE = 32,

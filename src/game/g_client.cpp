@@ -63,7 +63,6 @@ enum : int {
     WEAPON_ANIM_IDLE = 1,
     WEAPON_ANIM_TOGGLE = 0x400,
     WEAPON_ANIM_MOVETYPE_LIMIT = 10,
-    SVF_PLAYER = 0x1,
     PLAYER_CLIP_MASK = 0x2818011,
     BUTTON_BIT_22 = 1 << 22,
     BUTTON_BIT_23 = 1 << 23,
@@ -376,7 +375,7 @@ static void G_SetPlayerEntityShape(game_entity_t *ent)
     const unsigned int player = SL_GetString("player", 0);
     Scr_SetString(&ent->classname, player);
     SL_RemoveRefToString(player);
-    ent->r.svFlags |= SVF_PLAYER;
+    ent->r.svFlags |= SVF_NOCLIENT;
     ent->clipmask = PLAYER_CLIP_MASK;
     ent->takedamage = 0;
     G_UpdatePlayerContents(ent);

@@ -75,7 +75,6 @@ enum : int {
     CLIENT_FLAG_NOCLIP = 0x1,
     CLIENT_FLAG_UFO = 0x2,
     SVF_NO_NOTETRACKS = 0x2000,
-    SVF_NOCLIENT = 0x1,
     MAX_DUMP_ANIM_ENTITY = 1024,
     DEVHOST_ANIM_CHANNEL = 6,
     // Movement types from here on are the dead ones.

@@ -75,6 +75,9 @@ struct SentientHandle {
 };
 static_assert(sizeof(SentientHandle) == 4);
 
+// svFlags bit 0: the entity is kept out of every snapshot (a spectator, a script-hidden entity).
+constexpr int SVF_NOCLIENT = 0x1;
+
 // The server's part of an entity: linking, bounds and the owner.
 struct entityShared_t {
     uint8_t linked;

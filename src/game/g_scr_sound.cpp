@@ -23,7 +23,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
-    SVF_NOCLIENT = 0x01,
     SVF_BROADCAST = 0x08,
     EF_LOOP_RUMBLE = 0x1000,
     WEAPFLAG_CAMERA_SPIKE = 0x800000,

@@ -20,7 +20,6 @@
 namespace {
 
 enum : int {
-    SVF_NOCLIENT = 0x1,
     SVF_NOT_SENT = 0x80,
     CLIENT_LINK_ARCHIVED = 1 << 24,
     OTHER_FLAG_IN_PLAY = 1 << 2,

@@ -36,7 +36,6 @@ bool svsHeaderValid;
 
 enum : int {
     EF_NEVERCHANGES_BIT = 1 << 25,
-    SVF_NOCLIENT = 1,
     // Attachment: low 16 bits of clientLinkInfo hold the parent's number + 1.
     LINK_PARENT_MASK = 0xFFFF,
     LIST_EXHAUSTED = 9999,
