@@ -229,14 +229,6 @@ void CL_GetScreenDimensions(int *width, int *height, float *aspect)
     *aspect = cls.vidConfig.displayAspect;
 }
 
-void CL_SetScreenDimensionsForTest(int width, int height, float aspect)
-{
-    cls.vidConfig.displayWidth = width;
-    cls.vidConfig.displayHeight = height;
-    cls.vidConfig.displayAspect = aspect;
-    cls.vidConfig.pixelAspect = 1.0f;
-}
-
 void CL_SetupViewports()
 {
     if (!CL_AnyLocalClientActive()) {

@@ -42,8 +42,6 @@ void CL_GetScreenDimensions(int *width, int *height, float *aspect);
 // The display's horizontal scale that text widths are divided by: the width over the height of
 // one display pixel (1 before the renderer gave the display).
 float CL_GetScreenTextScale();
-// Test-only: the display the renderer would have opened (pixel aspect 1).
-void CL_SetScreenDimensionsForTest(int width, int height, float aspect);
 // With no active local client screen placement 0 covers the whole display; otherwise the client
 // game sets up the view of local client 0.
 void CL_SetupViewports();

@@ -251,8 +251,3 @@ void CL_ClearUIVisibilityBit(int localClientNum, int bit)
     if (ValidBit(bit))
         s_computedBits[localClientNum] &= ~(1ull << bit);
 }
-
-void CL_SetUIVisibilityBitsForTest(int localClientNum, uint64_t bits)
-{
-    s_computedBits[localClientNum] = bits;
-}

@@ -10,5 +10,3 @@ bool CL_IsUIVisibilityBitSet(int localClientNum, int bit);
 // The whole word, for testers that compare masks (menus' show and hide bits).
 uint64_t CL_GetUIVisibilityBits(int localClientNum);
 void CL_ClearUIVisibilityBit(int localClientNum, int bit);
-// Tests stand the word in for a rebuild that needs a running client game.
-void CL_SetUIVisibilityBitsForTest(int localClientNum, uint64_t bits);

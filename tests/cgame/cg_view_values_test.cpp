@@ -16,6 +16,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_view_values.h"
 #include "client/cl_cgame.h"
+#include "client/client.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
 #include "universal/com_vector.h"
@@ -154,9 +155,9 @@ TEST_F(CgViewTest, ACubeMapShotLooksAlongItsFaceWithABorder)
 
 TEST_F(CgViewTest, TheViewportIsTheWholeScreenWithItsAspect)
 {
-    CL_SetScreenDimensionsForTest(1920, 1080, 16.0f / 9.0f);
+    cls.vidConfig = {1920, 1080, 16.0f / 9.0f, 1.0f};
     CG_CalcViewportForAllClients();
-    CL_SetScreenDimensionsForTest(640, 480, 4.0f / 3.0f);
+    cls.vidConfig = {640, 480, 4.0f / 3.0f, 1.0f};
     EXPECT_TRUE(CG_ViewportsSet());
     EXPECT_EQ(cgs->viewX, 0);
     EXPECT_EQ(cgs->viewY, 0);

@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        CL_SetScreenDimensionsForTest(0, 0, 0.0f);
+        cls.vidConfig = {};
         rg.inFrame = false;
         rg.registered = false;
         s_frontEndCmds.usedTotal = 0;
@@ -57,7 +57,7 @@ protected:
 
 TEST_F(ClientRenderCommandTest, TheViewportCoversTheDisplayAndConstantsCarryTheirValues)
 {
-    CL_SetScreenDimensionsForTest(1920, 1080, 16.0f / 9.0f);
+    cls.vidConfig = {1920, 1080, 16.0f / 9.0f, 1.0f};
     const int start = s_frontEndCmds.usedTotal;
     CL_SetFullScreenViewport();
     CL_SetCustomConstant(25, 1.0f, 2.0f, 3.0f, 4.0f);

@@ -255,7 +255,7 @@ protected:
         cls.rendererStarted = m_rendererStarted;
         cls.uiStarted = m_uiStarted;
         UI_SetLoadingProgressOverride(false);
-        CL_SetScreenDimensionsForTest(0, 0, 0.0f);
+        cls.vidConfig = {};
         rg.inFrame = false;
         rg.registered = false;
         s_frontEndCmds.usedTotal = 0;
@@ -441,7 +441,7 @@ TEST_F(ClScreenFrameTest, ConsoleFontTextSitsBelowItsTopAndThePleaseWaitPictures
     SCR_DrawConsoleFontText(0.0f, 0.0f, "no font", colour);
     EXPECT_EQ(s_frontEndCmds.usedTotal, afterText);
 
-    CL_SetScreenDimensionsForTest(1280, 720, 16.0f / 9.0f);
+    cls.vidConfig = {1280, 720, 16.0f / 9.0f, 1.0f};
     // No material assets here: both pictures show the default material.
     Material *savedDefault = rgp.defaultMaterial;
     Material standIn{};
@@ -629,7 +629,7 @@ TEST_F(ClScreenFrameTest, TheLogoFadesInStaysFadesOutThenDisconnectsAndAnotherOn
     Material *savedDefault = rgp.defaultMaterial;
     Material standIn{};
     rgp.defaultMaterial = &standIn;
-    CL_SetScreenDimensionsForTest(1200, 900, 4.0f / 3.0f);
+    cls.vidConfig = {1200, 900, 4.0f / 3.0f, 1.0f};
     CL_SetLocalClientConnectionState(0, CA_DISCONNECTED);
     const int savedRealtime = cls.realtime;
     cls.uiStarted = 0;

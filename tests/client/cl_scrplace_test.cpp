@@ -23,7 +23,7 @@ protected:
             CL_RegisterClientDvars();
         ASSERT_NE(nullptr, safeArea_horizontal);
         m_saved = cls.vidConfig;
-        CL_SetScreenDimensionsForTest(1920, 1080, 16.0f / 9.0f);
+        cls.vidConfig = {1920, 1080, 16.0f / 9.0f, 1.0f};
     }
     void TearDown() override
     {
@@ -104,7 +104,7 @@ TEST_F(ScreenPlacementTest, TheSafeAreaComesFromTheRatiosAndTheUnsafePlacementCo
     EXPECT_EQ(96.0f, ScrPlace_GetView(0)->safeRealMin[0]);
 
     // A 4:3 display: codes 0 and 4 land together.
-    CL_SetScreenDimensionsForTest(1024, 768, 4.0f / 3.0f);
+    cls.vidConfig = {1024, 768, 4.0f / 3.0f, 1.0f};
     ScrPlace_SetupFullScreenPlacements();
     EXPECT_NEAR(0.0f, g_scrPlaceFull.subScreenOffset[0], kNear);
     EXPECT_NEAR(ScrPlace_ApplyX(&g_scrPlaceFull, 100.0f, SCRPLACE_ALIGN_FULLSCREEN),

@@ -35,6 +35,7 @@
 #include "support/files_test_support.h"
 #include "support/loc_test_support.h"
 #include "support/menu_fixtures.h"
+#include "support/ui_visibility_in_game.h"
 #include "support/rank_tables.h"
 #include "support/ui_draw_recorder.h"
 #include "stringed/stringed_hooks.h"
@@ -226,7 +227,10 @@ protected:
 
 TEST_F(ExpressionState, LocalClientsSessionAndUiState)
 {
-    CL_SetUIVisibilityBitsForTest(0, 1ull << 63);
+    const uint64_t menuBits = UI_GetContext(0)->visibilityBits;
+    UI_GetContext(0)->visibilityBits = 1ull << 63;
+    UiVisibility_RebuildInGame();
+    UI_GetContext(0)->visibilityBits = menuBits;
     Com_GameMode_SetMode(1, true);
     Com_SessionMode_SetMode(SESSIONMODE_ONLINE, true);
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
@@ -289,7 +293,7 @@ TEST_F(ExpressionState, LocalClientsSessionAndUiState)
     Com_SessionMode_SetMode(SESSIONMODE_PRIVATE, true);
     EXPECT_EQ("0", Eval("(SessionMode_IsPublicOnlineGame())"));
     EXPECT_EQ("1", Eval("(SessionMode_IsPrivateOnlineGame())"));
-    CL_SetUIVisibilityBitsForTest(0, 0);
+    CL_UpdateUIVisibilityBits(0);
 }
 
 TEST_F(ExpressionState, PartyLobbyAndTheSignedInUser)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/cl_cgame.h"
+#include "client/client.h"
 #include "client/cl_scrn.h"
 #include "client/cl_scrplace.h"
 #include "gfx_d3d/r_font.h"
@@ -40,7 +41,7 @@ protected:
     void TearDown() override
     {
         UI_Shutdown(0);
-        CL_SetScreenDimensionsForTest(640, 480, 4.0f / 3.0f);
+        cls.vidConfig = {640, 480, 4.0f / 3.0f, 1.0f};
         CL_ShowSystemCursor(false);
         m_fs.Stop();
     }
@@ -59,7 +60,7 @@ TEST_F(UiMain, WideScreensGetAHorizontalBias)
     const Case cases[] = {{1920, 1080, 240.0f}, {640, 480, 0.0f}, {1280, 1024, 0.0f}, {1280, 720, 160.0f}};
     for (const Case &c : cases)
         EXPECT_EQ(c.bias, UI_ComputeBias(c.width, c.height)) << c.width << "x" << c.height;
-    CL_SetScreenDimensionsForTest(1920, 1080, 16.0f / 9.0f);
+    cls.vidConfig = {1920, 1080, 16.0f / 9.0f, 1.0f};
     UI_Init();
     EXPECT_EQ(240.0f, uiInfoArray.bias);
     EXPECT_EQ(0, uiInfoArray.contextIndex);

@@ -22,6 +22,7 @@
 #include "support/gamerprofile_ddl.h"
 #include "support/menu_fixtures.h"
 #include "support/ui_draw_recorder.h"
+#include "support/ui_visibility_in_game.h"
 #include "ui/ui_commands.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_feeders.h"
@@ -330,10 +331,10 @@ TEST_F(UiRuntime, VisibilityBitShowsAMenu)
     // The menu's own bit counts once the client's word is rebuilt from it.
     Frame(10);
     EXPECT_TRUE(m_draws.Fills().empty());
-    CL_SetUIVisibilityBitsForTest(0, uiInfoArray.visibilityBits);
+    UiVisibility_RebuildInGame();
     Frame(10);
     EXPECT_EQ(1u, m_draws.Fills().size());
-    CL_SetUIVisibilityBitsForTest(0, 0);
+    CL_UpdateUIVisibilityBits(0);
 
     FilesPrintCapture prints;
     UI_SetVisibilityBit(0, 64, true);
