@@ -30,13 +30,6 @@ struct CgDebugView {
 CgDebugView s_debugExtraCamSlots[MAX_NUM_SCRIPT_EXTRA_CAMS];
 CgDebugView s_debugCurrentView;
 
-void DefaultViewTrace(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
-                      const vec3_t end, int passEntityNum, int contentmask)
-{
-    CG_TraceCapsule(results, start, mins, maxs, end, passEntityNum, contentmask);
-}
-CgViewTraceFn s_viewTrace = DefaultViewTrace;
-
 int MissileCamDebugDisplay()
 {
     return CG_DvarInt("r_missile_cam_debug_display", 0);
@@ -97,17 +90,6 @@ void LookAt(const vec3_t from, const vec3_t to, vec3_t axis[3])
 }
 
 } // namespace
-
-void CG_SetViewTraceForTest(CgViewTraceFn trace)
-{
-    s_viewTrace = trace ? trace : DefaultViewTrace;
-}
-
-void CG_ViewTraceCapsule(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
-                         const vec3_t end, int passEntityNum, int contentmask)
-{
-    s_viewTrace(results, start, mins, maxs, end, passEntityNum, contentmask);
-}
 
 void CG_InitScriptExtraCams(int localClientNum)
 {
@@ -368,7 +350,7 @@ float CG_CameraTrace(CgameGlobals *cgameGlob, const vec3_t start, const vec3_t e
     const int pass = ps.vehicleState.entity != CG_ENTITYNUM_NONE ? ps.vehicleState.entity : rider;
     const vec3_t mins = {-6.0f, -6.0f, -6.0f}, maxs = {6.0f, 6.0f, 6.0f};
     TraceResults trace{};
-    CG_ViewTraceCapsule(&trace, start, mins, maxs, end, pass, contentmask);
+    CG_TraceCapsule(&trace, start, mins, maxs, end, pass, contentmask);
     vec3_t delta;
     Vec3Sub(end, start, delta);
     if (!ignoreStartSolid && trace.startsolid) {
@@ -394,7 +376,7 @@ float CG_CameraTrace(CgameGlobals *cgameGlob, const vec3_t start, const vec3_t e
     }
     point[2] += (1.0f - f) * 32.0f;
     TraceResults second{};
-    CG_ViewTraceCapsule(&second, start, mins, maxs, point, rider, contentmask);
+    CG_TraceCapsule(&second, start, mins, maxs, point, rider, contentmask);
     const float g = second.fraction;
     if (g > 0.001f) {
         Vec3Sub(point, start, delta);

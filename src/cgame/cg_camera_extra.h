@@ -60,11 +60,3 @@ void CG_ApplyCaptureCamera(int localClientNum);
 // returns the fraction. A start in solid gives 0 and a point 1 unit along the segment.
 float CG_CameraTrace(CgameGlobals *cgameGlob, const vec3_t start, const vec3_t end, int contentmask, vec3_t out,
                      bool slideUp, bool ignoreStartSolid);
-
-// The view's capsule traces (the camera trace and the ceiling height); a test stands in (null
-// restores the client game's trace).
-using CgViewTraceFn = void (*)(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
-                               const vec3_t end, int passEntityNum, int contentmask);
-void CG_SetViewTraceForTest(CgViewTraceFn trace);
-void CG_ViewTraceCapsule(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
-                         const vec3_t end, int passEntityNum, int contentmask);

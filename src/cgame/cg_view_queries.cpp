@@ -15,6 +15,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_trace.h"
 #include "cgame/cg_visionsets.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
 #include "cgame/cg_visionsets.h"
@@ -116,7 +117,7 @@ float CG_GetCeilingHeight(CgameGlobals *cgameGlob)
     const vec3_t mins = {-15.0f, -15.0f, 0.0f}, maxs = {15.0f, 15.0f, 70.0f};
     const vec3_t end = {origin[0], origin[1], origin[2] + kCeilingSearch};
     TraceResults trace{};
-    CG_ViewTraceCapsule(&trace, origin, mins, maxs, end, CG_ENTITYNUM_NONE, 1);
+    CG_TraceCapsule(&trace, origin, mins, maxs, end, CG_ENTITYNUM_NONE, 1);
     cgameGlob->ceilingHeight = trace.fraction >= 1.0f ? kMaxFloat : trace.fraction * kCeilingSearch;
     return cgameGlob->ceilingHeight;
 }

@@ -104,7 +104,8 @@ int32_t SkipSecond(int32_t entityNum)
     return entityNum != s_secondSkip;
 }
 
-void RealTrace(TraceResults *results, const vec3_t start, const vec3_t end, int passEntityNum, int secondSkip,
+// Skips passEntityNum and, unless it is 1023, secondSkip (the vehicle the player rides).
+void TracePoint(TraceResults *results, const vec3_t start, const vec3_t end, int passEntityNum, int secondSkip,
                int contentMask)
 {
     IgnoreEntParams params;
@@ -116,8 +117,6 @@ void RealTrace(TraceResults *results, const vec3_t start, const vec3_t end, int 
     s_secondSkip = kNoEntity;
 }
 
-constexpr CgNameServices kRealServices = {RealTrace, FX_GetClientVisibility};
-const CgNameServices *s_services = &kRealServices;
 
 bool ValidLocalClient(int localClientNum)
 {
@@ -475,11 +474,6 @@ void NameColour(int localClientNum, const CgameGlobals &cg, int clientNum, float
 
 } // namespace
 
-void CG_SetNameServicesForTest(const CgNameServices *services)
-{
-    s_services = services ? services : &kRealServices;
-}
-
 float CG_GetOverheadNameScale(float distanceSq)
 {
     const float nearDist = CG_DvarFloat("cg_overheadNamesNearDist", 64.0f);
@@ -647,7 +641,7 @@ bool CG_CanSeeNameTarget(int localClientNum, const centity_t *cent)
     else if (snapPs.eFlags2 & kEFlags2RemoteView)
         skip = snapPs.viewlocked_entNum;
     TraceResults trace{};
-    s_services->tracePoint(&trace, cg->refdef.vieworg, point, skip, kNoEntity, CG_CROSSHAIR_TRACE_CONTENTS);
+    TracePoint(&trace, cg->refdef.vieworg, point, skip, kNoEntity, CG_CROSSHAIR_TRACE_CONTENTS);
     const int target = cent->nextState.number;
     if ((snapPs.otherFlags & kOtherFlagsFollowing) && target == snapPs.clientNum &&
         !(snapPs.eFlags2 & kEFlags2RemoteView)) {
@@ -660,7 +654,7 @@ bool CG_CanSeeNameTarget(int localClientNum, const centity_t *cent)
         return true;
     vec3_t end;
     Lerp3(cg->refdef.vieworg, point, trace.fraction, end);
-    return s_services->effectVisibility(localClientNum, cg->refdef.vieworg, end) >= kVisibleMin;
+    return FX_GetClientVisibility(localClientNum, cg->refdef.vieworg, end) >= kVisibleMin;
 }
 
 void CG_ScanForCrosshairEntity(int localClientNum)
@@ -695,7 +689,7 @@ void CG_ScanForCrosshairEntity(int localClientNum)
                                   ? me->attachedVehEntNum
                                   : kNoEntity;
     TraceResults trace{};
-    s_services->tracePoint(&trace, start, end, myClient, riddenVehicle, CG_CROSSHAIR_TRACE_CONTENTS);
+    TracePoint(&trace, start, end, myClient, riddenVehicle, CG_CROSSHAIR_TRACE_CONTENTS);
     int hit = kNoEntity;
     if (trace.fraction < 1.0f) {
         target.traceDistance = static_cast<int32_t>(trace.fraction * kTraceLength);
@@ -750,7 +744,7 @@ void CG_ScanForCrosshairEntity(int localClientNum)
             Vec3Sub(cent->pose.origin, start, d);
             if (Vec3Dot(d, d) > range * range)
                 return;
-            if (s_services->effectVisibility(localClientNum, start, target.traceEnd) < kVisibleMin) {
+            if (FX_GetClientVisibility(localClientNum, start, target.traceEnd) < kVisibleMin) {
                 Vec3Copy(start, target.traceEnd);
                 return;
             }
@@ -759,7 +753,7 @@ void CG_ScanForCrosshairEntity(int localClientNum)
             target.enemy = 1;
         }
     }
-    if (s_services->effectVisibility(localClientNum, start, target.traceEnd) < kVisibleMin) {
+    if (FX_GetClientVisibility(localClientNum, start, target.traceEnd) < kVisibleMin) {
         Vec3Copy(start, target.traceEnd);
         target.enemy = 0;
         return;

@@ -57,16 +57,6 @@ struct cg_crosshair_target_t {
     uint8_t colorblindAssist;
 };
 
-// The traces and the effects' visibility the scan and the names use; tests put scripted ones in.
-struct CgNameServices {
-    // Skips passEntityNum and, unless it is 1023, secondSkip (the vehicle the player rides).
-    void (*tracePoint)(TraceResults *results, const vec3_t start, const vec3_t end, int passEntityNum,
-                       int secondSkip, int contentMask);
-    float (*effectVisibility)(int localClientNum, const float *start, const float *end);
-};
-// Null puts the real ones back.
-void CG_SetNameServicesForTest(const CgNameServices *services);
-
 void CG_UpdatePlayerNames(int localClientNum);
 void CG_ScanForCrosshairEntity(int localClientNum);
 void CG_DrawNames(int localClientNum);

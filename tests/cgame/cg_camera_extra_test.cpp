@@ -1,5 +1,5 @@
 // The camera trace, the scripted extra cameras' turns and the script camera of the server's "X"
-// command, on the local-client harness with the view's traces stood in.
+// command, on the local-client harness in its room, with solid boxes set in the camera's way.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "cgame/cg_camera.h"
 #include "cgame/cg_camera_extra.h"
+#include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_fov.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view_values.h"
@@ -15,29 +16,17 @@
 
 namespace {
 
-// The traces the camera asked for and the fractions they answer, in turn.
-struct TraceCall {
-    vec3_t start;
-    vec3_t end;
-    int passEntityNum;
-};
-std::vector<TraceCall> s_calls;
-std::vector<float> s_fractions;
-bool s_startSolid;
+// The camera traces run from (-60, -100, z), in the open part of the room (clear of its crate and
+// ramp, under its ceiling at 128).
+constexpr float kBaseX = -60.0f, kBaseY = -100.0f;
 
-void ScriptedTrace(TraceResults *results, const vec3_t start, const vec3_t, const vec3_t, const vec3_t end,
-                   int passEntityNum, int)
-{
-    TraceCall call{};
-    Vec3Copy(start, call.start);
-    Vec3Copy(end, call.end);
-    call.passEntityNum = passEntityNum;
-    const size_t index = s_calls.size();
-    s_calls.push_back(call);
-    *results = TraceResults{};
-    results->fraction = index < s_fractions.size() ? s_fractions[index] : 1.0f;
-    results->startsolid = s_startSolid;
-}
+// A solid entity in the camera's way, relative to the trace's base: a box of that half width
+// around (x, y) from z0 to z1, which traces meet as the capsule inside it (its radius the smaller
+// of the half width and half height). The camera's 12-unit box is met as a ball of radius 6.
+struct Box {
+    int entityNum;
+    float x, y, half, z0, z1;
+};
 
 class CgCameraExtraTest : public ::testing::Test {
 protected:
@@ -50,12 +39,43 @@ protected:
         ps.viewlocked_entNum = CG_ENTITYNUM_NONE;
         ps.vehicleState.entity = CG_ENTITYNUM_NONE;
         CG_InitScriptExtraCams(0);
-        s_calls.clear();
-        s_fractions.clear();
-        s_startSolid = false;
-        CG_SetViewTraceForTest(ScriptedTrace);
     }
-    void TearDown() override { CG_SetViewTraceForTest(nullptr); }
+    void TearDown() override { Clear(); }
+    // The boxes stand in the client game's collision tree (as a snapshot's solid entities do).
+    void Set(const std::vector<Box> &boxes, float baseZ = 40.0f)
+    {
+        Clear();
+        Vec3Set(m_base, kBaseX, kBaseY, baseZ);
+        for (const Box &box : boxes) {
+            centity_t *cent = CG_GetEntity(0, box.entityNum);
+            cent->nextState.number = box.entityNum;
+            // Unpacked as half width x - 1, 2 - z below and z - 33 above the origin.
+            cent->nextState.solid = static_cast<int>(box.half + 1.0f) | (2 << 8) | (static_cast<int>(box.z1 - box.z0 + 33.0f) << 16);
+            Vec3Set(cent->pose.origin, m_base[0] + box.x, m_base[1] + box.y, m_base[2] + box.z0);
+            CG_LinkEntity(0, box.entityNum);
+            m_boxes.push_back(box.entityNum);
+        }
+    }
+    void Clear()
+    {
+        for (int entityNum : m_boxes) {
+            CG_UnlinkEntity(0, entityNum);
+            *CG_GetEntity(0, entityNum) = centity_t{};
+        }
+        m_boxes.clear();
+    }
+    // The camera trace between points relative to the base; out comes back relative too.
+    float Trace(const vec3_t from, const vec3_t to, vec3_t out, bool slideUp, bool ignoreStartSolid)
+    {
+        vec3_t start, end;
+        Vec3Add(m_base, from, start);
+        Vec3Add(m_base, to, end);
+        const float fraction = CG_CameraTrace(cgameGlob, start, end, 1, out, slideUp, ignoreStartSolid);
+        Vec3Sub(out, m_base, out);
+        return fraction;
+    }
+    std::vector<int> m_boxes;
+    vec3_t m_base = {kBaseX, kBaseY, 40.0f};
     centity_t *Entity(int number, float x)
     {
         centity_t *cent = CG_GetEntity(0, number);
@@ -68,37 +88,40 @@ protected:
     CgameGlobals *cgameGlob = nullptr;
 };
 
+// Walls are tall boxes of half width 20: the camera stops 26 short of a wall's middle. Traces stop
+// a little short of what they meet, so fractions and points are near the geometry's.
 TEST_F(CgCameraExtraTest, TheCameraTraceGivesTheEndTheStartOrTheSlidUpPoint)
 {
     const vec3_t start = {0.0f, 0.0f, 0.0f}, end = {100.0f, 0.0f, 0.0f};
     struct Case {
         const char *what;
-        std::vector<float> fractions;
+        std::vector<Box> boxes;
+        float baseZ;
         bool slideUp;
         float expectFraction;
         vec3_t expectOut;
-        float secondEndZ; // where the second trace aims, -1 for none
     } cases[] = {
-        {"no hit", {1.0f}, true, 1.0f, {100.0f, 0.0f, 0.0f}, -1.0f},
-        {"a hit at 0.0005 stays at the start", {0.0005f}, false, 0.0005f, {0.0f, 0.0f, 0.0f}, -1.0f},
-        {"a hit halfway", {0.5f}, false, 0.5f, {50.0f, 0.0f, 0.0f}, -1.0f},
-        {"slid up by (1 - f) x 32", {0.5f, 1.0f}, true, 1.0f, {50.0f, 0.0f, 16.0f}, 16.0f},
-        {"slid up and half blocked", {0.25f, 0.5f}, true, 0.5f, {12.5f, 0.0f, 12.0f}, 24.0f},
+        {"no hit", {}, 40.0f, true, 1.0f, {100.0f, 0.0f, 0.0f}},
+        {"a hit within 0.001 stays at the start", {{40, 26.05f, 0.0f, 20.0f, -40.0f, 40.0f}}, 40.0f, false, 0.0f,
+         {0.0f, 0.0f, 0.0f}},
+        {"a hit halfway", {{40, 76.0f, 0.0f, 20.0f, -40.0f, 40.0f}}, 40.0f, false, 0.5f, {50.0f, 0.0f, 0.0f}},
+        {"slid up by (1 - f) x 32", {{40, 76.0f, 0.0f, 20.0f, -40.0f, 40.0f}}, 40.0f, true, 1.0f,
+         {50.0f, 0.0f, 16.0f}},
+        // The slide aims 24 up from the hit at 25; the room's ceiling 18 above the start stops it
+        // halfway.
+        {"slid up and half blocked", {{40, 51.0f, 0.0f, 20.0f, -40.0f, 40.0f}}, 110.0f, true, 0.5f,
+         {12.5f, 0.0f, 12.0f}},
     };
     for (const Case &c : cases) {
-        s_calls.clear();
-        s_fractions = c.fractions;
+        Set(c.boxes, c.baseZ);
         vec3_t out = {-1.0f, -1.0f, -1.0f};
-        EXPECT_EQ(CG_CameraTrace(cgameGlob, start, end, 1, out, c.slideUp, false), c.expectFraction) << c.what;
+        EXPECT_NEAR(Trace(start, end, out, c.slideUp, false), c.expectFraction, 0.01f) << c.what;
         for (int i = 0; i < 3; ++i)
-            EXPECT_FLOAT_EQ(out[i], c.expectOut[i]) << c.what << " " << i;
-        ASSERT_EQ(s_calls.size(), c.secondEndZ < 0.0f ? 1u : 2u) << c.what;
-        if (c.secondEndZ >= 0.0f) {
-            EXPECT_FLOAT_EQ(s_calls[1].end[2], c.secondEndZ) << c.what;
-        }
+            EXPECT_NEAR(out[i], c.expectOut[i], 0.25f) << c.what << " " << i;
     }
 }
 
+// The first trace passes the vehicle the player rides, the slide the entity he is locked to.
 TEST_F(CgCameraExtraTest, ACameraTraceStartingInSolidStopsOneUnitAlongAndPassesTheRiddenVehicle)
 {
     player_state_t &ps = cgameGlob->predictedPlayerState;
@@ -107,21 +130,22 @@ TEST_F(CgCameraExtraTest, ACameraTraceStartingInSolidStopsOneUnitAlongAndPassesT
     ps.eFlags = 1 << 14;
     const vec3_t start = {0.0f, 0.0f, 0.0f}, end = {0.0f, 10.0f, 0.0f};
     vec3_t out;
-    s_fractions = {0.5f, 1.0f};
-    CG_CameraTrace(cgameGlob, start, end, 1, out, true, false);
-    ASSERT_EQ(s_calls.size(), 2u);
-    EXPECT_EQ(s_calls[0].passEntityNum, 40);
-    EXPECT_EQ(s_calls[1].passEntityNum, 41);
+    // A wall stops the first trace halfway; the vehicle lies low in its way only (it would stop it
+    // at 0.3), the locked entity in the slide's way only.
+    Set({{42, 0.0f, 31.0f, 20.0f, -40.0f, 40.0f}, {40, 0.0f, 10.0f, 2.0f, -6.0f, -2.0f},
+         {41, 0.0f, 3.0f, 2.0f, 17.0f, 21.0f}});
+    EXPECT_EQ(Trace(start, end, out, true, false), 1.0f);
+    EXPECT_NEAR(out[1], 5.0f, 0.2f);
+    EXPECT_NEAR(out[2], (1.0f - out[1] / 10.0f) * 32.0f, 0.05f) << "slid up by (1 - f) x 32";
+    Clear();
 
-    s_calls.clear();
-    s_startSolid = true;
-    EXPECT_EQ(CG_CameraTrace(cgameGlob, start, end, 1, out, true, false), 0.0f);
-    EXPECT_FLOAT_EQ(out[1], 1.0f);
+    // Starting inside the room's west wall (x -144 to -128), ending in the room.
+    const vec3_t inWall = {-136.0f, 0.0f, 64.0f}, inRoom = {-100.0f, 0.0f, 64.0f};
+    EXPECT_EQ(CG_CameraTrace(cgameGlob, inWall, inRoom, 1, out, true, false), 0.0f);
+    EXPECT_FLOAT_EQ(out[0], -135.0f) << "one unit along";
     // Told to ignore a solid start, the trace goes on with its fraction.
-    s_fractions = {1.0f};
-    s_calls.clear();
-    EXPECT_EQ(CG_CameraTrace(cgameGlob, start, end, 1, out, false, true), 1.0f);
-    EXPECT_FLOAT_EQ(out[1], 10.0f);
+    EXPECT_EQ(CG_CameraTrace(cgameGlob, inWall, inRoom, 1, out, false, true), 1.0f);
+    EXPECT_FLOAT_EQ(out[0], -100.0f);
 }
 
 TEST_F(CgCameraExtraTest, TheScriptedSlotsInUseTakeTurnsOneAFrame)

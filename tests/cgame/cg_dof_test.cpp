@@ -26,14 +26,6 @@ void SetDvar(const char *name, const char *value)
     Dvar_SetFromStringByNameFromSource(name, value, DVAR_SOURCE_INTERNAL, 0);
 }
 
-int s_ceilingTraces;
-void CeilingAt64(TraceResults *results, const vec3_t, const vec3_t, const vec3_t, const vec3_t, int, int)
-{
-    ++s_ceilingTraces;
-    *results = TraceResults{};
-    results->fraction = 0.0625f;
-}
-
 class CgDofTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -71,7 +63,6 @@ protected:
             SetDvar(name, "0");
         cgameGlob->predictedPlayerState.fWeaponPosFrac = 0.0f;
         cgameGlob->zoomingIn = false;
-        CG_SetViewTraceForTest(nullptr);
         cgameGlob->snap = cgameGlob->nextSnap = nullptr;
     }
     CgHarness harness;
@@ -204,17 +195,20 @@ TEST_F(CgDofTest, AnEmpTurnsInfraredOffAndAScopeTurnsItOnAtNinetyNinePercent)
     EXPECT_FALSE(CG_IsInfraredActive(0)) << "a scope without infrared";
 }
 
+// In the harness's room, whose ceiling is 128 above the floor: the player's 70-unit box rises
+// until it meets it, once a frame.
 TEST_F(CgDofTest, TheCeilingIsTracedOnceAFrame)
 {
-    s_ceilingTraces = 0;
-    CG_SetViewTraceForTest(CeilingAt64);
+    float *origin = cgameGlob->predictedPlayerState.origin;
+    Vec3Set(origin, -64.0f, -64.0f, 1.0f);
     ++com_frameCount;
-    EXPECT_FLOAT_EQ(CG_GetCeilingHeight(cgameGlob), 64.0f);
-    EXPECT_FLOAT_EQ(CG_GetCeilingHeight(cgameGlob), 64.0f);
-    EXPECT_EQ(s_ceilingTraces, 1);
+    EXPECT_NEAR(CG_GetCeilingHeight(cgameGlob), 57.0f, 0.2f);
+    origin[2] = 21.0f;
+    EXPECT_NEAR(CG_GetCeilingHeight(cgameGlob), 57.0f, 0.2f) << "the frame's height stays";
     ++com_frameCount;
-    CG_GetCeilingHeight(cgameGlob);
-    EXPECT_EQ(s_ceilingTraces, 2);
+    EXPECT_NEAR(CG_GetCeilingHeight(cgameGlob), 37.0f, 0.2f);
+    origin[2] = 0.0f;
+    origin[0] = origin[1] = 0.0f;
 }
 
 TEST_F(CgDofTest, ASelectedWeaponPastTheTableWarnsAndFallsBackToAHeldPrimary)

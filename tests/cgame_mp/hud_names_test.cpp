@@ -1,4 +1,5 @@
-// Names over players and the crosshair target scan, over scripted traces and smoke: friend and
+// Names over players and the crosshair target scan, through bodies standing in an open map and
+// smoke: friend and
 // enemy classification with the enemy range, the crosshair client's fade times, the frame's name
 // list (full at 18, farthest drawn first) and the size of a name by distance.
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_entity_state.h"
@@ -36,6 +38,7 @@ protected:
     void SetUp() override
     {
         HudTest::SetUp();
+        m_world.emplace();
         BG_RegisterDvars();
         CG_RegisterDvars();
         m_first = BG_GetNumWeapons();
@@ -58,6 +61,7 @@ protected:
     void TearDown() override
     {
         g_uiFonts = m_savedFonts;
+        m_world.reset();
         for (int n = 0; n < 20; ++n)
             *CG_GetEntity(0, n) = centity_t{};
         CG_ClearCrosshairTargets();
@@ -80,6 +84,7 @@ protected:
         Cg().clientinfo[clientNum].infoValid = 1;
         Cg().clientinfo[clientNum].team = team;
         Cg().clientinfo[clientNum].attachedVehEntNum = 1023;
+        m_world->Stand(clientNum);
         if (clientNum == kMe)
             return;
         for (int i = 0; i < Snap().numEntities; ++i)
@@ -94,7 +99,7 @@ protected:
     }
     uint64_t Bits() const { return cgArray->predictedPlayerState.weapFlags & 0x18; }
 
-    ScriptedNameWorld m_world;
+    std::optional<NameWorld> m_world;
     FixedFont m_font;
     UiFonts m_savedFonts{};
     int m_first = 0;
@@ -113,34 +118,42 @@ TEST_F(HudNamesTest, ScanClassifiesFriendsAndEnemiesWithinTheWeaponsRangeAndOutO
         int crosshairClient;
         const char *why;
     };
+    // The player stands at the view's origin and is passed through; only the case's target stands
+    // in front (the others step aside).
     const Case cases[] = {
         {kFriend, 100.0f, 1.0f, 0x8, kFriend, "a team-mate"},
         {kFriend, 100.0f, 0.0f, 0x8, 1023, "a friend behind smoke keeps its bit but is not taken"},
+        {kFriend, 8100.0f, 1.0f, 0x8, kFriend, "a team-mate near the end of the 8192-unit trace"},
+        {kFriend, 8300.0f, 1.0f, 0x0, 1023, "a team-mate beyond the trace"},
         {kEnemy, 500.0f, 1.0f, 0x10, kEnemy, "an enemy inside enemyCrosshairRange 600"},
         {kEnemy, 700.0f, 1.0f, 0x0, 1023, "an enemy beyond the range"},
         {kEnemy, 500.0f, 0.00009f, 0x0, 1023, "an enemy behind smoke"},
         {-1, 0.0f, 1.0f, 0x0, 1023, "nothing under the crosshair"},
     };
+    // A corpse's body lies outside the scan's contents and is passed.
+    constexpr int kCorpse = 41;
+    centity_t *corpse = CG_GetEntity(0, kCorpse);
+    corpse->nextState.number = kCorpse;
+    corpse->nextState.eType = ET_ACTOR_CORPSE;
+    corpse->pose.origin[0] = 50.0f;
+    m_world->Stand(kCorpse);
     for (const Case &c : cases) {
         Cg().crosshairClientNum = 1023;
         CG_ClearCrosshairTargets();
-        m_world.Clear();
-        m_world.traces.clear();
-        m_world.SetVisibility(c.visibility);
-        if (c.target >= 0) {
+        Player(kFriend, 1, 100.0f, 300.0f);
+        Player(kEnemy, 2, 500.0f, 300.0f);
+        if (c.target >= 0)
             Player(c.target, c.target == kFriend ? 1 : 2, c.distance, 0.0f);
-            m_world.HitAlways(c.target, c.distance / 8192.0f);
-        }
+        const vec3_t between = {c.distance * 0.5f, 0.0f, 0.0f};
+        m_world->Smoke(between, c.visibility);
         Scan(1000);
         EXPECT_EQ(c.bits, Bits()) << c.why;
         EXPECT_EQ(c.crosshairClient, Cg().crosshairClientNum) << c.why;
-        ASSERT_EQ(1u, m_world.traces.size()) << c.why;
-        EXPECT_EQ(kMe, m_world.traces[0].passEntityNum) << "the player skips itself";
-        EXPECT_EQ(0x280b001, m_world.traces[0].contentMask);
-        EXPECT_FLOAT_EQ(8192.0f, m_world.traces[0].end[0]) << "8192 units along the view";
-        EXPECT_EQ(c.target >= 0 ? static_cast<int>(c.distance / 8192.0f * 8192.0f) : 0,
-                  CG_GetCrosshairTarget(0)->traceDistance)
-            << c.why;
+        const int traced = CG_GetCrosshairTarget(0)->traceDistance;
+        if (c.target >= 0 && c.distance < 8192.0f)
+            EXPECT_NEAR(c.distance - 1.0f, static_cast<float>(traced), 1.0f) << "up to the body's front: " << c.why;
+        else
+            EXPECT_EQ(0, traced) << c.why;
         EXPECT_EQ(static_cast<uint32_t>(CG_GetCrosshairTarget(0)->traceDistance),
                   CG_GetAirburstState(0)->rangeFinderDistance)
             << "the range finder reads the scan's distance: " << c.why;
@@ -151,38 +164,37 @@ TEST_F(HudNamesTest, ScanClassifiesFriendsAndEnemiesWithinTheWeaponsRangeAndOutO
 TEST_F(HudNamesTest, TheScanLooksThroughTheVehicleThePlayerRides)
 {
     constexpr int kVehicle = 40;
+    Player(kFriend, 1, 100.0f, 300.0f);
     Player(kEnemy, 2, 500.0f, 0.0f);
-    m_world.HitAlways(kVehicle, 0.001f);
-    m_world.HitAlways(kEnemy, 500.0f / 8192.0f);
+    centity_t *hull = CG_GetEntity(0, kVehicle);
+    *hull = centity_t{};
+    hull->nextState.number = kVehicle;
+    hull->pose.origin[0] = 10.0f;
+    m_world->Stand(kVehicle);
     Scan(1000);
-    ASSERT_EQ(1u, m_world.traces.size());
-    EXPECT_EQ(1023, m_world.traces[0].secondSkip) << "on foot nothing else is skipped";
-    EXPECT_EQ(1023, Cg().crosshairClientNum) << "the hull in front hides the enemy";
+    EXPECT_EQ(1023, Cg().crosshairClientNum) << "on foot the hull in front hides the enemy";
+    EXPECT_NEAR(9.0f, static_cast<float>(CG_GetCrosshairTarget(0)->traceDistance), 1.0f);
 
     Cg().clientinfo[kMe].attachedVehEntNum = kVehicle;
     Cg().clientinfo[kMe].attachedVehSeat = 1;
-    m_world.traces.clear();
     CG_ClearCrosshairTargets();
     Scan(1100);
-    ASSERT_EQ(1u, m_world.traces.size());
-    EXPECT_EQ(kMe, m_world.traces[0].passEntityNum);
-    EXPECT_EQ(kVehicle, m_world.traces[0].secondSkip);
     EXPECT_EQ(kEnemy, Cg().crosshairClientNum);
     EXPECT_EQ(0x10u, Bits());
 }
 
 TEST_F(HudNamesTest, ATargetKeepsItsStartTimeWhileItStaysAndGetsANewOneAfterTheFadeOut)
 {
-    m_world.HitAlways(kFriend, 100.0f / 8192.0f);
+    Player(kEnemy, 2, 500.0f, 300.0f);
     Scan(1000);
     Scan(1500);
     Scan(3000); // 1500 ms after the last look, within cg_friendlyNameFadeOut 1500
     const cg_crosshair_target_t *target = CG_GetCrosshairTarget(0);
     EXPECT_EQ(1000, target->startTime);
     EXPECT_EQ(3000, target->lastTime);
-    m_world.Clear();
+    m_world->Leave(kFriend);
     Scan(4000);
-    m_world.HitAlways(kFriend, 100.0f / 8192.0f);
+    m_world->Stand(kFriend);
     Scan(4600); // 1600 ms after the last look
     EXPECT_EQ(4600, target->startTime);
 
@@ -242,10 +254,6 @@ TEST_F(HudNamesTest, TheListTakesEighteenNamesAndDrawsTheFarthestFirst)
 TEST_F(HudNamesTest, ATeamMatesNameShowsAtOnceAndFadesOutAfterItLeavesView)
 {
     Player(kFriend, 1, 300.0f, 0.0f);
-    const vec3_t friendHead = {300.0f, 0.0f, 10.0f};
-    const vec3_t enemyHead = {500.0f, 0.0f, 10.0f};
-    m_world.Hit(friendHead, 1.0f, kFriend, 0.99f);
-    m_world.Hit(enemyHead, 1.0f, kEnemy, 0.99f);
     const cg_draw_name_entity_t *names = nullptr;
     Cg().time = 1000;
     CG_DrawFriendlyNames(0);
@@ -254,7 +262,12 @@ TEST_F(HudNamesTest, ATeamMatesNameShowsAtOnceAndFadesOutAfterItLeavesView)
     EXPECT_FLOAT_EQ(1.0f, names[0].alpha) << "cg_friendlyNameFadeIn 0";
     CG_ClearCrosshairTargets();
 
-    m_world.Clear(); // a wall between
+    // A wall between.
+    constexpr int kWall = 41;
+    centity_t *wall = CG_GetEntity(0, kWall);
+    wall->nextState.number = kWall;
+    wall->pose.origin[0] = 150.0f;
+    m_world->Stand(kWall);
     Cg().time = 1750;
     CG_DrawFriendlyNames(0);
     ASSERT_EQ(1, CG_GetDrawNameEntities(0, &names));
@@ -263,7 +276,7 @@ TEST_F(HudNamesTest, ATeamMatesNameShowsAtOnceAndFadesOutAfterItLeavesView)
 
     // Back in the open but far off to the side: outside the view, so still fading.
     Player(kFriend, 1, 300.0f, 400.0f);
-    m_world.HitAlways(kFriend, 0.99f);
+    m_world->Leave(kWall);
     Cg().time = 2200;
     CG_DrawFriendlyNames(0);
     ASSERT_EQ(1, CG_GetDrawNameEntities(0, &names));
@@ -326,19 +339,19 @@ TEST_F(HudNamesTest, TheRankTextIsLeftOutAtTheHighestPrestige)
 namespace {
 
 // Through the client game's frame: every drawn frame scans the view, so a team-mate under the
-// crosshair becomes the crosshair client with the friend bit, once, and stays it.
+// crosshair (a body in the harness's room as the snapshot says) becomes the crosshair client with the
+// friend bit, once, and stays it.
 TEST(HudNamesFrame, EachFrameScansTheCrosshairTarget)
 {
     CgHarness harness;
-    ScriptedNameWorld world;
-    world.HitAlways(kFriend, 100.0f / 8192.0f);
     harness.Init(0);
     CgSnapshotFeed feed;
     for (int t = 100; t <= 400; t += 100) {
         snapshot_t &snap = feed.Add(t);
-        feed.AddClient(snap, kMe, 1, 1);
-        feed.AddClient(snap, kFriend, 1, 2);
-        feed.AddEntity(snap, kFriend, ET_PLAYER, 100.0f);
+        // Both on foot, as the server sends it.
+        feed.AddClient(snap, kMe, 1, 1).attachedVehEntNum = 1023;
+        feed.AddClient(snap, kFriend, 1, 2).attachedVehEntNum = 1023;
+        feed.AddEntity(snap, kFriend, ET_PLAYER, 100.0f).solid = NameWorld::BodySolid();
     }
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     for (int t = 100; t <= 400; t += 100) {
@@ -346,7 +359,6 @@ TEST(HudNamesFrame, EachFrameScansTheCrosshairTarget)
         EXPECT_EQ(kFriend, cgameGlob->crosshairClientNum) << t;
         EXPECT_EQ(0x8u, cgameGlob->predictedPlayerState.weapFlags & 0x18) << t;
     }
-    EXPECT_FALSE(world.traces.empty());
     const cg_crosshair_target_t *target = CG_GetCrosshairTarget(0);
     EXPECT_EQ(cgameGlob->time, target->lastTime);
     EXPECT_LT(target->startTime, target->lastTime) << "one start time while the friend stays";

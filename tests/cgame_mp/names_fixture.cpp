@@ -1,72 +1,56 @@
 #include "names_fixture.h"
 
-#include <cstring>
+#include <algorithm>
 
-#include "cgame_mp/cg_names_mp.h"
-#include "qcommon/cm_traceresults.h"
-#include "universal/com_vector.h"
+#include "EffectsCore/fx_placement.h"
+#include "EffectsCore/fx_system.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 
-namespace {
-
-ScriptedNameWorld *s_world;
-
-} // namespace
-
-ScriptedNameWorld::ScriptedNameWorld()
+NameWorld::NameWorld()
 {
-    s_world = this;
-    static const CgNameServices services = {Trace, Visibility};
-    CG_SetNameServicesForTest(&services);
+    BspMapBuilder map;
+    map.AddOneLeafWorld({});
+    m_map.LoadMap(map.Write());
 }
 
-ScriptedNameWorld::~ScriptedNameWorld()
+NameWorld::~NameWorld()
 {
-    CG_SetNameServicesForTest(nullptr);
-    s_world = nullptr;
+    while (!m_standing.empty())
+        Leave(m_standing.back());
+    if (m_effects)
+        FX_ShutdownSystem(0);
 }
 
-void ScriptedNameWorld::Hit(const vec3_t point, float radius, int entityNum, float fraction)
+int NameWorld::BodySolid()
 {
-    NameTraceRule rule{};
-    Vec3Copy(point, rule.point);
-    rule.radius = radius;
-    rule.entityNum = entityNum;
-    rule.fraction = fraction;
-    m_rules.push_back(rule);
+    // Half width 2 - 1, 2 - 42 below, 123 - 33 above.
+    return 2 | (42 << 8) | (123 << 16);
 }
 
-void ScriptedNameWorld::HitAlways(int entityNum, float fraction)
+void NameWorld::Stand(int entityNum)
 {
-    const vec3_t origin = {0.0f, 0.0f, 0.0f};
-    Hit(origin, 1e30f, entityNum, fraction);
+    CG_GetEntity(0, entityNum)->nextState.solid = BodySolid();
+    CG_LinkEntity(0, entityNum);
+    if (std::find(m_standing.begin(), m_standing.end(), entityNum) == m_standing.end())
+        m_standing.push_back(entityNum);
 }
 
-void ScriptedNameWorld::Trace(TraceResults *results, const vec3_t start, const vec3_t end, int passEntityNum,
-                              int secondSkip, int contentMask)
+void NameWorld::Leave(int entityNum)
 {
-    RecordedNameTrace traced{};
-    Vec3Copy(start, traced.start);
-    Vec3Copy(end, traced.end);
-    traced.passEntityNum = passEntityNum;
-    traced.secondSkip = secondSkip;
-    traced.contentMask = contentMask;
-    s_world->traces.push_back(traced);
-    *results = TraceResults{};
-    results->fraction = 1.0f;
-    Trace_SetHit(results, TRACE_HITTYPE_NONE, 0);
-    for (const NameTraceRule &rule : s_world->m_rules) {
-        vec3_t d;
-        Vec3Sub(end, rule.point, d);
-        if (Vec3Dot(d, d) > rule.radius * rule.radius || rule.entityNum == secondSkip)
-            continue;
-        results->fraction = rule.fraction;
-        Trace_SetHit(results, TRACE_HITTYPE_ENTITY, static_cast<uint16_t>(rule.entityNum));
-        return;
+    CG_UnlinkEntity(0, entityNum);
+    CG_GetEntity(0, entityNum)->nextState.solid = 0;
+    m_standing.erase(std::remove(m_standing.begin(), m_standing.end(), entityNum), m_standing.end());
+}
+
+void NameWorld::Smoke(const vec3_t at, float visibility)
+{
+    if (!m_effects) {
+        FX_InitSystem(0);
+        m_effects = true;
     }
-}
-
-float ScriptedNameWorld::Visibility(int, const float *, const float *)
-{
-    ++s_world->visibilityQueries;
-    return s_world->m_visibility;
+    FxSystem *system = FX_GetSystem(0);
+    FX_AddVisBlocker(system, at, 50.0f, 1.0f - visibility);
+    FX_ToggleVisBlockerFrame(system);
 }

@@ -1,49 +1,32 @@
 #pragma once
-// Scripted traces and effect visibility for the crosshair scan and the names: each trace answers
-// the first rule whose end point lies within its radius (else a miss), and smoke is a visibility
-// value for every segment. Installed for the fixture's life.
+// The world the crosshair scan and the names trace through: an open map where entities stand as
+// solid bodies in the client game's collision tree, and smoke as a sight blocker of the effects
+// system. Everything placed goes when the fixture ends.
+#include <optional>
 #include <vector>
 
-#include "qcommon/cm_traceresults.h"
+#include "support/bsp_writer.h"
 #include "universal/q_shared.h"
 
-struct NameTraceRule {
-    vec3_t point;
-    float radius;
-    int entityNum;
-    float fraction;
-};
-
-struct RecordedNameTrace {
-    vec3_t start;
-    vec3_t end;
-    int passEntityNum;
-    int secondSkip;
-    int contentMask;
-};
-
-class ScriptedNameWorld {
+class NameWorld {
 public:
-    ScriptedNameWorld();
-    ~ScriptedNameWorld();
-    ScriptedNameWorld(const ScriptedNameWorld &) = delete;
-    ScriptedNameWorld &operator=(const ScriptedNameWorld &) = delete;
+    NameWorld();
+    ~NameWorld();
+    NameWorld(const NameWorld &) = delete;
+    NameWorld &operator=(const NameWorld &) = delete;
 
-    // A trace ending within radius of point hits entityNum at that fraction (not the trace's second
-    // skipped entity, which it passes through).
-    void Hit(const vec3_t point, float radius, int entityNum, float fraction);
-    // Every trace hits entityNum at that fraction.
-    void HitAlways(int entityNum, float fraction);
-    void Clear() { m_rules.clear(); }
-    void SetVisibility(float visibility) { m_visibility = visibility; }
+    // The entity stands where its pose is, a body 2 units deep and wide, 40 below and 90 above
+    // its origin (its front face one unit short of the origin along +x).
+    void Stand(int entityNum);
+    void Leave(int entityNum);
+    // Smoke of that visibility, radius 50, at the point (for the next frame's traces).
+    void Smoke(const vec3_t at, float visibility);
 
-    std::vector<RecordedNameTrace> traces;
-    int visibilityQueries = 0;
+    // The solid bits of such a body, for snapshot entities the client game links itself.
+    static int BodySolid();
 
 private:
-    static void Trace(TraceResults *results, const vec3_t start, const vec3_t end, int passEntityNum,
-                      int secondSkip, int contentMask);
-    static float Visibility(int localClientNum, const float *start, const float *end);
-    std::vector<NameTraceRule> m_rules;
-    float m_visibility = 1.0f;
+    BspLoadScope m_map;
+    std::vector<int> m_standing;
+    bool m_effects = false;
 };
