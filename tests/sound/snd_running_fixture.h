@@ -1,6 +1,7 @@
 #pragma once
 // Sound started (pools linked, init set) over the recording driver, with global constants and
 // in-memory banks whose aliases play: full volume, unit pitch, world volume group, a priority.
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -72,6 +73,30 @@ protected:
         static const float origin[3] = {0.0f, 0.0f, 0.0f};
         return SNDL_PlayAliasList(List(name), 1.0f, ent, origin, 0, nullptr, playback, nullptr, false, false, false,
                                   1.0f, 0.25f, 1.0f, 0.1f);
+    }
+    // The payloads of the commands of one type queued for the sound worker, oldest first (no
+    // worker runs here: the ring keeps what was queued).
+    template <class Payload> static std::vector<Payload> Queued(uint32_t type)
+    {
+        const SndQueues &q = g_snd.queues;
+        std::vector<Payload> out;
+        for (uint32_t i = q.command_q_tail; i != q.command_q_head; i = (i + 1) & (SND_COMMAND_RING - 1)) {
+            const SndCommand *command = q.command_q[i].load();
+            if (command->type != type)
+                continue;
+            Payload payload;
+            std::memcpy(&payload, command->payload, sizeof(payload));
+            out.push_back(payload);
+        }
+        return out;
+    }
+    static std::vector<SndPlayCommand> QueuedPlays() { return Queued<SndPlayCommand>(SND_COMMAND_PLAY); }
+    static int QueuedPlays(const char *alias)
+    {
+        int count = 0;
+        for (const SndPlayCommand &play : QueuedPlays())
+            count += play.aliasId == SND_HashName(alias);
+        return count;
     }
     static int VoicesInUse()
     {
