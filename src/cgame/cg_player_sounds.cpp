@@ -20,16 +20,11 @@ uint8_t s_fireLoop[1][CG_MAX_CLIENTS];
 // The next snapshot whose sights change was sounded, per local client.
 int s_adsSoundedSnapTime[1] = {-1};
 
-CgPlayerSoundSink s_sink;
-
 void PlayOn(int localClientNum, int entnum, const float *origin, const char *alias)
 {
     if (!alias || !alias[0])
         return;
-    if (s_sink)
-        s_sink(entnum, alias);
-    else
-        CG_PlaySoundAliasByName(localClientNum, entnum, origin, false, 0, 1.0f, alias);
+    CG_PlaySoundAliasByName(localClientNum, entnum, origin, false, 0, 1.0f, alias);
 }
 
 bool Finite3(const float *v)
@@ -101,9 +96,4 @@ void CG_ResetPlayerSounds()
     }
     for (int &time : s_adsSoundedSnapTime)
         time = -1;
-}
-
-void CG_SetPlayerSoundSinkForTest(CgPlayerSoundSink sink)
-{
-    s_sink = sink;
 }

@@ -7,7 +7,3 @@ void CG_UpdateLoopingFireSounds(int localClientNum, centity_t *cent);
 void CG_CheckAdsSounds(int localClientNum, centity_t *cent);
 // Forgets which loops play and which sights change was sounded.
 void CG_ResetPlayerSounds();
-// Test-only: the sounds go to the sink (entity number, alias name) instead of the sound system;
-// null restores it.
-using CgPlayerSoundSink = void (*)(int entnum, const char *alias);
-void CG_SetPlayerSoundSinkForTest(CgPlayerSoundSink sink);

@@ -32,23 +32,23 @@ constexpr int kFireTypeFullAuto = 0;
 constexpr int kFireTypeMinigun = 7;
 constexpr uint32_t kEFlagInVehicle = 1u << 14;
 
-void SinkLoop(int localClientNum, int entnum, const float *origin, uint32_t aliasId, float volume, float pitch)
+void PlayLoop(int localClientNum, int entnum, const float *origin, uint32_t aliasId, float volume, float pitch)
 {
     SND_PlaybackBundle(aliasId, 0, volume, CG_MakeSoundEntHandle(localClientNum, entnum), origin, nullptr, false, false,
                        pitch, 0.0f, volume, 0.0f);
 }
 
-void SinkOnce(int localClientNum, int entnum, const float *origin, uint32_t aliasId)
+void PlayOnce(int localClientNum, int entnum, const float *origin, uint32_t aliasId)
 {
     CG_PlaySoundAlias(localClientNum, entnum, origin, false, 0, 1.0f, aliasId);
 }
 
-void SinkStop(int localClientNum, int entnum, uint32_t aliasId)
+void StopSound(int localClientNum, int entnum, uint32_t aliasId)
 {
     CG_StopSoundAlias(localClientNum, entnum, aliasId);
 }
 
-void SinkGroundLoop(int localClientNum, int entnum, const float *origin, uint32_t aliasId, float volume, int fadeMs)
+void PlayGroundLoop(int localClientNum, int entnum, const float *origin, uint32_t aliasId, float volume, int fadeMs)
 {
     const int32_t playback = SND_PlaybackBundle(aliasId, fadeMs, volume, CG_MakeSoundEntHandle(localClientNum, entnum),
                                                 origin, nullptr, false, false, 1.0f, 0.0f, volume, 0.0f);
@@ -58,9 +58,6 @@ void SinkGroundLoop(int localClientNum, int entnum, const float *origin, uint32_
     SND_SetPlaybackAttenuationRate(playback, kGroundAttenuationRate);
 }
 
-const CgVehicleSoundSink kSoundSystem = {SinkLoop, SinkOnce, SinkStop, SinkGroundLoop};
-const CgVehicleSoundSink *s_sink = &kSoundSystem;
-
 uint32_t AliasOf(const char *name)
 {
     return name && name[0] ? SND_GetAliasId(name) : 0;
@@ -69,13 +66,13 @@ uint32_t AliasOf(const char *name)
 void PlayOnceByName(int localClientNum, const centity_t *cent, const float *origin, const char *name)
 {
     if (const uint32_t alias = AliasOf(name))
-        s_sink->once(localClientNum, cent->nextState.number, origin, alias);
+        PlayOnce(localClientNum, cent->nextState.number, origin, alias);
 }
 
 void LoopByName(int localClientNum, const centity_t *cent, const float *origin, const char *name, float volume)
 {
     if (const uint32_t alias = AliasOf(name))
-        s_sink->loop(localClientNum, cent->nextState.number, origin, alias, volume, 1.0f);
+        PlayLoop(localClientNum, cent->nextState.number, origin, alias, volume, 1.0f);
 }
 
 float GearRpmStep(const VehicleEngine &engine, float r, float x, float ratio)
@@ -105,8 +102,8 @@ void PlayEngineLoops(int localClientNum, const centity_t *cent, const VehicleEng
         if (!sound.alias)
             continue;
         const float pitch = engine.pitchScale > 0.0f && sound.pitchRef > 0.0f ? engine.pitchScale * f / sound.pitchRef : 1.0f;
-        s_sink->loop(localClientNum, cent->nextState.number, origin, sound.alias,
-                     CG_VehicleEngineSoundCurve(sound, f) * volume, pitch);
+        PlayLoop(localClientNum, cent->nextState.number, origin, sound.alias,
+                 CG_VehicleEngineSoundCurve(sound, f) * volume, pitch);
     }
 }
 
@@ -123,10 +120,7 @@ void GroundLoop(int localClientNum, const centity_t *cent, const float *origin, 
     const uint32_t alias = AliasOf(name);
     if (!alias)
         return;
-    if (s_sink->groundLoop)
-        s_sink->groundLoop(localClientNum, cent->nextState.number, origin, alias, volume, fadeMs);
-    else if (fadeMs >= 0)
-        s_sink->loop(localClientNum, cent->nextState.number, origin, alias, volume, 1.0f);
+    PlayGroundLoop(localClientNum, cent->nextState.number, origin, alias, volume, fadeMs);
 }
 
 void GroundSounds(int localClientNum, const centity_t *cent, const VehicleDef *def, const CgNitrousGroundSounds &ground,
@@ -232,16 +226,11 @@ void DriveBySounds(int localClientNum, centity_t *cent, const VehicleDef *def, c
                                                         radius[set], &approachMs);
         const int entry = CG_VehicleDriveByFrame(def, set, &veh->driveBy[set], approach, approachMs);
         if (entry >= 0 && def->driveBySounds[entry].alias)
-            s_sink->once(localClientNum, cent->nextState.number, cent->pose.origin, def->driveBySounds[entry].alias);
+            PlayOnce(localClientNum, cent->nextState.number, cent->pose.origin, def->driveBySounds[entry].alias);
     }
 }
 
 } // namespace
-
-void CG_SetVehicleSoundSinkForTest(const CgVehicleSoundSink *sink)
-{
-    s_sink = sink ? sink : &kSoundSystem;
-}
 
 void CG_VehicleEngineStep(const VehicleEngine &engine, CgVehicleEngineState *state, float x, bool wheelSpin)
 {
@@ -397,7 +386,7 @@ void CG_UpdateVehicleSounds(int localClientNum, centity_t *cent)
     }
     const VehicleEngine &engine = def->engine;
     if (engine.onload[0].alias && engine.numGears == 0 && engine.gears[0].minRPM == 0.0f)
-        s_sink->loop(localClientNum, number, origin, engine.onload[0].alias, 1.0f, 1.0f);
+        PlayLoop(localClientNum, number, origin, engine.onload[0].alias, 1.0f, 1.0f);
     else if (occupied || def->type == VEH_TYPE_TANK)
         RunEngine(localClientNum, cent, def, origin, occupied);
     const player_state_t &ps = cgameGlob->predictedPlayerState;
@@ -523,7 +512,7 @@ void CG_UpdateGunnerTurretSounds(int localClientNum, const CgameGlobals *cgameGl
         const char *loop = player ? weapDef->spinLoopSoundPlayer : weapDef->spinLoopSound;
         const float pitch = weapDef->applySpinPitch ? CG_MinigunSpinPitch(spin) : 1.0f;
         if (const uint32_t alias = AliasOf(loop))
-            s_sink->loop(localClientNum, vehicle->nextState.number, origin, alias, 1.0f, pitch);
+            PlayLoop(localClientNum, vehicle->nextState.number, origin, alias, 1.0f, pitch);
     }
     if (previousSpin < kStartSpin && spin >= kStartSpin)
         PlayOnceByName(localClientNum, vehicle, origin, player ? weapDef->startSpinSoundPlayer : weapDef->startSpinSound);
@@ -544,8 +533,8 @@ void CG_UpdateGunnerTurretSounds(int localClientNum, const CgameGlobals *cgameGl
     } else if (!firing && (veh->flags & bit)) {
         PlayOnceByName(localClientNum, vehicle, origin,
                        player ? weapDef->loopFireEndSoundPlayer : weapDef->loopFireEndSound);
-        if (const uint32_t alias = AliasOf(turretFire); alias && s_sink->stop)
-            s_sink->stop(localClientNum, vehicle->nextState.number, alias);
+        if (const uint32_t alias = AliasOf(turretFire); alias)
+            StopSound(localClientNum, vehicle->nextState.number, alias);
         veh->flags &= ~bit;
     }
 }

@@ -50,17 +50,3 @@ struct WeaponDef;
 void CG_UpdateGunnerTurretSounds(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent,
                                  const WeaponDef *weapDef, float previousSpin, float spin);
 
-// Where vehicle sounds go: by default the sound system; a test listens instead (null restores).
-struct CgVehicleSoundSink {
-    // A loop started or kept going at volume and pitch.
-    void (*loop)(int localClientNum, int entnum, const float *origin, uint32_t aliasId, float volume, float pitch);
-    // A sound played once.
-    void (*once)(int localClientNum, int entnum, const float *origin, uint32_t aliasId);
-    // A sound of the entity stopped (may be left null).
-    void (*stop)(int localClientNum, int entnum, uint32_t aliasId);
-    // A tyre loop kept going at a volume its attenuation follows; fadeMs > 0 fades a new loop in,
-    // fadeMs < 0 plays a loop out over -fadeMs (may be left null: the loop call then stands for
-    // the loops kept going and the played-out ones are not told).
-    void (*groundLoop)(int localClientNum, int entnum, const float *origin, uint32_t aliasId, float volume, int fadeMs);
-};
-void CG_SetVehicleSoundSinkForTest(const CgVehicleSoundSink *sink);

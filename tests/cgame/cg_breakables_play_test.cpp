@@ -88,19 +88,6 @@ protected:
         XAnimTestEnv::End();
         SoundRunningTest::TearDown();
     }
-    // The play commands queued for the sound worker of one alias.
-    static int QueuedPlays(const char *alias)
-    {
-        const SndQueues &q = g_snd.queues;
-        int count = 0;
-        for (uint32_t i = q.command_q_tail; i != q.command_q_head; i = (i + 1) & (SND_COMMAND_RING - 1)) {
-            const SndCommand *command = q.command_q[i].load();
-            SndPlayCommand play;
-            std::memcpy(&play, command->payload, sizeof(play));
-            count += command->type == SND_COMMAND_PLAY && play.aliasId == SND_HashName(alias);
-        }
-        return count;
-    }
     int LiveEffects() const
     {
         return m_system->shared->firstNewEffect.load() - m_system->shared->firstActiveEffect.load();

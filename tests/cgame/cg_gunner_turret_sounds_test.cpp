@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cg_weapon_sound_fixture.h"
+#include "sound/snd_running_fixture.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_sound.h"
@@ -15,28 +16,18 @@
 
 namespace {
 
-struct Heard {
+struct Sound {
     char kind; // 'l' loop, 'o' once, 's' stop
     int entnum;
     uint32_t alias;
     float z;
     float pitch;
 };
-std::vector<Heard> s_heard;
-
-void HearLoop(int, int entnum, const float *origin, uint32_t alias, float, float pitch)
-{
-    s_heard.push_back({'l', entnum, alias, origin[2], pitch});
-}
-void HearOnce(int, int entnum, const float *origin, uint32_t alias)
-{
-    s_heard.push_back({'o', entnum, alias, origin[2], 1.0f});
-}
-void HearStop(int, int entnum, uint32_t alias)
-{
-    s_heard.push_back({'s', entnum, alias, 0.0f, 1.0f});
-}
-const CgVehicleSoundSink kSink = {HearLoop, HearOnce, HearStop, nullptr};
+// A stop of an alias on an entity as the sound worker receives it.
+struct StopOnEnt {
+    uint32_t entHandle;
+    uint32_t aliasId;
+};
 
 constexpr int kVehicle = 100;
 constexpr int kRider = 5;
@@ -74,12 +65,15 @@ protected:
         ci.infoValid = 1;
         ci.attachedVehEntNum = kVehicle;
         ci.attachedVehSeat = 2;
-        s_heard.clear();
-        CG_SetVehicleSoundSinkForTest(&kSink);
+        const char *const aliases[] = {"cgt_gun_fire",      "cgt_gun_fire_plr", "cgt_gun_spin", "cgt_gun_spin_start",
+                                       "cgt_gun_spin_stop", "cgt_gun_loop",     "cgt_gun_loop_end"};
+        std::vector<SndTestAliasList> lists;
+        for (const char *alias : aliases)
+            lists.push_back({alias, {{std::string(alias) + ".wav", SND_STORAGE_LOADED}}});
+        m_sound.AddBank(lists);
     }
     void TearDown() override
     {
-        CG_SetVehicleSoundSinkForTest(nullptr);
         CG_FreeClientVehicle(vehicle);
         cgameGlob->clientinfo[kRider] = cg_client_info_t{};
         cgameGlob->inKillCam = 0;
@@ -91,11 +85,30 @@ protected:
         rider->nextState.lerp.eFlags = 0x4000 | (firing ? 0x40 : 0);
         CG_UpdateGunnerTurretSounds(0, cgameGlob, rider, BG_GetWeaponDef(minigun), previous, spin);
     }
-    // What was heard, as kind and alias name, in order.
-    static std::string Heard(std::initializer_list<const char *> names)
+    // What the sound worker was sent since the last call: plays (a loop is a bundle kept going)
+    // and stops, in order.
+    std::vector<Sound> Sent()
+    {
+        const std::vector<const SndCommand *> commands = SoundRunningScope::RingCommands();
+        std::vector<Sound> out;
+        for (size_t i = m_seen; i < commands.size(); ++i) {
+            if (commands[i]->type == SND_COMMAND_PLAY) {
+                const auto play = SoundRunningScope::PayloadOf<SndPlayCommand>(commands[i]);
+                out.push_back({play.bundle ? 'l' : 'o', CG_SoundEntIndex(play.entHandle), play.aliasId,
+                               play.position[2], play.pitch});
+            } else if (commands[i]->type == SND_COMMAND_STOP_SOUND_ALIAS_ON_ENT) {
+                const auto stop = SoundRunningScope::PayloadOf<StopOnEnt>(commands[i]);
+                out.push_back({'s', CG_SoundEntIndex(stop.entHandle), stop.aliasId, 0.0f, 1.0f});
+            }
+        }
+        m_seen = commands.size();
+        return out;
+    }
+    // As kind and alias name, in order.
+    static std::string Heard(const std::vector<Sound> &heard, std::initializer_list<const char *> names)
     {
         std::string out;
-        for (const auto &h : s_heard) {
+        for (const auto &h : heard) {
             out += h.kind;
             for (const char *name : names)
                 if (SND_GetAliasId(name) == h.alias)
@@ -105,6 +118,9 @@ protected:
         return out;
     }
 
+    // Sound starts after the harness and ends before it.
+    SoundRunningScope m_sound;
+    size_t m_seen = 0;
     VehicleDef m_def{};
     Weapon minigun{0};
     Weapon rifle{0};
@@ -117,28 +133,28 @@ TEST_F(CgGunnerTurretSounds, AGunnerSeatSpinsUpFiresOnceAtFullSpinAndStopsFromTh
     const std::initializer_list<const char *> names = {"cgt_gun_fire", "cgt_gun_spin", "cgt_gun_spin_start",
                                                        "cgt_gun_spin_stop", "cgt_gun_loop", "cgt_gun_loop_end"};
     Spin(0.1f, 0.25f, true);
-    EXPECT_EQ(Heard(names), "l:cgt_gun_spin o:cgt_gun_spin_start ") << "no fire sounds below full spin";
-    for (const auto &h : s_heard) {
+    const std::vector<Sound> first = Sent();
+    EXPECT_EQ(Heard(first, names), "l:cgt_gun_spin o:cgt_gun_spin_start ") << "no fire sounds below full spin";
+    for (const auto &h : first) {
         EXPECT_EQ(h.entnum, kVehicle);
         EXPECT_EQ(h.z, 35.0f) << "at the seat's barrel";
     }
-    EXPECT_FLOAT_EQ(s_heard[0].pitch, CG_MinigunSpinPitch(0.25f));
-    s_heard.clear();
+    ASSERT_FALSE(first.empty());
+    EXPECT_FLOAT_EQ(first[0].pitch, CG_MinigunSpinPitch(0.25f));
     Spin(0.9f, 1.0f, true);
     Spin(1.0f, 1.0f, true);
-    EXPECT_EQ(Heard(names), "l:cgt_gun_spin l:cgt_gun_loop o:cgt_gun_fire l:cgt_gun_spin l:cgt_gun_loop ")
+    EXPECT_EQ(Heard(Sent(), names), "l:cgt_gun_spin l:cgt_gun_loop o:cgt_gun_fire l:cgt_gun_spin l:cgt_gun_loop ")
         << "the turret fire sound once, the fire loop every frame";
-    s_heard.clear();
     Spin(1.0f, 0.95f, false);
-    EXPECT_EQ(Heard(names), "l:cgt_gun_spin o:cgt_gun_spin_stop o:cgt_gun_loop_end s:cgt_gun_fire ");
-    s_heard.clear();
+    const std::vector<Sound> stopped = Sent();
+    EXPECT_EQ(Heard(stopped, names), "l:cgt_gun_spin o:cgt_gun_spin_stop o:cgt_gun_loop_end s:cgt_gun_fire ");
+    EXPECT_EQ(stopped.back().entnum, kVehicle) << "the fire sound stops on the vehicle";
     Spin(0.95f, 0.9f, false);
-    EXPECT_EQ(Heard(names), "l:cgt_gun_spin ") << "the end sounds once";
+    EXPECT_EQ(Heard(Sent(), names), "l:cgt_gun_spin ") << "the end sounds once";
 
-    s_heard.clear();
     cgameGlob->inKillCam = 1;
     Spin(0.1f, 1.0f, true);
-    EXPECT_TRUE(s_heard.empty()) << "nothing in the kill camera";
+    EXPECT_TRUE(Sent().empty()) << "nothing in the kill camera";
 }
 
 TEST_F(CgGunnerTurretSounds, OnlyAMinigunSeatTheVehicleHasSoundsFromIt)
@@ -160,9 +176,9 @@ TEST_F(CgGunnerTurretSounds, OnlyAMinigunSeatTheVehicleHasSoundsFromIt)
         cgameGlob->clientinfo[kRider].attachedVehSeat = c.seat;
         m_def.numberOfGunners = c.gunners;
         m_def.gunnerWeaponIndex[1] = static_cast<int16_t>(BG_GetWeaponIndex(c.minigunSeat ? minigun : rifle));
-        s_heard.clear();
+        Sent();
         Spin(0.1f, 0.25f, false);
-        EXPECT_EQ(!s_heard.empty(), c.heard) << c.seat << " " << c.gunners << " " << c.minigunSeat;
+        EXPECT_EQ(!Sent().empty(), c.heard) << c.seat << " " << c.gunners << " " << c.minigunSeat;
     }
 }
 

@@ -26,6 +26,7 @@
 #include "cgame/cg_vehicle_pose.h"
 #include "cgame/cg_vehicle_sound.h"
 #include "sound/snd_banks.h"
+#include "sound/snd_running_fixture.h"
 #include "universal/com_surfacetypes.h"
 #include "clientscript/scr_vm_threads.h"
 #include "support/cg_harness.h"
@@ -442,24 +443,31 @@ TEST_F(CgNitrousVehicle, AVehicleTheServerHereSimulatesIsSharedAndLeftToTheServe
 
 namespace {
 
-struct HeardLoop {
-    uint32_t alias;
-    float volume;
-    int fadeMs;
-};
-std::vector<HeardLoop> s_heard;
-
 TEST_F(CgNitrousVehicle, TheTyresPlayTheirSurfacesLoopsAtThePhysicsVehiclesSpeedAndSlide)
 {
-    const CgVehicleSoundSink sink = {
-        [](int, int, const float *, uint32_t alias, float volume, float) { s_heard.push_back({alias, volume, 0}); },
-        [](int, int, const float *, uint32_t) {},
-        nullptr,
-        [](int, int, const float *, uint32_t alias, float volume, int fadeMs) {
-            s_heard.push_back({alias, volume, fadeMs});
-        },
+    constexpr int kGravel = 5;
+    constexpr int kMud = kGravel + 2;
+    SoundRunningScope sound;
+    std::vector<SndTestAliasList> lists;
+    for (const char *tyre : {"road", "slide", "peel"}) {
+        for (const int surface : {0, kGravel, kGravel + 1, kMud}) {
+            const std::string alias = std::string(tyre) + "_" + Com_SurfaceTypeToName(surface);
+            lists.push_back({alias, {{alias + ".wav", SND_STORAGE_LOADED}}});
+        }
+    }
+    sound.AddBank(lists);
+    // The loops (bundles kept going) queued for the sound worker since the last look.
+    size_t seen = 0;
+    std::vector<SndPlayCommand> heard;
+    const auto listen = [&] {
+        const std::vector<SndPlayCommand> plays = sound.QueuedPlays();
+        heard.clear();
+        for (size_t i = seen; i < plays.size(); ++i) {
+            if (plays[i].bundle)
+                heard.push_back(plays[i]);
+        }
+        seen = plays.size();
     };
-    CG_SetVehicleSoundSinkForTest(&sink);
     centity_t *cent = PhysicsEntity();
     CG_CalcEntityLerpPositions(0, cent);
     NitrousVehicle *v = cent->nitrousVeh;
@@ -473,24 +481,23 @@ TEST_F(CgNitrousVehicle, TheTyresPlayTheirSurfacesLoopsAtThePhysicsVehiclesSpeed
     const float top = v->get_max_speed();
     ASSERT_GT(top, 0.0f);
     v->m_forward_vel = top * 0.5f;
-    constexpr int kGravel = 5;
     for (nitrous_wheel_sound_t &wheel : v->m_wheel_sound)
         wheel = {NVEH_WHEEL_IN_AIR, NVEH_WHEEL_IN_AIR, 0.0f, 0.0f};
     v->m_wheel_sound[1] = {NVEH_WHEEL_ROLLING, NVEH_WHEEL_ROLLING, 0.0f, 0.0f};
     v->m_wheel_surface[1] = kGravel;
     v->m_wheel_sound[3] = {NVEH_WHEEL_SKIDDING, NVEH_WHEEL_SKIDDING, 0.0f, 1.0f};
     v->m_wheel_surface[3] = kGravel + 1;
-    const auto find = [](const char *sound, int surface) -> const HeardLoop * {
-        const std::string alias = std::string(sound) + "_" + Com_SurfaceTypeToName(surface);
-        for (const HeardLoop &loop : s_heard) {
-            if (loop.alias == SND_GetAliasId(alias.c_str()))
+    const auto find = [&](const char *tyre, int surface) -> const SndPlayCommand * {
+        const std::string alias = std::string(tyre) + "_" + Com_SurfaceTypeToName(surface);
+        for (const SndPlayCommand &loop : heard) {
+            if (loop.aliasId == SND_GetAliasId(alias.c_str()))
                 return &loop;
         }
         return nullptr;
     };
-    const auto heard = [&](const char *sound) -> float {
-        const HeardLoop *loop = find(sound, kGravel);
-        return loop ? loop->volume : -1.0f;
+    const auto volume = [&](const char *tyre) -> float {
+        const SndPlayCommand *loop = find(tyre, kGravel);
+        return loop ? loop->attenuation : -1.0f;
     };
     struct Case {
         const char *what;
@@ -503,54 +510,52 @@ TEST_F(CgNitrousVehicle, TheTyresPlayTheirSurfacesLoopsAtThePhysicsVehiclesSpeed
     };
     CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
     for (const Case &c : cases) {
-        s_heard.clear();
         cg.clientinfo[cg.clientNum % CG_MAX_CLIENTS].attachedVehEntNum = c.localDriver ? kVehicle : CG_ENTITYNUM_NONE;
         CG_UpdateVehicleSounds(0, cent);
-        EXPECT_NEAR(c.road, heard("road"), 1e-4f) << c.what << ": the first wheel on the ground gives the surface";
-        EXPECT_NEAR(c.slide, heard("slide"), 1e-4f) << c.what;
-        EXPECT_EQ(-1.0f, heard("peel")) << c.what << ": not peeling out";
+        listen();
+        EXPECT_NEAR(c.road, volume("road"), 1e-4f) << c.what << ": the first wheel on the ground gives the surface";
+        EXPECT_NEAR(c.slide, volume("slide"), 1e-4f) << c.what;
+        EXPECT_EQ(-1.0f, volume("peel")) << c.what << ": not peeling out";
         ASSERT_NE(nullptr, find("road", kGravel));
-        EXPECT_EQ(0, find("road", kGravel)->fadeMs) << c.what << ": the same surface as last frame";
+        EXPECT_EQ(0, find("road", kGravel)->fadeTime) << c.what << ": the same surface as last frame";
     }
 
     // The tyre reaches another surface: its loop fades in while the gravel's plays out.
-    constexpr int kMud = kGravel + 2;
     v->m_wheel_surface[1] = kMud;
-    s_heard.clear();
     CG_UpdateVehicleSounds(0, cent);
+    listen();
     ASSERT_NE(nullptr, find("road", kMud));
     ASSERT_NE(nullptr, find("road", kGravel));
-    EXPECT_EQ(500, find("road", kMud)->fadeMs);
-    EXPECT_EQ(-500, find("road", kGravel)->fadeMs);
-    s_heard.clear();
+    EXPECT_EQ(500, find("road", kMud)->fadeTime);
+    EXPECT_EQ(-500, find("road", kGravel)->fadeTime);
     CG_UpdateVehicleSounds(0, cent);
+    listen();
     EXPECT_EQ(nullptr, find("road", kGravel)) << "played out once";
     ASSERT_NE(nullptr, find("road", kMud));
-    EXPECT_EQ(0, find("road", kMud)->fadeMs);
+    EXPECT_EQ(0, find("road", kMud)->fadeTime);
 
     // Standing still asks for no tyre loop; the next one starts without a fade.
     cent->prevState.pos.trDelta[0] = 0.0f;
-    s_heard.clear();
     CG_UpdateVehicleSounds(0, cent);
+    listen();
     EXPECT_EQ(nullptr, find("road", kMud));
     cent->prevState.pos.trDelta[0] = 100.0f;
     v->m_wheel_surface[1] = kGravel;
-    s_heard.clear();
     CG_UpdateVehicleSounds(0, cent);
+    listen();
     EXPECT_EQ(nullptr, find("road", kMud)) << "nothing left to play out";
     ASSERT_NE(nullptr, find("road", kGravel));
-    EXPECT_EQ(0, find("road", kGravel)->fadeMs);
+    EXPECT_EQ(0, find("road", kGravel)->fadeTime);
 
     // In the air no tyre sounds.
     for (nitrous_wheel_sound_t &wheel : v->m_wheel_sound)
         wheel = {NVEH_WHEEL_IN_AIR, NVEH_WHEEL_IN_AIR, 0.0f, 0.0f};
-    s_heard.clear();
     CG_UpdateVehicleSounds(0, cent);
+    listen();
     EXPECT_EQ(nullptr, find("road", kGravel)) << "airborne";
     ASSERT_NE(nullptr, Com_SurfaceTypeToName(0));
     EXPECT_EQ(nullptr, find("road", 0)) << "not on the first surface type either";
     cg.clientinfo[cg.clientNum % CG_MAX_CLIENTS].attachedVehEntNum = 0;
-    CG_SetVehicleSoundSinkForTest(nullptr);
     CG_FreeClientVehicle(cent);
 }
 

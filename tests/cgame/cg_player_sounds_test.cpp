@@ -1,7 +1,8 @@
 // A player's automatic fire sounds its start once, its loop while firing and its end once; the
 // local player's sights sound as they start to rise or to lower, once per snapshot pair.
-#include <gtest/gtest.h>
+#include "sound/snd_running_fixture.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,21 +11,23 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_player_sounds.h"
+#include "cgame/cg_sound.h"
 #include "support/cg_harness.h"
 
 namespace {
 
-std::vector<std::string> s_played;
+const char *const kAliases[] = {"start", "start_plr", "loop", "loop_plr", "end", "end_plr", "ads_up", "ads_down"};
 
-void Hear(int entnum, const char *alias)
-{
-    s_played.push_back(std::to_string(entnum) + " " + alias);
-}
-
-class CgPlayerSoundsTest : public ::testing::Test {
+class CgPlayerSoundsTest : public SoundRunningTest {
 protected:
     void SetUp() override
     {
+        SoundRunningTest::SetUp();
+        std::vector<SndTestAliasList> lists;
+        for (const char *alias : kAliases)
+            lists.push_back({alias, {{std::string(alias) + ".wav", SND_STORAGE_LOADED}}});
+        AddBank(lists);
+        m_harness.emplace();
         cgameGlob = CG_GetLocalClientGlobals(0);
         ASSERT_TRUE(cgameGlob);
         cgameGlob->snap = &cgameGlob->activeSnapshots[0];
@@ -43,17 +46,31 @@ protected:
         m_variant.weapDef = &m_def;
         ASSERT_EQ(m_first, BG_RegisterWeaponVariantDef(&m_variant));
         CG_ResetPlayerSounds();
-        CG_SetPlayerSoundSinkForTest(Hear);
-        s_played.clear();
     }
     void TearDown() override
     {
-        CG_SetPlayerSoundSinkForTest(nullptr);
         CG_ResetPlayerSounds();
         for (int index = m_first; index < BG_GetNumWeapons(); ++index)
             bg_weaponVariantDefs[index] = nullptr;
         bg_lastParsedWeaponIndex = m_first - 1;
-        s_played.clear();
+        m_harness.reset();
+        SoundRunningTest::TearDown();
+    }
+    // The plays queued for the sound worker since the last call, as "<entity> <alias>".
+    std::vector<std::string> Played()
+    {
+        const std::vector<SndPlayCommand> plays = QueuedPlays();
+        std::vector<std::string> out;
+        for (size_t i = m_seen; i < plays.size(); ++i) {
+            std::string name = "?";
+            for (const char *alias : kAliases) {
+                if (SND_HashName(alias) == plays[i].aliasId)
+                    name = alias;
+            }
+            out.push_back(std::to_string(CG_SoundEntIndex(plays[i].entHandle)) + " " + name);
+        }
+        m_seen = plays.size();
+        return out;
     }
     centity_t *Player(int number)
     {
@@ -72,7 +89,8 @@ protected:
             cent->nextState.lerp.eFlags &= ~0x40;
     }
 
-    CgHarness harness;
+    std::optional<CgHarness> m_harness;
+    size_t m_seen = 0;
     CgameGlobals *cgameGlob = nullptr;
     WeaponDef m_def{};
     WeaponVariantDef m_variant{};
@@ -95,14 +113,13 @@ TEST_F(CgPlayerSoundsTest, AutomaticFireStartsLoopsAndEndsOnceAndTheLocalViewHea
     }
     const std::vector<std::string> expected = {"3 start", "3 loop",     "1 start_plr", "1 loop_plr", "3 loop",
                                                "1 loop_plr", "3 end", "1 end_plr"};
-    EXPECT_EQ(s_played, expected);
+    EXPECT_EQ(Played(), expected);
     // A weapon of another fire type sounds nothing here.
-    s_played.clear();
     m_def.fireType = FIRETYPE_MINIGUN;
     Fire(other, true);
     CG_UpdateLoopingFireSounds(0, other);
     m_def.fireType = FIRETYPE_FULLAUTO;
-    EXPECT_TRUE(s_played.empty());
+    EXPECT_TRUE(Played().empty());
 }
 
 TEST_F(CgPlayerSoundsTest, TheSightsSoundAsTheyStartToRiseOrLowerOncePerSnapshotPair)
@@ -125,13 +142,13 @@ TEST_F(CgPlayerSoundsTest, TheSightsSoundAsTheyStartToRiseOrLowerOncePerSnapshot
         {0.0f, 0.0f, 300, ""},
     };
     for (const Case &c : cases) {
-        s_played.clear();
         cgameGlob->snap->ps.fWeaponPosFrac = c.from;
         cgameGlob->nextSnap->ps.fWeaponPosFrac = c.to;
         cgameGlob->nextSnap->serverTime = c.nextTime;
         CG_CheckAdsSounds(0, other);
         CG_CheckAdsSounds(0, self);
-        EXPECT_EQ(s_played.empty() ? std::string() : s_played[0], std::string(c.heard)) << c.nextTime;
-        EXPECT_LE(s_played.size(), 1u) << "only the local player's sights";
+        const std::vector<std::string> played = Played();
+        EXPECT_EQ(played.empty() ? std::string() : played[0], std::string(c.heard)) << c.nextTime;
+        EXPECT_LE(played.size(), 1u) << "only the local player's sights";
     }
 }

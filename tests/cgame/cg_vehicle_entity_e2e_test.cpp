@@ -17,6 +17,7 @@
 #include "cgame/cg_ents_vehicle.h"
 #include "cgame/cg_player_highlight.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_sound.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_view.h"
 #include "cgame/cg_vehicle_pose.h"
@@ -33,6 +34,7 @@
 #include "client/client.h"
 #include "bgame/bg_dvars.h"
 #include "qcommon/cm_trace.h"
+#include "sound/snd_running_fixture.h"
 #include "universal/com_vector.h"
 #include "support/vehicle_test_model.h"
 #include "vehicle/vehicle_def.h"
@@ -41,22 +43,11 @@
 
 namespace {
 
-struct HeardLoop {
-    int entnum;
-    uint32_t alias;
-    float z;
-};
-std::vector<HeardLoop> s_loops;
-
-void HearLoop(int, int entnum, const float *origin, uint32_t aliasId, float, float)
-{
-    s_loops.push_back({entnum, aliasId, origin[2]});
-}
-void HearOnce(int, int, const float *, uint32_t) {}
-
 TEST(CgVehicleEntityEndToEnd, ADrivenVehicleSpinsItsWheelsPlaysItsEngineAndCarriesItsDriver)
 {
     CgHarness harness;
+    SoundRunningScope sound;
+    sound.AddBank({{"car_engine", {{"car_engine.wav", SND_STORAGE_LOADED}}}});
     XAnim_InitStrings();
     std::vector<VehicleTestWheel> tags = VehicleTestModel::FourWheels();
     tags.push_back({"tag_body", 0.0f, 0.0f, 10.0f});
@@ -75,7 +66,7 @@ TEST(CgVehicleEntityEndToEnd, ADrivenVehicleSpinsItsWheelsPlaysItsEngineAndCarri
     def.type = VEH_TYPE_4_WHEEL;
     def.cameraMode = 1;
     def.wheelRotRate = 1.0f;
-    def.engine.onload[0].alias = 77;
+    def.engine.onload[0].alias = SND_HashName("car_engine");
     BG_AddVehicleDef(&def);
 
     centity_t *vehicle = CG_GetEntity(0, 300);
@@ -96,24 +87,26 @@ TEST(CgVehicleEntityEndToEnd, ADrivenVehicleSpinsItsWheelsPlaysItsEngineAndCarri
     ci.attachedVehEntNum = 300;
     ci.attachedVehSeat = 0;
 
-    const CgVehicleSoundSink sink = {HearLoop, HearOnce, nullptr, nullptr};
-    CG_SetVehicleSoundSinkForTest(&sink);
-    s_loops.clear();
     cgameGlob->frametime = 50;
     for (int frame = 0; frame < 3; ++frame) {
         CL_StartSkelFrame(0);
         CG_AddEntityByType(0, vehicle);
     }
-    CG_SetVehicleSoundSinkForTest(nullptr);
+    // The loops (bundles kept going) queued for the sound worker.
+    std::vector<SndPlayCommand> loops;
+    for (const SndPlayCommand &play : sound.QueuedPlays()) {
+        if (play.bundle)
+            loops.push_back(play);
+    }
 
     ASSERT_NE(vehicle->vehicle, nullptr) << "the first frame made the client record";
     EXPECT_NEAR(vehicle->vehicle->antennaBase[0][0], -20.0f, 1e-3f) << "the antenna's base in the vehicle's frame";
     // 3 frames of 50 ms at 100 units a second and a rotation rate of 1: 15 degrees.
     EXPECT_NEAR(CG_ShortToAngle(vehicle->pose.u.vehicle.wheelSpin), 15.0f, 0.02f);
-    ASSERT_EQ(s_loops.size(), 3u) << "the engine loop every frame";
-    EXPECT_EQ(s_loops[0].entnum, 300);
-    EXPECT_EQ(s_loops[0].alias, 77u);
-    EXPECT_EQ(s_loops[0].z, 5.0f) << "5 units above the origin";
+    ASSERT_EQ(loops.size(), 3u) << "the engine loop every frame";
+    EXPECT_EQ(CG_SoundEntIndex(loops[0].entHandle), 300);
+    EXPECT_EQ(loops[0].aliasId, SND_HashName("car_engine"));
+    EXPECT_EQ(loops[0].position[2], 5.0f) << "5 units above the origin";
 
     CL_StartSkelFrame(0);
     EXPECT_TRUE(CG_IsPlayerInVehicle(0, 0));

@@ -19,6 +19,7 @@
 #include "cgame/cg_camera.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_sound.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_sound.h"
@@ -30,6 +31,7 @@
 #include "server/sv_peer_game_support.h"
 #include "server/sv_thread_test_support.h"
 #include "sound/snd_banks.h"
+#include "sound/snd_running_fixture.h"
 #include "support/cg_command_ring.h"
 #include "support/cg_harness.h"
 #include "support/cg_peer_snapshot.h"
@@ -64,19 +66,6 @@ constexpr float kSeatUp = 30.0f;
 constexpr int kCommandLead = 3 * SV_FRAME_MSEC;
 // Snapshots come every other server frame.
 constexpr int kSnapshotMsec = 2 * SV_FRAME_MSEC;
-
-// The vehicle sounds the client starts, in place of the sound system.
-struct HeardLoop {
-    int entnum;
-    uint32_t alias;
-};
-std::vector<HeardLoop> s_loops;
-
-void HearLoop(int, int entnum, const float *, uint32_t aliasId, float, float)
-{
-    s_loops.push_back({entnum, aliasId});
-}
-void HearOnce(int, int, const float *, uint32_t) {}
 
 struct Recorded {
     testclient::GameState state;
@@ -280,6 +269,8 @@ void DriveAndPredict(bool hideDriver, DriveMargins margins)
         CgHarness harness({.attachToServer = true});
         harness.SetConfigStrings(recorded.state.configStrings);
         harness.Init(recorded.state.clientNum);
+        SoundRunningScope sound;
+        sound.AddBank({{kEngine, {{"e2e_car_engine.wav", SND_STORAGE_LOADED}}}});
 
         // Frame by frame the car stands where the server's was between the drawn time and the
         // client's newest command (the prediction places the driven car), and its wheels turn.
@@ -287,9 +278,6 @@ void DriveAndPredict(bool hideDriver, DriveMargins margins)
         CgSnapshotFeed feed;
         for (const snapshot_t &snapshot : recorded.snapshots)
             feed.Add(snapshot.serverTime) = snapshot;
-        const CgVehicleSoundSink sink = {HearLoop, HearOnce, nullptr, nullptr};
-        CG_SetVehicleSoundSinkForTest(&sink);
-        s_loops.clear();
         const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
         const int self = recorded.state.clientNum;
         int framesInCar = 0;
@@ -348,13 +336,12 @@ void DriveAndPredict(bool hideDriver, DriveMargins margins)
                 EXPECT_NEAR(cgameGlob->refdef.vieworg[i], eyeOrigin[i] + eye[2][i] * height, 1e-3f) << time << " " << i;
             }
         }
-        CG_SetVehicleSoundSinkForTest(nullptr);
         EXPECT_GE(framesInCar, 20);
         // The car's engine loop plays on it every frame it is drawn, from its first.
         const uint32_t engine = SND_GetAliasId(kEngine);
         int engineFrames = 0;
-        for (const HeardLoop &loop : s_loops)
-            engineFrames += loop.entnum == recorded.car && loop.alias == engine;
+        for (const SndPlayCommand &loop : sound.QueuedPlays())
+            engineFrames += loop.bundle && CG_SoundEntIndex(loop.entHandle) == recorded.car && loop.aliasId == engine;
         EXPECT_GE(engineFrames, framesInCar) << "the engine alias on the car";
         EXPECT_GT(lastX, kCarAt[0] + 30.0f);
         EXPECT_GE(turning, 5) << "the wheels turn with the car's speed";

@@ -1,6 +1,7 @@
 #pragma once
 // Sound started (pools linked, init set) over the recording driver, with global constants and
 // in-memory banks whose aliases play: full volume, unit pitch, world volume group, a priority.
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -73,6 +74,39 @@ protected:
         return SNDL_PlayAliasList(List(name), 1.0f, ent, origin, 0, nullptr, playback, nullptr, false, false, false,
                                   1.0f, 0.25f, 1.0f, 0.1f);
     }
+    // The commands queued for the sound worker, oldest first (no worker runs here: the ring keeps
+    // what was queued).
+    static std::vector<const SndCommand *> RingCommands()
+    {
+        const SndQueues &q = g_snd.queues;
+        std::vector<const SndCommand *> out;
+        for (uint32_t i = q.command_q_tail; i != q.command_q_head; i = (i + 1) & (SND_COMMAND_RING - 1))
+            out.push_back(q.command_q[i].load());
+        return out;
+    }
+    template <class Payload> static Payload PayloadOf(const SndCommand *command)
+    {
+        Payload payload;
+        std::memcpy(&payload, command->payload, sizeof(payload));
+        return payload;
+    }
+    template <class Payload> static std::vector<Payload> Queued(uint32_t type)
+    {
+        std::vector<Payload> out;
+        for (const SndCommand *command : RingCommands()) {
+            if (command->type == type)
+                out.push_back(PayloadOf<Payload>(command));
+        }
+        return out;
+    }
+    static std::vector<SndPlayCommand> QueuedPlays() { return Queued<SndPlayCommand>(SND_COMMAND_PLAY); }
+    static int QueuedPlays(const char *alias)
+    {
+        int count = 0;
+        for (const SndPlayCommand &play : QueuedPlays())
+            count += play.aliasId == SND_HashName(alias);
+        return count;
+    }
     static int VoicesInUse()
     {
         int count = 0;
@@ -84,4 +118,22 @@ protected:
     SndTestGlobals m_globals;
     std::vector<std::unique_ptr<SndTestBank>> m_banks;
     std::deque<std::string> m_texts;
+};
+
+// Sound running as above, for as long as it lives, beside a fixture of another kind (one whose
+// harness must come first).
+class SoundRunningScope : public SoundRunningTest {
+public:
+    SoundRunningScope() { SetUp(); }
+    ~SoundRunningScope() override { TearDown(); }
+    SoundRunningScope(const SoundRunningScope &) = delete;
+    SoundRunningScope &operator=(const SoundRunningScope &) = delete;
+    using SoundRunningTest::AddBank;
+    using SoundRunningTest::PayloadOf;
+    using SoundRunningTest::Queued;
+    using SoundRunningTest::RingCommands;
+    using SoundRunningTest::QueuedPlays;
+
+private:
+    void TestBody() override {}
 };
