@@ -8,6 +8,8 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "database/db_registry.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material.h"
 #include "qcommon/files.h"
 #include "support/files_test_support.h"
 #include "support/loc_test_support.h"
@@ -171,7 +173,18 @@ TEST_F(HunkFileData, LooseEnumerationWalksTheModelEntries)
         EXPECT_TRUE(asserts.Saw("assetCount < assetList->maxCount"));
     }
     EXPECT_EQ(DB_GetAllXAssetOfType(ASSET_TYPE_STRINGTABLE, headers, 4), 0);
-    EXPECT_EQ(DB_GetAllXAssetOfType(ASSET_TYPE_MATERIAL, headers, 4), 0) << "the renderer holds no materials";
+    // Materials are the renderer's registered ones (other code may have left some behind).
+    const int materialsBefore = DB_GetAllXAssetOfType(ASSET_TYPE_MATERIAL, nullptr, 0);
+    Material material = {};
+    material.info.name = "filedata_test_material";
+    const bool needSort = rg.needSortMaterials;
+    int slot;
+    ASSERT_FALSE(Material_FindHashIndex(material.info.name, &slot));
+    Material_AddToHash(&material, slot);
+    EXPECT_EQ(DB_GetAllXAssetOfType(ASSET_TYPE_MATERIAL, nullptr, 0), materialsBefore + 1);
+    rg.materialHashTable[slot] = nullptr;
+    rgp.sortedMaterials[--rgp.materialCount] = nullptr;
+    rg.needSortMaterials = needSort;
     EXPECT_TRUE(DB_EnumXAssetsTimed(ASSET_TYPE_XMODEL, CollectHeader, &seen, false, 0));
 }
 
