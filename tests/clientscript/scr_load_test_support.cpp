@@ -84,6 +84,10 @@ void ScriptLoadTest::TearDown()
     Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
     DB_FreeUnusedResources(false);
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    // The scripts added under the test's zone name bytes this test owns: nothing after it may
+    // find them, and the zone is no longer loaded.
+    AssetRegistryTest_Reset();
+    memset(&g_zoneNames[1], 0, sizeof(g_zoneNames[1]));
     g_zoneIndex = 0;
     Dvar_SetBool(m_svRunning, m_svRunningBefore);
     if (m_ownsDebugHunk) {

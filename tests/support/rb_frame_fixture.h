@@ -105,6 +105,8 @@ protected:
     void OpenFrameDevice()
     {
         m_runTime = std::make_unique<RbRunTimeMaterials>();
+        // Frames other code ran moved the end-query ring on: each test's first frame takes query 0.
+        backEnd.endFrameQueryIndex = 0;
         RendererTest_SetLoadForRenderer(true);
         R_CreateConstantBuffers();
         RB_SetTessCapacity(64, 96);
