@@ -172,6 +172,9 @@ void CL_SetupOfflineSession()
     Com_LocalClient_SetControllerIndex(0, 0);
     LiveStorage_StartOfflineStats(0);
     Com_SessionMode_SetMode(SESSIONMODE_SYSTEMLINK, true);
+    // The primary controller's sign-in state is looked at once here; nothing offline needs it.
+    if (!G_IsConnectingPaths())
+        Live_GetSignInState(Com_LocalClients_GetPrimaryControllerIndex());
 }
 
 // The own server restarted its map: the connection waits for the new game state.

@@ -460,6 +460,13 @@ bool Live_IsOnline(int controllerIndex)
            login.lobby->getStatus() == bdLobbyConnection::BD_CONNECTED;
 }
 
+liveSignInState_t Live_GetSignInState(int controllerIndex)
+{
+    if (Live_IsOnline(controllerIndex))
+        return LIVE_SIGNIN_ONLINE;
+    return Live_IsSignedIn(controllerIndex) ? LIVE_SIGNIN_SIGNED_IN : LIVE_SIGNIN_NONE;
+}
+
 uint64_t Live_GetXuid(int controllerIndex)
 {
     ASSERT(Live_IsSignedIn( controllerIndex ));

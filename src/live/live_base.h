@@ -69,6 +69,14 @@ void Live_Frame(int serverFrameResult);
 bool Live_IsSignedIn(int controllerIndex);
 // Test-only: the controller counts as signed in without a login.
 void Live_SetSignedInForTest(int controllerIndex, bool signedIn);
+// A controller's sign-in state: not signed in, signed in (its login connected), or signed in
+// with its lobby service connected as well.
+enum liveSignInState_t : int {
+    LIVE_SIGNIN_NONE = 0,
+    LIVE_SIGNIN_SIGNED_IN = 1,
+    LIVE_SIGNIN_ONLINE = 2,
+};
+liveSignInState_t Live_GetSignInState(int controllerIndex);
 // Signed in and the lobby service connected.
 bool Live_IsOnline(int controllerIndex);
 // The server's own user id, from the user name of its ticket; asserts that it is signed in.

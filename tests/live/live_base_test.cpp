@@ -68,10 +68,14 @@ TEST_F(LiveLoginTest, LogsInWithTheKeyAndConnectsTheLobbyWithTheTicket)
     StartLogin();
     EXPECT_EQ(LIVE_LOGIN_BACKOFF, Live_Base_GetLoginState(0));
     EXPECT_FALSE(Live_IsSignedIn(0));
+    EXPECT_EQ(LIVE_SIGNIN_NONE, Live_GetSignInState(0));
     ASSERT_TRUE(PumpUntilState(LIVE_LOGIN_CONNECTED)) << prints.Text();
 
     EXPECT_TRUE(Live_IsSignedIn(0));
     EXPECT_TRUE(Live_IsOnline(0));
+    EXPECT_EQ(LIVE_SIGNIN_ONLINE, Live_GetSignInState(0));
+    EXPECT_EQ(LIVE_SIGNIN_NONE, Live_GetSignInState(1)) << "another controller";
+    EXPECT_EQ(LIVE_SIGNIN_NONE, Live_GetSignInState(-1));
     EXPECT_NE(nullptr, Live_GetLobbyService(0));
     EXPECT_EQ(bdAuthUtility::getUserID("login-test-server"), Live_GetXuid(0));
     EXPECT_EQ(1, m_services.goodLogins());
