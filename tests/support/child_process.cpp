@@ -11,7 +11,9 @@ namespace {
 
 // A child that hangs fails its test instead of the run: a fatal error on the server thread
 // (a script runtime error, say) parks that thread until a main loop quits, and a test has none.
-constexpr unsigned kChildLimitSeconds = 120;
+// The limit leaves room for the longest child (a minute of play against a real server, which
+// takes twice that on a loaded machine) and stays under the suite's per-test time-out.
+constexpr unsigned kChildLimitSeconds = 420;
 
 // The child's side: runs the body, reports its failures on stderr (the parent shows them) and
 // ends with a status that tells.

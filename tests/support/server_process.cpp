@@ -45,6 +45,10 @@ ServerProcess::ServerProcess(const std::string &exe, const std::vector<std::stri
         } else {
             close(STDIN_FILENO);
         }
+        // The server keeps none of the test's descriptors: a test process waiting on a pipe
+        // (a child test's status) must see it close when the test's side ends, whatever
+        // happens to the server.
+        close_range(3, ~0U, 0);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
         std::vector<char *> argv;
