@@ -129,7 +129,6 @@ struct ImpactSounds {
     std::string locomotion[IMPACT_KINDS];
 };
 ImpactSounds s_sounds;
-CgImpactSink s_sink;
 
 const char *SurfaceSound(int table, int surfType)
 {
@@ -233,36 +232,12 @@ void PlaySound(int localClientNum, int entnum, const vec3_t position, const char
 {
     if (!alias || !*alias)
         return;
-    if (s_sink) {
-        CgImpactOutput output{};
-        output.sound = true;
-        output.alias = alias;
-        Vec3Copy(position, output.position);
-        output.entity = entnum;
-        output.markEntity = kEntityNone;
-        output.bone = -1;
-        s_sink(output);
-        return;
-    }
     CG_PlaySoundAliasByName(localClientNum, entnum, position, false, 0, 1.0f, alias);
 }
 
 void PlayEffect(int localClientNum, const FxEffectDef *fx, const vec3_t position, const vec3_t axis[3],
                 int markEntity, int boltEntity, int bone)
 {
-    if (s_sink) {
-        CgImpactOutput output{};
-        output.fx = fx;
-        output.alias = fx->name;
-        Vec3Copy(position, output.position);
-        for (int i = 0; i < 3; ++i)
-            Vec3Copy(axis[i], output.axis[i]);
-        output.markEntity = markEntity;
-        output.entity = boltEntity;
-        output.bone = bone;
-        s_sink(output);
-        return;
-    }
     const int time = CG_GetLocalClientGlobals(localClientNum)->time;
     if (bone >= 0)
         CG_PlayBoltedEffectOnBone(localClientNum, fx, boltEntity, bone, time);
@@ -578,7 +553,3 @@ void CG_GetEntityEyePosition(int localClientNum, int entnum, vec3_t origin)
         origin[2] += EyeHeight(cent);
 }
 
-void CG_SetBulletImpactSinkForTest(CgImpactSink sink)
-{
-    s_sink = sink;
-}

@@ -62,18 +62,3 @@ void CG_RandomImpactAxis(const vec3_t normal, vec3_t right, vec3_t up);
 int CG_RedirectImpactToCorpse(int localClientNum, int playerEnt);
 CgameGlobals *CG_GetLocalGlobalsViewingEntity(int localClientNum, int entnum);
 void CG_GetEntityEyePosition(int localClientNum, int entnum, vec3_t origin);
-
-// What an impact plays, for a test in place of the effects and sound systems: an effect (with its
-// axis, the marked entity and the bone it follows, -1 for none) or a sound alias.
-struct CgImpactOutput {
-    bool sound;
-    const FxEffectDef *fx;
-    const char *alias;
-    vec3_t position;
-    vec3_t axis[3];
-    int markEntity;
-    int entity;
-    int bone;
-};
-using CgImpactSink = void (*)(const CgImpactOutput &output);
-void CG_SetBulletImpactSinkForTest(CgImpactSink sink);

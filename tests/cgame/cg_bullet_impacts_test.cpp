@@ -17,6 +17,9 @@
 #include "cgame/cg_bullet_impacts.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
+#include "support/cg_world_fixture.h"
+#include "support/efx_fixtures.h"
+#include "support/xmodel_in_memory.h"
 #include "sound/snd_banks.h"
 #include "support/engine_env.h"
 #include "universal/com_vector.h"
@@ -147,14 +150,14 @@ TEST_F(CgBulletImpactsTest, AnExitOnConcretePlaysItsCellOnTheNormalAndItsSoundOn
     const CgImpactRecorder::Entry fx = recorder.Effects()[0];
     EXPECT_EQ(fx.name, "r4c5");
     EXPECT_EQ(fx.position[0], 100.0f);
-    EXPECT_EQ(fx.axis[0][2], 1.0f);
+    EXPECT_NEAR(fx.axis[0][2], 1.0f, 1e-6f);
     EXPECT_NEAR(Vec3Dot(fx.axis[1], fx.axis[0]), 0.0f, 1e-5f) << "right lies in the surface";
     EXPECT_NEAR(Vec3Length(fx.axis[1]), 1.0f, 1e-5f);
     EXPECT_NEAR(Vec3Dot(fx.axis[2], fx.axis[1]), 0.0f, 1e-5f);
     EXPECT_EQ(fx.markEntity, kWorld);
     EXPECT_EQ(fx.bone, -1);
-    EXPECT_EQ(recorder.Sounds(), std::vector<std::string>{"prj_bullet_impact_large_exit_concrete"});
-    EXPECT_EQ(recorder.Entries().front().entity, kWorld) << "the sound plays on the world";
+    ASSERT_EQ(recorder.Sounds(), std::vector<std::string>{"prj_bullet_impact_large_exit_concrete"});
+    EXPECT_EQ(recorder.SoundEntries().front().entity, kWorld) << "the sound plays on the world";
 }
 
 TEST_F(CgBulletImpactsTest, FleshWithoutMatureContentShowsTheBloodlessEffectOnTheBone)
@@ -162,8 +165,14 @@ TEST_F(CgBulletImpactsTest, FleshWithoutMatureContentShowsTheBloodlessEffectOnTh
     CgImpactTableFixture table;
     CgImpactRecorder recorder;
     CgTestWeapon small(Kind(1));
+    // The bloodless effect follows the bone it is played on: the hit player's model has it.
+    harness.WriteFile("main_shared/fx/impacts/fx_flesh_hit_noblood.efx",
+                      EfxOneSegment(EfxDrawnSegment("noblood", "light", "").Field("flags", "runRelToEffect")));
+    CgWorldFixture world;
+    InMemoryModel body(13);
     Entity(kShooter, ET_PLAYER);
     Entity(7, ET_PLAYER);
+    world.GiveModel(7, body.Get());
     // Registered (when missing) with its own default first, so the client game's registration agrees.
     EngineEnv_SetBool("cg_allow_mature", true);
     EngineEnv_SetBool("cg_allow_mature", false);
@@ -238,7 +247,7 @@ TEST_F(CgBulletImpactsTest, UnderWaterOnlyADownwardBulletSplashesAsAnExit)
     CG_BulletHitEvent(0, kShooter, kWorld, small.weapon(), above, position, up, 20, EV_BULLET_HIT, 0, 0);
     ASSERT_EQ(recorder.Effects().size(), 1u);
     EXPECT_EQ(recorder.Effects()[0].name, "r1c20");
-    EXPECT_EQ(recorder.Effects()[0].axis[0][2], -1.0f) << "the bullet's direction is the normal";
+    EXPECT_NEAR(recorder.Effects()[0].axis[0][2], -1.0f, 1e-6f) << "the bullet's direction is the normal";
     EXPECT_EQ(recorder.Sounds(), std::vector<std::string>{"prj_bullet_impact_small_exit_water"});
 }
 

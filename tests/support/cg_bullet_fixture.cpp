@@ -7,25 +7,15 @@
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_impact_effects.h"
 #include "support/weapon_data_writers.h"
+#include "EffectsCore/fx_lifecycle.h"
+#include "EffectsCore/fx_system.h"
+#include "cgame/cg_sound.h"
+#include "qcommon/dvar.h"
+#include "sound/snd_log.h"
+#include "sound/snd_running_fixture.h"
+#include "universal/com_quat.h"
 
 namespace {
-
-std::vector<CgImpactRecorder::Entry> *s_target;
-
-void Record(const CgImpactOutput &output)
-{
-    if (!s_target)
-        return;
-    CgImpactRecorder::Entry entry{};
-    entry.sound = output.sound;
-    entry.name = output.alias ? output.alias : "";
-    std::memcpy(entry.position, output.position, sizeof(entry.position));
-    std::memcpy(entry.axis, output.axis, sizeof(entry.axis));
-    entry.markEntity = output.markEntity;
-    entry.entity = output.entity;
-    entry.bone = output.bone;
-    s_target->push_back(entry);
-}
 
 struct TableStore {
     char names[IMPACT_TYPE_COUNT][IMPACT_COLUMNS][16];
@@ -39,33 +29,85 @@ TableStore s_store;
 
 CgImpactRecorder::CgImpactRecorder()
 {
-    s_target = &m_entries;
-    CG_SetBulletImpactSinkForTest(Record);
+    m_sound = std::make_unique<SoundRunningScope>();
+    FxSystem *system = FX_GetSystem(0);
+    if (!system->isInitialized) {
+        FX_InitSystem(0);
+        m_startedEffects = true;
+    }
+    m_effectsWereEnabled = Dvar_GetBool(fx_enable);
+    Dvar_SetBool(fx_enable, true);
 }
 
 CgImpactRecorder::~CgImpactRecorder()
 {
-    CG_SetBulletImpactSinkForTest(nullptr);
-    s_target = nullptr;
+    Dvar_SetBool(fx_enable, m_effectsWereEnabled);
+    if (m_startedEffects) {
+        FX_KillAllEffects(0);
+        FX_RunGarbageCollection(FX_GetSystem(0));
+        FX_ProcessActionsPPU(FX_GetSystem(0));
+        FX_ShutdownSystem(0);
+    }
+    m_sound.reset();
 }
 
 std::vector<CgImpactRecorder::Entry> CgImpactRecorder::Effects() const
 {
     std::vector<Entry> out;
-    for (const Entry &entry : m_entries) {
-        if (!entry.sound)
-            out.push_back(entry);
+    FxSystem *system = FX_GetSystem(0);
+    const FxSystemShared *shared = system->shared;
+    for (int32_t index = shared->firstActiveEffect.load(); index != shared->firstNewEffect.load(); ++index) {
+        const FxEffect *effect =
+            FX_EffectFromHandle(system, shared->allEffectHandles[index & (FX_EFFECT_LIMIT - 1)]);
+        if (!effect || !effect->def)
+            continue;
+        Entry entry{};
+        entry.name = effect->def->name ? effect->def->name : "";
+        std::memcpy(entry.position, effect->frameAtSpawn.origin, sizeof(entry.position));
+        QuatToAxis(effect->frameAtSpawn.quat, entry.axis);
+        const uint32_t bolt = effect->boltAndSortOrder;
+        const uint32_t type = (bolt >> FX_BOLT_TYPE_SHIFT) & 3u;
+        const int boltObject = static_cast<int>((bolt >> FX_BOLT_DOBJ_SHIFT) & FX_BOLT_DOBJ_MASK);
+        entry.markEntity = type == FX_BOLT_TYPE_MARK_ENT ? boltObject : 1023;
+        entry.entity = type == FX_BOLT_TYPE_DOBJ ? boltObject : -1;
+        entry.bone = type == FX_BOLT_TYPE_DOBJ ? static_cast<int>((bolt >> FX_BOLT_BONE_SHIFT) & FX_BOLT_BONE_MASK) : -1;
+        out.push_back(entry);
     }
+    return out;
+}
+
+std::vector<CgImpactRecorder::Entry> CgImpactRecorder::SoundEntries() const
+{
+    std::vector<Entry> out;
+    for (const SndPlayCommand &play : SoundRunningScope::QueuedPlays()) {
+        Entry entry{};
+        entry.sound = true;
+        // The sound log keeps the names of the aliases no bank holds.
+        char name[SND_LOG_NAME_SIZE];
+        SND_LookupAliasName(play.aliasId, name);
+        entry.name = name;
+        std::memcpy(entry.position, play.position, sizeof(entry.position));
+        entry.markEntity = 1023;
+        entry.entity = CG_SoundEntIndex(play.entHandle);
+        entry.bone = -1;
+        out.push_back(entry);
+    }
+    return out;
+}
+
+std::vector<CgImpactRecorder::Entry> CgImpactRecorder::Entries() const
+{
+    std::vector<Entry> out = Effects();
+    for (Entry &entry : SoundEntries())
+        out.push_back(std::move(entry));
     return out;
 }
 
 std::vector<std::string> CgImpactRecorder::Sounds() const
 {
     std::vector<std::string> out;
-    for (const Entry &entry : m_entries) {
-        if (entry.sound)
-            out.push_back(entry.name);
-    }
+    for (const Entry &entry : SoundEntries())
+        out.push_back(entry.name);
     return out;
 }
 

@@ -2,6 +2,7 @@
 // Fixtures of the client's bullet impacts and simulation: a recorder of the effects (effect,
 // position, axis, marked entity, bone) and sounds the impacts play, an impact table whose every
 // cell is an effect named after its row and column, and bullet weapons registered for a test.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,11 @@
 #include "cgame/cg_impact_effects.h"
 #include "EffectsCore/fx_effectdef.h"
 
+class SoundRunningScope;
+
+// What impacts played, read from the systems themselves: the effects alive in the effect system
+// (started for the recorder's life unless the client game's start-up started it) and the plays
+// queued for the sound worker (sound runs for the recorder's life, beside the harness).
 class CgImpactRecorder {
 public:
     struct Entry {
@@ -19,26 +25,29 @@ public:
         std::string name; // the effect's or the alias's
         float position[3];
         float axis[3][3];
-        int markEntity;
-        int entity;
-        int bone;
+        int markEntity; // 1023 for none
+        int entity;     // a sound's entity, the entity a bolted effect follows (-1 for none)
+        int bone;       // the bone a bolted effect follows, -1 for none
     };
     CgImpactRecorder();
     ~CgImpactRecorder();
     CgImpactRecorder(const CgImpactRecorder &) = delete;
     CgImpactRecorder &operator=(const CgImpactRecorder &) = delete;
 
-    const std::vector<Entry> &Entries() const { return m_entries; }
+    // The effects in the order they spawned, then the sounds in the order they were queued.
+    std::vector<Entry> Entries() const;
     std::vector<Entry> Effects() const;
+    std::vector<Entry> SoundEntries() const;
     std::vector<std::string> Sounds() const;
-    void Clear() { m_entries.clear(); }
 
 private:
-    std::vector<Entry> m_entries;
+    bool m_startedEffects = false;
+    bool m_effectsWereEnabled = false;
+    std::unique_ptr<SoundRunningScope> m_sound;
 };
 
-// Installs a 21 x 36 table whose cell (row, column) holds the effect "r<row>c<column>" and an
-// effect "impacts/fx_flesh_hit_noblood" for flesh without mature content; removes both at its end.
+// Installs a 21 x 36 table whose cell (row, column) holds the effect "r<row>c<column>"; puts the
+// previous table back at its end.
 class CgImpactTableFixture {
 public:
     CgImpactTableFixture();
