@@ -56,18 +56,14 @@ constexpr int DYNENT_QUERY_CAPACITY = DYNENT_MAX_COUNT;
 constexpr int BURN_WAKE_HEALTH = -50;
 constexpr int BURN_MAX_EFFECT_TIME = 30000;
 
-void DefaultNotify(int localClientNum, int absId, const char *name)
+void NotifyScripts(int localClientNum, int absId, const char *name)
 {
     if (!gScrVarPub[SCRIPTINSTANCE_CLIENT].bInited)
         return;
-    Scr_NotifyNumClient(localClientNum, absId, DYNENT_SCRIPT_CLASS, SL_GetString(name, 0), 0);
+    const unsigned int notifyName = SL_GetString(name, 0);
+    Scr_NotifyNumClient(localClientNum, absId, DYNENT_SCRIPT_CLASS, notifyName, 0);
+    SL_RemoveRefToString(notifyName);
 }
-
-const DynEntClCalls kClientGameCalls = {FX_SpawnOrientedEffect,  CG_PlaySoundAlias,          DefaultNotify,
-                                        FX_PlayDynEntEffect,     FX_IsEffectGone,            FX_ThroughWithEffectHandle,
-                                        FX_GetEffectElapsedTime, CG_GetAttackerMeleeWeapon, CG_GetAttackerWeapon,
-                                        CG_GetEntityPhysObj};
-DynEntClCalls s_calls = kClientGameCalls;
 
 int ClientTime(int localClientNum)
 {
@@ -79,9 +75,9 @@ void PlayDestruction(int localClientNum, const DynEntityDef *def, const DynEntit
     vec3_t axis[3];
     QuatToAxis(pose->quat, axis);
     if (def->destroyFx)
-        s_calls.spawnEffect(localClientNum, def->destroyFx, ClientTime(localClientNum), pose->origin, axis);
+        FX_SpawnOrientedEffect(localClientNum, def->destroyFx, ClientTime(localClientNum), pose->origin, axis);
     if (def->destroySound)
-        s_calls.playSound(localClientNum, CG_SOUND_ENT_WORLD, pose->origin, false, 0, 1.0f, def->destroySound);
+        CG_PlaySoundAlias(localClientNum, CG_SOUND_ENT_WORLD, pose->origin, false, 0, 1.0f, def->destroySound);
 }
 
 void RandomSpinOffset(vec3_t point)
@@ -201,9 +197,9 @@ void RemoveBurnAt(int index)
 // Keeps the entry while its effect lives; false once it is gone or stopped.
 bool UpdateBurn(int localClientNum, DynEntBurn *burn)
 {
-    if (s_calls.effectGone(localClientNum, burn->handle))
+    if (FX_IsEffectGone(localClientNum, burn->handle))
         return false;
-    const int age = s_calls.effectAge(localClientNum, burn->handle);
+    const int age = FX_GetEffectElapsedTime(localClientNum, burn->handle);
     int id;
     int drawType;
     DynEnt_GetIdAndDrawType(burn->absId, &id, &drawType);
@@ -215,16 +211,11 @@ bool UpdateBurn(int localClientNum, DynEntBurn *burn)
     client->effectTime = static_cast<uint16_t>(std::min(std::max<int>(client->effectTime, age), BURN_MAX_EFFECT_TIME));
     if (age <= 5000 || (age <= 20000 && s_burnCount <= 4))
         return true;
-    s_calls.stopEffect(localClientNum, burn->handle, false);
+    FX_ThroughWithEffectHandle(localClientNum, burn->handle, false);
     return false;
 }
 
 } // namespace
-
-void DynEntCl_SetCallsForTest(const DynEntClCalls *calls)
-{
-    s_calls = calls ? *calls : kClientGameCalls;
-}
 
 bool HitLoc_GetBoneTag(int hitLoc, unsigned int *tag)
 {
@@ -308,7 +299,7 @@ void DynEntCl_EntityImpactEvent(const TraceResults *trace, int localClientNum, i
             Phys_ObjAddForce(bone, hitPos, push, false);
         }
     }
-    if (const physObjId body = s_calls.entityPhysObj(localClientNum, entityNum)) {
+    if (const physObjId body = CG_GetEntityPhysObj(localClientNum, entityNum)) {
         if (isMelee)
             CG_PlaySoundAliasByName(localClientNum, CG_SOUND_ENT_WORLD, hitPos, false, 0, 1.0f,
                                     "wpn_melee_knife_hit_other");
@@ -340,7 +331,7 @@ bool DynEntCl_BulletHit(int localClientNum, int attackerEntityNum, const vec3_t 
 
 void DynEntCl_MeleeHit(int localClientNum, int attackerEntityNum)
 {
-    const WeaponDef *weapon = s_calls.meleeWeapon(localClientNum, attackerEntityNum);
+    const WeaponDef *weapon = CG_GetAttackerMeleeWeapon(localClientNum, attackerEntityNum);
     if (!weapon)
         return;
     const dvar_t *reach = weapon->bayonet ? player_bayonetRange : player_meleeRange;
@@ -378,7 +369,7 @@ void DynEntCl_PlayImpactEffects(int attackerEntityNum, int surfaceType, int loca
     // The surface type comes from map data: bound it to the tables rather than trusting it.
     if (surfaceType < 0 || surfaceType >= DYNENT_SURFACE_TYPE_COUNT)
         return;
-    const WeaponDef *weaponDef = s_calls.attackerWeapon(localClientNum, attackerEntityNum);
+    const WeaponDef *weaponDef = CG_GetAttackerWeapon(localClientNum, attackerEntityNum);
     // The client game knows no weapon of the attacker (none at all on a dedicated server).
     if (!weaponDef)
         return;
@@ -392,9 +383,9 @@ void DynEntCl_PlayImpactEffects(int attackerEntityNum, int surfaceType, int loca
         Vec3MakeOrthoBasis(axis[0], axis[1], axis[2]);
         RotatePointAroundVector(axis[2], axis[0], axis[2], RandomFloat() * 360.0f);
         Vec3Cross(axis[2], axis[0], axis[1]);
-        s_calls.spawnEffect(localClientNum, effect, ClientTime(localClientNum), hitPos, axis);
+        FX_SpawnOrientedEffect(localClientNum, effect, ClientTime(localClientNum), hitPos, axis);
     }
-    s_calls.playSound(localClientNum, CG_SOUND_ENT_WORLD, hitPos, false, 0, 1.0f, sound);
+    CG_PlaySoundAlias(localClientNum, CG_SOUND_ENT_WORLD, hitPos, false, 0, 1.0f, sound);
 }
 
 void DynEntCl_Damage(int localClientNum, int dynEntId, int drawType, const vec3_t hitPos, const vec3_t hitDir,
@@ -418,7 +409,7 @@ void DynEntCl_Damage(int localClientNum, int dynEntId, int drawType, const vec3_
         DynEntCl_Unlink(dynEntId, drawType);
     }
     if (before > 0 && client->health <= 0) {
-        s_calls.notify(localClientNum, DynEnt_GetAbsIdFromIdAndDrawType(dynEntId, drawType), "death");
+        NotifyScripts(localClientNum, DynEnt_GetAbsIdFromIdAndDrawType(dynEntId, drawType), "death");
         PlayDestruction(localClientNum, def, DynEnt_GetClientPose(dynEntId, drawType));
         DynEntCl_ReleaseLights(def);
     }
@@ -447,11 +438,11 @@ void DynEntCl_BreakIntoPieces(int localClientNum, int dynEntId, int drawType, co
     vec3_t axis[3];
     QuatToAxis(pose->quat, axis);
     if (def->destroyFx)
-        s_calls.spawnEffect(localClientNum, def->destroyFx, ClientTime(localClientNum), pose->origin, axis);
+        FX_SpawnOrientedEffect(localClientNum, def->destroyFx, ClientTime(localClientNum), pose->origin, axis);
     if (def->destroyPieces)
         DynEntPieces_Spawn(localClientNum, def->destroyPieces, pose->origin, axis, hitPos, hitDir);
     if (def->destroySound)
-        s_calls.playSound(localClientNum, CG_SOUND_ENT_WORLD, pose->origin, false, 0, 1.0f, def->destroySound);
+        CG_PlaySoundAlias(localClientNum, CG_SOUND_ENT_WORLD, pose->origin, false, 0, 1.0f, def->destroySound);
     DynEntCl_ReleaseLights(def);
 }
 
@@ -536,7 +527,7 @@ uint32_t DynEntCl_PlayFxOnDynEnt(const FxEffectDef *effect, int absId)
     const int client = DynEntCl_PrimaryLocalClient();
     if (client < 0)
         return 0;
-    return s_calls.spawnBoltedEffect(client, effect, ClientTime(client), absId);
+    return FX_PlayDynEntEffect(client, effect, ClientTime(client), absId);
 }
 
 void DynEntCl_SetBurning(int dynEntId, int drawType, bool burning)
@@ -548,7 +539,7 @@ void DynEntCl_SetBurning(int dynEntId, int drawType, bool burning)
         for (int i = s_burnCount - 1; i >= 0; --i) {
             if (s_burnList[i].absId != absId)
                 continue;
-            s_calls.stopEffect(localClientNum, s_burnList[i].handle, true);
+            FX_ThroughWithEffectHandle(localClientNum, s_burnList[i].handle, true);
             s_burnList[i] = s_burnList[--s_burnCount];
         }
         client->flags &= ~DYNENT_CL_BURNING;
@@ -568,7 +559,7 @@ void DynEntCl_SetBurning(int dynEntId, int drawType, bool burning)
     client->flags |= DYNENT_CL_BURNING;
     int slot = s_burnCount;
     if (s_burnCount == DYNENT_BURN_LIST_SIZE) {
-        s_calls.stopEffect(localClientNum, s_burnList[0].handle, false);
+        FX_ThroughWithEffectHandle(localClientNum, s_burnList[0].handle, false);
         slot = 0;
     } else {
         ++s_burnCount;
@@ -590,6 +581,8 @@ void DynEntCl_UpdateBurning()
 void DynEntCl_ClearBurnList()
 {
     s_burnCount = 0;
+    // The effect goes with the level's assets; the next level registers it anew.
+    s_burnEffect = nullptr;
 }
 
 int DynEntCl_BurnListCount()

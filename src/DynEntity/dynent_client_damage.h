@@ -54,21 +54,3 @@ int DynEntCl_GetExplosionEntities(const vec3_t origin, const vec3_t mins, int dr
 void DynEntCl_SetBurning(int dynEntId, int drawType, bool burning);
 void DynEntCl_UpdateBurning();
 int DynEntCl_BurnListCount();
-
-// What the damage hands to the client game's effects, sounds and scripts; a test stands in with
-// its own. Null restores the client game's.
-struct DynEntClCalls {
-    int (*spawnEffect)(int localClientNum, const FxEffectDef *def, int time, const float origin[3],
-                       const float axis[3][3]);
-    void (*playSound)(int localClientNum, int entnum, const float *origin, bool notify, int timeShift,
-                      float attenuation, uint32_t aliasId);
-    void (*notify)(int localClientNum, int absId, const char *name);
-    uint32_t (*spawnBoltedEffect)(int localClientNum, const FxEffectDef *def, int time, int absId);
-    bool (*effectGone)(int localClientNum, uint32_t handle);
-    void (*stopEffect)(int localClientNum, uint32_t handle, bool killAll);
-    int (*effectAge)(int localClientNum, uint32_t handle);
-    const WeaponDef *(*meleeWeapon)(int localClientNum, int entityNum);
-    const WeaponDef *(*attackerWeapon)(int localClientNum, int entityNum);
-    physObjId (*entityPhysObj)(int localClientNum, int entityNum);
-};
-void DynEntCl_SetCallsForTest(const DynEntClCalls *calls);

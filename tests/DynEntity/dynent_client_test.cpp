@@ -1,6 +1,7 @@
 // The client's dynamic entities over the room map's crate with the physics world up and a local
-// client active: extra spawns within their budget, constraints breaking with damage, damage and
-// destruction, pieces, and the game-state block read back from the server's writer.
+// client active, its sound, effects and client scripts running: extra spawns within their budget,
+// constraints breaking with damage, damage and destruction (the scripts told, the sounds queued,
+// the burning effects alive), pieces, and the game-state block read back from the server's writer.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -18,6 +19,19 @@
 #include "DynEntity/dynent_pieces.h"
 #include "DynEntity/dynent_server.h"
 #include "EffectsCore/fx_load.h"
+#include "EffectsCore/fx_lifecycle.h"
+#include "EffectsCore/fx_system.h"
+#include "EffectsCore/fx_system_test_support.h"
+#include "bgame/bg_weapons.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_physics_entity.h"
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_vm_threads.h"
+#include "clientscript/scr_variable.h"
+#include "sound/snd_running_fixture.h"
+#include "support/cg_bullet_fixture.h"
+#include "support/fx_update_doubles.h"
+#include "universal/com_surfacetypes.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_entity_record.h"
 #include "client/client.h"
@@ -49,75 +63,20 @@ struct CrateSpec {
     std::string extra = "";
 };
 
+// What the client scripts are told: "<abs id>:<notify>" for each dynent a script holds.
 std::vector<std::string> s_notifies;
-int s_effects;
-std::vector<unsigned int> s_sounds;
+void Listen(unsigned int objectId, unsigned int stringValue)
+{
+    const scr_entref_t ref = Scr_GetEntityIdRef(SCRIPTINSTANCE_CLIENT, objectId);
+    if (ref.classnum == CLASS_NUM_DYNENTITY)
+        s_notifies.push_back(std::to_string(ref.entnum) + ":" + SL_ConvertToString(stringValue));
+}
 
-int RecordEffect(int, const FxEffectDef *, int, const float *, const float (*)[3])
+// The sound the small-bullet impact on a surface type plays.
+std::string ImpactAlias(int surfaceType)
 {
-    return ++s_effects;
+    return std::string("prj_bullet_impact_small_") + Com_SurfaceTypeToName(surfaceType);
 }
-void RecordSound(int, int, const float *, bool, int, float, uint32_t id)
-{
-    s_sounds.push_back(id);
-}
-void RecordNotify(int, int absId, const char *name)
-{
-    s_notifies.push_back(std::to_string(absId) + ":" + name);
-}
-uint32_t NoBolt(int, const FxEffectDef *, int, int)
-{
-    return 0;
-}
-bool Gone(int, uint32_t)
-{
-    return true;
-}
-void Stop(int, uint32_t, bool)
-{
-}
-int Age(int, uint32_t)
-{
-    return 0;
-}
-WeaponDef s_knife = {};
-const WeaponDef *Knife(int, int)
-{
-    return &s_knife;
-}
-physObjId s_entityBody;
-physObjId EntityBody(int, int entityNum)
-{
-    return entityNum == 7 ? s_entityBody : PHYS_OBJ_ID_NULL;
-}
-const DynEntClCalls kCalls = {RecordEffect, RecordSound, RecordNotify, NoBolt, Gone, Stop, Age, Knife, Knife, EntityBody};
-
-// Burn effects that live until stopped and are as old as the test says.
-int s_burnAge;
-std::vector<uint32_t> s_stopped;
-uint32_t Bolt(int, const FxEffectDef *, int, int absId)
-{
-    return 100 + static_cast<uint32_t>(absId);
-}
-bool GoneOnceStopped(int, uint32_t handle)
-{
-    for (uint32_t stopped : s_stopped) {
-        if (stopped == handle)
-            return true;
-    }
-    return false;
-}
-void RecordStop(int, uint32_t handle, bool)
-{
-    s_stopped.push_back(handle);
-}
-int BurnAge(int, uint32_t)
-{
-    return s_burnAge;
-}
-const DynEntClCalls kBurnCalls = {RecordEffect,    RecordSound, RecordNotify, Bolt,
-                                  GoneOnceStopped, RecordStop,  BurnAge,      Knife, Knife, EntityBody};
-
 
 class DynEntClientTest : public ::testing::Test {
 protected:
@@ -132,6 +91,10 @@ protected:
     {
         m_world.Start();
         m_spawnedLimit = Dvar_GetInt(dynEnt_spawnedLimit);
+        // Sound runs with the impact sounds of small bullets on the room's surfaces.
+        m_sound.emplace();
+        m_sound->AddBank({{ImpactAlias(0), {{"impact_default.wav", SND_STORAGE_LOADED}}},
+                          {ImpactAlias(DYNENT_SURFACE_TYPE_COUNT - 1), {{"impact_last.wav", SND_STORAGE_LOADED}}}});
         CL_LocalClient_SetFlags(0, LCF_ACTIVE);
         // An active local client runs its client game: sounds played at a point name its world entity.
         m_clientGame.emplace();
@@ -139,10 +102,25 @@ protected:
         const vec3_t forward = {1.0f, 0.0f, 0.0f};
         m_clientGame->SetView(viewOrigin, forward);
         m_clientGame->SetClock(1000);
-        DynEntCl_SetCallsForTest(&kCalls);
+        // The local player (entity 0) holds a knife that hits like a small bullet (impact kind 1).
+        WeaponDef knife = {};
+        knife.impactType = 1;
+        knife.useAsMelee = true;
+        m_knife.emplace(knife, "dynent_test_knife_mp");
+        m_clientGame->Place(0, viewOrigin).nextState.weapon = m_knife->weapon();
+        m_clientGame->Globals().predictedPlayerState.weapon = m_knife->weapon();
+        // The effects of local client 0, none culled by the view.
+        m_effects.emplace();
+        m_fx = m_effects->System();
+        m_fx->cameraPrev.frustumPlaneCount = 0;
+        // The client scripts run: a crate a script holds hears its notifies.
+        m_ownsScripts = !gScrVarPub[SCRIPTINSTANCE_CLIENT].bInited;
+        if (m_ownsScripts)
+            Scr_Init(SCRIPTINSTANCE_CLIENT);
+        Scr_InitSystem(SCRIPTINSTANCE_CLIENT, SCR_SYS_GAME);
+        Scr_SetClassMap(SCRIPTINSTANCE_CLIENT, CLASS_NUM_DYNENTITY);
+        Scr_RegisterNotifyListener(SCRIPTINSTANCE_CLIENT, Listen);
         s_notifies.clear();
-        s_sounds.clear();
-        s_effects = 0;
         m_preset.name = "crate_preset";
         m_preset.mass = 10.0f;
         m_preset.bulletForceScale = 1.0f;
@@ -160,11 +138,18 @@ protected:
             DynEntCl_Shutdown(0);
             DynEntPieces_Clear();
         }
+        Scr_UnregisterNotifyListener(SCRIPTINSTANCE_CLIENT, Listen);
+        Scr_ShutdownSystem(SCRIPTINSTANCE_CLIENT, SCR_SYS_GAME, false);
+        Scr_RemoveClassMap(SCRIPTINSTANCE_CLIENT, CLASS_NUM_DYNENTITY);
+        if (m_ownsScripts)
+            Scr_Shutdown(SCRIPTINSTANCE_CLIENT);
+        m_effects.reset();
         m_scope.reset();
         Dvar_SetInt(dynEnt_spawnedLimit, m_spawnedLimit);
-        DynEntCl_SetCallsForTest(nullptr);
         m_clientGame.reset();
+        m_knife.reset();
         CL_LocalClient_ClearFlags(0, LCF_ACTIVE);
+        m_sound.reset();
         EXPECT_EQ(Phys_ObjListCount(), 0);
         m_world.Stop();
     }
@@ -181,7 +166,23 @@ protected:
         m_scope.emplace();
         m_scope->LoadMap(map.Write());
         DynEntCl_InitEntities(0);
+        for (int id = 0; id < static_cast<int>(crates.size()); ++id)
+            GetEntityId(SCRIPTINSTANCE_CLIENT, DynEnt_GetAbsIdFromIdAndDrawType(id, DYNENT_DRAW_BRUSH),
+                        CLASS_NUM_DYNENTITY, 0);
     }
+    int LiveEffects() const { return FX_GetActiveEffectCount(m_fx); }
+    // Effects still looping: the ones not stopped yet.
+    int LoopingEffects() const
+    {
+        const FxSystemShared *shared = m_fx->shared;
+        int count = 0;
+        for (int32_t i = shared->firstActiveEffect.load(); i != shared->firstNewEffect.load(); ++i) {
+            const FxEffect *effect = FX_EffectFromHandle(m_fx, shared->allEffectHandles[i & (FX_EFFECT_LIMIT - 1)]);
+            count += (effect->status.load() & FX_STATUS_HAS_PENDING_LOOP_ELEMS) != 0;
+        }
+        return count;
+    }
+    static int QueuedPlays(const std::string &alias) { return SoundRunningScope::QueuedPlays(alias.c_str()); }
     static DynEntityClient *Client(int id) { return DynEnt_GetClientEntity(id, DYNENT_DRAW_BRUSH); }
     static bool Linked(int id) { return DynEnt_GetEntityColl(DYNENT_COLL_CLIENT_BRUSH, id)->sector != 0; }
     int Spawn(float x)
@@ -197,7 +198,12 @@ protected:
     PhysPreset m_preset = {};
     XModel m_model;
     int m_spawnedLimit = 0;
+    std::optional<SoundRunningScope> m_sound;
     std::optional<CgWorldFixture> m_clientGame;
+    std::optional<CgTestWeapon> m_knife;
+    std::optional<FxRunningScope> m_effects;
+    FxSystem *m_fx = nullptr;
+    bool m_ownsScripts = false;
 };
 
 TEST_F(DynEntClientTest, ExtrasEvictTheFarthestPastTheirLimitAndRunOutAtTheSlotCount)
@@ -309,12 +315,12 @@ TEST_F(DynEntClientTest, AMeleeSwingWhoseCentreMissesDamagesTheCrateItsCornerTra
     uint16_t id;
     int drawType;
     ASSERT_FALSE(DynEntCl_DynEntImpactEvent(centre, hitPos, 0, 0, eye, true, dir, &id, &drawType));
-    s_knife.meleeDamage = 30;
+    m_knife->def().meleeDamage = 30;
     DynEntCl_MeleeHit(0, 0);
     EXPECT_EQ(70, Client(0)->health);
     EngineAssertCapture asserts;
     for (int none : {0, -5}) {
-        s_knife.meleeDamage = none;
+        m_knife->def().meleeDamage = none;
         DynEntCl_MeleeHit(0, 0);
     }
     EXPECT_EQ(70, Client(0)->health);
@@ -334,7 +340,7 @@ TEST_F(DynEntClientTest, ABreakCommandNamingNoBreakableCrateBreaksNothing)
     DynEntCl_BreakIntoPieces(0, 0, DYNENT_DRAW_BRUSH, at, up);
     EXPECT_TRUE(Client(0)->flags & DYNENT_CL_VISIBLE);
     EXPECT_EQ(0, asserts.Count());
-    EXPECT_EQ(0, s_effects);
+    EXPECT_EQ(0, LiveEffects());
 }
 
 TEST_F(DynEntClientTest, BulletsPushClutterAndExplosionsSpareNoRadiusDamageCrates)
@@ -352,7 +358,7 @@ TEST_F(DynEntClientTest, BulletsPushClutterAndExplosionsSpareNoRadiusDamageCrate
     EXPECT_NE(nullptr, Client(0)->physObjId);
     EXPECT_FLOAT_EQ(-1.0f, dir[2]);
     // The shooter's weapon's impact sound plays at the hit.
-    EXPECT_EQ(1u, s_sounds.size());
+    EXPECT_EQ(1, QueuedPlays(ImpactAlias(0)));
     // Misses report nothing.
     const vec3_t farStart = {0.0f, 100.0f, 100.0f};
     const vec3_t farEnd = {0.0f, 100.0f, 0.0f};
@@ -539,73 +545,83 @@ TEST_F(DynEntClientTest, BurningWakesTheCrateInItsWindowAndFiresBeyondFourEndAft
 {
     Load({{-96.0f, "clutter", 0}, {-32.0f, "clutter", 0}, {32.0f, "clutter", 0}, {96.0f, "clutter", 0},
           {160.0f, "clutter", 0}});
-    // The fire effect is registered from loose files, where only the default effect lies.
+    // The fire effect is registered from loose files: one that loops until it is stopped.
     FilesTestFileSystem files;
     files.Prepare({.clearHunk = false, .looseFiles = true});
-    files.Write("main_shared/fx/misc/missing_fx.efx", "xqfx 3 { light; }");
+    files.Write("main_shared/fx/destructibles/fx_dest_fire_trail_sm.efx",
+                "xqfx 3 { light; editorFlags looping; spawnLooping 100 0; lifeSpanMsec 1000 0; }");
     files.Start();
-    DynEntCl_SetCallsForTest(&kBurnCalls);
-    s_stopped.clear();
-    s_burnAge = 0;
     for (int id = 0; id < 5; ++id)
         DynEntCl_SetBurning(id, DYNENT_DRAW_BRUSH, true);
     EXPECT_EQ(5, DynEntCl_BurnListCount());
+    EXPECT_EQ(5, LoopingEffects());
     EXPECT_TRUE(Client(0)->flags & DYNENT_CL_BURNING);
-    // Crate 0's wake window starts 2,001 ms plus (absId * 54321 mod 5000) into its fire.
+    // Crate 0's wake window starts 2,001 ms plus (absId * 54321 mod 5000) into its fire; the
+    // fires began at the client's time 1000.
     const int absId = DynEnt_GetAbsIdFromIdAndDrawType(0, DYNENT_DRAW_BRUSH);
-    s_burnAge = 2001 + absId * 54321 % 5000 + 10;
+    const int inWindow = 2001 + absId * 54321 % 5000 + 10;
+    FxTest_RunFrame(1000 + inWindow);
     DynEntCl_UpdateBurning();
     EXPECT_NE(nullptr, Client(0)->physObjId);
-    EXPECT_EQ(s_burnAge, Client(0)->effectTime);
+    EXPECT_EQ(inWindow, Client(0)->effectTime);
     // Past five seconds, fires go while more than four burn; the last four last to 20 seconds.
-    s_burnAge = 5001;
+    FxTest_RunFrame(1000 + 5001);
     DynEntCl_UpdateBurning();
     EXPECT_EQ(4, DynEntCl_BurnListCount());
-    EXPECT_EQ(1u, s_stopped.size());
+    EXPECT_EQ(4, LoopingEffects());
     EXPECT_FALSE(Client(0)->flags & DYNENT_CL_BURNING);
-    s_burnAge = 20001;
+    FxTest_RunFrame(1000 + 20001);
     DynEntCl_UpdateBurning();
     EXPECT_EQ(0, DynEntCl_BurnListCount());
-    EXPECT_EQ(5u, s_stopped.size());
+    EXPECT_EQ(0, LoopingEffects());
+    // The effects read their definition: they go before the loose files do.
+    FX_KillAllEffects(0);
+    FX_RunGarbageCollection(m_fx);
     FX_ClearLooseFileTable();
 }
 
 TEST_F(DynEntClientTest, ABulletOnAPhysicsDrivenEntityPushesItsBodyAndPlaysTheImpact)
 {
     Load({{0.0f, "clutter", 0}});
-    s_entityBody = PhysTest_MakeBodyObject(phys_vec3(100.0f, 0.0f, 50.0f));
+    // Entity 7 moves with a physics object of the crate's brush model at (100, 0, 50).
+    const vec3_t bodyOrigin = {100.0f, 0.0f, 50.0f};
+    centity_t &mover = m_clientGame->Place(7, bodyOrigin);
+    mover.nextState.solid = CG_SOLID_BMODEL;
+    mover.nextState.index = 1;
+    Vec3Copy(bodyOrigin, mover.prevState.pos.trBase);
+    CG_CreatePhysicsEntity(0, &mover);
+    const physObjId body = CG_EntityPhysObj(&mover);
+    ASSERT_NE(PHYS_OBJ_ID_NULL, body);
     TraceResults trace = {};
     trace.hitType = TRACE_HITTYPE_ENTITY;
     trace.hitId = 7;
     const vec3_t start = {0.0f, 0.0f, 50.0f};
     const vec3_t hitPos = {99.5f, 0.0f, 50.0f};
     DynEntCl_EntityImpactEvent(&trace, 0, 0, start, hitPos, false);
-    EXPECT_GT(s_entityBody->body->m_force_accum.x, 0.0f);
-    EXPECT_EQ(1u, s_sounds.size());
+    EXPECT_GT(body->body->m_force_accum.x, 0.0f);
+    EXPECT_EQ(1, QueuedPlays(ImpactAlias(0)));
     // Another entity, or a trace that hit none, pushes nothing.
     trace.hitId = 8;
     DynEntCl_EntityImpactEvent(&trace, 0, 0, start, hitPos, false);
     trace.hitType = TRACE_HITTYPE_NONE;
     trace.hitId = 7;
     DynEntCl_EntityImpactEvent(&trace, 0, 0, start, hitPos, false);
-    EXPECT_EQ(1u, s_sounds.size());
-    Phys_ObjDestroy(s_entityBody);
-    s_entityBody = PHYS_OBJ_ID_NULL;
+    EXPECT_EQ(1, QueuedPlays(ImpactAlias(0)));
+    CG_DestroyEntityPhysObj(&mover);
 }
 
 TEST_F(DynEntClientTest, ImpactSurfaceTypesOutsideTheTableArePassedOver)
 {
     Load({{0.0f, "clutter", 0}});
-    s_knife.impactType = 1;
     TraceResults trace = {};
     trace.normal[2] = 1.0f;
     const vec3_t at = {0.0f, 0.0f, 16.0f};
     EngineAssertCapture asserts;
     DynEntCl_PlayImpactEffects(0, DYNENT_SURFACE_TYPE_COUNT, 0, at, &trace);
     DynEntCl_PlayImpactEffects(0, 200, 0, at, &trace);
-    EXPECT_TRUE(s_sounds.empty());
+    EXPECT_TRUE(m_sound->QueuedPlays().empty());
     DynEntCl_PlayImpactEffects(0, DYNENT_SURFACE_TYPE_COUNT - 1, 0, at, &trace);
-    EXPECT_EQ(1u, s_sounds.size());
+    EXPECT_EQ(1, QueuedPlays(ImpactAlias(DYNENT_SURFACE_TYPE_COUNT - 1)));
     EXPECT_EQ(0, asserts.Count());
 }
 

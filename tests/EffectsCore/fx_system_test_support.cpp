@@ -84,28 +84,20 @@ FxEffectDef *FxTestDef::Def()
     return &m_def;
 }
 
-void FxSystemTest::SetUp()
+FxRunningScope::FxRunningScope(uint32_t processorMask)
 {
     RendererTest_EnsureDvars();
     R_ResetWarnings();
-    {
-        std::lock_guard<std::mutex> lock(s_soundMutex);
-        s_sounds.clear();
-    }
-    FX_SetActionSoundObserverForTest(RecordSound);
-    // Effect sounds play on the client game's world entity.
-    m_clientGame.emplace();
     Sys_InitMainThread();
     jqInit();
-    jqSetProcessorMask(ProcessorMask());
+    jqSetProcessorMask(processorMask);
     jqSetBatchPoolSize(16384, 16);
     jqStart();
     FX_InitSystem(0);
     m_system = FX_GetSystem(0);
-    Dvar_SetBool(fx_priority_enable, false);
 }
 
-void FxSystemTest::TearDown()
+FxRunningScope::~FxRunningScope()
 {
     FX_WaitForFxSpawnWorkers(0);
     FX_KillAllEffects(0);
@@ -113,9 +105,28 @@ void FxSystemTest::TearDown()
     FX_ProcessActionsPPU(m_system);
     FX_ShutdownSystem(0);
     jqStop();
+    R_ResetWarnings();
+}
+
+void FxSystemTest::SetUp()
+{
+    {
+        std::lock_guard<std::mutex> lock(s_soundMutex);
+        s_sounds.clear();
+    }
+    FX_SetActionSoundObserverForTest(RecordSound);
+    // Effect sounds play on the client game's world entity.
+    m_clientGame.emplace();
+    m_running.emplace(ProcessorMask());
+    m_system = m_running->System();
+    Dvar_SetBool(fx_priority_enable, false);
+}
+
+void FxSystemTest::TearDown()
+{
+    m_running.reset();
     FX_SetActionSoundObserverForTest(nullptr);
     m_clientGame.reset();
-    R_ResetWarnings();
 }
 
 void FxSystemTest::NextWarningFrame()

@@ -44,6 +44,20 @@ struct FxPlayedSound {
 };
 const std::vector<FxPlayedSound> &FxTest_PlayedSounds();
 
+// The effect system of local client 0 with the job queue on the given processors for as long as
+// it lives; every effect is gone at its end.
+class FxRunningScope {
+public:
+    explicit FxRunningScope(uint32_t processorMask = 1);
+    ~FxRunningScope();
+    FxRunningScope(const FxRunningScope &) = delete;
+    FxRunningScope &operator=(const FxRunningScope &) = delete;
+    FxSystem *System() const { return m_system; }
+
+private:
+    FxSystem *m_system = nullptr;
+};
+
 class FxSystemTest : public testing::Test {
 protected:
     void SetUp() override;
@@ -66,5 +80,6 @@ protected:
 
     FxSystem *m_system = nullptr;
     std::optional<CgWorldFixture> m_clientGame;
+    std::optional<FxRunningScope> m_running;
     static constexpr float kAxis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 };

@@ -16,7 +16,6 @@
 #include "clientscript/scr_stringlist.h"
 #include "game/g_means_of_death.h"
 #include "gfx_d3d/r_test_support.h"
-#include "gfx_d3d/r_warn.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
 #include "glass/glass_server.h"
@@ -25,10 +24,8 @@
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_vector.h"
-#include "win32/win_threads.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim_test_support.h"
-#include "zk/jobqueue/jobqueue.h"
 
 namespace {
 
@@ -48,14 +45,8 @@ protected:
         Com_InitDObj();
         CG_AllocLocalClientRecords();
         m_skelMemory.emplace();
-        R_ResetWarnings();
-        Sys_InitMainThread();
-        jqInit();
-        jqSetProcessorMask(1);
-        jqSetBatchPoolSize(16384, 16);
-        jqStart();
-        FX_InitSystem(0);
-        m_system = FX_GetSystem(0);
+        m_effects.emplace();
+        m_system = m_effects->System();
         // An effect of one long-lived element.
         FxElemDef &elem = m_effect.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 5000);
         elem.visualCount = 1;
@@ -73,12 +64,7 @@ protected:
     }
     void TearDown() override
     {
-        FX_WaitForFxSpawnWorkers(0);
-        FX_KillAllEffects(0);
-        FX_RunGarbageCollection(m_system);
-        FX_ShutdownSystem(0);
-        jqStop();
-        R_ResetWarnings();
+        m_effects.reset();
         CG_InitDestructibles(0);
         Com_SafeClientDObjFree(kCrate, 0);
         m_skelMemory.reset();
@@ -93,6 +79,7 @@ protected:
         return m_system->shared->firstNewEffect.load() - m_system->shared->firstActiveEffect.load();
     }
 
+    std::optional<FxRunningScope> m_effects;
     FxSystem *m_system = nullptr;
     FxTestDef m_effect{"test/breakable"};
     InMemoryModel m_model{2, "crate_model"};

@@ -10,10 +10,11 @@
 
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_client.h"
-#include "DynEntity/dynent_client_damage.h"
 #include "DynEntity/dynent_coll.h"
 #include "DynEntity/dynent_dvars.h"
 #include "EffectsCore/fx_effectdef.h"
+#include "EffectsCore/fx_system.h"
+#include "EffectsCore/fx_system_test_support.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_harness_test_support.h"
 #include "cgame/cscr_mp_state.h"
@@ -187,24 +188,24 @@ TEST_F(CScrMPEndToEnd, ALevelScriptRegistersAFieldAndDrivesAnObjectiveAndAnEffec
     EXPECT_EQ(DynEntOf("bad_thrown"), -1);
     EXPECT_EQ(DynEntCl_ExtraCount(), 0) << "no crate of an unknown model, none with a bad effect id";
 
-    // The thrown crate's effect is bolted to it.
-    static FxEffectDef thrownEffect;
-    static std::vector<std::pair<const FxEffectDef *, int>> bolted;
-    bolted.clear();
-    DynEntClCalls calls = {};
-    calls.spawnBoltedEffect = [](int, const FxEffectDef *def, int, int absId) -> uint32_t {
-        bolted.emplace_back(def, absId);
-        return 1;
-    };
+    // The thrown crate's effect is bolted to it: one that follows its dynent.
+    FxTestDef thrownEffect("test/thrown");
+    thrownEffect.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 5000).flags |= FX_ELEM_RUN_RELATIVE_TO_EFFECT;
     FxEffectDef *savedEffect = CG_GetLocalClientStatics(0)->fxs[kThrownEffect];
-    CG_GetLocalClientStatics(0)->fxs[kThrownEffect] = &thrownEffect;
-    DynEntCl_SetCallsForTest(&calls);
+    CG_GetLocalClientStatics(0)->fxs[kThrownEffect] = thrownEffect.Def();
     Run("scenario", kFlag);
-    DynEntCl_SetCallsForTest(nullptr);
     CG_GetLocalClientStatics(0)->fxs[kThrownEffect] = savedEffect;
-    ASSERT_EQ(bolted.size(), 1u);
-    EXPECT_EQ(bolted[0].first, &thrownEffect);
-    EXPECT_EQ(bolted[0].second, DynEnt_GetAbsIdFromIdAndDrawType(DynEntOf("thrown"), DYNENT_DRAW_MODEL));
+    FxSystem *fx = FX_GetSystem(0);
+    std::vector<uint32_t> bolts;
+    for (int32_t i = fx->shared->firstActiveEffect.load(); i != fx->shared->firstNewEffect.load(); ++i) {
+        const FxEffect *effect = FX_EffectFromHandle(fx, fx->shared->allEffectHandles[i & (FX_EFFECT_LIMIT - 1)]);
+        if (effect->def == thrownEffect.Def())
+            bolts.push_back(effect->boltAndSortOrder);
+    }
+    ASSERT_EQ(bolts.size(), 1u);
+    EXPECT_EQ((bolts[0] >> FX_BOLT_TYPE_SHIFT) & 3u, static_cast<uint32_t>(FX_BOLT_TYPE_DYNENT));
+    EXPECT_EQ(static_cast<int>((bolts[0] >> FX_BOLT_DOBJ_SHIFT) & FX_BOLT_DYNENT_MASK),
+              DynEnt_GetAbsIdFromIdAndDrawType(DynEntOf("thrown"), DYNENT_DRAW_MODEL));
     EXPECT_EQ(objective.entNum, kFlag);
     EXPECT_EQ(objective.icons[0].flags, CSCR_OBJICON_ON_ENTITY);
     ASSERT_EQ(H().Playback().size(), 1u);
