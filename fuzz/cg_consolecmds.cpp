@@ -27,7 +27,7 @@ void Fuzz_One(const uint8_t *input, size_t size)
     harness.Init(0);
     CgSnapshotFeed feed;
     CL_SetLocalClientConnectionState(0, CA_ACTIVE);
-    snapshot_t *current = nullptr;
+    CgFedSnapshot *current = nullptr;
     int time = 1000;
     int frameTime = 1000;
     for (const FuzzBytes &part : Fuzz_Split(input, size)) {

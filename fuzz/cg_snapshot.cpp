@@ -58,7 +58,7 @@ void Fuzz_One(const uint8_t *input, size_t size)
 {
     CgSnapshotFeed feed;
     const ClientGameRun run;
-    snapshot_t *current = nullptr;
+    CgFedSnapshot *current = nullptr;
     int time = 1000;
     int frameTime = 1000;
     const auto runFrames = [&] {

@@ -62,22 +62,6 @@ constexpr int kPmSpectatorState = 5;
 constexpr uint32_t kLerpEFlagsTeleport = 2;
 
 bool g_nextSnapChanged[MAX_LOCAL_CLIENTS];
-const CgSnapshotSource *s_testSource;
-
-int GetSnapshot(int localClientNum, int number, snapshot_t *snapshot)
-{
-    if (s_testSource)
-        return s_testSource->getSnapshot(localClientNum, number, snapshot);
-    return CL_GetSnapshot(localClientNum, number, snapshot);
-}
-
-void GetCurrentSnapshotNumber(int localClientNum, int *number, int *serverTime)
-{
-    if (s_testSource)
-        s_testSource->getCurrentSnapshotNumber(localClientNum, number, serverTime);
-    else
-        CL_GetCurrentSnapshotNumber(localClientNum, number, serverTime);
-}
 
 using EntityBits = uint32_t[CG_ENTITY_BIT_WORDS];
 
@@ -459,11 +443,6 @@ void AdvanceSnapshots(int localClientNum, CgameGlobals *cgameGlob)
 
 } // namespace
 
-void CG_SetSnapshotSourceForTest(const CgSnapshotSource *source)
-{
-    s_testSource = source;
-}
-
 bool CG_NextSnapChanged(int localClientNum)
 {
     ASSERT(localClientNum == 0);
@@ -491,7 +470,7 @@ snapshot_t *CG_ReadNextSnapshot(int localClientNum)
     while (cgs->processedSnapshotNum < cgameGlob->latestSnapshotNum) {
         snapshot_t *dest = FreeSnapshotBuffer(cgameGlob);
         ++cgs->processedSnapshotNum;
-        if (GetSnapshot(localClientNum, cgs->processedSnapshotNum, dest) && CG_SanitizeSnapshot(dest)) {
+        if (CL_GetSnapshot(localClientNum, cgs->processedSnapshotNum, dest) && CG_SanitizeSnapshot(dest)) {
             CG_PushLagSnapshotSample(dest);
             return dest;
         }
@@ -506,7 +485,7 @@ void CG_ProcessSnapshots(int localClientNum)
     ASSERT(cgameGlob);
     g_nextSnapChanged[localClientNum] = false;
     int n = 0;
-    GetCurrentSnapshotNumber(localClientNum, &n, &cgameGlob->latestSnapshotTime);
+    CL_GetCurrentSnapshotNumber(localClientNum, &n, &cgameGlob->latestSnapshotTime);
     if (n != cgameGlob->latestSnapshotNum) {
         if (!Demo_IsPlaying() && n < cgameGlob->latestSnapshotNum)
             Com_Error(ERR_DROP, "\x15" "CG_ProcessSnapshots: n < cgameGlob->latestSnapshotNum");

@@ -53,10 +53,3 @@ void CG_TransitionSnapshot(int localClientNum);
 // Whether the pipeline took a new nextSnap in this frame's CG_ProcessSnapshots.
 bool CG_NextSnapChanged(int localClientNum);
 bool CG_IsEntityInNextSnap(int localClientNum, int entnum);
-
-// Test-only: the snapshots a test stands in for the client's with; null restores the client.
-struct CgSnapshotSource {
-    int (*getSnapshot)(int localClientNum, int snapshotNumber, snapshot_t *snapshot);
-    void (*getCurrentSnapshotNumber)(int localClientNum, int *snapshotNumber, int *serverTime);
-};
-void CG_SetSnapshotSourceForTest(const CgSnapshotSource *source);

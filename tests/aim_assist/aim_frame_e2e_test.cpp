@@ -30,7 +30,7 @@ TEST(AimFrameE2eTest, FrameListsTheTargetInViewAndTheSnapshotsRumbleDrivesTheMot
     harness.Init(0);
     GPad_ResetForTest();
     CgSnapshotFeed feed;
-    auto fill = [](CgSnapshotFeed &f, snapshot_t &s) {
+    auto fill = [](CgSnapshotFeed &f, CgFedSnapshot &s) {
         f.AddEntity(s, 0, ET_PLAYER); // the local player
         entity_state_t &mover = f.AddEntity(s, 40, ET_SCRIPTMOVER, 200.0f);
         mover.lerp.eFlags = 0x800;

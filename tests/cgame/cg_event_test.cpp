@@ -37,7 +37,7 @@ namespace {
 
 constexpr int kSelf = 3;
 
-entity_state_t &CgSnapshotFeedEntity(snapshot_t &s, int number)
+entity_state_t &CgSnapshotFeedEntity(CgFedSnapshot &s, int number)
 {
     for (int i = 0; i < s.numEntities; ++i) {
         if (s.entities[i].number == number)
@@ -344,7 +344,7 @@ TEST(CgEventFrameTest, EachEventOfTheSnapshotsAndThePlayerStateRunsOnce)
     CgSnapshotFeed feed;
     // The counted event is a rumble whose index past the rumble strings is reported once a run.
     EnginePrintCapture prints;
-    auto fill = [](snapshot_t &s, int sequence) {
+    auto fill = [](CgFedSnapshot &s, int sequence) {
         entity_state_t &ring = CgSnapshotFeedEntity(s, 20);
         for (int i = 0; i < 4; ++i) {
             ring.events[i] = EV_PLAY_RUMBLE_ON_ENT;
@@ -354,7 +354,7 @@ TEST(CgEventFrameTest, EachEventOfTheSnapshotsAndThePlayerStateRunsOnce)
         s.ps.unpredictableEventSequence = 1;
         s.ps.unpredictableEvents[0] = EV_STOP_ALL_RUMBLES;
     };
-    snapshot_t &first = feed.Add(100);
+    CgFedSnapshot &first = feed.Add(100);
     feed.AddEntity(first, 20, ET_GENERAL);
     feed.AddEntity(first, 21, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_PLAY_RUMBLE_ON_ENT));
     fill(first, 2);
@@ -365,7 +365,7 @@ TEST(CgEventFrameTest, EachEventOfTheSnapshotsAndThePlayerStateRunsOnce)
     EXPECT_EQ(slot->startTime, 0);
     RumbleFiles_Plant(slot, 50);
     ASSERT_EQ(CG_DrawActiveFrame(0, 105, 0, 0, 0, 1), 1);
-    snapshot_t &second = feed.Add(150);
+    CgFedSnapshot &second = feed.Add(150);
     feed.AddEntity(second, 20, ET_GENERAL);
     feed.AddEntity(second, 21, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_PLAY_RUMBLE_ON_ENT));
     fill(second, 3);

@@ -695,7 +695,7 @@ TEST(CgKillCamFrame, TheSnapshotsStartAndEndTheKillCamAndTheViewFollowsTheGrenad
     const Weapon weapon = BG_MakeWeapon(BG_RegisterWeaponVariantDef(&grenade));
 
     CgSnapshotFeed feed;
-    const auto addGrenade = [&](snapshot_t &s, float x) {
+    const auto addGrenade = [&](CgFedSnapshot &s, float x) {
         entity_state_t &es = feed.AddEntity(s, 300, ET_MISSILE, x);
         es.lerp.pos.trBase[1] = 60.0f;
         es.lerp.pos.trBase[2] = 40.0f;
@@ -703,12 +703,12 @@ TEST(CgKillCamFrame, TheSnapshotsStartAndEndTheKillCamAndTheViewFollowsTheGrenad
         es.weapon = weapon;
         es.groundEntityNum = CG_ENTITYNUM_NONE;
     };
-    const auto killCam = [](snapshot_t &s, int deltaTime) {
+    const auto killCam = [](CgFedSnapshot &s, int deltaTime) {
         s.ps.deltaTime = deltaTime;
         s.ps.killCamEntity = deltaTime ? 300 : CG_ENTITYNUM_NONE;
         s.ps.killCamTargetEntity = CG_ENTITYNUM_NONE;
     };
-    snapshot_t &first = feed.Add(100);
+    CgFedSnapshot &first = feed.Add(100);
     killCam(first, 0);
     addGrenade(first, -80.0f);
     ASSERT_EQ(CG_DrawActiveFrame(0, 100, 0, 0, 0, 1), 1);
@@ -716,7 +716,7 @@ TEST(CgKillCamFrame, TheSnapshotsStartAndEndTheKillCamAndTheViewFollowsTheGrenad
     EXPECT_EQ(cg->inKillCam, 0);
     EXPECT_EQ(harness.ClientLevelInt("killcambegin"), 0);
 
-    snapshot_t &second = feed.Add(150);
+    CgFedSnapshot &second = feed.Add(150);
     killCam(second, 5000);
     addGrenade(second, -60.0f);
     ASSERT_EQ(CG_DrawActiveFrame(0, 120, 0, 0, 0, 1), 1);
@@ -736,7 +736,7 @@ TEST(CgKillCamFrame, TheSnapshotsStartAndEndTheKillCamAndTheViewFollowsTheGrenad
         EXPECT_GT(Vec3Distance(cg->refdef.vieworg, cent->pose.origin), 1.0f) << "placed behind it";
     }
 
-    snapshot_t &third = feed.Add(200);
+    CgFedSnapshot &third = feed.Add(200);
     killCam(third, 0);
     addGrenade(third, -40.0f);
     ASSERT_EQ(CG_DrawActiveFrame(0, 160, 0, 0, 0, 1), 1);

@@ -52,7 +52,7 @@ protected:
         m_world.Stop();
     }
     // A grenade in physics 500 units up, thrown along x.
-    entity_state_t &AddMissile(snapshot_t &s)
+    entity_state_t &AddMissile(CgFedSnapshot &s)
     {
         entity_state_t &es = m_feed.AddEntity(s, kMissile, ET_MISSILE);
         es.weapon = m_weapon->weapon();

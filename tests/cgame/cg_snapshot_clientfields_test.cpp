@@ -70,7 +70,7 @@ protected:
     // A snapshot with the mover (its field at the value and its incarnation) and an item.
     void Snapshot(int serverTime, int value, int useCount)
     {
-        snapshot_t &s = feed.Add(serverTime);
+        CgFedSnapshot &s = feed.Add(serverTime);
         entity_state_t &mover = feed.AddEntity(s, 200, ET_SCRIPTMOVER);
         mover.lerp.useCount = useCount;
         BG_SetClientFieldInt(door, &mover.lerp, value);

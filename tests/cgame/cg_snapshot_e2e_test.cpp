@@ -72,9 +72,10 @@ TEST(CgSnapshotEndToEnd, EveryEntityOfTheRecordedSnapshotsIsPlacedOncePerFrame)
                 latestCommand = harness.AddServerCommand(command.second);
                 ++commands;
             }
-            snapshot_t &converted = feed.Add(snapshot.serverTime);
-            Convert(snapshot, sent->second, converted);
-            converted.serverCommandSequence = latestCommand;
+            const auto converted = std::make_unique<snapshot_t>();
+            Convert(snapshot, sent->second, *converted);
+            converted->serverCommandSequence = latestCommand;
+            feed.Add(snapshot.serverTime) = *converted;
         }
         EXPECT_GE(commands, 2);
         CG_SetEntityHandlerObserverForTest(CountHandled);

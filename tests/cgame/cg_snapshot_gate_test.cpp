@@ -262,7 +262,7 @@ TEST_F(CgSnapshotGateTest, FieldsOfViewOutsideWhatATangentTakesAreClamped)
 TEST_F(CgSnapshotGateTest, TrajectoriesThatDivideByAZeroDurationAreDropped)
 {
     for (const int type : {TR_SINE, TR_ACCELERATE, TR_DECELERATE}) {
-        snapshot_t &s = feed.Add(1000 + 100 * type);
+        CgFedSnapshot &s = feed.Add(1000 + 100 * type);
         entity_state_t &mover = feed.AddEntity(s, 40, ET_SCRIPTMOVER, 10.0f);
         mover.lerp.pos.trType = static_cast<uint8_t>(type);
         mover.lerp.pos.trDelta[2] = 8.0f;
@@ -284,7 +284,7 @@ TEST_F(CgSnapshotGateTest, TrajectoriesThatDivideByAZeroDurationAreDropped)
 // scripts' triggers become NaN.
 TEST_F(CgSnapshotGateTest, TrajectoriesThatEvaluateOutOfRangeAreDropped)
 {
-    snapshot_t &s = feed.Add(1000);
+    CgFedSnapshot &s = feed.Add(1000);
     entity_state_t &far = feed.AddEntity(s, 40, ET_GENERAL, 3e38f);
     far.lerp.pos.trType = TR_LINEAR;
     far.lerp.pos.trDelta[0] = 3e38f;
@@ -314,7 +314,7 @@ TEST_F(CgSnapshotGateTest, EventsWithAByteDirectionOutsideTheTableAreDropped)
     int time = 1000;
     for (const int event : events) {
         for (const int parm : {NUMVERTEXNORMALS, -1}) {
-            snapshot_t &s = feed.Add(time);
+            CgFedSnapshot &s = feed.Add(time);
             // An event entity, and the same event in an entity's ring.
             entity_state_t &once = feed.AddEntity(s, 50, int(ET_EVENTS) + event, 5.0f);
             once.eventParm = parm;
@@ -339,7 +339,7 @@ TEST_F(CgSnapshotGateTest, PhysicsExplosionsWithTheInnerRadiusPastTheOuterAreDro
 {
     int time = 1000;
     for (const int event : {EV_PHYS_EXPLOSION_SPHERE, EV_PHYS_EXPLOSION_CYLINDER, EV_PHYS_EXPLOSION_JOLT}) {
-        snapshot_t &s = feed.Add(time);
+        CgFedSnapshot &s = feed.Add(time);
         entity_state_t &blast = feed.AddEntity(s, 50, int(ET_EVENTS) + event, 5.0f);
         blast.eventParm = 100; // the outer radius
         const float inner = 150.0f;
@@ -354,7 +354,7 @@ TEST_F(CgSnapshotGateTest, PhysicsExplosionsWithTheInnerRadiusPastTheOuterAreDro
 
 TEST_F(CgSnapshotGateTest, ATurretViewWithoutItsLockIsClearedFromThePlayerState)
 {
-    snapshot_t &s = feed.Add(1000);
+    CgFedSnapshot &s = feed.Add(1000);
     s.ps.eFlags = 0x300;
     s.ps.viewlocked = 0;
     s.ps.viewlocked_entNum = 30;
@@ -368,7 +368,7 @@ TEST_F(CgSnapshotGateTest, ATurretViewWithoutItsLockIsClearedFromThePlayerState)
 TEST_F(CgSnapshotGateTest, AHugeLeanWhileAimingIsClamped)
 {
     RegisterSampleWeapons();
-    snapshot_t &s = feed.Add(1000);
+    CgFedSnapshot &s = feed.Add(1000);
     s.ps.leanf = 1e30f;
     s.ps.weapon = BG_MakeWeapon(2);
     s.ps.fWeaponPosFrac = 1.0f;

@@ -165,7 +165,7 @@ TEST_F(CgSnapshotTest, FirstSnapshotAfterAHostMigrationFinishesIt)
     EXPECT_EQ(CL_GetLocalClientMigrationState(0), 0);
     EXPECT_EQ(cgameGlob->migrationRestored, 1);
     // The first snapshot with clients drops those missing from it.
-    snapshot_t &second = feed.Add(150);
+    CgFedSnapshot &second = feed.Add(150);
     feed.AddClient(second, 2, 1, 1);
     cgameGlob->time = 120;
     CG_ProcessSnapshots(0);
@@ -205,12 +205,12 @@ TEST_F(CgSnapshotTest, ClockBehindTwoSnapshotsOfOneServerTimeTakesTheNewer)
 
 TEST_F(CgSnapshotTest, EntitySlotReusedByTheServerIsReset)
 {
-    snapshot_t &first = feed.Add(100);
+    CgFedSnapshot &first = feed.Add(100);
     feed.AddEntity(first, 100, ET_GENERAL, 1.0f).lerp.useCount = 1;
     feed.AddEntity(first, 101, ET_GENERAL, 1.0f).lerp.useCount = 1;
     CG_ProcessSnapshots(0);
     EXPECT_TRUE(CG_IsEntityInNextSnap(0, 100));
-    snapshot_t &second = feed.Add(150);
+    CgFedSnapshot &second = feed.Add(150);
     feed.AddEntity(second, 100, ET_GENERAL, 50.0f).lerp.useCount = 2;
     feed.AddEntity(second, 101, ET_GENERAL, 50.0f).lerp.useCount = 1;
     cgameGlob->time = 120;
@@ -221,7 +221,7 @@ TEST_F(CgSnapshotTest, EntitySlotReusedByTheServerIsReset)
     EXPECT_FLOAT_EQ(Entity(101)->prevState.pos.trBase[0], 1.0f);
     EXPECT_TRUE(CG_IsEntityInNextSnap(0, 100));
     // An entity missing from the next snapshot leaves it.
-    snapshot_t &third = feed.Add(200);
+    CgFedSnapshot &third = feed.Add(200);
     feed.AddEntity(third, 100, ET_GENERAL, 50.0f).lerp.useCount = 2;
     cgameGlob->time = 160;
     CG_ProcessSnapshots(0);
@@ -231,7 +231,7 @@ TEST_F(CgSnapshotTest, EntitySlotReusedByTheServerIsReset)
 
 TEST_F(CgSnapshotTest, ServerIndicesOutOfRangeAreSkipped)
 {
-    snapshot_t &s = feed.Add(100);
+    CgFedSnapshot &s = feed.Add(100);
     s.numEntities = 4;
     s.entities[0].number = 5000;
     s.entities[1].number = 60;
@@ -254,7 +254,8 @@ TEST_F(CgSnapshotTest, ServerIndicesOutOfRangeAreSkipped)
     CG_ProcessSnapshots(0);
     EngineEnv_SetInt("developer", 0);
     ASSERT_TRUE(cgameGlob->snap);
-    EXPECT_TRUE(capture.Saw("Snapshot entity 5000 dropped: number\n"));
+    // The client leaves out a number outside the entity range: the client game never sees it.
+    EXPECT_FALSE(capture.Saw("Snapshot entity 5000"));
     EXPECT_TRUE(capture.Saw("Snapshot entity 60 dropped: lerp.apos.trType\n"));
     EXPECT_EQ(cgameGlob->snap->numEntities, 1);
     EXPECT_TRUE(CG_IsEntityInNextSnap(0, 61));
@@ -287,7 +288,7 @@ TEST(CgSnapshotScoresTest, ScoresSortClientsAndCountTeams)
         CgHarness local;
         CgSnapshotFeed localFeed;
         const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
-        snapshot_t &s = localFeed.Add(100);
+        CgFedSnapshot &s = localFeed.Add(100);
         for (const auto &[index, team, place] : c.clients)
             localFeed.AddClient(s, index, team, place);
         CG_ProcessSnapshots(0);
@@ -302,7 +303,7 @@ TEST(CgSnapshotScoresTest, ScoresSortClientsAndCountTeams)
 TEST_F(CgSnapshotTest, ModelNamesFollowTheirConfigStrings)
 {
     harness.SetConfigString(CS_MODELS + 3, "body_a");
-    snapshot_t &s = feed.Add(100);
+    CgFedSnapshot &s = feed.Add(100);
     feed.AddClient(s, 1, 1, 1).modelindex = 3;
     CG_ProcessSnapshots(0);
     cg_client_info_t &ci = cgameGlob->clientinfo[1];
@@ -311,7 +312,7 @@ TEST_F(CgSnapshotTest, ModelNamesFollowTheirConfigStrings)
     ci.newModels = 0;
     // The same index, its string replaced.
     harness.SetConfigString(CS_MODELS + 3, "body_b");
-    snapshot_t &next = feed.Add(150);
+    CgFedSnapshot &next = feed.Add(150);
     feed.AddClient(next, 1, 1, 1).modelindex = 3;
     cgameGlob->time = 120;
     CG_ProcessSnapshots(0);
@@ -326,7 +327,7 @@ TEST_F(CgSnapshotTest, TheSharedClientRecordTakesTheLooksTheBodyIsBuiltFrom)
     harness.SetConfigString(CS_MODELS + 3, "body_a");
     harness.SetConfigString(CS_MODELS + 4, "head_a");
     harness.SetConfigString(CS_TAGS + 2, "j_head");
-    snapshot_t &s = feed.Add(100);
+    CgFedSnapshot &s = feed.Add(100);
     client_state_t &cs = feed.AddClient(s, 2, 3, 1);
     cs.modelindex = 3;
     cs.attachModelIndex[0] = 4;
@@ -351,7 +352,7 @@ TEST_F(CgSnapshotTest, TheSharedClientRecordTakesTheLooksTheBodyIsBuiltFrom)
     int time = 100;
     for (const Step &step : steps) {
         shared.dobjDirty = 0;
-        snapshot_t &next = feed.Add(time + 50);
+        CgFedSnapshot &next = feed.Add(time + 50);
         client_state_t &again = feed.AddClient(next, 2, 3, 1);
         again.modelindex = 3;
         again.attachModelIndex[0] = 4;
@@ -381,7 +382,7 @@ TEST_F(CgSnapshotTest, AClientFollowsEverySnapshotAfterItJoins)
     const char *names[] = {"first", "second", "third"};
     int time = 100;
     for (const char *name : names) {
-        snapshot_t &s = feed.Add(time + 50);
+        CgFedSnapshot &s = feed.Add(time + 50);
         I_strlcpy(feed.AddClient(s, 4, 1, 1).name, name, 32);
         I_strlcpy(feed.AddClient(s, 4, 2, 2).name, "repeated", 32);
         cgameGlob->time = time + 20;
@@ -401,13 +402,13 @@ TEST_F(CgSnapshotTest, AClientFollowsEverySnapshotAfterItJoins)
 
 TEST_F(CgSnapshotTest, RenameIsAnnouncedOnlyWithAnOldName)
 {
-    snapshot_t &s = feed.Add(100);
+    CgFedSnapshot &s = feed.Add(100);
     I_strlcpy(feed.AddClient(s, 2, 1, 1).name, "first", 32);
     EnginePrintCapture capture;
     CG_ProcessSnapshots(0);
     EXPECT_STREQ(cgameGlob->clientinfo[2].name, "first");
     EXPECT_FALSE(capture.Saw("first^7"));
-    snapshot_t &next = feed.Add(150);
+    CgFedSnapshot &next = feed.Add(150);
     I_strlcpy(feed.AddClient(next, 2, 1, 1).name, "second", 32);
     cgameGlob->time = 120;
     CG_ProcessSnapshots(0);
@@ -450,7 +451,7 @@ TEST_F(CgSnapshotTest, FrameStopsEarlyWithoutAScreenOrAnActiveSnapshot)
 
 TEST_F(CgSnapshotTest, EntityPassHandlesChildrenAfterParentsAndEachOnce)
 {
-    snapshot_t &s = feed.Add(100);
+    CgFedSnapshot &s = feed.Add(100);
     feed.AddEntity(s, 10, ET_GENERAL);
     feed.AddEntity(s, 11, ET_SCRIPTMOVER);
     feed.AddEntity(s, 12, ET_MISSILE);
@@ -478,7 +479,7 @@ TEST_F(CgSnapshotTest, EntityPassHandlesChildrenAfterParentsAndEachOnce)
 TEST_F(CgSnapshotTest, TriggerTouchesOfTheFrameBecomeNotifies)
 {
     harness.Init(0);
-    snapshot_t &s = feed.Add(100);
+    CgFedSnapshot &s = feed.Add(100);
     feed.AddEntity(s, 70, ET_GENERAL);
     feed.AddEntity(s, 71, ET_GENERAL);
     ASSERT_EQ(Frame(100), 1);
@@ -491,7 +492,7 @@ TEST_F(CgSnapshotTest, TriggerTouchesOfTheFrameBecomeNotifies)
 
 TEST_F(CgSnapshotTest, EntitiesLinkedToEachOtherAreNeverHandled)
 {
-    snapshot_t &s = feed.Add(100);
+    CgFedSnapshot &s = feed.Add(100);
     feed.AddEntity(s, 20, ET_GENERAL);
     feed.AddEntity(s, 21, ET_GENERAL);
     feed.AddEntity(s, 22, ET_GENERAL);
@@ -516,7 +517,7 @@ TEST_F(CgSnapshotTest, EntitiesLinkedToEachOtherAreNeverHandled)
 
 TEST_F(CgSnapshotTest, LocalPlayersVehicleWaitsForPrediction)
 {
-    snapshot_t &s = feed.Add(100);
+    CgFedSnapshot &s = feed.Add(100);
     s.ps.vehicleState.entity = 30;
     feed.AddEntity(s, 30, ET_VEHICLE);
     feed.AddEntity(s, 31, ET_GENERAL);
@@ -528,7 +529,7 @@ TEST_F(CgSnapshotTest, LocalPlayersVehicleWaitsForPrediction)
 
 TEST_F(CgSnapshotTest, PositionsBlendBetweenSnapshots)
 {
-    snapshot_t &first = feed.Add(100);
+    CgFedSnapshot &first = feed.Add(100);
     entity_state_t &a = feed.AddEntity(first, 40, ET_GENERAL, 0.0f);
     a.lerp.pos.trType = TR_INTERPOLATE;
     a.lerp.apos.trType = TR_INTERPOLATE;
@@ -539,7 +540,7 @@ TEST_F(CgSnapshotTest, PositionsBlendBetweenSnapshots)
     p.lerp.apos.trBase[0] = 30.0f;
     p.lerp.apos.trBase[2] = 20.0f;
     ASSERT_EQ(Frame(100), 1);
-    snapshot_t &second = feed.Add(200);
+    CgFedSnapshot &second = feed.Add(200);
     entity_state_t &b = feed.AddEntity(second, 40, ET_GENERAL, 100.0f);
     b.lerp.pos.trType = TR_INTERPOLATE;
     b.lerp.apos.trType = TR_INTERPOLATE;
@@ -556,7 +557,7 @@ TEST_F(CgSnapshotTest, PositionsBlendBetweenSnapshots)
 
 TEST_F(CgSnapshotTest, AtMostSixtyFourMoversAreListedAFrame)
 {
-    snapshot_t &s = feed.Add(100);
+    CgFedSnapshot &s = feed.Add(100);
     for (int i = 0; i < 66; ++i)
         feed.AddEntity(s, 100 + i, ET_SCRIPTMOVER).lerp.eFlags2 = static_cast<int32_t>(0x80000000u);
     feed.AddEntity(s, 300, ET_SCRIPTMOVER);
@@ -615,7 +616,7 @@ namespace {
 
 TEST_F(CgSnapshotTest, ALinkedChildRidesItsParent)
 {
-    snapshot_t &first = feed.Add(100);
+    CgFedSnapshot &first = feed.Add(100);
     feed.AddEntity(first, 50, ET_SCRIPTMOVER, 100.0f);
     entity_state_t &child = feed.AddEntity(first, 51, ET_GENERAL, 110.0f);
     child.clientLinkInfo = 50 + 1;
@@ -624,7 +625,7 @@ TEST_F(CgSnapshotTest, ALinkedChildRidesItsParent)
     ASSERT_EQ(Frame(100), 1);
     EXPECT_FLOAT_EQ(Entity(51)->pose.origin[0], 110.0f);
     // The parent moves; the child's own state stays where it was linked.
-    snapshot_t &second = feed.Add(200);
+    CgFedSnapshot &second = feed.Add(200);
     feed.AddEntity(second, 50, ET_SCRIPTMOVER, 200.0f);
     feed.AddEntity(second, 51, ET_GENERAL) = child;
     ASSERT_EQ(Frame(200), 1);
@@ -713,25 +714,7 @@ namespace {
 
 // A client whose newest snapshot is far ahead of the client game's: it holds only its last 32.
 constexpr int kFarBehindWithoutWarning = 4100;
-
-struct FarAheadClient {
-    static constexpr int kLatest = 5000;
-    static inline std::vector<int> asked;
-    static int GetSnapshot(int, int number, snapshot_t *snapshot)
-    {
-        asked.push_back(number);
-        if (number <= kLatest - CLIENT_PACKET_BACKUP)
-            return 0;
-        *snapshot = snapshot_t{};
-        snapshot->serverTime = number;
-        return 1;
-    }
-    static void GetCurrentSnapshotNumber(int, int *number, int *serverTime)
-    {
-        *number = kLatest;
-        *serverTime = kLatest;
-    }
-};
+constexpr int kFarAheadLatest = 5000;
 
 TEST(CgSnapshotReadTest, AClientFarAheadIsReadFromTheOldestSnapshotItHolds)
 {
@@ -741,17 +724,17 @@ TEST(CgSnapshotReadTest, AClientFarAheadIsReadFromTheOldestSnapshotItHolds)
     } cases[] = {{0, true}, {kFarBehindWithoutWarning, false}};
     for (const Case &c : cases) {
         CgHarness harness;
-        const CgSnapshotSource source{FarAheadClient::GetSnapshot, FarAheadClient::GetCurrentSnapshotNumber};
-        CG_SetSnapshotSourceForTest(&source);
+        CgSnapshotFeed feed;
+        feed.Skip(kFarAheadLatest - CLIENT_PACKET_BACKUP);
+        for (int number = kFarAheadLatest - CLIENT_PACKET_BACKUP + 1; number <= kFarAheadLatest; ++number)
+            feed.Add(number);
         CG_GetLocalClientStatics(0)->processedSnapshotNum = c.processed;
-        CG_GetLocalClientGlobals(0)->latestSnapshotNum = FarAheadClient::kLatest;
-        FarAheadClient::asked.clear();
+        CG_GetLocalClientGlobals(0)->latestSnapshotNum = kFarAheadLatest;
         EnginePrintCapture capture;
         const snapshot_t *snapshot = CG_ReadNextSnapshot(0);
-        CG_SetSnapshotSourceForTest(nullptr);
         ASSERT_TRUE(snapshot) << c.processed;
-        EXPECT_EQ(snapshot->serverTime, FarAheadClient::kLatest - CLIENT_PACKET_BACKUP + 1);
-        EXPECT_EQ(FarAheadClient::asked, std::vector<int>{FarAheadClient::kLatest - CLIENT_PACKET_BACKUP + 1});
+        EXPECT_EQ(snapshot->serverTime, kFarAheadLatest - CLIENT_PACKET_BACKUP + 1);
+        EXPECT_EQ(CG_GetLocalClientStatics(0)->processedSnapshotNum, kFarAheadLatest - CLIENT_PACKET_BACKUP + 1);
         EXPECT_EQ(capture.Saw("WARNING: CG_ReadNextSnapshot: way out of range, 5000 > "), c.warned);
     }
 }
@@ -795,7 +778,7 @@ namespace {
 
 TEST_F(CgSnapshotTest, DebugMoverPrintsPlayersStandingOnMoversOnly)
 {
-    snapshot_t &s = feed.Add(100);
+    CgFedSnapshot &s = feed.Add(100);
     entity_state_t &mover = feed.AddEntity(s, 90, ET_SCRIPTMOVER);
     mover.lerp.eFlags2 = static_cast<int32_t>(0x80000000u);
     mover.lerp.pos.trBase[1] = 8.0f;

@@ -219,7 +219,7 @@ TEST(CgVehicleEntityEndToEnd, AVehicleOfTheSnapshotsIsPlacedBetweenThemWithItsWh
     BG_AddVehicleDef(&def);
 
     CgSnapshotFeed feed;
-    const auto addVehicle = [&](snapshot_t &s, float x) {
+    const auto addVehicle = [&](CgFedSnapshot &s, float x) {
         entity_state_t &es = feed.AddEntity(s, 300, ET_VEHICLE, x);
         es.lerp.pos.trType = TR_INTERPOLATE;
         es.lerp.pos.trDelta[0] = 1000.0f;
@@ -287,7 +287,7 @@ TEST(CgVehicleEntityEndToEnd, ARiderIsSeatedOnHisVehicleAsItIsDrawnInTheSameFram
 
         CgSnapshotFeed feed;
         const auto addSnapshot = [&](int time, float carX, float lean) {
-            snapshot_t &s = feed.Add(time);
+            CgFedSnapshot &s = feed.Add(time);
             if (c.localPlayersVehicle)
                 s.ps.vehicleState.entity = 300;
             entity_state_t &rider = feed.AddEntity(s, 1, ET_PLAYER, 1000.0f);
@@ -364,7 +364,7 @@ TEST(CgVehicleEntityEndToEnd, EachFrameAddsTheVehicleToTheSceneWithItsMaterialTi
     BG_AddVehicleDef(&def);
 
     CgSnapshotFeed feed;
-    const auto addVehicle = [&](snapshot_t &s, bool hidden) {
+    const auto addVehicle = [&](CgFedSnapshot &s, bool hidden) {
         entity_state_t &es = feed.AddEntity(s, 300, ET_VEHICLE, 0.0f);
         es.un3 = 5;
         if (hidden)

@@ -18,7 +18,7 @@ TEST(CgViewFrameCameras, TheScriptCameraAndTheScreenEffectsRunInTheFrame)
     harness.Init(0);
     CgSnapshotFeed feed;
     for (int t = 100; t <= 600; t += 100) {
-        snapshot_t &snap = feed.Add(t);
+        CgFedSnapshot &snap = feed.Add(t);
         snap.ps.dofFarEnd = 900.0f;
         snap.ps.dofNearBlur = 8.0f;
         snap.ps.pm_type = t >= 500 ? PM_DEAD : PM_NORMAL;

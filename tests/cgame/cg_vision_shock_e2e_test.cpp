@@ -230,9 +230,10 @@ TEST(CgVisionShockEndToEnd, TheScriptsVisionSetFadesOverItsTimeAndTheShellShockR
                 latestCommand = harness.AddServerCommand(command.second);
                 sawVision |= command.second == "2 1060 \"e2e_dusk\" 3000";
             }
-            snapshot_t &converted = feed.Add(snapshot.serverTime);
-            Convert(snapshot, frame->second, converted);
-            converted.serverCommandSequence = latestCommand;
+            const auto converted = std::make_unique<snapshot_t>();
+            Convert(snapshot, frame->second, *converted);
+            converted->serverCommandSequence = latestCommand;
+            feed.Add(snapshot.serverTime) = *converted;
         };
         s_sounds.clear();
         CG_SetShellShockSoundObserverForTest([](const char *request) { s_sounds.emplace_back(request); });
@@ -319,10 +320,11 @@ TEST(CgVisionShockEndToEnd, TheScriptsVisionSetFadesOverItsTimeAndTheShellShockR
         // A film's playback queues the map's name with no fade: the set changes at once.
         s_sounds.clear();
         const testclient::Snapshot &last = recorded.back();
-        snapshot_t &queued = feed.Add(last.serverTime + SV_FRAME_MSEC);
-        Convert(last, sent.rbegin()->second, queued);
-        queued.serverTime = last.serverTime + SV_FRAME_MSEC;
-        queued.serverCommandSequence = harness.AddServerCommand("2 1060 \"mp_room\" 0");
+        const auto whole = std::make_unique<snapshot_t>();
+        Convert(last, sent.rbegin()->second, *whole);
+        whole->serverTime = last.serverTime + SV_FRAME_MSEC;
+        whole->serverCommandSequence = harness.AddServerCommand("2 1060 \"mp_room\" 0");
+        const CgFedSnapshot &queued = feed.Add(whole->serverTime) = *whole;
         ASSERT_TRUE(CG_DrawActiveFrame(0, queued.serverTime, 0, 0, 0, 1));
         EXPECT_STREQ(CG_GetVisionSetNaked(0), "mp_room");
         EXPECT_EQ(lerp.style, VISIONSETLERP_NONE);

@@ -589,7 +589,7 @@ TEST(CgVisionFrame, TheFrameFadesTheNakedSetAndRunsAShockToItsEnd)
     CgSnapshotFeed feed;
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     for (int t = 100; t <= 3300; t += 100) {
-        snapshot_t &s = feed.Add(t);
+        CgFedSnapshot &s = feed.Add(t);
         s.ps.shellshockIndex = 1;
         s.ps.shellshockTime = 200;
         s.ps.shellshockDuration = 500;

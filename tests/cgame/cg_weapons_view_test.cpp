@@ -168,7 +168,7 @@ TEST(CgViewWeaponFrame, TheFramePlacesTheWeaponAfterTheCamera)
     harness.Init(0);
     CgSnapshotFeed feed;
     for (int t = 100; t <= 700; t += 100) {
-        snapshot_t &snap = feed.Add(t);
+        CgFedSnapshot &snap = feed.Add(t);
         snap.ps.weapon = BG_MakeWeapon(t <= 300 ? index : 0);
         snap.ps.viewangles[1] = 30.0f;
     }

@@ -448,7 +448,7 @@ TEST_F(ClientGameFrameOverTheWorld, ASnapshotFrameDrawsWhatThePortalShowsAndTheB
     s_world.models = models;
     s_world.modelCount = 2;
     for (int t : {100, 150}) {
-        snapshot_t &snap = m_feed.Add(t);
+        CgFedSnapshot &snap = m_feed.Add(t);
         Vec3Set(snap.ps.origin, 10.0f, 0.0f, 0.0f);
         entity_state_t &mover = m_feed.AddEntity(snap, 30, ET_SCRIPTMOVER, 42.0f);
         mover.solid = 0xFFFFFF;

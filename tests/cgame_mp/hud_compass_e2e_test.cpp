@@ -61,8 +61,9 @@ TEST(HudCompassEndToEnd, TheFrameRecordsPingsAndProjectsAMovingEnemyUnderTheSpyP
     harness.SetConfigString(1059, "\"compass_map\" 1000 1000 -1000 -1000");
     harness.Init(0);
     CgSnapshotFeed feed;
-    for (int frame = 0; frame < kFrames; ++frame) {
-        snapshot_t &s = feed.Add(1000 + kFrameMsec * frame);
+    // The client receives one snapshot a frame.
+    const auto receive = [&feed](int frame) {
+        CgFedSnapshot &s = feed.Add(1000 + kFrameMsec * frame);
         s.ps.spyplaneTypeEnabled = 1;
         feed.AddClient(s, 0, 1, 1);
         feed.AddClient(s, kEnemy, 2, 2);
@@ -72,7 +73,7 @@ TEST(HudCompassEndToEnd, TheFrameRecordsPingsAndProjectsAMovingEnemyUnderTheSpyP
         // The enemy carries an objective: the heading strip follows it.
         s.ps.objective[0].state = OBJST_ACTIVE;
         s.ps.objective[0].entNum = kEnemy;
-    }
+    };
     // The client marks its client game started once the start-up is done; the HUD draws from then.
     CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
     // The strip shows half the circle, as the HUD menu sets it.
@@ -94,7 +95,7 @@ TEST(HudCompassEndToEnd, TheFrameRecordsPingsAndProjectsAMovingEnemyUnderTheSpyP
     float lastSweep = 0.0f;
     float lastIconX = 0.0f;
     for (int frame = 0; frame < kFrames; ++frame) {
-        feed.SetLatest(frame + 1);
+        receive(frame);
         if (!CG_DrawActiveFrame(0, 1000 + kFrameMsec * frame, 0, 0, 0, 1))
             continue;
         ++drawn;

@@ -347,7 +347,7 @@ TEST(HudNamesFrame, EachFrameScansTheCrosshairTarget)
     harness.Init(0);
     CgSnapshotFeed feed;
     for (int t = 100; t <= 400; t += 100) {
-        snapshot_t &snap = feed.Add(t);
+        CgFedSnapshot &snap = feed.Add(t);
         // Both on foot, as the server sends it.
         feed.AddClient(snap, kMe, 1, 1).attachedVehEntNum = 1023;
         feed.AddClient(snap, kFriend, 1, 2).attachedVehEntNum = 1023;

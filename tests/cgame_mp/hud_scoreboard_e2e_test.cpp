@@ -25,7 +25,7 @@ namespace {
 
 constexpr uint64_t kXuidBase = 0x8000000000000000ull;
 
-void AddMatch(CgSnapshotFeed &feed, snapshot_t &snap)
+void AddMatch(CgSnapshotFeed &feed, CgFedSnapshot &snap)
 {
     const int32_t types[5] = {2, 3, 4, 12, 0};
     std::copy(types, types + 5, snap.matchState.unarchivedState.scoreboardColumnTypes);

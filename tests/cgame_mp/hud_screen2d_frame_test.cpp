@@ -56,7 +56,7 @@ int IndexOf(const std::vector<std::string> &stages, const std::string &stage)
 void FeedFrames(CgSnapshotFeed &feed, int from, int to)
 {
     for (int t = from; t <= to; t += 100) {
-        snapshot_t &snap = feed.Add(t);
+        CgFedSnapshot &snap = feed.Add(t);
         feed.AddClient(snap, 0, 1, 1);
         feed.AddClient(snap, 1, 1, 2);
         feed.AddEntity(snap, 1, ET_PLAYER, 100.0f);
@@ -122,7 +122,7 @@ TEST(HudScreen2DFrame, GrenadesChatAndTheScoreboardThroughTheFrames)
     g_uiFonts.normal = g_uiFonts.small = g_uiFonts.big = &font.font;
     CgSnapshotFeed feed;
     for (int t = 100; t <= 600; t += 100) {
-        snapshot_t &snap = feed.Add(t);
+        CgFedSnapshot &snap = feed.Add(t);
         feed.AddClient(snap, 0, 1, 1);
         feed.AddClient(snap, 1, 2, 2);
         feed.AddEntity(snap, 1, ET_PLAYER, 100.0f);

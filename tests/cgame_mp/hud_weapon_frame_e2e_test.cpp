@@ -117,7 +117,7 @@ protected:
 
     void Send(int serverTime, const Frame &f)
     {
-        snapshot_t &snap = m_feed.Add(serverTime);
+        CgFedSnapshot &snap = m_feed.Add(serverTime);
         m_feed.AddClient(snap, 0, 1, 1);
         entity_state_t &self = m_feed.AddEntity(snap, 0, ET_PLAYER, 0.0f);
         self.weapon = m_rifle;
