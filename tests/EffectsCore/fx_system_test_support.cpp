@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_warn.h"
 #include "support/engine_env.h"
 #include "win32/win_threads.h"
+#include "win32/win_workers.h"
 #include "zk/jobqueue/jobqueue.h"
 
 namespace {
@@ -95,11 +96,18 @@ void FxSystemTest::SetUp()
     FX_SetActionSoundObserverForTest(RecordSound);
     // Effect sounds play on the client game's world entity.
     m_clientGame.emplace();
+    m_gameWorkers = GameWorkers();
+    if (m_gameWorkers)
+        Sys_SetTestLogicalCpuCount(4);
     Sys_InitMainThread();
-    jqInit();
-    jqSetProcessorMask(ProcessorMask());
-    jqSetBatchPoolSize(16384, 16);
-    jqStart();
+    if (m_gameWorkers) {
+        Sys_InitWorkerThreads();
+    } else {
+        jqInit();
+        jqSetProcessorMask(ProcessorMask());
+        jqSetBatchPoolSize(16384, 16);
+        jqStart();
+    }
     FX_InitSystem(0);
     m_system = FX_GetSystem(0);
     Dvar_SetBool(fx_priority_enable, false);
@@ -112,7 +120,13 @@ void FxSystemTest::TearDown()
     FX_RunGarbageCollection(m_system);
     FX_ProcessActionsPPU(m_system);
     FX_ShutdownSystem(0);
-    jqStop();
+    if (m_gameWorkers) {
+        Sys_ShutdownWorkerThreads();
+        Sys_SetTestLogicalCpuCount(0);
+        Sys_InitProcessors();
+    } else {
+        jqStop();
+    }
     FX_SetActionSoundObserverForTest(nullptr);
     m_clientGame.reset();
     R_ResetWarnings();

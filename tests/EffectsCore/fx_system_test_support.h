@@ -50,6 +50,9 @@ protected:
     void TearDown() override;
     // Processor bits of the job queue: the main thread only unless a test wants workers.
     virtual uint32_t ProcessorMask() const { return 1; }
+    // The game's own workers in place of the mask: two of them, each in its thread context (the
+    // trace context a colliding element's world trace runs in).
+    virtual bool GameWorkers() const { return false; }
 
     // The next renderer frame, so that a per-frame warning prints again.
     static void NextWarningFrame();
@@ -66,5 +69,6 @@ protected:
 
     FxSystem *m_system = nullptr;
     std::optional<CgWorldFixture> m_clientGame;
+    bool m_gameWorkers = false;
     static constexpr float kAxis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 };
