@@ -43,15 +43,13 @@ enum : int {
     GUIDED_MISSILE_TV = 6,
     // The four low bits of the location selection all set: no map is wanted.
     LOCATION_SELECTION_NO_MAP = 0xF,
-    // otherFlags of a spectator: following a player, may cycle through players, may look freely.
-    OTHERFLAGS_FOLLOWING = 0x2,
-    OTHERFLAGS_SPEC_CYCLE = 0x8,
-    OTHERFLAGS_SPEC_FREE = 0x10,
-    OTHERFLAGS_SPECTATING = OTHERFLAGS_FOLLOWING | OTHERFLAGS_SPEC_CYCLE | OTHERFLAGS_SPEC_FREE,
 };
 
-// weapFlags: the camera spike is out, so the extra camera moves with it.
-constexpr uint64_t WEAPFLAGS_CAMERA_SPIKE = 0x800000;
+// otherFlags of a spectator besides following a player: may cycle through players, may look freely.
+constexpr uint32_t OTHERFLAGS_SPEC_CYCLE = 0x8;
+constexpr uint32_t OTHERFLAGS_SPEC_FREE = 0x10;
+constexpr uint32_t OTHERFLAGS_SPECTATING = CG_OTHERFLAGS_FOLLOWING | OTHERFLAGS_SPEC_CYCLE | OTHERFLAGS_SPEC_FREE;
+
 
 uint64_t s_computedBits[MAX_LOCAL_CLIENTS];
 
@@ -105,16 +103,16 @@ bool TvGuidedWeapon(const VisState &s)
            BG_GetWeaponDef(weapon)->guidedMissileType == GUIDED_MISSILE_TV;
 }
 
-bool Spectating(const VisState &s, int mask)
+bool Spectating(const VisState &s, uint32_t mask)
 {
-    return (s.ps->otherFlags & mask) != 0;
+    return (static_cast<uint32_t>(s.ps->otherFlags) & mask) != 0;
 }
 
 // The extra camera the client scripts hold still, or switch on while no camera spike carries it.
 bool StaticExtraCam(const VisState &s)
 {
     const CScrMPState &mp = s.cg->scriptMP;
-    return (mp.extraCamStatic || (mp.extraCamActive && !(s.ps->weapFlags & WEAPFLAGS_CAMERA_SPIKE))) &&
+    return (mp.extraCamStatic || (mp.extraCamActive && !(s.ps->weapFlags & CG_WEAPFLAGS_CAMERA_SPIKE))) &&
            !Demo_IsDollyCamEnabled();
 }
 
@@ -160,7 +158,7 @@ const VisRow kVisRows[] = {
     {26, [](const VisState &s) { return (CL_GetLocalClientState(s.localClientNum)->keyCatchers & CATCH_UI) != 0; }, false},
     {27, [](const VisState &s) { return Spectating(s, OTHERFLAGS_SPECTATING); }, false},
     {49, [](const VisState &s) { return Spectating(s, OTHERFLAGS_SPEC_FREE); }, false},
-    {50, [](const VisState &s) { return Spectating(s, OTHERFLAGS_FOLLOWING); }, false},
+    {50, [](const VisState &s) { return Spectating(s, CG_OTHERFLAGS_FOLLOWING); }, false},
     {28, [](const VisState &s) { return CG_IsAdsOverlayShown(s.localClientNum) && !TvGuidedWeapon(s); }, false},
     // Bits 29 and 31 stay clear: their player-state flag and weapon-definition flag are not available.
     {32, [](const VisState &s) {
