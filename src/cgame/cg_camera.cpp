@@ -28,7 +28,6 @@ namespace {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kMinTweenFov = 4.0f;
 constexpr uint32_t kEFlags2MissileCamera = 1u << 18;
-constexpr uint64_t kWeapFlagsExtraCam = 1u << 23;
 constexpr int kEditorCameraStickLimit = 50;
 enum : int {
     VEH_TYPE_4_WHEEL = 0,
@@ -179,7 +178,7 @@ bool CG_IsDollyExtraCamActive(int localClientNum)
 {
     // The demo dolly camera is the demo player's; only the weapon's extra camera is seen here.
     const CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
-    return (cgameGlob->predictedPlayerState.weapFlags & kWeapFlagsExtraCam) != 0 && cgameGlob->extraCamWeaponActive;
+    return (cgameGlob->predictedPlayerState.weapFlags & CG_WEAPFLAGS_CAMERA_SPIKE) != 0 && cgameGlob->extraCamWeaponActive;
 }
 
 bool CG_ScriptedExtraCamActive(int localClientNum)

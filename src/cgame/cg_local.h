@@ -695,6 +695,8 @@ enum : uint32_t {
     CG_LINKFLAGS_LINKED_VIEW = 1u << 2,
     // eFlags2: the player's angles are the link's (also: a turret left without a blend).
     CG_EFLAGS2_LINK_ANGLES = 0x10000000u,
+    // weapFlags: the camera spike is out; the weapon's extra camera moves with it.
+    CG_WEAPFLAGS_CAMERA_SPIKE = 0x800000u,
 };
 
 // Bits of centity_t::flags.

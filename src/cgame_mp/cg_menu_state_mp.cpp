@@ -35,10 +35,3 @@ int CG_GetFlagStatus(int, int team)
 {
     return team == 1 || team == 2 ? g_cgMenuState.flagStatus[team - 1] : 0;
 }
-
-CgUiVisibilityState g_cgUiVisibilityState;
-
-void CG_ResetUiVisibilityState()
-{
-    g_cgUiVisibilityState = CgUiVisibilityState{};
-}

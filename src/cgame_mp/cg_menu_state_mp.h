@@ -30,21 +30,3 @@ bool CG_IsClientDead(int localClientNum, int clientNum);
 bool CG_IsClientFlagCarrier(int localClientNum, int clientNum);
 // A team's flag status (team 1 or 2).
 int CG_GetFlagStatus(int localClientNum, int team);
-
-// The client game's tests that the client's UI visibility bits read (cl_uivisibility) and that the
-// client game's own records do not answer: all false after the reset, the state of a player
-// standing with nothing special in view.
-struct CgUiVisibilityState {
-    bool empFlagByte4;       // bits 38 and 55: the value 4 of a player-state flag byte keeps the EMP HUD off
-    int playerFlagByte;      // bits 27, 49, 50: the values 2, 8 and 16 of a player-state flag byte
-    bool reticle;            // bit 28
-    bool playerFlag4000;     // bit 29
-    bool weaponDefFlag;      // bit 31
-    bool viewOverride;       // bit 38
-    bool extraCamSecondTest; // bit 36
-    bool demoHudHold;        // bit 22
-    bool demoBit19;          // bit 19
-    bool demoBit20;          // bit 20
-};
-extern CgUiVisibilityState g_cgUiVisibilityState;
-void CG_ResetUiVisibilityState();

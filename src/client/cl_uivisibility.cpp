@@ -3,7 +3,7 @@
 #include "cgame/cg_weapon_queries.h"
 #include "cgame/cg_weapon_select_alt.h"
 #include "cgame_mp/cg_compass.h"
-#include "cgame_mp/cg_menu_state_mp.h"
+#include "cgame_mp/cg_crosshair_mp.h"
 #include "client/cl_uivisibility.h"
 
 #include <cstdint>
@@ -45,6 +45,12 @@ enum : int {
     LOCATION_SELECTION_NO_MAP = 0xF,
 };
 
+// otherFlags of a spectator besides following a player: may cycle through players, may look freely.
+constexpr uint32_t OTHERFLAGS_SPEC_CYCLE = 0x8;
+constexpr uint32_t OTHERFLAGS_SPEC_FREE = 0x10;
+constexpr uint32_t OTHERFLAGS_SPECTATING = CG_OTHERFLAGS_FOLLOWING | OTHERFLAGS_SPEC_CYCLE | OTHERFLAGS_SPEC_FREE;
+
+
 uint64_t s_computedBits[MAX_LOCAL_CLIENTS];
 
 struct VisState {
@@ -83,10 +89,11 @@ bool RemoteView(const VisState &s)
     return CG_IsRemoteViewActive(s.localClientNum);
 }
 
+// A remote-controlled view or a weapon-view link shows its own view, not the EMP's.
 bool EmpHud(const VisState &s)
 {
     return CG_IsEmpActive(s.localClientNum) && !(static_cast<uint32_t>(s.ps->eFlags2) & EF2_REMOTE_CONTROL) &&
-           !g_cgUiVisibilityState.empFlagByte4;
+           !(static_cast<uint32_t>(s.ps->linkFlags) & CG_LINKFLAGS_LINKED_VIEW);
 }
 
 bool TvGuidedWeapon(const VisState &s)
@@ -96,14 +103,17 @@ bool TvGuidedWeapon(const VisState &s)
            BG_GetWeaponDef(weapon)->guidedMissileType == GUIDED_MISSILE_TV;
 }
 
-bool FlagByte(int mask)
+bool Spectating(const VisState &s, uint32_t mask)
 {
-    return (g_cgUiVisibilityState.playerFlagByte & mask) != 0;
+    return (static_cast<uint32_t>(s.ps->otherFlags) & mask) != 0;
 }
 
-bool ViewOverride()
+// The extra camera the client scripts hold still, or switch on while no camera spike carries it.
+bool StaticExtraCam(const VisState &s)
 {
-    return g_cgUiVisibilityState.viewOverride && !Demo_IsDollyCamEnabled();
+    const CScrMPState &mp = s.cg->scriptMP;
+    return (mp.extraCamStatic || (mp.extraCamActive && !(s.ps->weapFlags & CG_WEAPFLAGS_CAMERA_SPIKE))) &&
+           !Demo_IsDollyCamEnabled();
 }
 
 bool MultiTeamCompass(const VisState &s)
@@ -146,25 +156,19 @@ const VisRow kVisRows[] = {
     {55, [](const VisState &s) { return EmpHud(s) && !Bit(s, 54); }, false},
     {56, [](const VisState &s) { return CG_IsThirdPerson(s.localClientNum); }, false},
     {26, [](const VisState &s) { return (CL_GetLocalClientState(s.localClientNum)->keyCatchers & CATCH_UI) != 0; }, false},
-    {27, [](const VisState &) { return FlagByte(2 | 8 | 16); }, false},
-    {49, [](const VisState &) { return FlagByte(16); }, false},
-    {50, [](const VisState &) { return FlagByte(2); }, false},
-    {28, [](const VisState &s) { return g_cgUiVisibilityState.reticle && !TvGuidedWeapon(s); }, false},
-    {29, [](const VisState &) { return g_cgUiVisibilityState.playerFlag4000; }, false},
-    {31, [](const VisState &) { return g_cgUiVisibilityState.weaponDefFlag; }, false},
+    {27, [](const VisState &s) { return Spectating(s, OTHERFLAGS_SPECTATING); }, false},
+    {49, [](const VisState &s) { return Spectating(s, OTHERFLAGS_SPEC_FREE); }, false},
+    {50, [](const VisState &s) { return Spectating(s, CG_OTHERFLAGS_FOLLOWING); }, false},
+    {28, [](const VisState &s) { return CG_IsAdsOverlayShown(s.localClientNum) && !TvGuidedWeapon(s); }, false},
+    // Bits 29 and 31 stay clear: their player-state flag and weapon-definition flag are not available.
     {32, [](const VisState &s) {
          const int selection = s.ps->locationSelectionInfo;
          return selection && (selection & LOCATION_SELECTION_NO_MAP) != LOCATION_SELECTION_NO_MAP;
      }, false},
     {35, [](const VisState &s) { return CG_IsAdsJavelin(s.localClientNum); }, false},
     {37, [](const VisState &s) { return CG_ShouldDrawExtraCam(s.localClientNum); }, false},
-    {38, [](const VisState &) { return ViewOverride(); }, false},
-    {36, [](const VisState &s) {
-         const CgUiVisibilityState &c = g_cgUiVisibilityState;
-         return ((CG_ShouldDrawExtraCam(s.localClientNum) && !c.extraCamSecondTest) || ViewOverride()) &&
-                !c.playerFlag4000 &&
-                !Demo_IsDollyCamEnabled();
-     }, false},
+    {38, StaticExtraCam, false},
+    // Bit 36 stays clear: the second extra-camera test it needs is not available.
     {40, [](const VisState &s) { return !LocalInfo(s) || Team(s) == 0; }, false},
     {41, [](const VisState &s) { return Team(s) == 1; }, false},
     {42, [](const VisState &s) { return Team(s) == 2; }, false},
@@ -179,12 +183,10 @@ const VisRow kVisRows[] = {
     {33, [](const VisState &) { return Demo_IsPlaying(); }, false},
     {34, [](const VisState &) { return Demo_IsRenderMovieMode(); }, false},
     {21, [](const VisState &) { return Demo_IsGameHudHidden(); }, false},
-    {22, [](const VisState &) { return g_cgUiVisibilityState.demoHudHold; }, false},
-    {19, [](const VisState &) { return g_cgUiVisibilityState.demoBit19; }, false},
-    {20, [](const VisState &) { return g_cgUiVisibilityState.demoBit20; }, false},
+    // Bits 19, 20 and 22 stay clear: the theater's own visibility conditions are not available.
     {21, [](const VisState &) { return Dvar_IsOnByName("net_showprofile", false); }, false},
     {47, [](const VisState &s) {
-         return (!FlagByte(2 | 8 | 16) || CG_IsKillCamActive(s.localClientNum)) &&
+         return (!Spectating(s, OTHERFLAGS_SPECTATING) || CG_IsKillCamActive(s.localClientNum)) &&
                 !(CL_GetLocalClientState(s.localClientNum)->keyCatchers & CATCH_UI) && !Bit(s, 46) && !Bit(s, 19) &&
                 !Bit(s, 20) && !Bit(s, 21);
      }, false},

@@ -12,7 +12,6 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame_mp/cg_menu_state_mp.h"
 #include "client/cl_keyevents.h"
 #include "client/client.h"
 #include "qcommon/dvar.h"
@@ -44,11 +43,9 @@ class UiVisibilityTest : public RendererTest {
         // A menu an earlier test opened may have left its key catcher, which covers the HUD.
         m_keyCatchers = CL_GetLocalClientState(0)->keyCatchers;
         CL_GetLocalClientState(0)->keyCatchers = 0;
-        CG_ResetUiVisibilityState();
     }
     void TearDown() override
     {
-        CG_ResetUiVisibilityState();
         CL_GetLocalClientState(0)->keyCatchers = m_keyCatchers;
         UI_GetContext(0)->visibilityBits = m_menuBits;
         CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
@@ -107,15 +104,11 @@ TEST_F(UiVisibilityTest, ClientGameRowsSetTheirBits)
     Cg().predictedPlayerState.pm_type = 10;
     Cg().clientinfo[3].UIVisibilityFlags = 1 << 13;
     CL_GetLocalClientState(0)->keyCatchers |= CATCH_UI;
-    g_cgUiVisibilityState.playerFlagByte = 16;
     CL_UpdateUIVisibilityBits(0);
     CL_GetLocalClientState(0)->keyCatchers &= ~CATCH_UI;
     EXPECT_TRUE(Bit(58)) << "dead";
     EXPECT_FALSE(Bit(44)) << "player flag 13 hides the compass";
     EXPECT_TRUE(Bit(26));
-    EXPECT_TRUE(Bit(27));
-    EXPECT_TRUE(Bit(49));
-    EXPECT_FALSE(Bit(50));
     EXPECT_FALSE(Bit(47)) << "the UI is up";
     EXPECT_FALSE(Bit(39));
     // A remote view clears the compass bit again after the row that set it.
@@ -127,8 +120,8 @@ TEST_F(UiVisibilityTest, ClientGameRowsSetTheirBits)
 }
 
 // The rows that read the predicted player state: the guided-missile and remote views, the
-// full-screen map of a location selection, and the EMP's HUD, which a remote-controlled view keeps
-// off.
+// full-screen map of a location selection, the EMP's HUD, which a remote-controlled view or a
+// weapon-view link keeps off, and a spectator's view, which covers the HUD.
 TEST_F(UiVisibilityTest, ThePredictedPlayerStateSetsItsRows)
 {
     struct Case {
@@ -137,19 +130,25 @@ TEST_F(UiVisibilityTest, ThePredictedPlayerStateSetsItsRows)
         float aim;
         int locationSelection;
         int otherFlags;
+        int linkFlags;
         std::vector<int> set;
         std::vector<int> clear;
     };
     const Case cases[] = {
-        {"nothing", 0, 0.0f, 0, 0, {44}, {30, 52, 24, 32, 38, 55}},
-        {"steering a missile, not yet aimed", 0x40000, 0.9f, 0, 0, {44}, {30}},
-        {"steering a missile", 0x40000, 0.95f, 0, 0, {30, 44}, {}},
-        {"weapon view", 0x8, 0.0f, 0, 0, {30}, {44}},
-        {"flag 0x10", 0x10, 0.0f, 0, 0, {52}, {44}},
-        {"location selection", 0, 0.0f, 0x21, 0, {24, 32}, {}},
-        {"location selection without a map", 0, 0.0f, 0x2F, 0, {24}, {32}},
-        {"EMP", 0, 0.0f, 0, 0x40, {38, 55}, {}},
-        {"EMP in a remote-controlled view", 0x10000000, 0.0f, 0, 0x40, {}, {38, 55}},
+        {"nothing", 0, 0.0f, 0, 0, 0, {44, 47}, {30, 52, 24, 32, 38, 55, 27, 49, 50}},
+        {"steering a missile, not yet aimed", 0x40000, 0.9f, 0, 0, 0, {44}, {30}},
+        {"steering a missile", 0x40000, 0.95f, 0, 0, 0, {30, 44}, {}},
+        {"weapon view", 0x8, 0.0f, 0, 0, 0, {30}, {44}},
+        {"flag 0x10", 0x10, 0.0f, 0, 0, 0, {52}, {44}},
+        {"location selection", 0, 0.0f, 0x21, 0, 0, {24, 32}, {}},
+        {"location selection without a map", 0, 0.0f, 0x2F, 0, 0, {24}, {32}},
+        {"EMP", 0, 0.0f, 0, 0x40, 0, {38, 55}, {}},
+        {"EMP in a remote-controlled view", 0x10000000, 0.0f, 0, 0x40, 0, {}, {38, 55}},
+        {"EMP through a weapon-view link", 0, 0.0f, 0, 0x40, 0x4, {30}, {38, 55}},
+        {"following a player", 0, 0.0f, 0, 0x2, 0, {27, 50}, {49, 47}},
+        {"a spectator who may cycle", 0, 0.0f, 0, 0x8, 0, {27}, {49, 50, 47}},
+        {"a spectator who may look freely", 0, 0.0f, 0, 0x10, 0, {27, 49}, {50, 47}},
+        {"in play", 0, 0.0f, 0, 0x4, 0, {47}, {27, 49, 50}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,6 +157,7 @@ TEST_F(UiVisibilityTest, ThePredictedPlayerStateSetsItsRows)
         ps.fWeaponPosFrac = c.aim;
         ps.locationSelectionInfo = c.locationSelection;
         ps.otherFlags = c.otherFlags;
+        ps.linkFlags = c.linkFlags;
         CL_UpdateUIVisibilityBits(0);
         for (int bit : c.set)
             EXPECT_TRUE(Bit(bit)) << bit;
@@ -166,8 +166,8 @@ TEST_F(UiVisibilityTest, ThePredictedPlayerStateSetsItsRows)
     }
 }
 
-// The weapon in hand: a TV-guided one has no reticle row, and a fully aimed launcher with the
-// javelin's overlay interface sets the full-aim row.
+// The weapon in hand: a scoped weapon sets the reticle row once its overlay shows, a TV-guided one
+// never does, and a fully aimed launcher with the javelin's overlay interface sets the full-aim row.
 TEST_F(UiVisibilityTest, TheWeaponInHandDecidesTheReticleAndFullAimRows)
 {
     const int first = BG_GetNumWeapons();
@@ -179,15 +179,19 @@ TEST_F(UiVisibilityTest, TheWeaponInHandDecidesTheReticleAndFullAimRows)
         variants[i].weapDef = &defs[i];
         ASSERT_EQ(first + i, BG_RegisterWeaponVariantDef(&variants[i]));
     }
+    for (int i = 0; i < 2; ++i) {
+        defs[i].adsOverlayReticle = 1;
+        variants[i].adsZoomInFrac = 0.5f;
+        variants[i].adsZoomOutFrac = 0.5f;
+    }
     defs[0].adsOverlayInterface = 1;
     defs[1].guidedMissileType = 6;
-    g_cgUiVisibilityState.reticle = true;
     const struct {
         int weapon;
         float aim;
         bool reticle;
         bool fullAim;
-    } cases[] = {{0, 1.0f, true, true}, {0, 0.5f, true, false}, {1, 0.0f, false, false}};
+    } cases[] = {{0, 1.0f, true, true}, {0, 0.75f, true, false}, {0, 0.5f, false, false}, {1, 1.0f, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << kNames[c.weapon] << " aim " << c.aim);
         Cg().predictedPlayerState.weapon = BG_MakeWeapon(first + c.weapon);
@@ -202,7 +206,7 @@ TEST_F(UiVisibilityTest, TheWeaponInHandDecidesTheReticleAndFullAimRows)
     bg_lastParsedWeaponIndex = first - 1;
 }
 
-// Bits 37 and 36 follow the client game's answer whether the extra camera is drawn: only with the
+// Bit 37 follows the client game's answer whether the extra camera is drawn: only with the
 // renderer's extra-camera target and a camera to show (here the debug display's).
 TEST_F(UiVisibilityTest, TheExtraCameraBitsFollowTheClientGamesExtraCamera)
 {
@@ -224,17 +228,34 @@ TEST_F(UiVisibilityTest, TheExtraCameraBitsFollowTheClientGamesExtraCamera)
         EngineEnv_SetDvar(debugDisplay, c.display);
         CL_UpdateUIVisibilityBits(0);
         EXPECT_EQ(c.shown, Bit(37));
-        EXPECT_EQ(c.shown, Bit(36));
-        g_cgUiVisibilityState.extraCamSecondTest = true;
-        CL_UpdateUIVisibilityBits(0);
-        EXPECT_FALSE(Bit(36)) << "the second extra-camera test keeps bit 36 clear";
-        EXPECT_EQ(c.shown, Bit(37));
-        g_cgUiVisibilityState.extraCamSecondTest = false;
     }
     EngineEnv_SetDvar(debugDisplay, 0);
     R_ExtraCamShutdown();
     if (useFastFile)
         Dvar_SetBool(useFastFile, wasFastFile);
+}
+
+// Bit 38 outside an EMP: the client scripts' extra camera held still, or switched on while no
+// camera spike carries it.
+TEST_F(UiVisibilityTest, TheScriptsExtraCameraSetsTheStaticCameraRow)
+{
+    const struct {
+        bool isStatic;
+        bool active;
+        uint64_t weapFlags;
+        bool set;
+    } cases[] = {{false, false, 0, false}, {true, false, 0, true},          {false, true, 0, true},
+                 {false, true, 0x800000, false}, {true, true, 0x800000, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "static " << c.isStatic << " active " << c.active << " weapFlags "
+                                        << c.weapFlags);
+        Cg().scriptMP.extraCamStatic = c.isStatic;
+        Cg().scriptMP.extraCamActive = c.active;
+        Cg().predictedPlayerState.weapFlags = c.weapFlags;
+        CL_UpdateUIVisibilityBits(0);
+        EXPECT_EQ(c.set, Bit(38));
+        EXPECT_FALSE(Bit(55)) << "only the EMP sets bit 55";
+    }
 }
 
 TEST_F(UiVisibilityTest, OutsideTheGameOrWithTheHudHiddenEveryBitIsClear)
