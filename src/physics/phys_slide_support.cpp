@@ -215,27 +215,25 @@ namespace {
 constexpr int CAULK_ABSENT = 0x7FFFFFFE;
 constexpr float SIDE_BEST_START = -10.0f;
 
-// Looked up once for each clip map's material table: a later map may have its caulk elsewhere.
-// Each thread that runs slide moves keeps its own answer, so no lock is needed.
-struct caulk_cache_t {
-    const CollisionMaterial *materials;
-    int flags;
-};
-thread_local caulk_cache_t s_caulk{nullptr, CAULK_ABSENT};
+// The caulk's place in the clip map's material table is remembered and checked against the table
+// at each use: a later map's table may sit where the last one was, with its caulk elsewhere or its
+// flags changed, and the flags are always read from the table in use. A table without caulk is
+// searched again each time. Each thread that runs slide moves keeps its own place, so no lock is
+// needed.
+thread_local uint32_t s_caulkIndex = 0;
 
 int Caulk_Flags()
 {
-    if (s_caulk.materials && s_caulk.materials == cm.info.materials)
-        return s_caulk.flags;
-    caulk_cache_t found = {cm.info.materials, CAULK_ABSENT};
+    const CollisionMaterial *materials = cm.info.materials;
+    if (s_caulkIndex < cm.info.numMaterials && !std::strcmp(materials[s_caulkIndex].name, "caulk"))
+        return materials[s_caulkIndex].surfaceFlags;
     for (uint32_t i = 0; i < cm.info.numMaterials; ++i) {
-        if (!std::strcmp(cm.info.materials[i].name, "caulk")) {
-            found.flags = cm.info.materials[i].surfaceFlags;
-            break;
+        if (!std::strcmp(materials[i].name, "caulk")) {
+            s_caulkIndex = i;
+            return materials[i].surfaceFlags;
         }
     }
-    s_caulk = found;
-    return found.flags;
+    return CAULK_ABSENT;
 }
 
 } // namespace

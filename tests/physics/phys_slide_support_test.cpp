@@ -1,3 +1,4 @@
+#include <string>
 #include "physics/phys_slide_support.h"
 
 #include "bgame/bg_entity_state.h"
@@ -224,4 +225,28 @@ TEST(SlideHitIsWalkable, NeedsBottomContactAndSteepEnoughNormal)
     hit.m_normal[2] = 1.0f;
     hit.m_is_bottom = 0;
     EXPECT_FALSE(gjk_hit_is_walkable(&hit)) << "a contact off the bottom is never walkable";
+}
+
+// Each map's own caulk counts, whichever map came before (its material table may take the place
+// of the last one's).
+TEST(SlideBrushSurfaceFlags, EachMapsOwnCaulkIsSkipped)
+{
+    CollisionPlane up = {};
+    up.normal[2] = 1.0f;
+    for (const uint32_t caulkFlags : {0x600000u, 0u, 0x600000u}) {
+        BspMapBuilder map = BspMapBuilder::Room();
+        ASSERT_EQ(std::string(map.materials[0].material), "caulk");
+        map.materials[0].surfaceFlags = caulkFlags;
+        BspLoadScope scope;
+        scope.LoadMap(map.Write());
+        CollisionBrushSide side = {&up, 1, 0x300000};
+        CollisionBrush brush = {};
+        for (int sign = 0; sign < 2; ++sign) {
+            for (int axis = 0; axis < 3; ++axis)
+                brush.axialSurfaceFlags[sign][axis] = static_cast<int>(caulkFlags);
+        }
+        brush.sides = &side;
+        brush.numsides = 1;
+        EXPECT_EQ(gjk_brush_pick_sflags(&brush), 0x300000) << "caulk flags " << caulkFlags;
+    }
 }
