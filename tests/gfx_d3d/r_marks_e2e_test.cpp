@@ -411,7 +411,7 @@ TEST_F(MarksOnWorkers, EightWorkersMakeTwoThousandMarksWhileTheyAreDrawnEachFram
             cmd.frame.origin[0] = static_cast<float>((queued * 37) % spread - spread / 2);
             cmd.frame.origin[1] = static_cast<float>((queued * 91) % spread - spread / 2) + (onEntity ? 100.0f : 0.0f);
             cmd.randomSeed = queued % 479;
-            cmd.markEntnum = onEntity ? kEntity : FX_MARK_ENTNUM_NONE;
+            cmd.markEntnum = onEntity ? int(kEntity) : int(FX_MARK_ENTNUM_NONE);
             FX_QueueImpactMark(&cmd);
         }
         if (frame == kFrames / 2)
