@@ -1,8 +1,10 @@
 // Voice words as the client's connectionless dispatch or the render thread's reader hands them
 // over: "v" packets played and relayed, "vt" tests and "relay" requests, from the talker's
-// machine, another member or a stranger. The first byte picks the sender, whether sends fail,
-// the debug lines and the reader; the next three bytes give the peers' hear masks, so that the
-// packet's relays and our own queued voice go through the route planner.
+// machine, another member or a stranger. The first byte picks the sender, whether the host's
+// reports reach it (the local server's loop, or an address the peer stack knows no peer for), the
+// debug lines and the reader; the next three bytes give the peers' hear masks, so that the packet's
+// relays and our own queued voice go through the route planner. The peer stack runs; the session
+// peers are addresses it knows no peer for, so their sends fail as they do in play.
 #include "fuzz_harness.h"
 
 #include <algorithm>
@@ -14,16 +16,12 @@
 #include "live/live_base.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg.h"
+#include "qcommon/net_oob.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
+#include "support/nb_loopback_stack.h"
 
 static std::unique_ptr<ClientHarness> s_client;
-static bool s_sendsFail;
-
-static bool Fuzz_Send(netsrc_t, netadr_t, const uint8_t *, int size, bool)
-{
-    return !s_sendsFail && size <= VOICE_MSG_BUFFER_SIZE;
-}
 
 void Fuzz_Init()
 {
@@ -35,7 +33,7 @@ void Fuzz_Init()
     s_client->SignIn(0, true);
     g_lobbyData.session = &g_serverSession;
     g_serverSession.dyn.sessionHandle = true;
-    CL_SetVoiceSendForTest(Fuzz_Send);
+    NbLoopbackStack_Start();
     CL_VoiceReset();
 }
 
@@ -43,7 +41,11 @@ void Fuzz_One(const uint8_t *input, size_t size)
 {
     if (size < 4)
         return;
-    s_sendsFail = (input[0] & 4) != 0;
+    if (input[0] & 4) {
+        g_lobbyData.hostAddress = ClientHarness_PeerAddress(1);
+    } else {
+        g_lobbyData.hostAddress = ClientHarness_LoopServerAddress();
+    }
     EngineEnv_SetDvar(xenon_voiceDebug, (input[0] >> 3) & 1);
     // Slot 1 is ours; peers in slots 0 and 2..11, each hearing a varying set.
     s_client->SetSessionUser(&g_serverSession, 1, Live_GetXuid(0), true, ClientHarness_PeerAddress(2));
@@ -69,6 +71,13 @@ void Fuzz_One(const uint8_t *input, size_t size)
     const int frameSize = std::clamp(length, 1, 254);
     CL_VoiceAddPacket(frameSize, s_packet);
     CL_VoiceFrame(0);
+    // The local server's loop is read as the server would.
+    uint8_t buffer[0x600];
+    netadr_t from;
+    msg_t loop;
+    do {
+        MSG_Init(&loop, buffer, sizeof(buffer));
+    } while (NET_GetLoopPacket(NS_SERVER, &from, &loop));
 }
 
 static FuzzBytes Fuzz_Word(uint8_t first, const char *word, const FuzzBytes &body)

@@ -141,8 +141,8 @@ struct FuzzEffectSystem {
         FX_WaitForFxSpawnWorkers(0);
         FX_ShutdownSystem(0);
     }
-    // No map is loaded: colliding elements meet a floor.
-    FxFloorTrace floor;
+    // Colliding elements meet a floor.
+    FxFloorWorld floor;
 };
 
 // One view of the frame drawn from the origin into the renderer's code mesh.

@@ -12,7 +12,6 @@
 #include "sound/snd_core.h"
 #include "sound/snd_queue.h"
 #include "support/engine_env.h"
-#include "support/sd_driver_double.h"
 #include "support/sound_bank_writer.h"
 
 namespace {
@@ -112,9 +111,8 @@ void Fuzz_Init()
 {
     EngineEnv_InstallClock(1000);
     SND_InitGlobals();
-    SdDouble_Reset(); // no mixer thread: the passes run on this thread
     SND_Init();
-    SdDouble_Remove();
+    SD_MixerStop(); // the passes run on this thread
 }
 
 void Fuzz_One(const uint8_t *bytes, size_t size)

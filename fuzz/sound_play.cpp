@@ -1,10 +1,13 @@
 // Alias records as a fast file's bank and patches give them, played on the voices: the patch
 // sets any field of the aliases, the rest of the input places the plays, the listener and the
-// frames, and sound frames run over the voices that started (through the recording driver).
+// frames, and sound frames run over the voices that started on the driver (its mixer stopped: a
+// pass on this thread after each input returns the voices).
 #include "fuzz_harness.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "sound/sd_driver_local.h"
 #include "sound/snd_asset_bank.h"
 #include "sound/snd_banks.h"
 #include "sound/snd_commands.h"
@@ -12,7 +15,6 @@
 #include "sound/snd_occlusion.h"
 #include "sound/snd_queue.h"
 #include "support/engine_env.h"
-#include "support/sd_driver_double.h"
 #include "support/sound_bank_writer.h"
 #include "universal/com_workercmds.h"
 #include "win32/win_threads.h"
@@ -25,10 +27,28 @@ const std::vector<SndTestAliasList> kLists = {
     {"chain", {{"chain.wav", SND_STORAGE_LOADED}}},
 };
 const char *const kNames[] = {"music", "shot", "chain"};
+const char *const kLoadedFiles[] = {"a.wav", "b.wav", "c.wav", "chain.wav"};
+constexpr uint32_t kFrames = 4800;
+uint8_t s_silence[kFrames * 2];
+
+// Every file of the bank: a tenth of a second of mono 48 000 Hz silence.
+SndAssetBankEntry Silence(const char *file, bool looping)
+{
+    SndAssetBankEntry entry{};
+    entry.id = SND_HashName(file);
+    entry.size = sizeof(s_silence);
+    entry.frameCount = kFrames;
+    entry.frameRateIndex = 6;
+    entry.channelCount = 1;
+    entry.looping = looping ? 1 : 0;
+    return entry;
+}
 
 struct FuzzSound {
     SndTestBank bank{"fuzz", kLists};
     SndTestGlobals globals;
+    std::vector<SndAssetBankEntry> loadedEntries;
+    SndAssetBankEntry streamedEntry = Silence("fuzz_music.wav", true);
     FuzzSound()
     {
         bank.AddDuck("default");
@@ -42,11 +62,30 @@ struct FuzzSound {
         SNDL_AddGlobals(globals.Record());
         SNDL_AddBank(bank.Asset());
         bank.Asset()->state = SND_BANK_LOADED;
+        for (const char *file : kLoadedFiles)
+            loadedEntries.push_back(Silence(file, false));
+        std::sort(loadedEntries.begin(), loadedEntries.end(),
+                  [](const SndAssetBankEntry &a, const SndAssetBankEntry &b) { return a.id < b.id; });
+        SndLoadedAssets &loaded = bank.Asset()->loadedAssets;
+        loaded.loadedCount = static_cast<int32_t>(loadedEntries.size());
+        loaded.entryCount = static_cast<uint32_t>(loadedEntries.size());
+        loaded.entries = loadedEntries.data();
+        loaded.dataSize = sizeof(s_silence);
+        loaded.data = s_silence;
+        g_sb.entryPool[0] = streamedEntry;
+        SndAssetBankFile &file = bank.Asset()->streamAssetBank;
+        const uint32_t count = 1;
+        memcpy(file.header + offsetof(SndAssetBankHeader, entryCount), &count, sizeof(count));
+        file.entryPoolIndex = 0;
+        file.indicesLoaded = 1;
     }
     ~FuzzSound()
     {
         SND_StopAllVoices();
+        float out[SD_MIX_MAX_FRAMES * SD_OUTPUT_CHANNELS];
+        SD_MixPass(out, SD_MIX_MAX_FRAMES);
         SND_NotifyPump();
+        memset(g_sd.primeRequests, 0, sizeof(g_sd.primeRequests));
         SNDL_RemoveBank(bank.Asset());
         SNDL_RemoveGlobals(globals.Record());
         g_sb.patchCount = 0;
@@ -75,8 +114,8 @@ void Fuzz_Init()
 {
     EngineEnv_InstallClock(1000);
     SND_InitGlobals();
-    SdDouble_Reset(); // the recording driver from the start: no mixer thread
     SND_Init();
+    SD_MixerStop(); // no mixer thread: a pass after each input returns the voices
     // The sound frame queues its occlusion traces as worker commands: a job queue on this
     // thread alone runs them when they are waited for.
     Sys_InitMainThread();
@@ -92,7 +131,6 @@ void Fuzz_One(const uint8_t *data, size_t size)
     const FuzzBytes none;
     const FuzzBytes &patchBytes = parts.size() > 0 ? parts[0] : none;
     const FuzzBytes &script = parts.size() > 1 ? parts[1] : none;
-    SdDouble_Reset();
     FuzzSound fuzz;
     SndTestPatch patch("fuzz");
     patch.Elements().assign(patchBytes.size() / 4, 0);

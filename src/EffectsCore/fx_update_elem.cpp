@@ -55,14 +55,7 @@ void FX_WorldTrace(TraceResults *results, const float start[3], const float end[
     CM_BoxTrace(results, start, end, mins, maxs, contentMask, &params);
 }
 
-FxElemTraceFn s_elemTrace = FX_WorldTrace;
-
 } // namespace
-
-void FX_SetElemTraceForTest(FxElemTraceFn trace)
-{
-    s_elemTrace = trace ? trace : FX_WorldTrace;
-}
 
 int FX_AtRestFraction(int msec, int msecElemBegin, float msecLifeSpan)
 {
@@ -249,7 +242,7 @@ static bool FX_UpdateCollidingPosition(FxSystem *system, FxUpdateElem *update)
             Vec3Copy(update->posWorld, start);
             FX_IntegrateElem(update, from, stepEnd, end);
             TraceResults trace;
-            s_elemTrace(&trace, start, end, elemDef->collMins, elemDef->collMaxs, mask);
+            FX_WorldTrace(&trace, start, end, elemDef->collMins, elemDef->collMaxs, mask);
             if (trace.startsolid || trace.allsolid || trace.fraction >= 1.0f || !std::isfinite(trace.fraction)) {
                 Vec3Copy(end, update->posWorld);
                 FX_StorePosition(update, end);

@@ -7,8 +7,6 @@
 
 #include "EffectsCore/fx_system.h"
 
-struct TraceResults;
-
 bool FX_UpdateElement(FxSystem *system, FxEffect *effect, const FxEffectDef *effectDef, FxElem *elem,
                       int msecUpdateBegin, int msecUpdateEnd);
 // For effects culled from every view: ages the element, nothing moves or spawns.
@@ -26,8 +24,3 @@ bool FX_UpdateTrailElement(FxSystem *system, FxEffect *effect, const FxEffectDef
 
 // ceil((msec - msecElemBegin) * 255 / msecLifeSpan - 0.25)
 int FX_AtRestFraction(int msec, int msecElemBegin, float msecLifeSpan);
-
-// The world trace of colliding elements; tests put a plain floor in its place (null restores it).
-typedef void (*FxElemTraceFn)(TraceResults *results, const float start[3], const float end[3], const float mins[3],
-                              const float maxs[3], int contentMask);
-void FX_SetElemTraceForTest(FxElemTraceFn trace);

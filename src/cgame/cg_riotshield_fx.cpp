@@ -17,6 +17,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_physics_launch.h"
+#include "cgame/cg_pose.h"
 #include "cgame/cg_rumble.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_weapons.h"
@@ -59,7 +60,6 @@ struct DelayedShieldHits {
 
 DelayedShieldHits s_delayed[MAX_LOCAL_CLIENTS];
 uint8_t s_marks[MAX_LOCAL_CLIENTS][CG_MAX_ENTITIES][CG_SHIELD_MARKS];
-CgViewModelShieldTraceFn s_shieldTraceForTest;
 bool s_effectsKeptBack;
 std::vector<std::string> s_log;
 
@@ -185,9 +185,7 @@ void CG_ProcessDelayedShieldHits(int localClientNum)
     for (int i = 0; i < delayed.count && cgameGlob; ++i) {
         vec3_t position;
         vec3_t normal;
-        const bool hit = s_shieldTraceForTest ? s_shieldTraceForTest(localClientNum, delayed.hits[i], position, normal)
-                                              : CG_TraceViewModelShield(localClientNum, delayed.hits[i], position, normal);
-        if (!hit)
+        if (!CG_TraceViewModelShield(localClientNum, delayed.hits[i], position, normal))
             continue;
         if (CG_DvarBool("riotshield_debug", false)) {
             static const float kRed[4] = {1, 0, 0, 1};
@@ -236,6 +234,11 @@ bool CG_TraceViewModelShield(int localClientNum, int encodedHit, vec3_t position
         static const float kGreen[4] = {0, 1, 0, 1};
         CG_DebugLine(start, end, kGreen, 0, kDebugMs);
     }
+    // The shield's bones as the view model stands this frame.
+    uint32_t partBits[DOBJ_PART_BITS_WORDS] = {};
+    DObjGeomTracelinePartBits(obj, kViewModelContents, partBits);
+    if (!CG_DObjCalcPose(&cgameGlob->viewModelPose, obj, partBits))
+        return false;
     DObjTrace trace{};
     trace.fraction = 1.0f;
     DObjGeomTraceline(obj, start, end, kViewModelContents, &trace);
@@ -365,11 +368,6 @@ void CG_ClearShieldImpactMarks(int localClientNum, int entnum)
 void CG_SetShieldEffectsKeptBackForTest(bool keptBack)
 {
     s_effectsKeptBack = keptBack;
-}
-
-void CG_SetViewModelShieldTraceForTest(CgViewModelShieldTraceFn trace)
-{
-    s_shieldTraceForTest = trace;
 }
 
 const std::vector<std::string> &CG_GetShieldFeedbackLog()

@@ -42,9 +42,6 @@ void CG_MolotovFloat(int localClientNum, const centity_t *cent, const entity_sta
 bool CG_AddShieldImpactMark(const vec3_t position, int hitEntity, int localClientNum, int surfType);
 void CG_ClearShieldImpactMarks(int localClientNum, int entnum);
 
-// The view-model shield trace of the delayed hits; a test stands in (null restores).
-using CgViewModelShieldTraceFn = bool (*)(int localClientNum, int encodedHit, vec3_t position, vec3_t normal);
-void CG_SetViewModelShieldTraceForTest(CgViewModelShieldTraceFn trace);
 // With effects kept back the feedback only records what it would play (a test without effects).
 void CG_SetShieldEffectsKeptBackForTest(bool keptBack);
 // What the feedback did, oldest first: "shake", "rumble", "sound <alias>", "fx <name> [tag]".

@@ -60,7 +60,6 @@ struct VoiceCapture {
 VoiceCapture s_capture;
 uint8_t s_voiceMsgBuffer[VOICE_MSG_BUFFER_SIZE];
 int s_sendWindowStart;
-VoiceSendForTest s_sendForTest;
 const VoiceDeviceForTest *s_deviceForTest;
 // The recording level last handed to the microphone (-1: none yet).
 int s_appliedMicLevel = -1;
@@ -140,8 +139,6 @@ netsrc_t ConnectionSocket(int localClientNum, connstate_t above)
 
 bool SendRaw(netsrc_t sock, netadr_t to, const uint8_t *data, int size, VoiceSendKind kind)
 {
-    if (s_sendForTest)
-        return s_sendForTest(sock, to, data, size, kind == VOICE_SEND_DATA || kind == VOICE_SEND_TEXT);
     switch (kind) {
     case VOICE_SEND_TEXT:
         return NET_OutOfBandPrint(sock, to, reinterpret_cast<const char *>(data));
@@ -1143,11 +1140,6 @@ void CL_SetVoiceDeviceForTest(const VoiceDeviceForTest *device)
 {
     s_deviceForTest = device;
     s_appliedMicLevel = -1;
-}
-
-void CL_SetVoiceSendForTest(VoiceSendForTest send)
-{
-    s_sendForTest = send;
 }
 
 int CL_GetQueuedVoiceFramesForTest()

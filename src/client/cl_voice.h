@@ -87,10 +87,7 @@ bool CL_Netchan_TransmitNextFragment(netchan_t *chan);
 // Forgets the capture queue, the flush time and the per-second send window.
 void CL_VoiceReset();
 
-// Test-only: where voice, test and relayed-text packets go instead of the network (null: the
-// network again). Returns whether the send succeeded.
-using VoiceSendForTest = bool (*)(netsrc_t sock, netadr_t to, const uint8_t *data, int size, bool asData);
-void CL_SetVoiceSendForTest(VoiceSendForTest send);
+// Test-only: the frames waiting in local client 0's capture queue.
 int CL_GetQueuedVoiceFramesForTest();
 // Test-only: a voice device that is up and takes the played frames and the microphone level in
 // place of the sound card (null: the real device again).

@@ -96,19 +96,6 @@ void SD_Shutdown();
 // Restarts the sound output.
 void SD_RestartOutput();
 
-// Test-only: a driver that takes the core's calls instead of this one (null: this one).
-struct SdDriverOverride {
-    int32_t (*startAlias)(const SndStartAliasInfo *info, int voiceIndex);
-    void (*preUpdate)();
-    void (*voiceUpdate)(int voiceIndex);
-    void (*voiceRelease)(int voiceIndex);
-    void (*primeAliasList)(uint32_t aliasListId, int delayMs);
-    void (*init)();
-    void (*shutdown)();
-    void (*restartOutput)();
-};
-void SD_SetDriverOverrideForTest(const SdDriverOverride *driver);
-
 // A sample source outside the sound system that the mixer mixes in: (samples, frame count, unused,
 // windowed flag) -> whether it rendered frame count mono samples at 48 000 Hz, twice over.
 using SdExternalSourceCallback = bool (*)(float *, int, int, bool *);

@@ -310,7 +310,6 @@ SdVoice *SD_VoiceCreateStreamed(const char *fileName, const SndAssetBankEntry *e
                                 int value1);
 // The core voice learns the entry's channels, rate and length (file information known).
 void SD_SetVoiceFileInfo(int voiceIndex, const SndAssetBankEntry *entry);
-int32_t SD_StartAliasDriver(const SndStartAliasInfo *info, int voiceIndex);
 // The core voice's block for this update; null when the free list is empty.
 SdVoiceParam *SD_BuildVoiceParam(int voiceIndex);
 // Publishes the driver's counters and the mixer's figures by name, in their fixed order, to the

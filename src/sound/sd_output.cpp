@@ -366,7 +366,8 @@ void SD_OutputShutdown(bool keepLock)
     g_sd.output.outputStatus = -1;
 }
 
-void SD_OutputRestart()
+// The worker's handler of a queued restart: closes and opens again on the preferred device.
+void SD_RestartOutput()
 {
     const SD_RestartLockScope lock;
     SD_DestroyOutput();

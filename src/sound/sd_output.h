@@ -32,8 +32,6 @@ struct SdOutput {
 
 // Opens the output; a restart keeps the event and the lock of the first start.
 void SD_OutputStart(bool restart);
-// The worker's handler of a queued restart: closes and opens again on the preferred device.
-void SD_OutputRestart();
 // Destroys the voices and the engine; the event stays until the driver is shut down.
 void SD_OutputShutdown(bool keepLock);
 // The engine made on the default processor (flag bit 0 picks the debug engine).

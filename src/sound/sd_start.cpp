@@ -244,7 +244,7 @@ static int32_t SD_StartStreamed(const SndStartAliasInfo *info, int voiceIndex)
     return g_snd.voice[voiceIndex].playbackId;
 }
 
-int32_t SD_StartAliasDriver(const SndStartAliasInfo *info, int voiceIndex)
+int32_t SD_StartAlias(const SndStartAliasInfo *info, int voiceIndex)
 {
     const SndProfileScope profile("SD_StartAlias");
     ASSERT(voiceIndex >= 0 && voiceIndex < SD_CORE_VOICE_COUNT);

@@ -22,13 +22,6 @@ enum : int {
     SD_BUS_WIDTH = 4,
 };
 
-static const SdDriverOverride *s_override;
-
-void SD_SetDriverOverrideForTest(const SdDriverOverride *driver)
-{
-    s_override = driver;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Voice blocks
 // ---------------------------------------------------------------------------------------------
@@ -91,7 +84,7 @@ SdVoiceParam *SD_BuildVoiceParam(int voiceIndex)
     return param;
 }
 
-static void SD_VoiceUpdateDriver(int voiceIndex)
+void SD_VoiceUpdate(int voiceIndex)
 {
     SdVoice *voice = g_sd.voices[voiceIndex];
     if (!voice)
@@ -104,7 +97,7 @@ static void SD_VoiceUpdateDriver(int voiceIndex)
         SD_VoiceSetParam(voice, param);
 }
 
-static void SD_VoiceReleaseDriver(int voiceIndex)
+void SD_VoiceRelease(int voiceIndex)
 {
     SdVoice *voice = g_sd.voices[voiceIndex];
     if (!voice)
@@ -128,7 +121,7 @@ static void SD_StartWaitingVoice(int voiceIndex, SdVoice *voice)
         SD_VoiceStart(voice, param);
 }
 
-static void SD_PreUpdateDriver()
+void SD_PreUpdate()
 {
     const SndProfileScope profile("SD_PreUpdate");
     SD_StreamUpdate();
@@ -254,18 +247,23 @@ static void SD_PrimeList(uint32_t aliasListId, int delayMs, int depth)
     }
 }
 
+void SD_PrimeAliasList(uint32_t aliasListId, int delayMs)
+{
+    SD_PrimeList(aliasListId, delayMs, 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Start and shutdown
 // ---------------------------------------------------------------------------------------------
 
-static void SD_InitDriver()
+void SD_Init()
 {
     ASSERT(!SD_MixerRunning());
     SD_OutputStart(false);
     SD_MixerStart();
 }
 
-static void SD_ShutdownDriver()
+void SD_Shutdown()
 {
     SD_Sync();
     SD_MixerStop(); // its last pass returns the released voices
@@ -282,48 +280,4 @@ static void SD_ShutdownDriver()
     }
     SD_OutputShutdown(false);
     memset(g_sd.primeRequests, 0, sizeof(g_sd.primeRequests));
-}
-
-// ---------------------------------------------------------------------------------------------
-// The core's calls
-// ---------------------------------------------------------------------------------------------
-
-int32_t SD_StartAlias(const SndStartAliasInfo *info, int voiceIndex)
-{
-    return s_override ? s_override->startAlias(info, voiceIndex) : SD_StartAliasDriver(info, voiceIndex);
-}
-
-void SD_PreUpdate()
-{
-    s_override ? s_override->preUpdate() : SD_PreUpdateDriver();
-}
-
-void SD_VoiceUpdate(int voiceIndex)
-{
-    s_override ? s_override->voiceUpdate(voiceIndex) : SD_VoiceUpdateDriver(voiceIndex);
-}
-
-void SD_VoiceRelease(int voiceIndex)
-{
-    s_override ? s_override->voiceRelease(voiceIndex) : SD_VoiceReleaseDriver(voiceIndex);
-}
-
-void SD_PrimeAliasList(uint32_t aliasListId, int delayMs)
-{
-    s_override ? s_override->primeAliasList(aliasListId, delayMs) : SD_PrimeList(aliasListId, delayMs, 0);
-}
-
-void SD_Init()
-{
-    s_override ? s_override->init() : SD_InitDriver();
-}
-
-void SD_Shutdown()
-{
-    s_override ? s_override->shutdown() : SD_ShutdownDriver();
-}
-
-void SD_RestartOutput()
-{
-    s_override ? s_override->restartOutput() : SD_OutputRestart();
 }

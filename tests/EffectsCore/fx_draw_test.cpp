@@ -211,8 +211,19 @@ struct FxDrawnFixture {
 
 class FxDrawFramesOnWorkers : public FxDrawFrames {
 protected:
-    // No map is loaded: the fixture's bouncing elements meet a floor.
-    FxFloorTrace m_floor;
+    bool GameWorkers() const override { return m_mask != 1; }
+    void SetUp() override
+    {
+        FxDrawFrames::SetUp();
+        // The fixture's bouncing elements meet a floor.
+        m_floor.emplace();
+    }
+    void TearDown() override
+    {
+        FxDrawFrames::TearDown();
+        m_floor.reset();
+    }
+    std::optional<FxFloorWorld> m_floor;
 
     void RunOne(int msec)
     {
@@ -274,15 +285,15 @@ protected:
 TEST_F(FxDrawFramesOnWorkers, AHundredFramesOnWorkersWriteOnlyReservedRangesAndMatchOneWorker)
 {
     m_mask = 0x7;
-    FxDrawFrames::TearDown();
-    FxDrawFrames::SetUp();
+    TearDown();
+    SetUp();
     std::vector<int> onWorkers;
     const uint64_t workers = Run(&onWorkers);
     EXPECT_GT(m_frame->UsedVerts(), 0);
 
-    FxDrawFrames::TearDown();
+    TearDown();
     m_mask = 1;
-    FxDrawFrames::SetUp();
+    SetUp();
     std::vector<int> onOne;
     EXPECT_EQ(workers, Run(&onOne));
     EXPECT_EQ(onWorkers, onOne);

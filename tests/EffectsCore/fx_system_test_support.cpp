@@ -12,6 +12,7 @@
 #include "support/engine_env.h"
 #include "win32/win_threads.h"
 #include "zk/jobqueue/jobqueue.h"
+#include "win32/win_workers.h"
 
 namespace {
 
@@ -84,15 +85,21 @@ FxEffectDef *FxTestDef::Def()
     return &m_def;
 }
 
-FxRunningScope::FxRunningScope(uint32_t processorMask)
+FxRunningScope::FxRunningScope(uint32_t processorMask, bool gameWorkers) : m_gameWorkers(gameWorkers)
 {
     RendererTest_EnsureDvars();
     R_ResetWarnings();
+    if (m_gameWorkers)
+        Sys_SetTestLogicalCpuCount(4);
     Sys_InitMainThread();
-    jqInit();
-    jqSetProcessorMask(processorMask);
-    jqSetBatchPoolSize(16384, 16);
-    jqStart();
+    if (m_gameWorkers) {
+        Sys_InitWorkerThreads();
+    } else {
+        jqInit();
+        jqSetProcessorMask(processorMask);
+        jqSetBatchPoolSize(16384, 16);
+        jqStart();
+    }
     FX_InitSystem(0);
     m_system = FX_GetSystem(0);
 }
@@ -104,7 +111,13 @@ FxRunningScope::~FxRunningScope()
     FX_RunGarbageCollection(m_system);
     FX_ProcessActionsPPU(m_system);
     FX_ShutdownSystem(0);
-    jqStop();
+    if (m_gameWorkers) {
+        Sys_ShutdownWorkerThreads();
+        Sys_SetTestLogicalCpuCount(0);
+        Sys_InitProcessors();
+    } else {
+        jqStop();
+    }
     R_ResetWarnings();
 }
 
@@ -117,7 +130,7 @@ void FxSystemTest::SetUp()
     FX_SetActionSoundObserverForTest(RecordSound);
     // Effect sounds play on the client game's world entity.
     m_clientGame.emplace();
-    m_running.emplace(ProcessorMask());
+    m_running.emplace(ProcessorMask(), GameWorkers());
     m_system = m_running->System();
     Dvar_SetBool(fx_priority_enable, false);
 }

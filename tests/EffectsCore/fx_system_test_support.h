@@ -45,10 +45,12 @@ struct FxPlayedSound {
 const std::vector<FxPlayedSound> &FxTest_PlayedSounds();
 
 // The effect system of local client 0 with the job queue on the given processors for as long as
-// it lives; every effect is gone at its end.
+// it lives; every effect is gone at its end. With gameWorkers the game's own workers run the
+// queue in place of the mask: two of them, each in its thread context (the trace context a
+// colliding element's world trace runs in).
 class FxRunningScope {
 public:
-    explicit FxRunningScope(uint32_t processorMask = 1);
+    explicit FxRunningScope(uint32_t processorMask = 1, bool gameWorkers = false);
     ~FxRunningScope();
     FxRunningScope(const FxRunningScope &) = delete;
     FxRunningScope &operator=(const FxRunningScope &) = delete;
@@ -56,6 +58,7 @@ public:
 
 private:
     FxSystem *m_system = nullptr;
+    bool m_gameWorkers = false;
 };
 
 class FxSystemTest : public testing::Test {
@@ -64,6 +67,8 @@ protected:
     void TearDown() override;
     // Processor bits of the job queue: the main thread only unless a test wants workers.
     virtual uint32_t ProcessorMask() const { return 1; }
+    // The game's own workers in place of the mask (see FxRunningScope).
+    virtual bool GameWorkers() const { return false; }
 
     // The next renderer frame, so that a per-frame warning prints again.
     static void NextWarningFrame();

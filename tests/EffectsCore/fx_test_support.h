@@ -8,6 +8,7 @@
 
 #include "EffectsCore/fx_editor.h"
 #include "EffectsCore/fx_load.h"
+#include "gfx_d3d/r_material.h"
 #include "support/asset_registry_reset.h"
 #include "support/efx_fixtures.h"
 #include "support/files_test_support.h"
@@ -27,6 +28,9 @@ protected:
     {
         FX_ClearLooseFileTable();
         AssetRegistryTest_Reset();
+        // The materials the effects registered from loose files live no longer than the files'
+        // memory: the renderer forgets them with it.
+        Material_ResetRegistry();
         m_fs.Stop();
     }
     void Write(const std::string &name, const std::string &text) { EfxFixtures_Write(m_fs, name, text); }

@@ -16,6 +16,16 @@ namespace {
 // Elements of one effect updated frame by frame over a floor at height 0.
 class FxElemUpdate : public FxSystemTest {
 protected:
+    void SetUp() override
+    {
+        FxSystemTest::SetUp();
+        m_floor.emplace();
+    }
+    void TearDown() override
+    {
+        m_floor.reset();
+        FxSystemTest::TearDown();
+    }
     // A sprite starting at height z with gravity scale 1 (800 units/s^2).
     FxElemDef &AddFalling(FxTestDef &def, float z, int life = 10000)
     {
@@ -51,7 +61,7 @@ protected:
         }
         return count;
     }
-    FxFloorTrace m_floor;
+    std::optional<FxFloorWorld> m_floor;
 };
 
 TEST_F(FxElemUpdate, ElementsAreKeptBeforeBirthAndDieInTheirWindowUnlessTheyEmitFirst)
@@ -114,13 +124,14 @@ TEST_F(FxElemUpdate, AnElementWithoutElasticityStopsAtItsFirstImpactAndRestsAtTh
     // 100 units at 800 units/s^2 take 500 ms.
     ASSERT_EQ(restedAt, 512);
     FxElem *rested = FirstElem(handle);
-    EXPECT_NEAR(rested->origin[2], 0.0f, 1e-3f);
+    // The world trace stops an eighth of a unit short of the floor.
+    EXPECT_NEAR(rested->origin[2], 0.125f, 1e-3f);
     // About 500 ms into a 10 s life.
     EXPECT_EQ(rested->atRestFraction, 13);
     const float where[3] = {rested->origin[0], rested->origin[1], rested->origin[2]};
-    const int traces = m_floor.TraceCount();
+    const int traces = FxFloorWorld::MainTraceStamp();
     UpdateTo(handle, 2000);
-    EXPECT_EQ(m_floor.TraceCount(), traces);
+    EXPECT_EQ(FxFloorWorld::MainTraceStamp(), traces);
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(rested->origin[k], where[k]);
 }

@@ -19,8 +19,8 @@
 namespace {
 
 constexpr int kFrameMsec = 16;
-// The fixture effect spawned at 0 with seed 11 after 30 frames of 16 ms.
-constexpr uint32_t kGoldenHash = 1750698409u;
+// The fixture effect spawned at 0 with seed 11 after 30 frames of 16 ms over the floor.
+constexpr uint32_t kGoldenHash = 1854930753u;
 
 // Every element position and trail element of the effect, in a stable order.
 std::vector<std::tuple<int, int, int, float, float, float>> Positions(FxSystem *system, const FxEffect *effect)
@@ -71,6 +71,12 @@ protected:
     {
         FxSystemTest::SetUp();
         m_system->cameraPrev.frustumPlaneCount = 0;
+        m_floor.emplace();
+    }
+    void TearDown() override
+    {
+        m_floor.reset();
+        FxSystemTest::TearDown();
     }
     FxUniqueHandle SpawnSeeded(FxEffectDef *def, int time, uint32_t seed)
     {
@@ -108,7 +114,7 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    FxFloorTrace m_floor;
+    std::optional<FxFloorWorld> m_floor;
 };
 
 TEST_F(FxEffectUpdate, LoopingSpawnsFollowTheIntervalAndSkipWhatWouldBeDead)
@@ -361,7 +367,7 @@ TEST_F(FxEffectUpdate, OverlappingBatchRangesUpdateEachEffectOncePerIteration)
 // The frame on the real job queue: the batch and spot-light commands on two workers.
 class FxEffectUpdateOnWorkers : public FxEffectUpdate {
 protected:
-    uint32_t ProcessorMask() const override { return 0x7; }
+    bool GameWorkers() const override { return true; }
     void RunFrameOnWorkers(int msec, size_t *soundsBeforeEnd)
     {
         FX_BeginFrame(0);

@@ -36,12 +36,14 @@
 #include "support/cg_bite_effects.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
+#include "support/cg_shield_weapon.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
+#include "xanim/xanim.h"
 #include "xanim/xanim_test_support.h"
 
 namespace {
@@ -257,20 +259,24 @@ WeaponDef SmallBullet()
     return def;
 }
 
-bool ShieldHit(int, int, vec3_t position, vec3_t normal)
-{
-    Vec3Set(position, 10.0f, 0.0f, 0.0f);
-    Vec3Set(normal, 1.0f, 0.0f, 0.0f);
-    return true;
-}
-
+// The local player holds a riot shield whose view model stands at the view.
 class CgRiotShieldTest : public HudTest {
 protected:
     void SetUp() override
     {
         HudTest::SetUp();
         m_bullet.emplace(SmallBullet(), "cg_test_shield_bullet_mp");
-        CG_SetViewModelShieldTraceForTest(ShieldHit);
+        // Before the animation system counts its strings.
+        BG_RegisterDvars();
+        m_xanim.Begin();
+        m_skel.emplace();
+        m_shield.emplace([this](const std::string &path, const std::string &bytes) { m_xanim.Write(path, bytes); });
+        SetConfigString(CS_VIEWMODELS + 1, CgShieldWeapon::kHands);
+        m_savedPredicted = Cg().predictedPlayerState;
+        m_savedSnapshot = Snap().ps;
+        m_shield->Hold(Cg().predictedPlayerState);
+        m_shield->Hold(Snap().ps);
+        CG_UpdateViewModel(0, false);
         CG_SetShieldEffectsKeptBackForTest(true);
         m_savedEffect = cgMedia.effects[12];
         m_shieldEffect.name = "impacts/fx_riotshield_viewmodel";
@@ -280,17 +286,27 @@ protected:
     }
     void TearDown() override
     {
-        CG_SetViewModelShieldTraceForTest(nullptr);
         CG_SetShieldEffectsKeptBackForTest(false);
         CG_ClearShieldFeedbackLog();
         // Hits a test queued for the view model go with it.
         CG_ClearDelayedShieldHits(0);
         cgMedia.effects[12] = m_savedEffect;
+        CG_FreeViewModel(0);
+        Cg().predictedPlayerState = m_savedPredicted;
+        Snap().ps = m_savedSnapshot;
+        m_shield.reset();
+        m_skel.reset();
+        m_xanim.End();
         m_bullet.reset();
         HudTest::TearDown();
     }
     Weapon Bullet() const { return m_bullet->weapon(); }
     std::optional<CgTestWeapon> m_bullet;
+    XAnimTestEnv m_xanim;
+    std::optional<SkelMemoryScope> m_skel;
+    std::optional<CgShieldWeapon> m_shield;
+    player_state_t m_savedPredicted{};
+    player_state_t m_savedSnapshot{};
     FxEffectDef m_shieldEffect{};
     FxEffectDef *m_savedEffect = nullptr;
     static int Count(const std::string &prefix)
@@ -414,19 +430,26 @@ TEST_F(CgRiotShieldTest, ABiteOnABoneOutOfRangePlaysNothing)
 }
 
 // The client game's frame runs a reload marked since the last frame and the shield hits queued
-// by the frame's events.
+// by the frame's events, on the view model the frame builds from the held riot shield.
 TEST(CgViewModelFrame, TheNextFrameRunsTheMarkedReloadAndTheQueuedShieldHits)
 {
     CgHarness harness;
+    // The animation system as the engine's start leaves it: the view model is animated.
+    XAnim_Init();
+    XAnim_InitStrings();
     harness.Init(0);
+    std::optional<CgShieldWeapon> shield;
+    shield.emplace([&harness](const std::string &path, const std::string &bytes) {
+        harness.WriteFile("main_shared/" + path, bytes);
+    });
+    harness.SetConfigString(CS_VIEWMODELS + 1, CgShieldWeapon::kHands);
     CgSnapshotFeed feed;
-    feed.Add(100);
-    feed.Add(200);
+    shield->Hold(feed.Add(100).ps);
+    shield->Hold(feed.Add(200).ps);
     FxEffectDef effect{};
     effect.name = "impacts/fx_riotshield_viewmodel";
     FxEffectDef *saved = cgMedia.effects[12];
     cgMedia.effects[12] = &effect;
-    CG_SetViewModelShieldTraceForTest(ShieldHit);
     CG_SetShieldEffectsKeptBackForTest(true);
     CG_ClearShieldFeedbackLog();
     CG_ClearDelayedShieldHits(0);
@@ -439,11 +462,11 @@ TEST(CgViewModelFrame, TheNextFrameRunsTheMarkedReloadAndTheQueuedShieldHits)
     const std::vector<std::string> &log = CG_GetShieldFeedbackLog();
     EXPECT_EQ(1, std::count(log.begin(), log.end(), std::string("fx impacts/fx_riotshield_viewmodel")));
 
-    CG_SetViewModelShieldTraceForTest(nullptr);
     CG_SetShieldEffectsKeptBackForTest(false);
     CG_ClearShieldFeedbackLog();
     cgMedia.effects[12] = saved;
     harness.Shutdown();
+    shield.reset();
 }
 
 // --- laser sights ---

@@ -39,6 +39,7 @@
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/fastfile_writer.h"
+#include "support/nb_loopback_peers.h"
 #include "ui/ui_menu_data.h"
 #include "universal/q_shared.h"
 #include "win32/win_net.h"
@@ -656,34 +657,35 @@ TEST_F(ClientCommandsTest, NatOverridesAndPlaylistChoices)
     Party_ResetMenuState();
 }
 
-static std::vector<std::pair<netadr_t, std::string>> s_voiceTexts;
-static bool s_voiceSendFails;
-
-static bool CaptureVoiceText(netsrc_t, netadr_t to, const uint8_t *data, int size, bool)
-{
-    s_voiceTexts.push_back({to, std::string(reinterpret_cast<const char *>(data), strnlen(reinterpret_cast<const char *>(data), size))});
-    return !s_voiceSendFails;
-}
-
 TEST_F(ClientCommandsTest, ForceVoiceFailTellsTheHostOfThePartyItIsIn)
 {
-    CL_SetVoiceSendForTest(CaptureVoiceText);
+    // The lobby's host is a loopback peer of the running peer stack; the party's host is one in
+    // the first round and, in the second, an address the stack knows no peer for.
+    NbLoopbackPeers peers;
+    ASSERT_TRUE(peers.Running());
+    int partyPeer = -1;
+    const netadr_t lobbyHost = peers.AddPeer();
+    const netadr_t partyHost = peers.AddPeer(&partyPeer);
+    ASSERT_EQ(NA_IP, lobbyHost.type);
+    ASSERT_EQ(NA_IP, partyHost.type);
     for (const bool fails : {false, true}) {
-        s_voiceTexts.clear();
-        s_voiceSendFails = fails;
-        harness.HostLobby(&g_lobbyData, ClientHarness_PeerAddress(1), false);
-        harness.HostLobby(&g_partyData, ClientHarness_PeerAddress(2), false);
+        harness.HostLobby(&g_lobbyData, lobbyHost, false);
+        harness.HostLobby(&g_partyData, fails ? NbLoopbackPeers::UnknownPeer() : partyHost, false);
         EnginePrintCapture prints;
         Run("forcevoicefail 7");
         EXPECT_TRUE(prints.Saw("Telling the server that clientNum 7 can't hear us\n"));
-        ASSERT_EQ(1u, s_voiceTexts.size());
-        EXPECT_TRUE(NET_CompareAdr(ClientHarness_PeerAddress(2), s_voiceTexts[0].first));
-        EXPECT_EQ("1canthear 7", s_voiceTexts[0].second);
+        const std::vector<NbPeerPacket> arrived = peers.Take();
+        if (fails) {
+            EXPECT_TRUE(arrived.empty()) << "nothing reaches the lobby's host either";
+        } else {
+            ASSERT_EQ(1u, arrived.size());
+            EXPECT_EQ(partyPeer, arrived[0].peer);
+            EXPECT_EQ("1canthear 7", std::string(arrived[0].body.begin(), arrived[0].body.end()));
+        }
         EXPECT_EQ(fails, prints.Saw("Tried to tell the server that client 7 can't hear us but we couldn't send the "
                                     "packet to the server\n"));
         Party_ResetLobbies();
     }
-    CL_SetVoiceSendForTest(nullptr);
 }
 
 TEST_F(ClientCommandsTest, ResetStatsZeroesTheStatsKeepsTheirBackupAndDrops)

@@ -6,8 +6,11 @@
 
 #include <climits>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,24 +28,15 @@
 #include "server/sv_stats.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
+#include "support/nb_loopback_peers.h"
 
 namespace {
 
 struct SentPacket {
-    netadr_t to;
+    int peer;
     std::vector<uint8_t> bytes;
-    bool asData;
-    std::string Text() const { return std::string(reinterpret_cast<const char *>(bytes.data())); }
+    std::string Text() const { return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0)); }
 };
-
-std::vector<SentPacket> s_sent;
-bool s_sendFails;
-
-bool CaptureSend(netsrc_t, netadr_t to, const uint8_t *data, int size, bool asData)
-{
-    s_sent.push_back({to, std::vector<uint8_t>(data, data + size), asData});
-    return !s_sendFails;
-}
 
 netadr_t Peer(uint8_t last)
 {
@@ -63,37 +57,56 @@ std::vector<uint8_t> VoiceBody(int talker, uint32_t relayList, int count, const 
     return body;
 }
 
+// Session peers are loopback peers of the running peer stack: what the client sends them is
+// read where it arrives. The lobby's host is a peer of its own.
 class ClientVoiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         NetProtoTest_Init();
         NetProtoTest_DrainQueues();
+        peers = std::make_unique<NbLoopbackPeers>();
+        ASSERT_TRUE(peers->Running());
         harness.AllocateLocalClients();
         harness.ActivateLocalClient(0, CA_ACTIVE);
         harness.SignIn(0, true);
         g_lobbyData.session = &g_serverSession;
         g_serverSession.dyn.sessionHandle = true;
         g_serverSession.hearMask = 0;
-        s_sent.clear();
-        s_sendFails = false;
-        CL_SetVoiceSendForTest(CaptureSend);
+        savedHost = g_lobbyData.hostAddress;
+        g_lobbyData.hostAddress = NewPeer(&hostPeer);
         CL_VoiceReset();
     }
     void TearDown() override
     {
-        CL_SetVoiceSendForTest(nullptr);
         CL_VoiceReset();
+        g_lobbyData.hostAddress = savedHost;
         g_serverSession.dyn.sessionHandle = false;
+        peers.reset();
         NetProtoTest_DrainQueues();
     }
-    // Our user in `us`, peers registered at 10.0.0.<slot + 1> with the given hear masks.
+    netadr_t NewPeer(int *index)
+    {
+        const netadr_t adr = peers->AddPeer(index);
+        EXPECT_EQ(NA_IP, adr.type) << "the peer connects";
+        return adr;
+    }
+    // The address of a new peer for the slot, remembered so that what it gets is found by slot.
+    netadr_t PeerFor(int slot)
+    {
+        int index = -1;
+        const netadr_t adr = NewPeer(&index);
+        peerOfSlot[slot] = index;
+        return adr;
+    }
+    // Our user in `us` (at an address no peer has), peers registered at peers of their own with the
+    // given hear masks.
     void Peers(int us, const std::vector<int> &slots, uint32_t hearMask)
     {
         harness.SetSessionUser(&g_serverSession, us, Live_GetXuid(0), true, Peer(static_cast<uint8_t>(us + 1)));
         for (int slot : slots)
-            harness.SetSessionUser(&g_serverSession, slot, 0x1100000000000000ull + slot, true,
-                                   Peer(static_cast<uint8_t>(slot + 1)), hearMask);
+            harness.SetSessionUser(&g_serverSession, slot, 0x1100000000000000ull + slot, true, PeerFor(slot),
+                                   hearMask);
     }
     static bool Deliver(netadr_t from, const char *word, const std::vector<uint8_t> &body)
     {
@@ -105,11 +118,41 @@ protected:
         msg.cursize = static_cast<int>(bytes.size());
         return CL_PacketEvent(0, from, &msg, 0, true);
     }
-    static std::vector<SentPacket> VoiceTo(int lastByte)
+    // Everything that reached the peers so far.
+    const std::vector<SentPacket> &Sent()
+    {
+        for (NbPeerPacket &p : peers->Take())
+            arrived.push_back({p.peer, std::move(p.body)});
+        return arrived;
+    }
+    void ClearSent()
+    {
+        Sent();
+        arrived.clear();
+    }
+    std::vector<SentPacket> SentTo(int slot)
     {
         std::vector<SentPacket> out;
-        for (const SentPacket &p : s_sent) {
-            if (p.to.ip[3] == lastByte && p.bytes.size() > 2 && p.Text() == "v")
+        for (const SentPacket &p : Sent()) {
+            if (p.peer == peerOfSlot.at(slot))
+                out.push_back(p);
+        }
+        return out;
+    }
+    std::vector<SentPacket> VoiceTo(int slot)
+    {
+        std::vector<SentPacket> out;
+        for (const SentPacket &p : SentTo(slot)) {
+            if (p.bytes.size() > 2 && p.Text() == "v")
+                out.push_back(p);
+        }
+        return out;
+    }
+    std::vector<SentPacket> SentToHost()
+    {
+        std::vector<SentPacket> out;
+        for (const SentPacket &p : Sent()) {
+            if (p.peer == hostPeer)
                 out.push_back(p);
         }
         return out;
@@ -123,25 +166,34 @@ protected:
 
     ClientHarness harness;
     EngineTestClock clock{500000};
+    std::unique_ptr<NbLoopbackPeers> peers;
+    std::map<int, int> peerOfSlot;
+    std::vector<SentPacket> arrived;
+    int hostPeer = -1;
+    netadr_t savedHost{};
 };
 
 TEST_F(ClientVoiceTest, ReceivedTestWidensOurMaskByEveryPeerAtThatAddressAndIsReported)
 {
     Peers(0, {}, 0);
     // Slots 3, 5 and 7 sit behind one address; slot 9 elsewhere.
+    const netadr_t shared = PeerFor(3);
     for (int slot : {3, 5, 7})
-        harness.SetSessionUser(&g_serverSession, slot, 0x2200 + slot, true, Peer(50));
-    harness.SetSessionUser(&g_serverSession, 9, 0x2209, true, Peer(60));
-    EXPECT_TRUE(Deliver(Peer(50), "vt", {5}));
+        harness.SetSessionUser(&g_serverSession, slot, 0x2200 + slot, true, shared);
+    const netadr_t other = PeerFor(9);
+    harness.SetSessionUser(&g_serverSession, 9, 0x2209, true, other);
+    EXPECT_TRUE(Deliver(shared, "vt", {5}));
     EXPECT_EQ((1u << 3) | (1u << 5) | (1u << 7), g_serverSession.hearMask & ~1u);
-    ASSERT_FALSE(s_sent.empty());
-    EXPECT_EQ("0ihear " + std::to_string(g_serverSession.hearMask), s_sent.back().Text());
+    const std::vector<SentPacket> reports = SentToHost();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ("0ihear " + std::to_string(g_serverSession.hearMask), reports.back().Text());
+    EXPECT_EQ(reports.back().Text().size(), reports.back().bytes.size()) << "a text, without its terminator";
 
     // A test naming a slot from another machine, and a talker beyond the peers, change nothing.
     const uint32_t before = g_serverSession.hearMask;
-    EXPECT_TRUE(Deliver(Peer(50), "vt", {9}));
+    EXPECT_TRUE(Deliver(shared, "vt", {9}));
     NetPrintCapture prints;
-    EXPECT_TRUE(Deliver(Peer(60), "vt", {18}));
+    EXPECT_TRUE(Deliver(other, "vt", {18}));
     EXPECT_TRUE(prints.Saw("Invalid voice packet - talker was 18\n"));
     EXPECT_EQ(before, g_serverSession.hearMask);
 }
@@ -163,29 +215,27 @@ TEST_F(ClientVoiceTest, VoiceFailNarrowsTheReportedMask)
 
 TEST_F(ClientVoiceTest, ConnectivityTestsWaitForOurSlotSkipLoopPeersAndRepeatEvery15Seconds)
 {
-    harness.SetSessionUser(&g_serverSession, 2, 0x3302, true, Peer(3));
+    harness.SetSessionUser(&g_serverSession, 2, 0x3302, true, PeerFor(2));
     harness.SetSessionUser(&g_serverSession, 4, 0x3304, true, NetProtoTest_ClientLoopAddress());
     netadr_t loopIp = Peer(0);
     loopIp.ip[0] = 127;
     loopIp.ip[3] = 1;
     g_serverSession.users[4].address = loopIp;
     CL_SendVoiceConnectivityTests(0);
-    EXPECT_TRUE(s_sent.empty()) << "our own slot is not known yet";
+    EXPECT_TRUE(Sent().empty()) << "our own slot is not known yet";
 
     harness.SetSessionUser(&g_serverSession, 0, Live_GetXuid(0), true, Peer(1));
     CL_SendVoiceConnectivityTests(0);
-    ASSERT_EQ(1u, s_sent.size());
-    EXPECT_EQ(3, s_sent[0].to.ip[3]);
-    EXPECT_EQ(VOICE_PORT, s_sent[0].to.port);
-    EXPECT_EQ(NA_IP, s_sent[0].to.type);
-    EXPECT_EQ((std::vector<uint8_t>{'v', 't', 0, 0}), s_sent[0].bytes);
+    ASSERT_EQ(1u, Sent().size());
+    EXPECT_EQ(peerOfSlot[2], Sent()[0].peer);
+    EXPECT_EQ((std::vector<uint8_t>{'v', 't', 0, 0}), Sent()[0].bytes);
 
     clock.Advance(VOICE_TEST_INTERVAL_MSEC);
     CL_SendVoiceConnectivityTests(0);
-    EXPECT_EQ(1u, s_sent.size());
+    EXPECT_EQ(1u, Sent().size());
     clock.Advance(1);
     CL_SendVoiceConnectivityTests(0);
-    EXPECT_EQ(2u, s_sent.size());
+    EXPECT_EQ(2u, SentTo(2).size());
 }
 
 TEST_F(ClientVoiceTest, TwelveDirectDestinationsComeDownToEightWithSlotZeroKept)
@@ -219,9 +269,9 @@ TEST_F(ClientVoiceTest, PeersThatDoNotHearUsGoThroughARelayOrBlindly)
     // We are slot 1 and no host is registered. Slot 2 hears us; slot 3 hears only slot 2; slot 4
     // hears nobody.
     Peers(1, {}, 0);
-    harness.SetSessionUser(&g_serverSession, 2, 0x4402, true, Peer(3), 1u << 1);
-    harness.SetSessionUser(&g_serverSession, 3, 0x4403, true, Peer(4), 1u << 2);
-    harness.SetSessionUser(&g_serverSession, 4, 0x4404, true, Peer(5), 0);
+    harness.SetSessionUser(&g_serverSession, 2, 0x4402, true, PeerFor(2), 1u << 1);
+    harness.SetSessionUser(&g_serverSession, 3, 0x4403, true, PeerFor(3), 1u << 2);
+    harness.SetSessionUser(&g_serverSession, 4, 0x4404, true, PeerFor(4), 0);
     NetPrintCapture prints;
     VoiceRoutes routes{};
     CL_PlanVoiceRoutes(&g_serverSession, 0, 1, &routes);
@@ -238,23 +288,24 @@ TEST_F(ClientVoiceTest, QueueLeavesAtTenFramesOrAfter200Milliseconds)
     const uint8_t frame[4] = {1, 0, 2, 3};
     for (int i = 0; i < 9; ++i)
         CL_VoiceAddPacket(sizeof(frame), frame);
-    EXPECT_TRUE(VoiceTo(4).empty());
+    EXPECT_TRUE(VoiceTo(3).empty());
     CL_VoiceAddPacket(sizeof(frame), frame);
-    std::vector<SentPacket> sent = VoiceTo(4);
+    std::vector<SentPacket> sent = VoiceTo(3);
     ASSERT_EQ(1u, sent.size());
     EXPECT_EQ(10, sent[0].bytes[7]) << "all ten frames in one packet";
     EXPECT_EQ(8u + 10u * 5u, sent[0].bytes.size());
-    EXPECT_FALSE(sent[0].asData);
+    EXPECT_EQ((std::vector<uint8_t>{4, 1, 0, 2, 3}), std::vector<uint8_t>(sent[0].bytes.begin() + 8, sent[0].bytes.begin() + 13))
+        << "a voice packet: its frames, each after its size";
 
     CL_VoiceAddPacket(sizeof(frame), frame);
     clock.Advance(VOICE_FLUSH_MSEC - 1);
     CL_VoiceFrame(0);
-    EXPECT_EQ(1u, VoiceTo(4).size());
+    EXPECT_EQ(1u, VoiceTo(3).size());
     EXPECT_EQ(1, CL_GetQueuedVoiceFramesForTest());
     clock.Advance(1);
     CL_VoiceFrame(0);
-    ASSERT_EQ(2u, VoiceTo(4).size());
-    EXPECT_EQ(1, VoiceTo(4)[1].bytes[7]);
+    ASSERT_EQ(2u, VoiceTo(3).size());
+    EXPECT_EQ(1, VoiceTo(3)[1].bytes[7]);
 }
 
 TEST_F(ClientVoiceTest, FramesOutside1To254AreRefused)
@@ -274,7 +325,7 @@ TEST_F(ClientVoiceTest, TenLargestFramesStayInsideTheBuffer)
     std::vector<uint8_t> frame(VOICE_MAX_WIRE_FRAME, 9);
     for (int i = 0; i < VOICE_QUEUE_FRAMES; ++i)
         CL_VoiceAddPacket(static_cast<int>(frame.size()), frame.data());
-    std::vector<SentPacket> sent = VoiceTo(4);
+    std::vector<SentPacket> sent = VoiceTo(3);
     ASSERT_EQ(1u, sent.size());
     EXPECT_LE(sent[0].bytes.size(), static_cast<size_t>(VOICE_MSG_BUFFER_SIZE));
     EXPECT_EQ(4, sent[0].bytes[7]) << "the frames that fit";
@@ -303,16 +354,17 @@ TEST_F(ClientVoiceTest, BadVoicePacketsAreDroppedWhole)
         {"past the end", truncated, "Corrupt voice packet, packet size was 5\n"},
         {"talker 18", VoiceBody(18, relayTo34, 1, {{1}}), "Invalid voice packet - talker was 18\n"},
     };
+    const netadr_t talker = g_serverSession.users[2].address;
     for (const Case &c : cases) {
-        s_sent.clear();
+        ClearSent();
         NetPrintCapture prints;
-        EXPECT_TRUE(Deliver(Peer(3), "v", c.body)) << c.what;
+        EXPECT_TRUE(Deliver(talker, "v", c.body)) << c.what;
         EXPECT_TRUE(prints.Saw(c.print)) << c.what;
-        EXPECT_TRUE(s_sent.empty()) << c.what;
+        EXPECT_TRUE(Sent().empty()) << c.what;
     }
-    s_sent.clear();
-    EXPECT_TRUE(Deliver(Peer(3), "v", VoiceBody(2, relayTo34, 40, frames40)));
-    EXPECT_EQ(1u, VoiceTo(4).size()) << "40 frames is the most a packet holds";
+    ClearSent();
+    EXPECT_TRUE(Deliver(talker, "v", VoiceBody(2, relayTo34, 40, frames40)));
+    EXPECT_EQ(1u, VoiceTo(3).size()) << "40 frames is the most a packet holds";
 }
 
 TEST_F(ClientVoiceTest, RelayListIsPlayedAndPassedOnWithAnEmptyList)
@@ -325,14 +377,14 @@ TEST_F(ClientVoiceTest, RelayListIsPlayedAndPassedOnWithAnEmptyList)
     };
     const Case cases[] = {{(1u << 0) | (1u << 3) | (1u << 4), true}, {(1u << 3) | (1u << 4), false}};
     for (const Case &c : cases) {
-        s_sent.clear();
+        ClearSent();
         NetPrintCapture prints;
         const std::vector<uint8_t> body = VoiceBody(2, c.relayList, 2, {{1, 2, 3}, {4}});
-        EXPECT_TRUE(Deliver(Peer(3), "v", body));
+        EXPECT_TRUE(Deliver(g_serverSession.users[2].address, "v", body));
         EXPECT_EQ(!c.played, prints.Saw("Not playing voice packet because the relay list is")) << c.relayList;
-        for (int last : {4, 5}) {
-            std::vector<SentPacket> sent = VoiceTo(last);
-            ASSERT_EQ(1u, sent.size()) << last;
+        for (int slot : {3, 4}) {
+            std::vector<SentPacket> sent = VoiceTo(slot);
+            ASSERT_EQ(1u, sent.size()) << slot;
             EXPECT_EQ(0u, RelayListOf(sent[0]));
             EXPECT_EQ(2, sent[0].bytes[2]) << "the talker stays";
             EXPECT_EQ(std::vector<uint8_t>(body.begin() + 5, body.end()),
@@ -346,9 +398,9 @@ TEST_F(ClientVoiceTest, OnlyTheTalkersOwnMachineMakesUsRelay)
 {
     Peers(0, {2, 3, 4}, VOICE_ALL_PEERS_MASK);
     const std::vector<uint8_t> body = VoiceBody(2, (1u << 4), 1, {{1}});
-    EXPECT_TRUE(Deliver(Peer(4), "v", body)) << "slot 3 speaking for slot 2";
+    EXPECT_TRUE(Deliver(g_serverSession.users[3].address, "v", body)) << "slot 3 speaking for slot 2";
     EXPECT_TRUE(Deliver(Peer(99), "v", body)) << "a stranger";
-    EXPECT_TRUE(s_sent.empty());
+    EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(ClientVoiceTest, SendLimitsCountPerSecondAndTheBandwidthBlockSendsNothing)
@@ -363,13 +415,14 @@ TEST_F(ClientVoiceTest, SendLimitsCountPerSecondAndTheBandwidthBlockSendsNothing
     msg.cursize = 2;
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(CL_SendVoiceToClient(&g_serverSession, 0, NS_CLIENT1, 3, &msg, false));
-    EXPECT_EQ(3u, s_sent.size()) << "packets beyond the limit are dropped";
+    EXPECT_EQ(3u, SentTo(3).size()) << "packets beyond the limit are dropped";
     clock.Advance(1000);
     EXPECT_TRUE(CL_SendVoiceToClient(&g_serverSession, 0, NS_CLIENT1, 3, &msg, false));
-    EXPECT_EQ(4u, s_sent.size()) << "a new second starts the count again";
+    EXPECT_EQ(4u, SentTo(3).size()) << "a new second starts the count again";
     EngineEnv_SetDvar(limit, oldLimit);
 
-    s_sent.clear();
+    EXPECT_EQ(4u, Sent().size());
+    ClearSent();
     // Found, else registered as the engine's start-up registers them, so a later start-up takes them as
     // they are.
     if (!sv_running)
@@ -386,7 +439,7 @@ TEST_F(ClientVoiceTest, SendLimitsCountPerSecondAndTheBandwidthBlockSendsNothing
     EXPECT_TRUE(CL_SendVoiceToClient(&g_serverSession, 0, NS_CLIENT1, 3, &msg, false));
     EXPECT_TRUE(CL_SendVoiceToClient(&g_serverSession, 0, NS_CLIENT1, 7, &msg, false));
     EXPECT_TRUE(prints.Saw("VOIP blocked due to high bandwidth\n"));
-    EXPECT_TRUE(s_sent.empty()) << "no packet and no report";
+    EXPECT_TRUE(Sent().empty()) << "no packet and no report";
     EngineEnv_SetDvar(resume, 0);
     EngineEnv_SetDvar(sv_running, wasRunning);
 }
@@ -402,33 +455,34 @@ TEST_F(ClientVoiceTest, UnreachablePeerIsReportedToTheHost)
     NetPrintCapture prints;
     EXPECT_FALSE(CL_SendVoiceToClient(&g_serverSession, 0, NS_CLIENT1, 6, &msg, false));
     EXPECT_TRUE(prints.Saw("Send voice: Client 6 had a zero inaddr!\n"));
-    ASSERT_EQ(1u, s_sent.size());
-    EXPECT_EQ("0canthear 6", s_sent[0].Text());
+    ASSERT_EQ(1u, Sent().size());
+    ASSERT_EQ(1u, SentToHost().size());
+    EXPECT_EQ("0canthear 6", SentToHost()[0].Text());
 }
 
 TEST_F(ClientVoiceTest, RelayedTextGoesDirectlyOrThroughAPeer)
 {
     // Slot 2 hears us; slot 3 hears only slot 2.
     Peers(0, {}, 0);
-    harness.SetSessionUser(&g_serverSession, 2, 0x6602, true, Peer(3), 1u << 0);
-    harness.SetSessionUser(&g_serverSession, 3, 0x6603, true, Peer(4), 1u << 2);
+    harness.SetSessionUser(&g_serverSession, 2, 0x6602, true, PeerFor(2), 1u << 0);
+    harness.SetSessionUser(&g_serverSession, 3, 0x6603, true, PeerFor(3), 1u << 2);
     CL_ForwardRelayedText(0, NS_CLIENT1, 2, "hello");
-    ASSERT_EQ(1u, s_sent.size());
-    EXPECT_EQ(3, s_sent[0].to.ip[3]);
-    EXPECT_EQ("hello", s_sent[0].Text());
-    EXPECT_TRUE(s_sent[0].asData);
+    ASSERT_EQ(1u, Sent().size());
+    ASSERT_EQ(1u, SentTo(2).size());
+    EXPECT_EQ((std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', 0}), SentTo(2)[0].bytes)
+        << "a data packet: the text with its terminator";
 
-    s_sent.clear();
+    ClearSent();
     CL_ForwardRelayedText(0, NS_CLIENT1, 3, "hello");
-    ASSERT_EQ(1u, s_sent.size());
-    EXPECT_EQ(3, s_sent[0].to.ip[3]) << "through slot 2";
-    EXPECT_EQ("relay 3", s_sent[0].Text());
-    EXPECT_EQ("hello", std::string(reinterpret_cast<const char *>(s_sent[0].bytes.data()) + 8));
+    ASSERT_EQ(1u, Sent().size());
+    ASSERT_EQ(1u, SentTo(2).size()) << "through slot 2";
+    EXPECT_EQ("relay 3", SentTo(2)[0].Text());
+    EXPECT_EQ("hello", std::string(reinterpret_cast<const char *>(SentTo(2)[0].bytes.data()) + 8));
 
-    s_sent.clear();
+    ClearSent();
     CL_ForwardRelayedText(0, 7, 2, "hello");
     CL_ForwardRelayedText(0, NS_CLIENT1, 18, "hello");
-    EXPECT_TRUE(s_sent.empty()) << "a bad network id or slot sends nothing";
+    EXPECT_TRUE(Sent().empty()) << "a bad network id or slot sends nothing";
 }
 
 struct PlayedFrame {
@@ -472,7 +526,7 @@ TEST_F(ClientVoiceTest, LoopbackEchoesOurSentFramesAndTheMicLevelIsAppliedWhenIt
 
     // Received voice goes to the same device, as its talker.
     s_played.clear();
-    EXPECT_TRUE(Deliver(Peer(4), "v", VoiceBody(3, 0, 1, {{5, 6}})));
+    EXPECT_TRUE(Deliver(g_serverSession.users[3].address, "v", VoiceBody(3, 0, 1, {{5, 6}})));
     ASSERT_EQ(1u, s_played.size());
     EXPECT_EQ(3, s_played[0].talker);
     EngineEnv_SetDvar(level, 65535);
@@ -525,16 +579,17 @@ TEST_F(ClientVoiceTest, TrafficTotalsCountSentPacketsAndTheBytesOfWholeReceivedO
     for (int i = 0; i < VOICE_QUEUE_FRAMES; ++i)
         CL_VoiceAddPacket(sizeof(frame), frame);
     int sentBytes = 0;
-    for (const SentPacket &p : s_sent)
+    for (const SentPacket &p : Sent())
         sentBytes += static_cast<int>(p.bytes.size());
     ASSERT_GT(sentBytes, 0);
     EXPECT_EQ(SV_GetVoiceBytesSent(), sentBytes);
 
-    EXPECT_TRUE(Deliver(Peer(4), "v", VoiceBody(3, 0, 1, {{5, 6}})));
+    const netadr_t talker = g_serverSession.users[3].address;
+    EXPECT_TRUE(Deliver(talker, "v", VoiceBody(3, 0, 1, {{5, 6}})));
     EXPECT_EQ(SV_GetVoiceBytesReceived(), 4 + 1 + 1 + 2) << "relay list, count, size and frame";
     std::vector<uint8_t> corrupt = VoiceBody(3, 0, 2, {{5, 6}});
     corrupt.push_back(255);
-    EXPECT_TRUE(Deliver(Peer(4), "v", corrupt));
+    EXPECT_TRUE(Deliver(talker, "v", corrupt));
     EXPECT_EQ(SV_GetVoiceBytesReceived(), 8) << "a dropped packet adds nothing";
     SV_ResetVoiceByteTotals();
     EXPECT_EQ(SV_GetVoiceBytesSent(), 0);

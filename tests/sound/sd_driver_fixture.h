@@ -1,6 +1,6 @@
 #pragma once
-// Sound started over the real driver (no recording double): banks whose loaded and streamed
-// assets the driver finds, and helpers to run the mixer's passes on the test thread.
+// Sound started over the real driver: banks whose loaded and streamed assets the tests choose, and
+// helpers to run the mixer's passes on the test thread.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -30,7 +30,6 @@ protected:
     void SetUp() override
     {
         SoundRunningTest::SetUp();
-        SdDouble_Remove();
         // Plain voices pan through "default": full front left and right.
         SndPan *pan = SND_FindPanById(g_snd.defaultId);
         ASSERT_NE(nullptr, pan);

@@ -77,7 +77,7 @@ TEST_F(SdOutputTest, WithoutADeviceTheOutputFailsQuietlyAndARestartFailsAgain)
     EXPECT_FALSE(Dvar_GetBool(Dvar_FindByName("sd_can_switch_device")));
     EXPECT_EQ(nullptr, g_sd.output.xa2);
     EXPECT_NE(nullptr, g_sd.output.bufferReadyEvent);
-    SD_OutputRestart();
+    SD_RestartOutput();
     EXPECT_EQ(-1, g_sd.output.outputStatus);
     EXPECT_EQ(nullptr, g_sd.output.sourceVoice);
     EXPECT_EQ(0, asserts.Count());
@@ -133,7 +133,7 @@ TEST_F(SdOutputTest, AnEightChannelDeviceCopiesTheBackChannelsToTheSides)
     for (int i = 0; i < 48; ++i)
         EXPECT_EQ(expected[i], XAudio2_TestRecord().matrix[i]) << i;
     // A restart opens the preferred device again without listing anew.
-    SD_OutputRestart();
+    SD_RestartOutput();
     EXPECT_EQ(0, g_sd.output.outputStatus);
     EXPECT_EQ(1, IntDvar("sd_xa2_num_devices"));
 }

@@ -29,7 +29,7 @@ protected:
         Sys_SetTestLogicalCpuCount(4);
         Sys_InitProcessors();
         Sys_InitWorkerThreads();
-        // Started again, this time over the driver: output start, then the mixer thread.
+        // Started again, this time with the mixer thread running: output start, then the mixer.
         SNDL_Shutdown();
         SND_Init();
     }

@@ -2,9 +2,12 @@
 // caller's side; playback records and the worker job's pacing.
 #include "sound/snd_jobs_fixture.h"
 
+#include "sound/sd_driver_local.h"
 #include "sound/snd_queue.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <set>
 #include <thread>
 #include <vector>
@@ -109,7 +112,7 @@ TEST_F(SoundQueueTest, PlaybacksRunOutWithAMessageAndTheSoundStillPlays)
 
     // 58 voices start; the worker refuses the rest, whose records come back through the notifies.
     SND_UpdateWait();
-    EXPECT_EQ(SND_MAX_RAM_VOICES, static_cast<int>(SdDouble().starts.size()));
+    EXPECT_EQ(SND_MAX_RAM_VOICES, static_cast<int>(std::count_if(std::begin(g_sd.voices), std::end(g_sd.voices), [](const SdVoice *v) { return v; })));
     SND_NotifyPump();
     EXPECT_EQ(SND_MAX_RAM_VOICES, g_snd.queues.playbacksInUse.load());
     EXPECT_TRUE(SND_IsPlaying(1));
@@ -125,16 +128,28 @@ TEST_F(SoundQueueTest, PlaybacksRunOutWithAMessageAndTheSoundStillPlays)
 
 TEST_F(SoundQueueTest, AFullRingKeepsEveryCommandInOrderAndEveryRecordComesBack)
 {
-    // A failing start records each play and keeps every voice free.
-    SdDouble().failStart = true;
+    // Each play names its own alias, whose file is at a rate the driver refuses: its start fails
+    // with a message naming the alias, and every voice stays free.
     constexpr int kPlays = SND_COMMAND_POOL + 40;
+    std::vector<SndTestAliasList> lists;
     for (int i = 0; i < kPlays; ++i)
-        SND_PlayAliasId(SND_HashName("shot"), 0, 1.0f, static_cast<uint32_t>(i % 1700), nullptr, nullptr, false);
+        lists.push_back({"refused" + std::to_string(i), {{"refused" + std::to_string(i) + ".wav", SND_STORAGE_LOADED}}});
+    SndLoadedAssets &loaded = AddBank(lists)->Asset()->loadedAssets;
+    for (uint32_t i = 0; i < loaded.entryCount; ++i)
+        loaded.entries[i].frameRateIndex = 5; // 44 100 Hz
+    EnginePrintCapture print;
+    for (int i = 0; i < kPlays; ++i)
+        SND_PlayAliasId(SND_HashName(("refused" + std::to_string(i)).c_str()), 0, 1.0f, static_cast<uint32_t>(i % 1700),
+                        nullptr, nullptr, false);
     SND_UpdateWait();
-    const std::vector<SdStartRecord> &starts = SdDouble().starts;
-    ASSERT_EQ(kPlays, static_cast<int>(starts.size()));
-    for (int i = 0; i < kPlays; ++i)
-        ASSERT_EQ(static_cast<uint32_t>(i % 1700), starts[i].sndEnt) << i;
+    const std::string text = print.Text();
+    size_t at = 0;
+    for (int i = 0; i < kPlays; ++i) {
+        at = text.find("invalid sample rate refused" + std::to_string(i) + " 44100\n", at);
+        ASSERT_NE(std::string::npos, at) << i;
+    }
+    EXPECT_EQ(0, VoicesInUse());
+    EXPECT_EQ(0u, g_sd.voicesInUse.load());
     EXPECT_EQ(0, g_snd.queues.commandsInUse.load());
     int free = 0;
     for (SndCommand *c = g_snd.queues.commandFreeList.head.load().record; c; c = c->next)

@@ -1,17 +1,20 @@
 #pragma once
-// Sound started (pools linked, init set) over the recording driver, with global constants and
-// in-memory banks whose aliases play: full volume, unit pitch, world volume group, a priority.
+// Sound started (pools linked, init set) over the real driver with its mixer thread stopped (the
+// tests run mixer passes themselves, if any), with global constants and in-memory banks whose
+// aliases play: full volume, unit pitch, world volume group, a priority, and a second of mono
+// 48 000 Hz silence in their bank (loaded, or listed in its streamed file for streamed aliases).
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "sound/snd_asset_bank.h"
 #include "sound/snd_core.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_test_fixture.h"
 #include "support/engine_env.h"
-#include "support/sd_driver_double.h"
 #include "support/sound_bank_writer.h"
 
 class SoundRunningTest : public SoundTest {
@@ -19,18 +22,7 @@ protected:
     static constexpr uint32_t kWorldGroup = 1;
     static constexpr float kPriority = 50.0f;
 
-    void SetUp() override
-    {
-        SoundTest::SetUp();
-        SdDouble_Reset();
-        EngineEnv_InstallClock(1000);
-        m_globals.AddGroup("default").attenuationMp = 65535;
-        SndVolumeGroup &world = m_globals.AddGroup("world");
-        world.attenuationMp = 65535;
-        m_globals.AddPan("default");
-        SNDL_AddGlobals(m_globals.Record());
-        SND_Init();
-    }
+    void SetUp() override;
     void TearDown() override
     {
         SNDL_Shutdown();
@@ -47,12 +39,58 @@ protected:
         bank->AddDuck("default");
         EXPECT_TRUE(SNDL_AddBank(bank->Asset()));
         bank->Asset()->state = SND_BANK_LOADED;
+        std::vector<SndAssetBankEntry> &entries = m_silentEntries.emplace_back();
+        std::vector<SndAssetBankEntry> streamed;
         for (const SndTestAliasList &list : lists) {
             SndAliasList *added = bank->List(list.name);
-            for (int i = 0; i < added->count; ++i)
-                Playable(&added->head[i]);
+            for (int i = 0; i < added->count; ++i) {
+                SndAlias *alias = &added->head[i];
+                Playable(alias);
+                if (!alias->assetFileName) { // a file of its own, so that the driver can start it
+                    alias->assetFileName = Text(list.name + "." + std::to_string(i) + ".wav");
+                    alias->assetId = SND_HashName(alias->assetFileName);
+                }
+                (SND_AliasStorage(alias) == SND_STORAGE_STREAMED ? streamed : entries).push_back(SilentSecond(alias));
+            }
         }
+        if (!streamed.empty()) {
+            ByIdOnce(&streamed);
+            std::copy(streamed.begin(), streamed.end(), g_sb.entryPool + m_streamEntriesUsed);
+            SndAssetBankFile &file = bank->Asset()->streamAssetBank;
+            const auto count = static_cast<uint32_t>(streamed.size());
+            memcpy(file.header + offsetof(SndAssetBankHeader, entryCount), &count, sizeof(count));
+            file.entryPoolIndex = static_cast<int32_t>(m_streamEntriesUsed);
+            file.indicesLoaded = 1;
+            file.handle = 7;
+            m_streamEntriesUsed += count;
+        }
+        ByIdOnce(&entries);
+        SndLoadedAssets &loaded = bank->Asset()->loadedAssets;
+        loaded.loadedCount = static_cast<int32_t>(entries.size());
+        loaded.entryCount = static_cast<uint32_t>(entries.size());
+        loaded.entries = entries.data();
+        loaded.dataSize = sizeof(s_silence);
+        loaded.data = s_silence;
         return bank;
+    }
+    static void ByIdOnce(std::vector<SndAssetBankEntry> *entries)
+    {
+        const auto byId = [](const SndAssetBankEntry &a, const SndAssetBankEntry &b) { return a.id < b.id; };
+        const auto sameId = [](const SndAssetBankEntry &a, const SndAssetBankEntry &b) { return a.id == b.id; };
+        std::sort(entries->begin(), entries->end(), byId);
+        entries->erase(std::unique(entries->begin(), entries->end(), sameId), entries->end());
+    }
+    // Every asset of the fixture's banks: one second of 16-bit mono silence.
+    static SndAssetBankEntry SilentSecond(const SndAlias *alias)
+    {
+        SndAssetBankEntry entry{};
+        entry.id = alias->assetId;
+        entry.size = sizeof(s_silence);
+        entry.frameCount = kSilentFrames;
+        entry.frameRateIndex = 6; // 48 000 Hz
+        entry.channelCount = 1;
+        entry.looping = SND_AliasIsLooping(alias) ? 1 : 0;
+        return entry;
     }
     static void Playable(SndAlias *alias)
     {
@@ -115,8 +153,13 @@ protected:
         return count;
     }
 
+    static constexpr uint32_t kSilentFrames = 48000;
+    static inline uint8_t s_silence[kSilentFrames * 2] = {};
+
     SndTestGlobals m_globals;
     std::vector<std::unique_ptr<SndTestBank>> m_banks;
+    std::deque<std::vector<SndAssetBankEntry>> m_silentEntries;
+    uint32_t m_streamEntriesUsed = 0;
     std::deque<std::string> m_texts;
 };
 

@@ -1,8 +1,10 @@
-// End to end: sound started over the recording driver with banks loaded from their asset bank
-// files on the stream layer's thread, the worker job on the job queue's worker threads, and a
-// stream of plays and stops from the caller's thread.
+// End to end: sound started over the driver with banks loaded from their asset bank files on the
+// stream layer's thread, the worker job on the job queue's worker threads, and a stream of plays
+// and stops from the caller's thread. The mixer thread is stopped: the test runs a pass after each
+// round, which returns the released voices to the driver's pool.
 #include "sound/snd_running_fixture.h"
 
+#include "sound/sd_driver_local.h"
 #include "sound/snd_queue.h"
 
 #include <thread>
@@ -70,7 +72,7 @@ protected:
 TEST_F(SoundSystemEndToEnd, PlaysAndStopsRunInOrderOnTheWorkerAndEveryPoolComesBack)
 {
     SndTestBank *bank = AddFileBank("e2e", {{"shot", {{"shot.wav", SND_STORAGE_LOADED}}}, {"music", {{"music.wav", SND_STORAGE_STREAMED}}}},
-                                    {{"music.wav", std::string(2000, 'm')}}, {{"shot.wav", "shot bytes"}});
+                                    {{"music.wav", std::string(2000, 'm')}}, {{"shot.wav", std::string(9600, '\0')}});
     EXPECT_EQ(1, g_snd.queues.pendingBankCount.load());
     // The reads complete on the stream layer's thread; each sound frame steps the bank. The
     // loader's wait does the same between its naps.
@@ -101,29 +103,35 @@ TEST_F(SoundSystemEndToEnd, PlaysAndStopsRunInOrderOnTheWorkerAndEveryPoolComesB
                 SND_UpdateIfDue();
                 while (snd_update_fence.load())
                     std::this_thread::yield();
+                // Only the worker ran sound updates: the driver plays a voice for every play so far,
+                // on the voices taken in the order of the calls.
+                size_t playback = ids.size() - (k - k / 7);
+                int lastVoice[2] = {-1, -1};
+                for (int j = 0; j <= k; ++j) {
+                    const bool music = j % 7 == 0;
+                    int voice = -1;
+                    for (int i = 0; i < SND_MAX_VOICES && voice < 0; ++i)
+                        voice = !SND_IsVoiceFree(i) && g_snd.voice[i].sndEnt == static_cast<uint32_t>(j + 1) ? i : -1;
+                    ASSERT_NE(-1, voice) << round << " " << j;
+                    ASSERT_NE(nullptr, g_sd.voices[voice]) << round << " " << j;
+                    ASSERT_EQ(SND_HashName(music ? "music" : "shot"), g_snd.voiceAliasId[voice]) << round << " " << j;
+                    if (!music) {
+                        ASSERT_EQ(ids[playback++], g_snd.voice[voice].playbackId) << round << " " << j;
+                    }
+                    ASSERT_LT(lastVoice[music], voice) << round << " " << j;
+                    lastVoice[music] = voice;
+                }
             }
         }
         SND_StopSounds(0);
         ++calls;
         EXPECT_EQ(0, VoicesInUse()) << round;
         SND_NotifyPump();
+        std::vector<float> mix(SD_MIX_MAX_FRAMES * SD_OUTPUT_CHANNELS);
+        SD_MixPass(mix.data(), SD_MIX_MAX_FRAMES);
     }
     EXPECT_EQ(2000, calls);
 
-    const std::vector<SdStartRecord> &starts = SdDouble().starts;
-    ASSERT_EQ(static_cast<size_t>(kRounds * kPlaysPerRound), starts.size());
-    size_t playback = 0;
-    bool onWorker = false;
-    for (size_t i = 0; i < starts.size(); ++i) {
-        const int k = static_cast<int>(i % kPlaysPerRound);
-        ASSERT_EQ(static_cast<uint32_t>(k + 1), starts[i].sndEnt) << i;
-        ASSERT_EQ(SND_HashName(k % 7 == 0 ? "music" : "shot"), starts[i].aliasId) << i;
-        if (k % 7 != 0) {
-            ASSERT_EQ(ids[playback++], starts[i].playbackId) << i;
-        }
-        onWorker = onWorker || !starts[i].onMainThread;
-    }
-    EXPECT_TRUE(onWorker);
     for (int32_t id : ids)
         EXPECT_FALSE(SND_IsPlaying(id));
     EXPECT_EQ(0, g_snd.queues.commandsInUse.load());
@@ -133,7 +141,8 @@ TEST_F(SoundSystemEndToEnd, PlaysAndStopsRunInOrderOnTheWorkerAndEveryPoolComesB
     // Shutting down stops everything and leaves every public call inert.
     SND_Shutdown();
     EXPECT_FALSE(SND_Active());
-    EXPECT_EQ(1, SdDouble().shutdowns);
+    EXPECT_EQ(nullptr, g_sd.output.bufferReadyEvent); // the driver's output is shut
+    EXPECT_EQ(0u, g_sd.voicesInUse.load());
     EXPECT_EQ(-1, SND_Playback("shot", 0, 1.0f, SND_ENT_NONE, nullptr, nullptr, false, false));
 }
 

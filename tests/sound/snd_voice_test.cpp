@@ -2,6 +2,9 @@
 // pause and length notifications.
 #include "sound/snd_running_fixture.h"
 
+#include "sound/sd_driver_local.h"
+
+#include <algorithm>
 #include <string>
 
 #include "universal/com_random.h"
@@ -123,7 +126,9 @@ TEST_F(SoundVoiceTest, ALoopingAliasPlayedAgainOnItsEntityKeepsItsVoiceAndPlayba
     EXPECT_EQ(first, PlayNow("engine", 9));
     EXPECT_EQ(voice, SND_FindVoiceByPlaybackId(first));
     EXPECT_EQ(33u, g_snd.voice[voice].loopFrame);
-    EXPECT_EQ(1u, SdDouble().starts.size());
+    EXPECT_EQ(1u, g_sd.voicesInUse.load()); // the driver started one voice
+    ASSERT_NE(nullptr, g_sd.voices[voice]);
+    EXPECT_EQ(SND_HashName("engine.wav"), g_sd.voices[voice]->source.assetId);
     EXPECT_EQ(1, VoicesInUse());
     // Another entity gets its own voice.
     EXPECT_NE(first, PlayNow("engine", 10));
@@ -159,7 +164,11 @@ TEST_F(SoundVoiceTest, SecondaryChainsOfTenPlayAndALoopBackIsRefusedWhileTheMain
                           "'loop_a'->'loop_b'\n"))
         << print.Text();
     EXPECT_EQ(1, VoicesInUse());
-    EXPECT_EQ(SND_HashName("loop_a"), g_snd.voiceAliasId[SdDouble().starts.back().voiceIndex]);
+    // The driver's one voice plays loop_a's file for it.
+    const auto playing = std::find_if(std::begin(g_sd.voices), std::end(g_sd.voices), [](const SdVoice *v) { return v; });
+    ASSERT_NE(std::end(g_sd.voices), playing);
+    EXPECT_EQ(SND_HashName("a.wav"), (*playing)->source.assetId);
+    EXPECT_EQ(SND_HashName("loop_a"), g_snd.voiceAliasId[playing - std::begin(g_sd.voices)]);
 }
 
 TEST_F(SoundVoiceTest, UnpausingMovesPausedVoicesStartTimesByThePause)
@@ -188,8 +197,7 @@ TEST_F(SoundVoiceTest, UnpausingMovesPausedVoicesStartTimesByThePause)
 TEST_F(SoundVoiceTest, LengthNotificationsWaitForTheFileLengthOrGoAtOnce)
 {
     AddBank({{"line", {{"line.wav", SND_STORAGE_STREAMED}}}});
-    SdDouble().reportFileInfo = false;
-    const int32_t id = PlayNow("line");
+    const int32_t id = PlayNow("line"); // a stream's file information comes with its data
     const int voice = SND_FindVoiceByPlaybackId(id);
     SND_AddLengthNotify(id, 42, SND_LENGTHNOTIFY_LENGTH);
     SND_AddLengthNotify(id, 42, SND_LENGTHNOTIFY_LENGTH); // the same one once

@@ -38,6 +38,10 @@ CgWorldFixture::~CgWorldFixture()
 {
     while (!m_placed.empty())
         Remove(m_placed.back());
+    // Models given to entities that were never placed.
+    for (const int entityNum : m_models)
+        Com_SafeClientDObjFree(entityNum, 0);
+    m_models.clear();
     SetClock(m_savedTime);
     SetView(m_savedView[0], m_savedView[1]);
     if (m_ownsStrings)

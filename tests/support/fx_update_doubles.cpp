@@ -1,45 +1,24 @@
 #include "support/fx_update_doubles.h"
 
-#include <algorithm>
-
 #include "EffectsCore/fx_update.h"
-#include "EffectsCore/fx_update_elem.h"
-#include "qcommon/cm_traceresults.h"
+#include "qcommon/cm_local.h"
+#include "support/snd_test_world.h"
 
-float FxFloorTrace::s_floorZ;
-std::atomic<int> FxFloorTrace::s_traces;
-
-FxFloorTrace::FxFloorTrace(float z)
+FxFloorWorld::FxFloorWorld(float z)
 {
-    s_floorZ = z;
-    s_traces = 0;
-    FX_SetElemTraceForTest(Trace);
+    SndTestWorld world;
+    world.floorZ = z;
+    SndWorld_Install(world);
 }
 
-FxFloorTrace::~FxFloorTrace()
+FxFloorWorld::~FxFloorWorld()
 {
-    FX_SetElemTraceForTest(nullptr);
+    SndWorld_Remove();
 }
 
-void FxFloorTrace::Trace(TraceResults *results, const float start[3], const float end[3], const float mins[3],
-                         const float[3], int)
+int FxFloorWorld::MainTraceStamp()
 {
-    ++s_traces;
-    *results = {};
-    results->fraction = 1.0f;
-    const float startBottom = start[2] + mins[2];
-    const float endBottom = end[2] + mins[2];
-    // Like the world trace, a start on the floor (within rounding) is not inside it.
-    if (startBottom < s_floorZ - 0.01f) {
-        results->startsolid = 1;
-        results->allsolid = endBottom < s_floorZ;
-        return;
-    }
-    if (endBottom >= s_floorZ)
-        return;
-    results->fraction = std::max(0.0f, (startBottom - s_floorZ) / (startBottom - endBottom));
-    results->normal[2] = 1.0f;
-    results->walkable = 1;
+    return g_traceThreadInfo[THREAD_CONTEXT_MAIN].checkcount.global;
 }
 
 FxFakeEntities::FxFakeEntities() = default;

@@ -1,26 +1,18 @@
 #pragma once
-// Stand-ins the effect update meets in tests: a level floor for colliding elements, and client
-// entities placed by the test that can leave the snapshot.
-#include <atomic>
-
+// What the effect update meets in tests: a level floor loaded as the collision map for colliding
+// elements, and client entities placed by the test that can leave the snapshot.
 #include "support/cg_world_fixture.h"
 
-struct TraceResults;
-
-// A floor plane at height z under every element trace while it lives; traces are counted.
-class FxFloorTrace {
+// The collision map while it lives: solid below height z. Load it after the workers have started,
+// so that every worker's trace context is made for it.
+class FxFloorWorld {
 public:
-    explicit FxFloorTrace(float z = 0.0f);
-    ~FxFloorTrace();
-    FxFloorTrace(const FxFloorTrace &) = delete;
-    FxFloorTrace &operator=(const FxFloorTrace &) = delete;
-    int TraceCount() const { return s_traces.load(); }
-
-private:
-    static void Trace(TraceResults *results, const float start[3], const float end[3], const float mins[3],
-                      const float maxs[3], int contentMask);
-    static float s_floorZ;
-    static std::atomic<int> s_traces;
+    explicit FxFloorWorld(float z = 0.0f);
+    ~FxFloorWorld();
+    FxFloorWorld(const FxFloorWorld &) = delete;
+    FxFloorWorld &operator=(const FxFloorWorld &) = delete;
+    // The main thread's trace stamp, which every world trace on it advances.
+    static int MainTraceStamp();
 };
 
 // Client entities in the snapshot with an origin and angles, in the client game's world.
