@@ -1,9 +1,10 @@
-// Impact marks from fragment batches the input describes, as the renderer's fragment query would
-// hand them back, mixed with what the client game does to the store: impacts (whose fragments
-// replay the input's next batch), entity, model-part and view-model maintenance, grid rebuilds,
-// new frames, the three drawing passes into a mark mesh and the marks report. After every input
-// the store must hold each live mark in exactly one list, and the effect system's shutdown
-// leaves it empty.
+// Impact marks on a small render world, mixed with what the client game does to the store: marks
+// from fragment batches the input describes (as a fragment search hands them over), impacts the
+// renderer's own search cuts from the world's walls (their orientation, place and size from the
+// input), entity, model-part and view-model maintenance, grid rebuilds, new frames, the three
+// drawing passes into the renderer's mark mesh over a scene of a posed model, a placed model and
+// a brush model, and the marks report. After every input the store must hold each live mark in
+// exactly one list, and the effect system's shutdown leaves it empty.
 #include "fuzz_harness.h"
 
 #include <cstring>
@@ -12,7 +13,12 @@
 #include "EffectsCore/fx_marks.h"
 #include "EffectsCore/fx_marks_draw.h"
 #include "EffectsCore/fx_profile.h"
+#include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/r_marks_test_world.h"
+#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_warn.h"
+#include "support/cg_world_fixture.h"
+#include "support/fx_render_frame.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "win32/win_threads.h"
@@ -42,62 +48,26 @@ private:
     size_t m_at = 0;
 };
 
-struct FuzzMarkMesh {
-    FxMarkVertex verts[2048];
-    alignas(4) uint16_t indices[8192];
-    int usedVerts = 0;
-    int usedIndices = 0;
-    int surfs = 0;
-};
-
-FuzzMarkMesh s_mesh;
 Reader *s_reader;
 volatile uint32_t s_sink;
 
-// The renderer's answer to a query: the input's next batch.
-void ReplayFragments(MarkInfo *, MarkFragmentsCallback callback, void *userData, int triLimit, FxMarkTri *tris,
-                     int pointLimit, FxMarkPoint *points)
+// A batch of fragments the input describes, handed to the store as a search hands one over.
+void ReplayFragments(FxImpactMarkPass *pass, FxMarkTri *tris, FxMarkPoint *points)
 {
     Reader &in = *s_reader;
-    const int triCount = std::min<int>(in.Take<uint8_t>(), triLimit);
-    const int pointCount = std::min<int>(in.Take<uint16_t>() % 800, pointLimit);
-    for (int i = 0; i < triCount; ++i)
+    const int triCount = std::min<int>(in.Take<uint8_t>(), FX_MARK_FRAGMENT_TRI_LIMIT);
+    const int pointCount = std::min<int>(in.Take<uint16_t>() % 800, FX_MARK_FRAGMENT_POINT_LIMIT);
+    for (int i = 0; i < triCount; ++i) {
         tris[i] = in.Take<FxMarkTri>();
+        // A search hands over the reflection probe of the surface it cut: below the 32 a mark
+        // draw surface's key holds.
+        tris[i].context.reflectionProbeIndex &= 31;
+    }
     for (int i = 0; i < pointCount; ++i)
         points[i] = in.Take<FxMarkPoint>();
     const float origin[3] = {in.Take<float>(), in.Take<float>(), in.Take<float>()};
     const float axis[3] = {in.Take<float>(), in.Take<float>(), in.Take<float>()};
-    callback(userData, triCount, tris, pointCount, points, origin, axis);
-}
-
-bool ReserveVerts(int count, uint16_t *first)
-{
-    if (count < 0 || count > 2048 - s_mesh.usedVerts)
-        return false;
-    *first = static_cast<uint16_t>(s_mesh.usedVerts);
-    s_mesh.usedVerts += count;
-    return true;
-}
-
-bool ReserveIndices(int count, uint16_t **out)
-{
-    if (count < 0 || count > 8192 - s_mesh.usedIndices)
-        return false;
-    *out = s_mesh.indices + s_mesh.usedIndices;
-    s_mesh.usedIndices += count;
-    return true;
-}
-
-FxMarkVertex *Verts(uint16_t first)
-{
-    return s_mesh.verts + first;
-}
-
-void EmitSurf(const FxMarkDrawSurf *surf)
-{
-    ++s_mesh.surfs;
-    for (int i = 0; i < surf->indexCount; ++i)
-        s_sink = s_sink + surf->indices[i];
+    FX_AddMarkFromFragments(pass, triCount, tris, pointCount, points, origin, axis);
 }
 
 // Two models of two bones each, posed where they rest.
@@ -108,12 +78,6 @@ struct FuzzScene {
     XModel *modelList[2]{};
     alignas(4) uint8_t block[2 * sizeof(XModel *) + 2]{};
     DObj obj{};
-    FxMarkSceneEntity entities[3]{};
-    FxMarkSceneLight lights[2] = {{GFX_LIGHT_TYPE_OMNI, {0, 0, 0}, 100.0f}, {GFX_LIGHT_TYPE_SPOT, {50, 0, 0}, 10.0f}};
-    uint8_t smodelVisibility[64]{};
-    bool smodelInUse[64]{};
-    FxMarkScene scene{};
-
     FuzzScene()
     {
         for (DObjAnimMat &mat : basePose)
@@ -131,64 +95,63 @@ struct FuzzScene {
         block[2 * sizeof(XModel *)] = 255;
         block[2 * sizeof(XModel *) + 1] = 3;
         obj.radius = 64.0f;
-        const uint8_t kinds[3] = {FX_MARK_SCENE_POSE, FX_MARK_SCENE_PLACEMENT, FX_MARK_SCENE_BRUSH};
-        for (int i = 0; i < 3; ++i) {
-            entities[i].entnum = i + 1;
-            entities[i].kind = kinds[i];
-            entities[i].visible = true;
-            entities[i].obj = &obj;
-            entities[i].pose = pose;
-            entities[i].quat[3] = 1.0f;
-        }
-        for (int i = 0; i < 64; ++i)
-            smodelVisibility[i] = smodelInUse[i] = (i & 1) != 0;
-        scene.lights = lights;
-        scene.lightCount = 2;
-        scene.entities = entities;
-        scene.entityCount = 3;
-        scene.entityLimit = FX_MARKS_ENT_LIMIT;
-        scene.viewModel = &entities[0];
-        scene.smodelVisibility = smodelVisibility;
-        scene.smodelInUse = smodelInUse;
-        scene.smodelCount = 64;
+        obj.skel.mat = pose;
     }
 };
 
 FuzzScene *s_scene;
 
-const FxMarkScene *Scene(int)
-{
-    return &s_scene->scene;
-}
-
-// Every entity is valid, odd ones brush models that reach everywhere, all with the scene's DObj.
-bool EntityInfo(int, int entnum, FxMarkEntityInfo *out)
-{
-    *out = {};
-    out->nextValid = true;
-    out->isBrushModel = (entnum & 1) != 0;
-    for (int k = 0; k < 3; ++k) {
-        out->brushMins[k] = -1e4f;
-        out->brushMaxs[k] = 1e4f;
+// The renderer's world: a floor facing up and walls facing +x and -x, of a surface that takes
+// marks, a brush model over one more floor, and two static models.
+struct FuzzWorld {
+    Material surface = MarksTest_Material("fuzz_wall");
+    MarksTestWorld world;
+    ManySurfaceModel model{2, &surface};
+    uint8_t smodelVisibility[2] = {1, 1};
+    FuzzWorld()
+    {
+        const float floorA[3] = {300, -300, 0}, floorB[3] = {-300, -300, 0}, floorC[3] = {-300, 300, 0};
+        world.AddTriangle(floorA, floorB, floorC, &surface);
+        const float eastA[3] = {50, 300, -300}, eastB[3] = {50, -300, -300}, eastC[3] = {50, -300, 300};
+        world.AddTriangle(eastA, eastB, eastC, &surface);
+        world.AddTriangle(eastC, eastB, eastA, &surface);
+        const float origin[3] = {10, 10, 0}, other[3] = {-20, 5, 0};
+        world.AddStaticModel(&model.model, origin, 8.0f);
+        world.AddStaticModel(&model.model, other, 8.0f);
+        const float padA[3] = {40, -40, 2}, padB[3] = {-40, -40, 2}, padC[3] = {-40, 40, 2};
+        const int first = world.AddTriangle(padA, padB, padC, &surface);
+        world.AddBrushModel(first, 1);
+        world.Finish();
+        world.world.dpvs.smodelVisData[0] = smodelVisibility;
     }
-    out->obj = &s_scene->obj;
-    return true;
-}
+};
 
-bool ViewModelInfo(int, FxMarkViewModelInfo *out)
+// Made once and kept for the process.
+FuzzWorld *s_world;
+FxRenderFrame *s_frame;
+CgWorldFixture *s_clientGame;
+
+// The scene of a frame: the posed model as entity 1, the placed one as entity 2 and the brush
+// model as entity 3, all seen.
+void FillScene()
 {
-    *out = {};
-    out->obj = &s_scene->obj;
-    out->axis[0][0] = out->axis[1][1] = out->axis[2][2] = 1.0f;
-    return true;
+    const int dobj = R_AllocSceneDObj();
+    GfxSceneEntity &posed = scene.sceneDObj[dobj];
+    posed.entnum = 1;
+    posed.obj = &s_scene->obj;
+    posed.placement = GfxPlacement{{0, 0, 0, 1}, {0, 0, 0}};
+    scene.sceneDObjVisData[0][dobj] = 1;
+    const int model = R_AllocSceneModel();
+    GfxSceneModel &placed = scene.sceneModel[model];
+    placed = GfxSceneModel{};
+    placed.obj = &s_scene->obj;
+    placed.entnum = 2;
+    placed.placement.quat[3] = 1.0f;
+    scene.sceneModelVisData[0][model] = 1;
+    const float origin[3] = {0, 0, 0}, angles[3] = {0, 30, 0};
+    R_AddBrushModelToScene(&s_world->world.models[1], origin, angles, 3, 0);
+    scene.sceneBrushVisData[0][0] = 1;
 }
-
-void NoText(const char *, float, float, float)
-{
-}
-
-const FxMarksServices s_services = {ReplayFragments, ReserveVerts, ReserveIndices, Verts,        EmitSurf,
-                                    Scene,           EntityInfo,   ViewModelInfo,  NoText};
 
 void CountLine(const char *text, void *)
 {
@@ -197,10 +160,12 @@ void CountLine(const char *text, void *)
 
 void Draw()
 {
-    s_mesh.usedVerts = 0;
-    s_mesh.usedIndices = 0;
+    static const FxMarkSceneLight lights[2] = {{GFX_LIGHT_TYPE_OMNI, {0, 0, 0}, 100.0f},
+                                               {GFX_LIGHT_TYPE_SPOT, {50, 0, 0}, 10.0f}};
+    s_frame->BeginFrame();
+    FillScene();
     FxMarksDrawCmd cmd{};
-    cmd.lights = s_scene->lights;
+    cmd.lights = lights;
     cmd.lightCount = 2;
     FX_DrawMarks(&cmd);
 }
@@ -210,10 +175,9 @@ void RunOp(Reader &in)
     const uint8_t op = in.Take<uint8_t>();
     switch (op % 11) {
     case 0: {
-        FxImpactMarkPass pass{0, nullptr, in.Take<float>(), {255, 128, 64, 200}, in.Take<int32_t>(),
-                              in.Take<int32_t>()};
-        ReplayFragments(nullptr, FX_AddMarkFromFragments, &pass, FX_MARK_FRAGMENT_TRI_LIMIT,
-                        std::vector<FxMarkTri>(FX_MARK_FRAGMENT_TRI_LIMIT).data(), FX_MARK_FRAGMENT_POINT_LIMIT,
+        FxImpactMarkPass pass{0, s_frame->MaterialOf(0, true), in.Take<float>(), {255, 128, 64, 200},
+                              in.Take<int32_t>(), in.Take<int32_t>()};
+        ReplayFragments(&pass, std::vector<FxMarkTri>(FX_MARK_FRAGMENT_TRI_LIMIT).data(),
                         std::vector<FxMarkPoint>(FX_MARK_FRAGMENT_POINT_LIMIT).data());
         break;
     }
@@ -224,7 +188,8 @@ void RunOp(Reader &in)
         const float radius = in.Take<float>();
         const int entnum = in.Take<int16_t>();
         const uint8_t flags = in.Take<uint8_t>();
-        FX_ImpactMark(quat, 0, origin, nullptr, nullptr, in.Take<float>(), color, radius, nullptr, entnum,
+        FX_ImpactMark(quat, 0, origin, s_frame->MaterialOf(0, true), s_frame->MaterialOf(1, true), in.Take<float>(),
+                      color, radius, nullptr, entnum,
                       in.Take<int16_t>(), in.Take<int16_t>(), (flags & 1) != 0);
         break;
     }
@@ -314,21 +279,33 @@ void Fuzz_Init()
     jqSetProcessorMask(1);
     jqSetBatchPoolSize(16384, 16);
     jqStart();
+    RendererTest_EnsureDvars();
+    // The renderer's frame, the world and the client game's records for every input; entities 1
+    // to 3 are in the snapshot, 3 the brush model.
+    s_frame = new FxRenderFrame;
+    s_world = new FuzzWorld;
+    s_clientGame = new CgWorldFixture;
+    for (int entnum = 1; entnum <= 3; ++entnum) {
+        const float origin[3] = {0, 0, 0};
+        centity_t &cent = s_clientGame->Place(entnum, origin);
+        if (entnum == 3) {
+            cent.nextState.solid = 0xFFFFFF;
+            cent.nextState.index = 1;
+        }
+    }
 }
 
 void Fuzz_One(const uint8_t *data, size_t size)
 {
-    FuzzScene scene;
-    s_scene = &scene;
+    FuzzScene fuzzScene;
+    s_scene = &fuzzScene;
     Reader in(data, size);
     s_reader = &in;
-    FX_SetMarksServicesForTest(&s_services);
     FX_InitSystem(0);
     for (int ops = 0; in.More() && ops < 4096; ++ops)
         RunOp(in);
     Draw();
     FX_ShutdownSystem(0);
-    FX_SetMarksServicesForTest(nullptr);
     const FxMarksSystem *marks = FX_GetMarksSystem(0);
     if (marks->allocedMarkCount.load() != 0 || marks->firstWorldMarkHandle != FX_MARK_HANDLE_NONE)
         __builtin_trap();

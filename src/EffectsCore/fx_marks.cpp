@@ -592,7 +592,7 @@ void AddViewModelTarget(MarkInfo *query, FxMarksSystem *marks, int localClientNu
     if (marks->viewModelMarkCount >= FX_VIEWMODEL_MARK_LIMIT)
         return;
     FxMarkViewModelInfo viewModel{};
-    if (!FX_GetMarksServices()->viewModelInfo(localClientNum, &viewModel) || !viewModel.obj)
+    if (!FX_GetMarkViewModelInfo(localClientNum, &viewModel) || !viewModel.obj)
         return;
     if (!WithinReach(viewModel.origin, origin, DObjGetRadius(viewModel.obj) + radius))
         return;
@@ -606,7 +606,7 @@ void AddTargetToQuery(MarkInfo *query, FxMarksSystem *marks, int localClientNum,
     if (markEntnum == FX_MARK_ENTNUM_NONE || markEntnum < 0 || markEntnum >= FX_MARKS_ENT_LIMIT)
         return;
     FxMarkEntityInfo entity{};
-    if (!FX_GetMarksServices()->entityInfo(localClientNum, markEntnum, &entity) || !entity.nextValid)
+    if (!FX_GetMarkEntityInfo(localClientNum, markEntnum, &entity) || !entity.nextValid)
         return;
     if (query->markAgainst == MARK_FRAGMENTS_AGAINST_BRUSHES) {
         if (!entity.isBrushModel)
@@ -670,8 +670,8 @@ void FX_ImpactMark_Generate(const ImpactMarkParams &params, int against, Materia
     FxMarkTri tris[FX_MARK_FRAGMENT_TRI_LIMIT];
     int bufferIndex;
     FxMarkPoint *points = TakeMarkPointBuffer(&bufferIndex);
-    FX_GetMarksServices()->markFragments(&query, FX_AddMarkFromFragments, &pass, FX_MARK_FRAGMENT_TRI_LIMIT, tris,
-                                         FX_MARK_FRAGMENT_POINT_LIMIT, points);
+    R_MarkFragments(&query, FX_AddMarkFromFragments, &pass, FX_MARK_FRAGMENT_TRI_LIMIT, tris,
+                    FX_MARK_FRAGMENT_POINT_LIMIT, points);
     GiveMarkPointBuffer(bufferIndex);
 }
 
@@ -771,6 +771,17 @@ void FX_MarksGridUpdate(int localClientNum)
     RebuildGrid(marks);
 }
 
+namespace {
+
+void DrawConsoleText(const char *text, float x, float y, float scale)
+{
+    static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (const Font *font = Con_GetConsoleFont())
+        R_AddCmdDrawText(text, 0x7FFFFFFF, font, x, y, scale, scale, 0.0f, kWhite, 0);
+}
+
+} // namespace
+
 void FX_DrawMarksGridLoad(int localClientNum)
 {
     if (!Dvar_GetBool(fx_marks_grid_debug))
@@ -787,7 +798,7 @@ void FX_DrawMarksGridLoad(int localClientNum)
     const float load = used ? static_cast<float>(nonEmpty) / static_cast<float>(used) : 0.0f;
     char text[96];
     snprintf(text, sizeof(text), "marks grid hash loadfactor %0.3f (%d/%d)", load, nonEmpty, used);
-    FX_GetMarksServices()->drawText(text, 200.0f, 200.0f, 1.5f);
+    DrawConsoleText(text, 200.0f, 200.0f, 1.5f);
 }
 
 // ---- Creation ----
@@ -1121,21 +1132,6 @@ static_assert(sizeof(FxMarkVertex) == GFX_MARK_MESH_VERT_BYTES);
 
 namespace {
 
-FxMarkVertex *MarkMeshVerts(uint16_t firstVertex)
-{
-    return static_cast<FxMarkVertex *>(R_GetMarkMeshVerts(firstVertex));
-}
-
-// Entity marks take the entity's reflection probe.
-void EmitMarkDrawSurf(const FxMarkDrawSurf *surf)
-{
-    GfxMarkContext context = surf->context;
-    if (surf->entityMark)
-        context.reflectionProbeIndex = surf->reflectionProbeIndex;
-    R_AddMarkMeshDrawSurf(surf->material, &context, surf->indices, surf->indexCount,
-                          static_cast<int>(surf->lightBits));
-}
-
 // The renderer's scene lists as mark drawing reads them, rebuilt on each ask (the marks draw
 // command asks once the scene's entities are in).
 struct RendererMarkScene {
@@ -1227,7 +1223,9 @@ void AddStaticModels(RendererMarkScene &out)
     out.scene.smodelCount = count;
 }
 
-const FxMarkScene *RendererScene(int localClientNum)
+} // namespace
+
+const FxMarkScene *FX_GetMarkScene(int localClientNum)
 {
     RendererMarkScene &out = s_rendererScene;
     out.scene = {};
@@ -1241,8 +1239,7 @@ const FxMarkScene *RendererScene(int localClientNum)
     return &out.scene;
 }
 
-// A client entity as the client game holds it; false while it runs none.
-bool ClientEntityInfo(int localClientNum, int entnum, FxMarkEntityInfo *out)
+bool FX_GetMarkEntityInfo(int localClientNum, int entnum, FxMarkEntityInfo *out)
 {
     if (!CG_GetLocalClientGlobals(localClientNum) || entnum < 0 || entnum >= CG_MAX_ENTITIES)
         return false;
@@ -1266,8 +1263,7 @@ bool ClientEntityInfo(int localClientNum, int entnum, FxMarkEntityInfo *out)
     return true;
 }
 
-// The local player's first-person weapon and arms.
-bool ClientViewModelInfo(int localClientNum, FxMarkViewModelInfo *out)
+bool FX_GetMarkViewModelInfo(int localClientNum, FxMarkViewModelInfo *out)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob)
@@ -1278,28 +1274,4 @@ bool ClientViewModelInfo(int localClientNum, FxMarkViewModelInfo *out)
     Vec3Copy(cgameGlob->viewModelPose.origin, out->origin);
     AnglesToAxis(cgameGlob->viewModelPose.angles, out->axis);
     return out->obj != nullptr;
-}
-
-void DrawConsoleText(const char *text, float x, float y, float scale)
-{
-    static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    if (const Font *font = Con_GetConsoleFont())
-        R_AddCmdDrawText(text, 0x7FFFFFFF, font, x, y, scale, scale, 0.0f, kWhite, 0);
-}
-
-const FxMarksServices s_rendererServices = {R_MarkFragments,  R_ReserveMarkMeshVerts, R_ReserveMarkMeshIndices,
-                                            MarkMeshVerts,    EmitMarkDrawSurf,       RendererScene,
-                                            ClientEntityInfo, ClientViewModelInfo,    DrawConsoleText};
-const FxMarksServices *s_services = &s_rendererServices;
-
-} // namespace
-
-const FxMarksServices *FX_GetMarksServices()
-{
-    return s_services;
-}
-
-void FX_SetMarksServicesForTest(const FxMarksServices *services)
-{
-    s_services = services ? services : &s_rendererServices;
 }

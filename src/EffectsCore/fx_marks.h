@@ -280,22 +280,9 @@ struct FxMarkViewModelInfo {
     float axis[3][3];
 };
 
-struct FxMarksServices {
-    void (*markFragments)(MarkInfo *markInfo, MarkFragmentsCallback callback, void *userData, int triLimit,
-                          FxMarkTri *tris, int pointLimit, FxMarkPoint *points);
-    bool (*reserveVerts)(int count, uint16_t *outFirstVertex);
-    bool (*reserveIndices)(int count, uint16_t **outIndices);
-    FxMarkVertex *(*verts)(uint16_t firstVertex);
-    void (*emitDrawSurf)(const FxMarkDrawSurf *surf);
-    const FxMarkScene *(*scene)(int localClientNum);
-    bool (*entityInfo)(int localClientNum, int entnum, FxMarkEntityInfo *out);
-    bool (*viewModelInfo)(int localClientNum, FxMarkViewModelInfo *out);
-    void (*drawText)(const char *text, float x, float y, float scale);
-};
-
-// What marks use of the renderer front end and the client game: the renderer's fragment search,
-// mark mesh and mark draw surfaces, its scene lists, the client game's entities and view model,
-// and a line of screen text. FX_GetMarksServices is these.
-const FxMarksServices *FX_GetMarksServices();
-// Test-only: services of a test's own (null puts the renderer's and the client game's back).
-void FX_SetMarksServicesForTest(const FxMarksServices *services);
+// What marks read of the renderer's scene lists and of the client game.
+const FxMarkScene *FX_GetMarkScene(int localClientNum);
+// A client entity as the client game holds it; false while it runs none.
+bool FX_GetMarkEntityInfo(int localClientNum, int entnum, FxMarkEntityInfo *out);
+// The local player's first-person weapon and arms; false when none is drawn.
+bool FX_GetMarkViewModelInfo(int localClientNum, FxMarkViewModelInfo *out);

@@ -242,6 +242,21 @@ bool MarkKindDrawn(const FxMark &mark, PassKind kind)
     }
 }
 
+FxMarkVertex *MarkMeshVerts(uint16_t firstVertex)
+{
+    return static_cast<FxMarkVertex *>(R_GetMarkMeshVerts(firstVertex));
+}
+
+// Entity marks take the entity's reflection probe.
+void EmitMarkDrawSurf(const FxMarkDrawSurf *surf)
+{
+    GfxMarkContext context = surf->context;
+    if (surf->entityMark)
+        context.reflectionProbeIndex = surf->reflectionProbeIndex;
+    R_AddMarkMeshDrawSurf(surf->material, &context, surf->indices, surf->indexCount,
+                          static_cast<int>(surf->lightBits));
+}
+
 // Emits the mark's triangles as draw surfaces, one per run of one context.
 void EmitMarkSurfaces(MarkPass &pass, const FxMark &mark, const ListDraw &list, uint16_t *start, uint16_t *cursor,
                       uint16_t firstVertex, uint32_t lightBits)
@@ -260,7 +275,6 @@ void EmitMarkSurfaces(MarkPass &pass, const FxMark &mark, const ListDraw &list, 
         surf.reflectionProbeIndex = list.entity->reflectionProbeIndex;
         surf.entityMark = true;
     }
-    const FxMarksServices *services = FX_GetMarksServices();
     int drawn = 0;
     for (uint16_t group = static_cast<uint16_t>(mark.tris); group != FX_MARK_HANDLE_NONE && drawn < mark.triCount;
          group = marks->triGroups[group].next) {
@@ -268,7 +282,7 @@ void EmitMarkSurfaces(MarkPass &pass, const FxMark &mark, const ListDraw &list, 
         for (int i = 0; i < tris.triCount && drawn < mark.triCount; ++i, ++drawn) {
             if (SurfaceContextDiffers(surf.context, tris.context)) {
                 if (surf.indexCount) {
-                    services->emitDrawSurf(&surf);
+                    EmitMarkDrawSurf(&surf);
                     surf.indices += surf.indexCount;
                     surf.indexCount = 0;
                 }
@@ -279,7 +293,7 @@ void EmitMarkSurfaces(MarkPass &pass, const FxMark &mark, const ListDraw &list, 
         }
     }
     ASSERT(surf.indexCount > 0);
-    services->emitDrawSurf(&surf);
+    EmitMarkDrawSurf(&surf);
 }
 
 int RoundUpToEven(int n)
@@ -303,12 +317,11 @@ bool DrawMark(MarkPass &pass, uint16_t handle, const ListDraw &list)
         }
         placed = &transform;
     }
-    const FxMarksServices *services = FX_GetMarksServices();
     uint16_t firstVertex = 0;
     uint16_t *indices = nullptr;
     const int before = pass.indexCount;
     const int need = RoundUpToEven(before + 3 * mark.triCount) - RoundUpToEven(before);
-    if (!services->reserveVerts(mark.pointCount, &firstVertex) || !services->reserveIndices(need, &indices)) {
+    if (!R_ReserveMarkMeshVerts(mark.pointCount, &firstVertex) || !R_ReserveMarkMeshIndices(need, &indices)) {
         FX_FreeMark(marks, handle);
         return false;
     }
@@ -324,7 +337,7 @@ bool DrawMark(MarkPass &pass, uint16_t handle, const ListDraw &list)
         Vec3Copy(mark.origin, centre);
     const uint32_t lightBits = LightBits(pass, centre, mark.radius);
     EmitMarkSurfaces(pass, mark, list, start, cursor, firstVertex, lightBits);
-    WriteMarkVerts(marks, mark, list.kind, placed, services->verts(firstVertex));
+    WriteMarkVerts(marks, mark, list.kind, placed, MarkMeshVerts(firstVertex));
     return true;
 }
 
@@ -381,7 +394,7 @@ private:
         if (!marks->hasCarryIndex)
             return;
         uint16_t *end = nullptr;
-        if (FX_GetMarksServices()->reserveIndices(0, &end) && end)
+        if (R_ReserveMarkMeshIndices(0, &end) && end)
             WriteIndexPair(end - 2, marks->carryIndex, 0);
         else
             Com_Printf(CON_CHANNEL_FX, "FX Marks WARNING: R_ReserveMarkMeshIndices returned false\n");
@@ -443,7 +456,7 @@ void FX_DrawEntityMarks(int localClientNum, const FxMarkSceneLight *lights, int 
 {
     if (!Dvar_GetBool(fx_marks) || !Dvar_GetBool(fx_marks_ents))
         return;
-    const FxMarkScene *scene = FX_GetMarksServices()->scene(localClientNum);
+    const FxMarkScene *scene = FX_GetMarkScene(localClientNum);
     MarkPass pass{};
     MarkPassScope scope(pass, localClientNum, lights, lightCount);
     if (!scene)
@@ -479,7 +492,7 @@ void FX_DrawMarks(const FxMarksDrawCmd *cmd)
         return;
     PIXBeginNamedEvent(0, "Mark verts");
     if (Dvar_GetBool(fx_marks_smodels))
-        FX_DrawStaticModelMarks(cmd->localClientNum, FX_GetMarksServices()->scene(cmd->localClientNum), cmd->lights,
+        FX_DrawStaticModelMarks(cmd->localClientNum, FX_GetMarkScene(cmd->localClientNum), cmd->lights,
                                 cmd->lightCount);
     if (Dvar_GetBool(fx_marks_ents))
         FX_DrawEntityMarks(cmd->localClientNum, cmd->lights, cmd->lightCount);
@@ -491,7 +504,7 @@ void FX_QueueMarksDraw(int localClientNum)
     FX_NextMarksFrame(localClientNum);
     if (!Dvar_GetBool(fx_marks_draw))
         return;
-    const FxMarkScene *scene = FX_GetMarksServices()->scene(localClientNum);
+    const FxMarkScene *scene = FX_GetMarkScene(localClientNum);
     FxMarksDrawCmd cmd{};
     cmd.localClientNum = localClientNum;
     cmd.lights = scene ? scene->lights : nullptr;

@@ -9,6 +9,8 @@
 #include "EffectsCore/fx_marks.h"
 #include "EffectsCore/fx_marks_draw.h"
 #include "EffectsCore/fx_marks_test_support.h"
+#include "gfx_d3d/r_scene.h"
+#include "universal/com_vector.h"
 #include "xanim/xmodel.h"
 
 namespace {
@@ -22,12 +24,8 @@ protected:
     }
     void DrawWorld()
     {
-        m_fake->BeginFrame();
-        FX_DrawWorldMarks(0, m_fake->lights.data(), static_cast<int>(m_fake->lights.size()));
-    }
-    std::vector<uint16_t> Indices() const
-    {
-        return std::vector<uint16_t>(m_fake->indices, m_fake->indices + m_fake->usedIndices);
+        BeginFrame();
+        FX_DrawWorldMarks(0, nullptr, 0);
     }
     uint16_t AddWorldMark(int tris, float x, int lifetime = 0, int fadeStart = 0)
     {
@@ -43,9 +41,9 @@ TEST_F(FxMarksDraw, IndicesGoOutInPairsAcrossMarksAndAnOddPassEndsWithAZero)
     AddWorldMark(1, 0.0f);
     DrawWorld();
     EXPECT_EQ(Indices(), (std::vector<uint16_t>{0, 1, 2, 0}));
-    ASSERT_EQ(m_fake->surfs.size(), 1u);
-    EXPECT_EQ(m_fake->surfs[0].firstIndex, 0);
-    EXPECT_EQ(m_fake->surfs[0].indexCount, 3);
+    ASSERT_EQ(Surfs().size(), 1u);
+    EXPECT_EQ(Surfs()[0].firstIndex, 0);
+    EXPECT_EQ(Surfs()[0].indexCount, 3);
 
     // A 3-triangle mark after the 1-triangle one: its first index fills the pending slot.
     FX_InitMarksSystem(0);
@@ -53,10 +51,10 @@ TEST_F(FxMarksDraw, IndicesGoOutInPairsAcrossMarksAndAnOddPassEndsWithAZero)
     AddWorldMark(1, 0.0f); // same material and context: in front of its twin
     DrawWorld();
     EXPECT_EQ(Indices(), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 3, 5, 6, 3, 6, 7}));
-    ASSERT_EQ(m_fake->surfs.size(), 2u);
-    EXPECT_EQ(m_fake->surfs[1].firstIndex, 3);
-    EXPECT_EQ(m_fake->surfs[1].indexCount, 9);
-    EXPECT_EQ(m_fake->usedVerts, 8);
+    ASSERT_EQ(Surfs().size(), 2u);
+    EXPECT_EQ(Surfs()[1].firstIndex, 3);
+    EXPECT_EQ(Surfs()[1].indexCount, 9);
+    EXPECT_EQ(UsedVerts(), 8);
 }
 
 TEST_F(FxMarksDraw, AFullMeshFreesTheMarkThatDidNotFitAndSkipsTheRestOfItsList)
@@ -66,7 +64,7 @@ TEST_F(FxMarksDraw, AFullMeshFreesTheMarkThatDidNotFitAndSkipsTheRestOfItsList)
     const uint16_t first = AddWorldMark(2, 0.0f);
     ASSERT_EQ(FxTest_MarkList(m_marks->firstWorldMarkHandle), (std::vector<uint16_t>{first, middle, last}));
     FX_SetMarksFrameTime(0, 16);
-    m_fake->vertexLimit = 6;
+    SetMarkMeshLimits(6, 1000);
     DrawWorld();
     EXPECT_EQ(m_marks->marks[first].frameCountDrawn, m_marks->frameCount);
     EXPECT_EQ(m_marks->marks[middle].frameCountDrawn, FX_MARK_FREE);
@@ -94,10 +92,10 @@ TEST_F(FxMarksDraw, MarksFadeOutFromTheirFadeStartAndStopAtTheirLifetime)
         const uint16_t handle = AddWorldMark(1, 0.0f, c.lifetime, c.fadeStart);
         m_marks->marks[handle].age = c.age;
         DrawWorld();
-        EXPECT_EQ(!m_fake->surfs.empty(), c.drawn);
+        EXPECT_EQ(!Surfs().empty(), c.drawn);
         if (c.drawn) {
-            EXPECT_EQ(m_fake->verts[0].color[3], c.alpha);
-            EXPECT_EQ(m_fake->verts[0].color[0], 200);
+            EXPECT_EQ(Verts()[0].color[3], c.alpha);
+            EXPECT_EQ(Verts()[0].color[0], 200);
         }
     }
 }
@@ -107,7 +105,7 @@ TEST_F(FxMarksDraw, StaticModelMarksCarryHalfTexCoordsAndWorldMarksLightmapCoord
     AddWorldMark(1, 0.0f);
     DrawWorld();
     // The first point lies radius along the texture axis: s = 1, t = 0.5.
-    const FxMarkVertex &world = m_fake->verts[0];
+    const FxMarkVertex &world = Verts()[0];
     EXPECT_EQ(world.w, -1.0f);
     EXPECT_EQ(std::bit_cast<float>(world.words[0]), 1.0f);
     EXPECT_EQ(std::bit_cast<float>(world.words[1]), 0.5f);
@@ -119,22 +117,25 @@ TEST_F(FxMarksDraw, StaticModelMarksCarryHalfTexCoordsAndWorldMarksLightmapCoord
     FX_InitMarksSystem(0);
     const float origin[3] = {0.0f, 0.0f, 0.0f};
     FxTest_AddMark(1, origin, 2.0f, FxTest_Context(MARK_MODEL_TYPE_WORLD_MODEL, 3), m_modelMaterial);
+    // Four static models of the renderer's world; the fourth is seen.
+    XModel models[4]{};
+    m_world = std::make_unique<MarksTestWorld>();
+    for (XModel &m : models)
+        m_world->AddStaticModel(&m, origin, 8.0f);
+    m_world->Finish();
     uint8_t visible[4] = {0, 0, 0, 1};
-    bool inUse[4] = {true, true, true, true};
-    m_fake->scene.smodelVisibility = visible;
-    m_fake->scene.smodelInUse = inUse;
-    m_fake->scene.smodelCount = 4;
-    m_fake->BeginFrame();
-    FX_DrawStaticModelMarks(0, &m_fake->scene, nullptr, 0);
-    ASSERT_EQ(m_fake->surfs.size(), 1u);
-    const FxMarkVertex &model = m_fake->verts[0];
+    m_world->world.dpvs.smodelVisData[0] = visible;
+    BeginFrame();
+    FX_DrawStaticModelMarks(0, FX_GetMarkScene(0), nullptr, 0);
+    ASSERT_EQ(Surfs().size(), 1u);
+    const FxMarkVertex &model = Verts()[0];
     EXPECT_EQ(model.words[0], 0x38003C00u) << "halves of 1 and 0.5";
     EXPECT_EQ(model.words[1], 511u << 20);
     EXPECT_EQ(model.words[2], 511u);
     visible[3] = 0;
-    m_fake->BeginFrame();
-    FX_DrawStaticModelMarks(0, &m_fake->scene, nullptr, 0);
-    EXPECT_TRUE(m_fake->surfs.empty()) << "an unseen static model draws no marks";
+    BeginFrame();
+    FX_DrawStaticModelMarks(0, FX_GetMarkScene(0), nullptr, 0);
+    EXPECT_TRUE(Surfs().empty()) << "an unseen static model draws no marks";
 }
 
 TEST_F(FxMarksDraw, GroupsBeyondTheFirst64KiBOfPointsKeepTheirOwnPoints)
@@ -157,11 +158,11 @@ TEST_F(FxMarksDraw, GroupsBeyondTheFirst64KiBOfPointsKeepTheirOwnPoints)
     EXPECT_TRUE(FxTest_MarksConsistent());
 
     DrawWorld();
-    ASSERT_EQ(m_fake->usedVerts, 8 * kPoints);
+    ASSERT_EQ(UsedVerts(), 8 * kPoints);
     for (size_t k = 0; k < order.size(); ++k) {
         const FxMark &mark = m_marks->marks[order[k]];
         const float angle = 6.2831853f * static_cast<float>(kPoints - 1) / static_cast<float>(kPoints);
-        const FxMarkVertex &last = m_fake->verts[k * kPoints + kPoints - 1];
+        const FxMarkVertex &last = Verts()[k * kPoints + kPoints - 1];
         EXPECT_NEAR(last.xyz[0], mark.origin[0] + 2.0f * std::cos(angle), 1e-4f) << k;
         EXPECT_NEAR(last.xyz[1], 2.0f * std::sin(angle), 1e-4f) << k;
     }
@@ -185,45 +186,55 @@ TEST_F(FxMarksDraw, EntityMarksFollowTheirEntityAndPickUpTheLightsTheyTouch)
     const int door = 9;
     const float origin[3] = {0.0f, 0.0f, 0.0f};
     FxTest_AddMark(1, origin, 2.0f, FxTest_Context(MARK_MODEL_TYPE_ENT_BRUSH, door), m_brushMaterial);
-    FxMarkSceneEntity entity{};
-    entity.entnum = door;
-    entity.kind = FX_MARK_SCENE_BRUSH;
-    entity.visible = true;
-    entity.quat[3] = 1.0f;
-    entity.origin[0] = 100.0f;
-    entity.reflectionProbeIndex = 6;
-    m_fake->sceneEntities.push_back(entity);
-    m_fake->lights.push_back({GFX_LIGHT_TYPE_OMNI, {103.0f, 0.0f, 0.0f}, 1.5f});
-    m_fake->lights.push_back({GFX_LIGHT_TYPE_SPOT, {200.0f, 0.0f, 0.0f}, 10.0f});
-    m_fake->PublishScene();
-    m_fake->BeginFrame();
-    FX_DrawEntityMarks(0, m_fake->lights.data(), static_cast<int>(m_fake->lights.size()));
-    ASSERT_EQ(m_fake->surfs.size(), 1u);
-    EXPECT_EQ(m_fake->surfs[0].lightBits, 1u);
-    EXPECT_EQ(m_fake->surfs[0].reflectionProbeIndex, 6);
-    EXPECT_FLOAT_EQ(m_fake->verts[0].xyz[0], 102.0f);
+    GfxBrushModel bmodel{};
+    bmodel.surfaceCount = 1;
+    XModel model{};
+    XModel *models[1] = {&model};
+    const uint8_t parents[1] = {255};
+    FxTestDObj dobj;
+    dobj.Set(models, parents, 1, 10.0f);
+    FxMarkSceneLight lights[2] = {{GFX_LIGHT_TYPE_OMNI, {103.0f, 0.0f, 0.0f}, 1.5f},
+                                  {GFX_LIGHT_TYPE_SPOT, {200.0f, 0.0f, 0.0f}, 10.0f}};
+    // The door in the renderer's scene at (100, 0, 0), seen or not; else a model of the same
+    // entity number, as the model pass files it.
+    const auto draw = [&](bool asModel, bool seen, const FxMarkSceneLight *lit, int lightCount) {
+        BeginFrame();
+        const float at[3] = {100.0f, 0.0f, 0.0f}, angles[3] = {};
+        if (asModel) {
+            const int i = R_AllocSceneModel();
+            GfxSceneModel &m = scene.sceneModel[i];
+            m = GfxSceneModel{};
+            m.obj = &dobj.obj;
+            m.entnum = door;
+            m.placement.quat[3] = 1.0f;
+            Vec3Copy(at, m.placement.origin);
+            scene.sceneModelVisData[0][i] = seen;
+        } else {
+            R_AddBrushModelToScene(&bmodel, at, angles, door, 0);
+            scene.sceneBrush[0].reflectionProbeIndex = 6;
+            scene.sceneBrushVisData[0][0] = seen;
+        }
+        FX_DrawEntityMarks(0, lit, lightCount);
+    };
+    draw(false, true, lights, 2);
+    ASSERT_EQ(Surfs().size(), 1u);
+    EXPECT_EQ(Surfs()[0].lightBits, 1u);
+    EXPECT_EQ(Surfs()[0].reflectionProbeIndex, 6);
+    EXPECT_FLOAT_EQ(Verts()[0].xyz[0], 102.0f);
 
     // A model-pass entity draws only entity-model marks; an entity out of view draws none.
-    m_fake->lights[1].origin[0] = 101.0f;
-    m_fake->sceneEntities[0].kind = FX_MARK_SCENE_PLACEMENT;
-    m_fake->BeginFrame();
-    FX_DrawEntityMarks(0, m_fake->lights.data(), static_cast<int>(m_fake->lights.size()));
-    EXPECT_TRUE(m_fake->surfs.empty());
-    m_fake->sceneEntities[0].kind = FX_MARK_SCENE_BRUSH;
-    m_fake->BeginFrame();
-    FX_DrawEntityMarks(0, m_fake->lights.data(), static_cast<int>(m_fake->lights.size()));
-    ASSERT_EQ(m_fake->surfs.size(), 1u);
-    EXPECT_EQ(m_fake->surfs[0].lightBits, 3u);
-    m_fake->sceneEntities[0].visible = false;
-    m_fake->BeginFrame();
-    FX_DrawEntityMarks(0, nullptr, 0);
-    EXPECT_TRUE(m_fake->surfs.empty());
+    lights[1].origin[0] = 101.0f;
+    draw(true, true, lights, 2);
+    EXPECT_TRUE(Surfs().empty());
+    draw(false, true, lights, 2);
+    ASSERT_EQ(Surfs().size(), 1u);
+    EXPECT_EQ(Surfs()[0].lightBits, 3u);
+    draw(false, false, nullptr, 0);
+    EXPECT_TRUE(Surfs().empty());
     // Turned off from the console after the draw command was queued: that pass draws nothing.
-    m_fake->sceneEntities[0].visible = true;
     Dvar_SetBool(fx_marks_ents, false);
-    m_fake->BeginFrame();
-    FX_DrawEntityMarks(0, nullptr, 0);
-    EXPECT_TRUE(m_fake->surfs.empty());
+    draw(false, true, nullptr, 0);
+    EXPECT_TRUE(Surfs().empty());
     Dvar_SetBool(fx_marks_ents, true);
 }
 
@@ -239,33 +250,30 @@ TEST_F(FxMarksDraw, AnimatedModelMarksFollowTheirBone)
     body.basePose = basePose;
     XModel *models[1] = {&body};
     const uint8_t parents[1] = {255};
-    FxFakeDObj dobj;
+    FxTestDObj dobj;
     dobj.Set(models, parents, 1, 60.0f);
     DObjAnimMat pose[2] = {};
     pose[0].quat[3] = 1.0f;
     pose[1].quat[3] = 1.0f;
     pose[1].trans[2] = 60.0f; // and has moved 10 higher
     pose[1].trans[0] = 5.0f;
+    dobj.obj.skel.mat = pose; // the skeleton worked out this frame
 
     const float origin[3] = {0.0f, 0.0f, 50.0f};
     FxTest_AddMark(1, origin, 2.0f, FxTest_Context(MARK_MODEL_TYPE_ENT_MODEL, ent, 1), m_modelMaterial);
     FxTest_AddMark(1, origin, 2.0f, FxTest_Context(MARK_MODEL_TYPE_ENT_MODEL, ent, 7), m_modelMaterial);
-    FxMarkSceneEntity entity{};
+    const int i = R_AllocSceneDObj();
+    GfxSceneEntity &entity = scene.sceneDObj[i];
     entity.entnum = ent;
-    entity.kind = FX_MARK_SCENE_POSE;
-    entity.visible = true;
     entity.obj = &dobj.obj;
-    entity.pose = pose;
-    entity.lightHandle = 44;
-    m_fake->sceneEntities.push_back(entity);
-    m_fake->PublishScene();
-    m_fake->BeginFrame();
+    entity.placement = GfxPlacement{{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}};
+    entity.reflectionProbeIndex = 0;
+    scene.sceneDObjVisData[0][i] = 1;
     FX_DrawEntityMarks(0, nullptr, 0);
     // The mark on bone 7 (past the model's bones) is not placed.
-    ASSERT_EQ(m_fake->surfs.size(), 1u);
-    EXPECT_EQ(m_fake->surfs[0].lightHandle, 44);
-    EXPECT_FLOAT_EQ(m_fake->verts[0].xyz[0], 7.0f);
-    EXPECT_FLOAT_EQ(m_fake->verts[0].xyz[2], 60.0f);
+    ASSERT_EQ(Surfs().size(), 1u);
+    EXPECT_FLOAT_EQ(Verts()[0].xyz[0], 7.0f);
+    EXPECT_FLOAT_EQ(Verts()[0].xyz[2], 60.0f);
 }
 
 } // namespace

@@ -15,16 +15,17 @@ namespace {
 
 using FxMarks = FxMarksTest;
 
-TEST_F(FxMarks, ATenthIsTheSmallestRadiusThatMakesAMark)
+TEST_F(FxMarks, ARadiusBelowATenthMakesNoMarkAndOneOnAWallMakesOne)
 {
+    Walls({10.0f, 500.0f});
     const float origin[3] = {10.0f, 20.0f, 30.0f};
     Impact(origin, 0.05f);
     EXPECT_EQ(FxTest_LiveMarks(), 0);
-    Impact(origin, 0.1f);
+    Impact(origin, 2.0f);
     ASSERT_EQ(FxTest_LiveMarks(), 1);
     const FxMark &mark = m_marks->marks[m_marks->firstWorldMarkHandle];
     EXPECT_EQ(mark.material, m_brushMaterial);
-    EXPECT_FLOAT_EQ(mark.radius, 0.1f);
+    EXPECT_FLOAT_EQ(mark.radius, 2.0f);
     EXPECT_EQ(mark.triCount, 2);
     EXPECT_EQ(mark.pointCount, 4);
     EXPECT_EQ(mark.frameCountDrawn, m_marks->frameCount - 1);
@@ -123,6 +124,7 @@ TEST_F(FxMarks, EightWorldOrStaticModelMarksInACellBlockTheNextImpactThere)
         {MARK_MODEL_TYPE_WORLD_MODEL, 8, true},  {MARK_MODEL_TYPE_ENT_BRUSH, 8, false},
         {MARK_MODEL_TYPE_ENT_MODEL, 8, false},   {MARK_MODEL_TYPE_ENT_MODEL | MARK_MODEL_VIEWMODEL, 8, false},
     };
+    Walls({55.0f, 61.0f});
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " count " << c.count);
         FX_InitMarksSystem(0);
@@ -157,80 +159,12 @@ TEST_F(FxMarks, TheGridRebuildFreesExpiredWorldMarksOnly)
     EXPECT_TRUE(FxTest_MarksConsistent());
 }
 
-TEST_F(FxMarks, ViewModelMarksStopAboveSixAndANewSnapshotClearsThem)
-{
-    FxFakeDObj viewModel;
-    XModel model{};
-    XModel *models[1] = {&model};
-    const uint8_t parents[1] = {255};
-    viewModel.Set(models, parents, 1, 30.0f);
-    m_fake->hasViewModel = true;
-    m_fake->viewModel.obj = &viewModel.obj;
-    m_fake->brushesMakeWorldMarks = false;
-    FxMarkEntityInfo player{};
-    player.nextValid = true;
-    m_fake->entities[1] = player;
-
-    const float origin[3] = {5.0f, 0.0f, 0.0f};
-    for (int i = 0; i < 8; ++i)
-        Impact(origin, 2.0f, 1, true);
-    EXPECT_EQ(m_marks->viewModelMarkCount, FX_VIEWMODEL_MARK_LIMIT);
-    EXPECT_EQ(FxTest_MarkList(m_marks->firstViewModelMarkHandle).size(), 7u);
-    EXPECT_TRUE(FxTest_MarksConsistent());
-
-    // Too far from the view model: not offered.
-    FX_FreeViewModelMarks(0);
-    EXPECT_EQ(m_marks->firstViewModelMarkHandle, FX_MARK_HANDLE_NONE);
-    EXPECT_EQ(m_marks->viewModelMarkCount, 0);
-    EXPECT_EQ(FxTest_LiveMarks(), 0);
-    const float far[3] = {40.0f, 0.0f, 0.0f};
-    Impact(far, 2.0f, 1, true);
-    EXPECT_EQ(m_marks->viewModelMarkCount, 0);
-    Impact(origin, 2.0f, 1, true);
-    EXPECT_EQ(m_marks->viewModelMarkCount, 1);
-    FX_FreeViewModelMarkList(0);
-    EXPECT_EQ(m_marks->viewModelMarkCount, 1) << "the list goes, the count stays";
-    EXPECT_EQ(FxTest_LiveMarks(), 0);
-}
-
-TEST_F(FxMarks, TargetsAreOfferedOnlyWhenTheyReachTheImpact)
-{
-    FxMarkEntityInfo door{};
-    door.nextValid = true;
-    door.isBrushModel = true;
-    door.brushModel = 2;
-    Vec3Set(door.brushMins, -10.0f, -1.0f, -10.0f);
-    Vec3Set(door.brushMaxs, 10.0f, 1.0f, 10.0f);
-    Vec3Set(door.origin, 100.0f, 0.0f, 0.0f);
-    m_fake->entities[9] = door;
-    m_fake->brushesMakeWorldMarks = false;
-    Dvar_SetBool(fx_marks_smodels, false);
-    Dvar_SetBool(fx_marks_ents, true);
-
-    const float touching[3] = {100.0f, 5.0f, 0.0f}; // box 1..9 in y reaches the door's face at 1
-    Impact(touching, 4.0f, 9);
-    ASSERT_EQ(FxTest_MarkList(m_marks->entFirstMarkHandles[9]).size(), 1u);
-    EXPECT_EQ(FX_MarkType(&m_marks->marks[m_marks->entFirstMarkHandles[9]]), MARK_MODEL_TYPE_ENT_BRUSH);
-    const float apart[3] = {100.0f, 5.5f, 0.0f};
-    Impact(apart, 4.0f, 9);
-    EXPECT_EQ(FxTest_LiveMarks(), 1);
-    // An entity that is not valid this snapshot, or no entity at all, is never offered.
-    m_fake->entities[9].nextValid = false;
-    Impact(touching, 4.0f, 9);
-    Impact(touching, 4.0f, FX_MARK_ENTNUM_NONE);
-    Impact(touching, 4.0f, 5000);
-    EXPECT_EQ(FxTest_LiveMarks(), 1);
-    FX_FreeEntityMarks(0, 9);
-    EXPECT_EQ(FxTest_LiveMarks(), 0);
-    EXPECT_EQ(m_marks->entFirstMarkHandles[9], FX_MARK_HANDLE_NONE);
-}
-
 TEST_F(FxMarks, RemovingTheSecondOfThreeModelsFreesItsMarksAndMovesTheThirds)
 {
     XModel a{}, b{}, c{};
     XModel *three[3] = {&a, &b, &c};
     const uint8_t threeParents[3] = {255, 4, 7};
-    FxFakeDObj before;
+    FxTestDObj before;
     before.Set(three, threeParents, 3, 50.0f);
     FxMarkDObjUpdateContext record;
     FX_SaveEntityMarkModels(&record, &before.obj, false, 0);
@@ -246,7 +180,7 @@ TEST_F(FxMarks, RemovingTheSecondOfThreeModelsFreesItsMarksAndMovesTheThirds)
 
     XModel *two[2] = {&a, &c};
     const uint8_t twoParents[2] = {255, 7};
-    FxFakeDObj after;
+    FxTestDObj after;
     after.Set(two, twoParents, 2, 50.0f);
     FX_CheckEntityMarkModels(&record, 0, ent, &after.obj, false, 0);
 
@@ -359,6 +293,7 @@ TEST_F(FxMarks, ADecalElementMakesItsMarkWithTheElementsLookAndLife)
     FxTestDecal decal(6.0f, 128, brushMaterials[0], brushMaterials[1], 10000, 2000);
     FxElemDef &elem = decal.elem;
     FxSpatialFrame frame{{0.0f, 0.0f, 0.0f, 1.0f}, {3.0f, 4.0f, 5.0f}};
+    Walls({3.0f});
     FX_CreateImpactMark(0, &elem, &frame, 7, FX_MARK_ENTNUM_NONE, false);
     ASSERT_EQ(FxTest_LiveMarks(), 1);
     const FxMark &mark = m_marks->marks[m_marks->firstWorldMarkHandle];

@@ -2,60 +2,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <thread>
 
+#include "gfx_d3d/r_drawsurf.h"
+#include "gfx_d3d/r_scene.h"
 #include "universal/com_vector.h"
 #include "win32/win_critsect_scope.h"
 
-FxFakeMarks *FxFakeMarks::s_current;
-
-struct FxFakeMarksAccess {
-    static bool Claim(FxFakeMarks &fake, const FxMarkPoint *buffer)
-    {
-        std::lock_guard<std::mutex> lock(fake.m_lock);
-        return fake.m_buffersInUse.insert(buffer).second;
-    }
-    static void Release(FxFakeMarks &fake, const FxMarkPoint *buffer)
-    {
-        std::lock_guard<std::mutex> lock(fake.m_lock);
-        fake.m_buffersInUse.erase(buffer);
-    }
-};
-
 namespace {
-
-FxFakeMarks &Fake()
-{
-    return *FxFakeMarks::s_current;
-}
-
-// The context of the canned triangles: what the query was clipped against decides the type.
-bool CannedContext(const MarkInfo *query, GfxMarkContext *out)
-{
-    FxFakeMarks &fake = Fake();
-    if (query->markAgainst == MARK_FRAGMENTS_AGAINST_BRUSHES && query->brushModelCount) {
-        *out = FxTest_Context(MARK_MODEL_TYPE_ENT_BRUSH | fake.surfByte, query->brushModels[0].entityNumber);
-        return true;
-    }
-    if (query->markAgainst == MARK_FRAGMENTS_AGAINST_MODELS && query->sceneDObjCount) {
-        *out = FxTest_Context(MARK_MODEL_TYPE_ENT_MODEL | fake.modelIndex, query->sceneDObjs[0].entityNumber,
-                              fake.boneIndex);
-        return true;
-    }
-    if (query->markAgainst == MARK_FRAGMENTS_AGAINST_MODELS && query->viewmodelDObjCount) {
-        *out = FxTest_Context(MARK_MODEL_TYPE_ENT_MODEL | MARK_MODEL_VIEWMODEL | fake.modelIndex, 0, fake.boneIndex);
-        return true;
-    }
-    if (query->markAgainst == MARK_FRAGMENTS_AGAINST_BRUSHES && fake.brushesMakeWorldMarks) {
-        *out = FxTest_Context(MARK_MODEL_TYPE_WORLD_BRUSH | fake.surfByte, 0);
-        return true;
-    }
-    if (query->markAgainst == MARK_FRAGMENTS_AGAINST_MODELS && fake.staticModel >= 0) {
-        *out = FxTest_Context(MARK_MODEL_TYPE_WORLD_MODEL | fake.surfByte, static_cast<uint16_t>(fake.staticModel));
-        return true;
-    }
-    return false;
-}
 
 void FanFragments(int triCount, const float origin[3], const float axis[3][3], float radius,
                   const GfxMarkContext &context, FxMarkTri *tris, FxMarkPoint *points)
@@ -79,91 +32,9 @@ void FanFragments(int triCount, const float origin[3], const float axis[3][3], f
     }
 }
 
-void CannedFragments(MarkInfo *query, MarkFragmentsCallback callback, void *userData, int triLimit, FxMarkTri *tris,
-                     int pointLimit, FxMarkPoint *points)
-{
-    FxFakeMarks &fake = Fake();
-    fake.queries.fetch_add(1);
-    GfxMarkContext context;
-    if (!CannedContext(query, &context))
-        return;
-    const int triCount = std::min(fake.triCount, triLimit);
-    if (triCount + 2 > pointLimit)
-        return;
-    if (!FxFakeMarksAccess::Claim(fake, points))
-        fake.sharedBuffers.fetch_add(1);
-    FanFragments(triCount, query->origin, query->axis, query->radius, context, tris, points);
-    // Give another generation the chance to write the same buffer if it were shared.
-    std::this_thread::yield();
-    callback(userData, triCount, tris, triCount + 2, points, query->origin, query->axis[1]);
-    FxFakeMarksAccess::Release(fake, points);
-}
-
-bool ReserveVerts(int count, uint16_t *outFirst)
-{
-    FxFakeMarks &m = Fake();
-    if (count > m.vertexLimit - m.usedVerts)
-        return false;
-    *outFirst = static_cast<uint16_t>(m.usedVerts);
-    m.usedVerts += count;
-    return true;
-}
-
-bool ReserveIndices(int count, uint16_t **outIndices)
-{
-    FxFakeMarks &m = Fake();
-    if (count > m.indexLimit - m.usedIndices)
-        return false;
-    *outIndices = m.indices + m.usedIndices;
-    m.usedIndices += count;
-    return true;
-}
-
-FxMarkVertex *Verts(uint16_t first)
-{
-    return Fake().verts + first;
-}
-
-void EmitSurf(const FxMarkDrawSurf *surf)
-{
-    FxFakeMarks &m = Fake();
-    m.surfs.push_back({surf->material, surf->context, static_cast<int>(surf->indices - m.indices), surf->indexCount,
-                       surf->lightBits, surf->lightHandle, surf->reflectionProbeIndex});
-}
-
-const FxMarkScene *Scene(int)
-{
-    return &Fake().scene;
-}
-
-bool EntityInfo(int, int entnum, FxMarkEntityInfo *out)
-{
-    FxFakeMarks &m = Fake();
-    const auto found = m.entities.find(entnum);
-    if (found == m.entities.end())
-        return false;
-    *out = found->second;
-    return true;
-}
-
-bool ViewModelInfo(int, FxMarkViewModelInfo *out)
-{
-    if (!Fake().hasViewModel)
-        return false;
-    *out = Fake().viewModel;
-    return true;
-}
-
-void NoText(const char *, float, float, float)
-{
-}
-
-const FxMarksServices s_fakeServices = {CannedFragments, ReserveVerts, ReserveIndices, Verts,        EmitSurf,
-                                        Scene,           EntityInfo,   ViewModelInfo,  NoText};
-
 } // namespace
 
-void FxFakeDObj::Set(XModel *const *models, const uint8_t *parents, int count, float radius)
+void FxTestDObj::Set(XModel *const *models, const uint8_t *parents, int count, float radius)
 {
     std::memset(block, 0, sizeof(block));
     obj.numModels = static_cast<uint8_t>(count);
@@ -175,33 +46,110 @@ void FxFakeDObj::Set(XModel *const *models, const uint8_t *parents, int count, f
     obj.radius = radius;
 }
 
-FxFakeMarks::FxFakeMarks()
+void FxMarksTest::SetUp()
 {
-    s_current = this;
-    FX_SetMarksServicesForTest(&s_fakeServices);
+    FxSystemTest::SetUp();
+    m_frame = std::make_unique<FxRenderFrame>();
+    m_brushMaterial = m_frame->MaterialOf(0, true);
+    m_modelMaterial = m_frame->MaterialOf(1, true);
+    m_cg.emplace();
+    Dvar_SetBool(fx_marks, true);
+    Dvar_SetBool(fx_marks_ents, true);
+    Dvar_SetBool(fx_marks_smodels, true);
+    Dvar_SetBool(fx_marks_grid_enable, true);
+    m_system->camera.isValid = 0;
+    m_marks = FX_GetMarksSystem(0);
+    BeginFrame();
 }
 
-FxFakeMarks::~FxFakeMarks()
+void FxMarksTest::TearDown()
 {
-    FX_SetMarksServicesForTest(nullptr);
-    s_current = nullptr;
+    m_cg.reset();
+    FxSystemTest::TearDown();
+    m_world.reset();
+    m_frame.reset();
+    Dvar_SetBool(fx_marks, true);
+    Dvar_SetBool(fx_marks_ents, true);
+    Dvar_SetBool(fx_marks_smodels, true);
 }
 
-void FxFakeMarks::BeginFrame()
+void FxMarksTest::Walls(std::initializer_list<float> xs)
 {
-    usedVerts = 0;
-    usedIndices = 0;
-    surfs.clear();
+    m_world = std::make_unique<MarksTestWorld>();
+    for (float x : xs) {
+        // Seen from +x: (a - b) x (c - b) points along +x.
+        const float a[3] = {x, 1200.0f, -400.0f}, b[3] = {x, -400.0f, -400.0f}, c[3] = {x, -400.0f, 1200.0f};
+        m_world->AddTriangle(a, b, c, &m_wallSurface);
+    }
+    m_world->Finish();
 }
 
-void FxFakeMarks::PublishScene()
+void FxMarksTest::BeginFrame()
 {
-    scene.entities = sceneEntities.data();
-    scene.entityCount = static_cast<int32_t>(sceneEntities.size());
-    scene.lights = lights.data();
-    scene.lightCount = static_cast<int32_t>(lights.size());
-    if (!scene.entityLimit)
-        scene.entityLimit = FX_MARKS_ENT_LIMIT;
+    m_frame->BeginFrame();
+    R_BeginMarkMeshVerts();
+    R_ReserveMarkMeshIndices(0, &m_indexBase);
+    R_ReserveMarkMeshVerts(0, &m_vertexBase);
+    R_EndMarkMeshVerts();
+}
+
+void FxMarksTest::SetMarkMeshLimits(int verts, int indices)
+{
+    GfxFrameMeshLimits limits = R_BuildFrameMeshLimits();
+    limits.codeMeshes = GFX_CODE_MESH_CAPACITY;
+    limits.codeMeshVerts = GFX_CODE_MESH_CAPACITY * 4 * 3;
+    limits.codeMeshIndices = GFX_CODE_MESH_CAPACITY * 6 * 5;
+    limits.markMeshes = GFX_MARK_MESH_CAPACITY;
+    limits.markMeshVerts = verts;
+    limits.markMeshIndices = indices;
+    R_SetFrameMeshLimits(limits);
+}
+
+std::vector<FxFrameMarkSurf> FxMarksTest::Surfs() const
+{
+    std::vector<FxFrameMarkSurf> surfs;
+    const int count = std::min(g_sceneDrawSurfs.drawSurfCount[DRAW_SURF_FX_CAMERA_LIT].load(),
+                               static_cast<int>(FxRenderFrame::kStageCapacity));
+    for (int i = 0; i < count; ++i) {
+        const GfxDrawSurf key = g_sceneDrawSurfs.drawSurfs[DRAW_SURF_FX_CAMERA_LIT][i];
+        if (DrawSurf_Get(key, DRAWSURF_SURF_TYPE) != SF_MARK_MESH)
+            continue;
+        const GfxMarkMeshRecord *mesh = R_GetMarkMesh(static_cast<int>(DrawSurf_Get(key, DRAWSURF_OBJECT_ID)));
+        FxFrameMarkSurf surf{};
+        surf.material = rgp.sortedMaterials[DrawSurf_Get(key, DRAWSURF_MATERIAL_SORTED_INDEX)];
+        surf.context.modelTypeAndSurf = mesh->modelTypeAndSurf;
+        surf.context.modelIndex = mesh->modelIndex;
+        surf.context.lmapIndex = static_cast<uint8_t>(DrawSurf_Get(key, DRAWSURF_CUSTOM_INDEX));
+        surf.firstIndex = static_cast<int>(mesh->indices - m_indexBase);
+        surf.indexCount = static_cast<int>(mesh->triCount * 3);
+        surf.lightBits = DrawSurf_Get(key, DRAWSURF_SPOT_LIGHT_MASK);
+        surf.reflectionProbeIndex = static_cast<uint8_t>(DrawSurf_Get(key, DRAWSURF_REFLECTION_PROBE_INDEX));
+        surfs.push_back(surf);
+    }
+    return surfs;
+}
+
+std::vector<uint16_t> FxMarksTest::Indices() const
+{
+    R_BeginMarkMeshVerts();
+    uint16_t *end = nullptr;
+    R_ReserveMarkMeshIndices(0, &end);
+    R_EndMarkMeshVerts();
+    return std::vector<uint16_t>(m_indexBase, end);
+}
+
+int FxMarksTest::UsedVerts() const
+{
+    R_BeginMarkMeshVerts();
+    uint16_t end = 0;
+    R_ReserveMarkMeshVerts(0, &end);
+    R_EndMarkMeshVerts();
+    return end - m_vertexBase;
+}
+
+const FxMarkVertex *FxMarksTest::Verts() const
+{
+    return static_cast<const FxMarkVertex *>(R_GetMarkMeshVerts(m_vertexBase));
 }
 
 FxTestDecal::FxTestDecal(float size, uint8_t color, Material *modelMaterial, Material *brushMaterial, int lifeMsec,

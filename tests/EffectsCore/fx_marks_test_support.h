@@ -1,91 +1,40 @@
 #pragma once
-// Impact-mark tests: a mark mesh with counted reservations that can be made to fail, records of
-// every draw surface, a canned fragment query (a fan of triangles around the impact whose context
-// follows what the query was clipped against), client entities and a view model, and the scene
-// lists mark drawing reads. Installed while an instance lives.
-#include <atomic>
+// Impact-mark tests on the renderer's and the client game's own state: the renderer's frame (its
+// mark mesh, draw surfaces and scene lists), walls of a render world built in memory for the
+// renderer's fragment search, the client game's entities, and what a draw left in the mark mesh
+// read back from there.
 #include <cstdint>
-#include <map>
+#include <initializer_list>
 #include <memory>
-#include <mutex>
-#include <set>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "EffectsCore/fx_marks.h"
 #include "EffectsCore/fx_system_test_support.h"
+#include "gfx_d3d/r_marks_test_world.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/dvar_table.h"
+#include "support/cg_world_fixture.h"
+#include "support/fx_render_frame.h"
 #include "xanim/dobj.h"
 
-struct FxFakeMarkSurf {
-    Material *material;
-    GfxMarkContext context;
-    int firstIndex; // offset into the fake's index buffer
+// One mark draw surface of the frame, as the renderer filed it.
+struct FxFrameMarkSurf {
+    const Material *material;
+    GfxMarkContext context; // lmapIndex: the surface's custom index
+    int firstIndex;         // into the frame's mark-mesh indices
     int indexCount;
     uint32_t lightBits;
-    uint16_t lightHandle;
     uint8_t reflectionProbeIndex;
 };
 
-// A DObj of up to four models with their parent bones, for attached-model and pose tests.
-struct FxFakeDObj {
+// A DObj of up to four models with their parent bones, for attached-model record tests.
+struct FxTestDObj {
     DObj obj{};
     alignas(4) uint8_t block[4 * sizeof(XModel *) + 4]{};
     void Set(XModel *const *models, const uint8_t *parents, int count, float radius);
-};
-
-class FxFakeMarks {
-public:
-    static constexpr int kVertexCapacity = 8192;
-    static constexpr int kIndexCapacity = 32768;
-
-    FxFakeMarks();
-    ~FxFakeMarks();
-    FxFakeMarks(const FxFakeMarks &) = delete;
-    FxFakeMarks &operator=(const FxFakeMarks &) = delete;
-
-    // Forgets the frame's reservations and surfaces.
-    void BeginFrame();
-
-    // Mark mesh. Reservations past these totals fail.
-    int vertexLimit = kVertexCapacity;
-    int indexLimit = kIndexCapacity;
-    int usedVerts = 0;
-    int usedIndices = 0;
-    std::vector<FxFakeMarkSurf> surfs;
-    FxMarkVertex verts[kVertexCapacity];
-    alignas(4) uint16_t indices[kIndexCapacity];
-
-    // Canned fragments: triCount triangles in a fan of triCount + 2 points on the impact plane.
-    int triCount = 2;
-    bool brushesMakeWorldMarks = true;
-    int staticModel = -1;   // >= 0: the models pass without a target clips this static model
-    uint8_t modelIndex = 0; // entity model marks: the model part
-    uint8_t boneIndex = 0;
-    uint8_t surfByte = 0;
-    std::atomic<int> queries{0};
-    // Work buffers handed to two generations at once.
-    std::atomic<int> sharedBuffers{0};
-
-    // Client entities and the view model.
-    std::map<int, FxMarkEntityInfo> entities;
-    bool hasViewModel = false;
-    FxMarkViewModelInfo viewModel{};
-
-    FxMarkScene scene{};
-    std::vector<FxMarkSceneEntity> sceneEntities;
-    std::vector<FxMarkSceneLight> lights;
-    // Points scene and lights at the vectors above.
-    void PublishScene();
-
-    static FxFakeMarks *s_current;
-
-private:
-    std::mutex m_lock;
-    std::set<const FxMarkPoint *> m_buffersInUse;
-    friend struct FxFakeMarksAccess;
 };
 
 // A decal element definition of one visual with steady samples of a size and colour.
@@ -107,28 +56,16 @@ int FxTest_LiveMarks();
 // Handles of a list from its head.
 std::vector<uint16_t> FxTest_MarkList(uint16_t head);
 
-// The effect system with the fake marks services, marks and both model passes on, no camera.
+// The effect system in the renderer's frame with the client game's records, marks and both
+// model passes on, no camera. The mark materials are the frame's lit sorted ones.
 class FxMarksTest : public FxSystemTest {
 protected:
-    void SetUp() override
-    {
-        FxSystemTest::SetUp();
-        m_fake = std::make_unique<FxFakeMarks>();
-        Dvar_SetBool(fx_marks, true);
-        Dvar_SetBool(fx_marks_ents, true);
-        Dvar_SetBool(fx_marks_smodels, true);
-        Dvar_SetBool(fx_marks_grid_enable, true);
-        m_system->camera.isValid = 0;
-        m_marks = FX_GetMarksSystem(0);
-    }
-    void TearDown() override
-    {
-        FxSystemTest::TearDown();
-        m_fake.reset();
-        Dvar_SetBool(fx_marks, true);
-        Dvar_SetBool(fx_marks_ents, true);
-        Dvar_SetBool(fx_marks_smodels, true);
-    }
+    void SetUp() override;
+    void TearDown() override;
+
+    // Walls facing +x at each x (one triangle each, covering y and z from -400 to 400, a surface
+    // that takes marks), made the renderer's world. Called once, before the first impact.
+    void Walls(std::initializer_list<float> xs);
 
     void Impact(const float origin[3], float radius = 4.0f, int entnum = FX_MARK_ENTNUM_NONE, bool viewModel = false)
     {
@@ -143,10 +80,24 @@ protected:
         FX_MarksGridUpdate(0);
     }
 
-    std::unique_ptr<FxFakeMarks> m_fake;
+    // Empties the frame; the mark mesh's reservations start again at its first slot.
+    void BeginFrame();
+    // Mark-mesh vertices and indices a frame takes; reservations past them fail.
+    void SetMarkMeshLimits(int verts, int indices);
+    std::vector<FxFrameMarkSurf> Surfs() const;
+    std::vector<uint16_t> Indices() const;
+    int UsedVerts() const;
+    const FxMarkVertex *Verts() const;
+
+    std::unique_ptr<FxRenderFrame> m_frame;
+    std::unique_ptr<MarksTestWorld> m_world;
+    std::optional<CgWorldFixture> m_cg;
+    Material m_wallSurface = MarksTest_Material("wall");
     FxMarksSystem *m_marks = nullptr;
-    // The renderer's search reads the mark materials' flags.
-    Material m_materials[2]{};
-    Material *m_brushMaterial = &m_materials[0];
-    Material *m_modelMaterial = &m_materials[1];
+    Material *m_brushMaterial = nullptr;
+    Material *m_modelMaterial = nullptr;
+
+private:
+    uint16_t *m_indexBase = nullptr;
+    uint16_t m_vertexBase = 0;
 };

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "EffectsCore/fx_marks_test_support.h"
+#include "EffectsCore/fx_marks_draw.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_weapons.h"
+#include "qcommon/com_dobj.h"
 #include "cgame/cg_ragdoll_queries.h"
 #include "gfx_d3d/r_cells.h"
 #include "gfx_d3d/r_dobj_fixture.h"
@@ -27,7 +31,8 @@ namespace {
 
 enum : int {
     kEntity = 40,
-    kModelEntity = 41,
+    // The skinning fixture's model instance is the client game's model of this entity.
+    kModelEntity = 301,
 };
 
 // Bullet marks through the effects system's impact path on a loaded map: the floor of the world
@@ -40,11 +45,8 @@ protected:
     WorldDefaultMaterial m_default;
     std::optional<LightTweakDvarsGuard> m_tweaks;
     std::optional<BspLoadScope> m_scope;
-    FxMarksServices m_services{};
-    Material m_markMaterial{};
     GlassPane m_pane{};
     GlassesClient *m_savedGlasses = nullptr;
-    cpose_t m_entityPose{};
     int m_entityModel = 0;
     // A static model the loaded world's cell lists: the model triangle (8,0)-(0,0)-(0,8) at (-40, -40).
     Material m_modelSurface = MarksTest_Material("model_surface");
@@ -68,13 +70,9 @@ protected:
         // dropped by the map's first register, and the default material with them.
         Material_ResetRegistry();
         rgp.defaultMaterial = &m_default.material;
-        m_markMaterial.info.name = "bullet_mark";
-        m_brushMaterial = m_modelMaterial = &m_markMaterial;
-        // The renderer's search in place of the canned fragments.
-        m_services = *FX_GetMarksServices();
-        m_services.markFragments = R_MarkFragments;
-        FX_SetMarksServicesForTest(&m_services);
         LoadMap();
+        // The map's load sorted its own materials afresh.
+        m_frame->RegisterMaterials();
         m_pane.index = 3;
         Vec3Set(m_pane.origin, 30.0f, 0.0f, 0.0f);
         Vec3Set(m_pane.absmin, 22.0f, -8.0f, 0.0f);
@@ -83,29 +81,15 @@ protected:
         clGlasses = GlassCl_Create(&m_pane, 1, nullptr);
         clGlasses->glasses[0].stateWord = GLASS_PRISTINE;
         // The brush entity at (0, 100, 0), turned 90 degrees.
-        Vec3Set(m_entityPose.origin, 0.0f, 100.0f, 0.0f);
-        Vec3Set(m_entityPose.angles, 0.0f, 90.0f, 0.0f);
-        FxMarkEntityInfo entity{};
-        entity.nextValid = true;
-        entity.isBrushModel = true;
-        entity.brushModel = m_entityModel;
-        Vec3Set(entity.brushMins, -16.0f, -16.0f, 0.0f);
-        Vec3Set(entity.brushMaxs, 16.0f, 16.0f, 0.0f);
-        Vec3Copy(m_entityPose.origin, entity.origin);
-        Vec3Copy(m_entityPose.angles, entity.angles);
-        entity.pose = &m_entityPose;
-        m_fake->entities[kEntity] = entity;
+        const float entityOrigin[3] = {0.0f, 100.0f, 0.0f}, entityAngles[3] = {0.0f, 90.0f, 0.0f};
+        centity_t &entity = m_cg->Place(kEntity, entityOrigin, entityAngles);
+        entity.nextState.solid = 0xFFFFFF;
+        entity.nextState.index = m_entityModel;
         // The animated model's entity.
         lists[0].collTree = &m_trees[0].tree;
         lists[1].collTree = &m_trees[1].tree;
         model.Get()->surfMaterials = m_skins;
-        FxMarkEntityInfo animated{};
-        animated.nextValid = true;
-        animated.obj = obj;
-        animated.pose = &pose;
-        Vec3Copy(pose.origin, animated.origin);
-        Vec3Copy(pose.angles, animated.angles);
-        m_fake->entities[kModelEntity] = animated;
+        m_cg->Place(kModelEntity, pose.origin, pose.angles).pose = pose;
     }
     void TearDown() override
     {
@@ -151,6 +135,7 @@ protected:
         RendererTest_SetLoadForRenderer(true);
         m_scope.emplace();
         m_scope->LoadMap(writer.Write());
+        rgp.world = nullptr; // the frame's empty world gives way to the map's
         R_LoadWorld(BspLoadScope::kName, nullptr, false);
         RendererTest_SetLoadForRenderer(savedLoad);
         ASSERT_NE(rgp.world, nullptr);
@@ -176,12 +161,12 @@ protected:
     }
 
     // A bullet's impact facing up at the point, against the target entity when given.
-    void Shoot(const float origin[3], int entnum = FX_MARK_ENTNUM_NONE)
+    void Shoot(const float origin[3], int entnum = FX_MARK_ENTNUM_NONE, bool viewModel = false)
     {
         static const float up[4] = {0.0f, -0.70710678f, 0.0f, 0.70710678f};
         static const uint8_t color[4] = {255, 255, 255, 255};
         FX_ImpactMark(up, 0, origin, m_brushMaterial, m_modelMaterial, 0.0f, color, 4.0f, nullptr, entnum, 0, 0,
-                      false);
+                      viewModel);
     }
     std::vector<const FxMark *> Marks(uint16_t head) const
     {
@@ -324,6 +309,137 @@ TEST_F(MarksEndToEnd, ABulletMarkOnAPosedModelComesBackOncePerBoneInBindSpace)
         bone1 += mark->context.lmapIndex == 1;
     EXPECT_EQ(bone1, 1) << "the second shot marked bone 0 alone";
     EXPECT_TRUE(FxTest_MarksConsistent());
+}
+
+TEST_F(MarksEndToEnd, TargetsAreOfferedOnlyWhenTheyReachTheImpact)
+{
+    Dvar_SetBool(fx_marks_smodels, false);
+    // The entity's square lies at z = 0 in its box of -1..1 in z: a box 2 above overlaps it.
+    const float overlapping[3] = {0.0f, 100.0f, 2.0f};
+    Shoot(overlapping, kEntity);
+    ASSERT_EQ(FxTest_MarkList(m_marks->entFirstMarkHandles[kEntity]).size(), 1u);
+    EXPECT_EQ(FX_MarkType(&m_marks->marks[m_marks->entFirstMarkHandles[kEntity]]), MARK_MODEL_TYPE_ENT_BRUSH);
+    const float apart[3] = {0.0f, 100.0f, 5.5f}; // box 1.5..9.5 in z
+    Shoot(apart, kEntity);
+    EXPECT_EQ(FxTest_LiveMarks(), 1);
+    // An entity that is not valid this snapshot, or no entity at all, is never offered.
+    CG_GetEntity(0, kEntity)->flags &= ~CENT_FLAG_NEXT_VALID;
+    Shoot(overlapping, kEntity);
+    Shoot(overlapping, FX_MARK_ENTNUM_NONE);
+    Shoot(overlapping, 5000);
+    EXPECT_EQ(FxTest_LiveMarks(), 1);
+    FX_FreeEntityMarks(0, kEntity);
+    EXPECT_EQ(FxTest_LiveMarks(), 0);
+    EXPECT_EQ(m_marks->entFirstMarkHandles[kEntity], FX_MARK_HANDLE_NONE);
+}
+
+// The skinning fixture's model is also the local player's view model, at the same pose, its
+// second vertex list hidden so that a shot cuts one mark.
+TEST_F(MarksEndToEnd, ViewModelMarksStopAboveSixAndANewSnapshotClearsThem)
+{
+    struct ViewModel {
+        cpose_t savedPose;
+        DObj *obj;
+        explicit ViewModel(XModel *model) : savedPose(CG_GetLocalClientGlobals(0)->viewModelPose)
+        {
+            DObjModel dobjModel{};
+            dobjModel.model = model;
+            obj = Com_ClientDObjCreate(&dobjModel, 1, nullptr, CG_GetViewModelDObjHandle(0), 0);
+        }
+        ~ViewModel()
+        {
+            Com_SafeClientDObjFree(CG_GetViewModelDObjHandle(0), 0);
+            CG_GetLocalClientGlobals(0)->viewModelPose = savedPose;
+        }
+    } viewModel(model.Get());
+    ASSERT_NE(viewModel.obj, nullptr);
+    uint32_t hidden[DOBJ_PART_BITS_WORDS] = {};
+    DObjPartBitsSet(hidden, 1);
+    DObjSetHidePartBits(viewModel.obj, hidden);
+    m_cg->Globals().viewModelPose = pose;
+    const int player = 1;
+    m_cg->Place(player, pose.origin);
+
+    const float onModel[3] = {100.0f - 1.0f / 3.0f, 24.0f, 2.0f / 3.0f};
+    for (int i = 0; i < 8; ++i)
+        Shoot(onModel, player, true);
+    EXPECT_EQ(m_marks->viewModelMarkCount, FX_VIEWMODEL_MARK_LIMIT);
+    EXPECT_EQ(FxTest_MarkList(m_marks->firstViewModelMarkHandle).size(), 7u);
+    EXPECT_TRUE(FxTest_MarksConsistent());
+
+    // Too far from the view model: not offered.
+    FX_FreeViewModelMarks(0);
+    EXPECT_EQ(m_marks->firstViewModelMarkHandle, FX_MARK_HANDLE_NONE);
+    EXPECT_EQ(m_marks->viewModelMarkCount, 0);
+    EXPECT_EQ(FxTest_LiveMarks(), 0);
+    const float far[3] = {140.0f, 20.0f, 0.0f};
+    Shoot(far, player, true);
+    EXPECT_EQ(m_marks->viewModelMarkCount, 0);
+    Shoot(onModel, player, true);
+    EXPECT_EQ(m_marks->viewModelMarkCount, 1);
+    FX_FreeViewModelMarkList(0);
+    EXPECT_EQ(m_marks->viewModelMarkCount, 1) << "the list goes, the count stays";
+    EXPECT_EQ(FxTest_LiveMarks(), 0);
+}
+
+class MarksOnWorkers : public MarksEndToEnd {
+protected:
+    uint32_t ProcessorMask() const override { return 0xFF; }
+};
+
+// Bullets facing up, every other one on the brush entity's square, the rest on the floor, made
+// by eight workers while the marks are drawn each frame: every mark stays whole, its points the
+// cut of its own box.
+TEST_F(MarksOnWorkers, EightWorkersMakeTwoThousandMarksWhileTheyAreDrawnEachFrame)
+{
+    FxTestDecal decal(3.0f, 255, m_modelMaterial, m_brushMaterial, 400, 100);
+    const FxElemDef &elem = decal.elem;
+    constexpr int kFrames = 20;
+    constexpr int kMarksPerFrame = 100;
+    int queued = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        BeginFrame();
+        FX_SetMarksFrameTime(0, 50);
+        for (int i = 0; i < kMarksPerFrame; ++i, ++queued) {
+            const bool onEntity = (queued & 1) != 0;
+            FxAddMarkCmd cmd{};
+            cmd.localClientNum = 0;
+            cmd.elemDef = &elem;
+            cmd.frame.quat[1] = -0.70710678f;
+            cmd.frame.quat[3] = 0.70710678f;
+            const int spread = onEntity ? 25 : 121;
+            cmd.frame.origin[0] = static_cast<float>((queued * 37) % spread - spread / 2);
+            cmd.frame.origin[1] = static_cast<float>((queued * 91) % spread - spread / 2) + (onEntity ? 100.0f : 0.0f);
+            cmd.randomSeed = queued % 479;
+            cmd.markEntnum = onEntity ? int(kEntity) : int(FX_MARK_ENTNUM_NONE);
+            FX_QueueImpactMark(&cmd);
+        }
+        if (frame == kFrames / 2)
+            FX_FreeEntityMarks(0, kEntity);
+        FX_MarksGridUpdate(0);
+        FX_QueueMarksDraw(0);
+        FX_WaitForMarksDrawWorkers();
+        ASSERT_LE(FxTest_LiveMarks(), FX_MARKS_LIMIT) << "frame " << frame;
+        ASSERT_TRUE(FxTest_MarksConsistent()) << "frame " << frame;
+        EXPECT_FALSE(Surfs().empty()) << "frame " << frame;
+    }
+    FX_FinishAddMarkWorkers();
+    EXPECT_TRUE(FxTest_MarksConsistent());
+    int entityMarks = 0;
+    for (const FxMark &mark : m_marks->marks) {
+        if (mark.frameCountDrawn == FX_MARK_FREE)
+            continue;
+        entityMarks += FX_MarkType(&mark) == MARK_MODEL_TYPE_ENT_BRUSH;
+        ASSERT_GE(mark.triCount, 1);
+        for (const FxMarkPoint &p : Points(mark)) {
+            ASSERT_EQ(p.xyz[2], 0.0f);
+            ASSERT_NEAR(p.xyz[0], mark.origin[0], mark.radius + 1e-3f);
+            ASSERT_NEAR(p.xyz[1], mark.origin[1], mark.radius + 1e-3f);
+        }
+    }
+    EXPECT_GT(entityMarks, 0);
+    EXPECT_GT(m_marks->allocedMarkCount.load(), static_cast<uint32_t>(FX_MARKS_LIMIT));
+    EXPECT_GT(m_marks->freedMarkCount.load(), 0u);
 }
 
 } // namespace

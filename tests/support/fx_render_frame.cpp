@@ -47,22 +47,7 @@ FxRenderFrame::FxRenderFrame()
         g_sceneDrawSurfs.drawSurfs[stage] = m_stages[stage].data();
         g_sceneDrawSurfs.maxDrawSurfCount[stage] = kStageCapacity;
     }
-    for (int n = 0; n < kMaterialCount; ++n) {
-        for (int lit = 0; lit < 2; ++lit) {
-            TestMaterial &m = m_materials[n][lit];
-            MaterialTechnique *technique = reinterpret_cast<MaterialTechnique *>(&m.techSet);
-            m.techSet.techniques[TECHNIQUE_EMISSIVE] = technique;
-            m.techSet.techniques[TECHNIQUE_LIT] = technique;
-            m.material.techniqueSet = &m.techSet;
-            m.material.info.name = lit ? "fx_lit_test" : "fx_test";
-            m.material.info.gameFlags = lit ? 0 : 0x100;
-            m.material.cameraRegion = 1;
-            const int index = SortedIndex(n, lit != 0);
-            DrawSurf_Set(&m.material.info.drawSurf, DRAWSURF_MATERIAL_SORTED_INDEX, static_cast<uint32_t>(index));
-            DrawSurf_Set(&m.material.info.drawSurf, DRAWSURF_PREPASS, MTL_PREPASS_NONE);
-            rgp.sortedMaterials[index] = &m.material;
-        }
-    }
+    RegisterMaterials();
     SetLimits(GFX_CODE_MESH_CAPACITY * 4 * 3, GFX_CODE_MESH_CAPACITY * 6 * 5);
     // The engine's default cuts every dynamic light to nothing; a frame of a configured client
     // keeps the effects' radii.
@@ -87,6 +72,26 @@ FxRenderFrame::~FxRenderFrame()
     if (rgp.world == &m_world)
         rgp.world = nullptr;
     rg.registered = rg.inFrame = false;
+}
+
+void FxRenderFrame::RegisterMaterials()
+{
+    for (int n = 0; n < kMaterialCount; ++n) {
+        for (int lit = 0; lit < 2; ++lit) {
+            TestMaterial &m = m_materials[n][lit];
+            MaterialTechnique *technique = reinterpret_cast<MaterialTechnique *>(&m.techSet);
+            m.techSet.techniques[TECHNIQUE_EMISSIVE] = technique;
+            m.techSet.techniques[TECHNIQUE_LIT] = technique;
+            m.material.techniqueSet = &m.techSet;
+            m.material.info.name = lit ? "fx_lit_test" : "fx_test";
+            m.material.info.gameFlags = lit ? 0 : 0x100;
+            m.material.cameraRegion = 1;
+            const int index = SortedIndex(n, lit != 0);
+            DrawSurf_Set(&m.material.info.drawSurf, DRAWSURF_MATERIAL_SORTED_INDEX, static_cast<uint32_t>(index));
+            DrawSurf_Set(&m.material.info.drawSurf, DRAWSURF_PREPASS, MTL_PREPASS_NONE);
+            rgp.sortedMaterials[index] = &m.material;
+        }
+    }
 }
 
 void FxRenderFrame::BeginFrame()

@@ -36,6 +36,9 @@ public:
     FxRenderFrame(const FxRenderFrame &) = delete;
     FxRenderFrame &operator=(const FxRenderFrame &) = delete;
 
+    // Files the frame's materials in the renderer's sorted list again (after a map load or a
+    // material registry reset emptied it).
+    void RegisterMaterials();
     // Empties the frame's meshes, stages, lights, models and clouds (the frame's toggle).
     void BeginFrame();
     // Code-mesh vertices and indices a frame takes; reservations past them fail. The mark mesh
