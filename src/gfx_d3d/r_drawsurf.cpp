@@ -510,6 +510,10 @@ void R_AddMarkMeshDrawSurf(const Material *material, const GfxMarkContext *conte
         R_WarnOncePerFrame(R_WARN_NONLIGHTMAP_MARK_MATERIAL, material->info.name);
         return;
     }
+    // A map may number more reflection probes than the sort key holds: such a mark could not be
+    // sorted and lit with its probe, so it is not drawn.
+    if (context->reflectionProbeIndex >= (1u << MTL_SORT_ENVMAP_BITS))
+        return;
     const int index = s_frame.markMeshCount.fetch_add(1);
     if (index >= s_limits.markMeshes) {
         R_WarnOncePerFrame(R_WARN_GFX_MARK_MESH_LIMIT);

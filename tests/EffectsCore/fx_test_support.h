@@ -9,6 +9,7 @@
 #include "EffectsCore/fx_editor.h"
 #include "EffectsCore/fx_load.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_test_support.h"
 #include "support/asset_registry_reset.h"
 #include "support/efx_fixtures.h"
 #include "support/files_test_support.h"
@@ -19,6 +20,10 @@ protected:
     void SetUp() override
     {
         m_fs.Begin({.looseFiles = true});
+        // Loose materials load as on the dedicated server (no technique-info files), whatever an
+        // earlier test left.
+        RendererTest_EnsureDvars();
+        RendererTest_SetLoadForRenderer(false);
         AssetRegistryTest_Reset();
         EfxFixtures_LinkAssets();
         EfxFixtures_WriteMaterials(m_fs);

@@ -197,6 +197,10 @@ TEST_F(DrawSurfs, MarkMeshesNeedALitDecalMaterialAndStopAtTheirLimit)
     R_AddMarkMeshDrawSurf(&fx.material, &context, indices, 3, 2);
     EXPECT_TRUE(prints.Saw("non impact mark material 'fx_test' used for impact mark\n"));
     fx.material.cameraRegion = 4;
+    GfxMarkContext farProbe = context;
+    farProbe.reflectionProbeIndex = 40; // a map's probe past what the sort key holds
+    R_AddMarkMeshDrawSurf(&fx.material, &farProbe, indices, 3, 2);
+    EXPECT_EQ(R_GetMarkMeshCount(), 0) << "not drawn, and no mesh taken";
     R_AddMarkMeshDrawSurf(&fx.material, &context, indices, 3, 2);
     R_AddMarkMeshDrawSurf(&fx.material, &context, indices, 3, 2);
     R_EndMarkMeshVerts();

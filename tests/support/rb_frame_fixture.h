@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "qcommon/dvar.h"
 #include "gfx_d3d/r_material.h"
@@ -107,6 +108,7 @@ protected:
         m_runTime = std::make_unique<RbRunTimeMaterials>();
         // Frames other code ran moved the end-query ring on: each test's first frame takes query 0.
         backEnd.endFrameQueryIndex = 0;
+        m_loadForRendererBefore = r_loadForRenderer && Dvar_GetBool(r_loadForRenderer);
         RendererTest_SetLoadForRenderer(true);
         R_CreateConstantBuffers();
         RB_SetTessCapacity(64, 96);
@@ -151,6 +153,9 @@ protected:
         R_ReleaseStateObjectCaches();
         m_materials.clear();
         m_runTime.reset();
+        // Loose materials load for the renderer only while a frame device is open.
+        if (!m_loadForRendererBefore)
+            RendererTest_SetLoadForRenderer(false);
     }
     static ID3D11Buffer *Buffer(uint32_t bytes)
     {
@@ -206,6 +211,7 @@ protected:
     IDXGISwapChain *m_swapChain = nullptr;
     std::vector<std::unique_ptr<RbMaterialBuilder>> m_materials;
     std::unique_ptr<RbRunTimeMaterials> m_runTime;
+    bool m_loadForRendererBefore = false;
 };
 
 class RbFrameTest : public RendererTest, public RbFrameDevice {
