@@ -87,7 +87,11 @@ static const dvar_t *FindOrRegisterClientGameDvar(const char *name)
 {
     if (const dvar_t *dvar = Dvar_FindByName(name))
         return dvar;
+    // The client game's start-up registers all three sets: a name of any of them gets its own
+    // default, domain and flags, not the float the fixture makes below for other names.
     CG_RegisterDvars();
+    CG_RegisterKillCamDvars();
+    CG_RegisterHudDvars();
     return Dvar_FindByName(name);
 }
 

@@ -29,6 +29,9 @@ SampleClientZones::SampleClientZones(const char *mapName)
         PMem_Init();
     Stream_Init();
     m_previousFolder = DB_SetZoneFolderForTest(s_folder.c_str());
+    // The zones start from an empty registry: an entry another test left under a zone index of
+    // its own would outlive the unload at the end.
+    AssetRegistryTest_Reset();
     EngineEnv_SetBool("useFastFile", true);
     DB_InitFastFileNames();
     const XZoneInfo code = {DB_GetCodePreGfxZoneName(), DB_ZONE_CODE_PRE_GFX, 0};
