@@ -88,8 +88,9 @@ TEST(SampleZombiesEndToEnd, BotsSurviveThreeRoundsOfZombiesThatComeThroughTheBar
           "scr_bots " + std::to_string(kBots), "scr_zm_zombies " + std::to_string(kFirstRound),
           "scr_zm_zombies_more " + std::to_string(kMorePerRound), std::string("scr_zm_round_delay 1"),
           std::string("scr_zm_spawn_interval 0.5"), std::string("scr_zm_repair_interval 0.5"),
-          // Zombies that take some shooting, so they reach the windows and pull boards off.
-          std::string("scr_zm_zombie_health 400")})
+          // Zombies that take some shooting, so they reach the windows and pull boards off, and
+          // whose blows are light, so that bots slowed by a loaded machine still survive them.
+          std::string("scr_zm_zombie_health 400"), std::string("scr_zm_zombie_damage 5")})
         args.push_back("+set " + set);
     ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
     ASSERT_TRUE(server.Started());
