@@ -210,15 +210,8 @@ void CL_InitCGame(int localClientNum)
     Com_GetBspFilename(s_clientMapFileName, sizeof(s_clientMapFileName), mapName);
     if (!localServer) {
         Com_ResetClientDObjs();
-        // A remote server's map: its zones went with the last map and the client loads them (a
-        // film played over zones already there keeps them).
-        if (CL_UsesFastFiles()) {
-            if (!DB_IsZoneLoaded(mapName))
-                Com_LoadLevelZones(mapName);
-            DB_SyncXAssets();
-        } else {
+        if (!CL_UsesFastFiles())
             CL_SetExpectedHunkUsage(s_clientMapFileName);
-        }
     }
     // A new map's textures load again.
     clc->areTexturesLoaded = 0;
