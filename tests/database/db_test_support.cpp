@@ -11,6 +11,7 @@
 #include "support/asset_registry_reset.h"
 #include "support/child_process.h"
 #include "support/fastfile_writer.h"
+#include "support/temp_paths.h"
 #include "universal/com_stream.h"
 
 #include "universal/memtrack.h"
@@ -97,6 +98,7 @@ void FastFileTest::TearDown()
 {
     std::error_code ignored;
     std::filesystem::remove_all(m_dir, ignored);
+    TempPaths_Forget(m_dir.string());
     DatabaseTest::TearDown();
 }
 
@@ -132,6 +134,7 @@ void ZoneFolderTest::SetUp()
     m_dir = std::filesystem::temp_directory_path() / ("vrn_zones_" + std::to_string(getpid()));
     std::filesystem::create_directories(m_dir / "zone" / "english");
     std::filesystem::create_directories(m_dir / "zone" / "dedicated");
+    TempPaths_Add(m_dir.string());
     m_previousZoneFolder = DB_SetZoneFolderForTest(m_dir.c_str());
 }
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/temp_paths.h"
+
 namespace {
 
 // A child that hangs fails its test instead of the run: a fatal error on the server thread
@@ -31,6 +33,8 @@ constexpr unsigned kChildLimitSeconds = 420;
     const bool failed = ::testing::Test::HasFailure();
     std::fprintf(stderr, failed ? "child test failed\n" : "child test passed\n");
     std::fflush(nullptr);
+    // The child ends without destructors: the scratch folders it made go first.
+    TempPaths_RemoveAll();
     std::_Exit(failed ? 1 : 0);
 }
 

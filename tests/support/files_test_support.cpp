@@ -8,6 +8,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/files.h"
 #include "stringed/stringed_hooks.h"
+#include "support/temp_paths.h"
 #include "universal/com_hunk.h"
 
 FilesTempDir::FilesTempDir()
@@ -15,6 +16,8 @@ FilesTempDir::FilesTempDir()
     char pattern[] = "/tmp/vrn_files_XXXXXX";
     const char *dir = mkdtemp(pattern);
     m_path = dir ? dir : "/tmp";
+    if (dir)
+        TempPaths_Add(m_path);
 }
 
 FilesTempDir::~FilesTempDir()
@@ -22,6 +25,7 @@ FilesTempDir::~FilesTempDir()
     if (m_path != "/tmp") {
         std::error_code ec;
         std::filesystem::remove_all(m_path, ec);
+        TempPaths_Forget(m_path);
     }
 }
 

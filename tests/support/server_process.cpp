@@ -19,6 +19,7 @@
 #include "support/e2e_wait.h"
 #include "support/player_anim_files.h"
 #include "support/sample_map.h"
+#include "support/temp_paths.h"
 
 ServerProcess::ServerProcess(const std::string &exe, const std::vector<std::string> &args, const std::string &dir,
                              bool withInput)
@@ -162,8 +163,10 @@ bool ServerProcess::SignalAndWait(int signalNumber, int timeoutMs)
 TempFolder::TempFolder(const char *prefix)
 {
     std::string pattern = std::string("/tmp/") + prefix + "_XXXXXX";
-    if (mkdtemp(pattern.data()))
+    if (mkdtemp(pattern.data())) {
         m_path = pattern;
+        TempPaths_Add(m_path);
+    }
 }
 
 TempFolder::~TempFolder()
@@ -171,6 +174,7 @@ TempFolder::~TempFolder()
     if (!m_path.empty()) {
         std::error_code error;
         std::filesystem::remove_all(m_path, error);
+        TempPaths_Forget(m_path);
     }
 }
 
