@@ -2,6 +2,7 @@
 // culling ignorable ones and the overflow drop.
 #include "server/sv_reliable.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -75,9 +76,17 @@ const char *SV_GetReliableCommandText(const server_client_t *cl, int sequence)
     return text ? text : "";
 }
 
+// The first pending sequence not yet written to a packet. Commands already sent keep their
+// numbers: the client may hold them, and it takes a number it has seen for a command it ran, so a
+// command moved onto such a number would never run there.
+static int SV_FirstUnsentCommand(const server_client_t *cl)
+{
+    return std::max(cl->reliableAcknowledge, std::min(cl->reliableSent, cl->reliableSequence)) + 1;
+}
+
 int SV_CanReplaceServerCommand(server_client_t *cl, const char *text)
 {
-    for (int i = cl->reliableAcknowledge + 1; i <= cl->reliableSequence; ++i) {
+    for (int i = SV_FirstUnsentCommand(cl); i <= cl->reliableSequence; ++i) {
         const reliableCommandInfo_t *entry = SV_CommandEntry(cl, i);
         if (entry->type == SV_CMD_CAN_IGNORE)
             continue;
@@ -90,8 +99,9 @@ int SV_CanReplaceServerCommand(server_client_t *cl, const char *text)
 
 void SV_CullIgnorableServerCommands(server_client_t *cl)
 {
-    int kept = cl->reliableAcknowledge;
-    for (int i = cl->reliableAcknowledge + 1; i <= cl->reliableSequence; ++i) {
+    const int first = SV_FirstUnsentCommand(cl);
+    int kept = first - 1;
+    for (int i = first; i <= cl->reliableSequence; ++i) {
         const reliableCommandInfo_t entry = *SV_CommandEntry(cl, i);
         if (entry.type != SV_CMD_RELIABLE)
             continue;

@@ -19,9 +19,9 @@ extern char tempServerMsgBuf[SERVER_COMMAND_TEXT_SIZE];
 void SV_SendServerCommand(server_client_t *cl, svscmdType_t type, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 void SV_AddServerCommand(server_client_t *cl, svscmdType_t type, const char *text);
-// The sequence of a pending command the text makes obsolete, or -1.
+// The sequence of a pending command not yet sent that the text makes obsolete, or -1.
 int SV_CanReplaceServerCommand(server_client_t *cl, const char *text);
 // The text of a queued command; "" for an entry never written.
 const char *SV_GetReliableCommandText(const server_client_t *cl, int sequence);
-// Keeps only the reliable pending commands.
+// Keeps only the reliable commands among those not yet sent; sent ones keep their numbers.
 void SV_CullIgnorableServerCommands(server_client_t *cl);

@@ -117,6 +117,28 @@ TEST_F(ReliableCommandTest, AClientNotInTheGameGetsNoIgnorableCommands)
     EXPECT_EQ((std::vector<std::string>{"y reliable", "w reliable"}), Pending());
 }
 
+// A map change culls the ignorable commands while the client has not yet acknowledged the last
+// packets: those it was sent keep their numbers, or it would take the renumbered commands for ones
+// it ran, and acknowledge numbers the server no longer has (every later packet out of range).
+TEST_F(ReliableCommandTest, CommandsAlreadySentKeepTheirNumbers)
+{
+    cl->reliableSequence = cl->reliableAcknowledge = 40;
+    SV_AddServerCommand(cl, SV_CMD_CAN_IGNORE, "x sent ignorable");
+    SV_AddServerCommand(cl, SV_CMD_RELIABLE, "2 17 sent");
+    SV_AddServerCommand(cl, SV_CMD_CAN_IGNORE, "y sent ignorable");
+    cl->reliableSent = cl->reliableSequence;
+    SV_AddServerCommand(cl, SV_CMD_CAN_IGNORE, "z unsent ignorable");
+    cl->header.state = CS_CONNECTED;
+    SV_AddServerCommand(cl, SV_CMD_RELIABLE, "2 17 newer");
+    EXPECT_EQ((std::vector<std::string>{"x sent ignorable", "2 17 sent", "y sent ignorable", "2 17 newer"}),
+              Pending());
+    EXPECT_EQ(44, cl->reliableSequence);
+    // Among the commands not sent yet the newer one still replaces the obsolete one.
+    SV_AddServerCommand(cl, SV_CMD_RELIABLE, "2 17 newest");
+    EXPECT_EQ("2 17 newest", Pending().back());
+    EXPECT_EQ(44, cl->reliableSequence);
+}
+
 TEST_F(ReliableCommandTest, AnEntryNeverWrittenReadsAsEmptyText)
 {
     // A client that acknowledges a sequence before any command was queued meets empty entries.
