@@ -210,8 +210,15 @@ void CL_InitCGame(int localClientNum)
     Com_GetBspFilename(s_clientMapFileName, sizeof(s_clientMapFileName), mapName);
     if (!localServer) {
         Com_ResetClientDObjs();
-        if (!CL_UsesFastFiles())
+        // A remote server's map: its zones went with the last map and the client loads them (a
+        // film played over zones already there keeps them).
+        if (CL_UsesFastFiles()) {
+            if (!DB_IsZoneLoaded(mapName))
+                Com_LoadLevelZones(mapName);
+            DB_SyncXAssets();
+        } else {
             CL_SetExpectedHunkUsage(s_clientMapFileName);
+        }
     }
     // A new map's textures load again.
     clc->areTexturesLoaded = 0;

@@ -12,6 +12,7 @@
 #include "client/cl_renderer.h"
 #include "client/cl_scrn.h"
 #include "client/client.h"
+#include "client/cl_server_load.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_members.h"
 #include "client_mp/party_menu_state.h"
@@ -211,6 +212,7 @@ void CL_OnLocalMapSpawn(const char *mapName)
 {
     if (!CL_AnyLocalClientRunning())
         return;
+    cl_levelUnloaded = 0;
     FS_SetServerMapChange(false);
     Con_ClearForLocalClient(0);
     CL_LocalClient_ClearFlags(0, LCF_HUD_WITH_UI);

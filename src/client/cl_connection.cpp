@@ -269,11 +269,14 @@ void CL_ServerLoadingNewMap(const char *mapName, const char *gametype)
     cl_waitingForMapLoad = 1;
     cl_serverChangingMaps = 1;
     CL_SetMapChangeHandled(0, 0);
-    // A remote server's map: the loading screen shows it from now on. The level's zones stay:
-    // this client's map load brings none of its own, so the client game keeps what it runs on.
+    // A remote server's map: the last map's zones go now (the client game's map start loads the
+    // new map's), and the loading screen shows the new map from now on.
     if (!CL_IsServerRunning(0)) {
         CL_ClearExpectedHunkUsage();
+        cl_levelUnloaded = 1;
         FS_SetServerMapChange(true);
+        UI_SetMapInfo("", "");
+        CL_UnloadLevelZones();
         UI_SetMapInfo(mapName, gametype);
     }
     CL_UpdateScreen();

@@ -17,6 +17,7 @@
 #include "client/cl_skel.h"
 #include "client/cl_snapshot.h"
 #include "client/client.h"
+#include "client/cl_server_load.h"
 #include "universal/assertive.h"
 #include "demo/demo.h"
 #include "glass/glass_client.h"
@@ -265,6 +266,10 @@ void CL_DownloadsComplete(int localClientNum)
     // game with the hunk users, and the menus and the developer menu start again (the own
     // server's client keeps what its map start set up).
     if (!CL_IsServerRunning(localClientNum) && CL_LocalClient_IsRunning(localClientNum)) {
+        if (!cl_levelUnloaded)
+            CL_UnloadLevelZones();
+        // Spent: the next map's load unloads again.
+        cl_levelUnloaded = 0;
         CL_StopRendererForMapLoad();
         ASSERT_MSG(!cls.hunkUsersStarted, "%s", "(!cls.hunkUsersStarted)");
         CL_StartRenderer();

@@ -149,13 +149,29 @@ void DB_LogMissingAsset(XAssetType type, const char *name)
 
 static char s_commandZoneName[ZONE_NAME_LENGTH];
 
+// A playing cinematic streams from zone memory: it ends before a zone unloads.
+static void DB_StopCinematics()
+{
+    R_Cinematic_StopPlayback(CINEMATIC_ID_INVALID, true);
+    R_Cinematic_UpdateFrame(true);
+}
+
+void DB_UnloadLevelZones()
+{
+    // Nothing loaded, nothing to unload (the database may not have started).
+    if (!g_zoneCount)
+        return;
+    DB_StopCinematics();
+    // The same zones the server's map change frees.
+    Com_UnloadModeZones();
+}
+
 void DB_LoadCommandZone()
 {
     if (!s_commandZoneName[0])
         return;
     Com_SyncThreads();
-    R_Cinematic_StopPlayback(CINEMATIC_ID_INVALID, true);
-    R_Cinematic_UpdateFrame(true);
+    DB_StopCinematics();
     const XZoneInfo zones[2] = {
         {nullptr, 0, DB_ZONE_LOAD_COMMAND},
         {s_commandZoneName, DB_ZONE_LOAD_COMMAND, 0},

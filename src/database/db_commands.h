@@ -16,6 +16,9 @@ enum : int {
 void DB_AddCommands();
 // Loads the zone kept by "loadzone" again (the client calls it to reload it).
 void DB_LoadCommandZone();
+// Unloads the map's zones and the zones they brought (cinematics stop first); the common and UI
+// zones stay. Nothing without fast files.
+void DB_UnloadLevelZones();
 
 void DB_ListAssetsOfType(XAssetType type, bool withOverrides);
 int DB_CollectXAssetsOfType(XAssetType type, XAssetHeader *headers, int maxCount);

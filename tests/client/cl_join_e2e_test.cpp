@@ -384,7 +384,7 @@ TEST(ClientJoinEndToEnd, TheClientJoinsTheReadmeServerByItself)
         };
         bool back = false;
         ASSERT_FALSE(EngineEnv_Raises([&] { back = join.FramesUntil(E2E_STEP_TIMEOUT_MS, backInGame); }))
-            << com_errorMessage << "\n" << prints.Text().substr(changeMark);
+            << com_errorMessage << "\n" << prints.Text().substr(changeMark) << server.Output();
         EXPECT_TRUE(back) << prints.Text().substr(changeMark) << server.Output();
         const std::vector<int> expected = {CA_ACTIVE, CA_CONNECTED, CA_PRIMED, CA_ACTIVE};
         EXPECT_EQ(expected, states);

@@ -11,13 +11,19 @@
 #include "client/cl_main.h"
 #include "client/cl_parse.h"
 #include "client/cl_scrplace.h"
+#include "client/cl_connection.h"
+#include "client/cl_server_load.h"
 #include "client/client.h"
+#include "database/db_zones.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_test_support.h"
 #include "qcommon/cmd.h"
 #include "support/client_harness.h"
 #include "support/files_test_support.h"
+#include "support/sample_client_zones.h"
+#include "qcommon/com_levelzones.h"
+#include "ui/ui_loadscreen.h"
 
 namespace {
 
@@ -163,6 +169,34 @@ TEST_F(ClientRendererTest, ARemoteServersGameStateStartsTheRendererAndTheHunkUse
     CL_DownloadsComplete(0);
     EXPECT_TRUE(cls.rendererStarted);
     EXPECT_TRUE(cls.hunkUsersStarted);
+}
+
+// A remote server's new map takes the last map's zones away at once and its game state then
+// unloads nothing more; the game state after that unloads again. The common zones stay.
+TEST_F(ClientRendererTest, ARemoteMapChangeUnloadsTheLevelsZonesOnce)
+{
+    {
+        SampleClientZones zones("mp_room");
+        m_harness->ActivateLocalClient(0, CA_ACTIVE);
+        CL_ServerLoadingNewMap("mp_yard", "dm");
+        EXPECT_FALSE(DB_IsZoneLoaded("mp_room"));
+        EXPECT_TRUE(DB_IsZoneLoaded("common_mp"));
+
+        // What the client game's start would load: the game state keeps it.
+        Com_LoadLevelZones("mp_yard");
+        DB_SyncXAssets();
+        CL_DownloadsComplete(0);
+        EXPECT_TRUE(DB_IsZoneLoaded("mp_yard"));
+
+        CL_DownloadsComplete(0);
+        EXPECT_FALSE(DB_IsZoneLoaded("mp_yard"));
+        EXPECT_TRUE(DB_IsZoneLoaded("common_mp"));
+        CL_EndHunkUsers();
+        CL_StopRenderer();
+    }
+    UI_SetMapInfo("", "");
+    cl_waitingForMapLoad = 0;
+    cl_serverChangingMaps = 0;
 }
 
 TEST_F(ClientRendererTest, ARefreshOutsideTheFrameStartsWhatARunningClientLacksOnce)
