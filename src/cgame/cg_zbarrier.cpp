@@ -61,8 +61,9 @@ struct LevelDef {
 };
 LevelDef s_levelDefs[CSCR_MAX_ZBARRIER_TYPES + 1];
 
-// The client's reading of a barrier asset: the boards that have a model are the pieces; the first
-// board text is the piece's rebuild sound, the second its tear-down start sound.
+// The client's reading of a barrier asset: the boards that have a model are the pieces, with their
+// models and effects. A board's two texts are the piece's animations (the entity types build the
+// piece's tree from them), and the asset holds no cue sounds, so a level's barriers play none.
 void ReadAsset(const ZBarrier *asset, CgZBarrierDef *def)
 {
     *def = CgZBarrierDef{};
@@ -75,8 +76,6 @@ void ReadAsset(const ZBarrier *asset, CgZBarrierDef *def)
             piece.models[m] = board.models[m];
         piece.effects[0] = board.effects[0];
         piece.effects[1] = board.effects[1];
-        piece.rebuildSound = board.texts[0];
-        piece.tearDownStartSound = board.texts[1];
         def->pieceCount = i + 1;
     }
 }

@@ -11,6 +11,7 @@
 #include "cgame/cg_ents.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_zbarrier.h"
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
 #include "cgame/cscr_entities.h"
@@ -102,13 +103,16 @@ void RunLevelFunction(const char *function, int entityArg)
 
 } // namespace
 
-// A barrier asset "window" whose first board has both animations and whose other boards none.
+// A barrier asset "window" whose first board has a model and both animations and whose other
+// boards none.
 void RegisterWindowBarrier()
 {
     static ZBarrier s_window;
+    static XModel s_board;
     if (DB_XAssetExists(ASSET_TYPE_ZBARRIER, "window"))
         return;
     s_window.name = "window";
+    s_window.boards[0].models[0] = &s_board;
     s_window.boards[0].texts[0] = "board_open";
     s_window.boards[0].texts[1] = "board_close";
     XAssetHeader header;
@@ -159,6 +163,17 @@ TEST(CScrLevelTypesEndToEnd, ALevelStartsItsTypesTriggersAndFiles)
     EXPECT_EQ(CScr_GetZBarrierType(1)->clientIndex, 1);
     EXPECT_TRUE(CScr_GetZBarrierType(1)->pieceTrees[0]);
     EXPECT_FALSE(CScr_GetZBarrierType(1)->pieceTrees[1]);
+    // The client game's reading of the same asset: one piece, whose texts are its animations and
+    // no cue sounds.
+    centity_t barrierEnt = {};
+    barrierEnt.nextState.eType = ET_ZBARRIER;
+    barrierEnt.nextState.lerp.u.zbarrier.barrierTypeIndex = 1;
+    const CgZBarrierDef *barrierDef = CG_GetZBarrierDef(&barrierEnt);
+    ASSERT_TRUE(barrierDef);
+    EXPECT_EQ(1, barrierDef->pieceCount);
+    EXPECT_TRUE(barrierDef->pieces[0].anims);
+    EXPECT_EQ(nullptr, barrierDef->pieces[0].rebuildSound);
+    EXPECT_EQ(nullptr, barrierDef->pieces[0].tearDownStartSound);
 
     // The trigger: a client-only cylinder of radius 40 at (200, 0, 0) that players touch.
     const int triggerIndex = CScr_TakeFreeFakeEnt(0);
