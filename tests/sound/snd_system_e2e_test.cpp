@@ -9,6 +9,7 @@
 
 #include <thread>
 
+#include "support/e2e_wait.h"
 #include "support/files_test_support.h"
 #include "universal/com_stream.h"
 #include "win32/win_threads.h"
@@ -127,8 +128,16 @@ TEST_F(SoundSystemEndToEnd, PlaysAndStopsRunInOrderOnTheWorkerAndEveryPoolComesB
         ++calls;
         EXPECT_EQ(0, VoicesInUse()) << round;
         SND_NotifyPump();
+        // A streamed voice waits for its read in flight (on the stream layer's thread) before the
+        // mixer frees it: mix until the streams are back, as the mixer's own passes would.
         std::vector<float> mix(SD_MIX_MAX_FRAMES * SD_OUTPUT_CHANNELS);
         SD_MixPass(mix.data(), SD_MIX_MAX_FRAMES);
+        const E2eDeadline deadline(E2E_REPLY_TIMEOUT_MS);
+        while (g_sd.streamsInUse.load() && !deadline.Passed()) {
+            std::this_thread::yield();
+            SD_MixPass(mix.data(), SD_MIX_MAX_FRAMES);
+        }
+        ASSERT_EQ(0u, g_sd.streamsInUse.load()) << round;
     }
     EXPECT_EQ(2000, calls);
 
