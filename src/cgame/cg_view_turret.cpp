@@ -38,11 +38,11 @@ void CG_OffsetTurretView(int localClientNum)
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     if (!(ps.eFlags & EF_TURRET))
         return;
-    // The lock and the turret's number come with the snapshot: a view without the lock or with a
-    // number that names no entity gives no turret view.
-    if (!ps.viewlocked || ps.viewlocked_entNum < 0 || ps.viewlocked_entNum >= CG_MAX_SNAPSHOT_ENTITIES)
-        return;
+    ASSERT_MSG((ps.viewlocked), "(ps->viewlocked)");
     ASSERT_MSG((ps.viewlocked_entNum != ((1 << 10) - 1)), "(ps->viewlocked_entNum != ((1<<10)-1))");
+    // The turret's number comes with the snapshot: one that names no entity gives no turret view.
+    if (ps.viewlocked_entNum < 0 || ps.viewlocked_entNum >= CG_MAX_SNAPSHOT_ENTITIES)
+        return;
     cg_refdef_t &refdef = cgameGlob->refdef;
     const int found = CG_GetViewBonePos(localClientNum, ps.viewlocked_entNum, "tag_player", refdef.vieworg);
     if (found == CG_VIEW_BONE_NO_MODEL)

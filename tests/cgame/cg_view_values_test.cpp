@@ -188,20 +188,6 @@ TEST_F(CgViewTest, LeavingATurretBlendsUnlessItWasEnteredWithoutOne)
     }
 }
 
-// The turret flags, the lock and the turret's number come with the snapshot apart: a turret
-// view whose lock is off leaves the eye where the normal view put it.
-TEST_F(CgViewTest, ATurretViewWithoutALockKeepsTheEye)
-{
-    ps().eFlags = EF_TURRET_DUCK;
-    ps().viewlocked = 0;
-    ps().viewlocked_entNum = 30;
-    Vec3Set(ps().origin, 10.0f, 20.0f, 30.0f);
-    CG_CalcViewValues(0);
-    EXPECT_EQ(CG_CAMERA_TURRET, cgameGlob->cameraData.cameraType);
-    for (const float v : cgameGlob->refdef.vieworg)
-        EXPECT_TRUE(std::isfinite(v));
-}
-
 TEST_F(CgViewTest, TheAdsDepthScaleStaysOneUntilHalfWayAndIsAQuarterFullyAimed)
 {
     struct Case {
