@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "bgame/bg_event_numbers.h"
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_weapon_state.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_main.h"
@@ -363,6 +365,31 @@ TEST_F(CgSnapshotGateTest, ATurretViewWithoutItsLockIsClearedFromThePlayerState)
     Frames(1000, 1100);
     EXPECT_EQ(0, cgameGlob->snap->ps.eFlags & 0x300);
     EXPECT_TRUE(prints.Saw("Snapshot player state clamped: eFlags\n")) << prints.Text();
+}
+
+// A linked player given his weapons aims down the sights with the local commands only while he
+// is in play: prediction of a state that says otherwise leaves the sights down.
+TEST_F(CgSnapshotGateTest, PredictionAimsALinkedPlayersSightsOnlyWhileHeIsInPlay)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cl);
+    cl->cmdNumber = 200;
+    for (int i = 0; i < CLIENT_CMD_BACKUP; ++i) {
+        user_cmd_t &cmd = cl->cmds[(cl->cmdNumber - i) & (CLIENT_CMD_BACKUP - 1)];
+        cmd = user_cmd_t{};
+        cmd.serverTime = 1100 - 16 * i;
+        PM_SetButton(&cmd, WEAP_BUTTON_ADS);
+    }
+    for (const int otherFlags : {0, 4}) {
+        SCOPED_TRACE(otherFlags);
+        CgFedSnapshot &s = feed.Add(1000 + otherFlags);
+        s.ps.commandTime = 1000 + otherFlags;
+        s.ps.pm_type = PM_NORMAL_LINKED;
+        s.ps.linkFlags = 4;
+        s.ps.otherFlags = otherFlags;
+        Frames(1000 + otherFlags, 1100);
+        EXPECT_EQ(otherFlags ? PMF_SIGHT_AIMING : 0, cgameGlob->predictedPlayerState.pm_flags & PMF_SIGHT_AIMING);
+    }
 }
 
 TEST_F(CgSnapshotGateTest, AHugeLeanWhileAimingIsClamped)
