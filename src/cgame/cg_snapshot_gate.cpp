@@ -8,6 +8,8 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_snapshot.h"
 #include "qcommon/com_print.h"
@@ -325,6 +327,20 @@ bool ClampTurretFlags(player_state_t *ps)
     return true;
 }
 
+// The offhand flag says the offhand weapon is in the hands: it needs that weapon and a state of
+// raising, dropping or the offhand's own.
+bool ClampOffhandFlag(player_state_t *ps)
+{
+    if (!(ps->weapFlags & PWF_USING_OFFHAND))
+        return false;
+    const bool offhandState = BG_IsWeaponStateIn(ps->weaponstate, WEAPON_RAISING, WEAPON_DROPPING_ALTSWITCH) ||
+                              BG_IsWeaponStateIn(ps->weaponstate, WEAPON_OFFHAND_PREPARE, WEAPON_OFFHAND_FORCE_END);
+    if (BG_GetWeaponIndex(ps->offHandWeapon) != 0 && offhandState)
+        return false;
+    ps->weapFlags &= ~static_cast<uint64_t>(PWF_USING_OFFHAND);
+    return true;
+}
+
 // An event of a player ring its handler cannot take is removed from its slot: a byte direction
 // outside the table, or an explosion (its radii are words of an event entity, which the player
 // state does not carry).
@@ -370,6 +386,7 @@ const PlayerClamp kPlayerClamps[] = {
     {"leanf", ClampLean},
     {"fWeaponPosFrac", ClampAimFraction},
     {"eFlags", ClampTurretFlags},
+    {"weapFlags", ClampOffhandFlag},
     {"loopSoundFade", ClampLoopSoundFade},
     {"predictableEventParms", ClampPredictableEvents},
     {"unpredictableEventParms", ClampUnpredictableEvents},

@@ -22,6 +22,7 @@
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
+#include "support/phys_memory_scope.h"
 #include "support/sample_game_scripts.h"
 #include "universal/com_vector.h"
 
@@ -187,6 +188,18 @@ TEST_F(CgSnapshotGateTest, EachPlayerStateFieldPassesJustInsideAndIsClampedOrRef
              ps.viewlocked_entNum = CG_MAX_SNAPSHOT_ENTITIES;
          },
          [](const auto &ps) { return ps.eFlags == 0; }},
+        {"weapFlags",
+         [](auto &ps) {
+             ps.weapFlags = PWF_USING_OFFHAND;
+             ps.weaponstate = WEAPON_OFFHAND_PREPARE;
+             ps.offHandWeapon = BG_MakeWeapon(3);
+         },
+         [](auto &ps) {
+             ps.weapFlags = PWF_USING_OFFHAND | 1;
+             ps.weaponstate = WEAPON_OFFHAND_END;
+             ps.offHandWeapon = BG_MakeWeapon(3);
+         },
+         [](const auto &ps) { return ps.weapFlags == 1; }},
         {"loopSoundFade", [](auto &ps) { ps.loopSoundFade = INT16_MAX; }, [](auto &ps) { ps.loopSoundFade = INT16_MAX + 1; },
          [](const auto &ps) { return ps.loopSoundFade == INT16_MAX; }},
         {"loopSoundFade", [](auto &ps) { ps.loopSoundFade = INT16_MIN; }, [](auto &ps) { ps.loopSoundFade = -100000; },
@@ -390,6 +403,46 @@ TEST_F(CgSnapshotGateTest, PredictionAimsALinkedPlayersSightsOnlyWhileHeIsInPlay
         Frames(1000 + otherFlags, 1100);
         EXPECT_EQ(otherFlags ? PMF_SIGHT_AIMING : 0, cgameGlob->predictedPlayerState.pm_flags & PMF_SIGHT_AIMING);
     }
+}
+
+// The local player's commands replayed over a snapshot's player state holding the offhand flag
+// without the offhand weapon, or in a weapon state that is no offhand one.
+TEST_F(CgSnapshotGateTest, PredictionRunsOverAnOffhandFlagWithoutItsWeaponOrState)
+{
+    PhysMemoryScope physMemory;
+    RegisterSampleWeapons();
+    harness.Init(0);
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cl);
+    struct Case {
+        int weaponstate;
+        int offHand;
+    } const cases[] = {{WEAPON_OFFHAND_INIT, 0}, {WEAPON_READY, 3}};
+    int time = 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.weaponstate);
+        cl->cmdNumber = 200 + time;
+        for (int i = 0; i < CLIENT_CMD_BACKUP; ++i) {
+            user_cmd_t &cmd = cl->cmds[(cl->cmdNumber - i) & (CLIENT_CMD_BACKUP - 1)];
+            cmd = user_cmd_t{};
+            cmd.serverTime = time + 100 - 16 * i;
+            cmd.forwardmove = 100;
+        }
+        CgFedSnapshot &s = feed.Add(time);
+        s.ps.commandTime = time;
+        s.ps.otherFlags = 4;
+        s.ps.weapon = BG_MakeWeapon(2);
+        s.ps.groundEntityNum = 1022;
+        s.ps.weapFlags = PWF_USING_OFFHAND;
+        s.ps.weaponstate = c.weaponstate;
+        s.ps.offHandWeapon = BG_MakeWeapon(c.offHand);
+        EnginePrintCapture prints;
+        Frames(time, time + 100);
+        EXPECT_EQ(0u, cgameGlob->predictedPlayerState.weapFlags & PWF_USING_OFFHAND);
+        EXPECT_TRUE(prints.Saw("Snapshot player state clamped: weapFlags\n")) << prints.Text();
+        time += 200;
+    }
+    harness.Shutdown();
 }
 
 TEST_F(CgSnapshotGateTest, AHugeLeanWhileAimingIsClamped)
