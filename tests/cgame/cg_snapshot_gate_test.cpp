@@ -46,6 +46,8 @@ protected:
     }
     void RegisterSampleWeapons() { harness.RegisterWeapons(SampleGame_WeaponFiles()); }
 
+    // Prediction's collision queries take physics slots.
+    PhysMemoryScope physMemory;
     CgHarness harness;
     CgSnapshotFeed feed;
     CgameGlobals *cgameGlob = nullptr;
@@ -409,7 +411,6 @@ TEST_F(CgSnapshotGateTest, PredictionAimsALinkedPlayersSightsOnlyWhileHeIsInPlay
 // without the offhand weapon, or in a weapon state that is no offhand one.
 TEST_F(CgSnapshotGateTest, PredictionRunsOverAnOffhandFlagWithoutItsWeaponOrState)
 {
-    PhysMemoryScope physMemory;
     RegisterSampleWeapons();
     harness.Init(0);
     ClientActive *cl = CL_GetLocalClientGlobals(0);
