@@ -327,18 +327,29 @@ bool ClampTurretFlags(player_state_t *ps)
     return true;
 }
 
-// The offhand flag says the offhand weapon is in the hands: it needs that weapon and a state of
-// raising, dropping or the offhand's own.
+// The offhand's own weapon states throw or use the offhand weapon: without one the weapon is
+// ready.
+bool ClampOffhandState(player_state_t *ps)
+{
+    if (!BG_IsWeaponStateIn(ps->weaponstate, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_END) ||
+        BG_GetWeaponIndex(ps->offHandWeapon) != 0)
+        return false;
+    ps->weaponstate = WEAPON_READY;
+    return true;
+}
+
+// The offhand flags say the offhand weapon is in the hands or about to be: they need that weapon,
+// and the one in the hands an offhand weapon state (the movement asserts on it elsewhere).
 bool ClampOffhandFlag(player_state_t *ps)
 {
-    if (!(ps->weapFlags & PWF_USING_OFFHAND))
-        return false;
-    const bool offhandState = BG_IsWeaponStateIn(ps->weaponstate, WEAPON_RAISING, WEAPON_DROPPING_ALTSWITCH) ||
-                              BG_IsWeaponStateIn(ps->weaponstate, WEAPON_OFFHAND_PREPARE, WEAPON_OFFHAND_FORCE_END);
-    if (BG_GetWeaponIndex(ps->offHandWeapon) != 0 && offhandState)
-        return false;
-    ps->weapFlags &= ~static_cast<uint64_t>(PWF_USING_OFFHAND);
-    return true;
+    constexpr uint64_t kOffhandFlags = PWF_USING_OFFHAND | PWF_OFFHAND_PENDING;
+    uint64_t wrong = 0;
+    if (BG_GetWeaponIndex(ps->offHandWeapon) == 0)
+        wrong = ps->weapFlags & kOffhandFlags;
+    else if (!BG_IsWeaponStateIn(ps->weaponstate, WEAPON_OFFHAND_PREPARE, WEAPON_OFFHAND_FORCE_END))
+        wrong = ps->weapFlags & PWF_USING_OFFHAND;
+    ps->weapFlags &= ~wrong;
+    return wrong != 0;
 }
 
 // An event of a player ring its handler cannot take is removed from its slot: a byte direction
@@ -386,6 +397,7 @@ const PlayerClamp kPlayerClamps[] = {
     {"leanf", ClampLean},
     {"fWeaponPosFrac", ClampAimFraction},
     {"eFlags", ClampTurretFlags},
+    {"weaponstate", ClampOffhandState},
     {"weapFlags", ClampOffhandFlag},
     {"loopSoundFade", ClampLoopSoundFade},
     {"predictableEventParms", ClampPredictableEvents},

@@ -190,6 +190,13 @@ TEST_F(CgSnapshotGateTest, EachPlayerStateFieldPassesJustInsideAndIsClampedOrRef
              ps.viewlocked_entNum = CG_MAX_SNAPSHOT_ENTITIES;
          },
          [](const auto &ps) { return ps.eFlags == 0; }},
+        {"weaponstate",
+         [](auto &ps) {
+             ps.weaponstate = WEAPON_OFFHAND_END;
+             ps.offHandWeapon = BG_MakeWeapon(3);
+         },
+         [](auto &ps) { ps.weaponstate = WEAPON_OFFHAND_INIT; },
+         [](const auto &ps) { return ps.weaponstate == WEAPON_READY; }},
         {"weapFlags",
          [](auto &ps) {
              ps.weapFlags = PWF_USING_OFFHAND;
@@ -407,9 +414,10 @@ TEST_F(CgSnapshotGateTest, PredictionAimsALinkedPlayersSightsOnlyWhileHeIsInPlay
     }
 }
 
-// The local player's commands replayed over a snapshot's player state holding the offhand flag
-// without the offhand weapon, or in a weapon state that is no offhand one.
-TEST_F(CgSnapshotGateTest, PredictionRunsOverAnOffhandFlagWithoutItsWeaponOrState)
+// The local player's commands replayed over a snapshot's player state holding the offhand flags
+// or an offhand weapon state without the offhand weapon, or the offhand in the hands in a weapon
+// state that is no offhand one.
+TEST_F(CgSnapshotGateTest, PredictionRunsOverOffhandFlagsWithoutTheirWeaponOrState)
 {
     RegisterSampleWeapons();
     harness.Init(0);
@@ -417,8 +425,12 @@ TEST_F(CgSnapshotGateTest, PredictionRunsOverAnOffhandFlagWithoutItsWeaponOrStat
     ASSERT_TRUE(cl);
     struct Case {
         int weaponstate;
+        uint64_t weapFlags;
         int offHand;
-    } const cases[] = {{WEAPON_OFFHAND_INIT, 0}, {WEAPON_READY, 3}};
+    } const cases[] = {{WEAPON_OFFHAND_INIT, PWF_USING_OFFHAND, 0},
+                       {WEAPON_READY, PWF_USING_OFFHAND, 3},
+                       {WEAPON_RAISING, PWF_USING_OFFHAND, 3},
+                       {WEAPON_READY, PWF_OFFHAND_PENDING, 0}};
     int time = 1000;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.weaponstate);
@@ -434,12 +446,12 @@ TEST_F(CgSnapshotGateTest, PredictionRunsOverAnOffhandFlagWithoutItsWeaponOrStat
         s.ps.otherFlags = 4;
         s.ps.weapon = BG_MakeWeapon(2);
         s.ps.groundEntityNum = 1022;
-        s.ps.weapFlags = PWF_USING_OFFHAND;
+        s.ps.weapFlags = c.weapFlags;
         s.ps.weaponstate = c.weaponstate;
         s.ps.offHandWeapon = BG_MakeWeapon(c.offHand);
         EnginePrintCapture prints;
         Frames(time, time + 100);
-        EXPECT_EQ(0u, cgameGlob->predictedPlayerState.weapFlags & PWF_USING_OFFHAND);
+        EXPECT_EQ(0u, cgameGlob->snap->ps.weapFlags & c.weapFlags);
         EXPECT_TRUE(prints.Saw("Snapshot player state clamped: weapFlags\n")) << prints.Text();
         time += 200;
     }
