@@ -265,6 +265,17 @@ const char *ViewValuesRefuse(const player_state_t &ps)
     return nullptr;
 }
 
+// Prediction moves the player from these: their sums of squares stay finite within the reach
+// every trajectory keeps.
+const char *MovementRefuses(const player_state_t &ps)
+{
+    if (MaxAbs3(ps.origin) > CG_TRAJECTORY_REACH)
+        return "origin";
+    if (MaxAbs3(ps.velocity) > CG_TRAJECTORY_REACH)
+        return "velocity";
+    return nullptr;
+}
+
 const char *ClientNumRefuses(const player_state_t &ps)
 {
     return ps.clientNum >= 0 && ps.clientNum < CG_MAX_CLIENTS ? nullptr : "clientNum";
@@ -293,7 +304,7 @@ const char *EventRingsRefuse(const player_state_t &ps)
 
 // Rows that refuse the whole state: the player's entity and view are built from these.
 const char *(*const kPlayerRefusals[])(const player_state_t &ps) = {
-    ViewValuesRefuse, ClientNumRefuses, MovementDirRefuses, AltModeRefuses, EventRingsRefuse,
+    ViewValuesRefuse, MovementRefuses, ClientNumRefuses, MovementDirRefuses, AltModeRefuses, EventRingsRefuse,
 };
 
 bool ClampFloat(float *value, float low, float high)

@@ -229,6 +229,10 @@ TEST_F(CgSnapshotGateTest, EachPlayerStateFieldPassesJustInsideAndIsClampedOrRef
         {"clientNum", [](auto &ps) { ps.clientNum = CG_MAX_CLIENTS - 1; },
          [](auto &ps) { ps.clientNum = CG_MAX_CLIENTS; }, nullptr},
         {"movementDir", [](auto &ps) { ps.movementDir = -128; }, [](auto &ps) { ps.movementDir = -129; }, nullptr},
+        {"origin", [](auto &ps) { ps.origin[2] = -CG_TRAJECTORY_REACH; },
+         [](auto &ps) { ps.origin[2] = -Above(CG_TRAJECTORY_REACH); }, nullptr},
+        {"velocity", [](auto &ps) { ps.velocity[0] = CG_TRAJECTORY_REACH; },
+         [](auto &ps) { ps.velocity[0] = 2.6e33f; }, nullptr},
         {"viewangles", [](auto &ps) { ps.viewangles[0] = 1e30f; },
          [](auto &ps) { ps.viewangles[0] = __builtin_inff(); }, nullptr},
     };
@@ -455,6 +459,44 @@ TEST_F(CgSnapshotGateTest, PredictionRunsOverOffhandFlagsWithoutTheirWeaponOrSta
         EXPECT_TRUE(prints.Saw("Snapshot player state clamped: weapFlags\n")) << prints.Text();
         time += 200;
     }
+    harness.Shutdown();
+}
+
+// The local player's commands replayed over a snapshot's player state as far out and as fast as
+// the gate lets through: the movement's sums of squares stay numbers.
+TEST_F(CgSnapshotGateTest, PredictionRunsOverTheFarthestAndFastestPlayerState)
+{
+    RegisterSampleWeapons();
+    harness.Init(0);
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cl);
+    cl->cmdNumber = 200;
+    for (int i = 0; i < CLIENT_CMD_BACKUP; ++i) {
+        user_cmd_t &cmd = cl->cmds[(cl->cmdNumber - i) & (CLIENT_CMD_BACKUP - 1)];
+        cmd = user_cmd_t{};
+        cmd.serverTime = 1100 - 16 * i;
+        cmd.forwardmove = 100;
+    }
+    CgFedSnapshot &s = feed.Add(1000);
+    s.ps.commandTime = 1000;
+    s.ps.otherFlags = 4;
+    s.ps.origin[0] = -CG_TRAJECTORY_REACH;
+    s.ps.velocity[1] = CG_TRAJECTORY_REACH;
+    s.ps.velocity[2] = -CG_TRAJECTORY_REACH;
+    Frames(1000, 1100);
+    ASSERT_TRUE(cgameGlob->snap);
+    for (const float v : cgameGlob->predictedPlayerState.velocity)
+        EXPECT_TRUE(std::isfinite(v));
+    // Faster than that, the state is refused before prediction squares it.
+    CgFedSnapshot &faster = feed.Add(1100);
+    faster.ps = cgameGlob->snap->ps;
+    faster.ps.commandTime = 1100;
+    faster.ps.velocity[1] = 2.6e33f;
+    EnginePrintCapture prints;
+    Frames(1100, 1200);
+    EXPECT_TRUE(prints.Saw("Snapshot with a bad player state dropped: velocity\n")) << prints.Text();
+    for (const float v : cgameGlob->predictedPlayerState.velocity)
+        EXPECT_TRUE(std::isfinite(v));
     harness.Shutdown();
 }
 
