@@ -45,6 +45,16 @@ protected:
             Frame(t);
     }
     void RegisterSampleWeapons() { harness.RegisterWeapons(SampleGame_WeaponFiles()); }
+    // The local player's command ring full of copies of cmd, one every 16 ms up to newest.
+    static void FillCommands(int newest, user_cmd_t cmd)
+    {
+        ClientActive *cl = CL_GetLocalClientGlobals(0);
+        cl->cmdNumber = 200 + newest;
+        for (int i = 0; i < CLIENT_CMD_BACKUP; ++i) {
+            cmd.serverTime = newest - 16 * i;
+            cl->cmds[(cl->cmdNumber - i) & (CLIENT_CMD_BACKUP - 1)] = cmd;
+        }
+    }
 
     // Prediction's collision queries take physics slots.
     PhysMemoryScope physMemory;
@@ -397,15 +407,9 @@ TEST_F(CgSnapshotGateTest, ATurretViewWithoutItsLockIsClearedFromThePlayerState)
 // is in play: prediction of a state that says otherwise leaves the sights down.
 TEST_F(CgSnapshotGateTest, PredictionAimsALinkedPlayersSightsOnlyWhileHeIsInPlay)
 {
-    ClientActive *cl = CL_GetLocalClientGlobals(0);
-    ASSERT_TRUE(cl);
-    cl->cmdNumber = 200;
-    for (int i = 0; i < CLIENT_CMD_BACKUP; ++i) {
-        user_cmd_t &cmd = cl->cmds[(cl->cmdNumber - i) & (CLIENT_CMD_BACKUP - 1)];
-        cmd = user_cmd_t{};
-        cmd.serverTime = 1100 - 16 * i;
-        PM_SetButton(&cmd, WEAP_BUTTON_ADS);
-    }
+    user_cmd_t aiming = {};
+    PM_SetButton(&aiming, WEAP_BUTTON_ADS);
+    FillCommands(1100, aiming);
     for (const int otherFlags : {0, 4}) {
         SCOPED_TRACE(otherFlags);
         CgFedSnapshot &s = feed.Add(1000 + otherFlags);
@@ -425,8 +429,8 @@ TEST_F(CgSnapshotGateTest, PredictionRunsOverOffhandFlagsWithoutTheirWeaponOrSta
 {
     RegisterSampleWeapons();
     harness.Init(0);
-    ClientActive *cl = CL_GetLocalClientGlobals(0);
-    ASSERT_TRUE(cl);
+    user_cmd_t forward = {};
+    forward.forwardmove = 100;
     struct Case {
         int weaponstate;
         uint64_t weapFlags;
@@ -438,13 +442,7 @@ TEST_F(CgSnapshotGateTest, PredictionRunsOverOffhandFlagsWithoutTheirWeaponOrSta
     int time = 1000;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.weaponstate);
-        cl->cmdNumber = 200 + time;
-        for (int i = 0; i < CLIENT_CMD_BACKUP; ++i) {
-            user_cmd_t &cmd = cl->cmds[(cl->cmdNumber - i) & (CLIENT_CMD_BACKUP - 1)];
-            cmd = user_cmd_t{};
-            cmd.serverTime = time + 100 - 16 * i;
-            cmd.forwardmove = 100;
-        }
+        FillCommands(time + 100, forward);
         CgFedSnapshot &s = feed.Add(time);
         s.ps.commandTime = time;
         s.ps.otherFlags = 4;
@@ -468,15 +466,9 @@ TEST_F(CgSnapshotGateTest, PredictionRunsOverTheFarthestAndFastestPlayerState)
 {
     RegisterSampleWeapons();
     harness.Init(0);
-    ClientActive *cl = CL_GetLocalClientGlobals(0);
-    ASSERT_TRUE(cl);
-    cl->cmdNumber = 200;
-    for (int i = 0; i < CLIENT_CMD_BACKUP; ++i) {
-        user_cmd_t &cmd = cl->cmds[(cl->cmdNumber - i) & (CLIENT_CMD_BACKUP - 1)];
-        cmd = user_cmd_t{};
-        cmd.serverTime = 1100 - 16 * i;
-        cmd.forwardmove = 100;
-    }
+    user_cmd_t forward = {};
+    forward.forwardmove = 100;
+    FillCommands(1100, forward);
     CgFedSnapshot &s = feed.Add(1000);
     s.ps.commandTime = 1000;
     s.ps.otherFlags = 4;
