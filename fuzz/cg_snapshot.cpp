@@ -10,13 +10,17 @@
 #include <string>
 
 #include "bgame/bg_event_numbers.h"
+#include "bgame/bg_pmove.h"
 #include "bgame/bg_trajectory.h"
+#include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
+#include "client/client.h"
 #include "qcommon/common.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
+#include "support/phys_memory_scope.h"
 #include "support/sample_game_scripts.h"
 
 namespace {
@@ -36,9 +40,25 @@ struct ClientGameRun {
     ClientGameRun &operator=(const ClientGameRun &) = delete;
 };
 
+// The local player's commands, as the client makes one a frame: prediction replays them over
+// the snapshot's player state. The ring starts full of commands older than any snapshot.
+user_cmd_t s_command;
+
+void StartCommands()
+{
+    s_command = user_cmd_t{};
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    cl->cmdNumber = CLIENT_CMD_BACKUP;
+    std::fill(std::begin(cl->cmds), std::end(cl->cmds), user_cmd_t{});
+}
+
 void Frame(int *frameTime, int step)
 {
     *frameTime += step;
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    user_cmd_t &cmd = cl->cmds[++cl->cmdNumber & (CLIENT_CMD_BACKUP - 1)];
+    cmd = s_command;
+    cmd.serverTime = *frameTime;
     CG_DrawActiveFrame(0, *frameTime, 0, 0, 0, 1);
 }
 
@@ -46,18 +66,22 @@ void Frame(int *frameTime, int step)
 
 void Fuzz_Init()
 {
+    // The movement's collision queries of prediction take physics slots, as in the client.
+    static PhysMemoryScope physMemory;
     s_harness = new CgHarness;
     s_harness->RegisterWeapons(SampleGame_WeaponFiles());
 }
 
 // Parts by their first byte: 'S' a new snapshot (2-byte time step, then the flags byte), 'P' the
 // bytes over its player state, 'E' an entity, 'C' a client, 'A' an actor, 'M' the match state,
-// 'F' a frame (2-byte time step); the bytes after the letter lie over the record. The frames of a
-// snapshot run when the next one begins and at the end.
+// 'U' the local player's command of the frames after it, 'F' a frame (2-byte time step); the
+// bytes after the letter lie over the record. The frames of a snapshot run when the next one
+// begins and at the end.
 void Fuzz_One(const uint8_t *input, size_t size)
 {
     CgSnapshotFeed feed;
     const ClientGameRun run;
+    StartCommands();
     CgFedSnapshot *current = nullptr;
     int time = 1000;
     int frameTime = 1000;
@@ -94,6 +118,9 @@ void Fuzz_One(const uint8_t *input, size_t size)
         case 'M':
             if (current)
                 Fuzz_Overlay(&current->matchState, part);
+            break;
+        case 'U':
+            Fuzz_Overlay(&s_command, part);
             break;
         default:
             Frame(&frameTime, Fuzz_Word(part, 1));
@@ -194,7 +221,17 @@ std::vector<FuzzBytes> Fuzz_Seeds()
     mover.lerp.apos.trType = TR_ACCELERATE;
     mover.lerp.apos.trDuration = 500;
     mover.lerp.apos.trDelta[1] = 90.0f;
+    // The local player predicted from the snapshot with his commands: moving, aiming, firing.
+    player_state_t predicted = armed;
+    predicted.commandTime = 1000;
+    user_cmd_t command = {};
+    command.forwardmove = 127;
+    command.rightmove = -40;
+    PM_SetButton(&command, WEAP_BUTTON_ADS);
+    PM_SetButton(&command, WEAP_BUTTON_LEFT_ATTACK);
     return {
+        Fuzz_Join({Snapshot(0), Record('P', predicted), Record('U', command), Frame(16), Frame(16), Snapshot(50),
+                   Record('P', predicted), Frame(16), Frame(16)}),
         Fuzz_Join({Snapshot(0), Record('P', ps), Record('E', Entity(20, 0, 1.0f)), Record('C', Client(0, 1, 1)),
                    Frame(0), Snapshot(50), Record('P', ps), Record('E', Entity(20, 0, 9.0f)),
                    Record('C', Client(0, 1, 1)), Frame(25), Frame(50)}),

@@ -318,9 +318,10 @@ void PM_UpdateAdsFlag(pmove_t *pm, pml_t *pml)
         PM_AddEvent(ps, EV_RESET_ADS);
         can = false;
     }
-    if (!ads || !can)
+    // Only a player in play aims; the client predicts from a state the network gave it, where the
+    // move type and link may allow weapons to one who is not.
+    if (!ads || !can || !(ps->otherFlags & kOtherFlagsAdsAllowed))
         return;
-    ASSERT((ps->otherFlags & (1 << 2)));
     if ((ps->pm_flags & PMF_PRONE) && (!BG_IsFullyAds(ps) || !HasOverlayReticle(weapon))) {
         const bool moving = pm->cmd.forwardmove || pm->cmd.rightmove;
         if (PM_ButtonDown(&pm->oldcmd, WEAP_BUTTON_ADS) && moving)

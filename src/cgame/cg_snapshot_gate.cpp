@@ -8,6 +8,8 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_snapshot.h"
 #include "qcommon/com_print.h"
@@ -263,6 +265,17 @@ const char *ViewValuesRefuse(const player_state_t &ps)
     return nullptr;
 }
 
+// Prediction moves the player from these: their sums of squares stay finite within the reach
+// every trajectory keeps.
+const char *MovementRefuses(const player_state_t &ps)
+{
+    if (MaxAbs3(ps.origin) > CG_TRAJECTORY_REACH)
+        return "origin";
+    if (MaxAbs3(ps.velocity) > CG_TRAJECTORY_REACH)
+        return "velocity";
+    return nullptr;
+}
+
 const char *ClientNumRefuses(const player_state_t &ps)
 {
     return ps.clientNum >= 0 && ps.clientNum < CG_MAX_CLIENTS ? nullptr : "clientNum";
@@ -291,7 +304,7 @@ const char *EventRingsRefuse(const player_state_t &ps)
 
 // Rows that refuse the whole state: the player's entity and view are built from these.
 const char *(*const kPlayerRefusals[])(const player_state_t &ps) = {
-    ViewValuesRefuse, ClientNumRefuses, MovementDirRefuses, AltModeRefuses, EventRingsRefuse,
+    ViewValuesRefuse, MovementRefuses, ClientNumRefuses, MovementDirRefuses, AltModeRefuses, EventRingsRefuse,
 };
 
 bool ClampFloat(float *value, float low, float high)
@@ -323,6 +336,31 @@ bool ClampTurretFlags(player_state_t *ps)
         return false;
     ps->eFlags &= ~kEFlagsTurret;
     return true;
+}
+
+// The offhand's own weapon states throw or use the offhand weapon: without one the weapon is
+// ready.
+bool ClampOffhandState(player_state_t *ps)
+{
+    if (!BG_IsWeaponStateIn(ps->weaponstate, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_END) ||
+        BG_GetWeaponIndex(ps->offHandWeapon) != 0)
+        return false;
+    ps->weaponstate = WEAPON_READY;
+    return true;
+}
+
+// The offhand flags say the offhand weapon is in the hands or about to be: they need that weapon,
+// and the one in the hands an offhand weapon state (the movement asserts on it elsewhere).
+bool ClampOffhandFlag(player_state_t *ps)
+{
+    constexpr uint64_t kOffhandFlags = PWF_USING_OFFHAND | PWF_OFFHAND_PENDING;
+    uint64_t wrong = 0;
+    if (BG_GetWeaponIndex(ps->offHandWeapon) == 0)
+        wrong = ps->weapFlags & kOffhandFlags;
+    else if (!BG_IsWeaponStateIn(ps->weaponstate, WEAPON_OFFHAND_PREPARE, WEAPON_OFFHAND_FORCE_END))
+        wrong = ps->weapFlags & PWF_USING_OFFHAND;
+    ps->weapFlags &= ~wrong;
+    return wrong != 0;
 }
 
 // An event of a player ring its handler cannot take is removed from its slot: a byte direction
@@ -370,6 +408,8 @@ const PlayerClamp kPlayerClamps[] = {
     {"leanf", ClampLean},
     {"fWeaponPosFrac", ClampAimFraction},
     {"eFlags", ClampTurretFlags},
+    {"weaponstate", ClampOffhandState},
+    {"weapFlags", ClampOffhandFlag},
     {"loopSoundFade", ClampLoopSoundFade},
     {"predictableEventParms", ClampPredictableEvents},
     {"unpredictableEventParms", ClampUnpredictableEvents},

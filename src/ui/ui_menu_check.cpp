@@ -91,6 +91,12 @@ bool Check_KeyHandlers(const ItemKeyHandler *handler)
     return true;
 }
 
+// Opening, focusing and showing add to a window's run-time flags, which keep run-time bits only.
+bool Check_Window(const windowDef &window)
+{
+    return !(window.dynamicFlags[0] & ~static_cast<uint32_t>(WF_DYNAMIC_MASK));
+}
+
 bool Check_TypeData(ItemDef *item)
 {
     // The loader laid the type data out by the item's type; for a type whose data it does not
@@ -131,7 +137,7 @@ bool Check_Item(MenuDef *menu, ItemDef *item)
     if (!item)
         return false;
     item->parent = menu;
-    if (!Check_TypeData(item) || !Check_Statement(&item->visibleExp) || !Check_Statement(&item->alphaExp) ||
+    if (!Check_Window(item->window) || !Check_TypeData(item) || !Check_Statement(&item->visibleExp) || !Check_Statement(&item->alphaExp) ||
         !Check_HandlerSets(item->onEvent))
         return false;
     if (item->rectExp) {
@@ -156,7 +162,7 @@ bool Check_Item(MenuDef *menu, ItemDef *item)
 
 bool Menu_Validate(MenuDef *menu)
 {
-    if (!menu->window.name || menu->itemCount < 0 || menu->itemCount > MAX_ITEMDEFS_PER_MENU ||
+    if (!menu->window.name || !Check_Window(menu->window) || menu->itemCount < 0 || menu->itemCount > MAX_ITEMDEFS_PER_MENU ||
         (menu->itemCount && !menu->items))
         return false;
     if (!Check_Statement(&menu->visibleExp) || !Check_Statement(&menu->rectXExp) || !Check_Statement(&menu->rectYExp) ||

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "bgame/bg_event_numbers.h"
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_weapon_state.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_main.h"
@@ -20,6 +22,7 @@
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
+#include "support/phys_memory_scope.h"
 #include "support/sample_game_scripts.h"
 #include "universal/com_vector.h"
 
@@ -42,7 +45,19 @@ protected:
             Frame(t);
     }
     void RegisterSampleWeapons() { harness.RegisterWeapons(SampleGame_WeaponFiles()); }
+    // The local player's command ring full of copies of cmd, one every 16 ms up to newest.
+    static void FillCommands(int newest, user_cmd_t cmd)
+    {
+        ClientActive *cl = CL_GetLocalClientGlobals(0);
+        cl->cmdNumber = 200 + newest;
+        for (int i = 0; i < CLIENT_CMD_BACKUP; ++i) {
+            cmd.serverTime = newest - 16 * i;
+            cl->cmds[(cl->cmdNumber - i) & (CLIENT_CMD_BACKUP - 1)] = cmd;
+        }
+    }
 
+    // Prediction's collision queries take physics slots.
+    PhysMemoryScope physMemory;
     CgHarness harness;
     CgSnapshotFeed feed;
     CgameGlobals *cgameGlob = nullptr;
@@ -185,6 +200,25 @@ TEST_F(CgSnapshotGateTest, EachPlayerStateFieldPassesJustInsideAndIsClampedOrRef
              ps.viewlocked_entNum = CG_MAX_SNAPSHOT_ENTITIES;
          },
          [](const auto &ps) { return ps.eFlags == 0; }},
+        {"weaponstate",
+         [](auto &ps) {
+             ps.weaponstate = WEAPON_OFFHAND_END;
+             ps.offHandWeapon = BG_MakeWeapon(3);
+         },
+         [](auto &ps) { ps.weaponstate = WEAPON_OFFHAND_INIT; },
+         [](const auto &ps) { return ps.weaponstate == WEAPON_READY; }},
+        {"weapFlags",
+         [](auto &ps) {
+             ps.weapFlags = PWF_USING_OFFHAND;
+             ps.weaponstate = WEAPON_OFFHAND_PREPARE;
+             ps.offHandWeapon = BG_MakeWeapon(3);
+         },
+         [](auto &ps) {
+             ps.weapFlags = PWF_USING_OFFHAND | 1;
+             ps.weaponstate = WEAPON_OFFHAND_END;
+             ps.offHandWeapon = BG_MakeWeapon(3);
+         },
+         [](const auto &ps) { return ps.weapFlags == 1; }},
         {"loopSoundFade", [](auto &ps) { ps.loopSoundFade = INT16_MAX; }, [](auto &ps) { ps.loopSoundFade = INT16_MAX + 1; },
          [](const auto &ps) { return ps.loopSoundFade == INT16_MAX; }},
         {"loopSoundFade", [](auto &ps) { ps.loopSoundFade = INT16_MIN; }, [](auto &ps) { ps.loopSoundFade = -100000; },
@@ -205,6 +239,10 @@ TEST_F(CgSnapshotGateTest, EachPlayerStateFieldPassesJustInsideAndIsClampedOrRef
         {"clientNum", [](auto &ps) { ps.clientNum = CG_MAX_CLIENTS - 1; },
          [](auto &ps) { ps.clientNum = CG_MAX_CLIENTS; }, nullptr},
         {"movementDir", [](auto &ps) { ps.movementDir = -128; }, [](auto &ps) { ps.movementDir = -129; }, nullptr},
+        {"origin", [](auto &ps) { ps.origin[2] = -CG_TRAJECTORY_REACH; },
+         [](auto &ps) { ps.origin[2] = -Above(CG_TRAJECTORY_REACH); }, nullptr},
+        {"velocity", [](auto &ps) { ps.velocity[0] = CG_TRAJECTORY_REACH; },
+         [](auto &ps) { ps.velocity[0] = 2.6e33f; }, nullptr},
         {"viewangles", [](auto &ps) { ps.viewangles[0] = 1e30f; },
          [](auto &ps) { ps.viewangles[0] = __builtin_inff(); }, nullptr},
     };
@@ -363,6 +401,95 @@ TEST_F(CgSnapshotGateTest, ATurretViewWithoutItsLockIsClearedFromThePlayerState)
     Frames(1000, 1100);
     EXPECT_EQ(0, cgameGlob->snap->ps.eFlags & 0x300);
     EXPECT_TRUE(prints.Saw("Snapshot player state clamped: eFlags\n")) << prints.Text();
+}
+
+// A linked player given his weapons aims down the sights with the local commands only while he
+// is in play: prediction of a state that says otherwise leaves the sights down.
+TEST_F(CgSnapshotGateTest, PredictionAimsALinkedPlayersSightsOnlyWhileHeIsInPlay)
+{
+    user_cmd_t aiming = {};
+    PM_SetButton(&aiming, WEAP_BUTTON_ADS);
+    FillCommands(1100, aiming);
+    for (const int otherFlags : {0, 4}) {
+        SCOPED_TRACE(otherFlags);
+        CgFedSnapshot &s = feed.Add(1000 + otherFlags);
+        s.ps.commandTime = 1000 + otherFlags;
+        s.ps.pm_type = PM_NORMAL_LINKED;
+        s.ps.linkFlags = 4;
+        s.ps.otherFlags = otherFlags;
+        Frames(1000 + otherFlags, 1100);
+        EXPECT_EQ(otherFlags ? PMF_SIGHT_AIMING : 0, cgameGlob->predictedPlayerState.pm_flags & PMF_SIGHT_AIMING);
+    }
+}
+
+// The local player's commands replayed over a snapshot's player state holding the offhand flags
+// or an offhand weapon state without the offhand weapon, or the offhand in the hands in a weapon
+// state that is no offhand one.
+TEST_F(CgSnapshotGateTest, PredictionRunsOverOffhandFlagsWithoutTheirWeaponOrState)
+{
+    RegisterSampleWeapons();
+    harness.Init(0);
+    user_cmd_t forward = {};
+    forward.forwardmove = 100;
+    struct Case {
+        int weaponstate;
+        uint64_t weapFlags;
+        int offHand;
+    } const cases[] = {{WEAPON_OFFHAND_INIT, PWF_USING_OFFHAND, 0},
+                       {WEAPON_READY, PWF_USING_OFFHAND, 3},
+                       {WEAPON_RAISING, PWF_USING_OFFHAND, 3},
+                       {WEAPON_READY, PWF_OFFHAND_PENDING, 0}};
+    int time = 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.weaponstate);
+        FillCommands(time + 100, forward);
+        CgFedSnapshot &s = feed.Add(time);
+        s.ps.commandTime = time;
+        s.ps.otherFlags = 4;
+        s.ps.weapon = BG_MakeWeapon(2);
+        s.ps.groundEntityNum = 1022;
+        s.ps.weapFlags = c.weapFlags;
+        s.ps.weaponstate = c.weaponstate;
+        s.ps.offHandWeapon = BG_MakeWeapon(c.offHand);
+        EnginePrintCapture prints;
+        Frames(time, time + 100);
+        EXPECT_EQ(0u, cgameGlob->snap->ps.weapFlags & c.weapFlags);
+        EXPECT_TRUE(prints.Saw("Snapshot player state clamped: weapFlags\n")) << prints.Text();
+        time += 200;
+    }
+    harness.Shutdown();
+}
+
+// The local player's commands replayed over a snapshot's player state as far out and as fast as
+// the gate lets through: the movement's sums of squares stay numbers.
+TEST_F(CgSnapshotGateTest, PredictionRunsOverTheFarthestAndFastestPlayerState)
+{
+    RegisterSampleWeapons();
+    harness.Init(0);
+    user_cmd_t forward = {};
+    forward.forwardmove = 100;
+    FillCommands(1100, forward);
+    CgFedSnapshot &s = feed.Add(1000);
+    s.ps.commandTime = 1000;
+    s.ps.otherFlags = 4;
+    s.ps.origin[0] = -CG_TRAJECTORY_REACH;
+    s.ps.velocity[1] = CG_TRAJECTORY_REACH;
+    s.ps.velocity[2] = -CG_TRAJECTORY_REACH;
+    Frames(1000, 1100);
+    ASSERT_TRUE(cgameGlob->snap);
+    for (const float v : cgameGlob->predictedPlayerState.velocity)
+        EXPECT_TRUE(std::isfinite(v));
+    // Faster than that, the state is refused before prediction squares it.
+    CgFedSnapshot &faster = feed.Add(1100);
+    faster.ps = cgameGlob->snap->ps;
+    faster.ps.commandTime = 1100;
+    faster.ps.velocity[1] = 2.6e33f;
+    EnginePrintCapture prints;
+    Frames(1100, 1200);
+    EXPECT_TRUE(prints.Saw("Snapshot with a bad player state dropped: velocity\n")) << prints.Text();
+    for (const float v : cgameGlob->predictedPlayerState.velocity)
+        EXPECT_TRUE(std::isfinite(v));
+    harness.Shutdown();
 }
 
 TEST_F(CgSnapshotGateTest, AHugeLeanWhileAimingIsClamped)

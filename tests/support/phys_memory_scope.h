@@ -4,6 +4,7 @@
 // memory is already there. Geometry ids start over when the scope ends.
 #include <cstdint>
 
+#include "bgame/bg_slidemove.h"
 #include "physics/phys_geom_ids.h"
 #include "physics/phys_hull.h"
 #include "zk/physics/include/phys_mem.h"
@@ -22,8 +23,11 @@ public:
     {
         if (!m_buffer)
             return;
-        // Hulls cached meanwhile live in these slots: they go before the memory does.
+        // Hulls cached meanwhile and the movement's collision contexts (their gathered pieces and
+        // pair caches) live in these slots: they go before the memory does.
         Phys_HullCacheClear();
+        GjkCollision_ClearLocalClient(0);
+        GjkCollision_ClearServer();
         phys_mem_shutdown();
         zkFree(m_buffer);
         // No geometry outlives the memory: the ids start over as in a fresh process.

@@ -478,6 +478,29 @@ TEST_F(UiMenus, FastFileMenusAreCheckedAtRegistration)
     EXPECT_EQ(1, uiInfoArray.menuCount);
 }
 
+// The stored run-time flags of a fast-file window keep only run-time bits: opening or focusing
+// such a menu adds flags to them.
+TEST_F(UiMenus, FastFileWindowsWithStrayDynamicFlagsAreRefused)
+{
+    MenuDef *menu = ParseOne("menuDef { name checked itemDef { name a } }");
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(1, menu->itemCount);
+    MenuDef *menus[] = {menu};
+    MenuList list{"ff", 1, menus};
+    windowDef *windows[] = {&menu->window, &menu->items[0]->window};
+    for (windowDef *window : windows) {
+        window->dynamicFlags[0] = 0x80000000u | WF_VISIBLE;
+        FilesPrintCapture prints;
+        Menus_AddList(0, &uiInfoArray, &list, 0);
+        EXPECT_EQ(0, uiInfoArray.menuCount);
+        EXPECT_TRUE(prints.Saw("Refusing menu 'checked'"));
+        window->dynamicFlags[0] = 0;
+    }
+    Menus_AddList(0, &uiInfoArray, &list, 0);
+    ASSERT_EQ(1, uiInfoArray.menuCount);
+    EXPECT_EQ(1, Menus_OpenByName(0, &uiInfoArray, "checked"));
+}
+
 class UiMenuFiles : public UiMenus {
 protected:
     void SetUp() override
