@@ -28,7 +28,6 @@ enum : int {
 
 constexpr float PULSE_RATE = 0.1f;
 constexpr float NODE_POST_HEIGHT = 16.0f;
-constexpr float GOAL_LABEL_HEIGHT = 15.0f;
 constexpr float FINAL_POINT_RADIUS = 24.0f;
 constexpr float GOAL_POINT_EPSILON = 0.001f;
 
