@@ -375,6 +375,7 @@ TEST(ClientJoinEndToEnd, TheClientJoinsTheReadmeServerByItself)
         // The operator starts the map again: the server says so, the client goes back to the
         // connected state, loads the map's game state and enters the game again.
         const size_t changeMark = prints.Text().size();
+        const size_t serverChangeMark = server.Output().size();
         ASSERT_TRUE(server.Type("map mp_room"));
         std::vector<int> states = {CL_GetLocalClientConnectionState(0)};
         const auto backInGame = [&] {
@@ -384,7 +385,7 @@ TEST(ClientJoinEndToEnd, TheClientJoinsTheReadmeServerByItself)
         };
         bool back = false;
         ASSERT_FALSE(EngineEnv_Raises([&] { back = join.FramesUntil(E2E_STEP_TIMEOUT_MS, backInGame); }))
-            << com_errorMessage << "\n" << prints.Text().substr(changeMark) << server.Output();
+            << com_errorMessage << "\n" << prints.Text().substr(changeMark) << server.Output().substr(serverChangeMark);
         EXPECT_TRUE(back) << prints.Text().substr(changeMark) << server.Output();
         const std::vector<int> expected = {CA_ACTIVE, CA_CONNECTED, CA_PRIMED, CA_ACTIVE};
         EXPECT_EQ(expected, states);

@@ -68,7 +68,14 @@ protected:
             Cmd_AddServerCommand("testsv", ServerCommand, &g_serverCmd);
         }
     }
-    void TearDown() override { Cmd_ResetArgs(); }
+    // Text a test leaves queued (the overflow cases fill the buffer) would run in a later test's
+    // first Cbuf_Execute.
+    void TearDown() override
+    {
+        Cmd_ResetArgs();
+        Cbuf_Init();
+        cmd_wait = 0;
+    }
 };
 
 } // namespace
