@@ -7,10 +7,12 @@
 #include <system_error>
 #include <vector>
 
+// Never destroyed: fixtures held in statics forget their folders at exit, after this header's
+// own statics would have gone.
 inline std::vector<std::string> &TempPaths_List()
 {
-    static std::vector<std::string> paths;
-    return paths;
+    static std::vector<std::string> *paths = new std::vector<std::string>;
+    return *paths;
 }
 
 inline void TempPaths_Add(const std::string &path)
