@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang 14, address and undefined sanitizers, in build-fuzz/ or
-# $FUZZ_BUILD) and runs one target, or all in turn, for SECONDS each (default 60) from its seeds
+# $FUZZ_BUILD) and runs the targets named, or all in turn, for SECONDS each (default 60) from its seeds
 # and the corpus it has grown so far (build-fuzz/corpus/<target>/). What a target finds is kept
 # under build/fuzz/<target>/ (an input that runs over 10 s is one). Prints executions and
 # findings per target; a finding listed in fuzz/known-findings.txt is printed as known with its
 # owner and does not fail the run.
-#   scripts/fuzz.sh [target|all] [seconds]
+#   scripts/fuzz.sh [target...|all] [seconds]
 # FUZZ_JOBS=N runs N fuzzing processes per target (libFuzzer -fork; at most 4 on a shared
 # machine); FUZZ_PARALLEL=N fuzzes N targets at once (default 1); further libFuzzer flags go in
 # FUZZ_FLAGS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${1:-all}
-seconds=${2:-60}
+# A last argument that is a number is the seconds; the others name targets.
+args=("$@")
+seconds=60
+if [ ${#args[@]} -gt 0 ] && [[ ${args[-1]} =~ ^[0-9]+$ ]]; then
+  seconds=${args[-1]}
+  unset 'args[-1]'
+fi
+[ ${#args[@]} -gt 0 ] || args=(all)
 build=${FUZZ_BUILD:-build-fuzz}
 jobs=${FUZZ_JOBS:-1}
 parallel=${FUZZ_PARALLEL:-1}
@@ -26,13 +32,17 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 
 all=$(sed -n 's/^vrn_fuzz_target(\(.*\))$/\1/p' fuzz/CMakeLists.txt)
-if [ "$target" = all ]; then
+if [ "${args[*]}" = all ]; then
   targets=$all
-elif grep -qx "$target" <<<"$all"; then
-  targets=$target
 else
-  echo "fuzz: no target '$target'; the targets are:" $all >&2
-  exit 2
+  targets=""
+  for target in "${args[@]}"; do
+    if ! grep -qx "$target" <<<"$all"; then
+      echo "fuzz: no target '$target'; the targets are:" $all >&2
+      exit 2
+    fi
+    targets+="${targets:+$'\n'}$target"
+  done
 fi
 cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" --target $(sed 's/^/fuzz_/' <<<"$targets")
 
