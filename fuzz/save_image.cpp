@@ -2,7 +2,7 @@
 // bytes) and the body, read from the migration buffer. The header's checksum is set to the body's
 // so that inputs reach the body's readers; the refusal of a wrong checksum has its own test. A
 // state that loads runs a few game frames; every input ends with the game's shutdown.
-#include "fuzz_harness.h"
+#include "fuzz_fixture.h"
 
 #include <cstring>
 #include <memory>
@@ -29,18 +29,7 @@
 
 namespace {
 
-class FuzzGame : public GameTest {
-public:
-    FuzzGame()
-    {
-        SetUpTestSuite();
-        SetUp();
-        Fuzz_EndOnAssertions();
-    }
-    void TestBody() override {}
-};
-
-std::unique_ptr<FuzzGame> s_game;
+std::unique_ptr<FuzzFixture<GameTest>> s_game;
 constexpr int kFrames = 3;
 // The hunk's ends with the fixture's map and no game, to which every input returns as the
 // server's map change clears the hunk.
@@ -123,7 +112,7 @@ void AddServerClient(SaveImageWriter &writer)
 
 void Fuzz_Init()
 {
-    s_game = std::make_unique<FuzzGame>();
+    s_game = std::make_unique<FuzzFixture<GameTest>>();
     ShutdownGame(1);
     s_hunkLow = Hunk_GetMarkLow();
     s_hunkHigh = Hunk_GetMarkHigh();
