@@ -402,7 +402,7 @@ void GScr_PlaceSpawnPoint(scr_entref_t entref)
     G_TraceCapsule(&trace, landing, kSpawnMins, kSpawnMaxs, landing, pass, SPAWN_PLACE_MASK, nullptr);
     if (trace.allsolid)
         Com_PrintWarning(CON_CHANNEL_SCRIPT, "WARNING: Spawn point entity %i is in solid at (%i, %i, %i)\n", pass,
-                         static_cast<int>(landing[0]), static_cast<int>(landing[1]), static_cast<int>(landing[2]));
+                         I_TruncToInt(landing[0]), I_TruncToInt(landing[1]), I_TruncToInt(landing[2]));
     G_SetEntityOrigin(ent, landing);
 }
 

@@ -13,6 +13,7 @@
 #include "server/server.h"
 #include "universal/blackbox.h"
 #include "universal/com_quat.h"
+#include "universal/com_vector.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -123,8 +124,8 @@ void WriteInstanceClients(int clientNum, spawn_instance_t &instance)
         if (entry.inUse)
             Blackbox_Print(-1, "mpspawninstanceclients",
                            "spawninstanceid %d clientnum %d originx %d originy %d originz %d yaw %f team %d",
-                           instance.instanceId, i, static_cast<int>(entry.origin[0]), static_cast<int>(entry.origin[1]),
-                           static_cast<int>(entry.origin[2]), entry.yaw, entry.team);
+                           instance.instanceId, i, I_TruncToInt(entry.origin[0]), I_TruncToInt(entry.origin[1]),
+                           I_TruncToInt(entry.origin[2]), entry.yaw, entry.team);
     }
 }
 
@@ -146,11 +147,11 @@ void ReportBadSpawn(const game_entity_t *reported, const game_entity_t *other, c
                    "gametime %d originx %d originy %d originz %d enemyname %s enemyentitynum %d enemypositionx %d "
                    "enemypositiony %d enemypositionz %d enemyweapon %s spawnpointidshift %d",
                    instance.instanceId, reason, instance.spawnPoint, reported->client->sess.cs.name, clientNum, elapsed,
-                   instance.spawnTime, static_cast<int>(reported->client->ps.origin[0]),
-                   static_cast<int>(reported->client->ps.origin[1]), static_cast<int>(reported->client->ps.origin[2]),
+                   instance.spawnTime, I_TruncToInt(reported->client->ps.origin[0]),
+                   I_TruncToInt(reported->client->ps.origin[1]), I_TruncToInt(reported->client->ps.origin[2]),
                    otherName ? otherName : "", otherIsClient ? other->s.number : SPAWN_ENT_NONE,
-                   otherOrigin ? static_cast<int>(otherOrigin[0]) : 0, otherOrigin ? static_cast<int>(otherOrigin[1]) : 0,
-                   otherOrigin ? static_cast<int>(otherOrigin[2]) : 0, weapon, spawnSystem.spawnPointIdBase);
+                   otherOrigin ? I_TruncToInt(otherOrigin[0]) : 0, otherOrigin ? I_TruncToInt(otherOrigin[1]) : 0,
+                   otherOrigin ? I_TruncToInt(otherOrigin[2]) : 0, weapon, spawnSystem.spawnPointIdBase);
     const char *recipient = spawnsystem_notifyRecipient ? Dvar_GetString(spawnsystem_notifyRecipient) : "";
     const bool bot = clientNum < svs.clientCount && svs.clients[clientNum].bIsTestClient;
     if (recipient[0] && elapsed < SPAWN_NOTIFY_WINDOW_MS && !bot && Com_SessionMode_IsPublicOnlineGame())
@@ -182,7 +183,7 @@ void SuppressInfluencersFollowing(const game_entity_t *victim)
 
 uint16_t Angle16(float degrees)
 {
-    return static_cast<uint16_t>(static_cast<int>(degrees * 65536.0f / 360.0f));
+    return static_cast<uint16_t>(I_TruncToInt(degrees * 65536.0f / 360.0f));
 }
 
 void AppendInfluencerRecord(int clientNum, int sortedIndex, const spawn_influencer_t &influencer)
@@ -193,14 +194,14 @@ void AppendInfluencerRecord(int clientNum, int sortedIndex, const spawn_influenc
         static_cast<uint16_t>(sortedIndex),
         static_cast<uint16_t>(influencer.preset ? influencer.preset->presetId : 0),
         static_cast<uint16_t>(influencer.ent.isDefined() ? influencer.ent.entnum() : 0xFFFF),
-        static_cast<uint16_t>(static_cast<int>(influencer.origin[0])),
-        static_cast<uint16_t>(static_cast<int>(influencer.origin[1])),
-        static_cast<uint16_t>(static_cast<int>(influencer.origin[2])),
+        static_cast<uint16_t>(I_TruncToInt(influencer.origin[0])),
+        static_cast<uint16_t>(I_TruncToInt(influencer.origin[1])),
+        static_cast<uint16_t>(I_TruncToInt(influencer.origin[2])),
         Angle16(angles[0]),
         Angle16(angles[1]),
         Angle16(angles[2]),
-        static_cast<uint16_t>(static_cast<int>(influencer.length)),
-        static_cast<uint16_t>(static_cast<int>(influencer.lastScore)),
+        static_cast<uint16_t>(I_TruncToInt(influencer.length)),
+        static_cast<uint16_t>(I_TruncToInt(influencer.lastScore)),
     };
     static_assert(sizeof(fields) == SPAWN_DEMO_RECORD_PAYLOAD);
     uint8_t payload[SPAWN_DEMO_RECORD_PAYLOAD];
@@ -335,14 +336,15 @@ void SpawnSystem_LogSpawnInstance(const game_entity_t *player, int pointTeam, in
         // Scored again only for its telemetry lines; the stored scores stay.
         SpawnSystem_LogPointScore(player, pointTeam, influencerTeam, &point);
         point.dangerous = dangerous ? 1 : 0;
+        // Positions and scores far beyond 16 bits are cut as the processor's conversion cuts them.
         int16_t fields[11] = {};
         const uint16_t id = static_cast<uint16_t>(point.id);
-        fields[1] = static_cast<int16_t>(point.yaw * 65536.0f / 360.0f);
+        fields[1] = static_cast<int16_t>(I_TruncToInt(point.yaw * 65536.0f / 360.0f));
         for (int axis = 0; axis < 3; ++axis)
-            fields[2 + axis] = static_cast<int16_t>(point.origin[axis]);
+            fields[2 + axis] = static_cast<int16_t>(I_TruncToInt(point.origin[axis]));
         for (int team = 0; team < 3; ++team)
-            fields[5 + team] = static_cast<int16_t>(point.baseWeight[team]);
-        fields[8] = static_cast<int16_t>(point.score[pointTeam]);
+            fields[5 + team] = static_cast<int16_t>(I_TruncToInt(point.baseWeight[team]));
+        fields[8] = static_cast<int16_t>(I_TruncToInt(point.score[pointTeam]));
         fields[9] = static_cast<int16_t>(order);
         uint8_t payload[SPAWN_DEMO_RECORD_PAYLOAD];
         std::memcpy(payload, fields, 20);
@@ -420,7 +422,7 @@ void SpawnSystem_RecordManualSpawn(const game_entity_t *player, const vec3_t ori
     instance.influencerTeam = 0;
     PrintSpawnInstance(player, instance);
     Blackbox_Print(-1, "mpspawnpointsused", "reason %s spawninstanceid %i x %d y %d z %d", reason, instance.instanceId,
-                   static_cast<int>(origin[0]), static_cast<int>(origin[1]), static_cast<int>(origin[2]));
+                   I_TruncToInt(origin[0]), I_TruncToInt(origin[1]), I_TruncToInt(origin[2]));
 }
 
 void SpawnSystem_RecordForcedBadSpawn(const game_entity_t *player, int pointIndex)

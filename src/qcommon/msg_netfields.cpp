@@ -8,6 +8,7 @@
 
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
+#include "universal/com_vector.h"
 
 namespace {
 
@@ -32,14 +33,6 @@ const uint8_t s_zeroField[8] = {};
 uint32_t Mask(int n)
 {
     return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
-}
-
-// Float to int toward zero; out of range or NaN gives INT_MIN, as the SSE conversion does.
-int32_t TruncToInt(float f)
-{
-    if (f >= -2147483648.0f && f < 2147483648.0f)
-        return static_cast<int32_t>(f);
-    return INT32_MIN;
 }
 
 // Nearest integer with halves going upward (value + 2^-30, rounded to nearest). The sum is
@@ -151,13 +144,13 @@ bool WholeInRange(float f, int lo, int hi, int32_t *out)
 
 int16_t Angle16(float angle)
 {
-    return static_cast<int16_t>(TruncToInt(angle * kAngleToShort));
+    return static_cast<int16_t>(I_TruncToInt(angle * kAngleToShort));
 }
 
 int AngleBits10(float angle)
 {
     const float scaled = 1024.0f * angle;
-    return TruncToInt(scaled * 0.0027777778f) & 1023;
+    return I_TruncToInt(scaled * 0.0027777778f) & 1023;
 }
 
 struct RangedKind {
@@ -295,7 +288,7 @@ int DemoCentreOffset(const DemoKind &kind)
 {
     if (kind.axis < 0)
         return 0;
-    return TruncToInt(MSG_GetMapCenter()[kind.axis] + 0.5f);
+    return I_TruncToInt(MSG_GetMapCenter()[kind.axis] + 0.5f);
 }
 
 constexpr bool IsIntegerKind(int bits)
@@ -381,7 +374,7 @@ void WriteFloat(msg_t *msg, float value, float base, bool withZero)
         MSG_WriteBit1(msg);
     }
     int32_t whole;
-    const int32_t truncBase = TruncToInt(base);
+    const int32_t truncBase = I_TruncToInt(base);
     if (bits != 0x80000000u && WholeInRange(value, -FLOAT_INT_BIAS, FLOAT_INT_BIAS, &whole) &&
         truncBase >= -FLOAT_INT_BIAS && truncBase < FLOAT_INT_BIAS) {
         MSG_WriteBit0(msg);
@@ -404,7 +397,7 @@ void ReadFloat(msg_t *msg, float base, bool withZero, const NetField *field, boo
     if (MSG_ReadBit(msg) == 0) {
         const int low = MSG_ReadBits(msg, 5) & 31;
         const int high = MSG_ReadByte(msg) & 0xFF;
-        const int32_t truncBase = TruncToInt(base);
+        const int32_t truncBase = I_TruncToInt(base);
         // The writer sends this form only for a base inside the range.
         if (truncBase < -FLOAT_INT_BIAS || truncBase >= FLOAT_INT_BIAS) {
             msg->overflowed = 1;
@@ -635,7 +628,7 @@ void WriteHudElemCoord(msg_t *msg, float value, float base)
     }
     MSG_WriteBit1(msg);
     int32_t whole;
-    const int32_t truncBase = TruncToInt(base);
+    const int32_t truncBase = I_TruncToInt(base);
     // The base must lie in the range too, or the difference would not fit its 12 bits.
     if (bits != 0x80000000u && WholeInRange(value, -HUDELEM_COORD_BIAS, HUDELEM_COORD_BIAS, &whole) &&
         truncBase >= -HUDELEM_COORD_BIAS && truncBase < HUDELEM_COORD_BIAS) {
@@ -658,7 +651,7 @@ void ReadHudElemCoord(msg_t *msg, float base, void *out)
     if (MSG_ReadBit(msg) == 0) {
         const int low = MSG_ReadBits(msg, 4) & 15;
         const int high = MSG_ReadByte(msg) & 0xFF;
-        const int32_t truncBase = TruncToInt(base);
+        const int32_t truncBase = I_TruncToInt(base);
         if (truncBase < -HUDELEM_COORD_BIAS || truncBase >= HUDELEM_COORD_BIAS) {
             msg->overflowed = 1;
             StoreFloat(out, 0.0f);

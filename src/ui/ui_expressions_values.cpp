@@ -13,6 +13,7 @@
 #include "ui/ui_expressions.h"
 #include "ui/ui_expressions_functions.h"
 #include "ui/ui_localvars.h"
+#include "universal/com_vector.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 
@@ -72,8 +73,7 @@ static int Expression_DvarAsInt(const dvar_t *dvar, bool enumAsInt)
     case DVAR_TYPE_BOOL:
         return Dvar_GetBool(dvar) ? 1 : 0;
     case DVAR_TYPE_FLOAT: {
-        const float value = Dvar_GetFloat(dvar);
-        return value >= -2147483648.0f && value < 2147483648.0f ? static_cast<int>(value) : INT32_MIN;
+        return I_TruncToInt(Dvar_GetFloat(dvar));
     }
     case DVAR_TYPE_INT:
         return Dvar_GetInt(dvar);

@@ -399,6 +399,13 @@ void AnglesOnNormal(const vec3_t angles, const vec3_t normal, vec3_t out)
 
 // ---- vector functions ----
 
+int32_t I_TruncToInt(float f)
+{
+    if (f >= -2147483648.0f && f < 2147483648.0f)
+        return static_cast<int32_t>(f);
+    return INT32_MIN;
+}
+
 float I_fclamp(float v, float min, float max)
 {
     if (v <= min)

@@ -281,6 +281,8 @@ void AnglesOnNormal(const vec3_t angles, const vec3_t normal, vec3_t out);
 // ---- vector functions ----
 
 float I_fclamp(float v, float min, float max);
+// Toward zero; out of range or NaN gives INT_MIN, as the processor's conversion does.
+int32_t I_TruncToInt(float f);
 // floor(x + 0.5)
 float I_rint(float x);
 signed char ClampChar(int i);

@@ -213,6 +213,28 @@ TEST(ComVectorBasics, ClampsAndRounding)
     EXPECT_EQ(1234, ClampShort(1234));
 }
 
+// Reports and records turn world positions and scores into integers: a value past the int range
+// or NaN gives INT_MIN, as the processor's conversion does, where a plain cast is undefined.
+TEST(ComVectorBasics, TruncToIntGoesTowardZeroAndMarksWhatNoIntHolds)
+{
+    const struct {
+        float value;
+        int32_t expected;
+    } cases[] = {
+        {2.9f, 2},
+        {-2.9f, -2},
+        {-2147483648.0f, INT32_MIN},
+        {2147483520.0f, 2147483520},
+        {2147483648.0f, INT32_MIN},
+        {-2147483904.0f, INT32_MIN},
+        {1e30f, INT32_MIN},
+        {-INFINITY, INT32_MIN},
+        {NAN, INT32_MIN},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.expected, I_TruncToInt(c.value)) << c.value;
+}
+
 TEST(ComVectorBasics, NormalizeKeepsZeroVectorsZero)
 {
     vec3_t v = {3.0f, 0.0f, 4.0f};
