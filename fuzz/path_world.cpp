@@ -2,10 +2,14 @@
 // loaded, the world's path data is checked and, when it holds together, made the level's graph;
 // its nodes are dropped onto the floor of the path test map, the one-way check and the link
 // counts run as at map start, and the searches the input's second part names run over it (the
-// first part is the zone stream). The zone and the graph go after each input.
+// first part is the zone stream). The zone and the graph go after each input. A zone that brings
+// a collision map of its own lands on the room's (the one collision map is the asset's record) and
+// leaves it pointing into freed zone memory: such an input ends there and the room's collision
+// map is put back (the zone's collision maps are not this target's ground).
 #include "fastfile_load.h"
 
 #include "database/db_assettypes.h"
+#include "qcommon/cm_local.h"
 #include "game/path_dynamic.h"
 #include "game/path_graph.h"
 #include "game/path_query.h"
@@ -16,12 +20,16 @@
 
 namespace {
 
+// The room's collision map, as the fixture loaded it.
+ClipMap s_roomCollision;
+
 struct FuzzWorld {
     ~FuzzWorld()
     {
         g_path = {};
         g_pathData = {};
         std::memset(&gameWorldMp, 0, sizeof(gameWorldMp));
+        std::memcpy(&cm, &s_roomCollision, sizeof(cm));
     }
 };
 
@@ -62,6 +70,7 @@ void Fuzz_Init()
     fuzz_path::InitSearches();
     static BspLoadScope *map = new BspLoadScope;
     map->LoadMap(PathTestMap_Build(PathTestMap_EntityText({}), nullptr));
+    std::memcpy(&s_roomCollision, &cm, sizeof(cm));
     Dvar_SetBool(Dvar_FindByName("useFastFile"), true);
 }
 
@@ -76,6 +85,8 @@ void Fuzz_One(const uint8_t *input, size_t size)
     writer.blockRawSize = 32000;
     const FuzzBytes file = writer.Write(parts[0]);
     Fuzz_LoadFastFileThen(file.data(), file.size(), [&] {
+        if (std::memcmp(&cm, &s_roomCollision, sizeof(cm)) != 0)
+            return;
         Path_UseWorldGraph(gameWorldMp.path);
         if (!g_pathData.nodeCount)
             return;
