@@ -10,6 +10,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
 #include "support/bsp_writer.h"
+#include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "universal/com_hunk.h"
 #include "win32/win_threads.h"
@@ -169,6 +170,7 @@ TEST(CmLoad, RopeCountersFollowTheMapConstraints)
 namespace {
 
 class CmAddonMapEnts : public DatabaseTest {};
+class CmFastFileMap : public DatabaseTest {};
 
 } // namespace
 
@@ -216,6 +218,27 @@ TEST_F(CmAddonMapEnts, AddonBrushModelsFollowTheMapsOwn)
 
     Dvar_SetBool(useFastFile, false);
     g_addonMapEnts = nullptr;
+    EXPECT_EQ(0, g_assertCount);
+}
+
+// A level fast file's collision map without a node tree (or none, so the default) would reach
+// the first trace; it is refused as the loose road refuses a map without nodes.
+TEST_F(CmFastFileMap, ACollisionMapWithoutNodesIsRefused)
+{
+    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+    Dvar_SetBool(useFastFile, true);
+    SetZone(1, "mp_bare", 0x8);
+    g_zoneIndex = 1;
+    ClipMap record = {};
+    record.name = "mp_bare";
+    ASSERT_EQ(&cm, Add(ASSET_TYPE_CLIPMAP_PVS, &record).clipMap);
+    uint32_t checksum = 0;
+    EnginePrintCapture prints;
+    EXPECT_TRUE(EngineEnv_Raises([&] { CM_LoadMap("mp_bare", &checksum); }));
+    EXPECT_STREQ("\x15" "Map has no nodes", com_errorMessage);
+    EXPECT_EQ(0, cm.isInUse);
+    Dvar_SetBool(useFastFile, false);
+    CM_Shutdown();
     EXPECT_EQ(0, g_assertCount);
 }
 
