@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
 
 #include "client/cl_cgame.h"
@@ -11,13 +12,19 @@
 #include "client/cl_main.h"
 #include "client/cl_parse.h"
 #include "client/cl_scrplace.h"
+#include "client/cl_connect_host.h"
 #include "client/cl_connection.h"
+#include "client/cl_local_memory.h"
+#include "client/cl_migration.h"
 #include "client/cl_server_load.h"
 #include "client/client.h"
+#include "client_mp/party_data.h"
 #include "database/db_zones.h"
+#include "gfx_d3d/r_extracam.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/cmd.h"
 #include "support/client_harness.h"
 #include "support/files_test_support.h"
@@ -193,6 +200,47 @@ TEST_F(ClientRendererTest, ARemoteMapChangeUnloadsTheLevelsZonesOnce)
         EXPECT_TRUE(DB_IsZoneLoaded("common_mp"));
         CL_EndHunkUsers();
         CL_StopRenderer();
+    }
+    UI_SetMapInfo("", "");
+    cl_waitingForMapLoad = 0;
+    cl_serverChangingMaps = 0;
+}
+
+// Going to a lobby's host or becoming the host takes the last level away with the menus and the
+// UI texture windows (a migration makes the windows again); the engine's own shut-downs free the
+// memory alone. The common zones stay.
+TEST_F(ClientRendererTest, ALobbysHostAndAMigrationTakeTheLevelAwayAndTheShutDownsOnlyTheMemory)
+{
+    {
+        SampleClientZones zones("mp_room");
+        m_harness->ActivateLocalClient(0, CA_ACTIVE);
+        g_lobbyData.connectingToDedicated = true;
+        SessionInfo host{};
+        std::memset(host.sessionID.ab, 0x42, sizeof(host.sessionID.ab));
+        std::memset(&host.hostAddress, 0x5A, sizeof(host.hostAddress));
+        ASSERT_TRUE(g_ui3dStatus.initialized);
+        ASSERT_TRUE(CL_ConnectToHost(0, &host, ClientHarness_PeerAddress(7), ""));
+        EXPECT_FALSE(DB_IsZoneLoaded("mp_room"));
+        EXPECT_TRUE(DB_IsZoneLoaded("common_mp"));
+        EXPECT_FALSE(g_ui3dStatus.initialized);
+        EXPECT_EQ(CLIENT_ALLOC_FLAG_BOTH_SIZES, CL_GetLocalClientAllocFlags());
+
+        Com_LoadLevelZones("mp_room");
+        DB_SyncXAssets();
+        CL_MigrateToHost(0, &host, ClientHarness_PeerAddress(8));
+        EXPECT_EQ(CLIENT_ALLOC_FLAG_SERVER_ARRAYS | CLIENT_ALLOC_FLAG_BOTH_SIZES, CL_GetLocalClientAllocFlags());
+        EXPECT_FALSE(DB_IsZoneLoaded("mp_room"));
+        EXPECT_TRUE(DB_IsZoneLoaded("common_mp"));
+        EXPECT_TRUE(g_ui3dStatus.initialized);
+        // The extra camera views a level: made now, it would lie under the next level's zones.
+        EXPECT_FALSE(R_ExtraCamShutdown());
+
+        Com_LoadLevelZones("mp_room");
+        DB_SyncXAssets();
+        CL_FreePerLocalClientMemory();
+        EXPECT_EQ(nullptr, CL_GetLocalClientConnection(0));
+        EXPECT_TRUE(DB_IsZoneLoaded("mp_room"));
+        g_lobbyData.connectingToDedicated = false;
     }
     UI_SetMapInfo("", "");
     cl_waitingForMapLoad = 0;

@@ -137,6 +137,10 @@ std::vector<ZoneAsset> CodeAssets(const SampleMode &mode, std::vector<std::strin
         ZoneAsset_Ddl(GamerProfileDdlTest_Root(false)),
         ZoneAsset_Ddl(GametypeSettingsTest_Root()),
     };
+    // The maps' constant config strings (none): a joining client checks them against the server's
+    // when the game state arrives, before it loads the map.
+    for (const auto &map : mode.maps)
+        assets.push_back(ZoneAsset_StringTable(std::string("mp/configStrings/configStrings_") + map.first + ".csv", 0, 0, {}));
     for (const SampleStatsTable &table : SampleZones_StatsTables()) {
         assets.push_back(ZoneAsset_StringTableRows(table.name, table.rows));
         // The zombies mode reads its items from a table of its own with the same columns.
@@ -283,8 +287,6 @@ SampleZone MapZone(const char *map)
         ZoneAsset_ComWorld(comWorld),
         ZoneAsset_PathWorld(nodes),
         ZoneAsset_ScriptParseTree(level.first, level.second),
-        // The map has no constant config strings.
-        ZoneAsset_StringTable(std::string("mp/configStrings/configStrings_") + map + ".csv", 0, 0, {}),
     };
     std::vector<std::string> strings = kScriptStrings;
     if (std::string(map) != kSampleZombiesMapName) {
