@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 
+#include "cgame/cg_media.h"
 #include "client/cl_cgame.h"
 #include "client/cl_commands.h"
 #include "client/cl_console.h"
@@ -21,15 +23,18 @@
 #include "client_mp/party_data.h"
 #include "database/db_zones.h"
 #include "gfx_d3d/r_extracam.h"
+#include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/cmd.h"
 #include "support/client_harness.h"
+#include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "support/sample_client_zones.h"
 #include "qcommon/com_levelzones.h"
+#include "ui/ui_fonts.h"
 #include "ui/ui_loadscreen.h"
 
 namespace {
@@ -204,6 +209,39 @@ TEST_F(ClientRendererTest, ARemoteMapChangeUnloadsTheLevelsZonesOnce)
     UI_SetMapInfo("", "");
     cl_waitingForMapLoad = 0;
     cl_serverChangingMaps = 0;
+}
+
+// The sample's zones carry every font the client side registers: the console font the renderer's
+// start takes, the UI's fonts and the client game's fixed fonts are real fonts that measure text.
+TEST_F(ClientRendererTest, TheSampleZonesGiveTheConsoleTheUiAndTheClientGameTheirFonts)
+{
+    {
+        SampleClientZones zones("mp_room");
+        EnginePrintCapture prints;
+        CL_StartRenderer();
+        UI_RegisterFonts();
+        CG_RegisterFixedMedia();
+        const std::pair<const char *, const Font *> fonts[] = {
+            {"console", Con_GetConsoleFont()},     {"big", g_uiFonts.big},
+            {"small", g_uiFonts.small},            {"console (UI)", g_uiFonts.console},
+            {"bold", g_uiFonts.bold},              {"normal", g_uiFonts.normal},
+            {"extra big", g_uiFonts.extraBig},     {"extra small", g_uiFonts.extraSmall},
+            {"distance", g_uiFonts.distance},      {"small developer", cgMedia.smallDevFont},
+            {"big developer", cgMedia.bigDevFont}, {"extra big (client game)", cgMedia.extraBigFont},
+            {"small (client game)", cgMedia.smallFont},
+        };
+        for (const auto &[role, font] : fonts) {
+            ASSERT_NE(nullptr, font) << role;
+            EXPECT_GT(R_TextWidth(0, "Abc", 0, font), 0) << role;
+            EXPECT_GT(R_TextHeight(font), 0) << role;
+            EXPECT_NE(nullptr, font->material) << role;
+        }
+        for (const char *line : kMissingAssetLines)
+            EXPECT_EQ(0, prints.Count(line)) << prints.Text();
+        g_uiFonts = UiFonts{};
+        cgMedia = cg_media_t{};
+        CL_StopRenderer();
+    }
 }
 
 // Going to a lobby's host or becoming the host takes the last level away with the menus and the
