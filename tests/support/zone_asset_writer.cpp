@@ -118,9 +118,9 @@ ZoneAsset ZoneAsset_Material(const std::string &name, const std::vector<ZoneAsse
             }};
 }
 
-ZoneAsset ZoneAsset_Font(const FontFileSpec &spec)
+ZoneAsset ZoneAsset_Font(const FontFileSpec &spec, const std::vector<Glyph> *given)
 {
-    const std::vector<Glyph> glyphs = FontFile_Glyphs(spec);
+    const std::vector<Glyph> glyphs = given ? *given : FontFile_Glyphs(spec);
     const ZoneAsset material = ZoneAsset_Material(spec.material);
     const ZoneAsset glow = ZoneAsset_Material(spec.material + "_glow");
     ZoneRecord record = NamedRecord(sizeof(Font));
