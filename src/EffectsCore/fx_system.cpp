@@ -532,19 +532,10 @@ bool FX_QueueSoundAction(FxSystem *system, const char *aliasName, const float or
     return true;
 }
 
-static FxActionSoundObserver s_actionSoundObserver;
-
-void FX_SetActionSoundObserverForTest(FxActionSoundObserver observer)
-{
-    s_actionSoundObserver = observer;
-}
-
 // A sound action plays at its point on the local client's world sound entity: fade 0, attenuation 1,
 // no direction and no length notify.
 static void PlayActionSound(int localClientNum, const char *aliasName, const float origin[3])
 {
-    if (s_actionSoundObserver)
-        s_actionSoundObserver(localClientNum, aliasName, origin);
     CG_PlaySoundAliasAtPosition(localClientNum, origin, false, 0, 1.0f, aliasName);
 }
 

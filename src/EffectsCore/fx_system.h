@@ -402,9 +402,6 @@ bool FX_IsVisibleToClient(int localClientNum, const float start[3], const float 
 
 FxAction *FX_AllocAction(FxSystem *system, uint8_t type, int32_t *outIndex);
 bool FX_QueueSoundAction(FxSystem *system, const char *aliasName, const float origin[3]);
-// Test-only: sees every sound an effect action plays; null removes it.
-typedef void (*FxActionSoundObserver)(int localClientNum, const char *aliasName, const float origin[3]);
-void FX_SetActionSoundObserverForTest(FxActionSoundObserver observer);
 void FX_ProcessActionsPPU(FxSystem *system);
 
 // Unique handles.

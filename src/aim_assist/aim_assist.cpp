@@ -1122,9 +1122,6 @@ void ScreenText(float x, float y, const char *text, const float *colour)
         CG_DrawTextWithFont(font, x, y, text, colour, kDebugTextScale, kDebugTextScale);
 }
 
-const AimDebugDraw kScreenDraw = {ScreenBox, ScreenText};
-const AimDebugDraw *s_debugDraw = &kScreenDraw;
-
 struct DebugFeature {
     const dvar_t *const *dvar;
     int region;
@@ -1162,7 +1159,7 @@ void DrawDebugTarget(const AimAssistGlobals &aa, const AimScreenTarget &t, int p
     const float y1 = (t.clipMaxs[1] + 1.0f) * aa.screenHeight * 0.5f;
     const bool noCharge = FeatureDebugged(kDebugFeatures[REGION_AUTOMELEE]) && !ChargeAllowed(aa, t);
     const float *colour = noCharge ? kDebugNoChargeColour : kDebugTargetColour;
-    s_debugDraw->box(x0, y0, x1 - x0, y1 - y0, colour);
+    ScreenBox(x0, y0, x1 - x0, y1 - y0, colour);
     char lines[5][64];
     snprintf(lines[0], sizeof(lines[0]), "Pri: %i", priority);
     snprintf(lines[1], sizeof(lines[1]), "Ent: %i", t.entIndex);
@@ -1170,22 +1167,17 @@ void DrawDebugTarget(const AimAssistGlobals &aa, const AimScreenTarget &t, int p
     snprintf(lines[3], sizeof(lines[3]), "Speed: %.2f", Vec3Length(t.velocity));
     snprintf(lines[4], sizeof(lines[4]), "XHairDist: %.4f", std::sqrt(t.crosshairDistSqr));
     for (int i = 0; i < 5; ++i)
-        s_debugDraw->text(x1, y1 - kDebugLineStep * static_cast<float>(i), lines[i], colour);
+        ScreenText(x1, y1 - kDebugLineStep * static_cast<float>(i), lines[i], colour);
 }
 
 void DrawDebugRegion(const AimAssistGlobals &aa, const float *region)
 {
     const float w = region[0] * aa.screenWidth;
     const float h = region[1] * aa.screenHeight;
-    s_debugDraw->box((aa.screenWidth - w) * 0.5f, (aa.screenHeight - h) * 0.5f, w, h, kDebugRegionColour);
+    ScreenBox((aa.screenWidth - w) * 0.5f, (aa.screenHeight - h) * 0.5f, w, h, kDebugRegionColour);
 }
 
 } // namespace
-
-void AimAssist_SetDebugDrawForTest(const AimDebugDraw *draw)
-{
-    s_debugDraw = draw ? draw : &kScreenDraw;
-}
 
 void AimAssist_DrawDebug(int localClientNum)
 {

@@ -159,9 +159,3 @@ AimAssistGlobals *AimAssist_GetGlobals(int localClientNum);
 // "aim_automelee_debug" and "aim_lockon_debug": the screen targets within range with their
 // numbers, and each debugged feature's screen region.
 void AimAssist_DrawDebug(int localClientNum);
-// What the overlay draws with (real pixels); a test stands in for the screen, null restores it.
-struct AimDebugDraw {
-    void (*box)(float x, float y, float w, float h, const float *colour);
-    void (*text)(float x, float y, const char *text, const float *colour);
-};
-void AimAssist_SetDebugDrawForTest(const AimDebugDraw *draw);

@@ -16,8 +16,6 @@ constexpr int kWorldEntity = 1022;
 // How far above and below the view the water surface is looked for.
 constexpr float kWaterSearch = 200.0f;
 
-CgWhizbyObserver s_observer = nullptr;
-
 bool Finite3(const vec3_t v)
 {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
@@ -46,13 +44,6 @@ void CG_BulletWhizby(int localClientNum, const WeaponDef *weaponDef, const vec3_
     if (!(Vec3Dot(dir, toPoint) < 0.0f))
         return;
     const bool underwater = CM_GetWaterHeight(listener, kWaterSearch, -kWaterSearch) > listener[2];
-    if (s_observer)
-        s_observer(point, dir, end, weaponDef->whizbySound, underwater, weaponDef->crackSound);
     SND_Whizby(CG_MakeSoundEntHandle(localClientNum, kWorldEntity), point, dir, end, listener,
                weaponDef->whizbySound, underwater, weaponDef->crackSound);
-}
-
-void CG_SetWhizbyObserverForTest(CgWhizbyObserver observer)
-{
-    s_observer = observer;
 }

@@ -8,8 +8,3 @@ struct WeaponDef;
 // dir is the bullet's unit direction, point where it starts, end where it stops.
 void CG_BulletWhizby(int localClientNum, const WeaponDef *weaponDef, const vec3_t dir, const vec3_t point,
                      const vec3_t end);
-
-// Test-only: told of each whizby that reaches the sound system (null for none).
-using CgWhizbyObserver = void (*)(const vec3_t point, const vec3_t dir, const vec3_t end, const char *alias,
-                                  bool underwater, const char *crackAlias);
-void CG_SetWhizbyObserverForTest(CgWhizbyObserver observer);

@@ -157,6 +157,8 @@ void CG_FreeEntityDObj(int localClientNum, int entnum)
 {
     ASSERT(localClientNum == 0);
     ASSERT(entnum >= 0 && entnum < CG_COLL_NODES);
+    if (localClientNum != 0 || entnum < 0 || entnum >= CG_COLL_NODES)
+        return;
     Com_SafeClientDObjFree(entnum, localClientNum);
     s_keys[localClientNum][entnum] = {};
     // A dropped weapon's model record goes with its instance.

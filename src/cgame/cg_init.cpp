@@ -555,5 +555,7 @@ void CG_ShutdownClientGame()
     }
     Ragdoll_ClientShutdown();
     CG_ShutdownVehicleBindings();
+    // The media point into zones and hunks that go with the client game.
+    cgMedia = cg_media_t{};
     cg_mediaLoaded = false;
 }

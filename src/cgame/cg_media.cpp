@@ -13,8 +13,10 @@
 #include "cgame_mp/cg_loadingtext.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame/cg_scripts.h"
+#include "client/cl_draw.h"
 #include "client/client.h"
 #include "EffectsCore/fx_load.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_model.h"
 #include "qcommon/com_error.h"
@@ -56,7 +58,7 @@ const char *const s_keptHudMaterials[] = {"hud_dpad_arrow", "hud_dpad_eqip_count
                                           "life_counter_dead"};
 // Registered so that they are resident, not kept.
 const char *const s_residentMaterials[] = {
-    "net_disconnect", "code_warning_soundcpu", "code_warning_snapshotents", "code_warning_maxeffects",
+    "code_warning_soundcpu", "code_warning_snapshotents", "code_warning_maxeffects",
     "code_warning_models", "code_warning_file", "code_warning_fps", "code_warning_serverfps",
     "code_warning_collision", "killicondied", "killiconcrush", "killiconfalling", "killiconsuicide",
     "killiconheadshot", "killiconmelee"};
@@ -238,6 +240,11 @@ void CG_RegisterFixedMedia()
 {
     cgMedia.whiteMaterial = RegisterMaterial("white", IMAGE_TRACK_SCREEN);
     cgMedia.graphlineMaterial = RegisterMaterial("graphline", IMAGE_TRACK_SCREEN);
+    cgMedia.smallDevFont = CL_RegisterFont("fonts/smallDevFont", 0);
+    cgMedia.bigDevFont = CL_RegisterFont("fonts/bigDevFont", 0);
+    cgMedia.extraBigFont = CL_RegisterFont(R_GetFontPath("extrabigfont"), 0);
+    cgMedia.smallFont = CL_RegisterFont(R_GetFontPath("smallFont"), 0);
+    RegisterMaterial("net_disconnect", IMAGE_TRACK_SCREEN);
     RegisterMaterials(s_keptHudMaterials, IMAGE_TRACK_SCREEN, cgMedia.keptHudMaterials);
     RegisterMaterials(s_residentMaterials, IMAGE_TRACK_SCREEN, nullptr);
 }

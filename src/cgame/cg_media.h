@@ -5,12 +5,19 @@
 
 #include "cgame/cg_local.h"
 
+struct Font;
 struct Material;
 struct TracerDef;
 
 struct cg_media_t {
     Material *whiteMaterial;
     Material *graphlineMaterial;
+    // The developer fonts (the debug overlays draw in the small one) and two fonts of the current
+    // resolution; null where the zones lack them.
+    Font *smallDevFont;
+    Font *bigDevFont;
+    Font *extraBigFont;
+    Font *smallFont;
     Material *keptHudMaterials[5];
     Material *worldMaterials[16];
     Material *screenMaterials[96];

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 #include "bgame/bg_perks.h"
 #include "bgame/bg_shellshock.h"
@@ -51,39 +50,24 @@ constexpr KickTable MakeKickTable()
 
 constexpr KickTable s_kickTable = MakeKickTable();
 
-CgShellShockSoundObserver s_soundObserver;
-
-void Observe(const char *format, const char *text, int value)
-{
-    if (!s_soundObserver)
-        return;
-    char line[160];
-    std::snprintf(line, sizeof(line), format, text, value);
-    s_soundObserver(line);
-}
-
 void PlayShockAlias(const char *alias, int fadeMs, uint32_t entHandle, const float *origin)
 {
-    Observe("play %s %i", alias, fadeMs);
     SND_Play(alias, fadeMs, 1.0f, entHandle, origin, nullptr, false);
 }
 
 void SetShockEnvironment(const shellshock_parms_t *parms, int fadeMs)
 {
-    Observe("env %s %i", parms->sound.roomtype, fadeMs);
     SND_SetEnvironmentEffects(kSoundEnvChannel, parms->sound.roomtype, parms->sound.drylevel, parms->sound.wetlevel,
                               fadeMs);
 }
 
 void DeactivateShockEnvironment(int fadeMs)
 {
-    Observe("envoff%s %i", "", fadeMs);
     SND_DeactivateEnvironmentEffects(kSoundEnvChannel, fadeMs);
 }
 
 void DuckShock(const char *name)
 {
-    Observe("duck %s%i", name, 0);
     SND_SetDuck(kShockDuckChannel, name, 1.0f);
 }
 
@@ -239,11 +223,6 @@ int ScreenEffectRemaining(CgameGlobals *cgameGlob, int startTime, int duration)
 }
 
 } // namespace
-
-void CG_SetShellShockSoundObserverForTest(CgShellShockSoundObserver observer)
-{
-    s_soundObserver = observer;
-}
 
 void CG_InitShellShock(int localClientNum)
 {

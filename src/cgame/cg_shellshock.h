@@ -51,8 +51,3 @@ void CG_EndShellShockKick(int localClientNum);
 void CG_ClearViewTilt(int localClientNum);
 void CG_ClearScreenEffect(int localClientNum);
 void CG_StopShellShock(int localClientNum);
-
-// Test-only: each sound request of the shock as text ("play <alias> <fade>", "env <room> <fade>",
-// "envoff <fade>", "duck <name>"), besides its hand-over to the sound system; null to stop.
-using CgShellShockSoundObserver = void (*)(const char *request);
-void CG_SetShellShockSoundObserverForTest(CgShellShockSoundObserver observer);

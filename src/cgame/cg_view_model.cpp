@@ -205,15 +205,12 @@ bool IsFiringState(int state)
 }
 
 constexpr int kViewModelSceneEntity = 1023;
-CG_ViewModelSceneObserver s_sceneObserver;
 
 // The view model goes into the scene as entity 1023 at the view-model pose, with the riot shield
 // marked.
 void AddViewModelToScene(int localClientNum, CgameGlobals *cgameGlob, DObj *obj, centity_t *cent,
                          const float *lightingOrigin, const CgViewModelLooks &looks, bool riotShield)
 {
-    if (s_sceneObserver)
-        s_sceneObserver(localClientNum, obj, lightingOrigin, looks, riotShield);
     if (!CG_SceneTakesDObj(kViewModelSceneEntity, obj))
         return;
     R_AddDObjToScene(obj, &cgameGlob->viewModelPose, kViewModelSceneEntity, looks.renderFlags, lightingOrigin, 0,
@@ -280,11 +277,6 @@ CgViewModelLooks ApplyViewModelLooks(int localClientNum, CgameGlobals *cgameGlob
 }
 
 } // namespace
-
-void CG_SetViewModelSceneObserverForTest(CG_ViewModelSceneObserver observer)
-{
-    s_sceneObserver = observer;
-}
 
 const WeaponDobjInfo *CG_GetViewModelPieces(int localClientNum)
 {

@@ -81,13 +81,9 @@ void CG_RefreshWeaponAfterUpdate();
 // The frame's step: runs a pending rebuild for the primary local client.
 void CG_ProcessWeaponDefsReload(int localClientNum);
 
-// Sees each view model handed to the scene (also outside a renderer frame); null to stop.
 // The render flags (the infrared look) and the head of the override chain (camo, clan tag,
 // reticles; -1 for none) the view model goes to the scene with.
 struct CgViewModelLooks {
     uint32_t renderFlags;
     int overrideHead;
 };
-using CG_ViewModelSceneObserver = void (*)(int localClientNum, const DObj *obj, const float *lightingOrigin,
-                                           const CgViewModelLooks &looks, bool riotShield);
-void CG_SetViewModelSceneObserverForTest(CG_ViewModelSceneObserver observer);

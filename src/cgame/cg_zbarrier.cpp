@@ -53,7 +53,6 @@ struct Pool {
 Pool s_pools[MAX_LOCAL_CLIENTS];
 
 CG_ZBarrierDefLookup s_defLookup;
-CG_ZBarrierCueObserver s_cueObserver;
 
 struct LevelDef {
     const ZBarrier *asset;
@@ -125,8 +124,6 @@ void PlayAtPiece(int localClientNum, const CgZBarrier *barrier, int piece, const
 {
     if (!alias || !*alias)
         return;
-    if (s_cueObserver)
-        s_cueObserver(piece, alias);
     if (const centity_t *pieceEnt = PieceEntity(localClientNum, barrier, piece))
         CG_PlaySoundAliasByName(localClientNum, kEntityNumWorld, pieceEnt->pose.origin, false, 0, 1.0f, alias);
 }
@@ -136,8 +133,6 @@ void SpawnPieceEffect(int localClientNum, const CgZBarrier *barrier, const CgZBa
     const CgZBarrierPieceDef &pieceDef = def->pieces[piece];
     if (!pieceDef.effects[which])
         return;
-    if (s_cueObserver)
-        s_cueObserver(piece, which ? "fx 2" : "fx 1");
     const centity_t *pieceEnt = PieceEntity(localClientNum, barrier, piece);
     if (!pieceEnt || !CG_EffectsRunning(localClientNum))
         return;
@@ -288,11 +283,6 @@ void UpdatePiece(int localClientNum, centity_t *cent, CgZBarrier *barrier, const
 void CG_SetZBarrierDefLookupForTest(CG_ZBarrierDefLookup lookup)
 {
     s_defLookup = lookup;
-}
-
-void CG_SetZBarrierCueObserverForTest(CG_ZBarrierCueObserver observer)
-{
-    s_cueObserver = observer;
 }
 
 void CG_ClearZBarriers()

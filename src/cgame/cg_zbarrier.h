@@ -108,9 +108,6 @@ void CG_ZBarrierBoxCue(int localClientNum, CgZBarrier *barrier, const CgZBarrier
 void CG_ZBarrierFlyawayCue(int localClientNum, CgZBarrier *barrier, const CgZBarrierDef *def, int pieceIndex,
                            const uint8_t *stateBytes);
 
-// Test-only: sees every sound and effect a cue starts (the alias, or "fx" and the effect spot).
-using CG_ZBarrierCueObserver = void (*)(int pieceIndex, const char *what);
-void CG_SetZBarrierCueObserverForTest(CG_ZBarrierCueObserver observer);
 // Test-only: a definition table by barrier type index, with the cue sounds and timings no level
 // asset holds (null restores the level's).
 using CG_ZBarrierDefLookup = const CgZBarrierDef *(*)(int barrierTypeIndex);

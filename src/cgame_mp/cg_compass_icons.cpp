@@ -60,7 +60,6 @@ int s_lastDogUpdate[MAX_LOCAL_CLIENTS];
 int s_lastTurretUpdate[MAX_LOCAL_CLIENTS];
 
 const float kSqrt2 = std::sqrt(2.0f);
-CompassScanObserver s_scanObserver;
 
 bool ValidLocal(int localClientNum)
 {
@@ -250,8 +249,6 @@ void SweepActors(int localClientNum, float prevSweep, float sweep, float prevLoc
     if (prevSweep > sweep) {
         CG_PlaySoundAliasByName(localClientNum, LocalClientNumber(cg), cg->predictedPlayerState.origin, false, 0, 1.0f,
                                 "mpl_minimap_scan");
-        if (s_scanObserver)
-            s_scanObserver(localClientNum);
         return;
     }
     const SweepStep step = MakeSweepStep(localClientNum, prevSweep, sweep, prevLocal, local);
@@ -968,11 +965,6 @@ void CG_CompassAddObituary(int localClientNum, int victim)
         return;
     const centity_t *cent = CG_GetEntity(localClientNum, victim);
     s_compassObituary[localClientNum][victim] = {{cent->pose.origin[0], cent->pose.origin[1]}, cg->time};
-}
-
-void CG_CompassSetScanObserverForTest(CompassScanObserver observer)
-{
-    s_scanObserver = observer;
 }
 
 void CG_CompassSetLocalRadarPosition(int localClientNum, bool on, float x, float y)

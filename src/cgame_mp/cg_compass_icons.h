@@ -191,10 +191,6 @@ void CG_CompassAddFakeFire(int localClientNum, int ownerNum, int entityNum, cons
                            const float *direction, int duration);
 void CG_CompassAddObituary(int localClientNum, int victim);
 
-// Test-only: told each time the radar's scan sound plays.
-typedef void (*CompassScanObserver)(int localClientNum);
-void CG_CompassSetScanObserverForTest(CompassScanObserver observer);
-
 // Local radar (client script).
 void CG_CompassSetLocalRadarPosition(int localClientNum, bool on, float x, float y);
 

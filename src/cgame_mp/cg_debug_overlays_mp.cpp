@@ -77,6 +77,12 @@ constexpr int kEntsQuiet = 650;
 constexpr int kEntsYellowTo = 725;
 constexpr float kLabelWidth = 100.0f;
 
+// The developer font the client game registered at its start-up.
+const Font *DebugFont()
+{
+    return cgMedia.smallDevFont;
+}
+
 float DebugTextScale()
 {
     const float resolution = CG_DvarFloat("r_fontResolution", 0.0f);
@@ -112,15 +118,15 @@ float DrawFrameRate(int localClientNum, const ScreenPlacement *placement, float 
     if (level == 1) {
         std::snprintf(value, sizeof(value), "%i", rate);
         return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, " FPS", colour,
-                                    g_uiFonts.small);
+                                    DebugFont());
     }
     std::snprintf(value, sizeof(value), "(%i-%i, %i) %i", RateOf(static_cast<float>(frames->max)),
                   RateOf(static_cast<float>(frames->min)), RateOf(static_cast<float>(frames->last)), rate);
     float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, " FPS", colour,
-                                      g_uiFonts.small);
+                                      DebugFont());
     std::snprintf(value, sizeof(value), "(%i-%i) %1.2f", frames->min, frames->max, frames->mean);
     used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " cg ms/frame", kWhite,
-                                 g_uiFonts.small);
+                                 DebugFont());
     return used;
 }
 
@@ -148,7 +154,7 @@ float DrawScriptTime(int localClientNum, const ScreenPlacement *placement, float
     const float *colour = window.mean < yellowFrom ? kWhite : window.mean < redFrom ? kYellow : kRed;
     char value[48];
     std::snprintf(value, sizeof(value), "(%2i-%2i) %1.2f", window.min, window.max, window.mean);
-    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, label, colour, g_uiFonts.small);
+    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, label, colour, DebugFont());
 }
 
 // The server's frame time from the newest snapshot: white up to 39 ms, yellow to 49, red from 50.
@@ -162,7 +168,7 @@ float DrawServerFrameTime(int localClientNum, const ScreenPlacement *placement, 
     char value[16];
     std::snprintf(value, sizeof(value), "%i", ms);
     float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value,
-                                      level == 1 ? " server" : " sv ms/frame", colour, g_uiFonts.small);
+                                      level == 1 ? " server" : " sv ms/frame", colour, DebugFont());
     if (level >= 2)
         used += DrawScriptTime(localClientNum, placement, x, y + used, SCRIPTINSTANCE_SERVER, " script ms/frame",
                                20.0f, 25.0f);
@@ -179,13 +185,13 @@ float DrawFreeMemory(int localClientNum, const ScreenPlacement *placement, float
     char value[32];
     std::snprintf(value, sizeof(value), "%3.1f", static_cast<float>(DB_GetFreePhysicalMemory()) / kMegabyte);
     float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, " lvl free", kWhite,
-                                      g_uiFonts.small);
+                                      DebugFont());
     if (Com_SessionMode_IsZombiesGame())
         return used;
     const float faction = static_cast<float>(DB_GetFreeFactionMemory()) / kMegabyte;
     std::snprintf(value, sizeof(value), "%3.1f", faction);
     used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " faction free",
-                                 faction < 0.25f ? kRed : kWhite, g_uiFonts.small);
+                                 faction < 0.25f ? kRed : kWhite, DebugFont());
     return used;
 }
 
@@ -193,7 +199,7 @@ float DrawFreeMemory(int localClientNum, const ScreenPlacement *placement, float
 // exposure and the lens's focal length for the field of view, at the left edge.
 void DrawCameraInfo(int localClientNum)
 {
-    if (!CG_DvarBool("r_cameraInfo", false) || !g_uiFonts.small)
+    if (!CG_DvarBool("r_cameraInfo", false) || !DebugFont())
         return;
     const float scale = DebugTextScale();
     int spots[3] = {};
@@ -204,16 +210,16 @@ void DrawCameraInfo(int localClientNum)
     }
     char text[96];
     std::snprintf(text, sizeof(text), "Spotlight - Circle:%.3d Square:%.3d Round:%.3d", spots[0], spots[1], spots[2]);
-    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, g_uiFonts.small, 0.0f, 378.0f, 0, 0, scale, kWhite, 0,
+    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, DebugFont(), 0.0f, 378.0f, 0, 0, scale, kWhite, 0,
                 localClientNum);
     std::snprintf(text, sizeof(text), "Exposure EV:%.2f", CG_DvarFloat("r_exposureValue", 0.0f));
-    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, g_uiFonts.small, 0.0f, 390.0f, 0, 0, scale, kWhite, 0,
+    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, DebugFont(), 0.0f, 390.0f, 0, 0, scale, kWhite, 0,
                 localClientNum);
     const float fov = CG_DvarFloat("cg_fov", 65.0f);
     const float halfTan = std::tan(fov * 0.5f * 3.14159265f / 180.0f);
     const float focal = std::isfinite(halfTan) && halfTan > 0.0f ? 12.0f / halfTan : 0.0f;
     std::snprintf(text, sizeof(text), "Focal Length 35:%.2fmm (135:%.2fmm)", focal * 0.61f, focal);
-    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, g_uiFonts.small, 0.0f, 402.0f, 0, 0, scale, kWhite, 0,
+    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, DebugFont(), 0.0f, 402.0f, 0, 0, scale, kWhite, 0,
                 localClientNum);
 }
 
@@ -230,14 +236,14 @@ float DrawFrameRateExtras(int localClientNum, const ScreenPlacement *placement, 
         char value[32];
         std::snprintf(value, sizeof(value), "%3d/%3d", brushes, partitions);
         used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " brush/part",
-                                     kWhite, g_uiFonts.small);
+                                     kWhite, DebugFont());
     }
     if (const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum)) {
         const CScrMPState &mp = cgameGlob->scriptMP;
         if (mp.multiExtraCamActive || mp.extraCamActive) {
             used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth,
                                          mp.multiExtraCamActive ? "Extra Cam Multi" : "Extra Cam", "", kRed,
-                                         g_uiFonts.small);
+                                         DebugFont());
         }
     }
     // A playing cinematic: its movie's name.
@@ -246,7 +252,7 @@ float DrawFrameRateExtras(int localClientNum, const ScreenPlacement *placement, 
     const uint32_t cinematic = R_Cinematic_GetCurrentId();
     if (cinematic && R_Cinematic_GetPlaybackInfo(cinematic, movie, sizeof(movie), &movieTimeMs))
         used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, movie, " Bink", kRed,
-                                     g_uiFonts.small);
+                                     DebugFont());
     for (unsigned int slot = 0; slot < 4; ++slot) {
         char name[16];
         std::snprintf(name, sizeof(name), "gump_name%u", slot);
@@ -257,7 +263,7 @@ float DrawFrameRateExtras(int localClientNum, const ScreenPlacement *placement, 
         char label[24];
         std::snprintf(label, sizeof(label), " in gump %u", slot);
         used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, label, kWhite,
-                                     g_uiFonts.small);
+                                     DebugFont());
     }
     return used;
 }
@@ -270,10 +276,10 @@ float DrawPhysicsCounts(int localClientNum, const ScreenPlacement *placement, fl
     char value[32];
     std::snprintf(value, sizeof(value), "%d/%d", Phys_ObjListCount(), Phys_ObjListPeak());
     float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, " phys objects", kWhite,
-                                      g_uiFonts.small);
+                                      DebugFont());
     std::snprintf(value, sizeof(value), "%d/%d", Ragdoll_CountBodies(), Ragdoll_PeakBodies());
     used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " ragdolls", kWhite,
-                                 g_uiFonts.small);
+                                 DebugFont());
     return used;
 }
 
@@ -300,17 +306,17 @@ float DrawFrameRateHost(int localClientNum, const ScreenPlacement *placement, fl
     char label[32];
     std::snprintf(label, sizeof(label), " host<%d>", ActiveSessionHostNum());
     float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, hostName, label, kWhite,
-                                      g_uiFonts.small);
+                                      DebugFont());
     if (const char *session = CG_GetSessionDebugText())
         used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, session, " session",
-                                     kWhite, g_uiFonts.small);
+                                     kWhite, DebugFont());
     return used;
 }
 
 // g_bDebugRenderEntityBrushes: the legend of the brush colours in a frame.
 float DrawEntityBrushLegend(int localClientNum, const ScreenPlacement *placement, float x, float y)
 {
-    if (!CG_DvarBool("g_bDebugRenderEntityBrushes", false) || !g_uiFonts.small)
+    if (!CG_DvarBool("g_bDebugRenderEntityBrushes", false) || !DebugFont())
         return 0.0f;
     static const float kGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     static const float kBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -323,13 +329,13 @@ float DrawEntityBrushLegend(int localClientNum, const ScreenPlacement *placement
     float used = 0.0f;
     int widest = 0;
     for (const Row &row : rows) {
-        widest = std::max(widest, UI_TextWidth(localClientNum, row.text, 0, g_uiFonts.small, scale));
+        widest = std::max(widest, UI_TextWidth(localClientNum, row.text, 0, DebugFont(), scale));
         used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, row.text, "", row.colour,
-                                     g_uiFonts.small);
+                                     DebugFont());
     }
     // The frame: a line around the right-aligned texts (each line advances 0.8 of a text height, so
     // the last one reaches 0.2 of a height further down).
-    const float textHeight = static_cast<float>(UI_TextHeight(g_uiFonts.small, scale));
+    const float textHeight = static_cast<float>(UI_TextHeight(DebugFont(), scale));
     const float right = x - kLabelWidth + 2.0f;
     const float left = x - kLabelWidth - static_cast<float>(widest) - 2.0f;
     const float bottom = y + used + textHeight * 0.2f + 2.0f;
@@ -353,9 +359,9 @@ float DrawAnimAttachTagList(int localClientNum, const ScreenPlacement *placement
     float used = 0.0f;
     for (const CgAnimAttachTag &tag : kAnimAttachTags)
         used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, tag.name, "", tag.color,
-                                     g_uiFonts.small);
+                                     DebugFont());
     used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, "eye", "",
-                                 CG_ANIM_ATTACH_EYE_COLOR, g_uiFonts.small);
+                                 CG_ANIM_ATTACH_EYE_COLOR, DebugFont());
     return used;
 }
 
@@ -385,7 +391,7 @@ float DrawViewPosition(int localClientNum, const ScreenPlacement *placement, flo
     std::snprintf(value, sizeof(value), "(%.0f %.0f %.0f) (%.0f %.0f) fov %.0f\n", cgameGlob->refdef.vieworg[0],
                   cgameGlob->refdef.vieworg[1], cgameGlob->refdef.vieworg[2], cgameGlob->refdefViewAngles[1],
                   cgameGlob->refdefViewAngles[0], cgameGlob->refdef.fov_x);
-    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, "", kWhite, g_uiFonts.small);
+    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, "", kWhite, DebugFont());
 }
 
 // cg_drawSnapshot: the shown snapshot's server time, the newest snapshot's number and the newest
@@ -397,16 +403,16 @@ float DrawSnapshotBlock(int localClientNum, const ScreenPlacement *placement, fl
         return 0.0f;
     char value[32];
     float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, "-Snapshot-", "", kWhite,
-                                      g_uiFonts.small);
+                                      DebugFont());
     std::snprintf(value, sizeof(value), "%i", cgameGlob->snap ? cgameGlob->snap->serverTime : 0);
     used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " server time", kWhite,
-                                 g_uiFonts.small);
+                                 DebugFont());
     std::snprintf(value, sizeof(value), "%i", cgameGlob->latestSnapshotNum);
     used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " snap num", kWhite,
-                                 g_uiFonts.small);
+                                 DebugFont());
     std::snprintf(value, sizeof(value), "%i", CL_GetCurrentCmdNumber(localClientNum));
     used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " cmd", kWhite,
-                                 g_uiFonts.small);
+                                 DebugFont());
     return used;
 }
 
@@ -417,7 +423,7 @@ float DrawCullDistText(int localClientNum, const ScreenPlacement *placement, flo
         return 0.0f;
     char value[48];
     std::snprintf(value, sizeof(value), "culldist %0.1f", R_GetServerRenderFloat());
-    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, "", kWhite, g_uiFonts.small);
+    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, "", kWhite, DebugFont());
 }
 
 // r_showShadowMapDebugText: the sun shadow's sample size near the camera.
@@ -427,7 +433,7 @@ float DrawShadowMapText(int localClientNum, const ScreenPlacement *placement, fl
         return 0.0f;
     char value[48];
     std::snprintf(value, sizeof(value), "sm_sunSampleSizeNear %0.2f", CG_DvarFloat("sm_sunSampleSizeNear", 0.25f));
-    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, "", kWhite, g_uiFonts.small);
+    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, "", kWhite, DebugFont());
 }
 
 // r_drawInfo: the renderer's primitive counts of the frame. "Stages" and "Types" give a row per
@@ -437,7 +443,7 @@ float DrawShadowMapText(int localClientNum, const ScreenPlacement *placement, fl
 void DrawPrimStatsTable(int localClientNum, float y)
 {
     const int mode = CG_DvarInt("r_drawInfo", 0);
-    if (mode <= 0 || mode > 4 || !g_uiFonts.small)
+    if (mode <= 0 || mode > 4 || !DebugFont())
         return;
     constexpr int kBatches = 0;
     constexpr int kTriangles = 1;
@@ -446,7 +452,7 @@ void DrawPrimStatsTable(int localClientNum, float y)
     const float scale = DebugTextScale();
     char text[48];
     auto put = [&](float x, const char *line) {
-        UI_DrawText(&g_scrPlaceFull, line, 0x7fffffff, g_uiFonts.small, x, y, 0, 0, scale, kWhite, 0,
+        UI_DrawText(&g_scrPlaceFull, line, 0x7fffffff, DebugFont(), x, y, 0, 0, scale, kWhite, 0,
                     localClientNum);
     };
     if (mode <= 2) {
@@ -539,7 +545,7 @@ float DrawClientEntityCounts(int localClientNum, const ScreenPlacement *placemen
         char value[16];
         std::snprintf(value, sizeof(value), "%d", line.value);
         used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, line.label, kWhite,
-                                     g_uiFonts.small);
+                                     DebugFont());
     }
     return used;
 }
@@ -577,19 +583,19 @@ float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placeme
     char value[48];
     std::snprintf(value, sizeof(value), "%s: %d\n", "", count);
     float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, " Ent Count",
-                                      EntityCountColour(count), g_uiFonts.small);
+                                      EntityCountColour(count), DebugFont());
     if (!CG_DvarInt("g_listEntityCounts", 0))
         return used;
     // The high-water mark and the server's count of the last snapshot.
     const int high = highWater ? highWater->current.integer : count;
     std::snprintf(value, sizeof(value), "%s: %d\n", "", high);
     used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " Ent Count High",
-                                 EntityCountColour(high), g_uiFonts.small);
+                                 EntityCountColour(high), DebugFont());
     if (CG_DvarInt("g_listEntityCounts", 0) == 2)
         used += DrawClientEntityCounts(localClientNum, placement, x, y + used);
     std::snprintf(value, sizeof(value), "ents in snapshot: %d\n", CG_DvarInt("g_entsInSnapshot", 0));
     used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, "", kWhite,
-                                 g_uiFonts.small);
+                                 DebugFont());
     return used;
 }
 
@@ -672,12 +678,12 @@ void CG_DrawHostInfo(int localClientNum)
         else
             std::snprintf(label, sizeof(label), " host<%d> %s", ActiveSessionHostNum(), environment);
         y += CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, hostName, label, kWhite,
-                                  g_uiFonts.small);
+                                  DebugFont());
     }
     // While the client follows its party to a new host.
     if (CL_GetLocalClientMigrationState(localClientNum) != 0)
         y += CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, "", " host extra hack", kWhite,
-                                  g_uiFonts.small);
+                                  DebugFont());
     if (y > top)
         s_columnEnd = y;
 }
@@ -704,7 +710,7 @@ void CG_DrawLobbyInfo(int localClientNum)
         char value[32];
         std::snprintf(value, sizeof(value), "c: %i", Com_GetChangelist());
         y += CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, lobby.label, kRed,
-                                  g_uiFonts.small);
+                                  DebugFont());
     }
 }
 
@@ -927,23 +933,23 @@ void DrawDestructibleDamage(int localClientNum, const Font *font)
 
 void CG_DrawFullScreenDebugOverlays(int localClientNum)
 {
-    if (!g_uiFonts.small)
+    if (!DebugFont())
         return;
     // The first effects profile that is on takes the screen.
-    ProfileLines lines{localClientNum, g_uiFonts.small, 9.0f};
+    ProfileLines lines{localClientNum, DebugFont(), 9.0f};
     if (EffectsProfileDvarsRegistered() && FX_PrintSelectedProfile(DrawProfileLine, &lines))
         return;
     // Else the sound voices.
     if (const int sounds = CG_DvarInt("snd_drawInfo", 0); sounds > 0) {
-        DrawSoundChannels(localClientNum, g_uiFonts.small, sounds);
+        DrawSoundChannels(localClientNum, DebugFont(), sounds);
         return;
     }
-    DrawScriptUsage(localClientNum, g_uiFonts.small);
+    DrawScriptUsage(localClientNum, DebugFont());
     // The ragdolls' counts, the last damaged destructible and the glass renderer's debug text, each
     // under its own switch.
     if (ragdoll_debug)
         Ragdoll_DrawDebugStats();
-    DrawDestructibleDamage(localClientNum, g_uiFonts.small);
+    DrawDestructibleDamage(localClientNum, DebugFont());
     GlassCl_DebugDraw();
 }
 

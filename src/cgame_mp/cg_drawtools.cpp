@@ -6,6 +6,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
 #include "cgame/cg_shoutcaster.h"
 #include "cgame_mp/cg_local_mp.h"
 #include "client/cl_draw.h"
@@ -156,16 +157,15 @@ float CG_DrawTextAligned(int localClientNum, const ScreenPlacement *placement, f
 float CG_DrawSmallDevStringAligned(int localClientNum, const ScreenPlacement *placement, float x, float y,
                                    const char *text, const float *colour, int align)
 {
-    const Font *font = UI_GetFontHandle(placement, 5, 0.563f);
-    return CG_DrawTextAligned(localClientNum, placement, x, y, 0.563f, 0.563f, text, colour, align, font);
+    return CG_DrawTextAligned(localClientNum, placement, x, y, 0.563f, 0.563f, text, colour, align,
+                              cgMedia.smallDevFont);
 }
 
 float CG_DrawBigDevStringAligned(int localClientNum, const ScreenPlacement *placement, float x, float y,
                                  const char *text, float alpha, int align)
 {
     const float colour[4] = {1.0f, 1.0f, 1.0f, alpha};
-    const Font *font = UI_GetFontHandle(placement, 4, 1.0f);
-    return CG_DrawTextAligned(localClientNum, placement, x, y, 1.0f, 1.0f, text, colour, align, font);
+    return CG_DrawTextAligned(localClientNum, placement, x, y, 1.0f, 1.0f, text, colour, align, cgMedia.bigDevFont);
 }
 
 void CG_DrawStringExt(const ScreenPlacement *placement, float x, float y, const char *text, const float *colour, int,

@@ -21,6 +21,7 @@
 #include "live/live_base.h"
 #include "live/live_session.h"
 #include "qcommon/com_dvars.h"
+#include "qcommon/com_levelzones.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -88,11 +89,12 @@ bool CL_ConnectToHost(int controllerIndex, const SessionInfo *hostInfo, netadr_t
     }
     SND_StopSounds(0);
     // A server of our own ends before the client goes elsewhere: one step of it on this thread
-    // shuts it down.
+    // shuts it down. Only then do the level's zones go, as its collision map lives in them.
     if (Com_IsServerRunning()) {
         SV_RequestKillServer();
         SV_MainThreadFrame(0);
     }
+    Com_UnloadLevelZones();
     cl_waitingForMapLoad = 0;
     CL_ResizeLocalClientMemory(mapData, CLIENT_ALLOC_FLAG_BOTH_SIZES);
     Con_ClearForLocalClient(localClientNum);

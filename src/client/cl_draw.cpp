@@ -8,8 +8,11 @@
 #include "cgame_mp/cg_drawtools.h"
 #include "client/cl_keyevents.h"
 #include "client/client.h"
+#include "database/db_assettypes.h"
+#include "database/db_registry.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_font.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds_2d.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -475,6 +478,8 @@ void CL_DrawTextPhysicalWithRedactEffect(const char *text, int maxChars, const F
 
 Font *CL_RegisterFont(const char *fontName, int imageTrack)
 {
+    if (IsFastFileLoad() ? !DB_XAssetExists(ASSET_TYPE_FONT, fontName) : !rg.registered)
+        return nullptr;
     return R_RegisterFont(fontName, imageTrack);
 }
 

@@ -170,6 +170,9 @@ void CL_DrawTextPhysicalWithRedactEffect(const char *text, int maxChars, const F
                                          int fxDecayStartTime, int fxDecayDuration, int fxRedactDecayStartTime,
                                          int fxRedactDecayDuration);
 
+// The font of that path, or null where it cannot be had without ending the client: a fast-file
+// font the loaded zones lack (an absent asset would be a fatal lookup), or a loose font before the
+// renderer's registration opens.
 Font *CL_RegisterFont(const char *fontName, int imageTrack);
 void CL_DrawRotatedPicPhysical(float x, float y, float w, float h, float angle, float s0, float t0, float s1,
                                float t1, const float *colour, const Material *material);

@@ -5,6 +5,7 @@
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "qcommon/com_dvars.h"
+#include "qcommon/com_levelzones.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
@@ -58,6 +59,8 @@ void CL_AllocLocalClientMemory(int localClientCount, int maxClients, int flags)
     // server places its client arrays in its own hunk, so the bit only travels with the memory.
     if (s_clientOnlyHunk && localClientCount == cl_maxLocalClients && maxClients == s_allocatedMaxClients &&
         ((flags ^ s_allocFlags) & ~CLIENT_ALLOC_FLAG_SERVER_ARRAYS) == 0 && (flags & CLIENT_ALLOC_FLAG_BOTH_SIZES)) {
+        // The session changes sides (a host migration): the level loads again for the new host.
+        Com_UnloadLevelZones();
         s_allocFlags = flags;
         return;
     }
@@ -74,7 +77,8 @@ void CL_AllocLocalClientMemory(int localClientCount, int maxClients, int flags)
     s_allocFlags = flags;
 }
 
-void CL_FreeLocalClientMemory()
+// The memory alone, as the engine's shut-downs free it (the level's zones are theirs to unload).
+static void CL_ReleaseLocalClientMemory()
 {
     if (s_clientOnlyHunk)
         Hunk_UserDestroy(s_clientOnlyHunk);
@@ -86,9 +90,15 @@ void CL_FreeLocalClientMemory()
     s_allocFlags = 0;
 }
 
+void CL_FreeLocalClientMemory()
+{
+    Com_UnloadLevelZones();
+    CL_ReleaseLocalClientMemory();
+}
+
 void CL_FreePerLocalClientMemory()
 {
-    CL_FreeLocalClientMemory();
+    CL_ReleaseLocalClientMemory();
 }
 
 bool CL_ResizeLocalClientMemory(const char *, int flags)

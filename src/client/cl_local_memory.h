@@ -16,9 +16,10 @@ enum : int {
 // memory already fits (one local client, the same count and flags).
 bool CL_ResizeLocalClientMemory(const char *mapData, int flags);
 void CL_AllocLocalClientMemory(int localClientCount, int maxClients, int flags);
+// The level's zones go with the memory: what the next session loads is sized for it.
 void CL_FreeLocalClientMemory();
 // What is allocated: the client capacity and the flags (0 while nothing is).
 int CL_GetAllocatedMaxClients();
 int CL_GetLocalClientAllocFlags();
-// Frees the local-client memory when it is allocated (cl_local_memory).
+// Frees the local-client memory when it is allocated, and nothing else (the engine's shut-downs).
 void CL_FreePerLocalClientMemory();

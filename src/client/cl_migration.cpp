@@ -13,6 +13,7 @@
 #include "live/live_base.h"
 #include "live/live_session.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_levelzones.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"
@@ -322,7 +323,9 @@ void CL_MigrateToHost(int localClientNum, const SessionInfo *hostInfo, netadr_t 
                "(memcmp( &zeroedSessionId, &hostInfo->sessionID, sizeof( XNKID ) ) != 0)");
     ASSERT_MSG(!CL_IsServerRunning(localClientNum), "%s", "(!Dvar_GetBool( com_sv_running ))");
     SND_StopSounds(0);
-    CL_ResizeLocalClientMemory("", CLIENT_ALLOC_FLAG_SERVER_ARRAYS | CLIENT_ALLOC_FLAG_BOTH_SIZES);
+    // The resize unloads the level and with it the UI texture windows: they are made again.
+    if (CL_ResizeLocalClientMemory("", CLIENT_ALLOC_FLAG_SERVER_ARRAYS | CLIENT_ALLOC_FLAG_BOTH_SIZES))
+        Com_InitUiTextures();
     ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
     ASSERT(clc);
     if (!clc)

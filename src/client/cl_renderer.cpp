@@ -6,7 +6,6 @@
 #include "client/cl_scrn.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
-#include "database/db_registry.h"
 #include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
@@ -32,10 +31,8 @@ void CL_RegisterRendererHandles()
     cls.spinnerMaterial = Material_RegisterHandle("spinner_wedge", CL_MATERIAL_IMAGE_TRACK, false, 0);
     cls.loaderMaterial = Material_RegisterHandle("lui_loader", CL_MATERIAL_IMAGE_TRACK, false, 0);
     CL_SetSpinnerMaterial(cls.spinnerMaterial);
-    // Zones that lack the font, or loose files without a registered renderer to load it into,
-    // leave the console unmeasured rather than end the client.
-    const bool fontAvailable = IsFastFileLoad() ? DB_XAssetExists(ASSET_TYPE_FONT, "consoleFont") : rg.registered;
-    cls.consoleFont = fontAvailable ? R_RegisterFont("consoleFont", 0) : nullptr;
+    // Zones that lack the font leave the console unmeasured rather than end the client.
+    cls.consoleFont = CL_RegisterFont(R_GetFontPath("consoleFont"), 0);
     CL_SetClientFont(cls.consoleFont);
     Con_SetConsoleFont(cls.consoleFont);
 }

@@ -3,6 +3,8 @@
 // Every pointer of a menu is plain: a non-zero value means that its data follows.
 #include "database/db_load.h"
 
+#include <cmath>
+
 Font **varFontPtr;
 FontIcon **varFontIconPtr;
 MenuList **varMenuListPtr;
@@ -19,6 +21,15 @@ static void Load_FontFields(Font *font)
     // The count word is the index of the last pair: a negative one means none.
     const int64_t kerningPairs = font->kerningPairsCount >= 0 ? int64_t{font->kerningPairsCount} + 1 : 0;
     Load_FullDataArray(DB_Field(&font->kerningPairs), 3, kerningPairs, sizeof(KerningPair));
+    // The draw hands the glyphs' atlas corners to the device as they are.
+    if (font->glyphs) {
+        for (int i = 0; i < font->glyphCount; ++i) {
+            const Glyph &glyph = font->glyphs[i];
+            if (!std::isfinite(glyph.s0) || !std::isfinite(glyph.t0) || !std::isfinite(glyph.s1) ||
+                !std::isfinite(glyph.t1))
+                DB_ZoneCorrupt();
+        }
+    }
 }
 
 void Load_FontPtr(bool atStreamStart)

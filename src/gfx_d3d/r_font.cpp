@@ -232,7 +232,7 @@ Font *R_RegisterFont(const char *name, int imageTrack)
         Com_Error(ERR_DROP, "R_RegisterFont: Too many fonts registered already.\n");
         return nullptr;
     }
-    Font *font = R_LoadFont(R_GetFontPath(name), imageTrack);
+    Font *font = R_LoadFont(name, imageTrack);
     if (!font) {
         Com_Error(ERR_DROP, "R_RegisterFont: Error while reading font '%s'", name);
         return nullptr;

@@ -78,8 +78,9 @@ enum : int {
     FONT_REGISTERED_LIMIT = 16,
 };
 
-// The font of that name: the fast-file asset, or without fast files the loose file (registered
-// once whatever the case of the name; the seventeenth loose font is a drop error).
+// The font of that name (a path such as R_GetFontPath gives): the fast-file asset, or without
+// fast files the loose file of that path (registered once whatever the case of the name; the
+// seventeenth loose font is a drop error).
 Font *R_RegisterFont(const char *name, int imageTrack);
 // Reads a loose font file into one hunk block; null (with a printed error) when it cannot.
 Font *R_LoadFont(const char *path, int imageTrack);

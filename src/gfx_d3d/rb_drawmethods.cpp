@@ -246,7 +246,7 @@ void DrawOverlayTexts(const GfxBackEndData *data)
     if (count == 0)
         return;
     if (!s_overlayFont && rg.registered)
-        s_overlayFont = R_RegisterFont("consoleFont", 0);
+        s_overlayFont = R_RegisterFont(R_GetFontPath("consoleFont"), 0);
     for (int i = 0; i < count; ++i)
         RB_DrawTextSimple(texts[i].text, s_overlayFont, texts[i].x, texts[i].y, texts[i].color);
 }

@@ -421,7 +421,7 @@ void R_GPU_DrawTimers()
         return;
     // Text lines go to the console; only the on-screen graph needs its font.
     if (!s_gpu.font && s_styleTypes[s_gpu.style] != PERF_TIMER_TYPE_TEXT)
-        s_gpu.font = R_RegisterFont("consoleFont", 0);
+        s_gpu.font = R_RegisterFont(R_GetFontPath("consoleFont"), 0);
     static const char *shortNames[GPU_TIMER_COUNT];
     static const char *longNames[GPU_TIMER_COUNT];
     static uint32_t colors[GPU_TIMER_COUNT];

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "client/cl_server_load.h"
 #include "database/db_file_load.h"
 #include "database/db_zones.h"
 #include "demo/demo_menus.h"
@@ -22,6 +23,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "server/sv_main.h"
+#include "ui/ui_active.h"
 #include "universal/com_largelocal.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
@@ -184,6 +186,14 @@ void Com_UnloadModeZones()
     DB_LoadXAssets(zones, zoneCount, false);
 }
 
+void Com_UnloadLevelZones()
+{
+    UI_CloseAllMenus(0);
+    if (Com_UsingFastFiles())
+        CL_UnloadLevelZones();
+    R_UI3D_Shutdown();
+}
+
 void Com_SyncLevelZones(const char *mapName)
 {
     char baseName[MAX_QPATH];
@@ -197,8 +207,10 @@ void Com_InitUiTextures()
     // The renderer's start-up may have made the windows already; they live until the shutdown.
     if (!g_ui3dStatus.initialized)
         R_UI3D_Init(512, 512, uiZoneLoaded, nullptr);
-    // The menus' zone has no level and so no extra camera.
-    if (!uiZoneLoaded)
+    // The menus' zone has no level and so no extra camera; nor has a host migration's start,
+    // which has just unloaded the level: the camera's block would lie under the next level's
+    // zones and could not be freed before them.
+    if (!uiZoneLoaded && (!Com_UsingFastFiles() || DB_IsZoneTypeLoaded(ZONE_FLAG_LEVEL)))
         R_ExtraCamInit(PHYS_ALLOC_LOW);
 }
 

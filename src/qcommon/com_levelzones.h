@@ -34,6 +34,9 @@ bool Com_GetZombiesModeGroupMapName(const char *mapName, char *out, int size);
 void Com_LoadLevelZones(const char *mapName);
 // Unloads the mode zones (the server's map spawn).
 void Com_UnloadModeZones();
+// Before the local clients' memory changes or a connection to another host: closes the menus,
+// unloads the level's zones (fast files only) and shuts the UI texture windows down.
+void Com_UnloadLevelZones();
 // Waits for queued zone loads when the map name has a mode prefix.
 void Com_SyncLevelZones(const char *mapName);
 void Com_InitUiTextures();

@@ -4,8 +4,6 @@
 
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
-#include "database/db_assettypes.h"
-#include "database/db_registry.h"
 #include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_init.h"
 #include "qcommon/dvar.h"
@@ -29,14 +27,11 @@ constexpr float UI_GLOBAL_TEXT_SCALE = 1.0f;
 
 UiFonts g_uiFonts;
 
-// Loose fonts are read by the renderer's registration; before it (menus without a renderer) a
-// font stays null and its texts measure 0. So does a font the loaded zones lack: the asset
-// database's default asset for it would end the start-up where the code zone has no default font.
+// Fonts by their path at the current resolution; without one (menus before the renderer, or zones
+// that lack it) its texts measure 0.
 static Font *UI_RegisterFont(const char *name)
 {
-    if (IsFastFileLoad() ? !DB_XAssetExists(ASSET_TYPE_FONT, name) : !rg.registered)
-        return nullptr;
-    return CL_RegisterFont(name, 0);
+    return CL_RegisterFont(R_GetFontPath(name), 0);
 }
 
 void UI_RegisterFonts()
@@ -58,7 +53,7 @@ void UI_RegisterFonts()
     g_uiFonts.normal = UI_RegisterFont("normalfont");
     g_uiFonts.extraBig = UI_RegisterFont("extrabigfont");
     g_uiFonts.extraSmall = UI_RegisterFont("extrasmallfont");
-    g_uiFonts.distance = UI_RegisterFont("fonts/distfont");
+    g_uiFonts.distance = CL_RegisterFont("fonts/distfont", 0);
 }
 
 static int UI_RoundHalfUp(float value)

@@ -3,12 +3,13 @@
 #include "cgame/cg_main.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "EffectsCore/fx_system.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/r_warn.h"
+#include "sound/snd_queue.h"
+#include "sound/snd_running_fixture.h"
 #include "support/engine_env.h"
 #include "win32/win_threads.h"
 #include "zk/jobqueue/jobqueue.h"
@@ -16,20 +17,16 @@
 
 namespace {
 
-std::mutex s_soundMutex;
-std::vector<FxPlayedSound> s_sounds;
-
-void RecordSound(int, const char *alias, const float origin[3])
-{
-    std::lock_guard<std::mutex> lock(s_soundMutex);
-    s_sounds.push_back({alias, {origin[0], origin[1], origin[2]}});
-}
+// What the sound system's queue held at the last look, taken off it so that it never fills.
+std::vector<FxPlayedSound> s_played;
 
 } // namespace
 
-const std::vector<FxPlayedSound> &FxTest_PlayedSounds()
+std::vector<FxPlayedSound> FxTest_PlayedSounds()
 {
-    return s_sounds;
+    for (const SndPlayCommand &play : SoundRunningScope::TakeQueuedPlays())
+        s_played.push_back({SoundRunningScope::AliasName(play.aliasId), {play.position[0], play.position[1], play.position[2]}});
+    return s_played;
 }
 
 FxTestDef::FxTestDef(const char *name)
@@ -123,13 +120,10 @@ FxRunningScope::~FxRunningScope()
 
 void FxSystemTest::SetUp()
 {
-    {
-        std::lock_guard<std::mutex> lock(s_soundMutex);
-        s_sounds.clear();
-    }
-    FX_SetActionSoundObserverForTest(RecordSound);
     // Effect sounds play on the client game's world entity.
     m_clientGame.emplace();
+    m_sound.emplace();
+    s_played.clear();
     m_running.emplace(ProcessorMask(), GameWorkers());
     m_system = m_running->System();
     Dvar_SetBool(fx_priority_enable, false);
@@ -138,7 +132,7 @@ void FxSystemTest::SetUp()
 void FxSystemTest::TearDown()
 {
     m_running.reset();
-    FX_SetActionSoundObserverForTest(nullptr);
+    m_sound.reset();
     m_clientGame.reset();
 }
 

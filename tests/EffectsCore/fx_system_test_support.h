@@ -1,6 +1,7 @@
 #pragma once
 // The effect system of local client 0 started for a test and shut down after it, with effect
-// definitions built in memory and the sounds effect actions play recorded in order.
+// definitions built in memory and sound running, so that the sounds effect actions play wait in
+// its queue in order.
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "cgame/cg_local.h"
+#include "sound/snd_running_fixture.h"
 #include "support/cg_world_fixture.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_random.h"
@@ -37,12 +39,13 @@ private:
     int m_looping = 0;
 };
 
-// Sounds played through the action ring, in order.
+// Sounds played through the action ring since the test began, in the order they were queued for
+// the sound system (each look takes them off its queue).
 struct FxPlayedSound {
     std::string alias;
     float origin[3];
 };
-const std::vector<FxPlayedSound> &FxTest_PlayedSounds();
+std::vector<FxPlayedSound> FxTest_PlayedSounds();
 
 // The effect system of local client 0 with the job queue on the given processors for as long as
 // it lives; every effect is gone at its end. With gameWorkers the game's own workers run the
@@ -85,6 +88,7 @@ protected:
 
     FxSystem *m_system = nullptr;
     std::optional<CgWorldFixture> m_clientGame;
+    std::optional<SoundRunningScope> m_sound;
     std::optional<FxRunningScope> m_running;
     static constexpr float kAxis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 };

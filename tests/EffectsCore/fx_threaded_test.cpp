@@ -101,6 +101,8 @@ TEST_F(FxThreaded, TenThousandFramesOfSpawnsFromTheMainThreadAndWorkersLeaveEmpt
         }
         FX_ProcessActionsPPU(m_system);
         FX_RunGarbageCollection(m_system);
+        // The frame's sounds leave the sound system's queue, as its worker takes them.
+        FxTest_PlayedSounds();
     }
     FX_WaitForFxSpawnWorkers(0);
     for (const Kept &old : kept) {

@@ -24,10 +24,16 @@
 #include "qcommon/com_graph_float.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
+#include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/rb_tess.h"
+#include "gfx_d3d/rb_text.h"
 #include "support/cg_harness.h"
+#include "support/console_test_support.h"
 #include "support/engine_env.h"
 #include "support/input_graph_files.h"
 #include "ui/ui_active.h"
+#include "ui/ui_fonts.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
 
@@ -146,17 +152,34 @@ struct DebugShape {
     float red, green;
     std::string text;
 };
-std::vector<DebugShape> g_debugShapes;
+
+// The boxes and texts on the renderer's command list, in order.
+std::vector<DebugShape> QueuedDebugShapes()
+{
+    std::vector<DebugShape> out;
+    const auto channel = [](uint32_t colour, int shift) { return static_cast<float>((colour >> shift) & 0xFF) / 255.0f; };
+    for (const GfxCmdHeader *header : RendererTest_CommandsFrom(0)) {
+        if (header->id == RC_STRETCH_PIC) {
+            GfxCmdStretchPic pic;
+            std::memcpy(&pic, header + 1, sizeof(pic));
+            out.push_back({pic.x, pic.y, pic.width, pic.height, channel(pic.color, 0), channel(pic.color, 8), ""});
+        } else if (header->id == RC_DRAW_TEXT_2D) {
+            GfxCmdDrawText2D text;
+            std::memcpy(&text, header + 1, sizeof(text));
+            const char *chars = reinterpret_cast<const char *>(header + 1) + sizeof(text);
+            out.push_back({text.x, text.y, 0.0f, 0.0f, channel(text.color, 0), channel(text.color, 8), chars});
+        }
+    }
+    return out;
+}
 
 TEST_F(AimAssistTest, TheDebugOverlayShowsTargetsInRangeAndTheDebuggedRegion)
 {
-    const AimDebugDraw draw = {
-        [](float x, float y, float w, float h, const float *c) { g_debugShapes.push_back({x, y, w, h, c[0], c[1], ""}); },
-        [](float x, float y, const char *text, const float *c) {
-            g_debugShapes.push_back({x, y, 0.0f, 0.0f, c[0], c[1], text});
-        }};
-    AimAssist_SetDebugDrawForTest(&draw);
-    g_debugShapes.clear();
+    RendererFrameScope frame;
+    FixedFont font;
+    const UiFonts savedFonts = g_uiFonts;
+    g_uiFonts = UiFonts{&font.font, &font.font, &font.font, &font.font,
+                        &font.font, &font.font, &font.font, &font.font};
     AimAssistGlobals *aa = AimAssist_GetGlobals(0);
     aa->screenWidth = 640.0f;
     aa->screenHeight = 480.0f;
@@ -177,27 +200,28 @@ TEST_F(AimAssistTest, TheDebugOverlayShowsTargetsInRangeAndTheDebuggedRegion)
         AimAssist_InsertScreenTarget(0, t);
     }
     AimAssist_DrawDebug(0);
-    EXPECT_TRUE(g_debugShapes.empty()) << "no debug dvar on";
+    EXPECT_TRUE(QueuedDebugShapes().empty()) << "no debug dvar on";
     EngineEnv_SetBool("aim_automelee_debug", true);
     AimAssist_DrawDebug(0);
     EngineEnv_SetBool("aim_automelee_debug", false);
-    AimAssist_SetDebugDrawForTest(nullptr);
+    g_uiFonts = savedFonts;
+    const std::vector<DebugShape> shapes = QueuedDebugShapes();
     // Two targets of six shapes each, then the region.
-    ASSERT_EQ(g_debugShapes.size(), 13u);
-    const DebugShape &box = g_debugShapes[0];
+    ASSERT_EQ(shapes.size(), 13u);
+    const DebugShape &box = shapes[0];
     EXPECT_EQ(box.x, 160.0f);
     EXPECT_EQ(box.y, 240.0f);
     EXPECT_EQ(box.w, 160.0f);
     EXPECT_EQ(box.h, 120.0f);
     EXPECT_EQ(box.green, 0.0f) << "a charge within 20 units is allowed: red";
-    EXPECT_EQ(g_debugShapes[1].text, "Pri: 0");
-    EXPECT_EQ(g_debugShapes[2].text, "Ent: 50");
-    EXPECT_EQ(g_debugShapes[3].text, "Dist: 10.00");
-    EXPECT_EQ(g_debugShapes[5].text, "XHairDist: 3.1623");
-    EXPECT_EQ(g_debugShapes[5].y, 360.0f - 40.0f) << "lines 10 apart upwards from the box";
-    EXPECT_EQ(g_debugShapes[6].green, 1.0f) << "no charge from a standstill: yellow";
-    EXPECT_EQ(g_debugShapes[8].text, "Ent: 90");
-    const DebugShape &region = g_debugShapes[12];
+    EXPECT_EQ(shapes[1].text, "Pri: 0");
+    EXPECT_EQ(shapes[2].text, "Ent: 50");
+    EXPECT_EQ(shapes[3].text, "Dist: 10.00");
+    EXPECT_EQ(shapes[5].text, "XHairDist: 3.1623");
+    EXPECT_EQ(shapes[5].y, 360.0f - 40.0f) << "lines 10 apart upwards from the box";
+    EXPECT_EQ(shapes[6].green, 1.0f) << "no charge from a standstill: yellow";
+    EXPECT_EQ(shapes[8].text, "Ent: 90");
+    const DebugShape &region = shapes[12];
     EXPECT_EQ(region.x, 160.0f);
     EXPECT_EQ(region.y, 180.0f);
     EXPECT_EQ(region.w, 320.0f);

@@ -3,6 +3,7 @@
 // weapons walk their own five passes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -13,12 +14,14 @@
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_bullet_sim.h"
-#include "cgame/cg_bullet_whizby.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_bullet_impacts.h"
+#include "sound/snd_queue.h"
+#include "sound/snd_util.h"
+#include "sound/snd_running_fixture.h"
 #include "support/bsp_writer.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_server_pellets.h"
@@ -28,20 +31,19 @@
 
 namespace {
 
-struct Whizby {
-    vec3_t point;
-    vec3_t dir;
-    vec3_t end;
-};
-std::vector<Whizby> s_whizbys;
+// The near-miss sound a weapon without its own whizby alias plays.
+constexpr const char *kWhizbyAlias = "prj_whizby";
+// The radius around the view a whizby's path enters when no bank holds its alias.
+constexpr float kWhizbyRadius = 250.0f;
 
-void RecordWhizby(const vec3_t point, const vec3_t dir, const vec3_t end, const char *, bool, const char *)
+std::vector<SndPlayCommand> QueuedWhizbys()
 {
-    Whizby w;
-    Vec3Copy(point, w.point);
-    Vec3Copy(dir, w.dir);
-    Vec3Copy(end, w.end);
-    s_whizbys.push_back(w);
+    std::vector<SndPlayCommand> out;
+    for (const SndPlayCommand &play : SoundRunningScope::QueuedPlays()) {
+        if (play.aliasId == SND_HashName(kWhizbyAlias))
+            out.push_back(play);
+    }
+    return out;
 }
 
 // A box packed as the server does for -16..16 by -16..16 by 0..32.
@@ -63,12 +65,9 @@ protected:
         cgameGlob->snap = &cgameGlob->activeSnapshots[0];
         cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
         m_depths.emplace(std::vector<std::pair<std::string, std::string>>{{"small_flesh", "40"}});
-        s_whizbys.clear();
-        CG_SetWhizbyObserverForTest(RecordWhizby);
     }
     void TearDown() override
     {
-        CG_SetWhizbyObserverForTest(nullptr);
         m_depths.reset();
         CG_FreeLocalClientRecords();
         m_scope.reset();
@@ -123,7 +122,7 @@ TEST_F(CgBulletSimTest, AShooterTypeWithoutARuleOnlyPrints)
     CG_SimulateBulletFire(nullptr, 0, item, "tag_flash", weapon.weapon(), EV_FIRE_WEAPON, false);
     EXPECT_EQ(prints.Count("Unknown eType 3 in CG_DrawBulletImpacts()\n"), 2);
     EXPECT_TRUE(recorder.Entries().empty());
-    EXPECT_TRUE(s_whizbys.empty());
+    EXPECT_TRUE(QueuedWhizbys().empty());
 }
 
 TEST_F(CgBulletSimTest, TheAimTraceThroughEmptySpaceIsOneEntryWithNothingHit)
@@ -210,8 +209,10 @@ TEST_F(CgBulletSimTest, AShotgunShotLeavesInTheServersPelletDirections)
     }
 }
 
-// A remote bullet toward the view passes it with a whizby from its start to where it stopped; the
-// local player's own bullets, and bullets leaving the view behind, play none.
+// A remote bullet toward the view passes it with a whizby along its path from its start to where
+// it stopped: it enters the circle around the view on the path, flying the bullet's way; a view
+// past the wall the bullet stopped at hears none. The local player's own bullets, and bullets
+// leaving the view behind, play none.
 TEST_F(CgBulletSimTest, ARemoteBulletTowardTheViewPlaysAWhizbyToItsHit)
 {
     WeaponDef def{};
@@ -221,17 +222,8 @@ TEST_F(CgBulletSimTest, ARemoteBulletTowardTheViewPlaysAWhizbyToItsHit)
     shooter->nextState.number = kShooter;
     shooter->nextState.eType = ET_GENERAL;
     cgameGlob->predictedPlayerState.viewlocked_entNum = 1023;
-    struct Case {
-        float viewX;
-        bool local;
-        bool plays;
-    };
-    // The bullet starts at x -100 and flies along +x to the room's wall.
-    const Case cases[] = {{150.0f, false, true}, {150.0f, true, false}, {-150.0f, false, false}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "view x " << c.viewX << (c.local ? " local" : " remote"));
-        s_whizbys.clear();
-        Vec3Set(cgameGlob->refdef.vieworg, c.viewX, 50.0f, 16.0f);
+    const auto fire = [&](float viewX, bool local, BulletTraceResults *results) {
+        Vec3Set(cgameGlob->refdef.vieworg, viewX, 50.0f, 16.0f);
         BulletFireParams params{};
         params.weaponEntIndex = 1022;
         params.ignoreEntIndex = kShooter;
@@ -240,15 +232,41 @@ TEST_F(CgBulletSimTest, ARemoteBulletTowardTheViewPlaysAWhizbyToItsHit)
         Vec3Set(params.end, 5000.0f, 50.0f, 16.0f);
         Vec3Set(params.dir, 1.0f, 0.0f, 0.0f);
         Vec3Copy(params.start, params.origStart);
+        *results = BulletTraceResults{};
+        CG_SimulateBulletFire_Internal(&params, shooter, 0, weapon.weapon(), params.start, false, local, results);
+    };
+    // The bullet starts at x -100 and flies along +x to the room's wall.
+    BulletTraceResults first{};
+    fire(200.0f, false, &first);
+    const float wall = first.hitPos[0];
+    ASSERT_LT(wall, 5000.0f) << "the bullet stopped at the wall";
+    ASSERT_GT(wall, 200.0f - kWhizbyRadius) << "the path reaches the circle around a view at x 200";
+    struct Case {
+        float viewX;
+        bool local;
+        bool plays;
+    };
+    const Case cases[] = {{200.0f, false, true},
+                          {150.0f, false, true},
+                          {150.0f, true, false},
+                          {-150.0f, false, false},
+                          {wall + kWhizbyRadius + 50.0f, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "view x " << c.viewX << (c.local ? " local" : " remote"));
+        SoundRunningScope sound;
         BulletTraceResults results{};
-        CG_SimulateBulletFire_Internal(&params, shooter, 0, weapon.weapon(), params.start, false, c.local, &results);
-        ASSERT_EQ(s_whizbys.size(), c.plays ? 1u : 0u);
+        fire(c.viewX, c.local, &results);
+        const std::vector<SndPlayCommand> whizbys = QueuedWhizbys();
+        ASSERT_EQ(whizbys.size(), c.plays ? 1u : 0u);
         if (!c.plays)
             continue;
-        EXPECT_FLOAT_EQ(s_whizbys[0].point[0], -100.0f);
-        EXPECT_FLOAT_EQ(s_whizbys[0].dir[0], 1.0f);
-        EXPECT_FLOAT_EQ(s_whizbys[0].end[0], results.hitPos[0]);
-        EXPECT_LT(results.hitPos[0], 5000.0f) << "the bullet stopped at the wall";
+        EXPECT_FLOAT_EQ(results.hitPos[0], wall);
+        // Where the path from the start enters the circle around the view.
+        EXPECT_NEAR(whizbys[0].position[0], std::max(-100.0f, c.viewX - kWhizbyRadius), 0.01f);
+        EXPECT_NEAR(whizbys[0].position[1], 50.0f, 0.01f);
+        EXPECT_NEAR(whizbys[0].position[2], 16.0f, 0.01f);
+        EXPECT_FLOAT_EQ(whizbys[0].direction[0], 1.0f);
+        EXPECT_FLOAT_EQ(whizbys[0].direction[1], 0.0f);
     }
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "../cgame_mp/hud_fixture.h"
 #include "bgame/bg_dvars.h"
@@ -22,7 +24,10 @@
 #include "gfx_d3d/rb_shader_constants.h"
 #include "server/sv_game.h"
 #include "universal/com_filedata.h"
+#include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_test_support.h"
 #include "support/bsp_writer.h"
+#include "support/scene_adds.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
@@ -36,17 +41,8 @@ constexpr uint32_t kWeapFlagChargeShotLevel = 0x4000000;
 constexpr int kAttachmentMms = 18;
 constexpr const char *kHands = "cgw_looks_hands";
 
-struct Seen {
-    int calls = 0;
-    CgViewModelLooks looks{};
-};
-Seen s_seen;
-
-void Observe(int, const DObj *, const float *, const CgViewModelLooks &looks, bool)
-{
-    ++s_seen.calls;
-    s_seen.looks = looks;
-}
+// The entity number the view model goes into the scene as.
+constexpr int kViewModelEntity = 1023;
 
 // A held weapon whose view model and hands exist, drawn through the frame's view-weapon step.
 class CgViewModelLooksTest : public HudTest {
@@ -60,6 +56,8 @@ protected:
             m_useFastFile = Dvar_RegisterBool("useFastFile", true, 0, "test");
         m_savedUseFastFile = Dvar_GetBool(m_useFastFile);
         Dvar_SetBool(m_useFastFile, false);
+        // The renderer's frame first: what its start registers outlives the animation scope.
+        m_frame.emplace();
         m_xanim.Begin();
         m_model.NameBones({"tag_origin", "tag_flash"});
         XModel *hands = m_model.Get();
@@ -80,12 +78,9 @@ protected:
         ps.heldWeapons[0].weapon = m_weapon;
         ps.clientNum = 0;
         CG_ClearViewModelSession(0);
-        s_seen = Seen{};
-        CG_SetViewModelSceneObserverForTest(Observe);
     }
     void TearDown() override
     {
-        CG_SetViewModelSceneObserverForTest(nullptr);
         CG_ClearViewModelSession(0);
         CG_GetViewModelInfo(0)->viewModelDObj = nullptr;
         bg_weaponVariantDefs[m_index] = nullptr;
@@ -94,13 +89,15 @@ protected:
         *Constants() = GfxShaderConstantSet{};
         m_model.ReleaseNames();
         m_xanim.End();
+        m_frame.reset();
         Dvar_SetBool(m_useFastFile, m_savedUseFastFile);
         HudTest::TearDown();
     }
     GfxShaderConstantSet *Constants() { return &CG_GetEntity(0, 0)->scriptLooks.shaderConstants; }
-    // One frame's view-weapon drawing at client time `time`.
+    // One frame's view-weapon drawing at client time `time`, into an empty scene.
     void Draw(int time)
     {
+        R_ClearScene(0, false, false);
         Cg().time = time;
         cg_weapon_placement_t placement{};
         placement.quat[3] = 1.0f;
@@ -123,6 +120,7 @@ protected:
     WeaponDef m_def{};
     WeaponVariantDef m_variant{};
     Weapon m_weapon{};
+    std::optional<RendererFrameScope> m_frame;
     int m_first = 0;
     int m_index = 0;
     const dvar_t *m_useFastFile = nullptr;
@@ -173,17 +171,17 @@ TEST_F(CgViewModelLooksTest, TheConstantSetCarriesTheWeaponsStateAndTheFlagsItsI
         ps.ammoNotInClip[0] = 5;
         CG_GetEntity(0, 0)->nextState.lerp.u.player.weaponHeat = 51;
         CG_GetEntity(0, 0)->nextState.eType = ET_PLAYER;
-        s_seen = Seen{};
         Draw(1000);
-        ASSERT_EQ(1, s_seen.calls) << c.what;
+        const std::vector<SceneDObjAdd> adds = Scene_DObjAddsOf(kViewModelEntity);
+        ASSERT_EQ(1u, adds.size()) << c.what;
         EXPECT_EQ(c.param0, Value("weaponParam0")) << c.what;
         EXPECT_EQ("0 0 0 0", Value("weaponParam1")) << c.what;
         EXPECT_EQ("0 0 0 0", Value("weaponParam2")) << c.what;
         EXPECT_EQ(c.vector1, Value("scriptVector1")) << c.what;
         EXPECT_EQ(c.param3, Value("weaponParam3")) << c.what;
         EXPECT_EQ(c.param4, Value("weaponParam4")) << c.what;
-        EXPECT_EQ(c.renderFlags, s_seen.looks.renderFlags) << c.what;
-        EXPECT_EQ(-1, s_seen.looks.overrideHead) << c.what << ": no options, no overrides";
+        EXPECT_EQ(c.renderFlags, adds[0].renderFlags) << c.what;
+        EXPECT_EQ(-1, adds[0].overrideHead) << c.what << ": no options, no overrides";
     }
 }
 

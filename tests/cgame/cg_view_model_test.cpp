@@ -32,6 +32,7 @@
 #include "qcommon/com_dobj.h"
 #include "qcommon/common.h"
 #include "cgame/cg_view.h"
+#include "gfx_d3d/r_test_support.h"
 #include "support/bsp_writer.h"
 #include "support/cg_bite_effects.h"
 #include "support/cg_bullet_fixture.h"
@@ -39,6 +40,7 @@
 #include "support/cg_shield_weapon.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
+#include "support/scene_adds.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_vector.h"
@@ -131,9 +133,7 @@ TEST_F(CgViewModelTest, RequestsAreUsedUpWhetherOrNotTheGunIsDrawn)
 
     // cg_drawGun off: the frame's view weapon is not drawn, its requests are still cleared.
     SetBoolDvar("cg_drawGun", false);
-    static int s_added;
-    s_added = 0;
-    CG_SetViewModelSceneObserverForTest([](int, const DObj *, const float *, const CgViewModelLooks &, bool) { ++s_added; });
+    RendererFrameScope frame;
     int right = 0, left = 0;
     CG_GetViewModelFlashCounts(0, &right, &left);
     const int rightBefore = right;
@@ -142,8 +142,7 @@ TEST_F(CgViewModelTest, RequestsAreUsedUpWhetherOrNotTheGunIsDrawn)
     placement.quat[3] = 1.0f;
     CG_AddViewWeaponModel(0, &placement);
     EXPECT_EQ(kOther, cent->flags);
-    CG_SetViewModelSceneObserverForTest(nullptr);
-    EXPECT_EQ(0, s_added) << "nothing goes to the scene";
+    EXPECT_TRUE(Scene_DObjAddsOf(1023).empty()) << "nothing goes to the scene";
     CG_GetViewModelFlashCounts(0, &right, &left);
     EXPECT_EQ(rightBefore, right) << "an undrawn flash is not counted";
 

@@ -30,6 +30,8 @@
 #include "server/sv_init.h"
 #include "server/sv_peer_game_support.h"
 #include "server/sv_thread_test_support.h"
+#include "sound/snd_queue.h"
+#include "sound/snd_running_fixture.h"
 #include "support/cg_harness.h"
 #include "support/cg_peer_snapshot.h"
 #include "support/cg_snapshot_feed.h"
@@ -166,12 +168,11 @@ void Convert(const testclient::Snapshot &from, const SentFrame &sent, snapshot_t
     CgPeerSnapshot_Convert(from, to);
 }
 
-std::vector<std::string> s_sounds;
-
+// Whether a play of that line ("play <alias> <fade>") waits for the sound system.
 bool Heard(const std::string &line)
 {
-    for (const std::string &s : s_sounds) {
-        if (s == line)
+    for (const SndPlayCommand &play : SoundRunningScope::QueuedPlays()) {
+        if ("play " + SoundRunningScope::AliasName(play.aliasId) + " " + std::to_string(play.fadeTime) == line)
             return true;
     }
     return false;
@@ -235,8 +236,7 @@ TEST(CgVisionShockEndToEnd, TheScriptsVisionSetFadesOverItsTimeAndTheShellShockR
             converted->serverCommandSequence = latestCommand;
             feed.Add(snapshot.serverTime) = *converted;
         };
-        s_sounds.clear();
-        CG_SetShellShockSoundObserverForTest([](const char *request) { s_sounds.emplace_back(request); });
+        SoundRunningScope sound;
         const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
         const cg_vision_sets_t &sets = cgameGlob->visionSets;
         const visionSetLerpData_t &lerp = sets.lerpData[VISIONSETMODE_NAKED];
@@ -318,7 +318,6 @@ TEST(CgVisionShockEndToEnd, TheScriptsVisionSetFadesOverItsTimeAndTheShellShockR
         EXPECT_TRUE(Heard("play e2e_shock_end 0"));
 
         // A film's playback queues the map's name with no fade: the set changes at once.
-        s_sounds.clear();
         const testclient::Snapshot &last = recorded.back();
         const auto whole = std::make_unique<snapshot_t>();
         Convert(last, sent.rbegin()->second, *whole);
@@ -332,7 +331,6 @@ TEST(CgVisionShockEndToEnd, TheScriptsVisionSetFadesOverItsTimeAndTheShellShockR
         EXPECT_FLOAT_EQ(sets.visionSetCurrent[VISIONSETMODE_NAKED].vc_LIB[0], kDefaultLib);
         EXPECT_FLOAT_EQ(sets.visionSetCurrent[VISIONSETMODE_NAKED].r_filmLut, 2.0f);
 
-        CG_SetShellShockSoundObserverForTest(nullptr);
         harness.Shutdown();
     });
 }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@
 #include "client/client.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/dvar.h"
+#include "sound/snd_queue.h"
+#include "sound/snd_running_fixture.h"
 #include "support/bsp_writer.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
@@ -170,15 +173,12 @@ TEST_F(CgVisionSets, BackAndForthEndsOnFromAndTheFlareRisesByItsStep)
 
 // --- shell shock ---
 
-std::vector<std::string> s_sounds;
-
 class CgShellShock : public CgVisionSets {
 protected:
     void SetUp() override
     {
         CgVisionSets::SetUp();
-        s_sounds.clear();
-        CG_SetShellShockSoundObserverForTest([](const char *request) { s_sounds.emplace_back(request); });
+        m_sound.emplace();
         parms.sound.affect = true;
         parms.sound.fadeInTime = 100;
         parms.sound.fadeOutTime = 200;
@@ -192,15 +192,25 @@ protected:
         parms.view.kickRadius = 1.0f;
         parms.screenBlend.type = SHELLSHOCK_VIEWTYPE_BLURRED;
     }
-    void TearDown() override { CG_SetShellShockSoundObserverForTest(nullptr); }
+    void TearDown() override { m_sound.reset(); }
+    // The plays queued for the sound system so far, as "play <alias> <fade>".
     bool Heard(const std::string &prefix) const
     {
-        for (const std::string &s : s_sounds) {
-            if (s.rfind(prefix, 0) == 0)
+        for (const SndPlayCommand &play : SoundRunningScope::QueuedPlays()) {
+            const std::string line = "play " + SoundRunningScope::AliasName(play.aliasId) + " " +
+                                     std::to_string(play.fadeTime);
+            if (line.rfind(prefix, 0) == 0)
                 return true;
         }
         return false;
     }
+    // Sound started again: nothing queued.
+    void ClearSounds()
+    {
+        m_sound.reset();
+        m_sound.emplace();
+    }
+    std::optional<SoundRunningScope> m_sound;
     shellshock_parms_t parms{};
 };
 
@@ -218,7 +228,7 @@ TEST_F(CgShellShock, RunsLookKickAndLoopThenAStartOfZeroStopsEverything)
     cgameGlob->time = 900 + 1750;
     CG_UpdateShellShock(0, &parms, 900, 2000);
     EXPECT_FLOAT_EQ(cgameGlob->shellshock.lookSensitivityScale, 0.75f);
-    s_sounds.clear();
+    ClearSounds();
     cgameGlob->shellshock.screenEffectActive = 1;
     CG_UpdateShellShock(0, &parms, 0, 2000);
     EXPECT_TRUE(Heard("play shock_end 0"));

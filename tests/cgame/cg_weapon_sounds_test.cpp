@@ -8,12 +8,14 @@
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_state.h"
 #include "cg_weapon_sound_fixture.h"
-#include "cgame/cg_bullet_whizby.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_weapon_fire.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "clientscript/scr_stringlist.h"
 #include "sound/snd_banks.h"
+#include "sound/snd_queue.h"
+#include "sound/snd_running_fixture.h"
+#include "sound/snd_util.h"
 #include "support/engine_env.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
@@ -346,16 +348,22 @@ TEST_F(CgHoldBreath, TheChargeLoopAndTheSonarPulsePlayWhenDue)
 namespace {
 
 std::vector<std::pair<int, std::string>> *s_fakeFireNotifies;
-int s_whizbys;
-
-// A near miss reaches the sound system from the shot's neighbourhood toward the view.
-void CountWhizby(const vec3_t point, const vec3_t dir, const vec3_t end, const char *, bool, const char *)
+// The near misses queued for the sound system: each from the shot's neighbourhood toward the
+// view, entering the circle around it that a whizby alias no bank holds has.
+int QueuedNearMisses(const float view[3])
 {
-    vec3_t toEnd;
-    Vec3Sub(end, point, toEnd);
-    EXPECT_GT(Vec3Dot(dir, toEnd), 0.0f);
-    EXPECT_NEAR(1.0f, Vec3Length(dir), 1e-5f);
-    ++s_whizbys;
+    int count = 0;
+    for (const SndPlayCommand &play : SoundRunningScope::QueuedPlays()) {
+        if (play.aliasId != SND_HashName("prj_whizby"))
+            continue;
+        vec3_t toView;
+        Vec3Sub(view, play.position, toView);
+        EXPECT_GT(Vec3Dot(play.direction, toView), 0.0f);
+        EXPECT_NEAR(1.0f, Vec3Length(play.direction), 1e-5f);
+        EXPECT_LE(Vec3Length(toView), 250.0f + 0.01f);
+        ++count;
+    }
+    return count;
 }
 
 void RecordFakeFireNotify(int entnum, const char *name)
@@ -385,7 +393,6 @@ TEST_F(CgWeaponSounds, AFakeFireShotNearsMissesFromEnemiesWithinRangeByChance)
     std::vector<std::pair<int, std::string>> notifies;
     s_fakeFireNotifies = &notifies;
     CG_SetWeaponNotifySink(RecordFakeFireNotify);
-    CG_SetWhizbyObserverForTest(CountWhizby);
     const Weapon rifle = AddWeapon(Rifle());
     cgameGlob->clientinfo[kSelf].team = 1;
     for (const Case &c : cases) {
@@ -395,20 +402,19 @@ TEST_F(CgWeaponSounds, AFakeFireShotNearsMissesFromEnemiesWithinRangeByChance)
         EngineEnv_SetFloat("cg_fakefireWizbyChance", c.chance);
         notifies.clear();
         sounds.Clear();
-        s_whizbys = 0;
+        SoundRunningScope sound;
         WeaponShotSound shot = Shot(7, rifle);
         shot.origin[0] = c.distance;
         shot.fakeFire = 1;
         shot.shotLimit = 3;
         CG_SndWeaponFire(shot);
-        EXPECT_EQ(c.nearMisses, s_whizbys) << c.what;
+        EXPECT_EQ(c.nearMisses, QueuedNearMisses(cgameGlob->refdef.vieworg)) << c.what;
         const std::vector<std::pair<int, std::string>> expected = {{c.notifyEnt, "fake_fire"}};
         EXPECT_EQ(expected, notifies) << c.what;
         EXPECT_EQ(1, sounds.Count("cgt_rifle_fire")) << c.what << ": the shot sounds";
         EXPECT_EQ(0u, cent->flags & CENT_FLAG_FIRED_RIGHT) << c.what << ": no flash for fake fire";
     }
     CG_SetWeaponNotifySink(nullptr);
-    CG_SetWhizbyObserverForTest(nullptr);
     s_fakeFireNotifies = nullptr;
     cgameGlob->clientinfo[7] = cg_client_info_t{};
     cgameGlob->clientinfo[kSelf] = cg_client_info_t{};

@@ -2,6 +2,7 @@
 // state starts (and the one change that starts none), and the full record pool.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,22 +10,18 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_zbarrier.h"
+#include "sound/snd_queue.h"
+#include "sound/snd_running_fixture.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
 
 namespace {
 
-std::vector<std::pair<int, std::string>> s_cues;
 CgZBarrierDef s_def;
 
 const CgZBarrierDef *TestDef(int typeIndex)
 {
     return typeIndex == 1 ? &s_def : nullptr;
-}
-
-void RecordCue(int piece, const char *what)
-{
-    s_cues.emplace_back(piece, what);
 }
 
 class CgZBarrierTest : public testing::Test {
@@ -41,9 +38,8 @@ protected:
             piece.rebuildSound = "zb_rebuild";
             piece.tearDownStartSound = "zb_tear_start";
         }
-        s_cues.clear();
         CG_SetZBarrierDefLookupForTest(TestDef);
-        CG_SetZBarrierCueObserverForTest(RecordCue);
+        m_sound.emplace();
         cent = CG_GetEntity(0, 600);
         cent->nextState.number = 600;
         cent->nextState.eType = ET_ZBARRIER;
@@ -53,7 +49,7 @@ protected:
     void TearDown() override
     {
         CG_SetZBarrierDefLookupForTest(nullptr);
-        CG_SetZBarrierCueObserverForTest(nullptr);
+        m_sound.reset();
         CG_FreeAllClientEntities(0);
         CG_ClearZBarriers();
         CG_FreeLocalClientRecords();
@@ -66,7 +62,26 @@ protected:
         CG_MarkZBarrierPieceChanges(0, cent);
     }
 
+    // The sounds queued for the sound system, each with the piece whose entity it plays at (-1 for
+    // none).
+    std::vector<std::pair<int, std::string>> Cues() const
+    {
+        std::vector<std::pair<int, std::string>> out;
+        const CgZBarrier *barrier = CG_GetZBarrier(0, cent);
+        for (const SndPlayCommand &play : SoundRunningScope::QueuedPlays()) {
+            int at = -1;
+            for (int piece = 0; barrier && piece < s_def.pieceCount; ++piece) {
+                const float *origin = CG_GetEntity(0, barrier->pieces[piece].entnum)->pose.origin;
+                if (origin[0] == play.position[0] && origin[1] == play.position[1] && origin[2] == play.position[2])
+                    at = piece;
+            }
+            out.emplace_back(at, SoundRunningScope::AliasName(play.aliasId));
+        }
+        return out;
+    }
+
     centity_t *cent = nullptr;
+    std::optional<SoundRunningScope> m_sound;
 };
 
 TEST_F(CgZBarrierTest, ProgressJumpsOfMoreThan64ApplyAtOnce)
@@ -102,11 +117,15 @@ TEST_F(CgZBarrierTest, OnlyATearDownInStepsPlaysItsStartSoundAndItsCue)
     // Built at the first frame: nothing plays.
     cent->nextState.lerp.u.zbarrier.pieces[0] = {0, 255};
     CG_ZBarrier(0, cent);
-    EXPECT_TRUE(s_cues.empty());
+    EXPECT_TRUE(Cues().empty());
+    // The pieces stand apart, so that a sound tells its piece.
+    const CgZBarrier *barrier = CG_GetZBarrier(0, cent);
+    ASSERT_NE(barrier, nullptr);
+    CG_GetEntity(0, barrier->pieces[1].entnum)->pose.origin[0] += 100.0f;
     // Built straight to torn down: no start sound, no tear-down cue.
     Snapshot(ZBARRIER_PIECE_TEARING_DOWN, 255);
     CG_ZBarrier(0, cent);
-    EXPECT_TRUE(s_cues.empty());
+    EXPECT_TRUE(Cues().empty());
     EXPECT_EQ(CG_GetZBarrier(0, cent)->pieces[0].cue, nullptr);
     // Rebuilt, then torn down in steps: the start sound, then the tear-down cue.
     Snapshot(0, 10);
@@ -119,7 +138,7 @@ TEST_F(CgZBarrierTest, OnlyATearDownInStepsPlaysItsStartSoundAndItsCue)
     CG_ZBarrier(0, cent);
     const std::vector<std::pair<int, std::string>> expected = {
         {0, "zb_rebuild"}, {0, "zb_tear_start"}, {0, "zb_tear"}};
-    EXPECT_EQ(s_cues, expected);
+    EXPECT_EQ(Cues(), expected);
 }
 
 TEST_F(CgZBarrierTest, ABarrierFindingThePoolFullIsRefusedOnce)

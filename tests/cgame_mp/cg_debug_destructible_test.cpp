@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cgame/cg_media.h"
 #include "cgame_mp/cg_debug_overlays_mp.h"
 #include "game/g_destructible_damage.h"
 #include "game/g_destructible_test_support.h"
@@ -23,12 +24,14 @@ protected:
         DestructibleEntityTest::SetUp();
         UseThreeStagedPieces();
         m_savedFonts = g_uiFonts;
-        g_uiFonts.small = &m_font.font;
+        m_savedDevFont = cgMedia.smallDevFont;
+        cgMedia.smallDevFont = &m_font.font;
     }
     void TearDown() override
     {
         Dvar_SetBool(Dvar_FindVar("g_destructibleDraw"), false);
         g_uiFonts = m_savedFonts;
+        cgMedia.smallDevFont = m_savedDevFont;
         DestructibleEntityTest::TearDown();
     }
     // The overlay's lines and whether each is red, yellow or green ('R', 'Y', 'G', 'g' for the
@@ -51,6 +54,7 @@ protected:
 
     FixedFont m_font;
     UiFonts m_savedFonts = {};
+    Font *m_savedDevFont = nullptr;
     const vec3_t m_point = {0.0f, 0.0f, 8.0f};
     const vec3_t m_dir = {1.0f, 0.0f, 0.0f};
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EffectsCore/fx_marks_test_support.h"
+#include "cgame/cg_media.h"
 #include "cgame_mp/cg_debug_overlays_mp.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_variable.h"
@@ -24,15 +25,15 @@ protected:
     void SetUp() override
     {
         FxMarksTest::SetUp();
-        m_savedFont = g_uiFonts.small;
+        m_savedFont = cgMedia.smallDevFont;
         m_font.pixelHeight = 16;
-        g_uiFonts.small = &m_font;
+        cgMedia.smallDevFont = &m_font;
     }
     void TearDown() override
     {
         Dvar_SetInt(fx_mark_profile, 0);
         Dvar_SetInt(fx_profile, 0);
-        g_uiFonts.small = m_savedFont;
+        cgMedia.smallDevFont = m_savedFont;
         FxMarksTest::TearDown();
     }
     Font m_font{};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_media.h"
 #include "cgame_mp/cg_debug_overlays_mp.h"
 #include "qcommon/dvar.h"
 #include "sound/snd_commands.h"
@@ -25,7 +26,8 @@ protected:
         SoundRunningTest::SetUp();
         CG_RegisterDvars();
         m_savedFonts = g_uiFonts;
-        g_uiFonts.small = &m_font.font;
+        m_savedDevFont = cgMedia.smallDevFont;
+        cgMedia.smallDevFont = &m_font.font;
         AddBank({{"bird", {{"birds/forest/a_very_long_name_of_a_bird_call.wav", SND_STORAGE_LOADED}}},
                  {"wind", {{"wind.wav", SND_STORAGE_LOADED}}},
                  {"click", {{"click.wav", SND_STORAGE_LOADED}}}});
@@ -42,6 +44,7 @@ protected:
         Dvar_SetFromString(Dvar_FindVar("snd_drawInfo"), "None");
         Dvar_SetFromString(Dvar_FindVar("snd_drawSort"), "priority");
         g_uiFonts = m_savedFonts;
+        cgMedia.smallDevFont = m_savedDevFont;
         SoundRunningTest::TearDown();
     }
     int32_t PlayAt(const char *name, uint32_t ent)
@@ -53,6 +56,7 @@ protected:
 
     FixedFont m_font;
     UiFonts m_savedFonts = {};
+    Font *m_savedDevFont = nullptr;
 };
 
 TEST_F(CgSoundListTest, PlayingVoicesOfTheKindComeInTheChosenOrderThenTheFreeSlots)

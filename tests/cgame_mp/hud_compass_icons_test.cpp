@@ -3,32 +3,36 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "bgame/bg_perks.h"
 #include "compass_fixture.h"
+#include "sound/snd_queue.h"
+#include "sound/snd_running_fixture.h"
+#include "sound/snd_util.h"
 
 namespace {
-
-int s_scans;
-
-void CountScan(int)
-{
-    ++s_scans;
-}
 
 class CompassIconsTest : public CompassTest {
 protected:
     void SetUp() override
     {
         CompassTest::SetUp();
-        s_scans = 0;
-        CG_CompassSetScanObserverForTest(CountScan);
+        m_sound.emplace();
         Cg().predictedPlayerState.spyplaneTypeEnabled = 1;
     }
     void TearDown() override
     {
-        CG_CompassSetScanObserverForTest(nullptr);
+        m_sound.reset();
         CompassTest::TearDown();
+    }
+    // The radar scan sounds queued for the sound system since the last look.
+    static int TakeScans()
+    {
+        int count = 0;
+        for (const SndPlayCommand &play : SoundRunningScope::TakeQueuedPlays())
+            count += play.aliasId == SND_HashName("mpl_minimap_scan");
+        return count;
     }
     // Runs the radar for one frame of that length from a sweep fraction.
     void Sweep(float from, int frameMsec)
@@ -38,6 +42,7 @@ protected:
         CG_CompassUpdateRadar(0);
     }
     CompassActor &Actor(int clientNum) { return const_cast<CompassActor &>(*CG_CompassGetActor(0, clientNum)); }
+    std::optional<SoundRunningScope> m_sound;
 };
 
 // The sweep line at fraction s of the map with north +x: along-map coordinate -y from 1000 - half
@@ -56,13 +61,12 @@ TEST_F(CompassIconsTest, AWrappingSweepPlaysTheScanOnceAndPingsNobody)
     // 4 s a sweep: 400 ms take 0.95 to 0.05.
     Sweep(0.95f, 400);
     EXPECT_NEAR(0.05f, CG_CompassGetRadarState(0)->radarSweep, 1e-4f);
-    EXPECT_EQ(1, s_scans);
+    EXPECT_EQ(1, TakeScans());
     EXPECT_EQ(0, Actor(3).pingTime);
 
     // A step across the enemy pings it; one unseen for more than 1500 ms is not pinged.
-    s_scans = 0;
     Sweep(0.45f, 400);
-    EXPECT_EQ(0, s_scans);
+    EXPECT_EQ(0, TakeScans());
     EXPECT_EQ(Cg().time, Actor(3).pingTime);
     Actor(3).pingTime = 0;
     Actor(3).lastUpdate = Cg().time - 1501;

@@ -10,6 +10,7 @@
 
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_weapon_vehicle.h"
+#include "cgame/cg_media.h"
 #include "cgame_mp/cg_debug_overlays_mp.h"
 #include "cgame_mp/cg_frame_stats_mp.h"
 #include "clientscript/scr_variable.h"
@@ -41,7 +42,9 @@ protected:
         HudTest::SetUp();
         CG_RegisterDvars();
         m_savedFonts = g_uiFonts;
+        m_savedDevFont = cgMedia.smallDevFont;
         g_uiFonts.normal = g_uiFonts.small = g_uiFonts.big = g_uiFonts.console = &m_font.font;
+        cgMedia.smallDevFont = &m_font.font;
         m_sessionModes = sSessionModeState;
         m_running = Dvar_FindVar("sv_running");
         if (!m_running)
@@ -76,6 +79,7 @@ protected:
         EngineEnv_SetDvar(m_running, m_wasRunning);
         sSessionModeState = m_sessionModes;
         g_uiFonts = m_savedFonts;
+        cgMedia.smallDevFont = m_savedDevFont;
         HudTest::TearDown();
     }
     // The labels of the lines drawn, in order.
@@ -109,6 +113,7 @@ protected:
 
     FixedFont m_font;
     UiFonts m_savedFonts = {};
+    Font *m_savedDevFont = nullptr;
     int32_t m_sessionModes = 0;
     const dvar_t *m_running = nullptr;
     bool m_wasRunning = false;

@@ -55,6 +55,8 @@ protected:
         cgMedia.whiteMaterial = const_cast<Material *>(UiDrawRecorder::White());
         m_savedFonts = g_uiFonts;
         g_uiFonts.normal = g_uiFonts.small = g_uiFonts.big = g_uiFonts.console = &m_font.font;
+        m_savedDevFont = cgMedia.smallDevFont;
+        cgMedia.smallDevFont = &m_font.font;
         SetBoolDvar("cg_drawlagometer", true);
         SetBoolDvar("cg_nopredict", false);
         // The column's optional lines are off until a test asks for them.
@@ -64,6 +66,7 @@ protected:
     void TearDown() override
     {
         g_uiFonts = m_savedFonts;
+        cgMedia.smallDevFont = m_savedDevFont;
         cgMedia.whiteMaterial = m_savedWhite;
         CG_ClearLagSamplesForTest();
         HudTest::TearDown();
@@ -90,6 +93,7 @@ protected:
 
     FixedFont m_font;
     UiFonts m_savedFonts = {};
+    Font *m_savedDevFont = nullptr;
     Material *m_savedWhite = nullptr;
 };
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
+#include <utility>
 
+#include "cgame/cg_media.h"
 #include "client/cl_cgame.h"
 #include "client/cl_commands.h"
 #include "client/cl_console.h"
@@ -11,18 +14,27 @@
 #include "client/cl_main.h"
 #include "client/cl_parse.h"
 #include "client/cl_scrplace.h"
+#include "client/cl_connect_host.h"
 #include "client/cl_connection.h"
+#include "client/cl_local_memory.h"
+#include "client/cl_migration.h"
 #include "client/cl_server_load.h"
 #include "client/client.h"
+#include "client_mp/party_data.h"
 #include "database/db_zones.h"
+#include "gfx_d3d/r_extracam.h"
+#include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/cmd.h"
 #include "support/client_harness.h"
+#include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "support/sample_client_zones.h"
 #include "qcommon/com_levelzones.h"
+#include "ui/ui_fonts.h"
 #include "ui/ui_loadscreen.h"
 
 namespace {
@@ -193,6 +205,80 @@ TEST_F(ClientRendererTest, ARemoteMapChangeUnloadsTheLevelsZonesOnce)
         EXPECT_TRUE(DB_IsZoneLoaded("common_mp"));
         CL_EndHunkUsers();
         CL_StopRenderer();
+    }
+    UI_SetMapInfo("", "");
+    cl_waitingForMapLoad = 0;
+    cl_serverChangingMaps = 0;
+}
+
+// The sample's zones carry every font the client side registers: the console font the renderer's
+// start takes, the UI's fonts and the client game's fixed fonts are real fonts that measure text.
+TEST_F(ClientRendererTest, TheSampleZonesGiveTheConsoleTheUiAndTheClientGameTheirFonts)
+{
+    {
+        SampleClientZones zones("mp_room");
+        EnginePrintCapture prints;
+        CL_StartRenderer();
+        UI_RegisterFonts();
+        CG_RegisterFixedMedia();
+        const std::pair<const char *, const Font *> fonts[] = {
+            {"console", Con_GetConsoleFont()},     {"big", g_uiFonts.big},
+            {"small", g_uiFonts.small},            {"console (UI)", g_uiFonts.console},
+            {"bold", g_uiFonts.bold},              {"normal", g_uiFonts.normal},
+            {"extra big", g_uiFonts.extraBig},     {"extra small", g_uiFonts.extraSmall},
+            {"distance", g_uiFonts.distance},      {"small developer", cgMedia.smallDevFont},
+            {"big developer", cgMedia.bigDevFont}, {"extra big (client game)", cgMedia.extraBigFont},
+            {"small (client game)", cgMedia.smallFont},
+        };
+        for (const auto &[role, font] : fonts) {
+            ASSERT_NE(nullptr, font) << role;
+            EXPECT_GT(R_TextWidth(0, "Abc", 0, font), 0) << role;
+            EXPECT_GT(R_TextHeight(font), 0) << role;
+            EXPECT_NE(nullptr, font->material) << role;
+        }
+        for (const char *line : kMissingAssetLines)
+            EXPECT_EQ(0, prints.Count(line)) << prints.Text();
+        g_uiFonts = UiFonts{};
+        cgMedia = cg_media_t{};
+        CL_StopRenderer();
+    }
+}
+
+// Going to a lobby's host or becoming the host takes the last level away with the menus and the
+// UI texture windows (a migration makes the windows again); the engine's own shut-downs free the
+// memory alone. The common zones stay.
+TEST_F(ClientRendererTest, ALobbysHostAndAMigrationTakeTheLevelAwayAndTheShutDownsOnlyTheMemory)
+{
+    {
+        SampleClientZones zones("mp_room");
+        m_harness->ActivateLocalClient(0, CA_ACTIVE);
+        g_lobbyData.connectingToDedicated = true;
+        SessionInfo host{};
+        std::memset(host.sessionID.ab, 0x42, sizeof(host.sessionID.ab));
+        std::memset(&host.hostAddress, 0x5A, sizeof(host.hostAddress));
+        ASSERT_TRUE(g_ui3dStatus.initialized);
+        ASSERT_TRUE(CL_ConnectToHost(0, &host, ClientHarness_PeerAddress(7), ""));
+        EXPECT_FALSE(DB_IsZoneLoaded("mp_room"));
+        EXPECT_TRUE(DB_IsZoneLoaded("common_mp"));
+        EXPECT_FALSE(g_ui3dStatus.initialized);
+        EXPECT_EQ(CLIENT_ALLOC_FLAG_BOTH_SIZES, CL_GetLocalClientAllocFlags());
+
+        Com_LoadLevelZones("mp_room");
+        DB_SyncXAssets();
+        CL_MigrateToHost(0, &host, ClientHarness_PeerAddress(8));
+        EXPECT_EQ(CLIENT_ALLOC_FLAG_SERVER_ARRAYS | CLIENT_ALLOC_FLAG_BOTH_SIZES, CL_GetLocalClientAllocFlags());
+        EXPECT_FALSE(DB_IsZoneLoaded("mp_room"));
+        EXPECT_TRUE(DB_IsZoneLoaded("common_mp"));
+        EXPECT_TRUE(g_ui3dStatus.initialized);
+        // The extra camera views a level: made now, it would lie under the next level's zones.
+        EXPECT_FALSE(R_ExtraCamShutdown());
+
+        Com_LoadLevelZones("mp_room");
+        DB_SyncXAssets();
+        CL_FreePerLocalClientMemory();
+        EXPECT_EQ(nullptr, CL_GetLocalClientConnection(0));
+        EXPECT_TRUE(DB_IsZoneLoaded("mp_room"));
+        g_lobbyData.connectingToDedicated = false;
     }
     UI_SetMapInfo("", "");
     cl_waitingForMapLoad = 0;

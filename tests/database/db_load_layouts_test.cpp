@@ -1,4 +1,6 @@
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -8,10 +10,12 @@
 #include "database/db_load.h"
 #include "database/db_test_support.h"
 #include "database/db_assettypes.h"
+#include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_xsurface.h"
 #include "support/asset_registry_reset.h"
 #include "support/fastfile_writer.h"
+#include "support/font_file_writer.h"
 #include "support/weapon_def_writer.h"
 #include "support/zone_asset_writer.h"
 #include "support/zone_weapon_writer.h"
@@ -466,6 +470,27 @@ TEST_F(AssetLayouts, EffectNamesResolveToRegisteredEffects)
     EXPECT_EQ(visuals[2].effectDef.handle, standIn->asset.header.fx);
 }
 
+// A font loads with its glyph table, its kerning pairs (the count word is the last pair's index)
+// and its two materials, and measures text as written.
+TEST_F(AssetLayouts, AFontLoadsItsGlyphsKerningAndMaterials)
+{
+    FontFileSpec spec;
+    spec.name = "fonts/720/test";
+    spec.material = "fonts/test_mtl";
+    spec.extraLetters = {0xE9};
+    spec.kerning = {{65, 66, -3}, {65, 67, 2}};
+    ASSERT_EQ(Load({ZoneAsset_Font(spec)}), "");
+    const Font *font = Record<Font>(ASSET_TYPE_FONT, "fonts/720/test");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->glyphCount, FONT_FIXED_GLYPH_COUNT + 1);
+    EXPECT_EQ(font->kerningPairsCount, 1);
+    EXPECT_EQ(font->material, Record<Material>(ASSET_TYPE_MATERIAL, "fonts/test_mtl"));
+    EXPECT_EQ(font->glowMaterial, Record<Material>(ASSET_TYPE_MATERIAL, "fonts/test_mtl_glow"));
+    EXPECT_EQ(R_GetCharacterGlyph(font, 0xE9)->letter, 0xE9);
+    EXPECT_EQ(R_GetKerning(font, 65, 67), 2);
+    EXPECT_EQ(R_TextWidth(0, "a.b", 0, font), 24);
+}
+
 // ---- corrupt zones ----------------------------------------------------------------------------
 
 // A path tree whose first child nests depth levels deep.
@@ -510,7 +535,15 @@ std::vector<CorruptCase> CorruptCases()
     const ZoneRecord world = ZoneRecord(1028).U32(0, ZONE_PTR_INLINE);
     const ZoneRecord mapEnts = ZoneRecord(36).U32(0, ZONE_PTR_INLINE).U32(4, ZONE_PTR_INLINE).U32(8, 2);
     const ZoneRecord fx = ZoneRecord(76).U32(0, ZONE_PTR_INLINE).U16(8, 0xFFFF).U32(28, ZONE_PTR_INLINE);
+    FontFileSpec fontSpec;
+    std::vector<Glyph> unboundGlyphs = FontFile_Glyphs(fontSpec);
+    unboundGlyphs[40].t1 = std::numeric_limits<float>::infinity();
+    const ZoneAsset font = ZoneAsset_Font(fontSpec);
     return {
+        {"a glyph's atlas corner not finite", {ZoneAsset_Font(fontSpec, &unboundGlyphs)}},
+        {"negative glyph count", {WithRecord(font, ZoneRecord(sizeof(Font)).U32(0, ZONE_PTR_INLINE)
+                                                       .U32(offsetof(Font, glyphCount), 0xFFFFFFFFu)
+                                                       .U32(offsetof(Font, glyphs), ZONE_PTR_INLINE))}},
         {"more root bones than bones", {WithRecord(model, ZoneRecord(modelRecord).U8(4, 1).U8(5, 2))}},
         {"surfaces named but not carried", {WithRecord(model, ZoneRecord(modelRecord).U8(6, 1))}},
         {"a level-of-detail class past the renderer's two", {WithRecord(model, ZoneRecord(modelRecord).U8(7, 2))}},

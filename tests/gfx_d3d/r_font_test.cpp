@@ -150,7 +150,7 @@ TEST(FontFile, OffsetsCountsAndHeightsOutsideTheFileAreRefused)
     EXPECT_FALSE(parses(FontFile_Build(few)));
 }
 
-// Loose fonts read through the file system from "fonts/720/".
+// Loose fonts read through the file system by their paths, as R_GetFontPath gives them.
 class LooseFonts : public RendererTest {
 protected:
     void SetUp() override
@@ -170,42 +170,44 @@ protected:
         m_fs.Stop();
         RendererTest::TearDown();
     }
-    void WriteFont(const std::string &name)
+    // The font file's own name is its path.
+    void WriteFont(const std::string &path)
     {
         FontFileSpec spec;
-        spec.name = name;
+        spec.name = path;
         const std::vector<uint8_t> bytes = FontFile_Build(spec);
-        m_fs.Write("main_shared/fonts/720/" + name, std::string(bytes.begin(), bytes.end()));
+        m_fs.Write("main_shared/" + path, std::string(bytes.begin(), bytes.end()));
     }
     FilesTestFileSystem m_fs;
 };
 
 TEST_F(LooseFonts, ASecondRegistrationInOtherCaseReadsNoFile)
 {
-    WriteFont("small");
-    Font *font = R_RegisterFont("small", 0);
+    WriteFont("fonts/720/small");
+    Font *font = R_RegisterFont("fonts/720/small", 0);
     ASSERT_NE(font, nullptr);
-    EXPECT_STREQ(font->fontName, "small");
+    EXPECT_STREQ(font->fontName, "fonts/720/small");
     EXPECT_EQ(font->glyphCount, 96);
     EXPECT_EQ(R_TextWidth(0, "ab", 0, font), 20);
     m_fs.Write("main_shared/fonts/720/small", "gone");
-    EXPECT_EQ(R_RegisterFont("SMALL", 0), font);
+    EXPECT_EQ(R_RegisterFont("FONTS/720/SMALL", 0), font);
 }
 
 TEST_F(LooseFonts, MissingShortAndSeventeenthFontsAreDropErrors)
 {
     EnginePrintCapture prints;
-    EXPECT_TRUE(EngineEnv_Raises([] { R_RegisterFont("absent", 0); }));
+    EXPECT_TRUE(EngineEnv_Raises([] { R_RegisterFont("fonts/720/absent", 0); }));
     EXPECT_EQ(prints.Count("ERROR: Couldn't find font 'fonts/720/absent'\n"), 1) << prints.Text();
     m_fs.Write("main_shared/fonts/720/short", "tiny");
-    EXPECT_TRUE(EngineEnv_Raises([] { R_RegisterFont("short", 0); }));
+    EXPECT_TRUE(EngineEnv_Raises([] { R_RegisterFont("fonts/720/short", 0); }));
     EXPECT_EQ(prints.Count("ERROR: Font file 'fonts/720/short' too small\n"), 1);
     for (int i = 0; i < FONT_REGISTERED_LIMIT; ++i) {
-        WriteFont("f" + std::to_string(i));
-        ASSERT_NE(R_RegisterFont(("f" + std::to_string(i)).c_str(), 0), nullptr);
+        const std::string path = "fonts/f" + std::to_string(i);
+        WriteFont(path);
+        ASSERT_NE(R_RegisterFont(path.c_str(), 0), nullptr);
     }
-    WriteFont("extra");
-    EXPECT_TRUE(EngineEnv_Raises([] { R_RegisterFont("extra", 0); }));
+    WriteFont("fonts/extra");
+    EXPECT_TRUE(EngineEnv_Raises([] { R_RegisterFont("fonts/extra", 0); }));
     EXPECT_STREQ(com_errorMessage, "R_RegisterFont: Too many fonts registered already.\n");
 }
 

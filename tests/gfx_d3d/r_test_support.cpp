@@ -7,6 +7,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/rb_corona.h"
 #include "gfx_d3d/rb_occlusion.h"
@@ -117,6 +118,8 @@ RendererFrameScope::RendererFrameScope()
     RendererTest_EnsureDvars();
     RendererTest_Reset();
     RendererTest_OpenFrame();
+    // As a view's start does: the scene holds nothing an earlier frame added.
+    R_ClearScene(0, false, false);
 }
 
 RendererFrameScope::~RendererFrameScope()

@@ -31,7 +31,8 @@ std::vector<const GfxCmdHeader *> RendererTest_CommandsFrom(int start);
 void RendererTest_OpenFrame();
 void RendererTest_CloseFrame();
 
-// An open frame for the life of the scope, for tests of other pieces that queue renderer commands.
+// An open frame for the life of the scope, its scene empty, for tests of other pieces that queue
+// renderer commands or add to the scene.
 class RendererFrameScope {
 public:
     RendererFrameScope();

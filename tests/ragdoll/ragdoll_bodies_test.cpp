@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cgame/cg_media.h"
 #include "client/cl_scrplace.h"
 #include "gfx_d3d/r_font.h"
 #include "support/cl_debug_capture.h"
@@ -18,7 +19,6 @@
 #include "server/sv_thread_test_support.h"
 #include "support/bsp_writer.h"
 #include "support/ui_draw_recorder.h"
-#include "ui/ui_fonts.h"
 #include "zk/physics/include/physics_system.h"
 
 namespace {
@@ -266,7 +266,7 @@ TEST_F(RagdollBodiesTest, TheStatisticsOverlayCountsBodiesByStateWhileDebugIsOn)
     UiDrawRecorder recorder;
     Font font{};
     font.pixelHeight = 16;
-    Font *const savedFont = std::exchange(g_uiFonts.console, &font);
+    Font *const savedFont = std::exchange(cgMedia.smallDevFont, &font);
     Ragdoll_Create(0, 130, false, false);
     Ragdoll_SetState(Ragdoll_HandleToBody(Ragdoll_Create(0, 131, false, false)), BS_FROZEN);
     Ragdoll_Create(0, kRagdollEntity, false, false);
@@ -275,7 +275,7 @@ TEST_F(RagdollBodiesTest, TheStatisticsOverlayCountsBodiesByStateWhileDebugIsOn)
     Dvar_SetInt(ragdoll_debug, 1);
     Ragdoll_DrawDebugStats();
     Dvar_SetInt(ragdoll_debug, 0);
-    g_uiFonts.console = savedFont;
+    cgMedia.smallDevFont = savedFont;
     // Small developer text at the whole screen's left edge, the lines' tops at 72 and 84.
     std::vector<std::string> lines;
     for (const RecordedDraw &draw : recorder.Draws()) {

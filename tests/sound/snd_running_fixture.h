@@ -12,6 +12,7 @@
 
 #include "sound/snd_asset_bank.h"
 #include "sound/snd_core.h"
+#include "sound/snd_log.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_test_fixture.h"
 #include "support/engine_env.h"
@@ -145,6 +146,26 @@ protected:
             count += play.aliasId == SND_HashName(alias);
         return count;
     }
+    // Takes every queued command off the ring as the sound worker would, without running it: the
+    // plays among them, oldest first. For a test that queues more than the ring holds.
+    static std::vector<SndPlayCommand> TakeQueuedPlays()
+    {
+        std::vector<SndPlayCommand> plays;
+        while (SndCommand *command = SND_PeekCommand()) {
+            SND_PopCommand();
+            if (command->type == SND_COMMAND_PLAY)
+                plays.push_back(PayloadOf<SndPlayCommand>(command));
+            SND_FreeCommands(command, command, 1);
+        }
+        return plays;
+    }
+    // The name of a queued alias id: the sound log keeps the names of the aliases no bank holds.
+    static std::string AliasName(uint32_t aliasId)
+    {
+        char name[SND_LOG_NAME_SIZE];
+        SND_LookupAliasName(aliasId, name);
+        return name;
+    }
     static int VoicesInUse()
     {
         int count = 0;
@@ -176,6 +197,8 @@ public:
     using SoundRunningTest::Queued;
     using SoundRunningTest::RingCommands;
     using SoundRunningTest::QueuedPlays;
+    using SoundRunningTest::AliasName;
+    using SoundRunningTest::TakeQueuedPlays;
 
 private:
     void TestBody() override {}

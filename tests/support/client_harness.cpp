@@ -107,7 +107,7 @@ void ClientHarness::Reset()
         *CL_GetLocalClientState(localClientNum) = {};
         cl_mapChangeHandled[localClientNum] = 0;
     }
-    CL_FreeLocalClientMemory();
+    CL_FreePerLocalClientMemory();
     cls = s_freshStatic;
     cl_waitingForMapLoad = 0;
     cl_maxLocalClients = 0;

@@ -1,5 +1,6 @@
 #include "support/font_file_writer.h"
 
+#include <algorithm>
 
 namespace {
 
@@ -17,23 +18,39 @@ template <typename T> void Append(std::vector<uint8_t> *out, const T &value)
 
 } // namespace
 
+std::vector<Glyph> FontFile_Glyphs(const FontFileSpec &spec)
+{
+    std::vector<uint16_t> letters;
+    for (int i = 0; i < spec.fixedGlyphs; ++i)
+        letters.push_back(static_cast<uint16_t>(32 + i));
+    letters.insert(letters.end(), spec.extraLetters.begin(), spec.extraLetters.end());
+    const int rows = std::max<int>(1, (static_cast<int>(letters.size()) + 15) / 16);
+    const uint8_t height = static_cast<uint8_t>(std::clamp(spec.pixelHeight, 0, 127));
+    std::vector<Glyph> glyphs;
+    for (size_t i = 0; i < letters.size(); ++i) {
+        Glyph glyph = {};
+        glyph.letter = letters[i];
+        const bool fixed = static_cast<int>(i) < spec.fixedGlyphs;
+        glyph.dx = !fixed ? 12 : glyph.letter == '.' ? 4 : 10;
+        glyph.pixelWidth = glyph.dx;
+        glyph.pixelHeight = height;
+        glyph.y0 = static_cast<int8_t>(-height);
+        glyph.s0 = static_cast<float>(i % 16) / 16.0f;
+        glyph.t0 = static_cast<float>(i / 16) / static_cast<float>(rows);
+        glyph.s1 = glyph.s0 + 1.0f / 16.0f;
+        glyph.t1 = glyph.t0 + 1.0f / static_cast<float>(rows);
+        glyphs.push_back(glyph);
+    }
+    return glyphs;
+}
+
 std::vector<uint8_t> FontFile_Build(const FontFileSpec &spec)
 {
     std::vector<uint8_t> out(FONT_LOOSE_HEADER_SIZE, 0);
-    int glyphCount = 0;
-    for (int i = 0; i < spec.fixedGlyphs; ++i, ++glyphCount) {
-        Glyph glyph = {};
-        glyph.letter = static_cast<uint16_t>(32 + i);
-        glyph.dx = glyph.letter == '.' ? 4 : 10;
+    const std::vector<Glyph> glyphs = FontFile_Glyphs(spec);
+    const int glyphCount = static_cast<int>(glyphs.size());
+    for (const Glyph &glyph : glyphs)
         Append(&out, glyph);
-    }
-    for (uint16_t letter : spec.extraLetters) {
-        Glyph glyph = {};
-        glyph.letter = letter;
-        glyph.dx = 12;
-        Append(&out, glyph);
-        ++glyphCount;
-    }
     const uint32_t kerningOffset = static_cast<uint32_t>(out.size());
     for (const KerningPair &pair : spec.kerning)
         Append(&out, pair);

@@ -12,6 +12,7 @@
 #include "support/bsp_writer.h"
 #include "support/ddl_builder.h"
 #include "support/fastfile_writer.h"
+#include "support/font_file_writer.h"
 #include "support/gamerprofile_ddl.h"
 #include "support/gametype_settings_ddl.h"
 #include "support/input_graph_files.h"
@@ -93,6 +94,26 @@ const SampleMode kZombies = {"gametypes_zm",
                              std::string(kLevelDependenciesHeader) + "zm_room,zm_walkers\n",
                              "_zm"};
 
+// The fonts the client side registers, each with its material and glow material: the console
+// and UI fonts by their paths at the default font resolution, the distance font and the client
+// game's developer fonts by their own. The client game's "smallFont" is the UI's small font.
+void AddFonts(std::vector<ZoneAsset> &assets)
+{
+    const std::pair<const char *, int> fonts[] = {
+        {"fonts/720/consoleFont", 16},  {"fonts/720/bigfont", 32},    {"fonts/720/smallfont", 16},
+        {"fonts/720/boldfont", 24},     {"fonts/720/normalfont", 24}, {"fonts/720/extrabigfont", 48},
+        {"fonts/720/extrasmallfont", 12}, {"fonts/distfont", 32},     {"fonts/smallDevFont", 16},
+        {"fonts/bigDevFont", 24},
+    };
+    for (const auto &[name, pixelHeight] : fonts) {
+        FontFileSpec spec;
+        spec.name = name;
+        spec.material = name;
+        spec.pixelHeight = pixelHeight;
+        assets.push_back(ZoneAsset_Font(spec));
+    }
+}
+
 // Read by the map start before the common zone is in: the game types, the level dependencies,
 // the maps table and the default assets of the types looked up by name (their script strings
 // added to strings); then the statistics tables.
@@ -137,6 +158,11 @@ std::vector<ZoneAsset> CodeAssets(const SampleMode &mode, std::vector<std::strin
         ZoneAsset_Ddl(GamerProfileDdlTest_Root(false)),
         ZoneAsset_Ddl(GametypeSettingsTest_Root()),
     };
+    // The maps' constant config strings (none): a joining client checks them against the server's
+    // when the game state arrives, before it loads the map.
+    for (const auto &map : mode.maps)
+        assets.push_back(ZoneAsset_StringTable(std::string("mp/configStrings/configStrings_") + map.first + ".csv", 0, 0, {}));
+    AddFonts(assets);
     for (const SampleStatsTable &table : SampleZones_StatsTables()) {
         assets.push_back(ZoneAsset_StringTableRows(table.name, table.rows));
         // The zombies mode reads its items from a table of its own with the same columns.
@@ -283,8 +309,6 @@ SampleZone MapZone(const char *map)
         ZoneAsset_ComWorld(comWorld),
         ZoneAsset_PathWorld(nodes),
         ZoneAsset_ScriptParseTree(level.first, level.second),
-        // The map has no constant config strings.
-        ZoneAsset_StringTable(std::string("mp/configStrings/configStrings_") + map + ".csv", 0, 0, {}),
     };
     std::vector<std::string> strings = kScriptStrings;
     if (std::string(map) != kSampleZombiesMapName) {

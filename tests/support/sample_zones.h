@@ -2,7 +2,9 @@
 // The sample game's fast files, as the run command's server reads them from zone/ beside the
 // executable: in zone/dedicated every zone start-up queues (the code, patch, developer and UI
 // zones, the common zone and its patch) and the zone of the sample map "mp_room"; in
-// zone/english the English code zone whose presence makes English the available language.
+// zone/english the English code zone whose presence makes English the available language. The
+// code zone carries the fonts the client side registers (console, UI and developer fonts, those
+// of the default font resolution 720).
 // Written by the tool make_sample_zones at build time; nothing in them comes from outside this
 // project.
 #include <cstdint>

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <type_traits>
 
 #include "ddl/ddl_runtime.h"
+#include "support/font_file_writer.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
 #include "xanim/xmodel.h"
@@ -39,6 +41,7 @@ enum : int {
     TYPE_MATERIAL = 6,
     TYPE_IMAGE = 8,
     TYPE_GFXWORLD = 17,
+    TYPE_FONT = 20,
     TYPE_MENU = 23,
     TYPE_LOCALIZE = 24,
 };
@@ -112,6 +115,31 @@ ZoneAsset ZoneAsset_Material(const std::string &name, const std::vector<ZoneAsse
                         ZoneStream_WriteRef(b, image);
                 }
                 ZoneStream_WriteRef(b, second);
+            }};
+}
+
+ZoneAsset ZoneAsset_Font(const FontFileSpec &spec, const std::vector<Glyph> *given)
+{
+    const std::vector<Glyph> glyphs = given ? *given : FontFile_Glyphs(spec);
+    const ZoneAsset material = ZoneAsset_Material(spec.material);
+    const ZoneAsset glow = ZoneAsset_Material(spec.material + "_glow");
+    ZoneRecord record = NamedRecord(sizeof(Font));
+    record.U32(offsetof(Font, pixelHeight), static_cast<uint32_t>(spec.pixelHeight))
+        .U32(offsetof(Font, glyphCount), static_cast<uint32_t>(glyphs.size()))
+        .U32(offsetof(Font, kerningPairsCount), static_cast<uint32_t>(static_cast<int>(spec.kerning.size()) - 1))
+        .U32(offsetof(Font, material), material.code)
+        .U32(offsetof(Font, glowMaterial), glow.code)
+        .U32(offsetof(Font, glyphs), glyphs.empty() ? 0 : ZONE_PTR_INLINE)
+        .U32(offsetof(Font, kerningPairs), spec.kerning.empty() ? 0 : ZONE_PTR_INLINE);
+    const std::vector<KerningPair> kerning = spec.kerning;
+    return {TYPE_FONT, record.Bytes(), [name = spec.name, material, glow, glyphs, kerning](ZoneStreamBuilder &b) {
+                b.String(name.c_str());
+                ZoneStream_WriteRef(b, material);
+                ZoneStream_WriteRef(b, glow);
+                b.Align(3);
+                b.Write(glyphs.data(), glyphs.size() * sizeof(Glyph));
+                b.Align(3);
+                b.Write(kerning.data(), kerning.size() * sizeof(KerningPair));
             }};
 }
 

@@ -224,11 +224,17 @@ TEST_F(UiMain, StartUpRegistersTheFontsOfTheLanguage)
 {
     RendererTest_EnsureDvars();
     for (const char *name : {"bigfont", "smallfont", "consoleFont", "boldfont", "normalfont", "extrabigfont",
-                             "extrasmallfont", "fonts/distfont"}) {
+                             "extrasmallfont"}) {
         FontFileSpec spec;
-        spec.name = name;
+        spec.name = R_GetFontPath(name);
         const std::vector<uint8_t> bytes = FontFile_Build(spec);
-        m_fs.Write(std::string("main_shared/") + R_GetFontPath(name), std::string(bytes.begin(), bytes.end()));
+        m_fs.Write("main_shared/" + spec.name, std::string(bytes.begin(), bytes.end()));
+    }
+    {
+        FontFileSpec spec;
+        spec.name = "fonts/distfont";
+        const std::vector<uint8_t> bytes = FontFile_Build(spec);
+        m_fs.Write("main_shared/" + spec.name, std::string(bytes.begin(), bytes.end()));
     }
     const dvar_t *language = Dvar_FindByName("loc_language");
     ASSERT_TRUE(language);
@@ -248,13 +254,13 @@ TEST_F(UiMain, StartUpRegistersTheFontsOfTheLanguage)
     auto name = [](const Font *font) { return std::string(font ? font->fontName : "(none)"); };
 
     UI_Init();
-    EXPECT_EQ("bigfont", name(g_uiFonts.big));
-    EXPECT_EQ("smallfont", name(g_uiFonts.small));
-    EXPECT_EQ("consoleFont", name(g_uiFonts.console));
-    EXPECT_EQ("boldfont", name(g_uiFonts.bold));
-    EXPECT_EQ("normalfont", name(g_uiFonts.normal));
-    EXPECT_EQ("extrabigfont", name(g_uiFonts.extraBig));
-    EXPECT_EQ("extrasmallfont", name(g_uiFonts.extraSmall));
+    EXPECT_EQ("fonts/720/bigfont", name(g_uiFonts.big));
+    EXPECT_EQ("fonts/720/smallfont", name(g_uiFonts.small));
+    EXPECT_EQ("fonts/720/consoleFont", name(g_uiFonts.console));
+    EXPECT_EQ("fonts/720/boldfont", name(g_uiFonts.bold));
+    EXPECT_EQ("fonts/720/normalfont", name(g_uiFonts.normal));
+    EXPECT_EQ("fonts/720/extrabigfont", name(g_uiFonts.extraBig));
+    EXPECT_EQ("fonts/720/extrasmallfont", name(g_uiFonts.extraSmall));
     EXPECT_EQ("fonts/distfont", name(g_uiFonts.distance));
     UI_Shutdown(0);
     EXPECT_EQ(nullptr, g_uiFonts.normal) << "the shutdown forgets the fonts";
@@ -263,10 +269,10 @@ TEST_F(UiMain, StartUpRegistersTheFontsOfTheLanguage)
     Dvar_SetInt(language, 11);
     ASSERT_STREQ("japanese", SEH_GetLanguageName(SEH_GetCurrentLanguage()));
     UI_Init();
-    EXPECT_EQ("consoleFont", name(g_uiFonts.console));
+    EXPECT_EQ("fonts/720/consoleFont", name(g_uiFonts.console));
     for (const Font *font : {g_uiFonts.big, g_uiFonts.small, g_uiFonts.bold, g_uiFonts.extraBig, g_uiFonts.extraSmall})
         EXPECT_EQ(g_uiFonts.normal, font);
-    EXPECT_EQ("normalfont", name(g_uiFonts.normal));
+    EXPECT_EQ("fonts/720/normalfont", name(g_uiFonts.normal));
     EXPECT_EQ(nullptr, g_uiFonts.distance);
     Dvar_SetInt(language, english);
 }

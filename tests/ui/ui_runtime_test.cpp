@@ -1121,7 +1121,10 @@ TEST_F(UiRuntimeEndToEnd, OpenDriveAndCloseThroughTheConsoleAndKeys)
     EXPECT_EQ("1", DvarText("flow_clicked"));
     UI_MouseEvent(0, 600.0f, 20.0f);
     CL_KeyEvent(0, K_TAB, 1, 0);
+    CL_KeyEvent(0, K_TAB, 0, 0);
     CL_KeyEvent(0, K_ENTER, 1, 0);
+    // Released, so that no key stays down for the tests after this one.
+    CL_KeyEvent(0, K_ENTER, 0, 0);
     EXPECT_EQ("1", DvarText("flow_other"));
 
     // Bad arguments print and change nothing; the frame goes on.
