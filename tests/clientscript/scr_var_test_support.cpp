@@ -53,7 +53,7 @@ void ScriptVarTest::TearDown()
     }
     EXPECT_EQ(LiveStringRefs(), m_baseStringRefs);
     if (!m_expectAsserts) {
-        EXPECT_EQ(m_asserts.Count(), 0);
+        EXPECT_EQ(m_asserts.Count(), 0) << m_asserts.Text();
     }
     ScriptStringTest::TearDown();
 }

@@ -50,9 +50,21 @@ protected:
     void TearDown() override
     {
         bgs = nullptr;
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 2; ++i) {
             svs.clients[i].header.state = CS_FREE;
+            ClearClientInfo(i);
+        }
         SnapshotArchiveTest::TearDown();
+    }
+
+    // Empties the client information but for the game's tree. A model name left by an earlier
+    // test reads as unchanged looks, and the frame keeps the instance it should rebuild.
+    static void ClearClientInfo(int i)
+    {
+        clientinfo_t *info = &level_bgs.clientinfo[i];
+        XAnimTree_s *tree = info->pXAnimTree;
+        std::memset(info, 0, sizeof(*info));
+        info->pXAnimTree = tree;
     }
 
     static void MakePlayer(int i)
@@ -68,7 +80,10 @@ protected:
         client->sess.maxHealth = 100;
         client->ps.clientNum = i;
         client->lastCmdTime = level.time;
+        // As a connect leaves it.
+        ClearClientInfo(i);
         level_bgs.clientinfo[i].infoValid = 1;
+        level_bgs.clientinfo[i].nextValid = 1;
         svs.clients[i].header.state = CS_ACTIVE;
         svs.clients[i].gentity = ent;
     }

@@ -243,9 +243,11 @@ void EnginePrintCapture::Clear()
 
 static std::vector<std::string> s_assertReports;
 
-static bool EngineEnv_AssertHandler(const char *, int, int, const char *expression, const char *message)
+static bool EngineEnv_AssertHandler(const char *file, int line, int, const char *expression, const char *message)
 {
-    s_assertReports.push_back(std::string(expression ? expression : "") + " " + (message ? message : ""));
+    // Where it fired leads the report: a test that only counts them shows it when it fails.
+    s_assertReports.push_back(std::string(file ? file : "") + ":" + std::to_string(line) + ": " +
+                              (expression ? expression : "") + " " + (message ? message : ""));
     return true;
 }
 
@@ -272,6 +274,14 @@ bool EngineAssertCapture::Saw(const std::string &text) const
             return true;
     }
     return false;
+}
+
+std::string EngineAssertCapture::Text() const
+{
+    std::string text;
+    for (const std::string &report : s_assertReports)
+        text += report + "\n";
+    return text;
 }
 
 void EngineAssertCapture::Clear()

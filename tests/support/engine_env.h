@@ -96,5 +96,7 @@ public:
     EngineAssertCapture &operator=(const EngineAssertCapture &) = delete;
     int Count() const;
     bool Saw(const std::string &text) const;
+    // Every report so far, one a line.
+    std::string Text() const;
     void Clear();
 };
