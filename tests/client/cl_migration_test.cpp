@@ -11,6 +11,7 @@
 
 #include "client/cl_packets.h"
 #include "client/client.h"
+#include "gfx_d3d/r_extracam.h"
 #include "live/live_base.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_utils.h"
@@ -53,6 +54,8 @@ protected:
         Migration_ClearBuffer();
         NetProtoTest_DrainQueues();
         EngineEnv_ClearPendingError();
+        // The new host's UI windows bring the extra camera on the loose road: its block goes.
+        R_ExtraCamShutdown();
     }
     // Delivers a connectionless datagram: -1, the word with its zero, then the body.
     static bool Deliver(netadr_t from, const char *word, const std::vector<uint8_t> &body = {})

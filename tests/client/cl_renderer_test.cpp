@@ -249,6 +249,7 @@ TEST_F(ClientRendererTest, TheSampleZonesGiveTheConsoleTheUiAndTheClientGameThei
 // memory alone. The common zones stay.
 TEST_F(ClientRendererTest, ALobbysHostAndAMigrationTakeTheLevelAwayAndTheShutDownsOnlyTheMemory)
 {
+    R_ExtraCamShutdown();
     {
         SampleClientZones zones("mp_room");
         m_harness->ActivateLocalClient(0, CA_ACTIVE);
