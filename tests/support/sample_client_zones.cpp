@@ -1,5 +1,6 @@
 #include "support/sample_client_zones.h"
 
+#include <cstring>
 #include <filesystem>
 
 #include "database/db_zones.h"
@@ -32,6 +33,9 @@ SampleClientZones::SampleClientZones(const char *mapName)
     // The zones start from an empty registry: an entry another test left under a zone index of
     // its own would outlive the unload at the end.
     AssetRegistryTest_Reset();
+    // Nor may a zone name another test wrote by hand (as a loaded level, say) outlive it.
+    if (!g_zoneCount)
+        std::memset(g_zoneNames, 0, sizeof(g_zoneNames));
     EngineEnv_SetBool("useFastFile", true);
     DB_InitFastFileNames();
     const XZoneInfo code = {DB_GetCodePreGfxZoneName(), DB_ZONE_CODE_PRE_GFX, 0};
