@@ -879,8 +879,41 @@ static void CMod_CheckLeafBrushTrees()
     Hunk_ClearTempMemoryHigh();
 }
 
+// The stream leaves an array it was not given null whatever its count says.
+static void CMod_CheckLoadedArrays()
+{
+    const ClipMapInfo &info = cm.info;
+    const struct {
+        const char *what;
+        const void *array;
+        uint32_t count;
+    } arrays[] = {
+        {"planes", info.planes, info.planeCount},
+        {"materials", info.materials, info.numMaterials},
+        {"brush sides", info.brushsides, info.numBrushSides},
+        {"leaf brush nodes", info.leafbrushNodes, info.leafbrushNodesCount},
+        {"leaf brushes", info.leafbrushes, info.numLeafBrushes},
+        {"brush verts", info.brushVerts, info.numBrushVerts},
+        {"partition indices", info.uinds, info.nuinds},
+        {"brushes", info.brushes, info.numBrushes},
+        {"nodes", cm.nodes, cm.numNodes},
+        {"leafs", cm.leafs, cm.numLeafs},
+        {"collision verts", cm.verts, cm.vertCount},
+        {"collision triangles", cm.triIndices, cm.triCount},
+        {"triangle edges", cm.triEdgeIsWalkable, cm.triCount},
+        {"partitions", cm.partitions, cm.partitionCount},
+        {"collision AABB trees", cm.aabbTrees, cm.aabbTreeCount},
+        {"brush models", cm.cmodels, cm.numSubModels},
+    };
+    for (const auto &entry : arrays) {
+        if (entry.count && !entry.array)
+            Com_Error(ERR_DROP, "\x15" "CM_LoadMap: no %s for count %u", entry.what, entry.count);
+    }
+}
+
 void CM_ValidateClipMap()
 {
+    CMod_CheckLoadedArrays();
     if (!cm.numNodes)
         Com_Error(ERR_DROP, "\x15" "Map has no nodes");
     if (!cm.numLeafs)
@@ -891,6 +924,13 @@ void CM_ValidateClipMap()
         CMod_LimitExceeded("MAX_SUBMODELS", cm.numSubModels, MAX_SUBMODELS);
     if (!cm.box_brush)
         Com_Error(ERR_DROP, "\x15" "CM_LoadMap: map has no box brush");
+    // Every thread's temporary box starts as this model: solid brushes, no terrain.
+    const CollisionLeaf &box = cm.box_model.leaf;
+    if (box.brushContents != -1 || box.terrainContents)
+        Com_Error(ERR_DROP, "\x15" "CM_LoadMap: bad box model contents %d, %d", box.brushContents,
+                  box.terrainContents);
+    CMod_CheckModelAabbTrees(box.firstCollAabbIndex, box.collAabbCount);
+    CMod_CheckModelBounds(cm.numSubModels, box.mins, box.maxs);
     const ClipMapInfo &info = cm.info;
     if (info.planeCount > MAX_PLANES)
         Com_Error(ERR_DROP, "\x15" "Number of planes exceeds 65536");
@@ -912,6 +952,7 @@ void CM_ValidateClipMap()
     for (uint32_t i = 0; i < cm.numSubModels; ++i) {
         const CollisionModel &model = cm.cmodels[i];
         CMod_CheckModelBounds(i, model.mins, model.maxs);
+        CMod_CheckModelBounds(i, model.leaf.mins, model.leaf.maxs);
         CMod_CheckModelAabbTrees(model.leaf.firstCollAabbIndex, model.leaf.collAabbCount);
     }
     CMod_CheckLeafBrushTrees();

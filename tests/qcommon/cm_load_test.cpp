@@ -356,6 +356,7 @@ struct SmallClipMap {
         record.numSubModels = 2;
         record.cmodels = models;
         record.box_brush = &boxBrush;
+        record.box_model.leaf.brushContents = -1;
     }
 };
 
@@ -401,6 +402,12 @@ const ClipMapFault kClipMapFaults[] = {
     {"box brush sides", [](SmallClipMap &m) { m.boxBrush.numsides = 1; },
      "CMod_LoadBrushes: bad brush sides -1 + 1 (count 1)"},
     {"no box brush", [](SmallClipMap &m) { m.record.box_brush = nullptr; }, "CM_LoadMap: map has no box brush"},
+    {"box model contents", [](SmallClipMap &m) { m.record.box_model.leaf.terrainContents = 1; },
+     "CM_LoadMap: bad box model contents -1, 1"},
+    {"box model AABB range", [](SmallClipMap &m) { m.record.box_model.leaf.collAabbCount = 3; },
+     "CMod_LoadSubmodels: bad collision AABB trees 0 + 3 (count 2)"},
+    {"array missing", [](SmallClipMap &m) { m.record.info.brushsides = nullptr; },
+     "CM_LoadMap: no brush sides for count 1"},
     {"leaf-brush entry", [](SmallClipMap &m) { m.leafBrushes[0] = 1; },
      "CMod_LoadLeafBrushes: bad brush index 1 (count 1)"},
     {"brush tree entry", [](SmallClipMap &m) { m.nodeBrushes[0] = 7; },
@@ -428,6 +435,8 @@ const ClipMapFault kClipMapFaults[] = {
     {"model brush tree", [](SmallClipMap &m) { m.models[1].leaf.leafBrushNode = 9; },
      "CMod_LoadLeafs: bad leaf brush node 9 (count 4)"},
     {"model bounds", [](SmallClipMap &m) { m.models[1].maxs[0] = kNaN; }, "CMod_LoadSubmodels: model 1 is not finite"},
+    {"model leaf bounds", [](SmallClipMap &m) { m.models[1].leaf.mins[1] = kNaN; },
+     "CMod_LoadSubmodels: model 1 is not finite"},
     {"no models", [](SmallClipMap &m) { m.record.numSubModels = 0; },
      "Map with no brush models (should at least have the world model)"},
     {"AABB children", [](SmallClipMap &m) { m.trees[0].u.firstChildIndex = 2; },
