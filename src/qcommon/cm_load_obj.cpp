@@ -826,6 +826,9 @@ static void CMod_CheckLoadedBrushes()
 static void CMod_MarkLeafBrushRoot(const CollisionLeaf *leaf, uint16_t *depth)
 {
     CMod_CheckIndex("CMod_LoadLeafs", "leaf brush node", leaf->leafBrushNode, cm.info.leafbrushNodesCount);
+    // The traces take brush contents to mean a brush tree to walk.
+    if (leaf->brushContents && !leaf->leafBrushNode)
+        Com_Error(ERR_DROP, "\x15" "CMod_LoadLeafs: a leaf with brush contents has no brush tree");
     if (leaf->leafBrushNode)
         depth[leaf->leafBrushNode] = 1;
 }

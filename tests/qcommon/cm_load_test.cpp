@@ -420,6 +420,8 @@ const ClipMapFault kClipMapFaults[] = {
      "CMod_LoadLeafs: bad leaf brush node 10 (count 4)"},
     {"crossing node past the end", [](SmallClipMap &m) { m.record.info.leafbrushNodesCount = 2; },
      "CMod_LoadLeafs: bad leaf brush node 3 (count 2)"},
+    {"brush contents without a tree", [](SmallClipMap &m) { m.leafs[1].brushContents = 1; },
+     "CMod_LoadLeafs: a leaf with brush contents has no brush tree"},
     {"brush tree axis", [](SmallClipMap &m) { m.brushNodes[1].axis = 3; },
      "CMod_LoadLeafs: bad leaf brush node axis 3 (count 3)"},
     {"brush tree split", [](SmallClipMap &m) { m.brushNodes[1].data.children.dist = kNaN; },
