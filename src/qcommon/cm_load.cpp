@@ -261,10 +261,10 @@ void CM_LoadMap(const char *name, uint32_t *checksum)
     if (IsFastFileLoad()) {
         const XAssetHeader header = DB_FindXAssetHeader(ASSET_TYPE_CLIPMAP_PVS, name, true, -1);
         ASSERT(header.clipMap == &cm);
-        // The record is the fast file's (or the default of a missing one): every trace walks its
-        // node tree, as the loose road's loader requires.
-        if (!cm.numNodes)
-            Com_Error(ERR_DROP, "\x15" "Map has no nodes");
+        // The record is the fast file's (or the default of a missing one): every trace walks it.
+        // Its use flag is the file's word, not ours: a refused map must leave the unload free.
+        cm.isInUse = 0;
+        CM_ValidateClipMap();
     } else if (!cm.isInUse || I_stricmp(name, cm.name)) {
         CM_LoadMapFromBspFiles(name);
     }

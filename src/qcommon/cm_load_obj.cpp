@@ -1,5 +1,6 @@
 #include "qcommon/cm_load_obj.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -116,6 +117,15 @@ static void CMod_LoadMaterials()
     }
 }
 
+static void CMod_CheckPlane(uint32_t i, const float *normal, float dist)
+{
+    CMod_CheckFinite("CMod_LoadPlanes", "plane", i, normal, 3);
+    CMod_CheckFinite("CMod_LoadPlanes", "plane", i, &dist, 1);
+    // Distances to a plane are measured in world units: every clip epsilon and reach relies on it.
+    if (!Vec3IsNormalized(normal))
+        Com_Error(ERR_DROP, "\x15" "CMod_LoadPlanes: plane %u is not of unit length", i);
+}
+
 static void CMod_LoadPlanes()
 {
     uint32_t count;
@@ -128,11 +138,7 @@ static void CMod_LoadPlanes()
     cm.info.planes = CMod_Alloc<CollisionPlane>(count, "CMod_LoadPlanes", TRACK_COLLISION_BRUSH);
     for (uint32_t i = 0; i < count; ++i) {
         const dplane_t in = CMod_Element<dplane_t>(lump, i);
-        CMod_CheckFinite("CMod_LoadPlanes", "plane", i, in.normal, 3);
-        CMod_CheckFinite("CMod_LoadPlanes", "plane", i, &in.dist, 1);
-        // Distances to a plane are measured in world units: every clip epsilon and reach relies on it.
-        if (!Vec3IsNormalized(in.normal))
-            Com_Error(ERR_DROP, "\x15" "CMod_LoadPlanes: plane %u is not of unit length", i);
+        CMod_CheckPlane(i, in.normal, in.dist);
         CollisionPlane *out = &cm.info.planes[i];
         out->type = 3;
         out->signbits = 0;
@@ -262,6 +268,12 @@ static void CMod_LoadBrushes()
     }
 }
 
+static void CMod_CheckLeafBrush(int64_t brush)
+{
+    CMod_CheckFits("CMod_LoadLeafBrushes: brushIndex", brush, 0, 0xFFFF);
+    CMod_CheckIndex("CMod_LoadLeafBrushes", "brush index", brush, cm.info.numBrushes);
+}
+
 static void CMod_LoadLeafBrushes()
 {
     uint32_t count;
@@ -270,8 +282,7 @@ static void CMod_LoadLeafBrushes()
     cm.info.leafbrushes = CMod_Alloc<uint16_t>(count + 1, "CMod_LoadLeafBrushes", TRACK_COLLISION_BRUSH);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t brush = CMod_Element<dleafbrush_t>(lump, i).brush;
-        CMod_CheckFits("CMod_LoadLeafBrushes: brushIndex", brush, 0, 0xFFFF);
-        CMod_CheckIndex("CMod_LoadLeafBrushes", "brush index", brush, cm.info.numBrushes);
+        CMod_CheckLeafBrush(brush);
         cm.info.leafbrushes[i] = static_cast<uint16_t>(brush);
     }
 }
@@ -312,6 +323,17 @@ static void CMod_CheckAabbTrees()
     Hunk_ClearTempMemoryHigh();
 }
 
+// One tree of cm.aabbTreeCount, before CMod_CheckAabbTrees sees them all.
+static void CMod_CheckAabbTree(uint32_t i, uint32_t materialIndex, const float *midPoint, const float *halfSize,
+                               uint32_t childCount, int32_t u)
+{
+    CMod_CheckIndex("CMod_LoadCollisionAabbTrees", "material index", materialIndex, cm.info.numMaterials);
+    CMod_CheckFinite("CMod_LoadCollisionAabbTrees", "tree", i, midPoint, 3);
+    CMod_CheckFinite("CMod_LoadCollisionAabbTrees", "tree", i, halfSize, 3);
+    if (childCount)
+        CMod_CheckRange("CMod_LoadCollisionAabbTrees", "children", u, childCount, cm.aabbTreeCount);
+}
+
 static void CMod_LoadCollisionAabbTrees()
 {
     uint32_t count;
@@ -320,11 +342,7 @@ static void CMod_LoadCollisionAabbTrees()
     cm.aabbTrees = CMod_Alloc<CollisionAabbTree>(count, "CMod_LoadCollisionAabbTrees", TRACK_COLLISION_TERRAIN);
     for (uint32_t i = 0; i < count; ++i) {
         const DiskCollisionAabbTree in = CMod_Element<DiskCollisionAabbTree>(lump, i);
-        CMod_CheckIndex("CMod_LoadCollisionAabbTrees", "material index", in.materialIndex, cm.info.numMaterials);
-        CMod_CheckFinite("CMod_LoadCollisionAabbTrees", "tree", i, in.midPoint, 3);
-        CMod_CheckFinite("CMod_LoadCollisionAabbTrees", "tree", i, in.halfSize, 3);
-        if (in.childCount)
-            CMod_CheckRange("CMod_LoadCollisionAabbTrees", "children", in.u, in.childCount, count);
+        CMod_CheckAabbTree(i, in.materialIndex, in.midPoint, in.halfSize, in.childCount, in.u);
         CollisionAabbTree *out = &cm.aabbTrees[i];
         std::memcpy(out->midPoint, in.midPoint, sizeof(out->midPoint));
         out->materialIndex = in.materialIndex;
@@ -362,6 +380,13 @@ static const void *CMod_GetLeafLump(uint32_t version, uint32_t *count)
     return Com_GetBspLump(LUMP_LEAFS, CMod_LeafSize(version), count);
 }
 
+static void CMod_CheckLeafAabbTrees(int64_t first, int64_t n)
+{
+    CMod_CheckFits("CMod_LoadLeafs: firstCollAabbIndex", first, 0, 0xFFFF);
+    CMod_CheckFits("CMod_LoadLeafs: collAabbCount", n, 0, 0xFFFF);
+    CMod_CheckRange("CMod_LoadLeafs", "collision AABB trees", first, n, cm.aabbTreeCount);
+}
+
 static void CMod_LoadLeafs(uint32_t version, bool usesVisibility)
 {
     uint32_t count;
@@ -380,15 +405,25 @@ static void CMod_LoadLeafs(uint32_t version, bool usesVisibility)
             if (in.cluster >= cm.numClusters)
                 cm.numClusters = in.cluster + 1;
         }
-        CMod_CheckFits("CMod_LoadLeafs: firstCollAabbIndex", in.firstCollAabbIndex, 0, 0xFFFF);
-        CMod_CheckFits("CMod_LoadLeafs: collAabbCount", in.collAabbCount, 0, 0xFFFF);
-        CMod_CheckRange("CMod_LoadLeafs", "collision AABB trees", in.firstCollAabbIndex, in.collAabbCount,
-                        cm.aabbTreeCount);
+        CMod_CheckLeafAabbTrees(in.firstCollAabbIndex, in.collAabbCount);
         CMod_CheckRange("CMod_LoadLeafs", "leaf brushes", in.firstLeafBrush, in.numLeafBrushes,
                         cm.info.numLeafBrushes);
         out->firstCollAabbIndex = static_cast<uint16_t>(in.firstCollAabbIndex);
         out->collAabbCount = static_cast<uint16_t>(in.collAabbCount);
     }
+}
+
+static void CMod_CheckModelBounds(uint32_t i, const float *mins, const float *maxs)
+{
+    CMod_CheckFinite("CMod_LoadSubmodels", "model", i, mins, 3);
+    CMod_CheckFinite("CMod_LoadSubmodels", "model", i, maxs, 3);
+}
+
+static void CMod_CheckModelAabbTrees(int64_t first, int64_t n)
+{
+    CMod_CheckFits("CMod_LoadSubmodels: collAabbCount", n, 0, 0xFFFF);
+    CMod_CheckFits("CMod_LoadSubmodels: firstCollAabbIndex", first, 0, 0xFFFF);
+    CMod_CheckRange("CMod_LoadSubmodels", "collision AABB trees", first, n, cm.aabbTreeCount);
 }
 
 static void CMod_LoadSubmodels()
@@ -403,8 +438,7 @@ static void CMod_LoadSubmodels()
     cm.cmodels = CMod_Alloc<CollisionModel>(count, "CMod_LoadSubmodels", TRACK_COLLISION_BRUSH);
     for (uint32_t i = 0; i < count; ++i) {
         const dmodel_t in = CMod_Element<dmodel_t>(lump, i);
-        CMod_CheckFinite("CMod_LoadSubmodels", "model", i, in.mins, 3);
-        CMod_CheckFinite("CMod_LoadSubmodels", "model", i, in.maxs, 3);
+        CMod_CheckModelBounds(i, in.mins, in.maxs);
         CollisionModel *out = &cm.cmodels[i];
         for (int axis = 0; axis < 3; ++axis) {
             out->mins[axis] = in.mins[axis] - 1.0f;
@@ -413,10 +447,7 @@ static void CMod_LoadSubmodels()
         out->radius = RadiusFromBounds(out->mins, out->maxs);
         if (i == 0)
             continue;
-        CMod_CheckFits("CMod_LoadSubmodels: collAabbCount", in.collAabbCount, 0, 0xFFFF);
-        CMod_CheckFits("CMod_LoadSubmodels: firstCollAabbIndex", in.firstCollAabbIndex, 0, 0xFFFF);
-        CMod_CheckRange("CMod_LoadSubmodels", "collision AABB trees", in.firstCollAabbIndex, in.collAabbCount,
-                        cm.aabbTreeCount);
+        CMod_CheckModelAabbTrees(in.firstCollAabbIndex, in.collAabbCount);
         out->leaf.collAabbCount = static_cast<uint16_t>(in.collAabbCount);
         out->leaf.firstCollAabbIndex = static_cast<uint16_t>(in.firstCollAabbIndex);
     }
@@ -556,6 +587,16 @@ static void CMod_CheckNodeTree()
     Hunk_ClearTempMemoryHigh();
 }
 
+// A child of one of cm.numNodes nodes.
+static void CMod_CheckNodeChild(int64_t child)
+{
+    CMod_CheckFits("CMod_LoadNodes: children", child, INT16_MIN, INT16_MAX);
+    if (child >= 0)
+        CMod_CheckIndex("CMod_LoadNodes", "child node", child, cm.numNodes);
+    else
+        CMod_CheckIndex("CMod_LoadNodes", "child leaf", -1 - child, cm.numLeafs);
+}
+
 static void CMod_LoadNodes()
 {
     uint32_t count;
@@ -570,11 +611,7 @@ static void CMod_LoadNodes()
         cm.nodes[i].plane = &cm.info.planes[in.planeNum];
         for (int side = 0; side < 2; ++side) {
             const int32_t child = in.children[side];
-            CMod_CheckFits("CMod_LoadNodes: children", child, INT16_MIN, INT16_MAX);
-            if (child >= 0)
-                CMod_CheckIndex("CMod_LoadNodes", "child node", child, count);
-            else
-                CMod_CheckIndex("CMod_LoadNodes", "child leaf", -1 - child, cm.numLeafs);
+            CMod_CheckNodeChild(child);
             cm.nodes[i].children[side] = static_cast<int16_t>(child);
         }
     }
@@ -583,6 +620,20 @@ static void CMod_LoadNodes()
 
 // Triangle meshes
 
+static void CMod_CheckVerts()
+{
+    for (uint32_t i = 0; i < cm.vertCount; ++i)
+        CMod_CheckFinite("CMod_LoadCollisionVerts", "vertex", i, cm.verts[i], 3);
+}
+
+static void CMod_CheckTriangles()
+{
+    for (uint32_t i = 0; i < cm.triCount; ++i) {
+        for (const uint16_t vertex : cm.triIndices[i])
+            CMod_CheckIndex("CMod_LoadCollisionTriangles", "vertex index", vertex, cm.vertCount);
+    }
+}
+
 static void CMod_LoadCollisionTriangles()
 {
     uint32_t indexCount;
@@ -590,8 +641,7 @@ static void CMod_LoadCollisionTriangles()
                                                 TRACK_COLLISION_MODEL_TRI);
     cm.triCount = indexCount / 3;
     cm.triIndices = reinterpret_cast<uint16_t(*)[3]>(indices);
-    for (uint32_t i = 0; i < cm.triCount * 3; ++i)
-        CMod_CheckIndex("CMod_LoadCollisionTriangles", "vertex index", indices[i], cm.vertCount);
+    CMod_CheckTriangles();
 }
 
 // 3 bits a triangle, in whole 32-bit words; a short lump leaves the rest clear.
@@ -610,12 +660,30 @@ static void CMod_LoadCollisionMeshes()
 {
     cm.verts = CMod_CopyLump<vec3_t>(LUMP_COLLISION_VERTS, &cm.vertCount, "CMod_LoadCollisionVerts",
                                      TRACK_COLLISION_MODEL_TRI);
-    for (uint32_t i = 0; i < cm.vertCount; ++i)
-        CMod_CheckFinite("CMod_LoadCollisionVerts", "vertex", i, cm.verts[i], 3);
+    CMod_CheckVerts();
     CMod_LoadCollisionTriangles();
     cm.info.uinds = CMod_CopyLump<uint16_t>(LUMP_PARTITION_INDICES, &cm.info.nuinds, "CMod_LoadPartitionIndices",
                                             TRACK_COLLISION_MODEL_TRI);
     CMod_LoadCollisionEdgeWalkable();
+}
+
+static void CMod_CheckPartition(int64_t firstTri, int64_t triCount, int64_t firstUind, int64_t uindCount)
+{
+    CMod_CheckRange("CMod_LoadCollisionPartitions", "triangles", firstTri, triCount, cm.triCount);
+    CMod_CheckRange("CMod_LoadCollisionPartitions", "partition indices", firstUind, uindCount, cm.info.nuinds);
+}
+
+// The leaf trees name partitions; the partitions' index lists name collision vertices.
+static void CMod_CheckTreePartitions()
+{
+    for (uint32_t i = 0; i < cm.aabbTreeCount; ++i) {
+        if (!cm.aabbTrees[i].childCount) {
+            CMod_CheckIndex("CMod_LoadCollisionAabbTrees", "partition index", cm.aabbTrees[i].u.partitionIndex,
+                            cm.partitionCount);
+        }
+    }
+    for (uint32_t i = 0; i < cm.info.nuinds; ++i)
+        CMod_CheckIndex("CMod_LoadPartitionIndices", "vertex index", cm.info.uinds[i], cm.vertCount);
 }
 
 static void CMod_LoadCollisionPartitions()
@@ -626,19 +694,14 @@ static void CMod_LoadCollisionPartitions()
     cm.partitions = CMod_Alloc<CollisionPartition>(count, "CMod_LoadCollisionPartitions", TRACK_COLLISION_MODEL_TRI);
     for (uint32_t i = 0; i < count; ++i) {
         const DiskCollisionPartition in = CMod_Element<DiskCollisionPartition>(lump, i);
-        CMod_CheckRange("CMod_LoadCollisionPartitions", "triangles", in.firstTri, in.triCount, cm.triCount);
-        CMod_CheckRange("CMod_LoadCollisionPartitions", "partition indices", in.firstUind, in.uindCount,
-                        cm.info.nuinds);
+        CMod_CheckPartition(in.firstTri, in.triCount, in.firstUind, in.uindCount);
         CollisionPartition *out = &cm.partitions[i];
         out->triCount = in.triCount;
         out->firstTri = in.firstTri;
         out->uindCount = in.uindCount;
         out->firstUind = in.firstUind;
     }
-    for (uint32_t i = 0; i < cm.aabbTreeCount; ++i) {
-        if (!cm.aabbTrees[i].childCount)
-            CMod_CheckIndex("CMod_LoadCollisionAabbTrees", "partition index", cm.aabbTrees[i].u.partitionIndex, count);
-    }
+    CMod_CheckTreePartitions();
 }
 
 // Visibility
@@ -651,6 +714,15 @@ static void CMod_LoadNoVisibility()
     cm.visibility = CMod_Alloc<uint8_t>(static_cast<uint32_t>(cm.clusterBytes), "CMod_LoadVisibility",
                                         TRACK_COLLISION_MISC);
     std::memset(cm.visibility, 0xFF, static_cast<size_t>(cm.clusterBytes));
+}
+
+// A negative cluster is a leaf outside every cluster.
+static void CMod_CheckLeafClusters()
+{
+    for (uint32_t i = 0; i < cm.numLeafs; ++i) {
+        if (cm.leafs[i].cluster >= 0)
+            CMod_CheckIndex("CMod_LoadVisibility", "leaf cluster", cm.leafs[i].cluster, cm.numClusters);
+    }
 }
 
 static void CMod_LoadVisibility()
@@ -674,11 +746,7 @@ static void CMod_LoadVisibility()
     cm.clusterBytes = header.clusterBytes;
     cm.visibility = CMod_Alloc<uint8_t>(length - 8, "CMod_LoadVisibility", TRACK_COLLISION_MISC);
     std::memcpy(cm.visibility, lump + 8, length - 8);
-    // A negative cluster is a leaf outside every cluster.
-    for (uint32_t i = 0; i < cm.numLeafs; ++i) {
-        if (cm.leafs[i].cluster >= 0)
-            CMod_CheckIndex("CMod_LoadVisibility", "leaf cluster", cm.leafs[i].cluster, cm.numClusters);
-    }
+    CMod_CheckLeafClusters();
 }
 
 void CM_LoadMapFromBsp(const char *name, bool usesVisibility)
@@ -702,4 +770,206 @@ void CM_LoadMapFromBsp(const char *name, bool usesVisibility)
     const char *text = Com_GetBspEntityString(&size);
     cm.mapEnts = CMod_LoadEntityString(cm.name, text, size);
     Com_ProfileMapLoad_EndScope();
+}
+
+// A fast file's clip map
+
+// The element of an array a loaded pointer names (perhaps past its end), or -1 when it names
+// no element of it.
+template <class T> static int64_t CMod_ElementIndex(const T *element, const T *array)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(element);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(array);
+    if (!element || !array || at < base || (at - base) % sizeof(T))
+        return -1;
+    return static_cast<int64_t>((at - base) / sizeof(T));
+}
+
+static void CMod_CheckPlaneRef(const char *step, const CollisionPlane *plane)
+{
+    CMod_CheckIndex(step, "plane index", CMod_ElementIndex(plane, cm.info.planes), cm.info.planeCount);
+}
+
+// A brush's sides and vertices are runs of the map's arrays, its sides' planes the map's planes.
+static void CMod_CheckLoadedBrush(uint32_t index, const CollisionBrush *brush)
+{
+    const ClipMapInfo &info = cm.info;
+    CMod_CheckFinite("CMod_LoadBrushes", "brush", index, brush->mins, 3);
+    CMod_CheckFinite("CMod_LoadBrushes", "brush", index, brush->maxs, 3);
+    if (brush->numsides) {
+        CMod_CheckRange("CMod_LoadBrushes", "brush sides",
+                        CMod_ElementIndex(brush->sides, info.brushsides), brush->numsides,
+                        info.numBrushSides);
+    }
+    if (brush->numverts) {
+        CMod_CheckRange("CMod_LoadBrushes", "brush verts",
+                        CMod_ElementIndex(brush->verts, info.brushVerts), brush->numverts,
+                        info.numBrushVerts);
+    }
+}
+
+static void CMod_CheckLoadedBrushes()
+{
+    const ClipMapInfo &info = cm.info;
+    for (uint32_t i = 0; i < info.numBrushSides; ++i)
+        CMod_CheckPlaneRef("CMod_LoadBrushes", info.brushsides[i].plane);
+    for (uint32_t i = 0; i < info.numBrushes; ++i)
+        CMod_CheckLoadedBrush(i, &info.brushes[i]);
+    // The template of every temporary box: copied to each thread's own box.
+    CMod_CheckLoadedBrush(info.numBrushes, cm.box_brush);
+    for (uint32_t i = 0; i < info.numBrushVerts; ++i)
+        CMod_CheckFinite("CMod_LoadBrushes", "brush vertex", i, info.brushVerts[i], 3);
+    for (uint32_t i = 0; i < info.numLeafBrushes; ++i)
+        CMod_CheckLeafBrush(info.leafbrushes[i]);
+}
+
+static void CMod_MarkLeafBrushRoot(const CollisionLeaf *leaf, uint16_t *depth)
+{
+    CMod_CheckIndex("CMod_LoadLeafs", "leaf brush node", leaf->leafBrushNode, cm.info.leafbrushNodesCount);
+    // The traces take brush contents to mean a brush tree to walk.
+    if (leaf->brushContents && !leaf->leafBrushNode)
+        Com_Error(ERR_DROP, "\x15" "CMod_LoadLeafs: a leaf with brush contents has no brush tree");
+    if (leaf->leafBrushNode)
+        depth[leaf->leafBrushNode] = 1;
+}
+
+// The brush trees of the leafs and models. A walk steps from a node only to later ones (its
+// children lie at positive offsets, the brushes crossing it at the next node), so one pass in
+// order sees every node a walk can reach, and the depth of each before its children.
+static void CMod_CheckLeafBrushTrees()
+{
+    const ClipMapInfo &info = cm.info;
+    const uint32_t count = info.leafbrushNodesCount;
+    Hunk_AssertTempMemoryHighClear();
+    uint16_t *depth = CMod_TempArray<uint16_t>(count, "CMod_LoadLeafs");
+    std::memset(depth, 0, count * sizeof(uint16_t));
+    for (uint32_t i = 0; i < cm.numLeafs; ++i)
+        CMod_MarkLeafBrushRoot(&cm.leafs[i], depth);
+    for (uint32_t i = 0; i < cm.numSubModels; ++i)
+        CMod_MarkLeafBrushRoot(&cm.cmodels[i].leaf, depth);
+    // The box model's tree names the box brush, past the map's: its traces take the thread's box.
+    CMod_CheckIndex("CMod_LoadLeafs", "leaf brush node", cm.box_model.leaf.leafBrushNode, count);
+    for (uint32_t i = 1; i < count; ++i) {
+        if (!depth[i])
+            continue;
+        if (depth[i] > CM_MAX_TREE_DEPTH)
+            Com_Error(ERR_DROP, "\x15" "CMod_LoadLeafs: a brush tree is deeper than %d", CM_MAX_TREE_DEPTH);
+        const LeafBrushNode &node = info.leafbrushNodes[i];
+        if (node.leafBrushCount > 0) {
+            if (!node.data.leaf.brushes)
+                Com_Error(ERR_DROP, "\x15" "CMod_LoadLeafs: leaf brush node %u has no brushes", i);
+            for (int k = 0; k < node.leafBrushCount; ++k)
+                CMod_CheckLeafBrush(node.data.leaf.brushes[k]);
+            continue;
+        }
+        CMod_CheckIndex("CMod_LoadLeafs", "leaf brush node axis", node.axis, 3);
+        CMod_CheckFinite("CMod_LoadLeafs", "leaf brush node", i, &node.data.children.dist, 1);
+        CMod_CheckFinite("CMod_LoadLeafs", "leaf brush node", i, &node.data.children.range, 1);
+        int64_t next[3] = {i + static_cast<int64_t>(node.data.children.childOffset[0]),
+                           i + static_cast<int64_t>(node.data.children.childOffset[1]), 0};
+        if (node.leafBrushCount < 0)
+            next[2] = i + 1;
+        for (const int64_t child : next) {
+            if (!child)
+                continue;
+            if (child <= i)
+                Com_Error(ERR_DROP, "\x15" "CMod_LoadLeafs: leaf brush node %u leads back to %lld", i,
+                          static_cast<long long>(child));
+            CMod_CheckIndex("CMod_LoadLeafs", "leaf brush node", child, count);
+            depth[child] = std::max<uint16_t>(depth[child], static_cast<uint16_t>(depth[i] + 1));
+        }
+    }
+    Hunk_ClearTempMemoryHigh();
+}
+
+// The stream leaves an array it was not given null whatever its count says.
+static void CMod_CheckLoadedArrays()
+{
+    const ClipMapInfo &info = cm.info;
+    const struct {
+        const char *what;
+        const void *array;
+        uint32_t count;
+    } arrays[] = {
+        {"planes", info.planes, info.planeCount},
+        {"materials", info.materials, info.numMaterials},
+        {"brush sides", info.brushsides, info.numBrushSides},
+        {"leaf brush nodes", info.leafbrushNodes, info.leafbrushNodesCount},
+        {"leaf brushes", info.leafbrushes, info.numLeafBrushes},
+        {"brush verts", info.brushVerts, info.numBrushVerts},
+        {"partition indices", info.uinds, info.nuinds},
+        {"brushes", info.brushes, info.numBrushes},
+        {"nodes", cm.nodes, cm.numNodes},
+        {"leafs", cm.leafs, cm.numLeafs},
+        {"collision verts", cm.verts, cm.vertCount},
+        {"collision triangles", cm.triIndices, cm.triCount},
+        {"triangle edges", cm.triEdgeIsWalkable, cm.triCount},
+        {"partitions", cm.partitions, cm.partitionCount},
+        {"collision AABB trees", cm.aabbTrees, cm.aabbTreeCount},
+        {"brush models", cm.cmodels, cm.numSubModels},
+    };
+    for (const auto &entry : arrays) {
+        if (entry.count && !entry.array)
+            Com_Error(ERR_DROP, "\x15" "CM_LoadMap: no %s for count %u", entry.what, entry.count);
+    }
+}
+
+void CM_ValidateClipMap()
+{
+    CMod_CheckLoadedArrays();
+    if (!cm.numNodes)
+        Com_Error(ERR_DROP, "\x15" "Map has no nodes");
+    if (!cm.numLeafs)
+        Com_Error(ERR_DROP, "\x15" "Map with no leafs");
+    if (!cm.numSubModels)
+        Com_Error(ERR_DROP, "\x15" "Map with no brush models (should at least have the world model)");
+    if (cm.numSubModels > MAX_SUBMODELS)
+        CMod_LimitExceeded("MAX_SUBMODELS", cm.numSubModels, MAX_SUBMODELS);
+    if (!cm.box_brush)
+        Com_Error(ERR_DROP, "\x15" "CM_LoadMap: map has no box brush");
+    // Every thread's temporary box starts as this model: solid brushes, no terrain.
+    const CollisionLeaf &box = cm.box_model.leaf;
+    if (box.brushContents != -1 || box.terrainContents)
+        Com_Error(ERR_DROP, "\x15" "CM_LoadMap: bad box model contents %d, %d", box.brushContents,
+                  box.terrainContents);
+    CMod_CheckModelAabbTrees(box.firstCollAabbIndex, box.collAabbCount);
+    CMod_CheckModelBounds(cm.numSubModels, box.mins, box.maxs);
+    const ClipMapInfo &info = cm.info;
+    if (info.planeCount > MAX_PLANES)
+        Com_Error(ERR_DROP, "\x15" "Number of planes exceeds 65536");
+    for (uint32_t i = 0; i < info.planeCount; ++i)
+        CMod_CheckPlane(i, info.planes[i].normal, info.planes[i].dist);
+    CMod_CheckLoadedBrushes();
+    for (uint32_t i = 0; i < cm.aabbTreeCount; ++i) {
+        const CollisionAabbTree &tree = cm.aabbTrees[i];
+        CMod_CheckAabbTree(i, tree.materialIndex, tree.midPoint, tree.halfSize, tree.childCount,
+                           tree.u.firstChildIndex);
+    }
+    CMod_CheckAabbTrees();
+    for (uint32_t i = 0; i < cm.numLeafs; ++i) {
+        const CollisionLeaf &leaf = cm.leafs[i];
+        CMod_CheckFinite("CMod_LoadLeafs", "leaf", i, leaf.mins, 3);
+        CMod_CheckFinite("CMod_LoadLeafs", "leaf", i, leaf.maxs, 3);
+        CMod_CheckLeafAabbTrees(leaf.firstCollAabbIndex, leaf.collAabbCount);
+    }
+    for (uint32_t i = 0; i < cm.numSubModels; ++i) {
+        const CollisionModel &model = cm.cmodels[i];
+        CMod_CheckModelBounds(i, model.mins, model.maxs);
+        CMod_CheckModelBounds(i, model.leaf.mins, model.leaf.maxs);
+        CMod_CheckModelAabbTrees(model.leaf.firstCollAabbIndex, model.leaf.collAabbCount);
+    }
+    CMod_CheckLeafBrushTrees();
+    for (uint32_t i = 0; i < cm.numNodes; ++i) {
+        CMod_CheckPlaneRef("CMod_LoadNodes", cm.nodes[i].plane);
+        for (const int16_t child : cm.nodes[i].children)
+            CMod_CheckNodeChild(child);
+    }
+    CMod_CheckNodeTree();
+    CMod_CheckVerts();
+    CMod_CheckTriangles();
+    for (uint32_t i = 0; i < cm.partitionCount; ++i) {
+        const CollisionPartition &partition = cm.partitions[i];
+        CMod_CheckPartition(partition.firstTri, partition.triCount, partition.firstUind, partition.uindCount);
+    }
+    CMod_CheckTreePartitions();
 }

@@ -2,6 +2,7 @@
 // Building the clip map from the lumps of the loaded BSP: outside fast-file mode, on the main
 // thread, while a map starts. Every step copies what it keeps into hunk memory, because the BSP
 // image is unloaded once the map has started; every limit met is a drop error.
+// A fast file's clip map is checked in place with the same checks.
 #include "qcommon/cm_local.h"
 
 enum : int {
@@ -11,6 +12,9 @@ enum : int {
 };
 
 void CM_LoadMapFromBsp(const char *name, bool usesVisibility);
+// Refuses (a drop error) a fast file's clip map, loaded into `cm`, whose indices, ranges, trees
+// or geometry the traces could not walk safely: the checks and texts of the BSP road.
+void CM_ValidateClipMap();
 
 // The drop error of a limit met while loading: "<what> exceeded (<value> <= <limit>)".
 void CMod_LimitExceeded(const char *what, int64_t value, int64_t limit);
