@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/cl_gamepad.h"
+#include "database/db_registry.h"
 #include "game/g_gamerprofile.h"
 #include "support/engine_test_env.h"
 #include "support/gamerprofile_ddl.h"
@@ -136,7 +137,10 @@ TEST_F(GamepadTest, ButtonsPressAndReleaseAndTheDirectionPadNeedsAnExactMatch)
     Apply({0, 0, 0, 0, 0, 0, 0});
     EXPECT_TRUE(GPad_ButtonReleased(0, GPAD_UP));
 
-    // A stick pushed past the profile's dead zone is not also clicked.
+    // A stick pushed past the profile's dead zone is not also clicked. The profile lives on the
+    // fast-file road, whatever road a test before this one left.
+    const bool fastFiles = IsFastFileLoad();
+    EngineEnv_SetBool("useFastFile", true);
     GamerProfileDdlTest_Install();
     GamerProfile_MapStart();
     GamerProfile_SetFloat(PROFILE_GPAD_RSTICK_DEFLECT_MAX, 0, 0.3f);
@@ -145,6 +149,7 @@ TEST_F(GamepadTest, ButtonsPressAndReleaseAndTheDirectionPadNeedsAnExactMatch)
     EXPECT_EQ(GPad_GetButton(0, GPAD_R3), 0.0f);
     EXPECT_EQ(GPad_GetButton(0, GPAD_L3), 1.0f);
     GamerProfile_Shutdown();
+    EngineEnv_SetBool("useFastFile", fastFiles);
 }
 
 TEST_F(GamepadTest, FrameSendsNothingWhileThePadIsDisabled)
