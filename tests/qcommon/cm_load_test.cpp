@@ -181,6 +181,7 @@ protected:
     static std::string LoadFastFileMap(ClipMap *record)
     {
         const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+        const bool fastFiles = Dvar_GetBool(useFastFile);
         Dvar_SetBool(useFastFile, true);
         SetZone(1, record->name, 0x8);
         g_zoneIndex = 1;
@@ -193,7 +194,7 @@ protected:
             CM_UnloadCheck();
         }
         Hunk_ClearTempMemoryHigh(); // as the error cleanup does
-        Dvar_SetBool(useFastFile, false);
+        Dvar_SetBool(useFastFile, fastFiles);
         return raised ? com_errorMessage : "";
     }
 };

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "database/db_registry.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_factions.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
 #include "qcommon/netproto_test_support.h"
 #include "support/engine_env.h"
 #include "support/gametype_settings_ddl.h"
@@ -36,9 +38,16 @@ protected:
         StringTableTest_ForgetTables();
         m_mpTable.Link();
         m_zmTable.Link();
+        // The tables are the registry's: the fast-file road, whatever road a test before left.
+        m_useFastFile = Dvar_FindByName("useFastFile");
+        m_fastFiles = IsFastFileLoad();
+        if (m_useFastFile)
+            Dvar_SetBool(m_useFastFile, true);
     }
     void TearDown() override
     {
+        if (m_useFastFile)
+            Dvar_SetBool(m_useFastFile, m_fastFiles);
         StringTableTest_ForgetTables();
         Com_GametypeSettings_SetValueByName("teamCount", 0);
         sSessionModeState = m_savedSession;
@@ -49,6 +58,8 @@ protected:
                                   MapRow("MP_Raid", "navy", "isa")}};
     StringTableBuilder m_zmTable{"zm/mapsTable.csv", {MapRow("default", "cdc", "cia")}};
     int32_t m_savedSession = 0;
+    const dvar_t *m_useFastFile = nullptr;
+    bool m_fastFiles = true;
 };
 } // namespace
 
