@@ -1,6 +1,6 @@
 #pragma once
 // Loose font files as the renderer reads them: a 28-byte header, the glyph records, then the two
-// names and the kerning pairs the header's offsets point at. The same spec makes a fast-file font
+// names and the kerning pairs the header's offsets point at. The same description makes a fast-file font
 // (ZoneAsset_Font).
 #include <cstdint>
 #include <string>
@@ -18,7 +18,7 @@ struct FontFileSpec {
     int fixedGlyphs = 96;
 };
 
-// The glyph records of the spec: each letter's cell of a 16-column atlas, as wide as it advances
+// The glyph records of the description: each letter's cell of a 16-column atlas, as wide as it advances
 // and as high as the font, standing on the base line.
 std::vector<Glyph> FontFile_Glyphs(const FontFileSpec &spec);
 std::vector<uint8_t> FontFile_Build(const FontFileSpec &spec);

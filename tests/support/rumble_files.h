@@ -24,7 +24,7 @@ class CgHarness;
 struct ActiveRumble;
 
 // Writes "rumble/<name>" for the definition (and, once, the ramps "high.rmb" from 1 to 0 and
-// "low.rmb" at 0.5 that the default spec names) and sets its config string 1010 + index.
+// "low.rmb" at 0.5 that the default definition names) and sets its config string 1010 + index.
 // CG_RegisterRumbles then loads it.
 void RumbleFiles_Add(CgHarness &harness, int index, const std::string &name, const RumbleInfoSpec &spec = {});
 // A loaded-looking broadcast rumble of the test's own (flat graphs, long duration) placed in an

@@ -26,8 +26,8 @@ void ZoneStream_WriteRef(ZoneStreamBuilder &b, const ZoneAsset &asset);
 // A material naming a texture image per given image and, optionally, a companion material.
 ZoneAsset ZoneAsset_Material(const std::string &name, const std::vector<ZoneAsset> &images = {},
                              const ZoneAsset *companion = nullptr);
-// A font of the spec (FontFile_Glyphs's glyph table unless glyphs are given, the spec's kerning
-// pairs) with its material and the material's "_glow" form.
+// A font of the description (FontFile_Glyphs's glyph table unless glyphs are given, the
+// description's kerning pairs) with its material and the material's "_glow" form.
 struct FontFileSpec;
 struct Glyph;
 ZoneAsset ZoneAsset_Font(const FontFileSpec &spec, const std::vector<Glyph> *glyphs = nullptr);
