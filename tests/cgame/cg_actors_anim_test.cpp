@@ -25,10 +25,10 @@
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/animstatedef_fixtures.h"
+#include "support/cg_scene_frame.h"
 #include "support/engine_test_env.h"
 #include "support/loc_test_support.h"
 #include "support/player_anim_files.h"
-#include "support/scene_adds.h"
 #include "support/xanim_writer.h"
 #include "universal/com_vector.h"
 #include "xanim/xanim_pose_test_support.h"
@@ -120,15 +120,10 @@ protected:
         cent->nextState.un2.animState.state = static_cast<int16_t>(stateWord);
         cent->nextState.un2.animState.subState = static_cast<uint8_t>(subState);
     }
-    // One client frame of the handler, in the client's shared-game state: what it added to the
-    // emptied scene.
+    // One client frame of the handler, in the client's shared-game state.
     static std::vector<SceneDObjAdd> Frame(void (*handler)(int, centity_t *), centity_t *cent)
     {
-        Scene_Clear();
-        bgs = &CG_GetLocalClientGlobals(0)->bgs;
-        handler(0, cent);
-        bgs = nullptr;
-        return Scene_DObjAdds();
+        return CgScene_HandlerFrame(handler, cent, true);
     }
     static float WeightAfterBlend(int entnum, unsigned int anim)
     {

@@ -23,8 +23,8 @@
 #include "gfx_d3d/rb_shader_constants.h"
 #include "support/cscr_harness.h"
 #include "qcommon/com_dobj.h"
+#include "support/cg_scene_frame.h"
 #include "support/engine_test_env.h"
-#include "support/scene_adds.h"
 #include "support/xanim_writer.h"
 #include "universal/com_vector.h"
 #include "xanim/xanim_pose_test_support.h"
@@ -70,9 +70,7 @@ protected:
     // One frame of a handler on the entity: what it added to the emptied scene.
     static std::vector<SceneDObjAdd> Frame(void (*handler)(int, centity_t *), centity_t *cent)
     {
-        Scene_Clear();
-        handler(0, cent);
-        return Scene_DObjAdds();
+        return CgScene_HandlerFrame(handler, cent);
     }
     static centity_t *Entity(int number, int eType)
     {

@@ -18,9 +18,9 @@
 #include "gfx_d3d/rb_shader_constants.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
+#include "support/cg_scene_frame.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
-#include "support/scene_adds.h"
 #include "support/xmodel_in_memory.h"
 #include "xanim/xanim_test_support.h"
 
@@ -59,9 +59,7 @@ protected:
     // One frame of a handler on the entity: what it added to the emptied scene.
     static std::vector<SceneDObjAdd> Frame(void (*handler)(int, centity_t *), centity_t *cent)
     {
-        Scene_Clear();
-        handler(0, cent);
-        return Scene_DObjAdds();
+        return CgScene_HandlerFrame(handler, cent);
     }
     centity_t *Entity(int number, int eType)
     {

@@ -23,8 +23,8 @@
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
+#include "support/cg_scene_frame.h"
 #include "support/phys_game_world.h"
-#include "support/scene_adds.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
 #include "xanim/xanim_test_support.h"
@@ -140,15 +140,10 @@ protected:
         entities.push_back(entnum);
         return cent;
     }
-    // One frame of a handler on the entity, in the client's shared-game state: what it added to
-    // the emptied scene.
+    // One client frame of the handler, in the client's shared-game state.
     static std::vector<SceneDObjAdd> Frame(void (*handler)(int, centity_t *), centity_t *cent)
     {
-        Scene_Clear();
-        bgs = &CG_GetLocalClientGlobals(0)->bgs;
-        handler(0, cent);
-        bgs = nullptr;
-        return Scene_DObjAdds();
+        return CgScene_HandlerFrame(handler, cent, true);
     }
 };
 
