@@ -57,5 +57,3 @@ void CG_ProcessClientFlags(centity_t *cent, int localClientNum);
 // Test-only: called once for every entity the entity pass hands to its type handler; null for none.
 using CG_EntityHandlerObserver = void (*)(int localClientNum, const centity_t *cent);
 void CG_SetEntityHandlerObserverForTest(CG_EntityHandlerObserver observer);
-// Tells the observer that the entity pass hands an entity to its type handler.
-void CG_NotifyEntityHandled(int localClientNum, const centity_t *cent);
