@@ -526,7 +526,7 @@ void Live_GetXuidForController(int controller, uint64_t *xuid)
     *xuid = Live_IsSignedIn(controller) ? Live_GetXuid(controller) : 0;
 }
 
-static const dvar_t *s_inviteDvar;
+const dvar_t *live_inviteDvar;
 static bool s_invitePending;
 
 void Live_RegisterFeatureDvars()
@@ -538,7 +538,7 @@ void Live_RegisterFeatureDvars()
 
 const dvar_t *Live_GetInviteDvar()
 {
-    return s_inviteDvar;
+    return live_inviteDvar;
 }
 
 void Live_SetInvitePending(bool pending)
@@ -549,11 +549,6 @@ void Live_SetInvitePending(bool pending)
 bool Live_IsInvitePending()
 {
     return s_invitePending;
-}
-
-void Live_SetInviteDvarForTest(const dvar_t *dvar)
-{
-    s_inviteDvar = dvar;
 }
 
 int Com_GetSignedInController()

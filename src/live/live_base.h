@@ -114,11 +114,10 @@ void Live_RegisterFeatureDvars();
 
 // The dvar that carries an accepted invite as decimal text; null while the online layer has
 // registered none.
+extern const dvar_t *live_inviteDvar;
 const dvar_t *Live_GetInviteDvar();
 void Live_SetInvitePending(bool pending);
 bool Live_IsInvitePending();
-// Test-only: the dvar Live_GetInviteDvar gives (null forgets it).
-void Live_SetInviteDvarForTest(const dvar_t *dvar);
 
 // The first local controller with a UI context, or -1: the dedicated server has no local
 // controller with menus.

@@ -121,7 +121,7 @@ void ClientHarness::Reset()
         user = {};
     g_serverSession.hearMask = 0;
     for (int controller = 0; controller < MAX_GPAD_COUNT; ++controller) {
-        Live_SetUserMuteListForTest(controller, nullptr, 0);
+        live_userMutes[controller] = {};
         Live_SetSignedInForTest(controller, false);
     }
     SetClientGameClientNum(-1);
@@ -183,8 +183,12 @@ void ClientHarness::HostLobby(PartyData *party, netadr_t hostAddress, bool weHos
 
 void ClientHarness::MuteForController(int controllerIndex, std::initializer_list<uint64_t> xuids)
 {
-    const std::vector<uint64_t> list(xuids);
-    Live_SetUserMuteListForTest(controllerIndex, list.data(), static_cast<int>(list.size()));
+    LiveUserMuteList &list = live_userMutes[controllerIndex];
+    list = {};
+    for (uint64_t xuid : xuids) {
+        if (list.count < LIVE_MAX_USER_MUTES)
+            list.xuids[list.count++] = xuid;
+    }
 }
 
 void ClientHarness::SetClientGameClientNum(int clientNum)

@@ -3,6 +3,7 @@
 #include "Nimbrel/bdLobby/bdAuthService.h"
 #include "Nimbrel/bdLobby/bdLobbyConnection.h"
 #include "live/live_base.h"
+#include "live/live_storage_ffotd.h"
 #include "support/engine_env.h"
 #include "win32/win_identity.h"
 
@@ -47,4 +48,11 @@ bool LiveTest_PumpUntil(bdTestOnlineServices &services, const std::function<bool
             return true;
     }
     return false;
+}
+
+void LiveTest_ResetFFOTDFetch()
+{
+    live_ffotdFetch.task.release();
+    live_ffotdFetch.state = LIVE_FFOTD_NOT_STARTED;
+    LiveStorage_ClearFFOTD();
 }

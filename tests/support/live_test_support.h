@@ -17,6 +17,10 @@ void LiveTest_StartLogin(const std::string &key, const std::string &serverID, co
 // Steps controller 0's login and the stand-ins until done() holds; false after rounds rounds.
 bool LiveTest_PumpUntil(bdTestOnlineServices &services, const std::function<bool()> &done, int rounds = 3000);
 
+// Forgets the fetch of the fast file of the day and the file it handed in, as in a fresh process
+// (the zone of the day must not be loading).
+void LiveTest_ResetFFOTDFetch();
+
 // Puts the ticket magic and the frame marker back as they were when it was made.
 class LiveTestDeploymentGuard {
 public:

@@ -84,7 +84,7 @@ void ResetStandIns()
     CG_ResetMenuState();
     CL_GetLocalClientState(0)->flags &= ~static_cast<uint32_t>(LCF_UI_ACTIVE | LCF_CGAME_INITIALIZED);
     GPad_SetConnectedForTest(0, false);
-    Live_SetUserMuteListForTest(0, nullptr, 0);
+    live_userMutes[0] = {};
     Live_ResetMenuState();
     LiveStats_ResetUnlocks();
     LiveFriends_Clear();
@@ -897,8 +897,7 @@ TEST_F(ExpressionState, SignInOnlineServicesAndParty)
 {
     Localize({{"MENU_PLAYERCARD_TITLE_CAPS", "CARD OF &&1"}});
     Live_SetSignedInForTest(0, true);
-    const uint64_t muted = 42;
-    Live_SetUserMuteListForTest(0, &muted, 1);
+    live_userMutes[0] = {{42}, 1};
     Join(&g_lobbyData, 0, 55);
     g_partyMenuState.memberRank[0] = 7;
     g_partyMenuState.memberPrestige[0] = 2;
