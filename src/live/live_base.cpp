@@ -68,7 +68,6 @@ struct LiveLoginRecord {
     uint32_t connections;
     bool multipleLogon;
     bool notificationRequested;
-    std::atomic<bool> signedInForTest;
 };
 
 static LiveLoginRecord s_logins[MAX_GPAD_COUNT];
@@ -443,12 +442,7 @@ bool Live_IsSignedIn(int controllerIndex)
     if (controllerIndex < 0 || controllerIndex >= MAX_GPAD_COUNT)
         return false;
     const LiveLoginRecord &login = s_logins[controllerIndex];
-    return login.state == LIVE_LOGIN_CONNECTED || login.signedInForTest;
-}
-
-void Live_SetSignedInForTest(int controllerIndex, bool signedIn)
-{
-    Live_GetLogin(controllerIndex)->signedInForTest = signedIn;
+    return login.state == LIVE_LOGIN_CONNECTED;
 }
 
 bool Live_IsOnline(int controllerIndex)

@@ -67,8 +67,6 @@ void Live_Frame(int serverFrameResult);
 
 // True when the controller's login is connected (state 4).
 bool Live_IsSignedIn(int controllerIndex);
-// Test-only: the controller counts as signed in without a login.
-void Live_SetSignedInForTest(int controllerIndex, bool signedIn);
 // A controller's sign-in state: not signed in, signed in (its login connected), or signed in
 // with its lobby service connected as well.
 enum liveSignInState_t : int {

@@ -1,6 +1,7 @@
 #include "support/client_harness.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "DynEntity/dynent.h"
@@ -12,6 +13,7 @@
 #include "glass/glass_server.h"
 #include "live/live_base.h"
 #include "live/live_players.h"
+#include "support/live_test_support.h"
 #include "qcommon/msg.h"
 #include "qcommon/netadr.h"
 #include "physics/phys_rope.h"
@@ -120,10 +122,9 @@ void ClientHarness::Reset()
     for (SessionUser &user : g_serverSession.users)
         user = {};
     g_serverSession.hearMask = 0;
-    for (int controller = 0; controller < MAX_GPAD_COUNT; ++controller) {
+    for (int controller = 0; controller < MAX_GPAD_COUNT; ++controller)
         live_userMutes[controller] = {};
-        Live_SetSignedInForTest(controller, false);
-    }
+    m_signIn.reset();
     SetClientGameClientNum(-1);
 }
 
@@ -209,7 +210,11 @@ void ClientHarness::SetClientGameClientNum(int clientNum)
 
 void ClientHarness::SignIn(int controllerIndex, bool signedIn)
 {
-    Live_SetSignedInForTest(controllerIndex, signedIn);
+    ASSERT_EQ(0, controllerIndex) << "controller 0 is the only one";
+    if (!signedIn)
+        m_signIn.reset();
+    else if (!m_signIn)
+        m_signIn = std::make_unique<LiveTestSignIn>();
 }
 
 void ClientHarness_WriteGameState(msg_t *msg, const ClientGameStateSpec &spec)

@@ -4,6 +4,7 @@
 // earlier test left them.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "support/bd_online_services.h"
@@ -32,4 +33,27 @@ public:
 private:
     uint32_t m_ticketMagic;
     uint32_t m_frameMarker;
+};
+
+// Controller 0 signed in through the program's own login to stand-in online services on
+// loopback while it lives (the identity names them, with the key and server id given); signing
+// out, or its end, ends every login as the shutdown does and stops the peer stack the login
+// started.
+class LiveTestSignIn {
+public:
+    explicit LiveTestSignIn(const std::string &key = "dedicated-key-of-the-signed-in-tests",
+                            const std::string &serverID = "signedin");
+    ~LiveTestSignIn();
+    LiveTestSignIn(const LiveTestSignIn &) = delete;
+    LiveTestSignIn &operator=(const LiveTestSignIn &) = delete;
+
+    bdTestOnlineServices &services() { return *m_services; }
+    // Steps the login and the stand-ins until done() holds; false after rounds rounds.
+    bool pumpUntil(const std::function<bool()> &done, int rounds = 3000);
+    void signOut();
+
+private:
+    LiveTestDeploymentGuard m_deployment;
+    std::unique_ptr<bdTestOnlineServices> m_services;
+    bool m_signedIn = false;
 };

@@ -15,6 +15,7 @@
 #include "support/bbox_reader.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
+#include "support/live_test_support.h"
 #include "universal/assertive.h"
 #include "universal/blackbox.h"
 #include "universal/blackbox_data.h"
@@ -60,13 +61,11 @@ protected:
     void SetUp() override
     {
         PrepareRecorder();
-        Live_SetSignedInForTest(0, false);
     }
     void TearDown() override
     {
         Blackbox_ResetForTest();
         Live_SetTestEventLog(nullptr);
-        Live_SetSignedInForTest(0, false);
     }
     void Start()
     {
@@ -321,12 +320,8 @@ TEST_F(BlackboxTest, FullStreamSetsTheOverflowBitAndGoesOutUnforced)
 
 TEST_F(BlackboxTest, ConnectionsRecordLeavesTheServiceKeyOut)
 {
-    {
-        EnginePrintCapture quiet;
-        // The test binary's own name stands for the key: the process command line holds it.
-        Sys_InitDedicatedIdentity("license:vrn_tests env:dev clientPlatform:pc serverid:bbserver");
-    }
-    Live_SetSignedInForTest(0, true);
+    // The test binary's own name stands for the key: the process command line holds it.
+    LiveTestSignIn signIn("vrn_tests", "bbserver");
     Start();
     Blackbox_Print(0, "sessions", "mapname %s, gametype %s, isserver %d", "mp_a", "tdm", 1);
     // Only "connections" and "sessions": not worth sending.

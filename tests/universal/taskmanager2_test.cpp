@@ -2,6 +2,7 @@
 // and time-outs, the payload pool, the clean-up passes and "dumpTasks".
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "support/bbox_reader.h"
 #include "support/bd_test_support.h"
 #include "support/engine_env.h"
+#include "support/live_test_support.h"
 #include "universal/blackbox.h"
 #include "universal/taskmanager2.h"
 
@@ -73,12 +75,12 @@ protected:
         TaskManager2_ResetForTest();
         g_completions = g_failures = g_vetoes = g_polls = 0;
         g_pollResult = TASK_LOCAL_RUNNING;
-        Live_SetSignedInForTest(0, true);
+        m_signIn = std::make_unique<LiveTestSignIn>();
     }
     void TearDown() override
     {
         TaskManager2_ResetForTest();
-        Live_SetSignedInForTest(0, false);
+        m_signIn.reset();
     }
     static bdReference<bdRemoteTask> Pending()
     {
@@ -95,6 +97,7 @@ protected:
 
     EngineTestClock m_clock{100000};
     EnginePrintCapture m_prints;
+    std::unique_ptr<LiveTestSignIn> m_signIn;
 };
 
 } // namespace
@@ -347,7 +350,7 @@ TEST_F(TaskManagerTest, DisconnectedControllerCancelsRemoteAndNestedTasks)
     TaskRecord *child = TaskManager2_StartRemoteTask(&task_TestRemote, 0, remote, nullptr);
     TaskManager2_CreateAndStartTask(&task_TestNested, 0, child, nullptr);
     TaskRecord *local = TaskManager2_CreateAndStartTask(&task_TestLocal, 0, nullptr, nullptr);
-    Live_SetSignedInForTest(0, false);
+    m_signIn->signOut();
     Frame();
     EXPECT_TRUE(m_prints.Saw("TASK: 1 total NB tasks while disconnected from NB for controlleridx 0\n"));
     EXPECT_TRUE(m_prints.Saw("is set to cancelled and freed: nimbrel fully disconnected\n"));
