@@ -5,6 +5,7 @@
 #include "Nimbrel/bdLobby/bdAuthService.h"
 #include "Nimbrel/bdLobby/bdLobbyConnection.h"
 #include "live/live_base.h"
+#include "live/live_eventlog.h"
 #include "live/live_storage_ffotd.h"
 #include "nb/nb_net.h"
 #include "support/engine_env.h"
@@ -63,7 +64,8 @@ void LiveTest_ResetFFOTDFetch()
 LiveTestSignIn::LiveTestSignIn(const std::string &key, const std::string &serverID)
     : m_services(std::make_unique<bdTestOnlineServices>(LiveTest_ServicesConfig(key)))
 {
-    EngineEnv_InitCore();
+    // The engine's own start of the online library comes first, as in the program.
+    EngineEnv_InitNetProto();
     EnginePrintCapture quiet;
     Live_Base_Init();
     LiveTest_StartLogin(key, serverID, m_services->authAddress(), m_services->lobbyAddress());
@@ -80,6 +82,25 @@ LiveTestSignIn::~LiveTestSignIn()
 bool LiveTestSignIn::pumpUntil(const std::function<bool()> &done, int rounds)
 {
     return LiveTest_PumpUntil(*m_services, done, rounds);
+}
+
+std::vector<bdTestOnlineServices::Event> LiveTestSignIn::takeEvents()
+{
+    // A category the program records nothing under.
+    constexpr int MARKER_CATEGORY = 0x7E57;
+    static const uint8_t marker[] = {'m', 'a', 'r', 'k'};
+    const bdReference<bdRemoteTask> task = Live_RecordBinaryEvent(0, MARKER_CATEGORY, marker, sizeof(marker));
+    if (task.notNull()) {
+        const bool answered = pumpUntil([&] { return task->getStatus() != bdRemoteTask::BD_PENDING; });
+        EXPECT_TRUE(answered) << "the event log answers the marker";
+    }
+    std::vector<bdTestOnlineServices::Event> taken;
+    const std::vector<bdTestOnlineServices::Event> &events = m_services->events();
+    for (; m_takenEvents < events.size(); ++m_takenEvents) {
+        if (events[m_takenEvents].category != MARKER_CATEGORY)
+            taken.push_back(events[m_takenEvents]);
+    }
+    return taken;
 }
 
 void LiveTestSignIn::signOut()

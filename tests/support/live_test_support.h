@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/bd_online_services.h"
 
@@ -50,10 +51,15 @@ public:
     bdTestOnlineServices &services() { return *m_services; }
     // Steps the login and the stand-ins until done() holds; false after rounds rounds.
     bool pumpUntil(const std::function<bool()> &done, int rounds = 3000);
+    // The events the event log took since the last call, in arrival order, once everything the
+    // server recorded before the call has arrived: a marker event recorded after it is answered
+    // over the same connection (and is not among them). Signed out, only what arrived.
+    std::vector<bdTestOnlineServices::Event> takeEvents();
     void signOut();
 
 private:
     LiveTestDeploymentGuard m_deployment;
     std::unique_ptr<bdTestOnlineServices> m_services;
     bool m_signedIn = false;
+    size_t m_takenEvents = 0;
 };

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "live/live_base.h"
-#include "live/live_eventlog.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "support/bbox_reader.h"
@@ -25,7 +24,6 @@ int g_failures;
 int g_vetoes; // callbacks still to refuse their result
 int g_polls;
 int g_pollResult;
-std::vector<std::vector<uint8_t>> g_sent;
 
 bool Completed(TaskRecord *)
 {
@@ -55,12 +53,6 @@ const TaskDefinition task_TestNested = {TASK_FLAG_NESTED, "task_TestNested", 0, 
 const TaskDefinition task_TestPayload = {TASK_FLAG_LOCAL, "task_TestPayload", 9, nullptr, nullptr, Poll};
 const TaskDefinition task_TestHuge = {TASK_FLAG_LOCAL, "task_TestHuge", 65536, nullptr, nullptr, Poll};
 const TaskDefinition task_TestOverlapped = {TASK_FLAG_OVERLAPPED, "task_TestOverlapped", 0, nullptr, nullptr, nullptr};
-
-bool KeepStream(int, int, const uint8_t *data, int size)
-{
-    g_sent.emplace_back(data, data + size);
-    return true;
-}
 
 class TaskManagerTest : public ::testing::Test {
 protected:
@@ -154,8 +146,6 @@ TEST_F(TaskManagerTest, LocalTaskTimeOutDefaultsToTenMinutes)
 
 TEST_F(TaskManagerTest, RemoteOutcomesCallBackPrintAndRecord)
 {
-    g_sent.clear();
-    Live_SetTestEventLog(KeepStream);
     {
         EnginePrintCapture quiet;
         Blackbox_RegisterCommands();
@@ -217,8 +207,10 @@ TEST_F(TaskManagerTest, RemoteOutcomesCallBackPrintAndRecord)
 
     Blackbox_Print(0, "mpxp", "x %d", 1);
     Blackbox_Send(0, true, false);
-    ASSERT_EQ(g_sent.size(), 1u);
-    const BboxStream stream = Bbox_Read(g_sent[0].data(), g_sent[0].size());
+    const std::vector<bdTestOnlineServices::Event> sent = m_signIn->takeEvents();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].category, static_cast<uint32_t>(BLACKBOX_EVENT_CATEGORY));
+    const BboxStream stream = Bbox_Read(sent[0].data.data(), sent[0].data.size());
     ASSERT_TRUE(stream.ok) << stream.error;
     ASSERT_EQ(stream.EventsNamed("task_start").size(), 4u);
     EXPECT_EQ(stream.EventsNamed("task_start")[0]->values[4].s, "nimbrel");
@@ -233,7 +225,6 @@ TEST_F(TaskManagerTest, RemoteOutcomesCallBackPrintAndRecord)
     EXPECT_EQ(ends[1]->values[3].u, 3u) << "errorcode";
     EXPECT_EQ(ends[2]->values[4].u, 10u);
     Blackbox_ResetForTest();
-    Live_SetTestEventLog(nullptr);
 }
 
 TEST_F(TaskManagerTest, WrappedRemoteTaskWaitsForItsNestedTask)
