@@ -1,7 +1,6 @@
 #include "support/client_harness.h"
 
 #include <cstring>
-#include <gtest/gtest.h>
 #include <vector>
 
 #include "DynEntity/dynent.h"
@@ -25,6 +24,7 @@
 #include "support/files_test_support.h"
 #include "support/loc_test_support.h"
 #include "support/string_table_builder.h"
+#include "universal/assertive.h"
 #include "universal/com_constantconfigstrings.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
@@ -210,7 +210,7 @@ void ClientHarness::SetClientGameClientNum(int clientNum)
 
 void ClientHarness::SignIn(int controllerIndex, bool signedIn)
 {
-    ASSERT_EQ(0, controllerIndex) << "controller 0 is the only one";
+    ASSERT(controllerIndex == 0);
     if (!signedIn)
         m_signIn.reset();
     else if (!m_signIn)

@@ -1,6 +1,6 @@
 #include "support/live_test_support.h"
 
-#include <gtest/gtest.h>
+#include <cstdio>
 
 #include "Nimbrel/bdLobby/bdAuthService.h"
 #include "Nimbrel/bdLobby/bdLobbyConnection.h"
@@ -70,8 +70,10 @@ LiveTestSignIn::LiveTestSignIn(const std::string &key, const std::string &server
     Live_Base_Init();
     LiveTest_StartLogin(key, serverID, m_services->authAddress(), m_services->lobbyAddress());
     m_signedIn = true;
-    const bool online = pumpUntil([] { return Live_IsOnline(0); });
-    EXPECT_TRUE(online) << quiet.Text();
+    // Without gtest here (the fuzz targets share this file): a login that does not get through
+    // says why, and the caller's checks of the signed-in state fail.
+    if (!pumpUntil([] { return Live_IsOnline(0); }))
+        std::fprintf(stderr, "The test login did not get online:\n%s", quiet.Text().c_str());
 }
 
 LiveTestSignIn::~LiveTestSignIn()
@@ -90,10 +92,8 @@ std::vector<bdTestOnlineServices::Event> LiveTestSignIn::takeEvents()
     constexpr int MARKER_CATEGORY = 0x7E57;
     static const uint8_t marker[] = {'m', 'a', 'r', 'k'};
     const bdReference<bdRemoteTask> task = Live_RecordBinaryEvent(0, MARKER_CATEGORY, marker, sizeof(marker));
-    if (task.notNull()) {
-        const bool answered = pumpUntil([&] { return task->getStatus() != bdRemoteTask::BD_PENDING; });
-        EXPECT_TRUE(answered) << "the event log answers the marker";
-    }
+    if (task.notNull() && !pumpUntil([&] { return task->getStatus() != bdRemoteTask::BD_PENDING; }))
+        std::fprintf(stderr, "The event log did not answer the marker event\n");
     std::vector<bdTestOnlineServices::Event> taken;
     const std::vector<bdTestOnlineServices::Event> &events = m_services->events();
     for (; m_takenEvents < events.size(); ++m_takenEvents) {
