@@ -89,7 +89,8 @@ static void LiveStorage_StartFFOTDFetch(const char *host)
     bdStorage *storage = lobby ? lobby->getStorage() : nullptr;
     LiveStorage_GetFFOTDFileName();
     live_ffotdFetch.result.m_fileSize = 0;
-    if (!storage || storage->getPublisherFile(live_ffotdFetch.task, live_ffotdFetch.fileName, &live_ffotdFetch.result).isNull()) {
+    if (!storage ||
+        storage->getPublisherFile(live_ffotdFetch.task, live_ffotdFetch.fileName, &live_ffotdFetch.result).isNull()) {
         LiveStorage_FailFetch("the storage call could not be sent");
         return;
     }
@@ -112,7 +113,8 @@ static void LiveStorage_FinishFFOTDFetch()
         return;
     }
     live_ffotdFetch.task.release();
-    if (!LiveStorage_SetFFOTD(live_ffotdFetch.file, static_cast<int>(size), Live_GetLsgAddressText(), live_ffotdFetch.digest)) {
+    if (!LiveStorage_SetFFOTD(live_ffotdFetch.file, static_cast<int>(size), Live_GetLsgAddressText(),
+                              live_ffotdFetch.digest)) {
         live_ffotdFetch.state = LIVE_FFOTD_REFUSED;
         return;
     }

@@ -66,6 +66,7 @@ struct LiveFFOTDFetch {
 };
 // The handed-in file points into this record, so it lives as long as the process.
 extern LiveFFOTDFetch live_ffotdFetch;
+
 // The operator's digest from "live_ffotdDigest": true when it is exactly 64 hex digits.
 bool LiveStorage_ReadFFOTDDigest(uint8_t (&digest)[FFOTD_DIGEST_SIZE]);
 // The publisher file's name: the zone name of the day and ".ff".
