@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "live/live_base.h"
-#include "live/live_eventlog.h"
 #include "qcommon/cmd.h"
 #include "qcommon/msg_netfields.h"
 #include "support/bbox_reader.h"
 #include "support/engine_env.h"
+#include "support/live_test_support.h"
 #include "universal/blackbox.h"
 #include "universal/blackbox_profilelog.h"
 #include "win32/win_critsect.h"
@@ -21,12 +22,6 @@ std::vector<std::vector<uint8_t>> g_streams;
 int64_t g_counter;
 int64_t g_counterStep; // ticks the counter moves on each read
 bool g_onServerThread = true;
-
-bool KeepStream(int, int, const uint8_t *data, int size)
-{
-    g_streams.emplace_back(data, data + size);
-    return true;
-}
 
 int64_t TestCounter()
 {
@@ -55,7 +50,8 @@ protected:
         g_counter = 1000;
         g_counterStep = 0;
         g_onServerThread = true;
-        Live_SetTestEventLog(KeepStream);
+        // Signed in while the performance counter is still the machine's.
+        m_signIn = std::make_unique<LiveTestSignIn>();
         Sys_SetTestPerformanceCounter(TestCounter);
         Blackbox_ProfileLogResetForTest();
         Blackbox_ProfileLogEnable(true);
@@ -66,7 +62,7 @@ protected:
         Blackbox_ProfileLogResetForTest();
         Blackbox_ResetForTest();
         Sys_SetTestPerformanceCounter(nullptr);
-        Live_SetTestEventLog(nullptr);
+        m_signIn.reset();
     }
     void Start()
     {
@@ -90,12 +86,15 @@ protected:
     BboxStream SendAndRead()
     {
         Blackbox_Send(0, true, false);
+        for (const bdTestOnlineServices::Event &event : m_signIn->takeEvents())
+            g_streams.push_back(event.data);
         if (g_streams.empty())
             return BboxStream();
         return Bbox_Read(g_streams.back().data(), g_streams.back().size());
     }
 
     EngineTestClock m_clock{5000};
+    std::unique_ptr<LiveTestSignIn> m_signIn;
 };
 
 struct ProfileEvent {
