@@ -3,6 +3,7 @@
 // set up once the view values are known, and the frame's scene handed to the client to render.
 // Nothing reaches the renderer while it is not registered (the dedicated server, most tests).
 #include "cgame/cg_scene_pose.h" // refdef_t
+#include "qcommon/com_localclients.h"
 
 struct GfxExtraCamParms;
 struct GfxViewParms;
@@ -40,5 +41,14 @@ bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out);
 // The exposure scale of the local client's kept view record, which lights effect elements; 1
 // before the view has one.
 float CG_GetExposureScale(int localClientNum);
-// Test-only: forgets the kept view records.
-void CG_ResetSceneRefdefs();
+
+struct GfxWorld;
+// A kept view record of a local client.
+struct CgSceneRefdef {
+    refdef_t refdef;
+    const GfxWorld *volumesWorld; // the world the fog and volume state was started in
+    bool warned; // the last bad view was reported: one print until a view is good again
+};
+extern CgSceneRefdef cg_sceneRefdefs[MAX_LOCAL_CLIENTS];
+// The extra camera's view records: their own fog and volume state, apart from the main view's.
+extern CgSceneRefdef cg_extraCamSceneRefdefs[MAX_LOCAL_CLIENTS];

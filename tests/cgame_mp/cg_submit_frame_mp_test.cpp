@@ -20,6 +20,7 @@
 #include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_view.h"
 #include "qcommon/dvar.h"
+#include "support/cg_mp_state_reset.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "universal/com_vector.h"
@@ -41,7 +42,7 @@ protected:
         RenderSceneEndToEnd::SetUp();
         m_savedVidConfig = vidConfig;
         CG_AllocLocalClientRecords();
-        CG_ResetSceneRefdefs();
+        CgMpTest_ForgetSceneRefdefs();
         CL_ClearSceneOrigins();
         m_cg = CG_GetLocalClientGlobals(0);
         cg_refdef_t &view = m_cg->refdef;
@@ -56,7 +57,7 @@ protected:
     void TearDown() override
     {
         Dvar_Reset(r_lockPvsInCode, DVAR_SOURCE_INTERNAL);
-        CG_ResetSceneRefdefs();
+        CgMpTest_ForgetSceneRefdefs();
         CL_ClearSceneOrigins();
         CG_FreeLocalClientRecords();
         vidConfig = m_savedVidConfig;
@@ -397,11 +398,11 @@ protected:
     void SetUp() override
     {
         RenderSceneEndToEnd::SetUp();
-        CG_ResetSceneRefdefs();
+        CgMpTest_ForgetSceneRefdefs();
     }
     void TearDown() override
     {
-        CG_ResetSceneRefdefs();
+        CgMpTest_ForgetSceneRefdefs();
         RenderSceneEndToEnd::TearDown();
     }
     int ClientFrame(int serverTime)
