@@ -54,7 +54,6 @@ constexpr float kJetgunRest = 0.0000153f;
 constexpr float kJetgunNearFull = 0.8f;
 constexpr float kJetgunFull = 0.99998f;
 
-CgWeaponSoundSink s_sink;
 CgWeaponNotifySink s_notifySink;
 
 struct HoldBreath {
@@ -82,30 +81,18 @@ bool IsFinite3(const float *v)
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
-void Report(uint32_t aliasId, uint32_t entHandle, const float *origin, float pitch, bool stop = false)
-{
-    CgWeaponSound sound{aliasId, entHandle, {origin[0], origin[1], origin[2]}, pitch, stop};
-    s_sink(sound);
-}
-
-void StopNamed(const char *name, uint32_t entHandle, const float *origin)
+void StopNamed(const char *name, uint32_t entHandle)
 {
     if (!name || !name[0])
         return;
-    if (s_sink)
-        Report(SND_GetAliasId(name), entHandle, origin, 1.0f, true);
-    else
-        SND_StopSoundAliasOnEnt(entHandle, SND_GetAliasId(name));
+    SND_StopSoundAliasOnEnt(entHandle, SND_GetAliasId(name));
 }
 
 void PlayAlias(uint32_t aliasId, uint32_t entHandle, const float *origin)
 {
     if (!aliasId || !origin || !IsFinite3(origin))
         return;
-    if (s_sink)
-        Report(aliasId, entHandle, origin, 1.0f);
-    else
-        SND_PlayAliasId(aliasId, 0, 1.0f, entHandle, origin, nullptr, false);
+    SND_PlayAliasId(aliasId, 0, 1.0f, entHandle, origin, nullptr, false);
 }
 
 void PlayNamed(const char *name, uint32_t entHandle, const float *origin)
@@ -119,10 +106,6 @@ void PlayPitched(const char *name, uint32_t entHandle, const float *origin, floa
     if (!name || !name[0] || !IsFinite3(origin))
         return;
     const uint32_t aliasId = SND_GetAliasId(name);
-    if (s_sink) {
-        Report(aliasId, entHandle, origin, pitch);
-        return;
-    }
     const int32_t playback = SND_Playback(aliasId, 0, 1.0f, entHandle, origin, nullptr, false, false);
     if (playback >= 0)
         SND_SetPlaybackPitch(playback, pitch);
@@ -319,11 +302,6 @@ void CG_SetWeaponNotifySink(CgWeaponNotifySink sink)
     s_notifySink = sink;
 }
 
-void CG_SetWeaponSoundSink(CgWeaponSoundSink sink)
-{
-    s_sink = sink;
-}
-
 void CG_InitWeaponSounds()
 {
     // Registering again finds the same dvar; the tables are cleared on every start.
@@ -465,7 +443,7 @@ void CG_UpdateJetgunSounds(int localClientNum, const CgameGlobals *cgameGlob, co
     if (previousSpin < kJetgunRest && spin > previousSpin && spin < kStartSpin)
         PlayNamed(startSpin, handle, origin);
     else if (spin < previousSpin && !(spin > kJetgunNearFull && previousSpin > kJetgunFull))
-        StopNamed(startSpin, handle, origin);
+        StopNamed(startSpin, handle);
 }
 
 void CG_PlayNoteTrackSoundMap(const char *noteName, int localClientNum, const WeaponDef *weapDef)

@@ -1,6 +1,6 @@
 #pragma once
 // The local-client harness with weapons of the test's own making registered, shooters placed as
-// snapshot entities, every weapon sound recorded and the client-game clock driven by frames.
+// snapshot entities, every sound queued recorded and the client-game clock driven by frames.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -109,6 +109,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             cgameGlob->time += ms;
             CG_UpdateAutoSims();
+            sounds.Collect();
         }
     }
     // The gaps between the recorded starts of an alias.

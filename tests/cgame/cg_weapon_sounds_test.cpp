@@ -402,7 +402,6 @@ TEST_F(CgWeaponSounds, AFakeFireShotNearsMissesFromEnemiesWithinRangeByChance)
         EngineEnv_SetFloat("cg_fakefireWizbyChance", c.chance);
         notifies.clear();
         sounds.Clear();
-        SoundRunningScope sound;
         WeaponShotSound shot = Shot(7, rifle);
         shot.origin[0] = c.distance;
         shot.fakeFire = 1;
