@@ -14,7 +14,6 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "ui/ui_text.h"
-#include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "client/cl_draw.h"
 #include "client/client.h"
@@ -154,7 +153,6 @@ void CG_SetLagKillcamSample(int value)
 
 void CG_DrawLagGraph(int localClientNum)
 {
-    CG_NoteScreen2DStage("CG_DrawLagGraph");
     if (CG_DvarBool("cg_drawlagometer", false))
         DrawLagometer(localClientNum);
     DrawConnectionNotice(localClientNum);
@@ -216,7 +214,6 @@ void DrawLagometer(int localClientNum)
 
 void CG_DrawEntityCountGraph(int localClientNum)
 {
-    CG_NoteScreen2DStage("CG_DrawEntityCountGraph");
     if (!GraphsActive(localClientNum) || !CG_DvarBool("drawEntityCount", false))
         return;
     float x = 0.0f;
@@ -252,7 +249,6 @@ void CG_DrawEntityCountGraph(int localClientNum)
 
 void CG_DrawBandwidthGraph(int localClientNum)
 {
-    CG_NoteScreen2DStage("CG_DrawBandwidthGraph");
     if (!GraphsActive(localClientNum) || !CG_DvarBool("drawServerBandwidth", false))
         return;
     float x = 0.0f;
@@ -282,7 +278,6 @@ void CG_DrawBandwidthGraph(int localClientNum)
 
 void CG_DrawKillcamDataGraph(int localClientNum)
 {
-    CG_NoteScreen2DStage("CG_DrawKillcamDataGraph");
     if (!GraphsActive(localClientNum) || !CG_DvarBool("drawKillcamData", false))
         return;
     float x = 0.0f;
