@@ -54,7 +54,6 @@ constexpr float kJetgunRest = 0.0000153f;
 constexpr float kJetgunNearFull = 0.8f;
 constexpr float kJetgunFull = 0.99998f;
 
-CgWeaponNotifySink s_notifySink;
 
 struct HoldBreath {
     int32_t holdTime = -1;
@@ -211,8 +210,6 @@ void LaserNote(int localClientNum, const char *noteName)
 
 void NotifyLevelNoteTrack(int localClientNum, const char *noteName)
 {
-    if (s_notifySink)
-        s_notifySink(-1, "notetrack");
     if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
         return;
     Scr_AddString(SCRIPTINSTANCE_CLIENT, noteName);
@@ -227,8 +224,6 @@ void NotifyPlayer(int localClientNum, const CgameGlobals *cgameGlob, const char 
     const int clientNum = cgameGlob->predictedPlayerState.clientNum;
     if (clientNum < 0 || clientNum >= CG_MAX_CLIENTS)
         return;
-    if (s_notifySink)
-        s_notifySink(clientNum, name);
     if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
         return;
     const unsigned int notify = SL_GetString(name, 0);
@@ -281,8 +276,6 @@ bool IsRechamberOrReload(int weaponState)
 void NotifyFakeFire(int localClientNum, const centity_t *cent, const vec3_t origin)
 {
     const bool onEntity = cent && cent->nextState.eType <= kLastNotifiedEntityType;
-    if (s_notifySink)
-        s_notifySink(onEntity ? cent->nextState.number : -1, "fake_fire");
     if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
         return;
     const unsigned int name = SL_GetString("fake_fire", 0);
@@ -296,11 +289,6 @@ void NotifyFakeFire(int localClientNum, const centity_t *cent, const vec3_t orig
 }
 
 } // namespace
-
-void CG_SetWeaponNotifySink(CgWeaponNotifySink sink)
-{
-    s_notifySink = sink;
-}
 
 void CG_InitWeaponSounds()
 {

@@ -12,11 +12,6 @@ struct WeaponDef;
 struct centity_t;
 struct WeaponShotSound;
 
-// The script notifies of this module ("notetrack" on the level, the breath notifies on the player
-// entity, with entnum -1 for the level); a test installs a sink to see them.
-using CgWeaponNotifySink = void (*)(int entnum, const char *name);
-void CG_SetWeaponNotifySink(CgWeaponNotifySink sink);
-
 // Registers snd_autoSim (once), empties the automatic-fire simulations and notes the time; the
 // laser, breath and fire-loop states start over.
 void CG_InitWeaponSounds();

@@ -25,6 +25,8 @@ class CgWeaponSoundTest : public ::testing::Test {
 protected:
     static constexpr int kSelf = 3;
 
+    explicit CgWeaponSoundTest(const CgHarness::Options &options = {}) : harness(options) {}
+
     void SetUp() override
     {
         BG_RegisterDvars();
