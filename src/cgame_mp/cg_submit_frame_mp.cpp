@@ -26,8 +26,6 @@ namespace {
 // Larger rectangles would overflow the renderer's scaling to the scene size.
 constexpr int kMaxViewExtent = 16384;
 
-int s_submittedExtraCamFrames[MAX_LOCAL_CLIENTS];
-int s_submittedFrames[MAX_LOCAL_CLIENTS];
 
 bool Finite3(const float *v)
 {
@@ -234,7 +232,6 @@ CgSceneView CG_SetupSceneView(int localClientNum)
 void CG_SubmitFrame(int localClientNum, const CgSceneView &view)
 {
     ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
-    ++s_submittedFrames[localClientNum];
     if (!view.draw || !view.dpvs || !RendererDraws())
         return;
     // The view values, blur and scissor as the frame left them.
@@ -242,12 +239,6 @@ void CG_SubmitFrame(int localClientNum, const CgSceneView &view)
     if (!CG_BuildSceneRefdef(localClientNum, &refdef))
         return;
     CL_RenderScene(refdef, view.draw, view.dpvs);
-}
-
-int CG_GetSubmittedFrameCount(int localClientNum)
-{
-    ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
-    return s_submittedFrames[localClientNum];
 }
 
 bool CG_SubmitExtraCamFrame(int localClientNum, const GfxExtraCamParms &parms)
@@ -265,14 +256,7 @@ bool CG_SubmitExtraCamFrame(int localClientNum, const GfxExtraCamParms &parms)
     if (!rg.lodParms.valid || scene.def.time != refdef->time)
         return false;
     R_RenderExtraCamScene(refdef, &parms);
-    ++s_submittedExtraCamFrames[localClientNum];
     return true;
-}
-
-int CG_GetSubmittedExtraCamFrameCount(int localClientNum)
-{
-    ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
-    return s_submittedExtraCamFrames[localClientNum];
 }
 
 float CG_GetExposureScale(int localClientNum)

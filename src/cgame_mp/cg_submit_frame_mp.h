@@ -23,16 +23,13 @@ CgSceneView CG_SetupSceneView(int localClientNum);
 // The frame's scene view flags into the kept view record, which carries them until the next set-up.
 void CG_SetSceneViewFlags(int localClientNum);
 // Renders the frame's scene through the client with the frame's refdef and the two views; a
-// frame without views, or whose view turned bad since the set-up, renders nothing. Counts the
-// frames handed over.
+// frame without views, or whose view turned bad since the set-up, renders nothing.
 void CG_SubmitFrame(int localClientNum, const CgSceneView &view);
-int CG_GetSubmittedFrameCount(int localClientNum);
 
 // Renders the extra camera's scene from the client game's current view (the extra camera's
 // placement) into the target the parameters name; false when nothing was handed over (no renderer
-// frame, no target, a view the renderer cannot draw). Counts the scenes handed over.
+// frame, no target, a view the renderer cannot draw).
 bool CG_SubmitExtraCamFrame(int localClientNum, const GfxExtraCamParms &parms);
-int CG_GetSubmittedExtraCamFrameCount(int localClientNum);
 
 // The renderer's view record of the client game's current view, kept per local client (its fog
 // and volume state runs on from frame to frame); false, with a print, when the view holds a value
