@@ -18,6 +18,7 @@
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
+#include "hud_draw_order.h"
 #include "qcommon/cmd.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
@@ -58,52 +59,6 @@ void FeedFrames(CgSnapshotFeed &feed, int from, int to)
         snap.ps.stats[PS_STAT_MAX_HEALTH] = 100;
     }
 }
-
-// The draws of one frame's 2-D pass, by what drew them: the first draw of each, -1 when none.
-class FrameDraws {
-public:
-    explicit FrameDraws(const UiDrawRecorder &draws) : m_draws(draws.Draws()) {}
-    int OfMaterial(const Material *material) const
-    {
-        for (size_t i = 0; i < m_draws.size(); ++i) {
-            if (material && m_draws[i].material == material)
-                return static_cast<int>(i);
-        }
-        return -1;
-    }
-    int OfText(const std::string &text) const
-    {
-        for (size_t i = 0; i < m_draws.size(); ++i) {
-            if (m_draws[i].kind == CL_DRAW_TEXT && m_draws[i].text.find(text) != std::string::npos)
-                return static_cast<int>(i);
-        }
-        return -1;
-    }
-    // The first rotated quad of that alpha.
-    int OfQuad(float alpha) const
-    {
-        for (size_t i = 0; i < m_draws.size(); ++i) {
-            if (m_draws[i].kind == CL_DRAW_QUAD_PIC && m_draws[i].colour[3] == alpha)
-                return static_cast<int>(i);
-        }
-        return -1;
-    }
-    // The lagometer's ping bars: green, yellow or red on the client game's white material.
-    int OfPing() const
-    {
-        for (size_t i = 0; i < m_draws.size(); ++i) {
-            const float *c = m_draws[i].colour;
-            if (m_draws[i].kind == CL_DRAW_STRETCH_PIC && m_draws[i].material == cgMedia.whiteMaterial &&
-                c[2] == 0.0f && c[3] == 1.0f &&
-                (c[0] == 1.0f || c[1] == 1.0f))
-                return static_cast<int>(i);
-        }
-        return -1;
-    }
-
-private:
-    const std::vector<RecordedDraw> &m_draws;
-};
 
 // The client game started with the UI's fonts, the lagometer on and the scripts' overlays of both
 // full-screen passes up, for as long as it lives.
@@ -169,9 +124,9 @@ TEST(HudScreen2DFrame, EachFrameRunsThe2DPassInItsOrder)
         frames.draws.Clear();
         cgameGlob->predictedPlayerState.weapFlags |= CG_WEAPFLAG_CROSSHAIR_FRIEND | CG_WEAPFLAG_CROSSHAIR_ENEMY;
         ASSERT_EQ(1, CG_DrawActiveFrame(0, t, 0, 0, 0, 1)) << t;
-        const FrameDraws drawn(frames.draws);
+        const HudDrawOrder drawn(frames.draws.Draws());
         const int order[] = {drawn.OfMaterial(&frames.m_overlay0), drawn.OfMaterial(&frames.m_overlay1),
-                             drawn.OfText("change_the_map"), drawn.OfText("chat_before_the_graphs"), drawn.OfPing()};
+                             drawn.OfText("change_the_map"), drawn.OfText("chat_before_the_graphs"), drawn.OfPing(cgMedia.whiteMaterial)};
         int last = -1;
         for (size_t i = 0; i < std::size(order); ++i) {
             EXPECT_GT(order[i], last) << t << ": draw " << i;
@@ -249,13 +204,13 @@ TEST(HudScreen2DFrame, GrenadesChatAndTheScoreboardThroughTheFrames)
         ASSERT_EQ(1, CG_DrawActiveFrame(0, t, 0, 0, 0, 1)) << t;
         EXPECT_EQ(1, CG_GetGrenadeIndicatorCount(0)) << t << ": the list is rebuilt every frame";
         EXPECT_GT(frames.draws.CountText("hello_from_the_enemy"), 0) << t;
-        const FrameDraws drawn(frames.draws);
+        const HudDrawOrder drawn(frames.draws.Draws());
         const int chat = drawn.OfText("hello_from_the_enemy");
         const int marker = drawn.OfQuad(1.0f);
         const int grenade = drawn.OfMaterial(&fragIcon);
         EXPECT_LT(chat, marker) << t;
         EXPECT_LT(marker, grenade) << t;
-        EXPECT_LT(grenade, drawn.OfPing()) << t;
+        EXPECT_LT(grenade, drawn.OfPing(cgMedia.whiteMaterial)) << t;
         EXPECT_GE(chat, 0) << t;
         EXPECT_GE(cgameGlob->selectedScoreRow, 1) << t << ": the open scoreboard found its scroll start";
     }

@@ -25,6 +25,7 @@
 #include "EffectsCore/fx_sprite.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
+#include "hud_draw_order.h"
 #include "hud_fixture.h"
 #include "qcommon/cmd.h"
 #include "support/console_test_support.h"
@@ -139,37 +140,6 @@ protected:
         g_uiFonts = m_savedFonts;
         HudTest::TearDown();
     }
-    // The index of the first draw with the material, or of the first text holding the text.
-    int FirstDraw(const Material *material) const
-    {
-        const std::vector<RecordedDraw> &draws = m_recorder->Draws();
-        for (size_t i = 0; i < draws.size(); ++i) {
-            if (draws[i].material == material)
-                return static_cast<int>(i);
-        }
-        return -1;
-    }
-    int FirstText(const std::string &text) const
-    {
-        const std::vector<RecordedDraw> &draws = m_recorder->Draws();
-        for (size_t i = 0; i < draws.size(); ++i) {
-            if (draws[i].kind == CL_DRAW_TEXT && draws[i].text.find(text) != std::string::npos)
-                return static_cast<int>(i);
-        }
-        return -1;
-    }
-    // The first of the lagometer's ping bars: green, yellow or red on white.
-    int FirstPing() const
-    {
-        const std::vector<RecordedDraw> &draws = m_recorder->Draws();
-        for (size_t i = 0; i < draws.size(); ++i) {
-            const float *c = draws[i].colour;
-            if (draws[i].material == UiDrawRecorder::White() && c[2] == 0.0f && c[3] == 1.0f &&
-                (c[0] == 1.0f || c[1] == 1.0f))
-                return static_cast<int>(i);
-        }
-        return -1;
-    }
     // One pass, from the state each stage changes set back first.
     PassEffects Pass()
     {
@@ -182,14 +152,15 @@ protected:
         ++Cg().time;
         EnginePrintCapture prints;
         CG_DrawScreen2D(0);
+        const HudDrawOrder drawn(Draws().Draws());
         PassEffects effects;
-        effects.overlay0 = FirstDraw(&m_overlay0);
-        effects.reticle = FirstDraw(&m_reticle);
-        effects.hudElem = FirstText(kElemText);
-        effects.overlay1 = FirstDraw(&m_overlay1);
-        effects.vote = FirstText(kVoteText);
-        effects.lagometer = FirstPing();
-        effects.debugText = FirstText("^7---Anims---");
+        effects.overlay0 = drawn.OfMaterial(&m_overlay0);
+        effects.reticle = drawn.OfMaterial(&m_reticle);
+        effects.hudElem = drawn.OfText(kElemText);
+        effects.overlay1 = drawn.OfMaterial(&m_overlay1);
+        effects.vote = drawn.OfText(kVoteText);
+        effects.lagometer = drawn.OfPing(cgMedia.whiteMaterial);
+        effects.debugText = drawn.OfText("^7---Anims---");
         effects.nightVision = prints.Saw(kNightVisionWarning);
         effects.scanned = !(ps.weapFlags & (CG_WEAPFLAG_CROSSHAIR_FRIEND | CG_WEAPFLAG_CROSSHAIR_ENEMY));
         const int compassAfter = CG_CompassGetActor(0, kOtherPlayer)->lastUpdate;
