@@ -49,6 +49,7 @@ TEST_F(CgWeaponSoundEndToEnd, ARemoteRiflesSnapshotEventsSoundAtItsFireInterval)
             ++events;
         }
         CG_UpdateAutoSims();
+        sounds.Collect();
     }
     ASSERT_EQ(8, events) << "every other snapshot of the 50 frames carried a shot";
     const std::vector<CgSoundRecorder::Entry> shots = sounds.Of(kFire);
