@@ -20,7 +20,7 @@
 #include "sound/snd_queue.h"
 #include "sound/snd_running_fixture.h"
 #include "support/cscr_harness.h"
-#include "support/cscr_played.h"
+#include "support/cscr_queued_sounds.h"
 
 using namespace cscr_harness_test;
 
@@ -154,7 +154,7 @@ TEST_F(CScrEntitiesEndToEnd, ALevelScriptSpawnsMovesAndDeletesAClientOnlyEntity)
     float loopFxX = 0.0f;
     int loopFxId = 0;
     const auto lookAtTheEntity = [&] {
-        if (soundTime < 0 && !CScrPlayed_Sounds(SND_COMMAND_PLAY).empty())
+        if (soundTime < 0 && !CScrTest_QueuedSounds(SND_COMMAND_PLAY).empty())
             soundTime = cg.time;
         const centity_t *ent = CG_GetEntity(0, 1024);
         if (loopFxTime < 0 && CG_FakeEntInUse(0, 0) && ent->nextState.eType == ET_LOOP_FX) {
@@ -181,7 +181,7 @@ TEST_F(CScrEntitiesEndToEnd, ALevelScriptSpawnsMovesAndDeletesAClientOnlyEntity)
 
     // What the calls did, with their frame times: the loop sound started when the move starts,
     // the looped effect set at the move's end, and the loop sound stopped when the entity went.
-    const std::vector<CScrQueuedSound> sounds = CScrPlayed_Sounds();
+    const std::vector<CScrQueuedSound> sounds = CScrTest_QueuedSounds();
     ASSERT_EQ(sounds.size(), 2u);
     EXPECT_EQ(sounds[0].type, static_cast<uint32_t>(SND_COMMAND_PLAY));
     EXPECT_EQ(sounds[0].alias, "amb_hum");

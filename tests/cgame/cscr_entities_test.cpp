@@ -27,7 +27,7 @@
 #include "sound/snd_queue.h"
 #include "sound/snd_running_fixture.h"
 #include "support/cscr_harness.h"
-#include "support/cscr_played.h"
+#include "support/cscr_queued_sounds.h"
 #include "universal/com_vector.h"
 
 using namespace cscr_harness_test;
@@ -244,9 +244,9 @@ TEST_F(CScrEntities, LoopSoundsOfClientOnlyEntitiesCheckTheirFades)
     SoundRunningScope sound;
     EXPECT_EQ(ErrorOf("playloopsound", {Int(0), Int(0), CScrHarness::Str("amb_loop"), Float(33.0f)}),
               "playloopsound: invalid fade value 33.000000. it must be between 0 and 32 seconds.");
-    EXPECT_TRUE(CScrPlayed_Sounds().empty());
+    EXPECT_TRUE(CScrTest_QueuedSounds().empty());
     EXPECT_EQ(ErrorOf("playloopsound", {Int(0), Int(0), CScrHarness::Str("amb_loop"), Float(32.0f)}), "");
-    std::vector<CScrQueuedSound> sounds = CScrPlayed_Sounds();
+    std::vector<CScrQueuedSound> sounds = CScrTest_QueuedSounds();
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(sounds[0].type, static_cast<uint32_t>(SND_COMMAND_PLAY));
     EXPECT_EQ(sounds[0].alias, "amb_loop");
@@ -256,14 +256,14 @@ TEST_F(CScrEntities, LoopSoundsOfClientOnlyEntitiesCheckTheirFades)
 
     // A zero fade stops without a fade-out call; a fade plays the alias with the negated fade.
     EXPECT_EQ(ErrorOf("stoploopsound", {Int(0), Int(0), Float(0.0f)}), "");
-    EXPECT_EQ(CScrPlayed_Sounds().size(), 1u);
+    EXPECT_EQ(CScrTest_QueuedSounds().size(), 1u);
     EXPECT_EQ(Fake(0).loopSound, 0u);
     // Playing again, so that the fade-out has a loop to fade.
     EXPECT_EQ(ErrorOf("playloopsound", {Int(0), Int(0), CScrHarness::Str("amb_loop")}), "");
     EXPECT_EQ(ErrorOf("stoploopsound", {Int(0), Int(0), Float(33.0f)}),
               "stoploopsound: invalid fade value 33.000000. it must be between 0 and 32 seconds.");
     EXPECT_EQ(ErrorOf("stoploopsound", {Int(0), Int(0), Float(1.5f)}), "");
-    sounds = CScrPlayed_Sounds();
+    sounds = CScrTest_QueuedSounds();
     ASSERT_EQ(sounds.size(), 3u);
     EXPECT_EQ(sounds[2].type, static_cast<uint32_t>(SND_COMMAND_PLAY));
     EXPECT_EQ(sounds[2].alias, "amb_loop");

@@ -25,7 +25,7 @@
 #include "qcommon/cm_local.h"
 #include "support/cscr_animated_entity.h"
 #include "support/cscr_harness.h"
-#include "support/cscr_played.h"
+#include "support/fx_live_effects.h"
 #include "support/phys_game_world.h"
 #include "xanim/xmodel.h"
 
@@ -187,7 +187,7 @@ TEST_F(CScrMPEndToEnd, ALevelScriptRegistersAFieldAndDrivesAnObjectiveAndAnEffec
     Run("bad", kFlag);
     EXPECT_EQ(H().LevelInt("bad_done"), 1);
     EXPECT_EQ(objective.entNum, CSCR_ENTITYNUM_NONE) << "the five-argument call changed nothing";
-    EXPECT_TRUE(CScrPlayed_Effects().empty()) << "the refused effect played nothing";
+    EXPECT_TRUE(FxTest_LiveEffects().empty()) << "the refused effect played nothing";
     VariableValue badObjective = H().LevelValue("bad_objective");
     EXPECT_EQ(badObjective.type, VAR_UNDEFINED);
     EXPECT_EQ(DynEntOf("bad_crate"), -1);
@@ -204,7 +204,7 @@ TEST_F(CScrMPEndToEnd, ALevelScriptRegistersAFieldAndDrivesAnObjectiveAndAnEffec
     flagSlot = savedFlagEffect;
     FxSystem *fx = FX_GetSystem(0);
     std::vector<uint32_t> bolts;
-    for (const CScrLiveEffect &live : CScrPlayed_Effects(thrownEffect.Def()))
+    for (const FxLiveEffect &live : FxTest_LiveEffects(thrownEffect.Def()))
         bolts.push_back(FX_EffectFromUniqueHandle(fx, live.handle)->boltAndSortOrder);
     ASSERT_EQ(bolts.size(), 1u);
     EXPECT_EQ((bolts[0] >> FX_BOLT_TYPE_SHIFT) & 3u, static_cast<uint32_t>(FX_BOLT_TYPE_DYNENT));
@@ -213,7 +213,7 @@ TEST_F(CScrMPEndToEnd, ALevelScriptRegistersAFieldAndDrivesAnObjectiveAndAnEffec
     EXPECT_EQ(objective.entNum, kFlag);
     EXPECT_EQ(objective.icons[0].flags, CSCR_OBJICON_ON_ENTITY);
     // The flag's effect follows the flag.
-    const std::vector<CScrLiveEffect> onFlag = CScrPlayed_Effects(flagEffect.Def());
+    const std::vector<FxLiveEffect> onFlag = FxTest_LiveEffects(flagEffect.Def());
     ASSERT_EQ(onFlag.size(), 1u);
     EXPECT_EQ(onFlag[0].boltEntity, kFlag);
     EXPECT_EQ(H().LevelInt("state"), 2);

@@ -25,7 +25,7 @@
 #include "game/g_csindex.h"
 #include "support/cscr_animated_entity.h"
 #include "support/cscr_harness.h"
-#include "support/cscr_played.h"
+#include "support/fx_live_effects.h"
 
 using namespace cscr_harness_test;
 using ::testing::HasSubstr;
@@ -121,7 +121,7 @@ TEST_F(CScrMP, EffectsCheckTheirIdEntityAndShellShockDuration)
         Cent().flags = savedEnt.flags;
         Cent().nextState.number = savedEnt.nextState.number;
         Cent().nextState.eType = savedEnt.nextState.eType;
-        const std::vector<CScrLiveEffect> live = CScrPlayed_Effects();
+        const std::vector<FxLiveEffect> live = FxTest_LiveEffects();
         ASSERT_EQ(live.size(), 1u);
         EXPECT_EQ(live[0].def, spark.Def());
         EXPECT_EQ(live[0].boltEntity, kEnt) << "it follows the entity";

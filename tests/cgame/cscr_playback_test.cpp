@@ -33,7 +33,8 @@
 #include "xanim/xanim.h"
 #include "support/cscr_harness.h"
 #include "support/cscr_animated_entity.h"
-#include "support/cscr_played.h"
+#include "support/cscr_queued_sounds.h"
+#include "support/fx_live_effects.h"
 
 using namespace cscr_harness_test;
 
@@ -62,7 +63,7 @@ protected:
     }
     // Sound running from here on, with an empty ring.
     void StartSound() { m_sound.emplace(); }
-    static int Queued(uint32_t type) { return static_cast<int>(CScrPlayed_Sounds(type).size()); }
+    static int Queued(uint32_t type) { return static_cast<int>(CScrTest_QueuedSounds(type).size()); }
 
     std::optional<SoundRunningScope> m_sound;
 };
@@ -74,9 +75,9 @@ TEST_F(CScrPlayback, SoundsCheckTheirFadesAndValues)
     StartSound();
     EXPECT_EQ(ErrorOf("playsound", {Int(0), Str("amb_wind"), Vec(1, 2, 3), Float(1.0f), Float(33.0f)}),
               "playsound: invalid fade value 33.000000. it must be between 0 and 32 seconds.");
-    EXPECT_TRUE(CScrPlayed_Sounds().empty());
+    EXPECT_TRUE(CScrTest_QueuedSounds().empty());
     const int handle = IntOf("playsound", {Int(0), Str("amb_wind"), Vec(1, 2, 3), Float(1.0f), Float(32.0f)});
-    const std::vector<CScrQueuedSound> played = CScrPlayed_Sounds();
+    const std::vector<CScrQueuedSound> played = CScrTest_QueuedSounds();
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0].type, static_cast<uint32_t>(SND_COMMAND_PLAY));
     EXPECT_EQ(played[0].alias, "amb_wind");
@@ -93,7 +94,7 @@ TEST_F(CScrPlayback, SoundsCheckTheirFadesAndValues)
     EXPECT_EQ(Queued(SND_COMMAND_SET_PLAYBACK_PITCH) + Queued(SND_COMMAND_SET_PLAYBACK_ATTENUATION), 0)
         << "a refused value reaches no playback";
     EXPECT_EQ(ErrorOf("setsoundpitch", {Int(5), Float(1.5f)}), "");
-    const std::vector<CScrQueuedSound> pitches = CScrPlayed_Sounds(SND_COMMAND_SET_PLAYBACK_PITCH);
+    const std::vector<CScrQueuedSound> pitches = CScrTest_QueuedSounds(SND_COMMAND_SET_PLAYBACK_PITCH);
     ASSERT_EQ(pitches.size(), 1u);
     EXPECT_EQ(pitches[0].playback, 5);
     EXPECT_FLOAT_EQ(pitches[0].value, 1.5f);
@@ -122,14 +123,14 @@ TEST_F(CScrPlayback, LoopSoundMethodsStartAndFadeTheEntitysLoop)
     StartSound();
     // No loop sound: nothing happens, even with a fade.
     EXPECT_EQ(MethodErrorOf("stoploopsound", entnum, {Float(1.0f)}), "");
-    EXPECT_TRUE(CScrPlayed_Sounds().empty());
+    EXPECT_TRUE(CScrTest_QueuedSounds().empty());
     EXPECT_EQ(MethodErrorOf("playloopsound", entnum, {Str("amb_hum"), Float(40.0f)}),
               "playloopsound: invalid fade value 40.000000. it must be between 0 and 32 seconds.");
     Cent(entnum).pose.origin[1] = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(MethodErrorOf("playloopsound", entnum, {Str("amb_hum")}),
               "playloopsound: entity " + std::to_string(entnum) + " had NaN position amb_hum");
     Cent(entnum).pose.origin[1] = 0.0f;
-    EXPECT_TRUE(CScrPlayed_Sounds().empty()) << "the refused calls played nothing";
+    EXPECT_TRUE(CScrTest_QueuedSounds().empty()) << "the refused calls played nothing";
 
     EXPECT_EQ(MethodErrorOf("playloopsound", entnum, {Str("amb_hum"), Float(2.0f)}), "");
     EXPECT_EQ(IntOfMethod("isplayingloopsound", entnum, {}), 1);
@@ -139,7 +140,7 @@ TEST_F(CScrPlayback, LoopSoundMethodsStartAndFadeTheEntitysLoop)
     EXPECT_EQ(IntOfMethod("isplayingloopsound", entnum, {}), 1);
     EXPECT_EQ(MethodErrorOf("stoploopsound", entnum, {}), "");
     EXPECT_EQ(IntOfMethod("isplayingloopsound", entnum, {}), 0);
-    const std::vector<CScrQueuedSound> sounds = CScrPlayed_Sounds();
+    const std::vector<CScrQueuedSound> sounds = CScrTest_QueuedSounds();
     ASSERT_EQ(sounds.size(), 3u);
     const struct {
         uint32_t type;
@@ -164,14 +165,14 @@ TEST_F(CScrPlayback, EffectsAreRefusedBeforeAnythingSpawns)
     for (int id : {0, 196, -1})
         EXPECT_EQ(ErrorOf("playfx", {Int(0), Int(id), Vec(0, 0, 0)}),
                   "CScr_PlayFX: invalid effect id " + std::to_string(id));
-    EXPECT_TRUE(CScrPlayed_Effects().empty());
+    EXPECT_TRUE(FxTest_LiveEffects().empty());
     EXPECT_EQ(ErrorOf("playfx", {Int(0), Int(4), Vec(0, 0, 0), Vec(0, 0, 1), Vec(0, 0, 3)}),
               "forward and up vectors are the same direction or exact opposite directions");
     EXPECT_EQ(ErrorOf("playfx", {Int(0), Int(4), Vec(0, 0, 0), Vec(0, 0, 0)}),
               "playFx called with (0 0 0) forward direction (effect = not successfully loaded)\n");
-    EXPECT_TRUE(CScrPlayed_Effects().empty());
+    EXPECT_TRUE(FxTest_LiveEffects().empty());
     const int handle = IntOf("playfx", {Int(0), Int(4), Vec(7, 8, 9)});
-    const std::vector<CScrLiveEffect> live = CScrPlayed_Effects();
+    const std::vector<FxLiveEffect> live = FxTest_LiveEffects();
     slot = saved;
     ASSERT_EQ(live.size(), 1u);
     EXPECT_EQ(live[0].def, smoke.Def());
@@ -540,7 +541,7 @@ TEST_F(CScrMixers, SoundRandomsStayWithinTheirAllocation)
     // Both due in the same frame: both play and are scheduled again.
     H().Globals().time = 1100;
     CScr_UpdateSoundRandoms(0);
-    const std::vector<CScrQueuedSound> birds = CScrPlayed_Sounds(SND_COMMAND_PLAY);
+    const std::vector<CScrQueuedSound> birds = CScrTest_QueuedSounds(SND_COMMAND_PLAY);
     ASSERT_EQ(birds.size(), 2u);
     for (const CScrQueuedSound &bird : birds)
         EXPECT_EQ(bird.alias, "amb_bird");

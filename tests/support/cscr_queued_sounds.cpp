@@ -1,36 +1,10 @@
-#include "support/cscr_played.h"
+#include "support/cscr_queued_sounds.h"
 
 #include <cstring>
 
-#include "EffectsCore/fx_system.h"
 #include "sound/snd_core.h"
 #include "sound/snd_log.h"
 #include "sound/snd_queue.h"
-
-std::vector<CScrLiveEffect> CScrPlayed_Effects(const FxEffectDef *def)
-{
-    std::vector<CScrLiveEffect> out;
-    FxSystem *system = FX_GetSystem(0);
-    if (!system || !system->isInitialized)
-        return out;
-    const FxSystemShared *shared = system->shared;
-    for (int32_t index = shared->firstActiveEffect.load(); index != shared->firstFreeEffect.load(); ++index) {
-        const FxEffect *effect = FX_EffectFromHandle(system, shared->allEffectHandles[index & (FX_EFFECT_LIMIT - 1)]);
-        if (!effect || !effect->def || (def && effect->def != def))
-            continue;
-        CScrLiveEffect live{};
-        live.def = effect->def;
-        std::memcpy(live.origin, effect->frameAtSpawn.origin, sizeof(live.origin));
-        live.msecBegin = effect->msecBegin;
-        const uint32_t bolt = effect->boltAndSortOrder;
-        const bool onObject = ((bolt >> FX_BOLT_TYPE_SHIFT) & 3u) == FX_BOLT_TYPE_DOBJ;
-        live.boltEntity = onObject ? static_cast<int>((bolt >> FX_BOLT_DOBJ_SHIFT) & FX_BOLT_DOBJ_MASK) : -1;
-        live.boltBone = onObject ? static_cast<int>((bolt >> FX_BOLT_BONE_SHIFT) & FX_BOLT_BONE_MASK) : -1;
-        live.handle = effect->uniqueHandle;
-        out.push_back(live);
-    }
-    return out;
-}
 
 namespace {
 
@@ -60,7 +34,7 @@ struct PlaybackValue {
 
 } // namespace
 
-std::vector<CScrQueuedSound> CScrPlayed_Sounds()
+std::vector<CScrQueuedSound> CScrTest_QueuedSounds()
 {
     std::vector<CScrQueuedSound> out;
     const SndQueues &q = g_snd.queues;
@@ -104,10 +78,10 @@ std::vector<CScrQueuedSound> CScrPlayed_Sounds()
     return out;
 }
 
-std::vector<CScrQueuedSound> CScrPlayed_Sounds(uint32_t type)
+std::vector<CScrQueuedSound> CScrTest_QueuedSounds(uint32_t type)
 {
     std::vector<CScrQueuedSound> out;
-    for (const CScrQueuedSound &sound : CScrPlayed_Sounds()) {
+    for (const CScrQueuedSound &sound : CScrTest_QueuedSounds()) {
         if (sound.type == type)
             out.push_back(sound);
     }
