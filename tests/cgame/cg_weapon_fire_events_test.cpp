@@ -20,6 +20,7 @@
 #include "cgame/cg_weapon_fire_events.h"
 #include "cgame/cg_weapon_select_alt.h"
 #include "cgame/cg_weapon_switch.h"
+#include "support/cg_autosims_counts.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ TEST_F(CgWeaponFireEventsTest, AnUnknownWeaponIndexIsADropAndWeaponZeroIsNothing
                   .find("CG_FakeFireWeapon: weapon >= BG_GetNumWeapons()"));
     cent->nextState.weapon = Weapon{0};
     EXPECT_EQ("", DropError([&] { CG_FakeFireWeapon(0, cent, 0, cent->pose.origin, 3); }));
-    EXPECT_EQ(0, CG_CountActiveAutoSims()) << "no weapon fakes no fire";
+    EXPECT_EQ(0, CgTest_CountActiveAutoSims()) << "no weapon fakes no fire";
 }
 
 TEST_F(CgWeaponFireEventsTest, TheOwnLastClipOnlyRoundTakesTheWeaponAndSwitchesToTheNextPrimary)
