@@ -27,6 +27,7 @@
 #include "sound/snd_banks.h"
 #include "sound/snd_util.h"
 #include "support/bsp_writer.h"
+#include "support/cg_autosims_counts.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -190,7 +191,7 @@ TEST_F(CgWeaponFireEventsTest, AnUnknownWeaponIndexIsADropAndWeaponZeroIsNothing
                   .find("CG_FakeFireWeapon: weapon >= BG_GetNumWeapons()"));
     cent->nextState.weapon = Weapon{0};
     EXPECT_EQ("", DropError([&] { CG_FakeFireWeapon(0, cent, 0, cent->pose.origin, 3); }));
-    EXPECT_EQ(0, CG_CountActiveAutoSims()) << "no weapon fakes no fire";
+    EXPECT_EQ(0, CgTest_CountActiveAutoSims()) << "no weapon fakes no fire";
 }
 
 TEST_F(CgWeaponFireEventsTest, TheOwnLastClipOnlyRoundTakesTheWeaponAndSwitchesToTheNextPrimary)
