@@ -171,6 +171,8 @@ TEST_F(ComStartupTest, StartupVariablesCreateUnknownDvarsAndSetaArchives)
 TEST_F(ComStartupTest, ProtectedSetAppliesFromTheCommandLineOnly)
 {
     const dvar_t *dvar = Dvar_RegisterString("startup_test_protected", "base", DVAR_WRITE_PROTECTED, "");
+    // A run before this one in the process left its value (registering again keeps it).
+    Dvar_SetString(dvar, "base");
     CommandLine line("+set startup_test_protected two words+set startup_test_unprotected 1");
     line.Parse();
     EXPECT_FALSE(Com_SetProtectedFromCommandLine("other_name", 1));

@@ -1,5 +1,7 @@
 #include "support/cg_harness.h"
 
+#include "clientscript/scr_stringlist.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -118,7 +120,11 @@ CgHarness::~CgHarness()
     CG_FreeLocalClientRecords();
     if (m_options.attachToServer)
         return;
-    // Without a server of its own the harness stands for it: the weapons go with the level.
+    // Without a server of its own the harness stands for it: the weapons go with the level, and so
+    // do the game's script strings. The client scripts mark theirs as the game's (both script
+    // instances share that owner) and leave them to the server's shutdown; left here, the next
+    // server's shutdown would release them in the middle of another test.
+    SL_ReleaseGameStrings();
     BG_ClearWeaponDefs();
     CM_Shutdown();
     if (Com_IsBspLoaded())
