@@ -32,7 +32,6 @@
 namespace {
 
 constexpr const char *kShieldRumble = "riotshield_impact";
-constexpr const char *kShieldViewModelFx = "impacts/fx_riotshield_viewmodel";
 // Slots of the client game's media effects.
 constexpr int kMediaKnifeMature = 1;
 constexpr int kMediaKnifeNoBlood = 2;
@@ -60,14 +59,6 @@ struct DelayedShieldHits {
 
 DelayedShieldHits s_delayed[MAX_LOCAL_CLIENTS];
 uint8_t s_marks[MAX_LOCAL_CLIENTS][CG_MAX_ENTITIES][CG_SHIELD_MARKS];
-std::vector<std::string> s_log;
-
-void Log(const std::string &line)
-{
-    if (s_log.size() >= 64)
-        s_log.erase(s_log.begin());
-    s_log.push_back(line);
-}
 
 bool IsMature()
 {
@@ -80,7 +71,6 @@ void Shake(int localClientNum, const char *scale, float scaleDefault, const char
     ASSERT(cgameGlob);
     CG_ShakeCamera(localClientNum, CG_DvarFloat(scale, scaleDefault), CG_DvarInt(duration, durationDefault),
                    cgameGlob->refdef.vieworg, kShakeRadius);
-    Log("shake");
 }
 
 // The rumble plays when the server registered it; a hit from the network never drops the client.
@@ -89,7 +79,6 @@ void Rumble(int localClientNum)
     if (CG_GetRumbleIndex(localClientNum, kShieldRumble) < 0)
         return;
     CG_PlayRumbleOnLocalPlayer(localClientNum, kShieldRumble);
-    Log("rumble");
 }
 
 // The view-space hit of an encoded shield hit in the world; false for a code out of range.
@@ -113,7 +102,6 @@ void PlayOnViewModelTag(int localClientNum, const FxEffectDef *fx, const char *t
     if (!fx)
         return;
     CG_PlayBoltedEffect(localClientNum, fx, CG_GetViewModelDObjHandle(localClientNum), tag);
-    Log(std::string("fx ") + (fx->name ? fx->name : "") + " " + tag);
 }
 
 const WeaponDef *MeleeWeaponDef(const centity_t *cent)
@@ -159,10 +147,8 @@ void CG_BulletHitClientShield(int localClientNum, int shooter, Weapon weapon, in
     const FxEffectDef *fx = nullptr;
     const char *sound = nullptr;
     CG_GetImpactEffectAndSound(weapon, surfType, 0, &fx, &sound);
-    if (sound && sound[0]) {
+    if (sound && sound[0])
         CG_PlaySoundAliasByName(localClientNum, kEntityWorld, position, false, 0, 1.0f, sound);
-        Log(std::string("sound ") + sound);
-    }
     CG_QueueDelayedShieldHit(localClientNum, encodedHit);
 }
 
@@ -200,7 +186,6 @@ void CG_ProcessDelayedShieldHits(int localClientNum)
         RotatePointAroundVector(axis[1], axis[0], right, angle);
         Vec3Cross(axis[0], axis[1], axis[2]);
         FX_PlayEffectWithMarkOption(localClientNum, fx, cgameGlob->time, position, axis);
-        Log(std::string("fx ") + kShieldViewModelFx);
     }
     delayed.count = 0;
 }
@@ -273,7 +258,6 @@ void CG_MeleeBiteEffect(int localClientNum, int entnum, const vec3_t position, i
     if (!fx || !cgameGlob)
         return;
     CG_PlayBoltedEffectOnBone(localClientNum, fx, entnum, bone, cgameGlob->time);
-    Log(std::string("fx ") + (fx->name ? fx->name : "") + " bone " + std::to_string(bone));
 }
 
 void CG_MeleeSwipeEffect(int localClientNum, const centity_t *cent)
@@ -359,14 +343,4 @@ void CG_ClearShieldImpactMarks(int localClientNum, int entnum)
     if (localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS && entnum >= 0 && entnum < CG_MAX_ENTITIES)
         for (uint8_t &mark : s_marks[localClientNum][entnum])
             mark = 0;
-}
-
-const std::vector<std::string> &CG_GetShieldFeedbackLog()
-{
-    return s_log;
-}
-
-void CG_ClearShieldFeedbackLog()
-{
-    s_log.clear();
 }

@@ -3,9 +3,6 @@
 // shield, the impact effects on the view model's shield (at most two a frame, played after the
 // view model is posed), the marks hits leave on deployed shields, and the melee swipe and impact
 // effects on the view model.
-#include <string>
-#include <vector>
-
 #include "bgame/bg_weapon_value.h"
 #include "universal/q_shared.h"
 
@@ -41,7 +38,3 @@ void CG_MolotovFloat(int localClientNum, const centity_t *cent, const entity_sta
 // duplicate or the entity's eight marks are taken, so the impact is not attached to it.
 bool CG_AddShieldImpactMark(const vec3_t position, int hitEntity, int localClientNum, int surfType);
 void CG_ClearShieldImpactMarks(int localClientNum, int entnum);
-
-// What the feedback did, oldest first: "shake", "rumble", "sound <alias>", "fx <name> [tag]".
-const std::vector<std::string> &CG_GetShieldFeedbackLog();
-void CG_ClearShieldFeedbackLog();

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "bgame/bg_event_numbers.h"
+#include "cgame/cg_camera_shake.h"
 #include "cgame/cg_entity_reset.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_riotshield_fx.h"
 #include "cgame/cg_rumble.h"
 #include "qcommon/com_error.h"
 #include "qcommon/cmd.h"
@@ -32,6 +32,7 @@
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
 #include "support/rumble_files.h"
+#include "support/skel_memory_scope.h"
 
 namespace {
 
@@ -223,15 +224,66 @@ TEST_F(CgEventTest, FieldsThatIndexAreCheckedFirst)
 
 TEST_F(CgEventTest, ADogsBiteMarksTheBoneItsEventNames)
 {
+    CgImpactRecorder impacts;
     CgBiteEffectsScope bite("impacts/fx_dog_bite");
-    CG_ClearShieldFeedbackLog();
+    const vec3_t origin = {-30.0f, 64.0f, 2.0f};
+    CgBittenEntity bitten(7, 16, origin);
+    ASSERT_TRUE(bitten.Created());
+    SkelMemoryScope skel;
+    CG_ClearCameraShakes(0);
     centity_t *cent = Entity(60, ET_EVENTS);
     cent->nextState.otherEntityNum = 7;
     cent->nextState.un1 = 12;
     Run(cent, EV_MELEE_HIT, 4);
-    const std::vector<std::string> log = CG_GetShieldFeedbackLog();
-    EXPECT_EQ(std::vector<std::string>{"fx impacts/fx_dog_bite bone 12"}, log);
-    CG_ClearShieldFeedbackLog();
+    const std::vector<FxLiveEffect> played = bite.Played();
+    ASSERT_EQ(1u, played.size());
+    // At the bone of the entity the event names.
+    EXPECT_FLOAT_EQ(origin[0], played[0].origin[0]);
+    EXPECT_FLOAT_EQ(origin[1], played[0].origin[1]);
+    EXPECT_FLOAT_EQ(origin[2] + CgBittenEntity::BoneHeight(12), played[0].origin[2]);
+    EXPECT_EQ(1u, impacts.Effects().size()) << "the bite is the only effect";
+    EXPECT_EQ(std::vector<std::string>{"chr_melee_dog_hit"}, impacts.Sounds());
+    for (const CameraShake &shake : CG_GetCameraShakeSet(0)->shakes)
+        EXPECT_EQ(0.0f, shake.length) << "a bite does not shake the view";
+}
+
+// An explosion on the shield of the player whose view is shown shakes the view and plays the
+// shield rumble on him, once the server registered it; another player's feels nothing here.
+TEST_F(CgEventTest, AnExplosionOnTheOwnShieldShakesAndRumbles)
+{
+    RumbleFiles_Add(harness, 1, "riotshield_impact");
+    CG_RegisterRumbles(0);
+    // The snapshot shows the view of its own player.
+    const int savedFlags = cgameGlob->nextSnap->ps.otherFlags;
+    cgameGlob->nextSnap->ps.otherFlags |= 2;
+    // Both players are in the snapshot.
+    for (int number : {kSelf, kSelf + 1})
+        Entity(number, ET_PLAYER)->flags |= CENT_FLAG_NEXT_VALID;
+    struct Case {
+        int event, parm, entnum;
+        bool felt;
+    };
+    const Case cases[] = {{EV_EXPLOSIVE_IMPACT_ON_SHIELD, 0, kSelf, true},
+                          {EV_EXPLOSIVE_SPLASH_ON_SHIELD, 90, kSelf, true},
+                          {EV_EXPLOSIVE_SPLASH_ON_SHIELD, 90, kSelf + 1, false}};
+    for (const Case &c : cases) {
+        CG_ClearCameraShakes(0);
+        CG_StopAllRumbles(0);
+        Run(Entity(c.entnum, ET_PLAYER), c.event, c.parm);
+        const CameraShake &shake = CG_GetCameraShakeSet(0)->shakes[0];
+        EXPECT_EQ(c.felt, shake.length > 0.0f) << c.event << " " << c.entnum;
+        const ActiveRumble &rumble = CG_GetActiveRumbles(0)[0];
+        EXPECT_EQ(c.felt, rumble.startTime > 0) << c.event << " " << c.entnum;
+        if (c.felt) {
+            EXPECT_EQ(CG_GetRumbleInfo(0, 1), rumble.rumbleInfo);
+            EXPECT_EQ(kSelf, rumble.entityNum);
+        }
+        EXPECT_EQ(0, CG_GetActiveRumbles(0)[1].startTime) << "one rumble a hit";
+    }
+    CG_ClearCameraShakes(0);
+    cgameGlob->nextSnap->ps.otherFlags = savedFlags;
+    for (int number : {kSelf, kSelf + 1})
+        CG_GetEntity(0, number)->flags = 0;
 }
 
 TEST_F(CgEventTest, ObituaryNamesAndRecordsKills)

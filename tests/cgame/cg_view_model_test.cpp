@@ -27,6 +27,8 @@
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_system_test_support.h"
 #include "cgame/cg_riotshield_fx.h"
+#include "cgame/cg_rumble.h"
+#include "cgame/cg_sound.h"
 #include "cgame/cg_view_model.h"
 #include "cgame/cg_weapon_fire.h"
 #include "cgame/cg_weapons.h"
@@ -40,11 +42,14 @@
 #include "support/cg_harness.h"
 #include "support/cg_shield_weapon.h"
 #include "support/cg_snapshot_feed.h"
+#include "support/cscr_queued_sounds.h"
 #include "support/engine_env.h"
 #include "support/fx_live_effects.h"
 #include "support/scene_adds.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
+#include "sound/snd_queue.h"
+#include "sound/snd_running_fixture.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
@@ -285,11 +290,16 @@ protected:
         m_shieldEffect.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 5000);
         cgMedia.effects[12] = m_shieldEffect.Def();
         CG_ProcessDelayedShieldHits(0);
-        CG_ClearShieldFeedbackLog();
+        // The hits' sounds reach the sound ring; their shakes and rumbles the client's records.
+        m_sound.emplace();
+        CG_ClearCameraShakes(0);
+        CG_StopAllRumbles(0);
     }
     void TearDown() override
     {
-        CG_ClearShieldFeedbackLog();
+        CG_StopAllRumbles(0);
+        CG_ClearCameraShakes(0);
+        m_sound.reset();
         // Hits a test queued for the view model go with it.
         CG_ClearDelayedShieldHits(0);
         cgMedia.effects[12] = m_savedEffect;
@@ -313,31 +323,66 @@ protected:
     std::optional<FxRunningScope> m_effects;
     FxTestDef m_shieldEffect{"impacts/fx_riotshield_viewmodel"};
     FxEffectDef *m_savedEffect = nullptr;
+    std::optional<SoundRunningScope> m_sound;
     int ShieldEffects() { return static_cast<int>(FxTest_LiveEffects(m_shieldEffect.Def()).size()); }
-    static int Count(const std::string &prefix)
+    // The shakes started since the set was cleared.
+    static std::vector<CameraShake> Shakes()
     {
-        const std::vector<std::string> &log = CG_GetShieldFeedbackLog();
-        return static_cast<int>(
-            std::count_if(log.begin(), log.end(), [&](const std::string &l) { return l.rfind(prefix, 0) == 0; }));
+        std::vector<CameraShake> out;
+        for (const CameraShake &shake : CG_GetCameraShakeSet(0)->shakes)
+            if (shake.length > 0.0f)
+                out.push_back(shake);
+        return out;
     }
+    static int Rumbles()
+    {
+        int count = 0;
+        for (int i = 0; i < CG_MAX_ACTIVE_RUMBLES; ++i)
+            count += CG_GetActiveRumbles(0)[i].startTime > 0;
+        return count;
+    }
+    static std::vector<CScrQueuedSound> Plays() { return CScrTest_QueuedSounds(SND_COMMAND_PLAY); }
+    // Nothing shook, rumbled or sounded.
+    static bool NoFeedback() { return Shakes().empty() && Rumbles() == 0 && Plays().empty(); }
 };
 
 TEST_F(CgRiotShieldTest, ThreeHitsInAFrameShakeAndSoundThreeTimesAndTwoReachTheViewModel)
 {
-    for (int i = 0; i < 3; ++i)
-        CG_BulletHitClientShield(0, 5, Bullet(), 31, 0, 0x20 + i);
-    EXPECT_EQ(3, Count("shake"));
-    EXPECT_EQ(0, Count("rumble")) << "the server registered no shield rumble";
-    EXPECT_EQ(3, Count(std::string("sound ") + s_impactSound));
+    const int hits[] = {0x20, 0x21, 0x22};
+    for (int hit : hits)
+        CG_BulletHitClientShield(0, 5, Bullet(), 31, 0, hit);
+    const std::vector<CameraShake> shakes = Shakes();
+    ASSERT_EQ(3u, shakes.size());
+    for (const CameraShake &shake : shakes) {
+        EXPECT_FLOAT_EQ(0.25f, shake.scale);
+        EXPECT_FLOAT_EQ(500.0f, shake.length);
+        EXPECT_FLOAT_EQ(100.0f, shake.radius);
+    }
+    EXPECT_EQ(0, Rumbles()) << "the server registered no shield rumble";
+    // Each sounds in the world where it struck the shield, 10 units further along the view.
+    const std::vector<CScrQueuedSound> plays = Plays();
+    ASSERT_EQ(3u, plays.size());
+    const cg_refdef_t &refdef = Cg().refdef;
+    for (size_t i = 0; i < plays.size(); ++i) {
+        EXPECT_EQ(s_impactSound, plays[i].alias) << i;
+        EXPECT_EQ(1022, CG_SoundEntIndex(plays[i].entHandle)) << i;
+        vec3_t local;
+        bool side = false;
+        BG_DecodeShieldHit(static_cast<unsigned int>(hits[i]), local, &side);
+        for (int k = 0; k < 3; ++k) {
+            const float expected = refdef.vieworg[k] + local[0] * refdef.viewaxis[0][k] +
+                                   local[1] * refdef.viewaxis[1][k] + local[2] * refdef.viewaxis[2][k] +
+                                   10.0f * refdef.viewaxis[0][k];
+            EXPECT_NEAR(expected, plays[i].position[k], 0.01f) << i << " " << k;
+        }
+    }
     EXPECT_EQ(0, ShieldEffects()) << "the impacts wait for the view model";
-    CG_ClearShieldFeedbackLog();
     CG_ProcessDelayedShieldHits(0);
-    EXPECT_EQ(2, Count("fx impacts/fx_riotshield_viewmodel"));
     EXPECT_EQ(2, ShieldEffects());
-    CG_ClearShieldFeedbackLog();
     CG_ProcessDelayedShieldHits(0);
-    EXPECT_EQ(0, Count("fx")) << "the queue lives one frame";
-    EXPECT_EQ(2, ShieldEffects());
+    EXPECT_EQ(2, ShieldEffects()) << "the queue lives one frame";
+    EXPECT_EQ(3u, Shakes().size());
+    EXPECT_EQ(3u, Plays().size()) << "the view model's impacts play no sound of their own";
 }
 
 TEST_F(CgRiotShieldTest, EventValuesOutOfRangeGiveNoFeedback)
@@ -350,14 +395,14 @@ TEST_F(CgRiotShieldTest, EventValuesOutOfRangeGiveNoFeedback)
                           {5, 31, 256},   {5, 31, -1}};
     for (const Case &c : cases) {
         CG_BulletHitClientShield(0, c.shooter, Bullet(), c.surfType, 0, c.encodedHit);
-        EXPECT_TRUE(CG_GetShieldFeedbackLog().empty()) << c.shooter << " " << c.surfType << " " << c.encodedHit;
+        EXPECT_TRUE(NoFeedback()) << c.shooter << " " << c.surfType << " " << c.encodedHit;
     }
     CG_ProcessDelayedShieldHits(0);
-    EXPECT_TRUE(CG_GetShieldFeedbackLog().empty()) << "nothing was queued";
-    EXPECT_EQ(0, ShieldEffects());
+    EXPECT_EQ(0, ShieldEffects()) << "nothing was queued";
+    EXPECT_TRUE(NoFeedback());
     // A surface at the top of the range still counts.
     CG_BulletHitClientShield(0, 0, Bullet(), 0, 0, 0);
-    EXPECT_EQ(1, Count("shake"));
+    EXPECT_EQ(1u, Shakes().size());
 }
 
 TEST_F(CgRiotShieldTest, SplashAtTheThresholdIsWeak)
@@ -424,18 +469,34 @@ TEST_F(CgRiotShieldTest, ADeployedShieldTakesEightDistinctMarksAndRefusesTheNint
 TEST_F(CgRiotShieldTest, ABiteOnABoneOutOfRangePlaysNothing)
 {
     CgBiteEffectsScope bite("impacts/fx_flesh_hit_knife_noblood");
+    constexpr int kBitten = 3;
+    constexpr int kBones = 4;
+    const vec3_t origin = {200.0f, 40.0f, 8.0f};
+    CgBittenEntity bitten(kBitten, kBones, origin);
+    ASSERT_TRUE(bitten.Created());
     const vec3_t position = {};
     struct Case {
         int entnum, bone;
         bool played;
     };
-    const Case cases[] = {{3, 0, true}, {3, 255, true}, {3, 256, false}, {3, -1, false},
-                          {-1, 5, false}, {CG_MAX_ENTITIES, 5, false}};
+    // A bone the model does not have plays nothing either; a negative one would bolt to the
+    // entity's origin.
+    const Case cases[] = {{kBitten, 0, true},  {kBitten, kBones - 1, true}, {kBitten, kBones, false},
+                          {kBitten, 256, false}, {kBitten, -1, false},        {-1, 5, false},
+                          {CG_MAX_ENTITIES, 5, false}};
     for (const Case &c : cases) {
-        CG_ClearShieldFeedbackLog();
+        const size_t before = bite.Played().size();
         CG_MeleeBiteEffect(0, c.entnum, position, c.bone);
-        EXPECT_EQ(c.played ? 1 : 0, Count("fx impacts/fx_flesh_hit_knife_noblood")) << c.entnum << " " << c.bone;
+        const std::vector<FxLiveEffect> played = bite.Played();
+        ASSERT_EQ(before + (c.played ? 1 : 0), played.size()) << c.entnum << " " << c.bone;
+        if (c.played) {
+            const float *at = played.back().origin;
+            EXPECT_FLOAT_EQ(origin[0], at[0]) << c.bone;
+            EXPECT_FLOAT_EQ(origin[1], at[1]) << c.bone;
+            EXPECT_FLOAT_EQ(origin[2] + CgBittenEntity::BoneHeight(c.bone), at[2]) << c.bone;
+        }
     }
+    EXPECT_TRUE(NoFeedback()) << "a bite neither shakes, rumbles nor sounds";
 }
 
 // The client game's frame runs a reload marked since the last frame and the shield hits queued
@@ -459,19 +520,15 @@ TEST(CgViewModelFrame, TheNextFrameRunsTheMarkedReloadAndTheQueuedShieldHits)
     effect.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 5000);
     FxEffectDef *saved = cgMedia.effects[12];
     cgMedia.effects[12] = effect.Def();
-    CG_ClearShieldFeedbackLog();
     CG_ClearDelayedShieldHits(0);
 
     std::thread([] { CG_OnWeaponDefsReloaded(); }).join();
     CG_QueueDelayedShieldHit(0, 0x20);
-    EXPECT_TRUE(CG_GetShieldFeedbackLog().empty());
+    EXPECT_TRUE(FxTest_LiveEffects(effect.Def()).empty()) << "the hit waits for the frame";
     ASSERT_EQ(CG_DrawActiveFrame(0, 100, 0, 0, 0, 1), 1);
     EXPECT_FALSE(CG_WeaponDefsReloadPending());
-    const std::vector<std::string> &log = CG_GetShieldFeedbackLog();
-    EXPECT_EQ(1, std::count(log.begin(), log.end(), std::string("fx impacts/fx_riotshield_viewmodel")));
     EXPECT_EQ(FxTest_LiveEffects(effect.Def()).size(), 1u);
 
-    CG_ClearShieldFeedbackLog();
     cgMedia.effects[12] = saved;
     harness.Shutdown();
     shield.reset();
