@@ -12,6 +12,7 @@
 #include "qcommon/com_error.h"
 #include "support/bbox_reader.h"
 #include "support/bd_test_support.h"
+#include "support/blackbox_reset.h"
 #include "support/engine_env.h"
 #include "universal/blackbox.h"
 #include "universal/taskmanager2.h"
@@ -54,6 +55,14 @@ const TaskDefinition task_TestPayload = {TASK_FLAG_LOCAL, "task_TestPayload", 9,
 const TaskDefinition task_TestHuge = {TASK_FLAG_LOCAL, "task_TestHuge", 65536, nullptr, nullptr, Poll};
 const TaskDefinition task_TestOverlapped = {TASK_FLAG_OVERLAPPED, "task_TestOverlapped", 0, nullptr, nullptr, nullptr};
 
+// The start-up links every record back on the free list and clears the pool; again, it only
+// notes that the command is already there.
+void ResetTasks()
+{
+    EnginePrintCapture quiet;
+    TaskManager2_Init();
+}
+
 bool KeepStream(int, int, const uint8_t *data, int size)
 {
     g_sent.emplace_back(data, data + size);
@@ -66,18 +75,14 @@ protected:
     {
         // The online library's allocator makes the remote tasks.
         EngineEnv_InitNetProto();
-        if (!Cmd_FindCommand("dumpTasks")) {
-            EnginePrintCapture quiet;
-            TaskManager2_Init();
-        }
-        TaskManager2_ResetForTest();
+        ResetTasks();
         g_completions = g_failures = g_vetoes = g_polls = 0;
         g_pollResult = TASK_LOCAL_RUNNING;
         Live_SetSignedInForTest(0, true);
     }
     void TearDown() override
     {
-        TaskManager2_ResetForTest();
+        ResetTasks();
         Live_SetSignedInForTest(0, false);
     }
     static bdReference<bdRemoteTask> Pending()
@@ -106,7 +111,7 @@ TEST_F(TaskManagerTest, RemoteTimeOutsByWhatCreationGives)
         int effective; // -1: never
     } cases[] = {{0, 300000}, {-1, -1}, {5000, 5000}};
     for (const Case &c : cases) {
-        TaskManager2_ResetForTest();
+        ResetTasks();
         g_failures = 0;
         const bdReference<bdRemoteTask> remote = Pending();
         TaskRecord *task = TaskManager2_CreateTask(&task_TestRemote, 0, nullptr, c.given);
@@ -156,7 +161,7 @@ TEST_F(TaskManagerTest, RemoteOutcomesCallBackPrintAndRecord)
     {
         EnginePrintCapture quiet;
         Blackbox_RegisterCommands();
-        Blackbox_ResetForTest();
+        BlackboxTest_Reset();
         Blackbox_Init();
     }
     // The outcomes as the lobby's task manager leaves them on the remote task.
@@ -188,7 +193,7 @@ TEST_F(TaskManagerTest, RemoteOutcomesCallBackPrintAndRecord)
     // The remote task's own time-out runs on the performance counter.
     bdTestClock remoteClock;
     for (const Case &c : cases) {
-        TaskManager2_ResetForTest();
+        ResetTasks();
         m_clock.Set(100000);
         m_prints.Clear();
         g_completions = g_failures = 0;
@@ -229,7 +234,7 @@ TEST_F(TaskManagerTest, RemoteOutcomesCallBackPrintAndRecord)
     EXPECT_EQ(ends[0]->values[5].u, 77u) << "transactionid";
     EXPECT_EQ(ends[1]->values[3].u, 3u) << "errorcode";
     EXPECT_EQ(ends[2]->values[4].u, 10u);
-    Blackbox_ResetForTest();
+    BlackboxTest_Reset();
     Live_SetTestEventLog(nullptr);
 }
 
