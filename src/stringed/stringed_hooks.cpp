@@ -20,15 +20,7 @@ enum : int {
     LANGUAGE_JAPANESE = 11,
 };
 
-namespace {
-struct languageInfo_t {
-    const char *name;
-    const char *prefix;
-    int available;
-};
-} // namespace
-
-static languageInfo_t g_languages[MAX_LANGUAGES] = {
+languageInfo_t g_languages[MAX_LANGUAGES] = {
     {"english", "en_", 0},   {"french", "fr_", 0},  {"frenchcan", "fc_", 0}, {"german", "ge_", 0},
     {"austrian", "as_", 0},  {"italian", "it_", 0}, {"spanish", "sp_", 0},   {"british", "br_", 0},
     {"russian", "ru_", 0},   {"polish", "po_", 0},  {"korean", "ko_", 0},    {"japanese", "ja_", 0},
@@ -105,12 +97,6 @@ int SEH_GetAvailableLanguage(int lang)
             return candidate;
     }
     return 0;
-}
-
-void SEH_SetAvailableLanguagesForTest(uint32_t mask)
-{
-    for (int lang = 0; lang < MAX_LANGUAGES; ++lang)
-        g_languages[lang].available = (mask >> lang) & 1u;
 }
 
 // Loads the strings of an available language; whether it was handled.

@@ -20,6 +20,15 @@ enum : char {
 };
 
 // Languages and dvars
+// Each language's name, file prefix and whether the file system has its assets (as the last
+// SEH_UpdateLanguageInfo found).
+struct languageInfo_t {
+    const char *name;
+    const char *prefix;
+    int available;
+};
+extern languageInfo_t g_languages[MAX_LANGUAGES];
+
 // Registers the localization dvars once, then takes the current language from them.
 void SEH_InitLanguage();
 // Sets the dvar "language" to the current language's name.
@@ -33,9 +42,6 @@ const char *SEH_GetLanguagePrefix(int language);
 int SEH_GetAvailableLanguage(int language);
 // Chooses an available language and loads its strings; whether a language was handled.
 bool SEH_UpdateLanguageInfo();
-// Tests: which languages count as available (bit n for language n), as a file system with
-// those languages' assets would give.
-void SEH_SetAvailableLanguagesForTest(uint32_t mask);
 
 // "loc_warnings" and "loc_warningsAsErrors" (false before they are registered).
 bool SEH_Warnings();

@@ -18,6 +18,7 @@
 #include "support/files_test_support.h"
 #include "support/font_file_writer.h"
 #include "stringed/stringed_hooks.h"
+#include "support/languages_available.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_frame.h"
@@ -177,7 +178,7 @@ TEST_F(UiMain, AnUnavailableLanguageMovesToTheNextAvailableOne)
     const dvar_t *language = Dvar_FindVar("ui_language");
     ASSERT_TRUE(language);
     // Only English has assets, and it is the current language.
-    SEH_SetAvailableLanguagesForTest(1u);
+    LanguagesTest_SetAvailable(1u);
     if (const dvar_t *current = Dvar_FindVar("loc_language"))
         Dvar_SetInt(current, 0);
     Dvar_SetInt(language, 15);
@@ -185,12 +186,12 @@ TEST_F(UiMain, AnUnavailableLanguageMovesToTheNextAvailableOne)
     EXPECT_EQ(0, Dvar_GetInt(language)) << "wraps past 15 to the first available language";
     EXPECT_FALSE(Dvar_GetBool(Dvar_FindVar("ui_languagechanged")));
     // With language 3 available too, 2 moves on to 3, which is not the current language.
-    SEH_SetAvailableLanguagesForTest(1u | (1u << 3));
+    LanguagesTest_SetAvailable(1u | (1u << 3));
     Dvar_SetInt(language, 2);
     UI_VerifyLanguage();
     EXPECT_EQ(3, Dvar_GetInt(language));
     EXPECT_TRUE(Dvar_GetBool(Dvar_FindVar("ui_languagechanged")));
-    SEH_SetAvailableLanguagesForTest(1u);
+    LanguagesTest_SetAvailable(1u);
 }
 
 TEST_F(UiMain, InGameMenusLoadOnceUntilResetAndScriptMenusLoadByName)
