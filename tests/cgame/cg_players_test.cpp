@@ -23,6 +23,7 @@
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
 #include "support/phys_game_world.h"
+#include "support/phys_geom_ids_reset.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_quat.h"
@@ -263,7 +264,7 @@ TEST_F(CgPlayersFrameTest, RigidBodiesFollowTheLivingBodyAndTheProneFeetOnlyWith
     CG_ReleasePlayerRigidBodies(cent);
     EXPECT_EQ(player.bodyRigidBody, 0);
     Phys_Shutdown();
-    gjk_set_next_unique_id(1);
+    GjkIdsTest_SetNext(1);
 }
 
 TEST_F(CgPlayersFrameTest, ASlidingPlayerRaisesDustEveryFiveMillisecondsUntilHeStops)
