@@ -20,7 +20,15 @@ enum : int {
     LANGUAGE_JAPANESE = 11,
 };
 
-languageInfo_t g_languages[MAX_LANGUAGES] = {
+namespace {
+struct languageInfo_t {
+    const char *name;
+    const char *prefix;
+    int available;
+};
+} // namespace
+
+static languageInfo_t g_languages[MAX_LANGUAGES] = {
     {"english", "en_", 0},   {"french", "fr_", 0},  {"frenchcan", "fc_", 0}, {"german", "ge_", 0},
     {"austrian", "as_", 0},  {"italian", "it_", 0}, {"spanish", "sp_", 0},   {"british", "br_", 0},
     {"russian", "ru_", 0},   {"polish", "po_", 0},  {"korean", "ko_", 0},    {"japanese", "ja_", 0},

@@ -20,15 +20,6 @@ enum : char {
 };
 
 // Languages and dvars
-// Each language's name, file prefix and whether the file system has its assets (as the last
-// SEH_UpdateLanguageInfo found).
-struct languageInfo_t {
-    const char *name;
-    const char *prefix;
-    int available;
-};
-extern languageInfo_t g_languages[MAX_LANGUAGES];
-
 // Registers the localization dvars once, then takes the current language from them.
 void SEH_InitLanguage();
 // Sets the dvar "language" to the current language's name.
