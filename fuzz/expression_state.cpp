@@ -20,6 +20,7 @@
 #include "live/live_menu_state.h"
 #include "support/ddl_builder.h"
 #include "support/emblem_set_builder.h"
+#include "support/live_test_support.h"
 #include "support/unlockables_tables.h"
 #include "ui/ui_expressions.h"
 #include "ui/ui_localvars.h"
@@ -67,7 +68,6 @@ void SetUpState()
     CL_GetLocalClientState(0)->flags &= ~static_cast<uint32_t>(LCF_UI_ACTIVE);
     CL_GetLocalClientState(0)->flags |= LCF_CGAME_INITIALIZED;
     Demo_SetState(DEMO_STATE_PLAYING);
-    Live_SetSignedInForTest(0, true);
 }
 
 // Three icons (free, costly, classified), a free and a costly background, two layers and two
@@ -118,6 +118,9 @@ void Fuzz_Init()
     std::vector<uint8_t> stats(static_cast<size_t>(DDL_GetBufferSize(ddl)), 0);
     DDL_InitBuffer(stats.data(), static_cast<int>(stats.size()), ddl);
     LiveStorage_SetStats(0, stats.data(), static_cast<int>(stats.size()));
+    // Signed in through the login to stand-in online services for the whole run.
+    static LiveTestSignIn *const s_signIn = new LiveTestSignIn();
+    (void)s_signIn;
 }
 
 // Frees the statement however the input ends, and gives every stand-in its state back.

@@ -1,7 +1,6 @@
 #include "bgame/bg_wind.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "EffectsCore/fx_placement.h"
 #include "gfx_d3d/r_wind.h"
@@ -10,6 +9,8 @@
 #include "universal/assertive.h"
 #include "universal/com_random.h"
 #include "universal/com_vector.h"
+
+BgWind bg_wind;
 
 namespace {
 
@@ -36,11 +37,6 @@ const dvar_t *tree_bend;
 const dvar_t *tree_random;
 const dvar_t *tree_frequency;
 
-WindSlot s_windSlots[WIND_SLOT_COUNT];
-float s_windJitter[WIND_JITTER_COUNT];
-vec3_t s_lastGlobalVector;
-int s_lastUpdateTime;
-
 float WindDraw()
 {
     return static_cast<float>(I_rand() - 16383) / 32767.0f;
@@ -55,12 +51,12 @@ int WindGustLength(float interval)
 
 void WindSeedSlot(int n, int time, const vec3_t global, float leafScale, float interval)
 {
-    WindSlot &slot = s_windSlots[n];
+    WindSlot &slot = bg_wind.slots[n];
     slot.nextRetargetTime = time - kRetargetInterval + 1875 * n;
     slot.gustStartTime = time - static_cast<int>(interval / 16.0f) * (16 - n);
     slot.gustLength = WindGustLength(interval);
     for (int i = 0; i < 3; ++i)
-        slot.windVector[i] = (1.0f + s_windJitter[(n + i) % WIND_JITTER_COUNT]) * global[i];
+        slot.windVector[i] = (1.0f + bg_wind.jitter[(n + i) % WIND_JITTER_COUNT]) * global[i];
     // A leaf scale of 0 gives no oscillation.
     const float k = leafScale != 0.0f ? 1.0f / (leafScale * leafScale) : 0.0f;
     const float energy = (slot.windVector[0] * slot.windVector[0] + slot.windVector[1] * slot.windVector[1] +
@@ -74,11 +70,11 @@ void WindSeedSlot(int n, int time, const vec3_t global, float leafScale, float i
 
 void WindUpdateSlot(int n, int time, const vec3_t global)
 {
-    WindSlot &slot = s_windSlots[n];
+    WindSlot &slot = bg_wind.slots[n];
     if (time >= slot.nextRetargetTime) {
         slot.nextRetargetTime = time + kRetargetInterval;
         for (int i = 0; i < 3; ++i)
-            slot.windVector[i] = global[i] + global[i] * s_windJitter[(n + i) % WIND_JITTER_COUNT];
+            slot.windVector[i] = global[i] + global[i] * bg_wind.jitter[(n + i) % WIND_JITTER_COUNT];
     }
     if (time >= slot.gustStartTime + slot.gustLength) {
         slot.gustStartTime = time;
@@ -94,7 +90,7 @@ void WindUpdateSlot(int n, int time, const vec3_t global)
 
 void WindHandSlotToRenderer(int n, int time)
 {
-    const WindSlot &slot = s_windSlots[n];
+    const WindSlot &slot = bg_wind.slots[n];
     vec3_t oscillation;
     for (int i = 0; i < 3; ++i) {
         const float phase = std::fmod(static_cast<float>(time) / 1000.0f * slot.oscillationFrequency[i],
@@ -132,13 +128,13 @@ void BG_RegisterWindDvars()
 void BG_GetWind(int slot, vec3_t out)
 {
     ASSERT(slot >= 0 && slot < WIND_SLOT_COUNT);
-    Vec3Copy(s_windSlots[slot].windVector, out);
+    Vec3Copy(bg_wind.slots[slot].windVector, out);
 }
 
 void BG_SeedWind(uint32_t seed, int time)
 {
     I_srand(seed);
-    for (float &jitter : s_windJitter)
+    for (float &jitter : bg_wind.jitter)
         jitter = static_cast<float>(I_rand() - 16383) * 0.1f / 32767.0f;
     vec3_t global;
     Dvar_GetVec3(wind_global_vector, global);
@@ -146,7 +142,7 @@ void BG_SeedWind(uint32_t seed, int time)
     const float interval = Dvar_GetFloat(wind_grass_gustinterval);
     for (int n = 0; n < WIND_SLOT_COUNT; ++n)
         WindSeedSlot(n, time, global, leafScale, interval);
-    for (WindSlot &slot : s_windSlots) {
+    for (WindSlot &slot : bg_wind.slots) {
         slot.gustForce = 0.0f;
         slot.accumulatedForce = 0.0f;
     }
@@ -155,14 +151,14 @@ void BG_SeedWind(uint32_t seed, int time)
 void CG_UpdateWind(int time)
 {
     if (!Dvar_GetBool(enable_global_wind) || (cl_paused && Dvar_GetInt(cl_paused))) {
-        s_lastUpdateTime = time;
+        bg_wind.lastUpdateTime = time;
         return;
     }
     vec3_t global;
     Dvar_GetVec3(wind_global_vector, global);
-    if (global[0] != s_lastGlobalVector[0] || global[1] != s_lastGlobalVector[1] ||
-        global[2] != s_lastGlobalVector[2]) {
-        Vec3Copy(global, s_lastGlobalVector);
+    if (global[0] != bg_wind.lastGlobalVector[0] || global[1] != bg_wind.lastGlobalVector[1] ||
+        global[2] != bg_wind.lastGlobalVector[2]) {
+        Vec3Copy(global, bg_wind.lastGlobalVector);
         BG_SeedWind(kWindSeed, time);
     }
     for (int n = 0; n < WIND_SLOT_COUNT; ++n) {
@@ -174,18 +170,5 @@ void CG_UpdateWind(int time)
     R_SetWindDirection(global, bend);
     FX_SetWindParams(global, Dvar_GetFloat(wind_global_low_altitude), Dvar_GetFloat(wind_global_hi_altitude),
                      Dvar_GetFloat(wind_global_low_strength_percent));
-    s_lastUpdateTime = time;
-}
-
-void BG_ResetWindForTest()
-{
-    std::memset(s_windSlots, 0, sizeof(s_windSlots));
-    std::memset(s_windJitter, 0, sizeof(s_windJitter));
-    Vec3Clear(s_lastGlobalVector);
-    s_lastUpdateTime = 0;
-}
-
-const WindSlot &BG_GetWindSlotForTest(int slot)
-{
-    return s_windSlots[slot];
+    bg_wind.lastUpdateTime = time;
 }

@@ -27,7 +27,12 @@ void BG_GetWind(int slot, vec3_t out);
 void BG_SeedWind(uint32_t seed, int time);
 // The client's per-frame update.
 void CG_UpdateWind(int time);
-// For tests: back to the state of a fresh start (no slot seeded, no vector remembered).
-void BG_ResetWindForTest();
-// For tests: a slot's whole record.
-const WindSlot &BG_GetWindSlotForTest(int slot);
+
+// The wind's state: the slots, the jitter table, the global vector of the last update and its time.
+struct BgWind {
+    WindSlot slots[WIND_SLOT_COUNT];
+    float jitter[WIND_JITTER_COUNT];
+    vec3_t lastGlobalVector;
+    int lastUpdateTime;
+};
+extern BgWind bg_wind;

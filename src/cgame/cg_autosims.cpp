@@ -16,6 +16,9 @@
 #include "qcommon/com_print.h"
 #include "universal/com_vector.h"
 
+AutoFireSim cg_autoSims[CG_AUTO_SIMS];
+CgPendingShot cg_pendingShots[CG_PENDING_SHOTS];
+
 namespace {
 
 constexpr int kFrameCounterStart = 5;
@@ -26,13 +29,6 @@ constexpr int kEFlagsFiring = 0x40;
 constexpr float kMaskAngle = 0.5235988f;
 constexpr uint32_t kListenerBit = 1u << 20;
 
-struct PendingShot {
-    int32_t stamp; // 0 = free
-    WeaponShotSound shot;
-};
-
-AutoFireSim s_sims[CG_AUTO_SIMS];
-PendingShot s_pending[CG_PENDING_SHOTS];
 int s_frameCounter = kFrameCounterStart;
 int s_lastUpdateTime;
 
@@ -75,7 +71,7 @@ bool ShooterStopped(const AutoFireSim &sim)
 
 void QueueShot(const WeaponShotSound &shot)
 {
-    for (PendingShot &pending : s_pending) {
+    for (CgPendingShot &pending : cg_pendingShots) {
         if (!pending.stamp) {
             pending.stamp = s_frameCounter;
             pending.shot = shot;
@@ -124,18 +120,18 @@ float AngleBetween(const vec3_t a, const vec3_t b)
 void MaskPendingShots(const vec3_t viewOrigin)
 {
     for (int i = 0; i < CG_PENDING_SHOTS; ++i) {
-        if (!s_pending[i].stamp)
+        if (!cg_pendingShots[i].stamp)
             continue;
         vec3_t toI;
-        Vec3Sub(s_pending[i].shot.origin, viewOrigin, toI);
+        Vec3Sub(cg_pendingShots[i].shot.origin, viewOrigin, toI);
         for (int j = 0; j < CG_PENDING_SHOTS; ++j) {
-            if (j == i || !s_pending[j].stamp ||
-                s_pending[j].shot.weapon.weaponData != s_pending[i].shot.weapon.weaponData)
+            if (j == i || !cg_pendingShots[j].stamp ||
+                cg_pendingShots[j].shot.weapon.weaponData != cg_pendingShots[i].shot.weapon.weaponData)
                 continue;
             vec3_t toJ;
-            Vec3Sub(s_pending[j].shot.origin, viewOrigin, toJ);
+            Vec3Sub(cg_pendingShots[j].shot.origin, viewOrigin, toJ);
             if (Vec3LengthSq(toI) < Vec3LengthSq(toJ) && AngleBetween(toI, toJ) < kMaskAngle) {
-                s_pending[j].stamp = 0;
+                cg_pendingShots[j].stamp = 0;
                 break;
             }
         }
@@ -146,7 +142,7 @@ void MaskPendingShots(const vec3_t viewOrigin)
 // step (a pause) leave no slot taken for good.
 void PlayQueuedShots()
 {
-    for (PendingShot &pending : s_pending) {
+    for (CgPendingShot &pending : cg_pendingShots) {
         if (!pending.stamp || pending.stamp > s_frameCounter - 1)
             continue;
         pending.stamp = 0;
@@ -161,7 +157,7 @@ void CG_SndPingAutoSim(const WeaponShotSound &shot)
     if (!BG_IsKnownWeapon(shot.weapon))
         return;
     AutoFireSim *freeSlot = nullptr;
-    for (AutoFireSim &sim : s_sims) {
+    for (AutoFireSim &sim : cg_autoSims) {
         if (!sim.used) {
             if (!freeSlot)
                 freeSlot = &sim;
@@ -198,7 +194,7 @@ void CG_SndPingAutoSim(const WeaponShotSound &shot)
 
 void CG_StopAutoSims(uint32_t soundEnt)
 {
-    for (AutoFireSim &sim : s_sims) {
+    for (AutoFireSim &sim : cg_autoSims) {
         if (static_cast<uint32_t>(sim.shot.soundEnt) == soundEnt)
             sim.used = 0;
     }
@@ -214,7 +210,7 @@ void CG_UpdateAutoSims()
     s_lastUpdateTime = cgameGlob->time;
     if (CG_DvarInt("cl_paused", 0))
         return;
-    for (AutoFireSim &sim : s_sims) {
+    for (AutoFireSim &sim : cg_autoSims) {
         if (sim.used)
             AdvanceSim(sim, dt);
     }
@@ -225,8 +221,8 @@ void CG_UpdateAutoSims()
 
 void CG_ClearAutoSims()
 {
-    std::memset(s_sims, 0, sizeof(s_sims));
-    std::memset(s_pending, 0, sizeof(s_pending));
+    std::memset(cg_autoSims, 0, sizeof(cg_autoSims));
+    std::memset(cg_pendingShots, 0, sizeof(cg_pendingShots));
     s_frameCounter = kFrameCounterStart;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     s_lastUpdateTime = cgameGlob ? cgameGlob->time : 0;
@@ -270,25 +266,4 @@ void CG_WeaponFireSingle(int localClientNum, uint32_t soundEnt, Weapon weapon, b
         CG_SndPingAutoSim(shot);
     else
         CG_SndWeaponFire(shot);
-}
-
-const AutoFireSim *CG_GetAutoSim(int index)
-{
-    return index >= 0 && index < CG_AUTO_SIMS ? &s_sims[index] : nullptr;
-}
-
-int CG_CountActiveAutoSims()
-{
-    int count = 0;
-    for (const AutoFireSim &sim : s_sims)
-        count += sim.used ? 1 : 0;
-    return count;
-}
-
-int CG_CountPendingShots()
-{
-    int count = 0;
-    for (const PendingShot &pending : s_pending)
-        count += pending.stamp ? 1 : 0;
-    return count;
 }

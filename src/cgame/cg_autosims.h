@@ -64,7 +64,11 @@ void CG_WeaponFireSingle(int localClientNum, uint32_t soundEnt, Weapon weapon, b
                          bool leftHand, bool lastShot, const float origin[3], const float direction[3],
                          uint32_t flashTag, bool rateOfFirePerk, bool scripted, bool burstFirstShot);
 
-// For tests and the developer overlay.
-const AutoFireSim *CG_GetAutoSim(int index);
-int CG_CountActiveAutoSims();
-int CG_CountPendingShots();
+// A simulated shot waiting a frame in the queue.
+struct CgPendingShot {
+    int32_t stamp; // 0 = free
+    WeaponShotSound shot;
+};
+
+extern AutoFireSim cg_autoSims[CG_AUTO_SIMS];
+extern CgPendingShot cg_pendingShots[CG_PENDING_SHOTS];

@@ -68,8 +68,6 @@ constexpr uint32_t kEFlagsInVehicle = 1u << 14;
 constexpr conChannel_t kClientChannel = static_cast<conChannel_t>(25);
 const float kDebugColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 
-int s_lastPasses;
-
 bool IsSpreadClass(const WeaponDef *def)
 {
     return def->weaponClass == kWeapClassSpread || def->weaponClass == kWeapClassPistolSpread;
@@ -359,8 +357,8 @@ void FirstHitEffects(int localClientNum, centity_t *shooter, Weapon weapon, cons
         *flags |= CG_IMPACT_FLAG_WATER;
 }
 
-// The penetration walk with effects; returns the passes run.
-int Penetrate(int localClientNum, centity_t *shooter, Weapon weapon, const WeaponDef *def, BulletFireParams *params,
+// The penetration walk with effects.
+void Penetrate(int localClientNum, centity_t *shooter, Weapon weapon, const WeaponDef *def, BulletFireParams *params,
               BulletTraceResults *results, int flags)
 {
     const bool perk = HasPenetrationPerk(localClientNum, shooter);
@@ -417,7 +415,6 @@ int Penetrate(int localClientNum, centity_t *shooter, Weapon weapon, const Weapo
         if (!pass.forwardHit)
             break;
     }
-    return passes;
 }
 
 const WeaponDef *BulletWeaponDef(Weapon weapon)
@@ -474,18 +471,9 @@ bool CG_DrawBulletImpacts(int localClientNum, centity_t *shooter, const char *fl
     return true;
 }
 
-static CgBulletFireObserver s_bulletFireObserver;
-
-void CG_SetBulletFireObserverForTest(CgBulletFireObserver observer)
-{
-    s_bulletFireObserver = observer;
-}
-
 void CG_SimulateBulletFire(const player_state_t *ps, int localClientNum, centity_t *shooter, const char *flashTag,
                            Weapon weapon, int event, bool local)
 {
-    if (s_bulletFireObserver)
-        s_bulletFireObserver(shooter, weapon, event, local);
     BulletFireSetup setup;
     if (!CG_DrawBulletImpacts(localClientNum, shooter, flashTag, ps, weapon, event, local, &setup))
         return;
@@ -511,7 +499,6 @@ void CG_SimulateBulletFire_Internal(BulletFireParams *params, centity_t *shooter
                                     const vec3_t tracerStart, bool drawTracer, bool local,
                                     BulletTraceResults *results)
 {
-    s_lastPasses = 0;
     const WeaponDef *def = BulletWeaponDef(weapon);
     if (!def)
         return;
@@ -545,7 +532,7 @@ void CG_SimulateBulletFire_Internal(BulletFireParams *params, centity_t *shooter
     if ((hitCent && CG_IsBulletDamageScriptMover(localClientNum, hitCent)) ||
         def->penetrateType == 0 || results->trace.startsolid)
         return;
-    s_lastPasses = Penetrate(localClientNum, shooter, weapon, def, params, results, flags);
+    Penetrate(localClientNum, shooter, weapon, def, params, results, flags);
 }
 
 void CG_SimulateBullet(int *count, BulletFireParams *params, int localClientNum, Weapon weapon, centity_t *shooter,
@@ -701,11 +688,6 @@ void CG_ImpactEventIfClientSide(int hitEnt, int localClientNum, const centity_t 
         return;
     CG_BulletImpact(start, hitPos, localClientNum, shooter->nextState.number, hitEnt, weapon, results->trace.normal,
                     surfType, flags, surfFlags, bone);
-}
-
-int CG_GetLastBulletPenetrationPasses()
-{
-    return s_lastPasses;
 }
 
 bool CG_ClientSideBullets()

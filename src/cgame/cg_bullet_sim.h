@@ -27,9 +27,6 @@ struct BulletFireSetup {
 
 void CG_SimulateBulletFire(const player_state_t *ps, int localClientNum, centity_t *shooter, const char *flashTag,
                            Weapon weapon, int event, bool local);
-// Test-only: told of every shot before it is simulated; null for none.
-using CgBulletFireObserver = void (*)(const centity_t *shooter, Weapon weapon, int event, bool local);
-void CG_SetBulletFireObserverForTest(CgBulletFireObserver observer);
 // False when no muzzle can be found or the shooter's type fires no bullets.
 bool CG_DrawBulletImpacts(int localClientNum, centity_t *shooter, const char *flashTag, const player_state_t *ps,
                           Weapon weapon, int event, bool local, BulletFireSetup *setup);
@@ -50,8 +47,6 @@ void CG_ImpactEventIfClientSide(int hitEnt, int localClientNum, const centity_t 
                                 const vec3_t start, const vec3_t hitPos, const BulletTraceResults *results,
                                 int surfType, int event, int flags, int surfFlags, int bone);
 
-// How many penetration passes the last simulated bullet ran, for tests.
-int CG_GetLastBulletPenetrationPasses();
 // The server's sv_clientSideBullets: clients simulate bullets and the server sends no impacts
 // (on when the server has not registered it).
 bool CG_ClientSideBullets();

@@ -27,6 +27,8 @@
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
+int cg_deathCamWarningTimes[3];
+
 namespace {
 
 constexpr int kThirdPersonFixed = 1;
@@ -42,9 +44,6 @@ constexpr float kWaterSearch = 200.0f;
 constexpr int kThirdPersonMask = 0x810811;
 constexpr int kSpectatorMask = 0x2818011;
 constexpr int kSpectatorMaskZombies = 0x2810011;
-
-// The last time each death-camera warning printed: sideways, too low, too high.
-int s_deathCamWarningTime[3];
 
 int ThirdPersonMode()
 {
@@ -81,7 +80,7 @@ const char *AnimName(int animIndex)
 
 void Warn(int kind, int time, const char *format, int animIndex, float distance)
 {
-    int &last = s_deathCamWarningTime[kind];
+    int &last = cg_deathCamWarningTimes[kind];
     if (time - last <= kWarningInterval)
         return;
     Com_Printf(18, format, AnimName(animIndex), distance);
@@ -124,12 +123,6 @@ int CG_GetViewBonePos(int localClientNum, int entityNum, const char *bone, vec3_
     return name && CG_DObjGetWorldTagPos(&CG_GetEntity(localClientNum, entityNum)->pose, obj, name, origin)
                ? CG_VIEW_BONE_FOUND
                : CG_VIEW_BONE_MISSING;
-}
-
-void CG_ResetDeathCamWarnings()
-{
-    for (int &time : s_deathCamWarningTime)
-        time = 0;
 }
 
 void CG_UpdateThirdPerson(int localClientNum, bool forceThirdPerson)

@@ -13,8 +13,8 @@ void CG_OffsetSpectatorThirdPersonView(int localClientNum, int traceMode);
 // each of the three warnings prints at most once per 4000 ms.
 void CG_ClampDeathCamOrigin(vec3_t origin, const vec3_t playerOrigin, int animIndex, int time);
 void CG_ClampCameraAboveWater(CgameGlobals *cgameGlob, float minHeight);
-// Test-only: the three warnings' times back to 0.
-void CG_ResetDeathCamWarnings();
+// The last time each death-camera warning printed: sideways, too low, too high.
+extern int cg_deathCamWarningTimes[3];
 
 // The world position of a bone on a client entity's model.
 enum : int {

@@ -78,6 +78,15 @@ struct DeferredRiders {
 };
 DeferredRiders s_deferredRiders[MAX_LOCAL_CLIENTS];
 
+CG_EntityHandlerObserver s_handlerObserver;
+
+// Tells the observer that the entity pass hands an entity to its type handler.
+void NotifyEntityHandled(int localClientNum, const centity_t *cent)
+{
+    if (s_handlerObserver)
+        s_handlerObserver(localClientNum, cent);
+}
+
 bool SameVec3(const vec3_t a, const vec3_t b)
 {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
@@ -149,7 +158,7 @@ void HandleEntity(int localClientNum, centity_t *cent, int *postPSEntNum, uint8_
     if (cent->nextState.eType == ET_FX || cent->nextState.eType == ET_LOOP_FX) {
         Vec3Copy(cent->nextState.lerp.pos.trBase, cent->pose.origin);
         Vec3Copy(cent->nextState.lerp.apos.trBase, cent->pose.angles);
-        CG_NotifyEntityHandled(localClientNum, cent);
+        NotifyEntityHandled(localClientNum, cent);
         CG_AddFxEntity(cent, localClientNum);
         return;
     }
@@ -433,7 +442,7 @@ void AddFakeGeneral(int localClientNum, centity_t *cent, int entnum)
         Vec3Copy(cent->pose.origin, cent->lastLinkedOrigin);
         CG_LinkEntity(localClientNum, entnum);
     }
-    CG_NotifyEntityHandled(localClientNum, cent);
+    NotifyEntityHandled(localClientNum, cent);
     CG_General(localClientNum, cent);
 }
 
@@ -463,7 +472,7 @@ void AddFakeScriptMover(int localClientNum, centity_t *cent, int entnum)
     const bool linked = CG_GetCollNode(localClientNum, entnum)->sector != 0;
     if (linked ? (changed || moved) : (moved || CG_IsEntitySolid(localClientNum, entnum)))
         CG_LinkEntity(localClientNum, entnum);
-    CG_NotifyEntityHandled(localClientNum, cent);
+    NotifyEntityHandled(localClientNum, cent);
     CG_ScriptMover(localClientNum, cent);
 }
 
@@ -527,7 +536,7 @@ void CG_AddEntityByType(int localClientNum, centity_t *cent)
         CG_CalcEntityLerpPositions(localClientNum, cent);
     if (cent->pose.eTypeUnion != cent->nextState.eType)
         CG_ChangeEntityType(localClientNum, cent);
-    CG_NotifyEntityHandled(localClientNum, cent);
+    NotifyEntityHandled(localClientNum, cent);
     switch (cent->nextState.eType) {
     case ET_GENERAL: CG_General(localClientNum, cent); break;
     case ET_PLAYER: CG_Player(localClientNum, cent); break;
@@ -669,7 +678,7 @@ void CG_AddFakeEntity(int localClientNum, centity_t *cent)
     case ET_PRIMARY_LIGHT:
         CarryByParent(localClientNum, cent);
         CG_CalcEntityLerpPositions(localClientNum, cent);
-        CG_NotifyEntityHandled(localClientNum, cent);
+        NotifyEntityHandled(localClientNum, cent);
         CG_PrimaryLight(localClientNum, cent);
         break;
     case ET_FX:
@@ -730,18 +739,6 @@ int CG_AddPacketEntities(int localClientNum)
     PrintPlayersOnMovers(localClientNum, next);
     CG_FlushEntityLoopSounds();
     return postPSEntNum;
-}
-
-namespace {
-
-CG_EntityHandlerObserver s_handlerObserver;
-
-} // namespace
-
-void CG_NotifyEntityHandled(int localClientNum, const centity_t *cent)
-{
-    if (s_handlerObserver)
-        s_handlerObserver(localClientNum, cent);
 }
 
 

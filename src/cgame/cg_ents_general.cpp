@@ -56,26 +56,6 @@ constexpr int kNoClient = 1023;
 constexpr uint32_t kOtherFlagsFollowing = 1u << 1;
 constexpr int kLinkFlagViewLocked = 1 << 2;
 
-CG_SceneAddObserver s_sceneObserver;
-
-void Notify(int localClientNum, const centity_t *cent, uint32_t renderFlags, const vec3_t lightingOrigin,
-            float materialParam, bool brush, int secondaryModelIndex = -1,
-            const GfxShaderConstantSet *shaderConstants = nullptr)
-{
-    if (!s_sceneObserver)
-        return;
-    CgSceneAdd add{};
-    add.entnum = cent->nextState.number;
-    add.renderFlags = renderFlags;
-    if (lightingOrigin)
-        Vec3Copy(lightingOrigin, add.lightingOrigin);
-    add.materialParam = materialParam;
-    add.brushModel = brush;
-    add.secondaryModelIndex = secondaryModelIndex;
-    add.shaderConstants = shaderConstants;
-    s_sceneObserver(localClientNum, add);
-}
-
 bool InRendererFrame()
 {
     return rg.registered && rg.inFrame;
@@ -125,10 +105,9 @@ uint32_t ScriptMoverRenderFlags(int localClientNum, centity_t *cent)
     return flags;
 }
 
-void AddBrushModel(int localClientNum, const centity_t *cent)
+void AddBrushModel(const centity_t *cent)
 {
     const int index = cent->nextState.index;
-    Notify(localClientNum, cent, 0, nullptr, 0.0f, true);
     if (!InRendererFrame() || index <= 0 || index >= R_GetBrushModelCount())
         return;
     if (const GfxBrushModel *bmodel = R_GetBrushModel(index))
@@ -136,11 +115,6 @@ void AddBrushModel(int localClientNum, const centity_t *cent)
 }
 
 } // namespace
-
-void CG_SetSceneAddObserverForTest(CG_SceneAddObserver observer)
-{
-    s_sceneObserver = observer;
-}
 
 void CG_GetLightingOrigin(const centity_t *cent, vec3_t out, const DObj *obj)
 {
@@ -163,8 +137,6 @@ void CG_AddEntityDObjToScene(int localClientNum, centity_t *cent, DObj *obj, uin
                              const GfxShaderConstantSet *shaderConstants)
 {
     ASSERT(obj);
-    Notify(localClientNum, cent, renderFlags, lightingOrigin, materialParam, false, secondaryModelIndex,
-           shaderConstants);
     const int entnum = cent->nextState.number;
     if (!CG_SceneTakesDObj(entnum, obj) || entnum >= CG_MAX_ENTITIES || localClientNum < 0 ||
         localClientNum >= MAX_LOCAL_CLIENTS)
@@ -397,7 +369,7 @@ void CG_ScriptMover(int localClientNum, centity_t *cent)
     }
     CG_RunEntityTypeSpawnCallback(localClientNum, cent);
     if (brush) {
-        AddBrushModel(localClientNum, cent);
+        AddBrushModel(cent);
         return;
     }
     DObj *obj = CG_UpdateScriptMoverDObj(localClientNum, cent);

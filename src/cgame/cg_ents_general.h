@@ -15,17 +15,6 @@ enum : uint32_t {
     CENT_RENDER_MOVER_SHOWS_SWAP = 1u << 8,
 };
 
-// What an entity handler hands the renderer for one entity.
-struct CgSceneAdd {
-    int entnum;
-    uint32_t renderFlags;
-    vec3_t lightingOrigin;
-    float materialParam;
-    bool brushModel;
-    int secondaryModelIndex; // -1 for none
-    const GfxShaderConstantSet *shaderConstants;
-};
-
 // The lighting point: the origin when the entity asks for it, else the centre of its bounds.
 void CG_GetLightingOrigin(const centity_t *cent, vec3_t out, const DObj *obj);
 // True while the renderer has a frame open, the entity number indexes its entities and the
@@ -60,7 +49,3 @@ bool CG_IsLocalPlayerLockedTo(int localClientNum, const centity_t *cent);
 float CG_GetScriptMoverFade(int localClientNum, const centity_t *cent);
 // The client in the driver's seat of the vehicle entity; 1023 for none.
 int CG_GetVehicleDriverClient(int localClientNum, const centity_t *cent);
-
-// Test-only: sees every scene add of the entity handlers, in or out of a renderer frame; null for none.
-using CG_SceneAddObserver = void (*)(int localClientNum, const CgSceneAdd &add);
-void CG_SetSceneAddObserverForTest(CG_SceneAddObserver observer);

@@ -91,8 +91,6 @@ constexpr int kClipSurfaceType = 13;
 constexpr int kLaserSightEffect = 22;
 constexpr uint32_t kEFlags2NoLaser = 1u << 19;
 
-CG_PlayerDrawObserver s_drawObserver;
-
 bool HasFlags(const centity_t *cent, uint32_t bits)
 {
     return (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & bits) != 0;
@@ -153,13 +151,11 @@ int ApplyBodyRenderOptions(int localClientNum, centity_t *cent, bool corpse)
     return head;
 }
 
-void AddToScene(DObj *obj, centity_t *cent, uint32_t renderFlags, const clientinfo_t *info, int overrideHead)
+void AddToScene(DObj *obj, centity_t *cent, uint32_t renderFlags, int overrideHead)
 {
     vec3_t lightingOrigin;
     CG_GetPlayerLightingOrigin(cent, lightingOrigin);
     const float fade = CG_UpdatePlayerFade(cent, CG_GetLocalClientGlobals(cent->pose.localClientNum)->time);
-    if (s_drawObserver)
-        s_drawObserver(cent->nextState.number, lightingOrigin, fade, renderFlags, info);
     if (!CG_SceneTakesDObj(cent->nextState.number, obj))
         return;
     R_AddDObjToScene(obj, &cent->pose, cent->nextState.number, renderFlags, lightingOrigin, 0, fade, -1,
@@ -258,11 +254,6 @@ void RunPlayerFrameServices(int localClientNum, CgameGlobals *cgameGlob, centity
 }
 
 } // namespace
-
-void CG_SetPlayerDrawObserverForTest(CG_PlayerDrawObserver observer)
-{
-    s_drawObserver = observer;
-}
 
 void CG_GetPlayerLightingOrigin(const centity_t *cent, float out[3])
 {
@@ -469,7 +460,7 @@ void CG_Player(int localClientNum, centity_t *cent)
     if (Demo_IsPlaying() && (Demo_IsThirdPersonCamera() || Demo_IsFreeCamera()) &&
         cent->nextState.number == cgameGlob->nextSnap->ps.clientNum)
         EvaluateOwnFlash(cgameGlob, obj);
-    AddToScene(obj, cent, renderFlags, ci, overrideHead);
+    AddToScene(obj, cent, renderFlags, overrideHead);
     if (!HasFlags(cent, kEFlagDead)) {
         cg_weapon_placement_t placement{};
         AnglesToQuat(cent->pose.angles, placement.quat);
@@ -514,7 +505,7 @@ void CG_Corpse(int localClientNum, centity_t *cent)
         renderFlags |= CG_PlayerInfraredRenderFlags(localClientNum, cent, cgci, obj, true, owner) |
                        CG_PlayerSonarRenderFlags(localClientNum, cgci, cent, true);
     }
-    AddToScene(obj, cent, renderFlags, ci, overrideHead);
+    AddToScene(obj, cent, renderFlags, overrideHead);
 }
 
 namespace {

@@ -75,9 +75,3 @@ bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t
 void CG_StopPlayerLaser(int localClientNum, centity_t *cent);
 void CG_PlayerWeaponChanged(int localClientNum, clientinfo_t *ci, Weapon weapon);
 void CG_ApplyPendingModelChanges(int localClientNum, int clientNum);
-
-// Test-only: the draws handed to the renderer (entity number, lighting origin, fade, render
-// flags); null for none.
-using CG_PlayerDrawObserver = void (*)(int entnum, const float lightingOrigin[3], float fade, uint32_t renderFlags,
-                                       const clientinfo_t *info);
-void CG_SetPlayerDrawObserverForTest(CG_PlayerDrawObserver observer);

@@ -2,23 +2,19 @@
 
 #include <cstdio>
 
-namespace {
+QuickPrintLog quickPrint;
 
-char s_buffer[QUICKPRINT_BUFFER_SIZE];
-int s_used;
-std::FILE *s_log;
-bool s_openAttempted;
-// Set once the file was created in this run; a reopen after a shutdown appends.
-bool s_createdThisRun;
+namespace {
 
 // Formats at the used length into what is left, keeping one byte for the terminator; the result
 // is the length written (clamped to the room), or -1 when nothing could be formatted.
 int FormatAtEnd(const char *format, va_list args, bool *cut)
 {
-    const int room = QUICKPRINT_BUFFER_SIZE - 1 - s_used;
-    const int length = std::vsnprintf(s_buffer + s_used, static_cast<size_t>(room) + 1, format, args);
+    const int room = QUICKPRINT_BUFFER_SIZE - 1 - quickPrint.used;
+    const int length =
+        std::vsnprintf(quickPrint.buffer + quickPrint.used, static_cast<size_t>(room) + 1, format, args);
     if (length < 0) {
-        s_buffer[s_used] = '\0';
+        quickPrint.buffer[quickPrint.used] = '\0';
         return -1;
     }
     *cut = length > room;
@@ -33,17 +29,17 @@ void QuickPrint_VPrintf(const char *format, va_list args)
     va_copy(retry, args);
     bool cut = false;
     int length = FormatAtEnd(format, args, &cut);
-    if (length >= 0 && cut && s_used > 0) {
+    if (length >= 0 && cut && quickPrint.used > 0) {
         // It did not fit behind what is buffered: write that first and format again from the start.
-        s_buffer[s_used] = '\0';
+        quickPrint.buffer[quickPrint.used] = '\0';
         QuickPrint_Flush();
         length = FormatAtEnd(format, retry, &cut);
     }
     va_end(retry);
     if (length < 0)
         return;
-    s_used += length;
-    if (s_used >= QUICKPRINT_FLUSH_AT)
+    quickPrint.used += length;
+    if (quickPrint.used >= QUICKPRINT_FLUSH_AT)
         QuickPrint_Flush();
 }
 
@@ -57,33 +53,27 @@ void QuickPrint_Printf(const char *format, ...)
 
 void QuickPrint_Flush()
 {
-    if (!s_used)
+    if (!quickPrint.used)
         return;
-    if (!s_openAttempted) {
-        s_openAttempted = true;
-        s_log = std::fopen("quickprint.log", s_createdThisRun ? "at" : "wt");
-        s_createdThisRun = s_createdThisRun || s_log;
+    if (!quickPrint.openAttempted) {
+        quickPrint.openAttempted = true;
+        quickPrint.file = std::fopen("quickprint.log", quickPrint.createdThisRun ? "at" : "wt");
+        quickPrint.createdThisRun = quickPrint.createdThisRun || quickPrint.file;
     }
     // Without a file the text is dropped; printing goes on.
-    if (s_log) {
-        std::fwrite(s_buffer, 1, static_cast<size_t>(s_used), s_log);
-        std::fflush(s_log);
+    if (quickPrint.file) {
+        std::fwrite(quickPrint.buffer, 1, static_cast<size_t>(quickPrint.used), quickPrint.file);
+        std::fflush(quickPrint.file);
     }
-    s_used = 0;
-    s_buffer[0] = '\0';
+    quickPrint.used = 0;
+    quickPrint.buffer[0] = '\0';
 }
 
 void QuickPrint_Shutdown()
 {
     QuickPrint_Flush();
-    if (s_log)
-        std::fclose(s_log);
-    s_log = nullptr;
-    s_openAttempted = false;
-}
-
-void QuickPrint_BeginRunForTest()
-{
-    QuickPrint_Shutdown();
-    s_createdThisRun = false;
+    if (quickPrint.file)
+        std::fclose(quickPrint.file);
+    quickPrint.file = nullptr;
+    quickPrint.openAttempted = false;
 }

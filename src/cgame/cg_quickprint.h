@@ -2,6 +2,7 @@
 // The quick-print log: text gathered in a small buffer and written to "quickprint.log" (in the
 // working folder) in blocks, so that per-message debug output costs little between flushes.
 #include <cstdarg>
+#include <cstdio>
 
 enum : int {
     QUICKPRINT_BUFFER_SIZE = 5120,
@@ -17,5 +18,13 @@ void QuickPrint_Flush();
 // Flushes and closes the log. The file is truncated once per run: a later flush in the same run
 // appends to it.
 void QuickPrint_Shutdown();
-// Starts a new run (tests): the next flush truncates the file again.
-void QuickPrint_BeginRunForTest();
+
+struct QuickPrintLog {
+    char buffer[QUICKPRINT_BUFFER_SIZE];
+    int used;
+    std::FILE *file;
+    bool openAttempted;
+    // Set once the file was created in this run; a reopen after a shutdown appends.
+    bool createdThisRun;
+};
+extern QuickPrintLog quickPrint;

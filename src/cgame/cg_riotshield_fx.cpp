@@ -60,7 +60,6 @@ struct DelayedShieldHits {
 
 DelayedShieldHits s_delayed[MAX_LOCAL_CLIENTS];
 uint8_t s_marks[MAX_LOCAL_CLIENTS][CG_MAX_ENTITIES][CG_SHIELD_MARKS];
-bool s_effectsKeptBack;
 std::vector<std::string> s_log;
 
 void Log(const std::string &line)
@@ -113,8 +112,7 @@ void PlayOnViewModelTag(int localClientNum, const FxEffectDef *fx, const char *t
 {
     if (!fx)
         return;
-    if (!s_effectsKeptBack)
-        CG_PlayBoltedEffect(localClientNum, fx, CG_GetViewModelDObjHandle(localClientNum), tag);
+    CG_PlayBoltedEffect(localClientNum, fx, CG_GetViewModelDObjHandle(localClientNum), tag);
     Log(std::string("fx ") + (fx->name ? fx->name : "") + " " + tag);
 }
 
@@ -201,8 +199,7 @@ void CG_ProcessDelayedShieldHits(int localClientNum)
         const float angle = CG_RandomFloatRange(0.0f, 360.0f);
         RotatePointAroundVector(axis[1], axis[0], right, angle);
         Vec3Cross(axis[0], axis[1], axis[2]);
-        if (!s_effectsKeptBack)
-            FX_PlayEffectWithMarkOption(localClientNum, fx, cgameGlob->time, position, axis);
+        FX_PlayEffectWithMarkOption(localClientNum, fx, cgameGlob->time, position, axis);
         Log(std::string("fx ") + kShieldViewModelFx);
     }
     delayed.count = 0;
@@ -275,8 +272,7 @@ void CG_MeleeBiteEffect(int localClientNum, int entnum, const vec3_t position, i
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!fx || !cgameGlob)
         return;
-    if (!s_effectsKeptBack)
-        CG_PlayBoltedEffectOnBone(localClientNum, fx, entnum, bone, cgameGlob->time);
+    CG_PlayBoltedEffectOnBone(localClientNum, fx, entnum, bone, cgameGlob->time);
     Log(std::string("fx ") + (fx->name ? fx->name : "") + " bone " + std::to_string(bone));
 }
 
@@ -363,11 +359,6 @@ void CG_ClearShieldImpactMarks(int localClientNum, int entnum)
     if (localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS && entnum >= 0 && entnum < CG_MAX_ENTITIES)
         for (uint8_t &mark : s_marks[localClientNum][entnum])
             mark = 0;
-}
-
-void CG_SetShieldEffectsKeptBackForTest(bool keptBack)
-{
-    s_effectsKeptBack = keptBack;
 }
 
 const std::vector<std::string> &CG_GetShieldFeedbackLog()

@@ -42,8 +42,6 @@ void CG_MolotovFloat(int localClientNum, const centity_t *cent, const entity_sta
 bool CG_AddShieldImpactMark(const vec3_t position, int hitEntity, int localClientNum, int surfType);
 void CG_ClearShieldImpactMarks(int localClientNum, int entnum);
 
-// With effects kept back the feedback only records what it would play (a test without effects).
-void CG_SetShieldEffectsKeptBackForTest(bool keptBack);
 // What the feedback did, oldest first: "shake", "rumble", "sound <alias>", "fx <name> [tag]".
 const std::vector<std::string> &CG_GetShieldFeedbackLog();
 void CG_ClearShieldFeedbackLog();

@@ -16,21 +16,9 @@ namespace {
 constexpr int kTurretPauseMsec = 300;
 constexpr float kTurretSwayScale = 2.0f;
 
-cg_turret_view_t s_turretView[MAX_LOCAL_CLIENTS];
-
 } // namespace
 
-const cg_turret_view_t *CG_GetTurretViewRecord(int localClientNum)
-{
-    ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
-    return &s_turretView[localClientNum];
-}
-
-void CG_ResetTurretView(int localClientNum)
-{
-    ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
-    s_turretView[localClientNum] = cg_turret_view_t{};
-}
+cg_turret_view_t cg_turretViews[MAX_LOCAL_CLIENTS];
 
 void CG_OffsetTurretView(int localClientNum)
 {
@@ -65,7 +53,7 @@ void CG_OffsetTurretView(int localClientNum)
         cgameGlob->refdefViewAngles[0] += RandomFloatSigned() * def->vertViewJitter;
         cgameGlob->refdefViewAngles[1] += RandomFloatSigned() * def->horizViewJitter;
     }
-    cg_turret_view_t &view = s_turretView[localClientNum];
+    cg_turret_view_t &view = cg_turretViews[localClientNum];
     const int time = cgameGlob->time;
     // After a pause the aim has moved on: start the sway from where it is now.
     if (view.lastTime > time || view.lastTime < time - kTurretPauseMsec) {

@@ -10,6 +10,5 @@ struct cg_turret_view_t {
 };
 
 void CG_OffsetTurretView(int localClientNum);
-const cg_turret_view_t *CG_GetTurretViewRecord(int localClientNum);
-// Test-only: the record back to its start.
-void CG_ResetTurretView(int localClientNum);
+// Each local client's turret view record.
+extern cg_turret_view_t cg_turretViews[MAX_LOCAL_CLIENTS];

@@ -54,8 +54,6 @@ constexpr float kJetgunRest = 0.0000153f;
 constexpr float kJetgunNearFull = 0.8f;
 constexpr float kJetgunFull = 0.99998f;
 
-CgWeaponSoundSink s_sink;
-CgWeaponNotifySink s_notifySink;
 
 struct HoldBreath {
     int32_t holdTime = -1;
@@ -82,30 +80,18 @@ bool IsFinite3(const float *v)
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
-void Report(uint32_t aliasId, uint32_t entHandle, const float *origin, float pitch, bool stop = false)
-{
-    CgWeaponSound sound{aliasId, entHandle, {origin[0], origin[1], origin[2]}, pitch, stop};
-    s_sink(sound);
-}
-
-void StopNamed(const char *name, uint32_t entHandle, const float *origin)
+void StopNamed(const char *name, uint32_t entHandle)
 {
     if (!name || !name[0])
         return;
-    if (s_sink)
-        Report(SND_GetAliasId(name), entHandle, origin, 1.0f, true);
-    else
-        SND_StopSoundAliasOnEnt(entHandle, SND_GetAliasId(name));
+    SND_StopSoundAliasOnEnt(entHandle, SND_GetAliasId(name));
 }
 
 void PlayAlias(uint32_t aliasId, uint32_t entHandle, const float *origin)
 {
     if (!aliasId || !origin || !IsFinite3(origin))
         return;
-    if (s_sink)
-        Report(aliasId, entHandle, origin, 1.0f);
-    else
-        SND_PlayAliasId(aliasId, 0, 1.0f, entHandle, origin, nullptr, false);
+    SND_PlayAliasId(aliasId, 0, 1.0f, entHandle, origin, nullptr, false);
 }
 
 void PlayNamed(const char *name, uint32_t entHandle, const float *origin)
@@ -119,10 +105,6 @@ void PlayPitched(const char *name, uint32_t entHandle, const float *origin, floa
     if (!name || !name[0] || !IsFinite3(origin))
         return;
     const uint32_t aliasId = SND_GetAliasId(name);
-    if (s_sink) {
-        Report(aliasId, entHandle, origin, pitch);
-        return;
-    }
     const int32_t playback = SND_Playback(aliasId, 0, 1.0f, entHandle, origin, nullptr, false, false);
     if (playback >= 0)
         SND_SetPlaybackPitch(playback, pitch);
@@ -228,8 +210,6 @@ void LaserNote(int localClientNum, const char *noteName)
 
 void NotifyLevelNoteTrack(int localClientNum, const char *noteName)
 {
-    if (s_notifySink)
-        s_notifySink(-1, "notetrack");
     if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
         return;
     Scr_AddString(SCRIPTINSTANCE_CLIENT, noteName);
@@ -244,8 +224,6 @@ void NotifyPlayer(int localClientNum, const CgameGlobals *cgameGlob, const char 
     const int clientNum = cgameGlob->predictedPlayerState.clientNum;
     if (clientNum < 0 || clientNum >= CG_MAX_CLIENTS)
         return;
-    if (s_notifySink)
-        s_notifySink(clientNum, name);
     if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
         return;
     const unsigned int notify = SL_GetString(name, 0);
@@ -298,8 +276,6 @@ bool IsRechamberOrReload(int weaponState)
 void NotifyFakeFire(int localClientNum, const centity_t *cent, const vec3_t origin)
 {
     const bool onEntity = cent && cent->nextState.eType <= kLastNotifiedEntityType;
-    if (s_notifySink)
-        s_notifySink(onEntity ? cent->nextState.number : -1, "fake_fire");
     if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
         return;
     const unsigned int name = SL_GetString("fake_fire", 0);
@@ -313,16 +289,6 @@ void NotifyFakeFire(int localClientNum, const centity_t *cent, const vec3_t orig
 }
 
 } // namespace
-
-void CG_SetWeaponNotifySink(CgWeaponNotifySink sink)
-{
-    s_notifySink = sink;
-}
-
-void CG_SetWeaponSoundSink(CgWeaponSoundSink sink)
-{
-    s_sink = sink;
-}
 
 void CG_InitWeaponSounds()
 {
@@ -465,7 +431,7 @@ void CG_UpdateJetgunSounds(int localClientNum, const CgameGlobals *cgameGlob, co
     if (previousSpin < kJetgunRest && spin > previousSpin && spin < kStartSpin)
         PlayNamed(startSpin, handle, origin);
     else if (spin < previousSpin && !(spin > kJetgunNearFull && previousSpin > kJetgunFull))
-        StopNamed(startSpin, handle, origin);
+        StopNamed(startSpin, handle);
 }
 
 void CG_PlayNoteTrackSoundMap(const char *noteName, int localClientNum, const WeaponDef *weapDef)

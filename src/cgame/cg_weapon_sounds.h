@@ -12,24 +12,6 @@ struct WeaponDef;
 struct centity_t;
 struct WeaponShotSound;
 
-// What every weapon sound of this module starts: a one-shot (pitch 1), or a playback whose
-// pitch was set. A test installs a sink in place of the sound system.
-struct CgWeaponSound {
-    uint32_t aliasId;
-    uint32_t entHandle;
-    float origin[3];
-    float pitch;
-    // A stop of that alias on the entity rather than a start.
-    bool stop;
-};
-using CgWeaponSoundSink = void (*)(const CgWeaponSound &sound);
-void CG_SetWeaponSoundSink(CgWeaponSoundSink sink);
-
-// The script notifies of this module ("notetrack" on the level, the breath notifies on the player
-// entity, with entnum -1 for the level); a test installs a sink to see them.
-using CgWeaponNotifySink = void (*)(int entnum, const char *name);
-void CG_SetWeaponNotifySink(CgWeaponNotifySink sink);
-
 // Registers snd_autoSim (once), empties the automatic-fire simulations and notes the time; the
 // laser, breath and fire-loop states start over.
 void CG_InitWeaponSounds();

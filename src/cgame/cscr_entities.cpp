@@ -728,7 +728,6 @@ void CScr_PlayLoopedFx()
     loop.period = period;
     loop.fraction = fraction;
     loop.count = count;
-    CScrPlayback_Record(CSCR_PLAYBACK_LOOPED_FX, localClientNum, cent->nextState.number, effectId, position, 0.0f);
 }
 
 bool CScr_AnglesFromForwardUp(const vec3_t forward, const vec3_t up, vec3_t angles)

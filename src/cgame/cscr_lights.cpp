@@ -4,7 +4,6 @@
 
 #include "cgame/cg_entities.h"
 #include "cgame/cscr_methods.h"
-#include "cgame/cscr_playback.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "qcommon/com_bsp.h"
@@ -16,8 +15,6 @@ constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
 constexpr uint32_t kCentFlagScriptLight = 0x20;
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 constexpr float kRadToDeg = 180.0f / 3.14159265358979f;
-
-enum LightParam : int { LIGHT_COLOR, LIGHT_INTENSITY, LIGHT_RADIUS, LIGHT_FOV, LIGHT_EXPONENT };
 
 // The world's primary light of an index, null for one the world does not hold.
 const ComPrimaryLight *PrimaryLight(unsigned int index)
@@ -56,12 +53,6 @@ template <class Set> void Store(centity_t *cent, Set &&set)
 {
     set(CScr_LightState(cent->nextState.lerp));
     set(CScr_LightState(cent->prevState));
-}
-
-void Record(const centity_t *cent, LightParam param, float value)
-{
-    CScrPlayback_Record(CSCR_PLAYBACK_LIGHT, cent->pose.localClientNum, cent->nextState.number, param,
-                        cent->pose.origin, value);
 }
 
 float Clamp(float value, float low, float high)
@@ -141,7 +132,6 @@ void CScr_SetLightColor(scr_entref_t entref)
         for (int i = 0; i < 3; ++i)
             state.color[i] = CScr_LightColorByte(color[i]);
     });
-    Record(cent, LIGHT_COLOR, color[0]);
 }
 
 void CScr_GetLightIntensity(scr_entref_t entref)
@@ -163,7 +153,6 @@ void CScr_SetLightIntensity(scr_entref_t entref)
         return;
     }
     Store(cent, [&](CScrLightState &state) { state.intensity = intensity < 0.0f ? 0.0f : intensity; });
-    Record(cent, LIGHT_INTENSITY, intensity);
 }
 
 void CScr_GetLightRadius(scr_entref_t entref)
@@ -189,7 +178,6 @@ void CScr_SetLightRadius(scr_entref_t entref)
         return;
     }
     Store(cent, [&](CScrLightState &state) { state.radius = Clamp(radius, 0.0f, light->radius); });
-    Record(cent, LIGHT_RADIUS, radius);
 }
 
 void CScr_GetLightFovInner(scr_entref_t entref)
@@ -245,7 +233,6 @@ void CScr_SetLightFovRange(scr_entref_t entref)
         state.cosHalfFovOuter = cosOuter;
         state.cosHalfFovInner = cosInner;
     });
-    Record(cent, LIGHT_FOV, outer);
 }
 
 void CScr_GetLightExponent(scr_entref_t entref)
@@ -267,5 +254,4 @@ void CScr_SetLightExponent(scr_entref_t entref)
         return;
     }
     Store(cent, [&](CScrLightState &state) { state.color[3] = static_cast<uint8_t>(exponent); });
-    Record(cent, LIGHT_EXPONENT, static_cast<float>(exponent));
 }

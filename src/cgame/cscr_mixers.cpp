@@ -204,8 +204,6 @@ void ApplyToLight(CScrMixer *mixer, const float color[4], float intensity, float
         state.cosHalfFovInner = std::cos(fovInner * 0.5f * 3.14159265358979f / 180.0f);
         state.cosHalfFovOuter = std::cos(fovOuter * 0.5f * 3.14159265358979f / 180.0f);
     }
-    CScrPlayback_Record(CSCR_PLAYBACK_LIGHT, mixer->localClientNum, mixer->lightEnt, 1, light->pose.origin,
-                        intensity);
 }
 
 // --- behaviours ---

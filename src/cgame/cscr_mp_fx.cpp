@@ -16,7 +16,6 @@
 #include "cgame/cg_shellshock.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_mp_common.h"
-#include "cgame/cscr_playback.h"
 #include "cgame/cscr_entities.h"
 #include "client/cl_gamestate.h"
 #include "client/client.h"
@@ -117,7 +116,6 @@ void CScr_PlayFxOnTag()
     const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     CG_PlayBoltedEffect(localClientNum, cgs->fxs[effectId], ref.entnum, tag);
     // The bolted play gives no handle back: the effect ends with its entity.
-    CScrPlayback_Record(CSCR_PLAYBACK_FX, localClientNum, ref.entnum, effectId, nullptr, 0.0f);
     Scr_AddInt(kInst, 0);
 }
 
@@ -145,7 +143,6 @@ void CScr_PlayViewmodelFx()
     const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     CG_PlayBoltedEffectOnBone(localClientNum, cgs->fxs[effectId], viewModel, bone,
                               CG_GetLocalClientTime(localClientNum));
-    CScrPlayback_Record(CSCR_PLAYBACK_FX, localClientNum, viewModel, effectId, nullptr, 0.0f);
     Scr_AddInt(kInst, 0);
 }
 
@@ -187,7 +184,6 @@ void CScr_SpawnFx()
     cent->nextState.un1 = static_cast<uint8_t>(effectId);
     CG_SetEntityOrigin(cent, origin);
     CG_SetEntityAngles(cent, angles);
-    CScrPlayback_Record(CSCR_PLAYBACK_FX, localClientNum, cent->nextState.number, effectId, origin, 0.0f);
     CScr_AddEntity(cent, localClientNum);
 }
 
@@ -200,8 +196,6 @@ void CScr_DeleteFx()
     const bool immediately = Scr_GetNumParam(kInst) < 3 || Scr_GetInt(kInst, 2) != 0;
     if (handle)
         FX_ThroughWithEffectHandle(localClientNum, static_cast<FxUniqueHandle>(handle), immediately);
-    CScrPlayback_Record(CSCR_PLAYBACK_STOP_FX, localClientNum, CG_ENTITYNUM_NONE, handle, nullptr,
-                        immediately ? 1.0f : 0.0f);
 }
 
 void CScr_SetRimIntensity()

@@ -16,7 +16,6 @@
 #include "cgame/cscr_appearance.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_mp_common.h"
-#include "cgame/cscr_playback.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cscr_triggers.h"
 #include "client/client.h"

@@ -1,7 +1,6 @@
 #include "cgame/cscr_playback.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -12,35 +11,12 @@
 #include "EffectsCore/fx_lifecycle.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_banks.h"
-#include "universal/com_vector.h"
 
 namespace {
 
 constexpr int kEffectConfigStrings = 1590;
 
-CScrPlaybackRecorder s_recorder;
-
 } // namespace
-
-void CScrPlayback_SetRecorderForTest(CScrPlaybackRecorder recorder)
-{
-    s_recorder = recorder;
-}
-
-void CScrPlayback_Record(const CScrPlaybackEvent &event)
-{
-    if (s_recorder)
-        s_recorder(event);
-}
-
-void CScrPlayback_Record(CScrPlaybackKind kind, int localClientNum, int entnum, int id, const float *origin,
-                         float value)
-{
-    CScrPlaybackEvent event{kind, localClientNum, entnum, id, {0.0f, 0.0f, 0.0f}, value};
-    if (origin)
-        Vec3Copy(origin, event.origin);
-    CScrPlayback_Record(event);
-}
 
 const char *CScr_GetEffectConfigString(int, int effectId)
 {
@@ -71,8 +47,6 @@ int32_t CScr_StartSoundAlias(int localClientNum, int entnum, const float *origin
         handle = SND_Playback(aliasId, fadeMs, volume, CG_MakeSoundEntHandle(localClientNum, entnum), origin, nullptr,
                               false, false);
     }
-    CScrPlayback_Record(CSCR_PLAYBACK_SOUND_START, localClientNum, entnum, static_cast<int>(aliasId), origin,
-                              static_cast<float>(fadeMs));
     return handle;
 }
 
@@ -80,8 +54,6 @@ void CScr_PlaySoundAlias(int localClientNum, int entnum, const float *origin, in
 {
     if (aliasId)
         SND_PlayAliasId(aliasId, fadeMs, 1.0f, CG_MakeSoundEntHandle(localClientNum, entnum), origin, nullptr, false);
-    CScrPlayback_Record(CSCR_PLAYBACK_SOUND_PLAY, localClientNum, entnum, static_cast<int>(aliasId), origin,
-                              static_cast<float>(fadeMs));
 }
 
 int CScr_SpawnEffect(int localClientNum, int effectId, int startTime, const vec3_t origin, const vec3_t axis[3])
@@ -89,8 +61,6 @@ int CScr_SpawnEffect(int localClientNum, int effectId, int startTime, const vec3
     const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     const FxEffectDef *def = cgs && effectId > 0 && effectId < CG_EFFECTS ? cgs->fxs[effectId] : nullptr;
     const int handle = def ? FX_SpawnOrientedEffect(localClientNum, def, startTime, origin, axis) : 0;
-    CScrPlayback_Record(CSCR_PLAYBACK_FX, localClientNum, CG_ENTITYNUM_NONE, effectId, origin,
-                              static_cast<float>(handle));
     return handle;
 }
 
@@ -98,5 +68,4 @@ void CScr_StopEffect(int localClientNum, int handle)
 {
     if (handle)
         FX_ThroughWithEffectHandle(localClientNum, handle, false);
-    CScrPlayback_Record(CSCR_PLAYBACK_STOP_FX, localClientNum, CG_ENTITYNUM_NONE, handle, nullptr, 0.0f);
 }

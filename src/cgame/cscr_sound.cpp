@@ -40,7 +40,6 @@ void SetPlaybackValue(const char *error, void (*set)(int32_t, float))
         return;
     }
     set(handle, value);
-    CScrPlayback_Record(CSCR_PLAYBACK_SOUND_PARAM, 0, CG_ENTITYNUM_NONE, handle, nullptr, value);
 }
 
 // The reverb priority word; 0 after the raised error.
@@ -108,7 +107,6 @@ void CScr_StopSound()
 {
     const int32_t handle = Scr_GetInt(kInst, 0);
     SND_StopPlayback(handle);
-    CScrPlayback_Record(CSCR_PLAYBACK_SOUND_STOP, 0, CG_ENTITYNUM_NONE, handle, nullptr, 0.0f);
 }
 
 void CScr_GetPlaybackTime()
@@ -275,7 +273,6 @@ void CScr_StopLocalSound()
         return;
     const int entnum = CG_GetClientNum(localClientNum);
     CG_StopSoundAlias(localClientNum, entnum, alias);
-    CScrPlayback_Record(CSCR_PLAYBACK_SOUND_STOP, localClientNum, entnum, static_cast<int>(alias), nullptr, 0.0f);
 }
 
 void CScr_SoundTimeScale()
@@ -338,8 +335,6 @@ void CScr_StopLoopSoundMethod(scr_entref_t entref)
     if (!hasFade) {
         // Stopped on its entity by name: an alias id of 0 reaches no playback to stop.
         CG_StopSoundAlias(entref.client, entref.entnum, cent->loopSound);
-        CScrPlayback_Record(CSCR_PLAYBACK_SOUND_STOP, entref.client, entref.entnum,
-                            static_cast<int>(cent->loopSound), cent->pose.origin, 0.0f);
         cent->loopSound = 0;
         return;
     }

@@ -22,7 +22,6 @@
 #include "cgame/cg_media.h"
 #include "cgame/cg_rumble.h"
 #include "cgame/cg_weapon_vehicle.h"
-#include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_frame_stats_mp.h"
 #include "client/cl_cgame.h"
 #include "client/cl_debug.h"
@@ -993,7 +992,6 @@ void DrawEntityBones(int localClientNum, int entityNum)
 
 void CG_DrawDebugOverlays(int localClientNum)
 {
-    CG_NoteScreen2DStage("CG_DrawDebugOverlays");
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob)
         return;

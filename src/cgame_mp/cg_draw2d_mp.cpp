@@ -64,8 +64,6 @@ constexpr int kDebugTextSize = 2048;
 // eFlags2 bits that hide the full HUD: 1, 4 and 28.
 constexpr uint32_t kEFlags2HideFullHud = (1u << 1) | (1u << 4) | (1u << 28);
 
-CgScreen2DObserver s_observer;
-
 constexpr int kMaxWaterDrops = 50;
 constexpr float kWaterDropRate = 0.0004f;
 constexpr float kWaterDropMaxSize = 0.0175f;
@@ -93,7 +91,6 @@ void CloseVoiceMenuWhenDue(int localClientNum, const CgameGlobals *cgameGlob)
     int32_t &openTime = s_voiceMenuOpenTime[localClientNum];
     if (!openTime || cgameGlob->time - openTime <= kVoiceMenuOpenMsec)
         return;
-    CG_NoteScreen2DStage("Menus_CloseByName voiceMenu");
     if (UiContext *dc = UI_GetContext(localClientNum))
         Menus_CloseByName(localClientNum, dc, "voiceMenu");
     openTime = 0;
@@ -127,7 +124,6 @@ const char *StateName(int state)
 
 void DrawViewModelDebugText(int localClientNum)
 {
-    CG_NoteScreen2DStage("DrawViewModelDebugText");
     char text[kDebugTextSize];
     CG_GetViewModelDebugText(localClientNum, text, sizeof(text));
     const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
@@ -141,14 +137,12 @@ void DrawViewModelDebugText(int localClientNum)
 // menus and the aim-assist debug boxes.
 void DrawHudElements(int localClientNum)
 {
-    CG_NoteScreen2DStage("CG_Draw2dHudElems");
     CG_DrawAllPlayerHeadIcons(localClientNum);
     CG_Draw2dHudElems(localClientNum, false);
 }
 
 void PaintMenus(int localClientNum)
 {
-    CG_NoteScreen2DStage("Menu_PaintAll");
     if (UiContext *dc = UI_GetContext(localClientNum); dc && dc->menuCount)
         Menu_PaintAll(localClientNum, dc);
 }
@@ -167,26 +161,18 @@ void DrawPlayerView(int localClientNum, CgameGlobals *cgameGlob, bool hudOn)
     if (ps.pm_type == kPmSpectator) {
         if (!hudOn)
             return;
-        CG_NoteScreen2DStage("CG_ScanForCrosshairEntity");
         CG_ScanForCrosshairEntity(localClientNum);
-        CG_NoteScreen2DStage("CG_UpdatePlayerNames");
         CG_UpdatePlayerNames(localClientNum);
         DrawHudElements(localClientNum);
         PaintMenus(localClientNum);
         return;
     }
-    CG_NoteScreen2DStage("CG_DrawNightVisionOverlay");
     CG_DrawNightVisionOverlay(localClientNum);
-    CG_NoteScreen2DStage("CG_ScanForCrosshairEntity");
     CG_ScanForCrosshairEntity(localClientNum);
-    CG_NoteScreen2DStage("CG_DrawCrosshair");
     CG_DrawCrosshair(localClientNum);
-    if (hudOn && NamesAllowed(ps)) {
-        CG_NoteScreen2DStage("CG_UpdatePlayerNames");
+    if (hudOn && NamesAllowed(ps))
         CG_UpdatePlayerNames(localClientNum);
-    }
     CloseVoiceMenuWhenDue(localClientNum, cgameGlob);
-    CG_NoteScreen2DStage("CG_UpdateHudWindows");
     CG_UpdateHudWindows(localClientNum);
     if (hudOn) {
         DrawHudElements(localClientNum);
@@ -195,17 +181,6 @@ void DrawPlayerView(int localClientNum, CgameGlobals *cgameGlob, bool hudOn)
 }
 
 } // namespace
-
-void CG_SetScreen2DObserverForTest(CgScreen2DObserver observer)
-{
-    s_observer = observer;
-}
-
-void CG_NoteScreen2DStage(const char *stage)
-{
-    if (s_observer)
-        s_observer(stage);
-}
 
 void CG_GetViewModelDebugText(int localClientNum, char *out, int size)
 {
@@ -245,30 +220,21 @@ void CG_DrawScreen2D(int localClientNum)
     const bool hudOn = CG_IsHudDrawable(localClientNum);
     const player_state_t &ps = cgameGlob->nextSnap->ps;
     if (ps.pm_type == kPmIntermission) {
-        CG_NoteScreen2DStage("CG_DrawIntermission");
         CG_DrawIntermission(localClientNum);
         return;
     }
-    CG_NoteScreen2DStage("CG_CompassUpdateActors");
     CG_CompassUpdateActors(localClientNum);
-    if (cgameGlob->demoCameraActive) {
-        CG_NoteScreen2DStage("Demo_DollyCamFrame");
+    if (cgameGlob->demoCameraActive)
         Demo_DollyCamFrame(localClientNum, 1);
-    }
-    CG_NoteScreen2DStage("CG_DrawWeaponDynamicTextures");
     CG_DrawWeaponDynamicTextures(localClientNum);
     if (Com_SessionMode_IsZombiesGame())
         CG_DrawGumpLoadFade(localClientNum);
     DrawPlayerView(localClientNum, cgameGlob, hudOn);
 
     CG_DrawFullScreenOverlays(localClientNum, 1);
-    CG_NoteScreen2DStage("CG_UpdateScoreboard");
     const bool scoreboardCovers = CG_UpdateScoreboard(localClientNum);
-    CG_NoteScreen2DStage("CG_DrawVote");
     CG_DrawVote(localClientNum);
-    CG_NoteScreen2DStage("CG_DrawChatMessages");
     CG_DrawChatMessages(localClientNum);
-    CG_NoteScreen2DStage("CG_DrawSay");
     CG_DrawSay(localClientNum);
 
     if (hudOn && !(ps.eFlags2 & kEFlags2HideFullHud)) {
@@ -285,14 +251,10 @@ void CG_DrawScreen2D(int localClientNum)
     CG_DrawBandwidthGraph(localClientNum);
     CG_DrawKillcamDataGraph(localClientNum);
     CG_DrawDebugOverlays(localClientNum);
-    CG_NoteScreen2DStage("AimAssist_DrawDebug");
     AimAssist_DrawDebug(localClientNum);
 
-    if (!scoreboardCovers && CG_DvarBool("cg_minicon", false)) {
-        CG_NoteScreen2DStage("Con_DrawMiniConsole");
+    if (!scoreboardCovers && CG_DvarBool("cg_minicon", false))
         Con_DrawMiniConsole(localClientNum, 2, 4, 1.0f);
-    }
-    CG_NoteScreen2DStage("FX_DrawMarksGridLoad");
     FX_DrawMarksGridLoad(localClientNum);
 }
 

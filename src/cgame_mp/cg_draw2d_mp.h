@@ -9,12 +9,6 @@ void CG_DrawScreen2D(int localClientNum);
 // The text `debugOverlay` 1 shows in place of the pass (limited to 2048 characters with the nul).
 void CG_GetViewModelDebugText(int localClientNum, char *out, int size);
 
-// Test-only: each stage of the pass by its function's name as it runs; null to stop.
-using CgScreen2DObserver = void (*)(const char *stage);
-void CG_SetScreen2DObserverForTest(CgScreen2DObserver observer);
-// What the stages report through.
-void CG_NoteScreen2DStage(const char *stage);
-
 // Water running down the screen: the drop count (0 for none) and the times its drops fade in from
 // and fade out after, in client-game milliseconds.
 void CG_SetWaterScreenDrops(int localClientNum, int count, int startTime, int endTime);

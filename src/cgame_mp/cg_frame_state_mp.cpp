@@ -43,10 +43,9 @@ void VectorDvar(const char *name, float out[3])
         out[i] = std::isfinite(dvar->current.vector[i]) ? dvar->current.vector[i] : 0.0f;
 }
 
-float s_flashlightIntensity = 1.0f;
-int s_flashlightFlickerTime;
-
 } // namespace
+
+CgFlashlightFlicker cg_flashlightFlicker;
 
 void CG_GetClientAimOffset(const CgameGlobals *cgameGlob, float out[3])
 {
@@ -110,24 +109,18 @@ void CG_FlashlightLocalOffset(float timeSec, const float offset[3], const float 
 float CG_StepFlashlightFlicker(int now, float rate, float amount)
 {
     if (!(amount > 0.0f) || !std::isfinite(amount)) {
-        s_flashlightIntensity = 1.0f;
-        return s_flashlightIntensity;
+        cg_flashlightFlicker.intensity = 1.0f;
+        return cg_flashlightFlicker.intensity;
     }
     if (!(rate > 0.0f) || !std::isfinite(rate))
-        return s_flashlightIntensity;
+        return cg_flashlightFlicker.intensity;
     const float period = 1000.0f / rate;
-    if (static_cast<float>(now - s_flashlightFlickerTime) >= period || now < s_flashlightFlickerTime) {
+    if (static_cast<float>(now - cg_flashlightFlicker.stepTime) >= period || now < cg_flashlightFlicker.stepTime) {
         const float low = amount < 1.0f ? 1.0f - amount : 0.0f;
-        s_flashlightIntensity = low + RandomFloat() * (1.0f - low);
-        s_flashlightFlickerTime = now;
+        cg_flashlightFlicker.intensity = low + RandomFloat() * (1.0f - low);
+        cg_flashlightFlicker.stepTime = now;
     }
-    return s_flashlightIntensity;
-}
-
-void CG_ResetFlashlightFlickerForTest()
-{
-    s_flashlightIntensity = 1.0f;
-    s_flashlightFlickerTime = 0;
+    return cg_flashlightFlicker.intensity;
 }
 
 void CG_AddFlashlight(int localClientNum)

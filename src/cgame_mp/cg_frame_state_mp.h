@@ -28,5 +28,9 @@ void CG_FlashlightLocalOffset(float timeSec, const float offset[3], const float 
 // The flashlight's intensity at game time now: every 1000 / rate ms a new random value in
 // [1 - amount, 1]; 1 without flicker.
 float CG_StepFlashlightFlicker(int now, float rate, float amount);
-// Test-only: back to full intensity with no flicker step taken.
-void CG_ResetFlashlightFlickerForTest();
+// The flicker's current intensity and the game time of its last step.
+struct CgFlashlightFlicker {
+    float intensity = 1.0f;
+    int stepTime = 0;
+};
+extern CgFlashlightFlicker cg_flashlightFlicker;

@@ -4,7 +4,6 @@
 
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
-#include "cgame_mp/cg_draw2d_mp.h"
 #include "client/cl_scrplace.h"
 #include "database/db_gump.h"
 #include "demo/demo.h"
@@ -58,7 +57,6 @@ bool CG_BeginGumpLoadFade(int localClientNum)
 
 void CG_DrawGumpLoadFade(int localClientNum)
 {
-    CG_NoteScreen2DStage("CG_DrawGumpLoadFade");
     CgGumpFade *fade = FadeOf(localClientNum);
     if (!fade || fade->state == CG_GUMP_FADE_OFF)
         return;

@@ -16,7 +16,6 @@
 #include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "client/client.h"
-#include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
@@ -329,7 +328,6 @@ void CG_GetGrenadeIndicatorOrigin(int localClientNum, vec3_t out)
 
 void CG_DrawGrenadeIndicators(int localClientNum)
 {
-    CG_NoteScreen2DStage("CG_DrawGrenadeIndicators");
     const LocalIndicators *local = LocalOf(localClientNum);
     const CgameGlobals *cgameGlob = DrawableGlobals(localClientNum);
     if (!local || !cgameGlob || !local->grenadeCount || !CG_DvarBool("grenade_indicators_enabled", true))
@@ -392,7 +390,6 @@ bool CG_ShouldDrawDamageIndicators(int localClientNum)
 
 void CG_DrawDamageDirectionIndicators(int localClientNum)
 {
-    CG_NoteScreen2DStage("CG_DrawDamageDirectionIndicators");
     if (!CG_ShouldDrawDamageIndicators(localClientNum))
         return;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -433,7 +430,6 @@ CgDamageFlash *CG_GetDamageFlash(int localClientNum)
 
 void CG_DrawDamageFlash(int localClientNum)
 {
-    CG_NoteScreen2DStage("CG_DrawDamageFlash");
     const LocalIndicators *local = LocalOf(localClientNum);
     const CgameGlobals *cgameGlob = DrawableGlobals(localClientNum);
     if (!local || !cgameGlob)

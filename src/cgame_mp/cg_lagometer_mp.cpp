@@ -14,7 +14,6 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "ui/ui_text.h"
-#include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "client/cl_draw.h"
 #include "client/client.h"
@@ -22,6 +21,8 @@
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
+
+CgLagSamples cg_lagSamples;
 
 namespace {
 
@@ -40,18 +41,6 @@ const float kBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 const float kGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 const float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-
-struct LagSamples {
-    int frameCount;
-    int frameOffsets[CG_LAG_SAMPLES];
-    int snapshotCount;
-    int snapshotFlags[CG_LAG_SAMPLES];
-    int snapshotPings[CG_LAG_SAMPLES];
-    int entityCounts[CG_LAG_SAMPLES][3];
-    int bandwidth[CG_LAG_SAMPLES];
-    int killcam[CG_LAG_SAMPLES];
-};
-LagSamples s_lag;
 
 void DrawLagometer(int localClientNum);
 
@@ -128,30 +117,30 @@ void CG_PushLagFrameSample(const CgameGlobals *cgameGlob)
         offset = 1000000;
     if (offset < -1000000)
         offset = -1000000;
-    s_lag.frameOffsets[s_lag.frameCount & kMask] = static_cast<int>(offset);
-    ++s_lag.frameCount;
+    cg_lagSamples.frameOffsets[cg_lagSamples.frameCount & kMask] = static_cast<int>(offset);
+    ++cg_lagSamples.frameCount;
 }
 
 void CG_PushLagSnapshotSample(const snapshot_t *snapshot)
 {
-    const int slot = s_lag.snapshotCount & kMask;
+    const int slot = cg_lagSamples.snapshotCount & kMask;
     if (snapshot) {
-        s_lag.snapshotFlags[slot] = snapshot->snapFlags;
-        s_lag.snapshotPings[slot] = snapshot->ping;
+        cg_lagSamples.snapshotFlags[slot] = snapshot->snapFlags;
+        cg_lagSamples.snapshotPings[slot] = snapshot->ping;
     } else {
-        s_lag.snapshotPings[slot] = -1;
+        cg_lagSamples.snapshotPings[slot] = -1;
     }
-    ++s_lag.snapshotCount;
+    ++cg_lagSamples.snapshotCount;
 }
 
 void CG_SetLagBandwidthSample(int value)
 {
-    s_lag.bandwidth[s_lag.snapshotCount & kMask] = value;
+    cg_lagSamples.bandwidth[cg_lagSamples.snapshotCount & kMask] = value;
 }
 
 void CG_SetLagEntityCountSample(int a, int b, int c)
 {
-    int *counts = s_lag.entityCounts[s_lag.snapshotCount & kMask];
+    int *counts = cg_lagSamples.entityCounts[cg_lagSamples.snapshotCount & kMask];
     counts[0] = a;
     counts[1] = b;
     counts[2] = c;
@@ -159,17 +148,11 @@ void CG_SetLagEntityCountSample(int a, int b, int c)
 
 void CG_SetLagKillcamSample(int value)
 {
-    s_lag.killcam[s_lag.snapshotCount & kMask] = value;
-}
-
-void CG_ClearLagSamplesForTest()
-{
-    s_lag = {};
+    cg_lagSamples.killcam[cg_lagSamples.snapshotCount & kMask] = value;
 }
 
 void CG_DrawLagGraph(int localClientNum)
 {
-    CG_NoteScreen2DStage("CG_DrawLagGraph");
     if (CG_DvarBool("cg_drawlagometer", false))
         DrawLagometer(localClientNum);
     DrawConnectionNotice(localClientNum);
@@ -189,7 +172,7 @@ void DrawLagometer(int localClientNum)
     // Upper half: the interpolation offsets, newest at the right.
     const float midOffsets = y + kHalf;
     for (int a = 0; a < static_cast<int>(kGraphSize); ++a) {
-        const int offset = s_lag.frameOffsets[(s_lag.frameCount - 1 - a) & kMask];
+        const int offset = cg_lagSamples.frameOffsets[(cg_lagSamples.frameCount - 1 - a) & kMask];
         float v = static_cast<float>(offset) * kOffsetScale;
         const float column = x + kGraphSize - 1.0f - static_cast<float>(a);
         if (v > 0.0f) {
@@ -207,15 +190,15 @@ void DrawLagometer(int localClientNum)
     // Lower half: the snapshot pings; a dropped snapshot is a full red bar.
     const float bottom = y + kGraphSize;
     for (int a = 0; a < static_cast<int>(kGraphSize); ++a) {
-        const int slot = (s_lag.snapshotCount - 1 - a) & kMask;
-        const int ping = s_lag.snapshotPings[slot];
+        const int slot = (cg_lagSamples.snapshotCount - 1 - a) & kMask;
+        const int ping = cg_lagSamples.snapshotPings[slot];
         const float column = x + kGraphSize - 1.0f - static_cast<float>(a);
         if (ping > 0) {
             float v = static_cast<float>(ping) * kPingScale;
             if (v > kPingCap)
                 v = kPingCap;
             Fill(placement, column, bottom - v, 1.0f, v, kHorzAlignRight, kVertAlignTop,
-                 (s_lag.snapshotFlags[slot] & 1) ? kYellow : kGreen);
+                 (cg_lagSamples.snapshotFlags[slot] & 1) ? kYellow : kGreen);
         } else if (ping < 0) {
             Fill(placement, column, bottom - kPingCap, 1.0f, kPingCap, kHorzAlignRight, kVertAlignTop, kRed);
         }
@@ -231,7 +214,6 @@ void DrawLagometer(int localClientNum)
 
 void CG_DrawEntityCountGraph(int localClientNum)
 {
-    CG_NoteScreen2DStage("CG_DrawEntityCountGraph");
     if (!GraphsActive(localClientNum) || !CG_DvarBool("drawEntityCount", false))
         return;
     float x = 0.0f;
@@ -241,7 +223,7 @@ void CG_DrawEntityCountGraph(int localClientNum)
     const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
     const int columns = static_cast<int>(size);
     for (int a = 0; a < columns; ++a) {
-        const int *counts = s_lag.entityCounts[(s_lag.frameCount - 1 - a) & kMask];
+        const int *counts = cg_lagSamples.entityCounts[(cg_lagSamples.frameCount - 1 - a) & kMask];
         const float column = x + size - 1.0f - static_cast<float>(a);
         for (int i = 0; i < 3; ++i) {
             float v = static_cast<float>(counts[i]) * size / 650.0f;
@@ -259,7 +241,7 @@ void CG_DrawEntityCountGraph(int localClientNum)
             Fill(placement, column, y + size - v, 1.0f, v, 0, 0, colour);
         }
     }
-    const int *latest = s_lag.entityCounts[(s_lag.frameCount - 1) & kMask];
+    const int *latest = cg_lagSamples.entityCounts[(cg_lagSamples.frameCount - 1) & kMask];
     char text[64];
     std::snprintf(text, sizeof(text), "Ents: %3i/%3i/%3i", latest[0], latest[1], latest[2]);
     DrawGraphText(localClientNum, x, y, size, text, kWhite);
@@ -267,7 +249,6 @@ void CG_DrawEntityCountGraph(int localClientNum)
 
 void CG_DrawBandwidthGraph(int localClientNum)
 {
-    CG_NoteScreen2DStage("CG_DrawBandwidthGraph");
     if (!GraphsActive(localClientNum) || !CG_DvarBool("drawServerBandwidth", false))
         return;
     float x = 0.0f;
@@ -279,7 +260,7 @@ void CG_DrawBandwidthGraph(int localClientNum)
     const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
     const int columns = static_cast<int>(size);
     for (int a = 0; limit > 0.0f && a < columns; ++a) {
-        const int value = s_lag.bandwidth[(s_lag.frameCount - 1 - a) & kMask];
+        const int value = cg_lagSamples.bandwidth[(cg_lagSamples.frameCount - 1 - a) & kMask];
         float v = static_cast<float>(value) * size / limit;
         if (v <= 0.0f)
             continue;
@@ -288,7 +269,7 @@ void CG_DrawBandwidthGraph(int localClientNum)
         Fill(placement, x + size - 1.0f - static_cast<float>(a), y + size - v, 1.0f, v, 0, 0,
              static_cast<float>(value) >= limit ? kRed : kGreen);
     }
-    const int latest = s_lag.bandwidth[(s_lag.frameCount - 1) & kMask];
+    const int latest = cg_lagSamples.bandwidth[(cg_lagSamples.frameCount - 1) & kMask];
     char text[64];
     std::snprintf(text, sizeof(text), "kbps: %3i", latest);
     DrawGraphText(localClientNum, x, y, size, text,
@@ -297,7 +278,6 @@ void CG_DrawBandwidthGraph(int localClientNum)
 
 void CG_DrawKillcamDataGraph(int localClientNum)
 {
-    CG_NoteScreen2DStage("CG_DrawKillcamDataGraph");
     if (!GraphsActive(localClientNum) || !CG_DvarBool("drawKillcamData", false))
         return;
     float x = 0.0f;
@@ -307,7 +287,7 @@ void CG_DrawKillcamDataGraph(int localClientNum)
     const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
     const int columns = static_cast<int>(size);
     for (int a = 0; a < columns; ++a) {
-        const int value = s_lag.killcam[(s_lag.frameCount - 1 - a) & kMask];
+        const int value = cg_lagSamples.killcam[(cg_lagSamples.frameCount - 1 - a) & kMask];
         float v = static_cast<float>(value) * size * 0.00005f;
         if (v <= 0.0f)
             continue;
@@ -316,7 +296,7 @@ void CG_DrawKillcamDataGraph(int localClientNum)
         Fill(placement, x + size - 1.0f - static_cast<float>(a), y + size - v, 1.0f, v, 0, 0,
              value > 9999 ? kRed : kGreen);
     }
-    const int latest = s_lag.killcam[(s_lag.frameCount - 1) & kMask];
+    const int latest = cg_lagSamples.killcam[(cg_lagSamples.frameCount - 1) & kMask];
     char text[64];
     std::snprintf(text, sizeof(text), "killcam: %3i", latest);
     DrawGraphText(localClientNum, x, y, size, text, latest > 9999 ? kRed : kWhite);

@@ -8,6 +8,19 @@ struct snapshot_t;
 
 enum : int { CG_LAG_SAMPLES = 128 };
 
+struct CgLagSamples {
+    int frameCount;
+    int frameOffsets[CG_LAG_SAMPLES];
+    int snapshotCount;
+    int snapshotFlags[CG_LAG_SAMPLES];
+    int snapshotPings[CG_LAG_SAMPLES];
+    int entityCounts[CG_LAG_SAMPLES][3];
+    int bandwidth[CG_LAG_SAMPLES];
+    int killcam[CG_LAG_SAMPLES];
+};
+// The rings and their counters; zero at process start.
+extern CgLagSamples cg_lagSamples;
+
 // offset[frame] = game time minus the latest snapshot's time; the frame counter advances.
 void CG_PushLagFrameSample(const CgameGlobals *cgameGlob);
 // The snapshot's flags and ping, or ping -1 for a dropped snapshot (null); the counter advances.
@@ -16,8 +29,6 @@ void CG_PushLagSnapshotSample(const snapshot_t *snapshot);
 void CG_SetLagBandwidthSample(int value);
 void CG_SetLagEntityCountSample(int a, int b, int c);
 void CG_SetLagKillcamSample(int value);
-// Test-only: all samples and counters back to zero.
-void CG_ClearLagSamplesForTest();
 
 void CG_DrawLagGraph(int localClientNum);
 void CG_DrawEntityCountGraph(int localClientNum);

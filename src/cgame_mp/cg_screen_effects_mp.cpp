@@ -9,7 +9,6 @@
 #include "cgame/cg_view_queries.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame_mp/cg_crosshair_mp.h"
-#include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame/cscr_filters.h"
 #include "client/cl_cgame.h"
 #include "client/cl_draw.h"
@@ -227,7 +226,6 @@ const CgScreenBlur *CG_GetScreenBlurRecord(int localClientNum)
 
 void CG_UpdateScreenBlur(int localClientNum)
 {
-    CG_NoteScreen2DStage("CG_UpdateScreenBlur");
     LocalScreenState *state = StateOf(localClientNum);
     if (!state)
         return;
@@ -310,7 +308,6 @@ bool CG_IsScreenOverlaySuppressed(int localClientNum)
 
 void CG_DrawFullScreenOverlays(int localClientNum, int pass)
 {
-    CG_NoteScreen2DStage(pass == 0 ? "CG_DrawFullScreenOverlays 0" : "CG_DrawFullScreenOverlays 1");
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob || CG_DvarInt("cl_paused", 0) != 0 || CL_GetLocalClientMigrationState(localClientNum) != 0)
         return;

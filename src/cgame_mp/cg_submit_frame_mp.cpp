@@ -18,22 +18,14 @@
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 
+CgSceneRefdef cg_sceneRefdefs[MAX_LOCAL_CLIENTS];
+CgSceneRefdef cg_extraCamSceneRefdefs[MAX_LOCAL_CLIENTS];
+
 namespace {
 
 // Larger rectangles would overflow the renderer's scaling to the scene size.
 constexpr int kMaxViewExtent = 16384;
 
-struct SceneRefdef {
-    refdef_t refdef;
-    const GfxWorld *volumesWorld; // the world the fog and volume state was started in
-    bool warned; // the last bad view was reported: one print until a view is good again
-};
-
-SceneRefdef s_scene[MAX_LOCAL_CLIENTS];
-// The extra camera's view record: its own fog and volume state, apart from the main view's.
-SceneRefdef s_extraScene[MAX_LOCAL_CLIENTS];
-int s_submittedExtraCamFrames[MAX_LOCAL_CLIENTS];
-int s_submittedFrames[MAX_LOCAL_CLIENTS];
 
 bool Finite3(const float *v)
 {
@@ -144,7 +136,7 @@ void SceneVision(const cg_scene_vision_t &vision, GfxPostFxBlocks *out)
     out->specularStrength = FiniteOr(vision.primaryLightSpecularStrength, 1.0f);
 }
 
-bool BuildSceneRefdef(int localClientNum, SceneRefdef &kept, const refdef_t **out)
+bool BuildSceneRefdef(int localClientNum, CgSceneRefdef &kept, const refdef_t **out)
 {
     ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
     ASSERT(out);
@@ -203,15 +195,7 @@ bool BuildSceneRefdef(int localClientNum, SceneRefdef &kept, const refdef_t **ou
 bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
 {
     ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
-    return BuildSceneRefdef(localClientNum, s_scene[localClientNum], out);
-}
-
-void CG_ResetSceneRefdefs()
-{
-    for (SceneRefdef &kept : s_scene)
-        kept = SceneRefdef{};
-    for (SceneRefdef &kept : s_extraScene)
-        kept = SceneRefdef{};
+    return BuildSceneRefdef(localClientNum, cg_sceneRefdefs[localClientNum], out);
 }
 
 void CG_BeginSceneFrame(int localClientNum)
@@ -225,7 +209,7 @@ void CG_SetSceneViewFlags(int localClientNum)
     ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
-    s_scene[localClientNum].refdef.viewFlags = cgameGlob->hudState.sceneViewFlags;
+    cg_sceneRefdefs[localClientNum].refdef.viewFlags = cgameGlob->hudState.sceneViewFlags;
 }
 
 CgSceneView CG_SetupSceneView(int localClientNum)
@@ -248,7 +232,6 @@ CgSceneView CG_SetupSceneView(int localClientNum)
 void CG_SubmitFrame(int localClientNum, const CgSceneView &view)
 {
     ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
-    ++s_submittedFrames[localClientNum];
     if (!view.draw || !view.dpvs || !RendererDraws())
         return;
     // The view values, blur and scissor as the frame left them.
@@ -256,12 +239,6 @@ void CG_SubmitFrame(int localClientNum, const CgSceneView &view)
     if (!CG_BuildSceneRefdef(localClientNum, &refdef))
         return;
     CL_RenderScene(refdef, view.draw, view.dpvs);
-}
-
-int CG_GetSubmittedFrameCount(int localClientNum)
-{
-    ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
-    return s_submittedFrames[localClientNum];
 }
 
 bool CG_SubmitExtraCamFrame(int localClientNum, const GfxExtraCamParms &parms)
@@ -273,26 +250,19 @@ bool CG_SubmitExtraCamFrame(int localClientNum, const GfxExtraCamParms &parms)
         !(parms.renderMode == R_EXTRACAM_RENDER_QUARTER && parms.cameraIndex < R_EXTRACAM_QUARTER_VIEWS))
         return false;
     const refdef_t *refdef = nullptr;
-    if (!BuildSceneRefdef(localClientNum, s_extraScene[localClientNum], &refdef))
+    if (!BuildSceneRefdef(localClientNum, cg_extraCamSceneRefdefs[localClientNum], &refdef))
         return false;
     // The extra camera draws the scene the main view set up this frame; without one, nothing.
     if (!rg.lodParms.valid || scene.def.time != refdef->time)
         return false;
     R_RenderExtraCamScene(refdef, &parms);
-    ++s_submittedExtraCamFrames[localClientNum];
     return true;
-}
-
-int CG_GetSubmittedExtraCamFrameCount(int localClientNum)
-{
-    ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
-    return s_submittedExtraCamFrames[localClientNum];
 }
 
 float CG_GetExposureScale(int localClientNum)
 {
     if (localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
         return 1.0f;
-    const float scale = s_scene[localClientNum].refdef.volumes.exposureScale;
+    const float scale = cg_sceneRefdefs[localClientNum].refdef.volumes.exposureScale;
     return std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
 }

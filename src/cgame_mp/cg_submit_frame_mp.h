@@ -3,6 +3,7 @@
 // set up once the view values are known, and the frame's scene handed to the client to render.
 // Nothing reaches the renderer while it is not registered (the dedicated server, most tests).
 #include "cgame/cg_scene_pose.h" // refdef_t
+#include "qcommon/com_localclients.h"
 
 struct GfxExtraCamParms;
 struct GfxViewParms;
@@ -22,16 +23,13 @@ CgSceneView CG_SetupSceneView(int localClientNum);
 // The frame's scene view flags into the kept view record, which carries them until the next set-up.
 void CG_SetSceneViewFlags(int localClientNum);
 // Renders the frame's scene through the client with the frame's refdef and the two views; a
-// frame without views, or whose view turned bad since the set-up, renders nothing. Counts the
-// frames handed over.
+// frame without views, or whose view turned bad since the set-up, renders nothing.
 void CG_SubmitFrame(int localClientNum, const CgSceneView &view);
-int CG_GetSubmittedFrameCount(int localClientNum);
 
 // Renders the extra camera's scene from the client game's current view (the extra camera's
 // placement) into the target the parameters name; false when nothing was handed over (no renderer
-// frame, no target, a view the renderer cannot draw). Counts the scenes handed over.
+// frame, no target, a view the renderer cannot draw).
 bool CG_SubmitExtraCamFrame(int localClientNum, const GfxExtraCamParms &parms);
-int CG_GetSubmittedExtraCamFrameCount(int localClientNum);
 
 // The renderer's view record of the client game's current view, kept per local client (its fog
 // and volume state runs on from frame to frame); false, with a print, when the view holds a value
@@ -40,5 +38,14 @@ bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out);
 // The exposure scale of the local client's kept view record, which lights effect elements; 1
 // before the view has one.
 float CG_GetExposureScale(int localClientNum);
-// Test-only: forgets the kept view records.
-void CG_ResetSceneRefdefs();
+
+struct GfxWorld;
+// A kept view record of a local client.
+struct CgSceneRefdef {
+    refdef_t refdef;
+    const GfxWorld *volumesWorld; // the world the fog and volume state was started in
+    bool warned; // the last bad view was reported: one print until a view is good again
+};
+extern CgSceneRefdef cg_sceneRefdefs[MAX_LOCAL_CLIENTS];
+// The extra camera's view records: their own fog and volume state, apart from the main view's.
+extern CgSceneRefdef cg_extraCamSceneRefdefs[MAX_LOCAL_CLIENTS];

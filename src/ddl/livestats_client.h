@@ -10,6 +10,7 @@ void LiveStats_HandleStatsChanged(int controller, const char *message, int value
 void LiveStats_SetCheckSumFromServer(const char *text);
 // The last signed checksum the server sent; empty for none.
 const char *LiveStats_GetCheckSumFromServer();
+// Ends the match's lean count (the client game's lean use counter starts again).
 void LiveStats_CompareStatsVsStableBuffer(int controller, int flag);
 // The server ended the controller's connection: the match ends in the controller's game history.
 // A controller outside the stats' controllers is ignored.
@@ -19,6 +20,3 @@ void LiveStats_OnServerDisconnect(int controllerIndex);
 int LiveStats_GetServerDisconnectedMatchCount(int controllerIndex);
 void LiveStorage_WriteStatsIfNeeded(int controller);
 
-// Test-only: told "Name args" for every call above; null for none.
-using LiveStatsClientObserver = void (*)(const char *call);
-void LiveStats_SetClientObserverForTest(LiveStatsClientObserver observer);

@@ -36,7 +36,12 @@ template <typename Payload> Payload *R_AddCmd(GfxRenderCommand id, int extra = 0
         return nullptr;
     const int bytes = static_cast<int>((sizeof(GfxCmdHeader) + sizeof(Payload) + extra + 3) & ~size_t{3});
     GfxCmdHeader *header = R_GetCommandBuffer(id, bytes);
-    return header ? reinterpret_cast<Payload *>(header + 1) : nullptr;
+    if (!header)
+        return nullptr;
+    // The bytes still hold an earlier frame's commands: fields a writer leaves alone read as zero.
+    auto *payload = reinterpret_cast<Payload *>(header + 1);
+    std::memset(static_cast<void *>(payload), 0, sizeof(Payload));
+    return payload;
 }
 
 uint32_t R_ConvertColorToBytes(const float *color)
@@ -119,7 +124,10 @@ GfxCmdDrawText2D *R_ReserveTextCmd(int length, int maxChars, const Font *font, f
     GfxCmdHeader *header = R_GetCommandBuffer(RC_DRAW_TEXT_2D, R_TextCmdSize(length));
     if (!header)
         return nullptr;
+    // As in R_AddCmd: the fields no text writer sets (cursor, glow, effect times and materials,
+    // padding) start at zero, not at what an earlier frame left there.
     auto *cmd = reinterpret_cast<GfxCmdDrawText2D *>(header + 1);
+    *cmd = {};
     cmd->type = 0;
     cmd->x = x;
     cmd->y = y;

@@ -68,7 +68,6 @@ struct LiveLoginRecord {
     uint32_t connections;
     bool multipleLogon;
     bool notificationRequested;
-    std::atomic<bool> signedInForTest;
 };
 
 static LiveLoginRecord s_logins[MAX_GPAD_COUNT];
@@ -443,12 +442,7 @@ bool Live_IsSignedIn(int controllerIndex)
     if (controllerIndex < 0 || controllerIndex >= MAX_GPAD_COUNT)
         return false;
     const LiveLoginRecord &login = s_logins[controllerIndex];
-    return login.state == LIVE_LOGIN_CONNECTED || login.signedInForTest;
-}
-
-void Live_SetSignedInForTest(int controllerIndex, bool signedIn)
-{
-    Live_GetLogin(controllerIndex)->signedInForTest = signedIn;
+    return login.state == LIVE_LOGIN_CONNECTED;
 }
 
 bool Live_IsOnline(int controllerIndex)
@@ -526,7 +520,7 @@ void Live_GetXuidForController(int controller, uint64_t *xuid)
     *xuid = Live_IsSignedIn(controller) ? Live_GetXuid(controller) : 0;
 }
 
-static const dvar_t *s_inviteDvar;
+const dvar_t *live_inviteDvar;
 static bool s_invitePending;
 
 void Live_RegisterFeatureDvars()
@@ -538,7 +532,7 @@ void Live_RegisterFeatureDvars()
 
 const dvar_t *Live_GetInviteDvar()
 {
-    return s_inviteDvar;
+    return live_inviteDvar;
 }
 
 void Live_SetInvitePending(bool pending)
@@ -549,11 +543,6 @@ void Live_SetInvitePending(bool pending)
 bool Live_IsInvitePending()
 {
     return s_invitePending;
-}
-
-void Live_SetInviteDvarForTest(const dvar_t *dvar)
-{
-    s_inviteDvar = dvar;
 }
 
 int Com_GetSignedInController()

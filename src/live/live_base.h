@@ -67,8 +67,6 @@ void Live_Frame(int serverFrameResult);
 
 // True when the controller's login is connected (state 4).
 bool Live_IsSignedIn(int controllerIndex);
-// Test-only: the controller counts as signed in without a login.
-void Live_SetSignedInForTest(int controllerIndex, bool signedIn);
 // A controller's sign-in state: not signed in, signed in (its login connected), or signed in
 // with its lobby service connected as well.
 enum liveSignInState_t : int {
@@ -114,11 +112,10 @@ void Live_RegisterFeatureDvars();
 
 // The dvar that carries an accepted invite as decimal text; null while the online layer has
 // registered none.
+extern const dvar_t *live_inviteDvar;
 const dvar_t *Live_GetInviteDvar();
 void Live_SetInvitePending(bool pending);
 bool Live_IsInvitePending();
-// Test-only: the dvar Live_GetInviteDvar gives (null forgets it).
-void Live_SetInviteDvarForTest(const dvar_t *dvar);
 
 // The first local controller with a UI context, or -1: the dedicated server has no local
 // controller with menus.

@@ -9,18 +9,6 @@
 #include "live/live_base.h"
 #include "qcommon/com_print.h"
 
-static LiveTestEventLog s_testEventLog;
-
-static bdReference<bdRemoteTask> Live_RecordTestEvent(int controller, int category, const uint8_t *data, int size)
-{
-    if (!s_testEventLog(controller, category, data, size))
-        return bdReference<bdRemoteTask>();
-    bdReference<bdRemoteTask> task(new bdRemoteTask());
-    if (task.notNull())
-        task->setReply(bdReference<bdByteBuffer>(), 0);
-    return task;
-}
-
 static bdReference<bdRemoteTask> Live_RecordEvent(int controller, bool binary, int category, const void *data,
                                                   int size)
 {
@@ -39,8 +27,6 @@ static bdReference<bdRemoteTask> Live_RecordEvent(int controller, bool binary, i
 
 bdReference<bdRemoteTask> Live_RecordBinaryEvent(int controller, int category, const uint8_t *data, int size)
 {
-    if (s_testEventLog)
-        return Live_RecordTestEvent(controller, category, data, size);
     return Live_RecordEvent(controller, true, category, data, size);
 }
 
@@ -57,11 +43,6 @@ void nbRecordEvent(int controller, int type, const char *format, ...)
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     Live_RecordEvent(controller, false, type, text, static_cast<int>(strlen(text)));
-}
-
-void Live_SetTestEventLog(LiveTestEventLog eventLog)
-{
-    s_testEventLog = eventLog;
 }
 
 static bool LiveTracker_IsValidEntity(uint64_t entityId)

@@ -20,11 +20,6 @@ void nbRecordBinaryEvent(int category, int type, const void *data, int size);
 // nothing while the controller has no lobby connection.
 void nbRecordEvent(int controller, int type, const char *format, ...) __attribute__((format(printf, 3, 4)));
 
-// Test-only: an event log in place of the online one (null: none). It returns true when it
-// took the event; the caller then gets a finished remote task.
-using LiveTestEventLog = bool (*)(int controller, int category, const uint8_t *data, int size);
-void Live_SetTestEventLog(LiveTestEventLog eventLog);
-
 // Queues an update of a tracker column for an entity id; 0 when nothing was queued. The online
 // tracker's queue is not specified: a valid id is refused as by a full queue.
 int LiveTracker_Update(char column, uint64_t entityId, int value);

@@ -61,22 +61,13 @@ void Live_DedicatedLB_ClientDisconnected(int clientNum)
 {
 }
 
-enum : int {
-    LIVE_MAX_USER_MUTES = 18,
-};
-
-struct LiveUserMuteList {
-    uint64_t xuids[LIVE_MAX_USER_MUTES];
-    int count;
-};
-
-static LiveUserMuteList s_userMutes[MAX_GPAD_COUNT];
+LiveUserMuteList live_userMutes[MAX_GPAD_COUNT];
 
 bool Live_IsUserMuted(int controllerIndex, uint64_t xuid)
 {
     if (!xuid || (unsigned)controllerIndex >= (unsigned)MAX_GPAD_COUNT)
         return false;
-    const LiveUserMuteList &list = s_userMutes[controllerIndex];
+    const LiveUserMuteList &list = live_userMutes[controllerIndex];
     return std::find(list.xuids, list.xuids + list.count, xuid) != list.xuids + list.count;
 }
 
@@ -88,18 +79,6 @@ void Voice_MuteXuid(int localClientNum, uint64_t xuid)
 void Voice_UnmuteXuid(int localClientNum, uint64_t xuid)
 {
     Party_UnmuteXuid(localClientNum, xuid);
-}
-
-void Live_SetUserMuteListForTest(int controllerIndex, const uint64_t *xuids, int count)
-{
-    if ((unsigned)controllerIndex >= (unsigned)MAX_GPAD_COUNT)
-        return;
-    LiveUserMuteList &list = s_userMutes[controllerIndex];
-    list = {};
-    if (!xuids)
-        return;
-    list.count = std::clamp(count, 0, static_cast<int>(LIVE_MAX_USER_MUTES));
-    std::copy(xuids, xuids + list.count, list.xuids);
 }
 
 void Voice_ClearRemoteTalkers(int voiceRecord)

@@ -3,6 +3,8 @@
 // player mute list and the experience groups of a controller's user.
 #include <cstdint>
 
+#include "qcommon/com_localclients.h"
+
 enum : int {
     LIVE_CLAN_NAME_SIZE = 64,
 };
@@ -26,12 +28,21 @@ uint32_t Live_GetXPGroupsMask();
 void Live_DedicatedLB_ClientConnected(int clientNum);
 void Live_DedicatedLB_ClientDisconnected(int clientNum);
 
+enum : int {
+    LIVE_MAX_USER_MUTES = 18,
+};
+
+// Each controller's own mute list: the first count ids.
+struct LiveUserMuteList {
+    uint64_t xuids[LIVE_MAX_USER_MUTES];
+    int count;
+};
+extern LiveUserMuteList live_userMutes[MAX_GPAD_COUNT];
+
 // The id is in the controller's own mute list (never for id 0 or a controller that is none).
 bool Live_IsUserMuted(int controllerIndex, uint64_t xuid);
 // Adds or takes the id in the lobby's mute list of the local client.
 void Voice_MuteXuid(int localClientNum, uint64_t xuid);
 void Voice_UnmuteXuid(int localClientNum, uint64_t xuid);
-// Test-only: the controller's own mute list (at most 18 ids; a null list empties it).
-void Live_SetUserMuteListForTest(int controllerIndex, const uint64_t *xuids, int count);
 void Voice_ClearRemoteTalkers(int voiceRecord);
 bool Live_XUIDIsLocalPlayer(uint64_t xuid);

@@ -14,24 +14,7 @@
 #include <tomcrypt.h>
 #include "universal/assertive.h"
 
-namespace {
-enum : int {
-    LIVE_FFOTD_FILE_NAME_SIZE = DB_FAST_FILE_NAME_SIZE + 4,
-};
-
-struct LiveFFOTDFetch {
-    liveFFOTDFetchState_t state;
-    bdReference<bdRemoteTask> task;
-    // The file received is one byte short of the buffer: a file that filled it was cut.
-    uint8_t file[LIVE_FFOTD_MAX_FILE_SIZE + 1];
-    bdFileData result{file, sizeof(file)};
-    uint8_t digest[FFOTD_DIGEST_SIZE];
-    char fileName[LIVE_FFOTD_FILE_NAME_SIZE];
-};
-} // namespace
-
-// The handed-in file points into this record, so it lives as long as the process.
-static LiveFFOTDFetch s_fetch;
+LiveFFOTDFetch live_ffotdFetch;
 
 static const char *LiveStorage_DvarText(const char *name)
 {
@@ -67,22 +50,22 @@ bool LiveStorage_ReadFFOTDDigest(uint8_t (&digest)[FFOTD_DIGEST_SIZE])
 
 const char *LiveStorage_GetFFOTDFileName()
 {
-    I_snprintf(s_fetch.fileName, sizeof(s_fetch.fileName), "%s.ff", FFOTD_FAST_FILE_NAME);
-    return s_fetch.fileName;
+    I_snprintf(live_ffotdFetch.fileName, sizeof(live_ffotdFetch.fileName), "%s.ff", FFOTD_FAST_FILE_NAME);
+    return live_ffotdFetch.fileName;
 }
 
 static void LiveStorage_RefuseFetch(const char *reason)
 {
     Com_PrintWarning(CON_CHANNEL_LIVE, "Not fetching the fast file of the day: %s\n", reason);
-    s_fetch.state = LIVE_FFOTD_REFUSED;
+    live_ffotdFetch.state = LIVE_FFOTD_REFUSED;
 }
 
 static void LiveStorage_FailFetch(const char *reason)
 {
-    Com_PrintWarning(CON_CHANNEL_LIVE, "Could not fetch the fast file of the day '%s': %s\n", s_fetch.fileName,
+    Com_PrintWarning(CON_CHANNEL_LIVE, "Could not fetch the fast file of the day '%s': %s\n", live_ffotdFetch.fileName,
                      reason);
-    s_fetch.task.release();
-    s_fetch.state = LIVE_FFOTD_FAILED;
+    live_ffotdFetch.task.release();
+    live_ffotdFetch.state = LIVE_FFOTD_FAILED;
 }
 
 // The storage is reached only over the signed-in lobby connection: any other host named is
@@ -98,49 +81,51 @@ static void LiveStorage_StartFFOTDFetch(const char *host)
         LiveStorage_RefuseFetch(va("the storage '%s' is not the online service this server is signed in to", host));
         return;
     }
-    if (!LiveStorage_ReadFFOTDDigest(s_fetch.digest)) {
+    if (!LiveStorage_ReadFFOTDDigest(live_ffotdFetch.digest)) {
         LiveStorage_RefuseFetch("\"live_ffotdDigest\" holds no SHA-256 of 64 hex digits");
         return;
     }
     bdLobbyService *lobby = Live_GetLobbyService(0);
     bdStorage *storage = lobby ? lobby->getStorage() : nullptr;
     LiveStorage_GetFFOTDFileName();
-    s_fetch.result.m_fileSize = 0;
-    if (!storage || storage->getPublisherFile(s_fetch.task, s_fetch.fileName, &s_fetch.result).isNull()) {
+    live_ffotdFetch.result.m_fileSize = 0;
+    if (!storage ||
+        storage->getPublisherFile(live_ffotdFetch.task, live_ffotdFetch.fileName, &live_ffotdFetch.result).isNull()) {
         LiveStorage_FailFetch("the storage call could not be sent");
         return;
     }
-    Com_Printf(CON_CHANNEL_LIVE, "Fetching the fast file of the day '%s' from '%s'\n", s_fetch.fileName, host);
-    s_fetch.state = LIVE_FFOTD_FETCHING;
+    Com_Printf(CON_CHANNEL_LIVE, "Fetching the fast file of the day '%s' from '%s'\n", live_ffotdFetch.fileName, host);
+    live_ffotdFetch.state = LIVE_FFOTD_FETCHING;
 }
 
 static void LiveStorage_FinishFFOTDFetch()
 {
-    const bdRemoteTask::bdStatus status = s_fetch.task->getStatus();
+    const bdRemoteTask::bdStatus status = live_ffotdFetch.task->getStatus();
     if (status == bdRemoteTask::BD_PENDING)
         return;
     if (status != bdRemoteTask::BD_DONE) {
-        LiveStorage_FailFetch(va("error %u", static_cast<unsigned int>(s_fetch.task->getErrorCode())));
+        LiveStorage_FailFetch(va("error %u", static_cast<unsigned int>(live_ffotdFetch.task->getErrorCode())));
         return;
     }
-    const uint32_t size = s_fetch.result.m_fileSize;
+    const uint32_t size = live_ffotdFetch.result.m_fileSize;
     if (size > LIVE_FFOTD_MAX_FILE_SIZE) {
         LiveStorage_FailFetch(va("it is larger than %d bytes", LIVE_FFOTD_MAX_FILE_SIZE));
         return;
     }
-    s_fetch.task.release();
-    if (!LiveStorage_SetFFOTD(s_fetch.file, static_cast<int>(size), Live_GetLsgAddressText(), s_fetch.digest)) {
-        s_fetch.state = LIVE_FFOTD_REFUSED;
+    live_ffotdFetch.task.release();
+    if (!LiveStorage_SetFFOTD(live_ffotdFetch.file, static_cast<int>(size), Live_GetLsgAddressText(),
+                              live_ffotdFetch.digest)) {
+        live_ffotdFetch.state = LIVE_FFOTD_REFUSED;
         return;
     }
-    Com_Printf(CON_CHANNEL_LIVE, "Fetched the fast file of the day '%s' (%u bytes)\n", s_fetch.fileName, size);
-    s_fetch.state = LIVE_FFOTD_TAKEN;
+    Com_Printf(CON_CHANNEL_LIVE, "Fetched the fast file of the day '%s' (%u bytes)\n", live_ffotdFetch.fileName, size);
+    live_ffotdFetch.state = LIVE_FFOTD_TAKEN;
     DB_LoadFFOTDZone();
 }
 
 void LiveStorage_FFOTDFrame()
 {
-    switch (s_fetch.state) {
+    switch (live_ffotdFetch.state) {
     case LIVE_FFOTD_NOT_STARTED: {
         const char *host = LiveStorage_DvarText("live_storageHost");
         if (host[0] && Live_IsOnline(0))
@@ -159,14 +144,7 @@ void LiveStorage_FFOTDFrame()
 
 liveFFOTDFetchState_t LiveStorage_GetFFOTDFetchState()
 {
-    return s_fetch.state;
-}
-
-void LiveStorage_ResetFFOTDFetch()
-{
-    s_fetch.task.release();
-    s_fetch.state = LIVE_FFOTD_NOT_STARTED;
-    LiveStorage_ClearFFOTD();
+    return live_ffotdFetch.state;
 }
 
 static const uint8_t *s_ffotdData;

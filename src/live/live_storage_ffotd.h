@@ -7,6 +7,10 @@
 // the server goes on with its base zones.
 #include <cstdint>
 
+#include "Nimbrel/bdLobby/bdLobbyResults.h"
+#include "Nimbrel/bdLobby/bdRemoteTaskManager/bdRemoteTask.h"
+#include "database/db_zones.h"
+
 // The fast file of the day as online storage holds it: the fetch hands one in with where it came
 // from and the digest it must have, and only a file from the configured storage that matches its
 // digest is kept.
@@ -44,9 +48,25 @@ enum liveFFOTDFetchState_t : int {
 // collects its reply.
 void LiveStorage_FFOTDFrame();
 liveFFOTDFetchState_t LiveStorage_GetFFOTDFetchState();
-// Test-only: forgets the fetch and the file it handed in (the zone of the day must not be
-// loading).
-void LiveStorage_ResetFFOTDFetch();
+
+enum : int {
+    LIVE_FFOTD_FILE_NAME_SIZE = DB_FAST_FILE_NAME_SIZE + 4,
+};
+
+// The fetch: its state, the storage call while it runs, the file received and the digest and
+// name it was asked with.
+struct LiveFFOTDFetch {
+    liveFFOTDFetchState_t state;
+    bdReference<bdRemoteTask> task;
+    // The file received is one byte short of the buffer: a file that filled it was cut.
+    uint8_t file[LIVE_FFOTD_MAX_FILE_SIZE + 1];
+    bdFileData result{file, sizeof(file)};
+    uint8_t digest[FFOTD_DIGEST_SIZE];
+    char fileName[LIVE_FFOTD_FILE_NAME_SIZE];
+};
+// The handed-in file points into this record, so it lives as long as the process.
+extern LiveFFOTDFetch live_ffotdFetch;
+
 // The operator's digest from "live_ffotdDigest": true when it is exactly 64 hex digits.
 bool LiveStorage_ReadFFOTDDigest(uint8_t (&digest)[FFOTD_DIGEST_SIZE]);
 // The publisher file's name: the zone name of the day and ".ff".

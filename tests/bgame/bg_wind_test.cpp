@@ -6,6 +6,7 @@
 #include "bgame/bg_wind.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
+#include "support/bg_wind_reset.h"
 #include "support/engine_test_env.h"
 #include "universal/com_random.h"
 
@@ -17,7 +18,7 @@ protected:
     {
         EngineEnv_InitCore();
         BG_RegisterWindDvars();
-        BG_ResetWindForTest();
+        BgTest_ResetWind();
         // A menu opened by an earlier test may have left the client paused, which holds the wind.
         if (cl_paused)
             Dvar_SetInt(cl_paused, 0);
@@ -28,7 +29,7 @@ protected:
         Dvar_SetVec3(Dvar_FindVar("wind_global_vector"), 1.0f, 0.0f, 0.0f);
         Dvar_SetFloat(Dvar_FindVar("wind_grass_gustinterval"), 250.0f);
         Dvar_SetFloat(Dvar_FindVar("wind_leaf_scale"), 176.0f);
-        BG_ResetWindForTest();
+        BgTest_ResetWind();
     }
     static bool SlotsEqual(const WindSlot *a, const WindSlot *b)
     {
@@ -37,7 +38,7 @@ protected:
     static void CopySlots(WindSlot *out)
     {
         for (int n = 0; n < WIND_SLOT_COUNT; ++n)
-            out[n] = BG_GetWindSlotForTest(n);
+            out[n] = bg_wind.slots[n];
     }
 };
 
@@ -89,11 +90,11 @@ TEST_F(WindTest, DegenerateSettingsStayFinite)
     Dvar_SetFloat(Dvar_FindVar("wind_leaf_scale"), 0.0f);
     Dvar_SetVec3(Dvar_FindVar("wind_global_vector"), 10.0f, 0.0f, 0.0f);
     BG_SeedWind(32767, 1000);
-    const WindSlot &slot = BG_GetWindSlotForTest(5);
+    const WindSlot &slot = bg_wind.slots[5];
     EXPECT_EQ(slot.gustLength, 0);
     EXPECT_EQ(slot.oscillationAmplitude[0], 0.0f);
     EXPECT_EQ(slot.oscillationFrequency[2], 0.0f);
     Dvar_SetBool(Dvar_FindVar("enable_global_wind"), true);
     CG_UpdateWind(2000);
-    EXPECT_TRUE(std::isfinite(BG_GetWindSlotForTest(5).gustForce));
+    EXPECT_TRUE(std::isfinite(bg_wind.slots[5].gustForce));
 }

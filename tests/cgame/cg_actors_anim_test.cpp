@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,11 @@
 #include "demo/demo.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
+#include "gfx_d3d/r_test_support.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/animstatedef_fixtures.h"
+#include "support/cg_scene_frame.h"
 #include "support/engine_test_env.h"
 #include "support/loc_test_support.h"
 #include "support/player_anim_files.h"
@@ -46,12 +49,12 @@ enum : unsigned int {
     ZM_ATTACK = 4,
 };
 
-std::vector<CgSceneAdd> s_adds;
-
 class CgActorAnimTest : public XAnimPoseTest {
 protected:
     void SetUp() override
     {
+        // The renderer's frame first: what its start registers outlives the animation scope.
+        m_frame.emplace();
         XAnimPoseTest::SetUp();
         EngineEnv_InitCore();
         LocTest_SetFastFiles(false);
@@ -68,8 +71,6 @@ protected:
         CG_GetLocalClientStatics(0)->gameModels[1] = m_model.Get();
         CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
         cgameGlob->bgs.getDObj = Com_GetClientDObj;
-        s_adds.clear();
-        CG_SetSceneAddObserverForTest([](int, const CgSceneAdd &add) { s_adds.push_back(add); });
         m_saved = {demo.state, demo.playback, demo.playbackInited};
     }
     void TearDown() override
@@ -78,7 +79,6 @@ protected:
         demo.playback = m_saved.playback;
         demo.playbackInited = m_saved.playbackInited;
         Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
-        CG_SetSceneAddObserverForTest(nullptr);
         for (int entnum : {kActor, kCorpse})
             Com_SafeClientDObjFree(entnum, 0);
         for (XAnimTree *tree : m_trees) {
@@ -91,6 +91,7 @@ protected:
         m_model.ReleaseNames();
         LocTest_SetFastFiles(true);
         XAnimPoseTest::TearDown();
+        m_frame.reset();
     }
     XAnimTree *Tree(XAnim_s *anims)
     {
@@ -120,11 +121,9 @@ protected:
         cent->nextState.un2.animState.subState = static_cast<uint8_t>(subState);
     }
     // One client frame of the handler, in the client's shared-game state.
-    static void Frame(void (*handler)(int, centity_t *), centity_t *cent)
+    static std::vector<SceneDObjAdd> Frame(void (*handler)(int, centity_t *), centity_t *cent)
     {
-        bgs = &CG_GetLocalClientGlobals(0)->bgs;
-        handler(0, cent);
-        bgs = nullptr;
+        return CgScene_HandlerFrame(handler, cent, true);
     }
     static float WeightAfterBlend(int entnum, unsigned int anim)
     {
@@ -144,6 +143,7 @@ protected:
     XAnim_s *m_anims = nullptr;
     XAnim_s *m_otherAnims = nullptr;
     std::vector<XAnimTree *> m_trees;
+    std::optional<RendererFrameScope> m_frame;
 };
 
 TEST_F(CgActorAnimTest, AZombiesActorPlaysItsStatesAnimationFrameAfterFrame)
@@ -169,12 +169,13 @@ TEST_F(CgActorAnimTest, AZombiesActorPlaysItsStatesAnimationFrameAfterFrame)
     };
     for (const auto &f : frames) {
         SetState(actor, f.stateWord, f.subState);
-        Frame(CG_Actor, actor);
+        const std::vector<SceneDObjAdd> adds = Frame(CG_Actor, actor);
+        ASSERT_EQ(adds.size(), 1u) << "drawn every frame";
+        EXPECT_EQ(adds[0].entnum, kActor);
         EXPECT_FLOAT_EQ(1.0f, WeightAfterBlend(kActor, f.playing)) << std::hex << f.stateWord;
         EXPECT_FLOAT_EQ(0.0f, WeightAfterBlend(kActor, f.stopped)) << std::hex << f.stateWord;
         EXPECT_EQ(ActorRecord().animApplied.stateWord, f.stateWord);
     }
-    EXPECT_EQ(s_adds.size(), 5u) << "drawn every frame";
 
     // The tree was cleared (a reset): the state playing is played again though the word is the same.
     XAnimClearTree(ActorRecord().pAnimTree);
@@ -293,9 +294,8 @@ TEST_F(CgActorAnimTest, ACorpseNotMarkedDeadOrThatTheFilmHidesIsSkipped)
         demo.playback = c.playing ? &playback : nullptr;
         demo.playbackInited = c.playing ? 1 : 0;
         ActorRecord().name[0] = c.actorReused ? 0 : 'z';
-        s_adds.clear();
-        Frame(CG_ActorCorpse, corpse);
-        EXPECT_EQ(c.drawn, s_adds.size() == 1u) << c.what;
+        const std::vector<SceneDObjAdd> adds = Frame(CG_ActorCorpse, corpse);
+        EXPECT_EQ(c.drawn, adds.size() == 1u) << c.what;
         if (!c.drawn) {
             EXPECT_FALSE(Com_GetClientDObj(kCorpse, 0)) << c.what << ": not even built";
         }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "EffectsCore/fx_marks.h"
@@ -16,8 +18,12 @@
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "gfx_d3d/r_shader_constant_set.h"
+#include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "support/cscr_harness.h"
 #include "qcommon/com_dobj.h"
+#include "support/cg_scene_frame.h"
 #include "support/engine_test_env.h"
 #include "support/xanim_writer.h"
 #include "universal/com_vector.h"
@@ -30,12 +36,12 @@ constexpr int kActorNum = 3;
 constexpr int kCorpse = 55; // corpse record 1
 constexpr int kDead = 1 << 18;
 
-std::vector<CgSceneAdd> s_adds;
-
 class CgActorModelsTest : public XAnimPoseTest {
 protected:
     void SetUp() override
     {
+        // The renderer's frame first: what its start registers outlives the animation scope.
+        m_frame.emplace();
         XAnimPoseTest::SetUp();
         EngineEnv_InitCore();
         CG_AllocLocalClientRecords();
@@ -48,12 +54,9 @@ protected:
         m_corpseTree = XAnimCreateTree(m_anims, XAnimTestTreeAlloc);
         CG_GetLocalClientGlobals(0)->actorinfo[kActorNum].pAnimTree = m_actorTree;
         CG_GetLocalClientStatics(0)->actorCorpseInfo[1].pAnimTree = m_corpseTree;
-        s_adds.clear();
-        CG_SetSceneAddObserverForTest([](int, const CgSceneAdd &add) { s_adds.push_back(add); });
     }
     void TearDown() override
     {
-        CG_SetSceneAddObserverForTest(nullptr);
         for (int entnum : {kActor, kCorpse})
             Com_SafeClientDObjFree(entnum, 0);
         XAnimFreeTree(m_actorTree, XAnimTestTreeFree);
@@ -62,6 +65,12 @@ protected:
         CG_FreeLocalClientRecords();
         m_model.ReleaseNames();
         XAnimPoseTest::TearDown();
+        m_frame.reset();
+    }
+    // One frame of a handler on the entity: what it added to the emptied scene.
+    static std::vector<SceneDObjAdd> Frame(void (*handler)(int, centity_t *), centity_t *cent)
+    {
+        return CgScene_HandlerFrame(handler, cent);
     }
     static centity_t *Entity(int number, int eType)
     {
@@ -80,6 +89,7 @@ protected:
     XAnim_s *m_anims = nullptr;
     XAnimTree *m_actorTree = nullptr;
     XAnimTree *m_corpseTree = nullptr;
+    std::optional<RendererFrameScope> m_frame;
 };
 
 TEST_F(CgActorModelsTest, AnActorWhoseModelIndexTurnsZeroLosesItsInstanceButKeepsItsTree)
@@ -98,10 +108,12 @@ TEST_F(CgActorModelsTest, AnActorWhoseModelIndexTurnsZeroLosesItsInstanceButKeep
     CG_ActorNewSnapshot(0, actor);
     EXPECT_EQ(Com_GetClientDObj(kActor, 0), obj);
 
-    CG_Actor(0, actor);
-    ASSERT_EQ(s_adds.size(), 1u);
-    EXPECT_EQ(s_adds[0].renderFlags, 0x400004u);
-    EXPECT_EQ(s_adds[0].lightingOrigin[2], 132.0f);
+    std::vector<SceneDObjAdd> adds = Frame(CG_Actor, actor);
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].entnum, kActor);
+    EXPECT_EQ(adds[0].obj, obj);
+    EXPECT_EQ(adds[0].renderFlags, 0x400004u);
+    EXPECT_EQ(adds[0].lightingOrigin[2], 132.0f);
     EXPECT_EQ(actor->pose.u.actor.proneType, 1);
 
     XAnimSetGoalWeightNoParents(obj, 1, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
@@ -111,9 +123,7 @@ TEST_F(CgActorModelsTest, AnActorWhoseModelIndexTurnsZeroLosesItsInstanceButKeep
     EXPECT_EQ(Com_GetClientDObj(kActor, 0), nullptr);
     EXPECT_EQ(CG_GetLocalClientGlobals(0)->actorinfo[kActorNum].pAnimTree, m_actorTree);
     EXPECT_EQ(XAnimFindInfo(m_actorTree, 1), 0u);
-    s_adds.clear();
-    CG_Actor(0, actor);
-    EXPECT_TRUE(s_adds.empty());
+    EXPECT_TRUE(Frame(CG_Actor, actor).empty());
 }
 
 TEST_F(CgActorModelsTest, SevenAttachmentNamesGiveSixAttachments)
@@ -190,16 +200,21 @@ TEST_F(CgActorModelsTest, CorpsesAreLitByStanceAndFlaggedWhileRagdolls)
     };
     const Case cases[] = {{1 << 3, false, 112.0f, 0x400000u}, {1 << 2, false, 120.0f, 0x400000u},
                           {0, true, 132.0f, 0x400004u}};
+    // The values the corpse's infrared and sonar looks write: the scene draws with a copy of them.
+    GfxShaderConstantSet *constants = &corpse->scriptLooks.shaderConstants;
+    R_ShaderConstantSetSetFloat4(constants, R_ShaderConstantSetAddConstant(constants, "scriptVector7"), 1, 2, 3, 4);
     for (const Case &c : cases) {
         corpse->nextState.lerp.eFlags = c.eFlags | kDead;
         corpse->pose.isRagdoll = c.ragdoll ? 1 : 0;
-        s_adds.clear();
-        CG_ActorCorpse(0, corpse);
-        ASSERT_EQ(s_adds.size(), 1u) << c.eFlags;
-        EXPECT_EQ(s_adds[0].lightingOrigin[2], c.lightZ) << c.eFlags;
-        EXPECT_EQ(s_adds[0].renderFlags, c.renderFlags) << c.eFlags;
-        EXPECT_EQ(s_adds[0].shaderConstants, &corpse->scriptLooks.shaderConstants) << "its infrared and sonar values";
+        const std::vector<SceneDObjAdd> adds = Frame(CG_ActorCorpse, corpse);
+        ASSERT_EQ(adds.size(), 1u) << c.eFlags;
+        EXPECT_EQ(adds[0].entnum, kCorpse) << c.eFlags;
+        EXPECT_EQ(adds[0].lightingOrigin[2], c.lightZ) << c.eFlags;
+        EXPECT_EQ(adds[0].renderFlags, c.renderFlags) << c.eFlags;
+        ASSERT_NE(adds[0].constants, nullptr) << c.eFlags;
+        EXPECT_EQ(std::memcmp(adds[0].constants, constants, sizeof(*constants)), 0) << "its infrared and sonar values";
     }
+    *constants = GfxShaderConstantSet{};
     corpse->pose.isRagdoll = 0;
     EXPECT_EQ(DObjGetTree(Com_GetClientDObj(kCorpse, 0)), m_corpseTree);
 }

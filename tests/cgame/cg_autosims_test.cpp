@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cg_weapon_sound_fixture.h"
+#include "support/cg_autosims_counts.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST_F(CgAutoSims, PingsOfOneShooterKeepOneSimFiringAtTheWeaponsInterval)
                 CG_SndPingAutoSim(shot);
             Frames(1, c.frameMs);
         }
-        EXPECT_EQ(1, CG_CountActiveAutoSims()) << "pings of one shooter, weapon and tag share a simulation";
+        EXPECT_EQ(1, CgTest_CountActiveAutoSims()) << "pings of one shooter, weapon and tag share a simulation";
         const std::vector<int> gaps = Gaps(kFire);
         ASSERT_GE(gaps.size(), 2u) << c.perk;
         for (int gap : gaps)
@@ -51,9 +52,9 @@ TEST_F(CgAutoSims, SimulationsEndOnSilenceAStoppedShooterOrAStop)
     centity_t *cent = Shooter(7, rifle);
     CG_SndPingAutoSim(Shot(7, rifle));
     Frames(200, 1);
-    EXPECT_EQ(1, CG_CountActiveAutoSims()) << "200 ms of silence";
+    EXPECT_EQ(1, CgTest_CountActiveAutoSims()) << "200 ms of silence";
     Frames(1, 1);
-    EXPECT_EQ(0, CG_CountActiveAutoSims()) << "201 ms after the last ping";
+    EXPECT_EQ(0, CgTest_CountActiveAutoSims()) << "201 ms after the last ping";
 
     CG_SndPingAutoSim(Shot(7, rifle));
     cent->nextState.lerp.eFlags = 0;
@@ -62,11 +63,11 @@ TEST_F(CgAutoSims, SimulationsEndOnSilenceAStoppedShooterOrAStop)
     last.lastShot = 1;
     CG_SndPingAutoSim(last);
     Frames(1, 10);
-    ASSERT_EQ(1, CG_CountActiveAutoSims()) << "a player that stopped firing ends, unless it fired its last round";
-    EXPECT_EQ(99u, CG_GetAutoSim(1)->shot.flashTag);
+    ASSERT_EQ(1, CgTest_CountActiveAutoSims()) << "a player that stopped firing ends, unless it fired its last round";
+    EXPECT_EQ(99u, cg_autoSims[1].shot.flashTag);
 
     CG_StopAutoSims(static_cast<uint32_t>(last.soundEnt));
-    EXPECT_EQ(0, CG_CountActiveAutoSims());
+    EXPECT_EQ(0, CgTest_CountActiveAutoSims());
 }
 
 TEST_F(CgAutoSims, AThreeRoundBurstWaitsForAPingAfterTheCompleteBurst)
@@ -80,7 +81,7 @@ TEST_F(CgAutoSims, AThreeRoundBurstWaitsForAPingAfterTheCompleteBurst)
         Frames(1, 10);
     }
     EXPECT_EQ(3, sounds.Count(kFire)) << "three shots, then silence while the burst's pings are counted";
-    EXPECT_EQ(1, CG_CountActiveAutoSims());
+    EXPECT_EQ(1, CgTest_CountActiveAutoSims());
     CG_SndPingAutoSim(shot);
     Frames(8, 10);
     EXPECT_EQ(4, sounds.Count(kFire)) << "a ping after three starts the next burst";
@@ -93,7 +94,7 @@ TEST_F(CgAutoSims, WithEverySimBusyANewShooterIsWarnedAndPlayedAtOnce)
         Shooter(100 + i, rifle, true, ET_GENERAL);
         CG_SndPingAutoSim(Shot(100 + i, rifle));
     }
-    EXPECT_EQ(CG_AUTO_SIMS, CG_CountActiveAutoSims());
+    EXPECT_EQ(CG_AUTO_SIMS, CgTest_CountActiveAutoSims());
     EXPECT_TRUE(sounds.Entries().empty());
     Shooter(300, rifle, true, ET_GENERAL);
     EnginePrintCapture prints;
@@ -101,7 +102,7 @@ TEST_F(CgAutoSims, WithEverySimBusyANewShooterIsWarnedAndPlayedAtOnce)
     EXPECT_EQ(1, prints.Count("WARNING: ran out of automatic sims???\n"));
     ASSERT_EQ(1u, sounds.Entries().size());
     EXPECT_EQ(CG_MakeSoundEntHandle(0, 300), sounds.Entries()[0].entHandle);
-    EXPECT_EQ(CG_AUTO_SIMS, CG_CountActiveAutoSims());
+    EXPECT_EQ(CG_AUTO_SIMS, CgTest_CountActiveAutoSims());
 }
 
 TEST_F(CgAutoSims, ANearerShotMasksAFartherOneFromWithin30Degrees)
@@ -139,15 +140,15 @@ TEST_F(CgAutoSims, APauseMakesNoShotsAndLeavesNoQueuedShotBehind)
     Shooter(7, rifle);
     CG_SndPingAutoSim(Shot(7, rifle));
     Frames(1, 10);
-    ASSERT_EQ(1, CG_CountPendingShots());
+    ASSERT_EQ(1, CgTest_CountPendingShots());
     EngineEnv_SetInt("cl_paused", 1);
     Frames(5, 10);
     EXPECT_TRUE(sounds.Entries().empty()) << "nothing plays while paused";
-    EXPECT_EQ(1, CG_CountPendingShots());
+    EXPECT_EQ(1, CgTest_CountPendingShots());
     EngineEnv_SetInt("cl_paused", 0);
     Frames(1, 10);
     EXPECT_EQ(1, sounds.Count(kFire)) << "the shot queued before the pause plays";
-    EXPECT_EQ(0, CG_CountPendingShots()) << "its slot is free again";
+    EXPECT_EQ(0, CgTest_CountPendingShots()) << "its slot is free again";
 }
 
 TEST_F(CgAutoSims, FireEventsOfOtherShootersAutomaticWeaponsGoThroughASim)
@@ -186,7 +187,7 @@ TEST_F(CgAutoSims, FireEventsOfOtherShootersAutomaticWeaponsGoThroughASim)
         const float dir[3] = {1.0f, 0.0f, 0.0f};
         CG_WeaponFireSingle(0, handle, weapon, false, c.firstPerson, false, false, origin, dir, 0, false, c.scripted,
                             false);
-        EXPECT_EQ(c.simulated ? 1 : 0, CG_CountActiveAutoSims()) << c.what;
+        EXPECT_EQ(c.simulated ? 1 : 0, CgTest_CountActiveAutoSims()) << c.what;
         EXPECT_EQ(c.simulated ? 0u : 1u, sounds.Entries().size()) << c.what;
         CG_ClearAutoSims();
     }

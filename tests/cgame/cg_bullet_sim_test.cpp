@@ -84,8 +84,9 @@ protected:
         CG_LinkEntity(0, entityNum);
         return cent;
     }
-    // Through the box at x 44..76 along y 50, z 16.
-    int PassesThroughAPlayer(CgTestWeapon &weapon)
+    // Through the box at x 44..76 along y 50, z 16, toward the room's east wall at x 128: the
+    // impacts the bullet leaves past the player, who takes no client-side impact of his own.
+    std::vector<CgImpactRecorder::Entry> ImpactsPastAPlayer(CgTestWeapon &weapon)
     {
         centity_t *shooter = CG_GetEntity(0, kShooter);
         shooter->nextState.number = kShooter;
@@ -100,9 +101,10 @@ protected:
         Vec3Set(params.dir, 1.0f, 0.0f, 0.0f);
         Vec3Copy(params.start, params.origStart);
         BulletTraceResults results{};
+        CgImpactRecorder recorder;
         CG_SimulateBulletFire_Internal(&params, shooter, 0, weapon.weapon(), params.start, false, true, &results);
         CG_UnlinkEntity(0, kTarget);
-        return CG_GetLastBulletPenetrationPasses();
+        return recorder.SoundEntries();
     }
     std::optional<BspLoadScope> m_scope;
     std::optional<CgPenetrationTableScope> m_depths;
@@ -154,18 +156,30 @@ TEST_F(CgBulletSimTest, TheAimTraceThroughEmptySpaceIsOneEntryWithNothingHit)
     EXPECT_EQ(hits[0].distance, -1.0f);
 }
 
+// The wall behind the player is reached only through a penetration pass.
 TEST_F(CgBulletSimTest, PenetrationCountLimitsThePassesButNotAChargeShot)
 {
     WeaponDef def{};
     def.weaponType = 0;
     def.penetrateType = 1;
+    def.impactType = 1;
     CgTestWeapon weapon(def);
-    EngineEnv_SetInt("penetrationCount", 5);
-    EXPECT_GE(PassesThroughAPlayer(weapon), 1);
-    EngineEnv_SetInt("penetrationCount", 0);
-    EXPECT_EQ(PassesThroughAPlayer(weapon), 0);
-    weapon.def().fireType = 8;
-    EXPECT_GE(PassesThroughAPlayer(weapon), 1);
+    struct Case {
+        int penetrationCount;
+        int fireType;
+        bool wallHit;
+    };
+    const Case cases[] = {{5, 0, true}, {0, 0, false}, {0, 8, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "penetrationCount " << c.penetrationCount << " fire type " << c.fireType);
+        EngineEnv_SetInt("penetrationCount", c.penetrationCount);
+        weapon.def().fireType = c.fireType;
+        const std::vector<CgImpactRecorder::Entry> impacts = ImpactsPastAPlayer(weapon);
+        ASSERT_EQ(impacts.size(), c.wallHit ? 1u : 0u);
+        if (c.wallHit) {
+            EXPECT_NEAR(impacts[0].position[0], 128.0f, 0.5f) << "at the east wall";
+        }
+    }
     EngineEnv_SetInt("penetrationCount", 5);
 }
 

@@ -15,6 +15,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
+#include "support/cg_camera_resets.h"
 #include "support/cg_harness.h"
 #include "support/cg_world_fixture.h"
 #include "support/engine_env.h"
@@ -58,8 +59,8 @@ protected:
         cgameGlob->snap = &cgameGlob->activeSnapshots[0];
         cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
         cgameGlob->nextSnap->ps.viewlocked_entNum = CG_ENTITYNUM_NONE;
-        CG_ResetTurretView(0);
-        CG_ResetDeathCamWarnings();
+        CgTest_ResetTurretView(0);
+        CgTest_ResetDeathCamWarnings();
     }
     void TearDown() override
     {
@@ -190,11 +191,11 @@ TEST_F(CgTurretViewTest, APauseOverThreeHundredMillisecondsStartsTheSwayFromTheC
     const float swayed = Frame(1050, 20.0f);
     EXPECT_GT(swayed, 0.5f);
 
-    CG_ResetTurretView(0);
+    CgTest_ResetTurretView(0);
     Frame(1000, 0.0f);
     EXPECT_EQ(Frame(1301, 20.0f), 0.0f);
-    EXPECT_EQ(CG_GetTurretViewRecord(0)->lastTime, 1301);
-    EXPECT_EQ(CG_GetTurretViewRecord(0)->sway.prevAngles[1], 20.0f);
+    EXPECT_EQ(cg_turretViews[0].lastTime, 1301);
+    EXPECT_EQ(cg_turretViews[0].sway.prevAngles[1], 20.0f);
     // A clock that went back counts as a pause too.
     EXPECT_EQ(Frame(900, 40.0f), 0.0f);
 }

@@ -117,15 +117,29 @@ TEST_F(CgDvarsTest, SplitScreenGrenadeSizesAndTheFovFollowTheFlag)
 // a buffer that names another dvar than before.
 TEST_F(CgDvarsTest, TheLookUpByNameSeesLaterDvarsAndFollowsAReusedBuffer)
 {
-    char name[32] = "cgdvarstest_late";
+    // Dvars are never removed: each run in one process (--gtest_repeat) takes a name not yet
+    // registered. A dvar keeps its name's pointer, so the names are literals.
+    static const char *const kLateNames[] = {"cgdvarstest_late",  "cgdvarstest_late1", "cgdvarstest_late2",
+                                             "cgdvarstest_late3", "cgdvarstest_late4", "cgdvarstest_late5"};
+    const char *lateName = nullptr;
+    for (const char *candidate : kLateNames) {
+        if (!Dvar_FindVar(candidate)) {
+            lateName = candidate;
+            break;
+        }
+    }
+    if (!lateName)
+        GTEST_SKIP() << "every late name is registered by an earlier run in this process";
+    char name[32];
+    std::strcpy(name, lateName);
     EXPECT_EQ(CG_DvarInt(name, -1), -1);
-    const dvar_t *late = Dvar_RegisterInt("cgdvarstest_late", 4, 0, 9, 0, "test");
+    const dvar_t *late = Dvar_RegisterInt(lateName, 4, 0, 9, 0, "test");
     EXPECT_EQ(CG_FindDvar(name), late);
     const dvar_t *other = Dvar_RegisterFloat("cgdvarstest_other", 0.5f, 0.0f, 1.0f, 0, "test");
     std::strcpy(name, "cgdvarstest_other");
     EXPECT_EQ(CG_FindDvar(name), other);
     EXPECT_EQ(CG_DvarFloat(name, 0.0f), 0.5f);
     // A whole-number dvar reads as a float; one not registered as the fallback.
-    EXPECT_EQ(CG_DvarFloat("cgdvarstest_late", 0.0f), 4.0f);
+    EXPECT_EQ(CG_DvarFloat(lateName, 0.0f), 4.0f);
     EXPECT_TRUE(CG_DvarBool("cgdvarstest_none", true));
 }

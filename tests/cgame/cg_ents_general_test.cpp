@@ -2,6 +2,7 @@
 // lit, and the hidden rules.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,9 +14,11 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "gfx_d3d/r_shader_constant_set.h"
+#include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_shader_constants.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
+#include "support/cg_scene_frame.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "support/xmodel_in_memory.h"
@@ -23,24 +26,17 @@
 
 namespace {
 
-std::vector<CgSceneAdd> s_adds;
-
-void RecordAdd(int, const CgSceneAdd &add)
-{
-    s_adds.push_back(add);
-}
-
 class CgEntsGeneralTest : public XAnimTest {
 protected:
     void SetUp() override
     {
         EngineEnv_InitCore();
         CG_RegisterDvars();
+        // The renderer's frame first: what its start registers outlives the animation scope.
+        m_frame.emplace();
         XAnimTest::SetUp();
         CG_AllocLocalClientRecords();
         Com_InitDObj();
-        s_adds.clear();
-        CG_SetSceneAddObserverForTest(RecordAdd);
         CG_ResetIndicatorLists();
         cgs = CG_GetLocalClientStatics(0);
         cgs->gameModels[3] = model.Get();
@@ -48,7 +44,6 @@ protected:
     }
     void TearDown() override
     {
-        CG_SetSceneAddObserverForTest(nullptr);
         CG_ResetIndicatorLists();
         cgs->gameModels[3] = nullptr;
         cgs->gameModels[4] = nullptr;
@@ -59,6 +54,12 @@ protected:
         model.ReleaseNames();
         enemy.ReleaseNames();
         XAnimTest::TearDown();
+        m_frame.reset();
+    }
+    // One frame of a handler on the entity: what it added to the emptied scene.
+    static std::vector<SceneDObjAdd> Frame(void (*handler)(int, centity_t *), centity_t *cent)
+    {
+        return CgScene_HandlerFrame(handler, cent);
     }
     centity_t *Entity(int number, int eType)
     {
@@ -75,6 +76,7 @@ protected:
     InMemoryModel model{2, "cg_general_model"};
     InMemoryModel enemy{1, "cg_general_enemy"};
     std::vector<int> m_entities;
+    std::optional<RendererFrameScope> m_frame;
 };
 
 TEST_F(CgEntsGeneralTest, TheTeamModelFollowsTheOwnerAndTheWatchedPlayersTeam)
@@ -117,21 +119,21 @@ TEST_F(CgEntsGeneralTest, AddedEntitiesAreLitAtTheirBoundsCentreOrTheirOrigin)
     general->pose.absMin[0] = -4.0f;
     general->pose.absMax[0] = 8.0f;
     general->pose.absMax[2] = 30.0f;
-    CG_General(0, general);
-    ASSERT_EQ(s_adds.size(), 1u);
-    EXPECT_EQ(s_adds[0].entnum, 200);
-    EXPECT_EQ(s_adds[0].lightingOrigin[0], 2.0f);
-    EXPECT_EQ(s_adds[0].lightingOrigin[2], 15.0f);
+    std::vector<SceneDObjAdd> adds = Frame(CG_General, general);
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].entnum, 200);
+    EXPECT_EQ(adds[0].obj, CG_GetEntityDObj(0, 200));
+    EXPECT_EQ(adds[0].lightingOrigin[0], 2.0f);
+    EXPECT_EQ(adds[0].lightingOrigin[2], 15.0f);
     EXPECT_NE(CG_GetEntityDObj(0, 200), nullptr);
     general->renderFlags |= CENT_RENDER_LIGHTING_AT_ORIGIN;
-    CG_General(0, general);
-    ASSERT_EQ(s_adds.size(), 2u);
-    EXPECT_EQ(s_adds[1].lightingOrigin[0], 0.0f);
-    EXPECT_EQ(s_adds[1].lightingOrigin[2], 10.0f);
+    adds = Frame(CG_General, general);
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].lightingOrigin[0], 0.0f);
+    EXPECT_EQ(adds[0].lightingOrigin[2], 10.0f);
     // Hidden by eFlags bit 5: nothing.
     general->nextState.lerp.eFlags |= 1 << 5;
-    CG_General(0, general);
-    EXPECT_EQ(s_adds.size(), 2u);
+    EXPECT_TRUE(Frame(CG_General, general).empty());
 }
 
 TEST_F(CgEntsGeneralTest, ScriptMoverFlagsHiddenModelsAndLasers)
@@ -140,25 +142,24 @@ TEST_F(CgEntsGeneralTest, ScriptMoverFlagsHiddenModelsAndLasers)
     centity_t *mover = Entity(301, ET_SCRIPTMOVER);
     mover->nextState.lerp.eFlags2 = (1 << 26) | (1 << 13);
     mover->pose.isRagdoll = 1;
-    CG_ScriptMover(0, mover);
-    ASSERT_EQ(s_adds.size(), 1u);
-    EXPECT_EQ(s_adds[0].renderFlags, 0x4000000u | 4u);
+    const std::vector<SceneDObjAdd> adds = Frame(CG_ScriptMover, mover);
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].entnum, 301);
+    EXPECT_EQ(adds[0].renderFlags, 0x4000000u | 4u);
     ASSERT_EQ(CG_GetQueuedLasers(&lasers), 1);
     EXPECT_EQ(lasers[0], 301);
     // Model hidden by eFlags bit 9: the instance stays, nothing is drawn.
     mover->nextState.lerp.eFlags = 1 << 9;
-    CG_ScriptMover(0, mover);
-    EXPECT_EQ(s_adds.size(), 1u);
+    EXPECT_TRUE(Frame(CG_ScriptMover, mover).empty());
     EXPECT_NE(CG_GetEntityDObj(0, 301), nullptr);
     // Hidden (bit 5) yet linked to by others (link word flag): the instance is built, not drawn.
     centity_t *anchor = Entity(302, ET_SCRIPTMOVER);
     anchor->nextState.lerp.eFlags = 1 << 5;
-    CG_ScriptMover(0, anchor);
+    EXPECT_TRUE(Frame(CG_ScriptMover, anchor).empty());
     EXPECT_EQ(CG_GetEntityDObj(0, 302), nullptr);
     anchor->nextState.clientLinkInfo = 1 << 24;
-    CG_ScriptMover(0, anchor);
+    EXPECT_TRUE(Frame(CG_ScriptMover, anchor).empty());
     EXPECT_NE(CG_GetEntityDObj(0, 302), nullptr);
-    EXPECT_EQ(s_adds.size(), 1u);
     // With renderFlags bit 2 the mover's own index is its model, whatever its team.
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     cgameGlob->clientinfo[cgameGlob->clientNum].team = 1;
@@ -191,10 +192,9 @@ TEST_F(CgEntsGeneralTest, TheInfraredViewHighlightsEnemyMoversAndFriendlyOnesOnl
         mover->nextState.lerp.faction.teamAndOwnerIndex = static_cast<uint8_t>((9 << 4) | c.team);
         cgameGlob->predictedPlayerState.otherFlags = c.infrared ? (1 << 12) : 0;
         EngineEnv_SetInt("cg_infraredFriendlies", c.friendlies);
-        s_adds.clear();
-        CG_ScriptMover(0, mover);
-        ASSERT_EQ(s_adds.size(), 1u);
-        EXPECT_EQ((s_adds[0].renderFlags & 384u) == 384u, c.highlighted) << c.team << " " << c.friendlies;
+        const std::vector<SceneDObjAdd> adds = Frame(CG_ScriptMover, mover);
+        ASSERT_EQ(adds.size(), 1u);
+        EXPECT_EQ((adds[0].renderFlags & 384u) == 384u, c.highlighted) << c.team << " " << c.friendlies;
     }
     cgameGlob->predictedPlayerState.otherFlags = 0;
     EngineEnv_SetInt("cg_infraredFriendlies", 0);

@@ -224,7 +224,6 @@ TEST_F(CgEventTest, FieldsThatIndexAreCheckedFirst)
 TEST_F(CgEventTest, ADogsBiteMarksTheBoneItsEventNames)
 {
     CgBiteEffectsScope bite("impacts/fx_dog_bite");
-    CG_SetShieldEffectsKeptBackForTest(true);
     CG_ClearShieldFeedbackLog();
     centity_t *cent = Entity(60, ET_EVENTS);
     cent->nextState.otherEntityNum = 7;
@@ -232,7 +231,6 @@ TEST_F(CgEventTest, ADogsBiteMarksTheBoneItsEventNames)
     Run(cent, EV_MELEE_HIT, 4);
     const std::vector<std::string> log = CG_GetShieldFeedbackLog();
     EXPECT_EQ(std::vector<std::string>{"fx impacts/fx_dog_bite bone 12"}, log);
-    CG_SetShieldEffectsKeptBackForTest(false);
     CG_ClearShieldFeedbackLog();
 }
 

@@ -15,6 +15,7 @@
 #include "EffectsCore/fx_update.h"
 #include "gfx_d3d/r_render_scene_e2e_fixture.h"
 #include "gfx_d3d/r_workercmds.h"
+#include "support/cg_mp_state_reset.h"
 #include "support/cg_harness.h"
 #include "support/cg_world_frame.h"
 #include "support/cg_snapshot_feed.h"
@@ -51,7 +52,7 @@ protected:
     void SetUp() override
     {
         RenderSceneEndToEnd::SetUp();
-        CG_ResetSceneRefdefs();
+        CgMpTest_ForgetSceneRefdefs();
         FX_InitSystem(0);
         m_system = FX_GetSystem(0);
         Dvar_SetBool(fx_priority_enable, false);
@@ -78,7 +79,7 @@ protected:
         FX_ProcessActionsPPU(m_system);
         FX_ShutdownSystem(0);
         jqStop();
-        CG_ResetSceneRefdefs();
+        CgMpTest_ForgetSceneRefdefs();
         RenderSceneEndToEnd::TearDown();
     }
     static int ClientFrame(int serverTime)

@@ -70,7 +70,7 @@ protected:
         std::vector<SndTestAliasList> lists;
         for (const char *alias : aliases)
             lists.push_back({alias, {{std::string(alias) + ".wav", SND_STORAGE_LOADED}}});
-        m_sound.AddBank(lists);
+        sounds.Running().AddBank(lists);
     }
     void TearDown() override
     {
@@ -118,8 +118,6 @@ protected:
         return out;
     }
 
-    // Sound starts after the harness and ends before it.
-    SoundRunningScope m_sound;
     size_t m_seen = 0;
     VehicleDef m_def{};
     Weapon minigun{0};
@@ -178,7 +176,12 @@ TEST_F(CgGunnerTurretSounds, OnlyAMinigunSeatTheVehicleHasSoundsFromIt)
         m_def.gunnerWeaponIndex[1] = static_cast<int16_t>(BG_GetWeaponIndex(c.minigunSeat ? minigun : rifle));
         Sent();
         Spin(0.1f, 0.25f, false);
-        EXPECT_EQ(!Sent().empty(), c.heard) << c.seat << " " << c.gunners << " " << c.minigunSeat;
+        // Outside a minigun seat the rider's gun may sound as a minigun turret does, from the
+        // vehicle's origin; the seat's own sounds come from its barrel.
+        bool fromSeat = false;
+        for (const Sound &sound : Sent())
+            fromSeat = fromSeat || (sound.entnum == kVehicle && sound.z == 35.0f);
+        EXPECT_EQ(fromSeat, c.heard) << c.seat << " " << c.gunners << " " << c.minigunSeat;
     }
 }
 

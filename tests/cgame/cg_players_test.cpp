@@ -19,34 +19,41 @@
 #include "cgame/cg_pose.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "client/cl_skel.h"
+#include "gfx_d3d/r_test_support.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
+#include "support/cg_scene_frame.h"
 #include "support/phys_game_world.h"
 #include "support/phys_geom_ids_reset.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
+#include "xanim/xanim_test_support.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
 
 namespace {
 
-struct Draw {
-    int entnum;
-    vec3_t lightingOrigin;
-    float fade;
-    uint32_t renderFlags;
-    const clientinfo_t *info;
-};
-std::vector<Draw> s_draws;
+// An animation tree of a record's own, over a list of one blend node that plays nothing.
+class OwnTree {
+public:
+    OwnTree()
+    {
+        m_list.assign(sizeof(XAnim_s), 0);
+        XAnim_s *anims = reinterpret_cast<XAnim_s *>(m_list.data());
+        anims->size = 1;
+        m_tree = XAnimCreateTree(anims, XAnimTestTreeAlloc);
+    }
+    ~OwnTree() { XAnimFreeTree(m_tree, XAnimTestTreeFree); }
+    OwnTree(const OwnTree &) = delete;
+    OwnTree &operator=(const OwnTree &) = delete;
+    XAnimTree_s *Get() const { return m_tree; }
 
-void RecordDraw(int entnum, const float lightingOrigin[3], float fade, uint32_t renderFlags, const clientinfo_t *info)
-{
-    Draw draw{entnum, {}, fade, renderFlags, info};
-    Vec3Copy(lightingOrigin, draw.lightingOrigin);
-    s_draws.push_back(draw);
-}
+private:
+    std::vector<uint8_t> m_list;
+    XAnimTree_s *m_tree = nullptr;
+};
 
 TEST(CgPlayersTest, PlayersAreLitFromAHeightByStance)
 {
@@ -94,6 +101,7 @@ protected:
     std::vector<int> entities;
     bool ownsStrings = false;
     std::optional<SkelMemoryScope> skelMemory;
+    std::optional<RendererFrameScope> frame;
 
     void SetUp() override
     {
@@ -103,17 +111,16 @@ protected:
             DObj_InitStrings();
         skelMemory.emplace();
         model.NameBones({"tag_origin", "j_head", "j_helmet", "tag_flash", "tag_player"});
-        s_draws.clear();
-        CG_SetPlayerDrawObserverForTest(RecordDraw);
+        frame.emplace();
         CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
         cgameGlob->nextSnap = &cgameGlob->activeSnapshots[0];
         cgameGlob->nextSnap->ps.clientNum = 0;
     }
     void TearDown() override
     {
-        CG_SetPlayerDrawObserverForTest(nullptr);
         for (int entnum : entities)
             Com_SafeClientDObjFree(entnum, 0);
+        frame.reset();
         skelMemory.reset();
         if (ownsStrings)
             DObj_ShutdownStrings();
@@ -134,6 +141,11 @@ protected:
         entities.push_back(entnum);
         return cent;
     }
+    // One client frame of the handler, in the client's shared-game state.
+    static std::vector<SceneDObjAdd> Frame(void (*handler)(int, centity_t *), centity_t *cent)
+    {
+        return CgScene_HandlerFrame(handler, cent, true);
+    }
 };
 
 TEST_F(CgPlayersFrameTest, CorpseEntitiesDrawWithTheirOwnCorpseInfo)
@@ -142,20 +154,50 @@ TEST_F(CgPlayersFrameTest, CorpseEntitiesDrawWithTheirOwnCorpseInfo)
     for (const auto &[entnum, slot] : slots)
         EXPECT_EQ(CG_GetCorpseIndex(entnum), slot) << entnum;
 
+    // Corpse record 3 holds a body of its own, the record before it another: corpse entity 21 is
+    // rebuilt from record 3 on its tree and drawn.
+    InMemoryModel bodies[2] = {InMemoryModel{1, "cg_players_corpse_3"}, InMemoryModel{1, "cg_players_corpse_2"}};
+    static XModel *s_bodies[2];
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    OwnTree trees[2];
+    for (int k = 0; k < 2; ++k) {
+        bodies[k].NameBones({"tag_origin"});
+        s_bodies[k] = bodies[k].Get();
+        clientinfo_t &record = cgs->corpseinfo[3 - k];
+        record.infoValid = 1;
+        record.dobjDirty = 1;
+        std::strcpy(record.model, s_bodies[k]->name);
+        record.pXAnimTree = trees[k].Get();
+    }
+    const auto registerModel = cgameGlob->bgs.registerModel;
+    cgameGlob->bgs.registerModel = [](const char *name) -> XModel * {
+        for (XModel *body : s_bodies) {
+            if (!std::strcmp(name, body->name))
+                return body;
+        }
+        return nullptr;
+    };
     constexpr int32_t kDeadProne = (1 << 18) | (1 << 3);
-    CG_Corpse(0, Body(21, ET_PLAYER_CORPSE, kDeadProne));
-    ASSERT_EQ(s_draws.size(), 1u);
-    EXPECT_EQ(s_draws[0].entnum, 21);
-    EXPECT_EQ(s_draws[0].info, &cgs->corpseinfo[3]);
-    EXPECT_EQ(s_draws[0].renderFlags, 0x400000u);
-    EXPECT_EQ(s_draws[0].lightingOrigin[2], 20.0f) << "a prone corpse is lit from 12 units up";
+    std::vector<SceneDObjAdd> adds = Frame(CG_Corpse, Body(21, ET_PLAYER_CORPSE, kDeadProne));
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].entnum, 21);
+    ASSERT_EQ(adds[0].obj, Com_GetClientDObj(21, 0));
+    EXPECT_EQ(DObjGetModel(adds[0].obj, 0), s_bodies[0]) << "the body of corpse record 3";
+    EXPECT_EQ(DObjGetTree(adds[0].obj), trees[0].Get());
+    EXPECT_EQ(adds[0].renderFlags, 0x400000u);
+    EXPECT_EQ(adds[0].lightingOrigin[2], 20.0f) << "a prone corpse is lit from 12 units up";
 
     // A corpse entity outside the corpse slots, or one no longer dead, is not drawn.
-    s_draws.clear();
-    CG_Corpse(0, Body(22, ET_PLAYER_CORPSE, kDeadProne));
-    CG_Corpse(0, Body(18, ET_PLAYER_CORPSE, 0));
-    EXPECT_TRUE(s_draws.empty());
+    EXPECT_TRUE(Frame(CG_Corpse, Body(22, ET_PLAYER_CORPSE, kDeadProne)).empty());
+    EXPECT_TRUE(Frame(CG_Corpse, Body(18, ET_PLAYER_CORPSE, 0)).empty());
+
+    Com_SafeClientDObjFree(21, 0);
+    cgameGlob->bgs.registerModel = registerModel;
+    for (int k = 0; k < 2; ++k) {
+        cgs->corpseinfo[3 - k] = clientinfo_t{};
+        bodies[k].ReleaseNames();
+    }
 }
 
 TEST_F(CgPlayersFrameTest, APlayerSeenThroughHisOwnEyesIsNotDrawnButOthersAre)
@@ -164,26 +206,43 @@ TEST_F(CgPlayersFrameTest, APlayerSeenThroughHisOwnEyesIsNotDrawnButOthersAre)
     cgameGlob->nextSnap->ps.clientNum = 5;
     cgameGlob->nextSnap->ps.otherFlags = 1 << 1;
     cgameGlob->renderingThirdPerson = 0;
+    // Each client's record has a tree of its own: a drawn player's entity takes its client's.
+    OwnTree trees[2];
+    for (int k = 0; k < 2; ++k)
+        cgameGlob->bgs.clientinfo[5 + k].pXAnimTree = trees[k].Get();
     centity_t *self = Body(5, ET_PLAYER, 0);
     centity_t *other = Body(6, ET_PLAYER, 1 << 2);
+    // A second into its fade-in.
+    cgameGlob->time = 5000;
+    other->flags |= 1u << 8;
+    other->fadeInStartTime = 4000;
+    Scene_Clear();
     CG_Player(0, self);
     CG_Player(0, other);
-    ASSERT_EQ(s_draws.size(), 1u);
-    EXPECT_EQ(s_draws[0].entnum, 6);
-    EXPECT_EQ(s_draws[0].renderFlags, 0x400004u);
-    EXPECT_EQ(s_draws[0].lightingOrigin[2], 28.0f) << "crouching: 20 units up";
-    EXPECT_EQ(s_draws[0].info, &cgameGlob->bgs.clientinfo[6]);
+    std::vector<SceneDObjAdd> adds = Scene_DObjAdds();
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].entnum, 6);
+    EXPECT_EQ(adds[0].obj, Com_GetClientDObj(6, 0));
+    EXPECT_EQ(adds[0].renderFlags, 0x400004u);
+    EXPECT_EQ(adds[0].lightingOrigin[2], 28.0f) << "crouching: 20 units up";
+    EXPECT_EQ(adds[0].charredAmount, 0.5f) << "halfway through its fade";
+    EXPECT_EQ(other->tree, trees[1].Get()) << "client 6's record";
     EXPECT_EQ(other->pose.eType, ET_PLAYER);
     EXPECT_EQ(other->pose.u.player.control, nullptr) << "no valid client info, no root control";
 
     // In third person the local player's body draws too; hidden and dead players do not.
-    s_draws.clear();
     cgameGlob->renderingThirdPerson = 1;
+    Scene_Clear();
     CG_Player(0, self);
     CG_Player(0, Body(7, ET_PLAYER, 1 << 5));
     CG_Player(0, Body(8, ET_PLAYER, 1 << 18));
-    ASSERT_EQ(s_draws.size(), 1u);
-    EXPECT_EQ(s_draws[0].entnum, 5);
+    adds = Scene_DObjAdds();
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].entnum, 5);
+    EXPECT_EQ(self->tree, trees[0].Get());
+    for (int k = 0; k < 2; ++k)
+        cgameGlob->bgs.clientinfo[5 + k].pXAnimTree = nullptr;
+    self->tree = other->tree = nullptr;
 }
 
 TEST_F(CgPlayersFrameTest, ACorpseTakesItsPlayersInfoOnceAndKeepsItsOwnTree)

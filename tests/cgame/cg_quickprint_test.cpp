@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cgame/cg_quickprint.h"
+#include "support/cg_quickprint_run.h"
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
 
@@ -19,11 +20,11 @@ protected:
         EngineTest::SetUp();
         ASSERT_NE(getcwd(m_cwd, sizeof(m_cwd)), nullptr);
         ASSERT_EQ(chdir(m_folder.Path().c_str()), 0);
-        QuickPrint_BeginRunForTest();
+        QuickPrintTest_BeginRun();
     }
     void TearDown() override
     {
-        QuickPrint_BeginRunForTest();
+        QuickPrintTest_BeginRun();
         EXPECT_EQ(chdir(m_cwd), 0);
         EngineTest::TearDown();
     }
@@ -75,7 +76,7 @@ TEST_F(QuickPrintTest, ASecondRunsFileHoldsOnlyItsOwnText)
     QuickPrint_Flush();
     EXPECT_EQ("run one\nrun one again\n", Log());
 
-    QuickPrint_BeginRunForTest();
+    QuickPrintTest_BeginRun();
     QuickPrint_Printf("run two\n");
     QuickPrint_Flush();
     EXPECT_EQ("run two\n", Log());

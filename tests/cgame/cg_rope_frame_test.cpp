@@ -13,6 +13,7 @@
 #include "gfx_d3d/r_render_scene_e2e_fixture.h"
 #include "gfx_d3d/r_rope_render.h"
 #include "physics/phys_rope.h"
+#include "support/cg_mp_state_reset.h"
 #include "support/cg_harness.h"
 #include "support/cg_world_frame.h"
 #include "support/cg_snapshot_feed.h"
@@ -33,7 +34,7 @@ protected:
     void SetUp() override
     {
         RenderSceneEndToEnd::SetUp();
-        CG_ResetSceneRefdefs();
+        CgMpTest_ForgetSceneRefdefs();
         Rope_RegisterDvars();
         // Room in the frame's code mesh for a few ropes.
         GfxFrameMeshLimits limits = R_BuildFrameMeshLimits();
@@ -51,7 +52,7 @@ protected:
     {
         R_ResetRopes();
         R_SetFrameMeshLimits(R_BuildFrameMeshLimits());
-        CG_ResetSceneRefdefs();
+        CgMpTest_ForgetSceneRefdefs();
         RenderSceneEndToEnd::TearDown();
     }
     static int ClientFrame(int serverTime) { return CgWorldFrame_Run(serverTime); }

@@ -3,6 +3,7 @@
 
 #include "client/cl_cgame.h"
 #include "client/cl_console.h"
+#include "client/cl_input.h"
 #include "client/cl_keys.h"
 #include "qcommon/cmd.h"
 #include "support/console_test_support.h"
@@ -16,6 +17,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_lean.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripted_anim.h"
@@ -406,43 +408,44 @@ TEST_F(CgServerCommands, BlurAndStopCommandsDriveTheScreenState)
 }
 
 // Commands whose work belongs to the menus, the online layer, the player stats, the vision sets
-// or the dynamic entities: each is taken, and the stats calls go out with the arguments checked.
-TEST_F(CgServerCommands, NeighbourCommandsAskForTheirCallsWithCheckedArguments)
+// or the dynamic entities: each is taken, and the end of the stats' match ends the lean count.
+TEST_F(CgServerCommands, NeighbourCommandsAreTakenAndTheStatsCheckEndsTheLeanCount)
 {
-    using Calls = std::vector<std::string>;
     struct Case {
         const char *command;
-        Calls statsCalls;
+        bool endsLeanCount;
         const char *print;
     };
     const Case cases[] = {
-        {"# ach_first_blood", {}, nullptr},
-        {"7 5 1 10 20 30 0 90 0", {}, nullptr},
-        {"7 5 1 10 inf 30 0 90 0", {}, "Bad dynamic entity pose"},
-        {"_ 3 4", {}, nullptr},
-        {"e 7 ab12", {"LiveStats_HandleStatsChanged 0 ab12 7"}, nullptr},
-        {"f 00ff", {"LiveStats_SetCheckSumFromServer 00ff"}, nullptr},
-        {"h 1", {}, nullptr},
-        {"m", {"LiveStats_CompareStatsVsStableBuffer 0 1", "LiveStorage_WriteStatsIfNeeded 0"},
-         "Not uploading leaderboard stats: Not in XBL/online game.\n"},
-        {"n", {"LiveStats_CompareStatsVsStableBuffer 0 1", "LiveStorage_WriteStatsIfNeeded 0"}, nullptr},
-        {"o mp_dusk 400", {}, nullptr},
-        {"o ../dusk 400", {}, nullptr},
-        {"r 12", {}, nullptr},
+        {"# ach_first_blood", false, nullptr},
+        {"7 5 1 10 20 30 0 90 0", false, nullptr},
+        {"7 5 1 10 inf 30 0 90 0", false, "Bad dynamic entity pose"},
+        {"_ 3 4", false, nullptr},
+        {"e 7 ab12", false, nullptr},
+        {"f 00ff", false, nullptr},
+        {"h 1", false, nullptr},
+        {"m", true, "Not uploading leaderboard stats: Not in XBL/online game.\n"},
+        {"n", true, nullptr},
+        {"o mp_dusk 400", false, nullptr},
+        {"o ../dusk 400", false, nullptr},
+        {"r 12", false, nullptr},
     };
-    static Calls s_statsCalls;
-    LiveStats_SetClientObserverForTest([](const char *call) { s_statsCalls.emplace_back(call); });
+    const dvar_t *savedLeanCountMin = cl_leanCountMin;
+    cl_leanCountMin = Dvar_RegisterInt("cl_leanCountMin", 1, 0, 10, 0x20000, "Keep stats of lean use");
+    Dvar_SetInt(cl_leanCountMin, 1);
     for (const Case &c : cases) {
-        s_statsCalls.clear();
+        CG_ResetLeanCount();
+        CG_CountLean();
         EnginePrintCapture capture;
         Run(c.command);
-        EXPECT_EQ(s_statsCalls, c.statsCalls) << c.command;
+        EXPECT_EQ(CG_LeanCountReached(), !c.endsLeanCount) << c.command;
         if (c.print) {
             EXPECT_TRUE(capture.Saw(c.print)) << c.command;
         }
         EXPECT_FALSE(capture.Saw("Unknown client game command")) << c.command;
     }
-    LiveStats_SetClientObserverForTest(nullptr);
+    CG_ResetLeanCount();
+    cl_leanCountMin = savedLeanCountMin;
     EXPECT_EQ(CG_GetServerWorldFogScriptId(), 12);
     CG_SetWorldFogScriptId(0);
     EXPECT_STREQ(LiveStats_GetCheckSumFromServer(), "00ff");

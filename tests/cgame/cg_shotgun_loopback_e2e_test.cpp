@@ -14,7 +14,6 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
-#include "cgame/cg_bullet_sim.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
@@ -79,19 +78,6 @@ struct ViewModelPieces {
         }
     }
 };
-
-struct Shot {
-    int shooter;
-    uint32_t weapon;
-    int event;
-    bool local;
-};
-std::vector<Shot> s_shots;
-
-void ObserveShot(const centity_t *shooter, Weapon weapon, int event, bool local)
-{
-    s_shots.push_back({shooter->nextState.number, weapon.weaponData, event, local});
-}
 
 struct Recorded {
     testclient::GameState state;
@@ -225,8 +211,6 @@ TEST(CgShotgunLoopbackEndToEnd, APlayersShotOverTheRoadFirstHitsOnTheClientWhere
         for (const snapshot_t &snapshot : recorded.snapshots)
             feed.Add(snapshot.serverTime) = snapshot;
         CgImpactRecorder recorder;
-        s_shots.clear();
-        CG_SetBulletFireObserverForTest(ObserveShot);
         // A client frame for each command the peer sent: its ring holds the commands up to the
         // frame's, which run ahead of the snapshots it draws between.
         for (int time = recorded.snapshots.front().serverTime; time <= recorded.snapshots.back().serverTime;
@@ -234,14 +218,10 @@ TEST(CgShotgunLoopbackEndToEnd, APlayersShotOverTheRoadFirstHitsOnTheClientWhere
             CgCommandRing_Fill(recorded.commands, time + kCommandLead);
             CG_DrawActiveFrame(0, time, 0, 0, 0, 1);
         }
-        CG_SetBulletFireObserverForTest(nullptr);
-        // One shot, the local player's own from his fire event.
-        ASSERT_EQ(s_shots.size(), 1u);
-        EXPECT_EQ(s_shots[0].shooter, recorded.state.clientNum);
-        EXPECT_EQ(s_shots[0].event, EV_FIRE_WEAPON);
-        EXPECT_TRUE(s_shots[0].local);
-        EXPECT_EQ(s_shots[0].weapon, BG_MakeWeapon(recorded.shotgun).weaponData);
-
+        // One shot of the shotgun, the local player's own from his fire event: one impact sound a
+        // pellet, each the shotgun's for the server's surface at the server's hit, from the
+        // player's own view, and nothing else heard (another's bullets would pass the view with
+        // a near miss).
         CgExpectPelletsMatchServer(recorder, recorded.hits, BG_MakeWeapon(recorded.shotgun));
         harness.Shutdown();
     });

@@ -437,14 +437,16 @@ TEST_F(CgSnapshotTest, FrameStopsEarlyWithoutAScreenOrAnActiveSnapshot)
     EXPECT_EQ(Frame(110), 0);
     EXPECT_FALSE(cgameGlob->snap);
     feed.Add(120);
-    const int submitted = CG_GetSubmittedFrameCount(0);
+    // A forced sonar shows in the view's effects once a frame draws.
+    cgameGlob->forcedSonar = 1;
     EXPECT_EQ(Frame(120, 0), 0);
-    // The pipeline still ran.
+    // The pipeline still ran, but the frame drew nothing.
     ASSERT_TRUE(cgameGlob->snap);
     EXPECT_EQ(cgameGlob->snap->serverTime, 120);
-    EXPECT_EQ(CG_GetSubmittedFrameCount(0), submitted);
+    EXPECT_EQ(cgameGlob->sonarActive, 0);
     EXPECT_EQ(Frame(130), 1);
-    EXPECT_EQ(CG_GetSubmittedFrameCount(0), submitted + 1);
+    EXPECT_EQ(cgameGlob->sonarActive, 1) << "the frame drew";
+    cgameGlob->forcedSonar = 0;
     cgameGlob->isLoading = 1;
     EXPECT_EQ(Frame(140), 0);
 }

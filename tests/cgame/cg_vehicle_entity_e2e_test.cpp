@@ -4,7 +4,9 @@
 // tag on "tag_body".
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "bgame/bg_vehicle_defs.h"
@@ -12,6 +14,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_camera_vehicle.h"
 #include "cgame/cg_dobj.h"
+#include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_ents_vehicle.h"
@@ -26,10 +29,15 @@
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_dvars.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_shader_constant_set.h"
+#include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "bgame/bg_trajectory.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
+#include "support/scene_adds.h"
 #include "turret/turret_placement.h"
 #include "client/client.h"
 #include "bgame/bg_dvars.h"
@@ -342,10 +350,12 @@ TEST(CgVehicleEntityEndToEnd, ARiderIsSeatedOnHisVehicleAsItIsDrawnInTheSameFram
     }
 }
 
-std::vector<CgSceneAdd> s_sceneAdds;
-void SeeSceneAdd(int, const CgSceneAdd &add)
+// The frame's copy of the constants an add drew with holds the entity's own values.
+void ExpectDrawnWithConstantsOf(const SceneDObjAdd &add, const centity_t *cent)
 {
-    s_sceneAdds.push_back(add);
+    const GfxShaderConstantSet &own = cent->scriptLooks.shaderConstants;
+    ASSERT_NE(add.constants, nullptr) << add.entnum;
+    EXPECT_EQ(std::memcmp(add.constants, &own, sizeof(own)), 0) << add.entnum;
 }
 
 TEST(CgVehicleEntityEndToEnd, EachFrameAddsTheVehicleToTheSceneWithItsMaterialTime)
@@ -362,6 +372,13 @@ TEST(CgVehicleEntityEndToEnd, EachFrameAddsTheVehicleToTheSceneWithItsMaterialTi
     def.name = "car";
     def.type = VEH_TYPE_4_WHEEL;
     BG_AddVehicleDef(&def);
+    // A value of the vehicle's own constants, as its looks would write one.
+    GfxShaderConstantSet *constants = &CG_GetEntity(0, 300)->scriptLooks.shaderConstants;
+    const auto writeConstant = [constants] {
+        R_ShaderConstantSetSetFloat4(constants, R_ShaderConstantSetAddConstant(constants, "scriptVector7"), 1, 2, 3, 4);
+    };
+    // Left from before the vehicle came: its start clears it.
+    writeConstant();
 
     CgSnapshotFeed feed;
     const auto addVehicle = [&](CgFedSnapshot &s, bool hidden) {
@@ -370,32 +387,41 @@ TEST(CgVehicleEntityEndToEnd, EachFrameAddsTheVehicleToTheSceneWithItsMaterialTi
         if (hidden)
             es.lerp.eFlags |= 1 << 5;
     };
+    RendererFrameScope frame;
+    std::vector<SceneDObjAdd> vehicleAdds;
+    const auto drawFrame = [&](int time) {
+        Scene_Clear();
+        ASSERT_EQ(CG_DrawActiveFrame(0, time, 0, 0, 0, 1), 1);
+        for (const SceneDObjAdd &add : Scene_DObjAddsOf(300))
+            vehicleAdds.push_back(add);
+        EXPECT_EQ(scene.sceneBrushCount.load(), 0u) << "no brush model at " << time;
+    };
     addVehicle(feed.Add(100), false);
     addVehicle(feed.Add(150), false);
-    s_sceneAdds.clear();
-    CG_SetSceneAddObserverForTest(SeeSceneAdd);
-    for (const int time : {100, 120, 140})
-        ASSERT_EQ(CG_DrawActiveFrame(0, time, 0, 0, 0, 1), 1);
+    drawFrame(100);
+    writeConstant();
+    for (const int time : {120, 140})
+        drawFrame(time);
     addVehicle(feed.Add(200), true);
     addVehicle(feed.Add(250), true);
     for (const int time : {210, 260})
-        ASSERT_EQ(CG_DrawActiveFrame(0, time, 0, 0, 0, 1), 1);
-    CG_SetSceneAddObserverForTest(nullptr);
+        drawFrame(time);
 
-    std::vector<CgSceneAdd> vehicleAdds;
-    for (const CgSceneAdd &add : s_sceneAdds)
-        if (add.entnum == 300)
-            vehicleAdds.push_back(add);
     ASSERT_EQ(vehicleAdds.size(), 3u) << "once a frame while shown, never while hidden";
     const float times[] = {0.1f, 0.12f, 0.14f};
     for (size_t i = 0; i < vehicleAdds.size(); ++i) {
         EXPECT_EQ(vehicleAdds[i].renderFlags, 4u);
-        EXPECT_NEAR(vehicleAdds[i].materialParam, times[i], 1e-5f) << "the seconds since the record's time base";
-        EXPECT_FALSE(vehicleAdds[i].brushModel);
+        EXPECT_NEAR(std::bit_cast<float>(vehicleAdds[i].param), times[i], 1e-5f)
+            << "the seconds since the record's time base";
+        EXPECT_EQ(vehicleAdds[i].obj, CG_GetEntityDObj(0, 300));
         EXPECT_EQ(vehicleAdds[i].secondaryModelIndex, 5) << "the tread model";
-        EXPECT_EQ(vehicleAdds[i].shaderConstants, &CG_GetEntity(0, 300)->scriptLooks.shaderConstants);
+        if (i == 0)
+            EXPECT_EQ(vehicleAdds[i].constants, nullptr) << "the new vehicle's constants start empty";
+        else
+            ExpectDrawnWithConstantsOf(vehicleAdds[i], CG_GetEntity(0, 300));
     }
 
+    *constants = GfxShaderConstantSet{};
     CG_FreeEntityDObj(0, 300);
     BG_ClearVehicleDefs();
     cgs->gameModels[5] = nullptr;
@@ -437,31 +463,37 @@ TEST(CgVehicleEntityEndToEnd, InTheInfraredViewTurretsAndVehiclesThatAskForItDra
     ps.otherFlags |= 1 << 12; // the infrared view is on
     ps.viewlocked_entNum = CG_ENTITYNUM_NONE;
 
-    s_sceneAdds.clear();
-    CG_SetSceneAddObserverForTest(SeeSceneAdd);
+    RendererFrameScope frame;
+    struct Drawn {
+        std::vector<SceneDObjAdd> turret;
+        std::vector<SceneDObjAdd> vehicle;
+    };
     const auto drawBoth = [&](uint32_t eFlags2) {
-        s_sceneAdds.clear();
+        Scene_Clear();
         turret->nextState.lerp.eFlags2 = static_cast<int32_t>(eFlags2);
         vehicle->nextState.lerp.eFlags2 = static_cast<int32_t>(eFlags2);
         CG_Turret(0, turret);
         CG_Vehicle(0, vehicle);
+        return Drawn{Scene_DObjAddsOf(80), Scene_DObjAddsOf(300)};
     };
     const uint32_t infrared = CG_GetInfraredMaterialFlags();
-    drawBoth(0);
-    ASSERT_EQ(s_sceneAdds.size(), 2u);
-    EXPECT_EQ(s_sceneAdds[0].renderFlags, 4u) << "not asked for";
-    EXPECT_EQ(s_sceneAdds[1].renderFlags, 4u);
-    drawBoth(1u << 29);
-    ASSERT_EQ(s_sceneAdds.size(), 2u);
-    EXPECT_EQ(s_sceneAdds[0].entnum, 80);
-    EXPECT_EQ(s_sceneAdds[0].renderFlags, 4u | infrared);
-    EXPECT_EQ(s_sceneAdds[0].secondaryModelIndex, -1);
-    EXPECT_EQ(s_sceneAdds[0].shaderConstants, &turret->scriptLooks.shaderConstants) << "the heat it glows with";
-    EXPECT_EQ(s_sceneAdds[1].renderFlags, 4u | infrared);
+    Drawn drawn = drawBoth(0);
+    ASSERT_EQ(drawn.turret.size(), 1u);
+    ASSERT_EQ(drawn.vehicle.size(), 1u);
+    EXPECT_EQ(drawn.turret[0].renderFlags, 4u) << "not asked for";
+    EXPECT_EQ(drawn.vehicle[0].renderFlags, 4u);
+    drawn = drawBoth(1u << 29);
+    ASSERT_EQ(drawn.turret.size(), 1u);
+    ASSERT_EQ(drawn.vehicle.size(), 1u);
+    EXPECT_EQ(drawn.turret[0].renderFlags, 4u | infrared);
+    EXPECT_EQ(drawn.turret[0].secondaryModelIndex, -1);
+    // The heat it glows with.
+    ExpectDrawnWithConstantsOf(drawn.turret[0], turret);
+    EXPECT_EQ(drawn.vehicle[0].renderFlags, 4u | infrared);
     ps.otherFlags = 0;
-    drawBoth(1u << 29);
-    ASSERT_EQ(s_sceneAdds.size(), 2u);
-    EXPECT_EQ(s_sceneAdds[0].renderFlags, 4u) << "infrared view off";
+    drawn = drawBoth(1u << 29);
+    ASSERT_EQ(drawn.turret.size(), 1u);
+    EXPECT_EQ(drawn.turret[0].renderFlags, 4u) << "infrared view off";
 
     // The turret's user who looks through its sight in first person does not see the turret.
     Material sight{};
@@ -479,11 +511,10 @@ TEST(CgVehicleEntityEndToEnd, InTheInfraredViewTurretsAndVehiclesThatAskForItDra
         gun.adsOverlayShader = c.sight ? &sight : nullptr;
         cgameGlob->renderingThirdPerson = c.thirdPerson;
         ps.viewlocked_entNum = c.lockedTo;
-        s_sceneAdds.clear();
+        Scene_Clear();
         CG_Turret(0, turret);
-        EXPECT_EQ(s_sceneAdds.size(), c.drawn ? 1u : 0u) << c.sight << " " << c.thirdPerson << " " << c.lockedTo;
+        EXPECT_EQ(Scene_DObjAdds().size(), c.drawn ? 1u : 0u) << c.sight << " " << c.thirdPerson << " " << c.lockedTo;
     }
-    CG_SetSceneAddObserverForTest(nullptr);
 
     CG_FreeEntityDObj(0, 80);
     CG_FreeEntityDObj(0, 300);

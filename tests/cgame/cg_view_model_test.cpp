@@ -25,6 +25,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "EffectsCore/fx_effectdef.h"
+#include "EffectsCore/fx_system_test_support.h"
 #include "cgame/cg_riotshield_fx.h"
 #include "cgame/cg_view_model.h"
 #include "cgame/cg_weapon_fire.h"
@@ -40,6 +41,7 @@
 #include "support/cg_shield_weapon.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
+#include "support/fx_live_effects.h"
 #include "support/scene_adds.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
@@ -264,6 +266,9 @@ protected:
     void SetUp() override
     {
         HudTest::SetUp();
+        // The effects play for real (started before the animation system counts its strings):
+        // the shield's impact lives long enough to be counted.
+        m_effects.emplace();
         m_bullet.emplace(SmallBullet(), "cg_test_shield_bullet_mp");
         // Before the animation system counts its strings.
         BG_RegisterDvars();
@@ -276,16 +281,14 @@ protected:
         m_shield->Hold(Cg().predictedPlayerState);
         m_shield->Hold(Snap().ps);
         CG_UpdateViewModel(0, false);
-        CG_SetShieldEffectsKeptBackForTest(true);
         m_savedEffect = cgMedia.effects[12];
-        m_shieldEffect.name = "impacts/fx_riotshield_viewmodel";
-        cgMedia.effects[12] = &m_shieldEffect;
+        m_shieldEffect.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 5000);
+        cgMedia.effects[12] = m_shieldEffect.Def();
         CG_ProcessDelayedShieldHits(0);
         CG_ClearShieldFeedbackLog();
     }
     void TearDown() override
     {
-        CG_SetShieldEffectsKeptBackForTest(false);
         CG_ClearShieldFeedbackLog();
         // Hits a test queued for the view model go with it.
         CG_ClearDelayedShieldHits(0);
@@ -297,6 +300,7 @@ protected:
         m_skel.reset();
         m_xanim.End();
         m_bullet.reset();
+        m_effects.reset();
         HudTest::TearDown();
     }
     Weapon Bullet() const { return m_bullet->weapon(); }
@@ -306,8 +310,10 @@ protected:
     std::optional<CgShieldWeapon> m_shield;
     player_state_t m_savedPredicted{};
     player_state_t m_savedSnapshot{};
-    FxEffectDef m_shieldEffect{};
+    std::optional<FxRunningScope> m_effects;
+    FxTestDef m_shieldEffect{"impacts/fx_riotshield_viewmodel"};
     FxEffectDef *m_savedEffect = nullptr;
+    int ShieldEffects() { return static_cast<int>(FxTest_LiveEffects(m_shieldEffect.Def()).size()); }
     static int Count(const std::string &prefix)
     {
         const std::vector<std::string> &log = CG_GetShieldFeedbackLog();
@@ -323,12 +329,15 @@ TEST_F(CgRiotShieldTest, ThreeHitsInAFrameShakeAndSoundThreeTimesAndTwoReachTheV
     EXPECT_EQ(3, Count("shake"));
     EXPECT_EQ(0, Count("rumble")) << "the server registered no shield rumble";
     EXPECT_EQ(3, Count(std::string("sound ") + s_impactSound));
+    EXPECT_EQ(0, ShieldEffects()) << "the impacts wait for the view model";
     CG_ClearShieldFeedbackLog();
     CG_ProcessDelayedShieldHits(0);
     EXPECT_EQ(2, Count("fx impacts/fx_riotshield_viewmodel"));
+    EXPECT_EQ(2, ShieldEffects());
     CG_ClearShieldFeedbackLog();
     CG_ProcessDelayedShieldHits(0);
     EXPECT_EQ(0, Count("fx")) << "the queue lives one frame";
+    EXPECT_EQ(2, ShieldEffects());
 }
 
 TEST_F(CgRiotShieldTest, EventValuesOutOfRangeGiveNoFeedback)
@@ -345,6 +354,7 @@ TEST_F(CgRiotShieldTest, EventValuesOutOfRangeGiveNoFeedback)
     }
     CG_ProcessDelayedShieldHits(0);
     EXPECT_TRUE(CG_GetShieldFeedbackLog().empty()) << "nothing was queued";
+    EXPECT_EQ(0, ShieldEffects());
     // A surface at the top of the range still counts.
     CG_BulletHitClientShield(0, 0, Bullet(), 0, 0, 0);
     EXPECT_EQ(1, Count("shake"));
@@ -445,11 +455,10 @@ TEST(CgViewModelFrame, TheNextFrameRunsTheMarkedReloadAndTheQueuedShieldHits)
     CgSnapshotFeed feed;
     shield->Hold(feed.Add(100).ps);
     shield->Hold(feed.Add(200).ps);
-    FxEffectDef effect{};
-    effect.name = "impacts/fx_riotshield_viewmodel";
+    FxTestDef effect("impacts/fx_riotshield_viewmodel");
+    effect.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 5000);
     FxEffectDef *saved = cgMedia.effects[12];
-    cgMedia.effects[12] = &effect;
-    CG_SetShieldEffectsKeptBackForTest(true);
+    cgMedia.effects[12] = effect.Def();
     CG_ClearShieldFeedbackLog();
     CG_ClearDelayedShieldHits(0);
 
@@ -460,8 +469,8 @@ TEST(CgViewModelFrame, TheNextFrameRunsTheMarkedReloadAndTheQueuedShieldHits)
     EXPECT_FALSE(CG_WeaponDefsReloadPending());
     const std::vector<std::string> &log = CG_GetShieldFeedbackLog();
     EXPECT_EQ(1, std::count(log.begin(), log.end(), std::string("fx impacts/fx_riotshield_viewmodel")));
+    EXPECT_EQ(FxTest_LiveEffects(effect.Def()).size(), 1u);
 
-    CG_SetShieldEffectsKeptBackForTest(false);
     CG_ClearShieldFeedbackLog();
     cgMedia.effects[12] = saved;
     harness.Shutdown();

@@ -9,6 +9,7 @@
 #include "cg_weapon_sound_fixture.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_weapon_minigun.h"
+#include "support/cg_autosims_counts.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -49,6 +50,7 @@ TEST_F(CgWeaponSoundEndToEnd, ARemoteRiflesSnapshotEventsSoundAtItsFireInterval)
             ++events;
         }
         CG_UpdateAutoSims();
+        sounds.Collect();
     }
     ASSERT_EQ(8, events) << "every other snapshot of the 50 frames carried a shot";
     const std::vector<CgSoundRecorder::Entry> shots = sounds.Of(kFire);
@@ -68,11 +70,11 @@ TEST_F(CgWeaponSoundEndToEnd, ARemoteRiflesSnapshotEventsSoundAtItsFireInterval)
     EXPECT_EQ(pauseEnd + kFrameMs, after[0]) << "the shot queued before the pause is heard after it";
     for (size_t i = 2; i < after.size(); ++i)
         EXPECT_EQ(kFireTime, after[i] - after[i - 1]) << "shot " << i << " after the pause";
-    EXPECT_EQ(1, CG_CountActiveAutoSims());
+    EXPECT_EQ(1, CgTest_CountActiveAutoSims());
     cent->nextState.lerp.eFlags = 0;
     Frames(2, kFrameMs);
-    EXPECT_EQ(0, CG_CountActiveAutoSims()) << "the shooter stopped firing";
-    EXPECT_EQ(0, CG_CountPendingShots()) << "no queued shot outlives the pause";
+    EXPECT_EQ(0, CgTest_CountActiveAutoSims()) << "the shooter stopped firing";
+    EXPECT_EQ(0, CgTest_CountPendingShots()) << "no queued shot outlives the pause";
 }
 
 TEST_F(CgWeaponSoundEndToEnd, StopSoundsEndTheShootersSimsAndAPickupClearsALaseOfNoHeldAirburstWeapon)
@@ -82,10 +84,10 @@ TEST_F(CgWeaponSoundEndToEnd, StopSoundsEndTheShootersSimsAndAPickupClearsALaseO
     Shooter(8, rifle);
     CG_EntityEvent(0, cent, EV_FIRE_WEAPON);
     CG_EntityEvent(0, CG_GetEntity(0, 8), EV_FIRE_WEAPON);
-    ASSERT_EQ(2, CG_CountActiveAutoSims());
+    ASSERT_EQ(2, CgTest_CountActiveAutoSims());
     CG_EntityEvent(0, cent, EV_STOPSOUNDS);
-    ASSERT_EQ(1, CG_CountActiveAutoSims());
-    EXPECT_EQ(CG_MakeSoundEntHandle(0, 8), static_cast<uint32_t>(CG_GetAutoSim(1)->shot.soundEnt));
+    ASSERT_EQ(1, CgTest_CountActiveAutoSims());
+    EXPECT_EQ(CG_MakeSoundEntHandle(0, 8), static_cast<uint32_t>(cg_autoSims[1].shot.soundEnt));
 
     CG_GetAirburstState(0)->lasedDistance = 700;
     cgameGlob->nextSnap->ps.heldWeapons[0].weapon = rifle;

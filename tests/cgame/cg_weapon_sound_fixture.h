@@ -1,6 +1,6 @@
 #pragma once
 // The local-client harness with weapons of the test's own making registered, shooters placed as
-// snapshot entities, every weapon sound recorded and the client-game clock driven by frames.
+// snapshot entities, every sound queued recorded and the client-game clock driven by frames.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,6 +24,8 @@
 class CgWeaponSoundTest : public ::testing::Test {
 protected:
     static constexpr int kSelf = 3;
+
+    explicit CgWeaponSoundTest(const CgHarness::Options &options = {}) : harness(options) {}
 
     void SetUp() override
     {
@@ -109,6 +111,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             cgameGlob->time += ms;
             CG_UpdateAutoSims();
+            sounds.Collect();
         }
     }
     // The gaps between the recorded starts of an alias.

@@ -17,6 +17,13 @@
 #include "sound/snd_running_fixture.h"
 #include "sound/snd_util.h"
 #include "support/engine_env.h"
+#include "support/game_script_tree.h"
+#include "support/gsc_function_writer.h"
+#include "support/sample_map.h"
+#include "support/scr_gscobj_writer.h"
+#include "support/console_test_support.h"
+#include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_vm_threads.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
@@ -244,21 +251,77 @@ TEST_F(CgWeaponSounds, ANoteOfTheSoundMapPlaysItsAliasAtThePlayer)
 
 namespace {
 
-std::vector<std::pair<int, std::string>> *s_notifies;
-
-void RecordNotify(int entnum, const char *name)
+// The map's client script, counting the level's "fake_fire" notifies in level.fakefires.
+GameScriptFile FakeFireCountingLevel()
 {
-    if (s_notifies)
-        s_notifies->emplace_back(entnum, name);
+    const std::string file = std::string("clientscripts/mp/") + kSampleMapName + ".csc";
+    GscObjWriter w(file);
+    {
+        GscFunction f(w, "main");
+        f.SetLevel("fakefires", f.Int(0));
+        f.Thread("countfakefires", {}, f.Level());
+        f.End();
+    }
+    {
+        GscFunction f(w, "countfakefires");
+        f.Forever([&] {
+            f.WaitTill(f.Level(), "fake_fire");
+            f.SetLevel("fakefires", f.Binary(OP_Add, f.LevelField("fakefires"), f.Int(1)));
+        });
+        f.End();
+    }
+    return {file, w.Build()};
 }
 
-class CgHoldBreath : public CgWeaponSoundTest {
+// The weapon sounds with the client game started and its scripts running: the notifies reach the
+// script system, the entities' ones printed as bg_debugNotifies 1 prints them.
+class CgWeaponNotifyTest : public CgWeaponSoundTest {
+protected:
+    CgWeaponNotifyTest() : CgWeaponSoundTest(Options()) {}
+    static CgHarness::Options Options()
+    {
+        CgHarness::Options options;
+        options.scripts = {FakeFireCountingLevel()};
+        return options;
+    }
+    void SetUp() override
+    {
+        harness.Init(kSelf);
+        CgWeaponSoundTest::SetUp();
+        ASSERT_TRUE(Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT));
+        EngineEnv_SetInt("bg_debugNotifies", 1);
+    }
+    void TearDown() override
+    {
+        EngineEnv_SetInt("bg_debugNotifies", -1);
+        CgWeaponSoundTest::TearDown();
+        harness.Shutdown();
+    }
+    // The entity notifies printed since the capture began, in order.
+    static std::vector<std::pair<int, std::string>> EntityNotifies(const EnginePrintCapture &prints)
+    {
+        std::vector<std::pair<int, std::string>> out;
+        const std::string text = prints.Text();
+        const std::string marker = "Client Notify Ent ";
+        for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+            const size_t colon = text.find(": ", at);
+            const size_t end = text.find('\n', at);
+            if (colon == std::string::npos || end == std::string::npos)
+                break;
+            out.emplace_back(std::stoi(text.substr(at + marker.size(), colon - at - marker.size())),
+                             text.substr(colon + 2, end - colon - 2));
+        }
+        return out;
+    }
+};
+
+class CgHoldBreath : public CgWeaponNotifyTest {
 protected:
     void SetUp() override
     {
-        CgWeaponSoundTest::SetUp();
-        s_notifies = &notifies;
-        CG_SetWeaponNotifySink(RecordNotify);
+        CgWeaponNotifyTest::SetUp();
+        // The player's own entity, which the breath notifies go to.
+        Shooter(kSelf, Weapon{0}, false);
         CG_ResetHoldBreath(0);
         EngineEnv_SetFloat("player_breath_hold_time", 1.0f);
         EngineEnv_SetFloat("player_breath_snd_delay", 0.2f);
@@ -266,12 +329,10 @@ protected:
     }
     void TearDown() override
     {
-        CG_SetWeaponNotifySink(nullptr);
-        s_notifies = nullptr;
         cgameGlob->predictedPlayerState = player_state_t{};
         EngineEnv_SetFloat("player_breath_hold_time", 4.5f);
         EngineEnv_SetFloat("player_breath_snd_delay", 1.0f);
-        CgWeaponSoundTest::TearDown();
+        CgWeaponNotifyTest::TearDown();
     }
     void Frames(int count, bool holding)
     {
@@ -284,7 +345,6 @@ protected:
             CG_UpdateHoldBreath(0);
         }
     }
-    std::vector<std::pair<int, std::string>> notifies;
 };
 
 TEST_F(CgHoldBreath, AHeldBreathIsLetOutOrGaspedForAfterTheHoldTime)
@@ -297,13 +357,13 @@ TEST_F(CgHoldBreath, AHeldBreathIsLetOutOrGaspedForAfterTheHoldTime)
     const Case cases[] = {{10, "playerbreathoutsound", 0}, {40, "playerbreathgaspsound", 20}};
     for (const Case &c : cases) {
         CG_ResetHoldBreath(0);
-        notifies.clear();
         sounds.Clear();
+        EnginePrintCapture prints;
         Frames(c.frames, true);
         Frames(1, false);
         const std::vector<std::pair<int, std::string>> expected = {{kSelf, "playerbreathinsound"},
                                                                    {kSelf, c.release}};
-        EXPECT_EQ(expected, notifies) << c.frames;
+        EXPECT_EQ(expected, EntityNotifies(prints)) << c.frames;
         EXPECT_EQ(c.heartbeats, sounds.Count("wpn_sniper_heartbeat")) << "every frame past a second";
     }
 }
@@ -347,7 +407,6 @@ TEST_F(CgHoldBreath, TheChargeLoopAndTheSonarPulsePlayWhenDue)
 
 namespace {
 
-std::vector<std::pair<int, std::string>> *s_fakeFireNotifies;
 // The near misses queued for the sound system: each from the shot's neighbourhood toward the
 // view, entering the circle around it that a whizby alias no bank holds has.
 int QueuedNearMisses(const float view[3])
@@ -366,13 +425,9 @@ int QueuedNearMisses(const float view[3])
     return count;
 }
 
-void RecordFakeFireNotify(int entnum, const char *name)
-{
-    if (s_fakeFireNotifies)
-        s_fakeFireNotifies->emplace_back(entnum, name);
-}
+using CgFakeFireNotify = CgWeaponNotifyTest;
 
-TEST_F(CgWeaponSounds, AFakeFireShotNearsMissesFromEnemiesWithinRangeByChance)
+TEST_F(CgFakeFireNotify, AFakeFireShotNearsMissesFromEnemiesWithinRangeByChance)
 {
     struct Case {
         const char *what;
@@ -390,9 +445,6 @@ TEST_F(CgWeaponSounds, AFakeFireShotNearsMissesFromEnemiesWithinRangeByChance)
         {"a team mate", true, 1, 500.0f, 1.0f, 7, 0},
         {"a shooter not in the snapshot", false, 2, 500.0f, 1.0f, -1, 0},
     };
-    std::vector<std::pair<int, std::string>> notifies;
-    s_fakeFireNotifies = &notifies;
-    CG_SetWeaponNotifySink(RecordFakeFireNotify);
     const Weapon rifle = AddWeapon(Rifle());
     cgameGlob->clientinfo[kSelf].team = 1;
     for (const Case &c : cases) {
@@ -400,22 +452,26 @@ TEST_F(CgWeaponSounds, AFakeFireShotNearsMissesFromEnemiesWithinRangeByChance)
         cent->flags = c.valid ? static_cast<uint32_t>(CENT_FLAG_NEXT_VALID) : 0u;
         cgameGlob->clientinfo[7].team = c.team;
         EngineEnv_SetFloat("cg_fakefireWizbyChance", c.chance);
-        notifies.clear();
         sounds.Clear();
-        SoundRunningScope sound;
+        const int levelNotifies = harness.ClientLevelInt("fakefires");
+        EnginePrintCapture prints;
         WeaponShotSound shot = Shot(7, rifle);
         shot.origin[0] = c.distance;
         shot.fakeFire = 1;
         shot.shotLimit = 3;
         CG_SndWeaponFire(shot);
+        // The frame's script pass runs the threads the notifies woke.
+        Scr_RunCurrentThreads(SCRIPTINSTANCE_CLIENT);
         EXPECT_EQ(c.nearMisses, QueuedNearMisses(cgameGlob->refdef.vieworg)) << c.what;
-        const std::vector<std::pair<int, std::string>> expected = {{c.notifyEnt, "fake_fire"}};
-        EXPECT_EQ(expected, notifies) << c.what;
+        // On the shooter, or on the level when the shooter is no entity.
+        std::vector<std::pair<int, std::string>> onEntities;
+        if (c.notifyEnt >= 0)
+            onEntities.emplace_back(c.notifyEnt, "fake_fire");
+        EXPECT_EQ(onEntities, EntityNotifies(prints)) << c.what;
+        EXPECT_EQ(c.notifyEnt < 0 ? 1 : 0, harness.ClientLevelInt("fakefires") - levelNotifies) << c.what;
         EXPECT_EQ(1, sounds.Count("cgt_rifle_fire")) << c.what << ": the shot sounds";
         EXPECT_EQ(0u, cent->flags & CENT_FLAG_FIRED_RIGHT) << c.what << ": no flash for fake fire";
     }
-    CG_SetWeaponNotifySink(nullptr);
-    s_fakeFireNotifies = nullptr;
     cgameGlob->clientinfo[7] = cg_client_info_t{};
     cgameGlob->clientinfo[kSelf] = cg_client_info_t{};
     EngineEnv_SetFloat("cg_fakefireWizbyChance", 0.2f);

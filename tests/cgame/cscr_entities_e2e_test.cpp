@@ -3,6 +3,7 @@
 // thread with a bad argument ends alone.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "cgame/cg_ents.h"
@@ -16,7 +17,10 @@
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "sound/snd_queue.h"
+#include "sound/snd_running_fixture.h"
 #include "support/cscr_harness.h"
+#include "support/cscr_queued_sounds.h"
 
 using namespace cscr_harness_test;
 
@@ -83,14 +87,17 @@ protected:
         }
         Scr_FreeThread(kInst, Scr_ExecThread(kInst, handle, params));
     }
-    // One client frame as the client game runs it: the entity pass, the scripts, the frame end.
-    void Frame()
+    // One client frame as the client game runs it: the entity pass, the scripts, the frame end;
+    // afterScripts looks at the entities between the scripts and the frame end.
+    void Frame(const std::function<void()> &afterScripts = {})
     {
         CgameGlobals &cg = H().Globals();
         cg.frametime = kFrameMs;
         cg.time += kFrameMs;
         CG_AddPacketEntities(0);
         Scr_RunCurrentThreads(kInst);
+        if (afterScripts)
+            afterScripts();
         Scr_IncTime(kInst);
         CScr_RunClientFrame(0);
     }
@@ -123,7 +130,7 @@ TEST_F(CScrEntitiesEndToEnd, ALevelScriptSpawnsMovesAndDeletesAClientOnlyEntity)
     mover->flags |= CENT_FLAG_NEXT_VALID;
     mover->nextState.number = kMover;
     mover->nextState.eType = ET_SCRIPTMOVER;
-    H().ClearPlayback();
+    SoundRunningScope sound;
 
     Run("bad", -1);
     Run("scenario", kMover);
@@ -141,8 +148,23 @@ TEST_F(CScrEntitiesEndToEnd, ALevelScriptSpawnsMovesAndDeletesAClientOnlyEntity)
     // thread starts it in the scripts of the first frame, after that frame's entity pass.
     std::vector<float> xs;
     int parentAfterFirstFrame = -1;
+    // The frame times the loop sound was queued and the looped effect set on the entity.
+    int soundTime = -1;
+    int loopFxTime = -1;
+    float loopFxX = 0.0f;
+    int loopFxId = 0;
+    const auto lookAtTheEntity = [&] {
+        if (soundTime < 0 && !CScrTest_QueuedSounds(SND_COMMAND_PLAY).empty())
+            soundTime = cg.time;
+        const centity_t *ent = CG_GetEntity(0, 1024);
+        if (loopFxTime < 0 && CG_FakeEntInUse(0, 0) && ent->nextState.eType == ET_LOOP_FX) {
+            loopFxTime = cg.time;
+            loopFxX = ent->pose.origin[0];
+            loopFxId = ent->nextState.un1;
+        }
+    };
     for (int frame = 0; frame < 14 && !H().LevelInt("deleted"); ++frame) {
-        Frame();
+        Frame(lookAtTheEntity);
         if (frame == 0)
             parentAfterFirstFrame = CG_GetLinkParent(0, 1024);
         if (CG_FakeEntInUse(0, 0))
@@ -157,16 +179,19 @@ TEST_F(CScrEntitiesEndToEnd, ALevelScriptSpawnsMovesAndDeletesAClientOnlyEntity)
     Frame();
     EXPECT_FALSE(CG_FakeEntInUse(0, 0)); // freed at the end of the frame it was deleted in
 
-    // The calls handed on, with their frame times: the loop sound when the move starts, the
-    // looped effect at the move's end.
-    std::vector<CScrPlaybackKind> kinds;
-    for (const CScrHarness::Played &played : H().Playback())
-        kinds.push_back(played.event.kind);
-    ASSERT_EQ(kinds, (std::vector<CScrPlaybackKind>{CSCR_PLAYBACK_SOUND_START, CSCR_PLAYBACK_LOOPED_FX}));
-    EXPECT_EQ(H().Playback()[0].time, 1050);
-    EXPECT_EQ(H().Playback()[0].event.entnum, 1024);
-    EXPECT_FLOAT_EQ(H().Playback()[0].event.value, 1000.0f);
-    EXPECT_GT(H().Playback()[1].time, 1550);
-    EXPECT_FLOAT_EQ(H().Playback()[1].event.origin[0], 100.0f);
-    EXPECT_EQ(H().Playback()[1].event.id, 3);
+    // What the calls did, with their frame times: the loop sound started when the move starts,
+    // the looped effect set at the move's end, and the loop sound stopped when the entity went.
+    const std::vector<CScrQueuedSound> sounds = CScrTest_QueuedSounds();
+    ASSERT_EQ(sounds.size(), 2u);
+    EXPECT_EQ(sounds[0].type, static_cast<uint32_t>(SND_COMMAND_PLAY));
+    EXPECT_EQ(sounds[0].alias, "amb_hum");
+    EXPECT_EQ(SND_EntIndex(sounds[0].entHandle), 1024u);
+    EXPECT_EQ(sounds[0].fade, 1000);
+    EXPECT_EQ(soundTime, 1050);
+    EXPECT_EQ(sounds[1].type, static_cast<uint32_t>(SND_COMMAND_STOP_SOUND_ALIAS_ON_ENT));
+    EXPECT_EQ(sounds[1].alias, "amb_hum");
+    EXPECT_EQ(sounds[1].entHandle, sounds[0].entHandle);
+    EXPECT_GT(loopFxTime, 1550);
+    EXPECT_FLOAT_EQ(loopFxX, 100.0f);
+    EXPECT_EQ(loopFxId, 3);
 }

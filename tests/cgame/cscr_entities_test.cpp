@@ -11,6 +11,7 @@
 #include "cgame/cg_localents.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripted_anim.h"
+#include "cgame/cg_sound.h"
 #include "cgame/cscr_appearance.h"
 #include "bgame/bg_weapons_def.h"
 #include "gfx_d3d/r_material.h"
@@ -23,7 +24,10 @@
 #include "clientscript/scr_variable.h"
 #include "cgame/cscr_harness_test_support.h"
 #include "universal/blackbox.h"
+#include "sound/snd_queue.h"
+#include "sound/snd_running_fixture.h"
 #include "support/cscr_harness.h"
+#include "support/cscr_queued_sounds.h"
 #include "universal/com_vector.h"
 
 using namespace cscr_harness_test;
@@ -237,26 +241,34 @@ TEST_F(CScrEntities, LoopedEffectsTakeTheirOrientationFromTheArguments)
 TEST_F(CScrEntities, LoopSoundsOfClientOnlyEntitiesCheckTheirFades)
 {
     ASSERT_EQ(IntOf("spawnfakeent", {Int(0)}), 0);
-    H().ClearPlayback();
+    SoundRunningScope sound;
     EXPECT_EQ(ErrorOf("playloopsound", {Int(0), Int(0), CScrHarness::Str("amb_loop"), Float(33.0f)}),
               "playloopsound: invalid fade value 33.000000. it must be between 0 and 32 seconds.");
-    EXPECT_TRUE(H().Playback().empty());
+    EXPECT_TRUE(CScrTest_QueuedSounds().empty());
     EXPECT_EQ(ErrorOf("playloopsound", {Int(0), Int(0), CScrHarness::Str("amb_loop"), Float(32.0f)}), "");
-    ASSERT_EQ(H().Playback().size(), 1u);
-    EXPECT_EQ(H().Playback()[0].event.kind, CSCR_PLAYBACK_SOUND_START);
-    EXPECT_EQ(H().Playback()[0].event.entnum, 1024);
+    std::vector<CScrQueuedSound> sounds = CScrTest_QueuedSounds();
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].type, static_cast<uint32_t>(SND_COMMAND_PLAY));
+    EXPECT_EQ(sounds[0].alias, "amb_loop");
+    EXPECT_EQ(sounds[0].entHandle, CG_MakeSoundEntHandle(0, 1024));
+    EXPECT_EQ(sounds[0].fade, 32000);
     EXPECT_EQ(Fake(0).loopSoundFade, 32000);
 
     // A zero fade stops without a fade-out call; a fade plays the alias with the negated fade.
     EXPECT_EQ(ErrorOf("stoploopsound", {Int(0), Int(0), Float(0.0f)}), "");
-    EXPECT_EQ(H().Playback().size(), 1u);
+    EXPECT_EQ(CScrTest_QueuedSounds().size(), 1u);
     EXPECT_EQ(Fake(0).loopSound, 0u);
+    // Playing again, so that the fade-out has a loop to fade.
+    EXPECT_EQ(ErrorOf("playloopsound", {Int(0), Int(0), CScrHarness::Str("amb_loop")}), "");
     EXPECT_EQ(ErrorOf("stoploopsound", {Int(0), Int(0), Float(33.0f)}),
               "stoploopsound: invalid fade value 33.000000. it must be between 0 and 32 seconds.");
     EXPECT_EQ(ErrorOf("stoploopsound", {Int(0), Int(0), Float(1.5f)}), "");
-    ASSERT_EQ(H().Playback().size(), 2u);
-    EXPECT_EQ(H().Playback()[1].event.kind, CSCR_PLAYBACK_SOUND_PLAY);
-    EXPECT_FLOAT_EQ(H().Playback()[1].event.value, -1500.0f);
+    sounds = CScrTest_QueuedSounds();
+    ASSERT_EQ(sounds.size(), 3u);
+    EXPECT_EQ(sounds[2].type, static_cast<uint32_t>(SND_COMMAND_PLAY));
+    EXPECT_EQ(sounds[2].alias, "amb_loop");
+    EXPECT_EQ(sounds[2].fade, -1500);
+    EXPECT_EQ(Fake(0).loopSound, 0u);
 }
 
 TEST_F(CScrEntities, PlanesTakeTheirTeamAndModel)

@@ -25,6 +25,7 @@
 #include "qcommon/cm_local.h"
 #include "support/cscr_animated_entity.h"
 #include "support/cscr_harness.h"
+#include "support/fx_live_effects.h"
 #include "support/phys_game_world.h"
 #include "xanim/xmodel.h"
 
@@ -176,12 +177,17 @@ TEST_F(CScrMPEndToEnd, ALevelScriptRegistersAFieldAndDrivesAnObjectiveAndAnEffec
     flag->nextState.lerp.clientFields = 2;
     CScrAnimatedEntity animated(kFlag);
     ASSERT_TRUE(animated.GiveModel());
-    H().ClearPlayback();
+    // The flag's effect: one that follows what it is played on, and stays while the test looks.
+    FxTestDef flagEffect("test/flag");
+    flagEffect.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 5000).flags |= FX_ELEM_RUN_RELATIVE_TO_EFFECT;
+    FxEffectDef *&flagSlot = CG_GetLocalClientStatics(0)->fxs[7];
+    FxEffectDef *const savedFlagEffect = flagSlot;
+    flagSlot = flagEffect.Def();
 
     Run("bad", kFlag);
     EXPECT_EQ(H().LevelInt("bad_done"), 1);
     EXPECT_EQ(objective.entNum, CSCR_ENTITYNUM_NONE) << "the five-argument call changed nothing";
-    EXPECT_TRUE(H().Playback().empty()) << "the refused effect played nothing";
+    EXPECT_TRUE(FxTest_LiveEffects().empty()) << "the refused effect played nothing";
     VariableValue badObjective = H().LevelValue("bad_objective");
     EXPECT_EQ(badObjective.type, VAR_UNDEFINED);
     EXPECT_EQ(DynEntOf("bad_crate"), -1);
@@ -195,23 +201,21 @@ TEST_F(CScrMPEndToEnd, ALevelScriptRegistersAFieldAndDrivesAnObjectiveAndAnEffec
     CG_GetLocalClientStatics(0)->fxs[kThrownEffect] = thrownEffect.Def();
     Run("scenario", kFlag);
     CG_GetLocalClientStatics(0)->fxs[kThrownEffect] = savedEffect;
+    flagSlot = savedFlagEffect;
     FxSystem *fx = FX_GetSystem(0);
     std::vector<uint32_t> bolts;
-    for (int32_t i = fx->shared->firstActiveEffect.load(); i != fx->shared->firstNewEffect.load(); ++i) {
-        const FxEffect *effect = FX_EffectFromHandle(fx, fx->shared->allEffectHandles[i & (FX_EFFECT_LIMIT - 1)]);
-        if (effect->def == thrownEffect.Def())
-            bolts.push_back(effect->boltAndSortOrder);
-    }
+    for (const FxLiveEffect &live : FxTest_LiveEffects(thrownEffect.Def()))
+        bolts.push_back(FX_EffectFromUniqueHandle(fx, live.handle)->boltAndSortOrder);
     ASSERT_EQ(bolts.size(), 1u);
     EXPECT_EQ((bolts[0] >> FX_BOLT_TYPE_SHIFT) & 3u, static_cast<uint32_t>(FX_BOLT_TYPE_DYNENT));
     EXPECT_EQ(static_cast<int>((bolts[0] >> FX_BOLT_DOBJ_SHIFT) & FX_BOLT_DYNENT_MASK),
               DynEnt_GetAbsIdFromIdAndDrawType(DynEntOf("thrown"), DYNENT_DRAW_MODEL));
     EXPECT_EQ(objective.entNum, kFlag);
     EXPECT_EQ(objective.icons[0].flags, CSCR_OBJICON_ON_ENTITY);
-    ASSERT_EQ(H().Playback().size(), 1u);
-    EXPECT_EQ(H().Playback()[0].event.kind, CSCR_PLAYBACK_FX);
-    EXPECT_EQ(H().Playback()[0].event.entnum, kFlag);
-    EXPECT_EQ(H().Playback()[0].event.id, 7);
+    // The flag's effect follows the flag.
+    const std::vector<FxLiveEffect> onFlag = FxTest_LiveEffects(flagEffect.Def());
+    ASSERT_EQ(onFlag.size(), 1u);
+    EXPECT_EQ(onFlag[0].boltEntity, kFlag);
     EXPECT_EQ(H().LevelInt("state"), 2);
     EXPECT_EQ(H().LevelInt("version"), 1);
 

@@ -9,6 +9,7 @@
 
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_client.h"
+#include "EffectsCore/fx_system_test_support.h"
 #include "qcommon/cm_local.h"
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_weapons.h"
@@ -24,6 +25,7 @@
 #include "game/g_csindex.h"
 #include "support/cscr_animated_entity.h"
 #include "support/cscr_harness.h"
+#include "support/fx_live_effects.h"
 
 using namespace cscr_harness_test;
 using ::testing::HasSubstr;
@@ -104,12 +106,25 @@ TEST_F(CScrMP, EffectsCheckTheirIdEntityAndShellShockDuration)
     {
         CScrAnimatedEntity animated(kEnt);
         ASSERT_TRUE(animated.GiveModel());
-        H().ClearPlayback();
+        FxTestDef spark("test/spark");
+        spark.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 5000).flags |= FX_ELEM_RUN_RELATIVE_TO_EFFECT;
+        FxEffectDef *&slot = CG_GetLocalClientStatics(0)->fxs[195];
+        FxEffectDef *const saved = slot;
+        slot = spark.Def();
+        // The entity in the snapshot, so that the effect has something to follow.
+        const centity_t savedEnt = Cent();
+        Cent().flags |= CENT_FLAG_NEXT_VALID;
+        Cent().nextState.number = kEnt;
+        Cent().nextState.eType = ET_SCRIPTMOVER;
         EXPECT_EQ(IntOf("playfxontag", {Int(0), Int(195), Ent(kEnt), S("TAG_Origin")}), 0);
-        ASSERT_EQ(H().Playback().size(), 1u);
-        EXPECT_EQ(H().Playback()[0].event.kind, CSCR_PLAYBACK_FX);
-        EXPECT_EQ(H().Playback()[0].event.entnum, kEnt);
-        EXPECT_EQ(H().Playback()[0].event.id, 195);
+        slot = saved;
+        Cent().flags = savedEnt.flags;
+        Cent().nextState.number = savedEnt.nextState.number;
+        Cent().nextState.eType = savedEnt.nextState.eType;
+        const std::vector<FxLiveEffect> live = FxTest_LiveEffects();
+        ASSERT_EQ(live.size(), 1u);
+        EXPECT_EQ(live[0].def, spark.Def());
+        EXPECT_EQ(live[0].boltEntity, kEnt) << "it follows the entity";
     }
 
     H().Game().SetConfigString(CS_SHELLSHOCKS + 3, "Frag_Grenade_MP");

@@ -1,5 +1,6 @@
 // The client script builtins that hand on sounds, effects, moves, vehicle questions, lights and
-// light mixers, in the client-script harness with its recorded playback.
+// light mixers, in the client-script harness: the sounds read from the sound ring, the effects
+// from the effect system.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,12 +8,15 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "EffectsCore/fx_system_test_support.h"
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_sound.h"
 #include "cgame/cscr_anim.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_harness_test_support.h"
@@ -24,9 +28,13 @@
 #include "clientscript/scr_animtree.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_utils.h"
+#include "sound/snd_queue.h"
+#include "sound/snd_running_fixture.h"
 #include "xanim/xanim.h"
 #include "support/cscr_harness.h"
 #include "support/cscr_animated_entity.h"
+#include "support/cscr_queued_sounds.h"
+#include "support/fx_live_effects.h"
 
 using namespace cscr_harness_test;
 
@@ -48,36 +56,48 @@ protected:
         return CG_MAX_SNAPSHOT_ENTITIES + index;
     }
     static centity_t &Cent(int entnum) { return *CG_GetEntity(0, entnum); }
-    // The recorded events of a kind.
-    int Count(CScrPlaybackKind kind) const
+    void TearDown() override
     {
-        int count = 0;
-        for (const CScrHarness::Played &played : m_owned->Playback())
-            count += played.event.kind == kind;
-        return count;
+        m_sound.reset();
+        CScrHarnessTest::TearDown();
     }
+    // Sound running from here on, with an empty ring.
+    void StartSound() { m_sound.emplace(); }
+    static int Queued(uint32_t type) { return static_cast<int>(CScrTest_QueuedSounds(type).size()); }
+
+    std::optional<SoundRunningScope> m_sound;
 };
 
 } // namespace
 
 TEST_F(CScrPlayback, SoundsCheckTheirFadesAndValues)
 {
-    H().ClearPlayback();
+    StartSound();
     EXPECT_EQ(ErrorOf("playsound", {Int(0), Str("amb_wind"), Vec(1, 2, 3), Float(1.0f), Float(33.0f)}),
               "playsound: invalid fade value 33.000000. it must be between 0 and 32 seconds.");
-    EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_START), 0);
-    EXPECT_EQ(ErrorOf("playsound", {Int(0), Str("amb_wind"), Vec(1, 2, 3), Float(1.0f), Float(32.0f)}), "");
-    ASSERT_EQ(Count(CSCR_PLAYBACK_SOUND_START), 1);
-    const CScrPlaybackEvent &played = H().Playback().back().event;
-    EXPECT_EQ(played.entnum, 1022);
-    EXPECT_FLOAT_EQ(played.value, 32000.0f);
-    EXPECT_FLOAT_EQ(played.origin[2], 3.0f);
+    EXPECT_TRUE(CScrTest_QueuedSounds().empty());
+    const int handle = IntOf("playsound", {Int(0), Str("amb_wind"), Vec(1, 2, 3), Float(1.0f), Float(32.0f)});
+    const std::vector<CScrQueuedSound> played = CScrTest_QueuedSounds();
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].type, static_cast<uint32_t>(SND_COMMAND_PLAY));
+    EXPECT_EQ(played[0].alias, "amb_wind");
+    EXPECT_EQ(played[0].entHandle, CG_MakeSoundEntHandle(0, 1022)) << "the world";
+    EXPECT_EQ(played[0].fade, 32000);
+    EXPECT_FLOAT_EQ(played[0].position[2], 3.0f);
+    EXPECT_EQ(played[0].playback, handle) << "the handle returned follows the sound";
+    EXPECT_NE(handle, -1);
 
     EXPECT_EQ(ErrorOf("setsoundpitch", {Int(5), Float(std::numeric_limits<float>::infinity())}),
               "setsoundpitch cannot be NAN.");
     EXPECT_EQ(ErrorOf("setsoundvolume", {Int(5), Float(std::numeric_limits<float>::quiet_NaN())}),
               "setsoundvolume cannot be NAN.");
+    EXPECT_EQ(Queued(SND_COMMAND_SET_PLAYBACK_PITCH) + Queued(SND_COMMAND_SET_PLAYBACK_ATTENUATION), 0)
+        << "a refused value reaches no playback";
     EXPECT_EQ(ErrorOf("setsoundpitch", {Int(5), Float(1.5f)}), "");
+    const std::vector<CScrQueuedSound> pitches = CScrTest_QueuedSounds(SND_COMMAND_SET_PLAYBACK_PITCH);
+    ASSERT_EQ(pitches.size(), 1u);
+    EXPECT_EQ(pitches[0].playback, 5);
+    EXPECT_FLOAT_EQ(pitches[0].value, 1.5f);
     EXPECT_EQ(ErrorOf("setreverb", {Str("snd_enveffectsprio_other"), Str("room")}),
               "priority must be 'snd_enveffectsprio_level' or 'snd_enveffectsprio_shellshock'\n");
     EXPECT_EQ(ErrorOf("setreverb", {Str("SND_ENVEFFECTSPRIO_LEVEL"), Str("room")}), "");
@@ -99,44 +119,67 @@ TEST_F(CScrPlayback, SoundsCheckTheirFadesAndValues)
 TEST_F(CScrPlayback, LoopSoundMethodsStartAndFadeTheEntitysLoop)
 {
     const int entnum = SpawnFake();
-    H().ClearPlayback();
+    const uint32_t entHandle = CG_MakeSoundEntHandle(0, entnum);
+    StartSound();
     // No loop sound: nothing happens, even with a fade.
     EXPECT_EQ(MethodErrorOf("stoploopsound", entnum, {Float(1.0f)}), "");
-    EXPECT_TRUE(H().Playback().empty());
+    EXPECT_TRUE(CScrTest_QueuedSounds().empty());
     EXPECT_EQ(MethodErrorOf("playloopsound", entnum, {Str("amb_hum"), Float(40.0f)}),
               "playloopsound: invalid fade value 40.000000. it must be between 0 and 32 seconds.");
     Cent(entnum).pose.origin[1] = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(MethodErrorOf("playloopsound", entnum, {Str("amb_hum")}),
               "playloopsound: entity " + std::to_string(entnum) + " had NaN position amb_hum");
     Cent(entnum).pose.origin[1] = 0.0f;
+    EXPECT_TRUE(CScrTest_QueuedSounds().empty()) << "the refused calls played nothing";
 
     EXPECT_EQ(MethodErrorOf("playloopsound", entnum, {Str("amb_hum"), Float(2.0f)}), "");
-    EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_START), 1);
     EXPECT_EQ(IntOfMethod("isplayingloopsound", entnum, {}), 1);
-    // With a fade the loop stays set and fades out; without one it stops and is cleared.
+    // With a fade the loop stays set and fades out (the alias played again with the fade
+    // negated); without one it stops on its entity and is cleared.
     EXPECT_EQ(MethodErrorOf("stoploopsound", entnum, {Float(0.5f)}), "");
-    EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_PLAY), 1);
-    EXPECT_FLOAT_EQ(H().Playback().back().event.value, -500.0f);
     EXPECT_EQ(IntOfMethod("isplayingloopsound", entnum, {}), 1);
     EXPECT_EQ(MethodErrorOf("stoploopsound", entnum, {}), "");
-    EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_STOP), 1);
     EXPECT_EQ(IntOfMethod("isplayingloopsound", entnum, {}), 0);
+    const std::vector<CScrQueuedSound> sounds = CScrTest_QueuedSounds();
+    ASSERT_EQ(sounds.size(), 3u);
+    const struct {
+        uint32_t type;
+        int fade;
+    } expected[] = {{SND_COMMAND_PLAY, 2000}, {SND_COMMAND_PLAY, -500}, {SND_COMMAND_STOP_SOUND_ALIAS_ON_ENT, 0}};
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        EXPECT_EQ(sounds[i].type, expected[i].type) << i;
+        EXPECT_EQ(sounds[i].fade, expected[i].fade) << i;
+        EXPECT_EQ(sounds[i].alias, "amb_hum") << i;
+        EXPECT_EQ(sounds[i].entHandle, entHandle) << i;
+    }
 }
 
 TEST_F(CScrPlayback, EffectsAreRefusedBeforeAnythingSpawns)
 {
-    H().ClearPlayback();
+    // Effect 4 is loaded, under no name of the game state.
+    FxTestDef smoke("test/smoke");
+    smoke.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 5000);
+    FxEffectDef *&slot = CG_GetLocalClientStatics(0)->fxs[4];
+    FxEffectDef *const saved = slot;
+    slot = smoke.Def();
     for (int id : {0, 196, -1})
         EXPECT_EQ(ErrorOf("playfx", {Int(0), Int(id), Vec(0, 0, 0)}),
                   "CScr_PlayFX: invalid effect id " + std::to_string(id));
-    EXPECT_EQ(Count(CSCR_PLAYBACK_FX), 0);
+    EXPECT_TRUE(FxTest_LiveEffects().empty());
     EXPECT_EQ(ErrorOf("playfx", {Int(0), Int(4), Vec(0, 0, 0), Vec(0, 0, 1), Vec(0, 0, 3)}),
               "forward and up vectors are the same direction or exact opposite directions");
     EXPECT_EQ(ErrorOf("playfx", {Int(0), Int(4), Vec(0, 0, 0), Vec(0, 0, 0)}),
               "playFx called with (0 0 0) forward direction (effect = not successfully loaded)\n");
-    EXPECT_EQ(Count(CSCR_PLAYBACK_FX), 0);
-    EXPECT_EQ(ErrorOf("playfx", {Int(0), Int(4), Vec(7, 8, 9)}), "");
-    EXPECT_EQ(Count(CSCR_PLAYBACK_FX), 1);
+    EXPECT_TRUE(FxTest_LiveEffects().empty());
+    const int handle = IntOf("playfx", {Int(0), Int(4), Vec(7, 8, 9)});
+    const std::vector<FxLiveEffect> live = FxTest_LiveEffects();
+    slot = saved;
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].def, smoke.Def());
+    EXPECT_EQ(live[0].origin[0], 7.0f);
+    EXPECT_EQ(live[0].origin[2], 9.0f);
+    EXPECT_EQ(live[0].boltEntity, -1);
+    EXPECT_EQ(static_cast<FxUniqueHandle>(handle), live[0].handle) << "the handle returned names the effect";
 
     EXPECT_EQ(ErrorOf("loadfx", {Str("fx/env/smoke")}), "effect name should start after the 'fx' folder.");
     EXPECT_EQ(ErrorOf("loadfx", {Str("env/never")}),
@@ -487,23 +530,27 @@ TEST_F(CScrMixers, ARampThroughThresholdStopsTheExploderOnceWithThePositiveId)
 
 TEST_F(CScrMixers, SoundRandomsStayWithinTheirAllocation)
 {
+    // Running before the randoms take their aliases, so that the ring tells their names.
+    StartSound();
     EXPECT_EQ(ErrorOf("allocatesoundrandoms", {Int(2)}), "");
     H().Globals().time = 100;
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(ErrorOf("createsoundrandom", {Vec(0, 0, 0), Str("amb_bird"), Float(1.0f), Float(1.0f)}), "");
     EXPECT_EQ(ErrorOf("createsoundrandom", {Vec(0, 0, 0), Str("amb_bird"), Float(1.0f), Float(1.0f)}),
               "createsoundrandom: all 2 sound randoms are in use");
-    H().ClearPlayback();
     // Both due in the same frame: both play and are scheduled again.
     H().Globals().time = 1100;
     CScr_UpdateSoundRandoms(0);
-    EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_PLAY), 2);
+    const std::vector<CScrQueuedSound> birds = CScrTest_QueuedSounds(SND_COMMAND_PLAY);
+    ASSERT_EQ(birds.size(), 2u);
+    for (const CScrQueuedSound &bird : birds)
+        EXPECT_EQ(bird.alias, "amb_bird");
     CScr_UpdateSoundRandoms(0);
-    EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_PLAY), 2);
+    EXPECT_EQ(Queued(SND_COMMAND_PLAY), 2);
     // Due more than 250 ms ago: rescheduled without playing.
     H().Globals().time = 2500;
     CScr_UpdateSoundRandoms(0);
-    EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_PLAY), 2);
+    EXPECT_EQ(Queued(SND_COMMAND_PLAY), 2);
 }
 
 namespace {

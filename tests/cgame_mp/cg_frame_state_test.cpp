@@ -11,6 +11,7 @@
 #include "client/client.h"
 #include "qcommon/dvar.h"
 #include "qcommon/com_sessionmode.h"
+#include "support/cg_mp_state_reset.h"
 #include "support/client_harness.h"
 #include "hud_fixture.h"
 #include "hud_weapons_fixture.h"
@@ -119,7 +120,7 @@ TEST_F(CgFrameStateTest, TheSceneParametersBecomeTheViewsScriptedWave)
         EXPECT_FLOAT_EQ(expected[i], refdef->scriptWave[i]) << i;
     EXPECT_EQ(4321, refdef->scriptWaveStartTime);
     Cg().hudState = CgHudGlobals{};
-    CG_ResetSceneRefdefs();
+    CgMpTest_ForgetSceneRefdefs();
 }
 
 // The frame's view flags follow the session, dual play and the aim; the view set-up hands them to
@@ -166,7 +167,7 @@ TEST_F(CgFrameStateTest, TheFrameSetsTheSceneViewFlagsTheViewSetUpHandsToTheScen
     Dvar_SetBool(dualPlay, savedDualPlay);
     Cg().predictedPlayerState.fWeaponPosFrac = 0.0f;
     Cg().hudState = CgHudGlobals{};
-    CG_ResetSceneRefdefs();
+    CgMpTest_ForgetSceneRefdefs();
 }
 
 TEST(CgFlashlight, TheLightBobsAboutItsOffsetOnEachAxis)
@@ -188,7 +189,7 @@ TEST(CgFlashlight, TheLightBobsAboutItsOffsetOnEachAxis)
 
 TEST(CgFlashlight, TheFlickerTakesANewValueInItsRangeOncePerPeriod)
 {
-    CG_ResetFlashlightFlickerForTest();
+    CgMpTest_ResetFlashlightFlicker();
     EXPECT_FLOAT_EQ(CG_StepFlashlightFlicker(100, 10.0f, 0.0f), 1.0f) << "no flicker amount";
     const float first = CG_StepFlashlightFlicker(1000, 10.0f, 0.4f);
     EXPECT_GE(first, 0.6f);
@@ -207,7 +208,7 @@ TEST(CgFlashlight, TheFlickerTakesANewValueInItsRangeOncePerPeriod)
     const float wide = CG_StepFlashlightFlicker(1000000, 10.0f, 1.0f);
     EXPECT_GE(wide, 0.0f);
     EXPECT_LE(wide, 1.0f);
-    CG_ResetFlashlightFlickerForTest();
+    CgMpTest_ResetFlashlightFlicker();
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_view.h"
 #include "qcommon/dvar.h"
+#include "support/cg_mp_state_reset.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "universal/com_vector.h"
@@ -41,7 +42,7 @@ protected:
         RenderSceneEndToEnd::SetUp();
         m_savedVidConfig = vidConfig;
         CG_AllocLocalClientRecords();
-        CG_ResetSceneRefdefs();
+        CgMpTest_ForgetSceneRefdefs();
         CL_ClearSceneOrigins();
         m_cg = CG_GetLocalClientGlobals(0);
         cg_refdef_t &view = m_cg->refdef;
@@ -56,7 +57,7 @@ protected:
     void TearDown() override
     {
         Dvar_Reset(r_lockPvsInCode, DVAR_SOURCE_INTERNAL);
-        CG_ResetSceneRefdefs();
+        CgMpTest_ForgetSceneRefdefs();
         CL_ClearSceneOrigins();
         CG_FreeLocalClientRecords();
         vidConfig = m_savedVidConfig;
@@ -110,11 +111,9 @@ TEST_F(ClientGameScene, AFrameDrawsTheWorldAndTheBrushItAddedOnWorkersAndInline)
         R_AddBrushModelToScene(&bmodel, zero, zero, 30, 0);
     };
     for (uint32_t processors : {0x7u, 0x1u}) {
-        const int submitted = CG_GetSubmittedFrameCount(0);
         const CgSceneView view = ClientFrame(processors);
         ASSERT_NE(view.draw, nullptr);
         EXPECT_EQ(view.dpvs, view.draw);
-        EXPECT_EQ(CG_GetSubmittedFrameCount(0), submitted + 1);
         ASSERT_EQ(frontEndDataOut->viewInfoCount, 1) << processors;
         const auto world = Decode(frontEndDataOut->viewInfo[0].drawList[0]);
         ASSERT_EQ(world.size(), 1u);
@@ -159,13 +158,11 @@ TEST_F(ClientGameScene, AViewTheRendererCannotDrawIsRefusedBeforeItReachesIt)
     };
     for (const Case &c : cases) {
         const cg_refdef_t good = m_cg->refdef;
-        // Bad at the set-up: no views, nothing rendered, the frame still counted.
+        // Bad at the set-up: no views, nothing rendered.
         c.spoil(m_cg->refdef, nan, inf);
-        const int submitted = CG_GetSubmittedFrameCount(0);
         const CgSceneView view = ClientFrame(1);
         EXPECT_EQ(view.draw, nullptr) << c.what;
         EXPECT_EQ(frontEndDataOut->viewInfoCount, 0) << c.what;
-        EXPECT_EQ(CG_GetSubmittedFrameCount(0), submitted + 1) << c.what;
         // Turned bad after the set-up (by the 2-D pass): still nothing rendered.
         m_cg->refdef = good;
         ClientFrame(1, [&]() { c.spoil(m_cg->refdef, nan, inf); });
@@ -360,26 +357,22 @@ TEST_F(ClientGameScene, AnExtraCameraTargetOutsideTheRendererIsNotRendered)
         {{3, R_EXTRACAM_RENDER_QUARTER}, true},
     };
     for (const Case &c : cases) {
-        const int submitted = CG_GetSubmittedExtraCamFrameCount(0);
         bool rendered = false;
         m_afterSubmit = [&]() { rendered = CG_SubmitExtraCamFrame(0, c.parms); };
         ClientFrame(1);
         m_afterSubmit = nullptr;
         EXPECT_EQ(rendered, c.rendered) << c.parms.renderMode;
         EXPECT_EQ(frontEndDataOut->viewInfoCount, c.rendered ? 2 : 1);
-        EXPECT_EQ(CG_GetSubmittedExtraCamFrameCount(0), submitted + (c.rendered ? 1 : 0));
     }
 }
 
 TEST_F(ClientGameScene, NothingReachesARendererThatIsNotRegistered)
 {
     rg.registered = false;
-    const int submitted = CG_GetSubmittedFrameCount(0);
     const CgSceneView view = ClientFrame(1);
     rg.registered = true;
     EXPECT_EQ(view.draw, nullptr);
     EXPECT_EQ(frontEndDataOut->viewInfoCount, 0);
-    EXPECT_EQ(CG_GetSubmittedFrameCount(0), submitted + 1);
 }
 
 } // namespace
@@ -397,11 +390,11 @@ protected:
     void SetUp() override
     {
         RenderSceneEndToEnd::SetUp();
-        CG_ResetSceneRefdefs();
+        CgMpTest_ForgetSceneRefdefs();
     }
     void TearDown() override
     {
-        CG_ResetSceneRefdefs();
+        CgMpTest_ForgetSceneRefdefs();
         RenderSceneEndToEnd::TearDown();
     }
     int ClientFrame(int serverTime)
@@ -458,10 +451,8 @@ TEST_F(ClientGameFrameOverTheWorld, ASnapshotFrameDrawsWhatThePortalShowsAndTheB
     CgameStatic *cgs = CG_GetLocalClientStatics(0);
     cgs->viewWidth = 640;
     cgs->viewHeight = 480;
-    const int submitted = CG_GetSubmittedFrameCount(0);
     ASSERT_EQ(ClientFrame(100), 1);
     ASSERT_EQ(ClientFrame(120), 1);
-    EXPECT_EQ(CG_GetSubmittedFrameCount(0), submitted + 2);
     const CgameGlobals *cg = CG_GetLocalClientGlobals(0);
     ASSERT_EQ(frontEndDataOut->viewInfoCount, 1)
         << cg->refdef.vieworg[0] << " " << cg->refdef.vieworg[1] << " " << cg->refdef.vieworg[2] << " size "
@@ -501,10 +492,8 @@ TEST_F(ClientGameFrameOverTheWorld, AnExtraCameraViewIsRenderedBesideTheUnchange
     Vec3Set(cams.angles[2], 0.0f, 0.0f, 0.0f);
     cams.fovs[2] = 40.0f;
     m_extraCam = true;
-    const int extraSubmitted = CG_GetSubmittedExtraCamFrameCount(0);
     ASSERT_EQ(ClientFrame(120), 2);
     cams = cg_script_extra_cams_t{};
-    EXPECT_EQ(CG_GetSubmittedExtraCamFrameCount(0), extraSubmitted + 1);
     ASSERT_EQ(frontEndDataOut->viewInfoCount, 2);
     const GfxViewInfo &mainView = frontEndDataOut->viewInfo[0];
     const GfxViewInfo &extra = frontEndDataOut->viewInfo[1];

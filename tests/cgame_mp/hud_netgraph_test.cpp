@@ -29,6 +29,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "hud_fixture.h"
+#include "support/cg_mp_state_reset.h"
 #include "support/client_harness.h"
 #include "support/console_test_support.h"
 #include "ui/ui_fonts.h"
@@ -50,7 +51,7 @@ protected:
     {
         HudTest::SetUp();
         CG_RegisterDvars();
-        CG_ClearLagSamplesForTest();
+        CgMpTest_ClearLagSamples();
         m_savedWhite = cgMedia.whiteMaterial;
         cgMedia.whiteMaterial = const_cast<Material *>(UiDrawRecorder::White());
         m_savedFonts = g_uiFonts;
@@ -68,7 +69,7 @@ protected:
         g_uiFonts = m_savedFonts;
         cgMedia.smallDevFont = m_savedDevFont;
         cgMedia.whiteMaterial = m_savedWhite;
-        CG_ClearLagSamplesForTest();
+        CgMpTest_ClearLagSamples();
         HudTest::TearDown();
     }
     std::vector<RecordedDraw> Lagometer()

@@ -18,6 +18,7 @@
 #include "stringed/stringed_hooks.h"
 #include "qcommon/dvar_table.h"
 #include "support/engine_env.h"
+#include "support/live_test_support.h"
 #include "ui/ui_active.h"
 #include "ui/ui_feeders.h"
 #include "ui/ui_menus.h"
@@ -194,9 +195,13 @@ TEST_F(ScoreboardTest, StatisticsByNameAndTheLocalPlayer)
     print.Clear();
     EXPECT_EQ(-1, CG_ScoreboardFindLocalPlayer(0, 0)) << "nobody signed in";
     EXPECT_TRUE(print.Saw("Couldn't find local player in match scoreboard!\n"));
-    Live_SetSignedInForTest(0, true);
-    EXPECT_EQ(1, CG_ScoreboardFindLocalPlayer(0, 0)) << "the signed-in user's id (0 here)";
-    Live_SetSignedInForTest(0, false);
+    LiveTestSignIn signIn;
+    print.Clear();
+    EXPECT_EQ(-1, CG_ScoreboardFindLocalPlayer(0, 0)) << "no row has the signed-in user's id";
+    EXPECT_TRUE(print.Saw("Couldn't find local player in match scoreboard!\n"));
+    Cg().clientinfo[5].xuid = Live_GetXuid(0);
+    Rebuild();
+    EXPECT_EQ(1, CG_ScoreboardFindLocalPlayer(0, 0)) << "the signed-in user's row";
 }
 
 TEST_F(ScoreboardTest, TheScrollStartKeepsTheLocalPlayerOnThePage)

@@ -2,6 +2,7 @@
 // console commands typed through the command buffer, across a restart.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,15 +10,19 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
 #include "cgame/cg_view.h"
 #include "cgame_mp/cg_consolecmds_mp.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_indicators_mp.h"
+#include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
+#include "hud_draw_order.h"
 #include "qcommon/cmd.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
+#include "support/cg_mp_state_reset.h"
 #include "support/console_test_support.h"
 #include "client/client.h"
 #include "support/cg_snapshot_feed.h"
@@ -25,15 +30,12 @@
 #include "support/ui_draw_recorder.h"
 #include "ui/ui_active.h"
 #include "ui/ui_fonts.h"
+#include "gfx_d3d/r_material.h"
+#include "qcommon/dvar.h"
+#include "universal/q_shared.h"
+#include "bgame/bg_state.h"
 
 namespace {
-
-std::vector<std::string> s_stages;
-
-void RecordStage(const char *stage)
-{
-    s_stages.emplace_back(stage);
-}
 
 std::string RunLine(const std::string &text)
 {
@@ -41,16 +43,6 @@ std::string RunLine(const std::string &text)
     Cbuf_AddText(0, (text + "\n").c_str());
     Cbuf_Execute(0, 0);
     return print.Text();
-}
-
-// Each stage's first place in the pass, -1 when it did not run.
-int IndexOf(const std::vector<std::string> &stages, const std::string &stage)
-{
-    for (size_t i = 0; i < stages.size(); ++i) {
-        if (stages[i] == stage)
-            return static_cast<int>(i);
-    }
-    return -1;
 }
 
 void FeedFrames(CgSnapshotFeed &feed, int from, int to)
@@ -61,38 +53,91 @@ void FeedFrames(CgSnapshotFeed &feed, int from, int to)
         feed.AddClient(snap, 1, 1, 2);
         feed.AddEntity(snap, 1, ET_PLAYER, 100.0f);
         snap.ps.otherFlags = 4;
+        // The lagometer has a ping to show; the player is hurt.
+        snap.ping = 100;
+        snap.ps.stats[PS_STAT_HEALTH] = 10;
+        snap.ps.stats[PS_STAT_MAX_HEALTH] = 100;
     }
 }
 
+// The client game started with the UI's fonts, the lagometer on and the scripts' overlays of both
+// full-screen passes up, for as long as it lives.
+class DrawingFrames {
+public:
+    DrawingFrames()
+    {
+        CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+        g_uiFonts.normal = g_uiFonts.small = g_uiFonts.big = &m_font.font;
+        m_savedLagometer = Dvar_DisplayableValue(Dvar_FindVar("cg_drawlagometer"));
+        m_savedInjured = Dvar_DisplayableValue(Dvar_FindVar("hud_health_startpulse_injured"));
+        Dvar_SetFromStringByName("cg_drawlagometer", "1");
+        // Below this health the HUD windows show the health group.
+        Dvar_SetFromStringByName("hud_health_startpulse_injured", "1");
+        CgMpTest_ClearLagSamples();
+        m_overlay0.info.name = "frame_overlay0";
+        m_overlay1.info.name = "frame_overlay1";
+        CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+        cgameGlob->scriptFilters.overlays[0] = {&m_overlay0, 1, 0, {}};
+        cgameGlob->scriptFilters.overlays[1] = {&m_overlay1, 1, 1, {}};
+    }
+    ~DrawingFrames()
+    {
+        if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0)) {
+            cgameGlob->scriptFilters.overlays[0] = {};
+            cgameGlob->scriptFilters.overlays[1] = {};
+        }
+        CgMpTest_ClearLagSamples();
+        Dvar_SetFromStringByName("hud_health_startpulse_injured", m_savedInjured.c_str());
+        Dvar_SetFromStringByName("cg_drawlagometer", m_savedLagometer.c_str());
+        g_uiFonts = m_savedFonts;
+        CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+    }
+    DrawingFrames(const DrawingFrames &) = delete;
+    DrawingFrames &operator=(const DrawingFrames &) = delete;
+
+    FixedFont m_font;
+    const UiFonts m_savedFonts = g_uiFonts;
+    std::string m_savedLagometer;
+    std::string m_savedInjured;
+    Material m_overlay0{};
+    Material m_overlay1{};
+    UiDrawRecorder draws;
+};
+
+// The stages that draw, in the pass's order, every frame: the first full-screen overlays, the
+// second after the player's view, then the vote, the chat and the graphs; the stages that draw
+// nothing here leave their state (the crosshair scan clears the crosshair-target flags, the HUD
+// windows show the hurt player's health group).
 TEST(HudScreen2DFrame, EachFrameRunsThe2DPassInItsOrder)
 {
     CgHarness harness;
     harness.Init(0);
     CgSnapshotFeed feed;
     FeedFrames(feed, 100, 400);
-    CG_SetScreen2DObserverForTest(RecordStage);
-    const std::vector<std::string> order = {
-        "CG_DrawFullScreenOverlays 0", "CG_CompassUpdateActors", "CG_DrawWeaponDynamicTextures",
-        "CG_DrawNightVisionOverlay",   "CG_ScanForCrosshairEntity", "CG_DrawCrosshair",
-        "CG_UpdateHudWindows",         "CG_DrawFullScreenOverlays 1", "CG_UpdateScoreboard",
-        "CG_DrawVote",                 "CG_DrawChatMessages",      "CG_DrawSay",
-        "CG_DrawLagGraph",             "CG_DrawEntityCountGraph",  "CG_DrawBandwidthGraph",
-        "CG_DrawKillcamDataGraph",     "CG_DrawDebugOverlays",     "AimAssist_DrawDebug",
-        "FX_DrawMarksGridLoad",
-    };
-    for (int t = 100; t <= 400; t += 100) {
-        s_stages.clear();
-        ASSERT_EQ(1, CG_DrawActiveFrame(0, t, 0, 0, 0, 1)) << t;
-        int last = -1;
-        for (const std::string &stage : order) {
-            const int at = IndexOf(s_stages, stage);
-            EXPECT_GT(at, last) << t << ": " << stage;
-            last = at;
-        }
-    }
-    CG_SetScreen2DObserverForTest(nullptr);
-    // Typed commands reach their handlers; bad arguments get the usage lines.
+    DrawingFrames frames;
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    cgs->vote.time = 1000000;
+    I_strlcpy(cgs->vote.text, "change_the_map", sizeof(cgs->vote.text));
+    CgHarness::RunServerCommand("+ chat_before_the_graphs");
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    for (int t = 100; t <= 400; t += 100) {
+        frames.draws.Clear();
+        cgameGlob->predictedPlayerState.weapFlags |= CG_WEAPFLAG_CROSSHAIR_FRIEND | CG_WEAPFLAG_CROSSHAIR_ENEMY;
+        ASSERT_EQ(1, CG_DrawActiveFrame(0, t, 0, 0, 0, 1)) << t;
+        const HudDrawOrder drawn(frames.draws.Draws());
+        const int order[] = {drawn.OfMaterial(&frames.m_overlay0), drawn.OfMaterial(&frames.m_overlay1),
+                             drawn.OfText("change_the_map"), drawn.OfText("chat_before_the_graphs"), drawn.OfPing(cgMedia.whiteMaterial)};
+        int last = -1;
+        for (size_t i = 0; i < std::size(order); ++i) {
+            EXPECT_GT(order[i], last) << t << ": draw " << i;
+            last = order[i];
+        }
+        EXPECT_EQ(0u, cgameGlob->predictedPlayerState.weapFlags &
+                          (CG_WEAPFLAG_CROSSHAIR_FRIEND | CG_WEAPFLAG_CROSSHAIR_ENEMY))
+            << t << ": the crosshair scan ran";
+        EXPECT_EQ(cgameGlob->time, cgameGlob->menuNotifyTime[0]) << t << ": the HUD windows ran";
+    }
+    // Typed commands reach their handlers; bad arguments get the usage lines.
     RunLine("cg_shellshock 1.5");
     EXPECT_EQ(1500, cgameGlob->shellshock.duration);
     EXPECT_EQ(cgameGlob->time, cgameGlob->shellshock.startTime);
@@ -100,26 +145,32 @@ TEST(HudScreen2DFrame, EachFrameRunsThe2DPassInItsOrder)
     EXPECT_NE(std::string::npos, RunLine("playrumble").find("USAGE: playrumble <rumblename>\n"));
     const std::string viewpos = RunLine("viewpos");
     EXPECT_EQ('(', viewpos.empty() ? 0 : viewpos[0]) << viewpos;
+    cgs->vote.time = 0;
     harness.Shutdown();
 }
 
-// A frag thrown by the enemy lands beside the player while a chat line comes in and the player
-// brings up the scoreboard: the frames pick the grenade up from the entity pass, draw it after the
-// chat and the damage markers, and the scoreboard's toggle is a typed command.
+// A frag thrown by the enemy lands beside the player, who was hit a moment before, while a chat
+// line comes in and the player brings up the scoreboard: the frames pick the grenade up from the
+// entity pass, draw it after the chat and the damage marker and before the graphs, and the
+// scoreboard's toggle is a typed command.
 TEST(HudScreen2DFrame, GrenadesChatAndTheScoreboardThroughTheFrames)
 {
     CgHarness harness;
     harness.Init(0);
+    Material fragIcon{};
+    fragIcon.info.name = "frame_frag_icon";
     WeaponDef def{};
     def.weaponType = 1; // grenade
     def.projExplosionType = 0;
     def.showIndicator = 1;
+    def.indicatorIcon = &fragIcon;
     CgTestWeapon frag(def, "cg_test_frag_mp");
-    // The client has started the game and the UI has its fonts.
-    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
-    FixedFont font;
-    const UiFonts savedFonts = g_uiFonts;
-    g_uiFonts.normal = g_uiFonts.small = g_uiFonts.big = &font.font;
+    DrawingFrames frames;
+    // The grenade's pointer and icon at half strength, the damage marker at full.
+    const std::string savedPulseMin = Dvar_DisplayableValue(Dvar_FindVar("cg_hudGrenadePointerPulseMin"));
+    const std::string savedPulseMax = Dvar_DisplayableValue(Dvar_FindVar("cg_hudGrenadePointerPulseMax"));
+    Dvar_SetFromStringByName("cg_hudGrenadePointerPulseMin", "0.5");
+    Dvar_SetFromStringByName("cg_hudGrenadePointerPulseMax", "0.5");
     CgSnapshotFeed feed;
     for (int t = 100; t <= 600; t += 100) {
         CgFedSnapshot &snap = feed.Add(t);
@@ -133,9 +184,8 @@ TEST(HudScreen2DFrame, GrenadesChatAndTheScoreboardThroughTheFrames)
             grenade.lerp.u.missile.parentClientNum = 1;
         }
         snap.ps.otherFlags = 4;
+        snap.ping = 100;
     }
-    UiDrawRecorder draws;
-    CG_SetScreen2DObserverForTest(RecordStage);
     for (int t = 100; t <= 200; t += 100)
         ASSERT_EQ(1, CG_DrawActiveFrame(0, t, 0, 0, 0, 1)) << t;
     CgHarness::RunServerCommand("+ hello_from_the_enemy");
@@ -143,21 +193,29 @@ TEST(HudScreen2DFrame, GrenadesChatAndTheScoreboardThroughTheFrames)
     CgHarness::RunServerCommand("d 200 2.5");
     RunLine("cg_toggleScores");
     EXPECT_EQ(8, UI_GetActiveMenu(0)) << "the scoreboard is up";
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->selectedScoreRow = -1;
+    // The hit came from the side a second before and shows for ten.
+    cgameGlob->damageIndicators[0].startTime = 200;
+    cgameGlob->damageIndicators[0].duration = 10000;
+    cgameGlob->damageIndicators[0].yaw = 90.0f;
     for (int t = 300; t <= 600; t += 100) {
-        s_stages.clear();
-        draws.Clear();
+        frames.draws.Clear();
         ASSERT_EQ(1, CG_DrawActiveFrame(0, t, 0, 0, 0, 1)) << t;
         EXPECT_EQ(1, CG_GetGrenadeIndicatorCount(0)) << t << ": the list is rebuilt every frame";
-        EXPECT_GT(draws.CountText("hello_from_the_enemy"), 0) << t;
-        const int chat = IndexOf(s_stages, "CG_DrawChatMessages");
-        const int markers = IndexOf(s_stages, "CG_DrawDamageDirectionIndicators");
-        const int grenades = IndexOf(s_stages, "CG_DrawGrenadeIndicators");
-        EXPECT_LT(IndexOf(s_stages, "CG_UpdateScoreboard"), chat) << t;
-        EXPECT_LT(chat, markers) << t;
-        EXPECT_LT(markers, grenades) << t;
-        EXPECT_LT(grenades, IndexOf(s_stages, "CG_DrawLagGraph")) << t;
+        EXPECT_GT(frames.draws.CountText("hello_from_the_enemy"), 0) << t;
+        const HudDrawOrder drawn(frames.draws.Draws());
+        const int chat = drawn.OfText("hello_from_the_enemy");
+        const int marker = drawn.OfQuad(1.0f);
+        const int grenade = drawn.OfMaterial(&fragIcon);
+        EXPECT_LT(chat, marker) << t;
+        EXPECT_LT(marker, grenade) << t;
+        EXPECT_LT(grenade, drawn.OfPing(cgMedia.whiteMaterial)) << t;
+        EXPECT_GE(chat, 0) << t;
+        EXPECT_GE(cgameGlob->selectedScoreRow, 1) << t << ": the open scoreboard found its scroll start";
     }
-    CG_SetScreen2DObserverForTest(nullptr);
+    Dvar_SetFromStringByName("cg_hudGrenadePointerPulseMin", savedPulseMin.c_str());
+    Dvar_SetFromStringByName("cg_hudGrenadePointerPulseMax", savedPulseMax.c_str());
     EXPECT_FLOAT_EQ(CG_GetLocalClientGlobals(0)->refdef.blurRadius, 2.5f);
     CG_HideScoreboard(0);
     UI_SetActiveMenu(0, 0);
@@ -165,8 +223,6 @@ TEST(HudScreen2DFrame, GrenadesChatAndTheScoreboardThroughTheFrames)
     harness.Shutdown();
     harness.Init(0);
     EXPECT_FLOAT_EQ(CG_GetScreenBlur(0), 0.0f);
-    g_uiFonts = savedFonts;
-    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
     harness.Shutdown();
 }
 

@@ -8,36 +8,60 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_shellshock.h"
 #include "bgame/bg_user_cmd.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "bgame/bg_entity_state.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
 #include "cgame_mp/cg_consolecmds_mp.h"
 #include "cgame_mp/cg_draw2d_mp.h"
+#include "cgame_mp/cg_lagometer_mp.h"
+#include "cgame_mp/cg_compass_icons.h"
+#include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "EffectsCore/fx_sprite.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
+#include "hud_draw_order.h"
 #include "hud_fixture.h"
 #include "qcommon/cmd.h"
 #include "support/console_test_support.h"
+#include "support/cg_mp_state_reset.h"
 #include "support/engine_env.h"
 #include "ui/ui_active.h"
 #include "ui/ui_fonts.h"
+#include "universal/com_vector.h"
+#include "universal/q_shared.h"
 
 namespace {
 
-std::vector<std::string> s_stages;
+constexpr int kOtherPlayer = 2;
+constexpr int kHealthNotify = 0;
+constexpr int kObjectiveInfoNotify = 6;
+constexpr uint64_t kNightVisionFlag = 0x40;
+constexpr const char *kVoteText = "kick_the_camper";
+constexpr const char *kElemText = "elem_over_the_hud";
+constexpr const char *kNightVisionWarning = "CG_DrawNightVisionOverlay(): Nightvision Assets not Precached.\n";
 
-void RecordStage(const char *stage)
-{
-    s_stages.emplace_back(stage);
-}
-
-bool Has(const std::vector<std::string> &stages, const std::string &stage)
-{
-    return std::find(stages.begin(), stages.end(), stage) != stages.end();
-}
+// What one 2-D pass left: the draws of the stages that draw (their place in the pass's draws, -1
+// when absent) and the state the other stages change.
+struct PassEffects {
+    int overlay0 = -1;   // the scripts' overlay sorted into the first full-screen pass
+    int reticle = -1;    // the crosshair's centre
+    int hudElem = -1;    // the server's text element
+    int overlay1 = -1;   // the scripts' overlay of the second full-screen pass
+    int vote = -1;       // the vote's lines
+    int lagometer = -1;  // the lagometer's fills
+    int debugText = -1;  // the view-model debug text
+    bool nightVision = false;   // the night-vision overlay looked for its material
+    bool scanned = false;       // the crosshair scan cleared the crosshair-target flags
+    bool compass = false;       // the compass took the other player's position
+    bool hudWindows = false;    // the HUD windows showed the health group for the hurt player
+    bool intermission = false;  // the intermission showed the objective group
+};
 
 class Screen2DTest : public HudTest {
 protected:
@@ -45,41 +69,133 @@ protected:
     {
         HudTest::SetUp();
         // The switches the pass reads, with their own types.
+        BG_RegisterDvars();
         CG_RegisterDvars();
-        s_stages.clear();
-        CG_SetScreen2DObserverForTest(RecordStage);
         m_savedFonts = g_uiFonts;
         g_uiFonts.normal = g_uiFonts.small = g_uiFonts.big = g_uiFonts.console = &m_font.font;
+        m_savedWhite = cgMedia.whiteMaterial;
+        cgMedia.whiteMaterial = const_cast<Material *>(UiDrawRecorder::White());
+        m_savedConnection = CL_GetLocalClientConnectionState(0);
+        CL_SetLocalClientConnectionState(0, CA_ACTIVE);
+        m_savedCatchers = CL_GetLocalClientState(0)->keyCatchers;
+        CL_GetLocalClientState(0)->keyCatchers = 0;
         SetBoolDvar("cg_draw2D", true);
         SetDvar("debugOverlay", "0");
         SetDvar("net_showprofile", "0");
+        SetBoolDvar("cg_drawlagometer", true);
+        // Below this health the HUD windows show the health group.
+        SetDvar("hud_health_startpulse_injured", "1");
+        CgMpTest_ClearLagSamples();
+        snapshot_t pinged{};
+        pinged.ping = 100;
+        CG_PushLagSnapshotSample(&pinged);
+        // A weapon with a crosshair in the player's hands.
+        m_first = BG_GetNumWeapons();
+        m_variant.szInternalName = "screen2d_rifle_mp";
+        m_variant.weapDef = &m_def;
+        ASSERT_EQ(m_first, BG_RegisterWeaponVariantDef(&m_variant));
+        m_reticle.info.name = "screen2d_reticle";
+        m_def.reticleCenter = &m_reticle;
+        m_def.reticleCenterSize = 16;
+        Cg().predictedPlayerState.weapon = BG_MakeWeapon(m_first);
+        Cg().predictedPlayerState.viewlocked_entNum = 1023;
+        // The scripts' overlays, one for each full-screen pass.
+        m_overlay0.info.name = "screen2d_overlay0";
+        m_overlay1.info.name = "screen2d_overlay1";
+        Cg().scriptFilters.overlays[0] = {&m_overlay0, 1, 0, {}};
+        Cg().scriptFilters.overlays[1] = {&m_overlay1, 1, 1, {}};
+        // A vote running and a server text element.
+        CgameStatic *cgs = CG_GetLocalClientStatics(0);
+        cgs->vote.time = 1000000;
+        I_strlcpy(cgs->vote.text, kVoteText, sizeof(cgs->vote.text));
+        SetLocalized(1, kElemText);
+        Snap().ps.hud.current[0] = Elem(HE_TYPE_TEXT);
+        Snap().ps.hud.current[0].text = 1;
+        // The player and another one on the same team in the snapshot, for the compass.
+        CG_CompassClearIcons();
+        for (int client : {0, kOtherPlayer}) {
+            Cg().clientinfo[client].infoValid = 1;
+            Cg().clientinfo[client].team = 1;
+        }
+        Snap().numEntities = 1;
+        Snap().ps.stats[PS_STAT_HEALTH] = 10;
+        Snap().ps.stats[PS_STAT_MAX_HEALTH] = 100;
+        Snap().entities[0].number = kOtherPlayer;
+        centity_t *other = CG_GetEntity(0, kOtherPlayer);
+        other->nextState.number = kOtherPlayer;
+        other->nextState.eType = ET_PLAYER;
+        Vec3Set(other->pose.origin, 200.0f, 0.0f, 0.0f);
+        Cg().time = 5000;
     }
     void TearDown() override
     {
+        *CG_GetEntity(0, kOtherPlayer) = centity_t{};
+        CG_CompassClearIcons();
+        bg_weaponVariantDefs[m_first] = nullptr;
+        bg_lastParsedWeaponIndex = m_first - 1;
+        CgMpTest_ClearLagSamples();
+        CL_GetLocalClientState(0)->keyCatchers = m_savedCatchers;
+        CL_SetLocalClientConnectionState(0, m_savedConnection);
+        cgMedia.whiteMaterial = m_savedWhite;
         g_uiFonts = m_savedFonts;
-        CG_SetScreen2DObserverForTest(nullptr);
         HudTest::TearDown();
     }
-    std::vector<std::string> Pass()
+    // One pass, from the state each stage changes set back first.
+    PassEffects Pass()
     {
-        s_stages.clear();
         Draws().Clear();
+        player_state_t &ps = Cg().predictedPlayerState;
+        ps.weapFlags |= CG_WEAPFLAG_CROSSHAIR_FRIEND | CG_WEAPFLAG_CROSSHAIR_ENEMY | kNightVisionFlag;
+        Cg().menuNotifyTime[kHealthNotify] = 0;
+        Cg().menuNotifyTime[kObjectiveInfoNotify] = 0;
+        const int compassBefore = CG_CompassGetActor(0, kOtherPlayer)->lastUpdate;
+        ++Cg().time;
+        EnginePrintCapture prints;
         CG_DrawScreen2D(0);
-        return s_stages;
+        const HudDrawOrder drawn(Draws().Draws());
+        PassEffects effects;
+        effects.overlay0 = drawn.OfMaterial(&m_overlay0);
+        effects.reticle = drawn.OfMaterial(&m_reticle);
+        effects.hudElem = drawn.OfText(kElemText);
+        effects.overlay1 = drawn.OfMaterial(&m_overlay1);
+        effects.vote = drawn.OfText(kVoteText);
+        effects.lagometer = drawn.OfPing(cgMedia.whiteMaterial);
+        effects.debugText = drawn.OfText("^7---Anims---");
+        effects.nightVision = prints.Saw(kNightVisionWarning);
+        effects.scanned = !(ps.weapFlags & (CG_WEAPFLAG_CROSSHAIR_FRIEND | CG_WEAPFLAG_CROSSHAIR_ENEMY));
+        const int compassAfter = CG_CompassGetActor(0, kOtherPlayer)->lastUpdate;
+        effects.compass = compassAfter == Cg().time && compassAfter != compassBefore;
+        effects.hudWindows = Cg().menuNotifyTime[kHealthNotify] == Cg().time;
+        effects.intermission = Cg().menuNotifyTime[kObjectiveInfoNotify] == Cg().time;
+        ps.weapFlags &= ~kNightVisionFlag;
+        return effects;
     }
 
     FixedFont m_font;
     UiFonts m_savedFonts = {};
+    Material *m_savedWhite = nullptr;
+    connstate_t m_savedConnection = CA_DISCONNECTED;
+    uint32_t m_savedCatchers = 0;
+    int m_first = 0;
+    WeaponVariantDef m_variant{};
+    WeaponDef m_def{};
+    Material m_reticle{};
+    Material m_overlay0{};
+    Material m_overlay1{};
 };
 
 TEST_F(Screen2DTest, Draw2DOffQueuesNothingNotEvenTheLagometer)
 {
-    const std::vector<std::string> on = Pass();
-    EXPECT_TRUE(Has(on, "CG_DrawLagGraph"));
-    EXPECT_TRUE(Has(on, "CG_DrawCrosshair"));
+    Snap().ps.pm_type = 0;
+    const PassEffects on = Pass();
+    EXPECT_GE(on.lagometer, 0);
+    EXPECT_GE(on.reticle, 0);
+    EXPECT_TRUE(on.scanned);
     SetBoolDvar("cg_draw2D", false);
-    EXPECT_TRUE(Pass().empty());
+    const PassEffects off = Pass();
     EXPECT_TRUE(Draws().Draws().empty());
+    EXPECT_FALSE(off.scanned || off.compass || off.hudWindows || off.intermission || off.nightVision)
+        << "no stage ran";
 }
 
 // The pass sets the frame's view effects first, also with the 2-D drawing off.
@@ -114,39 +230,57 @@ TEST_F(Screen2DTest, DebugOverlayOneDrawsOnlyTheViewModelText)
     SetDvar("debugOverlay", "1");
     Snap().ps.pm_type = 0;
     Cg().predictedPlayerState.fWeaponPosFrac = 0.5f;
-    const std::vector<std::string> stages = Pass();
-    const std::vector<std::string> expected = {"CG_DrawFullScreenOverlays 0", "DrawViewModelDebugText"};
-    EXPECT_EQ(expected, stages);
-    ASSERT_EQ(1u, Draws().Draws().size());
-    const RecordedDraw &text = Draws().Draws()[0];
+    const PassEffects effects = Pass();
+    // The first full-screen pass, then the text in place of the rest.
+    ASSERT_EQ(2u, Draws().Draws().size());
+    EXPECT_EQ(0, effects.overlay0);
+    EXPECT_EQ(1, effects.debugText);
+    const RecordedDraw &text = Draws().Draws()[1];
     EXPECT_EQ(CL_DRAW_TEXT, text.kind);
     EXPECT_NE(std::string::npos, text.text.find("^7ADS: ^5""0.50")) << text.text;
     EXPECT_NE(std::string::npos, text.text.find("^7---Anims---\n^3")) << text.text;
+    EXPECT_FALSE(effects.scanned || effects.compass || effects.hudWindows || effects.nightVision);
 }
 
 TEST_F(Screen2DTest, PlayersSpectatorsAndTheIntermissionGetTheirStages)
 {
     struct Case {
         int pmType;
-        std::vector<std::string> present;
-        std::vector<std::string> absent;
+        bool player;     // night vision, crosshair and HUD windows
+        bool scanned;    // the crosshair scan
+        bool hudElem;    // the HUD elements
+        bool rest;       // the compass, the second overlay pass, the vote and the lagometer
+        bool intermission;
     };
     const Case cases[] = {
-        {0,
-         {"CG_DrawNightVisionOverlay", "CG_DrawCrosshair", "CG_UpdateHudWindows", "CG_DrawVote", "CG_DrawLagGraph"},
-         {"CG_DrawIntermission"}},
-        {5,
-         {"CG_ScanForCrosshairEntity", "CG_UpdatePlayerNames", "CG_Draw2dHudElems", "CG_DrawVote", "CG_DrawLagGraph"},
-         {"CG_DrawCrosshair", "CG_DrawNightVisionOverlay", "CG_UpdateHudWindows"}},
-        {6, {"CG_DrawIntermission"}, {"CG_DrawCrosshair", "CG_DrawVote", "CG_DrawLagGraph", "CG_CompassUpdateActors"}},
+        {0, true, true, true, true, false},
+        {5, false, true, true, true, false},
+        {6, false, false, false, false, true},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "pm_type " << c.pmType);
         Snap().ps.pm_type = c.pmType;
-        const std::vector<std::string> stages = Pass();
-        for (const std::string &stage : c.present)
-            EXPECT_TRUE(Has(stages, stage)) << c.pmType << " " << stage;
-        for (const std::string &stage : c.absent)
-            EXPECT_FALSE(Has(stages, stage)) << c.pmType << " " << stage;
+        const PassEffects e = Pass();
+        EXPECT_EQ(e.overlay0, 0) << "the first full-screen pass comes first";
+        EXPECT_EQ(c.player, e.nightVision);
+        EXPECT_EQ(c.player, e.reticle >= 0);
+        EXPECT_EQ(c.player, e.hudWindows);
+        EXPECT_EQ(c.scanned, e.scanned);
+        EXPECT_EQ(c.hudElem, e.hudElem >= 0);
+        EXPECT_EQ(c.rest, e.compass);
+        EXPECT_EQ(c.rest, e.overlay1 >= 0);
+        EXPECT_EQ(c.rest, e.vote >= 0);
+        EXPECT_EQ(c.rest, e.lagometer >= 0);
+        EXPECT_EQ(c.intermission, e.intermission);
+        if (c.rest) {
+            // The player view, then the second full-screen pass, the vote and the graphs.
+            EXPECT_LT(e.hudElem, e.overlay1);
+            EXPECT_LT(e.overlay1, e.vote);
+            EXPECT_LT(e.vote, e.lagometer);
+        }
+        if (c.player) {
+            EXPECT_LT(e.reticle, e.hudElem);
+        }
     }
 }
 
@@ -154,13 +288,13 @@ TEST_F(Screen2DTest, TheVoiceMenuClosesOnItsOwn2500MsAfterOpening)
 {
     Snap().ps.pm_type = 0;
     CG_SetVoiceMenuOpenTime(0, 1000);
-    Cg().time = 3500;
-    EXPECT_FALSE(Has(Pass(), "Menus_CloseByName voiceMenu"));
+    Cg().time = 3499;
+    Pass();
     EXPECT_EQ(1000, CG_GetVoiceMenuOpenTime(0));
-    Cg().time = 3501;
-    EXPECT_TRUE(Has(Pass(), "Menus_CloseByName voiceMenu"));
+    Pass();
+    EXPECT_EQ(0, CG_GetVoiceMenuOpenTime(0)) << "closed at 3501";
+    Pass();
     EXPECT_EQ(0, CG_GetVoiceMenuOpenTime(0));
-    EXPECT_FALSE(Has(Pass(), "Menus_CloseByName voiceMenu")) << "closed once";
 }
 
 TEST_F(Screen2DTest, WaterDropsDrawAtMostFiftyAndFadeWithTheirTimes)

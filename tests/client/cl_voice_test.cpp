@@ -65,11 +65,12 @@ protected:
     {
         NetProtoTest_Init();
         NetProtoTest_DrainQueues();
+        // The login starts the peer stack online: the sessions' loopback stack replaces it.
+        harness.SignIn(0, true);
         peers = std::make_unique<NbLoopbackPeers>();
         ASSERT_TRUE(peers->Running());
         harness.AllocateLocalClients();
         harness.ActivateLocalClient(0, CA_ACTIVE);
-        harness.SignIn(0, true);
         g_lobbyData.session = &g_serverSession;
         g_serverSession.dyn.sessionHandle = true;
         g_serverSession.hearMask = 0;

@@ -25,6 +25,7 @@
 #include "qcommon/dvar.h"
 #include "support/demo_playback_fixture.h"
 #include "support/demo_reel_tables.h"
+#include "support/live_test_support.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST_F(DemoReelTest, TheFriendFiltersTakeThePlayersInTheSignedInControllersFrien
     Bookmark(DEMO_BOOKMARK_KILL, 10000, OTHER, VIEWER); // the viewer's kill
     Bookmark(DEMO_BOOKMARK_KILL, 40000, VIEWER, OTHER); // the other player's
     // The viewer is the signed-in player (id 0x11).
-    Live_SetSignedInForTest(0, true);
+    LiveTestSignIn signIn;
     Dvar_SetString(demo_playbackClientXUID, "17");
     const struct {
         int filter;
@@ -122,7 +123,7 @@ TEST_F(DemoReelTest, TheFriendFiltersTakeThePlayersInTheSignedInControllersFrien
         EXPECT_EQ(Count(), c.events) << "filter " << c.filter << " friend " << c.friendListed;
     }
     Dvar_SetString(demo_playbackClientXUID, "");
-    Live_SetSignedInForTest(0, false);
+    signIn.signOut();
     LiveFriends_Clear();
     EXPECT_FALSE(LiveFriends_FindFriend(0, 0)) << "id 0 is nobody";
     EXPECT_EQ(LiveFriends_GetList(MAX_GPAD_COUNT), nullptr);

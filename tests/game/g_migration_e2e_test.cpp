@@ -22,7 +22,7 @@
 #include "game/g_scr_const.h"
 #include "game/g_save_image.h"
 #include "game/g_spawnsystem_telemetry.h"
-#include "live/live_eventlog.h"
+#include "support/live_test_support.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/net_oob.h"
@@ -285,23 +285,15 @@ TEST(MigrationEndToEnd, ScriptEntityObjectsOutsideTheirTablesRefuseTheMigratedSt
     });
 }
 
-// The telemetry streams the recorder handed to the online event log.
-std::vector<std::vector<uint8_t>> g_streams;
-
-bool KeepStream(int, int, const uint8_t *data, int size)
-{
-    g_streams.emplace_back(data, data + size);
-    return true;
-}
-
-// The values of the events of that name in every stream handed over so far, the current one
-// forced out last.
-std::vector<std::vector<BboxValue>> RecordedEvents(const std::string &name)
+// The values of the events of that name in every telemetry stream the online event log took so
+// far, the current one forced out last.
+std::vector<std::vector<BboxValue>> RecordedEvents(LiveTestSignIn &signIn, const std::string &name)
 {
     Blackbox_Send(0, true, false);
     std::vector<std::vector<BboxValue>> events;
-    for (const std::vector<uint8_t> &bytes : g_streams) {
-        const BboxStream stream = Bbox_Read(bytes.data(), bytes.size());
+    for (const bdTestOnlineServices::Event &sent : signIn.takeEvents()) {
+        EXPECT_EQ(static_cast<uint32_t>(BLACKBOX_EVENT_CATEGORY), sent.category);
+        const BboxStream stream = Bbox_Read(sent.data.data(), sent.data.size());
         EXPECT_TRUE(stream.ok) << stream.error;
         for (const BboxEvent *event : stream.EventsNamed(name))
             events.push_back(event->values);
@@ -313,8 +305,9 @@ TEST(SpawnTelemetryEndToEnd, LoopbackPlayersPlacedAtSpawnPointsWriteTheirSpawnIn
 {
     InChild([] {
         FilesTestFileSystem fs;
+        // Signed in first, as the start-up does: the login starts the peer stack online.
+        LiveTestSignIn signIn;
         StartServerWithSampleMap(fs, true);
-        Live_SetTestEventLog(KeepStream);
         Blackbox_RegisterCommands();
         Blackbox_Init();
 
@@ -330,7 +323,7 @@ TEST(SpawnTelemetryEndToEnd, LoopbackPlayersPlacedAtSpawnPointsWriteTheirSpawnIn
         for (int frame = 0; frame < 3; ++frame)
             RunServerFrame();
 
-        const std::vector<std::vector<BboxValue>> instances = RecordedEvents("mpspawninstances");
+        const std::vector<std::vector<BboxValue>> instances = RecordedEvents(signIn, "mpspawninstances");
         ASSERT_EQ(2u, instances.size());
         std::vector<int> players;
         for (const std::vector<BboxValue> &values : instances) {
@@ -346,7 +339,6 @@ TEST(SpawnTelemetryEndToEnd, LoopbackPlayersPlacedAtSpawnPointsWriteTheirSpawnIn
             EXPECT_EQ(g_clients[clientNum].sess.cs.name, values[2].s);
         }
         EXPECT_NE(players[0], players[1]);
-        Live_SetTestEventLog(nullptr);
     });
 }
 

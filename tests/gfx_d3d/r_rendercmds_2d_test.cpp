@@ -74,6 +74,27 @@ TEST_F(TwoDimensionalCommands, TextCommandsReserveTheFixedPartAndTheTerminatedTe
     EXPECT_TRUE(Commands().empty());
 }
 
+TEST_F(TwoDimensionalCommands, ATextCommandOverAnEarlierFramesBytesStartsFromZero)
+{
+    // What an earlier frame left in the list: all bits set reads as NaN padding, a cursor, a glow
+    // colour and effect times.
+    std::memset(s_frontEndCmds.cmds + m_start, 0xFF, 256);
+    R_AddCmdDrawText("ab", 10, nullptr, 1.0f, 2.0f, 1.0f, 1.0f, 0.0f, kWhite, 0);
+    const auto cmds = Commands();
+    ASSERT_EQ(cmds.size(), 1u);
+    const auto *cmd = Payload<GfxCmdDrawText2D>(cmds[0]);
+    EXPECT_EQ(cmd->textPadding, 0.0f) << "a NaN padding made the back end drop the whole text";
+    EXPECT_EQ(cmd->cursorPos, 0);
+    EXPECT_EQ(cmd->cursorLetter, 0u);
+    EXPECT_EQ(cmd->glowColor, 0u);
+    EXPECT_EQ(cmd->fxBirthTime, 0);
+    EXPECT_EQ(cmd->fxDecayDuration, 0);
+    EXPECT_EQ(cmd->fxMaterial, nullptr);
+    EXPECT_EQ(cmd->fxMaterialGlow, nullptr);
+    EXPECT_EQ(cmd->renderFlags, 0);
+    EXPECT_EQ(Text(cmds[0]), "ab");
+}
+
 TEST_F(TwoDimensionalCommands, ATextTooLongForASixteenBitSizeIsCut)
 {
     const std::string longText(70000, 'x');

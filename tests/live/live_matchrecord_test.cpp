@@ -4,17 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ddl/ddl_runtime.h"
-#include "live/live_eventlog.h"
 #include "live/live_matchrecord.h"
 #include "qcommon/com_sessionmode.h"
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "support/ddl_builder.h"
 #include "support/engine_test_env.h"
+#include "support/live_test_support.h"
 
 namespace {
 
@@ -22,13 +23,8 @@ struct UploadedRecord {
     int category = 0;
     std::vector<uint8_t> bytes;
 };
+// The records the online event log took.
 std::vector<UploadedRecord> s_uploads;
-
-bool KeepUpload(int, int category, const uint8_t *data, int size)
-{
-    s_uploads.push_back({category, std::vector<uint8_t>(data, data + size)});
-    return true;
-}
 
 class MatchRecordTest : public EngineTest {
 protected:
@@ -42,16 +38,23 @@ protected:
         for (int i = 0; i < MAX_CLIENTS; ++i)
             svs.clients[i].xuid = 0x1100000000000000ull + static_cast<uint64_t>(i);
         s_uploads.clear();
-        Live_SetTestEventLog(KeepUpload);
+        m_signIn = std::make_unique<LiveTestSignIn>();
     }
     void TearDown() override
     {
         MatchRecord_End();
-        Live_SetTestEventLog(nullptr);
+        m_signIn.reset();
         SV_FreeClientArrays();
         std::memset(&svs, 0, sizeof(svs));
         sSessionModeState = m_sessionModes;
         EngineTest::TearDown();
+    }
+
+    // What the server recorded so far has reached the event log: its records go to s_uploads.
+    void Collect()
+    {
+        for (const bdTestOnlineServices::Event &event : m_signIn->takeEvents())
+            s_uploads.push_back({static_cast<int>(event.category), event.data});
     }
 
     // A member of the last uploaded record along the path.
@@ -72,6 +75,7 @@ protected:
 
     const ddlDef_t *m_def = nullptr;
     int32_t m_sessionModes = 0;
+    std::unique_ptr<LiveTestSignIn> m_signIn;
 };
 
 } // namespace
@@ -83,6 +87,7 @@ TEST_F(MatchRecordTest, OnlyAnOnlineSessionHasARecord)
     EXPECT_FALSE(MatchRecord_Exists());
     EXPECT_FALSE(MatchRecord_SetRootInt("isDraw", 1));
     MatchRecord_End();
+    Collect();
     EXPECT_TRUE(s_uploads.empty());
 
     Com_SessionMode_SetOnlineGame(true);
@@ -118,6 +123,7 @@ TEST_F(MatchRecordTest, MembersAreWrittenByNameAndTheRecordGoesToTheEventLogAtIt
 
     MatchRecord_End();
     EXPECT_FALSE(MatchRecord_Exists());
+    Collect();
     ASSERT_EQ(1u, s_uploads.size());
     EXPECT_EQ(MATCHRECORD_EVENT_CATEGORY, s_uploads[0].category);
     EXPECT_EQ(static_cast<size_t>(DDL_GetBufferSize(m_def)), s_uploads[0].bytes.size());
@@ -142,6 +148,7 @@ TEST_F(MatchRecordTest, AFullPlayerArrayKeepsItsPlayersAndANewMatchUploadsTheOld
     EXPECT_TRUE(MatchRecord_SetPlayerStat(MATCHRECORD_DDL_TEST_PLAYERS - 1, "score", 1));
     EXPECT_FALSE(MatchRecord_SetPlayerStat(MATCHRECORD_DDL_TEST_PLAYERS, "score", 1));
     MatchRecord_Init();
+    Collect();
     EXPECT_EQ(1u, s_uploads.size());
     EXPECT_TRUE(MatchRecord_Exists());
     EXPECT_FALSE(MatchRecord_SetPlayerStat(0, "score", 1)) << "a new record has no entries";

@@ -49,7 +49,7 @@ protected:
         ZoneFolderTest::SetUp();
         Live_Base_Init();
         LiveStorage_RegisterDvars();
-        LiveStorage_ResetFFOTDFetch();
+        LiveTest_ResetFFOTDFetch();
         if (const dvar_t *useFastFile = Dvar_FindByName("useFastFile")) {
             m_fastFilesWere = Dvar_GetBool(useFastFile);
             Dvar_SetBool(useFastFile, true);
@@ -68,7 +68,7 @@ protected:
         SetDvarText("live_storageHost", "");
         SetDvarText("live_ffotdDigest", "");
         ZoneFolderTest::TearDown();
-        LiveStorage_ResetFFOTDFetch();
+        LiveTest_ResetFFOTDFetch();
     }
 
     // Stand-ins holding the given publisher files, and the server signed in to them.
@@ -173,7 +173,7 @@ TEST_F(FFOTDFetch, RefusedOrFailedFetchesArePrintedAndLeaveTheServerWithoutIt)
          "Could not fetch the fast file of the day '" + name + "': error 1000\n"},
     };
     for (const Case &test : cases) {
-        LiveStorage_ResetFFOTDFetch();
+        LiveTest_ResetFFOTDFetch();
         std::map<std::string, bdTestBytes> files;
         if (test.served)
             files[name] = m_file;

@@ -236,7 +236,7 @@ TEST_F(ComStartupTest, StartupCommandsRunEveryLineButEmptiedOnes)
 TEST_F(ComStartupTest, CheckForInvitesMovesTheInviteIntoTheProfile)
 {
     const dvar_t *invite = Dvar_RegisterString("startup_test_invite", "0", DVAR_NOFLAG, "");
-    Live_SetInviteDvarForTest(invite);
+    live_inviteDvar = invite;
     GamerProfileDdlTest_Install();
     GamerProfile_MapStart();
     GamerProfile_SetString(PROFILE_INVITE_XUID_DECIMAL, 0, "");
@@ -256,7 +256,7 @@ TEST_F(ComStartupTest, CheckForInvitesMovesTheInviteIntoTheProfile)
     Com_CheckForInvites_f();
     EXPECT_TRUE(Live_IsInvitePending());
 
-    Live_SetInviteDvarForTest(nullptr);
+    live_inviteDvar = nullptr;
     GamerProfile_Shutdown();
     Live_SetInvitePending(false);
 }

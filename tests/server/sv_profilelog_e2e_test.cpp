@@ -11,7 +11,7 @@
 
 #include "game/g_local.h"
 #include "server/server.h"
-#include "live/live_eventlog.h"
+#include "support/live_test_support.h"
 #include "server/sv_thread_test_support.h"
 #include "support/bbox_reader.h"
 #include "support/child_process.h"
@@ -25,15 +25,10 @@
 namespace {
 
 std::vector<std::vector<uint8_t>> g_streams;
+LiveTestSignIn *g_signIn;
 std::atomic<int64_t> g_counter{1000};
 std::atomic<int64_t> g_stepTicks{0};
 std::atomic<int64_t> g_serverReads{0};
-
-bool KeepStream(int, int, const uint8_t *data, int size)
-{
-    g_streams.emplace_back(data, data + size);
-    return true;
-}
 
 // Only the server thread's reads move the counter, each by the step.
 int64_t ServerThreadCounter()
@@ -60,6 +55,8 @@ BboxStream SendAndRead()
 {
     const size_t before = g_streams.size();
     Blackbox_Send(0, true, false);
+    for (const bdTestOnlineServices::Event &event : g_signIn->takeEvents())
+        g_streams.push_back(event.data);
     if (g_streams.size() == before)
         return BboxStream();
     return Bbox_Read(g_streams.back().data(), g_streams.back().size());
@@ -84,7 +81,8 @@ TEST(ProfileLogEndToEnd, ServerTicksWriteTheirSlowFramesWithTheGameFrameNested)
         ASSERT_EQ(SS_GAME, sv.state);
         if (Sys_GetMsecPerRawTimerTick() <= 0.0)
             Sys_InitTimer();
-        Live_SetTestEventLog(KeepStream);
+        LiveTestSignIn signIn;
+        g_signIn = &signIn;
         {
             EnginePrintCapture quiet;
             Blackbox_RegisterCommands();
@@ -167,7 +165,7 @@ TEST(ProfileLogEndToEnd, ServerTicksWriteTheirSlowFramesWithTheGameFrameNested)
         EXPECT_TRUE(carried == 0 || carried == events.size());
 
         Sys_SetTestPerformanceCounter(nullptr);
-        Live_SetTestEventLog(nullptr);
+        g_signIn = nullptr;
     });
 }
 

@@ -10,6 +10,7 @@
 #include "Nimbrel/bdCore/bdCore.h"
 #include "Nimbrel/bdCore/bdMemory.h"
 #include "Nimbrel/bdPlatform/bdPlatformRandom.h"
+#include "Nimbrel/bdSocket/bdNATTravClient.h"
 #include "win32/win_critsect.h"
 
 static constexpr uint64_t TICKS_PER_MILLISECOND = 1000000;
@@ -165,4 +166,12 @@ uint16_t bdTest_BindLoopback(bdSocket &socket)
             return port;
     }
     return 0;
+}
+
+void bdTest_ClearNATTravSuccessCache()
+{
+    bdNATTravSuccessCache &cache = bdNATTrav_Cache();
+    std::lock_guard<bdMutex> guard(cache.lock);
+    cache.next = 0;
+    cache.wrapped = false;
 }

@@ -67,6 +67,9 @@ private:
 // Installs the default allocation hooks whatever state an earlier test left.
 void bdTest_InstallDefaultAllocator();
 
+// Empties the process-wide NAT traversal success cache, as a fresh process starts.
+void bdTest_ClearNATTravSuccessCache();
+
 // A loopback UDP or TCP port nobody is bound to at the time of the call.
 uint16_t bdTest_FreeUdpPort();
 uint16_t bdTest_FreeTcpPort();

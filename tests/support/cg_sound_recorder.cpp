@@ -2,41 +2,84 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_weapon_sounds.h"
 #include "sound/snd_banks.h"
+#include "sound/snd_queue.h"
+#include "sound/snd_running_fixture.h"
 
 namespace {
 
-std::vector<CgSoundRecorder::Entry> *s_target;
+// The stop payload: the entity, then the alias.
+struct StopPayload {
+    uint32_t entHandle;
+    uint32_t aliasId;
+};
 
-void Record(const CgWeaponSound &sound)
-{
-    if (!s_target)
-        return;
-    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
-    s_target->push_back({sound.aliasId, sound.entHandle, {sound.origin[0], sound.origin[1], sound.origin[2]},
-                         sound.pitch, cgameGlob ? cgameGlob->time : 0, sound.stop});
-}
+// The pitch payload: the playback, then its pitch.
+struct PitchPayload {
+    int32_t playbackId;
+    float pitch;
+};
 
 } // namespace
 
-CgSoundRecorder::CgSoundRecorder()
-{
-    s_target = &m_entries;
-    CG_SetWeaponSoundSink(Record);
-}
+CgSoundRecorder::CgSoundRecorder() : m_sound(std::make_unique<SoundRunningScope>()) {}
 
 CgSoundRecorder::~CgSoundRecorder()
 {
-    CG_SetWeaponSoundSink(nullptr);
-    s_target = nullptr;
+    Clear();
+    m_sound.reset();
+}
+
+void CgSoundRecorder::Collect() const
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    const int time = cgameGlob ? cgameGlob->time : 0;
+    // The playback each entry of this take started, for the pitch that follows it.
+    std::vector<int32_t> playbacks(m_entries.size(), -1);
+    while (SndCommand *command = SND_PeekCommand()) {
+        SND_PopCommand();
+        if (command->type == SND_COMMAND_PLAY) {
+            const auto play = SoundRunningScope::PayloadOf<SndPlayCommand>(command);
+            m_entries.push_back({play.aliasId, play.entHandle,
+                                 {play.position[0], play.position[1], play.position[2]}, play.pitch, time, false});
+            playbacks.push_back(play.playback ? play.playback->id : -1);
+            // No worker plays it: its playback goes back to the pool at once.
+            if (play.playback)
+                SND_FreePlayback(play.playback);
+        } else if (command->type == SND_COMMAND_STOP_SOUND_ALIAS_ON_ENT) {
+            const auto stop = SoundRunningScope::PayloadOf<StopPayload>(command);
+            m_entries.push_back({stop.aliasId, stop.entHandle, {0.0f, 0.0f, 0.0f}, 1.0f, time, true});
+            playbacks.push_back(-1);
+        } else if (command->type == SND_COMMAND_SET_PLAYBACK_PITCH) {
+            const auto pitch = SoundRunningScope::PayloadOf<PitchPayload>(command);
+            for (size_t i = m_entries.size(); i-- > 0;) {
+                if (playbacks[i] == pitch.playbackId) {
+                    m_entries[i].pitch = pitch.pitch;
+                    break;
+                }
+            }
+        }
+        SND_FreeCommands(command, command, 1);
+    }
+}
+
+const std::vector<CgSoundRecorder::Entry> &CgSoundRecorder::Entries() const
+{
+    Collect();
+    return m_entries;
+}
+
+void CgSoundRecorder::Clear()
+{
+    Collect();
+    m_entries.clear();
 }
 
 std::vector<CgSoundRecorder::Entry> CgSoundRecorder::Of(const char *aliasName, bool stops) const
 {
     const uint32_t id = SND_GetAliasId(aliasName);
     std::vector<Entry> out;
-    for (const Entry &entry : m_entries) {
+    for (const Entry &entry : Entries()) {
         if (entry.aliasId == id && entry.stop == stops)
             out.push_back(entry);
     }

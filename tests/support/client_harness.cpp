@@ -12,6 +12,7 @@
 #include "glass/glass_server.h"
 #include "live/live_base.h"
 #include "live/live_players.h"
+#include "support/live_test_support.h"
 #include "qcommon/msg.h"
 #include "qcommon/netadr.h"
 #include "physics/phys_rope.h"
@@ -23,6 +24,7 @@
 #include "support/files_test_support.h"
 #include "support/loc_test_support.h"
 #include "support/string_table_builder.h"
+#include "universal/assertive.h"
 #include "universal/com_constantconfigstrings.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
@@ -120,10 +122,9 @@ void ClientHarness::Reset()
     for (SessionUser &user : g_serverSession.users)
         user = {};
     g_serverSession.hearMask = 0;
-    for (int controller = 0; controller < MAX_GPAD_COUNT; ++controller) {
-        Live_SetUserMuteListForTest(controller, nullptr, 0);
-        Live_SetSignedInForTest(controller, false);
-    }
+    for (int controller = 0; controller < MAX_GPAD_COUNT; ++controller)
+        live_userMutes[controller] = {};
+    m_signIn.reset();
     SetClientGameClientNum(-1);
 }
 
@@ -183,8 +184,12 @@ void ClientHarness::HostLobby(PartyData *party, netadr_t hostAddress, bool weHos
 
 void ClientHarness::MuteForController(int controllerIndex, std::initializer_list<uint64_t> xuids)
 {
-    const std::vector<uint64_t> list(xuids);
-    Live_SetUserMuteListForTest(controllerIndex, list.data(), static_cast<int>(list.size()));
+    LiveUserMuteList &list = live_userMutes[controllerIndex];
+    list = {};
+    for (uint64_t xuid : xuids) {
+        if (list.count < LIVE_MAX_USER_MUTES)
+            list.xuids[list.count++] = xuid;
+    }
 }
 
 void ClientHarness::SetClientGameClientNum(int clientNum)
@@ -205,7 +210,11 @@ void ClientHarness::SetClientGameClientNum(int clientNum)
 
 void ClientHarness::SignIn(int controllerIndex, bool signedIn)
 {
-    Live_SetSignedInForTest(controllerIndex, signedIn);
+    ASSERT(controllerIndex == 0);
+    if (!signedIn)
+        m_signIn.reset();
+    else if (!m_signIn)
+        m_signIn = std::make_unique<LiveTestSignIn>();
 }
 
 void ClientHarness_WriteGameState(msg_t *msg, const ClientGameStateSpec &spec)

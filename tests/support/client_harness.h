@@ -17,6 +17,7 @@
 #include "qcommon/net_oob.h"
 #include "qcommon/netadr.h"
 
+class LiveTestSignIn;
 class StringTableBuilder;
 
 // The client's view of its server's loopback end (port and local network id NS_SERVER).
@@ -108,6 +109,8 @@ public:
     // The client game's own client number, in client-game records the harness makes unless they
     // exist (-1: the records it made go, as on the dedicated server).
     void SetClientGameClientNum(int clientNum);
+    // The controller (0, the only one) signed in through the login to stand-in online
+    // services, or signed out; the harness's end signs it out.
     void SignIn(int controllerIndex, bool signedIn);
 
 private:
@@ -117,4 +120,5 @@ private:
     std::unique_ptr<ClientConnection[]> m_connections;
     std::unique_ptr<SessionData> m_savedServerSession;
     bool m_ownsClientGameRecords = false;
+    std::unique_ptr<LiveTestSignIn> m_signIn;
 };

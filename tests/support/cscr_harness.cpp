@@ -24,14 +24,6 @@ constexpr char kKeysPath[] = "velmoor/keys.txt";
 // The snapshot the harness's local client has; its contents are not read.
 snapshot_t s_snapshot;
 
-std::vector<CScrHarness::Played> s_played;
-
-void RecordPlayback(const CScrPlaybackEvent &event)
-{
-    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(event.localClientNum);
-    s_played.push_back({cgameGlob ? cgameGlob->time : 0, event});
-}
-
 } // namespace
 
 CScrScriptFile CScrHarness_Script(const std::string &file, const std::string &function,
@@ -105,8 +97,6 @@ CScrHarness::CScrHarness(Options options) : m_keys(std::move(options.keys))
 CScrHarness::~CScrHarness()
 {
     m_game.reset();
-    CScrPlayback_SetRecorderForTest(nullptr);
-    s_played.clear();
     // The client scripts' own strings stay with the game strings when they are released; no
     // server runs here, so they go with the harness.
     SL_ShutdownUser(SCR_SYS_GAME);
@@ -117,8 +107,6 @@ CScrHarness::~CScrHarness()
 
 void CScrHarness::Init(int clientNum)
 {
-    s_played.clear();
-    CScrPlayback_SetRecorderForTest(RecordPlayback);
     m_prints = std::make_unique<EnginePrintCapture>();
     m_game->Init(clientNum);
 }
@@ -168,16 +156,6 @@ VariableValue CScrHarness::Str(const char *text)
     value.type = VAR_STRING;
     value.u.stringValue = SL_GetString(text, 0);
     return value;
-}
-
-const std::vector<CScrHarness::Played> &CScrHarness::Playback() const
-{
-    return s_played;
-}
-
-void CScrHarness::ClearPlayback()
-{
-    s_played.clear();
 }
 
 template <class Run> CScrHarness::CallResult CScrHarness::RunBuiltin(const std::vector<VariableValue> &args, Run &&run)

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "cgame/cg_local.h"
-#include "cgame/cscr_playback.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
@@ -69,14 +68,6 @@ public:
     CallResult Call(const char *name, const std::vector<VariableValue> &args);
     // A builtin method called on self in the same way.
     CallResult CallMethod(const char *name, scr_entref_t self, const std::vector<VariableValue> &args);
-    // Every effect, sound and light event the builtins handed on since Init, with the client
-    // game's time when it was handed on.
-    struct Played {
-        int time;
-        CScrPlaybackEvent event;
-    };
-    const std::vector<Played> &Playback() const;
-    void ClearPlayback();
     // A string value with one reference.
     static VariableValue Str(const char *text);
     // A field of a script object, as LevelValue.

@@ -1,24 +1,37 @@
 #include "support/scene_adds.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/rb_shader_constants.h"
 
 namespace {
 
-SceneDObjAdd Add(int entnum, uint16_t drawFlagsIndex, const float *lightingOrigin, bool sceneEntity)
+// The render flag of a model that asks for it; the scene keeps it beside the draw flags, so an add
+// with no other flag has no draw-flags record.
+constexpr uint32_t kFlaggedModelRenderFlag = 0x400000;
+
+SceneDObjAdd Add(int entnum, uint16_t drawFlagsIndex, const float *lightingOrigin, bool sceneEntity, const DObj *obj,
+                 int shaderConstantSetIndex, bool flaggedModel)
 {
-    SceneDObjAdd add{entnum, 0, -1, {0.0f, 0.0f, 0.0f}, sceneEntity};
+    SceneDObjAdd add{entnum, 0, -1, {0.0f, 0.0f, 0.0f}, sceneEntity, obj, 0, 0.0f, -1, nullptr};
     // Index 0 is an add without draw flags.
     if (drawFlagsIndex && drawFlagsIndex < R_GetDrawFlagsCount()) {
         const GfxDrawFlags *flags = R_GetDrawFlags(drawFlagsIndex);
         add.renderFlags = flags->renderFlags;
         add.overrideHead = flags->overrideHead;
+        add.param = flags->param;
+        add.charredAmount = flags->charredAmount;
     }
+    if (flaggedModel)
+        add.renderFlags |= kFlaggedModelRenderFlag;
     if (lightingOrigin) {
         for (int i = 0; i < 3; ++i)
             add.lightingOrigin[i] = lightingOrigin[i];
     }
+    add.constants = R_GetShaderConstantSet(shaderConstantSetIndex);
     return add;
 }
 
@@ -30,12 +43,17 @@ std::vector<SceneDObjAdd> Scene_DObjAdds()
     const uint32_t entities = std::min<uint32_t>(scene.sceneDObjCount.load(), GFX_SCENE_ENTITY_LIMIT);
     for (uint32_t i = 0; i < entities; ++i) {
         const GfxSceneEntity &entity = scene.sceneDObj[i];
-        out.push_back(Add(entity.entnum, entity.drawFlagsIndex, entity.lightingOrigin, true));
+        SceneDObjAdd add = Add(entity.entnum, entity.drawFlagsIndex, entity.lightingOrigin, true, entity.obj,
+                               entity.shaderConstantSetIndex, entity.hasFlaggedModel);
+        // The scene keeps the secondary model one up, 0 for none.
+        add.secondaryModelIndex = entity.secondaryModelIndex - 1;
+        out.push_back(add);
     }
     const uint32_t models = std::min<uint32_t>(scene.sceneModelCount.load(), GFX_SCENE_ENTITY_LIMIT);
     for (uint32_t i = 0; i < models; ++i) {
         const GfxSceneModel &model = scene.sceneModel[i];
-        out.push_back(Add(model.entnum, model.drawFlagsIndex, model.lightingOrigin, false));
+        out.push_back(Add(model.entnum, model.drawFlagsIndex, model.lightingOrigin, false, model.obj,
+                          model.shaderConstantSetIndex, model.hasFlaggedModel));
     }
     return out;
 }
@@ -48,4 +66,14 @@ std::vector<SceneDObjAdd> Scene_DObjAddsOf(int entnum)
             out.push_back(add);
     }
     return out;
+}
+
+void Scene_Clear()
+{
+    R_ClearScene(0, false, false);
+    const size_t entities = static_cast<size_t>(gfxCfg.entCount);
+    if (scene.dpvs.sceneDObjIndex)
+        std::memset(scene.dpvs.sceneDObjIndex, 0xFF, entities * sizeof(uint16_t));
+    if (scene.dpvs.sceneXModelIndex)
+        std::memset(scene.dpvs.sceneXModelIndex, 0xFF, entities * sizeof(uint16_t));
 }

@@ -53,6 +53,7 @@
 #include "live/live_menu_state.h"
 #include "ddl/livestats_unlocks.h"
 #include "live/live_friends.h"
+#include "support/live_test_support.h"
 #include "ddl/ddl_runtime.h"
 #include "client_mp/party_menu_state.h"
 #include "demo/demo_camera.h"
@@ -84,7 +85,7 @@ void ResetStandIns()
     CG_ResetMenuState();
     CL_GetLocalClientState(0)->flags &= ~static_cast<uint32_t>(LCF_UI_ACTIVE | LCF_CGAME_INITIALIZED);
     GPad_SetConnectedForTest(0, false);
-    Live_SetUserMuteListForTest(0, nullptr, 0);
+    live_userMutes[0] = {};
     Live_ResetMenuState();
     LiveStats_ResetUnlocks();
     LiveFriends_Clear();
@@ -92,7 +93,6 @@ void ResetStandIns()
     UI_EmblemEditorReset();
     Party_ResetLobbies();
     Demo_SetState(DEMO_STATE_IDLE);
-    Live_SetSignedInForTest(0, false);
     Com_GameMode_ResetModes();
     UI_ClearVisibilityBits(0);
     LiveStorage_ClearStats(0);
@@ -372,9 +372,11 @@ TEST_F(ExpressionState, PartyLobbyAndTheSignedInUser)
     EXPECT_EQ("1", Eval("(HowManyReadiesNeeded())")) << "4 present, 2 needed, 1 ready";
     g_partyMenuState.memberReady[3] = true;
     EXPECT_EQ("0", Eval("(HowManyReadiesNeeded())"));
-    // The signed-in user's own id (0 for a test sign-in) is never joinable.
-    Live_SetSignedInForTest(0, true);
-    EXPECT_EQ("0", Eval("(IsPlayerJoinable(\"0\"))"));
+    // The signed-in user's own id is never joinable, even as a joinable friend.
+    LiveTestSignIn signIn;
+    const std::string own = std::to_string(Live_GetXuid(0));
+    AddFriend(Live_GetXuid(0), 0x3);
+    EXPECT_EQ("0", Eval("(IsPlayerJoinable(\"" + own + "\"))"));
     EXPECT_EQ("1", Eval("(IsPlayerJoinable(\"77\"))"));
     Join(&g_lobbyData, 5, 77);
     EXPECT_EQ("0", Eval("(IsPlayerJoinable(\"77\"))")) << "a lobby member is not joined again";
@@ -896,9 +898,9 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
 TEST_F(ExpressionState, SignInOnlineServicesAndParty)
 {
     Localize({{"MENU_PLAYERCARD_TITLE_CAPS", "CARD OF &&1"}});
-    Live_SetSignedInForTest(0, true);
-    const uint64_t muted = 42;
-    Live_SetUserMuteListForTest(0, &muted, 1);
+    LiveTestSignIn signIn;
+    const std::string own = std::to_string(Live_GetXuid(0));
+    live_userMutes[0] = {{42}, 1};
     Join(&g_lobbyData, 0, 55);
     g_partyMenuState.memberRank[0] = 7;
     g_partyMenuState.memberPrestige[0] = 2;
@@ -922,8 +924,10 @@ TEST_F(ExpressionState, SignInOnlineServicesAndParty)
     std::snprintf(toast.description, sizeof(toast.description), "%s", "A longer description");
     std::snprintf(toast.icon, sizeof(toast.icon), "%s", "toast_icon");
     Traced();
+    EXPECT_EQ("255", Eval("(GetMutedStatus(\"" + own + "\"))")) << "the own id";
+    EXPECT_EQ("0", Eval("(IsPlayerInvitable(\"" + own + "\"))"));
     Check({
-        {"(GetMutedStatus(\"0\"))", "255", nullptr},
+        {"(GetMutedStatus(\"0\"))", "0", nullptr},
         {"(GetMutedStatus(\"42\"))", "1", nullptr},
         {"(GetMutedStatus(\"43\"))", "0", nullptr},
         {"(GetRankByXUID(\"0\"))", "0", nullptr},
@@ -975,9 +979,9 @@ TEST_F(ExpressionState, SignInOnlineServicesAndParty)
     toast = savedToast;
     g_lobbyData.active = true;
     EXPECT_EQ("0", Eval("(CanSwitchToLobby(0, 4))")) << "the active lobby has one member";
-    Live_SetSignedInForTest(0, false);
+    signIn.signOut();
     EXPECT_EQ("0", Eval("(IsSignedIn())"));
-    EXPECT_EQ("0", Eval("(GetMutedStatus(\"0\"))")) << "no own id while signed out";
+    EXPECT_EQ("0", Eval("(GetMutedStatus(\"" + own + "\"))")) << "no own id while signed out";
     LocTest_ForgetAssets();
 }
 

@@ -5,16 +5,17 @@
 #include <cmath>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "live/live_base.h"
-#include "live/live_eventlog.h"
 #include "qcommon/cmd.h"
 #include "qcommon/msg_netfields.h"
 #include "support/bbox_reader.h"
 #include "support/child_process.h"
 #include "support/engine_env.h"
+#include "support/live_test_support.h"
 #include "universal/blackbox.h"
 #include "universal/blackbox_profilelog.h"
 #include "win32/win_critsect.h"
@@ -22,15 +23,11 @@
 
 namespace {
 
+// The recorder's streams as the online event log took them, and the sign-in they go through.
 std::vector<std::vector<uint8_t>> g_streams;
+std::unique_ptr<LiveTestSignIn> g_signIn;
 int64_t g_counter;
 int64_t g_counterStep; // ticks the counter moves on each read
-
-bool KeepStream(int, int, const uint8_t *data, int size)
-{
-    g_streams.emplace_back(data, data + size);
-    return true;
-}
 
 int64_t TestCounter()
 {
@@ -72,7 +69,8 @@ protected:
         if (Sys_GetMsecPerRawTimerTick() <= 0.0)
             Sys_InitTimer();
         g_counter = 1000;
-        Live_SetTestEventLog(KeepStream);
+        // Signed in while the performance counter is still the machine's.
+        g_signIn = std::make_unique<LiveTestSignIn>();
         Sys_SetTestPerformanceCounter(TestCounter);
         Blackbox_ProfileLogEnable(true);
     }
@@ -98,6 +96,8 @@ protected:
     static BboxStream SendAndRead()
     {
         Blackbox_Send(0, true, false);
+        for (const bdTestOnlineServices::Event &event : g_signIn->takeEvents())
+            g_streams.push_back(event.data);
         if (g_streams.empty())
             return BboxStream();
         return Bbox_Read(g_streams.back().data(), g_streams.back().size());

@@ -3,6 +3,7 @@
 // the records the recorder writes itself.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,12 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_test_support.h"
 #include "live/live_base.h"
-#include "live/live_eventlog.h"
 #include "qcommon/cmd.h"
 #include "support/bbox_reader.h"
 #include "support/blackbox_reset.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
+#include "support/live_test_support.h"
 #include "universal/assertive.h"
 #include "universal/blackbox.h"
 #include "universal/blackbox_data.h"
@@ -29,19 +30,34 @@
 
 namespace {
 
+// The recorder's streams as the online event log took them, and the sign-in they go through.
 std::vector<std::vector<uint8_t>> g_sent;
-bool g_eventLogTakes = true;
+std::unique_ptr<LiveTestSignIn> g_signIn;
 
-bool TestEventLog(int controller, int category, const uint8_t *data, int size)
+void SignIn(const std::string &key = "dedicated-key-of-the-recorder-tests", const std::string &serverID = "bbtest")
 {
-    if (!g_eventLogTakes)
-        return false;
-    EXPECT_EQ(category, BLACKBOX_EVENT_CATEGORY);
-    g_sent.emplace_back(data, data + size);
-    return true;
+    g_signIn.reset();
+    g_signIn = std::make_unique<LiveTestSignIn>(key, serverID);
 }
 
-// A stopped recorder with its commands and dvars, whose streams go to g_sent.
+// Everything handed over so far has reached the event log: its streams go to g_sent.
+void CollectSent()
+{
+    if (!g_signIn)
+        return;
+    for (const bdTestOnlineServices::Event &event : g_signIn->takeEvents()) {
+        EXPECT_EQ(event.category, static_cast<uint32_t>(BLACKBOX_EVENT_CATEGORY));
+        g_sent.push_back(event.data);
+    }
+}
+
+void Send(int controller, bool force, bool respectBandwidth)
+{
+    Blackbox_Send(controller, force, respectBandwidth);
+    CollectSent();
+}
+
+// A stopped recorder with its commands and dvars, signed in, whose streams go to g_sent.
 void PrepareRecorder()
 {
     // The online library's allocator makes the event log's remote tasks.
@@ -52,8 +68,13 @@ void PrepareRecorder()
         BlackboxTest_Reset();
     }
     g_sent.clear();
-    g_eventLogTakes = true;
-    Live_SetTestEventLog(TestEventLog);
+    SignIn();
+}
+
+void EndRecorder()
+{
+    BlackboxTest_Reset();
+    g_signIn.reset();
 }
 
 class BlackboxTest : public ::testing::Test {
@@ -61,14 +82,8 @@ protected:
     void SetUp() override
     {
         PrepareRecorder();
-        Live_SetSignedInForTest(0, false);
     }
-    void TearDown() override
-    {
-        BlackboxTest_Reset();
-        Live_SetTestEventLog(nullptr);
-        Live_SetSignedInForTest(0, false);
-    }
+    void TearDown() override { EndRecorder(); }
     void Start()
     {
         EnginePrintCapture quiet;
@@ -77,7 +92,7 @@ protected:
     // Forces the stream out and reads it.
     BboxStream SendAndRead()
     {
-        Blackbox_Send(0, true, false);
+        Send(0, true, false);
         if (g_sent.empty())
             return BboxStream();
         return Bbox_Read(g_sent.back().data(), g_sent.back().size());
@@ -236,9 +251,9 @@ TEST_F(BlackboxTest, EachStreamIsPredictorCodedFromAFreshTable)
     // Runs of zeros and repeats, which the table predicts, between bytes it does not.
     Blackbox_Print(0, "ramp", "a %d b %d c %s", 1, 0, "abcdefgh abcdefgh");
     Blackbox_Print(0, "ramp", "a %d b %d c %s", 2, 0, "12345678");
-    Blackbox_Send(0, true, false);
+    Send(0, true, false);
     Blackbox_Print(0, "ramp", "a %d b %d c %s", 3, 0, "abcdefgh abcdefgh");
-    Blackbox_Send(0, true, false);
+    Send(0, true, false);
     ASSERT_EQ(g_sent.size(), 2u);
     for (const std::vector<uint8_t> &sent : g_sent) {
         const BboxStream stream = Bbox_Read(sent.data(), sent.size());
@@ -264,8 +279,9 @@ TEST_F(BlackboxTest, FormatsOutOfKeyValueOrderAreWarnedAndKept)
     ASSERT_TRUE(stream.ok) << stream.error;
     ASSERT_EQ(stream.EventsNamed("pairs").size(), 1u);
     EXPECT_EQ(stream.EventsNamed("pairs")[0]->values[1].i, 2);
-    ASSERT_EQ(stream.EventsNamed("sessions").size(), 1u);
-    EXPECT_TRUE(stream.EventsNamed("sessions")[0]->values.empty()) << "only the header and the time delta";
+    // The connection record at the stream's start has one of its own.
+    ASSERT_EQ(stream.EventsNamed("sessions").size(), 2u);
+    EXPECT_TRUE(stream.EventsNamed("sessions")[1]->values.empty()) << "only the header and the time delta";
 }
 
 TEST_F(BlackboxTest, ThrottleCommandsChooseWhatIsRecorded)
@@ -301,16 +317,16 @@ TEST_F(BlackboxTest, SendingNeedsAnEventWorthSendingAndAnEventLog)
 {
     Start();
     // Nothing recorded: the stream is dropped without a call.
-    Blackbox_Send(0, true, false);
+    Send(0, true, false);
     EXPECT_TRUE(g_sent.empty());
 
     // Under the threshold an unforced send waits; a refused hand-over keeps the stream.
     Blackbox_Print(0, "mpxp", "x %d", 1);
-    Blackbox_Send(0, false, false);
+    Send(0, false, false);
     EXPECT_TRUE(g_sent.empty());
-    g_eventLogTakes = false;
-    Blackbox_Send(0, true, false);
-    g_eventLogTakes = true;
+    g_signIn->signOut();
+    Send(0, true, false);
+    SignIn();
     Blackbox_Print(0, "mpxp", "x %d", 2);
     BboxStream stream = SendAndRead();
     ASSERT_TRUE(stream.ok) << stream.error;
@@ -320,7 +336,7 @@ TEST_F(BlackboxTest, SendingNeedsAnEventWorthSendingAndAnEventLog)
     EnginePrintCapture quiet;
     EngineEnv_SetBool("blackboxBandwidthLimited", true);
     Blackbox_Print(0, "mpxp", "x %d", 3);
-    Blackbox_Send(0, true, true);
+    Send(0, true, true);
     EXPECT_EQ(g_sent.size(), 1u);
     EngineEnv_SetBool("blackboxBandwidthLimited", false);
     stream = SendAndRead();
@@ -333,9 +349,13 @@ TEST_F(BlackboxTest, FullStreamSetsTheOverflowBitAndGoesOutUnforced)
     Start();
     const std::string text(200, 'q');
     int i = 0;
+    // What reached the event log is looked at every 25 events: far fewer than fill a stream
+    // again, so a window holds at most one hand-over.
     while (g_sent.empty() && i < 2000) {
         Blackbox_Print(0, "sound_string", "string %s", (text + std::to_string(i++)).c_str());
         Blackbox_Send(0, false, false);
+        if (i % 25 == 0)
+            CollectSent();
     }
     ASSERT_EQ(g_sent.size(), 1u) << "sent once past the threshold";
     EXPECT_GT(g_sent[0].size(), static_cast<size_t>(BLACKBOX_SEND_THRESHOLD));
@@ -345,7 +365,8 @@ TEST_F(BlackboxTest, FullStreamSetsTheOverflowBitAndGoesOutUnforced)
     EXPECT_EQ(stream.flags, 0u);
 
     // A stream that cannot take more drops the rest and says so; the event that did not fit
-    // is cut short at the end.
+    // is cut short at the end. The events recorded after the hand-over go first.
+    Send(0, true, false);
     g_sent.clear();
     std::string big(30000, ' ');
     uint32_t seed = 1;
@@ -364,16 +385,12 @@ TEST_F(BlackboxTest, FullStreamSetsTheOverflowBitAndGoesOutUnforced)
 
 TEST_F(BlackboxTest, ConnectionsRecordLeavesTheServiceKeyOut)
 {
-    {
-        EnginePrintCapture quiet;
-        // The test binary's own name stands for the key: the process command line holds it.
-        Sys_InitDedicatedIdentity("license:vrn_tests env:dev clientPlatform:pc serverid:bbserver");
-    }
-    Live_SetSignedInForTest(0, true);
+    // The test binary's own name stands for the key: the process command line holds it.
+    SignIn("vrn_tests", "bbserver");
     Start();
     Blackbox_Print(0, "sessions", "mapname %s, gametype %s, isserver %d", "mp_a", "tdm", 1);
     // Only "connections" and "sessions": not worth sending.
-    Blackbox_Send(0, true, false);
+    Send(0, true, false);
     EXPECT_TRUE(g_sent.empty());
     Blackbox_Print(0, "sessions", "mapname %s, gametype %s, isserver %d", "mp_a", "tdm", 1);
     Blackbox_Print(0, "mpxp", "x %d", 1);
@@ -426,6 +443,7 @@ TEST_F(BlackboxTest, AlertCarriesTheStackAndGoesOutAtOnce)
     Assert_CaptureStack(0);
     Assert_ResolveStack();
     Blackbox_Alert("qcommon/common", 2413, "err_drop", "\x15" "Testing drop error");
+    CollectSent();
     ASSERT_EQ(g_sent.size(), 1u);
     const BboxStream stream = Bbox_Read(g_sent[0].data(), g_sent[0].size());
     ASSERT_TRUE(stream.ok) << stream.error;
@@ -483,8 +501,7 @@ protected:
     }
     void TearDown() override
     {
-        BlackboxTest_Reset();
-        Live_SetTestEventLog(nullptr);
+        EndRecorder();
         ScriptVmTest::TearDown();
     }
     void Call(const std::vector<VariableValue> &args)
@@ -506,7 +523,7 @@ TEST_F(BlackboxScriptTest, ScriptEventsConvertTheirArgumentsAndNeedTheirCount)
 {
     // Script events alone do not make the stream worth sending.
     Call({Str("skill_update"), Str("name %s skill %f"), Str("alone"), Int(1)});
-    Blackbox_Send(0, true, false);
+    Send(0, true, false);
     EXPECT_TRUE(g_sent.empty());
 
     Call({Str("mpspawnpointsused"), Str("reason %s spawninstanceid %i x %d y %d z %d"), Float(2.5f), Float(7.9f),
@@ -514,7 +531,7 @@ TEST_F(BlackboxScriptTest, ScriptEventsConvertTheirArgumentsAndNeedTheirCount)
     Call({Str("mpspawnpointsused"), Str("reason %s spawninstanceid %i x %d y %d z %d"), Str("too few")});
     Call({Str("skill_update"), Str("name %s skill %f"), Str("bob"), Int(3)});
     Blackbox_Print(0, "mpxp", "x %d", 1);
-    Blackbox_Send(0, true, false);
+    Send(0, true, false);
     ASSERT_EQ(g_sent.size(), 1u);
     const BboxStream stream = Bbox_Read(g_sent[0].data(), g_sent[0].size());
     ASSERT_TRUE(stream.ok) << stream.error;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,10 +30,16 @@ static void *LowAlloc(int size)
     return Hunk_AllocLowAlign(size, 4, "file data", 12);
 }
 
-static void *g_notOnHunk[64];
+// Memory off the hunk. The record the misuse test links from it stays in the unnamed chain (a hunk
+// clear drops only records on the hunk), so each call hands out a record of its own, kept for the
+// process: the same record linked twice (a test run again) would make the chain a loop.
 static void *OffHunkAlloc(int size)
 {
-    return size <= static_cast<int>(sizeof(g_notOnHunk)) ? g_notOnHunk : nullptr;
+    static std::vector<std::unique_ptr<void *[]>> records;
+    if (size > 64 * static_cast<int>(sizeof(void *)))
+        return nullptr;
+    records.emplace_back(new void *[64]());
+    return records.back().get();
 }
 
 class HunkFileData : public ::testing::Test {

@@ -2,18 +2,19 @@
 // and time-outs, the payload pool, the clean-up passes and "dumpTasks".
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "live/live_base.h"
-#include "live/live_eventlog.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "support/bbox_reader.h"
 #include "support/bd_test_support.h"
 #include "support/blackbox_reset.h"
 #include "support/engine_env.h"
+#include "support/live_test_support.h"
 #include "universal/blackbox.h"
 #include "universal/taskmanager2.h"
 
@@ -24,7 +25,6 @@ int g_failures;
 int g_vetoes; // callbacks still to refuse their result
 int g_polls;
 int g_pollResult;
-std::vector<std::vector<uint8_t>> g_sent;
 
 bool Completed(TaskRecord *)
 {
@@ -63,12 +63,6 @@ void ResetTasks()
     TaskManager2_Init();
 }
 
-bool KeepStream(int, int, const uint8_t *data, int size)
-{
-    g_sent.emplace_back(data, data + size);
-    return true;
-}
-
 class TaskManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -78,12 +72,12 @@ protected:
         ResetTasks();
         g_completions = g_failures = g_vetoes = g_polls = 0;
         g_pollResult = TASK_LOCAL_RUNNING;
-        Live_SetSignedInForTest(0, true);
+        m_signIn = std::make_unique<LiveTestSignIn>();
     }
     void TearDown() override
     {
         ResetTasks();
-        Live_SetSignedInForTest(0, false);
+        m_signIn.reset();
     }
     static bdReference<bdRemoteTask> Pending()
     {
@@ -100,6 +94,7 @@ protected:
 
     EngineTestClock m_clock{100000};
     EnginePrintCapture m_prints;
+    std::unique_ptr<LiveTestSignIn> m_signIn;
 };
 
 } // namespace
@@ -156,8 +151,6 @@ TEST_F(TaskManagerTest, LocalTaskTimeOutDefaultsToTenMinutes)
 
 TEST_F(TaskManagerTest, RemoteOutcomesCallBackPrintAndRecord)
 {
-    g_sent.clear();
-    Live_SetTestEventLog(KeepStream);
     {
         EnginePrintCapture quiet;
         Blackbox_RegisterCommands();
@@ -219,8 +212,10 @@ TEST_F(TaskManagerTest, RemoteOutcomesCallBackPrintAndRecord)
 
     Blackbox_Print(0, "mpxp", "x %d", 1);
     Blackbox_Send(0, true, false);
-    ASSERT_EQ(g_sent.size(), 1u);
-    const BboxStream stream = Bbox_Read(g_sent[0].data(), g_sent[0].size());
+    const std::vector<bdTestOnlineServices::Event> sent = m_signIn->takeEvents();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].category, static_cast<uint32_t>(BLACKBOX_EVENT_CATEGORY));
+    const BboxStream stream = Bbox_Read(sent[0].data.data(), sent[0].data.size());
     ASSERT_TRUE(stream.ok) << stream.error;
     ASSERT_EQ(stream.EventsNamed("task_start").size(), 4u);
     EXPECT_EQ(stream.EventsNamed("task_start")[0]->values[4].s, "nimbrel");
@@ -235,7 +230,6 @@ TEST_F(TaskManagerTest, RemoteOutcomesCallBackPrintAndRecord)
     EXPECT_EQ(ends[1]->values[3].u, 3u) << "errorcode";
     EXPECT_EQ(ends[2]->values[4].u, 10u);
     BlackboxTest_Reset();
-    Live_SetTestEventLog(nullptr);
 }
 
 TEST_F(TaskManagerTest, WrappedRemoteTaskWaitsForItsNestedTask)
@@ -352,7 +346,7 @@ TEST_F(TaskManagerTest, DisconnectedControllerCancelsRemoteAndNestedTasks)
     TaskRecord *child = TaskManager2_StartRemoteTask(&task_TestRemote, 0, remote, nullptr);
     TaskManager2_CreateAndStartTask(&task_TestNested, 0, child, nullptr);
     TaskRecord *local = TaskManager2_CreateAndStartTask(&task_TestLocal, 0, nullptr, nullptr);
-    Live_SetSignedInForTest(0, false);
+    m_signIn->signOut();
     Frame();
     EXPECT_TRUE(m_prints.Saw("TASK: 1 total NB tasks while disconnected from NB for controlleridx 0\n"));
     EXPECT_TRUE(m_prints.Saw("is set to cancelled and freed: nimbrel fully disconnected\n"));

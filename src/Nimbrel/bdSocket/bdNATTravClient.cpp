@@ -70,26 +70,11 @@ bool bdNATTravPacket::verifyHMac(const uint8_t key[HMAC_KEY_SIZE]) const
     return calculateHMac(key, expected) && bdMemCompare(expected, m_hmac, HMAC_SIZE) == 0;
 }
 
-// The process-wide cache of traversals that worked: (common-address hash, address) in a ring.
-namespace {
-struct bdNATTravCacheEntry {
-    uint32_t hash;
-    bdAddr addr;
-};
-
-struct bdNATTravSuccessCache {
-    bdMutex lock;
-    bdNATTravCacheEntry entries[bdNATTravClient::SUCCESS_CACHE_SIZE];
-    uint32_t next = 0;
-    bool wrapped = false;
-};
-
 bdNATTravSuccessCache &bdNATTrav_Cache()
 {
     static bdNATTravSuccessCache s_cache;
     return s_cache;
 }
-} // namespace
 
 static bool bdNATTrav_CacheLookup(uint32_t hash, bdAddr &addr)
 {
@@ -113,14 +98,6 @@ static void bdNATTrav_CacheStore(uint32_t hash, const bdAddr &addr)
     cache.next = (cache.next + 1) % bdNATTravClient::SUCCESS_CACHE_SIZE;
     if (cache.next == 0)
         cache.wrapped = true;
-}
-
-void bdNATTravClient::clearSuccessCache()
-{
-    bdNATTravSuccessCache &cache = bdNATTrav_Cache();
-    std::lock_guard<bdMutex> guard(cache.lock);
-    cache.next = 0;
-    cache.wrapped = false;
 }
 
 bdNATTravClient::~bdNATTravClient()

@@ -9,6 +9,7 @@
 #include "Nimbrel/bdCore/bdArray.h"
 #include "Nimbrel/bdCore/bdCommonAddr.h"
 #include "Nimbrel/bdCore/bdHashMap.h"
+#include "Nimbrel/bdCore/bdMutex.h"
 #include "Nimbrel/bdCore/bdStopwatch.h"
 #include "Nimbrel/bdSocket/bdPacketInterceptor.h"
 #include "Nimbrel/bdSocket/bdServiceBandwidthArbitrator.h"
@@ -114,8 +115,6 @@ public:
     void enableNATSimulation(bool enabled) { m_useNATSimulation = enabled; }
     int32_t getState() const { return m_state; }
     bool isInitialized() const { return m_state != BD_NAT_TRAV_UNINITIALIZED; }
-    // Empties the process-wide success cache (for tests that must start without it).
-    static void clearSuccessCache();
 
 private:
     bool sendStage1Or3(bdNATTravClientData &request);
@@ -141,3 +140,18 @@ private:
     bdReference<bdCommonAddr> m_localAddr;
     bool m_useNATSimulation = false;
 };
+
+// The process-wide cache of traversals that worked: (common-address hash, address) in a ring that
+// every client of the process shares.
+struct bdNATTravCacheEntry {
+    uint32_t hash;
+    bdAddr addr;
+};
+
+struct bdNATTravSuccessCache {
+    bdMutex lock;
+    bdNATTravCacheEntry entries[bdNATTravClient::SUCCESS_CACHE_SIZE];
+    uint32_t next = 0;
+    bool wrapped = false;
+};
+bdNATTravSuccessCache &bdNATTrav_Cache();

@@ -54,7 +54,7 @@ protected:
         m_toB.release();
         delete m_a;
         delete m_b;
-        bdNATTravClient::clearSuccessCache();
+        bdTest_ClearNATTravSuccessCache();
         bdLibraryTest::TearDown();
     }
 

@@ -134,7 +134,7 @@ protected:
         m_a.reset();
         m_b.reset();
         m_path.reset();
-        bdNATTravClient::clearSuccessCache();
+        bdTest_ClearNATTravSuccessCache();
         bdLibraryTest::TearDown();
     }
 

@@ -22,7 +22,7 @@ protected:
         }
         m_net.reset();
         m_busy.clear();
-        bdNATTravClient::clearSuccessCache();
+        bdTest_ClearNATTravSuccessCache();
         bdLibraryTest::TearDown();
     }
 

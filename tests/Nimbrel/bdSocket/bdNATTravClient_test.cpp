@@ -59,7 +59,7 @@ class bdNATTravClientTest : public bdLibraryTest {
 protected:
     void TearDown() override
     {
-        bdNATTravClient::clearSuccessCache();
+        bdTest_ClearNATTravSuccessCache();
         bdLibraryTest::TearDown();
     }
     static bdReference<bdCommonAddr> Remote(const bdAddr &local, const bdAddr &publicAddr = bdAddr())

@@ -27,7 +27,7 @@ class bdPeerEndToEndTest : public bdLibraryTest {
 protected:
     void TearDown() override
     {
-        bdNATTravClient::clearSuccessCache();
+        bdTest_ClearNATTravSuccessCache();
         bdLibraryTest::TearDown();
     }
 

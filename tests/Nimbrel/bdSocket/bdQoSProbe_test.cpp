@@ -67,7 +67,7 @@ class bdQoSProbeTest : public bdLibraryTest {
 protected:
     void TearDown() override
     {
-        bdNATTravClient::clearSuccessCache();
+        bdTest_ClearNATTravSuccessCache();
         bdLibraryTest::TearDown();
     }
     static bdReference<bdCommonAddr> AddrOf(const bdTestSocket &host)

@@ -31,7 +31,7 @@ class bdSocketRouterTest : public bdLibraryTest {
 protected:
     void TearDown() override
     {
-        bdNATTravClient::clearSuccessCache();
+        bdTest_ClearNATTravSuccessCache();
         bdLibraryTest::TearDown();
     }
 
