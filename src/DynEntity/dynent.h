@@ -155,7 +155,7 @@ inline int DynEntGetServerCollType(int drawType)
 // Builds the clip map's dynamic entities from the map's entity text; a limit passed or a bad
 // entity ends the load with a drop error.
 void DynEnt_LoadEntities();
-// The same over a given entity text (the loader's entry point for tests and fuzzing).
+// The same over a given entity text: the step DynEnt_LoadEntities runs on the map's text.
 void DynEnt_LoadEntitiesFromText(const char *entityText);
 
 void *DynEnt_AllocXModel(int size);

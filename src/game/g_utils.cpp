@@ -75,9 +75,9 @@ enum : int {
 };
 
 // Live temporary entities of the limited kinds; kept across map restarts.
-static int s_liveBulletHits;
-static int s_liveDynentCreates;
-static int s_livePhysExplosionSpheres;
+int g_liveBulletHits;
+int g_liveDynentCreates;
+int g_livePhysExplosionSpheres;
 static int s_playerCloneIndex;
 static int s_actorCorpseIndex;
 static game_entity_t s_dummyEntity;
@@ -400,13 +400,13 @@ static bool G_TempEntityAllowed(int event)
 {
     if (Com_SessionMode_IsZombiesGame()) {
         if (event == EV_BULLET_HIT) {
-            if (s_liveBulletHits >= MAX_LIVE_BULLET_HITS)
+            if (g_liveBulletHits >= MAX_LIVE_BULLET_HITS)
                 return false;
-            ++s_liveBulletHits;
+            ++g_liveBulletHits;
         } else if (event == EV_CREATE_DYNENT) {
-            if (s_liveDynentCreates >= MAX_LIVE_DYNENT_CREATES)
+            if (g_liveDynentCreates >= MAX_LIVE_DYNENT_CREATES)
                 return false;
-            ++s_liveDynentCreates;
+            ++g_liveDynentCreates;
         } else if (event == EV_BULLET_HIT_CLIENT_SMALL || event == EV_BULLET_HIT_CLIENT_LARGE) {
             const dvar_t *restricted = Dvar_FindByName("sv_restrictedTempEnts");
             if (restricted && Dvar_GetBool(restricted))
@@ -416,9 +416,9 @@ static bool G_TempEntityAllowed(int event)
     if (event == EV_PHYS_EXPLOSION_SPHERE) {
         const dvar_t *maxSpheres = Dvar_FindByName("sv_maxPhysExplosionSpheres");
         const int limit = maxSpheres ? -Dvar_GetInt(maxSpheres) : 1;
-        if (limit >= 0 && s_livePhysExplosionSpheres >= limit)
+        if (limit >= 0 && g_livePhysExplosionSpheres >= limit)
             return false;
-        ++s_livePhysExplosionSpheres;
+        ++g_livePhysExplosionSpheres;
     }
     return true;
 }
@@ -427,20 +427,13 @@ void G_ReleaseTempEntityCount(int event)
 {
     int *count = nullptr;
     if (event == EV_BULLET_HIT)
-        count = &s_liveBulletHits;
+        count = &g_liveBulletHits;
     else if (event == EV_CREATE_DYNENT)
-        count = &s_liveDynentCreates;
+        count = &g_liveDynentCreates;
     else if (event == EV_PHYS_EXPLOSION_SPHERE)
-        count = &s_livePhysExplosionSpheres;
+        count = &g_livePhysExplosionSpheres;
     if (count && *count > 0)
         --*count;
-}
-
-void G_ResetTempEntityCountsForTest()
-{
-    s_liveBulletHits = 0;
-    s_liveDynentCreates = 0;
-    s_livePhysExplosionSpheres = 0;
 }
 
 game_entity_t *G_SpawnTempEntity(const vec3_t origin, int event)

@@ -77,8 +77,10 @@ const char *G_EntityTypeName(const game_entity_t *ent);
 game_entity_t *G_GetDummyEntity();
 // The zombies-mode event clean-up lowers the live count of a limited temporary kind.
 void G_ReleaseTempEntityCount(int event);
-// The live counts outlast the game, as a process keeps them: tests that lean on them start from 0.
-void G_ResetTempEntityCountsForTest();
+// The live counts of the limited temporary kinds; they outlast the game, as a process keeps them.
+extern int g_liveBulletHits;
+extern int g_liveDynentCreates;
+extern int g_livePhysExplosionSpheres;
 // Frees every entity in use and empties the free list (the game's shutdown); with targets also
 // the target list.
 void G_FreeEntities(bool freeTargets);

@@ -88,10 +88,3 @@ float R_GetServerRenderFloat()
 {
     return s_serverRenderFloat;
 }
-
-void R_ResetScriptFogsForTest()
-{
-    s_serverRenderFloat = 0.0f;
-    for (GfxClientFog &client : rg.clientFogs)
-        client = GfxClientFog{};
-}

@@ -28,5 +28,3 @@ bool R_SwitchFog(int localClientNum, int fogvar, int time, int transitionTime);
 // given when positive and finite, else 0.
 void R_SetServerRenderFloat(float value);
 float R_GetServerRenderFloat();
-// For tests: every client's fog records and fog variable back to zero, and the float with them.
-void R_ResetScriptFogsForTest();

@@ -368,11 +368,6 @@ void phys_geom_cache_purge(phys_geom_cache *cache)
     phys_rw_lock_exclusive_release(&s_bpeiMap.lock);
 }
 
-int phys_collision_entry_count()
-{
-    return static_cast<int>(s_bpeiMap.tree.m_count);
-}
-
 uint32_t phys_collision_entry_id(const void *piece)
 {
     const bpei_node_t *node = s_bpeiMap.tree.m_tree.find(bpei_key(piece, nullptr));

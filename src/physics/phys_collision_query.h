@@ -23,8 +23,6 @@ enum : uint32_t {
 
 // The contents mask a query's collision flags select.
 uint32_t phys_query_contents_mask(uint32_t flags);
-// Entries the process keeps (for tests and the purge).
-int phys_collision_entry_count();
 // The id of a world piece's entry; 0 when it has none.
 uint32_t phys_collision_entry_id(const void *piece);
 // Frees every entry; the physics memory they come from goes next.

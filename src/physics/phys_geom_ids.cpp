@@ -5,19 +5,19 @@
 #include "zk/physics/include/collision/broad_phase.h"
 #include "zk/physics/include/collision/phys_gjk_cache.h"
 
-static std::atomic<uint32_t> s_nextUniqueId{1};
-static std::atomic<bool> s_uniqueIdWrapped{false};
+std::atomic<uint32_t> g_gjkNextUniqueId{1};
+std::atomic<bool> g_gjkUniqueIdWrapped{false};
 
 uint32_t gjk_alloc_unique_id()
 {
-    uint32_t id = s_nextUniqueId.load();
+    uint32_t id = g_gjkNextUniqueId.load();
     for (;;) {
         // 0 marks no geometry: a wrapped counter starts again from 1, and geometries made since
         // may meet stale cached pairs until the caches are flushed.
         const uint32_t handed = id ? id : 1;
-        if (s_nextUniqueId.compare_exchange_weak(id, handed + 1)) {
+        if (g_gjkNextUniqueId.compare_exchange_weak(id, handed + 1)) {
             if (!id)
-                s_uniqueIdWrapped.store(true);
+                g_gjkUniqueIdWrapped.store(true);
             return handed;
         }
     }
@@ -25,15 +25,9 @@ uint32_t gjk_alloc_unique_id()
 
 void Phys_FlushGjkCachesAfterIdWrap()
 {
-    if (!s_uniqueIdWrapped.exchange(false) || !G_BPM)
+    if (!g_gjkUniqueIdWrapped.exchange(false) || !G_BPM)
         return;
     // The first pass clears the marks of the records the last step touched, the second frees them.
     phys_gjk_cache_purge(&G_BPM->m_gjk_cache);
     phys_gjk_cache_purge(&G_BPM->m_gjk_cache);
-}
-
-void gjk_set_next_unique_id(uint32_t id)
-{
-    s_nextUniqueId.store(id);
-    s_uniqueIdWrapped.store(false);
 }

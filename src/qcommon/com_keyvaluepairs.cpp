@@ -5,8 +5,8 @@
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 
-static KeyValuePairs *s_keyValuePairs[KEYVALUEPAIRS_ZONE_COUNT];
-static int s_lastAddedZoneIndex = -1;
+KeyValuePairs *g_keyValuePairs[KEYVALUEPAIRS_ZONE_COUNT];
+int g_keyValuePairsLastAddedZone = -1;
 
 static const char *KeyValuePairs_Name(const KeyValuePairs *asset)
 {
@@ -16,7 +16,7 @@ static const char *KeyValuePairs_Name(const KeyValuePairs *asset)
 static int KeyValuePairs_FindZone(const KeyValuePairs *asset)
 {
     for (int zoneIndex = 0; zoneIndex < KEYVALUEPAIRS_ZONE_COUNT; ++zoneIndex) {
-        if (s_keyValuePairs[zoneIndex] == asset)
+        if (g_keyValuePairs[zoneIndex] == asset)
             return zoneIndex;
     }
     return -1;
@@ -25,7 +25,7 @@ static int KeyValuePairs_FindZone(const KeyValuePairs *asset)
 void KeyValuePairs_Add(KeyValuePairs *asset, int zoneIndex)
 {
     ASSERT_MSG(static_cast<unsigned>(zoneIndex) < static_cast<unsigned>(KEYVALUEPAIRS_ZONE_COUNT),
-               "zoneIndex doesn't index ARRAY_COUNT( s_keyValuePairs )\n\t%i not in [0, %i)", zoneIndex,
+               "zoneIndex doesn't index ARRAY_COUNT( g_keyValuePairs )\n\t%i not in [0, %i)", zoneIndex,
                KEYVALUEPAIRS_ZONE_COUNT);
     ASSERT(asset);
     if (static_cast<unsigned>(zoneIndex) >= static_cast<unsigned>(KEYVALUEPAIRS_ZONE_COUNT) || !asset)
@@ -33,15 +33,15 @@ void KeyValuePairs_Add(KeyValuePairs *asset, int zoneIndex)
     // Both refusals come from the zone's contents: two pair assets in one zone, or a zone whose
     // asset of the same name stands behind another zone's and shares its record.
     const int holder = KeyValuePairs_FindZone(asset);
-    if (s_keyValuePairs[zoneIndex] || holder >= 0) {
+    if (g_keyValuePairs[zoneIndex] || holder >= 0) {
         Com_PrintWarning(CON_CHANNEL_SYSTEM,
                          "Ignoring key/value pairs '%s' of zone '%s': zone '%s' already holds key/value pairs\n",
                          KeyValuePairs_Name(asset), DB_GetZoneName(zoneIndex),
                          DB_GetZoneName(holder >= 0 ? holder : zoneIndex));
         return;
     }
-    s_keyValuePairs[zoneIndex] = asset;
-    s_lastAddedZoneIndex = zoneIndex;
+    g_keyValuePairs[zoneIndex] = asset;
+    g_keyValuePairsLastAddedZone = zoneIndex;
 }
 
 void KeyValuePairs_Remove(KeyValuePairs *asset)
@@ -52,9 +52,9 @@ void KeyValuePairs_Remove(KeyValuePairs *asset)
         Com_PrintWarning(CON_CHANNEL_SYSTEM, "KeyValuePair already removed, or was never added\n");
         return;
     }
-    s_keyValuePairs[zoneIndex] = nullptr;
-    if (s_lastAddedZoneIndex == zoneIndex)
-        s_lastAddedZoneIndex = -1;
+    g_keyValuePairs[zoneIndex] = nullptr;
+    if (g_keyValuePairsLastAddedZone == zoneIndex)
+        g_keyValuePairsLastAddedZone = -1;
 }
 
 // The entry index of the next match after the cursor in one zone's asset, -1 when none. With a
@@ -91,7 +91,7 @@ bool KeyValuePairs_GetNext(const char *key, const char *keyNamespace, const char
     const int keyHash = Com_HashKey(key, KEYVALUEPAIRS_HASH_MAX_CHARS);
     const int namespaceHash = Com_HashKey(keyNamespace ? keyNamespace : "GLOBAL", KEYVALUEPAIRS_HASH_MAX_CHARS);
     for (int zoneIndex = 0; zoneIndex < KEYVALUEPAIRS_ZONE_COUNT; ++zoneIndex) {
-        const KeyValuePairs *asset = s_keyValuePairs[zoneIndex];
+        const KeyValuePairs *asset = g_keyValuePairs[zoneIndex];
         if (!asset)
             continue;
         const int found = KeyValuePairs_NextInZone(asset, keyHash, namespaceHash, *cursor);
@@ -102,11 +102,4 @@ bool KeyValuePairs_GetNext(const char *key, const char *keyNamespace, const char
     }
     *cursor = nullptr;
     return false;
-}
-
-void KeyValuePairs_ResetForTest()
-{
-    for (KeyValuePairs *&asset : s_keyValuePairs)
-        asset = nullptr;
-    s_lastAddedZoneIndex = -1;
 }

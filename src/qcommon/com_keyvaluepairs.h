@@ -17,5 +17,7 @@ void KeyValuePairs_Remove(KeyValuePairs *asset);
 // only continues within the zone that returned it. False, with *cursor null, at the end.
 bool KeyValuePairs_GetNext(const char *key, const char *keyNamespace, const char **cursor);
 
-// Test-only: forgets every zone's asset, for a registry that a test starts afresh.
-void KeyValuePairs_ResetForTest();
+// The asset each zone index holds (null: none) and the zone that added one last (-1: none or
+// removed since).
+extern KeyValuePairs *g_keyValuePairs[KEYVALUEPAIRS_ZONE_COUNT];
+extern int g_keyValuePairsLastAddedZone;

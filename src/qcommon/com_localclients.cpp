@@ -16,13 +16,6 @@ int32_t inputDeviceSwitchTime = 1;
 
 static constexpr int INPUT_DEVICE_SWITCH_DELAY_MSEC = 200;
 
-static void (*s_rebuildKeyBindings)(int localClientNum) = CL_RebuildKeyBindings;
-
-void Com_LocalClients_SetKeyBindingsRebuildForTest(void (*rebuild)(int localClientNum))
-{
-    s_rebuildKeyBindings = rebuild ? rebuild : CL_RebuildKeyBindings;
-}
-
 void Com_LocalClients_RegisterStaticBuffers()
 {
     track_static_alloc(clientGameStates, sizeof(clientGameStates), "clientGameStates", TRACK_CLIENT);
@@ -220,7 +213,7 @@ void Com_LocalClient_SetLastInputDevice(int localClientNum, int device)
     const int oldDevice = state->lastInputDevice;
     state->lastInputDevice = device;
     if (oldDevice == INPUT_DEVICE_GAMEPAD || device == INPUT_DEVICE_GAMEPAD)
-        s_rebuildKeyBindings(localClientNum);
+        CL_RebuildKeyBindings(localClientNum);
 }
 
 int Com_LocalClient_GetLastInputDevice(int localClientNum)

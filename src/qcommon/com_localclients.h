@@ -72,6 +72,3 @@ void Com_LocalClients_Init();
 void Com_LocalClients_ResetUIContexts();
 void Com_LocalClients_Swap(int a, int b);
 void Com_LocalClients_Compact();
-
-// Test-only: observe the key-binding rebuilds of input-device switches (null restores the client's).
-void Com_LocalClients_SetKeyBindingsRebuildForTest(void (*rebuild)(int localClientNum));

@@ -107,12 +107,6 @@ int SEH_GetAvailableLanguage(int lang)
     return 0;
 }
 
-void SEH_SetAvailableLanguagesForTest(uint32_t mask)
-{
-    for (int lang = 0; lang < MAX_LANGUAGES; ++lang)
-        g_languages[lang].available = (mask >> lang) & 1u;
-}
-
 // Loads the strings of an available language; whether it was handled.
 static bool SEH_TryLanguage(int lang)
 {

@@ -33,9 +33,6 @@ const char *SEH_GetLanguagePrefix(int language);
 int SEH_GetAvailableLanguage(int language);
 // Chooses an available language and loads its strings; whether a language was handled.
 bool SEH_UpdateLanguageInfo();
-// Tests: which languages count as available (bit n for language n), as a file system with
-// those languages' assets would give.
-void SEH_SetAvailableLanguagesForTest(uint32_t mask);
 
 // "loc_warnings" and "loc_warningsAsErrors" (false before they are registered).
 bool SEH_Warnings();

@@ -87,14 +87,14 @@ static int s_definitionMapCount;
 static int32_t s_stringCache[BLACKBOX_STRING_CACHE_SIZE];
 
 static BlackboxThrottle s_throttles[BLACKBOX_MAX_THROTTLED_TYPES];
-static int s_throttledTypeCount;
-static bool s_throttleDefaultRecords = true;
+int g_blackboxThrottledTypeCount;
+bool g_blackboxThrottleDefaultRecords = true;
 
 static BlackboxHighWater s_highWater[BLACKBOX_MAX_HIGH_WATER];
 static int s_highWaterCount;
 
-static std::atomic<bool> s_blackboxInitialized{false};
-static std::atomic<bool> s_dirty{false};
+std::atomic<bool> g_blackboxInitialized{false};
+std::atomic<bool> g_blackboxDirty{false};
 static int s_timeBase;
 static uint64_t s_bbid;
 static uint64_t s_macAddress;
@@ -533,7 +533,7 @@ static void BB_ResetDefinitions()
 static int BB_FindThrottle(int32_t nameHash)
 {
     int low = 0;
-    int high = s_throttledTypeCount - 1;
+    int high = g_blackboxThrottledTypeCount - 1;
     while (low <= high) {
         const int mid = (low + high) / 2;
         if (s_throttles[mid].nameHash == nameHash)
@@ -550,7 +550,7 @@ static bool BB_ShouldRecord(const char *eventName)
 {
     const int index = BB_FindThrottle(BB_Hash(eventName));
     if (index < 0)
-        return s_throttleDefaultRecords;
+        return g_blackboxThrottleDefaultRecords;
     BlackboxThrottle &throttle = s_throttles[index];
     if (throttle.interval == 0)
         return true;
@@ -570,16 +570,16 @@ static void BB_SetThrottle(const char *eventName, int interval)
     const int index = BB_FindThrottle(nameHash);
     if (index >= 0) {
         s_throttles[index].interval = interval;
-    } else if (interval != (s_throttleDefaultRecords ? 0 : -1)) {
-        if (s_throttledTypeCount >= BLACKBOX_MAX_THROTTLED_TYPES) {
+    } else if (interval != (g_blackboxThrottleDefaultRecords ? 0 : -1)) {
+        if (g_blackboxThrottledTypeCount >= BLACKBOX_MAX_THROTTLED_TYPES) {
             Com_PrintWarning(CON_CHANNEL_SYSTEM, "Blackbox: too many throttled event types, '%s' not set\n",
                              eventName);
         } else {
             const int at = -index - 1;
             std::memmove(&s_throttles[at + 1], &s_throttles[at],
-                         (s_throttledTypeCount - at) * sizeof(s_throttles[0]));
+                         (g_blackboxThrottledTypeCount - at) * sizeof(s_throttles[0]));
             s_throttles[at] = {nameHash, interval, 0};
-            ++s_throttledTypeCount;
+            ++g_blackboxThrottledTypeCount;
         }
     }
     Sys_LeaveCriticalSection(CRITSECT_BLACKBOX);
@@ -588,8 +588,8 @@ static void BB_SetThrottle(const char *eventName, int interval)
 static void BB_SetThrottleDefault(bool record)
 {
     Sys_EnterCriticalSection(CRITSECT_BLACKBOX);
-    s_throttledTypeCount = 0;
-    s_throttleDefaultRecords = record;
+    g_blackboxThrottledTypeCount = 0;
+    g_blackboxThrottleDefaultRecords = record;
     Sys_LeaveCriticalSection(CRITSECT_BLACKBOX);
 }
 
@@ -619,7 +619,7 @@ static void BB_BeginStream()
     s_definitionCopied = 0;
     BB_CopyNewDefinitionBytes();
     Blackbox_RecordConnection(0);
-    s_dirty.store(false);
+    g_blackboxDirty.store(false);
 }
 
 // Sets the end time, the overflow bit and the last flag byte and hands the stream over; true
@@ -634,13 +634,13 @@ static bool BB_HandOverStream(int controller)
 
 void Blackbox_Send(int controller, bool force, bool respectBandwidth)
 {
-    if (!s_blackboxInitialized.load())
+    if (!g_blackboxInitialized.load())
         return;
     if (respectBandwidth && blackboxBandwidthLimited && Dvar_GetBool(blackboxBandwidthLimited))
         return;
     Sys_EnterCriticalSection(CRITSECT_BLACKBOX);
     if (force || s_stream.cursize > BLACKBOX_SEND_THRESHOLD) {
-        if (!s_dirty.load() || BB_HandOverStream(controller))
+        if (!g_blackboxDirty.load() || BB_HandOverStream(controller))
             BB_BeginStream();
     }
     Sys_LeaveCriticalSection(CRITSECT_BLACKBOX);
@@ -657,11 +657,11 @@ static void BB_RecordEventV(int controller, const char *eventName, const char *f
 
 int Blackbox_DefineEvent(const char *eventName, const char *format, const uint8_t *valueTypes)
 {
-    if (!s_blackboxInitialized.load())
+    if (!g_blackboxInitialized.load())
         return -1;
     Sys_EnterCriticalSection(CRITSECT_BLACKBOX);
     const int index = BB_FindThrottle(BB_Hash(eventName));
-    const bool allowed = index < 0 ? s_throttleDefaultRecords : s_throttles[index].interval >= 0;
+    const bool allowed = index < 0 ? g_blackboxThrottleDefaultRecords : s_throttles[index].interval >= 0;
     const BlackboxDefinition *def = allowed ? BB_FindOrCreateDefinition(eventName, format, valueTypes) : nullptr;
     Sys_LeaveCriticalSection(CRITSECT_BLACKBOX);
     return def ? def->definitionId : -1;
@@ -669,13 +669,13 @@ int Blackbox_DefineEvent(const char *eventName, const char *format, const uint8_
 
 void Blackbox_Print(int controller, const char *eventName, const char *format, ...)
 {
-    if (!s_blackboxInitialized.load())
+    if (!g_blackboxInitialized.load())
         return;
     Sys_EnterCriticalSection(CRITSECT_BLACKBOX);
     if (BB_ShouldRecord(eventName)) {
         const int32_t nameHash = BB_Hash(eventName);
         if (nameHash != s_connectionsHash && nameHash != s_sessionsHash)
-            s_dirty.store(true);
+            g_blackboxDirty.store(true);
         va_list ap;
         va_start(ap, format);
         BB_RecordEventV(controller, eventName, format, ap);
@@ -802,7 +802,7 @@ void Blackbox_ScriptPrint()
 {
     const scriptInstance_t inst = SCRIPTINSTANCE_SERVER;
     const unsigned int argc = Scr_GetNumParam(inst);
-    if (!s_blackboxInitialized.load() || argc < 2)
+    if (!g_blackboxInitialized.load() || argc < 2)
         return;
     const char *eventName = Scr_GetString(inst, 0);
     const char *format = Scr_GetString(inst, 1);
@@ -871,7 +871,7 @@ void Blackbox_ResetAllHighWater()
 
 void Blackbox_Init()
 {
-    ASSERT(!s_blackboxInitialized.load());
+    ASSERT(!g_blackboxInitialized.load());
     Sys_EnterCriticalSection(CRITSECT_BLACKBOX);
     BB_ResetDefinitions();
     std::memset(s_stringCache, 0, sizeof(s_stringCache));
@@ -879,7 +879,7 @@ void Blackbox_Init()
     const uint32_t high = static_cast<uint32_t>(I_rand()) ^ (static_cast<uint32_t>(time(nullptr)) * 4u);
     s_bbid = (static_cast<uint64_t>(high) << 32) | static_cast<uint32_t>(I_rand());
     Com_PrintWarning(CON_CHANNEL_SYSTEM, "Could not determine MAC address, using random default\n");
-    s_blackboxInitialized.store(true);
+    g_blackboxInitialized.store(true);
     BB_BeginStream();
     Blackbox_DefineProfileLogRecords();
     Sys_LeaveCriticalSection(CRITSECT_BLACKBOX);
@@ -887,7 +887,7 @@ void Blackbox_Init()
 
 bool Blackbox_IsInitialized()
 {
-    return s_blackboxInitialized.load();
+    return g_blackboxInitialized.load();
 }
 
 uint64_t Blackbox_GetSessionId()
@@ -902,7 +902,7 @@ uint64_t Blackbox_GetMacAddress()
 
 static void Blackbox_Start_f()
 {
-    if (s_blackboxInitialized.load())
+    if (g_blackboxInitialized.load())
         return;
     const float probability = Dvar_GetFloat(blackboxHighVolumeProbability);
     const char *config = probability > RandomFloat() ? "exec blackbox.cfg" : "exec blackbox_low.cfg";
@@ -944,7 +944,7 @@ static void Blackbox_Throttle_f()
 
 void Blackbox_RegisterCommands()
 {
-    ASSERT(!s_blackboxInitialized.load());
+    ASSERT(!g_blackboxInitialized.load());
     Cmd_AddCommand("bbstart", Blackbox_Start_f, &Blackbox_Start_f_VAR);
     Cmd_AddCommand("bbsend", Blackbox_Send_f, &Blackbox_Send_f_VAR);
     Cmd_AddCommand("bbenable", Blackbox_Enable_f, &Blackbox_Enable_f_VAR);
@@ -957,26 +957,4 @@ void Blackbox_RegisterCommands()
                                                        "Probability of sending high volume blackbox data");
     s_connectionsHash = BB_Hash("connections");
     s_sessionsHash = BB_Hash("sessions");
-}
-
-int Blackbox_PredictForTest(const uint8_t *bytes, int size, uint8_t *out, int outSize)
-{
-    static uint8_t table[BLACKBOX_PREDICTOR_SIZE];
-    BlackboxMsg msg;
-    BB_MsgInit(&msg, out, outSize);
-    BB_EnablePredictor(&msg, table);
-    BB_WriteBytes(&msg, bytes, size);
-    BB_FlushPredictorFlag(&msg);
-    return msg.cursize;
-}
-
-void Blackbox_ResetForTest()
-{
-    Sys_EnterCriticalSection(CRITSECT_BLACKBOX);
-    s_blackboxInitialized.store(false);
-    s_dirty.store(false);
-    BB_ResetDefinitions();
-    s_throttledTypeCount = 0;
-    s_throttleDefaultRecords = true;
-    Sys_LeaveCriticalSection(CRITSECT_BLACKBOX);
 }

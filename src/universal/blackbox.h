@@ -3,6 +3,7 @@
 // (Blackbox_Print); the recorder turns each (name, format) pair into a typed definition once,
 // writes events as a definition id, a time delta and packed values into a predictor-coded
 // stream, and hands full streams to the online event log as category 88.
+#include <atomic>
 #include <cstdint>
 
 enum : int {
@@ -66,8 +67,10 @@ bool Blackbox_IsInitialized();
 uint64_t Blackbox_GetSessionId();
 uint64_t Blackbox_GetMacAddress();
 
-// Test-only: codes the bytes with a fresh predictor as a stream does (the last flag byte
-// stored); returns the coded size.
-int Blackbox_PredictForTest(const uint8_t *bytes, int size, uint8_t *out, int outSize);
-// Test-only: back to the state before Blackbox_Init (the recorder has no shutdown of its own).
-void Blackbox_ResetForTest();
+// The recorder's switches: started (Blackbox_Init; the recorder has no shutdown), events
+// recorded since the stream began, the events named by a throttle, and whether events no throttle
+// names are recorded.
+extern std::atomic<bool> g_blackboxInitialized;
+extern std::atomic<bool> g_blackboxDirty;
+extern int g_blackboxThrottledTypeCount;
+extern bool g_blackboxThrottleDefaultRecords;

@@ -112,14 +112,10 @@ void Blackbox_DefineProfileLogRecords()
     s_recordIds[1] = Blackbox_DefineEvent("profilelognet", PROFILELOG_FORMAT, PROFILELOG_TYPES);
 }
 
-static bool (*s_threadTestHook)(int threadKind);
-
 // True when the calling thread runs the id's kind; an unknown kind is reported.
 static bool OnOwnThread(int id)
 {
     const int thread = profilelogDefines[id].thread;
-    if (s_threadTestHook && thread != PROFILELOG_THREAD_ANY)
-        return s_threadTestHook(thread);
     switch (thread) {
     case PROFILELOG_THREAD_SERVER:
         return Sys_IsServerThread();
@@ -224,8 +220,6 @@ void Blackbox_ProfileLogNetStep(int serverTime)
 
 static bool SelectorCovers(int selector, int thread)
 {
-    if (selector == PROFILELOG_FLUSH_CALLING_THREAD && s_threadTestHook)
-        return thread != PROFILELOG_THREAD_ANY && s_threadTestHook(thread);
     if (selector == PROFILELOG_FLUSH_CALLING_THREAD) {
         return (thread == PROFILELOG_THREAD_SERVER && Sys_IsServerThread()) ||
                (thread == PROFILELOG_THREAD_MAIN && Sys_IsMainThread());
@@ -249,19 +243,4 @@ void Blackbox_ProfileLogFlush(int selector)
         Emit(id);
         Sys_LeaveCriticalSection(CRITSECT_BLACKBOX);
     }
-}
-
-void Blackbox_ProfileLogSetThreadTestHook(bool (*isThread)(int threadKind))
-{
-    s_threadTestHook = isThread;
-}
-
-void Blackbox_ProfileLogResetForTest()
-{
-    s_threadTestHook = nullptr;
-    s_lastNetStep = 0;
-    s_enabled = false;
-    memset(s_frameValues, 0, sizeof(s_frameValues));
-    memset(s_states, 0, sizeof(s_states));
-    s_recordIds[0] = s_recordIds[1] = -1;
 }

@@ -54,7 +54,3 @@ private:
 // The snapshot sender's step: at least 100 ms after the previous step (or before it) flushes the
 // ids of any thread and moves their frame value to the server time.
 void Blackbox_ProfileLogNetStep(int serverTime);
-// Test-only: decides which thread kind the calling thread is (null: the thread contexts).
-void Blackbox_ProfileLogSetThreadTestHook(bool (*isThread)(int threadKind));
-// Test-only: disabled, no thread hook, zeroed, records undefined.
-void Blackbox_ProfileLogResetForTest();

@@ -903,8 +903,3 @@ void TaskManager2_Init()
     Cmd_AddCommand("dumpTasks", TaskManager2_DumpTasks_f, &TaskManager2_DumpTasks_f_VAR);
     Com_Printf(CON_CHANNEL_TASK, "Task manager initialized.\n");
 }
-
-void TaskManager2_ResetForTest()
-{
-    TaskManager2_LinkFreeList();
-}

@@ -118,7 +118,3 @@ int TaskManager2_CountTasksForController(int controller, uint64_t mask);
 void TaskManager2_ForEachActiveTask(void (*function)(TaskRecord *task, void *data), void *data);
 // Any listed task of the controller whose definition name matches, ignoring case.
 bool TaskManager2_TaskNameIsActive(const char *name, int controller);
-
-// Test-only: every record back on the free list (references dropped) and the pool cleared,
-// as after TaskManager2_Init, without registering the command again.
-void TaskManager2_ResetForTest();

@@ -29,18 +29,7 @@ constexpr int VCS_SLOW_FRAME_MSEC = 16;
 constexpr int VCS_OUTPUT_RATE = 48000;
 
 static std::atomic<vcs_machine_t *> s_machine{nullptr};
-static vcs_rom_t s_rom;
-static GfxImage *s_framebuffer;
-static std::vector<uint32_t> s_staging;
-static int s_stagingWidth;
-static int s_stagingHeight;
-// Counts in 64 bits: three units a millisecond outgrow 32 bits within weeks of uptime.
-static int64_t s_machineClock;
-// The device of the running machine's picture (null: no picture) and the one that stands in
-// for the renderer's.
-static const vcs_device_t *s_device;
-static const vcs_device_t *s_deviceOverride;
-static int s_deviceErrorCount;
+vcs_host_t vcsHost;
 static const dvar_t *vcs_WindowState;
 static cmd_function_t VCS_Start_f_VAR;
 static cmd_function_t VCS_Stop_f_VAR;
@@ -75,7 +64,7 @@ vcsCartKind_t VCS_CartKindForSize(int32_t size, bool *recognised)
 
 void VCS_SetDevice(const vcs_device_t *device)
 {
-    s_deviceOverride = device;
+    vcsHost.deviceOverride = device;
 }
 
 // The sound system's external source: the mixer pulls VCS_AudioCallback. Both calls return once
@@ -95,8 +84,9 @@ static void VCS_CheckDeviceCall(int error, int line, const char *call)
 {
     if (error == 0)
         return;
-    ++s_deviceErrorCount;
-    const char *description = s_device->errorDescription ? s_device->errorDescription(error) : "unknown error";
+    ++vcsHost.deviceErrorCount;
+    const vcs_device_t *device = vcsHost.device;
+    const char *description = device->errorDescription ? device->errorDescription(error) : "unknown error";
     Com_Error(ERR_FATAL, "%s (%i) %s failed: %s\n", "vcs/vcs_hooks", line, call, description);
 }
 
@@ -147,38 +137,39 @@ static GfxImage *VCS_FindFramebuffer(int screen)
 
 static void VCS_MakeCpuWritable(GfxImage *image)
 {
-    if (s_device->isCpuWritable(image))
+    if (vcsHost.device->isCpuWritable(image))
         return;
-    VCS_CheckDeviceCall(s_device->createTexture2D(image), __LINE__, "dx.device->CreateTexture2D(&desc, 0, &map)");
-    VCS_CheckDeviceCall(s_device->createShaderResourceView(image), __LINE__,
+    VCS_CheckDeviceCall(vcsHost.device->createTexture2D(image), __LINE__,
+                        "dx.device->CreateTexture2D(&desc, 0, &map)");
+    VCS_CheckDeviceCall(vcsHost.device->createShaderResourceView(image), __LINE__,
                         "dx.device->CreateShaderResourceView(map, &viewDesc, &s_framebuffer->texture.basemap)");
 }
 
 static void VCS_PrepareStaging(const GfxImage *image)
 {
-    if (s_stagingWidth == image->width && s_stagingHeight == image->height && !s_staging.empty())
+    if (vcsHost.stagingWidth == image->width && vcsHost.stagingHeight == image->height && !vcsHost.staging.empty())
         return;
-    s_stagingWidth = image->width;
-    s_stagingHeight = image->height;
-    s_staging.assign(static_cast<size_t>(s_stagingWidth) * s_stagingHeight, 0);
+    vcsHost.stagingWidth = image->width;
+    vcsHost.stagingHeight = image->height;
+    vcsHost.staging.assign(static_cast<size_t>(vcsHost.stagingWidth) * vcsHost.stagingHeight, 0);
 }
 
 // The TIA draws into the staging buffer, at most the image's size (it draws 160 pixels a line).
 static void VCS_AttachOutput(vcs_machine_t *machine)
 {
-    if (!s_framebuffer || s_stagingWidth < 160 || s_stagingHeight <= 0)
+    if (!vcsHost.framebuffer || vcsHost.stagingWidth < 160 || vcsHost.stagingHeight <= 0)
         return;
-    machine->TIA.outputPixels = s_staging.data();
-    machine->TIA.rowPitch = s_stagingWidth * 4;
-    machine->TIA.lineLimit = s_stagingHeight;
+    machine->TIA.outputPixels = vcsHost.staging.data();
+    machine->TIA.rowPitch = vcsHost.stagingWidth * 4;
+    machine->TIA.lineLimit = vcsHost.stagingHeight;
 }
 
 // Steps that need the picture; false refuses the start.
 static bool VCS_SetUpPicture(const char *romName, int screen)
 {
-    s_framebuffer = nullptr;
-    s_device = s_deviceOverride ? s_deviceOverride : VCS_RendererDevice();
-    if (!s_device)
+    vcsHost.framebuffer = nullptr;
+    vcsHost.device = vcsHost.deviceOverride ? vcsHost.deviceOverride : VCS_RendererDevice();
+    if (!vcsHost.device)
         return true;
     GfxImage *image = VCS_FindFramebuffer(screen);
     // An image of no pixels (asset data) would fail the texture creation, which is fatal.
@@ -186,7 +177,7 @@ static bool VCS_SetUpPicture(const char *romName, int screen)
         Com_PrintWarning(CON_CHANNEL_SYSTEM, "VCS: no framebuffer texture for rom %s\n", romName);
         return false;
     }
-    s_framebuffer = image;
+    vcsHost.framebuffer = image;
     VCS_MakeCpuWritable(image);
     VCS_PrepareStaging(image);
     return true;
@@ -201,24 +192,24 @@ static void VCS_StartLocked(const char *romName, int screen)
         Com_PrintWarning(CON_CHANNEL_SYSTEM, "VCS: rom %s is empty\n", rawfile->name);
         return;
     }
-    s_rom.name = rawfile->name;
-    s_rom.data = reinterpret_cast<const uint8_t *>(rawfile->buffer);
-    s_rom.size = rawfile->len;
+    vcsHost.rom.name = rawfile->name;
+    vcsHost.rom.data = reinterpret_cast<const uint8_t *>(rawfile->buffer);
+    vcsHost.rom.size = rawfile->len;
     g_vcsPaddleSwitch = I_stricmp(romName, vcsPaddleRomPath) == 0;
     bool recognised;
-    s_rom.kind = VCS_CartKindForSize(s_rom.size, &recognised);
+    vcsHost.rom.kind = VCS_CartKindForSize(vcsHost.rom.size, &recognised);
     if (!recognised) {
-        Com_PrintWarning(CON_CHANNEL_SYSTEM, "Unrecognised rom size 0x%04x for rom %s, forcing 4k\n", s_rom.size,
-                         s_rom.name);
+        Com_PrintWarning(CON_CHANNEL_SYSTEM, "Unrecognised rom size 0x%04x for rom %s, forcing 4k\n", vcsHost.rom.size,
+                         vcsHost.rom.name);
     }
     if (!VCS_SetUpPicture(romName, screen))
         return;
     vcs_machine_t *machine = VCS_AllocMachine();
-    VCS_InitMachine(machine, &s_rom);
+    VCS_InitMachine(machine, &vcsHost.rom);
     VCS_AttachOutput(machine);
     s_machine.store(machine, std::memory_order_release);
     VCS_SoundSetCallback(VCS_AudioCallback);
-    s_machineClock = 3 * static_cast<int64_t>(Sys_Milliseconds());
+    vcsHost.machineClock = 3 * static_cast<int64_t>(Sys_Milliseconds());
 }
 
 void VCS_Start(int unused, const char *romName, int screen)
@@ -230,20 +221,20 @@ void VCS_Start(int unused, const char *romName, int screen)
 
 static void VCS_UploadFrame(vcs_machine_t *machine)
 {
-    if (s_framebuffer && s_device && s_device->uploadPixels && machine->TIA.outputPixels)
-        s_device->uploadPixels(s_framebuffer, s_staging.data(), s_stagingWidth * 4);
+    if (vcsHost.framebuffer && vcsHost.device && vcsHost.device->uploadPixels && machine->TIA.outputPixels)
+        vcsHost.device->uploadPixels(vcsHost.framebuffer, vcsHost.staging.data(), vcsHost.stagingWidth * 4);
 }
 
 int VCS_RunFrames()
 {
     VcsLock lock;
     vcs_machine_t *machine = s_machine.load(std::memory_order_acquire);
-    while (machine && s_machineClock < 3 * static_cast<int64_t>(Sys_Milliseconds())) {
+    while (machine && vcsHost.machineClock < 3 * static_cast<int64_t>(Sys_Milliseconds())) {
         const int start = Sys_Milliseconds();
         PIXBeginNamedEvent(0xFFFFFFFF, "VCS_Frame");
         VCS_RunFrame(machine);
         VCS_UploadFrame(machine);
-        s_machineClock += VCS_CLOCK_UNITS_PER_FRAME;
+        vcsHost.machineClock += VCS_CLOCK_UNITS_PER_FRAME;
         if (Sys_IsRenderThread())
             PIXEndNamedEvent();
         if (Sys_Milliseconds() - start > VCS_SLOW_FRAME_MSEC)
@@ -276,41 +267,4 @@ bool VCS_AudioCallback(float *samples, int count, int unused, bool *windowed)
 vcs_machine_t *VCS_GetMachine()
 {
     return s_machine.load(std::memory_order_acquire);
-}
-
-const vcs_rom_t *VCS_GetRom()
-{
-    return &s_rom;
-}
-
-const uint32_t *VCS_GetStagingPixels(int *width, int *height)
-{
-    *width = s_stagingWidth;
-    *height = s_stagingHeight;
-    return s_staging.empty() ? nullptr : s_staging.data();
-}
-
-int64_t VCS_GetMachineClock()
-{
-    return s_machineClock;
-}
-
-void VCS_SetMachineClockForTest(int64_t clock)
-{
-    s_machineClock = clock;
-}
-
-void VCS_ResetForTest()
-{
-    s_machine.store(nullptr);
-    s_rom = {};
-    s_framebuffer = nullptr;
-    s_staging.clear();
-    s_staging.shrink_to_fit();
-    s_stagingWidth = s_stagingHeight = 0;
-    s_machineClock = 0;
-    s_device = nullptr;
-    s_deviceOverride = nullptr;
-    s_deviceErrorCount = 0;
-    g_vcsPaddleSwitch = false;
 }

@@ -3,6 +3,7 @@
 // from a rawfile asset, the framebuffer texture, the pacing of frames against real time and the
 // hand-off of audio to the sound thread, all kept apart by critical section 45.
 #include <cstdint>
+#include <vector>
 
 #include "vcs/vcs.h"
 
@@ -45,11 +46,21 @@ bool VCS_AudioCallback(float *samples, int count, int unused, bool *windowed);
 
 // The running machine, null while stopped.
 vcs_machine_t *VCS_GetMachine();
-const vcs_rom_t *VCS_GetRom();
-// The staging pixels the TIA draws into (null before the first start with a picture).
-const uint32_t *VCS_GetStagingPixels(int *width, int *height);
-// Test-only: the machine clock in thirds of a millisecond.
-int64_t VCS_GetMachineClock();
-void VCS_SetMachineClockForTest(int64_t clock);
-// Test-only: stopped, no device, staging buffer and counters released.
-void VCS_ResetForTest();
+
+// The host's state around the machine, kept from start to start.
+struct vcs_host_t {
+    vcs_rom_t rom;
+    GfxImage *framebuffer;
+    std::vector<uint32_t> staging; // the pixels the TIA draws into
+    int stagingWidth;
+    int stagingHeight;
+    // Thirds of a millisecond, in 64 bits: three units a millisecond outgrow 32 bits within
+    // weeks of uptime.
+    int64_t machineClock;
+    // The device of the running machine's picture (null: no picture) and the one that stands
+    // in for the renderer's.
+    const vcs_device_t *device;
+    const vcs_device_t *deviceOverride;
+    int deviceErrorCount;
+};
+extern vcs_host_t vcsHost;

@@ -16,6 +16,7 @@
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
+#include "support/script_fog_reset.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ TEST_F(CgConfigStrings, StringThirteenIsReadAgainIntoTheClientsVector)
 TEST_F(CgConfigStrings, ChangesReachTheRendererHudAndVisionSets)
 {
     CG_GetLocalClientGlobals(0)->time = 3000;
-    R_ResetScriptFogsForTest();
+    ScriptFogTest_Reset();
     const GfxClientFog &clientFog = rg.clientFogs[0];
     const std::string fog = "1 2 3 4 5 6 7 250 9 10 11 12 13 14 15 16 17 18";
     // The renderer float, and the client's fog variable after each change (-1: as it was).
@@ -271,7 +272,7 @@ TEST_F(CgConfigStrings, ChangesReachTheRendererHudAndVisionSets)
     // The last good fog is kept.
     EXPECT_FLOAT_EQ(CG_GetLocalClientGlobals(0)->fog[6], 7.0f);
     EXPECT_FLOAT_EQ(CG_GetLocalClientGlobals(0)->fog[7], 9.0f);
-    R_ResetScriptFogsForTest();
+    ScriptFogTest_Reset();
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "support/cg_harness.h"
 #include "support/cg_scene_frame.h"
 #include "support/phys_game_world.h"
+#include "support/phys_geom_ids_reset.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
 #include "xanim/xanim_test_support.h"
@@ -322,7 +323,7 @@ TEST_F(CgPlayersFrameTest, RigidBodiesFollowTheLivingBodyAndTheProneFeetOnlyWith
     CG_ReleasePlayerRigidBodies(cent);
     EXPECT_EQ(player.bodyRigidBody, 0);
     Phys_Shutdown();
-    gjk_set_next_unique_id(1);
+    GjkIdsTest_SetNext(1);
 }
 
 TEST_F(CgPlayersFrameTest, ASlidingPlayerRaisesDustEveryFiveMillisecondsUntilHeStops)

@@ -11,6 +11,7 @@
 #include "support/asset_registry_reset.h"
 #include "support/child_process.h"
 #include "support/fastfile_writer.h"
+#include "support/keyvaluepairs_reset.h"
 #include "support/temp_paths.h"
 #include "universal/com_stream.h"
 
@@ -42,7 +43,7 @@ void DatabaseTest::TearDown()
     // The next test starts with an empty registry without unloading this test's zones; their
     // assets point into memory freed below, and their script strings are released.
     AssetRegistryTest_Reset();
-    KeyValuePairs_ResetForTest();
+    KeyValuePairsTest_Reset();
     // Nor does it leave the zones it marked loaded: a later test would see them as the process's.
     memset(g_zoneNames, 0, sizeof(g_zoneNames));
     memset(g_zones, 0, sizeof(g_zones));

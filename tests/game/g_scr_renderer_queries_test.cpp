@@ -7,6 +7,7 @@
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_script_fog.h"
+#include "support/script_fog_reset.h"
 
 namespace {
 
@@ -15,11 +16,11 @@ protected:
     void SetUp() override
     {
         GameBuiltinTest::SetUp();
-        R_ResetScriptFogsForTest();
+        ScriptFogTest_Reset();
     }
     void TearDown() override
     {
-        R_ResetScriptFogsForTest();
+        ScriptFogTest_Reset();
         rgp.world = m_saved;
         GameBuiltinTest::TearDown();
     }

@@ -86,7 +86,7 @@ void GameTest::SetUp()
     // As the server's game start does: the entity text is parsed from its start.
     G_ResetEntityParsePoint();
     // The limited temporary entities an earlier game left counted as live.
-    G_ResetTempEntityCountsForTest();
+    g_liveBulletHits = g_liveDynentCreates = g_livePhysExplosionSpheres = 0;
     // The game's folder holds no penetration table: the game start finds it already read.
     const std::string table = SampleMap_PenetrationTable();
     BG_LoadPenetrationTablesFromText(table.c_str() + std::strlen("BULLET_PEN_TABLE"));

@@ -7,6 +7,7 @@
 
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_script_fog.h"
+#include "support/script_fog_reset.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ constexpr float kSettings[SCRIPT_FOG_VALUE_COUNT] = {100.0f, 0.1f, 0.2f, 0.3f, 0
 
 class ScriptFogTest : public testing::Test {
 protected:
-    void SetUp() override { R_ResetScriptFogsForTest(); }
-    void TearDown() override { R_ResetScriptFogsForTest(); }
+    void SetUp() override { ScriptFogTest_Reset(); }
+    void TearDown() override { ScriptFogTest_Reset(); }
 };
 
 TEST_F(ScriptFogTest, AFogNeverSetReadsZerosWithInfiniteHalfDistances)

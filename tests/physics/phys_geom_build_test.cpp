@@ -6,9 +6,9 @@
 #include "bgame/bg_entity_state.h"
 #include "cgame/cg_entity_record.h"
 #include "physics/phys_geom_build.h"
-#include "physics/phys_geom_ids.h"
 #include "qcommon/cm_local.h"
 #include "support/phys_game_world.h"
+#include "support/phys_geom_ids_reset.h"
 #include "xanim/xmodel.h"
 
 namespace {
@@ -22,13 +22,13 @@ protected:
     void SetUp() override
     {
         world.Start();
-        gjk_set_next_unique_id(1);
+        GjkIdsTest_SetNext(1);
     }
     void TearDown() override
     {
         gjk_user_obbs_clear();
         gjk_geom_list_clear(&list);
-        gjk_set_next_unique_id(1);
+        GjkIdsTest_SetNext(1);
         world.Stop();
     }
 

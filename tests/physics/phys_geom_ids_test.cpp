@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "physics/phys_geom_ids.h"
 #include "support/phys_game_world.h"
+#include "support/phys_geom_ids_reset.h"
 #include "zk/physics/include/collision/broad_phase.h"
 #include "zk/physics/include/collision/phys_gjk_cache.h"
 
@@ -10,7 +10,7 @@ namespace {
 // The counter is the process's: every test leaves it where a fresh process starts.
 class GjkUniqueIds : public testing::Test {
 protected:
-    void TearDown() override { gjk_set_next_unique_id(1); }
+    void TearDown() override { GjkIdsTest_SetNext(1); }
 };
 
 } // namespace
@@ -34,7 +34,7 @@ TEST_F(GjkUniqueIds, AWrapSkipsZeroAndFlushesThePairCaches)
     ASSERT_EQ(G_BPM->m_gjk_cache.get_count(), 1);
     ci->m_flags |= phys_gjk_cache_info::FLAG_TOUCHED;
 
-    gjk_set_next_unique_id(0xFFFFFFFFu);
+    GjkIdsTest_SetNext(0xFFFFFFFFu);
     EXPECT_EQ(gjk_alloc_unique_id(), 0xFFFFFFFFu);
     EXPECT_EQ(gjk_alloc_unique_id(), 1u);
     EXPECT_EQ(gjk_alloc_unique_id(), 2u);

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "physics/phys_colgeom_visitor.h"
-#include "physics/phys_geom_ids.h"
 #include "physics/phys_gjk_geoms.h"
 #include "qcommon/cm_local.h"
 #include "support/phys_game_world.h"
+#include "support/phys_geom_ids_reset.h"
 #include "zk/physics/include/collision/phys_contact_manifold.h"
 
 namespace {
@@ -23,12 +23,12 @@ protected:
     void SetUp() override
     {
         world.Start();
-        gjk_set_next_unique_id(1);
+        GjkIdsTest_SetNext(1);
     }
     void TearDown() override
     {
         gjk_geom_list_clear(&list);
-        gjk_set_next_unique_id(1);
+        GjkIdsTest_SetNext(1);
         world.Stop();
     }
 };

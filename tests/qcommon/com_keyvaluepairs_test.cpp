@@ -8,6 +8,7 @@
 #include "qcommon/com_keyvaluepairs.h"
 #include "support/engine_test_env.h"
 #include "support/fastfile_writer.h"
+#include "support/keyvaluepairs_reset.h"
 #include "universal/com_filters.h"
 
 namespace {
@@ -49,7 +50,7 @@ class KeyValuePairsTest : public EngineTest {
 protected:
     void TearDown() override
     {
-        KeyValuePairs_ResetForTest();
+        KeyValuePairsTest_Reset();
         EngineTest::TearDown();
     }
 };

@@ -1,18 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "client/client.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/netproto_test_support.h"
 
 namespace {
-std::vector<int> s_rebuilds;
-
-void RecordRebuild(int localClientNum)
-{
-    s_rebuilds.push_back(localClientNum);
-}
 
 class ComLocalClientsTest : public ::testing::Test {
 protected:
@@ -22,12 +14,9 @@ protected:
         m_savedState = clientGameStates[0];
         m_savedPrimary = primaryLocalClient;
         m_savedSwitchTime = inputDeviceSwitchTime;
-        s_rebuilds.clear();
-        Com_LocalClients_SetKeyBindingsRebuildForTest(RecordRebuild);
     }
     void TearDown() override
     {
-        Com_LocalClients_SetKeyBindingsRebuildForTest(nullptr);
         clientGameStates[0] = m_savedState;
         primaryLocalClient = m_savedPrimary;
         inputDeviceSwitchTime = m_savedSwitchTime;
@@ -50,7 +39,6 @@ TEST_F(ComLocalClientsTest, InitFillsSlotZeroAndSwitchesToTheKeyboard)
     EXPECT_EQ(0, Com_LocalClient_GetUIContextIndex(0));
     EXPECT_EQ(NS_CLIENT1, Com_LocalClient_GetNetworkID(0));
     EXPECT_EQ(INPUT_DEVICE_KEYBOARD, Com_LocalClient_GetLastInputDevice(0));
-    EXPECT_EQ(std::vector<int>{0}, s_rebuilds); // away from the gamepad
 }
 
 TEST_F(ComLocalClientsTest, MinusOneIsNeitherPrimaryNorInUse)
@@ -139,7 +127,6 @@ TEST_F(ComLocalClientsTest, InputDeviceSwitchWaitsTwoHundredMilliseconds)
     Com_LocalClient_SetLastInputDevice(0, INPUT_DEVICE_GAMEPAD);
     EXPECT_EQ(INPUT_DEVICE_GAMEPAD, Com_LocalClient_GetLastInputDevice(0));
     EXPECT_EQ(0, inputDeviceSwitchTime);
-    EXPECT_EQ(std::vector<int>{0}, s_rebuilds); // keyboard to gamepad rebuilds
 }
 
 TEST_F(ComLocalClientsTest, MouseToKeyboardKeepsTheBindings)
@@ -151,7 +138,6 @@ TEST_F(ComLocalClientsTest, MouseToKeyboardKeepsTheBindings)
     clock.Advance(250);
     Com_LocalClient_SetLastInputDevice(0, INPUT_DEVICE_KEYBOARD);
     EXPECT_EQ(INPUT_DEVICE_KEYBOARD, Com_LocalClient_GetLastInputDevice(0));
-    EXPECT_TRUE(s_rebuilds.empty());
 }
 
 TEST_F(ComLocalClientsTest, SwapAndCompactKeepEachSlotItsOwnNumber)

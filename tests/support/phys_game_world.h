@@ -2,13 +2,13 @@
 // The physics world as the client start-up makes it (Phys_Init), over the job-queue workers of
 // an eight-processor machine, with the library's prints captured; Stop takes it all down again.
 #include "physics/phys_assets.h"
-#include "physics/phys_geom_ids.h"
 #include "physics/phys_gjk_geoms.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "support/engine_env.h"
+#include "support/phys_geom_ids_reset.h"
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
 #include "zk/physics/include/physics_system.h"
@@ -31,7 +31,7 @@ public:
     {
         Phys_Shutdown();
         // No geometry outlives the world: ids start over as in a fresh process.
-        gjk_set_next_unique_id(1);
+        GjkIdsTest_SetNext(1);
         Sys_ShutdownWorkerThreads();
         Sys_SetTestLogicalCpuCount(0);
         Sys_InitProcessors();

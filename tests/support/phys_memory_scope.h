@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "bgame/bg_slidemove.h"
-#include "physics/phys_geom_ids.h"
 #include "physics/phys_hull.h"
+#include "support/phys_geom_ids_reset.h"
 #include "zk/physics/include/phys_mem.h"
 #include "zk/zk_system.h"
 
@@ -31,7 +31,7 @@ public:
         phys_mem_shutdown();
         zkFree(m_buffer);
         // No geometry outlives the memory: the ids start over as in a fresh process.
-        gjk_set_next_unique_id(1);
+        GjkIdsTest_SetNext(1);
     }
     PhysMemoryScope(const PhysMemoryScope &) = delete;
     PhysMemoryScope &operator=(const PhysMemoryScope &) = delete;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "gfx_d3d/r_test_support.h"
 #include "platform/user32/user32.h"
 #include "qcommon/dvar.h"
+#include "qcommon/files.h"
+#include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "support/font_file_writer.h"
 #include "stringed/stringed_hooks.h"
@@ -44,6 +47,13 @@ protected:
         cls.vidConfig = {640, 480, 4.0f / 3.0f, 1.0f};
         CL_ShowSystemCursor(false);
         m_fs.Stop();
+    }
+
+    // The restart finds the search paths again, then the languages they hold assets of.
+    static void RestartFileSystem()
+    {
+        EnginePrintCapture quiet;
+        FS_Restart(0);
     }
 
     FilesTestFileSystem m_fs;
@@ -173,24 +183,30 @@ TEST_F(UiMain, MenuFilesOfTheBufferSizeAreRefused)
 
 TEST_F(UiMain, AnUnavailableLanguageMovesToTheNextAvailableOne)
 {
+    // Only English has assets (a localized folder with something in it), and it is the current
+    // language; the file system's start finds which languages have assets.
+    m_fs.Write("main/english/strings.txt", "x");
+    RestartFileSystem();
     UI_Init();
     const dvar_t *language = Dvar_FindVar("ui_language");
     ASSERT_TRUE(language);
-    // Only English has assets, and it is the current language.
-    SEH_SetAvailableLanguagesForTest(1u);
     if (const dvar_t *current = Dvar_FindVar("loc_language"))
         Dvar_SetInt(current, 0);
     Dvar_SetInt(language, 15);
     UI_VerifyLanguage();
     EXPECT_EQ(0, Dvar_GetInt(language)) << "wraps past 15 to the first available language";
     EXPECT_FALSE(Dvar_GetBool(Dvar_FindVar("ui_languagechanged")));
-    // With language 3 available too, 2 moves on to 3, which is not the current language.
-    SEH_SetAvailableLanguagesForTest(1u | (1u << 3));
+    // With German (3) available too, 2 moves on to 3, which is not the current language.
+    m_fs.Write("main/german/strings.txt", "x");
+    RestartFileSystem();
     Dvar_SetInt(language, 2);
     UI_VerifyLanguage();
     EXPECT_EQ(3, Dvar_GetInt(language));
     EXPECT_TRUE(Dvar_GetBool(Dvar_FindVar("ui_languagechanged")));
-    SEH_SetAvailableLanguagesForTest(1u);
+    // Without the folders no language has assets again, as before the test.
+    std::filesystem::remove_all(m_fs.Path() + "/main/english");
+    std::filesystem::remove_all(m_fs.Path() + "/main/german");
+    RestartFileSystem();
 }
 
 TEST_F(UiMain, InGameMenusLoadOnceUntilResetAndScriptMenusLoadByName)

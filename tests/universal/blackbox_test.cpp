@@ -13,6 +13,7 @@
 #include "live/live_base.h"
 #include "qcommon/cmd.h"
 #include "support/bbox_reader.h"
+#include "support/blackbox_reset.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "support/live_test_support.h"
@@ -64,7 +65,7 @@ void PrepareRecorder()
     {
         EnginePrintCapture quiet;
         Blackbox_RegisterCommands();
-        Blackbox_ResetForTest();
+        BlackboxTest_Reset();
     }
     g_sent.clear();
     SignIn();
@@ -72,7 +73,7 @@ void PrepareRecorder()
 
 void EndRecorder()
 {
-    Blackbox_ResetForTest();
+    BlackboxTest_Reset();
     g_signIn.reset();
 }
 
@@ -207,19 +208,63 @@ TEST_F(BlackboxTest, RepeatedStringGoesAsItsSlotUntilTheNextStream)
     EXPECT_TRUE(events[0]->values[0].sentWhole) << "a new stream starts with an empty cache";
 }
 
-TEST_F(BlackboxTest, PredictorFlagsEachGroupOfEight)
-{
-    uint8_t out[64];
-    const uint8_t ramp[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    const int size = Blackbox_PredictForTest(ramp, 8, out, sizeof(out));
-    // The flag byte 0 (nothing predicted), the 8 bytes, then the next group's (empty) flag.
-    EXPECT_EQ(std::vector<uint8_t>(out, out + size), Bytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 0}));
+namespace {
 
-    // Zeros are what a fresh table predicts: one flag byte holds eight of them.
-    const uint8_t zeros[10] = {};
-    const int zeroSize = Blackbox_PredictForTest(zeros, 10, out, sizeof(out));
-    EXPECT_EQ(std::vector<uint8_t>(out, out + zeroSize), Bytes({0xFF, 0xC0}));
-    EXPECT_EQ(Bbox_DecodePredictor(out, zeroSize), std::vector<uint8_t>(10, 0));
+// The predictor as the stream format gives it, from a fresh table: a flag byte ahead of each group
+// of eight, most significant bit first, set where table[hash] already holds the byte (left out),
+// else the byte follows and goes into the table; the hash takes the byte as hash * 32 + byte in 12
+// bits. The flag byte of the last, partial group is stored shifted to its top bits.
+std::vector<uint8_t> PredictFromFreshTable(const std::vector<uint8_t> &bytes)
+{
+    uint8_t table[BLACKBOX_PREDICTOR_SIZE] = {};
+    uint32_t hash = 0;
+    std::vector<uint8_t> out(1, 0);
+    size_t flagAt = 0;
+    unsigned flags = 0;
+    int grouped = 0;
+    for (uint8_t b : bytes) {
+        flags <<= 1;
+        if (table[hash] == b) {
+            flags |= 1;
+        } else {
+            out.push_back(b);
+            table[hash] = b;
+        }
+        hash = (hash * 32 + b) & (BLACKBOX_PREDICTOR_SIZE - 1);
+        if (++grouped == 8) {
+            out[flagAt] = static_cast<uint8_t>(flags);
+            flagAt = out.size();
+            out.push_back(0);
+            flags = 0;
+            grouped = 0;
+        }
+    }
+    out[flagAt] = static_cast<uint8_t>(flags << (8 - grouped));
+    return out;
+}
+
+} // namespace
+
+TEST_F(BlackboxTest, EachStreamIsPredictorCodedFromAFreshTable)
+{
+    Start();
+    // Runs of zeros and repeats, which the table predicts, between bytes it does not.
+    Blackbox_Print(0, "ramp", "a %d b %d c %s", 1, 0, "abcdefgh abcdefgh");
+    Blackbox_Print(0, "ramp", "a %d b %d c %s", 2, 0, "12345678");
+    Send(0, true, false);
+    Blackbox_Print(0, "ramp", "a %d b %d c %s", 3, 0, "abcdefgh abcdefgh");
+    Send(0, true, false);
+    ASSERT_EQ(g_sent.size(), 2u);
+    for (const std::vector<uint8_t> &sent : g_sent) {
+        const BboxStream stream = Bbox_Read(sent.data(), sent.size());
+        ASSERT_TRUE(stream.ok) << stream.error;
+        ASSERT_FALSE(stream.EventsNamed("ramp").empty());
+        const std::vector<uint8_t> body(sent.begin() + BLACKBOX_HEADER_SIZE, sent.end());
+        EXPECT_EQ(body, PredictFromFreshTable(stream.decoded));
+        // A flag byte for every group of eight begun: whatever is less was predicted.
+        const size_t flagBytes = stream.decoded.size() / 8 + 1;
+        EXPECT_LT(body.size(), stream.decoded.size() + flagBytes) << "the repeats are predicted";
+    }
 }
 
 TEST_F(BlackboxTest, FormatsOutOfKeyValueOrderAreWarnedAndKept)

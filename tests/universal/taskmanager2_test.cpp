@@ -12,6 +12,7 @@
 #include "qcommon/com_error.h"
 #include "support/bbox_reader.h"
 #include "support/bd_test_support.h"
+#include "support/blackbox_reset.h"
 #include "support/engine_env.h"
 #include "support/live_test_support.h"
 #include "universal/blackbox.h"
@@ -54,24 +55,28 @@ const TaskDefinition task_TestPayload = {TASK_FLAG_LOCAL, "task_TestPayload", 9,
 const TaskDefinition task_TestHuge = {TASK_FLAG_LOCAL, "task_TestHuge", 65536, nullptr, nullptr, Poll};
 const TaskDefinition task_TestOverlapped = {TASK_FLAG_OVERLAPPED, "task_TestOverlapped", 0, nullptr, nullptr, nullptr};
 
+// The start-up links every record back on the free list and clears the pool; again, it only
+// notes that the command is already there.
+void ResetTasks()
+{
+    EnginePrintCapture quiet;
+    TaskManager2_Init();
+}
+
 class TaskManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         // The online library's allocator makes the remote tasks.
         EngineEnv_InitNetProto();
-        if (!Cmd_FindCommand("dumpTasks")) {
-            EnginePrintCapture quiet;
-            TaskManager2_Init();
-        }
-        TaskManager2_ResetForTest();
+        ResetTasks();
         g_completions = g_failures = g_vetoes = g_polls = 0;
         g_pollResult = TASK_LOCAL_RUNNING;
         m_signIn = std::make_unique<LiveTestSignIn>();
     }
     void TearDown() override
     {
-        TaskManager2_ResetForTest();
+        ResetTasks();
         m_signIn.reset();
     }
     static bdReference<bdRemoteTask> Pending()
@@ -101,7 +106,7 @@ TEST_F(TaskManagerTest, RemoteTimeOutsByWhatCreationGives)
         int effective; // -1: never
     } cases[] = {{0, 300000}, {-1, -1}, {5000, 5000}};
     for (const Case &c : cases) {
-        TaskManager2_ResetForTest();
+        ResetTasks();
         g_failures = 0;
         const bdReference<bdRemoteTask> remote = Pending();
         TaskRecord *task = TaskManager2_CreateTask(&task_TestRemote, 0, nullptr, c.given);
@@ -149,7 +154,7 @@ TEST_F(TaskManagerTest, RemoteOutcomesCallBackPrintAndRecord)
     {
         EnginePrintCapture quiet;
         Blackbox_RegisterCommands();
-        Blackbox_ResetForTest();
+        BlackboxTest_Reset();
         Blackbox_Init();
     }
     // The outcomes as the lobby's task manager leaves them on the remote task.
@@ -181,7 +186,7 @@ TEST_F(TaskManagerTest, RemoteOutcomesCallBackPrintAndRecord)
     // The remote task's own time-out runs on the performance counter.
     bdTestClock remoteClock;
     for (const Case &c : cases) {
-        TaskManager2_ResetForTest();
+        ResetTasks();
         m_clock.Set(100000);
         m_prints.Clear();
         g_completions = g_failures = 0;
@@ -224,7 +229,7 @@ TEST_F(TaskManagerTest, RemoteOutcomesCallBackPrintAndRecord)
     EXPECT_EQ(ends[0]->values[5].u, 77u) << "transactionid";
     EXPECT_EQ(ends[1]->values[3].u, 3u) << "errorcode";
     EXPECT_EQ(ends[2]->values[4].u, 10u);
-    Blackbox_ResetForTest();
+    BlackboxTest_Reset();
 }
 
 TEST_F(TaskManagerTest, WrappedRemoteTaskWaitsForItsNestedTask)

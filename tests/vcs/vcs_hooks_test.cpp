@@ -60,13 +60,21 @@ line:  STA $02
        JMP start
 )";
 
+// Stopped, no device, and the host's state as in a fresh process.
+void ResetHost()
+{
+    VCS_Stop_f();
+    vcsHost = vcs_host_t{};
+    g_vcsPaddleSwitch = false;
+}
+
 class VcsHostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         EngineEnv_InitCore();
         AssetRegistryTest_Reset();
-        VCS_ResetForTest();
+        ResetHost();
         {
             EnginePrintCapture quiet;
             VCS_Init();
@@ -75,7 +83,7 @@ protected:
     }
     void TearDown() override
     {
-        VCS_ResetForTest();
+        ResetHost();
         Cmd_RemoveCommand("vcs_start");
         Cmd_RemoveCommand("vcs_stop");
         AssetRegistryTest_Reset();
@@ -143,7 +151,7 @@ TEST_F(VcsHostTest, KindBySizeAndTheForcedFourK)
         EnginePrintCapture capture;
         Command("vcs_start " + name);
         ASSERT_NE(VCS_GetMachine(), nullptr) << c.size;
-        EXPECT_EQ(VCS_GetRom()->kind, c.kind) << c.size;
+        EXPECT_EQ(vcsHost.rom.kind, c.kind) << c.size;
         EXPECT_EQ(capture.Saw("Unrecognised rom size 0x3000 for rom " + name + ", forcing 4k\n"), c.warned);
         Command("vcs_stop");
         EXPECT_EQ(VCS_GetMachine(), nullptr);
@@ -182,12 +190,12 @@ TEST_F(VcsHostTest, BehindByOneHundredMillisecondsRunsSixFrames)
     Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
     Command("vcs_start vcs/frame");
     ASSERT_NE(VCS_GetMachine(), nullptr);
-    EXPECT_EQ(VCS_GetMachineClock(), 3 * 10000);
-    VCS_SetMachineClockForTest(3 * 10000 - 300);
+    EXPECT_EQ(vcsHost.machineClock, 3 * 10000);
+    m_clock.Advance(100);
     EXPECT_EQ(VCS_RunFrames(), 0);
-    EXPECT_EQ(VCS_GetMachineClock(), 3 * 10000) << "6 frames of 50 units";
+    EXPECT_EQ(vcsHost.machineClock, 3 * 10100) << "6 frames of 50 units";
     EXPECT_EQ(VCS_RunFrames(), 0);
-    EXPECT_EQ(VCS_GetMachineClock(), 3 * 10000) << "nothing more is due";
+    EXPECT_EQ(vcsHost.machineClock, 3 * 10100) << "nothing more is due";
 }
 
 TEST_F(VcsHostTest, PictureReachesTheDeviceTexture)
@@ -198,7 +206,7 @@ TEST_F(VcsHostTest, PictureReachesTheDeviceTexture)
     Command("vcs_start vcs/frame");
     ASSERT_NE(VCS_GetMachine(), nullptr);
     EXPECT_EQ(g_device.creates, 1) << "a texture the CPU cannot write is replaced";
-    VCS_SetMachineClockForTest(3 * 10000 - 100);
+    m_clock.Advance(33); // two frames due
     VCS_RunFrames();
     VCS_RunFrames();
     ASSERT_EQ(g_device.pixels.size(), 160u * 4);
@@ -336,7 +344,7 @@ TEST_F(VcsRendererDeviceTest, StartMakesADynamicTextureAndFramesAreMappedIntoIt)
     EXPECT_STREQ(texture->DebugName(), "vcs_framebuffer");
     EXPECT_EQ(D3D11Null_LiveObjectCount(), m_liveBefore + 4) << "device, context, the new view and texture";
 
-    VCS_SetMachineClockForTest(3 * 10000 - 100);
+    m_clock.Advance(33); // two frames due
     VCS_RunFrames();
     VCS_RunFrames();
     const uint32_t background = VCS_TIA_PaletteColour(0x1E);
@@ -362,7 +370,7 @@ TEST_F(VcsRendererDeviceTest, WithoutADeviceNoCallIsMade)
     const int calls = D3D11Null_CallCount();
     Command("vcs_start vcs/frame");
     ASSERT_NE(VCS_GetMachine(), nullptr);
-    VCS_SetMachineClockForTest(3 * 10000 - 100);
+    m_clock.Advance(33); // two frames due
     VCS_RunFrames();
     Command("vcs_stop");
     EXPECT_EQ(D3D11Null_CallCount(), calls);

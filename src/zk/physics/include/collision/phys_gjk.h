@@ -70,7 +70,7 @@ public:
     bool compute(const phys_gjk_query &query);
     uint32_t get_flag(uint32_t mask) const { return m_flags & mask; }
 
-    // Steps of a query, public for the push-out direction and for tests.
+    // Steps of a query, public for the push-out direction.
     phys_vec3 initial_dir(const phys_gjk_query &query) const;
     phys_vec3 closest_point_of_set(int32_t w_set) const;
 
