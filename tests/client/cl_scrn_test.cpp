@@ -40,6 +40,7 @@
 #include "support/client_harness.h"
 #include "support/console_test_support.h"
 #include "support/engine_env.h"
+#include "support/ui_draw_recorder.h"
 #include "ui/ui_loadscreen.h"
 #include "ui/ui_menus.h"
 #include "win32/win_critsect.h"
@@ -722,26 +723,20 @@ TEST_F(ClScreenFrameTest, WhileDemoProfilingTheScreenShowsTheDemoStreamInEverySt
 {
     FixedFont font;
     Con_SetConsoleFont(&font.font);
-    std::vector<std::string> texts;
-    CL_SetDrawSinkForTest(
-        [](const ClientDrawCall *call, void *context) {
-            if (call->kind == CL_DRAW_TEXT && call->text)
-                static_cast<std::vector<std::string> *>(context)->push_back(call->text);
-        },
-        &texts);
     auto drawn = [&](connstate_t state) {
-        texts.clear();
         CL_SetLocalClientConnectionState(0, state);
         R_BeginFrame();
         CL_DrawScreen(0);
+        bool shown = false;
+        for (const RecordedDraw &draw : ClientDraws_FromCommands(0))
+            shown = shown || (draw.kind == CL_DRAW_TEXT && draw.text == "Demo State: Idle");
         R_EndFrame();
-        return std::find(texts.begin(), texts.end(), std::string("Demo State: Idle")) != texts.end();
+        return shown;
     };
     EXPECT_FALSE(drawn(CA_DISCONNECTED));
     Dvar_SetInt(demo_profiling, 1);
     EXPECT_TRUE(drawn(CA_DISCONNECTED));
     EXPECT_TRUE(drawn(CA_CONNECTING));
     Dvar_SetInt(demo_profiling, 0);
-    CL_SetDrawSinkForTest(nullptr, nullptr);
     Con_SetConsoleFont(nullptr);
 }
