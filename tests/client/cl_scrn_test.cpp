@@ -56,24 +56,30 @@ protected:
     {
         Sys_SetTestClock([] { return g_now; });
         g_now = 100000;
-        CL_SetScreenRefreshEnabledForTest(true);
+        EnableRefresh();
         m_state = CL_GetLocalClientConnectionState(0);
     }
     void TearDown() override
     {
         CL_SetLocalClientConnectionState(0, m_state);
-        CL_SetScreenRefreshEnabledForTest(false);
+        cl_screenRefresh = ClientScreenRefresh{};
         Sys_SetTestClock(nullptr);
+    }
+    // Refreshes on, as the client starts them, with no refresh throttled yet.
+    static void EnableRefresh()
+    {
+        CL_EnableScreenRefresh();
+        cl_screenRefresh.lastThrottleTime = 0;
     }
     // Frames run by a refresh at each of the times.
     static int FramesAt(std::initializer_list<int> times)
     {
-        const int before = CL_GetScreenFrameCountForTest();
+        const int before = cl_screenRefresh.frameCount;
         for (int t : times) {
             g_now = t;
             CL_UpdateScreen();
         }
-        return CL_GetScreenFrameCountForTest() - before;
+        return cl_screenRefresh.frameCount - before;
     }
 
     ClientHarness harness;
@@ -98,12 +104,12 @@ TEST_F(ClScreenRefreshTest, RefreshesBeforeTheGameAreThrottledByState)
         {CA_CONNECTING, {200000, 199990}, 2},
     };
     for (const Case &c : cases) {
-        CL_SetScreenRefreshEnabledForTest(true);
+        EnableRefresh();
         CL_SetLocalClientConnectionState(0, c.state);
         EXPECT_EQ(FramesAt(c.times), c.frames) << connstateNames[c.state] << " " << *c.times.begin();
     }
     // Not enabled: no frame, though the throttle passes.
-    CL_SetScreenRefreshEnabledForTest(false);
+    cl_screenRefresh.enabled = false;
     CL_SetLocalClientConnectionState(0, CA_ACTIVE);
     EXPECT_EQ(FramesAt({300000}), 0);
 }
