@@ -7,6 +7,7 @@
 #include "database/db_registry.h"
 #include "game/g_gamerprofile.h"
 #include "support/engine_test_env.h"
+#include "support/gamepad_test_support.h"
 #include "support/gamerprofile_ddl.h"
 #include "win32/win_gamepad.h"
 
@@ -35,7 +36,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        GPad_ResetForTest();
+        GPadTest_Reset();
         g_events.clear();
         g_connects = 0;
         g_disconnects = 0;
@@ -49,8 +50,8 @@ protected:
     {
         EngineEnv_SetBool(GPAD_SETTING_ENABLED, false);
         Settings(0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-        XInput_SetPadForTest(nullptr);
-        GPad_ResetForTest();
+        XInputTest_SetPad(nullptr);
+        GPadTest_Reset();
         GPad_SetConnectionCallbacks(nullptr, nullptr);
         CL_SetGamepadEventsForTest(nullptr);
         EngineTest::TearDown();
@@ -68,7 +69,7 @@ protected:
     {
         XINPUT_STATE state = {};
         state.Gamepad = gamepad;
-        XInput_SetPadForTest(&state);
+        XInputTest_SetPad(&state);
         EngineEnv_SetBool(GPAD_SETTING_ENABLED, true);
     }
 };
@@ -87,7 +88,7 @@ TEST_F(GamepadTest, SticksHaveADeadZoneAndASaturationAndKeepTheirDirection)
     Apply({0, 0, 0, 0, 0, 30000, -30000});
     EXPECT_NEAR(GPad_GetStick(0, GPAD_RX), 0.70711f, 1e-4f) << "saturated: a unit vector along the push";
     EXPECT_NEAR(GPad_GetStick(0, GPAD_RY), -0.70711f, 1e-4f);
-    EXPECT_EQ(GPad_GetPadForTest(0)->lastSticks[0], GPad_GetStick(0, GPAD_LX)) << "the previous frame's values";
+    EXPECT_EQ(g_gamePads[0].lastSticks[0], GPad_GetStick(0, GPAD_LX)) << "the previous frame's values";
 }
 
 TEST_F(GamepadTest, TriggersScaleAboveTheirDeadZone)
@@ -114,7 +115,7 @@ TEST_F(GamepadTest, StickDirectionsUseHysteresis)
     EXPECT_TRUE(GPad_StickDirPressed(0, GPAD_LX, GPAD_STICK_POS));
     Apply({0, 0, 0, at055, 0, 0, 0});
     EXPECT_FALSE(GPad_StickDirReleased(0, GPAD_LX, GPAD_STICK_POS)) << "0.55 stays above 0.4 once set";
-    EXPECT_TRUE(GPad_GetPadForTest(0)->stickDown[0][GPAD_STICK_POS]);
+    EXPECT_TRUE(g_gamePads[0].stickDown[0][GPAD_STICK_POS]);
     Apply({0, 0, 0, -23000, 0, 0, 0});
     EXPECT_TRUE(GPad_StickDirReleased(0, GPAD_LX, GPAD_STICK_POS));
     EXPECT_TRUE(GPad_StickDirPressed(0, GPAD_LX, GPAD_STICK_NEG));
@@ -157,7 +158,7 @@ TEST_F(GamepadTest, FrameSendsNothingWhileThePadIsDisabled)
     GPad_Frame();
     XINPUT_STATE state = {};
     state.Gamepad.wButtons = XINPUT_GAMEPAD_A;
-    XInput_SetPadForTest(&state);
+    XInputTest_SetPad(&state);
     GPad_Frame();
     EXPECT_FALSE(GPad_IsConnected(0)) << "a device without the pad setting";
     EXPECT_TRUE(g_events.empty());
@@ -185,11 +186,11 @@ TEST_F(GamepadTest, DisconnectClearsThePadOnceAndRumbleStops)
     Connect({XINPUT_GAMEPAD_A, 200, 0, 20000, 0, 0, 0});
     GPad_Frame();
     GPad_SetLowRumble(0, 0.5f);
-    EXPECT_EQ(GPad_GetPadForTest(0)->lowRumble, 0.5f);
+    EXPECT_EQ(g_gamePads[0].lowRumble, 0.5f);
     GPad_StopRumble(0);
-    EXPECT_EQ(XInput_LastVibrationForTest().wLeftMotorSpeed, 0);
+    EXPECT_EQ(g_xinputDevice.vibration.wLeftMotorSpeed, 0);
 
-    XInput_SetPadForTest(nullptr);
+    XInputTest_SetPad(nullptr);
     GPad_Frame();
     GPad_Frame();
     EXPECT_EQ(g_disconnects, 1);
