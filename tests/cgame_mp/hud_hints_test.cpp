@@ -20,13 +20,13 @@ namespace {
 struct VoiceUp {
     VoiceUp()
     {
-        DirectSound_SetPlaybackDeviceForTest(true);
+        g_directSoundPlaybackPresent = true;
         Voice_Init();
     }
     ~VoiceUp()
     {
         Voice_Shutdown();
-        DirectSound_SetPlaybackDeviceForTest(false);
+        g_directSoundPlaybackPresent = false;
     }
 };
 

@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         Voice_Shutdown();
-        DirectSound_SetPlaybackDeviceForTest(false);
+        g_directSoundPlaybackPresent = false;
         EngineTest::TearDown();
     }
 };
@@ -71,7 +71,7 @@ TEST_F(VoiceTest, WithoutADeviceVoiceStaysDownAndShutsDownClean)
 
 TEST_F(VoiceTest, PacketsDecodeWholeFramesIntoTheTalkersBuffer)
 {
-    DirectSound_SetPlaybackDeviceForTest(true);
+    g_directSoundPlaybackPresent = true;
     Voice_Init();
     ASSERT_TRUE(Voice_IsInitialised()) << "no recording line is needed for the players";
     const int frameLength = VoiceDecoderFrameSize();
@@ -95,7 +95,7 @@ TEST_F(VoiceTest, PacketsDecodeWholeFramesIntoTheTalkersBuffer)
 
 TEST_F(VoiceTest, TalkingLastsUnder300MillisecondsAfterAPacket)
 {
-    DirectSound_SetPlaybackDeviceForTest(true);
+    g_directSoundPlaybackPresent = true;
     // Three talker buffers taken elsewhere leave the last talker without one.
     ASSERT_TRUE(VoicePlaybackInit(nullptr));
     VoiceSample *taken[3] = {VoicePlayCreate(), VoicePlayCreate(), VoicePlayCreate()};
