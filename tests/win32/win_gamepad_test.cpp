@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "client/cl_gamepad.h"
+#include "client/cl_keys.h"
 #include "database/db_registry.h"
 #include "game/g_gamerprofile.h"
+#include "qcommon/com_localclients.h"
 #include "support/engine_test_env.h"
 #include "support/gamepad_test_support.h"
 #include "support/gamerprofile_ddl.h"
@@ -13,23 +15,31 @@
 
 namespace {
 
-std::vector<std::string> g_events;
 int g_connects;
 int g_disconnects;
 
-void RecordAxis(int controller, int axis, int value, int)
+// What local client 0, on controller 0, took from the pad: the axes it holds that are not 0, then
+// the keys down with their down-event counts.
+std::vector<std::string> ClientInput()
 {
-    g_events.push_back("axis " + std::to_string(controller) + " " + std::to_string(axis) + " " + std::to_string(value));
+    std::vector<std::string> input;
+    for (int axis = 0; axis < GPAD_PHYSAXIS_COUNT; ++axis) {
+        if (const int value = cl_gamepadAxes[0].axisValues[axis])
+            input.push_back("axis " + std::to_string(axis) + " " + std::to_string(value));
+    }
+    const KeyboardState *keys = Key_GetKeyboardState(0);
+    for (int key = 0; key < MAX_KEYS; ++key) {
+        if (keys->keys[key].down)
+            input.push_back("key " + std::to_string(key) + " x" + std::to_string(keys->keys[key].repeats));
+    }
+    return input;
 }
 
-void RecordButton(int controller, int key, int event, int, int source)
+void ClearClientInput()
 {
-    char text[64];
-    snprintf(text, sizeof(text), "button %d %d %d %08x", controller, key, event, static_cast<unsigned>(source));
-    g_events.push_back(text);
+    CL_GamepadResetAxes();
+    Key_ClearStates(0);
 }
-
-const ClientGamepadEventsForTest kRecorder = {RecordAxis, RecordButton};
 
 class GamepadTest : public EngineTest {
 protected:
@@ -37,10 +47,9 @@ protected:
     {
         EngineTest::SetUp();
         GPadTest_Reset();
-        g_events.clear();
+        ClearClientInput();
         g_connects = 0;
         g_disconnects = 0;
-        CL_SetGamepadEventsForTest(&kRecorder);
         GPad_SetConnectionCallbacks([](int) { ++g_connects; }, [](int) { ++g_disconnects; });
         Settings(0.0f, 0.0f, 0.0f, 0.5f, 0.0f);
         EngineEnv_SetBool(GPAD_SETTING_ENABLED, false);
@@ -53,7 +62,7 @@ protected:
         XInputTest_SetPad(nullptr);
         GPadTest_Reset();
         GPad_SetConnectionCallbacks(nullptr, nullptr);
-        CL_SetGamepadEventsForTest(nullptr);
+        ClearClientInput();
         EngineTest::TearDown();
     }
     static void Settings(float deadZone, float saturation, float buttonDeadZone, float threshold, float hysteresis)
@@ -161,24 +170,23 @@ TEST_F(GamepadTest, FrameSendsNothingWhileThePadIsDisabled)
     XInputTest_SetPad(&state);
     GPad_Frame();
     EXPECT_FALSE(GPad_IsConnected(0)) << "a device without the pad setting";
-    EXPECT_TRUE(g_events.empty());
+    EXPECT_TRUE(ClientInput().empty());
     EXPECT_EQ(g_connects, 0);
 }
 
-TEST_F(GamepadTest, FrameSendsAxesThenButtonsInTableOrder)
+TEST_F(GamepadTest, FrameHandsTheAxesAndButtonsToTheClient)
 {
+    ASSERT_EQ(0, Com_LocalClient_GetControllerIndex(0));
     Connect({XINPUT_GAMEPAD_B | XINPUT_GAMEPAD_X, 0, 255, 0, 0, 32767, 0});
     GPad_Frame();
     EXPECT_EQ(g_connects, 1);
-    EXPECT_EQ(g_events, (std::vector<std::string>{"axis 0 0 65535", "axis 0 1 0", "axis 0 2 0", "axis 0 3 0",
-                                                  "axis 0 4 65535", "axis 0 5 0", "button 0 3 1 10004000",
-                                                  "button 0 2 1 10002000", "button 0 19 1 20000001"}));
-    g_events.clear();
+    EXPECT_EQ(ClientInput(),
+              (std::vector<std::string>{"axis 0 65535", "axis 4 65535", "key 2 x1", "key 3 x1", "key 19 x1"}))
+        << "the right stick's x and the right trigger; B, X and the trigger's key";
     Connect({XINPUT_GAMEPAD_X, 0, 255, 0, 0, 0, 0});
     GPad_Frame();
-    EXPECT_EQ(std::vector<std::string>(g_events.begin() + 6, g_events.end()),
-              (std::vector<std::string>{"button 0 2 0 10002000", "button 0 19 2 20000001"}))
-        << "B comes up; the held trigger repeats as held";
+    EXPECT_EQ(ClientInput(), (std::vector<std::string>{"axis 4 65535", "key 3 x1", "key 19 x2"}))
+        << "B comes up, the stick goes back; the held trigger repeats as held";
 }
 
 TEST_F(GamepadTest, DisconnectClearsThePadOnceAndRumbleStops)
