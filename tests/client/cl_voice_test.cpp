@@ -301,7 +301,7 @@ TEST_F(ClientVoiceTest, QueueLeavesAtTenFramesOrAfter200Milliseconds)
     clock.Advance(VOICE_FLUSH_MSEC - 1);
     CL_VoiceFrame(0);
     EXPECT_EQ(1u, VoiceTo(3).size());
-    EXPECT_EQ(1, CL_GetQueuedVoiceFramesForTest());
+    EXPECT_EQ(1, cl_voiceCapture.voicePacketCount);
     clock.Advance(1);
     CL_VoiceFrame(0);
     ASSERT_EQ(2u, VoiceTo(3).size());
@@ -315,7 +315,7 @@ TEST_F(ClientVoiceTest, FramesOutside1To254AreRefused)
         NetPrintCapture prints;
         EXPECT_EQ(size, CL_VoiceAddPacket(size, big.data()));
         EXPECT_TRUE(prints.Saw("Compressed voice buffer is invalid size. " + std::to_string(size) + "\n.")) << size;
-        EXPECT_EQ(0, CL_GetQueuedVoiceFramesForTest());
+        EXPECT_EQ(0, cl_voiceCapture.voicePacketCount);
     }
 }
 

@@ -81,7 +81,7 @@ TEST_F(VoiceTest, PacketsDecodeWholeFramesIntoTheTalkersBuffer)
     packet.resize(packet.size() + 50, 0x5A);
     EXPECT_EQ(Voice_PlayPacket(3, packet.data(), static_cast<int>(packet.size())), 2 * frameLength)
         << "the tail shorter than a frame is not consumed";
-    const VoiceSample *player = Voice_GetPlayerForTest(3);
+    const VoiceSample *player = g_voicePlayers[3];
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->writes, 2);
     EXPECT_EQ(player->bytesBuffered, 2 * 2 * frameLength) << "each frame decodes to 160 16-bit samples";
