@@ -2,7 +2,6 @@
 // Client drawing helpers for the menus, the client game and the console: text and picture
 // wrappers over the renderer's 2-D commands, the two animated loading spinners (real pixels, or a
 // virtual rectangle through a screen placement) and the HUD-visibility tests.
-#include <cstdint>
 
 #include "client/cl_scrplace.h"
 

@@ -165,10 +165,9 @@ UiDrawRecorder::UiDrawRecorder()
     // as the code under test found it.
     if (!s_frontEndCmds.cmds)
         R_InitCmdBuffer();
-    if (!s_cmdList) {
+    // The list the renderer's start names; it stays named after the recorder, as after a start.
+    if (!s_cmdList)
         s_cmdList = &s_frontEndCmds;
-        m_setList = true;
-    }
     if (!rg.inFrame) {
         rg.inFrame = true;
         m_ownsFrame = true;
@@ -185,8 +184,6 @@ UiDrawRecorder::~UiDrawRecorder()
         s_cmdList->usedCritical = 0;
         s_cmdList->lastCmd = nullptr;
     }
-    if (m_setList)
-        s_cmdList = nullptr;
     Key_SetOverstrikeMode(0, false);
     g_uiAssets = UiAssets{};
 }

@@ -72,7 +72,6 @@ public:
 private:
     int m_start = 0;
     bool m_ownsFrame = false;
-    bool m_setList = false;
     mutable int m_readEnd = 0;
     mutable std::vector<RecordedDraw> m_draws;
 };
