@@ -47,30 +47,8 @@ enum VoiceSendKind { VOICE_SEND_TEXT, VOICE_SEND_DATA, VOICE_SEND_VOICE };
 
 uint8_t s_voiceMsgBuffer[VOICE_MSG_BUFFER_SIZE];
 int s_sendWindowStart;
-const VoiceDeviceForTest *s_deviceForTest;
 // The recording level last handed to the microphone (-1: none yet).
 int s_appliedMicLevel = -1;
-
-bool VoiceDeviceUp()
-{
-    return s_deviceForTest || Voice_IsInitialised();
-}
-
-void PlayVoice(int talker, const uint8_t *data, int size)
-{
-    if (s_deviceForTest)
-        s_deviceForTest->play(talker, data, size);
-    else
-        Voice_PlayPacket(talker, data, size);
-}
-
-void SetMicLevel(int level)
-{
-    if (s_deviceForTest)
-        s_deviceForTest->setMicLevel(level);
-    else
-        Voice_SetMicLevel(level);
-}
 
 bool DvarBoolByName(const char *name)
 {
@@ -799,7 +777,7 @@ static int CL_SelectVoiceFrames(const SessionData *session, int localClientNum, 
         chosen[count++] = &frame;
         // Echo of our own voice, as a peer would hear it.
         if (loopback)
-            PlayVoice(us, frame.data, frame.size);
+            Voice_PlayPacket(us, frame.data, frame.size);
     }
     return count;
 }
@@ -903,7 +881,7 @@ static void CL_PlayVoiceFrame(const SessionData *session, int localClientNum, in
         return;
     const bool forUs = relayList == 0 || (relayList & SlotBit(us));
     if (forUs && !CL_IsTalkerMuted(session, localClientNum, talker)) {
-        PlayVoice(talker, data, size);
+        Voice_PlayPacket(talker, data, size);
         return;
     }
     if (!VoiceDebug())
@@ -1059,12 +1037,12 @@ void CL_VoiceFrame(int localClientNum)
     CL_VoiceFlush(localClientNum);
     if (Live_IsSignedIn(Com_LocalClient_GetControllerIndex(localClientNum)))
         CL_SendVoiceConnectivityTests(localClientNum);
-    if (!VoiceDeviceUp())
+    if (!Voice_IsInitialised())
         return;
     if (const dvar_t *level = Dvar_FindVar("winvoice_mic_reclevel")) {
         const int wanted = Dvar_GetInt(level);
         if (wanted != s_appliedMicLevel) {
-            SetMicLevel(wanted);
+            Voice_SetMicLevel(wanted);
             s_appliedMicLevel = wanted;
         }
     }
@@ -1123,10 +1101,4 @@ void CL_VoiceReset()
     cl_voiceCapture = {};
     cl_voiceCapture.lastFlushTime = Sys_Milliseconds();
     s_sendWindowStart = cl_voiceCapture.lastFlushTime;
-}
-
-void CL_SetVoiceDeviceForTest(const VoiceDeviceForTest *device)
-{
-    s_deviceForTest = device;
-    s_appliedMicLevel = -1;
 }

@@ -98,10 +98,3 @@ struct VoiceCapture {
     int32_t lastFlushTime;
 };
 extern VoiceCapture cl_voiceCapture;
-// Test-only: a voice device that is up and takes the played frames and the microphone level in
-// place of the sound card (null: the real device again).
-struct VoiceDeviceForTest {
-    void (*play)(int talker, const uint8_t *data, int size);
-    void (*setMicLevel)(int level);
-};
-void CL_SetVoiceDeviceForTest(const VoiceDeviceForTest *device);
