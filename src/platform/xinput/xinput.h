@@ -1,6 +1,6 @@
 #pragma once
-// The XInput calls the gamepad layer makes, over the layer's table of controllers. This machine
-// has no XInput device: the table is empty, so every port reports that no controller is connected.
+// The XInput calls the gamepad layer makes, over the layer's controller record. This machine has
+// no XInput device: the record is not connected, so every port reports that no controller is.
 #include <cstdint>
 
 enum : uint32_t {
