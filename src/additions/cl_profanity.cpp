@@ -14,16 +14,11 @@
 
 // Shared by every check: each one overwrites it.
 static bdVerifyString s_verifyString;
-static int s_testEnabled = -1;
+bool cl_profanityCheck = CL_ProfanityCheckInBuild();
 
 bool CL_ProfanityCheckEnabled()
 {
-    return s_testEnabled >= 0 ? s_testEnabled != 0 : CL_ProfanityCheckInBuild();
-}
-
-void CL_SetProfanityCheckForTest(int enabled)
-{
-    s_testEnabled = enabled;
+    return cl_profanityCheck;
 }
 
 static void MaskWord(char *text, const char *word)

@@ -15,8 +15,8 @@ bool CL_CheckProfanity(int controllerIndex, const char *text);
 // characters and the terminator in out).
 void CL_MaskAllowedWords(const char *text, char *out);
 
-// Whether the UI's text entries go through the check: the build's choice unless a test set it.
+// Whether the UI's text entries go through the check: cl_profanityCheck, which starts as the
+// build's choice.
 bool CL_ProfanityCheckInBuild();
+extern bool cl_profanityCheck;
 bool CL_ProfanityCheckEnabled();
-// Test-only: 1 or 0 forces the check on or off, -1 gives the build's choice back.
-void CL_SetProfanityCheckForTest(int enabled);

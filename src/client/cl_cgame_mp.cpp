@@ -82,7 +82,7 @@ int snapshotRenderDelay = 5;
 
 static const char HUNK_USAGE_FILE[] = "hunkusage.dat";
 static const char HUNK_USAGE_TEMP_FILE[] = "hunkusage.dat.tmp";
-static char s_clientMapFileName[64];
+char cl_clientMapFileName[CL_MAP_FILE_NAME_SIZE];
 static int s_expectedHunkUsage;
 
 int CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_t *snapshot)
@@ -198,7 +198,7 @@ void CL_InitCGame(int localClientNum)
     CL_GetConfigString(0, s_serverInfo, sizeof(s_serverInfo));
     char mapName[64];
     I_strlcpy(mapName, Info_PairsFit(s_serverInfo) ? Info_ValueForKey(s_serverInfo, "mapname") : "", sizeof(mapName));
-    s_clientMapFileName[0] = 0;
+    cl_clientMapFileName[0] = 0;
     // The name comes from the server and becomes part of a file name.
     if (!CL_IsLoadableMapName(mapName)) {
         Com_Error(ERR_DROP, "PLATFORM_MISSINGMAP");
@@ -207,7 +207,7 @@ void CL_InitCGame(int localClientNum)
     // A local server has set it to its own map already.
     if (const dvar_t *mapDvar = Dvar_FindVar("mapname"); mapDvar && !localServer && !Demo_IsPlaying())
         Dvar_SetString(mapDvar, mapName);
-    Com_GetBspFilename(s_clientMapFileName, sizeof(s_clientMapFileName), mapName);
+    Com_GetBspFilename(cl_clientMapFileName, sizeof(cl_clientMapFileName), mapName);
     if (!localServer) {
         Com_ResetClientDObjs();
         // A remote server's map: its zones went with the last map and the client loads them (a
@@ -217,7 +217,7 @@ void CL_InitCGame(int localClientNum)
                 Com_LoadLevelZones(mapName);
             DB_SyncXAssets();
         } else {
-            CL_SetExpectedHunkUsage(s_clientMapFileName);
+            CL_SetExpectedHunkUsage(cl_clientMapFileName);
         }
     }
     // A new map's textures load again.
@@ -479,12 +479,7 @@ void CL_SetCGameTime(int localClientNum)
 
 const char *CL_GetClientMapFileName()
 {
-    return s_clientMapFileName;
-}
-
-void CL_SetClientMapFileNameForTest(const char *name)
-{
-    I_strlcpy(s_clientMapFileName, name, sizeof(s_clientMapFileName));
+    return cl_clientMapFileName;
 }
 
 int CL_GetExpectedHunkUsage()
@@ -579,7 +574,7 @@ static void CL_ReplaceHunkUsageFile(const std::string &text)
 
 void CL_UpdateLevelHunkUsage()
 {
-    if (!s_clientMapFileName[0])
+    if (!cl_clientMapFileName[0])
         return;
     const int used = Hunk_Used();
     const std::vector<std::string> tokens = CL_HunkUsageTokens();
@@ -588,7 +583,7 @@ void CL_UpdateLevelHunkUsage()
     const bool corrupt = tokens.size() % 2 != 0;
     bool same = false;
     for (size_t i = 0; !corrupt && i + 1 < tokens.size(); i += 2) {
-        if (!I_stricmp(tokens[i].c_str(), s_clientMapFileName)) {
+        if (!I_stricmp(tokens[i].c_str(), cl_clientMapFileName)) {
             same = std::atoi(tokens[i + 1].c_str()) == used;
             if (same)
                 break;
@@ -602,7 +597,7 @@ void CL_UpdateLevelHunkUsage()
     }
     if (same)
         return;
-    kept += std::string(s_clientMapFileName) + " " + std::to_string(used) + "\n";
+    kept += std::string(cl_clientMapFileName) + " " + std::to_string(used) + "\n";
     CL_ReplaceHunkUsageFile(kept);
 }
 

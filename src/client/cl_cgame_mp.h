@@ -40,9 +40,10 @@ int CL_GetExpectedHunkUsage();
 // "updatehunkusage": records the hunk the client's map uses now, rewriting the other maps'
 // lines; leaves the file alone when it already holds that number. Nothing without a client map.
 void CL_UpdateLevelHunkUsage();
-// The BSP name of the map the client game runs ("" when none).
+// The BSP name of the map the client game runs ("" when none), set as the client game starts.
+enum : int { CL_MAP_FILE_NAME_SIZE = 64 };
+extern char cl_clientMapFileName[CL_MAP_FILE_NAME_SIZE];
 const char *CL_GetClientMapFileName();
-void CL_SetClientMapFileNameForTest(const char *name);
 
 // Loads the collision map for the client game; links the world unless a local server did.
 void CL_CGameLoadWorld(const char *mapName);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 #include "cgame_mp/cg_drawtools.h"
 #include "client/cl_keyevents.h"
@@ -22,8 +21,6 @@ namespace {
 
 const Material *s_spinnerMaterial;
 const Font *s_clientFont;
-ClientDrawSink s_drawSink;
-void *s_drawSinkContext;
 
 const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
@@ -35,47 +32,6 @@ const float *CL_ColourOrWhite(const float *colour)
 bool CL_Transparent(const float *colour)
 {
     return colour && colour[3] == 0.0f;
-}
-
-void CL_NotifySink(ClientDrawCall &call, const float *colour)
-{
-    if (!s_drawSink)
-        return;
-    std::memcpy(call.colour, CL_ColourOrWhite(colour), sizeof(call.colour));
-    s_drawSink(&call, s_drawSinkContext);
-}
-
-void CL_NotifyPicture(ClientDrawKind kind, float x, float y, float w, float h, float s0, float t0, float s1, float t1,
-                      float angle, float extra, const float *colour, const Material *material)
-{
-    if (!s_drawSink)
-        return;
-    ClientDrawCall call{};
-    call.kind = kind;
-    call.x = x, call.y = y, call.w = w, call.h = h;
-    call.s0 = s0, call.t0 = t0, call.s1 = s1, call.t1 = t1;
-    call.angle = angle;
-    call.extra = extra;
-    call.material = material;
-    CL_NotifySink(call, colour);
-}
-
-void CL_NotifyText(ClientDrawKind kind, const char *text, int maxChars, const Font *font, float x, float y,
-                   float xScale, float yScale, const float *colour, int style, int cursorPos, char cursorChar)
-{
-    if (!s_drawSink)
-        return;
-    ClientDrawCall call{};
-    call.kind = kind;
-    call.x = x, call.y = y;
-    call.text = text;
-    call.maxChars = maxChars;
-    call.font = font;
-    call.xScale = xScale, call.yScale = yScale;
-    call.style = style;
-    call.cursorPos = cursorPos;
-    call.cursorChar = cursorChar;
-    CL_NotifySink(call, colour);
 }
 
 bool CL_DualPlayActive()
@@ -110,19 +66,12 @@ void CL_SetClientFont(const Font *font)
     s_clientFont = font;
 }
 
-void CL_SetDrawSinkForTest(ClientDrawSink sink, void *context)
-{
-    s_drawSink = sink;
-    s_drawSinkContext = context;
-}
-
 void CL_DrawStretchPicPhysical(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
                                const float *colour, const Material *material)
 {
     if (CL_Transparent(colour))
         return;
     R_AddCmdDrawStretchPic2D(x, y, w, h, s0, t0, s1, t1, CL_ColourOrWhite(colour), material);
-    CL_NotifyPicture(CL_DRAW_STRETCH_PIC, x, y, w, h, s0, t0, s1, t1, 0.0f, 0.0f, colour, material);
 }
 
 void CL_DrawStretchPicPhysicalRotatedXY(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
@@ -131,7 +80,6 @@ void CL_DrawStretchPicPhysicalRotatedXY(float x, float y, float w, float h, floa
     if (CL_Transparent(colour))
         return;
     R_AddCmdDrawStretchPicRotateXY(x, y, w, h, s0, t0, s1, t1, angle, CL_ColourOrWhite(colour), material);
-    CL_NotifyPicture(CL_DRAW_STRETCH_PIC_ROTATED, x, y, w, h, s0, t0, s1, t1, angle, 0.0f, colour, material);
 }
 
 void CL_DrawStretchPicPhysicalNoAlphaTest(float x, float y, float w, float width, float height, float s0, float t0,
@@ -140,7 +88,6 @@ void CL_DrawStretchPicPhysicalNoAlphaTest(float x, float y, float w, float width
     if (CL_Transparent(colour))
         return;
     R_AddCmdDrawStretchPic(x, y, w, width, height, s0, t0, s1, t1, CL_ColourOrWhite(colour), material);
-    CL_NotifyPicture(CL_DRAW_STRETCH_PIC_EXTRA, x, y, width, height, s0, t0, s1, t1, 0.0f, w, colour, material);
 }
 
 void CL_DrawSizedPic(float x, float y, float w, float h, float sizeX, float sizeY, float value, int flags,
@@ -150,16 +97,6 @@ void CL_DrawSizedPic(float x, float y, float w, float h, float sizeX, float size
         return;
     R_AddCmdDrawFramed(x, y, w, h, sizeX, sizeY, value, static_cast<uint32_t>(flags), CL_ColourOrWhite(colour),
                        material);
-    if (!s_drawSink)
-        return;
-    ClientDrawCall call{};
-    call.kind = CL_DRAW_SIZED_PIC;
-    call.x = x, call.y = y, call.w = w, call.h = h;
-    call.extra = value;
-    call.sizeX = sizeX, call.sizeY = sizeY;
-    call.flags = flags;
-    call.material = material;
-    CL_NotifySink(call, colour);
 }
 
 void CL_DrawRect(float x, float y, float w, float h, const float *colour)
@@ -231,8 +168,6 @@ void CL_DrawStretchPicRotatedST(const ScreenPlacement *placement, float x, float
     ScrPlace_ApplyRect(placement, &x, &y, &w, &h, horzAlign, vertAlign);
     R_AddCmdDrawStretchPicRotateST(x, y, w, h, centerS, centerT, radiusST, scaleFinalS, scaleFinalT, rotation,
                                    CL_ColourOrWhite(colour), material);
-    CL_NotifyPicture(CL_DRAW_STRETCH_PIC_ROTATED, x, y, w, h, centerS - radiusST, centerT - radiusST,
-                     centerS + radiusST, centerT + radiusST, rotation, 0.0f, colour, material);
 }
 
 void CL_DrawQuadPicPhysical(const float verts[4][2], const float *colour, const Material *material, float w)
@@ -240,14 +175,6 @@ void CL_DrawQuadPicPhysical(const float verts[4][2], const float *colour, const 
     if (CL_Transparent(colour))
         return;
     R_AddCmdDrawQuadPic(verts, w, CL_ColourOrWhite(colour), material);
-    if (!s_drawSink)
-        return;
-    ClientDrawCall call{};
-    call.kind = CL_DRAW_QUAD_PIC;
-    std::memcpy(call.quad, verts, sizeof(call.quad));
-    call.extra = w;
-    call.material = material;
-    CL_NotifySink(call, colour);
 }
 
 // Texts keep their colour whatever its alpha.
@@ -255,7 +182,6 @@ void CL_DrawTextPhysical(const char *text, int maxChars, const Font *font, float
                          float yScale, const float *colour, int style)
 {
     R_AddCmdDrawText(text, maxChars, font, x, y, xScale, yScale, 0.0f, CL_ColourOrWhite(colour), style);
-    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 void CL_DrawTextWithCursor(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
@@ -263,8 +189,6 @@ void CL_DrawTextWithCursor(const char *text, int maxChars, const Font *font, flo
 {
     R_AddCmdDrawTextWithCursor(text, maxChars, font, x, y, 1.0f, xScale, yScale, 0.0f, CL_ColourOrWhite(colour),
                                style, cursorPos, cursorChar, 0.0f);
-    CL_NotifyText(CL_DRAW_TEXT_WITH_CURSOR, text, maxChars, font, x, y, xScale, yScale, colour, style, cursorPos,
-                  cursorChar);
 }
 
 void CL_DrawClientText(float x, float y, const char *text, float xScale, float yScale)
@@ -355,14 +279,12 @@ void CL_DrawTextRotate(const ScreenPlacement *placement, const char *text, int m
 {
     ScrPlace_ApplyRect(placement, &x, &y, &xScale, &yScale, horzAlign, vertAlign);
     R_AddCmdDrawText(text, maxChars, font, x, y, xScale, yScale, rotation, colour, style);
-    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 void CL_DrawTextPhysical1(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
                           float yScale, const float *colour, int style, float textPadding)
 {
     R_AddCmdDrawTextWithPadding(text, maxChars, font, x, y, 1.0f, xScale, yScale, 0.0f, colour, style, textPadding);
-    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 void CL_DrawText1(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
@@ -378,8 +300,6 @@ void CL_DrawTextPhysical3(const char *text, int maxChars, const Font *font, floa
 {
     R_AddCmdDrawTextWithCursor(text, maxChars, font, x, y, 1.0f, xScale, yScale, 0.0f, colour, style, cursorPos,
                                cursorLetter, 0.0f);
-    CL_NotifyText(CL_DRAW_TEXT_WITH_CURSOR, text, maxChars, font, x, y, xScale, yScale, colour, style, cursorPos,
-                  cursorLetter);
 }
 
 void CL_DrawText3(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
@@ -394,7 +314,6 @@ void CL_DrawTextPhysical4(const char *text, int maxChars, const Font *font, floa
                           float yScale, const float *colour, int style, const float *glowColour, bool forceGlow)
 {
     R_AddCmdDrawTextWithGlow(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour, forceGlow);
-    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 void CL_DrawTextPhysical5(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
@@ -405,7 +324,6 @@ void CL_DrawTextPhysical5(const char *text, int maxChars, const Font *font, floa
     R_AddCmdDrawTextWithEffect(text, maxChars, font, x, y, 1.0f, xScale, yScale, 0.0f, colour, style, glowColour,
                                fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
                                fxDecayDuration);
-    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 void CL_DrawText5(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
@@ -426,7 +344,6 @@ void CL_DrawTextPhysical6(const char *text, int maxChars, const Font *font, floa
     R_AddCmdDrawTextWithEffectA(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour,
                                 fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
                                 fxDecayDuration);
-    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 void CL_DrawText6(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
@@ -460,7 +377,6 @@ void CL_DrawTextPhysicalWithTypewriterEffect(const char *text, int maxChars, con
     R_AddCmdDrawTextWithEffectB(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour,
                                 fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
                                 fxDecayDuration);
-    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 void CL_DrawTextPhysicalWithRedactEffect(const char *text, int maxChars, const Font *font, float x, float y,
@@ -473,7 +389,6 @@ void CL_DrawTextPhysicalWithRedactEffect(const char *text, int maxChars, const F
     R_AddCmdDrawTextWithRedact(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour,
                                fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
                                fxDecayDuration, fxRedactDecayStartTime, fxRedactDecayDuration);
-    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 Font *CL_RegisterFont(const char *fontName, int imageTrack)

@@ -2,7 +2,6 @@
 // Client drawing helpers for the menus, the client game and the console: text and picture
 // wrappers over the renderer's 2-D commands, the two animated loading spinners (real pixels, or a
 // virtual rectangle through a screen placement) and the HUD-visibility tests.
-#include <cstdint>
 
 #include "client/cl_scrplace.h"
 
@@ -11,42 +10,6 @@ struct Material;
 
 // Pictures, quads and plain texts, in real pixels unless a placement is given. A picture whose
 // colour has alpha 0 queues nothing; a null colour is white.
-enum ClientDrawKind : int32_t {
-    CL_DRAW_STRETCH_PIC = 0,
-    CL_DRAW_STRETCH_PIC_ROTATED = 1,
-    CL_DRAW_STRETCH_PIC_EXTRA = 2,
-    CL_DRAW_QUAD_PIC = 3,
-    CL_DRAW_TEXT = 4,
-    CL_DRAW_TEXT_WITH_CURSOR = 5,
-    CL_DRAW_SIZED_PIC = 6,
-};
-
-// One 2-D draw in real pixels as the renderer would receive it.
-struct ClientDrawCall {
-    ClientDrawKind kind;
-    float x, y, w, h;
-    float s0, t0, s1, t1;
-    float angle; // rotated pictures, degrees
-    float extra;
-    float quad[4][2];
-    float colour[4];
-    const Material *material;
-    const Font *font;
-    const char *text; // valid during the call only
-    int32_t maxChars;
-    float xScale, yScale;
-    int32_t style;
-    int32_t cursorPos;
-    char cursorChar;
-    // Sized pictures: the border sizes in pixels and the side flags (extra is the texture border).
-    float sizeX, sizeY;
-    int32_t flags;
-};
-
-// Test-only: an observer of every draw and text, called besides the renderer command.
-typedef void (*ClientDrawSink)(const ClientDrawCall *call, void *context);
-void CL_SetDrawSinkForTest(ClientDrawSink sink, void *context);
-
 void CL_DrawStretchPicPhysical(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
                                const float *colour, const Material *material);
 void CL_DrawStretchPicPhysicalRotatedXY(float x, float y, float w, float h, float s0, float t0, float s1, float t1,

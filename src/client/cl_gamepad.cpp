@@ -48,11 +48,6 @@ const int kKeyDpadRight = 23;
 const int kBindingActionSlot4 = 23;
 const int kMenuPassesKeys = 8;
 
-struct GamepadAxes {
-    int axisValues[GPAD_PHYSAXIS_COUNT];
-};
-
-GamepadAxes s_gamepads[1];
 int s_lastGamepadInputTime;
 int s_menuScrollNextTime[1];
 
@@ -173,6 +168,8 @@ void CL_UpdateHeldCombo(int localClientNum)
 
 } // namespace
 
+GamepadAxes cl_gamepadAxes[1];
+
 void CL_InitGamepadCommands()
 {
     gpad_menu_scroll_delay_first = Dvar_RegisterInt("gpad_menu_scroll_delay_first", 420, 0, 1000, 0,
@@ -199,7 +196,7 @@ void CL_ShutdownGamepadCommands()
 void CL_GamepadResetAxes()
 {
     CL_ResetAxisBindings(0);
-    std::memset(s_gamepads, 0, sizeof(s_gamepads));
+    std::memset(cl_gamepadAxes, 0, sizeof(cl_gamepadAxes));
 }
 
 void CL_GamepadSetLastEventTime()
@@ -219,7 +216,7 @@ float CL_GamepadVirtualAxisValue(int localClientNum, int virtualAxis)
     const GpadAxisBinding binding = CL_GetAxisBinding(localClientNum, virtualAxis);
     if (binding.physicalAxis < 0 || binding.physicalAxis >= GPAD_PHYSAXIS_COUNT)
         return 0.0f;
-    const GamepadAxes &pad = s_gamepads[localClientNum];
+    const GamepadAxes &pad = cl_gamepadAxes[localClientNum];
     float v = static_cast<float>(pad.axisValues[binding.physicalAxis]) * (1.0f / 65535.0f);
     if (binding.mapType == GPAD_MAP_SQUARED) {
         const int partner = kAxisPartner[binding.physicalAxis];
@@ -235,16 +232,12 @@ float CL_GamepadVirtualAxisValue(int localClientNum, int virtualAxis)
 
 void CL_GamepadEvent(int controllerIndex, int physicalAxis, int value, int time)
 {
-    if (const ClientGamepadEventsForTest *hook = CL_GetGamepadEventsForTest()) {
-        hook->axis(controllerIndex, physicalAxis, value, time);
-        return;
-    }
     const int localClientNum = CL_LocalClientOfController(controllerIndex);
     if (localClientNum < 0)
         return;
     if (physicalAxis < 0 || physicalAxis >= GPAD_PHYSAXIS_COUNT)
         Com_Error(ERR_DROP, "\x15" "CL_GamepadEvent: bad axis %i", physicalAxis);
-    GamepadAxes &pad = s_gamepads[localClientNum];
+    GamepadAxes &pad = cl_gamepadAxes[localClientNum];
     const connstate_t state = CL_GetLocalClientConnectionState(localClientNum);
     if ((state == CA_DISCONNECTED || state == CA_CINEMATIC || state == CA_LOGO) && pad.axisValues[physicalAxis] != value)
         s_lastGamepadInputTime = Sys_Milliseconds();
@@ -264,10 +257,6 @@ void CL_GamepadEvent(int controllerIndex, int physicalAxis, int value, int time)
 
 void CL_GamepadButtonEventForPort(int controllerIndex, int key, int event, int time, int analogSource)
 {
-    if (const ClientGamepadEventsForTest *hook = CL_GetGamepadEventsForTest()) {
-        hook->button(controllerIndex, key, event, time, analogSource);
-        return;
-    }
     const int localClientNum = CL_LocalClientOfController(controllerIndex);
     if (localClientNum < 0)
         return;
@@ -400,16 +389,4 @@ void CL_GamepadButtonEvent(int localClientNum, int controllerIndex, int key, int
     }
     if (Key_IsCatcherActive(localClientNum, CATCH_UI))
         UI_KeyEvent(localClientNum, key, false);
-}
-
-static const ClientGamepadEventsForTest *s_gamepadEventsForTest;
-
-void CL_SetGamepadEventsForTest(const ClientGamepadEventsForTest *events)
-{
-    s_gamepadEventsForTest = events;
-}
-
-const ClientGamepadEventsForTest *CL_GetGamepadEventsForTest()
-{
-    return s_gamepadEventsForTest;
 }

@@ -38,13 +38,11 @@ void CL_GamepadButtonEvent(int localClientNum, int controllerIndex, int key, int
 // Whether a menu scroll key press passes the repeat limiter.
 bool CL_GamepadMenuScrollRepeat(int localClientNum, int key, int repeats, int time);
 void CL_GamepadMenuScrollReset(int localClientNum, int key, bool down, int time);
-// Test-only: a receiver of the gamepad events (null drops them again).
-struct ClientGamepadEventsForTest {
-    void (*axis)(int controllerIndex, int physicalAxis, int value, int time);
-    void (*button)(int controllerIndex, int key, int event, int time, int analogSource);
+// The last value of each physical axis, per local client (scaled by 65,535).
+struct GamepadAxes {
+    int axisValues[GPAD_PHYSAXIS_COUNT];
 };
-void CL_SetGamepadEventsForTest(const ClientGamepadEventsForTest *events);
-const ClientGamepadEventsForTest *CL_GetGamepadEventsForTest();
+extern GamepadAxes cl_gamepadAxes[1];
 // An axis moved: physical axis 0..5, value scaled by 65,535 (cl_gamepad).
 void CL_GamepadEvent(int controllerIndex, int physicalAxis, int value, int time);
 // A button changed: event 0 up, 1 down, 2 held (analog); the input code is the analog source.

@@ -55,11 +55,6 @@ namespace {
 
 constexpr int CL_INVALID_CONTROLLER_PORT = -1;
 
-bool s_refreshEnabled;
-bool s_insideRefresh;
-int s_lastThrottleTime;
-int s_frameCount;
-
 // Whole decimal numbers only: "48x" or "" are not sizes.
 bool CL_ParseInt(const char *text, long *out)
 {
@@ -103,9 +98,11 @@ void CL_CubemapShotUsage()
 
 } // namespace
 
+ClientScreenRefresh cl_screenRefresh;
+
 void CL_EnableScreenRefresh()
 {
-    s_refreshEnabled = true;
+    cl_screenRefresh.enabled = true;
 }
 
 // The renderer asked for a display restart: hand it over, wait until the render side has done
@@ -125,19 +122,19 @@ static void CL_HandleRendererRestart()
 
 void CL_UpdateScreen()
 {
-    if (s_insideRefresh)
+    if (cl_screenRefresh.insideRefresh)
         return;
     const connstate_t state = CL_GetLocalClientConnectionState(0);
     if (state < CA_ACTIVE) {
         const int now = Sys_Milliseconds();
         const int limit = state >= CA_LOADING ? CL_REFRESH_LOADING_INTERVAL_MS : CL_REFRESH_INTERVAL_MS;
         // Wrapping difference: a clock that went backwards does not throttle.
-        const int elapsed = static_cast<int>(static_cast<unsigned>(now) - static_cast<unsigned>(s_lastThrottleTime));
+        const int elapsed = static_cast<int>(static_cast<unsigned>(now) - static_cast<unsigned>(cl_screenRefresh.lastThrottleTime));
         if (elapsed >= 0 && elapsed < limit) {
             Sys_Sleep(0);
             return;
         }
-        s_lastThrottleTime = now;
+        cl_screenRefresh.lastThrottleTime = now;
     }
     if (r_glob.restartPending && Sys_IsMainThread()) {
         CL_HandleRendererRestart();
@@ -148,12 +145,12 @@ void CL_UpdateScreen()
     if (state == CA_LOADING)
         Sys_PumpMessages();
     const bool skipped = com_errorEntered && !(long_blocking_call && Dvar_GetBool(long_blocking_call));
-    if (!s_refreshEnabled || skipped)
+    if (!cl_screenRefresh.enabled || skipped)
         return;
-    s_insideRefresh = true;
+    cl_screenRefresh.insideRefresh = true;
     SND_PossiblyUpdate(15);
     CL_UpdateScreenFrame();
-    s_insideRefresh = false;
+    cl_screenRefresh.insideRefresh = false;
 }
 
 void CL_UpdateScreenIfEnabled()
@@ -224,7 +221,7 @@ static bool CL_DrawViews(bool *issuedBetween)
 void CL_UpdateScreenFrame()
 {
     ASSERT_MSG(Sys_IsMainThread() || Sys_IsRenderThread(), "(Sys_IsMainThread() || Sys_IsRenderThread())");
-    ++s_frameCount;
+    ++cl_screenRefresh.frameCount;
     // Without a renderer (the dedicated server) a frame has nothing to draw into.
     if (!cls.rendererStarted)
         return;
@@ -365,15 +362,4 @@ void CL_HiResScreenshot_f()
 {
     if (Cmd_Argc() > 1)
         (void)std::atof(Cmd_Argv(1));
-}
-
-int CL_GetScreenFrameCountForTest()
-{
-    return s_frameCount;
-}
-
-void CL_SetScreenRefreshEnabledForTest(bool enabled)
-{
-    s_refreshEnabled = enabled;
-    s_lastThrottleTime = 0;
 }

@@ -65,9 +65,15 @@ void CL_TakeCubemapShot(int size, const char *baseName, const float *lighting, f
 const char *CL_CubemapShotFaceSuffix(int face);
 void CL_HiResScreenshot_f();
 
-// Test-only: frames run so far; switches refreshes on or off and forgets the last refresh time.
-int CL_GetScreenFrameCountForTest();
-void CL_SetScreenRefreshEnabledForTest(bool enabled);
+// The screen refresh: on once the client has started it; the refresh under way; when the last
+// refresh before the game passed the throttle; the frames run so far.
+struct ClientScreenRefresh {
+    bool enabled;
+    bool insideRefresh;
+    int lastThrottleTime;
+    int frameCount;
+};
+extern ClientScreenRefresh cl_screenRefresh;
 // Shows or hides the platform's mouse cursor (the user32 display count moves once per change).
 void CL_ShowSystemCursor(bool show);
 bool CL_IsSystemCursorShown();

@@ -45,45 +45,10 @@ enum : int {
 
 enum VoiceSendKind { VOICE_SEND_TEXT, VOICE_SEND_DATA, VOICE_SEND_VOICE };
 
-struct VoiceFrameEntry {
-    uint8_t data[VOICE_FRAME_AREA];
-    int32_t size;
-};
-
-// Capture queue of local client 0.
-struct VoiceCapture {
-    VoiceFrameEntry frames[VOICE_QUEUE_FRAMES];
-    int32_t voicePacketCount;
-    int32_t lastFlushTime;
-};
-
-VoiceCapture s_capture;
 uint8_t s_voiceMsgBuffer[VOICE_MSG_BUFFER_SIZE];
 int s_sendWindowStart;
-const VoiceDeviceForTest *s_deviceForTest;
 // The recording level last handed to the microphone (-1: none yet).
 int s_appliedMicLevel = -1;
-
-bool VoiceDeviceUp()
-{
-    return s_deviceForTest || Voice_IsInitialised();
-}
-
-void PlayVoice(int talker, const uint8_t *data, int size)
-{
-    if (s_deviceForTest)
-        s_deviceForTest->play(talker, data, size);
-    else
-        Voice_PlayPacket(talker, data, size);
-}
-
-void SetMicLevel(int level)
-{
-    if (s_deviceForTest)
-        s_deviceForTest->setMicLevel(level);
-    else
-        Voice_SetMicLevel(level);
-}
 
 bool DvarBoolByName(const char *name)
 {
@@ -247,6 +212,8 @@ bool AllHear(const SessionData *session, uint32_t mask, int candidate)
 }
 
 } // namespace
+
+VoiceCapture cl_voiceCapture;
 
 // ---- Connectivity ----
 
@@ -766,9 +733,9 @@ int CL_VoiceAddPacket(int size, const uint8_t *data)
         Com_PrintWarning(CON_CHANNEL_VOIP, "Compressed voice buffer is invalid size. %d\n.", size);
         return size;
     }
-    if (s_capture.voicePacketCount >= VOICE_QUEUE_FRAMES)
+    if (cl_voiceCapture.voicePacketCount >= VOICE_QUEUE_FRAMES)
         CL_VoiceFlush(0);
-    VoiceFrameEntry &entry = s_capture.frames[s_capture.voicePacketCount++];
+    VoiceFrameEntry &entry = cl_voiceCapture.frames[cl_voiceCapture.voicePacketCount++];
     std::memcpy(entry.data, data, size);
     entry.size = size;
     CL_VoiceFlush(0);
@@ -778,17 +745,17 @@ int CL_VoiceAddPacket(int size, const uint8_t *data)
 void CL_VoiceFlush(int localClientNum)
 {
     const int now = Sys_Milliseconds();
-    if (now - s_capture.lastFlushTime < VOICE_FLUSH_MSEC && s_capture.voicePacketCount < VOICE_QUEUE_FRAMES)
+    if (now - cl_voiceCapture.lastFlushTime < VOICE_FLUSH_MSEC && cl_voiceCapture.voicePacketCount < VOICE_QUEUE_FRAMES)
         return;
-    if (s_capture.voicePacketCount)
+    if (cl_voiceCapture.voicePacketCount)
         CL_WriteVoicePacket(localClientNum);
-    s_capture.voicePacketCount = 0;
-    s_capture.lastFlushTime = now;
+    cl_voiceCapture.voicePacketCount = 0;
+    cl_voiceCapture.lastFlushTime = now;
 }
 
 bool CL_IsVoiceCaptureWanted()
 {
-    return VoiceOn() && (IN_IsTalkKeyHeld(0) || s_capture.voicePacketCount > 0);
+    return VoiceOn() && (IN_IsTalkKeyHeld(0) || cl_voiceCapture.voicePacketCount > 0);
 }
 
 // The frames that go into the packet: the degradable ones stay out while voice is degraded.
@@ -803,14 +770,14 @@ static int CL_SelectVoiceFrames(const SessionData *session, int localClientNum, 
     const bool degrade = (voiceDegrade && Dvar_GetBool(voiceDegrade)) || talking > VOICE_DEGRADE_TALKERS;
     const bool loopback = DvarBoolByName("winvoice_loopback");
     int count = 0;
-    for (int i = 0; i < s_capture.voicePacketCount; ++i) {
-        const VoiceFrameEntry &frame = s_capture.frames[i];
+    for (int i = 0; i < cl_voiceCapture.voicePacketCount; ++i) {
+        const VoiceFrameEntry &frame = cl_voiceCapture.frames[i];
         if (degrade && frame.size > 1 && (frame.data[1] & 1))
             continue;
         chosen[count++] = &frame;
         // Echo of our own voice, as a peer would hear it.
         if (loopback)
-            PlayVoice(us, frame.data, frame.size);
+            Voice_PlayPacket(us, frame.data, frame.size);
     }
     return count;
 }
@@ -914,7 +881,7 @@ static void CL_PlayVoiceFrame(const SessionData *session, int localClientNum, in
         return;
     const bool forUs = relayList == 0 || (relayList & SlotBit(us));
     if (forUs && !CL_IsTalkerMuted(session, localClientNum, talker)) {
-        PlayVoice(talker, data, size);
+        Voice_PlayPacket(talker, data, size);
         return;
     }
     if (!VoiceDebug())
@@ -1066,16 +1033,16 @@ bool CL_IsClientTalking(const SessionData *session, int localClientNum, int clie
 
 void CL_VoiceFrame(int localClientNum)
 {
-    ASSERT_MSG(s_capture.voicePacketCount < VOICE_QUEUE_FRAMES, "%s", "(vc->voicePacketCount < 10)");
+    ASSERT_MSG(cl_voiceCapture.voicePacketCount < VOICE_QUEUE_FRAMES, "%s", "(vc->voicePacketCount < 10)");
     CL_VoiceFlush(localClientNum);
     if (Live_IsSignedIn(Com_LocalClient_GetControllerIndex(localClientNum)))
         CL_SendVoiceConnectivityTests(localClientNum);
-    if (!VoiceDeviceUp())
+    if (!Voice_IsInitialised())
         return;
     if (const dvar_t *level = Dvar_FindVar("winvoice_mic_reclevel")) {
         const int wanted = Dvar_GetInt(level);
         if (wanted != s_appliedMicLevel) {
-            SetMicLevel(wanted);
+            Voice_SetMicLevel(wanted);
             s_appliedMicLevel = wanted;
         }
     }
@@ -1131,18 +1098,7 @@ bool CL_Netchan_TransmitNextFragment(netchan_t *chan)
 
 void CL_VoiceReset()
 {
-    s_capture = {};
-    s_capture.lastFlushTime = Sys_Milliseconds();
-    s_sendWindowStart = s_capture.lastFlushTime;
-}
-
-void CL_SetVoiceDeviceForTest(const VoiceDeviceForTest *device)
-{
-    s_deviceForTest = device;
-    s_appliedMicLevel = -1;
-}
-
-int CL_GetQueuedVoiceFramesForTest()
-{
-    return s_capture.voicePacketCount;
+    cl_voiceCapture = {};
+    cl_voiceCapture.lastFlushTime = Sys_Milliseconds();
+    s_sendWindowStart = cl_voiceCapture.lastFlushTime;
 }

@@ -87,12 +87,14 @@ bool CL_Netchan_TransmitNextFragment(netchan_t *chan);
 // Forgets the capture queue, the flush time and the per-second send window.
 void CL_VoiceReset();
 
-// Test-only: the frames waiting in local client 0's capture queue.
-int CL_GetQueuedVoiceFramesForTest();
-// Test-only: a voice device that is up and takes the played frames and the microphone level in
-// place of the sound card (null: the real device again).
-struct VoiceDeviceForTest {
-    void (*play)(int talker, const uint8_t *data, int size);
-    void (*setMicLevel)(int level);
+// The capture queue of local client 0: the frames waiting to be sent and when it last sent.
+struct VoiceFrameEntry {
+    uint8_t data[VOICE_FRAME_AREA];
+    int32_t size;
 };
-void CL_SetVoiceDeviceForTest(const VoiceDeviceForTest *device);
+struct VoiceCapture {
+    VoiceFrameEntry frames[VOICE_QUEUE_FRAMES];
+    int32_t voicePacketCount;
+    int32_t lastFlushTime;
+};
+extern VoiceCapture cl_voiceCapture;

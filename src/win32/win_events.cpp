@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/user32/user32.h"
 #include "qcommon/com_events.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_quit.h"
@@ -18,7 +19,6 @@ static sysEvent_t eventQue[MAX_QUED_EVENTS];
 static int32_t eventHead;
 static int32_t eventTail;
 
-static const char *s_testClipboardText;
 
 void Sys_RegisterEventStaticBuffers()
 {
@@ -120,15 +120,9 @@ void Sys_FreeEvents()
     Sys_LeaveCriticalSection(CRITSECT_SYS_EVENT_QUEUE);
 }
 
-void Sys_SetClipboardTextForTest(const char *text)
-{
-    s_testClipboardText = text;
-}
-
 char *Sys_GetClipboardData()
 {
-    // A dedicated server has no desktop clipboard; only the test hook fills it.
-    const char *clipboard = s_testClipboardText;
+    const char *clipboard = g_clipboardText;
     if (!clipboard)
         return nullptr;
     const int globalSize = static_cast<int>(std::strlen(clipboard)) + 1;

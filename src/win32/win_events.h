@@ -36,6 +36,3 @@ void Sys_PumpMessages();
 
 char *Sys_GetClipboardData();
 void Sys_FreeClipboardData(char *data);
-
-// Test-only: text the platform clipboard holds (null: the clipboard is empty).
-void Sys_SetClipboardTextForTest(const char *text);

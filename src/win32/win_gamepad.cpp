@@ -17,17 +17,14 @@ enum : int {
     GPAD_AXIS_EVENT_COUNT = 6,
 };
 
-static GamePad s_gamePads[MAX_GPAD_COUNT];
+GamePad g_gamePads[MAX_GPAD_COUNT];
+GPadDeviceRead g_gpadRead;
 static void (*s_onConnected)(int port);
 static void (*s_onDisconnected)(int port);
-// The read interval's stored state, when reads happen only every few frames.
-static XINPUT_STATE s_storedState;
-static bool s_storedStateValid;
-static int s_framesSinceRead;
 
 void GPad_RegisterStaticBuffers()
 {
-    track_static_alloc(s_gamePads, sizeof(s_gamePads), "s_gamePads", TRACK_MISC);
+    track_static_alloc(g_gamePads, sizeof(g_gamePads), "s_gamePads", TRACK_MISC);
 }
 
 void GPad_SetConnectionCallbacks(void (*connected)(int port), void (*disconnected)(int port))
@@ -39,7 +36,7 @@ void GPad_SetConnectionCallbacks(void (*connected)(int port), void (*disconnecte
 static GamePad *GPad_Get(int portIndex)
 {
     ASSERT(((portIndex >= 0) && (portIndex < MAX_GPAD_COUNT)));
-    return &s_gamePads[portIndex >= 0 && portIndex < MAX_GPAD_COUNT ? portIndex : 0];
+    return &g_gamePads[portIndex >= 0 && portIndex < MAX_GPAD_COUNT ? portIndex : 0];
 }
 
 // ---- settings ---------------------------------------------------------------------------------
@@ -157,14 +154,14 @@ void GPad_ReadDevice()
             GPad_UpdateState(0, &state.Gamepad);
         return;
     }
-    if (s_framesSinceRead == 0 && s_storedStateValid)
-        GPad_UpdateState(0, &s_storedState.Gamepad);
-    --s_framesSinceRead;
-    if (s_framesSinceRead > interval)
+    if (g_gpadRead.framesSinceRead == 0 && g_gpadRead.storedStateValid)
+        GPad_UpdateState(0, &g_gpadRead.storedState.Gamepad);
+    --g_gpadRead.framesSinceRead;
+    if (g_gpadRead.framesSinceRead > interval)
         return;
     GPad_UpdateConnection();
-    s_storedStateValid = XInputGetState(0, &s_storedState) == ERROR_SUCCESS;
-    s_framesSinceRead = 0;
+    g_gpadRead.storedStateValid = XInputGetState(0, &g_gpadRead.storedState) == ERROR_SUCCESS;
+    g_gpadRead.framesSinceRead = 0;
 }
 
 // ---- queries ----------------------------------------------------------------------------------
@@ -370,22 +367,4 @@ void GPad_Frame()
     const int localClientNum = Com_ControllerIndex_GetLocalClientNum(0);
     if (localClientNum != INVALID_LOCAL_CLIENT)
         Com_LocalClient_SetLastInputDevice(localClientNum, INPUT_DEVICE_GAMEPAD);
-}
-
-const GamePad *GPad_GetPadForTest(int portIndex)
-{
-    return GPad_Get(portIndex);
-}
-
-void GPad_ResetForTest()
-{
-    memset(s_gamePads, 0, sizeof(s_gamePads));
-    memset(&s_storedState, 0, sizeof(s_storedState));
-    s_storedStateValid = false;
-    s_framesSinceRead = 0;
-}
-
-void GPad_SetConnectedForTest(int portIndex, bool connected)
-{
-    GPad_Get(portIndex)->enabled = connected;
 }

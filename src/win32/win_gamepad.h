@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/xinput/xinput.h"
+#include "qcommon/com_localclients.h"
 
 // Input codes: digital buttons carry the XInput button mask, analog triggers and stick axes
 // their index.
@@ -95,7 +96,11 @@ void GPad_SetLowRumble(int portIndex, float rumble);
 void GPad_SetHighRumble(int portIndex, float rumble);
 void GPad_StopRumble(int portIndex);
 
-// Test-only: the pad record, and a fresh start (disabled, every value 0, no stored read).
-const GamePad *GPad_GetPadForTest(int portIndex);
-void GPad_ResetForTest();
-void GPad_SetConnectedForTest(int portIndex, bool connected);
+// The pad records, and the device read kept while reads happen only every few frames.
+struct GPadDeviceRead {
+    XINPUT_STATE storedState;
+    bool storedStateValid;
+    int framesSinceRead;
+};
+extern GamePad g_gamePads[MAX_GPAD_COUNT];
+extern GPadDeviceRead g_gpadRead;

@@ -7,20 +7,7 @@
 #include "universal/assertive.h"
 #include "win32/win_gamepad.h"
 
-namespace {
-
-struct WinMouseVars {
-    bool mouseInitialized;
-    bool mouseActive;
-    bool appActive;
-    bool cursorShown;
-    POINT windowCentre;
-    POINT lastPos;
-};
-
-} // namespace
-
-static WinMouseVars s_wmv;
+WinMouseVars g_wmv;
 
 static bool IN_SettingBool(const char *name)
 {
@@ -42,20 +29,20 @@ static bool IN_GameWindowInFront()
 
 void IN_ActivateMouse(bool force)
 {
-    ASSERT((s_wmv.mouseInitialized));
+    ASSERT((g_wmv.mouseInitialized));
     const bool active = IN_SettingBool(IN_SETTING_MOUSE) && IN_GameWindowInFront();
-    if (!force && active == s_wmv.mouseActive)
+    if (!force && active == g_wmv.mouseActive)
         return;
-    s_wmv.mouseActive = active;
+    g_wmv.mouseActive = active;
     if (active)
         IN_CenterCursor();
 }
 
 void IN_DeactivateMouse()
 {
-    if (!s_wmv.mouseInitialized || !s_wmv.mouseActive)
+    if (!g_wmv.mouseInitialized || !g_wmv.mouseActive)
         return;
-    s_wmv.mouseActive = false;
+    g_wmv.mouseActive = false;
     ClipCursor(nullptr);
 }
 
@@ -64,9 +51,9 @@ void IN_CenterCursor()
     RECT rect;
     if (!GetWindowRect(IN_GameWindow(), &rect))
         return;
-    s_wmv.windowCentre = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-    SetCursorPos(s_wmv.windowCentre.x, s_wmv.windowCentre.y);
-    s_wmv.lastPos = s_wmv.windowCentre;
+    g_wmv.windowCentre = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    SetCursorPos(g_wmv.windowCentre.x, g_wmv.windowCentre.y);
+    g_wmv.lastPos = g_wmv.windowCentre;
 }
 
 void IN_ClipCursor(POINT *point)
@@ -100,7 +87,7 @@ void IN_ShowCursor(bool show)
         count = ShowCursor(true);
     while (count > target)
         count = ShowCursor(false);
-    s_wmv.cursorShown = show;
+    g_wmv.cursorShown = show;
 }
 
 void IN_ShowSystemCursor()
@@ -118,15 +105,15 @@ void IN_MouseMove()
     const dvar_t *fullscreen = Dvar_FindByName("r_fullscreen");
     if (fullscreen && Dvar_GetInt(fullscreen) == 1)
         IN_ClipCursor(&pos);
-    const bool moved = pos.x != s_wmv.lastPos.x || pos.y != s_wmv.lastPos.y;
+    const bool moved = pos.x != g_wmv.lastPos.x || pos.y != g_wmv.lastPos.y;
     const int localClientNum = Com_LocalClients_GetPrimaryOrFirst();
     if (moved)
         Com_LocalClient_SetLastInputDevice(localClientNum, INPUT_DEVICE_MOUSE);
     POINT client = pos;
     ScreenToClient(IN_GameWindow(), &client);
     const bool capture =
-        IN_MouseEvent(localClientNum, client.x, client.y, pos.x - s_wmv.lastPos.x, pos.y - s_wmv.lastPos.y) != 0;
-    s_wmv.lastPos = pos;
+        IN_MouseEvent(localClientNum, client.x, client.y, pos.x - g_wmv.lastPos.x, pos.y - g_wmv.lastPos.y) != 0;
+    g_wmv.lastPos = pos;
     if (capture && moved)
         IN_CenterCursor();
 }
@@ -137,28 +124,15 @@ void IN_Frame()
         if (const HWND window = IN_GameWindow())
             PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
     }
-    if (!s_wmv.mouseInitialized)
+    if (!g_wmv.mouseInitialized)
         return;
-    if (s_wmv.appActive) {
+    if (g_wmv.appActive) {
         IN_ActivateMouse(false);
         IN_MouseMove();
         if (IN_GameWindowInFront())
             GPad_Frame();
-    } else if (s_wmv.mouseActive) {
+    } else if (g_wmv.mouseActive) {
         IN_DeactivateMouse();
         IN_ShowSystemCursor();
     }
-}
-
-void IN_SetMouseStateForTest(bool initialized, bool appActive)
-{
-    s_wmv.mouseInitialized = initialized;
-    s_wmv.appActive = appActive;
-    if (!initialized)
-        s_wmv.mouseActive = false;
-}
-
-bool IN_IsMouseActiveForTest()
-{
-    return s_wmv.mouseActive;
 }

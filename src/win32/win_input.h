@@ -4,9 +4,21 @@
 // mouse and the gamepad. The dedicated server has no game window, so the mouse never becomes
 // active there.
 
+#include "platform/user32/user32.h"
+
 inline constexpr char IN_SETTING_MOUSE[] = "in_mouse";
 
-struct POINT;
+// The mouse layer's state: set up, captured by the game, whether the application is active, the
+// cursor shown, and the window centre and last position the moves are measured from.
+struct WinMouseVars {
+    bool mouseInitialized;
+    bool mouseActive;
+    bool appActive;
+    bool cursorShown;
+    POINT windowCentre;
+    POINT lastPos;
+};
+extern WinMouseVars g_wmv;
 
 void IN_ActivateMouse(bool force);
 void IN_DeactivateMouse();
@@ -20,7 +32,3 @@ void IN_ShowCursor(bool show);
 void IN_ShowSystemCursor();
 // Once per client frame.
 void IN_Frame();
-
-// Test-only: the mouse layer's initialised and application-active flags; the active flag.
-void IN_SetMouseStateForTest(bool initialized, bool appActive);
-bool IN_IsMouseActiveForTest();

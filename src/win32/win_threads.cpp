@@ -63,7 +63,6 @@ static thread_local ThreadLocalData t_threadData;
 static uint32_t sys_processMask;
 static int sys_cpuCount = 1;
 static int sys_affinityMasks[8];
-static int s_testLogicalCpuCount; // 0: measure the process affinity
 
 // Events
 static ThreadEvent s_frameEvent{{}, {}, false, false};
@@ -830,28 +829,25 @@ bool Sys_IsQuitRequested()
 
 // Processors
 
-void Sys_SetTestLogicalCpuCount(int count)
+void Sys_InitProcessors()
 {
-    s_testLogicalCpuCount = count;
+    uint32_t processMask = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        for (int cpu = 0; cpu < 32; ++cpu) {
+            if (CPU_ISSET(cpu, &set))
+                processMask |= 1u << cpu;
+        }
+    }
+    Sys_InitProcessorsFromMask(processMask);
 }
 
-void Sys_InitProcessors()
+void Sys_InitProcessorsFromMask(uint32_t processMask)
 {
     uint32_t bits[32];
     int count = 0;
-    if (s_testLogicalCpuCount > 0) {
-        sys_processMask = s_testLogicalCpuCount >= 32 ? 0xFFFFFFFFu : (1u << s_testLogicalCpuCount) - 1u;
-    } else {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        sys_processMask = 0;
-        if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-            for (int cpu = 0; cpu < 32; ++cpu) {
-                if (CPU_ISSET(cpu, &set))
-                    sys_processMask |= 1u << cpu;
-            }
-        }
-    }
+    sys_processMask = processMask;
     for (int bit = 0; bit < 32; ++bit) {
         if (sys_processMask & (1u << bit))
             bits[count++] = 1u << bit;

@@ -130,10 +130,11 @@ void Sys_RequestQuit();
 bool Sys_IsQuitRequested();
 
 // Processors
+// The processor counts and worker affinities from the process affinity, or from the processors
+// of that mask.
 void Sys_InitProcessors();
+void Sys_InitProcessorsFromMask(uint32_t processMask);
 uint32_t Sys_GetProcessAffinityMask();
 int Sys_GetAffinityMask(int workerSlot);
-// Test-only: count this many logical processors instead of the process affinity (0 measures again).
-void Sys_SetTestLogicalCpuCount(int count);
 // Records the job queue's worker thread ids (indexed by worker record) in the worker contexts.
 void Sys_RegisterWorkerThreads(const uint32_t *workerThreadIds, int workerCount);

@@ -32,7 +32,7 @@ static bool s_voiceInitialized;
 static bool s_captureReady;
 static bool s_codecStarted;
 static bool s_playbackStarted;
-static VoiceSample *s_players[VOICE_MAX_TALKERS];
+VoiceSample *g_voicePlayers[VOICE_MAX_TALKERS];
 static int s_lastReceiveTime[VOICE_MAX_TALKERS];
 static RecordingLine s_recordingLines[VOICE_MAX_RECORDING_LINES];
 
@@ -145,7 +145,7 @@ void Voice_SetMicLevel(int level) { Voice_SetAllLines(MIXERCONTROL_CONTROLTYPE_V
 
 static void Voice_CreatePlayers()
 {
-    for (VoiceSample *&player : s_players) {
+    for (VoiceSample *&player : g_voicePlayers) {
         player = VoicePlayCreate();
         if (player)
             VoicePlaySetVolume(player, Dvar_GetInt(winvoice_voice_level));
@@ -175,7 +175,7 @@ void Voice_Init()
 // started is stopped, so that a failed start leaves nothing behind.
 void Voice_Shutdown()
 {
-    for (VoiceSample *&player : s_players) {
+    for (VoiceSample *&player : g_voicePlayers) {
         if (player)
             VoicePlayRelease(player);
         player = nullptr;
@@ -209,7 +209,7 @@ static void Voice_SaveDecoded(const int16_t *samples, int bytes)
 int Voice_PlayPacket(int talker, const uint8_t *data, int size)
 {
     // The talker comes with the packet: outside the players it is dropped.
-    if (!s_voiceInitialized || talker < 0 || talker >= VOICE_MAX_TALKERS || !s_players[talker] || !data)
+    if (!s_voiceInitialized || talker < 0 || talker >= VOICE_MAX_TALKERS || !g_voicePlayers[talker] || !data)
         return 0;
     s_lastReceiveTime[talker] = Sys_Milliseconds();
     const int frameLength = VoiceDecoderFrameSize();
@@ -222,7 +222,7 @@ int Voice_PlayPacket(int talker, const uint8_t *data, int size)
     for (; size - consumed >= frameLength; consumed += frameLength) {
         decodedBytes = VoiceDecode(data + consumed, frameLength, decoded, frameLength);
         if (decodedBytes > 0)
-            VoicePlayWrite(s_players[talker], decoded, decodedBytes);
+            VoicePlayWrite(g_voicePlayers[talker], decoded, decodedBytes);
     }
     if (decodedBytes > 0 && Dvar_GetBool(winvoice_save_voice))
         Voice_SaveDecoded(decoded, decodedBytes);
@@ -233,7 +233,7 @@ void Voice_UpdatePlayers()
 {
     if (!s_voiceInitialized)
         return;
-    for (VoiceSample *player : s_players) {
+    for (VoiceSample *player : g_voicePlayers) {
         if (player)
             VoicePlayUpdate(player);
     }
@@ -241,7 +241,7 @@ void Voice_UpdatePlayers()
 
 void Sys_StopVoicePlayback()
 {
-    for (VoiceSample *player : s_players) {
+    for (VoiceSample *player : g_voicePlayers) {
         if (player)
             VoicePlayStop(player);
     }
@@ -275,11 +275,6 @@ bool Voice_IsUserTalking(int controllerIndex, uint64_t xuid)
     if (clientNum < 0 || clientNum >= VOICE_MAX_TALKERS)
         return false;
     return Voice_IsTalking(clientNum);
-}
-
-const VoiceSample *Voice_GetPlayerForTest(int talker)
-{
-    return talker >= 0 && talker < VOICE_MAX_TALKERS ? s_players[talker] : nullptr;
 }
 
 // ---- the codec's allocations ------------------------------------------------------------------

@@ -25,9 +25,9 @@ bool Voice_IsSending();
 bool Voice_IsInitialised();
 bool Voice_IsUserTalking(int controllerIndex, uint64_t xuid);
 
-// Test-only: the talker's playback buffer (null when it has none).
+// Each talker's playback buffer (null when it has none).
 struct VoiceSample;
-const VoiceSample *Voice_GetPlayerForTest(int talker);
+extern VoiceSample *g_voicePlayers[VOICE_MAX_TALKERS];
 
 void *Sys_SpeexAlloc(int size);
 void Sys_SpeexFree(void *block);

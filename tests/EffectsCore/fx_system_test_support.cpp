@@ -11,6 +11,7 @@
 #include "sound/snd_queue.h"
 #include "sound/snd_running_fixture.h"
 #include "support/engine_env.h"
+#include "support/processors_test_support.h"
 #include "win32/win_threads.h"
 #include "zk/jobqueue/jobqueue.h"
 #include "win32/win_workers.h"
@@ -86,10 +87,9 @@ FxRunningScope::FxRunningScope(uint32_t processorMask, bool gameWorkers) : m_gam
 {
     RendererTest_EnsureDvars();
     R_ResetWarnings();
-    if (m_gameWorkers)
-        Sys_SetTestLogicalCpuCount(4);
     Sys_InitMainThread();
     if (m_gameWorkers) {
+        ProcessorsTest_Use(4);
         Sys_InitWorkerThreads();
     } else {
         jqInit();
@@ -110,7 +110,6 @@ FxRunningScope::~FxRunningScope()
     FX_ShutdownSystem(0);
     if (m_gameWorkers) {
         Sys_ShutdownWorkerThreads();
-        Sys_SetTestLogicalCpuCount(0);
         Sys_InitProcessors();
     } else {
         jqStop();

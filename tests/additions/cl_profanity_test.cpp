@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override
     {
-        CL_SetProfanityCheckForTest(-1);
+        cl_profanityCheck = CL_ProfanityCheckInBuild();
         Live_Base_Shutdown();
         nbNetStop();
         m_goodWords.reset();
@@ -122,7 +122,7 @@ TEST_F(ProfanityCheckTest, NothingIsSentWhenTheCheckCannotBeMade)
 TEST_F(ProfanityCheckTest, ClanTagsGoThroughTheCheckFirstButTheServersOwnNeverDoes)
 {
     ASSERT_TRUE(LogIn());
-    CL_SetProfanityCheckForTest(1);
+    cl_profanityCheck = true;
     m_services.answerNextVerifyString(1);
     EXPECT_FALSE(UI_IsClanTagAllowed(0, "abc")) << "an unreserved tag refused as profane";
     m_services.answerNextVerifyString(0);

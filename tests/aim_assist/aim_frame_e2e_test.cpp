@@ -16,6 +16,7 @@
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
+#include "support/gamepad_test_support.h"
 #include "support/rumble_files.h"
 #include "win32/win_gamepad.h"
 
@@ -28,7 +29,7 @@ TEST(AimFrameE2eTest, FrameListsTheTargetInViewAndTheSnapshotsRumbleDrivesTheMot
     // The start-up registers the rumble of config string 1011 and sets aim assist up.
     RumbleFiles_Add(harness, 1, "quake", {2.0f, 0.0f, false, false});
     harness.Init(0);
-    GPad_ResetForTest();
+    GPadTest_Reset();
     CgSnapshotFeed feed;
     auto fill = [](CgSnapshotFeed &f, CgFedSnapshot &s) {
         f.AddEntity(s, 0, ET_PLAYER); // the local player
@@ -58,7 +59,7 @@ TEST(AimFrameE2eTest, FrameListsTheTargetInViewAndTheSnapshotsRumbleDrivesTheMot
     const ActiveRumble *active = CG_GetActiveRumbles(0);
     ASSERT_GT(active[0].startTime, 0);
     EXPECT_EQ(active[0].rumbleInfo, CG_GetRumbleInfo(0, 1));
-    const GamePad *pad = GPad_GetPadForTest(0);
+    const GamePad *pad = &g_gamePads[0];
     EXPECT_FLOAT_EQ(pad->lowRumble, 0.5f);
     EXPECT_GT(pad->highRumble, 0.9f);
     // The client game's shutdown stops the rumble.
@@ -66,7 +67,7 @@ TEST(AimFrameE2eTest, FrameListsTheTargetInViewAndTheSnapshotsRumbleDrivesTheMot
     harness.Shutdown();
     EXPECT_LE(active[0].startTime, 0);
     EXPECT_EQ(pad->lowRumble, 0.0f);
-    GPad_ResetForTest();
+    GPadTest_Reset();
 }
 
 } // namespace

@@ -40,6 +40,7 @@
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "support/game_test_weapons.h"
+#include "support/gamepad_test_support.h"
 #include "support/ik_player_model.h"
 #include "support/rumble_files.h"
 #include "support/sample_map.h"
@@ -156,7 +157,7 @@ public:
     {
         harness.SetConfigStrings(recorded.state.configStrings);
         harness.Init(recorded.state.clientNum);
-        GPad_ResetForTest();
+        GPadTest_Reset();
         for (const snapshot_t &snapshot : recorded.snapshots)
             feed.Add(snapshot.serverTime) = snapshot;
         bool listed = false;
@@ -205,13 +206,13 @@ TEST(CgAimLoopbackEndToEnd, TheServersRumbleOnTheLocalPlayerDrivesTheMotorsAndTh
         const ActiveRumble *active = CG_GetActiveRumbles(0);
         ASSERT_GT(active[0].startTime, 0);
         EXPECT_EQ(active[0].rumbleInfo, CG_GetRumbleInfo(0, recorded.rumble));
-        const GamePad *pad = GPad_GetPadForTest(0);
+        const GamePad *pad = &g_gamePads[0];
         EXPECT_FLOAT_EQ(pad->lowRumble, 0.5f);
         EXPECT_GT(pad->highRumble, 0.5f);
         CG_ClearEventState(0);
         harness.Shutdown();
         EXPECT_EQ(pad->lowRumble, 0.0f) << "the shutdown stops the rumble";
-        GPad_ResetForTest();
+        GPadTest_Reset();
     });
 }
 
@@ -264,7 +265,7 @@ TEST(CgAimLoopbackEndToEnd, TheEnemyInViewIsAnAimTargetThatSlowsAYawAcrossHim)
         EXPECT_NEAR(over.yaw, free.yaw * 0.4f, 0.01f);
         CG_ClearEventState(0);
         harness.Shutdown();
-        GPad_ResetForTest();
+        GPadTest_Reset();
     });
 }
 

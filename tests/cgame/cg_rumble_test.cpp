@@ -10,6 +10,7 @@
 #include "qcommon/com_error.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
+#include "support/gamepad_test_support.h"
 #include "support/rumble_files.h"
 #include "win32/win_gamepad.h"
 
@@ -34,7 +35,7 @@ protected:
             cent->nextState.eType = ET_PLAYER;
             cent->flags |= CENT_FLAG_NEXT_VALID;
         }
-        GPad_ResetForTest();
+        GPadTest_Reset();
         CG_StopAllRumbles(0);
         const float eye[3] = {0.0f, 0.0f, 0.0f};
         CG_SetRumbleReceiver(0, kSelf, eye);
@@ -42,7 +43,7 @@ protected:
     void TearDown() override
     {
         CG_StopAllRumbles(0);
-        GPad_ResetForTest();
+        GPadTest_Reset();
     }
     void AddRumble(int index, const std::string &name, const RumbleInfoSpec &spec = {})
     {
@@ -64,7 +65,7 @@ protected:
     }
     float Motor(bool high) const
     {
-        const GamePad *pad = GPad_GetPadForTest(0);
+        const GamePad *pad = &g_gamePads[0];
         return high ? pad->highRumble : pad->lowRumble;
     }
 

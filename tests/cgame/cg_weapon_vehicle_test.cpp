@@ -28,6 +28,7 @@
 #include "support/cg_harness.h"
 #include "support/cg_world_fixture.h"
 #include "support/engine_env.h"
+#include "support/gamepad_test_support.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
 #include "support/rumble_files.h"
@@ -357,7 +358,7 @@ protected:
         self->nextState.number = kSelf;
         self->nextState.eType = ET_PLAYER;
         self->flags |= CENT_FLAG_NEXT_VALID;
-        GPad_ResetForTest();
+        GPadTest_Reset();
         CG_StopAllRumbles(0);
         RumbleFiles_Add(harness, 1, "cgw_kick");
         CG_RegisterRumbles(0);
@@ -365,7 +366,7 @@ protected:
     void TearDown() override
     {
         CG_StopAllRumbles(0);
-        GPad_ResetForTest();
+        GPadTest_Reset();
     }
     int ActiveCount()
     {

@@ -45,7 +45,7 @@ protected:
             const char colour = d.colour[0] == 1.0f && d.colour[1] == 0.0f   ? 'R'
                                 : d.colour[0] == 1.0f && d.colour[1] == 1.0f && d.colour[2] == 0.0f ? 'Y'
                                 : d.colour[0] == 0.0f && d.colour[1] == 1.0f  ? 'G'
-                                : d.colour[0] == 0.0f && d.colour[1] == 0.75f ? 'g'
+                                : d.colour[0] == 0.0f && d.colour[1] == DrawnColour(0.75f) ? 'g'
                                                                               : 'W';
             lines.push_back(std::string(1, colour) + " " + d.text);
         }

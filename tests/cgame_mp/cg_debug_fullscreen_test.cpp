@@ -12,6 +12,7 @@
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_variable.h"
 #include "gfx_d3d/r_font.h"
+#include "client/cl_scrplace.h"
 #include "qcommon/dvar.h"
 #include "ragdoll/ragdoll.h"
 #include "ragdoll/ragdoll_dvars.h"
@@ -25,6 +26,7 @@ protected:
     void SetUp() override
     {
         FxMarksTest::SetUp();
+        ScrPlace_Reset();
         m_savedFont = cgMedia.smallDevFont;
         m_font.pixelHeight = 16;
         cgMedia.smallDevFont = &m_font;

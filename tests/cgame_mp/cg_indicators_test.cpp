@@ -129,7 +129,7 @@ TEST_F(CgDamageMarkersDraw, DrawsLiveRecordsOnly)
     CG_DrawDamageDirectionIndicators(0);
     ASSERT_EQ(Draws().Draws().size(), 2u);
     EXPECT_FLOAT_EQ(Draws().Draws()[0].colour[0], 1.0f);
-    EXPECT_FLOAT_EQ(Draws().Draws()[1].colour[0], 0.5f);
+    EXPECT_FLOAT_EQ(Draws().Draws()[1].colour[0], DrawnColour(0.5f));
     EXPECT_FLOAT_EQ(Draws().Draws()[1].colour[3], 1.0f);
     // Riding a vehicle hides them.
     cg.predictedPlayerState.vehicleState.entity = 5;
@@ -331,7 +331,7 @@ TEST_F(CgTeammateMarkers, RevivedAndBleedingTeammatesOnly)
     ASSERT_EQ(markers.size(), 2u);
     EXPECT_FLOAT_EQ(markers[0].colour[1], 1.0f) << "being revived: white";
     EXPECT_FLOAT_EQ(markers[1].colour[0], 1.0f);
-    EXPECT_NEAR(markers[1].colour[1], 0.35f, 1e-4f) << "bleeding out: 0.7 x the time left";
+    EXPECT_NEAR(markers[1].colour[1], DrawnColour(0.35f), 1e-4f) << "bleeding out: 0.7 x the time left";
     EXPECT_FLOAT_EQ(markers[1].colour[2], 0.0f);
     // The marker is centred over the teammate, straight ahead.
     EXPECT_NEAR(markers[0].x + markers[0].w * 0.5f, 320.0f, 1.0f);

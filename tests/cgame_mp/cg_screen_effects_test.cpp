@@ -224,7 +224,7 @@ TEST_F(CgScreenBlurTest, TheMainPassDrawsTheFirstOverlayThatApplies)
             EXPECT_FALSE(hud.oneShotOverlayPending) << "drawn once";
         } else {
             EXPECT_FLOAT_EQ(d.w, 640.0f) << "the whole screen";
-            EXPECT_FLOAT_EQ(d.colour[3], c.drawn == emp ? 0.3f : 1.0f);
+            EXPECT_FLOAT_EQ(d.colour[3], DrawnColour(c.drawn == emp ? 0.3f : 1.0f));
         }
     }
     Cg().predictedPlayerState.otherFlags = 0;

@@ -179,7 +179,7 @@ TEST_F(HudBoxesTest, ChatLinesFadeAndExpireOnePerFrame)
     EXPECT_EQ(1, cgs->teamLastChatPos) << "one line expires per frame";
     std::vector<RecordedDraw> fills = Draws().Fills();
     ASSERT_EQ(2u, fills.size()) << "the expired line is gone";
-    EXPECT_FLOAT_EQ(0.4f * 0.995f, fills[0].colour[3]) << "the newest line starts its last 200 ms";
+    EXPECT_FLOAT_EQ(DrawnColour(0.4f * 0.995f), fills[0].colour[3]) << "the newest line starts its last 200 ms";
     EXPECT_FLOAT_EQ(0.4f * 0.5f, fills[1].colour[3]) << "half way through its fade";
     // Line 9 is up but line 8 is the oldest: line 9 is skipped, not drawn at alpha 0.
     cgs->teamChatMsgTimes[0] = 19990;
@@ -191,7 +191,7 @@ TEST_F(HudBoxesTest, ChatLinesFadeAndExpireOnePerFrame)
     fills = Draws().Fills();
     EXPECT_EQ(8, cgs->teamLastChatPos) << "the oldest line is still up";
     ASSERT_EQ(1u, fills.size());
-    EXPECT_FLOAT_EQ(0.4f * 0.95f, fills[0].colour[3]);
+    EXPECT_FLOAT_EQ(DrawnColour(0.4f * 0.95f), fills[0].colour[3]);
 }
 
 TEST_F(HudBoxesTest, VoteAndCentrePrintFollowTheClock)

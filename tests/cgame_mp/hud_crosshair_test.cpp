@@ -303,7 +303,7 @@ TEST_F(HudCrosshairTest, TheInfraredOverlayFillsTheScopeAndTheSuppressionFlagHid
     EXPECT_FLOAT_EQ(520.0f / 640.0f, d.s1);
     EXPECT_FLOAT_EQ(90.0f / 480.0f, d.t0);
     EXPECT_FLOAT_EQ(390.0f / 480.0f, d.t1);
-    EXPECT_NEAR(0.16f, d.colour[3], 1e-6f) << "(0.8 / 2) squared";
+    EXPECT_NEAR(DrawnColour(0.16f), d.colour[3], 1e-6f) << "(0.8 / 2) squared";
 
     Cg().hudState.overlaySuppression = 1;
     Draws().Clear();

@@ -20,13 +20,13 @@ namespace {
 struct VoiceUp {
     VoiceUp()
     {
-        DirectSound_SetPlaybackDeviceForTest(true);
+        g_directSoundPlaybackPresent = true;
         Voice_Init();
     }
     ~VoiceUp()
     {
         Voice_Shutdown();
-        DirectSound_SetPlaybackDeviceForTest(false);
+        g_directSoundPlaybackPresent = false;
     }
 };
 
@@ -96,7 +96,7 @@ TEST_F(HudHintsTest, ASeatHintOutlastsTheOthers)
         // The player state stops sending the hint.
         Ps().cursorHint = 0;
         Ps().cursorHintString = -1;
-        EXPECT_NEAR(c.alpha, HintAt(10000 + c.after), 1e-5f) << c.kind << " after " << c.after;
+        EXPECT_NEAR(c.alpha < 0.0f ? c.alpha : DrawnColour(c.alpha), HintAt(10000 + c.after), 1e-5f) << c.kind << " after " << c.after;
     }
 }
 
@@ -195,7 +195,7 @@ TEST_F(HudHintsTest, WarStatusReadsOnlyWholeValues)
     float colour[4] = {0.2f, 0.4f, 0.6f, 1.0f};
     TextOf(134, colour);
     ASSERT_FALSE(Draws().Draws().empty());
-    EXPECT_FLOAT_EQ(0.3f, Draws().Draws()[0].colour[2]) << "contested in (1, 1, 0.3)";
+    EXPECT_FLOAT_EQ(DrawnColour(0.3f), Draws().Draws()[0].colour[2]) << "contested in (1, 1, 0.3)";
     Cg().clientinfo[2].team = 0;
     EXPECT_EQ("<none>", TextOf(134, colour)) << "only players of a team";
 }

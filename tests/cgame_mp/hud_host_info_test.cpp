@@ -135,7 +135,7 @@ TEST_F(HudHostInfoTest, TheHostLineNamesTheHostSlotTheEnvironmentAndTheSession)
         bool online, privateGame, systemLink;
         bool hostInSlot3;
         int migration;
-        std::vector<std::string> texts; // value then label, line by line
+        std::vector<std::string> texts; // value then label, line by line; an empty value draws nothing
     } cases[] = {
         {"connecting paths", 2, "Simple", "hosty", true, true, false, false, false, 1, {}},
         {"frame rate off", 0, "Off", "hosty", true, true, false, false, false, 1, {}},
@@ -148,9 +148,9 @@ TEST_F(HudHostInfoTest, TheHostLineNamesTheHostSlotTheEnvironmentAndTheSession)
         {"host in slot 3", 0, "SimpleRanges", "hosty", true, true, false, false, true, 0,
          {"hosty", " host<3> cert" + nb}},
         {"migrating", 0, "Simple", "hosty", false, true, false, false, false, 1,
-         {"hosty", " host<0> cert", "", " host extra hack"}},
+         {"hosty", " host<0> cert", " host extra hack"}},
         {"migrating without a host name", 0, "Simple", "", false, true, false, false, false, 3,
-         {"", " host extra hack"}},
+         {" host extra hack"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,13 +373,13 @@ TEST_F(HudHostInfoTest, TheAttachTagListNamesEachTagInItsSpheresColour)
         const RecordedDraw *line = Find(tag.name);
         ASSERT_NE(nullptr, line) << tag.name;
         for (int i = 0; i < 4; ++i)
-            EXPECT_FLOAT_EQ(tag.color[i], line->colour[i]) << tag.name;
+            EXPECT_FLOAT_EQ(DrawnColour(tag.color[i]), line->colour[i]) << tag.name;
         EXPECT_GT(line->y, lastY) << "one line under the other";
         lastY = line->y;
     }
     const RecordedDraw *eye = Find("eye");
     ASSERT_NE(nullptr, eye);
-    EXPECT_FLOAT_EQ(0.9f, eye->colour[0]);
+    EXPECT_FLOAT_EQ(DrawnColour(0.9f), eye->colour[0]);
     EXPECT_FLOAT_EQ(0.2f, eye->colour[2]);
     SetBoolDvar("cg_drawAnimAttachTags", false);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <cstdio>
 #include <optional>
 
 #include "bgame/bg_dvars.h"
@@ -18,10 +19,12 @@
 #include "cgame/cg_view.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame_mp/cg_names_mp.h"
+#include "client/client.h"
 #include "hud_fixture.h"
 #include "names_fixture.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
+#include "support/client_harness.h"
 #include "support/console_test_support.h"
 #include "support/engine_env.h"
 #include "support/rank_tables.h"
@@ -32,6 +35,33 @@ namespace {
 constexpr int kMe = 0;
 constexpr int kFriend = 1;
 constexpr int kEnemy = 2;
+
+// The current snapshot's client records, where the drawn names come from, for the life of the
+// scope: "p<n>" for clients 0 to count - 1, in the local-client records the harness allocates.
+class SnapshotNames {
+public:
+    explicit SnapshotNames(int count)
+    {
+        m_harness.AllocateLocalClients();
+        ClientActive *cl = CL_GetLocalClientGlobals(0);
+        if (!cl || !cl->parseClients || cl->parseClientCount < count) {
+            ADD_FAILURE() << "no room for " << count << " client records";
+            return;
+        }
+        for (int n = 0; n < count; ++n) {
+            client_state_t &client = cl->parseClients[n];
+            client = client_state_t{};
+            client.clientIndex = n;
+            std::snprintf(client.name, sizeof(client.name), "p%d", n);
+        }
+        cl->snap.valid = 1;
+        cl->snap.numClients = count;
+        cl->snap.parseClientsNum = 0;
+    }
+
+private:
+    ClientHarness m_harness;
+};
 
 class HudNamesTest : public HudTest {
 protected:
@@ -212,6 +242,7 @@ TEST_F(HudNamesTest, TheListTakesEighteenNamesAndDrawsTheFarthestFirst)
     // Seventeen players, the first two added twice: equal distances compare equal and every entry
     // still draws once.
     const float xs[17] = {300, 100, 500, 200, 200, 400, 100, 600, 250, 350, 450, 150, 550, 650, 700, 120, 130};
+    const SnapshotNames named(18);
     for (int n = 0; n < 17; ++n)
         Player(n + 1, 1, xs[n], static_cast<float>(n) * 2.0f);
     for (int n = 0; n < 19; ++n)

@@ -533,7 +533,7 @@ TEST_F(NetGraphTest, TheVersionSitsInTheBottomRightCornerOverItsShadow)
     const RecordedDraw &shadow = texts[0];
     const RecordedDraw &text = texts[1];
     EXPECT_FLOAT_EQ(shadow.colour[0], 0.0f);
-    EXPECT_FLOAT_EQ(shadow.colour[3], 0.7f);
+    EXPECT_FLOAT_EQ(shadow.colour[3], DrawnColour(0.7f));
     EXPECT_FLOAT_EQ(text.colour[0], 0.4f);
     EXPECT_FLOAT_EQ(text.colour[2], 1.0f);
     EXPECT_GT(shadow.x, text.x) << "the shadow lies one unit right";

@@ -87,13 +87,13 @@ TEST_F(HudSlotsTest, EmptyEquipmentShowsByKindAndCamera)
     EXPECT_FALSE(CG_IsActionSlotLit(0, 0));
     Cg().scriptMP.extraCamEntity = 40;
     DrawSlot(0);
-    EXPECT_FLOAT_EQ(0.5f, Alpha(DrawsOf(&m_dpadIcon))) << "with the camera it shows at half alpha";
+    EXPECT_FLOAT_EQ(DrawnColour(0.5f), Alpha(DrawsOf(&m_dpadIcon))) << "with the camera it shows at half alpha";
     EXPECT_TRUE(CG_IsActionSlotLit(0, 0));
 
     Draws().Clear();
     Cg().scriptMP.extraCamEntity = 1023;
     DrawSlot(3);
-    EXPECT_FLOAT_EQ(0.5f, Alpha(DrawsOf(&m_dpadIcon))) << "other spent equipment at half alpha";
+    EXPECT_FLOAT_EQ(DrawnColour(0.5f), Alpha(DrawsOf(&m_dpadIcon))) << "other spent equipment at half alpha";
     EXPECT_EQ(1, Draws().CountText("  0")) << "its count, in the warning colour";
 
     Draws().Clear();
@@ -163,8 +163,8 @@ TEST_F(HudSlotsTest, LethalGrenadesFanOutDimmer)
     const float expected[3][2] = {{0.44f, 0.64f}, {0.22f, 0.8f}, {0.0f, 1.0f}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(expected[i][0] * 20.0f * scale, icons[i].x - x0, 1e-3f) << i;
-        EXPECT_NEAR(expected[i][1], icons[i].colour[0], 1e-5f) << i;
-        EXPECT_NEAR(expected[i][1], icons[i].colour[3], 1e-5f) << i;
+        EXPECT_NEAR(DrawnColour(expected[i][1]), icons[i].colour[0], 1e-5f) << i;
+        EXPECT_NEAR(DrawnColour(expected[i][1]), icons[i].colour[3], 1e-5f) << i;
     }
 
     Draws().Clear();
@@ -174,9 +174,9 @@ TEST_F(HudSlotsTest, LethalGrenadesFanOutDimmer)
     ASSERT_EQ(1u, Draws().Draws().size());
     const RecordedDraw &count = Draws().Draws()[0];
     EXPECT_EQ("0", count.text);
-    EXPECT_FLOAT_EQ(0.89f, count.colour[0]);
-    EXPECT_FLOAT_EQ(0.18f, count.colour[1]);
-    EXPECT_FLOAT_EQ(0.01f, count.colour[2]);
+    EXPECT_FLOAT_EQ(DrawnColour(0.89f), count.colour[0]);
+    EXPECT_FLOAT_EQ(DrawnColour(0.18f), count.colour[1]);
+    EXPECT_FLOAT_EQ(DrawnColour(0.01f), count.colour[2]);
     CG_OwnerDraw(0, nullptr, 100, 50, 20, 20, 1, 1, 103, 0, colour, nullptr);
     EXPECT_TRUE(DrawsOf(&m_hudIcon).empty()) << "no icons without grenades";
 }
@@ -195,10 +195,10 @@ TEST_F(HudSlotsTest, ANewSelectionBlinksForTwoSeconds)
         return Alpha(DrawsOf(&m_highlight));
     };
     EXPECT_NEAR(1.0f, alphaAt(0), 1e-5f);
-    EXPECT_NEAR(0.5f, alphaAt(125), 1e-5f) << "a quarter period";
+    EXPECT_NEAR(0.5f, alphaAt(125), 1.0f / 255.0f) << "a quarter period";
     EXPECT_NEAR(0.0039f, alphaAt(240), 1e-3f) << "almost half a period";
     EXPECT_NEAR(1.0f, alphaAt(500), 1e-5f) << "one period of 0.5 s";
-    EXPECT_NEAR(0.5f, alphaAt(1625), 1e-4f);
+    EXPECT_NEAR(0.5f, alphaAt(1625), 1.0f / 255.0f);
     EXPECT_NEAR(1.0f, alphaAt(2250), 1e-5f) << "after 2 s the highlight stays";
     SetDvar("hud_flash_period_offhand", "0");
     EXPECT_NEAR(1.0f, alphaAt(125), 1e-5f) << "a period of 0 turns the flash off";

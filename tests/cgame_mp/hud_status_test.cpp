@@ -214,7 +214,7 @@ TEST_F(HudStatusTest, DamageMarkersWrapBehindToMinus180)
     CG_DrawDamageDirectionMarkers(colour, &rect, 0, nullptr);
     ASSERT_EQ(2u, Draws().Draws().size());
     EXPECT_FLOAT_EQ(180.0f, Draws().Draws()[0].angle);
-    EXPECT_FLOAT_EQ(0.9f, Draws().Draws()[0].colour[3]);
+    EXPECT_FLOAT_EQ(DrawnColour(0.9f), Draws().Draws()[0].colour[3]);
     CG_ClearDamageMarkersAfter(0, 1000);
     EXPECT_EQ(0, hud->damageMarkers[1].time);
     EXPECT_EQ(900, hud->damageMarkers[0].time);
@@ -323,7 +323,7 @@ TEST_F(HudStanceTest, StanceHintsNameTheFirstBoundKeyForEachOtherStance)
     Cg().time = 14000;
     draws = DrawStance();
     ASSERT_EQ(2u, draws.size());
-    EXPECT_NEAR(0.5f, draws[0].colour[3], 1e-4f) << "fading out over the hints' last second";
+    EXPECT_NEAR(DrawnColour(0.5f), draws[0].colour[3], 1e-4f) << "fading out over the hints' last second";
     Cg().time = 14500;
     EXPECT_TRUE(DrawStance().empty()) << "three seconds after the change";
 

@@ -142,7 +142,8 @@ TEST_F(HudTheaterBarTest, KeyframeMarkersAreFaintInAZombiesSession)
     auto faintMarkers = [this] {
         int count = 0;
         for (const RecordedDraw &d : m_recorder->Draws())
-            count += d.colour[0] == 0.5f && d.colour[1] == 0.5f && d.colour[2] == 0.5f && d.colour[3] == 0.25f;
+            count += d.colour[0] == DrawnColour(0.5f) && d.colour[1] == DrawnColour(0.5f) && d.colour[2] == DrawnColour(0.5f) &&
+                     d.colour[3] == DrawnColour(0.25f);
         return count;
     };
     Draw();

@@ -331,7 +331,7 @@ TEST_F(HudWeaponBlockTest, AMagazineDrawsItsSpentRoundsGrey)
         EXPECT_FLOAT_EQ(296.0f, icons[i].y);
         EXPECT_FLOAT_EQ(4.0f, icons[i].w);
         EXPECT_FLOAT_EQ(8.0f, icons[i].h);
-        EXPECT_FLOAT_EQ(i < 12 ? 1.0f : 0.3f, icons[i].colour[0]) << i;
+        EXPECT_FLOAT_EQ(DrawnColour(i < 12 ? 1.0f : 0.3f), icons[i].colour[0]) << i;
         EXPECT_FLOAT_EQ(1.0f, icons[i].colour[3]);
     }
 }
@@ -467,7 +467,7 @@ TEST_F(HudWeaponBlockTest, TheChargeMeterColoursFollowTheStage)
         const std::vector<RecordedDraw> pics = Pics();
         ASSERT_EQ(c.reds.size(), pics.size()) << "stage " << c.stage << " fraction " << c.fraction;
         for (size_t i = 0; i < pics.size(); ++i) {
-            EXPECT_FLOAT_EQ(c.reds[i], pics[i].colour[0]) << c.stage << " draw " << i;
+            EXPECT_FLOAT_EQ(DrawnColour(c.reds[i]), pics[i].colour[0]) << c.stage << " draw " << i;
             EXPECT_FLOAT_EQ(c.extents[i], pics[i].s1) << c.stage << " draw " << i;
         }
     }
@@ -537,7 +537,7 @@ TEST_F(HudWeaponBlockTest, FiringAndReloadingDrivesTheCounter)
                                         [](const RecordedDraw &d) { return d.colour[0] > 0.99f; }))
             << "rounds left, clip " << f.clip;
         EXPECT_EQ(30 - f.clip, std::count_if(icons.begin() + f.clip, icons.end(), [](const RecordedDraw &d) {
-                      return d.colour[0] == 0.3f && d.colour[1] == 0.3f;
+                      return d.colour[0] == DrawnColour(0.3f) && d.colour[1] == DrawnColour(0.3f);
                   })) << "spent rounds, clip " << f.clip;
         m_recorder->Clear();
         DrawText(120);

@@ -57,8 +57,8 @@ struct Frame {
 
 bool IsFlashColour(const RecordedDraw &d)
 {
-    return std::abs(d.colour[0] - 0.89f) < 1e-3f && std::abs(d.colour[1] - 0.18f) < 1e-3f &&
-           std::abs(d.colour[2] - 0.01f) < 1e-3f;
+    return std::abs(d.colour[0] - DrawnColour(0.89f)) < 1e-3f && std::abs(d.colour[1] - DrawnColour(0.18f)) < 1e-3f &&
+           std::abs(d.colour[2] - DrawnColour(0.01f)) < 1e-3f;
 }
 
 class HudWeaponFrameE2e : public ::testing::Test {
@@ -244,7 +244,7 @@ TEST_F(HudWeaponFrameE2e, FiringThrowingAndReloadingShowFrameByFrame)
         float brightness = 1.0f;
         for (size_t i = 0; i < grenades.size(); ++i) {
             EXPECT_EQ(&m_fragIcon, grenades[i].material);
-            EXPECT_NEAR(brightness, grenades[i].colour[0], 1e-4f) << i;
+            EXPECT_NEAR(DrawnColour(brightness), grenades[i].colour[0], 1e-4f) << i;
             EXPECT_NEAR(grenades[0].x + 0.22f * static_cast<float>(i) * grenades[0].w, grenades[i].x, 1e-3f) << i;
             brightness *= 0.8f;
         }

@@ -30,6 +30,7 @@
 #include "client/cl_loose_files_test_support.h"
 #include "support/xmodel_in_memory.h"
 #include "support/string_table_builder.h"
+#include "universal/q_shared.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "win32/win_critsect.h"
@@ -477,11 +478,11 @@ protected:
     void SetUp() override
     {
         files.Start();
-        CL_SetClientMapFileNameForTest("maps/mp/mp_a.d3dbsp");
+        I_strlcpy(cl_clientMapFileName, "maps/mp/mp_a.d3dbsp", sizeof(cl_clientMapFileName));
     }
     void TearDown() override
     {
-        CL_SetClientMapFileNameForTest("");
+        cl_clientMapFileName[0] = 0;
         EngineEnv_ClearPendingError();
         files.Stop();
     }

@@ -8,6 +8,7 @@
 
 #include "cgame/cg_snapshot.h"
 #include "client/cl_cgame_mp.h"
+#include "client/cl_draw.h"
 
 #include "client/cl_scrplace.h"
 #include "client/client.h"

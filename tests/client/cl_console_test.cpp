@@ -19,6 +19,7 @@
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/console_test_support.h"
+#include "support/ui_draw_recorder.h"
 
 namespace {
 
@@ -197,13 +198,17 @@ TEST_F(ConsoleTest, TwoTabsInARowCycleThePickedMatch)
     CL_GetLocalClientState(0)->keyCatchers = 0;
 }
 
+// The texts the renderer was given while draw ran.
 struct DrawnTexts {
-    std::vector<std::string> texts;
-    static void Sink(const ClientDrawCall *call, void *context)
+    template <class Draw> explicit DrawnTexts(Draw &&draw)
     {
-        if (call->text)
-            static_cast<DrawnTexts *>(context)->texts.push_back(call->text);
+        UiDrawRecorder recorder;
+        draw();
+        for (const RecordedDraw &call : recorder.Draws())
+            if (call.kind == CL_DRAW_TEXT || call.kind == CL_DRAW_TEXT_WITH_CURSOR)
+                texts.push_back(call.text);
     }
+    std::vector<std::string> texts;
     bool Saw(const std::string &text) const
     {
         for (const std::string &t : texts) {
@@ -225,10 +230,7 @@ TEST_F(ConsoleTest, ThirtyMatchesShowTheTooManyNotice)
     CL_GetLocalClientState(0)->keyCatchers = CATCH_CONSOLE;
     for (const char *c = "vrnmany"; *c; ++c)
         Con_CharEvent(*c, 0);
-    DrawnTexts drawn;
-    CL_SetDrawSinkForTest(DrawnTexts::Sink, &drawn);
-    Con_DrawConsole(0);
-    CL_SetDrawSinkForTest(nullptr, nullptr);
+    const DrawnTexts drawn([] { Con_DrawConsole(0); });
     EXPECT_TRUE(drawn.Saw("30 matches (too many to show here, press shift+tilde to open full console)"));
     EXPECT_FALSE(Con_CycleAutoComplete(1)) << "too many to pick from";
     CL_GetLocalClientState(0)->keyCatchers = 0;
@@ -259,13 +261,10 @@ TEST_F(ConsoleTest, AFullDvarNameAndASpaceShowItsDetails)
     CL_GetLocalClientState(0)->keyCatchers = CATCH_CONSOLE;
     for (const char *c = "vrndetail "; *c; ++c)
         Con_CharEvent(*c, 0);
-    DrawnTexts drawn;
-    CL_SetDrawSinkForTest(DrawnTexts::Sink, &drawn);
-    Con_DrawInput(0);
-    CL_SetDrawSinkForTest(nullptr, nullptr);
-    EXPECT_TRUE(drawn.Saw("A detailed dvar"));
-    EXPECT_TRUE(drawn.Saw("  default"));
-    EXPECT_FALSE(drawn.Saw("vrndetail_longer")) << "only the name typed in full";
+    const DrawnTexts details([] { Con_DrawInput(0); });
+    EXPECT_TRUE(details.Saw("A detailed dvar"));
+    EXPECT_TRUE(details.Saw("  default"));
+    EXPECT_FALSE(details.Saw("vrndetail_longer")) << "only the name typed in full";
 
     // An enumeration dvar and the start of a value list the matching values.
     static const char *kValues[] = {"fastest", "fancy", "slow", nullptr};
@@ -273,10 +272,7 @@ TEST_F(ConsoleTest, AFullDvarNameAndASpaceShowItsDetails)
     Field_Clear(&g_consoleField);
     for (const char *c = "vrnenumlist fa"; *c; ++c)
         Con_CharEvent(*c, 0);
-    drawn.texts.clear();
-    CL_SetDrawSinkForTest(DrawnTexts::Sink, &drawn);
-    Con_DrawInput(0);
-    CL_SetDrawSinkForTest(nullptr, nullptr);
+    const DrawnTexts drawn([] { Con_DrawInput(0); });
     const auto at = [&](const char *text) {
         return std::find(drawn.texts.begin(), drawn.texts.end(), text) - drawn.texts.begin();
     };

@@ -5,26 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <vector>
 
 #include "client/client.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "support/client_harness.h"
+#include "support/ui_draw_recorder.h"
 #include "win32/win_critsect.h"
 
 namespace {
 
-std::vector<ClientDrawCall> g_calls;
 int g_now;
 
 class ClDrawTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_calls.clear();
         g_now = 0;
-        CL_SetDrawSinkForTest([](const ClientDrawCall *call, void *) { g_calls.push_back(*call); }, nullptr);
+        m_recorder = std::make_unique<UiDrawRecorder>();
         Sys_SetTestClock([] { return g_now; });
         m_aspect = cls.vidConfig.pixelAspect;
         cls.vidConfig.pixelAspect = 1.0f;
@@ -33,9 +34,12 @@ protected:
     {
         cls.vidConfig.pixelAspect = m_aspect;
         Sys_SetTestClock(nullptr);
-        CL_SetDrawSinkForTest(nullptr, nullptr);
+        m_recorder.reset();
     }
+    std::vector<RecordedDraw> Calls() const { return m_recorder->Draws(); }
+    void ClearCalls() { m_recorder->Clear(); }
     float m_aspect = 0.0f;
+    std::unique_ptr<UiDrawRecorder> m_recorder;
 };
 
 } // namespace
@@ -45,24 +49,27 @@ TEST_F(ClDrawTest, TheSpinnerCentresItsSquareAndTrailsFadingWedges)
     g_now = 125; // two steps of 45 degrees
     const float white[4] = {1, 1, 1, 1};
     CL_DrawSpinnerPhysical(10.0f, 30.0f, 100.0f, 20.0f, white);
-    ASSERT_EQ(g_calls.size(), 8u);
+    const std::vector<RecordedDraw> wedges = Calls();
+    ASSERT_EQ(wedges.size(), 8u);
     float alpha = 1.0f;
-    for (size_t i = 0; i < g_calls.size(); ++i) {
-        const ClientDrawCall &call = g_calls[i];
+    for (size_t i = 0; i < wedges.size(); ++i) {
+        const RecordedDraw &call = wedges[i];
+        EXPECT_EQ(call.kind, CL_DRAW_STRETCH_PIC_ROTATED);
         EXPECT_FLOAT_EQ(call.x, 50.0f);
         EXPECT_FLOAT_EQ(call.y, 30.0f);
         EXPECT_FLOAT_EQ(call.w, 20.0f);
         EXPECT_FLOAT_EQ(call.h, 20.0f);
-        EXPECT_FLOAT_EQ(call.angle, 90.0f - 45.0f * static_cast<float>(i));
-        EXPECT_NEAR(call.colour[3], alpha, 1e-6f);
+        EXPECT_FLOAT_EQ(call.angle, std::fmod(450.0f - 45.0f * static_cast<float>(i), 360.0f)) << i;
+        EXPECT_FLOAT_EQ(call.colour[3], DrawnColour(alpha)) << i;
         alpha *= 0.55f;
     }
     // Never larger than 64 pixels.
-    g_calls.clear();
+    ClearCalls();
     CL_DrawSpinnerPhysical(0.0f, 0.0f, 200.0f, 200.0f, white);
-    ASSERT_FALSE(g_calls.empty());
-    EXPECT_FLOAT_EQ(g_calls[0].w, 64.0f);
-    EXPECT_FLOAT_EQ(g_calls[0].x, 68.0f);
+    const std::vector<RecordedDraw> large = Calls();
+    ASSERT_FALSE(large.empty());
+    EXPECT_FLOAT_EQ(large[0].w, 64.0f);
+    EXPECT_FLOAT_EQ(large[0].x, 68.0f);
 }
 
 TEST_F(ClDrawTest, TheProgressSpinnerFillsWedgesAndTurnsGreen)
@@ -78,23 +85,24 @@ TEST_F(ClDrawTest, TheProgressSpinnerFillsWedgesAndTurnsGreen)
         {0.75f, 6, 0.5f, 1.0f},
     };
     for (const Case &c : cases) {
-        g_calls.clear();
+        ClearCalls();
         CL_DrawProgressSpinnerPhysical(0.0f, 0.0f, 40.0f, 40.0f, c.progress);
         int opaque = 0;
-        for (const ClientDrawCall &call : g_calls) {
+        for (const RecordedDraw &call : Calls()) {
             opaque += call.colour[3] == 1.0f;
-            EXPECT_FLOAT_EQ(call.colour[0], c.red) << c.progress;
-            EXPECT_FLOAT_EQ(call.colour[1], c.green) << c.progress;
+            EXPECT_FLOAT_EQ(call.colour[0], DrawnColour(c.red)) << c.progress;
+            EXPECT_FLOAT_EQ(call.colour[1], DrawnColour(c.green)) << c.progress;
             EXPECT_FLOAT_EQ(call.colour[2], 0.0f);
             EXPECT_FLOAT_EQ(call.w, 40.0f);
         }
         EXPECT_EQ(opaque, c.opaque) << c.progress;
     }
     // A wedge part-filled shows partly: 0.3 of the way is 2.4 wedges.
-    g_calls.clear();
+    ClearCalls();
     CL_DrawProgressSpinnerPhysical(0.0f, 0.0f, 40.0f, 40.0f, 0.3f);
-    ASSERT_GE(g_calls.size(), 3u);
-    EXPECT_NEAR(g_calls[2].colour[3], 0.4f, 1e-4f);
+    const std::vector<RecordedDraw> part = Calls();
+    ASSERT_GE(part.size(), 3u);
+    EXPECT_FLOAT_EQ(part[2].colour[3], DrawnColour(0.4f));
 }
 
 TEST_F(ClDrawTest, TheHudDrawsBesideTheMenusOnlyWhenAsked)

@@ -14,6 +14,7 @@
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "devgui/devgui.h"
+#include "platform/user32/user32.h"
 #include "qcommon/netadr.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/cmd.h"
@@ -48,7 +49,7 @@ protected:
         Con_Shutdown();
         Key_Shutdown();
         Cbuf_Init();
-        Sys_SetClipboardTextForTest(nullptr);
+        g_clipboardText = nullptr;
         if (con_restricted)
             Dvar_SetBool(con_restricted, false);
     }
@@ -343,11 +344,11 @@ TEST_F(EditFieldTest, CtrlArrowsSkipWordsAndPasteStopsAtTheNewline)
     EXPECT_STREQ("foo ar", m_field.buffer);
 
     Field_Clear(&m_field);
-    Sys_SetClipboardTextForTest("abc\ndef");
+    g_clipboardText = "abc\ndef";
     EXPECT_TRUE(Field_CharEvent(0, nullptr, &m_field, 22));
     EXPECT_STREQ("abc", m_field.buffer);
     EXPECT_EQ(3, m_field.cursor);
-    Sys_SetClipboardTextForTest(nullptr);
+    g_clipboardText = nullptr;
     EXPECT_FALSE(Field_Paste(0, nullptr, &m_field));
 }
 

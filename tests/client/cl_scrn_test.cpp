@@ -40,6 +40,7 @@
 #include "support/client_harness.h"
 #include "support/console_test_support.h"
 #include "support/engine_env.h"
+#include "support/ui_draw_recorder.h"
 #include "ui/ui_loadscreen.h"
 #include "ui/ui_menus.h"
 #include "win32/win_critsect.h"
@@ -55,24 +56,30 @@ protected:
     {
         Sys_SetTestClock([] { return g_now; });
         g_now = 100000;
-        CL_SetScreenRefreshEnabledForTest(true);
+        EnableRefresh();
         m_state = CL_GetLocalClientConnectionState(0);
     }
     void TearDown() override
     {
         CL_SetLocalClientConnectionState(0, m_state);
-        CL_SetScreenRefreshEnabledForTest(false);
+        cl_screenRefresh = ClientScreenRefresh{};
         Sys_SetTestClock(nullptr);
+    }
+    // Refreshes on, as the client starts them, with no refresh throttled yet.
+    static void EnableRefresh()
+    {
+        CL_EnableScreenRefresh();
+        cl_screenRefresh.lastThrottleTime = 0;
     }
     // Frames run by a refresh at each of the times.
     static int FramesAt(std::initializer_list<int> times)
     {
-        const int before = CL_GetScreenFrameCountForTest();
+        const int before = cl_screenRefresh.frameCount;
         for (int t : times) {
             g_now = t;
             CL_UpdateScreen();
         }
-        return CL_GetScreenFrameCountForTest() - before;
+        return cl_screenRefresh.frameCount - before;
     }
 
     ClientHarness harness;
@@ -97,12 +104,12 @@ TEST_F(ClScreenRefreshTest, RefreshesBeforeTheGameAreThrottledByState)
         {CA_CONNECTING, {200000, 199990}, 2},
     };
     for (const Case &c : cases) {
-        CL_SetScreenRefreshEnabledForTest(true);
+        EnableRefresh();
         CL_SetLocalClientConnectionState(0, c.state);
         EXPECT_EQ(FramesAt(c.times), c.frames) << connstateNames[c.state] << " " << *c.times.begin();
     }
     // Not enabled: no frame, though the throttle passes.
-    CL_SetScreenRefreshEnabledForTest(false);
+    cl_screenRefresh.enabled = false;
     CL_SetLocalClientConnectionState(0, CA_ACTIVE);
     EXPECT_EQ(FramesAt({300000}), 0);
 }
@@ -722,26 +729,20 @@ TEST_F(ClScreenFrameTest, WhileDemoProfilingTheScreenShowsTheDemoStreamInEverySt
 {
     FixedFont font;
     Con_SetConsoleFont(&font.font);
-    std::vector<std::string> texts;
-    CL_SetDrawSinkForTest(
-        [](const ClientDrawCall *call, void *context) {
-            if (call->kind == CL_DRAW_TEXT && call->text)
-                static_cast<std::vector<std::string> *>(context)->push_back(call->text);
-        },
-        &texts);
     auto drawn = [&](connstate_t state) {
-        texts.clear();
         CL_SetLocalClientConnectionState(0, state);
         R_BeginFrame();
         CL_DrawScreen(0);
+        bool shown = false;
+        for (const RecordedDraw &draw : ClientDraws_FromCommands(0))
+            shown = shown || (draw.kind == CL_DRAW_TEXT && draw.text == "Demo State: Idle");
         R_EndFrame();
-        return std::find(texts.begin(), texts.end(), std::string("Demo State: Idle")) != texts.end();
+        return shown;
     };
     EXPECT_FALSE(drawn(CA_DISCONNECTED));
     Dvar_SetInt(demo_profiling, 1);
     EXPECT_TRUE(drawn(CA_DISCONNECTED));
     EXPECT_TRUE(drawn(CA_CONNECTING));
     Dvar_SetInt(demo_profiling, 0);
-    CL_SetDrawSinkForTest(nullptr, nullptr);
     Con_SetConsoleFont(nullptr);
 }

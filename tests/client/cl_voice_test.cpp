@@ -19,6 +19,8 @@
 #include "client/cl_packets.h"
 #include "client/client.h"
 #include "live/live_base.h"
+#include "platform/dsound/dsound.h"
+#include "platform/winmm/mmsystem.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar_table.h"
@@ -26,9 +28,11 @@
 #include "qcommon/net_profile.h"
 #include "qcommon/netproto_test_support.h"
 #include "server/sv_stats.h"
+#include "sound/snd_voice_chat.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/nb_loopback_peers.h"
+#include "win32/win_voice.h"
 
 namespace {
 
@@ -302,7 +306,7 @@ TEST_F(ClientVoiceTest, QueueLeavesAtTenFramesOrAfter200Milliseconds)
     clock.Advance(VOICE_FLUSH_MSEC - 1);
     CL_VoiceFrame(0);
     EXPECT_EQ(1u, VoiceTo(3).size());
-    EXPECT_EQ(1, CL_GetQueuedVoiceFramesForTest());
+    EXPECT_EQ(1, cl_voiceCapture.voicePacketCount);
     clock.Advance(1);
     CL_VoiceFrame(0);
     ASSERT_EQ(2u, VoiceTo(3).size());
@@ -316,7 +320,7 @@ TEST_F(ClientVoiceTest, FramesOutside1To254AreRefused)
         NetPrintCapture prints;
         EXPECT_EQ(size, CL_VoiceAddPacket(size, big.data()));
         EXPECT_TRUE(prints.Saw("Compressed voice buffer is invalid size. " + std::to_string(size) + "\n.")) << size;
-        EXPECT_EQ(0, CL_GetQueuedVoiceFramesForTest());
+        EXPECT_EQ(0, cl_voiceCapture.voicePacketCount);
     }
 }
 
@@ -486,52 +490,62 @@ TEST_F(ClientVoiceTest, RelayedTextGoesDirectlyOrThroughAPeer)
     EXPECT_TRUE(Sent().empty()) << "a bad network id or slot sends nothing";
 }
 
-struct PlayedFrame {
-    int talker;
-    std::vector<uint8_t> bytes;
-};
-std::vector<PlayedFrame> s_played;
-std::vector<int> s_micLevels;
-const VoiceDeviceForTest kFakeDevice = {
-    [](int talker, const uint8_t *data, int size) { s_played.push_back({talker, std::vector<uint8_t>(data, data + size)}); },
-    [](int level) { s_micLevels.push_back(level); },
+// The machine's voice devices for the life of the scope: a playback device and a mixer with a
+// recording line, voice started over them.
+class VoiceDevices {
+public:
+    VoiceDevices()
+    {
+        g_directSoundPlaybackPresent = true;
+        g_mixerDevice = MixerDevice{};
+        g_mixerDevice.present = true;
+        Voice_Init();
+    }
+    ~VoiceDevices()
+    {
+        Voice_Shutdown();
+        g_mixerDevice = MixerDevice{};
+        g_directSoundPlaybackPresent = false;
+    }
+    VoiceDevices(const VoiceDevices &) = delete;
+    VoiceDevices &operator=(const VoiceDevices &) = delete;
+    // The frames played to the talker so far.
+    static int Played(int talker) { return g_voicePlayers[talker] ? g_voicePlayers[talker]->writes : -1; }
 };
 
 TEST_F(ClientVoiceTest, LoopbackEchoesOurSentFramesAndTheMicLevelIsAppliedWhenItChanges)
 {
-    s_played.clear();
-    s_micLevels.clear();
-    CL_SetVoiceDeviceForTest(&kFakeDevice);
     const dvar_t *loopback = Dvar_RegisterBool("winvoice_loopback", false, 0, "Echo microphone input locally");
     const dvar_t *level = Dvar_RegisterInt("winvoice_mic_reclevel", 65535, 0, 65535, 0, "Microphone recording level");
+    VoiceDevices devices;
+    ASSERT_TRUE(Voice_IsInitialised());
     Peers(0, {3}, VOICE_ALL_PEERS_MASK);
-    const uint8_t frame[3] = {7, 0, 9};
+    // One codec frame: the player takes whole frames only.
+    const std::vector<uint8_t> frame(static_cast<size_t>(VoiceDecoderFrameSize()), 9);
+    ASSERT_LT(frame.size(), 255u);
     for (const bool echo : {false, true}) {
-        s_played.clear();
+        const int before = VoiceDevices::Played(0);
         EngineEnv_SetDvar(loopback, echo);
         for (int i = 0; i < VOICE_QUEUE_FRAMES; ++i)
-            CL_VoiceAddPacket(sizeof(frame), frame);
-        ASSERT_EQ(echo ? 10u : 0u, s_played.size()) << echo;
-        if (echo) {
-            EXPECT_EQ(0, s_played[0].talker) << "played as our own slot";
-            EXPECT_EQ(std::vector<uint8_t>(frame, frame + 3), s_played[0].bytes);
-        }
+            CL_VoiceAddPacket(static_cast<int>(frame.size()), frame.data());
+        EXPECT_EQ(echo ? VOICE_QUEUE_FRAMES : 0, VoiceDevices::Played(0) - before) << "played as our own slot; " << echo;
     }
     EngineEnv_SetDvar(loopback, 0);
 
     CL_VoiceFrame(0);
+    EXPECT_EQ(65535u, g_mixerDevice.volume);
+    g_mixerDevice.volume = 7;
     CL_VoiceFrame(0);
+    EXPECT_EQ(7u, g_mixerDevice.volume) << "an unchanged level is not applied again";
     EngineEnv_SetDvar(level, 1000);
     CL_VoiceFrame(0);
-    EXPECT_EQ((std::vector<int>{65535, 1000}), s_micLevels) << "once at first, then only on a change";
+    EXPECT_EQ(1000u, g_mixerDevice.volume) << "a changed one is";
 
     // Received voice goes to the same device, as its talker.
-    s_played.clear();
-    EXPECT_TRUE(Deliver(g_serverSession.users[3].address, "v", VoiceBody(3, 0, 1, {{5, 6}})));
-    ASSERT_EQ(1u, s_played.size());
-    EXPECT_EQ(3, s_played[0].talker);
+    const int before = VoiceDevices::Played(3);
+    EXPECT_TRUE(Deliver(g_serverSession.users[3].address, "v", VoiceBody(3, 0, 1, {frame})));
+    EXPECT_EQ(1, VoiceDevices::Played(3) - before);
     EngineEnv_SetDvar(level, 65535);
-    CL_SetVoiceDeviceForTest(nullptr);
 }
 
 TEST_F(ClientVoiceTest, OutOfBandSendsCountInTheConnectionsProfileWhileProfiling)

@@ -15,6 +15,7 @@
 #include "live/live_storage_ffotd.h"
 #include "support/asset_registry_reset.h"
 #include "support/fastfile_writer.h"
+#include "support/processors_test_support.h"
 #include "support/stream_pack_writer.h"
 #include "universal/com_stream.h"
 #include "win32/win_threads.h"
@@ -256,8 +257,7 @@ TEST_F(FastFileReader, CorruptDataIsADropErrorNotAReadOutsideTheRing)
 TEST_F(FastFileReader, BlocksInflatedOnWorkersGiveTheSameZone)
 {
     Sys_InitMainThread();
-    Sys_SetTestLogicalCpuCount(8);
-    Sys_InitProcessors();
+    ProcessorsTest_Use(8);
     Sys_InitWorkerThreads();
     ASSERT_TRUE(DB_InflateOnWorkers());
     const std::string text = Noise(1500000, 11);
@@ -265,7 +265,6 @@ TEST_F(FastFileReader, BlocksInflatedOnWorkersGiveTheSameZone)
     FastFileWriter writer;
     const std::string error = LoadFile(writer.Write(zone));
     Sys_ShutdownWorkerThreads();
-    Sys_SetTestLogicalCpuCount(0);
     Sys_InitProcessors();
     ASSERT_EQ(error, "");
     EXPECT_EQ(RawFileText("w.txt"), text);
@@ -290,15 +289,13 @@ TEST_P(FastFileManyBlocks, LoadLikeAnyOther)
     ASSERT_GT(writer.Blocks().size(), static_cast<size_t>(4 * DB_INFLATE_SLOT_RECORDS));
     if (workers) {
         Sys_InitMainThread();
-        Sys_SetTestLogicalCpuCount(8);
-        Sys_InitProcessors();
+        ProcessorsTest_Use(8);
         Sys_InitWorkerThreads();
         ASSERT_TRUE(DB_InflateOnWorkers());
     }
     const std::string error = LoadFile(file);
     if (workers) {
         Sys_ShutdownWorkerThreads();
-        Sys_SetTestLogicalCpuCount(0);
         Sys_InitProcessors();
     }
     ASSERT_EQ(error, "");

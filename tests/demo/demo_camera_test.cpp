@@ -25,6 +25,7 @@
 #include "universal/com_vector.h"
 #include "support/console_test_support.h"
 #include "support/demo_playback_fixture.h"
+#include "support/ui_draw_recorder.h"
 
 namespace {
 
@@ -406,37 +407,34 @@ TEST_F(DemoCameraTest, TheEditModeFrameDrawsTheTrackThePreviewCameraAndTheMarker
     AnglesToAxis(ahead, cg->refdef.viewaxis);
     FixedFont font;
     Con_SetConsoleFont(&font.font);
-    struct Text {
-        std::string text;
-        float red, blue;
+    UiDrawRecorder recorder;
+    const auto texts = [&recorder] {
+        std::vector<RecordedDraw> out;
+        for (const RecordedDraw &draw : recorder.Draws())
+            if (draw.kind == CL_DRAW_TEXT)
+                out.push_back(draw);
+        return out;
     };
-    std::vector<Text> texts;
-    CL_SetDrawSinkForTest(
-        [](const ClientDrawCall *call, void *context) {
-            if (call->kind == CL_DRAW_TEXT && call->text)
-                static_cast<std::vector<Text> *>(context)->push_back({call->text, call->colour[0], call->colour[2]});
-        },
-        &texts);
     demo.playback->highlightedDollyCamMarker = 1;
     Demo_DollyCamFrame(0, 1);
     // The third marker is 500 units away, beyond the default reach of 400.
-    ASSERT_EQ(4u, texts.size());
-    EXPECT_EQ("1", texts[0].text);
-    EXPECT_EQ("00:01", texts[1].text);
-    EXPECT_EQ("2", texts[2].text);
-    EXPECT_EQ("00:02", texts[3].text);
-    EXPECT_EQ(1.0f, texts[0].blue) << "white";
-    EXPECT_EQ(0.0f, texts[2].blue) << "the highlighted marker is yellow";
+    const std::vector<RecordedDraw> marked = texts();
+    ASSERT_EQ(4u, marked.size());
+    EXPECT_EQ("1", marked[0].text);
+    EXPECT_EQ("00:01", marked[1].text);
+    EXPECT_EQ("2", marked[2].text);
+    EXPECT_EQ("00:02", marked[3].text);
+    EXPECT_EQ(1.0f, marked[0].colour[2]) << "white";
+    EXPECT_EQ(0.0f, marked[2].colour[2]) << "the highlighted marker is yellow";
 
     // Outside edit mode nothing is drawn.
     Demo_SwitchFreeCameraMode(0, 0);
-    texts.clear();
+    recorder.Clear();
     FX_Beam_Begin();
     Demo_DollyCamFrame(0, 0);
     Demo_DollyCamFrame(0, 1);
     EXPECT_EQ(0, FX_Beam_GetInfo()->beamCount);
-    EXPECT_TRUE(texts.empty());
-    CL_SetDrawSinkForTest(nullptr, nullptr);
+    EXPECT_TRUE(texts().empty());
     Con_SetConsoleFont(nullptr);
     cgArray = saved;
 }

@@ -22,6 +22,7 @@
 #include "support/console_test_support.h"
 #include "support/demo_content_server.h"
 #include "support/demo_test_env.h"
+#include "support/ui_draw_recorder.h"
 #include "support/engine_test_env.h"
 #include "win32/win_critsect.h"
 
@@ -224,28 +225,28 @@ struct DrawnLine {
     float colour[4];
 };
 
-void KeepLine(const ClientDrawCall *call, void *context)
-{
-    if (call->kind == CL_DRAW_TEXT && call->text)
-        static_cast<std::vector<DrawnLine> *>(context)->push_back(
-            {call->text, {call->colour[0], call->colour[1], call->colour[2], call->colour[3]}});
-}
-
 // The overlay of demo_profiling: the state of the recording's upload, its ring shaded towards red as
 // it fills, the server frame's bandwidth and the throttle.
 TEST_F(DemoStreamTest, TheStreamingOverlayShowsTheUploadWhileProfiling)
 {
     FixedFont font;
     Con_SetConsoleFont(&font.font);
-    std::vector<DrawnLine> lines;
-    CL_SetDrawSinkForTest(KeepLine, &lines);
+    UiDrawRecorder recorder;
+    const auto drawnLines = [&recorder] {
+        std::vector<DrawnLine> lines;
+        for (const RecordedDraw &draw : recorder.Draws())
+            if (draw.kind == CL_DRAW_TEXT)
+                lines.push_back({draw.text, {draw.colour[0], draw.colour[1], draw.colour[2], draw.colour[3]}});
+        return lines;
+    };
     Demo_DrawStreamingInfo();
-    EXPECT_TRUE(lines.empty()) << "nothing without demo_profiling";
+    EXPECT_TRUE(drawnLines().empty()) << "nothing without demo_profiling";
 
     Dvar_SetInt(demo_profiling, 1);
     Save(Pattern(DEMO_STREAM_BUFFER_SIZE / 2, 5));
     Demo_SetServerFrameBandwidth(700, 1000);
     Demo_DrawStreamingInfo();
+    std::vector<DrawnLine> lines = drawnLines();
     std::vector<std::string> texts;
     for (const DrawnLine &line : lines)
         texts.push_back(line.text);
@@ -257,19 +258,19 @@ TEST_F(DemoStreamTest, TheStreamingOverlayShowsTheUploadWhileProfiling)
     EXPECT_EQ(0.0f, lines[2].colour[0]) << "an active stream is green";
     EXPECT_EQ(1.0f, lines[2].colour[1]);
     EXPECT_EQ(1.0f, lines[4].colour[0]);
-    EXPECT_FLOAT_EQ(0.5f, lines[4].colour[1]) << "half full, half way to red";
+    EXPECT_FLOAT_EQ(DrawnColour(0.5f), lines[4].colour[1]) << "half full, half way to red";
 
     // Once the ring is drained after the stop, the stream is finished.
     Demo_StopStream();
     Drain();
-    lines.clear();
+    recorder.Clear();
     Demo_DrawStreamingInfo();
+    lines = drawnLines();
     ASSERT_EQ(expected.size(), lines.size());
     EXPECT_EQ("Streaming: NOT ACTIVE", lines[2].text);
     EXPECT_EQ("Streaming: Finished", lines[4].text);
     // The drain's last send waited for the minimum interval on the stopped clock.
     EXPECT_EQ("SV BW Throttle: MIN INTERVAL (1000 ms)", lines[6].text);
-    CL_SetDrawSinkForTest(nullptr, nullptr);
     Con_SetConsoleFont(nullptr);
     Dvar_SetInt(demo_profiling, 0);
 }

@@ -9,6 +9,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
+#include "support/processors_test_support.h"
 #include "win32/win_threads.h"
 
 namespace {
@@ -108,8 +109,7 @@ TEST(RendererDvars, FourProcessorsGiveTwoWorkerThreadSwitches)
             EngineEnv_InitCore();
             Dvar_Shutdown();
             Dvar_Init();
-            Sys_SetTestLogicalCpuCount(4);
-            Sys_InitProcessors();
+            ProcessorsTest_Use(4);
             R_RegisterDvars();
             const bool ok = Dvar_GetInt(r_smp_worker_threads) == 2 && Dvar_FindByName("r_smp_worker_thread0") &&
                             Dvar_GetBool(Dvar_FindByName("r_smp_worker_thread1")) &&

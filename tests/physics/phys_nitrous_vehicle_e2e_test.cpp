@@ -19,6 +19,7 @@
 #include "physics/phys_test_support.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
+#include "support/processors_test_support.h"
 #include "support/vehicle_file_writer.h"
 #include "support/vehicle_test_model.h"
 #include "support/wide_floor_map.h"
@@ -173,8 +174,7 @@ TEST(PhysNitrousVehicleEndToEnd, TenSecondsOfFullThrottleKeepTheCarOnItsWheelsAn
 {
     InChild([] {
         FilesTestFileSystem fs;
-        Sys_SetTestLogicalCpuCount(8);
-        Sys_InitProcessors();
+        ProcessorsTest_Use(8);
         StartServerWithMap(fs, WideFloorMap_Build());
         Sys_InitWorkerThreads();
         CL_Init();

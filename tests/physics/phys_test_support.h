@@ -9,6 +9,7 @@
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "support/phys_game_world.h"
+#include "support/processors_test_support.h"
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
 
@@ -28,8 +29,7 @@ inline void PhysTest_StartMainLoopWithSampleMap(FilesTestFileSystem &fs)
 {
     // The processors first: the map's load gives each job worker the collision stamps its
     // traces need, as many as the processor count allows.
-    Sys_SetTestLogicalCpuCount(8);
-    Sys_InitProcessors();
+    ProcessorsTest_Use(8);
     StartServerWithSampleMap(fs);
     Sys_InitWorkerThreads();
     CL_Init();

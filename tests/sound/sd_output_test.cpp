@@ -2,6 +2,7 @@
 // list and its dvars, the mastering and source voices, restart and the no-sound switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ protected:
     {
         EngineTest::SetUp();
         SD_OutputForgetDevices();
-        XAudio2_SetDevicesForTest(nullptr, 0);
+        g_xaudio2DeviceCount = 0;
         m_comInits = XAudio2_TestRecord().comInits;
     }
     void TearDown() override
@@ -27,7 +28,7 @@ protected:
         SD_OutputShutdown(false);
         EXPECT_EQ(0, XAudio2_TestRecord().engines);
         EXPECT_EQ(0, XAudio2_TestRecord().voices);
-        XAudio2_SetDevicesForTest(nullptr, 0);
+        g_xaudio2DeviceCount = 0;
         SD_OutputForgetDevices();
         sys_noSound = false;
         EngineTest::TearDown();
@@ -50,9 +51,12 @@ protected:
         Dvar_ChangeResetValue(dvar, value);
         Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
     }
-    void SetDevices(const std::vector<XAudio2TestDevice> &devices)
+    // The machine's audio devices, as the layer's table holds them.
+    void SetDevices(const std::vector<XAudio2Device> &devices)
     {
-        XAudio2_SetDevicesForTest(devices.data(), static_cast<int>(devices.size()));
+        ASSERT_LE(devices.size(), static_cast<size_t>(XAUDIO2_DEVICE_TABLE_SIZE));
+        std::copy(devices.begin(), devices.end(), g_xaudio2Devices);
+        g_xaudio2DeviceCount = static_cast<int>(devices.size());
         ExpectDefaults(!devices.empty());
     }
     static int IntDvar(const char *name)
@@ -87,7 +91,7 @@ TEST_F(SdOutputTest, WithoutADeviceTheOutputFailsQuietlyAndARestartFailsAgain)
 TEST_F(SdOutputTest, TheListTakesTheFirstSixteenIndexesAndNeverAMonoDevice)
 {
     std::vector<std::u16string> names;
-    std::vector<XAudio2TestDevice> devices;
+    std::vector<XAudio2Device> devices;
     names.reserve(20);
     for (int i = 0; i < 20; ++i)
         names.push_back(u"Speakers " + std::u16string(1, static_cast<char16_t>(u'A' + i)));

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/files_test_support.h"
+#include "support/processors_test_support.h"
 #include "universal/com_stream.h"
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
@@ -26,8 +27,7 @@ protected:
         Stream_Init();
         Sys_InitMainThread();
         m_capture.Install();
-        Sys_SetTestLogicalCpuCount(4);
-        Sys_InitProcessors();
+        ProcessorsTest_Use(4);
         Sys_InitWorkerThreads();
         // Started again, this time with the mixer thread running: output start, then the mixer.
         SNDL_Shutdown();
@@ -36,7 +36,6 @@ protected:
     void TearDown() override
     {
         Sys_ShutdownWorkerThreads();
-        Sys_SetTestLogicalCpuCount(0);
         Sys_InitProcessors();
         EXPECT_TRUE(m_capture.fatals.empty());
         SdDriverRunningTest::TearDown();

@@ -11,6 +11,7 @@
 
 #include "support/e2e_wait.h"
 #include "support/files_test_support.h"
+#include "support/processors_test_support.h"
 #include "universal/com_stream.h"
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
@@ -29,14 +30,12 @@ protected:
         Stream_Init();
         Sys_InitMainThread();
         m_capture.Install();
-        Sys_SetTestLogicalCpuCount(4);
-        Sys_InitProcessors();
+        ProcessorsTest_Use(4);
         Sys_InitWorkerThreads();
     }
     void TearDown() override
     {
         Sys_ShutdownWorkerThreads();
-        Sys_SetTestLogicalCpuCount(0);
         Sys_InitProcessors();
         EXPECT_TRUE(m_capture.fatals.empty());
         SoundRunningTest::TearDown();

@@ -59,7 +59,7 @@ protected:
         for (VoiceSample *sample : m_samples)
             VoicePlayRelease(sample);
         VoicePlaybackShutdown();
-        DirectSound_SetPlaybackDeviceForTest(false);
+        g_directSoundPlaybackPresent = false;
         EngineTest::TearDown();
     }
     int Capture(int count, int offset = 0)
@@ -70,7 +70,7 @@ protected:
     }
     VoiceSample *Talker()
     {
-        DirectSound_SetPlaybackDeviceForTest(true);
+        g_directSoundPlaybackPresent = true;
         EXPECT_TRUE(VoicePlaybackInit(nullptr));
         VoiceSample *sample = VoicePlayCreate();
         EXPECT_NE(nullptr, sample);

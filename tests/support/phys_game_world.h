@@ -9,6 +9,7 @@
 #include "qcommon/dvar_table.h"
 #include "support/engine_env.h"
 #include "support/phys_geom_ids_reset.h"
+#include "support/processors_test_support.h"
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
 #include "zk/physics/include/physics_system.h"
@@ -22,8 +23,7 @@ public:
         EngineEnv_InitCore();
         m_capture.Install();
         Sys_InitMainThread();
-        Sys_SetTestLogicalCpuCount(8);
-        Sys_InitProcessors();
+        ProcessorsTest_Use(8);
         Sys_InitWorkerThreads();
         Phys_Init();
     }
@@ -33,7 +33,6 @@ public:
         // No geometry outlives the world: ids start over as in a fresh process.
         GjkIdsTest_SetNext(1);
         Sys_ShutdownWorkerThreads();
-        Sys_SetTestLogicalCpuCount(0);
         Sys_InitProcessors();
     }
     ZkCapture &Capture() { return m_capture; }

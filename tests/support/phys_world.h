@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "support/processors_test_support.h"
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
 #include "zk/jobqueue/jobqueue.h"
@@ -66,8 +67,7 @@ public:
         m_own_workers = logical_cpus > 0;
         if (m_own_workers) {
             Sys_InitMainThread();
-            Sys_SetTestLogicalCpuCount(logical_cpus);
-            Sys_InitProcessors();
+            ProcessorsTest_Use(logical_cpus);
             Sys_InitWorkerThreads();
         }
         phys_task_manager_init();
@@ -85,7 +85,6 @@ public:
         phys_task_manager_shutdown();
         if (m_own_workers) {
             Sys_ShutdownWorkerThreads();
-            Sys_SetTestLogicalCpuCount(0);
             Sys_InitProcessors();
         }
         if (m_buffer) {

@@ -84,7 +84,7 @@ void ResetStandIns()
 {
     CG_ResetMenuState();
     CL_GetLocalClientState(0)->flags &= ~static_cast<uint32_t>(LCF_UI_ACTIVE | LCF_CGAME_INITIALIZED);
-    GPad_SetConnectedForTest(0, false);
+    g_gamePads[0].enabled = false;
     live_userMutes[0] = {};
     Live_ResetMenuState();
     LiveStats_ResetUnlocks();
@@ -238,7 +238,7 @@ TEST_F(ExpressionState, LocalClientsSessionAndUiState)
     Com_LocalClients_SetPrimary(0, true);
     CL_SetLocalClientConnectionState(0, CA_CONNECTING);
     CL_GetLocalClientState(0)->flags |= LCF_UI_ACTIVE;
-    GPad_SetConnectedForTest(0, true);
+    g_gamePads[0].enabled = true;
     g_liveMenuState.acceptingInvite = true;
     Traced();
     Check({

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         m_env.SetUp();
-        CL_SetProfanityCheckForTest(0);
+        cl_profanityCheck = false;
         Dvar_RegisterString("ui_keyboardtitle", "", 0, "");
         Dvar_RegisterString("ui_keyboard_dvar_edit", "", 0, "");
         Dvar_RegisterString("ui_errorMessage", "", 0, "");
@@ -38,7 +38,7 @@ protected:
     void TearDown() override
     {
         UI_Keyboard_RemoveCommands();
-        CL_SetProfanityCheckForTest(-1);
+        cl_profanityCheck = CL_ProfanityCheckInBuild();
         SetDvar("ui_keyboard_dvar_edit", "");
         SetDvar("ui_keyboardtitle", "");
         SetDvar("ui_errorMessage", "");

@@ -2,6 +2,8 @@
 // null device, the blur (133), the download bars (359) and a scrolling message that fits.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cfloat>
 #include <cstring>
 #include <string>
@@ -46,9 +48,11 @@ protected:
         m_savedUseFastFile = Dvar_GetBool(m_useFastFile);
         Dvar_SetBool(m_useFastFile, false);
         m_keyCatchers = CL_GetLocalClientState(0)->keyCatchers;
+        m_draws = std::make_unique<UiDrawRecorder>();
     }
     void TearDown() override
     {
+        m_draws.reset();
         LiveStorage_SetPopulationData(nullptr, 0);
         UI_ResetPopulationHeatMap();
         g_menuShaderInputs = {};
@@ -72,7 +76,7 @@ protected:
     }
     void Paint()
     {
-        m_draws.Clear();
+        m_draws->Clear();
         m_clock.Advance(16);
         Menu_PaintAll(0, &uiInfoArray);
     }
@@ -80,7 +84,7 @@ protected:
     int ItemDraws() const
     {
         int count = 0;
-        for (const RecordedDraw &draw : m_draws.Draws())
+        for (const RecordedDraw &draw : m_draws->Draws())
             count += draw.x == 10.0f && draw.y == 20.0f && draw.w == 300.0f && draw.h == 200.0f ? 1 : 0;
         return count;
     }
@@ -102,7 +106,8 @@ protected:
 
     EngineTestClock m_clock{10000};
     MenuTestEnv m_env;
-    UiDrawRecorder m_draws;
+    // After the renderer's reset, which closes any frame.
+    std::unique_ptr<UiDrawRecorder> m_draws;
     GfxImage *m_image = nullptr;
     const dvar_t *m_useFastFile = nullptr;
     bool m_savedUseFastFile = true;
@@ -175,7 +180,7 @@ TEST_F(UiOwnerDraws, BlurAndDownloadBarsFollowTheirSettings)
     g_lobbyData.members[4].downloadPercent = 100;
     g_lobbyData.members[5].downloadPercent = 70;
     Paint();
-    std::vector<RecordedDraw> bars = m_draws.Fills();
+    std::vector<RecordedDraw> bars = m_draws->Fills();
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_EQ(bars[0].w, 150.0f);
     EXPECT_EQ(bars[1].y, 220.0f) << "the second bar one item height lower";
@@ -210,7 +215,7 @@ TEST_F(UiOwnerDraws, AScrollingMessageThatFitsKeepsItsAlphaAndALongOneScrolls)
     UI_OwnerDrawText(call);
     EXPECT_EQ(colour[3], 0.5f) << "the alpha of the first draw";
     EXPECT_EQ(Dvar_GetFloat(Dvar_FindByName("ui_scrollTextYOffset")), 0.0f);
-    EXPECT_EQ(m_draws.CountText("two"), 2);
+    EXPECT_EQ(m_draws->CountText("two"), 2);
 
     // 20 lines (240) run below the box: the offset moves on by the rate and the alpha fades in.
     call.text = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20";

@@ -44,7 +44,7 @@ protected:
         // The list overlay would paint in every later menu test.
         if (Dvar_FindByName("ui_showList"))
             Dvar_SetFromStringByName("ui_showList", "0");
-        CL_SetProfanityCheckForTest(-1);
+        cl_profanityCheck = CL_ProfanityCheckInBuild();
         CL_GetLocalClientState(0)->keyCatchers = 0;
         Live_Base_Shutdown();
         nbNetStop();
@@ -100,7 +100,7 @@ TEST_F(UiStartEndToEnd, CodeMenusActiveMenuAndTheCheckedKeyboard)
     // The keyboard's text goes to the lobby stand-in, masked where the allow-list says so.
     LiveTest_StartLogin(SERVER_KEY, "uitest", m_services.authAddress(), m_services.lobbyAddress());
     ASSERT_TRUE(LiveTest_PumpUntil(m_services, [] { return Live_IsOnline(0); }));
-    CL_SetProfanityCheckForTest(1);
+    cl_profanityCheck = true;
     EnginePrintCapture prints;
     m_services.answerNextVerifyString(1);
     Console("ui_keyboard_new 7 Name classy 16\n");

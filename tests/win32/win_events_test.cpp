@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/user32/user32.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_events.h"
 #include "qcommon/com_localclients.h"
@@ -20,7 +21,7 @@ protected:
     void TearDown() override
     {
         Sys_FreeEvents();
-        Sys_SetClipboardTextForTest(nullptr);
+        g_clipboardText = nullptr;
     }
 };
 
@@ -90,7 +91,7 @@ TEST_F(WinEventsTest, ClipboardPastesItsFirstLine)
         {"single", "single"},
     };
     for (const auto &c : cases) {
-        Sys_SetClipboardTextForTest(c[0]);
+        g_clipboardText = c[0];
         char *text = Sys_GetClipboardData();
         ASSERT_NE(nullptr, text);
         EXPECT_STREQ(c[1], text);

@@ -4,42 +4,52 @@
 #include <gtest/gtest.h>
 
 #include "client/cl_gamepad.h"
+#include "client/cl_keys.h"
 #include "database/db_registry.h"
 #include "game/g_gamerprofile.h"
+#include "qcommon/com_localclients.h"
 #include "support/engine_test_env.h"
+#include "support/gamepad_test_support.h"
 #include "support/gamerprofile_ddl.h"
 #include "win32/win_gamepad.h"
 
 namespace {
 
-std::vector<std::string> g_events;
 int g_connects;
 int g_disconnects;
 
-void RecordAxis(int controller, int axis, int value, int)
+// What local client 0, on controller 0, took from the pad: the axes it holds that are not 0, then
+// the keys down with their down-event counts.
+std::vector<std::string> ClientInput()
 {
-    g_events.push_back("axis " + std::to_string(controller) + " " + std::to_string(axis) + " " + std::to_string(value));
+    std::vector<std::string> input;
+    for (int axis = 0; axis < GPAD_PHYSAXIS_COUNT; ++axis) {
+        if (const int value = cl_gamepadAxes[0].axisValues[axis])
+            input.push_back("axis " + std::to_string(axis) + " " + std::to_string(value));
+    }
+    const KeyboardState *keys = Key_GetKeyboardState(0);
+    for (int key = 0; key < MAX_KEYS; ++key) {
+        if (keys->keys[key].down)
+            input.push_back("key " + std::to_string(key) + " x" + std::to_string(keys->keys[key].repeats));
+    }
+    return input;
 }
 
-void RecordButton(int controller, int key, int event, int, int source)
+void ClearClientInput()
 {
-    char text[64];
-    snprintf(text, sizeof(text), "button %d %d %d %08x", controller, key, event, static_cast<unsigned>(source));
-    g_events.push_back(text);
+    CL_GamepadResetAxes();
+    Key_ClearStates(0);
 }
-
-const ClientGamepadEventsForTest kRecorder = {RecordAxis, RecordButton};
 
 class GamepadTest : public EngineTest {
 protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        GPad_ResetForTest();
-        g_events.clear();
+        GPadTest_Reset();
+        ClearClientInput();
         g_connects = 0;
         g_disconnects = 0;
-        CL_SetGamepadEventsForTest(&kRecorder);
         GPad_SetConnectionCallbacks([](int) { ++g_connects; }, [](int) { ++g_disconnects; });
         Settings(0.0f, 0.0f, 0.0f, 0.5f, 0.0f);
         EngineEnv_SetBool(GPAD_SETTING_ENABLED, false);
@@ -49,10 +59,10 @@ protected:
     {
         EngineEnv_SetBool(GPAD_SETTING_ENABLED, false);
         Settings(0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-        XInput_SetPadForTest(nullptr);
-        GPad_ResetForTest();
+        XInputTest_SetPad(nullptr);
+        GPadTest_Reset();
         GPad_SetConnectionCallbacks(nullptr, nullptr);
-        CL_SetGamepadEventsForTest(nullptr);
+        ClearClientInput();
         EngineTest::TearDown();
     }
     static void Settings(float deadZone, float saturation, float buttonDeadZone, float threshold, float hysteresis)
@@ -68,7 +78,7 @@ protected:
     {
         XINPUT_STATE state = {};
         state.Gamepad = gamepad;
-        XInput_SetPadForTest(&state);
+        XInputTest_SetPad(&state);
         EngineEnv_SetBool(GPAD_SETTING_ENABLED, true);
     }
 };
@@ -87,7 +97,7 @@ TEST_F(GamepadTest, SticksHaveADeadZoneAndASaturationAndKeepTheirDirection)
     Apply({0, 0, 0, 0, 0, 30000, -30000});
     EXPECT_NEAR(GPad_GetStick(0, GPAD_RX), 0.70711f, 1e-4f) << "saturated: a unit vector along the push";
     EXPECT_NEAR(GPad_GetStick(0, GPAD_RY), -0.70711f, 1e-4f);
-    EXPECT_EQ(GPad_GetPadForTest(0)->lastSticks[0], GPad_GetStick(0, GPAD_LX)) << "the previous frame's values";
+    EXPECT_EQ(g_gamePads[0].lastSticks[0], GPad_GetStick(0, GPAD_LX)) << "the previous frame's values";
 }
 
 TEST_F(GamepadTest, TriggersScaleAboveTheirDeadZone)
@@ -114,7 +124,7 @@ TEST_F(GamepadTest, StickDirectionsUseHysteresis)
     EXPECT_TRUE(GPad_StickDirPressed(0, GPAD_LX, GPAD_STICK_POS));
     Apply({0, 0, 0, at055, 0, 0, 0});
     EXPECT_FALSE(GPad_StickDirReleased(0, GPAD_LX, GPAD_STICK_POS)) << "0.55 stays above 0.4 once set";
-    EXPECT_TRUE(GPad_GetPadForTest(0)->stickDown[0][GPAD_STICK_POS]);
+    EXPECT_TRUE(g_gamePads[0].stickDown[0][GPAD_STICK_POS]);
     Apply({0, 0, 0, -23000, 0, 0, 0});
     EXPECT_TRUE(GPad_StickDirReleased(0, GPAD_LX, GPAD_STICK_POS));
     EXPECT_TRUE(GPad_StickDirPressed(0, GPAD_LX, GPAD_STICK_NEG));
@@ -157,27 +167,26 @@ TEST_F(GamepadTest, FrameSendsNothingWhileThePadIsDisabled)
     GPad_Frame();
     XINPUT_STATE state = {};
     state.Gamepad.wButtons = XINPUT_GAMEPAD_A;
-    XInput_SetPadForTest(&state);
+    XInputTest_SetPad(&state);
     GPad_Frame();
     EXPECT_FALSE(GPad_IsConnected(0)) << "a device without the pad setting";
-    EXPECT_TRUE(g_events.empty());
+    EXPECT_TRUE(ClientInput().empty());
     EXPECT_EQ(g_connects, 0);
 }
 
-TEST_F(GamepadTest, FrameSendsAxesThenButtonsInTableOrder)
+TEST_F(GamepadTest, FrameHandsTheAxesAndButtonsToTheClient)
 {
+    ASSERT_EQ(0, Com_LocalClient_GetControllerIndex(0));
     Connect({XINPUT_GAMEPAD_B | XINPUT_GAMEPAD_X, 0, 255, 0, 0, 32767, 0});
     GPad_Frame();
     EXPECT_EQ(g_connects, 1);
-    EXPECT_EQ(g_events, (std::vector<std::string>{"axis 0 0 65535", "axis 0 1 0", "axis 0 2 0", "axis 0 3 0",
-                                                  "axis 0 4 65535", "axis 0 5 0", "button 0 3 1 10004000",
-                                                  "button 0 2 1 10002000", "button 0 19 1 20000001"}));
-    g_events.clear();
+    EXPECT_EQ(ClientInput(),
+              (std::vector<std::string>{"axis 0 65535", "axis 4 65535", "key 2 x1", "key 3 x1", "key 19 x1"}))
+        << "the right stick's x and the right trigger; B, X and the trigger's key";
     Connect({XINPUT_GAMEPAD_X, 0, 255, 0, 0, 0, 0});
     GPad_Frame();
-    EXPECT_EQ(std::vector<std::string>(g_events.begin() + 6, g_events.end()),
-              (std::vector<std::string>{"button 0 2 0 10002000", "button 0 19 2 20000001"}))
-        << "B comes up; the held trigger repeats as held";
+    EXPECT_EQ(ClientInput(), (std::vector<std::string>{"axis 4 65535", "key 3 x1", "key 19 x2"}))
+        << "B comes up, the stick goes back; the held trigger repeats as held";
 }
 
 TEST_F(GamepadTest, DisconnectClearsThePadOnceAndRumbleStops)
@@ -185,11 +194,11 @@ TEST_F(GamepadTest, DisconnectClearsThePadOnceAndRumbleStops)
     Connect({XINPUT_GAMEPAD_A, 200, 0, 20000, 0, 0, 0});
     GPad_Frame();
     GPad_SetLowRumble(0, 0.5f);
-    EXPECT_EQ(GPad_GetPadForTest(0)->lowRumble, 0.5f);
+    EXPECT_EQ(g_gamePads[0].lowRumble, 0.5f);
     GPad_StopRumble(0);
-    EXPECT_EQ(XInput_LastVibrationForTest().wLeftMotorSpeed, 0);
+    EXPECT_EQ(g_xinputDevice.vibration.wLeftMotorSpeed, 0);
 
-    XInput_SetPadForTest(nullptr);
+    XInputTest_SetPad(nullptr);
     GPad_Frame();
     GPad_Frame();
     EXPECT_EQ(g_disconnects, 1);

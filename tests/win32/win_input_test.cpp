@@ -40,14 +40,15 @@ TEST(MouseInputTest, WithoutAGameWindowTheMouseNeverBecomesActive)
     EngineEnv_SetBool(IN_SETTING_MOUSE, true);
     IN_Frame();
     IN_DeactivateMouse();
-    EXPECT_FALSE(IN_IsMouseActiveForTest()) << "an uninitialised mouse ignores the frame";
+    EXPECT_FALSE(g_wmv.mouseActive) << "an uninitialised mouse ignores the frame";
 
-    IN_SetMouseStateForTest(true, true);
+    g_wmv.mouseInitialized = true;
+    g_wmv.appActive = true;
     IN_Frame();
-    EXPECT_FALSE(IN_IsMouseActiveForTest()) << "the game window is not in front";
-    IN_SetMouseStateForTest(true, false);
+    EXPECT_FALSE(g_wmv.mouseActive) << "the game window is not in front";
+    g_wmv.appActive = false;
     IN_Frame();
-    EXPECT_FALSE(IN_IsMouseActiveForTest());
-    IN_SetMouseStateForTest(false, false);
+    EXPECT_FALSE(g_wmv.mouseActive);
+    g_wmv = WinMouseVars{};
     EngineEnv_SetBool(IN_SETTING_MOUSE, false);
 }

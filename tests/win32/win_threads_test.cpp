@@ -10,6 +10,7 @@
 
 #include "support/child_process.h"
 #include "support/engine_test_env.h"
+#include "support/processors_test_support.h"
 #include "universal/assertive.h"
 #include "win32/win_threads.h"
 
@@ -20,7 +21,6 @@ class WinThreadsTest : public EngineTest {
     void TearDown() override
     {
         EngineTest::TearDown();
-        Sys_SetTestLogicalCpuCount(0);
         Sys_InitProcessors();
     }
 };
@@ -78,8 +78,7 @@ TEST_F(WinThreadsTest, WorkerCountByLogicalProcessors)
         int workers;
     } cases[] = {{1, 1, 1}, {2, 2, 1}, {3, 3, 2}, {4, 4, 2}, {5, 5, 3}, {6, 6, 4}, {8, 8, 6}, {12, 8, 6}, {32, 8, 6}};
     for (const auto &c : cases) {
-        Sys_SetTestLogicalCpuCount(c.logical);
-        Sys_InitProcessors();
+        ProcessorsTest_Use(c.logical);
         EXPECT_EQ(c.cpuCount, Sys_GetCpuCount()) << c.logical;
         EXPECT_EQ(c.workers, Sys_GetWorkerCount()) << c.logical;
     }
@@ -87,30 +86,25 @@ TEST_F(WinThreadsTest, WorkerCountByLogicalProcessors)
 
 TEST_F(WinThreadsTest, AffinityMasksByProcessorCount)
 {
-    Sys_SetTestLogicalCpuCount(1);
-    Sys_InitProcessors();
+    ProcessorsTest_Use(1);
     EXPECT_EQ(-1, Sys_GetAffinityMask(0));
 
-    Sys_SetTestLogicalCpuCount(2);
-    Sys_InitProcessors();
+    ProcessorsTest_Use(2);
     EXPECT_EQ(0x1, Sys_GetAffinityMask(0));
     EXPECT_EQ(0x2, Sys_GetAffinityMask(1));
 
-    Sys_SetTestLogicalCpuCount(3);
-    Sys_InitProcessors();
+    ProcessorsTest_Use(3);
     EXPECT_EQ(0x1, Sys_GetAffinityMask(0));
     EXPECT_EQ(0x4, Sys_GetAffinityMask(1));
     EXPECT_EQ(0x2, Sys_GetAffinityMask(2));
 
-    Sys_SetTestLogicalCpuCount(4);
-    Sys_InitProcessors();
+    ProcessorsTest_Use(4);
     EXPECT_EQ(0x1, Sys_GetAffinityMask(0));
     EXPECT_EQ(0x8, Sys_GetAffinityMask(1));
     EXPECT_EQ(0x2, Sys_GetAffinityMask(2));
     EXPECT_EQ(0x4, Sys_GetAffinityMask(3));
 
-    Sys_SetTestLogicalCpuCount(12);
-    Sys_InitProcessors();
+    ProcessorsTest_Use(12);
     for (int slot = 0; slot < 8; ++slot)
         EXPECT_EQ(-1, Sys_GetAffinityMask(slot)) << slot;
 }

@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         Voice_Shutdown();
-        DirectSound_SetPlaybackDeviceForTest(false);
+        g_directSoundPlaybackPresent = false;
         EngineTest::TearDown();
     }
 };
@@ -71,7 +71,7 @@ TEST_F(VoiceTest, WithoutADeviceVoiceStaysDownAndShutsDownClean)
 
 TEST_F(VoiceTest, PacketsDecodeWholeFramesIntoTheTalkersBuffer)
 {
-    DirectSound_SetPlaybackDeviceForTest(true);
+    g_directSoundPlaybackPresent = true;
     Voice_Init();
     ASSERT_TRUE(Voice_IsInitialised()) << "no recording line is needed for the players";
     const int frameLength = VoiceDecoderFrameSize();
@@ -81,7 +81,7 @@ TEST_F(VoiceTest, PacketsDecodeWholeFramesIntoTheTalkersBuffer)
     packet.resize(packet.size() + 50, 0x5A);
     EXPECT_EQ(Voice_PlayPacket(3, packet.data(), static_cast<int>(packet.size())), 2 * frameLength)
         << "the tail shorter than a frame is not consumed";
-    const VoiceSample *player = Voice_GetPlayerForTest(3);
+    const VoiceSample *player = g_voicePlayers[3];
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->writes, 2);
     EXPECT_EQ(player->bytesBuffered, 2 * 2 * frameLength) << "each frame decodes to 160 16-bit samples";
@@ -95,7 +95,7 @@ TEST_F(VoiceTest, PacketsDecodeWholeFramesIntoTheTalkersBuffer)
 
 TEST_F(VoiceTest, TalkingLastsUnder300MillisecondsAfterAPacket)
 {
-    DirectSound_SetPlaybackDeviceForTest(true);
+    g_directSoundPlaybackPresent = true;
     // Three talker buffers taken elsewhere leave the last talker without one.
     ASSERT_TRUE(VoicePlaybackInit(nullptr));
     VoiceSample *taken[3] = {VoicePlayCreate(), VoicePlayCreate(), VoicePlayCreate()};

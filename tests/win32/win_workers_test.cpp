@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/processors_test_support.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 #include "win32/win_threads.h"
@@ -39,8 +40,7 @@ protected:
     {
         Sys_InitMainThread();
         capture.Install();
-        Sys_SetTestLogicalCpuCount(count);
-        Sys_InitProcessors();
+        ProcessorsTest_Use(count);
         Sys_InitWorkerThreads();
     }
     void TearDown() override
@@ -51,7 +51,6 @@ protected:
         EXPECT_EQ(jqNWorkers, 0);
         for (int context = THREAD_CONTEXT_WORKER0; context <= THREAD_CONTEXT_WORKER7; ++context)
             EXPECT_EQ(Sys_GetThreadIdForContext(static_cast<threadContext_t>(context)), 0u) << context;
-        Sys_SetTestLogicalCpuCount(0);
         Sys_InitProcessors();
         EXPECT_TRUE(capture.fatals.empty());
     }

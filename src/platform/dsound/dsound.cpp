@@ -16,14 +16,14 @@ struct IDirectSoundBuffer {
     uint8_t bytes[TEST_BUFFER_BYTES];
 };
 
-static bool s_playbackDeviceForTest;
+bool g_directSoundPlaybackPresent;
 static IDirectSound8 s_testDevice;
 static IDirectSoundBuffer s_buffers[TEST_BUFFER_COUNT];
 
 HRESULT DirectSoundCreate8(const void *, IDirectSound8 **device, void *)
 {
     *device = nullptr;
-    if (!s_playbackDeviceForTest)
+    if (!g_directSoundPlaybackPresent)
         return DSERR_NODRIVER;
     ++s_testDevice.references;
     *device = &s_testDevice;
@@ -149,11 +149,6 @@ void IDirectSoundBuffer_Release(IDirectSoundBuffer *buffer)
 {
     if (buffer)
         buffer->state.alive = false;
-}
-
-void DirectSound_SetPlaybackDeviceForTest(bool present)
-{
-    s_playbackDeviceForTest = present;
 }
 
 DirectSoundTestBuffer *DirectSound_TestBuffer(const IDirectSoundBuffer *buffer)

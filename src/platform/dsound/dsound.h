@@ -1,7 +1,7 @@
 #pragma once
 // The DirectSound calls the voice playback and capture make. This machine has no sound device:
-// creating either device fails with DSERR_NODRIVER. Tests can give the machine a playback device,
-// whose buffers keep their bytes, cursor, frequency and volume for the test to read and move.
+// creating either device fails with DSERR_NODRIVER. With the layer's playback device present, its
+// buffers keep their bytes, cursor, frequency and volume, and do not play by themselves.
 #include <cstdint>
 
 #include "platform/xaudio2/wave_format.h"
@@ -71,8 +71,8 @@ HRESULT IDirectSoundBuffer_SetFrequency(IDirectSoundBuffer *buffer, uint32_t fre
 HRESULT IDirectSoundBuffer_SetVolume(IDirectSoundBuffer *buffer, int32_t volume);
 void IDirectSoundBuffer_Release(IDirectSoundBuffer *buffer);
 
-// Test-only: a playback device that can be created, with buffers that do not play by themselves.
-void DirectSound_SetPlaybackDeviceForTest(bool present);
+// Whether the machine has a playback device: false on this machine.
+extern bool g_directSoundPlaybackPresent;
 struct DirectSoundTestBuffer {
     bool alive;
     bool playing;

@@ -2,6 +2,7 @@
 
 static POINT s_cursor;
 static int s_cursorDisplayCount;
+const char *g_clipboardText;
 
 HWND GetActiveWindow()
 {

@@ -1,6 +1,7 @@
 #pragma once
-// The window and cursor calls the mouse layer makes. This machine has no desktop: no window is
-// active or in the foreground, the cursor stays where it is set and its display count is kept.
+// The window and cursor calls the mouse layer makes, and the desktop clipboard the console pastes
+// from. This machine has no desktop: no window is active or in the foreground, the cursor stays
+// where it is set and its display count is kept, and the clipboard is empty.
 #include <cstdint>
 
 typedef struct WindowHandle *HWND;
@@ -35,3 +36,6 @@ bool GetWindowRect(HWND window, RECT *rect);
 bool ClientToScreen(HWND window, POINT *point);
 bool ScreenToClient(HWND window, POINT *point);
 bool PostMessageA(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// The clipboard's text: null while it holds none, as on this machine.
+extern const char *g_clipboardText;

@@ -1,7 +1,7 @@
 #pragma once
 // The Windows mixer and wave-in calls the voice layer makes to find and set its recording
-// lines. This machine has no mixer and no wave-in device: the counts are 0 and every other call
-// fails with MMSYSERR_NODRIVER.
+// lines, over the layer's mixer record. This machine has no mixer and no wave-in device: the
+// counts are 0 and every other call fails with MMSYSERR_NODRIVER.
 #include <cstdint>
 
 typedef uint32_t MMRESULT;
@@ -44,3 +44,12 @@ MMRESULT mixerGetLineControlByType(HMIXER mixer, uint32_t lineId, uint32_t contr
 // One channel's value of a control.
 MMRESULT mixerGetControlValue(HMIXER mixer, uint32_t controlId, uint32_t *value);
 MMRESULT mixerSetControlValue(HMIXER mixer, uint32_t controlId, uint32_t value);
+
+// The machine's mixer, when present: mixer 0 with one wave-in device and one wave-in destination
+// line, whose volume (0 to 65535) and mute controls keep the values set.
+struct MixerDevice {
+    bool present;
+    uint32_t volume;
+    uint32_t mute;
+};
+extern MixerDevice g_mixerDevice;

@@ -6,20 +6,9 @@ const GUID CLSID_XAudio2 = {0x5A508685, 0xA254, 0x4FBA, {0x9B, 0x82, 0x9A, 0x24,
 const GUID CLSID_XAudio2_Debug = {0xDB05EA35, 0x0329, 0x4D4B, {0xA5, 0x3A, 0x6D, 0xEA, 0xD0, 0x3D, 0x38, 0x52}};
 const GUID IID_IXAudio2 = {0x8BCF1F58, 0x9FE7, 0x4583, {0x8A, 0xC6, 0xE2, 0xAD, 0xC4, 0x65, 0xC8, 0xBB}};
 
-enum : int {
-    TEST_DEVICE_MAX = 32,
-};
-
-static XAudio2TestDevice s_devices[TEST_DEVICE_MAX];
-static int s_deviceCount;
+XAudio2Device g_xaudio2Devices[XAUDIO2_DEVICE_TABLE_SIZE];
+int g_xaudio2DeviceCount;
 static XAudio2TestRecord s_record;
-
-void XAudio2_SetDevicesForTest(const XAudio2TestDevice *devices, int count)
-{
-    s_deviceCount = count < 0 ? 0 : count > TEST_DEVICE_MAX ? TEST_DEVICE_MAX : count;
-    for (int i = 0; i < s_deviceCount; ++i)
-        s_devices[i] = devices[i];
-}
 
 const XAudio2TestRecord &XAudio2_TestRecord()
 {
@@ -72,14 +61,14 @@ public:
     uint32_t Release() override { return static_cast<uint32_t>(--s_record.engines); }
     HRESULT GetDeviceCount(uint32_t *count) override
     {
-        *count = static_cast<uint32_t>(s_deviceCount);
+        *count = static_cast<uint32_t>(g_xaudio2DeviceCount);
         return S_OK;
     }
     HRESULT GetDeviceDetails(uint32_t index, XAUDIO2_DEVICE_DETAILS *details) override
     {
-        if (index >= static_cast<uint32_t>(s_deviceCount))
+        if (index >= static_cast<uint32_t>(g_xaudio2DeviceCount))
             return E_INVALIDARG;
-        const XAudio2TestDevice &device = s_devices[index];
+        const XAudio2Device &device = g_xaudio2Devices[index];
         memset(details, 0, sizeof(*details));
         CopyText(details->DeviceID, 256, device.id);
         CopyText(details->DisplayName, 256, device.name);
@@ -94,7 +83,7 @@ public:
                               IXAudio2VoiceCallback *, const void *, const void *) override
     {
         *voice = nullptr;
-        if (!s_deviceCount || !format || format->nChannels == 0)
+        if (!g_xaudio2DeviceCount || !format || format->nChannels == 0)
             return XAUDIO2_E_INVALID_CALL;
         ++s_record.voices;
         *voice = &s_sourceVoice;
@@ -104,9 +93,9 @@ public:
                                  uint32_t, uint32_t deviceIndex, const void *) override
     {
         *voice = nullptr;
-        if (deviceIndex >= static_cast<uint32_t>(s_deviceCount))
+        if (deviceIndex >= static_cast<uint32_t>(g_xaudio2DeviceCount))
             return XAUDIO2_E_INVALID_CALL;
-        if (inputSampleRate == 48000 && s_devices[deviceIndex].refuses48k)
+        if (inputSampleRate == 48000 && g_xaudio2Devices[deviceIndex].refuses48k)
             return E_FAIL;
         ++s_record.voices;
         s_record.masteringChannels = inputChannels;

@@ -135,8 +135,9 @@ HRESULT CoCreateInstance(const GUID &clsid, void *outer, uint32_t context, const
 // Reads "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (the whole text, nothing after it).
 HRESULT CLSIDFromString(const char16_t *text, GUID *clsid);
 
-// Test-only: the devices the engine lists (none: a machine without an audio device).
-struct XAudio2TestDevice {
+// The devices the engine lists: the layer's own table, empty on this machine, which has no audio
+// device.
+struct XAudio2Device {
     const char16_t *id;
     const char16_t *name;
     uint32_t channels;
@@ -144,7 +145,11 @@ struct XAudio2TestDevice {
     XAUDIO2_DEVICE_ROLE role;
     bool refuses48k; // a mastering voice at 48 000 Hz cannot be made
 };
-void XAudio2_SetDevicesForTest(const XAudio2TestDevice *devices, int count);
+enum : int {
+    XAUDIO2_DEVICE_TABLE_SIZE = 32,
+};
+extern XAudio2Device g_xaudio2Devices[XAUDIO2_DEVICE_TABLE_SIZE];
+extern int g_xaudio2DeviceCount;
 // Test-only: what the engine was last asked to make.
 struct XAudio2TestRecord {
     int engines;     // alive

@@ -1,6 +1,6 @@
 #pragma once
-// The XInput calls the gamepad layer makes. This machine has no XInput device: every port reports
-// that no controller is connected.
+// The XInput calls the gamepad layer makes, over the layer's controller record. This machine has
+// no XInput device: the record is not connected, so every port reports that no controller is.
 #include <cstdint>
 
 enum : uint32_t {
@@ -59,7 +59,11 @@ uint32_t XInputGetState(uint32_t userIndex, XINPUT_STATE *state);
 uint32_t XInputSetState(uint32_t userIndex, XINPUT_VIBRATION *vibration);
 uint32_t XInputGetCapabilities(uint32_t userIndex, uint32_t flags, XINPUT_CAPABILITIES *capabilities);
 
-// Test-only: a controller on port 0 that reports this state (null: none again), and the last
-// vibration sent to it.
-void XInput_SetPadForTest(const XINPUT_STATE *state);
-XINPUT_VIBRATION XInput_LastVibrationForTest();
+// The controller on port 0, the only port the game reads: a connected one reports its state and
+// keeps the last vibration sent to it.
+struct XInputDevice {
+    bool connected;
+    XINPUT_STATE state;
+    XINPUT_VIBRATION vibration;
+};
+extern XInputDevice g_xinputDevice;

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "support/processors_test_support.h"
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
 #include "zk/physics/include/collision/phys_gjk_cache.h"
@@ -16,8 +17,7 @@ protected:
     {
         PhysMemoryTest::SetUp();
         Sys_InitMainThread();
-        Sys_SetTestLogicalCpuCount(8);
-        Sys_InitProcessors();
+        ProcessorsTest_Use(8);
         Sys_InitWorkerThreads();
         phys_task_manager_init();
     }
@@ -26,7 +26,6 @@ protected:
         phys_task_manager_shutdown();
         EXPECT_FALSE(g_phys_task_manager_inited);
         Sys_ShutdownWorkerThreads();
-        Sys_SetTestLogicalCpuCount(0);
         Sys_InitProcessors();
         PhysMemoryTest::TearDown();
     }
