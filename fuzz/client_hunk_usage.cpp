@@ -8,6 +8,7 @@
 #include "client/cl_cgame_mp.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
+#include "universal/q_shared.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
 
@@ -27,7 +28,7 @@ void Fuzz_Init()
         EngineEnv_SetDvar(devDir, 1);
         FS_Restart(0);
     }
-    CL_SetClientMapFileNameForTest("maps/mp/mp_a.d3dbsp");
+    I_strlcpy(cl_clientMapFileName, "maps/mp/mp_a.d3dbsp", sizeof(cl_clientMapFileName));
 }
 
 void Fuzz_One(const uint8_t *input, size_t size)

@@ -16,6 +16,7 @@
 #include "support/bsp_writer.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
+#include "support/processors_test_support.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
 #include "universal/memfile.h"
@@ -237,8 +238,8 @@ FuzzHunkMarks::~FuzzHunkMarks()
 void Fuzz_StartPhysicsInRoom()
 {
     EngineEnv_InitHunk();
-    Sys_SetTestLogicalCpuCount(2);
-    Sys_InitProcessors();
+    // Two logical processors, whatever the machine has.
+    ProcessorsTest_Use(2);
     Sys_InitWorkerThreads();
     Phys_Init();
     static BspLoadScope room;

@@ -19,7 +19,7 @@ struct Cursor {
 
 void Fuzz_Init()
 {
-    DirectSound_SetPlaybackDeviceForTest(true);
+    g_directSoundPlaybackPresent = true;
     Voice_Init();
 }
 
@@ -33,7 +33,7 @@ void Fuzz_One(const uint8_t *data, size_t size)
         Voice_PlayPacket(talker, part.data() + 1, static_cast<int>(part.size()) - 1);
         Voice_UpdatePlayers();
         Cursor in{part};
-        if (const VoiceSample *player = Voice_GetPlayerForTest(talker < 0 ? 0 : talker % 18)) {
+        if (const VoiceSample *player = g_voicePlayers[talker < 0 ? 0 : talker % VOICE_MAX_TALKERS]) {
             if (DirectSoundTestBuffer *buffer = DirectSound_TestBuffer(player->playBuffer))
                 buffer->playCursor = static_cast<uint32_t>(in.Next() << 8 | in.Next()) % VOICE_PLAY_BUFFER_BYTES;
             Voice_UpdatePlayers();
