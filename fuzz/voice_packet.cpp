@@ -34,7 +34,7 @@ void Fuzz_One(const uint8_t *data, size_t size)
         Voice_UpdatePlayers();
         Cursor in{part};
         if (const VoiceSample *player = g_voicePlayers[talker < 0 ? 0 : talker % VOICE_MAX_TALKERS]) {
-            if (DirectSoundTestBuffer *buffer = DirectSound_TestBuffer(player->playBuffer))
+            if (IDirectSoundBuffer *buffer = player->playBuffer)
                 buffer->playCursor = static_cast<uint32_t>(in.Next() << 8 | in.Next()) % VOICE_PLAY_BUFFER_BYTES;
             Voice_UpdatePlayers();
         }

@@ -21,13 +21,14 @@ protected:
         EngineTest::SetUp();
         SD_OutputForgetDevices();
         g_xaudio2DeviceCount = 0;
-        m_comInits = XAudio2_TestRecord().comInits;
+        m_comInits = g_xaudio2ComInits;
     }
     void TearDown() override
     {
         SD_OutputShutdown(false);
-        EXPECT_EQ(0, XAudio2_TestRecord().engines);
-        EXPECT_EQ(0, XAudio2_TestRecord().voices);
+        EXPECT_EQ(0, g_xaudio2Engines);
+        EXPECT_EQ(0, g_xaudio2MasteringVoice.alive);
+        EXPECT_EQ(0, g_xaudio2SourceVoice.alive);
         g_xaudio2DeviceCount = 0;
         SD_OutputForgetDevices();
         sys_noSound = false;
@@ -118,8 +119,8 @@ TEST_F(SdOutputTest, TheListTakesTheFirstSixteenIndexesAndNeverAMonoDevice)
     EXPECT_TRUE(Dvar_GetBool(Dvar_FindByName("sd_can_switch_device")));
     EXPECT_EQ(0, g_sd.output.deviceIndex);
     // A stereo device gets a 6-channel mastering voice and no matrix.
-    EXPECT_EQ(6u, XAudio2_TestRecord().masteringChannels);
-    EXPECT_FALSE(XAudio2_TestRecord().matrixSet);
+    EXPECT_EQ(6u, g_xaudio2MasteringVoice.inputChannels);
+    EXPECT_FALSE(g_xaudio2SourceVoice.matrixSet);
     EXPECT_NE(nullptr, g_sd.output.sourceVoice);
 }
 
@@ -128,14 +129,14 @@ TEST_F(SdOutputTest, AnEightChannelDeviceCopiesTheBackChannelsToTheSides)
     SetDevices({{u"{DB05EA35-0329-4D4B-A53A-6DEAD03D3852}", u"7.1", 8, 48000, GlobalDefaultDevice, false}});
     SD_OutputStart(false);
     ASSERT_EQ(0, g_sd.output.outputStatus);
-    EXPECT_EQ(8u, XAudio2_TestRecord().masteringChannels);
-    ASSERT_TRUE(XAudio2_TestRecord().matrixSet);
+    EXPECT_EQ(8u, g_xaudio2MasteringVoice.inputChannels);
+    ASSERT_TRUE(g_xaudio2SourceVoice.matrixSet);
     float expected[48] = {};
     for (int s = 0; s < 6; ++s)
         expected[s * 6 + s] = 1.0f;
     expected[6 * 6 + 4] = expected[7 * 6 + 5] = 1.0f;
     for (int i = 0; i < 48; ++i)
-        EXPECT_EQ(expected[i], XAudio2_TestRecord().matrix[i]) << i;
+        EXPECT_EQ(expected[i], g_xaudio2SourceVoice.outputMatrix[i]) << i;
     // A restart opens the preferred device again without listing anew.
     SD_RestartOutput();
     EXPECT_EQ(0, g_sd.output.outputStatus);

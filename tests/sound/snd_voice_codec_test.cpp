@@ -164,7 +164,7 @@ TEST_F(VoiceChatTest, ATalkerStartsAt6000BytesAndIsNudgedTowardTheTarget)
 {
     VoiceSample *sample = Talker();
     ASSERT_NE(nullptr, sample);
-    DirectSoundTestBuffer *buffer = DirectSound_TestBuffer(sample->playBuffer);
+    IDirectSoundBuffer *buffer = sample->playBuffer;
     EXPECT_EQ(5999, Write(sample, 5999));
     VoicePlayUpdate(sample);
     EXPECT_FALSE(buffer->playing);
@@ -209,7 +209,7 @@ TEST_F(VoiceChatTest, TheVoiceLevelSetsTheBufferVolume)
     } cases[] = {{255, 0}, {250, 0}, {0, -10000}, {100, -6000}};
     for (const auto &c : cases) {
         EXPECT_TRUE(VoicePlaySetVolume(sample, c.level));
-        EXPECT_EQ(c.volume, DirectSound_TestBuffer(sample->playBuffer)->volume) << c.level;
+        EXPECT_EQ(c.volume, sample->playBuffer->volume) << c.level;
     }
 }
 

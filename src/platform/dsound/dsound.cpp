@@ -2,31 +2,21 @@
 
 #include <cstring>
 
-enum : int {
-    TEST_BUFFER_COUNT = 24,
-    TEST_BUFFER_BYTES = 65536,
-};
-
 struct IDirectSound8 {
     int references;
 };
 
-struct IDirectSoundBuffer {
-    DirectSoundTestBuffer state;
-    uint8_t bytes[TEST_BUFFER_BYTES];
-};
-
 bool g_directSoundPlaybackPresent;
-static IDirectSound8 s_testDevice;
-static IDirectSoundBuffer s_buffers[TEST_BUFFER_COUNT];
+IDirectSoundBuffer g_directSoundBuffers[DIRECTSOUND_BUFFER_COUNT];
+static IDirectSound8 s_playbackDevice;
 
 HRESULT DirectSoundCreate8(const void *, IDirectSound8 **device, void *)
 {
     *device = nullptr;
     if (!g_directSoundPlaybackPresent)
         return DSERR_NODRIVER;
-    ++s_testDevice.references;
-    *device = &s_testDevice;
+    ++s_playbackDevice.references;
+    *device = &s_playbackDevice;
     return DS_OK;
 }
 
@@ -45,15 +35,15 @@ HRESULT IDirectSound8_CreateSoundBuffer(IDirectSound8 *device, const DSBUFFERDES
                                         void *)
 {
     *buffer = nullptr;
-    if (!device || !desc || !desc->lpwfxFormat || desc->dwBufferBytes > TEST_BUFFER_BYTES)
+    if (!device || !desc || !desc->lpwfxFormat || desc->dwBufferBytes > DIRECTSOUND_BUFFER_BYTES)
         return DSERR_INVALIDPARAM;
-    for (IDirectSoundBuffer &slot : s_buffers) {
-        if (slot.state.alive)
+    for (IDirectSoundBuffer &slot : g_directSoundBuffers) {
+        if (slot.alive)
             continue;
         memset(&slot, 0, sizeof(slot));
-        slot.state.alive = true;
-        slot.state.size = desc->dwBufferBytes;
-        slot.state.frequency = desc->lpwfxFormat->nSamplesPerSec;
+        slot.alive = true;
+        slot.size = desc->dwBufferBytes;
+        slot.frequency = desc->lpwfxFormat->nSamplesPerSec;
         *buffer = &slot;
         return DS_OK;
     }
@@ -84,7 +74,7 @@ HRESULT IDirectSoundCaptureBuffer8_Release(IDirectSoundCaptureBuffer8 *)
 HRESULT IDirectSoundBuffer_Lock(IDirectSoundBuffer *buffer, uint32_t offset, uint32_t bytes, void **first,
                                 uint32_t *firstBytes, void **second, uint32_t *secondBytes, uint32_t)
 {
-    const uint32_t size = buffer->state.size;
+    const uint32_t size = buffer->size;
     if (offset >= size || bytes > size || bytes == 0)
         return DSERR_INVALIDPARAM;
     const uint32_t head = bytes < size - offset ? bytes : size - offset;
@@ -97,43 +87,43 @@ HRESULT IDirectSoundBuffer_Lock(IDirectSoundBuffer *buffer, uint32_t offset, uin
 
 HRESULT IDirectSoundBuffer_Unlock(IDirectSoundBuffer *buffer, void *, uint32_t firstBytes, void *, uint32_t secondBytes)
 {
-    buffer->state.bytesWritten += firstBytes + secondBytes;
+    buffer->bytesWritten += firstBytes + secondBytes;
     return DS_OK;
 }
 
 HRESULT IDirectSoundBuffer_Play(IDirectSoundBuffer *buffer, uint32_t, uint32_t, uint32_t flags)
 {
-    buffer->state.playing = true;
-    buffer->state.looping = (flags & DSBPLAY_LOOPING) != 0;
+    buffer->playing = true;
+    buffer->looping = (flags & DSBPLAY_LOOPING) != 0;
     return DS_OK;
 }
 
 HRESULT IDirectSoundBuffer_Stop(IDirectSoundBuffer *buffer)
 {
-    buffer->state.playing = false;
+    buffer->playing = false;
     return DS_OK;
 }
 
 HRESULT IDirectSoundBuffer_SetCurrentPosition(IDirectSoundBuffer *buffer, uint32_t position)
 {
-    if (position >= buffer->state.size)
+    if (position >= buffer->size)
         return DSERR_INVALIDPARAM;
-    buffer->state.playCursor = position;
+    buffer->playCursor = position;
     return DS_OK;
 }
 
 HRESULT IDirectSoundBuffer_GetCurrentPosition(IDirectSoundBuffer *buffer, uint32_t *play, uint32_t *write)
 {
     if (play)
-        *play = buffer->state.playCursor;
+        *play = buffer->playCursor;
     if (write)
-        *write = buffer->state.playCursor;
+        *write = buffer->playCursor;
     return DS_OK;
 }
 
 HRESULT IDirectSoundBuffer_SetFrequency(IDirectSoundBuffer *buffer, uint32_t frequency)
 {
-    buffer->state.frequency = frequency;
+    buffer->frequency = frequency;
     return DS_OK;
 }
 
@@ -141,17 +131,12 @@ HRESULT IDirectSoundBuffer_SetVolume(IDirectSoundBuffer *buffer, int32_t volume)
 {
     if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX)
         return DSERR_INVALIDPARAM;
-    buffer->state.volume = volume;
+    buffer->volume = volume;
     return DS_OK;
 }
 
 void IDirectSoundBuffer_Release(IDirectSoundBuffer *buffer)
 {
     if (buffer)
-        buffer->state.alive = false;
-}
-
-DirectSoundTestBuffer *DirectSound_TestBuffer(const IDirectSoundBuffer *buffer)
-{
-    return buffer ? &const_cast<IDirectSoundBuffer *>(buffer)->state : nullptr;
+        buffer->alive = false;
 }

@@ -73,15 +73,21 @@ void IDirectSoundBuffer_Release(IDirectSoundBuffer *buffer);
 
 // Whether the machine has a playback device: false on this machine.
 extern bool g_directSoundPlaybackPresent;
-struct DirectSoundTestBuffer {
+enum : int {
+    DIRECTSOUND_BUFFER_COUNT = 24,
+    DIRECTSOUND_BUFFER_BYTES = 65536,
+};
+// The playback device's buffers: the layer's own records, a slot for each buffer made and not
+// released. Nothing plays them, so the play cursor stays where it was set.
+struct IDirectSoundBuffer {
     bool alive;
     bool playing;
     bool looping;
     uint32_t size;
-    uint32_t playCursor; // moved by the test
+    uint32_t playCursor;
     uint32_t frequency;
     int32_t volume;
-    uint32_t bytesWritten;
+    uint32_t bytesWritten; // by every Unlock since the buffer was made
+    uint8_t bytes[DIRECTSOUND_BUFFER_BYTES];
 };
-// The state of the buffer (null: none).
-DirectSoundTestBuffer *DirectSound_TestBuffer(const IDirectSoundBuffer *buffer);
+extern IDirectSoundBuffer g_directSoundBuffers[DIRECTSOUND_BUFFER_COUNT];

@@ -8,12 +8,10 @@ const GUID IID_IXAudio2 = {0x8BCF1F58, 0x9FE7, 0x4583, {0x8A, 0xC6, 0xE2, 0xAD, 
 
 XAudio2Device g_xaudio2Devices[XAUDIO2_DEVICE_TABLE_SIZE];
 int g_xaudio2DeviceCount;
-static XAudio2TestRecord s_record;
-
-const XAudio2TestRecord &XAudio2_TestRecord()
-{
-    return s_record;
-}
+int g_xaudio2Engines;
+int g_xaudio2ComInits;
+XAudio2MasteringVoiceRecord g_xaudio2MasteringVoice;
+XAudio2SourceVoiceRecord g_xaudio2SourceVoice;
 
 static bool SameGuid(const GUID &a, const GUID &b)
 {
@@ -33,7 +31,7 @@ namespace {
 class NullMasteringVoice final : public IXAudio2MasteringVoice {
 public:
     HRESULT SetOutputMatrix(IXAudio2Voice *, uint32_t, uint32_t, const float *) override { return E_FAIL; }
-    void DestroyVoice() override { --s_record.voices; }
+    void DestroyVoice() override { --g_xaudio2MasteringVoice.alive; }
 };
 
 class NullSourceVoice final : public IXAudio2SourceVoice {
@@ -43,11 +41,11 @@ public:
     {
         if (sourceChannels * destinationChannels > 48)
             return E_INVALIDARG;
-        memcpy(s_record.matrix, levels, sourceChannels * destinationChannels * sizeof(float));
-        s_record.matrixSet = true;
+        memcpy(g_xaudio2SourceVoice.outputMatrix, levels, sourceChannels * destinationChannels * sizeof(float));
+        g_xaudio2SourceVoice.matrixSet = true;
         return S_OK;
     }
-    void DestroyVoice() override { --s_record.voices; }
+    void DestroyVoice() override { --g_xaudio2SourceVoice.alive; }
     HRESULT Start(uint32_t) override { return S_OK; }
     // Nothing plays, so no buffer ever ends.
     HRESULT SubmitSourceBuffer(const XAUDIO2_BUFFER *) override { return S_OK; }
@@ -58,7 +56,7 @@ NullSourceVoice s_sourceVoice;
 
 class NullXAudio2 final : public IXAudio2 {
 public:
-    uint32_t Release() override { return static_cast<uint32_t>(--s_record.engines); }
+    uint32_t Release() override { return static_cast<uint32_t>(--g_xaudio2Engines); }
     HRESULT GetDeviceCount(uint32_t *count) override
     {
         *count = static_cast<uint32_t>(g_xaudio2DeviceCount);
@@ -85,7 +83,8 @@ public:
         *voice = nullptr;
         if (!g_xaudio2DeviceCount || !format || format->nChannels == 0)
             return XAUDIO2_E_INVALID_CALL;
-        ++s_record.voices;
+        ++g_xaudio2SourceVoice.alive;
+        g_xaudio2SourceVoice.matrixSet = false;
         *voice = &s_sourceVoice;
         return S_OK;
     }
@@ -97,10 +96,9 @@ public:
             return XAUDIO2_E_INVALID_CALL;
         if (inputSampleRate == 48000 && g_xaudio2Devices[deviceIndex].refuses48k)
             return E_FAIL;
-        ++s_record.voices;
-        s_record.masteringChannels = inputChannels;
-        s_record.masteringDevice = deviceIndex;
-        s_record.matrixSet = false;
+        ++g_xaudio2MasteringVoice.alive;
+        g_xaudio2MasteringVoice.inputChannels = inputChannels;
+        g_xaudio2MasteringVoice.deviceIndex = deviceIndex;
         *voice = &s_masteringVoice;
         return S_OK;
     }
@@ -112,13 +110,13 @@ NullXAudio2 s_engine;
 
 HRESULT CoInitializeEx(void *, uint32_t)
 {
-    ++s_record.comInits;
+    ++g_xaudio2ComInits;
     return S_OK;
 }
 
 void CoUninitialize()
 {
-    --s_record.comInits;
+    --g_xaudio2ComInits;
 }
 
 HRESULT CoCreateInstance(const GUID &clsid, void *, uint32_t, const GUID &iid, void **object)
@@ -126,7 +124,7 @@ HRESULT CoCreateInstance(const GUID &clsid, void *, uint32_t, const GUID &iid, v
     *object = nullptr;
     if ((!SameGuid(clsid, CLSID_XAudio2) && !SameGuid(clsid, CLSID_XAudio2_Debug)) || !SameGuid(iid, IID_IXAudio2))
         return E_FAIL;
-    ++s_record.engines;
+    ++g_xaudio2Engines;
     *object = static_cast<IXAudio2 *>(&s_engine);
     return S_OK;
 }

@@ -150,14 +150,20 @@ enum : int {
 };
 extern XAudio2Device g_xaudio2Devices[XAUDIO2_DEVICE_TABLE_SIZE];
 extern int g_xaudio2DeviceCount;
-// Test-only: what the engine was last asked to make.
-struct XAudio2TestRecord {
-    int engines;     // alive
-    int voices;      // alive
-    int comInits;    // CoInitializeEx minus CoUninitialize
-    uint32_t masteringChannels;
-    uint32_t masteringDevice;
-    bool matrixSet;
-    float matrix[48];
+// What the layer has made: the engines handed out and not released, COM's initialisations not yet
+// undone, and its voices. The engine has one mastering and one source voice, each with the count
+// of creations not yet destroyed and what it was last set to.
+struct XAudio2MasteringVoiceRecord {
+    int alive;
+    uint32_t inputChannels;
+    uint32_t deviceIndex;
 };
-const XAudio2TestRecord &XAudio2_TestRecord();
+struct XAudio2SourceVoiceRecord {
+    int alive;
+    bool matrixSet; // since the voice was made
+    float outputMatrix[48];
+};
+extern int g_xaudio2Engines;
+extern int g_xaudio2ComInits;
+extern XAudio2MasteringVoiceRecord g_xaudio2MasteringVoice;
+extern XAudio2SourceVoiceRecord g_xaudio2SourceVoice;
