@@ -23,12 +23,7 @@
 
 SysInfo sysInfo;
 
-static SysCpuTestHooks s_cpuHooks;
-
-void Sys_SetCpuTestHooks(const SysCpuTestHooks *hooks)
-{
-    s_cpuHooks = hooks ? *hooks : SysCpuTestHooks{};
-}
+SysMachineAnswers sysMachine;
 
 // An assertion whose text is given whole (range checks print their bounds this way).
 #define SYS_ASSERT_TEXT(cond, text)                                               \
@@ -39,10 +34,8 @@ void Sys_SetCpuTestHooks(const SysCpuTestHooks *hooks)
 
 // ---- Machine access ------------------------------------------------------------------------------
 
-static bool Sys_Cpuid(uint32_t leaf, uint32_t regs[4])
+static bool Sys_MachineCpuid(uint32_t leaf, uint32_t regs[4])
 {
-    if (s_cpuHooks.cpuid)
-        return s_cpuHooks.cpuid(leaf, regs);
     // The extended leaves report their own maximum; the basic ones through leaf 0.
     const uint32_t base = leaf & 0x80000000u;
     const uint32_t highest = __get_cpuid_max(base, nullptr);
@@ -56,16 +49,14 @@ static bool Sys_Cpuid(uint32_t leaf, uint32_t regs[4])
     return true;
 }
 
-static bool Sys_GetAffinity(uint32_t *processMask, uint32_t *systemMask)
+static bool Sys_MachineGetAffinity(uint32_t *processMask, uint32_t *systemMask)
 {
-    if (s_cpuHooks.getAffinity)
-        return s_cpuHooks.getAffinity(processMask, systemMask);
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof(set), &set) != 0)
         return false;
     *processMask = 0;
-    for (int cpu = 0; cpu < 32; ++cpu) {
+    for (int cpu = 0; cpu < SYS_MAX_AFFINITY_CPUS; ++cpu) {
         if (CPU_ISSET(cpu, &set))
             *processMask |= 1u << cpu;
     }
@@ -76,33 +67,19 @@ static bool Sys_GetAffinity(uint32_t *processMask, uint32_t *systemMask)
 }
 
 // Start-up runs this before other threads exist, so the calling thread stands for the process.
-static bool Sys_SetAffinity(uint32_t processMask)
+static bool Sys_MachineSetAffinity(uint32_t processMask)
 {
-    if (s_cpuHooks.setAffinity)
-        return s_cpuHooks.setAffinity(processMask);
     cpu_set_t set;
     CPU_ZERO(&set);
-    for (int cpu = 0; cpu < 32; ++cpu) {
+    for (int cpu = 0; cpu < SYS_MAX_AFFINITY_CPUS; ++cpu) {
         if (processMask & (1u << cpu))
             CPU_SET(cpu, &set);
     }
     return sched_setaffinity(0, sizeof(set), &set) == 0;
 }
 
-static uint64_t Sys_ReadPerformanceCounter()
+static void Sys_MachineMemoryStatus(uint64_t *totalPhysical, uint64_t *availableVirtual)
 {
-    if (s_cpuHooks.readCounter)
-        return s_cpuHooks.readCounter();
-    return static_cast<uint64_t>(Sys_GetPerformanceCounter());
-}
-
-// Installed memory, and the address space this 32-bit process has left.
-static void Sys_MemoryStatus(uint64_t *totalPhysical, uint64_t *availableVirtual)
-{
-    if (s_cpuHooks.memoryStatus) {
-        s_cpuHooks.memoryStatus(totalPhysical, availableVirtual);
-        return;
-    }
     struct sysinfo info;
     *totalPhysical = sysinfo(&info) == 0 ? static_cast<uint64_t>(info.totalram) * info.mem_unit : 0;
 
@@ -127,29 +104,99 @@ static void Sys_MemoryStatus(uint64_t *totalPhysical, uint64_t *availableVirtual
     *availableVirtual = used < limit ? limit - used : 0;
 }
 
-// There is no desktop to show a message box on: the question goes to the console and reads as No.
+static void Sys_VendorText(const uint32_t leaf0[4], char vendor[13])
+{
+    std::memcpy(vendor + 0, &leaf0[1], 4);
+    std::memcpy(vendor + 4, &leaf0[3], 4);
+    std::memcpy(vendor + 8, &leaf0[2], 4);
+    vendor[12] = 0;
+}
+
+// Whether the processors are counted by package (Intel with the logical-processor count in leaf 1),
+// and the APIC id bits that name the logical processor within one.
+static bool Sys_CountsByPackage(const SysMachineAnswers &machine, uint32_t *logicalBits)
+{
+    if (!machine.hasCpuid)
+        return false;
+    char vendor[13];
+    Sys_VendorText(machine.vendorLeaf, vendor);
+    if (std::strcmp(vendor, "GenuineIntel") != 0)
+        return false;
+    const uint32_t eax = machine.featureLeaf[0];
+    const uint32_t family = (eax >> 8) & 0xF;
+    const uint32_t extendedFamily = (eax >> 20) & 0xFF;
+    const uint32_t perPackage = (machine.featureLeaf[1] >> 16) & 0xFF;
+    if (!(family == 0xF || extendedFamily != 0) || perPackage == 0 || perPackage == 255)
+        return false;
+    int log2 = 0;
+    while ((perPackage >> (log2 + 1)) != 0)
+        ++log2;
+    *logicalBits = (1u << (log2 + 1)) - 1u;
+    return true;
+}
+
+// Leaf 1 on each processor the process may use. Processors it may not use are not pinned: that
+// would only fail.
+static void Sys_ReadPinnedFeatureLeaves(SysMachineAnswers *machine)
+{
+    const uint32_t processMask = machine->processAffinityMask;
+    for (int cpu = 0; cpu < SYS_MAX_AFFINITY_CPUS; ++cpu) {
+        const uint32_t bit = 1u << cpu;
+        if (!(bit & processMask) || !Sys_MachineSetAffinity(bit))
+            continue;
+        std::this_thread::yield();
+        if (Sys_MachineCpuid(1, machine->pinnedFeatureLeaf[cpu]))
+            machine->pinnedMask |= bit;
+    }
+    Sys_MachineSetAffinity(processMask);
+    std::this_thread::yield();
+}
+
+static void Sys_ReadMachineAnswers(SysMachineAnswers *machine)
+{
+    *machine = SysMachineAnswers{};
+    machine->read = true;
+    machine->hasCpuid = Sys_MachineCpuid(0, machine->vendorLeaf);
+    if (machine->hasCpuid) {
+        Sys_MachineCpuid(0x80000000u, machine->extendedLeaf);
+        for (uint32_t leaf = 0; leaf < 3; ++leaf)
+            Sys_MachineCpuid(0x80000002u + leaf, machine->brandLeaves[leaf]);
+        Sys_MachineCpuid(1, machine->featureLeaf);
+    }
+    Sys_MachineGetAffinity(&machine->processAffinityMask, &machine->systemAffinityMask);
+    uint32_t logicalBits;
+    if (Sys_CountsByPackage(*machine, &logicalBits))
+        Sys_ReadPinnedFeatureLeaves(machine);
+    Sys_MachineMemoryStatus(&machine->totalPhysical, &machine->availableVirtual);
+}
+
+static const SysMachineAnswers &Sys_Machine()
+{
+    if (!sysMachine.read)
+        Sys_ReadMachineAnswers(&sysMachine);
+    return sysMachine;
+}
+
+// There is no desktop to show a message box on: the question goes to the console.
 static bool Sys_AskLowMemory(const char *title, const char *body)
 {
-    if (s_cpuHooks.askLowMemory)
-        return s_cpuHooks.askLowMemory(title, body);
     std::fprintf(stderr, "%s\n%s\n", title, body);
-    return false;
+    return Sys_Machine().continueOnLowMemory;
 }
 
 // ---- Memory and video card -------------------------------------------------------------------------
 
 int Sys_GetSystemMemoryMB()
 {
-    uint64_t totalPhysical = 0, availableVirtual = 0;
-    Sys_MemoryStatus(&totalPhysical, &availableVirtual);
-    if (availableVirtual < 0x8000000ull) {
+    const SysMachineAnswers &machine = Sys_Machine();
+    if (machine.availableVirtual < 0x8000000ull) {
         const char *title = Win_LocalizeText("WIN_LOW_MEMORY_TITLE");
         char body[1024];
         I_strlcpy(body, Win_LocalizeText("WIN_LOW_MEMORY_BODY"), sizeof(body));
         if (!Sys_AskLowMemory(title, body))
             std::exit(0);
     }
-    const double mib = static_cast<double>(totalPhysical) / (1024.0 * 1024.0);
+    const double mib = static_cast<double>(machine.totalPhysical) / (1024.0 * 1024.0);
     const double rounded = std::floor(mib + 0.4999999990686774 + 0.5);
     return rounded > 4096.0 ? 4096 : static_cast<int>(rounded);
 }
@@ -175,25 +222,15 @@ void Sys_CopyTrimmed(int length, char *out, const char *text)
 
 void Sys_GetCpuVendorAndName(char *vendor, char *name)
 {
-    uint32_t regs[4];
-    if (!Sys_Cpuid(0, regs))
+    const SysMachineAnswers &machine = Sys_Machine();
+    if (!machine.hasCpuid)
         return;
     char vendorText[13];
-    std::memcpy(vendorText + 0, &regs[1], 4);
-    std::memcpy(vendorText + 4, &regs[3], 4);
-    std::memcpy(vendorText + 8, &regs[2], 4);
-    vendorText[12] = 0;
-
-    if (!Sys_Cpuid(0x80000000u, regs))
-        return;
+    Sys_VendorText(machine.vendorLeaf, vendorText);
     char nameText[49] = {};
-    if (regs[0] >= 0x80000004u) {
-        for (uint32_t leaf = 0; leaf < 3; ++leaf) {
-            uint32_t brand[4];
-            if (!Sys_Cpuid(0x80000002u + leaf, brand))
-                return;
-            std::memcpy(nameText + leaf * 16, brand, 16);
-        }
+    if (machine.extendedLeaf[0] >= 0x80000004u) {
+        for (uint32_t leaf = 0; leaf < 3; ++leaf)
+            std::memcpy(nameText + leaf * 16, machine.brandLeaves[leaf], 16);
     } else if (!std::strcmp(vendorText, "GenuineIntel")) {
         I_strlcpy(nameText, "Unknown Intel CPU", sizeof(nameText));
     } else if (!std::strcmp(vendorText, "AuthenticAMD")) {
@@ -222,57 +259,28 @@ static int Sys_AddUnique(int *ids, int count, int id)
 void Sys_CountPhysicalCpus(SysInfo *info)
 {
     info->physicalCpuCount = info->logicalCpuCount;
-    uint32_t regs[4];
-    if (!Sys_Cpuid(0, regs))
+    const SysMachineAnswers &machine = Sys_Machine();
+    uint32_t logicalBits;
+    if (!Sys_CountsByPackage(machine, &logicalBits))
         return;
-    char vendor[13];
-    std::memcpy(vendor + 0, &regs[1], 4);
-    std::memcpy(vendor + 4, &regs[3], 4);
-    std::memcpy(vendor + 8, &regs[2], 4);
-    vendor[12] = 0;
-    if (std::strcmp(vendor, "GenuineIntel") != 0)
-        return;
-
-    if (!Sys_Cpuid(1, regs))
-        return;
-    const uint32_t family = (regs[0] >> 8) & 0xF;
-    const uint32_t extendedFamily = (regs[0] >> 20) & 0xFF;
-    const uint32_t perPackage = (regs[1] >> 16) & 0xFF;
-    if (!(family == 0xF || extendedFamily != 0) || perPackage == 0 || perPackage == 255)
-        return;
-    int log2 = 0;
-    while ((perPackage >> (log2 + 1)) != 0)
-        ++log2;
-    const uint32_t logicalBits = (1u << (log2 + 1)) - 1u;
-
-    uint32_t processAffinityMask = 0, systemAffinityMask = 0;
-    Sys_GetAffinity(&processAffinityMask, &systemAffinityMask);
+    const uint32_t processAffinityMask = machine.processAffinityMask;
     ASSERT(processAffinityMask);
-    ASSERT(systemAffinityMask);
-    ASSERT(!(processAffinityMask & ~systemAffinityMask));
+    ASSERT(machine.systemAffinityMask);
+    ASSERT(!(processAffinityMask & ~machine.systemAffinityMask));
 
-    int ids[32];
+    int ids[SYS_MAX_AFFINITY_CPUS];
     int count = 0;
-    for (uint32_t bit = 1; bit && bit <= processAffinityMask; bit <<= 1) {
-        // Processors the process may not use are not pinned: that would only fail and count as a package.
+    for (int cpu = 0; cpu < SYS_MAX_AFFINITY_CPUS; ++cpu) {
+        const uint32_t bit = 1u << cpu;
         if (!(bit & processAffinityMask))
             continue;
-        int id = -1;
-        if (Sys_SetAffinity(bit)) {
-            std::this_thread::yield();
-            uint32_t leaf1[4];
-            if (!Sys_Cpuid(1, leaf1)) {
-                Sys_SetAffinity(processAffinityMask);
-                info->physicalCpuCount = info->logicalCpuCount;
-                return;
-            }
-            id = static_cast<int>(((leaf1[1] >> 24) & 0xFF) & ~logicalBits);
-        }
+        // A processor the thread could not be pinned to counts as a package of its own.
+        const int id = (bit & machine.pinnedMask)
+                           ? static_cast<int>(((machine.pinnedFeatureLeaf[cpu][1] >> 24) & 0xFF) & ~logicalBits)
+                           : -1;
         count = Sys_AddUnique(ids, count, id);
     }
     info->physicalCpuCount = count;
-    Sys_SetAffinity(processAffinityMask);
-    std::this_thread::yield();
     SYS_ASSERT_TEXT((1) <= (info->physicalCpuCount) && (info->physicalCpuCount) <= (info->logicalCpuCount),
                     "(1) <= (sysInfo->physicalCpuCount) && (sysInfo->physicalCpuCount) <= (sysInfo->logicalCpuCount)");
 }
@@ -310,11 +318,11 @@ double Sys_EstimateCpuSpeed()
     uint64_t best = ~0ull;
     for (int run = 0; run < 1000; ++run) {
         std::this_thread::yield();
-        const uint64_t before = Sys_ReadPerformanceCounter();
+        const uint64_t before = static_cast<uint64_t>(Sys_GetPerformanceCounter());
         asm volatile("" ::: "memory");
         sink = Sys_CpuWorkLoad(start[0], start[1]);
         asm volatile("" ::: "memory");
-        const uint64_t after = Sys_ReadPerformanceCounter();
+        const uint64_t after = static_cast<uint64_t>(Sys_GetPerformanceCounter());
         if (after - before < best)
             best = after - before;
     }

@@ -24,13 +24,26 @@ void Sys_ConfigureCpu(SysInfo *info);
 void Sys_CountPhysicalCpus(SysInfo *info);
 double Sys_EstimateCpuSpeed();
 
-// Test-only: answers in place of the machine's; a null member (or a null record) uses the machine.
-struct SysCpuTestHooks {
-    bool (*cpuid)(uint32_t leaf, uint32_t regs[4]); // EAX, EBX, ECX, EDX; false when CPUID faults
-    bool (*getAffinity)(uint32_t *processMask, uint32_t *systemMask);
-    bool (*setAffinity)(uint32_t processMask);
-    uint64_t (*readCounter)(); // the performance counter
-    void (*memoryStatus)(uint64_t *totalPhysical, uint64_t *availableVirtual);
-    bool (*askLowMemory)(const char *title, const char *body); // true: the user answered Yes
+enum : int {
+    SYS_MAX_AFFINITY_CPUS = 32,
 };
-void Sys_SetCpuTestHooks(const SysCpuTestHooks *hooks);
+// What the machine answers the layer: read from it once, when the layer first asks (at start-up).
+struct SysMachineAnswers {
+    bool read;
+    bool hasCpuid;
+    uint32_t vendorLeaf[4];   // CPUID leaf 0: EAX, EBX, ECX, EDX
+    uint32_t extendedLeaf[4]; // leaf 0x80000000
+    uint32_t brandLeaves[3][4];
+    uint32_t featureLeaf[4]; // leaf 1 on the start-up thread's processor
+    uint32_t processAffinityMask;
+    uint32_t systemAffinityMask;
+    // Processors are counted by package on Intel processors only: there leaf 1 is read on each
+    // processor the process may use, pinned to it in turn, and the affinity restored.
+    uint32_t pinnedMask; // the processors the thread could be pinned to
+    uint32_t pinnedFeatureLeaf[SYS_MAX_AFFINITY_CPUS][4];
+    uint64_t totalPhysical;
+    uint64_t availableVirtual; // the address space this 32-bit process has left
+    bool continueOnLowMemory; // the user's answer: there is no desktop to ask on, so No
+};
+
+extern SysMachineAnswers sysMachine;

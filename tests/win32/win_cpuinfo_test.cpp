@@ -1,85 +1,57 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "support/cpu_machine_answers.h"
 #include "win32/win_cpuinfo.h"
+#include "win32/win_critsect.h"
 #include "win32/win_threads.h"
 
 namespace {
 
-// A fake processor: vendor, brand string (empty: no brand leaves), family word and APIC ids.
+// A fake processor: vendor, brand string (empty: no brand leaves), family word and the APIC id
+// of each of the four processors the process may use.
 struct FakeCpu {
     const char *vendor = "GenuineIntel";
     const char *brand = "";
     uint32_t leaf1Eax = 0;
     uint32_t perPackage = 1;
-    uint32_t apicIds[8] = {};
-    bool faults = false;
-    uint32_t pinned = 1;
+    uint32_t apicIds[4] = {};
+    uint32_t pinnedMask = 0xF; // the processors the thread could be pinned to
 };
-FakeCpu g_cpu;
 
-bool FakeCpuid(uint32_t leaf, uint32_t regs[4])
+// Writes what such a machine answers into the layer's record.
+void Answer(const FakeCpu &cpu)
 {
-    if (g_cpu.faults)
-        return false;
-    std::memset(regs, 0, 16);
+    SysMachineAnswers &m = sysMachine;
+    m.hasCpuid = true;
     char text[49] = {};
-    if (leaf == 0) {
-        std::strncpy(text, g_cpu.vendor, 12);
-        std::memcpy(&regs[1], text + 0, 4);
-        std::memcpy(&regs[3], text + 4, 4);
-        std::memcpy(&regs[2], text + 8, 4);
-    } else if (leaf == 1) {
-        int cpu = 0;
-        while (!(g_cpu.pinned & (1u << cpu)))
-            ++cpu;
-        regs[0] = g_cpu.leaf1Eax;
-        regs[1] = (g_cpu.apicIds[cpu] << 24) | (g_cpu.perPackage << 16);
-    } else if (leaf == 0x80000000u) {
-        regs[0] = g_cpu.brand[0] ? 0x80000004u : 0x80000001u;
-    } else if (leaf >= 0x80000002u && leaf <= 0x80000004u) {
-        std::strncpy(text, g_cpu.brand, 48);
-        std::memcpy(regs, text + (leaf - 0x80000002u) * 16, 16);
+    std::strncpy(text, cpu.vendor, 12);
+    std::memcpy(&m.vendorLeaf[1], text + 0, 4);
+    std::memcpy(&m.vendorLeaf[3], text + 4, 4);
+    std::memcpy(&m.vendorLeaf[2], text + 8, 4);
+    m.extendedLeaf[0] = cpu.brand[0] ? 0x80000004u : 0x80000001u;
+    std::memset(text, 0, sizeof(text));
+    std::strncpy(text, cpu.brand, 48);
+    std::memcpy(m.brandLeaves, text, 48);
+    m.featureLeaf[0] = cpu.leaf1Eax;
+    m.featureLeaf[1] = (cpu.apicIds[0] << 24) | (cpu.perPackage << 16);
+    m.processAffinityMask = m.systemAffinityMask = 0xF;
+    m.pinnedMask = cpu.pinnedMask;
+    for (int i = 0; i < 4; ++i) {
+        m.pinnedFeatureLeaf[i][0] = cpu.leaf1Eax;
+        m.pinnedFeatureLeaf[i][1] = (cpu.apicIds[i] << 24) | (cpu.perPackage << 16);
     }
-    return true;
 }
 
-bool FakeGetAffinity(uint32_t *process, uint32_t *system)
-{
-    *process = 0xF;
-    *system = 0xF;
-    return true;
-}
-
-bool FakeSetAffinity(uint32_t mask)
-{
-    g_cpu.pinned = mask;
-    return true;
-}
-
-uint64_t g_counter;
-uint64_t FakeCounter()
+int64_t g_counter;
+int64_t FakeCounter()
 {
     return g_counter += 1000;
-}
-
-uint64_t g_totalPhysical, g_availableVirtual;
-void FakeMemory(uint64_t *total, uint64_t *available)
-{
-    *total = g_totalPhysical;
-    *available = g_availableVirtual;
-}
-
-std::string g_askedTitle, g_askedBody;
-bool g_answerYes;
-bool FakeAsk(const char *title, const char *body)
-{
-    g_askedTitle = title;
-    g_askedBody = body;
-    return g_answerYes;
 }
 
 class WinCpuInfo : public testing::Test {
@@ -87,13 +59,13 @@ protected:
     void SetUp() override
     {
         Sys_InitMainThread(); // the localized texts are formatted in the thread's buffers
-        g_cpu = FakeCpu{};
-        SysCpuTestHooks hooks{FakeCpuid, FakeGetAffinity, FakeSetAffinity, FakeCounter, FakeMemory, FakeAsk};
-        Sys_SetCpuTestHooks(&hooks);
-        g_availableVirtual = 0x40000000ull;
-        g_askedTitle.clear();
+        Answer(FakeCpu{});
+        sysMachine.availableVirtual = 0x40000000ull;
+        Sys_SetTestPerformanceCounter(FakeCounter);
     }
-    void TearDown() override { Sys_SetCpuTestHooks(nullptr); }
+    void TearDown() override { Sys_SetTestPerformanceCounter(nullptr); }
+
+    SysMachineAnswersScope m_machine;
 };
 
 TEST_F(WinCpuInfo, MemoryIsRoundedUpAndCappedAt4096)
@@ -102,30 +74,30 @@ TEST_F(WinCpuInfo, MemoryIsRoundedUpAndCappedAt4096)
         double mib;
         int expected;
     } cases[] = {{8192.0, 4096}, {2047.3, 2048}, {2048.0, 2048}, {4096.0, 4096}, {4096.6, 4096}, {511.01, 512}};
+    testing::internal::CaptureStderr();
     for (const Case &c : cases) {
-        g_totalPhysical = static_cast<uint64_t>(c.mib * 1024.0 * 1024.0);
+        sysMachine.totalPhysical = static_cast<uint64_t>(c.mib * 1024.0 * 1024.0);
         EXPECT_EQ(Sys_GetSystemMemoryMB(), c.expected) << c.mib;
     }
-    EXPECT_TRUE(g_askedTitle.empty());
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("WIN_LOW_MEMORY"), std::string::npos);
 }
 
 TEST_F(WinCpuInfo, LowAddressSpaceAsksTheUser)
 {
-    g_totalPhysical = 1024ull << 20;
-    g_availableVirtual = 0x8000000ull - 1;
-    g_answerYes = true;
+    sysMachine.totalPhysical = 1024ull << 20;
+    sysMachine.availableVirtual = 0x8000000ull - 1;
+    sysMachine.continueOnLowMemory = true;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(Sys_GetSystemMemoryMB(), 1024);
-    EXPECT_EQ(g_askedTitle, "WIN_LOW_MEMORY_TITLE");
-    EXPECT_EQ(g_askedBody, "WIN_LOW_MEMORY_BODY");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "WIN_LOW_MEMORY_TITLE\nWIN_LOW_MEMORY_BODY\n");
 }
 
 TEST_F(WinCpuInfo, LowAddressSpaceAnsweredNoExits)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    g_totalPhysical = 1024ull << 20;
-    g_availableVirtual = 1 << 20;
-    g_answerYes = false;
-    EXPECT_EXIT(Sys_GetSystemMemoryMB(), testing::ExitedWithCode(0), "");
+    sysMachine.totalPhysical = 1024ull << 20;
+    sysMachine.availableVirtual = 1 << 20;
+    EXPECT_EXIT(Sys_GetSystemMemoryMB(), testing::ExitedWithCode(0), "WIN_LOW_MEMORY_TITLE");
 }
 
 TEST_F(WinCpuInfo, VendorAndNameFromCpuid)
@@ -141,8 +113,10 @@ TEST_F(WinCpuInfo, VendorAndNameFromCpuid)
          "Intel(R) Xeon(R) CPU  E5-2670 @ 2.60GHz"},
     };
     for (const Case &c : cases) {
-        g_cpu.vendor = c.vendor;
-        g_cpu.brand = c.brand;
+        FakeCpu cpu;
+        cpu.vendor = c.vendor;
+        cpu.brand = c.brand;
+        Answer(cpu);
         char vendor[13] = "x", name[49] = "y";
         Sys_GetCpuVendorAndName(vendor, name);
         EXPECT_STREQ(vendor, c.expectedVendor);
@@ -150,9 +124,13 @@ TEST_F(WinCpuInfo, VendorAndNameFromCpuid)
     }
 }
 
-TEST_F(WinCpuInfo, FaultingCpuidLeavesTheTextsAlone)
+TEST_F(WinCpuInfo, WithoutCpuidTheTextsAndCountStayAlone)
 {
-    g_cpu.faults = true;
+    FakeCpu cpu;
+    cpu.leaf1Eax = 0xF << 8;
+    cpu.perPackage = 2;
+    Answer(cpu);
+    sysMachine.hasCpuid = false;
     char vendor[13] = "", name[49] = "";
     Sys_GetCpuVendorAndName(vendor, name);
     EXPECT_STREQ(vendor, "");
@@ -178,31 +156,41 @@ TEST_F(WinCpuInfo, CopyTrimmedSkipsLeadingBlanksWithinTheLength)
 
 TEST_F(WinCpuInfo, PhysicalProcessorsAreCountedByApicPackage)
 {
-    SysInfo info{};
-    info.logicalCpuCount = 4;
-    g_cpu.vendor = "AuthenticAMD";
-    Sys_CountPhysicalCpus(&info);
-    EXPECT_EQ(info.physicalCpuCount, 4); // only Intel processors are counted
-
-    g_cpu.vendor = "GenuineIntel";
-    g_cpu.leaf1Eax = 0xF << 8;
-    g_cpu.perPackage = 2; // two logical processors per package: APIC bits 0..1 name them
-    const uint32_t ids[] = {0, 1, 4, 5};
-    std::memcpy(g_cpu.apicIds, ids, sizeof(ids));
-    Sys_CountPhysicalCpus(&info);
-    EXPECT_EQ(info.physicalCpuCount, 2);
-    EXPECT_EQ(g_cpu.pinned, 0xFu); // the affinity is restored
-
-    g_cpu.leaf1Eax = 6 << 8; // family 6 without an extended family: not counted
-    Sys_CountPhysicalCpus(&info);
-    EXPECT_EQ(info.physicalCpuCount, 4);
+    // Two logical processors per package: APIC id bits 0..1 name them.
+    struct Case {
+        const char *vendor;
+        uint32_t leaf1Eax;
+        uint32_t perPackage;
+        uint32_t ids[4];
+        uint32_t pinnedMask;
+        int expected;
+    } cases[] = {
+        {"AuthenticAMD", 0xF << 8, 2, {0, 1, 4, 5}, 0xF, 4}, // only Intel processors are counted
+        {"GenuineIntel", 0xF << 8, 2, {0, 1, 4, 5}, 0xF, 2},
+        {"GenuineIntel", 1 << 20 | 6 << 8, 2, {0, 1, 4, 5}, 0xF, 2}, // an extended family counts too
+        {"GenuineIntel", 6 << 8, 2, {0, 1, 4, 5}, 0xF, 4},           // family 6 alone: not counted
+        {"GenuineIntel", 0xF << 8, 0, {0, 1, 4, 5}, 0xF, 4},         // no per-package count
+        {"GenuineIntel", 0xF << 8, 255, {0, 1, 4, 5}, 0xF, 4},
+        // A processor the thread could not be pinned to is a package of its own.
+        {"GenuineIntel", 0xF << 8, 2, {0, 1, 4, 5}, 0xD, 3},
+    };
+    for (const Case &c : cases) {
+        FakeCpu cpu;
+        cpu.vendor = c.vendor;
+        cpu.leaf1Eax = c.leaf1Eax;
+        cpu.perPackage = c.perPackage;
+        std::memcpy(cpu.apicIds, c.ids, sizeof(c.ids));
+        cpu.pinnedMask = c.pinnedMask;
+        Answer(cpu);
+        SysInfo info{};
+        info.logicalCpuCount = 4;
+        Sys_CountPhysicalCpus(&info);
+        EXPECT_EQ(info.physicalCpuCount, c.expected) << c.vendor << " " << c.leaf1Eax << " " << c.pinnedMask;
+    }
 }
 
 TEST_F(WinCpuInfo, EstimatedPerformanceScalesByPackageCount)
 {
-    g_cpu.vendor = "GenuineIntel";
-    g_cpu.leaf1Eax = 0xF << 8;
-    g_cpu.perPackage = 1;
     const double speed = Sys_EstimateCpuSpeed();
     EXPECT_GT(speed, 0.0);
     struct Case {
@@ -210,7 +198,10 @@ TEST_F(WinCpuInfo, EstimatedPerformanceScalesByPackageCount)
         double factor;
     } cases[] = {{{0, 0, 0, 0}, 1.0}, {{0, 0, 2, 2}, 1.75}, {{0, 2, 4, 6}, 2.0}};
     for (const Case &c : cases) {
-        std::memcpy(g_cpu.apicIds, c.ids, sizeof(c.ids));
+        FakeCpu cpu;
+        cpu.leaf1Eax = 0xF << 8;
+        std::memcpy(cpu.apicIds, c.ids, sizeof(c.ids));
+        Answer(cpu);
         SysInfo info{};
         info.logicalCpuCount = 4;
         Sys_ConfigureCpu(&info);
@@ -236,6 +227,27 @@ TEST(WinCpuInfoMachine, DescribesThisMachine)
     Sys_ConfigureCpu(&info);
     EXPECT_GE(info.physicalCpuCount, 1);
     EXPECT_LE(info.physicalCpuCount, 2);
+}
+
+TEST(WinCpuInfoMachine, ReadingTheMachineKeepsTheThreadsAffinity)
+{
+    Sys_InitMainThread();
+    const SysMachineAnswers saved = sysMachine;
+    sysMachine = SysMachineAnswers{};
+    cpu_set_t before, after;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(before), &before));
+    char vendor[13] = "", name[49] = "";
+    Sys_GetCpuVendorAndName(vendor, name);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(after), &after));
+    EXPECT_TRUE(sysMachine.read);
+    EXPECT_TRUE(CPU_EQUAL(&before, &after));
+    uint32_t mask = 0;
+    for (int cpu = 0; cpu < SYS_MAX_AFFINITY_CPUS; ++cpu)
+        mask |= CPU_ISSET(cpu, &before) ? 1u << cpu : 0u;
+    EXPECT_EQ(mask, sysMachine.processAffinityMask);
+    EXPECT_EQ(0u, sysMachine.processAffinityMask & ~sysMachine.systemAffinityMask);
+    EXPECT_FALSE(sysMachine.continueOnLowMemory);
+    sysMachine = saved;
 }
 
 } // namespace
