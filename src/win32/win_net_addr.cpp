@@ -31,53 +31,10 @@ void NET_RegisterAddrStaticBuffers()
     track_static_alloc(&s_localXNAddr, sizeof(s_localXNAddr), "s_localXNAddr", TRACK_NETWORK_ENTITY);
 }
 
-namespace {
-// What a host look-up of this machine gives.
-struct NetHostInfo {
-    static constexpr int MAX_ALIASES = 8;
-    static constexpr int MAX_ADDRESSES = 32;
+NetOwnHost netOwnHost;
 
-    char name[256];
-    char aliases[MAX_ALIASES][256];
-    int aliasCount;
-    bool isInet;
-    uint32_t addresses[MAX_ADDRESSES]; // network order
-    int addressCount;
-};
-
-struct NetTestHost {
-    bool active;
-    char name[256];
-    uint32_t addresses[NetHostInfo::MAX_ADDRESSES];
-    int addressCount;
-};
-} // namespace
-
-static NetTestHost s_testHost;
-
-void NET_SetTestHost(const char *name, const char *const *addresses, int addressCount)
+static int NET_ReadOwnHost(NetOwnHost *host)
 {
-    s_testHost = NetTestHost{};
-    if (!name)
-        return;
-    s_testHost.active = true;
-    I_strlcpy(s_testHost.name, name, sizeof(s_testHost.name));
-    for (int i = 0; i < addressCount && i < NetHostInfo::MAX_ADDRESSES; ++i)
-        s_testHost.addresses[s_testHost.addressCount++] = inet_addr(addresses[i]);
-}
-
-// gethostname and gethostbyname of this machine: 0, the socket error of a failed
-// gethostname, or -1 when the host is unknown.
-static int NET_LookupOwnHost(NetHostInfo *host)
-{
-    std::memset(host, 0, sizeof(*host));
-    if (s_testHost.active) {
-        I_strlcpy(host->name, s_testHost.name, sizeof(host->name));
-        host->isInet = true;
-        host->addressCount = s_testHost.addressCount;
-        std::memcpy(host->addresses, s_testHost.addresses, sizeof(host->addresses));
-        return 0;
-    }
     if (gethostname(host->name, sizeof(host->name)) != 0) {
         NET_SetLastSocketError(errno);
         return NET_GetLastSocketError();
@@ -91,18 +48,28 @@ static int NET_LookupOwnHost(NetHostInfo *host)
         return -1;
     if (result->h_name)
         I_strlcpy(host->name, result->h_name, sizeof(host->name));
-    for (char **alias = result->h_aliases; alias && *alias && host->aliasCount < NetHostInfo::MAX_ALIASES; ++alias)
+    for (char **alias = result->h_aliases; alias && *alias && host->aliasCount < NetOwnHost::MAX_ALIASES; ++alias)
         I_strlcpy(host->aliases[host->aliasCount++], *alias, sizeof(host->aliases[0]));
     host->isInet = result->h_addrtype == AF_INET && result->h_length == 4;
     if (host->isInet) {
         for (char **address = result->h_addr_list;
-             address && *address && host->addressCount < NetHostInfo::MAX_ADDRESSES; ++address)
+             address && *address && host->addressCount < NetOwnHost::MAX_ADDRESSES; ++address)
             std::memcpy(&host->addresses[host->addressCount++], *address, 4);
     }
     return 0;
 }
 
-static void NET_PrintHostNames(const NetHostInfo *host)
+static const NetOwnHost &NET_OwnHost()
+{
+    if (!netOwnHost.read) {
+        netOwnHost = NetOwnHost{};
+        netOwnHost.lookup = NET_ReadOwnHost(&netOwnHost);
+        netOwnHost.read = true;
+    }
+    return netOwnHost;
+}
+
+static void NET_PrintHostNames(const NetOwnHost *host)
 {
     Com_Printf(CON_CHANNEL_SYSTEM, "Hostname: %s\n", host->name);
     for (int i = 0; i < host->aliasCount; ++i)
@@ -170,8 +137,8 @@ void SockadrToNetadr(const sockaddr_in *s, netadr_t *a)
 
 void NET_GetLocalAddress()
 {
-    NetHostInfo host;
-    if (NET_LookupOwnHost(&host) != 0)
+    const NetOwnHost &host = NET_OwnHost();
+    if (host.lookup != 0)
         return;
     NET_PrintHostNames(&host);
     if (!host.isInet)
@@ -224,10 +191,9 @@ bool NET_XNAddrToNetAdr(const SessionInfo *info, netadr_t *adr)
 
 int NET_SetPeerBindAddress(bdNetStartParams *config)
 {
-    NetHostInfo host;
-    const int lookup = NET_LookupOwnHost(&host);
-    if (lookup != 0)
-        return lookup;
+    const NetOwnHost &host = NET_OwnHost();
+    if (host.lookup != 0)
+        return host.lookup;
     NET_PrintHostNames(&host);
     if (!host.isInet)
         return -1;

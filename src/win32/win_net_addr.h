@@ -33,6 +33,20 @@ const XNADDR *NET_GetLocalXNAddr(bool refresh);
 bool NET_XNAddrToNetAdr(const SessionInfo *info, netadr_t *adr);
 int NET_SetPeerBindAddress(bdNetStartParams *config);
 
-// Test-only: makes the host look-ups see this host (name and dotted addresses) instead of the
-// machine's own; a null name restores the machine's.
-void NET_SetTestHost(const char *name, const char *const *addresses, int addressCount);
+// What a host look-up of this machine gives (gethostname, then gethostbyname of the name): read
+// from the machine once, when the layer first needs it (at start-up).
+struct NetOwnHost {
+    static constexpr int MAX_ALIASES = 8;
+    static constexpr int MAX_ADDRESSES = 32;
+
+    bool read;
+    int lookup; // 0, the socket error of a failed gethostname, or -1 when the host is unknown
+    char name[256];
+    char aliases[MAX_ALIASES][256];
+    int aliasCount;
+    bool isInet;
+    uint32_t addresses[MAX_ADDRESSES]; // network order
+    int addressCount;
+};
+
+extern NetOwnHost netOwnHost;

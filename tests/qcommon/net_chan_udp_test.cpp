@@ -12,6 +12,7 @@
 #include "qcommon/net_chan.h"
 #include "qcommon/netproto_test_support.h"
 #include "support/nb_peer_support.h"
+#include "support/net_own_host.h"
 #include "win32/win_net.h"
 #include "win32/win_net_addr.h"
 
@@ -30,7 +31,7 @@ protected:
         NetProtoTest_Init();
         NetProtoTest_DrainQueues();
         const char *addresses[] = {"127.0.0.1"};
-        NET_SetTestHost("testhost", addresses, 1);
+        NetOwnHost_Use("testhost", addresses, 1);
         Dvar_RegisterString("net_ip", "localhost", DVAR_LATCH, "Network IP Address");
         m_netPort = Dvar_RegisterInt("net_port", 4976, 0, 65535, DVAR_LATCH, "Network port");
         NetProtoTest_SetDvar(m_netPort, 0);
@@ -55,7 +56,7 @@ protected:
     {
         m_reflector.reset();
         nbNetStop();
-        NET_SetTestHost(nullptr, nullptr, 0);
+        NetOwnHost_Restore();
         NetProtoTest_SetDvar(m_netPort, 4976);
     }
 

@@ -16,6 +16,7 @@
 #include "server/sv_init.h"
 #include "server/sv_net.h"
 #include "server/sv_thread_test_support.h"
+#include "support/net_own_host.h"
 #include "support/server_process.h"
 #include "win32/win_net.h"
 #include "win32/win_net_addr.h"
@@ -42,7 +43,7 @@ void ServerClientTest::SetUp()
     SV_AllocClientArrays(MAX_CLIENTS);
     sv.state = SS_GAME;
     const char *addresses[] = {"127.0.0.1"};
-    NET_SetTestHost("testhost", addresses, 1);
+    NetOwnHost_Use("testhost", addresses, 1);
     m_netPort = Dvar_FindVar("net_port");
     EngineEnv_SetDvar(m_netPort, FreeLoopbackUdpPort());
     nbNetStart(false);
@@ -58,7 +59,7 @@ void ServerClientTest::TearDown()
     }
     m_clients.clear();
     nbNetStop();
-    NET_SetTestHost(nullptr, nullptr, 0);
+    NetOwnHost_Restore();
     EngineEnv_SetDvar(m_netPort, 4976);
     GameTest::TearDown();
     Dvar_SetString(sv_mapname, "");

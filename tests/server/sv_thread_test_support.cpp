@@ -23,6 +23,7 @@
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
 #include "support/game_script_tree.h"
+#include "support/net_own_host.h"
 #include "support/player_anim_files.h"
 #include "universal/hunk_user.h"
 #include "support/sample_map.h"
@@ -36,7 +37,7 @@ namespace {
 uint16_t StartRouter()
 {
     const char *addresses[] = {"127.0.0.1"};
-    NET_SetTestHost("testhost", addresses, 1);
+    NetOwnHost_Use("testhost", addresses, 1);
     Dvar_RegisterString("net_ip", "localhost", DVAR_LATCH, "Network IP Address");
     const dvar_t *port = Dvar_RegisterInt("net_port", 4976, 0, 65535, DVAR_LATCH, "Network port");
     EngineEnv_SetDvar(port, FreeLoopbackUdpPort());

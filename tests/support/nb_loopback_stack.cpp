@@ -3,6 +3,7 @@
 #include "nb/nb_net.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
+#include "support/net_own_host.h"
 #include "win32/win_net_addr.h"
 
 namespace {
@@ -17,7 +18,7 @@ bool NbLoopbackStack_Start()
     // The online library starts before the sockets, as in the program.
     EngineEnv_InitNetProto();
     const char *addresses[] = {"127.0.0.1"};
-    NET_SetTestHost("testhost", addresses, 1);
+    NetOwnHost_Use("testhost", addresses, 1);
     // Dvars keep their texts in the string pool: found when an earlier start made them.
     if (!Dvar_FindVar("net_ip"))
         Dvar_RegisterString("net_ip", "localhost", DVAR_LATCH, "Network IP Address");
@@ -34,7 +35,7 @@ bool NbLoopbackStack_Start()
 void NbLoopbackStack_Stop()
 {
     nbNetStop();
-    NET_SetTestHost(nullptr, nullptr, 0);
+    NetOwnHost_Restore();
     if (s_netPort)
         EngineEnv_SetDvar(s_netPort, s_oldPort);
 }

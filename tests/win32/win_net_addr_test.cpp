@@ -11,6 +11,7 @@
 #include "qcommon/com_error.h"
 #include "support/bd_test_support.h"
 #include "support/engine_test_env.h"
+#include "support/net_own_host.h"
 #include "qcommon/netproto_test_support.h"
 #include "win32/win_net_addr.h"
 
@@ -25,7 +26,7 @@ protected:
     }
     void TearDown() override
     {
-        NET_SetTestHost(nullptr, nullptr, 0);
+        NetOwnHost_Restore();
         Dvar_SetString(m_netIp, "localhost");
         NetProtoTest_SetDvar(m_netPort, 4976);
         nbNetStop();
@@ -92,7 +93,7 @@ TEST_F(WinNetAddrTest, AtMostSixteenLocalAddresses)
         texts.push_back("10.0.0." + std::to_string(i));
     for (const std::string &text : texts)
         addresses.push_back(text.c_str());
-    NET_SetTestHost("bighost", addresses.data(), 20);
+    NetOwnHost_Use("bighost", addresses.data(), 20);
     NetPrintCapture prints;
     NET_GetLocalAddress();
     EXPECT_TRUE(prints.Saw("Hostname: bighost\n"));
@@ -105,10 +106,36 @@ TEST_F(WinNetAddrTest, AtMostSixteenLocalAddresses)
     EXPECT_EQ(16, shown.Count("IP: "));
 }
 
+TEST_F(WinNetAddrTest, AnUnknownOrNonInetHostGivesNoAddresses)
+{
+    struct Case {
+        int lookup;
+        bool isInet;
+        int expected;
+    } cases[] = {{-1, true, -1}, {104, true, 104}, {0, false, -1}};
+    const int32_t savedCount = numIP;
+    for (const Case &c : cases) {
+        const char *addresses[] = {"10.0.0.5"};
+        NetOwnHost_Use("testhost", addresses, 1);
+        netOwnHost.lookup = c.lookup;
+        netOwnHost.isInet = c.isInet;
+        numIP = 3;
+        NetPrintCapture prints;
+        NET_GetLocalAddress();
+        EXPECT_EQ(3, numIP) << c.lookup;
+        EXPECT_EQ(0, prints.Count("IP: ")) << c.lookup;
+        bdNetStartParams params;
+        EXPECT_EQ(c.expected, NET_SetPeerBindAddress(&params));
+        EXPECT_TRUE(params.m_localAddresses.isEmpty()) << c.lookup;
+        EXPECT_EQ(0, prints.Count("Binding to")) << c.lookup;
+    }
+    numIP = savedCount;
+}
+
 TEST_F(WinNetAddrTest, PeerBindsToTheDottedNetIp)
 {
     const char *addresses[] = {"10.0.0.5", "10.0.0.6"};
-    NET_SetTestHost("testhost", addresses, 2);
+    NetOwnHost_Use("testhost", addresses, 2);
     Dvar_SetString(m_netIp, "192.168.1.20");
     NetProtoTest_SetDvar(m_netPort, 28960);
     bdNetStartParams params;
@@ -124,7 +151,7 @@ TEST_F(WinNetAddrTest, PeerBindsToTheDottedNetIp)
 TEST_F(WinNetAddrTest, PeerBindsToAnyAddressForLocalhost)
 {
     const char *addresses[] = {"10.0.0.5", "10.0.0.6"};
-    NET_SetTestHost("testhost", addresses, 2);
+    NetOwnHost_Use("testhost", addresses, 2);
     NetProtoTest_SetDvar(m_netPort, 0);
     bdNetStartParams params;
     NetPrintCapture prints;
@@ -149,7 +176,7 @@ TEST_F(WinNetAddrTest, PeerBindsToAnyAddressForLocalhost)
 TEST_F(WinNetAddrTest, PlatformAddressesMapToGameAddresses)
 {
     const char *addresses[] = {"127.0.0.1"};
-    NET_SetTestHost("testhost", addresses, 1);
+    NetOwnHost_Use("testhost", addresses, 1);
     NetProtoTest_SetDvar(m_netPort, 0);
     nbNetStart(false);
     nbNetPump();

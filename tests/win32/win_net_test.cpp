@@ -16,6 +16,7 @@
 #include "qcommon/netproto_test_support.h"
 #include "support/bd_test_support.h"
 #include "support/nb_peer_support.h"
+#include "support/net_own_host.h"
 #include "win32/win_console.h"
 #include "win32/win_net.h"
 #include "win32/win_identity.h"
@@ -116,7 +117,7 @@ protected:
     {
         NetProtoTest_Init();
         const char *addresses[] = {"127.0.0.1"};
-        NET_SetTestHost("testhost", addresses, 1);
+        NetOwnHost_Use("testhost", addresses, 1);
         Dvar_RegisterString("net_ip", "localhost", DVAR_LATCH, "Network IP Address");
         m_netPort = Dvar_RegisterInt("net_port", 4976, 0, 65535, DVAR_LATCH, "Network port");
         NetProtoTest_SetDvar(m_netPort, 0); // the peer stack searches from its own default
@@ -129,7 +130,7 @@ protected:
     void TearDown() override
     {
         nbNetStop();
-        NET_SetTestHost(nullptr, nullptr, 0);
+        NetOwnHost_Restore();
         NetProtoTest_SetDvar(m_netPort, 4976);
     }
 
