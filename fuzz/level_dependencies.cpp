@@ -8,13 +8,14 @@
 #include "database/db_zones.h"
 #include "qcommon/com_levelzones.h"
 #include "support/files_test_support.h"
+#include "support/win_exe_directory.h"
 #include "universal/com_stream.h"
 
 void Fuzz_Init()
 {
     static const std::string folder = Fuzz_StartFileSystem(true).Path();
     Stream_Init();
-    DB_SetZoneFolderForTest(folder.c_str());
+    WinTest_SetExeDirectory(folder);
 }
 
 void Fuzz_One(const uint8_t *input, size_t size)

@@ -29,7 +29,6 @@ enum : int {
     SOURCE_LINE_SIZE = 1024,
 };
 
-const char *s_archiveFolderForTest;
 const dvar_t *scr_dynamic_source_loading;
 
 // ---------------------------------------------------------------------------------------------
@@ -39,9 +38,8 @@ const dvar_t *scr_dynamic_source_loading;
 // The archives are optional developer files, so a missing one is not reported.
 int OpenArchive(const char *name)
 {
-    const char *base = s_archiveFolderForTest ? s_archiveFolderForTest : Sys_GetExeDirectory();
     const char sep = SYS_PATH_SEPARATOR;
-    const char *path = va("%s%czone%cdedicated%c%s", base, sep, sep, sep, name);
+    const char *path = va("%s%czone%cdedicated%c%s", Sys_GetExeDirectory(), sep, sep, sep, name);
     if (!Sys_FileExists(path))
         return -1;
     return Stream_OpenPack(path);
@@ -317,11 +315,6 @@ const char *ApplyQueuedBuild(scriptInstance_t inst, RelinkQueue &queue)
 
 // ---------------------------------------------------------------------------------------------
 // Lines and sources
-
-void Scr_SetDebugArchiveFolderForTest(const char *folder)
-{
-    s_archiveFolderForTest = folder;
-}
 
 bool Scr_InstallGdb(objFileInfo_t *record, const char *gdb, int size, const char *entryName)
 {

@@ -35,8 +35,6 @@ void Scr_FreeDebugInfo(objFileInfo_t *record);
 void Scr_SendLoadedFiles(scriptInstance_t inst);
 // Registers "scr_dynamic_source_loading" (once, with the store's dvars).
 void Scr_RegisterDebugInfoDvars();
-// Test hook: the folder that holds "zone\dedicated" in place of the executable's.
-void Scr_SetDebugArchiveFolderForTest(const char *folder);
 
 // Profiling. The state word: bit 0 capturing; bits 1, 2, 3 continuous, single frame, threshold.
 enum : unsigned int {

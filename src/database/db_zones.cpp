@@ -50,7 +50,6 @@ static XZoneInfoInternal g_zoneInfo[MAX_ZONES];
 static std::atomic<int> g_zoneInfoCount;
 
 static bool s_initPending;
-static const char *s_zoneFolderForTest;
 static const dvar_t *zone_reorder;
 // The zone being read has its named physical-memory allocation (or the gump allocation) open.
 static bool s_zoneAllocOpen;
@@ -151,13 +150,6 @@ void DB_SetInitPending(bool pending)
 bool DB_IsInitPending()
 {
     return s_initPending;
-}
-
-const char *DB_SetZoneFolderForTest(const char *folder)
-{
-    const char *previous = s_zoneFolderForTest;
-    s_zoneFolderForTest = folder;
-    return previous;
 }
 
 // ---- the hand-off with the database thread ----------------------------------------------------
@@ -342,8 +334,7 @@ static const char *const s_languageFolders[2] = {"dedicated", "english"};
 
 static void DB_BuildZonePathIn(const char *folder, const char *name, const char *extension, int size, char *out)
 {
-    const char *base = s_zoneFolderForTest ? s_zoneFolderForTest : Sys_GetExeDirectory();
-    I_snprintf(out, size, "%s\\zone\\%s\\%s%s", base, folder, name, extension);
+    I_snprintf(out, size, "%s\\zone\\%s\\%s%s", Sys_GetExeDirectory(), folder, name, extension);
 }
 
 void DB_BuildZonePath(const char *name, const char *extension, int size, char *out)

@@ -151,7 +151,3 @@ bool DB_IsZoneReaderThread();
 
 // Registers g_zones, g_zoneNameList and g_fileBuf with memory tracking.
 void DB_RegisterZoneBuffers();
-
-// Test-only: zone files are looked up under this folder instead of the executable's (null: the
-// executable's again); the folder it replaces.
-const char *DB_SetZoneFolderForTest(const char *folder);

@@ -26,10 +26,10 @@ enum : int {
 };
 
 static char s_cwd[SYS_PATH_SIZE];
-static char s_exePath[SYS_PATH_SIZE];
-static bool s_exePathSet;
 static char s_identitiesPath[SYS_PATH_SIZE];
 static bool s_identitiesPathSet;
+
+SysExeDirectory sys_exeDirectory;
 
 const char *Sys_Cwd()
 {
@@ -59,29 +59,30 @@ bool Sys_IsDebuggerPresent()
 
 const char *Sys_GetExeDirectory()
 {
-    if (s_exePathSet)
-        return s_exePath;
-    s_exePathSet = true;
+    char (&path)[SYS_EXE_DIRECTORY_SIZE] = sys_exeDirectory.path;
+    if (sys_exeDirectory.known)
+        return path;
+    sys_exeDirectory.known = true;
     if (Sys_IsDebuggerPresent()) {
-        I_strlcpy(s_exePath, Sys_Cwd(), sizeof(s_exePath));
-        return s_exePath;
+        I_strlcpy(path, Sys_Cwd(), sizeof(path));
+        return path;
     }
-    const ssize_t len = readlink("/proc/self/exe", s_exePath, sizeof(s_exePath) - 1);
+    const ssize_t len = readlink("/proc/self/exe", path, sizeof(path) - 1);
     if (len <= 0) {
-        s_exePath[0] = 0;
-        return s_exePath;
+        path[0] = 0;
+        return path;
     }
-    s_exePath[len] = 0;
+    path[len] = 0;
     char *cut = nullptr;
-    for (char *p = s_exePath; *p; ++p) {
+    for (char *p = path; *p; ++p) {
         if (*p == '/' || *p == ':' || *p == '\\')
             cut = p;
     }
     if (cut)
         *cut = 0;
     else
-        s_exePath[0] = 0;
-    return s_exePath;
+        path[0] = 0;
+    return path;
 }
 
 const char *Sys_GetExePath()

@@ -7,6 +7,8 @@ inline constexpr char SYS_PATH_SEPARATOR = '/';
 
 // Folders, each computed on first use and kept.
 const char *Sys_Cwd();
+// The folder of the executable (the working folder while a debugger is attached); empty when the
+// system does not give it.
 const char *Sys_GetExeDirectory();
 const char *Sys_GetIdentitiesPath();
 // The executable's full path; empty when the system does not give it.
@@ -19,6 +21,17 @@ void Sys_Mkdir(const char *path);
 // Creates every folder named by a prefix of path that ends at '/' or '\'; not the last component.
 void Sys_CreatePath(const char *path);
 bool Sys_DirectoryHasContents(const char *folder);
+
+enum : int {
+    SYS_EXE_DIRECTORY_SIZE = 256,
+};
+// The process's executable folder as this layer knows it: filled by the first
+// Sys_GetExeDirectory() and handed out from then on.
+struct SysExeDirectory {
+    char path[SYS_EXE_DIRECTORY_SIZE];
+    bool known;
+};
+extern SysExeDirectory sys_exeDirectory;
 
 // Lists the entries of a folder: extension "/" asks for folders, otherwise files with that
 // extension (all files for an empty one); with a filter the path filter picks the names. The

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "clientscript/scr_vm_code.h"
 #include "support/scr_debugger_tool.h"
 #include "support/stream_pack_writer.h"
+#include "support/win_exe_directory.h"
 #include "universal/com_stream.h"
 #include "win32/win_debugsocket.h"
 
@@ -31,7 +33,7 @@ protected:
         Stream_Init();
         m_dir = std::filesystem::temp_directory_path() / ("vrn_scrdebugger_" + std::to_string(getpid()));
         std::filesystem::create_directories(m_dir / "zone" / "dedicated");
-        Scr_SetDebugArchiveFolderForTest(m_dir.c_str());
+        m_exeDirectory.emplace(m_dir.string());
         Sys_InitRemoteDebugSocket();
         gScrVarPub[kServer].developer = 1;
     }
@@ -41,7 +43,7 @@ protected:
         Scr_FreeScripts(kServer, SCR_SYS_GAME, true);
         gScrVarPub[kServer].developer = 0;
         Sys_ShutdownRemoteDebugSocket();
-        Scr_SetDebugArchiveFolderForTest(nullptr);
+        m_exeDirectory.reset();
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
         ScriptLoadTest::TearDown();
@@ -113,6 +115,7 @@ protected:
     }
 
     std::filesystem::path m_dir;
+    std::optional<ExeDirectoryScope> m_exeDirectory;
     ScrDebuggerTool m_tool;
     const char *m_main = nullptr;
     unsigned int m_key = 0;

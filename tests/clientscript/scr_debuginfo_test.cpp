@@ -1,6 +1,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "database/db_assettypes.h"
 #include "qcommon/com_print.h"
 #include "support/stream_pack_writer.h"
+#include "support/win_exe_directory.h"
 #include "universal/com_stream.h"
 #include "win32/win_critsect.h"
 
@@ -31,11 +33,11 @@ protected:
         Stream_Init();
         m_dir = std::filesystem::temp_directory_path() / ("vrn_scrdebug_" + std::to_string(getpid()));
         std::filesystem::create_directories(m_dir / "zone" / "dedicated");
-        Scr_SetDebugArchiveFolderForTest(m_dir.c_str());
+        m_exeDirectory.emplace(m_dir.string());
     }
     void TearDown() override
     {
-        Scr_SetDebugArchiveFolderForTest(nullptr);
+        m_exeDirectory.reset();
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
         gScrVarPub[kServer].developer = 0;
@@ -64,6 +66,7 @@ protected:
     }
 
     std::filesystem::path m_dir;
+    std::optional<ExeDirectoryScope> m_exeDirectory;
 };
 
 // A file with three lines of code and their source: lines and source text come from the

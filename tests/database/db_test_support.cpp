@@ -136,13 +136,13 @@ void ZoneFolderTest::SetUp()
     std::filesystem::create_directories(m_dir / "zone" / "english");
     std::filesystem::create_directories(m_dir / "zone" / "dedicated");
     TempPaths_Add(m_dir.string());
-    m_previousZoneFolder = DB_SetZoneFolderForTest(m_dir.c_str());
+    m_exeDirectory.emplace(m_dir.string());
 }
 
 void ZoneFolderTest::TearDown()
 {
     DB_UnloadAllZones();
-    DB_SetZoneFolderForTest(m_previousZoneFolder);
+    m_exeDirectory.reset();
     std::error_code ignored;
     std::filesystem::remove_all(m_dir, ignored);
     DatabaseTest::TearDown();

@@ -3,6 +3,7 @@
 // empty registry and zone slots that tests fill with names and kinds.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "database/db_zones.h"
 #include "qcommon/com_error.h"
 #include "support/engine_test_env.h"
+#include "support/win_exe_directory.h"
 #include "win32/win_critsect.h"
 
 // The record of a registered asset, null when none has the name.
@@ -73,8 +75,8 @@ inline constexpr char kCorruptZone[] = "\x15" "Fastfile for zone 'testzone' is c
 
 struct ZoneAsset;
 
-// Writes fast files into a zone folder of the test's own (zone\english and zone\dedicated), which
-// the zone manager reads instead of the executable's; unloads every zone afterwards.
+// Writes fast files into a zone folder of the test's own (zone\english and zone\dedicated), the
+// executable's folder while the test runs; unloads every zone afterwards.
 class ZoneFolderTest : public DatabaseTest {
 protected:
     void SetUp() override;
@@ -88,5 +90,5 @@ protected:
     void RunWithDatabaseThread(const std::function<void()> &body);
 
     std::filesystem::path m_dir;
-    const char *m_previousZoneFolder = nullptr;
+    std::optional<ExeDirectoryScope> m_exeDirectory;
 };

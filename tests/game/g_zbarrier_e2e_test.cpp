@@ -35,6 +35,7 @@
 #include "support/game_script_tree.h"
 #include "support/sample_map.h"
 #include "support/scr_gscobj_writer.h"
+#include "support/win_exe_directory.h"
 #include "support/zbarrier_zone.h"
 #include "support/zombie_test_map.h"
 #include "universal/com_filedata.h"
@@ -122,7 +123,7 @@ void LoadBarrierZone(const std::filesystem::path &dir)
     const std::vector<uint8_t> file = FastFileWriter().Write(ZBarrierZone_Build(ZBarrierZone_FixtureTypes()));
     std::ofstream(dir / "zone" / "dedicated" / (std::string(kZoneName) + ".ff"), std::ios::binary)
         .write(reinterpret_cast<const char *>(file.data()), static_cast<std::streamsize>(file.size()));
-    DB_SetZoneFolderForTest(dir.c_str());
+    WinTest_SetExeDirectory(dir.string());
     const XZoneInfo info = {kZoneName, 0x8000, 0};
     DB_LoadXAssets(&info, 1, false);
     DB_SyncXAssets();

@@ -21,15 +21,12 @@ std::string ZoneFolder()
 
 } // namespace
 
-SampleClientZones::SampleClientZones(const char *mapName)
+SampleClientZones::SampleClientZones(const char *mapName) : m_exeDirectory(ZoneFolder())
 {
-    static std::string s_folder;
-    s_folder = ZoneFolder();
     EngineEnv_InitCore();
     if (!g_physicalMemory.buf)
         PMem_Init();
     Stream_Init();
-    m_previousFolder = DB_SetZoneFolderForTest(s_folder.c_str());
     // The zones start from an empty registry: an entry another test left under a zone index of
     // its own would outlive the unload at the end.
     AssetRegistryTest_Reset();
@@ -57,7 +54,6 @@ SampleClientZones::~SampleClientZones()
     CM_Unload();
     DB_UnloadAllZones();
     AssetRegistryTest_Reset();
-    DB_SetZoneFolderForTest(m_previousFolder);
 }
 
 std::vector<std::string> SampleClientZones::ZoneNames() const

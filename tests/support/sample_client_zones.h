@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/win_exe_directory.h"
+
 class SampleClientZones {
 public:
     explicit SampleClientZones(const char *mapName = "mp_room");
@@ -18,7 +20,7 @@ public:
     std::vector<std::string> ZoneNames() const;
 
 private:
-    const char *m_previousFolder;
+    ExeDirectoryScope m_exeDirectory;
 };
 
 // What the client side prints when an asset or file it asks for is not there.

@@ -16,6 +16,7 @@
 #include "qcommon/com_buildinfo.h"
 #include "support/engine_env.h"
 #include "support/map_file_writer.h"
+#include "support/win_exe_directory.h"
 #include "universal/assertive.h"
 #include "win32/win_shared.h"
 
@@ -55,14 +56,21 @@ MapFixture SiteFixture()
     return fixture;
 }
 
-// A folder below the executable's folder, as Assert_LoadMapSymbols takes it.
+// A folder below the executable's folder, as Assert_LoadMapSymbols takes it; the executable's
+// folder is one of the test's own while it lives.
 class ExeSubfolder {
 public:
-    ExeSubfolder() : m_name("map_fixture_" + std::to_string(getpid()))
+    ExeSubfolder()
+        : m_root(std::filesystem::temp_directory_path() / ("vrn_exe_" + std::to_string(getpid()))),
+          m_exeDirectory(m_root.string())
     {
         std::filesystem::create_directories(Path());
     }
-    ~ExeSubfolder() { std::filesystem::remove_all(Path()); }
+    ~ExeSubfolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
+    }
     std::string Path() const { return std::string(Sys_GetExeDirectory()) + "/" + m_name; }
     const std::string &Name() const { return m_name; }
     void Write(const std::string &file, const std::string &text) const
@@ -71,7 +79,9 @@ public:
     }
 
 private:
-    std::string m_name;
+    std::filesystem::path m_root;
+    ExeDirectoryScope m_exeDirectory;
+    std::string m_name = "map_fixture";
 };
 
 // Parses the text as the module's .map file; gives the message box it showed ("" when none).

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
+#include "support/win_exe_directory.h"
 #include "universal/com_surfacetypes.h"
 #include "win32/win_shared.h"
 
@@ -108,9 +110,21 @@ TEST_F(WinSharedTest, CreatePathMakesTheFoldersButNotTheLastPart)
 TEST_F(WinSharedTest, Folders)
 {
     EXPECT_NE('\0', Sys_Cwd()[0]);
-    const std::string exeDir = Sys_GetExeDirectory();
-    EXPECT_FALSE(exeDir.empty());
-    EXPECT_NE('/', exeDir.back());
+    {
+        // Found afresh, as a new process finds it: the folder of this binary, without the
+        // separator; the working folder under a debugger.
+        ExeDirectoryScope fresh;
+        const std::string exeDir = Sys_GetExeDirectory();
+        const std::string expected = Sys_IsDebuggerPresent()
+                                         ? std::string(Sys_Cwd())
+                                         : std::filesystem::canonical("/proc/self/exe").parent_path().string();
+        EXPECT_EQ(expected, exeDir);
+        ASSERT_FALSE(exeDir.empty());
+        EXPECT_NE('/', exeDir.back());
+        // Kept from then on: the same text at the same place.
+        EXPECT_EQ(Sys_GetExeDirectory(), Sys_GetExeDirectory());
+        EXPECT_EQ(expected, Sys_GetExeDirectory());
+    }
     EXPECT_EQ(0u, std::string(Sys_GetIdentitiesPath()).find(std::string(Sys_Cwd()) + "/identities/"));
 }
 
