@@ -62,11 +62,6 @@ vcsCartKind_t VCS_CartKindForSize(int32_t size, bool *recognised)
     }
 }
 
-void VCS_SetDevice(const vcs_device_t *device)
-{
-    vcsHost.deviceOverride = device;
-}
-
 // The sound system's external source: the mixer pulls VCS_AudioCallback. Both calls return once
 // the mixer has seen the change, so a stopped machine is never rendered again.
 static void VCS_SoundSetCallback(bool (*callback)(float *, int, int, bool *))
@@ -168,7 +163,7 @@ static void VCS_AttachOutput(vcs_machine_t *machine)
 static bool VCS_SetUpPicture(const char *romName, int screen)
 {
     vcsHost.framebuffer = nullptr;
-    vcsHost.device = vcsHost.deviceOverride ? vcsHost.deviceOverride : VCS_RendererDevice();
+    vcsHost.device = VCS_RendererDevice();
     if (!vcsHost.device)
         return true;
     GfxImage *image = VCS_FindFramebuffer(screen);

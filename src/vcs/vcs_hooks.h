@@ -30,8 +30,6 @@ struct vcs_device_t {
 };
 // The calls over the renderer's device, or null while the renderer has none.
 const vcs_device_t *VCS_RendererDevice();
-// A device in place of the renderer's for the starts that follow (null: the renderer's again).
-void VCS_SetDevice(const vcs_device_t *device);
 
 // Registers "vcs_start" and "vcs_stop" (VrnMPServer_PC only).
 void VCS_Init();
@@ -57,10 +55,8 @@ struct vcs_host_t {
     // Thirds of a millisecond, in 64 bits: three units a millisecond outgrow 32 bits within
     // weeks of uptime.
     int64_t machineClock;
-    // The device of the running machine's picture (null: no picture) and the one that stands
-    // in for the renderer's.
+    // The device of the running machine's picture (null: no picture).
     const vcs_device_t *device;
-    const vcs_device_t *deviceOverride;
     int deviceErrorCount;
 };
 extern vcs_host_t vcsHost;

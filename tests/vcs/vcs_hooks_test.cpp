@@ -1,5 +1,5 @@
-// The host: cartridges from rawfile assets, the kind by size, the framebuffer through a device
-// stand-in that keeps the CPU pixels and can be made to fail, frame pacing and the callback.
+// The host: cartridges from rawfile assets, the kind by size, the framebuffer over the renderer's
+// (null) device, frame pacing and the callback.
 #include "vcs/vcs_hooks.h"
 
 #include <gtest/gtest.h>
@@ -20,29 +20,6 @@
 #include "win32/win_critsect.h"
 
 namespace {
-
-// The device stand-in: textures are CPU memory; each call can be made to fail.
-struct DeviceStandIn {
-    bool writable = false;
-    int textureError = 0;
-    int viewError = 0;
-    int creates = 0;
-    std::vector<uint32_t> pixels;
-};
-DeviceStandIn g_device;
-
-const vcs_device_t kDevice = {
-    [](GfxImage *) { return g_device.writable; },
-    [](GfxImage *) {
-        ++g_device.creates;
-        return g_device.textureError;
-    },
-    [](GfxImage *) { return g_device.viewError; },
-    [](int) { return "E_OUTOFMEMORY"; },
-    [](GfxImage *image, const uint32_t *pixels, int rowPitch) {
-        g_device.pixels.assign(pixels, pixels + image->height * rowPitch / 4);
-    },
-};
 
 // A frame that fills its visible lines with background colour 0x1E.
 const char *kBackgroundFrame = R"(
@@ -79,7 +56,6 @@ protected:
             EnginePrintCapture quiet;
             VCS_Init();
         }
-        g_device = DeviceStandIn();
     }
     void TearDown() override
     {
@@ -176,13 +152,15 @@ TEST_F(VcsHostTest, MissingOrEmptyRomsDoNotStart)
 
 TEST_F(VcsHostTest, WithoutADeviceTheMachineStartsAtReset)
 {
+    ASSERT_EQ(VCS_RendererDevice(), nullptr);
     Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
+    const int calls = D3D11Null_CallCount();
     Command("vcs_start vcs/frame");
     const vcs_machine_t *machine = VCS_GetMachine();
     ASSERT_NE(machine, nullptr);
     EXPECT_EQ(machine->PC, 0xF000);
     EXPECT_EQ(machine->TIA.outputPixels, nullptr);
-    EXPECT_EQ(g_device.creates, 0);
+    EXPECT_EQ(D3D11Null_CallCount(), calls);
 }
 
 TEST_F(VcsHostTest, BehindByOneHundredMillisecondsRunsSixFrames)
@@ -196,57 +174,6 @@ TEST_F(VcsHostTest, BehindByOneHundredMillisecondsRunsSixFrames)
     EXPECT_EQ(vcsHost.machineClock, 3 * 10100) << "6 frames of 50 units";
     EXPECT_EQ(VCS_RunFrames(), 0);
     EXPECT_EQ(vcsHost.machineClock, 3 * 10100) << "nothing more is due";
-}
-
-TEST_F(VcsHostTest, PictureReachesTheDeviceTexture)
-{
-    VCS_SetDevice(&kDevice);
-    MaterialWith("vcs_1", {0});
-    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
-    Command("vcs_start vcs/frame");
-    ASSERT_NE(VCS_GetMachine(), nullptr);
-    EXPECT_EQ(g_device.creates, 1) << "a texture the CPU cannot write is replaced";
-    m_clock.Advance(33); // two frames due
-    VCS_RunFrames();
-    VCS_RunFrames();
-    ASSERT_EQ(g_device.pixels.size(), 160u * 4);
-    EXPECT_EQ(g_device.pixels[0], VCS_TIA_PaletteColour(0x1E));
-}
-
-TEST_F(VcsHostTest, ThreeDScreenNeedsItsSemanticTexture)
-{
-    VCS_SetDevice(&kDevice);
-    g_device.writable = true;
-    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
-    MaterialWith("mc/vcs_3d", {0, 5});
-    {
-        EnginePrintCapture quiet;
-        Command("vcs_start vcs/frame 1");
-    }
-    EXPECT_EQ(VCS_GetMachine(), nullptr);
-    AssetRegistryTest_Reset();
-    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
-    MaterialWith("mc/vcs_3d", {0, 13});
-    Command("vcs_start vcs/frame 1");
-    EXPECT_NE(VCS_GetMachine(), nullptr);
-    EXPECT_EQ(g_device.creates, 0) << "an already writable texture stays";
-}
-
-TEST_F(VcsHostTest, FailedDeviceCallIsFatal)
-{
-    VCS_SetDevice(&kDevice);
-    g_device.textureError = 1;
-    MaterialWith("vcs_1", {0});
-    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
-    EnginePrintCapture quiet;
-    EXPECT_TRUE(EngineEnv_Raises([] { VCS_Start(0, "vcs/frame", 0); }));
-    EXPECT_NE(strstr(com_errorMessage, "vcs/vcs_hooks"), nullptr) << com_errorMessage;
-    EXPECT_NE(strstr(com_errorMessage, "dx.device->CreateTexture2D(&desc, 0, &map) failed: E_OUTOFMEMORY"), nullptr)
-        << com_errorMessage;
-    EXPECT_EQ(VCS_GetMachine(), nullptr);
-    // The lock was let go on the way out.
-    EXPECT_TRUE(Sys_TryEnterCriticalSection(CRITSECT_VCS));
-    Sys_LeaveCriticalSection(CRITSECT_VCS);
 }
 
 TEST_F(VcsHostTest, AudioCallbackAndWindowFlag)
@@ -291,8 +218,9 @@ protected:
         m_liveBefore = D3D11Null_LiveObjectCount();
         ASSERT_EQ(D3D11CreateNullDevice(&dx.device, &dx.context), S_OK);
     }
-    // A texture the CPU cannot write, as an image loaded from a fast file has.
-    void GiveImageStaticTexture(GfxImage *image)
+    // A texture the CPU cannot write, as an image loaded from a fast file has, or (cpuWritable)
+    // one as the host makes.
+    void GiveImageTexture(GfxImage *image, bool cpuWritable = false)
     {
         D3D11_TEXTURE2D_DESC desc = {};
         desc.Width = image->width;
@@ -302,6 +230,10 @@ protected:
         desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
         desc.SampleDesc = {1, 0};
         desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        if (cpuWritable) {
+            desc.Usage = D3D11_USAGE_DYNAMIC;
+            desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+        }
         ID3D11Texture2D *texture = nullptr;
         ASSERT_EQ(dx.device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
         ID3D11ShaderResourceView *view = nullptr;
@@ -316,6 +248,13 @@ protected:
         resource->Release(); // the view keeps it
         return static_cast<ID3D11Texture2D *>(resource);
     }
+    static uint32_t PixelOf(const GfxImage &image, int x, int y)
+    {
+        const ID3D11Texture2D *texture = TextureOf(image);
+        uint32_t pixel;
+        memcpy(&pixel, texture->Bytes() + y * texture->RowPitch() + x * 4, 4);
+        return pixel;
+    }
 
     int m_liveBefore = 0;
 };
@@ -324,7 +263,7 @@ TEST_F(VcsRendererDeviceTest, StartMakesADynamicTextureAndFramesAreMappedIntoIt)
 {
     CreateDevice();
     MaterialWith("vcs_1", {0});
-    GiveImageStaticTexture(&m_images[0]);
+    GiveImageTexture(&m_images[0]);
     Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
     Command("vcs_start vcs/frame");
     ASSERT_NE(VCS_GetMachine(), nullptr);
@@ -388,6 +327,80 @@ TEST_F(VcsRendererDeviceTest, AnImageOfNoPixelsRefusesTheStart)
     EXPECT_EQ(VCS_GetMachine(), nullptr);
     EXPECT_TRUE(capture.Saw("VCS: no framebuffer texture for rom vcs/frame\n"));
     EXPECT_EQ(m_images[0].texture.basemap, nullptr);
+}
+
+TEST_F(VcsRendererDeviceTest, AnImageWithoutATextureGetsOneAndThePicture)
+{
+    CreateDevice();
+    MaterialWith("vcs_1", {0});
+    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
+    Command("vcs_start vcs/frame");
+    ASSERT_NE(VCS_GetMachine(), nullptr);
+    ASSERT_NE(m_images[0].texture.basemap, nullptr);
+    EXPECT_EQ(D3D11Null_LiveObjectCount(), m_liveBefore + 4) << "one texture and one view were made";
+    D3D11_TEXTURE2D_DESC desc;
+    TextureOf(m_images[0])->GetDesc(&desc);
+    EXPECT_EQ(desc.CPUAccessFlags, static_cast<uint32_t>(D3D11_CPU_ACCESS_WRITE));
+    m_clock.Advance(33); // two frames due
+    VCS_RunFrames();
+    VCS_RunFrames();
+    const uint32_t background = VCS_TIA_PaletteColour(0x1E);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 160; ++x)
+            ASSERT_EQ(PixelOf(m_images[0], x, y), background) << x << "," << y;
+    }
+}
+
+TEST_F(VcsRendererDeviceTest, ThreeDScreenNeedsItsSemanticTexture)
+{
+    CreateDevice();
+    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
+    MaterialWith("mc/vcs_3d", {0, 5});
+    const int calls = D3D11Null_CallCount();
+    {
+        EnginePrintCapture capture;
+        Command("vcs_start vcs/frame 1");
+        EXPECT_TRUE(capture.Saw("VCS: no framebuffer texture for rom vcs/frame\n"));
+    }
+    EXPECT_EQ(VCS_GetMachine(), nullptr);
+    EXPECT_EQ(D3D11Null_CallCount(), calls) << "a refused start touches no texture";
+
+    AssetRegistryTest_Reset();
+    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
+    MaterialWith("mc/vcs_3d", {0, 13});
+    GiveImageTexture(&m_images[1], true);
+    void *const view = m_images[1].texture.basemap;
+    const int live = D3D11Null_LiveObjectCount();
+    Command("vcs_start vcs/frame 1");
+    ASSERT_NE(VCS_GetMachine(), nullptr);
+    EXPECT_EQ(m_images[1].texture.basemap, view) << "an already writable texture stays";
+    EXPECT_EQ(D3D11Null_LiveObjectCount(), live);
+    EXPECT_EQ(m_images[0].texture.basemap, nullptr) << "the other entry is not the framebuffer";
+    m_clock.Advance(17); // one frame due
+    VCS_RunFrames();
+    EXPECT_EQ(PixelOf(m_images[1], 0, 3), VCS_TIA_PaletteColour(0x1E));
+}
+
+TEST_F(VcsRendererDeviceTest, FailedDeviceCallIsFatal)
+{
+    CreateDevice();
+    MaterialWith("vcs_1", {0});
+    // More than the device can hold: its texture creation fails for want of memory.
+    m_images[0].width = 8192;
+    m_images[0].height = 4096;
+    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
+    EnginePrintCapture quiet;
+    EXPECT_TRUE(EngineEnv_Raises([] { VCS_Start(0, "vcs/frame", 0); }));
+    EXPECT_NE(strstr(com_errorMessage, "vcs/vcs_hooks"), nullptr) << com_errorMessage;
+    EXPECT_NE(strstr(com_errorMessage,
+                     "dx.device->CreateTexture2D(&desc, 0, &map) failed: E_OUTOFMEMORY: Ran out of memory"),
+              nullptr)
+        << com_errorMessage;
+    EXPECT_EQ(VCS_GetMachine(), nullptr);
+    EXPECT_EQ(m_images[0].texture.basemap, nullptr);
+    // The lock was let go on the way out.
+    EXPECT_TRUE(Sys_TryEnterCriticalSection(CRITSECT_VCS));
+    Sys_LeaveCriticalSection(CRITSECT_VCS);
 }
 
 } // namespace
