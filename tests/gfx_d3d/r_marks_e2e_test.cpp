@@ -14,6 +14,7 @@
 #include "gfx_d3d/r_cells.h"
 #include "gfx_d3d/r_dobj_fixture.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_marks.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_marks_test_world.h"
@@ -131,13 +132,20 @@ protected:
         BspWriter writer = map.Writer();
         world.Apply(&writer);
         // A client's load: the dedicated server's stops after the names.
+        // The device the load makes goes with it when there was none: a device left behind makes
+        // later tests' loose materials load as a client's (their technique sets and all).
         const bool savedLoad = Dvar_GetBool(r_loadForRenderer);
+        const bool hadDevice = dx.device != nullptr;
         RendererTest_SetLoadForRenderer(true);
         m_scope.emplace();
         m_scope->LoadMap(writer.Write());
         rgp.world = nullptr; // the frame's empty world gives way to the map's
         R_LoadWorld(BspLoadScope::kName, nullptr, false);
-        RendererTest_SetLoadForRenderer(savedLoad);
+        RendererTest_SetLoadForRenderer(savedLoad && hadDevice);
+        if (savedLoad != Dvar_GetBool(r_loadForRenderer)) {
+            Dvar_SetBool(r_loadForRenderer, savedLoad);
+            Dvar_MakeLatchedValueCurrent(r_loadForRenderer);
+        }
         ASSERT_NE(rgp.world, nullptr);
         ASSERT_EQ(rgp.world->dpvsPlanes.cellCount, 1);
         AddStaticModel();
