@@ -15,6 +15,7 @@
 #include "qcommon/com_print.h"
 #include "sound/snd_queue.h"
 #include "universal/assertive.h"
+#include "universal/com_memory.h"
 #include "universal/com_stream.h"
 #include "universal/com_workercmds.h"
 #include "win32/win_critsect.h"
@@ -409,6 +410,7 @@ static void DB_UpdateReads()
 static bool DB_InflateWrapped(const DBInflateSlot *slot, uint8_t *output, int *produced)
 {
     z_stream stream = {};
+    Z_UseZoneForZlib(&stream);
     if (inflateInit2(&stream, -15) != Z_OK)
         return false;
     stream.next_out = output;

@@ -27,6 +27,7 @@ int Com_ZlibCompress(const uint8_t *source, int sourceSize, uint8_t *dest, int d
 {
     z_stream stream;
     memset(&stream, 0, sizeof(stream));
+    Z_UseZoneForZlib(&stream);
     if (deflateInit2(&stream, 9, Z_DEFLATED, -13, 1, Z_DEFAULT_STRATEGY) != Z_OK)
         return 0;
     stream.next_in = const_cast<Bytef *>(source);
@@ -43,6 +44,7 @@ int Com_ZlibDecompress(const uint8_t *source, int sourceSize, uint8_t *dest, int
 {
     z_stream stream;
     memset(&stream, 0, sizeof(stream));
+    Z_UseZoneForZlib(&stream);
     if (inflateInit2(&stream, -13) != Z_OK)
         return 0;
     stream.next_in = const_cast<Bytef *>(source);

@@ -12,6 +12,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/rb_backend.h"
 #include "qcommon/com_print.h"
+#include "universal/com_memory.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -24,6 +25,7 @@ const GfxImage *s_reportedImage;
 int InflatePopulation(const uint8_t *data, int size, uint8_t *scratch)
 {
     z_stream stream = {};
+    Z_UseZoneForZlib(&stream);
     if (inflateInit2(&stream, 15) != Z_OK)
         return -1;
     stream.next_in = const_cast<Bytef *>(data);

@@ -44,3 +44,10 @@ void ReplaceString(const char **ptr, const char *in);
 // zlib's allocation hooks (category 12, "misc").
 extern "C" void *zcalloc(void *opaque, unsigned items, unsigned size);
 extern "C" void zcfree(void *opaque, void *ptr);
+// Every zlib stream of the program takes its memory through the hooks above; set before the
+// stream's init call.
+template <class ZStream> inline void Z_UseZoneForZlib(ZStream *stream)
+{
+    stream->zalloc = zcalloc;
+    stream->zfree = zcfree;
+}

@@ -116,7 +116,12 @@ void *Hunk_UserAlloc(HunkUser *hunk, int size, int alignment, const char *name)
     HunkUserDefault *user = HunkUserDefault_From(hunk);
     const int usable = user->maxSize - static_cast<int>(HunkUser_DataStart(user) - reinterpret_cast<uintptr_t>(user));
     ASSERT_MSG(size <= usable, "size: %d, maxSize: %d", size, usable);
+    ASSERT(size >= 0);
     ASSERT(alignment > 0 && (alignment & (alignment - 1)) == 0 && alignment <= 4096);
+    // No block holds such a request: chaining would reserve blocks until the address space ran out,
+    // and a negative size would move the position backwards over live allocations.
+    if (size < 0 || size > usable)
+        Com_Error(ERR_FATAL, "Hunk_UserAlloc: out of memory.  Requested %d", size);
 
     HunkUserDefault *block = user->current;
     uintptr_t start = RoundUp(block->pos, alignment);

@@ -7,6 +7,7 @@
 
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "universal/memtrack.h"
 #include "universal/q_shared.h"
 #include "win32/win_threads.h"
 
@@ -15,6 +16,13 @@
 // until its own next call.
 static char s_infoValue[3][2][MAX_INFO_VALUE];
 static std::atomic<int> s_infoValueIndex;
+
+static_assert(sizeof(s_infoValue) == 49152);
+
+void Info_RegisterStaticBuffers()
+{
+    track_static_alloc(s_infoValue, sizeof(s_infoValue), "value1", TRACK_MISC);
+}
 
 const char *Info_ValueForKey(const char *s, const char *key)
 {

@@ -21,3 +21,5 @@ bool Info_Validate(const char *s);
 // Whether every key and value is short enough for Info_ValueForKey, which drops the level on a
 // longer one: texts from files are checked with this before their keys are read.
 bool Info_PairsFit(const char *s);
+// Registers the result buffers with memory tracking (the string module's routine calls it).
+void Info_RegisterStaticBuffers();

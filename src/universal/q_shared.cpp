@@ -10,6 +10,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
+#include "universal/info_string.h"
 #include "universal/memtrack.h"
 #include "win32/win_threads.h"
 
@@ -437,5 +438,6 @@ void TRACK_q_shared()
     track_static_alloc(s_vaInfo, sizeof(s_vaInfo), "va_info", TRACK_MISC);
     track_static_alloc(s_comError, sizeof(s_comError), "g_com_error", TRACK_MISC);
     track_static_alloc(g_traceThreadInfo, sizeof(g_traceThreadInfo), "g_traceThreadInfo", TRACK_MISC);
+    Info_RegisterStaticBuffers();
 }
 

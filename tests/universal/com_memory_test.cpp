@@ -5,9 +5,11 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "clientscript/scr_stringlist.h"
+#include "qcommon/com_utils.h"
 #include "support/engine_test_env.h"
 #include "universal/com_memory.h"
 #include "universal/memtrack.h"
@@ -107,6 +109,30 @@ TEST_F(ZoneFixture, ZlibAllocatesThroughTheZone)
     EXPECT_GT(TypeBytes(Totals(), TRACK_MISC), TypeBytes(before, TRACK_MISC));
     deflateEnd(&stream);
     EXPECT_EQ(TypeBytes(Totals(), TRACK_MISC), TypeBytes(before, TRACK_MISC));
+}
+
+// The program's own streams take their memory through the hooks: after each call the zone's most
+// recently used row is zlib's, with every block given back.
+TEST_F(ZoneFixture, ProgramZlibStreamsAllocateThroughTheZone)
+{
+    uint8_t source[4096];
+    for (int i = 0; i < static_cast<int>(sizeof(source)); ++i)
+        source[i] = static_cast<uint8_t>(i * 7 % 13);
+    uint8_t packed[8192];
+    uint8_t unpacked[sizeof(source)];
+    int packedSize = 0;
+    const std::function<int()> calls[] = {
+        [&] { return packedSize = Com_ZlibCompress(source, sizeof(source), packed, sizeof(packed)); },
+        [&] { return Com_ZlibDecompress(packed, packedSize, unpacked, sizeof(unpacked)); },
+    };
+    for (const auto &call : calls) {
+        Z_Free(Z_Malloc(1, "zonetest_marker", TRACK_MISC), TRACK_MISC);
+        ASSERT_STREQ(g_mallocMemInfoArray[0].info.name, "zonetest_marker");
+        EXPECT_GT(call(), 0);
+        EXPECT_STREQ(g_mallocMemInfoArray[0].info.name, "zcalloc");
+        EXPECT_EQ(g_mallocMemInfoArray[0].count, 0);
+    }
+    EXPECT_EQ(memcmp(unpacked, source, sizeof(source)), 0);
 }
 
 TEST_F(ZoneFixture, VirtualAllocTracksWholePages)

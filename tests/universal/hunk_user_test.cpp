@@ -85,6 +85,27 @@ TEST_F(HunkUserDefaultScheme, NoGrowArenaRunsOutWithAFatalError)
     Hunk_UserDestroy(user);
 }
 
+// A chained arena cannot grow a block that holds more than one block's data area, and a negative
+// size would rewind over live bytes: both are refused before anything moves.
+TEST_F(HunkUserDefaultScheme, RequestNoBlockCanHoldIsFatalWithoutChaining)
+{
+    HunkUser *user = Hunk_UserCreate(k64K, HU_SCHEME_DEFAULT, 0, nullptr, "HunkUserOversize", 12);
+    HunkUserDefault *first = Default(user);
+    ASSERT_NE(Hunk_UserAlloc(user, 100, 4, "a"), nullptr);
+    const uintptr_t pos = first->pos;
+    for (int size : {k64K, -64}) {
+        MemoryAssertCapture asserts;
+        EXPECT_TRUE(MemoryRaisesComError([&] { Hunk_UserAlloc(user, size, 4, "b"); })) << size;
+        EXPECT_EQ(asserts.Count(), 1) << size;
+        EXPECT_EQ(Com_GetErrorCode(), ERR_FATAL);
+        EXPECT_EQ(std::string(Com_GetErrorMessage()),
+                  "Hunk_UserAlloc: out of memory.  Requested " + std::to_string(size));
+        EXPECT_EQ(first->next, nullptr);
+        EXPECT_EQ(first->pos, pos);
+    }
+    Hunk_UserDestroy(user);
+}
+
 TEST_F(HunkUserDefaultScheme, RequestThatEndsExactlyAtTheEndFitsWithoutChaining)
 {
     HunkUser *user = Hunk_UserCreate(k64K, HU_SCHEME_DEFAULT, 0, nullptr, "HunkUserExact", 12);
