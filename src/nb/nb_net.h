@@ -27,9 +27,9 @@ enum : uint16_t {
 };
 
 // The longest game datagram: the router's association takes it with its 2-byte protected length
-// in front.
+// in front, and refuses 1,264 bytes of plaintext or more.
 enum : int {
-    NB_MAX_DATAGRAM_SIZE = 1262,
+    NB_MAX_DATAGRAM_SIZE = 1261,
 };
 
 bdNetImpl *nbGetNetImpl();

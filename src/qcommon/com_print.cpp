@@ -31,6 +31,7 @@ static int s_printHistoryIndex;
 static char *rd_buffer;
 static int rd_buffersize;
 static void (*rd_flush)(char *);
+static thread_local int s_redirectBypassDepth;
 
 // Console log
 static fileHandle_t s_logFile;
@@ -63,10 +64,27 @@ static void StoreInHistory(const char *text)
     Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
 }
 
+Com_RedirectBypassScope::Com_RedirectBypassScope()
+{
+    ++s_redirectBypassDepth;
+}
+
+Com_RedirectBypassScope::~Com_RedirectBypassScope()
+{
+    --s_redirectBypassDepth;
+}
+
+// The buffer goes out through the flush; what the flush prints meanwhile passes the redirect by.
+static void FlushRedirectBuffer()
+{
+    const Com_RedirectBypassScope bypass;
+    rd_flush(rd_buffer);
+}
+
 // Returns true when the redirect took the message.
 static bool RedirectPrint(conChannel_t channel, const char *text)
 {
-    if (!rd_buffer)
+    if (!rd_buffer || s_redirectBypassDepth)
         return false;
     if (channel == CON_CHANNEL_LOGFILEONLY)
         return true;
@@ -75,7 +93,7 @@ static bool RedirectPrint(conChannel_t channel, const char *text)
         const int used = static_cast<int>(std::strlen(rd_buffer));
         const int add = static_cast<int>(std::strlen(text));
         if (used + add >= rd_buffersize) {
-            rd_flush(rd_buffer);
+            FlushRedirectBuffer();
             rd_buffer[0] = 0;
         }
         const int len = static_cast<int>(std::strlen(rd_buffer));
@@ -197,7 +215,7 @@ void Com_EndRedirect()
 {
     Sys_EnterCriticalSection(CRITSECT_RD_BUFFER);
     if (rd_flush && rd_buffer)
-        rd_flush(rd_buffer);
+        FlushRedirectBuffer();
     rd_buffer = nullptr;
     rd_buffersize = 0;
     rd_flush = nullptr;

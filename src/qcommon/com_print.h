@@ -68,6 +68,15 @@ void Com_PrintWarning(conChannel_t channel, const char *format, ...) __attribute
 void Com_PrintMessage(conChannel_t channel, const char *text, int printType);
 void Com_BeginRedirect(char *buffer, int size, void (*flush)(char *));
 void Com_EndRedirect();
+// While one lives, this thread's prints pass an open redirect by and reach the console and the
+// log: the redirect's flush and the network's send failures report there, never into the buffer
+// being sent (a failed send would otherwise send its own report, and fail again).
+struct Com_RedirectBypassScope {
+    Com_RedirectBypassScope();
+    ~Com_RedirectBypassScope();
+    Com_RedirectBypassScope(const Com_RedirectBypassScope &) = delete;
+    Com_RedirectBypassScope &operator=(const Com_RedirectBypassScope &) = delete;
+};
 void Sys_Print(const char *text);
 void Com_OpenLogFile();
 void Com_LogPrint(const char *text);

@@ -40,6 +40,7 @@
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
+#include "win32/win_net.h"
 #include "win32/win_threads.h"
 
 enum : int {
@@ -377,11 +378,12 @@ void SV_ResetStatusReplyLimit()
 }
 
 // The captured output goes back to the sender as out-of-band "print" packets, each of which fits
-// a datagram; a piece ends at its last line end when it has one.
+// one datagram of the road it goes out on (the relay's framing is longer than the PC road's); a
+// piece ends at its last line end when it has one.
 static void SV_FlushRedirect(char *output)
 {
     static const char prefix[] = "print\n";
-    const int pieceMax = MAX_PACKETLEN - 4 - static_cast<int>(sizeof(prefix) - 1);
+    const int pieceMax = NET_MaxPayloadLength() - 4 - static_cast<int>(sizeof(prefix) - 1);
     const char *text = output;
     int left = static_cast<int>(std::strlen(text));
     while (left > 0) {

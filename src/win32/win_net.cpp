@@ -1,5 +1,6 @@
 #include "win32/win_net.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -398,10 +399,23 @@ int UDP_OpenSocket(const char *net_interface, int port)
     return newsocket;
 }
 
+int NET_MaxPayloadLength()
+{
+    const int sendBuffer = MAX_PACKETLEN;
+    if (Com_IsXenonClientPlatform())
+        return sendBuffer - SHIM_HEADER_SIZE - DATAGRAM_GAME_HEADER_SIZE;
+    // The socket router carries a little less than the send buffer holds.
+    return std::min<int>(sendBuffer, NB_MAX_DATAGRAM_SIZE) - DATAGRAM_GAME_HEADER_SIZE - DATAGRAM_CHECKSUM_SIZE;
+}
+
 bool NET_SendPacket(netsrc_t sock, int length, const void *data, netadr_t to)
 {
     const bool shimRoad = Com_IsXenonClientPlatform();
-    uint8_t payload[MAX_PACKETLEN + 2];
+    // A failure is the server's own network trouble: it goes to the console and the log even
+    // while a remote command's output is captured, and a failed send of that output cannot send
+    // its own report.
+    const Com_RedirectBypassScope bypass;
+    uint8_t payload[MAX_PACKETLEN + int{DATAGRAM_CHECKSUM_SIZE}];
     const void *body = data;
     int bodyLength = length;
     if (!shimRoad) {
@@ -417,7 +431,7 @@ bool NET_SendPacket(netsrc_t sock, int length, const void *data, netadr_t to)
         const int16_t sum = Endian_ClientShort(static_cast<int16_t>(checksum));
         std::memcpy(payload + length, &sum, sizeof(sum));
         body = payload;
-        bodyLength = length + 2;
+        bodyLength = length + DATAGRAM_CHECKSUM_SIZE;
     }
 
     uint8_t buffer[MAX_PACKETLEN];
@@ -436,7 +450,7 @@ bool NET_SendPacket(netsrc_t sock, int length, const void *data, netadr_t to)
         MSG_WriteShort(&msg, static_cast<int16_t>(to.port));
         std::memcpy(to.ip, &s_shimAddress, sizeof(to.ip));
         to.port = htons(s_shimPort);
-        const int lengthField = length + 3;
+        const int lengthField = length + DATAGRAM_GAME_HEADER_SIZE;
         MSG_WriteByte(&msg, lengthField & 0xFF);
         MSG_WriteByte(&msg, (lengthField >> 8) & 0xFF);
         MSG_WriteShort(&msg, static_cast<int16_t>(s_ownPort));

@@ -10,6 +10,10 @@
 enum : int32_t {
     SHIM_RECEIVE_SIZE = 1270,
     SHIM_HEADER_SIZE = 8,
+    // The game's own header of every datagram: the marker (PC road) or the own port (shim road),
+    // then the net ids byte; the PC road adds a checksum after the payload.
+    DATAGRAM_GAME_HEADER_SIZE = 3,
+    DATAGRAM_CHECKSUM_SIZE = 2,
     DATAGRAM_MARKER = 1111,
     SOCKETPOOL_MAX = 50,
 };
@@ -86,6 +90,8 @@ void NET_OpenIP();
 int UDP_OpenSocket(const char *net_interface, int port);
 // Frames and sends one game datagram; false when it did not go out.
 bool NET_SendPacket(netsrc_t sock, int length, const void *data, netadr_t to);
+// The longest payload NET_SendPacket frames into one datagram on this process's road.
+int NET_MaxPayloadLength();
 // Receives one game datagram (the net channel's client and server packet readers call it once
 // their queues are empty): msg.data is left at the payload, msg.cursize at its length.
 bool NET_ReceiveDatagram(netadr_t *from, msg_t *msg);

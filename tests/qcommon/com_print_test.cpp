@@ -63,6 +63,18 @@ void RedirectFlush(char *text)
     s_redirected += text;
 }
 
+int s_failedSends;
+
+// A flush whose send fails and reports it, as the remote console's does when its datagram cannot
+// go out: the report is longer than the whole buffer.
+void FailingSendFlush(char *text)
+{
+    s_redirected += text;
+    ++s_failedSends;
+    Com_PrintError(CON_CHANNEL_SYSTEM, "NET_SendPacket ERROR: send %d of a piece too large for any buffer\n",
+                   s_failedSends);
+}
+
 } // namespace
 
 TEST_F(ComPrintTest, FiftyTwoChannelsByNumberAndName)
@@ -236,6 +248,30 @@ TEST_F(ComPrintTest, RedirectTakesTheTextAndFlushesWhenFull)
     Com_EndRedirect();
     EXPECT_EQ("0123456789abcdefgh", s_redirected);
     EXPECT_EQ(std::string::npos, capture.Text().find("0123456789"));
+}
+
+// The flush reports on the console and in the log; its report never goes back into the buffer it
+// is sending, which would flush again from inside the flush.
+TEST_F(ComPrintTest, WhatTheRedirectFlushPrintsPassesTheRedirectBy)
+{
+    CoreTest_SetInt("logfile", 2);
+    Com_OpenLogFile();
+    char buffer[16];
+    s_redirected.clear();
+    s_failedSends = 0;
+    StdoutCapture capture;
+    Com_BeginRedirect(buffer, sizeof(buffer), FailingSendFlush);
+    Com_Printf(CON_CHANNEL_SYSTEM, "0123456789");
+    Com_Printf(CON_CHANNEL_SYSTEM, "abcdefgh");
+    Com_EndRedirect();
+    EXPECT_EQ(2, s_failedSends);
+    EXPECT_EQ("0123456789abcdefgh", s_redirected);
+    const std::string out = capture.Text();
+    const std::string log = ReadLog();
+    for (const char *report : {"send 1 of a piece", "send 2 of a piece"}) {
+        EXPECT_NE(std::string::npos, out.find(report)) << out;
+        EXPECT_NE(std::string::npos, log.find(report)) << log;
+    }
 }
 
 TEST_F(ComPrintTest, FilterListNamesTheVisibleChannels)

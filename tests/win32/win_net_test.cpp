@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
@@ -15,6 +16,7 @@
 #include "qcommon/dvar_table.h"
 #include "qcommon/netproto_test_support.h"
 #include "support/bd_test_support.h"
+#include "support/engine_test_env.h"
 #include "support/nb_peer_support.h"
 #include "support/net_own_host.h"
 #include "win32/win_console.h"
@@ -346,12 +348,20 @@ TEST_F(WinNetTest, SendsThatCannotGoOutReportFailure)
     ASSERT_TRUE(ConnectPeer(peer, NS_CLIENT1, &peerAdr));
     const Bytes big(MAX_PACKETLEN + 1, 0);
     {
-        NetPrintCapture prints;
+        // The failures are the server's own: they pass an open redirect (a remote command's
+        // captured output) by and reach the console.
+        NetPrintCapture redirected;
+        StdoutCapture console;
         EXPECT_FALSE(NET_SendPacket(NS_SERVER, static_cast<int>(big.size()), big.data(), peerAdr));
-        EXPECT_FALSE(NET_SendPacket(NS_SERVER, 1260, big.data(), peerAdr)); // framed > 1262
-        EXPECT_TRUE(prints.Saw("NET_SendPacket ERROR"));
+        EXPECT_FALSE(NET_SendPacket(NS_SERVER, NET_MaxPayloadLength() + 1, big.data(), peerAdr));
+        EXPECT_NE(std::string::npos, console.Text().find("NET_SendPacket ERROR"));
+        EXPECT_FALSE(redirected.Saw("NET_SendPacket ERROR")) << redirected.Text();
     }
     EXPECT_FALSE(PeerHasDatagram(peer));
+    // The longest payload of the road goes out whole in one datagram, the longest the router
+    // carries.
+    ASSERT_TRUE(NET_SendPacket(NS_SERVER, NET_MaxPayloadLength(), big.data(), peerAdr));
+    EXPECT_EQ(static_cast<size_t>(NB_MAX_DATAGRAM_SIZE), nbTest_PeerReceive(peer).size());
     {
         NetAssertCapture asserts;
         netadr_t to = peerAdr;
@@ -361,12 +371,14 @@ TEST_F(WinNetTest, SendsThatCannotGoOutReportFailure)
         EXPECT_EQ(2, asserts.Count());
     }
     for (uint32_t index : {0u, 200u, 257u}) { // no handle, a free slot, past the table
-        NetPrintCapture prints;
+        StdoutCapture console;
         netadr_t unknown = peerAdr;
         std::memcpy(unknown.ip, &index, sizeof(index));
         EXPECT_FALSE(NET_SendPacket(NS_SERVER, 1, big.data(), unknown));
-        EXPECT_TRUE(prints.Saw("nbSendTo ERROR: Nimbrel Error Code: -1 length 3 type 4 to ")) << index;
-        EXPECT_TRUE(prints.Saw("NET_SendPacket ERROR: ")) << index;
+        const std::string printed = console.Text();
+        EXPECT_NE(std::string::npos, printed.find("nbSendTo ERROR: Nimbrel Error Code: -1 length 3 type 4 to "))
+            << index;
+        EXPECT_NE(std::string::npos, printed.find("NET_SendPacket ERROR: ")) << index;
     }
     EXPECT_FALSE(PeerHasDatagram(peer));
 }
@@ -384,9 +396,9 @@ TEST_F(WinNetTest, HandlesOfPeersTheRouterLetGoOfAreReleased)
     // The silent peer's association times out: the pump closes it and lets go of its handle.
     clock.advanceMilliseconds(121000);
     nbNetPump();
-    NetPrintCapture prints;
+    StdoutCapture console;
     EXPECT_FALSE(NET_SendPacket(NS_SERVER, 1, payload, peerAdr));
-    EXPECT_TRUE(prints.Saw("nbSendTo ERROR: Nimbrel Error Code: -1 length 3 type 4 to "));
+    EXPECT_NE(std::string::npos, console.Text().find("nbSendTo ERROR: Nimbrel Error Code: -1 length 3 type 4 to "));
 }
 
 TEST_F(WinNetTest, BroadcastSocketTakesTheFirstFreePort)
@@ -439,9 +451,9 @@ TEST_F(WinNetTest, BroadcastSocketTakesTheFirstFreePort)
     NET_Config(true);
     EXPECT_EQ(0, ip_socket);
     {
-        NetPrintCapture prints;
+        StdoutCapture console;
         EXPECT_FALSE(NET_SendPacket(NS_SERVER, 1, payload, to));
-        EXPECT_TRUE(prints.Saw("NET_SendPacket ERROR: "));
+        EXPECT_NE(std::string::npos, console.Text().find("NET_SendPacket ERROR: "));
     }
     NetProtoTest_SetDvar(noUdp, 0);
     NetProtoTest_SetDvar(broadcast, 0);
@@ -486,6 +498,16 @@ TEST_F(WinNetTest, ShimRoadFramesWithTheShimHeader)
     const Bytes expected = {3, 2, 1, 10, 0x20, 0x71, 6, 0, static_cast<uint8_t>(ownPort >> 8),
                             static_cast<uint8_t>(ownPort & 0xFF), 0x04, 0xAA, 0xBB, 0xCC};
     EXPECT_EQ(expected, got);
+    // The longest payload of this road fills one datagram with the shim's header; one byte more
+    // does not go out.
+    const Bytes longest(NET_MaxPayloadLength() + 1, 0x5A);
+    ASSERT_TRUE(NET_SendPacket(NS_SERVER, NET_MaxPayloadLength(), longest.data(), to));
+    EXPECT_EQ(static_cast<size_t>(MAX_PACKETLEN), shim.Receive().size());
+    {
+        StdoutCapture console;
+        EXPECT_FALSE(NET_SendPacket(NS_SERVER, static_cast<int>(longest.size()), longest.data(), to));
+        EXPECT_NE(std::string::npos, console.Text().find("NET_SendPacket ERROR: WSAEMSGSIZE"));
+    }
 
     uint8_t buffer[2048];
     msg_t msg;
