@@ -76,6 +76,9 @@ enum EventParmKind : uint8_t {
     // The outer radius; the entity's first word is the inner radius, the sphere's third and
     // fifth words its damages.
     PARM_EXPLOSION,
+    // The radius of a directional push; the entity's first three words are its velocity (the
+    // direction times the strength), the fifth the least cosine a body must line up by.
+    PARM_JET_THRUST,
 };
 
 struct EventParmRow {
@@ -102,6 +105,7 @@ const EventParmRow kEventParms[] = {
     {EV_PHYS_EXPLOSION_SPHERE, PARM_EXPLOSION},
     {EV_PHYS_EXPLOSION_CYLINDER, PARM_EXPLOSION},
     {EV_PHYS_EXPLOSION_JOLT, PARM_EXPLOSION},
+    {EV_PHYS_JET_THRUST, PARM_JET_THRUST},
     {EV_BOLT_IMPACT, PARM_BYTE_DIR},
     {EV_BOLT_IMPALE, PARM_BYTE_DIR},
 };
@@ -153,6 +157,16 @@ const char *EventRefuses(const entity_state_t &es, int event, int32_t parm, cons
             return "lerp.u.anonymous.data[4]";
         if (event == EV_PHYS_EXPLOSION_JOLT && !(std::isfinite(Word(es, 2)) && std::isfinite(Word(es, 3))))
             return "lerp.u.anonymous.data[2]";
+        return nullptr;
+    }
+    case PARM_JET_THRUST: {
+        // The push's strength is the velocity's length, which the bodies square and scale.
+        const float velocity[3] = {Word(es, 0), Word(es, 1), Word(es, 2)};
+        if (!Finite3(velocity) || MaxAbs3(velocity) > CG_TRAJECTORY_REACH)
+            return "lerp.u.anonymous.data[0]";
+        const float minCos = Word(es, 4);
+        if (!(minCos >= -1.0f && minCos <= 1.0f))
+            return "lerp.u.anonymous.data[4]";
         return nullptr;
     }
     default:
@@ -364,14 +378,15 @@ bool ClampOffhandFlag(player_state_t *ps)
 }
 
 // An event of a player ring its handler cannot take is removed from its slot: a byte direction
-// outside the table, or an explosion (its radii are words of an event entity, which the player
-// state does not carry).
+// outside the table, or a physics push (its radii and velocity are words of an event entity,
+// which the player state does not carry).
 bool ClampEventRing(int32_t *events, const uint32_t *parms)
 {
     bool changed = false;
     for (int i = 0; i < EVENT_RING_SIZE; ++i) {
         const EventParmKind kind = events[i] ? ParmKind(events[i]) : PARM_ANY;
-        if (kind == PARM_EXPLOSION || (kind == PARM_BYTE_DIR && !ByteDirOk(static_cast<int32_t>(parms[i])))) {
+        const bool entityWords = kind == PARM_EXPLOSION || kind == PARM_JET_THRUST;
+        if (entityWords || (kind == PARM_BYTE_DIR && !ByteDirOk(static_cast<int32_t>(parms[i])))) {
             events[i] = EV_NONE;
             changed = true;
         }

@@ -27,8 +27,11 @@ enum : int {
     CS_SERVERID_INDEX = 3,
 };
 
-// A long config string is assembled from its pieces here.
+// A long config string is assembled from its pieces here. A join is open from its first piece
+// to its last, for the index the first piece named; the joined text is handled once.
 char s_bigConfigString[BIG_INFO_STRING];
+char s_bigConfigIndex[CLIENT_SERVER_COMMAND_SIZE];
+bool s_bigConfigOpen;
 
 bool ShowServerCommands()
 {
@@ -44,15 +47,34 @@ void Retokenize(const char *text)
     Cmd_PushArgsRaw(text, 3);
 }
 
-// Appends token 2 to the long config string; past its size the connection ends.
+void CloseBigConfigString()
+{
+    s_bigConfigOpen = false;
+    s_bigConfigIndex[0] = 0;
+}
+
+// Appends token 2 to the long config string; past its size the connection ends. A piece with no
+// join open, or for another index than the open one, ends it too: the text it would add to is
+// not its own.
 void AppendBigConfigString()
 {
+    if (!s_bigConfigOpen || std::strcmp(s_bigConfigIndex, Cmd_Argv(1)) != 0) {
+        char index[CLIENT_SERVER_COMMAND_SIZE];
+        I_strlcpy(index, Cmd_Argv(1), sizeof(index));
+        Cmd_PopArgs();
+        s_bigConfigString[0] = 0;
+        CloseBigConfigString();
+        Com_Error(ERR_DROP, "\x15"
+                            "bcs piece for configstring %s without its first piece",
+                  index);
+    }
     const size_t used = std::strlen(s_bigConfigString);
     const char *piece = Cmd_Argv(2);
     const size_t length = std::strlen(piece);
     if (used + length >= sizeof(s_bigConfigString)) {
         Cmd_PopArgs();
         s_bigConfigString[0] = 0;
+        CloseBigConfigString();
         Com_Error(ERR_DROP, "\x15"
                             "bcs exceeded BIG_INFO_STRING");
     }
@@ -70,6 +92,7 @@ void ClearUserCommands(int localClientNum)
 void CL_ClearBigConfigString()
 {
     s_bigConfigString[0] = 0;
+    CloseBigConfigString();
 }
 
 void CL_PrintServerCommands(int localClientNum)
@@ -118,6 +141,8 @@ bool CL_CGameNeedsServerCommand(int localClientNum, int serverCommandNumber)
         case '%':
             Retokenize(text);
             I_snprintf(s_bigConfigString, sizeof(s_bigConfigString), "%c %s %s", '2', Cmd_Argv(1), Cmd_Argv(2));
+            I_strlcpy(s_bigConfigIndex, Cmd_Argv(1), sizeof(s_bigConfigIndex));
+            s_bigConfigOpen = true;
             Cmd_PopArgs();
             return false;
         case '&':
@@ -129,13 +154,9 @@ bool CL_CGameNeedsServerCommand(int localClientNum, int serverCommandNumber)
             Retokenize(text);
             AppendBigConfigString();
             Cmd_PopArgs();
-            // The assembled text is handled as the config-string change its first piece began;
-            // anything else (pieces without a first one) is dropped, never handled again as a piece.
-            if (s_bigConfigString[0] != '2') {
-                Com_DPrintf(CON_CHANNEL_CLIENT, "Long config string without its first piece dropped\n");
-                s_bigConfigString[0] = 0;
-                return false;
-            }
+            // The joined text is handled as the config-string change its first piece began; the
+            // join is closed first, so no later piece adds to it again.
+            CloseBigConfigString();
             text = s_bigConfigString;
             Cmd_PushArgs(text);
             continue;

@@ -229,19 +229,21 @@ void RuntimeError(scriptInstance_t inst, const char *codePos, int index, const c
             return;
     } else {
         const bool shown = vm.abort_on_error || vm.unrecoverable_error;
-        const conChannel_t ch = shown ? CON_CHANNEL_SCRIPT : CON_CHANNEL_LOGFILEONLY;
+        // Every report goes to the console as well as the log (an error that does not end the
+        // map is only reported here): its call stack always reached the console, which without
+        // the banner and the message named no error.
         Scr_DebuggerSetErrorMessage(inst, msg);
-        Com_Printf(ch, "\n******* script runtime error *******\n");
-        Com_Printf(ch, "%s\n", msg);
-        Com_Printf(ch, "\n******* Call stack *******\n");
-        Scr_PrintPrevCodePos(inst, ch, codePos, index);
+        Com_Printf(CON_CHANNEL_SCRIPT, "\n******* script runtime error *******\n");
+        Com_Printf(CON_CHANNEL_SCRIPT, "%s\n", msg);
+        Com_Printf(CON_CHANNEL_SCRIPT, "\n******* Call stack *******\n");
+        Scr_PrintPrevCodePos(inst, CON_CHANNEL_SCRIPT, codePos, index);
         if (vm.function_count > 0) {
             for (int d = vm.function_count - 1; d >= 1; --d)
                 Scr_PrintPrevCodePos(inst, CON_CHANNEL_DONT_FILTER, vm.call_frames[d].fs.pos,
                                      vm.call_frames[d].fs.localId ? 0 : 1);
             Scr_PrintPrevCodePos(inst, CON_CHANNEL_DONT_FILTER, vm.call_frames[0].fs.pos, 1);
         }
-        Com_Printf(ch, "************************************\n");
+        Com_Printf(CON_CHANNEL_SCRIPT, "************************************\n");
         if (!shown)
             return;
     }

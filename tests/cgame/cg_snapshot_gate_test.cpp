@@ -85,6 +85,15 @@ entity_state_t Explosion(int event, int outer, float inner)
     return es;
 }
 
+// A jet thrust of radius 100 pushing up at 500 on the bodies within 60 degrees of it.
+void JetThrust(entity_state_t *es)
+{
+    es->eType = static_cast<int16_t>(int(ET_EVENTS) + EV_PHYS_JET_THRUST);
+    es->eventParm = 100;
+    SetWord(es, 2, 500.0f);
+    SetWord(es, 4, 0.5f);
+}
+
 TEST_F(CgSnapshotGateTest, EachEntityFieldPassesJustInsideAndDropsJustOutside)
 {
     struct Case {
@@ -134,6 +143,19 @@ TEST_F(CgSnapshotGateTest, EachEntityFieldPassesJustInsideAndDropsJustOutside)
         {"lerp.u.anonymous.data[4]", [](auto &es) { SetWord(&es, 4, 2147483520.0f); },
          [](auto &es) { SetWord(&es, 4, 2147483648.0f); },
          [](auto &es) { es = Explosion(EV_PHYS_EXPLOSION_SPHERE, 100, 50.0f); }},
+        // A jet thrust's velocity is its direction times its strength, of any length the bodies
+        // can square; its least cosine is a cosine.
+        {"lerp.u.anonymous.data[0]", [=](auto &es) { SetWord(&es, 1, -reach); },
+         [=](auto &es) { SetWord(&es, 1, -Above(reach)); }, [](auto &es) { JetThrust(&es); }},
+        {"lerp.u.anonymous.data[0]", [](auto &es) { SetWord(&es, 0, 0.0f); },
+         [](auto &es) { SetWord(&es, 0, __builtin_nanf("")); }, [](auto &es) { JetThrust(&es); }},
+        {"lerp.u.anonymous.data[4]", [](auto &es) { SetWord(&es, 4, 1.0f); },
+         [](auto &es) { SetWord(&es, 4, Above(1.0f)); }, [](auto &es) { JetThrust(&es); }},
+        {"lerp.u.anonymous.data[4]", [](auto &es) { SetWord(&es, 4, -1.0f); },
+         [](auto &es) { SetWord(&es, 4, __builtin_nanf("")); }, [](auto &es) { JetThrust(&es); }},
+        {"lerp.u.anonymous.data[4]", [](auto &es) { SetWord(&es, 4, 0.0f); },
+         [](auto &es) { SetWord(&es, 4, __builtin_inff()); },
+         [](auto &es) { es.events[1] = EV_PHYS_JET_THRUST; }},
     };
     EngineEnv_SetInt("developer", 1);
     for (const Case &c : cases) {
@@ -236,6 +258,9 @@ TEST_F(CgSnapshotGateTest, EachPlayerStateFieldPassesJustInsideAndIsClampedOrRef
         {"unpredictableEventParms", [](auto &ps) { ps.unpredictableEvents[0] = EV_PHYS_LAUNCH; },
          [](auto &ps) { ps.unpredictableEvents[0] = EV_PHYS_EXPLOSION_SPHERE; },
          [](const auto &ps) { return ps.unpredictableEvents[0] == EV_NONE; }},
+        {"unpredictableEventParms", [](auto &ps) { ps.unpredictableEvents[3] = EV_PHYS_LAUNCH; },
+         [](auto &ps) { ps.unpredictableEvents[3] = EV_PHYS_JET_THRUST; },
+         [](const auto &ps) { return ps.unpredictableEvents[3] == EV_NONE; }},
         {"clientNum", [](auto &ps) { ps.clientNum = CG_MAX_CLIENTS - 1; },
          [](auto &ps) { ps.clientNum = CG_MAX_CLIENTS; }, nullptr},
         {"movementDir", [](auto &ps) { ps.movementDir = -128; }, [](auto &ps) { ps.movementDir = -129; }, nullptr},

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/cl_console.h"
 #include "client/cl_gamestate.h"
@@ -103,20 +104,49 @@ TEST_F(ClientServerCommandsTest, PiecesOfALongConfigStringArriveAsOneChange)
                  com_errorMessage);
 }
 
-// A last piece with no first one before it joins to text that is no change: it is dropped
-// once, never taken again as a piece of itself (a server's or a film's "' 0 '" looped for ever).
-TEST_F(ClientServerCommandsTest, ALastPieceWithoutAFirstIsDroppedOnce)
+// A continuation piece belongs to the join its first piece opened: one with no join open (none
+// yet, or the last one finished) or naming another index ends the connection, and the text
+// already applied is not applied again. A last piece of "' 0 '" once looped for ever; after a
+// finished join, every lone last piece appended to its text and applied it again to its index.
+TEST_F(ClientServerCommandsTest, AContinuationOutsideItsJoinEndsTheConnectionAndChangesNothing)
 {
-    Receive("' 0 '");
-    EXPECT_EQ("", Offer());
-    Receive("' 0 & 5 x");
-    EXPECT_EQ("", Offer());
-    EXPECT_EQ("", ConfigString(0));
-    // The next long string is joined as before.
-    Receive("% 1200 one ");
-    Offer();
-    Receive("' 1200 two");
-    EXPECT_EQ("2 1200 one two", Offer());
+    struct Case {
+        const char *name;
+        std::vector<std::string> before;
+        std::string refused;
+        const char *index;
+    };
+    const Case cases[] = {
+        {"last piece, no join yet", {}, "' 0 '", "0"},
+        {"middle piece, no join yet", {}, "& 5 x", "5"},
+        {"last piece after a finished join", {"% 5 aaa", "' 5 bbb"}, "' 5 ccc", "5"},
+        {"last piece of another index after a finished join", {"% 5 aaa", "' 5 bbb"}, "' 6 ccc", "6"},
+        {"middle piece of another index", {"% 5 aaa"}, "& 6 bbb", "6"},
+        {"last piece of another index", {"% 5 aaa", "& 5 bbb"}, "' 6 ccc", "6"},
+    };
+    for (const Case &c : cases) {
+        CL_ClearConfigStrings();
+        for (const std::string &piece : c.before) {
+            Receive(piece);
+            Offer();
+        }
+        const std::string five = ConfigString(5);
+        Receive(c.refused);
+        EXPECT_TRUE(EngineEnv_Raises([&] { Offer(); })) << c.name;
+        EXPECT_EQ(std::string("\x15" "bcs piece for configstring ") + c.index + " without its first piece",
+                  com_errorMessage)
+            << c.name;
+        EngineEnv_ClearPendingError();
+        Cmd_ResetArgs();
+        EXPECT_EQ(five, ConfigString(5)) << c.name;
+        EXPECT_EQ("", ConfigString(6)) << c.name;
+        // The next long string is joined as before.
+        Receive("% 1200 one ");
+        EXPECT_EQ("", Offer()) << c.name;
+        Receive("' 1200 two");
+        EXPECT_EQ("2 1200 one two", Offer()) << c.name;
+        EXPECT_EQ("one two", ConfigString(1200)) << c.name;
+    }
 }
 
 TEST_F(ClientServerCommandsTest, AChangePacksTheStoreAndTheSameTextChangesNothing)

@@ -293,17 +293,22 @@ PathWorld RoamNodes(const char *map, const std::string &bspName)
     return world;
 }
 
-// A map's zone: the world records of the sample map loaded through the loose road, its path
-// nodes and its level script.
-SampleZone MapZone(const char *map)
+// The level script a sample map's zone holds.
+GameScriptFile LevelScript(const char *map)
+{
+    return std::string(map) == kSampleZombiesMapName ? SampleGameScripts_LevelThread("", nullptr, map)
+                                                     : SampleGameScripts_Level(map);
+}
+
+} // namespace
+
+SampleZone SampleZones_MapZone(const char *map, const GameScriptFile &level)
 {
     const std::string bspName = std::string("maps/mp/") + map + ".d3dbsp";
     const PathWorld nodes = RoamNodes(map, bspName);
     const std::string entities = SampleMap_Entities(SampleMap_NodeEntities(map), map);
     BspLoadScope scope;
     scope.LoadMap(SampleMap_Build("", nullptr, map), bspName.c_str());
-    const GameScriptFile level = std::string(map) == kSampleZombiesMapName ? SampleGameScripts_LevelThread("", nullptr, map)
-                                                                           : SampleGameScripts_Level(map);
     std::vector<ZoneAsset> assets = {
         ZoneAsset_ClipMap(cm, ZoneAsset_MapEnts(bspName, entities)),
         ZoneAsset_ComWorld(comWorld),
@@ -323,8 +328,6 @@ SampleZone MapZone(const char *map)
     }
     return Zone(map, assets, "dedicated", strings);
 }
-
-} // namespace
 
 std::vector<SampleStatsTable> SampleZones_StatsTables()
 {
@@ -398,7 +401,7 @@ void AddModeZones(std::vector<SampleZone> &zones, const SampleMode &mode)
                          {ZoneAsset_Localize("WEAPON_SAMPLE_RIFLE", "Rifle"), ZoneAsset_Localize("WEAPON_SAMPLE_PISTOL", "Pistol")},
                          "english"));
     for (const auto &map : mode.maps)
-        zones.push_back(MapZone(map.first));
+        zones.push_back(SampleZones_MapZone(map.first, LevelScript(map.first)));
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/game_script_tree.h"
+
 struct SampleZone {
     std::string folder; // below zone/: "dedicated" or "english"
     std::string name;   // the zone name, without ".ff"
@@ -37,3 +39,6 @@ std::vector<SampleStatsTable> SampleZones_StatsTables();
 // loose BSP road to take its collision and world records, so the engine core and the hunk must be
 // up (EngineEnv_InitHunk); everything it loads is released again.
 std::vector<SampleZone> SampleZones_Build();
+// The zone of one sample map ("mp_room") as SampleZones_Build writes it, with the level script
+// given in place of the sample's own ("maps/mp/<map>.gsc"). The same needs.
+SampleZone SampleZones_MapZone(const char *map, const GameScriptFile &level);
