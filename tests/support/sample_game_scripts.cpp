@@ -214,6 +214,15 @@ void OnConnect(GscObjWriter &w)
     f.End();
 }
 
+void OnDisconnect(GscObjWriter &w)
+{
+    // The engine ends nothing of a leaving player's: this notify stops every thread that ends on it
+    // before the entity is removed.
+    GscFunction f(w, "ondisconnect");
+    f.Notify(f.Self(), "disconnect");
+    f.End();
+}
+
 void Empty(GscObjWriter &w, const std::string &name, const std::vector<std::string> &params)
 {
     GscFunction f(w, name, params);
@@ -404,6 +413,7 @@ GameScriptFile GameTypeScript()
                 f.Do(f.Method(f.Self(), "givemaxammo", {f.Str(weapon)}));
         });
     OnConnect(w);
+    OnDisconnect(w);
     OnDamage(w);
     OnKilled(w);
     Respawn(w);
@@ -447,6 +457,7 @@ std::vector<GameScriptFile> SampleGameScripts_GameType()
             CallbackSetup("maps/mp/gametypes/_callbacksetup.gsc", kGameTypeFile,
                           {{"CodeCallback_StartGameType", "startgametype"},
                            {"CodeCallback_PlayerConnect", "onconnect"},
+                           {"CodeCallback_PlayerDisconnect", "ondisconnect"},
                            {"CodeCallback_PlayerDamage", "ondamage"},
                            {"CodeCallback_PlayerKilled", "onkilled"}})};
 }

@@ -388,6 +388,7 @@ GameScriptFile GameTypeScript()
         kSampleZombiesRifle, kSampleZombiesPistol, [](GscFunction &f) { f.Do(f.Method(f.Self(), "refillammo")); });
     RefillAmmo(w);
     OnConnect(w);
+    OnDisconnect(w);
     FinishDamage(w, "onplayerdamage", "finishplayerdamage", true);
     FinishDamage(w, "onzombiedamage", "finishactordamage", false);
     OnZombieKilled(w);
@@ -434,6 +435,7 @@ std::vector<GameScriptFile> SampleZombieScripts_GameType()
             CallbackSetup("maps/mp/gametypes_zm/_callbacksetup.gsc", kGameTypeFile,
                           {{"CodeCallback_StartGameType", "startgametype"},
                            {"CodeCallback_PlayerConnect", "onconnect"},
+                           {"CodeCallback_PlayerDisconnect", "ondisconnect"},
                            {"CodeCallback_PlayerDamage", "onplayerdamage"},
                            {"CodeCallback_PlayerKilled", "onplayerkilled"},
                            {"CodeCallback_ActorDamage", "onzombiedamage"},
