@@ -113,9 +113,14 @@ void FindEnemy(GscObjWriter &w, const std::function<Expr(GscFunction &)> &candid
     f.End();
 }
 
+Expr RandomRoamNode(GscFunction &f)
+{
+    return f.Index(f.LevelField("roamnodes"), f.Call("randomint", {f.Size(f.LevelField("roamnodes"))}));
+}
+
 // self botthink(): every 0.2 s a roaming goal when the last one is reached, and the aim at an
 // enemy in sight with the trigger allowed.
-void BotThink(GscObjWriter &w)
+void BotThink(GscObjWriter &w, const std::function<Expr(GscFunction &)> &goalNode)
 {
     GscFunction f(w, "botthink", {}, {"enemy", "node"});
     f.EndOn(f.Self(), "disconnect");
@@ -125,8 +130,7 @@ void BotThink(GscObjWriter &w)
             const Expr needsGoal = f.Binary(OP_BitOr, f.Not(f.Method(f.Self(), "hasgoal", {f.Str("roam")})),
                                             f.Method(f.Self(), "atgoal", {f.Str("roam")}));
             f.If(needsGoal, [&] {
-                f.SetLocal("node", f.Index(f.LevelField("roamnodes"),
-                                           f.Call("randomint", {f.Size(f.LevelField("roamnodes"))})));
+                f.SetLocal("node", goalNode(f));
                 f.Do(f.Method(f.Self(), "cancelgoal", {f.Str("roam")}));
                 f.Do(f.Method(f.Self(), "addgoal", {f.Field(f.Local("node"), "origin"), f.Float(24.0f), f.Int(1), f.Str("roam")}));
             });

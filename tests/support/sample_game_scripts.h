@@ -82,9 +82,12 @@ void BalanceBots(GscObjWriter &w);
 // self findenemy(): of the entities candidates gives, the nearest living one other than self that
 // self's eye sees, or undefined.
 void FindEnemy(GscObjWriter &w, const std::function<Expr(GscFunction &)> &candidates);
-// self botthink(): every 0.2 s a goal at a random node of level.roamnodes when the last is
-// reached, and while findenemy gives one, the aim at its eye with the trigger allowed.
-void BotThink(GscObjWriter &w);
+// A random node of level.roamnodes.
+Expr RandomRoamNode(GscFunction &f);
+// self botthink(): every 0.2 s a goal at the node goalNode gives (a random one of
+// level.roamnodes) when the last is reached, and while findenemy gives one, the aim at its eye
+// with the trigger allowed.
+void BotThink(GscObjWriter &w, const std::function<Expr(GscFunction &)> &goalNode = RandomRoamNode);
 // self spawnplayer(): in the team at the point point gives, with health 100, the rifle in hand
 // and the pistol beside it, their ammunition as ammo gives it.
 void SpawnPlayer(GscObjWriter &w, const char *team, const std::function<Expr(GscFunction &)> &point,
