@@ -577,7 +577,10 @@ void DB_LinkDelayedXAssets(bool printRedundant)
 {
     for (int i = 0; i < g_copyInfoCount; ++i) {
         XAssetEntry *entry = g_copyInfo[i];
-        if (printRedundant)
+        // An asset that takes the place of a default stand-in (left by its zone's last unload, or
+        // made for a lookup that came first) is no redundant copy.
+        const XAssetEntry *existing = DB_FindXAssetEntry(entry->asset.type, DB_EntryName(entry));
+        if (printRedundant && existing && existing->zoneIndex != 0)
             Com_Printf(CON_CHANNEL_SYSTEM, "Redundant asset while loading %s: '%s','%s'\n",
                        DB_GetZoneName(entry->zoneIndex), DB_GetXAssetTypeName(entry->asset.type), DB_EntryName(entry));
         DB_LinkXAssetEntry(entry, 1);

@@ -800,9 +800,11 @@ void GamerProfile_LogIn(int controller)
     const dvar_t *connectPaths = Dvar_FindVar("g_connectpaths");
     if (connectPaths && Dvar_GetInt(connectPaths))
         return;
-    for (const int setting : {PROFILE_GPAD_BUTTONS_CONFIG, PROFILE_FLIPPED_CONTROL_CONFIG, PROFILE_GPAD_STICKS_CONFIG,
-                              PROFILE_CG_MATURE, PROFILE_CG_BLOOD, PROFILE_START_IN_3D, PROFILE_R_GAMMA,
-                              PROFILE_SAFE_AREA_HORIZONTAL, PROFILE_SAFE_AREA_VERTICAL})
+    // "flipped_control_config" runs the same button configuration as "gpad_buttonsConfig": applied
+    // once here, not twice.
+    for (const int setting : {PROFILE_GPAD_BUTTONS_CONFIG, PROFILE_GPAD_STICKS_CONFIG, PROFILE_CG_MATURE,
+                              PROFILE_CG_BLOOD, PROFILE_START_IN_3D, PROFILE_R_GAMMA, PROFILE_SAFE_AREA_HORIZONTAL,
+                              PROFILE_SAFE_AREA_VERTICAL})
         ApplySettingEffect(setting, controller);
 }
 

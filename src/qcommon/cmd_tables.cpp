@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "database/db_commands.h"
 #include "database/db_registry.h"
 #include "live/live_base.h"
 #include "live/live_eventlog.h"
@@ -422,8 +423,10 @@ static void Cmd_Exec_f()
         return;
     ExecScope running(name);
 
-    if (Cmd_IsFastFileInUse()) {
-        const XAssetHeader asset = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, name, true, -1);
+    const bool fastFiles = Cmd_IsFastFileInUse();
+    if (fastFiles) {
+        // Not in the fast files is no miss yet: the file on disk stands in for it.
+        const XAssetHeader asset = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, name, false, -1);
         if (asset.rawfile) {
             Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from fastfile\n", name);
             Cbuf_ExecuteText(asset.rawfile->buffer, 0, 0, nullptr, name);
@@ -433,6 +436,8 @@ static void Cmd_Exec_f()
     }
 
     const bool success = Cmd_ExecFromDisk(name);
+    if (fastFiles && !success)
+        DB_LogMissingAsset(ASSET_TYPE_RAWFILE, name);
     if (Live_IsOnline(0))
         LiveTracker_Update(success ? '1' : '3', Live_GetXuid(0), 1);
     if (!success)

@@ -296,6 +296,47 @@ TEST_F(AssetRegistry, UnloadTurnsAssetsIntoDefaultsOrRemovesThem)
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
 }
 
+// A zone loaded again fills the stand-ins its unload left for its assets in use; only a second
+// copy of an asset another zone holds is reported redundant.
+TEST_F(AssetRegistry, AReloadedZoneFillsItsStandInsQuietlyAndReportsOnlyRealRedundancy)
+{
+    SetZone(1, "code_post_gfx_mp", 0x8);
+    SetZone(2, "mp_x", 0x8000);
+    Material def = {};
+    def.info.name = "$default";
+    Material shared = {};
+    shared.info.name = "shared";
+    Material level = {};
+    level.info.name = "level";
+    g_zoneIndex = 1;
+    Add(ASSET_TYPE_MATERIAL, &def);
+    Add(ASSET_TYPE_MATERIAL, &shared);
+    g_zoneIndex = 2;
+    const XAssetHeader inUse = Add(ASSET_TYPE_MATERIAL, &level);
+    DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "level", true, 0);
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    DB_UnloadXZoneInternal(2, true);
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    ASSERT_TRUE(DB_IsXAssetDefault(ASSET_TYPE_MATERIAL, "level"));
+
+    SetZone(2, "mp_x", 0x8000);
+    g_zoneIndex = 2;
+    Material again = {};
+    again.info.name = "level";
+    again.stateBitsEntry[0] = 0x33;
+    Add(ASSET_TYPE_MATERIAL, &again);
+    Add(ASSET_TYPE_MATERIAL, &shared);
+    EXPECT_EQ(DB_GetDelayedXAssetCount(), 2);
+    CmdPrintCapture prints;
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    DB_LinkDelayedXAssets(true);
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    EXPECT_EQ(prints.Count("Redundant asset"), 1) << prints.Text();
+    EXPECT_TRUE(prints.Saw("Redundant asset while loading mp_x: 'material','shared'\n")) << prints.Text();
+    EXPECT_FALSE(DB_IsXAssetDefault(ASSET_TYPE_MATERIAL, "level"));
+    EXPECT_EQ(inUse.material->stateBitsEntry[0], 0x33);
+}
+
 TEST_F(AssetRegistry, OverridesOfTypesWithoutDefaultsAreRefused)
 {
     SetZone(1, "zone_a", 0x40000);

@@ -192,6 +192,86 @@ TEST(SampleGameEndToEnd, RoundEndsGoAlongTheRotationWithEachWinLoggedAsItHappens
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
 }
 
+// A kill of the game log: its level time in seconds and its victim's client number.
+struct LoggedKill {
+    int seconds = 0;
+    int victim = -1;
+};
+
+std::vector<LoggedKill> LoggedKills(const std::string &log)
+{
+    std::vector<LoggedKill> kills;
+    static const std::regex kill(R"((\d+):(\d\d) K;(\d+);)");
+    for (std::sregex_iterator it(log.begin(), log.end(), kill), end; it != end; ++it)
+        kills.push_back({std::stoi((*it)[1]) * 60 + std::stoi((*it)[2]), std::stoi((*it)[3])});
+    return kills;
+}
+
+// The level time in seconds of the game log's last timed line; -1 when none.
+int LastLogSeconds(const std::string &log)
+{
+    static const std::regex stamp(R"((?:^|\n) *(\d+):(\d\d) )");
+    int seconds = -1;
+    for (std::sregex_iterator it(log.begin(), log.end(), stamp), end; it != end; ++it)
+        seconds = std::stoi((*it)[1]) * 60 + std::stoi((*it)[2]);
+    return seconds;
+}
+
+// Two bots kicked each as soon as its death is in the game log, while its respawn (2 s after the
+// death) is still pending: the game type ends their threads as they leave, so nothing runs on the
+// removed players, the others play on and the server quits cleanly.
+TEST(SampleGameEndToEnd, BotsKickedJustAfterTheirDeathLeaveNoThreadRunningOnThem)
+{
+    constexpr int kKicked = 2;
+    TempFolder folder("vrn_sample_kick_dead_e2e");
+    ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
+    ServerProcess server(VRN_SERVER_EXE,
+                         ServerArguments({"scr_dm_scorelimit 1000", "scr_bots " + std::to_string(kBots)}),
+                         folder.Path(), true);
+    ASSERT_TRUE(server.Started());
+
+    std::vector<int> kicked;
+    size_t seen = 0;
+    int lastKick = 0;
+    std::string log;
+    const E2eDeadline kills(E2E_STARTUP_TIMEOUT_MS);
+    while (static_cast<int>(kicked.size()) < kKicked && !kills.Passed()) {
+        if (!server.Pump(20))
+            break;
+        log = ReadGameLog(folder.Path());
+        const std::vector<LoggedKill> logged = LoggedKills(log);
+        for (; seen < logged.size() && static_cast<int>(kicked.size()) < kKicked; ++seen) {
+            const LoggedKill &kill = logged[seen];
+            if (std::find(kicked.begin(), kicked.end(), kill.victim) != kicked.end())
+                continue;
+            ASSERT_TRUE(server.Type("clientkick " + std::to_string(kill.victim)));
+            kicked.push_back(kill.victim);
+            lastKick = kill.seconds;
+        }
+    }
+    ASSERT_EQ(kKicked, static_cast<int>(kicked.size())) << log << server.Output();
+
+    // The game goes on past the respawns the kicked bots had pending.
+    const E2eDeadline goesOn(E2E_STEP_TIMEOUT_MS);
+    while (LastLogSeconds(log) < lastKick + 3 && !goesOn.Passed()) {
+        if (!server.Pump(100))
+            break;
+        log = ReadGameLog(folder.Path());
+    }
+    ASSERT_GE(LastLogSeconds(log), lastKick + 3) << log << server.Output();
+    StatusTable status;
+    ASSERT_TRUE(TypeStatus(server, &status)) << server.Output();
+    EXPECT_EQ(kBots - kKicked, static_cast<int>(status.rows.size())) << server.Output();
+
+    ASSERT_TRUE(server.Type("quit"));
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
+    EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
+    const std::string console = ReadWholeFile(FindFileBelow(folder.Path(), "console_mp.log"));
+    ASSERT_EQ(kKicked, CountOf(console, " due to EXE_PLAYERKICKED")) << console;
+    for (const char *word : {"script runtime error", "must be a player", "removed entity"})
+        EXPECT_EQ(std::string::npos, console.find(word)) << word << "\n" << console;
+}
+
 // The README's server, on a clean copy of the sample game folder, prints no error, unknown
 // command, missing file or failed lookup from its start up to its first game start, and names
 // the address its game socket is bound to.

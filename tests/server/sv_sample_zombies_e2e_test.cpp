@@ -2,7 +2,8 @@
 // session mode on the zombies sample map, its fast files beside the executable), on ports of its
 // own with four bots and short rounds, plays three rounds: it starts with no missing zone and no
 // error, the zombies spawn from the map's spawners, walk the path graph to the windows, tear the
-// barriers' boards off (the survivors put them back) and are shot dead by the bots; each round and
+// barriers' boards off (a bot goes to a barrier no zombie stands at and puts them back) and are
+// shot dead by the bots; each round and
 // each kill reaches the game log as it happens; "status" lists the four bots and "quit" ends the
 // process with status 0. What the log shows is the program's own: the windows are reached only
 // along the path graph, and a board is written open or closed only once the barrier's think has
@@ -29,6 +30,9 @@ constexpr int kFirstRound = 2;
 constexpr int kMorePerRound = 1;
 // Three rounds take about 40 s on an idle machine; the wait is sized for one at full load.
 constexpr int kRoundsDeadlineMs = 4 * 60 * 1000;
+// The three rounds and a board torn off and put back, however the bots roamed: the game goes on
+// into later rounds until both have happened.
+constexpr int kBoardsDeadlineMs = 5 * 60 * 1000;
 
 int Count(const std::string &text, const std::string &what)
 {
@@ -96,15 +100,21 @@ TEST(SampleZombiesEndToEnd, BotsSurviveThreeRoundsOfZombiesThatComeThroughTheBar
     ASSERT_TRUE(server.Started());
     const std::string logPath = folder.Path() + "/identities/local/main/games_mp.log";
 
-    // Round after round reaches the log while the server runs.
+    // Round after round reaches the log while the server runs, and a board comes off a barrier and
+    // goes back on.
     std::string log;
-    const E2eDeadline deadline(kRoundsDeadlineMs);
-    while (Count(log, " ZE;") < kRounds && !deadline.Passed()) {
+    const auto seen = [&log] {
+        return Count(log, " ZE;") >= kRounds && Count(log, ";open\n") >= 1 && Count(log, ";closed\n") >= 1;
+    };
+    const E2eDeadline deadline(kBoardsDeadlineMs);
+    while (!seen() && !deadline.Passed()) {
         if (!server.Pump(100))
             break;
         log = ReadWholeFile(logPath);
     }
     ASSERT_GE(Count(log, " ZE;"), kRounds) << log << server.Output();
+    EXPECT_GE(Count(log, ";open\n"), 1) << log;
+    EXPECT_GE(Count(log, ";closed\n"), 1) << log;
     EXPECT_EQ(kBots, StatusRows(server)) << server.Output();
     ASSERT_TRUE(server.Type("quit"));
     ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
@@ -149,10 +159,6 @@ TEST(SampleZombiesEndToEnd, BotsSurviveThreeRoundsOfZombiesThatComeThroughTheBar
         EXPECT_GT(std::abs(std::stof(at[1])), 256.0f) << "outside the room's walls: " << line;
         EXPECT_LT(std::abs(std::stof(at[3])), 64.0f) << "before a window: " << line;
     }
-
-    // Boards came off a barrier and went back on.
-    EXPECT_GE(Count(log, ";open\n"), 1) << log;
-    EXPECT_GE(Count(log, ";closed\n"), 1) << log;
 }
 
 // Zombies no bot can kill and that down a survivor with one strike: both bots go down in the first

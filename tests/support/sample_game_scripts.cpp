@@ -113,9 +113,14 @@ void FindEnemy(GscObjWriter &w, const std::function<Expr(GscFunction &)> &candid
     f.End();
 }
 
+Expr RandomRoamNode(GscFunction &f)
+{
+    return f.Index(f.LevelField("roamnodes"), f.Call("randomint", {f.Size(f.LevelField("roamnodes"))}));
+}
+
 // self botthink(): every 0.2 s a roaming goal when the last one is reached, and the aim at an
 // enemy in sight with the trigger allowed.
-void BotThink(GscObjWriter &w)
+void BotThink(GscObjWriter &w, const std::function<Expr(GscFunction &)> &goalNode)
 {
     GscFunction f(w, "botthink", {}, {"enemy", "node"});
     f.EndOn(f.Self(), "disconnect");
@@ -125,8 +130,7 @@ void BotThink(GscObjWriter &w)
             const Expr needsGoal = f.Binary(OP_BitOr, f.Not(f.Method(f.Self(), "hasgoal", {f.Str("roam")})),
                                             f.Method(f.Self(), "atgoal", {f.Str("roam")}));
             f.If(needsGoal, [&] {
-                f.SetLocal("node", f.Index(f.LevelField("roamnodes"),
-                                           f.Call("randomint", {f.Size(f.LevelField("roamnodes"))})));
+                f.SetLocal("node", goalNode(f));
                 f.Do(f.Method(f.Self(), "cancelgoal", {f.Str("roam")}));
                 f.Do(f.Method(f.Self(), "addgoal", {f.Field(f.Local("node"), "origin"), f.Float(24.0f), f.Int(1), f.Str("roam")}));
             });
@@ -211,6 +215,15 @@ void OnConnect(GscObjWriter &w)
     f.Wait(f.Float(0.05f));
     f.Do(f.Method(f.Self(), "spawnplayer"));
     f.If(f.Method(f.Self(), "istestclient"), [&] { f.Thread("botthink", {}, f.Self()); });
+    f.End();
+}
+
+void OnDisconnect(GscObjWriter &w)
+{
+    // The engine ends nothing of a leaving player's: this notify stops every thread that ends on it
+    // before the entity is removed.
+    GscFunction f(w, "ondisconnect");
+    f.Notify(f.Self(), "disconnect");
     f.End();
 }
 
@@ -404,6 +417,7 @@ GameScriptFile GameTypeScript()
                 f.Do(f.Method(f.Self(), "givemaxammo", {f.Str(weapon)}));
         });
     OnConnect(w);
+    OnDisconnect(w);
     OnDamage(w);
     OnKilled(w);
     Respawn(w);
@@ -447,6 +461,7 @@ std::vector<GameScriptFile> SampleGameScripts_GameType()
             CallbackSetup("maps/mp/gametypes/_callbacksetup.gsc", kGameTypeFile,
                           {{"CodeCallback_StartGameType", "startgametype"},
                            {"CodeCallback_PlayerConnect", "onconnect"},
+                           {"CodeCallback_PlayerDisconnect", "ondisconnect"},
                            {"CodeCallback_PlayerDamage", "ondamage"},
                            {"CodeCallback_PlayerKilled", "onkilled"}})};
 }

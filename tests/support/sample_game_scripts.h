@@ -7,6 +7,7 @@
 //   added with addtestclient, or leave, until their count is scr_bots.
 // - A connecting player or bot plays at once: team "free", a point getsortedspawnpoints picks,
 //   health 100, the rifle in hand and the pistol beside it. A dead one spawns again 2 s later.
+// - A player who leaves is notified "disconnect": his threads (the respawn among them) end.
 // - Damage to a living player is finished by the damage callback. A kill by another player scores one for the
 //   attacker and writes "K;<victim number>;<victim name>;<attacker number>;<attacker name>;
 //   <weapon>;<means of death>;<hit location>" to the game log. At the score limit the round
@@ -81,9 +82,12 @@ void BalanceBots(GscObjWriter &w);
 // self findenemy(): of the entities candidates gives, the nearest living one other than self that
 // self's eye sees, or undefined.
 void FindEnemy(GscObjWriter &w, const std::function<Expr(GscFunction &)> &candidates);
-// self botthink(): every 0.2 s a goal at a random node of level.roamnodes when the last is
-// reached, and while findenemy gives one, the aim at its eye with the trigger allowed.
-void BotThink(GscObjWriter &w);
+// A random node of level.roamnodes.
+Expr RandomRoamNode(GscFunction &f);
+// self botthink(): every 0.2 s a goal at the node goalNode gives (a random one of
+// level.roamnodes) when the last is reached, and while findenemy gives one, the aim at its eye
+// with the trigger allowed.
+void BotThink(GscObjWriter &w, const std::function<Expr(GscFunction &)> &goalNode = RandomRoamNode);
 // self spawnplayer(): in the team at the point point gives, with health 100, the rifle in hand
 // and the pistol beside it, their ammunition as ammo gives it.
 void SpawnPlayer(GscObjWriter &w, const char *team, const std::function<Expr(GscFunction &)> &point,
@@ -91,6 +95,8 @@ void SpawnPlayer(GscObjWriter &w, const char *team, const std::function<Expr(Gsc
 // self onconnect(): plays (spawnplayer) from the next frame on, a bot being marked as one only after
 // its connect; a bot thinks (botthink).
 void OnConnect(GscObjWriter &w);
+// self ondisconnect(): notifies "disconnect", which ends the threads of a player who leaves.
+void OnDisconnect(GscObjWriter &w);
 // A function that takes params and does nothing.
 void Empty(GscObjWriter &w, const std::string &name, const std::vector<std::string> &params = {});
 // A callback that passes its parameters on to the game type's function target on self.

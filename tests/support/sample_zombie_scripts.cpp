@@ -250,33 +250,57 @@ void TearBoards(GscObjWriter &w)
     f.End();
 }
 
+// mendablepiece(barrier): an open board of the barrier while no zombie stands at it, or -1.
+void MendablePiece(GscObjWriter &w)
+{
+    GscFunction f(w, "mendablepiece", {"barrier"}, {"zombie", "i", "piece"});
+    f.SetLocal("zombie", f.Call("nearest", {f.Call("getaiarray"), f.Field(f.Local("barrier"), "origin"), f.Int(1)}));
+    f.If(f.Defined(f.Local("zombie")), [&] {
+        f.If(f.Binary(OP_Less, Distance(f, f.Local("zombie"), f.Local("barrier")), f.Float(kAtBarrier)),
+             [&] { f.Return(f.Int(-1)); });
+    });
+    f.SetLocal("piece", f.Int(-1));
+    f.For("i", f.Method(f.Local("barrier"), "getnumzbarrierpieces"), [&] {
+        f.If(Equal(f, f.Method(f.Local("barrier"), "getzbarrierpiecestate", {f.Local("i")}), f.Str("open")),
+             [&] { f.SetLocal("piece", f.Local("i")); });
+    });
+    f.Return(f.Local("piece"));
+    f.End();
+}
+
 // repairs(barrier): a survivor near the barrier, while no zombie stands at it, puts one open
 // board back at a time.
 void Repairs(GscObjWriter &w)
 {
-    GscFunction f(w, "repairs", {"barrier"}, {"zombie", "survivor", "i", "piece"});
+    GscFunction f(w, "repairs", {"barrier"}, {"survivor", "piece"});
     f.Forever([&] {
         f.Wait(f.DvarFloat(kRepairInterval));
-        f.SetLocal("zombie", f.Call("nearest", {f.Call("getaiarray"), f.Field(f.Local("barrier"), "origin"), f.Int(1)}));
-        const auto repair = [&] {
+        f.SetLocal("piece", f.Call("mendablepiece", {f.Local("barrier")}));
+        f.If(f.Binary(OP_GreaterEqual, f.Local("piece"), f.Int(0)), [&] {
             f.SetLocal("survivor", f.Call("nearest", {f.Call("getplayers"), f.Field(f.Local("barrier"), "origin"), f.Int(1)}));
             f.If(f.Defined(f.Local("survivor")), [&] {
-                f.If(f.Binary(OP_Less, Distance(f, f.Local("survivor"), f.Local("barrier")), f.Float(kRepairRange)), [&] {
-                    f.SetLocal("piece", f.Int(-1));
-                    f.For("i", f.Method(f.Local("barrier"), "getnumzbarrierpieces"), [&] {
-                        f.If(Equal(f, f.Method(f.Local("barrier"), "getzbarrierpiecestate", {f.Local("i")}), f.Str("open")),
-                             [&] { f.SetLocal("piece", f.Local("i")); });
-                    });
-                    f.If(f.Binary(OP_GreaterEqual, f.Local("piece"), f.Int(0)), [&] {
-                        MovePiece(f, f.Local("barrier"), f.Local("piece"), "closing", "closed");
-                    });
-                });
+                f.If(f.Binary(OP_Less, Distance(f, f.Local("survivor"), f.Local("barrier")), f.Float(kRepairRange)),
+                     [&] { MovePiece(f, f.Local("barrier"), f.Local("piece"), "closing", "closed"); });
             });
-        };
-        f.If(f.Defined(f.Local("zombie")),
-             [&] { f.If(f.Binary(OP_GreaterEqual, Distance(f, f.Local("zombie"), f.Local("barrier")), f.Float(kAtBarrier)), repair); },
-             repair);
+        });
     });
+    f.End();
+}
+
+// self roamnode(): the room's node at a barrier to mend when self is the living survivor nearest
+// to it, else a random node of the room.
+void RoamNode(GscObjWriter &w)
+{
+    GscFunction f(w, "roamnode", {}, {"i", "barrier"});
+    f.For("i", f.Size(f.LevelField("barriers")), [&] {
+        f.SetLocal("barrier", f.Index(f.LevelField("barriers"), f.Local("i")));
+        f.If(f.Binary(OP_GreaterEqual, f.Call("mendablepiece", {f.Local("barrier")}), f.Int(0)), [&] {
+            const Expr origin = f.Field(f.Local("barrier"), "origin");
+            f.If(Equal(f, f.Call("nearest", {f.Call("getplayers"), origin, f.Int(1)}), f.Self()),
+                 [&] { f.Return(f.Call("nearest", {f.LevelField("roamnodes"), origin, f.Int(0)})); });
+        });
+    });
+    f.Return(RandomRoamNode(f));
     f.End();
 }
 
@@ -376,7 +400,9 @@ GameScriptFile GameTypeScript()
     ClosedPiece(w);
     LogPiece(w);
     TearBoards(w);
+    MendablePiece(w);
     Repairs(w);
+    RoamNode(w);
     BalanceBots(w);
     // A survivor at the map's spawn point of its entity number, its ammunition full.
     SpawnPlayer(
@@ -388,13 +414,14 @@ GameScriptFile GameTypeScript()
         kSampleZombiesRifle, kSampleZombiesPistol, [](GscFunction &f) { f.Do(f.Method(f.Self(), "refillammo")); });
     RefillAmmo(w);
     OnConnect(w);
+    OnDisconnect(w);
     FinishDamage(w, "onplayerdamage", "finishplayerdamage", true);
     FinishDamage(w, "onzombiedamage", "finishactordamage", false);
     OnZombieKilled(w);
     OnPlayerKilled(w);
     EndGame(w);
     FindEnemy(w, [](GscFunction &f) { return f.Call("getaiarray", {f.Str(kZombieTeam)}); });
-    BotThink(w);
+    BotThink(w, [](GscFunction &f) { return f.Method(f.Self(), "roamnode"); });
     return {name, w.Build()};
 }
 
@@ -434,6 +461,7 @@ std::vector<GameScriptFile> SampleZombieScripts_GameType()
             CallbackSetup("maps/mp/gametypes_zm/_callbacksetup.gsc", kGameTypeFile,
                           {{"CodeCallback_StartGameType", "startgametype"},
                            {"CodeCallback_PlayerConnect", "onconnect"},
+                           {"CodeCallback_PlayerDisconnect", "ondisconnect"},
                            {"CodeCallback_PlayerDamage", "onplayerdamage"},
                            {"CodeCallback_PlayerKilled", "onplayerkilled"},
                            {"CodeCallback_ActorDamage", "onzombiedamage"},

@@ -10,7 +10,8 @@
 //   boards a survivor puts back, 1.5) and "scr_bots" (as in "dm").
 // - Players and bots play as survivors ("allies"): at the map's "zm_player_spawn" points with
 //   the rifle and the pistol; bots roam the "survivor_roam" nodes and shoot the nearest zombie
-//   they see. A survivor killed is down until the next round begins; when every one is down the
+//   they see, and a bot that is the living survivor nearest to a barrier with a board off and no
+//   zombie at it goes to the room's node at that barrier to mend it. A survivor killed is down until the next round begins; when every one is down the
 //   game is over and 5 s later the map restarts.
 // - Each round spawns its zombies ("axis") one by one from the map's spawners. A zombie walks the
 //   path graph to the nearest "window_spot"; there it tears the boards off the nearest barrier one
