@@ -10,7 +10,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_rawfile.h"
 #include "qcommon/dvar.h"
-#include "qcommon/dvar_lists.h"
+#include "qcommon/dvar_blocks.h"
 #include "qcommon/files.h"
 #include "universal/assertive.h"
 #include "universal/com_largelocal.h"
@@ -169,7 +169,7 @@ int BG_LoadShellShockDvars(const char *name)
 
 int BG_LoadShellShockDvarsFromText(const char *text, const char *path)
 {
-    return Dvar_LoadDvarsFromBuffer(s_shockDvarNames, kShockDvarCount, text, path);
+    return Dvar_LoadListedFromText(s_shockDvarNames, kShockDvarCount, text, path) ? 1 : 0;
 }
 
 void BG_SetShellShockParmsFromDvars(shellshock_parms_t *parms)
@@ -187,7 +187,7 @@ int BG_SaveShellShockDvars(const char *name)
         return 0;
     LargeLocal buffer(kShockSaveBufferSize);
     char *text = static_cast<char *>(buffer.GetBuf());
-    if (!Dvar_DumpDvarsToBuffer(s_shockDvarNames, kShockDvarCount, text, kShockSaveBufferSize))
+    if (!Dvar_WriteNamedToBuffer(s_shockDvarNames, kShockDvarCount, text, kShockSaveBufferSize))
         return 0;
     char path[kShockPathSize];
     I_snprintf(path, sizeof(path), "shock/%s.shock", name);

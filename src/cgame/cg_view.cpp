@@ -73,6 +73,7 @@
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_velmoor.h"
 #include "qcommon/dvar.h"
 #include "win32/win_threads.h"
 #include "xanim/xanim.h"
@@ -347,6 +348,8 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_ResetIndicatorLists();
     CG_ClearGrenadeIndicators(localClientNum);
     CG_UpdateEntInfo(localClientNum);
+    // The level editor's client-side edits (client structs, the editor camera).
+    Velmoor_RunClientCommands();
     CG_UpdateLinkAnchorEnts(localClientNum);
     CG_ProcessDestructibleEvents();
     CG_CompassUpdateEnemyScrambler(localClientNum);

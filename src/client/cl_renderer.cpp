@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/com_velmoor.h"
 #include "universal/assertive.h"
 
 namespace {
@@ -82,6 +83,7 @@ void CL_StartRenderer()
     CL_SetupViewport();
     CL_RegisterRendererHandles();
     CL_SetupConsoleField();
+    Velmoor_ClearTimedIcons();
     Con_CheckResize();
 }
 
@@ -104,6 +106,7 @@ void CL_StopRenderer()
     cls.rendererStarted = 0;
     R_Shutdown(1);
     CL_ForgetRendererHandles();
+    Velmoor_ClearTimedIcons();
 }
 
 void CL_SetupViewport()

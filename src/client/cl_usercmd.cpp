@@ -27,6 +27,7 @@
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 #include "win32/win_gamepad.h"
+#include "win32/win_input.h"
 
 enum : int {
     // Button positions
@@ -639,6 +640,9 @@ void IN_Frame(int localClientNum)
     if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE)
         return;
     CL_SetInputFrameTime(com_lastFrameTime);
+    // One local client: it owns the mouse. The platform's frame reads the mouse and the pad.
+    if (!CL_IsSplitscreenActive())
+        IN_Frame();
     CL_CreateNewCommands(localClientNum);
 }
 

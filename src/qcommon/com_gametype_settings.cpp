@@ -157,18 +157,27 @@ static bool Com_GametypeSettings_TrySetFloat(const char *name, float value)
                                                       : DDL_SetFloat(&state, value, s_gametypeSettings);
 }
 
+// The caller names a member that exists (scripts check the name first); whether the member
+// takes a value of that kind is the definition's, which a fast file brings: refused with a
+// warning.
+static bool Com_GametypeSettings_ReportSet(const char *name, bool set)
+{
+    if (!set) {
+        const bool success = Com_GametypeSettings_HasMember(name);
+        ASSERT((success));
+        Com_PrintWarning(CON_CHANNEL_SYSTEM, "Could not set gametype setting: %s\n", name);
+    }
+    return set;
+}
+
 bool Com_GametypeSettings_SetValueByName(const char *name, uint32_t value)
 {
-    const bool success = Com_GametypeSettings_TrySetValue(name, value);
-    ASSERT((success));
-    return success;
+    return Com_GametypeSettings_ReportSet(name, Com_GametypeSettings_TrySetValue(name, value));
 }
 
 bool Com_GametypeSettings_SetFloatByName(const char *name, float value)
 {
-    const bool success = Com_GametypeSettings_TrySetFloat(name, value);
-    ASSERT((success));
-    return success;
+    return Com_GametypeSettings_ReportSet(name, Com_GametypeSettings_TrySetFloat(name, value));
 }
 
 static bool Com_GametypeSettings_IsRestricted(const ddlState_t *root, int index, bool fromDefault)
@@ -607,23 +616,37 @@ static void Com_GametypeSettings_ClearUploadInfo_f()
 // Start-up
 // ---------------------------------------------------------------------------------------------
 
-static void Com_GametypeSettings_ResolveStates()
+// The definition comes from a fast file: a member it lacks is reported, and the settings stay
+// absent.
+static bool Com_GametypeSettings_Resolved(bool success, const char *member)
+{
+    if (!success)
+        Com_PrintError(CON_CHANNEL_SYSTEM, "Com_GametypeSettings_Init: \"%s\" has no member \"%s\"\n",
+                       GAMETYPE_SETTINGS_DDL_NAME, member);
+    return success;
+}
+
+static bool Com_GametypeSettings_ResolveStates()
 {
     DDL_GetRootState(&s_ddlRootState, s_gametypeSettingsDDL);
+    bool resolved = true;
     for (int setting = 0; setting < GAMETYPE_SETTINGS_NUM; ++setting) {
-        const bool success = DDL_MoveToName(&s_ddlRootState, s_settingNames[setting], &s_ddlStateSettings[setting]);
-        ASSERT((success));
+        resolved &= Com_GametypeSettings_Resolved(
+            DDL_MoveToName(&s_ddlRootState, s_settingNames[setting], &s_ddlStateSettings[setting]),
+            s_settingNames[setting]);
     }
     for (int root = 0; root < GAMETYPE_SETTINGS_CAC_ROOT_COUNT; ++root) {
         char element[8];
         I_snprintf(element, sizeof(element), "%d", root);
-        const bool success = DDL_MoveToPath(&s_ddlRootState, &s_ddlStateCACRoots[root], 2, "cacLoadouts", element);
-        ASSERT((success));
+        resolved &= Com_GametypeSettings_Resolved(
+            DDL_MoveToPath(&s_ddlRootState, &s_ddlStateCACRoots[root], 2, "cacLoadouts", element), "cacLoadouts");
     }
-    bool success = DDL_MoveToName(&s_ddlRootState, "restrictedItems", &s_ddlStateRestrictedItems);
-    ASSERT((success));
-    success = DDL_MoveToName(&s_ddlRootState, "restrictedAttachments", &s_ddlStateRestrictedAttachments);
-    ASSERT((success));
+    resolved &= Com_GametypeSettings_Resolved(
+        DDL_MoveToName(&s_ddlRootState, "restrictedItems", &s_ddlStateRestrictedItems), "restrictedItems");
+    resolved &= Com_GametypeSettings_Resolved(
+        DDL_MoveToName(&s_ddlRootState, "restrictedAttachments", &s_ddlStateRestrictedAttachments),
+        "restrictedAttachments");
+    return resolved;
 }
 
 void Com_GametypeSettings_Init()
@@ -637,9 +660,12 @@ void Com_GametypeSettings_Init()
                          GAMETYPE_SETTINGS_DDL_NAME);
         return;
     }
+    if (!Com_GametypeSettings_ResolveStates()) {
+        s_gametypeSettingsDDL = nullptr;
+        return;
+    }
     s_gametypeSettingsInitialized = true;
     DDL_InitBuffer(s_gametypeSettings, GAMETYPE_SETTINGS_BUFFER_SIZE, s_gametypeSettingsDDL);
-    Com_GametypeSettings_ResolveStates();
 
     Cmd_AddCommand("set_gametype", Com_GametypeSettings_SetGametype_f, &Com_GametypeSettings_SetGametype_f_VAR);
     Cmd_AddCommand("gametype_setting", Com_GametypeSettings_Setting_f, &Com_GametypeSettings_Setting_f_VAR);

@@ -183,13 +183,24 @@ void Com_GameMode_WriteState(msg_t *msg)
     MSG_WriteShort(msg, sGameModeState);
 }
 
-// The word comes from the lobby host; an out-of-range value is refused instead of stored.
+// Theater and wager matches exclude each other and need an online session: the word the next
+// mode change checks must keep them.
+static bool Com_GameMode_StateKeepsInvariants(int state)
+{
+    const bool theater = state & (1 << GAMEMODE_THEATER);
+    const bool wager = state & (1 << GAMEMODE_WAGER_MATCH);
+    return !(theater && wager) && (!(theater || wager) || Com_SessionMode_IsOnlineGame());
+}
+
+// The word comes from the lobby host; an out-of-range value, or one that breaks the game-mode
+// invariants for the session just read, is refused instead of stored.
 bool Com_GameMode_ReadState(msg_t *msg)
 {
     int newState = MSG_ReadShort(msg);
     if (!msg->overflowed)
         newState &= 0xFFFF; // the word travels unsigned, whatever sign the reader gives it
-    if (msg->overflowed || !(newState >= 0 && newState < 0xFFFF)) {
+    if (msg->overflowed || !(newState >= 0 && newState < 0xFFFF) ||
+        (!G_IsConnectingPaths() && !Com_GameMode_StateKeepsInvariants(newState))) {
         Com_PrintWarning(CON_CHANNEL_NETWORK, "Refused game mode %i from the network\n", newState);
         return false;
     }

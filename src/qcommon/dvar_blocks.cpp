@@ -75,7 +75,7 @@ void Dvar_LoadDvarsAsSaved(MemoryFile *memFile)
     Dvar_LoadDvarsFromMemFile(memFile, DVAR_LOADED_FROM_SAVE);
 }
 
-bool Dvar_WriteNamedToBuffer(const char **names, int count, char *buffer, int bufferSize)
+bool Dvar_WriteNamedToBuffer(const char *const *names, int count, char *buffer, int bufferSize)
 {
     int used = 0;
     if (bufferSize > 0)
@@ -95,7 +95,7 @@ bool Dvar_WriteNamedToBuffer(const char **names, int count, char *buffer, int bu
     return true;
 }
 
-static int Dvar_FindListedName(const char **names, int count, const char *name)
+static int Dvar_FindListedName(const char *const *names, int count, const char *name)
 {
     for (int i = 0; i < count; ++i) {
         if (!I_stricmp(names[i], name))
@@ -104,7 +104,7 @@ static int Dvar_FindListedName(const char **names, int count, const char *name)
     return -1;
 }
 
-bool Dvar_LoadFromText(const char **names, const bool *optional, int count, const char *text, const char *fileName)
+bool Dvar_LoadFromText(const char *const *names, const bool *optional, int count, const char *text, const char *fileName)
 {
     static bool s_wasRead[DVAR_TEXT_MAX_NAMES + 1];
     ASSERT_MSG(count <= DVAR_TEXT_MAX_NAMES, "count %i exceeds %i", count, static_cast<int>(DVAR_TEXT_MAX_NAMES));
@@ -157,7 +157,7 @@ bool Dvar_LoadFromText(const char **names, const bool *optional, int count, cons
     return !headerPrinted;
 }
 
-bool Dvar_LoadListedFromText(const char **names, int count, const char *text, const char *fileName)
+bool Dvar_LoadListedFromText(const char *const *names, int count, const char *text, const char *fileName)
 {
     return Dvar_LoadFromText(names, nullptr, count, text, fileName);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Sets of dvar values carried with other data: name/value records in the memory files of saved
-// and migrated states, and "name \"value\"" text lines kept by demos and the renderer.
+// and migrated states, and "name \"value\"" text lines kept by demos, the renderer and the
+// shell-shock files.
 #include <cstdint>
 
 struct MemoryFile;
@@ -18,8 +19,8 @@ void Dvar_LoadDvars(MemoryFile *memFile);
 void Dvar_LoadDvarsAsSaved(MemoryFile *memFile);
 
 // Writes "%s \"%s\"\n" for each named dvar; false as soon as a line does not fit.
-bool Dvar_WriteNamedToBuffer(const char **names, int count, char *buffer, int bufferSize);
+bool Dvar_WriteNamedToBuffer(const char *const *names, int count, char *buffer, int bufferSize);
 // Resets the listed dvars, then sets those the text names. With optional (one flag per name),
 // every name neither read nor optional is reported and makes the result false.
-bool Dvar_LoadFromText(const char **names, const bool *optional, int count, const char *text, const char *fileName);
-bool Dvar_LoadListedFromText(const char **names, int count, const char *text, const char *fileName);
+bool Dvar_LoadFromText(const char *const *names, const bool *optional, int count, const char *text, const char *fileName);
+bool Dvar_LoadListedFromText(const char *const *names, int count, const char *text, const char *fileName);

@@ -454,7 +454,9 @@ void Dvar_AddConfigFlag_f()
         Com_Printf(CON_CHANNEL_DONT_FILTER, "dvarAddConfigFlag: no dvar named %s\n", Cmd_Argv(1));
         return;
     }
-    Dvar_AddFlags(dvar, DVAR_CONFIG);
+    // The flag is added only inside the configuration block; outside it the line changes nothing.
+    if (Dvar_IsConfigBlockOpen())
+        Dvar_AddFlags(dvar, DVAR_CONFIG);
 }
 
 static void Dvar_DoNothing_f()

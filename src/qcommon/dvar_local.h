@@ -34,6 +34,8 @@ void Dvar_FreeStringValues(dvar_t *dvar);
 // Creates the external string dvar that a set by name makes before any code registers it;
 // null when the name cannot be created.
 const dvar_t *Dvar_RegisterExternalFromText(const char *name, const char *text, uint32_t flags);
+// Whether the configuration block is open (Dvar_SetConfigBlockOpen).
+bool Dvar_IsConfigBlockOpen();
 // Clears the callback records (the store shuts down).
 void Dvar_ResetCallbacks();
 // Dvar_SetCommand for the dvar the name was already found as.

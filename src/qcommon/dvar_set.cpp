@@ -880,6 +880,11 @@ void Dvar_SetConfigBlockOpen(bool open)
     s_configBlockOpen = open;
 }
 
+bool Dvar_IsConfigBlockOpen()
+{
+    return s_configBlockOpen;
+}
+
 void Dvar_Reset(const dvar_t *dvar, DvarSetSource source)
 {
     ASSERT(dvar);

@@ -9,6 +9,7 @@
 #include "demo/demo_menus.h"
 #include "game/g_dvars.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_profilemapload.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_mapnames.h"
@@ -121,6 +122,8 @@ void UI_UpdateLoadScreen(int localClientNum)
                                                                   client && client->migrationState != 0));
     }
     CG_DrawLoadScreen(localClientNum);
+    // The map-load profiler's figures over the whole screen, while "profile_show_loading" is on.
+    Com_ProfileMapLoad_DrawOverlay(0.0f, 0.0f, 640.0f, 480.0f);
 }
 
 void UI_SetLoadingProgressOverride(bool on)

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "client/cl_console.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_cmds.h"
 #include "universal/memtrack.h"
@@ -74,12 +75,14 @@ void Sys_CreateConsole(void *instance)
     s_stdinSeenQuiet = false;
     s_wcd.windowWidth = CONSOLE_CLIENT_WIDTH + 1;
     s_wcd.windowHeight = CONSOLE_CLIENT_HEIGHT + 1;
-    s_totalChars = 0;
-    s_log[0] = 0;
-    s_logLength = 0;
     s_inputLength = 0;
     s_chunkUsed = 0;
     s_chunkLength = 0;
+    // The log starts with what the console has printed so far.
+    static char printed[CONSOLE_LOG_LIMIT];
+    Con_GetTextCopy(printed, sizeof(printed));
+    s_logLength = Conbuf_CleanText(s_log, printed, sizeof(s_log));
+    s_totalChars = s_logLength;
 }
 
 void Sys_ShowConsole()

@@ -18,6 +18,8 @@
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
+#include "platform/user32/user32.h"
+#include "win32/win_input.h"
 
 namespace {
 
@@ -215,6 +217,28 @@ TEST_F(UserCmdTest, NewCommandsFillTheRingFromPrimedOn)
     EXPECT_EQ(&Cl()->cmds[2], &last);
     EXPECT_EQ(127, last.forwardmove);
     EXPECT_EQ(0u, last.buttons[1] & 0x10u);
+}
+
+// The input frame of an active connection runs the platform's mouse frame: a mouse left active
+// while the application is inactive is let go and the system cursor shown again.
+TEST_F(UserCmdTest, TheInputFrameRunsThePlatformMouseFrame)
+{
+    const WinMouseVars saved = g_wmv;
+    ShowCursor(true);
+    const int displayCount = ShowCursor(false);
+    g_wmv = WinMouseVars{};
+    g_wmv.mouseInitialized = true;
+    g_wmv.mouseActive = true;
+    m_harness.ActivateLocalClient(0, CA_PRIMED);
+    IN_Frame(0);
+    EXPECT_TRUE(g_wmv.mouseActive) << "no input frame before the connection is active";
+    m_harness.ActivateLocalClient(0, CA_ACTIVE);
+    IN_Frame(0);
+    EXPECT_FALSE(g_wmv.mouseActive);
+    EXPECT_TRUE(g_wmv.cursorShown);
+    g_wmv = saved;
+    for (int count = ShowCursor(false); count != displayCount;)
+        count = ShowCursor(count < displayCount);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "qcommon/msg.h"
+#include "support/child_process.h"
+#include "support/ddl_builder.h"
 #include "support/files_test_support.h"
 #include "support/gametype_settings_ddl.h"
 
@@ -108,6 +110,16 @@ TEST_F(GametypeSettingsTest, SettingsByNameAndNumber)
     EXPECT_FLOAT_EQ(2.5f, Com_GametypeSettings_GetFloatByName("timeLimit", false));
     EXPECT_TRUE(Com_GametypeSettings_SetFloatByName("scoreScale", 0.75f));
     EXPECT_FLOAT_EQ(0.75f, Com_GametypeSettings_GetFloatByName("scoreScale", false));
+
+    {
+        // A member the definition gives another kind (a script names it): refused, no assertion.
+        FilesPrintCapture prints;
+        const std::vector<uint8_t> before(CurrentBuffer(), CurrentBuffer() + GAMETYPE_SETTINGS_BUFFER_SIZE);
+        EXPECT_FALSE(Com_GametypeSettings_SetValueByName("cacLoadouts", 1));
+        EXPECT_FALSE(Com_GametypeSettings_SetFloatByName("teamCount", 1.0f));
+        EXPECT_EQ(2, prints.Count("Could not set gametype setting: "));
+        EXPECT_EQ(0, memcmp(before.data(), CurrentBuffer(), before.size()));
+    }
 
     FilesAssertCapture asserts;
     EXPECT_EQ(0u, Com_GametypeSettings_GetSetting(GAMETYPE_SETTINGS_NUM));
@@ -384,4 +396,23 @@ TEST_F(GametypeSettingsTest, DownloadKeepsFourCharactersAndValidates)
     }
     EXPECT_EQ(1u, Com_GametypeSettings_GetSetting(GAMETYPE_SETTINGS_TEAM_COUNT));
     EXPECT_STREQ("abcd", Dvar_GetString(uiGametype));
+}
+
+// The definition comes from a fast file: one that lacks a member the settings resolve is
+// reported at start-up and the settings stay absent (once per process: in a child).
+TEST(GametypeSettingsInit, ADefinitionWithoutTheResolvedMembersLeavesTheSettingsAbsent)
+{
+    InChild([] {
+        EngineEnv_InitCore();
+        DdlBuilder builder;
+        builder.Member(DdlBuilder::ROOT, "disallowaimslowdown", DDL_UINT_TYPE, 1);
+        builder.Register("ddl_mp/gametype_settings.ddl");
+        FilesPrintCapture prints;
+        Com_GametypeSettings_Init();
+        EXPECT_TRUE(prints.Saw("Com_GametypeSettings_Init: \"ddl_mp/gametype_settings.ddl\" has no member \"teamCount\"\n"))
+            << prints.Text();
+        EXPECT_FALSE(prints.Saw("no member \"disallowaimslowdown\""));
+        EXPECT_EQ(nullptr, Cmd_FindCommand("gts"));
+        EXPECT_EQ(0u, Com_GametypeSettings_GetSetting(GAMETYPE_SETTINGS_TEAM_COUNT));
+    });
 }

@@ -142,6 +142,8 @@ TEST_F(ComSessionModeTest, WordsFromTheNetworkOutOfRangeAreRefused)
         {{1 << SESSIONMODE_ONLINE | 1}, true},     // online without leaving offline/system link
         {{0xFF, 0xFF}, false},                     // 0xFFFF
         {{0x01}, false},                           // cut short
+        {{0x20, 0x00}, false},                     // theater outside an online session
+        {{0x08, 0x00}, false},                     // wager outside an online session
     };
     for (const Case &c : cases) {
         std::vector<uint8_t> data = c.bytes;
@@ -161,6 +163,18 @@ TEST_F(ComSessionModeTest, WordsFromTheNetworkOutOfRangeAreRefused)
     msg_t read = {};
     MSG_InitReadOnly(&read, &online, 1);
     EXPECT_TRUE(Com_SessionMode_ReadState(&read));
+
+    // Online, a theater word is taken, but never together with a wager match; what was
+    // taken passes the next mode change's checks.
+    uint8_t theater[] = {0x20, 0x00, 0x28, 0x00};
+    MSG_InitReadOnly(&read, theater, 2);
+    EXPECT_TRUE(Com_GameMode_ReadState(&read));
+    EXPECT_EQ(0x20, sGameModeState);
+    MSG_InitReadOnly(&read, theater + 2, 2);
+    EXPECT_FALSE(Com_GameMode_ReadState(&read));
+    EXPECT_EQ(0x20, sGameModeState);
+    Com_GameMode_SetMode(GAMEMODE_PRIVATE_MATCH, true);
+    EXPECT_EQ(0, asserts.Count());
 }
 
 TEST_F(ComSessionModeTest, LocalZombiesGameCountsOnlyRemoteActiveClients)

@@ -5,10 +5,14 @@
 #include <string>
 
 #include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_view.h"
 #include "game/g_local.h"
 #include "game/g_spawnvars.h"
 #include "game/g_test_support.h"
 #include "qcommon/com_velmoor.h"
+#include "support/cg_harness.h"
+#include "support/cg_snapshot_feed.h"
 #include "support/engine_test_env.h"
 
 namespace {
@@ -287,4 +291,31 @@ TEST_F(VelmoorTest, MovingTheCameraPlacesTheClientGamesEditorCamera)
     EXPECT_EQ(cg->editorCameraOrigin[2], 3.0f);
     EXPECT_EQ(cg->editorCameraAngles[0], -10.0f);
     EXPECT_EQ(cg->editorCameraAngles[1], 20.0f);
+}
+
+// The client game's frame applies the client's queue: a camera move of a client-only object
+// reaches the editor camera in the next drawn frame, and the queue is empty after it.
+TEST(VelmoorClientFrame, TheClientGameFrameRunsTheQueuedClientCommands)
+{
+    CgHarness harness;
+    harness.Init(0);
+    Velmoor_Shutdown();
+    CgSnapshotFeed feed;
+    for (int t = 100; t <= 200; t += 100)
+        feed.Add(t);
+    ASSERT_EQ(1, CG_DrawActiveFrame(0, 100, 0, 0, 0, 1));
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_FALSE(cgameGlob->editorCameraActive);
+
+    const VelmoorCommand move = Command(VELMOOR_CMD_MOVE_CAMERA, 1,
+                                        Block("script_model", "\"clientside\" \"1\" \"origin\" \"1 2 3\" \"angles\" \"10 20 0\""));
+    Velmoor_ProcessCommand(&move);
+    ASSERT_EQ(1, Velmoor_GetClientCommandCount());
+    EXPECT_FALSE(cgameGlob->editorCameraActive) << "nothing runs before the client frame";
+    ASSERT_EQ(1, CG_DrawActiveFrame(0, 200, 0, 0, 0, 1));
+    EXPECT_EQ(0, Velmoor_GetClientCommandCount());
+    EXPECT_TRUE(cgameGlob->editorCameraActive);
+    EXPECT_EQ(cgameGlob->editorCameraAngles[0], -10.0f);
+    Velmoor_Shutdown();
+    harness.Shutdown();
 }

@@ -319,6 +319,14 @@ TEST_F(DvarCmds, ConsoleTextNeverReachesAnAssertion)
 {
     // No assertion handler: an assertion here would end the test binary.
     EXPECT_EQ(Run("dvarAddConfigFlag dvreg_nobody"), "dvarAddConfigFlag: no dvar named dvreg_nobody\n");
+    // The configuration flag goes on only inside the configuration block.
+    const dvar_t *known = Dvar_RegisterInt("dvreg_configflag", 1, 0, 9, 0, "test");
+    Run("dvarAddConfigFlag dvreg_configflag");
+    EXPECT_FALSE(Dvar_GetFlags(known) & DVAR_CONFIG);
+    Dvar_SetConfigBlockOpen(true);
+    Run("dvarAddConfigFlag dvreg_configflag");
+    Dvar_SetConfigBlockOpen(false);
+    EXPECT_TRUE(Dvar_GetFlags(known) & DVAR_CONFIG);
     for (const char *line : {"dvar_bool \"\" 1", "dvar_int \"dvreg bad\" 1 0 2", "dvar_float dvreg\\x 1 0 2",
                              "dvar_color \"\" 1 1 1"}) {
         const int count = Dvar_GetCount();

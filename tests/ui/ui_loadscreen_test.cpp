@@ -5,8 +5,12 @@
 
 #include "cgame_mp/cg_loadingtext.h"
 #include "client/client.h"
+#include "qcommon/com_profilemapload.h"
 #include "qcommon/dvar.h"
+#include "support/console_test_support.h"
 #include "support/engine_test_env.h"
+#include "support/ui_draw_recorder.h"
+#include "ui/ui_fonts.h"
 #include "ui/ui_loadscreen.h"
 #include "ui/ui_text.h"
 
@@ -76,4 +80,33 @@ TEST_F(LoadScreenTest, ConnectionStatesNameTheirStatus)
     }
     EXPECT_STREQ(UI_GetConnectionStatusText(CA_ACTIVE, 0, false), "");
     EXPECT_STREQ(UI_GetConnectionStatusText(CA_DISCONNECTED, 0, false), "");
+}
+
+// With "profile_show_loading" on, the load screen shows the map-load profiler's figures: the
+// scopes as tree lines and the totals.
+TEST_F(LoadScreenTest, TheProfilerFiguresShowWhileTheirDvarIsOn)
+{
+    Com_ProfileMapLoad_Init();
+    {
+        EnginePrintCapture quiet;
+        Com_ProfileMapLoad_Start();
+        Com_ProfileMapLoad_BeginScope("Load the test world");
+        Com_ProfileMapLoad_EndScope();
+        Com_ProfileMapLoad_End();
+    }
+    FixedFont font;
+    const UiFonts savedFonts = g_uiFonts;
+    g_uiFonts.normal = g_uiFonts.small = g_uiFonts.big = &font.font;
+    UiDrawRecorder draws;
+    UI_UpdateLoadScreen(0);
+    EXPECT_EQ(0, draws.CountText("Total Load Time:"));
+    Dvar_SetFromStringByName("profile_show_loading", "1");
+    draws.Clear();
+    UI_UpdateLoadScreen(0);
+    Dvar_SetFromStringByName("profile_show_loading", "0");
+    g_uiFonts = savedFonts;
+    EXPECT_EQ(1, draws.CountText("Load the test world - "));
+    EXPECT_EQ(1, draws.CountText("Total Load Time: "));
+    EXPECT_EQ(1, draws.CountText("File Read Time: "));
+    ASSERT_FALSE(draws.Fills().empty());
 }

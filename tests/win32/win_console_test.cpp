@@ -6,6 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "client/cl_console.h"
+#include "client/cl_keys.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_print.h"
+#include "support/client_harness.h"
+#include "support/console_test_support.h"
 #include "support/engine_test_env.h"
 #include "win32/win_console.h"
 
@@ -13,7 +19,13 @@ namespace {
 
 class WinConsole : public ::testing::Test {
 protected:
-    void SetUp() override { CoreTest_Init(); }
+    // The window's log starts with the console's text: the console starts empty here.
+    void SetUp() override
+    {
+        CoreTest_Init();
+        Con_Shutdown();
+    }
+    void TearDown() override { Con_Shutdown(); }
 };
 
 std::string Clean(const char *text)
@@ -55,6 +67,26 @@ TEST_F(WinConsole, TheLogIsReplacedOnceItPassesItsLimit)
     EXPECT_EQ(Conbuf_GetLogLength(), CONSOLE_LOG_LIMIT - 1);
     Sys_DestroyConsole();
     EXPECT_FALSE(Sys_IsConsoleCreated());
+}
+
+// A window made after text was printed (a fatal error shows it) starts with that text, cleaned.
+TEST_F(WinConsole, ANewWindowShowsWhatTheConsoleHasPrinted)
+{
+    ClientHarness harness;
+    FixedFont font;
+    ConsoleTest_Start(harness, font);
+    Con_PrintText(0, CON_CHANNEL_DONT_FILTER, "^1early line\n", 0, 1000, 0);
+    Con_PrintText(0, CON_CHANNEL_DONT_FILTER, "second\n", 0, 1000, 0);
+    Sys_DestroyConsole();
+    Sys_ShowConsole();
+    EXPECT_STREQ(Conbuf_GetLog(), "early line\r\nsecond\r\n");
+    EXPECT_EQ(Conbuf_GetLogLength(), static_cast<int>(std::strlen(Conbuf_GetLog())));
+    Sys_AppendToConsole("third\n");
+    EXPECT_STREQ(Conbuf_GetLog(), "early line\r\nsecond\r\nthird\r\n");
+    Sys_DestroyConsole();
+    Con_SetConsoleFont(nullptr);
+    Key_Shutdown();
+    Cbuf_Init();
 }
 
 TEST_F(WinConsole, TypedLinesArriveTogetherAndAreEchoed)
