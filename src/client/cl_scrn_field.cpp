@@ -8,7 +8,7 @@
 #include "client/cl_console.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_logo.h"
-#include "client/cl_net_profile.h"
+#include "qcommon/net_profile.h"
 #include "gfx_d3d/r_rendercmds_2d.h"
 #include "client/client.h"
 #include "gfx_d3d/r_material.h"
@@ -155,7 +155,7 @@ void CL_DrawScreenField(int localClientNum, bool)
     else
         CL_DrawStateScreen(localClientNum, state);
     if (net_showprofile && Dvar_GetInt(net_showprofile) > 1)
-        CL_ShowNetProfile(localClientNum, false);
+        NetProf_ClientFrame(localClientNum);
     if (Dvar_GetBool(long_blocking_call))
         SCR_DrawPleaseWait();
 }

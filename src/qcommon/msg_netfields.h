@@ -132,6 +132,8 @@ int MSG_WriteDeltaEntity(SnapshotWriteInfo *info, msg_t *msg, int fromTimeShift,
                          const entity_state_t *from, const entity_state_t *to, bool omitUnchanged);
 int MSG_ReadDeltaEntity(msg_t *msg, int time, const entity_state_t *from, entity_state_t *to, int number,
                         int maxFields);
+// One delta-coded entity state with the field limit of the widest entity list (78).
+int MSG_ReadDeltaEntityState(msg_t *msg, int time, const entity_state_t *from, entity_state_t *to, int number);
 // A game state's entity baseline as the client reads it: the plain number, then the state coded
 // against an all-zero one.
 void MSG_WriteBaselineEntity(SnapshotWriteInfo *info, msg_t *msg, int time, const entity_state_t *baseline);

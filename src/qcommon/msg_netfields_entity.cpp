@@ -22,7 +22,8 @@ namespace {
 const entity_state_t s_zeroEntity = {};
 const archivedEntity_t s_zeroArchivedEntity = {};
 
-constexpr int kArchivedEntityMaxFields = 78;
+// The widest entity list: the player and vehicle lists have 78 fields.
+constexpr int kEntityStateMaxFields = 78;
 
 bool IsLinked(const entity_state_t *s)
 {
@@ -524,6 +525,11 @@ int MSG_ReadDeltaEntity(msg_t *msg, int time, const entity_state_t *from, entity
     return 0;
 }
 
+int MSG_ReadDeltaEntityState(msg_t *msg, int time, const entity_state_t *from, entity_state_t *to, int number)
+{
+    return MSG_ReadDeltaEntity(msg, time, from, to, number, kEntityStateMaxFields);
+}
+
 bool MSG_WriteDeltaArchivedEntity(SnapshotWriteInfo *info, msg_t *msg, int time, const archivedEntity_t *from,
                                   const archivedEntity_t *to, bool omitUnchanged)
 {
@@ -566,7 +572,7 @@ int MSG_ReadDeltaArchivedEntity(msg_t *msg, int time, const archivedEntity_t *fr
 {
     if (!from)
         from = &s_zeroArchivedEntity;
-    if (MSG_ReadDeltaEntity(msg, time, &from->s, &to->s, number, kArchivedEntityMaxFields))
+    if (MSG_ReadDeltaEntityState(msg, time, &from->s, &to->s, number))
         return 1;
     if (msg->overflowed)
         return 0;

@@ -35,11 +35,16 @@ static void Net_GetQPort_f()
     Com_Printf(CON_CHANNEL_SYSTEM, "qport = %i\n", net_qport);
 }
 
+// A channel is never set up with qport 0 (the server refuses such a connect), so a missing
+// argument or one that truncates to 0 keeps the qport.
 static void Net_SetQPort_f()
 {
-    if (Cmd_Argc() < 2)
+    const int16_t qport = static_cast<int16_t>(atoi(Cmd_Argv(1)));
+    if (Cmd_Argc() < 2 || qport == 0) {
         Com_PrintError(CON_CHANNEL_SYSTEM, "setqport usage: setqport <qport>\n");
-    net_qport = static_cast<int16_t>(atoi(Cmd_Argv(1)));
+        return;
+    }
+    net_qport = qport;
 }
 
 void Netchan_Init(int qport)

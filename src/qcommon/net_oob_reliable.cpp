@@ -1,7 +1,6 @@
 #include "qcommon/net_oob_reliable.h"
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "qcommon/com_print.h"
@@ -189,13 +188,6 @@ void RMsg_TimeOut(int clientSlot)
     memset(client, 0, sizeof(*client));
 }
 
-const char *RMsg_SkipSpaces(const char *s)
-{
-    while (*s == ' ' || *s == '\t')
-        ++s;
-    return s;
-}
-
 } // namespace
 
 void RMsg_Init()
@@ -298,28 +290,6 @@ void RMsg_Frame()
         NET_OutOfBandData(localNetId, client->addr, bundle, size);
         client->lastSendTime = now ? now : 1;
     }
-}
-
-bool RMsg_ReceiveAckPacket(netadr_t from, msg_t *msg)
-{
-    const int readcount = msg->readcount;
-    const int bit = msg->bit;
-    const int overflowed = msg->overflowed;
-    MSG_BeginReading(msg);
-    char line[1024] = "";
-    const bool connectionless = MSG_ReadLong(msg) == -1;
-    if (connectionless)
-        MSG_ReadStringLine(msg, line, sizeof(line));
-    const char *word = RMsg_SkipSpaces(line);
-    if (!connectionless || msg->overflowed || strncmp(word, "RA", 2) != 0 ||
-        (word[2] != 0 && word[2] != ' ' && word[2] != '\t')) {
-        msg->readcount = readcount;
-        msg->bit = bit;
-        msg->overflowed = overflowed;
-        return false;
-    }
-    RMsg_ReceiveAck(from, atoi(RMsg_SkipSpaces(word + 2)));
-    return true;
 }
 
 void TRACK_net_oob_reliable()

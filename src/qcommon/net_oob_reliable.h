@@ -54,8 +54,5 @@ int RMsg_GetClientSlot(netadr_t addr);
 // reliableResendTime ms until acknowledged, and gives a destination up when nothing was added
 // for reliableTimeoutTime ms while messages stay unacknowledged.
 void RMsg_Frame();
-// A received connectionless packet: an "RA <sequence>" line is handed to RMsg_ReceiveAck (true);
-// any other packet is left unread (false).
-bool RMsg_ReceiveAckPacket(netadr_t from, msg_t *msg);
 
 void TRACK_net_oob_reliable();

@@ -7,6 +7,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_random.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
@@ -200,6 +201,7 @@ bool NET_EnqueuePacket(PacketQueue *queue, int userValue, int source, const neta
 {
     ASSERT(queue);
     ASSERT(size >= 0);
+    PixNamedEventScope label("NET_EnqueuePacket");
     Sys_EnterCriticalSection(CRITSECT_NETQUEUE);
     bool queued = NET_EnqueueLocked(queue, userValue, source, from, size, data);
     Sys_LeaveCriticalSection(CRITSECT_NETQUEUE);
@@ -210,6 +212,7 @@ bool NET_DequeuePacket(PacketQueue *queue, int *userValue, int *source, netadr_t
                        void *buffer)
 {
     ASSERT(queue);
+    PixNamedEventScope label("NET_DequeuePacket");
     Sys_EnterCriticalSection(CRITSECT_NETQUEUE);
     PacketQueueEntry *entry = NET_PeekOldestPacket(queue);
     if (!entry) {

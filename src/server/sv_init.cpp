@@ -52,6 +52,7 @@
 #include "qcommon/dvar_cmds.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/files.h"
+#include "qcommon/huffman.h"
 #include "qcommon/msg_netfields.h"
 #include "qcommon/net_oob.h"
 #include "qcommon/net_oob_reliable.h"
@@ -273,7 +274,8 @@ static const EngineDvarRow s_serverDvars[] = {
     {"sv_debugMessageKey", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_debugMessageKey},
     {"sv_debugPacketContents", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_debugPacketContents},
     {"sv_debugPacketContentsForClientThisFrame", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_unusedDvar},
-    {"sv_showHuffmanData", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_unusedDvar},
+    {"sv_showHuffmanData", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0,
+     "To enable or disable the printing of the huffman data byte count", &sv_unusedDvar},
     {"sv_debugConstantConfigStrings", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_unusedDvar},
     {"sv_loadMyChanges", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_loadMyChanges},
     {"sv_debugPlayerstate", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_unusedDvar},
@@ -1027,6 +1029,8 @@ void SV_Shutdown(const char *reason)
         SV_FinalMessage(reason);
     SV_ShutdownGameProgs();
     SV_DropAllClients();
+    // The match's byte statistics of the outgoing messages go to telemetry and start again.
+    MSG_ReportHuffmanCounts();
     SV_StopSteamGameServer();
     SV_ReleaseAllClients();
     SV_ClearServer();

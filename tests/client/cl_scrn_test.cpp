@@ -715,6 +715,17 @@ TEST_F(ClScreenFrameTest, TheNetworkProfileIsDrawnAboveLevelOneWhileTheClientPro
         const std::vector<int> ids = FieldCommands(0);
         EXPECT_EQ(std::count(ids.begin(), ids.end(), RC_DRAW_TEXT_2D), level > 1 ? 4 : 0) << level;
     }
+    // Shown with profiling off, the display turns it on: 2 with no server running.
+    {
+        EnginePrintCapture quiet;
+        EngineEnv_SetDvar(net_profile, 0);
+        netProfileInfo_t scratch;
+        NetProf_PrepProfiling(&scratch);
+    }
+    ASSERT_EQ(net_iProfilingOn, 0);
+    const std::vector<int> off = FieldCommands(0);
+    EXPECT_EQ(std::count(off.begin(), off.end(), RC_DRAW_TEXT_2D), 0) << "nothing profiled yet";
+    EXPECT_EQ(Dvar_GetInt(net_profile), 2);
     EngineEnv_SetDvar(net_showprofile, 0);
     {
         EnginePrintCapture quiet;

@@ -232,7 +232,9 @@ TEST_F(EntityDelta, RandomSnapshotsOfEveryTypeRoundTrip)
             ASSERT_EQ(n, e.from.number);
             entity_state_t out;
             memset(&out, 0xEE, sizeof(out));
-            const int removed = MSG_ReadDeltaEntity(in, kTime, &e.from, &out, n, MAX_ENTITY_DELTA_FIELDS);
+            // Every list fits the entity-state reader's 78 fields as well as the widest set.
+            const int removed = round % 2 ? MSG_ReadDeltaEntityState(in, kTime, &e.from, &out, n)
+                                          : MSG_ReadDeltaEntity(in, kTime, &e.from, &out, n, MAX_ENTITY_DELTA_FIELDS);
             ASSERT_FALSE(in->overflowed) << "round " << round << " entity " << n;
             ASSERT_EQ(removed, e.removed ? 1 : 0);
             if (!removed)

@@ -433,12 +433,15 @@ TEST_F(NetChanTest, QportCommands)
         NetProtoTest_Command("getqport");
         EXPECT_TRUE(print.Saw("qport = 4464\n"));
     }
-    {
+    // No qport, or one that comes out 0, keeps the one there is: no channel is set up with 0.
+    for (const char *line : {"setqport", "setqport 0", "setqport 65536", "setqport x"}) {
         NetPrintCapture print;
-        NetProtoTest_Command("setqport");
-        EXPECT_TRUE(print.Saw("setqport usage: setqport <qport>\n"));
-        EXPECT_EQ(net_qport, 0);
+        NetProtoTest_Command(line);
+        EXPECT_TRUE(print.Saw("setqport usage: setqport <qport>\n")) << line;
+        EXPECT_EQ(net_qport, 4464) << line;
     }
+    NetProtoTest_Command("setqport -5");
+    EXPECT_EQ(net_qport, -5);
     net_qport = saved;
 }
 

@@ -14,6 +14,7 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/common.h"
+#include "qcommon/huffman.h"
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_main.h"
@@ -242,6 +243,32 @@ TEST(ServerFrameTiming, WithNobodyConnectedTheServerThreadTakesEachHandedOverSte
         EXPECT_EQ(0, SV_HandOverIdleSteps(Sys_Milliseconds()));
         svs.clients[0].header.state = CS_FREE;
         svs.clients[0].bIsTestClient = false;
+    });
+}
+
+// The byte statistics of a match's outgoing messages end with the server: its shutdown reports
+// them and the next match counts from zero.
+TEST(ServerShutdown, ReportsTheMatchByteStatisticsAndStartsThemAfresh)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs);
+        ASSERT_TRUE(Dvar_GetBool(sv_running));
+        MSG_ReportHuffmanCounts(); // counts from zero whatever the process sent before
+        const uint8_t body[48] = {};
+        uint8_t out[sizeof(body) + 1];
+        MSG_WriteBitsCompress(true, body, sizeof(body), out, sizeof(out));
+        {
+            EnginePrintCapture counted;
+            MSG_PrintHuffmanTable();
+            EXPECT_TRUE(counted.Saw("\t3,\t\t// 0\n"));
+        }
+        SV_Shutdown("EXE_SERVERQUIT");
+        EXPECT_FALSE(Dvar_GetBool(sv_running));
+        EnginePrintCapture cleared;
+        MSG_PrintHuffmanTable();
+        EXPECT_TRUE(cleared.Saw("\t0,\t\t// 0\n"));
+        EXPECT_FALSE(cleared.Saw("\t3,\t\t// 0\n"));
     });
 }
 
