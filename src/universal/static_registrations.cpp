@@ -8,6 +8,7 @@
 #include "bgame/bg_unlockable_items.h"
 #include "bgame/bg_unlockable_items_mp.h"
 #include "cgame/cg_destructible.h"
+#include "cgame/cg_rumble.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "client/cl_challenges.h"
 #include "client/client.h"
@@ -20,6 +21,7 @@
 #include "database/ipak.h"
 #include "demo/demo.h"
 #include "game/actor.h"
+#include "game/g_bot.h"
 #include "game/g_destructible.h"
 #include "game/g_main.h"
 #include "game/g_scr_scoreinfo.h"
@@ -132,6 +134,8 @@ void StaticRegistrations_Run()
     CG_Destructible_RegisterStaticBuffers();
     CL_Challenges_RegisterStaticBuffers();
     G_ScoreInfo_RegisterStaticBuffers();
+    Bot_RegisterStaticBuffers();
+    CG_Rumble_RegisterStaticBuffers();
     Stream_RegisterStaticBuffers();
     NET_RegisterPacketQueueStaticBuffers();
     Sys_RegisterEventStaticBuffers();

@@ -37,6 +37,8 @@ TEST(StaticRegistrations, BuffersAreRegisteredOnceWithTheirSizeCategoryAndLabel)
         {"gScrStringDebugGlobBuff", 262152, TRACK_DEBUG, ""},
         {"gScrVarDebugPubBuff", 0, TRACK_DEBUG, ""},
         {"g_actors", 0, TRACK_AI, ""},
+        {"g_bots", 0, TRACK_AI, ""},
+        {"rumbleGlobArray", 0, TRACK_MISC, ""},
         {"g_WeaponVariantDefPool", 0, TRACK_NETWORK_ENTITY, ""},
         {"g_WeaponAttachmentUniquePool", 0, TRACK_NETWORK_ENTITY, ""},
         {"level_bgs", 0, TRACK_NETWORK_ENTITY, ""},
