@@ -266,3 +266,6 @@ float BG_GetEntityAnimRate(int handle);
 void BG_SetClientAnimRate(int handle, float rate);
 float BG_GetClientAnimRate(int handle);
 void BG_ResetAnimSpeeds();
+
+// Registers the script loader's define texts with memory tracking at start-up.
+void BG_AnimScript_RegisterStaticBuffers();

@@ -15,6 +15,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
+#include "universal/memtrack.h"
 #include "xanim/xanim.h"
 #include "universal/assertive.h"
 #include "universal/q_parse.h"
@@ -1160,4 +1161,9 @@ void BG_BuildPlayerAnims(const char *mapName)
     BG_FillPlayerAnimations(data->animList, s_loadAnims, s_loadAnimCount, &data->animScriptData);
     BG_AnimParseAnimScript(mapName, data, nullptr, nullptr);
     MarkReloadAnims(&data->animScriptData, bgs->animUser);
+}
+
+void BG_AnimScript_RegisterStaticBuffers()
+{
+    track_static_alloc(s_parse.defineStrings, sizeof(s_parse.defineStrings), "defineStrings", TRACK_MISC);
 }

@@ -55,8 +55,6 @@ static const ClientFieldSetSource s_clientFieldSetSources[CLIENT_FIELD_SET_COUNT
     {lerpStateFields, ARRAY_COUNT(lerpStateFields), s_entityFieldNames, 1},
 };
 
-static bool s_serverRegistryTracked;
-
 static ClientFieldRegistry *BG_GetClientFieldRegistry()
 {
     ASSERT((bgs));
@@ -112,10 +110,6 @@ static void BG_BuildClientFieldWords(ClientFieldSet *set, const ClientFieldSetSo
 void BG_InitClientFields()
 {
     ClientFieldRegistry *registry = BG_GetClientFieldRegistry();
-    if (BG_IsServerState() && !s_serverRegistryTracked) {
-        track_static_alloc(registry, sizeof(*registry), "level_bgsClientFields", TRACK_MISC);
-        s_serverRegistryTracked = true;
-    }
     memset(registry, 0, sizeof(*registry));
     for (int set = 0; set < CLIENT_FIELD_SET_COUNT; ++set)
         BG_BuildClientFieldWords(&registry->sets[set], &s_clientFieldSetSources[set]);

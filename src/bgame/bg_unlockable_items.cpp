@@ -17,6 +17,7 @@
 #include "stringed/stringed_hooks.h"
 #include "universal/assertive.h"
 #include "universal/com_stringtable.h"
+#include "universal/memtrack.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
 
@@ -924,4 +925,10 @@ bool BG_UnlockablesIsItemUnlockedWithCreateAClass(int item)
     const itemInfo *feature = s_createAClassItem >= 0 ? BG_UnlockablesGetItemInfo(s_createAClassItem) : nullptr;
     const itemInfo *info = item >= 0 && item < UNLOCKABLE_ITEM_COUNT ? BG_UnlockablesGetItemInfo(item) : nullptr;
     return feature && info && feature->unlockLevel >= info->unlockLevel && feature->unlockPLevel >= info->unlockPLevel;
+}
+
+void BG_UnlockableItems_RegisterStaticBuffers()
+{
+    track_static_alloc(&s_unlockableItemsShared, sizeof(s_unlockableItemsShared), "s_unlockableItemsShared",
+                       TRACK_ONLINE);
 }

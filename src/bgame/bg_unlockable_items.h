@@ -78,3 +78,6 @@ bool BG_UnlockablesSpendPrestigeToken(uint8_t *statsBuffer, int tokenType);
 int BG_UnlockablesGetPrestigeTokenType(const uint8_t *statsBuffer, int prestige);
 int BG_UnlockablesGetNumCustomClasses(const uint8_t *statsBuffer);
 bool BG_UnlockablesIsItemUnlockedWithCreateAClass(int item);
+
+// Registers the shared unlock table with memory tracking at start-up.
+void BG_UnlockableItems_RegisterStaticBuffers();

@@ -16,6 +16,7 @@
 #include "sound/snd_banks.h"
 #include "universal/assertive.h"
 #include "universal/hunk_user.h"
+#include "universal/memtrack.h"
 #include "universal/q_shared.h"
 #include "xanim/dobj.h"
 #include "xanim/xmodel.h"
@@ -726,4 +727,9 @@ bool CG_IsDestructibleLabelDisabled(int localClientNum, unsigned int label)
 rigid_body *Destructible_GetWorldBody()
 {
     return phys_get_world_rigid_body();
+}
+
+void CG_Destructible_RegisterStaticBuffers()
+{
+    track_static_alloc(g_cgPieceArrayBuffer, sizeof(g_cgPieceArrayBuffer), "g_cgPieceArrayBuffer", TRACK_PHYSICS);
 }

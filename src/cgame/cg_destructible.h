@@ -69,3 +69,6 @@ void CG_ReadDestructibleDemoState(msg_t *msg, int localClientNum);
 void CG_DestructibleDisablePieceLabel(int localClientNum, unsigned int label);
 void CG_DestructibleEnableAllPieces(int localClientNum);
 bool CG_IsDestructibleLabelDisabled(int localClientNum, unsigned int label);
+
+// Registers the client destructibles' piece memory with memory tracking at start-up.
+void CG_Destructible_RegisterStaticBuffers();

@@ -22,6 +22,7 @@
 #include "universal/com_configstrings.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
+#include "universal/memtrack.h"
 #include "universal/q_parse.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
@@ -773,4 +774,9 @@ void CG_GetLastRumbleValues(int localClientNum, float *low, float *high)
 {
     *low = State(localClientNum).lastLow;
     *high = State(localClientNum).lastHigh;
+}
+
+void CG_Rumble_RegisterStaticBuffers()
+{
+    track_static_alloc(s_rumble, sizeof(s_rumble), "rumbleGlobArray", TRACK_MISC);
 }

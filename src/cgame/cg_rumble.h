@@ -99,3 +99,6 @@ ActiveRumble *CG_GetActiveRumbles(int localClientNum);
 const RumbleGraph *CG_GetRumbleGraphs(int localClientNum);
 // The motor values last set (-1 before any).
 void CG_GetLastRumbleValues(int localClientNum, float *low, float *high);
+
+// Registers the rumble states with memory tracking at start-up.
+void CG_Rumble_RegisterStaticBuffers();

@@ -19,6 +19,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
+#include "universal/memtrack.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -616,4 +617,9 @@ void RB_DrawWaypoints(int localClientNum, const GfxViewInfo *viewInfo)
         RB_DrawWaypointQuad(viewInfo, w.material, w.colour, w.origin, w.size, w.constantSize != 0, w.raised != 0,
                             w.thirdFlag != 0);
     }
+}
+
+void CG_Waypoints_RegisterStaticBuffers()
+{
+    track_static_alloc(s_rbWaypoints, sizeof(s_rbWaypoints), "s_rbWaypoints", TRACK_RENDERER_GLOBALS);
 }

@@ -52,3 +52,6 @@ const RbWaypoint *RB_GetWaypoint(int localClientNum, int index);
 bool RB_HasWaypoints(int localClientNum);
 // The view's world quads of the client's list, in order.
 void RB_DrawWaypoints(int localClientNum, const GfxViewInfo *viewInfo);
+
+// Registers the waypoint lists with memory tracking at start-up.
+void CG_Waypoints_RegisterStaticBuffers();

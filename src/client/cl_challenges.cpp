@@ -13,6 +13,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "universal/assertive.h"
 #include "universal/com_stringtable.h"
+#include "universal/memtrack.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
 
@@ -722,4 +723,9 @@ const char *CL_GetAttachmentChallengeStat(const char *statName, int attachment)
 const char *CL_GetGametypeChallengeStat(const char *statName, int gametype)
 {
     return MapStat(MILESTONE_GAMEMODE, statName, gametype);
+}
+
+void CL_Challenges_RegisterStaticBuffers()
+{
+    track_static_alloc(&s_challengeTableInfo, sizeof(s_challengeTableInfo), "s_challengeTableInfo", TRACK_ONLINE);
 }

@@ -125,3 +125,6 @@ const char *CL_GetItemChallengeStat(const char *statName, int item);
 const char *CL_GetGroupChallengeStat(const char *statName, int group);
 const char *CL_GetAttachmentChallengeStat(const char *statName, int attachment);
 const char *CL_GetGametypeChallengeStat(const char *statName, int gametype);
+
+// Registers the challenge table with memory tracking at start-up.
+void CL_Challenges_RegisterStaticBuffers();

@@ -409,5 +409,4 @@ void TRACK_scr_memorytree()
     track_static_alloc(s_memTreeNodes, sizeof(s_memTreeNodes), "gScrMemTreeServerNodes", TRACK_SCRIPT);
     track_static_alloc(s_memTreeHead, sizeof(s_memTreeHead), "gScrMemTreeServerHead", TRACK_SCRIPT);
     track_static_alloc(const_cast<char **>(mt_type_names), sizeof(mt_type_names), "mt_type_names", TRACK_SCRIPT);
-    track_static_alloc(&gScrMemTreeDebugGlob, sizeof(gScrMemTreeDebugGlob), "gScrMemTreeDebugGlob", TRACK_DEBUG);
 }

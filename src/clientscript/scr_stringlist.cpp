@@ -766,5 +766,9 @@ unsigned int Scr_HashString(unsigned int seed, const char *str, int maxLen)
 void TRACK_scr_stringlist()
 {
     track_static_alloc(&gScrStringGlob, sizeof(gScrStringGlob), "gScrStringGlob", TRACK_SCRIPT);
+}
+
+void SL_RegisterDebugStaticBuffers()
+{
     track_static_alloc(&s_scrStringDebugGlobBuf, sizeof(s_scrStringDebugGlobBuf), "gScrStringDebugGlobBuff", TRACK_DEBUG);
 }

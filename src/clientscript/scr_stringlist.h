@@ -125,3 +125,6 @@ void SL_ShutdownSystem();
 unsigned int Scr_HashString(unsigned int seed, const char *str, int maxLen);
 
 void TRACK_scr_stringlist();
+
+// Registers the string list's debug record with memory tracking at start-up.
+void SL_RegisterDebugStaticBuffers();

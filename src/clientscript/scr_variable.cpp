@@ -1980,3 +1980,8 @@ void TRACK_scr_variable()
     track_static_alloc(s_scriptVarPools, sizeof(s_scriptVarPools), "ScriptVars", TRACK_SCRIPT);
     track_static_alloc(s_scriptVarDebugPools, sizeof(s_scriptVarDebugPools), "ScriptVarsDebug", TRACK_SCRIPT_DEBUG);
 }
+
+void Scr_RegisterVarDebugStaticBuffers()
+{
+    track_static_alloc(s_scrVarDebugPubBuf, sizeof(s_scrVarDebugPubBuf), "gScrVarDebugPubBuff", TRACK_DEBUG);
+}

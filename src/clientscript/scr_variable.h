@@ -378,3 +378,6 @@ template <scriptInstance_t Inst>
 template <scriptInstance_t Inst> [[gnu::regparm(3)]] void Scr_KillThreadAndRemoveRef(unsigned int parentId);
 
 void TRACK_scr_variable();
+
+// Registers the variables' debug records with memory tracking at start-up.
+void Scr_RegisterVarDebugStaticBuffers();

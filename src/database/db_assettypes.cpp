@@ -175,27 +175,37 @@ static void DB_FreeSingle(void *, XAssetHeader)
 {
 }
 
-#define POOL_ENTRY(Pool) static_cast<void *>(&Pool)
+// The records behind each asset type, in type order (NONE: no record).
+#define DB_POOL_LIST(P, NONE) \
+    P(g_XModelPiecesPool) P(g_PhysPresetPool) P(g_PhysConstraintsPool) P(g_DestructibleDefPool) P(g_XAnimPartsPool) \
+    P(g_XModelPool) P(g_MaterialPool) P(g_MaterialTechniqueSetPool) P(g_GfxImagePool) P(g_SoundPool) \
+    P(g_SndPatchPool) P(cm) P(cm) P(comWorld) NONE P(gameWorldMp) P(g_MapEntsPool) P(s_world) P(g_GfxLightDefPool) \
+    NONE P(g_FontPool) P(g_FontIconPool) P(g_MenuListPool) P(g_MenuPool) P(g_LocalizeEntryPool) \
+    P(g_WeaponVariantDefPool) NONE NONE NONE P(g_WeaponAttachmentPool) P(g_WeaponAttachmentUniquePool) \
+    P(g_WeaponCamoPool) P(g_SndDriverGlobalsPool) P(g_FxEffectDefPool) P(g_FxImpactTablePool) NONE NONE NONE NONE \
+    NONE NONE P(g_RawFilePool) P(g_StringTablePool) P(g_LeaderboardPool) P(g_XGlobalsPool) P(g_DDLPool) \
+    P(g_GlassesPool) P(g_EmblemSetPool) P(g_ScriptParseTreePool) P(g_KeyValuePairsPool) P(g_VehicleDefPool) \
+    P(g_MemoryBlockPool) P(g_AddonMapEntsPool) P(g_TracerPool) P(g_SkinnedVertsPool) P(g_QdbPool) P(g_SlugPool) \
+    P(g_FootstepTablePool) P(g_FootstepFXTablePool) P(g_ZBarrierPool)
 
-void *const DB_XAssetPoolData[ASSET_TYPE_COUNT] = {
-    POOL_ENTRY(g_XModelPiecesPool), POOL_ENTRY(g_PhysPresetPool), POOL_ENTRY(g_PhysConstraintsPool),
-    POOL_ENTRY(g_DestructibleDefPool), POOL_ENTRY(g_XAnimPartsPool), POOL_ENTRY(g_XModelPool),
-    POOL_ENTRY(g_MaterialPool), POOL_ENTRY(g_MaterialTechniqueSetPool), POOL_ENTRY(g_GfxImagePool),
-    POOL_ENTRY(g_SoundPool), POOL_ENTRY(g_SndPatchPool), POOL_ENTRY(cm), POOL_ENTRY(cm), POOL_ENTRY(comWorld),
-    nullptr, POOL_ENTRY(gameWorldMp), POOL_ENTRY(g_MapEntsPool), POOL_ENTRY(s_world), POOL_ENTRY(g_GfxLightDefPool),
-    nullptr, POOL_ENTRY(g_FontPool), POOL_ENTRY(g_FontIconPool), POOL_ENTRY(g_MenuListPool), POOL_ENTRY(g_MenuPool),
-    POOL_ENTRY(g_LocalizeEntryPool), POOL_ENTRY(g_WeaponVariantDefPool), nullptr, nullptr, nullptr,
-    POOL_ENTRY(g_WeaponAttachmentPool), POOL_ENTRY(g_WeaponAttachmentUniquePool), POOL_ENTRY(g_WeaponCamoPool),
-    POOL_ENTRY(g_SndDriverGlobalsPool), POOL_ENTRY(g_FxEffectDefPool), POOL_ENTRY(g_FxImpactTablePool), nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, POOL_ENTRY(g_RawFilePool), POOL_ENTRY(g_StringTablePool),
-    POOL_ENTRY(g_LeaderboardPool), POOL_ENTRY(g_XGlobalsPool), POOL_ENTRY(g_DDLPool), POOL_ENTRY(g_GlassesPool),
-    POOL_ENTRY(g_EmblemSetPool), POOL_ENTRY(g_ScriptParseTreePool), POOL_ENTRY(g_KeyValuePairsPool),
-    POOL_ENTRY(g_VehicleDefPool), POOL_ENTRY(g_MemoryBlockPool), POOL_ENTRY(g_AddonMapEntsPool),
-    POOL_ENTRY(g_TracerPool), POOL_ENTRY(g_SkinnedVertsPool), POOL_ENTRY(g_QdbPool), POOL_ENTRY(g_SlugPool),
-    POOL_ENTRY(g_FootstepTablePool), POOL_ENTRY(g_FootstepFXTablePool), POOL_ENTRY(g_ZBarrierPool),
-};
-
+#define POOL_ENTRY(Pool) static_cast<void *>(&Pool),
+#define POOL_NONE nullptr,
+void *const DB_XAssetPoolData[ASSET_TYPE_COUNT] = {DB_POOL_LIST(POOL_ENTRY, POOL_NONE)};
 #undef POOL_ENTRY
+#undef POOL_NONE
+
+#define POOL_NAME(Pool) #Pool,
+#define POOL_NONE nullptr,
+static const char *const s_poolNames[ASSET_TYPE_COUNT] = {DB_POOL_LIST(POOL_NAME, POOL_NONE)};
+#undef POOL_NAME
+#undef POOL_NONE
+
+#define POOL_BYTES(Pool) static_cast<int>(sizeof(Pool)),
+#define POOL_NONE 0,
+static const int s_poolBytes[ASSET_TYPE_COUNT] = {DB_POOL_LIST(POOL_BYTES, POOL_NONE)};
+#undef POOL_BYTES
+#undef POOL_NONE
+#undef DB_POOL_LIST
 
 const int DB_XAssetPoolSize[ASSET_TYPE_COUNT] = {
     64, 65, 64, 64, 5200, 1400, 4736, 2048, 5088, 32, 16, 1, 1, 1, 1, 1, 2, 1, 32, 0, 16, 16, 164, 450, 14336, 256,
@@ -455,13 +465,28 @@ GfxImage *DB_GetImagePoolEntry(int index)
     return DB_GetImageAtIndex(index);
 }
 
+// The weapon pools count with the entities and the images with the renderer; the rest is misc.
+static int DB_PoolTrackType(int type)
+{
+    switch (type) {
+    case ASSET_TYPE_WEAPON:
+    case ASSET_TYPE_ATTACHMENT:
+    case ASSET_TYPE_ATTACHMENT_UNIQUE:
+    case ASSET_TYPE_WEAPON_CAMO:
+        return TRACK_NETWORK_ENTITY;
+    case ASSET_TYPE_IMAGE:
+        return TRACK_RENDERER_MISC;
+    default:
+        return TRACK_MISC;
+    }
+}
+
 void DB_RegisterStaticBuffers()
 {
     for (int type = 0; type < ASSET_TYPE_COUNT; ++type) {
         if (!s_poolHandlers[type].alloc || s_poolHandlers[type].init == DB_InitSingle)
             continue;
-        const int bytes = static_cast<int>(sizeof(void *)) + DB_XAssetPoolSize[type] * s_recordBytes[type];
-        track_static_alloc(DB_XAssetPoolData[type], bytes, g_assetNames[type], TRACK_MISC);
+        track_static_alloc(DB_XAssetPoolData[type], s_poolBytes[type], s_poolNames[type], DB_PoolTrackType(type));
     }
 }
 

@@ -366,6 +366,7 @@ void DB_InitPools();
 XAssetHeader DB_AllocXAssetRecord(XAssetType type);
 void DB_FreeXAssetRecord(XAssetType type, XAssetHeader header);
 
+// Registers every asset pool under its name at start-up.
 void DB_RegisterStaticBuffers();
 
 // The records of the image pool, in use or not (the image packs walk them all).

@@ -59,12 +59,10 @@ static const dvar_t *db_xassetdebugname;
 
 void TRACK_db_registry()
 {
-    track_static_alloc(g_assetEntryPool, sizeof(g_assetEntryPool), "g_assetEntryPool", TRACK_MISC);
     track_static_alloc(db_hashTable, sizeof(db_hashTable), "db_hashTable", TRACK_MISC);
     track_static_alloc(g_copyInfo, sizeof(g_copyInfo), "g_copyInfo", TRACK_MISC);
     track_static_alloc(g_zoneNames, sizeof(g_zoneNames), "g_zoneNames", TRACK_MISC);
     DB_RegisterZoneBuffers();
-    DB_RegisterStaticBuffers();
 }
 
 bool IsFastFileLoad()

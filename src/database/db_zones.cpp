@@ -980,5 +980,4 @@ void DB_RegisterZoneBuffers()
 {
     track_static_alloc(g_zones, sizeof(g_zones), "g_zones", TRACK_MISC);
     track_static_alloc(g_zoneNameList, sizeof(g_zoneNameList), "g_zoneNameList", TRACK_MISC);
-    track_static_alloc(g_fileBuf, sizeof(g_fileBuf), "g_fileBuf", TRACK_MISC);
 }

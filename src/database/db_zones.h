@@ -149,5 +149,5 @@ void DB_LoadQueuedBatch();
 // itself when no database thread runs.
 bool DB_IsZoneReaderThread();
 
-// Registers g_zones, g_zoneNameList and g_fileBuf with memory tracking.
+// Registers g_zones and g_zoneNameList with memory tracking (g_fileBuf is a start-up buffer).
 void DB_RegisterZoneBuffers();

@@ -36,6 +36,7 @@
 #include "bgame/bg_mantle.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapon_state.h"
+#include "universal/memtrack.h"
 
 const dvar_t *bot_AllowMovement;
 const dvar_t *bot_ForceStand;
@@ -682,4 +683,9 @@ void Vec2NormalizeFast(vec3_t v)
     const float scale = 1.0f / std::sqrt(v[0] * v[0] + v[1] * v[1]);
     v[0] *= scale;
     v[1] *= scale;
+}
+
+void Bot_RegisterStaticBuffers()
+{
+    track_static_alloc(s_bots, sizeof(s_bots), "g_bots", TRACK_AI);
 }

@@ -128,3 +128,6 @@ void Bot_RenameIfNameTaken(const char *name);
 void Bot_SetStance(int clientNum, unsigned int stance);
 // Scales x and y by the reciprocal of their length; z stays.
 void Vec2NormalizeFast(vec3_t v);
+
+// Registers the bot records with memory tracking at start-up.
+void Bot_RegisterStaticBuffers();

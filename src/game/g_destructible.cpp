@@ -15,6 +15,7 @@
 #include "universal/assertive.h"
 #include "universal/hunk_user.h"
 #include "universal/memfile.h"
+#include "universal/memtrack.h"
 #include "xanim/dobj.h"
 #include "xanim/xmodel.h"
 
@@ -488,4 +489,10 @@ bool Destructible_LoadHistoryState(MemoryFile *memFile)
     }
     s_destructibleCount = count;
     return true;
+}
+
+void G_Destructible_RegisterStaticBuffers()
+{
+    track_static_alloc(g_pieceArrayBuffer, sizeof(g_pieceArrayBuffer), "g_pieceArrayBuffer", TRACK_PHYSICS);
+    track_static_alloc(s_destructibles, sizeof(s_destructibles), "s_destructibles", TRACK_PHYSICS);
 }

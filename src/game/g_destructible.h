@@ -97,3 +97,6 @@ void Destructible_WriteGameState(msg_t *msg);
 
 // Empties a record's hit history; entry 0 starts at time 1 (shared by the client's records).
 void Destructible_ClearHistory(Destructible &record);
+
+// Registers the destructible records and their piece memory with memory tracking at start-up.
+void G_Destructible_RegisterStaticBuffers();

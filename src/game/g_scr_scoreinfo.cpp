@@ -9,6 +9,7 @@
 #include "qcommon/com_print.h"
 #include "universal/com_stringtable.h"
 #include "universal/memfile.h"
+#include "universal/memtrack.h"
 
 namespace {
 
@@ -133,4 +134,9 @@ void GScr_RegisterXP()
     std::memmove(&s_scoreInfo[at + 1], &s_scoreInfo[at], (s_scoreInfoCount - at) * sizeof(score_info_t));
     s_scoreInfo[at] = record;
     ++s_scoreInfoCount;
+}
+
+void G_ScoreInfo_RegisterStaticBuffers()
+{
+    track_static_alloc(s_scoreInfo, sizeof(s_scoreInfo), "s_scoreInfoTable", TRACK_ONLINE);
 }

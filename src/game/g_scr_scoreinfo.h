@@ -42,3 +42,6 @@ const score_info_t *ScoreInfo_Get(int index);
 
 // "registerxp"
 void GScr_RegisterXP();
+
+// Registers the score info table with memory tracking at start-up.
+void G_ScoreInfo_RegisterStaticBuffers();

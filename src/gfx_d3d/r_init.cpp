@@ -208,8 +208,6 @@ static void R_RegisterRendererMemory()
     track_set_source_label("r_rendercmds");
     track_static_alloc(s_viewInfo, sizeof(s_viewInfo), "s_viewInfo", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&s_frontEndCmds, sizeof(s_frontEndCmds), "s_frontEndCmds", TRACK_RENDERER_GLOBALS);
-    track_set_source_label("r_scene");
-    track_static_alloc(&scene, sizeof(scene), "scene", TRACK_RENDERER_GLOBALS);
     RB_RegisterBackEndMemory();
     track_set_source_label("rb_sun");
     R_RegisterSunStaticBuffers();

@@ -30,6 +30,7 @@
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 #include "universal/com_memory.h"
+#include "universal/memtrack.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
 #include "xanim/xmodel.h"
@@ -547,4 +548,9 @@ void R_SetCodeShaderConstant(int constant, const float value[4])
 {
     if (constant >= 0 && constant < CODE_SHADER_CONSTANT_UI_COUNT)
         std::memcpy(g_menuShaderInputs.constants[constant], value, sizeof(g_menuShaderInputs.constants[constant]));
+}
+
+void R_RenderCmds_RegisterStaticBuffers()
+{
+    track_static_alloc(&s_backEndData, sizeof(s_backEndData), "s_backEndData", TRACK_RENDERER_GLOBALS);
 }

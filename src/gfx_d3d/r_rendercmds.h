@@ -453,3 +453,6 @@ struct GfxMenuShaderInputs {
 extern GfxMenuShaderInputs g_menuShaderInputs;
 void R_SetUIBlur(float amount);
 void R_SetCodeShaderConstant(int constant, const float value[4]);
+
+// Registers the back-end data with memory tracking at start-up.
+void R_RenderCmds_RegisterStaticBuffers();

@@ -11,6 +11,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_profilemapload.h"
 #include "qcommon/com_startup.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files_local.h"
@@ -533,9 +534,13 @@ void FS_Restart(int checksumFeed)
     fs_checksumFeed = checksumFeed;
     FS_ClearXqdReferences();
     FS_ShutdownXqdPureCheckReferences();
+    Com_ProfileMapLoad_BeginScope("Start file system");
     FS_Startup("main", 1);
+    Com_ProfileMapLoad_EndScope();
+    Com_ProfileMapLoad_BeginScope("Init text localization");
     SE_Init();
     SEH_UpdateLanguageInfo();
+    Com_ProfileMapLoad_EndScope();
 }
 
 void FS_AddXqdPureCheckReference(searchpath_t *search)
@@ -744,7 +749,8 @@ int FS_PureServerSetLoadedXqds(const char *xqdSums, const char *xqdNames)
         }
     }
 
-    if (c == fs_numServerXqds) {
+    // A referenced pack missing from the new list always takes the list over.
+    if (!result && c == fs_numServerXqds) {
         bool same = true;
         for (int i = 0; i < c && same; ++i) {
             bool found = false;
@@ -895,12 +901,10 @@ int FS_GetModList(char *listbuf, int bufsize)
         char descPath[MAX_OSPATH];
         snprintf(descPath, sizeof(descPath), "%s/description.txt", name);
         const int len = FS_SV_FOpenFileRead(descPath, "mods", &f);
-        if (len > 0 && f) {
+        if (f) {
             FS_Read(description, len < 48 ? len : 48, f);
             FS_FCloseFile(f);
         } else {
-            if (f)
-                FS_FCloseFile(f);
             Com_Printf(CON_CHANNEL_FILES, "FS_GetModList: failed to open %s\n", descPath);
         }
         const int nameLen = (int)strlen(name);

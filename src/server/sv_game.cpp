@@ -72,7 +72,7 @@ static int g_sv_skel_used;
 static int g_sv_skel_generation = 1;
 static int g_sv_skel_warnedGeneration;
 
-void TRACK_sv_main()
+void SV_Game_RegisterStaticBuffers()
 {
     track_static_alloc(g_sv_skel_memory, sizeof(g_sv_skel_memory), "g_sv_skel_memory", TRACK_ANIMATION);
 }

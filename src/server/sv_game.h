@@ -109,3 +109,6 @@ bool SV_DObjCreateSkelForBone(DObj *obj, int boneIndex);
 XModel *SV_XModelGet(const char *name);
 void *SV_AllocXModelPrecache(int size);
 void *SV_AllocXModelPrecacheColl(int size);
+
+// Registers the server skeleton memory with memory tracking at start-up.
+void SV_Game_RegisterStaticBuffers();

@@ -136,12 +136,6 @@ enum : int {
     CLIENT_ARRAYS_HUNK_SIZE = 0x2000000,
 };
 
-void TRACK_sv_init()
-{
-    track_static_alloc(&sv, sizeof(sv), "sv", TRACK_MISC);
-    track_static_alloc(&svs, sizeof(svs), "svs", TRACK_MISC);
-}
-
 // Dvars
 
 static constexpr DvarLimits NO_DOMAIN = {.integer = {0, 0}};

@@ -22,6 +22,7 @@
 #include "universal/com_filters.h"
 #include "universal/com_memory.h"
 #include "universal/memtrack.h"
+#include "universal/menu_placement.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
 
@@ -1212,7 +1213,7 @@ static bool Menu_Parse(int handle, int imageTrack)
         menu->window.rect.w = 640;
         menu->window.rect.h = 480;
     }
-    Menu_SetupItems(0, menu);
+    Menu_PlaceItems(0, menu);
     if (s_load.menuList.menuCount >= MAX_MENUDEFS_PER_LIST)
         Com_Error(ERR_DROP, "\x15Menu_New: \x14%s", "EXE_ERR_OUT_OF_MEMORY");
     s_load.menus[s_load.menuList.menuCount++] = menu;

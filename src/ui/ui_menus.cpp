@@ -644,15 +644,6 @@ void Item_SetScreenCoords(int contextIndex, ItemDef *item, float x, float y, int
     }
 }
 
-void Menu_SetupItems(int contextIndex, MenuDef *menu)
-{
-    for (int i = 0; i < menu->itemCount; ++i) {
-        if (ItemDef *item = menu->items[i])
-            Item_SetScreenCoords(contextIndex, item, menu->window.rect.x, menu->window.rect.y, menu->window.rect.horzAlign,
-                             menu->window.rect.vertAlign);
-    }
-}
-
 bool Menu_IsVisible(int localClientNum, UiContext *dc, MenuDef *menu)
 {
     if (!HasFlags(menu, kVisibleMask))

@@ -147,8 +147,6 @@ void Menu_RunNamedEvent(int localClientNum, UiContext *dc, MenuDef *menu, const 
 // Checks a menu from a fast file before it is registered (programs end within their count, op
 // indices and counts in range, lists bounded); false refuses it.
 bool Menu_Validate(MenuDef *menu);
-// Places the items in the menu after parsing.
-void Menu_SetupItems(int contextIndex, MenuDef *menu);
 // Shown: the visible flags, the visibility bits and the "visible when" expression.
 bool Menu_IsVisible(int localClientNum, UiContext *dc, MenuDef *menu);
 bool UI_IsMenuOpenAndVisible(int localClientNum, const char *menuName);

@@ -19,6 +19,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/files_local.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_filenames.h"
 #include "universal/hunk_user.h"
 #include "universal/memtrack.h"
@@ -481,7 +482,7 @@ bool Stream_Read(int fileId, uint32_t offset, uint32_t size, void *buffer, int m
     ASSERT(((msUntilRequired >= 0)));
     ASSERT(((( ( bufferSize > 0 ) && ( bufferSize < 512*1024*1024 ) ))));
     ASSERT((buf));
-    if (msUntilRequired < 0 || bufferSize == 0 || bufferSize >= 512u * 1024u * 1024u || !buf)
+    if (msUntilRequired < 0 || bufferSize == 0 || bufferSize >= STREAM_MAX_READ_SIZE || !buf)
         return false;
 
     Sys_EnterCriticalSection(CRITSECT_STREAM_FILES);
@@ -727,6 +728,7 @@ static bool Stream_ReadInternal(StreamRequest *stream)
 // One pass of the stream thread; false once the queue is empty.
 static bool Stream_Update()
 {
+    PIXBeginNamedEvent(0, "Stream_Update");
     StreamCallbackList callbacks;
     StreamRequest *stream = nullptr;
 
@@ -779,6 +781,7 @@ static bool Stream_Update()
     if (empty)
         s_inProgressTypeCode = 0;
     Sys_LeaveCriticalSection(CRITSECT_STREAM_REQUESTS);
+    PIXEndNamedEvent();
     return !empty;
 }
 
@@ -990,6 +993,12 @@ void *Stream_LoadPackEntry(int fileId, const char *name, HunkUser *userHunk, uin
 {
     uint32_t size = 0;
     if (!Stream_FindPackEntry(fileId, name, &size) || size == 0)
+        return nullptr;
+    // The directory is the pack's own claim: an entry must lie inside the file and within what
+    // one read may take.
+    const int64_t fileSize = Stream_GetFileSize(fileId);
+    const int64_t start = Stream_GetReadPos(fileId);
+    if (start < 0 || start + size > fileSize || size >= STREAM_MAX_READ_SIZE)
         return nullptr;
     void *data = Hunk_UserAlloc(userHunk, static_cast<int>(size), 4, name);
     if (!data)

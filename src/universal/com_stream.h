@@ -16,6 +16,9 @@ enum : int32_t {
     STREAM_PACK_UNIT = 4096,
 };
 
+// One read takes less than this.
+constexpr uint32_t STREAM_MAX_READ_SIZE = 512u * 1024u * 1024u;
+
 // Stream_Open flags.
 enum : int32_t {
     STREAM_OPEN_IMMEDIATE = 1, // open on the calling thread

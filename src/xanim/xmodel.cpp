@@ -32,8 +32,6 @@ static XModelDefaultData g_default = {
 void TRACK_xmodel()
 {
     track_static_alloc(&g_default, sizeof(g_default), "g_default", TRACK_ANIMATION);
-    // The animation info pool has no registration routine of its own.
-    track_static_alloc(g_xAnimInfo, sizeof(g_xAnimInfo), "g_xAnimInfo", TRACK_ANIMATION);
 }
 
 // Keeps the map-load profiler's scope balanced when a load raises.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qcommon/cmd.h"
+#include "qcommon/com_profilemapload.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "qcommon/files_local.h"
@@ -496,6 +497,7 @@ TEST_F(FileSystem, PureListsAndReferences)
     EXPECT_EQ(FS_PureServerSetLoadedXqds((std::to_string(checksum) + " ").c_str(), "pure"), 0);
     EXPECT_EQ(ReadWhole("data.bin"), "data");
     EXPECT_EQ(FS_PureServerSetLoadedXqds("999", "other"), 1) << "a referenced pack is not on the new list";
+    EXPECT_EQ(FS_PureServerSetLoadedXqds("999", "other"), 1) << "also when the list stays the same";
     fileHandle_t f = 0;
     EXPECT_TRUE(FilesRaises([&] { FS_FOpenFileRead("data.bin", &f); }));
     EXPECT_STREQ(com_errorMessage, "Impure client detected. Invalid .XQD files referenced!\npure");
@@ -540,12 +542,13 @@ TEST_F(FileSystem, ModListPairsNamesWithDescriptions)
 {
     m_base.Write("mods/first/description.txt", "The first mod, with a description longer than forty-eight bytes");
     m_base.Write("mods/second/readme.cfg", "");
+    m_base.Write("mods/third/description.txt", "");
     Start();
     char list[256];
     FilesPrintCapture prints;
-    EXPECT_EQ(FS_GetModList(list, sizeof(list)), 2);
+    EXPECT_EQ(FS_GetModList(list, sizeof(list)), 3);
     std::vector<std::pair<std::string, std::string>> mods;
-    for (const char *p = list; mods.size() < 2;) {
+    for (const char *p = list; mods.size() < 3;) {
         const std::string name = p;
         p += name.size() + 1;
         const std::string description = p;
@@ -557,7 +560,10 @@ TEST_F(FileSystem, ModListPairsNamesWithDescriptions)
     EXPECT_EQ(mods[0].second, std::string("The first mod, with a description longer than forty-eight bytes", 48));
     EXPECT_EQ(mods[1].first, "second");
     EXPECT_EQ(mods[1].second, "");
+    EXPECT_EQ(mods[2].first, "third");
+    EXPECT_EQ(mods[2].second, "");
     EXPECT_TRUE(prints.Saw("FS_GetModList: failed to open second/description.txt\n"));
+    EXPECT_FALSE(prints.Saw("failed to open third/")) << "an empty description opens";
     EXPECT_EQ(FS_GetModList(list, 10), 0) << "a pair that does not fit is left out";
 }
 
@@ -580,7 +586,11 @@ TEST_F(FileSystem, InitAndRestartRebuildTheList)
     EXPECT_STRNE(FS_ReferencedXqds(&names), "");
 
     FilesPrintCapture prints;
+    Com_ProfileMapLoad_Start();
     FS_Restart(0x1234);
+    Com_ProfileMapLoad_End();
+    EXPECT_TRUE(prints.Saw("^6  Start file system - ")) << "the restart's two steps are map-load scopes";
+    EXPECT_TRUE(prints.Saw("^6  Init text localization - "));
     EXPECT_TRUE(FS_Initialized());
     EXPECT_STREQ(FS_ReferencedXqds(&names), "") << "a restart forgets the pack references";
     EXPECT_STREQ(names, "");

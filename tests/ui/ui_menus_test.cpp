@@ -63,6 +63,24 @@ TEST_F(UiMenus, RectanglesAndFullscreen)
     EXPECT_EQ(-1, menu->cursorItem[0]);
 }
 
+TEST_F(UiMenus, ItemsArePlacedInsideTheMenuBorder)
+{
+    MenuDef *menu = ParseOne("menuDef { name m rect 100 50 200 100 2 3 border 1 borderSize 4 "
+                             "itemDef { name a rect 10 20 30 40 } itemDef { name b rect 1 2 3 4 5 6 } }");
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(2, menu->itemCount);
+    const rectDef &a = menu->items[0]->window.rect;
+    EXPECT_EQ(114.0f, a.x) << "the menu's border moves its items' origin in";
+    EXPECT_EQ(74.0f, a.y);
+    EXPECT_EQ(30.0f, a.w);
+    EXPECT_EQ(2, a.horzAlign) << "an item without alignment takes the menu's";
+    EXPECT_EQ(3, a.vertAlign);
+    const rectDef &b = menu->items[1]->window.rect;
+    EXPECT_EQ(105.0f, b.x);
+    EXPECT_EQ(5, b.horzAlign);
+    EXPECT_EQ(6, b.vertAlign);
+}
+
 TEST_F(UiMenus, BadKeywordValuesFailTheMenu)
 {
     struct Case {

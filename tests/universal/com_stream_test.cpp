@@ -411,6 +411,18 @@ TEST_F(StreamTest, PackEntriesAreFoundByHashedName)
     ASSERT_NE(nullptr, entry);
     EXPECT_EQ(5u, size);
     EXPECT_EQ("hello", std::string(entry, 5));
+
+    // An entry whose size runs past the end of its pack is refused before anything is allocated.
+    for (const uint32_t claimed : {6000u, 0x7FFFFFF0u, 0xFFFFFFF0u}) {
+        std::string damaged = StreamPack_Build({{"sound/a.snd", "hello"}});
+        memcpy(&damaged[offsetof(StreamPackDirEntry, size)], &claimed, sizeof(claimed));
+        const std::string name = "damaged" + std::to_string(claimed) + ".pak";
+        m_dir.Write(name.c_str(), damaged);
+        const int damagedId = Stream_OpenPack(Path(name.c_str()).c_str());
+        ASSERT_GE(damagedId, 0);
+        m_open.push_back(damagedId);
+        EXPECT_EQ(nullptr, Stream_LoadPackEntry(damagedId, "sound/a.snd", user, &size)) << claimed;
+    }
     Hunk_UserDestroy(user);
 
     // A file too short to hold a directory is not a pack.
