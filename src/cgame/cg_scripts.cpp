@@ -190,6 +190,7 @@ void CG_LoadGameTypeScripts()
 
 void CG_LoadClientScripts(const char *mapName)
 {
+    Scr_CheckAnimTreeNamesFreed(SCRIPTINSTANCE_CLIENT);
     Scr_BeginLoadScripts(SCRIPTINSTANCE_CLIENT, 0);
     const bool zombies = Com_SessionMode_IsZombiesGame();
     for (int i = 0; i < CG_SCRIPT_CALLBACK_COUNT; ++i) {

@@ -16,6 +16,7 @@
 #include "client/cl_dvars.h"
 #include "client/cl_input.h"
 #include "client/cl_usercmd.h"
+#include "clientscript/scr_debuginfo.h"
 #include "database/db_gump.h"
 #include "demo/demo_commands.h"
 #include "demo/demo_dvars.h"
@@ -139,6 +140,8 @@ void CL_FlushGumps()
 
 void CL_Frame(int localClientNum, int msec)
 {
+    // A profile capture of the client scripts spans the client frame.
+    Scr_ProfileBeginFrame(SCRIPTINSTANCE_CLIENT);
     cls.realtime += msec;
     // A remote host answers nothing until asked again: each frame resends what the connection's
     // state calls for once its interval has passed.
@@ -150,4 +153,5 @@ void CL_Frame(int localClientNum, int msec)
         CL_CreateNewCommands(localClientNum);
     CL_SendCmd(localClientNum);
     CL_UpdateScreen();
+    Scr_ProfileEndFrame(SCRIPTINSTANCE_CLIENT);
 }

@@ -12,6 +12,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "qcommon/files.h"
 #include "universal/assertive.h"
 #include "universal/com_memory.h"
 #include "universal/com_stream.h"
@@ -41,6 +42,20 @@ int OpenArchive(const char *name)
     const char sep = SYS_PATH_SEPARATOR;
     const char *path = va("%s%czone%cdedicated%c%s", Sys_GetExeDirectory(), sep, sep, sep, name);
     if (!Sys_FileExists(path))
+        return -1;
+    return Stream_OpenPack(path);
+}
+
+// The line archive "zone_source/english/scriptgdb.clump" of the game folders (a loose file of a
+// search path), read for the lines of a link error; -1 when no folder holds it.
+int OpenSourceLineArchive()
+{
+    if (!FS_Initialized())
+        return -1;
+    char path[MAX_OSPATH] = {};
+    if (FS_FOpenFileReadForThread("zone_source/english/scriptgdb.clump", nullptr, FS_THREAD_MAIN, path,
+                                  sizeof(path)) < 0 ||
+        !*path)
         return -1;
     return Stream_OpenPack(path);
 }
@@ -373,7 +388,7 @@ void Scr_LoadGdbFileForObj(objFileInfo_t *record)
 {
     if (record->lineTable)
         return;
-    const int archive = OpenArchive("scriptgdb.clump");
+    const int archive = OpenSourceLineArchive();
     if (archive < 0)
         return;
     LoadGdbFromArchive(archive, record);

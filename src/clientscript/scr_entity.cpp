@@ -139,7 +139,10 @@ static int Scr_FindClassFieldIndex(scriptInstance_t inst, unsigned int classnum,
 int Scr_FindClassField(scriptInstance_t inst, unsigned int classnum, const char *name)
 {
     ASSERT(classnum < CLASS_NUM_COUNT);
-    return Scr_FindClassFieldIndex(inst, classnum, Scr_GetCanonicalStringIndex(name, true));
+    // A name outside the table names no native field. It often comes from a script, whose text
+    // does not last: it is looked up, never added with the caller's pointer.
+    const unsigned int canonId = Scr_FindCanonicalString(name);
+    return canonId ? Scr_FindClassFieldIndex(inst, classnum, canonId) : -1;
 }
 
 int Scr_GetClassnumForCharId(scriptInstance_t inst, char charId)

@@ -57,12 +57,7 @@ uint32_t W(const void *node)
 unsigned int CanonicalOf(unsigned int name)
 {
     // Names are looked up without adding new ones.
-    const char *text = SL_ConvertToString(name);
-    for (unsigned int id = 1; id <= Scr_GetCanonicalStringCount(); ++id) {
-        if (!std::strcmp(Scr_GetCanonicalString(id), text))
-            return id;
-    }
-    return 0;
+    return Scr_FindCanonicalString(SL_ConvertToString(name));
 }
 
 ScrNode RewriteObject(scriptInstance_t inst, ScrNode object)

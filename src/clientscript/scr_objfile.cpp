@@ -437,12 +437,19 @@ objFileInfo_t *Scr_FindObjFileByCodePos(scriptInstance_t inst, const char *pos)
 // ---------------------------------------------------------------------------------------------
 // Canonical strings
 
-unsigned int Scr_GetCanonicalStringIndex(const char *str, bool keepText)
+unsigned int Scr_FindCanonicalString(const char *str)
 {
     for (unsigned int id = 1; id < s_canonicalStringCount; ++id) {
         if (!strcmp(s_canonicalStrings[id], str))
             return id;
     }
+    return 0;
+}
+
+unsigned int Scr_GetCanonicalStringIndex(const char *str, bool keepText)
+{
+    if (const unsigned int id = Scr_FindCanonicalString(str))
+        return id;
     if (s_canonicalStringCount >= CANONICAL_STRING_TABLE_SIZE) {
         Com_Printf(CON_CHANNEL_DONT_FILTER, "Canonical string list:\n");
         for (unsigned int id = 0; id < CANONICAL_STRING_TABLE_SIZE; ++id)

@@ -165,6 +165,8 @@ const char *Scr_GetObjExportCodeEnd(const char *buffer, int i);
 // Canonical strings: ids shared by both instances, 1 first. A text that is not in the table
 // yet gets the next id; with keepText the caller's text is kept, else a copy.
 unsigned int Scr_GetCanonicalStringIndex(const char *str, bool keepText);
+// The id of a text already in the table, 0 for any other; adds nothing.
+unsigned int Scr_FindCanonicalString(const char *str);
 const char *Scr_GetCanonicalString(unsigned int canonId);
 unsigned int Scr_GetCanonicalStringCount();
 

@@ -437,6 +437,7 @@ void GScr_RebuildZBarrierTypes()
 void GScr_LoadCallbacks(int inst, int rebind)
 {
     const bool zombies = Com_SessionMode_IsZombiesGame();
+    Scr_CheckAnimTreeNamesFreed(static_cast<scriptInstance_t>(inst));
     Scr_BeginLoadScripts(static_cast<scriptInstance_t>(inst), 1);
     LoadCallbackRows(inst, std::begin(s_structCallbacks), std::end(s_structCallbacks), zombies);
     LoadModeCallbacks(inst, zombies, rebind);

@@ -11,6 +11,7 @@
 #include "client/cl_main.h"
 #include "client/cl_renderer.h"
 #include "client/client.h"
+#include "clientscript/scr_debuginfo.h"
 #include "client/cl_server_load.h"
 #include "client_mp/party_data.h"
 #include "ddl/livestats_storage.h"
@@ -123,6 +124,22 @@ TEST_F(ConnectToHostTest, EachClientFrameAsksTheHostAgainOnceTheIntervalHasPasse
     CL_Frame(0, 5000);
     EXPECT_EQ(CA_DISCONNECTED, CL_GetLocalClientConnectionState(0));
     EXPECT_EQ(2, clc->connectPacketCount);
+}
+
+// A single-frame profile capture of the client scripts opens and closes with the client frame.
+TEST_F(ConnectToHostTest, AClientFrameIsOneClientScriptProfileFrame)
+{
+    Scr_SetProfileMode(SCRIPTINSTANCE_CLIENT, 1, 0);
+    ASSERT_EQ(Scr_ProfileGetState(SCRIPTINSTANCE_CLIENT), SCR_PROFILE_SINGLE_FRAME);
+    CL_Frame(0, 16);
+    EXPECT_EQ(Scr_ProfileGetState(SCRIPTINSTANCE_CLIENT), 0u) << "captured and reported";
+    Scr_SetProfileMode(SCRIPTINSTANCE_CLIENT, 0, 0);
+    CL_Frame(0, 16);
+    EXPECT_EQ(Scr_ProfileGetState(SCRIPTINSTANCE_CLIENT), SCR_PROFILE_CAPTURING | SCR_PROFILE_CONTINUOUS)
+        << "a continuous capture runs on";
+    Scr_ClearProfileModes();
+    Scr_ProfileEndFrame(SCRIPTINSTANCE_CLIENT);
+    EXPECT_EQ(Scr_ProfileGetState(SCRIPTINSTANCE_CLIENT), 0u);
 }
 
 TEST_F(ConnectToHostTest, APrimedClientsFrameMakesTheCommandThatLetsThePlayerIn)

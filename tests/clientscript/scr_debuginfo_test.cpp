@@ -18,6 +18,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "database/db_assettypes.h"
 #include "qcommon/com_print.h"
+#include "support/files_test_support.h"
 #include "support/stream_pack_writer.h"
 #include "support/win_exe_directory.h"
 #include "universal/com_stream.h"
@@ -69,57 +70,53 @@ protected:
     std::optional<ExeDirectoryScope> m_exeDirectory;
 };
 
-// A file with three lines of code and their source: lines and source text come from the
-// archives; a link error names the lines of every reference.
+// main calls missing() on its second and third lines; with defined, the file also has it.
+std::vector<uint8_t> LinesFile(const char *name, bool defined, uint32_t lines[3])
+{
+    GscObjWriter w(name);
+    w.Export("main");
+    lines[0] = w.HereOffset();
+    w.Code().Op(OP_CheckParams);
+    for (int i = 1; i < 3; ++i) {
+        lines[i] = w.HereOffset();
+        w.Code().Op(OP_PushCallMarker);
+        w.Import(GSC_IMPORT_FUNCTION_CALL, "missing", "", 0);
+        w.Code().Op(OP_Pop);
+    }
+    w.Code().Op(OP_End);
+    if (defined) {
+        w.Export("missing");
+        w.Code().Op(OP_End);
+    }
+    return w.Build();
+}
+
+// A file with three lines of code and their source, loaded in developer mode: lines and source
+// text come from the archives beside the fast files.
 TEST_F(ScriptDebugInfo, LinesAndSourcesComeFromTheArchives)
 {
-    uint32_t line1 = 0, line2 = 0, line3 = 0;
-    // main calls missing() twice; the second build also defines it.
-    const auto build = [&](bool defined) {
-        GscObjWriter w("maps/mp/lines.gsc");
-        w.Export("main");
-        line1 = w.HereOffset();
-        w.Code().Op(OP_CheckParams);
-        line2 = w.HereOffset();
-        w.Code().Op(OP_PushCallMarker);
-        w.Import(GSC_IMPORT_FUNCTION_CALL, "missing", "", 0);
-        w.Code().Op(OP_Pop);
-        line3 = w.HereOffset();
-        w.Code().Op(OP_PushCallMarker);
-        w.Import(GSC_IMPORT_FUNCTION_CALL, "missing", "", 0);
-        w.Code().Op(OP_Pop);
-        w.Code().Op(OP_End);
-        if (defined) {
-            w.Export("missing");
-            w.Code().Op(OP_End);
-        }
-        return w.Build();
-    };
-    AddScript("maps/mp/lines.gsc", build(false));
-    WriteArchive("scriptgdb.clump", {{"maps\\mp\\lines.gsc.gdb", Bytes(GscGdb_Build({line1, line2, line3}))}});
+    uint32_t lines[3];
+    const ScriptParseTree *tree = AddScript("maps/mp/lines.gsc", LinesFile("maps/mp/lines.gsc", true, lines));
+    WriteArchive("scriptgdb.clump",
+                 {{"maps\\mp\\lines.gsc.gdb", Bytes(GscGdb_Build({lines[0], lines[1], lines[2]}))}});
     WriteArchive("scriptsrc.clump", {{"maps\\mp\\lines.gsc", "main()\n{\n    missing();\n"}});
-    EXPECT_NE(LoadAll({"maps/mp/lines"}).find("\"missing\" with 0 parameters in \"maps/mp/lines.gsc\" at lines 2,3 ****"),
-              std::string::npos);
-    Scr_FreeScripts(kServer, SCR_SYS_GAME, true);
-
-    const ScriptParseTree *tree = AddScript("maps/mp/fixed.gsc", build(true));
     gScrVarPub[kServer].developer = 1;
-    ASSERT_EQ(LoadAll({"maps/mp/fixed"}), "");
+    ASSERT_EQ(LoadAll({"maps/mp/lines"}), "");
     const objFileInfo_t *record = Scr_FindObjFileByName(kServer, "maps/mp/lines.gsc");
     ASSERT_NE(record, nullptr);
     ASSERT_EQ(record->lineCount, 3);
     const char *code = reinterpret_cast<const char *>(tree->buffer);
-    EXPECT_EQ(Scr_GetLineNumForCodePos(record, code + line1 - 1), -1);
-    EXPECT_EQ(Scr_GetLineNumForCodePos(record, code + line3 + 1), 2);
-    EXPECT_EQ(Scr_GetLineNumForCodePos(nullptr, code + line1), -1);
-    EXPECT_EQ(Scr_GetCodePosForLine(record, 9), code + line3);
-    EXPECT_EQ(Scr_GetCodePosForFileLine(kServer, "MAPS/MP/LINES.GSC", 2), code + line2);
+    EXPECT_EQ(Scr_GetLineNumForCodePos(record, code + lines[0] - 1), -1);
+    EXPECT_EQ(Scr_GetLineNumForCodePos(record, code + lines[2] + 1), 2);
+    EXPECT_EQ(Scr_GetLineNumForCodePos(nullptr, code + lines[0]), -1);
+    EXPECT_EQ(Scr_GetCodePosForLine(record, 9), code + lines[2]);
+    EXPECT_EQ(Scr_GetCodePosForFileLine(kServer, "MAPS/MP/LINES.GSC", 2), code + lines[1]);
     EXPECT_EQ(Scr_GetCodePosForFileLine(kServer, "maps/mp/nothere.gsc", 2), nullptr);
 
     const char *file;
     int line;
     const char *source;
-    Scr_GetCodePosInfo(kServer, code + line3, &file, &line, &source);
+    Scr_GetCodePosInfo(kServer, code + lines[2], &file, &line, &source);
     EXPECT_STREQ(file, "maps/mp/lines.gsc");
     EXPECT_EQ(line, 2);
     EXPECT_STREQ(source, "    missing();");
@@ -129,8 +126,42 @@ TEST_F(ScriptDebugInfo, LinesAndSourcesComeFromTheArchives)
     EXPECT_EQ(line, -1);
     EXPECT_STREQ(source, "\n");
     CmdPrintCapture prints;
-    Scr_PrintPrevCodePos(kServer, CON_CHANNEL_SCRIPT, code + line2 + 1, 0);
+    Scr_PrintPrevCodePos(kServer, CON_CHANNEL_SCRIPT, code + lines[1] + 1, 0);
     EXPECT_TRUE(prints.Saw("\tfile 'maps/mp/lines.gsc', line 2 :: {\n"));
+}
+
+// The lines of a link error come from the line archive of the game folders'
+// "zone_source/english", not from the one beside the fast files.
+class ScriptLinkErrorLines : public ScriptDebugInfo {
+protected:
+    void SetUp() override
+    {
+        m_files.Begin({.clearHunk = false});
+        ScriptDebugInfo::SetUp();
+    }
+    void TearDown() override
+    {
+        ScriptDebugInfo::TearDown();
+        m_files.Stop();
+    }
+    FilesTestFileSystem m_files;
+};
+
+TEST_F(ScriptLinkErrorLines, ComeFromTheGameFoldersArchive)
+{
+    uint32_t lines[3];
+    AddScript("maps/mp/lines.gsc", LinesFile("maps/mp/lines.gsc", false, lines));
+    const std::string entry = "maps\\mp\\lines.gsc.gdb";
+    // Beside the fast files the references would lie on lines 1 and 2.
+    WriteArchive("scriptgdb.clump", {{entry, Bytes(GscGdb_Build({lines[1], lines[2]}))}});
+    EXPECT_NE(LoadAll({"maps/mp/lines"}).find("at lines 1,1 ****"), std::string::npos)
+        << "without a game folder archive every reference counts as line 1";
+    Scr_FreeScripts(kServer, SCR_SYS_GAME, true);
+
+    m_files.Write("main_shared/zone_source/english/scriptgdb.clump",
+                  StreamPack_Build({{entry, Bytes(GscGdb_Build({lines[0], lines[1], lines[2]}))}}));
+    EXPECT_NE(LoadAll({"maps/mp/lines"}).find("\"missing\" with 0 parameters in \"maps/mp/lines.gsc\" at lines 2,3 ****"),
+              std::string::npos);
 }
 
 // Without archives (optional developer files) the files load without lines, and nothing reports

@@ -32,6 +32,12 @@ TEST_F(ScrEntity, ClassMapAndNativeFields)
     EXPECT_EQ(Scr_FindClassField(kServer, CLASS_NUM_HUDELEM, "fontscale"), 9);
     EXPECT_EQ(Scr_FindClassField(kServer, CLASS_NUM_HUDELEM, "alpha"), 4);
     EXPECT_EQ(Scr_FindClassField(kServer, CLASS_NUM_HUDELEM, "unknownfield"), -1);
+    // A name from a script (its text goes with its string) is looked up, never kept in the table.
+    const unsigned int canonCount = Scr_GetCanonicalStringCount();
+    std::string scriptKey = "neverafield";
+    EXPECT_EQ(Scr_FindClassField(kServer, CLASS_NUM_HUDELEM, scriptKey.c_str()), -1);
+    EXPECT_EQ(Scr_GetCanonicalStringCount(), canonCount);
+    EXPECT_EQ(Scr_FindCanonicalString("neverafield"), 0u);
     // The class object is keyed by canonical ids.
     EXPECT_NE(FindArrayVariable(kServer, classId, static_cast<int>(Scr_GetCanonicalStringIndex("alpha", true))), 0u);
 
