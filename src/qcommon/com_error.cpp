@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "EffectsCore/fx_load.h"
+#include "bgame/bg_state.h"
 #include "client/cl_console.h"
 #include "client/cl_debug.h"
 #include "clientscript/scr_animtree.h"
@@ -385,6 +386,8 @@ void Com_ErrorCleanup()
     }
 
     Migration_ClearBuffer();
+    // Game code that the error left sets the state again when it next runs.
+    BG_SetCurrentState(nullptr);
     Sys_ResetRemoteDebugSocket();
     com_errorEntered = 0;
     Sys_LeaveCriticalSection(CRITSECT_COM_ERROR);
