@@ -39,6 +39,7 @@
 #include "stringed/stringed_hooks.h"
 #include "client/client.h"
 #include "ui/ui_active.h"
+#include "universal/assertive.h"
 #include "universal/blackbox.h"
 #include "universal/com_hunk.h"
 #include "universal/com_largelocal.h"
@@ -48,6 +49,7 @@
 #include "universal/taskmanager2.h"
 #include "win32/win_critsect.h"
 #include "win32/win_debugsocket.h"
+#include "win32/win_localize.h"
 #include "win32/win_threads.h"
 #include "win32/win_console.h"
 
@@ -419,6 +421,7 @@ void Sys_Error(const char *format, ...)
     Com_PrintStack(nullptr);
     Com_PrintError(CON_CHANNEL_SYSTEM, "\nSys_Error: %s\n\n", text);
     Blackbox_Alert("win32/win_main", 426, "sys_error", text);
+    Assert_HideGameWindows();
 
     SV_Syslog(0, text);
     SV_SyslogFlush();
@@ -448,6 +451,7 @@ void Sys_OutOfMemError(const char *fileName, int line)
     Blackbox_Alert("win32/win_main", 277, "error", "Out of Memory");
     Com_Printf(CON_CHANNEL_SYSTEM, "Out of memory: filename '%s', line %d\n", fileName, line);
     std::fprintf(stderr, "Out of memory: filename '%s', line %d\n", fileName, line);
+    Assert_ShowMessageBox(Win_LocalizeText("WIN_OUT_OF_MEM_TITLE"), Win_LocalizeText("WIN_OUT_OF_MEM_BODY"));
     LiveSteam_Shutdown();
     ExitProcess(-1);
 }

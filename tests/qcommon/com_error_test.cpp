@@ -185,6 +185,13 @@ TEST_F(ComErrorTest, SysErrorPrintsAndExitsNonZero)
     EXPECT_EXIT(Sys_Error("boom %d", 7), testing::ExitedWithCode(1), "boom 7");
 }
 
+TEST_F(ComErrorTest, OutOfMemoryNamesTheSiteAndShowsItsBox)
+{
+    // Without an early localization table the box shows its keys.
+    EXPECT_EXIT(Sys_OutOfMemError("zone.cpp", 12), testing::ExitedWithCode(255),
+                "Out of memory: filename 'zone.cpp', line 12\n(.|\n)*WIN_OUT_OF_MEM_TITLE\nWIN_OUT_OF_MEM_BODY");
+}
+
 TEST_F(ComErrorTest, SysErrorOnAnotherThreadIsHandedToTheMainThread)
 {
     EXPECT_EXIT(
