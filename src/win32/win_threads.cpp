@@ -332,14 +332,17 @@ bool Sys_SpawnStreamThread(void (*function)(unsigned int))
     return Sys_ResumeThread(THREAD_CONTEXT_STREAM);
 }
 
+// The demo events live for the process: a start-up that runs again keeps them.
 void Sys_CreateDemoWriteEvent()
 {
-    Sys_CreateEvent(false, false, &s_demoWriteEvent);
+    if (!s_demoWriteEvent)
+        Sys_CreateEvent(false, false, &s_demoWriteEvent);
 }
 
 void Sys_CreateSecondDemoEvent()
 {
-    Sys_CreateEvent(false, false, &s_secondDemoEvent);
+    if (!s_secondDemoEvent)
+        Sys_CreateEvent(false, false, &s_secondDemoEvent);
 }
 
 // Event wrappers
