@@ -30,6 +30,7 @@
 #include "qcommon/com_profilemapload.h"
 #include "qcommon/com_quit.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/com_startup.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "qcommon/live_alloc.h"
@@ -96,6 +97,8 @@ static cmd_function_t Com_Assert_f_VAR;
 
 void TRACK_common()
 {
+    // The command line's console lines are the process's argument list.
+    track_static_alloc(com_consoleLines, sizeof(com_consoleLines), "com_argv", TRACK_MISC);
     track_static_alloc(com_errorMessage, sizeof(com_errorMessage), "com_errorMessage", TRACK_MISC);
     track_static_alloc(s_liveAllocatorMem, sizeof(s_liveAllocatorMem), "s_liveAllocatorMem", TRACK_MISC);
     track_static_alloc(g_stackTrace, sizeof(g_stackTrace), "g_stackTrace", TRACK_DEBUG);

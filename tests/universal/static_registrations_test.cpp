@@ -44,7 +44,9 @@ TEST(StaticRegistrations, BuffersAreRegisteredOnceWithTheirSizeCategoryAndLabel)
         {"localIP", 64, TRACK_NETWORK_ENTITY, "win_net"},
         {"s_localXNAddr", 37, TRACK_NETWORK_ENTITY, "win_net"},
         {"s_liveAllocatorMem", 524288, TRACK_MISC, "common"},
+        {"com_argv", 0, TRACK_MISC, "common"},
         {"com_errorMessage", 4096, TRACK_MISC, "common"},
+        {"g_stackTrace", 8192, TRACK_DEBUG, "common"},
     };
     for (const auto &e : expected) {
         const mem_track_t *found = nullptr;
