@@ -743,7 +743,9 @@ void Sys_StreamDone()
 
 void Sys_SetDemoWriteEvent()
 {
-    Sys_SetEvent(s_demoWriteEvent);
+    // Before the stats layer's start-up made the event nobody can be waiting on it.
+    if (s_demoWriteEvent)
+        Sys_SetEvent(s_demoWriteEvent);
 }
 
 void Sys_WaitDemoWriteEvent()
@@ -753,6 +755,8 @@ void Sys_WaitDemoWriteEvent()
 
 bool Sys_WaitDemoWriteEventTimeout(int msec)
 {
+    if (!s_demoWriteEvent)
+        return false;
     return Sys_WaitForSingleObjectTimeout(s_demoWriteEvent, static_cast<unsigned>(msec));
 }
 
