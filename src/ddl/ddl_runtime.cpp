@@ -9,6 +9,7 @@
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
+#include "win32/win_threads.h"
 
 enum : int {
     DDL_MAX_ROOTS = 32,
@@ -482,4 +483,7 @@ bool DDL_CopyMemberInBuffer(const ddlState_t *from, const ddlState_t *to, uint8_
 
 void DDL_Init()
 {
+    // The demo recorder and its upload meet at these events.
+    Sys_CreateDemoWriteEvent();
+    Sys_CreateSecondDemoEvent();
 }

@@ -5,7 +5,6 @@
 #include <cinttypes>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 
 #include "client_mp/party_members.h"
 #include "ddl/ddl_runtime.h"
@@ -94,19 +93,11 @@ struct DemoUploadStream {
 };
 
 DemoUploadStream s_stream;
-ThreadEventHandle s_streamEvent;
 std::atomic<int32_t> s_uploadBits;
 // What the summary describes, kept when the recording stops: the summary is written on the
 // upload task's thread, after the next recording may have reset the demo record.
 DemoFooter s_summaryFooter;
 int s_summaryLagFlag;
-
-ThreadEventHandle StreamEvent()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { Sys_CreateEvent(false, false, &s_streamEvent); });
-    return s_streamEvent;
-}
 
 bool UsesFileSystem()
 {
@@ -133,14 +124,14 @@ tm LocalNow()
 bool WaitForStreamData(int msec)
 {
     if (msec <= 0) {
-        Sys_WaitForSingleObject(StreamEvent());
+        Sys_WaitDemoWriteEvent();
         return true;
     }
     if (!Sys_HasTestClock())
-        return Sys_WaitForSingleObjectTimeout(StreamEvent(), static_cast<unsigned>(msec));
+        return Sys_WaitDemoWriteEventTimeout(msec);
     const int start = Sys_Milliseconds();
     while (Sys_Milliseconds() - start < msec) {
-        if (Sys_WaitForSingleObjectTimeout(StreamEvent(), 1))
+        if (Sys_WaitDemoWriteEventTimeout(1))
             return true;
     }
     return false;
@@ -450,7 +441,7 @@ void PrintStreamEnd(const char *format)
 void EndStream()
 {
     s_stream.active.store(false);
-    Sys_SetEvent(StreamEvent());
+    Sys_SetDemoWriteEvent();
     PrintStreamEnd("Stop Stream called %02d:%02d. Total uploaded size %d bytes\n");
 }
 
@@ -527,7 +518,7 @@ void Demo_SaveToStreamBuffer(const void *data, int size)
     if (size >= DEMO_STREAM_BUFFER_SIZE - UsedBytes(writer, reader)) {
         s_stream.overrun.store(true);
         ReportOverrun(OverrunType(writer, reader, size), writer, reader, size);
-        Sys_SetEvent(StreamEvent());
+        Sys_SetDemoWriteEvent();
         PIXEndNamedEvent();
         return;
     }
@@ -535,7 +526,7 @@ void Demo_SaveToStreamBuffer(const void *data, int size)
     s_stream.roundBytes.fetch_add(size);
     s_stream.lastWriteTime.store(Sys_Milliseconds());
     NoteFill(Demo_GetStreamUsedBytes());
-    Sys_SetEvent(StreamEvent());
+    Sys_SetDemoWriteEvent();
     CheckLowSpace();
     PIXEndNamedEvent();
 }

@@ -287,8 +287,7 @@ void FfaTeamGetter(game_client_t *client, const client_field_t *)
 
 void NameGetter(game_client_t *client, const client_field_t *)
 {
-    Scr_AddString(kInst, Com_FormatPlayerNameWithClan(client->sess.cs.name, client->sess.cs.clanAbbrev,
-                                                      PLAYER_NAME_MODE_CLAN));
+    Scr_AddString(kInst, Com_FormatPlayerName(&client->sess.cs, PLAYER_NAME_MODE_CLAN));
 }
 
 void HeadIconTeamGetter(game_client_t *client, const client_field_t *)

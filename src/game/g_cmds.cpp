@@ -270,7 +270,7 @@ void G_MoveViewAwayFromFollowed(game_entity_t *ent)
 void G_GetTaggedName(int clientNum, char *out, int size)
 {
     const client_state_t *cs = &g_clients[clientNum].sess.cs;
-    I_strlcpy(out, Com_FormatPlayerNameWithClan(cs->name, cs->clanAbbrev, 3), size);
+    I_strlcpy(out, Com_FormatPlayerName(cs, 3), size);
     I_StripColorCodes(out);
 }
 

@@ -15,6 +15,7 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/com_startup.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "stringed/stringed_hooks.h"
@@ -796,7 +797,8 @@ void GamerProfile_LogIn(int controller)
     profile->wasErrorOnRead = 0;
     GamerProfile_ResetExeVarsToDefault(controller);
     GamerProfile_SetDefaults(controller);
-    ExecForController(controller, "autoexec_dev_mp.cfg");
+    // The developer configuration's values become the defaults of the dvars it sets.
+    Com_ExecDevConfig(Com_ControllerIndex_GetLocalClientNum(controller), controller);
     const dvar_t *connectPaths = Dvar_FindVar("g_connectpaths");
     if (connectPaths && Dvar_GetInt(connectPaths))
         return;

@@ -265,7 +265,7 @@ std::string MessagePiece(unsigned int argIndex, const char *context, bool firstP
         if (!ent->client)
             Scr_ParamError(kInst, argIndex, "Entity is not a player");
         const client_state_t &cs = ent->client->sess.cs;
-        std::string name = Com_FormatPlayerNameWithClan(cs.name, cs.clanAbbrev, 3);
+        std::string name = Com_FormatPlayerName(&cs, 3);
         name += "^7";
         *separator = MESSAGE_TEXT_SEPARATOR;
         return name;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "EffectsCore/fx_load.h"
+#include "bgame/bg_state.h"
 #include "client/cl_console.h"
 #include "client/cl_debug.h"
 #include "clientscript/scr_animtree.h"
@@ -29,6 +30,7 @@
 #include "qcommon/com_profilemapload.h"
 #include "qcommon/com_quit.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/com_startup.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "qcommon/live_alloc.h"
@@ -38,6 +40,7 @@
 #include "stringed/stringed_hooks.h"
 #include "client/client.h"
 #include "ui/ui_active.h"
+#include "universal/assertive.h"
 #include "universal/blackbox.h"
 #include "universal/com_hunk.h"
 #include "universal/com_largelocal.h"
@@ -47,6 +50,7 @@
 #include "universal/taskmanager2.h"
 #include "win32/win_critsect.h"
 #include "win32/win_debugsocket.h"
+#include "win32/win_localize.h"
 #include "win32/win_threads.h"
 #include "win32/win_console.h"
 
@@ -93,6 +97,8 @@ static cmd_function_t Com_Assert_f_VAR;
 
 void TRACK_common()
 {
+    // The command line's console lines are the process's argument list.
+    track_static_alloc(com_consoleLines, sizeof(com_consoleLines), "com_argv", TRACK_MISC);
     track_static_alloc(com_errorMessage, sizeof(com_errorMessage), "com_errorMessage", TRACK_MISC);
     track_static_alloc(s_liveAllocatorMem, sizeof(s_liveAllocatorMem), "s_liveAllocatorMem", TRACK_MISC);
     track_static_alloc(g_stackTrace, sizeof(g_stackTrace), "g_stackTrace", TRACK_DEBUG);
@@ -385,6 +391,8 @@ void Com_ErrorCleanup()
     }
 
     Migration_ClearBuffer();
+    // Game code that the error left sets the state again when it next runs.
+    BG_SetCurrentState(nullptr);
     Sys_ResetRemoteDebugSocket();
     com_errorEntered = 0;
     Sys_LeaveCriticalSection(CRITSECT_COM_ERROR);
@@ -416,6 +424,7 @@ void Sys_Error(const char *format, ...)
     Com_PrintStack(nullptr);
     Com_PrintError(CON_CHANNEL_SYSTEM, "\nSys_Error: %s\n\n", text);
     Blackbox_Alert("win32/win_main", 426, "sys_error", text);
+    Assert_HideGameWindows();
 
     SV_Syslog(0, text);
     SV_SyslogFlush();
@@ -445,6 +454,7 @@ void Sys_OutOfMemError(const char *fileName, int line)
     Blackbox_Alert("win32/win_main", 277, "error", "Out of Memory");
     Com_Printf(CON_CHANNEL_SYSTEM, "Out of memory: filename '%s', line %d\n", fileName, line);
     std::fprintf(stderr, "Out of memory: filename '%s', line %d\n", fileName, line);
+    Assert_ShowMessageBox(Win_LocalizeText("WIN_OUT_OF_MEM_TITLE"), Win_LocalizeText("WIN_OUT_OF_MEM_BODY"));
     LiveSteam_Shutdown();
     ExitProcess(-1);
 }

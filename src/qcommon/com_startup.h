@@ -38,6 +38,8 @@ void Com_AddStartupCommands();
 // default_dedicated.cfg, configName (may be null), autoexec_dev_mp.cfg and in safe mode
 // safemode_mp.cfg.
 void Com_ExecStartupConfigs(int localClientNum, const char *configName);
+// "exec autoexec_dev_mp.cfg" at once for a local client (none: nothing), the values it sets
+// becoming their dvars' defaults; the gamer profile's log-in runs it.
 void Com_ExecDevConfig(int localClientNum, int controllerIndex);
 
 bool Com_IsFullyInitialized();

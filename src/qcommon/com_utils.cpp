@@ -11,6 +11,7 @@
 #include "client/cl_field.h"
 #include "clientscript/scr_memorytree.h"
 #include "database/db_registry.h"
+#include "game/g_client_state.h"
 #include "game/g_zbarrier.h"
 #include "qcommon/dvar.h"
 #include "qcommon/net_oob.h"
@@ -71,6 +72,11 @@ const char *Com_FormatPlayerNameWithClan(const char *name, const char *clanTag, 
     default:
         return va("%s", "");
     }
+}
+
+const char *Com_FormatPlayerName(const client_state_t *cs, int mode)
+{
+    return Com_FormatPlayerNameWithClan(cs->name, cs->clanAbbrev, mode);
 }
 
 int Com_AppendToken(const char *text, char *dest, int pos, int end, bool quoteIfNeeded)

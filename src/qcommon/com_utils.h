@@ -9,6 +9,7 @@
 struct XAnim_s;
 struct XAnimTree_s;
 struct field_t;
+struct client_state_t;
 
 // Raw deflate (level 9, window bits -13, memory level 1) in one call; the compressed size, or
 // 0 when it does not fit or fails.
@@ -18,6 +19,8 @@ int Com_ZlibDecompress(const uint8_t *source, int sourceSize, uint8_t *dest, int
 
 // mode 1 the name, 2 "[tag]", 3 "[tag]name" (an empty tag turns 3 into 1 and 2 into nothing).
 const char *Com_FormatPlayerNameWithClan(const char *name, const char *clanTag, int mode);
+// The same with a client's name and clan tag.
+const char *Com_FormatPlayerName(const client_state_t *cs, int mode);
 // Copies text into dest[pos..end), quoted when asked and it is empty or holds a blank or a
 // control character; no terminator. The new position.
 int Com_AppendToken(const char *text, char *dest, int pos, int end, bool quoteIfNeeded);

@@ -80,6 +80,8 @@ void Assert_CopyToClipboard(const char *text);
 // True for Cancel or when noExit is 1; OK otherwise ends the process.
 bool Assert_ShowDialog(int type, int noExit);
 void Assert_HideGameWindows();
+// The message box of this platform: the caption and the text on the console.
+void Assert_ShowMessageBox(const char *caption, const char *text);
 
 #define ASSERT(expr)                                                                           \
     do {                                                                                       \

@@ -332,14 +332,17 @@ bool Sys_SpawnStreamThread(void (*function)(unsigned int))
     return Sys_ResumeThread(THREAD_CONTEXT_STREAM);
 }
 
+// The demo events live for the process: a start-up that runs again keeps them.
 void Sys_CreateDemoWriteEvent()
 {
-    Sys_CreateEvent(false, false, &s_demoWriteEvent);
+    if (!s_demoWriteEvent)
+        Sys_CreateEvent(false, false, &s_demoWriteEvent);
 }
 
 void Sys_CreateSecondDemoEvent()
 {
-    Sys_CreateEvent(false, false, &s_secondDemoEvent);
+    if (!s_secondDemoEvent)
+        Sys_CreateEvent(false, false, &s_secondDemoEvent);
 }
 
 // Event wrappers
@@ -740,7 +743,9 @@ void Sys_StreamDone()
 
 void Sys_SetDemoWriteEvent()
 {
-    Sys_SetEvent(s_demoWriteEvent);
+    // Before the stats layer's start-up made the event nobody can be waiting on it.
+    if (s_demoWriteEvent)
+        Sys_SetEvent(s_demoWriteEvent);
 }
 
 void Sys_WaitDemoWriteEvent()
@@ -750,6 +755,8 @@ void Sys_WaitDemoWriteEvent()
 
 bool Sys_WaitDemoWriteEventTimeout(int msec)
 {
+    if (!s_demoWriteEvent)
+        return false;
     return Sys_WaitForSingleObjectTimeout(s_demoWriteEvent, static_cast<unsigned>(msec));
 }
 

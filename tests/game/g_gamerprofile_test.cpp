@@ -21,10 +21,14 @@
 namespace {
 
 std::vector<std::string> s_execs;
+// A line the watched "exec" of the developer configuration runs, as the file would.
+const char *s_devConfigLine;
 
 void CaptureExec_f()
 {
     s_execs.push_back(Cmd_Argv(1));
+    if (s_devConfigLine && s_execs.back() == "autoexec_dev_mp.cfg")
+        Cmd_ExecuteLineNoItem(0, 0, s_devConfigLine);
 }
 
 class GamerProfileTest : public EngineTest {
@@ -111,6 +115,20 @@ TEST_F(GamerProfileTest, MapStartWritesTheDefaults)
     EXPECT_EQ(GamerProfile_GetExeBuffer(0), root.buffer);
     ASSERT_NE(nullptr, root.rootState.member);
     EXPECT_STREQ("cacLoadouts", root.rootState.member->name);
+}
+
+TEST_F(GamerProfileTest, LogInDevConfigValuesBecomeTheDefaults)
+{
+    const dvar_t *dvar = Dvar_RegisterInt("gptest_devconfig", 1, 0, 10, DVAR_NOFLAG, "test");
+    s_devConfigLine = "gptest_devconfig 4";
+    GamerProfile_MapStart();
+    s_devConfigLine = nullptr;
+    EXPECT_EQ(4, Dvar_GetInt(dvar));
+    EXPECT_EQ(4, Dvar_GetResetInt(dvar));
+    // Marking ends with the file: a later set keeps the default.
+    Run("gptest_devconfig 6");
+    EXPECT_EQ(6, Dvar_GetInt(dvar));
+    EXPECT_EQ(4, Dvar_GetResetInt(dvar));
 }
 
 TEST_F(GamerProfileTest, SetProfileGammaTakesEffectOnlyWhenTheValueChanges)

@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "bgame/bg_state.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -71,6 +72,20 @@ TEST_F(ComErrorTest, DropErrorUnwindsToTheRecoveryPointAndCleansUp)
     StdoutCapture after;
     Cbuf_Execute(0, 0);
     EXPECT_EQ(std::string::npos, after.Text().find("queued before the error"));
+}
+
+TEST_F(ComErrorTest, CleanUpForgetsTheSharedGameStateTheErrorLeft)
+{
+    static bgs_t s_gameState;
+    StdoutCapture quiet;
+    // Game code sets the state while it runs; the error unwinds past the code that would clear it.
+    EXPECT_FALSE(Com_RunWithRecovery([] {
+        BG_SetCurrentState(&s_gameState);
+        Com_Error(ERR_DROP, "drop while game code ran");
+    }));
+    EXPECT_EQ(&s_gameState, BG_GetCurrentState());
+    Com_ErrorCleanup();
+    EXPECT_EQ(nullptr, BG_GetCurrentState());
 }
 
 TEST_F(ComErrorTest, ScriptAndCompileErrorsBecomeDrops)
@@ -168,6 +183,13 @@ TEST_F(ComErrorTest, FatalErrorEndsTheProcessAtCleanUp)
 TEST_F(ComErrorTest, SysErrorPrintsAndExitsNonZero)
 {
     EXPECT_EXIT(Sys_Error("boom %d", 7), testing::ExitedWithCode(1), "boom 7");
+}
+
+TEST_F(ComErrorTest, OutOfMemoryNamesTheSiteAndShowsItsBox)
+{
+    // Without an early localization table the box shows its keys.
+    EXPECT_EXIT(Sys_OutOfMemError("zone.cpp", 12), testing::ExitedWithCode(255),
+                "Out of memory: filename 'zone.cpp', line 12\n(.|\n)*WIN_OUT_OF_MEM_TITLE\nWIN_OUT_OF_MEM_BODY");
 }
 
 TEST_F(ComErrorTest, SysErrorOnAnotherThreadIsHandedToTheMainThread)

@@ -6,6 +6,7 @@
 
 #include "client/cl_field.h"
 #include "database/db_zones.h"
+#include "game/g_client_state.h"
 #include "qcommon/com_levelzones.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_utils.h"
@@ -153,6 +154,12 @@ TEST(ComUtils, PlayerNamesWithClanTags)
     EXPECT_STREQ("Name", Com_FormatPlayerNameWithClan("Name", "", 3));
     EXPECT_STREQ("", Com_FormatPlayerNameWithClan("Name", "", 2));
     EXPECT_STREQ("", Com_FormatPlayerNameWithClan("Name", "TAG", 0));
+    // A client's own fields follow the same rules.
+    client_state_t cs = {};
+    std::strcpy(cs.name, "Name");
+    EXPECT_STREQ("Name", Com_FormatPlayerName(&cs, 3));
+    std::strcpy(cs.clanAbbrev, "TAG");
+    EXPECT_STREQ("[TAG]Name", Com_FormatPlayerName(&cs, 3));
 }
 
 TEST(ComUtils, AppendTokenQuotesWhenAsked)

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "ddl/ddl_runtime.h"
 #include "demo/demo.h"
 #include "demo/demo_commands.h"
 #include "demo/demo_download.h"
@@ -59,6 +60,8 @@ void DemoTestEnv_Init()
         Demo_RegisterDvars();
         Demo_RegisterCommands();
         Demo_InitFileHandler();
+        // The start-up of the stats layer makes the events the recording and its upload meet at.
+        DDL_Init();
     });
 }
 

@@ -79,6 +79,7 @@ TEST(StaticRegistrations, BuffersAreRegisteredOnceWithTheirSizeCategoryAndLabel)
         {"localIP", 64, TRACK_NETWORK_ENTITY, "win_net"},
         {"s_localXNAddr", 37, TRACK_NETWORK_ENTITY, "win_net"},
         {"s_liveAllocatorMem", 524288, TRACK_MISC, "common"},
+        {"com_argv", 0, TRACK_MISC, "common"},
         {"com_errorMessage", 4096, TRACK_MISC, "common"},
         {"va_info", 69700, TRACK_MISC, "q_shared"},
         {"g_com_error", 1088, TRACK_MISC, "q_shared"},
@@ -87,6 +88,7 @@ TEST(StaticRegistrations, BuffersAreRegisteredOnceWithTheirSizeCategoryAndLabel)
         {"bytedirs", 1944, TRACK_MISC, "com_math"},
         {"g_parse", 0, TRACK_MISC, "q_parse"},
         {"com_fileDataHashTable", 4096, TRACK_MISC, "com_memory"},
+        {"g_stackTrace", 8192, TRACK_DEBUG, "common"},
     };
     for (const auto &e : expected) {
         const mem_track_t *found = nullptr;

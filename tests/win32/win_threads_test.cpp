@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "ddl/ddl_runtime.h"
 #include "support/child_process.h"
 #include "support/engine_test_env.h"
 #include "support/processors_test_support.h"
@@ -144,6 +145,19 @@ TEST_F(WinThreadsTest, AutoResetEventReleasesOneWait)
     EXPECT_TRUE(Sys_WaitForSingleObjectTimeout(event, 0));
     EXPECT_FALSE(Sys_WaitForSingleObjectTimeout(event, 0));
     Sys_DestroyEvent(&event);
+}
+
+TEST_F(WinThreadsTest, DemoWriteEventIsMadeOnceAndConsumedPerWrite)
+{
+    // The stats layer's start-up makes it; running the start-up again keeps the same event.
+    DDL_Init();
+    const ThreadEventHandle first = Sys_GetSecondDemoEvent();
+    DDL_Init();
+    EXPECT_EQ(first, Sys_GetSecondDemoEvent());
+    ASSERT_NE(nullptr, first);
+    Sys_SetDemoWriteEvent();
+    EXPECT_TRUE(Sys_WaitDemoWriteEventTimeout(0));
+    EXPECT_FALSE(Sys_WaitDemoWriteEventTimeout(0));
 }
 
 TEST_F(WinThreadsTest, EventWakesAWaitingThread)
