@@ -203,6 +203,80 @@ const int DB_XAssetPoolSize[ASSET_TYPE_COUNT] = {
     5, 32, 4, 16,
 };
 
+// The name and bytes each pool is registered with in memory tracking; the records of the
+// single-record types belong to the subsystems that own them.
+struct PoolTracking {
+    const char *name;
+    int bytes;
+};
+
+#define POOL_TRACKING(Pool) {#Pool, static_cast<int>(sizeof(Pool))}
+
+static const PoolTracking s_poolTracking[ASSET_TYPE_COUNT] = {
+    POOL_TRACKING(g_XModelPiecesPool), // xmodelpieces
+    POOL_TRACKING(g_PhysPresetPool), // physpreset
+    POOL_TRACKING(g_PhysConstraintsPool), // physconstraints
+    POOL_TRACKING(g_DestructibleDefPool), // destructibledef
+    POOL_TRACKING(g_XAnimPartsPool), // xanim
+    POOL_TRACKING(g_XModelPool), // xmodel
+    POOL_TRACKING(g_MaterialPool), // material
+    POOL_TRACKING(g_MaterialTechniqueSetPool), // techset
+    POOL_TRACKING(g_GfxImagePool), // image
+    POOL_TRACKING(g_SoundPool), // sound
+    POOL_TRACKING(g_SndPatchPool), // sound_patch
+    {nullptr, 0}, // col_map_sp
+    {nullptr, 0}, // col_map_mp
+    {nullptr, 0}, // com_map
+    {nullptr, 0}, // game_map_sp
+    {nullptr, 0}, // game_map_mp
+    POOL_TRACKING(g_MapEntsPool), // map_ents
+    {nullptr, 0}, // gfx_map
+    POOL_TRACKING(g_GfxLightDefPool), // lightdef
+    {nullptr, 0}, // ui_map
+    POOL_TRACKING(g_FontPool), // font
+    POOL_TRACKING(g_FontIconPool), // fonticon
+    POOL_TRACKING(g_MenuListPool), // menufile
+    POOL_TRACKING(g_MenuPool), // menu
+    POOL_TRACKING(g_LocalizeEntryPool), // localize
+    POOL_TRACKING(g_WeaponVariantDefPool), // weapon
+    {nullptr, 0}, // weapondef
+    {nullptr, 0}, // weaponvariant
+    {nullptr, 0}, // weaponfull
+    POOL_TRACKING(g_WeaponAttachmentPool), // attachment
+    POOL_TRACKING(g_WeaponAttachmentUniquePool), // attachmentunique
+    POOL_TRACKING(g_WeaponCamoPool), // weaponcamo
+    POOL_TRACKING(g_SndDriverGlobalsPool), // snddriverglobals
+    POOL_TRACKING(g_FxEffectDefPool), // fx
+    POOL_TRACKING(g_FxImpactTablePool), // impactfx
+    {nullptr, 0}, // aitype
+    {nullptr, 0}, // mptype
+    {nullptr, 0}, // mpbody
+    {nullptr, 0}, // mphead
+    {nullptr, 0}, // character
+    {nullptr, 0}, // xmodelalias
+    POOL_TRACKING(g_RawFilePool), // rawfile
+    POOL_TRACKING(g_StringTablePool), // stringtable
+    POOL_TRACKING(g_LeaderboardPool), // leaderboarddef
+    POOL_TRACKING(g_XGlobalsPool), // xGlobals
+    POOL_TRACKING(g_DDLPool), // ddl
+    POOL_TRACKING(g_GlassesPool), // glasses
+    POOL_TRACKING(g_EmblemSetPool), // emblemset
+    POOL_TRACKING(g_ScriptParseTreePool), // scriptparsetree
+    POOL_TRACKING(g_KeyValuePairsPool), // keyvaluepairs
+    POOL_TRACKING(g_VehicleDefPool), // vehicle
+    POOL_TRACKING(g_MemoryBlockPool), // memoryblock
+    POOL_TRACKING(g_AddonMapEntsPool), // addon_map_ents
+    POOL_TRACKING(g_TracerPool), // tracer
+    POOL_TRACKING(g_SkinnedVertsPool), // skinnedverts
+    POOL_TRACKING(g_QdbPool), // qdb
+    POOL_TRACKING(g_SlugPool), // slug
+    POOL_TRACKING(g_FootstepTablePool), // footsteptable
+    POOL_TRACKING(g_FootstepFXTablePool), // footstepfxtable
+    POOL_TRACKING(g_ZBarrierPool), // zbarrier
+};
+
+#undef POOL_TRACKING
+
 #define POOL_FUNCS(T, N) DB_InitPool<T, N>, DB_AllocPool<T, N>, DB_FreePool<T, N>
 
 struct PoolHandlers {
@@ -458,10 +532,9 @@ GfxImage *DB_GetImagePoolEntry(int index)
 void DB_RegisterStaticBuffers()
 {
     for (int type = 0; type < ASSET_TYPE_COUNT; ++type) {
-        if (!s_poolHandlers[type].alloc || s_poolHandlers[type].init == DB_InitSingle)
-            continue;
-        const int bytes = static_cast<int>(sizeof(void *)) + DB_XAssetPoolSize[type] * s_recordBytes[type];
-        track_static_alloc(DB_XAssetPoolData[type], bytes, g_assetNames[type], TRACK_MISC);
+        const PoolTracking &pool = s_poolTracking[type];
+        if (pool.name)
+            track_static_alloc(DB_XAssetPoolData[type], pool.bytes, pool.name, TRACK_MISC);
     }
 }
 
