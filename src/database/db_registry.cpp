@@ -24,6 +24,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/blackbox.h"
 #include "universal/memtrack.h"
 #include "universal/physicalmemory.h"
 #include "universal/q_shared.h"
@@ -43,7 +44,7 @@ static int s_freeAssetEntry; // head of the list of freed entries, chained throu
 static int s_freshAssetEntry = 1;
 static bool s_registryInitialized;
 static int s_XAssetEntryCount;
-static int s_XAssetEntryPeak;
+static int s_XAssetEntryHighWater = -1;
 static XAssetEntry *g_copyInfo[DB_MAX_COPY_INFO];
 static int g_copyInfoCount;
 static uint16_t *s_inuseCache;
@@ -419,8 +420,9 @@ XAssetEntry *DB_AllocXAssetEntry(XAssetType type, int zoneIndex)
     if (index == s_freeAssetEntry)
         s_freeAssetEntry = static_cast<int>(entry->asset.type);
     ++s_XAssetEntryCount;
-    if (s_XAssetEntryCount > s_XAssetEntryPeak)
-        s_XAssetEntryPeak = s_XAssetEntryCount;
+    if (s_XAssetEntryHighWater < 0)
+        s_XAssetEntryHighWater = Blackbox_RegisterHighWater("XAssetEntryCount");
+    Blackbox_UpdateHighWater(s_XAssetEntryHighWater, static_cast<uint32_t>(s_XAssetEntryCount));
     entry->asset.type = type;
     entry->asset.header = header;
     entry->zoneIndex = static_cast<uint8_t>(zoneIndex);
@@ -635,7 +637,7 @@ XAssetEntry *DB_LinkXAssetEntry(XAssetEntry *newEntry, int allowOverride)
             return existing;
         }
         if (DB_IsGumpLoading() && type == ASSET_TYPE_MATERIAL)
-            Sys_GumpPrint("Material %s is placed in a gump fastfile. Please move it to the level fastfile.\n", name);
+            Sys_GumpPrint("Material %s is placed in a gump fastfile. Please move it to the level fastfile.", name);
         XAssetEntry *poolEntry = DB_AllocXAssetEntry(type, DB_GetLoadingZoneIndex());
         memcpy(poolEntry->asset.header.data, newEntry->asset.header.data,
                static_cast<size_t>(DB_GetXAssetTypeSize(type)));
