@@ -25,6 +25,7 @@
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/blackbox.h"
+#include "universal/com_filters.h"
 #include "universal/memtrack.h"
 #include "universal/physicalmemory.h"
 #include "universal/q_shared.h"
@@ -749,6 +750,7 @@ void DB_MarkXAssetInUse(XAssetType type, XAssetHeader header)
 
 void DB_EnableInUseCache(uint16_t *buffer)
 {
+    PixNamedEventScope label("DB_EnableInUseCache");
     ASSERT(!s_inuseCacheEnabled);
     s_inuseCache = buffer;
     s_inuseCacheEnabled = true;
@@ -774,10 +776,12 @@ static void DB_UnlinkAt(uint16_t *link)
 
 void DB_FreeUnusedResources(bool gumpFlush)
 {
+    PixNamedEventScope label("DB_FreeUnusedResources");
     if (!gumpFlush) {
         SL_TransferSystem(4, 8);
         static uint16_t cache[DB_INUSE_CACHE_SIZE];
         DB_EnableInUseCache(cache);
+        PixNamedEventScope markLabel("Mark_XAsset");
         for (int bucket = 0; bucket < DB_HASH_TABLE_SIZE; ++bucket) {
             for (int i = db_hashTable[bucket]; i; i = g_assetEntryPool[i].nextHash) {
                 if (g_assetEntryPool[i].zoneIndex)
@@ -786,6 +790,7 @@ void DB_FreeUnusedResources(bool gumpFlush)
         }
         DB_DisableInUseCache();
     }
+    PixNamedEventScope loopLabel("loop2");
     for (int bucket = 0; bucket < DB_HASH_TABLE_SIZE; ++bucket) {
         uint16_t *link = &db_hashTable[bucket];
         while (*link) {
@@ -844,6 +849,7 @@ void DB_ClearInUseFlags()
 
 void DB_ArchiveAssets()
 {
+    PixNamedEventScope label("DB_ArchiveAssets");
     if (g_archiveBuf)
         return;
     g_archiveBuf = true;
@@ -854,6 +860,7 @@ void DB_ArchiveAssets()
 
 void DB_UnarchiveAssets()
 {
+    PixNamedEventScope label("DB_UnarchiveAssets");
     ASSERT(g_archiveBuf);
     ASSERT(Sys_IsMainThread() || Sys_IsRenderThread());
     g_archiveBuf = false;
@@ -878,12 +885,14 @@ bool DB_IsArchived()
 
 void DB_UnloadXZoneInternal(int zoneIndex, bool createDefaults)
 {
+    PixNamedEventScope label("DB_UnloadXZoneInternal");
     ASSERT(zoneIndex != 0);
     Com_Printf(CON_CHANNEL_SYSTEM, "Unloading assets from fastfile '%s' ", DB_GetZoneName(zoneIndex));
     Com_Printf(CON_CHANNEL_SYSTEM, createDefaults ? "and creating default assets stubs\n" : "and deleting all assets\n");
     IPak_RemovePackfilesForZone(DB_GetZoneName(zoneIndex));
     g_zoneNames[zoneIndex].state = XZONE_UNLOADING;
 
+    PixNamedEventScope loopLabel("db_hashTable loop");
     for (int bucket = 0; bucket < DB_HASH_TABLE_SIZE; ++bucket) {
         uint16_t *link = &db_hashTable[bucket];
         while (*link) {
