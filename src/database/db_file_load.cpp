@@ -317,9 +317,13 @@ static bool DB_ReadData(bool *atEnd)
         n = 0;
     quarter->readIndex = g_load.readCount;
     if (g_load.f == -1) {
-        // The fast file of the day is already in memory: copy from the running position.
-        if (n > 0)
+        // The fast file of the day is already in memory: copy from the running position, once
+        // the stream layer's reads in flight are done, as a file read would queue behind them.
+        if (n > 0) {
+            while (Stream_IsBusy())
+                Sys_Sleep(1);
             memcpy(dest, LiveStorage_GetFFOTDData() + g_load.readPos, static_cast<size_t>(n));
+        }
         quarter->validBytes.store(static_cast<int>(n));
         quarter->pending.store(false);
         Sys_SetEvent(quarter->event);
