@@ -236,7 +236,7 @@ static int DB_PoolNumberArgument()
     const char *text = Cmd_Argv(1);
     char *end;
     const long type = strtol(text, &end, 10);
-    if (!*text || *end || type < 0 || type >= ASSET_TYPE_COUNT || !DB_XAssetTypeHasPool(static_cast<int>(type)))
+    if (!*text || *end || type < 0 || type >= ASSET_TYPE_COUNT)
         return -1;
     return static_cast<int>(type);
 }

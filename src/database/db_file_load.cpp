@@ -10,7 +10,10 @@
 #include "database/db_commands.h"
 #include "database/db_stream.h"
 #include "database/db_zones.h"
+#include "live/live_base.h"
+#include "live/live_eventlog.h"
 #include "live/live_storage_ffotd.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "sound/snd_queue.h"
@@ -22,6 +25,8 @@
 #include "win32/win_threads.h"
 
 enum : int {
+    // The event type of the online event log's error reports.
+    DB_READ_ERROR_EVENT_TYPE = 41,
     READ_STATUS_ERROR = 4,
     READ_STATUS_EOF = 6,
     READ_STATUS_IDLE = 7,
@@ -266,10 +271,20 @@ const char *DB_ValidateFastFileHeader(const uint8_t *header, const char *filenam
 
 // ---- reads ------------------------------------------------------------------------------------
 
+// A read's status; an error stays until a wait reports it, whatever the other reads report.
+static void DB_SetReadStatus(int status)
+{
+    int current = g_load.readStatus.load();
+    while ((current == READ_STATUS_IDLE || current == READ_STATUS_EOF) &&
+           !g_load.readStatus.compare_exchange_weak(current, status)) {
+    }
+}
+
 static void DB_ReadComplete(int, int kind, unsigned int bytes, void *userData)
 {
     DBQuarter *quarter = &s_quarters[reinterpret_cast<intptr_t>(userData)];
-    int status = kind;
+    // The stream layer's read error is the reader's status 4.
+    int status = kind == STREAM_COMPLETE_READ_ERROR ? static_cast<int>(READ_STATUS_ERROR) : kind;
     if (status == READ_STATUS_IDLE && bytes < DB_RING_QUARTER)
         status = READ_STATUS_EOF;
     if (status == READ_STATUS_IDLE || status == READ_STATUS_EOF)
@@ -277,7 +292,7 @@ static void DB_ReadComplete(int, int kind, unsigned int bytes, void *userData)
     else
         quarter->validBytes.store(0);
     if (status != READ_STATUS_IDLE)
-        g_load.readStatus.store(status);
+        DB_SetReadStatus(status);
     if (s_progressEnabled && g_loadProgressIndex >= 0)
         g_loadedSize[g_loadProgressIndex].fetch_add(1);
     ZK_HAPPENS_BEFORE(quarter); // the bytes read into it
@@ -285,9 +300,11 @@ static void DB_ReadComplete(int, int kind, unsigned int bytes, void *userData)
     Sys_SetEvent(quarter->event);
 }
 
-// Issues the next read into quarter readCount mod 4; false when it could not be started.
-static bool DB_ReadData()
+// Issues the next read into quarter readCount mod 4; false when it could not be started, with
+// atEnd set when that is because the data has ended.
+static bool DB_ReadData(bool *atEnd)
 {
+    *atEnd = false;
     if (g_load.progressCallback)
         g_load.progressCallback();
     const int q = static_cast<int>(g_load.readCount % 4);
@@ -300,9 +317,13 @@ static bool DB_ReadData()
         n = 0;
     quarter->readIndex = g_load.readCount;
     if (g_load.f == -1) {
-        // The fast file of the day is already in memory: copy from the running position.
-        if (n > 0)
+        // The fast file of the day is already in memory: copy from the running position, once
+        // the stream layer's reads in flight are done, as a file read would queue behind them.
+        if (n > 0) {
+            while (Stream_IsBusy())
+                Sys_Sleep(1);
             memcpy(dest, LiveStorage_GetFFOTDData() + g_load.readPos, static_cast<size_t>(n));
+        }
         quarter->validBytes.store(static_cast<int>(n));
         quarter->pending.store(false);
         Sys_SetEvent(quarter->event);
@@ -311,8 +332,9 @@ static bool DB_ReadData()
             quarter->validBytes.store(0);
             quarter->pending.store(false);
             Sys_SetEvent(quarter->event);
-            g_load.readStatus.store(READ_STATUS_EOF);
+            DB_SetReadStatus(READ_STATUS_EOF);
             ++g_load.readCount;
+            *atEnd = true;
             return false;
         }
         Sys_ResetEvent(quarter->event);
@@ -332,7 +354,8 @@ static bool DB_ReadData()
 
 static void DB_CheckedReadData()
 {
-    if (!DB_ReadData() && g_load.readStatus.load() != READ_STATUS_EOF)
+    bool atEnd;
+    if (!DB_ReadData(&atEnd) && !atEnd)
         DB_Drop("\x15" "Read error of file '%s'", g_load.filename);
 }
 
@@ -343,13 +366,19 @@ static void DB_WaitReadQuarter(int q)
     const int start = Sys_Milliseconds();
     Sys_WaitForSingleObject(s_quarters[q].event);
     g_load.waitTime += Sys_Milliseconds() - start;
-    const int status = g_load.readStatus.load();
-    if (status == READ_STATUS_EOF || status == READ_STATUS_IDLE) {
-        g_load.readStatus.store(READ_STATUS_IDLE);
+    const int status = g_load.readStatus.exchange(READ_STATUS_IDLE);
+    if (status == READ_STATUS_EOF || status == READ_STATUS_IDLE)
         return;
+    const int controller = Com_LocalClients_GetPrimaryControllerIndex();
+    if (Live_IsSignedIn(controller)) {
+        // The event log is the network thread's too.
+        Sys_EnterCriticalSection(CRITSECT_NET_THREAD);
+        nbRecordEvent(controller, DB_READ_ERROR_EVENT_TYPE, "DB_ERR:%d", status);
+        Sys_LeaveCriticalSection(CRITSECT_NET_THREAD);
     }
-    g_load.readStatus.store(READ_STATUS_IDLE);
-    DB_Drop("\x15" "Read error (%d) on file '%s'\n", status, g_load.filename);
+    // Another status (a cancelled read) leaves the quarter without data: the zone ends short.
+    if (status == READ_STATUS_ERROR)
+        DB_Drop("\x15" "Read error (%d) on file '%s'\n", status, g_load.filename);
 }
 
 // Relative offset rel of the fast file lies in the ring and its read has completed.

@@ -24,6 +24,8 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/blackbox.h"
+#include "universal/com_filters.h"
 #include "universal/memtrack.h"
 #include "universal/physicalmemory.h"
 #include "universal/q_shared.h"
@@ -43,7 +45,7 @@ static int s_freeAssetEntry; // head of the list of freed entries, chained throu
 static int s_freshAssetEntry = 1;
 static bool s_registryInitialized;
 static int s_XAssetEntryCount;
-static int s_XAssetEntryPeak;
+static int s_XAssetEntryHighWater = -1;
 static XAssetEntry *g_copyInfo[DB_MAX_COPY_INFO];
 static int g_copyInfoCount;
 static uint16_t *s_inuseCache;
@@ -417,8 +419,9 @@ XAssetEntry *DB_AllocXAssetEntry(XAssetType type, int zoneIndex)
     if (index == s_freeAssetEntry)
         s_freeAssetEntry = static_cast<int>(entry->asset.type);
     ++s_XAssetEntryCount;
-    if (s_XAssetEntryCount > s_XAssetEntryPeak)
-        s_XAssetEntryPeak = s_XAssetEntryCount;
+    if (s_XAssetEntryHighWater < 0)
+        s_XAssetEntryHighWater = Blackbox_RegisterHighWater("XAssetEntryCount");
+    Blackbox_UpdateHighWater(s_XAssetEntryHighWater, static_cast<uint32_t>(s_XAssetEntryCount));
     entry->asset.type = type;
     entry->asset.header = header;
     entry->zoneIndex = static_cast<uint8_t>(zoneIndex);
@@ -633,7 +636,7 @@ XAssetEntry *DB_LinkXAssetEntry(XAssetEntry *newEntry, int allowOverride)
             return existing;
         }
         if (DB_IsGumpLoading() && type == ASSET_TYPE_MATERIAL)
-            Sys_GumpPrint("Material %s is placed in a gump fastfile. Please move it to the level fastfile.\n", name);
+            Sys_GumpPrint("Material %s is placed in a gump fastfile. Please move it to the level fastfile.", name);
         XAssetEntry *poolEntry = DB_AllocXAssetEntry(type, DB_GetLoadingZoneIndex());
         memcpy(poolEntry->asset.header.data, newEntry->asset.header.data,
                static_cast<size_t>(DB_GetXAssetTypeSize(type)));
@@ -745,6 +748,7 @@ void DB_MarkXAssetInUse(XAssetType type, XAssetHeader header)
 
 void DB_EnableInUseCache(uint16_t *buffer)
 {
+    PixNamedEventScope label("DB_EnableInUseCache");
     ASSERT(!s_inuseCacheEnabled);
     s_inuseCache = buffer;
     s_inuseCacheEnabled = true;
@@ -770,10 +774,12 @@ static void DB_UnlinkAt(uint16_t *link)
 
 void DB_FreeUnusedResources(bool gumpFlush)
 {
+    PixNamedEventScope label("DB_FreeUnusedResources");
     if (!gumpFlush) {
         SL_TransferSystem(4, 8);
         static uint16_t cache[DB_INUSE_CACHE_SIZE];
         DB_EnableInUseCache(cache);
+        PixNamedEventScope markLabel("Mark_XAsset");
         for (int bucket = 0; bucket < DB_HASH_TABLE_SIZE; ++bucket) {
             for (int i = db_hashTable[bucket]; i; i = g_assetEntryPool[i].nextHash) {
                 if (g_assetEntryPool[i].zoneIndex)
@@ -782,6 +788,7 @@ void DB_FreeUnusedResources(bool gumpFlush)
         }
         DB_DisableInUseCache();
     }
+    PixNamedEventScope loopLabel("loop2");
     for (int bucket = 0; bucket < DB_HASH_TABLE_SIZE; ++bucket) {
         uint16_t *link = &db_hashTable[bucket];
         while (*link) {
@@ -840,6 +847,7 @@ void DB_ClearInUseFlags()
 
 void DB_ArchiveAssets()
 {
+    PixNamedEventScope label("DB_ArchiveAssets");
     if (g_archiveBuf)
         return;
     g_archiveBuf = true;
@@ -850,6 +858,7 @@ void DB_ArchiveAssets()
 
 void DB_UnarchiveAssets()
 {
+    PixNamedEventScope label("DB_UnarchiveAssets");
     ASSERT(g_archiveBuf);
     ASSERT(Sys_IsMainThread() || Sys_IsRenderThread());
     g_archiveBuf = false;
@@ -874,12 +883,14 @@ bool DB_IsArchived()
 
 void DB_UnloadXZoneInternal(int zoneIndex, bool createDefaults)
 {
+    PixNamedEventScope label("DB_UnloadXZoneInternal");
     ASSERT(zoneIndex != 0);
     Com_Printf(CON_CHANNEL_SYSTEM, "Unloading assets from fastfile '%s' ", DB_GetZoneName(zoneIndex));
     Com_Printf(CON_CHANNEL_SYSTEM, createDefaults ? "and creating default assets stubs\n" : "and deleting all assets\n");
     IPak_RemovePackfilesForZone(DB_GetZoneName(zoneIndex));
     g_zoneNames[zoneIndex].state = XZONE_UNLOADING;
 
+    PixNamedEventScope loopLabel("db_hashTable loop");
     for (int bucket = 0; bucket < DB_HASH_TABLE_SIZE; ++bucket) {
         uint16_t *link = &db_hashTable[bucket];
         while (*link) {

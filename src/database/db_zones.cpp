@@ -23,6 +23,7 @@
 #include "server/sv_main.h"
 #include "stringed/stringed_hooks.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_stream.h"
 #include "universal/memtrack.h"
 #include "universal/physicalmemory.h"
@@ -637,6 +638,7 @@ void DB_InitThread()
 
 void DB_LoadXZone(const XZoneInfo *infos, int count)
 {
+    PixNamedEventScope label("DB_LoadXZone");
     if (g_zoneCount >= MAX_ZONES)
         DB_Drop("\x15" "Max zone count exceeded");
     ASSERT(!g_zoneInfoCount.load());
@@ -703,6 +705,7 @@ static bool DB_UnloadZonesForMasks(const int *masks, int count)
                 Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
                 unloaded = true;
             }
+            PixNamedEventScope label("DB_UnloadXZone");
             DB_UnloadXZoneInternal(g_zones[z].index, true);
         }
     }
@@ -713,6 +716,7 @@ static void DB_UnloadXAssetsMemoryForZone(int mask, int kind)
 {
     if (!(mask & kind))
         return;
+    PixNamedEventScope label("DB_UnloadXAssetsMemoryForZone");
     for (int z = g_zoneCount - 1; z >= 0; --z) {
         if (!DB_ZoneMatches(g_zones[z], kind) || g_zoneNames[g_zones[z].index].state != XZONE_UNLOADING)
             continue;
@@ -879,6 +883,7 @@ static void DB_LinkPostponedOverrides()
 
 void DB_PostLoadXZone()
 {
+    PixNamedEventScope label("DB_PostLoadXZone");
     ASSERT(Sys_IsMainThread() || Sys_IsRenderThread() || !s_threadStarted);
     ASSERT(!g_loadingZone && !g_zoneInfoCount.load());
     if (DB_AreSynced())
@@ -910,8 +915,10 @@ void DB_UnloadAllZones()
     DB_SyncXAssets();
     DB_ReleaseRendererWorldState();
     Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    for (int z = g_zoneCount - 1; z >= 0; --z)
+    for (int z = g_zoneCount - 1; z >= 0; --z) {
+        PixNamedEventScope label("DB_UnloadXZone");
         DB_UnloadXZoneInternal(g_zones[z].index, false);
+    }
     DB_ReleaseDefaultAssets();
     DB_FreeUnusedResources(false);
     for (int z = g_zoneCount - 1; z >= 0; --z) {

@@ -8,6 +8,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_keyvaluepairs.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_stream.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
@@ -265,6 +266,7 @@ void IPak_LoadImageIndex(void *workBuffer, int size)
 
 bool IPak_RemovePackfile(const char *name)
 {
+    PixNamedEventScope label("IPak_RemovePackfile");
     IPakLoadedPackfile *pak = IPak_FindPackfile(name);
     if (!pak)
         return false;
@@ -280,6 +282,7 @@ bool IPak_RemovePackfile(const char *name)
 
 void IPak_InvalidateImages()
 {
+    PixNamedEventScope label("IPak_InvalidateImages");
     for (uint32_t pack = 0; pack < IPAK_MAX_PACKFILES; ++pack) {
         if (s_loadedPackfiles[pack].refCount > 0 || !s_loadedPackfiles[pack].used)
             continue;
@@ -296,6 +299,7 @@ void IPak_InvalidateImages()
 
 void IPak_RemovePackfilesForZone(const char *zoneName)
 {
+    PixNamedEventScope label("IPak_RemovePackfilesForZone");
     // A zone registers its packs under its clump's name: the zone name up to its first '!'.
     char clumpName[64];
     I_strlcpy(clumpName, zoneName, sizeof(clumpName));

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "database/db_registry.h"
+#include "database/db_commands.h"
 #include "database/db_registry.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
@@ -237,13 +237,12 @@ static void DB_AssetListCallback(XAssetHeader header, void *userData)
 
 int DB_GetAllXAssetOfType(XAssetType type, XAssetHeader *headers, int maxCount)
 {
+    if (IsFastFileLoad())
+        return DB_CollectXAssetsOfType(type, headers, maxCount);
     assetList list;
     list.assetCount = 0;
     list.maxCount = maxCount;
     list.assets = headers;
-    if (IsFastFileLoad())
-        DB_EnumXAssets_FastFile(type, DB_AssetListCallback, &list, false, false, 0);
-    else
-        DB_EnumXAssets_LoadObj(type, DB_AssetListCallback, &list);
+    DB_EnumXAssets_LoadObj(type, DB_AssetListCallback, &list);
     return list.assetCount;
 }

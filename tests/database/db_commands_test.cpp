@@ -125,6 +125,8 @@ TEST_F(AssetCommands, LoadZoneReplacesTheLastCommandZoneAndThePoolsAreListed)
     EXPECT_EQ(used, 2);
     EXPECT_EQ(poolSize, 1024);
 
+    // A type number without a pool lists nothing; it is no usage error.
+    EXPECT_NE(Run("listassetpool 19\n").find("Total of 0 assets in ui_map pool, size 0\n"), std::string::npos);
     for (const char *refused : {"listassetpool\n", "listassetpool 60\n", "listassetpool x\n"}) {
         const std::string usage = Run(refused);
         EXPECT_NE(usage.find("listassetpool <poolnumber>: lists all the assets in the specified pool\n"),

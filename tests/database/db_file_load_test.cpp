@@ -89,6 +89,21 @@ TEST_F(FastFileReader, HeaderChecks)
               "\x15" "Failed to validate FFOTD fastfile header: loading a client fastfile on a server not supported\n");
 }
 
+// A read the stream layer cannot complete (here a folder in place of the file) is the reader's
+// status 4, reported as such even though the later reads met the end of the data.
+TEST_F(FastFileReader, FailedReadIsReportedAsReadErrorFour)
+{
+    const std::filesystem::path folder = m_dir / "unreadable.ff";
+    std::filesystem::create_directories(folder / "inside");
+    const int f = DB_OpenFastFile(folder.string().c_str());
+    ASSERT_NE(f, -1);
+    ASSERT_GT(Stream_GetFileSize(f), 0);
+    g_loadingZoneCount = 1;
+    CmdPrintCapture prints;
+    EXPECT_EQ(RaisedError([&] { DB_LoadXFile("testzone", f, &m_mem, nullptr, s_ring, 0, 0x8000, 0); }),
+              "\x15" "Read error (4) on file 'testzone'\n");
+}
+
 TEST_F(FastFileReader, ZoneLoadsWithScriptStringsDependenciesAndAssets)
 {
     const std::vector<uint8_t> zone =

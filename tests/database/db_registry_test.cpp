@@ -13,8 +13,11 @@
 #include "database/db_zones.h"
 #include "database/db_test_support.h"
 #include "qcommon/com_sessionmode.h"
+#include "universal/blackbox.h"
+#include "universal/memtrack.h"
 #include "universal/com_stringtable.h"
 #include "win32/win_critsect.h"
+#include "win32/win_threads.h"
 
 namespace {
 
@@ -85,6 +88,35 @@ TEST_F(AssetTypes, PoolsAreLastInFirstOutAndSingleRecordTypesHandOutTheirRecord)
     EXPECT_EQ(DB_AllocXAssetRecord(ASSET_TYPE_GFXWORLD).data, world.data);
 }
 
+// Each pool is one row of memory tracking under its own name; the single-record types' records
+// are the owning subsystems' and are not counted here.
+TEST_F(AssetTypes, PoolsAreTrackedUnderTheirOwnNames)
+{
+    const struct {
+        const char *name;
+        int bytesAtLeast;
+        int type;
+    } pools[] = {{"g_PhysPresetPool", 65 * 84, TRACK_MISC},       {"g_GfxImagePool", 5088 * 80, TRACK_RENDERER_MISC},
+                 {"g_MenuPool", 450 * 400, TRACK_MISC},           {"g_ZBarrierPool", 16 * 560, TRACK_MISC},
+                 {"g_assetEntryPool", 0, TRACK_MISC},             {"g_fileBuf", 0x80000, TRACK_MISC}};
+    for (const auto &pool : pools) {
+        int rows = 0;
+        for (int i = 0; i < g_staticsMemTrackCount; ++i) {
+            const mem_track_t &row = g_staticsMemTrack[i];
+            if (strcmp(row.name, pool.name))
+                continue;
+            ++rows;
+            EXPECT_GE(row.size[TRACK_LOCATION_MRAM], pool.bytesAtLeast) << pool.name;
+            EXPECT_EQ(row.type, pool.type) << pool.name;
+        }
+        EXPECT_EQ(rows, 1) << pool.name;
+    }
+    for (int i = 0; i < g_staticsMemTrackCount; ++i) {
+        for (int type = 0; type < ASSET_TYPE_COUNT; ++type)
+            EXPECT_STRNE(g_staticsMemTrack[i].name, g_assetNames[type]);
+    }
+}
+
 TEST_F(AssetRegistry, MissingMaterialBecomesANamedCopyOfTheDefault)
 {
     SetZone(1, "code_post_gfx_mp", 0x8);
@@ -129,6 +161,40 @@ TEST_F(AssetRegistry, MissingDataAssetsGiveNullAndMissingDefaultsRaise)
     EXPECT_EQ(RaisedError([] { DB_FindXAssetHeader(ASSET_TYPE_CLIPMAP_PVS, "maps/mp/mp_x.d3dbsp", true, 0); }),
               "\x15" "Couldn't find the bsp for this map.  Please build the fast file associated with "
               "maps/mp/mp_x.d3dbsp and try again.");
+}
+
+// The most entries in use at once is the telemetry's high-water mark; it stays when they go.
+TEST_F(AssetRegistry, EntryPeakIsReportedAsAHighWaterMark)
+{
+    SetZone(1, "code_post_gfx_mp", 0x8);
+    g_zoneIndex = 1;
+    RawFile def = {"some_raw", 1, "x"};
+    Blackbox_ResetHighWater("XAssetEntryCount");
+    Add(ASSET_TYPE_RAWFILE, &def);
+    const int peak = DB_GetXAssetEntryCount();
+    const uint32_t mark = Blackbox_GetHighWater(Blackbox_RegisterHighWater("XAssetEntryCount"));
+    EXPECT_EQ(mark, static_cast<uint32_t>(peak));
+    DB_UnloadXZoneInternal(1, false);
+    EXPECT_LT(DB_GetXAssetEntryCount(), peak);
+    EXPECT_EQ(Blackbox_GetHighWater(Blackbox_RegisterHighWater("XAssetEntryCount")), mark);
+}
+
+// A material in a gump zone is reported once per link, on one line.
+TEST_F(AssetRegistry, MaterialLinkedWhileAGumpLoadsIsReported)
+{
+    SetZone(1, "gump_a", 0x200000);
+    g_zoneIndex = 1;
+    Material material = {};
+    material.info.name = "mtl_in_gump";
+    Sys_BeginGumpLoad();
+    CmdPrintCapture prints;
+    Add(ASSET_TYPE_MATERIAL, &material);
+    const std::string text = prints.Stop();
+    Sys_GumpLoaded();
+    EXPECT_NE(text.find("Material mtl_in_gump is placed in a gump fastfile. Please move it to the level fastfile.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("level fastfile.\n\n"), std::string::npos) << text;
 }
 
 TEST_F(AssetRegistry, BackslashAndSlashHashAlikeButNameDifferentAssets)

@@ -269,7 +269,7 @@ TEST_F(AssetEnumeration, FastFilesWalkTheRegistryWithOverrides)
     {
         FilesAssertCapture asserts;
         EXPECT_EQ(DB_GetAllXAssetOfType(ASSET_TYPE_XMODEL, headers, 1), 2);
-        EXPECT_TRUE(asserts.Saw("assetCount < assetList->maxCount")) << "a full array is asserted, not overrun";
+        EXPECT_TRUE(asserts.Saw("(assetCount < maxCount)")) << "a full array is asserted, not overrun";
     }
 
     s_clock = 0;
