@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bgame/bg_event_numbers.h"
+#include "bgame/bg_pmove.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_user_cmd.h"
 #include "bgame/bg_weapon_ammo.h"
@@ -604,11 +605,14 @@ bool G_UnlinkPlayerFromMissile(game_entity_t *missile)
     return true;
 }
 
+// A rider or turret user keeps his view locked to what he uses: everything that reads the lock
+// of such a player takes it for his vehicle or turret.
 bool G_LinkPlayerToMissile(game_entity_t *missile)
 {
     game_entity_t *owner = OwnerPlayer(missile);
     if (!missile->r.inuse || !owner || !BG_GetWeaponIndex(missile->s.weapon) ||
-        DefOf(missile)->guidedMissileType != MISSILE_GUIDANCE_HELLFIRE)
+        DefOf(missile)->guidedMissileType != MISSILE_GUIDANCE_HELLFIRE ||
+        (owner->client->ps.eFlags & (EF_TURRET | EF_VEHICLE)))
         return false;
     owner->client->ps.eFlags2 |= EF2_CONTROLS_MISSILE;
     owner->client->ps.viewlocked_entNum = static_cast<int16_t>(missile->s.number);
@@ -621,7 +625,11 @@ void G_ReleaseGuidedMissileView(game_entity_t *missile)
     if (!owner)
         return;
     player_state_t &ps = owner->client->ps;
-    if (!(ps.eFlags & EF_VIEW_LINKED))
+    // A rider's view goes back to the vehicle he rides, which the missile's view replaced.
+    const game_entity_t *vehicle = owner->r.ownerNum.ent();
+    if ((ps.eFlags & EF_VEHICLE) && vehicle && vehicle->vehicle)
+        ps.viewlocked_entNum = static_cast<int16_t>(vehicle->s.number);
+    else if (!(ps.eFlags & EF_VIEW_LINKED))
         ps.viewlocked_entNum = ENTITY_NUM_NONE;
     ps.weapFlags &= ~static_cast<uint64_t>(PWF_GUIDED_MISSILE_VIEW);
 }

@@ -29,8 +29,11 @@ void BuiltinSweepGame::SetUp()
     g_empty = 0;
     DObj_InitStrings();
     m_model.emplace();
-    m_vehicleModel.emplace(VehicleTestModel::FourWheels(), VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf,
-                           true);
+    // With the seat tags a player rides on.
+    std::vector<VehicleTestWheel> tags = VehicleTestModel::FourWheels();
+    tags.push_back({"tag_driver", 0.0f, 0.0f, 30.0f});
+    tags.push_back({"tag_gunner1", -10.0f, 0.0f, 30.0f});
+    m_vehicleModel.emplace(tags, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf, true);
     m_carDef.name = "sweep_car";
     m_carDef.type = VEH_TYPE_4_WHEEL;
     m_carDef.isDrivable = 1;
