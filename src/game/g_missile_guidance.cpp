@@ -19,6 +19,7 @@
 #include "game/g_missile_attractors.h"
 #include "game/g_missile_flight.h"
 #include "game/g_missile_impact.h"
+#include "game/g_player_link.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_target.h"
@@ -605,14 +606,18 @@ bool G_UnlinkPlayerFromMissile(game_entity_t *missile)
     return true;
 }
 
-// A rider or turret user keeps his view locked to what he uses: everything that reads the lock
-// of such a player takes it for his vehicle or turret.
+bool G_IsViewLockedByUse(const player_state_t *ps)
+{
+    return (ps->eFlags & (EF_TURRET | EF_VEHICLE)) || (ps->linkFlags & LINK_FLAG_WEAPON_VIEW);
+}
+
+// Everything that reads the view lock of a rider, a turret user or a weapon-view link takes it for
+// his vehicle, turret or link parent: such a player cannot be linked.
 bool G_LinkPlayerToMissile(game_entity_t *missile)
 {
     game_entity_t *owner = OwnerPlayer(missile);
     if (!missile->r.inuse || !owner || !BG_GetWeaponIndex(missile->s.weapon) ||
-        DefOf(missile)->guidedMissileType != MISSILE_GUIDANCE_HELLFIRE ||
-        (owner->client->ps.eFlags & (EF_TURRET | EF_VEHICLE)))
+        DefOf(missile)->guidedMissileType != MISSILE_GUIDANCE_HELLFIRE || G_IsViewLockedByUse(&owner->client->ps))
         return false;
     owner->client->ps.eFlags2 |= EF2_CONTROLS_MISSILE;
     owner->client->ps.viewlocked_entNum = static_cast<int16_t>(missile->s.number);
