@@ -84,6 +84,10 @@ void BuiltinSweepGame::SetUp()
     std::vector<VehicleTestWheel> tags = VehicleTestModel::FourWheels();
     tags.push_back({"tag_driver", 0.0f, 0.0f, 30.0f});
     tags.push_back({"tag_gunner1", -10.0f, 0.0f, 30.0f});
+    tags.push_back({"tag_flash", 40.0f, 0.0f, 40.0f});
+    tags.push_back({"tag_barrel", 30.0f, 0.0f, 40.0f});
+    tags.push_back({"tag_gunner_barrel1", -10.0f, 0.0f, 40.0f});
+    tags.push_back({"tag_flash_gunner1", 0.0f, 0.0f, 40.0f});
     m_vehicleModel.emplace(tags, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf, true);
     m_carDef.name = "sweep_car";
     m_carDef.type = VEH_TYPE_4_WHEEL;
@@ -92,6 +96,9 @@ void BuiltinSweepGame::SetUp()
     m_carDef.numberOfGunners = 1;
     m_carDef.driverControlledGunPos = -1;
     m_carDef.gunnerRotRate = 90.0f;
+    // The driver fires Hellfire rockets, the gunner TV-guided ones that take his view.
+    m_carDef.turretWeapon = kHellfire;
+    m_carDef.gunnerWeapon[0] = kTvGuided;
     m_heliDef.name = "sweep_heli";
     m_heliDef.type = VEH_TYPE_HELICOPTER;
     m_heliDef.heliCollisionScalar = 1.0f;

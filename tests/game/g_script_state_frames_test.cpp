@@ -10,6 +10,7 @@
 #include "bgame/bg_weapons.h"
 #include "game/g_builtin_sweep_game.h"
 #include "game/g_scr_player_perks.h"
+#include "game/g_items.h"
 
 namespace {
 
@@ -59,6 +60,23 @@ TEST_F(ScriptStateFramesTest, ARiderCannotLinkToHisOwnMissileAndHisGuidedViewKee
     ASSERT_FALSE(g_entities[tvguided].r.inuse) << "the rocket has left the room";
     EXPECT_TRUE(Ps(0).eFlags & EF_VEHICLE);
     EXPECT_EQ(vehicle, Ps(0).viewlocked_entNum) << "his view is his vehicle's again";
+    EXPECT_EQ(vehicle, Client(0)->sess.cs.attachedVehEntNum);
+}
+
+// A vehicle weapon a script fires runs no script threads inside the call; the gunner's TV-guided
+// rocket takes his view and he rides on through the next frames.
+TEST_F(ScriptStateFramesTest, AVehicleWeaponAScriptFiresRunsNoScriptsInsideTheCall)
+{
+    ASSERT_TRUE(SetOwnerState(SWEEP_OWNER_GUNNER));
+    const int vehicle = SelfNum(SWEEP_SELF_VEHICLE);
+    EXPECT_EQ("", Method(vehicle, "firegunnerweapon", {I(0)}).error);
+    const int rocket = NewestMissile();
+    ASSERT_NE(-1, rocket);
+    EXPECT_EQ(BG_GetWeaponIndex(BG_GetWeaponForName(kTvGuided, G_GetWeaponIndexForName)),
+              BG_GetWeaponIndex(g_entities[rocket].s.weapon));
+    EXPECT_EQ(rocket, Ps(0).viewlocked_entNum);
+    RunFrames(2);
+    EXPECT_TRUE(Ps(0).eFlags & EF_VEHICLE);
     EXPECT_EQ(vehicle, Client(0)->sess.cs.attachedVehEntNum);
 }
 
