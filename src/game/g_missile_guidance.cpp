@@ -631,7 +631,7 @@ void G_ReleaseGuidedMissileView(game_entity_t *missile)
         return;
     player_state_t &ps = owner->client->ps;
     // A rider's view goes back to the vehicle he rides, which the missile's view replaced.
-    const game_entity_t *vehicle = owner->r.ownerNum.ent();
+    const game_entity_t *vehicle = owner->r.ownerNum.isDefined() ? owner->r.ownerNum.ent() : nullptr;
     if ((ps.eFlags & EF_VEHICLE) && vehicle && vehicle->vehicle)
         ps.viewlocked_entNum = static_cast<int16_t>(vehicle->s.number);
     else if (!(ps.eFlags & EF_VIEW_LINKED))

@@ -22,28 +22,46 @@ protected:
         EXPECT_TRUE(Self(kind, &ref));
         return ref.entnum;
     }
-    // The newest missile in play, or -1.
-    static int NewestMissile()
+    // The missile the call fired, or -1.
+    template <class Call> static int FiredBy(Call &&call)
     {
-        for (int i = MAX_GENTITY_COUNT - 1; i >= MAX_GENTITY_CLIENTS; --i) {
-            if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_MISSILE)
+        bool before[MAX_GENTITY_COUNT];
+        for (int i = 0; i < MAX_GENTITY_COUNT; ++i)
+            before[i] = g_entities[i].r.inuse;
+        call();
+        for (int i = MAX_GENTITY_CLIENTS; i < MAX_GENTITY_COUNT; ++i) {
+            if (!before[i] && g_entities[i].r.inuse && g_entities[i].s.eType == ET_MISSILE)
                 return i;
         }
         return -1;
     }
+    // A rocket of the weapon fired by player 0 along a wall of the room.
+    int FireRocket(const char *weapon, float y)
+    {
+        return FiredBy([&] {
+            EXPECT_EQ("", Function("magicbullet", {S(weapon), V(-110, y, 100), V(110, y, 100), E(0)}).error);
+        });
+    }
 };
 
 // A rider's view stays locked to his vehicle: the link to his own missile is refused, and a TV-guided
-// rocket he fires, which takes his view, leaves him riding his vehicle through the next frames.
+// rocket he fires, which takes his view, leaves him riding his vehicle through the next frames. On
+// foot, the end of the rocket's view leaves his view free.
 TEST_F(ScriptStateFramesTest, ARiderCannotLinkToHisOwnMissileAndHisGuidedViewKeepsHisSeat)
 {
+    const int onFoot = FireRocket(kTvGuided, -110);
+    ASSERT_NE(-1, onFoot);
+    ASSERT_EQ(onFoot, Ps(0).viewlocked_entNum);
+    RunFrames(3);
+    ASSERT_FALSE(g_entities[onFoot].r.inuse) << "the rocket has left the room";
+    EXPECT_EQ(ENTITY_NUM_NONE, Ps(0).viewlocked_entNum);
+
     const int vehicle = SelfNum(SWEEP_SELF_VEHICLE);
     ASSERT_EQ("", Method(vehicle, "usevehicle", {E(0), I(0)}).error);
     ASSERT_TRUE(Ps(0).eFlags & EF_VEHICLE);
     ASSERT_EQ(vehicle, Ps(0).viewlocked_entNum);
 
-    ASSERT_EQ("", Function("magicbullet", {S(kHellfire), V(-110, 110, 100), V(110, 110, 100), E(0)}).error);
-    const int hellfire = NewestMissile();
+    const int hellfire = FireRocket(kHellfire, 110);
     ASSERT_NE(-1, hellfire);
     EXPECT_EQ("LinkToMissile(): unable to link player to missile", Method(0, "linktomissile", {E(hellfire)}).error);
     EXPECT_EQ(vehicle, Ps(0).viewlocked_entNum);
@@ -51,8 +69,7 @@ TEST_F(ScriptStateFramesTest, ARiderCannotLinkToHisOwnMissileAndHisGuidedViewKee
     RunFrames(2);
     EXPECT_EQ(vehicle, Client(0)->sess.cs.attachedVehEntNum);
 
-    ASSERT_EQ("", Function("magicbullet", {S(kTvGuided), V(-110, -110, 100), V(110, -110, 100), E(0)}).error);
-    const int tvguided = NewestMissile();
+    const int tvguided = FireRocket(kTvGuided, -110);
     ASSERT_NE(-1, tvguided);
     ASSERT_EQ(tvguided, Ps(0).viewlocked_entNum);
     Method(0, "linkguidedmissilecamera", {});
@@ -69,8 +86,7 @@ TEST_F(ScriptStateFramesTest, AVehicleWeaponAScriptFiresRunsNoScriptsInsideTheCa
 {
     ASSERT_TRUE(SetOwnerState(SWEEP_OWNER_GUNNER));
     const int vehicle = SelfNum(SWEEP_SELF_VEHICLE);
-    EXPECT_EQ("", Method(vehicle, "firegunnerweapon", {I(0)}).error);
-    const int rocket = NewestMissile();
+    const int rocket = FiredBy([&] { EXPECT_EQ("", Method(vehicle, "firegunnerweapon", {I(0)}).error); });
     ASSERT_NE(-1, rocket);
     EXPECT_EQ(BG_GetWeaponIndex(BG_GetWeaponForName(kTvGuided, G_GetWeaponIndexForName)),
               BG_GetWeaponIndex(g_entities[rocket].s.weapon));
