@@ -514,9 +514,9 @@ static void G_UpdateClientVehicleInfo(game_entity_t *ent)
     player_state_t *ps = &ent->client->ps;
     client_state_t *cs = &ent->client->sess.cs;
     if ((ps->eFlags & EF_VEHICLE) && ps->viewlocked_entNum != ENTITY_NUM_NONE) {
+        // The rider's owner is his vehicle, also while his view follows a guided missile.
         const game_entity_t *owner = ent->r.ownerNum.ent();
         if (owner) {
-            ASSERT(owner->s.number == ps->viewlocked_entNum);
             cs->attachedVehEntNum = owner->s.number;
             cs->attachedVehSeat = ps->vehiclePos;
             return;

@@ -172,15 +172,14 @@ void UpdateLinkedPlayer(game_entity_t *ent)
 }
 
 // A player driving a vehicle from afar keeps the vehicle's turret clamp around the vehicle's
-// heading. Gunners are left alone: their seat placement gives their clamp.
+// heading. Gunners are left alone: their seat placement gives their clamp. A rider whose view
+// follows his guided missile has no vehicle view to clamp.
 void FollowVehicleViewClamp(game_entity_t *ent)
 {
     game_client_t *client = ent->client;
     const player_state_t *ps = &client->ps;
-    const bool valid = static_cast<unsigned>(ps->viewlocked_entNum) < static_cast<unsigned>(MAX_GENTITY_COUNT) &&
-                       g_entities[ps->viewlocked_entNum].vehicle;
-    ASSERT(valid);
-    if (!valid)
+    if (static_cast<unsigned>(ps->viewlocked_entNum) >= static_cast<unsigned>(MAX_GENTITY_COUNT) ||
+        !g_entities[ps->viewlocked_entNum].vehicle)
         return;
     const game_entity_t *vehicle = &g_entities[ps->viewlocked_entNum];
     const VehicleDef *def = BG_GetVehicleDef(vehicle->vehicle->defIndex);

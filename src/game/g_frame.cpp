@@ -463,7 +463,9 @@ static void G_RunEntityByType(game_entity_t *ent)
     default:
         break;
     }
-    if (ent->isPhysicsObject) {
+    // A launched player still moves by his commands: the item frame would fight his end of frame,
+    // which gives him back his contents.
+    if (ent->isPhysicsObject && !ent->client) {
         G_RunItem(ent);
         return;
     }

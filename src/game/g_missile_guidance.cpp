@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bgame/bg_event_numbers.h"
+#include "bgame/bg_pmove.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_user_cmd.h"
 #include "bgame/bg_weapon_ammo.h"
@@ -18,6 +19,7 @@
 #include "game/g_missile_attractors.h"
 #include "game/g_missile_flight.h"
 #include "game/g_missile_impact.h"
+#include "game/g_player_link.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_target.h"
@@ -604,11 +606,18 @@ bool G_UnlinkPlayerFromMissile(game_entity_t *missile)
     return true;
 }
 
+bool G_IsViewLockedByUse(const player_state_t *ps)
+{
+    return (ps->eFlags & (EF_TURRET | EF_VEHICLE)) || (ps->linkFlags & LINK_FLAG_WEAPON_VIEW);
+}
+
+// Everything that reads the view lock of a rider, a turret user or a weapon-view link takes it for
+// his vehicle, turret or link parent: such a player cannot be linked.
 bool G_LinkPlayerToMissile(game_entity_t *missile)
 {
     game_entity_t *owner = OwnerPlayer(missile);
     if (!missile->r.inuse || !owner || !BG_GetWeaponIndex(missile->s.weapon) ||
-        DefOf(missile)->guidedMissileType != MISSILE_GUIDANCE_HELLFIRE)
+        DefOf(missile)->guidedMissileType != MISSILE_GUIDANCE_HELLFIRE || G_IsViewLockedByUse(&owner->client->ps))
         return false;
     owner->client->ps.eFlags2 |= EF2_CONTROLS_MISSILE;
     owner->client->ps.viewlocked_entNum = static_cast<int16_t>(missile->s.number);
@@ -621,7 +630,11 @@ void G_ReleaseGuidedMissileView(game_entity_t *missile)
     if (!owner)
         return;
     player_state_t &ps = owner->client->ps;
-    if (!(ps.eFlags & EF_VIEW_LINKED))
+    // A rider's view goes back to the vehicle he rides, which the missile's view replaced.
+    const game_entity_t *vehicle = owner->r.ownerNum.isDefined() ? owner->r.ownerNum.ent() : nullptr;
+    if ((ps.eFlags & EF_VEHICLE) && vehicle && vehicle->vehicle)
+        ps.viewlocked_entNum = static_cast<int16_t>(vehicle->s.number);
+    else if (!(ps.eFlags & EF_VIEW_LINKED))
         ps.viewlocked_entNum = ENTITY_NUM_NONE;
     ps.weapFlags &= ~static_cast<uint64_t>(PWF_GUIDED_MISSILE_VIEW);
 }

@@ -41,5 +41,8 @@ void G_GetMissileTargetPos(const game_entity_t *ent, vec3_t out);
 bool G_IsClientControlledMissile(const player_state_t *ps);
 bool G_IsMissileControlledByOwner(const game_entity_t *missile);
 bool G_UnlinkPlayerFromMissile(game_entity_t *missile);
+// Whether the player's view lock belongs to his vehicle, his turret or the entity his weapon view
+// is linked to: a missile link neither takes it nor clears it.
+bool G_IsViewLockedByUse(const player_state_t *ps);
 bool G_LinkPlayerToMissile(game_entity_t *missile);
 void G_ReleaseGuidedMissileView(game_entity_t *missile);

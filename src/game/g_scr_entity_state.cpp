@@ -338,6 +338,9 @@ void ScrCmd_SetActorWeapon(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     const char *name = Scr_GetString(kInst, 0);
+    // A missile flies, hits and explodes by its weapon: it keeps it.
+    if (ent->s.eType == ET_MISSILE)
+        return;
     ent->s.weapon = I_stricmp(name, "none") ? BG_GetWeaponForName(name, G_GetWeaponIndexForName) : Weapon{0};
     ent->s.weaponModel = 0;
     ent->s.renderOptions = Scr_GetNumParam(kInst) > 1 ? Scr_GetInt(kInst, 1) : 0;

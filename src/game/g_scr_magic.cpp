@@ -98,18 +98,19 @@ void MagicParms(weaponParms *wp, Weapon weapon, const vec3_t start, const vec3_t
     Vec3Copy(start, wp->muzzleTrace);
 }
 
+// A script fires it: the pending threads cannot run inside its call, they run at the frame's turn.
 game_entity_t *FireProjectile(game_entity_t *owner, Weapon weapon, const WeaponDef *def, const weaponParms &wp,
                               game_entity_t *target, const vec3_t targetOffset)
 {
     switch (def->weaponClass) {
     case WEAPCLASS_GRENADE:
-        return Weapon_GrenadeLauncher_Fire(owner, weapon, 0, &wp, true);
+        return Weapon_GrenadeLauncher_Fire(owner, weapon, 0, &wp, false);
     case WEAPCLASS_PISTOL:
     case WEAPCLASS_ROCKETLAUNCHER:
     case WEAPCLASS_TURRET:
     case WEAPCLASS_PISTOL_SPREAD: {
         const vec3_t still = {0.0f, 0.0f, 0.0f};
-        return Weapon_RocketLauncher_Fire(owner, weapon, 0.0f, &wp, still, target, targetOffset, true);
+        return Weapon_RocketLauncher_Fire(owner, weapon, 0.0f, &wp, still, target, targetOffset, false);
     }
     default:
         Scr_Error(kInst, "MagicBullet(): Unhandled projectile weapClass.\n", false);
@@ -200,7 +201,8 @@ void GScr_MagicBullet()
         return;
     }
     FireEvent(start, wp.forward, weapon, owner);
-    if (projectile)
+    // A projectile that caught up with the owner's present may have blown up already.
+    if (projectile && projectile->r.inuse)
         GScr_AddEntity(projectile);
 }
 

@@ -194,6 +194,9 @@ void ScrCmd_StartRagdoll(scr_entref_t entref)
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (Scr_GetNumParam(kInst) > 0)
         Scr_GetInt(kInst, 0);
+    // A missile's flight evaluates its trajectories every frame, which a ragdoll's cannot be.
+    if (ent->s.eType == ET_MISSILE)
+        return;
     ent->s.lerp.pos.trType = static_cast<uint8_t>(RagdollType(ent->s.lerp.pos.trType));
     ent->s.lerp.apos.trType = static_cast<uint8_t>(RagdollType(ent->s.lerp.apos.trType));
 }

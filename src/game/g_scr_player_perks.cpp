@@ -208,7 +208,8 @@ void PlayerCmd_LinkToMissile(scr_entref_t entref)
 void PlayerCmd_UnlinkFromMissile(scr_entref_t entref)
 {
     player_state_t *ps = PlayerState(entref);
-    if (ps->viewlocked_entNum == ENTITY_NUM_NONE)
+    // A lock his vehicle, turret or weapon-view link holds is not a missile's to clear.
+    if (ps->viewlocked_entNum == ENTITY_NUM_NONE || G_IsViewLockedByUse(ps))
         Scr_Error(kInst, "UnlinkFromMissile(): player is not linked to a missile", false);
     ps->eFlags2 &= ~EF2_PLAYER_CONTROLS_MISSILE;
     ps->viewlocked_entNum = ENTITY_NUM_NONE;

@@ -148,9 +148,12 @@ void PlayerCmd_ForceGrenadeThrow(scr_entref_t entref)
     G_ForceOffhandHold(PlayerState(entref));
 }
 
+// A player without an off-hand weapon has none to put away: the off-hand states read it.
 void PlayerCmd_ForceOffhandEnd(scr_entref_t entref)
 {
     player_state_t *ps = PlayerState(entref);
+    if (!BG_GetWeaponIndex(ps->offHandWeapon))
+        return;
     ps->weapFlags |= PWF_USING_OFFHAND;
     ps->weaponstate = WEAPON_OFFHAND_FORCE_END;
     ps->weaponTime = 0;

@@ -277,10 +277,14 @@ void ScrCmd_RestoreDefaultDropPitch(scr_entref_t entref)
 
 void PlayerCmd_RelinkToTurret(scr_entref_t entref)
 {
-    player_state_t *ps = PlayerState(entref);
+    game_entity_t *player = GScr_GetPlayerEntityForMethod(entref);
+    player_state_t *ps = &player->client->ps;
     game_entity_t *turret = GScr_GetEntity(0);
     // The player's view stays on it until the turret lets the user go, which only a turret does.
     G_TurretOfEntity(turret);
+    // Only the turret's own user: whatever reads a turret view takes him for its user.
+    if (!turret->active || !turret->r.ownerNum.isDefined() || turret->r.ownerNum.ent() != player)
+        return;
     ps->viewlocked_entNum = static_cast<int16_t>(turret->s.number);
     ps->eFlags |= EF_TURRET_STAND_PRONE | EF_TURRET_STAND_CROUCH;
 }

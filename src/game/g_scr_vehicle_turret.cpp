@@ -210,7 +210,8 @@ game_entity_t *ShootBarrel(game_entity_t *ent, game_entity_t *shooter, const wea
         return nullptr;
     default: {
         game_entity_t *target = FireWeaponTarget(ent, true, offset);
-        return Weapon_RocketLauncher_Fire(shooter, wp->weapon, 0.0f, wp, veh->phys.vel, target, offset, true);
+        // Vehicle weapons run no script threads: a script's fire is inside its call.
+        return Weapon_RocketLauncher_Fire(shooter, wp->weapon, 0.0f, wp, veh->phys.vel, target, offset, false);
     }
     }
 }

@@ -366,7 +366,8 @@ game_entity_t *FireGunnerProjectile(game_entity_t *ent, int g, game_entity_t *sh
         target = nullptr;
         Vec3Clear(offset);
     }
-    return Weapon_RocketLauncher_Fire(shooter, wp->weapon, spread, wp, velocity, target, offset, true);
+    // Vehicle weapons run no script threads: a script's fire is inside its call.
+    return Weapon_RocketLauncher_Fire(shooter, wp->weapon, spread, wp, velocity, target, offset, false);
 }
 
 // One barrel of a gunner shot; false when the shot ends here.
@@ -409,7 +410,7 @@ bool FireGunnerBarrel(game_entity_t *ent, int g, int barrel, game_entity_t *shoo
         *projectile = FireGunnerProjectile(ent, g, shooter, spread, wp);
         break;
     case WEAPTYPE_GRENADE:
-        *projectile = Weapon_GrenadeLauncher_Fire(shooter, wp->weapon, 0, wp, true);
+        *projectile = Weapon_GrenadeLauncher_Fire(shooter, wp->weapon, 0, wp, false);
         break;
     case kWeapTypeGas:
         if (shooter->client)

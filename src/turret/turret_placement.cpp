@@ -149,6 +149,13 @@ bool BG_TurretPlaceFeet(int handler, int carrierClientNum, const TraceResults *t
 
 bool G_CanPlayerPlaceTurret(player_state_t *ps, vec3_t outOrigin, vec3_t outAngles, const entity_state_t *turretState)
 {
+    // A player on a turret has no eye of his own to place from.
+    if (ps->eFlags & EF_TURRET) {
+        Vec3Copy(ps->origin, outOrigin);
+        Vec3Copy(ps->viewangles, outAngles);
+        ps->weapFlags |= PWF_PLACEMENT_BLOCKED;
+        return false;
+    }
     vec3_t eye;
     BG_GetPlayerEyePosition(ps, eye, ps->commandTime);
     // The test always starts at standing eye height.

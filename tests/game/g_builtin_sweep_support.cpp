@@ -36,12 +36,12 @@ constexpr const char *kArgNames[SWEEP_ARG_COUNT] = {
     "(10,20,30)",    "(NaN,0,0)",  "(0,inf,0)",  "(1e30,1e30,1e30)", "(-1e30,-1e30,-1e30)", "\"\"",
     "4 KB string",   "\"%s%n\"",   "\"tag_origin\"", "\"axis\"",  "\"defaultweapon_mp\"", "\"99999999999\"",
     "4 KB istring",  "struct",     "[]",         "mixed array",  "self",       "player",    "world",
-    "script model",  "vehicle",    "hud element",
+    "script model",  "vehicle",    "hud element", "turret",     "missile",
 };
 
-constexpr const char *kSelfNames[SWEEP_SELF_COUNT] = {"player",     "bot",       "script model",
-                                                      "mover",      "vehicle",   "helicopter",
-                                                      "hud element", "world",    "actor"};
+constexpr const char *kSelfNames[SWEEP_SELF_COUNT] = {"player",      "bot",   "script model", "mover",
+                                                      "vehicle",     "helicopter", "hud element", "world",
+                                                      "actor",       "turret", "missile"};
 
 const std::string &LongText()
 {
@@ -115,8 +115,9 @@ void PushArg(BuiltinSweepWorld &world, scr_entref_t self, const SweepValue &valu
     } else if (kind == SWEEP_ENTITY_SELF) {
         Scr_AddEntityNum(kInst, self.entnum, self.classnum, 0);
     } else {
-        static constexpr int kSelves[] = {SWEEP_SELF_PLAYER, SWEEP_SELF_WORLD, SWEEP_SELF_SCRIPT_MODEL,
-                                          SWEEP_SELF_VEHICLE, SWEEP_SELF_HUDELEM};
+        static constexpr int kSelves[] = {SWEEP_SELF_PLAYER,  SWEEP_SELF_WORLD,  SWEEP_SELF_SCRIPT_MODEL,
+                                          SWEEP_SELF_VEHICLE, SWEEP_SELF_HUDELEM, SWEEP_SELF_TURRET,
+                                          SWEEP_SELF_MISSILE};
         static_assert(std::size(kSelves) == SWEEP_ARG_COUNT - SWEEP_ENTITY_PLAYER);
         if (InFamily(kind, SWEEP_ENTITY_PLAYER, SWEEP_ARG_COUNT))
             PushSelf(world, kSelves[kind - SWEEP_ENTITY_PLAYER]);
@@ -296,14 +297,14 @@ std::vector<SweepArgs> BuiltinSweep_ArgLists(int argc)
     return lists;
 }
 
-std::vector<SweepArgs> BuiltinSweep_DeepArgLists(int argc, const std::function<SweepOutcome(const SweepArgs &)> &call)
+SweepArgs BuiltinSweep_PlausibleArgs(int argc, const std::function<SweepOutcome(const SweepArgs &)> &call)
 {
     // The kinds a builtin most often takes, tried in this order.
     static constexpr uint8_t kPlausible[] = {
         SWEEP_INT_ONE,       SWEEP_FLOAT_HALF,     SWEEP_VECTOR_ROOM,    SWEEP_STRING_TAG,     SWEEP_ENTITY_PLAYER,
         SWEEP_ENTITY_MODEL,  SWEEP_STRING_WEAPON,  SWEEP_STRING_TEAM,    SWEEP_INT_ZERO,       SWEEP_VECTOR_ZERO,
-        SWEEP_ENTITY_SELF,   SWEEP_ENTITY_VEHICLE, SWEEP_HUDELEM,        SWEEP_STRUCT,         SWEEP_ARRAY_EMPTY,
-        SWEEP_STRING_EMPTY,  SWEEP_UNDEFINED,
+        SWEEP_ENTITY_SELF,   SWEEP_ENTITY_VEHICLE, SWEEP_ENTITY_TURRET,  SWEEP_ENTITY_MISSILE, SWEEP_HUDELEM,
+        SWEEP_STRUCT,        SWEEP_ARRAY_EMPTY,    SWEEP_STRING_EMPTY,   SWEEP_UNDEFINED,
     };
     std::vector<int> tried(argc, 0);
     SweepArgs base(argc, SweepValue(kPlausible[0]));
@@ -313,6 +314,12 @@ std::vector<SweepArgs> BuiltinSweep_DeepArgLists(int argc, const std::function<S
             break;
         base[place] = SweepValue(kPlausible[++tried[place]]);
     }
+    return base;
+}
+
+std::vector<SweepArgs> BuiltinSweep_DeepArgLists(int argc, const std::function<SweepOutcome(const SweepArgs &)> &call)
+{
+    const SweepArgs base = BuiltinSweep_PlausibleArgs(argc, call);
     std::vector<SweepArgs> lists;
     for (int place = 0; place < argc; ++place) {
         for (int kind = 0; kind < SWEEP_ARG_COUNT; ++kind) {
@@ -377,6 +384,14 @@ SweepOutcome BuiltinSweep_Call(BuiltinSweepWorld &world, int table, const Builti
     }
     if (vm.top != base)
         outcome.fault += "the stack is " + std::to_string(vm.top - base) + " slots off; ";
+    try {
+        world.AfterCall();
+    } catch (const ComErrorUnwind &) {
+        outcome.fault += std::string("a frame after the call dropped: ") + Com_GetErrorMessage() + "; ";
+        Scr_ClearErrorMessage(kInst);
+        vm.unrecoverable_error = false;
+        com_errorEntered = 0;
+    }
     if (gScrVarPub[kInst].error_message) {
         outcome.fault += std::string("an error is left pending: ") + gScrVarPub[kInst].error_message + "; ";
         Scr_ClearErrorMessage(kInst);

@@ -53,6 +53,8 @@ enum SweepArg : uint8_t {
     SWEEP_ENTITY_MODEL,
     SWEEP_ENTITY_VEHICLE,
     SWEEP_HUDELEM,
+    SWEEP_ENTITY_TURRET,
+    SWEEP_ENTITY_MISSILE,
     SWEEP_ARG_COUNT,
     // The fuzz target's values of its own: an int, a float, a vector, a string.
     SWEEP_GIVEN_INT = SWEEP_ARG_COUNT,
@@ -94,6 +96,8 @@ enum SweepSelf : uint8_t {
     SWEEP_SELF_HUDELEM,
     SWEEP_SELF_WORLD,
     SWEEP_SELF_ACTOR,
+    SWEEP_SELF_TURRET,
+    SWEEP_SELF_MISSILE,
     SWEEP_SELF_COUNT
 };
 const char *BuiltinSweep_SelfName(int self);
@@ -106,6 +110,9 @@ public:
     virtual bool Self(int kind, scr_entref_t *ref) = 0;
     // Makes again the selves a call freed, disconnected or turned into something else.
     virtual void RestoreSelves() = 0;
+    // Runs after each call, before what the call spawned goes: a world may run the next server
+    // frames here.
+    virtual void AfterCall() {}
 
 protected:
     // Around a world's game: no assertion handler, the shared-game state of the server's game code,
@@ -129,9 +136,13 @@ struct SweepOutcome {
     std::string fault;   // what the checks found wrong after the call, "" when sound
 };
 
-// Arguments that reach deep: starting from plausible kinds, each argument the row's errors name is
-// changed until the call passes them (or the tries run out); then every kind in each place of
-// that list, the others kept. call runs (and checks) each call the search makes.
+// Arguments that pass a row's checks: starting from plausible kinds, each argument the row's errors
+// name is changed until the call passes them (or the tries run out). call runs (and checks) each
+// call the search makes.
+SweepArgs BuiltinSweep_PlausibleArgs(int argc, const std::function<SweepOutcome(const SweepArgs &)> &call);
+
+// Arguments that reach deep: the plausible list, then every kind in each place of that list, the
+// others kept.
 std::vector<SweepArgs> BuiltinSweep_DeepArgLists(int argc, const std::function<SweepOutcome(const SweepArgs &)> &call);
 
 // One call of the row (a method when table is a method table) on the self with the arguments,

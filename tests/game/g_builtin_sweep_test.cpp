@@ -2,11 +2,16 @@
 // call the process is alive, no assertion fired (one ends the process, after naming the call),
 // the stack and the arguments' references are sound and the next call runs; the fixture's end
 // checks that nothing the calls made leaked. One test per table and self, long tables in parts.
+// Then the method tables again on a player a script put in a vehicle, on a turret, linked to an
+// entity or to his rocket, dead, spectating, as a bot or in a level that is ending, and on what he
+// is in, on or linked to, each call followed by the next server frames.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -48,33 +53,48 @@ std::string CallText(const BuiltinDef &row, const SweepArgs &args, int self)
     return text + ") on " + BuiltinSweep_SelfName(self);
 }
 
-void SweepPartRows(BuiltinSweepWorld &world, const SweepPart &part)
+using SweepCall = std::function<SweepOutcome(const SweepArgs &)>;
+
+// Rows first .. last - 1 of the table on the self, each with the argument lists lists runs through
+// call; the call's text ends with the context.
+void SweepRows(BuiltinSweepWorld &world, int table, int self, int first, int last, const std::string &context,
+               void (*lists)(const BuiltinDef &row, const SweepCall &call))
 {
     Assert_SetHandler(NameTheCall);
-    const std::span<const BuiltinDef> rows = GScr_GetBuiltinTable(part.table);
-    for (int i = part.first; i < part.last && i < static_cast<int>(rows.size()); ++i) {
+    const std::span<const BuiltinDef> rows = GScr_GetBuiltinTable(table);
+    for (int i = first; i < last && i < static_cast<int>(rows.size()); ++i) {
         const BuiltinDef &row = rows[i];
         if (BuiltinSweep_LeftOut(row.name))
             continue;
-        const auto call = [&](const SweepArgs &args) {
-            scr_entref_t self{};
-            world.Self(part.self, &self);
-            s_call = CallText(row, args, part.self);
-            const SweepOutcome outcome = BuiltinSweep_Call(world, part.table, row, self, args);
+        lists(row, [&](const SweepArgs &args) {
+            scr_entref_t ref{};
+            if (!world.Self(self, &ref))
+                return SweepOutcome{};
+            s_call = CallText(row, args, self) + context;
+            const SweepOutcome outcome = BuiltinSweep_Call(world, table, row, ref, args);
             EXPECT_EQ(outcome.fault, "") << s_call;
             return outcome;
-        };
-        const std::vector<int> counts = BuiltinSweep_ArgCounts(row);
-        for (int argc : counts) {
-            for (const SweepArgs &args : BuiltinSweep_ArgLists(argc))
-                call(args);
-        }
-        for (int argc : {counts.front(), counts.back()}) {
-            for (const SweepArgs &args : BuiltinSweep_DeepArgLists(argc, call))
-                call(args);
-        }
+        });
     }
     Assert_SetHandler(nullptr);
+}
+
+void HostileLists(const BuiltinDef &row, const SweepCall &call)
+{
+    const std::vector<int> counts = BuiltinSweep_ArgCounts(row);
+    for (int argc : counts) {
+        for (const SweepArgs &args : BuiltinSweep_ArgLists(argc))
+            call(args);
+    }
+    for (int argc : {counts.front(), counts.back()}) {
+        for (const SweepArgs &args : BuiltinSweep_DeepArgLists(argc, call))
+            call(args);
+    }
+}
+
+void SweepPartRows(BuiltinSweepWorld &world, const SweepPart &part)
+{
+    SweepRows(world, part.table, part.self, part.first, part.last, "", HostileLists);
 }
 
 // The method tables on every self the world has; the function tables once, on the world.
@@ -94,13 +114,15 @@ std::vector<SweepPart> Parts(std::initializer_list<int> selves)
     return parts;
 }
 
+constexpr const char *kTableNames[BUILTIN_TABLE_COUNT] = {"MpFunctions",  "CommonFunctions", "PlayerMethods",
+                                                          "MoverMethods", "VehicleMethods",  "HudElemMethods",
+                                                          "HeliMethods",  "ActorMethods",    "CommonMethods",
+                                                          "MpMethods"};
+enum : int { kPlayerMethods = 2, kMoverMethods = 3, kVehicleMethods = 4, kCommonMethods = 8, kMpMethods = 9 };
+
 std::string PartName(const testing::TestParamInfo<SweepPart> &info)
 {
-    static const char *const kTables[BUILTIN_TABLE_COUNT] = {"MpFunctions",  "CommonFunctions", "PlayerMethods",
-                                                             "MoverMethods", "VehicleMethods",  "HudElemMethods",
-                                                             "HeliMethods",  "ActorMethods",    "CommonMethods",
-                                                             "MpMethods"};
-    std::string name = std::string(kTables[info.param.table]) + "On";
+    std::string name = std::string(kTableNames[info.param.table]) + "On";
     for (const char *c = BuiltinSweep_SelfName(info.param.self); *c; ++c) {
         if (*c != ' ')
             name += *c;
@@ -211,6 +233,108 @@ INSTANTIATE_TEST_SUITE_P(Multiplayer, BuiltinSweepTest,
                                                   SWEEP_SELF_MOVER, SWEEP_SELF_VEHICLE, SWEEP_SELF_HELICOPTER,
                                                   SWEEP_SELF_HUDELEM, SWEEP_SELF_WORLD})),
                          PartName);
+
+// The methods of a player a script put in a state, and of what he is in, on or linked to, each
+// followed by the next server frames. Arguments are the plausible ones that pass each row's checks
+// and, for the least and the most arguments a row takes, each entity of the world in each place:
+// the hostile ones are the sweep's above.
+struct StatePart {
+    int state;
+    int table;
+    int self; // the owner (player or bot) or the entity of his state
+    int first;
+    int last;
+};
+
+constexpr int kStateRowsPerPart = 100;
+
+std::vector<StatePart> StateParts()
+{
+    struct Selves {
+        int state;
+        int owned; // SWEEP_SELF_COUNT for none
+        std::vector<int> ownedTables;
+    };
+    const Selves selves[] = {
+        {SWEEP_OWNER_DRIVER, SWEEP_SELF_VEHICLE, {kVehicleMethods, kCommonMethods, kMpMethods}},
+        {SWEEP_OWNER_GUNNER, SWEEP_SELF_VEHICLE, {kVehicleMethods, kCommonMethods, kMpMethods}},
+        {SWEEP_OWNER_ON_TURRET, SWEEP_SELF_TURRET, {kCommonMethods, kMpMethods}},
+        {SWEEP_OWNER_LINKED, SWEEP_SELF_SCRIPT_MODEL, {kMoverMethods, kCommonMethods, kMpMethods}},
+        {SWEEP_OWNER_MISSILE, SWEEP_SELF_MISSILE, {kCommonMethods, kMpMethods}},
+        {SWEEP_OWNER_DEAD, SWEEP_SELF_COUNT, {}},
+        {SWEEP_OWNER_SPECTATOR, SWEEP_SELF_COUNT, {}},
+        {SWEEP_OWNER_BOT, SWEEP_SELF_COUNT, {}},
+        {SWEEP_OWNER_LEVEL_ENDING, SWEEP_SELF_COUNT, {}},
+    };
+    std::vector<StatePart> parts;
+    const auto add = [&](int state, int table, int self) {
+        const int rows = static_cast<int>(GScr_GetBuiltinTable(table).size());
+        for (int first = 0; first < rows; first += kStateRowsPerPart)
+            parts.push_back({state, table, self, first, first + kStateRowsPerPart});
+    };
+    for (const Selves &row : selves) {
+        const int owner = row.state == SWEEP_OWNER_BOT ? SWEEP_SELF_BOT : SWEEP_SELF_PLAYER;
+        for (int table : {kPlayerMethods, kCommonMethods, kMpMethods})
+            add(row.state, table, owner);
+        for (int table : row.ownedTables)
+            add(row.state, table, row.owned);
+    }
+    return parts;
+}
+
+// "on turret" as "OnTurret".
+std::string CamelCase(const char *text)
+{
+    std::string name;
+    bool upper = true;
+    for (const char *c = text; *c; ++c) {
+        if (*c == ' ') {
+            upper = true;
+            continue;
+        }
+        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        upper = false;
+    }
+    return name;
+}
+
+std::string StatePartName(const testing::TestParamInfo<StatePart> &info)
+{
+    return CamelCase(BuiltinSweep_OwnerStateName(info.param.state)) + "_" + kTableNames[info.param.table] + "On" +
+           CamelCase(BuiltinSweep_SelfName(info.param.self)) + "Rows" + std::to_string(info.param.first);
+}
+
+class BuiltinStateSweepTest : public BuiltinSweepGame, public testing::WithParamInterface<StatePart> {};
+
+// The plausible arguments, and each entity of the world in each of their places: what a player is
+// in, on or linked to reaches the rows that take it.
+void PlausibleLists(const BuiltinDef &row, const SweepCall &call)
+{
+    const std::vector<int> counts = BuiltinSweep_ArgCounts(row);
+    for (int argc : counts) {
+        const SweepArgs plausible = BuiltinSweep_PlausibleArgs(argc, call);
+        call(plausible);
+        if (argc != counts.front() && argc != counts.back())
+            continue;
+        for (int place = 0; place < argc; ++place) {
+            for (int kind = SWEEP_ENTITY_SELF; kind < SWEEP_ARG_COUNT; ++kind) {
+                SweepArgs args = plausible;
+                args[place] = SweepValue(static_cast<uint8_t>(kind));
+                call(args);
+            }
+        }
+    }
+}
+
+TEST_P(BuiltinStateSweepTest, EveryMethodOfAnOwnerInTheStateRunsIntoTheNextFrames)
+{
+    const StatePart &part = GetParam();
+    ASSERT_TRUE(SetOwnerState(part.state)) << BuiltinSweep_OwnerStateName(part.state);
+    SweepRows(*this, part.table, part.self, part.first, part.last,
+              std::string(", the owner ") + BuiltinSweep_OwnerStateName(part.state), PlausibleLists);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnerStates, BuiltinStateSweepTest, testing::ValuesIn(StateParts()), StatePartName);
 
 // The zombies mode's world, on the zombies test map: its actor and the world.
 class BuiltinSweepZombieGame : public ZombieGameTest, public BuiltinSweepWorld {

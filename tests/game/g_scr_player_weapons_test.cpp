@@ -28,11 +28,17 @@
 
 namespace {
 
+// Without an off-hand weapon there is none to put away: the off-hand states would read it.
 TEST_F(GScrPlayerWeaponsTest, TheOffhandEndIsForcedAndSeen)
 {
     Ps().weaponstate = 5;
     Ps().weaponTime = 300;
     Ps().weaponDelay = 40;
+    Ps().offHandWeapon = {};
+    EXPECT_EQ(Dumps({Method(1, "forceoffhandend", {}), Method(1, "isusingoffhand", {})}),
+              (Strings{"undefined", "0"}));
+    EXPECT_EQ(Ps().weaponstate, 5);
+    Ps().offHandWeapon.weaponData = 3;
     EXPECT_EQ(Dumps({Method(1, "isusingoffhand", {}), Method(1, "forceoffhandend", {}),
                      Method(1, "isusingoffhand", {})}),
               (Strings{"0", "undefined", "1"}));

@@ -10,6 +10,7 @@
 #include "game/g_utils.h"
 #include "turret/turret.h"
 #include "turret/turret_placement.h"
+#include "turret/turret_use.h"
 
 namespace {
 
@@ -157,10 +158,18 @@ TEST_F(TurretBuiltinTest, CarryingAndPlacing)
     EXPECT_EQ("entity type 'script_model' is not a turret", Method(0, "relinktoturret", {E(other->s.number)}).error);
     EXPECT_EQ(0, Ps(0).eFlags);
     G_FreeEntity(other);
+    // Only the turret's user is linked again: anyone else would be taken for its user.
+    Ps(0).viewlocked_entNum = ENTITY_NUM_NONE;
+    Method(0, "relinktoturret", {E(t)});
+    EXPECT_EQ(ENTITY_NUM_NONE, Ps(0).viewlocked_entNum);
+    EXPECT_EQ(0, Ps(0).eFlags);
+    Turret_Use(m_turret, &g_entities[0], &g_entities[0]);
+    Ps(0).viewlocked_entNum = ENTITY_NUM_NONE;
+    Ps(0).eFlags = 0;
     Method(0, "relinktoturret", {E(t)});
     EXPECT_EQ(t, Ps(0).viewlocked_entNum);
     EXPECT_EQ(EF_TURRET_BITS_MASK, Ps(0).eFlags & EF_TURRET_BITS_MASK);
-    Ps(0).viewlocked_entNum = ENTITY_NUM_NONE;
+    Turret_StopUse(m_turret);
     Ps(0).eFlags = 0;
 
     Method(0, "setplacementhint", {I(0)});

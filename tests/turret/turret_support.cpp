@@ -6,6 +6,7 @@
 #include "game/sentient.h"
 #include "game/g_spawnvars.h"
 #include "game/g_utils.h"
+#include "support/turret_weapon.h"
 #include "turret/turret.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
@@ -44,10 +45,7 @@ void TurretGameTest::ReleaseTestData()
 
 int TurretGameTest::TurretWeapon(const char *name, const Keys &fields)
 {
-    Keys all = {{"weaponType", "bullet"}, {"weaponClass", "turret"},   {"fireTime", "0.1"},
-                {"rightArc", "45"},       {"leftArc", "45"},           {"topArc", "30"},
-                {"bottomArc", "30"},      {"maxHorTurnSpeed", "1000"}, {"maxVertTurnSpeed", "1000"},
-                {"scanSpeed", "30"},      {"scanAccel", "60"}};
+    Keys all = TurretWeapon_Fields();
     for (const auto &[key, value] : fields) {
         bool replaced = false;
         for (auto &[k, v] : all) {
