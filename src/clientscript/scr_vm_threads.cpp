@@ -828,14 +828,16 @@ void Scr_RunCurrentThreads(scriptInstance_t inst)
     scrVarPub_t &pub = gScrVarPub[inst];
     ASSERT(!vm.function_count && vm.top == vm.stack && !vm.inparamcount && !vm.outparamcount);
     ASSERT(!pub.error_message);
+    const int start = Sys_Milliseconds();
     const unsigned int time = Scr_CurrentTime(inst);
     if (const unsigned int timeVar = FindVariable(inst, pub.timeArrayId, time)) {
         VM_Resume(inst, FindObject(inst, timeVar));
         SafeRemoveVariable(inst, pub.timeArrayId, time);
     }
+    // The script time of the frame is what its threads took, not the time since the last frame.
     const int now = Sys_Milliseconds();
-    g_vmScriptTime[inst] += now - s_lastRunTime[inst];
     s_lastRunTime[inst] = now;
+    g_vmScriptTime[inst] += now - start;
 }
 
 void Scr_IncTime(scriptInstance_t inst)
