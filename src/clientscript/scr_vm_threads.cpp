@@ -169,10 +169,17 @@ void VM_UnarchiveStack(scriptInstance_t inst, unsigned int startLocalId, Variabl
         vm.call_frames[d].fs.localVarCount = count;
     }
     fs.localVarCount = vm.call_frames[vm.function_count].fs.localVarCount;
-    // A resumed chain's open profile records are not kept across the wait.
+    // A resumed chain's open profile records are not kept across the wait; the function that
+    // resumes charges its own record again (its call was counted when it was entered).
     for (int d = 0; d <= vm.function_count; ++d)
         vm.call_frames[d].fs.profileData.profileInfoCount = 0;
     fs.profileData.profileInfoCount = 0;
+    if (Scr_IsProfiling(inst)) {
+        if (scrProfileInfo_t *record = Scr_GetProfileInfoFromCodePos(inst, stack->pos)) {
+            fs.profileData.profileInfo[0] = record;
+            fs.profileData.profileInfoCount = 1;
+        }
+    }
     FreeStack(inst, stack);
     ASSERT(vm.stack[0].type == VAR_CODEPOS);
 }
