@@ -7,6 +7,7 @@
 
 #include "clientscript/scr_animtree.h"
 #include "clientscript/scr_entity.h"
+#include "clientscript/scr_main.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_source.h"
 #include "clientscript/scr_stringlist.h"
@@ -433,6 +434,33 @@ TEST_F(ScriptVmTest, FreeingAnObjectEndsTheThreadsWaitingOnIt)
     Scr_RemoveRefToObject(kServer, object);
     Frame();
     EXPECT_TRUE(Log().empty());
+}
+
+// While scripts load, a recoverable error stays pending for the load to take back, even inside
+// script code; a terminal one is reported at once.
+TEST_F(ScriptVmTest, ErrorsRaisedWhileScriptsLoadStayPendingUnlessTerminal)
+{
+    CmdPrintCapture quiet;
+    gScrCompilePub[kServer].script_loading = true;
+    bool returned = false;
+    EXPECT_EQ(AsBuiltin({}, [&] {
+                  Scr_Error(kServer, "first", false);
+                  Scr_Error(kServer, "second", false);
+                  returned = true;
+              }),
+              "");
+    EXPECT_TRUE(returned);
+    ASSERT_NE(gScrVarPub[kServer].error_message, nullptr);
+    EXPECT_STREQ(gScrVarPub[kServer].error_message, "first");
+    Scr_ClearErrorMessage(kServer);
+    const std::string error = RaisedError([&] { Scr_Error(kServer, "out of room", true); });
+    EXPECT_NE(error.find("server script runtime error\nout of room\nTerminal script error"), std::string::npos)
+        << error;
+    Scr_ClearErrorMessage(kServer);
+    gScrVmPub[kServer].unrecoverable_error = false;
+    gScrCompilePub[kServer].script_loading = false;
+    if (gScrStringDebugGlob)
+        gScrStringDebugGlob->ignoreLeaks = false;
 }
 
 TEST_F(ScriptVmTest, RuntimeErrorReportsByMode)
