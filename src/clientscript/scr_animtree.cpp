@@ -16,6 +16,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "server/server.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
@@ -826,7 +827,7 @@ void Scr_PrecacheAnimTree(scriptInstance_t inst, ScrAnimAllocFn allocator, int u
     if (inst == SCRIPTINSTANCE_CLIENT)
         PrecacheClientTree(inst, user, n, record, treeName);
     else
-        PrecacheServerTree(inst, allocator, user, n, record, treeName, checksum);
+        PrecacheServerTree(inst, allocator, user, n, record, treeName, checksum && sv.state != SS_GAME);
 }
 
 void Scr_PrecacheAnimTrees(scriptInstance_t inst, ScrAnimAllocFn allocator, int user, bool modifyChecksum)

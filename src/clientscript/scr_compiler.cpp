@@ -358,8 +358,10 @@ void EmitObject(scriptInstance_t inst, ScrNode object)
         return;
     }
     const int classnum = Scr_GetClassnumForCharId(inst, name[0]);
-    number = std::atoi(name + 1);
-    if (classnum < 0 || (!number && name[1] != '0')) {
+    // An entity number the interpreter takes: 0 to 65,535.
+    const long entnum = std::strtol(name + 1, nullptr, 10);
+    number = entnum >= 0 && entnum <= 0xFFFF ? static_cast<int>(entnum) : -1;
+    if (classnum < 0 || number < 0 || (!number && name[1] != '0')) {
         CompileError(inst, pos, "bad expression");
         return;
     }
@@ -497,11 +499,18 @@ bool EmitOrEvalPrimitive(scriptInstance_t inst, ScrNode primitive, uint32_t pos,
         const uint32_t namePos = primitive[0] == ENUM_animation ? primitive[2] : primitive[3];
         EmitOpcode(inst, OP_PushAnimation);
         EmitWord(inst, 0xFFFFFFFFu);
-        if (gScrCompilePub[inst].developer_statement == SCR_DEV_IGNORE)
+        const int mode = gScrCompilePub[inst].developer_statement;
+        if (mode == SCR_DEV_IGNORE)
             return false;
         // In evaluation the error returns: no reference may be recorded without a tree.
-        if (!Scr_GetAnimTreeNames(inst)) {
+        if (primitive[0] == ENUM_animation && !Scr_GetAnimTreeNames(inst)) {
             CompileError(inst, namePos, "#using_animtree was not specified");
+            return false;
+        }
+        // Debugger code is freed after its run, but a recorded slot stays in the tree's chain
+        // until the tree build writes the animation's value into it.
+        if (mode == SCR_DEV_EVALUATE) {
+            CompileError(inst, namePos, "cannot evaluate in the debugger");
             return false;
         }
         Scr_EmitAnimation(inst, gScrCompileGlob[inst].codePos, primitive[1], namePos);

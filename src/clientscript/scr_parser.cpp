@@ -449,8 +449,9 @@ void Scanner::ScanOperator(Token *token)
             int i = 0;
             while (i < n && Peek(i) == static_cast<unsigned char>(k.text[i]))
                 ++i;
-            // The longest match would take more word characters into an identifier-like word.
-            if (i == n && !IsWordChar(Peek(n))) {
+            // No token starts with "#" and goes on with word characters: the longest match is
+            // the keyword, and the word characters after it scan on their own.
+            if (i == n) {
                 Advance(n);
                 token->tok = k.tok;
                 return;

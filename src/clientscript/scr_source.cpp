@@ -17,6 +17,7 @@
 #include "universal/com_hunk.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "universal/assertive.h"
 #include "universal/q_shared.h"
 
 static char *ReadLooseFile(fileHandle_t file, int len)
@@ -294,6 +295,8 @@ void CompileError(scriptInstance_t inst, unsigned int sourcePos, const char *for
 
 void CompileError2(scriptInstance_t inst, const char *codePos, const char *format, ...)
 {
+    // Only the animation-tree build reports at a code position, never the debugger's evaluation.
+    ASSERT(!gScrVarPub[inst].evaluate);
     char text[1024];
     va_list args;
     va_start(args, format);

@@ -29,6 +29,7 @@
 #include "universal/memtrack.h"
 #include "xanim/xanim.h"
 #include "clientscript/scr_animtree.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
 
@@ -1046,6 +1047,7 @@ static int VM_RunLoop(scriptInstance_t inst, VmInvocation &inv)
 
 unsigned int VM_Execute(scriptInstance_t inst)
 {
+    const PixNamedEventScope pixEvent("VM_Execute");
     scrVmPub_t &vm = gScrVmPub[inst];
     ++gOpcodeDepth[inst];
     ASSERT(gOpcodeDepth[inst] <= MAX_VM_INVOCATION_DEPTH);

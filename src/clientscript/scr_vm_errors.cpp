@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "clientscript/scr_main.h"
 #include "clientscript/scr_vardebug.h"
 #include "clientscript/scr_source.h"
 #include "clientscript/scr_vm.h"
@@ -28,7 +29,9 @@ void Scr_ErrorInternal(scriptInstance_t inst)
     scrVarPub_t &pub = gScrVarPub[inst];
     scrVmPub_t &vm = gScrVmPub[inst];
     ASSERT(pub.error_message);
-    if (pub.evaluate) {
+    // A notify being delivered, the debugger's evaluation and a script load take their errors
+    // back themselves: only a terminal one is reported here.
+    if (pub.evaluate || gScrCompilePub[inst].script_loading) {
         if (vm.unrecoverable_error)
             RuntimeError(inst, gFs[inst].pos, 0, pub.error_message, "Terminal script error");
         return;

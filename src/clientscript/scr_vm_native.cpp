@@ -165,8 +165,11 @@ XAnim_s *Scr_GetAnimTree(scriptInstance_t inst, unsigned int index, int user)
         Scr_ArgTypeError(inst, index, "type %s is not an animtree", var_typename[type]);
         return nullptr;
     }
-    (void)user;
-    XAnim_s *tree = value->u.intValue > 0 ? Scr_GetAnims(inst, static_cast<unsigned int>(value->u.intValue)) : nullptr;
+    // The tree number counts in the trees of the animation user the caller names.
+    const unsigned int n = static_cast<unsigned int>(value->u.intValue);
+    XAnim_s *tree = value->u.intValue <= 0                ? nullptr
+                    : user == SCR_XANIM_CLIENT ? Scr_GetAnimsClient(inst, n)
+                                               : Scr_GetAnims(inst, n);
     if (!tree) {
         *value = Scr_UndefinedValue();
         gScrVarPub[inst].error_index = static_cast<int>(index) + 1;

@@ -169,10 +169,17 @@ void VM_UnarchiveStack(scriptInstance_t inst, unsigned int startLocalId, Variabl
         vm.call_frames[d].fs.localVarCount = count;
     }
     fs.localVarCount = vm.call_frames[vm.function_count].fs.localVarCount;
-    // A resumed chain's open profile records are not kept across the wait.
+    // A resumed chain's open profile records are not kept across the wait; the function that
+    // resumes charges its own record again (its call was counted when it was entered).
     for (int d = 0; d <= vm.function_count; ++d)
         vm.call_frames[d].fs.profileData.profileInfoCount = 0;
     fs.profileData.profileInfoCount = 0;
+    if (Scr_IsProfiling(inst)) {
+        if (scrProfileInfo_t *record = Scr_GetProfileInfoFromCodePos(inst, stack->pos)) {
+            fs.profileData.profileInfo[0] = record;
+            fs.profileData.profileInfoCount = 1;
+        }
+    }
     FreeStack(inst, stack);
     ASSERT(vm.stack[0].type == VAR_CODEPOS);
 }
@@ -828,14 +835,16 @@ void Scr_RunCurrentThreads(scriptInstance_t inst)
     scrVarPub_t &pub = gScrVarPub[inst];
     ASSERT(!vm.function_count && vm.top == vm.stack && !vm.inparamcount && !vm.outparamcount);
     ASSERT(!pub.error_message);
+    const int start = Sys_Milliseconds();
     const unsigned int time = Scr_CurrentTime(inst);
     if (const unsigned int timeVar = FindVariable(inst, pub.timeArrayId, time)) {
         VM_Resume(inst, FindObject(inst, timeVar));
         SafeRemoveVariable(inst, pub.timeArrayId, time);
     }
+    // The script time of the frame is what its threads took, not the time since the last frame.
     const int now = Sys_Milliseconds();
-    g_vmScriptTime[inst] += now - s_lastRunTime[inst];
     s_lastRunTime[inst] = now;
+    g_vmScriptTime[inst] += now - start;
 }
 
 void Scr_IncTime(scriptInstance_t inst)

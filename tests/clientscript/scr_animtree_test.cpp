@@ -10,7 +10,9 @@
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_objfile.h"
 #include "database/db_assettypes.h"
+#include "server/server.h"
 #include "support/files_test_support.h"
+#include "universal/com_hunk.h"
 #include "support/xanim_writer.h"
 #include "xanim/xanim.h"
 
@@ -112,6 +114,33 @@ TEST_F(ScriptAnimTree, CompleteAndForceloadKeepChildren)
     AddUser("maps/mp/anims", "mytree", {"first"});
     ASSERT_EQ(LoadAll({"maps/mp/anims"}), "");
     EXPECT_EQ(NodeNames(), (std::vector<std::string>{"root", "all", "whole", "two", "one", "second", "first"}));
+}
+
+// A tree's build folds into the script checksum when the caller asks, but never while the server
+// runs a game.
+TEST_F(ScriptAnimTree, TheBuildCountsForTheChecksumOutsideARunningGame)
+{
+    AddTree("mytree", "alpha beta");
+    AddUser("maps/mp/anims", "mytree", {"alpha", "beta"});
+    const serverState_t savedState = sv.state;
+    const auto load = [](serverState_t state, bool checksum) {
+        sv.state = state;
+        BeginLoad();
+        Scr_LoadScript(kServer, "maps/mp/anims");
+        Scr_EndLoadScripts(kServer);
+        Scr_PrecacheAnimTrees(kServer, [](int size) { return Hunk_Alloc(size, "ScriptAnimTree", 0); },
+                              SCR_XANIM_SERVER, checksum);
+        Scr_EndLoadAnimTrees(kServer);
+        const uint32_t sum = gScrVarPub[kServer].checksum;
+        Scr_FreeScripts(kServer, SCR_SYS_GAME, true);
+        return sum;
+    };
+    const uint32_t scriptsOnly = load(SS_LOADING, false);
+    const uint32_t loading = load(SS_LOADING, true);
+    const uint32_t running = load(SS_GAME, true);
+    sv.state = savedState;
+    EXPECT_NE(loading, scriptsOnly);
+    EXPECT_EQ(running, scriptsOnly);
 }
 
 TEST_F(ScriptAnimTree, BadTreesAreCompileErrors)

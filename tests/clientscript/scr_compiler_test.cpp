@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "clientscript/scr_animtree.h"
 #include "clientscript/scr_compiler.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_objfile.h"
@@ -176,11 +177,29 @@ TEST_F(ScriptCompilerTest, RefusedStatementsAndExpressions)
         {"level.x = $t99;", "bad expression"},
         {"1.x = 2;", "not an object"},
         {"level.x = %walk;", "#using_animtree was not specified"},
+        {"level.x = %mytree::walk;", "cannot evaluate in the debugger"},
+        {"$e65536.x = 1;", "bad expression"},
+        {"$e99999999999.x = 1;", "bad expression"},
     };
     for (const Case &c : cases) {
         EXPECT_TRUE(Compile(c.text.c_str()).empty()) << c.text;
         EXPECT_EQ(m_error, c.error) << c.text;
     }
+}
+
+// Debugger code is freed after its run: while a tree is current (the load's last one) no
+// animation reference of it may join the tree's chain, which the tree build writes through.
+TEST_F(ScriptCompilerTest, AnimationReferencesAreRefusedWhileATreeIsCurrent)
+{
+    const unsigned int names = Scr_AllocArray(kInst);
+    gScrAnimPub[kInst].animTreeNames = names;
+    for (const char *text : {"level.x = %walk;", "level.x = %mytree::walk;"}) {
+        EXPECT_TRUE(Compile(text).empty()) << text;
+        EXPECT_EQ(m_error, "cannot evaluate in the debugger") << text;
+        EXPECT_EQ(GetArraySize(kInst, names), 0u) << text;
+    }
+    gScrAnimPub[kInst].animTreeNames = 0;
+    Scr_RemoveRefToObject(kInst, names);
 }
 
 } // namespace

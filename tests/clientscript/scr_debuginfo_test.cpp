@@ -266,6 +266,32 @@ int64_t TestCounter()
 
 // A threshold capture reports the first frame whose time in script exceeds it and then ends; a
 // single-frame capture reports its frame.
+// A thread resumed after its wait charges its function's record again; the call counts once.
+TEST_F(ScriptDebugInfo, AResumedThreadChargesItsFunctionsRecord)
+{
+    AddScript("maps/mp/live.gsc", WaitingFile(0, 5));
+    ASSERT_EQ(LoadAll({"maps/mp/live"}), "");
+    unsigned int key = 0;
+    const char *main = Scr_GetFunctionHandle(kServer, "maps/mp/live", "main", &key, true);
+    scrProfileInfo_t *record = Scr_GetProfileInfoFromCodePos(kServer, main);
+    ASSERT_TRUE(record);
+    // Every read of the counter is 5 ticks after the one before.
+    Sys_SetTestPerformanceCounter([] { return s_counter += 5; });
+    Scr_SetProfileMode(kServer, 0, 0);
+    Scr_ProfileBeginFrame(kServer);
+    Run(main);
+    const uint32_t beforeWait = record->inclusiveTime;
+    Frame();
+    Frame();
+    EXPECT_EQ(FieldInt("v"), 5);
+    EXPECT_EQ(record->callCount, 1u);
+    EXPECT_GT(record->inclusiveTime, beforeWait);
+    EXPECT_EQ(record->exclusiveTime, record->inclusiveTime);
+    Scr_ClearProfileModes();
+    Scr_ProfileEndFrame(kServer);
+    Sys_SetTestPerformanceCounter(nullptr);
+}
+
 TEST_F(ScriptDebugInfo, ProfilingCapturesByMode)
 {
     if (Sys_GetMsecPerRawTimerTick() <= 0.0)

@@ -61,6 +61,7 @@ TEST_F(ScriptParserTest, SyntaxErrorsAndBadTokens)
         {"\"abc", "bad token '\"'"},
         {"'", "bad token '''"},
         {"# 1", "bad token '#'"},
+        {"#animtreex", "bad syntax"},
         {"a b", "bad syntax"},
         {"a + b = 1", "bad syntax"},
         {"a;", "bad syntax"},

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "clientscript/scr_animtree.h"
 #include "clientscript/scr_entity.h"
+#include "clientscript/scr_main.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_source.h"
 #include "clientscript/scr_stringlist.h"
@@ -64,6 +66,37 @@ TEST_F(ScriptVmTest, ArgumentGettersConvertOrRaise)
     EXPECT_EQ(team, 2);
     EXPECT_NE(AsBuiltin({Str("blue")}, [&] { Scr_GetTeam(kServer, 0); }).find("is an illegal team string"),
               std::string::npos);
+}
+
+// An animation tree argument is a tree number of the animation user the builtin names.
+TEST_F(ScriptVmTest, AnimTreeArgumentsCountInTheUsersTrees)
+{
+    scrAnimPub_t &pub = gScrAnimPub[kServer];
+    const scrAnimPub_t saved = pub;
+    alignas(8) static char serverTree[8], clientTree[8];
+    pub.xanim_num[SCR_XANIM_SERVER] = 1;
+    pub.xanim_lookup[SCR_XANIM_SERVER][1] = reinterpret_cast<XAnim_s *>(serverTree);
+    pub.xanim_num[SCR_XANIM_CLIENT] = 2;
+    pub.xanim_lookup[SCR_XANIM_CLIENT][1] = reinterpret_cast<XAnim_s *>(clientTree);
+    pub.xanim_lookup[SCR_XANIM_CLIENT][2] = nullptr;
+    const struct {
+        int number, user;
+        const void *tree;
+        const char *error;
+    } cases[] = {
+        {1, SCR_XANIM_SERVER, serverTree, ""},
+        {1, SCR_XANIM_CLIENT, clientTree, ""},
+        {2, SCR_XANIM_SERVER, nullptr, "bad anim tree"},
+        {2, SCR_XANIM_CLIENT, nullptr, "bad anim tree"},
+        {0, SCR_XANIM_CLIENT, nullptr, "bad anim tree"},
+    };
+    for (const auto &c : cases) {
+        const XAnim_s *got = nullptr;
+        EXPECT_EQ(AsBuiltin({Int(c.number)}, [&] { got = Scr_GetAnimTree(kServer, 0, c.user); }), c.error)
+            << c.number << " of user " << c.user;
+        EXPECT_EQ(got, c.tree) << c.number << " of user " << c.user;
+    }
+    pub = saved;
 }
 
 // Every string reader raises the cast's error at once: nothing after the reader runs, and no
@@ -401,6 +434,33 @@ TEST_F(ScriptVmTest, FreeingAnObjectEndsTheThreadsWaitingOnIt)
     Scr_RemoveRefToObject(kServer, object);
     Frame();
     EXPECT_TRUE(Log().empty());
+}
+
+// While scripts load, a recoverable error stays pending for the load to take back, even inside
+// script code; a terminal one is reported at once.
+TEST_F(ScriptVmTest, ErrorsRaisedWhileScriptsLoadStayPendingUnlessTerminal)
+{
+    CmdPrintCapture quiet;
+    gScrCompilePub[kServer].script_loading = true;
+    bool returned = false;
+    EXPECT_EQ(AsBuiltin({}, [&] {
+                  Scr_Error(kServer, "first", false);
+                  Scr_Error(kServer, "second", false);
+                  returned = true;
+              }),
+              "");
+    EXPECT_TRUE(returned);
+    ASSERT_NE(gScrVarPub[kServer].error_message, nullptr);
+    EXPECT_STREQ(gScrVarPub[kServer].error_message, "first");
+    Scr_ClearErrorMessage(kServer);
+    const std::string error = RaisedError([&] { Scr_Error(kServer, "out of room", true); });
+    EXPECT_NE(error.find("server script runtime error\nout of room\nTerminal script error"), std::string::npos)
+        << error;
+    Scr_ClearErrorMessage(kServer);
+    gScrVmPub[kServer].unrecoverable_error = false;
+    gScrCompilePub[kServer].script_loading = false;
+    if (gScrStringDebugGlob)
+        gScrStringDebugGlob->ignoreLeaks = false;
 }
 
 TEST_F(ScriptVmTest, RuntimeErrorReportsByMode)

@@ -106,6 +106,14 @@ void AdvanceClockBuiltin()
 
 BuiltinProfileInfo s_advanceClock{{AdvanceClockBuiltin}, "advanceclock", 0, 0, 0, nullptr};
 
+// A builtin that takes 7 ms of the test clock.
+void SevenMsBuiltin()
+{
+    s_loopClock += 7;
+}
+
+BuiltinProfileInfo s_sevenMs{{SevenMsBuiltin}, "sevenms", 0, 0, 0, nullptr};
+
 } // namespace
 
 TEST_F(ScriptVmTest, LoopPastOneSecondIsReportedOnceAsALongCall)
@@ -360,6 +368,34 @@ TEST_F(ScriptVmTest, WaitsResumeInTheirFrameNewestFirst)
     EXPECT_TRUE(Log().empty());
     Frame();
     EXPECT_EQ(Log(), Strings{"C"});
+    EXPECT_EQ(Scr_GetNumScriptThreads(kServer), 0);
+}
+
+// The script time a frame adds is what its threads took, not the time since the frame before.
+TEST_F(ScriptVmTest, FrameScriptTimeIsTheTimeItsThreadsRan)
+{
+    ScrAssembler a;
+    const auto main = a.NewLabel();
+    a.Function(main);
+    EmitCheckParams(a);
+    EmitWait(a, 0.05f);
+    a.Op(OP_PushCallMarker);
+    a.CallBuiltin(0, &s_sevenMs);
+    a.Op(OP_Pop);
+    a.Op(OP_End);
+    a.Finish();
+
+    s_loopClock = 1000;
+    Sys_SetTestClock(LoopClock);
+    Run(a.Pos(main));
+    g_vmScriptTime[kServer] = 0;
+    for (int frame = 0; frame < 2; ++frame) {
+        s_loopClock += 50;
+        Frame();
+    }
+    Sys_SetTestClock(nullptr);
+    EXPECT_EQ(g_vmScriptTime[kServer], 7);
+    g_vmScriptTime[kServer] = 0;
     EXPECT_EQ(Scr_GetNumScriptThreads(kServer), 0);
 }
 
