@@ -105,6 +105,33 @@ TEST_F(ContactManifoldTest, DisjointSquaresGiveNothing)
     EXPECT_EQ(plane.m_list_isect_point_count, 0);
 }
 
+// A side listed clockwise (a hull gone wrong) makes the inside change hands an odd number of
+// times: the chase's polygon is dropped for the side with the smaller perimeter, the first on a
+// tie, with a warning. Counter-clockwise sides never take this road (the tests above).
+TEST_F(ContactManifoldTest, OddCrossingsFallBackToTheSmallerSide)
+{
+    struct Case {
+        float size; // of the clockwise square at (0.5, 0.5)
+        bool first; // the unit square of the first side stands for the contact
+    };
+    for (const Case c : {Case{2.0f, true}, Case{1.0f, true}, Case{0.8f, false}}) {
+        mem.reset(buffer, buffer + sizeof(buffer));
+        capture.warnings.clear();
+        contact_manifold a, b;
+        Side(&a, {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}});
+        const float lo = 0.5f, hi = 0.5f + c.size;
+        Side(&b, {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}});
+        ASSERT_EQ(b.get_poly_vert_count(), 4);
+        std::swap(b.m_list_contact_point[1], b.m_list_contact_point[3]);
+        contact_manifold_intersect(&a, &b, &plane, &mem);
+        EXPECT_TRUE(capture.AnyWarningContains("contact manifold intersect poly poly failed.\n")) << c.size;
+        const contact_manifold &kept = c.first ? a : b;
+        ASSERT_EQ(plane.m_list_isect_point_count, 4) << c.size;
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(plane.m_list_isect_point[i], kept.m_list_contact_point[i]) << c.size;
+    }
+}
+
 TEST_F(ContactManifoldTest, HullDropsNearPointsAndSlightTurns)
 {
     contact_manifold a;

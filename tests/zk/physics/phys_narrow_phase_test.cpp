@@ -155,6 +155,50 @@ TEST_F(NarrowPhase, APairInTheContactsOppositeOrderIsTurned)
     EXPECT_NEAR(cpi->m_list_b2_r_loc[0].z, -10.34f, 1e-3f);
 }
 
+// A record goes only onto a live contact of its own pair: a stale pointer or another pair's contact
+// is reported and left untouched.
+TEST_F(NarrowPhase, MergeAttachesOnlyToALiveContactOfThePair)
+{
+    Body *low = world.AddBox({0.0f, 0.0f, 0.0f}, {20.0f, 20.0f, 10.0f}, 10.0f, 0, false);
+    Body *high = world.AddBox({0.0f, 0.0f, 20.5f}, {10.0f, 10.0f, 10.0f}, 10.0f, 0, false);
+    Body *aside = world.AddBox({100.0f, 0.0f, 0.0f}, {10.0f, 10.0f, 10.0f}, 10.0f, 0, false);
+    rbc_contact *own = phys_create_rbc_contact(high->m_rb, low->m_rb, false);
+    rbc_contact *other = phys_create_rbc_contact(low->m_rb, aside->m_rb, false);
+    rbc_contact foreign{};
+    foreign.m_rb1 = low->m_rb;
+    foreign.m_rb2 = high->m_rb;
+    pair = {nullptr, low->m_bpi, high->m_bpi, 0.0f, nullptr};
+    phys_vec3 points[2] = {};
+    float impulses[3] = {};
+    const struct {
+        rbc_contact *stored;
+        const char *report; // null: attached
+    } cases[] = {
+        {other, "(b1 == b1_ && b2 == b2_) || (b1 == b2_ && b2 == b1_)"},
+        {&foreign, "slot does not belong to this slot_pool."},
+        {own, nullptr},
+    };
+    for (const auto &c : cases) {
+        capture.fatals.clear();
+        contact_point_info cpi{};
+        cpi.m_flags = 3;
+        cpi.m_point_pair_count = 1;
+        cpi.m_list_b1_r_loc = &points[0];
+        cpi.m_list_b2_r_loc = &points[1];
+        cpi.m_list_pulse_sum_cache_info = impulses;
+        cpi.m_pcp = &pair;
+        cpi.m_prev_rbc = c.stored;
+        phys_merge_contact_infos(&cpi);
+        EXPECT_EQ(c.stored->m_cpi_list == &cpi, c.report == nullptr);
+        EXPECT_EQ(c.stored->m_order_class, c.report ? 0u : 3u);
+        if (c.report)
+            EXPECT_TRUE(capture.AnyFatalContains(c.report)) << c.report;
+        else
+            EXPECT_TRUE(capture.fatals.empty()) << capture.fatals.front();
+        c.stored->m_cpi_list = nullptr;
+    }
+}
+
 TEST_F(NarrowPhase, ASlowApproachClosesAtTheEndOfTheSubStep)
 {
     const struct {

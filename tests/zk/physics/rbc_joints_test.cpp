@@ -279,9 +279,11 @@ TEST_F(PhysJoints, CustomPathRows)
     rbc_custom_path *path = phys_create_rbc_custom_path(rb, carrier, false);
     path->m_spring_strength = 1.0f;
     {
-        SolverProbe probe(sys, rb); // no carrier body: no rows
+        SolverProbe probe(sys, rb); // no carrier body: reported, and no rows
         EXPECT_EQ(probe.solver.m_normals.m_count + probe.solver.m_angulars.m_count, 0);
     }
+    EXPECT_TRUE(capture.AnyFatalContains("m_urb"));
+    capture.fatals.clear();
     path->m_urb = carrier;
     {
         SolverProbe probe(sys, rb);

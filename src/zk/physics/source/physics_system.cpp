@@ -114,6 +114,16 @@ rbc_contact *physics_system_internal::find_rbc_contact(rigid_body *b1, rigid_bod
     return m_contact_tree.find(phys_contact_key(b1, b2));
 }
 
+bool physics_system_internal::validate_rbc_contact(const rbc_contact *rbc, const rigid_body *b1,
+                                                   const rigid_body *b2) const
+{
+    if (!m_list_rbc_contact.validate(rbc))
+        return false;
+    const bool pair = (rbc->m_rb1 == b1 && rbc->m_rb2 == b2) || (rbc->m_rb1 == b2 && rbc->m_rb2 == b1);
+    PHYS_ASSERT(pair, "(b1 == b1_ && b2 == b2_) || (b1 == b2_ && b2 == b1_)");
+    return pair && validate_rigid_body(b1) && validate_rigid_body(b2);
+}
+
 // The contacts' finaliser: a destroyed contact leaves the pair tree.
 struct phys_contact_leaves_tree {
     physics_system_internal *m_system;

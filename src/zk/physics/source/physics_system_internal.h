@@ -85,6 +85,9 @@ struct physics_system_internal {
     // reported (at most twice per physics run) unless no_error.
     rbc_contact *create_rbc_contact(rigid_body *b1, rigid_body *b2, bool no_error);
     rbc_contact *find_rbc_contact(rigid_body *b1, rigid_body *b2) const;
+    // The contact joins b1 and b2 in either order, and it and both bodies are live objects of
+    // this system (each failure reported).
+    bool validate_rbc_contact(const rbc_contact *rbc, const rigid_body *b1, const rigid_body *b2) const;
     void destroy_rbc_contact(rbc_contact *contact);
     void destroy_all_rbc_contact();
 

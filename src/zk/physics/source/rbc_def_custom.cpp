@@ -197,6 +197,7 @@ static bool rbc_custom_path_body_usable(const rigid_body *rb)
 void rbc_custom_path_build_rows(pulse_sum_constraint_solver *solver, rbc_base *base, float h)
 {
     rbc_custom_path *rbc = static_cast<rbc_custom_path *>(base);
+    PHYS_ASSERT(rbc->m_urb, "m_urb");
     if (!rbc->m_urb || !rbc_custom_path_body_usable(rbc->m_rb1))
         return;
     rbc_custom_path_position_rows(solver, rbc, h);

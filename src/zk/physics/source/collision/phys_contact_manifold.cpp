@@ -391,8 +391,10 @@ struct cm_chase_output {
     int32_t m_count;
     int32_t m_capacity;
     bool m_repeated;
+    int32_t m_crossings;
+    bool m_last_is_crossing;
 
-    void emit(cm_point *p)
+    void emit(cm_point *p, bool crossing)
     {
         for (int32_t i = 0; i < m_count; ++i) {
             if (m_list[i] == p)
@@ -400,6 +402,15 @@ struct cm_chase_output {
         }
         if (m_count < m_capacity)
             m_list[m_count++] = p;
+        m_crossings += crossing ? 1 : 0;
+        m_last_is_crossing = crossing;
+    }
+    // The whole of a polygon in place of the chase's result.
+    void take(cm_point **poly, int32_t count)
+    {
+        m_count = count < m_capacity ? count : m_capacity;
+        for (int32_t i = 0; i < m_count; ++i)
+            m_list[i] = poly[i];
     }
 };
 
@@ -434,7 +445,7 @@ static void cm_intersect_polygons(contact_manifold *cman1, contact_manifold *cma
 {
     cm_point **P = cman1->m_list_contact_point, **Q = cman2->m_list_contact_point;
     const int32_t n = cman1->m_list_contact_point_count, m = cman2->m_list_contact_point_count;
-    cm_chase_output out{nullptr, 0, 3 * (n + m), false};
+    cm_chase_output out{nullptr, 0, 3 * (n + m), false, 0, false};
     out.m_list = static_cast<cm_point **>(mem->carve(static_cast<uint32_t>(sizeof(cm_point *) * out.m_capacity)));
     if (!out.m_list)
         return;
@@ -464,7 +475,7 @@ static void cm_intersect_polygons(contact_manifold *cman1, contact_manifold *cma
                 crossed = true;
                 aa = ba = 0;
             }
-            out.emit(x);
+            out.emit(x, true);
             inside = a_hb > 0.0f ? CM_INSIDE_P : b_ha > 0.0f ? CM_INSIDE_Q : inside;
         }
         if (cross == 0.0f && a_hb < 0.0f && b_ha < 0.0f)
@@ -472,12 +483,12 @@ static void cm_intersect_polygons(contact_manifold *cman1, contact_manifold *cma
         const bool advance_a = cross >= 0.0f ? b_ha > 0.0f : !(a_hb > 0.0f);
         if (advance_a) {
             if (inside == CM_INSIDE_P)
-                out.emit(P[a]);
+                out.emit(P[a], false);
             ++aa;
             a = (a + 1) % n;
         } else {
             if (inside == CM_INSIDE_Q)
-                out.emit(Q[b]);
+                out.emit(Q[b], false);
             ++ba;
             b = (b + 1) % m;
         }
@@ -486,15 +497,21 @@ static void cm_intersect_polygons(contact_manifold *cman1, contact_manifold *cma
     if (!crossed) {
         // No crossing: the polygon that lies inside the other, or nothing.
         cm_point **inner = cm_inside_polygon(P[0], Q, m) ? P : cm_inside_polygon(Q[0], P, n) ? Q : nullptr;
-        const int32_t count = inner == P ? n : inner == Q ? m : 0;
-        for (int32_t i = 0; i < count; ++i)
-            out.m_list[i] = inner[i];
-        out.m_count = count;
+        out.take(inner, inner == P ? n : inner == Q ? m : 0);
     } else if (out.m_count > 1) {
         // The chase may come back to its first crossing.
         const cm_point *first = out.m_list[0], *last = out.m_list[out.m_count - 1];
-        if (std::fabs(first->u() - last->u()) < 1e-6f && std::fabs(first->v() - last->v()) < 1e-6f)
+        if (std::fabs(first->u() - last->u()) < 1e-6f && std::fabs(first->v() - last->v()) < 1e-6f) {
             --out.m_count;
+            out.m_crossings -= out.m_last_is_crossing ? 1 : 0;
+        }
+    }
+    if (out.m_crossings % 2 != 0) {
+        // The inside changed hands an odd number of times: no polygon can be trusted from the
+        // chase, so the smaller side stands for the contact.
+        zkWarning("contact manifold intersect poly poly failed.\n");
+        const bool p_smaller = contact_polygon_perimeter(*cman1) <= contact_polygon_perimeter(*cman2);
+        out.take(p_smaller ? P : Q, p_smaller ? n : m);
     }
     if (out.m_repeated)
         zkWarning("contact manifold failure.");

@@ -480,16 +480,14 @@ void phys_merge_contact_infos(contact_point_info *list)
         if (!rbc)
             rbc = system->create_rbc_contact(b1, b2, (cpi->m_flags & contact_point_info::FLAG_NO_OVERFLOW_ERROR) != 0);
         if (rbc) {
-            rbc->m_order_class = cpi->m_flags & contact_point_info::FLAG_ORDER_CLASS_MASK;
             const phys_check checks[] = {
                 {cpi->m_list_b1_r_loc != NULL, "cpi->m_list_b1_r_loc"},
                 {cpi->m_list_b2_r_loc != NULL, "cpi->m_list_b2_r_loc"},
                 {cpi->m_list_pulse_sum_cache_info != NULL, "cpi->m_list_pulse_sum_cache_info"},
                 {cpi->m_point_pair_count > 0, "cpi->m_point_pair_count > 0"},
-                {(rbc->m_rb1 == b1 && rbc->m_rb2 == b2) || (rbc->m_rb1 == b2 && rbc->m_rb2 == b1),
-                 "(b1 == b1_ && b2 == b2_) || (b1 == b2_ && b2 == b1_)"},
             };
-            if (PHYS_CHECKS(checks)) {
+            if (PHYS_CHECKS(checks) && system->validate_rbc_contact(rbc, b1, b2)) {
+                rbc->m_order_class = cpi->m_flags & contact_point_info::FLAG_ORDER_CLASS_MASK;
                 cpi->m_next = rbc->m_cpi_list;
                 rbc->m_cpi_list = cpi;
             }
