@@ -1,16 +1,13 @@
 // A level fast file's collision map as a map start with fast files takes it: the zone stream is
 // loaded (the record lands on the one clip map), CM_LoadMap checks it, and a map it accepts is
-// traced through: boxes, rays and points across the world model's bounds and through each brush
-// model. The room's clip map and trace data are put back after each input.
+// traced through: boxes, rays, sight lines and points across the world model's bounds and
+// through each brush model. The room's clip map and trace data are put back after each input.
+#include "clip_map_traces.h"
 #include "fastfile_load.h"
 
 #include <algorithm>
 
 #include "qcommon/cm_load.h"
-#include "qcommon/cm_local.h"
-#include "qcommon/cm_test.h"
-#include "qcommon/cm_trace.h"
-#include "qcommon/cm_tracequery.h"
 #include "support/bsp_writer.h"
 #include "support/zone_world_writer.h"
 
@@ -36,43 +33,6 @@ struct FuzzClipMap {
         std::memcpy(g_box_model, s_roomBoxModels, sizeof(g_box_model));
     }
 };
-
-float Coordinate(float value)
-{
-    return std::clamp(value, -65536.0f, 65536.0f);
-}
-
-// Paths between the corners of the model's bounds and through its middle, with a point box and
-// a player-sized one.
-void TraceModel(clipHandle_t model)
-{
-    const CollisionModel &bounds = cm.cmodels[model];
-    vec3_t lo;
-    vec3_t hi;
-    vec3_t mid;
-    for (int axis = 0; axis < 3; ++axis) {
-        lo[axis] = Coordinate(bounds.mins[axis]);
-        hi[axis] = Coordinate(bounds.maxs[axis]);
-        mid[axis] = 0.5f * lo[axis] + 0.5f * hi[axis];
-    }
-    const vec3_t zero = {0.0f, 0.0f, 0.0f};
-    const vec3_t boxMins = {-15.0f, -15.0f, 0.0f};
-    const vec3_t boxMaxs = {15.0f, 15.0f, 72.0f};
-    const vec3_t angles = {0.0f, 45.0f, 0.0f};
-    const float *paths[][2] = {{lo, hi}, {hi, lo}, {lo, mid}, {mid, hi}};
-    for (const auto &path : paths) {
-        TraceResults results;
-        if (!model) {
-            CM_BoxTrace(&results, path[0], path[1], zero, zero, -1, nullptr);
-            CM_BoxTrace(&results, path[0], path[1], boxMins, boxMaxs, -1, nullptr);
-        } else {
-            CM_TransformedBoxTrace(&results, path[0], path[1], zero, zero, model, -1, zero, zero);
-            CM_TransformedBoxTrace(&results, path[0], path[1], boxMins, boxMaxs, model, -1, mid, angles);
-        }
-    }
-    CM_PointContents(mid, model);
-    CM_PointContents(lo, model);
-}
 
 } // namespace
 
@@ -102,7 +62,7 @@ void Fuzz_One(const uint8_t *input, size_t size)
         uint32_t checksum = 0;
         CM_LoadMap(cm.name ? cm.name : "", &checksum);
         for (clipHandle_t model = 0; model < std::min<uint32_t>(cm.numSubModels, 8); ++model)
-            TraceModel(model);
+            FuzzTraceModel(model);
     });
 }
 

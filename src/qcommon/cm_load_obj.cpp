@@ -927,6 +927,9 @@ void CM_ValidateClipMap()
         CMod_LimitExceeded("MAX_SUBMODELS", cm.numSubModels, MAX_SUBMODELS);
     if (!cm.box_brush)
         Com_Error(ERR_DROP, "\x15" "CM_LoadMap: map has no box brush");
+    // The game spawns the level from it.
+    if (!cm.mapEnts)
+        Com_Error(ERR_DROP, "\x15" "CM_LoadMap: map has no entity text");
     // Every thread's temporary box starts as this model: solid brushes, no terrain.
     const CollisionLeaf &box = cm.box_model.leaf;
     if (box.brushContents != -1 || box.terrainContents)

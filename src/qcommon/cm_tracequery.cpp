@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "cgame/cg_undertow.h"
+#include "game/g_local.h"
 #include "qcommon/cm_test.h"
 #include "qcommon/cm_tracebox.h"
 #include "qcommon/dvar.h"
+#include "server/server.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -152,16 +154,19 @@ int32_t CM_PointTraceToEndPos(const vec3_t start, const vec3_t end, int contentm
 }
 
 // The entity the dvar names, as a linked entity's record; null for none. The dvar's range ends
-// at 1024, one past the last entity number, which names none.
+// at 1024, one past the last entity number, which names none. The dvar is the console's: it may
+// name an entity while no game runs, or one that is not in the world.
 static const svEntity_t *CM_WaterBrushEntity()
 {
     const dvar_t *dvar = Dvar_FindByName("waterbrush_entity");
     if (!dvar)
         return nullptr;
     const int entityNum = Dvar_GetInt(dvar);
-    if (entityNum <= 0 || entityNum >= MAX_GENTITIES)
+    if (entityNum <= 0 || entityNum >= MAX_GENTITIES || !sv.gentities)
         return nullptr;
-    return SV_SvEntityForNum(entityNum);
+    const svEntity_t *ent = SV_SvEntityForNum(entityNum);
+    const game_entity_t *gent = SV_GEntityForSvEntity(ent);
+    return gent->r.inuse && gent->r.linked ? ent : nullptr;
 }
 
 static float CM_HitHeight(const vec3_t start, const vec3_t end, float fraction)

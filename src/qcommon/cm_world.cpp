@@ -7,6 +7,7 @@
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_bounds.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
 
@@ -211,6 +212,7 @@ static void CM_StoreLink(svEntity_t *ent, int32_t linkContents, const vec3_t abs
 
 void CM_LinkEntity(svEntity_t *ent, const vec3_t absmin, const vec3_t absmax, clipHandle_t clipHandle)
 {
+    const PixNamedEventScope profile("CM_LinkEntity", 0xFFFFFFFF);
     const CollisionModel *model = CM_ClipHandleToModel(clipHandle);
     const int entnum = CM_EntityNum(ent);
     const int32_t entContents = SV_EntityContents(entnum);
@@ -378,6 +380,7 @@ static void CM_AreaEntities_r(uint16_t index, AreaParms *ap)
 
 int CM_AreaEntities(const vec3_t mins, const vec3_t maxs, int *list, int maxcount, int contentmask)
 {
+    const PixNamedEventScope profile("CM_AreaEntities", 0xFFFFFFFF);
     AreaParms ap = {mins, maxs, list, 0, maxcount, contentmask};
     CM_AreaEntities_r(1, &ap);
     return ap.count;

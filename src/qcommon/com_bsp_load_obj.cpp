@@ -459,8 +459,11 @@ static void Com_ReplaceBspFile(const SavedDirectory &dir)
 void Com_SaveLump(int type, const void *data, uint32_t size, comSaveLumpBehavior_t behavior)
 {
     ASSERT(Com_IsBspLoaded());
-    ASSERT(comBspGlob.header->version == BSP_VERSION);
     ASSERT(data || !size);
+    // The map on disk may be of any version a load accepts; only the chunk directory is rewritten.
+    if (comBspGlob.header->version != BSP_VERSION)
+        Com_Error(ERR_DROP, "\x15" "Com_SaveLump: %s is bsp version %i, only version %i is rewritten", comBspGlob.name,
+                  static_cast<int>(comBspGlob.header->version), static_cast<int>(BSP_VERSION));
     SavedDirectory dir;
     Com_BuildSavedDirectory(type, data, size, &dir);
     Com_ReplaceBspFile(dir);

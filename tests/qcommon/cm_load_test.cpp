@@ -283,6 +283,8 @@ struct SmallClipMap {
     CollisionPartition partitions[1] = {{1, 0, 3, 0}};
     CollisionAabbTree trees[2] = {};
     CollisionModel models[2] = {};
+    char entityText[32] = "{\n\"classname\" \"worldspawn\"\n}\n";
+    MapEnts ents = {"mp_small", entityText, static_cast<int32_t>(std::strlen(entityText)) + 1, {}};
     ClipMap record = {};
 
     SmallClipMap()
@@ -358,6 +360,7 @@ struct SmallClipMap {
         record.cmodels = models;
         record.box_brush = &boxBrush;
         record.box_model.leaf.brushContents = -1;
+        record.mapEnts = &ents;
     }
 };
 
@@ -403,6 +406,7 @@ const ClipMapFault kClipMapFaults[] = {
     {"box brush sides", [](SmallClipMap &m) { m.boxBrush.numsides = 1; },
      "CMod_LoadBrushes: bad brush sides -1 + 1 (count 1)"},
     {"no box brush", [](SmallClipMap &m) { m.record.box_brush = nullptr; }, "CM_LoadMap: map has no box brush"},
+    {"no entity text", [](SmallClipMap &m) { m.record.mapEnts = nullptr; }, "CM_LoadMap: map has no entity text"},
     {"box model contents", [](SmallClipMap &m) { m.record.box_model.leaf.terrainContents = 1; },
      "CM_LoadMap: bad box model contents -1, 1"},
     {"box model AABB range", [](SmallClipMap &m) { m.record.box_model.leaf.collAabbCount = 3; },

@@ -137,24 +137,35 @@ TEST(CmGetWaterHeight, TheHigherOfTheWaterAndTheWaterBrushEntity)
     EXPECT_EQ(water, CM_GetWaterHeight(middle, 100, -100));
 
     // Entity 5, a linked box whose capsule tops out at z = top, moves the level when it is higher.
-    GameEntityTableScope entities;
-    game_entity_t *gent = entities.Entity(5);
-    sv.svEntities[5].linkcontents = kCmTestWater;
-    for (const float top : {70.0f, 20.0f}) {
-        gent->r.contents = kCmTestWater;
-        Vec3Set(gent->r.mins, -32, -32, top - 70);
-        Vec3Set(gent->r.maxs, 32, 32, top);
-        Vec3Set(gent->r.absmin, -32, -32, top - 70);
-        Vec3Set(gent->r.absmax, 32, 32, top);
+    {
+        GameEntityTableScope entities;
+        game_entity_t *gent = entities.Entity(5);
+        sv.svEntities[5].linkcontents = kCmTestWater;
+        gent->r.inuse = 1;
+        for (const float top : {70.0f, 20.0f}) {
+            gent->r.linked = 1;
+            gent->r.contents = kCmTestWater;
+            Vec3Set(gent->r.mins, -32, -32, top - 70);
+            Vec3Set(gent->r.maxs, 32, 32, top);
+            Vec3Set(gent->r.absmin, -32, -32, top - 70);
+            Vec3Set(gent->r.absmax, 32, 32, top);
+            Dvar_SetInt(dvar, 5);
+            const float height = CM_GetWaterHeight(middle, 100, -100);
+            if (top > 40)
+                EXPECT_FLOAT_EQ(top + SURFACE_CLIP_EPSILON, height);
+            else
+                EXPECT_EQ(water, height);
+            // Taken out of the world, it no longer holds the water up.
+            gent->r.linked = 0;
+            EXPECT_EQ(water, CM_GetWaterHeight(middle, 100, -100));
+        }
+        // 1024, the end of the dvar's range, names no entity.
+        Dvar_SetInt(dvar, 1024);
+        EXPECT_EQ(water, CM_GetWaterHeight(middle, 100, -100));
         Dvar_SetInt(dvar, 5);
-        const float height = CM_GetWaterHeight(middle, 100, -100);
-        if (top > 40)
-            EXPECT_FLOAT_EQ(top + SURFACE_CLIP_EPSILON, height);
-        else
-            EXPECT_EQ(water, height);
     }
-    // 1024, the end of the dvar's range, names no entity.
-    Dvar_SetInt(dvar, 1024);
+    // The dvar still names entity 5 when no game runs.
+    ASSERT_EQ(nullptr, sv.gentities);
     EXPECT_EQ(water, CM_GetWaterHeight(middle, 100, -100));
     Dvar_SetInt(dvar, -1);
 }

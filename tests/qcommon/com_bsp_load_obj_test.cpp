@@ -309,4 +309,20 @@ TEST_F(BspFileTest, SaveLumpRefusesWithoutTouchingTheMap)
     EXPECT_TRUE(EngineEnv_Raises([] { Com_SaveLump(1, "y", 1, COM_SAVE_LUMP_AND_CLOSE); }));
     EXPECT_STREQ("Failed to open file maps/mp/mp_a.d3dbsp for writing", com_errorMessage);
     EXPECT_EQ(before, ReadMap("mp_a"));
+    Com_UnloadBsp();
+
+    // A map of an older version loads, but its file is not rewritten in the newest layout.
+    for (const uint32_t version : {61u, 16u}) {
+        BspWriter old(version);
+        old.SetLump(LUMP_PATH_CONNECTIONS, Bytes("paths"));
+        const std::vector<uint8_t> image = old.Write();
+        WriteMap("mp_old", image);
+        Com_LoadBsp("maps/mp/mp_old.d3dbsp");
+        EXPECT_TRUE(EngineEnv_Raises([] { Com_SaveLump(LUMP_PATH_CONNECTIONS, "y", 1, COM_SAVE_LUMP_AND_CLOSE); }));
+        EXPECT_EQ("\x15" "Com_SaveLump: maps/mp/mp_old.d3dbsp is bsp version " + std::to_string(version) +
+                      ", only version 62 is rewritten",
+                  std::string(com_errorMessage));
+        EXPECT_EQ(std::string(image.begin(), image.end()), ReadMap("mp_old"));
+        Com_UnloadBsp();
+    }
 }
