@@ -148,7 +148,7 @@ static bool XAnimApplyTime(DObj *obj, XAnimInfo *info, float t, int c, float dt,
     state->currentAnimTime = t;
     state->cycleCount = static_cast<int16_t>(c);
     info->notifyIndex = -1;
-    if ((notifyFlags & XANIM_NOTIFY_CLIENT) && (info->notifyName || info->notifyType))
+    if (notifyFlags & XANIM_NOTIFY_CLIENT)
         XAnimProcessClientNotify(info, dt, false);
     return true;
 }
@@ -196,7 +196,7 @@ static void XAnimUpdateTimeSyncMember(DObj *obj, unsigned int infoIndex, int not
     state->currentAnimTime = syncRef->currentAnimTime;
     state->cycleCount = syncRef->cycleCount;
     info->notifyIndex = -1;
-    if ((notifyFlags & XANIM_NOTIFY_CLIENT) && (info->notifyName || info->notifyType))
+    if (notifyFlags & XANIM_NOTIFY_CLIENT)
         XAnimProcessClientNotify(info, dt, false);
     for (unsigned int child = info->children; child;) {
         const unsigned int next = Info(child)->next;
