@@ -34,6 +34,7 @@
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
 #include "xanim/xmodel.h"
+#include "xanim/xmodel_utils.h"
 
 GfxCmdArray s_frontEndCmds;
 GfxCmdArray *s_cmdList;
@@ -137,7 +138,7 @@ static void R_UpdateLodOverrides()
             distance = Dvar_GetFloat(distances[lod]);
         else
             distance = lod == forced ? 0.0f : 0.001f;
-        XModelSetLodOverride(lod, distance);
+        XModelSetLodDistOverride(lod, distance);
     }
 }
 

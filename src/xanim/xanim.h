@@ -430,13 +430,6 @@ void XAnimUpdateWeights(DObj *obj, unsigned int infoIndex, const XAnimState *syn
 void XAnimUpdateTimeAndNotetrack(DObj *obj, unsigned int infoIndex, float dtime, int notifyFlags);
 float XAnimGetAverageRateFrequency(const XAnimTree *tree, unsigned int infoIndex);
 
-// The server's step of its objects' anims in one frame: the weight pass of every object with the
-// frame's time, then for each object the time pass of one server frame (0.05 s) inside a notify
-// list whose script notifies are delivered once that object's update is over.
-void XAnimServerFrameUpdate(DObj *const *objs, int count, float frameTime);
-// The time pass of one server frame for one object, with its script notifies delivered after.
-void XAnimServerUpdateTimeAndNotify(DObj *obj);
-
 // ---- list building and animation lookup ----------------------------------------------------
 
 XAnim_s *XAnimCreateAnims(const char *debugName, unsigned int size, unsigned int paramSize, XAnimAllocFn alloc);

@@ -3,9 +3,6 @@
 // groups, wraps looping ones, fires note tracks and frees what has faded out.
 #include <cmath>
 
-#include "clientscript/scr_vm.h"
-#include "clientscript/scr_vm_native.h"
-#include "clientscript/scr_vm_threads.h"
 #include "universal/assertive.h"
 #include "win32/win_threads.h"
 #include "xanim/xanim.h"
@@ -13,7 +10,6 @@
 
 static const float XANIM_WEIGHT_EPSILON = 1.0000001e-6f;
 static const float XANIM_ALMOST_ONE = 0.9999999f;
-static const float XANIM_SERVER_FRAME_SECONDS = 0.05f;
 
 static XAnimInfo *Info(unsigned int infoIndex)
 {
@@ -152,7 +148,7 @@ static bool XAnimApplyTime(DObj *obj, XAnimInfo *info, float t, int c, float dt,
     state->currentAnimTime = t;
     state->cycleCount = static_cast<int16_t>(c);
     info->notifyIndex = -1;
-    if ((notifyFlags & XANIM_NOTIFY_CLIENT) && (info->notifyName || info->notifyType))
+    if (notifyFlags & XANIM_NOTIFY_CLIENT)
         XAnimProcessClientNotify(info, dt, false);
     return true;
 }
@@ -200,7 +196,7 @@ static void XAnimUpdateTimeSyncMember(DObj *obj, unsigned int infoIndex, int not
     state->currentAnimTime = syncRef->currentAnimTime;
     state->cycleCount = syncRef->cycleCount;
     info->notifyIndex = -1;
-    if ((notifyFlags & XANIM_NOTIFY_CLIENT) && (info->notifyName || info->notifyType))
+    if (notifyFlags & XANIM_NOTIFY_CLIENT)
         XAnimProcessClientNotify(info, dt, false);
     for (unsigned int child = info->children; child;) {
         const unsigned int next = Info(child)->next;
@@ -292,15 +288,6 @@ private:
     DObj *m_obj;
 };
 
-// The server notify list of one object's update; forgotten however the update ends.
-class XAnimServerNotifyScope {
-public:
-    explicit XAnimServerNotifyScope(XAnimServerNotifyList *list) { XAnimSetServerNotifyList(list); }
-    ~XAnimServerNotifyScope() { XAnimClearServerNotifyList(); }
-    XAnimServerNotifyScope(const XAnimServerNotifyScope &) = delete;
-    XAnimServerNotifyScope &operator=(const XAnimServerNotifyScope &) = delete;
-};
-
 } // namespace
 
 void XAnimUpdateObj(DObj *obj, float dtime, int notifyFlags)
@@ -312,29 +299,4 @@ void XAnimUpdateObj(DObj *obj, float dtime, int notifyFlags)
     XAnimTree *tree = obj->tree;
     if (tree && tree->children)
         XAnimUpdateTimeAndNotetrack(obj, tree->children, dtime, notifyFlags);
-}
-
-void XAnimServerUpdateTimeAndNotify(DObj *obj)
-{
-    XAnimServerNotify items[XANIM_SERVER_NOTIFY_COUNT] = {};
-    XAnimServerNotifyList list = {items, XANIM_SERVER_NOTIFY_COUNT, 0};
-    XAnimServerNotifyScope scope(&list);
-    XAnimUpdateTimeObj(obj, XANIM_SERVER_FRAME_SECONDS, true);
-    // Scripts run only once the tree is no longer being updated.
-    for (int i = 0; i < list.count; ++i) {
-        Scr_AddConstString(SCRIPTINSTANCE_SERVER, items[i].noteName);
-        Scr_NotifyNum(items[i].entnum, 0, items[i].notifyName, 1);
-    }
-}
-
-void XAnimServerFrameUpdate(DObj *const *objs, int count, float frameTime)
-{
-    for (int i = 0; i < count; ++i) {
-        if (objs[i])
-            XAnimUpdateWeightsObj(objs[i], frameTime);
-    }
-    for (int i = 0; i < count; ++i) {
-        if (objs[i])
-            XAnimServerUpdateTimeAndNotify(objs[i]);
-    }
 }

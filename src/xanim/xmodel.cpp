@@ -146,17 +146,3 @@ void XModelPartsFree(void *modelParts)
     for (int i = 0; i < skeleton->numBones; ++i)
         SL_RemoveRefToString(skeleton->boneNames[i]);
 }
-
-static float s_lodOverrideDist[MAX_LODS] = {-1.0f, -1.0f, -1.0f, -1.0f};
-
-void XModelSetLodOverride(int lod, float distance)
-{
-    ASSERT(static_cast<unsigned>(lod) < static_cast<unsigned>(MAX_LODS));
-    s_lodOverrideDist[lod] = distance;
-}
-
-float XModelGetLodOverride(int lod)
-{
-    ASSERT(static_cast<unsigned>(lod) < static_cast<unsigned>(MAX_LODS));
-    return s_lodOverrideDist[lod];
-}

@@ -177,7 +177,3 @@ PhysConstraints *XModelLoadPhysConstraints(const char *name, XModelAllocFn alloc
 void XModel_Unload(XModel *model);
 // The hunk clear's release of a skeleton: its bone-name references.
 void XModelPartsFree(void *modelParts);
-// The distance that replaces every model's switching distance of a level (below 0 keeps the
-// models' own), and its reading.
-void XModelSetLodOverride(int lod, float distance);
-float XModelGetLodOverride(int lod);

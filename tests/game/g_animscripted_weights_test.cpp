@@ -28,12 +28,16 @@ TEST_F(AnimScriptedWeightsTest, ABlendNodesChildrenComeInOverAFifthOfASecond)
     G_AnimScripted_SetWeights(nullptr, obj, tree, 1, 0, 0.0f);
     EXPECT_EQ(1.0f, XAnimGetWeight(tree, 1)) << "no blend time: at once";
     EXPECT_LT(XAnimGetWeight(tree, 3), 0.01f) << "the children start from next to nothing";
-    DObj *objects[] = {obj};
-    XAnimServerFrameUpdate(objects, 1, 0.05f);
+    // A server frame: the weight pass, then the time pass.
+    const auto frame = [obj] {
+        XAnimUpdateWeightsObj(obj, 0.05f);
+        XAnimUpdateTimeObj(obj, 0.05f, false);
+    };
+    frame();
     EXPECT_NEAR(0.25f, XAnimGetWeight(tree, 3), 0.002f) << "a quarter of the way after one frame";
     EXPECT_NEAR(0.25f, XAnimGetWeight(tree, 4), 0.002f);
-    for (int frame = 0; frame < 3; ++frame)
-        XAnimServerFrameUpdate(objects, 1, 0.05f);
+    for (int i = 0; i < 3; ++i)
+        frame();
     EXPECT_NEAR(1.0f, XAnimGetWeight(tree, 3), 1e-5f);
     EXPECT_NEAR(1.0f, XAnimGetWeight(tree, 4), 1e-5f);
     EXPECT_EQ(0.0f, XAnimGetWeight(tree, 2)) << "another animation's leaf stays out";

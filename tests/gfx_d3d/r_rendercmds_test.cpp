@@ -13,7 +13,9 @@
 #include "qcommon/dvar_table.h"
 #include "support/engine_env.h"
 #include "universal/blackbox.h"
+#include "support/xmodel_in_memory.h"
 #include "win32/win_threads.h"
+#include "xanim/xmodel_utils.h"
 
 namespace {
 
@@ -171,6 +173,32 @@ TEST_F(RenderCommands, AChangedOutdoorFeatherReachesTheFramesShaderInputs)
     R_BeginFrame();
     EXPECT_FLOAT_EQ(gfxCmdBufInput.consts[CONST_SRC_CODE_OUTDOOR_FEATHER_PARMS][0], 0.0f) << "unchanged, not re-applied";
     Dvar_Reset(r_outdoorFeather, DVAR_SOURCE_INTERNAL);
+}
+
+TEST_F(RenderCommands, TheFrameSetsTheModelsLevelOfDetailDistances)
+{
+    InMemoryModel model;
+    model.Lods({100.0f, 300.0f, 0.0f});
+    const auto frame = [] {
+        R_EndFrame();
+        R_BeginFrame();
+    };
+    frame();
+    EXPECT_EQ(XModelGetLodForDist(model.Get(), 75.0f), 0) << "-1 keeps the model's own distances";
+
+    Dvar_SetFloat(r_highLodDist, 50.0f);
+    frame();
+    EXPECT_EQ(XModelGetLodForDist(model.Get(), 75.0f), 1);
+
+    Dvar_SetString(r_forceLod, "low");
+    frame();
+    for (float distance : {10.0f, 200.0f, 5000.0f})
+        EXPECT_EQ(XModelGetLodForDist(model.Get(), distance), 2) << distance;
+
+    Dvar_Reset(r_forceLod, DVAR_SOURCE_INTERNAL);
+    Dvar_Reset(r_highLodDist, DVAR_SOURCE_INTERNAL);
+    frame();
+    EXPECT_EQ(XModelGetLodForDist(model.Get(), 75.0f), 0);
 }
 
 } // namespace

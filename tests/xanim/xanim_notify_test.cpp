@@ -192,6 +192,34 @@ TEST_F(XAnimNotifyTest, ClientNotesCarryTheFractionOfTheFrame)
     EXPECT_EQ(other.count, 1) << "notes from another thread are ignored";
 }
 
+// The client handles note tracks of every playing animation (footsteps, sounds), not only of
+// those started with a notify; a fading one reports none.
+TEST_F(XAnimNotifyTest, ClientNotesComeFromAnimationsWithoutANotify)
+{
+    DObj *obj = Object(m_body.Get(), FlatList({"frac", "once"}), 6);
+    XAnimSetGoalWeight(obj, 1, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
+    XAnimSetTime(obj->tree, 1, 0.5f, -1);
+    XAnimClientNotifyList list;
+    XAnimSetClientNotifyList(&list);
+    XAnimUpdateObj(obj, 0.5f, XANIM_NOTIFY_CLIENT);
+    XAnimResetClientNotifyList();
+    ASSERT_EQ(list.count, 2);
+    EXPECT_STREQ(list.notifies[0].GetNoteName(), "x");
+    EXPECT_STREQ(list.notifies[1].GetNoteName(), "y");
+    EXPECT_FALSE(list.notifies[0].HasNotifyName());
+    EXPECT_EQ(list.notifies[0].GetNotifyType(), 0u);
+    list.ReleaseNames();
+
+    XAnimClearGoalWeight(obj->tree, 1, 1.0f, -1);
+    XAnimSetTime(obj->tree, 1, 0.5f, -1);
+    XAnimClientNotifyList fading;
+    XAnimSetClientNotifyList(&fading);
+    XAnimUpdateObj(obj, 0.5f, XANIM_NOTIFY_CLIENT);
+    XAnimResetClientNotifyList();
+    EXPECT_EQ(fading.count, 0) << "nothing fires while fading out";
+    EXPECT_GT(XAnimGetTime(obj->tree, 1), 0.5f) << "its time still runs";
+}
+
 TEST_F(XAnimNotifyTest, NoteIndicesAndFractions)
 {
     XAnimParts *noted = XAnimFindLooseParts("noted", Hunk_AllocXAnimPrecache);

@@ -1,6 +1,7 @@
-// End to end: an animation list built from loose fixture files (useFastFile off), played on a
-// server object of a loose model, advanced by the server's per-frame update, with the note
-// tracks reaching the entity's script object as notifies once each update is over.
+// End to end: an animation list built from loose fixture files (useFastFile off), played on the
+// server's model instance of an entity, advanced by the game frame's two passes (the weights for
+// every entity, then each entity's time with its note tracks), with the notes reaching the
+// entity's script object as notifies once its update is over.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,10 @@
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/g_dobj.h"
+#include "game/g_local.h"
+#include "qcommon/com_dobj.h"
+#include "server/sv_game.h"
 #include "xanim_test_support.h"
 
 namespace {
@@ -24,6 +29,7 @@ struct DeliveredNote {
 
 std::vector<DeliveredNote> s_delivered;
 unsigned int s_watchedInfo;
+std::vector<std::string> s_callbackNotes;
 
 void RecordNotify(unsigned int objectId, unsigned int stringValue)
 {
@@ -31,6 +37,11 @@ void RecordNotify(unsigned int objectId, unsigned int stringValue)
     const std::string note = top->type == VAR_STRING ? SL_ConvertToString(top->u.stringValue) : "";
     s_delivered.push_back({objectId, SL_ConvertToString(stringValue), note,
                            g_xAnimInfo[s_watchedInfo].state.currentAnimTime});
+}
+
+void NoteReached(game_entity_t *, unsigned int note)
+{
+    s_callbackNotes.push_back(SL_ConvertToString(note));
 }
 
 // The server script instance with its game system and entity class, over the process's own
@@ -47,10 +58,14 @@ protected:
         Scr_InitSystem(kServer, SCR_SYS_GAME);
         Scr_SetClassMap(kServer, CLASS_NUM_ENTITY);
         s_delivered.clear();
+        s_callbackNotes.clear();
         Scr_RegisterNotifyListener(kServer, RecordNotify);
+        Com_InitDObj();
     }
     void TearDown() override
     {
+        Com_SafeServerDObjFree(kEntity);
+        Com_ShutdownDObj();
         gScrVmPub[kServer].notifyCallback = nullptr;
         Scr_FreeEntityNum(kServer, kEntity, CLASS_NUM_ENTITY);
         Scr_ShutdownSystem(kServer, SCR_SYS_GAME, false);
@@ -92,16 +107,18 @@ TEST_F(XAnimServerFrameTest, ListFromLooseFilesPlaysOnAServerObjectAndNotifiesIt
 
     XModel *model = XModelPrecache(XModelFixture::kModel, XModelTestAlloc, XModelTestAllocColl);
     ASSERT_FALSE(XModelBad(model));
-    DObj obj;
     DObjModel dobjModel = {};
     dobjModel.model = model;
     XAnimTree *tree = XAnimCreateTree(anims, XAnimTestTreeAlloc);
-    DObjCreate(&dobjModel, 1, tree, &obj, kEntity + 1, true, false, -1);
+    DObj *obj = Com_ServerDObjCreate(&dobjModel, 1, tree, kEntity);
+    ASSERT_NE(obj, nullptr);
+    game_entity_t ent = {};
+    ent.s.number = kEntity;
     const unsigned int entity = GetEntityId(kServer, kEntity, CLASS_NUM_ENTITY, 0);
 
     const unsigned int notify = Intern("walk_done");
-    EXPECT_EQ(XAnimSetGoalWeight(&obj, 1, 1.0f, 0.0f, 1.0f, notify, 0, false, kEntity), XANIM_ERROR_NONE);
-    XAnimSetGoalWeightNoParents(&obj, 2, 1.0f, 0.2f, 1.0f, 0, 0, false, kEntity);
+    EXPECT_EQ(XAnimSetGoalWeight(obj, 1, 1.0f, 0.0f, 1.0f, notify, 0, false, kEntity), XANIM_ERROR_NONE);
+    XAnimSetGoalWeightNoParents(obj, 2, 1.0f, 0.2f, 1.0f, 0, 0, false, kEntity);
     EXPECT_TRUE(prints.Saw("Could not load xanim \"pb_missing\".\n"));
     s_watchedInfo = XAnimFindInfo(tree, 1);
     const std::vector<uint8_t> mapping = [&] {
@@ -110,9 +127,10 @@ TEST_F(XAnimServerFrameTest, ListFromLooseFilesPlaysOnAServerObjectAndNotifiesIt
     }();
     EXPECT_EQ(mapping, (std::vector<uint8_t>{2, 0, 1})) << "the still tag_origin is part 0, the rotating tag_upper 1";
 
-    DObj *objects[] = {&obj};
-    for (int frame = 0; frame < 25; ++frame)
-        XAnimServerFrameUpdate(objects, 1, 0.05f);
+    for (int frame = 0; frame < 25; ++frame) {
+        SV_DObjInitServerTime(&ent, 0.05f);
+        G_UpdateEntityAnimation(&ent, true, NoteReached);
+    }
 
     ASSERT_EQ(s_delivered.size(), 3u);
     const char *notes[] = {"step_left", "step_right", "end"};
@@ -123,9 +141,10 @@ TEST_F(XAnimServerFrameTest, ListFromLooseFilesPlaysOnAServerObjectAndNotifiesIt
         EXPECT_EQ(s_delivered[i].note, notes[i]) << i;
         EXPECT_GE(s_delivered[i].animTime, times[i] - 1e-6f) << "delivered once the update had moved past " << notes[i];
     }
+    EXPECT_EQ(s_callbackNotes, (std::vector<std::string>{"step_left", "step_right", "end"}));
     EXPECT_EQ(XAnimGetTime(tree, 1), 1.0f);
     EXPECT_EQ(XAnimGetWeight(tree, 2), 1.0f) << "the default blended in over 0.2 s";
 
-    DObjFree(&obj);
+    Com_SafeServerDObjFree(kEntity);
     XAnimFreeTree(tree, XAnimTestTreeFree);
 }
