@@ -17,6 +17,10 @@
 #include "game/g_item_drop.h"
 #include "game/g_items.h"
 #include "game/g_local.h"
+#include "game/g_scr_const.h"
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_threads.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "qcommon/dvar.h"
@@ -266,7 +270,22 @@ TEST_F(ItemTest, UsingAPrimaryWhileHoldingTwoDropsTheCurrentOneWhereTheItemLies)
     Settle(item);
     item->kind.item[0] = {12, 4, BG_MakeWeapon(m_weapons->keeper)};
     item->active = 1;
+    // The item's "trigger" gives the player, then the weapon dropped for it.
+    static unsigned int s_itemId;
+    static std::vector<int> s_triggerArgs; // entity numbers, -1 for anything else
+    s_itemId = GetEntityId(SCRIPTINSTANCE_SERVER, item->s.number, 0, 0);
+    s_triggerArgs.clear();
+    Scr_RegisterNotifyListener(SCRIPTINSTANCE_SERVER, [](unsigned int objectId, unsigned int name) {
+        const VariableValue *top = gScrVmPub[SCRIPTINSTANCE_SERVER].top;
+        if (objectId != s_itemId || name != scr_const.trigger)
+            return;
+        for (const VariableValue *arg : {&top[0], &top[-1]})
+            s_triggerArgs.push_back(arg->type == VAR_POINTER
+                                        ? Scr_GetEntityIdRef(SCRIPTINSTANCE_SERVER, arg->u.pointerValue).entnum
+                                        : -1);
+    });
     G_ItemTouched(item, player, 0);
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
     EXPECT_FALSE(item->r.inuse);
     EXPECT_FALSE(BG_PlayerHasWeapon(ps, smg));
     EXPECT_TRUE(BG_PlayerHasWeapon(ps, BG_MakeWeapon(m_weapons->keeper)));
@@ -280,6 +299,7 @@ TEST_F(ItemTest, UsingAPrimaryWhileHoldingTwoDropsTheCurrentOneWhereTheItemLies)
     EXPECT_EQ(m_weapons->smg, BG_GetWeaponIndex(dropped->s.weapon));
     EXPECT_NEAR(40.0f, dropped->r.currentOrigin[0], 0.01f);
     EXPECT_EQ(20, dropped->kind.item[0].clipAmmoCount);
+    EXPECT_EQ((std::vector<int>{0, dropped->s.number}), s_triggerArgs);
 }
 
 } // namespace
