@@ -6,6 +6,9 @@
 #include <optional>
 
 #include "bgame/bg_perks.h"
+#include "game/g_csindex.h"
+#include "clientscript/scr_stringlist.h"
+#include "bgame/bg_weapons_def.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
@@ -30,6 +33,8 @@
 #include "support/engine_test_env.h"
 #include "support/game_test_weapons.h"
 #include "support/item_test_map.h"
+#include "support/game_test_model.h"
+#include "xanim/dobj.h"
 
 namespace {
 
@@ -143,6 +148,41 @@ TEST_F(ItemTest, ItemsLandOnFloorsAndAreFreedUnderOverhangsAndInNoDrop)
     game_entity_t *noDrop = Launch(m_weapons->rifle, -250, 0, 100);
     Settle(noDrop);
     EXPECT_FALSE(noDrop->r.inuse);
+}
+
+TEST_F(ItemTest, AWeaponThatLiesAsStowedShowsItsSecondModelUnlessItIsAGrenade)
+{
+    const unsigned int savedEmpty = g_empty;
+    g_empty = 0;
+    DObj_InitStrings();
+    GameTestModel dropped;
+    GameTestModel stowed("test_stowed");
+    level.initializing = 1;
+    G_ModelIndex(GameTestModel::kName);
+    G_ModelIndex("test_stowed");
+    level.initializing = 0;
+    XModel *models[2] = {dropped.Get(), stowed.Get()};
+    WeaponDef *def = BG_GetWeaponDef(BG_MakeWeapon(m_weapons->rifle));
+    XModel **savedModels = def->worldModel;
+    const int savedClass = def->weaponClass;
+    def->worldModel = models;
+    const auto modelName = [&](int weaponClass, int asStowed) {
+        def->weaponClass = weaponClass;
+        def->useDroppedModelAsStowed = static_cast<uint8_t>(asStowed);
+        game_entity_t *item = Launch(m_weapons->rifle, 0, 0, 40);
+        const std::string name = SL_ConvertToString(G_ModelName(item->model));
+        G_FreeEntity(item);
+        return name;
+    };
+    EXPECT_EQ("test_stowed", modelName(0, 1));
+    EXPECT_EQ(GameTestModel::kName, modelName(0, 0));
+    EXPECT_EQ(GameTestModel::kName, modelName(5, 1)) << "a grenade";
+    EXPECT_EQ(GameTestModel::kName, modelName(12, 1)) << "a stored killstreak weapon";
+    def->worldModel = savedModels;
+    def->weaponClass = savedClass;
+    def->useDroppedModelAsStowed = 0;
+    DObj_ShutdownStrings();
+    g_empty = savedEmpty;
 }
 
 TEST_F(ItemTest, OnASteepRampAnItemSlidesDownInsteadOfStopping)
