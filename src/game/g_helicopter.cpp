@@ -4,7 +4,7 @@
 
 #include "bgame/bg_entity_state.h"
 #include "universal/assertive.h"
-#include "xanim/dobj_skel.h"
+#include "game/g_vehicle_plant.h"
 #include "qcommon/com_dobj.h"
 #include "game/g_scr_vehicle_path.h"
 #include "game/g_vehicle_think.h"
@@ -199,14 +199,6 @@ void G_HelicopterPush(game_entity_t *self, Weapon weapon, const float *dir)
         VEH_Jolt(self, dir, kHeliPushStrength, 0.0f, 0.0f);
 }
 
-void G_HelicopterTagAngles(DObj *obj, const uint32_t *bits, int bone, float pitch, float yaw, float roll)
-{
-    if (bone < 0)
-        return;
-    const vec3_t angles = {pitch, yaw, roll};
-    DObjSetControlTagAngles(obj, bits, bone, angles);
-}
-
 } // namespace
 
 void Helicopter_Think(game_entity_t *ent)
@@ -231,16 +223,17 @@ void Helicopter_Controller(const game_entity_t *ent, int *partBits)
 {
     ASSERT(ent && ent->vehicle);
     DObj *obj = Com_GetServerDObj(ent->s.number);
-    ASSERT(obj);
     if (!obj)
         return;
     const scr_vehicle_t *veh = ent->vehicle;
     const uint32_t *bits = reinterpret_cast<const uint32_t *>(partBits);
     const LerpEntityStateVehicle &net = ent->s.lerp.u.vehicle;
-    G_HelicopterTagAngles(obj, bits, veh->bodyTag, net.throttle * kHeliNetAngleToDegrees, 0.0f, net.bodyRoll);
-    G_HelicopterTagAngles(obj, bits, veh->turretTag, net.gunPitch * kHeliNetAngleToDegrees,
-                          net.gunYaw * kHeliNetAngleToDegrees, 0.0f);
-    for (int g = 0; g < VEH_NUM_GUNNERS; ++g)
-        G_HelicopterTagAngles(obj, bits, veh->gunnerTags[g].turret, net.gunnerAngles[g].pitch * kHeliNetAngleToDegrees,
-                              net.gunnerAngles[g].yaw * kHeliNetAngleToDegrees, 0.0f);
+    VEH_SetBoneControlAngles(obj, bits, veh->bodyTag, net.throttle * kHeliNetAngleToDegrees, 0.0f, net.bodyRoll);
+    VEH_SetBoneControlAngles(obj, bits, veh->turretTag, net.gunPitch * kHeliNetAngleToDegrees,
+                             net.gunYaw * kHeliNetAngleToDegrees, 0.0f);
+    for (int g = 0; g < VEH_NUM_GUNNERS; ++g) {
+        const LerpEntityStateVehicleGunnerAngles &gunner = net.gunnerAngles[g];
+        VEH_SetBoneControlAngles(obj, bits, veh->gunnerTags[g].turret, gunner.pitch * kHeliNetAngleToDegrees,
+                                 gunner.yaw * kHeliNetAngleToDegrees, 0.0f);
+    }
 }
