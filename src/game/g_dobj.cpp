@@ -10,6 +10,7 @@
 #include "game/g_csindex.h"
 #include "game/g_destructible.h"
 #include "game/g_tagging.h"
+#include "game/g_vehicle_defs.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_dobj.h"
@@ -20,11 +21,17 @@
 #include "universal/com_hunk.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
+#include "vehicle/vehicle_def.h"
 #include "vehicle/vehicle_record.h"
 #include "xanim/dobj.h"
 #include "xanim/dobj_utils.h"
 #include "xanim/xanim.h"
 #include "xanim/xmodel.h"
+
+enum : uint32_t {
+    // Set while the vehicle wears its definition's alternate (death) models.
+    EF2_VEHICLE_ALTERNATE_MODELS = 1u << 25,
+};
 
 enum : int {
     SCRIPT_MOVER_ATTACH_SLOTS = 4,
@@ -97,8 +104,33 @@ static void G_StoreModelState(game_entity_t *ent)
     }
 }
 
-// Builds the instance from the entity's model and attachments (a previous one must be freed).
-static void G_CreateEntityDObj(game_entity_t *ent)
+// The vehicle definition's own models on their tags: its alternate set while the entity asks for
+// it, each set up to its first empty slot; what no longer fits the list is left off.
+static int G_AppendVehicleDefModels(const game_entity_t *ent, DObjModel *models, int count)
+{
+    const VehicleDef *def = G_GetVehicleDef(ent);
+    if (!def)
+        return count;
+    const bool alternate = (static_cast<uint32_t>(ent->s.lerp.eFlags2) & EF2_VEHICLE_ALTERNATE_MODELS) != 0;
+    XModel *const *defModels = alternate ? def->deathAttachmentModels : def->attachmentModels;
+    const uint16_t *tags = alternate ? def->deathAttachmentTags : def->attachmentTags;
+    for (int i = 0; i < VEH_MODEL_SLOTS && defModels[i]; ++i) {
+        if (count >= MAX_DOBJ_MODELS) {
+            Com_Printf(CON_CHANNEL_SERVER, "Cannot attach %s to the vehicle. Too many attachments.\n",
+                       defModels[i]->name ? defModels[i]->name : "");
+            break;
+        }
+        DObjModel *entry = &models[count++];
+        entry->model = defModels[i];
+        entry->boneName = tags[i];
+        entry->ignoreCollision = 0;
+    }
+    return count;
+}
+
+// Builds the instance from the entity's model and attachments (a previous one must be freed);
+// the vehicle definition's models join only when the instance is built anew.
+static void G_CreateEntityDObj(game_entity_t *ent, bool withVehicleModels)
 {
     if (!ent->model) {
         G_RefreshAttachedChildTags(ent, false);
@@ -106,7 +138,9 @@ static void G_CreateEntityDObj(game_entity_t *ent)
     }
     G_StoreModelState(ent);
     DObjModel models[MAX_DOBJ_MODELS];
-    const int count = G_BuildDObjModelList(ent, models);
+    int count = G_BuildDObjModelList(ent, models);
+    if (withVehicleModels && ent->vehicle)
+        count = G_AppendVehicleDefModels(ent, models, count);
     Destructible_UpdateEntity(ent, models);
     DObj *obj = Com_ServerDObjCreate(models, count, ent->pAnimTree, ent->s.number);
     DObjSetHidePartBits(obj, reinterpret_cast<const uint32_t *>(ent->s.partBits));
@@ -118,7 +152,7 @@ void G_UpdateEntityDObj(game_entity_t *ent)
     if (ent->client)
         return;
     G_FreeEntityDObj(ent);
-    G_CreateEntityDObj(ent);
+    G_CreateEntityDObj(ent, true);
     // A vehicle's tag bones belong to the instance just built.
     if (ent->vehicle)
         VEH_InitTagBones(ent);
@@ -130,7 +164,7 @@ void G_RestoreEntityDObj(game_entity_t *ent)
     // Players and their corpses are built by the client code from their client info.
     if (ent->client || ent->s.eType == ET_PLAYER_CORPSE)
         return;
-    G_CreateEntityDObj(ent);
+    G_CreateEntityDObj(ent, false);
 }
 
 void G_FreeEntityDObj(game_entity_t *ent)

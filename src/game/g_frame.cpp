@@ -474,9 +474,6 @@ static void G_RunEntityByType(game_entity_t *ent)
     case ET_PRIMARY_LIGHT:
     case ET_PLANE:
         G_MoverRunFrame(ent);
-        // A mover carried by a physics object breaks the panes it is about to pass through.
-        if (ent->r.inuse && ent->physObjId)
-            GlassSv_PredictTouch(ent);
         return;
     default:
         break;

@@ -3,6 +3,13 @@
 #include <algorithm>
 
 #include "bgame/bg_entity_state.h"
+#include "universal/assertive.h"
+#include "game/g_vehicle_plant.h"
+#include "qcommon/com_dobj.h"
+#include "game/g_scr_vehicle_path.h"
+#include "game/g_vehicle_think.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_csindex.h"
@@ -174,4 +181,59 @@ void GScr_SpawnHelicopter()
     Vec3Copy(angles, ent->r.currentAngles);
     G_SpawnHelicopter(ent, owner, vehicleType, model);
     GScr_AddEntity(ent);
+}
+
+// The handler row
+
+namespace {
+
+constexpr float kHeliNetAngleToDegrees = 360.0f / 65536.0f;
+constexpr float kHeliPushStrength = 1.0f;
+
+void G_HelicopterPush(game_entity_t *self, Weapon weapon, const float *dir)
+{
+    if (!self->vehicle || !dir || !BG_GetWeaponIndex(weapon) || BG_GetWeaponIndex(weapon) >= BG_GetNumWeapons())
+        return;
+    const int type = BG_GetWeaponDef(weapon)->weaponType;
+    if (type == WEAPTYPE_PROJECTILE || type == WEAPTYPE_GRENADE)
+        VEH_Jolt(self, dir, kHeliPushStrength, 0.0f, 0.0f);
+}
+
+} // namespace
+
+void Helicopter_Think(game_entity_t *ent)
+{
+    Scr_Vehicle_think(ent);
+    ent->thinkTime = level.time + 50;
+}
+
+void Helicopter_Pain(game_entity_t *self, game_entity_t *, int, const float *, int, Weapon weapon, const float *dir,
+                     int, int)
+{
+    G_HelicopterPush(self, weapon, dir);
+}
+
+void Helicopter_Die(game_entity_t *self, game_entity_t *, game_entity_t *, int, int, Weapon weapon, const float *dir,
+                    int, int)
+{
+    G_HelicopterPush(self, weapon, dir);
+}
+
+void Helicopter_Controller(const game_entity_t *ent, int *partBits)
+{
+    ASSERT(ent && ent->vehicle);
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    if (!obj)
+        return;
+    const scr_vehicle_t *veh = ent->vehicle;
+    const uint32_t *bits = reinterpret_cast<const uint32_t *>(partBits);
+    const LerpEntityStateVehicle &net = ent->s.lerp.u.vehicle;
+    VEH_SetBoneControlAngles(obj, bits, veh->bodyTag, net.throttle * kHeliNetAngleToDegrees, 0.0f, net.bodyRoll);
+    VEH_SetBoneControlAngles(obj, bits, veh->turretTag, net.gunPitch * kHeliNetAngleToDegrees,
+                             net.gunYaw * kHeliNetAngleToDegrees, 0.0f);
+    for (int g = 0; g < VEH_NUM_GUNNERS; ++g) {
+        const LerpEntityStateVehicleGunnerAngles &gunner = net.gunnerAngles[g];
+        VEH_SetBoneControlAngles(obj, bits, veh->gunnerTags[g].turret, gunner.pitch * kHeliNetAngleToDegrees,
+                                 gunner.yaw * kHeliNetAngleToDegrees, 0.0f);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The helicopter-only script methods: freeing, the damage stage and the map's height-lock
 // volumes. The other helicopter methods are the vehicle methods of the same names.
+#include "bgame/bg_weapons.h"
 #include "clientscript/scr_entity.h"
 
 void HeliCmd_FreeHelicopter(scr_entref_t entref);
@@ -16,3 +17,13 @@ struct game_entity_t;
 bool G_SpawnHelicopter(game_entity_t *ent, game_entity_t *owner, const char *vehicleType, const char *model);
 // The script function "spawnhelicopter": owner, origin, angles, vehicle type, model.
 void GScr_SpawnHelicopter();
+
+// The helicopter row of the entity handlers: the vehicle think on a 50 ms beat, damage and death
+// that push it along the hit from projectiles and grenades, and the tags the networked vehicle
+// state turns.
+void Helicopter_Think(game_entity_t *ent);
+void Helicopter_Pain(game_entity_t *self, game_entity_t *attacker, int damage, const float *point, int mod,
+                     Weapon weapon, const float *dir, int hitLoc, int timeOffset);
+void Helicopter_Die(game_entity_t *self, game_entity_t *inflictor, game_entity_t *attacker, int damage, int mod,
+                    Weapon weapon, const float *dir, int hitLoc, int timeOffset);
+void Helicopter_Controller(const game_entity_t *ent, int *partBits);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "clientscript/scr_debuginfo.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_errors.h"
@@ -18,10 +19,12 @@
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "server/sv_init.h"
+#include "stringed/stringed_hooks.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_text.h"
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
+#include "universal/q_shared.h"
 
 game_hudelem_t g_hudelems[MAX_GAME_HUDELEMS];
 
@@ -47,8 +50,17 @@ void HudElem_DebugPrint(const char *what, const game_hudelem_t *hud)
     if (!g_scrDebugHudElems)
         g_scrDebugHudElems =
             Dvar_RegisterBool("g_scrDebugHudElems", false, 0, "Show the script source for all hud alloc / free calls");
-    if (Dvar_GetBool(g_scrDebugHudElems))
-        Com_Printf(CON_CHANNEL_SCRIPT, "%s: (%i) [%i] %s\n", what, hud->clientNum, level.time, "");
+    if (!Dvar_GetBool(g_scrDebugHudElems))
+        return;
+    // The game's own calls (a disconnect, the shutdown) run outside any script.
+    char where[320] = "(code)";
+    if (gScrVmPub[kInst].function_count > 0) {
+        const char *fileName;
+        int line;
+        Scr_GetCallPosition(kInst, &fileName, &line);
+        I_snprintf(where, sizeof(where), "%s:%d", fileName, line);
+    }
+    Com_Printf(CON_CHANNEL_SCRIPT, "%s: (%i) [%i] %s\n", what, hud->clientNum, level.time, where);
 }
 
 // The "from" values a client sees at the level time, for a running fade and scale change.
@@ -834,7 +846,9 @@ void HudGetTextWidth(scr_entref_t ref)
     }
     char text[128];
     SV_GetConfigstring(CS_LOCALIZED_STRINGS + hud->elem.text, text, sizeof(text));
-    Scr_AddInt(kInst, UI_TextWidth(-1, text, 0, UI_GetFontForScale(hud->elem.fontScale), 1.0f) / 2);
+    // The width is that of the text players read, not of its reference.
+    const char *shown = SEH_TranslateMessage(text, "hudelem text", 0);
+    Scr_AddInt(kInst, UI_TextWidth(-1, shown ? shown : "", 0, UI_GetFontForScale(hud->elem.fontScale), 1.0f) / 2);
 }
 
 void HudSetPerks(scr_entref_t ref)

@@ -88,10 +88,15 @@ void G_SetItemAmmoFromPlayer(game_entity_t *item, game_entity_t *player, Weapon 
     }
 }
 
+// A weapon that lies as it is stowed shows its second world model, grenades and stored killstreak
+// weapons excepted.
 const XModel *DroppedModel(const WeaponDef *def)
 {
-    const XModel *model = def->worldModel ? def->worldModel[0] : nullptr;
-    return model;
+    if (!def->worldModel)
+        return nullptr;
+    const bool stowed = def->useDroppedModelAsStowed && def->worldModel[1] &&
+                        def->weaponClass != WEAPCLASS_GRENADE && def->weaponClass != WEAPCLASS_KILLSTREAK_ALT_STORED;
+    return def->worldModel[stowed ? 1 : 0];
 }
 
 void PlaceAtTag(game_entity_t *item, game_entity_t *ent, unsigned int tag)

@@ -19,6 +19,7 @@
 #include "game/g_dvars.h"
 #include "game/g_item_drop.h"
 #include "game/g_log.h"
+#include "game/g_scr_callbacks.h"
 #include "game/g_scr_const.h"
 #include "game/g_local.h"
 #include "game/g_weapon.h"
@@ -103,13 +104,11 @@ void NotifyByName(game_entity_t *ent, const char *name, unsigned int paramcount)
     SL_RemoveRefToString(notify);
 }
 
+// The scripts read the player first, then the weapon dropped in exchange (pushed last first).
 void NotifyTrigger(game_entity_t *item, game_entity_t *dropped, game_entity_t *player)
 {
+    GScr_AddEntityOrUndefined(dropped);
     GScr_AddEntity(player);
-    if (dropped)
-        GScr_AddEntity(dropped);
-    else
-        Scr_AddUndefined(SCRIPTINSTANCE_SERVER);
     GScr_Notify(item, scr_const.trigger, 2);
 }
 

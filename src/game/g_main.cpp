@@ -7,6 +7,7 @@
 #include "game/g_item_drop.h"
 #include "game/g_items.h"
 #include "game/g_main.h"
+#include "game/g_helicopter.h"
 
 #include "game/g_client_endframe.h"
 #include "game/g_scr_const.h"
@@ -194,7 +195,8 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {Scr_Vehicle_think, nullptr, nullptr, VEH_Touch, VEH_Use, VEH_Pain, nullptr, Scr_Vehicle_Die, nullptr,
      VEH_BoneControllers, 0, 0},                                                              // VEHICLE
     {},                                                                                       // VEHICLE_CORPSE
-    {},                                                                                       // HELICOPTER
+    {Helicopter_Think, nullptr, nullptr, nullptr, nullptr, Helicopter_Pain, nullptr, Helicopter_Die, nullptr,
+     Helicopter_Controller, 0, 0},                                                            // HELICOPTER
     {nullptr, nullptr, nullptr, Touch_Trigger_IKTerrain, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_IK_TERRAIN
     {nullptr, nullptr, nullptr, Touch_Trigger_Mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_MARK
     {ActorSpawner_Think, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ACTOR_SPAWNER

@@ -15,6 +15,7 @@
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"
 #include "game/g_utils.h"
+#include "glass/glass_server.h"
 #include "physics/phys_geom_build.h"
 #include "physics/phys_objects.h"
 #include "qcommon/cm_local.h"
@@ -321,6 +322,7 @@ void G_MoverStep(game_entity_t *ent, const PosHistory *history)
 {
     const int posType = ent->s.lerp.pos.trType;
     if (posType == TR_PHYSICS) {
+        GlassSv_PredictTouch(ent);
         G_RunPhysicsEntity(ent);
         SV_LinkEntity(ent);
         return;

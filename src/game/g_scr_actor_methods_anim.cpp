@@ -234,22 +234,40 @@ void ActorCmd_AnimCustom(scr_entref_t entref)
     actor->anim.customEndFunc = endFunc;
 }
 
-// The custom state starts the slot at the actor's think, outside the script that asked for it.
+// Both scripted states give up the claimed node unless the actor was told to keep it.
+static void Actor_ReleaseNodeForScriptedState(actor_t *self)
+{
+    if (Actor_KeepClaimedNode(self))
+        return;
+    self->keepclaimednode = 0;
+    self->keepclaimednodeifvalid = 0;
+    Sentient_ClaimNode(self->sentient, nullptr);
+}
+
+// The custom slot starts at the actor's next think, outside the script that asked for it.
 bool Actor_CustomAnim_Start(actor_t *self, int)
 {
     GScr_Notify(self->ent, scr_const.begin_custom_anim, 0);
-    Actor_AnimCustom(self, &s_customSlots[Actor_GetIndex(self)], AI_ANIM_USE_BOTH_DELTAS, false);
     return true;
 }
 
-// While the custom script plays the actor stays; once it ended the state is popped.
+// The custom script plays with the animation's own deltas; once it ended the state is popped.
 actor_think_result_t Actor_CustomAnim_Think(actor_t *self)
 {
+    // A slot without a function starts no thread, so the state ends at once.
+    const scr_animscript_member_t *slot = &s_customSlots[Actor_GetIndex(self)];
+    self->debugThinkName = "animcustom";
+    Actor_ReleaseNodeForScriptedState(self);
     Actor_ClearPath(self);
-    if (self->anim.pAnimScriptFunc == &s_customSlots[Actor_GetIndex(self)] && Actor_IsAnimScriptRunning(self))
-        return ACTOR_THINK_DONE;
-    Actor_PopState(self);
-    return ACTOR_THINK_REPEAT;
+    Actor_AnimCustom(self, slot, AI_ANIM_USE_BOTH_DELTAS, true);
+    if (!Actor_IsAnimScriptRunning(self)) {
+        Actor_PopState(self);
+        return ACTOR_THINK_REPEAT;
+    }
+    Actor_PreThink(self);
+    ASSERT(self->anim.eAnimMode != AI_ANIM_UNKNOWN);
+    Actor_UpdateOriginAndAngles(self);
+    return ACTOR_THINK_DONE;
 }
 
 bool Actor_ScriptedAnim_Start(actor_t *self, int)
@@ -270,11 +288,7 @@ void Actor_ScriptedAnim_Finish(actor_t *self, int)
 actor_think_result_t Actor_ScriptedAnim_Think(actor_t *self)
 {
     self->debugThinkName = "animscripted";
-    if (!Actor_KeepClaimedNode(self)) {
-        self->keepclaimednode = 0;
-        self->keepclaimednodeifvalid = 0;
-        Sentient_ClaimNode(self->sentient, nullptr);
-    }
+    Actor_ReleaseNodeForScriptedState(self);
     Actor_ClearPath(self);
     Actor_AnimScripted(self);
     self->flags &= ~ACTOR_FLAG_PUSHABLE;

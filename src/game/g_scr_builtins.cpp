@@ -1176,7 +1176,6 @@ static_assert(std::size(s_vehicleMethods) == 114);
 
 // HUD-element methods.
 const BuiltinDef s_hudElemMethods[] = {
-    {"setwargamedata", 0, 1, 1, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
     {"settext", 0, 1, 0x7FFFFFFF, {.method = HudSetText}, BUILTIN_ANY},
     {"clearalltextafterhudelem", 0, 0, 0, {.method = HudClearAllTextAfterHudElem}, BUILTIN_ANY},
     {"setshader", 0, 1, 3, {.method = HudSetShader}, BUILTIN_ANY},
@@ -1204,6 +1203,7 @@ const BuiltinDef s_hudElemMethods[] = {
     {"setplayernamestring", 0, 1, 1, {.method = HudSetPlayerNameString}, BUILTIN_ANY},
     {"setmapnamestring", 0, 1, 1, {.method = HudSetMapNameString}, BUILTIN_ANY},
     {"setgametypestring", 0, 1, 1, {.method = HudSetGameTypeString}, BUILTIN_ANY},
+    {"setwargamedata", 0, 1, 1, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
     {"changefontscaleovertime", 0, 1, 1, {.method = HudChangeFontScaleOverTime}, BUILTIN_ANY},
 };
 static_assert(std::size(s_hudElemMethods) == 29);

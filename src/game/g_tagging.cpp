@@ -254,7 +254,8 @@ void G_GetTagFrame(game_entity_t *ent, mat4x3_t out)
         ASSERT(!std::isnan(parent->r.currentOrigin[i]));
         ASSERT(!std::isnan(parent->r.currentAngles[i]));
     }
-    if (info->index < 0) {
+    // A player whose view clamp is based on the parent's angles takes the parent's own frame.
+    if (info->index < 0 || (ent->client && ent->client->linkBaseAngleForViewClamp)) {
         AnglesToAxis(parent->r.currentAngles, out);
         Vec3Copy(parent->r.currentOrigin, out[3]);
     } else {

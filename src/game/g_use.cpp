@@ -178,10 +178,11 @@ float RangeFor(const game_entity_t *candidate)
 }
 
 // The kind's share of the score: lower is better.
-float KindScore(const game_entity_t *candidate, float unit)
+float KindScore(const game_entity_t *candidate, const game_entity_t *player, float unit)
 {
+    // A low-priority entity the player carries is never offered to him.
     if (candidate->flags & FL_LOW_PRIORITY_HINT)
-        return -0.55f * unit;
+        return -0.55f * unit + (G_EntIsLinkedTo(candidate, player) ? UNUSABLE_SCORE : 0.0f);
     switch (candidate->s.eType) {
     case ET_MISSILE:
     case ET_VEHICLE:
@@ -328,17 +329,24 @@ bool NoPrimaryToExchange(const player_state_t *ps, Weapon item)
            BG_HasMultiplePrimaries(ps);
 }
 
-// The hint a candidate gives the player, HINT_NONE to skip it.
-int CandidateHint(game_entity_t *player, game_entity_t *candidate, int *hintString)
+// The hint a candidate gives the player, HINT_NONE to skip it; the weapon it shows, 0 for none.
+int CandidateHint(game_entity_t *player, game_entity_t *candidate, int *hintString, int *hintWeapon)
 {
     player_state_t *ps = &player->client->ps;
     *hintString = -1;
+    *hintWeapon = 0;
     switch (candidate->s.eType) {
     case ET_GENERAL:
         if (!G_IsUseTrigger(candidate) || TriggerHiddenFrom(candidate, player))
             return HINT_NONE;
         if (candidate->s.un1 != HINTSTRING_NONE)
             *hintString = candidate->s.un1;
+        // A trigger given a weapon by "setcursorhint" shows that weapon.
+        if (BG_GetWeaponIndex(candidate->s.weapon)) {
+            if (candidate->r.svFlags & 1)
+                *hintWeapon = static_cast<int>(candidate->s.weapon.weaponData);
+            return HINT_WEAPON;
+        }
         return candidate->s.un3;
     case ET_ITEM: {
         if (candidate->s.lerp.eFlags2 & EF2_SCAVENGER_ITEM)
@@ -349,15 +357,23 @@ int CandidateHint(game_entity_t *player, game_entity_t *candidate, int *hintStri
         const int index = G_GetWeaponUseHintStringIndex(BG_GetWeaponIndex(weapon));
         if (index >= 0)
             *hintString = index;
+        *hintWeapon = static_cast<int>(candidate->s.weapon.weaponData);
         return HINT_WEAPON;
     }
     case ET_MISSILE:
         ps->throwBackGrenadeTimeLeft = candidate->thinkTime - level.time;
         return HINT_WEAPON;
-    case ET_SCRIPTMOVER:
+    case ET_SCRIPTMOVER: {
+        if (candidate->triggerTeam && candidate->triggerTeam != player->client->sess.cs.team)
+            return HINT_NONE;
         if (candidate->s.un1 != HINTSTRING_NONE)
             *hintString = candidate->s.un1;
+        // A player with the mover's perk reads its hint for that perk ("sethintstringforperk").
+        const EntityStateMover &mover = candidate->s.un2.moverState;
+        if (mover.fov && BG_HasPerk(ps->perks, mover.fov))
+            *hintString = mover.treeId;
         return candidate->s.un3;
+    }
     case ET_TURRET:
         if (!Turret_CanPlayerUse(candidate, player))
             return HINT_NONE;
@@ -589,7 +605,7 @@ int G_BuildUseList(game_entity_t *ent, useList_t *list, int heldThrowbackEnt)
         if (dist > RangeFor(candidate) || !PassesTriggerTests(candidate, ent, dot, playerMins, playerMaxs))
             continue;
         const bool blockedTurret = candidate->s.eType == ET_TURRET && !Turret_CanPlayerUse(candidate, ent);
-        const float kind = blockedTurret ? static_cast<float>(UNUSABLE_SCORE) : KindScore(candidate, unit);
+        const float kind = blockedTurret ? static_cast<float>(UNUSABLE_SCORE) : KindScore(candidate, ent, unit);
         float score = (1.0f - (dot + 1.0f) / 2.0f) * unit + kind;
         if (candidate->s.eType == ET_ITEM && ItemUnusable(candidate, ent))
             score += UNUSABLE_SCORE;
@@ -640,7 +656,8 @@ void G_UpdateCursorHint(game_entity_t *ent)
         if (list[i].ent->r.clientMask & (1u << ent->s.number))
             continue;
         int hintString;
-        const int hint = CandidateHint(ent, list[i].ent, &hintString);
+        int hintWeapon;
+        const int hint = CandidateHint(ent, list[i].ent, &hintString, &hintWeapon);
         if (hint == HINT_NONE)
             continue;
         // A player entering a vehicle sees its hint with no entity to use.
@@ -648,7 +665,7 @@ void G_UpdateCursorHint(game_entity_t *ent)
         ps->cursorHintEntIndex = entering ? ENTITY_NUM_NONE : list[i].ent->s.number;
         ps->cursorHint = hint;
         ps->cursorHintString = hintString;
-        ps->cursorHintWeapon = list[i].ent->s.eType == ET_ITEM ? static_cast<int>(list[i].ent->s.weapon.weaponData) : 0;
+        ps->cursorHintWeapon = hintWeapon;
         if (!entering)
             list[i].ent->flags |= FL_HINTED;
         return;

@@ -225,13 +225,6 @@ void ClampedUnitSetter(game_entity_t *ent, const veh_field_t *field)
     *Member<float>(ent->vehicle, field) = value;
 }
 
-// A vehicle of the dedicated server is never a physics vehicle.
-void PhysicsVehicleGetter(game_entity_t *ent, const veh_field_t *)
-{
-    if (DefinitionOf(ent))
-        Scr_AddInt(kInst, 0);
-}
-
 } // namespace
 
 #define VEH_MEMBER(m) static_cast<int32_t>(offsetof(scr_vehicle_t, m)), static_cast<int32_t>(sizeof(scr_vehicle_t::m))
@@ -282,7 +275,7 @@ const veh_field_t vehFields[VEHICLE_FIELD_COUNT + 1] = {
     {"vteam", VEH_MEMBER(team), VF_INT, 0, TeamSetter, TeamGetter},
     {"turretweapon", VEHDEF_MEMBER(turretWeapon), VF_TEXT, 0, ReadOnlySetter, DefinitionGetter},
     {"addtocompass", VEH_MEMBER(addToCompass), VF_INT, 0, ReadOnlySetter, nullptr},
-    {"isphysicsvehicle", 0, 4, VF_INT, 0, ReadOnlySetter, PhysicsVehicleGetter},
+    {"isphysicsvehicle", VEHDEF_MEMBER(isNitrous), VF_INT, 0, ReadOnlySetter, DefinitionGetter},
     {"pathpos", VEH_MEMBER(pathPos.origin), VF_VECTOR, 0, ReadOnlySetter, nullptr},
     {"pathlookpos", VEH_MEMBER(pathPos.lookaheadPoint), VF_VECTOR, 0, ReadOnlySetter, nullptr},
     {"pathwidth", VEH_MEMBER(pathPos.width), VF_FLOAT, 0, ReadOnlySetter, nullptr},

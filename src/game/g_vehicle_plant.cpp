@@ -206,15 +206,15 @@ namespace {
 
 constexpr float kNetAngleToDegrees = 0.0054933317f; // 360 / 65534
 
-void SetBoneAngles(DObj *obj, const uint32_t *bits, int bone, float pitch, float yaw, float roll)
+} // namespace
+
+void VEH_SetBoneControlAngles(DObj *obj, const uint32_t *bits, int bone, float pitch, float yaw, float roll)
 {
     if (bone < 0)
         return;
     const vec3_t angles = {pitch, yaw, roll};
     DObjSetControlTagAngles(obj, bits, bone, angles);
 }
-
-} // namespace
 
 void VEH_BoneControllers(const game_entity_t *ent, int *partBits)
 {
@@ -225,13 +225,13 @@ void VEH_BoneControllers(const game_entity_t *ent, int *partBits)
     const uint32_t *bits = reinterpret_cast<const uint32_t *>(partBits);
     const LerpEntityStateVehicle &net = ent->s.lerp.u.vehicle;
     if (!veh->nitrousVehicle)
-        SetBoneAngles(obj, bits, veh->bodyTag, net.throttle * kNetAngleToDegrees, 0.0f, net.bodyRoll);
-    SetBoneAngles(obj, bits, veh->turretTag, 0.0f, net.gunYaw * kNetAngleToDegrees, 0.0f);
-    SetBoneAngles(obj, bits, veh->barrelTag, net.gunPitch * kNetAngleToDegrees, 0.0f, 0.0f);
+        VEH_SetBoneControlAngles(obj, bits, veh->bodyTag, net.throttle * kNetAngleToDegrees, 0.0f, net.bodyRoll);
+    VEH_SetBoneControlAngles(obj, bits, veh->turretTag, 0.0f, net.gunYaw * kNetAngleToDegrees, 0.0f);
+    VEH_SetBoneControlAngles(obj, bits, veh->barrelTag, net.gunPitch * kNetAngleToDegrees, 0.0f, 0.0f);
     for (int g = 0; g < VEH_NUM_GUNNERS; ++g) {
-        SetBoneAngles(obj, bits, veh->gunnerTags[g].turret, 0.0f, net.gunnerAngles[g].yaw * kNetAngleToDegrees, 0.0f);
-        SetBoneAngles(obj, bits, veh->gunnerTags[g].barrel, net.gunnerAngles[g].pitch * kNetAngleToDegrees, 0.0f,
-                      0.0f);
+        const LerpEntityStateVehicleGunnerAngles &gunner = net.gunnerAngles[g];
+        VEH_SetBoneControlAngles(obj, bits, veh->gunnerTags[g].turret, 0.0f, gunner.yaw * kNetAngleToDegrees, 0.0f);
+        VEH_SetBoneControlAngles(obj, bits, veh->gunnerTags[g].barrel, gunner.pitch * kNetAngleToDegrees, 0.0f, 0.0f);
     }
     const float *offset = DefOf(ent)->tagPlayerOffset;
     if (veh->playerTag >= 0 && (offset[0] != 0.0f || offset[1] != 0.0f || offset[2] != 0.0f)) {

@@ -2,6 +2,9 @@
 // Kinematic wheeled vehicles and tanks planted on the ground under their wheels, and the small
 // per-frame body effects of vehicles the physics does not simulate: jolt decay, the front
 // wheels' steering shown to clients, and the quad-rotor arms.
+#include <cstdint>
+
+struct DObj;
 struct game_entity_t;
 struct vehicle_physic_t;
 struct VehicleDef;
@@ -19,3 +22,5 @@ void VEH_UpdateQuadRotor(game_entity_t *ent);
 // The vehicle's controller callback: poses body, turret, barrel, gunner turrets and the player
 // tag from the networked vehicle state before the model instance is evaluated.
 void VEH_BoneControllers(const game_entity_t *ent, int *partBits);
+// Sets the control angles of one bone of the model instance; a negative bone is skipped.
+void VEH_SetBoneControlAngles(DObj *obj, const uint32_t *bits, int bone, float pitch, float yaw, float roll);

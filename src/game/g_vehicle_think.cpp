@@ -18,6 +18,7 @@
 #include "game/g_combat.h"
 #include "qcommon/com_sessionmode.h"
 #include "game/actor.h"
+#include "glass/glass_server.h"
 #include "game/sentient.h"
 #include "game/g_local.h"
 #include "game/g_heli_flight.h"
@@ -107,8 +108,11 @@ bool G_DriverMovesVehicle(game_entity_t *ent)
         VEH_UpdatePlayerTurret(ent);
         VEH_UpdateTurret(ent);
         VEH_UpdateJolt(ent, G_DefOf(ent));
+        GlassSv_PredictTouch(ent);
         if (!Com_SessionMode_IsZombiesGame())
             G_CheckEntityTouches(ent);
+        if (Dvar_GetInt(g_vehicleDebug) >= 1)
+            VEH_DrawBoundsCircles(ent->vehicle->phys);
         return true;
     }
     ps->vehicleState.flags &= ~VEH_DRIVER_MOVED;

@@ -88,6 +88,7 @@ void G_RegisterWeaponItem(int weaponIndex)
     s_dropHintStringIndex[weaponIndex] = G_RegisterWeaponHintString(def->dropHintString);
     G_RegisterWeaponWorldModel(def);
     G_RegisterWeaponModel(def->projectileModel);
+    G_RegisterWeaponModel(def->worldModel ? def->worldModel[1] : nullptr);
     G_RegisterWeaponModel(def->AdditionalMeleeModel);
     G_RegisterWeaponModel(def->worldClipModel);
     G_RegisterWeaponRumble(def->fireRumble);

@@ -173,7 +173,8 @@ void GlassSv_EntityTouch(uint32_t glassId, game_entity_t *ent)
 // The velocity prediction follows: a physics object's, a vehicle's or a dog's.
 static bool Glass_PredictVelocity(const game_entity_t *ent, vec3_t velocity)
 {
-    if (ent->physObjId) {
+    // A body whose creation failed (-1) has no velocity to read.
+    if (ent->physObjId && ent->physObjId != -1) {
         Glass_PhysicsVelocity(ent, velocity);
         return true;
     }

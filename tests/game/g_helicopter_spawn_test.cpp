@@ -9,6 +9,9 @@
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "support/engine_test_env.h"
+#include "support/game_test_weapons.h"
+#include "bgame/bg_weapons.h"
+#include <optional>
 #include "vehicle/vehicle_record.h"
 #include "game/g_vehicle_defs.h"
 
@@ -25,6 +28,7 @@ protected:
         bg_vehicleDefs[0] = &m_def;
         bg_numVehicleDefs = 1;
     }
+    void ReleaseTestData() override { m_weapons.reset(); }
     void TearDown() override
     {
         bg_vehicleDefs[0] = nullptr;
@@ -33,6 +37,7 @@ protected:
     }
 
     VehicleDef m_def = {};
+    std::optional<GameTestWeapons> m_weapons;
 };
 
 TEST_F(HelicopterSpawnTest, AHelicopterWithoutAPlayerOwnerHasFaction288)
@@ -83,6 +88,31 @@ TEST_F(HelicopterSpawnTest, ATypeThatIsNotLoadedEndsTheMapWithoutTheDefault)
                            "'defaultvehicle'.\n"))
         << prints.Text();
     EXPECT_FALSE(heli->vehicle);
+    G_FreeEntity(heli);
+}
+
+TEST_F(HelicopterSpawnTest, TheHelicopterRowThinksOnItsBeatAndGrenadesPushItAlongTheHit)
+{
+    m_def.joltVehicle = 1;
+    m_def.joltTime = 0.5f;
+    m_def.joltMaxTime = 1.0f;
+    m_def.maxBodyPitch = 10.0f;
+    m_weapons.emplace();
+    game_entity_t *heli = G_SpawnVehicleEntity();
+    ASSERT_TRUE(G_SpawnHelicopter(heli, nullptr, "heli_test", ""));
+    const entityHandler_t &row = entityHandlers[ENT_HANDLER_HELICOPTER];
+    ASSERT_TRUE(row.think && row.pain && row.die && row.controller);
+    row.think(heli);
+    EXPECT_EQ(level.time + 50, heli->thinkTime);
+    const vec3_t dir = {1.0f, 0.0f, 0.0f};
+    const vec3_t point = {0.0f, 0.0f, 0.0f};
+    row.pain(heli, nullptr, 10, point, 0, BG_MakeWeapon(m_weapons->rifle), dir, 0, 0);
+    EXPECT_EQ(0.0f, heli->vehicle->jolt.joltTimeLeft) << "a bullet does not push it";
+    row.pain(heli, nullptr, 10, point, 0, BG_MakeWeapon(m_weapons->frag), nullptr, 0, 0);
+    EXPECT_EQ(0.0f, heli->vehicle->jolt.joltTimeLeft) << "nor a hit without a direction";
+    row.die(heli, nullptr, nullptr, 10, 0, BG_MakeWeapon(m_weapons->frag), dir, 0, 0);
+    EXPECT_FLOAT_EQ(0.5f, heli->vehicle->jolt.joltTimeLeft);
+    EXPECT_FLOAT_EQ(10.0f, heli->vehicle->jolt.joltPitch) << "at strength 1 along the hit";
     G_FreeEntity(heli);
 }
 

@@ -14,6 +14,12 @@
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_test_support.h"
+#include "qcommon/dvar.h"
+#include "support/console_test_support.h"
+#include "support/engine_env.h"
+#include "support/loc_test_support.h"
+#include "stringed/stringed_hooks.h"
+#include "ui/ui_fonts.h"
 
 namespace {
 
@@ -211,6 +217,51 @@ TEST_F(HudElemTest, ANewClientElementReachesThatPlayersArchivalArray)
     G_UpdateHudElemsToClients();
     EXPECT_EQ(1, Count(player->ps.hud.archival));
     EXPECT_EQ(0, Count(g_clients[1].ps.hud.archival));
+}
+
+TEST_F(HudElemTest, TheTextWidthIsThatOfTheTranslatedText)
+{
+    const bool fastFiles = Dvar_IsOnByName("useFastFile", true);
+    LocTest_SetFastFiles(true);
+    // The asset registry keeps for the process the strings of its first records and lookups.
+    const int before = LiveStringRefs();
+    LocTest_LinkLocalize("HUD_TEST_WIDE", "WWWWWWWWWWWWWWWWWWWWWWWW");
+    SEH_TranslateMessage("HUD_TEST_WIDE", "hudelem text", 0);
+    m_baseStringRefs += LiveStringRefs() - before;
+    FixedFont font;
+    const UiFonts savedFonts = g_uiFonts;
+    g_uiFonts.normal = g_uiFonts.small = g_uiFonts.big = &font.font;
+    game_hudelem_t *hud = HudElem_Alloc(ENTITY_NUM_NONE, 0);
+    // Precached as the level's start would.
+    const int initializing = level.initializing;
+    level.initializing = 1;
+    EXPECT_EQ("", Call(hud, "settext", [] { Scr_AddIString(kServer, "HUD_TEST_WIDE"); }));
+    level.initializing = initializing;
+    int width = -1;
+    EXPECT_EQ("", AsNative([] {}, [&] {
+                  HudGetTextWidth(scr_entref_t{static_cast<uint16_t>(hud - g_hudelems), CLASS_NUM_HUDELEM, 0});
+                  width = gScrVmPub[kServer].top->u.intValue;
+              }));
+    const int translated = UI_TextWidth(-1, "WWWWWWWWWWWWWWWWWWWWWWWW", 0, &font.font, 1.0f) / 2;
+    g_uiFonts = savedFonts;
+    LocTest_ForgetAssets();
+    LocTest_SetFastFiles(fastFiles);
+    EXPECT_GT(translated, 0);
+    EXPECT_EQ(translated, width);
+}
+
+TEST_F(HudElemTest, TheDebugDvarPrintsEachAllocAndFree)
+{
+    game_hudelem_t *hud = HudElem_Alloc(ENTITY_NUM_NONE, 0); // registers the dvar
+    HudElem_Free(hud);
+    Dvar_SetFromStringByName("g_scrDebugHudElems", "1");
+    EnginePrintCapture prints;
+    hud = HudElem_Alloc(4, 0);
+    HudElem_Free(hud);
+    Dvar_SetFromStringByName("g_scrDebugHudElems", "0");
+    EXPECT_TRUE(prints.Saw(std::string("HudElem_Alloc: (4) [") + std::to_string(level.time) + "] (code)\n"))
+        << prints.Text();
+    EXPECT_TRUE(prints.Saw("HudElem_Free: (4) [")) << prints.Text();
 }
 
 } // namespace

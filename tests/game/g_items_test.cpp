@@ -6,6 +6,9 @@
 #include <optional>
 
 #include "bgame/bg_perks.h"
+#include "game/g_csindex.h"
+#include "clientscript/scr_stringlist.h"
+#include "bgame/bg_weapons_def.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
@@ -17,6 +20,10 @@
 #include "game/g_item_drop.h"
 #include "game/g_items.h"
 #include "game/g_local.h"
+#include "game/g_scr_const.h"
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_threads.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "qcommon/dvar.h"
@@ -26,6 +33,8 @@
 #include "support/engine_test_env.h"
 #include "support/game_test_weapons.h"
 #include "support/item_test_map.h"
+#include "support/game_test_model.h"
+#include "xanim/dobj.h"
 
 namespace {
 
@@ -139,6 +148,41 @@ TEST_F(ItemTest, ItemsLandOnFloorsAndAreFreedUnderOverhangsAndInNoDrop)
     game_entity_t *noDrop = Launch(m_weapons->rifle, -250, 0, 100);
     Settle(noDrop);
     EXPECT_FALSE(noDrop->r.inuse);
+}
+
+TEST_F(ItemTest, AWeaponThatLiesAsStowedShowsItsSecondModelUnlessItIsAGrenade)
+{
+    const unsigned int savedEmpty = g_empty;
+    g_empty = 0;
+    DObj_InitStrings();
+    GameTestModel dropped;
+    GameTestModel stowed("test_stowed");
+    level.initializing = 1;
+    G_ModelIndex(GameTestModel::kName);
+    G_ModelIndex("test_stowed");
+    level.initializing = 0;
+    XModel *models[2] = {dropped.Get(), stowed.Get()};
+    WeaponDef *def = BG_GetWeaponDef(BG_MakeWeapon(m_weapons->rifle));
+    XModel **savedModels = def->worldModel;
+    const int savedClass = def->weaponClass;
+    def->worldModel = models;
+    const auto modelName = [&](int weaponClass, int asStowed) {
+        def->weaponClass = weaponClass;
+        def->useDroppedModelAsStowed = static_cast<uint8_t>(asStowed);
+        game_entity_t *item = Launch(m_weapons->rifle, 0, 0, 40);
+        const std::string name = SL_ConvertToString(G_ModelName(item->model));
+        G_FreeEntity(item);
+        return name;
+    };
+    EXPECT_EQ("test_stowed", modelName(0, 1));
+    EXPECT_EQ(GameTestModel::kName, modelName(0, 0));
+    EXPECT_EQ(GameTestModel::kName, modelName(5, 1)) << "a grenade";
+    EXPECT_EQ(GameTestModel::kName, modelName(12, 1)) << "a stored killstreak weapon";
+    def->worldModel = savedModels;
+    def->weaponClass = savedClass;
+    def->useDroppedModelAsStowed = 0;
+    DObj_ShutdownStrings();
+    g_empty = savedEmpty;
 }
 
 TEST_F(ItemTest, OnASteepRampAnItemSlidesDownInsteadOfStopping)
@@ -266,7 +310,22 @@ TEST_F(ItemTest, UsingAPrimaryWhileHoldingTwoDropsTheCurrentOneWhereTheItemLies)
     Settle(item);
     item->kind.item[0] = {12, 4, BG_MakeWeapon(m_weapons->keeper)};
     item->active = 1;
+    // The item's "trigger" gives the player, then the weapon dropped for it.
+    static unsigned int s_itemId;
+    static std::vector<int> s_triggerArgs; // entity numbers, -1 for anything else
+    s_itemId = GetEntityId(SCRIPTINSTANCE_SERVER, item->s.number, 0, 0);
+    s_triggerArgs.clear();
+    Scr_RegisterNotifyListener(SCRIPTINSTANCE_SERVER, [](unsigned int objectId, unsigned int name) {
+        const VariableValue *top = gScrVmPub[SCRIPTINSTANCE_SERVER].top;
+        if (objectId != s_itemId || name != scr_const.trigger)
+            return;
+        for (const VariableValue *arg : {&top[0], &top[-1]})
+            s_triggerArgs.push_back(arg->type == VAR_POINTER
+                                        ? Scr_GetEntityIdRef(SCRIPTINSTANCE_SERVER, arg->u.pointerValue).entnum
+                                        : -1);
+    });
     G_ItemTouched(item, player, 0);
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
     EXPECT_FALSE(item->r.inuse);
     EXPECT_FALSE(BG_PlayerHasWeapon(ps, smg));
     EXPECT_TRUE(BG_PlayerHasWeapon(ps, BG_MakeWeapon(m_weapons->keeper)));
@@ -280,6 +339,7 @@ TEST_F(ItemTest, UsingAPrimaryWhileHoldingTwoDropsTheCurrentOneWhereTheItemLies)
     EXPECT_EQ(m_weapons->smg, BG_GetWeaponIndex(dropped->s.weapon));
     EXPECT_NEAR(40.0f, dropped->r.currentOrigin[0], 0.01f);
     EXPECT_EQ(20, dropped->kind.item[0].clipAmmoCount);
+    EXPECT_EQ((std::vector<int>{0, dropped->s.number}), s_triggerArgs);
 }
 
 } // namespace

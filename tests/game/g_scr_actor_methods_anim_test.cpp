@@ -146,9 +146,16 @@ TEST_F(ActorAnimMethodsTest, AnimCustomPlaysTheFunctionWhenTheCustomStateStarts)
     EXPECT_EQ(code.Pos(waits), m_actor->anim.customEndFunc);
     EXPECT_FALSE(Actor_IsAnimScriptRunning(m_actor)) << "nothing plays inside the calling script";
 
+    m_actor->ent->r.currentOrigin[2] += 40.0f;
+    const float raised = m_actor->ent->r.currentOrigin[2];
     Think(m_actor->ent);
     EXPECT_EQ(AIS_CUSTOMANIM, m_actor->state.eState[m_actor->state.stateLevel]);
     EXPECT_EQ(1, NotifyCount("begin_custom_anim"));
+    EXPECT_STREQ("animcustom", m_actor->debugThinkName);
+    EXPECT_EQ(AI_ANIM_USE_BOTH_DELTAS, m_actor->anim.eAnimMode);
+    EXPECT_EQ(1, m_actor->anim.bUseGoalWeight) << "the custom script plays on the goal weights";
+    EXPECT_EQ(level.time, m_actor->state.lastPreThinkTime);
+    EXPECT_LT(m_actor->ent->r.currentOrigin[2], raised) << "the animation's move ran, with gravity";
     ASSERT_NE(nullptr, m_actor->anim.pAnimScriptFunc);
     EXPECT_EQ(code.Pos(waits), m_actor->anim.pAnimScriptFunc->func);
     EXPECT_STREQ("<custom>", SL_ConvertToString(m_actor->anim.pAnimScriptFunc->name));

@@ -153,6 +153,25 @@ TEST_F(EntityModelTest, TagLinksFollowTheTagAndTheirOffset)
     EXPECT_EQ(-1, child->tagInfo->index);
 }
 
+TEST_F(EntityModelTest, APlayerWhoseViewClampFollowsTheParentsAnglesTakesTheParentsFrame)
+{
+    game_entity_t *parent = Entity(0, 0, 100, 0.0f, true);
+    game_entity_t *player = &g_entities[0];
+    player->client = &level.clients[0];
+    player->flags |= FL_SUPPORTS_LINKTO;
+    ASSERT_TRUE(G_AttachEntity(player, parent, m_upper));
+    mat4x3_t frame;
+    G_GetTagFrame(player, frame);
+    EXPECT_NEAR(100.0f + GameTestModel::kUpperTagHeight, frame[3][2], 1e-3f) << "the tag";
+    player->client->linkBaseAngleForViewClamp = 1;
+    G_GetTagFrame(player, frame);
+    EXPECT_NEAR(100.0f, frame[3][2], 1e-3f) << "the parent's origin";
+    player->client->linkBaseAngleForViewClamp = 0;
+    G_DetachEntity(player);
+    player->client = nullptr;
+    player->flags = 0;
+}
+
 TEST_F(EntityModelTest, AttachmentsFillNineteenSlotsAndDetachShiftsTheRest)
 {
     game_entity_t *ent = Entity(0, 0, 0, 0.0f, true);

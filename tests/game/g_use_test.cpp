@@ -30,6 +30,7 @@
 #include "game/g_spawnvars.h"
 #include "universal/com_vector.h"
 #include "game/g_test_support.h"
+#include "game/g_tagging.h"
 #include "game/g_use.h"
 #include "game/g_utils.h"
 #include "game/g_weapon_register.h"
@@ -462,6 +463,46 @@ TEST_F(UseTest, TheTeamPerkClaimAndMaskBytesOfAUseTriggerHideItsHint)
     trigger->trigger.requiredPerk = 5 + 1;
     G_UpdateCursorHint(m_player);
     EXPECT_EQ(HINT_ACTIVATE, m_player->client->ps.cursorHint) << "the perk is held";
+}
+
+TEST_F(UseTest, AWeaponTriggerShowsItsWeaponAndAMoverItsPerkHintAndTeam)
+{
+    game_client_t *client = m_player->client;
+    client->sess.cs.team = 1;
+    game_entity_t *trigger = Trigger("trigger_use", 60, 0, 60);
+    trigger->s.weapon = BG_MakeWeapon(m_weapons->rifle);
+    trigger->r.svFlags = 1;
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(HINT_WEAPON, client->ps.cursorHint);
+    EXPECT_EQ(static_cast<int>(trigger->s.weapon.weaponData), client->ps.cursorHintWeapon);
+    G_FreeEntity(trigger);
+
+    game_entity_t *mover = Trigger("script_model", 60, 0, 60);
+    mover->s.eType = ET_SCRIPTMOVER;
+    mover->s.un1 = 4;
+    mover->s.un2.moverState.fov = 5;    // the perk
+    mover->s.un2.moverState.treeId = 9; // its hint string
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(HINT_ACTIVATE, client->ps.cursorHint);
+    EXPECT_EQ(4, client->ps.cursorHintString);
+    EXPECT_EQ(0, client->ps.cursorHintWeapon);
+    client->ps.perks[0] = 1u << 5;
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(9, client->ps.cursorHintString) << "the hint for the perk's holders";
+    mover->triggerTeam = 2;
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(HINT_NONE, client->ps.cursorHint) << "a mover for another team";
+    client->ps.perks[0] = 0;
+}
+
+TEST_F(UseTest, ALowPriorityEntityLinkedToThePlayerIsNotOffered)
+{
+    game_entity_t *trigger = Trigger("trigger_use", 60, 0, 60);
+    trigger->flags |= FL_LOW_PRIORITY_HINT | FL_SUPPORTS_LINKTO;
+    ASSERT_EQ(1, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE));
+    ASSERT_TRUE(G_EntLinkToParent(trigger, m_player, 0));
+    EXPECT_EQ(0, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE));
+    G_DetachEntity(trigger);
 }
 
 TEST_F(UseTest, TheSelectorOfARadiusTriggerHonoursItsOverrideAndKeepsEveryoneOutAt255)

@@ -51,6 +51,8 @@
 #include "vehicle/vehicle_def.h"
 #include "vehicle/vehicle_path.h"
 #include "physics/phys_nitrous_vehicle.h"
+#include "qcommon/com_dobj.h"
+#include "support/cl_debug_capture.h"
 #include "xanim/dobj.h"
 
 namespace {
@@ -119,6 +121,24 @@ protected:
         return count;
     }
 };
+
+TEST_F(VehicleBehaviourTest, TheDefinitionsModelsJoinTheInstanceAndTheAlternateSetReplacesThem)
+{
+    const unsigned int tag = SL_GetString("tag_turret", 0);
+    m_def.attachmentModels[0] = m_model->Get();
+    m_def.attachmentTags[0] = static_cast<uint16_t>(tag);
+    m_def.deathAttachmentModels[0] = m_def.deathAttachmentModels[1] = m_model->Get();
+    m_def.deathAttachmentTags[0] = m_def.deathAttachmentTags[1] = static_cast<uint16_t>(tag);
+    game_entity_t *car = Vehicle();
+    EXPECT_EQ(2, DObjGetNumModels(Com_GetServerDObj(car->s.number))) << "its model and the definition's one";
+    car->s.lerp.eFlags2 |= 1 << 25;
+    G_UpdateEntityDObj(car);
+    EXPECT_EQ(3, DObjGetNumModels(Com_GetServerDObj(car->s.number))) << "the alternate set of two";
+    G_RestoreEntityDObj(car);
+    EXPECT_EQ(1, DObjGetNumModels(Com_GetServerDObj(car->s.number))) << "a restored instance leaves them off";
+    G_UpdateEntityDObj(car);
+    SL_RemoveRefToString(tag);
+}
 
 TEST_F(VehicleBehaviourTest, CollisionDamageGrowsWithSpeedPastFiveMilesAnHourWhenHitSquarely)
 {
@@ -514,6 +534,28 @@ TEST_F(VehicleBehaviourTest, ADriverInNoclipCarriesTheVehicleAboveHimAndTheDebug
     EXPECT_FLOAT_EQ(car->r.currentOrigin[0], 300.0f);
     EXPECT_FLOAT_EQ(car->r.currentOrigin[2], 78.0f);
     EXPECT_FLOAT_EQ(car->r.currentAngles[1], 90.0f);
+}
+
+TEST_F(VehicleBehaviourTest, ADrivenVehicleDrawsItsBoundsWithTheVehicleDebugDvar)
+{
+    game_entity_t *car = Vehicle();
+    game_entity_t *driver = Player(0, 150.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    ASSERT_TRUE(VEH_PlayerDrivesVehicle(driver));
+    TestDebug_ClearLines();
+    Scr_Vehicle_think(car);
+    EXPECT_EQ(0, TestDebug_LineCount()) << "off without the dvar";
+    Dvar_SetIntFromSource(g_vehicleDebug, 1, DVAR_SOURCE_INTERNAL);
+    Scr_Vehicle_think(car);
+    Dvar_SetIntFromSource(g_vehicleDebug, 0, DVAR_SOURCE_INTERNAL);
+    // Two circles of sixteen lines, at the bottom of the bounds and their height above.
+    ASSERT_EQ(32, TestDebug_LineCount());
+    const vehicle_physic_t &phys = car->vehicle->phys;
+    EXPECT_NEAR(phys.origin[2] + phys.mins[2], TestDebug_Lines()[0].start[2], 1e-3f);
+    EXPECT_NEAR(phys.origin[2] + phys.maxs[2], TestDebug_Lines()[16].start[2], 1e-3f);
+    EXPECT_TRUE(driver->client->ps.vehicleState.flags & 0x4) << "the driver's own movement moves it";
+    TestDebug_ClearLines();
+    VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
 }
 
 TEST_F(VehicleBehaviourTest, WithRidingOnAVehicleKeepingAHistoryIsAFrameMover)

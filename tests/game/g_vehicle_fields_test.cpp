@@ -100,6 +100,9 @@ TEST_F(VehicleFieldsTest, TheClassAndTypeComeFromTheDefinition)
 {
     EXPECT_EQ("helicopter", GetString("vehicleclass"));
     EXPECT_EQ("heli_test", GetString("vehicletype"));
+    EXPECT_EQ(0, Get("isphysicsvehicle").u.intValue);
+    m_heliDef.isNitrous = 1;
+    EXPECT_EQ(1, Get("isphysicsvehicle").u.intValue) << "a definition driven by the physics vehicle";
     // An entity that is not a vehicle reads nothing.
     m_ent->s.eType = ET_GENERAL;
     EXPECT_EQ(VAR_UNDEFINED, Get("vehicleclass").type);

@@ -13,7 +13,10 @@
 #include "qcommon/com_error.h"
 #include "server/sv_init.h"
 #include "support/engine_test_env.h"
+#include "support/game_test_model.h"
 #include "support/game_test_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "game/g_csindex.h"
 
 namespace {
 
@@ -81,6 +84,23 @@ TEST_F(WeaponRegisterTest, AWeaponWithANewHintWhenAllNinetySixAreTakenEndsTheMap
     EXPECT_TRUE(EngineEnv_Raises([this] { m_weapons->Register("test_hinted_mp", {{"useHintString", "another"}}); }));
     EXPECT_STREQ("\x15Too many different hintstring values on weapons. Max allowed is 96 different strings",
                  com_errorMessage);
+}
+
+TEST_F(WeaponRegisterTest, TheSecondWorldModelIsPrecachedWithTheWeapon)
+{
+    GameTestModel stowed("test_stowed");
+    m_weapons.emplace(false);
+    const int index = m_weapons->Register("test_stowed_mp", {});
+    WeaponDef *def = BG_GetWeaponDef(BG_MakeWeapon(index));
+    XModel *models[2] = {nullptr, stowed.Get()};
+    XModel **saved = def->worldModel;
+    def->worldModel = models;
+    G_ResetItemRegistry();
+    level.initializing = 1;
+    G_RegisterWeaponItem(index);
+    level.initializing = 0;
+    def->worldModel = saved;
+    EXPECT_EQ("test_stowed", Configstring(CS_MODELS + 1));
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // traces that panes stop, the two console commands and the host-migration restore.
 #include <gtest/gtest.h>
 
+#include "bgame/bg_trajectory.h"
+#include "game/g_mover.h"
+
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -119,6 +122,21 @@ protected:
         if (stringValue == scr_const.glass)
             Vec3Copy(gScrVmPub[SCRIPTINSTANCE_SERVER].top->u.vectorValue, n.param);
         s_notifies.push_back(n);
+    }
+    // A vehicle box beside pane 0, moving towards it at the speed.
+    static game_entity_t *VehicleTowardsPane(scr_vehicle_t *vehicle, float speed)
+    {
+        game_entity_t *ent = G_Spawn();
+        Vec3Set(vehicle->velocity, 0.0f, speed, 0.0f);
+        ent->vehicle = vehicle;
+        ent->s.eType = ET_VEHICLE;
+        const vec3_t origin = {60.0f, 40.0f, 16.0f}, mins = {-8, -8, -8}, maxs = {8, 8, 8};
+        Vec3Copy(origin, ent->r.currentOrigin);
+        Vec3Copy(mins, ent->r.mins);
+        Vec3Copy(maxs, ent->r.maxs);
+        Vec3Add(origin, mins, ent->r.absmin);
+        Vec3Add(origin, maxs, ent->r.absmax);
+        return ent;
     }
     static int Count(unsigned int name)
     {
@@ -258,22 +276,35 @@ TEST_F(GlassGameTest, OnlyAMoverFasterThanAHundredAlongTheNormalIsPredicted)
     for (const Case &c : {Case{90.0f, GLASS_PRISTINE}, Case{101.0f, GLASS_SHATTERED}}) {
         SCOPED_TRACE(c.speed);
         Bind();
-        game_entity_t *ent = G_Spawn();
         scr_vehicle_t vehicle = {};
-        Vec3Set(vehicle.velocity, 0.0f, c.speed, 0.0f);
-        ent->vehicle = &vehicle;
-        ent->s.eType = ET_VEHICLE;
-        const vec3_t origin = {60.0f, 40.0f, 16.0f}, mins = {-8, -8, -8}, maxs = {8, 8, 8};
-        Vec3Copy(origin, ent->r.currentOrigin);
-        Vec3Copy(mins, ent->r.mins);
-        Vec3Copy(maxs, ent->r.maxs);
-        Vec3Add(origin, mins, ent->r.absmin);
-        Vec3Add(origin, maxs, ent->r.absmax);
+        game_entity_t *ent = VehicleTowardsPane(&vehicle, c.speed);
         GlassSv_PredictTouch(ent);
         EXPECT_EQ(c.want, State(0));
         ent->vehicle = nullptr;
         G_FreeEntity(ent);
     }
+}
+
+TEST_F(GlassGameTest, APhysicsMoverStepPredictsItsGlassAndAFailedBodyPredictsNothing)
+{
+    Bind();
+    scr_vehicle_t vehicle = {};
+    game_entity_t *ent = VehicleTowardsPane(&vehicle, 101.0f);
+    // A body that could not be made leaves no velocity to predict with.
+    ent->physObjId = -1;
+    ent->vehicle = nullptr;
+    GlassSv_PredictTouch(ent);
+    EXPECT_EQ(GLASS_PRISTINE, State(0));
+    // The physics step predicts before it runs the body (which this model-less entity cannot get).
+    ent->physObjId = 0;
+    ent->vehicle = &vehicle;
+    ent->s.lerp.pos.trType = TR_PHYSICS;
+    ent->s.lerp.apos.trType = TR_PHYSICS;
+    G_MoverStep(ent, nullptr);
+    EXPECT_EQ(GLASS_SHATTERED, State(0));
+    EXPECT_EQ(TR_STATIONARY, ent->s.lerp.pos.trType);
+    ent->vehicle = nullptr;
+    G_FreeEntity(ent);
 }
 
 TEST_F(GlassGameTest, StandingPanesStopTracesWithTheGlassContentsOnly)
