@@ -116,7 +116,6 @@ void SV_ShutdownGameVM(int freeScripts)
 {
     ASSERT(Sys_IsMainThread());
     ShutdownGame(freeScripts);
-    // A restart goes through SV_RestartGameVM and keeps the registered score types.
     ScoreInfo_Reset();
 }
 
@@ -124,6 +123,9 @@ void SV_RestartGameVM(int savegame)
 {
     Com_SyncThreads();
     ShutdownGame(0);
+    // The game-type scripts register their score types again; a save brings its own table back.
+    if (!savegame)
+        ScoreInfo_Reset();
     SV_InitGameVM(1, !savegame, 0);
 }
 
