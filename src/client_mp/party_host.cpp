@@ -5,6 +5,7 @@
 
 #include "Nimbrel/bdLobby/bdLobbyService.h"
 #include "Nimbrel/bdLobby/bdMatchMaking/bdMatchMaking.h"
+#include "client_mp/party_client.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_members.h"
 #include "demo/demo_lobby.h"
@@ -268,6 +269,7 @@ void PartyHost_Frame()
 void Party_RemoveMemberForSlot(int clientNum)
 {
     Session_UnregisterUser(clientNum);
+    PartyHost_RemoveMember(&g_lobbyData, clientNum);
 }
 
 void PartyHost_RemoveMembersAtAddress(netadr_t address, const char *reason)
@@ -279,6 +281,23 @@ void PartyHost_RemoveMembersAtAddress(netadr_t address, const char *reason)
             Session_UnregisterUser(slot);
         }
     }
+    for (int member = Party_FindMember(address); member >= 0; member = Party_FindMember(address))
+        PartyHost_RemoveMember(&g_lobbyData, member);
+}
+
+void PartyHost_AddPlayer(PartyData *party, uint64_t xuid, netadr_t address, int clientNum, const char *name)
+{
+    ASSERT(clientNum >= 0 && clientNum < PARTY_MAX_MEMBERS);
+    PartyMember &member = party->members[clientNum];
+    if (member.status != PARTY_MEMBER_FREE)
+        Com_Printf(CON_CHANNEL_NETWORK, "Clearing out slot %i for this player in PartyHost_AddPlayer()\n", clientNum);
+    member = {};
+    member.status = PARTY_MEMBER_PRESENT;
+    I_strlcpy(member.name, name, sizeof(member.name));
+    member.xuid = xuid;
+    member.address = address;
+    member.localNetworkId = address.localNetID;
+    PartyHost_SendState(party);
 }
 
 void PartyHost_End()

@@ -8,10 +8,15 @@
 
 #include "qcommon/netadr.h"
 
+struct PartyData;
+
 void PartyHost_Frame();
 // Take the users of a client slot, or of an address, out of the lobby and the session.
 void Party_RemoveMemberForSlot(int clientNum);
 void PartyHost_RemoveMembersAtAddress(netadr_t address, const char *reason);
+// A player of the server's game joins the hosted lobby in the member slot of its client number,
+// in place of whoever held that slot.
+void PartyHost_AddPlayer(PartyData *party, uint64_t xuid, netadr_t address, int clientNum, const char *name);
 // Takes the advertisement down (waiting a bounded time for the lobby server's answer) and
 // forgets the tasks; used at quit.
 void PartyHost_End();

@@ -77,12 +77,17 @@ void Party_AddBan(uint64_t xuid)
 
 int Party_FindMember(netadr_t address)
 {
+    for (int i = 0; i < PARTY_MAX_MEMBERS; ++i) {
+        const PartyMember &member = g_lobbyData.members[i];
+        if (member.status >= PARTY_MEMBER_JOINING && NET_CompareAdr(member.address, address))
+            return i;
+    }
     return -1;
 }
 
 int Party_FindMemberByXuid(uint64_t xuid)
 {
-    return -1;
+    return xuid ? Party_FindMemberInPartyByXuid(&g_lobbyData, xuid) : -1;
 }
 
 uint32_t Party_GetMemberConnectivityBits(int memberIndex)
@@ -95,14 +100,17 @@ uint32_t Party_GetMemberPublicIPv4(int memberIndex)
     return 0;
 }
 
-// No member joins (joining is not specified); the host of the game party counts the bots in play
-// as members when tu7_botsCountAsPartyMembers asks it to, so that player counts include them.
+// The players of the server's game join the game lobby; its host counts the bots in play as
+// members too when tu7_botsCountAsPartyMembers asks it to, so that player counts include them.
 int Party_CountMembersEvenIfInactive(int party)
 {
     if (party != PARTY_GAME)
         return 0;
+    int count = 0;
+    for (const PartyMember &member : g_lobbyData.members)
+        count += member.status > PARTY_MEMBER_JOINING ? 1 : 0;
     const dvar_t *botsCount = Dvar_FindByName("tu7_botsCountAsPartyMembers");
-    return botsCount && Dvar_GetBool(botsCount) ? SV_CountTestClients() : 0;
+    return count + (botsCount && Dvar_GetBool(botsCount) ? SV_CountTestClients() : 0);
 }
 
 void Playlist_Init()

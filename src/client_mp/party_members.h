@@ -1,8 +1,8 @@
 #pragma once
 // The lobby's members as the server reads them: member slots with the pending challenge
 // response, teams by xuid, custom team names, the ban list, the playlist settings and the league
-// values. How members join is not specified: none has joined; the game party's count holds the
-// bots in play when tu7_botsCountAsPartyMembers is set.
+// values. The players of the server's game join the game lobby (PartyHost_AddPlayer); the game
+// party's count adds the bots in play when tu7_botsCountAsPartyMembers is set.
 #include <cstdint>
 
 #include "client_mp/party_data.h"
@@ -23,10 +23,10 @@ void Party_ClearBans();
 bool Party_IsBanned(uint64_t xuid);
 void Party_AddBan(uint64_t xuid);
 
-// The lobby's member lookups, counts and round results; no member has joined, so nothing is
-// found and nothing is kept.
+// The game lobby's member (joining or joined) at an address, or with a nonzero id; -1 none.
 int Party_FindMember(netadr_t address);
 int Party_FindMemberByXuid(uint64_t xuid);
+// What the lobby keeps of no member: no connectivity bits, no public address.
 uint32_t Party_GetMemberConnectivityBits(int memberIndex);
 uint32_t Party_GetMemberPublicIPv4(int memberIndex);
 // Present members (status above 2) of a party, active or not.

@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "Nimbrel/bdLobby/bdLobbyCommon/bdAuthCommon.h"
+#include "Nimbrel/bdLobby/bdGroup/bdGroup.h"
 #include "Nimbrel/bdLobby/bdLobbyService.h"
 #include "Nimbrel/bdLobby/bdMessaging/bdMessaging.h"
 #include "live/live_base.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_print.h"
+#include "universal/taskmanager2.h"
 
 namespace {
 LiveFriendsList s_lists[MAX_GPAD_COUNT];
@@ -57,8 +60,49 @@ void LiveFriends_Clear()
         list = {};
 }
 
+namespace {
+enum : int {
+    GROUP_COUNTS_MAX = 200,
+};
+
+// The counts the group service gave; kept for the process.
+uint32_t s_groupIDs[GROUP_COUNTS_MAX];
+bdGroupCount s_groupCounts[GROUP_COUNTS_MAX];
+
+bool SVGetGroupCounts_Complete(TaskRecord *)
+{
+    Com_Printf(CON_CHANNEL_LIVE, "Groups get complete\n");
+    return true;
+}
+
+bool SVGetGroupCounts_Failed(TaskRecord *)
+{
+    Com_PrintError(CON_CHANNEL_LIVE, "Group subsystem failure\n");
+    return true;
+}
+
+const TaskDefinition s_taskSVGetGroupCounts = {
+    TASK_FLAG_REMOTE, "SVGetGroupCounts", 0, SVGetGroupCounts_Complete, SVGetGroupCounts_Failed, nullptr,
+};
+} // namespace
+
 void SVGetGroupCounts_Start(int firstGroup, int count)
 {
+    count = std::clamp(count, 0, static_cast<int>(GROUP_COUNTS_MAX));
+    bdLobbyService *lobby = Live_IsOnline(0) ? Live_GetLobbyService(0) : nullptr;
+    bdGroup *groups = lobby ? lobby->getGroup() : nullptr;
+    if (!groups || count == 0) {
+        SVGetGroupCounts_Failed(nullptr);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        s_groupIDs[i] = static_cast<uint32_t>(firstGroup + i);
+        s_groupCounts[i] = bdGroupCount();
+    }
+    bdReference<bdRemoteTask> task;
+    groups->getGroupCounts(task, s_groupIDs, static_cast<uint32_t>(count), s_groupCounts, static_cast<uint32_t>(count));
+    if (!TaskManager2_StartRemoteTask(&s_taskSVGetGroupCounts, 0, task, nullptr))
+        SVGetGroupCounts_Failed(nullptr);
 }
 
 bool LiveMessages_HandleInstantMessage(int, uint64_t, const char *, const void *, uint32_t)

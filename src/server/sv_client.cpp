@@ -109,6 +109,18 @@ void SV_GetChallenge(netadr_t from)
     SV_Reply(from, va("challengeResponse %i", found->challenge));
 }
 
+connect_challenge_t *SV_ChallengeOfAddress(netadr_t adr)
+{
+    // An unused record is zero, which reads as a bot address: a local address would find one.
+    if (NET_IsLocalAddress(adr))
+        return nullptr;
+    for (connect_challenge_t &challenge : svs.challenges) {
+        if (NET_CompareAdr(challenge.adr, adr))
+            return &challenge;
+    }
+    return nullptr;
+}
+
 // Getinfo
 
 static void SV_SetInfoKeyIfSet(char *info, const char *key, int value)
@@ -611,10 +623,8 @@ void SV_ReconnectMigratedClient(server_client_t *cl, netadr_t from, int qport, i
     cl->lastConnectTime = svs.time;
     G_ClientUpdateUserinfo(clientNum);
     SV_UserinfoChanged(cl);
-    for (connect_challenge_t &record : svs.challenges) {
-        if (NET_CompareAdr(record.adr, from))
-            record.ping = 0;
-    }
+    if (connect_challenge_t *record = SV_ChallengeOfAddress(from))
+        record->ping = 0;
     SV_Reply(from, "connectResponseMigration");
     cl->gamestateMessageNum = -1;
 }

@@ -30,6 +30,10 @@ void SV_ReconnectTestClient(server_client_t *cl);
 void SV_ReconnectMigratedClient(server_client_t *cl, netadr_t from, int qport, int challenge, int guid,
                                 const char *userinfo);
 
+// The first challenge record handed to the address; none for a local (loopback or bot) address,
+// which connects without a challenge.
+connect_challenge_t *SV_ChallengeOfAddress(netadr_t adr);
+
 void SV_UpdateSharedAddressFlags(netadr_t from);
 int SV_CountActiveClients();
 // The bots in a client slot from connected on.

@@ -439,16 +439,6 @@ static bool SV_AnyClientConnected()
     return false;
 }
 
-static void SV_FreeChallengeOfAddress(const netadr_t &adr)
-{
-    for (connect_challenge_t &challenge : svs.challenges) {
-        if (NET_CompareAdr(challenge.adr, adr)) {
-            challenge.connected = 0;
-            return;
-        }
-    }
-}
-
 // The drop's new state: a reconnecting slot is freed and leaves the session, any other waits as
 // a zombie.
 static void SV_MoveToDroppedState(server_client_t *cl, clientState_t dropState, const char *displayName,
@@ -487,8 +477,10 @@ void SV_DropClientWithReason(server_client_t *cl, const char *reason, bool tellT
     LiveSteamServer_RemoveClient(cl->steamId);
     SV_ReleaseClient(cl);
     SV_MoveToDroppedState(cl, dropState, displayName, reason);
-    if (!cl->gentity)
-        SV_FreeChallengeOfAddress(cl->netchan.remoteAddress);
+    if (!cl->gentity) {
+        if (connect_challenge_t *challenge = SV_ChallengeOfAddress(cl->netchan.remoteAddress))
+            challenge->connected = 0;
+    }
     SV_AnnounceDrop(cl, reason, dropState, displayName);
     Com_Printf(CON_CHANNEL_SERVER, "%i:%s %s\n", clientNum, displayName, reason);
     if (Com_SessionMode_IsZombiesGame())

@@ -18,6 +18,9 @@
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "riotshield/bg_riotshield.h"
+#include "client_mp/party_data.h"
+#include "client_mp/party_host.h"
+#include "client_mp/party_members.h"
 #include "ddl/livestats.h"
 #include "game/g_client.h"
 #include "game/g_client_think.h"
@@ -31,6 +34,7 @@
 #include "qcommon/files.h"
 #include "ui/ui_text.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/huffman.h"
 #include "qcommon/msg_usercmd.h"
@@ -630,6 +634,20 @@ void SV_UserinfoChanged(server_client_t *cl)
         SV_UserinfoSession(cl);
 }
 
+// A player registered with the online session joins the hosted lobby, unless it came from it.
+static void SV_AddPlayerToLobby(int clientNum, const session_player_info_t &player)
+{
+    if (!Com_SessionMode_IsOnlineGame() || !Party_IsActive(&g_lobbyData))
+        return;
+    const int member = Party_FindMember(player.address);
+    if (member >= 0) {
+        Com_Printf(CON_CHANNEL_SERVER, "Player %s joined from party, party slot was %i, clientNum is %i\n", player.name,
+                   member, clientNum);
+        return;
+    }
+    PartyHost_AddPlayer(&g_lobbyData, player.xuid, player.address, clientNum, player.name);
+}
+
 void SV_SyncSessionPlayers()
 {
     if (!Dvar_GetBool(sv_running))
@@ -641,9 +659,16 @@ void SV_SyncSessionPlayers()
             continue;
         if (pending->unregisterPrevious)
             Session_UnregisterUser(i);
-        if (Session_GetXuid(i) != svs.sessionXuids[i])
-            Session_RegisterUser(i, svs.sessionXuids[i], i < Com_GetPrivateClients(), pending->natType,
-                                 pending->address);
+        const uint64_t xuid = svs.sessionXuids[i];
+        // The id comes from the client's user info: one that another slot holds is not taken.
+        const int holder = Session_FindRegisteredUser(xuid);
+        if (holder >= 0 && holder != i) {
+            Com_PrintWarning(CON_CHANNEL_SERVER, "Not registering client %i: xuid %llx is registered for client %i\n", i,
+                             static_cast<unsigned long long>(xuid), holder);
+        } else if (Session_GetXuid(i) != xuid) {
+            Session_RegisterUser(i, xuid, i < Com_GetPrivateClients(), pending->natType, pending->address);
+            SV_AddPlayerToLobby(i, *pending);
+        }
         std::memset(pending, 0, sizeof(*pending));
     }
 }

@@ -2,6 +2,7 @@
 // game calls and the skeleton memory of the server model instances.
 #include "server/sv_game.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -116,7 +117,6 @@ void SV_ShutdownGameVM(int freeScripts)
 {
     ASSERT(Sys_IsMainThread());
     ShutdownGame(freeScripts);
-    // A restart goes through SV_RestartGameVM and keeps the registered score types.
     ScoreInfo_Reset();
 }
 
@@ -124,6 +124,9 @@ void SV_RestartGameVM(int savegame)
 {
     Com_SyncThreads();
     ShutdownGame(0);
+    // The game-type scripts register their score types again; a save brings its own table back.
+    if (!savegame)
+        ScoreInfo_Reset();
     SV_InitGameVM(1, !savegame, 0);
 }
 
@@ -359,6 +362,18 @@ bool SV_SetBrushModel(game_entity_t *ent)
     CM_ModelBounds(static_cast<clipHandle_t>(handle), ent->r.mins, ent->r.maxs);
     ent->r.isBrushModel = 1;
     ent->r.contents = SV_ClipModelContents(handle);
+    // An entity traced by its model instance's geometry takes the instance's bounds and contents too.
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    if (obj && (ent->r.svFlags & SVF_DOBJ_BOUNDS)) {
+        vec3_t mins;
+        vec3_t maxs;
+        DObjGetBounds(obj, mins, maxs);
+        for (int i = 0; i < 3; ++i) {
+            ent->r.mins[i] = std::min(ent->r.mins[i], mins[i]);
+            ent->r.maxs[i] = std::max(ent->r.maxs[i], maxs[i]);
+        }
+        ent->r.contents |= DObjGetContents(obj);
+    }
     SV_LinkEntity(ent);
     return true;
 }

@@ -2,6 +2,7 @@
 // requests, the "getstatus" reply and the remote console.
 #include "server/sv_net.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "bgame/bg_state.h"
@@ -323,10 +324,10 @@ void SV_NoteTalkPacket(netadr_t from, msg_t *msg)
 
 // "getstatus"
 
-// One line per connected player while the list stays below the buffer.
-static const char *SV_BuildStatusPlayerList()
+// One line per connected player while the list stays below the buffer and within room characters.
+static const char *SV_BuildStatusPlayerList(int room)
 {
-    const int size = static_cast<int>(sizeof(tempServerMsgBuf));
+    const int size = std::min(static_cast<int>(sizeof(tempServerMsgBuf)), room + 1);
     int used = 0;
     tempServerMsgBuf[0] = 0;
     for (int i = 0; i < SV_MaxClients(); ++i) {
@@ -357,11 +358,15 @@ void SV_StatusResponse(netadr_t from)
         I_snprintf(keywords, sizeof(keywords), "demo %s", Info_ValueForKey(info, "sv_keywords"));
         SV_SetInfoValueForKeyCut(info, "sv_keywords", keywords);
     }
-    const char *players = SV_BuildStatusPlayerList();
     SV_SetInfoValueForKeyCut(info, "pswrd", SV_DvarTextByName("g_password")[0] ? "1" : "0");
     SV_SetInfoValueForKeyCut(info, "mod", SV_IsModded() ? "1" : "0");
+    // The reply is one datagram: the player list keeps the whole lines that fit beside the info.
+    static const char head[] = "statusResponse\n";
+    const int replyChars = std::min(static_cast<int>(STATUS_RESPONSE_SIZE) - 1, NET_MaxPayloadLength() - 4);
+    const int infoChars = static_cast<int>(sizeof(head) - 1 + std::strlen(info) + 1);
+    const char *players = SV_BuildStatusPlayerList(std::max(replyChars - infoChars, 0));
     static char s_reply[STATUS_RESPONSE_SIZE];
-    I_snprintf(s_reply, sizeof(s_reply), "statusResponse\n%s\n%s", info, players);
+    I_snprintf(s_reply, sizeof(s_reply), "%s%s\n%s", head, info, players);
     NET_OutOfBandPrint(NS_SERVER, from, s_reply);
 }
 

@@ -8,12 +8,17 @@
 #include <memory>
 #include <string>
 
+#include "client_mp/party_client.h"
+#include "client_mp/party_data.h"
 #include "client_mp/party_host.h"
+#include "client_mp/party_members.h"
 #include "live/live_base.h"
 #include "live/live_matchmaking.h"
 #include "live/live_session.h"
 #include "nb/nb_net.h"
 #include "qcommon/com_dvars.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "server/sv_client_msg.h"
 #include "server/sv_client_test_support.h"
 #include "server/sv_init.h"
@@ -164,6 +169,71 @@ TEST_F(PartyHostTest, KeepsTheAdvertisementCurrentAndWithdrawsIt)
     EXPECT_NE(firstID, m_services.sessions()[1].sessionID);
     EXPECT_EQ(m_services.sessions()[0].gameSecurityID, m_services.sessions()[1].gameSecurityID)
         << "the session itself stays";
+}
+
+// The connected slot of a player's name, -1 none.
+static int SlotNamed(const char *name)
+{
+    for (int i = 0; i < svs.clientCount; ++i) {
+        if (svs.clients[i].header.state >= CS_CONNECTED && !std::strcmp(svs.clients[i].name, name))
+            return i;
+    }
+    return -1;
+}
+
+// In an online session with the hosted lobby running, a registered player joins the lobby in the
+// member slot of its client number; a player the lobby already holds at its address is not added
+// again; an id another slot holds in the session is not registered a second time.
+TEST_F(PartyHostTest, RegisteredPlayersJoinTheLobbyAndAnIdInUseIsNotRegisteredTwice)
+{
+    const bdTestHostedSession *session = Advertise();
+    ASSERT_NE(nullptr, session);
+    const bool online = Com_SessionMode_IsOnlineGame();
+    Com_SessionMode_SetOnlineGame(true);
+    ASSERT_TRUE(PartyHost_Start(&g_lobbyData, 0, 0, 0, MAX_CLIENTS, 0));
+    std::unique_ptr<testclient::TestClient> first = SessionClient(*session);
+    ASSERT_EQ("connectResponse", ChallengeAndConnect(*first, "\\xuid\\1234abcd\\natType\\1", "lobbyplayer"));
+    const int clientNum = SlotNamed("lobbyplayer");
+    ASSERT_GE(clientNum, 0);
+    server_client_t *cl = &svs.clients[clientNum];
+    SV_SyncSessionPlayers();
+    ASSERT_EQ(clientNum, Session_FindRegisteredUser(0x1234abcd));
+    const PartyMember &member = g_lobbyData.members[clientNum];
+    EXPECT_EQ(PARTY_MEMBER_PRESENT, member.status);
+    EXPECT_EQ(0x1234abcdu, member.xuid);
+    EXPECT_STREQ("lobbyplayer", member.name);
+    EXPECT_EQ(clientNum, Party_FindMember(cl->netchan.remoteAddress));
+    EXPECT_EQ(clientNum, Party_FindMemberByXuid(0x1234abcd));
+    EXPECT_EQ(1, Party_CountMembersEvenIfInactive(PARTY_GAME));
+
+    // Registered again (the session lost the user): the lobby already has the player.
+    Session_UnregisterUser(clientNum);
+    SV_UserinfoChanged(cl);
+    EnginePrintCapture rejoin;
+    SV_SyncSessionPlayers();
+    EXPECT_TRUE(rejoin.Saw("Player lobbyplayer joined from party, party slot was " + std::to_string(clientNum) +
+                           ", clientNum is " + std::to_string(clientNum) + "\n"))
+        << rejoin.Text();
+    EXPECT_EQ(1, Party_CountMembersEvenIfInactive(PARTY_GAME));
+
+    // A second player claims the first one's id from another address.
+    std::unique_ptr<testclient::TestClient> second = SessionClient(*session);
+    ASSERT_EQ("connectResponse", ChallengeAndConnect(*second, "\\xuid\\1234abcd\\natType\\1", "impostor"));
+    const int secondNum = SlotNamed("impostor");
+    ASSERT_GE(secondNum, 0);
+    ASSERT_NE(clientNum, secondNum);
+    EnginePrintCapture claim;
+    SV_SyncSessionPlayers();
+    EXPECT_TRUE(claim.Saw("xuid 1234abcd is registered for client " + std::to_string(clientNum))) << claim.Text();
+    EXPECT_EQ(clientNum, Session_FindRegisteredUser(0x1234abcd));
+    EXPECT_EQ(1, Session_CountRegisteredUsers());
+    EXPECT_EQ(PARTY_MEMBER_FREE, g_lobbyData.members[secondNum].status);
+
+    // Leaving the session takes the player out of the lobby.
+    PartyHost_RemoveMembersAtAddress(cl->netchan.remoteAddress, "EXE_DISCONNECTED");
+    EXPECT_EQ(-1, Party_FindMember(cl->netchan.remoteAddress));
+    Party_StopParty(&g_lobbyData, false);
+    Com_SessionMode_SetOnlineGame(online);
 }
 
 // A lobby connection that closes forgets the advertisement; the next login advertises the same

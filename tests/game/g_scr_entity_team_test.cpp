@@ -3,6 +3,8 @@
 // of view of movers; face events; plane spawns and model parts.
 #include "game/g_scr_player_test_support.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "game/g_dobj.h"
 #include "game/g_scr_entity_team.h"
 #include "game/g_use.h"
+#include "qcommon/cm_local.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_sessionmode.h"
 #include "server/sv_game.h"
@@ -23,6 +26,7 @@
 #include "turret/turret.h"
 #include "xanim/dobj.h"
 #include "xanim/dobj_skel.h"
+#include "xanim/dobj_utils.h"
 #include "xanim/xanim.h"
 #include "xanim/xanim_test_support.h"
 
@@ -348,6 +352,44 @@ TEST_F(EntityTagTest, ServerForwardsToTheModelInstance)
     EXPECT_EQ(nullptr, SV_DObjGetTree(bare));
     EXPECT_EQ(-1, SV_DObjGetParentBone(bare, 0));
     G_FreeEntity(bare);
+}
+
+// A brush model entity whose model instance is traced by its geometry (server flag 4) takes the
+// instance's bounds and contents beside the brush's; without the flag only the brush's.
+TEST_F(EntityTagTest, ABrushModelTracedByItsModelInstanceTakesTheInstancesBoundsAndContents)
+{
+    const DObj *obj = Com_GetServerDObj(m_mover->s.number);
+    ASSERT_NE(nullptr, obj);
+    ASSERT_NE(0, DObjGetContents(obj));
+    vec3_t objMins;
+    vec3_t objMaxs;
+    DObjGetBounds(obj, objMins, objMaxs);
+    // The mover's model index names a brush of the clip map: a thin plate above the model.
+    const int index = m_mover->s.index;
+    std::vector<CollisionModel> models(index + 1);
+    std::memset(models.data(), 0, models.size() * sizeof(CollisionModel));
+    const float plateMins[3] = {-100.0f, -2.0f, 60.0f};
+    const float plateMaxs[3] = {100.0f, 2.0f, 64.0f};
+    std::memcpy(models[index].mins, plateMins, sizeof(plateMins));
+    std::memcpy(models[index].maxs, plateMaxs, sizeof(plateMaxs));
+    models[index].leaf.brushContents = 0x10;
+    CollisionModel *savedModels = cm.cmodels;
+    const uint32_t savedCount = cm.numSubModels;
+    cm.cmodels = models.data();
+    cm.numSubModels = static_cast<uint32_t>(models.size());
+    for (const bool traced : {false, true}) {
+        m_mover->r.svFlags = traced ? (m_mover->r.svFlags | 0x4) : (m_mover->r.svFlags & ~0x4);
+        ASSERT_TRUE(SV_SetBrushModel(m_mover));
+        EXPECT_EQ(traced ? (0x10 | DObjGetContents(obj)) : 0x10, m_mover->r.contents) << traced;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(traced ? std::min(plateMins[i], objMins[i]) : plateMins[i], m_mover->r.mins[i]) << i;
+            EXPECT_EQ(traced ? std::max(plateMaxs[i], objMaxs[i]) : plateMaxs[i], m_mover->r.maxs[i]) << i;
+        }
+    }
+    SV_UnlinkEntity(m_mover);
+    m_mover->r.isBrushModel = 0;
+    cm.cmodels = savedModels;
+    cm.numSubModels = savedCount;
 }
 
 // The mover's model instance over a tree of one looping leaf (a cycle a second) with a note at

@@ -9,11 +9,13 @@
 #include "Nimbrel/bdLobby/bdLobbyCommon/bdAuthCommon.h"
 #include "live/live_base.h"
 #include "live/live_eventlog.h"
+#include "live/live_friends.h"
 #include "nb/nb_net.h"
 #include "support/bd_online_services.h"
 #include "support/bd_test_support.h"
 #include "support/engine_env.h"
 #include "support/live_test_support.h"
+#include "universal/taskmanager2.h"
 
 namespace {
 
@@ -223,4 +225,41 @@ TEST_F(LiveLoginTest, BinaryEventsGoToTheEventLogWhileOnline)
     ASSERT_TRUE(PumpUntil([&] { return m_services.events().size() == 2; }));
     EXPECT_EQ(52u, m_services.events()[1].category);
     EXPECT_EQ(bdTestBytes(data, data + sizeof(data)), m_services.events()[1].data);
+}
+
+// The server's geographic group asks the group service for the member counts of the groups from
+// its own on: answered, the task completes; refused, it fails; offline it cannot start.
+TEST(GroupCounts, TheGroupServiceIsAskedForTheCountsFromTheServersGroupOn)
+{
+    EngineEnv_InitCore();
+    {
+        EnginePrintCapture quiet;
+        TaskManager2_Init();
+    }
+    LiveTestDeploymentGuard deployment;
+    EngineTestClock clock{50000};
+    EnginePrintCapture offline;
+    SVGetGroupCounts_Start(700, 200);
+    EXPECT_TRUE(offline.Saw("Group subsystem failure\n")) << offline.Text();
+    for (const bool answered : {true, false}) {
+        bdTestOnlineServices::Config config = ServicesConfig();
+        if (answered)
+            config.groupCounts = {{700, 12}, {701, 3}};
+        bdTestOnlineServices services(config);
+        Live_Base_Init();
+        LiveTest_StartLogin(SERVER_KEY, "grouptest", services.authAddress(), services.lobbyAddress());
+        ASSERT_TRUE(LiveTest_PumpUntil(services, [] { return Live_Base_GetLoginState(0) == LIVE_LOGIN_CONNECTED; }));
+        EnginePrintCapture prints;
+        SVGetGroupCounts_Start(700, 200);
+        const char *expected = answered ? "Groups get complete\n" : "Group subsystem failure\n";
+        EXPECT_TRUE(LiveTest_PumpUntil(services, [&] {
+            TaskManager2_ProcessTasks(0);
+            return prints.Saw(expected);
+        })) << prints.Text();
+        EXPECT_EQ(1, services.count("28/4"));
+        Live_Base_Shutdown();
+        nbNetStop();
+    }
+    EnginePrintCapture quiet;
+    TaskManager2_Init();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client_mp/party_members.h"
+#include "game/g_scr_scoreinfo.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/common.h"
@@ -21,6 +22,9 @@
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
+#include "support/game_script_tree.h"
+#include "support/sample_map.h"
+#include "support/scr_gscobj_writer.h"
 #include "support/test_client.h"
 #include "support/test_client_peer.h"
 #include "server/sv_peer_game_support.h"
@@ -198,13 +202,32 @@ TEST_F(OperatorCommandTest, StatusMarksConnectingAndZombieClientsAndDumpUserHide
     EXPECT_EQ(std::string::npos, status.find("map: ")) << status;
 }
 
+// The level script's main registers a score type at every game start: registerxp("kill", 100).
+GameScriptFile ScoreTypeLevelScript()
+{
+    const std::string name = std::string("maps/mp/") + kSampleMapName + ".gsc";
+    GscObjWriter w(name);
+    ScrAssembler &a = w.Code();
+    w.Export("main");
+    a.Op(OP_CheckParams);
+    a.Op(OP_PushCallMarker);
+    a.PushInt(100);
+    w.PushString("kill");
+    gsc_fixture::CallBuiltin(w, "registerxp", 2);
+    a.Op(OP_Pop);
+    a.Op(OP_End);
+    return {name, w.Build()};
+}
+
 TEST(OperatorCommandEndToEnd, FastRestartReachesALoopbackPlayerOncePerRestartTimeAndStatusListsIt)
 {
     EXPECT_EQ(32, SV_NextRestartServerId(47));
     EXPECT_EQ(0x21, SV_NextRestartServerId(0x20));
     InChild([] {
         FilesTestFileSystem fs;
+        GameScriptTree_Override(ScoreTypeLevelScript());
         StartServerWithSampleMap(fs, true);
+        ASSERT_EQ(1, ScoreInfo_GetCount());
         const std::unique_ptr<TestClient> player = testclient::NewPeerClient(0x3501);
         testclient::GameState state;
         JoinGame(*player, &state);
@@ -216,8 +239,12 @@ TEST(OperatorCommandEndToEnd, FastRestartReachesALoopbackPlayerOncePerRestartTim
 
         sv_serverId = 47;
         ++com_lastFrameTime; // the next frame's restart time
+        EnginePrintCapture restart;
         Cmd_ExecuteLine(0, 0, nullptr, "fast_restart", false);
         Cmd_ExecuteLine(0, 0, nullptr, "fast_restart", false);
+        // A restart that keeps no game registers the score types afresh.
+        EXPECT_EQ(1, ScoreInfo_GetCount());
+        EXPECT_FALSE(restart.Saw("already registered")) << restart.Text();
         EXPECT_EQ(32, sv_serverId);
         EXPECT_EQ(SS_GAME, sv.state);
         EXPECT_EQ(CS_ACTIVE, svs.clients[0].header.state);

@@ -217,4 +217,24 @@ TEST_F(GameStateTest, ATestClientEntersAtOnceAndItsSlotIsFreeWhenDropped)
     EngineEnv_SetDvar(sv_running, 0);
 }
 
+// A map change unbinds every slot's entity before the bots are kicked: a bot connected without a
+// challenge, so its drop frees no record and compares no address of a kind it cannot.
+TEST_F(GameStateTest, ABotDroppedWithoutItsEntityLeavesTheChallengeRecordsAlone)
+{
+    EngineEnv_SetDvar(sv_running, 1);
+    testclient::TestClient &player = NewClient();
+    ASSERT_EQ("connectResponse", ChallengeAndConnect(player));
+    game_entity_t *ent = SV_AddTestClient();
+    ASSERT_NE(nullptr, ent);
+    server_client_t *bot = &svs.clients[ent->s.number];
+    std::vector<connect_challenge_t> before(std::begin(svs.challenges), std::end(svs.challenges));
+    bot->gentity = nullptr;
+    EnginePrintCapture capture;
+    SV_DropClientWithReason(bot, "EXE_PLAYERKICKED", false);
+    EXPECT_FALSE(capture.Saw("bad address type")) << capture.Text();
+    EXPECT_EQ(0, std::memcmp(before.data(), svs.challenges, sizeof(svs.challenges)));
+    EXPECT_EQ(CS_FREE, bot->header.state);
+    EngineEnv_SetDvar(sv_running, 0);
+}
+
 } // namespace

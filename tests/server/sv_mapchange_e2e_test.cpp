@@ -121,6 +121,8 @@ protected:
         ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
         EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
         EXPECT_EQ(std::string::npos, server.Output().find("Sys_Error")) << server.Output();
+        // Each change kicks the bots: no address compare along the way meets a kind it cannot.
+        EXPECT_EQ(std::string::npos, server.Output().find("bad address type")) << server.Output();
     }
 
     TempFolder m_folder{"vrn_mapchange_e2e"};

@@ -13,6 +13,7 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "qcommon/net_chan.h"
 #include "qcommon/net_oob.h"
 #include "server/server.h"
 #include "server/sv_init.h"
@@ -24,6 +25,8 @@
 #include "support/files_test_support.h"
 #include "support/test_client_peer.h"
 #include "universal/info_string.h"
+#include "universal/q_shared.h"
+#include "win32/win_net.h"
 
 namespace {
 
@@ -91,6 +94,51 @@ TEST(PacketIntake, UnknownSendersAcknowledgementsAndStatusOnTheServerThread)
         ASSERT_TRUE(client.Disconnect());
         RunServerFrame();
         EXPECT_EQ(CS_ZOMBIE, cl->header.state);
+    });
+}
+
+// A full server with a long info string: the reply still goes out as one datagram of the road,
+// with as many whole player lines as fit.
+TEST(PacketIntake, AStatusReplyTooLongForOneDatagramKeepsTheWholePlayerLinesThatFit)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        const std::unique_ptr<TestClient> peerClient = StartServerWithPeerClient(fs);
+        ASSERT_TRUE(testclient::PeerOf(*peerClient).Connected());
+        TestClient &client = *peerClient;
+        client.SetBeforeReceive(RunServerFrame);
+        Dvar_SetString(Dvar_FindVar("sv_keywords"), std::string(600, 'k').c_str());
+        Dvar_SetInt(com_maxclients, MAX_CLIENTS);
+        for (int i = 0; i < MAX_CLIENTS; ++i) {
+            server_client_t *cl = &svs.clients[i];
+            // Channels that send nowhere, for the snapshots of connected slots.
+            netadr_t nowhere = {};
+            nowhere.type = NA_BOT;
+            nowhere.port = static_cast<uint16_t>(100 + i);
+            Netchan_Setup(NS_SERVER, &cl->netchan, nowhere, 0, cl->netchanOutgoingBuffer,
+                          sizeof(cl->netchanOutgoingBuffer), cl->netchanIncomingBuffer,
+                          sizeof(cl->netchanIncomingBuffer));
+            cl->header.state = CS_CONNECTED;
+            cl->ping = 999;
+            I_strlcpy(cl->clanAbbrev, "abcd", sizeof(cl->clanAbbrev));
+            I_strlcpy(cl->name, ("player" + std::to_string(i) + std::string(30, 'n')).c_str(), sizeof(cl->name));
+        }
+
+        ASSERT_TRUE(client.SendText("getstatus"));
+        const std::string status = client.ReceiveText(E2E_REPLY_TIMEOUT_MS).value_or("");
+        ASSERT_EQ(0u, status.find("statusResponse\n")) << status;
+        EXPECT_LE(status.size(), static_cast<size_t>(NET_MaxPayloadLength() - 4));
+        const size_t listStart = status.find('\n', 15) + 1;
+        EXPECT_NE(std::string::npos, status.find("kkkk")) << status;
+        // Every line is "0 999 "[abcd]player.."" cut to 31 characters of name, and one more would
+        // not have fit.
+        const std::string line = "0 999 \"[abcd]player0" + std::string(31 - 13, 'n') + "\"\n";
+        ASSERT_EQ(line, status.substr(listStart, line.size()));
+        const size_t lines = (status.size() - listStart) / line.size();
+        EXPECT_GT(lines, 0u);
+        EXPECT_LT(lines, static_cast<size_t>(MAX_CLIENTS));
+        EXPECT_EQ(status.size(), listStart + lines * line.size());
+        EXPECT_GT(status.size() + line.size(), static_cast<size_t>(NET_MaxPayloadLength() - 4));
     });
 }
 

@@ -15,6 +15,8 @@ constexpr uint8_t SERVICE_STATS = 4;
 constexpr uint8_t SERVICE_BANDWIDTH = 18;
 constexpr uint8_t SERVICE_TITLE_UTILITIES = 12;
 constexpr uint8_t SERVICE_STORAGE = 10;
+constexpr uint8_t SERVICE_GROUP = 28;
+constexpr uint8_t TASK_GET_GROUP_COUNTS = 4;
 constexpr uint8_t TASK_GET_PUBLISHER_FILE = 7;
 constexpr uint8_t TAG_STRING = 16;
 constexpr uint8_t TASK_CREATE_SESSION = 1;
@@ -175,6 +177,9 @@ void bdTestOnlineServices::answer(const bdTestLobbyServer::Request &request)
     case SERVICE_STORAGE:
         answerStorage(task, request);
         break;
+    case SERVICE_GROUP:
+        answerGroupCounts(task);
+        break;
     case SERVICE_TITLE_UTILITIES:
         m_verifiedTexts.push_back(request.values.size() > 1 ? request.values[1].text : "");
         if (m_answersAhead > 0)
@@ -299,6 +304,20 @@ void bdTestOnlineServices::answerStorage(uint8_t task, const bdTestLobbyServer::
         return;
     }
     sendReply(0, bdTest_ResultSection(1, 1, bdTestTypedWriter().blob(file->second).bytes()));
+}
+
+// One record per configured group: its id and member count.
+void bdTestOnlineServices::answerGroupCounts(uint8_t task)
+{
+    if (task != TASK_GET_GROUP_COUNTS || m_config.groupCounts.empty()) {
+        sendReply(ERROR_UNKNOWN_TASK);
+        return;
+    }
+    bdTestTypedWriter records;
+    for (const auto &[group, count] : m_config.groupCounts)
+        records.u32(group).u32(count);
+    const uint32_t total = static_cast<uint32_t>(m_config.groupCounts.size());
+    sendReply(0, bdTest_ResultSection(total, total, records.bytes()));
 }
 
 void bdTestOnlineServices::sendPlainReply(const bdTestBytes &body)

@@ -3,7 +3,8 @@
 // server answers every login (a ticket for the right key, error 716 for any other), and the
 // stand-in lobby server greets, announces the connection id and answers every task in order:
 // the matchmaking service's hosted sessions (create, update, delete), event records, stats
-// writes, the bandwidth test and the storage service's publisher files; anything else gets
+// writes, the bandwidth test, the storage service's publisher files and the group service's member
+// counts; anything else gets
 // error 1. What they saw is kept for the test.
 #include <cstdint>
 #include <map>
@@ -47,6 +48,8 @@ struct bdTestOnlineConfig {
     // The storage service's publisher files by name; a name it does not hold gets this error.
     std::map<std::string, bdTestBytes> publisherFiles;
     uint32_t missingFileError = 1000;
+    // The group service's member counts by group id; a count request is answered with all of them.
+    std::map<uint32_t, uint32_t> groupCounts;
 };
 
 class bdTestOnlineServices {
@@ -101,6 +104,7 @@ private:
     void answerEvents(const bdTestLobbyServer::Request &request);
     void answerBandwidth(uint8_t task, const bdTestLobbyServer::Request &request);
     void answerStorage(uint8_t task, const bdTestLobbyServer::Request &request);
+    void answerGroupCounts(uint8_t task);
     void sendPlainReply(const bdTestBytes &body);
     void sendReply(uint32_t errorCode, const bdTestBytes &results = {});
     bdTestHostedSession *findSession(uint64_t id);
