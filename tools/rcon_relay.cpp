@@ -30,8 +30,12 @@ constexpr uint8_t kNetIds = 4 << 4;
 // The server reads at most this many bytes of a relayed datagram.
 constexpr size_t kMaxDatagram = 1264;
 constexpr int kFirstReplyMs = 5000;
-// A long reply comes in several datagrams, one right after the other.
-constexpr int kNextReplyMs = 500;
+// A long reply comes in several datagrams, one right after the other; a busy server may pause
+// between two of them.
+constexpr int kNextReplyMs = 1000;
+// A long reply (a dvar list is some 150 kB) arrives as one burst of datagrams: a receive buffer of
+// the default size overflows when this process is not scheduled in time, and the tail is lost.
+constexpr int kReceiveBufferBytes = 4 << 20;
 const char kOutOfBand[] = "\xff\xff\xff\xff";
 const char kPrint[] = "\xff\xff\xff\xffprint\n";
 
@@ -143,6 +147,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot take the relay port %u: %s\n", relayPort, std::strerror(errno));
         return 2;
     }
+    // The kernel caps the size at its own limit; a smaller buffer only risks a long reply's tail.
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBufferBytes, sizeof(kReceiveBufferBytes));
     relay.sin_addr = server.sin_addr;
     const std::string packet = Datagram(line, relay);
     if (packet.size() > kMaxDatagram) {

@@ -498,7 +498,8 @@ TEST_F(UseTest, AWeaponTriggerShowsItsWeaponAndAMoverItsPerkHintAndTeam)
 TEST_F(UseTest, ALowPriorityEntityLinkedToThePlayerIsNotOffered)
 {
     game_entity_t *trigger = Trigger("trigger_use", 60, 0, 60);
-    trigger->flags |= FL_LOW_PRIORITY_HINT | FL_SUPPORTS_LINKTO;
+    trigger->flags |= FL_LOW_PRIORITY_HINT;
+    trigger->flags |= FL_SUPPORTS_LINKTO;
     ASSERT_EQ(1, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE));
     ASSERT_TRUE(G_EntLinkToParent(trigger, m_player, 0));
     EXPECT_EQ(0, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE));
