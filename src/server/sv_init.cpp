@@ -362,7 +362,6 @@ void SV_RegisterServerDvars()
                      "Minimum real client count, below which the host will not migrate.\n");
     SV_MigrationInit();
     SV_AutoShutdown_Init();
-    SV_AddOperationsCommands();
     SV_ConnectionLogInit();
 }
 
