@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cgame/cg_quickprint.h"
+#include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "server/sv_game.h"
@@ -159,6 +160,14 @@ static int SV_SaveSnapshotClients()
     return count;
 }
 
+// The next element of the actor ring; the counter must not reach its wrap limit.
+static actorState_t *SV_NextSnapshotActor()
+{
+    if (svs.nextSnapshotActors >= 0x7FFFFFFE)
+        Com_Error(ERR_FATAL, "\x15svs.nextSnapshotActors wrapped");
+    return &svs.snapshotActors[svs.nextSnapshotActors++ % svs.numSnapshotActors];
+}
+
 // The in-use actors of the game's 32, in actor order.
 static int SV_SaveSnapshotActors()
 {
@@ -166,10 +175,7 @@ static int SV_SaveSnapshotActors()
     for (int i = 0; i < MAX_ACTORS; ++i) {
         if (!SV_GameActorInUse(i))
             continue;
-        if (svs.nextSnapshotActors >= 0x7FFFFFFE)
-            Com_Error(ERR_FATAL, "\x15svs.nextSnapshotActors wrapped");
-        svs.snapshotActors[svs.nextSnapshotActors % svs.numSnapshotActors] = *G_GetActorState(i);
-        ++svs.nextSnapshotActors;
+        *SV_NextSnapshotActor() = *G_GetActorState(i);
         ++count;
     }
     return count;
@@ -185,12 +191,55 @@ void SV_SaveSnapshotForTime(int time)
     ++svs.nextSnapshotMatchStates;
 }
 
+int SV_CopyCachedEntitiesToSnapshot(int count, int first)
+{
+    int copied = 0;
+    for (int i = 0; i < count; ++i) {
+        const archivedEntity_t *ent = &svs.cachedSnapshotEntities[(first + i) % svs.numCachedSnapshotEntities];
+        if (ent->r.svFlags & SVF_NOCLIENT)
+            continue;
+        svs.snapshotEntities[svs.nextSnapshotEntities % svs.numSnapshotEntities] = ent->s;
+        ++svs.nextSnapshotEntities;
+        ++copied;
+    }
+    return copied;
+}
+
+// The client states and actors of a cached frame, in the order the cache holds them.
+static void SV_CopyCachedClientsAndActors(const cachedSnapshot_t *cached, snapshotFrame_t *frame)
+{
+    for (int i = 0; i < cached->clientCount; ++i) {
+        svs.snapshotClients[svs.nextSnapshotClients % svs.numSnapshotClients] =
+            SV_GetCachedSnapshotClient(cached, i)->cs;
+        ++svs.nextSnapshotClients;
+    }
+    frame->clientCount = cached->clientCount;
+    for (int i = 0; i < cached->actorCount; ++i)
+        *SV_NextSnapshotActor() = *SV_GetCachedSnapshotActor(cached, i);
+    frame->actorCount = cached->actorCount;
+}
+
 bool SV_SaveSnapshotForArchivedTime(int time)
 {
     ASSERT(sv.state == SS_GAME);
-    SV_ClaimSnapshotFrame(time);
-    int offset = svs.time - time;
-    return SV_GetCachedSnapshot(&offset) != nullptr;
+    snapshotFrame_t *frame = SV_ClaimSnapshotFrame(time);
+    const int requested = svs.time - time;
+    int offset = requested;
+    const cachedSnapshot_t *cached = SV_GetCachedSnapshot(&offset);
+    if (!cached)
+        return false;
+    if (offset != requested)
+        Com_PrintWarning(CON_CHANNEL_SERVER,
+                         "Failed to get cached snapshot for time %i, we asked for offset %i and got %i instead\n", time,
+                         requested, offset);
+    frame->entityCount = SV_CopyCachedEntitiesToSnapshot(cached->entityCount, cached->firstEntityIndex);
+    SV_CopyCachedClientsAndActors(cached, frame);
+    // What the killcam archive keeps of the match comes from the past; the rest is live.
+    match_state_t *matchState = &svs.snapshotMatchStates[svs.nextSnapshotMatchStates % svs.numSnapshotMatchStates];
+    matchState->archivedState = SV_GetCachedSnapshotMatchState(cached)->archivedState;
+    matchState->unarchivedState = G_GetMatchState()->unarchivedState;
+    ++svs.nextSnapshotMatchStates;
+    return true;
 }
 
 // The server frame taken for time, or null; a frame whose data left the rings is invalidated.
@@ -238,6 +287,8 @@ static void SV_SetClientFramePlayerState(server_client_t *cl, client_snapshot_t 
         frame->ps = *G_GetPlayerState(clientNum);
         Blackbox_UpdateHighWater(Blackbox_RegisterHighWater("snapshot_entities"),
                                  static_cast<uint32_t>(frame->entityCount));
+        if (Dvar_GetInt(g_listEntityCounts))
+            Dvar_SetIntIfChanged(g_entsInSnapshot, frame->entityCount);
         return;
     }
     std::memset(&frame->ps, 0, sizeof(frame->ps));
