@@ -452,8 +452,11 @@ void SV_WritePendingServerCommands(server_client_t *cl, msg_t *msg)
         if (Demo_IsRecording())
             Demo_AddClientProfileBytes(static_cast<int>(cl - svs.clients), static_cast<int>(std::strlen(text)) + 6);
     }
-    if (quick > 0)
-        Com_Printf(CON_CHANNEL_SERVER, "ServerCmd bits %d\n", MSG_GetUsedBitCount(msg) - startBits);
+    if (quick > 0) {
+        const int bits = MSG_GetUsedBitCount(msg) - startBits;
+        Com_Printf(CON_CHANNEL_SERVER, "ServerCmd bits %d\n", bits);
+        SV_ProfileAddSnapshotBits(bits);
+    }
     cl->reliableSent = cl->reliableSequence;
     if (cl->reliableSequence > cl->reliableAcknowledge)
         Blackbox_UpdateHighWater(Blackbox_RegisterHighWater("reliable_cmd_bytes"),
@@ -693,20 +696,9 @@ static void SV_EmitPacketEntities(SnapshotWriteInfo *info, msg_t *msg, const Sna
     MSG_WriteEntityIndex(msg, ENTITYNUM_NONE, GENTITYNUM_INDEX_BITS);
 }
 
-// A removal that does not come after the last written number means the lists disagree.
-static bool SV_CheckRemovalOrder(server_client_t *cl, msg_t *msg, int number, const char *kind)
-{
-    if (number > msg->lastEntityRef)
-        return true;
-    Com_PrintError(CON_CHANNEL_NETWORK, "** %s index LE msg->lastEntityRef:\n**   lastEntityRef is %d  index is %d\n",
-                   kind, msg->lastEntityRef, number);
-    MSG_WriteBit0(msg);
-    SV_DropClientWithReason(cl, "EXE_TRANSMITERROR", true);
-    return false;
-}
-
 // One numbered list of a snapshot (client or actor states): the ring with its size, the range of
-// the base and of the new frame, and the delta writer of one record.
+// the base and of the new frame, the delta writer of one record, and the report of a removal out
+// of order.
 template <class T> struct SnapshotList {
     const T *ring;
     int ringSize;
@@ -716,8 +708,27 @@ template <class T> struct SnapshotList {
     int newCount;
     void (*write)(SnapshotWriteInfo *info, msg_t *msg, int time, const T *from, const T *to, bool force);
     int (*number)(const T *record);
-    const char *kind;
+    const char *disorderFormat;
+    bool disorderIsError;
 };
+
+// A removal that does not come after the last written number means the lists disagree: the list
+// ends and the client is dropped.
+template <class T>
+static bool SV_CheckRemovalOrder(server_client_t *cl, msg_t *msg, const SnapshotList<T> &list, int newNum, int oldNum)
+{
+    if (oldNum > msg->lastEntityRef)
+        return true;
+    const char *text = va(list.disorderFormat, msg->lastEntityRef, oldNum, newNum, oldNum, list.oldCount, list.newCount,
+                          list.oldFirst, list.newFirst, list.ringSize);
+    if (list.disorderIsError)
+        Com_PrintError(CON_CHANNEL_NETWORK, "%s", text);
+    else
+        Com_Printf(CON_CHANNEL_NETWORK, "%s", text);
+    MSG_WriteBit0(msg);
+    SV_DropClientWithReason(cl, "EXE_TRANSMITERROR", true);
+    return false;
+}
 
 // Merges the base list and the new one by number; false when the lists disagreed and the client
 // was dropped.
@@ -740,7 +751,7 @@ static bool SV_EmitPacketList(server_client_t *cl, SnapshotWriteInfo *info, msg_
             list.write(info, msg, svsHeader.time, nullptr, to, true);
             ++newIndex;
         } else {
-            if (!SV_CheckRemovalOrder(cl, msg, oldNum, list.kind))
+            if (!SV_CheckRemovalOrder(cl, msg, list, newNum, oldNum))
                 return false;
             list.write(info, msg, svsHeader.time, from, nullptr, true);
             ++oldIndex;
@@ -755,7 +766,10 @@ static bool SV_EmitPacketClients(server_client_t *cl, SnapshotWriteInfo *info, m
     const SnapshotList<client_state_t> list = {
         svs.snapshotClients, svsHeader.numSnapshotClients, pair.base ? pair.base->firstClientIndex : 0,
         pair.base ? pair.base->clientCount : 0, pair.frame->firstClientIndex, pair.frame->clientCount,
-        MSG_WriteDeltaClient, [](const client_state_t *s) { return static_cast<int>(s->clientIndex); }, "Client"};
+        MSG_WriteDeltaClient, [](const client_state_t *s) { return static_cast<int>(s->clientIndex); },
+        "** Client index LE msg->lastEntityRef:\n**   lastEntityRef is %d  clientIndex is %d\n**   newnum %d  oldnum %d  "
+        "from_num_clients %d  to_num_clients %d\n**   from_first_client %d  to_first_client %d  numSnapshotClients %d\n",
+        true};
     return SV_EmitPacketList(cl, info, msg, list);
 }
 
@@ -764,7 +778,10 @@ static bool SV_EmitPacketActors(server_client_t *cl, SnapshotWriteInfo *info, ms
     const SnapshotList<actorState_t> list = {
         svs.snapshotActors, svs.numSnapshotActors, pair.base ? pair.base->firstActorIndex : 0,
         pair.base ? pair.base->actorCount : 0, pair.frame->firstActorIndex, pair.frame->actorCount,
-        MSG_WriteDeltaActorState, [](const actorState_t *s) { return static_cast<int>(s->actorIndex); }, "Actor"};
+        MSG_WriteDeltaActorState, [](const actorState_t *s) { return static_cast<int>(s->actorIndex); },
+        "** Actor index LE msg->lastEntityRef:\n**   lastEntityRef is %d  actorIndex is %d\n**   newnum %d  oldnum %d  "
+        "from_num_actors %d  to_num_actors %d\n**   from_first_actor %d  to_first_actor %d  numSnapshotActors %d\n",
+        false};
     return SV_EmitPacketList(cl, info, msg, list);
 }
 
