@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "game/actor.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
@@ -15,6 +16,7 @@
 #include "support/engine_env.h"
 #include "server/server.h"
 #include "server/sv_archive_test_support.h"
+#include "server/sv_init.h"
 #include "server/sv_snapshot.h"
 #include "server/sv_snapshot_archive.h"
 
@@ -160,6 +162,39 @@ TEST_F(SnapshotArchiveTest, AnOverflowedMessageIsNotStoredAndTheResetClearsEvery
     EXPECT_EQ(0, svs.nextCachedSnapshotFrames);
     EXPECT_EQ(0, svs.nextArchivedSnapshotFrames);
     EXPECT_EQ(0, svs.nextArchivedSnapshotBuffer);
+}
+
+TEST_F(SnapshotArchiveTest, OnAOnePlayerServerADeltaFrameOfThirtyTwoActorsDecodesAgainstItsKeyFrame)
+{
+    SV_FreeClientArrays();
+    SV_AllocClientArrays(1);
+    uint32_t flags[MAX_ACTORS];
+    actorState_t states[MAX_ACTORS];
+    for (int i = 0; i < MAX_ACTORS; ++i) {
+        flags[i] = level.actors[i].flags;
+        states[i] = level.actors[i].actorState;
+        level.actors[i].flags |= 1;
+        level.actors[i].actorState.actorIndex = i;
+    }
+    FillArchive(2, [](int frame) {
+        for (int i = 0; i < MAX_ACTORS; ++i)
+            level.actors[i].actorState.modelindex = 100 * frame + i;
+    });
+    ASSERT_TRUE(IsKeyFrame(0));
+    ASSERT_FALSE(IsKeyFrame(1));
+    const cachedSnapshot_t *frame = SV_GetCachedSnapshotInternal(1, 0, false);
+    ASSERT_NE(nullptr, frame);
+    ASSERT_EQ(MAX_ACTORS, frame->actorCount);
+    for (int i = 0; i < MAX_ACTORS; ++i) {
+        EXPECT_EQ(i, SV_GetCachedSnapshotActor(frame, i)->actorIndex) << i;
+        EXPECT_EQ(100 + i, SV_GetCachedSnapshotActor(frame, i)->modelindex) << i;
+    }
+    for (int i = 0; i < MAX_ACTORS; ++i) {
+        level.actors[i].flags = flags[i];
+        level.actors[i].actorState = states[i];
+    }
+    SV_FreeClientArrays();
+    SV_AllocClientArrays(MAX_CLIENTS);
 }
 
 // The x of entity number in a client frame's entities, or NAN when the frame lacks it.
