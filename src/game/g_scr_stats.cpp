@@ -380,7 +380,7 @@ void GScr_GetDStat(scr_entref_t entref)
     else if (type == DDL_FLOAT_TYPE || type == DDL_FIXEDPOINT_TYPE)
         Scr_AddString(INST, va("%f", ReadFloat(state, buffer)));
     else if (type == DDL_STRING_TYPE)
-        Scr_AddString(INST, DDL_GetString(&state, buffer));
+        Scr_AddString(INST, SV_GetClientStatString(ClientNumOf(ent), &state));
     else
         Scr_Error(INST, "getdstat: stat type undefined", false);
 }

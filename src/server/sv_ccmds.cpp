@@ -16,6 +16,7 @@
 #include "server/sv_game.h"
 #include "server/sv_maprestart.h"
 #include "server/sv_init.h"
+#include "server/sv_query.h"
 #include "server/sv_world.h"
 #include "universal/q_shared.h"
 
@@ -123,6 +124,7 @@ static OperatorCommand s_operatorCommands[] = {
     {"hostmigration_start", SV_HostMigrationStart_f, {}, {}},
     {"sendNoDelta", SV_SendNoDelta_f, {}, {}},
     {"sendNewBaseline", SV_SendNewBaseline_f, {}, {}},
+    {"logmessage", SV_LogMessage_f, {}, {}},
     {"ai", Cmd_AI_f, {}, {}},
 };
 

@@ -362,7 +362,6 @@ void SV_RegisterServerDvars()
                      "Minimum real client count, below which the host will not migrate.\n");
     SV_MigrationInit();
     SV_AutoShutdown_Init();
-    SV_AddOperationsCommands();
     SV_ConnectionLogInit();
 }
 
@@ -680,8 +679,9 @@ void SV_AllocClientArrays(int clientCount)
     svs.cachedSnapshotMatchStates = SV_AllocClientArray<match_state_t>(n, 4, "svs.cachedSnapshotMatchStates");
     svs.cachedSnapshotEntities = SV_AllocClientArray<archivedEntity_t>(
         NUM_CACHED_SNAPSHOT_ENTITIES, CLIENT_ARRAY_ALIGN, "svs.cachedSnapshotEntities");
-    svs.cachedSnapshotActors =
-        SV_AllocClientArray<actorState_t>(n * MAX_SNAPSHOT_ACTORS, CLIENT_ARRAY_ALIGN, "svs.cachedSnapshotActors");
+    // Room for two frames of every actor: a delta frame decodes its actors beside its key frame's.
+    svs.cachedSnapshotActors = SV_AllocClientArray<actorState_t>(cachedClients * MAX_SNAPSHOT_ACTORS,
+                                                                 CLIENT_ARRAY_ALIGN, "svs.cachedSnapshotActors");
     svs.cachedSnapshotClients =
         SV_AllocClientArray<cachedClient_t>(cachedClients * cachedClients, 4, "svs.cachedSnapshotClients");
     svs.archivedSnapshotFrames =
@@ -699,7 +699,7 @@ void SV_AllocClientArrays(int clientCount)
     svs.numSnapshotMatchStates = n * backup;
     svs.numCachedSnapshotEntities = NUM_CACHED_SNAPSHOT_ENTITIES;
     svs.numCachedSnapshotClients = cachedClients * cachedClients;
-    svs.numCachedSnapshotActors = n * MAX_SNAPSHOT_ACTORS;
+    svs.numCachedSnapshotActors = cachedClients * MAX_SNAPSHOT_ACTORS;
     svs.numCachedSnapshotMatchStates = n;
 }
 

@@ -17,7 +17,9 @@
 #include "server/sv_client_gamestate.h"
 #include "server/sv_game.h"
 #include "server/sv_init.h"
+#include "server/sv_main.h"
 #include "server/sv_reliable.h"
+#include "universal/com_filters.h"
 #include "universal/q_shared.h"
 
 enum : int {
@@ -90,6 +92,7 @@ static void SV_RestartFast(int keep)
         return;
     SV_TellClientsOfFastRestart(keep);
     SV_ClearSnapshotCounters();
+    SV_EnterGameState();
     svs.snapFlagServerBit ^= 4;
     sv_serverId = SV_NextRestartServerId(sv_serverId);
     sv.restartTime = com_lastFrameTime;
@@ -104,6 +107,7 @@ static void SV_RestartFast(int keep)
 
 void SV_MapRestart(bool fast)
 {
+    const PixNamedEventScope profile("SV_MapRestart");
     Com_SyncThreads();
     if (!Com_IsServerRunning()) {
         Com_Printf(CON_CHANNEL_DONT_FILTER, "Server is not running.\n");

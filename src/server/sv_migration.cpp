@@ -7,6 +7,7 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "qcommon/net_oob.h"
 #include "universal/q_shared.h"
 #include "server/server.h"
 #include "server/sv_net.h"
@@ -161,11 +162,17 @@ void SV_MigrationEnd()
     migGlob.state = MIGRATION_INACTIVE;
     migGlob.migrating = 0;
     migGlob.errorText[0] = 0;
+    Migration_ClearBuffer();
 }
 
+// The migrated level's image stays in the migration buffer: the game start after the spawn reads it.
 void SV_MigrationReset()
 {
-    SV_MigrationEnd();
+    migGlob.state = MIGRATION_INACTIVE;
+    migGlob.migrating = 0;
+    migGlob.errorText[0] = 0;
+    migGlob.newHost = -1;
+    migGlob.lastMigrateTime = SV_MigrationNow();
 }
 
 bool SV_IsMigrating()

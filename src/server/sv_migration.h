@@ -60,12 +60,13 @@ void SV_MigrationStart(const char *reason);
 void SV_MigrationFrame();
 // False when the name is no migration message; otherwise handles it (from a known client) or logs it.
 bool SV_MigrationPacket(const char *name, netadr_t from, msg_t *msg);
+// Ends the migration and releases the migration buffer.
 void SV_MigrationEnd();
 bool SV_IsMigrating();
 // True unless more clients (up to com_maxclients) are active than have finished their migration
 // (migration state 5).
 bool SV_IsHostMigrationWaitDone();
-// Ends a migration left by the previous map.
+// At every map spawn: no migration under way, no new host, and the time noted.
 void SV_MigrationReset();
 int SV_GetMigrationCount();
 void SV_SetMigrationCount(int count);

@@ -410,19 +410,11 @@ void SV_ForceHeartbeat()
     svs.nextHeartbeatTime = INT_MIN;
 }
 
-// "logmessage severity message"
-static void SV_LogMessage_f()
+void SV_LogMessage_f()
 {
-    if (Cmd_Argc() != 3) {
+    if (SV_CmdArgCount() != 3) {
         Com_Printf(CON_CHANNEL_SERVER, "Usage: logmessage severity message\n");
         return;
     }
-    SV_Syslog(std::atoi(Cmd_Argv(1)), Cmd_Argv(2));
-}
-
-void SV_AddOperationsCommands()
-{
-    static cmd_function_t s_logMessageCommand;
-    if (!Cmd_FindCommand("logmessage"))
-        Cmd_AddCommand("logmessage", SV_LogMessage_f, &s_logMessageCommand);
+    SV_Syslog(std::atoi(SV_Cmd_Argv(1)), SV_Cmd_Argv(2));
 }

@@ -67,8 +67,8 @@ void SV_AutoShutdown_Init();
 void SV_AutoShutdown_Frame();
 void SV_AutoShutdown_Request();
 
-// The console command "logmessage".
-void SV_AddOperationsCommands();
+// The operator command "logmessage severity message" (registered with the operator commands).
+void SV_LogMessage_f();
 
 // Telemetry records.
 void SV_StatsBreadcrumb(server_client_t *cl);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cgame/cg_quickprint.h"
+#include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "server/sv_game.h"
@@ -159,6 +160,14 @@ static int SV_SaveSnapshotClients()
     return count;
 }
 
+// The next element of the actor ring; the counter must not reach its wrap limit.
+static actorState_t *SV_NextSnapshotActor()
+{
+    if (svs.nextSnapshotActors >= 0x7FFFFFFE)
+        Com_Error(ERR_FATAL, "\x15svs.nextSnapshotActors wrapped");
+    return &svs.snapshotActors[svs.nextSnapshotActors++ % svs.numSnapshotActors];
+}
+
 // The in-use actors of the game's 32, in actor order.
 static int SV_SaveSnapshotActors()
 {
@@ -166,10 +175,7 @@ static int SV_SaveSnapshotActors()
     for (int i = 0; i < MAX_ACTORS; ++i) {
         if (!SV_GameActorInUse(i))
             continue;
-        if (svs.nextSnapshotActors >= 0x7FFFFFFE)
-            Com_Error(ERR_FATAL, "\x15svs.nextSnapshotActors wrapped");
-        svs.snapshotActors[svs.nextSnapshotActors % svs.numSnapshotActors] = *G_GetActorState(i);
-        ++svs.nextSnapshotActors;
+        *SV_NextSnapshotActor() = *G_GetActorState(i);
         ++count;
     }
     return count;
@@ -185,12 +191,55 @@ void SV_SaveSnapshotForTime(int time)
     ++svs.nextSnapshotMatchStates;
 }
 
+int SV_CopyCachedEntitiesToSnapshot(int count, int first)
+{
+    int copied = 0;
+    for (int i = 0; i < count; ++i) {
+        const archivedEntity_t *ent = &svs.cachedSnapshotEntities[(first + i) % svs.numCachedSnapshotEntities];
+        if (ent->r.svFlags & SVF_NOCLIENT)
+            continue;
+        svs.snapshotEntities[svs.nextSnapshotEntities % svs.numSnapshotEntities] = ent->s;
+        ++svs.nextSnapshotEntities;
+        ++copied;
+    }
+    return copied;
+}
+
+// The client states and actors of a cached frame, in the order the cache holds them.
+static void SV_CopyCachedClientsAndActors(const cachedSnapshot_t *cached, snapshotFrame_t *frame)
+{
+    for (int i = 0; i < cached->clientCount; ++i) {
+        svs.snapshotClients[svs.nextSnapshotClients % svs.numSnapshotClients] =
+            SV_GetCachedSnapshotClient(cached, i)->cs;
+        ++svs.nextSnapshotClients;
+    }
+    frame->clientCount = cached->clientCount;
+    for (int i = 0; i < cached->actorCount; ++i)
+        *SV_NextSnapshotActor() = *SV_GetCachedSnapshotActor(cached, i);
+    frame->actorCount = cached->actorCount;
+}
+
 bool SV_SaveSnapshotForArchivedTime(int time)
 {
     ASSERT(sv.state == SS_GAME);
-    SV_ClaimSnapshotFrame(time);
-    int offset = svs.time - time;
-    return SV_GetCachedSnapshot(&offset) != nullptr;
+    snapshotFrame_t *frame = SV_ClaimSnapshotFrame(time);
+    const int requested = svs.time - time;
+    int offset = requested;
+    const cachedSnapshot_t *cached = SV_GetCachedSnapshot(&offset);
+    if (!cached)
+        return false;
+    if (offset != requested)
+        Com_PrintWarning(CON_CHANNEL_SERVER,
+                         "Failed to get cached snapshot for time %i, we asked for offset %i and got %i instead\n", time,
+                         requested, offset);
+    frame->entityCount = SV_CopyCachedEntitiesToSnapshot(cached->entityCount, cached->firstEntityIndex);
+    SV_CopyCachedClientsAndActors(cached, frame);
+    // What the killcam archive keeps of the match comes from the past; the rest is live.
+    match_state_t *matchState = &svs.snapshotMatchStates[svs.nextSnapshotMatchStates % svs.numSnapshotMatchStates];
+    matchState->archivedState = SV_GetCachedSnapshotMatchState(cached)->archivedState;
+    matchState->unarchivedState = G_GetMatchState()->unarchivedState;
+    ++svs.nextSnapshotMatchStates;
+    return true;
 }
 
 // The server frame taken for time, or null; a frame whose data left the rings is invalidated.
@@ -238,6 +287,8 @@ static void SV_SetClientFramePlayerState(server_client_t *cl, client_snapshot_t 
         frame->ps = *G_GetPlayerState(clientNum);
         Blackbox_UpdateHighWater(Blackbox_RegisterHighWater("snapshot_entities"),
                                  static_cast<uint32_t>(frame->entityCount));
+        if (Dvar_GetInt(g_listEntityCounts))
+            Dvar_SetIntIfChanged(g_entsInSnapshot, frame->entityCount);
         return;
     }
     std::memset(&frame->ps, 0, sizeof(frame->ps));
@@ -401,8 +452,11 @@ void SV_WritePendingServerCommands(server_client_t *cl, msg_t *msg)
         if (Demo_IsRecording())
             Demo_AddClientProfileBytes(static_cast<int>(cl - svs.clients), static_cast<int>(std::strlen(text)) + 6);
     }
-    if (quick > 0)
-        Com_Printf(CON_CHANNEL_SERVER, "ServerCmd bits %d\n", MSG_GetUsedBitCount(msg) - startBits);
+    if (quick > 0) {
+        const int bits = MSG_GetUsedBitCount(msg) - startBits;
+        Com_Printf(CON_CHANNEL_SERVER, "ServerCmd bits %d\n", bits);
+        SV_ProfileAddSnapshotBits(bits);
+    }
     cl->reliableSent = cl->reliableSequence;
     if (cl->reliableSequence > cl->reliableAcknowledge)
         Blackbox_UpdateHighWater(Blackbox_RegisterHighWater("reliable_cmd_bytes"),
@@ -642,20 +696,9 @@ static void SV_EmitPacketEntities(SnapshotWriteInfo *info, msg_t *msg, const Sna
     MSG_WriteEntityIndex(msg, ENTITYNUM_NONE, GENTITYNUM_INDEX_BITS);
 }
 
-// A removal that does not come after the last written number means the lists disagree.
-static bool SV_CheckRemovalOrder(server_client_t *cl, msg_t *msg, int number, const char *kind)
-{
-    if (number > msg->lastEntityRef)
-        return true;
-    Com_PrintError(CON_CHANNEL_NETWORK, "** %s index LE msg->lastEntityRef:\n**   lastEntityRef is %d  index is %d\n",
-                   kind, msg->lastEntityRef, number);
-    MSG_WriteBit0(msg);
-    SV_DropClientWithReason(cl, "EXE_TRANSMITERROR", true);
-    return false;
-}
-
 // One numbered list of a snapshot (client or actor states): the ring with its size, the range of
-// the base and of the new frame, and the delta writer of one record.
+// the base and of the new frame, the delta writer of one record, and the report of a removal out
+// of order.
 template <class T> struct SnapshotList {
     const T *ring;
     int ringSize;
@@ -665,8 +708,27 @@ template <class T> struct SnapshotList {
     int newCount;
     void (*write)(SnapshotWriteInfo *info, msg_t *msg, int time, const T *from, const T *to, bool force);
     int (*number)(const T *record);
-    const char *kind;
+    const char *disorderFormat;
+    bool disorderIsError;
 };
+
+// A removal that does not come after the last written number means the lists disagree: the list
+// ends and the client is dropped.
+template <class T>
+static bool SV_CheckRemovalOrder(server_client_t *cl, msg_t *msg, const SnapshotList<T> &list, int newNum, int oldNum)
+{
+    if (oldNum > msg->lastEntityRef)
+        return true;
+    const char *text = va(list.disorderFormat, msg->lastEntityRef, oldNum, newNum, oldNum, list.oldCount, list.newCount,
+                          list.oldFirst, list.newFirst, list.ringSize);
+    if (list.disorderIsError)
+        Com_PrintError(CON_CHANNEL_NETWORK, "%s", text);
+    else
+        Com_Printf(CON_CHANNEL_NETWORK, "%s", text);
+    MSG_WriteBit0(msg);
+    SV_DropClientWithReason(cl, "EXE_TRANSMITERROR", true);
+    return false;
+}
 
 // Merges the base list and the new one by number; false when the lists disagreed and the client
 // was dropped.
@@ -689,7 +751,7 @@ static bool SV_EmitPacketList(server_client_t *cl, SnapshotWriteInfo *info, msg_
             list.write(info, msg, svsHeader.time, nullptr, to, true);
             ++newIndex;
         } else {
-            if (!SV_CheckRemovalOrder(cl, msg, oldNum, list.kind))
+            if (!SV_CheckRemovalOrder(cl, msg, list, newNum, oldNum))
                 return false;
             list.write(info, msg, svsHeader.time, from, nullptr, true);
             ++oldIndex;
@@ -704,7 +766,10 @@ static bool SV_EmitPacketClients(server_client_t *cl, SnapshotWriteInfo *info, m
     const SnapshotList<client_state_t> list = {
         svs.snapshotClients, svsHeader.numSnapshotClients, pair.base ? pair.base->firstClientIndex : 0,
         pair.base ? pair.base->clientCount : 0, pair.frame->firstClientIndex, pair.frame->clientCount,
-        MSG_WriteDeltaClient, [](const client_state_t *s) { return static_cast<int>(s->clientIndex); }, "Client"};
+        MSG_WriteDeltaClient, [](const client_state_t *s) { return static_cast<int>(s->clientIndex); },
+        "** Client index LE msg->lastEntityRef:\n**   lastEntityRef is %d  clientIndex is %d\n**   newnum %d  oldnum %d  "
+        "from_num_clients %d  to_num_clients %d\n**   from_first_client %d  to_first_client %d  numSnapshotClients %d\n",
+        true};
     return SV_EmitPacketList(cl, info, msg, list);
 }
 
@@ -713,7 +778,10 @@ static bool SV_EmitPacketActors(server_client_t *cl, SnapshotWriteInfo *info, ms
     const SnapshotList<actorState_t> list = {
         svs.snapshotActors, svs.numSnapshotActors, pair.base ? pair.base->firstActorIndex : 0,
         pair.base ? pair.base->actorCount : 0, pair.frame->firstActorIndex, pair.frame->actorCount,
-        MSG_WriteDeltaActorState, [](const actorState_t *s) { return static_cast<int>(s->actorIndex); }, "Actor"};
+        MSG_WriteDeltaActorState, [](const actorState_t *s) { return static_cast<int>(s->actorIndex); },
+        "** Actor index LE msg->lastEntityRef:\n**   lastEntityRef is %d  actorIndex is %d\n**   newnum %d  oldnum %d  "
+        "from_num_actors %d  to_num_actors %d\n**   from_first_actor %d  to_first_actor %d  numSnapshotActors %d\n",
+        false};
     return SV_EmitPacketList(cl, info, msg, list);
 }
 

@@ -55,6 +55,8 @@ void SV_SaveSnapshotForTime(int time);
 bool SV_SaveSnapshotForArchivedTime(int time);
 int SV_SaveSnapshotEntities();
 int SV_SaveNoDeltaEntities();
+// Copies the entities of a cached archive frame that may be sent into the entity ring; the count.
+int SV_CopyCachedEntitiesToSnapshot(int count, int first);
 void SV_ClearBaselineAcks();
 // The map's baseline is taken again before the next live frame.
 void SV_ResetBaseline();

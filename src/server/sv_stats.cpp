@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "bgame/bg_unlockable_gunlevels.h"
+#include "bgame/bg_unlockable_items.h"
 #include "ddl/ddl_runtime.h"
 #include "ddl/livestats.h"
 #include "live/live_players.h"
@@ -53,6 +55,18 @@ static bool SV_CheckStatsVersion(server_client_t *cl)
     return false;
 }
 
+// What the blob unlocks: the purchased items, each item's unlocked attachments and the bonus cards
+// of the custom classes.
+static void SV_DeriveUnlocks(server_client_t *cl)
+{
+    std::memset(cl->unlockedItems, 0, sizeof(cl->unlockedItems));
+    BG_UnlockablesGetPurchasedItemBits(cl->statsBuffer, cl->unlockedItems);
+    uint32_t attachments[sizeof(cl->itemAttachments) / sizeof(uint32_t)];
+    BG_UnlockablesGetUnlockedAttachmentBits(cl->statsBuffer, attachments, sizeof(attachments));
+    std::memcpy(cl->itemAttachments, attachments, sizeof(cl->itemAttachments));
+    BG_UnlockablesBuildBonusCardUseList(cl->statsBuffer, cl->bonusCards, sizeof(cl->bonusCards));
+}
+
 static void SV_CompleteStatsUpload(server_client_t *cl, int count)
 {
     if (!LiveStats_DecompressStats(cl->statsBuffer, count)) {
@@ -61,7 +75,7 @@ static void SV_CompleteStatsUpload(server_client_t *cl, int count)
         return;
     }
     SV_CheckStatsVersion(cl);
-    std::memset(cl->unlockedItems, 0, sizeof(cl->unlockedItems));
+    SV_DeriveUnlocks(cl);
     cl->statPacketsReceived = SV_STAT_PACKETS_COMPLETE;
     SV_StatsBreadcrumb(cl);
     Live_DedicatedLB_ClientConnected(SV_ClientNum(cl));
@@ -96,7 +110,7 @@ void SV_ReceiveStats(netadr_t from, msg_t *msg)
         Com_PrintWarning(CON_CHANNEL_SERVER, "Invalid stat packet %i of stats data\n", index);
         return;
     }
-    Com_DPrintf(CON_CHANNEL_SERVER, "Client %d Received packet %i of %i of stats data from ip %s\n", SV_ClientNum(cl),
+    Com_Printf(CON_CHANNEL_SERVER, "Client %d Received packet %i of %i of stats data from ip %s\n", SV_ClientNum(cl),
                 index, count, NET_AdrToString(from));
     SV_StoreStatsChunk(cl, msg, index);
     if (SV_AllStatPacketsReceived(cl, count))
@@ -145,8 +159,8 @@ void SV_MarkClientStatModified(int clientNum, const ddlState_t *state)
 {
     if (clientNum < 0 || clientNum >= svs.clientCount || !state->member)
         return;
-    const int arraySize = state->member->arraySize > 0 ? state->member->arraySize : 1;
-    const int bits = state->arrayIndex >= 0 ? state->member->size : state->member->size * arraySize / arraySize;
+    // A member's size is that of one element: an unindexed array marks its first element only.
+    const int bits = state->member->size;
     const int first = state->absoluteOffset / 8;
     int last = (state->absoluteOffset + (bits > 0 ? bits : 1) - 1) / 8;
     if (last >= SV_STATS_BUFFER_SIZE)
@@ -206,6 +220,12 @@ float SV_GetClientStatFloat(int clientNum, const ddlState_t *state)
 {
     server_client_t *cl = SV_StatsClient(clientNum);
     return cl ? DDL_GetFloat(state, cl->statsBuffer) : 0.0f;
+}
+
+const char *SV_GetClientStatString(int clientNum, const ddlState_t *state)
+{
+    server_client_t *cl = SV_StatsClient(clientNum);
+    return cl ? DDL_GetString(state, cl->statsBuffer) : "";
 }
 
 void SV_RequestStatsUpload(int clientNum)

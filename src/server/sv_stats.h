@@ -30,6 +30,7 @@ bool SV_SetClientStatFloat(int clientNum, const ddlState_t *state, float value);
 bool SV_GetClientStat(int clientNum, const ddlState_t *state, int64_t *out);
 int SV_GetClientStatInt(int clientNum, const ddlState_t *state);
 float SV_GetClientStatFloat(int clientNum, const ddlState_t *state);
+const char *SV_GetClientStatString(int clientNum, const ddlState_t *state);
 void SV_MarkClientStatModified(int clientNum, const ddlState_t *state);
 // The client's whole stats blob once uploaded and checked; null before.
 uint8_t *SV_GetClientStatsBuffer(int clientNum);

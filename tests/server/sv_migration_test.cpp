@@ -10,6 +10,7 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "qcommon/net_oob.h"
 #include "server/sv_client_test_support.h"
 #include "server/sv_migration.h"
 #include "support/engine_env.h"
@@ -129,6 +130,30 @@ TEST_F(MigrationTest, SoakQueuesTheStartEveryIntervalAndTheCountLapses)
     EXPECT_EQ(2, prints.Count("MigrationStart called on a dedicated server!\n"));
     EngineEnv_SetDvar(soak, 0);
     EngineEnv_SetDvar(timeBetween, 30000);
+}
+
+TEST_F(MigrationTest, TheEndReleasesTheMigrationBufferWhichTheSpawnsResetKeeps)
+{
+    const int start = EngineEnv_InstallFreshClock();
+    uint8_t image[16] = {};
+    migrationGlob.buffer = image;
+    migrationGlob.len = sizeof(image);
+    migGlob.state = MIGRATION_SENDING_BLOCKS;
+    migGlob.migrating = 1;
+    migGlob.newHost = 4;
+    EngineEnv_SetNow(start + 700);
+    SV_MigrationReset();
+    EXPECT_EQ(MIGRATION_INACTIVE, migGlob.state);
+    EXPECT_FALSE(SV_IsMigrating());
+    EXPECT_EQ(-1, migGlob.newHost);
+    EXPECT_EQ(start + 700, migGlob.lastMigrateTime);
+    EXPECT_EQ(image, Migration_GetBuffer()) << "the migrated level's game start reads it";
+
+    migGlob.migrating = 1;
+    SV_MigrationEnd();
+    EXPECT_FALSE(SV_IsMigrating());
+    EXPECT_EQ(nullptr, Migration_GetBuffer());
+    EXPECT_EQ(0, Migration_GetBufferSize());
 }
 
 } // namespace

@@ -1,15 +1,22 @@
 // The snapshot archive as the server fills it frame by frame: key frames and the delta frames
 // against them decode back to what was archived, requests far back clamp to the oldest frame, a
-// message across the buffer's end reads whole, and the availability test agrees with decoding.
+// message across the buffer's end reads whole, the availability test agrees with decoding, and a
+// delayed view is rebuilt from the archive.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "game/actor.h"
+#include "game/g_dvars.h"
 #include "game/g_local.h"
+#include "game/g_main.h"
+#include "game/g_match_state.h"
 #include "qcommon/com_error.h"
+#include "qcommon/dvar.h"
 #include "support/engine_env.h"
 #include "server/server.h"
 #include "server/sv_archive_test_support.h"
+#include "server/sv_init.h"
 #include "server/sv_snapshot.h"
 #include "server/sv_snapshot_archive.h"
 
@@ -155,6 +162,100 @@ TEST_F(SnapshotArchiveTest, AnOverflowedMessageIsNotStoredAndTheResetClearsEvery
     EXPECT_EQ(0, svs.nextCachedSnapshotFrames);
     EXPECT_EQ(0, svs.nextArchivedSnapshotFrames);
     EXPECT_EQ(0, svs.nextArchivedSnapshotBuffer);
+}
+
+TEST_F(SnapshotArchiveTest, OnAOnePlayerServerADeltaFrameOfThirtyTwoActorsDecodesAgainstItsKeyFrame)
+{
+    SV_FreeClientArrays();
+    SV_AllocClientArrays(1);
+    uint32_t flags[MAX_ACTORS];
+    actorState_t states[MAX_ACTORS];
+    for (int i = 0; i < MAX_ACTORS; ++i) {
+        flags[i] = level.actors[i].flags;
+        states[i] = level.actors[i].actorState;
+        level.actors[i].flags |= 1;
+        level.actors[i].actorState.actorIndex = i;
+    }
+    FillArchive(2, [](int frame) {
+        for (int i = 0; i < MAX_ACTORS; ++i)
+            level.actors[i].actorState.modelindex = 100 * frame + i;
+    });
+    ASSERT_TRUE(IsKeyFrame(0));
+    ASSERT_FALSE(IsKeyFrame(1));
+    const cachedSnapshot_t *frame = SV_GetCachedSnapshotInternal(1, 0, false);
+    ASSERT_NE(nullptr, frame);
+    ASSERT_EQ(MAX_ACTORS, frame->actorCount);
+    for (int i = 0; i < MAX_ACTORS; ++i) {
+        EXPECT_EQ(i, SV_GetCachedSnapshotActor(frame, i)->actorIndex) << i;
+        EXPECT_EQ(100 + i, SV_GetCachedSnapshotActor(frame, i)->modelindex) << i;
+    }
+    for (int i = 0; i < MAX_ACTORS; ++i) {
+        level.actors[i].flags = flags[i];
+        level.actors[i].actorState = states[i];
+    }
+    SV_FreeClientArrays();
+    SV_AllocClientArrays(MAX_CLIENTS);
+}
+
+// The x of entity number in a client frame's entities, or NAN when the frame lacks it.
+float FrameEntityX(const client_snapshot_t *frame, int number)
+{
+    for (int i = 0; i < frame->entityCount; ++i) {
+        const entity_state_t *ent = SV_GetSnapshotEntity(i, frame->firstEntityIndex, frame->entityCount);
+        if (ent->number == number)
+            return ent->lerp.pos.trBase[0];
+    }
+    return NAN;
+}
+
+TEST_F(SnapshotArchiveTest, ADelayedViewGetsTheWorldOfItsPastMomentAndFallsBackToLiveWithoutIt)
+{
+    server_client_t *cl = ActivateClient(NewClient());
+    ASSERT_NE(nullptr, cl);
+    const int clientNum = static_cast<int>(cl - svs.clients);
+    cl->hasAckedBaselineData = 1;
+    match_state_t *live = G_GetMatchState();
+    const match_state_t saved = *live;
+    FillArchive(60, [live](int i) {
+        PlaceEntity(kMover, static_cast<float>(i) * 10.0f);
+        live->archivedState.roundsPlayed = i;
+    });
+    PlaceEntity(kMover, 9999.0f);
+    live->archivedState.roundsPlayed = 99;
+    live->unarchivedState.teamScores[1] = 7;
+    int offset = 2500;
+    const cachedSnapshot_t *past = SV_GetCachedSnapshot(&offset);
+    ASSERT_NE(nullptr, past);
+    ASSERT_EQ(2500, offset);
+
+    G_SetClientArchiveTime(clientNum, 2500);
+    ASSERT_NE(nullptr, g_listEntityCounts);
+    Dvar_SetFromString(g_listEntityCounts, "1");
+    ASSERT_EQ(1, Dvar_GetInt(g_listEntityCounts));
+    SV_ResetClientFrame(cl);
+    SV_BuildClientSnapshot(cl);
+    Dvar_SetFromString(g_listEntityCounts, "0");
+    const client_snapshot_t *frame = &cl->frames[cl->netchan.outgoingSequence & svs.packetBackupMask];
+    EXPECT_EQ(2500, frame->deltaTime);
+    EXPECT_EQ(svs.time - 2500, frame->serverTime);
+    EXPECT_EQ(CachedEntityX(past, kMover), FrameEntityX(frame, kMover));
+    EXPECT_EQ(past->clientCount, frame->clientCount);
+    EXPECT_EQ(frame->entityCount, Dvar_GetInt(g_entsInSnapshot));
+    const match_state_t *sent = &svs.snapshotMatchStates[frame->matchStateIndex % svs.numSnapshotMatchStates];
+    EXPECT_EQ(SV_GetCachedSnapshotMatchState(past)->archivedState.roundsPlayed, sent->archivedState.roundsPlayed);
+    EXPECT_EQ(7, sent->unarchivedState.teamScores[1]) << "the unarchived part is live";
+    EXPECT_EQ(2500, G_GetClientArchiveTime(clientNum));
+
+    // With the archive gone the view returns to live and the archive time to 0.
+    SV_ResetSnapshotArchive();
+    svs.time += SV_FRAME_MSEC;
+    SV_ResetClientFrame(cl);
+    SV_BuildClientSnapshot(cl);
+    EXPECT_EQ(0, G_GetClientArchiveTime(clientNum));
+    EXPECT_EQ(0, frame->deltaTime);
+    EXPECT_EQ(svs.time, frame->serverTime);
+    EXPECT_EQ(9999.0f, FrameEntityX(frame, kMover));
+    *live = saved;
 }
 
 } // namespace

@@ -62,6 +62,19 @@ protected:
         cl->deltaMessage = cl->messageAcknowledge;
     }
 
+    // Passes whose snapshots the client receives and acknowledges; false when one did not arrive.
+    bool ReceiveAndAcknowledge(testclient::TestClient &client, server_client_t *cl, int passes)
+    {
+        testclient::Snapshot snapshot;
+        for (int pass = 0; pass < passes; ++pass) {
+            SendPass();
+            if (!client.ReceiveSnapshot(&snapshot, kReplyTimeoutMs))
+                return false;
+            Acknowledge(cl);
+        }
+        return true;
+    }
+
     // An entity of the map attached to a player.
     static void Attach(int number, int eType, int parent)
     {
@@ -182,6 +195,31 @@ TEST_F(SnapshotTest, FifteenUnacknowledgedMessagesGiveAFullSnapshotOutOfBackup)
     EXPECT_STREQ("out_of_backup", SV_GetNoDeltaReason(clientNum));
 }
 
+TEST_F(SnapshotTest, ABaseClientListOutOfOrderDropsTheClientWithTheListsReport)
+{
+    testclient::TestClient &client = NewClient();
+    server_client_t *cl = Active(client);
+    ASSERT_NE(nullptr, cl);
+    ASSERT_TRUE(ReceiveAndAcknowledge(client, cl, 2));
+    // The acknowledged frame's client list, pointed at older ring slots that hold clients 5 then 3.
+    client_snapshot_t *base = &cl->frames[cl->deltaMessage & svs.packetBackupMask];
+    const int first = svs.nextSnapshotClients - 10;
+    for (int i = 0; i < 2; ++i) {
+        client_state_t *state = &svs.snapshotClients[(first + i) % svs.numSnapshotClients];
+        *state = {};
+        state->clientIndex = i == 0 ? 5 : 3;
+    }
+    base->firstClientIndex = first;
+    base->clientCount = 2;
+    EnginePrintCapture prints;
+    SendPass();
+    EXPECT_TRUE(prints.Saw("** Client index LE msg->lastEntityRef:\n**   lastEntityRef is 5  clientIndex is 3\n**   "
+                           "newnum 9999  oldnum 3  from_num_clients 2  to_num_clients 1\n**   from_first_client " +
+                           std::to_string(first) + "  to_first_client "))
+        << prints.Text();
+    EXPECT_EQ(CS_ZOMBIE, cl->header.state);
+}
+
 TEST_F(SnapshotTest, TheIntervalBacksOffPastSevenUnacknowledgedMessages)
 {
     testclient::TestClient &client = NewClient();
@@ -231,11 +269,7 @@ TEST_F(SnapshotTest, OnTheBoostedRateAnOnlineSnapshotMayBeCodedAgainstTheOneJust
     server_client_t *cl = Active(client);
     ASSERT_NE(nullptr, cl);
     testclient::Snapshot snapshot;
-    for (int pass = 0; pass < 2; ++pass) {
-        SendPass();
-        ASSERT_TRUE(client.ReceiveSnapshot(&snapshot, kReplyTimeoutMs));
-        Acknowledge(cl);
-    }
+    ASSERT_TRUE(ReceiveAndAcknowledge(client, cl, 2));
     Com_SessionMode_SetOnlineGame(true);
     EngineEnv_SetDvar(sv_rateBoostingEnabled, 1);
     // Nothing more is acknowledged. A snapshot 50 ms after the previous one is coded against that
