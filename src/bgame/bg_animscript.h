@@ -271,3 +271,6 @@ void BG_ResetAnimSpeeds();
 
 // Registers the script loader's define texts with memory tracking at start-up.
 void BG_AnimScript_RegisterStaticBuffers();
+// The loader's define tables, registered with the animation tables (the define texts are counted
+// at start-up).
+void BG_AnimScript_RegisterDefineTables();
