@@ -164,9 +164,10 @@ void SetTo(const DogTarget &t, int anim, float weight, bool restart = false)
     XAnimSetGoalWeightFull(t.obj, static_cast<unsigned>(anim), weight, BLEND, 1.0f, 0, 0, restart, t.es->number);
 }
 
+// The look nodes are siblings of the dog's other anims: setting one leaves the rest playing.
 void SetNoParents(const DogTarget &t, int anim, float weight, float seconds)
 {
-    XAnimSetGoalWeight(t.obj, static_cast<unsigned>(anim), weight, seconds, 1.0f, 0, 0, false, t.es->number);
+    XAnimSetGoalWeightNoParents(t.obj, static_cast<unsigned>(anim), weight, seconds, 1.0f, 0, 0, false, t.es->number);
 }
 
 void LookSet(const DogTarget &t, bool attack)

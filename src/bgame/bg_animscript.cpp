@@ -39,6 +39,8 @@ anim_name_t animDmgTypeStr[] = {
 };
 anim_name_t animStanceStr[] = {ANIM_NAME("STAND"), ANIM_NAME("CROUCH"), ANIM_NAME("PRONE"), {nullptr, 0}};
 anim_name_t animWeaponPositionStr[] = {ANIM_NAME("HIP"), ANIM_NAME("ADS"), ANIM_NAME("RAISED"), {nullptr, 0}};
+// No condition reads the strafe states; the table is kept with the others.
+anim_name_t animStrafeStateStr[] = {ANIM_NAME("NOT"), ANIM_NAME("LEFT"), ANIM_NAME("RIGHT"), {nullptr, 0}};
 anim_name_t animSlopeStateStr[] = {ANIM_NAME("NONE"), ANIM_NAME("UP"), ANIM_NAME("DOWN"), {nullptr, 0}};
 anim_name_t animPerkStateStr[] = {
     ANIM_NAME("** UNUSED **"), ANIM_NAME("LASTSTAND"), ANIM_NAME("GRENADEDEATH"), ANIM_NAME("FASTMANTLE"),
@@ -232,6 +234,7 @@ const char *BG_GetConditionString(int value, int condition)
 void BG_RegisterAnimTables()
 {
     track_set_source_label("bg_animscript");
+    BG_AnimScript_RegisterDefineTables();
     track_static_alloc(weaponStrings, sizeof(weaponStrings), "weaponStrings", TRACK_CLIENT_ANIMSCRIPT);
     track_static_alloc(animStateStr, sizeof(animStateStr), "animStateStr", TRACK_CLIENT_ANIMSCRIPT);
     track_static_alloc(animMoveTypesStr, sizeof(animMoveTypesStr), "animMoveTypesStr", TRACK_CLIENT_ANIMSCRIPT);
@@ -240,6 +243,7 @@ void BG_RegisterAnimTables()
     track_static_alloc(animConditionMountedStr, sizeof(animConditionMountedStr), "animConditionMountedStr", TRACK_CLIENT_ANIMSCRIPT);
     track_static_alloc(animWeaponClassStr, sizeof(animWeaponClassStr), "animWeaponClassStr", TRACK_CLIENT_ANIMSCRIPT);
     track_static_alloc(animWeaponPositionStr, sizeof(animWeaponPositionStr), "animWeaponPositionStr", TRACK_CLIENT_ANIMSCRIPT);
+    track_static_alloc(animStrafeStateStr, sizeof(animStrafeStateStr), "animStrafeStateStr", TRACK_CLIENT_ANIMSCRIPT);
     track_static_alloc(animSlopeStateStr, sizeof(animSlopeStateStr), "animSlopeStateStr", TRACK_CLIENT_ANIMSCRIPT);
     track_static_alloc(animPerkStateStr, sizeof(animPerkStateStr), "animPerkStateStr", TRACK_CLIENT_ANIMSCRIPT);
     track_static_alloc(animAttachmentStateStr, sizeof(animAttachmentStateStr), "animAttachmentStateStr", TRACK_CLIENT_ANIMSCRIPT);

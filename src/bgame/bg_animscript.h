@@ -255,6 +255,8 @@ void BG_SetConditionFlag(int client, int condition, int bit);
 void BG_SetConditionValue(int client, int condition, int value);
 int BG_GetConditionRaw(const clientinfo_t *ci, int condition);
 int BG_GetConditionFlagIndex(int condition, const clientinfo_t *ci);
+// The name of the player's MOVESTATUS value, for debug prints.
+const char *BG_GetMoveStatusName(const player_state_t *ps);
 bool BG_ConditionsMatch(const clientinfo_t *ci, const anim_rule_t *rule);
 const anim_rule_t *BG_FindMatchingRule(int client, const anim_rule_set_t *script);
 int BG_RunAnimCommand(player_state_t *ps, const anim_rule_cmd_t *command, int setTimer, int isContinue, int force);
@@ -269,3 +271,6 @@ void BG_ResetAnimSpeeds();
 
 // Registers the script loader's define texts with memory tracking at start-up.
 void BG_AnimScript_RegisterStaticBuffers();
+// The loader's define tables, registered with the animation tables (the define texts are counted
+// at start-up).
+void BG_AnimScript_RegisterDefineTables();

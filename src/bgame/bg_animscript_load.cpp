@@ -64,7 +64,8 @@ struct AnimParseState {
     load_anim_t *loadList;
     int *loadCount;
     const char *text;
-    anim_name_t defineStr[NUM_ANIM_CONDITIONS][MAX_ANIM_DEFINES + 1];
+    // A condition holds at most MAX_ANIM_DEFINES - 1 defines: the row after the last ends a lookup.
+    anim_name_t defineStr[NUM_ANIM_CONDITIONS][MAX_ANIM_DEFINES];
     uint32_t defineBits[NUM_ANIM_CONDITIONS][MAX_ANIM_DEFINES];
     int numDefines[NUM_ANIM_CONDITIONS];
     char defineStrings[DEFINE_STRINGS_SIZE];
@@ -1161,6 +1162,13 @@ void BG_BuildPlayerAnims(const char *mapName)
     BG_FillPlayerAnimations(data->animList, s_loadAnims, s_loadAnimCount, &data->animScriptData);
     BG_AnimParseAnimScript(mapName, data, nullptr, nullptr);
     MarkReloadAnims(&data->animScriptData, bgs->animUser);
+}
+
+void BG_AnimScript_RegisterDefineTables()
+{
+    track_static_alloc(s_parse.numDefines, sizeof(s_parse.numDefines), "numDefines", TRACK_CLIENT_ANIMSCRIPT);
+    track_static_alloc(s_parse.defineStr, sizeof(s_parse.defineStr), "defineStr", TRACK_CLIENT_ANIMSCRIPT);
+    track_static_alloc(s_parse.defineBits, sizeof(s_parse.defineBits), "defineBits", TRACK_CLIENT_ANIMSCRIPT);
 }
 
 void BG_AnimScript_RegisterStaticBuffers()

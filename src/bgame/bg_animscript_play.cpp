@@ -264,7 +264,7 @@ void PrintPlaying(const player_state_t *ps, const player_anim_t *anim, bool legs
     Com_Printf(CON_CHANNEL_ANIM, "\n[%s]%i: Playing (client %i) %s on %s (animNum=%d, isContinue=%i, force=%i, setTimer=%i, %s=%i)\n",
                BG_IsServerState() ? "SV" : "CL", bgs->time, ps->clientNum, anim->name, part, animIndex, isContinue, force,
                setTimer, legs ? "legsTimer" : "torsoTimer", legs ? ps->legsTimer : ps->torsoTimer);
-    Com_Printf(CON_CHANNEL_ANIM, "     MoveStatus: %s\n", ConditionText(ci, ANIM_COND_MOVESTATUS));
+    Com_Printf(CON_CHANNEL_ANIM, "     MoveStatus: %s\n", BG_GetMoveStatusName(ps));
     char weaponName[64];
     BG_GetWeaponName(ps->weapon, weaponName, static_cast<int>(sizeof(weaponName)));
     Com_Printf(CON_CHANNEL_ANIM, "     WeaponName: %s\n", weaponName);
@@ -278,6 +278,21 @@ void PrintPlaying(const player_state_t *ps, const player_anim_t *anim, bool legs
     Com_Printf(CON_CHANNEL_ANIM, "     DmgType: %s\n", ConditionText(ci, ANIM_COND_DMGTYPE));
     Com_Printf(CON_CHANNEL_ANIM, "     Slope: %s\n", ConditionText(ci, ANIM_COND_SLOPE));
     Com_Printf(CON_CHANNEL_ANIM, "     Playback Rate: %.2f\n", rate);
+}
+
+// Why continuing the legs animation already playing started nothing, while xanim_debug is on.
+void PrintContinueRefusal(const player_state_t *ps, int animIndex, int setTimer)
+{
+    const player_anim_t *anim = Animation(static_cast<unsigned int>(animIndex));
+    const char *playing = Animation(static_cast<unsigned int>(ps->legsAnim & ~ANIM_TOGGLEBIT))->name;
+    Com_Printf(CON_CHANNEL_ANIM, "anim failed because");
+    Com_Printf(CON_CHANNEL_ANIM, ", isContinue is true");
+    Com_Printf(CON_CHANNEL_ANIM, ", legsAnim is %s, asking to play %s", playing, anim->name);
+    if (!setTimer)
+        Com_Printf(CON_CHANNEL_ANIM, ", setTimer is false");
+    else if (!(anim->flags & ANIMFL_LOOPING))
+        Com_Printf(CON_CHANNEL_ANIM, ", on a non-looped anim");
+    Com_Printf(CON_CHANNEL_ANIM, "\n");
 }
 
 int ToggledAnim(int16_t old, int index)
@@ -307,6 +322,8 @@ bool StartLegs(player_state_t *ps, int animIndex, int d, int setTimer, int isCon
     if (isContinue && same) {
         if (setTimer && (Animation(static_cast<unsigned int>(animIndex))->flags & ANIMFL_LOOPING))
             ps->legsTimer = d;
+        if (Dvar_GetBool(xanim_debug))
+            PrintContinueRefusal(ps, animIndex, setTimer);
         return false;
     }
     ps->legsAnimDuration = d;
@@ -525,6 +542,11 @@ int BG_GetConditionFlagIndex(int condition, const clientinfo_t *ci)
         if (word & (1u << bit))
             return bit;
     return 0;
+}
+
+const char *BG_GetMoveStatusName(const player_state_t *ps)
+{
+    return ConditionText(ClientInfo(ps->clientNum), ANIM_COND_MOVESTATUS);
 }
 
 Weapon BG_GetAnimWeapon(const pmove_t *pm)

@@ -7,6 +7,7 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapon_state.h"
+#include "cgame/cg_draw_debug.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
@@ -33,6 +34,7 @@ enum : int {
     ANIM_ET_DTP_TAKEOFF = 26,
     ANIM_ET_DTP_LAND = 27,
     DTP_SURFACE_CLASS_COUNT = 32,
+    DTP_DEBUG_STAR_MSEC = 1500,
 };
 
 const bgDvarRow_t s_dtpDvarRows[] = {
@@ -203,7 +205,12 @@ void PM_DtpStart(pmove_t *pm, pml_t *pml)
 void PM_DtpAirMove(player_state_t *ps, pmove_t *pm)
 {
     ASSERT(ps->pm_flags & PMF_DIVING);
-    // The debug path is drawn by the client game, which a dedicated server does not run.
+    // The path is drawn by the client's prediction only, red for the new trajectory.
+    if (Dvar_GetBool(dtp_debug) && pm->handler == PMOVE_HANDLER_CLIENT) {
+        static const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        static const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+        CG_DebugStar(ps->origin, Dvar_GetBool(dtp_new_trajectory) ? red : yellow, DTP_DEBUG_STAR_MSEC);
+    }
     if (!Dvar_GetBool(dtp_new_trajectory))
         return;
     if (ps->origin[2] < ps->jumpOriginZ + Jump_GetHeight())

@@ -94,11 +94,12 @@ float StartTime(const XAnimTree_s *tree, const player_anim_t *oldAnim, int oldIn
     return phase - std::floor(phase);
 }
 
+// The "torso" and "legs" nodes are siblings: each weight is set alone, the other node keeps its own.
 void SetNodeWeights(DObj *obj, float torso, float legs, float blend, unsigned int notifyType, int hookArg)
 {
     const anim_data_t *data = bgs->animData;
-    XAnimSetGoalWeight(obj, data->torsoAnimIndex, torso, blend, 1.0f, 0, notifyType, false, hookArg);
-    XAnimSetGoalWeight(obj, data->legsAnimIndex, legs, blend, 1.0f, 0, notifyType, false, hookArg);
+    XAnimSetGoalWeightNoParents(obj, data->torsoAnimIndex, torso, blend, 1.0f, 0, notifyType, false, hookArg);
+    XAnimSetGoalWeightNoParents(obj, data->legsAnimIndex, legs, blend, 1.0f, 0, notifyType, false, hookArg);
 }
 
 void PlayDeathAnimation(DObj *obj, const entity_state_t *es, const player_anim_t *anim, int index, float blend)
@@ -233,11 +234,8 @@ void BG_SetLerpFrameAnimation(int newAnimation, lerp_frame_t *frame, int localCl
         PlayDeathAnimation(obj, es, anim, index, blendSeconds);
     else
         PlayAnimation(obj, localClient, es, anim, index, blendSeconds, isLegs, !oldAnim, startTime);
-    if (!isLegs) {
-        const anim_data_t *data = bgs->animData;
-        XAnimSetGoalWeight(obj, data->torsoAnimIndex, 1.0f, blendSeconds, 1.0f, 0, anim->animNotifyFlags, false, es->number);
-        XAnimSetGoalWeight(obj, data->legsAnimIndex, 0.01f, blendSeconds, 1.0f, 0, anim->animNotifyFlags, false, es->number);
-    }
+    if (!isLegs)
+        SetNodeWeights(obj, 1.0f, 0.01f, blendSeconds, anim->animNotifyFlags, es->number);
 }
 
 void BG_RunLerpFrameRate(clientinfo_t *ci, lerp_frame_t *frame, int localClient, int newAnimation,

@@ -30,6 +30,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "zk/physics/include/collision/phys_gjk_cache.h"
 #include "zk/physics/include/phys_avl_tree.h"
@@ -575,6 +576,7 @@ static int GjkCollision_PassOwner(const gjk_collision_client_t *client)
 void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin, gjk_shape_kind_t shapeKind)
 {
     ASSERT((client));
+    PixNamedEventScope profile("gjkcc_prolog");
     GjkContextMap *map = GjkCollision_Map(client->isServer);
     GjkCollision_EnterMap(map);
     gjk_collision_client_info_t *info = GjkCollision_Find(client);
@@ -594,6 +596,7 @@ void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin, gjk
 void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin)
 {
     ASSERT((client));
+    PixNamedEventScope profile("gjkcc_epilog");
     GjkContextMap *map = GjkCollision_Map(client->isServer);
     GjkCollision_EnterMap(map);
     gjk_collision_client_info_t *info = GjkCollision_Find(client);
@@ -739,10 +742,10 @@ static gjk_collision_client_info_t *GjkCollision_LockedContext(const gjk_collisi
     return info && info->lock.load() == GJK_LOCK_HELD ? info : nullptr;
 }
 
-void GjkCollision_CreateCharacterShape(const vec3_t mins, const vec3_t maxs, int stype, gjk_polygon_cylinder_t *out)
+gjk_polygon_cylinder_t *GjkCollision_CreateCharacterShape(const vec3_t mins, const vec3_t maxs, int stype,
+                                                          gjk_collision_visitor *allocator)
 {
-    gjk_polygon_cylinder_setup(mins, maxs, GJK_CHARACTER_MARGIN, out);
-    out->stype = stype;
+    return gjk_polygon_cylinder_create(mins, maxs, GJK_CHARACTER_MARGIN, stype, allocator);
 }
 
 // Rebuilds the shape when a query asks for other bounds than it was built from.

@@ -9,6 +9,7 @@
 struct pmove_t;
 struct pml_t;
 class gjk_polygon_cylinder_t;
+class gjk_collision_visitor;
 
 enum : int {
     // The convex-shape collision's query kind of players.
@@ -93,8 +94,10 @@ int GjkCollision_SlideMove(gjk_collision_client_t *context, gjk_slide_move_input
 void GjkCollision_PushPlayers(pmove_t *pm, const vec3_t origin, const vec3_t mins, const vec3_t maxs, int contentMask,
                               int passEntityNum, gjk_collision_client_t *context, float maxPush, float frameTime,
                               vec3_t resultOrigin);
-// Another character as the moving shape meets it: a polygonal cylinder from its box.
-void GjkCollision_CreateCharacterShape(const vec3_t mins, const vec3_t maxs, int stype, gjk_polygon_cylinder_t *out);
+// Another character as the moving shape meets it: a polygonal cylinder from its box with the
+// surface type, in the allocator's memory (none when it has no room).
+gjk_polygon_cylinder_t *GjkCollision_CreateCharacterShape(const vec3_t mins, const vec3_t maxs, int stype,
+                                                          gjk_collision_visitor *allocator);
 // Moves the origin out of the gathered geometry the shape touches or penetrates, in passes of the
 // smallest move that satisfies every contact plane, characters included and then without them;
 // contacts past the plane set's 128 are ignored. 1 when it moved the origin.

@@ -26,6 +26,7 @@
 #include "aim_assist/aim_assist.h"
 #include "aim_assist/aim_target.h"
 #include "bgame/bg_movers.h"
+#include "bgame/bg_slidemove.h"
 #include "cgame/cg_animtrees.h"
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_colltree.h"
@@ -534,6 +535,8 @@ void CG_Shutdown(int localClientNum)
     CG_ClearAutoSims();
     CG_ShutdownPmoveHandlers();
     CG_ShutdownVehicleMoveHandlers();
+    // The prediction's collision context goes with the session.
+    GjkCollision_ClearLocalClient(localClientNum);
     CG_ShutdownPrediction();
     CG_ClearCameraShakes(localClientNum);
     CG_ResetViewValues();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_slidemove.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_entity_record.h"
 #include "game/g_dobj.h"
@@ -285,7 +286,7 @@ void gjk_character_create(const vec3_t mins, const vec3_t maxs, int contents, gj
     gjk_expand_bounds_for_slope(testMins, testMaxs);
     if (!allocator->test_bounds(Vec(testMins), Vec(testMaxs), key ? key : mins))
         return;
-    Gjk_Deliver(gjk_polygon_cylinder_create(mins, maxs, GJK_CHARACTER_MARGIN, GJK_SURFACE_TYPE_CHARACTER, allocator),
+    Gjk_Deliver(GjkCollision_CreateCharacterShape(mins, maxs, GJK_SURFACE_TYPE_CHARACTER, allocator),
                 contents, nullptr, allocator);
 }
 

@@ -115,6 +115,22 @@ TEST_F(DogAnimStateTest, DeathFinishShowsTheLastFrameUnlessTheAnimLoops)
     EXPECT_FLOAT_EQ(0.0f, XAnimGetTime(m_info.tree, ANIM_DEATH_BACK)) << "a looping death anim is left alone";
 }
 
+// Looking from the aim weighs each look node by its own direction and keeps the idle playing.
+TEST_F(DogAnimStateTest, TheAimWeighsTheLookNodesBesideTheIdle)
+{
+    enum : int { STATE_STOP_IDLE = 14, ANIM_IDLE = 1, LOOK_DOWN = 41, LOOK_UP = 42, LOOK_RIGHT = 43, LOOK_LEFT = 44 };
+    Enter(STATE_STOP_IDLE);
+    m_es.un2.animState.fAimUpDown = 0.5f;
+    m_es.un2.animState.fAimLeftRight = -0.25f;
+    BG_UpdateEntityAnimState(-1, &m_es, &m_info);
+    XAnimUpdateWeightsObj(m_side->Get(DOG_ENT), 0.2f);
+    EXPECT_FLOAT_EQ(1.0f, XAnimGetWeight(m_info.tree, ANIM_IDLE));
+    EXPECT_FLOAT_EQ(0.5f, XAnimGetWeight(m_info.tree, LOOK_UP));
+    EXPECT_FLOAT_EQ(0.25f, XAnimGetWeight(m_info.tree, LOOK_RIGHT));
+    EXPECT_FLOAT_EQ(0.0f, XAnimGetWeight(m_info.tree, LOOK_DOWN));
+    EXPECT_FLOAT_EQ(0.0f, XAnimGetWeight(m_info.tree, LOOK_LEFT));
+}
+
 TEST(ActorAnimStateNames, NamesCategoriesAndTheToggleBit)
 {
     EXPECT_STREQ("death_front", Actor_GetAnimStateName(0x100 | 27));

@@ -12,6 +12,7 @@
 #include "bgame/bg_test_support.h"
 #include "qcommon/com_error.h"
 #include "support/engine_env.h"
+#include "universal/memtrack.h"
 #include "support/xanim_writer.h"
 #include "xanim/xanim.h"
 #include "xanim/xanim_test_support.h"
@@ -180,6 +181,30 @@ TEST_F(AnimScriptParseTest, LimitsAndSyntaxFaultsRaiseParseErrors)
     for (int i = 0; i < 17; ++i)
         vehicles += "#ADD_VEHICLE v" + std::to_string(i) + " default drivers 1\n";
     EXPECT_NE(std::string::npos, Error(vehicles).find("exceeded maximum vehicles")) << "one vehicle too many";
+}
+
+} // namespace
+
+namespace {
+
+// The memory tracking that start-up runs holds the animation script's tables at their sizes.
+TEST(AnimScriptTables, TheTablesAreTrackedAtTheirSizes)
+{
+    const struct {
+        const char *name;
+        int size;
+    } rows[] = {
+        {"numDefines", 100}, {"defineStrings", 10000}, {"defineStr", 3200}, {"defineBits", 1600},
+        {"animStateStr", 16}, {"animMoveTypesStr", 224}, {"animEventTypesStr", 304}, {"animStrafeStateStr", 32},
+        {"animSlopeStateStr", 32}, {"animPerkStateStr", 56}, {"animVehicleSeatStr", 96},
+    };
+    for (const auto &row : rows) {
+        int found = -1;
+        for (int i = 0; i < g_staticsMemTrackCount && found < 0; ++i)
+            if (!strcmp(g_staticsMemTrack[i].name, row.name))
+                found = g_staticsMemTrack[i].size[TRACK_LOCATION_MRAM];
+        EXPECT_EQ(row.size, found) << row.name;
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_test_support.h"
 #include "support/pmove_fake_world.h"
+#include "support/print_mark.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
@@ -96,6 +97,43 @@ TEST_F(AnimPlaybackTest, ContinuingKeepsTheToggleAndBothResetsTheTorso)
     EXPECT_EQ(1, BG_PlayMoveTypeAnim(&m_pm, ANIM_STATE_COMBAT, ANIM_MT_RUN, 0));
     EXPECT_EQ(1 | ANIM_TOGGLEBIT, m_ps.legsAnim);
     EXPECT_EQ(0 | ANIM_TOGGLEBIT, m_ps.torsoAnim) << "the torso follows the legs";
+}
+
+// With xanim_debug on, a start names the move status and a continuation that starts nothing says why.
+TEST_F(AnimPlaybackTest, TheDebugPrintsNameTheMoveStatusAndWhyAContinuationStartedNothing)
+{
+    SetBool(xanim_debug, true);
+    anim_script_data_t &script = m_data->animScriptData;
+    strcpy(script.animations[1].name, "pb_run");
+    strcpy(script.animations[2].name, "pb_idle");
+    Vec3Set(m_ps.velocity, 200.0f, 0.0f, 0.0f);
+    BG_UpdatePlayerConditions(&m_pm);
+    EXPECT_STREQ("RUN", BG_GetMoveStatusName(&m_ps));
+    const anim_rule_cmd_t *run = &Rule(&script.scriptAnims[0][ANIM_MT_RUN], 1, ANIM_BP_LEGS)->commands[0];
+    m_ps.legsAnim = 2;
+    PrintMark_Set();
+    ASSERT_EQ(450, BG_RunAnimCommand(&m_ps, run, 0, 1, 0));
+    EXPECT_NE(std::string::npos, PrintMark_TextSince().find("     MoveStatus: RUN\n"));
+
+    const struct {
+        int setTimer;
+        uint32_t flags;
+        const char *why;
+    } cases[] = {
+        {0, 0, ", setTimer is false\n"},
+        {1, 0, ", on a non-looped anim\n"},
+        {1, ANIMFL_LOOPING, ", asking to play pb_run\n"},
+    };
+    for (const auto &c : cases) {
+        script.animations[1].flags = c.flags;
+        PrintMark_Set();
+        EXPECT_EQ(-1, BG_RunAnimCommand(&m_ps, run, c.setTimer, 1, 0));
+        EXPECT_NE(std::string::npos,
+                  PrintMark_TextSince().find(std::string("anim failed because, isContinue is true, legsAnim is pb_run, "
+                                                         "asking to play pb_run") +
+                                             (c.flags ? "\n" : c.why)))
+            << c.why;
+    }
 }
 
 TEST_F(AnimPlaybackTest, ADeadPlayerGetsOnlyTheDeathEvent)

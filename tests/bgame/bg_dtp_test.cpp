@@ -6,6 +6,9 @@
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_test_support.h"
+#include "client/cl_debug.h"
+#include "gfx_d3d/r_debug.h"
+#include "support/cl_debug_capture.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
 
@@ -122,6 +125,35 @@ TEST_F(DtpTest, ASlowSlideEndsAndTheApexHoldsTheFlight)
     PM_DtpCheckMinSpeed(&m_pm);
     EXPECT_FALSE(m_ps.pm_flags & PMF_DIVING);
     EXPECT_EQ(20400, m_ps.lastDtpEnd);
+}
+
+// With dtp_debug on, the client's flight leaves a star at the player, red on the new trajectory
+// and yellow on the old; the server draws nothing.
+TEST_F(DtpTest, TheDebugPathIsDrawnByTheClientOnly)
+{
+    ASSERT_TRUE(TryDive(1000));
+    SetBool(dtp_debug, true);
+    TestDebug_ClearLines();
+    PM_DtpAirMove(&m_ps, &m_pm);
+    EXPECT_EQ(0, TestDebug_LineCount()) << "the server side";
+    m_pm.handler = PMOVE_HANDLER_CLIENT;
+    Vec3Set(m_ps.origin, 10.0f, 20.0f, 30.0f);
+    PM_DtpAirMove(&m_ps, &m_pm);
+    SetBool(dtp_new_trajectory, false);
+    PM_DtpAirMove(&m_ps, &m_pm);
+    ASSERT_EQ(6, TestDebug_LineCount()) << "two stars of three lines";
+    const TestDebugLine *lines = TestDebug_Lines();
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(1500, lines[i].duration);
+        EXPECT_FLOAT_EQ(1.0f, lines[i].color[0]);
+        EXPECT_FLOAT_EQ(i < 3 ? 0.0f : 1.0f, lines[i].color[1]) << i;
+        EXPECT_FLOAT_EQ(0.0f, lines[i].color[2]);
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_FLOAT_EQ(m_ps.origin[axis], (lines[i].start[axis] + lines[i].end[axis]) * 0.5f);
+    }
+    CL_SubmitDebugData();
+    const trDebugLine_t *submitted = nullptr;
+    EXPECT_EQ(6, R_GetDebugLineCopy(&submitted)) << "the renderer's copy";
 }
 
 TEST_F(DtpTest, FallDamageUsesTheDiveHeights)

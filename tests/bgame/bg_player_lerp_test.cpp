@@ -80,6 +80,22 @@ TEST_F(PlayerLerpTest, TheNewAnimationReachesFullWeightAfterItsBlend)
     EXPECT_FLOAT_EQ(1.0f, XAnimGetWeight(m_ci->pXAnimTree, WALK));
 }
 
+// The torso's animation takes the "torso" node to full weight and leaves the "legs" node a trace;
+// a torso without one gives the legs back the whole body.
+TEST_F(PlayerLerpTest, TheTorsoAnimationSetsBothBodyNodes)
+{
+    enum : unsigned int { TORSO_NODE = 1, LEGS_NODE = 2 };
+    BlendInto(&m_ci->legs, CROUCH_WALK);
+    const float blend = static_cast<float>(BlendInto(&m_ci->torso, WALK)) * 0.001f;
+    XAnimUpdateWeightsObj(m_side->Get(kClient), blend);
+    EXPECT_FLOAT_EQ(1.0f, XAnimGetWeight(m_ci->pXAnimTree, TORSO_NODE));
+    EXPECT_FLOAT_EQ(0.01f, XAnimGetWeight(m_ci->pXAnimTree, LEGS_NODE));
+    const float back = static_cast<float>(BlendInto(&m_ci->torso, 0)) * 0.001f;
+    XAnimUpdateWeightsObj(m_side->Get(kClient), back);
+    EXPECT_FLOAT_EQ(0.0f, XAnimGetWeight(m_ci->pXAnimTree, TORSO_NODE));
+    EXPECT_FLOAT_EQ(1.0f, XAnimGetWeight(m_ci->pXAnimTree, LEGS_NODE));
+}
+
 TEST_F(PlayerLerpTest, MeasuredRatesAreClampedByMoveSpeed)
 {
     const vec3_t creep = {0.025f, 0.0f, 0.0f};

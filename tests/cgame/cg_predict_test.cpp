@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_slidemove.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_vehicle_defs.h"
@@ -116,6 +117,17 @@ TEST_F(CgPredictTest, AReplayWithinATenthOfTheLastPredictionKeepsTheError)
     EXPECT_EQ(text.find("Prediction miss"), std::string::npos);
     // The replay ran the commands past the snapshot.
     EXPECT_EQ(cgameGlob->predictedPlayerState.commandTime, kSnapTime + 40);
+}
+
+// The replay's collision context lives for the client game's session.
+TEST_F(CgPredictTest, TheClientGamesShutdownFreesThePredictionsCollisionContext)
+{
+    Predict();
+    EXPECT_GE(GjkCollision_GetContextCount(0), 1);
+    cgameGlob->snap = cgameGlob->nextSnap = nullptr;
+    harness.Shutdown();
+    cgameGlob = nullptr;
+    EXPECT_EQ(0, GjkCollision_GetContextCount(0));
 }
 
 TEST_F(CgPredictTest, AMissScalesTheOlderErrorByWhatIsLeftOfTheDecay)
