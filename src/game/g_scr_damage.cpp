@@ -209,18 +209,23 @@ int DamageType(int mod, const WeaponDef *def)
     }
 }
 
-void RecordDamageFeedback(game_entity_t *player, const PlayerDamage &d, int damage, const WeaponDef *def)
+// The frame's damage count takes the hit as the script gave it, before a demi-god cuts it.
+void RecordDamageTaken(game_entity_t *player, const PlayerDamage &d, int damage)
 {
     game_client_t *client = player->client;
-    player_state_t &ps = client->ps;
     client->damageCount += damage;
     if (d.hasDir) {
         Vec3Copy(d.dir, client->damageDir);
         client->damageFromWorld = 0;
     } else {
-        Vec3Copy(ps.origin, client->damageDir);
+        Vec3Copy(client->ps.origin, client->damageDir);
         client->damageFromWorld = 1;
     }
+}
+
+void RecordDamageFeedback(game_entity_t *player, const PlayerDamage &d, int damage, const WeaponDef *def)
+{
+    player_state_t &ps = player->client->ps;
     // The script's damage may be any int: the slow-down is capped before it becomes an int.
     const float maxTime = Dvar_GetFloat(player_dmgtimer_maxTime);
     const float slowdown = static_cast<float>(damage) * Dvar_GetFloat(player_dmgtimer_timePerPoint);
@@ -294,6 +299,7 @@ void ApplyPlayerDamage(game_entity_t *player, PlayerDamage &d, int damage)
     game_entity_t *bodyHit = nullptr;
     if (d.hasPoint && def && def->weaponType == WEAPTYPE_BULLET && IsBulletMeans(d.mod))
         bodyHit = SpawnBulletHitEvents(player, d, def);
+    RecordDamageTaken(player, d, damage);
     if ((player->flags & FL_DEMI_GODMODE) && player->health - damage < 1)
         damage = std::max(player->health - 1, 0);
     RecordDamageFeedback(player, d, damage, def);

@@ -296,6 +296,9 @@ void ScrCmd_SetPhysParams(scr_entref_t entref)
     const float top = Scr_GetFloat(kInst, 2);
     const vec3_t mins = {-radius, -radius, bottom};
     const vec3_t maxs = {radius, radius, top};
+    // The actor's collision takes the box as it is: a negative radius or a bottom above the top
+    // would turn it inside out.
+    GScr_CheckBox("setphysparams", 0, mins, maxs);
     Vec3Copy(mins, ent->r.mins);
     Vec3Copy(maxs, ent->r.maxs);
     Vec3Copy(mins, actor->Physics.vMins);

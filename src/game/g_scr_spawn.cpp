@@ -6,6 +6,7 @@
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
+#include "cgame/cscr_mp_clientfields.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_errors.h"
@@ -247,7 +248,9 @@ void GScr_SpawnTimedFx()
     game_entity_t *ent = G_Spawn();
     SetUpTimedFx(ent, weapon, origin);
     G_AddEntityEvent(ent, EV_TIMED_FX, static_cast<unsigned int>(Vec3ToByteDir(dir)));
-    TruncateOrigin(ent);
+    // The effect-placing tool moves effects by fractions of a unit.
+    if (!CG_IsCreateFxEnabled())
+        TruncateOrigin(ent);
     StartTimedFx(ent, lifetime);
     GScr_AddEntity(ent);
 }

@@ -13,6 +13,7 @@
 #include "game/g_spawn.h"
 #include "game/g_use.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_spawn.h"
 #include "game/g_weapon_register.h"
 #include "qcommon/com_print.h"
 #include "universal/q_shared.h"
@@ -25,7 +26,6 @@ enum : int {
     HINT_STRING_TEXT_SIZE = 1024,
     ZOMBIE_USE_RADIUS_HANDLER = 22,
     PERK_INDEX_BYTE_LIMIT = 64,
-    SPAWNFLAG_VEHICLE_USABLE = 0x1,
 };
 
 // The cursor hint types scripts name, numbered from 1.
@@ -173,8 +173,9 @@ void ScrCmd_MakeUnusable(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (ent->s.eType == ET_VEHICLE)
-        ent->spawnflags &= ~SPAWNFLAG_VEHICLE_USABLE;
-    ent->r.contents &= ~CONTENTS_USE;
+        VEH_SetUsable(ent, false);
+    else
+        ent->r.contents &= ~CONTENTS_USE;
 }
 
 void ScrCmd_UseBy(scr_entref_t entref)

@@ -1,6 +1,7 @@
 #include "game/g_scr_weapon_query.h"
 
 #include "bgame/bg_player_state.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_attachments.h"
@@ -12,6 +13,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "game/g_items.h"
 #include "game/g_local.h"
+#include "game/g_main.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_player_weapons.h"
 #include "qcommon/com_gametype_settings.h"
@@ -157,11 +159,16 @@ bool IsOptic(Weapon weapon, int attachment)
     return record && record->attachmentType == ATTACHMENT_TYPE_OPTIC;
 }
 
-// The client information that shows the stowed weapon is brought up to date at the client's end
-// of every frame.
+// The server's model of the player carries the stowed weapon: a change rebuilds it.
+void FlagClientInfoForUpdate(const game_entity_t *ent)
+{
+    level_bgs.clientinfo[ent->s.number].dobjDirty = 1;
+}
+
 void SetStowed(game_entity_t *ent, Weapon weapon)
 {
     player_state_t &ps = ent->client->ps;
+    FlagClientInfoForUpdate(ent);
     ps.stowedWeapon = weapon;
     if (BG_IsKnownWeapon(weapon)) {
         if (BG_GetAmmoInClip(&ps, weapon) > 0)
@@ -461,6 +468,7 @@ void ScrCmd_ClearStowedWeapon(scr_entref_t entref)
     game_entity_t *ent = GScr_GetPlayerForMethod(entref);
     ent->client->ps.stowedWeapon = Weapon{};
     ent->client->ps.eFlags2 &= ~EF2_STOWED_CLIP_EMPTY;
+    FlagClientInfoForUpdate(ent);
 }
 
 void ScrCmd_GetStowedWeapon(scr_entref_t entref)

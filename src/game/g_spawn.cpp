@@ -823,8 +823,9 @@ bool G_CallSpawnEntity(game_entity_t *ent)
         }
     }
     if (G_IsSpawnPointClass(classname)) {
-        const float yaw =
-            Scr_GetNumParam(SCRIPTINSTANCE_SERVER) > SPAWN_POINT_YAW_PARAM ? Scr_GetFloat(SCRIPTINSTANCE_SERVER, SPAWN_POINT_YAW_PARAM) : 0.0f;
+        const float yaw = Scr_GetNumParam(SCRIPTINSTANCE_SERVER) > SPAWN_POINT_YAW_PARAM
+                              ? static_cast<float>(Scr_GetInt(SCRIPTINSTANCE_SERVER, SPAWN_POINT_YAW_PARAM))
+                              : 0.0f;
         const vec3_t angles = {0.0f, yaw, 0.0f};
         G_SetEntityAngles(ent, angles);
         return true;

@@ -12,6 +12,7 @@
 #include "game/actor_state.h"
 #include "game/actor_methods_test_support.h"
 #include "game/g_scr_actor_methods.h"
+#include "game/g_scr_entity_query.h"
 #include "game/pathnode.h"
 #include "game/sentient.h"
 #include "support/zombie_path_lane.h"
@@ -201,6 +202,25 @@ TEST_F(ActorMotionMethodsTest, MeleeAttacksOnceALevelTime)
     Text({Vec(kServer, 1, 0, 0)}, ActorCmd_Melee);
     EXPECT_EQ(level.time, m_actor->anim.lastMeleeTime);
     EXPECT_EQ("", Text({Vec(kServer, 1, 0, 0)}, ActorCmd_Melee)) << "a second melee in the same level time";
+}
+
+// The entity questions of an actor answer from its sentient: the actor's own velocity and eye.
+TEST_F(ActorMotionMethodsTest, VelocityAndEyeOfAnActorComeFromItsActorRecord)
+{
+    game_entity_t *ent = m_actor->ent;
+    const vec3_t savedVelocity = {m_actor->Physics.vVelocity[0], m_actor->Physics.vVelocity[1],
+                                  m_actor->Physics.vVelocity[2]};
+    const vec3_t velocity = {12.0f, -3.0f, 0.5f};
+    Vec3Copy(velocity, m_actor->Physics.vVelocity);
+    const vec3_t trDelta = {99.0f, 99.0f, 99.0f};
+    Vec3Copy(trDelta, ent->s.lerp.pos.trDelta);
+    EXPECT_EQ("12.000000 -3.000000 0.500000", Text({}, ScrCmd_GetVelocity));
+    vec3_t eye;
+    Actor_GetEyePosition(m_actor, eye);
+    EXPECT_NE(ent->r.currentOrigin[2] + 40.0f, eye[2]) << "the actor's eye is not the approximate one";
+    EXPECT_EQ(std::to_string(eye[0]) + " " + std::to_string(eye[1]) + " " + std::to_string(eye[2]),
+              Text({}, ScrCmd_GetEye));
+    Vec3Copy(savedVelocity, m_actor->Physics.vVelocity);
 }
 
 } // namespace

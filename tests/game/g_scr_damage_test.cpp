@@ -59,6 +59,7 @@ TEST_F(FinishDamageTest, DemiGodKeepsOneAndGodModeIsOnlyPushed)
     Finish(0, 50);
     EXPECT_EQ(g_entities[0].health, 1);
     EXPECT_EQ(Ps(0).stats[PS_STAT_HEALTH], 1);
+    EXPECT_EQ(Client(0)->damageCount, 50) << "the frame's count takes the hit before the cut";
     g_entities[1].flags |= 0x1;
     Ps(1).velocity[0] = 0.0f;
     Finish(1, 50);

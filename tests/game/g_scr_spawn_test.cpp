@@ -4,9 +4,11 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "bgame/bg_event_numbers.h"
 #include "game/g_utils.h"
+#include "qcommon/dvar.h"
 #include "turret/turret.h"
 #include "turret/turret_support.h"
 #include "universal/assertive.h"
@@ -104,6 +106,69 @@ TEST_F(ScrSpawnTest, GibSendsItsTypeAndTagBits)
               Method(ent, "gib", {S("x"), Ints({8})}));
     EXPECT_EQ("Parameter (int) must be an array", Method(ent, "gib", {S("x"), I(3)}));
     G_FreeEntity(ent);
+}
+
+class ScrTimedFxTest : public ScrSpawnTest {
+protected:
+    // The timed effect spawned at a point off whole units: its origin's x and y.
+    std::pair<float, float> TimedFxOrigin()
+    {
+        EXPECT_EQ("", Function("spawntimedfx", {S(kWeapon), V(1.75f, -2.5f, 3.25f)}));
+        game_entity_t *fx = ResultEntity();
+        if (!fx)
+            return {0.0f, 0.0f};
+        EXPECT_EQ(level.time + 10000, fx->s.time2) << "ten seconds by default";
+        EXPECT_EQ(0x08, fx->r.svFlags);
+        const std::pair<float, float> origin = {fx->r.currentOrigin[0], fx->r.currentOrigin[1]};
+        G_FreeEntity(fx);
+        return origin;
+    }
+};
+
+// The effect-placing tool is on for the whole suite: string values are interned, so they are set
+// outside the tests' string counts.
+class ScrTimedFxPlacingTest : public ScrTimedFxTest {
+public:
+    static void SetUpTestSuite()
+    {
+        ScrTimedFxTest::SetUpTestSuite();
+        const dvar_t *createfx = Dvar_FindByName("createfx");
+        if (!createfx)
+            createfx = Dvar_RegisterString("createfx", "", 0, "test");
+        s_before = Dvar_GetString(createfx);
+        Dvar_SetString(createfx, "1");
+    }
+    static void TearDownTestSuite()
+    {
+        Dvar_SetString(Dvar_FindByName("createfx"), s_before.c_str());
+        ScrTimedFxTest::TearDownTestSuite();
+    }
+
+private:
+    static inline std::string s_before;
+};
+
+TEST_F(ScrTimedFxTest, ATimedEffectStandsOnWholeUnits)
+{
+    EXPECT_EQ((std::pair{1.0f, -2.0f}), TimedFxOrigin()) << "toward zero";
+}
+
+TEST_F(ScrTimedFxPlacingTest, ATimedEffectKeepsItsPlaceWhileEffectsArePlaced)
+{
+    EXPECT_EQ((std::pair{1.75f, -2.5f}), TimedFxOrigin());
+}
+
+TEST_F(ScrSpawnTest, ASpawnPointTakesItsYawAsAWholeNumber)
+{
+    ASSERT_EQ("", Function("spawn", {S("mp_tdm_spawn"), V(0, 0, 0), I(0), I(90)}));
+    game_entity_t *point = ResultEntity();
+    ASSERT_TRUE(point);
+    EXPECT_EQ(90.0f, point->r.currentAngles[1]);
+    G_FreeEntity(point);
+    ASSERT_EQ("", Function("spawn", {S("mp_tdm_spawn"), V(0, 0, 0), I(0)}));
+    EXPECT_EQ(0.0f, ResultEntity()->r.currentAngles[1]) << "no yaw without a fourth argument";
+    G_FreeEntity(ResultEntity());
+    EXPECT_EQ("type float is not an int", Function("spawn", {S("mp_tdm_spawn"), V(0, 0, 0), I(0), F(90.5f)}));
 }
 
 TEST_F(ScrSpawnTest, APlayerCannotBeDeleted)

@@ -6,6 +6,8 @@
 
 #include "game/g_builtin_test_support.h"
 #include "game/g_guided_test_support.h"
+#include "bgame/bg_state.h"
+#include "game/g_main.h"
 #include "xanim/xmodel.h"
 
 namespace {
@@ -91,12 +93,17 @@ TEST_F(WeaponQueryTest, AStowedWeaponIsNamedAndClearedOnThePlayer)
 {
     game_entity_t *player = Player();
     EXPECT_EQ("\"none\"", Method(player->s.number, "getstowedweapon", {}).value);
+    clientinfo_t &info = level_bgs.clientinfo[player->s.number];
+    info.dobjDirty = 0;
     EXPECT_EQ("", Method(player->s.number, "setstowedweapon", {S("query_rifle_mp")}).error);
     EXPECT_EQ("\"query_rifle_mp\"", Method(player->s.number, "getstowedweapon", {}).value);
     EXPECT_TRUE(player->client->ps.eFlags2 & 0x800) << "its clip is empty";
+    EXPECT_EQ(1, info.dobjDirty) << "the player's model is rebuilt with the weapon on its back";
+    info.dobjDirty = 0;
     EXPECT_EQ("", Method(player->s.number, "clearstowedweapon", {}).error);
     EXPECT_EQ("\"none\"", Method(player->s.number, "getstowedweapon", {}).value);
     EXPECT_FALSE(player->client->ps.eFlags2 & 0x800);
+    EXPECT_EQ(1, info.dobjDirty);
     EXPECT_NE(std::string::npos,
               Method(player->s.number, "setweapon", {S("query_rifle_mp")}).error.find("should not be used with players"));
     game_entity_t *prop = Marker(0.0f, 0.0f, 0.0f);

@@ -1,6 +1,9 @@
 // The zombies-only physics builtins: zero-gravity volumes by name and an AI's collision size.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 #include "cgame/cg_zero_gravity.h"
 #include "game/actor_test_support.h"
 #include "game/g_builtin_test_support.h"
@@ -59,6 +62,11 @@ TEST_F(ScrZombiesPhysicsTest, SetPhysParamsSizesTheEntityAndTheActorsOwnBounds)
         EXPECT_EQ(maxs[i], ent->r.maxs[i]);
         EXPECT_EQ(mins[i], g_actors[0].Physics.vMins[i]);
         EXPECT_EQ(maxs[i], g_actors[0].Physics.vMaxs[i]);
+    }
+    for (const auto &[radius, bottom, top] : {std::tuple{-1.0f, 0.0f, 50.0f}, std::tuple{12.0f, 60.0f, 50.0f}}) {
+        const std::string error = Method(ent->s.number, "setphysparams", {F(radius), F(bottom), F(top)}).error;
+        EXPECT_EQ(0u, error.find("setphysparams: mins")) << error;
+        EXPECT_EQ(maxs[0], g_actors[0].Physics.vMaxs[0]) << "a refused box leaves the actor's";
     }
     game_entity_t *plain = G_Spawn();
     EXPECT_EQ("setphysparams must be called on an AI only.",
