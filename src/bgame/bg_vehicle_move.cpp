@@ -17,8 +17,8 @@
 
 namespace {
 
-// Client prediction of vehicles comes with the client game; until then the client row has no
-// definition, so nothing moves there.
+// The client game installs its own row when it starts (CG_InitVehicleMoveHandlers); before that,
+// and on a dedicated server, the client row has no definition, so nothing moves there.
 VehicleDef *ClientVehicleDef(int, const player_state_t *)
 {
     return nullptr;
@@ -303,12 +303,12 @@ bool StepSlideMove(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move, con
                 }
             }
         }
-        if (!accepted) {
-            Vec3Copy(slidOrigin, move->origin);
-            Vec3Copy(slidVelocity, move->velocity);
-        }
-        return blocked;
+        if (accepted)
+            return blocked;
+        Vec3Copy(slidOrigin, move->origin);
+        Vec3Copy(slidVelocity, move->velocity);
     }
+    // A plain slide, or a refused step, keeps to the ground under it.
     if (ground->groundPlane) {
         TraceResults trace;
         const vec3_t down = {move->origin[0], move->origin[1], move->origin[2] - step};
@@ -563,8 +563,9 @@ void FollowGround(const VehicleDef *def, vehicle_move_t *move, const vec3_t norm
         return;
     const float bodyPitch = Dvar_GetFloat(bg_vehicle_max_body_pitch);
     const float bodyRoll = Dvar_GetFloat(bg_vehicle_max_body_roll);
-    const float pitchGoal = -std::clamp(AngleNormalize180(move->angles[0]), -bodyPitch, bodyPitch);
-    const float rollGoal = -std::clamp(AngleNormalize180(move->angles[2]), -bodyRoll, bodyRoll);
+    // The body leans against the ground's slope, whatever the vehicle's own limits let it follow.
+    const float pitchGoal = -std::clamp(AngleNormalize180(target[0]), -bodyPitch, bodyPitch);
+    const float rollGoal = -std::clamp(AngleNormalize180(target[2]), -bodyRoll, bodyRoll);
     move->tilt[0] = ProportionalApproach(pitchGoal, move->tilt[0], pitchTrack, time);
     move->tilt[1] = ProportionalApproach(rollGoal, move->tilt[1], rollTrack, time);
 }
