@@ -5,14 +5,17 @@
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_slidemove.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "xanim/xanim.h"
 #include "game/g_vehicle_player.h"
 
 namespace {
@@ -577,10 +580,26 @@ bgVehicleHandler_t bgVehicleHanders[PMOVE_HANDLER_COUNT] = {
     {G_VehicleDefForDriver, G_VehicleWheelPos, G_VehiclePhysics, G_VehicleCollisionMap},
 };
 
+const dvar_t *vehanim_enable;
+
 void BG_RegisterVehicleAnimDvars()
 {
-    Dvar_RegisterBool("vehanim_enable", true, 0x80, "Enable player vehicle anims");
+    vehanim_enable = Dvar_RegisterBool("vehanim_enable", true, 0x80, "Enable player vehicle anims");
     Dvar_RegisterBool("vehanim_debug", false, 0x80, "Show debug information for vehicle anims");
+}
+
+void BG_GetVehicleAnimDelta(unsigned int animIndex, const XAnimTree_s *tree, float *rotQuat, vec3_t translation)
+{
+    ASSERT((bgs && bgs->animData));
+    const XAnim_s *anims = bgs && bgs->animData ? bgs->animData->animList : nullptr;
+    // The index comes from an entity state the server sent.
+    if (!anims || animIndex >= XAnimGetAnimTreeSize(anims)) {
+        const vec4_t identity = {0.0f, 0.0f, 0.0f, 1.0f};
+        Vec4Copy(identity, rotQuat);
+        Vec3Clear(translation);
+        return;
+    }
+    XAnimGetDeltaAtTime(anims, animIndex, rotQuat, translation, XAnimGetTime(tree, animIndex));
 }
 
 VehicleDef *BG_GetVehicleDefForPmove(const pmove_t *pm)
