@@ -36,7 +36,12 @@ protected:
         harness.ActivateLocalClient(0, CA_CONNECTED);
         CL_ClearConfigStrings();
     }
-    void TearDown() override { ClientHarness_EndConfigStrings(); }
+    void TearDown() override
+    {
+        // A parsed game state loads the team colours.
+        BG_ResetFactionColors();
+        ClientHarness_EndConfigStrings();
+    }
 
     // A raw (method byte 0) body around the commands.
     static std::vector<uint8_t> RawBody(const std::vector<uint8_t> &commands)
@@ -178,7 +183,6 @@ TEST_F(ClientParseTest, AGameStateGivesTheTeamsTheColoursOfTheMapsFactions)
     BG_GetTeamColor(TEAM_ALLIES, allies);
     BG_GetTeamColor(TEAM_AXIS, axis);
     BG_GetTeamColor(TEAM_THREE, three);
-    BG_ResetFactionColors();
     EXPECT_EQ(0.0f, allies[0]) << "the map gives allies the blue faction";
     EXPECT_EQ(1.0f, allies[2]);
     EXPECT_EQ(1.0f, axis[0]);
