@@ -529,6 +529,15 @@ static void BG_QueueClientFieldChange(const ClientField *field, int localClientN
     change->callerFlag = callerFlag;
 }
 
+// A float field is zero by its decoded value: its lowest step is zero only when its range starts at 0.
+static bool BG_ClientFieldIsNonZero(const ClientField *field, const void *state)
+{
+    const uint32_t raw = BG_ReadClientFieldValue(field, state);
+    if (field->type == CLIENT_FIELD_TYPE_FLOAT)
+        return BG_DecodeClientFieldFloat(field, raw) != 0.0f;
+    return raw != 0;
+}
+
 static bool BG_ClientFieldIsReported(const ClientField *field, int localClientNum)
 {
     if (!field->scriptCallback && !(field->flags & CLIENT_FIELD_FLAG_CODE_CALLBACK))
@@ -550,7 +559,7 @@ void BG_CompareClientFields(int set, int localClientNum, int entityNum, const vo
             continue;
         bool changed;
         if (initialMode)
-            changed = field->callbackOnZero || BG_ReadClientFieldValue(field, newState) != 0;
+            changed = field->callbackOnZero || BG_ClientFieldIsNonZero(field, newState);
         else
             changed = ((BG_ReadClientFieldWord(field, oldState) ^ BG_ReadClientFieldWord(field, newState)) & field->mask) != 0;
         if (changed)

@@ -25,7 +25,7 @@ const char *BG_GetEntityTypeName(int eType);
 // only printed (showevents).
 void BG_AddPredictableEventToPlayerstate(int newEvent, unsigned int eventParm, player_state_t *ps);
 void BG_AddUnpredictableEventToPlayerstate(int newEvent, unsigned int eventParm, player_state_t *ps);
-void BG_AddEntityStateEvent(int newEvent, unsigned int eventParm, entity_state_t *es, int time = 0);
+void BG_AddEntityStateEvent(int newEvent, unsigned int eventParm, entity_state_t *es, int time);
 // EV_ENT_SPAWNED_SENTINEL with parameter 0, added when the server game spawns an entity.
 void BG_AddEntitySpawnedEvent(entity_state_t *es, int time);
 

@@ -1,5 +1,7 @@
 #include "bgame/bg_hudelem.h"
 
+#include "universal/assertive.h"
+
 namespace {
 
 // A change's progress in [0, 1) while it runs (a time before its start counts as its start),
@@ -9,7 +11,9 @@ float RunningFraction(int time, int startTime, int duration)
     if (duration <= 0 || time - startTime >= duration)
         return -1.0f;
     const int elapsed = time - startTime > 0 ? time - startTime : 0;
-    return static_cast<float>(elapsed) / static_cast<float>(duration);
+    const float lerp = static_cast<float>(elapsed) / static_cast<float>(duration);
+    ASSERT_MSG(((lerp >= 0.0f && lerp <= 1.0f)), "(lerp) = %g", lerp);
+    return lerp;
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "bgame/bg_item_touch.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_perks.h"
@@ -14,8 +13,8 @@
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapons.h"
-#include "game/g_hudelem.h"
 #include "game/g_items.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -72,23 +71,13 @@ float SegmentCentre(int segment, const dvar_t *rangeDvar, int count)
     return range[0] + step * 0.5f + static_cast<float>(segment) * step;
 }
 
-// The fraction of a fade started at startTime lasting duration ms; negative when it is over.
-float FadeFraction(int time, int startTime, int duration)
-{
-    if (duration <= 0 || time - startTime >= duration)
-        return -1.0f;
-    const int elapsed = time - startTime > 0 ? time - startTime : 0;
-    const float lerp = static_cast<float>(elapsed) / static_cast<float>(duration);
-    ASSERT_MSG(lerp >= 0.0f && lerp <= 1.0f, "(lerp) = %g", lerp);
-    return lerp;
-}
-
+// The whole part of the value within those of ref - 2^(bits-1) and ref + 2^(bits-1), each cut
+// toward zero; positions of the world are far inside the int range.
 bool WithinBits(float value, float ref, int bits)
 {
-    const int bound = 1 << (bits - 1);
+    const float bound = static_cast<float>(1 << (bits - 1));
     const int v = static_cast<int>(value);
-    const int r = static_cast<int>(ref);
-    return v >= r - bound && v <= r + bound;
+    return v >= static_cast<int>(ref - bound) && v <= static_cast<int>(ref + bound);
 }
 
 bool IsWithinDeltaRangeBits(const vec3_t pos, const vec3_t ref, int horizontalBits, int verticalBits)
@@ -205,21 +194,6 @@ void BG_DecodeShieldHit(unsigned int code, vec3_t outPos, bool *outSideFlag)
     outPos[2] = SegmentCentre(segZ, bg_shieldHitEncodeHeightVM, SHIELD_SEGCOUNT_Z);
 }
 
-void BG_LerpHudElemFontScale(const hudelem_t *elem, int time, float *out)
-{
-    const float f = FadeFraction(time, elem->fontScaleStartTime, elem->fontScaleTime);
-    *out = f < 0.0f ? elem->fontScale : elem->fromFontScale + (elem->fontScale - elem->fromFontScale) * f;
-}
-
-void BG_LerpHudElemColor(const hudelem_t *elem, int time, uint8_t out[4])
-{
-    const uint8_t to[4] = {elem->color.r, elem->color.g, elem->color.b, elem->color.a};
-    const uint8_t from[4] = {elem->fromColor.r, elem->fromColor.g, elem->fromColor.b, elem->fromColor.a};
-    const float f = FadeFraction(time, elem->fadeStartTime, elem->fadeTime);
-    for (int i = 0; i < 4; ++i)
-        out[i] = f < 0.0f ? to[i] : static_cast<uint8_t>(from[i] + (to[i] - from[i]) * f);
-}
-
 bool BG_IsWithinDeltaRange(const vec3_t pos, const vec3_t ref)
 {
     return IsWithinDeltaRangeBits(pos, ref, 16, 17);
@@ -244,30 +218,9 @@ void BG_AssertServerOrMainThread()
     ASSERT(Sys_IsServerThread() || Sys_IsMainThread());
 }
 
-void BG_FormatClientName(const clientinfo_t *ci, int mode, char *out, int outSize)
+const char *BG_FormatClientName(const clientinfo_t *ci, int mode)
 {
-    const bool hasTag = ci->clanAbbrev[0] != 0;
-    switch (mode) {
-    case 1:
-        std::snprintf(out, static_cast<size_t>(outSize), "%s", ci->name);
-        return;
-    case 2:
-        if (hasTag)
-            std::snprintf(out, static_cast<size_t>(outSize), "[%s]", ci->clanAbbrev);
-        else if (outSize > 0)
-            out[0] = 0;
-        return;
-    case 3:
-        if (hasTag)
-            std::snprintf(out, static_cast<size_t>(outSize), "[%s]%s", ci->clanAbbrev, ci->name);
-        else
-            std::snprintf(out, static_cast<size_t>(outSize), "%s", ci->name);
-        return;
-    default:
-        if (outSize > 0)
-            out[0] = 0;
-        return;
-    }
+    return Com_FormatPlayerNameWithClan(ci->name, ci->clanAbbrev, mode);
 }
 
 int BG_GetGameWeaponIndexForName(const char *name)

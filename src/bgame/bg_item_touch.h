@@ -1,7 +1,8 @@
 #pragma once
 // The small rules both sides answer alike: whether a player touches an item and may take it (or a
 // live grenade to throw back), room for a weapon's ammunition, the one-byte shield-hit code, the
-// HUD element fades, the delta-range test of positions and a few forwarding helpers.
+// delta-range test of positions and a few forwarding helpers. The HUD element fades are
+// bg_hudelem's.
 #include <cstdint>
 
 #include "bgame/bg_entity_state.h"
@@ -10,7 +11,6 @@
 struct WeaponDef;
 struct XAnim_s;
 struct clientinfo_t;
-struct hudelem_t;
 
 enum : int {
     SHIELD_SEGCOUNT_Y = 16,
@@ -34,15 +34,14 @@ uint8_t BG_EncodeShieldHit(const vec3_t localHitPos, bool sideFlag);
 void BG_DecodeShieldHit(unsigned int code, vec3_t outPos, bool *outSideFlag);
 void BG_SplitShieldHit(unsigned int code, int *outWidthSegment, int *outHeightSegment, bool *outSideFlag);
 
-void BG_LerpHudElemFontScale(const hudelem_t *elem, int time, float *out);
-void BG_LerpHudElemColor(const hudelem_t *elem, int time, uint8_t out[4]);
-
-// Whether pos can be sent relative to ref: x and y within 2^15, z within 2^16.
+// Whether pos can be sent relative to ref: the whole parts of x and y within those of ref +- 2^15,
+// of z within ref.z +- 2^16.
 bool BG_IsWithinDeltaRange(const vec3_t pos, const vec3_t ref);
 bool BG_IsWithinDeltaRange1(float value, float ref);
 
 void BG_SetXAnimByName(XAnim_s *anims, unsigned int index, const char *name);
 void BG_AssertServerOrMainThread();
-// mode 1 the name, 2 the clan tag in brackets, 3 both; another mode gives "".
-void BG_FormatClientName(const clientinfo_t *ci, int mode, char *out, int outSize);
+// mode 1 the name, 2 the clan tag in brackets, 3 both; another mode gives "". The text is in the
+// calling thread's va buffers.
+const char *BG_FormatClientName(const clientinfo_t *ci, int mode);
 int BG_GetGameWeaponIndexForName(const char *name);

@@ -5,20 +5,23 @@
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_slidemove.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "xanim/xanim.h"
 #include "game/g_vehicle_player.h"
 
 namespace {
 
-// Client prediction of vehicles comes with the client game; until then the client row has no
-// definition, so nothing moves there.
+// The client game installs its own row when it starts (CG_InitVehicleMoveHandlers); before that,
+// and on a dedicated server, the client row has no definition, so nothing moves there.
 VehicleDef *ClientVehicleDef(int, const player_state_t *)
 {
     return nullptr;
@@ -303,12 +306,12 @@ bool StepSlideMove(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move, con
                 }
             }
         }
-        if (!accepted) {
-            Vec3Copy(slidOrigin, move->origin);
-            Vec3Copy(slidVelocity, move->velocity);
-        }
-        return blocked;
+        if (accepted)
+            return blocked;
+        Vec3Copy(slidOrigin, move->origin);
+        Vec3Copy(slidVelocity, move->velocity);
     }
+    // A plain slide, or a refused step, keeps to the ground under it.
     if (ground->groundPlane) {
         TraceResults trace;
         const vec3_t down = {move->origin[0], move->origin[1], move->origin[2] - step};
@@ -563,8 +566,9 @@ void FollowGround(const VehicleDef *def, vehicle_move_t *move, const vec3_t norm
         return;
     const float bodyPitch = Dvar_GetFloat(bg_vehicle_max_body_pitch);
     const float bodyRoll = Dvar_GetFloat(bg_vehicle_max_body_roll);
-    const float pitchGoal = -std::clamp(AngleNormalize180(move->angles[0]), -bodyPitch, bodyPitch);
-    const float rollGoal = -std::clamp(AngleNormalize180(move->angles[2]), -bodyRoll, bodyRoll);
+    // The body leans against the ground's slope, whatever the vehicle's own limits let it follow.
+    const float pitchGoal = -std::clamp(AngleNormalize180(target[0]), -bodyPitch, bodyPitch);
+    const float rollGoal = -std::clamp(AngleNormalize180(target[2]), -bodyRoll, bodyRoll);
     move->tilt[0] = ProportionalApproach(pitchGoal, move->tilt[0], pitchTrack, time);
     move->tilt[1] = ProportionalApproach(rollGoal, move->tilt[1], rollTrack, time);
 }
@@ -576,10 +580,26 @@ bgVehicleHandler_t bgVehicleHanders[PMOVE_HANDLER_COUNT] = {
     {G_VehicleDefForDriver, G_VehicleWheelPos, G_VehiclePhysics, G_VehicleCollisionMap},
 };
 
+const dvar_t *vehanim_enable;
+
 void BG_RegisterVehicleAnimDvars()
 {
-    Dvar_RegisterBool("vehanim_enable", true, 0x80, "Enable player vehicle anims");
+    vehanim_enable = Dvar_RegisterBool("vehanim_enable", true, 0x80, "Enable player vehicle anims");
     Dvar_RegisterBool("vehanim_debug", false, 0x80, "Show debug information for vehicle anims");
+}
+
+void BG_GetVehicleAnimDelta(unsigned int animIndex, const XAnimTree_s *tree, float *rotQuat, vec3_t translation)
+{
+    ASSERT((bgs && bgs->animData));
+    const XAnim_s *anims = bgs && bgs->animData ? bgs->animData->animList : nullptr;
+    // The index comes from an entity state the server sent.
+    if (!anims || animIndex >= XAnimGetAnimTreeSize(anims)) {
+        const vec4_t identity = {0.0f, 0.0f, 0.0f, 1.0f};
+        Vec4Copy(identity, rotQuat);
+        Vec3Clear(translation);
+        return;
+    }
+    XAnimGetDeltaAtTime(anims, animIndex, rotQuat, translation, XAnimGetTime(tree, animIndex));
 }
 
 VehicleDef *BG_GetVehicleDefForPmove(const pmove_t *pm)

@@ -9,8 +9,10 @@
 #include "qcommon/cm_traceresults.h"
 #include "universal/q_shared.h"
 
+struct dvar_t;
 struct entity_state_t;
 struct VehicleDef;
+struct XAnimTree_s;
 
 enum : int {
     NUM_VEHICLE_WHEELS = 6,
@@ -61,6 +63,10 @@ extern bgVehicleHandler_t bgVehicleHanders[PMOVE_HANDLER_COUNT];
 void BG_VehicleMove(pmove_t *pm, pml_t *pml);
 // vehanim_enable and vehanim_debug (the seat animations of client prediction).
 void BG_RegisterVehicleAnimDvars();
+extern const dvar_t *vehanim_enable;
+// The root motion of a player animation of the side's shared-game state at the time the tree
+// plays it; no motion for an index outside the animations.
+void BG_GetVehicleAnimDelta(unsigned int animIndex, const XAnimTree_s *tree, float *rotQuat, vec3_t translation);
 // The driven definition; null when the side has none (then nothing moves).
 VehicleDef *BG_GetVehicleDefForPmove(const pmove_t *pm);
 bool BG_GetVehicleWheelPos(const pmove_t *pm, const vehicle_move_t *move, int wheel, vec3_t out);

@@ -3,7 +3,13 @@
 #include <cmath>
 
 #include "EffectsCore/fx_placement.h"
+#include "cgame/cg_draw_debug.h"
+#include "cgame/cg_main.h"
+#include "client/client.h"
+#include "game/g_debug_draw.h"
 #include "gfx_d3d/r_wind.h"
+#include "qcommon/cm_local.h"
+#include "qcommon/cm_tracequery.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
@@ -101,7 +107,98 @@ void WindHandSlotToRenderer(int n, int time)
     R_SetWindSpringAngle(n, slot.gustForce);
 }
 
+constexpr int kGustLifeMin = 5000;
+constexpr int kGustLifeMax = 10000;
+constexpr float kDebugPointAhead = 100.0f;
+constexpr float kDebugLineReach = 10000.0f;
+constexpr float kGustTraceTop = 1000.0f;
+constexpr int kGustTraceContents = 1;
+
+// A gust reborn upwind of the view: it crosses the view over its life, somewhere to the side.
+void WindRespawnGrassGust(int g, int time, const vec3_t global, const vec3_t viewOrigin)
+{
+    WindGrassGust &gust = bg_wind.grassGusts[g];
+    const float speed = Dvar_GetFloat(wind_grass_gust_speed);
+    gust.velocity[0] = (global[0] + bg_wind.jitter[g % WIND_JITTER_COUNT] * global[0]) * speed;
+    gust.velocity[1] = (global[1] + bg_wind.jitter[(g + 1) % WIND_JITTER_COUNT] * global[1]) * speed;
+    gust.strength = RandomFloatRange(0.1f, 1.0f);
+    gust.birthTime = time;
+    gust.life = RandomIntRange(kGustLifeMin, kGustLifeMax);
+    const float back = static_cast<float>(gust.life) / 2000.0f;
+    gust.position[0] = viewOrigin[0] - gust.velocity[0] * back;
+    gust.position[1] = viewOrigin[1] - gust.velocity[1] * back;
+    const float distance = Dvar_GetFloat(wind_grass_gust_distance);
+    const float side = RandomFloatRange(-distance, distance);
+    const float length = std::sqrt(gust.velocity[0] * gust.velocity[0] + gust.velocity[1] * gust.velocity[1]);
+    if (length > 0.0f) {
+        gust.position[0] += -gust.velocity[1] / length * side;
+        gust.position[1] += gust.velocity[0] / length * side;
+    }
+}
+
+void WindUpdateGrassGusts(int time, const vec3_t global)
+{
+    const CgameGlobals *cgameGlob = CL_LocalClient_IsActive(0) ? CG_GetLocalClientGlobals(0) : nullptr;
+    if (!Dvar_GetBool(enable_grass_wind) || !cgameGlob)
+        return;
+    const float seconds = static_cast<float>(time - bg_wind.lastUpdateTime) / 1000.0f;
+    for (int g = 0; g < WIND_GRASS_GUST_COUNT; ++g) {
+        WindGrassGust &gust = bg_wind.grassGusts[g];
+        if (gust.birthTime + gust.life < time) {
+            WindRespawnGrassGust(g, time, global, cgameGlob->refdef.vieworg);
+        } else {
+            gust.position[0] += gust.velocity[0] * seconds;
+            gust.position[1] += gust.velocity[1] * seconds;
+        }
+    }
+}
+
 } // namespace
+
+void CG_DrawWindDebug()
+{
+    if (!Dvar_GetBool(wind_debug_display)) {
+        bg_wind.debugPointTaken = false;
+        return;
+    }
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    if (!bg_wind.debugPointTaken) {
+        if (!cgameGlob)
+            return;
+        Vec3Mad(cgameGlob->refdef.vieworg, kDebugPointAhead, cgameGlob->refdef.viewaxis[0], bg_wind.debugPoint);
+        bg_wind.debugPointTaken = true;
+    }
+    static const float grey[4] = {0.75f, 0.75f, 0.75f, 1.0f};
+    static const float magenta[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+    const float *p = bg_wind.debugPoint;
+    vec3_t global;
+    Dvar_GetVec3(wind_global_vector, global);
+    const vec3_t top = {p[0], p[1], kDebugLineReach};
+    const vec3_t bottom = {p[0], p[1], -kDebugLineReach};
+    const vec3_t low = {p[0], p[1], Dvar_GetFloat(wind_global_low_altitude)};
+    const vec3_t high = {p[0], p[1], Dvar_GetFloat(wind_global_hi_altitude)};
+    vec3_t lowEnd, highEnd;
+    Vec3Mad(low, Dvar_GetFloat(wind_global_low_strength_percent), global, lowEnd);
+    Vec3Add(high, global, highEnd);
+    CG_DebugLine(top, bottom, grey, 0, 0);
+    CG_DebugLine(lowEnd, highEnd, grey, 0, 0);
+    CG_DebugLine(low, lowEnd, magenta, 0, 0);
+    CG_DebugLine(high, highEnd, magenta, 0, 0);
+    const float radius = Dvar_GetFloat(wind_grass_gust_radius);
+    for (const WindGrassGust &gust : bg_wind.grassGusts) {
+        const vec3_t start = {gust.position[0], gust.position[1], kGustTraceTop};
+        const vec3_t end = {gust.position[0], gust.position[1], 0.0f};
+        vec3_t ground;
+        Vec3Copy(end, ground);
+        float fraction = 1.0f;
+        // Before the map's collision is loaded the ground is the trace's end.
+        if (cm.numNodes)
+            CM_PointTraceToEndPos(start, end, kGustTraceContents, 0, ground, &fraction, nullptr);
+        ground[2] = start[2] + (end[2] - start[2]) * fraction;
+        CG_DebugStar(ground, magenta, 0);
+        G_DebugCircle(ground, radius, magenta, 0, true, 0);
+    }
+}
 
 void BG_RegisterWindDvars()
 {
@@ -165,6 +262,8 @@ void CG_UpdateWind(int time)
         WindUpdateSlot(n, time, global);
         WindHandSlotToRenderer(n, time);
     }
+    WindUpdateGrassGusts(time, global);
+    CG_DrawWindDebug();
     const float bend = Dvar_GetFloat(tree_bend) +
                        Dvar_GetFloat(tree_random) * std::sin(Dvar_GetFloat(tree_frequency) * time * 0.001f);
     R_SetWindDirection(global, bend);

@@ -25,6 +25,8 @@
 
 #include "aim_assist/aim_assist.h"
 #include "aim_assist/aim_target.h"
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_factions.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_slidemove.h"
 #include "cgame/cg_animtrees.h"
@@ -162,6 +164,7 @@ void ReleaseClientScripts()
     // Ends a load that a drop left open.
     Scr_FreeScripts(SCRIPTINSTANCE_CLIENT, SCR_SYS_GAME, false);
     Scr_Shutdown(SCRIPTINSTANCE_CLIENT);
+    BG_ClearScriptMoverAnimTrees(SCRIPTMOVER_SIDE_CLIENT);
     s_clientScriptsLoaded = false;
     s_clientScriptLoadOpen = false;
 }
@@ -190,6 +193,8 @@ void LoadClientScriptsOnce(int localClientNum, const CgameStatic *cgs, const cha
     }
     s_clientScriptLoadOpen = true;
     CG_ClearAnimData();
+    // The client scripts declare their script-mover trees afresh, in the server's order.
+    BG_ClearScriptMoverAnimTrees(SCRIPTMOVER_SIDE_CLIENT);
     CG_LoadClientScripts(mapName);
     Scr_EndLoadScripts(SCRIPTINSTANCE_CLIENT);
     s_clientScriptLoadOpen = false;
@@ -365,6 +370,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     ASSERT(cgameGlob && cgs);
+    // Prediction reads the same tunables as the server's movement.
+    BG_RegisterDvars();
 
     // Trees a start-up without a shutdown left behind go before the records are cleared.
     CG_FreeAnimTrees(localClientNum);

@@ -174,6 +174,9 @@ void CG_RegisterMemoryTracking()
     if (!s_records)
         return;
     track_static_alloc(s_records->globals, sizeof(s_records->globals), "cgArray", TRACK_MISC);
+    // The client's client-field registry, the counterpart of the server's.
+    track_static_alloc(&s_records->globals[0].bgs.clientFields, sizeof(s_records->globals[0].bgs.clientFields),
+                       "cg_bgsClientFields", TRACK_NETWORK_ENTITY);
     track_static_alloc(s_records->statics, sizeof(s_records->statics), "cgsArray", TRACK_MISC);
     track_static_alloc(s_records->entities, sizeof(s_records->entities), "cg_entitiesArray",
                        TRACK_NETWORK_ENTITY);

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <limits>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_vehicle_defs.h"
+#include "bgame/bg_vehicle_move.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entity_bounds.h"
@@ -17,6 +19,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_matrix.h"
 #include "universal/com_quat.h"
@@ -408,4 +411,27 @@ bool CG_GetGunnerBarrelAngles(int localClientNum, const centity_t *cent, int gun
     DObjGetBasePoseMatrix(obj, bone, &mat);
     QuatToAngles(mat.quat, angles);
     return true;
+}
+
+void CG_ApplyVehicleAnimDelta(const entity_state_t *es, const XAnimTree_s *tree, vec3_t origin, vec3_t angles)
+{
+    if (!vehanim_enable || !Dvar_GetBool(vehanim_enable) || !tree)
+        return;
+    float quat[4];
+    vec3_t translation;
+    BG_GetVehicleAnimDelta(static_cast<unsigned int>(es->un2.anim.legsAnim) & ~0x400u, tree, quat, translation);
+    vec3_t axis[3];
+    AnglesToAxis(angles, axis);
+    vec3_t moved;
+    AxisTransformVector(axis, translation, moved);
+    Vec3Add(origin, moved, origin);
+    // Only the turn about the vertical of the seat's motion, in the rider's own frame.
+    vec3_t rotation[3];
+    QuatToAxis(quat, rotation);
+    const vec3_t yawOnly = {0.0f, RadToDeg(std::atan2(rotation[0][1], rotation[0][0])), 0.0f};
+    vec3_t turn[3];
+    AnglesToAxis(yawOnly, turn);
+    vec3_t turned[3];
+    AxisMultiply(turn, axis, turned);
+    AxisToAngles(turned, angles);
 }

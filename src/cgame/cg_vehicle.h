@@ -9,6 +9,8 @@
 
 struct DObj;
 struct VehicleDef;
+struct XAnimTree_s;
+struct entity_state_t;
 struct player_state_t;
 
 // The vehicle definition of a helicopter, plane, vehicle or vehicle corpse: the registered one
@@ -153,3 +155,8 @@ void GetTagMatrix(int vehicleEntnum, vec3_t origin, int localClientNum, unsigned
 // origin and angles may be null; false when the record names no vehicle.
 bool CG_GetPlayerVehicleSeatTag(const cg_client_info_t *ci, int localClientNum, vec3_t origin, vec3_t angles);
 bool CG_GetPlayerVehicleSeatTagForEnt(int localClientNum, int entnum, vec3_t origin, vec3_t angles);
+
+// A rider's seat animation moves it: the root motion of its legs animation in its tree, turned
+// into its frame, moves the origin, and the motion's turn about the vertical turns the angles.
+// Nothing while vehanim_enable is off.
+void CG_ApplyVehicleAnimDelta(const entity_state_t *es, const XAnimTree_s *tree, vec3_t origin, vec3_t angles);

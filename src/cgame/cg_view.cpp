@@ -8,6 +8,8 @@
 #include "aim_assist/aim_target.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_state.h"
+#include "bgame/bg_wind.h"
+#include "gfx_d3d/r_wind.h"
 #include "cgame/cg_camera_extra.h"
 #include "cgame/cg_camera_thirdperson.h"
 #include "cgame/cg_autosims.h"
@@ -342,6 +344,9 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     FxCmd fxCmd;
     CG_FxStartUpdate(localClientNum, &fxCmd);
     Demo_CameraFrame(localClientNum);
+    if (Com_LocalClient_IsPrimary(localClientNum))
+        CG_UpdateWind(cgameGlob->time);
+    R_CopyWindToFrameData();
     CG_FrameShellShock(localClientNum);
     CG_UpdateThirdPerson(localClientNum, false);
     CG_UpdateLocalPlayerEntityLink(localClientNum, ShouldLinkLocalPlayerEntity(cgameGlob));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "DynEntity/dynent_client.h"
+#include "bgame/bg_factions.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_main.h"
 #include "client/cl_input_mp.h"
@@ -413,8 +414,12 @@ void CL_ParseGamestate(int localClientNum, msg_t *msg)
     CL_ApplySystemInfo(localClientNum);
     CL_DownloadsComplete(localClientNum);
     CL_ParseGamestateWorld(localClientNum, msg);
-    if (!msg->overflowed)
+    if (!msg->overflowed) {
+        // The teams' colours follow the factions of this map and game type.
+        BG_ResetFactionColors();
+        BG_LoadFactionColors(mapName);
         CL_RestoreMigrationInputState(localClientNum);
+    }
     if (cl_paused)
         Dvar_SetInt(cl_paused, 0);
 }

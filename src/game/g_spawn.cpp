@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bgame/bg_events.h"
 #include "bgame/bg_state.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
@@ -835,7 +836,7 @@ bool G_CallSpawnEntity(game_entity_t *ent)
         spawn->spawn(ent, nullptr);
         ASSERT(ent->r.inuse);
         if (G_TypeAnnouncesSpawn(ent->s.eType))
-            G_AddEntityEvent(ent, EV_ENT_SPAWNED_SENTINEL, 0);
+            BG_AddEntitySpawnedEvent(&ent->s, level.time);
         return true;
     }
     Com_Printf(CON_CHANNEL_SERVER, "%s cannot be spawned dynamically\n", classname);

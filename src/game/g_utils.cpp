@@ -390,7 +390,7 @@ void G_AddEntityEvent(game_entity_t *ent, int event, unsigned int eventParm)
     if (ent->client)
         BG_AddPredictableEventToPlayerstate(event, eventParm, &ent->client->ps);
     else
-        BG_AddEntityStateEvent(event, eventParm, &ent->s);
+        BG_AddEntityStateEvent(event, eventParm, &ent->s, level.time);
     ent->eventTime = level.time;
     ent->r.eventTime = level.time;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_entity_state.h"
@@ -131,6 +133,49 @@ TEST_F(BgClientFieldsTest, IntegerAndFloatValuesInTheirBits)
     EXPECT_EQ(-2, BG_GetClientFieldInt(CLIENT_FIELD_SET_WORLD, "whole", &match));
     EXPECT_TRUE(EngineEnv_Raises([&] { BG_GetClientFieldInt(CLIENT_FIELD_SET_WORLD, "missing", &match); }));
     EXPECT_STREQ("No client field named missing found in set world", com_errorMessage);
+}
+
+// The values the code callbacks heard, by field name.
+std::vector<std::string> s_heard;
+
+void HearInt(int, int, int newValue, int, int, const char *name)
+{
+    s_heard.push_back(std::string(name) + "=" + std::to_string(newValue));
+}
+
+void HearFloat(int, int, float newValue, float, int, const char *name)
+{
+    s_heard.push_back(std::string(name) + "=" + std::to_string(static_cast<int>(newValue)));
+}
+
+TEST_F(BgClientFieldsTest, AnInitialSnapshotReportsWhatIsNotZeroOrAsksForZero)
+{
+    Int(CLIENT_FIELD_SET_ACTOR, "a_int", 2);
+    BG_RegisterClientField(CLIENT_FIELD_SET_ACTOR, "b_zero_too", 1, 2, CLIENT_FIELD_TYPE_INT, 0, false, true);
+    BG_RegisterClientFieldFloat(CLIENT_FIELD_SET_ACTOR, "c_unit", 1, 4, CLIENT_FIELD_TYPE_FLOAT, 0, false, false, 0.0f,
+                                1.0f);
+    // Its lowest step is -1: an untouched word holds a value that is not zero.
+    BG_RegisterClientFieldFloat(CLIENT_FIELD_SET_ACTOR, "d_signed", 1, 4, CLIENT_FIELD_TYPE_FLOAT, 0, false, false,
+                                -1.0f, 1.0f);
+    BG_FinalizeClientFields();
+    BG_SetClientFieldCodeCallback(CLIENT_FIELD_SET_ACTOR, "a_int", HearInt, true);
+    BG_SetClientFieldCodeCallback(CLIENT_FIELD_SET_ACTOR, "b_zero_too", HearInt, true);
+    BG_SetClientFieldFloatCodeCallback(CLIENT_FIELD_SET_ACTOR, "c_unit", HearFloat, true);
+    BG_SetClientFieldFloatCodeCallback(CLIENT_FIELD_SET_ACTOR, "d_signed", HearFloat, true);
+    LerpEntityState lerp;
+    memset(&lerp, 0, sizeof(lerp));
+    s_heard.clear();
+    BG_CompareClientFields(CLIENT_FIELD_SET_ACTOR, 0, 40, &lerp, &lerp, true, false);
+    BG_ProcessClientFieldCallbacks(0);
+    EXPECT_EQ((std::vector<std::string>{"b_zero_too=0", "d_signed=-1"}), s_heard);
+
+    // Later snapshots report the fields whose bits changed.
+    LerpEntityState next = lerp;
+    BG_SetClientFieldInt(BG_FindClientField(CLIENT_FIELD_SET_ACTOR, "a_int", true), &next, 2);
+    s_heard.clear();
+    BG_CompareClientFields(CLIENT_FIELD_SET_ACTOR, 0, 40, &lerp, &next, false, false);
+    BG_ProcessClientFieldCallbacks(0);
+    EXPECT_EQ((std::vector<std::string>{"a_int=2"}), s_heard);
 }
 
 TEST_F(BgClientFieldsTest, TheHashFollowsTheLayoutButNotTheVersions)

@@ -18,6 +18,8 @@ protected:
     void SetUp() override
     {
         BgTest::SetUp();
+        // Colours a client's game state loaded before.
+        BG_ResetFactionColors();
         GametypeSettingsTest_Install();
         GametypeSettingsTest_Reset();
         StringTableTest_ForgetTables();

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_hudelem.h"
 #include "bgame/bg_item_touch.h"
+#include "bgame/bg_state.h"
 #include "bgame/bg_test_support.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -98,19 +102,17 @@ TEST_F(ItemRulesTest, HudFadesLerpFromTheirStartAndAZeroTimeShowsTheTarget)
     elem.fromColor.r = 100;
     elem.fadeStartTime = 1000;
     elem.fadeTime = 0;
-    uint8_t out[4];
-    BG_LerpHudElemColor(&elem, 1000, out);
-    EXPECT_EQ(200, out[0]);
+    hudelem_color_t out;
+    BG_GetHudElemColor(&elem, 1000, &out);
+    EXPECT_EQ(200, out.r);
     elem.fadeTime = 100;
-    BG_LerpHudElemColor(&elem, 1050, out);
-    EXPECT_EQ(150, out[0]);
+    BG_GetHudElemColor(&elem, 1050, &out);
+    EXPECT_EQ(150, out.r);
     elem.fontScale = 2.0f;
     elem.fromFontScale = 1.0f;
     elem.fontScaleStartTime = 1000;
     elem.fontScaleTime = 200;
-    float scale = 0.0f;
-    BG_LerpHudElemFontScale(&elem, 1050, &scale);
-    EXPECT_FLOAT_EQ(1.25f, scale);
+    EXPECT_FLOAT_EQ(1.25f, BG_GetHudElemFontScale(&elem, 1050));
 }
 
 TEST_F(ItemRulesTest, DeltaRangeLimitsAreInclusive)
@@ -122,6 +124,29 @@ TEST_F(ItemRulesTest, DeltaRangeLimitsAreInclusive)
     EXPECT_FALSE(BG_IsWithinDeltaRange(beyond, ref));
     EXPECT_TRUE(BG_IsWithinDeltaRange1(65536.9f, 0.0f));
     EXPECT_FALSE(BG_IsWithinDeltaRange1(65537.0f, 0.0f));
+    // The bounds are cut toward zero after the reference is moved: ref -0.5 reaches 32767 up,
+    // -32768 down.
+    const vec3_t half = {-0.5f, 0.0f, 0.0f};
+    const vec3_t top = {32767.9f, 0.0f, 0.0f};
+    const vec3_t over = {32768.0f, 0.0f, 0.0f};
+    const vec3_t bottom = {-32768.9f, 0.0f, 0.0f};
+    EXPECT_TRUE(BG_IsWithinDeltaRange(top, half));
+    EXPECT_FALSE(BG_IsWithinDeltaRange(over, half));
+    EXPECT_TRUE(BG_IsWithinDeltaRange(bottom, half));
+}
+
+TEST_F(ItemRulesTest, ClientNamesTakeTheirClanTagByMode)
+{
+    static clientinfo_t ci;
+    std::strcpy(ci.name, "Ada");
+    std::strcpy(ci.clanAbbrev, "LOV");
+    EXPECT_STREQ("Ada", BG_FormatClientName(&ci, 1));
+    EXPECT_STREQ("[LOV]", BG_FormatClientName(&ci, 2));
+    EXPECT_STREQ("[LOV]Ada", BG_FormatClientName(&ci, 3));
+    EXPECT_STREQ("", BG_FormatClientName(&ci, 4));
+    ci.clanAbbrev[0] = 0;
+    EXPECT_STREQ("", BG_FormatClientName(&ci, 2));
+    EXPECT_STREQ("Ada", BG_FormatClientName(&ci, 3));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "support/files_test_support.h"
 #include "support/vehicle_file_writer.h"
 #include "universal/com_hunk.h"
+#include "universal/memtrack.h"
 
 namespace {
 
@@ -310,4 +311,15 @@ TEST_F(VehicleDefsTest, CollisionShapePredicates)
     EXPECT_FALSE(BG_VehicleUsesSphereBounds(&def));
     def.useCollmap = 1;
     EXPECT_TRUE(BG_VehicleUsesGjkCollision(&def));
+}
+
+TEST(VehicleFieldTableTest, TheFieldTableIsTrackedUnderItsName)
+{
+    const int before = g_staticsMemTrackCount;
+    BG_TrackVehicleFields();
+    ASSERT_EQ(before + 1, g_staticsMemTrackCount);
+    const mem_track_t row = g_staticsMemTrack[before];
+    g_staticsMemTrackCount = before;
+    EXPECT_STREQ("s_vehicleFields", row.name);
+    EXPECT_EQ(static_cast<int32_t>(sizeof(s_vehicleFields)), row.size[0]);
 }

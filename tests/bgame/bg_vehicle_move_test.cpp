@@ -361,6 +361,34 @@ TEST_F(VehicleMoveTest, AWheeledVehicleClimbsAStepAndStopsAtAWall)
     EXPECT_LE(m_ps.vehicleState.origin[0], 56.01f);
 }
 
+TEST_F(VehicleMoveTest, AStepRefusedAtAHighWallStillKeepsTheVehicleOnTheGround)
+{
+    m_world.AddFloor(0.0f);
+    m_world.AddWallAtX(10.0f);
+    Load(Small(VehicleFileWheeled()));
+    // Within the ground trace's reach above the floor, its front against the wall.
+    PlaceVehicle(5.99f, 0.2f, 0.0f);
+    m_pm.cmd.forwardmove = 127;
+    Steps(1);
+    EXPECT_LE(m_ps.vehicleState.origin[0], 6.0f);
+    // Down onto the floor, where a trace leaves a box.
+    EXPECT_NEAR(m_ps.vehicleState.origin[2], 0.125f, 0.001f);
+}
+
+TEST_F(VehicleMoveTest, TheBodyStabilizerLeansAgainstTheGroundsSlope)
+{
+    m_world.AddSlope(10.0f);
+    VehicleFileFields fields = Small(VehicleFileWheeled());
+    fields.push_back({"fakeBodyStabilizer", "1"});
+    Load(fields);
+    PlaceVehicle(0.0f, 0.85f, 0.0f);
+    Steps(1);
+    // The slope pitches the ground by -10: the vehicle's pitch and the body's tilt both move a
+    // tenth of the way (track rate 2 over 0.05 s) from 0, the tilt toward +10.
+    EXPECT_NEAR(m_ps.vehicleState.angles[0], -1.0f, 0.05f);
+    EXPECT_NEAR(m_ps.vehicleState.tilt[0], 1.0f, 0.05f);
+}
+
 namespace {
 
 // A definition from a vehicle file, registered through the server's vehicle registration and

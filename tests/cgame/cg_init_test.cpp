@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_factions.h"
 #include "cgame/cg_init.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
@@ -16,6 +18,9 @@
 #include "EffectsCore/fx_load.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "xanim/xanim.h"
 #include "support/map_entity_text.h"
 #include "support/cg_harness.h"
 #include "support/engine_test_env.h"
@@ -216,4 +221,26 @@ TEST(CgInitTest, AFailedClockSyncOnlyWarns)
     EXPECT_EQ(InitError(harness), "");
     EXPECT_TRUE(prints.Saw("NTP_Sync() failed")) << prints.Text();
     EngineEnv_SetBool("net_logSnapshotTiming", false);
+}
+
+TEST(CgInitTest, TheStartRegistersTheSharedGameDvarsAndTheClientScriptsTreesAfresh)
+{
+    CgHarness harness;
+    // What another registration left: a help text of its own, and a script-mover tree of the
+    // client scripts of an earlier session.
+    Dvar_RegisterFloat("bg_viewKickScale", 0.175f, 0.0f, 10.0f, 0x80, "stale");
+    BG_ClearScriptMoverAnimTrees(SCRIPTMOVER_SIDE_SERVER);
+    BG_ClearScriptMoverAnimTrees(SCRIPTMOVER_SIDE_CLIENT);
+    XAnim_s stale = {};
+    stale.debugName = "stale_tree";
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    BG_RegisterScriptMoverAnimTree(SCRIPTMOVER_SIDE_CLIENT, &stale);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    ASSERT_EQ(BG_GetScriptMoverAnimTreeCount(SCRIPTMOVER_SIDE_CLIENT), 1);
+
+    harness.Init();
+    EXPECT_STREQ(Dvar_GetDescription(bg_viewKickScale),
+                 "The scale to apply to the damage done to caluclate damage view kick");
+    EXPECT_EQ(BG_GetScriptMoverAnimTreeCount(SCRIPTMOVER_SIDE_CLIENT), 0);
+    harness.Shutdown();
 }

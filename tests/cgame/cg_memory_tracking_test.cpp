@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "cgame/cg_main.h"
 #include "universal/memtrack.h"
 
 namespace {
@@ -20,6 +21,20 @@ TEST(CgMemoryTrackingTest, TheClientGameRoutineRegistersTheModulesRecords)
                              "aaInputGraph"})
         EXPECT_EQ(1u, names.count(name)) << name;
     g_staticsMemTrackCount = before;
+}
+
+TEST(CgMemoryTrackingTest, TheLocalClientRecordsAndTheClientsClientFieldsAreRegisteredWhenTheyExist)
+{
+    CG_AllocLocalClientRecords();
+    const int before = g_staticsMemTrackCount;
+    CG_RegisterMemoryTracking();
+    std::set<std::string> names;
+    for (int i = before; i < g_staticsMemTrackCount; ++i)
+        names.insert(g_staticsMemTrack[i].name);
+    g_staticsMemTrackCount = before;
+    CG_FreeLocalClientRecords();
+    for (const char *name : {"cgArray", "cgsArray", "cg_entitiesArray", "cg_bgsClientFields"})
+        EXPECT_EQ(1u, names.count(name)) << name;
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_factions.h"
 #include "client/cl_gamestate.h"
+#include "game/g_team.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"
@@ -20,6 +22,7 @@
 #include "support/files_test_support.h"
 #include "support/loc_test_support.h"
 #include "support/string_table_builder.h"
+#include "support/unlockables_tables.h"
 #include "universal/com_constantconfigstrings.h"
 
 namespace {
@@ -33,7 +36,12 @@ protected:
         harness.ActivateLocalClient(0, CA_CONNECTED);
         CL_ClearConfigStrings();
     }
-    void TearDown() override { ClientHarness_EndConfigStrings(); }
+    void TearDown() override
+    {
+        // A parsed game state loads the team colours.
+        BG_ResetFactionColors();
+        ClientHarness_EndConfigStrings();
+    }
 
     // A raw (method byte 0) body around the commands.
     static std::vector<uint8_t> RawBody(const std::vector<uint8_t> &commands)
@@ -158,6 +166,29 @@ TEST_F(ClientParseTest, AGameStateStartsTheRecordAfreshButAHostSwitchKeepsTheInp
         EXPECT_EQ(migration ? 17u : 0u, cl->cmdWeapon.weaponData) << "migration " << migration;
         CL_SetLocalClientMigrationState(0, 0);
     }
+}
+
+TEST_F(ClientParseTest, AGameStateGivesTheTeamsTheColoursOfTheMapsFactions)
+{
+    UnlockablesTables tables;
+    tables.Table("mp/factiontable.csv", {{"fac_red", "TEAM_ALLIES", "255", "0", "0"},
+                                         {"fac_blue", "TEAM_AXIS", "0", "0", "255"},
+                                         {"fac_green", "TEAM_THREE", "0", "255", "0"}});
+    tables.Table("mp/mapsTable.csv", {{"default", "fac_green", "fac_green"}, {"mp_test", "fac_blue", "fac_red"}});
+    std::vector<uint8_t> body = GameState({});
+    ASSERT_FALSE(EngineEnv_Raises([&] { EXPECT_TRUE(Parse(body)); })) << com_errorMessage;
+    float allies[4];
+    float axis[4];
+    float three[4];
+    BG_GetTeamColor(TEAM_ALLIES, allies);
+    BG_GetTeamColor(TEAM_AXIS, axis);
+    BG_GetTeamColor(TEAM_THREE, three);
+    EXPECT_EQ(0.0f, allies[0]) << "the map gives allies the blue faction";
+    EXPECT_EQ(1.0f, allies[2]);
+    EXPECT_EQ(1.0f, axis[0]);
+    EXPECT_EQ(0.0f, axis[2]);
+    EXPECT_EQ(1.0f, three[1]) << "a third team goes by its name";
+    EXPECT_EQ(1.0f, three[3]);
 }
 
 TEST_F(ClientParseTest, MalformedGameStatesAreRefused)

@@ -10,6 +10,8 @@
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_native.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_event_numbers.h"
 #include "game/g_spawn.h"
 #include "game/g_test_support.h"
 #include "game/g_main.h"
@@ -357,6 +359,10 @@ TEST_F(SpawnTest, ScriptsSpawnOnlyTheDynamicClasses)
         CmdPrintCapture prints;
         EXPECT_EQ(c.spawns, G_CallSpawnEntity(ent)) << c.classname;
         EXPECT_EQ(!c.spawns, prints.Saw(std::string(c.classname) + " cannot be spawned dynamically\n"));
+        // A script mover tells the clients it is new with the spawn sentinel as its last event.
+        const entity_state_t &es = ent->s;
+        const bool sentinel = es.events[(es.eventSequence + 3) & 3] == EV_ENT_SPAWNED_SENTINEL;
+        EXPECT_EQ(c.spawns && es.eType == ET_SCRIPTMOVER, sentinel) << c.classname;
         G_FreeEntity(ent);
     }
 }

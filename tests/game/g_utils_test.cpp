@@ -2,6 +2,8 @@
 // slots, events, temporary entities and their limits.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "bgame/bg_weapons_def.h"
 #include "game/g_main.h"
 #include "game/g_test_support.h"
@@ -139,6 +141,15 @@ TEST_F(GameEntityTest, SoundWithoutAliasSpawnsNothingAndEventsFillTheRing)
     EXPECT_EQ(4, ent->s.events[3]);
     EXPECT_EQ(kStartTime + 50, ent->eventTime);
     EXPECT_EQ(kStartTime + 50, ent->r.eventTime);
+
+    // The event trace names the level time it was added at.
+    EngineEnv_SetBool("showevents", true);
+    CmdPrintCapture prints;
+    G_AddEntityEvent(ent, 6, 0);
+    EngineEnv_SetBool("showevents", false);
+    char expected[64];
+    std::snprintf(expected, sizeof(expected), "AddEvent [E] | %8d |", level.time);
+    EXPECT_TRUE(prints.Saw(expected)) << prints.Text();
 }
 
 } // namespace
