@@ -323,6 +323,16 @@ game_entity_t *Drop_WeaponDefault(game_entity_t *ent, Weapon weapon, unsigned in
     return Drop_Weapon(ent, weapon, tag, 0.0f, 0.0f);
 }
 
+game_entity_t *Drop_WeaponWithModelVariant(game_entity_t *ent, Weapon weapon, unsigned int tag)
+{
+    const PlayerHeldWeapon *held = ent->client ? BG_GetHeldWeapon(&ent->client->ps, weapon) : nullptr;
+    const int variant = held ? held->modelVariant : 0;
+    game_entity_t *item = Drop_WeaponDefault(ent, weapon, tag);
+    if (item)
+        item->s.weaponModel = static_cast<uint8_t>(variant);
+    return item;
+}
+
 void DroppedItemThink(game_entity_t *item)
 {
     item->s.clientNum = ITEM_NO_DROPPER;

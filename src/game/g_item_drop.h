@@ -10,6 +10,8 @@ enum : int {
 
 game_entity_t *Drop_Weapon(game_entity_t *ent, Weapon weapon, unsigned int tag, float forwardSpeed, float upSpeed);
 game_entity_t *Drop_WeaponDefault(game_entity_t *ent, Weapon weapon, unsigned int tag);
+// Drop_WeaponDefault whose item shows the world-model variant the dropper's held weapon had.
+game_entity_t *Drop_WeaponWithModelVariant(game_entity_t *ent, Weapon weapon, unsigned int tag);
 game_entity_t *Drop_WeaponItem(game_entity_t *ent, Weapon weapon, float yawOffset, bool noVelocity);
 game_entity_t *Drop_WeaponItemWithSpeed(game_entity_t *ent, Weapon weapon, float forwardSpeed, float upSpeed);
 game_entity_t *LaunchItem(const vec3_t angles, Weapon weapon, const vec3_t origin, const vec3_t velocity, int owner);

@@ -12,6 +12,7 @@
 #include "game/g_client_endframe.h"
 #include "game/g_scr_const.h"
 #include "game/g_scr_entity_team.h"
+#include "game/g_scr_fx.h"
 #include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_occupants.h"
 #include "game/g_vehicle_plant.h"
@@ -23,7 +24,6 @@
 #include "game/g_save_image.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cstring>
 
 #include "bgame/bg_actor_animstate.h"
@@ -231,7 +231,7 @@ static void G_BeginLevelRecord(int levelTime)
     level.initializing = 1;
     level.currentEntityThink = -1;
     level.scriptPrintChannel = SCRIPT_PRINT_CHANNEL_DEFAULT;
-    level.fogOpaqueDistSqrd = FLT_MAX;
+    G_ApplyLevelFog();
     G_InitTurrets();
     SV_SetConfigstring(CS_SLOW_MOTION, va("%i %i %g %g", 0, 0, 0.0f, 1.0f));
     level.time = levelTime;

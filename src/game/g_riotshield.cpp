@@ -39,17 +39,6 @@ bool HoldsShield(const player_state_t *ps)
     return false;
 }
 
-// The held shield dropped as an item at the right hand, keeping the model variant it showed.
-game_entity_t *DropShield(game_entity_t *owner, Weapon weapon)
-{
-    const PlayerHeldWeapon *held = BG_GetHeldWeapon(&owner->client->ps, weapon);
-    const int variant = held ? held->modelVariant : 0;
-    game_entity_t *item = Drop_WeaponDefault(owner, weapon, scr_const.tag_weapon_right);
-    if (item)
-        item->s.weaponModel = static_cast<uint8_t>(variant);
-    return item;
-}
-
 } // namespace
 
 bool G_EntityIsDeployedRiotshield(const game_entity_t *ent)
@@ -65,7 +54,7 @@ game_entity_t *G_DeployRiotShield(game_entity_t *owner, game_entity_t *shield)
     if (!IsShieldWeapon(weapon))
         return nullptr;
     G_AddAmmoToPlayer(owner, weapon, 1, 1);
-    game_entity_t *item = DropShield(owner, weapon);
+    game_entity_t *item = Drop_WeaponWithModelVariant(owner, weapon, scr_const.tag_weapon_right);
     if (!item)
         return nullptr;
     if (!Com_SessionMode_IsZombiesGame())

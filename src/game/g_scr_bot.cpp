@@ -18,6 +18,7 @@
 #include "game/g_items.h"
 #include "game/g_local.h"
 #include "game/g_scr_loadout.h"
+#include "game/g_scr_player_weapons.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_spawn.h"
 #include "game/pathnode_script.h"
@@ -218,7 +219,7 @@ void PlayerCmd_AllowAttack(scr_entref_t entref)
 void PlayerCmd_ThrowGrenade(scr_entref_t entref)
 {
     server_client_t *cl = BotClientForMethod(entref, "ThrowGrenade");
-    const Weapon weapon = BG_MakeWeapon(G_GetWeaponIndexForName(Scr_GetString(kInst, 0)));
+    const Weapon weapon = Scr_RegisteredWeapon(Scr_GetString(kInst, 0));
     vec3_t target;
     Scr_GetVector(kInst, 1, target);
     Scr_AddBool(kInst, Bot_ThrowGrenade(cl, target, weapon));

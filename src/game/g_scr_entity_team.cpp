@@ -9,6 +9,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/g_bot.h"
 #include "game/g_cmds.h"
 #include "game/g_corpse.h"
 #include "game/g_csindex.h"
@@ -26,6 +27,7 @@
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
 #include "game/sentient.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -44,6 +46,7 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 constexpr int kTagNameSize = 64;
 constexpr int kHintStringSize = 1024;
+constexpr int kZombieFriendNameSize = 16;
 
 const char *const s_faceStates[FACE_STATE_COUNT] = {
     "face_casual",       "face_alert",       "face_cqb",   "face_running", "face_shoot_single", "face_shoot_burst",
@@ -520,8 +523,15 @@ void ScrCmd_SetZombieName(scr_entref_t entref)
     const game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (!ent->actor)
         Scr_Errorf(kInst, "SetZombieName must be called on an AI, not on a '%s'", ClassName(ent));
-    // The name is not applied to the actor.
     Scr_GetString(kInst, 0);
+    // A name is drawn from the allowed list, which moves on; neither it nor the argument is
+    // applied to the actor.
+    if (Dvar_IsOnByName("r_zombieNameAllowFriendsList")) {
+        char friendName[kZombieFriendNameSize];
+        Bot_PickFriendName(Com_LocalClients_GetPrimaryControllerIndex(), friendName, sizeof(friendName));
+    } else if (Dvar_IsOnByName("r_zombieNameAllowDevList")) {
+        Bot_NextZombieName();
+    }
 }
 
 void ScrCmd_GetPregameClass(scr_entref_t entref)

@@ -24,6 +24,7 @@
 #include "server/sv_game.h"
 #include "server/sv_init.h"
 #include "server/sv_world.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
 
@@ -36,9 +37,7 @@ constexpr int kCsVisionLastStand = 2802;
 constexpr uint8_t kSvfFxEntity = 0x08;
 constexpr int kEFlagStreamerHint = 0x1000;
 constexpr float kNoFogLimit = std::numeric_limits<float>::max();
-
-float s_fogOpaqueDist = kNoFogLimit;
-float s_fogOpaqueDistSqrd = kNoFogLimit;
+constexpr int kFogStringSize = 1024;
 
 // The builtin's texts for a zero direction.
 struct FxDirectionTexts {
@@ -215,23 +214,24 @@ bool TagNameHasQuote(const char *tag)
 int G_SetFogString(const char *text)
 {
     SV_SetConfigstring(kCsFog, text);
-    s_fogOpaqueDist = kNoFogLimit;
-    s_fogOpaqueDistSqrd = kNoFogLimit;
+    level.fogOpaqueDistSqrd = kNoFogLimit;
     float v[16] = {};
     int asInt = 0;
     const int read = std::sscanf(text, "%f %f %f %f %f %f %i %f %f %f %f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3],
                                  &v[4], &v[5], &asInt, &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14],
                                  &v[15]);
     if (read == 16 && v[2] >= 1.0f) {
-        s_fogOpaqueDist = v[0] + (v[1] - v[0]);
-        s_fogOpaqueDistSqrd = s_fogOpaqueDist * s_fogOpaqueDist;
+        const float opaqueDist = v[0] + (v[1] - v[0]);
+        level.fogOpaqueDistSqrd = opaqueDist * opaqueDist;
     }
     return read;
 }
 
-float G_GetFogOpaqueDistSqrd()
+void G_ApplyLevelFog()
 {
-    return s_fogOpaqueDistSqrd;
+    char text[kFogStringSize];
+    SV_GetConfigstring(kCsFog, text, sizeof(text));
+    G_SetFogString(text);
 }
 
 void GScr_LoadFX()
@@ -480,16 +480,18 @@ void GScr_EnableOccluder()
     R_EnableOccluder(name, enable);
 }
 
-// Profiler events belong to the render thread, which the dedicated server does not run.
-
+// Profiler events and markers open only on the render thread, which scripts never run on.
 void GScr_PixBeginEvent()
 {
-    Scr_GetString(kInst, 0);
+    PIXBeginNamedEvent(0, PIXEventName("SCRIPT: %s", Scr_GetString(kInst, 0)));
 }
 
-void GScr_PixEndEvent() {}
+void GScr_PixEndEvent()
+{
+    PIXEndNamedEvent();
+}
 
 void GScr_PixMarker()
 {
-    Scr_GetString(kInst, 0);
+    Prof_SetMarker(0, PIXEventName("SCRIPT: %s", Scr_GetString(kInst, 0)));
 }

@@ -2,11 +2,11 @@
 // Script builtins that put effects, rumble and earthquakes into the world and set the level's
 // fog, cull distance and vision sets; nothing is drawn here, the values travel to clients.
 
-// Writes the fog text to its config string and derives the level's fog sight limit from it;
-// returns the count of values read.
+// Writes the fog text to its config string and derives the level's fog sight limit
+// (level.fogOpaqueDistSqrd) from it; returns the count of values read.
 int G_SetFogString(const char *text);
-// The square of the distance past which fog hides a target (the largest float when unlimited).
-float G_GetFogOpaqueDistSqrd();
+// The level start: the fog the clients are sent (kept over a restart) sets the sight limit again.
+void G_ApplyLevelFog();
 
 void GScr_LoadFX();
 void GScr_PlayFX();

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "client_mp/party_members.h"
 #include "ddl/skill_rating.h"
@@ -251,16 +250,14 @@ void GScr_RecordPlayerStats()
 void GScr_RecordPlayerMatchEnd()
 {
     const game_entity_t *ent = PlayerArg("recordplayermatchend Error: param 0 is not an player.");
-    if (!RecordWritable())
-        return;
-    MatchRecord_SetPlayerStat(ent->s.number, "UTCLeaveTime", static_cast<int>(time(nullptr)));
+    if (RecordWritable())
+        MatchRecord_EndPlayer(ent->s.number);
 }
 
 void GScr_RecordMatchBegin()
 {
-    if (!RecordWritable())
-        return;
-    MatchRecord_SetRootInt("UTCStartTime", static_cast<int64_t>(time(nullptr)));
+    if (RecordWritable())
+        MatchRecord_StartMatch();
 }
 
 void GScr_RecordMatchInit()
@@ -292,25 +289,29 @@ void GScr_RecordGameResult()
 void GScr_RecordNumZombieRounds()
 {
     if (ZombiesRecordWritable())
-        MatchRecord_SetRootInt("numZombieRounds", Scr_GetInt(kInst, 0));
+        MatchRecord_SetNumZombieRounds(Scr_GetInt(kInst, 0));
 }
 
 void GScr_RecordZombieRoundStart()
 {
     if (ZombiesRecordWritable())
-        MatchRecord_SetRootInt("roundStart", LevelSeconds());
+        MatchRecord_ZombieRoundStart(LevelSeconds());
 }
 
 void GScr_RecordZombieRoundEnd()
 {
     if (ZombiesRecordWritable())
-        MatchRecord_SetRootInt("roundEnd", LevelSeconds());
+        MatchRecord_ZombieRoundEnd(LevelSeconds());
 }
 
 void GScr_RecordMatchSummaryZombieEndGameData()
 {
-    if (ZombiesRecordWritable())
-        MatchRecord_SetRootInt("roundEnd", Scr_GetInt(kInst, 3));
+    if (!ZombiesRecordWritable())
+        return;
+    const char *group = Scr_GetString(kInst, 0);
+    const char *gametype = Scr_GetString(kInst, 1);
+    const char *location = Scr_GetString(kInst, 2);
+    MatchRecord_ZombieEndGameSummary(group, gametype, location, Scr_GetInt(kInst, 3), LevelSeconds());
 }
 
 void ScrCmd_UploadLeaderboards(scr_entref_t entref)

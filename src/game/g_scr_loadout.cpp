@@ -324,9 +324,14 @@ void PlayerCmd_CalcWeaponOptions(scr_entref_t entref)
     Scr_AddInt(kInst, static_cast<int>(options));
 }
 
+// No character option comes from a class: the loadout is read and the result is always 0.
 void PlayerCmd_CalcPlayerOptions(scr_entref_t entref)
 {
-    GScr_GetPlayerEntityForMethod(entref);
+    const game_entity_t *player = GScr_GetPlayerEntityForMethod(entref);
+    if (Scr_GetNumParam(kInst) == 1) {
+        cacRoot root;
+        G_GetPlayerClassLoadout(player, G_ClassSlotArg(0), &root);
+    }
     Scr_AddInt(kInst, 0);
 }
 

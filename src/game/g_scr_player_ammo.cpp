@@ -9,6 +9,7 @@
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_vm_errors.h"
@@ -17,8 +18,10 @@
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_player_weapons.h"
+#include "game/g_weapon.h"
 #include "qcommon/com_sessionmode.h"
 #include "turret/turret.h"
+#include "vehicle/vehicle_record.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -29,7 +32,6 @@ constexpr int kSpreadOverridden = 2;
 constexpr int kSpreadReset = 1;
 constexpr float kSpreadResetScale = 255.0f;
 constexpr float kFullHeat = 100.0f;
-constexpr int32_t kEFlagsInVehicle = 0x4000;
 constexpr int32_t kEFlagsUsingTurret = 0x300;
 constexpr int kWeaponNameSize = 1024;
 
@@ -345,14 +347,19 @@ void PlayerCmd_SetCurrentWeaponSpinLerp(scr_entref_t entref)
     Ps(entref)->weaponSpinLerp = Scr_GetFloat(kInst, 0);
 }
 
-// A player riding in a vehicle fires no weapon of its own here: no vehicle seat carries a
-// turret on this server, so the query answers 0.
 void PlayerCmd_IsWeaponOverheating(scr_entref_t entref)
 {
     player_state_t *ps = Ps(entref);
     const bool wantHeat = Scr_GetNumParam(kInst) && Scr_GetInt(kInst, 0);
-    if (ps->eFlags & kEFlagsInVehicle) {
-        Scr_AddInt(kInst, 0);
+    // A seat's gun is the vehicle's: its heat lives in the vehicle record.
+    if (BG_PlayerWeaponsDisabledInVehicle(ps)) {
+        const vehicle_turret_t *gun = G_GetVehicleSeatTurret(ps);
+        if (!gun)
+            Scr_AddInt(kInst, 0);
+        else if (wantHeat)
+            Scr_AddFloat(kInst, gun->heat);
+        else
+            Scr_AddBool(kInst, gun->overheated != 0);
         return;
     }
     if (ps->eFlags & kEFlagsUsingTurret) {
@@ -377,8 +384,11 @@ void PlayerCmd_SetWeaponOverheating(scr_entref_t entref)
     player_state_t *ps = Ps(entref);
     const int overheating = Scr_GetInt(kInst, 0);
     const float heat = Scr_GetFloat(kInst, 1);
-    if (ps->eFlags & kEFlagsInVehicle)
+    if (BG_PlayerWeaponsDisabledInVehicle(ps)) {
+        if (vehicle_turret_t *gun = G_GetVehicleSeatTurret(ps))
+            gun->heat = heat;
         return;
+    }
     if (ps->eFlags & kEFlagsUsingTurret) {
         if (TurretInfo *turret = UsedTurret(ps))
             turret->overheating = overheating != 0;

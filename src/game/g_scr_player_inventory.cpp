@@ -215,6 +215,9 @@ void PlayerCmd_SwitchToOffhand(scr_entref_t entref)
     if (!BG_GetWeaponIndex(weapon))
         Scr_ParamErrorf(kInst, 0, "unknown weapon '%s'", name);
     const bool held = Holds(&player->client->ps, weapon);
+    // The client takes only an offhand weapon as one.
+    if (held && BG_GetWeaponInventoryType(weapon) != WEAPINVENTORY_OFFHAND)
+        Scr_ParamErrorf(kInst, 0, "weapon '%s' is not an offhand weapon", name);
     if (held)
         G_SelectOffhand(player->s.number, weapon);
     Scr_AddBool(kInst, held);
@@ -394,7 +397,7 @@ void PlayerCmd_DropItem(scr_entref_t entref)
         return;
     }
     const unsigned int tag = Scr_GetNumParam(kInst) > 1 ? Scr_GetConstLowercaseString(kInst, 1) : scr_const.tag_weapon_right;
-    game_entity_t *item = Drop_WeaponDefault(player, weapon, tag);
+    game_entity_t *item = Drop_WeaponWithModelVariant(player, weapon, tag);
     if (item)
         GScr_AddEntity(item);
 }

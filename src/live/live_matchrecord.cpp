@@ -1,13 +1,17 @@
 #include "live/live_matchrecord.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "ddl/ddl_runtime.h"
+#include "ddl/livestats_storage.h"
 #include "live/live_eventlog.h"
 #include "live/live_fileshare.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_sessionmode.h"
 #include "server/server.h"
+#include "server/sv_stats.h"
 
 namespace {
 enum : int {
@@ -99,6 +103,18 @@ static int64_t MatchRecord_ReadInt(const ddlState_t &state)
     if (type == DDL_INT_TYPE)
         return static_cast<int32_t>(DDL_GetUInt(&state, s_record.buffer));
     return DDL_GetUInt(&state, s_record.buffer);
+}
+
+static bool MatchRecord_WriteFloat(const ddlState_t &state, float value)
+{
+    switch (DDL_GetType(&state)) {
+    case DDL_FLOAT_TYPE:
+        return DDL_SetFloat(&state, value, s_record.buffer);
+    case DDL_FIXEDPOINT_TYPE:
+        return DDL_SetFixedPoint(&state, value, s_record.buffer);
+    default:
+        return false;
+    }
 }
 
 static bool MatchRecord_RootMember(const char *member, ddlState_t *state)
@@ -251,4 +267,174 @@ void MatchRecorder_AddHitLocation(int, int)
 
 void MatchRecorder_AddKill(int, int, const char *, int)
 {
+}
+
+namespace {
+
+// Seconds east of UTC of the server's time zone.
+int64_t TimeZoneOffset()
+{
+    const time_t now = time(nullptr);
+    tm local = {};
+    return localtime_r(&now, &local) ? static_cast<int64_t>(local.tm_gmtoff) : 0;
+}
+
+bool WriteMember(const ddlState_t &from, const char *member, int64_t value)
+{
+    ddlState_t state;
+    return DDL_MoveToName(&from, member, &state) && MatchRecord_WriteInt(state, value);
+}
+
+bool ReadMember(const ddlState_t &from, const char *member, int64_t *value)
+{
+    ddlState_t state;
+    if (!DDL_MoveToName(&from, member, &state))
+        return false;
+    *value = MatchRecord_ReadInt(state);
+    return true;
+}
+
+bool MoveToIndex(const ddlState_t &from, const char *array, int64_t index, ddlState_t *entry)
+{
+    ddlState_t list;
+    char name[24];
+    std::snprintf(name, sizeof(name), "%lld", static_cast<long long>(index));
+    return DDL_MoveToName(&from, array, &list) && DDL_MoveToName(&list, name, entry);
+}
+
+// The entry of the current zombies round; false (printed) when the record has none there.
+bool CurrentZombieRound(ddlState_t *round)
+{
+    ddlState_t root;
+    DDL_GetRootState(&root, s_record.def);
+    int64_t current = 0;
+    if (ReadMember(root, "numZombieRounds", &current) && MoveToIndex(root, "rounds", current, round))
+        return true;
+    Com_PrintError(CON_CHANNEL_MATCHRECORD, "Unable to navigate to correct leaf in matchrecorder\n");
+    return false;
+}
+
+bool RoundHasPlayer(const ddlState_t &round, int64_t count, int64_t xuid)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        ddlState_t player;
+        int64_t held = 0;
+        if (MoveToIndex(round, "player", i, &player) && ReadMember(player, "xuid", &held) && held == xuid)
+            return true;
+    }
+    return false;
+}
+
+// The integer stat "statValue" of the client's player stats; 0 where the layout lacks it.
+int PlayerStatValue(int clientNum, const char *stat)
+{
+    ddlState_t state;
+    return LiveStats_MoveToPlayerStat(&state, stat, "statValue") ? SV_GetClientStatInt(clientNum, &state) : 0;
+}
+
+void CopyStatFloat(int clientNum, const ddlState_t &entry, const char *name)
+{
+    ddlState_t root;
+    ddlState_t stat;
+    ddlState_t member;
+    if (LiveStats_GetStatsDDLState(&root) && DDL_MoveToName(&root, name, &stat) &&
+        DDL_MoveToName(&entry, name, &member))
+        MatchRecord_WriteFloat(member, SV_GetClientStatFloat(clientNum, &stat));
+}
+
+} // namespace
+
+void MatchRecord_StartMatch()
+{
+    if (!s_record.def || !Com_SessionMode_IsOnlineGame())
+        return;
+    if (!Com_SessionMode_IsZombiesGame()) {
+        ddlState_t start;
+        if (MatchRecord_RootMember("playerCountStart", &start) && MatchRecord_ReadInt(start) == 0) {
+            ddlState_t count;
+            const int64_t players = MatchRecord_RootMember("playerCount", &count) ? MatchRecord_ReadInt(count) : 0;
+            MatchRecord_WriteInt(start, players);
+            MatchRecord_SetRootInt("playerCountJoined", 0);
+            Com_Printf(CON_CHANNEL_DONT_FILTER, "MatchRecord: %i players at start of match\n",
+                       static_cast<int>(players));
+        }
+        MatchRecord_SetRootInt("isWager", Com_GameMode_IsMode(GAMEMODE_WAGER_MATCH));
+        MatchRecord_SetRootInt("teamCount", Com_GametypeSettings_GetSetting(GAMETYPE_SETTINGS_TEAM_COUNT));
+    }
+    MatchRecord_SetRootInt("UTCStartTime", LiveStorage_GetUTCTime());
+    MatchRecord_SetRootInt("utcOffset", TimeZoneOffset());
+}
+
+void MatchRecord_EndPlayer(int clientNum)
+{
+    ddlState_t entry;
+    if (!Com_SessionMode_IsOnlineGame() || !MatchRecord_PlayerEntry(clientNum, &entry))
+        return;
+    const int64_t now = LiveStorage_GetUTCTime();
+    int64_t start = 0;
+    ReadMember(entry, "UTCStartTime", &start);
+    WriteMember(entry, "UTCLeaveTime", now);
+    WriteMember(entry, "UTCMatchPlayTime", now - start);
+    if (!Com_SessionMode_IsZombiesGame()) {
+        WriteMember(entry, "xp_end", PlayerStatValue(clientNum, "RANKXP"));
+        WriteMember(entry, "rankAtEnd", PlayerStatValue(clientNum, "RANK"));
+    }
+    CopyStatFloat(clientNum, entry, "skill_rating");
+    CopyStatFloat(clientNum, entry, "skill_variance");
+}
+
+void MatchRecord_SetNumZombieRounds(int rounds)
+{
+    MatchRecord_SetRootInt("numZombieRounds", rounds);
+}
+
+void MatchRecord_ZombieRoundStart(int levelSeconds)
+{
+    ddlState_t round;
+    if (!s_record.def || !CurrentZombieRound(&round))
+        return;
+    WriteMember(round, "roundStart", levelSeconds);
+    int64_t count = 0;
+    ReadMember(round, "numPlayers", &count);
+    for (int i = 0; i < svs.clientCount && i < MAX_CLIENTS; ++i) {
+        const int64_t xuid = static_cast<int64_t>(svs.clients[i].xuid);
+        if (svs.clients[i].header.state < CS_ACTIVE || RoundHasPlayer(round, count, xuid))
+            continue;
+        ddlState_t player;
+        if (!MoveToIndex(round, "player", count, &player) || !WriteMember(player, "xuid", xuid)) {
+            Com_PrintError(CON_CHANNEL_MATCHRECORD, "Unable to navigate to correct leaf in matchrecorder\n");
+            break;
+        }
+        ++count;
+    }
+    WriteMember(round, "numPlayers", count);
+}
+
+void MatchRecord_ZombieRoundEnd(int levelSeconds)
+{
+    ddlState_t round;
+    if (!s_record.def || !CurrentZombieRound(&round))
+        return;
+    WriteMember(round, "roundEnd", levelSeconds);
+    MatchRecord_IncrementHeaderStat("numZombieRounds", 1);
+}
+
+void MatchRecord_ZombieEndGameSummary(const char *gameTypeGroup, const char *gametype, const char *mapLocation,
+                                      int roundEnd, int levelSeconds)
+{
+    if (!s_record.def)
+        return;
+    const struct {
+        const char *member;
+        const char *value;
+    } texts[] = {{"mapLocation", mapLocation}, {"gametype", gametype}, {"gameTypeGroup", gameTypeGroup}};
+    for (const auto &text : texts) {
+        ddlState_t state;
+        if (MatchRecord_RootMember(text.member, &state))
+            DDL_SetString(&state, text.value, s_record.buffer);
+    }
+    ddlState_t round;
+    if (CurrentZombieRound(&round))
+        WriteMember(round, "roundEnd", levelSeconds);
+    MatchRecord_SetRootInt("roundEnd", roundEnd);
 }

@@ -69,3 +69,22 @@ int MatchRecord_GetMapID();
 bool MatchRecord_HasHeatMapData();
 bool MatchRecord_SetPlayerStat(int clientNum, const char *statName, int value);
 bool MatchRecord_IncrementHeaderStat(const char *member, int amount);
+
+// The start of the match in an online session: outside zombies the player count at the start
+// (once, "playerCountStart" from "playerCount"), "isWager" and "teamCount"; always "UTCStartTime"
+// and "utcOffset" (seconds east of UTC).
+void MatchRecord_StartMatch();
+// A player's end of the match in an online session: "UTCLeaveTime", "UTCMatchPlayTime" (from its
+// "UTCStartTime"), outside zombies "xp_end" and "rankAtEnd" from its stats, and "skill_rating" and
+// "skill_variance" when the stats layout has them.
+void MatchRecord_EndPlayer(int clientNum);
+// The zombies rounds: the root's "numZombieRounds" names the current entry of "rounds", whose
+// "roundStart" and "roundEnd" are level seconds and whose "player" list ("xuid" each, "numPlayers"
+// of them) holds every player active at a round's start.
+void MatchRecord_SetNumZombieRounds(int rounds);
+void MatchRecord_ZombieRoundStart(int levelSeconds);
+void MatchRecord_ZombieRoundEnd(int levelSeconds);
+// The end of a zombies game: the root's "gameTypeGroup", "gametype" and "mapLocation", the current
+// round's "roundEnd" (level seconds) and the root's "roundEnd" (the script's value).
+void MatchRecord_ZombieEndGameSummary(const char *gameTypeGroup, const char *gametype, const char *mapLocation,
+                                      int roundEnd, int levelSeconds);

@@ -2,6 +2,7 @@
 // trigger pass and the vote.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_main.h"
 #include "game/g_scr_const.h"
+#include "game/g_scr_fx.h"
 #include "game/g_local.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
@@ -115,6 +117,18 @@ TEST_F(GameStartTest, TheDvarsReadByNameAreRegisteredWithTheGame)
         EXPECT_STREQ(row.reset, Dvar_DisplayableResetValue(dvar)) << row.name;
     }
     EXPECT_STREQ("Turn off script debugging info", Dvar_FindVar("g_no_script_spam")->description);
+}
+
+// The fog clients are sent survives a fast restart; the sight limit it sets comes back with it.
+TEST_F(GameStartTest, AFastRestartKeepsTheFogsSightLimit)
+{
+    EXPECT_EQ(FLT_MAX, level.fogOpaqueDistSqrd);
+    G_SetFogString("0 40 2 0 1 1 1 0 1 0.5 0.5 0.5 1 0 0 0 0 1");
+    ShutdownGame(0);
+    G_InitGame(kStartTime, 1, 1, 1, 0);
+    EXPECT_FLOAT_EQ(1600.0f, level.fogOpaqueDistSqrd);
+    G_SetFogString("");
+    EXPECT_EQ(FLT_MAX, level.fogOpaqueDistSqrd);
 }
 
 TEST_F(GameStartTest, TheScriptMoverTreesScriptsRegisteredGoWithTheGame)

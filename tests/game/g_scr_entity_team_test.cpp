@@ -13,6 +13,8 @@
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/actor.h"
+#include "game/g_bot.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_scr_entity_team.h"
@@ -21,6 +23,7 @@
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_sessionmode.h"
 #include "server/sv_game.h"
+#include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "support/game_test_model.h"
 #include "turret/turret.h"
@@ -209,6 +212,37 @@ TEST_F(EntityTeamTest, FaceEventsAndSmallQueries)
     Method(N(head), "setzombieshrink", {I(3)});
     EXPECT_EQ(0, head->s.un1);
     G_FreeEntity(head);
+}
+
+// The name is drawn from the list the settings allow and applied to nobody: only the list moves.
+TEST_F(EntityTeamTest, AZombieNameIsDrawnFromTheAllowedList)
+{
+    game_entity_t *zombie = SpawnedOfClass("script_model");
+    zombie->actor = &level.actors[0];
+    // The renderer's settings, which the engine registers at its start.
+    const dvar_t *friends = Dvar_RegisterBool("r_zombieNameAllowFriendsList", true, 0x80, "Friends' names may show");
+    const dvar_t *developers = Dvar_RegisterBool("r_zombieNameAllowDevList", true, 0x80, "Developers' names may show");
+    const bool hadFriends = Dvar_GetBool(friends);
+    const bool hadDevelopers = Dvar_GetBool(developers);
+    // A whole turn of the list: the next draw gives its first name again.
+    std::vector<std::string> names{Bot_NextZombieName()};
+    for (std::string next = Bot_NextZombieName(); next != names[0]; next = Bot_NextZombieName())
+        names.push_back(next);
+    ASSERT_GT(names.size(), 2u);
+    EngineEnv_SetDvar(friends, 1);
+    EXPECT_EQ("", Method(N(zombie), "setzombiename", {S("z")}).error);
+    EXPECT_EQ(names[1], Bot_NextZombieName()) << "no friends list on a dedicated server: nothing drawn";
+    EngineEnv_SetDvar(friends, 0);
+    EngineEnv_SetDvar(developers, 1);
+    EXPECT_EQ("", Method(N(zombie), "setzombiename", {S("z")}).error);
+    EXPECT_EQ(names[3], Bot_NextZombieName());
+    EngineEnv_SetDvar(developers, 0);
+    EXPECT_EQ("", Method(N(zombie), "setzombiename", {S("z")}).error);
+    EXPECT_EQ(names[4], Bot_NextZombieName());
+    EngineEnv_SetDvar(friends, hadFriends);
+    EngineEnv_SetDvar(developers, hadDevelopers);
+    zombie->actor = nullptr;
+    G_FreeEntity(zombie);
 }
 
 TEST_F(EntityTeamTest, MenuEventsGoToTheSpectatorsFollowingThePlayer)

@@ -113,7 +113,7 @@ TEST_F(ScrFxTest, FogStringsAndTheSightLimit)
 {
     EXPECT_EQ("", Error("setexpfog", {F(100), F(500), F(0.5f), F(0.25f), F(1), F(2)}));
     EXPECT_EQ("100 0.002 0 0 0.5 0.25 1 2000 1 0.5 0.5 0.5 1 0 0 0 0 1", Configstring(10));
-    EXPECT_EQ(std::numeric_limits<float>::max(), G_GetFogOpaqueDistSqrd()) << "no height density";
+    EXPECT_EQ(std::numeric_limits<float>::max(), level.fogOpaqueDistSqrd) << "no height density";
     EXPECT_EQ("setExpFog: halfwayDist must be greater than 0", Error("setexpfog", {F(0), F(0), F(1), F(1), F(1), F(0)}));
 
     EXPECT_EQ("", Error("setvolfog", {F(10), F(2), F(0.5f), F(7), F(0.5f), F(1), F(0.25f), F(3)}));
@@ -122,7 +122,12 @@ TEST_F(ScrFxTest, FogStringsAndTheSightLimit)
                     "Incorrect number of parameters\nUSAGE: setVolFog("));
     // A height density of at least 1 and 16 values read: the second value limits sight.
     G_SetFogString("0 40 2 0 1 1 1 0 1 0.5 0.5 0.5 1 0 0 0 0 1");
-    EXPECT_FLOAT_EQ(1600.0f, G_GetFogOpaqueDistSqrd());
+    EXPECT_FLOAT_EQ(1600.0f, level.fogOpaqueDistSqrd);
+    // The script's fog sets the limit the senses read: its second value is the density.
+    EXPECT_EQ("", Error("setvolfog", {F(0), F(0.05f), F(1), F(0), F(0.5f), F(1), F(0.25f), F(3)}));
+    EXPECT_FLOAT_EQ(400.0f, level.fogOpaqueDistSqrd);
+    EXPECT_EQ("", Error("setexpfog", {F(100), F(500), F(0.5f), F(0.25f), F(1), F(2)}));
+    EXPECT_EQ(std::numeric_limits<float>::max(), level.fogOpaqueDistSqrd);
     G_SetFogString("");
 }
 

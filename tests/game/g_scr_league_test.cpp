@@ -2,11 +2,20 @@
 // is a bot, slot 1 a human.
 #include "game/g_bot_test_support.h"
 
+#include <memory>
+
 #include "client_mp/party_members.h"
+#include "ddl/ddl_runtime.h"
+#include "game/g_builtin_test_support.h"
 #include "game/g_scr_league.h"
+#include "live/live_matchrecord.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
+#include "support/ddl_builder.h"
+#include "support/engine_env.h"
+#include "support/live_test_support.h"
 #include "support/server_commands.h"
 
 namespace {
@@ -110,6 +119,114 @@ TEST_F(ScrLeagueTest, AchievementsAndLeaderboardsAreClientCommands)
     EXPECT_EQ((std::vector<std::string>{"# first_blood", "m"}), ServerTest_ReliableCommands(1));
     Call({Int(4)}, [] { ScrCmd_SetPlayerCurrentStreak(kHuman); });
     EXPECT_EQ(4, g_clients[1].currentStreak);
+}
+
+// The match-record builtins write only in an online session of a running server; the zombies
+// rounds only in the zombies mode.
+class ScrMatchRecordBuiltinTest : public BuiltinCalls<BotGameTest> {
+protected:
+    static void SetUpTestSuite()
+    {
+        BuiltinCalls<BotGameTest>::SetUpTestSuite();
+        // The engine registers it at start-up, which the game fixture does without.
+        if (!sv_running)
+            sv_running = Dvar_RegisterBool("sv_running", false, DVAR_READ_ONLY, "Server is running");
+        // The first sign-in registers the online layer's settings for good.
+        LiveTestSignIn first;
+    }
+    void SetUp() override
+    {
+        BuiltinCalls<BotGameTest>::SetUp();
+        MatchRecordDdlTest_Install();
+        ZmMatchRecordDdlTest_Install();
+        m_sessionModes = sSessionModeState;
+        m_running = Dvar_GetBool(sv_running);
+        m_signIn = std::make_unique<LiveTestSignIn>();
+    }
+    void TearDown() override
+    {
+        MatchRecord_End();
+        m_signIn.reset();
+        sSessionModeState = m_sessionModes;
+        EngineEnv_SetDvar(sv_running, m_running);
+        BuiltinCalls<BotGameTest>::TearDown();
+    }
+    // The record the next match's start uploads, member by member; -999 when there is none.
+    int64_t Member(std::initializer_list<const char *> path)
+    {
+        const std::vector<bdTestOnlineServices::Event> events = m_signIn->takeEvents();
+        if (events.empty())
+            return -999;
+        m_bytes = events.back().data;
+        return Read(path);
+    }
+    int64_t Read(std::initializer_list<const char *> path) const
+    {
+        ddlState_t state;
+        DDL_GetRootState(&state, DDL_FindDef(Com_SessionMode_IsZombiesGame() ? "ddl_zm/matchrecord.ddl"
+                                                                               : "ddl_mp/matchrecord.ddl"));
+        for (const char *name : path) {
+            ddlState_t next;
+            if (!DDL_MoveToName(&state, name, &next))
+                return -998;
+            state = next;
+        }
+        return DDL_GetUInt(&state, m_bytes.data());
+    }
+
+    int32_t m_sessionModes = 0;
+    bool m_running = false;
+    std::unique_ptr<LiveTestSignIn> m_signIn;
+    std::vector<uint8_t> m_bytes;
+};
+
+TEST_F(ScrMatchRecordBuiltinTest, TheMatchBeginsAndAPlayerEndsOnlyInAnOnlineRunningSession)
+{
+    Com_SessionMode_SetOnlineGame(true);
+    for (const bool running : {false, true}) {
+        EngineEnv_SetDvar(sv_running, running);
+        MatchRecord_Init();
+        MatchRecord_PlayerEnteredMatch(1);
+        EXPECT_EQ("", Error("recordmatchbegin", {}));
+        EXPECT_EQ("", Error("recordplayermatchend", {E(1)}));
+        MatchRecord_End();
+        EXPECT_EQ(running, Member({"UTCStartTime"}) != 0);
+        EXPECT_EQ(running, Read({"players", "0", "UTCLeaveTime"}) != 0);
+    }
+}
+
+TEST_F(ScrMatchRecordBuiltinTest, ZombieRoundsAreRecordedInTheZombiesModeOnly)
+{
+    Com_SessionMode_SetOnlineGame(true);
+    EngineEnv_SetDvar(sv_running, true);
+    level.time = 42000;
+    int active = 0;
+    for (int i = 0; i < svs.clientCount; ++i) {
+        svs.clients[i].xuid = 0x1000 + static_cast<uint64_t>(i);
+        active += svs.clients[i].header.state >= CS_ACTIVE;
+    }
+
+    MatchRecord_Init();
+    EXPECT_EQ("", Error("recordzombieroundstart", {}));
+    MatchRecord_End();
+    EXPECT_EQ(-998, Member({"rounds", "0", "roundStart"})) << "the multiplayer record has no rounds";
+
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    EXPECT_EQ("", Error("recordmatchinit", {}));
+    EXPECT_EQ("", Error("recordnumzombierounds", {I(1)}));
+    EXPECT_EQ("", Error("recordzombieroundstart", {}));
+    level.time = 50500;
+    EXPECT_EQ("", Error("recordzombieroundend", {}));
+    EXPECT_EQ("", Error("recordmatchsummaryzombieendgamedata", {S("survival"), S("zclassic"), S("town"), I(9)}));
+    MatchRecord_End();
+    EXPECT_EQ(42, Member({"rounds", "1", "roundStart"}));
+    EXPECT_EQ(50, Read({"rounds", "1", "roundEnd"}));
+    ASSERT_GT(active, 0);
+    EXPECT_EQ(std::min(active, static_cast<int>(ZM_MATCHRECORD_DDL_TEST_ROUND_PLAYERS)),
+              Read({"rounds", "1", "numPlayers"}));
+    EXPECT_EQ(50, Read({"rounds", "2", "roundEnd"})) << "the summary ends the round after";
+    EXPECT_EQ(2, Read({"numZombieRounds"}));
+    EXPECT_EQ(9, Read({"roundEnd"}));
 }
 
 } // namespace

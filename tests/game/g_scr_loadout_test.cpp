@@ -23,6 +23,10 @@ TEST_F(ScrLoadoutTest, WeaponOptionsPackTheOwnerAboveTheOptionBits)
               Call({Int(0xff), Int(0), Int(0xff), Int(3), Int(1)}, [] { PlayerCmd_CalcWeaponOptions(kHuman); })
                   .value.u.intValue);
     EXPECT_EQ(0, Call({Int(3)}, [] { PlayerCmd_CalcPlayerOptions(kHuman); }).value.u.intValue);
+    EXPECT_EQ(0, Call({Int(3), Int(7)}, [] { PlayerCmd_CalcPlayerOptions(kHuman); }).value.u.intValue);
+    // One argument is the class whose loadout is read.
+    EXPECT_EQ("class slot 15 is out of range 0 to 14",
+              Call({Int(15)}, [] { PlayerCmd_CalcPlayerOptions(kHuman); }).error);
     Call({Int(0x1234)}, [] { PlayerCmd_SetPlayerRenderOptions(kHuman); });
     EXPECT_EQ(0x1234, g_clients[1].ps.renderOptions);
 }

@@ -1,5 +1,6 @@
 // The inventory player methods as a native call of the server's scripts: the current weapon of a
-// dead player, the action-slot errors, taking weapons and a bot's switch by its wanted weapon.
+// dead player, the action-slot errors, taking weapons, a bot's switch by its wanted weapon and
+// the items dropped.
 #include "game/g_bot_test_support.h"
 
 #include "bgame/bg_weapon_ammo.h"
@@ -11,6 +12,7 @@
 #include "game/g_scr_match.h"
 #include "game/g_scr_player_inventory.h"
 #include "game/g_weapon.h"
+#include "support/server_commands.h"
 
 namespace {
 
@@ -106,6 +108,22 @@ TEST_F(ScrPlayerInventoryTest, DisablingWeaponsEndsADiveAndTheSwitchesSetTheirBi
     EXPECT_EQ(0x300u, ps.weapFlags);
 }
 
+// The script names the weapon: one that is no offhand weapon is refused before the client hears of it.
+TEST_F(ScrPlayerInventoryTest, SwitchingToAnOffhandTakesOnlyAHeldOffhandWeapon)
+{
+    const Weapon rifle = Rifle();
+    const Weapon flash = BG_MakeWeapon(m_weapons->Register("bt_flash_mp", {{"weaponType", "grenade"},
+                                                                           {"inventoryType", "offhand"}}));
+    player_state_t &ps = g_clients[1].ps;
+    EXPECT_EQ(0, Call({Str("bt_flash_mp")}, [] { PlayerCmd_SwitchToOffhand(kHuman); }).value.u.intValue);
+    ASSERT_TRUE(G_GivePlayerWeapon(&ps, rifle, 0, 0));
+    ASSERT_TRUE(G_GivePlayerWeapon(&ps, flash, 0, 0));
+    EXPECT_EQ(1, Call({Str("bt_flash_mp")}, [] { PlayerCmd_SwitchToOffhand(kHuman); }).value.u.intValue);
+    EXPECT_EQ("weapon 'bt_rifle_mp' is not an offhand weapon",
+              Call({Str("bt_rifle_mp")}, [] { PlayerCmd_SwitchToOffhand(kHuman); }).error);
+    EXPECT_EQ((std::vector<std::string>{"\\ " + std::to_string(flash.weaponData)}), ServerTest_ReliableCommands(1));
+}
+
 TEST_F(ScrPlayerInventoryTest, DroppingAnUnknownItemIsAnErrorAndOneNotHeldDropsNothing)
 {
     EXPECT_EQ("Could not drop Item \"no_such_weapon\" does not exist or has not been pre-cached.",
@@ -128,6 +146,11 @@ TEST_F(ScrPlayerInventoryTest, TheSpawnWeaponMustBeHeldAndTheListNamesEachHeldWe
     EXPECT_EQ(rifle.weaponData, ps.weapon.weaponData);
     EXPECT_EQ(WEAPON_READY, ps.weaponstate);
     EXPECT_EQ(1, BG_GetHeldWeapon(&ps, rifle)->raisedBefore);
+    // A bot takes it as the weapon it wants.
+    ASSERT_TRUE(G_GivePlayerWeapon(&BotPs(), rifle, 0, 0));
+    Bot()->wantedWeapon = Weapon{};
+    EXPECT_EQ("", Call({Str("bt_rifle_mp")}, [] { PlayerCmd_SetSpawnWeapon(kBot); }).error);
+    EXPECT_EQ(rifle.weaponData, Bot()->wantedWeapon.weaponData);
     const Returned list = Call({}, [] { PlayerCmd_GetWeaponsList(kHuman); });
     EXPECT_EQ("", list.error);
     EXPECT_EQ(VAR_POINTER, list.value.type);
@@ -158,9 +181,11 @@ TEST_F(ScrPlayerInventoryTest, DroppedAndScavengerItemsAreReturnedAndListedInThe
     EXPECT_EQ("Scavenger Item \"no_such_weapon\" does not exist or has not been pre-cached.",
               Call({Str("no_such_weapon")}, [] { PlayerCmd_DropScavengerItem(kHuman); }).error);
 
+    BG_GetHeldWeapon(&ps, rifle)->modelVariant = 3;
     const int dropped = returnedEntity(PlayerCmd_DropItem);
     ASSERT_GE(dropped, 0);
     EXPECT_EQ(ET_ITEM, g_entities[dropped].s.eType);
+    EXPECT_EQ(3, g_entities[dropped].s.weaponModel) << "the item shows the held weapon's model";
     EXPECT_EQ(12, g_entities[dropped].kind.item[0].clipAmmoCount);
     EXPECT_EQ(nullptr, BG_GetHeldWeapon(&ps, rifle)) << "the weapon left the player with its clip";
 

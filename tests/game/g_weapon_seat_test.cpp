@@ -1,5 +1,6 @@
 // The weapon of a player in a vehicle seat (gunner guns, the driver's main or gunner gun), the seat
-// gun's heat mirrored into its gunner's held record, and a bot's wanted weapon on a selection.
+// gun's heat mirrored into its gunner's held record and worked by the overheat methods, and a
+// bot's wanted weapon on a selection.
 #include "game/g_bot_test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "game/g_items.h"
+#include "game/g_scr_player_ammo.h"
 #include "game/g_weapon.h"
 #include "qcommon/dvar.h"
 #include "vehicle/vehicle_def.h"
@@ -127,6 +129,32 @@ TEST_F(WeaponSeatTest, TheGunnerMirrorsTheSeatGunsHeatOnlyForAnOverheatGun)
     G_UpdateWeaponHeat(&g_entities[1]);
     EXPECT_EQ(0.0f, BG_GetHeldWeapon(&ps, m_plainGun)->heat);
     EXPECT_EQ(0, BG_GetHeldWeapon(&ps, m_plainGun)->overheated);
+}
+
+// A seated player's overheat methods read and set the seat gun's heat in the vehicle.
+TEST_F(WeaponSeatTest, TheOverheatMethodsOfASeatedPlayerWorkTheSeatGun)
+{
+    constexpr scr_entref_t kHuman = {1, 0, 0};
+    scr_vehicle_t &rec = g_vehicles[0];
+    rec.gunners[0].heat = 42.0f;
+    rec.gunners[0].overheated = 1;
+    Ps().vehiclePos = 1;
+    EXPECT_EQ(42.0f, Call({Int(1)}, [&] { PlayerCmd_IsWeaponOverheating(kHuman); }).value.u.floatValue);
+    const Returned flag = Call({}, [&] { PlayerCmd_IsWeaponOverheating(kHuman); });
+    EXPECT_EQ(VAR_INTEGER, flag.value.type);
+    EXPECT_EQ(1, flag.value.u.intValue);
+    EXPECT_EQ("", Call({Int(0), Float(7.5f)}, [&] { PlayerCmd_SetWeaponOverheating(kHuman); }).error);
+    EXPECT_EQ(7.5f, rec.gunners[0].heat);
+    EXPECT_EQ(1, rec.gunners[0].overheated) << "the flag is the gun's own";
+    // The driver of an armed vehicle works its main gun; a passenger's seat has none.
+    Ps().vehiclePos = 0;
+    Vehicle()->s.weapon = m_mainGun;
+    rec.turret.heat = 12.0f;
+    EXPECT_EQ(12.0f, Call({Int(1)}, [&] { PlayerCmd_IsWeaponOverheating(kHuman); }).value.u.floatValue);
+    Ps().vehiclePos = 5;
+    EXPECT_EQ(0, Call({Int(1)}, [&] { PlayerCmd_IsWeaponOverheating(kHuman); }).value.u.intValue);
+    EXPECT_EQ("", Call({Int(1), Float(99.0f)}, [&] { PlayerCmd_SetWeaponOverheating(kHuman); }).error);
+    EXPECT_EQ(12.0f, rec.turret.heat);
 }
 
 // Every selection of a bot's weapon becomes the weapon its think switches to; a human has none.

@@ -1,6 +1,6 @@
 // The match record over its DDL layout: only in an online session, the root's and the players'
-// members by name, medals counted up to 255, entries for the players who entered, and the
-// record handed to the event log at its end.
+// members by name, medals counted up to 255, entries for the players who entered, the match's
+// start, a player's end, the zombies rounds, and the record handed to the event log at its end.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "ddl/ddl_runtime.h"
+#include "ddl/livestats_storage.h"
 #include "live/live_matchrecord.h"
+#include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_sessionmode.h"
 #include "server/server.h"
 #include "server/sv_init.h"
+#include "server/sv_stats.h"
 #include "support/ddl_builder.h"
+#include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "support/live_test_support.h"
 
@@ -57,20 +61,37 @@ protected:
             s_uploads.push_back({static_cast<int>(event.category), event.data});
     }
 
-    // A member of the last uploaded record along the path.
-    int64_t Uploaded(std::initializer_list<const char *> path)
+    // The state of a member of the last uploaded record along the path (no member when absent).
+    ddlState_t UploadedState(std::initializer_list<const char *> path)
     {
-        const std::vector<uint8_t> &bytes = s_uploads.back().bytes;
         ddlState_t state;
         DDL_GetRootState(&state, m_def);
         for (const char *name : path) {
             ddlState_t next;
             if (!DDL_MoveToName(&state, name, &next))
-                return -999;
+                return {};
             state = next;
         }
-        return DDL_GetType(&state) == DDL_INT64_TYPE ? DDL_GetInt64(&state, bytes.data())
-                                                     : static_cast<int64_t>(DDL_GetUInt(&state, bytes.data()));
+        return state;
+    }
+    int64_t Uploaded(std::initializer_list<const char *> path)
+    {
+        const ddlState_t state = UploadedState(path);
+        if (!state.member)
+            return -999;
+        const uint8_t *bytes = s_uploads.back().bytes.data();
+        return DDL_GetType(&state) == DDL_INT64_TYPE ? DDL_GetInt64(&state, bytes)
+                                                     : static_cast<int64_t>(DDL_GetUInt(&state, bytes));
+    }
+    float UploadedFloat(std::initializer_list<const char *> path)
+    {
+        const ddlState_t state = UploadedState(path);
+        return state.member ? DDL_GetFloat(&state, s_uploads.back().bytes.data()) : -999.0f;
+    }
+    std::string UploadedString(std::initializer_list<const char *> path)
+    {
+        const ddlState_t state = UploadedState(path);
+        return state.member ? DDL_GetString(&state, s_uploads.back().bytes.data()) : "<absent>";
     }
 
     const ddlDef_t *m_def = nullptr;
@@ -152,4 +173,95 @@ TEST_F(MatchRecordTest, AFullPlayerArrayKeepsItsPlayersAndANewMatchUploadsTheOld
     EXPECT_EQ(1u, s_uploads.size());
     EXPECT_TRUE(MatchRecord_Exists());
     EXPECT_FALSE(MatchRecord_SetPlayerStat(0, "score", 1)) << "a new record has no entries";
+}
+
+// The start counts the players once; a player's end takes its play time and, from its stats, the
+// rank XP, rank and skill it reached.
+TEST_F(MatchRecordTest, TheMatchStartAndAPlayersEndTakeTheirValues)
+{
+    StatsDdlTest_Install();
+    const int32_t gameModes = sGameModeState;
+    Com_GameMode_SetMode(GAMEMODE_WAGER_MATCH, true);
+    MatchRecord_Init();
+    ASSERT_TRUE(MatchRecord_IncrementHeaderStat("playerCount", 3));
+    EnginePrintCapture prints;
+    MatchRecord_StartMatch();
+    EXPECT_NE(std::string::npos, prints.Text().find("MatchRecord: 3 players at start of match\n"));
+    MatchRecord_IncrementHeaderStat("playerCount", 2);
+    MatchRecord_IncrementHeaderStat("playerCountJoined", 2);
+    MatchRecord_StartMatch();
+
+    server_client_t *cl = &svs.clients[2];
+    cl->header.state = CS_ACTIVE;
+    cl->statPacketsReceived = SV_STAT_PACKETS_COMPLETE;
+    DDL_InitBuffer(cl->statsBuffer, SV_STATS_BUFFER_SIZE, StatsDdlTest_Install());
+    ddlState_t stat;
+    ASSERT_TRUE(LiveStats_MoveToPlayerStat(&stat, "RANKXP", "statValue"));
+    SV_SetClientStat(2, &stat, 12345);
+    ASSERT_TRUE(LiveStats_MoveToPlayerStat(&stat, "RANK", "statValue"));
+    SV_SetClientStat(2, &stat, 17);
+    ddlState_t root;
+    ASSERT_TRUE(LiveStats_GetStatsDDLState(&root));
+    ASSERT_TRUE(DDL_MoveToName(&root, "skill_rating", &stat));
+    SV_SetClientStatFloat(2, &stat, 1.5f);
+    MatchRecord_PlayerEnteredMatch(2);
+    MatchRecord_EndPlayer(2);
+    MatchRecord_EndPlayer(3);
+    MatchRecord_End();
+    Com_GameMode_SetMode(GAMEMODE_WAGER_MATCH, (gameModes >> GAMEMODE_WAGER_MATCH) & 1);
+
+    Collect();
+    ASSERT_EQ(1u, s_uploads.size());
+    EXPECT_EQ(3, Uploaded({"playerCountStart"})) << "counted at the first start only";
+    EXPECT_EQ(2, Uploaded({"playerCountJoined"})) << "the second start leaves the joiners";
+    EXPECT_EQ(1, Uploaded({"isWager"}));
+    EXPECT_EQ(Com_GametypeSettings_GetSetting(GAMETYPE_SETTINGS_TEAM_COUNT), Uploaded({"teamCount"}));
+    EXPECT_NE(0, Uploaded({"UTCStartTime"}));
+    const int64_t start = Uploaded({"players", "0", "UTCStartTime"});
+    const int64_t leave = Uploaded({"players", "0", "UTCLeaveTime"});
+    EXPECT_NE(0, leave);
+    EXPECT_EQ(leave - start, Uploaded({"players", "0", "UTCMatchPlayTime"}));
+    EXPECT_EQ(12345, Uploaded({"players", "0", "xp_end"}));
+    EXPECT_EQ(17, Uploaded({"players", "0", "rankAtEnd"}));
+    EXPECT_FLOAT_EQ(1.5f, UploadedFloat({"players", "0", "skill_rating"}));
+    EXPECT_EQ(0, Uploaded({"players", "1", "xuid"})) << "a player without an entry leaves none";
+}
+
+// A round's players are each listed once, as far as the list holds them; its end opens the next.
+TEST_F(MatchRecordTest, ZombieRoundsListTheirPlayersAndTheSummaryEndsTheLast)
+{
+    m_def = ZmMatchRecordDdlTest_Install();
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    MatchRecord_Init();
+    ASSERT_TRUE(MatchRecord_Exists());
+    for (int clientNum : {1, 4, 6})
+        svs.clients[clientNum].header.state = CS_ACTIVE;
+    MatchRecord_SetNumZombieRounds(1);
+    MatchRecord_ZombieRoundStart(30);
+    MatchRecord_ZombieRoundStart(31);
+    MatchRecord_ZombieRoundEnd(90);
+    svs.clients[4].header.state = CS_FREE;
+    EnginePrintCapture prints;
+    MatchRecord_ZombieRoundStart(95);
+    MatchRecord_ZombieEndGameSummary("survival", "zclassic", "town", 7, 140);
+    MatchRecord_SetNumZombieRounds(ZM_MATCHRECORD_DDL_TEST_ROUNDS);
+    MatchRecord_ZombieRoundStart(150);
+    EXPECT_NE(std::string::npos, prints.Text().find("Unable to navigate to correct leaf in matchrecorder"));
+    MatchRecord_End();
+
+    Collect();
+    ASSERT_EQ(1u, s_uploads.size());
+    EXPECT_EQ(31, Uploaded({"rounds", "1", "roundStart"}));
+    EXPECT_EQ(90, Uploaded({"rounds", "1", "roundEnd"}));
+    EXPECT_EQ(2, Uploaded({"rounds", "1", "numPlayers"})) << "the third player finds no room";
+    EXPECT_EQ(0x1100000000000001ll, Uploaded({"rounds", "1", "player", "0", "xuid"}));
+    EXPECT_EQ(0x1100000000000004ll, Uploaded({"rounds", "1", "player", "1", "xuid"}));
+    EXPECT_EQ(95, Uploaded({"rounds", "2", "roundStart"}));
+    EXPECT_EQ(140, Uploaded({"rounds", "2", "roundEnd"}));
+    EXPECT_EQ(2, Uploaded({"rounds", "2", "numPlayers"}));
+    EXPECT_EQ(ZM_MATCHRECORD_DDL_TEST_ROUNDS, Uploaded({"numZombieRounds"}));
+    EXPECT_EQ(7, Uploaded({"roundEnd"}));
+    EXPECT_EQ("town", UploadedString({"mapLocation"}));
+    EXPECT_EQ("zclassic", UploadedString({"gametype"}));
+    EXPECT_EQ("survival", UploadedString({"gameTypeGroup"}));
 }

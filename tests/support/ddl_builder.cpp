@@ -214,13 +214,11 @@ const ddlRoot_t &ClassSetsDdlTest_Root()
     return ClassSetsDdl()->Root();
 }
 
-const ddlDef_t *MatchRecordDdlTest_Install()
+namespace {
+
+// The player entry both match records share.
+int MatchRecordPlayerStruct(DdlBuilder *ddl)
 {
-    static DdlBuilder *ddl;
-    static const ddlDef_t *def;
-    if (def)
-        return def;
-    ddl = new DdlBuilder();
     const int medals = ddl->Struct("medals");
     ddl->Member(medals, "headshot", DDL_BYTE_TYPE, 8);
     ddl->Member(medals, "firstblood", DDL_BYTE_TYPE, 8);
@@ -228,14 +226,64 @@ const ddlDef_t *MatchRecordDdlTest_Install()
     ddl->Member(player, "xuid", DDL_INT64_TYPE, 64);
     ddl->Member(player, "UTCStartTime", DDL_UINT_TYPE, 32);
     ddl->Member(player, "UTCLeaveTime", DDL_UINT_TYPE, 32);
+    ddl->Member(player, "UTCMatchPlayTime", DDL_UINT_TYPE, 32);
+    ddl->Member(player, "xp_end", DDL_INT_TYPE, 32);
+    ddl->Member(player, "rankAtEnd", DDL_BYTE_TYPE, 8);
+    ddl->Member(player, "skill_rating", DDL_FLOAT_TYPE, 32);
+    ddl->Member(player, "skill_variance", DDL_FLOAT_TYPE, 32);
     ddl->Member(player, "score", DDL_INT_TYPE, 32);
     ddl->StructMember(player, "medals", medals);
-    ddl->Member(DdlBuilder::ROOT, "playerCount", DDL_BYTE_TYPE, 8);
-    ddl->Member(DdlBuilder::ROOT, "isDraw", DDL_BYTE_TYPE, 8);
-    ddl->Member(DdlBuilder::ROOT, "winningTeam", DDL_BYTE_TYPE, 8);
-    ddl->Member(DdlBuilder::ROOT, "UTCStartTime", DDL_UINT_TYPE, 32);
-    ddl->Member(DdlBuilder::ROOT, "killsTotal", DDL_INT_TYPE, 32);
-    ddl->StructMember(DdlBuilder::ROOT, "players", player, MATCHRECORD_DDL_TEST_PLAYERS);
-    def = ddl->Register("ddl_mp/matchrecord.ddl");
+    return player;
+}
+
+// A match record registered under the name: the shared player entry, then the layout's members.
+const ddlDef_t *RegisterMatchRecord(const char *assetName, void (*layout)(DdlBuilder *ddl, int player))
+{
+    // Kept for good: the registered definition points into it.
+    DdlBuilder *ddl = new DdlBuilder();
+    layout(ddl, MatchRecordPlayerStruct(ddl));
+    return ddl->Register(assetName);
+}
+
+} // namespace
+
+const ddlDef_t *MatchRecordDdlTest_Install()
+{
+    static const ddlDef_t *def = RegisterMatchRecord("ddl_mp/matchrecord.ddl", [](DdlBuilder *ddl, int player) {
+        ddl->Member(DdlBuilder::ROOT, "playerCount", DDL_BYTE_TYPE, 8);
+        ddl->Member(DdlBuilder::ROOT, "playerCountStart", DDL_BYTE_TYPE, 8);
+        ddl->Member(DdlBuilder::ROOT, "playerCountJoined", DDL_BYTE_TYPE, 8);
+        ddl->Member(DdlBuilder::ROOT, "isWager", DDL_BYTE_TYPE, 8);
+        ddl->Member(DdlBuilder::ROOT, "teamCount", DDL_BYTE_TYPE, 8);
+        ddl->Member(DdlBuilder::ROOT, "isDraw", DDL_BYTE_TYPE, 8);
+        ddl->Member(DdlBuilder::ROOT, "winningTeam", DDL_BYTE_TYPE, 8);
+        ddl->Member(DdlBuilder::ROOT, "UTCStartTime", DDL_UINT_TYPE, 32);
+        ddl->Member(DdlBuilder::ROOT, "utcOffset", DDL_INT_TYPE, 32);
+        ddl->Member(DdlBuilder::ROOT, "killsTotal", DDL_INT_TYPE, 32);
+        ddl->StructMember(DdlBuilder::ROOT, "players", player, MATCHRECORD_DDL_TEST_PLAYERS);
+    });
+    return def;
+}
+
+const ddlDef_t *ZmMatchRecordDdlTest_Install()
+{
+    static const ddlDef_t *def = RegisterMatchRecord("ddl_zm/matchrecord.ddl", [](DdlBuilder *ddl, int player) {
+        const int roundPlayer = ddl->Struct("roundPlayer");
+        ddl->Member(roundPlayer, "xuid", DDL_INT64_TYPE, 64);
+        const int round = ddl->Struct("round");
+        ddl->Member(round, "roundStart", DDL_INT_TYPE, 32);
+        ddl->Member(round, "roundEnd", DDL_INT_TYPE, 32);
+        ddl->Member(round, "numPlayers", DDL_BYTE_TYPE, 8);
+        ddl->StructMember(round, "player", roundPlayer, ZM_MATCHRECORD_DDL_TEST_ROUND_PLAYERS);
+        ddl->Member(DdlBuilder::ROOT, "UTCStartTime", DDL_UINT_TYPE, 32);
+        ddl->Member(DdlBuilder::ROOT, "utcOffset", DDL_INT_TYPE, 32);
+        ddl->Member(DdlBuilder::ROOT, "numZombieRounds", DDL_BYTE_TYPE, 8);
+        ddl->Member(DdlBuilder::ROOT, "roundEnd", DDL_INT_TYPE, 32);
+        ddl->Member(DdlBuilder::ROOT, "mapLocation", DDL_STRING_TYPE, 16 * 8);
+        ddl->Member(DdlBuilder::ROOT, "gametype", DDL_STRING_TYPE, 16 * 8);
+        ddl->Member(DdlBuilder::ROOT, "gameTypeGroup", DDL_STRING_TYPE, 16 * 8);
+        ddl->StructMember(DdlBuilder::ROOT, "rounds", round, ZM_MATCHRECORD_DDL_TEST_ROUNDS);
+        ddl->StructMember(DdlBuilder::ROOT, "players", player, MATCHRECORD_DDL_TEST_PLAYERS);
+    });
     return def;
 }

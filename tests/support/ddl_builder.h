@@ -54,9 +54,20 @@ const ddlDef_t *ClassSetsDdlTest_Install();
 const ddlRoot_t &StatsDdlTest_Root();
 const ddlRoot_t &ZmStatsDdlTest_Root();
 const ddlRoot_t &ClassSetsDdlTest_Root();
-enum : int { MATCHRECORD_DDL_TEST_PLAYERS = 4 };
-// A match record "ddl_mp/matchrecord.ddl": the root's "playerCount", "isDraw" and "winningTeam"
-// (bytes), "UTCStartTime" (uint) and "killsTotal" (int), then "players" of 4 entries, each with
-// "xuid" (int64), "UTCStartTime", "UTCLeaveTime" (uints), "score" (int) and "medals" with the
-// byte counters "headshot" and "firstblood".
+enum : int {
+    MATCHRECORD_DDL_TEST_PLAYERS = 4,
+    ZM_MATCHRECORD_DDL_TEST_ROUNDS = 3,
+    ZM_MATCHRECORD_DDL_TEST_ROUND_PLAYERS = 2,
+};
+// A match record "ddl_mp/matchrecord.ddl": the root's "playerCount", "playerCountStart",
+// "playerCountJoined", "isWager", "teamCount", "isDraw" and "winningTeam" (bytes), "UTCStartTime"
+// (uint), "utcOffset" and "killsTotal" (ints), then "players" of 4 entries, each with "xuid"
+// (int64), "UTCStartTime", "UTCLeaveTime", "UTCMatchPlayTime" (uints), "xp_end" (int), "rankAtEnd"
+// (byte), "skill_rating" and "skill_variance" (floats), "score" (int) and "medals" with the byte
+// counters "headshot" and "firstblood".
 const ddlDef_t *MatchRecordDdlTest_Install();
+// The zombies match record "ddl_zm/matchrecord.ddl": the root's "UTCStartTime", "utcOffset",
+// "numZombieRounds" (byte), "roundEnd" (int), the 16-byte strings "mapLocation", "gametype" and
+// "gameTypeGroup", "rounds" of 3 entries ("roundStart", "roundEnd", "numPlayers" and a "player"
+// list of 2 "xuid"s) and the "players" of the multiplayer record.
+const ddlDef_t *ZmMatchRecordDdlTest_Install();
