@@ -240,6 +240,19 @@ TEST_F(BulletWallTest, PenetrationPerkCarriesTheShotThroughTheThickWall)
     EXPECT_NEAR(behind->health, 50, 3);
 }
 
+// With bullet_penetrationEnabled off every bullet takes the path without penetration: the thin
+// wall stops it.
+TEST_F(BulletWallTest, PenetrationSwitchedOffStopsAtTheWall)
+{
+    const dvar_t *enabled = Dvar_FindVar("bullet_penetrationEnabled");
+    ASSERT_NE(enabled, nullptr);
+    game_entity_t *behind = Body(200, 0, kCourseWoodWallX + 60.0f, kCourseThinWallLaneY);
+    EngineEnv_SetDvar(enabled, 0);
+    Fire(kCourseThinWallLaneY);
+    EngineEnv_SetDvar(enabled, 1);
+    EXPECT_EQ(behind->health, 100);
+}
+
 // The temporary entities of one event kind, in entity order.
 std::vector<game_entity_t *> EventEntities(int event)
 {
