@@ -329,6 +329,7 @@ static void G_StartGameScripts()
     G_InitTargets();
     if (!Dvar_IsOnByName("g_loadScripts", true))
         return;
+    G_SpawnStructs();
     // The actor types have precached their definitions.
     BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefServer);
     GScr_LoadGameTypeScript();
