@@ -51,6 +51,7 @@
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
+#include "game/g_entinfo.h"
 #include "game/g_enthandle.h"
 #include "game/g_log.h"
 #include "game/g_scr_objective.h"
@@ -162,36 +163,36 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
      0},                                                                                      // ACTOR_NO_THINK
     {ActorThink, nullptr, nullptr, Actor_Touch, nullptr, Actor_Pain, nullptr, Actor_Die, Actor_EntInfo, Actor_BoneController,
      0, 0},                                                                                   // ACTOR
-    {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ACTOR_CORPSE
-    {nullptr, nullptr, nullptr, Touch_Multi, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_MULTIPLE
+    {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfo, nullptr, 0, 0}, // ACTOR_CORPSE
+    {nullptr, nullptr, nullptr, Touch_Multi, nullptr, nullptr, nullptr, nullptr, G_EntInfo, nullptr, 0, 0}, // TRIGGER_MULTIPLE
     {nullptr, nullptr, nullptr, nullptr, Use_Trigger_Hurt, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_HURT
     {nullptr, nullptr, nullptr, Touch_Trigger_Hurt, Use_Trigger_Hurt, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_HURT_TOUCH
     {nullptr, nullptr, nullptr, nullptr, Use_Trigger_Damage, Pain_Trigger_Damage, nullptr, Die_Trigger_Damage, nullptr,
      nullptr, 0, 0},                                                                          // TRIGGER_DAMAGE
-    {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // SCRIPT_MOVER
-    {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // SCRIPT_MODEL
-    {G_MissileExplode, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfo, nullptr, 0, 0}, // SCRIPT_MOVER
+    {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfo, nullptr, 0, 0}, // SCRIPT_MODEL
+    {G_MissileExplode, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, G_EntInfo, nullptr,
      MOD_GRENADE, MOD_GRENADE_SPLASH},                                                        // GRENADE
-    {G_ClearFlagThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // MISSILE_DEAD
-    {G_MissileExplode, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_PROJECTILE,
+    {G_ClearFlagThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfo, nullptr, 0, 0}, // MISSILE_DEAD
+    {G_MissileExplode, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfo, nullptr, MOD_PROJECTILE,
      MOD_PROJECTILE_SPLASH},                                                                  // ROCKET
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, player_die, nullptr, G_PlayerController, 0, 0}, // CLIENT
-    {},                                                                                       // CLIENT_SPECTATOR
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, player_die, G_EntInfo, G_PlayerController, 0, 0}, // CLIENT
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, player_die, nullptr, nullptr, 0, 0}, // CLIENT_SPECTATOR
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_PlayerController, 0, 0}, // CLIENT_DEAD
     {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // CLIENT_SCRIPT
     {Turret_InitThink, nullptr, nullptr, nullptr, Turret_Use, nullptr, nullptr, nullptr, nullptr, Turret_Controller, 0,
      0},                                                                                      // TURRET_INIT
-    {Turret_think, nullptr, nullptr, nullptr, Turret_Use, nullptr, nullptr, nullptr, nullptr, Turret_Controller, 0,
+    {Turret_think, nullptr, nullptr, nullptr, Turret_Use, nullptr, nullptr, nullptr, G_EntInfo, Turret_Controller, 0,
      0},                                                                                      // TURRET
-    {DroppedItemThink, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // DROPPED_ITEM
-    {FinishSpawningItem, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ITEM_INIT
-    {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ITEM
+    {DroppedItemThink, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, G_ItemEntInfo, nullptr, 0, 0}, // DROPPED_ITEM
+    {FinishSpawningItem, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, G_ItemEntInfo, nullptr, 0, 0}, // ITEM_INIT
+    {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, G_ItemEntInfo, nullptr, 0, 0}, // ITEM
     {},                                                                                       // TRIGGER_USE
     {},                                                                                       // PRIMARY_LIGHT
     {G_FreeEntity, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},  // TIMED_FREE
-    {VEH_FirstThink, nullptr, nullptr, VEH_Touch, VEH_Use, VEH_Pain, nullptr, Scr_Vehicle_Die, nullptr,
+    {VEH_FirstThink, nullptr, nullptr, VEH_Touch, VEH_Use, VEH_Pain, nullptr, Scr_Vehicle_Die, G_EntInfo,
      VEH_BoneControllers, 0, 0},                                                              // VEHICLE_INIT
-    {Scr_Vehicle_think, nullptr, nullptr, VEH_Touch, VEH_Use, VEH_Pain, nullptr, Scr_Vehicle_Die, nullptr,
+    {Scr_Vehicle_think, nullptr, nullptr, VEH_Touch, VEH_Use, VEH_Pain, nullptr, Scr_Vehicle_Die, G_VehicleEntInfo,
      VEH_BoneControllers, 0, 0},                                                              // VEHICLE
     {},                                                                                       // VEHICLE_CORPSE
     {},                                                                                       // HELICOPTER
