@@ -447,6 +447,20 @@ void G_ReleaseLevelString()
     // system at shutdown.
 }
 
+// The map's scripts with their animation trees and the player animations.
+static void G_FreeGameScripts()
+{
+    BG_ShutdownEntityAnimStates();
+    // The registered script-mover trees go with the scripts' trees.
+    BG_ClearScriptMoverAnimTrees(SCRIPTMOVER_SIDE_SERVER);
+    // Before the script data that holds the actor corpse slots is cleared.
+    G_FreeAnimTrees();
+    // The player animations lived on the level's hunk: nothing may read them after it.
+    *BG_GetServerAnimData() = anim_data_t{};
+    GScr_FreeScripts();
+    GScr_FreeConsts();
+}
+
 void ShutdownGame(int freeScripts)
 {
     CM_ResetMapConstraints();
@@ -478,18 +492,16 @@ void ShutdownGame(int freeScripts)
     BG_ClearWeaponDefs();
     // The definitions live on the level's hunk, as the weapons' do.
     G_ResetVehicleInfos();
-    if (freeScripts) {
-        BG_ShutdownEntityAnimStates();
-        // The registered script-mover trees go with the scripts' trees.
-        BG_ClearScriptMoverAnimTrees(SCRIPTMOVER_SIDE_SERVER);
-        // Before the script data that holds the actor corpse slots is cleared.
-        G_FreeAnimTrees();
-        // The player animations lived on the level's hunk: nothing may read them after it.
-        *BG_GetServerAnimData() = anim_data_t{};
-        GScr_FreeScripts();
-        GScr_FreeConsts();
-    }
+    if (freeScripts)
+        G_FreeGameScripts();
     EntHandle_Shutdown();
+}
+
+void G_UnloadForSavedGame(bool releaseHunk)
+{
+    // The saved-game load (the only caller) keeps the hunk: the flag asks for nothing more.
+    (void)releaseHunk;
+    G_FreeGameScripts();
 }
 
 void ExitLevel()

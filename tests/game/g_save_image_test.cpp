@@ -2,6 +2,10 @@
 // between the sections, the bounds on what the image holds, and the full load in G_InitGame.
 #include <gtest/gtest.h>
 
+#include "bgame/bg_state.h"
+
+#include "game/g_scr_const.h"
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -118,6 +122,17 @@ TEST_F(SaveImageTest, LengthsAndCountsBeyondTheirLimitsAreRefused)
                   G_LoadGame(&save);
               }));
     EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", DropErrorOf([] { G_SaveRemapModel(512); }));
+}
+
+// Before a saved game is read, what an earlier level left loaded goes: its script constants and
+// the players' animation trees.
+TEST_F(SaveImageTest, TheUnloadBeforeALoadFreesTheEarlierLevelsScripts)
+{
+    ASSERT_NE(scr_const.worldspawn, 0u);
+    ASSERT_NE(level_bgs.clientinfo[0].pXAnimTree, nullptr);
+    G_UnloadForSavedGame(false);
+    EXPECT_EQ(scr_const.worldspawn, 0u);
+    EXPECT_EQ(level_bgs.clientinfo[0].pXAnimTree, nullptr);
 }
 
 TEST_F(SaveImageTest, GameInitStartsTheLevelFromAWriterImage)
