@@ -111,6 +111,7 @@
 #include "turret/turret_use.h"
 #include "universal/assertive.h"
 #include "universal/com_endian.h"
+#include "universal/com_filters.h"
 #include "universal/com_hunk.h"
 #include "universal/com_random.h"
 #include "universal/info_string.h"
@@ -255,6 +256,7 @@ static void G_LoadGameScripts(int restart, int savegame)
         GScr_RebuildZBarrierTypes();
         return;
     }
+    const PixNamedEventScope label("GScr_LoadScripts");
     if (!G_IsConnectingPaths() && IsFastFileLoad())
         DB_SyncXAssets();
     GScr_LoadCallbacks(SCRIPTINSTANCE_SERVER, savegame);
@@ -317,7 +319,10 @@ static void G_SpawnMap(int restart)
     Path_BuildParentedListMap();
     Path_FinishSpawning();
     VP_FinishNodes(0);
-    G_ZBarrier_FinishSpawningAll();
+    {
+        const PixNamedEventScope label("G_ZBarrier_FinishSpawningAll");
+        G_ZBarrier_FinishSpawningAll();
+    }
     Actor_CheckSpawnersInSolid();
     Path_InitGraph();
     SV_SetConfigstring(CS_RED_CROSSHAIRS, va("%i", Dvar_IsOnByName("g_redCrosshairs", false) ? 1 : 0));
@@ -328,14 +333,28 @@ static void G_SpawnMap(int restart)
 static void G_StartGameScripts()
 {
     G_InitTargets();
+    const PixNamedEventScope label("Load Scripts");
     if (!Dvar_IsOnByName("g_loadScripts", true))
         return;
-    G_SpawnStructs();
+    {
+        const PixNamedEventScope structs("Load Structs");
+        G_SpawnStructs();
+    }
     // The actor types have precached their definitions.
     BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefServer);
-    GScr_LoadGameTypeScript();
-    GScr_LoadLevelScript();
-    GScr_StartupGameType();
+    {
+        const PixNamedEventScope game("Load Game");
+        GScr_LoadGameTypeScript();
+    }
+    {
+        const PixNamedEventScope levelScript("Load Level");
+        GScr_LoadLevelScript();
+    }
+    {
+        const PixNamedEventScope startup("Startup Gametype");
+        GScr_StartupGameType();
+    }
+    const PixNamedEventScope finalize("Script Finalize Initialization");
     GScr_FinalizeInitialization();
 }
 
@@ -353,6 +372,7 @@ static void G_InitAnimData()
 void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, int savegame)
 {
     ASSERT(Sys_IsMainThread());
+    const PixNamedEventScope label("G_InitGame");
     Com_Printf(CON_CHANNEL_SERVER, "------- Game Initialization -------\n");
     Com_Printf(CON_CHANNEL_SERVER, "gamename: %s\n", "Varnholt\256");
     Com_Printf(CON_CHANNEL_SERVER, "gamedate: %s\n", "Mar 11 2013");

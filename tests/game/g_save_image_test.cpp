@@ -2,19 +2,17 @@
 // between the sections, the bounds on what the image holds, and the full load in G_InitGame.
 #include <gtest/gtest.h>
 
-#include "bgame/bg_state.h"
-
-#include "game/g_scr_const.h"
-
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_main.h"
 #include "game/g_save_image.h"
+#include "game/g_scr_const.h"
 #include "game/g_spawnvars.h"
 #include "game/g_save_image_test_support.h"
 #include "game/g_test_support.h"
