@@ -269,6 +269,16 @@ bool G_IsBulletMeansOfDeath(int meansOfDeath)
     return meansOfDeath == MOD_PISTOL_BULLET || meansOfDeath == MOD_RIFLE_BULLET || meansOfDeath == MOD_HEAD_SHOT;
 }
 
+int G_GetWeaponClipCount(int weaponIndex)
+{
+    return BG_GetClipSize(BG_MakeWeapon(weaponIndex));
+}
+
+int G_GetWeaponMaxAmmoCount(int weaponIndex)
+{
+    return BG_GetMaxAmmo(BG_MakeWeapon(weaponIndex));
+}
+
 void G_SetHeldWeaponDualMagFlag(player_state_t *ps, Weapon weapon, bool value)
 {
     if (PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon))
