@@ -86,10 +86,12 @@ bool SeatTagMatrix(game_entity_t *vehicle, int seat, mat4x3_t out)
 
 void SeatViewOrigin(const player_state_t *ps, game_entity_t *vehicle, vec3_t out)
 {
+    // A vehicle model without the seat's tags (a map's model) keeps the standing eye rather than
+    // ending the map, which the eye's many callers could not recover from.
     mat4x3_t tag;
     if (!SeatTagMatrix(vehicle, ps->vehiclePos, tag)) {
         StandingViewOrigin(ps, out);
-        Com_Error(ERR_DROP, "\x15G_GetPlayerViewOrigin: Couldn't find [tag_player] on %s\n", "vehicle");
+        return;
     }
     Vec3Copy(tag[3], out);
     if (ps->vehiclePos == DRIVER_SEAT) {
