@@ -202,7 +202,7 @@ void BG_AddAmmoToPool(player_state_t *ps, Weapon weapon, int delta)
         ps->ammoNotInClip[slot] = std::max(ps->ammoNotInClip[slot] + delta, 0);
 }
 
-static int BG_MaxAmmo(Weapon weapon)
+int BG_GetMaxAmmo(Weapon weapon)
 {
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     return def->ammoCountClipRelative ? def->maxAmmo * BG_GetClipSize(weapon) : def->maxAmmo;
@@ -234,7 +234,7 @@ int BG_GetMaxPoolAmmo(const player_state_t *ps, Weapon weapon, Weapon excluded)
             continue;
         if (BG_CapIndex(other) >= 0)
             return BG_GetSharedAmmoCap(BG_CapIndex(other));
-        total += BG_MaxAmmo(other);
+        total += BG_GetMaxAmmo(other);
     }
     return total;
 }

@@ -35,6 +35,8 @@ bool BG_PlayerHasWeapon(const player_state_t *ps, Weapon weapon);
 PlayerHeldWeapon *BG_GetHeldWeapon(player_state_t *ps, Weapon weapon);
 
 int BG_GetClipSize(Weapon weapon);
+// The definition's maximum ammunition, counted in clips when it says so.
+int BG_GetMaxAmmo(Weapon weapon);
 bool BG_WeaponIsClipOnly(Weapon weapon);
 int BG_GetAmmoInClip(const player_state_t *ps, Weapon weapon);
 int BG_GetAmmoNotInClip(const player_state_t *ps, Weapon weapon);

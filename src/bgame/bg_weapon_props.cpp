@@ -7,6 +7,7 @@
 #include "bgame/bg_perks.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_mantle.h"
+#include "bgame/bg_penetration.h"
 #include "bgame/bg_weapon_value.h"
 #include "bgame/bg_weapon_aim.h"
 #include "bgame/bg_weapon_ammo.h"
@@ -398,13 +399,26 @@ int BG_GetWeaponFireType(Weapon weapon)
     return stackFire ? stackFire->fireType : BG_GetWeaponDef(weapon)->fireType;
 }
 
-int BG_GetPenetrateType(Weapon weapon)
+int BG_GetAttachmentPenetrateType(Weapon weapon)
 {
     for (const WeaponAttachment *attachment : AttachmentWalk(weapon)) {
         if (attachment->penetrateType)
             return attachment->penetrateType;
     }
-    return BG_GetWeaponDef(weapon)->penetrateType;
+    return PENETRATE_TYPE_NONE;
+}
+
+int BG_GetPenetrateType(Weapon weapon)
+{
+    const int attachmentType = BG_GetAttachmentPenetrateType(weapon);
+    return attachmentType ? attachmentType : BG_GetWeaponDef(weapon)->penetrateType;
+}
+
+bool BG_WeaponBulletsAreExtended(Weapon)
+{
+    static DvarLookup s_penetrationEnabled{"bullet_penetrationEnabled"};
+    const dvar_t *enabled = Dvar_FindCached(&s_penetrationEnabled);
+    return enabled && !Dvar_GetBool(enabled);
 }
 
 bool BG_IsDualWieldWeapon(Weapon weapon)
@@ -914,8 +928,11 @@ FxEffectDef *BG_GetWeaponWorldFlashEffect(Weapon weapon)
 
 int BG_GetWeaponDamageForRange(Weapon weapon, const float *a, const float *b)
 {
-    const WeaponDef *def = BG_GetWeaponDef(weapon);
-    const float s = BG_GetDamageRangeScale(weapon);
+    return BG_GetDamageForDistance(BG_GetWeaponDef(weapon), BG_GetDamageRangeScale(weapon), a, b);
+}
+
+int BG_GetDamageForDistance(const WeaponDef *def, float s, const float *a, const float *b)
+{
     const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
     const float dist2 = dx * dx + dy * dy + dz * dz;
     const float ranges[6] = {def->maxDamageRange, def->damageRange2, def->damageRange3,

@@ -8,6 +8,7 @@
 struct FxEffectDef;
 struct Material;
 struct TracerDef;
+struct WeaponDef;
 struct XModel;
 struct player_state_t;
 
@@ -72,6 +73,10 @@ float BG_GetMmsMaxDist(Weapon weapon);
 // Kinds and flags.
 int BG_GetWeaponFireType(Weapon weapon);
 int BG_GetPenetrateType(Weapon weapon);
+// The penetration type the first attachment that sets one gives; 0 when none does.
+int BG_GetAttachmentPenetrateType(Weapon weapon);
+// True when "bullet_penetrationEnabled" is off: every bullet takes the path without penetration.
+bool BG_WeaponBulletsAreExtended(Weapon weapon);
 bool BG_IsDualWieldWeapon(Weapon weapon);
 bool BG_WeaponIsSilenced(Weapon weapon);
 bool BG_WeaponHasDualMag(Weapon weapon);
@@ -128,6 +133,8 @@ uint32_t BG_GetWeaponStartFireSound(Weapon weapon, bool player);
 FxEffectDef *BG_GetWeaponViewFlashEffect(Weapon weapon);
 FxEffectDef *BG_GetWeaponWorldFlashEffect(Weapon weapon);
 int BG_GetWeaponDamageForRange(Weapon weapon, const float *a, const float *b);
+// The same from a definition and the attachments' range scale.
+int BG_GetDamageForDistance(const WeaponDef *def, float rangeScale, const float *a, const float *b);
 
 // View-model helpers.
 float BG_GetBobPhase(const player_state_t *ps);

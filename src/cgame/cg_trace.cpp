@@ -9,6 +9,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
+#include "game/g_hitloc.h"
 #include "glass/glass_client.h"
 #include "physics/phys_rope.h"
 #include "qcommon/cm_local.h"
@@ -27,11 +28,7 @@ constexpr int kContentsCharacter = 0x8000;
 constexpr uint32_t kEFlagNotSolid = 1u;
 constexpr int kSpeciesDog = 1;
 constexpr int kSurfTypeCharacter = 7;
-constexpr int kHitLocations = 21;
 
-// By hit location: none, the body parts, the gun, the riot shield.
-constexpr uint8_t kDefaultPriorityMap[kHitLocations] = {1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
-                                                        3, 3, 3, 3, 3, 3, 3, 3, 0, 101};
 
 struct PointTraceClip {
     TraceExtents extents;
@@ -418,7 +415,7 @@ void CG_TracePoint(const IgnoreEntParams *params, const vec3_t start, const vec3
     clip.params = params;
     clip.contentmask = contentmask;
     clip.locational = locational;
-    clip.priorityMap = kDefaultPriorityMap;
+    clip.priorityMap = g_hitLocPriorityMap;
     CG_PointTraceToEntities(&clip, results);
     ASSERT(!std::isnan(results->fraction));
     if (!checkRopesAndGlass)

@@ -21,8 +21,15 @@
 #include "game/g_dvars.h"
 #include "game/g_trigger.h"
 #include "game/g_utils.h"
+#include "game/g_radius_damage.h"
+#include "game/g_riotshield.h"
+#include "bgame/bg_perks.h"
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_weapon_fire.h"
 #include "glass/glass_server.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "universal/com_filters.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/sv_world.h"
@@ -38,9 +45,11 @@ constexpr int WEAPCLASS_PISTOL_SPREAD = 13;
 constexpr int SURF_TYPE_SHIFT = 20;
 constexpr int SURF_TYPE_MASK = 0x1F;
 constexpr int SURF_TYPE_FLESH = 7;
+constexpr int SURF_TYPE_WATER = 20;
 constexpr int SURF_TYPE_RIOTSHIELD = 31;
 constexpr int RICOCHET_DEBUG_MS = 500;
 constexpr int HIT_DEBUG_MS = 100;
+constexpr int ENDPOS_DEBUG_MS = 1000;
 constexpr float RICOCHET_DEBUG_BOUNCE_LENGTH = 50.0f;
 constexpr float RICOCHET_DEBUG_NORMAL_LENGTH = 25.0f;
 constexpr int SURF_SKY = 0x4;
@@ -51,7 +60,27 @@ constexpr float REVERSE_BACKOFF = 0.01f;
 constexpr float SKY_DEPTH = 100.0f;
 constexpr int HIT_GRID_CELL = 40;
 constexpr int HIT_GRID_FLUSH_INTERVAL = 300000;
+constexpr int DAMAGE_FLAG_NO_ARMOR = 2;
 constexpr int DAMAGE_FLAG_PENETRATION = 8;
+// The impact event's flags: the headshot, and the exit of a penetration (no event on the server).
+constexpr int IMPACT_FLAG_HEADSHOT = 1;
+constexpr int IMPACT_FLAG_EXIT = 4;
+constexpr int CHARGE_SHOT_MAX_HITS = 5;
+constexpr int LINK_FLAG_VIEW_LOCKED = 0x4;
+// A player whose shots go out from the turret or vehicle he uses.
+constexpr int EF_USING_TURRET_OR_VEHICLE = 0x4300;
+constexpr int PERK_BULLET_PENETRATION = 6;
+constexpr float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+// What every segment of one shot shares.
+struct BulletShot {
+    game_entity_t *attacker;
+    const weaponParms *wp;
+    int gameTime;
+    int32_t *seed;
+    int penetrateType;
+};
 
 int SurfaceType(int sflags)
 {
@@ -68,12 +97,51 @@ bool IsBodyType(int eType)
     return eType == ET_PLAYER || eType == ET_PLAYER_CORPSE || eType == ET_ACTOR || eType == ET_ACTOR_CORPSE;
 }
 
-bool Bullet_Trace(BulletTraceResults *br, const BulletFireParams *bp, const game_entity_t *attacker,
-                  int lastSurfaceType)
+bool ShooterHasPerk(const game_entity_t *attacker, Weapon weapon, int perk)
+{
+    return (attacker->client && BG_HasPerk(attacker->client->ps.perks, perk)) || BG_WeaponHasPerk(weapon, perk);
+}
+
+// The charge level of a charged shot; 0 for any other.
+int ChargeLevel(const game_entity_t *attacker, const WeaponDef *def)
+{
+    if (def->fireType != FIRETYPE_CHARGESHOT || !attacker->client)
+        return 0;
+    return static_cast<int>(attacker->client->ps.chargeShotLevel);
+}
+
+bool DebugBullets(int level)
+{
+    return g_debugBullets && Dvar_GetInt(g_debugBullets) >= level;
+}
+
+// The entity the damage comes from: the turret or vehicle a shooting player uses, else the
+// shooter himself.
+game_entity_t *BulletInflictor(game_entity_t *attacker)
+{
+    if (!attacker->client || !(attacker->client->ps.eFlags & EF_USING_TURRET_OR_VEHICLE))
+        return attacker;
+    const int used = attacker->client->ps.viewlocked_entNum;
+    if (used < 0 || used >= ENTITY_NUM_WORLD || !g_entities[used].r.inuse)
+        return attacker;
+    return &g_entities[used];
+}
+
+// A player's own shot passes through him unless he rides a vehicle or his view is locked to a tag.
+bool ShooterIgnoresHit(const game_entity_t *hit, const game_entity_t *attacker)
+{
+    if (hit != attacker || !hit->client)
+        return false;
+    const player_state_t &ps = hit->client->ps;
+    return !(ps.eFlags & EF_VEHICLE) && !(ps.linkFlags & LINK_FLAG_VIEW_LOCKED);
+}
+
+bool Bullet_Trace(BulletTraceResults *br, const BulletFireParams *bp, const BulletShot &shot, int lastSurfaceType)
 {
     std::memset(br, 0, sizeof(*br));
     br->trace.fraction = 1.0f;
-    G_TracePriority(&br->trace, bp->start, bp->end, bp->ignoreEntIndex, BULLET_CONTENTS, nullptr);
+    // Rifle rounds would take the second table; the one table serves both kinds of bullet.
+    G_TracePriority(&br->trace, bp->start, bp->end, bp->ignoreEntIndex, BULLET_CONTENTS, g_hitLocPriorityMap);
     const bool sky = (br->trace.sflags & SURF_SKY) != 0;
     if (br->trace.hitType == TRACE_HITTYPE_NONE && !sky)
         return false;
@@ -87,7 +155,7 @@ bool Bullet_Trace(BulletTraceResults *br, const BulletFireParams *bp, const game
             br->trace.sflags = SURF_TYPE_RIOTSHIELD << SURF_TYPE_SHIFT;
         else if (IsBodyType(ent->s.eType) && !br->trace.sflags)
             br->trace.sflags = SURF_TYPE_FLESH << SURF_TYPE_SHIFT;
-        br->ignoreHitEnt = ent == attacker && ent->client && !(ent->client->ps.eFlags & 0x4);
+        br->ignoreHitEnt = ShooterIgnoresHit(ent, shot.attacker);
     }
     const int surfaceType = SurfaceType(br->trace.sflags);
     br->depthSurfaceType = (br->trace.sflags & SURF_NOPENETRATE) ? 0 : surfaceType;
@@ -96,46 +164,46 @@ bool Bullet_Trace(BulletTraceResults *br, const BulletFireParams *bp, const game
     return true;
 }
 
-// What the actors hear of one segment of the shot: from its start to the hit, or to its end.
-void Bullet_ReportSegment(game_entity_t *attacker, const BulletFireParams *bp, const BulletTraceResults *br, bool hit,
-                          const weaponParms *wp)
+// What the actors hear of one segment of the shot, from its start to the point it reached.
+void Bullet_AIEvents(const BulletShot &shot, const BulletFireParams *bp, const float *reached)
 {
-    Actor_BulletEvents(attacker, bp->start, hit ? br->hitPos : bp->end, bp->damageMultiplier == 1.0f,
-                       BG_WeaponIsSilenced(wp->weapon));
+    Actor_BulletEvents(shot.attacker, bp->start, reached, bp->damageMultiplier == 1.0f,
+                       BG_WeaponIsSilenced(shot.wp->weapon));
 }
 
-// The weapon's damage at the hit's distance from the muzzle: full up to the first range, then
-// each range's value, down to the minimum beyond the last one.
-int DamageForDistance(const WeaponDef *def, const vec3_t from, const vec3_t to)
+// A segment that hit nothing: the actors hear the shot along its whole length.
+void Bullet_NoHit(const BulletShot &shot, const BulletFireParams *bp)
 {
-    const float distance = std::sqrt(Vec3DistanceSq(from, to));
-    const float ranges[5] = {def->maxDamageRange, def->damageRange2, def->damageRange3, def->damageRange4,
-                             def->damageRange5};
-    const int values[6] = {def->damage, def->damage2, def->damage3, def->damage4, def->damage5, def->minDamage};
-    for (int i = 0; i < 5; ++i) {
-        if (ranges[i] <= 0.0f || distance <= ranges[i])
-            return values[i];
-    }
-    return def->minDamage;
+    Bullet_AIEvents(shot, bp, bp->end);
 }
 
-// Passes on damage triggers, the target and the grid; false when the bullet stops here.
-bool Bullet_HitResult(game_entity_t *attacker, const BulletFireParams *bp, const BulletTraceResults *br,
-                      const weaponParms *wp, int dflags, int gameTime, int32_t *seed);
+// The bone of a hit as the impact event carries it.
+uint16_t ImpactBone(const TraceResults &trace)
+{
+    return trace.partIndex < TRACE_PART_INDEX_NONE ? trace.partIndex : static_cast<uint16_t>(TRACE_PART_INDEX_NONE);
+}
 
-void Bullet_ImpactEffect(const BulletFireParams *bp, const BulletTraceResults *br, const weaponParms *wp, int flags)
+// The start of the pellet in the event's free words, where the client reads it.
+void SetEventStart(game_entity_t *event, const vec3_t start)
+{
+    std::memcpy(event->s.lerp.u.anonymous.data, start, sizeof(vec3_t));
+}
+
+// The impact event of a hit; null when none is sent.
+game_entity_t *Bullet_ImpactEffect(const BulletFireParams *bp, const BulletTraceResults *br, const weaponParms *wp,
+                                   int flags)
 {
     if (br->ignoreHitEnt)
-        return;
+        return nullptr;
     if ((br->trace.sflags & SURF_SKY) || br->trace.fraction == 1.0f || (br->hitEnt && br->hitEnt->sentient)) {
         if (br->hitEnt && br->trace.partGroup == HITLOC_RIOTSHIELD)
             Bullet_ShieldHitEvents(bp, br, wp->weapon);
-        return;
+        return nullptr;
     }
-    if (Dvar_IsOnByName("sv_clientSideBullets", true) || (flags & 4))
-        return;
+    if (Dvar_IsOnByName("sv_clientSideBullets", true) || (flags & IMPACT_FLAG_EXIT))
+        return nullptr;
     if (br->hitEnt && br->hitEnt->s.eType == ET_ZBARRIER)
-        return;
+        return nullptr;
     vec3_t position;
     Vec3Copy(br->hitPos, position);
     if (br->hitEnt)
@@ -143,19 +211,22 @@ void Bullet_ImpactEffect(const BulletFireParams *bp, const BulletTraceResults *b
     game_entity_t *event = G_SpawnTempEntity(position, EV_BULLET_HIT);
     event->s.weapon = wp->weapon;
     event->s.eventParm = Vec3ToByteDir(br->trace.normal);
+    event->s.un1 = static_cast<uint8_t>(flags);
     event->s.surfType = static_cast<uint8_t>(SurfaceType(br->trace.sflags));
+    event->s.index = ImpactBone(br->trace);
+    SetEventStart(event, bp->start);
+    ASSERT(bp->weaponEntIndex >= 0 && bp->weaponEntIndex < MAX_GENTITY_COUNT);
     event->s.otherEntityNum = static_cast<int16_t>(bp->weaponEntIndex);
-    event->s.attackerEntityNum = static_cast<int16_t>(br->hitEnt ? br->hitEnt->s.number : ENTITY_NUM_NONE);
-    Vec3Copy(bp->start, event->s.lerp.pos.trDelta);
+    event->s.groundEntityNum = static_cast<int16_t>(br->hitEnt ? br->hitEnt->s.number : ENTITY_NUM_NONE);
+    return event;
 }
 
 // The hit, the way the bullet bounces off and the shield's normal, for half a second.
 void DrawRicochet(const vec3_t hitPos, const vec3_t bounce, const vec3_t normal)
 {
-    static const float kHitColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
     static const float kBounceColor[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     static const float kNormalColor[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    CL_AddDebugStarWithText(hitPos, kHitColor, kHitColor, "", 1.0f, RICOCHET_DEBUG_MS);
+    CL_AddDebugStarWithText(hitPos, kRed, kRed, "", 1.0f, RICOCHET_DEBUG_MS);
     vec3_t end;
     Vec3Mad(hitPos, RICOCHET_DEBUG_BOUNCE_LENGTH, bounce, end);
     CL_AddDebugLine(hitPos, end, kBounceColor, 0, RICOCHET_DEBUG_MS);
@@ -163,13 +234,13 @@ void DrawRicochet(const vec3_t hitPos, const vec3_t bounce, const vec3_t normal)
     CL_AddDebugLine(hitPos, end, kNormalColor, 0, RICOCHET_DEBUG_MS);
 }
 
-void Bullet_Ricochet(game_entity_t *attacker, const BulletFireParams *bp, const BulletTraceResults *br,
-                     const weaponParms *wp, int gameTime, int32_t *seed)
+void Bullet_Ricochet(const BulletShot &shot, const BulletFireParams *bp, const BulletTraceResults *br)
 {
+    const weaponParms *wp = shot.wp;
     const WeaponDef *def = wp->weapDef;
     if (def->weaponType != WEAPTYPE_BULLET || def->bulletImpactExplode || IsSpreadWeapon(def))
         return;
-    if (BG_RandomFloatFromSeed(seed) > Dvar_GetFloatOr(bullet_ricochetBaseChance, 0.5f))
+    if (BG_RandomFloatFromSeed(shot.seed) > Dvar_GetFloatOr(bullet_ricochetBaseChance, 0.5f))
         return;
     if (Vec3Dot(bp->dir, br->trace.normal) > 0.0f)
         return;
@@ -193,7 +264,7 @@ void Bullet_Ricochet(game_entity_t *attacker, const BulletFireParams *bp, const 
     Vec3MakeOrthoBasis(bounce, right, up);
     Vec3Copy(right, ricochet.right);
     Vec3Copy(up, ricochet.up);
-    Bullet_Fire(attacker, 0.0f, &ricochet, attacker, gameTime);
+    Bullet_Fire(shot.attacker, 0.0f, &ricochet, shot.attacker, shot.gameTime);
     game_entity_t *event = G_SpawnTempEntity(ricochet.muzzleTrace, EV_FIRE_RICOCHET);
     event->s.weapon = wp->weapon;
     event->s.eventParm = Vec3ToByteDir(bounce);
@@ -202,41 +273,93 @@ void Bullet_Ricochet(game_entity_t *attacker, const BulletFireParams *bp, const 
         DrawRicochet(br->hitPos, bounce, br->trace.normal);
 }
 
-// A dynamic entity or a glass pane the bullet hit takes its damage.
-void Bullet_DamageBreakables(const BulletFireParams *bp, const BulletTraceResults *br, int damage)
+// A shield that stopped the bullet: the ricochet, and the damage to the planted shield or to the
+// player carrying it. True when the bullet goes on.
+bool Bullet_HitShield(const BulletShot &shot, const BulletFireParams *bp, const BulletTraceResults *br, int damage,
+                      int dflags)
 {
+    game_entity_t *hitEnt = br->hitEnt;
+    const bool deployed = G_EntityIsDeployedRiotshield(hitEnt);
+    Bullet_Ricochet(shot, bp, br);
+    game_entity_t *inflictor = BulletInflictor(shot.attacker);
+    const int timeOffset = level.time - shot.gameTime;
+    if (deployed && !hitEnt->client) {
+        G_DamageEntity(hitEnt, inflictor, shot.attacker, bp->dir, br->hitPos, damage, dflags, bp->methodOfDeath,
+                       shot.wp->weapon, HITLOC_NONE, br->trace.modelIndex, br->trace.partName, timeOffset,
+                       ImpactBone(br->trace));
+    } else if (hitEnt->client) {
+        G_DamageRiotShield(hitEnt, inflictor, shot.attacker, bp->dir, br->hitPos, damage, dflags, bp->methodOfDeath,
+                           shot.wp->weapon, timeOffset);
+    }
+    return !hitEnt->client && !deployed;
+}
+
+// The entity the bullet hit takes its damage; true for a headshot.
+bool Bullet_DamageEntity(const BulletShot &shot, const BulletFireParams *bp, const BulletTraceResults *br, int damage,
+                         int dflags)
+{
+    game_entity_t *hitEnt = br->hitEnt;
+    if (!hitEnt->takedamage)
+        return false;
+    if (shot.wp->weapDef->armorPiercing)
+        dflags |= DAMAGE_FLAG_NO_ARMOR;
+    const int hitLoc = br->trace.partGroup;
+    if (g_debugLocDamage && Dvar_GetBool(g_debugLocDamage))
+        CL_AddDebugStar(br->hitPos, kRed, HIT_DEBUG_MS);
+    G_DamageEntity(hitEnt, BulletInflictor(shot.attacker), shot.attacker, bp->dir, br->hitPos, damage, dflags,
+                   bp->methodOfDeath, shot.wp->weapon, hitLoc, br->trace.modelIndex, br->trace.partName,
+                   level.time - shot.gameTime, ImpactBone(br->trace));
+    return hitLoc == HITLOC_HELMET || hitLoc == HITLOC_HEAD;
+}
+
+// An exploding round bursts where it hit.
+void Bullet_Explode(const BulletShot &shot, const BulletFireParams *bp, const BulletTraceResults *br)
+{
+    const WeaponDef *def = shot.wp->weapDef;
+    if (!def->bulletImpactExplode || !def->explosionRadius)
+        return;
+    game_entity_t *weaponEnt =
+        bp->weaponEntIndex >= 0 && bp->weaponEntIndex < ENTITY_NUM_WORLD ? &g_entities[bp->weaponEntIndex] : nullptr;
+    const float coneCos = def->damageConeAngle < 180.0f ? std::cos(DegToRad(def->damageConeAngle)) : -1.0f;
+    G_RadiusDamage(br->hitPos, weaponEnt, shot.attacker, static_cast<float>(def->explosionInnerDamage),
+                   static_cast<float>(def->explosionOuterDamage), static_cast<float>(def->explosionRadius), coneCos,
+                   bp->dir, nullptr, MOD_PROJECTILE_SPLASH, shot.wp->weapon);
+}
+
+// A hit: damage triggers, the impact event, dynamic entities, the grid, the entity, an exploding
+// round and glass. False when the bullet stops here.
+bool Bullet_HitResult(const BulletShot &shot, const BulletFireParams *bp, const BulletTraceResults *br, int dflags,
+                      bool impactEffect)
+{
+    Bullet_AIEvents(shot, bp, br->hitPos);
+    if (DebugBullets(1))
+        CL_AddDebugLine(bp->start, br->hitPos, kRed, 0, DebugBullets(2) ? ENDPOS_DEBUG_MS : HIT_DEBUG_MS);
+    const weaponParms *wp = shot.wp;
+    const int damage = static_cast<int>(
+        static_cast<float>(BG_GetDamageForDistance(wp->weapDef, BG_GetDamageRangeScale(wp->weapon), bp->origStart,
+                                                   br->hitPos)) *
+        bp->damageMultiplier);
+    G_CheckHitTriggerDamage(bp->start, br->hitPos, shot.attacker, damage, bp->methodOfDeath);
+    game_entity_t *event = impactEffect ? Bullet_ImpactEffect(bp, br, wp, 0) : nullptr;
     int drawType = 0;
     const uint16_t dynEntId = Trace_GetDynEntHitId(&br->trace, &drawType);
     if (dynEntId != DYNENT_ID_NONE)
         DynEntSv_EntityDamage(dynEntId, drawType, br->hitPos, bp->dir, damage, false);
+    Bullet_RecordHitGrid(br);
+    bool goesOn = true;
+    bool headshot = false;
+    if (br->hitEnt && !br->ignoreHitEnt) {
+        if (br->trace.partGroup == HITLOC_RIOTSHIELD || G_EntityIsDeployedRiotshield(br->hitEnt))
+            goesOn = Bullet_HitShield(shot, bp, br, damage, dflags);
+        else
+            headshot = Bullet_DamageEntity(shot, bp, br, damage, dflags);
+    }
+    Bullet_Explode(shot, bp, br);
     if (br->trace.hitType == TRACE_HITTYPE_GLASS)
         GlassSv_Damage(Trace_GetGlassHitId(&br->trace), damage, bp->methodOfDeath, br->hitPos, bp->dir);
-}
-
-bool Bullet_HitResult(game_entity_t *attacker, const BulletFireParams *bp, const BulletTraceResults *br,
-                      const weaponParms *wp, int dflags, int gameTime, int32_t *seed)
-{
-    const int damage = static_cast<int>(DamageForDistance(wp->weapDef, bp->origStart, br->hitPos) * bp->damageMultiplier);
-    G_CheckHitTriggerDamage(bp->start, br->hitPos, attacker, damage, bp->methodOfDeath);
-    Bullet_ImpactEffect(bp, br, wp, 0);
-    Bullet_RecordHitGrid(br);
-    Bullet_DamageBreakables(bp, br, damage);
-    game_entity_t *hitEnt = br->hitEnt;
-    if (!hitEnt || br->ignoreHitEnt)
-        return true;
-    if (br->trace.partGroup == HITLOC_RIOTSHIELD) {
-        Bullet_Ricochet(attacker, bp, br, wp, gameTime, seed);
-        return !hitEnt->client;
-    }
-    if (hitEnt->takedamage) {
-        if (g_debugLocDamage && Dvar_GetBool(g_debugLocDamage)) {
-            static const float kHitColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-            CL_AddDebugStar(br->hitPos, kHitColor, HIT_DEBUG_MS);
-        }
-        G_DamageEntity(hitEnt, attacker, attacker, bp->dir, br->hitPos, damage, dflags, bp->methodOfDeath,
-                       wp->weapon, br->trace.partGroup, br->trace.modelIndex, br->trace.partName);
-    }
-    return true;
+    if (event && headshot)
+        event->s.un1 |= IMPACT_FLAG_HEADSHOT;
+    return goesOn;
 }
 
 bool StopsAtFriend(const game_entity_t *attacker, const game_entity_t *hitEnt)
@@ -245,16 +368,16 @@ bool StopsAtFriend(const game_entity_t *attacker, const game_entity_t *hitEnt)
            attacker->client->sess.cs.team != 0 && OnSameTeam(attacker, hitEnt);
 }
 
-void Bullet_FireExtended(game_entity_t *attacker, BulletFireParams *bp, const weaponParms *wp, int gameTime,
-                         int32_t *seed)
+void Bullet_FireExtended(const BulletShot &shot, BulletFireParams *bp)
 {
     BulletTraceResults br;
     for (int segment = 0; segment < BULLET_MAX_EXTENDED_SEGMENTS; ++segment) {
-        const bool hit = Bullet_Trace(&br, bp, attacker, 0);
-        Bullet_ReportSegment(attacker, bp, &br, hit, wp);
-        if (!hit)
+        const PixNamedEventScope event(PIXEventName("FireExtended %d", segment));
+        if (!Bullet_Trace(&br, bp, shot, 0)) {
+            Bullet_NoHit(shot, bp);
             return;
-        if (!Bullet_HitResult(attacker, bp, &br, wp, 0, gameTime, seed))
+        }
+        if (!Bullet_HitResult(shot, bp, &br, 0, true))
             return;
         if (br.trace.sflags & SURF_NOIMPACT) {
             if (!BG_AdvanceBulletThroughSurface(bp, &br, NOIMPACT_ADVANCE))
@@ -264,7 +387,7 @@ void Bullet_FireExtended(game_entity_t *attacker, BulletFireParams *bp, const we
         if (!br.hitEnt || !br.hitEnt->takedamage)
             return;
         if (!br.ignoreHitEnt) {
-            if (!wp->weapDef->rifleBullet || !br.hitEnt->sentient || StopsAtFriend(attacker, br.hitEnt))
+            if (!shot.wp->weapDef->rifleBullet || !br.hitEnt->sentient || StopsAtFriend(shot.attacker, br.hitEnt))
                 return;
             bp->damageMultiplier *= 0.5f;
         }
@@ -272,32 +395,42 @@ void Bullet_FireExtended(game_entity_t *attacker, BulletFireParams *bp, const we
     }
 }
 
+// How far the bullet goes through the surface of a trace result.
 float SurfaceDepth(int penType, const BulletTraceResults &br, float mult)
 {
+    float depth = BG_GetSurfacePenetrationDepth(penType, br.depthSurfaceType);
     if (br.trace.sflags & SURF_SKY)
-        return SKY_DEPTH;
-    float depth = BG_GetPenetrationDepth(penType, br.depthSurfaceType);
+        depth = SKY_DEPTH;
+    else if (Com_SessionMode_IsZombiesGame() && br.depthSurfaceType == SURF_TYPE_WATER)
+        depth = SKY_DEPTH;
     if (mult > 0.0f)
         depth *= mult;
     return depth;
 }
 
-// One step through the surface of br: false when the bullet stops.
-bool PenetrateOnce(game_entity_t *attacker, BulletFireParams *bp, BulletTraceResults *br, const weaponParms *wp,
-                   int gameTime, int32_t *seed, float mult)
+float DistanceSq(const vec3_t a, const vec3_t b)
 {
-    const int penType = wp->weapDef->penetrateType;
-    float depth = SurfaceDepth(penType, *br, mult);
+    return Vec3DistanceSq(a, b);
+}
+
+struct PenetrationStep {
+    float mult;
+    float minFxDistSq;
+};
+
+// One step through the surface of br: false when the bullet stops.
+bool PenetrateOnce(const BulletShot &shot, BulletFireParams *bp, BulletTraceResults *br, const PenetrationStep &step)
+{
+    float depth = SurfaceDepth(shot.penetrateType, *br, step.mult);
     if (depth <= 0.0f)
         return false;
     vec3_t entry;
     Vec3Copy(br->hitPos, entry);
     if (!BG_AdvanceBulletThroughSurface(bp, br, NOIMPACT_ADVANCE))
         return false;
-    const bool forwardStartSolid = br->trace.startsolid;
-    const BulletTraceResults entryHit = *br;
-    const bool nextHit = Bullet_Trace(br, bp, attacker, entryHit.depthSurfaceType);
-    Bullet_ReportSegment(attacker, bp, br, nextHit, wp);
+    const bool nextHit = Bullet_Trace(br, bp, shot, br->depthSurfaceType);
+    // The reverse trace runs from the pellet's end back to the entry, from just before the next
+    // hit when there is one.
     BulletFireParams reverse = *bp;
     Vec3Scale(bp->dir, -1.0f, reverse.dir);
     Vec3Copy(bp->end, reverse.start);
@@ -307,48 +440,63 @@ bool PenetrateOnce(game_entity_t *attacker, BulletFireParams *bp, BulletTraceRes
     if (nextHit)
         BG_AdvanceBulletThroughSurface(&reverse, &reverseFrom, REVERSE_BACKOFF);
     BulletTraceResults rev;
-    const bool revHit = Bullet_Trace(&rev, &reverse, attacker, reverseFrom.depthSurfaceType);
-    const bool solid = (revHit && rev.trace.allsolid) || (forwardStartSolid && rev.trace.startsolid);
-    if (revHit || solid) {
-        float thickness = solid ? std::sqrt(Vec3DistanceSq(reverse.end, reverse.start))
-                                : std::sqrt(Vec3DistanceSq(entry, rev.hitPos));
-        thickness = std::fmax(thickness, 1.0f);
-        if (revHit) {
-            const float exitDepth = SurfaceDepth(penType, rev, mult);
-            depth = std::fmin(depth, exitDepth);
-            if (rev.trace.sflags & SURF_SKY)
-                depth = SKY_DEPTH;
-            else if (depth <= 0.0f)
-                return false;
-        }
-        bp->damageMultiplier -= thickness / depth;
-        if (bp->damageMultiplier <= 0.0f)
-            return false;
-        if (solid)
-            return nextHit;
+    const bool revHit = Bullet_Trace(&rev, &reverse, shot, reverseFrom.depthSurfaceType);
+    const bool solid = (revHit && rev.trace.allsolid) || (br->trace.startsolid && rev.trace.startsolid);
+    if (!revHit && !solid) {
         if (!nextHit)
             return false;
-        return Bullet_HitResult(attacker, bp, br, wp, DAMAGE_FLAG_PENETRATION, gameTime, seed);
+        return Bullet_HitResult(shot, bp, br, DAMAGE_FLAG_PENETRATION,
+                                DistanceSq(entry, br->hitPos) > step.minFxDistSq);
     }
+    float thickness =
+        solid ? std::sqrt(DistanceSq(reverse.end, reverse.start)) : std::sqrt(DistanceSq(entry, rev.hitPos));
+    thickness = std::fmax(thickness, 1.0f);
+    if (revHit) {
+        depth = std::fmin(depth, SurfaceDepth(shot.penetrateType, rev, step.mult));
+        if (rev.trace.sflags & SURF_SKY)
+            depth = SKY_DEPTH;
+        else if (depth <= 0.0f)
+            return false;
+    }
+    bp->damageMultiplier -= thickness / depth;
+    if (bp->damageMultiplier <= 0.0f)
+        return false;
+    if (solid)
+        return nextHit;
+    // The exit is marked where the bullet leaves the surface, unless the next hit lies too close
+    // to it; without a next hit the bullet flies on to its end.
+    const float *after = nextHit ? br->hitPos : bp->end;
+    const bool exitWanted = DistanceSq(rev.hitPos, after) > step.minFxDistSq;
+    if (exitWanted && !(nextHit && (br->trace.sflags & SURF_SKY)))
+        Bullet_ImpactEffect(&reverse, &rev, shot.wp, IMPACT_FLAG_EXIT);
     if (!nextHit)
         return false;
-    return Bullet_HitResult(attacker, bp, br, wp, DAMAGE_FLAG_PENETRATION, gameTime, seed);
+    return Bullet_HitResult(shot, bp, br, DAMAGE_FLAG_PENETRATION, exitWanted);
 }
 
-void Bullet_FirePenetrate(game_entity_t *attacker, BulletFireParams *bp, const weaponParms *wp, int gameTime,
-                          int32_t *seed)
+void Bullet_FirePenetrate(const BulletShot &shot, BulletFireParams *bp)
 {
     BulletTraceResults br;
-    const bool hit = Bullet_Trace(&br, bp, attacker, 0);
-    Bullet_ReportSegment(attacker, bp, &br, hit, wp);
-    if (!hit)
+    if (!Bullet_Trace(&br, bp, shot, 0)) {
+        Bullet_NoHit(shot, bp);
         return;
-    if (!Bullet_HitResult(attacker, bp, &br, wp, 0, gameTime, seed) || wp->weapDef->bulletImpactExplode)
+    }
+    const WeaponDef *def = shot.wp->weapDef;
+    if (!Bullet_HitResult(shot, bp, &br, 0, true) || def->bulletImpactExplode)
         return;
-    const int maxHits = Dvar_GetIntByName("penetrationCount", 5);
-    const float mult = 0.0f;
+    const int chargeLevel = ChargeLevel(shot.attacker, def);
+    const int maxHits =
+        def->fireType == FIRETYPE_CHARGESHOT ? CHARGE_SHOT_MAX_HITS : Dvar_GetIntByName("penetrationCount", 5);
+    PenetrationStep step{};
+    if (ShooterHasPerk(shot.attacker, shot.wp->weapon, PERK_BULLET_PENETRATION))
+        step.mult = Dvar_GetFloatOr(perk_bulletPenetrationMultiplier, 0.0f);
+    if (chargeLevel > 1)
+        step.mult += static_cast<float>(chargeLevel) * Dvar_GetFloatOr(bg_chargeShotPenetrationMultiplier, 0.0f);
+    const float minFx = Dvar_GetFloatOr(bullet_penetrationMinFxDist, 30.0f);
+    step.minFxDistSq = minFx * minFx;
     for (int i = 0; i < maxHits; ++i) {
-        if (!PenetrateOnce(attacker, bp, &br, wp, gameTime, seed, mult))
+        const PixNamedEventScope event(PIXEventName("FirePenetrate %d", i));
+        if (!PenetrateOnce(shot, bp, &br, step))
             return;
     }
 }
@@ -369,15 +517,33 @@ int GridCell(float value)
     return (v + (v < 0 ? -HIT_GRID_CELL / 2 : HIT_GRID_CELL / 2)) / HIT_GRID_CELL * HIT_GRID_CELL;
 }
 
-void PelletParams(BulletFireParams *bp, const game_entity_t *weaponEnt, const weaponParms *wp)
+void PelletParams(BulletFireParams *bp, const game_entity_t *attacker, const game_entity_t *weaponEnt,
+                  const weaponParms *wp)
 {
     std::memset(bp, 0, sizeof(*bp));
     bp->weaponEntIndex = weaponEnt ? weaponEnt->s.number : ENTITY_NUM_WORLD;
     bp->ignoreEntIndex = bp->weaponEntIndex;
+    // A vehicle's own guns may hit the vehicle itself.
+    if (weaponEnt && weaponEnt->s.eType == ET_VEHICLE && vehicle_selfCollision && Dvar_GetBool(vehicle_selfCollision))
+        bp->ignoreEntIndex = ENTITY_NUM_WORLD;
     bp->damageMultiplier = 1.0f;
+    const int chargeLevel = ChargeLevel(attacker, wp->weapDef);
+    if (chargeLevel > 1)
+        bp->damageMultiplier += Dvar_GetFloatOr(bg_chargeShotDamageIncreasePerBullet, 0.0f) *
+                                static_cast<float>(chargeLevel - 1);
     bp->methodOfDeath = wp->weapDef->rifleBullet ? MOD_RIFLE_BULLET : MOD_PISTOL_BULLET;
     Vec3Copy(wp->muzzleTrace, bp->origStart);
     Vec3Copy(wp->muzzleTrace, bp->start);
+}
+
+// The penetration type of a shot: an attachment's, else the weapon's; none when every bullet is
+// forced onto the path without penetration.
+int ShotPenetrateType(const weaponParms *wp)
+{
+    if (BG_WeaponBulletsAreExtended(wp->weapon))
+        return PENETRATE_TYPE_NONE;
+    const int attachmentType = BG_GetAttachmentPenetrateType(wp->weapon);
+    return attachmentType ? attachmentType : wp->weapDef->penetrateType;
 }
 
 } // namespace
@@ -390,14 +556,24 @@ int32_t Bullet_SeedForTime(int gameTime)
 }
 
 void Bullet_Endpos(int32_t *seed, float spreadDegrees, vec3_t end, vec3_t dir, const weaponParms *wp, float range,
-                   int, int)
+                   int shotIndex, int shotCount)
 {
     const float aimOffset = std::tan(spreadDegrees * static_cast<float>(M_PI) / 180.0f) * range;
     const float angle = BG_RandomFloatFromSeed(seed) * 360.0f;
     *seed = static_cast<int32_t>(159719620u - static_cast<uint32_t>(*seed) * 570470319u);
     const float radius = BG_RandomFloatFromSeed(seed);
-    const float x = std::cos(angle * static_cast<float>(M_PI) / 180.0f) * radius;
-    const float y = std::sin(angle * static_cast<float>(M_PI) / 180.0f) * radius;
+    float x = std::cos(angle * static_cast<float>(M_PI) / 180.0f) * radius;
+    float y = std::sin(angle * static_cast<float>(M_PI) / 180.0f) * radius;
+    // The accuracy perk of the zombies mode lays the pellets out in a horizontal fan.
+    if (Com_SessionMode_IsZombiesGame() && BG_WeaponHasPerk(wp->weapon, PERK_BULLETACCURACY)) {
+        y = 0.0f;
+        x = 0.0f;
+        if (shotIndex != 0 && shotCount >= 2) {
+            const float side = (shotIndex & 1) ? -1.0f : 1.0f;
+            x = spreadDegrees * 0.5f / static_cast<float>(shotCount >> 1) *
+                static_cast<float>(((shotIndex - 1) >> 1) + 1) * side;
+        }
+    }
     Vec3Mad(wp->muzzleTrace, range, wp->forward, end);
     Vec3Mad(end, x * aimOffset, wp->right, end);
     Vec3Mad(end, y * aimOffset, wp->up, end);
@@ -409,8 +585,8 @@ void Bullet_Endpos(int32_t *seed, float spreadDegrees, vec3_t end, vec3_t dir, c
 
 bool Bullet_WeaponPenetrates(Weapon weapon)
 {
-    const WeaponDef *def = BG_GetWeaponDef(weapon);
-    return def && def->penetrateType != PENETRATE_TYPE_NONE;
+    return BG_GetWeaponDef(weapon) && BG_GetPenetrateType(weapon) != PENETRATE_TYPE_NONE &&
+           !BG_WeaponBulletsAreExtended(weapon);
 }
 
 void Bullet_Fire(game_entity_t *attacker, float spreadDegrees, const weaponParms *wp, game_entity_t *weaponEnt,
@@ -418,6 +594,9 @@ void Bullet_Fire(game_entity_t *attacker, float spreadDegrees, const weaponParms
 {
     ASSERT(attacker && wp && wp->weapDef);
     const WeaponDef *def = wp->weapDef;
+    const WeaponVariantDef *variant = wp->weapVariantDef;
+    const PixNamedEventScope fireEvent(PIXEventName(
+        "Bullet_Fire(%s)", variant && variant->szInternalName ? variant->szInternalName : "?"));
     if (attacker->client)
         AdjustMovers(MOVER_SIDE_SERVER, 0, gameTime, 1);
     antilagClientStore clients;
@@ -431,19 +610,24 @@ void Bullet_Fire(game_entity_t *attacker, float spreadDegrees, const weaponParms
         G_AntiLagRewindVehicles(gameTime, &vehicles);
     }
     const bool spread = IsSpreadWeapon(def);
-    const int count = spread ? def->shotCount : 1;
+    int count = spread ? def->shotCount : 1;
     const float range = spread ? def->minDamageRange * BG_GetDamageRangeScale(wp->weapon)
                                : Dvar_GetFloatByName("bulletrange", 8192.0f);
+    if (Com_SessionMode_IsZombiesGame() && ShooterHasPerk(attacker, wp->weapon, PERK_ROF))
+        count *= 2;
     int32_t seed = Bullet_SeedForTime(gameTime);
-    const bool penetrates = def->penetrateType != PENETRATE_TYPE_NONE;
+    const BulletShot shot{attacker, wp, gameTime, &seed, ShotPenetrateType(wp)};
     for (int i = 0; i < count; ++i) {
+        const PixNamedEventScope shotEvent(PIXEventName("Shot %d", i));
         BulletFireParams bp;
-        PelletParams(&bp, weaponEnt, wp);
+        PelletParams(&bp, attacker, weaponEnt, wp);
         Bullet_Endpos(&seed, spreadDegrees, bp.end, bp.dir, wp, range, i, count);
-        if (penetrates)
-            Bullet_FirePenetrate(attacker, &bp, wp, gameTime, &seed);
+        if (g_debugBullets && Dvar_GetInt(g_debugBullets) == 1)
+            CL_AddDebugLine(bp.start, bp.end, kWhite, 0, ENDPOS_DEBUG_MS);
+        if (shot.penetrateType == PENETRATE_TYPE_NONE)
+            Bullet_FireExtended(shot, &bp);
         else
-            Bullet_FireExtended(attacker, &bp, wp, gameTime, &seed);
+            Bullet_FirePenetrate(shot, &bp);
     }
     if (rewindOthers) {
         G_AntiLagRestoreVehicles(&vehicles);
@@ -508,8 +692,10 @@ void Bullet_ShieldHitEvents(const BulletFireParams *bp, const BulletTraceResults
     hit->s.weapon = weapon;
     hit->s.surfType = static_cast<uint8_t>(SurfaceType(br->trace.sflags));
     hit->s.otherEntityNum = static_cast<int16_t>(bp->weaponEntIndex);
-    hit->s.attackerEntityNum = static_cast<int16_t>(shield->s.number);
+    hit->s.groundEntityNum = static_cast<int16_t>(shield->s.number);
     hit->s.eventParm = Vec3ToByteDir(br->trace.normal);
+    hit->s.index = ImpactBone(br->trace);
+    SetEventStart(hit, bp->start);
     if (!shield->client)
         return;
     const int clientNum = shield->s.number;

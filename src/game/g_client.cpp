@@ -325,8 +325,11 @@ void ClientDisconnect(int clientNum)
     if (scriptsActive)
         GScr_PlayerDisconnect(ent);
     G_ForgetRenderOptionOwner(clientNum);
-    for (objective_t &objective : level.objectives)
-        objective.clientUseMask[0] &= ~(1u << clientNum);
+    // The next client of the slot sees every objective again and uses none.
+    for (int i = 0; i < MAX_OBJECTIVES; ++i) {
+        level.objectiveHiddenMask[i][clientNum >> 5] &= ~(1u << (clientNum & 31));
+        level.objectives[i].clientUseMask[0] &= ~(1u << clientNum);
+    }
     G_ReleaseDisconnectingTurret(ent);
     G_FreeEntity(ent);
     ent->client = client;

@@ -52,6 +52,10 @@
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_record.h"
 #include "game/g_weapon_mount.h"
+#include "game/g_client_view.h"
+#include "game/g_debug_draw.h"
+#include "game/g_dobj.h"
+#include "game/g_missile.h"
 
 enum : int {
     // Trace masks of the player's movement.
@@ -101,11 +105,16 @@ enum : int {
     // Landing pain parms are hundredths of the maximum health; 100 or more hurts a tenth more.
     FALL_DAMAGE_FULL_PARM = 100,
     WEAPON_TYPE_RIOTSHIELD = 8,
+    GRENADE_SUICIDE_DAMAGE = 100000,
     EVENT_SEQUENCE_WRAP = 256,
     EVENT_SEQUENCE_LATE = EVENT_SEQUENCE_WRAP - 4,
 };
 
 static constexpr float FALL_DAMAGE_ABOVE_FULL = 1.1f;
+static constexpr float GRENADE_DROP_HEIGHT = 40.0f;
+static constexpr float GRENADE_DROP_SPEED = 160.0f;
+static constexpr float DEBUG_AIM_DISTANCE = 1000.0f;
+static constexpr float DEBUG_AIM_SPHERE_RADIUS = 4.0f;
 
 static uint64_t G_CommandButtons(const user_cmd_t *cmd)
 {
@@ -368,6 +377,52 @@ static void G_NotifyClientEvent(game_entity_t *ent, int event, unsigned int parm
     }
 }
 
+// A grenade the player lets go live 40 units above him, with the fuse it has left.
+static void G_DropLiveGrenade(game_entity_t *ent, Weapon weapon, const vec3_t velocity)
+{
+    player_state_t *ps = &ent->client->ps;
+    vec3_t origin;
+    Vec3Copy(ent->r.currentOrigin, origin);
+    origin[2] += GRENADE_DROP_HEIGHT;
+    G_FireGrenade(ent, origin, velocity, weapon, G_GetHeldWeaponCamo(ps, weapon), true, ps->grenadeTimeLeft);
+}
+
+// A held grenade dropped (released in deep water) falls with a random push.
+static void G_DropHeldGrenade(game_entity_t *ent, Weapon weapon)
+{
+    if (!ent->client->ps.grenadeTimeLeft)
+        return;
+    vec3_t velocity;
+    for (float &axis : velocity)
+        axis = G_CRandomFloat() * GRENADE_DROP_SPEED;
+    G_DropLiveGrenade(ent, weapon, velocity);
+}
+
+// A cooked grenade held past its fuse: dropped live and the holder hurt by it, or, while the level
+// has grenade suicides switched off, the holder simply killed.
+static void G_GrenadeSuicide(game_entity_t *ent, Weapon weapon)
+{
+    if (ent->flags & (FL_GODMODE | FL_DEMI_GODMODE))
+        return;
+    player_state_t *ps = &ent->client->ps;
+    if (!level.grenadeSuicideDisabled) {
+        const vec3_t still = {0.0f, 0.0f, 0.0f};
+        G_DropLiveGrenade(ent, ps->offHandWeapon, still);
+        if (!PM_PlayerOrWeaponHasPerk(ps, BG_GetPerkIndexForName("specialty_flakjacket")))
+            G_DamageEntity(ent, ent, ent, nullptr, nullptr, GRENADE_SUICIDE_DAMAGE, 0, MOD_SUICIDE, weapon, 0);
+        return;
+    }
+    ent->health = 0;
+    ps->stats[PS_STAT_HEALTH] = 0;
+    const int owner = ps->throwBackGrenadeOwner;
+    if (owner != ENTITY_NUM_NONE && owner >= 0 && owner < MAX_GENTITY_COUNT) {
+        game_entity_t *killer = &g_entities[owner];
+        player_die(ent, killer, killer, GRENADE_SUICIDE_DAMAGE, MOD_GRENADE, weapon, nullptr, 0, 0);
+    } else {
+        player_die(ent, ent, ent, GRENADE_SUICIDE_DAMAGE, MOD_SUICIDE, weapon, nullptr, 0, 0);
+    }
+}
+
 // The time a shot is fired at: what the client saw, with antilag.
 static int G_ShotTime(const game_entity_t *ent)
 {
@@ -396,6 +451,12 @@ static bool G_WeaponClientEvent(game_entity_t *ent, int event, unsigned int parm
     case EV_USE_OFFHAND:
         if (BG_IsGrenadeOrMine(ent->client->ps.offHandWeapon))
             G_ThrowOffhandGrenade(ent);
+        return true;
+    case EV_GRENADE_DROP:
+        G_DropHeldGrenade(ent, Weapon{parm});
+        return true;
+    case EV_GRENADE_SUICIDE:
+        G_GrenadeSuicide(ent, Weapon{parm});
         return true;
     case EV_SWITCH_OFFHAND:
         // Switching to the lethal off-hand with a grenade hinted picks that grenade up to throw back.
@@ -496,6 +557,23 @@ static void G_SetClientAim(game_client_t *client, const user_cmd_t *cmd, int mse
     }
     ASSERT(!std::isnan(ps->viewangles[0]) && !std::isnan(ps->viewangles[1]));
     G_UpdateClientWeaponAim(client, cmd, msec);
+}
+
+// Where the command aims: a sphere 1000 units along the aim from the eye.
+static void G_DebugServerAiming(const game_entity_t *ent)
+{
+    if (!g_debugServerAiming || !Dvar_GetBool(g_debugServerAiming))
+        return;
+    static const float kColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    const game_client_t *client = ent->client;
+    vec3_t eye;
+    G_GetPlayerEyeOrigin(&client->ps, eye);
+    const vec3_t aim = {client->aimAngles[0], client->aimAngles[1], 0.0f};
+    vec3_t forward;
+    AnglesToVectors(aim, forward, nullptr, nullptr);
+    vec3_t point;
+    Vec3Mad(eye, DEBUG_AIM_DISTANCE, forward, point);
+    G_DebugSphere(point, DEBUG_AIM_SPHERE_RADIUS, kColor, 0, 0);
 }
 
 // Other agents steer around a walking player; bots keep their own agents up to date.
@@ -629,6 +707,7 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd, int msec)
     G_SetClientAim(client, cmd, msec);
     ps->vehicleDefIndex = G_PlayerVehicleDefIndex(ps);
     G_UpdateUseBlockFlags(ent);
+    G_DebugServerAiming(ent);
     ASSERT(!pm.mantleStarted);
     BG_PlayerMove(&pm);
     G_ApplyWeaponRecoilEvents(client, oldEventSequence);

@@ -1,13 +1,23 @@
 #include "game/g_client_view.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "bgame/bg_perks.h"
+#include "bgame/bg_player_view.h"
+#include "bgame/bg_vehicle_defs.h"
+#include "bgame/bg_weapon_view.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_dobj.h"
+#include "game/g_missile_guidance.h"
+#include "server/sv_world.h"
+#include "vehicle/vehicle_def.h"
+#include "vehicle/vehicle_record.h"
+#include "universal/q_shared.h"
 #include "qcommon/com_error.h"
 #include "server/sv_game.h"
 #include "universal/assertive.h"
@@ -42,11 +52,163 @@ game_entity_t *InUseEntity(int number)
     return ent;
 }
 
+enum : int {
+    EF_IN_VEHICLE = 1 << 14,
+    EF2_VEHICLE_SEAT_LOCKED = 1 << 28,
+    DRIVER_SEAT = 0,
+    LAST_GUNNER_SEAT = 4,
+    CAMERA_MASK = 0x280ea33,
+    CAMERA_MASK_HELICOPTER = 0x280ecb3,
+};
+
+constexpr float kLockedDriverEyeHeight = 60.0f;
+constexpr vec3_t kCameraMins = {-6.0f, -6.0f, -6.0f};
+constexpr vec3_t kCameraMaxs = {6.0f, 6.0f, 6.0f};
+
+const VehicleDef *VehicleDefOf(const game_entity_t *vehicle)
+{
+    return vehicle->vehicle ? BG_GetVehicleDef(vehicle->vehicle->defIndex) : nullptr;
+}
+
+// The seat's tag on the vehicle: "tag_player" for the driver, the gunner barrels for seats 1 to
+// 4, "tag_barrel" for any other seat; "tag_player" when the model lacks it.
+bool SeatTagMatrix(game_entity_t *vehicle, int seat, mat4x3_t out)
+{
+    const char *name = seat == DRIVER_SEAT                                ? "tag_player"
+                       : seat >= 1 && seat <= LAST_GUNNER_SEAT ? va("tag_gunner_barrel%d", seat)
+                                                                           : "tag_barrel";
+    const unsigned int tag = SL_FindString(name);
+    if (tag && G_DObjGetWorldTagMatrix(vehicle, tag, out))
+        return true;
+    const unsigned int player = SL_FindString("tag_player");
+    return player && G_DObjGetWorldTagMatrix(vehicle, player, out);
+}
+
+void SeatViewOrigin(const player_state_t *ps, game_entity_t *vehicle, vec3_t out)
+{
+    // A vehicle model without the seat's tags (a map's model) keeps the standing eye rather than
+    // ending the map, which the eye's many callers could not recover from.
+    mat4x3_t tag;
+    if (!SeatTagMatrix(vehicle, ps->vehiclePos, tag)) {
+        StandingViewOrigin(ps, out);
+        return;
+    }
+    Vec3Copy(tag[3], out);
+    if (ps->vehiclePos == DRIVER_SEAT) {
+        const float raise = (ps->eFlags2 & EF2_VEHICLE_SEAT_LOCKED) ? kLockedDriverEyeHeight : ps->viewHeightCurrent;
+        Vec3Mad(out, raise, tag[2], out);
+    }
+    if (BG_GetWeaponIndex(ps->weapon)) {
+        vec3_t offset;
+        BG_CalcWeaponStanceOffset(ps->fWeaponPosFrac, BG_GetWeaponDef(ps->weapon), offset);
+        for (int axis = 0; axis < 3; ++axis)
+            Vec3Mad(out, offset[axis], tag[axis], out);
+    }
+    const VehicleDef *def = VehicleDefOf(vehicle);
+    if (def && def->thirdPersonDriver) {
+        vec3_t forward;
+        AnglesToVectors(ps->viewangles, forward, nullptr, nullptr);
+        Vec3Mad(out, -def->thirdPersonCameraRange, forward, out);
+    }
+}
+
+// The spring of the driver camera's distance: it follows the vehicle's forward speed.
+void UpdateCameraSpring(game_entity_t *vehicle, const VehicleDef *def)
+{
+    const float a = def->thirdPersonCameraSpringDistance;
+    const float absA = std::fabs(a);
+    const float springTime = def->thirdPersonCameraSpringTime;
+    if (absA < 0.001f || springTime <= 0.0f || def->maxSpeed <= 0.0f || level.frametime <= 0)
+        return;
+    vec3_t forward;
+    AnglesToVectors(vehicle->r.currentAngles, forward, nullptr, nullptr);
+    const float speed = Vec3Dot(vehicle->s.lerp.pos.trDelta, forward);
+    const float t = std::clamp(speed / def->maxSpeed, 0.0f, 1.0f);
+    const float blend = std::clamp(absA / (springTime * 1000.0f) / (static_cast<float>(level.frametime) * 0.001f) * t,
+                                   0.1f, 1.0f);
+    const float target = std::clamp(t * a, -absA, absA);
+    float &spring = vehicle->vehicle->cameraSpring;
+    spring = spring * (1.0f - blend) + target * blend;
+}
+
+// The point a trace from start toward end reaches: 1 unit along it when it starts in solid.
+bool CameraTrace(const vec3_t start, const vec3_t end, int passEntityNum, int mask, vec3_t out)
+{
+    TraceResults trace;
+    std::memset(&trace, 0, sizeof(trace));
+    trace.fraction = 1.0f;
+    IgnoreEntParams ignore;
+    IgnoreEntParams_Init(&ignore);
+    G_TraceCapsule(&trace, start, kCameraMins, kCameraMaxs, end, passEntityNum, mask, &ignore);
+    if (trace.startsolid) {
+        vec3_t dir;
+        Vec3Sub(end, start, dir);
+        Vec3Normalize(dir);
+        Vec3Mad(start, 1.0f, dir, out);
+        return true;
+    }
+    if (trace.fraction >= 1.0f) {
+        Vec3Copy(end, out);
+    } else if (trace.fraction > 0.001f) {
+        for (int i = 0; i < 3; ++i)
+            out[i] = start[i] + (end[i] - start[i]) * trace.fraction;
+    } else {
+        Vec3Copy(start, out);
+    }
+    return trace.fraction < 0.001f;
+}
+
+void DriverCameraOrigin(const player_state_t *ps, game_entity_t *vehicle, const VehicleDef *def, vec3_t out)
+{
+    vec3_t pivot;
+    Vec3Copy(vehicle->r.currentOrigin, pivot);
+    vec3_t up = {0.0f, 0.0f, 1.0f};
+    if (!def->thirdPersonCameraHeightWorldRelative)
+        AnglesToVectors(vehicle->r.currentAngles, nullptr, nullptr, up);
+    Vec3Mad(pivot, def->thirdPersonCameraHeight, up, pivot);
+    vec3_t forward;
+    AnglesToVectors(ps->viewangles, forward, nullptr, nullptr);
+    vec3_t angles;
+    Vec3ToAngles(forward, angles);
+    const float low = -def->thirdPersonCameraMinPitchClamp;
+    const float high = def->thirdPersonCameraMaxPitchClamp;
+    angles[0] = std::fabs(high - low) <= 0.001f ? low : std::clamp(AngleNormalize180(angles[0]), low, high);
+    angles[2] = 0.0f;
+    UpdateCameraSpring(vehicle, def);
+    const float distance = def->thirdPersonCameraRange + vehicle->vehicle->cameraSpring;
+    AnglesToVectors(angles, forward, nullptr, nullptr);
+    vec3_t camera;
+    Vec3Mad(pivot, -distance, forward, camera);
+    const int mask = def->type == VEH_TYPE_HELICOPTER ? CAMERA_MASK_HELICOPTER : CAMERA_MASK;
+    if (!CameraTrace(pivot, camera, vehicle->s.number, mask, out))
+        return;
+    CameraTrace(vehicle->r.currentOrigin, pivot, vehicle->s.number, mask, out);
+}
+
+void VehicleViewOrigin(const player_state_t *ps, vec3_t out)
+{
+    const int number = ps->viewlocked_entNum;
+    if (number < 0 || number >= ENTITY_NUM_WORLD || !level.gentities[number].r.inuse) {
+        StandingViewOrigin(ps, out);
+        return;
+    }
+    game_entity_t *vehicle = &level.gentities[number];
+    const VehicleDef *def = VehicleDefOf(vehicle);
+    if (ps->vehiclePos == DRIVER_SEAT && def && def->thirdPersonDriver)
+        DriverCameraOrigin(ps, vehicle, def, out);
+    else
+        SeatViewOrigin(ps, vehicle, out);
+}
+
 } // namespace
 
 void G_GetPlayerViewOrigin(const player_state_t *ps, vec3_t out, bool ignoreLinkTag)
 {
     ASSERT(ps);
+    if (ps->deltaTime) {
+        BG_GetPlayerEyePosition(ps, out, level.time);
+        return;
+    }
     if ((ps->linkFlags & LINK_WEAPON_VIEW) && !ignoreLinkTag) {
         game_entity_t *parent = InUseEntity(ps->viewlocked_entNum);
         if (!TagPlayerOrigin(parent, out)) {
@@ -64,7 +226,15 @@ void G_GetPlayerViewOrigin(const player_state_t *ps, vec3_t out, bool ignoreLink
         }
         return;
     }
-    StandingViewOrigin(ps, out);
+    if ((ps->eFlags & EF_IN_VEHICLE) && !(ignoreLinkTag && (ps->eFlags2 & EF2_VEHICLE_SEAT_LOCKED))) {
+        VehicleViewOrigin(ps, out);
+        return;
+    }
+    if (!ignoreLinkTag && G_IsClientControlledMissile(ps)) {
+        Vec3Copy(InUseEntity(ps->viewlocked_entNum)->r.currentOrigin, out);
+        return;
+    }
+    BG_GetPlayerEyePosition(ps, out, level.time);
 }
 
 void G_GetPlayerEyeOrigin(const player_state_t *ps, vec3_t out)
@@ -80,7 +250,12 @@ void G_GetPlayerViewOriginIgnoringLink(const player_state_t *ps, vec3_t out)
 void G_GetPlayerViewDirection(const game_entity_t *ent, vec3_t forward, vec3_t right, vec3_t up)
 {
     ASSERT(ent->client);
-    AnglesToVectors(ent->client->ps.viewangles, forward, right, up);
+    const player_state_t *ps = &ent->client->ps;
+    if (G_IsClientControlledMissile(ps)) {
+        AnglesToVectors(InUseEntity(ps->viewlocked_entNum)->r.currentAngles, forward, right, up);
+        return;
+    }
+    BG_GetPlayerViewDirection(ps, forward, right, up);
 }
 
 void G_GetPlayerGunDirection(const game_entity_t *ent, vec3_t forward, vec3_t right, vec3_t up)
@@ -94,6 +269,16 @@ bool G_IsBulletMeansOfDeath(int meansOfDeath)
 {
     ASSERT(meansOfDeath >= 0 && meansOfDeath < MOD_NUM);
     return meansOfDeath == MOD_PISTOL_BULLET || meansOfDeath == MOD_RIFLE_BULLET || meansOfDeath == MOD_HEAD_SHOT;
+}
+
+int G_GetWeaponClipCount(int weaponIndex)
+{
+    return BG_GetClipSize(BG_MakeWeapon(weaponIndex));
+}
+
+int G_GetWeaponMaxAmmoCount(int weaponIndex)
+{
+    return BG_GetMaxAmmo(BG_MakeWeapon(weaponIndex));
 }
 
 void G_SetHeldWeaponDualMagFlag(player_state_t *ps, Weapon weapon, bool value)

@@ -11,6 +11,10 @@ void G_GetPlayerViewOriginIgnoringLink(const player_state_t *ps, vec3_t out);
 void G_GetPlayerViewDirection(const game_entity_t *ent, vec3_t forward, vec3_t right, vec3_t up);
 void G_GetPlayerGunDirection(const game_entity_t *ent, vec3_t forward, vec3_t right, vec3_t up);
 bool G_IsBulletMeansOfDeath(int meansOfDeath);
+// The clip size and the maximum ammunition of a weapon index (the latter in clips when the
+// definition counts it so).
+int G_GetWeaponClipCount(int weaponIndex);
+int G_GetWeaponMaxAmmoCount(int weaponIndex);
 // Held-weapon flags; a weapon not held changes nothing. The dual-magazine flag stays 0 for a
 // weapon without a dual magazine.
 void G_SetHeldWeaponDualMagFlag(player_state_t *ps, Weapon weapon, bool value);

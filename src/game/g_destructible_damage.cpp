@@ -507,9 +507,22 @@ void Destructible_RegisterDvars()
 {
     vehicle_damage_max_shielding = Dvar_RegisterFloat("vehicle_damage_max_shielding", 0.25f, 0.0f, 1.0f,
                                                       DVAR_NOFLAG, "Percent of core damage that armor can shield.");
+    // Damage scales by zone and by kind; no server code reads them.
+    for (const char *name : {"vehicle_damage_zone_front", "vehicle_damage_zone_side", "vehicle_damage_zone_rear",
+                             "vehicle_damage_zone_under", "vehicle_damage_bullet", "vehicle_damage_grenade",
+                             "vehicle_damage_projectile", "vehicle_damage_bouncing_betty",
+                             "vehicle_damage_satchel_charge", "vehicle_damage_sticky_grenade"})
+        Dvar_RegisterFloat(name, 1.0f, 0.0f, FLT_MAX, 0x80, "");
     vehicle_piece_damagesfx_threshold =
         Dvar_RegisterFloat("vehicle_piece_damagesfx_threshold", kDefaultDamageSoundThreshold, 0.0f, FLT_MAX, 0x80,
                            "Minimum amount of damage for which a destructible piece damageSound SFX will be played.");
+    for (const char *name :
+         {"vehicle_destructible_damage_grenade", "vehicle_destructible_damage_bouncing_betty",
+          "vehicle_destructible_damage_satchel_charge", "vehicle_destructible_damage_sticky_grenade",
+          "vehicle_destructible_damage_grenade_radius", "vehicle_destructible_damage_bouncing_betty_radius",
+          "vehicle_destructible_damage_satchel_charge_radius", "vehicle_destructible_damage_sticky_grenade_radius",
+          "vehicle_destructible_damage_projectile_radius"})
+        Dvar_RegisterFloat(name, 1.0f, 0.0f, FLT_MAX, 0x80, "");
     // Read by the client game's overlay of the last damage record.
     g_destructibleDraw = Dvar_RegisterBool("g_destructibleDraw", false, DVAR_NOFLAG, "Render destructible debug info");
 }

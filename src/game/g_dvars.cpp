@@ -105,6 +105,9 @@ namespace {
 
 using namespace dvar_rows;
 
+// Dvars whose handle nothing keeps: no server code reads them, or it finds them by name.
+const dvar_t *s_unreadDvar;
+
 const char *s_entinfoNames[] = {"off",
                                 "all ents / draw lines / draw info",
                                 "selected ent / draw lines / draw info",
@@ -133,6 +136,23 @@ const EngineDvarRow s_gameDvarRows[] = {
     {"gamename", DVAR_TYPE_STRING, String("Varnholt\256"), NO_DOMAIN, 0x44, "The name of the game", &g_gamename},
     {"gamedate", DVAR_TYPE_STRING, String("Mar 11 2013"), NO_DOMAIN, 0x40, "The date compiled", &g_gamedate},
     {"g_gametype", DVAR_TYPE_STRING, String("tdm"), NO_DOMAIN, 0x24, "The current campaign", &g_gametype},
+    {"g_disableNimbrelSubscriptionRefresh", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &s_unreadDvar},
+    {"g_disableZuvanButton", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &s_unreadDvar},
+    {"g_disableZuvanEmblemUploads", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &s_unreadDvar},
+    {"g_disableZuvanRegistrationPopup", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &s_unreadDvar},
+    {"g_disablePlatformAutofill", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &s_unreadDvar},
+    {"g_minNumLogins_Before_ZRegPopup", DVAR_TYPE_INT, Int(0), IntRange(0, INT_MAX), 0, "", &s_unreadDvar},
+    {"g_minElapsedTime_Before_ZRegPopup", DVAR_TYPE_INT, Int(0), IntRange(0, INT_MAX), 0, "", &s_unreadDvar},
+    {"g_maxElapsedTime_Before_ZRegPopup", DVAR_TYPE_INT, Int(0), IntRange(0, INT_MAX), 0, "", &s_unreadDvar},
+    {"g_maxZRegPopupsShown", DVAR_TYPE_INT, Int(0), IntRange(0, INT_MAX), 0, "", &s_unreadDvar},
+    {"g_minElapsedTime_Before_RefreshUCDAccountStatus", DVAR_TYPE_INT, Int(0), IntRange(0, INT_MAX), 0, "", &s_unreadDvar},
+    {"ui_scrollSpeed", DVAR_TYPE_FLOAT, Float(1.0f), FloatRange(0.0f, FLT_MAX), 0, "", &s_unreadDvar},
+    {"ui_scrollFontScale", DVAR_TYPE_FLOAT, Float(1.0f), FloatRange(0.0f, FLT_MAX), 0, "", &s_unreadDvar},
+    {"ui_scrollMinUpdateInterval", DVAR_TYPE_INT, Int(0), IntRange(0, INT_MAX), 0, "", &s_unreadDvar},
+    {"ui_scrollEmptySpaceHeightPercentage", DVAR_TYPE_FLOAT, Float(0.0f), FloatRange(0.0f, 100.0f), 0, "", &s_unreadDvar},
+    {"ui_scrollBarWidth", DVAR_TYPE_FLOAT, Float(0.0f), FloatRange(0.0f, FLT_MAX), 0, "", &s_unreadDvar},
+    {"ui_scrollByRow", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &s_unreadDvar},
+    {"ui_scrollOverrideLanguage", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &s_unreadDvar},
     {"g_synchronousClients", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x100, "Call 'client think' exactly once for each server frame to make smooth demos", &g_synchronousClients},
     {"g_log", DVAR_TYPE_STRING, String("games_mp.log"), NO_DOMAIN, 0x1, "Log file name", &g_log},
     {"g_logTimeStampInSeconds", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x1, "Enable logging with time stamps in seconds since UTC 1/1/1970", &g_logTimeStampInSeconds},
@@ -150,6 +170,7 @@ const EngineDvarRow s_gameDvarRows[] = {
     {"g_spawnai", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x20A0, "Enable AI spawning", &g_spawnai},
     {"ai_corpseCount", DVAR_TYPE_INT, Int(8), IntRange(0, 8), 0x2001, "Maximum number of AI corpses", &ai_corpseCount},
     {"ai_disableSpawn", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x2080, "Do not spawn AI", &ai_disableSpawn},
+    {"bullet_penetrationEnabled", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x80, "", &s_unreadDvar},
     {"g_entinfo", DVAR_TYPE_ENUM, Int(0), Enum(s_entinfoNames), 0x80, "Display entity information", &g_entinfo},
     {"g_entinfo_type", DVAR_TYPE_ENUM, Int(1), Enum(s_entinfoTypeNames), 0x80, "Type of entities to display information", &g_entinfo_type},
     {"g_entinfo_AItext", DVAR_TYPE_ENUM, Int(1), Enum(s_entinfoAITextNames), 0x80, "Type of text information for AI entinfo", &g_entinfo_AItext},
@@ -164,6 +185,11 @@ const EngineDvarRow s_gameDvarRows[] = {
     {"g_maxEntsInSnapshot", DVAR_TYPE_INT, Int(0), IntRange(0, INT_MAX), 0x80, "the high water mark number of ents in all snapshots (read only)", &g_maxEntsInSnapshot},
     {"g_TeamIcon_Allies", DVAR_TYPE_STRING, String("faction_128_usmc"), NO_DOMAIN, 0x100, "Shader name for the allied scores banner", &g_TeamIcon_Allies},
     {"g_TeamIcon_Axis", DVAR_TYPE_STRING, String("faction_128_arab"), NO_DOMAIN, 0x100, "Shader name for the axis scores banner", &g_TeamIcon_Axis},
+    {"g_TeamIcon_Free", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x100, "", &s_unreadDvar},
+    {"g_TeamIcon_Spectator", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x100, "", &s_unreadDvar},
+    {"g_customTeamName_Allies", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x100, "", &s_unreadDvar},
+    {"g_customTeamName_Axis", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x100, "", &s_unreadDvar},
+    {"g_customTeamName_Three", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x80, "", &s_unreadDvar},
     {"g_TeamName_Allies", DVAR_TYPE_STRING, String("GAME_ALLIES"), NO_DOMAIN, 0x100, "Allied team name", &g_TeamName_Allies},
     {"g_TeamName_Axis", DVAR_TYPE_STRING, String("GAME_AXIS"), NO_DOMAIN, 0x100, "Axis team name", &g_TeamName_Axis},
     {"g_TeamName_Three", DVAR_TYPE_STRING, String("GAME_THREE"), NO_DOMAIN, 0x80, "Three team name", &g_TeamName_Three},
@@ -195,6 +221,7 @@ const EngineDvarRow s_gameDvarRows[] = {
 
 // From g_avoidEnabled on.
 const EngineDvarRow s_gameDvarRowsAfterAvoid[] = {
+    {"turretPlayerAvoidScale", DVAR_TYPE_FLOAT, Float(1.0f), FloatRange(0.0f, FLT_MAX), 0x80, "", &s_unreadDvar},
     {"g_vehiclePlaneCurveTime", DVAR_TYPE_FLOAT, Float(0.0f), FloatRange(0.0f, FLT_MAX), 0, "", &g_vehiclePlaneCurveTime},
     {"anim_deltas_debug", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &anim_deltas_debug},
     {"g_actorAndVehicleAntilag", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x2080, "Enable singleplayer/co-op antilag", &g_actorAndVehicleAntilag},
@@ -208,6 +235,10 @@ const EngineDvarRow s_gameDvarRowsLast[] = {
     {"g_fogHalfDistReadOnly", DVAR_TYPE_FLOAT, Float(0.1f), FloatRange(0.0f, FLT_MAX), 0x10C0, "Fog start distance that was set in the most recent call to \"setexpfog\"", &g_fogHalfDistReadOnly},
     {"tu_dontDropKillstreakOnDeath", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x20000, "", &tu_dontDropKillstreakOnDeath},
     {"g_lagged_damage_threshold", DVAR_TYPE_INT, Int(500), IntRange(0, INT_MAX), 0x20000, "Threshold (ms) beyond which we will report a damaged lagged client to the tracker leaderboards.", &g_lagged_damage_threshold},
+    {"vehicle_infinite_boost", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "", &s_unreadDvar},
+    {"g_turretServerPitchMin", DVAR_TYPE_FLOAT, Float(-90.0f), FloatRange(-90.0f, 90.0f), 0x80, "", &s_unreadDvar},
+    {"g_turretServerPitchMax", DVAR_TYPE_FLOAT, Float(90.0f), FloatRange(-90.0f, 90.0f), 0x80, "", &s_unreadDvar},
+    {"g_turretBipodOffset", DVAR_TYPE_FLOAT, Float(17.0f), FloatRange(-50.0f, 50.0f), 0x80, "", &s_unreadDvar},
 };
 
 

@@ -4,10 +4,14 @@
 #include "client/cl_debug.h"
 #include "game/actor_debug.h"
 #include "game/actor_dvars.h"
+#include "game/g_debug_draw.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "qcommon/dvar.h"
+#include "clientscript/scr_stringlist.h"
 #include "universal/com_vector.h"
+
+#include <cstring>
 
 namespace {
 
@@ -24,7 +28,45 @@ void DrawEntity(game_entity_t *ent, const float *view)
         entinfo(ent, view);
 }
 
+constexpr float kSpawnPointColor[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+constexpr float kItemColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+constexpr float kVehicleColor[4] = {0.0f, 0.5f, 1.0f, 1.0f};
+// Where a player stands on a spawn point.
+constexpr vec3_t kSpawnPointMins = {-15.0f, -15.0f, 0.0f};
+constexpr vec3_t kSpawnPointMaxs = {15.0f, 15.0f, 70.0f};
+
+bool IsSpawnPoint(const game_entity_t *ent)
+{
+    if (!ent->classname)
+        return false;
+    const char *name = SL_ConvertToString(ent->classname);
+    return std::strstr(name, "_spawn") || std::strstr(name, "_uspawn");
+}
+
+void DrawBounds(const game_entity_t *ent, const float *color)
+{
+    G_DebugBox(ent->r.currentOrigin, ent->r.mins, ent->r.maxs, ent->r.currentAngles[1], color, 1, 0);
+}
+
 } // namespace
+
+void G_EntInfo(game_entity_t *ent, const float *)
+{
+    if (IsSpawnPoint(ent))
+        G_DebugBox(ent->r.currentOrigin, kSpawnPointMins, kSpawnPointMaxs, ent->r.currentAngles[1],
+                   kSpawnPointColor, 1, 0);
+}
+
+void G_ItemEntInfo(game_entity_t *ent, const float *)
+{
+    DrawBounds(ent, kItemColor);
+}
+
+void G_VehicleEntInfo(game_entity_t *ent, const float *viewerOrigin)
+{
+    G_EntInfo(ent, viewerOrigin);
+    DrawBounds(ent, kVehicleColor);
+}
 
 // A dedicated server has no view to trace along, so the selected-entity modes draw the entity that
 // "ai_debugEntIndex" names.

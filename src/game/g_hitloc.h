@@ -25,3 +25,9 @@ enum hitLocation_t : int {
     HITLOC_RIOTSHIELD = 20,
     HITLOC_NUM = 21,
 };
+
+// The priorities a hit-box trace ranks the bones by, indexed by their part class (the hit
+// location): unclassed bones take their parent's, every body part ranks alike, the gun is never
+// tested and the riot shield blocks where its triangles are hit.
+inline constexpr unsigned char g_hitLocPriorityMap[HITLOC_NUM] = {1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
+                                                                  3, 3, 3, 3, 3, 3, 3, 3, 0, 101};

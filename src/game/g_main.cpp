@@ -52,6 +52,7 @@
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
+#include "game/g_entinfo.h"
 #include "game/g_enthandle.h"
 #include "game/g_log.h"
 #include "game/g_scr_objective.h"
@@ -111,6 +112,7 @@
 #include "turret/turret_use.h"
 #include "universal/assertive.h"
 #include "universal/com_endian.h"
+#include "universal/com_filters.h"
 #include "universal/com_hunk.h"
 #include "universal/com_random.h"
 #include "universal/info_string.h"
@@ -163,36 +165,36 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
      0},                                                                                      // ACTOR_NO_THINK
     {ActorThink, nullptr, nullptr, Actor_Touch, nullptr, Actor_Pain, nullptr, Actor_Die, Actor_EntInfo, Actor_BoneController,
      0, 0},                                                                                   // ACTOR
-    {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ACTOR_CORPSE
-    {nullptr, nullptr, nullptr, Touch_Multi, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_MULTIPLE
+    {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfo, nullptr, 0, 0}, // ACTOR_CORPSE
+    {nullptr, nullptr, nullptr, Touch_Multi, nullptr, nullptr, nullptr, nullptr, G_EntInfo, nullptr, 0, 0}, // TRIGGER_MULTIPLE
     {nullptr, nullptr, nullptr, nullptr, Use_Trigger_Hurt, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_HURT
     {nullptr, nullptr, nullptr, Touch_Trigger_Hurt, Use_Trigger_Hurt, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_HURT_TOUCH
     {nullptr, nullptr, nullptr, nullptr, Use_Trigger_Damage, Pain_Trigger_Damage, nullptr, Die_Trigger_Damage, nullptr,
      nullptr, 0, 0},                                                                          // TRIGGER_DAMAGE
-    {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // SCRIPT_MOVER
-    {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // SCRIPT_MODEL
-    {G_MissileExplode, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfo, nullptr, 0, 0}, // SCRIPT_MOVER
+    {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfo, nullptr, 0, 0}, // SCRIPT_MODEL
+    {G_MissileExplode, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, G_EntInfo, nullptr,
      MOD_GRENADE, MOD_GRENADE_SPLASH},                                                        // GRENADE
-    {G_ClearFlagThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // MISSILE_DEAD
-    {G_MissileExplode, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_PROJECTILE,
+    {G_ClearFlagThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfo, nullptr, 0, 0}, // MISSILE_DEAD
+    {G_MissileExplode, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfo, nullptr, MOD_PROJECTILE,
      MOD_PROJECTILE_SPLASH},                                                                  // ROCKET
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, player_die, nullptr, G_PlayerController, 0, 0}, // CLIENT
-    {},                                                                                       // CLIENT_SPECTATOR
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, player_die, G_EntInfo, G_PlayerController, 0, 0}, // CLIENT
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, player_die, nullptr, nullptr, 0, 0}, // CLIENT_SPECTATOR
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_PlayerController, 0, 0}, // CLIENT_DEAD
     {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // CLIENT_SCRIPT
     {Turret_InitThink, nullptr, nullptr, nullptr, Turret_Use, nullptr, nullptr, nullptr, nullptr, Turret_Controller, 0,
      0},                                                                                      // TURRET_INIT
-    {Turret_think, nullptr, nullptr, nullptr, Turret_Use, nullptr, nullptr, nullptr, nullptr, Turret_Controller, 0,
+    {Turret_think, nullptr, nullptr, nullptr, Turret_Use, nullptr, nullptr, nullptr, G_EntInfo, Turret_Controller, 0,
      0},                                                                                      // TURRET
-    {DroppedItemThink, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // DROPPED_ITEM
-    {FinishSpawningItem, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ITEM_INIT
-    {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ITEM
+    {DroppedItemThink, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, G_ItemEntInfo, nullptr, 0, 0}, // DROPPED_ITEM
+    {FinishSpawningItem, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, G_ItemEntInfo, nullptr, 0, 0}, // ITEM_INIT
+    {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, G_ItemEntInfo, nullptr, 0, 0}, // ITEM
     {},                                                                                       // TRIGGER_USE
     {},                                                                                       // PRIMARY_LIGHT
     {G_FreeEntity, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},  // TIMED_FREE
-    {VEH_FirstThink, nullptr, nullptr, VEH_Touch, VEH_Use, VEH_Pain, nullptr, Scr_Vehicle_Die, nullptr,
+    {VEH_FirstThink, nullptr, nullptr, VEH_Touch, VEH_Use, VEH_Pain, nullptr, Scr_Vehicle_Die, G_EntInfo,
      VEH_BoneControllers, 0, 0},                                                              // VEHICLE_INIT
-    {Scr_Vehicle_think, nullptr, nullptr, VEH_Touch, VEH_Use, VEH_Pain, nullptr, Scr_Vehicle_Die, nullptr,
+    {Scr_Vehicle_think, nullptr, nullptr, VEH_Touch, VEH_Use, VEH_Pain, nullptr, Scr_Vehicle_Die, G_VehicleEntInfo,
      VEH_BoneControllers, 0, 0},                                                              // VEHICLE
     {},                                                                                       // VEHICLE_CORPSE
     {Helicopter_Think, nullptr, nullptr, nullptr, nullptr, Helicopter_Pain, nullptr, Helicopter_Die, nullptr,
@@ -256,6 +258,7 @@ static void G_LoadGameScripts(int restart, int savegame)
         GScr_RebuildZBarrierTypes();
         return;
     }
+    const PixNamedEventScope label("GScr_LoadScripts");
     if (!G_IsConnectingPaths() && IsFastFileLoad())
         DB_SyncXAssets();
     GScr_LoadCallbacks(SCRIPTINSTANCE_SERVER, savegame);
@@ -318,7 +321,10 @@ static void G_SpawnMap(int restart)
     Path_BuildParentedListMap();
     Path_FinishSpawning();
     VP_FinishNodes(0);
-    G_ZBarrier_FinishSpawningAll();
+    {
+        const PixNamedEventScope label("G_ZBarrier_FinishSpawningAll");
+        G_ZBarrier_FinishSpawningAll();
+    }
     Actor_CheckSpawnersInSolid();
     Path_InitGraph();
     SV_SetConfigstring(CS_RED_CROSSHAIRS, va("%i", Dvar_IsOnByName("g_redCrosshairs", false) ? 1 : 0));
@@ -329,13 +335,28 @@ static void G_SpawnMap(int restart)
 static void G_StartGameScripts()
 {
     G_InitTargets();
+    const PixNamedEventScope label("Load Scripts");
     if (!Dvar_IsOnByName("g_loadScripts", true))
         return;
+    {
+        const PixNamedEventScope structs("Load Structs");
+        G_SpawnStructs();
+    }
     // The actor types have precached their definitions.
     BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefServer);
-    GScr_LoadGameTypeScript();
-    GScr_LoadLevelScript();
-    GScr_StartupGameType();
+    {
+        const PixNamedEventScope game("Load Game");
+        GScr_LoadGameTypeScript();
+    }
+    {
+        const PixNamedEventScope levelScript("Load Level");
+        GScr_LoadLevelScript();
+    }
+    {
+        const PixNamedEventScope startup("Startup Gametype");
+        GScr_StartupGameType();
+    }
+    const PixNamedEventScope finalize("Script Finalize Initialization");
     GScr_FinalizeInitialization();
 }
 
@@ -353,6 +374,7 @@ static void G_InitAnimData()
 void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, int savegame)
 {
     ASSERT(Sys_IsMainThread());
+    const PixNamedEventScope label("G_InitGame");
     Com_Printf(CON_CHANNEL_SERVER, "------- Game Initialization -------\n");
     Com_Printf(CON_CHANNEL_SERVER, "gamename: %s\n", "Varnholt\256");
     Com_Printf(CON_CHANNEL_SERVER, "gamedate: %s\n", "Mar 11 2013");
@@ -447,6 +469,20 @@ void G_ReleaseLevelString()
     // system at shutdown.
 }
 
+// The map's scripts with their animation trees and the player animations.
+static void G_FreeGameScripts()
+{
+    BG_ShutdownEntityAnimStates();
+    // The registered script-mover trees go with the scripts' trees.
+    BG_ClearScriptMoverAnimTrees(SCRIPTMOVER_SIDE_SERVER);
+    // Before the script data that holds the actor corpse slots is cleared.
+    G_FreeAnimTrees();
+    // The player animations lived on the level's hunk: nothing may read them after it.
+    *BG_GetServerAnimData() = anim_data_t{};
+    GScr_FreeScripts();
+    GScr_FreeConsts();
+}
+
 void ShutdownGame(int freeScripts)
 {
     CM_ResetMapConstraints();
@@ -478,18 +514,16 @@ void ShutdownGame(int freeScripts)
     BG_ClearWeaponDefs();
     // The definitions live on the level's hunk, as the weapons' do.
     G_ResetVehicleInfos();
-    if (freeScripts) {
-        BG_ShutdownEntityAnimStates();
-        // The registered script-mover trees go with the scripts' trees.
-        BG_ClearScriptMoverAnimTrees(SCRIPTMOVER_SIDE_SERVER);
-        // Before the script data that holds the actor corpse slots is cleared.
-        G_FreeAnimTrees();
-        // The player animations lived on the level's hunk: nothing may read them after it.
-        *BG_GetServerAnimData() = anim_data_t{};
-        GScr_FreeScripts();
-        GScr_FreeConsts();
-    }
+    if (freeScripts)
+        G_FreeGameScripts();
     EntHandle_Shutdown();
+}
+
+void G_UnloadForSavedGame(bool releaseHunk)
+{
+    // The saved-game load (the only caller) keeps the hunk: the flag asks for nothing more.
+    (void)releaseHunk;
+    G_FreeGameScripts();
 }
 
 void ExitLevel()

@@ -17,6 +17,8 @@ void G_RunFrame(int levelTime);
 // At quit: releases the script string held by the level record.
 void G_ReleaseLevelString();
 void ShutdownGame(int freeScripts);
+// Before a saved game is read: the scripts and animation trees of an earlier level go.
+void G_UnloadForSavedGame(bool releaseHunk);
 void ExitLevel();
 
 // Accessors for the server.

@@ -28,11 +28,15 @@ const dvar_t *vehPlaneLowSpeed;
 
 namespace {
 
+const dvar_t *s_vehPlaneYawSpeed;
+
 // clang-format off
 const EngineDvarRow s_planeDvarRows[] = {
     {"vehPlaneRollDeadZone", DVAR_TYPE_FLOAT, Float(0.15f), FloatRange(0.0f, 1.0f), 0, "", &vehPlaneRollDeadZone},
     {"vehPlaneRollAccel", DVAR_TYPE_FLOAT, Float(16.0f), FloatRange(0.0f, FLT_MAX), 0, "", &vehPlaneRollAccel},
     {"vehPlanePitchAccel", DVAR_TYPE_FLOAT, Float(16.0f), FloatRange(0.0f, FLT_MAX), 0, "", &vehPlanePitchAccel},
+    // The plane turns at its definition's rate: nothing reads this one.
+    {"vehPlaneYawSpeed", DVAR_TYPE_FLOAT, Float(0.0f), FloatRange(0.0f, FLT_MAX), 0, "", &s_vehPlaneYawSpeed},
     {"vehPlaneYawFromRollScale", DVAR_TYPE_FLOAT, Float(0.1f), FloatRange(-FLT_MAX, FLT_MAX), 0, "", &vehPlaneYawFromRollScale},
     {"vehPlaneFakeLiftForce", DVAR_TYPE_FLOAT, Float(0.0f), FloatRange(-FLT_MAX, FLT_MAX), 0, "", &vehPlaneFakeLiftForce},
     {"vehPlaneGravityForce", DVAR_TYPE_FLOAT, Float(0.0f), FloatRange(-FLT_MAX, FLT_MAX), 0, "", &vehPlaneGravityForce},

@@ -202,6 +202,7 @@ void G_PreLoadGame(const save_header_t *header, SaveGame *save)
 // The header is checked before anything of this server changes.
 int G_LoadGame(SaveGame **saveOut)
 {
+    G_UnloadForSavedGame(false);
     SaveGame *save = SaveMemory_GetSave(0);
     *saveOut = save;
     save_header_t *header = &save->header;

@@ -443,7 +443,7 @@ unsigned int G_Scr_FindStruct(const float *origin)
     return G_ScriptStructResult();
 }
 
-unsigned int G_Scr_CreateStructFromSpawnVars(const SpawnVar *spawnVar)
+unsigned int G_SpawnStruct(const SpawnVar *spawnVar)
 {
     if (!spawnVar || !spawnVar->spawnVarsValid || !g_scr_data.createstruct)
         return 0;
@@ -460,6 +460,34 @@ unsigned int G_Scr_CreateStructFromSpawnVars(const SpawnVar *spawnVar)
     }
     Scr_ClearOutParams(SCRIPTINSTANCE_SERVER);
     return structId;
+}
+
+bool G_IsScriptPlacedStruct(const SpawnVar *spawnVar)
+{
+    for (int i = 0; i < spawnVar->numSpawnVars; ++i) {
+        if (I_stricmp(spawnVar->spawnVars[i][0], "script_label"))
+            continue;
+        const char *label = spawnVar->spawnVars[i][1];
+        return !std::strcmp(label, "random") || !std::strcmp(label, "looper") || !std::strcmp(label, "line_emitter");
+    }
+    return false;
+}
+
+void G_SpawnStructs()
+{
+    // Scripts without the struct functions make no structs.
+    if (!g_scr_data.initstructs || !g_scr_data.createstruct)
+        return;
+    Scr_FreeThread(SCRIPTINSTANCE_SERVER, Scr_ExecThread(SCRIPTINSTANCE_SERVER, g_scr_data.initstructs, 0));
+    G_ResetEntityParsePoint();
+    SpawnVar spawnVar;
+    while (G_ParseSpawnVars(&spawnVar)) {
+        const char *classname;
+        SpawnVar_GetString(&spawnVar, "classname", "", &classname);
+        if (!std::strcmp(classname, "script_struct") && !G_IsScriptPlacedStruct(&spawnVar))
+            G_SpawnStruct(&spawnVar);
+    }
+    G_ResetEntityParsePoint();
 }
 
 // The level editor's id of an object: the "guid" key in hexadecimal.

@@ -54,7 +54,11 @@ unsigned int G_SetEntityScriptVariableInternal(const char *key, const char *valu
 // finds at an origin, and a new struct made by its createstruct with the block's keys (0: none).
 bool G_Scr_HasFindStruct();
 unsigned int G_Scr_FindStruct(const float *origin);
-unsigned int G_Scr_CreateStructFromSpawnVars(const SpawnVar *spawnVar);
+unsigned int G_SpawnStruct(const SpawnVar *spawnVar);
+// Structs placed by script code (labels "random", "looper" and "line_emitter") get none from the map.
+bool G_IsScriptPlacedStruct(const SpawnVar *spawnVar);
+// Runs initstructs and makes the struct of every "script_struct" block of the entity text.
+void G_SpawnStructs();
 void G_CopyEntityFields(game_entity_t *to, const game_entity_t *from);
 // The variables of the source entity's script object join the destination's.
 void G_CopyScriptVariables(game_entity_t *to, const game_entity_t *from);

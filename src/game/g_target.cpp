@@ -13,6 +13,7 @@
 #include "game/g_local.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
+#include "game/sentient.h"
 #include "qcommon/com_error.h"
 #include "server/server.h"
 #include "server/sv_init.h"
@@ -74,8 +75,10 @@ target_t *RequireTarget(game_entity_t *ent)
 void DefaultOffset(const game_entity_t *ent, vec3_t offset)
 {
     offset[0] = offset[1] = 0.0f;
-    if (ent->sentient && ent->client) {
-        offset[2] = ent->client->ps.viewHeightCurrent - 5.0f;
+    if (ent->sentient) {
+        vec3_t eye;
+        Sentient_GetEyePosition(ent->sentient, eye);
+        offset[2] = eye[2] - ent->r.currentOrigin[2] - 5.0f;
         return;
     }
     vec3_t centroid;

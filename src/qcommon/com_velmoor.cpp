@@ -473,7 +473,7 @@ static void Velmoor_NotifyClientLevel()
 
 static const VelmoorStructSide s_serverStructs = {G_Scr_HasFindStruct,
                                                   G_Scr_FindStruct,
-                                                  G_Scr_CreateStructFromSpawnVars,
+                                                  G_SpawnStruct,
                                                   Velmoor_SetServerStructField,
                                                   Velmoor_NotifyServerLevel,
                                                   &s_selectedServerStruct,
@@ -503,18 +503,11 @@ static void Velmoor_ClearStruct(const VelmoorStructSide &side)
     side.notifyLevel();
 }
 
-// Structs with these labels are placed by script code and never found by the editor.
-static bool Velmoor_IsScriptPlacedStruct(const SpawnVar *spawnVar)
-{
-    const char *label = Velmoor_GetSpawnValue(spawnVar, "script_label");
-    return label && (!std::strcmp(label, "random") || !std::strcmp(label, "looper") || !std::strcmp(label, "line_emitter"));
-}
-
 static unsigned int Velmoor_FindStruct(const VelmoorStructSide &side, const SpawnVar *spawnVar)
 {
     float origin[3] = {};
     Velmoor_GetVector(spawnVar, "origin", origin);
-    if (Velmoor_IsScriptPlacedStruct(spawnVar) || !side.hasFind())
+    if (G_IsScriptPlacedStruct(spawnVar) || !side.hasFind())
         return 0;
     return side.find(origin);
 }

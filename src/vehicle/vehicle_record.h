@@ -272,6 +272,7 @@ struct scr_vehicle_t {
     int32_t ignoreCloseFoliage;
     vehicle_threat_t threat;
     float minigunSpin; // 0..1, shared by the main weapon and every gunner minigun
+    float cameraSpring; // the driver camera's distance beyond its range, sprung by the speed
 };
 
 // The level's vehicle records.

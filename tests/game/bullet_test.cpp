@@ -1,5 +1,6 @@
 // Bullets: the seeded pellet pattern, rifle bullets through people, and penetration of walls.
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,12 @@
 #include "bgame/bg_weapons_def.h"
 #include "game/bullet.h"
 #include "game/g_dvars.h"
+#include "game/g_riotshield.h"
+#include "bgame/bg_dvars.h"
+#include "qcommon/com_dobj.h"
+#include "xanim/dobj.h"
+#include "xanim/xanim.h"
+#include "support/xmodel_in_memory.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "game/sentient.h"
@@ -222,6 +229,30 @@ TEST_F(BulletWallTest, GrazingHitDoesNotPenetrate)
     EXPECT_LT(target->health, 100);
 }
 
+// The penetration perk multiplies every depth by perk_bulletPenetrationMultiplier (2): the
+// 20-unit wall that stops a plain shot keeps half of it.
+TEST_F(BulletWallTest, PenetrationPerkCarriesTheShotThroughTheThickWall)
+{
+    game_entity_t *behind = Body(200, 0, kCourseWoodWallX + 60.0f, kCourseThickWallLaneY);
+    m_shooter->client->ps.perks[0] |= 1u << 6;
+    Fire(kCourseThickWallLaneY);
+    m_shooter->client->ps.perks[0] &= ~(1u << 6);
+    EXPECT_NEAR(behind->health, 50, 3);
+}
+
+// With bullet_penetrationEnabled off every bullet takes the path without penetration: the thin
+// wall stops it.
+TEST_F(BulletWallTest, PenetrationSwitchedOffStopsAtTheWall)
+{
+    const dvar_t *enabled = Dvar_FindVar("bullet_penetrationEnabled");
+    ASSERT_NE(enabled, nullptr);
+    game_entity_t *behind = Body(200, 0, kCourseWoodWallX + 60.0f, kCourseThinWallLaneY);
+    EngineEnv_SetDvar(enabled, 0);
+    Fire(kCourseThinWallLaneY);
+    EngineEnv_SetDvar(enabled, 1);
+    EXPECT_EQ(behind->health, 100);
+}
+
 // The temporary entities of one event kind, in entity order.
 std::vector<game_entity_t *> EventEntities(int event)
 {
@@ -270,7 +301,9 @@ TEST_F(BulletTest, ShotIntoAPlayersShieldTellsOthersTheHitAndTheOwnerTheSegment)
     EXPECT_EQ(hits[0]->s.weapon.weaponData, 7u);
     EXPECT_EQ(hits[0]->s.surfType, 31);
     EXPECT_EQ(hits[0]->s.otherEntityNum, m_shooter->s.number);
-    EXPECT_EQ(hits[0]->s.attackerEntityNum, 3);
+    // The shield's entity and the pellet's start where the client reads them.
+    EXPECT_EQ(hits[0]->s.groundEntityNum, 3);
+    EXPECT_EQ(0, std::memcmp(hits[0]->s.lerp.u.anonymous.data, bp.start, sizeof(vec3_t)));
     EXPECT_EQ(hits[0]->s.eventParm, Vec3ToByteDir(br.trace.normal));
     EXPECT_EQ(own[0]->s.clientMask[0], ~(1u << 3));
     EXPECT_EQ(own[0]->s.eventParm, 0);
@@ -288,6 +321,176 @@ TEST_F(BulletTest, ShotIntoAPlayersShieldTellsOthersTheHitAndTheOwnerTheSegment)
             EXPECT_EQ(ent->s.clientMask[0], 0u);
         }
     }
+}
+
+// A bullet that hits the shooting player himself passes through him unless his view is linked
+// to a tag or he rides a vehicle; a pistol round then stops in him.
+TEST_F(BulletTest, ShooterIsPassedThroughUnlessLinkedOrInAVehicle)
+{
+    game_entity_t *beyond = Body(100, 2, 100.0f, 0.0f);
+    SV_UnlinkEntity(m_shooter);
+    Vec3Set(m_shooter->r.currentOrigin, 0.0f, 0.0f, 0.0f);
+    SV_LinkEntity(m_shooter);
+    player_state_t &ps = m_shooter->client->ps;
+    const struct {
+        int linkFlags;
+        int eFlags;
+    } cases[] = {{0, 0}, {4, 0}, {0, 0x4000}};
+    int expected = 100;
+    for (const auto &c : cases) {
+        ps.linkFlags = c.linkFlags;
+        ps.eFlags = c.eFlags;
+        const vec3_t muzzle = {-100.0f, 0.0f, 40.0f};
+        Vec3Copy(muzzle, m_wp.muzzleTrace);
+        Bullet_Fire(m_shooter, 0.0f, &m_wp, nullptr, level.time);
+        if (!c.linkFlags && !c.eFlags)
+            expected -= 40;
+        EXPECT_EQ(beyond->health, expected) << "link flags " << c.linkFlags << ", eFlags " << c.eFlags;
+    }
+    ps.linkFlags = 0;
+    ps.eFlags = 0;
+}
+
+// g_debugBullets 1 draws each pellet to its full range for a second and each hit in red for
+// 100 ms; 2 keeps the hit for a second and leaves the range out.
+TEST_F(BulletTest, DebugBulletsDrawThePelletAndItsHit)
+{
+    ASSERT_TRUE(g_debugBullets);
+    Body(100, 2, -100.0f, 0.0f);
+    for (int level = 1; level <= 2; ++level) {
+        TestDebug_ClearLines();
+        EngineEnv_SetDvar(g_debugBullets, level);
+        Fire(0.0f);
+        EngineEnv_SetDvar(g_debugBullets, 0);
+        const int count = TestDebug_LineCount();
+        int ranges = 0;
+        int hits = 0;
+        for (int i = 0; i < count; ++i) {
+            const TestDebugLine &line = TestDebug_Lines()[i];
+            EXPECT_FLOAT_EQ(-200.0f, line.start[0]);
+            if (line.color[1] == 1.0f) {
+                ++ranges;
+                EXPECT_EQ(1000, line.duration);
+                EXPECT_GT(line.end[0], 1000.0f);
+            } else {
+                ++hits;
+                EXPECT_EQ(level == 1 ? 100 : 1000, line.duration);
+                EXPECT_NEAR(-115.0f, line.end[0], 0.25f);
+            }
+        }
+        EXPECT_EQ(ranges, level == 1 ? 1 : 0) << "level " << level;
+        EXPECT_EQ(hits, 1) << "level " << level;
+    }
+}
+
+// An exploding round bursts where it strikes: a body beside the wall it hit takes the blast.
+TEST_F(BulletTest, ExplodingRoundDamagesWhatStandsNearTheHit)
+{
+    m_def->bulletImpactExplode = 1;
+    m_def->explosionRadius = 120;
+    m_def->explosionInnerDamage = 60;
+    m_def->explosionOuterDamage = 60;
+    m_def->damageConeAngle = 180.0f;
+    game_entity_t *beside = Body(100, 2, kCourseWoodWallX - 40.0f, kCourseThinWallLaneY + 50.0f);
+    beside->sentient = nullptr;
+    Fire(kCourseThinWallLaneY);
+    EXPECT_LT(beside->health, 100);
+    // Without the flag the shot leaves it alone.
+    beside->health = 100;
+    m_def->bulletImpactExplode = 0;
+    Fire(kCourseThinWallLaneY);
+    EXPECT_EQ(beside->health, 100);
+}
+
+// Bullets trace players and models by their hit boxes: a model's head box gives the hit location,
+// and with the impacts sent by the server the event carries the headshot, the bone, the pellet's
+// start and the hit entity where the client reads them. A shot below the box passes the model.
+class BulletHitBoxTest : public BulletTest {
+protected:
+    void SetUp() override
+    {
+        BulletTest::SetUp();
+        m_hadAnimStrings = XAnimGetEndNoteName() != 0;
+        m_hadEmptyParts = g_empty != 0;
+        XAnim_Init();
+        XAnim_InitStrings();
+        Com_InitDObj();
+        m_model.NameBones({"root", "j_head"});
+        m_model.Local(1, {0, 0, 0, 32767}, {0, 0, 60});
+        m_model.Box(1, {-6, -6, -6}, {6, 6, 6}, HITLOC_HEAD);
+        m_target = Body(100, 0, -100.0f, 0.0f);
+        m_target->sentient = nullptr;
+        m_target->r.svFlags |= 0x2;
+        DObjModel entry = {};
+        entry.model = m_model.Get();
+        ASSERT_NE(Com_ServerDObjCreate(&entry, 1, nullptr, m_target->s.number), nullptr);
+        // The server's own dvar, which the game alone does not register.
+        m_clientSideBullets = Dvar_RegisterBool("sv_clientSideBullets", true, 0x100, "");
+        Dvar_SetBool(m_clientSideBullets, false);
+    }
+    void TearDown() override
+    {
+        Dvar_SetBool(m_clientSideBullets, true);
+        Com_SafeServerDObjFree(m_target->s.number);
+        m_model.ReleaseNames();
+        Com_ShutdownDObj();
+        if (!m_hadAnimStrings)
+            XAnim_Shutdown();
+        if (!m_hadEmptyParts)
+            DObj_ShutdownStrings();
+        BulletTest::TearDown();
+    }
+    void FireAtHeight(float z)
+    {
+        const vec3_t muzzle = {-200.0f, 0.0f, z};
+        Vec3Copy(muzzle, m_wp.muzzleTrace);
+        Bullet_Fire(m_shooter, 0.0f, &m_wp, m_shooter, level.time);
+    }
+    InMemoryModel m_model{2, "hitbox_target"};
+    game_entity_t *m_target = nullptr;
+    const dvar_t *m_clientSideBullets = nullptr;
+    bool m_hadAnimStrings = false;
+    bool m_hadEmptyParts = false;
+};
+
+TEST_F(BulletHitBoxTest, HeadBoxGivesAHeadshotImpact)
+{
+    FireAtHeight(30.0f);
+    EXPECT_EQ(m_target->health, 100) << "below the head box the clip box does not count";
+    EXPECT_TRUE(EventEntities(EV_BULLET_HIT).empty());
+    FireAtHeight(60.0f);
+    EXPECT_LT(m_target->health, 100);
+    const std::vector<game_entity_t *> impacts = EventEntities(EV_BULLET_HIT);
+    ASSERT_EQ(impacts.size(), 1u);
+    const entity_state_t &s = impacts[0]->s;
+    EXPECT_EQ(s.un1 & 1, 1) << "headshot";
+    EXPECT_EQ(s.index, 1) << "the head bone";
+    EXPECT_EQ(s.groundEntityNum, m_target->s.number);
+    EXPECT_EQ(s.otherEntityNum, m_shooter->s.number);
+    EXPECT_EQ(0, std::memcmp(s.lerp.u.anonymous.data, m_wp.muzzleTrace, sizeof(vec3_t)));
+    // The position is the hit relative to the model's origin: the head box's near face.
+    EXPECT_NEAR(impacts[0]->r.currentOrigin[0], -6.0f, 0.5f);
+    EXPECT_NEAR(impacts[0]->r.currentOrigin[2], 60.0f, 0.5f);
+}
+
+// A planted riot shield stops the bullet, even a rifle round, and takes the damage itself; the
+// shot does not ricochet here.
+TEST_F(BulletHitBoxTest, PlantedShieldStopsTheBulletAndTakesItsDamage)
+{
+    const float chance = Dvar_GetFloat(bullet_ricochetBaseChance);
+    Dvar_SetFloat(bullet_ricochetBaseChance, 0.0f);
+    m_target->s.eType = ET_SCRIPTMOVER;
+    m_target->s.lerp.u.scriptMover.flags |= 0x1;
+    ASSERT_TRUE(G_EntityIsDeployedRiotshield(m_target));
+    m_def->rifleBullet = 1;
+    game_entity_t *behind = Body(101, 2, -50.0f, 0.0f);
+    behind->r.maxs[2] = 100.0f;
+    SV_LinkEntity(behind);
+    FireAtHeight(60.0f);
+    Dvar_SetFloat(bullet_ricochetBaseChance, chance);
+    EXPECT_EQ(m_target->health, 60);
+    EXPECT_EQ(behind->health, 100);
+    EXPECT_TRUE(EventEntities(EV_FIRE_RICOCHET).empty());
 }
 
 } // namespace

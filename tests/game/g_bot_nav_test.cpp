@@ -99,8 +99,9 @@ TEST_F(BotNavTest, AGoalWithoutAPathFailsAlsoRightAfterAClear)
 
 TEST_F(BotNavTest, TheFailsafeNodeSteersTheBotAndReportsArrivalEveryThink)
 {
+    // Level with the bot's eye, which stands at least 8 units above its feet.
     path_node_t node = {};
-    Vec3Set(node.constant.origin, 0.0f, 200.0f, 0.0f);
+    Vec3Set(node.constant.origin, BotPs().origin[0], BotPs().origin[1] + 200.0f, BotPs().origin[2] + 8.0f);
     Bot()->failsafeNode = &node;
     user_cmd_t cmd = {};
     EXPECT_TRUE(Bot_MoveToFailsafeNode(Bot(), &BotPs(), &cmd));

@@ -215,6 +215,16 @@ TEST_F(ClientEndFrameTest, ARemoteDriversViewClampFollowsTheVehiclesHeading)
     vehicle->s.number = 40;
     vehicle->vehicle = &g_vehicles[0];
     g_vehicles[0].defIndex = 0;
+    // The rider's eye is on the vehicle's "tag_player".
+    const unsigned int savedEmpty = g_empty;
+    g_empty = 0;
+    DObj_InitStrings();
+    std::optional<GameTestModel> model;
+    model.emplace("test_remote_car", "tag_player");
+    level.initializing = 1;
+    G_EntitySetModelIndex(vehicle, "test_remote_car");
+    level.initializing = 0;
+    G_UpdateEntityDObj(vehicle);
     Vec3Set(vehicle->r.currentAngles, 0.0f, 90.0f, 0.0f);
     game_entity_t *ent = &g_entities[0];
     ent->r.ownerNum.setEnt(vehicle);
@@ -247,6 +257,10 @@ TEST_F(ClientEndFrameTest, ARemoteDriversViewClampFollowsTheVehiclesHeading)
     ent->r.ownerNum.setEnt(nullptr);
     client->ps = {};
     MakePlayer(0);
+    G_FreeEntityDObj(vehicle);
+    model.reset();
+    DObj_ShutdownStrings();
+    g_empty = savedEmpty;
     std::memset(vehicle, 0, sizeof(*vehicle));
     g_vehicles[0] = {};
     BG_ClearVehicleDefs();

@@ -130,7 +130,10 @@ TEST_F(GameClientTest, ADisconnectStopsLiveSpectatorsAndLeavesDelayedOnesFollowi
     live->currentSpectatingClient = 0;
     delayed->currentSpectatingClient = 0;
     delayed->sess.archiveTime = 2500;
+    level.objectiveHiddenMask[4][0] = 0x3;
     ClientDisconnect(0);
+    EXPECT_EQ(0x2u, level.objectiveHiddenMask[4][0]) << "the slot's objectives are shown to its next client";
+    level.objectiveHiddenMask[4][0] = 0;
     EXPECT_EQ(-1, live->currentSpectatingClient);
     EXPECT_EQ(0, live->sess.archiveTime);
     EXPECT_EQ(0, delayed->currentSpectatingClient);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +35,9 @@
 #include "server/sv_world.h"
 #include "support/engine_env.h"
 #include "support/pmove_fake_world.h"
+#include "support/cl_debug_capture.h"
+#include "support/game_test_weapons.h"
+#include "game/g_client_view.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -469,6 +474,103 @@ TEST_F(GameClientThinkTest, TheEndOfTheGameFrameWritesEachConnectedPlayerIntoIts
     EXPECT_EQ(11.0f, m_ent->s.lerp.pos.trBase[0]);
     EXPECT_EQ(1, m_ent->s.eventSequence);
     EXPECT_EQ(EV_JUMP, m_ent->s.events[0]);
+}
+
+// The grenade events of the command run: a held grenade dropped in deep water falls live with a
+// random push; one cooked too long is dropped where the player stands and hurts him, or, with
+// grenade suicides switched off, the player is simply killed.
+class GameClientGrenadeTest : public GameClientThinkTest {
+protected:
+    void SetUp() override
+    {
+        GameClientThinkTest::SetUp();
+        m_weapons.emplace();
+        m_ent->s.eType = ET_PLAYER;
+        m_ent->takedamage = 1;
+        m_ent->health = 100;
+        m_client->ps.stats[PS_STAT_HEALTH] = 100;
+        m_client->sess.sessionState = SESS_STATE_PLAYING;
+        m_client->ps.offHandWeapon = BG_MakeWeapon(m_weapons->frag);
+        m_client->ps.throwBackGrenadeOwner = ENTITY_NUM_NONE;
+        GetEntityId(SCRIPTINSTANCE_SERVER, 0, 0, 0);
+    }
+    void ReleaseTestData() override { m_weapons.reset(); }
+    void Event(int event)
+    {
+        const int before = m_client->ps.predictableEventSequence;
+        BG_AddPredictableEventToPlayerstate(event, BG_MakeWeapon(m_weapons->frag).weaponData, &m_client->ps);
+        ClientEvents(m_ent, before);
+    }
+    std::vector<game_entity_t *> Grenades() const
+    {
+        std::vector<game_entity_t *> found;
+        for (int i = MAX_STATIC_ENTITIES; i < level.num_entities; ++i) {
+            if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_MISSILE)
+                found.push_back(&g_entities[i]);
+        }
+        return found;
+    }
+    std::optional<GameTestWeapons> m_weapons;
+};
+
+TEST_F(GameClientGrenadeTest, DropFallsLiveFromAboveThePlayerOnlyWhileAGrenadeIsHeld)
+{
+    Event(EV_GRENADE_DROP);
+    EXPECT_TRUE(Grenades().empty()) << "no grenade in hand";
+    m_client->ps.grenadeTimeLeft = 1500;
+    Event(EV_GRENADE_DROP);
+    const std::vector<game_entity_t *> grenades = Grenades();
+    ASSERT_EQ(grenades.size(), 1u);
+    const trajectory_t &pos = grenades[0]->s.lerp.pos;
+    EXPECT_FLOAT_EQ(pos.trBase[2], m_ent->r.currentOrigin[2] + 40.0f);
+    float speed = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_LE(std::fabs(pos.trDelta[i]), 160.0f);
+        speed += std::fabs(pos.trDelta[i]);
+    }
+    EXPECT_GT(speed, 0.0f);
+    EXPECT_EQ(grenades[0]->s.weapon.weaponData, BG_MakeWeapon(m_weapons->frag).weaponData);
+}
+
+TEST_F(GameClientGrenadeTest, SuicideDropsTheGrenadeOrKillsWhenSwitchedOff)
+{
+    Event(EV_GRENADE_SUICIDE);
+    std::vector<game_entity_t *> grenades = Grenades();
+    ASSERT_EQ(grenades.size(), 1u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(grenades[0]->s.lerp.pos.trDelta[i], 0.0f);
+    EXPECT_EQ(m_ent->health, 100) << "the player's damage is the game type script's to apply";
+    // God mode keeps the grenade in hand.
+    m_ent->flags |= FL_GODMODE;
+    Event(EV_GRENADE_SUICIDE);
+    EXPECT_EQ(Grenades().size(), 1u);
+    m_ent->flags &= ~FL_GODMODE;
+    // Switched off, the player dies without a grenade.
+    level.grenadeSuicideDisabled = 1;
+    Event(EV_GRENADE_SUICIDE);
+    level.grenadeSuicideDisabled = 0;
+    EXPECT_EQ(Grenades().size(), 1u);
+    EXPECT_EQ(m_ent->health, 0);
+    EXPECT_EQ(m_client->ps.stats[PS_STAT_HEALTH], 0);
+}
+
+// With g_debugServerAiming on, each command marks where it aims, 1000 units out from the eye.
+TEST_F(GameClientThinkTest, DebugServerAimingMarksTheAimPoint)
+{
+    ASSERT_NE(g_debugServerAiming, nullptr);
+    TestDebug_ClearSpheres();
+    EngineEnv_SetDvar(g_debugServerAiming, 1);
+    level.time = kStartTime + 50;
+    Run(kStartTime + 50);
+    EngineEnv_SetDvar(g_debugServerAiming, 0);
+    ASSERT_EQ(TestDebug_SphereCount(), 1);
+    vec3_t eye;
+    G_GetPlayerEyeOrigin(&m_client->ps, eye);
+    const TestDebugSphere &sphere = TestDebug_Spheres()[0];
+    const float dx = sphere.center[0] - eye[0];
+    const float dy = sphere.center[1] - eye[1];
+    const float dz = sphere.center[2] - eye[2];
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 1000.0f, 1.0f);
 }
 
 } // namespace

@@ -58,3 +58,14 @@ TEST_F(HeldWeaponFlagsTest, EverHadWeaponGoesToOneSlotOrToEveryHeldSlot)
     EXPECT_EQ(1, BG_GetHeldWeapon(&Ps(), dual)->raisedBefore);
     EXPECT_EQ(0, BG_GetHeldWeapon(&Ps(), plain)->raisedBefore);
 }
+
+// A weapon's clip size, and its maximum ammunition counted in clips when its definition says so.
+TEST_F(HeldWeaponFlagsTest, ClipAndMaximumAmmunitionCountsOfAWeaponIndex)
+{
+    const Weapon rounds = S().Register("w_rounds", {{"clipSize", "30"}, {"maxAmmo", "90"}});
+    const Weapon clips = S().Register("w_clips", {{"clipSize", "4"}, {"maxAmmo", "3"}, {"ammoCountClipRelative", "1"}});
+    EXPECT_EQ(G_GetWeaponClipCount(BG_GetWeaponIndex(rounds)), 30);
+    EXPECT_EQ(G_GetWeaponMaxAmmoCount(BG_GetWeaponIndex(rounds)), 90);
+    EXPECT_EQ(G_GetWeaponClipCount(BG_GetWeaponIndex(clips)), 4);
+    EXPECT_EQ(G_GetWeaponMaxAmmoCount(BG_GetWeaponIndex(clips)), 12);
+}

@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "bgame/bg_state.h"
 #include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_main.h"
 #include "game/g_save_image.h"
+#include "game/g_scr_const.h"
 #include "game/g_spawnvars.h"
 #include "game/g_save_image_test_support.h"
 #include "game/g_test_support.h"
@@ -118,6 +120,17 @@ TEST_F(SaveImageTest, LengthsAndCountsBeyondTheirLimitsAreRefused)
                   G_LoadGame(&save);
               }));
     EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", DropErrorOf([] { G_SaveRemapModel(512); }));
+}
+
+// Before a saved game is read, what an earlier level left loaded goes: its script constants and
+// the players' animation trees.
+TEST_F(SaveImageTest, TheUnloadBeforeALoadFreesTheEarlierLevelsScripts)
+{
+    ASSERT_NE(scr_const.worldspawn, 0u);
+    ASSERT_NE(level_bgs.clientinfo[0].pXAnimTree, nullptr);
+    G_UnloadForSavedGame(false);
+    EXPECT_EQ(scr_const.worldspawn, 0u);
+    EXPECT_EQ(level_bgs.clientinfo[0].pXAnimTree, nullptr);
 }
 
 TEST_F(SaveImageTest, GameInitStartsTheLevelFromAWriterImage)

@@ -7,6 +7,8 @@
 #include "game/g_scr_native_support.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
+#include "game/sentient.h"
+#include "vehicle/vehicle_record.h"
 #include "qcommon/com_error.h"
 #include "server/sv_init.h"
 
@@ -74,6 +76,25 @@ TEST_F(TargetScriptTest, TheThirtyThirdTargetSetIsAScriptError)
     EXPECT_EQ("Maximum number of targets exceeded", Function("target_set", {E(extra), V(0.0f, 0.0f, 8.0f)}));
     EXPECT_EQ(G_GetTargetIndex(extra), MAX_TARGETS);
     EXPECT_EQ(G_GetTargetCount(), MAX_TARGETS);
+}
+
+// Without an offset a sentient's marker sits 5 units below its eye: a vehicle's eye is the middle
+// of its bounds.
+TEST_F(TargetScriptTest, ASentientsDefaultMarkerIsFiveUnitsBelowItsEye)
+{
+    game_entity_t *ent = G_Spawn();
+    Vec3Set(ent->r.mins, -20.0f, -20.0f, 0.0f);
+    Vec3Set(ent->r.maxs, 20.0f, 20.0f, 60.0f);
+    scr_vehicle_t vehicle{};
+    ent->vehicle = &vehicle;
+    ASSERT_NE(Sentient_Alloc(ent), nullptr);
+    ASSERT_EQ("", Function("target_set", {E(ent)}));
+    vec3_t offset;
+    ASSERT_TRUE(G_GetTargetOffset(ent, offset));
+    EXPECT_EQ(offset[2], 25.0f);
+    G_RemoveTarget(ent);
+    Sentient_Free(ent->sentient);
+    ent->vehicle = nullptr;
 }
 
 } // namespace

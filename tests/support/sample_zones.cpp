@@ -7,6 +7,7 @@
 #include "client/cl_challenges.h"
 #include "client/cl_rank.h"
 #include "database/db_assettypes.h"
+#include "game/g_hitloc.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_bsp.h"
 #include "support/bsp_writer.h"
@@ -368,9 +369,11 @@ SampleZone ZombieZone()
         strings.emplace_back(text);
         return static_cast<uint16_t>(strings.size() - 1);
     };
-    // The model's root at its feet and its eye 40 units up, inside the actor's box.
-    const std::vector<ZoneModelBone> bones = {{string("tag_origin"), -1, {0, 0, 0}, 12.0f},
-                                              {string("tag_eye"), 0, {0, 0, 40}, 6.0f}};
+    // The model's root at its feet, its chest above and its eye 40 units up, inside the actor's
+    // box; bullets find them by their hit locations.
+    const std::vector<ZoneModelBone> bones = {{string("tag_origin"), -1, {0, 0, 0}, 12.0f, HITLOC_TORSO_LWR},
+                                              {string("j_spine4"), 0, {0, 0, 24}, 12.0f, HITLOC_TORSO_UPR},
+                                              {string("tag_eye"), 0, {0, 0, 40}, 6.0f, HITLOC_HEAD}};
     const GameScriptFile type = SampleZombieScripts_ActorType();
     const std::vector<uint8_t> tree = AtrRawFile_Build(SampleZombieScripts_AnimTree());
     constexpr uint16_t kFrames = 30;

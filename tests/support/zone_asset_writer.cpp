@@ -326,10 +326,8 @@ ZoneAsset ZoneAsset_BonedXModel(const std::string &name, const std::vector<ZoneM
                         b.Write(trans, sizeof(trans));
                     }
                 }
-                for (int i = 0; i < count; ++i) {
-                    const uint8_t partClass = 0;
-                    b.Write(&partClass, 1);
-                }
+                for (const ZoneModelBone &bone : bones)
+                    b.Write(&bone.partClass, 1);
                 b.Align(3);
                 for (int i = 0; i < count; ++i) {
                     DObjAnimMat pose = {};

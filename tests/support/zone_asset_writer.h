@@ -85,6 +85,8 @@ struct ZoneModelBone {
     int parent;
     float offset[3];
     float half;
+    // The hit location a bullet's hit-box trace gives the bone (0: its parent's).
+    uint8_t partClass = 0;
 };
 // A model of those bones and no surfaces (the server's models need none), its bounds those of the
 // boxes.
