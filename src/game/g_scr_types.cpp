@@ -221,9 +221,13 @@ void GScr_SetDvarInt()
 {
     const char *name = Scr_GetString(INST, 0);
     const int value = Scr_GetInt(INST, 1);
-    if (const dvar_t *dvar = Dvar_FindVar(name))
-        Dvar_SetInt(dvar, value);
-    else
+    // A dvar of another kind takes the number as its text, as the console would give it.
+    if (const dvar_t *dvar = Dvar_FindVar(name)) {
+        if (Dvar_GetType(dvar) == DVAR_TYPE_INT)
+            Dvar_SetInt(dvar, value);
+        else
+            Dvar_SetFromString(dvar, va("%i", value));
+    } else
         Dvar_RegisterInt(name, value, INT_MIN, INT_MAX, EXTERNAL_INT_DVAR_FLAGS, "External Dvar");
 }
 

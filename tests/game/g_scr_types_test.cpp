@@ -122,6 +122,13 @@ TEST_F(TypesTest, ScriptDvarsCleanTheirValues)
     EXPECT_STREQ(Dvar_GetString(dvar), "say 'hi'");
     EXPECT_EQ(Error("setdvarint", {S("scr_testInt"), I(-7)}), "");
     EXPECT_EQ(Dvar_GetInt(Dvar_FindVar("scr_testInt")), -7);
+    // Dvars of the code that hold no int take the number as their text.
+    const dvar_t *codeFloat = Dvar_RegisterFloat("scr_testCodeFloat", 0.5f, 0.0f, 10.0f, 0, "test float");
+    const dvar_t *codeBool = Dvar_RegisterBool("scr_testCodeBool", false, 0, "test bool");
+    EXPECT_EQ(Error("setdvarint", {S("scr_testCodeFloat"), I(3)}), "");
+    EXPECT_EQ(Dvar_GetFloat(codeFloat), 3.0f);
+    EXPECT_EQ(Error("setdvarint", {S("scr_testCodeBool"), I(1)}), "");
+    EXPECT_TRUE(Dvar_GetBool(codeBool));
     // String dvar values live outside the test's string pool.
     Dvar_SetFromStringByName("scr_testQuoted", "");
 }
