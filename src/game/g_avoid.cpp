@@ -438,7 +438,7 @@ void Avoid_DebugDraw()
         if (agent.entnum == ENTITY_NUM_NONE || (agent.flags & AVOID_FLAG_INACTIVE))
             continue;
         const vec3_t marker = {agent.position[0], agent.position[1], agent.position[2] + MARKER_HEIGHT};
-        G_DebugSphere(marker, MARKER_RADIUS, kDodgeWhite, 0, 0);
+        G_DebugSphere(marker, MARKER_RADIUS, kDodgeWhite, G_DEBUG_SPHERE_SIDES, 0, 0);
         G_DebugCircle(agent.position, agent.radius, kDodgeWhite, 0, true, 0);
         const vec3_t moving = {agent.position[0] + agent.velocity[0], agent.position[1] + agent.velocity[1],
                                agent.position[2]};

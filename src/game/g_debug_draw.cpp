@@ -11,8 +11,6 @@ namespace {
 constexpr float kDegToRad = 0.017453292f;
 constexpr int kCirclePoints = 16;
 constexpr int kArcPoints = 16;
-// The sides of a sphere drawn without a count, as the script's "sphere" draws it by default.
-constexpr int G_DEBUG_SPHERE_SIDES = 10;
 
 } // namespace
 
@@ -58,9 +56,9 @@ void G_DebugBox(const float *center, const float *mins, const float *maxs, float
         CL_AddDebugLine(corners[edge[0]], corners[edge[1]], color, depthTest, duration);
 }
 
-void G_DebugSphere(const float *center, float radius, const float *color, int depthTest, int duration)
+void G_DebugSphere(const float *center, float radius, const float *color, int sides, int depthTest, int duration)
 {
-    CL_AddDebugSphere(center, radius, color, G_DEBUG_SPHERE_SIDES, depthTest, duration);
+    CL_AddDebugSphere(center, radius, color, sides, depthTest, duration);
 }
 
 void G_DebugCircleEx(const float *center, float radius, const float *normal, const float *color, bool depthTest,

@@ -8,7 +8,9 @@ void G_DebugStarWithText(const float *point, const float *color, const float *te
                          float scale);
 void G_DebugBox(const float *center, const float *mins, const float *maxs, float yaw, const float *color,
                 int depthTest, int duration);
-void G_DebugSphere(const float *center, float radius, const float *color, int depthTest, int duration);
+// The sides of a sphere drawn without a count of its own.
+constexpr int G_DEBUG_SPHERE_SIDES = 10;
+void G_DebugSphere(const float *center, float radius, const float *color, int sides, int depthTest, int duration);
 void G_DebugCircleEx(const float *center, float radius, const float *normal, const float *color, bool depthTest,
                      int duration);
 // Faces up, or toward the first client's eye.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -565,12 +566,17 @@ bool SetFromText(const char *text, int controller, const char *name, int arrayIn
     if (!text || !FindByName(controller, name, arrayIndex, &state, &buffer))
         return false;
     const int type = DDL_GetType(&state);
-    if (type == DDL_FLOAT_TYPE || type == DDL_FIXEDPOINT_TYPE)
-        WriteFloat(&state, buffer, controller, static_cast<float>(std::atof(text)));
-    else if (type == DDL_STRING_TYPE)
+    if (type == DDL_FLOAT_TYPE || type == DDL_FIXEDPOINT_TYPE) {
+        // The text comes from scripts and the console: a value that is no finite number is refused.
+        const float value = static_cast<float>(std::atof(text));
+        if (!std::isfinite(value))
+            return false;
+        WriteFloat(&state, buffer, controller, value);
+    } else if (type == DDL_STRING_TYPE) {
         WriteString(&state, buffer, text);
-    else
+    } else {
         WriteUInt(&state, buffer, controller, static_cast<uint32_t>(std::atoi(text)));
+    }
     return true;
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "game/g_scr_datafile.h"
 #include "game/g_scr_main.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/files.h"
 #include "universal/com_memory.h"
@@ -174,5 +175,5 @@ void GScr_ExecDevGui()
         Com_Printf(CON_CHANNEL_SCRIPT, "execdevgui refused the file name %s\n", name);
         return;
     }
-    Cbuf_AddText(0, va("exec %s\n", name));
+    Cbuf_AddText(Com_LocalClients_GetPrimaryOrFirst(), va("exec %s\n", name));
 }

@@ -17,6 +17,7 @@
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"
 #include "game/g_utils.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/com_dobj.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
@@ -151,6 +152,16 @@ float ReadFloatOr(unsigned int index, float fallback)
     return Scr_GetNumParam(inst) > index ? Scr_GetFloat(inst, index) : fallback;
 }
 
+// The parent a weapon view links to is sent to the player; a local split-screen game offline
+// sends it to every client.
+void ShowToPlayer(game_entity_t *parent, const game_entity_t *player)
+{
+    if (Com_GameMode_IsMode(GAMEMODE_LOCAL_SPLITSCREEN) && !Com_SessionMode_IsOnlineGame())
+        parent->s.clientMask[0] = 0;
+    else
+        parent->s.clientMask[0] &= ~(1u << player->s.number);
+}
+
 void PlayerLink(scr_entref_t entref, int setFlags)
 {
     game_entity_t *parent = GScr_GetEntity(0);
@@ -174,7 +185,7 @@ void PlayerLink(scr_entref_t entref, int setFlags)
     client->linkReset = 0;
     if (setFlags & LINK_FLAG_WEAPON_VIEW) {
         ps->viewlocked_entNum = static_cast<int16_t>(parent->s.number);
-        parent->r.clientMask &= ~(1u << ent->s.number);
+        ShowToPlayer(parent, ent);
     }
     if (parent->flags & FL_MOVER_SLIDE)
         ps->pm_flags &= ~PMF_SLIDE_CLEARED;

@@ -93,7 +93,10 @@ void GScr_RandomFloatRange()
 
 void GScr_Log()
 {
-    ReturnFloat(std::log(Arg(0)));
+    const float x = Arg(0);
+    if (x <= 0.0f)
+        Scr_Errorf(kInst, "%g out of range", x);
+    ReturnFloat(std::log(x));
 }
 
 void GScr_Sin()
@@ -153,9 +156,16 @@ void GScr_Sqrt()
     scr_math::Sqrt<kInst>();
 }
 
+// A power that is no number (a negative base to a fractional power) or beyond a float's range is
+// refused: no script value may hold one.
 void GScr_Pow()
 {
-    ReturnFloat(std::pow(Arg(0), Arg(1)));
+    const float x = Arg(0);
+    const float y = Arg(1);
+    const float result = std::pow(x, y);
+    if (!std::isfinite(result))
+        Scr_Errorf(kInst, "%g out of range", x);
+    ReturnFloat(result);
 }
 
 void GScr_LerpFloat()

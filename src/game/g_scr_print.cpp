@@ -44,7 +44,6 @@ enum : int {
     DEVHOST_SYSTEM_CODESTATE = 12,
     DEVHOST_MESSAGE_TEXT = 2,
     DEBUG_STAR_DURATION = 10,
-    DEBUG_SPHERE_SIDES = 10,
 };
 
 constexpr float DEBUG_DEFAULT_RADIUS = 10.0f;
@@ -267,9 +266,8 @@ void GScr_Sphere()
     const float radius = FloatArg(1, DEBUG_DEFAULT_RADIUS);
     ColorArgs(2, 3, color);
     const int depthTest = IntArg(4, 0);
-    // The queued sphere has its own number of sides.
-    IntArg(5, DEBUG_SPHERE_SIDES);
-    G_DebugSphere(center, radius, color, depthTest, IntArg(6, 0));
+    const int sides = IntArg(5, G_DEBUG_SPHERE_SIDES);
+    G_DebugSphere(center, radius, color, sides, depthTest, IntArg(6, 0));
 }
 
 void GScr_GetReflectionLocs()

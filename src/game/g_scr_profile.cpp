@@ -1,5 +1,7 @@
 // The gamer-profile builtins of the common function table: settings of the primary local
 // controller's profile, read and written by name.
+#include <cmath>
+
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_scr_main.h"
@@ -32,9 +34,11 @@ void GScr_GetLocalProfileInt()
     Scr_AddInt(kInst, static_cast<int>(GamerProfile_GetUIntByName(Scr_GetString(kInst, 0), Controller())));
 }
 
+// The stored bits come from the profile file: ones that are no finite number read as 0.
 void GScr_GetLocalProfileFloat()
 {
-    Scr_AddFloat(kInst, GamerProfile_GetFloatByName(Scr_GetString(kInst, 0), Controller()));
+    const float value = GamerProfile_GetFloatByName(Scr_GetString(kInst, 0), Controller());
+    Scr_AddFloat(kInst, std::isfinite(value) ? value : 0.0f);
 }
 
 void GScr_GetLocalProfileArrayInt()

@@ -28,9 +28,7 @@ int s_scoreInfoCount;
 
 bool HasCell(int row, int column)
 {
-    const StringTable *table = nullptr;
-    StringTable_GetCoreTable(CORE_TABLE_SCORE_INFO, &table);
-    return table && StringTable_GetColumnValueForRow(table, row, column)[0] != 0;
+    return ScoreInfo_GetTableCell(row, column)[0] != 0;
 }
 
 // An optional int argument that counts only when it is exactly 1.
@@ -72,6 +70,13 @@ int InsertPosition(int32_t hash, const char *name)
 }
 
 } // namespace
+
+const char *ScoreInfo_GetTableCell(int row, int column)
+{
+    const StringTable *table = nullptr;
+    StringTable_GetCoreTable(CORE_TABLE_SCORE_INFO, &table);
+    return table ? StringTable_GetColumnValueForRow(table, row, column) : "";
+}
 
 int32_t ScoreInfo_HashName(const char *name)
 {

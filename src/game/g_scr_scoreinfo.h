@@ -39,6 +39,8 @@ void ScoreInfo_Restore(MemoryFile *memFile);
 const score_info_t *ScoreInfo_Find(const char *name);
 int ScoreInfo_GetCount();
 const score_info_t *ScoreInfo_Get(int index);
+// A cell of the score-info string table (core table 10); the empty text outside it.
+const char *ScoreInfo_GetTableCell(int row, int column);
 
 // "registerxp"
 void GScr_RegisterXP();

@@ -29,11 +29,13 @@
 #include "game/g_scr_stats_challenges.h"
 #include "live/live_matchrecord.h"
 #include "qcommon/com_dvars.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "server/server.h"
 #include "server/sv_client.h"
+#include "server/sv_game.h"
 #include "server/sv_stats.h"
 #include "universal/blackbox.h"
 #include "universal/q_shared.h"
@@ -44,6 +46,8 @@ constexpr scriptInstance_t INST = SCRIPTINSTANCE_SERVER;
 
 enum : int {
     MAX_STAT_PATH = 8,
+    // The score-info table names a medal's own player stat in its row.
+    SCORE_INFO_MEDAL_STAT_COLUMN = 2,
     GAME_MODE_LOCAL = 2,
     GAME_MODE_NO_CHALLENGES = 6,
 };
@@ -199,6 +203,12 @@ void RankUp(game_entity_t *player, int oldRank, int newRank)
         GScr_RankUp(player, newRank, StoredPlayerStat(clientNum, "PLEVEL"), tokens);
 }
 
+// The row a medal's record names in the score-info table.
+int MedalRow(uint32_t flags)
+{
+    return static_cast<int>((flags >> SCORE_INFO_ROW_SHIFT) & SCORE_INFO_ROW_MASK);
+}
+
 // A medal is told to the script and counted in the match record; medals and flagged score
 // types mark the demo.
 void AnnounceScore(game_entity_t *ent, const char *type, uint32_t flags, bool bookmark)
@@ -206,7 +216,7 @@ void AnnounceScore(game_entity_t *ent, const char *type, uint32_t flags, bool bo
     const int clientNum = ClientNumOf(ent);
     const int category = static_cast<int>((flags >> SCORE_INFO_CATEGORY_SHIFT) & SCORE_INFO_CATEGORY_MASK);
     if (flags & SCORE_INFO_MEDAL) {
-        GScr_Medal(ent, static_cast<int>((flags >> SCORE_INFO_ROW_SHIFT) & SCORE_INFO_ROW_MASK));
+        GScr_Medal(ent, MedalRow(flags));
         if (Com_SessionMode_IsOnlineGame() && Com_IsServerRunning() && !Com_SessionMode_IsZombiesGame())
             MatchRecord_RecordMedal(clientNum, type);
         Demo_AddDefaultBookmark(DEMO_BOOKMARK_MEDAL, level.time, clientNum, -1, category, 0, 0, 0, 0, 0);
@@ -215,12 +225,12 @@ void AnnounceScore(game_entity_t *ent, const char *type, uint32_t flags, bool bo
     }
 }
 
-// One more of the player stat named like the score type.
+// One more of the player stat of that name; a name the layout lacks counts nothing.
 void IncrementPlayerStat(int clientNum, const char *stat)
 {
     ddlState_t state;
     uint8_t *buffer = SV_GetClientStatsBuffer(clientNum);
-    if (buffer && MoveToPlayerStat(stat, &state))
+    if (buffer && stat[0] && MoveToPlayerStat(stat, &state))
         WriteInteger(clientNum, state, ReadInteger(state, buffer) + 1, buffer);
 }
 
@@ -254,6 +264,7 @@ void AwardWeaponXP(game_entity_t *ent, const char *weaponName, const char *type,
          row = BG_UnlockablesGetNextGunLevelRow(item, row->xp)) {
         G_AwardRankXP(ent, row->value);
         GScr_GunChallengeComplete(ent, row->value, row->attachment, item, row->level);
+        G_MarkItemAttachmentUnlocked(clientNum, item, row->attachment);
         // The last gun level: the item is fully levelled.
         if (!BG_UnlockablesGetNextGunLevelRow(item, row->xp)) {
             G_CompleteItemMaxLevel(ent, item);
@@ -551,11 +562,9 @@ bool AttachmentCounts(const game_entity_t *ent, Weapon weapon, int attachment, b
 // Each attachment the weapon carries and the player has unlocked for the item.
 void AddAttachmentStats(game_entity_t *ent, int item, Weapon weapon, const char *stat, bool aimFlag, statDelta_t delta)
 {
-    const uint8_t *buffer = SV_GetClientStatsBuffer(ClientNumOf(ent));
     for (int attachment = ATTACHMENT_NONE + 1; attachment < ATTACHMENT_TYPE_COUNT; ++attachment) {
         if (!BG_WeaponHasAttachment(weapon, attachment) ||
-            BG_UnlockablesIsItemAttachmentLockedForStats(buffer, item,
-                                                         BG_UnlockablesGetItemAttachmentNumber(item, attachment)) ||
+            !G_IsItemAttachmentUnlocked(ClientNumOf(ent), item, attachment) ||
             !AttachmentCounts(ent, weapon, attachment, aimFlag))
             continue;
         G_AddChallengeKindStat(ent, MILESTONE_ATTACHMENT, attachment, stat, delta);
@@ -715,9 +724,30 @@ void GScr_TrackWeaponFireNative(scr_entref_t entref)
     }
     if (!Scr_GetInt(INST, 3) || !Ready("scr_disableStatTracking"))
         return;
-    SetPlayerStat(clientNum, "total_shots", PlayerStatValue(clientNum, "total_shots") + shots);
-    SetPlayerStat(clientNum, "hits", PlayerStatValue(clientNum, "hits") + hits);
-    SetPlayerStat(clientNum, "misses", PlayerStatValue(clientNum, "misses") + std::max(shots - hits, 0));
+    const int misses = std::max(shots - hits, 0);
+    const struct {
+        const char *stat;
+        int amount;
+    } totals[] = {{"total_shots", shots}, {"hits", hits}, {"misses", misses}};
+    for (const auto &total : totals)
+        G_AddPlayerStatWithChallenges(ent, total.stat, {false, total.amount, static_cast<float>(total.amount)},
+                                      "AddPlayerStat: path not found.");
+}
+
+// The running game type's stats keep the same ratio where the layout holds all three.
+static void UpdateGameTypeStatRatio(int clientNum, const char *ratio, const char *numeratorStat,
+                                    const char *denominatorStat)
+{
+    const dvar_t *gametype = Dvar_FindVar("g_gametype");
+    const char *name = gametype ? Dvar_GetString(gametype) : nullptr;
+    ddlState_t ratioState, numeratorState, denominatorState;
+    if (!LiveStats_MoveToGameTypeStat(&ratioState, name, ratio, "statValue") ||
+        !LiveStats_MoveToGameTypeStat(&numeratorState, name, numeratorStat, "statValue") ||
+        !LiveStats_MoveToGameTypeStat(&denominatorState, name, denominatorStat, "statValue"))
+        return;
+    const int numerator = SV_GetClientStatInt(clientNum, &numeratorState);
+    const int denominator = std::max(SV_GetClientStatInt(clientNum, &denominatorState), 1);
+    SV_SetClientStat(clientNum, &ratioState, numerator * 1000 / denominator);
 }
 
 void GScr_UpdateStatRatio(scr_entref_t entref)
@@ -728,9 +758,13 @@ void GScr_UpdateStatRatio(scr_entref_t entref)
     for (unsigned int i = 0; i < 3; ++i)
         RequireStatName(i, "UpdateStatRatio: Expected strings or integers only.");
     const int clientNum = ClientNumOf(ent);
-    const int numerator = PlayerStatValue(clientNum, Scr_GetString(INST, 1));
-    const int denominator = std::max(PlayerStatValue(clientNum, Scr_GetString(INST, 2)), 1);
-    SetPlayerStat(clientNum, Scr_GetString(INST, 0), numerator * 1000 / denominator);
+    const char *ratio = Scr_GetString(INST, 0);
+    const char *numeratorStat = Scr_GetString(INST, 1);
+    const char *denominatorStat = Scr_GetString(INST, 2);
+    const int numerator = PlayerStatValue(clientNum, numeratorStat);
+    const int denominator = std::max(PlayerStatValue(clientNum, denominatorStat), 1);
+    SetPlayerStat(clientNum, ratio, numerator * 1000 / denominator);
+    UpdateGameTypeStatRatio(clientNum, ratio, numeratorStat, denominatorStat);
 }
 
 void GScr_AddRankXP(scr_entref_t entref)
@@ -758,8 +792,9 @@ void GScr_AddRankXP(scr_entref_t entref)
     if (info->flags & SCORE_INFO_XP_SCALED)
         xp = G_ScaleXP(xp, "scr_xpscale");
     G_AwardRankXP(ent, xp);
-    // A medal's own stat is named by the medal table, which this server does not load.
-    if (!medal && (info->flags & SCORE_INFO_FLAG_A))
+    if (medal)
+        IncrementPlayerStat(clientNum, ScoreInfo_GetTableCell(MedalRow(info->flags), SCORE_INFO_MEDAL_STAT_COLUMN));
+    else if (info->flags & SCORE_INFO_FLAG_A)
         IncrementPlayerStat(clientNum, type);
     if ((info->flags & SCORE_INFO_WEAPON_XP) && Scr_GetNumParam(INST) > 1 && Scr_GetType(INST, 1) == VAR_STRING)
         AwardWeaponXP(ent, Scr_GetString(INST, 1), type, unscaled, medal);
@@ -795,21 +830,100 @@ void GScr_GameHistoryFinishMatch(scr_entref_t entref)
     LiveStats_GameHistoryFinishMatch(ClientNumOf(ent), values, Scr_GetFloat(INST, 5));
 }
 
-// The campaign questions read the primary local controller's stats, which a dedicated server
-// never has.
+// The campaign questions read the level stats of the primary local controller's stats.
+static const uint8_t *ControllerStats()
+{
+    return LiveStorage_GetStatsBuffer(Com_LocalClients_GetPrimaryControllerIndex(), STATS_LOCATION_NORMAL);
+}
+
+static bool MoveToLevelStats(ddlState_t *levels)
+{
+    ddlState_t root;
+    return ControllerStats() && LiveStats_GetStatsDDLState(&root) && DDL_MoveToName(&root, "PlayerLevelStats", levels);
+}
+
+// The unsigned value at the path below the state, or false when the layout lacks it.
+static bool LevelValue(const ddlState_t &from, const char *first, const char *second, uint32_t *value)
+{
+    ddlState_t at;
+    if (!(second ? DDL_MoveToPath(&from, &at, 2, first, second) : DDL_MoveToName(&from, first, &at)) || !at.member)
+        return false;
+    *value = DDL_GetUInt(&at, ControllerStats());
+    return true;
+}
+
+// Each entry of the level stats (an array's elements or a struct's members) until fn says stop.
+template <class Fn> static void ForEachLevelEntry(const ddlState_t &levels, Fn fn)
+{
+    ddlState_t entry;
+    if (levels.member->arraySize > 1 && levels.arrayIndex < 0) {
+        for (int i = 0; i < levels.member->arraySize; ++i) {
+            if (DDL_MoveToName(&levels, va("%d", i), &entry) && !fn(entry))
+                return;
+        }
+        return;
+    }
+    if (levels.member->type != DDL_STRUCT_TYPE)
+        return;
+    const ddlStructDef_t &def = levels.ddlDef->structList[levels.member->externalIndex];
+    for (int i = 0; i < def.memberCount; ++i) {
+        if (DDL_MoveToName(&levels, def.members[i].name, &entry) && !fn(entry))
+            return;
+    }
+}
+
 void GScr_GetNumChallengesComplete(scr_entref_t entref)
 {
     GScr_GetEntityForMethod(entref);
     if (Scr_GetNumParam(INST) > 1)
         Scr_Error(INST, "getnumchallengescomplete: takes one parameter.", false);
-    Com_Printf(CON_CHANNEL_DDL, "DDL: Could not find challengesComplete for level %s\n", Scr_GetString(INST, 0));
+    const char *level = Scr_GetString(INST, 0);
+    ddlState_t levels;
+    uint32_t count = 0;
+    if (!MoveToLevelStats(&levels) || !LevelValue(levels, level, "challengesComplete", &count)) {
+        Com_Printf(CON_CHANNEL_DDL, "DDL: Could not find challengesComplete for level %s\n", level);
+        return;
+    }
+    Scr_AddInt(INST, static_cast<int>(count));
 }
 
+// Every campaign level played on the hardest difficulties unlocks the carrier mission for the
+// player; the answer is whether every level has ten challenges complete.
 void GScr_HasCompletedAllGameChallenges(scr_entref_t entref)
 {
-    GScr_GetEntityForMethod(entref);
-    Com_Printf(CON_CHANNEL_DDL, "DDL: Could not find PlayerLevelStats\n");
-    Scr_AddBool(INST, false);
+    const game_entity_t *ent = GScr_GetEntityForMethod(entref);
+    ddlState_t levels;
+    if (!MoveToLevelStats(&levels)) {
+        Com_Printf(CON_CHANNEL_DDL, "DDL: Could not find PlayerLevelStats\n");
+        Scr_AddBool(INST, false);
+        return;
+    }
+    static const char *const CAMPAIGN_LEVELS[] = {"angola",   "myanmar", "afghanistan", "nicaragua",
+                                                  "pakistan", "karma",   "panama",      "yemen",
+                                                  "blackout", "la",      "haiti"};
+    bool allHard = true;
+    for (const char *level : CAMPAIGN_LEVELS) {
+        uint32_t difficulty = 0;
+        if (!LevelValue(levels, level, "HighestDifficulty", &difficulty))
+            Com_Printf(CON_CHANNEL_DDL, "DDL:Could not find %s HighestDifficulty\n", level);
+        allHard = allHard && difficulty >= 2;
+    }
+    if (allHard) {
+        if (!ent->client)
+            Scr_Error(INST, "HasCompletedAllGameChallenges: entity must be a player entity", false);
+        SV_SendGameCommandToClient(ent->s.number, SV_CMD_RELIABLE, va("%c %s", '#', "SP_RTS_CARRIER"));
+    }
+    bool complete = true;
+    ForEachLevelEntry(levels, [&](const ddlState_t &entry) {
+        uint32_t count = 0;
+        if (!LevelValue(entry, "challengesComplete", nullptr, &count)) {
+            Com_Printf(CON_CHANNEL_DDL, "DDL:Could not find challengesComplete\n");
+            return true;
+        }
+        complete = count >= 10;
+        return complete;
+    });
+    Scr_AddBool(INST, complete);
 }
 
 void GScr_AreAllMissionsAtScore(scr_entref_t entref)
@@ -817,6 +931,18 @@ void GScr_AreAllMissionsAtScore(scr_entref_t entref)
     StatPlayer(entref, "getdstat: entity must be a player entity");
     if (Scr_GetNumParam(INST) > 1)
         Scr_Error(INST, "AreAllMissionsAtScore: takes one parameter.", false);
-    Scr_GetInt(INST, 0);
-    Com_Printf(CON_CHANNEL_DDL, "DDL: Unable to find PlayerLevelStats\n");
+    const int score = Scr_GetInt(INST, 0);
+    ddlState_t levels;
+    if (!MoveToLevelStats(&levels)) {
+        Com_Printf(CON_CHANNEL_DDL, "DDL: Unable to find PlayerLevelStats\n");
+        return;
+    }
+    bool atScore = true;
+    ForEachLevelEntry(levels, [&](const ddlState_t &entry) {
+        uint32_t levelScore = 0;
+        if (LevelValue(entry, "bestPlaythrough", "levelScore", &levelScore))
+            atScore = static_cast<int64_t>(levelScore) >= score;
+        return atScore;
+    });
+    Scr_AddBool(INST, atScore);
 }

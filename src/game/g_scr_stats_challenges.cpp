@@ -1,6 +1,7 @@
 #include "game/g_scr_stats_challenges.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "bgame/bg_unlockable_gunlevels.h"
 #include "bgame/bg_unlockable_items_mp.h"
@@ -15,6 +16,7 @@
 #include "game/g_scr_callbacks.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "server/server.h"
 #include "server/sv_stats.h"
 
 namespace {
@@ -158,16 +160,55 @@ bool AdvanceOpenChallenge(game_entity_t *player, const OpenChallenge &open, int 
 // Every attachment of the item is unlocked for the player.
 bool AllAttachmentsUnlocked(const game_entity_t *player, int item)
 {
-    const uint8_t *stats = SV_GetClientStatsBuffer(player->s.number);
+    const int clientNum = player->s.number;
     const int count = BG_UnlockablesGetNumItemAttachments(item);
     for (int number = 1; number < count; ++number) {
-        if (BG_UnlockablesIsItemAttachmentLockedForStats(stats, item, number))
+        if (!G_IsItemAttachmentUnlocked(clientNum, item, BG_UnlockablesGetItemAttachment(item, number)))
             return false;
     }
-    return stats != nullptr;
+    return SV_GetClientStatsBuffer(clientNum) != nullptr;
+}
+
+// The 32-bit attachment set of an item below 64 in the client's unlock data.
+constexpr int ITEMS_WITH_ATTACHMENT_SETS = sizeof(server_client_t::itemAttachments) / sizeof(uint32_t);
+
+bool HasAttachmentSet(int clientNum, int item)
+{
+    return clientNum >= 0 && clientNum < svs.clientCount && item >= 0 && item < ITEMS_WITH_ATTACHMENT_SETS;
+}
+
+bool IsAttachmentType(int type)
+{
+    return type > ATTACHMENT_NONE && type < ATTACHMENT_TYPE_COUNT;
+}
+
+uint32_t AttachmentSet(int clientNum, int item)
+{
+    uint32_t set;
+    std::memcpy(&set, svs.clients[clientNum].itemAttachments + item * sizeof(set), sizeof(set));
+    return set;
 }
 
 } // namespace
+
+bool G_IsItemAttachmentUnlocked(int clientNum, int item, int attachmentType)
+{
+    const uint8_t *stats = SV_GetClientStatsBuffer(clientNum);
+    if (!stats || !IsAttachmentType(attachmentType))
+        return false;
+    if (HasAttachmentSet(clientNum, item))
+        return (AttachmentSet(clientNum, item) >> attachmentType) & 1u;
+    const int number = BG_UnlockablesGetItemAttachmentNumber(item, attachmentType);
+    return !BG_UnlockablesIsItemAttachmentLockedForStats(stats, item, number);
+}
+
+void G_MarkItemAttachmentUnlocked(int clientNum, int item, int attachmentType)
+{
+    if (!HasAttachmentSet(clientNum, item) || !IsAttachmentType(attachmentType))
+        return;
+    const uint32_t set = AttachmentSet(clientNum, item) | 1u << attachmentType;
+    std::memcpy(svs.clients[clientNum].itemAttachments + item * sizeof(set), &set, sizeof(set));
+}
 
 bool G_MoveToChallengeStat(int type, int index, const char *stat, const char *member, ddlState_t *state)
 {

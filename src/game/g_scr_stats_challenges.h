@@ -30,6 +30,12 @@ const char *G_ChallengeStatStoredName(int type, const char *stat, int index);
 // A stat of an item, group, attachment or game type grows by the delta, with its lifetime and its
 // own challenge; nothing when the layout does not store it.
 void G_AddChallengeKindStat(game_entity_t *player, int type, int index, const char *stat, statDelta_t delta);
+// The client's unlock data for an item's attachment (by type): the attachments of items below 64
+// as the stats upload found them and the gun levels of the match added; a later item's by its
+// stats.
+bool G_IsItemAttachmentUnlocked(int clientNum, int item, int attachmentType);
+// A gun level unlocked the attachment type for the item (items below 64 keep the mark).
+void G_MarkItemAttachmentUnlocked(int clientNum, int item, int attachmentType);
 // A player stat grows by the delta, with its lifetime and its own challenge; the error names a
 // missing path.
 void G_AddPlayerStatWithChallenges(game_entity_t *player, const char *stat, statDelta_t delta, const char *missing);

@@ -1,6 +1,7 @@
 #include "game/g_scr_types.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "bgame/bg_entity_state.h"
@@ -177,9 +178,12 @@ void GScr_CastInt()
 void GScr_CastFloat()
 {
     switch (Scr_GetType(INST, 0)) {
-    case VAR_STRING:
-        Scr_AddFloat(INST, static_cast<float>(std::atof(Scr_GetString(INST, 0))));
+    case VAR_STRING: {
+        // Decimal numbers only: "nan", "inf" and a number beyond a float's range read as no number.
+        const float value = static_cast<float>(std::atof(Scr_GetString(INST, 0)));
+        Scr_AddFloat(INST, std::isfinite(value) ? value : 0.0f);
         return;
+    }
     case VAR_FLOAT:
     case VAR_INTEGER:
         Scr_AddFloat(INST, Scr_GetFloat(INST, 0));
@@ -217,9 +221,13 @@ void GScr_SetDvarInt()
 {
     const char *name = Scr_GetString(INST, 0);
     const int value = Scr_GetInt(INST, 1);
-    if (const dvar_t *dvar = Dvar_FindVar(name))
-        Dvar_SetInt(dvar, value);
-    else
+    // A dvar of another kind takes the number as its text, as the console would give it.
+    if (const dvar_t *dvar = Dvar_FindVar(name)) {
+        if (Dvar_GetType(dvar) == DVAR_TYPE_INT)
+            Dvar_SetInt(dvar, value);
+        else
+            Dvar_SetFromString(dvar, va("%i", value));
+    } else
         Dvar_RegisterInt(name, value, INT_MIN, INT_MAX, EXTERNAL_INT_DVAR_FLAGS, "External Dvar");
 }
 

@@ -15,6 +15,7 @@
 #include "game/g_tagging.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
+#include "qcommon/com_sessionmode.h"
 #include "support/game_test_model.h"
 #include "xanim/dobj.h"
 
@@ -151,6 +152,39 @@ TEST_F(LinkMethodTest, UpdatingTheOffsetOfAnEntityThatIsNotLinkedIsRefused)
     EXPECT_EQ(7.0f, child->tagInfo->axis[3][2]);
     G_DetachEntity(child);
     G_FreeEntity(child);
+}
+
+// A weapon view links to the parent's "tag_player" and shows the parent to that player only; a
+// local split-screen game offline shows it to every client.
+TEST_F(LinkMethodTest, AWeaponViewLinkShowsTheParentToThePlayer)
+{
+    GameTestModel seat("test_seat", "tag_origin", "tag_player");
+    game_entity_t *parent = G_Spawn();
+    parent->s.eType = ET_SCRIPTMOVER;
+    level.initializing = 1;
+    G_EntitySetModelIndex(parent, "test_seat");
+    level.initializing = 0;
+    G_UpdateEntityDObj(parent);
+    game_entity_t *const modelParent = m_parent;
+    m_parent = parent;
+    const auto link = [&](const char *tag) {
+        G_DetachEntity(m_player);
+        return Call(m_player, ScrCmd_PlayerLinkWeaponViewToDelta, WithParent({Str(tag)}));
+    };
+    parent->s.clientMask[0] = 0xFFFFFFFFu;
+    ASSERT_EQ("", link("tag_player"));
+    EXPECT_EQ(~1u, parent->s.clientMask[0]) << "sent to player 0 alone";
+    EXPECT_EQ(parent->s.number, m_player->client->ps.viewlocked_entNum);
+    parent->s.clientMask[0] = 0xFFFFFFFFu;
+    Com_GameMode_SetMode(GAMEMODE_LOCAL_SPLITSCREEN, true);
+    const std::string splitScreen = link("tag_player");
+    Com_GameMode_SetMode(GAMEMODE_LOCAL_SPLITSCREEN, false);
+    ASSERT_EQ("", splitScreen);
+    EXPECT_EQ(0u, parent->s.clientMask[0]);
+    EXPECT_EQ("This function only supports linking to tags named 'tag_player'.", link("tag_origin"));
+    G_DetachEntity(m_player);
+    m_parent = modelParent;
+    G_FreeEntity(parent);
 }
 
 } // namespace

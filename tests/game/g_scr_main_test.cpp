@@ -83,6 +83,11 @@ TEST_F(GScrMainTest, MathErrors)
          "Scr_RandomFloatRange's second parameter must be greater than the first.\n"},
         {Call("asin", {Int(2)}), "2 out of range"},
         {Call("acos", {Float(-1.5f)}), "-1.5 out of range"},
+        // Results that are no finite number are refused.
+        {Call("log", {Int(0)}), "0 out of range"},
+        {Call("log", {Float(-2.0f)}), "-2 out of range"},
+        {Call("pow", {Int(-8), Float(0.5f)}), "-8 out of range"},
+        {Call("pow", {Int(10), Int(50)}), "10 out of range"},
         {Call("getminbitcountfornum", {Int(0)}), "GScr_GetMinBitCountForNum: parm must be positive integer.\n"},
         {Call("vectorfromlinetopoint", {Vec(1, 1, 1), Vec(1, 1, 1), Vec(0, 0, 0)}),
          "The two points on the line must be different from each other"},

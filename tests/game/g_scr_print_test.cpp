@@ -70,6 +70,23 @@ TEST_F(PrintTest, ACircleFacingTheViewerFromItsEyeOrTooFarOffFacesUp)
         EXPECT_EQ(Error("circle", {V(at, at, at), F(10.0f)}), "") << at;
 }
 
+TEST_F(PrintTest, ASphereKeepsTheSidesTheScriptAsksFor)
+{
+    TestDebug_ClearSpheres();
+    EXPECT_EQ(Error("sphere", {V(1, 2, 3)}), "");
+    EXPECT_EQ(Error("sphere", {V(1, 2, 3), F(4.0f), V(0, 1, 0), F(0.5f), I(1), I(24), I(9)}), "");
+    ASSERT_EQ(2, TestDebug_SphereCount());
+    const TestDebugSphere *spheres = TestDebug_Spheres();
+    EXPECT_EQ(10.0f, spheres[0].radius);
+    EXPECT_EQ(10, spheres[0].sides);
+    EXPECT_EQ(1.0f, spheres[0].color[0]);
+    EXPECT_EQ(4.0f, spheres[1].radius);
+    EXPECT_EQ(24, spheres[1].sides);
+    EXPECT_EQ(0.5f, spheres[1].color[3]);
+    EXPECT_EQ(1, spheres[1].depthTest);
+    EXPECT_EQ(9, spheres[1].duration);
+}
+
 TEST_F(PrintTest, ALineListJoinsPointsInPairsAndRefusesOtherEntries)
 {
     const auto list = [](std::vector<Arg> values) -> Arg {

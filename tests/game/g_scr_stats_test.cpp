@@ -2,6 +2,9 @@
 #include "server/sv_client_test_support.h"
 
 #include "ddl/ddl_runtime.h"
+#include "ddl/livestats_storage.h"
+#include "qcommon/com_localclients.h"
+#include "server/sv_reliable.h"
 #include "game/g_builtin_test_support.h"
 #include "game/g_scr_scoreinfo.h"
 #include "qcommon/com_sessionmode.h"
@@ -9,12 +12,14 @@
 #include "support/ddl_builder.h"
 #include "support/engine_env.h"
 #include "support/loc_test_support.h"
+#include "support/string_table_builder.h"
 #include "support/rank_tables.h"
 #include "support/challenge_tables.h"
 #include "client/cl_challenges.h"
 #include "support/game_test_weapons.h"
 #include "bgame/bg_unlockables_fixture.h"
 #include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "universal/memfile.h"
@@ -136,6 +141,33 @@ TEST_F(StatMethodsTest, RankXPStopsAtTheCapAndRatiosCountAZeroDenominatorAsOne)
     EXPECT_EQ(Stat("updatestatratio", {S("PLEVEL"), S("SCORE"), S("NOSUCH")}).error, "GetStatValue: path not found.");
 }
 
+// The running game type's stats keep the same ratio, where its stats hold the three names.
+TEST_F(StatMethodsTest, AStatRatioIsKeptForTheGameTypeToo)
+{
+    const dvar_t *gametype = Dvar_FindByName("g_gametype");
+    ASSERT_TRUE(gametype);
+    const std::string before = Dvar_GetString(gametype);
+    Dvar_SetString(gametype, "zclassic");
+    auto gameType = [&](const char *stat) {
+        return std::vector<Arg>{S("gametypeStats"), S("zclassic"), S("stats"), S(stat), S("statValue")};
+    };
+    auto set = [&](std::vector<Arg> path, int value) {
+        path.push_back(I(value));
+        Stat("setdstat", path);
+    };
+    set({S("PlayerStatsList"), S("kills"), S("statValue")}, 6);
+    set(gameType("kills"), 3);
+    set(gameType("challenges"), 2);
+    EXPECT_EQ(Stat("updatestatratio", {S("challenges"), S("kills"), S("challenges")}).error, "");
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("challenges"), S("statValue")}).value, "6000");
+    EXPECT_EQ(Stat("getdstat", gameType("challenges")).value, "1500");
+    // The game type holds no "SCORE": only the player's ratio changes.
+    EXPECT_EQ(Stat("updatestatratio", {S("kills"), S("SCORE"), S("kills")}).error, "");
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("kills"), S("statValue")}).value, "0");
+    EXPECT_EQ(Stat("getdstat", gameType("kills")).value, "3");
+    Dvar_SetString(gametype, before.c_str());
+}
+
 TEST_F(StatMethodsTest, AScoreTypesXPNoIntHoldsIsRefused)
 {
     RestoreScoreInfo(1, {{ScoreInfo_HashName("kill"), 3e9f, 0}});
@@ -174,17 +206,28 @@ TEST_F(StatMethodsTest, OneAwardPassingTwoRanksGrantsBoth)
     EXPECT_EQ(Stat("getdstat", {S("unlocks"), I(1)}).value, "3");
 }
 
-TEST_F(StatMethodsTest, AFlaggedScoreTypeCountsItsOwnStatButAMedalDoesNot)
+// A flagged score type counts the player stat of its own name; a medal counts the one its row of
+// the score-info table names in column 2.
+TEST_F(StatMethodsTest, AFlaggedScoreTypeCountsItsOwnStatAndAMedalTheStatOfItsRow)
 {
-    RestoreScoreInfo(2, {{ScoreInfo_HashName("kills"), 10.0f, SCORE_INFO_FLAG_A},
-                         {ScoreInfo_HashName("score"), 10.0f, SCORE_INFO_FLAG_A | SCORE_INFO_MEDAL}});
+    LocTest_SetFastFiles(true);
+    StringTableBuilder scoreTable("mp/scoreinfo.csv", {{"0"}, {"1", "", "VRNPOINTS"}});
+    scoreTable.Link();
+    RestoreScoreInfo(3, {{ScoreInfo_HashName("kills"), 10.0f, SCORE_INFO_FLAG_A},
+                         {ScoreInfo_HashName("score"), 10.0f, SCORE_INFO_FLAG_A | SCORE_INFO_MEDAL |
+                                                                   1u << SCORE_INFO_ROW_SHIFT},
+                         {ScoreInfo_HashName("rowless"), 10.0f, SCORE_INFO_MEDAL | 511u << SCORE_INFO_ROW_SHIFT}});
     auto stat = [&](const char *name) { return Stat("getdstat", {S("PlayerStatsList"), S(name), S("statValue")}).value; };
     Stat("addrankxp", {S("kills")});
     Stat("addrankxp", {S("kills"), S("smg_mp"), I(1)});
     Stat("addrankxp", {S("score")});
+    Stat("addrankxp", {S("rowless")});
+    StringTableTest_ForgetTables();
+    LocTest_SetFastFiles(false);
     EXPECT_EQ(stat("kills"), "2");
     EXPECT_EQ(stat("SCORE"), "0");
-    EXPECT_EQ(stat("RANKXP"), "30");
+    EXPECT_EQ(stat("VRNPOINTS"), "1");
+    EXPECT_EQ(stat("RANKXP"), "40");
     // With the switch set no XP and no stat is counted.
     EngineEnv_SetBool("scr_disableSetDStat", true);
     Stat("addrankxp", {S("kills")});
@@ -216,6 +259,21 @@ protected:
         StatMethodsTest::TearDown();
     }
     std::string Value(std::vector<Arg> path) { return Stat("getdstat", std::move(path)).value; }
+    // The grip unlocks at 120 weapon XP: the stats say so, and the unlock data the stats upload
+    // derives from them hold the grip for the item.
+    void UnlockGrip()
+    {
+        Stat("setdstat", {S("ItemStats"), I(1), S("xp"), I(120)});
+        const uint32_t set = ItemAttachments() | 1u << BG_GetAttachmentIndexFromName("grip");
+        std::memcpy(m_cl->itemAttachments + 4, &set, sizeof(set));
+    }
+    // Item 1's attachment set in the client's unlock data.
+    uint32_t ItemAttachments() const
+    {
+        uint32_t set;
+        std::memcpy(&set, m_cl->itemAttachments + 4, sizeof(set));
+        return set;
+    }
 
     std::unique_ptr<GameTestWeapons> m_weapons;
     UnlockablesTables m_tables;
@@ -406,7 +464,7 @@ TEST_F(WeaponStatsTest, TheMasteryCountsTheItemsCompletedTiersOnceItsAttachments
     Stat("addweaponstat", {S("smg_mp"), S("kills"), I(1)});
     EXPECT_EQ(rankXP(), "10");
     EXPECT_EQ(mastery(), "0") << "the grip is still locked";
-    Stat("setdstat", {S("ItemStats"), I(1), S("xp"), I(120)});
+    UnlockGrip();
     Stat("addweaponstat", {S("smg_mp"), S("kills"), I(1)});
     EXPECT_EQ(mastery(), "1");
     EXPECT_EQ(rankXP(), "30");
@@ -432,10 +490,14 @@ TEST_F(WeaponStatsTest, TheLastGunLevelCompletesTheMaxLevelChallenge)
         return Value({S("ItemStats"), I(1), S("stats"), S(name), S("challengeValue")});
     };
     auto rankXP = [&] { return Value({S("PlayerStatsList"), S("RANKXP"), S("statValue")}); };
+    std::memset(m_cl->itemAttachments, 0, sizeof(m_cl->itemAttachments));
     Stat("addrankxp", {S("kill"), S("smg_mp")});
     EXPECT_EQ(slot("challenge1"), "0") << "one gun level of two";
     EXPECT_EQ(rankXP(), "125");
+    EXPECT_EQ(ItemAttachments(), 0u) << "the first gun level unlocks no attachment";
     Stat("addrankxp", {S("kill"), S("smg_mp")});
+    EXPECT_EQ(ItemAttachments(), 1u << BG_GetAttachmentIndexFromName("grip"))
+        << "the second gun level marks the grip unlocked, so the mastery may count";
     EXPECT_EQ(slot("challenge1"), "5");
     EXPECT_EQ(slot("challenge2"), "1");
     // 100 twice, the two gun levels (25, 40), maxLevel (300) and the mastery (1000).
@@ -463,7 +525,7 @@ TEST_F(WeaponStatsTest, AnUnlockedAttachmentCountsWhenItHelpsTheShot)
     ps.fWeaponPosFrac = 1.0f;
     Stat("addweaponstat", {S("smg_mp+grip"), S("kills"), I(1)});
     EXPECT_EQ(gripKills("statValue"), "0") << "the grip unlocks at 120 weapon XP";
-    Stat("setdstat", {S("ItemStats"), I(1), S("xp"), I(120)});
+    UnlockGrip();
     EXPECT_EQ(Stat("addweaponstat", {S("smg_mp+grip"), S("kills"), I(1)}).error, "");
     EXPECT_EQ(gripKills("statValue"), "1") << "aimed";
     ps.fWeaponPosFrac = 0.5f;
@@ -484,6 +546,16 @@ TEST_F(WeaponStatsTest, FireCountsTheWeaponsShotsAndHits)
     EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("hits"), S("statValue")}), "4");
     Stat("trackweaponfirenative", {S("smg_mp"), I(2), I(1)});
     EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("shots"), S("statValue")}), "10") << "three arguments count nothing";
+    // Counted in the totals, the player stats add with their challenges.
+    ChallengeTables challenges({{1, 1, "global", "misses", 5, {{MILESTONE_COLUMN_XP_REWARD, "50"}}}});
+    auto total = [&](const char *stat) { return Value({S("PlayerStatsList"), S(stat), S("statValue")}); };
+    EXPECT_EQ(Stat("trackweaponfirenative", {S("smg_mp"), I(10), I(4), I(1)}).error, "");
+    Stat("trackweaponfirenative", {S("smg_mp"), I(1), I(3), I(1)});
+    EXPECT_EQ(total("total_shots"), "11");
+    EXPECT_EQ(total("hits"), "7");
+    EXPECT_EQ(total("misses"), "6") << "more hits than shots miss nothing";
+    EXPECT_EQ(Value({S("PlayerStatsList"), S("misses"), S("challengeValue")}), "6");
+    EXPECT_EQ(total("RANKXP"), "50");
 }
 
 TEST_F(StatMethodsTest, ARestoredCountAboveTheTableIsBadSavedState)
@@ -505,6 +577,55 @@ TEST_F(StatMethodsTest, NothingIsRecordedOffline)
     Stat("setdstat", {S("PlayerStatsList"), S("SCORE"), S("statValue"), I(9)});
     Com_SessionMode_SetOnlineGame(true);
     EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("SCORE"), S("statValue")}).value, "0");
+}
+
+// The campaign questions read the level stats of the primary local controller's stats.
+TEST_F(StatMethodsTest, CampaignQuestionsReadThePrimaryControllersLevelStats)
+{
+    EnginePrintCapture prints;
+    EXPECT_EQ(Stat("getnumchallengescomplete", {S("karma")}).value, "undefined") << "no stats handed over";
+    EXPECT_NE(prints.Text().find("DDL: Could not find challengesComplete for level karma\n"), std::string::npos);
+    const ddlDef_t *ddl = StatsDdlTest_Install();
+    std::vector<uint8_t> stats(DDL_GetBufferSize(ddl));
+    DDL_InitBuffer(stats.data(), static_cast<int>(stats.size()), ddl);
+    ddlState_t root, levels;
+    DDL_GetRootState(&root, ddl);
+    ASSERT_TRUE(DDL_MoveToName(&root, "PlayerLevelStats", &levels));
+    auto set = [&](const char *level, const char *member, uint32_t value, const char *inner = nullptr) {
+        ddlState_t at;
+        ASSERT_TRUE(inner ? DDL_MoveToPath(&levels, &at, 3, level, member, inner)
+                          : DDL_MoveToPath(&levels, &at, 2, level, member));
+        DDL_SetUInt(&at, value, stats.data());
+    };
+    for (const char *level : {"angola", "myanmar", "afghanistan", "nicaragua", "pakistan", "karma", "panama", "yemen",
+                              "blackout", "la", "haiti"}) {
+        set(level, "HighestDifficulty", 2);
+        set(level, "challengesComplete", 10);
+        set(level, "bestPlaythrough", 500, "levelScore");
+    }
+    set("karma", "challengesComplete", 7);
+    set("la", "bestPlaythrough", 300, "levelScore");
+    ASSERT_TRUE(LiveStorage_SetStats(0, stats.data(), static_cast<int>(stats.size())));
+    const bool hadPrimary = Com_LocalClient_IsPrimary(0);
+    Com_LocalClients_SetPrimary(0, true);
+    EXPECT_EQ(Stat("getnumchallengescomplete", {S("karma")}).value, "7");
+    EXPECT_EQ(Stat("getnumchallengescomplete", {S("karma"), I(1)}).error,
+              "getnumchallengescomplete: takes one parameter.");
+    const int sequence = m_cl->reliableSequence;
+    EXPECT_EQ(Stat("hascompletedallgamechallenges", {}).value, "0") << "karma has 7 of 10";
+    EXPECT_EQ(SV_GetReliableCommandText(m_cl, m_cl->reliableSequence), std::string("# SP_RTS_CARRIER"));
+    EXPECT_EQ(m_cl->reliableSequence, sequence + 1);
+    EXPECT_EQ(Stat("areallmissionsatscore", {I(300)}).value, "1");
+    EXPECT_EQ(Stat("areallmissionsatscore", {I(301)}).value, "0") << "la scored 300";
+    EXPECT_EQ(Stat("areallmissionsatscore", {I(1), I(2)}).error, "AreAllMissionsAtScore: takes one parameter.");
+    // One level below the hardest difficulties: no carrier mission is sent.
+    set("yemen", "HighestDifficulty", 1);
+    set("karma", "challengesComplete", 10);
+    ASSERT_TRUE(LiveStorage_SetStats(0, stats.data(), static_cast<int>(stats.size())));
+    EXPECT_EQ(Stat("hascompletedallgamechallenges", {}).value, "1");
+    EXPECT_EQ(m_cl->reliableSequence, sequence + 1);
+    Com_LocalClients_SetPrimary(0, hadPrimary);
+    LiveStorage_ClearStats(0);
 }
 
 } // namespace

@@ -86,6 +86,9 @@ TEST_F(TypesTest, TypeTestsAndConversions)
         {"int", {S("abc")}, "0"},
         {"float", {S("1.5e1x")}, "15f"},
         {"float", {I(3)}, "3f"},
+        {"float", {S("nan")}, "0f"},
+        {"float", {S("-inf")}, "0f"},
+        {"float", {S("1e39")}, "0f"},
         {"gettime", {}, "1000"},
         {"getmaxvehicles", {}, "16"},
         {"getvehicletriggerflags", {}, "16"},
@@ -119,6 +122,13 @@ TEST_F(TypesTest, ScriptDvarsCleanTheirValues)
     EXPECT_STREQ(Dvar_GetString(dvar), "say 'hi'");
     EXPECT_EQ(Error("setdvarint", {S("scr_testInt"), I(-7)}), "");
     EXPECT_EQ(Dvar_GetInt(Dvar_FindVar("scr_testInt")), -7);
+    // Dvars of the code that hold no int take the number as their text.
+    const dvar_t *codeFloat = Dvar_RegisterFloat("scr_testCodeFloat", 0.5f, 0.0f, 10.0f, 0, "test float");
+    const dvar_t *codeBool = Dvar_RegisterBool("scr_testCodeBool", false, 0, "test bool");
+    EXPECT_EQ(Error("setdvarint", {S("scr_testCodeFloat"), I(3)}), "");
+    EXPECT_EQ(Dvar_GetFloat(codeFloat), 3.0f);
+    EXPECT_EQ(Error("setdvarint", {S("scr_testCodeBool"), I(1)}), "");
+    EXPECT_TRUE(Dvar_GetBool(codeBool));
     // String dvar values live outside the test's string pool.
     Dvar_SetFromStringByName("scr_testQuoted", "");
 }

@@ -78,7 +78,8 @@ DdlBuilder *BuildStatsDdl(const char *assetName)
     ddl->Member(stat, "challengeValue", DDL_UINT_TYPE, 32);
     const int playerStats = ddl->Struct("playerStats");
     for (const char *name :
-         {"RANKXP", "PLEVEL", "RANK", "SCORE", "CURRENCYSPENT", "VRNPOINTS", "kills", "MINXP", "MAXXP", "challenges"})
+         {"RANKXP", "PLEVEL", "RANK", "SCORE", "CURRENCYSPENT", "VRNPOINTS", "kills", "MINXP", "MAXXP", "challenges",
+          "total_shots", "hits", "misses"})
         ddl->StructMember(playerStats, name, stat);
     const int itemChallengeStats = ddl->Struct("itemChallengeStats");
     for (const char *name : {"kills", "shots", "hits", "challenges", "challenge1", "challenge2", "challenge3",
@@ -145,6 +146,17 @@ DdlBuilder *BuildStatsDdl(const char *assetName)
     const int gameTypes = ddl->Struct("gametypeStatsList");
     ddl->StructMember(gameTypes, "zclassic", gameType);
     ddl->StructMember(DdlBuilder::ROOT, "gametypeStats", gameTypes);
+    const int playthrough = ddl->Struct("playthroughStats");
+    ddl->Member(playthrough, "levelScore", DDL_UINT_TYPE, 32);
+    const int levelStat = ddl->Struct("levelStat");
+    ddl->Member(levelStat, "HighestDifficulty", DDL_UINT_TYPE, 8);
+    ddl->Member(levelStat, "challengesComplete", DDL_UINT_TYPE, 8);
+    ddl->StructMember(levelStat, "bestPlaythrough", playthrough);
+    const int levels = ddl->Struct("playerLevelStats");
+    for (const char *name : {"angola", "myanmar", "afghanistan", "nicaragua", "pakistan", "karma", "panama", "yemen",
+                             "blackout", "la", "haiti"})
+        ddl->StructMember(levels, name, levelStat);
+    ddl->StructMember(DdlBuilder::ROOT, "PlayerLevelStats", levels);
     ddl->Member(DdlBuilder::ROOT, "skill_rating", DDL_FLOAT_TYPE, 32);
     ddl->Member(DdlBuilder::ROOT, "skill_variance", DDL_FLOAT_TYPE, 32);
     ddl->Register(assetName);

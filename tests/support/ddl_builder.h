@@ -43,8 +43,9 @@ enum : int { STATS_DDL_TEST_ITEMS = 65 };
 // stats) of items 0 to 64 and of the attachments "acog" and "grip", unlock pools, prestige tokens,
 // the clan tag stats (the features "tag_free", "tag_gold" and "tag_prestige", and "clanName"), the emblem stats of 8 icons and 8
 // backgrounds, and the three create-a-class lists with ten classes of the 40 per-class slots, names,
-// the four killstreak slots and the class version, the after-action nemesis and the skill rating
-// and variance. Registered once as "ddl_mp/stats.ddl".
+// the four killstreak slots and the class version, the after-action nemesis, the campaign's level
+// stats of its eleven levels ("HighestDifficulty", "challengesComplete", "bestPlaythrough"
+// "levelScore"), and the skill rating and variance. Registered once as "ddl_mp/stats.ddl".
 const ddlDef_t *StatsDdlTest_Install();
 // The same layout as the zombies session mode's "ddl_zm/stats.ddl".
 const ddlDef_t *ZmStatsDdlTest_Install();
