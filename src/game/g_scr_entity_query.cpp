@@ -16,7 +16,6 @@
 #include "qcommon/dvar.h"
 #include "server/sv_game.h"
 #include "server/sv_world.h"
-#include "turret/turret_aim.h"
 #include "universal/com_bounds.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_record.h"
@@ -229,7 +228,7 @@ void ScrCmd_GetEye(scr_entref_t entref)
         return;
     }
     vec3_t eye;
-    Turret_SentientEyePosition(ent->sentient, eye);
+    Sentient_GetEyePosition(ent->sentient, eye);
     Scr_AddVector(kInst, eye);
 }
 

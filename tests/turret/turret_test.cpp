@@ -214,6 +214,42 @@ TEST_F(TurretTest, ASentrySwitchesOnlyToAStrictlyNearerEnemy)
     G_FreeEntity(turret);
 }
 
+TEST_F(TurretTest, ASentryPassesOverIgnoredSentientsAndThoseItsOwnerHolds)
+{
+    game_entity_t *turret = Turret(kWeapon, kTurretSpot);
+    TurretInfo *info = turret->pTurretInfo;
+    info->team = 1;
+    const vec3_t spot = {40.0f, -80.0f, 0.0f};
+    game_entity_t *owner = Player(5, spot, 1);
+    turret->s.otherEntityNum = owner->s.number;
+    game_entity_t *enemy = Player(1, spot, 2);
+    sentient_t *s = enemy->sentient;
+    const auto search = [&] {
+        info->prevSentTarget = -1;
+        return Turret_FindSentryEnemy(turret);
+    };
+    ASSERT_EQ(s, search());
+    s->bIgnoreMe = 1;
+    EXPECT_EQ(nullptr, search()) << "ignoreme";
+    s->bIgnoreMe = 0;
+    s->scriptOwner.setEnt(owner);
+    EXPECT_EQ(nullptr, search()) << "held by the turret's owner";
+    s->scriptOwner.setEnt(nullptr);
+
+    // A kept enemy past its keep time is confirmed again, and an ignored one is dropped.
+    info->currentTarget.setEnt(enemy);
+    info->flags |= TURRET_HAS_TARGET_POS;
+    info->targetTime = level.time - 5000;
+    info->prevSentTarget = static_cast<int>(MAX_SENTIENTS) - 1;
+    EXPECT_EQ(s, Turret_FindSentryEnemy(turret));
+    s->bIgnoreMe = 1;
+    info->prevSentTarget = static_cast<int>(MAX_SENTIENTS) - 1;
+    EXPECT_EQ(nullptr, Turret_FindSentryEnemy(turret));
+    s->bIgnoreMe = 0;
+    info->currentTarget.setEnt(nullptr);
+    G_FreeEntity(turret);
+}
+
 } // namespace
 
 #include "game/g_target.h"
