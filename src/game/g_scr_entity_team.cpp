@@ -9,6 +9,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/g_bot.h"
 #include "game/g_cmds.h"
 #include "game/g_corpse.h"
 #include "game/g_csindex.h"
@@ -26,6 +27,7 @@
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
 #include "game/sentient.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -520,8 +522,13 @@ void ScrCmd_SetZombieName(scr_entref_t entref)
     const game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (!ent->actor)
         Scr_Errorf(kInst, "SetZombieName must be called on an AI, not on a '%s'", ClassName(ent));
-    // The name is not applied to the actor.
+    // Neither the argument nor the name drawn is applied to the actor.
     Scr_GetString(kInst, 0);
+    char name[16];
+    if (Dvar_IsOnByName("r_zombieNameAllowFriendsList"))
+        Bot_PickFriendName(Com_LocalClients_GetPrimaryControllerIndex(), name, sizeof(name));
+    else if (Dvar_IsOnByName("r_zombieNameAllowDevList"))
+        Bot_NextZombieName();
 }
 
 void ScrCmd_GetPregameClass(scr_entref_t entref)
