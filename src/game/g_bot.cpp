@@ -13,7 +13,6 @@
 #include "bgame/bg_weapons_def.h"
 #include "game/g_avoid.h"
 #include "game/g_bot_aim.h"
-#include "game/g_bot_debug.h"
 #include "game/g_bot_goals.h"
 #include "game/g_bot_nav.h"
 #include "game/g_bot_threat.h"
@@ -586,7 +585,6 @@ void G_BotThink(server_client_t *cl, user_cmd_t *cmd)
     game_entity_t *ent = cl->gentity;
     if (!ent || !ent->client)
         return;
-    Bot_DrawDebugOnce();
     bot_t *bot = &s_bots[clientNum];
     bot->ent = ent;
     const game_client_t *client = ent->client;
