@@ -35,6 +35,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
+#include "game/g_bot_debug.h"
 #include "game/g_destructible.h"
 #include "game/g_destructible_damage.h"
 #include "game/g_dvars.h"
@@ -944,12 +945,13 @@ void CG_DrawFullScreenDebugOverlays(int localClientNum)
         return;
     }
     DrawScriptUsage(localClientNum, DebugFont());
-    // The ragdolls' counts, the last damaged destructible and the glass renderer's debug text, each
-    // under its own switch.
+    // The ragdolls' counts, the last damaged destructible, the glass renderer's debug text and the
+    // watched bot's state, each under its own switch.
     if (ragdoll_debug)
         Ragdoll_DrawDebugStats();
     DrawDestructibleDamage(localClientNum, DebugFont());
     GlassCl_DebugDraw();
+    Bot_DrawDebugOverlay(localClientNum, ScrPlace_GetView(localClientNum));
 }
 
 namespace {

@@ -13,7 +13,6 @@
 #include "bgame/bg_weapons_def.h"
 #include "game/g_avoid.h"
 #include "game/g_bot_aim.h"
-#include "game/g_bot_debug.h"
 #include "game/g_bot_goals.h"
 #include "game/g_bot_nav.h"
 #include "game/g_bot_threat.h"
@@ -24,11 +23,15 @@
 #include "game/g_scr_match.h"
 #include "bgame/bg_user_cmd.h"
 #include "game/g_team.h"
+#include "live/live_friends.h"
+#include "live/live_session.h"
+#include "qcommon/com_sessionmode.h"
 #include "game/pathnode.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
 #include "server/server.h"
 #include "server/sv_client_msg.h"
+#include "universal/com_rsqrt.h"
 #include "universal/com_vector.h"
 #include "universal/info_string.h"
 #include "universal/memfile.h"
@@ -160,6 +163,10 @@ enum : uint64_t {
 enum : int32_t {
     CLIENT_FLAG_FROZEN = 0x4, // freezecontrols
 };
+
+// Friends' names: picks before giving up, and the presence bits of a friend who is away.
+constexpr int kFriendNamePicks = 18;
+constexpr uint32_t kFriendAwayFlags = 0x30;
 
 int s_nextName = -1;
 int s_nextZombieName = -1;
@@ -578,7 +585,6 @@ void G_BotThink(server_client_t *cl, user_cmd_t *cmd)
     game_entity_t *ent = cl->gentity;
     if (!ent || !ent->client)
         return;
-    Bot_DrawDebugOnce();
     bot_t *bot = &s_bots[clientNum];
     bot->ent = ent;
     const game_client_t *client = ent->client;
@@ -640,9 +646,22 @@ const char *Bot_NextZombieName()
     return NextPoolName(kZombieNames, static_cast<int>(std::size(kZombieNames)), &s_nextZombieName);
 }
 
-// No online session runs on a dedicated server, so there is no friends list to draw from.
+// A friend who is away (presence bits 0x30) or already in one of the sessions is passed over.
 bool Bot_PickFriendName(int controller, char *buffer, size_t size)
 {
+    if (!Com_SessionMode_IsOnlineGame())
+        return false;
+    const LiveFriendsList *list = LiveFriends_GetList(controller);
+    const int count = list ? std::min<int>(list->count, LIVE_MAX_FRIENDS) : 0;
+    if (count <= 0)
+        return false;
+    for (int attempt = 0; attempt < kFriendNamePicks; ++attempt) {
+        const int pick = static_cast<int>(static_cast<unsigned int>(G_Random()) % static_cast<unsigned int>(count));
+        if ((list->presenceFlags[pick] & kFriendAwayFlags) || Live_IsXuidInSession(list->xuids[pick]))
+            continue;
+        I_strlcpy(buffer, list->names[pick], size);
+        return true;
+    }
     return false;
 }
 
@@ -680,7 +699,11 @@ void Bot_SetStance(int clientNum, unsigned int stance)
 
 void Vec2NormalizeFast(vec3_t v)
 {
-    const float scale = 1.0f / std::sqrt(v[0] * v[0] + v[1] * v[1]);
+    const float lengthSq = v[0] * v[0] + v[1] * v[1];
+    // A vector without a horizontal part has no direction to scale to.
+    if (!(lengthSq > 0.0f))
+        return;
+    const float scale = I_rsqrt(lengthSq);
     v[0] *= scale;
     v[1] *= scale;
 }

@@ -1,8 +1,15 @@
 #include "game/g_bot_debug.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "bgame/bg_player_state.h"
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_sprint.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "cgame/cg_media.h"
+#include "cgame_mp/cg_drawtools.h"
+#include "clientscript/scr_stringlist.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -11,6 +18,7 @@
 #include "game/g_debug_draw.h"
 #include "game/g_local.h"
 #include "game/path_find.h"
+#include "game/path_debug.h"
 #include "game/path_follow.h"
 #include "game/pathnode.h"
 #include "qcommon/com_dvars.h"
@@ -27,7 +35,9 @@ enum : int {
 };
 
 constexpr float PULSE_RATE = 0.1f;
-constexpr float NODE_POST_HEIGHT = 16.0f;
+constexpr float COUNT_TEXT_DROP = 8.0f;
+constexpr float GOAL_TEXT_RAISE = 15.0f;
+constexpr float DEBUG_TEXT_SCALE = 0.5f;
 constexpr float FINAL_POINT_RADIUS = 24.0f;
 constexpr float GOAL_POINT_EPSILON = 0.001f;
 
@@ -73,13 +83,34 @@ bot_t *LivingBot(int clientNum)
     return bot;
 }
 
-// A node as a post standing on its origin.
-void DrawNode(const path_node_t *node, const float *color)
+// A node in a colour with a count written under it.
+void DrawCountedNode(const path_node_t *node, const float *color, int count)
 {
-    vec3_t top;
-    Vec3Copy(node->constant.origin, top);
-    top[2] += NODE_POST_HEIGHT;
-    G_DebugLine(node->constant.origin, top, color, 0);
+    Path_DrawNodeInColour(node, color);
+    vec3_t below;
+    Vec3Copy(node->constant.origin, below);
+    below[2] -= COUNT_TEXT_DROP;
+    char text[16];
+    std::snprintf(text, sizeof(text), "%d", count);
+    G_DebugText(below, color, DEBUG_TEXT_SCALE, text);
+}
+
+// The traversal a node starts, by its flags.
+void DrawTraversalLabels(const path_node_t *node, const float *color)
+{
+    static const struct {
+        uint32_t flag;
+        const char *label;
+    } kTraversals[] = {
+        {BOT_NODE_LADDER, "LADDER"},
+        {BOT_NODE_MANTLE, "MANTLE"},
+        {BOT_NODE_JUMP, "JUMP"},
+        {BOT_NODE_FALL, "FALL"},
+    };
+    for (const auto &t : kTraversals) {
+        if (node->constant.spawnflags & t.flag)
+            G_DebugText(node->constant.origin, color, DEBUG_TEXT_SCALE, t.label);
+    }
 }
 
 void DrawPathDebug(bot_t *bot)
@@ -99,6 +130,12 @@ void DrawPathDebug(bot_t *bot)
         else
             Vec4Copy(base, color);
         G_DebugCircle(goal.pos, goal.radius, color, 0, true, 0);
+        vec3_t above;
+        Vec3Copy(goal.pos, above);
+        above[2] += GOAL_TEXT_RAISE;
+        char label[64];
+        std::snprintf(label, sizeof(label), "[%s]", goal.name ? SL_ConvertToString(goal.name) : "");
+        G_DebugText(above, color, DEBUG_TEXT_SCALE, label);
     }
     if (!anyGoal && finalPoint) {
         Bot_PulseColor(kBlack, kWhite, color);
@@ -141,8 +178,6 @@ void DrawThreatDebug(const bot_t *bot)
     }
 }
 
-int s_lastDrawTime = -1;
-
 } // namespace
 
 void Bot_PulseColor(const float *first, const float *second, float *out)
@@ -167,8 +202,10 @@ void Bot_DrawNodeClaims()
     for (int i = 0; i < static_cast<int>(g_pathData.nodeCount); ++i) {
         const path_node_t *node = &g_pathData.nodes[i];
         for (int team = 1; team <= BOT_TEAMS; ++team) {
-            if (Bot_GetNodeClaimCount(node, team))
-                DrawNode(node, kTeamColors[team - 1]);
+            if (const int claims = Bot_GetNodeClaimCount(node, team)) {
+                DrawCountedNode(node, kTeamColors[team - 1], claims);
+                DrawTraversalLabels(node, kTeamColors[team - 1]);
+            }
         }
     }
 }
@@ -210,15 +247,15 @@ void Bot_DrawDanger()
     float color[4];
     for (int i = 0; i < static_cast<int>(g_pathData.nodeCount); ++i) {
         const path_node_t *node = &g_pathData.nodes[i];
-        if (Path_GetDangerCount(node, team) > 0) {
+        if (const int danger = Path_GetDangerCount(node, team); danger > 0) {
             Bot_PulseColor(kTeamColors[team - 1], kBlack, color);
-            DrawNode(node, color);
+            DrawCountedNode(node, color, danger);
             continue;
         }
         for (int other = 1; other <= BOT_TEAMS; ++other) {
             if (other != team && Path_GetDangerCount(node, other) > 0) {
                 Bot_PulseColor(kTeamColors[team - 1], kGreen, color);
-                DrawNode(node, color);
+                Path_DrawNodeInColour(node, color);
                 break;
             }
         }
@@ -234,10 +271,105 @@ void Bot_DrawDebug()
     Bot_DrawDanger();
 }
 
-void Bot_DrawDebugOnce()
+namespace {
+
+constexpr float OVERLAY_LINE_STEP = 11.0f;
+constexpr float OVERLAY_TEXT_SCALE = 0.5f;
+const float kOverlayHeader[4] = {0.0f, 0.5f, 0.5f, 1.0f};
+
+// The overlay's column: headers and values one line under the other.
+struct OverlayLines {
+    int localClientNum;
+    const ScreenPlacement *placement;
+    const Font *font;
+    float x;
+    float y;
+
+    void Line(const char *text, const float *color)
+    {
+        CG_DrawTextAligned(localClientNum, placement, x, y, OVERLAY_TEXT_SCALE, OVERLAY_TEXT_SCALE, text, color,
+                           CG_ALIGN_LEFT | CG_ALIGN_TOP, font);
+        y += OVERLAY_LINE_STEP;
+    }
+    void Header(const char *text) { Line(text, kOverlayHeader); }
+    template <class... Args> void Value(const char *format, Args... args)
+    {
+        char text[128];
+        std::snprintf(text, sizeof(text), format, args...);
+        Line(text, kWhite);
+    }
+};
+
+const char *StanceText(const game_entity_t *ent)
 {
-    if (level.time == s_lastDrawTime)
+    if (ent->health < 1)
+        return "STANCE: Dead";
+    switch (ent->client->ps.viewHeightTarget) {
+    case 60:
+        return "STANCE: Standing";
+    case 40:
+        return "STANCE: Crouched";
+    case 11:
+        return "STANCE: Prone";
+    case 22:
+        return "STANCE: Last Stand";
+    default:
+        return "STANCE: <Unknown>";
+    }
+}
+
+const char *YesNo(bool yes)
+{
+    return yes ? "<YES>" : "<NO>";
+}
+
+// The bot the overlay shows: bot_Debug's slot when it holds an active test client with an entity.
+bot_t *OverlayBot()
+{
+    const int clientNum = Dvar_GetIntByName("bot_Debug", -1);
+    if (clientNum < 0 || clientNum >= MAX_BOTS || !svs.clients || clientNum >= svs.clientCount ||
+        clientNum >= Dvar_GetInt(com_maxclients))
+        return nullptr;
+    const server_client_t *cl = &svs.clients[clientNum];
+    if (!cl->bIsTestClient || cl->header.state != CS_ACTIVE || !cl->gentity || !cl->gentity->client)
+        return nullptr;
+    bot_t *bot = Bot_GetRecord(clientNum);
+    bot->ent = cl->gentity;
+    return bot;
+}
+
+} // namespace
+
+void Bot_DrawDebugOverlay(int localClientNum, const ScreenPlacement *placement)
+{
+    const bot_t *bot = OverlayBot();
+    const Font *font = cgMedia.smallDevFont;
+    if (!bot || !font || !placement)
         return;
-    s_lastDrawTime = level.time;
-    Bot_DrawDebug();
+    const game_entity_t *ent = bot->ent;
+    const player_state_t *ps = &ent->client->ps;
+    OverlayLines lines{localClientNum, placement, font, Dvar_GetFloatByName("bot_DebugX", 630.0f),
+                       Dvar_GetFloatByName("bot_DebugY", 50.0f)};
+    lines.Header("MOVEMENT");
+    lines.Value("%s", StanceText(ent));
+    lines.Value("SPRINTING: %s", YesNo(ps->pm_flags & PMF_SPRINTING));
+    lines.Value("SPRINT TIME LEFT: %d", PM_GetSprintLeft(ps, level.time));
+    lines.Value("ADS: %s", YesNo(ps->fWeaponPosFrac > 0.0f));
+    lines.Value("FLAGS: %#x", static_cast<unsigned int>(bot->flags));
+    const bool hasPath = Path_Exists(&bot->path);
+    lines.Header("GOAL");
+    lines.Value("GOAL RADIUS: %.1f", Dvar_GetFloatByName("bot_GoalRadius", 128.0f));
+    lines.Value("SIGHT DIST: %.1f", Bot_GetSightRange(bot));
+    lines.Value("LOOK AHEAD DIST: %.1f", hasPath ? bot->path.fLookaheadDist : 0.0f);
+    if (hasPath) {
+        const int next = bot->path.lookaheadNextNode;
+        lines.Value("LOOK AHEAD NEXT: %d", next >= 0 && next < PATH_MAX_POINTS ? bot->path.pts[next].iNodeNum : -1);
+    }
+    lines.Header("THREAT");
+    lines.Value("ENEMY: %s", "<None>");
+    lines.Header("COMBAT");
+    lines.Value("HEALTH: %d", ent->health);
+    const WeaponVariantDef *variant = BG_GetWeaponVariantDef(ps->weapon);
+    lines.Value("WEAPON: %s", variant && variant->szInternalName ? variant->szInternalName : "");
+    lines.Value("AMMO: %d/%d", BG_GetAmmoInClip(ps, ps->weapon), BG_GetAmmoNotInClip(ps, ps->weapon));
 }

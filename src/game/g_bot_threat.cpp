@@ -311,6 +311,9 @@ void Bot_ApplyWeaponKick(int clientNum, const vec3_t kickVelocity)
 
 bool Bot_TraceGrenadeArc(const vec3_t start, const vec3_t velocity, const vec3_t target, float t, Weapon weapon)
 {
+    // The samples are whole milliseconds of the flight: a longer one than they count is no toss.
+    if (!(t > 0.0f && t * 999.99994f < 2147483647.0f))
+        return false;
     trajectory_t tr = {};
     tr.trType = TR_GRAVITY;
     tr.trTime = 0;

@@ -12,6 +12,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_entinfo.h"
 #include "game/g_avoid.h"
+#include "game/g_bot_debug.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_animscripted.h"
@@ -359,6 +360,7 @@ void G_RunFrame(int levelTime)
     Path_RunFrame();
     VP_DebugDrawFrame();
     Avoid_DebugDraw();
+    Bot_DrawDebug();
     G_UpdateObjectiveToClients();
     G_UpdateMatchState();
     G_UpdateHudElemsToClients();

@@ -145,8 +145,13 @@ struct FlightLimits {
     float accelV;
 };
 
+// A running jolt overrides every axis with its speed cap and rate; then the script's goal speed,
+// else its speed cap, limits the horizontal axes.
 FlightLimits LimitsOf(const scr_vehicle_t *veh, const VehicleDef *def)
 {
+    const vehicle_jolt_t &jolt = veh->jolt;
+    if (jolt.joltTimeLeft > 0.0f && jolt.joltSpeedCap > 0.0f)
+        return {jolt.joltSpeedCap, jolt.joltDecel, jolt.joltSpeedCap, jolt.joltDecel};
     FlightLimits l = {def->maxSpeed, def->accel, def->maxSpeedVertical, def->accelVertical};
     if (veh->speedMode == 1) {
         l.maxH = veh->manualSpeed;

@@ -134,13 +134,6 @@ const float *NodeColour(const path_node_t *node)
     return s_nodeColorTable[node->constant.type];
 }
 
-void DrawNodeBox(const path_node_t *node, const float *colour)
-{
-    const vec3_t mins = {-16.0f, -16.0f, 0.0f};
-    const vec3_t maxs = {16.0f, 16.0f, 16.0f};
-    G_DebugBox(node->constant.origin, mins, maxs, node->constant.yaw, colour, 1, 0);
-}
-
 void DrawExposureLines(const path_node_t *node, const float *colour)
 {
     for (int slot = 0; slot < 3; ++slot) {
@@ -380,7 +373,7 @@ void DrawNodesAndLinks(const vec3_t view)
         if (node->dynamic.iFreeTime || ReachabilityMarked(node)) {
             vec4_t colour;
             PulseColour(colour);
-            DrawNodeBox(node, colour);
+            Path_DrawNodeInColour(node, colour);
         }
         const int range = DrawnLinkCount(node);
         bool drew = false;
@@ -596,13 +589,20 @@ void Path_DebugViewPoint(vec3_t out)
     CL_GetSceneViewOrigin(out);
 }
 
+void Path_DrawNodeInColour(const path_node_t *node, const float *colour)
+{
+    const vec3_t mins = {-16.0f, -16.0f, 0.0f};
+    const vec3_t maxs = {16.0f, 16.0f, 16.0f};
+    G_DebugBox(node->constant.origin, mins, maxs, node->constant.yaw, colour, 1, 0);
+}
+
 void Path_DrawNode(const float *viewPoint, const path_node_t *node)
 {
     (void)viewPoint; // labels would scale with it; this build draws no 3-D text
     if (!PassesDrawType(node))
         return;
     const float *colour = NodeColour(node);
-    DrawNodeBox(node, colour);
+    Path_DrawNodeInColour(node, colour);
     if (node->constant.spawnflags & PNF_ANGLEVALID) {
         const vec3_t start = {node->constant.origin[0], node->constant.origin[1], node->constant.origin[2] + 8.0f};
         const vec3_t end = {start[0] + node->constant.forward[0] * 16.0f, start[1] + node->constant.forward[1] * 16.0f,

@@ -15,6 +15,8 @@ void Path_ClearDebugPath();
 // The view point of the display: the scene's view origin, (0, 0, 0) before any scene.
 void Path_DebugViewPoint(vec3_t out);
 void Path_DrawNode(const float *viewPoint, const path_node_t *node);
+// The node's box alone, in the caller's colour.
+void Path_DrawNodeInColour(const path_node_t *node, const float *colour);
 // Once per server frame while entity 0 has a client.
 void Path_DrawDebug();
 

@@ -98,12 +98,17 @@ static bool Live_IsPartyMember(const PartyData *party, uint64_t xuid)
     return false;
 }
 
+bool Live_IsXuidInSession(uint64_t xuid)
+{
+    return xuid && (Session_FindRegisteredUser(xuid) >= 0 || Live_IsPartyMember(&g_partyData, xuid) ||
+                    Live_IsPartyMember(&g_lobbyData, xuid));
+}
+
 bool Live_IsUserInSession(int controller)
 {
     uint64_t xuid = 0;
     Live_GetXuidForController(controller, &xuid);
-    return xuid && (Session_FindRegisteredUser(xuid) >= 0 || Live_IsPartyMember(&g_partyData, xuid) ||
-                    Live_IsPartyMember(&g_lobbyData, xuid));
+    return Live_IsXuidInSession(xuid);
 }
 
 int Session_FindRegisteredUser(uint64_t xuid)

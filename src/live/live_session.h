@@ -73,6 +73,8 @@ uint64_t Session_GetXuidEvenIfInactive(const SessionData *session, int clientNum
 int Session_FindRegisteredUser(uint64_t xuid);
 // Whether the controller's user is in the current party (or game lobby) or the server session.
 bool Live_IsUserInSession(int controller);
+// Whether the user of that id is in the current party, the game lobby or the server session.
+bool Live_IsXuidInSession(uint64_t xuid);
 // The address under which a slot's user is registered; false when none.
 bool Session_GetClientAddress(int clientNum, netadr_t *address);
 // Registers a slot's user with the host session (nothing is registered while no session exists).

@@ -216,11 +216,16 @@ void UpdateLink(game_entity_t *ent)
         G_UpdateAttachedEntity(ent);
 }
 
-void PlayTurretSound(game_entity_t *turret, uint32_t playerAlias, uint32_t alias, bool playerOwned)
+void PlayTurretSound(game_entity_t *turret, uint32_t alias)
 {
-    const uint32_t chosen = playerOwned && playerAlias ? playerAlias : (!playerOwned ? alias : 0);
-    if (chosen)
-        G_PlaySoundEvent(turret, static_cast<int>(chosen), 0, 0);
+    if (alias)
+        G_PlaySoundEvent(turret, static_cast<int>(alias), 0, 0);
+}
+
+// The player's alias of a player-owned turret when the weapon names one, else the plain alias.
+uint32_t OwnedOrPlainAlias(uint32_t playerAlias, uint32_t alias, bool playerOwned)
+{
+    return playerOwned && playerAlias ? playerAlias : alias;
 }
 
 void AddHeat(TurretInfo *info, const WeaponDef *def, bool cap)
@@ -487,21 +492,22 @@ void Turret_UpdateSounds(game_entity_t *turret)
         turret->s.loopSoundFade = 0;
     }
     if (info->fireSndDelay > 0 && BG_GetWeaponFireType(turret->s.weapon) != FIRETYPE_MINIGUN) {
+        // The start of a burst has no plain fallback: a player's turret starts only with its own.
         if (!info->fireSoundStarted) {
-            PlayTurretSound(turret, info->startFireSoundPlayer, info->startFireSound, playerOwned);
+            PlayTurretSound(turret, playerOwned ? info->startFireSoundPlayer : info->startFireSound);
             info->fireSoundStarted = 1;
         }
-        turret->s.loopSoundId = static_cast<int32_t>(
-            playerOwned && info->loopFireSoundPlayer ? info->loopFireSoundPlayer : info->loopFireSound);
+        turret->s.loopSoundId =
+            static_cast<int32_t>(OwnedOrPlainAlias(info->loopFireSoundPlayer, info->loopFireSound, playerOwned));
         info->fireSndDelay -= TURRET_THINK_INTERVAL;
         if (info->fireSndDelay <= 0 && info->endFireSound) {
             turret->s.loopSoundId = 0;
-            PlayTurretSound(turret, info->endFireSoundPlayer, info->endFireSound, playerOwned);
+            PlayTurretSound(turret, OwnedOrPlainAlias(info->endFireSoundPlayer, info->endFireSound, playerOwned));
             info->fireSoundStarted = 0;
         }
     }
     if (info->rotationState == TURRET_ROTATION_STOPPING) {
-        PlayTurretSound(turret, info->rotateStopSoundPlayer, info->rotateStopSound, playerOwned);
+        PlayTurretSound(turret, OwnedOrPlainAlias(info->rotateStopSoundPlayer, info->rotateStopSound, playerOwned));
         info->rotationState = TURRET_ROTATION_STILL;
         turret->s.lerp.u.turret.flags &= ~TURRET_NET_ROTATING;
     }

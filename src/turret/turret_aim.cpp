@@ -264,10 +264,16 @@ game_entity_t *FindListTarget(game_entity_t *turret, bool vehicles)
     return candidate;
 }
 
+// The script field "ignoreme" hides a sentient from turrets as from AI.
 bool SentientIgnored(const sentient_t *sentient)
 {
-    // No AI setting marks a sentient ignored in this server yet.
-    return sentient == nullptr;
+    return sentient->bIgnoreMe != 0;
+}
+
+// A sentient the turret's owner holds (its entity handle names him) is on the owner's side.
+bool OwnedByTurretOwner(const game_entity_t *turret, const sentient_t *sentient)
+{
+    return sentient->scriptOwner.isDefined() && sentient->scriptOwner.entnum() == turret->s.otherEntityNum;
 }
 
 bool PassOverCandidate(game_entity_t *turret, const sentient_t *candidate, float *distanceSquared)
@@ -281,7 +287,7 @@ bool PassOverCandidate(game_entity_t *turret, const sentient_t *candidate, float
             ent->client->sess.sessionState == SESS_STATE_SPECTATOR)
             return true;
     }
-    if (!Turret_CanTarget(turret, ent, distanceSquared))
+    if (OwnedByTurretOwner(turret, candidate) || !Turret_CanTarget(turret, ent, distanceSquared))
         return true;
     if (ent->client) {
         const player_state_t *ps = &ent->client->ps;
@@ -332,17 +338,6 @@ void RestAt(game_entity_t *turret)
 }
 
 } // namespace
-
-void Turret_SentientEyePosition(const sentient_t *sentient, vec3_t out)
-{
-    const game_entity_t *ent = sentient->ent;
-    if (ent->client) {
-        G_GetPlayerViewOrigin(&ent->client->ps, out, false);
-        return;
-    }
-    Vec3Copy(ent->r.currentOrigin, out);
-    out[2] += 40.0f;
-}
 
 void Turret_GetTurnRates(const game_entity_t *turret, const float *wanted, float *pitchSpeed, float *yawSpeed)
 {
@@ -482,7 +477,7 @@ bool Turret_GetAimPointForSentient(game_entity_t *turret, const sentient_t *sent
             aimPoint[2] -= 5.0f;
         Turret_LeadPoint(ps, aimPoint);
     } else {
-        Turret_SentientEyePosition(sentient, aimPoint);
+        Sentient_GetEyePosition(sentient, aimPoint);
     }
     const bool zombies = Com_SessionMode_IsZombiesGame();
     vec3_t tag;
@@ -622,7 +617,7 @@ bool Turret_CanTarget(game_entity_t *turret, game_entity_t *target, float *dista
         vec3_t aim;
         if (!Turret_GetAimPointForSentient(turret, target->sentient, aim, start, angles))
             return false;
-        Turret_SentientEyePosition(target->sentient, end);
+        Sentient_GetEyePosition(target->sentient, end);
     } else {
         if (!Turret_GetAnglesToPoint(turret, target->r.currentOrigin, start, angles))
             return false;

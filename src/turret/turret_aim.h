@@ -36,5 +36,3 @@ bool Turret_CanTarget(game_entity_t *turret, game_entity_t *target, float *dista
 game_entity_t *Turret_FindTowTarget(game_entity_t *turret);
 game_entity_t *Turret_FindSentryEntityTarget(game_entity_t *turret);
 sentient_t *Turret_FindSentryEnemy(game_entity_t *turret);
-// Where a sentient's eyes are: a player's view origin, else 40 units above its origin.
-void Turret_SentientEyePosition(const sentient_t *sentient, vec3_t out);

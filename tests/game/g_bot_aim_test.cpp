@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/g_bot_aim.h"
+#include "universal/com_rsqrt.h"
 
 namespace {
 
@@ -72,9 +73,14 @@ TEST_F(BotAimTest, TheFastNormaliseScalesOnlyTheHorizontalPart)
 {
     vec3_t v = {3.0f, 4.0f, 7.0f};
     Vec2NormalizeFast(v);
-    EXPECT_NEAR(0.6f, v[0], 1e-3f);
-    EXPECT_NEAR(0.8f, v[1], 1e-3f);
+    EXPECT_EQ(3.0f * I_rsqrt(25.0f), v[0]) << "the fast reciprocal, not the exact one";
+    EXPECT_EQ(4.0f * I_rsqrt(25.0f), v[1]);
+    EXPECT_NEAR(0.6f, v[0], 2e-3f);
     EXPECT_EQ(7.0f, v[2]);
+    vec3_t up = {0.0f, 0.0f, 1.0f};
+    Vec2NormalizeFast(up);
+    EXPECT_EQ(0.0f, up[0]) << "no horizontal part stays as it is";
+    EXPECT_EQ(0.0f, up[1]);
 }
 
 } // namespace

@@ -16,6 +16,9 @@
 #include "game/g_bot_nav.h"
 #include "game/g_scr_const.h"
 #include "game/pathnode.h"
+#include "live/live_friends.h"
+#include "live/live_session.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
 #include "universal/memfile.h"
@@ -144,6 +147,39 @@ TEST_F(BotThinkTest, NamePoolsCycleAndAPlayerTakingABotsNameRenamesTheBot)
     std::strcpy(BotClient()->name, "Abbott");
     EXPECT_EQ(BotClient(), Bot_FindByName("ABBOTT"));
     EXPECT_EQ(nullptr, Bot_FindByName("Nobody"));
+}
+
+TEST_F(BotThinkTest, AFriendsNameIsDrawnOnlyOnlineAndNeverFromAFriendWhoIsAwayOrAlreadyInTheSession)
+{
+    LiveFriendsList *list = LiveFriends_GetList(0);
+    ASSERT_NE(nullptr, list);
+    const LiveFriendsList saved = *list;
+    *list = {};
+    list->count = 3;
+    const char *names[] = {"Away", "Joined", "Free"};
+    for (int i = 0; i < 3; ++i) {
+        list->xuids[i] = 0x1100 + static_cast<uint64_t>(i);
+        std::strcpy(list->names[i], names[i]);
+    }
+    list->presenceFlags[0] = 0x10;
+    // The second friend plays on this server already.
+    const SessionUser savedUser = g_serverSession.users[5];
+    g_serverSession.users[5].registered = true;
+    g_serverSession.users[5].xuid = list->xuids[1];
+    char name[8] = "";
+    EXPECT_FALSE(Bot_PickFriendName(0, name, sizeof(name))) << "offline";
+    Com_SessionMode_SetOnlineGame(true);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(Bot_PickFriendName(0, name, sizeof(name)));
+        EXPECT_STREQ("Free", name);
+    }
+    list->presenceFlags[2] = 0x20;
+    EXPECT_FALSE(Bot_PickFriendName(0, name, sizeof(name))) << "eighteen picks, none free";
+    list->count = 0;
+    EXPECT_FALSE(Bot_PickFriendName(0, name, sizeof(name))) << "no friends";
+    Com_SessionMode_SetOnlineGame(false);
+    g_serverSession.users[5] = savedUser;
+    *list = saved;
 }
 
 // A history state's bot section holding slot 0's name ("Saved") and record; its size.

@@ -93,6 +93,11 @@ TEST_F(BotThreatTest, AGrenadeOutOfReachStartsNoTossAndWaitsASecondBeforeTheNext
     vec3_t near = {100.0f, 0.0f, 0.0f};
     EXPECT_FALSE(Bot_ThrowGrenade(BotClient(), near, frag));
     EXPECT_EQ(0.0f, near[2]);
+    // A flight longer than the millisecond samples count (a weapon file's speed can ask for one).
+    const vec3_t start = {0.0f, 0.0f, 60.0f};
+    const vec3_t up = {0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(Bot_TraceGrenadeArc(start, up, near, 1.0e7f, frag));
+    EXPECT_FALSE(Bot_TraceGrenadeArc(start, up, near, 0.0f, frag));
 }
 
 TEST_F(BotThreatTest, AReachableTossHoldsTheGrenadeButtonWhileTheViewTurnsOntoIt)

@@ -176,6 +176,42 @@ TEST_F(HeliFlightTest, ZeroLimitsGiveNoMotionOnTheirAxes)
     EXPECT_FLOAT_EQ(40.0f, phys.origin[2]);
 }
 
+TEST_F(HeliFlightTest, ARunningJoltCapsEveryAxisWhileTheGoalSpeedAndTheCapLimitOnlyTheHorizontal)
+{
+    struct Case {
+        const char *name;
+        void (*set)(scr_vehicle_t *veh);
+        bool forwardCapped, upCapped;
+    };
+    const Case cases[] = {
+        {"none", [](scr_vehicle_t *) {}, false, false},
+        {"jolt", [](scr_vehicle_t *v) { v->jolt = {0.0f, 0.0f, 1.0f, 0.0f, 30.0f, 600.0f}; }, true, true},
+        {"jolt over", [](scr_vehicle_t *v) { v->jolt = {0.0f, 0.0f, 0.0f, 0.0f, 30.0f, 600.0f}; }, false, false},
+        {"goal speed",
+         [](scr_vehicle_t *v) {
+             v->speedMode = 1;
+             v->manualSpeed = 30.0f;
+             v->manualAccel = 600.0f;
+         },
+         true, false},
+        {"speed cap", [](scr_vehicle_t *v) { v->maxSpeedOverride = 30.0f; }, true, false},
+    };
+    user_cmd_t cmd = {};
+    cmd.forwardmove = 127;
+    cmd.buttons[1] = kBumperUp;
+    for (const Case &c : cases) {
+        game_entity_t *heli = Vehicle(-100.0f, -60.0f, 0.0f);
+        Driver(heli);
+        c.set(heli->vehicle);
+        Fly(heli, cmd, 6);
+        const vec3_t &v = heli->vehicle->phys.bodyVel;
+        EXPECT_EQ(c.forwardCapped, v[0] <= 30.001f) << c.name << " " << v[0];
+        EXPECT_EQ(c.upCapped, v[2] <= 30.001f) << c.name << " " << v[2];
+        EXPECT_GT(v[0], 25.0f) << c.name;
+        EXPECT_GT(v[2], 25.0f) << c.name;
+    }
+}
+
 TEST_F(HeliFlightTest, AFullForwardStickMovesAndTiltsItOverTenFrames)
 {
     game_entity_t *heli = Vehicle(-100.0f, -60.0f, 60.0f);

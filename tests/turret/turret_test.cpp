@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <vector>
 
 #include "game/sentient.h"
 #include "game/g_utils.h"
@@ -135,6 +136,71 @@ TEST_F(TurretTest, AnIdleTurretHoldsMinusFiftyAndAShotSetsTheFireTime)
     G_FreeEntity(turret);
 }
 
+// The aliases of the sound events the turret played, each event freed once read.
+std::vector<int> TakeTurretSounds(const game_entity_t *turret)
+{
+    std::vector<int> played;
+    for (game_entity_t &ent : g_entities) {
+        if (ent.r.inuse && ent.s.eType == ET_EVENTS + static_cast<int>(EV_SOUND_ALIAS) && ent.s.otherEntityNum == turret->s.number) {
+            played.push_back(ent.s.loopSoundId);
+            G_FreeEntity(&ent);
+        }
+    }
+    return played;
+}
+
+TEST_F(TurretTest, APlayersTurretStartsOnlyWithItsOwnSoundButEndsAndStopsWithThePlainOnes)
+{
+    game_entity_t *turret = Turret(kWeapon, kTurretSpot);
+    Think(turret);
+    TurretInfo *info = turret->pTurretInfo;
+    const vec3_t spot = {40.0f, -80.0f, 0.0f};
+    game_entity_t *player = Player(1, spot);
+    struct Case {
+        bool playerOwned;
+        uint32_t playerAlias; // 0: the weapon names no player sounds
+        std::vector<int> played;
+    };
+    const Case cases[] = {
+        {false, 0, {11, 13, 14}},
+        {true, 0, {13, 14}},
+        {true, 20, {21, 23, 24}},
+        {false, 20, {11, 13, 14}},
+    };
+    for (const Case &c : cases) {
+        info->startFireSound = 11;
+        info->loopFireSound = 12;
+        info->endFireSound = 13;
+        info->rotateStopSound = 14;
+        const uint32_t p = c.playerAlias;
+        info->startFireSoundPlayer = p ? p + 1 : 0;
+        info->loopFireSoundPlayer = p ? p + 2 : 0;
+        info->endFireSoundPlayer = p ? p + 3 : 0;
+        info->rotateStopSoundPlayer = p ? p + 4 : 0;
+        turret->r.ownerNum.setEnt(c.playerOwned ? player : nullptr);
+        info->fireSoundStarted = 0;
+        info->fireSndDelay = TURRET_THINK_INTERVAL;
+        info->rotationState = TURRET_ROTATION_STOPPING;
+        Turret_UpdateSounds(turret);
+        EXPECT_EQ(c.played, TakeTurretSounds(turret)) << c.playerOwned << " " << p;
+        EXPECT_EQ(0, turret->s.loopSoundId) << "the loop ends with the burst";
+        EXPECT_EQ(TURRET_ROTATION_STILL, info->rotationState);
+    }
+    turret->r.ownerNum.setEnt(nullptr);
+    G_FreeEntity(turret);
+
+    TurretWeapon("test_minigun_turret_mp", {{"fireType", "Minigun"}});
+    game_entity_t *minigun = Turret("test_minigun_turret_mp", kTurretSpot);
+    minigun->pTurretInfo->loopFireSound = 12;
+    minigun->pTurretInfo->startFireSound = 11;
+    minigun->pTurretInfo->fireSndDelay = 150;
+    minigun->s.loopSoundId = 12;
+    Turret_UpdateSounds(minigun);
+    EXPECT_TRUE(TakeTurretSounds(minigun).empty()) << "a minigun's sounds are the client's";
+    EXPECT_EQ(0, minigun->s.loopSoundId);
+    G_FreeEntity(minigun);
+}
+
 TEST_F(TurretTest, TheScanStopsFourDegreesInsideTheArcAndNeverPastNinety)
 {
     TurretInfo info = {};
@@ -210,6 +276,42 @@ TEST_F(TurretTest, ASentrySwitchesOnlyToAStrictlyNearerEnemy)
     keep();
     info->prevSentTarget = static_cast<int>(kept->sentient - g_sentients);
     EXPECT_EQ(other->sentient, Turret_FindSentryEnemy(turret)) << "nearer: taken";
+    info->currentTarget.setEnt(nullptr);
+    G_FreeEntity(turret);
+}
+
+TEST_F(TurretTest, ASentryPassesOverIgnoredSentientsAndThoseItsOwnerHolds)
+{
+    game_entity_t *turret = Turret(kWeapon, kTurretSpot);
+    TurretInfo *info = turret->pTurretInfo;
+    info->team = 1;
+    const vec3_t spot = {40.0f, -80.0f, 0.0f};
+    game_entity_t *owner = Player(5, spot, 1);
+    turret->s.otherEntityNum = owner->s.number;
+    game_entity_t *enemy = Player(1, spot, 2);
+    sentient_t *s = enemy->sentient;
+    const auto search = [&] {
+        info->prevSentTarget = -1;
+        return Turret_FindSentryEnemy(turret);
+    };
+    ASSERT_EQ(s, search());
+    s->bIgnoreMe = 1;
+    EXPECT_EQ(nullptr, search()) << "ignoreme";
+    s->bIgnoreMe = 0;
+    s->scriptOwner.setEnt(owner);
+    EXPECT_EQ(nullptr, search()) << "held by the turret's owner";
+    s->scriptOwner.setEnt(nullptr);
+
+    // A kept enemy past its keep time is confirmed again, and an ignored one is dropped.
+    info->currentTarget.setEnt(enemy);
+    info->flags |= TURRET_HAS_TARGET_POS;
+    info->targetTime = level.time - 5000;
+    info->prevSentTarget = static_cast<int>(MAX_SENTIENTS) - 1;
+    EXPECT_EQ(s, Turret_FindSentryEnemy(turret));
+    s->bIgnoreMe = 1;
+    info->prevSentTarget = static_cast<int>(MAX_SENTIENTS) - 1;
+    EXPECT_EQ(nullptr, Turret_FindSentryEnemy(turret));
+    s->bIgnoreMe = 0;
     info->currentTarget.setEnt(nullptr);
     G_FreeEntity(turret);
 }
