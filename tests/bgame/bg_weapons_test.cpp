@@ -518,6 +518,24 @@ TEST_F(BgWeaponsTest, UniquesCombinationsAndStrayAttachmentNumbers)
     EXPECT_STREQ("w_combo+acog+grip", name);
 }
 
+TEST_F(BgWeaponsTest, TheFirstRaiseOfAnAttachmentWithoutItsRecordIsSkipped)
+{
+    WeaponFullDef *full = Parse("w_first_raise", {});
+    WeaponAttachment *grip = Attachment("grip", {});
+    Attach(full, {grip});
+    Unique(full, 0, {});
+    const char *anims[NUM_WEAP_ANIMS] = {};
+    anims[WEAP_ANIM_FIRST_RAISE] = "acog_first_raise";
+    WeaponAttachmentUnique *acog = Unique(full, 1, {});
+    acog->szXAnims = anims;
+    acog->animOverrideBits[WEAP_ANIM_FIRST_RAISE / 32] |= 1u << (WEAP_ANIM_FIRST_RAISE % 32);
+    const int index = BG_RegisterWeaponVariantDef(&full->weapVariantDef);
+    EXPECT_STREQ("", BG_GetWeaponAnim(With(index, 1), &full->weapVariantDef, WEAP_ANIM_FIRST_RAISE, 0))
+        << "the asset gives no acog record";
+    full->attachments[1] = Attachment("acog", {});
+    EXPECT_STREQ("acog_first_raise", BG_GetWeaponAnim(With(index, 1), &full->weapVariantDef, WEAP_ANIM_FIRST_RAISE, 0));
+}
+
 // ---- ammo -------------------------------------------------------------------------------------
 
 TEST_F(BgWeaponsTest, ClipSizesFollowScalesAndStackFire)
