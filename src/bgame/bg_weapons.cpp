@@ -255,6 +255,7 @@ int BG_RegisterWeaponVariantDef(WeaponVariantDef *variant, WeaponRegisterCallbac
                        bg_lastParsedWeaponIndex + 1, MAX_WEAPONS);
         return 0;
     }
+    BG_CheckWeaponAttachmentScales(variant);
     const int index = ++bg_lastParsedWeaponIndex;
     bg_weaponVariantDefs[index] = variant;
     bg_weaponVariantNameHashTable[index] = {BG_WeaponNameHash(variant->szInternalName), index};

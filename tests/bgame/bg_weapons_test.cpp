@@ -242,6 +242,17 @@ TEST_F(BgWeaponsTest, AttachmentScalesMustKeepTheWeaponsValuesAboveZero)
     EXPECT_STREQ("fireTimeScale of test_attachment is -1; it must be 0 or more", com_errorMessage);
     EXPECT_EQ(0.0f, Attachment("grip", {{"fireTimeScale", "0"}})->fireTimeScale);
     EXPECT_EQ(0.0f, Attachment("grip", {})->adsMoveSpeedScale) << "only the values given are checked";
+
+    // Records that come ready-made (a fast file's) are checked when their weapon registers.
+    WeaponFullDef *full = Parse("w_scaled", {});
+    WeaponAttachment *grip = Attachment("grip", {});
+    Attach(full, {grip});
+    grip->clipSizeScale = 0.0f;
+    EXPECT_TRUE(EngineEnv_Raises([&] { BG_RegisterWeaponVariantDef(&full->weapVariantDef); }));
+    EXPECT_STREQ("clipSizeScale of test_attachment is 0; it must be above 0", com_errorMessage);
+    EXPECT_EQ(0, BG_FindWeaponIndexForName("w_scaled"));
+    grip->clipSizeScale = 1.0f;
+    EXPECT_NE(0, BG_RegisterWeaponVariantDef(&full->weapVariantDef)) << "a move speed scale of 0 overrides nothing";
 }
 
 // A refused live update leaves the weapon in use as it was.
