@@ -7,6 +7,8 @@
 #include "bgame/bg_factions.h"
 #include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapon_attachments.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "client/cl_rank.h"
 #include "game/g_gamerprofile.h"
 #include "qcommon/com_gametype_settings.h"
@@ -124,6 +126,15 @@ uint8_t *ControllerStats(int controller)
     return LiveStorage_GetStatsBuffer(controller, STATS_LOCATION_NORMAL);
 }
 
+// The team of the local client in the client game; team 0 without one (the dedicated server).
+int LocalClientTeam()
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    if (!cgameGlob || cgameGlob->clientNum < 0 || cgameGlob->clientNum >= CG_MAX_CLIENTS)
+        return 0;
+    return cgameGlob->clientinfo[cgameGlob->clientNum].team;
+}
+
 } // namespace
 
 // ---- class roots and slots ----
@@ -131,8 +142,7 @@ uint8_t *ControllerStats(int controller)
 void BG_UnlockablesGetCACRoot(cacRoot *root, int controller, int classIndex)
 {
     if (classIndex >= CUSTOM_CLASS_COUNT && classIndex < TOTAL_CLASS_COUNT) {
-        // The client game's team of the local client: a dedicated server has none, so team 0.
-        const int team = 0;
+        const int team = LocalClientTeam();
         const bool perTeam = BG_IsTeamBasedGame() &&
                              Com_GametypeSettings_GetSetting(GAMETYPE_SETTINGS_PRESET_CLASSES_PER_TEAM) != 0;
         Com_GametypeSettings_GetCACRoot(perTeam ? team : 0, &root->rootState, &root->buffer);

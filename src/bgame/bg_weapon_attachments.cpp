@@ -642,11 +642,9 @@ static const char *BG_FirstRaiseAnim(Weapon weapon, const WeaponVariantDef *vari
         if (!unique || !BG_IsAttachmentUniqueOverridingAnimation(unique, WEAP_ANIM_FIRST_RAISE))
             continue;
         const WeaponAttachment *record = variant->attachments ? variant->attachments[attachment] : nullptr;
-        if (n == 1) {
-            ASSERT(record);
-        } else if (!record || record->firstRaisePriority <= priority) {
+        // The records come with the weapon's asset: one missing for the first attachment is skipped.
+        if (n == 1 ? !record : !record || record->firstRaisePriority <= priority)
             continue;
-        }
         result = unique->szXAnims[WEAP_ANIM_FIRST_RAISE];
         priority = record ? record->firstRaisePriority : priority;
     }

@@ -441,6 +441,26 @@ static void BG_CheckAttachmentUniqueValues(const WeaponAttachmentUniqueFull *ful
                         configString, full->attachment.szInternalName, false);
 }
 
+void BG_CheckWeaponAttachmentScales(const WeaponVariantDef *variant)
+{
+    // Entry 0 only marks a run-time attachment table; no weapon value names it.
+    for (int n = 1; variant->attachments && n < WEAPON_VARIANT_ATTACHMENTS; ++n) {
+        const WeaponAttachment *attachment = variant->attachments[n];
+        if (!attachment)
+            continue;
+        const char *owner = attachment->szInternalName ? attachment->szInternalName : "";
+        for (int i = 0; i < attachmentFieldCount; ++i) {
+            const cspField_t &field = attachmentFields[i];
+            if (field.iFieldType != CSPFT_FLOAT || !BG_FieldNamed(s_positiveScaleFields, field.szName))
+                continue;
+            float value;
+            std::memcpy(&value, reinterpret_cast<const uint8_t *>(attachment) + field.iOffset, sizeof(value));
+            // The move speed scale counts only where it differs from the default attachment's 0.
+            BG_CheckScaleField(field.szName, owner, value, !std::strcmp(field.szName, "adsMoveSpeedScale"));
+        }
+    }
+}
+
 void BG_InitWeaponFullDef(WeaponFullDef *full)
 {
     std::memset(full, 0, sizeof(*full));

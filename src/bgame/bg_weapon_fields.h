@@ -115,6 +115,10 @@ bool BG_ParseAttachmentUniqueFromString(WeaponAttachmentUniqueFull *full, const 
 // ERR_DROP naming the field for one out of range. The parses run it (the attachment parses their
 // own, with the attachment scales); a live update runs it on its copy.
 void BG_CheckWeaponFullDefValues(const WeaponFullDef *full, const char *configString);
+// The scales of a registering weapon's attachment records, which the accessors multiply the
+// weapon's values by: ERR_DROP naming the field for one at 0 or below (the move speed scale below
+// 0), whatever the records came from.
+void BG_CheckWeaponAttachmentScales(const WeaponVariantDef *variant);
 // After a live update of a parsed definition: the aim transition rates again and the damage-range
 // checks.
 void BG_RefreshUpdatedWeaponDef(WeaponVariantDef *variant);

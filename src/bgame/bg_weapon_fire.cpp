@@ -25,6 +25,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -80,7 +81,7 @@ bool PM_MineGroundAllows(const player_state_t *ps)
     end[2] -= 50.0f;
     const int sflags = CM_PointTraceToEndPos(start, end, kMineContents, SURF_TYPE_MASK << SURF_TYPE_SHIFT, hitPos,
                                              nullptr, nullptr);
-    switch ((sflags >> SURF_TYPE_SHIFT) & SURF_TYPE_MASK) {
+    switch (Com_SurfaceTypeFromFlags(static_cast<uint32_t>(sflags))) {
     case 6:  // dirt
     case 8:  // foliage
     case 10: // grass

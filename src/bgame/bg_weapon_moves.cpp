@@ -133,7 +133,7 @@ bool AimBlocksMelee(const player_state_t *ps)
 {
     if (ps->fWeaponPosFrac <= 0.0f || !HasWeapon(ps->weapon))
         return false;
-    return BG_GetAdsOverlayReticle(ps->weapon) != 0;
+    return BG_GetAdsOverlayReticle(ps->weapon) != 0 || BG_WeaponHasVariableZoom(ps->weapon);
 }
 
 int CrawlEmptyShift(const player_state_t *ps)
@@ -141,10 +141,17 @@ int CrawlEmptyShift(const player_state_t *ps)
     return ClipEmpty(ps) ? kAnimCrawlEmptyShift : 0;
 }
 
-// Whether a hand asks to fire (without changing the state).
+// Whether a hand asks to fire (without changing the state): its trigger is pulled and the pull
+// has shots left.
 bool HandWantsFire(pmove_t *pm, bool left)
 {
-    return PM_CheckFireButton(pm, false, true, left);
+    player_state_t *ps = pm->ps;
+    const uint8_t pass = ps->leftGunPass;
+    ps->leftGunPass = left ? 1 : 0;
+    const bool wants =
+        PM_CheckFireButton(pm, false, true, left) && !BG_BurstComplete(ps, BG_GetCurrentHandWeapon(ps));
+    ps->leftGunPass = pass;
+    return wants;
 }
 
 bool CrawlBlocked(const pmove_t *pm)
@@ -310,7 +317,8 @@ void PM_CheckMelee(pmove_t *pm, pml_t *pml, bool delayExpired)
     const bool meleeType = HasWeapon(ps->weapon) && BG_GetWeaponType(ps->weapon) == WEAPTYPE_MELEE;
     bool right = meleeButton || (meleeType && PM_ButtonDown(&pm->cmd, fireButton));
     const bool dual = HasWeapon(ps->weapon) && BG_IsDualWieldWeapon(ps->weapon);
-    bool left = dual && PM_ButtonDown(&pm->cmd, WEAP_BUTTON_LEFT_ATTACK);
+    const int leftButton = BG_GetFireButtonIndex(ps->weapon, pm, true);
+    bool left = dual && PM_ButtonDown(&pm->cmd, leftButton);
     if (MeleeBlocked(pm) || (!right && !left))
         return;
     // On console platforms attack with a weapon that is not a melee weapon takes precedence.
@@ -318,8 +326,7 @@ void PM_CheckMelee(pmove_t *pm, pml_t *pml, bool delayExpired)
         return;
     if (left && BG_GetWeaponType(BG_GetDualWieldWeapon(ps->weapon)) != WEAPTYPE_MELEE)
         return;
-    if (Com_SessionMode_IsZombiesGame() && (ps->weapFlags & PWF_ZM_NO_ATTACK) &&
-        !(ps->weapFlags & PWF_ZM_ATTACK_OVERRIDE))
+    if (PM_ZombiesAttackBlocked(ps))
         return;
     if (BG_IsWeaponStateIn(ps->weaponstate, WEAPON_MELEE_INIT, WEAPON_MELEE_END))
         right = false;
@@ -330,7 +337,7 @@ void PM_CheckMelee(pmove_t *pm, pml_t *pml, bool delayExpired)
         return;
     if (ps->weaponDelay > 0 && !BG_IsWeaponStateIn(ps->weaponstate, WEAPON_RELOADING, WEAPON_RELOAD_QUICK_EMPTY))
         return;
-    const bool fresh = FreshPress(pm, WEAP_BUTTON_MELEE_ZOOM) || (dual && FreshPress(pm, WEAP_BUTTON_LEFT_ATTACK)) ||
+    const bool fresh = FreshPress(pm, WEAP_BUTTON_MELEE_ZOOM) || (dual && FreshPress(pm, leftButton)) ||
                        (meleeType && FreshPress(pm, fireButton));
     if (!fresh || AimBlocksMelee(ps) || !MeleeVariantReady(ps, melee))
         return;
@@ -604,6 +611,16 @@ void PM_CrawlMoveStep(pmove_t *pm, bool delayExpired)
         return;
     }
     PM_CrawlStep(pm, delayExpired);
+}
+
+void PM_CompleteNightVision(player_state_t *ps)
+{
+    ASSERT_MSG(BG_IsWeaponStateIn(ps->weaponstate, WEAPON_NIGHTVISION_WEAR, WEAPON_NIGHTVISION_REMOVE), "%s",
+               "(ps->weaponstate == WEAPON_NIGHTVISION_WEAR)");
+    if (ps->weaponTime != 0)
+        return;
+    ps->weaponstate = WEAPON_READY;
+    BG_SetWeaponAnim(ps, WEAP_ANIM_IDLE, false);
 }
 
 void PM_SwimPutAway(player_state_t *ps)

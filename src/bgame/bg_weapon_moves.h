@@ -42,6 +42,8 @@ void PM_StartCrawlOut(player_state_t *ps, bool firing);
 void PM_CrawlStep(pmove_t *pm, bool delayExpired);
 void PM_CrawlMoveStep(pmove_t *pm, bool delayExpired);
 
+// The end of putting night vision on or taking it off (states 42 and 43).
+void PM_CompleteNightVision(player_state_t *ps);
 void PM_SwimPutAway(player_state_t *ps);
 void PM_SwimRaise(player_state_t *ps);
 

@@ -29,6 +29,7 @@
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "universal/com_gameutils.h"
+#include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -212,7 +213,7 @@ void Trace(pmove_t *pm, TraceResults *trace, const vec3_t start, const vec3_t en
 // Planting on water: only where solid ground lies within the allowed depth below it.
 bool WaterPlantAllowed(pmove_t *pm, const TraceResults &hit, const vec3_t start, const vec3_t end)
 {
-    if (hit.sflags != kSurfaceWater && (hit.sflags & 0x1f) != kSurfaceWater)
+    if (Com_SurfaceTypeFromFlags(static_cast<uint32_t>(hit.sflags)) != kSurfaceWater)
         return true;
     if (!Dvar_GetBool(bg_disableWeaponPlantingInWater) || (hit.contents & kContentsWaterThrough))
         return true;

@@ -304,10 +304,11 @@ void PM_CheckReloadRequest(pmove_t *pm, pml_t *pml)
     if (!need && FuelTankSpent(ps) && PM_CanReloadInState(ps, nullptr, pml, *PassState(ps)))
         need = true;
     const Weapon weapon = BG_GetCurrentHandWeapon(ps);
+    // Only the automatic reload of an empty clip asks the state; a requested one is refused by the
+    // states it cannot start from (so a weapon without automatic reload while aimed still reloads
+    // on the button).
     const bool automatic = BG_GetAmmoInClip(ps, weapon) == 0 && BG_GetAmmoNotInClip(ps, weapon) > 0;
-    if (!automatic && !need)
-        return;
-    if (PM_CanReloadInState(ps, pm, pml, *PassState(ps)))
+    if ((automatic && PM_CanReloadInState(ps, pm, pml, *PassState(ps))) || need)
         PM_TryBeginReload(pm, pml);
 }
 
@@ -521,17 +522,19 @@ int BG_GetOffscreenReloadTime(const player_state_t *ps)
 
 bool PM_UpdateRechamber(player_state_t *ps, bool delayExpired)
 {
-    const int state = *PassState(ps);
+    int state = *PassState(ps);
     const Weapon weapon = BG_GetCurrentHandWeapon(ps);
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     if (BG_IsWeaponStateIn(state, WEAPON_OFFHAND_INIT, WEAPON_RIOTSHIELD_END) ||
         BG_IsWeaponStateIn(state, WEAPON_DTP_IN, WEAPON_DTP_OUT) || !def->boltAction || !HandNeedsRechamber(ps))
         return false;
     const int time = *PassTime(ps);
+    // The bolt goes back; once the state's time is up the rechamber completes in the same step.
     if (state == WEAPON_RECHAMBER_START && delayExpired) {
-        *PassState(ps) = WEAPON_RECHAMBERING;
+        *PassState(ps) = state = WEAPON_RECHAMBERING;
         PM_EjectBrass(ps);
-        return time > 0;
+        if (time > 0)
+            return true;
     }
     const bool timedState = BG_IsWeaponStateIn(state, WEAPON_FIRING, WEAPON_RECHAMBERING) ||
                             BG_IsWeaponStateIn(state, WEAPON_MELEE_INIT, WEAPON_MELEE_END) ||

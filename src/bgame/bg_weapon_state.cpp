@@ -111,10 +111,11 @@ int PM_ScaledWeaponTime(const player_state_t *ps, const WeaponPass &pass, int ms
     return msec;
 }
 
+// The trigger stays down within the current pull (no new pull latched).
 bool PM_AttackHeldNotNew(const pmove_t *pm, bool left)
 {
     const int button = BG_GetFireButtonIndex(pm->ps->weapon, pm, left);
-    return PM_ButtonDown(&pm->cmd, button) && !PM_ButtonDown(&pm->oldcmd, button);
+    return PM_ButtonDown(&pm->cmd, button) && !BG_FireButtonNewlyPressed(pm->ps);
 }
 
 // What happens when the pass's time has run out; false when the state returned to ready after a
@@ -251,6 +252,10 @@ bool PM_UpdateLeftGunVisibility(player_state_t *ps)
 
 void PM_RunWeaponChecks(pmove_t *pm, pml_t *pml, bool delayExpired)
 {
+    // Once per command: the left pass would take the same press back, and the turret step has
+    // already toggled it.
+    if (!pm->ps->leftGunPass && !(pm->ps->eFlags & EF_TURRET))
+        PM_ToggleNightVision(pm);
     PM_CheckSprint(pm);
     PM_CheckDtp(pm);
     PM_CheckSlide(pm);
@@ -341,8 +346,7 @@ bool PM_DispatchRightState(pmove_t *pm, pml_t *pml, bool delayExpired)
         return false;
     case WEAPON_NIGHTVISION_WEAR:
     case WEAPON_NIGHTVISION_REMOVE:
-        if (ps->weaponTime == 0)
-            PM_WeaponIdle(ps);
+        PM_CompleteNightVision(ps);
         return false;
     case WEAPON_DEPLOYING:
         PM_AddEvent(ps, EV_WEAPON_FINISH_DEPLOYING);
@@ -375,15 +379,6 @@ bool PM_DispatchLeftState(pmove_t *pm, pml_t *pml, bool delayExpired)
     }
 }
 
-bool PM_ZombiesFireBlocked(player_state_t *ps)
-{
-    if (!Com_SessionMode_IsZombiesGame() || !(ps->weapFlags & PWF_ZM_NO_ATTACK) ||
-        (ps->weapFlags & PWF_ZM_ATTACK_OVERRIDE) || BG_IsGrenadeOrMine(ps->weapon) || (ps->eFlags2 & 0x200))
-        return false;
-    ps->grenadeTimeLeft = 0;
-    return true;
-}
-
 void PM_WeaponFirePath(pmove_t *pm, pml_t *pml, bool delayExpired)
 {
     player_state_t *ps = pm->ps;
@@ -391,7 +386,7 @@ void PM_WeaponFirePath(pmove_t *pm, pml_t *pml, bool delayExpired)
         return;
     if (!PM_CheckFireButton(pm, delayExpired, false, ps->leftGunPass != 0))
         return;
-    if (PM_ZombiesFireBlocked(ps) || PM_GrenadePressStep(pm, delayExpired))
+    if (PM_ZombiesAttackBlocked(ps) || PM_GrenadePressStep(pm, delayExpired))
         return;
     if ((ps->pm_flags & PMF_FROZEN_HARD) || ps->weaponstate == WEAPON_DEPLOYING || (ps->otherFlags & 0x400))
         return;
@@ -492,6 +487,15 @@ void PM_WeaponIdle(player_state_t *ps)
     BG_SetWeaponAnim(ps, WEAP_ANIM_IDLE, false);
     BG_SetWeaponAnim(ps, WEAP_ANIM_IDLE, true);
     PM_WeaponDebugPrint(ps, "end weapon (idle)\n");
+}
+
+bool PM_ZombiesAttackBlocked(player_state_t *ps)
+{
+    if (!Com_SessionMode_IsZombiesGame() || !(ps->weapFlags & PWF_ZM_NO_ATTACK) ||
+        (ps->weapFlags & PWF_ZM_ATTACK_OVERRIDE) || BG_IsGrenadeOrMine(ps->weapon) || (ps->eFlags2 & 0x200))
+        return false;
+    ps->grenadeTimeLeft = 0;
+    return true;
 }
 
 void PM_ResetWeaponState(player_state_t *ps)

@@ -9,6 +9,7 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapon_aim.h"
 #include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_reload.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapons.h"
@@ -393,7 +394,7 @@ void BG_AddPoseOffsets(const weaponViewState_t *ws, const WeaponDef *def, vec3_t
     const int state = ps->weaponstate;
     const float *pose = nullptr;
     float amount = 0.0f;
-    if ((ps->eFlags & EF_VEHICLE) && !BG_PlayerWeaponsDisabledInVehicle(ps)) {
+    if (BG_WeaponsAllowedInVehicle(ps)) {
         pose = &def->rideOfsF;
         amount = 1.0f;
     } else if (BG_IsWeaponStateIn(state, WEAPON_SPRINT_RAISE, WEAPON_SPRINT_DROP)) {

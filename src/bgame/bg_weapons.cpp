@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_unlockable_items.h"
 #include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapon_load.h"
@@ -254,6 +255,7 @@ int BG_RegisterWeaponVariantDef(WeaponVariantDef *variant, WeaponRegisterCallbac
                        bg_lastParsedWeaponIndex + 1, MAX_WEAPONS);
         return 0;
     }
+    BG_CheckWeaponAttachmentScales(variant);
     const int index = ++bg_lastParsedWeaponIndex;
     bg_weaponVariantDefs[index] = variant;
     bg_weaponVariantNameHashTable[index] = {BG_WeaponNameHash(variant->szInternalName), index};
@@ -409,6 +411,8 @@ void BG_InitWeaponDefs()
     if (bg_weaponVariantDefs[0] == &bg_defaultWeaponFullDefs.weapVariantDef)
         BG_SetupBuiltInDefaultWeapon();
     BG_LoadWeaponMergeSupport();
+    // The animation script's player-anim-type condition names come from the list just read.
+    BG_ResetPlayerAnimTypeNames();
 }
 
 static void BG_ReleaseScriptStrings(const uint16_t *strings, int count)

@@ -49,3 +49,12 @@ void CG_DebugBox(const float *origin, const float *mins, const float *maxs, cons
     for (const auto &edge : BOX_EDGES)
         CL_AddDebugLine(corners[edge[0]], corners[edge[1]], color, depthTest, duration);
 }
+
+void CG_DebugSweptBox(const float *start, const float *end, const float *mins, const float *maxs, const float *color,
+                      int depthTest, int duration)
+{
+    static const float identity[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    CL_AddDebugLine(start, end, color, depthTest, duration);
+    CG_DebugBox(start, mins, maxs, identity, color, depthTest, duration);
+    CG_DebugBox(end, mins, maxs, identity, color, depthTest, duration);
+}

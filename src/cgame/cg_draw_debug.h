@@ -12,3 +12,6 @@ void CG_DebugStarWithText(const float *point, const float *color, const char *te
 // The box mins..maxs turned by the axis (rows forward, left, up) and moved to the origin, as 12 lines.
 void CG_DebugBox(const float *origin, const float *mins, const float *maxs, const float (*axis)[3],
                  const float *color, int depthTest, int duration);
+// A box sweep: the line from start to end and the unturned box mins..maxs at both ends.
+void CG_DebugSweptBox(const float *start, const float *end, const float *mins, const float *maxs, const float *color,
+                      int depthTest, int duration);

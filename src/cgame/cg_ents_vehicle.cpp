@@ -95,21 +95,19 @@ DObj *TurretDObj(int localClientNum, const CgameGlobals *cgameGlob, const CgameS
     return CG_UpdateEntityDObj(localClientNum, cent->nextState.number, ET_TURRET, model, nullptr);
 }
 
+// A carried sentry stands where its carrier would set it down; its own carrier is told when he
+// cannot.
 void TurretPlacementFeedback(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, const DObj *obj)
 {
     if (!turretPlacementTraces[TURRET_HANDLER_CLIENT])
         return;
-    const player_state_t &ps = cgameGlob->predictedPlayerState;
-    vec3_t eye;
-    Vec3Copy(ps.origin, eye);
-    eye[2] += ps.viewHeightCurrent;
-    const bool placed = BG_TurretPlacementTest(TURRET_HANDLER_CLIENT, cgameGlob->clientNum, ps.origin, eye, ps.viewangles,
-                                               cent->pose.origin, cent->pose.angles,
-                                               cent->nextState.lerp.u.turret.flags);
+    const bool placed =
+        CG_TurretPlacementForCarrier(localClientNum, &cent->nextState, cent->pose.origin, cent->pose.angles);
     // The test may have moved the turret onto the ground it would stand on.
     R_LinkDObjEntity(localClientNum, cent->nextState.number, cent->pose.origin, DObjGetRadius(obj) + 16.0f);
     user_cmd_t cmd{};
-    if (placed || !CL_GetUserCmd(localClientNum, CL_GetCurrentCmdNumber(localClientNum), &cmd))
+    if (placed || !CG_IsLocalPlayerPlacingTurret(localClientNum, cent) ||
+        !CL_GetUserCmd(localClientNum, CL_GetCurrentCmdNumber(localClientNum), &cmd))
         return;
     if ((cmd.buttons[0] & kButtonPlace) && !Com_SessionMode_IsZombiesGame() &&
         cgameGlob->invalidCmdHintType != kHintCantPlaceTurret) {
@@ -306,7 +304,7 @@ void CG_Turret(int localClientNum, centity_t *cent)
     CG_UpdateMinigunSpin(cent, localClientNum);
     // The user who looks through the turret's sight sees the sight, not the turret.
     const bool hidden = CG_IsTurretHiddenFromItsUser(localClientNum, cent);
-    if (CG_IsLocalPlayerPlacingTurret(localClientNum, cent))
+    if (cent->nextState.lerp.u.turret.flags & TURRET_FLAG_CARRIED)
         TurretPlacementFeedback(localClientNum, cgameGlob, cent, obj);
     if (hidden)
         return;

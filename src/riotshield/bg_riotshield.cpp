@@ -10,6 +10,7 @@
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_draw_debug.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -42,6 +43,7 @@ constexpr uint8_t kModelNormal = 0;
 constexpr uint32_t kFlags = 0x80;
 constexpr uint32_t kFlagsScripted = 0x2080;
 constexpr int kIntMax = 2147483647;
+constexpr float kDebugTraceColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
 
 void Trace(int handler, TraceResults *trace, const player_state_t *ps, const vec3_t start, const vec3_t mins,
            const vec3_t maxs, const vec3_t end)
@@ -127,7 +129,7 @@ void BG_RegisterRiotShieldDvars()
 bool BG_RiotShieldPlacementTest(const player_state_t *ps, vec3_t outOrigin, vec3_t outAngles, int handler,
                                 bool debug)
 {
-    const bool print = debug && Dvar_GetBool(riotshield_debug);
+    const bool showDebug = debug && Dvar_GetBool(riotshield_debug);
     vec3_t eye, dir, start, end;
     PlacementEye(ps, eye);
     const float yaw = ps->viewangles[1];
@@ -147,10 +149,12 @@ bool BG_RiotShieldPlacementTest(const player_state_t *ps, vec3_t outOrigin, vec3
     const float extent = Dvar_GetFloat(riotshield_placement_maxs);
     const vec3_t mins = {-extent, -extent, -extent};
     const vec3_t maxs = {extent, extent, extent};
+    if (showDebug)
+        CG_DebugSweptBox(start, end, mins, maxs, kDebugTraceColor, 1, 0);
     TraceResults box{};
     Trace(handler, &box, ps, start, mins, maxs, end);
     Lerp(start, end, box.fraction, outOrigin);
-    if (!SurfaceAllows(box, print))
+    if (!SurfaceAllows(box, showDebug))
         return false;
     outOrigin[2] -= extent;
     if (Trace_GetEntityHitId(&box) != PMOVE_ENTITYNUM_WORLD)
@@ -160,7 +164,7 @@ bool BG_RiotShieldPlacementTest(const player_state_t *ps, vec3_t outOrigin, vec3
     const bool allowed = std::fabs(outAngles[0]) <= Dvar_GetFloat(riotshield_deploy_pitch_max) &&
                          std::fabs(outAngles[2]) <= Dvar_GetFloat(riotshield_deploy_roll_max) &&
                          std::fabs(heightDiff) <= Dvar_GetFloat(riotshield_deploy_zdiff_max);
-    if (print)
+    if (showDebug)
         Com_Printf(CON_CHANNEL_NETWORK, "Shield placement %s! Pitch: %f, Roll: %f, Height Diff: %f\n",
                    allowed ? "allowed" : "denied", outAngles[0], outAngles[2], heightDiff);
     return allowed;

@@ -9,13 +9,18 @@
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapon_state.h"
+#include "cgame/cg_draw_debug.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "cgame/cg_trace.h"
 #include "qcommon/cm_traceresults.h"
+#include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
+#include "universal/com_gameutils.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -40,6 +45,12 @@ void TurretTrace(int handler, TraceResults *results, const vec3_t start, const v
     results->partIndex = TRACE_PART_INDEX_NONE;
     turretPlacementTraces[handler](results, start, mins, maxs, end, passEntityNum, TURRET_PLACEMENT_CONTENTS);
 }
+
+constexpr float kLeanRoll = 16.0f;
+constexpr float kLeanDistance = 20.0f;
+constexpr float kDebugTraceColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+constexpr float kDebugFootHitColor[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+constexpr float kDebugFootHangingColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 
 bool IsMicrowave(int flags)
 {
@@ -83,6 +94,8 @@ bool BG_TurretPlacementTest(int handler, int carrierClientNum, const vec3_t carr
     const float boxMax = Dvar_GetFloat(microwave ? microwave_turret_placement_trace_maxs : turret_placement_trace_maxs);
     const vec3_t mins = {boxMin, boxMin, boxMin};
     const vec3_t maxs = {boxMax, boxMax, boxMax};
+    if (Dvar_GetBool(turret_placement_debug))
+        CG_DebugSweptBox(top, bottom, mins, maxs, kDebugTraceColor, 1, 0);
     TraceResults trace;
     TurretTrace(handler, &trace, top, mins, maxs, bottom, carrierClientNum);
     for (int i = 0; i < 3; ++i)
@@ -114,6 +127,7 @@ bool BG_TurretPlaceFeet(int handler, int carrierClientNum, const TraceResults *t
     float drop[kFeetCount];
     bool hanging[kFeetCount];
     int hangingCount = 0;
+    const bool debug = Dvar_GetBool(turret_placement_debug);
     for (int foot = 0; foot < kFeetCount; ++foot) {
         TurretFootPosition(origin, axis, offset, foot, feet[foot]);
         vec3_t end;
@@ -121,6 +135,8 @@ bool BG_TurretPlaceFeet(int handler, int carrierClientNum, const TraceResults *t
         TraceResults footTrace;
         TurretTrace(handler, &footTrace, feet[foot], zero, zero, end, carrierClientNum);
         hanging[foot] = footTrace.hitType == TRACE_HITTYPE_NONE;
+        if (debug)
+            CG_DebugLine(feet[foot], end, hanging[foot] ? kDebugFootHangingColor : kDebugFootHitColor, 1, 0);
         drop[foot] = hanging[foot] ? 0.0f : footTrace.fraction * reach - offset[2];
         hangingCount += hanging[foot];
         Vec3Mad(feet[foot], -drop[foot], axis[2], feet[foot]);
@@ -168,4 +184,40 @@ bool G_CanPlayerPlaceTurret(player_state_t *ps, vec3_t outOrigin, vec3_t outAngl
     }
     ps->weapFlags &= ~static_cast<uint64_t>(PWF_PLACEMENT_BLOCKED);
     return true;
+}
+
+bool CG_TurretPlacementForCarrier(int localClientNum, const entity_state_t *turret, vec3_t outOrigin, vec3_t outAngles)
+{
+    const int flags = turret->lerp.u.turret.flags;
+    const int carrier = turret->otherEntityNum;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!(flags & TURRET_FLAG_CARRIED) || carrier < 0 || carrier >= CG_MAX_CLIENTS || !cgameGlob)
+        return false;
+    vec3_t origin;
+    vec3_t eye;
+    vec3_t angles;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if (cgameGlob->nextSnap && ps.clientNum == carrier) {
+        // The local player: what his prediction says, from standing eye height as on the server.
+        Vec3Copy(ps.origin, origin);
+        Vec3Copy(ps.viewangles, angles);
+        BG_GetPlayerEyePosition(&ps, eye, ps.commandTime);
+        eye[2] += static_cast<float>(Dvar_GetInt(player_standingViewHeight)) - ps.viewHeightCurrent;
+    } else {
+        if (!cgameGlob->clientinfo[carrier].infoValid) {
+            Com_PrintWarning(CON_CHANNEL_PLAYERWEAP,
+                             "Sentry [%d] isBeingCarried but the client info [%d] is invalid! Script should ensure "
+                             "that this doesn't happen.\n",
+                             turret->number, carrier);
+            return false;
+        }
+        const centity_t *cent = CG_GetEntity(localClientNum, carrier);
+        Vec3Copy(cent->pose.origin, origin);
+        Vec3Copy(cent->pose.angles, angles);
+        Vec3Copy(origin, eye);
+        eye[2] += static_cast<float>(Dvar_GetInt(player_standingViewHeight));
+        const float lean = cent->nextState.lerp.u.player.leanf;
+        Com_OffsetPositionByLean(eye, angles[1], std::isfinite(lean) ? lean : 0.0f, kLeanRoll, kLeanDistance);
+    }
+    return BG_TurretPlacementTest(TURRET_HANDLER_CLIENT, carrier, origin, eye, angles, outOrigin, outAngles, flags);
 }

@@ -35,3 +35,7 @@ bool BG_TurretPlaceFeet(int handler, int carrierClientNum, const TraceResults *t
 // The server's test for a player carrying the turret of turretState; sets or clears the
 // player's placement-blocked flag.
 bool G_CanPlayerPlaceTurret(player_state_t *ps, vec3_t outOrigin, vec3_t outAngles, const entity_state_t *turretState);
+// The client's placement of a carried sentry (turret flags bit 0x8), from the predicted state when
+// the local player carries it, else from the carrier's client entity; false when it is not carried,
+// its carrier has no client information (warned), or the spot is refused.
+bool CG_TurretPlacementForCarrier(int localClientNum, const entity_state_t *turret, vec3_t outOrigin, vec3_t outAngles);

@@ -14,10 +14,14 @@
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "ddl/livestats_storage.h"
+#include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "support/ddl_builder.h"
+#include "support/gametype_settings_ddl.h"
 #include "support/loc_test_support.h"
 #include "support/player_anim_files.h"
 #include "support/unlockables_tables.h"
@@ -367,3 +371,30 @@ TEST_F(BgUnlockablesTest, PrestigeTokensAreSpentOncePerLevel)
 }
 
 } // namespace
+
+TEST_F(BgUnlockablesTest, PresetClassesOfATeamGameComeFromTheLocalClientsTeam)
+{
+    GametypeSettingsTest_Install();
+    GametypeSettingsTest_Reset();
+    Com_GametypeSettings_SetValueByName("teamCount", 2);
+    Com_GametypeSettings_SetValueByName("presetClassesPerTeam", 1);
+    ddlState_t team0;
+    ddlState_t team2;
+    uint8_t *buffer = nullptr;
+    Com_GametypeSettings_GetCACRoot(0, &team0, &buffer);
+    Com_GametypeSettings_GetCACRoot(2, &team2, &buffer);
+    cacRoot root;
+    BG_UnlockablesGetCACRoot(&root, 0, 12);
+    EXPECT_EQ(team0.absoluteOffset, root.rootState.absoluteOffset) << "no client game: team 0";
+    CG_AllocLocalClientRecords();
+    CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
+    cg.clientNum = 3;
+    cg.clientinfo[3].team = 2;
+    BG_UnlockablesGetCACRoot(&root, 0, 12);
+    EXPECT_EQ(team2.absoluteOffset, root.rootState.absoluteOffset);
+    Com_GametypeSettings_SetValueByName("presetClassesPerTeam", 0);
+    BG_UnlockablesGetCACRoot(&root, 0, 12);
+    EXPECT_EQ(team0.absoluteOffset, root.rootState.absoluteOffset) << "one preset set for every team";
+    CG_FreeLocalClientRecords();
+    GametypeSettingsTest_Reset();
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_test_support.h"
 #include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapon_attachments.h"
@@ -114,6 +115,8 @@ TEST_F(BgWeaponLoadTest, MapStartRegistersTheDefaultWeaponThenTheTablesWeaponsAn
     EnginePrintCapture print;
     G_SetupWeaponDef();
     EXPECT_EQ(1, BG_FindWeaponIndexForName("defaultweapon_mp"));
+    ASSERT_STREQ("sniper", BG_GetConditionString(3, ANIM_COND_PLAYERANIMTYPE))
+        << "the animation script names the player anim types just read";
     EXPECT_TRUE(print.Saw("BG_LoadWeaponTable: Loaded 3 weapons from table\n")) << print.Text();
     EXPECT_EQ(4, bg_lastParsedWeaponIndex);
     EXPECT_EQ(1, gun->weapDef.itemIndex);

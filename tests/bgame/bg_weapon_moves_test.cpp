@@ -11,6 +11,7 @@
 #include "bgame/bg_weapon_moves.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapon_view.h"
+#include "qcommon/com_sessionmode.h"
 #include "support/weapon_scenario.h"
 #include "win32/win_identity.h"
 
@@ -251,4 +252,50 @@ TEST_F(WeaponMovesTest, SprintRecoveryShortensTheSprintDrop)
     Ps().perks[PERK_SPRINTRECOVERY >> 5] |= 1u << (PERK_SPRINTRECOVERY & 31);
     PM_StartSprintDrop(&Ps());
     EXPECT_EQ(150, Ps().weaponTime) << "perk_sprintRecoveryMultiplier 0.3";
+}
+
+TEST_F(WeaponMovesTest, ZombiesAttackBlockStopsMeleeUnlessLifted)
+{
+    struct Case {
+        uint64_t weapFlags;
+        int eFlags2;
+        bool swings;
+    } cases[] = {{PWF_ZM_NO_ATTACK, 0, false},
+                 {PWF_ZM_NO_ATTACK | PWF_ZM_ATTACK_OVERRIDE, 0, true},
+                 {PWF_ZM_NO_ATTACK, 0x200, true},
+                 {0, 0, true}};
+    for (const Case &c : cases) {
+        SetUpRifleAndKnife();
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+        Ps().weapFlags |= c.weapFlags;
+        Ps().eFlags2 |= c.eFlags2;
+        S().Run(50, {WEAP_BUTTON_MELEE_ZOOM});
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+        EXPECT_EQ(c.swings, Ps().weaponstate == WEAPON_MELEE_INIT) << c.weapFlags << " " << c.eFlags2;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(WeaponMovesTest, ATriggerHeldAfterASingleShotLetsTheCrawlBegin)
+{
+    const Weapon pistol = S().Register("w_mv_pistol", {{"clipSize", "8"},
+                                                       {"fireTime", "0.1"},
+                                                       {"fireType", "Single Shot"},
+                                                       {"crawlInTime", "0.2"}});
+    S().Hold(pistol, 8, 0);
+    S().Pm().cmd.weapon = pistol;
+    Ps().pm_flags |= PMF_PRONE;
+    pml_t pml{};
+    pml.msec = 50;
+    pml.frametime = 0.05f;
+    WeaponScenario_SetButton(&S().Pm().cmd, WEAP_BUTTON_ATTACK);
+    PM_UpdateWeapon(&S().Pm(), &pml);
+    ASSERT_EQ(7, S().Clip(pistol));
+    S().Pm().oldcmd = S().Pm().cmd;
+    S().Pm().cmd.forwardmove = 100;
+    for (int i = 0; i < 4; ++i)
+        PM_UpdateWeapon(&S().Pm(), &pml);
+    EXPECT_EQ(7, S().Clip(pistol)) << "the pull is over";
+    EXPECT_TRUE(BG_IsWeaponStateIn(Ps().weaponstate, WEAPON_CRAWL_IN, WEAPON_CRAWL_LEFT)) << Ps().weaponstate;
 }

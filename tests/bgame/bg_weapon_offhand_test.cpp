@@ -3,6 +3,7 @@
 // unusable off-hand pick.
 #include <gtest/gtest.h>
 
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_test_support.h"
 #include "bgame/bg_weapon_ammo.h"
@@ -205,4 +206,34 @@ TEST_F(WeaponOffhandTest, DetonatorWithoutAmmoGoesStraightToDetonate)
     EXPECT_EQ(0, seen.Count(EV_PREP_OFFHAND));
     RunFor(seen, 600);
     EXPECT_EQ(WEAPON_READY, Ps().weaponstate);
+}
+
+TEST_F(WeaponOffhandTest, PlantingIntoWaterNeedsGroundWithinTheDepth)
+{
+    const Weapon mine = S().Register("w_oh_plant", {{"weaponType", "grenade"},
+                                                   {"offhandClass", "Gear"},
+                                                   {"offhandSlot", "Equipment"},
+                                                   {"plantable", "1"},
+                                                   {"projectileSpeed", "100"},
+                                                   {"clipSize", "1"}});
+    S().Hold(mine, 1, 0);
+    Ps().viewangles[0] = 89.0f;
+    SetFloat(bg_plantInWaterDepth, 5.0f);
+    // Each case's water rises over the one before.
+    struct Case {
+        float waterTop;
+        bool disabled;
+        bool plants;
+    } cases[] = {{3.0f, true, true}, {10.0f, true, false}, {10.0f, false, true}};
+    float top = 0.0f;
+    for (const Case &c : cases) {
+        if (c.waterTop != top) {
+            const vec3_t mins = {-256.0f, -256.0f, 0.0f};
+            const vec3_t maxs = {256.0f, 256.0f, c.waterTop};
+            S().World().AddWater(mins, maxs);
+            top = c.waterTop;
+        }
+        SetBool(bg_disableWeaponPlantingInWater, c.disabled);
+        EXPECT_EQ(c.plants, BG_CanPlantWeapon(&S().Pm(), mine, true)) << c.waterTop << " " << c.disabled;
+    }
 }

@@ -208,3 +208,36 @@ TEST_F(WeaponReloadTest, FullyAimedRechamberPlaysTheAimedAnimation)
     EXPECT_EQ(1000, Ps().weaponTime);
     EXPECT_EQ(600, Ps().weaponDelay);
 }
+
+TEST_F(WeaponReloadTest, AimedWeaponWithoutAutoReloadWaitsForTheButton)
+{
+    const Weapon scope = S().Register("w_no_ads_auto", {{"clipSize", "10"},
+                                                        {"fireTime", "0.2"},
+                                                        {"aimDownSight", "1"},
+                                                        {"adsTransInTime", "0.2"},
+                                                        {"noADSAutoReload", "1"},
+                                                        {"reloadEmptyTime", "1"}});
+    S().Hold(scope, 10, 20);
+    for (int i = 0; i < 8 && Ps().fWeaponPosFrac < 1.0f; ++i)
+        S().Run(50, {WEAP_BUTTON_ADS});
+    ASSERT_EQ(1.0f, Ps().fWeaponPosFrac);
+    BG_SetAmmoInClip(&Ps(), scope, 0);
+    S().Run(50, {WEAP_BUTTON_ADS});
+    EXPECT_EQ(WEAPON_READY, Ps().weaponstate) << "no automatic reload while fully aimed";
+    const std::vector<WeaponEvent> events = S().Run(50, {WEAP_BUTTON_ADS, kReloadButton});
+    EXPECT_EQ(WEAPON_RELOADING, Ps().weaponstate) << "the button still reloads";
+    EXPECT_EQ(1, WeaponScenario::Count(events, EV_RELOAD_FROM_EMPTY));
+}
+
+TEST_F(WeaponReloadTest, BoltThatEndsWithTheTimeCompletesTheRechamberInThatStep)
+{
+    const Weapon rifle = S().Register("w_bolt_same_step", kBoltRifle);
+    S().Hold(rifle, 5, 10);
+    BG_GetHeldWeapon(&Ps(), rifle)->needsRechamber = 1;
+    Ps().weaponstate = WEAPON_RECHAMBER_START;
+    Ps().weaponTime = 0;
+    EXPECT_FALSE(PM_UpdateRechamber(&Ps(), true));
+    EXPECT_EQ(WEAPON_READY, Ps().weaponstate);
+    EXPECT_FALSE(BG_GetHeldWeapon(&Ps(), rifle)->needsRechamber);
+    EXPECT_EQ(EV_EJECT_BRASS, Ps().predictableEvents[(Ps().predictableEventSequence - 1) & 3]);
+}

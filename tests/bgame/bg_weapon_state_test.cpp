@@ -161,6 +161,29 @@ TEST_F(WeaponStateTest, ThreeRoundBurstFiresThreeWaitsAndNeedsANewPress)
     EXPECT_EQ(1, Shots(S().Run(50, {WEAP_BUTTON_ATTACK})));
 }
 
+TEST_F(WeaponStateTest, NewPullAsTheBurstDelayEndsFiresAWholeBurst)
+{
+    const Weapon burst = S().Register("w_burst", {{"clipSize", "6"},
+                                                  {"fireTime", "0.05"},
+                                                  {"fireType", "3-Round Burst"},
+                                                  {"burstFireDelay", "0.2"}});
+    S().Hold(burst, 6, 0);
+    int shots = 0;
+    for (int i = 0; i < 4; ++i)
+        shots += Shots(S().Run(50, {WEAP_BUTTON_ATTACK}));
+    ASSERT_EQ(3, shots);
+    ASSERT_EQ(200, Ps().weaponTime);
+    S().Run(50);
+    S().Run(50);
+    S().Run(50);
+    // Pressed again in the step in which the delay runs out: the new pull starts from no shots.
+    shots = 0;
+    for (int i = 0; i < 6; ++i)
+        shots += Shots(S().Run(50, {WEAP_BUTTON_ATTACK}));
+    EXPECT_EQ(3, shots);
+    EXPECT_EQ(0, S().Clip(burst));
+}
+
 TEST_F(WeaponStateTest, HeldSingleShotFiresOnce)
 {
     const Weapon pistol =
@@ -389,4 +412,25 @@ TEST_F(WeaponStateTest, LeftGunPassFiresOnlyADualWieldWeapon)
     EXPECT_EQ(WEAPON_FIRING, Ps().weaponstateLeft);
     EXPECT_EQ(9, S().Clip(left));
     EXPECT_EQ(10, S().Clip(right));
+}
+
+TEST_F(WeaponStateTest, NightVisionButtonTogglesOncePerPressOnFootWithEitherWeapon)
+{
+    const Weapon left =
+        S().Register("w_nv_left", {{"clipSize", "10"}, {"fireTime", "0.1"}, {"inventoryType", "dwlefthand"}});
+    const Weapon right = S().Register(
+        "w_nv_right", {{"clipSize", "10"}, {"fireTime", "0.1"}, {"dualWield", "1"}, {"DualWieldWeapon", "w_nv_left"}});
+    S().Hold(right, 10, 0);
+    S().Hold(left, 10, 0);
+    Ps().weapon = right;
+    std::vector<WeaponEvent> events = S().Run(20, {BUTTON_NUM_NIGHTVISION});
+    EXPECT_EQ(1, WeaponScenario::Count(events, EV_NIGHTVISION_WEAR)) << "both gun passes see one press";
+    EXPECT_TRUE(Ps().weapFlags & PWF_NIGHTVISION);
+    events = S().Run(20, {BUTTON_NUM_NIGHTVISION});
+    EXPECT_EQ(0, WeaponScenario::Count(events, EV_NIGHTVISION_WEAR) + WeaponScenario::Count(events, EV_NIGHTVISION_REMOVE));
+    S().Run(20);
+    events = S().Run(20, {BUTTON_NUM_NIGHTVISION});
+    EXPECT_EQ(1, WeaponScenario::Count(events, EV_NIGHTVISION_REMOVE));
+    EXPECT_FALSE(Ps().weapFlags & PWF_NIGHTVISION);
+    EXPECT_EQ(WEAPON_READY, Ps().weaponstate) << "the toggle changes only the flag";
 }

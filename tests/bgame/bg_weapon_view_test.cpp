@@ -217,3 +217,21 @@ TEST_F(WeaponViewTest, AScopeSwaysWithTheIdleClockAndTheCrouchFactorEasesIn)
     BG_CalcViewAngleOffset(&input, angles, false);
     EXPECT_EQ(0.0f, angles[0]) << "only while aiming";
 }
+
+TEST_F(WeaponViewTest, TheRidingPoseNeedsWeaponsAllowedOnVehicles)
+{
+    struct Case {
+        bool disabled;
+        int vehiclePos;
+        float expected; // the riding forward offset 6 after one command with the full rate
+    } cases[] = {{false, 0, 6.0f}, {false, 5, 6.0f}, {true, 0, 0.0f}, {true, 5, 0.0f}};
+    Ps().weapon = HoldWeapon({{"rideOfsF", "6"}, {"posMoveRate", "100"}, {"posRotRate", "100"}});
+    Ps().eFlags |= EF_VEHICLE;
+    for (const Case &c : cases) {
+        SetBool(player_disableWeaponsOnVehicle, c.disabled);
+        Ps().vehiclePos = c.vehiclePos;
+        weaponViewState_t ws = View(0.1f);
+        BG_CalcWeaponTargets(&ws);
+        EXPECT_FLOAT_EQ(c.expected, ws.targetOrigin[0]) << c.disabled << " seat " << c.vehiclePos;
+    }
+}

@@ -242,6 +242,17 @@ TEST_F(BgWeaponsTest, AttachmentScalesMustKeepTheWeaponsValuesAboveZero)
     EXPECT_STREQ("fireTimeScale of test_attachment is -1; it must be 0 or more", com_errorMessage);
     EXPECT_EQ(0.0f, Attachment("grip", {{"fireTimeScale", "0"}})->fireTimeScale);
     EXPECT_EQ(0.0f, Attachment("grip", {})->adsMoveSpeedScale) << "only the values given are checked";
+
+    // Records that come ready-made (a fast file's) are checked when their weapon registers.
+    WeaponFullDef *full = Parse("w_scaled", {});
+    WeaponAttachment *grip = Attachment("grip", {});
+    Attach(full, {grip});
+    grip->clipSizeScale = 0.0f;
+    EXPECT_TRUE(EngineEnv_Raises([&] { BG_RegisterWeaponVariantDef(&full->weapVariantDef); }));
+    EXPECT_STREQ("clipSizeScale of test_attachment is 0; it must be above 0", com_errorMessage);
+    EXPECT_EQ(0, BG_FindWeaponIndexForName("w_scaled"));
+    grip->clipSizeScale = 1.0f;
+    EXPECT_NE(0, BG_RegisterWeaponVariantDef(&full->weapVariantDef)) << "a move speed scale of 0 overrides nothing";
 }
 
 // A refused live update leaves the weapon in use as it was.
@@ -516,6 +527,24 @@ TEST_F(BgWeaponsTest, UniquesCombinationsAndStrayAttachmentNumbers)
     char name[64];
     BG_GetWeaponName(With(index, 1, 12), name, sizeof(name));
     EXPECT_STREQ("w_combo+acog+grip", name);
+}
+
+TEST_F(BgWeaponsTest, TheFirstRaiseOfAnAttachmentWithoutItsRecordIsSkipped)
+{
+    WeaponFullDef *full = Parse("w_first_raise", {});
+    WeaponAttachment *grip = Attachment("grip", {});
+    Attach(full, {grip});
+    Unique(full, 0, {});
+    const char *anims[NUM_WEAP_ANIMS] = {};
+    anims[WEAP_ANIM_FIRST_RAISE] = "acog_first_raise";
+    WeaponAttachmentUnique *acog = Unique(full, 1, {});
+    acog->szXAnims = anims;
+    acog->animOverrideBits[WEAP_ANIM_FIRST_RAISE / 32] |= 1u << (WEAP_ANIM_FIRST_RAISE % 32);
+    const int index = BG_RegisterWeaponVariantDef(&full->weapVariantDef);
+    EXPECT_STREQ("", BG_GetWeaponAnim(With(index, 1), &full->weapVariantDef, WEAP_ANIM_FIRST_RAISE, 0))
+        << "the asset gives no acog record";
+    full->attachments[1] = Attachment("acog", {});
+    EXPECT_STREQ("acog_first_raise", BG_GetWeaponAnim(With(index, 1), &full->weapVariantDef, WEAP_ANIM_FIRST_RAISE, 0));
 }
 
 // ---- ammo -------------------------------------------------------------------------------------

@@ -8,7 +8,10 @@
 #include "bgame/bg_test_support.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar_table.h"
 #include "riotshield/bg_riotshield.h"
+#include "support/cl_debug_capture.h"
+#include "support/engine_env.h"
 #include "support/weapon_scenario.h"
 
 namespace {
@@ -132,4 +135,18 @@ TEST_F(RiotShieldTest, BlockedModelKeepsTheZombiesVariantWhenAllowed)
     EXPECT_EQ(3, held->modelVariant);
     BG_SetRiotShieldBlockedModel(&Ps(), true);
     EXPECT_EQ(1, held->modelVariant);
+}
+
+TEST_F(RiotShieldTest, DebugPlacementDrawsTheSweepAndPrintsTheVerdict)
+{
+    vec3_t origin, angles;
+    TestDebug_ClearLines();
+    SetBool(riotshield_debug, true);
+    EXPECT_TRUE(BG_RiotShieldPlacementTest(&Ps(), origin, angles, PMOVE_HANDLER_SERVER, false));
+    EXPECT_EQ(0, TestDebug_LineCount()) << "the weapon machine's test draws nothing";
+    EnginePrintCapture prints;
+    EXPECT_TRUE(BG_RiotShieldPlacementTest(&Ps(), origin, angles, PMOVE_HANDLER_SERVER, true));
+    SetBool(riotshield_debug, false);
+    EXPECT_EQ(1 + 2 * 12, TestDebug_LineCount()) << "the line and a box at each end";
+    EXPECT_TRUE(prints.Saw("Shield placement allowed!")) << prints.Text();
 }

@@ -6,6 +6,11 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_test_support.h"
 #include "bgame/bg_weapon_state.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "qcommon/dvar_table.h"
+#include "support/cl_debug_capture.h"
+#include "support/engine_env.h"
 #include "support/pmove_fake_world.h"
 #include "turret/turret_placement.h"
 
@@ -120,4 +125,68 @@ TEST_F(TurretPlacementTest, ServerTestStartsAtStandingEyeHeightAndMarksTheBlocke
     ps.pm_flags |= PMF_MANTLE;
     EXPECT_FALSE(G_CanPlayerPlaceTurret(&ps, origin, angles, &turret));
     EXPECT_TRUE(ps.weapFlags & PWF_PLACEMENT_BLOCKED);
+}
+
+TEST_F(TurretPlacementTest, DebugDrawsThePlacementSweepAndEachFootsTraceWithoutChangingTheResult)
+{
+    m_world.AddFloor(0.0f);
+    vec3_t plainOrigin;
+    vec3_t plainAngles;
+    ASSERT_TRUE(Place(plainOrigin, plainAngles));
+    TestDebug_ClearLines();
+    EXPECT_EQ(0, TestDebug_LineCount()) << "nothing drawn while the setting is off";
+    SetBool(turret_placement_debug, true);
+    vec3_t origin;
+    vec3_t angles;
+    EXPECT_TRUE(Place(origin, angles));
+    SetBool(turret_placement_debug, false);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(plainOrigin[i], origin[i]);
+    // The sweep's line and its two boxes of 12 edges, then one line per foot.
+    ASSERT_EQ(1 + 2 * 12 + 4, TestDebug_LineCount());
+    const TestDebugLine *lines = TestDebug_Lines();
+    EXPECT_NEAR(lines[0].start[2] - lines[0].end[2], 72.0f, 1e-3f) << "from the raised start down to the carrier";
+    const TestDebugLine &foot = lines[1 + 2 * 12];
+    EXPECT_NEAR(20.0f, foot.start[2] - foot.end[2], 1e-3f) << "a foot trace reaches down by its trace distance";
+}
+
+TEST_F(TurretPlacementTest, TheClientPlacesACarriedSentryFromItsCarrier)
+{
+    m_world.AddFloor(0.0f);
+    const TurretPlacementTraceFn savedClient = turretPlacementTraces[TURRET_HANDLER_CLIENT];
+    turretPlacementTraces[TURRET_HANDLER_CLIENT] = PmoveFakeWorld::TurretTrace;
+    CG_AllocLocalClientRecords();
+    CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
+    cg.nextSnap = &cg.activeSnapshots[0];
+    const vec3_t start = {0.0f, 0.0f, 0.0f};
+    PmoveFakeWorld::InitPlayerState(&cg.predictedPlayerState, start, 0);
+    cg.predictedPlayerState.clientNum = 2;
+    cg.predictedPlayerState.viewHeightCurrent = 11.0f; // prone: the spot is the standing one all the same
+    entity_state_t turret{};
+    turret.number = 40;
+    turret.otherEntityNum = 2;
+    vec3_t origin;
+    vec3_t angles;
+    EXPECT_FALSE(CG_TurretPlacementForCarrier(0, &turret, origin, angles)) << "not carried";
+    turret.lerp.u.turret.flags = TURRET_FLAG_CARRIED;
+    EXPECT_TRUE(CG_TurretPlacementForCarrier(0, &turret, origin, angles));
+    EXPECT_NEAR(44.166f, origin[0], 0.01f);
+
+    // Another player carries it: from his client entity, once his client information is valid.
+    turret.otherEntityNum = 5;
+    EnginePrintCapture prints;
+    EXPECT_FALSE(CG_TurretPlacementForCarrier(0, &turret, origin, angles));
+    EXPECT_TRUE(prints.Saw("Sentry [40] isBeingCarried but the client info [5] is invalid! Script should ensure "
+                           "that this doesn't happen.\n"));
+    cg.clientinfo[5].infoValid = 1;
+    centity_t *carrier = CG_GetEntity(0, 5);
+    Vec3Set(carrier->pose.origin, 0.0f, 100.0f, 0.0f);
+    Vec3Set(carrier->pose.angles, 0.0f, 90.0f, 0.0f);
+    EXPECT_TRUE(CG_TurretPlacementForCarrier(0, &turret, origin, angles));
+    EXPECT_NEAR(0.0f, origin[0], 0.01f);
+    EXPECT_NEAR(144.166f, origin[1], 0.01f) << "ahead of the carrier, who looks along +y";
+    EXPECT_NEAR(90.0f, angles[1], 1e-3f);
+
+    CG_FreeLocalClientRecords();
+    turretPlacementTraces[TURRET_HANDLER_CLIENT] = savedClient;
 }
