@@ -15,6 +15,7 @@
 #include "physics/phys_gjk_query.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_world.h"
+#include "qcommon/com_sessionmode.h"
 #include "game/g_scr_const.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_server.h"
@@ -263,6 +264,37 @@ TEST_F(GjkQueryTest, EntitiesAreLeftOutForThePassEntityItsOwnedEntitiesAndTheirN
     EXPECT_TRUE(returnsCrate(plain));
     EXPECT_EQ(output.m_ent_count, 1) << "one entity info for the frame";
     output.end_frame();
+    CM_UnlinkEntity(&sv.svEntities[kCrateEntity]);
+}
+
+// In zombies an entity hidden from a player (its client mask bit) lets that player through; in
+// other modes, or for a pass entity that is no client, the mask does not matter.
+TEST_F(GjkQueryTest, InZombiesAnEntityHiddenFromThePassPlayerDoesNotStopIt)
+{
+    game_entity_t *crate = LinkCrate(-60.0f);
+    static game_client_t player;
+    g_entities[2].client = &player;
+    crate->s.clientMask[0] = 1u << 2;
+    gjk_query_input_t input = Input(-60.0f, 40.0f, -16.0f, kSolid, GJK_QUERY_ENTITIES);
+    const auto returnsCrate = [&](int pass) {
+        input.m_pass_entity = pass;
+        for (const gjk_geom_info_t *gi : Query(input)) {
+            if (gi->m_ent_info && gi->m_ent_info->get_gent() == crate)
+                return true;
+        }
+        return false;
+    };
+    BeginFrame();
+    EXPECT_TRUE(returnsCrate(2)) << "not zombies";
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    EXPECT_FALSE(returnsCrate(2));
+    EXPECT_TRUE(returnsCrate(3)) << "another player's bit is clear";
+    crate->s.clientMask[0] = 1u << 3;
+    EXPECT_TRUE(returnsCrate(3)) << "no game client in slot 3";
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    output.end_frame();
+    g_entities[2].client = nullptr;
+    crate->s.clientMask[0] = 0;
     CM_UnlinkEntity(&sv.svEntities[kCrateEntity]);
 }
 
