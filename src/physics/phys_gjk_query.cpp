@@ -7,6 +7,7 @@
 #include "game/g_local.h"
 #include "physics/phys_geom_ids.h"
 #include "qcommon/com_sessionmode.h"
+#include "server/sv_game.h"
 #include "universal/com_vector.h"
 #include "zk/physics/include/phys_assert.h"
 #include "zk/physics/include/phys_mem.h"
@@ -175,7 +176,7 @@ static bool Gent_HiddenFromPassClient(const game_entity_t *ent, const gjk_query_
 {
     const uint32_t mask = ent->s.clientMask[0];
     const int pass = input.m_pass_entity;
-    if (!mask || !Com_SessionMode_IsZombiesGame() || pass < 0 || pass >= MAX_GENTITY_CLIENTS || !g_entities[pass].client)
+    if (!mask || !Com_SessionMode_IsZombiesGame() || pass < 0 || pass >= MAX_GENTITY_CLIENTS || !SV_GentityNum(pass)->client)
         return false;
     return (mask >> pass) & 1u;
 }

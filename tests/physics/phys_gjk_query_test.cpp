@@ -273,7 +273,7 @@ TEST_F(GjkQueryTest, InZombiesAnEntityHiddenFromThePassPlayerDoesNotStopIt)
 {
     game_entity_t *crate = LinkCrate(-60.0f);
     static game_client_t player;
-    g_entities[2].client = &player;
+    entities.Entity(2)->client = &player;
     crate->s.clientMask[0] = 1u << 2;
     gjk_query_input_t input = Input(-60.0f, 40.0f, -16.0f, kSolid, GJK_QUERY_ENTITIES);
     const auto returnsCrate = [&](int pass) {
@@ -293,7 +293,7 @@ TEST_F(GjkQueryTest, InZombiesAnEntityHiddenFromThePassPlayerDoesNotStopIt)
     EXPECT_TRUE(returnsCrate(3)) << "no game client in slot 3";
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
     output.end_frame();
-    g_entities[2].client = nullptr;
+    entities.Entity(2)->client = nullptr;
     crate->s.clientMask[0] = 0;
     CM_UnlinkEntity(&sv.svEntities[kCrateEntity]);
 }
