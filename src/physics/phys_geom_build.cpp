@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "DynEntity/dynent.h"
+#include "DynEntity/dynent_coll.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_slidemove.h"
 #include "cgame/cg_entity_bounds.h"
@@ -353,6 +355,27 @@ void gjk_glass_create(const GlassServer *glass, gjk_collision_visitor *allocator
 {
     ASSERT_MSG((allocator), "(allocator)");
     gjk_brush_model_create(glass->pane->brushModel, contentsMask, allocator);
+}
+
+void gjk_dynent_create(const DynEntityDef *def, gjk_collision_visitor *allocator, int contentsMask)
+{
+    ASSERT_MSG((allocator), "(allocator)");
+    const int contents = def->contents;
+    if (def->xModel && def->xModel->collmapCount) {
+        create_gjk_geom(def->xModel, allocator, -1, contentsMask, true, contents, nullptr);
+        return;
+    }
+    if (!def->xModel || def->physicsBrushModel) {
+        gjk_brush_model_create(def->physicsBrushModel ? def->physicsBrushModel : def->brushModel, contentsMask,
+                               allocator);
+        return;
+    }
+    vec3_t mins, maxs;
+    DynEnt_GetEntityBounds(def, mins, maxs);
+    if (!allocator->test_bounds(Vec(mins), Vec(maxs), def))
+        return;
+    Gjk_Deliver(gjk_aabb_create_from_bounds(mins, maxs, DynEnt_GetSurfaceType(def), allocator), contents, nullptr,
+                allocator);
 }
 
 // ---- user boxes ----

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "DynEntity/dynent.h"
+#include "DynEntity/dynent_client.h"
 #include "bgame/bg_entity_state.h"
+#include "client/client.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
@@ -499,6 +502,81 @@ TEST_F(GjkQueryTest, GlassPanesStillStandingAreGatheredWithGlassContentsOnly)
     EXPECT_EQ(glassInfo(kSolid | 0x10), nullptr) << "a shattered pane lets things through";
     output.end_frame();
     GlassSv_Shutdown();
+}
+
+// Three crates of the room's brush model as dynamic entities on the client: a clutter crate that
+// collides while asleep (spawnflag 2), a destruct crate and a clutter crate without the flag.
+class GjkQueryDynEntTest : public testing::Test {
+protected:
+    PhysGameWorld world;
+    BspLoadScope scope;
+    gjk_query_output output;
+
+    void SetUp() override
+    {
+        world.Start();
+        CL_LocalClient_SetFlags(0, LCF_ACTIVE);
+        BspMapBuilder map = BspMapBuilder::Room();
+        map.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+        for (const char *crate : {"\"type\" \"clutter\"\n\"origin\" \"-60 0 0\"\n\"spawnflags\" \"2\"\n",
+                                  "\"type\" \"destruct\"\n\"origin\" \"0 0 0\"\n\"spawnflags\" \"2\"\n",
+                                  "\"type\" \"clutter\"\n\"origin\" \"60 0 0\"\n"})
+            map.entities += std::string("{\n\"classname\" \"dyn_brushmodel\"\n\"model\" \"*1\"\n") + crate +
+                            "\"health\" \"100\"\n}\n";
+        scope.LoadMap(map.Write());
+        DynEntCl_InitEntities(0);
+    }
+    void TearDown() override
+    {
+        output.release_keys();
+        DynEntCl_Shutdown(0);
+        CL_LocalClient_ClearFlags(0, LCF_ACTIVE);
+        world.Stop();
+    }
+    // The dynamic entities a query over all three crates returns.
+    std::vector<const DynEntityDef *> Crates()
+    {
+        gjk_query_input_t input = {};
+        Vec3Set(input.m_shape_min, -100.0f, -1.0f, -1.0f);
+        Vec3Set(input.m_shape_max, 100.0f, 1.0f, 1.0f);
+        Vec3Set(input.m_cg_position, 0.0f, 0.0f, 40.0f);
+        Vec3Set(input.m_motion, 0.0f, 0.0f, -16.0f);
+        Vec3Set(input.m_query_margin, 0.125f, 0.125f, 0.125f);
+        input.m_contents = kSolid;
+        input.m_pass_entity = GJK_QUERY_NO_PASS_ENTITY;
+        input.m_pass_owner = GJK_QUERY_NO_PASS_ENTITY;
+        input.m_is_server = 1;
+        input.m_query_flags = GJK_QUERY_DYNENTS;
+        input.m_skip_list.clear();
+        const vec3_t at = {0.0f, 0.0f, 40.0f};
+        output.begin_frame(true, nullptr, 0, at);
+        output.begin_query(input);
+        gjk_query_gather_geoms(input, &output);
+        output.save_allocator_state();
+        std::vector<const DynEntityDef *> found;
+        for (gjk_geom_info_t *gi = output.m_list_geom_info.get_first(); gi; gi = gi->m_query_next) {
+            EXPECT_TRUE(gi->m_ent_info && gi->m_ent_info->is_dent());
+            EXPECT_EQ(gi->m_geom->get_brush(), &cm.info.brushes[BSP_ROOM_CRATE_BRUSH]);
+            EXPECT_FLOAT_EQ(gi->m_min[0], -76.0f) << "the brush at the crate's pose";
+            found.push_back(static_cast<const DynEntityDef *>(gi->m_ent_info->m_ent));
+        }
+        output.end_frame();
+        return found;
+    }
+};
+
+// Only dynamic entities that collide while not simulated, of a type that simulates and not yet
+// simulated, are candidates.
+TEST_F(GjkQueryDynEntTest, OnlySleepingCollidingClutterIsACandidate)
+{
+    ASSERT_EQ(DynEnt_GetEntityCount(DYNENT_COLL_CLIENT_BRUSH), 3);
+    const DynEntityDef *clutter = DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH);
+    EXPECT_EQ(Crates(), std::vector<const DynEntityDef *>{clutter});
+    // Once physical it is the physics world's.
+    DynEntityClient *client = DynEnt_GetClientEntity(0, DYNENT_DRAW_BRUSH);
+    client->physObjId = reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    EXPECT_TRUE(Crates().empty());
+    client->physObjId = nullptr;
 }
 
 } // namespace
