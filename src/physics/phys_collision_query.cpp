@@ -399,7 +399,7 @@ void phys_collision_entity(gjk_physics_collision_visitor *v, int mask)
     if (v->m_ent)
         gjk_gentity_create(v->m_ent, v, mask, true);
     else if (v->m_glass)
-        gjk_glass_create(v->m_glass, v, mask);
+        gjk_glass_create(v->m_glass->pane, v, mask);
     else
         gjk_dynent_create(v->m_def, v, mask);
 }

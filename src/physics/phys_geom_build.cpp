@@ -12,7 +12,6 @@
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
 #include "glass/glass_assets.h"
-#include "glass/glass_server.h"
 #include "physics/phys_colgeom_visitor.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_dobj.h"
@@ -351,10 +350,10 @@ void gjk_centity_create(int localClientNum, const centity_t *cent, gjk_collision
     create_gjk_geom(obj, allocator, contentsMask, boundsFallback, contents);
 }
 
-void gjk_glass_create(const GlassServer *glass, gjk_collision_visitor *allocator, int contentsMask)
+void gjk_glass_create(const GlassPane *pane, gjk_collision_visitor *allocator, int contentsMask)
 {
     ASSERT_MSG((allocator), "(allocator)");
-    gjk_brush_model_create(glass->pane->brushModel, contentsMask, allocator);
+    gjk_brush_model_create(pane->brushModel, contentsMask, allocator);
 }
 
 void gjk_dynent_create(const DynEntityDef *def, gjk_collision_visitor *allocator, int contentsMask)

@@ -19,6 +19,7 @@
 #include "game/g_local.h"
 #include "game/g_mover.h"
 #include "glass/glass_assets.h"
+#include "glass/glass_client.h"
 #include "glass/glass_server.h"
 #include "physics/phys_colgeom_visitor.h"
 #include "physics/phys_geom_build.h"
@@ -297,26 +298,34 @@ void gjk_query_gather_cents(const gjk_query_input_t &input, gjk_query_output *ou
         Cent_Consider(input, output, listed[i]);
 }
 
-void visit_glass(const gjk_query_input_t &input, gjk_query_output *output, GlassServer *glass)
+// A pane is the same record for the server's glass and the client's.
+void visit_glass(const gjk_query_input_t &input, gjk_query_output *output, const GlassPane *pane)
 {
-    const auto place = [glass](gjk_ent_info_t *info) {
-        AnglesToAxis(glass->pane->angles, info->m_axis);
-        Vec3Copy(glass->pane->origin, info->m_origin);
+    const auto place = [pane](gjk_ent_info_t *info) {
+        AnglesToAxis(pane->angles, info->m_axis);
+        Vec3Copy(pane->origin, info->m_origin);
     };
     // Glass shares the game entities' pass number.
-    Visit_Entity(input, output, glass, ET_GLASS, output->m_gent_query_visitor_count, place,
-                 [&]() { gjk_glass_create(glass, output, static_cast<int>(input.m_contents)); });
+    Visit_Entity(input, output, const_cast<GlassPane *>(pane), ET_GLASS, output->m_gent_query_visitor_count, place,
+                 [&]() { gjk_glass_create(pane, output, static_cast<int>(input.m_contents)); });
 }
 
-// The server's panes still standing in the region.
+// The panes still standing in the region: the server's, or in prediction the client's.
 void gjk_query_gather_glass(const gjk_query_input_t &input, gjk_query_output *output)
 {
     if (!(input.m_contents & CONTENTS_GLASS))
         return;
-    GlassServer *listed[GATHER_MAX_GLASS];
-    const int count = GlassSv_AreaQuery(output->m_query_min, output->m_query_max, listed, GATHER_MAX_GLASS);
+    if (input.m_is_server) {
+        GlassServer *listed[GATHER_MAX_GLASS];
+        const int count = GlassSv_AreaQuery(output->m_query_min, output->m_query_max, listed, GATHER_MAX_GLASS);
+        for (int i = 0; i < count; ++i)
+            visit_glass(input, output, listed[i]->pane);
+        return;
+    }
+    GlassClient *listed[GATHER_MAX_GLASS];
+    const int count = GlassCl_AreaQuery(output->m_query_min, output->m_query_max, listed, GATHER_MAX_GLASS);
     for (int i = 0; i < count; ++i)
-        visit_glass(input, output, listed[i]);
+        visit_glass(input, output, listed[i]->pane);
 }
 
 void visit_dent(const gjk_query_input_t &input, gjk_query_output *output, DynEntityDef *def, int id, int drawType)
@@ -365,14 +374,12 @@ void gjk_query_gather_dispatch(const gjk_query_input_t &input, gjk_query_output 
     ++output->m_region_gathers;
     if (input.m_query_flags & GJK_QUERY_WORLD)
         gjk_query_gather_world(input, output);
-    // Prediction gathers no glass: the client keeps no collision of its own for its panes.
     if (input.m_query_flags & GJK_QUERY_ENTITIES) {
-        if (input.m_is_server) {
+        if (input.m_is_server)
             gjk_query_gather_gents(input, output);
-            gjk_query_gather_glass(input, output);
-        } else {
+        else
             gjk_query_gather_cents(input, output);
-        }
+        gjk_query_gather_glass(input, output);
     }
     if (input.m_query_flags & GJK_QUERY_DYNENTS)
         gjk_query_gather_dents(input, output);

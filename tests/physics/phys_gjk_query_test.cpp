@@ -21,6 +21,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "game/g_scr_const.h"
 #include "glass/glass_assets.h"
+#include "glass/glass_client.h"
 #include "glass/glass_server.h"
 #include "server/server.h"
 #include "support/bsp_writer.h"
@@ -490,7 +491,7 @@ TEST_F(GjkQueryTest, GlassPanesStillStandingAreGatheredWithGlassContentsOnly)
     EXPECT_EQ(glassInfo(kSolid), nullptr) << "contents without the glass bit";
     const gjk_ent_info_t *info = glassInfo(kSolid | 0x10);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->get_glass(), GlassSv_GetPane(0));
+    EXPECT_EQ(info->get_glass(), &pane);
     EXPECT_NEAR(info->m_axis[0][1], 1.0f, 1e-6f);
     EXPECT_FLOAT_EQ(info->m_origin[0], -60.0f);
     output.end_frame();
@@ -502,6 +503,44 @@ TEST_F(GjkQueryTest, GlassPanesStillStandingAreGatheredWithGlassContentsOnly)
     EXPECT_EQ(glassInfo(kSolid | 0x10), nullptr) << "a shattered pane lets things through";
     output.end_frame();
     GlassSv_Shutdown();
+}
+
+// Prediction gathers the client's standing panes as the server gathers its own.
+TEST_F(GjkQueryTest, PredictionGathersTheClientsStandingPanes)
+{
+    GlassPane pane = {};
+    pane.brushModel = 1;
+    pane.index = 3;
+    Vec3Set(pane.origin, -60.0f, 0.0f, 0.0f);
+    Vec3Set(pane.absmin, -76.0f, -16.0f, 0.0f);
+    Vec3Set(pane.absmax, -44.0f, 16.0f, 32.0f);
+    GlassClient glass = {};
+    glass.pane = &pane;
+    glass.stateWord = GLASS_PRISTINE;
+    GlassesClient glasses = {};
+    glasses.glasses = &glass;
+    glasses.numGlasses = 1;
+    clGlasses = &glasses;
+    gjk_query_input_t input = Input(-60.0f, 40.0f, -16.0f, kSolid | 0x10, GJK_QUERY_ENTITIES);
+    input.m_is_server = 0;
+    const auto paneInfo = [&]() -> const gjk_ent_info_t * {
+        for (const gjk_geom_info_t *gi : Query(input)) {
+            if (gi->m_ent_info && gi->m_ent_info->is_glass())
+                return gi->m_ent_info;
+        }
+        return nullptr;
+    };
+    const vec3_t at = {0.0f, 0.0f, 0.0f};
+    output.begin_frame(false, nullptr, 0, at);
+    const gjk_ent_info_t *info = paneInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->get_glass(), &pane);
+    output.end_frame();
+    glass.stateWord = GLASS_SHATTERED;
+    output.begin_frame(false, nullptr, 0, at);
+    EXPECT_EQ(paneInfo(), nullptr) << "a shattered pane lets things through";
+    output.end_frame();
+    clGlasses = nullptr;
 }
 
 // Three crates of the room's brush model as dynamic entities on the client: a clutter crate that
