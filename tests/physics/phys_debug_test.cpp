@@ -22,6 +22,7 @@
 #include "qcommon/dvar_table.h"
 #include "physics/phys_world.h"
 #include "support/engine_env.h"
+#include "support/phys_game_world.h"
 #include "vehicle/vehicle_path.h"
 
 namespace {
@@ -91,7 +92,8 @@ TEST_F(PhysDebugPatchTest, HeightLockPatchesDrawTheirBrushesOnlyWithVehicleDebug
     EXPECT_EQ(LinesOfAFrame(), 0);
 }
 
-// The avoidance agents' dodge display is drawn by the physics frame, only while ai_showDodge is on.
+// The avoidance agents' dodge display is drawn by the physics frame, only while ai_showDodge is on
+// and only by a frame that moves the world.
 TEST_F(PhysDebugPatchTest, TheDodgeDisplayDrawsTheAgentsOnlyWhileAsked)
 {
     const vec3_t at = {100.0f, 0.0f, 0.0f};
@@ -100,6 +102,16 @@ TEST_F(PhysDebugPatchTest, TheDodgeDisplayDrawsTheAgentsOnlyWhileAsked)
     EXPECT_EQ(LinesOfAFrame(), 0);
     Dvar_SetBool(ai_showDodge, true);
     EXPECT_GT(LinesOfAFrame(), 0);
+
+    PhysGameWorld physics;
+    physics.Start();
+    TestDebug_ClearLines();
+    Phys_RunToTime(50);
+    EXPECT_GT(TestDebug_LineCount(), 0);
+    TestDebug_ClearLines();
+    Phys_RunToTime(50);
+    EXPECT_EQ(TestDebug_LineCount(), 0) << "time did not move";
+    physics.Stop();
     Dvar_SetBool(ai_showDodge, false);
     Avoid_Unregister(agent);
 }
