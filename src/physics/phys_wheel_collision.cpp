@@ -11,6 +11,7 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_traceresults.h"
 #include "server/sv_world.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "win32/win_shared.h"
 #include "zk/physics/include/phys_assert.h"
@@ -116,6 +117,7 @@ rigid_body *phys_trace_hit_body(const TraceResults *results)
 
 void phys_wheel_collision(NitrousVehicle *v)
 {
+    const PixNamedEventScope event("phys_wheel_collision");
     if (!v)
         return;
     phys_user_data *userData = v->m_phys_user_data;

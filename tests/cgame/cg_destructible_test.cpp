@@ -21,6 +21,7 @@
 #include "game/g_destructible_test_support.h"
 #include "game/g_means_of_death.h"
 #include "physics/phys_assets.h"
+#include "physics/phys_auto_activate.h"
 #include "physics/phys_info_files.h"
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"
@@ -500,6 +501,28 @@ TEST_F(ClientDestructibleTest, QueuedDamageWaitsForTheFrameAndAFullBufferDropsIt
     EXPECT_TRUE(prints.Saw("CG_DestructibleDamage: Destructible events buffer full.\n"));
     EXPECT_TRUE(prints.Saw("CG_DestructibleRadiusDamage: Destructible events buffer full.\n"));
     EXPECT_TRUE(prints.Saw("\tClient Only: YES\n"));
+}
+
+// A body that touched a client destructible queues a crush of 100 at the entity's origin for the
+// frame; the physics frame's deferred run hands it to the destructible event buffer.
+TEST_F(ClientDestructibleTest, ATouchingBodyQueuesCrushDamageForAfterTheStep)
+{
+    m_def.clientOnly = true;
+    CgWorldFixture world;
+    const vec3_t origin = {0.0f, 0.0f, 0.0f};
+    centity_t &cent = world.Place(30, origin);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    destructible_ent_aa touched(&cent, 30);
+    touched.activate(nullptr);
+    EXPECT_TRUE(touched.has_auto_activated());
+    EXPECT_EQ(phys_deferred_destructible_count(), 1);
+    Phys_RunDeferredActivations();
+    EXPECT_EQ(phys_deferred_destructible_count(), 0);
+    EXPECT_EQ(CG_DestructibleEventCount(), 1);
+    CG_ProcessDestructibleEvents();
+    EXPECT_EQ(cent.destructible->pieceArray[0].health, 0) << "100 of crush on the base piece";
+    CG_FreeDestructible(kLocal, cent.destructible);
+    cent.destructible = nullptr;
 }
 
 // Radius damage reaches a server's destructible only with the dvar set.
