@@ -9,11 +9,12 @@
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_draw_debug.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/actor_events.h"
 #include "game/g_combat.h"
 #include "game/g_csindex.h"
-#include "game/g_debug_draw.h"
+#include "game/g_dvars.h"
 #include "game/g_dobj.h"
 #include "game/g_dvar_rows.h"
 #include "game/g_main.h"
@@ -935,9 +936,9 @@ void G_MissileThink(game_entity_t *ent)
     TraceResults trace;
     TraceMove(ent, def, oldOrigin, newOrigin, length, &trace);
     Lerp(oldOrigin, newOrigin, trace.fraction, ent->r.currentOrigin);
-    if ((missileDebugDraw && Dvar_GetBool(missileDebugDraw))) {
+    if ((missileDebugDraw && Dvar_GetBool(missileDebugDraw)) || (g_debugBullets && Dvar_GetInt(g_debugBullets) >= 5)) {
         const vec4_t white = {1.0f, 1.0f, 1.0f, 1.0f};
-        G_DebugLine(oldOrigin, ent->r.currentOrigin, white, 0);
+        CG_DebugLine(oldOrigin, ent->r.currentOrigin, white, 0, DEBUG_LINE_MS);
     }
     if (ent->s.lerp.eFlags & EF_MISSILE_BOUNCE)
         SnapToGround(ent, def, &trace, oldOrigin);

@@ -11,6 +11,7 @@
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
 #include "game/g_client_view.h"
+#include "cgame/cg_draw_debug.h"
 #include "game/g_debug_draw.h"
 #include "game/g_dobj.h"
 #include "game/g_dvar_rows.h"
@@ -261,7 +262,7 @@ void DrawAim(const game_entity_t *ent, const vec3_t aim)
     if (!missileDebugDraw || !Dvar_GetBool(missileDebugDraw))
         return;
     const vec4_t red = {1.0f, 0.0f, 0.0f, 1.0f};
-    G_DebugLine(ent->s.lerp.pos.trBase, aim, red, 0);
+    CG_DebugLine(ent->s.lerp.pos.trBase, aim, red, 0, 200);
     G_DebugCircle(aim, 10.0f, red, 0, true, 500);
 }
 

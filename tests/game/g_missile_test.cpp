@@ -21,8 +21,12 @@
 #include "game/g_tagging.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
+#include "game/g_weapon.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "server/sv_world.h"
+#include "support/cl_debug_capture.h"
 #include "support/engine_env.h"
 #include "support/game_test_weapons.h"
 #include "support/missile_test_map.h"
@@ -533,6 +537,48 @@ TEST_F(MissileMapTest, AGrenadeRestsOnTheLiftRidesItAndExplodes)
     EXPECT_FALSE(grenade->r.inuse);
     EXPECT_LT(target->health, 100);
     Scr_RemoveRefToObject(SCRIPTINSTANCE_SERVER, MoverNotifies::object);
+}
+
+// A grenade thrown or launched from the moving lift gains the lift's velocity, measured over
+// the last 200 ms; the debug display marks it for a second, or ten for a launched one.
+TEST_F(MissileMapTest, AGrenadeFromTheMovingLiftInheritsItsVelocity)
+{
+    game_entity_t *lift = Lift();
+    ASSERT_TRUE(lift);
+    lift->s.lerp.eFlags2 |= EF2_POSITION_HISTORY;
+    const scr_entref_t ref{static_cast<uint16_t>(lift->s.number), 0, 0};
+    ASSERT_EQ("", AsNative({Vec(kServer, 0.0f, 64.0f, 0.0f), Float(1.0f)}, [&] { ScrCmd_MoveTo(ref); }));
+    for (int i = 0; i < 8; ++i)
+        Frame({lift});
+    game_entity_t *player = Player();
+    player->client->ps.groundEntityNum = static_cast<int16_t>(lift->s.number);
+    const vec3_t onLift = {lift->r.currentOrigin[0], lift->r.currentOrigin[1], 60.0f};
+    G_SetEntityOrigin(player, onLift);
+    const Weapon frag = Grenade("m_lift_throw_mp", {{"projectileSpeed", "100"}});
+    weaponParms wp;
+    G_SetupWeaponParms(&wp, frag);
+    const vec3_t angles = {0.0f, 0.0f, 0.0f};
+    AnglesToVectors(angles, wp.forward, wp.right, wp.up);
+    Vec3Copy(onLift, wp.muzzleTrace);
+    Dvar_SetBool(missileDebugDraw, true);
+    struct Case {
+        bool launched;
+        int debugDuration;
+    };
+    for (const Case c : {Case{false, 1000}, Case{true, 10000}}) {
+        SCOPED_TRACE(c.launched);
+        TestDebug_ClearLines();
+        game_entity_t *grenade = c.launched ? Weapon_GrenadeLauncher_Fire(player, frag, 0, &wp, false)
+                                            : G_FireGrenadeFromParms(player, frag, 0, &wp, false);
+        ASSERT_TRUE(grenade);
+        EXPECT_NEAR(100.0f, grenade->s.lerp.pos.trDelta[0], 0.01f);
+        EXPECT_NEAR(64.0f, grenade->s.lerp.pos.trDelta[1], 0.5f) << "the lift's speed";
+        ASSERT_EQ(4, TestDebug_LineCount()) << "the velocity's line and a star at its end";
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(c.debugDuration, TestDebug_Lines()[i].duration);
+        G_FreeEntity(grenade);
+    }
+    Dvar_SetBool(missileDebugDraw, false);
 }
 
 } // namespace
