@@ -37,6 +37,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "server/sv_migration.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_surfacetypes.h"
@@ -376,7 +377,19 @@ void ApplyCurvature(game_entity_t *missile, const WeaponDef *def)
         missile->missile.curvature[i] = (right[i] * std::cos(a) + up[i] * std::sin(a)) * r;
 }
 
-void FinishRocketTrajectory(game_entity_t *rocket, const WeaponDef *def)
+// A javelin leaves the tube climbing, from the launcher's right side.
+void JavelinLaunch(const game_entity_t *parent, float side, vec3_t dir, vec3_t origin)
+{
+    dir[2] += 0.3f;
+    Vec3Normalize(dir);
+    if (!parent)
+        return;
+    vec3_t right;
+    AnglesToVectors(parent->r.currentAngles, nullptr, right, nullptr);
+    Vec3Mad(origin, side, right, origin);
+}
+
+void FinishRocketTrajectory(game_entity_t *rocket, game_entity_t *parent, const WeaponDef *def)
 {
     vec3_t angles;
     Vec3ToAngles(rocket->s.lerp.pos.trDelta, angles);
@@ -391,8 +404,11 @@ void FinishRocketTrajectory(game_entity_t *rocket, const WeaponDef *def)
             def->guidedMissileType == MISSILE_GUIDANCE_BALLISTIC)
             rocket->s.lerp.pos.trType = TR_GRAVITY;
     }
+    // A missile that may destabilise keeps the launcher's stability.
     if (!def->destabilizationRateTime)
         rocket->flags |= FL_STABLE_MISSILES;
+    else if (parent)
+        rocket->flags |= parent->flags & FL_STABLE_MISSILES;
 }
 
 // Think steps
@@ -785,6 +801,8 @@ game_entity_t *G_FireRocket(game_entity_t *parent, Weapon weapon, const vec3_t s
     Vec3Normalize(direction);
     vec3_t origin;
     Vec3Copy(start, origin);
+    if (def->guidedMissileType == MISSILE_GUIDANCE_JAVELIN)
+        JavelinLaunch(parent, 2.5f, direction, origin);
     if (def->guidedMissileType == MISSILE_GUIDANCE_TVGUIDED)
         Vec3Mad(origin, 13.0f, direction, origin);
     game_entity_t *rocket = SpawnMissile(parent, weapon, scr_const.rocket);
@@ -821,7 +839,7 @@ game_entity_t *G_FireRocket(game_entity_t *parent, Weapon weapon, const vec3_t s
     Vec3Copy(origin, rocket->r.currentOrigin);
     Vec3Add(pos.trDelta, parentVelocity, pos.trDelta);
     TruncateVector(pos.trDelta);
-    FinishRocketTrajectory(rocket, def);
+    FinishRocketTrajectory(rocket, parent, def);
     rocket->s.lerp.u.missile.forcedDud = 0;
     rocket->r.contents = MISSILE_CONTENTS;
     G_MissileGuidedLaunch(rocket, def, true);
@@ -837,6 +855,13 @@ game_entity_t *G_FireMissileWithVelocity(game_entity_t *parent, Weapon weapon, c
     if (!IsFinite(start) || !IsFinite(dir) || !IsFinite(velocity) || !BG_GetWeaponIndex(weapon))
         return nullptr;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
+    vec3_t direction;
+    Vec3Copy(dir, direction);
+    Vec3Normalize(direction);
+    vec3_t origin;
+    Vec3Copy(start, origin);
+    if (def->guidedMissileType == MISSILE_GUIDANCE_JAVELIN)
+        JavelinLaunch(parent, 10.0f, direction, origin);
     game_entity_t *missile = SpawnMissile(parent, weapon, scr_const.rocket);
     missile->s.lerp.u.missile.launchTime = level.time;
     if (IsPlayer(parent))
@@ -856,11 +881,11 @@ game_entity_t *G_FireMissileWithVelocity(game_entity_t *parent, Weapon weapon, c
     trajectory_t &pos = missile->s.lerp.pos;
     pos.trType = TR_GRAVITY;
     pos.trTime = level.time;
-    Vec3Copy(start, pos.trBase);
-    Vec3Copy(start, missile->r.currentOrigin);
+    Vec3Copy(origin, pos.trBase);
+    Vec3Copy(origin, missile->r.currentOrigin);
     Vec3Copy(velocity, pos.trDelta);
     TruncateVector(pos.trDelta);
-    FinishRocketTrajectory(missile, def);
+    FinishRocketTrajectory(missile, parent, def);
     if (def->guidedMissileType == MISSILE_GUIDANCE_BALLISTIC) {
         missile->s.lerp.apos.trType = TR_LINEAR;
         missile->s.lerp.apos.trTime = level.time;
@@ -897,6 +922,10 @@ void G_MissileTrace(TraceResults *results, const vec3_t start, const vec3_t end,
 void G_MissileThink(game_entity_t *ent)
 {
     if (ent->s.eType != ET_MISSILE)
+        return;
+    // While the host migrates, the missiles players fly by camera wait for them.
+    if (SV_IsMigrating() && BG_GetWeaponIndex(ent->s.weapon) &&
+        BG_GetWeaponDef(ent->s.weapon)->guidedMissileType == MISSILE_GUIDANCE_TVGUIDED)
         return;
     // A body in physics moves by its rigid body, whatever launched it.
     if (ent->s.lerp.pos.trType == TR_PHYSICS) {
