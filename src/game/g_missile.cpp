@@ -152,15 +152,6 @@ int Team(const game_entity_t *ent)
     return IsPlayer(ent) ? ent->client->sess.cs.team : 0;
 }
 
-bool OutOfWorld(const vec3_t origin)
-{
-    for (int i = 0; i < 3; ++i) {
-        if (origin[i] < cm_world.mins[i] || origin[i] > cm_world.maxs[i])
-            return true;
-    }
-    return false;
-}
-
 void SetModelAndBounds(game_entity_t *ent, const WeaponDef *def)
 {
     if (!def->projectileModel)
@@ -473,7 +464,7 @@ void RemoveFromWorld(game_entity_t *ent)
 // The origin this frame moves to; false when the missile left the world and is gone.
 bool NextOrigin(game_entity_t *ent, const WeaponDef *def, vec3_t origin)
 {
-    if (OutOfWorld(ent->r.currentOrigin)) {
+    if (G_MissileOutOfWorld(ent->r.currentOrigin)) {
         const float *o = ent->r.currentOrigin;
         G_UnlinkPlayerFromMissile(ent);
         Com_Printf(CON_CHANNEL_SERVER, "Removing missile at position  ( %f, %f, %f )\n", o[0], o[1], o[2]);
@@ -693,6 +684,15 @@ const WeaponDef *G_MissileWeaponDef(const game_entity_t *ent)
 {
     ASSERT(BG_GetWeaponIndex(ent->s.weapon));
     return BG_GetWeaponDef(ent->s.weapon);
+}
+
+bool G_MissileOutOfWorld(const vec3_t origin)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (origin[i] < cm_world.mins[i] || origin[i] > cm_world.maxs[i])
+            return true;
+    }
+    return false;
 }
 
 game_entity_t *G_MissileHitEntity(const TraceResults *trace)
@@ -990,7 +990,7 @@ void G_MissileThink(game_entity_t *ent)
         return;
     Missile_DrawAttractors();
     G_RunThink(ent);
-    if (ent->r.inuse && OutOfWorld(newOrigin)) {
+    if (ent->r.inuse && G_MissileOutOfWorld(newOrigin)) {
         if (G_IsZombiesWeaponFlag(def)) {
             G_SetEntityOrigin(ent, oldOrigin);
             return;

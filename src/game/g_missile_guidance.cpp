@@ -373,8 +373,8 @@ void TakeGuidedMissileView(game_entity_t *missile)
 
 int FlightMode(const game_entity_t *missile)
 {
-    const game_entity_t *target = missile->missileTargetEnt.ent();
-    // A target entity that is not in the target list (index MAX_TARGETS) flies direct.
+    const game_entity_t *target = missile->missileTargetEnt.isDefined() ? missile->missileTargetEnt.ent() : nullptr;
+    // No target, or one that is not in the target list (index MAX_TARGETS), flies direct.
     const int index = target ? G_GetTargetIndex(target) : MAX_TARGETS;
     if (index >= MAX_TARGETS)
         return MISSILEFLIGHTMODE_DIRECT;
