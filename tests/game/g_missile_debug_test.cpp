@@ -5,6 +5,7 @@
 #include "game/g_dvars.h"
 #include "game/g_guided_test_support.h"
 #include "game/g_missile_guidance.h"
+#include "game/g_missile_impact.h"
 #include "game/g_missile_predict.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -96,6 +97,29 @@ TEST_F(MissileDebugTest, TheSteeringTargetTheJavelinsTurnAndThePredictionKeepThe
     TestDebug_ClearLines();
     G_PredictMissile(grenade, 500, at, true, &landTime);
     EXPECT_EQ(10, LinesLasting(1000)) << "a line a predicted step";
+}
+
+// The first player's exploding missiles mark their impact with a star for a second.
+TEST_F(MissileDebugTest, TheFirstPlayersImpactsAreMarkedWithAStar)
+{
+    Dvar_SetBool(missileDebugDraw, true);
+    const Weapon rocket = Register("debug_impact_mp", GuidedWeapon_Rocket("None"));
+    const vec3_t start = {0.0f, 0.0f, 100.0f}, east = {1.0f, 0.0f, 0.0f}, still = {0.0f, 0.0f, 0.0f};
+    TraceResults wall{};
+    wall.fraction = 0.5f;
+    wall.hitType = TRACE_HITTYPE_ENTITY;
+    wall.hitId = ENTITY_NUM_WORLD;
+    wall.normal[0] = -1.0f;
+    for (const bool firstPlayer : {true, false}) {
+        SCOPED_TRACE(firstPlayer);
+        game_entity_t *parent = firstPlayer ? Player() : Marker(-50.0f, 0.0f, 100.0f);
+        game_entity_t *missile = G_FireRocket(parent, rocket, start, east, still, nullptr, nullptr);
+        ASSERT_TRUE(missile);
+        TestDebug_ClearLines();
+        MissileImpact(missile, &wall, start, east);
+        EXPECT_EQ(firstPlayer ? 3 : 0, LinesLasting(1000));
+        G_FreeEntity(missile);
+    }
 }
 
 } // namespace
