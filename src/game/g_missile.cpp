@@ -368,16 +368,23 @@ void ApplyCurvature(game_entity_t *missile, const WeaponDef *def)
         missile->missile.curvature[i] = (right[i] * std::cos(a) + up[i] * std::sin(a)) * r;
 }
 
-// A javelin leaves the tube climbing, from the launcher's right side.
-void JavelinLaunch(const game_entity_t *parent, float side, vec3_t dir, vec3_t origin)
+// The unit direction and the start of a rocket-class launch: a javelin leaves the tube climbing,
+// from the launcher's right side by javelinSide.
+void LaunchFrame(const game_entity_t *parent, const WeaponDef *def, const vec3_t dir, const vec3_t start,
+                 float javelinSide, vec3_t direction, vec3_t origin)
 {
-    dir[2] += 0.3f;
-    Vec3Normalize(dir);
+    Vec3Copy(dir, direction);
+    Vec3Normalize(direction);
+    Vec3Copy(start, origin);
+    if (def->guidedMissileType != MISSILE_GUIDANCE_JAVELIN)
+        return;
+    direction[2] += 0.3f;
+    Vec3Normalize(direction);
     if (!parent)
         return;
     vec3_t right;
     AnglesToVectors(parent->r.currentAngles, nullptr, right, nullptr);
-    Vec3Mad(origin, side, right, origin);
+    Vec3Mad(origin, javelinSide, right, origin);
 }
 
 void FinishRocketTrajectory(game_entity_t *rocket, game_entity_t *parent, const WeaponDef *def)
@@ -797,12 +804,8 @@ game_entity_t *G_FireRocket(game_entity_t *parent, Weapon weapon, const vec3_t s
     if (def->projectileSpeed <= 0)
         return nullptr;
     vec3_t direction;
-    Vec3Copy(dir, direction);
-    Vec3Normalize(direction);
     vec3_t origin;
-    Vec3Copy(start, origin);
-    if (def->guidedMissileType == MISSILE_GUIDANCE_JAVELIN)
-        JavelinLaunch(parent, 2.5f, direction, origin);
+    LaunchFrame(parent, def, dir, start, 2.5f, direction, origin);
     if (def->guidedMissileType == MISSILE_GUIDANCE_TVGUIDED)
         Vec3Mad(origin, 13.0f, direction, origin);
     game_entity_t *rocket = SpawnMissile(parent, weapon, scr_const.rocket);
@@ -856,12 +859,8 @@ game_entity_t *G_FireMissileWithVelocity(game_entity_t *parent, Weapon weapon, c
         return nullptr;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     vec3_t direction;
-    Vec3Copy(dir, direction);
-    Vec3Normalize(direction);
     vec3_t origin;
-    Vec3Copy(start, origin);
-    if (def->guidedMissileType == MISSILE_GUIDANCE_JAVELIN)
-        JavelinLaunch(parent, 10.0f, direction, origin);
+    LaunchFrame(parent, def, dir, start, 10.0f, direction, origin);
     game_entity_t *missile = SpawnMissile(parent, weapon, scr_const.rocket);
     missile->s.lerp.u.missile.launchTime = level.time;
     if (IsPlayer(parent))

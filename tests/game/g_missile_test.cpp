@@ -299,9 +299,6 @@ protected:
     void SetUp() override
     {
         MissileTest::SetUp();
-        m_savedEmpty = g_empty;
-        g_empty = 0;
-        DObj_InitStrings();
         m_model.emplace(kBody, "tag_origin", "j_head");
         m_tag = SL_GetString("tag_origin", 0);
         m_head = SL_GetString("j_head", 0);
@@ -314,22 +311,10 @@ protected:
             G_FreeEntityDObj(m_player);
         MissileTest::TearDown();
     }
-    // The model on the entity, as the client code builds it for a player.
-    static void GiveBody(game_entity_t *ent)
-    {
-        level.initializing = 1;
-        G_EntitySetModelIndex(ent, kBody);
-        level.initializing = 0;
-        game_client_t *client = ent->client;
-        ent->client = nullptr;
-        G_UpdateEntityDObj(ent);
-        ent->client = client;
-    }
+    static void GiveBody(game_entity_t *ent) { GameTestModel_Give(ent, kBody); }
     void ReleaseTestData() override
     {
         m_model.reset();
-        DObj_ShutdownStrings();
-        g_empty = m_savedEmpty;
         MissileTest::ReleaseTestData();
     }
     game_entity_t *ShieldBearer(float yaw)
@@ -341,8 +326,7 @@ protected:
         return player;
     }
 
-    std::optional<GameTestModel> m_model;
-    unsigned int m_savedEmpty = 0;
+    std::optional<GameTestModelScope> m_model;
     unsigned int m_tag = 0;
     unsigned int m_head = 0;
 };

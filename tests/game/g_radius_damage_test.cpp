@@ -254,9 +254,6 @@ protected:
     void SetUp() override
     {
         RadiusDamageTest::SetUp();
-        m_savedEmpty = g_empty;
-        g_empty = 0;
-        DObj_InitStrings();
         m_model.emplace();
         m_tag = SL_GetString("tag_origin", 0);
     }
@@ -265,31 +262,18 @@ protected:
         SL_RemoveRefToString(m_tag);
         RadiusDamageTest::TearDown();
     }
-    void ReleaseTestData() override
-    {
-        m_model.reset();
-        DObj_ShutdownStrings();
-        g_empty = m_savedEmpty;
-    }
+    void ReleaseTestData() override { m_model.reset(); }
     // A player holding a raised shield on the model's root tag, facing +x.
     game_entity_t *ShieldBearer(float x, float y)
     {
         game_entity_t *player = Player(0, x, y, 0.0f);
-        level.initializing = 1;
-        G_EntitySetModelIndex(player, GameTestModel::kName);
-        level.initializing = 0;
-        // The player's model instance, as the client code builds it from the client info.
-        game_client_t *client = player->client;
-        player->client = nullptr;
-        G_UpdateEntityDObj(player);
-        player->client = client;
+        GameTestModel_Give(player, GameTestModel::kName);
         player->client->riotShieldTagName = static_cast<uint16_t>(m_tag);
         player->client->ps.otherFlags |= 0x80;
         return player;
     }
 
-    std::optional<GameTestModel> m_model;
-    unsigned int m_savedEmpty = 0;
+    std::optional<GameTestModelScope> m_model;
     unsigned int m_tag = 0;
 };
 
