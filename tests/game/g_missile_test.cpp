@@ -20,6 +20,7 @@
 #include "game/g_main.h"
 #include "game/g_missile.h"
 #include "game/g_missile_flight.h"
+#include "game/g_missile_bounce.h"
 #include "game/g_missile_impact.h"
 #include "game/g_scr_const.h"
 #include "game/g_scr_mover.h"
@@ -271,6 +272,39 @@ TEST_F(MissileTest, ASlowRollingGrenadeOnAFloorRollsWhereOthersBounce)
     EXPECT_EQ(TR_LINEAR, rolling->s.lerp.apos.trType); // spinning as it rolls
     EXPECT_GT(bouncing->s.lerp.pos.trDelta[2], 0.0f); // off the floor
     EngineEnv_SetFloat("grenadeBumpFreq", 0.3f);
+}
+
+// A bounce lifts the missile a tenth off the surface along the normal, but never upward: off a
+// floor it keeps its height, off a wall it steps out, under a ceiling it drops.
+TEST_F(MissileTest, ABounceLiftsOffTheSurfaceButNeverUp)
+{
+    const Weapon frag = Grenade("m_lift_off_mp");
+    struct Case {
+        const char *what;
+        vec3_t normal;
+        vec3_t step;
+    };
+    const Case cases[] = {
+        {"floor", {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}},
+        {"wall", {-1.0f, 0.0f, 0.0f}, {-0.1f, 0.0f, 0.0f}},
+        {"ceiling", {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -0.1f}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const vec3_t start = {0.0f, 60.0f, 64.0f};
+        vec3_t velocity;
+        Vec3Scale(c.normal, -400.0f, velocity);
+        velocity[1] += 100.0f;
+        game_entity_t *grenade = G_FireGrenade(m_thrower, start, velocity, frag, 0, false, 3000);
+        ASSERT_TRUE(grenade);
+        TraceResults trace = Hit(ENTITY_NUM_WORLD, c.normal);
+        trace.fraction = 1.0f;
+        G_MissileBounce(grenade, &trace);
+        ASSERT_NE(TR_STATIONARY, grenade->s.lerp.pos.trType);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(start[i] + c.step[i], grenade->r.currentOrigin[i], 1e-4f) << i;
+        G_FreeEntity(grenade);
+    }
 }
 
 TEST_F(MissileTest, TwoContactsWithOneEntityDamageItOnce)
