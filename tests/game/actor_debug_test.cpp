@@ -116,11 +116,9 @@ TEST_F(ActorDebugTest, EachModeDrawsItsShapes)
 
 TEST_F(ActorDebugTest, GoalVolumesAreOutlinedForTheEntityThatShowsThem)
 {
+    // The map's goal volume: its box brush outlined is six faces of four edges.
     game_entity_t *volume = G_Spawn();
-    const vec3_t mins = {-100.0f, -100.0f, 0.0f};
-    const vec3_t maxs = {100.0f, 100.0f, 64.0f};
-    Vec3Copy(mins, volume->r.absmin);
-    Vec3Copy(maxs, volume->r.absmax);
+    volume->s.index = 1;
     m_ent->actor->goal.codeGoal.volume = volume;
     m_ent->actor->goal.scriptGoal.volume = volume;
     const float outline[4] = {1.0f, 1.0f, 1.0f, 0.75f};
@@ -129,12 +127,12 @@ TEST_F(ActorDebugTest, GoalVolumesAreOutlinedForTheEntityThatShowsThem)
     EXPECT_EQ(0, LinesOfColor(outline));
     Dvar_SetIntFromSource(ai_showVolume, m_ent->s.number, DVAR_SOURCE_INTERNAL);
     Draw(ENTINFO_ALL_GOALS, kNear);
-    EXPECT_EQ(12, LinesOfColor(outline));
+    EXPECT_EQ(24, LinesOfColor(outline));
     // A positive setting shows the volumes of the debugged entity.
     Dvar_SetIntFromSource(ai_showVolume, 1, DVAR_SOURCE_INTERNAL);
     Dvar_SetIntFromSource(ai_debugEntIndex, m_ent->s.number, DVAR_SOURCE_INTERNAL);
     Draw(ENTINFO_ALL_GOALS, kNear);
-    EXPECT_EQ(12, LinesOfColor(outline));
+    EXPECT_EQ(24, LinesOfColor(outline));
 
     Dvar_SetIntFromSource(ai_showVolume, -1, DVAR_SOURCE_INTERNAL);
     Dvar_SetIntFromSource(ai_debugEntIndex, -1, DVAR_SOURCE_INTERNAL);
