@@ -40,6 +40,7 @@
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_occupants.h"
+#include "game/g_vehicle_path_links.h"
 #include "game/g_vehicle_plant.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
@@ -193,6 +194,83 @@ TEST_F(VehicleBehaviourTest, StoppingAtTheGoalNotifiesNearGoalThenGoal)
     EXPECT_EQ(s_notifies, (std::vector<std::string>{"near_goal", "goal"}));
     EXPECT_EQ(veh->moveMode, VEH_MOVE_NONE);
     EXPECT_EQ(veh->phys.vel[0], 0.0f);
+}
+
+TEST_F(VehicleBehaviourTest, AlongARouteTheGoalIsReachedAtTheGoalNotAtTheSteeringPoint)
+{
+    game_entity_t *car = Vehicle();
+    scr_vehicle_t *veh = car->vehicle;
+    veh->stopAtGoal = 1;
+    veh->moveMode = VEH_MOVE_TO_GOAL;
+    veh->flags |= VEH_FLAG_ON_PATH | VEH_FLAG_GOAL_ON_PATH;
+    Vec3Set(veh->goalPosition, 500.0f, 0.0f, 0.0f);
+    const vec3_t lookahead = {10.0f, 0.0f, 0.0f}; // inside the hover radius of 30
+    EXPECT_FALSE(VEH_CheckGoalReached(lookahead, car)) << "no route held";
+    veh->pathPos.customPath = VP_AllocCustomPath();
+    ASSERT_GE(veh->pathPos.customPath, 0);
+    EXPECT_FALSE(VEH_CheckGoalReached(lookahead, car)) << "the route's goal lies 500 away";
+    Vec3Set(veh->phys.origin, 480.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(VEH_CheckGoalReached(lookahead, car));
+    EXPECT_EQ(s_notifies, (std::vector<std::string>{"near_goal", "goal"}));
+    VP_FreeCustomPath(veh->pathPos.customPath);
+    veh->pathPos.customPath = -1;
+}
+
+TEST_F(VehicleBehaviourTest, AResumedOrRoutedSpeedGoesToThePathSpeed)
+{
+    game_entity_t *car = Vehicle();
+    scr_vehicle_t *veh = car->vehicle;
+    veh->pathPos.speed = 100.0f;
+    veh->manualAccel = veh->manualDecel = 1000.0f;
+    struct Case {
+        int speedMode;
+        uint32_t flags;
+        float expected;
+    };
+    const Case cases[] = {
+        {2, 0, 50.0f},                         // resumespeed: 1000 x 0.05 up toward the path's 100
+        {0, VEH_FLAG_GOAL_ON_PATH, 10.0f},     // a route to a goal: the definition's 200 x 0.05
+        {0, 0, 10.0f},                         // neither: the definition's top speed as target
+    };
+    for (const Case &c : cases) {
+        veh->speed = 0.0f;
+        veh->speedMode = c.speedMode;
+        veh->flags = c.flags;
+        float accel = 0.0f;
+        EXPECT_FLOAT_EQ(VEH_UpdateSpeed(veh, 0.05f, false, 1.0f, &accel), c.expected) << c.speedMode;
+    }
+    veh->speed = 90.0f;
+    veh->speedMode = 0;
+    veh->flags = VEH_FLAG_GOAL_ON_PATH;
+    float accel = 0.0f;
+    EXPECT_FLOAT_EQ(VEH_UpdateSpeed(veh, 0.05f, false, 1.0f, &accel), 100.0f) << "not past the path's speed";
+    veh->speed = 90.0f;
+    veh->flags = 0;
+    EXPECT_FLOAT_EQ(VEH_UpdateSpeed(veh, 0.05f, false, 1.0f, &accel), 100.0f) << "on toward the definition's 400";
+    veh->speed = 100.0f;
+    veh->speedMode = 2;
+    VEH_UpdateSpeed(veh, 0.05f, false, 1.0f, &accel);
+    EXPECT_EQ(veh->speedMode, 0) << "the resumed speed is reached";
+}
+
+TEST_F(VehicleBehaviourTest, TheVehicleDebugDvarDrawsTheGroundGoal)
+{
+    game_entity_t *car = Vehicle();
+    scr_vehicle_t *veh = car->vehicle;
+    const vec3_t goal = {300.0f, 0.0f, 0.0f};
+    TestDebug_ClearLines();
+    VEH_MoveToGoalGround(goal, car);
+    EXPECT_EQ(0, TestDebug_LineCount());
+    Dvar_SetIntFromSource(g_vehicleDebug, 1, DVAR_SOURCE_INTERNAL);
+    Vec3Clear(veh->phys.origin);
+    VEH_MoveToGoalGround(goal, car);
+    Dvar_SetIntFromSource(g_vehicleDebug, 0, DVAR_SOURCE_INTERNAL);
+    ASSERT_EQ(13, TestDebug_LineCount()) << "a line and the twelve edges of a box";
+    EXPECT_FLOAT_EQ(TestDebug_Lines()[0].end[0], 300.0f);
+    int onGoal = 0;
+    for (int i = 1; i < 13; ++i)
+        onGoal += std::fabs(TestDebug_Lines()[i].start[0] - 300.0f) == 4.0f;
+    EXPECT_EQ(onGoal, 12) << "a box of +-4 on the goal";
 }
 
 TEST_F(VehicleBehaviourTest, AZeroDecelerationHoldsTheAngleStill)
