@@ -216,6 +216,23 @@ TEST_F(VehicleBehaviourTest, AlongARouteTheGoalIsReachedAtTheGoalNotAtTheSteerin
     veh->pathPos.customPath = -1;
 }
 
+TEST_F(VehicleBehaviourTest, APhysicsVehicleDrivenToItsGoalTestsItsArrivalAndKeepsItsMoveMode)
+{
+    game_entity_t *car = BodilessPhysicsVehicle();
+    m_def.isNitrous = 1; // after the spawn, which would make a physics vehicle of its own
+    scr_vehicle_t *veh = car->vehicle;
+    veh->flags = VEH_FLAG_MOVING_TO_GOAL;
+    veh->moveMode = VEH_MOVE_TO_GOAL;
+    veh->nitrousVehicle->m_flags |= NVEH_FLAG_AI_GOAL;
+    Vec3Set(veh->goalPosition, 40.0f, 30.0f, 0.0f);
+    Vec3Set(veh->phys.origin, 40.0f, 30.0f, 0.0f);
+    VEH_UpdateNitrousPosition(car);
+    EXPECT_EQ(Count("goal"), 1);
+    EXPECT_EQ(veh->moveMode, VEH_MOVE_TO_GOAL) << "the physics model moves it on";
+    car->vehicle->nitrousVehicle = nullptr;
+    m_def.isNitrous = 0;
+}
+
 TEST_F(VehicleBehaviourTest, AResumedOrRoutedSpeedGoesToThePathSpeed)
 {
     game_entity_t *car = Vehicle();
