@@ -48,6 +48,7 @@
 #include "game/g_vehicle_think.h"
 #include "support/engine_env.h"
 #include "support/vehicle_test_model.h"
+#include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 #include "vehicle/vehicle_path.h"
@@ -231,6 +232,47 @@ TEST_F(VehicleBehaviourTest, APhysicsVehicleDrivenToItsGoalTestsItsArrivalAndKee
     EXPECT_EQ(veh->moveMode, VEH_MOVE_TO_GOAL) << "the physics model moves it on";
     car->vehicle->nitrousVehicle = nullptr;
     m_def.isNitrous = 0;
+}
+
+std::string s_collisionSurface;
+
+// The fourth argument of "veh_collision": pushed last but three, so three below the top.
+void RecordCollisionSurface(unsigned int, unsigned int stringValue)
+{
+    if (std::string(SL_ConvertToString(stringValue)) != "veh_collision")
+        return;
+    const VariableValue &arg = gScrVmPub[SCRIPTINSTANCE_SERVER].top[-3];
+    s_collisionSurface = arg.type == VAR_STRING ? SL_ConvertToString(arg.u.stringValue) : "not a string";
+}
+
+TEST_F(VehicleBehaviourTest, APhysicsCollisionNamesTheSurfaceItHit)
+{
+    game_entity_t *car = BodilessPhysicsVehicle();
+    NitrousVehicle *nv = car->vehicle->nitrousVehicle;
+    nv->m_events = 0x1;
+    nv->m_collision.surfaceType = Com_SurfaceTypeFromName("metal");
+    nv->m_collision.entityNum = ENTITY_NUM_WORLD;
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordCollisionSurface;
+    s_collisionSurface.clear();
+    VEH_UpdateNitrousPosition(car);
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordNotify;
+    EXPECT_EQ(s_collisionSurface, "metal");
+    car->vehicle->nitrousVehicle = nullptr;
+}
+
+TEST_F(VehicleBehaviourTest, AHiddenVehicleStopsFacingItsEntityAndOnlyItsOccupantsStillReceiveIt)
+{
+    game_entity_t *car = Vehicle();
+    game_entity_t *driver = Player(2, 150.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    car->vehicle->lookAtEnt = driver->s.number;
+    car->r.clientMask = 0xFFFFFFFFu; // the hide method hides it from every client first
+    G_HideVehicle(car);
+    EXPECT_EQ(car->vehicle->lookAtEnt, VEH_ENTNUM_NONE);
+    EXPECT_EQ(car->r.contents, 0);
+    EXPECT_EQ(car->thinkTime, 0);
+    EXPECT_EQ(car->r.clientMask, ~(1u << 2)) << "the driver still receives it";
+    VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
 }
 
 TEST_F(VehicleBehaviourTest, AResumedOrRoutedSpeedGoesToThePathSpeed)
