@@ -24,7 +24,9 @@
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_think.h"
 #include "game/g_weapon_register.h"
+#include "physics/phys_auto_activate.h"
 #include "physics/phys_nitrous_vehicle.h"
+#include "physics/phys_objects.h"
 #include "physics/phys_world.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_error.h"
@@ -232,6 +234,20 @@ void G_CreateNitrousVehicle(game_entity_t *ent, const VehicleDef *def)
     Phys_Unlock();
 }
 
+// The body goes with its vehicle at once: the new origin becomes its reference point (the
+// set-up keeps the offset of its mass centre), it moves at the given velocity and stops turning.
+void G_TeleportNitrousBody(phys_user_data *body, const vec3_t origin, const vec3_t velocity)
+{
+    // A place that is no number is reported by the move itself, which refuses it.
+    constexpr float kFarAway = 100000.0f;
+    if (std::fabs(origin[0]) > kFarAway || std::fabs(origin[1]) > kFarAway || std::fabs(origin[2]) > kFarAway)
+        Phys_DebugCallback(body->body);
+    const vec3_t still = {0.0f, 0.0f, 0.0f};
+    Phys_ObjSetPosition(body, origin);
+    Phys_ObjSetVelocity(body, velocity ? velocity : still);
+    Phys_ObjSetAngularVelocity(body, still);
+}
+
 void G_InitGunnerTagBones(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
@@ -264,6 +280,7 @@ void G_InitVehicles()
 {
     for (scr_vehicle_t &veh : g_vehicles) {
         std::memset(&veh, 0, sizeof(veh));
+        VP_InitPathPos(&veh.pathPos);
         veh.entNum = VEH_ENTNUM_NONE;
     }
 }
@@ -280,6 +297,8 @@ void G_RestoreVehicleContents()
 
 void G_ShutdownVehicles()
 {
+    for (scr_vehicle_t &veh : g_vehicles)
+        VP_ReleasePathPosPaths(&veh.pathPos);
     G_InitVehicles();
 }
 
@@ -595,6 +614,8 @@ void VEH_Teleport(game_entity_t *ent, const vec3_t origin, const vec3_t angles, 
             Vec3Copy(origin, nv->m_pose.origin);
             nv->m_flags |= NVEH_FLAG_POSE_CHANGED;
         }
+        if (nv->m_phys_user_data)
+            G_TeleportNitrousBody(nv->m_phys_user_data, origin, velocity);
         Phys_Unlock();
     }
     const vec3_t still = {0.0f, 0.0f, 0.0f};

@@ -12,6 +12,7 @@
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_defs.h"
+#include "game/g_vehicle_path_links.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
 #include "support/engine_env.h"
@@ -112,6 +113,34 @@ TEST_F(VehicleTest, SixteenVehiclesAtOnceAndAFreedRecordIsTakenNext)
     G_SpawnHelicopter(again, nullptr, "heli_test", "");
     EXPECT_EQ(again->vehicle, &g_vehicles[4]);
     EXPECT_EQ(g_vehicles[4].entNum, again->s.number);
+}
+
+TEST_F(VehicleTest, ASpawnerGivesItsRecordBackAndStaysAsAWreckTypedTemplate)
+{
+    game_entity_t *ent = G_SpawnVehicleEntity();
+    m_spawned.push_back(ent);
+    ent->spawnflags = VEH_SPAWNFLAG_SPAWNER;
+    G_SpawnVehicle(ent, "heli_test", true);
+    EXPECT_EQ(ent->s.eType, ET_VEHICLE_CORPSE);
+    EXPECT_FALSE(ent->vehicle);
+    EXPECT_EQ(G_GetNumVehicles(), 0);
+    EXPECT_TRUE(ent->r.inuse);
+}
+
+TEST_F(VehicleTest, ShutdownGivesBackTheRoutesTheRecordsHold)
+{
+    const int custom = VP_AllocCustomPath();
+    const int ai = VP_AllocAIPath(7);
+    ASSERT_GE(custom, 0);
+    ASSERT_GE(ai, 0);
+    g_vehicles[3].pathPos.customPath = custom;
+    g_vehicles[3].pathPos.aiPath = ai;
+    G_ShutdownVehicles();
+    EXPECT_EQ(g_vehicles[3].entNum, VEH_ENTNUM_NONE);
+    EXPECT_EQ(VP_AllocCustomPath(), custom) << "the slot is free again";
+    EXPECT_EQ(VP_AllocAIPath(7), ai);
+    VP_FreeCustomPath(custom);
+    VP_FreeAIPath(ai);
 }
 
 TEST_F(VehicleTest, AHelicopterWithoutWheelTagsIsSizedByItsHub)
