@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "clientscript/scr_stringlist.h"
 #include "game/g_helicopter.h"
 #include "game/g_local.h"
 #include "game/g_test_support.h"
@@ -141,6 +142,29 @@ TEST_F(VehicleTest, ShutdownGivesBackTheRoutesTheRecordsHold)
     EXPECT_EQ(VP_AllocAIPath(7), ai);
     VP_FreeCustomPath(custom);
     VP_FreeAIPath(ai);
+}
+
+TEST_F(VehicleTest, TheHorseCameraAndTheAnimationSetComeFromTheVehiclesDefinition)
+{
+    m_def.animSet = "heli_riders";
+    game_entity_t *heli = Helicopter();
+    EXPECT_FALSE(G_IsHorseCameraVehicle(nullptr));
+    EXPECT_FALSE(G_IsHorseCameraVehicle(heli));
+    m_def.cameraMode = VEH_CAMERA_MODE_HORSE;
+    EXPECT_TRUE(G_IsHorseCameraVehicle(heli));
+    const VehicleDef *def = nullptr;
+    const unsigned int set = G_GetVehicleAnimSet(nullptr, heli->s.number, &def);
+    EXPECT_EQ(def, &m_def);
+    ASSERT_NE(set, 0u);
+    EXPECT_STREQ(SL_ConvertToString(set), "heli_riders");
+    EXPECT_EQ(G_GetVehicleAnimSet(nullptr, heli->s.number, &def), set) << "the interned string again";
+    SL_RemoveRefToString(set);
+    def = nullptr;
+    game_entity_t *other = G_Spawn();
+    m_spawned.push_back(other);
+    EXPECT_EQ(G_GetVehicleAnimSet(nullptr, other->s.number, &def), 0u);
+    EXPECT_EQ(G_GetVehicleAnimSet(nullptr, -1, &def), 0u);
+    EXPECT_EQ(def, nullptr);
 }
 
 TEST_F(VehicleTest, AHelicopterWithoutWheelTagsIsSizedByItsHub)
