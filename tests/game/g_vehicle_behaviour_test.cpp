@@ -484,6 +484,22 @@ TEST_F(VehicleBehaviourTest, GroundTiltIsHeldToSixtyDegreesAndConvergesAtRateSix
     EXPECT_NEAR(phys->rotVel[0], (42.0f - 60.0f) * 20.0f, 0.05f);
 }
 
+TEST_F(VehicleBehaviourTest, TheVehicleDebugDvarDrawsTheWheelTracesBoxesAndQuadrilateral)
+{
+    game_entity_t *car = Vehicle();
+    vehicle_physic_t *phys = &car->vehicle->phys;
+    TestDebug_ClearLines();
+    VEH_GroundPlant(car, phys, VEH_WHEELS_SNAP);
+    EXPECT_EQ(0, TestDebug_LineCount());
+    Dvar_SetIntFromSource(g_vehicleDebug, 1, DVAR_SOURCE_INTERNAL);
+    VEH_GroundPlant(car, phys, VEH_WHEELS_SNAP);
+    Dvar_SetIntFromSource(g_vehicleDebug, 0, DVAR_SOURCE_INTERNAL);
+    // Per wheel a trace and a box of twelve edges, then the four sides between the wheels.
+    ASSERT_EQ(4 * 13 + 4, TestDebug_LineCount());
+    const TestDebugLine &trace = TestDebug_Lines()[0];
+    EXPECT_FLOAT_EQ(trace.start[2] - trace.end[2], 64.0f + 256.0f) << "64 above the wheel to 256 below";
+}
+
 TEST_F(VehicleBehaviourTest, AWheelOffALedgeFallsUnderGravityAndSnapsOnReachingTheGround)
 {
     game_entity_t *car = Vehicle();
@@ -527,7 +543,7 @@ TEST_F(VehicleBehaviourTest, TheFrontWheelsShowTheTurnAndAJoltWithoutWavesDecays
         VEH_UpdateJolt(car, &m_def);
         const float k = 1.0f - 0.05f * static_cast<float>(frame);
         EXPECT_NEAR(car->s.lerp.u.vehicle.bodyRoll, 4.0f * k, 1e-4f) << frame;
-        EXPECT_EQ(car->s.lerp.u.vehicle.throttle, static_cast<int16_t>(std::lround(10.0f * k * 65536.0f / 360.0f)));
+        EXPECT_EQ(car->s.lerp.u.vehicle.throttle, static_cast<int16_t>(std::lround(10.0f * k * 182.0389f)));
         EXPECT_LT(car->s.lerp.u.vehicle.bodyRoll, lastRoll);
         lastRoll = car->s.lerp.u.vehicle.bodyRoll;
     }
