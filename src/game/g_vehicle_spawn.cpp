@@ -8,6 +8,7 @@
 
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_vehicle_defs.h"
+#include "client/cl_debug.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "game/g_avoid.h"
@@ -589,13 +590,17 @@ bool VEH_IsInWorld(game_entity_t *ent, const vec3_t position)
     static const vec3_t kBoxMaxs = {25.0f, 25.0f, 25.0f};
     Phys_Lock();
     NitrousVehicle *nv = veh->nitrousVehicle;
+    vec3_t axis[3];
+    AnglesToAxis(ent->r.currentAngles, axis);
     for (const nitrous_transform_t &wheel : nv->m_wheel_local) {
         vec3_t point;
-        Vec3Add(ent->r.currentOrigin, wheel.origin, point);
+        Vec3Copy(ent->r.currentOrigin, point);
+        for (int i = 0; i < 3; ++i)
+            Vec3Mad(point, wheel.origin[i], axis[i], point);
         point[2] += 10.0f;
         G_DebugBox(point, kBoxMins, kBoxMaxs, 0.0f, kRed, 1, 1000);
     }
-    G_DebugLine(ent->r.currentOrigin, position, kRed, 1);
+    CL_AddDebugLine(ent->r.currentOrigin, position, kRed, 1, 1000);
     nv->pause(false);
     Phys_Unlock();
     return false;

@@ -275,6 +275,31 @@ TEST_F(VehicleBehaviourTest, AHiddenVehicleStopsFacingItsEntityAndOnlyItsOccupan
     VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
 }
 
+TEST_F(VehicleBehaviourTest, APhysicsVehicleOutOfTheWorldMarksItsWheelsAndIsPausedWhereItIs)
+{
+    game_entity_t *car = BodilessPhysicsVehicle();
+    NitrousVehicle *nv = car->vehicle->nitrousVehicle;
+    Vec3Set(nv->m_wheel_local[0].origin, 100.0f, 0.0f, 0.0f);
+    car->r.currentAngles[1] = 90.0f;
+    TestDebug_ClearLines();
+    const vec3_t below = {0.0f, 0.0f, -70000.0f};
+    EXPECT_FALSE(VEH_IsInWorld(car, below));
+    EXPECT_TRUE(nv->is_physics_paused());
+    // Six boxes of twelve edges at the wheel points, and the line to the rejected place.
+    ASSERT_EQ(6 * 12 + 1, TestDebug_LineCount());
+    vec3_t centre = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 12; ++i) {
+        Vec3Add(centre, TestDebug_Lines()[i].start, centre);
+        Vec3Add(centre, TestDebug_Lines()[i].end, centre);
+    }
+    Vec3Scale(centre, 1.0f / 24.0f, centre);
+    EXPECT_NEAR(centre[0], car->r.currentOrigin[0], 1e-3f);
+    EXPECT_NEAR(centre[1], car->r.currentOrigin[1] + 100.0f, 1e-3f) << "the wheel turned with the vehicle";
+    EXPECT_NEAR(centre[2], car->r.currentOrigin[2] + 10.0f, 1e-3f);
+    EXPECT_EQ(TestDebug_Lines()[6 * 12].duration, 1000);
+    car->vehicle->nitrousVehicle = nullptr;
+}
+
 TEST_F(VehicleBehaviourTest, AResumedOrRoutedSpeedGoesToThePathSpeed)
 {
     game_entity_t *car = Vehicle();
