@@ -1,12 +1,13 @@
 // Path finding over generated graphs of the path test map: a search whose ends share a node, a
 // chain too long for one path, no node near an end, bad-place and random costs, bad map links,
-// and the bots' costs.
+// the report of a slow failed search, and the bots' costs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "game/actor.h"
@@ -14,6 +15,8 @@
 #include "game/path_find.h"
 #include "game/path_search_test_support.h"
 #include "game/pathnode.h"
+#include "support/cl_debug_capture.h"
+#include "zk/zk_system.h"
 
 namespace {
 
@@ -181,6 +184,61 @@ TEST_F(PathChainTest, SmoothingAParentCycleEnds)
     Path_SmoothPath(Node(5), Node(0), 1);
     EXPECT_EQ(Node(4), Node(5)->search.pParent);
     EXPECT_EQ(Node(5), Node(3)->search.pParent);
+}
+
+uint64_t g_failTicks;
+// Each read of the clock is 2.5 ms after the one before.
+uint64_t SlowTicks()
+{
+    return g_failTicks += 2500000;
+}
+
+uint64_t StillTicks()
+{
+    return g_failTicks;
+}
+
+// A search that fails after longer than "ai_showFailedPaths" is printed and drawn for 200: the
+// boxes at both ends, the line between them and the time at the start.
+TEST_F(PathChainTest, ASlowFailedSearchIsReportedAndDrawnForAWhile)
+{
+    Node(6)->dynamic.wLinkCount = 0;
+    const vec3_t start = {Node(0)->constant.origin[0], 0.0f, 8.0f};
+    const vec3_t goal = {Node(12)->constant.origin[0], 0.0f, 8.0f};
+    PathFindInput input = Input(start, goal, Node(0), Node(12));
+    TestDebug_ClearLines();
+    TestDebug_ClearStrings();
+    PrintMark_Set();
+    zkSetTestTicks(SlowTicks);
+    const int found = Path_FindPath(&input);
+    zkSetTestTicks(nullptr);
+    Node(6)->dynamic.wLinkCount = static_cast<int16_t>(Node(6)->constant.totalLinkCount);
+    EXPECT_EQ(0, found);
+    EXPECT_NE(std::string::npos, PrintMark_TextSince().find("Wasted 2.50 ms failing to find path to goal! Entity 1023 "
+                                                            "Start (-1000.0 0.0 8.0) End (-712.0 0.0 8.0)\n"));
+    int timed = 0;
+    bool between = false;
+    const TestDebugLine *lines = TestDebug_Lines();
+    for (int i = 0; i < TestDebug_LineCount(); ++i) {
+        timed += lines[i].duration == 200;
+        between = between || (std::memcmp(lines[i].start, start, sizeof(vec3_t)) == 0 &&
+                               std::memcmp(lines[i].end, goal, sizeof(vec3_t)) == 0 && lines[i].color[1] == 0.0f);
+    }
+    EXPECT_EQ(25, timed) << "two boxes of 12 edges and the line";
+    EXPECT_TRUE(between) << "a red line from the start to the goal";
+    ASSERT_EQ(1, TestDebug_StringCount());
+    EXPECT_STREQ("Wasted 2.5 ms", TestDebug_Strings()[0].text);
+    EXPECT_EQ(200, TestDebug_Strings()[0].duration);
+    EXPECT_EQ(2.0f, TestDebug_Strings()[0].scale);
+
+    // Within the setting's time nothing is reported.
+    TestDebug_ClearLines();
+    Node(6)->dynamic.wLinkCount = 0;
+    zkSetTestTicks(StillTicks);
+    EXPECT_EQ(0, Path_FindPath(&input));
+    zkSetTestTicks(nullptr);
+    Node(6)->dynamic.wLinkCount = static_cast<int16_t>(Node(6)->constant.totalLinkCount);
+    EXPECT_EQ(0, TestDebug_LineCount());
 }
 
 // Two ways from node 0 to node 3: over node 1 (shorter) or node 2.
