@@ -14,6 +14,7 @@
 #include "game/g_local.h"
 #include "game/path_find.h"
 #include "game/path_search_test_support.h"
+#include "game/path_query.h"
 #include "game/pathnode.h"
 #include "support/cl_debug_capture.h"
 #include "zk/zk_system.h"
@@ -146,6 +147,36 @@ TEST_F(PathChainTest, TheSearchVariantsOnTheChain)
     ASSERT_GT(m_path.wPathLen, 0);
     EXPECT_EQ(6, m_path.pts[0].iNodeNum);
     Node(6)->dynamic.wLinkCount = static_cast<int16_t>(Node(6)->constant.totalLinkCount);
+}
+
+// The visible-goal search ends at the first node near the goal that sees the goal node, without
+// the goal itself, and never leaves the goal record it is given.
+TEST_F(PathChainTest, AVisibleGoalSearchStopsAtTheFirstNearNodeSeeingTheGoal)
+{
+    // Nodes 3 (too far from the goal), 9 and 12 see node 20.
+    const uint32_t m = g_pathData.originalNodeCount;
+    std::vector<uint8_t> vis((m * m + 7) / 8, 0);
+    for (uint32_t lo : {3u, 9u, 12u})
+        vis[(20 + lo * m) >> 3] |= static_cast<uint8_t>(1u << ((20 + lo * m) & 7));
+    uint8_t *mapVis = g_pathData.pathVis;
+    g_pathData.pathVis = vis.data();
+    EXPECT_TRUE(Path_NodesVisible(Node(9), Node(20)));
+    const float reach = 11.0f * kChainSpacing;
+    actor_goal_t wide = {};
+    Vec3Copy(Node(0)->constant.origin, wide.pos);
+    wide.radius = 2000.0f;
+    wide.height = 100.0f;
+    PathFindInput input = Input(Node(0)->constant.origin, Node(20)->constant.origin, Node(0), Node(20));
+    Path_FindPathToVisibleNode(&input, &wide, reach * reach + 1.0f);
+    EXPECT_EQ((std::vector<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}), PathNodes()) << "node 9 is 11 links from the goal";
+
+    Path_Clear(&m_path);
+    actor_goal_t narrow = wide;
+    narrow.radius = 5.0f * kChainSpacing;
+    PathFindInput inside = Input(Node(0)->constant.origin, Node(20)->constant.origin, Node(0), Node(20));
+    Path_FindPathToVisibleNode(&inside, &narrow, reach * reach + 1.0f);
+    g_pathData.pathVis = mapVis;
+    EXPECT_EQ(0, m_path.wPathLen) << "the goal record ends the chain at node 5";
 }
 
 // A cost that is no number never improves one: the search settles and finds the chain.
