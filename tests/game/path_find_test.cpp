@@ -1,6 +1,6 @@
 // Path finding over generated graphs of the path test map: a search whose ends share a node, a
 // chain too long for one path, no node near an end, bad-place and random costs, bad map links,
-// the report of a slow failed search, and the bots' costs.
+// the report of a slow failed search, the visible-goal search, and the bots' costs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
