@@ -19,6 +19,7 @@
 #include "sound/snd_banks.h"
 #include "universal/assertive.h"
 #include "universal/hunk_user.h"
+#include "universal/com_filters.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
 #include "xanim/dobj.h"
@@ -545,6 +546,7 @@ void CG_DestructibleRadiusDamage(centity_t *cent, const vec3_t origin, float max
 
 void CG_ProcessDestructibleEvents()
 {
+    PixNamedEventScope profile("CG_ProcessDestructibleEvents");
     for (int i = 0; i < s_eventCount; ++i) {
         const DestructibleEvent &entry = s_events[i];
         if (entry.kind == CG_DESTRUCTIBLE_EVENT_HIT)

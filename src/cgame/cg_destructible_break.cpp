@@ -22,6 +22,7 @@
 #include "game/g_means_of_death.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "universal/com_filters.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "cgame/cg_sound.h"
@@ -365,6 +366,7 @@ static void CG_DestructiblePieceDoll(const centity_t *cent, Destructible *record
 bool CG_DestructibleSetPieceHealth(centity_t *cent, const vec3_t dir, const vec3_t point, int piece, int health,
                                    int damage, int mod, bool refresh, bool impulse)
 {
+    PixNamedEventScope profile("CG_DestructibleDamage1");
     Destructible *record = CG_DestructibleRecordOf(cent);
     if (!record || !record->ddef || !record->pieceArray)
         return false;
