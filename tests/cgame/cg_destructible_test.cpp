@@ -528,9 +528,7 @@ TEST_F(ClientDestructibleTest, QueuedDamageWaitsForTheFrameAndAFullBufferDropsIt
 TEST_F(ClientDestructibleTest, ATouchingBodyQueuesCrushDamageForAfterTheStep)
 {
     m_def.clientOnly = true;
-    CgWorldFixture world;
-    const vec3_t origin = {0.0f, 0.0f, 0.0f};
-    centity_t &cent = world.Place(30, origin);
+    centity_t &cent = ClientEntityOf(30);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     destructible_ent_aa touched(&cent, 30);
     touched.activate(nullptr);
