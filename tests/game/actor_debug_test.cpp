@@ -231,6 +231,26 @@ TEST_F(ActorDebugTest, TheStateTextNamesTheAnimStateTheEntityPlays)
     EXPECT_FALSE(prefixed(line)) << "the movement set leaves it out";
 }
 
+// The animation text's head names the entity, its modes and, once its definition has the state
+// it plays, the definition, the state and the sub-state.
+TEST_F(ActorDebugTest, TheAnimationTextHeadNamesTheStateTheDefinitionPlays)
+{
+    char header[ENTINFO_TEXT_MAX_LINES * ENTINFO_TEXT_LINE_SIZE];
+    Actor_BuildAnimTreeHeader(m_ent->actor, header, sizeof(header));
+    const std::string n = std::to_string(m_ent->s.number);
+    EXPECT_EQ(0u, std::string(header).rfind("Entity " + n + "\n", 0)) << header;
+    EXPECT_EQ(std::string::npos, std::string(header).find("ASD")) << "no definitions read yet";
+    BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefServer);
+    ASSERT_TRUE(BG_AnimStateDef_IsValidState(&m_ent->s));
+    unsigned int aiType = 0, state = 0, alias = 0;
+    BG_AnimStateDef_GetNames(&m_ent->s, &aiType, &state, &alias);
+    Actor_BuildAnimTreeHeader(m_ent->actor, header, sizeof(header));
+    const auto name = [](unsigned int s) { return std::string(s ? SL_ConvertToString(s) : ""); };
+    const std::string asd =
+        "\nASD " + name(aiType) + ":\nstate - " + name(state) + " : subState - " + name(alias) + "\n";
+    EXPECT_NE(std::string::npos, std::string(header).find(asd)) << header;
+}
+
 TEST_F(ActorDebugTest, TheGoalColourRampsOverEachSecondAlternately)
 {
     const int t0 = 100000;
