@@ -126,11 +126,14 @@ void DrawHeadLookAt(const actor_t *self, const float *anchor)
     Vec3Copy(look.target, target);
     target[2] -= kLookAtDrop;
     G_DebugLine(anchor, target, kWhite, 1);
+    // The limits open to either side of the body's yaw: the first clockwise, the second the other way.
     const float bodyYaw = self->ent->r.currentAngles[1];
+    const float from = bodyYaw - look.yawLimit[0];
+    const float to = bodyYaw + look.yawLimit[1];
     YawLine(anchor, bodyYaw + look.yawOffset, kHeadLineLength, kYellow);
-    YawLine(anchor, bodyYaw + look.yawLimit[0], kHeadLineLength, kWhite);
-    YawLine(anchor, bodyYaw + look.yawLimit[1], kHeadLineLength, kWhite);
-    G_DebugArc(anchor, kHeadArcRadius, bodyYaw + look.yawLimit[0], bodyYaw + look.yawLimit[1], kWhite, 1, 0);
+    YawLine(anchor, from, kHeadLineLength, kWhite);
+    YawLine(anchor, to, kHeadLineLength, kWhite);
+    G_DebugArc(anchor, kHeadArcRadius, from, to, kWhite, 1, 0);
 }
 
 // What the actor perceives: target, bounds, look, lookahead and lean, head look-at.
