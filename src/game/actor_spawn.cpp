@@ -561,8 +561,7 @@ static void Actor_ExpendableMeasurePoint(vec3_t out)
     game_entity_t *player = G_FindByStringField(nullptr, &game_entity_t::classname, scr_const.player);
     if (!player || !player->client || !player->sentient)
         return;
-    Vec3Copy(player->client->ps.origin, out);
-    out[2] += player->client->ps.viewHeightCurrent;
+    Sentient_GetEyePosition(player->sentient, out);
 }
 
 void Actor_DeleteExpendable()
