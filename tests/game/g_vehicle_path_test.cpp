@@ -292,6 +292,35 @@ TEST_F(VehiclePathTest, TheEditorCreatesAndDeletesNodesAndHeightLocksAreNotDoubl
     EXPECT_EQ(0, heli_height_lock_patches[0].enabled);
 }
 
+// What the editor changed is kept for the next map restart: an add with its later update as one
+// add, a delete on its own; a command that found no node keeps nothing.
+TEST_F(VehiclePathTest, TheEditorsNodeChangesAreKeptForTheNextMapRestart)
+{
+    Velmoor_ClearSavedCommands();
+    const auto command = [](int kind, int id, const char *text) {
+        VelmoorCommand c = {kind, id, {}};
+        std::snprintf(c.text, sizeof(c.text), "%s", text);
+        Velmoor_ProcessCommand(&c);
+    };
+    const char *added = "{\n\"classname\" \"info_vehicle_node\"\n\"targetname\" \"kept\"\n\"origin\" \"1 2 3\"\n}\n";
+    const char *moved = "{\n\"classname\" \"info_vehicle_node\"\n\"targetname\" \"kept\"\n\"origin\" \"9 2 3\"\n}\n";
+    command(VELMOOR_CMD_ADD, 0x61, added);
+    command(VELMOOR_CMD_UPDATE_FOUND, 0x61, moved);
+    EXPECT_EQ(9.0f, s_nodes[Node("kept")].origin[0]);
+    command(VELMOOR_CMD_SELECT, 0x62, moved);
+    command(VELMOOR_CMD_DELETE, 0x62, moved);
+    int count = 0;
+    const VelmoorCommand *saved = Velmoor_GetSavedCommands(&count);
+    ASSERT_EQ(1, count) << "nothing for the unknown node";
+    EXPECT_EQ(VELMOOR_CMD_ADD, saved[0].kind);
+    EXPECT_STREQ(moved, saved[0].text);
+    command(VELMOOR_CMD_DELETE, 0x61, moved);
+    saved = Velmoor_GetSavedCommands(&count);
+    ASSERT_EQ(2, count);
+    EXPECT_EQ(VELMOOR_CMD_DELETE, saved[1].kind);
+    Velmoor_ClearSavedCommands();
+}
+
 TEST_F(VehiclePathTest, ATrackRecordsItsPathAndWallsBothEdges)
 {
     EXPECT_EQ("", Function("createtrack", {N(Node("a"))}));
