@@ -112,11 +112,16 @@ void PrepareChainSegment(vehicle_node_t &node)
     } else if (prev >= 0) {
         Vec3Sub(node.origin, s_nodes[prev].origin, node.dir);
     } else {
-        Vec3Set(node.dir, 1.0f, 0.0f, 0.0f);
-        Com_Printf(CON_CHANNEL_AI, "Vehicle spline node without next or prev nodes (%6.2f,%6.2f,%6.2f)",
-                   node.origin[0], node.origin[1], node.origin[2]);
+        Com_PrintWarning(CON_CHANNEL_AI, "Vehicle spline node without next or prev nodes (%6.2f,%6.2f,%6.2f)",
+                         node.origin[0], node.origin[1], node.origin[2]);
     }
-    node.length = Vec3Normalize(node.dir);
+    // A node alone has no segment: it points along x with no length.
+    if (next >= 0 || prev >= 0) {
+        node.length = Vec3Normalize(node.dir);
+    } else {
+        Vec3Set(node.dir, 1.0f, 0.0f, 0.0f);
+        node.length = 0.0f;
+    }
     if (!(node.spawnflags & VNODE_ROTATE))
         Vec3ToAngles(node.dir, node.angles);
 }

@@ -17,6 +17,7 @@
 #include "game/g_vehicle_path_nodes.h"
 #include "game/g_vehicle_path_pos.h"
 #include "gfx_d3d/r_debug.h"
+#include "support/engine_env.h"
 #include "support/entity_text.h"
 #include "support/sample_map.h"
 #include "physics/phys_geom_build.h"
@@ -177,6 +178,18 @@ TEST_F(VehiclePathTest, UnsetValuesComeFromTheNeighboursByDistance)
     EXPECT_EQ(Node("a"), s_nodes[Node("b")].link.splineNode.prevIdx);
     // The rotate node between yaws 170 and -170 turns across 180, not through 0.
     EXPECT_FLOAT_EQ(180.0f, std::fabs(s_nodes[Node("r1")].angles[1]));
+}
+
+// A chain node with neither neighbour is warned about and points along x with no length.
+TEST_F(VehiclePathTest, AnIsolatedChainNodeIsWarnedAboutWhenTheChainsAreJoined)
+{
+    EnginePrintCapture prints;
+    EXPECT_EQ("", Function("reconnectvehiclenodes", {}));
+    EXPECT_TRUE(prints.Saw("^3Vehicle spline node without next or prev nodes (  0.00,100.00,  0.00)"));
+    EXPECT_FALSE(prints.Saw("nodes (  0.00,  0.00,  0.00)")) << "a chain's first node has a next node";
+    const vehicle_node_t &twin = s_nodes[Node("twin")];
+    EXPECT_EQ(1.0f, twin.dir[0]);
+    EXPECT_EQ(0.0f, twin.length);
 }
 
 TEST_F(VehiclePathTest, RoutesRunOverTheGraphAndOneSharedNodeNeedsNoRoute)
