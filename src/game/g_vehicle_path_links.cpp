@@ -477,6 +477,29 @@ void PlaceTrackEdges()
     Phys_Unlock();
 }
 
+// Steps of 0.05 s between two orientation markers of a drawn path: two seconds of travel.
+constexpr int kPathMarkerSteps = 40;
+constexpr float kPathMarkerHalf = 40.0f;
+
+// An 80-unit triangle pointing along the path with a fin standing on its base, turned to the angles.
+void DrawOrientationMarker(const vec3_t origin, const vec3_t angles)
+{
+    const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    vec3_t forward, right, up;
+    AnglesToVectors(angles, forward, right, up);
+    vec3_t tip, back, backLeft, backRight, top;
+    Vec3Mad(origin, kPathMarkerHalf, forward, tip);
+    Vec3Mad(origin, -kPathMarkerHalf, forward, back);
+    Vec3Mad(back, -kPathMarkerHalf, right, backLeft);
+    Vec3Mad(back, kPathMarkerHalf, right, backRight);
+    Vec3Mad(back, kPathMarkerHalf, up, top);
+    G_DebugLine(tip, backLeft, yellow, 1);
+    G_DebugLine(backLeft, backRight, yellow, 1);
+    G_DebugLine(backRight, tip, yellow, 1);
+    G_DebugLine(tip, top, yellow, 1);
+    G_DebugLine(top, back, yellow, 1);
+}
+
 void DrawNodeBox(const vehicle_node_t &node, float half, const float *color)
 {
     const vec3_t mins = {-half, -half, -half};
@@ -886,6 +909,8 @@ void VP_DebugDrawPath(const vehicle_pathpos_t *pathPos)
         }
         Vec3Copy(dir, lastDir);
         Vec3Copy(pos.origin, last);
+        if ((step + 1) % kPathMarkerSteps == 0)
+            DrawOrientationMarker(pos.origin, pos.angles);
         const bool atFirst = VP_PathPosNode(&pos) == first;
         if (left && atFirst)
             break;
@@ -905,6 +930,12 @@ void VP_DebugDrawSplinePath(const vehicle_pathpos_t *pathPos)
     for (int step = 0; step < 100000 && pos.splineT < 1.0f; ++step) {
         VP_AdvanceSpline(&pos, 0.05f, true, true);
         G_DebugLine(last, pos.origin, red, 1);
+        if ((step + 1) % kPathMarkerSteps == 0) {
+            vec3_t dir, angles;
+            Vec3Sub(pos.origin, last, dir);
+            Vec3ToAngles(dir, angles);
+            DrawOrientationMarker(pos.origin, angles);
+        }
         Vec3Copy(pos.origin, last);
     }
     DrawChainBoxes(pos.splineStartNode);

@@ -17,8 +17,10 @@
 #include "game/g_vehicle_path_nodes.h"
 #include "game/g_vehicle_path_pos.h"
 #include "gfx_d3d/r_debug.h"
+#include "qcommon/dvar.h"
 #include "support/engine_env.h"
 #include "support/entity_text.h"
+#include "support/cl_debug_capture.h"
 #include "support/sample_map.h"
 #include "physics/phys_geom_build.h"
 #include "physics/phys_world.h"
@@ -61,6 +63,9 @@ EntityText PathEntities()
         .Key("spawnflags", "4").Key("speed", "10").Key("lookahead", "1").Key("tension", "0.5");
     node("p1", "500 3000 0", "p2", "10");
     node("p2", "1000 3000 0", "", "10");
+    // A long straight chain: four seconds of travel at 10 mph and more.
+    node("l0", "0 8000 0", "l1", "10");
+    node("l1", "2000 8000 0", "", "10");
     // Graph nodes, the first without a name.
     t.Entity("info_vehicle_node").Key("origin", "0 5000 0").Key("spawnflags", "2").Key("target", "g2");
     t.Entity("info_vehicle_node").Key("targetname", "g2").Key("origin", "2000 5000 0").Key("spawnflags", "2")
@@ -268,6 +273,40 @@ TEST_F(VehiclePathTest, ASplinePassesItsNodesAndEndsWithHalfASecondLeft)
     ASSERT_TRUE(pos.endReached);
     EXPECT_LE((1.0f - pos.splineT) * pos.splineLength / pos.speed, 0.5f + 1e-4f);
     EXPECT_GT(leftBefore, 0.5f);
+}
+
+// The path the dvar names is drawn with an orientation marker every two seconds of travel: a
+// triangle of 80 units pointing along the path with a fin standing on its base.
+TEST_F(VehiclePathTest, ADrawnPathShowsItsOrientationEveryTwoSeconds)
+{
+    const auto markerLines = [] {
+        std::vector<TestDebugLine> out;
+        for (int i = 0; i < TestDebug_LineCount(); ++i) {
+            const TestDebugLine &line = TestDebug_Lines()[i];
+            if (line.color[0] == 1.0f && line.color[1] == 1.0f && line.color[2] == 0.0f)
+                out.push_back(line);
+        }
+        return out;
+    };
+    struct Case {
+        const char *name;
+        int markers;
+    };
+    // 2000 units at 8.8 a step; the spline's 1000 at the same speed.
+    for (const Case &c : {Case{"l0", 5}, Case{"p0", 2}}) {
+        Dvar_SetFromStringByName("g_vehicleDrawPath", c.name);
+        TestDebug_ClearLines();
+        VP_DebugDrawFrame();
+        const std::vector<TestDebugLine> lines = markerLines();
+        ASSERT_EQ(5u * c.markers, lines.size()) << c.name;
+        const TestDebugLine &side = lines[0];
+        EXPECT_NEAR(80.0f, side.start[0] - side.end[0], 0.5f) << "the tip leads by 80 units";
+        EXPECT_NEAR(40.0f, side.end[1] - side.start[1], 0.5f);
+        EXPECT_NEAR(40 * 0.05f * 176.0f, side.start[0] - 40.0f, 20.0f) << "the first marker after 40 steps";
+        const TestDebugLine &fin = lines[3];
+        EXPECT_NEAR(40.0f, fin.end[2] - fin.start[2], 1e-3f) << "the fin stands 40 units high";
+    }
+    Dvar_SetFromStringByName("g_vehicleDrawPath", "");
 }
 
 TEST_F(VehiclePathTest, TheEditorCreatesAndDeletesNodesAndHeightLocksAreNotDoubled)
