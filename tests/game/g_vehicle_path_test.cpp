@@ -264,6 +264,12 @@ TEST_F(VehiclePathTest, ASplinePassesItsNodesAndEndsWithHalfASecondLeft)
     pos.splineT = s_nodes[Node("p1")].splineParam;
     VP_EvaluateSpline(&pos);
     EXPECT_NEAR(500.0f, pos.origin[0], 1e-2f) << "a tension of 0.5 passes through the node";
+    EXPECT_EQ(Node("p1"), pos.nodeIdx) << "the node's parameter starts its own segment";
+    EXPECT_EQ(0.0f, pos.frac);
+    pos.splineT = 1.0f;
+    EXPECT_EQ(Node("p1"), VP_FindSplineSegment(&pos)) << "the end lies on the last segment";
+    pos.splineT = 0.25f;
+    EXPECT_EQ(Node("p0"), VP_FindSplineSegment(&pos)) << "and the walk goes back";
     VP_StartPathPos(&pos, Node("p0"));
     float leftBefore = 0.0f;
     for (int i = 0; i < 400 && !pos.endReached; ++i) {
