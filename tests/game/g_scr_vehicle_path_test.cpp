@@ -20,6 +20,7 @@
 #include "game/g_vehicle_path_move.h"
 #include "game/g_vehicle_path_nodes.h"
 #include "game/g_vehicle_path_pos.h"
+#include "game/g_vehicle_plant.h"
 #include "game/g_vehicle_spawn.h"
 #include "game/path_find.h"
 #include "server/server.h"
@@ -127,6 +128,45 @@ TEST_F(VehicleScriptPathTest, NodesCrossedInOneFrameAreEachNotifiedAndTheEndCome
         VEH_UpdatePathMovement(m_car);
     const std::vector<std::string> end = {"reached_end_node", "reached_node"};
     EXPECT_EQ(end, s_notifies) << "k3 after the end, and only once";
+}
+
+// Attaching moves the car onto the path point unless a transition will bring it there; either
+// way it is planted on the ground where it then stands.
+TEST_F(VehicleScriptPathTest, AttachingPlantsTheCarAtThePathPointOrWhereItStandsBeforeATransition)
+{
+    scr_vehicle_t *veh = m_car->vehicle;
+    const auto standAt = [&](float x, float y, float z) {
+        Vec3Set(veh->phys.origin, x, y, z);
+        Vec3Copy(veh->phys.origin, veh->phys.prevOrigin);
+        Vec3Clear(veh->phys.angles);
+        Vec3Clear(veh->phys.prevAngles);
+        G_VehicleSetPosition(m_car, veh->phys.origin, veh->phys.vel, veh->phys.angles);
+    };
+    // Where the floor holds the car up, found by planting a copy of its pose.
+    const auto floorUnder = [&](float x, float y) {
+        vehicle_physic_t probe = veh->phys;
+        Vec3Set(probe.origin, x, y, 10.0f);
+        Vec3Copy(probe.origin, probe.prevOrigin);
+        Vec3Clear(probe.angles);
+        Vec3Clear(probe.prevAngles);
+        VEH_GroundPlant(m_car, &probe, VEH_WHEELS_SNAP);
+        return probe.origin[2];
+    };
+    standAt(-80.0f, -90.0f, 10.0f);
+    EXPECT_EQ("", Method(m_car, "setpathtransitiontime", {F(1.0f)}));
+    EXPECT_EQ("", Method(m_car, "attachpath", {N(Node("k0"))}));
+    EXPECT_EQ(-80.0f, veh->phys.origin[0]) << "the transition starts where the car stands";
+    const float floor = floorUnder(-80.0f, -90.0f);
+    ASSERT_NE(10.0f, floor);
+    EXPECT_FLOAT_EQ(floor, veh->phys.origin[2]) << "planted there";
+    EXPECT_FLOAT_EQ(floor, m_car->r.currentOrigin[2]);
+
+    standAt(-80.0f, -90.0f, 10.0f);
+    EXPECT_EQ("", Method(m_car, "setpathtransitiontime", {F(0.0f)}));
+    EXPECT_EQ("", Method(m_car, "attachpath", {N(Node("k0"))}));
+    EXPECT_EQ(0.0f, veh->phys.origin[0]) << "moved to the path point";
+    EXPECT_FLOAT_EQ(floorUnder(0.0f, 0.0f), veh->phys.origin[2]);
+    EXPECT_EQ("", Method(m_car, "getattachpos", {N(Node("k0"))}));
 }
 
 TEST_F(VehicleScriptPathTest, AVariableOffsetOfTwoSecondsRunsFortyFrames)
