@@ -1075,6 +1075,7 @@ void VehCmd_SetPlaneGoalPos(scr_entref_t entref)
     veh->moveMode = VEH_MOVE_PLANE_CURVE;
     veh->phys.curveStep = 40.0f / length;
     veh->stopping = 0;
+    VEH_DebugDrawPlaneCurve(ent);
 }
 
 void VehCmd_CancelAIMove(scr_entref_t entref)

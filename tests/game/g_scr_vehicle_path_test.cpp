@@ -275,6 +275,26 @@ TEST_F(VehicleScriptPathTest, WheelSurfacesAndBarrelRollsRefuseWhatTheVehicleLac
     m_def.type = VEH_TYPE_4_WHEEL;
 }
 
+TEST_F(VehicleScriptPathTest, APlaneGoalWithTheDebugDvarDrawsItsCurveAndTheSquareAroundThePlane)
+{
+    m_def.type = VEH_TYPE_PLANE;
+    Dvar_SetIntFromSource(g_vehicleDebug, 1, DVAR_SOURCE_INTERNAL);
+    TestDebug_ClearLines();
+    EXPECT_EQ("", Method(m_car, "setplanegoalpos", {V(1000.0f, 0.0f, 500.0f), F(50.0f)}));
+    Dvar_SetIntFromSource(g_vehicleDebug, 0, DVAR_SOURCE_INTERNAL);
+    m_def.type = VEH_TYPE_4_WHEEL;
+    // The curve in twenty pieces from the plane to the goal, then the square's four sides.
+    ASSERT_EQ(20 + 4, TestDebug_LineCount());
+    const TestDebugLine *lines = TestDebug_Lines();
+    const float *origin = m_car->vehicle->phys.origin;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(origin[k], lines[0].start[k], 1e-3f);
+        EXPECT_NEAR(k == 0 ? 1000.0f : k == 1 ? 0.0f : 500.0f, lines[19].end[k], 1e-2f);
+    }
+    EXPECT_FLOAT_EQ(2000.0f, lines[20].end[0] - lines[20].start[0]) << "a side of the 2000-unit square";
+    EXPECT_FLOAT_EQ(origin[0] - 1000.0f, lines[20].start[0]);
+}
+
 TEST_F(VehicleScriptPathTest, AGoalWithoutARouteLeavesTheVehicleStill)
 {
     scr_vehicle_t *veh = m_car->vehicle;
