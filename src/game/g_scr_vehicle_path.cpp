@@ -533,7 +533,9 @@ void VehCmd_ResumeSpeed(scr_entref_t entref)
     veh->manualAccel = Scr_GetFloat(kInst, 0) * VEH_MPH_TO_INCHES;
     if (NitrousVehicle *nv = veh->nitrousVehicle) {
         NitrousTargetSpeed(nv, nv->get_max_speed());
+        Phys_Lock();
         nv->m_speed_scale = 1.0f;
+        Phys_Unlock();
     }
     if (veh->manualAccel <= 0.0f)
         Scr_ParamError(kInst, 0, "Cannot set negative or zero acceleration on vehicle");
@@ -580,8 +582,11 @@ void VehCmd_SetVehMaxSpeed(scr_entref_t entref)
     const float mph = Scr_GetFloat(kInst, 0);
     veh->maxSpeedOverride = mph * VEH_MPH_TO_INCHES;
     if (nv) {
-        const float top = nv->m_params ? nv->get_max_speed() / std::max(nv->m_speed_scale, 1e-6f) : 0.0f;
+        // The model's top speed is its own, unscaled.
+        const float top = nv->get_max_speed();
+        Phys_Lock();
         nv->m_speed_scale = mph > 0.0f && top > 0.0f ? veh->maxSpeedOverride / top : 1.0f;
+        Phys_Unlock();
     }
 }
 

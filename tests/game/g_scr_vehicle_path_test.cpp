@@ -23,6 +23,7 @@
 #include "game/g_vehicle_plant.h"
 #include "game/g_vehicle_spawn.h"
 #include "game/path_find.h"
+#include "physics/phys_nitrous_vehicle.h"
 #include "server/server.h"
 #include "qcommon/dvar.h"
 #include "support/cl_debug_capture.h"
@@ -246,6 +247,30 @@ TEST_F(VehicleScriptPathTest, SpeedsTakeMilesPerHourAndRefuseZeroRates)
     EXPECT_EQ(0.0f, veh->manualSpeed);
     EXPECT_EQ("", Method(m_car, "getgoalspeedmph", {}));
     EXPECT_EQ(0.0f, m_result.u.floatValue);
+}
+
+// A physics vehicle's speed scale takes it to the script's top speed from the model's own, however
+// often the top speed is set; no top speed and resumespeed give the model's own back.
+TEST_F(VehicleScriptPathTest, AMaxSpeedScalesAPhysicsVehicleFromItsOwnTopSpeed)
+{
+    VehiclePhysDef params = {};
+    params.maxSpeed = 1000.0f;
+    NitrousVehicle nv{};
+    nv.m_params = &params;
+    nv.m_speed_scale = 1.0f;
+    m_car->vehicle->nitrousVehicle = &nv;
+    EXPECT_EQ("", Method(m_car, "setvehmaxspeed", {F(10.0f)}));
+    EXPECT_FLOAT_EQ(176.0f, m_car->vehicle->maxSpeedOverride);
+    EXPECT_FLOAT_EQ(0.176f, nv.m_speed_scale);
+    EXPECT_EQ("", Method(m_car, "setvehmaxspeed", {F(20.0f)}));
+    EXPECT_FLOAT_EQ(0.352f, nv.m_speed_scale) << "not scaled again from the scaled speed";
+    EXPECT_EQ("", Method(m_car, "setvehmaxspeed", {F(0.0f)}));
+    EXPECT_EQ(1.0f, nv.m_speed_scale);
+    EXPECT_EQ("", Method(m_car, "setvehmaxspeed", {F(5.0f)}));
+    EXPECT_EQ("", Method(m_car, "resumespeed", {F(5.0f)}));
+    EXPECT_EQ(1.0f, nv.m_speed_scale);
+    EXPECT_FLOAT_EQ(1000.0f, nv.m_controls.goal_speed);
+    m_car->vehicle->nitrousVehicle = nullptr;
 }
 
 TEST_F(VehicleScriptPathTest, WheelSurfacesAndBarrelRollsRefuseWhatTheVehicleLacks)
