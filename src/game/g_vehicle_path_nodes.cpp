@@ -267,7 +267,7 @@ int SP_heli_height_lock(const SpawnVar *spawnVars)
     if (modelText[0] != '*')
         return -1;
     const int model = std::atoi(modelText + 1);
-    if (model <= 0 || model > 0xFFFF)
+    if (model <= 0 || model > 0xFFFF || static_cast<uint32_t>(model) >= cm.numSubModels)
         return -1;
     for (int i = 0; i < num_heli_height_lock_patches; ++i) {
         if (heli_height_lock_patches[i].model == model)

@@ -346,6 +346,16 @@ TEST_F(VehiclePathTest, TheEditorCreatesAndDeletesNodesAndHeightLocksAreNotDoubl
         SP_heli_height_lock(&spawnVar);
     }
     EXPECT_EQ(1, num_heli_height_lock_patches) << "one brush model, one patch";
+    // A model the map does not have locks nothing.
+    const std::string missing = EntityText().Entity("heli_height_lock").Key("model", "*999").Key("origin", "0 0 10")
+                                    .Text();
+    const char *saved = G_GetEntityParsePoint();
+    G_SetEntityParsePoint(missing.c_str());
+    SpawnVar spawnVar{};
+    ASSERT_TRUE(G_ParseSpawnVars(&spawnVar));
+    G_SetEntityParsePoint(saved);
+    EXPECT_EQ(-1, SP_heli_height_lock(&spawnVar));
+    EXPECT_EQ(1, num_heli_height_lock_patches);
     EXPECT_EQ("", Function("setheliheightpatchenabled", {S("roof"), I(0)}));
     EXPECT_EQ(0, heli_height_lock_patches[0].enabled);
 }
