@@ -13,6 +13,7 @@
 #include "game/g_vehicle_path_pos.h"
 #include "game/path_find.h"
 #include "game/path_follow.h"
+#include "game/pathnode.h"
 #include "gfx_d3d/r_debug.h"
 #include "physics/phys_geom_build.h"
 #include "physics/phys_world.h"
@@ -770,7 +771,34 @@ path_t *VP_GetAIPath(int index)
 
 namespace {
 
-// Records of an index and a slot's bytes up to a negative index; false on a bad index or a short file.
+// A stored route names only nodes and links of this level.
+bool IsSoundSlot(const vehicle_custom_path_t &route)
+{
+    for (int i = 0; i < VEHICLE_CUSTOM_PATH_NODES; ++i) {
+        if (route.nodes[i] < -1 || route.nodes[i] >= s_numNodes || route.links[i] < -1 ||
+            route.links[i] > s_numVehicleNodeLinks)
+            return false;
+    }
+    return true;
+}
+
+// A stored AI route holds no more points than a path has, each at no node or a node of the graph.
+bool IsSoundSlot(const vehicle_ai_path_t &ai)
+{
+    if (ai.owner != VEH_ENTNUM_NONE && (ai.owner < 0 || ai.owner >= ENTITYNUM_WORLD))
+        return false;
+    if (ai.path.wPathLen < 0 || ai.path.wPathLen > PATH_MAX_POINTS)
+        return false;
+    for (int i = 0; i < ai.path.wPathLen; ++i) {
+        const int32_t node = ai.path.pts[i].iNodeNum;
+        if (node < -1 || node >= static_cast<int32_t>(g_path.actualNodeCount))
+            return false;
+    }
+    return true;
+}
+
+// Records of an index and a slot's bytes up to a negative index; false on a bad index, a slot
+// that names what this level lacks, or a short file.
 template <class Slot> bool LoadSlots(MemoryFile *memFile, Slot *slots, int count)
 {
     for (;;) {
@@ -784,7 +812,7 @@ template <class Slot> bool LoadSlots(MemoryFile *memFile, Slot *slots, int count
             return false;
         Slot slot;
         MemFile_ReadData(memFile, sizeof(slot), &slot);
-        if (memFile->memoryOverflow)
+        if (memFile->memoryOverflow || !IsSoundSlot(slot))
             return false;
         slots[index] = slot;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "clientscript/scr_variable.h"
+#include "game/actor_navigation.h"
 #include "game/g_scr_native_support.h"
 #include "game/g_spawnvars.h"
 #include "qcommon/com_velmoor.h"
@@ -468,6 +469,58 @@ TEST_F(VehiclePathTest, SavedRoutePoolsRefuseABadIndexAndAShortFile)
         EXPECT_EQ(c.ok, ok) << c.words.size();
         EXPECT_EQ(c.short_, !error.empty()) << error;
     }
+    VP_ResetLinksAndRoutes();
+}
+
+// A stored route may name only the nodes and links this level has, and a stored AI route no more
+// points than a path holds.
+TEST_F(VehiclePathTest, SavedRoutesNamingWhatTheLevelLacksAreRefused)
+{
+    struct AiSlot {
+        path_t path;
+        int32_t owner;
+    };
+    const auto load = [this](const std::vector<uint8_t> &records) {
+        std::vector<uint8_t> bytes(4);
+        bytes.insert(bytes.end(), records.begin(), records.end());
+        static MemoryFile memFile;
+        MemFile_InitForReading(&memFile, static_cast<int>(bytes.size()), bytes.data(), false);
+        bool ok = false;
+        EXPECT_EQ("", DropErrorOf([&] { ok = VP_LoadPathsState(&memFile); }));
+        return ok;
+    };
+    const auto word = [](std::vector<uint8_t> &out, int32_t w) {
+        const uint8_t *p = reinterpret_cast<const uint8_t *>(&w);
+        out.insert(out.end(), p, p + 4);
+    };
+    const auto customRecord = [&](int16_t node, int16_t link) {
+        vehicle_custom_path_t route;
+        std::memset(&route, 0xFF, sizeof(route));
+        route.nodes[0] = node;
+        route.links[0] = link;
+        route.inUse = 1;
+        std::vector<uint8_t> out;
+        word(out, -1); // no AI routes
+        word(out, 0);
+        const uint8_t *p = reinterpret_cast<const uint8_t *>(&route);
+        out.insert(out.end(), p, p + sizeof(route));
+        word(out, -1);
+        return out;
+    };
+    EXPECT_TRUE(load(customRecord(0, -1)));
+    EXPECT_EQ(0, VP_GetCustomPath(0)->nodes[0]);
+    EXPECT_FALSE(load(customRecord(s_numNodes, -1))) << "a node past the table";
+    EXPECT_FALSE(load(customRecord(0, static_cast<int16_t>(s_numVehicleNodeLinks + 1)))) << "a link never made";
+    AiSlot ai = {};
+    ai.owner = 1023;
+    ai.path.wPathLen = PATH_MAX_POINTS + 1;
+    std::vector<uint8_t> records;
+    word(records, 0);
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(&ai);
+    records.insert(records.end(), p, p + sizeof(ai));
+    word(records, -1);
+    word(records, -1);
+    EXPECT_FALSE(load(records)) << "more points than a path holds";
     VP_ResetLinksAndRoutes();
 }
 
