@@ -286,9 +286,8 @@ bool Actor_SetupAnimTree(game_entity_t *ent)
 actor_t *Actor_AllocForSpawn(game_entity_t *ent)
 {
     actor_t *actor = Actor_Alloc();
-    if (actor || !(ent->spawnflags & ACTOR_SPAWNFLAG_FORCE))
+    if (actor || !Actor_MakeRoom(ent->spawnflags))
         return actor;
-    Actor_DeleteExpendable();
     actor = Actor_Alloc();
     ASSERT(actor);
     return actor;
@@ -591,6 +590,14 @@ void Actor_DeleteExpendable()
     Actor_NotifyRemoved(chosen);
     G_FreeEntity(ent);
     ASSERT(!ent->actor && !ent->sentient && !(chosen->flags & ACTOR_FLAG_INUSE) && !sentient->inuse);
+}
+
+bool Actor_MakeRoom(int32_t spawnflags)
+{
+    if (!(spawnflags & ACTOR_SPAWNFLAG_FORCE))
+        return false;
+    Actor_DeleteExpendable();
+    return true;
 }
 
 void Actor_Refresh(actor_t *actor)
