@@ -58,6 +58,11 @@ namespace {
 
 constexpr char ACTOR_CLASS_PREFIX[] = "actor_";
 constexpr int ACTOR_CLASS_PREFIX_LENGTH = sizeof(ACTOR_CLASS_PREFIX) - 1;
+
+void PrintAllocationFailed()
+{
+    Com_DPrintf(CON_CHANNEL_AI, "Actor allocation failed\n");
+}
 constexpr int SPAWNER_THINK_INTERVAL = 100;
 constexpr float ACTOR_DROP_LIFT = 1.0f;
 constexpr float ACTOR_DROP_DEPTH = 128.0f;
@@ -407,7 +412,7 @@ actor_t *Actor_Alloc()
         Actor_ResetScriptSlot(i);
         return actor;
     }
-    Com_DPrintf(CON_CHANNEL_AI, "Actor allocation failed\n");
+    PrintAllocationFailed();
     return nullptr;
 }
 
@@ -598,6 +603,14 @@ bool Actor_MakeRoom(int32_t spawnflags)
         return false;
     Actor_DeleteExpendable();
     return true;
+}
+
+bool Actor_EnsureFreeSlot(int32_t spawnflags)
+{
+    if (Actor_CountActors() < MAX_ACTORS)
+        return true;
+    PrintAllocationFailed();
+    return Actor_MakeRoom(spawnflags);
 }
 
 void Actor_Refresh(actor_t *actor)

@@ -166,8 +166,7 @@ game_entity_t *Actor_SpawnFromSpawner(game_entity_t *spawner, unsigned int targe
     // Actors from spawners are the only users of the actor entity slots, so those slots run out only
     // together with the actor pool: a full pool refuses the spawn, or makes room for a forced one,
     // before the entity is taken.
-    const bool room = Actor_CountActors() < MAX_ACTORS || Actor_MakeRoom(spawner->spawnflags);
-    game_entity_t *ent = room ? CloneSpawner(spawner, targetname) : nullptr;
+    game_entity_t *ent = Actor_EnsureFreeSlot(spawner->spawnflags) ? CloneSpawner(spawner, targetname) : nullptr;
     if (!ent || !Actor_Spawn(ent, nullptr) || !ent->actor) {
         Com_DPrintf(CON_CHANNEL_AI, "^3couldn't spawn from %s because there are no free actors\n",
                     SpawnerName(spawner));

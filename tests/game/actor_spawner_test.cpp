@@ -83,6 +83,7 @@ TEST_F(ActorSpawnerTest, SpawnedActorsTakeTheActorEntitySlotsAndAForcedSpawnReus
     MarkPrints();
     EXPECT_EQ(-1, DoSpawn(&error)) << "refused, not a dropped match: " << error;
     EXPECT_EQ("", error);
+    EXPECT_NE(std::string::npos, PrintsSinceMark().find("Actor allocation failed\n"));
     EXPECT_NE(std::string::npos, PrintsSinceMark().find("because there are no free actors\n"));
 
     m_spawner->spawnflags |= ACTOR_SPAWNFLAG_FORCE;
