@@ -1,6 +1,7 @@
 // The player spawn system: scoring by influencers, culling, the choice among the best points and
 // the restore of its saved state.
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "game/g_utils.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
+#include "support/cl_debug_capture.h"
 #include "server/sv_world.h"
 #include "universal/memfile.h"
 
@@ -206,6 +208,62 @@ TEST_F(SpawnSystemTest, SeenPointsFallBackToTheBestUnoccupiedOne)
     // Behind the room's wall no enemy sees the place.
     const vec3_t outside = {200.0f, 0.0f, 0.0f};
     EXPECT_FALSE(SpawnSystem_IsSpawnPointVisible(outside, kOrigin, teamMask, nullptr));
+    ReleasePlayers();
+}
+
+// With the debug dvars on, a sight check draws the player box at the place and the line from the
+// enemy's eye: red when seen, green from the drawing pass of a place no enemy sees.
+TEST_F(SpawnSystemTest, SightChecksDrawTheirBoxAndLineWithTheDebugDvars)
+{
+    const vec3_t seenPlace = {96.0f, 96.0f, 0.0f};
+    const vec3_t hiddenPlace = {200.0f, 0.0f, 0.0f};
+    const vec3_t facing = {0.0f, 90.0f, 0.0f};
+    const int teamMask = 1 << kEnemyTeam;
+    AddPlayer(0, kEnemyTeam, 0.0f, 60.0f);
+    TestDebug_ClearLines();
+    EXPECT_TRUE(SpawnSystem_IsSpawnPointVisible(seenPlace, facing, teamMask, nullptr));
+    EXPECT_EQ(0, TestDebug_LineCount()) << "spawnsystem_debug is off";
+
+    Dvar_SetFromStringByName("spawnsystem_debug", "1");
+    Dvar_SetFromStringByName("spawnsystem_debug_visibility_time", "500");
+    struct Case {
+        const float *place;
+        bool seen;
+        const game_entity_t *ignore;
+        int lines;
+    };
+    for (const Case &c : {Case{seenPlace, true, nullptr, 13}, Case{hiddenPlace, false, nullptr, 13},
+             Case{seenPlace, false, &g_entities[0], 0}}) {
+        TestDebug_ClearLines();
+        EXPECT_EQ(c.seen, SpawnSystem_IsSpawnPointVisible(c.place, facing, teamMask, c.ignore));
+        ASSERT_EQ(c.lines, TestDebug_LineCount()) << c.place[0];
+        const float red = c.seen ? 1.0f : 0.0f;
+        float top = -1.0f;
+        for (int i = 0; i < c.lines; ++i) {
+            const TestDebugLine &line = TestDebug_Lines()[i];
+            EXPECT_EQ(red, line.color[0]);
+            EXPECT_EQ(1.0f - red, line.color[1]);
+            EXPECT_EQ(10, line.duration) << "500 ms in server frames";
+            top = std::max(top, line.end[2]);
+        }
+        if (!c.lines)
+            continue;
+        EXPECT_FLOAT_EQ(72.0f, top) << "a 72-unit box";
+        // The sight line runs from the enemy's eye to the place's, 65 units up.
+        const TestDebugLine &sight = TestDebug_Lines()[c.lines - 1];
+        EXPECT_FLOAT_EQ(60.0f, sight.start[1]);
+        EXPECT_FLOAT_EQ(65.0f, sight.start[2]);
+        EXPECT_FLOAT_EQ(c.place[0], sight.end[0]);
+        EXPECT_FLOAT_EQ(65.0f, sight.end[2]);
+    }
+    // The box turns with the place's yaw: its first edge, along its own x, runs along y.
+    TestDebug_ClearLines();
+    SpawnSystem_IsSpawnPointVisible(seenPlace, facing, teamMask, nullptr);
+    const TestDebugLine &edge = TestDebug_Lines()[0];
+    EXPECT_NEAR(0.0f, edge.end[0] - edge.start[0], 1e-4f);
+    EXPECT_NEAR(16.0f, edge.end[1] - edge.start[1], 1e-4f);
+    Dvar_SetFromStringByName("spawnsystem_debug", "0");
+    Dvar_SetFromStringByName("spawnsystem_debug_visibility_time", "1");
     ReleasePlayers();
 }
 
