@@ -564,6 +564,8 @@ void VEH_PlayerExitVehicle(game_entity_t *player, int kind, const char *reason)
     vehicle->s.lerp.eFlags2 &= ~EF2_REMOTE_CONTROL;
     if (!vehicle->vehicle->nitrousVehicle)
         return;
+    if (driver)
+        VEH_FeedPhysicsDriver(vehicle->vehicle);
     if (G_DefOf(vehicle)->cameraMode != VEH_CAMERA_MODE_HORSE) {
         VEH_SetNitrousCollision(vehicle, false);
         return;

@@ -696,6 +696,30 @@ TEST_F(VehicleBehaviourTest, ExplosiveDamageJoltsTheBodyAndBulletsDoNot)
     EXPECT_FLOAT_EQ(car->vehicle->jolt.joltTimeLeft, 1.0f) << "the death jolt adds up to the cap";
 }
 
+// A physics vehicle drives from its driver's command and view; once he is out its controls hold
+// an empty command, so it no longer throttles.
+TEST_F(VehicleBehaviourTest, APhysicsVehicleTakesItsDriversCommandAndAnEmptyOneWhenHeLeaves)
+{
+    game_entity_t *car = BodilessPhysicsVehicle();
+    NitrousVehicle *nv = car->vehicle->nitrousVehicle;
+    game_entity_t *driver = Player(0, 150.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    driver->client->sess.cmd.forwardmove = 127;
+    driver->client->sess.cmd.rightmove = -64;
+    driver->client->ps.viewangles[1] = 45.0f;
+    VEH_DriveGroundVehicle(car);
+    EXPECT_EQ(nv->m_controls.has_cmd, 1);
+    EXPECT_EQ(nv->m_controls.cmd.forwardmove, 127);
+    EXPECT_EQ(nv->m_controls.cmd.rightmove, -64);
+    EXPECT_FLOAT_EQ(nv->m_controls.view_angles[1], 45.0f);
+
+    VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
+    EXPECT_EQ(nv->m_controls.cmd.forwardmove, 0);
+    EXPECT_EQ(nv->m_controls.cmd.rightmove, 0);
+    EXPECT_FLOAT_EQ(nv->m_controls.view_angles[1], 45.0f) << "the view it last had";
+    car->vehicle->nitrousVehicle = nullptr;
+}
+
 TEST_F(VehicleBehaviourTest, ADriverInNoclipCarriesTheVehicleAboveHimAndTheDebugDisplayMakesItUsable)
 {
     game_entity_t *car = Vehicle();
