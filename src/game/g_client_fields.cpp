@@ -5,6 +5,7 @@
 
 #include "bgame/bg_state.h"
 #include "clientscript/scr_entity.h"
+#include "clientscript/scr_main.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
@@ -73,14 +74,13 @@ void ReadOnlySetter(game_client_t *, const client_field_t *field)
     FieldError("player field %s is read-only", field->name);
 }
 
+// Plain ints and bits are the entity fields' own kinds (F_INT, F_FLAG).
+static_assert(static_cast<int>(CF_INT) == F_INT && static_cast<int>(CF_BIT) == F_FLAG);
+
 void GenericSetter(game_client_t *client, const client_field_t *field)
 {
-    int32_t *member = Member<int32_t>(client, field);
-    const int value = Scr_GetInt(kInst, 0);
-    if (field->type == CF_BIT)
-        *member = value ? (*member | static_cast<int32_t>(field->mask)) : (*member & ~static_cast<int32_t>(field->mask));
-    else
-        *member = value;
+    ASSERT(field->type == CF_INT || field->type == CF_BIT);
+    Scr_SetGenericField(kInst, reinterpret_cast<uint8_t *>(client), field->type, field->ofs, field->mask);
 }
 
 void TeamSetter(game_client_t *client, const client_field_t *)
@@ -243,18 +243,13 @@ void IntSetter(game_client_t *client, const client_field_t *field)
 
 void GenericGetter(game_client_t *client, const client_field_t *field)
 {
-    switch (field->type) {
-    case CF_BIT:
-        Scr_AddInt(kInst, (static_cast<uint32_t>(*Member<int32_t>(client, field)) & field->mask) ? 1 : 0);
-        break;
-    case CF_OBJECT:
+    if (field->type == CF_OBJECT) {
         if (const uint16_t id = *Member<uint16_t>(client, field))
             Scr_AddObject(kInst, id);
-        break;
-    default:
-        Scr_AddInt(kInst, *Member<int32_t>(client, field));
-        break;
+        return;
     }
+    ASSERT(field->type == CF_INT || field->type == CF_BIT);
+    Scr_GetGenericField(kInst, reinterpret_cast<uint8_t *>(client), field->type, field->ofs, field->mask);
 }
 
 void TeamNameGetter(game_client_t *client, const client_field_t *)

@@ -132,4 +132,19 @@ TEST_F(ClientFieldsTest, EntityFieldsGiveNothingForTheWorldNoneOrAFreedEntity)
     EXPECT_EQ(1, sprinting.u.intValue);
 }
 
+// Fields without accessors of their own: an int is stored whole, a bit only in its mask.
+TEST_F(ClientFieldsTest, PlainFieldsWriteIntsAndTheirBitOnly)
+{
+    EXPECT_EQ("", Set("momentum", Int(7)));
+    EXPECT_EQ(7, Get("momentum").u.intValue);
+    Client()->ps.pm_flags = 0x8001;
+    EXPECT_EQ("", Set("divetoprone", Int(5)));
+    EXPECT_EQ(0x208001, Client()->ps.pm_flags);
+    EXPECT_EQ(1, Get("divetoprone").u.intValue);
+    EXPECT_EQ("", Set("sprinting", Int(0)));
+    EXPECT_EQ(0x200001, Client()->ps.pm_flags);
+    Client()->ps.pm_flags = 0;
+    Client()->ps.momentum = 0;
+}
+
 } // namespace
