@@ -339,6 +339,8 @@ void G_LoadGameStateBody(SaveGame *save, MemoryFile *memFile, bool full, bool ke
         G_StartHistorySegment(save, SAVE_SEGMENT_HISTORY);
         SV_LoadHistoryState(save);
     }
+    if (!SpawnSystem_BindLoadedInfluencers())
+        G_SaveBad();
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_HISTORY);
     G_LoadScriptMoverAnims(memFile);
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_MOVER_ANIMS);

@@ -840,18 +840,19 @@ bool LoadPresets(MemoryFile *memFile, bool present[MAX_INFLUENCER_PRESETS])
     return true;
 }
 
-// The entity a saved influencer follows: none, or a followable entity in use.
-bool SavedFollowedEntity(int entNum, game_entity_t **out)
+// The entity number + 1 each loaded influencer follows (0 for none). The section is read before
+// the history brings the entities back, so the influencers take their entities once they are
+// (SpawnSystem_BindLoadedInfluencers).
+uint16_t s_loadedFollowed[MAX_INFLUENCERS];
+
+bool SavedFollowedEntity(int entNum, uint16_t *followed)
 {
-    *out = nullptr;
+    *followed = 0;
     if (entNum == SAVE_NONE || entNum == ENTITY_NUM_NONE || entNum == ENTITY_NUM_WORLD)
         return true;
     if (entNum < 0 || entNum >= ENTITY_NUM_WORLD)
         return false;
-    game_entity_t *ent = &g_entities[entNum];
-    if (!ent->r.inuse || !SpawnSystem_IsFollowableType(ent->s.eType))
-        return false;
-    *out = ent;
+    *followed = static_cast<uint16_t>(entNum + 1);
     return true;
 }
 
@@ -864,15 +865,14 @@ bool LoadInfluencer(MemoryFile *memFile, int slot, const bool presetPresent[MAX_
     // The stored handle and preset pointer belong to the writer's process.
     influencer.ent = EntHandle{};
     influencer.preset = nullptr;
-    game_entity_t *followed = nullptr;
     const bool valid = presetIndex >= 0 && presetIndex < MAX_INFLUENCER_PRESETS && presetPresent[presetIndex] &&
-                       influencer.used && HasFinitePlacement(influencer) && SavedFollowedEntity(entNum, &followed);
+                       influencer.used && HasFinitePlacement(influencer) &&
+                       SavedFollowedEntity(entNum, &s_loadedFollowed[slot]);
     if (!valid) {
         influencer.used = 0;
         return false;
     }
     influencer.preset = &spawnSystem.influencerPresets[presetIndex];
-    influencer.ent.setEnt(followed);
     SortedList_Insert(&influencer);
     return true;
 }
@@ -905,6 +905,7 @@ void SpawnSystem_Init(bool keepPresets)
     std::memset(spawnSystem.influencers, 0, sizeof(spawnSystem.influencers));
     spawnSystem.sortedInfluencerCount = 0;
     spawnSystem.lastSortTime = 0;
+    std::memset(s_loadedFollowed, 0, sizeof(s_loadedFollowed));
     std::memset(spawnSystem.demoClientBufferPos, 0, sizeof(spawnSystem.demoClientBufferPos));
     spawnSystem.demoRecordingEnabled = spawnsystem_demo_max_written && Dvar_GetInt(spawnsystem_demo_max_written) > 0;
     spawnSystem.demoBytesWritten = 0;
@@ -955,6 +956,23 @@ void SpawnSystem_Load(MemoryFile *memFile)
         return;
     }
     SpawnSystem_SortSpawnPoints();
+}
+
+bool SpawnSystem_BindLoadedInfluencers()
+{
+    for (int slot = 0; slot < MAX_INFLUENCERS; ++slot) {
+        const int followed = std::exchange(s_loadedFollowed[slot], static_cast<uint16_t>(0));
+        spawn_influencer_t &influencer = spawnSystem.influencers[slot];
+        if (!influencer.used || !followed)
+            continue;
+        game_entity_t *ent = &g_entities[followed - 1];
+        if (!ent->r.inuse || !SpawnSystem_IsFollowableType(ent->s.eType)) {
+            SpawnSystem_Init(true);
+            return false;
+        }
+        influencer.ent.setEnt(ent);
+    }
+    return true;
 }
 
 bool SpawnSystem_IsFollowableType(int eType)

@@ -15,6 +15,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
 #include "support/cl_debug_capture.h"
+#include "support/save_image_writer.h"
 #include "server/sv_world.h"
 #include "universal/memfile.h"
 
@@ -304,57 +305,9 @@ TEST_F(SpawnSystemTest, SamePointForTwoTeamsAndAFullArray)
 // The saved section: count and points, 256 preset slots, 272 influencer slots.
 class SpawnSystemLoadTest : public SpawnSystemTest {
 protected:
-    struct Section {
-        std::vector<spawn_point_t> points;
-        std::vector<std::pair<int, spawn_influencer_preset_t>> presets;
-        struct Influencer {
-            int slot;
-            int16_t entNum;
-            int16_t preset;
-            spawn_influencer_t record;
-        };
-        std::vector<Influencer> influencers;
-        int32_t countOverride = -1;
-    };
+    using Section = SaveImageWriter::SpawnSection;
 
-    static void Put(std::vector<uint8_t> &out, const void *data, size_t size)
-    {
-        const auto *bytes = static_cast<const uint8_t *>(data);
-        out.insert(out.end(), bytes, bytes + size);
-    }
-
-    std::vector<uint8_t> Write(const Section &section)
-    {
-        std::vector<uint8_t> out;
-        const int32_t count = section.countOverride >= 0 ? section.countOverride : static_cast<int32_t>(section.points.size());
-        Put(out, &count, 4);
-        for (const spawn_point_t &point : section.points)
-            Put(out, &point, sizeof(point));
-        for (int slot = 0; slot < MAX_INFLUENCER_PRESETS; ++slot) {
-            const spawn_influencer_preset_t *found = nullptr;
-            for (const auto &[at, preset] : section.presets) {
-                if (at == slot)
-                    found = &preset;
-            }
-            out.push_back(found ? 1 : 0);
-            if (found)
-                Put(out, found, sizeof(*found));
-        }
-        for (int slot = 0; slot < MAX_INFLUENCERS; ++slot) {
-            const Section::Influencer *found = nullptr;
-            for (const Section::Influencer &influencer : section.influencers) {
-                if (influencer.slot == slot)
-                    found = &influencer;
-            }
-            out.push_back(found ? 1 : 0);
-            if (!found)
-                continue;
-            Put(out, &found->entNum, 2);
-            Put(out, &found->preset, 2);
-            Put(out, &found->record, sizeof(found->record));
-        }
-        return out;
-    }
+    static std::vector<uint8_t> Write(const Section &section) { return SaveImageWriter::SpawnSystem(section); }
 
     // Reads the section as the saved-state reader hands it over: one uncompressed segment.
     std::string Load(const std::vector<uint8_t> &section)
@@ -437,7 +390,6 @@ TEST_F(SpawnSystemLoadTest, RefusesABadSection)
         {"missing preset", [](Section &s) { s.influencers[0].preset = 4; }},
         {"no preset", [](Section &s) { s.influencers[0].preset = -1; }},
         {"entity number", [](Section &s) { s.influencers[0].entNum = 1500; }},
-        {"entity not in use", [](Section &s) { s.influencers[0].entNum = 900; }},
         {"unused record", [](Section &s) { s.influencers[0].record.used = 0; }},
         {"point origin", [](Section &s) { s.points[1].origin[2] = std::nanf(""); }},
         {"influencer origin", [](Section &s) { s.influencers[0].record.origin[0] = INFINITY; }},
@@ -449,6 +401,37 @@ TEST_F(SpawnSystemLoadTest, RefusesABadSection)
         EXPECT_EQ(Load(Write(section)), "GAME_ERR_SAVEGAME_BAD") << c.what;
         EXPECT_EQ(spawnSystem.sortedInfluencerCount, 0) << c.what;
     }
+}
+
+// The section comes before the entities it names: each influencer takes the entity of its slot
+// once the entities are back, when the slot holds one an influencer can follow.
+TEST_F(SpawnSystemLoadTest, AFollowedEntityIsTakenOnceTheEntitiesAreBack)
+{
+    game_entity_t *mover = G_Spawn();
+    const int moverNum = mover->s.number;
+    struct Case {
+        const char *what;
+        int entNum;
+        int eType;
+        bool kept;
+    };
+    for (const Case &c : {Case{"a mover", moverNum, ET_SCRIPTMOVER, true}, Case{"an empty slot", 900, ET_GENERAL, false},
+             Case{"an entity no influencer follows", moverNum, ET_GENERAL, false}}) {
+        mover->s.eType = c.eType;
+        Section section = Valid();
+        section.influencers[0].entNum = static_cast<int16_t>(c.entNum);
+        ASSERT_EQ(Load(Write(section)), "") << c.what;
+        EXPECT_FALSE(spawnSystem.influencers[10].ent.isDefined()) << c.what;
+        EXPECT_EQ(SpawnSystem_BindLoadedInfluencers(), c.kept) << c.what;
+        EXPECT_EQ(spawnSystem.sortedInfluencerCount, c.kept ? 1 : 0) << c.what;
+        ASSERT_EQ(spawnSystem.influencers[10].ent.isDefined(), c.kept) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(spawnSystem.influencers[10].ent.ent(), mover);
+        }
+    }
+    SpawnSystem_Init(true);
+    mover->s.eType = ET_GENERAL;
+    G_FreeEntity(mover);
 }
 
 } // namespace
