@@ -337,9 +337,17 @@ static void Ragdoll_Limit_f()
     const int limit = joint->numLimits;
     if (!Ragdoll_ParseAxis(3, joint->axes[limit]))
         return;
-    joint->friction[limit] = Ragdoll_ArgFloat(4);
-    joint->minAngle[limit] = Ragdoll_DegreesToLimit(Ragdoll_ArgFloat(5));
-    joint->maxAngle[limit] = Ragdoll_DegreesToLimit(Ragdoll_ArgFloat(6));
+    // The joint's damping and angles go to the physics as they stand: the text must give numbers.
+    const float friction = Ragdoll_ArgFloat(4);
+    const float minDegrees = Ragdoll_ArgFloat(5);
+    const float maxDegrees = Ragdoll_ArgFloat(6);
+    if (!std::isfinite(friction) || std::isnan(minDegrees) || std::isnan(maxDegrees)) {
+        Com_Printf(CON_CHANNEL_CLIENT, "Ragdoll: Bad angular limit values for joint %d\n", jointIndex);
+        return;
+    }
+    joint->friction[limit] = friction;
+    joint->minAngle[limit] = Ragdoll_DegreesToLimit(minDegrees);
+    joint->maxAngle[limit] = Ragdoll_DegreesToLimit(maxDegrees);
     ++joint->numLimits;
     Ragdoll_RestartBodies();
 }

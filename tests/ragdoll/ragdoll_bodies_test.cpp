@@ -461,6 +461,44 @@ TEST_F(RagdollRoomTest, JointFrictionBlendsUpToTwiceTheDefinitionsOverTheLerpTim
     EXPECT_FLOAT_EQ(body->joints[2].constraint->m_friction, scale * 0.2f * 2.0f);
 }
 
+// At ragdoll_debug 4 every joint of a simulating body is drawn too: each hinge as its yellow
+// reference line of 9 units, the swivel with its two bodies' boxes.
+TEST_F(RagdollRoomTest, DebugFourDrawsTheJointsOfASimulatingBody)
+{
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    RagdollBody *body = Ragdoll_HandleToBody(handle);
+    Ragdoll_SetFlags(handle, RAGDOLL_FLAG_NO_INITIAL_VELOCITY, true);
+    Ragdoll_StepBody(body, 20);
+    ASSERT_EQ(body->state, BS_SIMULATING);
+    const auto hingeLines = [] {
+        int count = 0;
+        for (int i = 0; i < TestDebug_LineCount(); ++i) {
+            const TestDebugLine &line = TestDebug_Lines()[i];
+            const float length = std::sqrt((line.end[0] - line.start[0]) * (line.end[0] - line.start[0]) +
+                                           (line.end[1] - line.start[1]) * (line.end[1] - line.start[1]) +
+                                           (line.end[2] - line.start[2]) * (line.end[2] - line.start[2]));
+            if (line.color[0] == 1.0f && line.color[1] == 1.0f && line.color[2] == 0.0f && line.color[3] == 1.0f &&
+                std::fabs(length - 9.0f) < 0.001f)
+                ++count;
+        }
+        return count;
+    };
+    Dvar_SetInt(ragdoll_debug, 1);
+    TestDebug_ClearLines();
+    Ragdoll_StepBody(body, 20);
+    const int geometryOnly = TestDebug_LineCount();
+    EXPECT_EQ(hingeLines(), 0);
+    Dvar_SetInt(ragdoll_debug, 4);
+    TestDebug_ClearLines();
+    Ragdoll_StepBody(body, 20);
+    Dvar_SetInt(ragdoll_debug, 0);
+    EXPECT_EQ(hingeLines(), 2); // the hip and the knee
+    // The swivel adds its three axis lines, its star and its two bodies' boxes.
+    EXPECT_GT(TestDebug_LineCount(), geometryOnly + 2 + 3 + 2 * 12);
+    Ragdoll_StepBody(body, 20);
+    EXPECT_EQ(body->debugHold, nullptr);
+}
+
 TEST_F(RagdollBodiesTest, AnActorsRagdollGoesToItsCorpseWhichGivesBackTheBodyItHeld)
 {
     const vec3_t corpseOrigin = {0.0f, 30.0f, 0.0f};
