@@ -615,8 +615,10 @@ bool IKImport_GetBoneControllers(IKState *state)
 int IKImport_GetActorNum(const IKState *state)
 {
     const IKEntity ent = IKImport_StateEntity(state);
-    ASSERT(ent.s && ent.s->eType == ET_ACTOR);
-    return ent.s ? ent.s->lerp.u.actor.index.actorNum : 0;
+    const bool actor = ent.s && ent.s->eType == ET_ACTOR;
+    // A client entity's type comes from the snapshots: only the server's own entities are asserted.
+    ASSERT(actor || !state->isServer);
+    return actor ? ent.s->lerp.u.actor.index.actorNum : 0;
 }
 
 bool IKImport_IsPlayerEntity(const IKState *state)
