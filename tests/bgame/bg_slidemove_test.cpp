@@ -11,6 +11,7 @@
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_test_support.h"
 #include "physics/phys_gjk_geoms.h"
+#include "qcommon/cm_local.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -237,6 +238,58 @@ TEST_F(ConvexCollisionTest, FloorContactsAreWalkableAndWallContactsAreNot)
     EXPECT_NEAR(-1.0f, ahead.normal[0], 0.001f);
     EXPECT_FALSE(ahead.walkable);
     GjkCollision_End(&m_client, m_ps.origin);
+}
+
+// The command's gather takes of the world only what the pmove's trace options list, and a geometry
+// the description gives is swept in place of the player's shape.
+TEST_F(ConvexCollisionTest, TheGatherKeepsToThePmovesTraceOptionsAndAGivenGeometryReplacesTheShape)
+{
+    const CollisionBrush *floor = nullptr;
+    for (int i = 0; i < cm.info.numBrushes; ++i) {
+        if (cm.info.brushes[i].maxs[2] == 0.0f && cm.info.brushes[i].mins[2] == -16.0f)
+            floor = &cm.info.brushes[i];
+    }
+    ASSERT_NE(nullptr, floor);
+    CollisionPrim listed[1];
+    listed[0].type = COL_BRUSH;
+    listed[0].brush = floor;
+    m_pm.traceParams.prims = listed;
+    m_pm.traceParams.primCount = 1;
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 10.0f);
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    TraceResults ahead, down;
+    const vec3_t forward = {100.0f, 0.0f, 10.0f};
+    const vec3_t below = {0.0f, 0.0f, -10.0f};
+    GjkCollision_Trace(&m_client, &ahead, m_ps.origin, forward, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_Trace(&m_client, &down, m_ps.origin, below, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_End(&m_client, m_ps.origin);
+    m_pm.traceParams.prims = nullptr;
+    m_pm.traceParams.primCount = 0;
+    EXPECT_EQ(1.0f, ahead.fraction) << "the wall is not listed";
+    EXPECT_NEAR((10.0f - 0.25f) / 20.0f, down.fraction, 0.001f);
+
+    // A small cylinder hung 20 units above the origin meets the floor 20 units sooner.
+    gjk_polygon_cylinder_t small;
+    const vec3_t smallMins = {-4.0f, -4.0f, 0.0f};
+    const vec3_t smallMaxs = {4.0f, 4.0f, 8.0f};
+    gjk_polygon_cylinder_setup(smallMins, smallMaxs, GJK_CHARACTER_MARGIN, &small);
+    const vec3_t hung[4] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 20.0f}};
+    m_client.geometry = &small;
+    m_client.transform = hung;
+    const vec3_t high = {0.0f, 0.0f, 30.0f};
+    const vec3_t low = {0.0f, 0.0f, -30.0f};
+    GjkCollision_Begin(&m_client, high);
+    GjkCollision_Trace(&m_client, &down, high, low, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_Trace(&m_client, &ahead, m_ps.origin, forward, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_End(&m_client, high);
+    m_client.geometry = nullptr;
+    m_client.transform = nullptr;
+    // The small shape's bottom apex lies 0.375 above its base, as the player's does.
+    EXPECT_NEAR((30.0f - (0.25f - 20.0f)) / 60.0f, down.fraction, 0.001f);
+    EXPECT_TRUE(down.walkable);
+    // Its corner reaches the wall 3.625 / cos 15 out, with the margin and the skin.
+    EXPECT_NEAR((64.0f - (3.625f / std::cos(15.0f * static_cast<float>(M_PI) / 180.0f) + 0.625f)) / 100.0f,
+                ahead.fraction, 0.001f);
 }
 
 TEST_F(SlideMoveTest, ConvexTracesStandOnAWorldPartitionAndLeaveBrushModelsToTheirEntities)
