@@ -103,6 +103,33 @@ TEST_F(SlideMoveTest, SixteenUnitStairIsClimbedWalkingButNotProne)
     }
 }
 
+// The step check looks for the body where it lies, along the prone direction, not the view: a
+// wall 16 units behind a body turned to face +y refuses the step, though nothing lies behind the
+// view facing +x.
+TEST_F(SlideMoveTest, AProneStepThatLeavesNoRoomForTheBodyWhereItLiesIsTakenBack)
+{
+    m_world.AddFloor(0.0f);
+    const vec3_t wallMins = {-1024.0f, -1040.0f, -512.0f};
+    const vec3_t wallMaxs = {1024.0f, -16.0f, 512.0f};
+    m_world.AddBox(wallMins, wallMaxs);
+    StandOnGround();
+    m_ps.pm_flags = PMF_PRONE;
+    m_ps.proneDirection = 90.0f;
+    m_ps.viewangles[1] = 0.0f;
+    const vec3_t start = {0.0f, 40.0f, 0.0f};
+    const vec3_t startVelocity = {0.0f, -200.0f, 0.0f};
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(0, PM_ProneStepCheck(&m_pm, start, startVelocity));
+    EXPECT_EQ(40.0f, m_ps.origin[1]);
+    EXPECT_EQ(-200.0f, m_ps.velocity[1]);
+
+    // Turned to face +x the body lies along -x, clear of the wall: the step stands.
+    m_ps.proneDirection = 0.0f;
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(1, PM_ProneStepCheck(&m_pm, start, startVelocity));
+    EXPECT_EQ(0.0f, m_ps.origin[1]);
+}
+
 TEST_F(SlideMoveTest, AnotherPlayersHeadIsNeverSteppedOn)
 {
     m_world.AddFloor(0.0f);
