@@ -573,7 +573,7 @@ static void G_DebugServerAiming(const game_entity_t *ent)
     AnglesToVectors(aim, forward, nullptr, nullptr);
     vec3_t point;
     Vec3Mad(eye, DEBUG_AIM_DISTANCE, forward, point);
-    G_DebugSphere(point, DEBUG_AIM_SPHERE_RADIUS, kColor, 0, 0);
+    G_DebugSphere(point, DEBUG_AIM_SPHERE_RADIUS, kColor, G_DEBUG_SPHERE_SIDES, 0, 0);
 }
 
 // Other agents steer around a walking player; bots keep their own agents up to date.
