@@ -432,19 +432,14 @@ void MoveHeapBlock(void *owner)
     ASSERT_MSG(glasses && glass >= glasses->glasses && glass < glasses->glasses + glasses->numGlasses &&
                    glass->outlines,
                "(glass block owner)");
-    void *old = glass->outlines;
+    // As a shard's block: freed first, so that it lands in the hole in front of it.
+    const uint8_t *old = static_cast<const uint8_t *>(glass->outlines);
     const size_t size = size_t(renderer->heap.GetSize(old)) - GLASS_HEAP_HEADER;
-    void *moved = renderer->heap.Alloc(size, glass);
-    if (!moved) {
-        renderer->heap.Free(old);
-        glass->outlines = nullptr;
-        glass->numOutlines = 0;
-        glass->hasOutlines = 0;
-        return;
-    }
-    std::memmove(moved, old, size);
-    renderer->heap.Free(old);
-    glass->outlines = moved;
+    const std::vector<uint8_t> backup(old, old + size);
+    renderer->heap.Free(glass->outlines);
+    glass->outlines = renderer->heap.Alloc(size, glass);
+    ASSERT(glass->outlines);
+    std::memcpy(glass->outlines, backup.data(), size);
 }
 
 void Defragment(GlassRenderer *renderer, GlassesClient *glasses)
