@@ -149,13 +149,10 @@ void DynEntCl_BuildShapes(const DynEntityDef *def, gjk_geom_list *list)
     gjk_brush_model_create(def->physicsBrushModel ? def->physicsBrushModel : def->brushModel, -1, &builder);
 }
 
-// A model dynent whose body fell out of play (below the world or into the kill volume) leaves.
+// A model dynent whose body the simulation marked out of play (runaway or unstable) leaves.
 bool DynEntCl_OutOfPlay(physObjId body)
 {
-    vec3_t origin;
-    vec4_t quat;
-    Phys_ObjGetInterpolatedState(body, origin, quat);
-    return origin[2] < DYNENT_OUT_OF_PLAY_Z;
+    return Phys_ObjIsRunaway(body) || Phys_ObjIsUnstable(body);
 }
 
 void DynEntCl_ProcessOne(int localClientNum, int id, int drawType)
@@ -165,7 +162,7 @@ void DynEntCl_ProcessOne(int localClientNum, int id, int drawType)
     if (!(client->flags & DYNENT_CL_SOLID) || !client->physObjId)
         return;
     const physObjId body = static_cast<physObjId>(client->physObjId);
-    if (Phys_ObjIsLostOrAtRest(body)) {
+    if (Phys_ObjIsLostOrBroken(body)) {
         DynEntCl_DestroyPhysObj(def, client);
         return;
     }
@@ -230,7 +227,8 @@ void DynEntCl_LaunchBody(physObjId body, const vec3_t launchPoint, const vec3_t 
         Vec3Copy(launchPoint, point);
     else
         Phys_ObjGetCenterOfMass(body, point);
-    DynEnt_PhysLaunch(body, point, launchVector, launchKind, preset);
+    // The launch kind is a means of death: the push is that of a hit of that kind.
+    Phys_ObjApplyHit(body, point, launchVector, launchKind, preset);
 }
 
 } // namespace
@@ -651,10 +649,3 @@ float DynEntCl_GetShaderFraction(int id, int drawType)
     return frac < 0.0f ? 0.0f : (frac > 1.0f ? 1.0f : frac);
 }
 
-void DynEnt_PhysLaunch(physObjId body, const vec3_t point, const vec3_t launchVector, int launchKind,
-                       const PhysPreset *preset)
-{
-    (void)launchKind;
-    (void)preset;
-    Phys_ObjAddForce(body, point, launchVector, false);
-}

@@ -26,6 +26,9 @@ namespace {
 constexpr float DEG_TO_RAD = 0.017453292f;
 constexpr uint32_t CONSTRAINT_COLLISION_FLAGS = 450;
 constexpr uint32_t BROKEN_COLLISION_FLAGS = 455;
+// The body's rest test while it hangs from a constraint (rest by time alone), and once it is free.
+constexpr int32_t CONSTRAINED_REST_THRESHOLD = 0;
+constexpr int32_t FREE_REST_THRESHOLD = 3;
 constexpr int SHAPE_TYPE_CYLINDER = 5;
 
 struct ConstraintEnd {
@@ -163,6 +166,8 @@ void CreateConstraint(DynEntityConstraint *constraint)
     SetConstraintTime(constraint, CG_GetClientTime(DynEntCl_ClientGameOwner()));
     if (a.body == phys_get_world_rigid_body())
         std::swap(a, b);
+    if (a.obj)
+        a.body->m_rest_contact_threshold = CONSTRAINED_REST_THRESHOLD;
     RelaxConstraintCollision(constraint, a);
     constraint->handle = MakeConstraint(constraint, a, b);
 }
@@ -238,8 +243,10 @@ void DynEntCl_UpdateConstraints(const DynEntityDef *def, int localClientNum, Dyn
                              static_cast<int64_t>(client->constraintTime) + constraint->timeout < now;
         if (!broken && !expired)
             continue;
-        if (const physObjId body = static_cast<physObjId>(client->physObjId))
+        if (const physObjId body = static_cast<physObjId>(client->physObjId)) {
+            body->body->m_rest_contact_threshold = FREE_REST_THRESHOLD;
             Phys_ObjAddCollisionFlags(body, BROKEN_COLLISION_FLAGS);
+        }
         RemoveConstraint(constraint);
     }
 }
