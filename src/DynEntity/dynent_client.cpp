@@ -8,6 +8,7 @@
 #include "DynEntity/dynent_client_local.h"
 #include "DynEntity/dynent_coll.h"
 #include "DynEntity/dynent_dvars.h"
+#include "DynEntity/dynent_pieces.h"
 #include "DynEntity/dynent_server.h"
 #include "cgame/cg_entity_record.h"
 #include "client/client.h"
@@ -277,6 +278,8 @@ void DynEntCl_InitEntities(int localClientNum)
     s_fadeCount = 0;
     s_vehicleDebrisCount = 0;
     DynEntCl_ClearBurnList();
+    // Pieces of a previous map (or of the game before a restart) go with their bodies.
+    DynEntPieces_Clear();
     DynEntCl_DropExtras(false);
     for (int drawType = 0; drawType < DYNENT_DRAW_COUNT; ++drawType) {
         DynEnt_ClearCollWorld(DynEntGetClientCollType(drawType));
@@ -296,6 +299,7 @@ void DynEntCl_Shutdown(int localClientNum)
     s_fadeCount = 0;
     s_vehicleDebrisCount = 0;
     DynEntCl_ClearBurnList();
+    DynEntPieces_Clear();
     DynEntCl_DropExtras(true);
     for (int drawType = 0; drawType < DYNENT_DRAW_COUNT; ++drawType) {
         const int count = DynEnt_GetEntityCount(DynEntGetClientCollType(drawType));

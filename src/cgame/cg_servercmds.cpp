@@ -755,8 +755,9 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     SND_GameReset();
     CG_ResetSounds();
     CG_InitLocalEntities(localClientNum);
-    // The map's broken glass goes; the vision sets of the map apply again (the film's own
-    // naked sets stay during playback).
+    // The map's dynents start again and its broken glass goes; the vision sets of the map apply
+    // again (the film's own naked sets stay during playback).
+    DynEntCl_InitEntities(localClientNum);
     if (Com_LocalClient_IsPrimary(localClientNum))
         GlassCl_Reset();
     if (!Demo_IsPlaying()) {
