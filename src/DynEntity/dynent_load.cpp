@@ -314,11 +314,12 @@ static PhysPreset *DynEnt_CreatePhysPreset(const DynEntityDef *def, const DynEnt
     char number[16];
     snprintf(number, sizeof(number), "%d", s_generatedPresets.count + 1);
     preset->name = DynEnt_HunkCopy(def->xModel ? def->xModel->name : number);
-    if (params->mass > 0.0f)
+    // Values from the map's text: an infinite one is passed over like one not above 0.
+    if (params->mass > 0.0f && std::isfinite(params->mass))
         preset->mass = params->mass;
-    if (params->bounce > 0.0f)
+    if (params->bounce > 0.0f && std::isfinite(params->bounce))
         preset->bounce = params->bounce;
-    if (params->friction > 0.0f)
+    if (params->friction > 0.0f && std::isfinite(params->friction))
         preset->friction = params->friction;
     preset->flags |= 1;
     if (s_generatedPresets.count < DYNENT_MAX_GENERATED_PRESETS)
@@ -351,9 +352,9 @@ struct DynEntConstraintInput {
 
 static void DynEnt_SetupDef(const DynEntSpawnParams *params, DynEntityDef *def, const DynEntConstraintInput &input)
 {
-    // The placement comes from the map's text: a value that is not a number is refused there.
+    // The placement comes from the map's text: a value that is not a finite number is refused.
     for (int i = 0; i < 3; ++i) {
-        if (std::isnan(params->origin[i]) || std::isnan(params->angles[i]))
+        if (!std::isfinite(params->origin[i]) || !std::isfinite(params->angles[i]))
             Com_Error(ERR_DROP, "Invalid Dyn Entity placement [%s]\n", params->model);
     }
     memset(def, 0, sizeof(*def));

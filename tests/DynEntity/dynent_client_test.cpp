@@ -548,6 +548,29 @@ TEST_F(DynEntClientTest, ATimedOutHingeHoldsAnUndamagedCrateAndBreaksOnceItIsHur
     EXPECT_EQ(nullptr, cm.constraints[0].handle);
 }
 
+TEST_F(DynEntClientTest, AConstraintWithANumberThatIsNoNumberIsNotMadeAndTheOthersHold)
+{
+    const std::string hinges = "{\n\"classname\" \"dyn_hingeconstraint\"\n\"target\" \"box\"\n\"origin\" \"0 0 32\"\n"
+                               "\"min_angle\" \"nan\"\n\"max_angle\" \"45\"\n\"health\" \"50\"\n}\n"
+                               "{\n\"classname\" \"dyn_hingeconstraint\"\n\"target\" \"box\"\n\"origin\" \"0 0 32\"\n"
+                               "\"min_angle\" \"-30\"\n\"max_angle\" \"45\"\n\"health\" \"50\"\n}\n";
+    Load({{0.0f, "clutter", 100, "\"targetname\" \"box\"\n"}}, hinges);
+    EnginePrintCapture prints;
+    const vec3_t none = {0.0f, 0.0f, 0.0f};
+    DynEntCl_Launch(DynEnt_GetAbsIdFromIdAndDrawType(0, DYNENT_DRAW_BRUSH), none, nullptr);
+    EXPECT_TRUE(prints.Saw("WARNING: Constraint 0 has a position, angle or length that is not a number; it is not "
+                           "made.\n"))
+        << prints.Text();
+    EXPECT_EQ(reinterpret_cast<void *>(1), cm.constraints[0].handle);
+    ASSERT_NE(nullptr, cm.constraints[1].handle);
+    EXPECT_NE(reinterpret_cast<void *>(1), cm.constraints[1].handle);
+    // Hurt, the crate breaks free of both: the skipped one has no physics constraint to remove.
+    Client(0)->health = 10;
+    DynEntCl_ProcessEntities(0, 1000);
+    EXPECT_EQ(nullptr, cm.constraints[0].handle);
+    EXPECT_EQ(nullptr, cm.constraints[1].handle);
+}
+
 TEST_F(DynEntClientTest, ALightConstraintTakesItsLightEntityAndOneWithoutADynentIsADropError)
 {
     const std::string lights = "{\n\"classname\" \"dyn_lightconstraint\"\n\"target\" \"box\"\n\"target2\" \"3\"\n}\n"

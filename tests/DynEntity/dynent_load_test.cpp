@@ -25,9 +25,11 @@ std::string Brush(const char *type = "", const char *extra = "")
 class DynEntLoadTest : public ::testing::Test {
 protected:
     // The room map with the given entities after its world.
-    void Load(const std::string &entities)
+    void Load(const std::string &entities, uint32_t crateSurfaceFlags = 0)
     {
         BspMapBuilder map = BspMapBuilder::Room();
+        // The room's walls and crate share its first material.
+        map.materials[0].surfaceFlags = crateSurfaceFlags;
         map.entities = Block("\"classname\" \"worldspawn\"\n") + entities;
         m_scope.reset();
         m_scope.emplace();
@@ -111,11 +113,17 @@ TEST_F(DynEntLoadTest, LimitsAndBadEntitiesEndTheLoad)
         {Brush("crate"), "Invalid Dyn Entity type [crate]\n"},
         {Block("\"classname\" \"dyn_brushmodel\"\n\"model\" \"*7\"\n"), "Couldn't find brush model [*7] for Dyn Entity.\n"},
         {Block("\"classname\" \"dyn_brushmodel\"\n\"model\" \"*x\"\n"), "Couldn't find brush model [*x] for Dyn Entity.\n"},
+        // Numbers that are not finite end the load where they enter.
+        {Brush("", "\"origin\" \"inf 0 0\"\n"), "Invalid Dyn Entity placement [*1]\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.error);
         EXPECT_EQ(c.error, LoadError(c.entities));
     }
+    // An infinite mass for a generated preset is passed over like one not above 0.
+    EXPECT_EQ("", LoadError(Brush("clutter", "\"mass\" \"inf\"\n\"friction\" \"0.5\"\n")));
+    EXPECT_EQ(0.0f, DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH)->physPreset->mass);
+    EXPECT_EQ(0.5f, DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH)->physPreset->friction);
     EXPECT_EQ("", LoadError(repeat(point, 510)));
     EXPECT_EQ(510u, cm.numConstraints);
     EXPECT_EQ(32u, cm.ropeCount);
@@ -136,6 +144,15 @@ TEST_F(DynEntLoadTest, DefinitionsSortBrushesFirstByBrushModelAndTiesKeepMapOrde
     Load(Brush("destruct") + Brush("clutter"));
     EXPECT_EQ(DYNENT_TYPE_DESTRUCT, DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH)->type);
     EXPECT_EQ(DYNENT_TYPE_CLUTTER, DynEnt_GetEntityDef(1, DYNENT_DRAW_BRUSH)->type);
+}
+
+TEST_F(DynEntLoadTest, ABrushEntityHasTheSurfaceTypeOfItsBrushModelsFirstBrush)
+{
+    constexpr int kWood = 21;
+    Load(Brush("clutter"), uint32_t(kWood) << 20);
+    EXPECT_EQ(kWood, DynEnt_GetSurfaceType(DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH)));
+    Load(Brush("clutter"));
+    EXPECT_EQ(0, DynEnt_GetSurfaceType(DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH)));
 }
 
 } // namespace
