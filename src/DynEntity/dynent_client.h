@@ -75,8 +75,6 @@ void DynEntCl_OnModelsFlushed();
 
 // The game state's dynamic-entity block: poses and velocities of the entities that moved.
 void DynEntCl_ParseGameState(msg_t *msg, int localClientNum);
-// A placed dynent's pose the server sets (id and draw type, origin, angles); relinked when linked.
-void DynEntCl_SetPoseFromServer(int id, int drawType, const vec3_t origin, const vec3_t angles);
 
 void DynEntCl_SetShaderFraction(int id, int drawType, float frac);
 float DynEntCl_GetShaderFraction(int id, int drawType);

@@ -836,32 +836,4 @@ TEST_F(DynEntClientTest, TheGameStateReaderMovesNamedCratesAndSkipsEntriesNaming
     ReadBlock(block);
 }
 
-TEST_F(DynEntClientTest, AServerPoseMovesANamedCrateAndPassesOverOneNamingNoneOrNotFinite)
-{
-    Load({{0.0f, "clutter", 0}, {64.0f, "clutter", 0}});
-    ASSERT_TRUE(Linked(1));
-    struct Case {
-        int id;
-        int drawType;
-        float x;
-    };
-    // No placed models, two brushes, a draw type that is neither, a position that is not finite.
-    const Case refused[] = {{0, DYNENT_DRAW_MODEL, 5.0f}, {2, DYNENT_DRAW_BRUSH, 5.0f}, {-1, DYNENT_DRAW_BRUSH, 5.0f},
-                            {1, 2, 5.0f}, {1, DYNENT_DRAW_BRUSH, NAN}};
-    const vec3_t yaw90 = {0.0f, 90.0f, 0.0f};
-    for (const Case &c : refused) {
-        const vec3_t origin = {c.x, 0.0f, 0.0f};
-        DynEntCl_SetPoseFromServer(c.id, c.drawType, origin, yaw90);
-        EXPECT_EQ(64.0f, DynEnt_GetClientPose(1, DYNENT_DRAW_BRUSH)->origin[0]) << c.id << " " << c.drawType;
-    }
-    const vec3_t origin = {100.0f, 8.0f, 4.0f};
-    DynEntCl_SetPoseFromServer(1, DYNENT_DRAW_BRUSH, origin, yaw90);
-    const DynEntityPose *pose = DynEnt_GetClientPose(1, DYNENT_DRAW_BRUSH);
-    EXPECT_EQ(100.0f, pose->origin[0]);
-    EXPECT_EQ(4.0f, pose->origin[2]);
-    EXPECT_NEAR(std::sqrt(0.5f), std::fabs(pose->quat[2]), 1e-5f);
-    EXPECT_TRUE(Linked(1));
-    EXPECT_EQ(0.0f, DynEnt_GetClientPose(0, DYNENT_DRAW_BRUSH)->origin[0]);
-}
-
 } // namespace
