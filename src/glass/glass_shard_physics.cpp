@@ -739,7 +739,7 @@ void GlassShard_Update(GlassShardLife *life, GlassShard *shard, float dt)
         const physObjId id = static_cast<physObjId>(shard->physObjId);
         Phys_Lock();
         Phys_ObjGetTransform(id, shard->position, shard->axis);
-        asleep = Phys_ObjIsLostOrAtRest(id);
+        asleep = Phys_ObjIsLostOrBroken(id);
         Phys_Unlock();
         finished = shard->position[2] < life->lowestHeight;
     }
