@@ -379,6 +379,7 @@ bool SaveOutlines(GlassClient *glass, const Outlines &list)
 
 int InitShardsFromSaved(GlassClient *glass, GlassRenderer *renderer)
 {
+    const PixNamedEventScope event("Outlines.InitShards");
     int made = 0;
     const uint32_t *w = static_cast<const uint32_t *>(glass->outlines);
     for (uint32_t i = 0; i < glass->numOutlines && made < GLASS_SHATTER_SHARDS; ++i) {
@@ -410,6 +411,7 @@ float PaneArea(const GlassPane &pane)
 
 bool GlassCl_Shatter(GlassClient *glass, GlassRenderer *renderer, GlassShard **out, int *count)
 {
+    const PixNamedEventScope event("GlassClient.Shatter");
     const GlassPane &pane = *glass->pane;
     Outline16 outline;
     Outline_FromPane(pane, &outline);
@@ -423,8 +425,11 @@ bool GlassCl_Shatter(GlassClient *glass, GlassRenderer *renderer, GlassShard **o
     if (!s_workList.Insert(outline))
         return false;
     Outline_Shatter(&s_workList, maxCount, maxSize, minSize);
-    if (!out)
+    if (!out) {
+        const PixNamedEventScope save("SaveOutlines");
         return SaveOutlines(glass, s_workList);
+    }
+    const PixNamedEventScope create("CreateShards");
     int made = 0;
     for (int i = 0; i < s_workList.count && made < GLASS_SHATTER_SHARDS; ++i) {
         GlassShard *shard = GlassShard_Create(&renderer->life, pane, s_workList.entries[i]);
@@ -438,6 +443,7 @@ bool GlassCl_Shatter(GlassClient *glass, GlassRenderer *renderer, GlassShard **o
 
 void GlassCl_CreateShardsAndDrop(GlassClient *glass, GlassRenderer *renderer, const float pos[3], const float dir[3])
 {
+    const PixNamedEventScope event("GlassClient.Shatter");
     glass->shatteredFrame = 0;
     int made = 0;
     if (glass->hasOutlines)
@@ -451,6 +457,7 @@ void GlassCl_CreateShardsAndDrop(GlassClient *glass, GlassRenderer *renderer, co
 
 void GlassCl_PreShatterNext(GlassesClient *glasses)
 {
+    const PixNamedEventScope event("GlassesClient.PreShatterNext");
     for (uint32_t lap = 0; lap < glasses->numGlasses; ++lap) {
         glasses->preShatterIndex = (glasses->preShatterIndex + 1) % glasses->numGlasses;
         GlassClient *glass = &glasses->glasses[glasses->preShatterIndex];
@@ -528,23 +535,6 @@ int GlassCl_ShatterEffects(const GlassClient *glass, int localClientNum, const f
 }
 
 // The frame
-
-void GlassCl_Update(int time, bool clientActive)
-{
-    if (!clGlasses)
-        return;
-    clGlasses->time = time;
-    GlassRenderer *renderer = clGlasses->renderer;
-    // The worker-thread mode runs neither the update nor the drawing here.
-    if (!renderer || (renderer->dvars.smpGlass && Dvar_GetBool(renderer->dvars.smpGlass)))
-        return;
-    GlassRenderer_Update(renderer, clGlasses, GlassRenderer_FrameDt(renderer, clientActive, time));
-    // The primary local client's first view; its code mesh starts with the frame.
-    float viewOrigin[3];
-    R_GetViewOrigin(0, viewOrigin);
-    R_BeginCodeMeshFrame();
-    GlassRenderer_GenVerts(renderer, clGlasses, 0, 0, viewOrigin);
-}
 
 void Glass_GenerateVerts(int localClientNum, int view)
 {

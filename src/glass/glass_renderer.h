@@ -21,7 +21,9 @@ enum : int {
     GLASS_MIN_HEAP = 256,
     GLASS_MAX_CRASH_SHARDS = 100,
     GLASS_DEFRAG_STEPS = 10,
-    GLASS_HIGH_WATER_ROWS = 5,
+    GLASS_HIGH_WATER_ROWS = 6,
+    // The small-block pool of the two ordered shard lists' nodes.
+    GLASS_SMALL_BLOCKS = 400,
 };
 
 enum GlassActionType : int {

@@ -1,4 +1,5 @@
 #include "glass/glass_shard_physics.h"
+#include "universal/com_filters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -232,6 +233,7 @@ void InsertRealBody(GlassShardLife *life, GlassShard *shard)
     }
     life->realBodies[pos] = shard;
     ++life->numRealBodies;
+    life->listNodePeak = std::max(life->listNodePeak, life->numRealBodies);
 }
 
 void RemoveRealBody(GlassShardLife *life, GlassShard *shard)
@@ -493,6 +495,7 @@ void GlassLife_Init(GlassShardLife *life, GlassShard *shardBuffer, uint8_t *used
     life->physicsCapacity = physicsCount;
     life->physicsPool.Init(physicsBuffer, sizeof(GlassPhysics), size_t(physicsCount));
     life->numRealBodies = 0;
+    life->listNodePeak = 0;
     life->numDelayed = 0;
     life->removals = removalBuffer;
     life->numRemovals = 0;
@@ -808,6 +811,7 @@ bool GlassShard_TracePoint(GlassShardLife *life, GlassShard *shard, const GlassT
 void GlassShard_InitShatterPhysics(GlassShardLife *life, GlassShard **shards, int count, float physicsShare,
                                    float paneSize, const float hitPos[3], const float hitDir[3])
 {
+    const PixNamedEventScope event(PIXEventName("InitPhysics %d", count));
     const bool hasDir = Dot(hitDir, hitDir) != 0.0f;
     const int realBodies = int(std::lround(float(count) * physicsShare * (hasDir ? 1.0f : 0.5f)));
     for (int i = 0; i < count; ++i) {
