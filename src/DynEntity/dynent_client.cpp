@@ -408,7 +408,7 @@ void DynEntCl_ProcessEntities(int localClientNum, int time)
 {
     if (localClientNum != DynEntCl_PrimaryLocalClient())
         return;
-    PIXBeginNamedEvent(0xFFFFFFFF, "DynEntCl_ProcessEntities");
+    PIXBeginNamedEvent(0xFFFFFFFF, "process dyn ents");
     for (int id = 0; id < DynEntCl_ClientModelCount(); ++id)
         DynEntCl_ProcessOne(localClientNum, id, DYNENT_DRAW_MODEL);
     for (int id = 0; id < cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH]; ++id)
