@@ -203,6 +203,9 @@ void DynEntCl_RemoveFadeAt(int index)
 
 int DynEntCl_AllocExtra()
 {
+    // A map that came without the extra slots (one with no dynents at all) spawns none.
+    if (!cm.dynEntDefList[DYNENT_DRAW_MODEL])
+        return DYNENT_ID_INVALID;
     int limit = Dvar_GetInt(dynEnt_spawnedLimit);
     if (s_numExtraDynEnts > limit)
         DynEntCl_FreeFarthestExtra();
