@@ -5,6 +5,7 @@
 #include "DynEntity/dynent_client.h"
 #include "universal/com_vector.h"
 #include "physics/phys_objects.h"
+#include "physics/phys_world.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_print.h"
 #include "qcommon/msg.h"
@@ -48,7 +49,10 @@ static void DynEnt_WriteMoved(msg_t *msg, int id, int drawType)
     MSG_WriteBit1(msg);
     vec3_t velocity;
     vec3_t angular;
+    // The physics step may run on another thread.
+    Phys_Lock();
     Phys_ObjGetVelocity(static_cast<physObjId>(client->physObjId), velocity, angular);
+    Phys_Unlock();
     for (float v : velocity)
         DynEnt_WriteFloat(msg, v);
     for (float v : angular)
