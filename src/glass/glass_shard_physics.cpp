@@ -180,8 +180,8 @@ void GlassPhysics::Step(float dt)
 namespace {
 
 const float kZero[3] = {0.0f, 0.0f, 0.0f};
-// A pane's thickness, texture scale and flip are look fields the renderer reads from the pane;
-// until it does, every pane is one unit thick and unflipped.
+// The glass set gives a pane no thickness, texture scale or flip of its own: every pane is one
+// unit thick, its texture unscaled and unflipped.
 constexpr float kPaneThickness = 1.0f;
 constexpr float kPaneTexScale = 1.0f;
 constexpr float kPaneFlip = 1.0f;
