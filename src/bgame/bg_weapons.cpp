@@ -130,7 +130,7 @@ int BG_GetWeaponIndexForName(const char *name, WeaponRegisterCallback callback)
         return index;
     WeaponVariantDef *variant = BG_LoadWeaponVariantDef(name);
     if (!variant) {
-        Com_DPrintf(CON_CHANNEL_SYSTEM, "Couldn't find weapon \"%s\"\n", name);
+        Com_DPrintf(CON_CHANNEL_PLAYERWEAP, "Couldn't find weapon \"%s\"\n", name);
         return 0;
     }
     if (!BG_FsGameIsSet() && Dvar_GetBool(useFastFile) && DB_IsXAssetDefault(ASSET_TYPE_WEAPON, name))
@@ -339,7 +339,7 @@ Weapon BG_GetWeaponForName(const char *name, WeaponIndexLookup lookup)
     }
     const int index = lookup(components[0]);
     if (attachmentCount > WEAPON_MAX_ATTACHMENTS)
-        Com_PrintWarning(CON_CHANNEL_SYSTEM, "More than %d attachments on weapon named %s\n", WEAPON_MAX_ATTACHMENTS,
+        Com_PrintWarning(CON_CHANNEL_SERVER, "More than %d attachments on weapon named %s\n", WEAPON_MAX_ATTACHMENTS,
                          name);
     Weapon weapon = BG_MakeWeapon(index);
     if (!index || !attachmentCount)

@@ -222,7 +222,8 @@ void Cmd_Where_f(game_entity_t *ent)
 {
     const float *o = ent->r.currentOrigin;
     SV_SendGameCommandToClient(ClientNumOf(ent), SV_CMD_RELIABLE,
-                               va("%c \"\x15(%.1f %.1f %.1f)\n\"", GAME_COMMAND_REPLY, o[0], o[1], o[2]));
+                               va("%c \"\x15(%i %i %i)\n\"", GAME_COMMAND_REPLY, static_cast<int>(o[0]),
+                                  static_cast<int>(o[1]), static_cast<int>(o[2])));
 }
 
 void Cmd_UnknownCommand(game_entity_t *ent)
@@ -447,7 +448,7 @@ void Cmd_PrintClientFields_f(game_entity_t *)
     BG_PrintClientFields("server");
 }
 
-// The actors' debug commands come with the actors; none runs on this server.
+// No actor debug command is defined for this server: "ai" passes the cheat check and does nothing.
 void Cmd_ActorDebug_f(game_entity_t *)
 {
 }

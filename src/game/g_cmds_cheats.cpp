@@ -178,9 +178,12 @@ void TakeAmmoFrom(player_state_t *ps, Weapon weapon, int amount)
 void TakeAllWeapons(game_entity_t *ent)
 {
     player_state_t *ps = &ent->client->ps;
+    const bool held = ps->weapon.weaponData != 0;
     ForEachHeldWeapon(ps, [&](Weapon weapon) { BG_TakePlayerWeapon(ps, weapon); });
-    if (ps->weapon.weaponData)
-        ps->weapon = Weapon{};
+    if (!held)
+        return;
+    ps->weapon = Weapon{};
+    G_SelectWeapon(ent->s.number, Weapon{});
 }
 
 void TakeAmmo(game_entity_t *ent, const CheatTarget &target)

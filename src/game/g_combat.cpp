@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_weapon_fire.h"
@@ -30,6 +31,7 @@
 #include "game/g_scr_callbacks.h"
 #include "game/g_main.h"
 #include "game/g_scr_const.h"
+#include "game/g_scr_damage.h"
 #include "game/g_scr_matchrecord.h"
 #include "game/g_scr_vehicle_damage.h"
 #include "game/g_local.h"
@@ -183,6 +185,8 @@ void ApplyNativeDamage(game_entity_t *target, game_entity_t *inflictor, game_ent
         damage = 1;
     if ((target->flags & FL_DEMI_GODMODE) && target->health - damage <= 1)
         damage = target->health - 1;
+    if (Dvar_GetBool(g_debugDamage))
+        Com_Printf(CON_CHANNEL_SERVER, "target:%i health:%i damage:%i\n", target->s.number, target->health, damage);
     // The pieces take the hit first and say what reaches the entity, unless radius damage already
     // passed it to them.
     if (!(dflags & DAMAGE_RADIUS) && target->destructible) {
@@ -590,8 +594,8 @@ void player_die(game_entity_t *self, game_entity_t *inflictor, game_entity_t *at
     attacker = KillCredit(attacker);
     NotifyDeath(self, attacker, mod, weaponName);
     ps.dmgType = DeathEffectType(mod, weapon);
-    // No animation scripts are loaded on this server, so the death animation has no length.
-    constexpr int deathAnimDuration = 0;
+    const int deathAnimDuration =
+        G_PlayerAnimScriptEvent(self, ANIM_ET_DEATH, reinterpret_cast<int32_t *>(G_GetRandomSeed()));
     ps.pm_type = ps.pm_type == PM_NORMAL_LINKED ? PM_DEAD_LINKED : PM_DEAD;
     GScr_PlayerKilled(self,
                       CallbackDamage(inflictor, attacker, damage, 0, mod, weaponName, nullptr, dir, hitLoc,

@@ -4,6 +4,10 @@
 
 #include "client/cl_debug.h"
 #include "game/g_local.h"
+#include "physics/phys_geom_build.h"
+#include "qcommon/cm_local.h"
+#include "qcommon/cm_showcollision.h"
+#include "server/sv_world.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -122,10 +126,61 @@ void G_DebugArc(const float *center, float radius, float startAngle, float endAn
         CL_AddDebugLine(points[i], points[i + 1], color, depthTest, duration);
 }
 
+namespace {
+
+// What the face callback draws with: the entity's frame, and the colour, depth test and duration
+// of the brush being drawn.
+struct BrushDraw {
+    vec3_t axis[3];
+    vec3_t origin;
+    const float *color;
+    int depthTest;
+    int duration;
+};
+BrushDraw s_brushDraw;
+
+// One face of a brush as a closed outline in the world.
+void DrawBrushFace(int pointCount, const float (*points)[3], const float *)
+{
+    const BrushDraw &d = s_brushDraw;
+    vec3_t first, previous;
+    for (int i = 0; i < pointCount; ++i) {
+        vec3_t world;
+        Vec3Copy(d.origin, world);
+        for (int k = 0; k < 3; ++k)
+            Vec3Mad(world, points[i][k], d.axis[k], world);
+        if (i == 0)
+            Vec3Copy(world, first);
+        else
+            CL_AddDebugLine(previous, world, d.color, d.depthTest, d.duration);
+        Vec3Copy(world, previous);
+    }
+    if (pointCount > 1)
+        CL_AddDebugLine(previous, first, d.color, d.depthTest, d.duration);
+}
+
+void DrawBrush(uint16_t brush, void *)
+{
+    if (brush < cm.info.numBrushes)
+        CM_ShowSingleBrushCollision(&cm.info.brushes[brush], s_brushDraw.color, DrawBrushFace);
+}
+
+} // namespace
+
 void G_DebugBrush(const game_entity_t *ent, const float *color, int depthTest, int duration)
 {
-    const vec3_t zero = {0.0f, 0.0f, 0.0f};
-    G_DebugBox(zero, ent->r.absmin, ent->r.absmax, 0.0f, color, depthTest, duration);
+    const int model = SV_BrushModelForEntity(ent);
+    if (model < 0)
+        return;
+    const CollisionModel *cmod = CM_ClipHandleToModel(static_cast<clipHandle_t>(model));
+    if (!cmod->leaf.leafBrushNode)
+        return;
+    AnglesToAxis(ent->r.currentAngles, s_brushDraw.axis);
+    Vec3Copy(ent->r.currentOrigin, s_brushDraw.origin);
+    s_brushDraw.color = color;
+    s_brushDraw.depthTest = depthTest;
+    s_brushDraw.duration = duration;
+    gjk_brush_tree_visit(&cm.info.leafbrushNodes[cmod->leaf.leafBrushNode], DrawBrush, nullptr);
 }
 
 void G_DebugText(const float *, const float *, float, const char *)

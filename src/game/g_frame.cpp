@@ -11,7 +11,6 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_entinfo.h"
-#include "game/g_avoid.h"
 #include "game/g_bot_debug.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
@@ -359,7 +358,6 @@ void G_RunFrame(int levelTime)
     G_RunEntities();
     Path_RunFrame();
     VP_DebugDrawFrame();
-    Avoid_DebugDraw();
     Bot_DrawDebug();
     G_UpdateObjectiveToClients();
     G_UpdateMatchState();

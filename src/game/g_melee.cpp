@@ -12,13 +12,13 @@
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_draw_debug.h"
 #include "game/actor_dvars.h"
 #include "game/g_antilag.h"
 #include "game/g_client.h"
 #include "game/g_client_view.h"
 #include "game/g_combat.h"
 #include "game/g_csindex.h"
-#include "game/g_debug_draw.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
@@ -51,6 +51,7 @@ enum : int {
 constexpr float kPlayerStartBack = 10.0f;
 constexpr float kDirectionLift = 0.25f;
 constexpr int kMeleeDamageRandom = 5;
+constexpr int kDebugDuration = 200;
 
 // The sweep's (right, up) multipliers of (width, height), in the order they are traced.
 const float kTraceOffsets[9][2] = {
@@ -105,10 +106,11 @@ void DrawSentientHit(const vec3_t start, const vec3_t hitPoint, const TraceResul
 {
     const dvar_t *locHit = g_debugLocHit;
     if (locHit && Dvar_GetInt(locHit) >= 1 && trace.partGroup != HITLOC_RIOTSHIELD) {
-        G_DebugLine(start, hitPoint, kColorGreen, 1);
-        G_DebugStarWithText(hitPoint, kColorRed, kColorRed, "", 1.0f);
+        const int duration = Dvar_GetInt(g_debugLocHitTime);
+        CG_DebugLine(start, hitPoint, kColorGreen, 1, duration);
+        CG_DebugStar(hitPoint, kColorRed, duration);
     } else if (MeleeDebug()) {
-        G_DebugLine(start, hitPoint, kColorGreen, 1);
+        CG_DebugLine(start, hitPoint, kColorGreen, 1, kDebugDuration);
     }
 }
 
@@ -224,7 +226,7 @@ bool G_MeleeTrace(game_entity_t *attacker, vec3_t hitPoint, const weaponParms *w
             G_CheckHitTriggerDamage(wp->muzzleTrace, point, attacker, damage, MOD_MELEE);
         if (result.fraction >= 1.0f || (result.sflags & SURF_NOIMPACT_MISS)) {
             if (MeleeDebug())
-                G_DebugLine(start, end, kColorRed, 1);
+                CG_DebugLine(start, end, kColorRed, 1, kDebugDuration);
             continue;
         }
         if (attacker->client && HitsSentient(result)) {
@@ -234,7 +236,7 @@ bool G_MeleeTrace(game_entity_t *attacker, vec3_t hitPoint, const weaponParms *w
             break;
         }
         if (MeleeDebug())
-            G_DebugLine(start, point, kColorBlue, 1);
+            CG_DebugLine(start, point, kColorBlue, 1, kDebugDuration);
         if (result.fraction <= best.fraction) {
             best = result;
             Vec3Copy(point, hitPoint);

@@ -9,11 +9,12 @@
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_draw_debug.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/actor_events.h"
 #include "game/g_combat.h"
 #include "game/g_csindex.h"
-#include "game/g_debug_draw.h"
+#include "game/g_dvars.h"
 #include "game/g_dobj.h"
 #include "game/g_dvar_rows.h"
 #include "game/g_main.h"
@@ -36,6 +37,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "server/sv_migration.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_surfacetypes.h"
@@ -148,15 +150,6 @@ int TimeOffset(const game_entity_t *parent)
 int Team(const game_entity_t *ent)
 {
     return IsPlayer(ent) ? ent->client->sess.cs.team : 0;
-}
-
-bool OutOfWorld(const vec3_t origin)
-{
-    for (int i = 0; i < 3; ++i) {
-        if (origin[i] < cm_world.mins[i] || origin[i] > cm_world.maxs[i])
-            return true;
-    }
-    return false;
 }
 
 void SetModelAndBounds(game_entity_t *ent, const WeaponDef *def)
@@ -375,7 +368,26 @@ void ApplyCurvature(game_entity_t *missile, const WeaponDef *def)
         missile->missile.curvature[i] = (right[i] * std::cos(a) + up[i] * std::sin(a)) * r;
 }
 
-void FinishRocketTrajectory(game_entity_t *rocket, const WeaponDef *def)
+// The unit direction and the start of a rocket-class launch: a javelin leaves the tube climbing,
+// from the launcher's right side by javelinSide.
+void LaunchFrame(const game_entity_t *parent, const WeaponDef *def, const vec3_t dir, const vec3_t start,
+                 float javelinSide, vec3_t direction, vec3_t origin)
+{
+    Vec3Copy(dir, direction);
+    Vec3Normalize(direction);
+    Vec3Copy(start, origin);
+    if (def->guidedMissileType != MISSILE_GUIDANCE_JAVELIN)
+        return;
+    direction[2] += 0.3f;
+    Vec3Normalize(direction);
+    if (!parent)
+        return;
+    vec3_t right;
+    AnglesToVectors(parent->r.currentAngles, nullptr, right, nullptr);
+    Vec3Mad(origin, javelinSide, right, origin);
+}
+
+void FinishRocketTrajectory(game_entity_t *rocket, game_entity_t *parent, const WeaponDef *def)
 {
     vec3_t angles;
     Vec3ToAngles(rocket->s.lerp.pos.trDelta, angles);
@@ -390,8 +402,11 @@ void FinishRocketTrajectory(game_entity_t *rocket, const WeaponDef *def)
             def->guidedMissileType == MISSILE_GUIDANCE_BALLISTIC)
             rocket->s.lerp.pos.trType = TR_GRAVITY;
     }
+    // A missile that may destabilise keeps the launcher's stability.
     if (!def->destabilizationRateTime)
         rocket->flags |= FL_STABLE_MISSILES;
+    else if (parent)
+        rocket->flags |= parent->flags & FL_STABLE_MISSILES;
 }
 
 // Think steps
@@ -456,7 +471,7 @@ void RemoveFromWorld(game_entity_t *ent)
 // The origin this frame moves to; false when the missile left the world and is gone.
 bool NextOrigin(game_entity_t *ent, const WeaponDef *def, vec3_t origin)
 {
-    if (OutOfWorld(ent->r.currentOrigin)) {
+    if (G_MissileOutOfWorld(ent->r.currentOrigin)) {
         const float *o = ent->r.currentOrigin;
         G_UnlinkPlayerFromMissile(ent);
         Com_Printf(CON_CHANNEL_SERVER, "Removing missile at position  ( %f, %f, %f )\n", o[0], o[1], o[2]);
@@ -678,6 +693,15 @@ const WeaponDef *G_MissileWeaponDef(const game_entity_t *ent)
     return BG_GetWeaponDef(ent->s.weapon);
 }
 
+bool G_MissileOutOfWorld(const vec3_t origin)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (origin[i] < cm_world.mins[i] || origin[i] > cm_world.maxs[i])
+            return true;
+    }
+    return false;
+}
+
 game_entity_t *G_MissileHitEntity(const TraceResults *trace)
 {
     if (trace->hitType != TRACE_HITTYPE_ENTITY)
@@ -780,10 +804,8 @@ game_entity_t *G_FireRocket(game_entity_t *parent, Weapon weapon, const vec3_t s
     if (def->projectileSpeed <= 0)
         return nullptr;
     vec3_t direction;
-    Vec3Copy(dir, direction);
-    Vec3Normalize(direction);
     vec3_t origin;
-    Vec3Copy(start, origin);
+    LaunchFrame(parent, def, dir, start, 2.5f, direction, origin);
     if (def->guidedMissileType == MISSILE_GUIDANCE_TVGUIDED)
         Vec3Mad(origin, 13.0f, direction, origin);
     game_entity_t *rocket = SpawnMissile(parent, weapon, scr_const.rocket);
@@ -820,7 +842,7 @@ game_entity_t *G_FireRocket(game_entity_t *parent, Weapon weapon, const vec3_t s
     Vec3Copy(origin, rocket->r.currentOrigin);
     Vec3Add(pos.trDelta, parentVelocity, pos.trDelta);
     TruncateVector(pos.trDelta);
-    FinishRocketTrajectory(rocket, def);
+    FinishRocketTrajectory(rocket, parent, def);
     rocket->s.lerp.u.missile.forcedDud = 0;
     rocket->r.contents = MISSILE_CONTENTS;
     G_MissileGuidedLaunch(rocket, def, true);
@@ -836,6 +858,9 @@ game_entity_t *G_FireMissileWithVelocity(game_entity_t *parent, Weapon weapon, c
     if (!IsFinite(start) || !IsFinite(dir) || !IsFinite(velocity) || !BG_GetWeaponIndex(weapon))
         return nullptr;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
+    vec3_t direction;
+    vec3_t origin;
+    LaunchFrame(parent, def, dir, start, 10.0f, direction, origin);
     game_entity_t *missile = SpawnMissile(parent, weapon, scr_const.rocket);
     missile->s.lerp.u.missile.launchTime = level.time;
     if (IsPlayer(parent))
@@ -855,11 +880,11 @@ game_entity_t *G_FireMissileWithVelocity(game_entity_t *parent, Weapon weapon, c
     trajectory_t &pos = missile->s.lerp.pos;
     pos.trType = TR_GRAVITY;
     pos.trTime = level.time;
-    Vec3Copy(start, pos.trBase);
-    Vec3Copy(start, missile->r.currentOrigin);
+    Vec3Copy(origin, pos.trBase);
+    Vec3Copy(origin, missile->r.currentOrigin);
     Vec3Copy(velocity, pos.trDelta);
     TruncateVector(pos.trDelta);
-    FinishRocketTrajectory(missile, def);
+    FinishRocketTrajectory(missile, parent, def);
     if (def->guidedMissileType == MISSILE_GUIDANCE_BALLISTIC) {
         missile->s.lerp.apos.trType = TR_LINEAR;
         missile->s.lerp.apos.trTime = level.time;
@@ -896,6 +921,10 @@ void G_MissileTrace(TraceResults *results, const vec3_t start, const vec3_t end,
 void G_MissileThink(game_entity_t *ent)
 {
     if (ent->s.eType != ET_MISSILE)
+        return;
+    // While the host migrates, the missiles players fly by camera wait for them.
+    if (SV_IsMigrating() && BG_GetWeaponIndex(ent->s.weapon) &&
+        BG_GetWeaponDef(ent->s.weapon)->guidedMissileType == MISSILE_GUIDANCE_TVGUIDED)
         return;
     // A body in physics moves by its rigid body, whatever launched it.
     if (ent->s.lerp.pos.trType == TR_PHYSICS) {
@@ -935,9 +964,9 @@ void G_MissileThink(game_entity_t *ent)
     TraceResults trace;
     TraceMove(ent, def, oldOrigin, newOrigin, length, &trace);
     Lerp(oldOrigin, newOrigin, trace.fraction, ent->r.currentOrigin);
-    if ((missileDebugDraw && Dvar_GetBool(missileDebugDraw))) {
+    if ((missileDebugDraw && Dvar_GetBool(missileDebugDraw)) || (g_debugBullets && Dvar_GetInt(g_debugBullets) >= 5)) {
         const vec4_t white = {1.0f, 1.0f, 1.0f, 1.0f};
-        G_DebugLine(oldOrigin, ent->r.currentOrigin, white, 0);
+        CG_DebugLine(oldOrigin, ent->r.currentOrigin, white, 0, DEBUG_LINE_MS);
     }
     if (ent->s.lerp.eFlags & EF_MISSILE_BOUNCE)
         SnapToGround(ent, def, &trace, oldOrigin);
@@ -960,7 +989,7 @@ void G_MissileThink(game_entity_t *ent)
         return;
     Missile_DrawAttractors();
     G_RunThink(ent);
-    if (ent->r.inuse && OutOfWorld(newOrigin)) {
+    if (ent->r.inuse && G_MissileOutOfWorld(newOrigin)) {
         if (G_IsZombiesWeaponFlag(def)) {
             G_SetEntityOrigin(ent, oldOrigin);
             return;

@@ -105,6 +105,8 @@ void G_MissileTrace(TraceResults *results, const vec3_t start, const vec3_t end,
 const WeaponDef *G_MissileWeaponDef(const game_entity_t *ent);
 game_entity_t *G_MissileHitEntity(const TraceResults *trace);
 bool G_MissileInWater(const vec3_t origin);
+// Outside the bounds of the world the map gives.
+bool G_MissileOutOfWorld(const vec3_t origin);
 void G_MissileNotifyDeath(game_entity_t *ent);
 void G_MissileGrenadeDanger(game_entity_t *ent, const WeaponDef *def);
 const char *G_MissileSurfaceName(int surfType);

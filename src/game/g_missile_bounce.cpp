@@ -7,8 +7,10 @@
 #include "bgame/bg_trajectory.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
+#include "DynEntity/dynent_client_damage.h"
 #include "game/g_corpse.h"
 #include "game/g_dobj.h"
+#include "game/g_hitloc.h"
 #include "game/g_missile.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
@@ -206,6 +208,19 @@ void ComeToRest(game_entity_t *ent, const WeaponDef *def, const TraceResults *tr
         ent->thinkTime = level.time + 50;
 }
 
+// Off the surface, so the next trace does not start in it: a tenth along the normal, its height
+// only when it points down, as far as a trace lets it.
+void LiftOffSurface(game_entity_t *ent, const vec3_t normal)
+{
+    float *origin = ent->r.currentOrigin;
+    const vec3_t lifted = {origin[0] + 0.1f * normal[0], origin[1] + 0.1f * normal[1],
+                           origin[2] + (normal[2] <= 0.0f ? 0.1f * normal[2] : 0.0f)};
+    TraceResults trace;
+    G_MissileTrace(&trace, origin, lifted, ent->s.number, ent->clipmask, ent->s.weapon);
+    for (int i = 0; i < 3; ++i)
+        origin[i] += trace.fraction * (lifted[i] - origin[i]);
+}
+
 } // namespace
 
 bool G_MissileBounce(game_entity_t *ent, const TraceResults *trace)
@@ -243,11 +258,7 @@ bool G_MissileBounce(game_entity_t *ent, const TraceResults *trace)
         ComeToRest(ent, def, trace, hitTime);
         return true;
     }
-    // Off the surface, so the next trace does not start in it.
-    if (normal[2] >= 0.0f)
-        Vec3Mad(ent->r.currentOrigin, 0.1f, normal, ent->r.currentOrigin);
-    else
-        ent->r.currentOrigin[2] += 0.1f * normal[2];
+    LiftOffSurface(ent, normal);
     trajectory_t &pos = ent->s.lerp.pos;
     Vec3Copy(ent->r.currentOrigin, pos.trBase);
     pos.trTime = level.time;
@@ -306,11 +317,60 @@ bool RefusedByTeam(const game_entity_t *ent, const WeaponDef *def, int team)
     return team && team == ent->missile.ownerTeam && !def->timedDetonation;
 }
 
-bool StickToPlayer(game_entity_t *ent, game_entity_t *player)
+bool IsBladeStyle(const game_entity_t *ent)
+{
+    return G_MissileWeaponDef(ent)->rotateType == ROTATE_BLADE;
+}
+
+// A blade faces along its horizontal flight: (0, yaw of the velocity, 0), its direction in flat.
+void FaceAlongFlight(game_entity_t *ent, const vec3_t velocity, vec3_t flat)
+{
+    Vec3Set(flat, velocity[0], velocity[1], 0.0f);
+    Vec3Normalize(flat);
+    const vec3_t angles = {0.0f, Vec3ToYaw(flat), 0.0f};
+    G_SetEntityAngles(ent, angles);
+}
+
+// How far behind the bone a blade sits: the head's bones, the limbs' and the rest's.
+float BoneStandOff(int hitLoc)
+{
+    if (hitLoc >= HITLOC_HELMET && hitLoc <= HITLOC_NECK)
+        return 5.0f;
+    if (hitLoc >= HITLOC_R_ARM_UPR && hitLoc <= HITLOC_L_FOOT)
+        return 2.0f;
+    return 7.5f;
+}
+
+// A blade that sticks in a body faces along its flight and, with a known location, sits behind
+// the location's bone.
+void PlaceOnBone(game_entity_t *ent, game_entity_t *hitEnt, unsigned int bone, int hitLoc, const vec3_t velocity)
+{
+    if (!IsBladeStyle(ent) || !bone || hitEnt->s.number == ENTITY_NUM_WORLD)
+        return;
+    vec3_t flat;
+    FaceAlongFlight(ent, velocity, flat);
+    vec3_t at;
+    if (hitLoc == HITLOC_NONE || !G_DObjGetWorldTagPos(hitEnt, bone, at))
+        return;
+    Vec3Mad(at, -BoneStandOff(hitLoc), flat, at);
+    G_SetEntityOrigin(ent, at);
+}
+
+// The bone of the hit location, 0 when the location has none.
+unsigned int LocationBone(int hitLoc)
+{
+    unsigned int bone = 0;
+    HitLoc_GetBoneTag(hitLoc, &bone);
+    return bone;
+}
+
+bool StickToPlayer(game_entity_t *ent, game_entity_t *player, int hitLoc, const vec3_t velocity)
 {
     game_entity_t *carrier = G_MissileStickTarget(player);
     ent->flags |= FL_SUPPORTS_LINKTO;
-    if (!G_EntLinkToParent(ent, carrier, 0))
+    const unsigned int bone = LocationBone(hitLoc);
+    PlaceOnBone(ent, carrier, bone, hitLoc, velocity);
+    if (!(bone && G_EntLinkToParent(ent, carrier, bone)) && !G_EntLinkToParent(ent, carrier, 0))
         return false;
     ent->s.lerp.pos.trType = TR_STATIONARY;
     GScr_AddEntity(player);
@@ -318,15 +378,29 @@ bool StickToPlayer(game_entity_t *ent, game_entity_t *player)
     return true;
 }
 
-// An actor carries the missile at the part the trace hit, else at its right knee.
-bool StickToActor(game_entity_t *ent, game_entity_t *actorEnt, const TraceResults *trace)
+// An actor carries the missile at the part the trace hit, else at the location's bone, else at
+// its right knee.
+bool StickToActor(game_entity_t *ent, game_entity_t *actorEnt, const TraceResults *trace, int hitLoc,
+                  const vec3_t velocity)
 {
     ent->flags |= FL_SUPPORTS_LINKTO;
+    const unsigned int bone = LocationBone(hitLoc);
+    PlaceOnBone(ent, actorEnt, bone, hitLoc, velocity);
     bool linked = trace->partName && G_EntLinkToParent(ent, actorEnt, trace->partName);
+    if (!linked && bone)
+        linked = G_EntLinkToParent(ent, actorEnt, bone);
     // A model's bone names are interned with the model: a name never seen is no bone of it.
     const unsigned int knee = SL_FindString("j_knee_ri");
-    if (!linked && knee)
+    if (!linked && knee) {
+        vec3_t at;
+        if (IsBladeStyle(ent) && G_DObjGetWorldTagPos(actorEnt, knee, at)) {
+            vec3_t flat;
+            FaceAlongFlight(ent, velocity, flat);
+            Vec3Mad(at, -2.0f, flat, at);
+            G_SetEntityOrigin(ent, at);
+        }
         linked = G_EntLinkToParent(ent, actorEnt, knee);
+    }
     if (!linked)
         return false;
     ent->s.lerp.pos.trType = TR_STATIONARY;
@@ -344,11 +418,11 @@ bool G_MissileStickToEntity(game_entity_t *ent, game_entity_t *hitEnt, const Wea
     if (hitEnt->client && (hitLoc != HITLOC_RIOTSHIELD_INDEX || def->stickiness == STICK_ALL)) {
         if (RefusedByTeam(ent, def, hitEnt->client->sess.cs.team))
             return false;
-        stuck = StickToPlayer(ent, hitEnt);
+        stuck = StickToPlayer(ent, hitEnt, hitLoc, velocity);
     } else if (hitEnt->actor && hitEnt->sentient) {
         if (RefusedByTeam(ent, def, hitEnt->sentient->eTeam))
             return false;
-        stuck = StickToActor(ent, hitEnt, trace);
+        stuck = StickToActor(ent, hitEnt, trace, hitLoc, velocity);
     } else if (hitEnt->s.eType == ET_VEHICLE && def->stickiness != STICK_FLESH) {
         ent->flags |= FL_SUPPORTS_LINKTO;
         stuck = G_EntLinkToParent(ent, hitEnt, trace->partName);
@@ -359,6 +433,5 @@ bool G_MissileStickToEntity(game_entity_t *ent, game_entity_t *hitEnt, const Wea
     }
     if (stuck && hitLoc == HITLOC_RIOTSHIELD_INDEX)
         G_MissileNotifyStuckToShield(ent, hitEnt);
-    (void)velocity;
     return stuck;
 }

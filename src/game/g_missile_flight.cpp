@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "bgame/bg_trajectory.h"
-#include "game/g_debug_draw.h"
+#include "cgame/cg_draw_debug.h"
 #include "game/g_dvar_rows.h"
 #include "game/g_missile.h"
 #include "game/g_missile_guidance.h"
@@ -112,6 +112,7 @@ enum : int {
 
 constexpr float kFrameSeconds = 0.05f;
 constexpr float kJavelinClimbDistance = 400.0f;
+constexpr int kDebugMsec = 200;
 
 // What differs between the two types: the dvars of each flight mode and the message names.
 struct FlightProfile {
@@ -154,7 +155,7 @@ void DebugLine(const vec3_t from, const vec3_t dir, float length, const vec4_t c
 {
     vec3_t end;
     Vec3Mad(from, length, dir, end);
-    G_DebugLine(from, end, color, 0);
+    CG_DebugLine(from, end, color, 0, kDebugMsec);
 }
 
 // 0 when aligned, 90 at right angles, 180 when opposite.
@@ -415,7 +416,7 @@ bool DroneObstacle(const game_entity_t *ent, const vec3_t n, float length, vec3_
         vec3_t hit;
         for (int i = 0; i < 3; ++i)
             hit[i] = ent->r.currentOrigin[i] + trace.fraction * (end[i] - ent->r.currentOrigin[i]);
-        G_DebugLine(ent->r.currentOrigin, hit, yellow, 0);
+        CG_DebugLine(ent->r.currentOrigin, hit, yellow, 0, kDebugMsec);
         DebugLine(hit, trace.normal, 100.0f, yellow);
     }
     Vec3Copy(trace.normal, normal);

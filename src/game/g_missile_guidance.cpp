@@ -11,6 +11,7 @@
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
 #include "game/g_client_view.h"
+#include "cgame/cg_draw_debug.h"
 #include "game/g_debug_draw.h"
 #include "game/g_dobj.h"
 #include "game/g_dvar_rows.h"
@@ -261,7 +262,7 @@ void DrawAim(const game_entity_t *ent, const vec3_t aim)
     if (!missileDebugDraw || !Dvar_GetBool(missileDebugDraw))
         return;
     const vec4_t red = {1.0f, 0.0f, 0.0f, 1.0f};
-    G_DebugLine(ent->s.lerp.pos.trBase, aim, red, 0);
+    CG_DebugLine(ent->s.lerp.pos.trBase, aim, red, 0, 200);
     G_DebugCircle(aim, 10.0f, red, 0, true, 500);
 }
 
@@ -372,8 +373,8 @@ void TakeGuidedMissileView(game_entity_t *missile)
 
 int FlightMode(const game_entity_t *missile)
 {
-    const game_entity_t *target = missile->missileTargetEnt.ent();
-    // A target entity that is not in the target list (index MAX_TARGETS) flies direct.
+    const game_entity_t *target = missile->missileTargetEnt.isDefined() ? missile->missileTargetEnt.ent() : nullptr;
+    // No target, or one that is not in the target list (index MAX_TARGETS), flies direct.
     const int index = target ? G_GetTargetIndex(target) : MAX_TARGETS;
     if (index >= MAX_TARGETS)
         return MISSILEFLIGHTMODE_DIRECT;

@@ -6,11 +6,17 @@
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_draw_debug.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/actor_events.h"
+#include "DynEntity/dynent_client_damage.h"
+#include "clientscript/scr_stringlist.h"
 #include "game/g_combat.h"
+#include "game/g_dobj.h"
 #include "game/g_items.h"
 #include "game/g_means_of_death.h"
+#include "game/g_missile_flight.h"
+#include "game/g_missile_guidance.h"
 #include "game/g_missile.h"
 #include "game/g_missile_bounce.h"
 #include "game/g_radius_damage.h"
@@ -22,12 +28,16 @@
 #include "game/g_utils.h"
 #include "game/g_weapon.h"
 #include "glass/glass_server.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_print.h"
 #include "qcommon/cm_tracequery.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "server/sv_world.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
+#include "xanim/dobj.h"
 
 namespace {
 
@@ -42,6 +52,8 @@ enum : int {
     LINGER_MS = 61000,
     // A destructible hears of a grenade's first five bounces only.
     DESTRUCTIBLE_BOUNCE_REPORTS = 5,
+    IMPACT_DEBUG_MSEC = 1000,
+    CONTENTS_WATER = 0x20,
 };
 
 
@@ -141,6 +153,15 @@ void DamageGlassPiece(const game_entity_t *ent, const WeaponDef *def, const Trac
     GlassSv_Damage(trace->hitId, def->damage, MOD_IMPACT, ent->r.currentOrigin, dir);
 }
 
+// A javelin or drone diving from above on its own target: the blast faces up.
+bool TopAttackHit(const game_entity_t *ent, const WeaponDef *def, const game_entity_t *hitEnt)
+{
+    const int type = def->guidedMissileType;
+    return (type == MISSILE_GUIDANCE_JAVELIN || type == MISSILE_GUIDANCE_DRONE) &&
+           ent->missile.flightMode == MISSILEFLIGHTMODE_TOP && hitEnt && ent->missileTargetEnt.isDefined() &&
+           ent->missileTargetEnt.ent() == hitEnt;
+}
+
 // A napalm blob that lands leaves its fire burning on a general entity, linked once the blob is
 // gone.
 game_entity_t *SpawnBurningBlob(const game_entity_t *ent, const vec3_t impactPoint, const vec3_t normal)
@@ -171,7 +192,7 @@ void FreeWithDeath(game_entity_t *ent)
     G_FreeEntity(ent);
 }
 
-// The bounce hand-off; true when the missile is done with this impact.
+// The bounce hand-off of a bouncing missile.
 void Bounce(game_entity_t *ent, const WeaponDef *def, TraceResults trace, const vec3_t impactPoint,
             game_entity_t *hitEnt, bool dud)
 {
@@ -221,11 +242,12 @@ struct WaterState {
     float depth = 0.0f; // of the impact below the surface
 };
 
-WaterState Water(const vec3_t origin)
+// Under the water surface: at or below it for an impact, more than `above` below it otherwise.
+WaterState Water(const vec3_t origin, float above = 0.0f)
 {
     WaterState water;
     const float height = CM_GetWaterHeight(origin, 1000.0f, -200.0f);
-    if (height != CM_NO_WATER_HEIGHT && height >= origin[2]) {
+    if (height != CM_NO_WATER_HEIGHT && height - origin[2] >= above) {
         water.inWater = true;
         Vec3Set(water.point, origin[0], origin[1], height);
         water.depth = height - origin[2];
@@ -289,6 +311,47 @@ int ExplodeEvent(int kind)
     }
 }
 
+// Whether the motion meets the shield's forward axis head-on; a shield without its tag is not met.
+bool HitsShieldHeadOn(game_entity_t *player, const vec3_t d)
+{
+    mat4x3_t tag;
+    if (!G_GetRiotShieldTagMatrix(player, tag))
+        return false;
+    vec3_t unit;
+    Vec3Copy(d, unit);
+    Vec3Normalize(unit);
+    const float dot = Vec3Dot(tag[0], unit);
+    if (riotshield_debug && Dvar_GetBool(riotshield_debug))
+        Com_Printf(CON_CHANNEL_SERVER, "MissileImpact(), hit shield directly - dotprod was: %.2f\n", dot);
+    return dot < 0.0f;
+}
+
+// A player (or, in the zombies mode, an actor) hit where the trace names no surface is hit in the
+// flesh, or on the shield at its location.
+void SurfaceOfBody(const game_entity_t *hitEnt, TraceResults *trace)
+{
+    const bool body = hitEnt && (hitEnt->client || (Com_SessionMode_IsZombiesGame() && hitEnt->actor));
+    if (body && !trace->sflags)
+        trace->sflags = trace->partGroup == HITLOC_RIOTSHIELD_INDEX ? SURF_FLAGS_RIOTSHIELD : SURF_FLAGS_FLESH;
+}
+
+// A missile that neither explodes nor bounces by its flag glances off what it hit when its
+// stickiness lets it; true when it did.
+bool GlanceOff(game_entity_t *ent, const WeaponDef *def, TraceResults trace, game_entity_t *hitEnt)
+{
+    const bool mayBounce = (ent->s.lerp.eFlags & EF_MISSILE_BOUNCE) ||
+                           (def->stickiness != STICK_ALL && def->stickiness != STICK_FLESH);
+    if (!mayBounce)
+        return false;
+    SurfaceOfBody(hitEnt, &trace);
+    if (G_MissileBounce(ent, &trace) && !trace.startsolid) {
+        const int surfType = Com_SurfaceTypeFromFlags(trace.sflags);
+        G_AddEntityEvent(ent, EV_GRENADE_BOUNCE, static_cast<unsigned int>(surfType));
+        ent->s.surfType = static_cast<uint8_t>(surfType);
+    }
+    return true;
+}
+
 void DamageHitEntity(game_entity_t *ent, const WeaponDef *def, game_entity_t *hitEnt, const TraceResults *trace,
                      int mod, int hitLoc, bool contactDone, const vec3_t d, int kind)
 {
@@ -307,16 +370,11 @@ void DamageHitEntity(game_entity_t *ent, const WeaponDef *def, game_entity_t *hi
     // The shield is judged by where the trace hit, whatever location the damage carries.
     if (trace->partGroup == HITLOC_RIOTSHIELD_INDEX && hitEnt->client) {
         hitLoc = HITLOC_RIOTSHIELD_INDEX;
-        vec3_t forward;
-        AnglesToVectors(hitEnt->client->ps.viewangles, forward, nullptr, nullptr);
-        vec3_t unit;
-        Vec3Copy(d, unit);
-        Vec3Normalize(unit);
-        if (Vec3Dot(forward, unit) < 0.0f) {
+        if (!HitsShieldHeadOn(hitEnt, d)) {
+            hitLoc = 0;
+        } else {
             dflags |= DFLAGS_SHIELD_DIRECT;
             G_AddEntityEvent(hitEnt, EV_EXPLOSIVE_IMPACT_ON_SHIELD, 0);
-        } else {
-            hitLoc = 0;
         }
     }
     if (hitEnt->client && hitLoc == HITLOC_RIOTSHIELD_INDEX) {
@@ -333,6 +391,20 @@ void DamageHitEntity(game_entity_t *ent, const WeaponDef *def, game_entity_t *hi
     }
 }
 
+// The bone of the hit location; an actor whose model lacks it is hit at the right knee.
+const char *HitBoneName(const game_entity_t *hitEnt, int hitLoc)
+{
+    unsigned int bone = 0;
+    HitLoc_GetBoneTag(hitLoc, &bone);
+    if (hitEnt->actor && !hitEnt->client) {
+        const DObj *obj = Com_GetServerDObj(hitEnt->s.number);
+        uint8_t index = 0;
+        if (!bone || !obj || !DObjGetBoneIndex(obj, bone, &index))
+            return "j_knee_ri";
+    }
+    return bone ? SL_ConvertToString(bone) : "";
+}
+
 void NotifyImpactEnd(game_entity_t *ent, const WeaponDef *def, const vec3_t impactPoint, const TraceResults *trace,
                      game_entity_t *hitEnt, const vec3_t d)
 {
@@ -343,9 +415,10 @@ void NotifyImpactEnd(game_entity_t *ent, const WeaponDef *def, const vec3_t impa
         GScr_Notify(ent, scr_const.death, owner ? 1 : 0);
         return;
     }
-    Scr_AddString(SCRIPTINSTANCE_SERVER, "");
-    // A dead player is represented by his corpse.
-    if (def->stickiness && hitEnt && hitEnt->s.number != ENTITY_NUM_WORLD)
+    // A sticky weapon names what it hit (a dead player by his corpse) and the bone there.
+    const bool onEntity = def->stickiness && hitEnt && hitEnt->s.number != ENTITY_NUM_WORLD;
+    Scr_AddString(SCRIPTINSTANCE_SERVER, onEntity ? HitBoneName(hitEnt, trace->partGroup) : "");
+    if (onEntity)
         GScr_AddEntity(G_MissileStickTarget(hitEnt));
     else
         Scr_AddUndefined(SCRIPTINSTANCE_SERVER);
@@ -361,11 +434,16 @@ void NotifyImpactEnd(game_entity_t *ent, const WeaponDef *def, const vec3_t impa
     GScr_Notify(ent, scr_const.stationary, 6);
 }
 
+// The splash of a missile that explodes at its impact.
 void Splash(game_entity_t *ent, const WeaponDef *def, const vec3_t impactPoint, game_entity_t *hitEnt)
 {
     game_entity_t *parent = ent->parent.isDefined() ? ent->parent.ent() : nullptr;
-    if (!def->projImpactExplode || !def->explosionInnerDamage || !parent)
+    if (!def->explosionInnerDamage || !parent)
         return;
+    if (missileDebugDraw && Dvar_GetBool(missileDebugDraw) && parent == &g_entities[0]) {
+        const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+        CG_DebugStar(impactPoint, yellow, IMPACT_DEBUG_MSEC);
+    }
     game_entity_t *ignore = hitEnt && !hitEnt->destructible ? hitEnt : nullptr;
     vec3_t forward;
     AnglesToVectors(ent->r.currentAngles, forward, nullptr, nullptr);
@@ -449,8 +527,61 @@ game_entity_t *DamageStuckVehicle(game_entity_t *ent, const WeaponDef *def, cons
     return vehicle;
 }
 
+// Where a timed explosion plays and which way it faces.
+struct ExplosionPlace {
+    vec3_t origin;
+    vec3_t normal;
+    int surfType;
+};
+
+// Under water the explosion plays at the surface above it, when the surface lies within
+// missileWaterMaxDepth; false when it plays nowhere.
+bool WaterSurfacePlace(game_entity_t *ent, const vec3_t origin, ExplosionPlace *place)
+{
+    const vec3_t above = {origin[0], origin[1], origin[2] + Dvar_GetFloat(missileWaterMaxDepth)};
+    TraceResults trace;
+    G_TraceFiltered(&trace, above, origin, ent->s.number, CONTENTS_WATER, nullptr, nullptr);
+    if (trace.startsolid || trace.fraction >= 1.0f)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        place->origin[i] = above[i] + trace.fraction * (origin[i] - above[i]);
+    Vec3Copy(trace.normal, place->normal);
+    place->surfType = MISSILE_SURF_WATER;
+    return true;
+}
+
+// Out of water the surface under the missile gives the explosion its facing: the one it is stuck
+// to, else the ground below.
+void SurfacePlace(game_entity_t *ent, const WeaponDef *def, const vec3_t origin, ExplosionPlace *place)
+{
+    const float *stuck = ent->missile.stuckNormal;
+    vec3_t start, end;
+    if ((def->stickiness == STICK_ALL || def->stickiness == STICK_ALL_BUT_AI_AND_CLIENTS) &&
+        ent->s.groundEntityNum != ENTITY_NUM_NONE) {
+        Vec3Mad(origin, 4.0f, stuck, start);
+        Vec3Mad(origin, -16.0f, stuck, end);
+    } else {
+        Vec3Copy(origin, start);
+        Vec3Set(end, origin[0], origin[1], origin[2] - 16.0f);
+    }
+    TraceResults trace;
+    G_MissileTrace(&trace, start, end, ent->s.number, ent->clipmask, ent->s.weapon);
+    Vec3Copy(origin, place->origin);
+    if (def->projExplosionEffectForceNormalUp)
+        Vec3Set(place->normal, 0.0f, 0.0f, 1.0f);
+    else
+        Vec3Copy(trace.fraction < 1.0f ? trace.normal : stuck, place->normal);
+    place->surfType = Com_SurfaceTypeFromFlags(trace.sflags);
+}
+
+// A grenade bursts at its explosion tag when its model has one.
+bool ExplosionTagPoint(game_entity_t *ent, const WeaponDef *def, vec3_t out)
+{
+    return def->explosionTag && G_DObjGetWorldTagPos(ent, def->explosionTag, out);
+}
+
 // The entity clients play the explosion from; smoke and flash effects linger on it.
-void SpawnExplosionEvent(game_entity_t *ent, const WeaponDef *def, const vec3_t origin, int surfType)
+void SpawnExplosionEvent(game_entity_t *ent, const WeaponDef *def, const ExplosionPlace &place)
 {
     game_entity_t *event = G_Spawn();
     event->s.eType = ET_GENERAL;
@@ -459,16 +590,23 @@ void SpawnExplosionEvent(game_entity_t *ent, const WeaponDef *def, const vec3_t 
     event->model = ent->model;
     event->r.contents = ent->r.contents;
     event->r.svFlags |= SVF_EVENT_ENTITY;
-    event->s.surfType = static_cast<uint8_t>(surfType);
+    event->s.surfType = static_cast<uint8_t>(place.surfType);
     if (const game_entity_t *owner = Owner(ent); owner && owner->client)
         event->s.lerp.faction.teamAndOwnerIndex =
             static_cast<uint16_t>(owner->s.number * 16 + (ent->missile.ownerTeam & 0xF));
-    G_SetEntityOrigin(event, origin);
-    const vec3_t up = {0.0f, 0.0f, 1.0f};
-    const bool stuck = Vec3LengthSq(ent->missile.stuckNormal) > 0.0f;
-    const float *normal = def->projExplosionEffectForceNormalUp || !stuck ? up : ent->missile.stuckNormal;
-    G_AddEntityEvent(event, ExplodeEvent(def->projExplosionType), static_cast<unsigned int>(Vec3ToByteDir(normal)));
     const int kind = def->projExplosionType;
+    vec3_t origin;
+    Vec3Copy(place.origin, origin);
+    if ((kind == PROJEXP_GRENADE || kind == PROJEXP_HEAVY_EXPLOSIVE) && place.surfType != MISSILE_SURF_WATER)
+        ExplosionTagPoint(ent, def, origin);
+    G_SetEntityOrigin(event, origin);
+    const int eventType = ExplodeEvent(kind);
+    // Flash and custom explosions carry their time.
+    if (eventType == EV_FLASHBANG_EXPLODE || eventType == EV_CUSTOM_EXPLODE)
+        event->s.lerp.u.anonymous.data[0] = level.time;
+    if (eventType == EV_CUSTOM_EXPLODE && def->isLaserSensor)
+        event->s.un1 = static_cast<uint8_t>(ent->missile.ownerTeam);
+    G_AddEntityEvent(event, eventType, static_cast<unsigned int>(Vec3ToByteDir(place.normal)));
     if ((kind == PROJEXP_SMOKE || kind == PROJEXP_FLASHBANG) && def->projExplosionEffect) {
         event->s.lerp.eFlags |= EF_LINGERING;
         event->s.lerp.u.anonymous.data[0] = level.time;
@@ -496,7 +634,8 @@ bool G_MissileIsDud(const WeaponDef *def, const game_entity_t *ent)
     if (def->airburstWeapon &&
         (!ent->s.lerp.u.missile.autoDetonateTime || ent->missile.airburstDistance > ent->missile.distanceTravelled))
         return true;
-    return false;
+    // A javelin that never ignited is still in its soft launch.
+    return def->guidedMissileType == MISSILE_GUIDANCE_JAVELIN && ent->missile.stage == MISSILESTAGE_SOFTLAUNCH;
 }
 
 int G_MissileSplashMeansOfDeath(const game_entity_t *ent)
@@ -551,22 +690,28 @@ void MissileImpact(game_entity_t *ent, const TraceResults *trace, const vec3_t i
         }
         contactDone = true;
     }
+    if (def->guidedMissileType == MISSILE_GUIDANCE_TVGUIDED)
+        G_ReleaseGuidedMissileView(ent);
     vec3_t d;
     MotionDirection(ent, d);
-    if ((ent->s.lerp.eFlags & EF_MISSILE_BOUNCE) && !impactExplode && !ExplodesOnContact(ent, def, trace, direction)) {
+    const bool explodesOnContact = ExplodesOnContact(ent, def, trace, direction);
+    if ((ent->s.lerp.eFlags & EF_MISSILE_BOUNCE) && !impactExplode && !explodesOnContact) {
         Bounce(ent, def, *trace, impactPoint, hitEnt, dud);
         return;
     }
     const WaterState water = Water(ent->r.currentOrigin);
-    if (hitEnt && hitEnt->r.inuse && hitEnt->takedamage && !(water.inWater && kind == PROJEXP_FIRE))
+    if (hitEnt && hitEnt->r.inuse && hitEnt->takedamage && !(water.inWater && kind == PROJEXP_FIRE)) {
         DamageHitEntity(ent, def, hitEnt, trace, mod, hitLoc, contactDone, d, kind);
+        if (!impactExplode && !explodesOnContact && GlanceOff(ent, def, *trace, hitEnt))
+            return;
+    }
     if (def->damage) {
         game_entity_t *attacker = Owner(ent) ? Owner(ent) : &g_entities[ENTITY_NUM_WORLD];
         G_CheckHitTriggerDamage(ent->missile.pathStart, impactPoint, attacker, def->damage, mod);
     }
     vec3_t normal;
     Vec3Copy(trace->normal, normal);
-    if (def->projExplosionEffectForceNormalUp)
+    if (def->projExplosionEffectForceNormalUp || TopAttackHit(ent, def, hitEnt))
         Vec3Set(normal, 0.0f, 0.0f, 1.0f);
     bool muffled = false;
     bool eventInWater = false;
@@ -579,6 +724,12 @@ void MissileImpact(game_entity_t *ent, const TraceResults *trace, const vec3_t i
         }
     }
     int event = muffled ? EV_DUD_EXPLODE : ImpactEvent(kind, NoMarks(ent, hitEnt, trace));
+    // A dud javelin's impact faces back along its flight.
+    if (event == EV_DUD_IMPACT && def->guidedMissileType == MISSILE_GUIDANCE_JAVELIN) {
+        BG_EvaluateTrajectoryDelta(&ent->s.lerp.pos, level.time, normal);
+        Vec3Normalize(normal);
+        Vec3Negate(normal, normal);
+    }
     if (kind == PROJEXP_FIRE && !water.inWater) {
         const game_entity_t *owner = Owner(ent);
         const bool onVehicle = (hitEnt && hitEnt->s.eType == ET_VEHICLE) || (owner && owner->s.eType == ET_VEHICLE);
@@ -586,8 +737,11 @@ void MissileImpact(game_entity_t *ent, const TraceResults *trace, const vec3_t i
             G_SpawnNapalmBlobs(ent, Dvar_GetInt(missileMolotovBlobNum));
         ent->s.attackerEntityNum = static_cast<int16_t>(owner ? owner->s.number : NO_ATTACKER);
     }
-    if (!muffled && kind == PROJEXP_FIRE && water.inWater)
+    // A fire missile that lands in water floats and no longer explodes.
+    if (!muffled && kind == PROJEXP_FIRE && water.inWater) {
         event = EV_MOLOTOV_FLOAT;
+        impactExplode = false;
+    }
     game_entity_t *fire = nullptr;
     if (kind == PROJEXP_NAPALMBLOB && !muffled) {
         fire = SpawnBurningBlob(ent, impactPoint, normal);
@@ -605,7 +759,8 @@ void MissileImpact(game_entity_t *ent, const TraceResults *trace, const vec3_t i
     ent->s.lerp.eFlags ^= EF_USED_TOGGLE;
     ent->s.lerp.eFlags |= EF_USED;
     G_SetEntityOrigin(ent, eventInWater ? water.point : impactPoint);
-    Splash(ent, def, impactPoint, hitEnt);
+    if (impactExplode)
+        Splash(ent, def, impactPoint, hitEnt);
     if (fire) {
         if (ent->r.inuse)
             G_FreeEntity(ent);
@@ -631,6 +786,11 @@ void G_MissileExplode(game_entity_t *ent)
         FreeWithDeath(ent);
         return;
     }
+    if (def->guidedMissileType == MISSILE_GUIDANCE_TVGUIDED)
+        G_ReleaseGuidedMissileView(ent);
+    // A valuable rolling weapon of the zombies mode never goes off.
+    if (G_IsZombiesWeaponFlag(def) && def->isRollingGrenade)
+        return;
     if ((def->explodeOnGround && ent->s.groundEntityNum == ENTITY_NUM_NONE) || ent->s.lerp.u.missile.forcedDud) {
         if (level.time - ent->missile.launchServerTime < MISSILE_MAX_LIFE + 1) {
             ent->thinkTime = level.time + 50;
@@ -643,8 +803,12 @@ void G_MissileExplode(game_entity_t *ent)
         Vec3Copy(ent->r.currentOrigin, origin);
     for (float &c : origin)
         c = std::trunc(c);
+    if (G_MissileOutOfWorld(origin)) {
+        FreeWithDeath(ent);
+        return;
+    }
     G_SetEntityOrigin(ent, origin);
-    const WaterState water = Water(origin);
+    const WaterState water = Water(origin, 0.001f);
     ent->s.lerp.eFlags |= EF_USED;
     int surfType = ent->s.surfType == MISSILE_SURF_WATER ? static_cast<int>(MISSILE_SURF_MUD) : ent->s.surfType;
     if (water.inWater)
@@ -652,22 +816,22 @@ void G_MissileExplode(game_entity_t *ent)
     Scr_AddString(SCRIPTINSTANCE_SERVER, G_MissileSurfaceName(surfType));
     Scr_AddVector(SCRIPTINSTANCE_SERVER, origin);
     GScr_Notify(ent, scr_const.explode, 2);
+    ExplosionPlace place;
     bool playEvent = true;
-    vec3_t eventOrigin;
-    Vec3Copy(origin, eventOrigin);
-    if (water.inWater) {
-        if (water.depth > Dvar_GetFloat(missileWaterMaxDepth))
-            playEvent = false;
-        else
-            Vec3Copy(water.point, eventOrigin);
-    }
+    if (water.inWater)
+        playEvent = WaterSurfacePlace(ent, origin, &place);
+    else
+        SurfacePlace(ent, def, origin, &place);
     if (playEvent)
-        SpawnExplosionEvent(ent, def, eventOrigin, surfType);
+        SpawnExplosionEvent(ent, def, place);
     game_entity_t *excluded = DamageStuckVehicle(ent, def, origin);
     if (def->explosionInnerDamage) {
         vec3_t forward;
         AnglesToVectors(ent->r.currentAngles, forward, nullptr, nullptr);
-        G_RadiusDamage(origin, ent, Owner(ent), static_cast<float>(def->explosionInnerDamage),
+        vec3_t centre;
+        if (!ExplosionTagPoint(ent, def, centre))
+            Vec3Copy(origin, centre);
+        G_RadiusDamage(centre, ent, Owner(ent), static_cast<float>(def->explosionInnerDamage),
                        static_cast<float>(def->explosionOuterDamage), static_cast<float>(def->explosionRadius),
                        ConeCosine(def), forward, excluded, G_MissileSplashMeansOfDeath(ent), ent->s.weapon);
     }

@@ -5,7 +5,7 @@
 
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
-#include "game/g_debug_draw.h"
+#include "cgame/cg_draw_debug.h"
 #include "game/g_dvars.h"
 #include "game/g_missile.h"
 #include "qcommon/dvar.h"
@@ -157,7 +157,7 @@ Step PredictStep(Prediction &p, int t, bool first)
     PointOnTrace(from, end, trace.fraction, hit);
     if (g_debugBullets && Dvar_GetInt(g_debugBullets) > 4) {
         const vec4_t purple = {0.5f, 0.0f, 1.0f, 1.0f};
-        G_DebugLine(from, hit, purple, 1);
+        CG_DebugLine(from, hit, purple, 1, 1000);
     }
     Vec3Copy(hit, p.point);
     const int stick = p.def->stickiness;

@@ -370,8 +370,9 @@ void G_MoverPushEntity(game_entity_t *ent, const game_entity_t *, const vec3_t, 
         Vec3Add(ent->r.currentAngles, amove, ent->r.currentAngles);
         Vec3Add(ent->s.lerp.apos.trBase, amove, ent->s.lerp.apos.trBase);
     }
+    // A missile resting on the mover keeps the surface it rests on: its normal turns with it.
     if (ent->s.eType == ET_MISSILE)
-        PosHistory_RotateByLastStep(history, ent->s.lerp.pos.trDelta);
+        PosHistory_RotateByLastStep(history, ent->missile.stuckNormal);
     if (ent->r.linked)
         SV_LinkEntity(ent);
 }

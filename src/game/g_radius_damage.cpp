@@ -10,6 +10,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_draw_debug.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_client.h"
 #include "game/g_client_view.h"
@@ -115,13 +116,13 @@ bool PointUsable(const vec3_t origin, const vec3_t point, float coneAngleCos, co
     }
     if (!inCone) {
         if (DebugOn())
-            G_DebugLine(origin, point, kColorOrange, 1);
+            CG_DebugLine(origin, point, kColorOrange, 1, kDebugDuration);
         return false;
     }
     int hit = 0;
     const bool clear = SV_SightTracePoint(&hit, origin, point, params);
     if (DebugOn())
-        G_DebugLine(origin, point, clear ? kColorRed : kColorWhite, 1);
+        CG_DebugLine(origin, point, clear ? kColorRed : kColorWhite, 1, kDebugDuration);
     return clear;
 }
 

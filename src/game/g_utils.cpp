@@ -42,6 +42,7 @@
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_const.h"
 #include "game/g_local.h"
+#include "physics/phys_auto_rigid_body.h"
 #include "physics/phys_objects.h"
 #include "game/g_mover.h"
 #include "physics/phys_world.h"
@@ -296,6 +297,12 @@ static void G_ReleaseGameState(game_entity_t *ent)
         Phys_Lock();
         Phys_ObjDestroy(G_EntityPhysObj(ent));
         ent->physObjId = 0;
+        Phys_Unlock();
+    }
+    // The body that carried physics objects for it would follow the slot's next entity.
+    if (Phys_IsInited() && phys_auto_rigid_body_count() > 0) {
+        Phys_Lock();
+        phys_auto_rigid_body_remove(ent);
         Phys_Unlock();
     }
     if (ent->destructible) {

@@ -20,9 +20,9 @@
 #include "clientscript/scr_vm_threads.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_weapon_switch.h"
+#include "cgame/cg_draw_debug.h"
 #include "game/g_bot.h"
 #include "game/g_client_view.h"
-#include "game/g_debug_draw.h"
 #include "game/g_dobj.h"
 #include "game/g_items.h"
 #include "game/g_main.h"
@@ -61,6 +61,9 @@ constexpr float kStackSpreadHalf = 0.5f;
 constexpr float kRocketConeLength = 16.0f;
 constexpr float kRecoilPush = 64.0f;
 constexpr int kPlatformSampleMsec = 200;
+// How long the platform's velocity stays drawn: a thrown grenade's or rocket's, a launched one's.
+constexpr int kPlatformDebugMsec = 1000;
+constexpr int kLauncherPlatformDebugMsec = 10000;
 
 const float kDebugColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
 
@@ -101,7 +104,7 @@ Weapon ChargedWeapon(Weapon weapon, int shotCount)
 }
 
 // The velocity of what the thrower stands on, when it keeps a position history.
-bool PlatformVelocity(const game_entity_t *ent, vec3_t out)
+bool PlatformVelocity(const game_entity_t *ent, int debugDuration, vec3_t out)
 {
     const int ground = ent->client ? ent->client->ps.groundEntityNum : ENTITY_NUM_NONE;
     if (!G_EntNumHasEFlag2Bit31(ground, level.num_entities))
@@ -117,14 +120,14 @@ bool PlatformVelocity(const game_entity_t *ent, vec3_t out)
     if (Dvar_GetBool(missileDebugDraw)) {
         vec3_t end;
         Vec3Add(now, out, end);
-        G_DebugLine(now, end, kDebugColor, 1);
-        G_DebugStarWithText(end, kDebugColor, kDebugColor, "", 1.0f);
+        CG_DebugLine(now, end, kDebugColor, 1, debugDuration);
+        CG_DebugStar(end, kDebugColor, debugDuration);
     }
     return true;
 }
 
 // What the thrower's own motion, its vehicle and its platform hand on to a launched grenade.
-void InheritThrowerMotion(const game_entity_t *ent, game_entity_t *grenade, const vec3_t velocity)
+void InheritThrowerMotion(const game_entity_t *ent, game_entity_t *grenade, const vec3_t velocity, int debugDuration)
 {
     if (!ent->client)
         return;
@@ -138,7 +141,7 @@ void InheritThrowerMotion(const game_entity_t *ent, game_entity_t *grenade, cons
         Vec3Add(delta, vehicle->s.lerp.pos.trDelta, delta);
     }
     vec3_t platform;
-    if (PlatformVelocity(ent, platform))
+    if (PlatformVelocity(ent, debugDuration, platform))
         Vec3Add(delta, platform, delta);
 }
 
@@ -284,7 +287,7 @@ game_entity_t *G_FireGrenadeFromParms(game_entity_t *ent, Weapon weapon, int wea
         G_FireGrenade(ent, wp->muzzleTrace, velocity, weapon, weaponModel, true, FuseFor(ent, def));
     if (!grenade)
         return nullptr;
-    InheritThrowerMotion(ent, grenade, velocity);
+    InheritThrowerMotion(ent, grenade, velocity, kPlatformDebugMsec);
     CatchUpMissile(grenade, runScripts);
     return grenade;
 }
@@ -301,7 +304,7 @@ game_entity_t *Weapon_GrenadeLauncher_Fire(game_entity_t *ent, Weapon weapon, in
     if (!grenade)
         return nullptr;
     grenade->flags |= EF_GRENADE_LAUNCHED;
-    InheritThrowerMotion(ent, grenade, velocity);
+    InheritThrowerMotion(ent, grenade, velocity, kLauncherPlatformDebugMsec);
     CatchUpMissile(grenade, runScripts);
     return grenade;
 }
@@ -315,7 +318,8 @@ game_entity_t *Weapon_RocketLauncher_Fire(game_entity_t *ent, Weapon weapon, flo
     vec3_t velocity;
     Vec3Copy(initialVelocity, velocity);
     vec3_t platform;
-    if (ent->client && wp->weapDef->guidedMissileType != GUIDED_MISSILE_TV && PlatformVelocity(ent, platform))
+    if (ent->client && wp->weapDef->guidedMissileType != GUIDED_MISSILE_TV &&
+        PlatformVelocity(ent, kPlatformDebugMsec, platform))
         Vec3Add(velocity, platform, velocity);
     game_entity_t *rocket = G_FireRocket(ent, weapon, wp->muzzleTrace, dir, velocity, target, targetOffset);
     // The kick of a launcher that is not fully automatic pushes the shooter back, never up.

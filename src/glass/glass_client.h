@@ -79,6 +79,10 @@ void GlassCl_ReadSettings();
 GlassesClient *GlassCl_Create(const GlassPane *panes, uint32_t numPanes, GlassRenderer *renderer);
 void GlassCl_Destroy(GlassesClient *glasses);
 
+// The client's panes still standing (pristine or cracked) whose bounds touch the box, in pane
+// order, at most maxCount.
+int GlassCl_AreaQuery(const vec3_t mins, const vec3_t maxs, GlassClient **list, int maxCount);
+
 // Reads one glass block and applies each pane state it carries. A block that does not fit the
 // client's panes (count, index, state or end marker) prints why and marks the message overflowed
 // and fully read; panes applied before that keep their states.

@@ -55,6 +55,14 @@ int GlassSv_AreaQuery(const vec3_t mins, const vec3_t maxs, GlassServer **list, 
     return Glass_QueryStanding(mins, maxs, maxCount, [&](int n, GlassServer *glass) { list[n] = glass; });
 }
 
+int GlassCl_AreaQuery(const vec3_t mins, const vec3_t maxs, GlassClient **list, int maxCount)
+{
+    if (!clGlasses)
+        return 0;
+    return Glass_QueryStandingIn(clGlasses->glasses, clGlasses->numGlasses, mins, maxs, maxCount,
+                                 [&](int n, GlassClient *glass) { list[n] = glass; });
+}
+
 int GlassSv_BoxQuery(const vec3_t mins, const vec3_t maxs, const GlassPane **list, int maxCount)
 {
     return Glass_QueryStanding(mins, maxs, maxCount, [&](int n, GlassServer *glass) { list[n] = glass->pane; });

@@ -3,7 +3,10 @@
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_client.h"
 #include "DynEntity/dynent_client_damage.h"
+#include "cgame/cg_destructible_damage.h"
+#include "cgame/cg_entity_record.h"
 #include "cgame/cg_main.h"
+#include "game/g_means_of_death.h"
 #include "physics/phys_collision_query.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_objects.h"
@@ -115,9 +118,13 @@ void phys_run_deferred_destructibles()
 {
     const int count = s_deferredDestructibles.count;
     s_deferredDestructibles.count = 0;
-    // Each entity lookup fails on the dedicated server, which has no local client.
-    for (int i = 0; i < count; ++i)
-        CG_GetEntity(0, s_deferredDestructibles.items[i]);
+    // Only a local client's entities are queued: the dedicated server has none to look up.
+    const vec3_t up = {0.0f, 0.0f, 1.0f};
+    for (int i = 0; i < count; ++i) {
+        centity_t *cent = CG_GetEntity(0, s_deferredDestructibles.items[i]);
+        CG_DestructibleDamage(cent, nullptr, up, cent->pose.origin, static_cast<int>(CRUSH_DAMAGE), MOD_CRUSH, 0, 0,
+                              true);
+    }
 }
 
 void phys_run_deferred_dynents()

@@ -1,7 +1,10 @@
 #pragma once
 // The game's answer to the physics library's terrain query: the world brushes and partitions, the
-// user boxes and the players' and actors' kinematic bodies along a moving group's path, as environment records of the step. Each piece
-// keeps one entry across steps, so its geometry id stays while it is queried in every step.
+// sleeping dynamic entities (as pieces that wake when touched), the entities that move by script
+// or animation (through their auto rigid bodies), the standing glass, the user boxes and the
+// players' and actors' kinematic bodies along a moving group's path, as environment records of
+// the step. Each piece keeps one entry across steps, so its geometry id stays while it is queried
+// in every step.
 #include "zk/physics/include/collision/broad_phase.h"
 
 class standard_query : public broad_phase_terrain_query_callback {

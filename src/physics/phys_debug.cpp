@@ -8,13 +8,17 @@
 
 #include "bgame/bg_movers.h"
 #include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_spawn.h"
 #include "cgame/cg_entity_record.h"
 #include "cgame/cg_bullet_aim.h"
 #include "cgame/cg_view_queries.h"
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_coll.h"
 #include "cgame/cg_trace.h"
+#include "game/g_avoid.h"
 #include "game/g_csindex.h"
 #include "game/g_debug_draw.h"
 #include "game/g_heli_flight.h"
@@ -216,6 +220,14 @@ void PrintMoverInfos()
         const PosHistory *history = ent->r.inuse ? BG_FindServerPositionHistory(ent) : nullptr;
         if (history)
             PrintHistory("sv_mover", i, *history);
+    }
+    const int *movers = nullptr;
+    const int moverCount = CG_GetMovers(0, &movers);
+    for (int i = 0; i < moverCount; ++i) {
+        if (movers[i] < 0 || movers[i] >= CG_MAX_ENTITIES)
+            continue;
+        if (const PosHistory *history = BG_FindClientPositionHistory(0, CG_GetEntity(0, movers[i])))
+            PrintHistory("cl_mover", movers[i], *history);
     }
     Dvar_SetIntFromSource(debug_trace, 0, DVAR_SOURCE_INTERNAL);
 }
@@ -480,6 +492,27 @@ void DrawNearDynEnts(const vec3_t view, const vec3_t mins, const vec3_t maxs, un
     }
 }
 
+// A client-only entity (a client trigger, say) as the server's: its models' collision, else its
+// brush model; a box trigger also shows its bounds.
+void DrawClientEntityCollision(const centity_t &cent)
+{
+    const float *color = (cent.flags & CENT_FLAG_CLIENT_TRIGGER) ? kMarkedEntityColor : kEntityColor;
+    float rows[4][3];
+    vec3_t axis[3];
+    AnglesToAxis(cent.pose.angles, axis);
+    for (int r = 0; r < 3; ++r)
+        Vec3Copy(axis[r], rows[r]);
+    Vec3Copy(cent.pose.origin, rows[3]);
+    if (const DObj *obj = Com_GetClientDObj(cent.nextState.number, 0)) {
+        for (int m = 0; m < DObjGetNumModels(obj); ++m)
+            phys_debug_draw_model_collmap(DObjGetModel(obj, m), &cent, rows, color);
+    } else if (static_cast<uint32_t>(cent.nextState.solid) == CG_SOLID_BMODEL) {
+        phys_debug_draw_brushmodel_collmap(static_cast<uint32_t>(cent.nextState.index), &cent, rows, color);
+    }
+    if (cent.flags & CENT_FLAG_TRIGGER_BOX)
+        phys_debug_draw_aabb(cent.pose.absMin, cent.pose.absMax, color, 0);
+}
+
 void DrawNearEntities(const vec3_t view, unsigned int mask)
 {
     vec3_t mins;
@@ -490,6 +523,12 @@ void DrawNearEntities(const vec3_t view, unsigned int mask)
     for (int i = 0; i < count; ++i) {
         if (list[i] >= 0 && list[i] < MAX_GENTITIES && g_entities[list[i]].r.inuse)
             DrawEntityCollision(g_entities[list[i]]);
+    }
+    // The server's entities stand for the snapshot ones; the client's own come after them.
+    const int clientCount = CG_AreaEntities(0, mins, maxs, list, kNearEntitiesMax, static_cast<int>(mask));
+    for (int i = 0; i < clientCount; ++i) {
+        if (list[i] >= CG_MAX_SNAPSHOT_ENTITIES && list[i] < CG_MAX_ENTITIES)
+            DrawClientEntityCollision(*CG_GetEntity(0, list[i]));
     }
     DrawNearDynEnts(view, mins, maxs, mask);
 }
@@ -759,6 +798,7 @@ void Phys_DebugViewDisplays(const vec3_t start, const vec3_t forward)
 
 void Phys_DebugFrame()
 {
+    Avoid_DebugDraw();
     if (g_vehicleDebug && Dvar_GetInt(g_vehicleDebug) == VEHICLE_DEBUG_HEIGHT_LOCK)
         DrawHeightLockPatches();
     // The view's displays and tools need the client game's view.

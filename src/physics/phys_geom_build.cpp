@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "DynEntity/dynent.h"
+#include "DynEntity/dynent_coll.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_slidemove.h"
 #include "cgame/cg_entity_bounds.h"
@@ -10,7 +12,6 @@
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
 #include "glass/glass_assets.h"
-#include "glass/glass_server.h"
 #include "physics/phys_colgeom_visitor.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_dobj.h"
@@ -367,10 +368,31 @@ void gjk_centity_create(int localClientNum, const centity_t *cent, gjk_collision
     create_gjk_geom(obj, allocator, contentsMask, boundsFallback, contents);
 }
 
-void gjk_glass_create(const GlassServer *glass, gjk_collision_visitor *allocator, int contentsMask)
+void gjk_glass_create(const GlassPane *pane, gjk_collision_visitor *allocator, int contentsMask)
 {
     ASSERT_MSG((allocator), "(allocator)");
-    gjk_brush_model_create(glass->pane->brushModel, contentsMask, allocator);
+    gjk_brush_model_create(pane->brushModel, contentsMask, allocator);
+}
+
+void gjk_dynent_create(const DynEntityDef *def, gjk_collision_visitor *allocator, int contentsMask)
+{
+    ASSERT_MSG((allocator), "(allocator)");
+    const int contents = def->contents;
+    if (def->xModel && def->xModel->collmapCount) {
+        create_gjk_geom(def->xModel, allocator, -1, contentsMask, true, contents, nullptr);
+        return;
+    }
+    if (!def->xModel || def->physicsBrushModel) {
+        gjk_brush_model_create(def->physicsBrushModel ? def->physicsBrushModel : def->brushModel, contentsMask,
+                               allocator);
+        return;
+    }
+    vec3_t mins, maxs;
+    DynEnt_GetEntityBounds(def, mins, maxs);
+    if (!allocator->test_bounds(Vec(mins), Vec(maxs), def))
+        return;
+    Gjk_Deliver(gjk_aabb_create_from_bounds(mins, maxs, DynEnt_GetSurfaceType(def), allocator), contents, nullptr,
+                allocator);
 }
 
 // ---- user boxes ----

@@ -17,7 +17,8 @@ struct phys_gjk_cache_system;
 using gjk_ci = phys_gjk_cache_info;
 struct game_entity_t;
 struct centity_t;
-struct GlassServer;
+struct GlassPane;
+struct DynEntityDef;
 
 enum : int {
     // A model without collision surfaces.
@@ -47,7 +48,11 @@ void gjk_gentity_create(const game_entity_t *ent, gjk_collision_visitor *allocat
 void gjk_centity_create(int localClientNum, const centity_t *cent, gjk_collision_visitor *allocator, int contentsMask,
                         bool boundsFallback, bool raisedBottom);
 // A glass pane: the brushes of its brush model, in the pane's frame.
-void gjk_glass_create(const GlassServer *glass, gjk_collision_visitor *allocator, int contentsMask);
+void gjk_glass_create(const GlassPane *pane, gjk_collision_visitor *allocator, int contentsMask);
+
+// A dynamic entity in its own frame: its model's collision map, else the brush model (the physics
+// one when it has one), else the box of its model's bounds.
+void gjk_dynent_create(const DynEntityDef *def, gjk_collision_visitor *allocator, int contentsMask);
 
 // Every brush of a brush tree (a leaf's or a brush model's), in tree order.
 void gjk_brush_tree_visit(const LeafBrushNode *node, void (*visit)(uint16_t brush, void *context), void *context);

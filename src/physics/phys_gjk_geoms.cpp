@@ -16,8 +16,8 @@
 #include "zk/physics/include/phys_mem.h"
 #include "zk/physics/include/collision/phys_gjk.h"
 
-// sin 30 degrees times the margin: the bottom ring's allowance in polygon mode.
-static constexpr float GJK_POLYGON_BOTTOM_ALLOWANCE = 0.25f;
+// sin 30 degrees: the share of the margin the bottom ring allows in polygon mode.
+static constexpr float GJK_SIN_30 = 0.5f;
 static constexpr float GJK_COS_15 = 0.96592581f;
 static constexpr float GJK_SEGMENT_DEGREES = 30.0f;
 
@@ -633,7 +633,7 @@ bool gjk_polygon_cylinder_t::is_bottom_point(const vec3_t point) const
 {
     if (m_mode == MODE_CAPSULE)
         return point[2] <= GjkPolygonCylinder_BottomZ(this) + m_capsule_radius - 1.0f;
-    return point[2] <= GjkPolygonCylinder_BottomZ(this) + m_foot_offset - GJK_POLYGON_BOTTOM_ALLOWANCE;
+    return point[2] <= GjkPolygonCylinder_BottomZ(this) + m_foot_offset - GJK_SIN_30 * m_margin;
 }
 
 void gjk_polygon_cylinder_setup(const vec3_t mins, const vec3_t maxs, float radius_adjust,

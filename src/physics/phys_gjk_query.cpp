@@ -6,6 +6,8 @@
 #include "cgame/cg_entity_record.h"
 #include "game/g_local.h"
 #include "physics/phys_geom_ids.h"
+#include "qcommon/com_sessionmode.h"
+#include "server/sv_game.h"
 #include "universal/com_vector.h"
 #include "zk/physics/include/phys_assert.h"
 #include "zk/physics/include/phys_mem.h"
@@ -169,6 +171,16 @@ static bool Gent_OwnedByPass(const game_entity_t *ent, const gjk_query_input_t &
     return owner == input.m_pass_entity || owner == input.m_pass_owner;
 }
 
+// In zombies an entity hidden from a player does not stop that player either.
+static bool Gent_HiddenFromPassClient(const game_entity_t *ent, const gjk_query_input_t &input)
+{
+    const uint32_t mask = ent->s.clientMask[0];
+    const int pass = input.m_pass_entity;
+    if (!mask || !Com_SessionMode_IsZombiesGame() || pass < 0 || pass >= MAX_GENTITY_CLIENTS || !SV_GentityNum(pass)->client)
+        return false;
+    return (mask >> pass) & 1u;
+}
+
 bool gjk_query_is_ent_ignored(const gjk_query_input_t &input, const gjk_ent_info_t *ent_info)
 {
     if (ent_info && ent_info->is_cent()) {
@@ -183,7 +195,7 @@ bool gjk_query_is_ent_ignored(const gjk_query_input_t &input, const gjk_ent_info
         (ent->s.number == input.m_pass_entity || Gent_OwnedByPass(ent, input)))
         return true;
     return (static_cast<uint32_t>(ent->s.lerp.eFlags2) & EF2_NO_COLLISION) ||
-           (static_cast<uint32_t>(ent->s.lerp.eFlags) & EF_NO_COLLISION);
+           (static_cast<uint32_t>(ent->s.lerp.eFlags) & EF_NO_COLLISION) || Gent_HiddenFromPassClient(ent, input);
 }
 
 // ---- the query output ----

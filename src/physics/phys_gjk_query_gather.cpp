@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "DynEntity/dynent.h"
+#include "DynEntity/dynent_coll.h"
 #include "bgame/bg_events.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
@@ -17,6 +19,7 @@
 #include "game/g_local.h"
 #include "game/g_mover.h"
 #include "glass/glass_assets.h"
+#include "glass/glass_client.h"
 #include "glass/glass_server.h"
 #include "physics/phys_colgeom_visitor.h"
 #include "physics/phys_geom_build.h"
@@ -24,6 +27,7 @@
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dobj.h"
 #include "server/sv_game.h"
+#include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj_utils.h"
 #include "zk/physics/include/phys_assert.h"
@@ -33,6 +37,7 @@ namespace {
 enum : int {
     GATHER_MAX_AREA_ENTITIES = 1024,
     GATHER_MAX_GLASS = 1024,
+    GATHER_MAX_DYNENTS = 4096,
 };
 
 constexpr uint32_t CONTENTS_GLASS = 0x10;
@@ -293,26 +298,73 @@ void gjk_query_gather_cents(const gjk_query_input_t &input, gjk_query_output *ou
         Cent_Consider(input, output, listed[i]);
 }
 
-void visit_glass(const gjk_query_input_t &input, gjk_query_output *output, GlassServer *glass)
+// A pane is the same record for the server's glass and the client's.
+void visit_glass(const gjk_query_input_t &input, gjk_query_output *output, const GlassPane *pane)
 {
-    const auto place = [glass](gjk_ent_info_t *info) {
-        AnglesToAxis(glass->pane->angles, info->m_axis);
-        Vec3Copy(glass->pane->origin, info->m_origin);
+    const auto place = [pane](gjk_ent_info_t *info) {
+        AnglesToAxis(pane->angles, info->m_axis);
+        Vec3Copy(pane->origin, info->m_origin);
     };
     // Glass shares the game entities' pass number.
-    Visit_Entity(input, output, glass, ET_GLASS, output->m_gent_query_visitor_count, place,
-                 [&]() { gjk_glass_create(glass, output, static_cast<int>(input.m_contents)); });
+    Visit_Entity(input, output, const_cast<GlassPane *>(pane), ET_GLASS, output->m_gent_query_visitor_count, place,
+                 [&]() { gjk_glass_create(pane, output, static_cast<int>(input.m_contents)); });
 }
 
-// The server's panes still standing in the region.
+// The panes still standing in the region: the server's, or in prediction the client's.
 void gjk_query_gather_glass(const gjk_query_input_t &input, gjk_query_output *output)
 {
     if (!(input.m_contents & CONTENTS_GLASS))
         return;
-    GlassServer *listed[GATHER_MAX_GLASS];
-    const int count = GlassSv_AreaQuery(output->m_query_min, output->m_query_max, listed, GATHER_MAX_GLASS);
+    if (input.m_is_server) {
+        GlassServer *listed[GATHER_MAX_GLASS];
+        const int count = GlassSv_AreaQuery(output->m_query_min, output->m_query_max, listed, GATHER_MAX_GLASS);
+        for (int i = 0; i < count; ++i)
+            visit_glass(input, output, listed[i]->pane);
+        return;
+    }
+    GlassClient *listed[GATHER_MAX_GLASS];
+    const int count = GlassCl_AreaQuery(output->m_query_min, output->m_query_max, listed, GATHER_MAX_GLASS);
     for (int i = 0; i < count; ++i)
-        visit_glass(input, output, listed[i]);
+        visit_glass(input, output, listed[i]->pane);
+}
+
+void visit_dent(const gjk_query_input_t &input, gjk_query_output *output, DynEntityDef *def, int id, int drawType)
+{
+    const auto place = [id, drawType](gjk_ent_info_t *info) {
+        const DynEntityPose *pose = DynEnt_GetClientPose(id, drawType);
+        QuatToAxis(pose->quat, info->m_axis);
+        Vec3Copy(pose->origin, info->m_origin);
+    };
+    Visit_Entity(input, output, def, ET_DENT, output->m_dent_query_visitor_count, place,
+                 [&]() { gjk_dynent_create(def, output, static_cast<int>(input.m_contents)); });
+}
+
+// Dynamic entities that collide while they are not simulated, of a type that simulates: the ones
+// with a physics object are the physics world's.
+bool Dent_Collides(const DynEntityDef *def, const DynEntityClient *client)
+{
+    const DynEntityProps *props = DynEnt_GetEntityProps(def->type);
+    return (def->flags & DYNENT_FLAG_KEEP_CONSTRAINT_COLLISION) && props && props->usePhysics && !client->physObjId;
+}
+
+void gjk_query_gather_dents(const gjk_query_input_t &input, gjk_query_output *output)
+{
+    ++output->m_dent_query_visitor_count;
+    for (int drawType = 0; drawType < DYNENT_DRAW_COUNT; ++drawType) {
+        const int collType = DynEntGetClientCollType(drawType);
+        uint16_t ids[GATHER_MAX_DYNENTS];
+        const int count =
+            DynEntCl_AreaEntities(collType, output->m_query_min, output->m_query_max, -1, GATHER_MAX_DYNENTS, ids);
+        for (int i = 0; i < count; ++i) {
+            PHYS_ASSERT(ids[i] < cm.dynEntCount[collType],
+                        "(unsigned)(dynEntId) < (unsigned)(cm.dynEntCount[DynEntGetClientCollType( drawType )])");
+            if (ids[i] >= cm.dynEntCount[collType])
+                continue;
+            DynEntityDef *def = DynEnt_GetEntityDef(ids[i], drawType);
+            if (Dent_Collides(def, DynEnt_GetClientEntity(ids[i], drawType)))
+                visit_dent(input, output, def, ids[i], drawType);
+        }
+    }
 }
 
 } // namespace
@@ -322,15 +374,13 @@ void gjk_query_gather_dispatch(const gjk_query_input_t &input, gjk_query_output 
     ++output->m_region_gathers;
     if (input.m_query_flags & GJK_QUERY_WORLD)
         gjk_query_gather_world(input, output);
-    // Client glass and the dynamic entities, which only the client keeps, give no candidates.
     if (input.m_query_flags & GJK_QUERY_ENTITIES) {
-        if (input.m_is_server) {
+        if (input.m_is_server)
             gjk_query_gather_gents(input, output);
-            gjk_query_gather_glass(input, output);
-        } else {
+        else
             gjk_query_gather_cents(input, output);
-        }
+        gjk_query_gather_glass(input, output);
     }
     if (input.m_query_flags & GJK_QUERY_DYNENTS)
-        ++output->m_dent_query_visitor_count;
+        gjk_query_gather_dents(input, output);
 }

@@ -5,6 +5,7 @@
 
 #include "DynEntity/dynent_dvars.h"
 #include "physics/phys_assets.h"
+#include "physics/phys_debug_draw.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -137,15 +138,22 @@ int Phys_ObjIsUnstable(physObjId id)
 
 static phys_token_mutex s_dangerousBodyLock;
 
-// A runaway body is about to leave the world: say where it started from. The debug line above
-// it needs a local client game, which this process does not have.
+#define PHYS_DANGEROUS_LINE_HEIGHT 10000.0f
+#define PHYS_DANGEROUS_LINE_MSEC 2000
+
+// An unstable or runaway body: a line to the sky from where it was; a runaway also says it is
+// about to leave the world.
 static void Phys_ShowDangerousBody(const rigid_body *body)
 {
     if (!Dvar_GetBool(phys_debugDangerousRigidBodies))
         return;
     if (!body->get_flag(rigid_body::FLAG_TOO_FAST | rigid_body::FLAG_QUERY_PROBLEM))
         return;
+    static const vec4_t red = {1.0f, 0.0f, 0.0f, 1.0f};
     phys_token_mutex_lock(&s_dangerousBodyLock);
+    const vec3_t from = {body->m_last_position.x, body->m_last_position.y, body->m_last_position.z};
+    const vec3_t sky = {from[0], from[1], from[2] + PHYS_DANGEROUS_LINE_HEIGHT};
+    phys_debug_draw_line(from, sky, red, PHYS_DANGEROUS_LINE_MSEC, false);
     if (body->get_flag(rigid_body::FLAG_TOO_FAST)) {
         const phys_vec3 &p = body->m_last_position;
         zkWarning("The rigid body at (%6.2f, %6.2f, %6.2f) is about to freak out! Check if it was improperly placed "

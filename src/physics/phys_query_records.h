@@ -8,7 +8,7 @@
 struct game_entity_t;
 struct centity_t;
 struct DynEntityDef;
-struct GlassServer;
+struct GlassPane;
 
 enum gjk_ent_type_t : int32_t {
     ET_GENT = 0,
@@ -22,7 +22,7 @@ struct gjk_ent_info_t {
     vec3_t m_axis[3];
     vec3_t m_origin;
     gjk_ent_type_t m_ent_type;
-    void *m_ent;
+    void *m_ent; // game or client entity, dynamic entity definition, or glass pane
     int32_t m_visitor_count; // -1 when new
 
     void *get_ent() const { return m_ent; }
@@ -31,7 +31,7 @@ struct gjk_ent_info_t {
     bool is_dent() const { return m_ent_type == ET_DENT; }
     bool is_glass() const { return m_ent_type == ET_GLASS; }
     game_entity_t *get_gent() const;
-    GlassServer *get_glass() const;
+    const GlassPane *get_glass() const;
 };
 
 struct alignas(16) gjk_geom_info_t {

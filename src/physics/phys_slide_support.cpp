@@ -6,7 +6,7 @@
 #include "cgame/cg_entity_record.h"
 #include "bgame/bg_entity_state.h"
 #include "game/g_local.h"
-#include "glass/glass_server.h"
+#include "glass/glass_assets.h"
 #include "qcommon/cm_local.h"
 
 #include "qcommon/cm_traceresults.h"
@@ -270,9 +270,9 @@ game_entity_t *gjk_ent_info_t::get_gent() const
     return is_gent() ? static_cast<game_entity_t *>(m_ent) : nullptr;
 }
 
-GlassServer *gjk_ent_info_t::get_glass() const
+const GlassPane *gjk_ent_info_t::get_glass() const
 {
-    return is_glass() ? static_cast<GlassServer *>(m_ent) : nullptr;
+    return is_glass() ? static_cast<const GlassPane *>(m_ent) : nullptr;
 }
 
 void gjk_trace_clear(TraceResults *result)
@@ -295,9 +295,10 @@ uint16_t HitEntityNumber(const gjk_ent_info_t *info)
     return ENTITYNUM_WORLD;
 }
 
-uint16_t GlassPieceId(const GlassServer *glass)
+// A pane's id as the glass traces report it.
+uint16_t GlassPieceId(const GlassPane *pane)
 {
-    return static_cast<uint16_t>((glass->stateWord >> 4) & 0xFFFu);
+    return static_cast<uint16_t>(pane->index & 0xFFFF);
 }
 
 void HitSurface(const gjk_base_t *geom, TraceResults *result)

@@ -368,9 +368,9 @@ static void Phys_DrawCollisionObjects()
 // the library into sub-steps of at most 50 ms.
 static void Phys_FrameAdvance(float seconds)
 {
+    PIXBeginNamedEvent(0, "update 1");
+    Phys_DebugFrame();
     Phys_HullCacheSweep();
-    PIXBeginNamedEvent(0, "auto_rigid_body");
-    phys_auto_rigid_bodies_update();
     PIXEndNamedEvent();
     Sys_EnterCriticalSection(CRITSECT_PHYSICS_JOB);
     Phys_FlushGjkCachesAfterIdWrap();
@@ -383,9 +383,11 @@ static void Phys_FrameAdvance(float seconds)
         Phys_ObjPostStepUpdate(userData, dt);
     if (Dvar_GetBool(phys_drawCollisionObj))
         Phys_DrawCollisionObjects();
-    NitrousVehicle::frame_epilog(dt);
+    PIXBeginNamedEvent(0, "update 2");
     NitrousVehicle_DrawDebugAll();
+    NitrousVehicle::frame_epilog(dt);
     Phys_RunDeferredActivations();
+    PIXEndNamedEvent();
     Sys_LeaveCriticalSection(CRITSECT_PHYSICS_JOB);
 }
 
@@ -410,9 +412,14 @@ static int Phys_AdvanceWorld(int time)
         return 0;
     // Frames run before the client start-up made the world (engine frames in tests) keep the
     // time only.
-    if (physInited && !Phys_DemoHoldsWorld()) {
-        msec = Phys_ClampFrameMsec(msec);
-        Phys_FrameAdvance(static_cast<float>(msec) * 0.001f);
+    if (physInited) {
+        PIXBeginNamedEvent(0, "auto_rigid_body");
+        phys_auto_rigid_bodies_update();
+        PIXEndNamedEvent();
+        if (!Phys_DemoHoldsWorld()) {
+            msec = Phys_ClampFrameMsec(msec);
+            Phys_FrameAdvance(static_cast<float>(msec) * 0.001f);
+        }
     }
     s_physicsTime.store(time);
     return msec;
@@ -422,10 +429,7 @@ void Phys_RunToTime(int time)
 {
     ++s_runToTimeCalls;
     s_runToTimeStartTick = Sys_GetPerformanceCounter();
-    PIXBeginNamedEvent(0, "Physics update");
-    PIXBeginNamedEvent(0, "update 1");
-    Phys_DebugFrame();
-    PIXEndNamedEvent();
+    PIXBeginNamedEvent(0, PIXEventName("Physics update (obj=%d)", Phys_ObjListCount()));
     const int msec = Phys_AdvanceWorld(time);
     s_runToTimeTicks += Sys_GetPerformanceCounter() - s_runToTimeStartTick;
     PIXBeginNamedEvent(0, "Ragdoll_Update/XDoll_Update");

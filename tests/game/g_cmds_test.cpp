@@ -22,6 +22,7 @@
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
 #include "support/loc_test_support.h"
+#include "universal/com_vector.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -134,6 +135,27 @@ TEST_F(ClientCommandTest, AGivenWeaponIsPickedUpFromTheFeetWithAFullClip)
         EXPECT_FALSE(g_entities[n].r.inuse && g_entities[n].s.eType == ET_ITEM) << "item " << n << " left";
     EXPECT_LE(level.num_entities, before + 1);
     EXPECT_EQ(level.initializing, 0);
+}
+
+// "take weapons" empties the slots and tells the client to hold no weapon; "where" answers with
+// the origin in whole units.
+TEST_F(ClientCommandTest, TakingTheWeaponsSwitchesToNoneAndWhereGivesWholeUnits)
+{
+    GameTestWeapons weapons(false);
+    const int index = weapons.Register("smg_mp", {{"weaponType", "bullet"}, {"clipSize", "30"}, {"maxAmmo", "120"}});
+    Command(m_first, "give smg_mp");
+    player_state_t *ps = &Client(0)->ps;
+    ASSERT_TRUE(BG_PlayerHasWeapon(ps, BG_MakeWeapon(index)));
+    ps->weapon = BG_MakeWeapon(index);
+    Command(m_first, "take weapons");
+    EXPECT_FALSE(BG_PlayerHasWeapon(ps, BG_MakeWeapon(index)));
+    EXPECT_EQ(0u, ps->weapon.weaponData);
+    EXPECT_EQ("h 0", Last(m_first));
+
+    const vec3_t origin = {12.75f, -3.5f, 40.0f};
+    Vec3Copy(origin, g_entities[0].r.currentOrigin);
+    Command(m_first, "where");
+    EXPECT_EQ("O \"\x15(12 -3 40)\n\"", Last(m_first));
 }
 
 TEST_F(ClientCommandTest, ListingsNeedCheats)

@@ -15,10 +15,12 @@
 #include "game/g_means_of_death.h"
 #include "game/g_scr_const.h"
 #include "game/g_test_support.h"
+#include "game/g_dvars.h"
 #include "game/g_utils.h"
 #include "game/g_weapon.h"
 #include "game/sentient.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
 #include "server/sv_world.h"
 #include "support/engine_env.h"
 #include "support/sample_map.h"
@@ -125,7 +127,12 @@ TEST_F(CombatTest, ADemiGodRunsItsPainHandlerAndARiotShieldHitMissesOtherEntitie
     G_DamageEntity(ent, nullptr, nullptr, dir, nullptr, 50, 0, MOD_RIFLE_BULLET, Weapon{}, HITLOC_RIOTSHIELD);
     EXPECT_EQ(10, ent->health);
     EXPECT_EQ(0, level.pendingTriggerListSize);
+    // The damage debug line names the hit as the demi-god rule left it.
+    Dvar_SetBool(g_debugDamage, true);
+    EnginePrintCapture capture;
     G_DamageEntity(ent, nullptr, nullptr, dir, nullptr, 50, 0, MOD_RIFLE_BULLET, Weapon{}, HITLOC_NONE);
+    Dvar_SetBool(g_debugDamage, false);
+    EXPECT_TRUE(capture.Saw("target:" + std::to_string(ent->s.number) + " health:10 damage:9\n"));
     EXPECT_EQ(1, level.pendingTriggerListSize);
     EXPECT_EQ(0, Notifies(ent, scr_const.death));
     level.pendingTriggerListSize = 0;

@@ -4,7 +4,11 @@
 
 #include <cmath>
 
+#include "game/g_test_support.h"
+#include "game/g_utils.h"
+#include "gfx_d3d/r_debug.h"
 #include "support/cl_debug_capture.h"
+#include "support/missile_test_map.h"
 
 namespace {
 
@@ -68,6 +72,49 @@ TEST_F(DebugDrawTest, ACylinderIsTwoFaceUpCirclesAtItsBaseAndRaisedByItsHeight)
         EXPECT_EQ(1, lines[i].depthTest);
         EXPECT_EQ(3, lines[i].duration);
     }
+}
+
+// The room's crate, brush model 1 (-16..16, -16..16, 0..32), drawn for an entity standing at
+// (100, 0, 0) turned a quarter: its faces' outlines lie in the turned box, and they reach the
+// renderer's submission.
+class BrushDrawTest : public GameTest {
+protected:
+    std::vector<uint8_t> BuildMap() const override { return MissileTestMap_Build(); }
+};
+
+TEST_F(BrushDrawTest, ABrushEntityIsOutlinedInItsFrameAndOtherEntitiesDrawNothing)
+{
+    static constexpr float kColor[4] = {0.0f, 1.0f, 0.0f, 0.75f};
+    game_entity_t *ent = G_Spawn();
+    TestDebug_ClearLines();
+    G_DebugBrush(ent, kColor, 1, 9);
+    EXPECT_EQ(0, TestDebug_LineCount()) << "no brush model";
+
+    ent->s.index = 1;
+    const vec3_t origin = {100.0f, 0.0f, 0.0f}, angles = {0.0f, 90.0f, 0.0f};
+    Vec3Copy(origin, ent->r.currentOrigin);
+    Vec3Copy(angles, ent->r.currentAngles);
+    G_DebugBrush(ent, kColor, 1, 9);
+    ASSERT_EQ(24, TestDebug_LineCount()) << "six faces of four edges";
+    const TestDebugLine *lines = TestDebug_Lines();
+    float minX = 1e9f, maxX = -1e9f, maxZ = -1e9f;
+    for (int i = 0; i < 24; ++i) {
+        for (const float *p : {lines[i].start, lines[i].end}) {
+            minX = std::fmin(minX, p[0]);
+            maxX = std::fmax(maxX, p[0]);
+            maxZ = std::fmax(maxZ, p[2]);
+        }
+        EXPECT_EQ(9, lines[i].duration);
+        EXPECT_EQ(1, lines[i].depthTest);
+        EXPECT_EQ(0.75f, lines[i].color[3]);
+    }
+    EXPECT_NEAR(84.0f, minX, 1e-3f);
+    EXPECT_NEAR(116.0f, maxX, 1e-3f);
+    EXPECT_NEAR(32.0f, maxZ, 1e-3f);
+    CL_SubmitDebugData();
+    const trDebugLine_t *submitted = nullptr;
+    EXPECT_EQ(24, R_GetDebugLineCopy(&submitted));
+    G_FreeEntity(ent);
 }
 
 } // namespace

@@ -6,17 +6,21 @@
 
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_callback_game_test.h"
+#include "game/g_dvars.h"
 #include "game/g_scr_const.h"
 #include "game/g_client_view.h"
 #include "game/g_utils.h"
 #include "game/g_weapon.h"
+#include "qcommon/dvar.h"
 #include "server/sv_world.h"
+#include "support/cl_debug_capture.h"
 #include "support/combat_fixtures.h"
 #include "support/game_test_weapons.h"
 #include "support/slide_course_map.h"
@@ -138,6 +142,59 @@ TEST_F(MeleeTest, AKnifeDoesItsDamagePlusZeroToFour)
     EXPECT_EQ("test_knife_mp", LevelString("melee_weapon"));
     EXPECT_EQ(1, FieldInt("melee_attacker"));
     EXPECT_EQ(0, FieldInt("melee_shield"));
+}
+
+// The sweep's debug lines: red where a trace missed, blue on an entity, green on a sentient; the
+// hit-location display draws the sentient's line and a star for its own time.
+TEST_F(MeleeTest, TheDebugLinesShowMissesHitsAndSentientsForTheirTimes)
+{
+    game_entity_t *player = Player(0, -300.0f, -100.0f, 1);
+    const weaponParms wp = KnifeParms(player);
+    vec3_t hitPoint;
+    TraceResults trace;
+    struct Line {
+        float green, blue;
+        int duration;
+    };
+    const auto lines = [] {
+        std::vector<Line> out;
+        for (int i = 0; i < TestDebug_LineCount(); ++i)
+            out.push_back({TestDebug_Lines()[i].color[1], TestDebug_Lines()[i].color[2], TestDebug_Lines()[i].duration});
+        return out;
+    };
+    Dvar_SetBool(melee_debug, true);
+    TestDebug_ClearLines();
+    EXPECT_FALSE(G_MeleeTrace(player, hitPoint, &wp, 135, 64.0f, 0.0f, 0.0f, &trace));
+    ASSERT_EQ(1u, lines().size());
+    EXPECT_EQ(0.0f, lines()[0].green);
+    EXPECT_EQ(200, lines()[0].duration);
+
+    game_entity_t *crate = Crate(-260.0f, -100.0f);
+    TestDebug_ClearLines();
+    EXPECT_TRUE(G_MeleeTrace(player, hitPoint, &wp, 135, 64.0f, 0.0f, 0.0f, &trace));
+    ASSERT_EQ(1u, lines().size());
+    EXPECT_EQ(1.0f, lines()[0].blue);
+    EXPECT_EQ(200, lines()[0].duration);
+    SV_UnlinkEntity(crate);
+    G_FreeEntity(crate);
+
+    Player(1, -260.0f, -100.0f, 2);
+    TestDebug_ClearLines();
+    EXPECT_TRUE(G_MeleeTrace(player, hitPoint, &wp, 135, 64.0f, 0.0f, 0.0f, &trace));
+    ASSERT_EQ(1u, lines().size());
+    EXPECT_EQ(1.0f, lines()[0].green);
+    EXPECT_EQ(200, lines()[0].duration);
+
+    Dvar_SetInt(g_debugLocHit, 1);
+    TestDebug_ClearLines();
+    EXPECT_TRUE(G_MeleeTrace(player, hitPoint, &wp, 135, 64.0f, 0.0f, 0.0f, &trace));
+    const std::vector<Line> shown = lines();
+    ASSERT_EQ(4u, shown.size()) << "the line and the star's three";
+    EXPECT_EQ(1.0f, shown[0].green);
+    for (const Line &line : shown)
+        EXPECT_EQ(Dvar_GetInt(g_debugLocHitTime), line.duration);
+    Dvar_SetInt(g_debugLocHit, 0);
+    Dvar_SetBool(melee_debug, false);
 }
 
 } // namespace

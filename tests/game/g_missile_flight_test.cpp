@@ -47,9 +47,10 @@ TEST_F(MissileFlightTest, AJavelinWithoutIgnitionDelayIsSteeredInItsFirstGuidedF
     EXPECT_GT(now->s.lerp.pos.trDelta[2], 0.0f) << "turned up toward its climb aim";
 
     game_entity_t *later = Fire(slow, target, start, east);
+    const float launchClimb = later->s.lerp.pos.trDelta[2];
     G_MissileGuide(later);
     EXPECT_EQ(MISSILESTAGE_SOFTLAUNCH, later->missile.stage);
-    EXPECT_FLOAT_EQ(0.0f, later->s.lerp.pos.trDelta[2]) << "still falling free";
+    EXPECT_FLOAT_EQ(launchClimb, later->s.lerp.pos.trDelta[2]) << "still falling free";
 }
 
 TEST_F(MissileFlightTest, ATopAttackJavelinDescendsOnceHighAboveAndNearItsTarget)

@@ -15,6 +15,7 @@
 #include "game/g_missile_guidance.h"
 #include "server/server.h"
 #include "server/sv_init.h"
+#include "server/sv_migration.h"
 #include "support/pmove_fake_world.h"
 
 namespace {
@@ -231,6 +232,56 @@ TEST_F(MissileGuidanceTest, AnUnstableProjectileStartsTurningAfterItsDistanceAtI
     EXPECT_EQ(500, rocket->missile.destabilizeTime);
     EXPECT_NEAR(1000.0f, Speed(rocket), 0.01f);
     EXPECT_NE(0.0f, rocket->missile.curvature[0] + rocket->missile.curvature[1] + rocket->missile.curvature[2]);
+}
+
+// A javelin leaves the launcher climbing and from its right side: 2.5 units for a fired one, 10
+// for one launched with its own velocity.
+TEST_F(MissileGuidanceTest, AJavelinLeavesClimbingFromTheLaunchersRight)
+{
+    const Weapon javelin = Register("guided_javelin_mp", GuidedWeapon_Rocket("Javelin"));
+    game_entity_t *target = Marker(2000.0f, 0.0f, 0.0f);
+    game_entity_t *fired = Fire(javelin, target);
+    EXPECT_FLOAT_EQ(-2.5f, fired->r.currentOrigin[1]) << "yaw 0: the right is -y";
+    EXPECT_NEAR(1000.0f * 0.3f / std::sqrt(1.09f), fired->s.lerp.pos.trDelta[2], 1.0f);
+
+    const vec3_t start = {0.0f, 0.0f, 100.0f}, east = {1.0f, 0.0f, 0.0f}, velocity = {500.0f, 0.0f, 0.0f};
+    game_entity_t *launched =
+        G_FireMissileWithVelocity(Marker(-50.0f, 0.0f, 100.0f), javelin, start, east, velocity, target, nullptr);
+    ASSERT_TRUE(launched);
+    EXPECT_FLOAT_EQ(-10.0f, launched->r.currentOrigin[1]);
+    EXPECT_FLOAT_EQ(500.0f, launched->s.lerp.pos.trDelta[0]) << "its own velocity";
+}
+
+// A projectile that may destabilise keeps its launcher's stability; one that may not is stable.
+TEST_F(MissileGuidanceTest, AnUnstableProjectileInheritsItsLaunchersStability)
+{
+    const Weapon unstable = Register("guided_unstable_mp", GuidedWeapon_Destabilising());
+    const Weapon steady = Register("guided_steady_mp", GuidedWeapon_Rocket("None"));
+    game_entity_t *launcher = Marker(-50.0f, 0.0f, 100.0f);
+    EXPECT_FALSE(Fire(unstable, nullptr, launcher)->flags & FL_STABLE_MISSILES);
+    EXPECT_TRUE(Fire(steady, nullptr, launcher)->flags & FL_STABLE_MISSILES);
+    launcher->flags |= FL_STABLE_MISSILES;
+    EXPECT_TRUE(Fire(unstable, nullptr, launcher)->flags & FL_STABLE_MISSILES);
+}
+
+// While the host migrates, a TV-guided missile holds still; other missiles fly on.
+TEST_F(MissileGuidanceTest, ATVGuidedMissileWaitsOutAHostMigration)
+{
+    const Weapon tv = Register("guided_tv_mp", GuidedWeapon_Rocket("TVGuided"));
+    const Weapon plain = Register("guided_plain_mp", GuidedWeapon_Rocket("None"));
+    game_entity_t *camera = Fire(tv, nullptr);
+    game_entity_t *rocket = Fire(plain, nullptr);
+    const float cameraX = camera->r.currentOrigin[0], rocketX = rocket->r.currentOrigin[0];
+    migGlob.migrating = 1;
+    NextFrame();
+    G_MissileThink(camera);
+    G_MissileThink(rocket);
+    migGlob.migrating = 0;
+    EXPECT_EQ(cameraX, camera->r.currentOrigin[0]);
+    EXPECT_GT(rocket->r.currentOrigin[0], rocketX);
+    NextFrame();
+    G_MissileThink(camera);
+    EXPECT_GT(camera->r.currentOrigin[0], cameraX);
 }
 
 } // namespace

@@ -17,12 +17,14 @@
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_main.h"
+#include "game/g_dvars.h"
 #include "game/g_means_of_death.h"
 #include "game/g_scr_const.h"
 #include "game/g_utils.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "server/sv_world.h"
+#include "support/cl_debug_capture.h"
 #include "support/engine_env.h"
 #include "support/game_test_model.h"
 #include "support/slide_course_map.h"
@@ -157,6 +159,51 @@ TEST_F(RadiusDamageTest, DamageFallsOffWithDistanceAndTheRadiusItselfIsOutside)
     }
 }
 
+// The debug display: the query box in green, then a line to each test point, red when clear,
+// white when blocked, orange outside the cone; all kept for 300.
+TEST_F(RadiusDamageTest, TheDebugDisplayDrawsTheBoxAndEachTestedPoint)
+{
+    Dvar_SetBool(radius_damage_debug, true);
+    const vec3_t origin = {-300.0f, -100.0f, 40.0f};
+    game_entity_t *crate = Crate(-250.0f, -100.0f, 40.0f);
+    struct Case {
+        const char *what;
+        vec3_t blast;
+        float coneCos;
+        vec3_t coneDir;
+        int wantPoints;
+        float wantRed, wantGreen, wantBlue;
+    };
+    const Case cases[] = {
+        {"seen at once", {origin[0], origin[1], origin[2]}, -1.0f, {0, 0, 0}, 1, 1.0f, 0.0f, 0.0f},
+        {"outside the cone", {origin[0], origin[1], origin[2]}, 0.9f, {-1, 0, 0}, 5, 1.0f, 0.7f, 0.0f},
+        {"behind the wall", {50.0f, kCourseThinWallLaneY, 40.0f}, -1.0f, {0, 0, 0}, 5, 1.0f, 1.0f, 1.0f},
+    };
+    const vec3_t behindWall = {150.0f, kCourseThinWallLaneY, 40.0f};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.blast[1] == kCourseThinWallLaneY)
+            Place(crate, behindWall, crate->r.mins, crate->r.maxs);
+        TestDebug_ClearLines();
+        G_RadiusDamage(c.blast, nullptr, World(), 10.0f, 10.0f, 200.0f, c.coneCos, c.coneCos > -1.0f ? c.coneDir : nullptr,
+                       nullptr, MOD_GRENADE_SPLASH, Weapon{});
+        ASSERT_EQ(12 + c.wantPoints, TestDebug_LineCount());
+        const TestDebugLine *lines = TestDebug_Lines();
+        for (int i = 0; i < TestDebug_LineCount(); ++i) {
+            EXPECT_EQ(300, lines[i].duration) << i;
+            EXPECT_EQ(1, lines[i].depthTest) << i;
+        }
+        EXPECT_EQ(1.0f, lines[0].color[1]) << "the box is green";
+        const TestDebugLine &point = lines[12];
+        EXPECT_EQ(c.wantRed, point.color[0]);
+        EXPECT_FLOAT_EQ(c.wantGreen, point.color[1]);
+        EXPECT_EQ(c.wantBlue, point.color[2]);
+        EXPECT_EQ(c.blast[0], point.start[0]);
+    }
+    Dvar_SetBool(radius_damage_debug, false);
+    Remove(crate);
+}
+
 // Behind the wooden wall a crate is spared, but a vehicle is handed its undiminished points.
 TEST_F(RadiusDamageTest, AVehicleBehindAWallGetsItsCallbackUndiminished)
 {
@@ -207,9 +254,6 @@ protected:
     void SetUp() override
     {
         RadiusDamageTest::SetUp();
-        m_savedEmpty = g_empty;
-        g_empty = 0;
-        DObj_InitStrings();
         m_model.emplace();
         m_tag = SL_GetString("tag_origin", 0);
     }
@@ -218,31 +262,18 @@ protected:
         SL_RemoveRefToString(m_tag);
         RadiusDamageTest::TearDown();
     }
-    void ReleaseTestData() override
-    {
-        m_model.reset();
-        DObj_ShutdownStrings();
-        g_empty = m_savedEmpty;
-    }
+    void ReleaseTestData() override { m_model.reset(); }
     // A player holding a raised shield on the model's root tag, facing +x.
     game_entity_t *ShieldBearer(float x, float y)
     {
         game_entity_t *player = Player(0, x, y, 0.0f);
-        level.initializing = 1;
-        G_EntitySetModelIndex(player, GameTestModel::kName);
-        level.initializing = 0;
-        // The player's model instance, as the client code builds it from the client info.
-        game_client_t *client = player->client;
-        player->client = nullptr;
-        G_UpdateEntityDObj(player);
-        player->client = client;
+        GameTestModel_Give(player, GameTestModel::kName);
         player->client->riotShieldTagName = static_cast<uint16_t>(m_tag);
         player->client->ps.otherFlags |= 0x80;
         return player;
     }
 
-    std::optional<GameTestModel> m_model;
-    unsigned int m_savedEmpty = 0;
+    std::optional<GameTestModelScope> m_model;
     unsigned int m_tag = 0;
 };
 

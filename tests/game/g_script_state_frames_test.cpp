@@ -4,6 +4,7 @@
 // ends a server) or drop the map.
 #include <gtest/gtest.h>
 
+#include "bgame/bg_event_numbers.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_state.h"
@@ -81,7 +82,8 @@ TEST_F(ScriptStateFramesTest, ARiderCannotLinkToHisOwnMissileAndHisGuidedViewKee
 }
 
 // A vehicle weapon a script fires runs no script threads inside the call; the gunner's TV-guided
-// rocket takes his view and he rides on through the next frames.
+// rocket, striking at once, gives his view back to his vehicle and he rides on through the next
+// frames.
 TEST_F(ScriptStateFramesTest, AVehicleWeaponAScriptFiresRunsNoScriptsInsideTheCall)
 {
     ASSERT_TRUE(SetOwnerState(SWEEP_OWNER_GUNNER));
@@ -90,7 +92,9 @@ TEST_F(ScriptStateFramesTest, AVehicleWeaponAScriptFiresRunsNoScriptsInsideTheCa
     ASSERT_NE(-1, rocket);
     EXPECT_EQ(BG_GetWeaponIndex(BG_GetWeaponForName(kTvGuided, G_GetWeaponIndexForName)),
               BG_GetWeaponIndex(g_entities[rocket].s.weapon));
-    EXPECT_EQ(rocket, Ps(0).viewlocked_entNum);
+    // The rocket strikes at once inside the call: it took his view and gave it back at its impact.
+    EXPECT_EQ(EV_ROCKET_EXPLODE, g_entities[rocket].s.events[0]);
+    EXPECT_EQ(vehicle, Ps(0).viewlocked_entNum);
     RunFrames(2);
     EXPECT_TRUE(Ps(0).eFlags & EF_VEHICLE);
     EXPECT_EQ(vehicle, Client(0)->sess.cs.attachedVehEntNum);

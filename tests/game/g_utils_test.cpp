@@ -8,6 +8,8 @@
 #include "game/g_main.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
+#include "physics/phys_auto_rigid_body.h"
+#include "support/phys_game_world.h"
 #include "qcommon/com_sessionmode.h"
 #include "server/server.h"
 #include "support/engine_test_env.h"
@@ -39,6 +41,20 @@ TEST_F(GameEntityTest, YoungFreedHeadWaitsUntilTheSlotsRunOut)
     EXPECT_TRUE(EngineEnv_Raises([] { G_Spawn(); }));
     EXPECT_STREQ("\x15G_Spawn: no free entities", com_errorMessage);
     EXPECT_TRUE(prints.Saw("1021: Type: 'General', Class: 'noclass', Org:    0.0    0.0    0.0\n"));
+}
+
+// A mover's auto body goes with it: the slot's next entity must not inherit a body that follows it.
+TEST_F(GameEntityTest, FreeingAMoverRemovesItsAutoBody)
+{
+    PhysGameWorld physics;
+    physics.Start();
+    game_entity_t *ent = G_Spawn();
+    ent->s.solid = 0xFFFFFF;
+    ent->s.eType = ET_SCRIPTMOVER;
+    ASSERT_NE(phys_auto_rigid_body_collide(ent), nullptr);
+    G_FreeEntity(ent);
+    EXPECT_EQ(phys_auto_rigid_body_count(), 0);
+    physics.Stop();
 }
 
 TEST_F(GameEntityTest, FreedSlotComesBackAfterHalfASecondWithTheNextUseCount)

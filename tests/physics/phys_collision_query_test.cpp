@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "physics/phys_collision_query.h"
+#include "DynEntity/dynent.h"
+#include "DynEntity/dynent_client.h"
+#include "client/client.h"
+#include "glass/glass_assets.h"
+#include "glass/glass_server.h"
 #include "physics/phys_objects.h"
 
 #include <algorithm>
@@ -101,6 +106,43 @@ TEST_F(CollisionQueryTest, QueryFlagsChooseTheWorldAndTheContentsMask)
 
 namespace {
 
+// A standing pane along the path answers a query that asks for glass, as a piece of the world
+// body in the pane's place; a shattered one lets things through.
+TEST_F(CollisionQueryTest, StandingGlassAnswersQueriesThatAskForIt)
+{
+    GlassType type = {};
+    type.maxHealth = 10;
+    GlassPane pane = {};
+    pane.type = &type;
+    pane.brushModel = 1;
+    Vec3Set(pane.origin, -60.0f, 0.0f, 0.0f);
+    Vec3Set(pane.absmin, -76.0f, -16.0f, 0.0f);
+    Vec3Set(pane.absmax, -44.0f, 16.0f, 32.0f);
+    Glasses set = {};
+    set.numGlasses = 1;
+    set.glasses = &pane;
+    GlassSv_BindPanes(&set);
+    const auto glassRecords = [&](uint32_t flags) {
+        std::vector<broad_phase_info *> found;
+        for (broad_phase_info *bpi : Query(-60.0f, 40.0f, -16.0f, flags)) {
+            if (bpi->m_contents == 64)
+                found.push_back(bpi);
+        }
+        return found;
+    };
+    EXPECT_TRUE(glassRecords(PHYS_QUERY_WORLD).empty());
+    const std::vector<broad_phase_info *> standing = glassRecords(PHYS_QUERY_GLASS);
+    ASSERT_EQ(standing.size(), 1u);
+    EXPECT_EQ(standing[0]->m_rb, phys_get_world_rigid_body());
+    EXPECT_FLOAT_EQ(standing[0]->m_box_min.x, -76.51f);
+    EndStep();
+    const vec3_t hit = {-60.0f, 0.0f, 16.0f};
+    const vec3_t dir = {1.0f, 0.0f, 0.0f};
+    GlassSv_SetState(GlassSv_GetPane(0), GLASS_SHATTERED, 0, hit, dir);
+    EXPECT_TRUE(glassRecords(PHYS_QUERY_GLASS).empty());
+    GlassSv_Shutdown();
+}
+
 TEST_F(CollisionQueryTest, UserRigidBodiesAnswerOnlyQueriesThatAskForThem)
 {
     const vec3_t at = {-100.0f, 0.0f, 40.0f};
@@ -144,6 +186,83 @@ TEST_F(CollisionQueryTest, WithTheStepsMemorySpentTheQueryFindsNothingAndCarries
     EXPECT_NE(std::find(warnings.begin(), warnings.end(), "transient allocation too large, increase block_size."),
               warnings.end());
     EXPECT_TRUE(world.Capture().fatals.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The room's crate brush model as the client's dynamic entities: a clutter crate at x -60 that
+// collides while asleep (spawnflag 2), and a destruct crate at x 60 without the flag.
+class CollisionQueryDynEntTest : public CollisionQueryTest {
+protected:
+    void SetUp() override
+    {
+        world.Start();
+        CL_LocalClient_SetFlags(0, LCF_ACTIVE);
+        BspMapBuilder map = BspMapBuilder::Room();
+        map.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+        for (const char *crate : {"\"type\" \"clutter\"\n\"origin\" \"-60 0 0\"\n\"spawnflags\" \"2\"\n",
+                                  "\"type\" \"destruct\"\n\"origin\" \"60 0 0\"\n"})
+            map.entities += std::string("{\n\"classname\" \"dyn_brushmodel\"\n\"model\" \"*1\"\n") + crate +
+                            "\"health\" \"100\"\n}\n";
+        scope.LoadMap(map.Write());
+        DynEntCl_InitEntities(0);
+    }
+    void TearDown() override
+    {
+        EndStep();
+        EndStep();
+        DynEntCl_Shutdown(0);
+        CL_LocalClient_ClearFlags(0, LCF_ACTIVE);
+        world.Stop();
+    }
+    // The records of a query that stand for dynamic entities.
+    std::vector<broad_phase_info *> DynEntRecords(float x, uint32_t flags)
+    {
+        std::vector<broad_phase_info *> found;
+        for (broad_phase_info *bpi : Query(x, 40.0f, -16.0f, flags)) {
+            if (bpi->m_contents == 4)
+                found.push_back(bpi);
+        }
+        return found;
+    }
+};
+
+// A sleeping dynamic entity stands as a piece that wakes when touched: one record per step
+// shared by the step's queries, placed at the entity; the all-dynamic-entities flag brings every
+// one, the no-dynamic-entities flag none.
+TEST_F(CollisionQueryDynEntTest, SleepingDynamicEntitiesStandAsPiecesThatWake)
+{
+    const std::vector<broad_phase_info *> clutter = DynEntRecords(-60.0f, PHYS_QUERY_DYNENTS);
+    ASSERT_EQ(clutter.size(), 1u);
+    const broad_phase_info *crate = clutter[0];
+    EXPECT_TRUE(crate->get_flag(broad_phase_base::FLAG_HAS_AUTO_ACTIVATE));
+    EXPECT_FALSE(crate->m_auto_activate->has_auto_activated());
+    EXPECT_EQ(crate->m_rb, phys_get_world_rigid_body());
+    EXPECT_FLOAT_EQ(crate->m_box_min.x, -76.51f);
+    EXPECT_FLOAT_EQ(crate->m_box_max.z, 32.51f);
+    EXPECT_EQ(DynEntRecords(-60.0f, PHYS_QUERY_DYNENTS), clutter) << "the step's record again";
+    EXPECT_TRUE(DynEntRecords(-60.0f, PHYS_QUERY_DYNENTS | PHYS_QUERY_NO_DYNENTS).empty());
+
+    EXPECT_TRUE(DynEntRecords(60.0f, PHYS_QUERY_DYNENTS).empty()) << "no collision while asleep";
+    EXPECT_EQ(DynEntRecords(60.0f, PHYS_QUERY_DYNENTS | PHYS_QUERY_ALL_DYNENTS).size(), 1u);
+    EXPECT_TRUE(DynEntRecords(60.0f, PHYS_QUERY_WORLD).empty());
+}
+
+// A body falling onto the sleeping clutter crate wakes it: the crate becomes a physics object of
+// its own in that step.
+TEST_F(CollisionQueryDynEntTest, ABodyTouchingASleepingClutterCrateMakesItPhysical)
+{
+    const physObjId box = PhysTest_MakeBodyObject({-60.0f, 0.0f, 36.0f});
+    ASSERT_NE(box, PHYS_OBJ_ID_NULL);
+    const DynEntityClient *client = DynEnt_GetClientEntity(0, DYNENT_DRAW_BRUSH);
+    int time = 0;
+    for (int frame = 0; frame < 20 && !client->physObjId; ++frame)
+        Phys_RunToTime(time += 50);
+    EXPECT_NE(client->physObjId, nullptr);
+    EXPECT_EQ(DynEnt_GetClientEntity(1, DYNENT_DRAW_BRUSH)->physObjId, nullptr);
+    Phys_ObjDestroy(box);
 }
 
 } // namespace

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_movers.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_spawn.h"
 #include "cgame/cg_entity_record.h"
 #include "physics/phys_debug.h"
 #include "physics/phys_debug_draw.h"
@@ -413,6 +416,29 @@ TEST_F(PhysDebugFrameTest, MoverInfosPrintOnceAndSwitchThemselvesOff)
     }
 }
 
+// With a client game the tool also lists the client's movers and their history points.
+TEST_F(PhysDebugFrameTest, MoverInfosListTheClientsMoversToo)
+{
+    CgWorldFixture client;
+    const vec3_t origin = {1.0f, 2.0f, 3.0f};
+    const vec3_t angles = {0.0f, 0.0f, 0.0f};
+    centity_t &mover = client.Place(20, origin);
+    PosHistory *history = BG_CreateClientPositionHistory(0, &mover);
+    ASSERT_NE(history, nullptr);
+    PosHistory_Init(history, origin, angles, 500);
+    client.Globals().movers[0] = 20;
+    client.Globals().moversCount = 1;
+    const vec3_t start = {0, 0, 0};
+    const vec3_t end = {5000, 0, 0};
+    Dvar_SetInt(debug_trace, 11);
+    EnginePrintCapture prints;
+    Phys_DebugTraceTool(11, start, end);
+    EXPECT_TRUE(prints.Saw("cl_mover index: 20\n")) << prints.Text();
+    EXPECT_EQ(prints.Count("500 (  1.00,  2.00,  3.00)\n"), POS_HISTORY_SAMPLES);
+    client.Globals().moversCount = 0;
+    BG_ClearClientPositionHistories(0);
+}
+
 TEST_F(PhysDebugFrameTest, ADedicatedServerRunsNoViewToolAndPrintsNothing)
 {
     Dvar_SetInt(debug_trace, 11);
@@ -495,6 +521,29 @@ TEST_F(PhysDebugClientBoxesTest, ToolSevenBoxesEachSolidClientEntityAtItsPose)
     EXPECT_EQ(hi[0], -280.0f);
     EXPECT_EQ(lo[2], -10.0f);
     EXPECT_EQ(hi[2], 30.0f);
+}
+
+// Near the view the client's own entities (numbers 1024 and up) show too: a client box trigger in
+// the trigger colour with its bounds; the snapshot entities are the server's to show.
+TEST_F(PhysDebugClientBoxesTest, EntityBrushesShowTheClientsOwnTriggersWithTheirBounds)
+{
+    centity_t *trigger = CG_GetEntity(0, 1030);
+    trigger->flags |= CENT_FLAG_CLIENT_TRIGGER | CENT_FLAG_TRIGGER_BOX;
+    Vec3Set(trigger->pose.absMin, -310.0f, -10.0f, 0.0f);
+    Vec3Set(trigger->pose.absMax, -290.0f, 10.0f, 40.0f);
+    Dvar_SetBool(g_bDebugRenderEntityBrushes, true);
+    const vec3_t view = {0.0f, 0.0f, 60.0f};
+    const vec3_t forward = {1.0f, 0.0f, 0.0f};
+    Phys_DebugViewDisplays(view, forward);
+    Dvar_SetBool(g_bDebugRenderEntityBrushes, false);
+    trigger->flags &= ~(CENT_FLAG_CLIENT_TRIGGER | CENT_FLAG_TRIGGER_BOX);
+    ASSERT_EQ(Lines(), 12) << "the box; the model has no collision map to show";
+    EXPECT_FLOAT_EQ(Line(0).color[0], 1.0f);
+    EXPECT_FLOAT_EQ(Line(0).color[1], 0.5f);
+    vec3_t lo, hi;
+    Extent(0, lo, hi);
+    EXPECT_EQ(lo[0], -310.0f);
+    EXPECT_EQ(hi[2], 40.0f);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "support/cl_debug_capture.h"
+#include "game/actor_dvars.h"
+#include "game/g_avoid.h"
 #include "game/g_heli_flight.h"
 #include "game/g_vehicle_air.h"
 #include "game/g_local.h"
@@ -20,6 +22,7 @@
 #include "qcommon/dvar_table.h"
 #include "physics/phys_world.h"
 #include "support/engine_env.h"
+#include "support/phys_game_world.h"
 #include "vehicle/vehicle_path.h"
 
 namespace {
@@ -87,6 +90,30 @@ TEST_F(PhysDebugPatchTest, HeightLockPatchesDrawTheirBrushesOnlyWithVehicleDebug
 
     heli_height_lock_patches[0].enabled = 0;
     EXPECT_EQ(LinesOfAFrame(), 0);
+}
+
+// The avoidance agents' dodge display is drawn by the physics frame, only while ai_showDodge is on
+// and only by a frame that moves the world.
+TEST_F(PhysDebugPatchTest, TheDodgeDisplayDrawsTheAgentsOnlyWhileAsked)
+{
+    const vec3_t at = {100.0f, 0.0f, 0.0f};
+    const int agent = Avoid_Register(1, at, 30.0f, 2.0f, 250.0f, false);
+    ASSERT_NE(agent, AVOID_HANDLE_NONE);
+    EXPECT_EQ(LinesOfAFrame(), 0);
+    Dvar_SetBool(ai_showDodge, true);
+    EXPECT_GT(LinesOfAFrame(), 0);
+
+    PhysGameWorld physics;
+    physics.Start();
+    TestDebug_ClearLines();
+    Phys_RunToTime(50);
+    EXPECT_GT(TestDebug_LineCount(), 0);
+    TestDebug_ClearLines();
+    Phys_RunToTime(50);
+    EXPECT_EQ(TestDebug_LineCount(), 0) << "time did not move";
+    physics.Stop();
+    Dvar_SetBool(ai_showDodge, false);
+    Avoid_Unregister(agent);
 }
 
 // The patch store keeps the hull triangles of a partition leaf of the sample map, each corner as

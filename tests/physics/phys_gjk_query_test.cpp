@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "DynEntity/dynent.h"
+#include "DynEntity/dynent_client.h"
 #include "bgame/bg_entity_state.h"
+#include "client/client.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
@@ -15,8 +18,10 @@
 #include "physics/phys_gjk_query.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_world.h"
+#include "qcommon/com_sessionmode.h"
 #include "game/g_scr_const.h"
 #include "glass/glass_assets.h"
+#include "glass/glass_client.h"
 #include "glass/glass_server.h"
 #include "server/server.h"
 #include "support/bsp_writer.h"
@@ -266,6 +271,37 @@ TEST_F(GjkQueryTest, EntitiesAreLeftOutForThePassEntityItsOwnedEntitiesAndTheirN
     CM_UnlinkEntity(&sv.svEntities[kCrateEntity]);
 }
 
+// In zombies an entity hidden from a player (its client mask bit) lets that player through; in
+// other modes, or for a pass entity that is no client, the mask does not matter.
+TEST_F(GjkQueryTest, InZombiesAnEntityHiddenFromThePassPlayerDoesNotStopIt)
+{
+    game_entity_t *crate = LinkCrate(-60.0f);
+    static game_client_t player;
+    entities.Entity(2)->client = &player;
+    crate->s.clientMask[0] = 1u << 2;
+    gjk_query_input_t input = Input(-60.0f, 40.0f, -16.0f, kSolid, GJK_QUERY_ENTITIES);
+    const auto returnsCrate = [&](int pass) {
+        input.m_pass_entity = pass;
+        for (const gjk_geom_info_t *gi : Query(input)) {
+            if (gi->m_ent_info && gi->m_ent_info->get_gent() == crate)
+                return true;
+        }
+        return false;
+    };
+    BeginFrame();
+    EXPECT_TRUE(returnsCrate(2)) << "not zombies";
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    EXPECT_FALSE(returnsCrate(2));
+    EXPECT_TRUE(returnsCrate(3)) << "another player's bit is clear";
+    crate->s.clientMask[0] = 1u << 3;
+    EXPECT_TRUE(returnsCrate(3)) << "no game client in slot 3";
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    output.end_frame();
+    entities.Entity(2)->client = nullptr;
+    crate->s.clientMask[0] = 0;
+    CM_UnlinkEntity(&sv.svEntities[kCrateEntity]);
+}
+
 // Prediction gathers the primary local client's entities as the server gathers its own: a brush
 // model by its brushes in its turned frame; the no-collision flags leave an entity out, and a
 // query for a pass entity leaves that one out.
@@ -455,7 +491,7 @@ TEST_F(GjkQueryTest, GlassPanesStillStandingAreGatheredWithGlassContentsOnly)
     EXPECT_EQ(glassInfo(kSolid), nullptr) << "contents without the glass bit";
     const gjk_ent_info_t *info = glassInfo(kSolid | 0x10);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->get_glass(), GlassSv_GetPane(0));
+    EXPECT_EQ(info->get_glass(), &pane);
     EXPECT_NEAR(info->m_axis[0][1], 1.0f, 1e-6f);
     EXPECT_FLOAT_EQ(info->m_origin[0], -60.0f);
     output.end_frame();
@@ -467,6 +503,119 @@ TEST_F(GjkQueryTest, GlassPanesStillStandingAreGatheredWithGlassContentsOnly)
     EXPECT_EQ(glassInfo(kSolid | 0x10), nullptr) << "a shattered pane lets things through";
     output.end_frame();
     GlassSv_Shutdown();
+}
+
+// Prediction gathers the client's standing panes as the server gathers its own.
+TEST_F(GjkQueryTest, PredictionGathersTheClientsStandingPanes)
+{
+    GlassPane pane = {};
+    pane.brushModel = 1;
+    pane.index = 3;
+    Vec3Set(pane.origin, -60.0f, 0.0f, 0.0f);
+    Vec3Set(pane.absmin, -76.0f, -16.0f, 0.0f);
+    Vec3Set(pane.absmax, -44.0f, 16.0f, 32.0f);
+    GlassClient glass = {};
+    glass.pane = &pane;
+    glass.stateWord = GLASS_PRISTINE;
+    GlassesClient glasses = {};
+    glasses.glasses = &glass;
+    glasses.numGlasses = 1;
+    clGlasses = &glasses;
+    gjk_query_input_t input = Input(-60.0f, 40.0f, -16.0f, kSolid | 0x10, GJK_QUERY_ENTITIES);
+    input.m_is_server = 0;
+    const auto paneInfo = [&]() -> const gjk_ent_info_t * {
+        for (const gjk_geom_info_t *gi : Query(input)) {
+            if (gi->m_ent_info && gi->m_ent_info->is_glass())
+                return gi->m_ent_info;
+        }
+        return nullptr;
+    };
+    const vec3_t at = {0.0f, 0.0f, 0.0f};
+    output.begin_frame(false, nullptr, 0, at);
+    const gjk_ent_info_t *info = paneInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->get_glass(), &pane);
+    output.end_frame();
+    glass.stateWord = GLASS_SHATTERED;
+    output.begin_frame(false, nullptr, 0, at);
+    EXPECT_EQ(paneInfo(), nullptr) << "a shattered pane lets things through";
+    output.end_frame();
+    clGlasses = nullptr;
+}
+
+// Three crates of the room's brush model as dynamic entities on the client: a clutter crate that
+// collides while asleep (spawnflag 2), a destruct crate and a clutter crate without the flag.
+class GjkQueryDynEntTest : public testing::Test {
+protected:
+    PhysGameWorld world;
+    BspLoadScope scope;
+    gjk_query_output output;
+
+    void SetUp() override
+    {
+        world.Start();
+        CL_LocalClient_SetFlags(0, LCF_ACTIVE);
+        BspMapBuilder map = BspMapBuilder::Room();
+        map.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+        for (const char *crate : {"\"type\" \"clutter\"\n\"origin\" \"-60 0 0\"\n\"spawnflags\" \"2\"\n",
+                                  "\"type\" \"destruct\"\n\"origin\" \"0 0 0\"\n\"spawnflags\" \"2\"\n",
+                                  "\"type\" \"clutter\"\n\"origin\" \"60 0 0\"\n"})
+            map.entities += std::string("{\n\"classname\" \"dyn_brushmodel\"\n\"model\" \"*1\"\n") + crate +
+                            "\"health\" \"100\"\n}\n";
+        scope.LoadMap(map.Write());
+        DynEntCl_InitEntities(0);
+    }
+    void TearDown() override
+    {
+        output.release_keys();
+        DynEntCl_Shutdown(0);
+        CL_LocalClient_ClearFlags(0, LCF_ACTIVE);
+        world.Stop();
+    }
+    // The dynamic entities a query over all three crates returns.
+    std::vector<const DynEntityDef *> Crates()
+    {
+        gjk_query_input_t input = {};
+        Vec3Set(input.m_shape_min, -100.0f, -1.0f, -1.0f);
+        Vec3Set(input.m_shape_max, 100.0f, 1.0f, 1.0f);
+        Vec3Set(input.m_cg_position, 0.0f, 0.0f, 40.0f);
+        Vec3Set(input.m_motion, 0.0f, 0.0f, -16.0f);
+        Vec3Set(input.m_query_margin, 0.125f, 0.125f, 0.125f);
+        input.m_contents = kSolid;
+        input.m_pass_entity = GJK_QUERY_NO_PASS_ENTITY;
+        input.m_pass_owner = GJK_QUERY_NO_PASS_ENTITY;
+        input.m_is_server = 1;
+        input.m_query_flags = GJK_QUERY_DYNENTS;
+        input.m_skip_list.clear();
+        const vec3_t at = {0.0f, 0.0f, 40.0f};
+        output.begin_frame(true, nullptr, 0, at);
+        output.begin_query(input);
+        gjk_query_gather_geoms(input, &output);
+        output.save_allocator_state();
+        std::vector<const DynEntityDef *> found;
+        for (gjk_geom_info_t *gi = output.m_list_geom_info.get_first(); gi; gi = gi->m_query_next) {
+            EXPECT_TRUE(gi->m_ent_info && gi->m_ent_info->is_dent());
+            EXPECT_EQ(gi->m_geom->get_brush(), &cm.info.brushes[BSP_ROOM_CRATE_BRUSH]);
+            EXPECT_FLOAT_EQ(gi->m_min[0], -76.0f) << "the brush at the crate's pose";
+            found.push_back(static_cast<const DynEntityDef *>(gi->m_ent_info->m_ent));
+        }
+        output.end_frame();
+        return found;
+    }
+};
+
+// Only dynamic entities that collide while not simulated, of a type that simulates and not yet
+// simulated, are candidates.
+TEST_F(GjkQueryDynEntTest, OnlySleepingCollidingClutterIsACandidate)
+{
+    ASSERT_EQ(DynEnt_GetEntityCount(DYNENT_COLL_CLIENT_BRUSH), 3);
+    const DynEntityDef *clutter = DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH);
+    EXPECT_EQ(Crates(), std::vector<const DynEntityDef *>{clutter});
+    // Once physical it is the physics world's.
+    DynEntityClient *client = DynEnt_GetClientEntity(0, DYNENT_DRAW_BRUSH);
+    client->physObjId = reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    EXPECT_TRUE(Crates().empty());
+    client->physObjId = nullptr;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "physics/phys_world.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "support/cl_debug_capture.h"
 #include "support/phys_game_world.h"
 #include "zk/physics/include/phys_warning.h"
 #include "zk/physics/include/physics_system.h"
@@ -201,6 +202,33 @@ TEST_F(PhysObjects, ForcesPushTheCentreOrTurnAboutIt)
     Phys_ObjAddForce(id, centre, huge, false);
     EXPECT_EQ(id->body->m_force_accum.z, 10.0f);
     EXPECT_EQ(g_badBodyReports, 1);
+}
+
+// With the dvar on, the lost checks show a runaway or unstable body by a line to the sky from
+// where it was, kept two seconds; a runaway also warns.
+TEST_F(PhysObjects, TheLostChecksShowDangerousBodies)
+{
+    const physObjId id = MakeObject({10.0f, 20.0f, 30.0f});
+    id->body->m_last_position = phys_vec3(10.0f, 20.0f, 30.0f);
+    TestDebug_ClearLines();
+    id->body->m_flags |= rigid_body::FLAG_QUERY_PROBLEM;
+    Phys_ObjIsLostOrAtRest(id);
+    EXPECT_EQ(TestDebug_LineCount(), 0) << "switched off";
+    EngineEnv_SetBool("phys_debugDangerousRigidBodies", true);
+    Phys_ObjIsLostOrAtRest(id);
+    ASSERT_EQ(TestDebug_LineCount(), 1);
+    const TestDebugLine &line = TestDebug_Lines()[0];
+    EXPECT_EQ(line.duration, 2000);
+    EXPECT_EQ(line.start[2], 30.0f);
+    EXPECT_EQ(line.end[2], 10030.0f);
+    EXPECT_FALSE(world.Capture().AnyWarningContains("freak out")) << "unstable, not a runaway";
+    id->body->m_flags |= rigid_body::FLAG_TOO_FAST;
+    EXPECT_TRUE(Phys_ObjIsLostOrBroken(id));
+    EXPECT_EQ(TestDebug_LineCount(), 2);
+    EXPECT_TRUE(world.Capture().AnyWarningContains("The rigid body at ( 10.00,  20.00,  30.00) is about to freak out!"));
+    EngineEnv_SetBool("phys_debugDangerousRigidBodies", false);
+    id->body->m_flags &= ~(rigid_body::FLAG_QUERY_PROBLEM | rigid_body::FLAG_TOO_FAST);
+    TestDebug_ClearLines();
 }
 
 TEST(PhysPresetDefaults, SurfaceAndSizeCompleteAPreset)

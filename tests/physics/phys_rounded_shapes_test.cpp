@@ -23,3 +23,19 @@ TEST_F(RoundedShapesTest, AFlatBoxGetsTheSmallestCapsuleAndSaysSo)
     EXPECT_EQ(shape.m_capsule_radius, 1.0f);
     EXPECT_EQ(shape.m_foot_offset, 1.0f);
 }
+
+// The bottom ring counts a contact as underfoot within half the margin of it.
+TEST_F(RoundedShapesTest, TheBottomRingsAllowanceIsHalfTheMargin)
+{
+    const vec3_t mins = {-15.0f, -15.0f, 0.0f};
+    const vec3_t maxs = {15.0f, 15.0f, 70.0f};
+    for (const float margin : {0.5f, 1.0f, 2.0f}) {
+        gjk_polygon_cylinder_t shape;
+        gjk_polygon_cylinder_setup(mins, maxs, margin, &shape);
+        const float line = shape.m_centre[2] - shape.m_half_height + shape.m_foot_offset - 0.5f * margin;
+        const vec3_t below = {0.0f, 0.0f, line - 0.05f};
+        const vec3_t above = {0.0f, 0.0f, line + 0.05f};
+        EXPECT_TRUE(shape.is_bottom_point(below)) << margin;
+        EXPECT_FALSE(shape.is_bottom_point(above)) << margin;
+    }
+}

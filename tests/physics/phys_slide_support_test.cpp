@@ -3,7 +3,7 @@
 
 #include "bgame/bg_entity_state.h"
 #include "game/g_local.h"
-#include "glass/glass_server.h"
+#include "glass/glass_assets.h"
 #include <array>
 #include <initializer_list>
 
@@ -189,11 +189,11 @@ TEST(SlideTraceFromHit, FillsResultAndReportsOwners)
     gjk_trace_from_hit(&hit, 0, &r);
     EXPECT_EQ(r.hitId, 37);
 
-    GlassServer glass = {};
-    glass.stateWord = (5u << 4) | 1u;
+    GlassPane pane = {};
+    pane.index = 5;
     gjk_ent_info_t glassInfo = {};
     glassInfo.m_ent_type = ET_GLASS;
-    glassInfo.m_ent = &glass;
+    glassInfo.m_ent = &pane;
     world.m_ent_info = &glassInfo;
     gjk_trace_from_hit(&hit, 0, &r);
     EXPECT_EQ(r.hitType, TRACE_HITTYPE_ENTITY);

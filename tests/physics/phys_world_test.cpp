@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "support/cl_debug_capture.h"
+#include "demo/demo.h"
+#include "demo/demo_dvars.h"
+#include "game/g_local.h"
+#include "physics/phys_auto_rigid_body.h"
 #include "physics/phys_world.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -77,6 +81,27 @@ TEST_F(PhysFrame, EachFrameRunsTheWorldByTheTimePassedAtMostATenthOfASecond)
     EXPECT_EQ(phys_get_rigid_body_count(), 1);
     EXPECT_EQ(FrameAt(5000).size(), 2u);
     EXPECT_TRUE(capture.fatals.empty());
+}
+
+// A paused demo holds the world, but the time that passed still ages the auto rigid bodies.
+TEST_F(PhysFrame, APausedDemoHoldsTheWorldWhileAutoBodiesAge)
+{
+    if (!demo_pause)
+        Demo_RegisterDvars();
+    game_entity_t mover = {};
+    mover.s.solid = 0xFFFFFF;
+    mover.s.eType = ET_SCRIPTMOVER;
+    ASSERT_NE(phys_auto_rigid_body_collide(&mover), nullptr);
+    EngineEnv_SetDvar(demo_pause, 1);
+    Demo_SetState(DEMO_STATE_PLAYING);
+    int time = 0;
+    for (int frame = 0; frame < PHYS_AUTO_RIGID_BODY_LIFETIME; ++frame)
+        EXPECT_TRUE(FrameAt(time += 50).empty()) << frame;
+    EXPECT_EQ(Phys_GetTime(), time);
+    Demo_SetState(DEMO_STATE_IDLE);
+    EngineEnv_SetDvar(demo_pause, 0);
+    EXPECT_EQ(phys_auto_rigid_body_count(), 0);
+    EXPECT_EQ(FrameAt(time += 50).size(), 1u);
 }
 
 TEST_F(PhysFrame, TheStartUpRegistersThePhysicsDvars)

@@ -344,6 +344,18 @@ void PlayerMelee(GscObjWriter &w)
     w.Code().Op(OP_End);
 }
 
+// level.killed_<name> = <name> for the means of death and the death animation's length.
+void PlayerKilled(GscObjWriter &w, const std::vector<std::string> &params)
+{
+    w.Export("CodeCallback_PlayerKilled", static_cast<int>(params.size()));
+    w.BindParams(params);
+    for (const char *name : {"mod", "deathanimduration"}) {
+        PushParam(w, params, name);
+        AssignToLevel(w, (std::string("killed_") + name).c_str());
+    }
+    w.Code().Op(OP_End);
+}
+
 // level.hostmigrations = isdefined(level.hostmigrations) + 1: 1 after the first run, 2 after more.
 void HostMigration(GscObjWriter &w)
 {
@@ -388,7 +400,7 @@ GameScriptFile CallbackSetup(const std::string &folder)
     const std::vector<std::string> killed = {"inflictor", "attacker", "damage", "mod", "weapon",
                                              "dir", "hitloc", "timeoffset", "deathanimduration"};
     Empty(w, "CodeCallback_PlayerDisconnect");
-    Empty(w, "CodeCallback_PlayerKilled", killed);
+    PlayerKilled(w, killed);
     PlayerMelee(w);
     Empty(w, "CodeCallback_ActorDamage", kDamageParams);
     Empty(w, "CodeCallback_ActorKilled", {"inflictor", "attacker", "damage", "mod", "weapon", "dir", "hitloc",

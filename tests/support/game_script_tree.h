@@ -18,6 +18,8 @@
 //   vehicledamage_underneath as received; then it finishes the hit with finishvehicledamage.
 // - CodeCallback_PlayerMelee: level.melee_damage, level.melee_weapon and level.melee_shield its
 //   damage, weapon name and shield flag, level.melee_attacker whether its attacker is defined.
+// - CodeCallback_PlayerKilled: level.killed_mod and level.killed_deathanimduration its means-of-death
+//   and death-animation-length parameters.
 // - CodeCallback_HostMigration: level.hostmigrations is 1 after its first run, 2 after more.
 // Also the game type list and description files, for either way the list is read.
 #include <cstdint>

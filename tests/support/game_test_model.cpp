@@ -2,8 +2,12 @@
 
 #include <cstring>
 
+#include "game/g_csindex.h"
+#include "game/g_dobj.h"
+#include "game/g_local.h"
 #include "server/sv_game.h"
 #include "universal/com_filedata.h"
+#include "xanim/dobj.h"
 
 GameTestModel::GameTestModel(const char *name, const char *rootBone, const char *upperBone) : m_model(2, name)
 {
@@ -36,4 +40,30 @@ GameTestModel::GameTestModel(const char *name, const char *rootBone, const char 
     model->collmapCount = 1;
     model->collmaps = m_collmaps;
     model->name = Hunk_SetDataForFile(FILE_DATA_KIND_XMODEL, name, model, SV_AllocXModelPrecache);
+}
+
+GameTestModelScope::GameTestModelScope(const char *name, const char *rootBone, const char *upperBone)
+    : m_savedEmpty(g_empty)
+{
+    g_empty = 0;
+    DObj_InitStrings();
+    m_model.emplace(name, rootBone, upperBone);
+}
+
+GameTestModelScope::~GameTestModelScope()
+{
+    m_model.reset();
+    DObj_ShutdownStrings();
+    g_empty = m_savedEmpty;
+}
+
+void GameTestModel_Give(game_entity_t *ent, const char *name)
+{
+    level.initializing = 1;
+    G_EntitySetModelIndex(ent, name);
+    level.initializing = 0;
+    game_client_t *client = ent->client;
+    ent->client = nullptr;
+    G_UpdateEntityDObj(ent);
+    ent->client = client;
 }

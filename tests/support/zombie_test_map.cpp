@@ -45,6 +45,13 @@ std::vector<uint8_t> ZombieTestMap_Build(const std::string &moreEntities, const 
                      {kZombieFoliageMaxs[0], kZombieFoliageMaxs[1], kZombieFoliageMaxs[2]}, foliage),
     };
     map.AddOneLeafWorld(brushes);
+    // Brush model 1: a goal volume, outside the world's leaf.
+    const int volumeMaterial = map.AddMaterial("trigger", 0, 0x40000000);
+    map.AddModel({kZombieVolumeMins[0], kZombieVolumeMins[1], kZombieVolumeMins[2]},
+                 {kZombieVolumeMaxs[0], kZombieVolumeMaxs[1], kZombieVolumeMaxs[2]},
+                 map.AddBrush({kZombieVolumeMins[0], kZombieVolumeMins[1], kZombieVolumeMins[2]},
+                              {kZombieVolumeMaxs[0], kZombieVolumeMaxs[1], kZombieVolumeMaxs[2]}, volumeMaterial),
+                 1);
     const float spawnerOrigin[3] = {-128.0f, 128.0f, 0.0f};
     map.entities = "{\n\"classname\" \"worldspawn\"\n}\n" + ZombieTestMap_ActorEntity(kZombieTestClass, kZombieActorOrigin) +
                    ZombieTestMap_ActorEntity(kZombieTestClass, spawnerOrigin, ACTOR_SPAWNFLAG_SPAWNER) + moreEntities;

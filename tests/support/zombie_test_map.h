@@ -27,6 +27,9 @@ inline constexpr float kZombieActorOrigin[3] = {-128.0f, 0.0f, 8.0f};
 // A foliage patch (contents 2, not solid to actors) standing on the floor.
 inline constexpr float kZombieFoliageMins[3] = {-448.0f, -448.0f, 0.0f};
 inline constexpr float kZombieFoliageMaxs[3] = {-320.0f, -320.0f, 64.0f};
+// Brush model 1 ("*1", used by no entity of the map): a goal volume of trigger contents.
+inline constexpr float kZombieVolumeMins[3] = {-100.0f, -100.0f, 0.0f};
+inline constexpr float kZombieVolumeMaxs[3] = {100.0f, 100.0f, 64.0f};
 inline constexpr const char *kZombieTestClass = "actor_zombie_test";
 // A model whose root bone is "tag_flash" and whose upper bone, 32 units above it, is "tag_eye".
 inline constexpr const char *kZombieEyedModel = "test_actor_eyes";
