@@ -42,12 +42,6 @@ uint8_t s_usedExtraDynEnts[DYNENT_EXTRA_MODEL_COUNT];
 int s_numExtraDynEnts;
 DynEntFadeEntry s_fadeList[DYNENT_FADE_LIST_SIZE];
 int s_fadeCount;
-struct VehicleDebris {
-    uint16_t id;
-    int spawnTime;
-};
-VehicleDebris s_vehicleDebris[DYNENT_VEHICLE_DEBRIS];
-int s_vehicleDebrisCount;
 
 constexpr float DYNENT_RELINK_EPSILON = 0.01f;
 constexpr int DYNENT_SCRIPT_CLASS = 4;
@@ -279,7 +273,6 @@ void DynEntCl_InitEntities(int localClientNum)
     if (localClientNum != DynEntCl_PrimaryLocalClient())
         return;
     s_fadeCount = 0;
-    s_vehicleDebrisCount = 0;
     DynEntCl_ClearBurnList();
     // Pieces of a previous map (or of the game before a restart) go with their bodies.
     DynEntPieces_Clear();
@@ -300,7 +293,6 @@ void DynEntCl_Shutdown(int localClientNum)
     if (localClientNum != DynEntCl_PrimaryLocalClient())
         return;
     s_fadeCount = 0;
-    s_vehicleDebrisCount = 0;
     DynEntCl_ClearBurnList();
     DynEntPieces_Clear();
     DynEntCl_DropExtras(true);
@@ -625,23 +617,6 @@ void DynEntCl_OnModelsFlushed()
         if ((def->xModel && XModelBad(def->xModel)) || (def->destroyedModel && XModelBad(def->destroyedModel)))
             DynEntCl_DestroyPhysObj(def, DynEnt_GetClientEntity(id, DYNENT_DRAW_MODEL));
     }
-}
-
-void DynEntCl_AddVehicleDebris(int id, int drawType)
-{
-    if (drawType != DYNENT_DRAW_MODEL || id < 0)
-        return;
-    // A full list lets its oldest entry go.
-    if (s_vehicleDebrisCount == DYNENT_VEHICLE_DEBRIS) {
-        std::memmove(s_vehicleDebris, s_vehicleDebris + 1, sizeof(s_vehicleDebris) - sizeof(s_vehicleDebris[0]));
-        --s_vehicleDebrisCount;
-    }
-    s_vehicleDebris[s_vehicleDebrisCount++] = {static_cast<uint16_t>(id), CG_GetClientTime(DynEntCl_ClientGameOwner())};
-}
-
-int DynEntCl_VehicleDebrisCount()
-{
-    return s_vehicleDebrisCount;
 }
 
 void DynEntCl_SetShaderFraction(int id, int drawType, float frac)

@@ -53,13 +53,6 @@ void DynEntCl_Launch(int absId, const vec3_t launchVector, const vec3_t launchPo
 void DynEntCl_FreeExtra(int id);
 int DynEntCl_ExtraCount();
 
-// Debris a destroyed vehicle threw out, newest last: the last 32 with their spawn times.
-enum : int {
-    DYNENT_VEHICLE_DEBRIS = 32,
-};
-void DynEntCl_AddVehicleDebris(int id, int drawType);
-int DynEntCl_VehicleDebrisCount();
-
 void DynEntCl_AddToFadeList(int id, int drawType);
 void DynEntCl_UpdateFade(int time);
 int DynEntCl_FadeListCount();
