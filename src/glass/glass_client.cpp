@@ -181,7 +181,8 @@ void GlassCl_ReadSettings()
 GlassesClient *GlassCl_Create(const GlassPane *panes, uint32_t numPanes, GlassRenderer *renderer)
 {
     GlassesClient *glasses = new GlassesClient{};
-    glasses->glasses = new GlassClient[numPanes]{};
+    glasses->glasses = static_cast<GlassClient *>(
+        GlassWork_Alloc(int(numPanes * sizeof(GlassClient)), __FILE__, __LINE__));
     glasses->numGlasses = numPanes;
     glasses->renderer = renderer;
     for (uint32_t i = 0; i < numPanes; ++i) {
@@ -213,7 +214,7 @@ void GlassCl_Destroy(GlassesClient *glasses)
         }
     }
     GlassRenderer_Destroy(glasses->renderer);
-    delete[] glasses->glasses;
+    GlassWork_Free(glasses->glasses);
     delete glasses;
 }
 

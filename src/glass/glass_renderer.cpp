@@ -257,7 +257,7 @@ void GlassWorldBox(const Glasses *set, const float worldMins[3], const float wor
 size_t WorkMemoryUsed(const GlassRenderer *renderer, const Glasses *set)
 {
     return sizeof(GlassesClient) + size_t(set->numGlasses) * sizeof(GlassClient) + sizeof(GlassRenderer) +
-           renderer->heapMemory.size() + renderer->shards.size() * sizeof(GlassShard) + renderer->shardUsed.size() +
+           renderer->heapMemorySize + renderer->shards.size() * sizeof(GlassShard) + renderer->shardUsed.size() +
            renderer->physics.size() * sizeof(GlassPhysics) + renderer->removals.size() * sizeof(GlassShard *) +
            renderer->groupItems.size() * sizeof(ShardGroup) + renderer->scratch.size() * sizeof(GlassShard *);
 }
@@ -297,8 +297,10 @@ GlassRenderer *GlassRenderer_Create(const Glasses *set, const float worldMins[3]
         return nullptr;
     }
     GlassRenderer *renderer = new GlassRenderer{};
-    renderer->heapMemory.resize(size_t(set->sharedMemorySize) + GLASS_HEAP_ALIGN);
-    const uintptr_t raw = reinterpret_cast<uintptr_t>(renderer->heapMemory.data());
+    renderer->heapMemorySize = size_t(set->sharedMemorySize) + GLASS_HEAP_ALIGN;
+    renderer->heapMemory =
+        static_cast<uint8_t *>(GlassWork_Alloc(int(renderer->heapMemorySize), __FILE__, __LINE__));
+    const uintptr_t raw = reinterpret_cast<uintptr_t>(renderer->heapMemory);
     const uintptr_t aligned = (raw + GLASS_HEAP_ALIGN - 1) & ~uintptr_t(GLASS_HEAP_ALIGN - 1);
     renderer->heap.Init(reinterpret_cast<void *>(aligned), size_t(set->sharedMemorySize));
     GlassShard_SetHeap(&renderer->heap);
@@ -335,6 +337,7 @@ void GlassRenderer_Destroy(GlassRenderer *renderer)
         GlassShard_SetHeap(nullptr);
         GlassShard_SetWorkTimes(nullptr);
     }
+    GlassWork_Free(renderer->heapMemory);
     delete renderer;
 }
 

@@ -65,7 +65,9 @@ struct GlassRendererDvars {
 };
 
 struct GlassRenderer {
-    std::vector<uint8_t> heapMemory;
+    // The shard heap's buffer, from the glass work memory.
+    uint8_t *heapMemory = nullptr;
+    size_t heapMemorySize = 0;
     GlassShardHeap heap;
     std::vector<GlassShard> shards;
     std::vector<uint8_t> shardUsed;

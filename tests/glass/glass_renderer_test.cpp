@@ -25,6 +25,7 @@
 #include "support/glass_draw_frame.h"
 #include "support/phys_game_world.h"
 #include "universal/blackbox.h"
+#include "universal/memtrack.h"
 
 namespace {
 
@@ -463,6 +464,35 @@ TEST_F(GlassRendererTest, TheStartPrintsTheWorkMemoryTheGlassLeavesUnusedAndTheL
         ASSERT_NE(nullptr, MakeShard(at, 4.0f + float(i)));
     EXPECT_EQ(2, GlassRenderer_CollectShards(renderer, 2, -1, false));
     EXPECT_EQ(2, renderer->life.listNodePeak);
+}
+
+// Bytes the zone holds under labels of the glass work memory.
+static int GlassWorkBytes()
+{
+    int bytes = 0;
+    for (int i = 0; i < g_mallocMemInfoCount; ++i) {
+        const MemInfo &row = g_mallocMemInfoArray[i];
+        if (row.info.type == TRACK_GLASS && !std::strncmp(row.info.name, "Glass work memory ", 18))
+            bytes += row.info.size[TRACK_LOCATION_MRAM];
+    }
+    return bytes;
+}
+
+TEST_F(GlassRendererTest, TheShardHeapIsGlassWorkMemoryLabelledWithItsSizeAndGivenBackAtTheEnd)
+{
+    const int before = GlassWorkBytes();
+    Create(16, 64, 256 * 1024);
+    EXPECT_GE(GlassWorkBytes() - before, 256 * 1024);
+    bool labelled = false;
+    for (int i = 0; i < g_mallocMemInfoCount; ++i) {
+        const mem_track_t &row = g_mallocMemInfoArray[i].info;
+        labelled |= row.type == TRACK_GLASS && std::strstr(row.name, "glass_renderer.cpp(") &&
+                    !std::strncmp(row.name, "Glass work memory 2621", 22);
+    }
+    EXPECT_TRUE(labelled);
+    GlassRenderer_Destroy(renderer);
+    renderer = nullptr;
+    EXPECT_EQ(before, GlassWorkBytes());
 }
 
 TEST_F(GlassRendererTest, TracesAndExplosionsReachOnlyTheGroupsTheyOverlap)
