@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sched.h>
+#include <type_traits>
+#include <vector>
 
 #include "client/cl_debug.h"
 #include "glass/glass_assets.h"
@@ -256,10 +259,22 @@ void GlassWorldBox(const Glasses *set, const float worldMins[3], const float wor
 // The glass work memory the client and its renderer take: the pane records and every pool.
 size_t WorkMemoryUsed(const GlassRenderer *renderer, const Glasses *set)
 {
+    const size_t shards = size_t(renderer->shardCount);
     return sizeof(GlassesClient) + size_t(set->numGlasses) * sizeof(GlassClient) + sizeof(GlassRenderer) +
-           renderer->heapMemorySize + renderer->shards.size() * sizeof(GlassShard) + renderer->shardUsed.size() +
-           renderer->physics.size() * sizeof(GlassPhysics) + renderer->removals.size() * sizeof(GlassShard *) +
-           renderer->groupItems.size() * sizeof(ShardGroup) + renderer->scratch.size() * sizeof(GlassShard *);
+           renderer->heapMemorySize + shards * (sizeof(GlassShard) + 1 + 2 * sizeof(GlassShard *)) +
+           size_t(renderer->physicsCount) * sizeof(GlassPhysics) + size_t(renderer->groupCount) * sizeof(ShardGroup);
+}
+
+// Count new records of the glass work memory, labelled with the line that asks; none for 0.
+template <typename T> T *WorkArray(int count, int line)
+{
+    static_assert(std::is_trivially_destructible_v<T>, "the records go back to the zone unbuilt");
+    if (count <= 0)
+        return nullptr;
+    T *items = static_cast<T *>(GlassWork_Alloc(count * int(sizeof(T)), __FILE__, line));
+    for (int i = 0; i < count; ++i)
+        new (&items[i]) T{};
+    return items;
 }
 
 // What of the asset's work memory budget the glass leaves unused, printed and kept as a peak.
@@ -296,7 +311,8 @@ GlassRenderer *GlassRenderer_Create(const Glasses *set, const float worldMins[3]
                          set->shardCount, set->physicsCount, set->groupCount, set->sharedMemorySize);
         return nullptr;
     }
-    GlassRenderer *renderer = new GlassRenderer{};
+    GlassRenderer *renderer =
+        new (GlassWork_Alloc(int(sizeof(GlassRenderer)), __FILE__, __LINE__)) GlassRenderer{};
     renderer->heapMemorySize = size_t(set->sharedMemorySize) + GLASS_HEAP_ALIGN;
     renderer->heapMemory =
         static_cast<uint8_t *>(GlassWork_Alloc(int(renderer->heapMemorySize), __FILE__, __LINE__));
@@ -305,19 +321,22 @@ GlassRenderer *GlassRenderer_Create(const Glasses *set, const float worldMins[3]
     renderer->heap.Init(reinterpret_cast<void *>(aligned), size_t(set->sharedMemorySize));
     GlassShard_SetHeap(&renderer->heap);
     GlassShard_SetWorkTimes(&renderer->workTimes);
-    renderer->shards.resize(size_t(set->shardCount));
-    renderer->shardUsed.resize(size_t(set->shardCount));
-    renderer->physics.resize(size_t(set->physicsCount));
-    renderer->removals.resize(size_t(set->shardCount));
-    GlassLife_Init(&renderer->life, renderer->shards.data(), renderer->shardUsed.data(), set->shardCount,
-                   renderer->physics.data(), set->physicsCount, renderer->removals.data(), worldMins[2] + 5.0f);
+    renderer->shardCount = set->shardCount;
+    renderer->shards = WorkArray<GlassShard>(set->shardCount, __LINE__);
+    renderer->shardUsed = WorkArray<uint8_t>(set->shardCount, __LINE__);
+    renderer->physicsCount = set->physicsCount;
+    renderer->physics = WorkArray<GlassPhysics>(set->physicsCount, __LINE__);
+    renderer->removals = WorkArray<GlassShard *>(set->shardCount, __LINE__);
+    GlassLife_Init(&renderer->life, renderer->shards, renderer->shardUsed, set->shardCount, renderer->physics,
+                   set->physicsCount, renderer->removals, worldMins[2] + 5.0f);
     float glassMins[3], glassMaxs[3];
     GlassWorldBox(set, worldMins, worldMaxs, glassMins, glassMaxs);
-    renderer->groupItems.resize(size_t(set->groupCount));
-    GlassGroups_Init(&renderer->groups, renderer->groupItems.data(), set->groupCount, glassMins, glassMaxs,
+    renderer->groupCount = set->groupCount;
+    renderer->groupItems = WorkArray<ShardGroup>(set->groupCount, __LINE__);
+    GlassGroups_Init(&renderer->groups, renderer->groupItems, set->groupCount, glassMins, glassMaxs,
                      &renderer->life);
     renderer->life.groups = &renderer->groups;
-    renderer->scratch.resize(size_t(set->shardCount));
+    renderer->scratch = WorkArray<GlassShard *>(set->shardCount, __LINE__);
     renderer->heapSize = size_t(set->sharedMemorySize);
     renderer->smallestFree = renderer->heapSize;
     ReportUnusedMemory(renderer, set);
@@ -337,8 +356,13 @@ void GlassRenderer_Destroy(GlassRenderer *renderer)
         GlassShard_SetHeap(nullptr);
         GlassShard_SetWorkTimes(nullptr);
     }
-    GlassWork_Free(renderer->heapMemory);
-    delete renderer;
+    for (void *block : {static_cast<void *>(renderer->heapMemory), static_cast<void *>(renderer->shards),
+                        static_cast<void *>(renderer->shardUsed), static_cast<void *>(renderer->physics),
+                        static_cast<void *>(renderer->removals), static_cast<void *>(renderer->groupItems),
+                        static_cast<void *>(renderer->scratch)})
+        GlassWork_Free(block);
+    renderer->~GlassRenderer();
+    GlassWork_Free(renderer);
 }
 
 void GlassRenderer_Reset(GlassRenderer *renderer)
@@ -636,7 +660,7 @@ void GlassRenderer_DoMaintenance(GlassRenderer *renderer, GlassesClient *glasses
 
 int GlassRenderer_CollectShards(GlassRenderer *renderer, int k, int drawn, bool largest)
 {
-    GlassShard **list = renderer->scratch.data();
+    GlassShard **list = renderer->scratch;
     int n = 0;
     if (k <= 0)
         return 0;

@@ -3,7 +3,6 @@
 // glass actions other code posts, executed at the next glass update. Shatters run at most
 // "maxGlassShatters" a frame unless they come from the game state.
 #include <cstdint>
-#include <vector>
 
 #include "glass/glass_allocator.h"
 #include "glass/glass_groups.h"
@@ -64,20 +63,24 @@ struct GlassRendererDvars {
     const dvar_t *glassLowLodDist;
 };
 
+// The record and every array below come from the glass work memory.
 struct GlassRenderer {
-    // The shard heap's buffer, from the glass work memory.
     uint8_t *heapMemory = nullptr;
     size_t heapMemorySize = 0;
     GlassShardHeap heap;
-    std::vector<GlassShard> shards;
-    std::vector<uint8_t> shardUsed;
-    std::vector<GlassPhysics> physics;
-    std::vector<GlassShard *> removals;
+    // The shard arrays (shards, their used flags, removals and scratch) hold shardCount entries.
+    int shardCount = 0;
+    GlassShard *shards = nullptr;
+    uint8_t *shardUsed = nullptr;
+    int physicsCount = 0;
+    GlassPhysics *physics = nullptr;
+    GlassShard **removals = nullptr;
     GlassShardLife life;
-    std::vector<ShardGroup> groupItems;
+    int groupCount = 0;
+    ShardGroup *groupItems = nullptr;
     GlassGroups groups;
     // Maintenance, "crashGlass" and the physics purge collect shards here, ordered by area.
-    std::vector<GlassShard *> scratch;
+    GlassShard **scratch = nullptr;
     GlassGroupStats lastStats;
     GlassRendererDvars dvars;
     size_t heapSize;

@@ -478,11 +478,12 @@ static int GlassWorkBytes()
     return bytes;
 }
 
-TEST_F(GlassRendererTest, TheShardHeapIsGlassWorkMemoryLabelledWithItsSizeAndGivenBackAtTheEnd)
+TEST_F(GlassRendererTest, TheRendererAndItsPoolsAreGlassWorkMemoryLabelledWithTheirSizeAndGivenBackAtTheEnd)
 {
     const int before = GlassWorkBytes();
     Create(16, 64, 256 * 1024);
-    EXPECT_GE(GlassWorkBytes() - before, 256 * 1024);
+    EXPECT_GE(GlassWorkBytes() - before, int(256 * 1024 + sizeof(GlassRenderer) + 16 * sizeof(GlassShard) +
+                                             64 * sizeof(GlassPhysics) + 64 * sizeof(ShardGroup)));
     bool labelled = false;
     for (int i = 0; i < g_mallocMemInfoCount; ++i) {
         const mem_track_t &row = g_mallocMemInfoArray[i].info;
