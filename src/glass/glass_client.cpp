@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_marks.h"
@@ -180,7 +182,8 @@ void GlassCl_ReadSettings()
 
 GlassesClient *GlassCl_Create(const GlassPane *panes, uint32_t numPanes, GlassRenderer *renderer)
 {
-    GlassesClient *glasses = new GlassesClient{};
+    GlassesClient *glasses =
+        new (GlassWork_Alloc(int(sizeof(GlassesClient)), __FILE__, __LINE__)) GlassesClient{};
     glasses->glasses = static_cast<GlassClient *>(
         GlassWork_Alloc(int(numPanes * sizeof(GlassClient)), __FILE__, __LINE__));
     glasses->numGlasses = numPanes;
@@ -215,7 +218,8 @@ void GlassCl_Destroy(GlassesClient *glasses)
     }
     GlassRenderer_Destroy(glasses->renderer);
     GlassWork_Free(glasses->glasses);
-    delete glasses;
+    static_assert(std::is_trivially_destructible_v<GlassesClient>, "the record goes back to the zone unbuilt");
+    GlassWork_Free(glasses);
 }
 
 void GlassCl_Init()
