@@ -1,5 +1,6 @@
 #include "DynEntity/dynent.h"
 
+#include "physics/phys_geom_build.h"
 #include "qcommon/cm_local.h"
 #include "universal/assertive.h"
 #include "xanim/xmodel.h"
@@ -145,9 +146,8 @@ int DynEnt_GetSurfaceType(const DynEntityDef *def)
             return 0;
         return (def->xModel->collSurfs[0].surfFlags >> SURFACE_TYPE_SHIFT) & SURFACE_TYPE_MASK;
     }
-    // Brush surfaces carry their surface type in the map's materials, which the server keeps
-    // no table of.
-    return 0;
+    const int brushType = gjk_brush_model_surface_type(def->brushModel);
+    return brushType < 0 ? 0 : brushType;
 }
 
 XModel *DynEnt_GetModel(const DynEntityDef *def, const DynEntityClient *client)

@@ -157,6 +157,10 @@ inline int DynEntGetServerCollType(int drawType)
 void DynEnt_LoadEntities();
 // The same over a given entity text: the step DynEnt_LoadEntities runs on the map's text.
 void DynEnt_LoadEntitiesFromText(const char *entityText);
+// The dynamic entities, constraints and ropes of a clip map that a fast file brought whole: every
+// count, index and number is checked (a drop error names the first bad one) and the fields the
+// client fills at run time start clear. A map without dynents may come without the extra slots.
+void DynEnt_ValidateLoaded();
 
 void *DynEnt_AllocXModel(int size);
 void *DynEnt_AllocXModelColl(int size);

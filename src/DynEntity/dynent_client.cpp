@@ -8,6 +8,7 @@
 #include "DynEntity/dynent_client_local.h"
 #include "DynEntity/dynent_coll.h"
 #include "DynEntity/dynent_dvars.h"
+#include "DynEntity/dynent_pieces.h"
 #include "DynEntity/dynent_server.h"
 #include "cgame/cg_entity_record.h"
 #include "client/client.h"
@@ -41,12 +42,6 @@ uint8_t s_usedExtraDynEnts[DYNENT_EXTRA_MODEL_COUNT];
 int s_numExtraDynEnts;
 DynEntFadeEntry s_fadeList[DYNENT_FADE_LIST_SIZE];
 int s_fadeCount;
-struct VehicleDebris {
-    uint16_t id;
-    int spawnTime;
-};
-VehicleDebris s_vehicleDebris[DYNENT_VEHICLE_DEBRIS];
-int s_vehicleDebrisCount;
 
 constexpr float DYNENT_RELINK_EPSILON = 0.01f;
 constexpr int DYNENT_SCRIPT_CLASS = 4;
@@ -149,13 +144,10 @@ void DynEntCl_BuildShapes(const DynEntityDef *def, gjk_geom_list *list)
     gjk_brush_model_create(def->physicsBrushModel ? def->physicsBrushModel : def->brushModel, -1, &builder);
 }
 
-// A model dynent whose body fell out of play (below the world or into the kill volume) leaves.
+// A model dynent whose body the simulation marked out of play (runaway or unstable) leaves.
 bool DynEntCl_OutOfPlay(physObjId body)
 {
-    vec3_t origin;
-    vec4_t quat;
-    Phys_ObjGetInterpolatedState(body, origin, quat);
-    return origin[2] < DYNENT_OUT_OF_PLAY_Z;
+    return Phys_ObjIsRunaway(body) || Phys_ObjIsUnstable(body);
 }
 
 void DynEntCl_ProcessOne(int localClientNum, int id, int drawType)
@@ -165,7 +157,7 @@ void DynEntCl_ProcessOne(int localClientNum, int id, int drawType)
     if (!(client->flags & DYNENT_CL_SOLID) || !client->physObjId)
         return;
     const physObjId body = static_cast<physObjId>(client->physObjId);
-    if (Phys_ObjIsLostOrAtRest(body)) {
+    if (Phys_ObjIsLostOrBroken(body)) {
         DynEntCl_DestroyPhysObj(def, client);
         return;
     }
@@ -205,6 +197,9 @@ void DynEntCl_RemoveFadeAt(int index)
 
 int DynEntCl_AllocExtra()
 {
+    // A map that came without the extra slots (one with no dynents at all) spawns none.
+    if (!cm.dynEntDefList[DYNENT_DRAW_MODEL])
+        return DYNENT_ID_INVALID;
     int limit = Dvar_GetInt(dynEnt_spawnedLimit);
     if (s_numExtraDynEnts > limit)
         DynEntCl_FreeFarthestExtra();
@@ -230,7 +225,8 @@ void DynEntCl_LaunchBody(physObjId body, const vec3_t launchPoint, const vec3_t 
         Vec3Copy(launchPoint, point);
     else
         Phys_ObjGetCenterOfMass(body, point);
-    DynEnt_PhysLaunch(body, point, launchVector, launchKind, preset);
+    // The launch kind is a means of death: the push is that of a hit of that kind.
+    Phys_ObjApplyHit(body, point, launchVector, launchKind, preset);
 }
 
 } // namespace
@@ -277,8 +273,9 @@ void DynEntCl_InitEntities(int localClientNum)
     if (localClientNum != DynEntCl_PrimaryLocalClient())
         return;
     s_fadeCount = 0;
-    s_vehicleDebrisCount = 0;
     DynEntCl_ClearBurnList();
+    // Pieces of a previous map (or of the game before a restart) go with their bodies.
+    DynEntPieces_Clear();
     DynEntCl_DropExtras(false);
     for (int drawType = 0; drawType < DYNENT_DRAW_COUNT; ++drawType) {
         DynEnt_ClearCollWorld(DynEntGetClientCollType(drawType));
@@ -296,8 +293,8 @@ void DynEntCl_Shutdown(int localClientNum)
     if (localClientNum != DynEntCl_PrimaryLocalClient())
         return;
     s_fadeCount = 0;
-    s_vehicleDebrisCount = 0;
     DynEntCl_ClearBurnList();
+    DynEntPieces_Clear();
     DynEntCl_DropExtras(true);
     for (int drawType = 0; drawType < DYNENT_DRAW_COUNT; ++drawType) {
         const int count = DynEnt_GetEntityCount(DynEntGetClientCollType(drawType));
@@ -406,7 +403,7 @@ void DynEntCl_ProcessEntities(int localClientNum, int time)
 {
     if (localClientNum != DynEntCl_PrimaryLocalClient())
         return;
-    PIXBeginNamedEvent(0xFFFFFFFF, "DynEntCl_ProcessEntities");
+    PIXBeginNamedEvent(0xFFFFFFFF, "process dyn ents");
     for (int id = 0; id < DynEntCl_ClientModelCount(); ++id)
         DynEntCl_ProcessOne(localClientNum, id, DYNENT_DRAW_MODEL);
     for (int id = 0; id < cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH]; ++id)
@@ -622,23 +619,6 @@ void DynEntCl_OnModelsFlushed()
     }
 }
 
-void DynEntCl_AddVehicleDebris(int id, int drawType)
-{
-    if (drawType != DYNENT_DRAW_MODEL || id < 0)
-        return;
-    // A full list lets its oldest entry go.
-    if (s_vehicleDebrisCount == DYNENT_VEHICLE_DEBRIS) {
-        std::memmove(s_vehicleDebris, s_vehicleDebris + 1, sizeof(s_vehicleDebris) - sizeof(s_vehicleDebris[0]));
-        --s_vehicleDebrisCount;
-    }
-    s_vehicleDebris[s_vehicleDebrisCount++] = {static_cast<uint16_t>(id), CG_GetClientTime(DynEntCl_ClientGameOwner())};
-}
-
-int DynEntCl_VehicleDebrisCount()
-{
-    return s_vehicleDebrisCount;
-}
-
 void DynEntCl_SetShaderFraction(int id, int drawType, float frac)
 {
     ASSERT_MSG(frac >= 0.0f && frac <= 1.0f, "((frac >= 0.0f && frac <= 1.0f))");
@@ -651,10 +631,3 @@ float DynEntCl_GetShaderFraction(int id, int drawType)
     return frac < 0.0f ? 0.0f : (frac > 1.0f ? 1.0f : frac);
 }
 
-void DynEnt_PhysLaunch(physObjId body, const vec3_t point, const vec3_t launchVector, int launchKind,
-                       const PhysPreset *preset)
-{
-    (void)launchKind;
-    (void)preset;
-    Phys_ObjAddForce(body, point, launchVector, false);
-}

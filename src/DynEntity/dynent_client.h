@@ -53,13 +53,6 @@ void DynEntCl_Launch(int absId, const vec3_t launchVector, const vec3_t launchPo
 void DynEntCl_FreeExtra(int id);
 int DynEntCl_ExtraCount();
 
-// Debris a destroyed vehicle threw out, newest last: the last 32 with their spawn times.
-enum : int {
-    DYNENT_VEHICLE_DEBRIS = 32,
-};
-void DynEntCl_AddVehicleDebris(int id, int drawType);
-int DynEntCl_VehicleDebrisCount();
-
 void DynEntCl_AddToFadeList(int id, int drawType);
 void DynEntCl_UpdateFade(int time);
 int DynEntCl_FadeListCount();
@@ -75,8 +68,6 @@ void DynEntCl_OnModelsFlushed();
 
 // The game state's dynamic-entity block: poses and velocities of the entities that moved.
 void DynEntCl_ParseGameState(msg_t *msg, int localClientNum);
-// A placed dynent's pose the server sets (id and draw type, origin, angles); relinked when linked.
-void DynEntCl_SetPoseFromServer(int id, int drawType, const vec3_t origin, const vec3_t angles);
 
 void DynEntCl_SetShaderFraction(int id, int drawType, float frac);
 float DynEntCl_GetShaderFraction(int id, int drawType);

@@ -15,6 +15,7 @@
 #include "physics/phys_rope.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_quat.h"
@@ -26,6 +27,9 @@ namespace {
 constexpr float DEG_TO_RAD = 0.017453292f;
 constexpr uint32_t CONSTRAINT_COLLISION_FLAGS = 450;
 constexpr uint32_t BROKEN_COLLISION_FLAGS = 455;
+// The body's rest test while it hangs from a constraint (rest by time alone), and once it is free.
+constexpr int32_t CONSTRAINED_REST_THRESHOLD = 0;
+constexpr int32_t FREE_REST_THRESHOLD = 3;
 constexpr int SHAPE_TYPE_CYLINDER = 5;
 
 struct ConstraintEnd {
@@ -150,8 +154,30 @@ void *MakeConstraint(DynEntityConstraint *constraint, const ConstraintEnd &a, co
     }
 }
 
+// The map's numbers of a constraint reach the physics constraint; all of them must be finite.
+bool ConstraintNumbersAreFinite(const DynEntityConstraint *constraint)
+{
+    const float numbers[] = {constraint->pos[0],  constraint->pos[1],  constraint->pos[2],     constraint->pos2[0],
+                             constraint->pos2[1], constraint->pos2[2], constraint->dir[0],     constraint->dir[1],
+                             constraint->dir[2],  constraint->minAngle, constraint->maxAngle, constraint->damp,
+                             constraint->distance};
+    for (float n : numbers) {
+        if (!std::isfinite(n))
+            return false;
+    }
+    return true;
+}
+
 void CreateConstraint(DynEntityConstraint *constraint)
 {
+    // Such a constraint keeps the in-progress mark: it is not tried again on this map.
+    if (!ConstraintNumbersAreFinite(constraint)) {
+        constraint->handle = CONSTRAINT_IN_PROGRESS;
+        Com_PrintWarning(CON_CHANNEL_PHYS,
+                         "WARNING: Constraint %d has a position, angle or length that is not a number; it is not made.\n",
+                         static_cast<int>(constraint - cm.constraints));
+        return;
+    }
     ConstraintEnd a = {phys_get_world_rigid_body(), Vec(constraint->pos), PHYS_OBJ_ID_NULL};
     ConstraintEnd b = {phys_get_world_rigid_body(), Vec(constraint->pos2), PHYS_OBJ_ID_NULL};
     if (constraint->targetKind1 == DYNENT_CONSTRAINT_END_DYNENT && constraint->targetIndex1 >= 0 &&
@@ -163,6 +189,8 @@ void CreateConstraint(DynEntityConstraint *constraint)
     SetConstraintTime(constraint, CG_GetClientTime(DynEntCl_ClientGameOwner()));
     if (a.body == phys_get_world_rigid_body())
         std::swap(a, b);
+    if (a.obj)
+        a.body->m_rest_contact_threshold = CONSTRAINED_REST_THRESHOLD;
     RelaxConstraintCollision(constraint, a);
     constraint->handle = MakeConstraint(constraint, a, b);
 }
@@ -238,8 +266,10 @@ void DynEntCl_UpdateConstraints(const DynEntityDef *def, int localClientNum, Dyn
                              static_cast<int64_t>(client->constraintTime) + constraint->timeout < now;
         if (!broken && !expired)
             continue;
-        if (const physObjId body = static_cast<physObjId>(client->physObjId))
+        if (const physObjId body = static_cast<physObjId>(client->physObjId)) {
+            body->body->m_rest_contact_threshold = FREE_REST_THRESHOLD;
             Phys_ObjAddCollisionFlags(body, BROKEN_COLLISION_FLAGS);
+        }
         RemoveConstraint(constraint);
     }
 }

@@ -9,7 +9,7 @@
 #include "qcommon/cm_traceresults.h"
 #include "universal/assertive.h"
 #include "universal/com_matrix.h"
-#include "universal/com_quat.h"
+#include "universal/com_filters.h"
 #include "universal/com_quat.h"
 #include "universal/memtrack.h"
 #include "xanim/xmodel_utils.h"
@@ -695,6 +695,7 @@ void DynEntSv_CapsuleRecursive(const DynEntityClip *clip, uint16_t sectorIndex, 
 
 void DynEntCl_PointTrace(const DynEntityClip *clip, TraceResults *results)
 {
+    const PixNamedEventScope event("dyn_pointtrace");
     ASSERT(clip && results);
     ASSERT_MSG(results->fraction <= 1.0f, "(results->fraction) = %g", results->fraction);
     if (results->fraction != 0.0f)

@@ -3,9 +3,9 @@
 
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_client.h"
-#include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "physics/phys_objects.h"
+#include "physics/phys_world.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_print.h"
 #include "qcommon/msg.h"
@@ -49,7 +49,10 @@ static void DynEnt_WriteMoved(msg_t *msg, int id, int drawType)
     MSG_WriteBit1(msg);
     vec3_t velocity;
     vec3_t angular;
+    // The physics step may run on another thread.
+    Phys_Lock();
     Phys_ObjGetVelocity(static_cast<physObjId>(client->physObjId), velocity, angular);
+    Phys_Unlock();
     for (float v : velocity)
         DynEnt_WriteFloat(msg, v);
     for (float v : angular)
@@ -174,26 +177,5 @@ void DynEntCl_ParseGameState(msg_t *msg, int localClientNum)
             continue;
         if (primary)
             DynEnt_ApplyEntry(entry);
-    }
-}
-
-void DynEntCl_SetPoseFromServer(int id, int drawType, const vec3_t origin, const vec3_t angles)
-{
-    // The id, type and values come from a server command: one naming no placed dynent of this
-    // map, or a pose that is not finite, is passed over.
-    if (drawType != DYNENT_DRAW_MODEL && drawType != DYNENT_DRAW_BRUSH)
-        return;
-    const int count = drawType == DYNENT_DRAW_MODEL ? cm.dynEntPlacedModelCount : cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH];
-    if (id < 0 || id >= count || !DynEnt_Finite(origin, 3) || !DynEnt_Finite(angles, 3) ||
-        DynEntCl_PrimaryLocalClient() < 0)
-        return;
-    DynEntStateEntry entry = {};
-    entry.absId = DynEnt_GetAbsIdFromIdAndDrawType(id, drawType);
-    Vec3Copy(origin, entry.origin);
-    AnglesToQuat(angles, entry.quat);
-    DynEnt_ApplyEntry(entry);
-    if (DynEnt_GetClientEntity(id, drawType)->flags & DYNENT_CL_LINKED) {
-        DynEntCl_Unlink(id, drawType);
-        DynEntCl_Link(id, drawType);
     }
 }

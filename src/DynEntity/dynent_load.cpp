@@ -314,11 +314,12 @@ static PhysPreset *DynEnt_CreatePhysPreset(const DynEntityDef *def, const DynEnt
     char number[16];
     snprintf(number, sizeof(number), "%d", s_generatedPresets.count + 1);
     preset->name = DynEnt_HunkCopy(def->xModel ? def->xModel->name : number);
-    if (params->mass > 0.0f)
+    // Values from the map's text: an infinite one is passed over like one not above 0.
+    if (params->mass > 0.0f && std::isfinite(params->mass))
         preset->mass = params->mass;
-    if (params->bounce > 0.0f)
+    if (params->bounce > 0.0f && std::isfinite(params->bounce))
         preset->bounce = params->bounce;
-    if (params->friction > 0.0f)
+    if (params->friction > 0.0f && std::isfinite(params->friction))
         preset->friction = params->friction;
     preset->flags |= 1;
     if (s_generatedPresets.count < DYNENT_MAX_GENERATED_PRESETS)
@@ -351,9 +352,9 @@ struct DynEntConstraintInput {
 
 static void DynEnt_SetupDef(const DynEntSpawnParams *params, DynEntityDef *def, const DynEntConstraintInput &input)
 {
-    // The placement comes from the map's text: a value that is not a number is refused there.
+    // The placement comes from the map's text: a value that is not a finite number is refused.
     for (int i = 0; i < 3; ++i) {
-        if (std::isnan(params->origin[i]) || std::isnan(params->angles[i]))
+        if (!std::isfinite(params->origin[i]) || !std::isfinite(params->angles[i]))
             Com_Error(ERR_DROP, "Invalid Dyn Entity placement [%s]\n", params->model);
     }
     memset(def, 0, sizeof(*def));
@@ -537,4 +538,129 @@ void DynEnt_LoadEntities()
     // The map's own text: the clip map's copy leaves the dynamic entities out.
     const char *text = Com_GetBspEntityString(nullptr);
     DynEnt_LoadEntitiesFromText(text ? text : "");
+}
+
+// A loaded clip map
+
+namespace {
+
+void DynEnt_RefuseLoaded(const char *what, int index, const char *problem)
+{
+    Com_Error(ERR_DROP, "Map %s %d: %s\n", what, index, problem);
+}
+
+bool DynEnt_AllFinite(const float *values, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i]))
+            return false;
+    }
+    return true;
+}
+
+void DynEnt_ValidateLoadedCounts()
+{
+    const int placed = cm.dynEntPlacedModelCount;
+    const uint16_t *counts = cm.dynEntCount;
+    const bool noExtras = placed == 0 && counts[DYNENT_COLL_CLIENT_MODEL] == 0;
+    if (counts[DYNENT_COLL_SERVER_MODEL] != placed ||
+        (!noExtras && counts[DYNENT_COLL_CLIENT_MODEL] != placed + DYNENT_EXTRA_MODEL_COUNT))
+        DynEnt_RefuseLoaded("dynamic entity counts", placed, "the model counts do not fit the placed models");
+    if (counts[DYNENT_COLL_SERVER_BRUSH] != counts[DYNENT_COLL_CLIENT_BRUSH])
+        DynEnt_RefuseLoaded("dynamic entity counts", counts[DYNENT_COLL_CLIENT_BRUSH],
+                            "the brush counts of client and server differ");
+    if (placed + DYNENT_EXTRA_MODEL_COUNT + counts[DYNENT_COLL_CLIENT_BRUSH] > DYNENT_MAX_COUNT)
+        DynEnt_RefuseLoaded("dynamic entity counts", counts[DYNENT_COLL_CLIENT_BRUSH], "too many dynamic entities");
+    for (int drawType = 0; drawType < DYNENT_DRAW_COUNT; ++drawType) {
+        const int client = counts[DynEntGetClientCollType(drawType)];
+        const int server = counts[DynEntGetServerCollType(drawType)];
+        if ((client && (!cm.dynEntDefList[drawType] || !cm.dynEntPoseList[drawType] ||
+                        !cm.dynEntClientList[drawType] || !cm.dynEntCollList[DynEntGetClientCollType(drawType)])) ||
+            (server && (!cm.dynEntServerList[drawType] || !cm.dynEntCollList[DynEntGetServerCollType(drawType)])))
+            DynEnt_RefuseLoaded("dynamic entity lists", drawType, "a list is missing");
+        // Nothing may reach a list the map does not have (a map without extra slots spawns none).
+        if (!client) {
+            cm.dynEntDefList[drawType] = nullptr;
+            cm.dynEntPoseList[drawType] = nullptr;
+            cm.dynEntClientList[drawType] = nullptr;
+        }
+    }
+    if (cm.numConstraints >= DYNENT_MAX_CONSTRAINTS || (cm.numConstraints && !cm.constraints))
+        DynEnt_RefuseLoaded("constraints", int(cm.numConstraints), "too many or missing");
+    if (cm.ropeCount > DYNENT_MAX_ROPES || (cm.ropeCount && !cm.ropes))
+        DynEnt_RefuseLoaded("ropes", int(cm.ropeCount), "too many or missing");
+}
+
+void DynEnt_ValidateLoadedDef(const DynEntityDef *def, int id, int drawType)
+{
+    const int absId = DynEnt_GetAbsIdFromIdAndDrawType(id, drawType);
+    const bool extra = drawType == DYNENT_DRAW_MODEL && id >= cm.dynEntPlacedModelCount;
+    if (def->type < 0 || def->type >= DYNENT_TYPE_COUNT || (extra ? def->type != DYNENT_TYPE_INVALID
+                                                                  : def->type == DYNENT_TYPE_INVALID)) {
+        DynEnt_RefuseLoaded("dynamic entity", absId, "bad type");
+        return;
+    }
+    if (extra)
+        return;
+    if (drawType == DYNENT_DRAW_MODEL ? !def->xModel
+                                      : (def->xModel || !def->brushModel || def->brushModel >= cm.numSubModels))
+        DynEnt_RefuseLoaded("dynamic entity", absId, "bad model");
+    if (def->physicsBrushModel >= cm.numSubModels)
+        DynEnt_RefuseLoaded("dynamic entity", absId, "bad physics brush model");
+    if (!DynEnt_AllFinite(def->quat, 4) || !DynEnt_AllFinite(def->origin, 3))
+        DynEnt_RefuseLoaded("dynamic entity", absId, "a placement that is not a number");
+    if (s_dynEntProps[def->type].usePhysics && !def->physPreset)
+        DynEnt_RefuseLoaded("dynamic entity", absId, "no physics preset");
+    for (int16_t slot : def->physConstraints) {
+        if (slot != DYNENT_CONSTRAINT_EMPTY && (slot < 0 || static_cast<uint32_t>(slot) >= cm.numConstraints))
+            DynEnt_RefuseLoaded("dynamic entity", absId, "bad constraint slot");
+    }
+}
+
+// A dyn entity end names a map-placed model or brush dynent (or none).
+bool DynEnt_ValidLoadedEnd(int32_t kind, int32_t id)
+{
+    if (kind == DYNENT_CONSTRAINT_END_WORLD || kind == DYNENT_CONSTRAINT_END_SCRIPT)
+        return true;
+    if (kind != DYNENT_CONSTRAINT_END_DYNENT || id < -1)
+        return false;
+    if (id < cm.dynEntPlacedModelCount)
+        return true;
+    const int brushBase = cm.dynEntPlacedModelCount + DYNENT_EXTRA_MODEL_COUNT;
+    return id >= brushBase && id < brushBase + cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH];
+}
+
+void DynEnt_ValidateLoadedConstraint(DynEntityConstraint *constraint, int index)
+{
+    const int32_t type = constraint->type;
+    if (type != CONSTRAINT_POINT && type != CONSTRAINT_DISTANCE && type != CONSTRAINT_HINGE &&
+        type != CONSTRAINT_ROPE && type != CONSTRAINT_LIGHT)
+        DynEnt_RefuseLoaded("constraint", index, "bad type");
+    // A light's second end is a primary light number, not an entity.
+    if (!DynEnt_ValidLoadedEnd(constraint->targetKind1, constraint->targetIndex1) ||
+        (type != CONSTRAINT_LIGHT && !DynEnt_ValidLoadedEnd(constraint->targetKind2, constraint->targetIndex2)))
+        DynEnt_RefuseLoaded("constraint", index, "bad end");
+    const float numbers[] = {constraint->distance, constraint->damp,     constraint->power,
+                             constraint->spinScale, constraint->minAngle, constraint->maxAngle};
+    if (!DynEnt_AllFinite(constraint->offset, 3) || !DynEnt_AllFinite(constraint->pos, 3) ||
+        !DynEnt_AllFinite(constraint->pos2, 3) || !DynEnt_AllFinite(constraint->dir, 3) ||
+        !DynEnt_AllFinite(numbers, int(sizeof(numbers) / sizeof(numbers[0]))))
+        DynEnt_RefuseLoaded("constraint", index, "a value that is not a number");
+    constraint->handle = nullptr;
+    constraint->ropeIndex = -1;
+    for (int32_t &entity : constraint->centityNum)
+        entity = -1;
+}
+
+} // namespace
+
+void DynEnt_ValidateLoaded()
+{
+    DynEnt_ValidateLoadedCounts();
+    for (int drawType = 0; drawType < DYNENT_DRAW_COUNT; ++drawType) {
+        for (int id = 0; id < cm.dynEntCount[DynEntGetClientCollType(drawType)]; ++id)
+            DynEnt_ValidateLoadedDef(&cm.dynEntDefList[drawType][id], id, drawType);
+    }
+    for (uint32_t i = 0; i < cm.numConstraints; ++i)
+        DynEnt_ValidateLoadedConstraint(&cm.constraints[i], static_cast<int>(i));
 }

@@ -252,8 +252,9 @@ static int CG_DestructibleSpawnDebris(const centity_t *cent, XModel *model, cons
     const int id = g_cgDestructibleCalls.createDebris(model, quat, origin, point, launch, mod, model->physPreset);
     if (id < 0)
         return kNoDebris;
+    // A vehicle's debris fades out and leaves its slot, like other spawned debris.
     if (vehicle)
-        DynEntCl_AddVehicleDebris(id, DYNENT_DRAW_MODEL);
+        DynEntCl_AddToFadeList(id, DYNENT_DRAW_MODEL);
     return id;
 }
 

@@ -1,4 +1,7 @@
 #include "cgame/cg_init.h"
+#include "DynEntity/dynent_client.h"
+#include "glass/glass_client.h"
+#include "qcommon/com_localclients.h"
 #include "cgame/cg_scripted_anim.h"
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_camera_extra.h"
@@ -478,6 +481,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_UpdateSplitscreenFlags(localClientNum);
     CG_LoadHudMenus(localClientNum);
     CG_InitEntities(localClientNum, cgameGlob);
+    DynEntCl_InitEntities(localClientNum);
     CG_BindPlayerModelHooks(&cgameGlob->bgs);
     CG_ClearScriptedAnims(localClientNum);
     CG_ClearSonarSamples();
@@ -536,6 +540,10 @@ void CG_Shutdown(int localClientNum)
         FX_KillAllEffects(localClientNum);
         FX_ShutdownSystem(localClientNum);
     }
+    // The map's dynents and broken glass go with the session.
+    DynEntCl_Shutdown(localClientNum);
+    if (Com_LocalClient_IsPrimary(localClientNum))
+        GlassCl_Reset();
     // The weapon drawing's records of the session: dropped weapons, laser traces, shield marks.
     CG_ClearViewModelSession(localClientNum);
     CG_ClearTriggerNotifies();

@@ -87,13 +87,6 @@ const char *ModelName(const XModel *model)
     return model && model->name ? model->name : "";
 }
 
-void FirstBrushSurfaceType(uint16_t index, void *context)
-{
-    int *stype = static_cast<int *>(context);
-    if (*stype < 0 && index < cm.info.numBrushes)
-        *stype = (cm.info.brushes[index].axialSurfaceFlags[0][0] >> 20) & 0x3F;
-}
-
 // A default preset of the given bounds and surface type.
 void FillDefaultPreset(PhysPreset *preset, const vec3_t mins, const vec3_t maxs, int surfaceType)
 {
@@ -113,10 +106,7 @@ const PhysPreset *EntityPreset(int localClientNum, const centity_t *cent, PhysPr
         if (index >= cm.numSubModels)
             return nullptr;
         const CollisionModel *model = &cm.cmodels[index];
-        int stype = -1;
-        if (model->leaf.leafBrushNode > 0 &&
-            static_cast<uint32_t>(model->leaf.leafBrushNode) < cm.info.leafbrushNodesCount)
-            gjk_brush_tree_visit(&cm.info.leafbrushNodes[model->leaf.leafBrushNode], FirstBrushSurfaceType, &stype);
+        const int stype = gjk_brush_model_surface_type(index);
         FillDefaultPreset(scratch, model->mins, model->maxs, stype < 0 ? GJK_SURFACE_TYPE_DEFAULT : stype);
         return scratch;
     }

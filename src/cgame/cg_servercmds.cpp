@@ -32,6 +32,7 @@
 #include "demo/demo.h"
 #include "game/g_csindex.h"
 #include "DynEntity/dynent_client.h"
+#include "DynEntity/dynent_client_damage.h"
 #include "glass/glass_client.h"
 #include "live/live_eventlog.h"
 #include "live/live_leaderboard.h"
@@ -369,14 +370,15 @@ void TrackedGameMessage(int localClientNum)
     GameMessage(localClientNum);
 }
 
-void DynEntPose()
+// A dynent the server destroyed breaks on the client: id, draw type, hit position, hit direction.
+void DynEntBreak(int localClientNum)
 {
     float values[6];
     if (!ReadFloats(3, 6, values)) {
-        Com_PrintWarning(25, "Bad dynamic entity pose from the server\n");
+        Com_PrintWarning(25, "Bad dynamic entity break from the server\n");
         return;
     }
-    DynEntCl_SetPoseFromServer(atoi(Cmd_Argv(1)), atoi(Cmd_Argv(2)), values, values + 3);
+    DynEntCl_BreakIntoPieces(localClientNum, atoi(Cmd_Argv(1)), atoi(Cmd_Argv(2)), values, values + 3);
 }
 
 // One character of an argument, given to the scripts as a text.
@@ -673,7 +675,7 @@ void CG_ServerCommand(int localClientNum)
         BoldGameMessage(localClientNum, "announcement message", Cmd_Argc() > 2 ? atoi(Cmd_Argv(2)) : 0);
         return;
     case '7':
-        DynEntPose();
+        DynEntBreak(localClientNum);
         return;
     case ';':
         GameMessage(localClientNum);
@@ -755,8 +757,9 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     SND_GameReset();
     CG_ResetSounds();
     CG_InitLocalEntities(localClientNum);
-    // The map's broken glass goes; the vision sets of the map apply again (the film's own
-    // naked sets stay during playback).
+    // The map's dynents start again and its broken glass goes; the vision sets of the map apply
+    // again (the film's own naked sets stay during playback).
+    DynEntCl_InitEntities(localClientNum);
     if (Com_LocalClient_IsPrimary(localClientNum))
         GlassCl_Reset();
     if (!Demo_IsPlaying()) {

@@ -82,6 +82,7 @@
 #include "xanim/xanim.h"
 #include "xanim/xanim_clientnotify.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -412,7 +413,10 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     // The view is final: the renderer takes it for drawing and visibility.
     const CgSceneView sceneView = CG_SetupSceneView(localClientNum);
     CG_FxSetFrameCamera(localClientNum, &fxCmd);
-    DynEntCl_ProcessEntities(localClientNum, cgameGlob->time);
+    {
+        const PixNamedEventScope event("DynEntCl_ProcessEntities");
+        DynEntCl_ProcessEntities(localClientNum, cgameGlob->time);
+    }
     CG_FxUpdateSpotLight(&fxCmd);
     CG_UpdateAutoSims();
     CG_UpdateListener(localClientNum);

@@ -50,13 +50,6 @@ struct entity_body_preset_t {
     const PhysPreset *use = nullptr;
 };
 
-void BrushSurfaceType(uint16_t index, void *context)
-{
-    int *stype = static_cast<int *>(context);
-    if (*stype < 0 && index < cm.info.numBrushes)
-        *stype = (cm.info.brushes[index].axialSurfaceFlags[0][0] >> 20) & 0x3F;
-}
-
 // A brush model's default preset from its bounds and its first brush's surface type; a model
 // instance's own preset, else a default from its first model. False without either.
 bool EntityBodyPreset(const game_entity_t *ent, entity_body_preset_t *out)
@@ -66,9 +59,7 @@ bool EntityBodyPreset(const game_entity_t *ent, entity_body_preset_t *out)
         if (ent->s.index >= cm.numSubModels)
             return false;
         const CollisionModel *model = &cm.cmodels[ent->s.index];
-        int stype = -1;
-        if (model->leaf.leafBrushNode)
-            gjk_brush_tree_visit(&cm.info.leafbrushNodes[model->leaf.leafBrushNode], BrushSurfaceType, &stype);
+        const int stype = gjk_brush_model_surface_type(ent->s.index);
         Vec3Sub(model->maxs, model->mins, size);
         Phys_PresetFillDefaults(&out->preset, size, stype < 0 ? GJK_SURFACE_TYPE_DEFAULT : stype);
         out->use = &out->preset;

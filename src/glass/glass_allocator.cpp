@@ -1,11 +1,29 @@
 #include "glass/glass_allocator.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "universal/assertive.h"
+#include "universal/com_memory.h"
+#include "universal/memtrack.h"
 
 static_assert(GLASS_HEAP_HEADER == 20, "the heap header is five 32-bit links");
+
+// Work memory
+
+void *GlassWork_Alloc(int size, const char *file, int line)
+{
+    const char *slash = std::strrchr(file, '/');
+    char label[128];
+    std::snprintf(label, sizeof(label), "Glass work memory %d %s(%d)", size, slash ? slash + 1 : file, line);
+    return Z_Malloc(size, label, TRACK_GLASS);
+}
+
+void GlassWork_Free(void *ptr)
+{
+    Z_Free(ptr, TRACK_GLASS);
+}
 
 // Block pool
 

@@ -4,6 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// The glass work memory: zone blocks under the glass memory-tracking category, each labelled with
+// its size and the source place that took it.
+void *GlassWork_Alloc(int size, const char *file, int line);
+void GlassWork_Free(void *ptr);
+
 class GlassBlockPool {
 public:
     void Init(void *buffer, size_t blockSize, size_t count);

@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_marks.h"
@@ -180,8 +182,10 @@ void GlassCl_ReadSettings()
 
 GlassesClient *GlassCl_Create(const GlassPane *panes, uint32_t numPanes, GlassRenderer *renderer)
 {
-    GlassesClient *glasses = new GlassesClient{};
-    glasses->glasses = new GlassClient[numPanes]{};
+    GlassesClient *glasses =
+        new (GlassWork_Alloc(int(sizeof(GlassesClient)), __FILE__, __LINE__)) GlassesClient{};
+    glasses->glasses = static_cast<GlassClient *>(
+        GlassWork_Alloc(int(numPanes * sizeof(GlassClient)), __FILE__, __LINE__));
     glasses->numGlasses = numPanes;
     glasses->renderer = renderer;
     for (uint32_t i = 0; i < numPanes; ++i) {
@@ -213,8 +217,9 @@ void GlassCl_Destroy(GlassesClient *glasses)
         }
     }
     GlassRenderer_Destroy(glasses->renderer);
-    delete[] glasses->glasses;
-    delete glasses;
+    GlassWork_Free(glasses->glasses);
+    static_assert(std::is_trivially_destructible_v<GlassesClient>, "the record goes back to the zone unbuilt");
+    GlassWork_Free(glasses);
 }
 
 void GlassCl_Init()
@@ -379,6 +384,7 @@ bool SaveOutlines(GlassClient *glass, const Outlines &list)
 
 int InitShardsFromSaved(GlassClient *glass, GlassRenderer *renderer)
 {
+    const PixNamedEventScope event("Outlines.InitShards");
     int made = 0;
     const uint32_t *w = static_cast<const uint32_t *>(glass->outlines);
     for (uint32_t i = 0; i < glass->numOutlines && made < GLASS_SHATTER_SHARDS; ++i) {
@@ -410,6 +416,7 @@ float PaneArea(const GlassPane &pane)
 
 bool GlassCl_Shatter(GlassClient *glass, GlassRenderer *renderer, GlassShard **out, int *count)
 {
+    const PixNamedEventScope event("GlassClient.Shatter");
     const GlassPane &pane = *glass->pane;
     Outline16 outline;
     Outline_FromPane(pane, &outline);
@@ -423,8 +430,11 @@ bool GlassCl_Shatter(GlassClient *glass, GlassRenderer *renderer, GlassShard **o
     if (!s_workList.Insert(outline))
         return false;
     Outline_Shatter(&s_workList, maxCount, maxSize, minSize);
-    if (!out)
+    if (!out) {
+        const PixNamedEventScope save("SaveOutlines");
         return SaveOutlines(glass, s_workList);
+    }
+    const PixNamedEventScope create("CreateShards");
     int made = 0;
     for (int i = 0; i < s_workList.count && made < GLASS_SHATTER_SHARDS; ++i) {
         GlassShard *shard = GlassShard_Create(&renderer->life, pane, s_workList.entries[i]);
@@ -438,6 +448,7 @@ bool GlassCl_Shatter(GlassClient *glass, GlassRenderer *renderer, GlassShard **o
 
 void GlassCl_CreateShardsAndDrop(GlassClient *glass, GlassRenderer *renderer, const float pos[3], const float dir[3])
 {
+    const PixNamedEventScope event("GlassClient.Shatter");
     glass->shatteredFrame = 0;
     int made = 0;
     if (glass->hasOutlines)
@@ -451,6 +462,7 @@ void GlassCl_CreateShardsAndDrop(GlassClient *glass, GlassRenderer *renderer, co
 
 void GlassCl_PreShatterNext(GlassesClient *glasses)
 {
+    const PixNamedEventScope event("GlassesClient.PreShatterNext");
     for (uint32_t lap = 0; lap < glasses->numGlasses; ++lap) {
         glasses->preShatterIndex = (glasses->preShatterIndex + 1) % glasses->numGlasses;
         GlassClient *glass = &glasses->glasses[glasses->preShatterIndex];
@@ -528,23 +540,6 @@ int GlassCl_ShatterEffects(const GlassClient *glass, int localClientNum, const f
 }
 
 // The frame
-
-void GlassCl_Update(int time, bool clientActive)
-{
-    if (!clGlasses)
-        return;
-    clGlasses->time = time;
-    GlassRenderer *renderer = clGlasses->renderer;
-    // The worker-thread mode runs neither the update nor the drawing here.
-    if (!renderer || (renderer->dvars.smpGlass && Dvar_GetBool(renderer->dvars.smpGlass)))
-        return;
-    GlassRenderer_Update(renderer, clGlasses, GlassRenderer_FrameDt(renderer, clientActive, time));
-    // The primary local client's first view; its code mesh starts with the frame.
-    float viewOrigin[3];
-    R_GetViewOrigin(0, viewOrigin);
-    R_BeginCodeMeshFrame();
-    GlassRenderer_GenVerts(renderer, clGlasses, 0, 0, viewOrigin);
-}
 
 void Glass_GenerateVerts(int localClientNum, int view)
 {

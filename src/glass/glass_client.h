@@ -132,8 +132,6 @@ void GlassCl_AddToScene(int localClientNum);
 void GlassCl_RendererHook();
 // The client game's debug drawing of the glass renderer ("drawGlassDebug", "drawGlassBBox").
 void GlassCl_DebugDraw();
-// The glass frame, run by the effects system's vertex generation for the primary local client.
-void GlassCl_Update(int time, bool clientActive);
 // The glass part of the effects' vertex job for one local client's view: for the primary local
 // client's first view the renderer's update first, stepped by the client's shown time while that
 // client is active and past its logo; then the shards' vertices. Nothing without a glass client or

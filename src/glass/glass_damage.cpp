@@ -16,6 +16,7 @@
 #include "server/sv_client.h"
 #include "server/sv_game.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_record.h"
 
@@ -85,6 +86,7 @@ void GlassSv_RadiusDamage(const vec3_t origin, float radius, float coneAngleCos,
     const vec3_t maxs = {origin[0] + reach, origin[1] + reach, origin[2] + reach};
     const GlassPane *panes[GLASS_RADIUS_QUERY_MAX];
     const int count = GlassSv_BoxQuery(mins, maxs, panes, GLASS_RADIUS_QUERY_MAX);
+    Prof_SetMarker(0, PIXEventName("num=%d", count));
     for (int i = 0; i < count; ++i) {
         const GlassPane *pane = panes[i];
         vec3_t dir;
@@ -109,6 +111,7 @@ void GlassSv_RadiusDamage(const vec3_t origin, float radius, float coneAngleCos,
 // A pane broken in one go by something passing through it.
 static void Glass_ShatterAtOnce(GlassServer *glass, const vec3_t hitPos, const vec3_t moveVelocity)
 {
+    const PixNamedEventScope event("GlassSv_Damage");
     if (glass->health <= 0.0f)
         return;
     glass->health = 0.0f;
@@ -129,9 +132,15 @@ static bool Glass_IsDog(const game_entity_t *ent)
     return ent->actor && Actor_IsDogSpecies(ent->actor->species);
 }
 
+// A body whose creation failed (-1) has no velocity to read.
+static bool Glass_HasLivePhysObj(const game_entity_t *ent)
+{
+    return ent->physObjId && ent->physObjId != -1;
+}
+
 static bool Glass_HasPhysicsObject(const game_entity_t *ent)
 {
-    return ent->s.eType == ET_SCRIPTMOVER && ent->physObjId;
+    return ent->s.eType == ET_SCRIPTMOVER && Glass_HasLivePhysObj(ent);
 }
 
 static void Glass_PhysicsVelocity(const game_entity_t *ent, vec3_t velocity)
@@ -173,8 +182,7 @@ void GlassSv_EntityTouch(uint32_t glassId, game_entity_t *ent)
 // The velocity prediction follows: a physics object's, a vehicle's or a dog's.
 static bool Glass_PredictVelocity(const game_entity_t *ent, vec3_t velocity)
 {
-    // A body whose creation failed (-1) has no velocity to read.
-    if (ent->physObjId && ent->physObjId != -1) {
+    if (Glass_HasLivePhysObj(ent)) {
         Glass_PhysicsVelocity(ent, velocity);
         return true;
     }

@@ -1,4 +1,5 @@
 #include "glass/glass_groups.h"
+#include "universal/com_filters.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -154,6 +155,7 @@ void GenerateVerts(GlassGroups *groups, ShardGroup *group)
 {
     ASSERT_MSG(group->renderIndices, "(renderIndices)");
     ASSERT_MSG(group->inGenVertsJob, "(inGenVertsJob)");
+    const PixNamedEventScope event("ShardGroup.GenerateVerts");
     const uint64_t begin = GlassShard_Nanos();
     groups->generatedVerts += uint64_t(group->numVerts);
     GlassVertex *verts = group->verts;
@@ -370,9 +372,14 @@ void GlassGroups_DoChanges(GlassGroups *groups)
         GlassLife_FlushRemovals(groups->life);
         return;
     }
+    const PixNamedEventScope event("DoGroupChanges");
     GlassShard **changes = groups->changes;
-    std::sort(changes, changes + count, ChangeOrder);
+    {
+        const PixNamedEventScope sort("qsort shards");
+        std::sort(changes, changes + count, ChangeOrder);
+    }
     const GlassType *types[GLASS_MAX_GROUP_CHANGES];
+    PIXBeginNamedEvent(0, "remove");
     for (int i = 0; i < count; ++i) {
         GlassShard *shard = changes[i];
         shard->groupChangeQueued = false;
@@ -386,6 +393,8 @@ void GlassGroups_DoChanges(GlassGroups *groups)
             changes[i] = nullptr;
         }
     }
+    PIXEndNamedEvent();
+    const PixNamedEventScope add("add sorted");
     ShardGroup *cursor = groups->first;
     for (int i = 0; i < count; ++i) {
         GlassShard *shard = changes[i];
@@ -451,6 +460,7 @@ int GlassGroups_TracePoint(GlassGroups *groups, const float start[3], const floa
     for (ShardGroup *group = groups->first; group; group = group->next) {
         if (!group->type || !BoxesOverlap(segMin, segMax, group->boundsMin, group->boundsMax))
             continue;
+        const PixNamedEventScope event("ShardGroup.TracePoint");
         // Split shards join the front of this group; the walk has already passed them.
         for (GlassShard *shard = group->firstShard, *next = nullptr; shard; shard = next) {
             next = shard->nextInGroup;

@@ -1,12 +1,17 @@
 #include "glass/glass_renderer.h"
+#include "universal/com_filters.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sched.h>
+#include <type_traits>
+#include <vector>
 
 #include "client/cl_debug.h"
 #include "glass/glass_assets.h"
@@ -44,6 +49,14 @@ private:
     uint32_t *m_word;
 };
 
+// The scratch list's entries count against the small-block pool with the real-body list's.
+int NoteScratch(GlassRenderer *renderer, int n)
+{
+    GlassShardLife &life = renderer->life;
+    life.listNodePeak = std::max(life.listNodePeak, life.numRealBodies + n);
+    return n;
+}
+
 void Copy3(float out[3], const float in[3])
 {
     for (int i = 0; i < 3; ++i)
@@ -67,11 +80,13 @@ bool Post(GlassRenderer *renderer, const GlassAction &action)
 
 int TraceShards(GlassRenderer *renderer, const float start[3], const float end[3])
 {
+    const PixNamedEventScope event("GlassRenderer.TracePoint");
     return GlassGroups_TracePoint(&renderer->groups, start, end);
 }
 
 void Explode(GlassRenderer *renderer, const GlassAction &action)
 {
+    const PixNamedEventScope event("GlassRenderer.ExplosionEvent");
     GlassGroups_Explosion(&renderer->groups, action.a, action.values[0], action.values[1], action.values[2]);
 }
 
@@ -94,6 +109,7 @@ void Melee(GlassRenderer *renderer, const GlassAction &action)
 // Built-in bodies go at once when a game state shatters panes: it brings a new set of shards.
 void RemovePhysicsShards(GlassRenderer *renderer)
 {
+    const PixNamedEventScope event("GlassRenderer.RemovePhysicsShards");
     GlassGroups_DoChanges(&renderer->groups);
     int n = 0;
     for (ShardGroup *group = renderer->groups.first; group; group = group->next) {
@@ -102,12 +118,14 @@ void RemovePhysicsShards(GlassRenderer *renderer)
                 renderer->scratch[size_t(n++)] = shard;
         }
     }
+    NoteScratch(renderer, n);
     for (int i = 0; i < n; ++i)
         GlassShard_Remove(&renderer->life, renderer->scratch[size_t(i)], GLASS_REMOVE_INIT, false);
 }
 
 void ExecuteActions(GlassRenderer *renderer, GlassesClient *glasses)
 {
+    const PixNamedEventScope event("GlassRenderer.ExecuteActions");
     const int limit = g_glassClientSettings.maxGlassShatters;
     int shatters = 0;
     while (renderer->readCount != __atomic_load_n(&renderer->writeCount, __ATOMIC_ACQUIRE)) {
@@ -238,6 +256,37 @@ void GlassWorldBox(const Glasses *set, const float worldMins[3], const float wor
     }
 }
 
+// The glass work memory the client and its renderer take: the pane records and every pool.
+size_t WorkMemoryUsed(const GlassRenderer *renderer, const Glasses *set)
+{
+    const size_t shards = size_t(renderer->shardCount);
+    return sizeof(GlassesClient) + size_t(set->numGlasses) * sizeof(GlassClient) + sizeof(GlassRenderer) +
+           renderer->heapMemorySize + shards * (sizeof(GlassShard) + 1 + 2 * sizeof(GlassShard *)) +
+           size_t(renderer->physicsCount) * sizeof(GlassPhysics) + size_t(renderer->groupCount) * sizeof(ShardGroup);
+}
+
+// Count new records of the glass work memory, labelled with the line that asks; none for 0.
+template <typename T> T *WorkArray(int count, int line)
+{
+    static_assert(std::is_trivially_destructible_v<T>, "the records go back to the zone unbuilt");
+    if (count <= 0)
+        return nullptr;
+    T *items = static_cast<T *>(GlassWork_Alloc(count * int(sizeof(T)), __FILE__, line));
+    for (int i = 0; i < count; ++i)
+        new (&items[i]) T{};
+    return items;
+}
+
+// What of the asset's work memory budget the glass leaves unused, printed and kept as a peak.
+void ReportUnusedMemory(const GlassRenderer *renderer, const Glasses *set)
+{
+    const int64_t unused = int64_t(set->workMemory[1]) - int64_t(WorkMemoryUsed(renderer, set));
+    Com_Printf(CON_CHANNEL_GFX, "GlassRenderer init: unused memory: %d\n",
+               int(std::clamp<int64_t>(unused, INT32_MIN, INT32_MAX)));
+    Blackbox_UpdateHighWater(Blackbox_RegisterHighWater("glass_unused_mem"),
+                             uint32_t(std::clamp<int64_t>(unused, 0, UINT32_MAX)));
+}
+
 void ClearFrameFlags(const Glasses *set)
 {
     if (!g_glassFramelessMap || !*g_glassFramelessMap || !set->name || I_stricmp(set->name, g_glassFramelessMap))
@@ -262,28 +311,35 @@ GlassRenderer *GlassRenderer_Create(const Glasses *set, const float worldMins[3]
                          set->shardCount, set->physicsCount, set->groupCount, set->sharedMemorySize);
         return nullptr;
     }
-    GlassRenderer *renderer = new GlassRenderer{};
-    renderer->heapMemory.resize(size_t(set->sharedMemorySize) + GLASS_HEAP_ALIGN);
-    const uintptr_t raw = reinterpret_cast<uintptr_t>(renderer->heapMemory.data());
+    GlassRenderer *renderer =
+        new (GlassWork_Alloc(int(sizeof(GlassRenderer)), __FILE__, __LINE__)) GlassRenderer{};
+    renderer->heapMemorySize = size_t(set->sharedMemorySize) + GLASS_HEAP_ALIGN;
+    renderer->heapMemory =
+        static_cast<uint8_t *>(GlassWork_Alloc(int(renderer->heapMemorySize), __FILE__, __LINE__));
+    const uintptr_t raw = reinterpret_cast<uintptr_t>(renderer->heapMemory);
     const uintptr_t aligned = (raw + GLASS_HEAP_ALIGN - 1) & ~uintptr_t(GLASS_HEAP_ALIGN - 1);
     renderer->heap.Init(reinterpret_cast<void *>(aligned), size_t(set->sharedMemorySize));
     GlassShard_SetHeap(&renderer->heap);
     GlassShard_SetWorkTimes(&renderer->workTimes);
-    renderer->shards.resize(size_t(set->shardCount));
-    renderer->shardUsed.resize(size_t(set->shardCount));
-    renderer->physics.resize(size_t(set->physicsCount));
-    renderer->removals.resize(size_t(set->shardCount));
-    GlassLife_Init(&renderer->life, renderer->shards.data(), renderer->shardUsed.data(), set->shardCount,
-                   renderer->physics.data(), set->physicsCount, renderer->removals.data(), worldMins[2] + 5.0f);
+    renderer->shardCount = set->shardCount;
+    renderer->shards = WorkArray<GlassShard>(set->shardCount, __LINE__);
+    renderer->shardUsed = WorkArray<uint8_t>(set->shardCount, __LINE__);
+    renderer->physicsCount = set->physicsCount;
+    renderer->physics = WorkArray<GlassPhysics>(set->physicsCount, __LINE__);
+    renderer->removals = WorkArray<GlassShard *>(set->shardCount, __LINE__);
+    GlassLife_Init(&renderer->life, renderer->shards, renderer->shardUsed, set->shardCount, renderer->physics,
+                   set->physicsCount, renderer->removals, worldMins[2] + 5.0f);
     float glassMins[3], glassMaxs[3];
     GlassWorldBox(set, worldMins, worldMaxs, glassMins, glassMaxs);
-    renderer->groupItems.resize(size_t(set->groupCount));
-    GlassGroups_Init(&renderer->groups, renderer->groupItems.data(), set->groupCount, glassMins, glassMaxs,
+    renderer->groupCount = set->groupCount;
+    renderer->groupItems = WorkArray<ShardGroup>(set->groupCount, __LINE__);
+    GlassGroups_Init(&renderer->groups, renderer->groupItems, set->groupCount, glassMins, glassMaxs,
                      &renderer->life);
     renderer->life.groups = &renderer->groups;
-    renderer->scratch.resize(size_t(set->shardCount));
+    renderer->scratch = WorkArray<GlassShard *>(set->shardCount, __LINE__);
     renderer->heapSize = size_t(set->sharedMemorySize);
     renderer->smallestFree = renderer->heapSize;
+    ReportUnusedMemory(renderer, set);
     RegisterDvars(&renderer->dvars);
     RegisterCommands(renderer);
     ClearFrameFlags(set);
@@ -300,7 +356,13 @@ void GlassRenderer_Destroy(GlassRenderer *renderer)
         GlassShard_SetHeap(nullptr);
         GlassShard_SetWorkTimes(nullptr);
     }
-    delete renderer;
+    for (void *block : {static_cast<void *>(renderer->heapMemory), static_cast<void *>(renderer->shards),
+                        static_cast<void *>(renderer->shardUsed), static_cast<void *>(renderer->physics),
+                        static_cast<void *>(renderer->removals), static_cast<void *>(renderer->groupItems),
+                        static_cast<void *>(renderer->scratch)})
+        GlassWork_Free(block);
+    renderer->~GlassRenderer();
+    GlassWork_Free(renderer);
 }
 
 void GlassRenderer_Reset(GlassRenderer *renderer)
@@ -432,19 +494,14 @@ void MoveHeapBlock(void *owner)
     ASSERT_MSG(glasses && glass >= glasses->glasses && glass < glasses->glasses + glasses->numGlasses &&
                    glass->outlines,
                "(glass block owner)");
-    void *old = glass->outlines;
+    // As a shard's block: freed first, so that it lands in the hole in front of it.
+    const uint8_t *old = static_cast<const uint8_t *>(glass->outlines);
     const size_t size = size_t(renderer->heap.GetSize(old)) - GLASS_HEAP_HEADER;
-    void *moved = renderer->heap.Alloc(size, glass);
-    if (!moved) {
-        renderer->heap.Free(old);
-        glass->outlines = nullptr;
-        glass->numOutlines = 0;
-        glass->hasOutlines = 0;
-        return;
-    }
-    std::memmove(moved, old, size);
-    renderer->heap.Free(old);
-    glass->outlines = moved;
+    const std::vector<uint8_t> backup(old, old + size);
+    renderer->heap.Free(glass->outlines);
+    glass->outlines = renderer->heap.Alloc(size, glass);
+    ASSERT(glass->outlines);
+    std::memcpy(glass->outlines, backup.data(), size);
 }
 
 void Defragment(GlassRenderer *renderer, GlassesClient *glasses)
@@ -464,10 +521,11 @@ struct HighWaterRow {
     const char *name;
     const char *percentName;
 };
-// The pool peaks the blackbox keeps, in the renderer's order: panes, groups, shards, physics,
-// shard heap bytes.
+// The pool peaks the blackbox keeps, in the renderer's order: panes, list nodes, groups, shards,
+// physics, shard heap bytes.
 const HighWaterRow kHighWater[GLASS_HIGH_WATER_ROWS] = {
     {"glass_glasses", nullptr},
+    {"glass_smallAllocator", "glass_smallAllocator[%]"},
     {"glass_groupsAllocator", "glass_groupsAllocator[%]"},
     {"glass_shardsAllocator", "glass_shardsAllocator[%]"},
     {"glass_physicsAllocator", "glass_physicsAllocator[%]"},
@@ -479,6 +537,7 @@ void RecordHighWater(GlassRenderer *renderer, const GlassesClient *glasses)
     const GlassShardLife &life = renderer->life;
     const size_t peaks[GLASS_HIGH_WATER_ROWS][2] = {
         {glasses ? glasses->numGlasses : 0, 0},
+        {size_t(life.listNodePeak), size_t(GLASS_SMALL_BLOCKS)},
         {size_t(renderer->groups.highestUsed), size_t(renderer->groups.capacity)},
         {life.shardPool.MaxUsed(), size_t(life.shardCapacity)},
         {life.physicsPool.MaxUsed(), size_t(life.physicsCapacity)},
@@ -515,6 +574,7 @@ void GlassRenderer_Broom(GlassRenderer *renderer, const float viewOrigin[3], con
         }
     }
     // Dropping may split the group lists, so the swept shards are collected first.
+    NoteScratch(renderer, n);
     for (int i = 0; i < n; ++i) {
         GlassShard *shard = renderer->scratch[size_t(i)];
         const float d[2] = {p[0] - shard->position[0], p[1] - shard->position[1]};
@@ -526,6 +586,7 @@ void GlassRenderer_Broom(GlassRenderer *renderer, const float viewOrigin[3], con
 
 void GlassRenderer_Update(GlassRenderer *renderer, GlassesClient *glasses, float dt)
 {
+    const PixNamedEventScope event("Glasses Update");
     if (renderer->crashCount > 0)
         CrashShards(renderer);
     if (DvarBool(renderer->dvars.glassBroom, false)) {
@@ -543,13 +604,18 @@ void GlassRenderer_Update(GlassRenderer *renderer, GlassesClient *glasses, float
     RecordHighWater(renderer, glasses);
     renderer->lastStats = renderer->groups.stats;
     renderer->groups.stats = GlassGroupStats{};
-    GlassLife_DelayedDrops(&renderer->life, dt);
+    {
+        const PixNamedEventScope delayed(PIXEventName("DoDelayedPhysics %d", renderer->life.numDelayed));
+        GlassLife_DelayedDrops(&renderer->life, dt);
+    }
+    const PixNamedEventScope groups("ShardGroup.Update");
     GlassGroups_Update(&renderer->groups, dt);
 }
 
 void GlassRenderer_GenVerts(GlassRenderer *renderer, GlassesClient *glasses, int localClientNum, int view,
                             const float viewOrigin[3])
 {
+    const PixNamedEventScope event(PIXEventName("Glass.GenVerts(c=%d v=%d)", localClientNum, view));
     GlassDrawView draw{};
     draw.firstView = localClientNum == 0 && view == 0;
     draw.localClientNum = localClientNum;
@@ -560,6 +626,7 @@ void GlassRenderer_GenVerts(GlassRenderer *renderer, GlassesClient *glasses, int
     draw.pickShards = DvarBool(renderer->dvars.pickShards, false);
     {
         GlassLock lock(renderer);
+        const PixNamedEventScope groups("Group.GenVerts");
         GlassGroups_Draw(&renderer->groups, draw);
     }
     GlassRenderer_DoMaintenance(renderer, glasses);
@@ -567,6 +634,7 @@ void GlassRenderer_GenVerts(GlassRenderer *renderer, GlassesClient *glasses, int
 
 void GlassRenderer_DoMaintenance(GlassRenderer *renderer, GlassesClient *glasses)
 {
+    const PixNamedEventScope event("GlassRenderer.DoMaintenance");
     GlassLock lock(renderer);
     GlassGroups_DoChanges(&renderer->groups);
     if (!DvarBool(renderer->dvars.doMaintenance, true))
@@ -574,21 +642,25 @@ void GlassRenderer_DoMaintenance(GlassRenderer *renderer, GlassesClient *glasses
     const int capacity = renderer->life.shardCapacity;
     const int used = GlassRenderer_NumShards(renderer);
     if (float(used) / float(capacity) > 0.9f) {
+        const PixNamedEventScope trim("Too many shards");
         const int k = used - int(float(capacity) * 0.9f - 5.0f);
         RemoveCollected(renderer, GlassRenderer_CollectShards(renderer, k, 0, false), GLASS_REMOVE_SHARDS);
     } else if (renderer->heap.TotalFree() < renderer->heapSize / 10) {
+        const PixNamedEventScope trim("Too much shard memory");
         TrimShardMemory(renderer);
     }
     renderer->smallestFree = std::min(renderer->smallestFree, renderer->heap.TotalFree());
-    if (DvarBool(renderer->dvars.defragGlassMemory, true))
+    if (DvarBool(renderer->dvars.defragGlassMemory, true)) {
+        const PixNamedEventScope defrag("Defrag shard work memory");
         Defragment(renderer, glasses);
+    }
     if (glasses)
         GlassCl_PreShatterNext(glasses);
 }
 
 int GlassRenderer_CollectShards(GlassRenderer *renderer, int k, int drawn, bool largest)
 {
-    GlassShard **list = renderer->scratch.data();
+    GlassShard **list = renderer->scratch;
     int n = 0;
     if (k <= 0)
         return 0;
@@ -609,7 +681,7 @@ int GlassRenderer_CollectShards(GlassRenderer *renderer, int k, int drawn, bool 
             n = std::min(n + 1, k);
         }
     }
-    return n;
+    return NoteScratch(renderer, n);
 }
 
 void GlassRenderer_SetCrashCount(GlassRenderer *renderer, const char *arg)
@@ -630,6 +702,8 @@ void GlassRenderer_PrintMemoryReport(const GlassRenderer *renderer, const Glasse
     const size_t groupCap = size_t(renderer->groups.capacity);
     const size_t groupsMax = size_t(renderer->groups.highestUsed);
     Com_Printf(CON_CHANNEL_GFX, "glasses:                %7d\n", glasses ? int(glasses->numGlasses) : 0);
+    Com_Printf(CON_CHANNEL_GFX, "glass_smallAllocator:   %7d [%5.1f%%]\n", life.listNodePeak,
+               Percent(size_t(life.listNodePeak), GLASS_SMALL_BLOCKS));
     Com_Printf(CON_CHANNEL_GFX, "glass_groupsAllocator:  %7d [%5.1f%%]\n", int(groupsMax), Percent(groupsMax, groupCap));
     Com_Printf(CON_CHANNEL_GFX, "glass_shardsAllocator:  %7d [%5.1f%%]\n", int(life.shardPool.MaxUsed()),
                Percent(life.shardPool.MaxUsed(), shardCap));
@@ -689,8 +763,9 @@ void GlassRenderer_DebugText(const GlassRenderer *renderer, const GlassesClient 
     std::snprintf(lines[3], GLASS_DEBUG_LINE_SIZE, "ShardGroups: num:%d (free:%d) vis:%d oom:%d maxChng:%d", groups.used,
                   groups.capacity - groups.used, renderer->lastStats.drawnGroups, renderer->lastStats.oomGroups,
                   groups.maxChanges);
-    // The pools are plain arrays here: no small-block allocator hands out glass records.
-    std::snprintf(lines[4], GLASS_DEBUG_LINE_SIZE, "Allocator: used:%d(%d) free:%d", 0, 0, 0);
+    // Between frames only the real-body list holds nodes; the scratch list is empty.
+    std::snprintf(lines[4], GLASS_DEBUG_LINE_SIZE, "Allocator: used:%d(%d) free:%d", life.numRealBodies,
+                  life.listNodePeak, int(GLASS_SMALL_BLOCKS) - life.numRealBodies);
     const float size = renderer->heapSize ? float(renderer->heapSize) : 1.0f;
     std::snprintf(lines[5], GLASS_DEBUG_LINE_SIZE, "shards:  sz:%d free:%d(%.0f%%) largest:%d min:%d(%.0f%%)",
                   int(renderer->heapSize), int(free), float(free) * 100.0f / size, int(renderer->heap.LargestFree()),

@@ -3,7 +3,6 @@
 // glass actions other code posts, executed at the next glass update. Shatters run at most
 // "maxGlassShatters" a frame unless they come from the game state.
 #include <cstdint>
-#include <vector>
 
 #include "glass/glass_allocator.h"
 #include "glass/glass_groups.h"
@@ -21,7 +20,9 @@ enum : int {
     GLASS_MIN_HEAP = 256,
     GLASS_MAX_CRASH_SHARDS = 100,
     GLASS_DEFRAG_STEPS = 10,
-    GLASS_HIGH_WATER_ROWS = 5,
+    GLASS_HIGH_WATER_ROWS = 6,
+    // The small-block pool of the two ordered shard lists' nodes.
+    GLASS_SMALL_BLOCKS = 400,
 };
 
 enum GlassActionType : int {
@@ -62,18 +63,24 @@ struct GlassRendererDvars {
     const dvar_t *glassLowLodDist;
 };
 
+// The record and every array below come from the glass work memory.
 struct GlassRenderer {
-    std::vector<uint8_t> heapMemory;
+    uint8_t *heapMemory = nullptr;
+    size_t heapMemorySize = 0;
     GlassShardHeap heap;
-    std::vector<GlassShard> shards;
-    std::vector<uint8_t> shardUsed;
-    std::vector<GlassPhysics> physics;
-    std::vector<GlassShard *> removals;
+    // The shard arrays (shards, their used flags, removals and scratch) hold shardCount entries.
+    int shardCount = 0;
+    GlassShard *shards = nullptr;
+    uint8_t *shardUsed = nullptr;
+    int physicsCount = 0;
+    GlassPhysics *physics = nullptr;
+    GlassShard **removals = nullptr;
     GlassShardLife life;
-    std::vector<ShardGroup> groupItems;
+    int groupCount = 0;
+    ShardGroup *groupItems = nullptr;
     GlassGroups groups;
     // Maintenance, "crashGlass" and the physics purge collect shards here, ordered by area.
-    std::vector<GlassShard *> scratch;
+    GlassShard **scratch = nullptr;
     GlassGroupStats lastStats;
     GlassRendererDvars dvars;
     size_t heapSize;

@@ -1,5 +1,6 @@
 #include "glass/glass_server.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "database/db_assettypes.h"
@@ -17,6 +18,7 @@
 #include "qcommon/dvar_table.h"
 #include "server/sv_main.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 GlassesServer g_glassesServer;
@@ -191,6 +193,7 @@ void GlassSv_Update()
 {
     if (!g_glassesServer.numGlasses)
         return;
+    const PixNamedEventScope event("GlassesServer.Update");
     Glass_DecayCracked(Glass_DamageMultiplier());
     Glass_RunTimedShattering();
 }
@@ -235,7 +238,20 @@ enum : int {
     GLASS_LOAD_IMPACT_BYTES = 6 * 4,
 };
 
-// The size the saved states need, or -1 when a state is not one a server pane can have.
+// Six impact floats at the offset, all finite (they go to every client in the snapshots).
+static bool Glass_LoadedImpactIsFinite(const uint8_t *data)
+{
+    for (int i = 0; i < GLASS_LOAD_IMPACT_BYTES / 4; ++i) {
+        float value;
+        std::memcpy(&value, data + 4 * i, sizeof(value));
+        if (!std::isfinite(value))
+            return false;
+    }
+    return true;
+}
+
+// The size the saved states need, or -1 when a state is not one a server pane can have or its
+// impact data is not finite.
 static int Glass_LoadedSize(const uint8_t *data, int size, uint32_t count)
 {
     int offset = GLASS_LOAD_COUNT_BYTES;
@@ -245,8 +261,11 @@ static int Glass_LoadedSize(const uint8_t *data, int size, uint32_t count)
         const uint32_t state = data[offset++] & GLASS_STATE_MASK;
         if (state > GLASS_SHATTERED)
             return -1;
-        if (state == GLASS_SHATTERED)
-            offset += GLASS_LOAD_IMPACT_BYTES;
+        if (state != GLASS_SHATTERED)
+            continue;
+        if (offset + GLASS_LOAD_IMPACT_BYTES > size || !Glass_LoadedImpactIsFinite(data + offset))
+            return -1;
+        offset += GLASS_LOAD_IMPACT_BYTES;
     }
     return offset;
 }

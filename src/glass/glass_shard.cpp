@@ -1,4 +1,5 @@
 #include "glass/glass_shard.h"
+#include "universal/com_filters.h"
 
 #include <algorithm>
 #include <chrono>
@@ -765,6 +766,7 @@ void Outlines::Remove(int index)
 
 int Outline_Shatter(Outlines *list, int maxCount, float maxSize, float minSize)
 {
+    const PixNamedEventScope event("Outline.Shatter");
     g_glassSplitStats = GlassSplitStats{};
     const float limit = SizeLimit(minSize, maxSize);
     const float originalSize = list->count ? list->entries[0].area : 0.0f;

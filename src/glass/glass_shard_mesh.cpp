@@ -15,6 +15,9 @@ namespace {
 
 GlassShardHeap *s_heap = nullptr;
 
+// A moved block is held here between its free and its new allocation.
+constexpr size_t GLASS_SHARD_MOVE_BUFFER = 1024;
+
 int32_t PackComponent(float v)
 {
     const float c = std::clamp(v, -1.0f, 1.0f);
@@ -171,16 +174,21 @@ void GlassShard_Move(void *owner)
     GlassShard *shard = static_cast<GlassShard *>(owner);
     ASSERT_MSG(shard->mesh.normArray, "(mesh.normArray)");
     ASSERT_MSG(shard->mesh.indices, "(mesh.indices)");
-    void *old = shard->memory;
+    // The block is freed before the new one is taken, so that it lands in the hole in front of it
+    // merged with its own room: the heap's free space gathers at its end.
+    uint8_t backup[GLASS_SHARD_MOVE_BUFFER];
     const uint16_t size = shard->memorySize;
-    // The new block is taken while the old one still holds the data; memmove copes with any overlap.
+    ASSERT(size <= sizeof(backup));
+    std::memcpy(backup, shard->memory, size);
+    s_heap->Free(shard->memory);
+    shard->memory = nullptr;
     void *moved = s_heap->Alloc(size, shard);
     if (!moved) {
+        ASSERT_MSG(false, "(0)");
         GlassShard_FreeMemory(shard);
         return;
     }
-    std::memmove(moved, old, size);
-    s_heap->Free(old);
+    std::memcpy(moved, backup, size);
     shard->memory = moved;
     SetPointers(shard, true);
 }

@@ -1,4 +1,5 @@
 #include "glass/glass_shard_physics.h"
+#include "universal/com_filters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,8 +180,8 @@ void GlassPhysics::Step(float dt)
 namespace {
 
 const float kZero[3] = {0.0f, 0.0f, 0.0f};
-// A pane's thickness, texture scale and flip are look fields the renderer reads from the pane;
-// until it does, every pane is one unit thick and unflipped.
+// The glass set gives a pane no thickness, texture scale or flip of its own: every pane is one
+// unit thick, its texture unscaled and unflipped.
 constexpr float kPaneThickness = 1.0f;
 constexpr float kPaneTexScale = 1.0f;
 constexpr float kPaneFlip = 1.0f;
@@ -232,6 +233,7 @@ void InsertRealBody(GlassShardLife *life, GlassShard *shard)
     }
     life->realBodies[pos] = shard;
     ++life->numRealBodies;
+    life->listNodePeak = std::max(life->listNodePeak, life->numRealBodies);
 }
 
 void RemoveRealBody(GlassShardLife *life, GlassShard *shard)
@@ -493,6 +495,7 @@ void GlassLife_Init(GlassShardLife *life, GlassShard *shardBuffer, uint8_t *used
     life->physicsCapacity = physicsCount;
     life->physicsPool.Init(physicsBuffer, sizeof(GlassPhysics), size_t(physicsCount));
     life->numRealBodies = 0;
+    life->listNodePeak = 0;
     life->numDelayed = 0;
     life->removals = removalBuffer;
     life->numRemovals = 0;
@@ -739,7 +742,7 @@ void GlassShard_Update(GlassShardLife *life, GlassShard *shard, float dt)
         const physObjId id = static_cast<physObjId>(shard->physObjId);
         Phys_Lock();
         Phys_ObjGetTransform(id, shard->position, shard->axis);
-        asleep = Phys_ObjIsLostOrAtRest(id);
+        asleep = Phys_ObjIsLostOrBroken(id);
         Phys_Unlock();
         finished = shard->position[2] < life->lowestHeight;
     }
@@ -808,6 +811,7 @@ bool GlassShard_TracePoint(GlassShardLife *life, GlassShard *shard, const GlassT
 void GlassShard_InitShatterPhysics(GlassShardLife *life, GlassShard **shards, int count, float physicsShare,
                                    float paneSize, const float hitPos[3], const float hitDir[3])
 {
+    const PixNamedEventScope event(PIXEventName("InitPhysics %d", count));
     const bool hasDir = Dot(hitDir, hitDir) != 0.0f;
     const int realBodies = int(std::lround(float(count) * physicsShare * (hasDir ? 1.0f : 0.5f)));
     for (int i = 0; i < count; ++i) {

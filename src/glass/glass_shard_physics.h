@@ -81,6 +81,9 @@ struct GlassShardLife {
     GlassBlockPool physicsPool;
     GlassShard *realBodies[GLASS_MAX_REAL_BODIES + 1];
     int numRealBodies;
+    // The most entries the renderer's two ordered shard lists (the real bodies and its scratch
+    // list) held at once: what its small-block pool reports.
+    int listNodePeak;
     GlassShard *delayed[GLASS_MAX_DELAYED_SHARDS];
     int numDelayed;
     GlassShard **removals;

@@ -170,8 +170,9 @@ static bool Glass_ReadFullList(GlassesClient *glasses, msg_t *msg, int count, bo
 static bool Glass_ReadDeltaList(GlassesClient *glasses, msg_t *msg, int count, bool fromGamestate)
 {
     for (int i = 0; i < count; ++i) {
+        // A message that runs out here reads -1: no pane either.
         const int index = MSG_ReadBits(msg, GLASS_INDEX_BITS);
-        if (index >= static_cast<int>(glasses->numGlasses)) {
+        if (index < 0 || index >= static_cast<int>(glasses->numGlasses)) {
             Com_PrintError(CON_CHANNEL_ERROR, "GlassesClient::ParseSnapshot - glass index out of range: %d .= %d\n",
                            index, static_cast<int>(glasses->numGlasses));
             return Glass_RefuseBlock(msg);

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "glass/glass_assets.h"
+#include "universal/com_filters.h"
 #include "glass/glass_client.h"
 #include "glass/glass_renderer.h"
 #include "glass/glass_server_local.h"
@@ -153,6 +154,7 @@ void GlassCl_ClipMoveTrace(const GlassesClient *glasses, const vec3_t mins, cons
 {
     if (!glasses || !(static_cast<uint32_t>(contentMask) & GLASS_CONTENTS))
         return;
+    const PixNamedEventScope event("GlassesClient.ClipMoveTrace");
     vec3_t sweptMins;
     vec3_t sweptMaxs;
     Glass_SweptBounds(mins, maxs, start, end, sweptMins, sweptMaxs);
@@ -166,6 +168,7 @@ void GlassCl_PointTrace(const GlassesClient *glasses, const vec3_t start, const 
 {
     if (!glasses || !(static_cast<uint32_t>(contentMask) & GLASS_CONTENTS))
         return;
+    const PixNamedEventScope event("GlassesClient.TracePoint");
     static const vec3_t zero = {0.0f, 0.0f, 0.0f};
     vec3_t mins;
     vec3_t maxs;

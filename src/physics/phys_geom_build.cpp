@@ -245,6 +245,24 @@ void gjk_brush_tree_visit(const LeafBrushNode *node, void (*visit)(uint16_t brus
     }
 }
 
+static void gjk_first_brush_surface_type(uint16_t index, void *context)
+{
+    int *stype = static_cast<int *>(context);
+    if (*stype < 0 && index < cm.info.numBrushes)
+        *stype = (cm.info.brushes[index].axialSurfaceFlags[0][0] >> 20) & 0x3F;
+}
+
+int gjk_brush_model_surface_type(uint32_t modelIndex)
+{
+    if (modelIndex >= cm.numSubModels)
+        return -1;
+    const CollisionLeaf &leaf = cm.cmodels[modelIndex].leaf;
+    int stype = -1;
+    if (leaf.leafBrushNode > 0 && static_cast<uint32_t>(leaf.leafBrushNode) < cm.info.leafbrushNodesCount)
+        gjk_brush_tree_visit(&cm.info.leafbrushNodes[leaf.leafBrushNode], gjk_first_brush_surface_type, &stype);
+    return stype;
+}
+
 void gjk_brush_model_create(int brushModel, int contentsMask, gjk_collision_visitor *allocator)
 {
     ASSERT_MSG((allocator), "(allocator)");

@@ -56,6 +56,9 @@ void gjk_dynent_create(const DynEntityDef *def, gjk_collision_visitor *allocator
 
 // Every brush of a brush tree (a leaf's or a brush model's), in tree order.
 void gjk_brush_tree_visit(const LeafBrushNode *node, void (*visit)(uint16_t brush, void *context), void *context);
+// The surface type (bits 20 to 25 of the surface flags) of a brush model's first brush; -1 for a
+// model with no brush.
+int gjk_brush_model_surface_type(uint32_t modelIndex);
 
 // The pair cache entry of two geometries with ids, ordered for (a, b); null without a cache.
 gjk_ci *gjk_cache_find_pair(phys_gjk_cache_system *system, const gjk_base_t *a, const gjk_base_t *b);

@@ -975,4 +975,6 @@ void CM_ValidateClipMap()
         CMod_CheckPartition(partition.firstTri, partition.triCount, partition.firstUind, partition.uindCount);
     }
     CMod_CheckTreePartitions();
+    // The dynamic entities come finished with the map; the loose road builds them itself.
+    DynEnt_ValidateLoaded();
 }

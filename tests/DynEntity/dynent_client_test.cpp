@@ -43,6 +43,7 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/msg.h"
 #include "support/bsp_writer.h"
 #include "support/cg_world_fixture.h"
@@ -233,6 +234,57 @@ TEST_F(DynEntClientTest, ExtrasEvictTheFarthestPastTheirLimitAndRunOutAtTheSlotC
     EXPECT_EQ(-1, Spawn(0.0f));
 }
 
+TEST_F(DynEntClientTest, ASpawnIsLaunchedAsAHitOfItsLaunchKindWithItsPreset)
+{
+    Load({{0.0f, "clutter", 0}});
+    const float quat[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const vec3_t origin = {0.0f, 0.0f, 40.0f};
+    const vec3_t launch = {100.0f, 0.0f, 0.0f};
+    auto force = [&](int kind) {
+        const int id = DynEntCl_Create(&m_model, quat, origin, origin, launch, kind, &m_preset);
+        const physObjId body = static_cast<physObjId>(DynEnt_GetClientEntity(id, DYNENT_DRAW_MODEL)->physObjId);
+        return body ? body->body->m_force_accum : phys_vec3(0.0f, 0.0f, 0.0f);
+    };
+    // Kind 0 is a bullet: along the vector raised by the bullets' up bias, as strong as it is long.
+    const float bias = Dvar_GetFloat(phys_bulletUpBias);
+    const phys_vec3 bullet = force(0);
+    EXPECT_NEAR(100.0f / std::sqrt(1.0f + bias * bias), bullet.x, 0.01f);
+    EXPECT_NEAR(100.0f * bias / std::sqrt(1.0f + bias * bias), bullet.z, 0.01f);
+    // Kind 4 is a grenade's splash: the vector times the explosion force and the preset's scale.
+    m_preset.explosiveForceScale = 0.5f;
+    const phys_vec3 splash = force(4);
+    EXPECT_FLOAT_EQ(100.0f * Dvar_GetFloat(dynEnt_explodeForce) * 0.5f, splash.x);
+    EXPECT_FLOAT_EQ(0.0f, splash.z);
+}
+
+TEST_F(DynEntClientTest, AnAsleepBodyIsLetGoAndAnUnstableModelLeavesPlay)
+{
+    Load({{0.0f, "clutter", 0}});
+    const vec3_t none = {0.0f, 0.0f, 0.0f};
+    DynEntCl_Launch(DynEnt_GetAbsIdFromIdAndDrawType(0, DYNENT_DRAW_BRUSH), none, nullptr);
+    rigid_body *crate = static_cast<physObjId>(Client(0)->physObjId)->body;
+    // One body at rest keeps going until its whole island sleeps; then the crate lets it go.
+    crate->m_flags |= rigid_body::FLAG_AT_REST;
+    DynEntCl_ProcessEntities(0, 1000);
+    ASSERT_NE(nullptr, Client(0)->physObjId);
+    crate->m_flags |= rigid_body::FLAG_ISLAND_ASLEEP;
+    DynEntCl_ProcessEntities(0, 1000);
+    EXPECT_EQ(nullptr, Client(0)->physObjId);
+    EXPECT_EQ(DYNENT_CL_SOLID | DYNENT_CL_VISIBLE, Client(0)->flags & (DYNENT_CL_SOLID | DYNENT_CL_VISIBLE));
+    // A body the simulation marks unstable takes a model out of play; a brush stays.
+    DynEntCl_Launch(DynEnt_GetAbsIdFromIdAndDrawType(0, DYNENT_DRAW_BRUSH), none, nullptr);
+    static_cast<physObjId>(Client(0)->physObjId)->body->m_flags |= rigid_body::FLAG_QUERY_PROBLEM;
+    const int id = Spawn(10.0f);
+    DynEntityClient *model = DynEnt_GetClientEntity(id, DYNENT_DRAW_MODEL);
+    static_cast<physObjId>(model->physObjId)->body->m_flags |= rigid_body::FLAG_QUERY_PROBLEM;
+    DynEntCl_ProcessEntities(0, 1000);
+    EXPECT_EQ(0, model->flags & (DYNENT_CL_SOLID | DYNENT_CL_VISIBLE));
+    EXPECT_EQ(nullptr, model->physObjId);
+    EXPECT_EQ(0, DynEnt_GetEntityColl(DYNENT_COLL_CLIENT_MODEL, id)->sector);
+    EXPECT_NE(nullptr, Client(0)->physObjId);
+    EXPECT_TRUE(Linked(0));
+}
+
 TEST_F(DynEntClientTest, AModelStreamedOutKeepsItsPoseAndIsRelinkedWhenItComesBack)
 {
     Load({{0.0f, "clutter", 0}});
@@ -412,6 +464,9 @@ TEST_F(DynEntClientTest, AHealthFiftyConstraintBreaksOnceTheCrateHasTakenMoreTha
     for (int i = 0; i < 4; ++i)
         EXPECT_NE(nullptr, cm.constraints[i].handle);
     EXPECT_EQ(nullptr, cm.constraints[4].handle);
+    // While it hangs the body rests by time alone; once free it rests as any body does.
+    const rigid_body *body = static_cast<physObjId>(Client(0)->physObjId)->body;
+    EXPECT_EQ(0, body->m_rest_contact_threshold);
     Client(0)->health = 50;
     DynEntCl_ProcessEntities(0, 1000);
     for (int i = 0; i < 4; ++i)
@@ -420,6 +475,8 @@ TEST_F(DynEntClientTest, AHealthFiftyConstraintBreaksOnceTheCrateHasTakenMoreTha
     DynEntCl_ProcessEntities(0, 1000);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(nullptr, cm.constraints[i].handle);
+    ASSERT_EQ(body, static_cast<physObjId>(Client(0)->physObjId)->body);
+    EXPECT_EQ(3, body->m_rest_contact_threshold);
 }
 
 TEST_F(DynEntClientTest, HidingAConstrainedCrateDropsItsConstraintsWithItsBody)
@@ -489,6 +546,29 @@ TEST_F(DynEntClientTest, ATimedOutHingeHoldsAnUndamagedCrateAndBreaksOnceItIsHur
     Client(0)->health = 99;
     DynEntCl_ProcessEntities(0, 100000);
     EXPECT_EQ(nullptr, cm.constraints[0].handle);
+}
+
+TEST_F(DynEntClientTest, AConstraintWithANumberThatIsNoNumberIsNotMadeAndTheOthersHold)
+{
+    const std::string hinges = "{\n\"classname\" \"dyn_hingeconstraint\"\n\"target\" \"box\"\n\"origin\" \"0 0 32\"\n"
+                               "\"min_angle\" \"nan\"\n\"max_angle\" \"45\"\n\"health\" \"50\"\n}\n"
+                               "{\n\"classname\" \"dyn_hingeconstraint\"\n\"target\" \"box\"\n\"origin\" \"0 0 32\"\n"
+                               "\"min_angle\" \"-30\"\n\"max_angle\" \"45\"\n\"health\" \"50\"\n}\n";
+    Load({{0.0f, "clutter", 100, "\"targetname\" \"box\"\n"}}, hinges);
+    EnginePrintCapture prints;
+    const vec3_t none = {0.0f, 0.0f, 0.0f};
+    DynEntCl_Launch(DynEnt_GetAbsIdFromIdAndDrawType(0, DYNENT_DRAW_BRUSH), none, nullptr);
+    EXPECT_TRUE(prints.Saw("WARNING: Constraint 0 has a position, angle or length that is not a number; it is not "
+                           "made.\n"))
+        << prints.Text();
+    EXPECT_EQ(reinterpret_cast<void *>(1), cm.constraints[0].handle);
+    ASSERT_NE(nullptr, cm.constraints[1].handle);
+    EXPECT_NE(reinterpret_cast<void *>(1), cm.constraints[1].handle);
+    // Hurt, the crate breaks free of both: the skipped one has no physics constraint to remove.
+    Client(0)->health = 10;
+    DynEntCl_ProcessEntities(0, 1000);
+    EXPECT_EQ(nullptr, cm.constraints[0].handle);
+    EXPECT_EQ(nullptr, cm.constraints[1].handle);
 }
 
 TEST_F(DynEntClientTest, ALightConstraintTakesItsLightEntityAndOneWithoutADynentIsADropError)
@@ -754,34 +834,6 @@ TEST_F(DynEntClientTest, TheGameStateReaderMovesNamedCratesAndSkipsEntriesNaming
     // A block cut short stops the reading where it ends.
     block.resize(block.size() / 2);
     ReadBlock(block);
-}
-
-TEST_F(DynEntClientTest, AServerPoseMovesANamedCrateAndPassesOverOneNamingNoneOrNotFinite)
-{
-    Load({{0.0f, "clutter", 0}, {64.0f, "clutter", 0}});
-    ASSERT_TRUE(Linked(1));
-    struct Case {
-        int id;
-        int drawType;
-        float x;
-    };
-    // No placed models, two brushes, a draw type that is neither, a position that is not finite.
-    const Case refused[] = {{0, DYNENT_DRAW_MODEL, 5.0f}, {2, DYNENT_DRAW_BRUSH, 5.0f}, {-1, DYNENT_DRAW_BRUSH, 5.0f},
-                            {1, 2, 5.0f}, {1, DYNENT_DRAW_BRUSH, NAN}};
-    const vec3_t yaw90 = {0.0f, 90.0f, 0.0f};
-    for (const Case &c : refused) {
-        const vec3_t origin = {c.x, 0.0f, 0.0f};
-        DynEntCl_SetPoseFromServer(c.id, c.drawType, origin, yaw90);
-        EXPECT_EQ(64.0f, DynEnt_GetClientPose(1, DYNENT_DRAW_BRUSH)->origin[0]) << c.id << " " << c.drawType;
-    }
-    const vec3_t origin = {100.0f, 8.0f, 4.0f};
-    DynEntCl_SetPoseFromServer(1, DYNENT_DRAW_BRUSH, origin, yaw90);
-    const DynEntityPose *pose = DynEnt_GetClientPose(1, DYNENT_DRAW_BRUSH);
-    EXPECT_EQ(100.0f, pose->origin[0]);
-    EXPECT_EQ(4.0f, pose->origin[2]);
-    EXPECT_NEAR(std::sqrt(0.5f), std::fabs(pose->quat[2]), 1e-5f);
-    EXPECT_TRUE(Linked(1));
-    EXPECT_EQ(0.0f, DynEnt_GetClientPose(0, DYNENT_DRAW_BRUSH)->origin[0]);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // counts and ids, the load order, and the limits and bad entities that end the load.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,9 +28,11 @@ std::string Brush(const char *type = "", const char *extra = "")
 class DynEntLoadTest : public ::testing::Test {
 protected:
     // The room map with the given entities after its world.
-    void Load(const std::string &entities)
+    void Load(const std::string &entities, uint32_t crateSurfaceFlags = 0)
     {
         BspMapBuilder map = BspMapBuilder::Room();
+        // The room's walls and crate share its first material.
+        map.materials[0].surfaceFlags = crateSurfaceFlags;
         map.entities = Block("\"classname\" \"worldspawn\"\n") + entities;
         m_scope.reset();
         m_scope.emplace();
@@ -111,11 +116,17 @@ TEST_F(DynEntLoadTest, LimitsAndBadEntitiesEndTheLoad)
         {Brush("crate"), "Invalid Dyn Entity type [crate]\n"},
         {Block("\"classname\" \"dyn_brushmodel\"\n\"model\" \"*7\"\n"), "Couldn't find brush model [*7] for Dyn Entity.\n"},
         {Block("\"classname\" \"dyn_brushmodel\"\n\"model\" \"*x\"\n"), "Couldn't find brush model [*x] for Dyn Entity.\n"},
+        // Numbers that are not finite end the load where they enter.
+        {Brush("", "\"origin\" \"inf 0 0\"\n"), "Invalid Dyn Entity placement [*1]\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.error);
         EXPECT_EQ(c.error, LoadError(c.entities));
     }
+    // An infinite mass for a generated preset is passed over like one not above 0.
+    EXPECT_EQ("", LoadError(Brush("clutter", "\"mass\" \"inf\"\n\"friction\" \"0.5\"\n")));
+    EXPECT_EQ(0.0f, DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH)->physPreset->mass);
+    EXPECT_EQ(0.5f, DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH)->physPreset->friction);
     EXPECT_EQ("", LoadError(repeat(point, 510)));
     EXPECT_EQ(510u, cm.numConstraints);
     EXPECT_EQ(32u, cm.ropeCount);
@@ -136,6 +147,72 @@ TEST_F(DynEntLoadTest, DefinitionsSortBrushesFirstByBrushModelAndTiesKeepMapOrde
     Load(Brush("destruct") + Brush("clutter"));
     EXPECT_EQ(DYNENT_TYPE_DESTRUCT, DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH)->type);
     EXPECT_EQ(DYNENT_TYPE_CLUTTER, DynEnt_GetEntityDef(1, DYNENT_DRAW_BRUSH)->type);
+}
+
+TEST_F(DynEntLoadTest, ABrushEntityHasTheSurfaceTypeOfItsBrushModelsFirstBrush)
+{
+    constexpr int kWood = 21;
+    Load(Brush("clutter"), uint32_t(kWood) << 20);
+    EXPECT_EQ(kWood, DynEnt_GetSurfaceType(DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH)));
+    Load(Brush("clutter"));
+    EXPECT_EQ(0, DynEnt_GetSurfaceType(DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH)));
+}
+
+TEST_F(DynEntLoadTest, AMapThatCameWholeHasItsDynentsCheckedAndTheirRunTimeFieldsCleared)
+{
+    const std::string entities = Brush("clutter", "\"targetname\" \"box\"\n") +
+                                 Block("\"classname\" \"dyn_pointconstraint\"\n\"target\" \"box\"\n");
+    auto refusal = [&](const std::function<void()> &spoil) {
+        Load(entities);
+        spoil();
+        try {
+            DynEnt_ValidateLoaded();
+        } catch (const ComErrorUnwind &) {
+            com_errorEntered = 0;
+            return std::string(Com_GetErrorMessage());
+        }
+        return std::string();
+    };
+    // What the loader builds passes, and a handle or rope left in the file starts clear.
+    EXPECT_EQ("", refusal([] {
+                  cm.constraints[0].handle = reinterpret_cast<void *>(0x1234);
+                  cm.constraints[0].ropeIndex = 5;
+              }));
+    EXPECT_EQ(nullptr, cm.constraints[0].handle);
+    EXPECT_EQ(-1, cm.constraints[0].ropeIndex);
+    const int crate = DYNENT_EXTRA_MODEL_COUNT;
+    DynEntityDef *&models = cm.dynEntDefList[DYNENT_DRAW_MODEL];
+    DynEntityDef *&brushes = cm.dynEntDefList[DYNENT_DRAW_BRUSH];
+    struct Case {
+        std::function<void()> spoil;
+        std::string error;
+    };
+    const std::string at = "Map dynamic entity " + std::to_string(crate) + ": ";
+    const Case cases[] = {
+        {[&] { brushes[0].type = 7; }, at + "bad type\n"},
+        {[&] { brushes[0].brushModel = 99; }, at + "bad model\n"},
+        {[&] { brushes[0].physConstraints[1] = 600; }, at + "bad constraint slot\n"},
+        {[&] { brushes[0].origin[2] = NAN; }, at + "a placement that is not a number\n"},
+        {[&] { brushes[0].physPreset = nullptr; }, at + "no physics preset\n"},
+        {[&] { models[3].type = DYNENT_TYPE_CLUTTER; }, "Map dynamic entity 3: bad type\n"},
+        {[] { cm.dynEntCount[DYNENT_COLL_SERVER_BRUSH] = 2; },
+         "Map dynamic entity counts 1: the brush counts of client and server differ\n"},
+        {[] { cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL] = 10; },
+         "Map dynamic entity counts 0: the model counts do not fit the placed models\n"},
+        {[] { cm.constraints[0].type = 4; }, "Map constraint 0: bad type\n"},
+        {[] { cm.constraints[0].targetIndex1 = 5000; }, "Map constraint 0: bad end\n"},
+        {[] { cm.constraints[0].pos2[1] = INFINITY; }, "Map constraint 0: a value that is not a number\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(c.error, refusal(c.spoil));
+    }
+    // A map without dynents may come without the extra slots: nothing can reach them then.
+    EXPECT_EQ("", refusal([] {
+                  std::memset(cm.dynEntCount, 0, sizeof(cm.dynEntCount));
+                  cm.numConstraints = 0;
+              }));
+    EXPECT_EQ(nullptr, cm.dynEntDefList[DYNENT_DRAW_MODEL]);
 }
 
 } // namespace

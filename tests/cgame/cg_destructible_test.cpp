@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DynEntity/dynent_client.h"
+#include "client/client.h"
 #include "bgame/bg_event_numbers.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_destructible_break.h"
@@ -233,7 +234,7 @@ TEST_F(ClientDestructibleTest, SpawnModelsWithAPresetAreThrownAsDebrisAVehiclesW
     };
     const vec3_t fast = {40.0f, 0.0f, 0.0f};
     int entnum = 30;
-    const int vehicleDebris = DynEntCl_VehicleDebrisCount();
+    const int fading = DynEntCl_FadeListCount();
     for (const Case &c : {Case{ET_GENERAL, MOD_RIFLE_BULLET, MOD_RIFLE_BULLET, 40.0f},
                           Case{ET_VEHICLE, MOD_RIFLE_BULLET, 2, 1.0f}, Case{ET_VEHICLE, MOD_EXPLOSIVE, 2, 40.0f}}) {
         s_debris.clear();
@@ -250,7 +251,15 @@ TEST_F(ClientDestructibleTest, SpawnModelsWithAPresetAreThrownAsDebrisAVehiclesW
         EXPECT_EQ(c.kind, s_debris[0].kind);
         EXPECT_FLOAT_EQ(c.speed, s_debris[0].launch[0]);
     }
-    EXPECT_EQ(std::min(vehicleDebris + 2, int(DYNENT_VEHICLE_DEBRIS)), DynEntCl_VehicleDebrisCount());
+    // A vehicle's debris goes on the fade list; other debris does not.
+    EXPECT_EQ(fading + 2, DynEntCl_FadeListCount());
+    // The recorded ids name no spawned dynent: the list is emptied before any of them could fade.
+    const bool wasActive = CL_LocalClient_IsActive(kLocal);
+    CL_LocalClient_SetFlags(kLocal, LCF_ACTIVE);
+    DynEntCl_Shutdown(kLocal);
+    if (!wasActive)
+        CL_LocalClient_ClearFlags(kLocal, LCF_ACTIVE);
+    EXPECT_EQ(0, DynEntCl_FadeListCount());
     CG_DestructibleResetCalls();
 }
 

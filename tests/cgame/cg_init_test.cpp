@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "DynEntity/dynent.h"
+#include "DynEntity/dynent_client.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_factions.h"
 #include "cgame/cg_init.h"
@@ -243,4 +245,29 @@ TEST(CgInitTest, TheStartRegistersTheSharedGameDvarsAndTheClientScriptsTreesAfre
                  "The scale to apply to the damage done to caluclate damage view kick");
     EXPECT_EQ(BG_GetScriptMoverAnimTreeCount(SCRIPTMOVER_SIDE_CLIENT), 0);
     harness.Shutdown();
+}
+
+TEST(CgInitTest, TheStartSetsUpTheMapsDynentsARestartMakesThemWholeAndTheShutdownLetsThemGo)
+{
+    const std::string crate = "{\n\"classname\" \"dyn_brushmodel\"\n\"model\" \"*1\"\n\"type\" \"destruct\"\n"
+                              "\"health\" \"100\"\n\"origin\" \"0 -60 0\"\n}\n";
+    CgHarness harness({.localServer = true, .loadScripts = false, .mapEntities = crate});
+    ASSERT_EQ(1, DynEnt_GetEntityCount(DYNENT_COLL_CLIENT_BRUSH));
+    DynEntityClient *client = DynEnt_GetClientEntity(0, DYNENT_DRAW_BRUSH);
+    const DynEntityColl *coll = DynEnt_GetEntityColl(DYNENT_COLL_CLIENT_BRUSH, 0);
+    const int both = DYNENT_CL_SOLID | DYNENT_CL_VISIBLE;
+    harness.Init();
+    EXPECT_EQ(both, client->flags & both);
+    EXPECT_EQ(100, client->health);
+    EXPECT_NE(0, coll->sector);
+    // Damaged and hidden on this client, the crate is whole again after a map restart.
+    client->health = 40;
+    DynEntCl_SetEnabled(DynEnt_GetAbsIdFromIdAndDrawType(0, DYNENT_DRAW_BRUSH), false);
+    ASSERT_EQ(0, coll->sector);
+    CgHarness::RunServerCommand("U");
+    EXPECT_EQ(both, client->flags & both);
+    EXPECT_EQ(100, client->health);
+    EXPECT_NE(0, coll->sector);
+    harness.Shutdown();
+    EXPECT_EQ(0, coll->sector);
 }

@@ -1,6 +1,8 @@
 // The server's reliable commands to the client game on the local-client harness.
 #include <gtest/gtest.h>
 
+#include "DynEntity/dynent.h"
+#include "DynEntity/dynent_client.h"
 #include "client/cl_cgame.h"
 #include "client/cl_console.h"
 #include "client/cl_input.h"
@@ -419,7 +421,7 @@ TEST_F(CgServerCommands, NeighbourCommandsAreTakenAndTheStatsCheckEndsTheLeanCou
     const Case cases[] = {
         {"# ach_first_blood", false, nullptr},
         {"7 5 1 10 20 30 0 90 0", false, nullptr},
-        {"7 5 1 10 inf 30 0 90 0", false, "Bad dynamic entity pose"},
+        {"7 5 1 10 inf 30 0 90 0", false, "Bad dynamic entity break"},
         {"_ 3 4", false, nullptr},
         {"e 7 ab12", false, nullptr},
         {"f 00ff", false, nullptr},
@@ -547,6 +549,28 @@ TEST_F(CgServerCommands, FailedStatsUploadIsPrinted)
     EnginePrintCapture capture;
     Run("m");
     EXPECT_TRUE(capture.Saw("there was an error uploading player stats for local client on 0 Nimbrel Leaderboard\n"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CgServerCommandsDynEnt, TheBreakCommandBreaksTheCrateTheServerDestroyed)
+{
+    const std::string crate = "{\n\"classname\" \"dyn_brushmodel\"\n\"model\" \"*1\"\n\"type\" \"destruct\"\n"
+                              "\"health\" \"100\"\n\"origin\" \"0 -60 0\"\n}\n";
+    CgHarness harness({.localServer = true, .loadScripts = false, .mapEntities = crate});
+    harness.Init();
+    DynEntityClient *client = DynEnt_GetClientEntity(0, DYNENT_DRAW_BRUSH);
+    // The client's copy is out of its collision by the time the server's word comes.
+    client->flags &= ~DYNENT_CL_SOLID;
+    DynEntCl_Unlink(0, DYNENT_DRAW_BRUSH);
+    EnginePrintCapture capture;
+    CgHarness::RunServerCommand("7 0 1 0 -60 10 0 0 inf");
+    EXPECT_TRUE(capture.Saw("Bad dynamic entity break from the server")) << capture.Text();
+    EXPECT_TRUE(client->flags & DYNENT_CL_VISIBLE);
+    CgHarness::RunServerCommand("7 0 1 0 -60 10 0 0 -1");
+    EXPECT_FALSE(client->flags & DYNENT_CL_VISIBLE);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // a thread with bad arguments changes nothing of the others.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/cm_local.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "support/cscr_animated_entity.h"
 #include "support/cscr_harness.h"
 #include "support/fx_live_effects.h"
@@ -104,6 +107,7 @@ protected:
         DynEntCl_InitEntities(0);
         m_preset.name = "crate_preset";
         m_preset.mass = 10.0f;
+        m_preset.bulletForceScale = 1.0f;
         m_crate.name = "p_crate";
         m_crate.physPreset = &m_preset;
         Vec3Set(m_crate.mins, -4.0f, -4.0f, -4.0f);
@@ -238,10 +242,13 @@ TEST_F(CScrMPEndToEnd, ALevelScriptRegistersAFieldAndDrivesAnObjectiveAndAnEffec
     EXPECT_NEAR(cratePose->quat[2], 0.70710677f, 1e-5f) << "turned 90 degrees about the vertical";
     EXPECT_NE(DynEnt_GetEntityColl(DYNENT_COLL_CLIENT_MODEL, crate)->sector, 0) << "linked for traces";
     EXPECT_EQ(DynEnt_GetClientPose(thrown, DYNENT_DRAW_MODEL)->origin[0], 32.0f);
+    // A script's launch pushes as a bullet would: along the vector's direction raised by the
+    // bullets' up bias, as hard as the vector is long.
     EXPECT_FLOAT_EQ(Push(crate).z, 500.0f);
     EXPECT_FLOAT_EQ(Push(crate).x, 0.0f);
-    EXPECT_FLOAT_EQ(Push(thrown).x, 300.0f);
-    EXPECT_FLOAT_EQ(Push(thrown).z, 0.0f);
+    const float bias = Dvar_GetFloat(phys_bulletUpBias);
+    EXPECT_NEAR(Push(thrown).x, 300.0f / std::sqrt(1.0f + bias * bias), 0.001f);
+    EXPECT_NEAR(Push(thrown).z, 300.0f * bias / std::sqrt(1.0f + bias * bias), 0.001f);
 
     // Handled as if new again and again: the change queue never overflows into a drop.
     for (int i = 0; i < 200; ++i) {

@@ -6,6 +6,7 @@
 #include "bgame/bg_trajectory.h"
 #include "game/g_mover.h"
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -401,9 +402,14 @@ TEST_F(GlassGameTest, TheMigrationRestoreTakesOnlyDataOfTheRightSizeAndStates)
     shortImage.pop_back();
     std::vector<uint8_t> longImage = image(2, {0, 1});
     longImage.push_back(0);
+    // Impact data the snapshots would carry to every client must be finite.
+    std::vector<uint8_t> infiniteImpact = image(2, {0, 2});
+    const float inf = INFINITY;
+    std::memcpy(infiniteImpact.data() + 4 + 2 + 4, &inf, sizeof(inf));
     const Case cases[] = {
         {image(3, {0, 0, 0}), false}, {image(2, {0, 3}), false}, {shortImage, false},
-        {longImage, false},           {{1, 0}, false},           {image(2, {0x21, 2}), true},
+        {longImage, false},           {{1, 0}, false},           {infiniteImpact, false},
+        {image(2, {0x21, 2}), true},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.loads, GlassSv_Load(c.data.data(), static_cast<int>(c.data.size())));

@@ -290,7 +290,9 @@ TEST(BreakablesEndToEnd, AShatteredPaneFallsIntoShardsOnTheClientAndALaterClient
         // Each pane's shatter sound, and one effect on each of its four 32-unit edges.
         EXPECT_EQ((std::vector<std::string>{"glass_shatter", "glass_shatter"}), s_sounds);
         EXPECT_EQ(8, s_effects);
-        GlassCl_Update(svs.time, true);
+        // The frame's effects vertex job runs the glass frame for the primary client's first view.
+        GlassDrawFrame::NextFrame();
+        Glass_GenerateVerts(0, 0);
         const GlassShardLife &life = clGlasses->renderer->life;
         int shards[2] = {0, 0};
         for (int i = 0; i < life.shardCapacity; ++i) {

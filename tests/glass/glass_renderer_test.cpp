@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@
 #include "support/engine_env.h"
 #include "support/glass_draw_frame.h"
 #include "support/phys_game_world.h"
+#include "universal/blackbox.h"
+#include "universal/memtrack.h"
 
 namespace {
 
@@ -430,9 +433,67 @@ TEST_F(GlassRendererTest, GlassHWMReportsThePoolPeaksAndGlassMemInfoNothing)
     Com_BeginRedirect(buffer, sizeof(buffer), KeepPrinted);
     Cmd_ExecuteLineNoItem(0, 0, "glassHWM");
     Com_EndRedirect();
+    EXPECT_NE(std::string::npos, s_printed.find("glass_smallAllocator:         0 [  0.0%]\n")) << s_printed;
     EXPECT_NE(std::string::npos, s_printed.find("glass_shardsAllocator:        3 [ 18.8%]\n")) << s_printed;
     EXPECT_NE(std::string::npos, s_printed.find("glass_groupsAllocator:        1 [  1.6%]\n")) << s_printed;
     EXPECT_NE(std::string::npos, s_printed.find("sizeof(ShardGroup)      ")) << s_printed;
+}
+
+TEST_F(GlassRendererTest, TheStartPrintsTheWorkMemoryTheGlassLeavesUnusedAndTheListsCountTheirNodes)
+{
+    char buffer[256];
+    auto unusedAfterCreate = [&](uint32_t budget) {
+        GlassRenderer_Destroy(renderer);
+        set.workMemory[1] = budget;
+        s_printed.clear();
+        Com_BeginRedirect(buffer, sizeof(buffer), KeepPrinted);
+        Create(16);
+        Com_EndRedirect();
+        const size_t at = s_printed.find("GlassRenderer init: unused memory: ");
+        EXPECT_NE(std::string::npos, at) << s_printed;
+        return at == std::string::npos ? 0 : std::atoi(s_printed.c_str() + at + 35);
+    };
+    const int unused = unusedAfterCreate(8u << 20);
+    EXPECT_GT(unused, 0);
+    EXPECT_LT(unused, 8 << 20);
+    EXPECT_EQ(unused + 1000, unusedAfterCreate((8u << 20) + 1000));
+    EXPECT_GE(Blackbox_GetHighWater(Blackbox_RegisterHighWater("glass_unused_mem")), uint32_t(unused + 1000));
+    // The scratch list's nodes count with the real bodies' against the small blocks.
+    const float at[3] = {100.0f, 100.0f, 100.0f};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(nullptr, MakeShard(at, 4.0f + float(i)));
+    EXPECT_EQ(2, GlassRenderer_CollectShards(renderer, 2, -1, false));
+    EXPECT_EQ(2, renderer->life.listNodePeak);
+}
+
+// Bytes the zone holds under labels of the glass work memory.
+static int GlassWorkBytes()
+{
+    int bytes = 0;
+    for (int i = 0; i < g_mallocMemInfoCount; ++i) {
+        const MemInfo &row = g_mallocMemInfoArray[i];
+        if (row.info.type == TRACK_GLASS && !std::strncmp(row.info.name, "Glass work memory ", 18))
+            bytes += row.info.size[TRACK_LOCATION_MRAM];
+    }
+    return bytes;
+}
+
+TEST_F(GlassRendererTest, TheRendererAndItsPoolsAreGlassWorkMemoryLabelledWithTheirSizeAndGivenBackAtTheEnd)
+{
+    const int before = GlassWorkBytes();
+    Create(16, 64, 256 * 1024);
+    EXPECT_GE(GlassWorkBytes() - before, int(256 * 1024 + sizeof(GlassRenderer) + 16 * sizeof(GlassShard) +
+                                             64 * sizeof(GlassPhysics) + 64 * sizeof(ShardGroup)));
+    bool labelled = false;
+    for (int i = 0; i < g_mallocMemInfoCount; ++i) {
+        const mem_track_t &row = g_mallocMemInfoArray[i].info;
+        labelled |= row.type == TRACK_GLASS && std::strstr(row.name, "glass_renderer.cpp(") &&
+                    !std::strncmp(row.name, "Glass work memory 2621", 22);
+    }
+    EXPECT_TRUE(labelled);
+    GlassRenderer_Destroy(renderer);
+    renderer = nullptr;
+    EXPECT_EQ(before, GlassWorkBytes());
 }
 
 TEST_F(GlassRendererTest, TracesAndExplosionsReachOnlyTheGroupsTheyOverlap)
@@ -581,7 +642,7 @@ TEST_F(GlassRendererTest, TheDebugLinesShowTheFiguresAndTheBoxDisplayOutlinesThe
     EXPECT_NE(nullptr, std::strstr(lines[1], " shatter:1.50ms triang=25.0% split=2.0us genV=5.0ns")) << lines[1];
     EXPECT_STREQ("ShardRemoves: bottom:1 shards:2 groups:3 shardMem:5 vtx:4 phys:6 init:8", lines[2]);
     EXPECT_STREQ("ShardGroups: num:1 (free:63) vis:0 oom:0 maxChng:0", lines[3]);
-    EXPECT_STREQ("Allocator: used:0(0) free:0", lines[4]);
+    EXPECT_STREQ("Allocator: used:0(0) free:400", lines[4]);
     EXPECT_EQ(0, std::strncmp("shards:  sz:524288 free:", lines[5], 24)) << lines[5];
 
     GlassDrawFrame::NextFrame();

@@ -7,7 +7,9 @@
 
 #include "glass/glass_assets.h"
 #include "glass/glass_shard_physics.h"
+#include "physics/phys_objects.h"
 #include "support/phys_game_world.h"
+#include "zk/physics/include/rigid_body.h"
 
 namespace {
 
@@ -102,6 +104,25 @@ TEST_F(GlassShardLifeWorldTest, TheHundredAndFirstRealBodySendsTheSmallestToBuil
     EXPECT_NE(nullptr, tiny->glassPhysics);
     EXPECT_NE(nullptr, made[1]->physObjId);
     EXPECT_EQ(GLASS_MAX_REAL_BODIES, life.numRealBodies);
+}
+
+TEST_F(GlassShardLifeWorldTest, ARealBodyIsReleasedOnceItHasGoneToSleep)
+{
+    GlassShard *shard = MakeShard(10.0f);
+    ASSERT_NE(nullptr, shard);
+    ASSERT_TRUE(GlassShard_InitPhysics(&life, shard, true));
+    ASSERT_NE(nullptr, shard->physObjId);
+    rigid_body *body = static_cast<physObjId>(shard->physObjId)->body;
+    // At rest on its own it still moves; asleep with its island it lets the body go and stays.
+    body->m_flags |= rigid_body::FLAG_AT_REST;
+    GlassShard_Update(&life, shard, 0.05f);
+    ASSERT_NE(nullptr, shard->physObjId);
+    body->m_flags |= rigid_body::FLAG_ISLAND_ASLEEP;
+    GlassShard_Update(&life, shard, 0.05f);
+    EXPECT_EQ(nullptr, shard->physObjId);
+    EXPECT_EQ(nullptr, shard->glassPhysics);
+    EXPECT_FALSE(shard->removalQueued);
+    EXPECT_EQ(0, life.numRealBodies);
 }
 
 TEST_F(GlassShardLifeWorldTest, FrozenShardsStayInPlaceAndOthersFall)

@@ -129,10 +129,12 @@ TEST_F(GlassShardMeshTest, DefragmentingMovesTheBlockWithItsData)
     MakeShard(&second, 6);
     std::vector<uint8_t> before(static_cast<uint8_t *>(second.memory),
                                 static_cast<uint8_t *>(second.memory) + second.memorySize);
-    void *oldBlock = second.memory;
+    // The hole in front is smaller than the block: only the block's own room freed with it fits it.
+    void *hole = first.memory;
+    ASSERT_LT(first.memorySize, second.memorySize);
     GlassShard_FreeMemory(&first);
-    heap.Defragment(GlassShard_Move, 4);
-    ASSERT_NE(oldBlock, second.memory);
+    EXPECT_EQ(0, heap.Defragment(GlassShard_Move, 1));
+    ASSERT_EQ(hole, second.memory);
     EXPECT_EQ(0, std::memcmp(before.data(), second.memory, before.size()));
     EXPECT_EQ(static_cast<void *>(second.packedOutline.verts), second.memory);
     EXPECT_EQ(static_cast<uint8_t *>(second.memory) + 24, reinterpret_cast<uint8_t *>(second.mesh.normArray));

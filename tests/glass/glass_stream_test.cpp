@@ -268,6 +268,8 @@ TEST_F(GlassClientReadTest, ABlockThatDoesNotFitTheClientsPanesEndsTheMessage)
         {"state 3", 2, {{1, 1}, {0, 1}, {1, 16}, {1, 10}, {3, 2}, {GLASS_END_MARKER, 16}}},
         {"wrong end marker", 2, {{0, 1}, {0x1234, 16}}},
         {"message runs out", 2, {{1, 1}, {0, 1}}},
+        // The reader's end-of-data value (-1) is no pane index either.
+        {"message runs out at an index", 2, {{1, 1}, {0, 1}, {1, 16}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

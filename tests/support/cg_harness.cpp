@@ -76,7 +76,7 @@ CgHarness::CgHarness(const Options &options) : m_options(options)
 {
     if (!options.attachToServer) {
         m_fs.Prepare({.looseFiles = true});
-        const std::vector<uint8_t> bsp = SampleMap_Build();
+        const std::vector<uint8_t> bsp = SampleMap_Build(options.mapEntities);
         m_fs.Write(std::string("main_shared/") + kMapPath, std::string(bsp.begin(), bsp.end()));
         for (const auto &[path, text] : CgHarness_Files())
             m_fs.Write(path, text);

@@ -32,6 +32,8 @@ public:
         bool attachToServer = false;
         // Compiled client scripts in place of the fixture's of the same name, or beside them.
         std::vector<std::pair<std::string, std::vector<uint8_t>>> scripts = {};
+        // Entities the sample map places after its own (not with attachToServer).
+        std::string mapEntities = "";
     };
     CgHarness() : CgHarness(Options{}) {}
     explicit CgHarness(const Options &options);
