@@ -1142,6 +1142,70 @@ void GjkCollision_DrawPlayer(const pmove_t *pm)
     }
 }
 
+namespace {
+
+enum : int {
+    CAPSULE_RING_SEGMENTS = 12,
+    CAPSULE_CAP_SEGMENTS = 6,
+};
+
+const vec4_t s_debugCapsule = {0.0f, 1.0f, 1.0f, 1.0f};
+
+// The point of the circle round the centre at the angle: in the plane of the unit axes u and v.
+void CapsulePoint(const vec3_t centre, float radius, const vec3_t u, const vec3_t v, float angle, vec3_t out)
+{
+    const float c = std::cos(angle) * radius;
+    const float s = std::sin(angle) * radius;
+    for (int i = 0; i < 3; ++i)
+        out[i] = centre[i] + u[i] * c + v[i] * s;
+}
+
+// The arc from angle `from` over `sweep` radians in segments.
+void CapsuleArc(const vec3_t centre, float radius, const vec3_t u, const vec3_t v, float from, float sweep,
+                int segments)
+{
+    vec3_t prev;
+    CapsulePoint(centre, radius, u, v, from, prev);
+    for (int k = 1; k <= segments; ++k) {
+        vec3_t next;
+        CapsulePoint(centre, radius, u, v, from + sweep * static_cast<float>(k) / static_cast<float>(segments), next);
+        PhysDebug_Line(prev, next, s_debugCapsule);
+        Vec3Copy(next, prev);
+    }
+}
+
+} // namespace
+
+void BG_GjkDrawCapsule(const vec3_t origin, const vec3_t mins, const vec3_t maxs)
+{
+    // The same capsule the box fit of the shape code gives.
+    const float radius = 0.5f * std::min(maxs[0] - mins[0], maxs[2] - mins[2]);
+    if (!(radius > 0.0f))
+        return;
+    vec3_t ends[2];
+    for (int i = 0; i < 3; ++i) {
+        ends[0][i] = origin[i] + maxs[i] - radius;
+        ends[1][i] = origin[i] + mins[i] + radius;
+    }
+    static const vec3_t x = {1.0f, 0.0f, 0.0f};
+    static const vec3_t y = {0.0f, 1.0f, 0.0f};
+    static const vec3_t z = {0.0f, 0.0f, 1.0f};
+    constexpr float pi = 3.14159265f;
+    for (int end = 0; end < 2; ++end) {
+        CapsuleArc(ends[end], radius, x, y, 0.0f, 2.0f * pi, CAPSULE_RING_SEGMENTS);
+        // The caps bulge up at the top and down at the bottom.
+        const float from = end ? pi : 0.0f;
+        CapsuleArc(ends[end], radius, x, z, from, pi, CAPSULE_CAP_SEGMENTS);
+        CapsuleArc(ends[end], radius, y, z, from, pi, CAPSULE_CAP_SEGMENTS);
+    }
+    const float offsets[4][2] = {{radius, 0.0f}, {0.0f, radius}, {-radius, 0.0f}, {0.0f, -radius}};
+    for (const auto &offset : offsets) {
+        const vec3_t top = {ends[0][0] + offset[0], ends[0][1] + offset[1], ends[0][2]};
+        const vec3_t bottom = {ends[1][0] + offset[0], ends[1][1] + offset[1], ends[1][2]};
+        PhysDebug_Line(top, bottom, s_debugCapsule);
+    }
+}
+
 // ---- the slide move ----
 
 namespace {
@@ -1216,7 +1280,8 @@ static void GjkCollision_ReportContact(gjk_slide_move_input_t *input, const gjk_
     TraceResults touched;
     gjk_trace_clear(&touched);
     gjk_trace_set_hit_ent(&out, &touched);
-    input->OnContact(touched);
+    Vec3Copy(out.m_normal, touched.normal);
+    input->OnContact(touched, out.m_point);
 }
 
 // The closest move to target keeping clear of every plane, gaps taken at the origin.
@@ -1524,7 +1589,7 @@ namespace {
 class player_gjk_slide_move_input_t : public gjk_slide_move_input_t {
 public:
     explicit player_gjk_slide_move_input_t(pmove_t *pm) : m_pm(pm) {}
-    void OnContact(const TraceResults &touched) override
+    void OnContact(const TraceResults &touched, const vec3_t) override
     {
         if (touched.hitType == TRACE_HITTYPE_GLASS)
             PM_AddTouchGlass(m_pm, touched.hitId);

@@ -64,8 +64,8 @@ void GjkCollision_GroundTrace(gjk_collision_client_t *context, TraceResults *res
 struct gjk_slide_move_input_t {
     virtual ~gjk_slide_move_input_t() = default;
     // Once for every contact that enters the plane set, with what it touched (its hit type and
-    // id: an entity, the world, or a glass pane).
-    virtual void OnContact(const TraceResults &touched) {}
+    // id: an entity, the world, or a glass pane, and the contact's normal) and the contact point.
+    virtual void OnContact(const TraceResults &touched, const vec3_t point) {}
 
     float *origin = nullptr;
     float *velocity = nullptr;
@@ -108,6 +108,9 @@ const gjk_polygon_cylinder_t *GjkCollision_GetShape(const gjk_collision_client_t
 int GjkCollision_GetContextCount(int isServer);
 // Draws the player's polygonal cylinder (12 sides) with render_player_collision set.
 void GjkCollision_DrawPlayer(const pmove_t *pm);
+// The capsule that fills the box mins..maxs at the origin: the rings round its two sphere
+// centres, the arcs of its end caps and four lines down its sides.
+void BG_GjkDrawCapsule(const vec3_t origin, const vec3_t mins, const vec3_t maxs);
 // The brushes and world partitions the client side's last command gathered (bg_drawProximity).
 void GjkCollision_GetProximityCounts(int *brushes, int *partitions);
 // The GJK pair entries the character's context keeps (0 without a context).

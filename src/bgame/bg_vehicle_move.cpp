@@ -252,7 +252,7 @@ bool ClipPlaneSlideMove(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move
 
 // The convex-shape slide of vehicles whose shape is a sphere or their collision map.
 struct veh_gjk_slide_move_input_t : gjk_slide_move_input_t {
-    void OnContact(const TraceResults &) override {}
+    void OnContact(const TraceResults &, const vec3_t) override {}
 };
 
 bool GjkSlideMove(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move, bool gravity, float time)

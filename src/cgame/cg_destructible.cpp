@@ -5,7 +5,10 @@
 #include "bgame/bg_event_numbers.h"
 #include "cgame/cg_destructible_break.h"
 #include "cgame/cg_destructible_damage.h"
+#include "cgame/cg_dobj.h"
+#include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_entity_record.h"
+#include "cgame/cg_killcam.h"
 #include "client/cl_gamestate.h"
 #include "game/g_destructible_def.h"
 #include "game/g_spawn.h"
@@ -16,6 +19,7 @@
 #include "sound/snd_banks.h"
 #include "universal/assertive.h"
 #include "universal/hunk_user.h"
+#include "universal/com_filters.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
 #include "xanim/dobj.h"
@@ -349,8 +353,9 @@ void CG_SpawnClientDestructible(centity_t *cent, DestructibleDef *def, int local
     cent->nextState.lerp.eFlags |= EFLAG_DESTRUCTIBLE;
     Vec3Copy(cent->pose.origin, cent->nextState.lerp.pos.trBase);
     Vec3Copy(cent->pose.angles, cent->nextState.lerp.apos.trBase);
-    DObjModel models[1] = {};
-    CG_DestructibleUpdateEntity(cent, models, localClientNum);
+    // The model build sets up the pieces; the entity is linked anew where it stands.
+    CG_UpdateEntityDObj(localClientNum, cent->nextState.number, ET_SCRIPTMOVER, def->model, nullptr);
+    CG_UnlinkEntity(localClientNum, cent->nextState.number);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -390,12 +395,17 @@ void CG_DestructibleHistoryApply(centity_t *cent, Destructible *record, int time
         return;
     const bool destroyed = cent->nextState.lerp.eFlags2 & EFLAG2_HISTORY_DESTROYED;
     for (int piece = 0; piece < record->pieceCount; ++piece) {
+        DestructiblePieceState &state = record->pieceArray[piece];
         const int stage = StageFromBits(entry->stageBits, piece);
         if (stage <= DESTRUCTIBLE_DESTROYED_STAGE)
-            record->pieceArray[piece].health =
-                static_cast<int16_t>(Destructible_HealthForStageBits(stage, record->ddef, piece));
-        if (destroyed)
-            record->pieceArray[piece].health = -1;
+            state.health = static_cast<int16_t>(Destructible_HealthForStageBits(stage, record->ddef, piece));
+        if (!destroyed)
+            continue;
+        // A destroyed entity burns out no break effect.
+        if (state.breakEffectHandle && !g_cgDestructibleCalls.effectGone(0, state.breakEffectHandle))
+            g_cgDestructibleCalls.stopEffect(0, state.breakEffectHandle, false);
+        state.breakEffectHandle = 0;
+        state.health = -1;
     }
     CG_DestructibleRefreshHiddenBones(cent);
 }
@@ -417,11 +427,15 @@ void CG_ApplyDestructibleHistory(int localClientNum)
 // ---------------------------------------------------------------------------------------------
 // Hit events
 
-// Towards the piece from the blast. The piece's bone position needs the entity's model pose, which
-// the client entity does not carry: its origin stands for every piece.
-static void CG_DestructibleHitDirection(const centity_t *cent, const vec3_t point, vec3_t dir)
+// Towards the piece from the blast: its current bone on the entity's model, else the entity.
+static void CG_DestructibleHitDirection(const centity_t *cent, const Destructible *record, int piece,
+                                        const vec3_t point, vec3_t dir)
 {
-    Vec3Sub(cent->nextState.lerp.pos.trBase, point, dir);
+    vec3_t at, axis[3];
+    const unsigned int bone = Destructible_GetPieceBone(record, piece);
+    if (!bone || !CG_DObjGetWorldTagMatrix(0, cent->nextState.number, bone, axis, at))
+        Vec3Copy(cent->nextState.lerp.pos.trBase, at);
+    Vec3Sub(at, point, dir);
     if (Vec3LengthSq(dir) <= 0.001f) {
         Vec3Set(dir, 0.0f, 0.0f, 1.0f);
         return;
@@ -443,7 +457,10 @@ static void CG_DestructibleHandleHit(int localClientNum, int event, const entity
     uint32_t stageBits[STAGE_BITS];
     for (int i = 0; i < STAGE_BITS; ++i)
         stageBits[i] = static_cast<uint32_t>(es->lerp.u.anonymous.data[i]);
-    CG_DestructibleHistoryInsert(record, stageBits, CG_GetClientTime(localClientNum), false);
+    // A kill camera replays the past: its events are no new history.
+    if (!CG_IsKillCamActive(localClientNum))
+        CG_DestructibleHistoryInsert(record, stageBits, CG_GetClientTime(localClientNum),
+                                     cent->nitrousVeh != nullptr);
     const float *point = es->lerp.pos.trBase;
     vec3_t dir;
     Vec3Copy(es->lerp.pos.trDelta, dir);
@@ -458,7 +475,7 @@ static void CG_DestructibleHandleHit(int localClientNum, int event, const entity
         if (target >= current)
             continue;
         if (event == EV_DESTRUCTIBLE_EXPLOSION_HIT)
-            CG_DestructibleHitDirection(cent, point, dir);
+            CG_DestructibleHitDirection(cent, record, piece, point, dir);
         CG_DestructibleSetPieceHealth(cent, dir, point, piece, target, target - current, es->un1, true, true);
     }
 }
@@ -529,6 +546,7 @@ void CG_DestructibleRadiusDamage(centity_t *cent, const vec3_t origin, float max
 
 void CG_ProcessDestructibleEvents()
 {
+    PixNamedEventScope profile("CG_ProcessDestructibleEvents");
     for (int i = 0; i < s_eventCount; ++i) {
         const DestructibleEvent &entry = s_events[i];
         if (entry.kind == CG_DESTRUCTIBLE_EVENT_HIT)
@@ -732,4 +750,5 @@ rigid_body *Destructible_GetWorldBody()
 void CG_Destructible_RegisterStaticBuffers()
 {
     track_static_alloc(g_cgPieceArrayBuffer, sizeof(g_cgPieceArrayBuffer), "g_cgPieceArrayBuffer", TRACK_PHYSICS);
+    track_static_alloc(s_local, sizeof(s_local), "cg_destructibles", TRACK_PHYSICS);
 }

@@ -22,10 +22,14 @@
 #include "game/g_means_of_death.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "universal/com_filters.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "cgame/cg_sound.h"
 #include "EffectsCore/fx_lifecycle.h"
+#include "EffectsCore/fx_marks.h"
+#include "cgame/cg_dobj.h"
+#include "qcommon/com_dobj.h"
 #include "sound/snd_banks.h"
 #include "xanim/dobj.h"
 #include "xanim/xmodel.h"
@@ -93,6 +97,13 @@ void CG_DestructibleReplacePristine(centity_t *cent, Destructible *record)
     if (!(record->flags & DESTRUCTIBLE_FLAG_PRISTINE))
         return;
     record->flags &= ~DESTRUCTIBLE_FLAG_PRISTINE;
+    // The damaged model replaces the pristine one, and the marks on it go with it.
+    const int entnum = cent->nextState.number;
+    if (Com_GetClientDObj(entnum, 0) && record->ddef && record->ddef->model) {
+        FX_FreeEntityMarks(0, entnum);
+        CG_FreeEntityDObj(0, entnum);
+        CG_UpdateEntityDObj(0, entnum, cent->nextState.eType, record->ddef->model, nullptr);
+    }
     CG_DestructibleRefreshHiddenBones(cent);
 }
 
@@ -116,9 +127,18 @@ bool CG_DestructibleRefreshHiddenBones(centity_t *cent)
     // The pristine model is whole: it hides nothing.
     if (!(record->flags & DESTRUCTIBLE_FLAG_PRISTINE))
         Destructible_UpdatePartBits(record, bits);
-    if (!memcmp(bits, cent->hidePartBits, sizeof(bits)))
-        return false;
     memcpy(cent->hidePartBits, bits, sizeof(bits));
+    // The model instance shows the mask; the marks on bones it hides or shows again follow.
+    const int entnum = cent->nextState.number;
+    DObj *obj = Com_GetClientDObj(entnum, 0);
+    if (!obj)
+        return false;
+    uint32_t shown[CG_HIDE_PART_WORDS];
+    DObjGetHidePartBits(obj, shown);
+    if (!memcmp(bits, shown, sizeof(bits)))
+        return false;
+    DObjSetHidePartBits(obj, bits);
+    FX_MarksPartsHidden(shown, bits, 0, entnum);
     return true;
 }
 
@@ -346,6 +366,7 @@ static void CG_DestructiblePieceDoll(const centity_t *cent, Destructible *record
 bool CG_DestructibleSetPieceHealth(centity_t *cent, const vec3_t dir, const vec3_t point, int piece, int health,
                                    int damage, int mod, bool refresh, bool impulse)
 {
+    PixNamedEventScope profile("CG_DestructibleDamage1");
     Destructible *record = CG_DestructibleRecordOf(cent);
     if (!record || !record->ddef || !record->pieceArray)
         return false;

@@ -12,6 +12,7 @@
 #include "game/g_means_of_death.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "universal/com_filters.h"
 #include "xanim/xmodel.h"
 
 namespace {
@@ -127,6 +128,7 @@ bool CG_DestructibleDamagePiece(int localClientNum, centity_t *cent, int piece, 
 void CG_DestructibleHandleDamage(centity_t *cent, const vec3_t dir, const vec3_t point, int damage, int mod,
                                  int modelIndex, unsigned int hitBone)
 {
+    PixNamedEventScope profile("CG_DestructibleDamage2");
     Destructible *record = UsableRecord(cent);
     if (!record)
         return;

@@ -7,6 +7,7 @@
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_weapon_options.h"
+#include "cgame/cg_destructible.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
@@ -218,11 +219,15 @@ DObj *CG_UpdateEntityDObj(int localClientNum, int entnum, int eType, XModel *mod
         for (int i = 0; i < CSCR_ATTACHMENTS; ++i)
             AddScriptAttachment(localClientNum, &list, entnum, looks.attachModels[i], looks.attachTags[i]);
     }
+    // A destructible picks its model (the pristine one until it is first damaged) and hides the
+    // bones of its pieces' other stages itself.
+    CG_DestructibleUpdateEntity(cent, list.models, localClientNum);
     DObj *obj = Com_ClientDObjCreate(list.models, list.count, nullptr, entnum, localClientNum);
     ReleaseAttachmentNames(list);
     if (!obj)
         return nullptr;
-    DObjSetHidePartBits(obj, reinterpret_cast<const uint32_t *>(state.partBits));
+    DObjSetHidePartBits(obj, cent->destructible ? cent->hidePartBits
+                                                : reinterpret_cast<const uint32_t *>(state.partBits));
     s_keys[localClientNum][entnum] = {eType, model};
     Vec3Set(cent->lastLinkedOrigin, kUnlinkedOrigin, kUnlinkedOrigin, kUnlinkedOrigin);
     // The next link takes the new instance's bounds.

@@ -6,6 +6,7 @@
 
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_dobj.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_lerp.h"
@@ -13,6 +14,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cscr_entities.h"
+#include "client/cl_cgame.h"
 #include "client/client.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
@@ -121,6 +123,12 @@ void HandTarget(const CgameGlobals *cgameGlob, NitrousVehicle *v, const trajecto
     NitrousVehicle_CorrectFromSnapshot(v, &s);
 }
 
+// The camera's idle time before it recentres, in milliseconds.
+int RecenterDelay()
+{
+    return std::clamp(CG_DvarInt("vehRecenterDelay", 2700), 0, 10000);
+}
+
 int LerpInt(int from, int to, float fraction)
 {
     const double d = static_cast<double>(to) - static_cast<double>(from);
@@ -213,13 +221,21 @@ void CG_ControlNitrousVehicleLocally(CgameGlobals *cgameGlob, centity_t *cent, i
     }
     ReadPose(v, cent, time);
     const snapshot_t *next = cgameGlob->nextSnap;
-    if (!next || next->serverTime == v->m_client_snap_time || CG_IsKillCamActive(cgameGlob->localClientNum))
-        return;
-    v->m_client_snap_time = next->serverTime;
-    // A body the server of this process simulates is already where the server has it.
-    if (NitrousVehicle_IsLocallySimulated(v))
-        return;
-    HandTarget(cgameGlob, v, cent->nextState.lerp.pos, cent->nextState.lerp.apos, cent->nextState.lerp.u.vehicle);
+    if (next && next->serverTime != v->m_client_snap_time && !CG_IsKillCamActive(cgameGlob->localClientNum)) {
+        v->m_client_snap_time = next->serverTime;
+        // A body the server of this process simulates is already where the server has it.
+        if (!NitrousVehicle_IsLocallySimulated(v))
+            HandTarget(cgameGlob, v, cent->nextState.lerp.pos, cent->nextState.lerp.apos,
+                       cent->nextState.lerp.u.vehicle);
+    }
+    // The driver's own command drives the body he predicts, after the snapshot's input.
+    const int localClientNum = cgameGlob->localClientNum;
+    user_cmd_t cmd{};
+    if (!NitrousVehicle_IsLocallySimulated(v) &&
+        CL_GetUserCmd(localClientNum, CL_GetCurrentCmdNumber(localClientNum), &cmd)) {
+        CriticalSectionScope lock(CRITSECT_PHYSICS);
+        NitrousVehicle_ApplyLocalPrediction(v, &cmd, cgameGlob->predictedPlayerState.viewangles, nullptr);
+    }
 }
 
 void CG_UpdateNitrousVehicle(CgameGlobals *cgameGlob, centity_t *cent, int time)
@@ -252,7 +268,7 @@ void CG_UpdateNitrousVehicle(CgameGlobals *cgameGlob, centity_t *cent, int time)
     HandTarget(cgameGlob, v, pos, apos, cent->nextState.lerp.u.vehicle);
 }
 
-bool CG_VehiclePathTarget(int entityNum, vec3_t origin, vec3_t angles)
+bool CG_VehiclePathTarget(int entityNum, vec3_t origin, vec3_t angles, float *currentYaw)
 {
     const int localClientNum = 0;
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -270,6 +286,7 @@ bool CG_VehiclePathTarget(int entityNum, vec3_t origin, vec3_t angles)
         return false;
     Vec3Copy(pos.trBase, origin);
     Vec3Copy(apos.trBase, angles);
+    *currentYaw = std::isfinite(cent->pose.angles[1]) ? cent->pose.angles[1] : angles[1];
     return true;
 }
 
@@ -431,6 +448,25 @@ bool CG_NitrousVehicleEngineThrottle(const centity_t *cent, bool engaged, float 
 bool CG_NitrousVehicleWheelSpin(const centity_t *cent)
 {
     return cent->nitrousVeh && cent->nitrousVeh->is_peeling_out();
+}
+
+bool CG_NitrousHorseCamera(CgHorseCamera *out)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(Com_LocalClients_GetPrimaryOrFirst());
+    if (!cgameGlob)
+        return false;
+    out->viewPitch = cgameGlob->predictedPlayerState.viewangles[0];
+    out->viewYaw = cgameGlob->predictedPlayerState.viewangles[1];
+    out->cameraYaw = cgameGlob->refdefViewAngles[1];
+    const int delay = RecenterDelay();
+    out->recentre = cgameGlob->time - cgameGlob->cameraData.vehicleCameraInputTime >= delay;
+    return true;
+}
+
+void CG_NitrousHorseRecentre()
+{
+    if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(Com_LocalClients_GetPrimaryOrFirst()))
+        cgameGlob->cameraData.vehicleCameraInputTime -= RecenterDelay();
 }
 
 void CG_NitrousVehicleMarkMoved(centity_t *cent)

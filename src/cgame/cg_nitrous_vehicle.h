@@ -13,8 +13,9 @@ struct centity_t;
 // position pass is skipped).
 bool CG_PlaceNitrousVehicle(int localClientNum, centity_t *cent);
 // Where a physics vehicle held to its path is pulled: the primary local client's entity placed
-// between its snapshots. False when the entity has no physics vehicle there or no sane place.
-bool CG_VehiclePathTarget(int entityNum, vec3_t origin, vec3_t angles);
+// between its snapshots, and the yaw the entity has now. False when the entity has no physics
+// vehicle there or no sane place.
+bool CG_VehiclePathTarget(int entityNum, vec3_t origin, vec3_t angles, float *currentYaw);
 
 void CG_CreateNitrousVehicle(centity_t *cent, int localClientNum, CgameGlobals *cgameGlob);
 void CG_UpdateNitrousVehicle(CgameGlobals *cgameGlob, centity_t *cent, int time);
@@ -60,6 +61,18 @@ struct CgNitrousGroundSounds {
     float volume[CG_GROUND_SOUNDS];
 };
 bool CG_NitrousVehicleGroundSounds(const centity_t *cent, bool localDriver, CgNitrousGroundSounds *out);
+// What a "horse" physics vehicle's controls read of the primary local client's camera: the view's
+// pitch and yaw, the camera's yaw, and whether the camera's idle recentre is due. False where no
+// client game runs.
+struct CgHorseCamera {
+    float viewPitch;
+    float viewYaw;
+    float cameraYaw;
+    bool recentre;
+};
+bool CG_NitrousHorseCamera(CgHorseCamera *out);
+// The camera's idle recentre timer lowered by its delay.
+void CG_NitrousHorseRecentre();
 // The physics vehicle's pose changed outside the physics (a new client vehicle record).
 void CG_NitrousVehicleMarkMoved(centity_t *cent);
 // The entity lets go of its physics vehicle (under the physics critical section).

@@ -128,7 +128,7 @@ struct actor_damage_t {
     uint16_t damagelocation;
     uint16_t damageweapon;
     uint16_t damagemod;
-    uint32_t painSectionMask;
+    uint32_t deathContents; // the contents of a dying actor, from half a second in
     int32_t dropweapon;
     uint8_t forceragdollimmediate;
     int32_t minpaindamage;

@@ -304,7 +304,7 @@ game_entity_t *Actor_MeleeAttack(actor_t *self, const float *dir, const float *m
         if (zombieKind)
             Sentient_GetEyePosition(target, point);
         else
-            Sentient_GetCenter(target, point);
+            Sentient_GetAimPoint(target, point);
         Vec3Sub(point, wp.muzzleTrace, aim);
         if (dir) {
             const float flat = std::sqrt(aim[0] * aim[0] + aim[1] * aim[1]);

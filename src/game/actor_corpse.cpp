@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bgame/bg_trajectory.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/actor_animscript.h"
@@ -37,7 +38,6 @@ enum : int {
     DEATH_CONTENTS_TIME = 500,
     ALIGN_BLEND_TIME = 500,
     CORPSE_THINK_DELAY = 300,
-    ACTOR_CONTENTS = 0x8000,
     CORPSE_CLIP_MASK = 0x10001,
     CORPSE_CONTENTS = 0x4004000,
     CORPSE_EFLAGS = 0x40010,
@@ -45,7 +45,6 @@ enum : int {
     CORPSE_SVFLAGS = 2,
     TRAJECTORY_MOVER_FIRST = 12,
     TRAJECTORY_MOVER_LAST = 14,
-    TRAJECTORY_STATIONARY = 0,
     ALIGN_MASK_DROPPED = 0x2000000 | 0x8000,
 };
 
@@ -202,7 +201,7 @@ void CopyAnimationState(XAnimTree_s *corpseTree, const XAnimTree_s *actorTree)
 
 void SetStationary(trajectory_t *tr, const vec3_t base)
 {
-    tr->trType = 1;
+    tr->trType = TR_STATIONARY;
     tr->trTime = level.time;
     Vec3Copy(base, tr->trBase);
     Vec3Clear(tr->trDelta);
@@ -243,7 +242,7 @@ void DressBody(game_entity_t *body, const game_entity_t *ent)
     body->s.un2 = ent->s.un2;
     body->s.lerp.u.actor = ent->s.lerp.u.actor;
     body->s.lerp.pos.trType =
-        IsMoverTrajectory(ent->s.lerp.pos.trType) ? ent->s.lerp.pos.trType : static_cast<uint8_t>(TRAJECTORY_STATIONARY);
+        IsMoverTrajectory(ent->s.lerp.pos.trType) ? ent->s.lerp.pos.trType : static_cast<uint8_t>(TR_STATIONARY);
     body->handler = ENT_HANDLER_ACTOR_CORPSE;
 }
 
@@ -294,7 +293,7 @@ actor_think_result_t Actor_Death_Think(actor_t *self)
         Actor_AnimDeath(self);
         Actor_PostThink(self);
         if (elapsed >= DEATH_CONTENTS_TIME) {
-            self->ent->r.contents = ACTOR_CONTENTS;
+            self->ent->r.contents = static_cast<int32_t>(self->damage.deathContents);
             SV_LinkEntity(self->ent);
         }
         return ACTOR_THINK_DONE;

@@ -75,10 +75,7 @@ bool IsGoalMode(int mode)
 
 void EyeOf(const sentient_t *sentient, vec3_t out)
 {
-    if (sentient->ent->actor || sentient->ent->client)
-        Sentient_GetDebugEyePosition(sentient, out);
-    else
-        Sentient_GetEyePosition(sentient, out);
+    Sentient_GetAimPoint(sentient, out);
 }
 
 void LineFrom(const float *from, const float *dir, float length, const float *color)
@@ -129,11 +126,14 @@ void DrawHeadLookAt(const actor_t *self, const float *anchor)
     Vec3Copy(look.target, target);
     target[2] -= kLookAtDrop;
     G_DebugLine(anchor, target, kWhite, 1);
+    // The limits open to either side of the body's yaw: the first clockwise, the second the other way.
     const float bodyYaw = self->ent->r.currentAngles[1];
+    const float from = bodyYaw - look.yawLimit[0];
+    const float to = bodyYaw + look.yawLimit[1];
     YawLine(anchor, bodyYaw + look.yawOffset, kHeadLineLength, kYellow);
-    YawLine(anchor, bodyYaw + look.yawLimit[0], kHeadLineLength, kWhite);
-    YawLine(anchor, bodyYaw + look.yawLimit[1], kHeadLineLength, kWhite);
-    G_DebugArc(anchor, kHeadArcRadius, bodyYaw + look.yawLimit[0], bodyYaw + look.yawLimit[1], kWhite, 1, 0);
+    YawLine(anchor, from, kHeadLineLength, kWhite);
+    YawLine(anchor, to, kHeadLineLength, kWhite);
+    G_DebugArc(anchor, kHeadArcRadius, from, to, kWhite, 1, 0);
 }
 
 // What the actor perceives: target, bounds, look, lookahead and lean, head look-at.
@@ -314,19 +314,34 @@ void AddStateLines(const actor_t *self, ActorEntInfoText *out)
             self->debugThinkName ? self->debugThinkName : "");
 }
 
-void AddAnimScriptLine(const actor_t *self, ActorEntInfoText *out)
+// The names of the anim state the entity plays (definition, state, sub-state), when its
+// definition has it.
+struct AnimStateNames {
+    const char *aiType;
+    const char *state;
+    const char *alias;
+};
+
+bool GetAnimStateNames(const actor_t *self, AnimStateNames *out)
 {
-    const scr_animscript_member_t *script = self->anim.pAnimScriptFunc;
-    AddLine(out, "%s [%s]", script ? StringOr(script->name, "<none>") : "<none>", StringOr(self->scriptstate, ""));
-    // The anim state the entity plays, when its definition has it.
     const entity_state_t *es = &self->ent->s;
     if (!BG_AnimStateDef_IsValidState(es))
-        return;
+        return false;
     unsigned int aiType = 0;
     unsigned int state = 0;
     unsigned int alias = 0;
     BG_AnimStateDef_GetNames(es, &aiType, &state, &alias);
-    AddLine(out, "%s: [%s] [%s]", StringOr(aiType, ""), StringOr(state, ""), StringOr(alias, ""));
+    *out = {StringOr(aiType, ""), StringOr(state, ""), StringOr(alias, "")};
+    return true;
+}
+
+void AddAnimScriptLine(const actor_t *self, ActorEntInfoText *out)
+{
+    const scr_animscript_member_t *script = self->anim.pAnimScriptFunc;
+    AddLine(out, "%s [%s]", script ? StringOr(script->name, "<none>") : "<none>", StringOr(self->scriptstate, ""));
+    AnimStateNames names;
+    if (GetAnimStateNames(self, &names))
+        AddLine(out, "%s: [%s] [%s]", names.aiType, names.state, names.alias);
 }
 
 void AddMovementLines(actor_t *self, ActorEntInfoText *out)
@@ -386,21 +401,6 @@ void DrawText(const ActorEntInfoText &text, const float *anchor, float scale)
     }
 }
 
-// Of the debugged entity only: its orientation and animation modes, a blank line, then its
-// animation tree.
-void BuildAnimTreeHeader(const actor_t *self, char *header, int size)
-{
-    ActorEntInfoText head = {};
-    AddLine(&head, "Entity %d", self->ent->s.number);
-    AddOrientLine(self, true, &head);
-    AddLine(&head, "%sanimmode %s script: %s", "", AnimModeName(self->anim.eAnimMode),
-            AnimModeName(self->anim.eScriptAnimMode));
-    int position = 0;
-    header[0] = 0;
-    for (int i = 0; i < head.count; ++i)
-        I_snprintfAppend(header, size, &position, "%s\n", head.lines[i]);
-    I_snprintfAppend(header, size, &position, "\n");
-}
 
 // The colour a code gives its line: grey for 0 and a light blue for 4, else the standard one.
 void ColorOfCode(char code, float *out)
@@ -447,13 +447,31 @@ void DrawColoredText(char *text, const float *anchor, float scale)
 void DrawAnimTreeText(const actor_t *self, const DObj *obj, const float *anchor, float scale)
 {
     char header[ENTINFO_TEXT_MAX_LINES * ENTINFO_TEXT_LINE_SIZE];
-    BuildAnimTreeHeader(self, header, sizeof(header));
+    Actor_BuildAnimTreeHeader(self, header, sizeof(header));
     char text[XANIM_DISPLAY_BUFFER_SIZE];
     XAnimDisplayTree(obj, header, text, sizeof(text));
     DrawColoredText(text, anchor, scale);
 }
 
 } // namespace
+
+void Actor_BuildAnimTreeHeader(const actor_t *self, char *header, int size)
+{
+    ActorEntInfoText head = {};
+    AddLine(&head, "Entity %d", self->ent->s.number);
+    AddOrientLine(self, true, &head);
+    AddLine(&head, "%sanimmode %s script: %s", "", AnimModeName(self->anim.eAnimMode),
+            AnimModeName(self->anim.eScriptAnimMode));
+    int position = 0;
+    header[0] = 0;
+    for (int i = 0; i < head.count; ++i)
+        I_snprintfAppend(header, size, &position, "%s\n", head.lines[i]);
+    I_snprintfAppend(header, size, &position, "\n");
+    AnimStateNames names;
+    if (GetAnimStateNames(self, &names))
+        I_snprintfAppend(header, size, &position, "%s\n%sASD %s:\n%sstate - %s : subState - %s\n", "", "", names.aiType,
+                         "", names.state, names.alias);
+}
 
 void Actor_BuildEntInfoText(actor_t *self, int mode, int textSet, ActorEntInfoText *out)
 {

@@ -34,6 +34,10 @@ void Actor_EntInfo(game_entity_t *self, const float *viewerOrigin);
 // The text lines of the mode (1 to 6) with the text set of "g_entinfo_AItext" (0 "all" to 4 "state").
 void Actor_BuildEntInfoText(actor_t *self, int mode, int textSet, ActorEntInfoText *out);
 
+// The head of the debugged entity's animation text (mode 7): its number, orientation and animation
+// modes, a blank line and, when its definition has the state it plays, that state.
+void Actor_BuildAnimTreeHeader(const actor_t *self, char *header, int size);
+
 // Marks, with the path-node display, the combat nodes of the code goal's area that lie inside its
 // volume (which it must have).
 void Actor_DrawGoalVolumeNodes(const actor_t *self);

@@ -106,13 +106,6 @@ void DumpEvent(const actor_t *self, const game_entity_t *originator, int type)
                g_ai_event_info[type].name, originator ? originator->s.number : -1, level.time);
 }
 
-bool PointInFov(actor_t *self, const float *point)
-{
-    vec3_t eye;
-    Actor_GetEyePosition(self, eye);
-    return Actor_PointInFovAndRange(self, eye, point, self->sight.fovcosine, 0.0f);
-}
-
 // The attacker of the casualty's last hurt, when it is a sentient.
 sentient_t *CasualtyAttacker(const game_entity_t *casualty)
 {
@@ -127,7 +120,7 @@ void ReceivePain(actor_t *self, game_entity_t *casualty, const float *point, boo
     sentient_t *attacker = CasualtyAttacker(casualty);
     if (!attacker)
         return;
-    if (casualty->actor && casualty->actor->damage.diequietly && !PointInFov(self, point))
+    if (casualty->actor && casualty->actor->damage.diequietly && !Actor_PointInHorizontalFov(self, point))
         return;
     if (stampThreat)
         Actor_SetThreatTime(self, attacker);

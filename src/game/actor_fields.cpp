@@ -478,7 +478,7 @@ const actor_field_t aifields[ACTOR_FIELD_COUNT + 1] = {
     AF("statechangereason", statechangereason, AF_STRING, RO, nullptr),
     AFS("goalradius", goal.scriptGoal.radius, AF_FLOAT, StoreGoalRadius, nullptr),
     AFS("goalheight", goal.scriptGoal.height, AF_FLOAT, StoreGoalHeight, nullptr),
-    AF("goalpos", goal.scriptGoal.pos, AF_VECTOR, RO, nullptr),
+    AF("goalpos", goal.codeGoal.pos, AF_VECTOR, RO, nullptr),
     AF("nodeoffsetpos", navigation.nodeoffsetpos, AF_VECTOR, RO, nullptr),
     AF("ignoreforfixednodesafecheck", goal.ignoreforfixednodesafecheck, AF_BYTE, nullptr, nullptr),
     AFS("fixednode", goal.fixednode, AF_BYTE, StoreFixedNode, nullptr),

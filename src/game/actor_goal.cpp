@@ -144,7 +144,9 @@ void UpdatePathFlags(actor_t *self)
         return;
     }
     const path_node_t *near = self->sentient->pNearestNode;
-    if (!Actor_PathIsFresh(self) && !(near && Path_NearDangerousNode(near, self->sentient->eTeam)))
+    const bool onStairs = self->Physics.stairsstate != 0;
+    if ((!Actor_PathIsFresh(self) || self->goal.goalChanged) && !onStairs &&
+        !(near && Path_NearDangerousNode(near, self->sentient->eTeam)))
         path->flags |= PATH_FIND_AGAIN;
 }
 

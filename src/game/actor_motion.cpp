@@ -17,7 +17,9 @@
 #include "game/g_dobj.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
+#include "game/g_avoid.h"
 #include "game/g_tagging.h"
+#include "game/g_utils.h"
 #include "game/path_follow.h"
 #include "game/path_query.h"
 #include "game/sentient.h"
@@ -29,6 +31,7 @@
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "universal/blackbox_profilelog.h"
+#include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "xanim/xanim.h"
 
@@ -154,14 +157,37 @@ bool LinkedToTag(const game_entity_t *ent)
     return ent->tagInfo != nullptr;
 }
 
+// A link that blends to its tag closes half the turn and a quarter of the way each frame.
+void BlendLinkOffset(tagInfo_s *link)
+{
+    vec4_t quat;
+    AxisToQuat(link->axis, quat);
+    quat[0] *= 0.5f;
+    quat[1] *= 0.5f;
+    quat[2] *= 0.5f;
+    quat[3] += (1.0f - quat[3]) * 0.5f;
+    Vec4Normalize(quat);
+    QuatToAxis(quat, link->axis);
+    Vec3Scale(link->axis[3], 0.75f, link->axis[3]);
+}
+
 // The link places a linked actor: no path, no motion of its own.
 void FollowLink(actor_t *self)
 {
     game_entity_t *ent = self->ent;
-    G_GeneralLink(ent);
+    tagInfo_s *link = ent->tagInfo;
+    const bool blend = link->blendToParent != 0;
+    if (blend)
+        BlendLinkOffset(link);
+    // A blending link takes the tag's whole turn: no link here asks to blend the yaw alone.
+    const bool yawOnly = self->orientation.bFixedLinkYawOnly && !blend;
+    G_SetPoseFromAttachment(ent, yawOnly ? FIXED_LINK_ANGLES_YAW_ONLY : FIXED_LINK_ANGLES, nullptr);
+    G_UpdateEntity(ent);
     Actor_ClearPath(self);
     Vec3Clear(self->Physics.vVelocity);
     Vec3Clear(self->Physics.prevanimdelta);
+    Vec3Copy(ent->r.currentOrigin, self->Physics.vOrigin);
+    Avoid_UpdateSlot(ent->avoidHandle, self->Physics.vOrigin, self->Physics.vVelocity);
 }
 
 void RotateDeltaIntoWorld(actor_t *self)
@@ -465,6 +491,7 @@ void Actor_UpdateLean(actor_t *self, const float *dir)
     } else {
         nav.leanamount = nav.leanDir[0] * dir[0] + nav.leanDir[1] * dir[1];
     }
+    self->ent->s.un2.animState.fLeanAmount = nav.leanamount;
 }
 
 float Actor_ApplyPathMomentum(actor_t *self, float *dir, float speed)
@@ -472,9 +499,11 @@ float Actor_ApplyPathMomentum(actor_t *self, float *dir, float speed)
     actor_navigation_t &nav = self->navigation;
     if (speed > MOMENTUM_MIN_SPEED) {
         Actor_UpdateLean(self, dir);
-        if (nav.leanamount > 0.0f && nav.leanDir[0] * dir[1] - nav.leanDir[1] * dir[0] < 0.0f) {
+        // Turning left (the old direction lies to the right of the new one) leans left.
+        if (nav.leanamount > 0.0f && nav.leanDir[0] * dir[1] - nav.leanDir[1] * dir[0] > 0.0f) {
             nav.leanamount = -nav.leanamount;
-                }
+            self->ent->s.un2.animState.fLeanAmount = nav.leanamount;
+        }
         const float momentum = Dvar_GetFloat(ai_pathMomentum);
         dir[0] += (nav.leanDir[0] - dir[0]) * momentum;
         dir[1] += (nav.leanDir[1] - dir[1]) * momentum;

@@ -8,6 +8,7 @@
 #include "game/actor_senses.h"
 #include "game/actor_threat.h"
 #include "game/g_enthandle.h"
+#include "game/g_scr_anim.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/path_find.h"
@@ -316,7 +317,10 @@ void Actor_UpdateBodyYaw(actor_t *self)
         Actor_SetBodyYaw(self, angle);
         return;
     }
-    const float rate = Actor_TurnLerpActive(&self->turnLerp, level.time) ? TURN_RATE_LERP : TURN_RATE;
+    float rate = Actor_TurnLerpActive(&self->turnLerp, level.time) ? TURN_RATE_LERP : TURN_RATE;
+    // A zombies actor slowed by its script turns slower too.
+    if (Com_SessionMode_IsZombiesGame())
+        rate *= G_GetEntityAnimRate(self->ent->s.number);
     const float maxStep = rate * THINK_SECONDS;
     o.fYawSpeed = 0.0f;
     Actor_SetBodyYaw(self, yaw + std::clamp(delta, -maxStep, maxStep));

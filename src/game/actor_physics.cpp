@@ -527,18 +527,17 @@ int Actor_MoveByMode(actor_physics_t *phys)
 
 } // namespace
 
-void ai_gjk_slide_move_input_t::OnContact(const TraceResults &touched)
+void ai_gjk_slide_move_input_t::OnContact(const TraceResults &touched, const vec3_t point)
 {
     physics->bHitSomething = 1;
     const int entnum = Trace_GetEntityHitId(&touched);
     Actor_AddTouchEnt(physics, entnum);
-    if (physics->iHitEntnum != ENTITY_NUM_NONE)
+    // Floors and ceilings block nothing: only a contact that pushes sideways is the blocking hit.
+    if (physics->iHitEntnum != ENTITY_NUM_NONE || (touched.normal[0] == 0.0f && touched.normal[1] == 0.0f))
         return;
-    // The slide reports what a contact touched, not its point or normal: the actor's place
-    // stands for the point and the normal stays zero.
     physics->iHitEntnum = entnum;
-    Vec3Copy(physics->vOrigin, physics->vHitPos);
-    Vec3Clear(physics->vHitNormal);
+    Vec3Copy(point, physics->vHitPos);
+    Vec3Copy(touched.normal, physics->vHitNormal);
 }
 
 void Actor_InitPhysics(actor_physics_t *phys, int entnum, const vec3_t mins, const vec3_t maxs)
@@ -572,8 +571,9 @@ int Actor_Physics(actor_physics_t *phys)
 {
     Actor_BeginStep(phys);
     const int result = Actor_MoveByMode(phys);
-    // The noclip and no-gravity moves leave ground and push-out alone.
-    if (phys->ePhysicsType == AIPHYS_NOCLIP || phys->ePhysicsType == AIPHYS_NOGRAVITY)
+    // The noclip, no-gravity and slide moves leave the push-out and the ground record alone.
+    if (phys->ePhysicsType == AIPHYS_NOCLIP || phys->ePhysicsType == AIPHYS_NOGRAVITY ||
+        phys->ePhysicsType == AIPHYS_SLIDE)
         return result;
     if (const actor_t *actor = g_entities[phys->iEntNum].actor; actor && actor->species == AI_SPECIES_BIGDOG)
         Actor_DogHeadPushOut(phys);
@@ -590,6 +590,8 @@ int Actor_Physics(actor_physics_t *phys)
 int Actor_RunPhysics(actor_physics_t *phys)
 {
     const int result = Actor_Physics(phys);
+    if (render_actor_collision && Dvar_GetBool(render_actor_collision))
+        BG_GjkDrawCapsule(phys->vOrigin, phys->vMins, phys->vMaxs);
     const game_entity_t *ent = &g_entities[phys->iEntNum];
     Avoid_UpdateSlot(ent->avoidHandle, phys->vOrigin, phys->vVelocity);
     return result;

@@ -71,7 +71,7 @@ struct actor_physics_t {
 
 // The convex-shape slide's input for an actor: contacts are recorded in its physics record.
 struct ai_gjk_slide_move_input_t : gjk_slide_move_input_t {
-    void OnContact(const TraceResults &touched) override;
+    void OnContact(const TraceResults &touched, const vec3_t point) override;
 
     actor_physics_t *physics = nullptr;
 };

@@ -26,6 +26,7 @@
 #include "game/g_tagging.h"
 #include "game/g_utils.h"
 #include "game/sentient.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -34,6 +35,8 @@
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "win32/win_threads.h"
+#include "xanim/dobj.h"
+#include "xanim/dobj_utils.h"
 #include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
 #include "universal/com_vector.h"
@@ -69,7 +72,7 @@ enum : int {
     SVF_ACTOR_HITBOXES = 0x2,
     SVF_ACTOR_BIGDOG = 0x4,
     ACTOR_CONTENTS = 0x8000,
-    ACTOR_PAIN_SECTION_MASK = 0x4002000,
+    ACTOR_DEATH_CONTENTS = 0x4002000,
     ACTOR_ORIENT_DONT_CHANGE = 1,
     ACTOR_TRAVERSE_NOGRAVITY = 2,
 };
@@ -186,7 +189,7 @@ void Actor_SetAllocationDefaults(actor_t *actor)
     actor->orientation.fOrientValue = -1.0f;
     actor->combat.findPathThrottle[0] = -1;
     actor->combat.findPathThrottle[1] = -1;
-    actor->damage.painSectionMask = ACTOR_PAIN_SECTION_MASK;
+    actor->damage.deathContents = ACTOR_DEATH_CONTENTS;
     actor->eTraverseMode = ACTOR_TRAVERSE_NOGRAVITY;
     actor->orientation.codeOrient.eMode = ACTOR_ORIENT_DONT_CHANGE;
     actor->orientation.iNotifyOrientDone = -1;
@@ -473,6 +476,11 @@ void Actor_Init(actor_t *self)
         return;
     self->badplaceawareness = 0.0f;
     ent->r.svFlags = static_cast<uint8_t>((ent->r.svFlags & ~SVF_ACTOR_HITBOXES) | SVF_ACTOR_BIGDOG);
+    // A big dog collides as its model: the model's contents and bounds replace the actor box.
+    if (const DObj *obj = Com_GetServerDObj(ent->s.number)) {
+        ent->r.contents |= DObjGetContents(obj);
+        DObjGetBounds(obj, ent->r.mins, ent->r.maxs);
+    }
 }
 
 // The level's animation scripts of the species; null when the mode loads none for it.
@@ -553,8 +561,7 @@ static void Actor_ExpendableMeasurePoint(vec3_t out)
     game_entity_t *player = G_FindByStringField(nullptr, &game_entity_t::classname, scr_const.player);
     if (!player || !player->client || !player->sentient)
         return;
-    Vec3Copy(player->client->ps.origin, out);
-    out[2] += player->client->ps.viewHeightCurrent;
+    Sentient_GetEyePosition(player->sentient, out);
 }
 
 void Actor_DeleteExpendable()

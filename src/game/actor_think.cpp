@@ -12,6 +12,8 @@
 #include "game/g_debug_draw.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
+#include "game/g_animscripted.h"
+#include "game/g_mover.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
@@ -107,6 +109,7 @@ void Actor_UpdatePlacement(game_entity_t *ent, actor_t *actor)
         SV_LinkEntity(ent);
     if (Sentient_NearestNodeCheckDue(sentient, moved))
         Sentient_InvalidateNearestNode(sentient);
+    Sentient_UpdateClaimedNodeFacing(sentient);
 }
 
 void Actor_ApplyDelayedDeath(game_entity_t *ent, actor_t *actor)
@@ -158,6 +161,27 @@ void Actor_UpdateAttachment(game_entity_t *ent, actorInfo_t &info, actorState_t 
     Actor_CopyName(info.attachTagNames[i], tag, changed);
 }
 
+// The favourite enemy is always known: seen, where its eyes are and the node it is near, now.
+void Actor_RefreshFavoriteEnemy(actor_t *self)
+{
+    if (!self->combat.favoriteenemy.isDefined())
+        return;
+    sentient_t *other = self->combat.favoriteenemy.ent()->sentient;
+    if (!other || other == self->sentient)
+        return;
+    sentient_info_t *info = Actor_GetSentientInfo(self, other);
+    VisCache_Update(&info->VisCache, true);
+    info->lastKnownPosTime = level.time;
+    Sentient_GetEyePosition(other, info->vLastKnownPos);
+    info->pLastKnownNode = static_cast<int32_t>(reinterpret_cast<uintptr_t>(other->pNearestNode));
+}
+
+// The running scripted animation of the entity, 0 when none plays.
+int Actor_ScriptedAnimIndex(const game_entity_t *ent)
+{
+    return ent->scrAnimScripted ? ent->scrAnimScripted->anim : 0;
+}
+
 } // namespace
 
 // With the hit-location debug on for every entity or for this one, the whole skeleton is computed
@@ -192,12 +216,11 @@ void ActorThink(game_entity_t *ent)
     if (actor->Physics.bIsAlive)
         Actor_UpdatePileUp(actor);
     const actor_think_result_t result = Actor_ThinkStates(actor);
-    if (result != ACTOR_THINK_MOVE_TO_BODY_QUEUE)
-        Actor_UpdateLookAt(actor);
     Actor_MovementNoise(&actor->Physics);
     Actor_UpdatePlacement(ent, actor);
     if (!Actor_TurnLerpActive(&actor->turnLerp, level.time))
         actor->Physics.bSmallStep = 0;
+    Actor_UpdateLookAt(actor);
     Actor_ApplyDelayedDeath(ent, actor);
     if (!ent->r.inuse || ent->actor != actor)
         return;
@@ -255,6 +278,7 @@ void Actor_PreThink(actor_t *self)
     if (self->state.lastPreThinkTime == level.time)
         return;
     self->state.lastPreThinkTime = level.time;
+    Actor_RefreshFavoriteEnemy(self);
     if (self->state.eSubState[self->state.stateLevel] == EXPOSED_SUBSTATE_SEEKING && !Actor_GetTargetEntity(self))
         self->threat.threatUpdateTime = level.time;
     self->orientation.prevRelativeDir = self->orientation.relativedir;
@@ -285,6 +309,7 @@ void Actor_PostThink(actor_t *self)
             Actor_AdvancePath(self);
     }
     Actor_UpdateNodeClaim(self);
+    Actor_ReleaseNodeUnderCloseEnt(self);
 }
 
 actor_think_result_t Actor_ThinkState(actor_t *self)
@@ -324,7 +349,7 @@ bool Actor_UpdateActorInfo(game_entity_t *ent)
     actorState_t &state = actor->actorState;
     info.actorIndex = state.actorIndex = index;
     info.entityNum = state.entityNum = ent->s.number;
-    info.animScriptedAnim = state.animScriptedAnim = 0;
+    info.animScriptedAnim = state.animScriptedAnim = Actor_ScriptedAnimIndex(ent);
     bool changed = false;
     state.modelindex = ent->model;
     const unsigned int modelName = ent->model ? G_ModelName(ent->model) : 0;
@@ -342,10 +367,13 @@ void Actor_RegisterMover(game_entity_t *ent)
 {
     const bool ridesMover = G_EntNumHasEFlag2Bit31(ent->s.groundEntityNum, level.num_entities) ||
                             (ent->parent.isDefined() && G_EntNumHasEFlag2Bit31(ent->parent.entnum(), level.num_entities));
-    if (ridesMover)
-        ent->flags |= FL_RIDES_MOVER;
-    else
+    if (!ridesMover) {
         ent->flags &= ~FL_RIDES_MOVER;
+        return;
+    }
+    ent->flags |= FL_RIDES_MOVER;
+    G_ListMover(ent);
+    BG_MoverHistoryRecord(ent, ent->r.currentOrigin, ent->r.currentAngles, level.time);
 }
 
 bool Actor_InGoal(const actor_t *self)
@@ -356,10 +384,20 @@ bool Actor_InGoal(const actor_t *self)
     return !Actor_HasPath(self) || Actor_PointInGoal(self->navigation.Path.pts[0].vOrigPoint, &goal);
 }
 
+// Facing the goal node's angle counts too while the actor turns to its goal by its own choice.
+bool Actor_InGoalFacing(const actor_t *self)
+{
+    if (!Actor_InGoal(self))
+        return false;
+    const actor_orient_t &o = self->orientation;
+    return o.codeOrient.eMode != AI_ORIENT_TO_GOAL || o.scriptOrient.eMode != AI_ORIENT_INVALID ||
+           Actor_IsAtGoalFacing(self);
+}
+
 void Actor_UpdateGoalNotifies(actor_t *self)
 {
     game_entity_t *ent = self->ent;
-    if (Actor_InGoal(self))
+    if (Actor_InGoalFacing(self))
         GScr_Notify(ent, scr_const.goal, 0);
     if (!self->arrivalPending)
         return;

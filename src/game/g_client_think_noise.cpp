@@ -39,5 +39,7 @@ void G_BroadcastClientEventNoise(game_entity_t *ent, int event)
     const int kind = G_ClientEventNoise(ent, event);
     if (kind == AI_NOISE_NONE || !ent->sentient)
         return;
-    Actor_BroadcastPointEvent(ent, kind, Sentient_EnemyTeamMask(ent->sentient->eTeam), ent->r.currentOrigin, 0.0f);
+    vec3_t point;
+    Sentient_GetAimPoint(ent->sentient, point);
+    Actor_BroadcastPointEvent(ent, kind, Sentient_EnemyTeamMask(ent->sentient->eTeam), point, 0.0f);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cgame/cg_destructible.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
@@ -139,8 +140,12 @@ void Destructible_GetStageBits(const Destructible *record, uint32_t *stageBits)
 {
     memset(stageBits, 0, 3 * sizeof(uint32_t));
     for (int piece = 0; piece < record->pieceCount; ++piece) {
-        const uint32_t stage = static_cast<uint32_t>(
-            Destructible_GetStage(record->ddef, piece, record->pieceArray[piece].health));
+        // A piece whose label this client disabled reads as destroyed (a dedicated server disables none).
+        const unsigned int label = record->ddef->pieces[piece].pieceLabel;
+        const uint32_t stage =
+            label && CG_IsDestructibleLabelDisabled(0, label)
+                ? static_cast<uint32_t>(DESTRUCTIBLE_DESTROYED_STAGE)
+                : static_cast<uint32_t>(Destructible_GetStage(record->ddef, piece, record->pieceArray[piece].health));
         for (int b = 0; b < 3; ++b) {
             const int bit = piece * 3 + b;
             if (stage & (1u << b))

@@ -404,9 +404,9 @@ bool Destructible_ApplyPieceKey(const char *path, DestructibleDef *def, Destruct
 {
     switch (kind) {
     case DKEY_PIECE_FILE:
-        // A piece file that cannot be read leaves its piece zero-filled; the load goes on.
-        if (!DestructiblePiece_Load(value, piece))
-            memset(piece, 0, sizeof(*piece));
+        // A piece file that cannot be read leaves its piece zero-filled, and a field that fails
+        // keeps its earlier value: the load goes on either way.
+        DestructiblePiece_Load(value, piece);
         return true;
     case DKEY_HEALTH:
         // The live health is 16 bits.

@@ -10,6 +10,7 @@
 #include "game/g_helicopter.h"
 
 #include "game/g_client_endframe.h"
+#include "game/g_scr_builtins.h"
 #include "game/g_scr_const.h"
 #include "game/g_scr_entity_team.h"
 #include "game/g_scr_fx.h"
@@ -223,6 +224,8 @@ void G_RegisterStaticData()
     GScr_RegisterConstStringsStorage();
     G_RegisterHitLocStorage();
     BG_RegisterAnimTables();
+    track_set_source_label("g_vehicle");
+    GScr_RegisterVehicleMethodStorage();
 }
 
 // Game start

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "clientscript/scr_arrays.h"
+#include "universal/memtrack.h"
 #include "clientscript/scr_debuginfo.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
@@ -1770,6 +1771,12 @@ BuiltinMethod FindMethod(Table table, const char **pName, int *type, int *minArg
 std::span<const BuiltinDef> GScr_GetBuiltinTable(int table)
 {
     return s_tables[table];
+}
+
+void GScr_RegisterVehicleMethodStorage()
+{
+    track_static_alloc(const_cast<BuiltinDef *>(s_vehicleMethods), sizeof(s_vehicleMethods), "s_methods",
+                       TRACK_SCRIPT);
 }
 
 game_entity_t *GScr_GetEntityForMethod(scr_entref_t entref)

@@ -17,6 +17,8 @@ BuiltinFunction GScr_GetCommonFunction(const char **pName, int *type, int *minAr
 // The handler of a builtin method: the type is set to 0 first, then the player, mover, vehicle,
 // HUD-element, helicopter, actor, common and MP method tables are searched in that order. The
 // first six report no type, so their rows count as callable anywhere.
+// Registers the vehicle method table with memory tracking (a start-up step of the game's statics).
+void GScr_RegisterVehicleMethodStorage();
 BuiltinMethod Scr_GetMethod(const char **pName, int *type, int *minArgs, int *maxArgs);
 BuiltinMethod Player_GetMethod(const char **pName, int *minArgs, int *maxArgs);
 BuiltinMethod ScriptMover_GetMethod(const char **pName, int *minArgs, int *maxArgs);

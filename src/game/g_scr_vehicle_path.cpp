@@ -9,6 +9,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "game/g_avoid.h"
+#include "game/g_debug_draw.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
@@ -162,6 +163,18 @@ int FindGoalRoute(game_entity_t *ent, int usePath, bool useDefRadius)
         veh->pathOffset.pathOffsetFlags &= ~VEH_PATH_OFFSET_FIXED;
     }
     return VP_FindAIPathToGoal(start, goal, &veh->pathPos, ent, air, width, height);
+}
+
+// With the vehicle debug dvar: the vehicle's bounds at both ends of the route not found.
+void DrawMissingRoute(const scr_vehicle_t *veh)
+{
+    if (!g_vehicleDebug || Dvar_GetInt(g_vehicleDebug) == 0)
+        return;
+    static const float kColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    const vehicle_physic_t &phys = veh->phys;
+    G_DebugBox(phys.origin, phys.mins, phys.maxs, phys.angles[1], kColor, 0, 0);
+    G_DebugBox(veh->goalPosition, phys.mins, phys.maxs, phys.angles[1], kColor, 0, 0);
+    G_DebugLine(phys.origin, veh->goalPosition, kColor, 0);
 }
 
 void StartGoalRoute(game_entity_t *ent, int usePath)
@@ -894,6 +907,7 @@ void VehCmd_SetGoalPos(scr_entref_t entref)
     if (!FindGoalRoute(ent, usePath, useDefRadius)) {
         veh->flags &= ~(VEH_FLAG_MOVING_TO_GOAL | VEH_FLAG_ON_PATH | VEH_FLAG_GOAL_ON_PATH);
         veh->moveMode = VEH_MOVE_NONE;
+        DrawMissingRoute(veh);
         Scr_AddInt(kInst, 0);
         return;
     }

@@ -1,6 +1,7 @@
 #include "game/g_vehicle_defs.h"
 
 #include "bgame/bg_entity_state.h"
+#include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_items.h"
@@ -183,6 +184,25 @@ bool G_IsRemoteControlVehicle(const game_entity_t *ent)
 {
     const VehicleDef *def = G_GetVehicleDef(ent);
     return def && def->remoteControl;
+}
+
+bool G_IsHorseCameraVehicle(const game_entity_t *ent)
+{
+    const VehicleDef *def = ent && ent->vehicle ? BG_GetVehicleDef(ent->vehicle->defIndex) : nullptr;
+    return def && def->cameraMode == VEH_CAMERA_MODE_HORSE;
+}
+
+unsigned int G_GetVehicleAnimSet(const game_client_t *, int entNum, const VehicleDef **outDef)
+{
+    const game_entity_t *ent = entNum >= 0 && entNum < MAX_GENTITIES ? &g_entities[entNum] : nullptr;
+    const VehicleDef *def = ent && ent->vehicle ? BG_GetVehicleDef(ent->vehicle->defIndex) : nullptr;
+    if (!def)
+        return 0;
+    *outDef = def;
+    const char *animSet = def->animSet ? def->animSet : "";
+    if (const unsigned int known = SL_FindString(animSet))
+        return known;
+    return SL_GetString(animSet, 0);
 }
 
 bool VEH_UpdateVehicleInfo(const char *name, const char *text)

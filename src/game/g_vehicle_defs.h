@@ -4,6 +4,7 @@
 // definition as the fall-back), re-resolved after the asset zones change.
 #include "bgame/bg_vehicle_defs.h"
 
+struct game_client_t;
 struct game_entity_t;
 
 enum : int {
@@ -30,6 +31,12 @@ const VehicleDef *G_RegisterVehicleInfo(const char *name);
 // entities and for an index no definition holds.
 const VehicleDef *G_GetVehicleDef(const game_entity_t *ent);
 bool G_IsRemoteControlVehicle(const game_entity_t *ent);
+// The entity (or null) has a vehicle record whose definition's camera mode is "horse".
+bool G_IsHorseCameraVehicle(const game_entity_t *ent);
+// The animation set of the vehicle that entity is: 0 when it has no vehicle record, else the
+// definition is stored and the script string of its animation set returned (a new one when the
+// name is not interned yet).
+unsigned int G_GetVehicleAnimSet(const game_client_t *client, int entNum, const VehicleDef **outDef);
 // The developer's live update of every loaded definition of that name from key/value text, and
 // of its live vehicles; false when none of that name is loaded.
 bool VEH_UpdateVehicleInfo(const char *name, const char *text);

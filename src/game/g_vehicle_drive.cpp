@@ -19,6 +19,7 @@
 #include "game/g_vehicle_path_links.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
+#include "physics/phys_nitrous_driver.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_objects.h"
 #include "qcommon/cm_traceresults.h"
@@ -220,15 +221,38 @@ void VEH_SlideInAir(game_entity_t *ent, bool gravity, float time)
     VEH_StepSlideMove(ent, gravity, time);
 }
 
+// The occupant of the driver's seat while he may drive; none in a state that stops his controls.
+static const game_entity_t *VEH_ActiveDriver(const scr_vehicle_t *veh)
+{
+    const game_entity_t *driver = VEH_GetOccupant(veh, VEH_POS_DRIVER);
+    if (!driver || !driver->client || (driver->client->ps.pm_flags & kNoDriveFlags) ||
+        (driver->client->ps.otherFlags & kNoDriveOtherFlags))
+        return nullptr;
+    return driver;
+}
+
+void VEH_FeedPhysicsDriver(scr_vehicle_t *veh)
+{
+    const game_entity_t *driver = VEH_ActiveDriver(veh);
+    if (driver) {
+        NitrousVehicle_ApplyClientCommand(veh->nitrousVehicle, &driver->client->sess.cmd,
+                                          driver->client->ps.viewangles);
+        return;
+    }
+    const user_cmd_t none = {};
+    NitrousVehicle_ApplyClientCommand(veh->nitrousVehicle, &none, veh->nitrousVehicle->m_controls.view_angles);
+}
+
 void VEH_DriveGroundVehicle(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
     vehicle_physic_t *phys = &veh->phys;
-    if (!veh->nitrousVehicle) {
+    if (veh->nitrousVehicle) {
+        VEH_FeedPhysicsDriver(veh);
+    } else {
         int forward = 0, right = 0, turn = 0;
-        const game_entity_t *driver = VEH_GetOccupant(veh, VEH_POS_DRIVER);
-        if (driver && driver->client && !(driver->client->ps.pm_flags & kNoDriveFlags) &&
-            !(driver->client->ps.otherFlags & kNoDriveOtherFlags)) {
+        const game_entity_t *driver = VEH_ActiveDriver(veh);
+        if (driver) {
             const user_cmd_t &cmd = driver->client->sess.cmd;
             forward = cmd.forwardmove;
             right = cmd.rightmove;

@@ -1,12 +1,17 @@
 #pragma once
-// Ground vehicles a player drives and the physics does not simulate: the driver's stick turned
-// into acceleration and turning, the ground under the vehicle, its slide through the world, the
-// world-collision notify, and the flipped physics vehicle that asks to eject its occupants.
+// Ground vehicles a player drives: for those the physics does not simulate, the driver's stick
+// turned into acceleration and turning, the ground under the vehicle and its slide through the
+// world; for physics vehicles, the driver's command handed to the physics model. Also the
+// world-collision notify and the flipped physics vehicle that asks to eject its occupants.
 #include "universal/q_shared.h"
 
 struct game_entity_t;
+struct scr_vehicle_t;
 
 void VEH_DriveGroundVehicle(game_entity_t *ent);
+// The physics model steers, throttles and brakes from the driver's latest command; with nobody
+// at the controls it gets an empty one, so a vehicle its driver left rolls out.
+void VEH_FeedPhysicsDriver(scr_vehicle_t *veh);
 // The linear acceleration along forward, left, up and the angular acceleration (pitch, yaw, roll).
 void VEH_GetDriverAccel(game_entity_t *ent, int forward, int right, int turnToView, vec3_t accel, vec3_t angAccel);
 void VEH_GroundTrace(game_entity_t *ent);

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "bgame/bg_vehicle_defs.h"
+#include "game/g_debug_draw.h"
 #include "game/g_dobj.h"
+#include "game/g_heli_flight.h"
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
@@ -15,6 +17,7 @@
 #include "physics/phys_nitrous_driver.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "qcommon/cm_trace.h"
+#include "qcommon/dvar.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/cm_tracequery.h"
 #include "game/g_avoid.h"
@@ -74,6 +77,18 @@ bool G_GoalYawWins(const scr_vehicle_t *veh)
     return stop <= turn;
 }
 
+// With the vehicle debug dvar: a line to the goal and a small box on it.
+void G_DrawGoalDebug(const vec3_t origin, const vec3_t goal)
+{
+    if (!g_vehicleDebug || Dvar_GetInt(g_vehicleDebug) < 1)
+        return;
+    static const float kColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    static const vec3_t kBoxMins = {-4.0f, -4.0f, -4.0f};
+    static const vec3_t kBoxMaxs = {4.0f, 4.0f, 4.0f};
+    G_DebugLine(origin, goal, kColor, 0);
+    G_DebugBox(goal, kBoxMins, kBoxMaxs, 0.0f, kColor, 0, 0);
+}
+
 void G_ScaleToLength(vec3_t v, int count, float length)
 {
     float sq = 0.0f;
@@ -115,14 +130,14 @@ float VEH_UpdateSpeed(scr_vehicle_t *veh, float timeSlice, bool hovering, float 
         accel = veh->hover.hoverAccel;
         decel = accel * 0.5f;
     } else if (veh->speedMode == 1 || veh->speedMode == 2) {
-        // A resumed speed goes back to the definition's top speed: no path gives one here.
-        target = veh->speedMode == 1 ? veh->manualSpeed : def->maxSpeed;
+        // A resumed speed goes back to the speed the path gives here.
+        target = veh->speedMode == 1 ? veh->manualSpeed : veh->pathPos.speed;
         accel = veh->manualAccel;
         decel = veh->manualDecel;
     } else {
         accel = def->accel;
         decel = accel * 0.5f;
-        target = def->maxSpeed;
+        target = (veh->flags & VEH_FLAG_GOAL_ON_PATH) ? veh->pathPos.speed : def->maxSpeed;
     }
     float speed;
     if (veh->stopping) {
@@ -350,6 +365,7 @@ void VEH_MoveToGoalGround(const vec3_t goal, game_entity_t *ent)
     if (ent->s.un2.vehicleState.flags & VEH_STATE_HEIGHT_LOCK)
         VEH_HeightLockGoal(ent, lockedGoal, 0.0f);
     goal = lockedGoal;
+    G_DrawGoalDebug(phys->origin, goal);
     vec3_t delta = {goal[0] - phys->origin[0], goal[1] - phys->origin[1], 0.0f};
     const float d = Vec3Length(delta);
     if (d <= 0.0f) {
@@ -410,11 +426,20 @@ void VEH_MoveToGoalGround(const vec3_t goal, game_entity_t *ent)
         VEH_CheckGoalReached(goal, ent);
 }
 
-bool VEH_CheckGoalReached(const vec3_t goal, game_entity_t *ent)
+bool VEH_CheckGoalReached(const vec3_t pathGoal, game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
     vehicle_physic_t *phys = &veh->phys;
     const VehicleDef *def = G_DefOf(veh);
+    vec3_t goal;
+    Vec3Copy(pathGoal, goal);
+    if (veh->flags & VEH_FLAG_GOAL_ON_PATH) {
+        // Along a route the goal is the route's end, not the point the vehicle steers for.
+        if (veh->pathPos.customPath < 0 && veh->pathPos.aiPath < 0)
+            return false;
+        Vec3Copy(veh->goalPosition, goal);
+        VEH_OffsetPathPoint(veh, def, goal, nullptr);
+    }
     const float dx = goal[0] - phys->origin[0];
     const float dy = goal[1] - phys->origin[1];
     const float dz = goal[2] - phys->origin[2];
@@ -531,6 +556,7 @@ void VEH_SteerNitrousVehicle(game_entity_t *ent)
     if (onPath && (veh->flags & VEH_FLAG_AVOIDANCE))
         VEH_AvoidanceMove(target, ent, VEH_GetHorizontalRadius(veh), veh->phys.origin, veh->phys.vel, &speed);
     NitrousVehicle_DriveTo(nv, target, 30.0f, speed, veh->stopAtGoal != 0);
+    VEH_CheckGoalReached(target, ent);
 }
 
 namespace {

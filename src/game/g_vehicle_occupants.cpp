@@ -46,7 +46,6 @@ enum : int {
     VEH_ANIM_STAGE_EXIT = 7,
     VEH_LINKFLAGS_CLEARED = 0x1 | 0x8,
     VEH_PLAYER_CLIPMASK = 0x2810011,
-    VEH_CAMERA_HORSE = 4,
 };
 
 constexpr float kBestEntryDistSq = 40000.0f;
@@ -565,7 +564,9 @@ void VEH_PlayerExitVehicle(game_entity_t *player, int kind, const char *reason)
     vehicle->s.lerp.eFlags2 &= ~EF2_REMOTE_CONTROL;
     if (!vehicle->vehicle->nitrousVehicle)
         return;
-    if (G_DefOf(vehicle)->cameraMode != VEH_CAMERA_HORSE) {
+    if (driver)
+        VEH_FeedPhysicsDriver(vehicle->vehicle);
+    if (G_DefOf(vehicle)->cameraMode != VEH_CAMERA_MODE_HORSE) {
         VEH_SetNitrousCollision(vehicle, false);
         return;
     }

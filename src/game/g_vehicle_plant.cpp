@@ -5,11 +5,15 @@
 
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_vehicle_move.h"
+#include "game/g_debug_draw.h"
+#include "game/g_heli_flight.h"
 #include "game/g_local.h"
 #include "game/g_vehicle_attitude.h"
 #include "game/g_vehicle_spawn.h"
+#include "game/g_vehicle_turret.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/com_dobj.h"
+#include "qcommon/dvar.h"
 #include "server/sv_world.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
@@ -46,7 +50,7 @@ void Mean(const vec3_t a, const vec3_t b, vec3_t out)
 
 // Where the wheel touches: the hit of a trace down through it, or the trace's end.
 void TraceWheel(game_entity_t *ent, int wheel, const vec3_t frameOrigin, const vec3_t axis[3], int mask,
-                vec3_t contact)
+                vec3_t contact, vec3_t traceStart, vec3_t traceEnd)
 {
     scr_vehicle_t *veh = ent->vehicle;
     vec3_t local = {0.0f, 0.0f, 0.0f};
@@ -65,7 +69,25 @@ void TraceWheel(game_entity_t *ent, int wheel, const vec3_t frameOrigin, const v
     veh->wheelTraces[wheel].fraction = trace.fraction;
     for (int i = 0; i < 3; ++i)
         contact[i] = start[i] + (end[i] - start[i]) * trace.fraction;
+    Vec3Copy(start, traceStart);
+    Vec3Copy(end, traceEnd);
     veh->phys.wheelSurfType[wheel] = trace.fraction < 1.0f ? (trace.sflags >> 20) & 63 : 0;
+}
+
+// The wheel traces, a box at each wheel point and the quadrilateral of the first four.
+void DrawWheelDebug(const vec3_t starts[], const vec3_t ends[], const vec3_t wheels[], int count)
+{
+    static const float kTraceColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    static const float kWheelColor[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    static const vec3_t kBoxMins = {-4.0f, -4.0f, -4.0f};
+    static const vec3_t kBoxMaxs = {4.0f, 4.0f, 4.0f};
+    for (int i = 0; i < count; ++i) {
+        G_DebugLine(starts[i], ends[i], kTraceColor, 0);
+        G_DebugBox(wheels[i], kBoxMins, kBoxMaxs, 0.0f, kWheelColor, 0, 0);
+    }
+    const int corners[4] = {FL, FR, BR, BL};
+    for (int i = 0; i < 4; ++i)
+        G_DebugLine(wheels[corners[i]], wheels[corners[(i + 1) % 4]], kWheelColor, 0);
 }
 
 void SettleWheel(vehicle_physic_t *phys, int wheel, int wheelMode, vec3_t contact)
@@ -138,11 +160,13 @@ void VEH_GroundPlant(game_entity_t *ent, vehicle_physic_t *phys, int wheelMode)
     const vec3_t frameOrigin = {phys->origin[0], phys->origin[1], phys->prevOrigin[2]};
     vec3_t axis[3];
     AnglesToAxis(phys->angles, axis);
-    vec3_t wheels[VEH_NUM_WHEELS];
+    vec3_t wheels[VEH_NUM_WHEELS], starts[VEH_NUM_WHEELS], ends[VEH_NUM_WHEELS];
     for (int i = 0; i < count; ++i) {
-        TraceWheel(ent, i, frameOrigin, axis, mask, wheels[i]);
+        TraceWheel(ent, i, frameOrigin, axis, mask, wheels[i], starts[i], ends[i]);
         SettleWheel(phys, i, wheelMode, wheels[i]);
     }
+    if (g_vehicleDebug && Dvar_GetInt(g_vehicleDebug) >= 1)
+        DrawWheelDebug(starts, ends, wheels, count);
     vec3_t normal;
     const float dist = GroundPlane(wheels, count, def->suspensionTravel, normal);
     TiltOntoPlane(phys, normal);
@@ -168,7 +192,7 @@ void VEH_UpdateJolt(game_entity_t *ent, const VehicleDef *def)
     float k = def->joltMaxTime > 0.0f ? jolt.joltTimeLeft / def->joltMaxTime : 0.0f;
     if (def->joltWaves != 0.0f)
         k *= std::sin(DegToRad(jolt.joltWavePhase));
-    ent->s.lerp.u.vehicle.throttle = static_cast<int16_t>(std::lround(jolt.joltPitch * k * (65536.0f / 360.0f)));
+    ent->s.lerp.u.vehicle.throttle = VEH_AngleToShort(jolt.joltPitch * k);
     ent->s.lerp.u.vehicle.bodyRoll = jolt.joltRoll * k;
     jolt.joltTimeLeft -= kFrame;
     jolt.joltWavePhase += def->joltWaves * kFrame * 360.0f;

@@ -8,6 +8,7 @@
 
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_vehicle_defs.h"
+#include "client/cl_debug.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "game/g_avoid.h"
@@ -24,7 +25,9 @@
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_think.h"
 #include "game/g_weapon_register.h"
+#include "physics/phys_auto_activate.h"
 #include "physics/phys_nitrous_vehicle.h"
+#include "physics/phys_objects.h"
 #include "physics/phys_world.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_error.h"
@@ -232,6 +235,20 @@ void G_CreateNitrousVehicle(game_entity_t *ent, const VehicleDef *def)
     Phys_Unlock();
 }
 
+// The body goes with its vehicle at once: the new origin becomes its reference point (the
+// set-up keeps the offset of its mass centre), it moves at the given velocity and stops turning.
+void G_TeleportNitrousBody(phys_user_data *body, const vec3_t origin, const vec3_t velocity)
+{
+    // A place that is no number is reported by the move itself, which refuses it.
+    constexpr float kFarAway = 100000.0f;
+    if (std::fabs(origin[0]) > kFarAway || std::fabs(origin[1]) > kFarAway || std::fabs(origin[2]) > kFarAway)
+        Phys_DebugCallback(body->body);
+    const vec3_t still = {0.0f, 0.0f, 0.0f};
+    Phys_ObjSetPosition(body, origin);
+    Phys_ObjSetVelocity(body, velocity ? velocity : still);
+    Phys_ObjSetAngularVelocity(body, still);
+}
+
 void G_InitGunnerTagBones(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
@@ -264,6 +281,7 @@ void G_InitVehicles()
 {
     for (scr_vehicle_t &veh : g_vehicles) {
         std::memset(&veh, 0, sizeof(veh));
+        VP_InitPathPos(&veh.pathPos);
         veh.entNum = VEH_ENTNUM_NONE;
     }
 }
@@ -280,6 +298,8 @@ void G_RestoreVehicleContents()
 
 void G_ShutdownVehicles()
 {
+    for (scr_vehicle_t &veh : g_vehicles)
+        VP_ReleasePathPosPaths(&veh.pathPos);
     G_InitVehicles();
 }
 
@@ -570,13 +590,17 @@ bool VEH_IsInWorld(game_entity_t *ent, const vec3_t position)
     static const vec3_t kBoxMaxs = {25.0f, 25.0f, 25.0f};
     Phys_Lock();
     NitrousVehicle *nv = veh->nitrousVehicle;
+    vec3_t axis[3];
+    AnglesToAxis(ent->r.currentAngles, axis);
     for (const nitrous_transform_t &wheel : nv->m_wheel_local) {
         vec3_t point;
-        Vec3Add(ent->r.currentOrigin, wheel.origin, point);
+        Vec3Copy(ent->r.currentOrigin, point);
+        for (int i = 0; i < 3; ++i)
+            Vec3Mad(point, wheel.origin[i], axis[i], point);
         point[2] += 10.0f;
         G_DebugBox(point, kBoxMins, kBoxMaxs, 0.0f, kRed, 1, 1000);
     }
-    G_DebugLine(ent->r.currentOrigin, position, kRed, 1);
+    CL_AddDebugLine(ent->r.currentOrigin, position, kRed, 1, 1000);
     nv->pause(false);
     Phys_Unlock();
     return false;
@@ -595,6 +619,8 @@ void VEH_Teleport(game_entity_t *ent, const vec3_t origin, const vec3_t angles, 
             Vec3Copy(origin, nv->m_pose.origin);
             nv->m_flags |= NVEH_FLAG_POSE_CHANGED;
         }
+        if (nv->m_phys_user_data)
+            G_TeleportNitrousBody(nv->m_phys_user_data, origin, velocity);
         Phys_Unlock();
     }
     const vec3_t still = {0.0f, 0.0f, 0.0f};

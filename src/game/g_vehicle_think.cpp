@@ -52,6 +52,7 @@
 #include "qcommon/dvar.h"
 #include "universal/CurveManager.h"
 #include "universal/blackbox_profilelog.h"
+#include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
@@ -173,7 +174,7 @@ void G_NotifyCollision(game_entity_t *ent, const nitrous_collision_report_t &hit
         GScr_AddEntity(const_cast<game_entity_t *>(other));
     else
         Scr_AddUndefined(SCRIPTINSTANCE_SERVER);
-    Scr_AddInt(SCRIPTINSTANCE_SERVER, hit.surfaceType);
+    Scr_AddString(SCRIPTINSTANCE_SERVER, Com_SurfaceTypeToName(hit.surfaceType));
     Scr_AddInt(SCRIPTINSTANCE_SERVER, hit.value);
     Scr_AddVector(SCRIPTINSTANCE_SERVER, hit.normal);
     Scr_AddVector(SCRIPTINSTANCE_SERVER, hit.point);
@@ -545,10 +546,16 @@ void VEH_FreeVehicle(game_entity_t *ent)
         Sentient_Free(ent->sentient);
         ent->sentient = nullptr;
     }
-    VP_ReleasePathPosPaths(&veh->pathPos);
+    // A curve left behind by a mode change is given back too.
     if (veh->phys.curveIndex >= 0)
         CurveManager_FreeCurve(veh->phys.curveIndex);
     veh->phys.curveIndex = -1;
+    if (veh->moveMode == VEH_MOVE_PLANE_CURVE) {
+        veh->phys.curveLength = 0.0f;
+        veh->phys.curveTime = 0.0f;
+        veh->moveMode = VEH_MOVE_STRAIGHT;
+    }
+    VP_ReleasePathPosPaths(&veh->pathPos);
     veh->entNum = VEH_ENTNUM_NONE;
     veh->sentient = nullptr;
     ent->vehicle = nullptr;
@@ -560,6 +567,7 @@ void G_HideVehicle(game_entity_t *ent)
     ent->thinkTime = 0;
     ent->takedamage = 0;
     ent->active = 0;
+    veh->lookAtEnt = VEH_ENTNUM_NONE;
     ent->r.contents = 0;
     if (veh->nitrousVehicle) {
         Phys_Lock();

@@ -183,19 +183,20 @@ void NotifyTurretTarget(game_entity_t *ent, const vec3_t err, const vec3_t barre
     if (err[0] >= threshold || err[1] >= threshold) {
         GScr_Notify(ent, scr_const.turret_not_on_target, 0);
         GScr_Notify(ent, scr_const.turret_no_vis, 0);
+    } else {
         if (debug)
             VEH_DebugDrawTurretAim(ent, kWhite, 1);
-        return;
+        GScr_Notify(ent, scr_const.turret_on_target, 0);
+        if (veh->turretTargetEnt == VEH_ENTNUM_NONE) {
+            GScr_Notify(ent, scr_const.turret_no_vis, 0);
+        } else {
+            veh->turretTargetVisible = TurretTargetVisibility(ent, barrel, target);
+            GScr_Notify(ent, veh->turretTargetVisible == 0 ? scr_const.turret_on_vistarget : scr_const.turret_no_vis,
+                        0);
+        }
     }
     if (debug)
         VEH_DebugDrawTurretAim(ent, kWhite, 1);
-    GScr_Notify(ent, scr_const.turret_on_target, 0);
-    if (veh->turretTargetEnt == VEH_ENTNUM_NONE) {
-        GScr_Notify(ent, scr_const.turret_no_vis, 0);
-        return;
-    }
-    veh->turretTargetVisible = TurretTargetVisibility(ent, barrel, target);
-    GScr_Notify(ent, veh->turretTargetVisible == 0 ? scr_const.turret_on_vistarget : scr_const.turret_no_vis, 0);
 }
 
 // The new turret angles after the step, the locks and the arcs; clamped[] tells which arc held.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/cl_debug.h"
 #include "game/actor_dvars.h"
-#include "game/g_debug_draw.h"
 #include "game/path_find.h"
 #include "game/path_follow.h"
 #include "game/path_trace.h"
@@ -19,6 +19,7 @@ constexpr float PATH_SIDESTEP_DIST = 15.0f;
 constexpr float PATH_SIDESTEP_MAX_RISE = 0.9f;
 constexpr float PATH_DODGE_MAX_LOOKAHEAD = 512.0f;
 constexpr float PATH_DODGE_DRAW_RAISE = 50.0f;
+constexpr int PATH_DODGE_DRAW_TIME = 25; // the legs tried stay in view a little
 
 // The legs' traces share the caller's entity list and mask.
 struct DodgeTrace {
@@ -43,12 +44,12 @@ bool ShowDodge()
     return ai_showDodge && Dvar_GetBool(ai_showDodge);
 }
 
-void DrawLeg(const vec3_t a, const vec3_t b, float raise)
+void DrawLeg(const vec3_t a, const vec3_t b, float raise, int duration)
 {
     static const float color[4] = {1.0f, 0.5f, 0.0f, 1.0f};
     const vec3_t from = {a[0], a[1], a[2] + raise};
     const vec3_t to = {b[0], b[1], b[2] + raise};
-    G_DebugLine(from, to, color, 1);
+    CL_AddDebugLine(from, to, color, 1, duration);
 }
 
 bool SameXY(const vec3_t a, const vec3_t b)
@@ -146,7 +147,7 @@ int AppendDodgePoint(path_t *path, int last, const vec3_t point)
     const float length = Path_CalcSegment(&path->pts[last], point);
     path->pts[last].fOrigLength = length;
     if (ShowDodge())
-        DrawLeg(path->pts[last].vOrigPoint, point, PATH_DODGE_DRAW_RAISE);
+        DrawLeg(path->pts[last].vOrigPoint, point, PATH_DODGE_DRAW_RAISE, 0);
     pathpoint_t &pt = path->pts[last + 1];
     Vec3Copy(point, pt.vOrigPoint);
     pt.iNodeNum = -1;
@@ -194,9 +195,9 @@ bool Path_AttemptDodge(path_t *path, const vec3_t pos, const vec3_t vDodgeStart,
     trace.Run(pos, vDodgeStart, d);
     trace.Run(d, vDodgeEnd, e);
     if (ShowDodge()) {
-        DrawLeg(pos, d, 0.0f);
-        DrawLeg(d, e, 0.0f);
-        DrawLeg(e, path->pts[startIndex].vOrigPoint, 0.0f);
+        DrawLeg(pos, d, 0.0f, PATH_DODGE_DRAW_TIME);
+        DrawLeg(d, e, 0.0f, PATH_DODGE_DRAW_TIME);
+        DrawLeg(e, path->pts[startIndex].vOrigPoint, 0.0f, PATH_DODGE_DRAW_TIME);
     }
     int rejoin = FindDirectRejoin(path, pos, e, startIndex, trace);
     if (rejoin >= 0) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "client/cl_debug.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/actor.h"
 #include "game/actor_dvars.h"
@@ -354,8 +355,8 @@ void ReportFailedSearch(const PathFindInput *input, uint64_t startTicks)
     const float height = input->fHeight > 0.0f ? input->fHeight : PATH_FAIL_BOX_HEIGHT;
     DrawFailBox(start, halfWidth, height, yellow);
     DrawFailBox(goal, halfWidth, height, red);
-    G_DebugLine(start, goal, red, 1);
-    G_DebugStarWithText(start, white, white, va("Wasted %.1f ms", elapsed), 2.0f);
+    CL_AddDebugLine(start, goal, red, 1, PATH_FAIL_DRAW_TIME);
+    CL_AddDebugString(start, white, 2.0f, va("Wasted %.1f ms", elapsed), PATH_FAIL_DRAW_TIME);
 }
 
 // The Path_FindPath context.
@@ -494,8 +495,7 @@ bool CalcSegments(path_t *path, int total)
 
 void SettleFlyingPath(path_t *path)
 {
-    const dvar_t *flyHeight = Dvar_FindByName("g_quadrotorFlyHeight");
-    const float raise = flyHeight ? Dvar_GetFloat(flyHeight) : 0.0f;
+    const float raise = g_quadrotorFlyHeight ? Dvar_GetFloat(g_quadrotorFlyHeight) : 0.0f;
     for (int i = 1; i < path->wPathLen; ++i)
         path->pts[i].vOrigPoint[2] += raise;
     float height;

@@ -5,6 +5,7 @@
 
 #include "game/actor.h"
 #include "game/actor_dvars.h"
+#include "game/actor_orient.h"
 #include "game/g_debug_draw.h"
 #include "game/g_local.h"
 #include "game/sentient.h"
@@ -628,7 +629,7 @@ bool Actor_BeginNegotiationTraversal(actor_t *actor)
 {
     if (!Path_HasNegotiationNode(&actor->navigation.Path))
         return false;
-    actor->orientation.codeOrient.eMode = AI_ORIENT_DONT_CHANGE;
+    Actor_SetOrientMode(actor, AI_ORIENT_DONT_CHANGE);
     actor->eTraverseMode = 2;
     actor->damage.forceragdollimmediate = 1;
     actor->navigation.leanDir[0] = actor->navigation.leanDir[1] = 0.0f;

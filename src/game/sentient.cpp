@@ -39,7 +39,7 @@ enum : int {
 
 constexpr float ACTOR_CENTER_HEIGHT = 24.0f;
 constexpr float PLAYER_CENTER_HEIGHT = 35.0f;
-constexpr float DEBUG_EYE_VIEW_FRACTION = 0.7f;
+constexpr float AIM_POINT_VIEW_FRACTION = 0.7f;
 constexpr float FACING_CHECK_RADIUS = 80.0f;
 constexpr uint32_t FACING_NODE_TYPES = 0x83DFC;
 
@@ -281,16 +281,15 @@ void Sentient_GetHeadPosition(const sentient_t *sentient, vec3_t out)
         Sentient_GetEyePosition(sentient, out);
 }
 
-void Sentient_GetDebugEyePosition(const sentient_t *sentient, vec3_t out)
+void Sentient_GetAimPoint(const sentient_t *sentient, vec3_t out)
 {
     const game_entity_t *ent = sentient->ent;
-    ASSERT(ent->actor || ent->client);
-    if (ent->actor) {
+    if (!ent->client) {
         Sentient_GetEyePosition(sentient, out);
         return;
     }
     Vec3Copy(ent->r.currentOrigin, out);
-    out[2] += DEBUG_EYE_VIEW_FRACTION * ent->client->ps.viewHeightCurrent;
+    out[2] += AIM_POINT_VIEW_FRACTION * ent->client->ps.viewHeightCurrent;
 }
 
 void Sentient_GetVelocity(const sentient_t *sentient, vec3_t out)

@@ -91,8 +91,9 @@ void Sentient_GetOrigin(const sentient_t *sentient, vec3_t out);
 void Sentient_GetCenter(const sentient_t *sentient, vec3_t out);
 // The head: an actor's eyes, a vehicle's origin, a player's eyes.
 void Sentient_GetHeadPosition(const sentient_t *sentient, vec3_t out);
-// The eyes the debug lines start from: an actor's, or 0.7 of a player's view height.
-void Sentient_GetDebugEyePosition(const sentient_t *sentient, vec3_t out);
+// Where others aim at and hear the sentient: an actor's eyes, 0.7 of a player's view height above
+// its origin, a vehicle's eye position.
+void Sentient_GetAimPoint(const sentient_t *sentient, vec3_t out);
 void Sentient_GetVelocity(const sentient_t *sentient, vec3_t out);
 // The team the sentient sees and is seen as (0..9).
 void Sentient_SetTeam(sentient_t *sentient, int team);

@@ -411,6 +411,11 @@ void PhysDebug_Star(const vec3_t point, const vec4_t color)
     phys_debug_draw_star(point, color);
 }
 
+void PhysDebug_Sphere(const vec3_t center, float radius, const vec4_t color)
+{
+    CL_AddDebugSphere(center, radius, color, 16, 0, 0);
+}
+
 void PhysDebug_Text(const vec3_t point, const vec4_t color, float scale, const char *text)
 {
     CL_AddDebugStarWithText(point, color, color, text, scale, 0);

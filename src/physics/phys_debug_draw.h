@@ -109,6 +109,7 @@ struct phys_debug_geom_t {
 void PhysDebug_Line(const vec3_t start, const vec3_t end, const vec4_t color);
 void PhysDebug_Box(const vec3_t mins, const vec3_t maxs, const vec4_t color);
 void PhysDebug_Star(const vec3_t point, const vec4_t color);
+void PhysDebug_Sphere(const vec3_t center, float radius, const vec4_t color);
 void PhysDebug_Text(const vec3_t point, const vec4_t color, float scale, const char *text);
 // A geometry with a brush as its brush's hull, a partition as its triangles' edges, any other as the box
 // of its local bounds.

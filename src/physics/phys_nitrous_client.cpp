@@ -114,18 +114,11 @@ void DrawCircle(const vec3_t centre, float radius, const vec4_t color)
 void DrawBodyBox(const NitrousVehicle *v, const vec3_t origin, const vec3_t axis[3])
 {
     const vec4_t white = {1.0f, 1.0f, 1.0f, 1.0f};
-    vec3_t mins = {-16.0f, -16.0f, -16.0f};
-    vec3_t maxs = {16.0f, 16.0f, 16.0f};
-    if (v->m_params && Vec3LengthSq(v->m_params->bboxMax) > 0.0f) {
-        Vec3Copy(v->m_params->bboxMin, mins);
-        Vec3Copy(v->m_params->bboxMax, maxs);
-    } else if (v->m_ent) {
-        Vec3Copy(v->m_ent->r.mins, mins);
-        Vec3Copy(v->m_ent->r.maxs, maxs);
-    }
+    phys_vec3 mins, maxs;
+    NitrousVehicle_BodyBox(v, &mins, &maxs);
     vec3_t corners[8];
     for (int c = 0; c < 8; ++c) {
-        const vec3_t local = {c & 1 ? maxs[0] : mins[0], c & 2 ? maxs[1] : mins[1], c & 4 ? maxs[2] : mins[2]};
+        const vec3_t local = {c & 1 ? maxs.x : mins.x, c & 2 ? maxs.y : mins.y, c & 4 ? maxs.z : mins.z};
         ToWorld(origin, axis, local, corners[c]);
     }
     for (int c = 0; c < 8; ++c) {
@@ -145,7 +138,7 @@ void DrawFrameAndDrive(const NitrousVehicle *v, const vec3_t origin, const vec3_
         PhysDebug_Line(origin, tip, colors[i]);
     }
     const vec4_t yellow = {1.0f, 1.0f, 0.0f, 1.0f};
-    const float steer = DegToRad(v->m_steer_angle);
+    const float steer = v->m_steer_angle;
     const vec3_t local = {std::cos(steer) * 40.0f, std::sin(steer) * 40.0f, 0.0f};
     vec3_t tip;
     ToWorld(origin, axis, local, tip);
@@ -292,9 +285,7 @@ void NitrousVehicle_CorrectFromSnapshot(NitrousVehicle *v, const nitrous_snapsho
 void NitrousVehicle_ApplyLocalPrediction(NitrousVehicle *v, const user_cmd_t *cmd, const vec3_t viewAngles,
                                          const nitrous_prediction_t *predicted)
 {
-    v->m_controls.cmd = *cmd;
-    v->m_controls.has_cmd = 1;
-    Vec3Copy(viewAngles, v->m_controls.view_angles);
+    NitrousVehicle_ApplyClientCommand(v, cmd, viewAngles);
     if (!predicted || !predicted->reset || !v->m_phys_user_data)
         return;
     CriticalSectionScope lock(CRITSECT_PHYSICS);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "cgame/cg_nitrous_vehicle.h"
 #include "game/g_local.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_objects.h"
@@ -12,6 +13,10 @@
 #include "universal/com_vector.h"
 #include "universal/com_random.h"
 #include "vehicle/vehicle_def.h"
+#include "physics/phys_debug_draw.h"
+#include "physics/phys_world.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "zk/physics/include/rigid_body.h"
 
 namespace {
@@ -89,6 +94,15 @@ float BodyYaw(const NitrousVehicle *v)
     return std::atan2(f.y, f.x) * (180.0f / static_cast<float>(M_PI));
 }
 
+float BodyPitch(const NitrousVehicle *v)
+{
+    const rigid_body *body = Body(v);
+    if (!body)
+        return 0.0f;
+    const phys_vec3 &f = body->m_xform.m_axes.x;
+    return -std::atan2(f.z, std::sqrt(f.x * f.x + f.y * f.y)) * (180.0f / static_cast<float>(M_PI));
+}
+
 float Graph(const VehicleGraph &graph, float c)
 {
     return graph.graph ? Sign(c) * GraphFloat_GetValue(graph.graph, std::fabs(c)) : c;
@@ -106,6 +120,18 @@ float DeadZone30(int value)
 {
     const float a = std::fabs(static_cast<float>(value));
     return a >= 30.0f ? Sign(static_cast<float>(value)) * (a - 30.0f) / 98.0f * 128.0f * (1.0f / 129.0f) : 0.0f;
+}
+
+const vec4_t kDebugColour = {1.0f, 0.5f, 0.0f, 1.0f};
+
+bool DrawDebug()
+{
+    return Dvar_GetBool(phys_drawNitrousVehicle);
+}
+
+void ToVec3(const phys_vec3 &v, vec3_t out)
+{
+    Vec3Set(out, v.x, v.y, v.z);
 }
 
 void ClearInputs(NitrousVehicle *v)
@@ -175,8 +201,18 @@ void HeadingSeek(NitrousVehicle *v, float targetYaw, float x, float b)
     const VehiclePhysDef *p = v->m_params;
     const int camera = v->m_def->cameraMode;
     float e = 0.0f;
-    if (!(x == 0.0f && tank) && !v->is_physics_paused())
+    if (!(x == 0.0f && tank) && !v->is_physics_paused()) {
         e = AngleDelta(targetYaw, BodyYaw(v));
+        const rigid_body *body = Body(v);
+        if (DrawDebug() && body) {
+            vec3_t from, to;
+            ToVec3(body->position(), from);
+            from[2] += 100.0f;
+            const float yaw = DegToRad(targetYaw);
+            Vec3Set(to, from[0] + std::cos(yaw) * 450.0f, from[1] + std::sin(yaw) * 450.0f, from[2]);
+            PhysDebug_Line(from, to, kDebugColour);
+        }
+    }
     if (!tank)
         v->m_coast_torque = p->tireDampCoast * 3.0f * Mass(v);
 
@@ -202,7 +238,8 @@ void HeadingSeek(NitrousVehicle *v, float targetYaw, float x, float b)
         v->m_braking = 0.0f;
     }
 
-    float m = p->steerAngleMax;
+    // The error is in degrees, the largest steering angle in radians.
+    float m = RadToDeg(p->steerAngleMax);
     if (reversing && !tank)
         m *= 2.0f;
     float o = reversing ? -Sign(e) : Sign(e);
@@ -236,6 +273,69 @@ void HeadingScheme(NitrousVehicle *v)
         yaw = BodyYaw(v);
     const float factor = view ? (c.cmd.forwardmove < -40 ? -1.0f : 1.0f) : -f;
     HeadingSeek(v, yaw, g, IsTank(v) ? factor : 4.0f * factor);
+}
+
+// Horses steer by the stick, turn in place toward a stick pushed sideways while the camera looks
+// along them, keep the speed they had while turning, and turn toward the view when the sticks rest.
+// The camera is the primary local client's: without a client game the scheme does nothing.
+void HorseScheme(NitrousVehicle *v)
+{
+    CgHorseCamera camera;
+    if (!CG_NitrousHorseCamera(&camera))
+        return;
+    nitrous_vehicle_controls_t &c = v->m_controls;
+    const VehiclePhysDef *p = v->m_params;
+    const float top = v->get_max_speed();
+    const float bodyYaw = BodyYaw(v);
+    float q = -static_cast<float>(c.cmd.rightmove) / 128.0f;
+    float floor = 1.0f;
+    const int turn = c.cmd.yawmove;
+    if (std::fabs(v->m_forward_vel) < 0.15f * top && (turn < -35 || turn > 35)) {
+        const float side = turn > 35 ? 1.0f : -1.0f;
+        const float off = AngleDelta(camera.cameraYaw, bodyYaw);
+        if (off * side >= 0.0f && std::fabs(off) < 5.0f) {
+            q = side;
+            floor = Clamp(1.0f - std::fabs(off) / 5.0f, 0.0f, 1.0f);
+        }
+    }
+    q = Graph(v->m_def->steerGraph, q);
+    const float k = p->steerAngleSpeedScale;
+    const float slow = top > 0.0f ? Clamp(1.0f - std::fabs(c.horse_speed) / top, 0.0f, 1.0f) : 1.0f;
+    SetSteer(v, q, k * slow + (1.0f - k));
+
+    const float push = DeadZone30(c.cmd.forwardmove) * (129.0f / 128.0f);
+    float throttle;
+    if (std::fabs(q) > 0.1f && push > -0.75f) {
+        const float fm = static_cast<float>(c.cmd.forwardmove), rm = static_cast<float>(c.cmd.rightmove);
+        throttle = v->m_forward_vel > std::sqrt(fm * fm + rm * rm) / 129.0f * c.horse_speed ? 0.0f : 1.0f;
+        if (top > 0.0f && push > c.horse_speed / top) {
+            throttle = push;
+            c.horse_speed = v->m_forward_vel;
+        }
+    } else {
+        throttle = push;
+        c.horse_speed = v->m_forward_vel;
+    }
+    if (std::fabs(q) > 0.1f && std::fabs(throttle) < 0.3f)
+        throttle = 0.3f * floor;
+    v->m_throttle = Clamp(throttle, -1.0f, 1.0f);
+    v->m_braking = 0.0f;
+    v->m_hand_brake = (c.cmd.buttons[0] & BTN_HAND_BRAKE) ? 1.0f : 0.0f;
+
+    const bool sticksRest = c.cmd.pitchmove >= -35 && c.cmd.pitchmove <= 35 && turn >= -35 && turn <= 35;
+    const float yawOff = std::fabs(AngleDelta(bodyYaw, camera.viewYaw));
+    const float along = c.horse_state == 0 ? 7.5f : 2.5f;
+    if ((sticksRest && yawOff < along) || camera.recentre) {
+        if (std::fabs(AngleDelta(BodyPitch(v), camera.viewPitch)) < 2.5f)
+            CG_NitrousHorseRecentre();
+        c.horse_state = 0;
+    } else if (yawOff > 1.0f) {
+        c.horse_state = 2;
+        HeadingScheme(v);
+    } else {
+        c.horse_state = 1;
+    }
+    v->m_coast_torque = p->tireDampCoast * Mass(v) * (std::fabs(v->m_forward_vel) > 0.15f * top ? 0.15f : 1.0f);
 }
 
 void TankScheme(NitrousVehicle *v)
@@ -331,6 +431,12 @@ void AiDrive(NitrousVehicle *v, float dt)
             goalYaw += 360.0f;
     }
     const float wanted = pathMode ? c.goal_speed : c.goal_speed + 10.0f;
+    if (DrawDebug()) {
+        vec3_t from;
+        ToVec3(pos, from);
+        PhysDebug_Line(from, c.goal, kDebugColour);
+        PhysDebug_Sphere(c.goal, 15.0f, kDebugColour);
+    }
 
     // Progress: a vehicle making no headway for a while backs out.
     const float moved = std::sqrt((pos.x - c.last_pos[0]) * (pos.x - c.last_pos[0]) +
@@ -496,6 +602,12 @@ void BoatDrive(NitrousVehicle *v, float dt)
     const phys_vec3 motor = body->position() + axes.x * p->boatMotorOffset[0] + axes.z * p->boatMotorOffset[2];
     const float turn = -p->steerAngleMax * v->m_steer * (v->m_wheels_in_contact > 0 ? 0.25f : 1.0f);
     const phys_vec3 thrust = axes.x * std::cos(turn) + axes.y * std::sin(turn);
+    if (DrawDebug()) {
+        vec3_t from, to;
+        ToVec3(motor, from);
+        ToVec3(motor - thrust * 50.0f, to);
+        PhysDebug_Line(from, to, kDebugColour);
+    }
     c.reverse_time = fwd < 250.0f && v->m_throttle <= 0.0f ? c.reverse_time + dt : 0.0f;
     if (v->m_hand_brake > 0.5f && v->m_throttle <= 0.0f &&
         (fwd < 50.0f || c.reverse_time > 0.4f || std::fabs(v->m_steer) < 0.5f)) {
@@ -534,6 +646,8 @@ void SchemeControls(NitrousVehicle *v, float dt)
         }
     } else if (camera == CAM_VIEW || camera == CAM_STRAFE) {
         HeadingScheme(v);
+    } else if (camera == CAM_HORSE) {
+        HorseScheme(v);
     } else if (camera == CAM_OLDTANK) {
         TankScheme(v);
     } else {
@@ -574,6 +688,23 @@ void NitrousVehicle_UpdateControls(NitrousVehicle *v, float dt)
     }
     BoatDrive(v, dt);
     ErraticStage(v, dt);
+}
+
+void NitrousVehicle_ApplyClientCommand(NitrousVehicle *v, const user_cmd_t *cmd, const vec3_t viewAngles)
+{
+    Phys_Lock();
+    nitrous_vehicle_controls_t &c = v->m_controls;
+    c.cmd = *cmd;
+    c.has_cmd = 1;
+    // The schemes turn toward these: angles that are no number are no direction.
+    for (int i = 0; i < 3; ++i)
+        c.view_angles[i] = std::isfinite(viewAngles[i]) ? viewAngles[i] : 0.0f;
+    Phys_Unlock();
+}
+
+float NitrousVehicle_LoadValue(const NitrousVehicle *v)
+{
+    return std::fmin(v->m_controls.jump_charge, kJumpChargeMax) / kJumpChargeMax;
 }
 
 void NitrousVehicle_DriveTo(NitrousVehicle *v, const vec3_t goal, float radius, float speed, bool stopAtGoal)

@@ -5,6 +5,7 @@
 #include "universal/q_shared.h"
 
 struct NitrousVehicle;
+struct user_cmd_t;
 
 // The vehicle step runs this before the drive model reads the inputs. Under Phys_Lock.
 void NitrousVehicle_UpdateControls(NitrousVehicle *vehicle, float dt);
@@ -14,3 +15,9 @@ void NitrousVehicle_DriveTo(NitrousVehicle *vehicle, const vec3_t goal, float ra
 void NitrousVehicle_ApplyNetworkedInput(NitrousVehicle *vehicle, float steer, int throttle);
 // The gas value of the three gas buttons, 0..1.
 float NitrousVehicle_GasValue(uint32_t buttons);
+// The driver's latest user command and view angles (degrees) for the control schemes, as the
+// driver's side (the server game for its driver, the client game for the local one) hands them
+// over each command. Takes Phys_Lock.
+void NitrousVehicle_ApplyClientCommand(NitrousVehicle *vehicle, const user_cmd_t *cmd, const vec3_t viewAngles);
+// While a jump charges: its charge fraction, which loads the springs; 0 otherwise.
+float NitrousVehicle_LoadValue(const NitrousVehicle *vehicle);

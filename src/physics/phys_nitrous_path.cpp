@@ -1,13 +1,17 @@
 #include "physics/phys_nitrous_path.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "cgame/cg_nitrous_vehicle.h"
 #include "game/g_local.h"
 #include "physics/phys_auto_activate.h"
+#include "physics/phys_debug_draw.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "server/sv_world.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
@@ -22,6 +26,8 @@ namespace {
 constexpr uint32_t kPathModes = NVEH_FLAG_AI_GOAL | NVEH_FLAG_PATH_CONSTRAINT | NVEH_FLAG_AI_PATH;
 constexpr float kHeldWheelFriction = 0.01f;
 constexpr int kWorldEntity = 1022;
+constexpr float kTargetMarkRadius = 15.0f;
+const vec4_t kTargetColour = {0.0f, 1.0f, 1.0f, 1.0f};
 
 rigid_body *Body(const NitrousVehicle *v)
 {
@@ -138,30 +144,45 @@ void NitrousVehicle_StepPathConstraint(NitrousVehicle *v)
     if (!v->m_path_constraint)
         return;
     vec3_t origin, angles;
-    if (!CG_VehiclePathTarget(v->m_ent_num, origin, angles))
+    float entityYaw;
+    if (!CG_VehiclePathTarget(v->m_ent_num, origin, angles, &entityYaw))
         return;
-    NitrousVehicle_UpdatePathConstraint(v->m_path_constraint, v, origin, angles);
+    NitrousVehicle_UpdatePathConstraint(v->m_path_constraint, v, origin, angles, entityYaw);
 }
 
 void NitrousVehicle_UpdatePathConstraint(rbc_custom_path *vpc, NitrousVehicle *v, const vec3_t origin,
-                                         const vec3_t angles)
+                                         const vec3_t angles, float entityYaw)
 {
     const int now = Phys_GetTime();
     if (now - vpc->m_create_time < 0)
         vpc->m_create_time = now;
+    const bool draw = Dvar_GetBool(phys_drawNitrousVehicle);
     // The body settles before it follows.
-    if (now - vpc->m_create_time < NITROUS_PATH_SETTLE_MS)
+    if (now - vpc->m_create_time < NITROUS_PATH_SETTLE_MS) {
+        if (draw) {
+            const vec3_t at = {vpc->m_target.m_origin.x, vpc->m_target.m_origin.y, vpc->m_target.m_origin.z};
+            PhysDebug_Sphere(at, kTargetMarkRadius, kTargetColour);
+        }
         return;
+    }
     ASSERT((!std::isnan(origin[0]) && !std::isnan(origin[1]) && !std::isnan(origin[2])));
     ASSERT((!std::isnan(angles[0]) && !std::isnan(angles[1]) && !std::isnan(angles[2])));
     vec3_t axis[3];
     AnglesToAxis(angles, axis);
     vpc->m_target.m_axes = {ToPhys(axis[0]), ToPhys(axis[1]), ToPhys(axis[2])};
     vpc->m_target.m_origin = ToPhys(origin);
+    if (draw) {
+        PhysDebug_Sphere(origin, kTargetMarkRadius, kTargetColour);
+        if (vpc->m_strength < 1.0f) {
+            const vec3_t above = {origin[0], origin[1], origin[2] + 50.0f};
+            char text[64];
+            snprintf(text, sizeof(text), "Path Constr Scale %g", vpc->m_strength);
+            PhysDebug_Text(above, kTargetColour, 1.0f, text);
+        }
+    }
     vpc->m_correction = {0.0f, 0.0f, 0.0f};
     if (v->m_wheels_in_contact >= 3)
         vpc->m_correction.z = v->m_def && v->m_def->type == VEH_TYPE_MOTORCYCLE ? 6.0f : -6.0f;
-    const float entityYaw = v->m_ent ? v->m_ent->r.currentAngles[1] : angles[1];
     if (std::fabs(AngleNormalize180(angles[1] - entityYaw)) > 90.0f)
         vpc->m_correction.x = 50.0f;
     rigid_body_set_user_pose(static_cast<user_rigid_body *>(vpc->m_urb), vpc->m_target);

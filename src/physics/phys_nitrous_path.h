@@ -20,8 +20,9 @@ rbc_custom_path *NitrousVehicle_CreatePathConstraint(rigid_body *rb);
 void NitrousVehicle_DestroyPathConstraint(rbc_custom_path *vpc);
 // Each step in constraint mode: the constraint is made when missing, then follows the target.
 void NitrousVehicle_StepPathConstraint(NitrousVehicle *vehicle);
-// Moves the carrier to the target frame and sets the correction from the vehicle's state.
+// Moves the carrier to the target frame and sets the correction from the vehicle's state and the
+// yaw its entity has now.
 void NitrousVehicle_UpdatePathConstraint(rbc_custom_path *vpc, NitrousVehicle *vehicle, const vec3_t origin,
-                                         const vec3_t angles);
+                                         const vec3_t angles, float entityYaw);
 // Frame epilog, boats: a hit on something other than the world weakens the hold, which recovers.
 void NitrousVehicle_RampPathStrength(NitrousVehicle *vehicle, float dt);

@@ -22,6 +22,7 @@
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 #include "vehicle/vehicle_record.h"
+#include "win32/win_threads.h"
 #include "xanim/dobj.h"
 #include "xanim/xmodel.h"
 #include "xanim/xmodel_utils.h"
@@ -120,25 +121,6 @@ void Nveh_SetupTaggedWheels(NitrousVehicle *v)
             Nveh_MissingWheel(v, names[i]);
             Nveh_ClearWheel(wheel);
         }
-    }
-}
-
-// The body's box: the block's, or the union of its geometries' local bounds.
-void Nveh_BodyBox(const NitrousVehicle *v, phys_vec3 *mins, phys_vec3 *maxs)
-{
-    const VehiclePhysDef *p = v->m_params;
-    if (p->bboxMin[0] != 0.0f) {
-        *mins = Nveh_Vec(p->bboxMin);
-        *maxs = Nveh_Vec(p->bboxMax);
-        return;
-    }
-    bool first = true;
-    *mins = *maxs = phys_vec3(0.0f, 0.0f, 0.0f);
-    for (gjk_base_t *geom = v->m_phys_user_data->m_gjk_geom_list.m_head; geom; geom = geom->m_next) {
-        geom->update_local_aabb();
-        *mins = first ? geom->get_aabb_min() : phys_vec_min(*mins, geom->get_aabb_min());
-        *maxs = first ? geom->get_aabb_max() : phys_vec_max(*maxs, geom->get_aabb_max());
-        first = false;
     }
 }
 
@@ -322,6 +304,27 @@ void Nveh_SetupPoseAndWheels(NitrousVehicle *v, const vec3_t angles, const vec3_
 
 } // namespace
 
+// The body's box: the block's, or the union of its geometries' local bounds.
+void NitrousVehicle_BodyBox(const NitrousVehicle *v, phys_vec3 *mins, phys_vec3 *maxs)
+{
+    const VehiclePhysDef *p = v->m_params;
+    if (p->bboxMin[0] != 0.0f) {
+        *mins = Nveh_Vec(p->bboxMin);
+        *maxs = Nveh_Vec(p->bboxMax);
+        return;
+    }
+    bool first = true;
+    *mins = *maxs = phys_vec3(0.0f, 0.0f, 0.0f);
+    if (!v->m_phys_user_data)
+        return;
+    for (gjk_base_t *geom = v->m_phys_user_data->m_gjk_geom_list.m_head; geom; geom = geom->m_next) {
+        geom->update_local_aabb();
+        *mins = first ? geom->get_aabb_min() : phys_vec_min(*mins, geom->get_aabb_min());
+        *maxs = first ? geom->get_aabb_max() : phys_vec_max(*maxs, geom->get_aabb_max());
+        first = false;
+    }
+}
+
 void NitrousVehicle::setup(game_entity_t *ent, const VehiclePhysDef *params)
 {
     pause(false);
@@ -411,6 +414,9 @@ void NitrousVehicle::unpause()
                 c.has_cmd = 1;
                 c.stop_at_goal = 0;
                 c.horse_state = 1;
+                // A client vehicle starts with its wheels on the ground it stands on.
+                if (!m_ent && !Sys_IsServerThread())
+                    phys_wheel_collision(this);
             }
         }
     }
@@ -428,7 +434,7 @@ void NitrousVehicle::setup_body_and_wheels(const VehiclePhysDef *params, bool cr
     const VehiclePhysDef *p = m_params;
     rigid_body *body = m_phys_user_data->body;
     phys_vec3 mins, maxs;
-    Nveh_BodyBox(this, &mins, &maxs);
+    NitrousVehicle_BodyBox(this, &mins, &maxs);
     const phys_vec3 centre = (mins + maxs) * 0.5f + Nveh_Vec(p->massCenterOffset);
     const phys_vec3 size = maxs - mins;
     float volume;
@@ -448,7 +454,7 @@ void NitrousVehicle::setup_body_and_wheels(const VehiclePhysDef *params, bool cr
     Nveh_SetupAxles(this);
     Nveh_SetupDriveConstants(this, mass);
     if (m_orientation_constraint)
-        NitrousVehicle_SetOrientationStrengths(this);
+        NitrousVehicle_RefreshOrientation(this);
     if (p->linearDragScale > 0.0f)
         body->m_linear_damping = Dvar_GetFloat(phys_dragLinear) * p->linearDragScale;
     if (p->angularDragScale > 0.0f)

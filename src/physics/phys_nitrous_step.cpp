@@ -228,6 +228,9 @@ void Step_Springs(NitrousVehicle *v)
 {
     const VehiclePhysDef *p = v->m_params;
     const float tilt = v->m_throttle > 0.5f ? p->tiltFakey : v->m_throttle < -0.5f ? -p->tiltFakey : 0.0f;
+    // A charging jump loads the springs: they give up to a fifth.
+    const float load = NitrousVehicle_LoadValue(v);
+    const float soften = load > 0.0f ? -0.2f * load : 0.0f;
     const rigid_body *body = Step_Body(v);
     const float mass = body && body->get_inv_mass() > 0.0f ? 1.0f / body->get_inv_mass() : p->bodyMass;
     const float g = Dvar_GetFloat(phys_vehicleGravityMultiplier);
@@ -243,7 +246,7 @@ void Step_Springs(NitrousVehicle *v)
             k *= 1.0f + tilt;
         else if (i < 4)
             k *= 1.0f - tilt;
-        w->m_stiffness = k;
+        w->m_stiffness = (1.0f + soften) * k;
         inContact += Step_WheelInContact(w);
         bottomed = bottomed || (w->m_flags & rbc_wheel::FLAG_BUMP_STOP);
     }
@@ -327,39 +330,6 @@ void Step_CreateOrientationConstraint(NitrousVehicle *v)
     v->m_orientation_constraint = phys_create_rbc_custom_orientation(Step_Body(v), phys_get_world_rigid_body(), true);
     if (v->m_orientation_constraint)
         NitrousVehicle_SetOrientationStrengths(v);
-}
-
-void Step_OrientationSwitches(NitrousVehicle *v)
-{
-    rbc_custom_orientation *c = v->m_orientation_constraint;
-    const rigid_body *body = Step_Body(v);
-    if (!c || !body)
-        return;
-    const VehiclePhysDef *p = v->m_params;
-    const uint32_t f = v->m_flags;
-    bool stabilise = ((f & (NVEH_FLAG_AI_GOAL | NVEH_FLAG_DRIVER | NVEH_FLAG_AI_PATH)) && !(f & NVEH_FLAG_NO_STABILISER)) ||
-                     (f & NVEH_FLAG_PATH_CONSTRAINT);
-    bool upright = !v->m_wheels_in_contact && !body->get_flag(rigid_body::FLAG_HAS_CONTACT) &&
-                   v->m_def->cameraMode != CAMERA_MODE_HORSE &&
-                   (v->m_def->type != VEH_TYPE_BOAT || v->m_phys_user_data->reserved > 0);
-    if (p->driveOnWalls) {
-        stabilise = !v->m_wheels_in_contact;
-        upright = v->m_wheels_in_contact > 0;
-    }
-    const bool driverFast = std::fabs(v->m_forward_vel) > p->peelOutMaxSpeed && (f & NVEH_FLAG_DRIVER);
-    NitrousVehicle_SetOrientationStrengths(v);
-    if (!stabilise)
-        c->m_align_strength = 0.0f;
-    c->m_yaw_ref_speed = driverFast && p->maxSpeed > 0.0f ? p->maxSpeed : 1.0f;
-    c->m_upright_enabled = upright;
-    if (f & NVEH_FLAG_DISABLED) {
-        c->m_align_strength = c->m_yaw_strength = c->m_upright_strength = 0.0f;
-        c->m_upright_enabled = 1;
-        for (rbc_wheel *w : v->m_wheel_constraint) {
-            if (w)
-                w->m_suspension_arm_offset = w->m_fwd_arm_offset = 0.0f;
-        }
-    }
 }
 
 // A unit direction per wheel; the body's gravity turns toward their sum.
@@ -464,6 +434,39 @@ void NitrousVehicle_SetOrientationStrengths(NitrousVehicle *v)
     c->m_upright_strength = v->m_params->uprightStrength * mass;
 }
 
+void NitrousVehicle_RefreshOrientation(NitrousVehicle *v)
+{
+    rbc_custom_orientation *c = v->m_orientation_constraint;
+    const rigid_body *body = Step_Body(v);
+    if (!c || !body)
+        return;
+    const VehiclePhysDef *p = v->m_params;
+    const uint32_t f = v->m_flags;
+    bool stabilise = ((f & (NVEH_FLAG_AI_GOAL | NVEH_FLAG_DRIVER | NVEH_FLAG_AI_PATH)) && !(f & NVEH_FLAG_NO_STABILISER)) ||
+                     (f & NVEH_FLAG_PATH_CONSTRAINT);
+    bool upright = !v->m_wheels_in_contact && !body->get_flag(rigid_body::FLAG_HAS_CONTACT) &&
+                   v->m_def->cameraMode != CAMERA_MODE_HORSE &&
+                   (v->m_def->type != VEH_TYPE_BOAT || v->m_phys_user_data->reserved > 0);
+    if (p->driveOnWalls) {
+        stabilise = !v->m_wheels_in_contact;
+        upright = v->m_wheels_in_contact > 0;
+    }
+    const bool driverFast = std::fabs(v->m_forward_vel) > p->peelOutMaxSpeed && (f & NVEH_FLAG_DRIVER);
+    NitrousVehicle_SetOrientationStrengths(v);
+    if (!stabilise)
+        c->m_align_strength = 0.0f;
+    c->m_yaw_ref_speed = driverFast ? p->maxSpeed : 0.0f;
+    c->m_upright_enabled = upright;
+    if (f & NVEH_FLAG_DISABLED) {
+        c->m_align_strength = c->m_yaw_strength = c->m_upright_strength = 0.0f;
+        c->m_upright_enabled = 1;
+        for (rbc_wheel *w : v->m_wheel_constraint) {
+            if (w)
+                w->m_suspension_arm_offset = w->m_fwd_arm_offset = 0.0f;
+        }
+    }
+}
+
 void NitrousVehicle::step(float dt)
 {
     if (rigid_body *body = Step_Body(this))
@@ -484,11 +487,11 @@ void NitrousVehicle::step(float dt)
     Step_Steering(this, dt);
     Step_Springs(this);
     Step_CreateOrientationConstraint(this);
-    NitrousVehicle_StepPathConstraint(this);
     Step_EngineSpeed(this, dt);
     Step_TyreFriction(this, dt);
-    Step_OrientationSwitches(this);
+    NitrousVehicle_RefreshOrientation(this);
     Step_WallDriving(this, dt);
+    NitrousVehicle_StepPathConstraint(this);
 }
 
 void NitrousVehicle::update_wheel_sounds(float dt)

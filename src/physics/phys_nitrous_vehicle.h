@@ -17,6 +17,7 @@ struct phys_user_data;
 struct rbc_wheel;
 struct rbc_custom_orientation;
 struct rbc_custom_path;
+struct phys_vec3;
 
 enum : int {
     NITROUS_WHEEL_COUNT = 6,
@@ -239,10 +240,15 @@ struct NitrousVehicle {
     void update_wheel_sounds(float dt);
 };
 
+// The body's box in the object's frame: the block's, or the union of its geometries' local
+// bounds (zero without a body).
+void NitrousVehicle_BodyBox(const NitrousVehicle *vehicle, phys_vec3 *mins, phys_vec3 *maxs);
 // The block a vehicle without one of its own reads.
 const VehiclePhysDef *NitrousVehicle_DefaultParams();
 // The orientation constraint's strengths from the block, by the body's mass.
 void NitrousVehicle_SetOrientationStrengths(NitrousVehicle *vehicle);
+// The strengths, then the switches the vehicle's state and contacts give the constraint.
+void NitrousVehicle_RefreshOrientation(NitrousVehicle *vehicle);
 // Zeroes the command block of every physics vehicle with a server entity and no driver.
 void G_ClearVehicleInputs();
 // The vehicle of an entity number, null when it has none.

@@ -26,6 +26,7 @@
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 #include "universal/com_quat.h"
+#include "universal/com_random.h"
 #include "universal/com_vector.h"
 #include "universal/curve.h"
 
@@ -38,6 +39,8 @@ int32_t g_ropeCounters[ROPE_COUNTER_COUNT];
 #define ROPE_DAMP_FLOOR 0.9f
 #define ROPE_DAMP_TOUCH 0.2f
 #define ROPE_WIND_SCALE 0.5f
+#define ROPE_NEAR_WIND_SCALE 0.3f
+#define ROPE_NEAR_WIND_SPREAD 0.4f
 #define ROPE_STRONG_WIND_SQ (150.0f * 150.0f)
 #define ROPE_RELAX_PASSES 6
 #define ROPE_MOVED_SQ 0.0625f
@@ -333,7 +336,11 @@ static void Rope_Wind(Rope *rope, int index, vec3_t wind)
     BG_GetWind(index % 16, wind);
     const bool strong = wind[0] * wind[0] + wind[1] * wind[1] > ROPE_STRONG_WIND_SQ;
     rope->m_flags = strong ? (rope->m_flags | ROPE_FLAG_STRONG_WIND) : (rope->m_flags & ~ROPE_FLAG_STRONG_WIND);
-    const float scale = (rope->m_flags & ROPE_FLAG_NO_WIND) ? 0.0f : ROPE_WIND_SCALE * rope->forceScale;
+    // Near a viewer the wind tugs unevenly.
+    const float share = (rope->m_flags & ROPE_FLAG_NEAR_VIEWER)
+                            ? ROPE_NEAR_WIND_SCALE + ROPE_NEAR_WIND_SPREAD * static_cast<float>(I_rand() % 101) / 100.0f
+                            : ROPE_WIND_SCALE;
+    const float scale = (rope->m_flags & ROPE_FLAG_NO_WIND) ? 0.0f : share * rope->forceScale;
     for (int i = 0; i < 3; ++i)
         wind[i] *= scale;
 }

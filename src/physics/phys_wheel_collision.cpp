@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "DynEntity/dynent_client.h"
+#include "cgame/cg_trace.h"
 #include "DynEntity/dynent.h"
 #include "game/g_local.h"
 #include "physics/phys_auto_rigid_body.h"
@@ -136,7 +137,11 @@ void phys_wheel_collision(NitrousVehicle *v)
         TraceResults trace;
         IgnoreEntParams params;
         IgnoreEntParams_Init(&params);
-        G_TraceCapsule(&trace, start, zero, zero, end, v->m_ent_num, WHEEL_TRACE_CONTENTS, &params);
+        // A client's own vehicle stands among the client's entities; the server's among its own.
+        if (v->m_ent)
+            G_TraceCapsule(&trace, start, zero, zero, end, v->m_ent_num, WHEEL_TRACE_CONTENTS, &params);
+        else
+            CG_TraceCapsule(&trace, start, zero, zero, end, v->m_ent_num, WHEEL_TRACE_CONTENTS, &params);
         phys_wheel_apply_trace(v, i, trace, start, end);
     }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,19 +16,26 @@
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_destructible_break.h"
 #include "cgame/cg_destructible_damage.h"
+#include "cgame/cg_killcam.h"
 #include "cgame/cg_entity_record.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_dobj.h"
+#include "cgame/cg_main.h"
 #include "game/g_destructible_damage.h"
 #include "game/g_destructible_test_support.h"
 #include "game/g_means_of_death.h"
 #include "physics/phys_assets.h"
 #include "physics/phys_auto_activate.h"
+#include "physics/phys_nitrous_vehicle.h"
+#include "qcommon/com_dobj.h"
+#include "support/game_test_model.h"
 #include "physics/phys_info_files.h"
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"
 #include "sound/snd_banks.h"
 #include "universal/com_vector.h"
 #include "support/cg_world_fixture.h"
+#include "support/skel_memory_scope.h"
 #include "support/engine_env.h"
 #include "xanim/xmodel.h"
 
@@ -42,6 +50,8 @@ protected:
     {
         DestructibleEntityTest::SetUp();
         UseThreeStagedPieces();
+        CG_AllocLocalClientRecords();
+        m_skel.emplace();
         CG_InitDestructibles(kLocal);
     }
     void TearDown() override
@@ -49,12 +59,19 @@ protected:
         CG_ProcessDestructibleEvents();
         CG_InitDestructibles(kLocal);
         CG_DestructibleResetCalls();
+        for (int number : m_entities)
+            CG_FreeEntityDObj(kLocal, number);
+        m_skel.reset();
+        CG_FreeLocalClientRecords();
         DestructibleEntityTest::TearDown();
     }
-    // The client's view of a server entity.
-    static centity_t ClientEntityOf(int number)
+    // The client's view of a server entity: its client entity, as new.
+    centity_t &ClientEntityOf(int number)
     {
-        centity_t cent = {};
+        CG_FreeEntityDObj(kLocal, number);
+        m_entities.push_back(number);
+        centity_t &cent = *CG_GetEntity(kLocal, number);
+        cent = centity_t{};
         cent.nextState.number = number;
         cent.nextState.eType = ET_SCRIPTMOVER;
         cent.nextState.lerp.eFlags = 0x20000;
@@ -74,6 +91,9 @@ protected:
     const vec3_t m_point = {0.0f, 0.0f, 8.0f};
     const vec3_t m_dir = {1.0f, 0.0f, 0.0f};
     const Weapon m_noWeapon = {};
+    std::vector<int> m_entities;
+    // The pieces' bones are posed from the entities' model instances.
+    std::optional<SkelMemoryScope> m_skel;
 };
 
 TEST_F(ClientDestructibleTest, ServerGameStateAndHitEventsBringTheClientPiecesToTheServersStages)
@@ -94,7 +114,7 @@ TEST_F(ClientDestructibleTest, ServerGameStateAndHitEventsBringTheClientPiecesTo
     CG_ParseDestructibleGameState(&read, kLocal);
     EXPECT_EQ(CG_DestructibleGameStateCount(kLocal), 1);
 
-    centity_t cent = ClientEntityOf(ent->s.number);
+    centity_t &cent = ClientEntityOf(ent->s.number);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     Destructible *client = cent.destructible;
     ASSERT_NE(client, nullptr);
@@ -124,7 +144,7 @@ TEST_F(ClientDestructibleTest, ServerGameStateAndHitEventsBringTheClientPiecesTo
 TEST_F(ClientDestructibleTest, AHitEventNeverRaisesAPiecesHealth)
 {
     game_entity_t *ent = SpawnCrate();
-    centity_t cent = ClientEntityOf(ent->s.number);
+    centity_t &cent = ClientEntityOf(ent->s.number);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     cent.destructible->pieceArray[1].health = -1;
     Destructible_BulletHitEvent(ent, m_point, m_dir, MOD_RIFLE_BULLET);
@@ -161,14 +181,14 @@ TEST_F(ClientDestructibleTest, TheTwoHundredFiftySeventhEventOfAFrameIsDroppedWi
 TEST_F(ClientDestructibleTest, AnEntityWithTheDestroyedBaseFlagStartsWithEveryPieceDestroyed)
 {
     m_def.pristineModel = m_def.model;
-    centity_t cent = ClientEntityOf(30);
+    centity_t &cent = ClientEntityOf(30);
     cent.nextState.lerp.eFlags2 = 0x8000000;
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     for (int piece = 0; piece < 3; ++piece)
         EXPECT_EQ(cent.destructible->pieceArray[piece].health, -1);
     EXPECT_FALSE(cent.destructible->flags & DESTRUCTIBLE_FLAG_PRISTINE);
 
-    centity_t whole = ClientEntityOf(31);
+    centity_t &whole = ClientEntityOf(31);
     CG_SpawnClientDestructible(&whole, &m_def, kLocal);
     EXPECT_TRUE(whole.destructible->flags & DESTRUCTIBLE_FLAG_PRISTINE);
     EXPECT_EQ(whole.hidePartBits[0], 0u) << "the pristine model hides nothing";
@@ -217,7 +237,7 @@ TEST_F(ClientDestructibleTest, SpawnModelsWithAPresetAreThrownAsDebrisAVehiclesW
     for (const Case &c : {Case{ET_GENERAL, MOD_RIFLE_BULLET, MOD_RIFLE_BULLET, 40.0f},
                           Case{ET_VEHICLE, MOD_RIFLE_BULLET, 2, 1.0f}, Case{ET_VEHICLE, MOD_EXPLOSIVE, 2, 40.0f}}) {
         s_debris.clear();
-        centity_t cent = ClientEntityOf(entnum++);
+        centity_t &cent = ClientEntityOf(entnum++);
         // Up in the sample map's room, so that a vehicle's debris has room to leave it.
         cent.pose.origin[2] = 40.0f;
         CG_SpawnClientDestructible(&cent, &m_def, kLocal);
@@ -246,7 +266,7 @@ TEST_F(ClientDestructibleTest, StageZeroStraightToDestroyedBreaksEveryStageInOrd
         debris[s].name = names[s];
         piece.stages[s].spawnModel[0] = &debris[s];
     }
-    centity_t cent = ClientEntityOf(30);
+    centity_t &cent = ClientEntityOf(30);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     EnginePrintCapture prints;
     EXPECT_TRUE(CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, -1, -101, MOD_EXPLOSIVE, true, true));
@@ -299,7 +319,7 @@ TEST_F(ClientDestructibleTest, GameStateBlockStopsAtTheRecordsAndClipsPieceCount
         EXPECT_EQ(CG_DestructibleGameStateCount(kLocal), c.expected) << c.what;
     }
     // A record with more pieces than the definition gives only the definition's pieces.
-    centity_t cent = ClientEntityOf(101);
+    centity_t &cent = ClientEntityOf(101);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     for (int piece = 0; piece < 3; ++piece)
         EXPECT_EQ(cent.destructible->pieceArray[piece].health, 7);
@@ -307,7 +327,7 @@ TEST_F(ClientDestructibleTest, GameStateBlockStopsAtTheRecordsAndClipsPieceCount
 
 TEST_F(ClientDestructibleTest, HitEventsNamingNoRecordOrNoStageChangeNothing)
 {
-    centity_t cent = ClientEntityOf(30);
+    centity_t &cent = ClientEntityOf(30);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     entity_state_t es = {};
     const int16_t numbers[] = {-1, DESTRUCTIBLE_FREE_ENTNUM, 32000, 29};
@@ -333,8 +353,8 @@ TEST_F(ClientDestructibleTest, HitEventsNamingNoRecordOrNoStageChangeNothing)
 TEST_F(ClientDestructibleTest, TheDemoBlockRestoresMatchingRecordsAndDropsTheRest)
 {
     m_pieces[1].hideBones[0] = 0x40000000u;
-    centity_t first = ClientEntityOf(30);
-    centity_t second = ClientEntityOf(31);
+    centity_t &first = ClientEntityOf(30);
+    centity_t &second = ClientEntityOf(31);
     CG_SpawnClientDestructible(&first, &m_def, kLocal);
     CG_SpawnClientDestructible(&second, &m_def, kLocal);
     // Pieces 1 and 2 share the second bone: with both destroyed it is hidden.
@@ -395,7 +415,7 @@ TEST_F(ClientDestructibleTest, ADisabledLabelSkipsItsPiecesAtTheModelUpdateUntil
     m_pieces[0].pieceLabel = static_cast<uint16_t>(m_upper);
     CG_DestructibleDisablePieceLabel(kLocal, m_upper);
     CG_DestructibleDisablePieceLabel(kLocal, m_upper);
-    centity_t cent = ClientEntityOf(30);
+    centity_t &cent = ClientEntityOf(30);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     DObjModel models[1] = {};
     CG_DestructibleUpdateEntity(&cent, models, kLocal);
@@ -409,7 +429,7 @@ TEST_F(ClientDestructibleTest, ADisabledLabelSkipsItsPiecesAtTheModelUpdateUntil
 // it; the later ones fill entries 1 to 4. Applying a time takes the last entry before it.
 TEST_F(ClientDestructibleTest, TheStageHistoryKeepsTheLatestFourChangesAndRestoresTheStagesBeforeATime)
 {
-    centity_t cent = ClientEntityOf(30);
+    centity_t &cent = ClientEntityOf(30);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     Destructible *record = cent.destructible;
     // Piece 1 at stage n is bits n << 3.
@@ -436,7 +456,7 @@ TEST_F(ClientDestructibleTest, TheHistoryIsAppliedAtTheSnapshotsReplayDelay)
 {
     CgWorldFixture world;
     world.SetClock(0);
-    centity_t cent = ClientEntityOf(30);
+    centity_t &cent = ClientEntityOf(30);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     Destructible *record = cent.destructible;
     const uint32_t stage1[3] = {1u << 3, 0, 0};
@@ -468,7 +488,7 @@ TEST_F(ClientDestructibleTest, ClientDamageChangesOnlyClientOnlyDestructibles)
     m_pieces[1].bulletDamageScale = 2.0f;
     for (const bool clientOnly : {false, true}) {
         m_def.clientOnly = clientOnly;
-        centity_t cent = ClientEntityOf(30);
+        centity_t &cent = ClientEntityOf(30);
         CG_SpawnClientDestructible(&cent, &m_def, kLocal);
         CG_DestructibleDamage(&cent, nullptr, m_dir, m_point, 20, MOD_RIFLE_BULLET, 0, m_upper, false);
         const DestructiblePieceState *pieces = cent.destructible->pieceArray;
@@ -482,7 +502,7 @@ TEST_F(ClientDestructibleTest, ClientDamageChangesOnlyClientOnlyDestructibles)
 TEST_F(ClientDestructibleTest, QueuedDamageWaitsForTheFrameAndAFullBufferDropsIt)
 {
     m_def.clientOnly = true;
-    centity_t cent = ClientEntityOf(30);
+    centity_t &cent = ClientEntityOf(30);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     CG_DestructibleDamage(&cent, nullptr, m_dir, m_point, 30, MOD_RIFLE_BULLET, 0, m_upper, true);
     CG_DestructibleRadiusDamage(&cent, m_point, 40.0f, 40.0f, 1000.0f, MOD_EXPLOSIVE, true);
@@ -508,9 +528,7 @@ TEST_F(ClientDestructibleTest, QueuedDamageWaitsForTheFrameAndAFullBufferDropsIt
 TEST_F(ClientDestructibleTest, ATouchingBodyQueuesCrushDamageForAfterTheStep)
 {
     m_def.clientOnly = true;
-    CgWorldFixture world;
-    const vec3_t origin = {0.0f, 0.0f, 0.0f};
-    centity_t &cent = world.Place(30, origin);
+    centity_t &cent = ClientEntityOf(30);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     destructible_ent_aa touched(&cent, 30);
     touched.activate(nullptr);
@@ -528,7 +546,7 @@ TEST_F(ClientDestructibleTest, ATouchingBodyQueuesCrushDamageForAfterTheStep)
 // Radius damage reaches a server's destructible only with the dvar set.
 TEST_F(ClientDestructibleTest, RadiusDamageOfAServersDestructibleNeedsTheDvar)
 {
-    centity_t cent = ClientEntityOf(30);
+    centity_t &cent = ClientEntityOf(30);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     CG_DestructibleRadiusDamage(&cent, m_point, 40.0f, 40.0f, 1000.0f, MOD_EXPLOSIVE, false);
     EXPECT_EQ(cent.destructible->pieceArray[0].health, 100);
@@ -541,7 +559,7 @@ TEST_F(ClientDestructibleTest, RadiusDamageOfAServersDestructibleNeedsTheDvar)
 TEST_F(ClientDestructibleTest, ClientDamagePieceRefusesDeepRecursionAndMeleeOnOtherFlags)
 {
     m_def.clientOnly = true;
-    centity_t cent = ClientEntityOf(30);
+    centity_t &cent = ClientEntityOf(30);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     EnginePrintCapture prints;
     EXPECT_FALSE(CG_DestructibleDamagePiece(kLocal, &cent, 1, 10, m_point, m_dir, MOD_RIFLE_BULLET, true, 21));
@@ -574,7 +592,7 @@ TEST_F(ClientDestructibleTest, OnlyTheFirstBurningPieceGetsAnEffectAndTheFractio
     FxEffectDef *fire = reinterpret_cast<FxEffectDef *>(&m_pieces[3]);
     m_pieces[1].burnEffect = fire;
     m_pieces[2].burnEffect = fire;
-    centity_t cent = ClientEntityOf(30);
+    centity_t &cent = ClientEntityOf(30);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     Destructible *record = cent.destructible;
     EXPECT_EQ(CG_DestructibleBurnFraction(kLocal, record), 0.0f);
@@ -639,7 +657,7 @@ TEST_F(ClientDestructibleTest, BreakingShowsEachStagesEffectAndSoundAndHitsTheir
     piece.damageSound = "thud";
     m_pieces[2].stages[0].showBone = 0;
     m_pieces[2].stages[0].breakEffect = effect;
-    centity_t cent = ClientEntityOf(30);
+    centity_t &cent = ClientEntityOf(30);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, 100, 5, MOD_RIFLE_BULLET, true, false);
     CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, 100, 10, MOD_RIFLE_BULLET, true, false);
@@ -652,10 +670,113 @@ TEST_F(ClientDestructibleTest, BreakingShowsEachStagesEffectAndSoundAndHitsTheir
     EXPECT_EQ(s_shown, expected);
 }
 
+// The entity's model instance shows the pristine model, whole, until the first hit; then the
+// damaged model, hiding the bone of the pieces destroyed on it.
+TEST_F(ClientDestructibleTest, TheModelInstanceShowsThePristineModelUntilHitThenHidesTheDestroyedPieces)
+{
+    GameTestModel pristine("pristine_crate");
+    m_def.pristineModel = pristine.Get();
+    m_pieces[1].hideBones[0] = m_pieces[2].hideBones[0] = 0x40000000u;
+    centity_t &cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    const DObj *obj = Com_GetClientDObj(30, kLocal);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(DObjGetModel(obj, 0), pristine.Get());
+    uint32_t hidden[CG_HIDE_PART_WORDS];
+    DObjGetHidePartBits(obj, hidden);
+    EXPECT_EQ(hidden[0], 0u);
+
+    EXPECT_FALSE(CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, 100, 5, MOD_RIFLE_BULLET, true, false));
+    obj = Com_GetClientDObj(30, kLocal);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(DObjGetModel(obj, 0), m_def.model) << "the first hit brings the damaged model";
+    DObjGetHidePartBits(obj, hidden);
+    EXPECT_EQ(hidden[0], 0u) << "piece 2 still shows the bone";
+    CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, -1, 61, MOD_RIFLE_BULLET, true, false);
+    CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 2, -1, 101, MOD_RIFLE_BULLET, true, false);
+    DObjGetHidePartBits(Com_GetClientDObj(30, kLocal), hidden);
+    EXPECT_EQ(hidden[0], 0x40000000u) << "both pieces on tag_upper destroyed";
+    m_def.pristineModel = nullptr;
+    CG_FreeEntityDObj(kLocal, 30);
+}
+
+// An explosion's hit moves each piece away from the blast toward its bone; a kill camera's event
+// writes no history; a disabled label reads as destroyed in the stage bits; an entity flagged
+// destroyed in the history's replay stops its break effects.
+TEST_F(ClientDestructibleTest, ExplosionHitsAimAtTheBonesAndTheHistoryKeepsToLiveDestroyedState)
+{
+    PhysPreset preset{};
+    XModel board{};
+    board.name = "debris_board";
+    board.physPreset = &preset;
+    m_pieces[1].stages[0].spawnModel[0] = &board;
+    g_cgDestructibleCalls.createDebris = RecordDebris;
+    g_cgDestructibleCalls.effectGone = EffectGone;
+    g_cgDestructibleCalls.stopEffect = RecordStopEffect;
+    s_debris.clear();
+    s_shown.clear();
+    game_entity_t *ent = SpawnCrate();
+    centity_t &cent = ClientEntityOf(ent->s.number);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    cent.destructible->historyDirty = 0;
+    const vec3_t blast = {100.0f, 0.0f, GameTestModel::kUpperTagHeight};
+    DamagePiece(ent, 1, 60, blast, m_dir, MOD_EXPLOSIVE, false, DESTRUCTIBLE_NO_EXCLUDED_PIECE, nullptr, 0,
+                m_noWeapon);
+    Destructible_ExplosionHitEvent(ent, blast, 200.0f, MOD_EXPLOSIVE);
+    const game_entity_t *event = LastDestructibleEvent(ent, EV_DESTRUCTIBLE_EXPLOSION_HIT);
+    ASSERT_NE(event, nullptr);
+    // A vehicle's first entry free at the event's time takes the stages (another's is reset).
+    NitrousVehicle vehicle{};
+    cent.nitrousVeh = &vehicle;
+    cent.destructible->history[0].time = 0;
+    CG_DestructibleHitEvent(kLocal, EV_DESTRUCTIBLE_EXPLOSION_HIT, &event->s, false);
+    cent.nitrousVeh = nullptr;
+    EXPECT_EQ(2u << 3, cent.destructible->history[0].stageBits[0]);
+    ASSERT_EQ(1u, s_debris.size());
+    EXPECT_NEAR(-1.0f, s_debris[0].launch[0], 1e-4f) << "from the blast toward tag_upper, level with it";
+    EXPECT_NEAR(0.0f, s_debris[0].launch[2], 1e-4f);
+    EXPECT_EQ(1, cent.destructible->historyDirty) << "live: the stages go into the history";
+
+    // The same hit in a kill camera writes no history.
+    Destructible *record = cent.destructible;
+    record->historyDirty = 0;
+    CgameGlobals &cg = *CG_GetLocalClientGlobals(kLocal);
+    cg.inKillCam = 1;
+    cg.killCamEntityType = 1;
+    ASSERT_TRUE(CG_IsKillCamActive(kLocal));
+    CG_DestructibleHitEvent(kLocal, EV_DESTRUCTIBLE_EXPLOSION_HIT, &event->s, false);
+    EXPECT_EQ(0, record->historyDirty);
+    cg.inKillCam = 0;
+    cg.killCamEntityType = 0;
+
+    // A label this client disabled reads as destroyed; enabling brings the stage back.
+    m_pieces[0].pieceLabel = static_cast<uint16_t>(m_upper);
+    uint32_t bits[3];
+    CG_DestructibleDisablePieceLabel(kLocal, m_upper);
+    Destructible_GetStageBits(record, bits);
+    EXPECT_EQ(bits[0] & 7u, 5u);
+    CG_DestructibleEnableAllPieces(kLocal);
+    Destructible_GetStageBits(record, bits);
+    EXPECT_EQ(bits[0] & 7u, 0u);
+    m_pieces[0].pieceLabel = 0;
+
+    // Replayed destroyed: every piece at -1 and its break effect stopped.
+    record->pieceArray[2].breakEffectHandle = 9;
+    const uint32_t stage0[3] = {};
+    CG_DestructibleHistoryInsert(record, stage0, 100, false);
+    CG_DestructibleHistoryInsert(record, stage0, 200, false);
+    cent.nextState.lerp.eFlags2 = 0x8;
+    CG_DestructibleHistoryApply(&cent, record, 300);
+    EXPECT_EQ(record->pieceArray[1].health, -1);
+    EXPECT_EQ(record->pieceArray[2].breakEffectHandle, 0u);
+    EXPECT_NE(std::find(s_shown.begin(), s_shown.end(), "stop 9"), s_shown.end());
+    CG_DestructibleResetCalls();
+}
+
 // The accessors the client entity code reads answer 0 for a missing record or a piece outside it.
 TEST_F(ClientDestructibleTest, PieceAccessorsStayInsideTheRecord)
 {
-    centity_t cent = ClientEntityOf(30);
+    centity_t &cent = ClientEntityOf(30);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     Destructible *record = cent.destructible;
     record->pieceArray[2].xdollHandle = 9;
@@ -677,7 +798,7 @@ TEST_F(ClientDestructibleTest, APieceBeyondTheSpawnCutoffBreaksWithoutFlyingOff)
     world.SetView(farView, m_dir);
     PhysPreset preset = {};
     m_pieces[1].stages[2].physPreset = &preset;
-    centity_t cent = ClientEntityOf(30);
+    centity_t &cent = ClientEntityOf(30);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     EXPECT_TRUE(CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, -1, 101, MOD_EXPLOSIVE, true, false));
     EXPECT_EQ(cent.destructible->pieceArray[1].xdollHandle, 0u);
@@ -694,17 +815,17 @@ TEST_F(ClientDestructibleTest, ShakingPiecesTakeTheHitsTorqueInOneOfTwoPoseSlots
     shake.data[0].type = PHYS_INFO_CONSTRAINT_FAKE_SHAKE;
     Vec3Set(shake.data[0].shakeScale, 3.0f, 2.0f, 5.0f);
     m_pieces[1].physConstraint = &shake;
-    centity_t cents[3] = {ClientEntityOf(30), ClientEntityOf(31), ClientEntityOf(32)};
-    for (centity_t &cent : cents)
-        CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    centity_t *cents[3] = {&ClientEntityOf(30), &ClientEntityOf(31), &ClientEntityOf(32)};
+    for (centity_t *cent : cents)
+        CG_SpawnClientDestructible(cent, &m_def, kLocal);
 
     // Hit at (0, 0, 8) along +x of an entity at the origin: torque (0, 8, 0).
-    EXPECT_FALSE(CG_DestructibleSetPieceHealth(&cents[0], m_dir, m_point, 1, 100, 5, MOD_RIFLE_BULLET, true, false));
-    ASSERT_EQ(cents[0].destructible->destructiblePoseID, 1);
-    EXPECT_EQ(cents[0].destructiblePoseID, 1);
+    EXPECT_FALSE(CG_DestructibleSetPieceHealth(cents[0], m_dir, m_point, 1, 100, 5, MOD_RIFLE_BULLET, true, false));
+    ASSERT_EQ(cents[0]->destructible->destructiblePoseID, 1);
+    EXPECT_EQ(cents[0]->destructiblePoseID, 1);
     const DestructiblePose *pose = CG_GetDestructiblePose(1);
     ASSERT_NE(pose, nullptr);
-    EXPECT_EQ(pose->destructibleID, CG_GetDestructibleIndex(kLocal, cents[0].destructible));
+    EXPECT_EQ(pose->destructibleID, CG_GetDestructibleIndex(kLocal, cents[0]->destructible));
     ASSERT_EQ(pose->count, 1);
     EXPECT_EQ(pose->bones[0].boneid, m_upper);
     EXPECT_EQ(pose->bones[0].piece, 1);
@@ -712,35 +833,35 @@ TEST_F(ClientDestructibleTest, ShakingPiecesTakeTheHitsTorqueInOneOfTwoPoseSlots
     EXPECT_EQ(pose->bones[0].angles_vel[1], 0.0f);
     EXPECT_EQ(pose->bones[0].angles_vel[2], 0.0f);
     // Fire adds its own kick to the same bone entry.
-    CG_DestructibleShakePiece(kLocal, &cents[0], 1, m_point, m_dir, MOD_BURNED);
+    CG_DestructibleShakePiece(kLocal, cents[0], 1, m_point, m_dir, MOD_BURNED);
     EXPECT_EQ(pose->count, 1);
     EXPECT_FLOAT_EQ(pose->bones[0].angles_vel[0], 8.0f * 1.4f * 2.0f + 0.75f);
     EXPECT_FLOAT_EQ(pose->bones[0].angles_vel[2], 1.5f);
 
-    CG_DestructibleShakePiece(kLocal, &cents[1], 1, m_point, m_dir, MOD_GRENADE_SPLASH);
-    EXPECT_EQ(cents[1].destructible->destructiblePoseID, 2);
+    CG_DestructibleShakePiece(kLocal, cents[1], 1, m_point, m_dir, MOD_GRENADE_SPLASH);
+    EXPECT_EQ(cents[1]->destructible->destructiblePoseID, 2);
     EXPECT_FLOAT_EQ(CG_GetDestructiblePose(2)->bones[0].angles_vel[0], 8.0f * 10.0f * 2.0f);
     // A definition's infinite scale leaves the bone's motion as it was.
     shake.data[0].shakeScale[1] = INFINITY;
-    CG_DestructibleShakePiece(kLocal, &cents[1], 1, m_point, m_dir, MOD_GRENADE_SPLASH);
+    CG_DestructibleShakePiece(kLocal, cents[1], 1, m_point, m_dir, MOD_GRENADE_SPLASH);
     EXPECT_FLOAT_EQ(CG_GetDestructiblePose(2)->bones[0].angles_vel[0], 8.0f * 10.0f * 2.0f);
     shake.data[0].shakeScale[1] = 2.0f;
-    CG_DestructibleShakePiece(kLocal, &cents[2], 1, m_point, m_dir, MOD_RIFLE_BULLET);
-    EXPECT_EQ(cents[2].destructible->destructiblePoseID, 0) << "both slots are held";
+    CG_DestructibleShakePiece(kLocal, cents[2], 1, m_point, m_dir, MOD_RIFLE_BULLET);
+    EXPECT_EQ(cents[2]->destructible->destructiblePoseID, 0) << "both slots are held";
     EXPECT_EQ(CG_GetDestructiblePose(0), nullptr);
     EXPECT_EQ(CG_GetDestructiblePose(3), nullptr);
 
     // A destroyed piece does not shake; a freed record gives its slot to the next.
-    EXPECT_TRUE(CG_DestructibleSetPieceHealth(&cents[2], m_dir, m_point, 1, -1, 101, MOD_RIFLE_BULLET, true, false));
-    EXPECT_EQ(cents[2].destructible->destructiblePoseID, 0);
-    CG_FreeDestructible(kLocal, cents[0].destructible);
+    EXPECT_TRUE(CG_DestructibleSetPieceHealth(cents[2], m_dir, m_point, 1, -1, 101, MOD_RIFLE_BULLET, true, false));
+    EXPECT_EQ(cents[2]->destructible->destructiblePoseID, 0);
+    CG_FreeDestructible(kLocal, cents[0]->destructible);
     EXPECT_EQ(CG_GetDestructiblePose(1)->destructibleID, 0);
     EXPECT_EQ(CG_GetDestructiblePose(1)->count, 0);
-    EXPECT_EQ(cents[0].destructiblePoseID, 0);
-    CG_DestructibleShakePiece(kLocal, &cents[1], 0, m_point, m_dir, MOD_RIFLE_BULLET);
+    EXPECT_EQ(cents[0]->destructiblePoseID, 0);
+    CG_DestructibleShakePiece(kLocal, cents[1], 0, m_point, m_dir, MOD_RIFLE_BULLET);
     EXPECT_EQ(CG_GetDestructiblePose(1)->destructibleID, 0) << "a piece without constraints does not shake";
-    CG_DestructibleShakePiece(kLocal, &cents[2], 1, m_point, m_dir, MOD_RIFLE_BULLET);
-    EXPECT_EQ(cents[2].destructible->destructiblePoseID, 0) << "a destroyed piece has no bone to shake";
+    CG_DestructibleShakePiece(kLocal, cents[2], 1, m_point, m_dir, MOD_RIFLE_BULLET);
+    EXPECT_EQ(cents[2]->destructible->destructiblePoseID, 0) << "a destroyed piece has no bone to shake";
 }
 
 std::vector<std::string> s_notifies;
@@ -760,7 +881,7 @@ TEST_F(ClientDestructibleTest, ClientDamageNotifiesTheBrokenStageAndSetsTheBaseP
     m_pieces[0].stages[0].breakNotify = "lid_off";
     m_pieces[0].stages[1].loopSound = "hiss";
     m_pieces[1].stages[1].loopSound = "hiss";
-    centity_t cent = ClientEntityOf(30);
+    centity_t &cent = ClientEntityOf(30);
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     Destructible *record = cent.destructible;
 

@@ -28,6 +28,8 @@
 #include "sound/snd_banks.h"
 #include "sound/snd_running_fixture.h"
 #include "universal/com_surfacetypes.h"
+#include "client/cl_local_memory.h"
+#include "client/client.h"
 #include "clientscript/scr_vm_threads.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
@@ -175,6 +177,39 @@ TEST_F(CgNitrousVehicle, AnotherVehicleFollowsItsSnapshotsAndItsBodyIsPulledToTh
     }
 }
 
+TEST_F(CgNitrousVehicle, TheLocalDriversNewestCommandDrivesHisPhysicsVehicle)
+{
+    // The client's records, whose command ring the driver's commands fill.
+    ASSERT_EQ(nullptr, CL_GetLocalClientGlobals(0));
+    CL_AllocLocalClientMemory(1, 18, 0);
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    ASSERT_NE(nullptr, cl);
+    cl->cmdNumber = 10;
+    user_cmd_t &cmd = cl->cmds[10 & (CLIENT_CMD_BACKUP - 1)];
+    cmd.forwardmove = 100;
+    cmd.rightmove = -64;
+    CG_GetLocalClientGlobals(0)->predictedPlayerState.viewangles[1] = 30.0f;
+
+    centity_t *cent = PhysicsEntity();
+    CG_CalcEntityLerpPositions(0, cent);
+    NitrousVehicle *v = cent->nitrousVeh;
+    ASSERT_NE(nullptr, v);
+    v->unpause();
+    v->m_controls.has_cmd = 0;
+    CG_CalcEntityLerpPositions(0, cent);
+    EXPECT_EQ(0, v->m_controls.has_cmd) << "another player's vehicle follows its snapshots' input";
+    Drive(kVehicle);
+    CG_CalcEntityLerpPositions(0, cent);
+    EXPECT_EQ(1, v->m_controls.has_cmd);
+    EXPECT_EQ(100, v->m_controls.cmd.forwardmove);
+    EXPECT_EQ(-64, v->m_controls.cmd.rightmove);
+    EXPECT_EQ(30.0f, v->m_controls.view_angles[1]);
+    v->step(0.05f);
+    EXPECT_GT(v->m_steer, 0.0f) << "the command's stick steers the body";
+
+    CL_FreeLocalClientMemory();
+}
+
 TEST_F(CgNitrousVehicle, ALaunchPushesTheBodyAndABadImpulseIsRefused)
 {
     struct Case {
@@ -228,18 +263,22 @@ TEST_F(CgNitrousVehicle, ThePathTargetIsThePhysicsVehiclesPlaceBetweenItsSnapsho
         cent->nextState.lerp.pos.trBase[0] = c.nextX;
         if (!c.inNextSnapshot)
             cent->flags &= ~CENT_FLAG_NEXT_VALID;
+        cent->pose.angles[1] = 30.0f;
         vec3_t origin = {-1.0f, -1.0f, -1.0f}, angles = {};
-        EXPECT_EQ(c.found, CG_VehiclePathTarget(kVehicle, origin, angles)) << c.what;
+        float yaw = 0.0f;
+        EXPECT_EQ(c.found, CG_VehiclePathTarget(kVehicle, origin, angles, &yaw)) << c.what;
         if (c.found) {
             EXPECT_NEAR(50.0f, origin[0], 0.01f) << c.what;
             EXPECT_NEAR(45.0f, angles[1], 0.01f) << c.what;
+            EXPECT_EQ(30.0f, yaw) << "the entity's yaw now";
         }
         CG_ReleaseNitrousVehicle(cent);
         cent->flags |= CENT_FLAG_NEXT_VALID;
     }
     vec3_t origin, angles;
-    EXPECT_FALSE(CG_VehiclePathTarget(-1, origin, angles));
-    EXPECT_FALSE(CG_VehiclePathTarget(CG_MAX_SNAPSHOT_ENTITIES, origin, angles));
+    float yaw;
+    EXPECT_FALSE(CG_VehiclePathTarget(-1, origin, angles, &yaw));
+    EXPECT_FALSE(CG_VehiclePathTarget(CG_MAX_SNAPSHOT_ENTITIES, origin, angles, &yaw));
 }
 
 TEST_F(CgNitrousVehicle, NoPhysicsVehicleWithoutThePhysicsModelAModelOrADefinition)

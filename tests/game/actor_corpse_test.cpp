@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/actor_corpse.h"
+#include "bgame/bg_trajectory.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/actor_animscript.h"
 #include "game/actor_state.h"
@@ -105,6 +106,27 @@ TEST_F(ActorCorpseTest, ADeathScriptEndingBefore800MsFinishesTheDeathInTheSameTh
     EXPECT_EQ(9, m_actor->sentient->eTeam) << "the death was finished: the sentient left every view";
 }
 
+// Half a second into its death a dying actor takes the contents it keeps for dying (corpse
+// contents), so that the living walk through it while it falls.
+TEST_F(ActorCorpseTest, HalfASecondIntoItsDeathTheActorTakesItsDeathContents)
+{
+    m_actor->ent->health = 0;
+    m_actor->Physics.bIsAlive = 0;
+    Actor_KillState(m_actor, AIS_DEATH);
+    Actor_ThinkStateTransitions(m_actor);
+    ASSERT_EQ(0x4002000u, m_actor->damage.deathContents);
+    // The death script keeps playing: the think starts it again each time.
+    const auto think = [&] {
+        Actor_KillAnimScript(m_actor);
+        Actor_RunInCollisionContext(m_actor, [&] { Actor_Death_Think(m_actor); });
+    };
+    think();
+    EXPECT_EQ(0x8000, m_actor->ent->r.contents) << "at first the actor's own";
+    level.time += 500;
+    think();
+    EXPECT_EQ(0x4002000, m_actor->ent->r.contents);
+}
+
 TEST_F(ActorCorpseTest, ASlopeTraceBlockedAtOnceGivesPitchZero)
 {
     const vec3_t inside = {kZombieWallX + 8.0f, 0.0f, 0.0f};
@@ -132,6 +154,8 @@ TEST_F(ActorCorpseTest, ADeadActorBecomesACorpseAndFreesItsSlots)
     const game_entity_t *body = &g_entities[entnum];
     EXPECT_EQ(ET_ACTOR_CORPSE, body->s.eType);
     EXPECT_EQ(0x4004000, body->r.contents);
+    EXPECT_EQ(TR_STATIONARY, body->s.lerp.pos.trType);
+    EXPECT_EQ(TR_STATIONARY, body->s.lerp.apos.trType);
     EXPECT_FLOAT_EQ(ent->r.currentOrigin[0], body->r.currentOrigin[0]);
     EXPECT_EQ(0, G_GetActorCorpseIndex(body));
     G_FreeEntity(ent);

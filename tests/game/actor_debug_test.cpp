@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "bgame/bg_animstate_defs.h"
 #include "support/cl_debug_capture.h"
@@ -112,6 +114,55 @@ TEST_F(ActorDebugTest, EachModeDrawsItsShapes)
     EXPECT_GE(lines, 2 * kGoalMarkerLines + 12 + 1);
     EXPECT_GE(LinesOfColor(kMagenta), kGoalMarkerLines + 12);
     EXPECT_EQ(lines, Draw(ENTINFO_SCRIPT_MODELS, kNear));
+}
+
+// The head's look-at: a line to the target, the head's yaw and the two limits opening to either
+// side of the body's yaw, and the arc between the limits.
+TEST_F(ActorDebugTest, TheHeadLookAtShowsItsLimitsToEitherSideOfTheBody)
+{
+    actor_lookat_t &look = m_ent->actor->lookAt;
+    look.active = 1;
+    look.yawLimit[0] = 30.0f;
+    look.yawLimit[1] = 60.0f;
+    look.yawOffset = 10.0f;
+    Vec3Set(look.target, 500.0f, 0.0f, 64.0f);
+    const float body = m_ent->r.currentAngles[1];
+    vec3_t anchor;
+    Sentient_GetAimPoint(m_ent->sentient, anchor);
+    const auto onArc = [&](const float *p) {
+        return std::fabs(std::hypot(p[0] - anchor[0], p[1] - anchor[1]) - 16.0f) < 1e-3f && p[2] == anchor[2];
+    };
+    Draw(ENTINFO_ALL_LINES, kNear);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    std::vector<float> limitYaws;
+    float arcStart[3] = {};
+    float arcEnd[3] = {};
+    int arcLines = 0;
+    const TestDebugLine *lines = TestDebug_Lines();
+    for (int i = 0; i < TestDebug_LineCount(); ++i) {
+        const TestDebugLine &l = lines[i];
+        if (std::memcmp(l.color, white, sizeof(white)))
+            continue;
+        const float dx = l.end[0] - l.start[0];
+        const float dy = l.end[1] - l.start[1];
+        if (std::fabs(std::sqrt(dx * dx + dy * dy) - 20.0f) < 1e-3f) {
+            limitYaws.push_back(AngleNormalize180(RadToDeg(std::atan2(dy, dx)) - body));
+        } else if (onArc(l.start) && onArc(l.end)) {
+            if (!arcLines++)
+                Vec3Copy(l.start, arcStart);
+            Vec3Copy(l.end, arcEnd);
+        }
+    }
+    ASSERT_EQ(2u, limitYaws.size());
+    EXPECT_NEAR(-30.0f, limitYaws[0], 1e-3f);
+    EXPECT_NEAR(60.0f, limitYaws[1], 1e-3f);
+    EXPECT_EQ(15, arcLines);
+    EXPECT_NEAR(-30.0f, AngleNormalize180(RadToDeg(std::atan2(arcStart[1] - anchor[1], arcStart[0] - anchor[0])) - body),
+                1e-2f);
+    EXPECT_NEAR(60.0f, AngleNormalize180(RadToDeg(std::atan2(arcEnd[1] - anchor[1], arcEnd[0] - anchor[0])) - body),
+                1e-2f);
+    look.active = 0;
+    look.yawOffset = 0.0f;
 }
 
 TEST_F(ActorDebugTest, GoalVolumesAreOutlinedForTheEntityThatShowsThem)
@@ -227,6 +278,26 @@ TEST_F(ActorDebugTest, TheStateTextNamesTheAnimStateTheEntityPlays)
     EXPECT_TRUE(prefixed(line)) << line;
     Actor_BuildEntInfoText(m_ent->actor, ENTINFO_ALL_LINES, 3 /* movement */, &text);
     EXPECT_FALSE(prefixed(line)) << "the movement set leaves it out";
+}
+
+// The animation text's head names the entity, its modes and, once its definition has the state
+// it plays, the definition, the state and the sub-state.
+TEST_F(ActorDebugTest, TheAnimationTextHeadNamesTheStateTheDefinitionPlays)
+{
+    char header[ENTINFO_TEXT_MAX_LINES * ENTINFO_TEXT_LINE_SIZE];
+    Actor_BuildAnimTreeHeader(m_ent->actor, header, sizeof(header));
+    const std::string n = std::to_string(m_ent->s.number);
+    EXPECT_EQ(0u, std::string(header).rfind("Entity " + n + "\n", 0)) << header;
+    EXPECT_EQ(std::string::npos, std::string(header).find("ASD")) << "no definitions read yet";
+    BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefServer);
+    ASSERT_TRUE(BG_AnimStateDef_IsValidState(&m_ent->s));
+    unsigned int aiType = 0, state = 0, alias = 0;
+    BG_AnimStateDef_GetNames(&m_ent->s, &aiType, &state, &alias);
+    Actor_BuildAnimTreeHeader(m_ent->actor, header, sizeof(header));
+    const auto name = [](unsigned int s) { return std::string(s ? SL_ConvertToString(s) : ""); };
+    const std::string asd =
+        "\nASD " + name(aiType) + ":\nstate - " + name(state) + " : subState - " + name(alias) + "\n";
+    EXPECT_NE(std::string::npos, std::string(header).find(asd)) << header;
 }
 
 TEST_F(ActorDebugTest, TheGoalColourRampsOverEachSecondAlternately)

@@ -8,6 +8,9 @@
 #include "game/actor_dvars.h"
 #include "game/actor_events.h"
 #include "game/actor_test_support.h"
+#include "bgame/bg_event_numbers.h"
+#include "game/actor_senses.h"
+#include "game/g_client_think_noise.h"
 #include "game/g_utils.h"
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
@@ -141,6 +144,50 @@ TEST_F(ActorEventsTest, AGunshotGivesPerfectInformationOnlyWhenTheShooterIsNotFr
     level.time += 1500;
     Gunshot(10.0f, 0.0f);
     EXPECT_EQ(level.time, KnownTime());
+}
+
+// A player's footsteps are heard where others aim at it: 0.7 of its view height above its feet.
+TEST_F(ActorEventsTest, APlayersFootstepIsHeardAtItsAimPoint)
+{
+    const float *o = m_actor->ent->r.currentOrigin;
+    const vec3_t near = {o[0] + 100.0f, o[1], o[2]};
+    G_SetEntityOrigin(m_player, near);
+    G_BroadcastClientEventNoise(m_player, EV_FOOTSTEP_RUN);
+    ASSERT_EQ(level.time, KnownTime());
+    vec3_t aim;
+    Sentient_GetAimPoint(m_player->sentient, aim);
+    EXPECT_FLOAT_EQ(near[2] + 0.7f * m_player->client->ps.viewHeightCurrent, aim[2]);
+    const float *heard = Actor_GetSentientInfo(m_actor, m_player->sentient)->vLastKnownPos;
+    EXPECT_EQ(aim[0], heard[0]);
+    EXPECT_EQ(aim[2], heard[2]);
+}
+
+// A teammate that dies quietly 80 degrees off the actor's view is seen only while the actor keeps
+// its wide field of view; busy with a good enemy it looks too narrowly to notice.
+TEST_F(ActorEventsTest, AQuietDeathOffToTheSideIsMissedWhileTheActorIsBusy)
+{
+    Vec3Set(m_actor->orientation.vLookForward, 1.0f, 0.0f, 0.0f);
+    m_actor->sight.eyeInfoTime = level.time - 50;
+    vec3_t eye;
+    vec3_t dir;
+    Actor_GetEyePosition(m_actor, eye);
+    Actor_GetEyeDirection(m_actor, dir);
+    const float c = std::cos(DegToRad(80.0f));
+    const float sn = std::sin(DegToRad(80.0f));
+    const vec3_t at = {eye[0] + 100.0f * (c * dir[0] - sn * dir[1]), eye[1] + 100.0f * (sn * dir[0] + c * dir[1]),
+                       m_actor->ent->r.currentOrigin[2]};
+    game_entity_t *mate = SpawnActor(at, 0, false);
+    ASSERT_NE(nullptr, mate);
+    Sentient_SetTeam(mate->sentient, kAxis);
+    mate->actor->damage.diequietly = 1;
+    mate->sentient->lastAttacker.setEnt(m_player);
+    for (const bool busy : {false, true}) {
+        Forget();
+        m_actor->threat.hasGoodEnemy = busy ? 1 : 0;
+        Actor_BroadcastTeamEvent(mate->sentient, AI_EV_DEATH);
+        EXPECT_EQ(busy ? 0 : level.time, KnownTime()) << busy;
+    }
+    m_actor->threat.hasGoodEnemy = 0;
 }
 
 } // namespace

@@ -197,6 +197,15 @@ TEST_F(ActorFieldsTest, WritesReadBackWithTheirRules)
     EXPECT_EQ("undefined", Read("groundtype"));
 }
 
+// "goalpos" is where the actor goes: the code goal, which an enemy goal moves off the script's.
+TEST_F(ActorFieldsTest, GoalPosReadsTheCodeGoal)
+{
+    Vec3Set(m_actor->goal.scriptGoal.pos, 1.0f, 2.0f, 3.0f);
+    Vec3Set(m_actor->goal.codeGoal.pos, 4.0f, 5.0f, 6.0f);
+    EXPECT_EQ("4 5 6", Read("goalpos"));
+    m_actor->goal.codeGoal = m_actor->goal.scriptGoal;
+}
+
 TEST_F(ActorFieldsTest, EveryReadOnlyRowIsRefusedAndEveryRowReads)
 {
     int readOnly = 0;

@@ -222,4 +222,23 @@ TEST_F(ActorGoalTest, AnEnemyAheadOnThePathBecomesTheGoalAndTheActorCharges)
     m_actor->combat.useEnemyGoal = 0;
 }
 
+// A request that changes the goal asks the path code to find again, except on stairs; far from
+// every node the request fails with the flags as they were asked.
+TEST_F(ActorGoalTest, AChangedGoalAsksToFindAgainExceptOnStairs)
+{
+    const vec3_t far = {3000.0f, 3000.0f, 0.0f};
+    G_SetEntityOrigin(m_actor->ent, far);
+    const vec3_t to = {kZombieLane[2][0], kZombieLane[2][1], 0.0f};
+    path_t &path = m_actor->navigation.Path;
+    m_actor->goal.goalChanged = 1;
+    for (const int stairs : {0, 1}) {
+        m_actor->Physics.stairsstate = stairs;
+        path.iPathTime = level.time;
+        EXPECT_FALSE(Actor_FindPathToPoint(m_actor, to, nullptr, true));
+        EXPECT_EQ(stairs ? 0u : 0x80u, path.flags & 0x80u) << stairs;
+    }
+    m_actor->Physics.stairsstate = 0;
+    m_actor->goal.goalChanged = 0;
+}
+
 } // namespace

@@ -11,6 +11,8 @@
 #include "game/actor_goal.h"
 #include "game/actor_motion.h"
 #include "game/actor_test_support.h"
+#include "game/g_tagging.h"
+#include "game/g_utils.h"
 #include "game/path_follow.h"
 #include "game/pathnode.h"
 #include "game/sentient.h"
@@ -175,6 +177,60 @@ TEST_F(ActorMotionTest, TheMoveHistoryDecaysOlderSlotsAndWraps)
     EXPECT_LT(oldest, 0.25f) << "older slots shrink by n/(n + 1) on every rotation";
     EXPECT_TRUE(Actor_RotateMoveHistory(m_actor)) << "the tenth rotation wraps";
     EXPECT_EQ(0, m_actor->moveHistoryIndex);
+}
+
+// The momentum's lean turns with the dog: turning left (the old direction to the right of the new
+// one) leans left, turning right leans right, and the entity's lean follows the actor's.
+TEST_F(ActorMotionTest, TheMomentumLeansToTheSideTheDogTurnsTo)
+{
+    struct Case {
+        float turn; // degrees, counter-clockwise
+        bool left;
+    };
+    for (const Case c : {Case{30.0f, true}, Case{-30.0f, false}}) {
+        m_actor->navigation.leanDir[0] = 1.0f;
+        m_actor->navigation.leanDir[1] = 0.0f;
+        m_actor->navigation.leanamount = 0.0f;
+        float dir[2] = {std::cos(DegToRad(c.turn)), std::sin(DegToRad(c.turn))};
+        Actor_ApplyPathMomentum(m_actor, dir, 20.0f);
+        const float lean = m_actor->navigation.leanamount;
+        EXPECT_NEAR(std::cos(DegToRad(30.0f)), std::fabs(lean), 1e-4f) << c.turn;
+        EXPECT_EQ(c.left, lean < 0.0f) << c.turn;
+        EXPECT_EQ(lean, m_actor->ent->s.un2.animState.fLeanAmount) << c.turn;
+    }
+}
+
+// A linked actor is placed by its link: a link that blends to its tag closes half the turn and a
+// quarter of the way each frame; with the fixed-link yaw only an ordinary link keeps the actor's
+// own pitch.
+TEST_F(ActorMotionTest, ALinkedActorFollowsItsLinkAndABlendingOneClosesOnTheTag)
+{
+    game_entity_t *ent = m_actor->ent;
+    game_entity_t *parent = G_Spawn();
+    const vec3_t at = {100.0f, 0.0f, 0.0f};
+    G_SetEntityOrigin(parent, at);
+    const vec3_t offset = {40.0f, 0.0f, 0.0f};
+    const vec3_t turned = {0.0f, 90.0f, 0.0f};
+    ASSERT_TRUE(G_AttachEntityWithOffset(ent, parent, 0, offset, turned));
+    ent->tagInfo->blendToParent = 1;
+    m_actor->anim.eAnimMode = AI_ANIM_USE_BOTH_DELTAS;
+    Actor_UpdateOriginAndAngles(m_actor);
+    EXPECT_NEAR(130.0f, Origin()[0], 1e-3f) << "a quarter of the way";
+    EXPECT_NEAR(45.0f, ent->r.currentAngles[1], 1e-3f) << "half the turn";
+    EXPECT_FALSE(Actor_HasPath(m_actor));
+
+    ent->tagInfo->blendToParent = 0;
+    const vec3_t pitched = {20.0f, 90.0f, 0.0f};
+    ASSERT_TRUE(G_SetAttachOffset(ent, offset, pitched));
+    m_actor->orientation.bFixedLinkYawOnly = 1;
+    ent->r.currentAngles[0] = 0.0f;
+    Actor_UpdateOriginAndAngles(m_actor);
+    EXPECT_NEAR(140.0f, Origin()[0], 1e-3f);
+    EXPECT_NEAR(90.0f, ent->r.currentAngles[1], 1e-3f);
+    EXPECT_EQ(0.0f, ent->r.currentAngles[0]) << "yaw only";
+    m_actor->orientation.bFixedLinkYawOnly = 0;
+    G_DetachEntity(ent);
+    G_FreeEntity(parent);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // Actor orientation on the zombies test map: body turn rates and "orientdone", look angles, the
-// short way across 0, the relative direction of the facing to the motion with its hysteresis and
-// wall test, the accelerated turn with a zero rate, the side-step choice of "face enemy or motion
-// sidestep", and, without an enemy, the facing of the node a likely enemy comes from (on the lane
-// graph).
+// short way across 0, the turn slowed by the script's animation rate, the relative direction of
+// the facing to the motion with its hysteresis and wall test, the accelerated turn with a zero
+// rate, the side-step choice of "face enemy or motion sidestep", and, without an enemy, the facing
+// of the node a likely enemy comes from (on the lane graph).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,11 @@
 #include "game/actor_senses.h"
 #include "game/actor_orient.h"
 #include "game/actor_test_support.h"
+#include "game/g_builtin_test_support.h"
+#include "game/g_scr_anim.h"
+#include "game/g_utils.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/actor_spawn.h"
 #include "game/sentient.h"
 #include "game/pathnode.h"
 #include "qcommon/dvar.h"
@@ -163,6 +168,43 @@ TEST_F(ActorOrientTest, AZeroYawAccelerationTurnsAtTheFixedRate)
     Actor_UpdateBodyYaw(m_actor);
     EXPECT_FLOAT_EQ(15.0f, Yaw());
     EXPECT_FALSE(std::isnan(m_actor->orientation.fYawSpeed));
+}
+
+// A zombies actor whose script slowed its animations turns at that share of the rate. The rates
+// are kept for the low entity numbers, among them the slots reserved for actors.
+class ActorOrientRateTest : public BuiltinCalls<ActorOrientTest> {
+protected:
+    void SetUp() override
+    {
+        BuiltinCalls<ActorOrientTest>::SetUp();
+        game_entity_t *ent = G_SpawnActorEntity();
+        const unsigned int name = SL_GetString(kZombieTestClass, 0);
+        Scr_SetString(&ent->classname, name);
+        SL_RemoveRefToString(name);
+        ASSERT_TRUE(Actor_Spawn(ent, nullptr));
+        Actor_Init(ent->actor);
+        Actor_Start(ent->actor);
+        m_actor = ent->actor;
+    }
+    void TearDown() override
+    {
+        G_ResetEntityAnimRates();
+        BuiltinCalls<ActorOrientTest>::TearDown();
+    }
+};
+
+TEST_F(ActorOrientRateTest, TheScriptsAnimationRateScalesTheTurn)
+{
+    ASSERT_LT(m_actor->ent->s.number, 62);
+    ASSERT_EQ("", Method(m_actor->ent->s.number, "setentityanimrate", {F(0.5f)}).error);
+    Face(0.0f);
+    Actor_SetDesiredAngles(&m_actor->orientation.codeOrient, 0.0f, 90.0f);
+    Actor_UpdateBodyYaw(m_actor);
+    EXPECT_FLOAT_EQ(7.5f, Yaw());
+    m_actor->turnLerp = {level.time, 1000, 1.0f, 1};
+    Actor_UpdateBodyYaw(m_actor);
+    m_actor->turnLerp = {};
+    EXPECT_FLOAT_EQ(16.5f, Yaw()) << "half of 18 while the turn lerp runs";
 }
 
 TEST_F(ActorOrientTest, ScriptOrientWinsUntilCleared)

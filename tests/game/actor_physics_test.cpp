@@ -1,12 +1,16 @@
 // Actor movement on the zombies test map with both collision back ends: standing still on flat
 // ground, the 16-unit step climbed with the full step and refused with the small one, the wall
-// blocking the walk, and the touch list and footstep timer of a step.
+// blocking the walk as the step's blocking hit, and the touch list and footstep timer of a step;
+// the modes, the debug capsule, footsteps and foliage.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "game/actor_physics.h"
 #include "game/actor_test_support.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "support/cl_debug_capture.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -74,12 +78,20 @@ TEST_P(ActorPhysicsTest, TheSixteenUnitStepIsClimbedWithTheFullStepOnly)
     EXPECT_NE(1023, m_phys->iHitEntnum) << "the blocking hit is recorded";
 }
 
-TEST_P(ActorPhysicsTest, TheWallStopsTheWalk)
+TEST_P(ActorPhysicsTest, TheWallStopsTheWalkAndIsTheBlockingHit)
 {
     PlaceAt(kZombieWallX - 40.0f, 200.0f, 0.0f);
     Walk(8.0f, 10);
     EXPECT_LE(m_phys->vOrigin[0], kZombieWallX - 15.0f + 0.5f);
     EXPECT_GT(m_phys->vOrigin[0], kZombieWallX - 20.0f);
+    // The wall's normal; the plane clipping keeps the actor's place, the convex-shape slide the
+    // point it touched.
+    EXPECT_EQ(1022, m_phys->iHitEntnum);
+    EXPECT_NEAR(-1.0f, m_phys->vHitNormal[0], 1e-3f);
+    EXPECT_NEAR(0.0f, m_phys->vHitNormal[1], 1e-3f);
+    const float hitX = GetParam() == 1 ? kZombieWallX : m_phys->vOrigin[0];
+    EXPECT_NEAR(hitX, m_phys->vHitPos[0], 0.5f);
+    EXPECT_NEAR(200.0f, m_phys->vHitPos[1], 15.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, ActorPhysicsTest, ::testing::Values(0, 1));
@@ -183,6 +195,50 @@ TEST_F(ActorModesTest, ABigDogsHeadInTheWallPushesItBack)
     // The head's centre 40 ahead must end 27 from the wall's face.
     EXPECT_NEAR(kZombieWallX - 27.0f - 40.0f, phys->vOrigin[0], 0.01f);
     actor->species = AI_SPECIES_ZOMBIE;
+}
+
+// The slide move falls on its own: no ground record and no push-out of a big dog's head.
+TEST_F(ActorModesTest, TheSlideMoveLeavesTheGroundRecordAndThePushOutAlone)
+{
+    actor_t *actor = &g_actors[0];
+    actor->species = AI_SPECIES_BIGDOG;
+    actor->ent->r.currentAngles[1] = 0.0f;
+    actor_physics_t *phys = Phys(kZombieWallX - 50.0f, 200.0f, AIPHYS_SLIDE);
+    Vec3Clear(phys->prevanimdelta);
+    Vec3Clear(phys->vVelocity);
+    phys->groundtype = 7;
+    EXPECT_EQ(1, Actor_RunPhysicsWithContext(phys));
+    EXPECT_EQ(kZombieWallX - 50.0f, phys->vOrigin[0]) << "the head stays in the wall";
+    EXPECT_EQ(0, phys->bOnGround);
+    EXPECT_EQ(0.0f, phys->fGroundNormalZ);
+    EXPECT_EQ(7u, phys->groundtype);
+    EXPECT_EQ(1022, phys->wGroundEntNum) << "the ground trace still ran";
+    actor->species = AI_SPECIES_ZOMBIE;
+}
+
+// "render_actor_collision" draws the capsule of the actor's box where the step left it.
+TEST_F(ActorModesTest, TheCollisionCapsuleIsDrawnWhereTheStepEnds)
+{
+    actor_physics_t *phys = Phys(-128.0f, -200.0f, AIPHYS_NORMAL);
+    Vec3Clear(phys->prevanimdelta);
+    TestDebug_ClearLines();
+    Actor_RunPhysicsWithContext(phys);
+    EXPECT_EQ(0, TestDebug_LineCount()) << "off by default";
+    Dvar_SetBool(render_actor_collision, true);
+    Actor_RunPhysicsWithContext(phys);
+    Dvar_SetBool(render_actor_collision, false);
+    // Two rings of 12, four cap arcs of 6, four sides.
+    ASSERT_EQ(52, TestDebug_LineCount());
+    const float radius = 0.5f * (phys->vMaxs[0] - phys->vMins[0]);
+    const TestDebugLine *lines = TestDebug_Lines();
+    for (int i = 0; i < TestDebug_LineCount(); ++i) {
+        for (const float *p : {lines[i].start, lines[i].end}) {
+            EXPECT_LE(std::hypot(p[0] - phys->vOrigin[0], p[1] - phys->vOrigin[1]), radius + 1e-3f);
+            EXPECT_GE(p[2], phys->vOrigin[2] + phys->vMins[2] - 1e-3f);
+            EXPECT_LE(p[2], phys->vOrigin[2] + phys->vMaxs[2] + 1e-3f);
+        }
+    }
+    EXPECT_NEAR(phys->vOrigin[2] + phys->vMaxs[2], lines[14].end[2], 1e-3f) << "the top of the upper cap";
 }
 
 TEST_F(ActorModesTest, MovingThroughFoliageSoundsAndStandingStillAwhileResetsIt)

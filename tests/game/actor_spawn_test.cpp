@@ -12,7 +12,10 @@
 #include "game/g_dvars.h"
 #include "game/g_utils.h"
 #include "game/sentient.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
+#include "xanim/dobj.h"
+#include "xanim/dobj_utils.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -79,6 +82,31 @@ TEST_F(ActorSpawnTest, AFreshSpawnThinksFiftyMillisecondsLater)
     Actor_Start(ent->actor);
     EXPECT_EQ(50, ent->thinkTime) << "a start at level time 0 thinks at 50";
     level.time = savedTime;
+}
+
+// A big dog ignores bad places and collides as its model: the model's contents join the actor's
+// and its bounds replace the actor box.
+TEST_F(ActorSpawnTest, ABigDogTakesItsModelsBoundsAndContents)
+{
+    const float origin[3] = {0.0f, -200.0f, 0.0f};
+    game_entity_t *ent = SpawnActor(origin);
+    ASSERT_NE(nullptr, ent);
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    ASSERT_NE(nullptr, obj);
+    vec3_t mins;
+    vec3_t maxs;
+    DObjGetBounds(obj, mins, maxs);
+    ASSERT_NE(48.0f, maxs[2]) << "the fixture's model differs from the actor box";
+    const int contents = ent->r.contents | DObjGetContents(obj);
+    ent->s.lerp.u.actor.species = AI_SPECIES_BIGDOG;
+    Actor_Init(ent->actor);
+    EXPECT_EQ(0.0f, ent->actor->badplaceawareness);
+    EXPECT_EQ(contents, ent->r.contents);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(mins[i], ent->r.mins[i]) << i;
+        EXPECT_EQ(maxs[i], ent->r.maxs[i]) << i;
+    }
+    EXPECT_EQ(0x4, ent->r.svFlags & 0x6);
 }
 
 class ActorTypesTest : public ZombieGameTest {

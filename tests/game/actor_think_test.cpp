@@ -10,6 +10,11 @@
 #include "game/actor_dvars.h"
 #include "game/actor_test_support.h"
 #include "game/actor_think.h"
+#include "game/g_animscripted.h"
+#include "game/g_mover.h"
+#include "game/g_utils.h"
+#include "game/pathnode.h"
+#include "game/sentient.h"
 #include "game/g_dobj.h"
 #include "game/g_scr_const.h"
 #include "support/cl_debug_capture.h"
@@ -276,6 +281,134 @@ TEST_F(ActorThinkTest, WhileTheTurnLerpRunsTheOriginTagTurnsByItsFractionOfTheSc
     Think(ent);
     EXPECT_EQ(0, actor->Physics.bSmallStep) << "a blend-out that ran out ends the interpolation";
     EXPECT_EQ(0, actor->turnLerp.blend);
+}
+
+// An actor standing on a mover that keeps a position history is listed among the frame's movers
+// and marked as riding; one standing on the world is neither.
+TEST_F(ActorThinkTest, AnActorOnAMoverIsListedAmongTheFramesMovers)
+{
+    game_entity_t *ent = MapActor();
+    game_entity_t *mover = G_Spawn();
+    mover->s.lerp.eFlags2 |= EF2_POSITION_HISTORY;
+    constexpr int kRides = static_cast<int>(0x80000000u);
+    G_ClearMovers();
+    const int *list = nullptr;
+    ent->s.groundEntityNum = static_cast<uint16_t>(mover->s.number);
+    Actor_RegisterMover(ent);
+    ASSERT_EQ(1, G_GetMovers(&list));
+    EXPECT_EQ(ent->s.number, list[0]);
+    EXPECT_NE(0, ent->flags & kRides);
+    ent->s.groundEntityNum = ENTITY_NUM_WORLD;
+    Actor_RegisterMover(ent);
+    EXPECT_EQ(0, ent->flags & kRides);
+    EXPECT_EQ(1, G_GetMovers(&list)) << "not listed again";
+    G_ClearMovers();
+    G_FreeEntity(mover);
+}
+
+TEST_F(ActorThinkTest, TheActorStateCarriesTheScriptedAnimationItPlays)
+{
+    game_entity_t *ent = MapActor();
+    scr_animscripted_t record = {};
+    record.anim = 7;
+    ent->scrAnimScripted = &record;
+    Actor_UpdateActorInfo(ent);
+    EXPECT_EQ(7, ent->actor->actorState.animScriptedAnim);
+    EXPECT_EQ(7, g_actorInfo[0].animScriptedAnim);
+    ent->scrAnimScripted = nullptr;
+    Actor_UpdateActorInfo(ent);
+    EXPECT_EQ(0, ent->actor->actorState.animScriptedAnim);
+}
+
+// Turning to its goal by its own choice, an actor whose claimed node asks for an angle is in its
+// goal only once it faces that angle within 20 degrees; the script's orientation, or another mode,
+// leaves the angle out.
+TEST_F(ActorThinkTest, AnActorTurningToItsGoalNodeIsInItsGoalOnceItFacesIt)
+{
+    game_entity_t *ent = MapActor();
+    actor_t *actor = ent->actor;
+    WatchNotifies(ent);
+    path_node_t node = {};
+    node.constant.type = NODE_PATHNODE;
+    node.constant.spawnflags = PNF_ANGLEVALID;
+    Vec3Copy(ent->r.currentOrigin, node.constant.origin);
+    node.constant.yaw = ent->r.currentAngles[1] + 90.0f;
+    actor->sentient->pClaimedNode = &node;
+    actor_orient_t &o = actor->orientation;
+    const actor_orient_t saved = o;
+    o.codeOrient.eMode = AI_ORIENT_TO_GOAL;
+    o.scriptOrient.eMode = AI_ORIENT_INVALID;
+    Actor_UpdateGoalNotifies(actor);
+    EXPECT_EQ(0, NotifyCount("goal")) << "facing 90 degrees away";
+    node.constant.yaw = ent->r.currentAngles[1] + 15.0f;
+    Actor_UpdateGoalNotifies(actor);
+    EXPECT_EQ(1, NotifyCount("goal"));
+    node.constant.yaw = ent->r.currentAngles[1] + 90.0f;
+    o.scriptOrient.eMode = AI_ORIENT_TO_GOAL;
+    Actor_UpdateGoalNotifies(actor);
+    EXPECT_EQ(2, NotifyCount("goal")) << "the script orients it";
+    o.scriptOrient.eMode = AI_ORIENT_INVALID;
+    o.codeOrient.eMode = AI_ORIENT_TO_ENEMY;
+    Actor_UpdateGoalNotifies(actor);
+    EXPECT_EQ(3, NotifyCount("goal")) << "another orient mode";
+    o = saved;
+    actor->sentient->pClaimedNode = nullptr;
+}
+
+// The favourite enemy is known where its eyes are, now, even far out of sight.
+TEST_F(ActorThinkTest, ThePreThinkKeepsTheFavouriteEnemyKnown)
+{
+    actor_t *actor = MapActor()->actor;
+    const float far[3] = {12000.0f, 0.0f, 0.0f};
+    game_entity_t *player = AddPlayer(0, far, 2);
+    actor->combat.favoriteenemy.setEnt(player);
+    actor->state.lastPreThinkTime = level.time - 50;
+    Actor_PreThink(actor);
+    const sentient_info_t *info = Actor_GetSentientInfo(actor, player->sentient);
+    EXPECT_EQ(level.time, info->lastKnownPosTime);
+    vec3_t eye;
+    Sentient_GetEyePosition(player->sentient, eye);
+    EXPECT_EQ(eye[0], info->vLastKnownPos[0]);
+    EXPECT_EQ(eye[2], info->vLastKnownPos[2]);
+    actor->combat.favoriteenemy.setEnt(nullptr);
+}
+
+TEST_F(ActorThinkTest, EachThinkReexaminesTheClaimedNodeEveryFewSeconds)
+{
+    game_entity_t *ent = MapActor();
+    ent->sentient->iNextFacingCheckTime = 0;
+    Think(ent);
+    EXPECT_EQ(level.time + 2450, ent->sentient->iNextFacingCheckTime);
+}
+
+// A claimed node that the close entity stands on is given up: the path to it goes.
+TEST_F(ActorThinkTest, ThePostThinkGivesUpANodeTheCloseEntityStandsOn)
+{
+    actor_t *actor = &g_actors[0];
+    path_node_t node = {};
+    node.constant.type = NODE_PATHNODE;
+    const vec3_t at = {actor->ent->r.currentOrigin[0] + 100.0f, actor->ent->r.currentOrigin[1], 0.0f};
+    Vec3Copy(at, node.constant.origin);
+    game_entity_t *other = G_Spawn();
+    Vec3Copy(at, other->r.currentOrigin);
+    actor->anim.eAnimMode = AI_ANIM_NOPHYSICS;
+    actor->sentient->pClaimedNode = &node;
+    for (const bool standsThere : {false, true}) {
+        path_t &path = actor->navigation.Path;
+        path.wPathLen = path.wOrigPathLen = 2;
+        for (int i = 0; i < 2; ++i)
+            path.pts[i].iNodeNum = -1;
+        Vec3Copy(at, path.pts[0].vOrigPoint);
+        Vec3Copy(actor->ent->r.currentOrigin, path.pts[1].vOrigPoint);
+        Vec3Copy(at, path.vFinalGoal);
+        actor->navigation.pCloseEnt.setEnt(standsThere ? other : nullptr);
+        Actor_RunInCollisionContext(actor, [&] { Actor_PostThink(actor); });
+        EXPECT_EQ(!standsThere, Actor_HasPath(actor)) << standsThere;
+    }
+    actor->navigation.pCloseEnt.setEnt(nullptr);
+    actor->sentient->pClaimedNode = nullptr;
+    Path_Clear(&actor->navigation.Path);
+    G_FreeEntity(other);
 }
 
 } // namespace

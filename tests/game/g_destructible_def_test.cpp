@@ -190,7 +190,8 @@ TEST_F(DestructibleDefTest, HealthsAndDamageScalesAreLimitedToWhatTheDamageTakes
     EXPECT_EQ(def->pieces[0].parentDamagePercent, 1000.0f);
     EXPECT_EQ(def->pieces[1].entityDamageTransfer, -1000.0f);
     EXPECT_EQ(def->pieces[0].stages[0].breakHealth, 1000.0f);
-    // A piece file whose float fails its field leaves its piece empty.
+    // A piece file whose float fails its field keeps that field as it was and the rest it read.
     EXPECT_TRUE(prints.Saw("field 'breakHealthD1' is not a number the field holds")) << prints.Text();
-    EXPECT_EQ(def->pieces[2].stages[0].showBone, 0);
+    EXPECT_NE(def->pieces[2].stages[0].showBone, 0);
+    EXPECT_EQ(def->pieces[2].stages[1].breakHealth, 0.0f);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/actor_animscript.h"
 #include "game/actor_goal.h"
 #include "game/actor_senses.h"
 #include "game/actor_motion.h"
@@ -14,7 +15,10 @@
 #include "game/g_scr_actor_methods.h"
 #include "game/g_scr_entity_query.h"
 #include "game/pathnode.h"
+#include "game/g_dvars.h"
 #include "game/sentient.h"
+#include "qcommon/dvar.h"
+#include "support/cl_debug_capture.h"
 #include "support/zombie_path_lane.h"
 #include "support/zombie_test_map.h"
 #include "universal/com_vector.h"
@@ -202,6 +206,40 @@ TEST_F(ActorMotionMethodsTest, MeleeAttacksOnceALevelTime)
     Text({Vec(kServer, 1, 0, 0)}, ActorCmd_Melee);
     EXPECT_EQ(level.time, m_actor->anim.lastMeleeTime);
     EXPECT_EQ("", Text({Vec(kServer, 1, 0, 0)}, ActorCmd_Melee)) << "a second melee in the same level time";
+}
+
+// A dog's melee aims from its eyes at where others aim at its target: 0.7 of a player's view
+// height above its feet (the melee trace lines show the aim).
+TEST_F(ActorMotionMethodsTest, ADogsMeleeAimsAtItsTargetsAimPoint)
+{
+    const float *o = m_actor->ent->r.currentOrigin;
+    const float at[3] = {o[0] + 200.0f, o[1], o[2]};
+    game_entity_t *victim = AddPlayer(0, at, 2);
+    Sentient_SetTeam(m_actor->sentient, 1);
+    Sentient_SetEnemy(m_actor->sentient, victim);
+    m_actor->species = AI_SPECIES_DOG;
+    m_actor->anim.lastMeleeTime = level.time - 50;
+    Dvar_SetBool(melee_debug, true);
+    TestDebug_ClearLines();
+    EXPECT_EQ(nullptr, Actor_MeleeAttack(m_actor, nullptr, nullptr)) << "out of reach";
+    Dvar_SetBool(melee_debug, false);
+    ASSERT_GT(TestDebug_LineCount(), 0);
+    const TestDebugLine &line = TestDebug_Lines()[0];
+    vec3_t eye;
+    vec3_t aim;
+    Actor_GetEyePosition(m_actor, eye);
+    Sentient_GetAimPoint(victim->sentient, aim);
+    vec3_t want;
+    vec3_t got;
+    Vec3Sub(aim, eye, want);
+    Vec3Normalize(want);
+    Vec3Sub(line.end, line.start, got);
+    Vec3Normalize(got);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(want[i], got[i], 1e-4f) << i;
+    TestDebug_ClearLines();
+    m_actor->species = AI_SPECIES_ZOMBIE;
+    Sentient_SetEnemy(m_actor->sentient, nullptr);
 }
 
 // The entity questions of an actor answer from its sentient: the actor's own velocity and eye.

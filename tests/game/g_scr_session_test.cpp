@@ -107,6 +107,16 @@ TEST_F(SessionQueryTest, EntityArraysOfOneKind)
     EXPECT_EQ(Count("getvehiclespawnerarray", {S("allies"), S("nonsense")}), 0);
 }
 
+TEST_F(SessionQueryTest, VehicleSpawnersAreTheWreckTypedEntitiesWithTheSpawnerFlag)
+{
+    const int before = Count("getvehiclespawnerarray");
+    g_entities[Entity(ET_VEHICLE_CORPSE)].spawnflags = 0x2;
+    g_entities[Entity(ET_VEHICLE_CORPSE)].spawnflags = 0x1; // a wreck, usable or not
+    g_entities[Entity(ET_GENERAL)].spawnflags = 0x2;
+    EXPECT_EQ(Count("getvehiclespawnerarray"), before + 1);
+    EXPECT_EQ(Count("getvehiclearray"), 0) << "no live vehicle";
+}
+
 TEST_F(SessionQueryTest, SpawnersByKeyAndByTeam)
 {
     const int axis = Entity(ET_ACTOR_SPAWNER);

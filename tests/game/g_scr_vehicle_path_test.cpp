@@ -12,6 +12,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
+#include "game/g_heli_flight.h"
 #include "game/g_scr_native_support.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_air.h"
@@ -22,6 +23,8 @@
 #include "game/g_vehicle_spawn.h"
 #include "game/path_find.h"
 #include "server/server.h"
+#include "qcommon/dvar.h"
+#include "support/cl_debug_capture.h"
 #include "support/entity_text.h"
 #include "support/sample_map.h"
 #include "support/vehicle_test_model.h"
@@ -250,6 +253,13 @@ TEST_F(VehicleScriptPathTest, AGoalWithoutARouteLeavesTheVehicleStill)
         EXPECT_EQ(0u, veh->flags & (VEH_FLAG_MOVING_TO_GOAL | VEH_FLAG_ON_PATH | VEH_FLAG_GOAL_ON_PATH));
         EXPECT_EQ(-1, veh->pathPos.aiPath) << "the AI route slot is given back";
     }
+    // The debug display shows where the route was wanted: the bounds at both ends and a line.
+    Dvar_SetIntFromSource(g_vehicleDebug, 1, DVAR_SOURCE_INTERNAL);
+    TestDebug_ClearLines();
+    EXPECT_EQ("", Method(m_car, "setvehgoalpos", {V(500.0f, 0.0f, 0.0f), I(1), I(1)}));
+    Dvar_SetIntFromSource(g_vehicleDebug, 0, DVAR_SOURCE_INTERNAL);
+    ASSERT_EQ(12 + 12 + 1, TestDebug_LineCount());
+    EXPECT_FLOAT_EQ(TestDebug_Lines()[24].end[0], 500.0f);
 }
 
 TEST_F(VehicleScriptPathTest, AHelicopterOnAPathToItsGoalFliesTowardTheLookAheadPoint)

@@ -76,6 +76,24 @@ TEST_F(VehicleAirTest, APlaneWhoseCurveEndsMidFrameFliesOnStraightWithCurveEnd)
     EXPECT_EQ(1, Count("curve_end"));
 }
 
+TEST_F(VehicleAirTest, FreeingAPlaneOnItsCurveGivesTheCurveBackAndLeavesItFlyingStraight)
+{
+    m_def.type = VEH_TYPE_PLANE;
+    game_entity_t *plane = Vehicle(0.0f, 0.0f, 64.0f);
+    scr_vehicle_t *veh = plane->vehicle;
+    const int curve = StraightCurve(0.0f, 400.0f);
+    veh->phys.curveIndex = curve;
+    veh->phys.curveLength = CurveManager_GetLength(curve);
+    veh->phys.curveTime = 0.5f;
+    veh->moveMode = VEH_MOVE_PLANE_CURVE;
+    VEH_FreeVehicle(plane);
+    EXPECT_FALSE(g_curveManager.mCurves[curve].IsActive());
+    EXPECT_EQ(-1, veh->phys.curveIndex);
+    EXPECT_EQ(0.0f, veh->phys.curveLength);
+    EXPECT_EQ(0.0f, veh->phys.curveTime);
+    EXPECT_EQ(VEH_MOVE_STRAIGHT, veh->moveMode);
+}
+
 TEST_F(VehicleAirTest, FreeFlightAboveTheCeilingRaisesVehCollisionEveryFrameWithAnUpNormal)
 {
     m_def.type = VEH_TYPE_HELICOPTER;

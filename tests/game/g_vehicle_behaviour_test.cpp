@@ -40,6 +40,7 @@
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_occupants.h"
+#include "game/g_vehicle_path_links.h"
 #include "game/g_vehicle_plant.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
@@ -47,6 +48,7 @@
 #include "game/g_vehicle_think.h"
 #include "support/engine_env.h"
 #include "support/vehicle_test_model.h"
+#include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 #include "vehicle/vehicle_path.h"
@@ -193,6 +195,166 @@ TEST_F(VehicleBehaviourTest, StoppingAtTheGoalNotifiesNearGoalThenGoal)
     EXPECT_EQ(s_notifies, (std::vector<std::string>{"near_goal", "goal"}));
     EXPECT_EQ(veh->moveMode, VEH_MOVE_NONE);
     EXPECT_EQ(veh->phys.vel[0], 0.0f);
+}
+
+TEST_F(VehicleBehaviourTest, AlongARouteTheGoalIsReachedAtTheGoalNotAtTheSteeringPoint)
+{
+    game_entity_t *car = Vehicle();
+    scr_vehicle_t *veh = car->vehicle;
+    veh->stopAtGoal = 1;
+    veh->moveMode = VEH_MOVE_TO_GOAL;
+    veh->flags |= VEH_FLAG_ON_PATH | VEH_FLAG_GOAL_ON_PATH;
+    Vec3Set(veh->goalPosition, 500.0f, 0.0f, 0.0f);
+    const vec3_t lookahead = {10.0f, 0.0f, 0.0f}; // inside the hover radius of 30
+    EXPECT_FALSE(VEH_CheckGoalReached(lookahead, car)) << "no route held";
+    veh->pathPos.customPath = VP_AllocCustomPath();
+    ASSERT_GE(veh->pathPos.customPath, 0);
+    EXPECT_FALSE(VEH_CheckGoalReached(lookahead, car)) << "the route's goal lies 500 away";
+    Vec3Set(veh->phys.origin, 480.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(VEH_CheckGoalReached(lookahead, car));
+    EXPECT_EQ(s_notifies, (std::vector<std::string>{"near_goal", "goal"}));
+    VP_FreeCustomPath(veh->pathPos.customPath);
+    veh->pathPos.customPath = -1;
+}
+
+TEST_F(VehicleBehaviourTest, APhysicsVehicleDrivenToItsGoalTestsItsArrivalAndKeepsItsMoveMode)
+{
+    game_entity_t *car = BodilessPhysicsVehicle();
+    m_def.isNitrous = 1; // after the spawn, which would make a physics vehicle of its own
+    scr_vehicle_t *veh = car->vehicle;
+    veh->flags = VEH_FLAG_MOVING_TO_GOAL;
+    veh->moveMode = VEH_MOVE_TO_GOAL;
+    veh->nitrousVehicle->m_flags |= NVEH_FLAG_AI_GOAL;
+    Vec3Set(veh->goalPosition, 40.0f, 30.0f, 0.0f);
+    Vec3Set(veh->phys.origin, 40.0f, 30.0f, 0.0f);
+    VEH_UpdateNitrousPosition(car);
+    EXPECT_EQ(Count("goal"), 1);
+    EXPECT_EQ(veh->moveMode, VEH_MOVE_TO_GOAL) << "the physics model moves it on";
+    car->vehicle->nitrousVehicle = nullptr;
+    m_def.isNitrous = 0;
+}
+
+std::string s_collisionSurface;
+
+// The fourth argument of "veh_collision": pushed last but three, so three below the top.
+void RecordCollisionSurface(unsigned int, unsigned int stringValue)
+{
+    if (std::string(SL_ConvertToString(stringValue)) != "veh_collision")
+        return;
+    const VariableValue &arg = gScrVmPub[SCRIPTINSTANCE_SERVER].top[-3];
+    s_collisionSurface = arg.type == VAR_STRING ? SL_ConvertToString(arg.u.stringValue) : "not a string";
+}
+
+TEST_F(VehicleBehaviourTest, APhysicsCollisionNamesTheSurfaceItHit)
+{
+    game_entity_t *car = BodilessPhysicsVehicle();
+    NitrousVehicle *nv = car->vehicle->nitrousVehicle;
+    nv->m_events = 0x1;
+    nv->m_collision.surfaceType = Com_SurfaceTypeFromName("metal");
+    nv->m_collision.entityNum = ENTITY_NUM_WORLD;
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordCollisionSurface;
+    s_collisionSurface.clear();
+    VEH_UpdateNitrousPosition(car);
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordNotify;
+    EXPECT_EQ(s_collisionSurface, "metal");
+    car->vehicle->nitrousVehicle = nullptr;
+}
+
+TEST_F(VehicleBehaviourTest, AHiddenVehicleStopsFacingItsEntityAndOnlyItsOccupantsStillReceiveIt)
+{
+    game_entity_t *car = Vehicle();
+    game_entity_t *driver = Player(2, 150.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    car->vehicle->lookAtEnt = driver->s.number;
+    car->r.clientMask = 0xFFFFFFFFu; // the hide method hides it from every client first
+    G_HideVehicle(car);
+    EXPECT_EQ(car->vehicle->lookAtEnt, VEH_ENTNUM_NONE);
+    EXPECT_EQ(car->r.contents, 0);
+    EXPECT_EQ(car->thinkTime, 0);
+    EXPECT_EQ(car->r.clientMask, ~(1u << 2)) << "the driver still receives it";
+    VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
+}
+
+TEST_F(VehicleBehaviourTest, APhysicsVehicleOutOfTheWorldMarksItsWheelsAndIsPausedWhereItIs)
+{
+    game_entity_t *car = BodilessPhysicsVehicle();
+    NitrousVehicle *nv = car->vehicle->nitrousVehicle;
+    Vec3Set(nv->m_wheel_local[0].origin, 100.0f, 0.0f, 0.0f);
+    car->r.currentAngles[1] = 90.0f;
+    TestDebug_ClearLines();
+    const vec3_t below = {0.0f, 0.0f, -70000.0f};
+    EXPECT_FALSE(VEH_IsInWorld(car, below));
+    EXPECT_TRUE(nv->is_physics_paused());
+    // Six boxes of twelve edges at the wheel points, and the line to the rejected place.
+    ASSERT_EQ(6 * 12 + 1, TestDebug_LineCount());
+    vec3_t centre = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 12; ++i) {
+        Vec3Add(centre, TestDebug_Lines()[i].start, centre);
+        Vec3Add(centre, TestDebug_Lines()[i].end, centre);
+    }
+    Vec3Scale(centre, 1.0f / 24.0f, centre);
+    EXPECT_NEAR(centre[0], car->r.currentOrigin[0], 1e-3f);
+    EXPECT_NEAR(centre[1], car->r.currentOrigin[1] + 100.0f, 1e-3f) << "the wheel turned with the vehicle";
+    EXPECT_NEAR(centre[2], car->r.currentOrigin[2] + 10.0f, 1e-3f);
+    EXPECT_EQ(TestDebug_Lines()[6 * 12].duration, 1000);
+    car->vehicle->nitrousVehicle = nullptr;
+}
+
+TEST_F(VehicleBehaviourTest, AResumedOrRoutedSpeedGoesToThePathSpeed)
+{
+    game_entity_t *car = Vehicle();
+    scr_vehicle_t *veh = car->vehicle;
+    veh->pathPos.speed = 100.0f;
+    veh->manualAccel = veh->manualDecel = 1000.0f;
+    struct Case {
+        int speedMode;
+        uint32_t flags;
+        float expected;
+    };
+    const Case cases[] = {
+        {2, 0, 50.0f},                         // resumespeed: 1000 x 0.05 up toward the path's 100
+        {0, VEH_FLAG_GOAL_ON_PATH, 10.0f},     // a route to a goal: the definition's 200 x 0.05
+        {0, 0, 10.0f},                         // neither: the definition's top speed as target
+    };
+    for (const Case &c : cases) {
+        veh->speed = 0.0f;
+        veh->speedMode = c.speedMode;
+        veh->flags = c.flags;
+        float accel = 0.0f;
+        EXPECT_FLOAT_EQ(VEH_UpdateSpeed(veh, 0.05f, false, 1.0f, &accel), c.expected) << c.speedMode;
+    }
+    veh->speed = 90.0f;
+    veh->speedMode = 0;
+    veh->flags = VEH_FLAG_GOAL_ON_PATH;
+    float accel = 0.0f;
+    EXPECT_FLOAT_EQ(VEH_UpdateSpeed(veh, 0.05f, false, 1.0f, &accel), 100.0f) << "not past the path's speed";
+    veh->speed = 90.0f;
+    veh->flags = 0;
+    EXPECT_FLOAT_EQ(VEH_UpdateSpeed(veh, 0.05f, false, 1.0f, &accel), 100.0f) << "on toward the definition's 400";
+    veh->speed = 100.0f;
+    veh->speedMode = 2;
+    VEH_UpdateSpeed(veh, 0.05f, false, 1.0f, &accel);
+    EXPECT_EQ(veh->speedMode, 0) << "the resumed speed is reached";
+}
+
+TEST_F(VehicleBehaviourTest, TheVehicleDebugDvarDrawsTheGroundGoal)
+{
+    game_entity_t *car = Vehicle();
+    scr_vehicle_t *veh = car->vehicle;
+    const vec3_t goal = {300.0f, 0.0f, 0.0f};
+    TestDebug_ClearLines();
+    VEH_MoveToGoalGround(goal, car);
+    EXPECT_EQ(0, TestDebug_LineCount());
+    Dvar_SetIntFromSource(g_vehicleDebug, 1, DVAR_SOURCE_INTERNAL);
+    Vec3Clear(veh->phys.origin);
+    VEH_MoveToGoalGround(goal, car);
+    Dvar_SetIntFromSource(g_vehicleDebug, 0, DVAR_SOURCE_INTERNAL);
+    ASSERT_EQ(13, TestDebug_LineCount()) << "a line and the twelve edges of a box";
+    EXPECT_FLOAT_EQ(TestDebug_Lines()[0].end[0], 300.0f);
+    int onGoal = 0;
+    for (int i = 1; i < 13; ++i)
+        onGoal += std::fabs(TestDebug_Lines()[i].start[0] - 300.0f) == 4.0f;
+    EXPECT_EQ(onGoal, 12) << "a box of +-4 on the goal";
 }
 
 TEST_F(VehicleBehaviourTest, AZeroDecelerationHoldsTheAngleStill)
@@ -347,6 +509,22 @@ TEST_F(VehicleBehaviourTest, GroundTiltIsHeldToSixtyDegreesAndConvergesAtRateSix
     EXPECT_NEAR(phys->rotVel[0], (42.0f - 60.0f) * 20.0f, 0.05f);
 }
 
+TEST_F(VehicleBehaviourTest, TheVehicleDebugDvarDrawsTheWheelTracesBoxesAndQuadrilateral)
+{
+    game_entity_t *car = Vehicle();
+    vehicle_physic_t *phys = &car->vehicle->phys;
+    TestDebug_ClearLines();
+    VEH_GroundPlant(car, phys, VEH_WHEELS_SNAP);
+    EXPECT_EQ(0, TestDebug_LineCount());
+    Dvar_SetIntFromSource(g_vehicleDebug, 1, DVAR_SOURCE_INTERNAL);
+    VEH_GroundPlant(car, phys, VEH_WHEELS_SNAP);
+    Dvar_SetIntFromSource(g_vehicleDebug, 0, DVAR_SOURCE_INTERNAL);
+    // Per wheel a trace and a box of twelve edges, then the four sides between the wheels.
+    ASSERT_EQ(4 * 13 + 4, TestDebug_LineCount());
+    const TestDebugLine &trace = TestDebug_Lines()[0];
+    EXPECT_FLOAT_EQ(trace.start[2] - trace.end[2], 64.0f + 256.0f) << "64 above the wheel to 256 below";
+}
+
 TEST_F(VehicleBehaviourTest, AWheelOffALedgeFallsUnderGravityAndSnapsOnReachingTheGround)
 {
     game_entity_t *car = Vehicle();
@@ -390,7 +568,7 @@ TEST_F(VehicleBehaviourTest, TheFrontWheelsShowTheTurnAndAJoltWithoutWavesDecays
         VEH_UpdateJolt(car, &m_def);
         const float k = 1.0f - 0.05f * static_cast<float>(frame);
         EXPECT_NEAR(car->s.lerp.u.vehicle.bodyRoll, 4.0f * k, 1e-4f) << frame;
-        EXPECT_EQ(car->s.lerp.u.vehicle.throttle, static_cast<int16_t>(std::lround(10.0f * k * 65536.0f / 360.0f)));
+        EXPECT_EQ(car->s.lerp.u.vehicle.throttle, static_cast<int16_t>(std::lround(10.0f * k * 182.0389f)));
         EXPECT_LT(car->s.lerp.u.vehicle.bodyRoll, lastRoll);
         lastRoll = car->s.lerp.u.vehicle.bodyRoll;
     }
@@ -516,6 +694,30 @@ TEST_F(VehicleBehaviourTest, ExplosiveDamageJoltsTheBodyAndBulletsDoNot)
     Scr_Vehicle_Die(car, attacker, attacker, 500, 0, BG_MakeWeapon(3), dir, 0, 0);
     weapon->weaponType = savedType;
     EXPECT_FLOAT_EQ(car->vehicle->jolt.joltTimeLeft, 1.0f) << "the death jolt adds up to the cap";
+}
+
+// A physics vehicle drives from its driver's command and view; once he is out its controls hold
+// an empty command, so it no longer throttles.
+TEST_F(VehicleBehaviourTest, APhysicsVehicleTakesItsDriversCommandAndAnEmptyOneWhenHeLeaves)
+{
+    game_entity_t *car = BodilessPhysicsVehicle();
+    NitrousVehicle *nv = car->vehicle->nitrousVehicle;
+    game_entity_t *driver = Player(0, 150.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    driver->client->sess.cmd.forwardmove = 127;
+    driver->client->sess.cmd.rightmove = -64;
+    driver->client->ps.viewangles[1] = 45.0f;
+    VEH_DriveGroundVehicle(car);
+    EXPECT_EQ(nv->m_controls.has_cmd, 1);
+    EXPECT_EQ(nv->m_controls.cmd.forwardmove, 127);
+    EXPECT_EQ(nv->m_controls.cmd.rightmove, -64);
+    EXPECT_FLOAT_EQ(nv->m_controls.view_angles[1], 45.0f);
+
+    VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
+    EXPECT_EQ(nv->m_controls.cmd.forwardmove, 0);
+    EXPECT_EQ(nv->m_controls.cmd.rightmove, 0);
+    EXPECT_FLOAT_EQ(nv->m_controls.view_angles[1], 45.0f) << "the view it last had";
+    car->vehicle->nitrousVehicle = nullptr;
 }
 
 TEST_F(VehicleBehaviourTest, ADriverInNoclipCarriesTheVehicleAboveHimAndTheDebugDisplayMakesItUsable)

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "clientscript/scr_stringlist.h"
 #include "game/g_helicopter.h"
 #include "game/g_local.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_defs.h"
+#include "game/g_vehicle_path_links.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
 #include "support/engine_env.h"
@@ -112,6 +114,57 @@ TEST_F(VehicleTest, SixteenVehiclesAtOnceAndAFreedRecordIsTakenNext)
     G_SpawnHelicopter(again, nullptr, "heli_test", "");
     EXPECT_EQ(again->vehicle, &g_vehicles[4]);
     EXPECT_EQ(g_vehicles[4].entNum, again->s.number);
+}
+
+TEST_F(VehicleTest, ASpawnerGivesItsRecordBackAndStaysAsAWreckTypedTemplate)
+{
+    game_entity_t *ent = G_SpawnVehicleEntity();
+    m_spawned.push_back(ent);
+    ent->spawnflags = VEH_SPAWNFLAG_SPAWNER;
+    G_SpawnVehicle(ent, "heli_test", true);
+    EXPECT_EQ(ent->s.eType, ET_VEHICLE_CORPSE);
+    EXPECT_FALSE(ent->vehicle);
+    EXPECT_EQ(G_GetNumVehicles(), 0);
+    EXPECT_TRUE(ent->r.inuse);
+}
+
+TEST_F(VehicleTest, ShutdownGivesBackTheRoutesTheRecordsHold)
+{
+    const int custom = VP_AllocCustomPath();
+    const int ai = VP_AllocAIPath(7);
+    ASSERT_GE(custom, 0);
+    ASSERT_GE(ai, 0);
+    g_vehicles[3].pathPos.customPath = custom;
+    g_vehicles[3].pathPos.aiPath = ai;
+    G_ShutdownVehicles();
+    EXPECT_EQ(g_vehicles[3].entNum, VEH_ENTNUM_NONE);
+    EXPECT_EQ(VP_AllocCustomPath(), custom) << "the slot is free again";
+    EXPECT_EQ(VP_AllocAIPath(7), ai);
+    VP_FreeCustomPath(custom);
+    VP_FreeAIPath(ai);
+}
+
+TEST_F(VehicleTest, TheHorseCameraAndTheAnimationSetComeFromTheVehiclesDefinition)
+{
+    m_def.animSet = "heli_riders";
+    game_entity_t *heli = Helicopter();
+    EXPECT_FALSE(G_IsHorseCameraVehicle(nullptr));
+    EXPECT_FALSE(G_IsHorseCameraVehicle(heli));
+    m_def.cameraMode = VEH_CAMERA_MODE_HORSE;
+    EXPECT_TRUE(G_IsHorseCameraVehicle(heli));
+    const VehicleDef *def = nullptr;
+    const unsigned int set = G_GetVehicleAnimSet(nullptr, heli->s.number, &def);
+    EXPECT_EQ(def, &m_def);
+    ASSERT_NE(set, 0u);
+    EXPECT_STREQ(SL_ConvertToString(set), "heli_riders");
+    EXPECT_EQ(G_GetVehicleAnimSet(nullptr, heli->s.number, &def), set) << "the interned string again";
+    SL_RemoveRefToString(set);
+    def = nullptr;
+    game_entity_t *other = G_Spawn();
+    m_spawned.push_back(other);
+    EXPECT_EQ(G_GetVehicleAnimSet(nullptr, other->s.number, &def), 0u);
+    EXPECT_EQ(G_GetVehicleAnimSet(nullptr, -1, &def), 0u);
+    EXPECT_EQ(def, nullptr);
 }
 
 TEST_F(VehicleTest, AHelicopterWithoutWheelTagsIsSizedByItsHub)

@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "game/g_local.h"
+#include "game/g_vehicle_spawn.h"
 #include "game/g_vehicle_touch.h"
 #include "physics/phys_nitrous_test_support.h"
 #include "physics/phys_objects.h"
+#include "zk/physics/include/rigid_body.h"
 #include "vehicle/vehicle_record.h"
 #include "zk/physics/include/collision/broad_phase.h"
 
@@ -54,6 +56,43 @@ TEST_F(PhysNitrousVehicle, TheDriverSwitchSetsAndClearsTheFlagAndEveryBroadPhase
         EXPECT_EQ(0x1u, node->m_contents & 0x21u) << "other contents kept";
         EXPECT_EQ(0u, node->m_pair_filter_flags & 0x80u);
     });
+}
+
+TEST_F(PhysNitrousVehicle, ATeleportMovesTheBodyWithItsVehicleAtTheGivenVelocityWithoutTurning)
+{
+    VehicleDef *def = Def(VehicleFileNitrousCar());
+    NitrousVehicle *v = Vehicle(def);
+    ASSERT_NE(nullptr, v->m_phys_user_data);
+    const vec3_t spin = {0.0f, 0.0f, 3.0f};
+    Phys_ObjSetAngularVelocity(v->m_phys_user_data, spin);
+    bg_vehicleDefs[0] = def;
+    bg_numVehicleDefs = 1;
+    static game_entity_t ent;
+    static scr_vehicle_t record;
+    std::memset(&ent, 0, sizeof(ent));
+    std::memset(&record, 0, sizeof(record));
+    ent.s.number = 900;
+    ent.r.inuse = 1;
+    ent.vehicle = &record;
+    record.nitrousVehicle = v;
+    const vec3_t origin = {500.0f, -20.0f, 40.0f};
+    const vec3_t angles = {0.0f, 90.0f, 0.0f};
+    const vec3_t velocity = {100.0f, 0.0f, 0.0f};
+    VEH_Teleport(&ent, origin, angles, velocity);
+    BG_ClearVehicleDefs();
+    vec3_t bodyOrigin, axis[3];
+    Phys_ObjGetTransform(v->m_phys_user_data, bodyOrigin, axis);
+    // The body's own velocities: the object's copies follow with the next step.
+    const rigid_body *body = v->m_phys_user_data->body;
+    const float vel[3] = {body->t_vel.x, body->t_vel.y, body->t_vel.z};
+    const float angVel[3] = {body->a_vel.x, body->a_vel.y, body->a_vel.z};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(bodyOrigin[i], origin[i], 1e-3f) << "the vehicle's reference point";
+        EXPECT_NEAR(vel[i], velocity[i], 1e-3f);
+        EXPECT_EQ(angVel[i], 0.0f);
+        EXPECT_EQ(ent.r.currentOrigin[i], origin[i]);
+        EXPECT_EQ(record.phys.vel[i], velocity[i]);
+    }
 }
 
 } // namespace

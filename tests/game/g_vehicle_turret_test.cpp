@@ -11,13 +11,17 @@
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_weapons.h"
+#include "game/g_client_view.h"
+#include "game/g_heli_flight.h"
 #include "game/g_scr_native_support.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
 #include "game/g_vehicle_turret.h"
 #include "game/g_vehicle_weapon.h"
 #include "game/g_vehicle_turret_test_support.h"
+#include "qcommon/dvar_table.h"
 #include "server/sv_fx_visblocker.h"
+#include "support/cl_debug_capture.h"
 #include "support/engine_env.h"
 #include "vehicle/vehicle_def.h"
 
@@ -148,6 +152,19 @@ TEST_F(VehicleTurretTest, ATurretOnAPointTargetIsOnTargetWithinOneDegreeButSeesN
     EXPECT_EQ(1, Count("turret_on_target"));
     EXPECT_EQ(1, Count("turret_no_vis"));
     EXPECT_NEAR(45.0f, VEH_ShortToAngle(car->s.lerp.u.vehicle.gunYaw), 0.01f);
+    // The debug display: the line to the target, then the aim before the on-target notify and
+    // after the visibility one.
+    Dvar_SetIntFromSource(g_vehicleDebug, 2, DVAR_SOURCE_INTERNAL);
+    TestDebug_ClearLines();
+    VEH_UpdateTurret(car);
+    EXPECT_EQ(3, TestDebug_LineCount());
+    Vec3Set(car->vehicle->turretTargetPos, barrel[0] - 500.0f, barrel[1] - 500.0f, barrel[2]);
+    m_def.turretRotRate = 10.0f;
+    TestDebug_ClearLines();
+    VEH_UpdateTurret(car);
+    Dvar_SetIntFromSource(g_vehicleDebug, 0, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ(1, Count("turret_not_on_target"));
+    EXPECT_EQ(2, TestDebug_LineCount()) << "off target only after the visibility notify";
 }
 
 TEST_F(VehicleTurretTest, AnAiTargetedGunnerTurnsAtItsRateAndAPlayerGunnerFollowsHisViewAtOnce)
@@ -317,6 +334,31 @@ TEST_F(VehicleTurretTest, ADriverWithTheMainTriggerGetsTurretFireAndAimsWhereHeL
     VEH_UpdatePlayerTurret(car);
     EXPECT_EQ(0, Count("turret_fire"));
     Dvar_SetBool(player_disableWeaponsOnVehicle, true);
+    car->r.ownerNum.setEnt(nullptr);
+}
+
+TEST_F(VehicleTurretTest, AHelicoptersTurretAimsAlongItsBodyUnlessTheHeadSwayDvarIsOff)
+{
+    m_def.type = VEH_TYPE_HELICOPTER;
+    game_entity_t *car = Car();
+    game_entity_t *driver = Seated(car, 1, VEH_POS_DRIVER);
+    driver->client->ps.eFlags |= 0x4000;
+    driver->client->ps.viewangles[1] = 90.0f;
+    car->r.ownerNum.setEnt(driver);
+    ASSERT_TRUE(Dvar_GetBool(vehHelicopterHeadSwayDontSwayTheTurret)) << "on by default";
+    vec3_t eye, aim;
+    G_GetPlayerEyeOrigin(&driver->client->ps, eye);
+    VEH_UpdatePlayerTurret(car);
+    Vec3Sub(car->vehicle->turretTargetPos, eye, aim);
+    // The aim stops where it meets the vehicle's own box; its direction tells.
+    EXPECT_GT(aim[0], 0.0f);
+    EXPECT_NEAR(aim[1], 0.0f, 1e-2f) << "along the helicopter's nose";
+    Dvar_SetBool(vehHelicopterHeadSwayDontSwayTheTurret, false);
+    VEH_UpdatePlayerTurret(car);
+    Dvar_SetBool(vehHelicopterHeadSwayDontSwayTheTurret, true);
+    Vec3Sub(car->vehicle->turretTargetPos, eye, aim);
+    EXPECT_GT(aim[1], 0.0f);
+    EXPECT_NEAR(aim[0], 0.0f, 1e-2f) << "along the pilot's view";
     car->r.ownerNum.setEnt(nullptr);
 }
 

@@ -1,17 +1,20 @@
-// Dodges spliced into a path along a chain of the path test map: a direct rejoin, a dodge end
-// stopped at its start by a listed entity, a full path making room at its goal end, and legs
-// that fail leaving the path as it was.
+// Dodges spliced into a path along a chain of the path test map: a direct rejoin (and its debug
+// lines), a dodge end stopped at its start by a listed entity, a full path making room at its goal
+// end, and legs that fail leaving the path as it was.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "game/actor_dvars.h"
 #include "game/g_local.h"
 #include "game/g_utils.h"
 #include "game/path_dodge.h"
 #include "game/path_find.h"
 #include "game/path_search_test_support.h"
 #include "game/path_trace.h"
+#include "qcommon/dvar.h"
 #include "server/sv_world.h"
+#include "support/cl_debug_capture.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -47,7 +50,20 @@ TEST_F(PathDodgeTest, ADirectRejoinSplicesTheDodgeStartAndEnd)
     PathTo(12, 6);
     const vec3_t start = {kX0 + 30.0f, 40.0f, 8.0f};
     const vec3_t end = {kX0 + 90.0f, 40.0f, 8.0f};
-    ASSERT_TRUE(Dodge(start, end, 6, false));
+    TestDebug_ClearLines();
+    Dvar_SetBool(ai_showDodge, true);
+    const bool dodged = Dodge(start, end, 6, false);
+    Dvar_SetBool(ai_showDodge, false);
+    ASSERT_TRUE(dodged);
+    // "ai_showDodge": the three legs tried stay for 25, the two spliced in are drawn 50 up.
+    int tried = 0, spliced = 0;
+    for (int i = 0; i < TestDebug_LineCount(); ++i) {
+        const TestDebugLine &line = TestDebug_Lines()[i];
+        tried += line.duration == 25 && line.end[2] < 1.0f;
+        spliced += line.duration == 0 && line.start[2] > 50.0f && line.end[2] > 50.0f;
+    }
+    EXPECT_EQ(3, tried);
+    EXPECT_EQ(2, spliced);
     ASSERT_EQ(9, m_path.wPathLen) << "the goal end to the rejoin point, then the end and the start";
     EXPECT_EQ(2, m_path.wDodgeCount);
     EXPECT_EQ(6, m_path.pts[6].iNodeNum);

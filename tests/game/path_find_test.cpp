@@ -1,19 +1,23 @@
 // Path finding over generated graphs of the path test map: a search whose ends share a node, a
 // chain too long for one path, no node near an end, bad-place and random costs, bad map links,
-// and the bots' costs.
+// the report of a slow failed search, the visible-goal search, and the bots' costs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "game/actor.h"
 #include "game/g_local.h"
 #include "game/path_find.h"
 #include "game/path_search_test_support.h"
+#include "game/path_query.h"
 #include "game/pathnode.h"
+#include "support/cl_debug_capture.h"
+#include "zk/zk_system.h"
 
 namespace {
 
@@ -145,6 +149,36 @@ TEST_F(PathChainTest, TheSearchVariantsOnTheChain)
     Node(6)->dynamic.wLinkCount = static_cast<int16_t>(Node(6)->constant.totalLinkCount);
 }
 
+// The visible-goal search ends at the first node near the goal that sees the goal node, without
+// the goal itself, and never leaves the goal record it is given.
+TEST_F(PathChainTest, AVisibleGoalSearchStopsAtTheFirstNearNodeSeeingTheGoal)
+{
+    // Nodes 3 (too far from the goal), 9 and 12 see node 20.
+    const uint32_t m = g_pathData.originalNodeCount;
+    std::vector<uint8_t> vis((m * m + 7) / 8, 0);
+    for (uint32_t lo : {3u, 9u, 12u})
+        vis[(20 + lo * m) >> 3] |= static_cast<uint8_t>(1u << ((20 + lo * m) & 7));
+    uint8_t *mapVis = g_pathData.pathVis;
+    g_pathData.pathVis = vis.data();
+    EXPECT_TRUE(Path_NodesVisible(Node(9), Node(20)));
+    const float reach = 11.0f * kChainSpacing;
+    actor_goal_t wide = {};
+    Vec3Copy(Node(0)->constant.origin, wide.pos);
+    wide.radius = 2000.0f;
+    wide.height = 100.0f;
+    PathFindInput input = Input(Node(0)->constant.origin, Node(20)->constant.origin, Node(0), Node(20));
+    Path_FindPathToVisibleNode(&input, &wide, reach * reach + 1.0f);
+    EXPECT_EQ((std::vector<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}), PathNodes()) << "node 9 is 11 links from the goal";
+
+    Path_Clear(&m_path);
+    actor_goal_t narrow = wide;
+    narrow.radius = 5.0f * kChainSpacing;
+    PathFindInput inside = Input(Node(0)->constant.origin, Node(20)->constant.origin, Node(0), Node(20));
+    Path_FindPathToVisibleNode(&inside, &narrow, reach * reach + 1.0f);
+    g_pathData.pathVis = mapVis;
+    EXPECT_EQ(0, m_path.wPathLen) << "the goal record ends the chain at node 5";
+}
+
 // A cost that is no number never improves one: the search settles and finds the chain.
 TEST_F(PathChainTest, ASearchWhoseCostsAreNoNumberEnds)
 {
@@ -181,6 +215,61 @@ TEST_F(PathChainTest, SmoothingAParentCycleEnds)
     Path_SmoothPath(Node(5), Node(0), 1);
     EXPECT_EQ(Node(4), Node(5)->search.pParent);
     EXPECT_EQ(Node(5), Node(3)->search.pParent);
+}
+
+uint64_t g_failTicks;
+// Each read of the clock is 2.5 ms after the one before.
+uint64_t SlowTicks()
+{
+    return g_failTicks += 2500000;
+}
+
+uint64_t StillTicks()
+{
+    return g_failTicks;
+}
+
+// A search that fails after longer than "ai_showFailedPaths" is printed and drawn for 200: the
+// boxes at both ends, the line between them and the time at the start.
+TEST_F(PathChainTest, ASlowFailedSearchIsReportedAndDrawnForAWhile)
+{
+    Node(6)->dynamic.wLinkCount = 0;
+    const vec3_t start = {Node(0)->constant.origin[0], 0.0f, 8.0f};
+    const vec3_t goal = {Node(12)->constant.origin[0], 0.0f, 8.0f};
+    PathFindInput input = Input(start, goal, Node(0), Node(12));
+    TestDebug_ClearLines();
+    TestDebug_ClearStrings();
+    PrintMark_Set();
+    zkSetTestTicks(SlowTicks);
+    const int found = Path_FindPath(&input);
+    zkSetTestTicks(nullptr);
+    Node(6)->dynamic.wLinkCount = static_cast<int16_t>(Node(6)->constant.totalLinkCount);
+    EXPECT_EQ(0, found);
+    EXPECT_NE(std::string::npos, PrintMark_TextSince().find("Wasted 2.50 ms failing to find path to goal! Entity 1023 "
+                                                            "Start (-1000.0 0.0 8.0) End (-712.0 0.0 8.0)\n"));
+    int timed = 0;
+    bool between = false;
+    const TestDebugLine *lines = TestDebug_Lines();
+    for (int i = 0; i < TestDebug_LineCount(); ++i) {
+        timed += lines[i].duration == 200;
+        between = between || (std::memcmp(lines[i].start, start, sizeof(vec3_t)) == 0 &&
+                               std::memcmp(lines[i].end, goal, sizeof(vec3_t)) == 0 && lines[i].color[1] == 0.0f);
+    }
+    EXPECT_EQ(25, timed) << "two boxes of 12 edges and the line";
+    EXPECT_TRUE(between) << "a red line from the start to the goal";
+    ASSERT_EQ(1, TestDebug_StringCount());
+    EXPECT_STREQ("Wasted 2.5 ms", TestDebug_Strings()[0].text);
+    EXPECT_EQ(200, TestDebug_Strings()[0].duration);
+    EXPECT_EQ(2.0f, TestDebug_Strings()[0].scale);
+
+    // Within the setting's time nothing is reported.
+    TestDebug_ClearLines();
+    Node(6)->dynamic.wLinkCount = 0;
+    zkSetTestTicks(StillTicks);
+    EXPECT_EQ(0, Path_FindPath(&input));
+    zkSetTestTicks(nullptr);
+    Node(6)->dynamic.wLinkCount = static_cast<int16_t>(Node(6)->constant.totalLinkCount);
+    EXPECT_EQ(0, TestDebug_LineCount());
 }
 
 // Two ways from node 0 to node 3: over node 1 (shorter) or node 2.

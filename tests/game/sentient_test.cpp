@@ -139,7 +139,7 @@ TEST_F(SentientTest, PositionsOfABoxedEntityAndAPlayer)
     ent->client->ps.velocity[0] = 7.0f;
     Sentient_GetCenter(s, out);
     EXPECT_EQ(65.0f, out[2]);
-    Sentient_GetDebugEyePosition(s, out);
+    Sentient_GetAimPoint(s, out);
     EXPECT_FLOAT_EQ(72.0f, out[2]);
     Sentient_GetVelocity(s, out);
     EXPECT_EQ(7.0f, out[0]);

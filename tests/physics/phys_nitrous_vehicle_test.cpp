@@ -551,13 +551,13 @@ TEST_F(PhysNitrousVehicle, APathConstraintKeepsTheBodysFrameForAHundredAndFiftyM
     const vec3_t target = {start.x + 100.0f, start.y, start.z};
     const vec3_t angles = {0.0f, 0.0f, 0.0f};
     vpc->m_create_time = Phys_GetTime() - (NITROUS_PATH_SETTLE_MS - 1);
-    NitrousVehicle_UpdatePathConstraint(vpc, v, target, angles);
+    NitrousVehicle_UpdatePathConstraint(vpc, v, target, angles, 0.0f);
     EXPECT_EQ(start.x, vpc->m_target.m_origin.x) << "still settling";
     vpc->m_create_time = Phys_GetTime() - NITROUS_PATH_SETTLE_MS;
-    NitrousVehicle_UpdatePathConstraint(vpc, v, target, angles);
+    NitrousVehicle_UpdatePathConstraint(vpc, v, target, angles, 0.0f);
     EXPECT_EQ(target[0], vpc->m_target.m_origin.x) << "following";
     vpc->m_create_time = Phys_GetTime() + 500;
-    NitrousVehicle_UpdatePathConstraint(vpc, v, target, angles);
+    NitrousVehicle_UpdatePathConstraint(vpc, v, target, angles, 0.0f);
     EXPECT_EQ(Phys_GetTime(), vpc->m_create_time) << "a physics clock that went back restarts the wait";
     v->m_path_constraint = vpc;
     NitrousVehicle_DetachFromPath(v);

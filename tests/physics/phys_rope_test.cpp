@@ -11,6 +11,9 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/msg.h"
 #include "qcommon/msg_netfields.h"
+#include "bgame/bg_wind.h"
+#include "universal/com_random.h"
+#include "universal/com_vector.h"
 #include "support/cg_world_fixture.h"
 #include "support/engine_env.h"
 #include "support/xmodel_in_memory.h"
@@ -100,6 +103,38 @@ TEST_F(PhysRopes, ASettledPinnedRopeSagsBetweenItsAnchors)
     EXPECT_NEAR(rope->particles[0].position[2], 100.0f, 0.5f); // the last pass runs backwards
     EXPECT_LT(rope->particles[4].position[2], 95.0f);
     EXPECT_GT(rope->updateCount, 30);
+}
+
+// The wind of the rope's slot pushes half as hard as it blows, unevenly (0.3 to 0.7) near a
+// viewer; a strong wind is marked; no wind with 0x80.
+TEST_F(PhysRopes, TheWindPushesByItsShareAndNearAViewerUnevenly)
+{
+    const WindSlot saved = bg_wind.slots[3];
+    Vec3Set(bg_wind.slots[3].windVector, 1000.0f, 0.0f, 0.0f);
+    const auto drift = [&](uint32_t flags) {
+        const vec3_t start = {0.0f, 0.0f, 0.0f}, end = {0.0f, 0.0f, -10.0f};
+        Rope_Create(3, start, end, 100.0f, 1.0f, 1.8f, 2.0f, 1);
+        Rope *rope = Rope_Get(3);
+        rope->m_flags |= flags | ROPE_FLAG_ALWAYS_UPDATE;
+        const float before = rope->particles[2].position[0];
+        Rope_UpdateInternal(3, kNoView);
+        EXPECT_TRUE(rope->m_flags & ROPE_FLAG_STRONG_WIND);
+        return rope->particles[2].position[0] - before;
+    };
+    const float far = drift(0);
+    EXPECT_NEAR(0.5f * 2.0f * 1000.0f * 0.017f * 0.017f, far, 1e-4f);
+    EXPECT_EQ(0.0f, drift(ROPE_FLAG_NO_WIND));
+    I_srand(7);
+    float least = 1e9f, most = 0.0f;
+    for (int i = 0; i < 20; ++i) {
+        const float near = drift(ROPE_FLAG_NEAR_VIEWER);
+        least = std::fmin(least, near);
+        most = std::fmax(most, near);
+    }
+    EXPECT_GE(least, far * 0.6f - 1e-4f);
+    EXPECT_LE(most, far * 1.4f + 1e-4f);
+    EXPECT_GT(most - least, far * 0.1f) << "uneven";
+    bg_wind.slots[3] = saved;
 }
 
 // Break hits 2: the first hit pushes the rope, the second snaps it off its first world anchor.

@@ -496,19 +496,31 @@ void bdTestAuthServer::sendReply(const Reply &reply, const char *keyText)
     std::copy(reply.sessionKey.begin(), reply.sessionKey.end(), ticket.begin() + USER_TICKET_SESSION_KEY_OFFSET);
     std::copy_n(reply.userName.begin(), std::min<size_t>(reply.userName.size(), USER_TICKET_NAME_SIZE),
                 ticket.begin() + USER_TICKET_NAME_OFFSET);
-    const bdTestBytes userKey = bdTest_Tiger(keyText, std::strlen(keyText));
+    const bdTestBytes key = reply.ticketKey.empty() ? bdTest_Tiger(keyText, std::strlen(keyText)) : reply.ticketKey;
     const bdTestBytes iv = bdTest_IV(reply.ivSeed);
-    bdTestBytes cipherTicket = bdTest_Des3(true, userKey, iv.data(), ticket);
 
     bdTestBitWriter body;
     body.bits(1, 1);
     body.taggedUInt32(reply.errorCode);
-    if (reply.errorCode == 700) {
+    if (reply.errorCode == 700 && reply.type == 21) {
+        body.taggedUInt32(reply.announcedNames < 0 ? static_cast<uint32_t>(reply.userNames.size())
+                                                   : static_cast<uint32_t>(reply.announcedNames));
+        for (const std::string &name : reply.userNames) {
+            bdTestBytes record(USER_TICKET_NAME_SIZE, 0);
+            std::copy_n(name.begin(), std::min<size_t>(name.size(), record.size()), record.begin());
+            body.bytes(record);
+        }
+    } else if (reply.errorCode == 700) {
         body.taggedUInt32(reply.ivSeed);
+        // Type 15 carries one ticket, the LSG ticket under the key; the others the user ticket
+        // and the LSG ticket as it is.
+        bdTestBytes first = reply.type == 15   ? bdTest_Des3(true, key, iv.data(), reply.lsgTicket)
+                            : reply.type == 17 ? ticket
+                                               : bdTest_Des3(true, key, iv.data(), ticket);
         if (reply.truncateTicket)
-            cipherTicket.resize(16);
-        body.bytes(cipherTicket);
-        if (!reply.truncateTicket)
+            first.resize(16);
+        body.bytes(first);
+        if (!reply.truncateTicket && reply.type != 15)
             body.bytes(reply.lsgTicket);
     }
     bdTestBytes payload{reply.type};

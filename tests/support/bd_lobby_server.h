@@ -177,6 +177,12 @@ public:
         bdTestBytes lsgTicket = bdTestKeys::LsgTicket();
         // The account name the ticket carries (at most 64 bytes).
         std::string userName;
+        // The key of the user ticket (types 11, 13, 29) or of the one ticket (type 15); empty:
+        // the digest of the key text. Type 17 sends the user ticket in the clear.
+        bdTestBytes ticketKey;
+        // Type 21: the names sent (64 bytes each) and the count announced (-1: as many as sent).
+        std::vector<std::string> userNames;
+        int64_t announcedNames = -1;
     };
 
     // True once the preamble and a whole login frame arrived.

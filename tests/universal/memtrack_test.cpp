@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/g_scr_builtins.h"
 #include "qcommon/cmd.h"
 #include "support/files_test_support.h"
 #include "universal/com_hunk.h"
@@ -87,6 +88,17 @@ TEST(MemTrackStartup, StartupBuffersCarryTheEmptyLabel)
     EXPECT_EQ(row->size[0], 524288);
     EXPECT_EQ(row->type, TRACK_MISC);
     EXPECT_STREQ(row->filename, "");
+}
+
+TEST(MemTrackStartup, TheServerGamesVehicleMethodTableIsAStaticRow)
+{
+    const auto vehicleMethods = GScr_GetBuiltinTable(4); // after functions, players and movers
+    ASSERT_STREQ(vehicleMethods.front().name, "attachpath");
+    const mem_track_t *row = FindStaticRow("s_methods");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->size[0], static_cast<int>(vehicleMethods.size_bytes()));
+    EXPECT_EQ(row->type, TRACK_SCRIPT);
+    EXPECT_STREQ(row->filename, "g_vehicle");
 }
 
 TEST(MemTrackCategories, NamesAndSubtotalMembership)

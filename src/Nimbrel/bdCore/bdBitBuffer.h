@@ -32,6 +32,8 @@ public:
     // The bytes that hold the written bits.
     uint32_t getDataSize() const { return m_bitsWritten / 8 + (m_bitsWritten % 8 != 0); }
     uint32_t getNumBitsWritten() const { return m_bitsWritten; }
+    // The written bits after the read position.
+    uint32_t getNumBitsUnread() const { return m_readPos < m_bitsWritten ? m_bitsWritten - m_readPos : 0; }
     bool hasReadError() const { return m_readError; }
 
     // The bits a value of the range [min, max] takes.

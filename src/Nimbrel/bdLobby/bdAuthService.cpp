@@ -57,6 +57,8 @@ bdAuthService::~bdAuthService()
     m_request.release();
     m_authAddr.release();
     explicit_bzero(m_userKey, sizeof(m_userKey));
+    explicit_bzero(m_titleKeyA, sizeof(m_titleKeyA));
+    explicit_bzero(m_titleKeyB, sizeof(m_titleKeyB));
     explicit_bzero(&m_credentials, sizeof(m_credentials));
     explicit_bzero(&m_userTicket, sizeof(m_userTicket));
 }
@@ -156,24 +158,84 @@ bdLobbyErrorCode bdAuthService::handleReply(uint8_t replyType, bdReference<bdBit
         bdLogInfo(LOG_CHANNEL, "Task returned with error code %u\n", errorCode);
         return static_cast<bdLobbyErrorCode>(errorCode);
     }
-    // Only the answer to the key login is taken: the other reply forms would need keys this
-    // server does not hold.
-    if (replyType != KEY_LOGIN_REPLY) {
-        bdLogError(LOG_CHANNEL, "Failed to handle reply from Auth Server");
-        return BD_AUTH_UNKNOWN_ERROR;
-    }
-    const bdLobbyErrorCode result = handleKeyLoginReply(*reply);
-    if (result == BD_AUTH_NO_ERROR)
+    const bdLobbyErrorCode result = handleReplyBody(replyType, *reply);
+    // A user-name reply closes with the line also when its names could not be read.
+    if (result == BD_AUTH_NO_ERROR || replyType == USER_NAMES_REPLY)
         bdLogInfo(LOG_CHANNEL, "Task completed successfully\n");
     return result;
 }
 
-// The credentials change only when both tickets were read and the user ticket checks.
-bdLobbyErrorCode bdAuthService::handleKeyLoginReply(bdBitBuffer &reply)
+void bdAuthService::setTitleKeyA(const uint8_t key[TITLE_KEY_SIZE])
+{
+    std::memcpy(m_titleKeyA, key, sizeof(m_titleKeyA));
+    m_hasTitleKeyA = true;
+}
+
+void bdAuthService::setTitleKeyB(const uint8_t key[TITLE_KEY_SIZE])
+{
+    std::memcpy(m_titleKeyB, key, sizeof(m_titleKeyB));
+    m_hasTitleKeyB = true;
+}
+
+// A reply under a title key that was never set would be read under a key anyone knows.
+static bdLobbyErrorCode bdAuthService_RefuseWithoutKey(uint8_t replyType)
+{
+    bdLogError(LOG_CHANNEL, "No title key for reply type %u; the reply is refused.", static_cast<uint32_t>(replyType));
+    return BD_AUTH_UNKNOWN_ERROR;
+}
+
+bdLobbyErrorCode bdAuthService::handleReplyBody(uint8_t replyType, bdBitBuffer &reply)
+{
+    switch (replyType) {
+    case KEY_LOGIN_REPLY:
+        return handleTicketReply(reply, m_userKey, BD_AUTH_BAD_TICKET);
+    case TITLE_TICKET_REPLY:
+        if (!m_hasTitleKeyB)
+            return bdAuthService_RefuseWithoutKey(replyType);
+        return handleTicketReply(reply, m_titleKeyB, BD_AUTH_INCORRECT_PASSWORD);
+    case PLAIN_TICKET_REPLY:
+        // A ticket in the clear proves nothing about the sender: in answer to a key login anyone
+        // on the path could hand over credentials of their choice.
+        bdLogError(LOG_CHANNEL, "A plain user ticket is not taken in answer to a key login.");
+        return BD_AUTH_UNKNOWN_ERROR;
+    case LSG_TICKET_REPLY:
+        if (!m_hasTitleKeyB)
+            return bdAuthService_RefuseWithoutKey(replyType);
+        return handleLSGTicketReply(reply);
+    case TITLE_KEY_A_TICKET_REPLY:
+        if (!m_hasTitleKeyA)
+            return bdAuthService_RefuseWithoutKey(replyType);
+        return handleTitleKeyATicketReply(reply);
+    case USER_NAMES_REPLY:
+        return handleUserNamesReply(reply);
+    default:
+        bdLogError(LOG_CHANNEL, "Failed to handle reply from Auth Server");
+        return BD_AUTH_UNKNOWN_ERROR;
+    }
+}
+
+// Deciphers a 128-byte ticket in place under the key, with the IV of the seed.
+static bool bdAuthService_DecipherTicket(const uint8_t *key, uint32_t ivSeed, uint8_t ticket[bdUserTicket::SIZE])
+{
+    uint8_t iv[bdHashTiger192::HASH_SIZE];
+    return bdDeriveIV(ivSeed, iv) && bdCryptoUtils::decrypt3DES(key, iv, ticket, ticket, bdUserTicket::SIZE);
+}
+
+void bdAuthService::acceptTicket(const bdUserTicket &ticket, const uint8_t lsgTicket[bdLobbyCredentials::TICKET_SIZE],
+                                 uint32_t ivSeed)
+{
+    std::memcpy(m_credentials.m_sessionKey, ticket.m_sessionKey, sizeof(m_credentials.m_sessionKey));
+    std::memcpy(m_credentials.m_lsgTicket, lsgTicket, sizeof(m_credentials.m_lsgTicket));
+    m_credentials.m_titleID = ticket.m_titleID;
+    m_credentials.m_IVSeed = ivSeed;
+}
+
+// Types 13 and 11: the credentials change only when both tickets were read and the user ticket,
+// deciphered into the service's record, checks.
+bdLobbyErrorCode bdAuthService::handleTicketReply(bdBitBuffer &reply, const uint8_t *key, bdLobbyErrorCode badTicket)
 {
     uint32_t ivSeed = 0;
     reply.readUInt32(&ivSeed);
-    uint8_t iv[bdHashTiger192::HASH_SIZE];
     uint8_t userTicket[bdUserTicket::SIZE];
     uint8_t lsgTicket[bdLobbyCredentials::TICKET_SIZE];
     bdLobbyErrorCode result = BD_AUTH_NO_ERROR;
@@ -183,17 +245,83 @@ bdLobbyErrorCode bdAuthService::handleKeyLoginReply(bdBitBuffer &reply)
     } else if (!reply.readBits(lsgTicket, TICKET_BITS)) {
         bdLogWarn(LOG_CHANNEL, "Failed to read LSG ticket.\n");
         result = BD_AUTH_UNKNOWN_ERROR;
-    } else if (!bdDeriveIV(ivSeed, iv) ||
-               !bdCryptoUtils::decrypt3DES(m_userKey, iv, userTicket, userTicket, sizeof(userTicket)) ||
-               !m_userTicket.parse(userTicket) || m_userTicket.m_magic != s_ticketMagic) {
-        result = BD_AUTH_BAD_TICKET;
+    } else if (!bdAuthService_DecipherTicket(key, ivSeed, userTicket) || !m_userTicket.parse(userTicket) ||
+               m_userTicket.m_magic != s_ticketMagic) {
+        result = badTicket;
     } else {
-        std::memcpy(m_credentials.m_sessionKey, m_userTicket.m_sessionKey, sizeof(m_credentials.m_sessionKey));
-        std::memcpy(m_credentials.m_lsgTicket, lsgTicket, sizeof(m_credentials.m_lsgTicket));
-        m_credentials.m_titleID = m_userTicket.m_titleID;
-        m_credentials.m_IVSeed = ivSeed;
+        acceptTicket(m_userTicket, lsgTicket, ivSeed);
     }
     explicit_bzero(userTicket, sizeof(userTicket));
     explicit_bzero(lsgTicket, sizeof(lsgTicket));
     return result;
+}
+
+// Type 29: the user ticket is deciphered into a scratch record, so the service's own stays as
+// it was; a ticket that does not check changes nothing.
+bdLobbyErrorCode bdAuthService::handleTitleKeyATicketReply(bdBitBuffer &reply)
+{
+    uint32_t ivSeed = 0;
+    uint8_t userTicket[bdUserTicket::SIZE];
+    uint8_t lsgTicket[bdLobbyCredentials::TICKET_SIZE];
+    bdLobbyErrorCode result = BD_AUTH_NO_ERROR;
+    bdUserTicket scratch;
+    if (!reply.readUInt32(&ivSeed) || !reply.readBits(userTicket, TICKET_BITS) ||
+        !reply.readBits(lsgTicket, TICKET_BITS))
+        result = BD_AUTH_UNKNOWN_ERROR;
+    else if (!bdAuthService_DecipherTicket(m_titleKeyA, ivSeed, userTicket) || !scratch.parse(userTicket) ||
+             scratch.m_magic != s_ticketMagic)
+        result = BD_AUTH_BAD_TICKET;
+    else
+        acceptTicket(scratch, lsgTicket, ivSeed);
+    explicit_bzero(userTicket, sizeof(userTicket));
+    explicit_bzero(lsgTicket, sizeof(lsgTicket));
+    explicit_bzero(&scratch, sizeof(scratch));
+    return result;
+}
+
+// Type 15: one ticket under title key B becomes the LSG ticket; there is no user ticket.
+bdLobbyErrorCode bdAuthService::handleLSGTicketReply(bdBitBuffer &reply)
+{
+    uint32_t ivSeed = 0;
+    reply.readUInt32(&ivSeed);
+    uint8_t ticket[bdLobbyCredentials::TICKET_SIZE];
+    bdLobbyErrorCode result = BD_AUTH_NO_ERROR;
+    if (!reply.readBits(ticket, TICKET_BITS)) {
+        bdLogWarn(LOG_CHANNEL, "Failed to read user ticket.\n");
+        result = BD_AUTH_UNKNOWN_ERROR;
+    } else if (!bdAuthService_DecipherTicket(m_titleKeyB, ivSeed, ticket)) {
+        result = BD_AUTH_UNKNOWN_ERROR;
+    } else {
+        std::memcpy(m_credentials.m_lsgTicket, ticket, sizeof(m_credentials.m_lsgTicket));
+        m_credentials.m_titleID = 0;
+        m_credentials.m_IVSeed = ivSeed;
+    }
+    explicit_bzero(ticket, sizeof(ticket));
+    return result;
+}
+
+// Type 21: the count comes from the server, so room is reserved only for the names the rest of
+// the reply can hold.
+bdLobbyErrorCode bdAuthService::handleUserNamesReply(bdBitBuffer &reply)
+{
+    static constexpr uint32_t NAME_BITS = bdUserName::SIZE * 8;
+    m_userNames.clear();
+    uint32_t count = 0;
+    if (!reply.readUInt32(&count)) {
+        bdLogWarn(LOG_CHANNEL, "Failed to read result count from reply");
+        return BD_AUTH_UNKNOWN_ERROR;
+    }
+    const uint32_t fit = reply.getNumBitsUnread() / NAME_BITS;
+    if (count > 0 && fit > 0)
+        m_userNames.increaseCapacity(count < fit ? count : fit);
+    for (uint32_t i = 0; i < count; ++i) {
+        bdUserName name;
+        if (!reply.readBits(name.m_name, NAME_BITS)) {
+            bdLogWarn(LOG_CHANNEL, "Failed to read %u usernames from reply", count);
+            return BD_AUTH_UNKNOWN_ERROR;
+        }
+        name.m_name[bdUserName::SIZE - 1] = 0;
+        m_userNames.pushBack(name);
+    }
+    return BD_AUTH_NO_ERROR;
 }

@@ -6,11 +6,16 @@
 //
 // Request (147 bits in 19 bytes): the byte 12 as 8 bits (its first bit, 0, is the type-check
 // flag), an untagged bit 1, then tagged UInt32s of a random value and the title id, then the
-// first 8 bytes of Tiger-192 of the key text. Reply: tagged UInt32 error code; with 700 and
-// type 13: tagged UInt32 IV seed, the user ticket (1024 bits) and the LSG ticket (1024 bits).
+// first 8 bytes of Tiger-192 of the key text. Reply: tagged UInt32 error code; with 700, by type:
+// 13 and 11: tagged UInt32 IV seed, the user ticket (1024 bits, enciphered under the key's digest
+// or under title key B) and the LSG ticket (1024 bits); 29: the same with the user ticket under
+// title key A; 15: the IV seed and one ticket under title key B, kept as the LSG ticket; 21: a
+// tagged UInt32 count and that many 64-byte user names. Tickets are enciphered with Triple-DES
+// in CBC mode, the IV derived from the IV seed.
 #include <cstdint>
 
 #include "Nimbrel/bdCore/bdAddr.h"
+#include "Nimbrel/bdCore/bdArray.h"
 #include "Nimbrel/bdCore/bdBitBuffer.h"
 #include "Nimbrel/bdCore/bdCommonAddr.h"
 #include "Nimbrel/bdLobby/bdLobbyConnection.h"
@@ -48,7 +53,19 @@ public:
         BD_AUTH_REQUEST_SENT = 2,
     };
     static constexpr uint8_t KEY_LOGIN_REQUEST = 12;
+    static constexpr uint8_t TITLE_TICKET_REPLY = 11;
     static constexpr uint8_t KEY_LOGIN_REPLY = 13;
+    static constexpr uint8_t LSG_TICKET_REPLY = 15;
+    static constexpr uint8_t PLAIN_TICKET_REPLY = 17;
+    static constexpr uint8_t USER_NAMES_REPLY = 21;
+    static constexpr uint8_t TITLE_KEY_A_TICKET_REPLY = 29;
+    static constexpr uint32_t TITLE_KEY_SIZE = 24;
+
+    struct bdUserName {
+        static constexpr uint32_t SIZE = 64;
+        // Always terminated: at most 63 characters are kept.
+        char m_name[SIZE];
+    };
 
     bdAuthService(uint32_t titleID, const bdAddr &authAddress);
     ~bdAuthService() override;
@@ -60,6 +77,11 @@ public:
     static void setTicketMagic(uint32_t magic);
     static uint32_t getTicketMagic();
 
+    // The title's keys of reply types 29 (A), 11 and 15 (B): secrets of the deployment. A reply
+    // whose key was never set is refused.
+    void setTitleKeyA(const uint8_t key[TITLE_KEY_SIZE]);
+    void setTitleKeyB(const uint8_t key[TITLE_KEY_SIZE]);
+
     // Starts a key login; false while one is under way or without key text.
     bool authorizeWithKey(const char *keyText);
     // Drives the connection and handles the reply; the login state (0 when idle).
@@ -68,6 +90,8 @@ public:
     // Those of the last login that succeeded.
     bdLobbyCredentials *getCredentials() { return &m_credentials; }
     const bdUserTicket &getUserTicket() const { return m_userTicket; }
+    // The names of the last user-name reply.
+    const bdArray<bdUserName> &getUserNames() const { return m_userNames; }
     int32_t getStatus() const { return m_status; }
 
     void onConnect(bdReference<bdLobbyConnection> connection) override;
@@ -77,8 +101,15 @@ public:
 
 private:
     bool buildRequest(const char *keyText);
-    bdLobbyErrorCode handleKeyLoginReply(bdBitBuffer &reply);
+    bdLobbyErrorCode handleReplyBody(uint8_t replyType, bdBitBuffer &reply);
+    bdLobbyErrorCode handleTicketReply(bdBitBuffer &reply, const uint8_t *key, bdLobbyErrorCode badTicket);
+    bdLobbyErrorCode handleTitleKeyATicketReply(bdBitBuffer &reply);
+    bdLobbyErrorCode handleLSGTicketReply(bdBitBuffer &reply);
+    bdLobbyErrorCode handleUserNamesReply(bdBitBuffer &reply);
+    void acceptTicket(const bdUserTicket &ticket, const uint8_t lsgTicket[bdLobbyCredentials::TICKET_SIZE],
+                      uint32_t ivSeed);
 
+    bdArray<bdUserName> m_userNames;
     bdReference<bdLobbyConnection> m_connection;
     uint32_t m_titleID;
     bdReference<bdCommonAddr> m_authAddr;
@@ -86,6 +117,10 @@ private:
     bdReference<bdBitBuffer> m_request;
     bdLobbyCredentials m_credentials;
     bdUserTicket m_userTicket;
+    uint8_t m_titleKeyA[TITLE_KEY_SIZE] = {};
+    uint8_t m_titleKeyB[TITLE_KEY_SIZE] = {};
+    bool m_hasTitleKeyA = false;
+    bool m_hasTitleKeyB = false;
     uint8_t m_userKey[bdLobbyCredentials::SESSION_KEY_SIZE] = {};
     bdLobbyErrorCode m_errorCode = BD_NO_ERROR;
 };

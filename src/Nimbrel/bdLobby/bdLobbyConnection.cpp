@@ -254,7 +254,9 @@ void bdLobbyConnection::pumpKeepAlive()
 {
     if (m_status != BD_CONNECTED)
         return;
-    if (m_lastSendTimer.getElapsedSeconds() > KEEP_ALIVE_SECONDS) {
+    // While a frame waits in the queue, a keep-alive written past it could land inside that
+    // frame's bytes; the frame itself keeps the connection busy.
+    if (m_lastSendTimer.getElapsedSeconds() > KEEP_ALIVE_SECONDS && m_sendQueue.isEmpty()) {
         static const uint8_t KEEP_ALIVE[LENGTH_SIZE] = {};
         const int32_t sent = m_socket.send(KEEP_ALIVE, sizeof(KEEP_ALIVE));
         // A keep-alive the socket took only in part is finished through the queue, so the

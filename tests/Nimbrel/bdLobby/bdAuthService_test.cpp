@@ -104,20 +104,27 @@ TEST_F(bdAuthServiceTest, FailedLoginsKeepTheCredentialsOfThePreviousOne)
     cases.back().reply.ticketMagic = bdTestKeys::TICKET_MAGIC + 1;
     cases.push_back({"server error", other, 704});
     cases.back().reply.errorCode = 704;
-    cases.push_back({"user-name reply", other, BD_AUTH_UNKNOWN_ERROR});
-    cases.back().reply.type = 21;
     cases.push_back({"plain-ticket reply", other, BD_AUTH_UNKNOWN_ERROR});
     cases.back().reply.type = 17;
+    for (uint8_t type : {11, 15, 29}) {
+        cases.push_back({"title-key reply without its key", other, BD_AUTH_UNKNOWN_ERROR});
+        cases.back().reply.type = type;
+    }
+    cases.push_back({"unknown reply type", other, BD_AUTH_UNKNOWN_ERROR});
+    cases.back().reply.type = 40;
     cases.push_back({"unreadable ticket", other, BD_AUTH_UNKNOWN_ERROR});
     cases.back().reply.truncateTicket = true;
 
+    m_log.clear();
     for (const Case &c : cases) {
-        m_log.clear();
         EXPECT_EQ(c.expected, login(c.reply)) << c.name;
         EXPECT_EQ(0, std::memcmp(&before, m_service->getCredentials(), sizeof(before))) << c.name;
         EXPECT_EQ(0, m_log.count("Task completed successfully\n")) << c.name;
     }
     EXPECT_EQ(1, m_log.count("Failed to read user ticket.\n"));
+    EXPECT_EQ(1, m_log.count("A plain user ticket is not taken in answer to a key login."));
+    EXPECT_EQ(1, m_log.count("No title key for reply type 29; the reply is refused."));
+    EXPECT_EQ(1, m_log.count("Failed to handle reply from Auth Server"));
     m_log.clear();
     Reply refused;
     refused.errorCode = 704;
@@ -150,4 +157,104 @@ TEST_F(bdAuthServiceTest, LoginUnderWayKeepsItsKeyAndKeyTextIsRequired)
     ASSERT_TRUE(pumpUntil([&] { return m_service->getStatus() == bdAuthService::BD_AUTH_IDLE; }));
     EXPECT_EQ(BD_AUTH_NO_ERROR, m_service->getErrorCode()) << "the ticket deciphers under the first key";
     EXPECT_EQ(1u, m_server.clientCount());
+}
+
+TEST_F(bdAuthServiceTest, TitleKeyRepliesChangeTheCredentialsOnlyWhenTheirTicketChecks)
+{
+    const bdTestBytes keyA(24, 0xA1);
+    const bdTestBytes keyB(24, 0xB2);
+    m_service->setTitleKeyA(keyA.data());
+    m_service->setTitleKeyB(keyB.data());
+    ASSERT_EQ(BD_AUTH_NO_ERROR, login(Reply()));
+    const bdLobbyCredentials first = *m_service->getCredentials();
+
+    Reply other;
+    other.sessionKey = bdTestBytes(24, 0x11);
+    other.lsgTicket = bdTestBytes(128, 0x22);
+    other.ivSeed = 99;
+    other.userName = "other user";
+    const auto credentials = [&] { return m_service->getCredentials(); };
+
+    // Title key B in place of the key's digest, and the code of a ticket that does not check.
+    Reply titleB = other;
+    titleB.type = 11;
+    titleB.ticketKey = keyA;
+    EXPECT_EQ(BD_AUTH_INCORRECT_PASSWORD, login(titleB));
+    EXPECT_EQ(0, std::memcmp(&first, credentials(), sizeof(first)));
+    titleB.ticketKey = keyB;
+    EXPECT_EQ(BD_AUTH_NO_ERROR, login(titleB));
+    EXPECT_EQ(other.sessionKey, Bytes(credentials()->m_sessionKey, 24));
+    EXPECT_EQ(other.lsgTicket, Bytes(credentials()->m_lsgTicket, 128));
+    EXPECT_EQ(99u, credentials()->m_IVSeed);
+    EXPECT_STREQ("other user", m_service->getUserTicket().m_userName);
+
+    // Title key A: the ticket goes to a scratch record, the service's own stays.
+    const bdUserTicket ticketBefore = m_service->getUserTicket();
+    Reply titleA = other;
+    titleA.type = 29;
+    titleA.ticketKey = keyA;
+    titleA.sessionKey = bdTestBytes(24, 0x33);
+    titleA.ivSeed = 7;
+    titleA.userName = "refreshed";
+    titleA.ticketMagic = bdTestKeys::TICKET_MAGIC + 1;
+    const bdLobbyCredentials beforeA = *credentials();
+    EXPECT_EQ(BD_AUTH_BAD_TICKET, login(titleA));
+    EXPECT_EQ(0, std::memcmp(&beforeA, credentials(), sizeof(beforeA))) << "nothing of a bad ticket is kept";
+    titleA.ticketMagic = bdTestKeys::TICKET_MAGIC;
+    EXPECT_EQ(BD_AUTH_NO_ERROR, login(titleA));
+    EXPECT_EQ(titleA.sessionKey, Bytes(credentials()->m_sessionKey, 24));
+    EXPECT_EQ(7u, credentials()->m_IVSeed);
+    EXPECT_EQ(bdTestKeys::TITLE_ID, credentials()->m_titleID);
+    EXPECT_STREQ(ticketBefore.m_userName, m_service->getUserTicket().m_userName);
+
+    // Type 15: one ticket under title key B becomes the LSG ticket; the session key stays.
+    Reply lsgOnly;
+    lsgOnly.type = 15;
+    lsgOnly.ticketKey = keyB;
+    lsgOnly.ivSeed = 55;
+    lsgOnly.lsgTicket = bdTestBytes(128, 0x44);
+    EXPECT_EQ(BD_AUTH_NO_ERROR, login(lsgOnly));
+    EXPECT_EQ(lsgOnly.lsgTicket, Bytes(credentials()->m_lsgTicket, 128));
+    EXPECT_EQ(0u, credentials()->m_titleID);
+    EXPECT_EQ(55u, credentials()->m_IVSeed);
+    EXPECT_EQ(titleA.sessionKey, Bytes(credentials()->m_sessionKey, 24));
+}
+
+TEST_F(bdAuthServiceTest, UserNameRepliesKeepWhatTheReplyHolds)
+{
+    struct Case {
+        std::vector<std::string> names;
+        int64_t announced;
+        uint32_t expected;
+        uint32_t kept;
+        const char *warning;
+    };
+    const std::string longName(70, 'n');
+    const Case cases[] = {
+        {{"first", longName}, -1, BD_AUTH_NO_ERROR, 2, nullptr},
+        {{"first", "second"}, 3, BD_AUTH_UNKNOWN_ERROR, 2, "Failed to read 3 usernames from reply"},
+        {{"only"}, 1000000, BD_AUTH_UNKNOWN_ERROR, 1, "Failed to read 1000000 usernames from reply"},
+    };
+    for (const Case &c : cases) {
+        m_log.clear();
+        Reply reply;
+        reply.type = 21;
+        reply.userNames = c.names;
+        reply.announcedNames = c.announced;
+        EXPECT_EQ(c.expected, login(reply));
+        const bdArray<bdAuthService::bdUserName> &names = m_service->getUserNames();
+        ASSERT_EQ(c.kept, names.getSize());
+        EXPECT_LE(names.getCapacity(), c.kept) << "room only for the names the reply holds";
+        EXPECT_STREQ(c.names[0].c_str(), names[0].m_name);
+        EXPECT_EQ(1, m_log.count("Task completed successfully\n"));
+        if (c.warning) {
+            EXPECT_EQ(1, m_log.count(c.warning));
+        }
+    }
+    // A name of 64 bytes without a terminator keeps 63 characters.
+    Reply reply;
+    reply.type = 21;
+    reply.userNames = {longName};
+    ASSERT_EQ(BD_AUTH_NO_ERROR, login(reply));
+    EXPECT_EQ(longName.substr(0, 63), m_service->getUserNames()[0].m_name);
 }
