@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the job queue's concurrency tests under a valgrind thread checker (ThreadSanitizer does
-# not exist for i386). Builds the test binary with the checker's happens-before marks into
-# build-threads/ (or $BUILD_DIR). The checker is DRD: helgrind 3.19 on i386 does not catch this
+# Runs the concurrency tests (job queue, workers, physics, the online library's worker threads and
+# host-name lookups) under a valgrind thread checker (ThreadSanitizer does not exist for i386).
+# Builds the test binary with the checker's happens-before marks into build-threads/ (or
+# $BUILD_DIR). The checker is DRD: helgrind 3.19 on i386 does not catch this
 # C library's pthread_create and aborts in pthread_join ("hg_main.c:5379 ... 'found' failed");
 # TOOL=helgrind selects it where it works. Extra arguments go to valgrind.
 # Installs valgrind (Debian package "valgrind") when it is missing.
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${BUILD_DIR:-build-threads}
 tool=${TOOL:-drd}
-filter=${GTEST_FILTER:-'JqQueue.*:JqLockFreeQueue.*:JqAtomicHeap.Concurrent*:ComWorkerCmds.*:WinWorkers.*:PhysSlotPool.Stress*:PhysTransient.Stress*:PhysTaskManager.*:PhysSolve.Stress*:PhysStep.MoreIslands*'}
+filter=${GTEST_FILTER:-'JqQueue.*:JqLockFreeQueue.*:JqAtomicHeap.Concurrent*:ComWorkerCmds.*:WinWorkers.*:PhysSlotPool.Stress*:PhysTransient.Stress*:PhysTaskManager.*:PhysSolve.Stress*:PhysStep.MoreIslands*:bdThreadTest.*:bdGetHostByNameTest.*:bdNetImplTest.*'}
 
 ./scripts/setup.sh
 if ! command -v valgrind >/dev/null; then

@@ -383,6 +383,27 @@ TEST_F(WinNetTest, SendsThatCannotGoOutReportFailure)
     EXPECT_FALSE(PeerHasDatagram(peer));
 }
 
+// A send the router's socket refuses names the socket's own error, not one an earlier call left.
+TEST_F(WinNetTest, ASendTheSocketRefusesNamesItsError)
+{
+    bdTestPeer peer(m_secID, m_key);
+    netadr_t peerAdr;
+    ASSERT_TRUE(ConnectPeer(peer, NS_CLIENT1, &peerAdr));
+    bdReference<bdAddrHandle> handle;
+    ASSERT_TRUE(Router()->getAddressMap()->findAddrHandle(peer.remoteView(Router()->getLocalCommonAddr()), m_secID,
+                                                          handle));
+    // Port 0 is no destination: the system refuses the datagram.
+    handle->setRealAddr(bdAddr(bdInAddr("127.0.0.1"), 0));
+    NET_SetLastSocketError(EAGAIN);
+    StdoutCapture console;
+    const uint8_t payload[] = {1};
+    EXPECT_FALSE(NET_SendPacket(NS_SERVER, 1, payload, peerAdr));
+    const std::string printed = console.Text();
+    EXPECT_NE(std::string::npos, printed.find("nbSendTo ERROR: Nimbrel Error Code: -7 length 3 type 4 to ")) << printed;
+    EXPECT_NE(std::string::npos, printed.find("NET_SendPacket ERROR: WSAEINVAL type 4 to ")) << printed;
+    NET_SetLastSocketError(0);
+}
+
 TEST_F(WinNetTest, HandlesOfPeersTheRouterLetGoOfAreReleased)
 {
     bdTestClock clock(1000000);

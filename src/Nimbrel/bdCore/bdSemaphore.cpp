@@ -1,13 +1,12 @@
 #include "Nimbrel/bdCore/bdSemaphore.h"
 
+// Waiters are told while the lock is held, so the thread checker sees the hand-over.
 void bdSemaphore::release()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_count >= m_maximum)
-            return;
-        ++m_count;
-    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_count >= m_maximum)
+        return;
+    ++m_count;
     m_released.notify_one();
 }
 

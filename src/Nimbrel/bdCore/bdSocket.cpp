@@ -1,8 +1,7 @@
 #include "Nimbrel/bdCore/bdSocket.h"
 
-#include <cerrno>
-
 #include "Nimbrel/bdPlatform/bdPlatformLog.h"
+#include "win32/win_net.h"
 
 bdSocket::~bdSocket()
 {
@@ -17,7 +16,7 @@ bool bdSocket::create(bool blocking, bool broadcast, bool unusedFlag)
     }
     m_handle = bdPlatformSocket::create(blocking, broadcast);
     if (m_handle == bdPlatformSocket::INVALID_HANDLE) {
-        bdLogError("socket", "Failed to create socket. Err: %i", errno);
+        bdLogError("socket", "Failed to create socket. Err: %i", NET_GetLastSocketError());
         return false;
     }
     return true;

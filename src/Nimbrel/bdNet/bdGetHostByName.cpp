@@ -4,6 +4,7 @@
 
 #include "Nimbrel/bdPlatform/bdPlatformLog.h"
 #include "Nimbrel/bdPlatform/bdPlatformSocket.h"
+#include "zk/zk_system.h"
 
 static constexpr const char *LOG_CHANNEL = "gethostbyname";
 
@@ -54,8 +55,18 @@ uint32_t bdGetHostByName::run(void *argument)
     const int found = bdPlatformSocket::getHostByName(static_cast<const char *>(argument), m_addresses,
                                                       static_cast<int>(MAX_ADDRESSES));
     m_numAddresses = found > 0 ? static_cast<uint32_t>(found) : 0;
+    // The addresses and their count are published by the status store.
+    ZK_HAPPENS_BEFORE(&m_status);
     m_status.store(m_numAddresses > 0 ? BD_LOOKUP_SUCCEEDED : BD_LOOKUP_FAILED, std::memory_order_release);
     return 0;
+}
+
+int32_t bdGetHostByName::getStatus() const
+{
+    const int32_t status = m_status.load(std::memory_order_acquire);
+    if (status == BD_LOOKUP_SUCCEEDED || status == BD_LOOKUP_FAILED)
+        ZK_HAPPENS_AFTER(&m_status);
+    return status;
 }
 
 void bdGetHostByName::pump()

@@ -38,7 +38,7 @@ public:
     bool start(const char *hostName, const bdGetHostByNameConfig &config);
     // The time-out check.
     void pump();
-    int32_t getStatus() const { return m_status.load(std::memory_order_acquire); }
+    int32_t getStatus() const;
     // Valid once the status is 2.
     uint32_t getNumAddresses() const { return m_numAddresses; }
     bdInAddr getAddressAt(uint32_t index) const;

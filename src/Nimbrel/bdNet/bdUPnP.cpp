@@ -125,7 +125,7 @@ bool bdUPnP::sendDiscoveryRequests()
 void bdUPnP::startDiscovery()
 {
     if (!m_discoverySocketOpen) {
-        m_discoverySocketOpen = m_discoverySocket.create(false, false, false);
+        m_discoverySocketOpen = m_discoverySocket.create(false, true, true);
         if (!m_discoverySocketOpen) {
             bdLogError(LOG_CHANNEL, "Failed to create discovery socket.");
             bdLogWarn(LOG_CHANNEL, "UPnP failed to setup discovery socket");

@@ -185,6 +185,16 @@ bdUPnPDevice::Step bdUPnPDevice::send(const char *failure)
     return STEP_DONE;
 }
 
+// This host's address on the connection to the gateway: the internal client of the mapping.
+bool bdUPnPDevice::setupLocalAddr()
+{
+    if (!m_socketOpen) {
+        bdLogError(LOG_CHANNEL, "Local addr setup should only be attempted when connected.");
+        return false;
+    }
+    return m_socket.getLocalAddress(m_localConnectedAddr);
+}
+
 bdUPnPDevice::Step bdUPnPDevice::receive()
 {
     while (m_responseTimer.getElapsedSeconds() <= m_config.m_responseTimeout) {
@@ -494,7 +504,7 @@ void bdUPnPDevice::pumpState()
     case BD_UPNP_DEVICE_SEND_DESCRIPTION:
         if (send("Failed to send device description request.") != STEP_DONE)
             break;
-        if (!m_socket.getLocalAddress(m_localConnectedAddr)) {
+        if (!setupLocalAddr()) {
             fail("Failed to set the local addr.");
             break;
         }

@@ -81,6 +81,7 @@ private:
     bool connect(const char *failure);
     Step send(const char *failure);
     Step receive();
+    bool setupLocalAddr();
     bool runReceivingState();
     bool parseDescription();
     bool parseExternalAddress();

@@ -14,10 +14,12 @@
 
 #include "Nimbrel/bdPlatform/bdPlatformLog.h"
 #include "Nimbrel/bdPlatform/bdPlatformSocketCommon.h"
+#include "win32/win_net.h"
 
 // Logs the resets, which name the peer that is gone.
 static int32_t bdPlatformSocket_Result(int error, bdSocketCall call)
 {
+    NET_SetLastSocketError(error);
     const int32_t result = bdPlatformSocket_MapError(error, call);
     if (result == BD_NET_CONNECTION_RESET) {
         if (call == BD_SOCKET_CALL_SEND)
@@ -31,14 +33,17 @@ static int32_t bdPlatformSocket_Result(int error, bdSocketCall call)
 int bdPlatformSocket::create(bool blocking, bool broadcast)
 {
     const int handle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-    if (handle < 0)
+    if (handle < 0) {
+        NET_SetLastSocketError(errno);
         return INVALID_HANDLE;
+    }
     const int on = 1;
     // IP_RECVERR queues the unreachable reports of unconnected datagrams, so a receive can name
     // the peer that reset, as the system the library was written for does.
     if ((broadcast && setsockopt(handle, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) != 0) ||
         setsockopt(handle, IPPROTO_IP, IP_RECVERR, &on, sizeof(on)) != 0 ||
         (!blocking && fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) | O_NONBLOCK) != 0)) {
+        NET_SetLastSocketError(errno);
         ::close(handle);
         return INVALID_HANDLE;
     }
@@ -53,7 +58,8 @@ int32_t bdPlatformSocket::bind(int &handle, bdInAddr address, uint16_t port)
     if (::bind(handle, reinterpret_cast<const sockaddr *>(&sa), sizeof(sa)) == 0)
         return BD_NET_SUCCESS;
     const int error = errno;
-    bdLogWarn("platform/socket", "Call to bind() failed, WSAGetLastError: %d", error);
+    NET_SetLastSocketError(error);
+    bdLogWarn("platform/socket", "Call to bind() failed, WSAGetLastError: %d", NET_GetLastSocketError());
     close(handle);
     return (error == EACCES || error == EADDRINUSE || error == EADDRNOTAVAIL) ? BD_NET_ADDRESS_IN_USE : BD_NET_ERROR;
 }
@@ -134,7 +140,10 @@ bool bdPlatformSocket::close(int &handle)
         return true;
     const int closing = handle;
     handle = INVALID_HANDLE;
-    return ::close(closing) == 0;
+    if (::close(closing) == 0)
+        return true;
+    NET_SetLastSocketError(errno);
+    return false;
 }
 
 static int bdPlatformSocket_Resolve(const char *host, bdInAddr *addresses, int capacity)

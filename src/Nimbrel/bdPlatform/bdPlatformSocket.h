@@ -1,6 +1,8 @@
 #pragma once
 // Datagram sockets and name lookup over BSD sockets. Handles are plain integers, -1 when no
-// socket is open; addresses are IPv4 values in network order, ports in host order.
+// socket is open; addresses are IPv4 values in network order, ports in host order. A failed
+// system call leaves its error as the thread's last socket error (NET_GetLastSocketError), which
+// is what the game's network messages name.
 #include <cstdint>
 
 #include "Nimbrel/bdCore/bdAddr.h"

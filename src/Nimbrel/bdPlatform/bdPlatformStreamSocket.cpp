@@ -10,6 +10,7 @@
 
 #include "Nimbrel/bdPlatform/bdPlatformLog.h"
 #include "Nimbrel/bdPlatform/bdPlatformSocketCommon.h"
+#include "win32/win_net.h"
 
 // A socket whose connection is not (or no longer) up: reset when the socket reports an error
 // or hang-up, else not connected yet.
@@ -30,6 +31,7 @@ static bool bdPlatformStreamSocket_IsConnected(int handle)
 
 static int32_t bdPlatformStreamSocket_TransferError(int handle, int error, bdSocketCall call)
 {
+    NET_SetLastSocketError(error);
     if ((error == EAGAIN && !bdPlatformStreamSocket_IsConnected(handle)) || error == ENOTCONN || error == EPIPE)
         return bdPlatformStreamSocket_NotConnected(handle);
     return bdPlatformSocket_MapError(error, call);
@@ -38,9 +40,12 @@ static int32_t bdPlatformStreamSocket_TransferError(int handle, int error, bdSoc
 int bdPlatformStreamSocket::create(bool blocking)
 {
     const int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (handle < 0)
+    if (handle < 0) {
+        NET_SetLastSocketError(errno);
         return bdPlatformSocket::INVALID_HANDLE;
+    }
     if (!blocking && fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) | O_NONBLOCK) != 0) {
+        NET_SetLastSocketError(errno);
         ::close(handle);
         return bdPlatformSocket::INVALID_HANDLE;
     }
@@ -54,7 +59,9 @@ int32_t bdPlatformStreamSocket::connect(int handle, bdInAddr address, uint16_t p
     const sockaddr_in sa = bdPlatformSocket_ToSockaddr(address, port);
     if (::connect(handle, reinterpret_cast<const sockaddr *>(&sa), sizeof(sa)) == 0)
         return BD_NET_SUCCESS;
-    return bdPlatformSocket_MapError(errno, BD_SOCKET_CALL_CONNECT);
+    const int error = errno;
+    NET_SetLastSocketError(error);
+    return bdPlatformSocket_MapError(error, BD_SOCKET_CALL_CONNECT);
 }
 
 bool bdPlatformStreamSocket::checkStatus(int handle, int32_t &status)
@@ -140,8 +147,10 @@ bool bdPlatformStreamSocket::close(int &handle)
     const int result = ::close(closing);
     if (result == 0)
         return true;
+    const int error = errno;
+    NET_SetLastSocketError(error);
     if (result == -1)
-        bdLogWarn("platform stream socket", "Failed to close socket Error %i.", errno);
+        bdLogWarn("platform stream socket", "Failed to close socket Error %i.", error);
     else
         bdLogWarn("platform stream socket", "Failed to close socket. Unknown Error Code %i.", result);
     return false;

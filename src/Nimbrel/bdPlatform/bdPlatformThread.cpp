@@ -8,6 +8,7 @@
 
 namespace {
 // Holds a created thread until it is resumed or abandoned; shared by the handle and the thread.
+// The state changes and their notifications happen under the lock.
 struct bdThreadGate {
     enum State { SUSPENDED, RESUMED, ABANDONED };
     std::mutex lock;
@@ -77,8 +78,8 @@ bool bdPlatformThread::resume(bdPlatformThreadHandle handle)
     {
         std::lock_guard<std::mutex> lock(handle->gate->lock);
         handle->gate->state = bdThreadGate::RESUMED;
+        handle->gate->changed.notify_all();
     }
-    handle->gate->changed.notify_all();
     handle->resumed = true;
     return true;
 }
@@ -99,8 +100,8 @@ void bdPlatformThread::close(bdPlatformThreadHandle &handle)
         {
             std::lock_guard<std::mutex> lock(handle->gate->lock);
             handle->gate->state = bdThreadGate::ABANDONED;
+            handle->gate->changed.notify_all();
         }
-        handle->gate->changed.notify_all();
         pthread_join(handle->thread, nullptr);
     } else if (!handle->joined) {
         pthread_detach(handle->thread);

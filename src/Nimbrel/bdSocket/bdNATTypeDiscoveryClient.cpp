@@ -123,6 +123,10 @@ void bdNATTypeDiscoveryClient::handleReply(const bdAddr &sender, const void *dat
         handleTest2Reply(sender);
         return;
     case BD_NAT_DISC_RUNNING_TEST_3:
+        // The verdict rests on the mapped address: only the discovery servers may give it.
+        if (!(sender.getAddress() == m_primaryServer.getAddress()) &&
+            !(sender.getAddress() == m_secondaryServer.getAddress()))
+            return;
         if (reply.getMappedAddr() == m_mappedAddr) {
             bdLogInfo(LOG_CHANNEL, "Reply for test 3. Moderate NAT.");
             m_natType = BD_NAT_MODERATE;

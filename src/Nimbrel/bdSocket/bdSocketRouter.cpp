@@ -146,12 +146,13 @@ bool bdSocketRouter::connect(bdReference<bdAddrHandle> handle)
     return m_natTrav.connect(endpoint.getCommonAddr(), this);
 }
 
-void bdSocketRouter::addAssociation(const bdEndpoint &endpoint, bdDTLSAssociation *association)
+void bdSocketRouter::addAssociation(const bdEndpoint &endpoint, bdDTLSAssociation *association,
+                                    const char *addressLine)
 {
     if (m_dtlsAssociations.put(endpoint, association))
         return;
     bdLogError(LOG_CHANNEL, "New DTLS with secID %s NOT added to the list.", bdSecurityIDText(endpoint.getSecID()).text);
-    bdLogError(LOG_CHANNEL, "Address: %s", bdCommonAddrText(endpoint.getCommonAddr()).text);
+    bdLogError(LOG_CHANNEL, addressLine, bdCommonAddrText(endpoint.getCommonAddr()).text);
     delete association;
 }
 
@@ -197,7 +198,7 @@ void bdSocketRouter::onNATAddrDiscovery(bdReference<bdCommonAddr> remote, const 
         if (!association)
             continue;
         association->connect();
-        addAssociation(handle->getEndpoint(), association);
+        addAssociation(handle->getEndpoint(), association, "Address: %s");
     }
 }
 
@@ -397,7 +398,7 @@ int32_t bdSocketRouter::processPacket(bdReference<bdAddrHandle> &handleOut, cons
     const bool stopOnHandshake = type != BD_DTLS_INIT_ACK && type != BD_DTLS_COOKIE_ACK;
     int32_t result = offerToAssociations(handleOut, sender, buffer, size, length, &secID, stopOnHandshake, answered);
     if (!answered && stopOnHandshake) {
-        if (type == BD_DTLS_COOKIE_ECHO && namesConnectedPeerElsewhere(sender, buffer, length))
+        if (type == BD_DTLS_COOKIE_ECHO && namesPeerReachedElsewhere(sender, buffer, length))
             return static_cast<int32_t>(length);
         result = acceptIncoming(handleOut, sender, buffer, size, length, answered);
         if (result >= 0)
@@ -426,9 +427,10 @@ int32_t bdSocketRouter::offerToAssociations(bdReference<bdAddrHandle> &handleOut
     return result;
 }
 
-// A CookieEcho that names the endpoint of an open association reached at another address would
-// take that peer's handle over: it is refused while the association is open.
-bool bdSocketRouter::namesConnectedPeerElsewhere(const bdAddr &sender, const uint8_t *buffer, uint32_t length) const
+// A CookieEcho that names the endpoint of an association reached at another address would take
+// that peer's handle over (its real address becomes the sender's) while the association it
+// would open could not even be added: it is refused while the association lives.
+bool bdSocketRouter::namesPeerReachedElsewhere(const bdAddr &sender, const uint8_t *buffer, uint32_t length) const
 {
     bdDTLSCookieEcho echo;
     uint32_t end = 0;
@@ -437,13 +439,12 @@ bool bdSocketRouter::namesConnectedPeerElsewhere(const bdAddr &sender, const uin
         !peerAddr->deserialize(m_localAddr, echo.getLocalCommonAddr()))
         return false;
     bdDTLSAssociation *association = nullptr;
-    if (!m_dtlsAssociations.get(bdEndpoint(peerAddr, echo.getSecID()), association) || !association ||
-        association->getStatus() != BD_SOCKET_CONNECTED)
+    if (!m_dtlsAssociations.get(bdEndpoint(peerAddr, echo.getSecID()), association) || !association)
         return false;
     const bdReference<bdAddrHandle> handle = association->getAddrHandle();
     if (handle.isNull() || handle->getRealAddr() == sender)
         return false;
-    bdLogWarn(LOG_CHANNEL, "Cookie echo from %s names a peer connected at %s. Ignoring.", bdAddrText(sender).text,
+    bdLogWarn(LOG_CHANNEL, "Cookie echo from %s names a peer reached at %s. Ignoring.", bdAddrText(sender).text,
               bdAddrText(handle->getRealAddr()).text);
     return true;
 }
@@ -473,7 +474,7 @@ int32_t bdSocketRouter::acceptIncoming(bdReference<bdAddrHandle> &handleOut, con
         delete association;
         return result;
     }
-    addAssociation(handle->getEndpoint(), association);
+    addAssociation(handle->getEndpoint(), association, "addrString %s");
     return result;
 }
 

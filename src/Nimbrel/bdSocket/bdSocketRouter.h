@@ -86,9 +86,11 @@ private:
     // and a CookieEcho that opens it makes a real one.
     int32_t acceptIncoming(bdReference<bdAddrHandle> &handleOut, const bdAddr &sender, uint8_t *buffer,
                            uint32_t size, uint32_t length, bool &answered);
-    bool namesConnectedPeerElsewhere(const bdAddr &sender, const uint8_t *buffer, uint32_t length) const;
+    bool namesPeerReachedElsewhere(const bdAddr &sender, const uint8_t *buffer, uint32_t length) const;
     int32_t offerToInterceptors(const bdAddr &sender, const uint8_t *buffer, uint32_t length);
-    void addAssociation(const bdEndpoint &endpoint, bdDTLSAssociation *association);
+    // Puts the association into the table; a refused put deletes it, logging the security id and
+    // the common address with addressLine.
+    void addAssociation(const bdEndpoint &endpoint, bdDTLSAssociation *association, const char *addressLine);
     void deleteAssociations();
 
     bdSocket *m_socket = nullptr;

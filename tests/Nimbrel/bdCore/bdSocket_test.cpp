@@ -4,6 +4,7 @@
 
 #include "Nimbrel/bdCore/bdSocket.h"
 #include "support/bd_test_support.h"
+#include "win32/win_net.h"
 
 namespace {
 class bdSocketTest : public bdLibraryTest {
@@ -87,6 +88,31 @@ TEST_F(bdSocketTest, CreateBindAndClose)
     EXPECT_TRUE(never.close());
     EXPECT_TRUE(a.close());
     EXPECT_TRUE(a.close());
+}
+
+// Each failed call leaves its own error as the thread's last socket error, whatever an earlier
+// call left there.
+TEST_F(bdSocketTest, FailedCallsLeaveTheirErrorAsTheLastSocketError)
+{
+    bdSocket a;
+    const uint16_t port = bdTest_BindLoopback(a);
+    ASSERT_NE(0, port);
+    char buffer[4];
+    bdAddr from;
+    NET_SetLastSocketError(EACCES);
+    EXPECT_EQ(BD_NET_WOULD_BLOCK, a.receiveFrom(from, buffer, sizeof(buffer)));
+    EXPECT_EQ(WSAEWOULDBLOCK, NET_GetLastSocketError());
+    EXPECT_EQ(BD_NET_ADDRESS_INVALID, a.sendTo(bdAddr(bdInAddr("127.0.0.1"), 0), "abc", 3));
+    EXPECT_STREQ("WSAEINVAL", NET_ErrorString());
+    bdSocket taken;
+    ASSERT_TRUE(taken.create(false, true, true));
+    EXPECT_EQ(BD_NET_ADDRESS_IN_USE, taken.bind(bdAddr(bdInAddr("127.0.0.1"), port)));
+    EXPECT_EQ(WSAEADDRINUSE, NET_GetLastSocketError());
+    EXPECT_EQ(1, m_log.count("Call to bind() failed, WSAGetLastError: 10048"));
+    // A call that fails without reaching the system (no socket) leaves the error as it was.
+    EXPECT_EQ(BD_NET_INVALID_HANDLE, taken.sendTo(bdAddr(bdInAddr("127.0.0.1"), port), "abc", 3));
+    EXPECT_EQ(WSAEADDRINUSE, NET_GetLastSocketError());
+    NET_SetLastSocketError(0);
 }
 
 TEST(bdPlatformSocketTest, HostNamesAndDottedQuads)

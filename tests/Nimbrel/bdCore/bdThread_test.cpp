@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "Nimbrel/bdCore/bdSemaphore.h"
 #include "Nimbrel/bdCore/bdThread.h"
@@ -93,4 +95,51 @@ TEST_F(bdThreadTest, DeletingAfterARunFreesTheThread)
     work.Finish();
     delete thread;
     EXPECT_EQ(1, work.m_runs);
+}
+
+namespace {
+// Work that adds its argument to a shared total and counts its runs.
+class SummingWork : public bdRunnable {
+public:
+    uint32_t run(void *argument) override
+    {
+        uint32_t value = 0;
+        std::memcpy(&value, argument, sizeof(value));
+        m_total.fetch_add(value);
+        m_runs.fetch_add(1);
+        return value;
+    }
+    std::atomic<uint32_t> m_total{0};
+    std::atomic<int> m_runs{0};
+};
+} // namespace
+
+// Several threads started and joined over and over, each run with its own argument copy; under
+// the thread checker in CI.
+TEST_F(bdThreadTest, StressRepeatedStartsOnSeveralThreads)
+{
+    constexpr int THREADS = 4;
+    constexpr int ROUNDS = 25;
+    SummingWork work[THREADS];
+    std::vector<std::unique_ptr<bdThread>> threads;
+    for (int t = 0; t < THREADS; ++t)
+        threads.emplace_back(new bdThread(&work[t], 0, 64 * 1024));
+    uint32_t expected[THREADS] = {};
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (int t = 0; t < THREADS; ++t) {
+            const uint32_t argument = static_cast<uint32_t>(round * THREADS + t + 1);
+            // The argument is copied at start: the caller's value may change at once.
+            uint32_t changing = argument;
+            ASSERT_TRUE(threads[t]->start(&changing, sizeof(changing))) << round;
+            changing = 0;
+            expected[t] += argument;
+        }
+        for (int t = 0; t < THREADS; ++t)
+            threads[t]->join();
+    }
+    for (int t = 0; t < THREADS; ++t) {
+        EXPECT_FALSE(threads[t]->isRunning());
+        EXPECT_EQ(ROUNDS, work[t].m_runs.load());
+        EXPECT_EQ(expected[t], work[t].m_total.load());
+    }
 }

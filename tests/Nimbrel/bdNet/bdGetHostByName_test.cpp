@@ -70,3 +70,36 @@ TEST_F(bdGetHostByNameTest, AnUnresolvableNameFails)
     lookup.cancelLookup();
     EXPECT_EQ(1, m_log.count("No pending lookup to cancel"));
 }
+
+// Lookups ended every way the peer stack ends them: awaited, quit at once (the thread may still
+// be resolving), and timed out and then quit. A result that lands after a cancel or time-out is
+// allowed, and a quit always joins the thread; under the thread checker in CI.
+TEST_F(bdGetHostByNameTest, StressLookupsEndedEveryWay)
+{
+    bdGetHostByName lookup(64 * 1024);
+    bdGetHostByNameConfig config;
+    config.m_timeout = 1.0f;
+    for (int round = 0; round < 30; ++round) {
+        ASSERT_TRUE(lookup.start("127.0.0.9", config)) << round;
+        switch (round % 3) {
+        case 0:
+            ASSERT_TRUE(WaitForResult(lookup));
+            ASSERT_EQ(bdGetHostByName::BD_LOOKUP_SUCCEEDED, lookup.getStatus());
+            EXPECT_TRUE(lookup.getAddressAt(0) == bdInAddr("127.0.0.9"));
+            break;
+        case 1:
+            break;
+        default: {
+            m_clock.advanceMilliseconds(1001);
+            lookup.pump();
+            const int32_t status = lookup.getStatus();
+            EXPECT_TRUE(status == bdGetHostByName::BD_LOOKUP_TIMED_OUT ||
+                        status == bdGetHostByName::BD_LOOKUP_SUCCEEDED)
+                << status;
+            break;
+        }
+        }
+        lookup.quit();
+        ASSERT_EQ(bdGetHostByName::BD_LOOKUP_UNINITIALIZED, lookup.getStatus());
+    }
+}

@@ -164,6 +164,10 @@ TEST_F(bdDiscoveryClientsTest, Test3TellsModerateFromStrict)
         EXPECT_EQ(6, m_server.testRequests[2]);
         m_server.testRequests[2] = 0;
         PumpNothing(client);
+        // A stranger's answer naming another mapped address decides nothing.
+        const bdTestBytes forged = bdTestPacket::NATTypeReply(21, bdAddr("10.0.0.9:4000"), m_server.secondaryAddr());
+        client.pump(bdAddr("10.0.0.9:3478"), forged.data(), static_cast<uint32_t>(forged.size()));
+        ASSERT_EQ(bdNATTypeDiscoveryClient::BD_NAT_DISC_RUNNING_TEST_3, client.getStatus());
         ServeAndPump(client);
         ASSERT_EQ(bdNATTypeDiscoveryClient::BD_NAT_DISC_FINISHED, client.getStatus());
         EXPECT_EQ(strict ? BD_NAT_STRICT : BD_NAT_MODERATE, client.getNATType());

@@ -287,39 +287,72 @@ TEST_F(bdSocketRouterTest, ClosedAssociationsAreRemovedByThePump)
     EXPECT_EQ(1, m_log.count("Address has been unregistered. Starting again."));
 }
 
-TEST_F(bdSocketRouterTest, CookieEchoNamingAPeerConnectedElsewhereIsRefused)
+// A stranger gets a valid cookie from target for its own address and echoes it naming victim's
+// common address; target reads both datagrams.
+static void EchoCookieNaming(bdTestPeer &target, bdTestPeer &victim, bdTestSocket &stranger, const bdSecurityID &secID)
+{
+    ASSERT_TRUE(stranger.send(target.addr(), bdTestPacket::Init(0x0101, secID)));
+    ASSERT_TRUE(bdTest_WaitReadable({&target.socket()}));
+    bdReference<bdAddrHandle> from;
+    bdTestBytes plaintext;
+    target.receive(from, plaintext);
+    bdTestBytes initAck;
+    ASSERT_TRUE(stranger.receive(initAck));
+    bdTestInitAck cookie;
+    ASSERT_TRUE(bdTestPacket::ReadInitAck(initAck, cookie));
+    uint8_t named[37];
+    victim.serializeAddr(named);
+    uint8_t publicKey[100];
+    uint32_t keyLength = sizeof(publicKey);
+    bdECCKey key;
+    ASSERT_TRUE(key.init());
+    ASSERT_TRUE(key.exportKey(publicKey, &keyLength));
+    ASSERT_TRUE(stranger.send(target.addr(), bdTestPacket::CookieEcho(cookie.localTag, initAck, named, secID, publicKey)));
+    ASSERT_TRUE(bdTest_WaitReadable({&target.socket()}));
+    target.receive(from, plaintext);
+}
+
+// An association, open or still in its handshake, keeps its peer's handle: a CookieEcho naming the
+// peer from another address is refused and answered with nothing.
+TEST_F(bdSocketRouterTest, CookieEchoNamingAPeerReachedElsewhereIsRefused)
 {
     bdTestPeer a(m_secID, m_key);
     bdTestPeer b(m_secID, m_key);
     Connect(a, b, m_secID);
     const bdReference<bdAddrHandle> bHandleOfA = HandleFor(b.router(), a, m_secID);
     ASSERT_TRUE(bHandleOfA->getRealAddr() == a.addr());
-
-    // A stranger gets a valid cookie for its own address and echoes it naming a's common address.
+    const std::string refusal = "names a peer reached at 127.0.0.1:" + std::to_string(a.port()) + ". Ignoring.";
     bdTestSocket stranger;
-    ASSERT_TRUE(stranger.send(b.addr(), bdTestPacket::Init(0x0101, m_secID)));
-    ASSERT_TRUE(bdTest_WaitReadable({&b.socket()}));
-    bdReference<bdAddrHandle> from;
-    bdTestBytes plaintext;
-    b.receive(from, plaintext);
-    bdTestBytes initAck;
-    ASSERT_TRUE(stranger.receive(initAck));
-    bdTestInitAck cookie;
-    ASSERT_TRUE(bdTestPacket::ReadInitAck(initAck, cookie));
-    uint8_t victim[37];
-    a.serializeAddr(victim);
-    uint8_t publicKey[100];
-    uint32_t keyLength = sizeof(publicKey);
-    bdECCKey key;
-    ASSERT_TRUE(key.init());
-    ASSERT_TRUE(key.exportKey(publicKey, &keyLength));
-    ASSERT_TRUE(stranger.send(b.addr(), bdTestPacket::CookieEcho(cookie.localTag, initAck, victim, m_secID, publicKey)));
-    ASSERT_TRUE(bdTest_WaitReadable({&b.socket()}));
-    b.receive(from, plaintext);
-    EXPECT_TRUE(m_log.contains("names a peer connected at 127.0.0.1:" + std::to_string(a.port()) + ". Ignoring."));
+    EchoCookieNaming(b, a, stranger, m_secID);
+    EXPECT_TRUE(m_log.contains(refusal));
     EXPECT_FALSE(stranger.hasDatagram());
     EXPECT_TRUE(bHandleOfA->getRealAddr() == a.addr());
     EXPECT_EQ(BD_SOCKET_CONNECTED, b.router().getStatus(bHandleOfA));
+
+    // d's traversal to c has resolved c and sent the first Init, which c has not read yet.
+    bdTestPeer c(m_secID, m_key);
+    bdTestPeer d(m_secID, m_key);
+    const bdReference<bdAddrHandle> dHandleOfC = HandleFor(d.router(), c, m_secID);
+    ASSERT_TRUE(d.router().connect(dHandleOfC));
+    bdReference<bdAddrHandle> from;
+    bdTestBytes plaintext;
+    ASSERT_TRUE(bdTest_WaitReadable({&c.socket()}));
+    c.receive(from, plaintext);
+    ASSERT_TRUE(bdTest_WaitReadable({&d.socket()}));
+    d.receive(from, plaintext);
+    ASSERT_EQ(BD_SOCKET_PENDING, d.router().getStatus(dHandleOfC));
+    m_log.clear();
+    EchoCookieNaming(d, c, stranger, m_secID);
+    EXPECT_TRUE(m_log.contains("names a peer reached at 127.0.0.1:" + std::to_string(c.port()) + ". Ignoring."));
+    EXPECT_FALSE(m_log.contains("NOT added to the list."));
+    EXPECT_FALSE(stranger.hasDatagram());
+    EXPECT_TRUE(dHandleOfC->getRealAddr() == c.addr());
+    // The handshake with the real peer goes on.
+    const bdReference<bdAddrHandle> cHandleOfD = HandleFor(c.router(), d, m_secID);
+    EXPECT_TRUE(bdTest_RunUntil({&c, &d}, [&] {
+        return d.router().getStatus(dHandleOfC) == BD_SOCKET_CONNECTED &&
+               c.router().getStatus(cHandleOfD) == BD_SOCKET_CONNECTED;
+    }));
 }
 
 TEST_F(bdSocketRouterTest, OneDiscoveryResolvesEveryPendingHandleOfTheAddress)
