@@ -160,4 +160,30 @@ TEST_F(ActorTeamMoveTest, WithNoDodgeTheActorNeverSideSteps)
     EXPECT_NE(std::string::npos, PrintsSinceMark().find("dodge")) << "a side step tried";
 }
 
+TEST_F(ActorTeamMoveTest, AShortLookAheadJoinsTheOthersPileUpUnlessThePathRunsStraightToItsGoal)
+{
+    game_entity_t *front = Ahead(200.0f, 0.0f, kAxis);
+    actor_t *b = ActorAhead(25.0f);
+    Moving(b, 0.0f);
+    b->navigation.pPileUpActor = b;
+    b->navigation.pPileUpEnt = front;
+    Moving(m_a, 100.0f);
+    m_a->anim.movemode = 1;
+    m_a->navigation.Path.fLookaheadDist = 50.0f;
+    // Turning within 60 units: no side step at once, the actor queues behind the other's head.
+    EXPECT_EQ(TEAM_MOVE_STOP, Actor_TeamMove(m_a, false, false, true));
+    EXPECT_EQ(b, m_a->navigation.pPileUpActor);
+    EXPECT_EQ(front, m_a->navigation.pPileUpEnt);
+
+    // The same look-ahead reaching the goal allows the side step first.
+    m_a->navigation.pPileUpActor = nullptr;
+    m_a->navigation.pPileUpEnt = nullptr;
+    m_a->navigation.teammovewaittime = 0;
+    m_a->navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
+    m_a->navigation.Path.flags |= PATH_LOOKAHEAD_AT_END;
+    Actor_TeamMove(m_a, false, false, true);
+    EXPECT_NE(b, m_a->navigation.pPileUpActor);
+    EXPECT_EQ(b->ent->s.number, m_a->navigation.dodgeEntNum);
+}
+
 } // namespace
