@@ -75,6 +75,22 @@ bool BoxHolds(const game_entity_t *volume, const float *p)
     return true;
 }
 
+// The volume must hold the goal position; a fixed-node actor is reported.
+void SetGoalVolume(actor_t *actor, game_entity_t *volume)
+{
+    const float *p = actor->goal.scriptGoal.pos;
+    if (!BoxHolds(volume, p)) {
+        Scr_Errorf(kInst, "cannot set goal volume which does not contain goal position (goal pt %f, %f, %f)", p[0],
+                   p[1], p[2]);
+        return;
+    }
+    if (actor->goal.fixednode)
+        Com_Printf(CON_CHANNEL_AI, "Setting goal volume for fixed node AI: %d\n", actor->ent->s.number);
+    actor->goal.scriptGoal.volume = volume;
+    actor->goal.goalChanged = 1;
+}
+
+
 const char *HitKind(int entnum)
 {
     if (entnum == ENTITYNUM_NONE)
@@ -420,16 +436,7 @@ void ActorCmd_SetGoalVolume(scr_entref_t entref)
         Scr_Error(kInst, "cannot set goal volume when a goal entity is set", false);
         return;
     }
-    const float *p = actor->goal.scriptGoal.pos;
-    if (!BoxHolds(volume, p)) {
-        Scr_Errorf(kInst, "cannot set goal volume which does not contain goal position (goal pt %f, %f, %f)", p[0],
-                   p[1], p[2]);
-        return;
-    }
-    if (actor->goal.fixednode)
-        Com_Printf(CON_CHANNEL_AI, "Setting goal volume for fixed node AI: %d\n", actor->ent->s.number);
-    actor->goal.scriptGoal.volume = volume;
-    actor->goal.goalChanged = 1;
+    SetGoalVolume(actor, volume);
 }
 
 void ActorCmd_GetGoalVolume(scr_entref_t entref)
@@ -830,8 +837,7 @@ void ActorCmd_SetGoalVolumeAuto(scr_entref_t entref)
     const float flat = std::sqrt((corner[0] - o[0]) * (corner[0] - o[0]) + (corner[1] - o[1]) * (corner[1] - o[1]));
     goal.radius = std::max(flat + 15.0f, 64.0f);
     goal.height = corner[2] - o[2] + 24.0f;
-    goal.volume = volume;
-    actor->goal.goalChanged = 1;
+    SetGoalVolume(actor, volume);
 }
 
 void ActorCmd_NearClaimNodeAndAngle(scr_entref_t entref)

@@ -90,10 +90,15 @@ TEST_F(ActorMethodsTest, KnownEnemyAreasVolumesAndAnimModes)
         volume->r.absmin[i] = o[i] + mins[i];
         volume->r.absmax[i] = o[i] + maxs[i];
     }
+    m_actor->goal.fixednode = 1;
+    MarkPrints();
     Call({Ent(volume)}, ActorCmd_SetGoalVolumeAuto);
+    m_actor->goal.fixednode = 0;
     EXPECT_EQ(64.0f, m_actor->goal.scriptGoal.radius) << "a tiny volume";
     EXPECT_EQ(26.0f, m_actor->goal.scriptGoal.height);
     EXPECT_EQ(volume, m_actor->goal.scriptGoal.volume);
+    EXPECT_NE(std::string::npos, PrintsSinceMark().find("Setting goal volume for fixed node AI: " +
+                                                        std::to_string(m_actor->ent->s.number) + "\n"));
     Call({}, ActorCmd_ClearGoalVolume);
     G_FreeEntity(volume);
 
