@@ -41,8 +41,6 @@ constexpr int32_t kObstacleFlag = 0x4000000;
 // What the methods keep of an actor beyond its record.
 struct actor_script_state_t {
     int allowedStances;
-    bool runToValid;
-    vec3_t runToPos;
 };
 std::array<actor_script_state_t, MAX_ACTORS> s_scriptState;
 
@@ -209,7 +207,7 @@ void Actor_ResetScriptState()
 
 void Actor_ResetScriptSlot(int index)
 {
-    s_scriptState[index] = {kAllStances, false, {0.0f, 0.0f, 0.0f}};
+    s_scriptState[index] = {kAllStances};
     Actor_ResetArrivalMotion(index);
 }
 
@@ -495,13 +493,12 @@ void ActorCmd_SetRunToPos(scr_entref_t entref)
     actor_t *actor = Actor_GetSelf(entref);
     if (!actor)
         return;
-    actor_script_state_t &state = StateOf(actor);
     vec3_t point;
     Scr_GetVector(kInst, 0, point);
-    const bool changed = !state.runToValid || point[0] != state.runToPos[0] || point[1] != state.runToPos[1] ||
-                         point[2] != state.runToPos[2];
-    Vec3Copy(point, state.runToPos);
-    state.runToValid = true;
+    const bool changed = !actor->arrivalPending || point[0] != actor->arrivalPos[0] ||
+                         point[1] != actor->arrivalPos[1] || point[2] != actor->arrivalPos[2];
+    Vec3Copy(point, actor->arrivalPos);
+    actor->arrivalPending = 1;
     if (changed)
         GScr_Notify(actor->ent, scr_const.goal_changed, 0);
 }
@@ -509,7 +506,7 @@ void ActorCmd_SetRunToPos(scr_entref_t entref)
 void ActorCmd_ClearRunToPos(scr_entref_t entref)
 {
     if (actor_t *actor = Actor_GetSelf(entref))
-        StateOf(actor).runToValid = false;
+        actor->arrivalPending = 0;
 }
 
 void ActorCmd_NearNode(scr_entref_t entref)

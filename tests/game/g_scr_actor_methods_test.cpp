@@ -12,6 +12,7 @@
 #include "clientscript/scr_vm.h"
 #include "game/actor_methods_test_support.h"
 #include "game/actor_test_support.h"
+#include "game/actor_think.h"
 #include "game/g_scr_actor_methods.h"
 #include "game/g_scr_const.h"
 #include "game/g_utils.h"
@@ -118,6 +119,28 @@ TEST_F(ActorMethodsTest, KnownEnemyAreasVolumesAndAnimModes)
     EXPECT_EQ("", error);
     EXPECT_EQ(before + 2, m_actor->ent->r.currentOrigin[0]);
     EXPECT_EQ(40.0f, m_actor->Physics.vVelocity[0]) << "the move over one 50 ms frame";
+}
+
+TEST_F(ActorMethodsTest, ARunToPositionIsKeptUntilTheActorArrivesThere)
+{
+    WatchNotifies(m_actor->ent);
+    const float *o = m_actor->ent->r.currentOrigin;
+    const float far[3] = {o[0] + 300.0f, o[1], o[2]};
+    Call({Vec(kServer, far[0], far[1], far[2])}, ActorCmd_SetRunToPos);
+    EXPECT_TRUE(m_actor->arrivalPending);
+    EXPECT_EQ(far[0], m_actor->arrivalPos[0]);
+    EXPECT_EQ(1, NotifyCount("goal_changed"));
+    Call({Vec(kServer, far[0], far[1], far[2])}, ActorCmd_SetRunToPos);
+    EXPECT_EQ(1, NotifyCount("goal_changed")) << "the same position again";
+    Call({}, ActorCmd_ClearRunToPos);
+    EXPECT_FALSE(m_actor->arrivalPending);
+
+    // Set where the actor stands: it has arrived once the goal notifies run.
+    Call({Vec(kServer, o[0], o[1], o[2])}, ActorCmd_SetRunToPos);
+    EXPECT_EQ(2, NotifyCount("goal_changed")) << "set again after a clear";
+    Actor_UpdateGoalNotifies(m_actor);
+    EXPECT_EQ(1, NotifyCount("runto_arrived"));
+    EXPECT_FALSE(m_actor->arrivalPending);
 }
 
 } // namespace
