@@ -15,7 +15,10 @@
 #include "game/actor_think.h"
 #include "game/g_scr_actor_methods.h"
 #include "game/g_scr_const.h"
+#include "game/g_dvars.h"
+#include "game/g_scr_damage.h"
 #include "game/g_utils.h"
+#include "qcommon/dvar.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -141,6 +144,46 @@ TEST_F(ActorMethodsTest, ARunToPositionIsKeptUntilTheActorArrivesThere)
     Actor_UpdateGoalNotifies(m_actor);
     EXPECT_EQ(1, NotifyCount("runto_arrived"));
     EXPECT_FALSE(m_actor->arrivalPending);
+}
+
+TEST_F(ActorMethodsTest, FinishActorDamageCapsForDemiGodsReportsAndKills)
+{
+    WatchNotifies(m_actor->ent);
+    game_entity_t *ent = m_actor->ent;
+    VariableValue undefined = {};
+    undefined.type = VAR_UNDEFINED;
+    const auto damage = [&](int amount) {
+        std::string error;
+        Call({Int(0), Int(0), Int(amount), Int(0), Str("MOD_UNKNOWN"), Str("none"), undefined, undefined, Str("none"),
+              Int(0), Int(0)},
+             ActorCmd_FinishActorDamage, &error);
+        return error;
+    };
+    ent->health = 100;
+    EXPECT_EQ("", damage(0));
+    EXPECT_EQ(100, ent->health) << "no damage, nothing";
+    ent->flags |= FL_GODMODE;
+    damage(30);
+    EXPECT_EQ(100, ent->health) << "a god takes none";
+    ent->flags &= ~FL_GODMODE;
+
+    Dvar_SetBool(g_debugDamage, true);
+    MarkPrints();
+    damage(30);
+    Dvar_SetBool(g_debugDamage, false);
+    EXPECT_EQ(70, ent->health);
+    EXPECT_NE(std::string::npos,
+              PrintsSinceMark().find("target:" + std::to_string(ent->s.number) + " health:100 damage:30\n"));
+    EXPECT_EQ(1, NotifyCount("damage"));
+
+    ent->flags |= FL_DEMI_GODMODE;
+    damage(500);
+    ent->flags &= ~FL_DEMI_GODMODE;
+    EXPECT_EQ(1, ent->health) << "a demi-god keeps one point";
+    EXPECT_EQ(0, NotifyCount("death"));
+    damage(5000);
+    EXPECT_EQ(-999, ent->health);
+    EXPECT_EQ(1, NotifyCount("death"));
 }
 
 } // namespace
