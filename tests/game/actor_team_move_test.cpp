@@ -9,6 +9,7 @@
 #include "game/actor_test_support.h"
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
+#include "support/cl_debug_capture.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -184,6 +185,27 @@ TEST_F(ActorTeamMoveTest, AShortLookAheadJoinsTheOthersPileUpUnlessThePathRunsSt
     Actor_TeamMove(m_a, false, false, true);
     EXPECT_NE(b, m_a->navigation.pPileUpActor);
     EXPECT_EQ(b->ent->s.number, m_a->navigation.dodgeEntNum);
+}
+
+TEST_F(ActorTeamMoveTest, ASideStepStartsBackFromAnActorFollowedTooClosely)
+{
+    // A follows B 20 units behind, both at 100 units a second; C stands just past B.
+    actor_t *b = ActorAhead(20.0f);
+    actor_t *c = ActorAhead(30.0f);
+    ASSERT_LT(m_a->ent->s.number, b->ent->s.number);
+    Moving(m_a, 100.0f);
+    Moving(b, 100.0f);
+    Moving(c, 0.0f);
+    m_a->anim.movemode = b->anim.movemode = 1;
+    const float startX = m_a->ent->r.currentOrigin[0];
+    Dvar_SetBool(ai_showDodge, true);
+    TestDebug_ClearLines();
+    Actor_TeamMove(m_a, false, false, true);
+    Dvar_SetBool(ai_showDodge, false);
+    EXPECT_EQ(c->ent->s.number, m_a->navigation.dodgeEntNum);
+    ASSERT_GT(TestDebug_LineCount(), 0) << "a side step was tried";
+    // The first leg runs from where the step starts: 37.5 units short of B.
+    EXPECT_NEAR(startX - 17.5f, TestDebug_Lines()[0].start[0], 0.5f);
 }
 
 } // namespace
