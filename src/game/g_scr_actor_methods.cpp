@@ -96,7 +96,8 @@ const char *HitKind(int entnum)
     return (g_entities[entnum].flags & kObstacleFlag) ? "obstacle" : "world";
 }
 
-void TeleportTo(actor_t *actor, const vec3_t origin, const float *angles, float distSq, bool scriptAngles)
+void TeleportTo(actor_t *actor, const vec3_t origin, const float *angles, float distSq, bool scriptAngles,
+                bool linked)
 {
     game_entity_t *ent = actor->ent;
     G_SetEntityOrigin(ent, origin);
@@ -111,7 +112,8 @@ void TeleportTo(actor_t *actor, const vec3_t origin, const float *angles, float 
             Actor_SetDesiredAngles(&actor->orientation.scriptOrient, angles[0], angles[1]);
         Actor_SetBodyYaw(actor, angles[1]);
     }
-    if (!ent->r.inuse || distSq <= 100.0f)
+    // An actor carried by another entity keeps its path and node.
+    if (linked || distSq <= 100.0f)
         return;
     Sentient_InvalidateNearestNode(actor->sentient);
     Actor_ClearPath(actor);
@@ -182,7 +184,7 @@ void RunTeleport(scr_entref_t entref, bool force)
         if (distSq > 16384.0f)
             ent->s.lerp.eFlags ^= kEntityTeleportBit;
     }
-    TeleportTo(actor, origin, hasAngles ? angles : nullptr, distSq, !force);
+    TeleportTo(actor, origin, hasAngles ? angles : nullptr, distSq, !force, linked);
     Scr_AddBool(kInst, true);
 }
 

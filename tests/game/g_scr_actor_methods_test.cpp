@@ -17,6 +17,7 @@
 #include "game/g_scr_const.h"
 #include "game/g_dvars.h"
 #include "game/g_scr_damage.h"
+#include "game/g_tagging.h"
 #include "game/g_utils.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
@@ -184,6 +185,28 @@ TEST_F(ActorMethodsTest, FinishActorDamageCapsForDemiGodsReportsAndKills)
     damage(5000);
     EXPECT_EQ(-999, ent->health);
     EXPECT_EQ(1, NotifyCount("death"));
+}
+
+TEST_F(ActorMethodsTest, ALongTeleportClearsThePathUnlessTheActorRidesAnotherEntity)
+{
+    const auto givePath = [&] {
+        path_t &path = m_actor->navigation.Path;
+        path.wPathLen = path.wOrigPathLen = 2;
+        Vec3Copy(m_actor->ent->r.currentOrigin, path.pts[0].vOrigPoint);
+        path.pts[0].vOrigPoint[0] += 200.0f;
+        Vec3Copy(m_actor->ent->r.currentOrigin, path.pts[1].vOrigPoint);
+    };
+    game_entity_t *carrier = G_Spawn();
+    Vec3Copy(m_actor->ent->r.currentOrigin, carrier->r.currentOrigin);
+    ASSERT_TRUE(G_EntLinkToParent(m_actor->ent, carrier, 0));
+    givePath();
+    const float *o = m_actor->ent->r.currentOrigin;
+    EXPECT_EQ(1, Call({Vec(kServer, o[0] + 50.0f, o[1], o[2])}, ActorCmd_Teleport));
+    EXPECT_TRUE(Actor_HasPath(m_actor)) << "carried: the path stays";
+    G_DetachEntity(m_actor->ent);
+    G_FreeEntity(carrier);
+    EXPECT_EQ(1, Call({Vec(kServer, o[0] + 50.0f, o[1], o[2])}, ActorCmd_Teleport));
+    EXPECT_FALSE(Actor_HasPath(m_actor)) << "on its own: the path goes";
 }
 
 } // namespace
