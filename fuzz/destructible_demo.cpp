@@ -7,13 +7,13 @@
 
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_entity_record.h"
+#include "cgame/cg_main.h"
 #include "qcommon/msg.h"
 
 namespace {
 
 DestructiblePiece s_pieces[3];
 DestructibleDef s_def;
-centity_t s_cent;
 
 void Put16(FuzzBytes &bytes, int value)
 {
@@ -25,6 +25,8 @@ void Put16(FuzzBytes &bytes, int value)
 
 void Fuzz_Init()
 {
+    // Playback finds the entities the entries name in the client game's entity records.
+    CG_AllocLocalClientRecords();
     CG_InitDestructibles(0);
     for (DestructiblePiece &piece : s_pieces) {
         piece.health = 100;
@@ -34,8 +36,9 @@ void Fuzz_Init()
     s_def.name = "fuzz_crate";
     s_def.numPieces = 3;
     s_def.pieces = s_pieces;
-    s_cent.nextState.number = 30;
-    CG_SpawnClientDestructible(&s_cent, &s_def, 0);
+    centity_t *cent = CG_GetEntity(0, 30);
+    cent->nextState.number = 30;
+    CG_SpawnClientDestructible(cent, &s_def, 0);
 }
 
 void Fuzz_One(const uint8_t *input, size_t size)

@@ -58,6 +58,8 @@ void Fuzz_One(const uint8_t *input, size_t size)
     for (int rule = 0; rule < 4; ++rule)
         Dvar_SetBool(Dvar_FindVar(s_ruleDvars[rule]), (input[0] & (16 << rule)) != 0);
     SpawnSystem_Load(memFile);
+    // The entities the influencers name are the started game's, as after the history.
+    SpawnSystem_BindLoadedInfluencers();
     for (int frame = 0; frame < kFrames; ++frame) {
         level.time += kFrameMsec;
         SpawnSystem_Frame();

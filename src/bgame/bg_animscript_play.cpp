@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -50,8 +51,18 @@ enum : int {
     EF_USETURRET = 0x300,
 };
 
-float s_entityAnimRates[ANIM_SPEED_STORAGE_COUNT];
-float s_clientAnimRates[ANIM_SPEED_STORAGE_COUNT];
+using AnimRates = std::array<float, ANIM_SPEED_STORAGE_COUNT>;
+
+// Every rate plays at normal speed until a script sets it, before any script parse too.
+constexpr AnimRates UnitAnimRates()
+{
+    AnimRates rates{};
+    rates.fill(1.0f);
+    return rates;
+}
+
+AnimRates s_entityAnimRates = UnitAnimRates();
+AnimRates s_clientAnimRates = UnitAnimRates();
 
 clientinfo_t *ClientInfo(int client)
 {
@@ -760,8 +771,6 @@ float BG_GetClientAnimRate(int handle)
 
 void BG_ResetAnimSpeeds()
 {
-    for (int i = 0; i < ANIM_SPEED_STORAGE_COUNT; ++i) {
-        s_entityAnimRates[i] = 1.0f;
-        s_clientAnimRates[i] = 1.0f;
-    }
+    s_entityAnimRates = UnitAnimRates();
+    s_clientAnimRates = UnitAnimRates();
 }

@@ -899,9 +899,13 @@ void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext)
 {
     outContext->key = pm;
     outContext->isServer = pm->handler == PMOVE_HANDLER_SERVER;
-    outContext->contentMask = PLAYER_TRACE_CONTENTS_ALLOWED;
+    outContext->gatherFilter = &pm->traceParams;
+    outContext->gatherContents = PLAYER_TRACE_CONTENTS_ALLOWED;
     outContext->passEntityNum = outContext->isServer ? pm->ps->clientNum : -1;
     outContext->queryKind = GJK_QUERY_KIND_PLAYER;
+    outContext->geometry = nullptr;
+    outContext->transform = nullptr;
+    outContext->shapeDesc = nullptr;
 }
 
 void BG_UpdateLookAngles(vec3_t angles, const user_cmd_t *cmd, int frameTimeMsec)

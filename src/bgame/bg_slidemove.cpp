@@ -423,6 +423,22 @@ enum : int {
     GJK_CHARACTER_CONTENTS = 0x2000000,
 };
 
+// The owner's gather filter as the gather reads it: the world primitives its trace options list, or
+// the whole world tree (as a trace walks it) when they list none.
+class gjk_gather_filter_t final : public gjk_proximity_data_t {
+public:
+    void refresh(const vec3_t, const vec3_t, uint32_t contents, const vec3_t) override
+    {
+        m_mask = contents;
+        const bool listed = m_params && m_params->prims && m_params->primCount > 0;
+        m_prims = listed ? m_params->prims : nullptr;
+        m_prim_count = listed ? m_params->primCount : 0;
+        overflow = !listed;
+    }
+
+    const IgnoreEntParams *m_params = nullptr;
+};
+
 struct gjk_collision_client_info_t {
     phys_avl_node<gjk_collision_client_info_t> node;
     phys_avl_key key;
@@ -430,6 +446,13 @@ struct gjk_collision_client_info_t {
     int isServer;
     int passEntityNum;
     int passOwnerNum;
+    // The command's gather filter and contents, for the gathers of every query of the command.
+    gjk_gather_filter_t gatherFilter;
+    uint32_t gatherContents;
+    // The description's geometry that the command's queries sweep in place of the shape, and its
+    // offset from the origin.
+    const gjk_base_t *geometry;
+    vec3_t geometryOffset;
     gjk_polygon_cylinder_t shape;
     // The moving shape of a context made with a cylinder from its bounds; else the shape moves.
     gjk_cylinder_t cylinder;
@@ -525,11 +548,37 @@ static void GjkCollision_BuildShape(gjk_collision_client_info_t *info, const vec
 // What the context's queries sweep.
 static const gjk_base_t *GjkCollision_Moving(const gjk_collision_client_info_t *info)
 {
+    if (info->geometry)
+        return info->geometry;
     return info->cylinderShape ? static_cast<const gjk_base_t *>(&info->cylinder) : &info->shape;
 }
 
-static gjk_collision_client_info_t *GjkCollision_CreateContext(GjkContextMap *map, const gjk_collision_client_t *client,
-                                                               gjk_shape_kind_t shapeKind)
+// The box of the swept geometry about the character's origin.
+static void GjkCollision_MovingBounds(const gjk_collision_client_info_t *info, vec3_t mins, vec3_t maxs)
+{
+    if (!info->geometry) {
+        Vec3Copy(info->shapeMins, mins);
+        Vec3Copy(info->shapeMaxs, maxs);
+        return;
+    }
+    phys_transform placed;
+    placed.m_axes = phys_mat33_identity();
+    placed.m_origin = phys_vec3(info->geometryOffset[0], info->geometryOffset[1], info->geometryOffset[2]);
+    phys_vec3 lo, hi;
+    info->geometry->world_box(placed, &lo, &hi);
+    for (int axis = 0; axis < 3; ++axis) {
+        mins[axis] = lo[axis];
+        maxs[axis] = hi[axis];
+    }
+}
+
+// Where the swept geometry lies with the character at origin.
+static void GjkCollision_MovingAt(const gjk_collision_client_info_t *info, const vec3_t origin, vec3_t out)
+{
+    Vec3Add(origin, info->geometryOffset, out);
+}
+
+static gjk_collision_client_info_t *GjkCollision_CreateContext(GjkContextMap *map, const gjk_collision_client_t *client)
 {
     gjk_collision_client_info_t *info = s_gjkContextFree;
     if (info)
@@ -544,8 +593,11 @@ static gjk_collision_client_info_t *GjkCollision_CreateContext(GjkContextMap *ma
     Vec3Clear(info->lastOrigin);
     info->query.set_reference_position(info->lastOrigin);
     info->nextFree = nullptr;
-    info->cylinderShape = shapeKind == GJK_SHAPE_CYLINDER_FROM_BOUNDS;
-    GjkCollision_BuildShape(info, s_playerBoxMins, s_playerBoxMaxs);
+    // Either kind of description gives the cylinder from its bounds: a collision map's pieces make no
+    // one moving shape.
+    const gjk_shape_desc_t *desc = client->shapeDesc;
+    info->cylinderShape = desc != nullptr;
+    GjkCollision_BuildShape(info, desc ? desc->mins : s_playerBoxMins, desc ? desc->maxs : s_playerBoxMaxs);
     info->shapeId = gjk_alloc_unique_id();
     phys_gjk_cache_use_block(&info->pairCache, info->pairRecords, GJK_PAIR_CACHE_SIZE);
     if (!map->tree.insert(GjkCollision_Key(client->key), info)) {
@@ -573,7 +625,28 @@ static int GjkCollision_PassOwner(const gjk_collision_client_t *client)
     return pass.parentEntity;
 }
 
-void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin, gjk_shape_kind_t shapeKind)
+// The gather filter of the command; none gathers the whole world.
+static gjk_proximity_data_t *GjkCollision_GatherFilter(gjk_collision_client_info_t *info)
+{
+    return info->gatherFilter.m_params ? &info->gatherFilter : nullptr;
+}
+
+// The description's geometry and its offset for the command's queries.
+static void GjkCollision_BindGeometry(gjk_collision_client_info_t *info, const gjk_collision_client_t *client)
+{
+    info->geometry = client->geometry;
+    Vec3Clear(info->geometryOffset);
+    if (!client->geometry || !client->transform)
+        return;
+    const vec3_t *transform = client->transform;
+    ASSERT_MSG(transform[0][0] == 1.0f && transform[1][1] == 1.0f && transform[2][2] == 1.0f &&
+                   transform[0][1] == 0.0f && transform[0][2] == 0.0f && transform[1][0] == 0.0f &&
+                   transform[1][2] == 0.0f && transform[2][0] == 0.0f && transform[2][1] == 0.0f,
+               "the swept geometry is unturned");
+    Vec3Copy(transform[3], info->geometryOffset);
+}
+
+void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin)
 {
     ASSERT((client));
     PixNamedEventScope profile("gjkcc_prolog");
@@ -581,14 +654,17 @@ void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin, gjk
     GjkCollision_EnterMap(map);
     gjk_collision_client_info_t *info = GjkCollision_Find(client);
     if (!info)
-        info = GjkCollision_CreateContext(map, client, shapeKind);
+        info = GjkCollision_CreateContext(map, client);
     if (info) {
         int expected = GJK_LOCK_FREE;
         const bool locked = info->lock.compare_exchange_strong(expected, GJK_LOCK_HELD);
         ASSERT((locked));
         info->passEntityNum = client->passEntityNum;
         info->passOwnerNum = GjkCollision_PassOwner(client);
-        info->query.begin_frame(client->isServer != 0, nullptr, 0, origin);
+        info->gatherFilter.m_params = client->gatherFilter;
+        info->gatherContents = static_cast<uint32_t>(client->gatherContents);
+        GjkCollision_BindGeometry(info, client);
+        info->query.begin_frame(client->isServer != 0, GjkCollision_GatherFilter(info), info->gatherContents, origin);
     }
     GjkCollision_LeaveMap(map);
 }
@@ -608,6 +684,9 @@ void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin)
         info->query.end_frame();
         phys_gjk_cache_purge(&info->pairCache);
         Vec3Copy(origin, info->lastOrigin);
+        // The owner's records live no longer than its command.
+        info->gatherFilter.m_params = nullptr;
+        info->geometry = nullptr;
         info->lock.store(GJK_LOCK_FREE);
     }
     GjkCollision_LeaveMap(map);
@@ -616,6 +695,8 @@ void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin)
 static void GjkCollision_FreeContext(GjkContextMap *map, gjk_collision_client_info_t *info)
 {
     ASSERT((info->lock.load() == GJK_LOCK_FREE));
+    info->gatherFilter.m_params = nullptr;
+    info->geometry = nullptr;
     info->query.release_keys();
     phys_gjk_cache_destroy(&info->pairCache);
     --map->count;
@@ -774,9 +855,11 @@ static int GjkCollision_EntityNumber(const gjk_geom_info_t *gi)
 }
 
 // The pair-cache entry of the shape and a candidate, touched by the query that uses it; none when
-// the context's entries are all taken.
+// the context's entries are all taken, or for a geometry swept in place of the shape.
 static gjk_ci *GjkCollision_FindPair(gjk_collision_client_info_t *info, const gjk_geom_info_t *gi)
 {
+    if (info->geometry)
+        return nullptr;
     phys_gjk_cache_system *cache = &info->pairCache;
     const uint32_t geomId = gi->m_geom->m_unique_id;
     const phys_avl_key key = info->shapeId < geomId ? phys_avl_key{info->shapeId, geomId}
@@ -815,8 +898,9 @@ static void GjkCollision_TraceOutput(const gjk_hit_t *hit, const vec3_t shapeOri
 // Foot contact and walkable test of a hit, with the shape where the hit found it.
 static void GjkCollision_JudgeHit(const gjk_collision_client_info_t *info, const vec3_t shapeOrigin, gjk_hit_t *hit)
 {
-    vec3_t local;
-    Vec3Sub(hit->contact.pointA, shapeOrigin, local);
+    vec3_t placed, local;
+    GjkCollision_MovingAt(info, shapeOrigin, placed);
+    Vec3Sub(hit->contact.pointA, placed, local);
     hit->footContact = GjkCollision_Moving(info)->is_bottom_point(local);
     gjk_trace_output_t out;
     GjkCollision_TraceOutput(hit, shapeOrigin, &out);
@@ -829,14 +913,16 @@ static bool GjkCollision_HitCandidate(gjk_collision_client_info_t *info, const g
 {
     gjk_candidate_geom_t placed;
     GjkCollision_PlaceCandidate(info, gi, &placed);
+    vec3_t start;
+    GjkCollision_MovingAt(info, query->start, start);
     if (query->reportSeparated) {
-        if (!PhysGjk_Distance(GjkCollision_Moving(info), query->start, placed.geom, placed.origin, GJK_SKIN + GJK_SEPARATED_DISTANCE,
+        if (!PhysGjk_Distance(GjkCollision_Moving(info), start, placed.geom, placed.origin, GJK_SKIN + GJK_SEPARATED_DISTANCE,
                               &hit->contact, placed.axis, GjkCollision_FindPair(info, gi)))
             return false;
         hit->time = 0.0f;
     } else {
         gjk_sweep_t sweep;
-        if (!PhysGjk_Sweep(GjkCollision_Moving(info), query->start, query->move, placed.geom, placed.origin, GJK_SKIN, &sweep,
+        if (!PhysGjk_Sweep(GjkCollision_Moving(info), start, query->move, placed.geom, placed.origin, GJK_SKIN, &sweep,
                            placed.axis, GjkCollision_FindPair(info, gi)))
             return false;
         if (sweep.contact.distance < 0.0f && sweep.fraction > 0.0f)
@@ -868,9 +954,11 @@ static int GjkCollision_SortedCandidates(gjk_collision_client_info_t *info, cons
     if (!query->contentMask)
         return 0;
     gjk_query_input_t input = {};
+    vec3_t shapeMins, shapeMaxs;
+    GjkCollision_MovingBounds(info, shapeMins, shapeMaxs);
     for (int axis = 0; axis < 3; ++axis) {
-        input.m_shape_min[axis] = info->shapeMins[axis] - query->widening;
-        input.m_shape_max[axis] = info->shapeMaxs[axis] + query->widening;
+        input.m_shape_min[axis] = shapeMins[axis] - query->widening;
+        input.m_shape_max[axis] = shapeMaxs[axis] + query->widening;
         input.m_query_margin[axis] = GJK_QUERY_MARGIN;
     }
     Vec3Copy(query->start, input.m_cg_position);
@@ -879,6 +967,8 @@ static int GjkCollision_SortedCandidates(gjk_collision_client_info_t *info, cons
     input.m_pass_entity = info->passEntityNum;
     input.m_pass_owner = info->passOwnerNum;
     input.m_is_server = info->isServer != 0;
+    input.m_proximity_data = GjkCollision_GatherFilter(info);
+    input.m_proximity_contents = info->gatherContents;
     input.m_query_flags = GJK_QUERY_WORLD | GJK_QUERY_ENTITIES;
     input.m_skip_list.clear();
     gjk_query_output *output = &info->query;
@@ -1488,7 +1578,9 @@ static void GjkCollision_RefreshPlanes(gjk_collision_client_info_t *info, gjk_sl
         gjk_hit_t hit;
         hit.time = 0.0f;
         hit.gi = slide->planeCandidate[i];
-        if (!PhysGjk_Distance(GjkCollision_Moving(info), at, placed.geom, placed.origin, GJK_REFRESH_REACH, &hit.contact, placed.axis,
+        vec3_t geometryAt;
+        GjkCollision_MovingAt(info, at, geometryAt);
+        if (!PhysGjk_Distance(GjkCollision_Moving(info), geometryAt, placed.geom, placed.origin, GJK_REFRESH_REACH, &hit.contact, placed.axis,
                               GjkCollision_FindPair(info, hit.gi)))
             continue;
         GjkCollision_JudgeHit(info, at, &hit);

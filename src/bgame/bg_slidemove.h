@@ -8,6 +8,8 @@
 
 struct pmove_t;
 struct pml_t;
+struct CollmapGeomList;
+class gjk_base_t;
 class gjk_polygon_cylinder_t;
 class gjk_collision_visitor;
 
@@ -16,14 +18,39 @@ enum : int {
     GJK_QUERY_KIND_PLAYER = 3,
 };
 
+// The shape a context is made with when its description gives one.
+enum gjk_shape_kind_t : int32_t {
+    // An upright cylinder that fills the box.
+    GJK_SHAPE_CYLINDER_FROM_BOUNDS = 0,
+    // A model's collision map. Its pieces make no one moving shape: the cylinder from the box.
+    GJK_SHAPE_COLLISION_MAP = 1,
+};
+
+struct gjk_shape_desc_t {
+    gjk_shape_kind_t kind;
+    vec3_t mins;
+    vec3_t maxs;
+    const CollmapGeomList *collisionMap;
+};
+
 // The convex-shape collision's description of one moving character (for players: its pmove
 // record), filled per command.
 struct gjk_collision_client_t {
     const void *key;
     int32_t isServer;
-    int32_t contentMask;
+    // What the command's gather may take of the world: the primitives these options list, or the
+    // whole world when they list none. None: the whole world.
+    const IgnoreEntParams *gatherFilter;
+    int32_t gatherContents;
     int32_t passEntityNum;
     int32_t queryKind;
+    // A geometry the queries sweep in place of the context's shape, placed by its transform (three
+    // axis rows, then its offset from the origin; the sweeps move an unturned shape, so the axis
+    // rows are the identity). None for characters.
+    const gjk_base_t *geometry;
+    const vec3_t *transform;
+    // The shape the context is made with; none gives the player's box.
+    const gjk_shape_desc_t *shapeDesc;
 };
 
 // 1 when the move was clipped or stopped, 0 when the whole step was travelled freely.
@@ -37,17 +64,10 @@ int PM_ProneStepCheck(pmove_t *pm, const vec3_t startOrigin, const vec3_t startV
 // the smallest dot product. 1 to 8 planes.
 float PM_SortClipPlanes(const vec3_t velocity, int planeCount, const vec3_t *planes, int *permutation);
 
-// The shape a context is made with: the player's polygonal cylinder, or an upright cylinder that
-// fills the box (vehicles).
-enum gjk_shape_kind_t : int {
-    GJK_SHAPE_PLAYER = 0,
-    GJK_SHAPE_CYLINDER_FROM_BOUNDS = 1,
-};
-// The convex-shape collision context of a moving character, found or made (with a shape of that
-// kind) for its key and locked from the beginning of its command to the end; its shape follows the
-// character's box.
-void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin,
-                        gjk_shape_kind_t shapeKind = GJK_SHAPE_PLAYER);
+// The convex-shape collision context of a moving character, found or made (with the shape its
+// description gives) for its key and locked from the beginning of its command to the end; its
+// shape follows the character's box.
+void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin);
 void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin);
 // Removes the local client's context (client map), or every context of the server map.
 void GjkCollision_ClearLocalClient(int localClientNum);

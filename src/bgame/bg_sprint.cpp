@@ -13,6 +13,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "game/g_antilag.h"
+#include "game/g_local.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -158,7 +159,8 @@ void MeleeCharge_SetHorizontal(player_state_t *ps, float yaw, float speed)
 }
 
 // The server compensates the lag: the other players and the actors stand where the attacker saw
-// them for the length of the update.
+// them for the length of the update. The actors stand where the last game frame left them; each
+// rides its own ground back to the attacker's view time.
 struct MeleeChargeRewind {
     antilagClientStore clients;
     ActorMoverAdjustment actors;
@@ -168,8 +170,9 @@ struct MeleeChargeRewind {
     {
         if (pm->handler != PMOVE_HANDLER_SERVER)
             return;
-        G_AntiLagRewindClientPos(pm->cmd.serverTime, &clients);
-        actors.Adjust(pm->cmd.serverTime, pm->cmd.serverTime, 0);
+        const int clientNum = pm->ps->clientNum;
+        G_AntiLagRewindClientPosForClient(clientNum, &clients);
+        actors.Adjust(level.time, g_clients[clientNum].lastServerTime, PMOVE_ENTITYNUM_NONE);
         active = true;
     }
 

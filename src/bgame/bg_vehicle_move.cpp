@@ -713,12 +713,17 @@ void BG_VehicleGroundTrace(pmove_t *pm, vehicle_move_t *move, vehicle_ground_tra
 
 bool BG_VehicleGjkSlideMove(const vehicle_gjk_slide_t *slide, bool gravity, float time)
 {
+    gjk_shape_desc_t shape{};
+    shape.kind = GJK_SHAPE_CYLINDER_FROM_BOUNDS;
+    Vec3Copy(slide->mins, shape.mins);
+    Vec3Copy(slide->maxs, shape.maxs);
     gjk_collision_client_t client{};
     client.key = slide->key;
     client.isServer = slide->isServer;
-    client.contentMask = slide->contentMask;
+    client.gatherContents = slide->contentMask;
     client.passEntityNum = slide->passEntityNum;
     client.queryKind = GJK_QUERY_KIND_PLAYER;
+    client.shapeDesc = &shape;
     veh_gjk_slide_move_input_t input;
     input.origin = slide->origin;
     input.velocity = slide->velocity;
@@ -731,9 +736,7 @@ bool BG_VehicleGjkSlideMove(const vehicle_gjk_slide_t *slide, bool gravity, floa
     input.frameTime = time;
     input.onGround = false;
     gjk_slide_move_result_t result{};
-    // A vehicle given its collision map takes the same cylinder: a model's several pieces make no
-    // one moving shape.
-    GjkCollision_Begin(&client, slide->origin, GJK_SHAPE_CYLINDER_FROM_BOUNDS);
+    GjkCollision_Begin(&client, slide->origin);
     const int blocked = GjkCollision_SlideMove(&client, &input, &result);
     GjkCollision_End(&client, slide->origin);
     Vec3Copy(result.origin, slide->origin);

@@ -88,6 +88,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "ik/ik_system.h"
 #include "ragdoll/ragdoll.h"
 #include "ui/ui_text.h"
 #include "vcs/vcs_hooks.h"
@@ -394,6 +395,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         Ragdoll_Init();
     // The bodies simulate only while a client game runs.
     Ragdoll_ClientInit();
+    IK_Init();
     if (!cg_mediaLoaded)
         std::memset(&cg_attachmentsArray[localClientNum], 0, sizeof(cg_attachmentsArray[localClientNum]));
 

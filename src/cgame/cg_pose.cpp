@@ -291,18 +291,11 @@ void BaseOriginController(const ClientEntityPose *pose, DObj *obj, const uint32_
 
 } // namespace
 
-void CG_DObjMarkClientInstance(DObj *obj)
-{
-    if (!DObjIsServerOrNoClient(obj))
-        DObjSetNotIKEntity(obj, true);
-}
-
 const DObjAnimMat *CG_DObjCalcPose(const ClientEntityPose *pose, DObj *obj, const uint32_t *partBits)
 {
     ASSERT_MSG(obj, "(obj)");
     ASSERT_MSG(pose, "(remote_pose)");
     DObjLock(obj);
-    CG_DObjMarkClientInstance(obj);
     DObjAnimMat *mat = nullptr;
     if (!CL_GetDObjSkeleton(obj, partBits, &mat)) {
         CG_DoControllers(pose, obj, partBits);
@@ -385,7 +378,6 @@ void CG_DObjCalcBone(const ClientEntityPose *pose, DObj *obj, int boneIndex)
 {
     ASSERT(obj && pose);
     ASSERT(boneIndex >= 0 && boneIndex < DObjGetNumBones(obj));
-    CG_DObjMarkClientInstance(obj);
     uint32_t partBits[DOBJ_PART_BITS_WORDS] = {};
     DObjGetHierarchyBits(obj, boneIndex, partBits);
     CG_DObjCalcPose(pose, obj, partBits);

@@ -12,9 +12,6 @@ struct cpose_t;
 struct DObj;
 struct DObjAnimMat;
 
-// The IK layer has no client side yet: a client instance is marked as one IK leaves alone (as
-// that layer itself decides for every entity that is not a player) before anything asks it.
-void CG_DObjMarkClientInstance(DObj *obj);
 // The instance's skeleton with the bones of the set final; null when the frame's skeleton memory
 // is used up (nothing is calculated then). Any thread.
 const DObjAnimMat *CG_DObjCalcPose(const ClientEntityPose *pose, DObj *obj, const uint32_t *partBits);

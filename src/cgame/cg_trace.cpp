@@ -167,7 +167,6 @@ void PointTraceToEntityDObj(const PointTraceClip *clip, centity_t *cent, DObj *o
     const bool geometry =
         !character || (cent->nextState.eType == ET_ACTOR && cent->nextState.lerp.u.actor.species == kSpeciesDog);
     uint32_t partBits[DOBJ_PART_BITS_WORDS] = {};
-    CG_DObjMarkClientInstance(obj);
     if (geometry)
         DObjGeomTracelinePartBits(obj, clip->contentmask, partBits);
     else

@@ -40,6 +40,7 @@
 #include "cgame/cg_playerstate.h"
 #include "cgame/cg_predict.h"
 #include "client/cl_skel.h"
+#include "ik/ik_system.h"
 #include "client/cl_usercmd.h"
 #include "cgame/cg_ents.h"
 #include "cgame_mp/cg_submit_frame_mp.h"
@@ -254,6 +255,11 @@ void CG_UpdateLocalPlayerEntityLink(int localClientNum, bool shouldLink)
     cgameGlob->localPlayerEntityLinked = shouldLink;
 }
 
+void CG_UpdateIKTiming(int localClientNum)
+{
+    IK_BeginFrame(CG_GetLocalClientGlobals(localClientNum)->time, localClientNum);
+}
+
 void CG_SetEarlyViewOrigin(int localClientNum)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -333,6 +339,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     if (!renderScreen || !NextSnapActive(cgameGlob))
         return 0;
     ASSERT(cgameGlob->snap && cgameGlob->nextSnap);
+    CG_UpdateIKTiming(localClientNum);
     CG_UpdateVisionSets(localClientNum);
     CG_SetEarlyViewOrigin(localClientNum);
     cgameGlob->refdef.frameTime = cgameGlob->frametime;

@@ -24,6 +24,8 @@ int CG_UpdateWithoutDraw(int localClientNum, int serverTime, int demoType, int r
 // The first view right after the first snapshot.
 void CG_CalcInitialView(int localClientNum);
 // A first view origin before the entities are placed, for sounds and effects.
+// The IK states of the local client take the client game's time for this frame's skeletons.
+void CG_UpdateIKTiming(int localClientNum);
 void CG_SetEarlyViewOrigin(int localClientNum);
 // Every snapshot and client-only entity's animation advances by the frame and its notes are handled.
 void CG_UpdateEntInfo(int localClientNum);

@@ -112,6 +112,8 @@ private:
     uint8_t U8();
     uint16_t U16();
     uint32_t U32();
+    // A float that scripts may compute with: never a NaN.
+    float Number(const char *what);
     std::string Text(int maxChars, const char *what);
     unsigned int ReadString();
     unsigned int ReadOptionalString();
@@ -180,6 +182,16 @@ uint32_t Restorer::U32()
     uint8_t b[4];
     Read(b, 4);
     return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+float Restorer::Number(const char *what)
+{
+    const float f = MemFile_ReadFloat(m_file);
+    if (m_file->memoryOverflow)
+        Refuse("the state ends early");
+    if (std::isnan(f))
+        Refuse(std::string(what) + " is not a number");
+    return f;
 }
 
 std::string Restorer::Text(int maxChars, const char *what)
@@ -318,17 +330,13 @@ VariableValue Restorer::ReadValue()
     case VAR_LOCALIZED_STRING: value.u.stringValue = ReadString(); break;
     case VAR_VECTOR: {
         float v[3];
-        for (float &f : v) {
-            const uint32_t bits = U32();
-            std::memcpy(&f, &bits, 4);
-            if (std::isnan(f))
-                Refuse("vector component is not a number");
-        }
+        for (float &f : v)
+            f = Number("vector component");
         if (m_apply)
             value.u.vectorValue = Scr_AllocVectorFromVec3(m_inst, v);
         break;
     }
-    case VAR_FLOAT:
+    case VAR_FLOAT: value.u.floatValue = Number("float"); break;
     case VAR_INTEGER: value.u.uintValue = U32(); break;
     case VAR_ANIMATION: {
         // The animation tree's number and the entry in it, both indexing the loaded trees.

@@ -412,8 +412,8 @@ int Actor_BecomeCorpse(game_entity_t *ent)
     return 0;
 }
 
-void GroundPitchRoll(const game_entity_t *pass, int mask, const vec3_t origin, float yaw, float *pitch, float *roll,
-                     float *height)
+void Corpse_GetGroundSlope(const game_entity_t *pass, int mask, const vec3_t origin, float yaw, float *pitch,
+                           float *roll, float *height)
 {
     const float rad = DegToRad(yaw);
     const float forward[2] = {std::cos(rad), std::sin(rad)};
@@ -453,7 +453,8 @@ void Actor_UpdatePitch(game_entity_t *ent, bool smooth)
         return;
     float pitch;
     float height;
-    GroundPitchRoll(ent, AlignMask(ent), ent->r.currentOrigin, ent->r.currentAngles[1], &pitch, nullptr, &height);
+    Corpse_GetGroundSlope(ent, AlignMask(ent), ent->r.currentOrigin, ent->r.currentAngles[1], &pitch, nullptr,
+                          &height);
     if (smooth) {
         align.pitch = Toward(align.pitch, pitch, ALIGN_ANGLE_STEP);
         align.heightOffset += std::clamp(height - align.heightOffset, -ALIGN_HEIGHT_STEP, ALIGN_HEIGHT_STEP);
@@ -473,7 +474,8 @@ void Actor_UpdatePitchAndRoll(game_entity_t *ent, bool smooth)
     float pitch;
     float roll;
     float height;
-    GroundPitchRoll(ent, AlignMask(ent), ent->r.currentOrigin, ent->r.currentAngles[1], &pitch, &roll, &height);
+    Corpse_GetGroundSlope(ent, AlignMask(ent), ent->r.currentOrigin, ent->r.currentAngles[1], &pitch, &roll,
+                          &height);
     if (smooth) {
         align.pitch = Toward(align.pitch, pitch, ALIGN_ANGLE_STEP);
         align.roll = Toward(align.roll, roll, ALIGN_ANGLE_STEP);

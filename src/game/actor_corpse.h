@@ -24,8 +24,11 @@ void ActorCorpse_Frame();
 // A slot for a new corpse: a free one, else the least visible corpse's, freed.
 int Actor_TakeCorpseSlot();
 
-void GroundPitchRoll(const game_entity_t *pass, int mask, const vec3_t origin, float yaw, float *pitch, float *roll,
-                     float *height);
+// The pitch and roll of the ground under a point for a yaw, from short traces in front of, behind
+// and beside it; a roll is only looked for on ground flatter than 30 degrees. With height, the
+// ground's height relative to the point (0 where the point already stands on something).
+void Corpse_GetGroundSlope(const game_entity_t *pass, int mask, const vec3_t origin, float yaw, float *pitch,
+                           float *roll, float *height);
 void Actor_UpdatePitch(game_entity_t *ent, bool smooth);
 void Actor_UpdatePitchAndRoll(game_entity_t *ent, bool smooth);
 // Whether an alignment blend runs at the time (a run-out positive duration ends it).

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bgame/bg_animscript.h"
 #include "game/actor_dvars.h"
 #include "game/actor_exposed_zombie.h"
 #include "game/actor_senses.h"
 #include "game/actor_threat.h"
 #include "game/g_enthandle.h"
-#include "game/g_scr_anim.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/path_find.h"
@@ -319,8 +319,9 @@ void Actor_UpdateBodyYaw(actor_t *self)
     }
     float rate = Actor_TurnLerpActive(&self->turnLerp, level.time) ? TURN_RATE_LERP : TURN_RATE;
     // A zombies actor slowed by its script turns slower too.
-    if (Com_SessionMode_IsZombiesGame())
-        rate *= G_GetEntityAnimRate(self->ent->s.number);
+    const int entnum = self->ent->s.number;
+    if (Com_SessionMode_IsZombiesGame() && entnum < ANIM_SPEED_STORAGE_COUNT)
+        rate *= BG_GetEntityAnimRate(entnum);
     const float maxStep = rate * THINK_SECONDS;
     o.fYawSpeed = 0.0f;
     Actor_SetBodyYaw(self, yaw + std::clamp(delta, -maxStep, maxStep));

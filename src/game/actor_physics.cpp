@@ -562,9 +562,13 @@ void Actor_InitGjkContext(actor_physics_t *phys, gjk_collision_client_t *context
 {
     context->key = phys;
     context->isServer = 1;
-    context->contentMask = static_cast<int32_t>(ACTOR_GEOM_CONTENTS);
+    context->gatherFilter = nullptr;
+    context->gatherContents = static_cast<int32_t>(ACTOR_GEOM_CONTENTS);
     context->passEntityNum = phys->iEntNum;
     context->queryKind = GJK_QUERY_KIND_PLAYER;
+    context->geometry = nullptr;
+    context->transform = nullptr;
+    context->shapeDesc = nullptr;
 }
 
 int Actor_Physics(actor_physics_t *phys)

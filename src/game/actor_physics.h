@@ -59,10 +59,9 @@ struct actor_physics_t {
     vec3_t vHitPos;
     vec3_t vHitNormal;
     uint8_t bHitStuck;
+    // Some trace of the last step hit something and turned the move aside; scripts read it as
+    // "isdeflected".
     uint8_t bHitSomething;
-    // The deflection flag scripts read ("isdeflected"): the slide move clips against what it
-    // hits and never deflects, so it keeps the 0 of the spawn.
-    uint8_t bDeflected;
     gjk_collision_client_t *pGjkContext;
     uint8_t tailFlag;
     int32_t stairsstate;

@@ -58,6 +58,11 @@ namespace {
 
 constexpr char ACTOR_CLASS_PREFIX[] = "actor_";
 constexpr int ACTOR_CLASS_PREFIX_LENGTH = sizeof(ACTOR_CLASS_PREFIX) - 1;
+
+void PrintAllocationFailed()
+{
+    Com_DPrintf(CON_CHANNEL_AI, "Actor allocation failed\n");
+}
 constexpr int SPAWNER_THINK_INTERVAL = 100;
 constexpr float ACTOR_DROP_LIFT = 1.0f;
 constexpr float ACTOR_DROP_DEPTH = 128.0f;
@@ -286,9 +291,8 @@ bool Actor_SetupAnimTree(game_entity_t *ent)
 actor_t *Actor_AllocForSpawn(game_entity_t *ent)
 {
     actor_t *actor = Actor_Alloc();
-    if (actor || !(ent->spawnflags & ACTOR_SPAWNFLAG_FORCE))
+    if (actor || !Actor_MakeRoom(ent->spawnflags))
         return actor;
-    Actor_DeleteExpendable();
     actor = Actor_Alloc();
     ASSERT(actor);
     return actor;
@@ -408,7 +412,7 @@ actor_t *Actor_Alloc()
         Actor_ResetScriptSlot(i);
         return actor;
     }
-    Com_DPrintf(CON_CHANNEL_AI, "Actor allocation failed\n");
+    PrintAllocationFailed();
     return nullptr;
 }
 
@@ -591,6 +595,22 @@ void Actor_DeleteExpendable()
     Actor_NotifyRemoved(chosen);
     G_FreeEntity(ent);
     ASSERT(!ent->actor && !ent->sentient && !(chosen->flags & ACTOR_FLAG_INUSE) && !sentient->inuse);
+}
+
+bool Actor_MakeRoom(int32_t spawnflags)
+{
+    if (!(spawnflags & ACTOR_SPAWNFLAG_FORCE))
+        return false;
+    Actor_DeleteExpendable();
+    return true;
+}
+
+bool Actor_EnsureFreeSlot(int32_t spawnflags)
+{
+    if (Actor_CountActors() < MAX_ACTORS)
+        return true;
+    PrintAllocationFailed();
+    return Actor_MakeRoom(spawnflags);
 }
 
 void Actor_Refresh(actor_t *actor)

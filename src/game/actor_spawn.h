@@ -48,6 +48,12 @@ void Actor_Start(actor_t *self);
 bool Actor_DropToFloor(game_entity_t *ent);
 void Actor_DropPointToFloor(vec3_t point);
 void Actor_DeleteExpendable();
+// With every actor slot taken: a forced spawn (spawn flag 2) deletes the farthest deletable actor
+// and answers true; any other spawn is refused (false).
+bool Actor_MakeRoom(int32_t spawnflags);
+// Before an actor entity is taken: true while the pool has a free slot; with the pool full it
+// reports the failed allocation and makes room as Actor_MakeRoom does.
+bool Actor_EnsureFreeSlot(int32_t spawnflags);
 void Actor_Free(actor_t *actor);
 // The level editor's live update: a changed actor is initialised again from its type script; one
 // it removes lets go of its script and path and is told "death" before the entity goes.

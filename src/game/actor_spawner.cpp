@@ -38,10 +38,10 @@ const char *SpawnerName(const game_entity_t *spawner)
     return spawner->targetname ? SL_ConvertToString(spawner->targetname) : "<unnamed>";
 }
 
-// A new entity with the spawner's fields, script variables and the given name.
+// A new entity in the actor slots with the spawner's fields, script variables and the given name.
 game_entity_t *CloneSpawner(game_entity_t *spawner, unsigned int targetname)
 {
-    game_entity_t *ent = G_Spawn();
+    game_entity_t *ent = G_SpawnActorEntity();
     G_CopyEntityFields(ent, spawner);
     G_CopyScriptVariables(ent, spawner);
     if (ent->targetname)
@@ -164,8 +164,11 @@ game_entity_t *Actor_SpawnFromSpawner(game_entity_t *spawner, unsigned int targe
         Com_DPrintf(CON_CHANNEL_AI, "Attempted spawn prevented by ai_disableSpawn.\n");
         return nullptr;
     }
-    game_entity_t *ent = CloneSpawner(spawner, targetname);
-    if (!Actor_Spawn(ent, nullptr) || !ent->actor) {
+    // Actors from spawners are the only users of the actor entity slots, so those slots run out only
+    // together with the actor pool: a full pool refuses the spawn, or makes room for a forced one,
+    // before the entity is taken.
+    game_entity_t *ent = Actor_EnsureFreeSlot(spawner->spawnflags) ? CloneSpawner(spawner, targetname) : nullptr;
+    if (!ent || !Actor_Spawn(ent, nullptr) || !ent->actor) {
         Com_DPrintf(CON_CHANNEL_AI, "^3couldn't spawn from %s because there are no free actors\n",
                     SpawnerName(spawner));
         return nullptr;

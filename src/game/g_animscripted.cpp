@@ -11,6 +11,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/actor.h"
+#include "game/actor_corpse.h"
 #include "game/g_avoid.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
@@ -102,16 +103,6 @@ static void G_AnimScripted_GetDelta(const game_entity_t *ent, const scr_animscri
     G_AnimScripted_ApplyDelta(rec, quat, trans, origin, angles);
 }
 
-// Pitch and roll of the ground under a normal for a yaw.
-static void G_AnimScripted_GroundSlope(const vec3_t normal, float yaw, float *pitch, float *roll)
-{
-    const float rad = DegToRad(yaw);
-    const vec3_t forward = {std::cos(rad), std::sin(rad), 0.0f};
-    const vec3_t right = {std::sin(rad), -std::cos(rad), 0.0f};
-    *pitch = RadToDeg(std::atan2(Vec3Dot(normal, forward), normal[2]));
-    *roll = -RadToDeg(std::atan2(Vec3Dot(normal, right), normal[2]));
-}
-
 void G_AnimScripted_Place(game_entity_t *ent, const XAnim_s *anims, unsigned int anim, const vec3_t origin,
                           const vec3_t angles)
 {
@@ -143,7 +134,10 @@ void G_AnimScripted_Place(game_entity_t *ent, const XAnim_s *anims, unsigned int
     end[2] -= reach;
     G_AnimScripted_TraceCapsule(&trace, ent, start, end);
     if (!trace.startsolid && trace.fraction < 1.0f) {
-        G_AnimScripted_GroundSlope(trace.normal, endAngles[1], &rec->groundOffsets[0], &rec->groundOffsets[1]);
+        vec3_t ground;
+        Vec3Lerp(start, end, trace.fraction, ground);
+        Corpse_GetGroundSlope(ent, ANIMSCRIPTED_TRACE_MASK, ground, endAngles[1], &rec->groundOffsets[0],
+                              &rec->groundOffsets[1], nullptr);
     } else {
         rec->groundOffsets[0] = 0.0f;
         rec->groundOffsets[1] = 0.0f;

@@ -7,6 +7,7 @@
 #include "game/actor_dvars.h"
 #include "game/g_debug_draw.h"
 #include "game/g_dvars.h"
+#include "game/g_scr_entity_team.h"
 #include "physics/phys_colgeom_visitor.h"
 #include "qcommon/cm_brush_point.h"
 #include "qcommon/cm_local.h"
@@ -77,12 +78,15 @@ avoid_agent_t *AgentOf(int handle)
     return agent->entnum == ENTITY_NUM_NONE ? nullptr : agent;
 }
 
+// A player's team is its client's; an actor's and any other entity's the one it sends.
 int TeamOfEntity(int entnum)
 {
     const game_entity_t *ent = &g_entities[entnum];
     if (ent->client)
         return ent->client->sess.cs.team;
-    return ent->s.eType == ET_ACTOR ? ent->s.lerp.u.actor.team : 0;
+    if (ent->s.eType == ET_ACTOR)
+        return ent->s.lerp.u.actor.team;
+    return ent->s.lerp.faction.teamAndOwnerIndex & FACTION_TEAM_MASK;
 }
 
 bool IsNeighbour(const avoid_agent_t &agent, const avoid_agent_t &other, int teamFilter, float rangeSq)

@@ -5,11 +5,13 @@
 
 #include "bgame/bg_state.h"
 #include "clientscript/scr_entity.h"
+#include "clientscript/scr_main.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_client.h"
 #include "game/g_misc.h"
+#include "game/g_scr_precache.h"
 #include "game/g_spawn.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -36,10 +38,6 @@ enum : int {
     COLUMN_REVIVES = 20,
     SCORE_LIMIT = 30000,
     SCORE_LIMIT_ZOMBIES = 1000000,
-    CS_STATUS_ICONS = 2601,
-    STATUS_ICON_COUNT = 8,
-    CS_HEAD_ICONS = 2609,
-    HEAD_ICON_MAX = 15,
     EF_INTERMISSION_VIEW = 1 << 1,
     PLAYER_NAME_MODE_CLAN = 3,
     ICON_NAME_SIZE = 64,
@@ -76,14 +74,13 @@ void ReadOnlySetter(game_client_t *, const client_field_t *field)
     FieldError("player field %s is read-only", field->name);
 }
 
+// Plain ints and bits are the entity fields' own kinds (F_INT, F_FLAG).
+static_assert(static_cast<int>(CF_INT) == F_INT && static_cast<int>(CF_BIT) == F_FLAG);
+
 void GenericSetter(game_client_t *client, const client_field_t *field)
 {
-    int32_t *member = Member<int32_t>(client, field);
-    const int value = Scr_GetInt(kInst, 0);
-    if (field->type == CF_BIT)
-        *member = value ? (*member | static_cast<int32_t>(field->mask)) : (*member & ~static_cast<int32_t>(field->mask));
-    else
-        *member = value;
+    ASSERT(field->type == CF_INT || field->type == CF_BIT);
+    Scr_SetGenericField(kInst, reinterpret_cast<uint8_t *>(client), field->type, field->ofs, field->mask);
 }
 
 void TeamSetter(game_client_t *client, const client_field_t *)
@@ -211,28 +208,15 @@ void SessionStateSetter(game_client_t *client, const client_field_t *)
     FieldError("'%s' is an illegal sessionstate string. Must be playing, dead, spectator, or intermission.", name);
 }
 
-// The icon whose config string (first + 1 .. first + count) names the material; 0 for none.
-int IconIndex(const char *name, int first, int count)
-{
-    if (!*name)
-        return 0;
-    char text[ICON_NAME_SIZE];
-    for (int icon = 1; icon <= count; ++icon) {
-        SV_GetConfigstring(first + icon, text, sizeof(text));
-        if (!I_stricmp(text, name))
-            return icon;
-    }
-    return 0;
-}
-
+// A name that was never precached is a script error.
 void StatusIconSetter(game_client_t *client, const client_field_t *)
 {
-    client->sess.cs.score.status_icon = IconIndex(Scr_GetString(kInst, 0), CS_STATUS_ICONS, STATUS_ICON_COUNT);
+    client->sess.cs.score.status_icon = G_StatusIconIndex(Scr_GetString(kInst, 0));
 }
 
 void HeadIconSetter(game_client_t *client, const client_field_t *)
 {
-    EntityOf(client)->s.iHeadIcon = static_cast<uint8_t>(IconIndex(Scr_GetString(kInst, 0), CS_HEAD_ICONS, HEAD_ICON_MAX));
+    EntityOf(client)->s.iHeadIcon = static_cast<uint8_t>(G_HeadIconIndex(Scr_GetString(kInst, 0)));
 }
 
 void SpectatorClientSetter(game_client_t *client, const client_field_t *)
@@ -259,18 +243,13 @@ void IntSetter(game_client_t *client, const client_field_t *field)
 
 void GenericGetter(game_client_t *client, const client_field_t *field)
 {
-    switch (field->type) {
-    case CF_BIT:
-        Scr_AddInt(kInst, (static_cast<uint32_t>(*Member<int32_t>(client, field)) & field->mask) ? 1 : 0);
-        break;
-    case CF_OBJECT:
+    if (field->type == CF_OBJECT) {
         if (const uint16_t id = *Member<uint16_t>(client, field))
             Scr_AddObject(kInst, id);
-        break;
-    default:
-        Scr_AddInt(kInst, *Member<int32_t>(client, field));
-        break;
+        return;
     }
+    ASSERT(field->type == CF_INT || field->type == CF_BIT);
+    Scr_GetGenericField(kInst, reinterpret_cast<uint8_t *>(client), field->type, field->ofs, field->mask);
 }
 
 void TeamNameGetter(game_client_t *client, const client_field_t *)
@@ -306,6 +285,7 @@ void SessionStateGetter(game_client_t *client, const client_field_t *)
         Scr_AddString(kInst, s_sessionStateNames[state]);
 }
 
+// Icon n (1 on) is named by config string first + n - 1.
 void IconGetter(int first, int icon)
 {
     if (!icon) {
@@ -313,7 +293,7 @@ void IconGetter(int first, int icon)
         return;
     }
     char text[ICON_NAME_SIZE];
-    SV_GetConfigstring(first + icon, text, sizeof(text));
+    SV_GetConfigstring(first + icon - 1, text, sizeof(text));
     Scr_AddString(kInst, text);
 }
 
@@ -325,7 +305,7 @@ void StatusIconGetter(game_client_t *client, const client_field_t *)
 void HeadIconGetter(game_client_t *client, const client_field_t *)
 {
     const int icon = EntityOf(client)->s.iHeadIcon;
-    if (icon <= HEAD_ICON_MAX)
+    if (icon <= MAX_HEAD_ICONS)
         IconGetter(CS_HEAD_ICONS, icon);
 }
 

@@ -26,17 +26,7 @@ void G_DebugLine(const float *start, const float *end, const float *color, int d
 void G_DebugStarWithText(const float *point, const float *color, const float *textColor, const char *text,
                          float scale)
 {
-    const float half = 5.0f * scale;
-    for (int axis = 0; axis < 3; ++axis) {
-        vec3_t a, b;
-        Vec3Copy(point, a);
-        Vec3Copy(point, b);
-        a[axis] -= half;
-        b[axis] += half;
-        CL_AddDebugLine(a, b, color, 0, 0);
-    }
-    if (text && *text)
-        CL_AddDebugStarWithText(point, color, textColor, text, scale, 0);
+    CL_AddDebugStarWithText(point, color, textColor, text, scale, 0);
 }
 
 void G_DebugBox(const float *center, const float *mins, const float *maxs, float yaw, const float *color,
@@ -183,6 +173,7 @@ void G_DebugBrush(const game_entity_t *ent, const float *color, int depthTest, i
     gjk_brush_tree_visit(&cm.info.leafbrushNodes[cmod->leaf.leafBrushNode], DrawBrush, nullptr);
 }
 
-void G_DebugText(const float *, const float *, float, const char *)
+void G_DebugText(const float *origin, const float *color, float scale, const char *text)
 {
+    CL_AddDebugString(origin, color, scale, text, 0);
 }

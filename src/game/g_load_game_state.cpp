@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "bgame/bg_factions.h"
+#include "clientscript/scr_animtree.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_savegame.h"
 #include "clientscript/scr_stringlist.h"
@@ -49,9 +51,6 @@ enum : int {
     SAVE_CLIENT_RECORD_C = 256,
     SAVE_CLIENT_RECORD_D = 10,
     SAVE_SERVER_VALUES_TEXT = 128,
-    SAVE_MOVER_ANIM_RECORDS = 32,
-    SAVE_MOVER_ANIM_RECORD_SIZE = 4 * 4 + 32 + 64 + 384 + 384 + 4,
-    SAVE_MOVER_ANIM_TREES_MAX = 32,
     SAVE_LEVEL_LIST_RECORD = 12,
     // The level's own config strings that the history carries again.
     SAVE_HISTORY_CONFIGSTRING_TRACK = CS_AMBIENT_TRACK,
@@ -234,22 +233,33 @@ void SV_LoadHistoryState(SaveGame *save)
     }
 }
 
-namespace {
-
-// No animation list is loaded on this server: only "none" can be restored.
+// The trees script movers play from, in the order the level's scripts declared them: each is an
+// animation list of the loaded scripts. The old host's default list has no counterpart here, and a
+// tree after an empty entry would take another's place in the movers' tree numbers.
 void G_LoadScriptMoverAnims(MemoryFile *memFile)
 {
     G_SaveSkip(memFile, SAVE_MOVER_ANIM_RECORDS * SAVE_MOVER_ANIM_RECORD_SIZE);
-    const int count = G_SaveReadBounded(memFile, SAVE_MOVER_ANIM_TREES_MAX + 1);
+    const int count = G_SaveReadBounded(memFile, MAX_SCRIPTMOVER_ANIMTREES + 1);
     Com_Printf(CON_CHANNEL_DONT_FILTER, "Reading %i scriptmoveranim trees\n", count);
+    BG_ClearScriptMoverAnimTrees(SCRIPTMOVER_SIDE_SERVER);
+    bool gap = false;
     for (int i = 0; i < count; ++i) {
-        const int list = G_SaveReadInt(memFile);
+        const int32_t list = G_SaveReadInt(memFile);
         Com_Printf(CON_CHANNEL_DONT_FILTER, "Reading scriptmoveranim tree index %i : ", i);
-        if (list != 0)
+        if (!list) {
+            Com_Printf(CON_CHANNEL_DONT_FILTER, "Not found.\n");
+            gap = true;
+            continue;
+        }
+        XAnim_s *anims = list > 0 ? Scr_GetAnims(SCRIPTINSTANCE_SERVER, static_cast<unsigned int>(list)) : nullptr;
+        if (!anims || gap)
             G_SaveBad();
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "Not found.\n");
+        BG_RegisterScriptMoverAnimTree(SCRIPTMOVER_SIDE_SERVER, anims);
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "found %i\n", list);
     }
 }
+
+namespace {
 
 // The class map's field lists as this server registered them: variable name and field index.
 using ClassFieldLists = std::array<std::vector<std::pair<unsigned int, int>>, CLASS_NUM_COUNT>;
@@ -329,6 +339,8 @@ void G_LoadGameStateBody(SaveGame *save, MemoryFile *memFile, bool full, bool ke
         G_StartHistorySegment(save, SAVE_SEGMENT_HISTORY);
         SV_LoadHistoryState(save);
     }
+    if (!SpawnSystem_BindLoadedInfluencers())
+        G_SaveBad();
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_HISTORY);
     G_LoadScriptMoverAnims(memFile);
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_MOVER_ANIMS);

@@ -265,6 +265,13 @@ bool GameClientIsSound(const game_client_t &gcl, int clientNum, const game_entit
            SpectatedClientsAreSound(gcl) && PlayerTablesAreSound(gcl.ps);
 }
 
+// The slot a reconnecting player takes back held a connection and keeps its persistent script
+// object, which its new connection runs with.
+bool CanWaitForReconnect(const server_client_t &cl)
+{
+    return cl.header.state > CS_RECONNECTING && cl.scriptId;
+}
+
 // A lerp frame's animation is stored as its number in the player animations.
 void LoadLerpFrame(MemoryFile *memFile, lerp_frame_t *frame)
 {
@@ -297,11 +304,11 @@ void LoadAnimClient(MemoryFile *memFile, int clientNum)
     ci->clientNum = clientNum;
 }
 
-// Without kept connections the client waits in the connected state for its new connection.
+// Without kept connections the client waits, reconnecting, for its player to connect again.
 void ReconnectClient(int clientNum, server_client_t *cl, game_client_t *gcl, const game_entity_t *ent)
 {
     cl->restoredState = cl->header.state;
-    cl->header.state = CS_CONNECTED;
+    cl->header.state = CS_RECONNECTING;
     cl->lastPacketTime = svs.time;
     cl->nextSnapshotTime = svs.time;
     Vec3Copy(ent->r.currentOrigin, gcl->ps.origin);
@@ -314,7 +321,8 @@ void LoadGameClient(SaveGame *save, MemoryFile *memFile, int clientNum)
     game_entity_t *ent = &g_entities[clientNum];
     try {
         ReadStruct(gameClientFields, gcl, sizeof(*gcl), memFile);
-        if (!GameClientIsSound(*gcl, clientNum, *ent))
+        if (!GameClientIsSound(*gcl, clientNum, *ent) ||
+            (!save->header.keepConnections && !CanWaitForReconnect(svs.clients[clientNum])))
             G_SaveBad();
     } catch (...) {
         // Nothing of the refused record stays: the old host's values are no client of this one.

@@ -58,7 +58,6 @@
 #include "game/g_log.h"
 #include "game/g_scr_objective.h"
 #include "game/g_scr_print.h"
-#include "game/g_scr_anim.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_missile_attractors.h"
 #include "game/g_missile_impact.h"
@@ -411,7 +410,8 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     CM_LinkWorld();
     CM_InitMapRopeCounts();
     level.startTime = levelTime;
-    G_ResetEntityAnimRates();
+    // A restart keeps the parsed animation script; the rates scripts set are the last game's.
+    BG_ResetAnimSpeeds();
     if (Demo_ShouldRecord() && Demo_IsIdle())
         Demo_StartRecording();
     G_SeedRandom(static_cast<uint32_t>(randomSeed));

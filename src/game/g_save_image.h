@@ -17,6 +17,9 @@ enum : int32_t {
     SAVE_CONFIGSTRING_MAX_LEN = 2048,
     SAVE_CLIENT_FIELD_NAME_MAX = 128,
     SAVE_MODEL_REMAP_SIZE = 512,
+    // The script movers' animation records that lead their section.
+    SAVE_MOVER_ANIM_RECORDS = 32,
+    SAVE_MOVER_ANIM_RECORD_SIZE = 4 * 4 + 32 + 64 + 384 + 384 + 4,
     // The raw level blocks around the list of the level values (five ints lead them).
     SAVE_LEVEL_VALUES_BEFORE_LIST = 40 + 4 + 40 + 40 + 4 + 72 + 177888 + 4 + 3 * 8,
     SAVE_LEVEL_VALUES_AFTER_LIST = 128 + 4,
@@ -107,6 +110,9 @@ void G_SaveCheckOverflow(MemoryFile *memFile);
 void G_BuildModelRemap();
 // The model index of this server for a model index of the old host.
 int G_SaveRemapModel(int oldIndex);
+
+// The script-mover animation section: the movers' records, then the trees they play from.
+void G_LoadScriptMoverAnims(MemoryFile *memFile);
 
 // The path-node section: the moving-path state, then each node's dynamic part and link order.
 void G_LoadPathNodes(MemoryFile *memFile);

@@ -399,7 +399,7 @@ void ActorCmd_PredictOriginAndAngles(scr_entref_t entref)
 void ActorCmd_IsDeflected(scr_entref_t entref)
 {
     if (actor_t *actor = Actor_GetSelf(entref))
-        Scr_AddInt(kInst, actor->Physics.bDeflected);
+        Scr_AddInt(kInst, actor->Physics.bHitSomething);
 }
 
 void ActorCmd_CheckProne(scr_entref_t entref)

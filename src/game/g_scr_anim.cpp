@@ -1,5 +1,6 @@
 #include "game/g_scr_anim.h"
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_factions.h"
 #include "clientscript/scr_vm_errors.h"
@@ -19,8 +20,6 @@
 namespace {
 
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
-// Clients, then the other entities that carry a rate slot.
-constexpr int kAnimRateSlots = 62;
 constexpr float kDefaultGoalTime = 0.2f;
 constexpr float kNotifyWeight = 0.001f;
 constexpr unsigned int kNotifyOnGoal = 2;
@@ -28,9 +27,6 @@ constexpr int kFlagAnimBlended = 0x40000;
 constexpr int kFlagNoAnimBlendMark = 0x2000;
 // The server's list of script-mover trees; the client side keeps its own.
 constexpr int kScriptMoverSide = SCRIPTMOVER_SIDE_SERVER;
-
-float s_animRates[kAnimRateSlots];
-bool s_animRatesSet = false;
 
 bool IsDumpedEntity(const game_entity_t *ent)
 {
@@ -50,14 +46,13 @@ float OptionalFloat(unsigned int arg, float fallback)
     return Scr_GetFloat(kInst, arg);
 }
 
-// The rate slot of the entity; raises the script error for an entity without one.
-float &RateSlot(const game_entity_t *ent)
+// The entity's slot in the shared animation rate table; raises the script error for an entity
+// numbered past the table.
+int RateSlot(const game_entity_t *ent)
 {
-    if (ent->s.number >= kAnimRateSlots)
+    if (ent->s.number >= ANIM_SPEED_STORAGE_COUNT)
         Scr_Errorf(kInst, "entity %i has no animation rate", ent->s.number);
-    if (!s_animRatesSet)
-        G_ResetEntityAnimRates();
-    return s_animRates[ent->s.number];
+    return ent->s.number;
 }
 
 // The animation argument's index in the entity's tree; an index past the tree is refused.
@@ -70,20 +65,6 @@ unsigned int AnimInTree(unsigned int arg, const XAnimTree_s *tree)
 }
 
 } // namespace
-
-void G_ResetEntityAnimRates()
-{
-    for (float &rate : s_animRates)
-        rate = 1.0f;
-    s_animRatesSet = true;
-}
-
-float G_GetEntityAnimRate(int entnum)
-{
-    if (!Com_SessionMode_IsZombiesGame() || entnum < 0 || entnum >= kAnimRateSlots || !s_animRatesSet)
-        return 1.0f;
-    return s_animRates[entnum];
-}
 
 void ScrCmd_SetAnim(scr_entref_t entref)
 {
@@ -159,7 +140,7 @@ void ScrCmd_SetEntityAnimRate(scr_entref_t entref)
         Scr_ParamError(kInst, 0, "must be < 1");
     if (!Com_SessionMode_IsZombiesGame())
         return;
-    RateSlot(ent) = rate;
+    BG_SetEntityAnimRate(RateSlot(ent), rate);
 }
 
 void ScrCmd_GetEntityAnimRate(scr_entref_t entref)
@@ -169,7 +150,7 @@ void ScrCmd_GetEntityAnimRate(scr_entref_t entref)
         Scr_AddFloat(kInst, 1.0f);
         return;
     }
-    Scr_AddFloat(kInst, RateSlot(ent));
+    Scr_AddFloat(kInst, BG_GetEntityAnimRate(RateSlot(ent)));
 }
 
 void GScr_ScriptModelsUseAnimTree()

@@ -99,17 +99,10 @@ void AddVectorArray(const float *a, const float *b)
     Scr_AddArray(kInst);
 }
 
-// Where attaching at the node puts the vehicle: the path point and angles, planted on the ground.
-void AttachPose(game_entity_t *ent, int node, vehicle_physic_t *phys)
+// The wheel heights from the wheel tags, and a ground vehicle planted where the pose stands.
+void PlantPose(game_entity_t *ent, vehicle_physic_t *phys)
 {
     scr_vehicle_t *veh = ent->vehicle;
-    vehicle_pathpos_t pos;
-    VP_InitPathPos(&pos);
-    VP_StartPathPos(&pos, node);
-    Vec3Copy(pos.origin, phys->origin);
-    Vec3Copy(pos.angles, phys->angles);
-    Vec3Copy(pos.origin, phys->prevOrigin);
-    Vec3Copy(pos.angles, phys->prevAngles);
     for (int wheel = 0; wheel < VEH_NUM_WHEELS; ++wheel) {
         vec3_t local;
         if (VEH_GetBoneLocalPos(ent, veh->wheelBones[wheel], local))
@@ -118,6 +111,19 @@ void AttachPose(game_entity_t *ent, int node, vehicle_physic_t *phys)
     const int type = DefOf(ent)->type;
     if (type == VEH_TYPE_4_WHEEL || type == VEH_TYPE_TANK)
         VEH_GroundPlant(ent, phys, VEH_WHEELS_SNAP);
+}
+
+// Where attaching at the node puts the vehicle: the path point and angles, planted on the ground.
+void AttachPose(game_entity_t *ent, int node, vehicle_physic_t *phys)
+{
+    vehicle_pathpos_t pos;
+    VP_InitPathPos(&pos);
+    VP_StartPathPos(&pos, node);
+    Vec3Copy(pos.origin, phys->origin);
+    Vec3Copy(pos.angles, phys->angles);
+    Vec3Copy(pos.origin, phys->prevOrigin);
+    Vec3Copy(pos.angles, phys->prevAngles);
+    PlantPose(ent, phys);
 }
 
 void NitrousTargetSpeed(NitrousVehicle *nv, float speed)
@@ -226,12 +232,11 @@ void VehCmd_AttachPath(scr_entref_t entref)
         Vec3Copy(veh->phys.origin, veh->phys.prevOrigin);
         Vec3Copy(veh->phys.angles, veh->phys.prevAngles);
     }
+    // Planted where it now stands: at the path point, or where a transition will start from.
     vehicle_physic_t pose = veh->phys;
-    AttachPose(ent, node, &pose);
-    if (veh->pathTransition.totalTime <= 0.0f) {
-        Vec3Copy(pose.origin, veh->phys.origin);
-        Vec3Copy(pose.angles, veh->phys.angles);
-    }
+    PlantPose(ent, &pose);
+    Vec3Copy(pose.origin, veh->phys.origin);
+    Vec3Copy(pose.angles, veh->phys.angles);
     std::memcpy(veh->phys.wheelRestZ, pose.wheelRestZ, sizeof(pose.wheelRestZ));
     G_VehicleSetPosition(ent, veh->phys.origin, veh->phys.vel, veh->phys.angles);
 }
@@ -528,7 +533,9 @@ void VehCmd_ResumeSpeed(scr_entref_t entref)
     veh->manualAccel = Scr_GetFloat(kInst, 0) * VEH_MPH_TO_INCHES;
     if (NitrousVehicle *nv = veh->nitrousVehicle) {
         NitrousTargetSpeed(nv, nv->get_max_speed());
+        Phys_Lock();
         nv->m_speed_scale = 1.0f;
+        Phys_Unlock();
     }
     if (veh->manualAccel <= 0.0f)
         Scr_ParamError(kInst, 0, "Cannot set negative or zero acceleration on vehicle");
@@ -575,8 +582,11 @@ void VehCmd_SetVehMaxSpeed(scr_entref_t entref)
     const float mph = Scr_GetFloat(kInst, 0);
     veh->maxSpeedOverride = mph * VEH_MPH_TO_INCHES;
     if (nv) {
-        const float top = nv->m_params ? nv->get_max_speed() / std::max(nv->m_speed_scale, 1e-6f) : 0.0f;
+        // The model's top speed is its own, unscaled.
+        const float top = nv->get_max_speed();
+        Phys_Lock();
         nv->m_speed_scale = mph > 0.0f && top > 0.0f ? veh->maxSpeedOverride / top : 1.0f;
+        Phys_Unlock();
     }
 }
 
@@ -1070,6 +1080,7 @@ void VehCmd_SetPlaneGoalPos(scr_entref_t entref)
     veh->moveMode = VEH_MOVE_PLANE_CURVE;
     veh->phys.curveStep = 40.0f / length;
     veh->stopping = 0;
+    VEH_DebugDrawPlaneCurve(ent);
 }
 
 void VehCmd_CancelAIMove(scr_entref_t entref)

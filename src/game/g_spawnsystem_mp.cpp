@@ -7,13 +7,16 @@
 #include <initializer_list>
 #include <utility>
 
+#include "client/cl_debug.h"
 #include "demo/demo.h"
+#include "game/g_debug_draw.h"
 #include "game/g_dobj.h"
 #include "game/g_dvar_rows.h"
 #include "game/g_enthandle.h"
 #include "game/g_vehicle_player.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_error.h"
+#include "server/server.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_quat.h"
@@ -117,6 +120,11 @@ constexpr int SIGHT_CONTENTS_OLD = 0x806821;
 constexpr int WEAPON_SIGHT_CONTENTS = 0x806833;
 constexpr int PM_TYPE_OCCUPYING_LIMIT = 10;
 constexpr int SAVE_NONE = -1;
+constexpr int SIGHT_DEBUG_DEFAULT_MS = 500;
+constexpr vec3_t kSightBoxMins = {-8.0f, -8.0f, 0.0f};
+constexpr vec3_t kSightBoxMaxs = {8.0f, 8.0f, 72.0f};
+constexpr float kSightSeenColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+constexpr float kSightClearColor[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 
 const char *const SAVEGAME_BAD = "GAME_ERR_SAVEGAME_BAD";
 
@@ -615,9 +623,31 @@ bool IsLiveEnemy(const game_entity_t *ent, int enemyTeamMask, const game_entity_
            (enemyTeamMask & (1 << client->sess.cs.team));
 }
 
-bool SpawnSystem_IsPointSeenByEnemy(const vec3_t position, int enemyTeamMask, const game_entity_t *ignoreEnt,
-                                    bool debugOnly)
+bool DrawsSightChecks()
 {
+    return spawnsystem_debug && Dvar_GetBool(spawnsystem_debug) && spawnsystem_debug_visibility &&
+           Dvar_GetBool(spawnsystem_debug_visibility);
+}
+
+// The box a player would stand in at the position, turned by the angles' yaw, and the sight line
+// from the enemy's eye, for the visibility time (in server frames, at least one).
+void DrawSightCheck(const vec3_t position, const vec3_t angles, const vec3_t eye, const vec3_t target, bool seen)
+{
+    const int ms = spawnsystem_debug_visibility_time ? Dvar_GetInt(spawnsystem_debug_visibility_time)
+                                                     : SIGHT_DEBUG_DEFAULT_MS;
+    const int frames = std::max(ms / SV_FRAME_MSEC, 1);
+    const float *color = seen ? kSightSeenColor : kSightClearColor;
+    G_DebugBox(position, kSightBoxMins, kSightBoxMaxs, angles[1], color, 0, frames);
+    CL_AddDebugLine(eye, target, color, 0, frames);
+}
+
+// With debugOnly the enemies in reach are only drawn; the angles only orient the drawing.
+bool SpawnSystem_IsPointSeenByEnemy(const vec3_t position, const vec3_t angles, int enemyTeamMask,
+                                    const game_entity_t *ignoreEnt, bool debugOnly)
+{
+    const bool draw = DrawsSightChecks();
+    if (debugOnly && !draw)
+        return false;
     const float maxDist = Dvar_GetFloat(spawnsystem_sight_check_max_distance);
     const float height = Dvar_GetFloat(spawnsystem_sight_height_offset);
     const vec3_t target = {position[0], position[1], position[2] + height};
@@ -632,13 +662,17 @@ bool SpawnSystem_IsPointSeenByEnemy(const vec3_t position, int enemyTeamMask, co
         const float dy = ent->r.currentOrigin[1] - position[1];
         if (dx * dx + dy * dy > maxDist * maxDist)
             continue;
-        // The server keeps no debug drawing of the sight lines: the debug pass has nothing to do.
-        if (debugOnly)
-            continue;
         const vec3_t eye = {ent->r.currentOrigin[0], ent->r.currentOrigin[1], ent->r.currentOrigin[2] + height};
+        if (debugOnly) {
+            DrawSightCheck(position, angles, eye, target, false);
+            continue;
+        }
         int hit = 0;
-        if (SV_SightTracePoint(&hit, eye, target, &params))
+        if (SV_SightTracePoint(&hit, eye, target, &params)) {
+            if (draw)
+                DrawSightCheck(position, angles, eye, target, true);
             return true;
+        }
     }
     return false;
 }
@@ -670,9 +704,10 @@ int SpawnSystem_PickVisiblePoint(const game_entity_t *player, int pointTeam, int
         firstUnoccupied = std::min(firstUnoccupied, i);
         if (point->dangerous)
             continue;
-        if (!SpawnSystem_IsPointSeenByEnemy(point->origin, enemyTeamMask, player, false) &&
+        const vec3_t angles = {0.0f, point->yaw, 0.0f};
+        if (!SpawnSystem_IsPointSeenByEnemy(point->origin, angles, enemyTeamMask, player, false) &&
             (IsZeroVector(point->targetOrigin) ||
-             !SpawnSystem_IsPointSeenByEnemy(point->targetOrigin, enemyTeamMask, player, false)))
+             !SpawnSystem_IsPointSeenByEnemy(point->targetOrigin, angles, enemyTeamMask, player, false)))
             return i;
         MarkDangerous(point, pointTeam);
     }
@@ -805,18 +840,19 @@ bool LoadPresets(MemoryFile *memFile, bool present[MAX_INFLUENCER_PRESETS])
     return true;
 }
 
-// The entity a saved influencer follows: none, or a followable entity in use.
-bool SavedFollowedEntity(int entNum, game_entity_t **out)
+// The entity number + 1 each loaded influencer follows (0 for none). The section is read before
+// the history brings the entities back, so the influencers take their entities once they are
+// (SpawnSystem_BindLoadedInfluencers).
+uint16_t s_loadedFollowed[MAX_INFLUENCERS];
+
+bool SavedFollowedEntity(int entNum, uint16_t *followed)
 {
-    *out = nullptr;
+    *followed = 0;
     if (entNum == SAVE_NONE || entNum == ENTITY_NUM_NONE || entNum == ENTITY_NUM_WORLD)
         return true;
     if (entNum < 0 || entNum >= ENTITY_NUM_WORLD)
         return false;
-    game_entity_t *ent = &g_entities[entNum];
-    if (!ent->r.inuse || !SpawnSystem_IsFollowableType(ent->s.eType))
-        return false;
-    *out = ent;
+    *followed = static_cast<uint16_t>(entNum + 1);
     return true;
 }
 
@@ -829,15 +865,14 @@ bool LoadInfluencer(MemoryFile *memFile, int slot, const bool presetPresent[MAX_
     // The stored handle and preset pointer belong to the writer's process.
     influencer.ent = EntHandle{};
     influencer.preset = nullptr;
-    game_entity_t *followed = nullptr;
     const bool valid = presetIndex >= 0 && presetIndex < MAX_INFLUENCER_PRESETS && presetPresent[presetIndex] &&
-                       influencer.used && HasFinitePlacement(influencer) && SavedFollowedEntity(entNum, &followed);
+                       influencer.used && HasFinitePlacement(influencer) &&
+                       SavedFollowedEntity(entNum, &s_loadedFollowed[slot]);
     if (!valid) {
         influencer.used = 0;
         return false;
     }
     influencer.preset = &spawnSystem.influencerPresets[presetIndex];
-    influencer.ent.setEnt(followed);
     SortedList_Insert(&influencer);
     return true;
 }
@@ -870,6 +905,7 @@ void SpawnSystem_Init(bool keepPresets)
     std::memset(spawnSystem.influencers, 0, sizeof(spawnSystem.influencers));
     spawnSystem.sortedInfluencerCount = 0;
     spawnSystem.lastSortTime = 0;
+    std::memset(s_loadedFollowed, 0, sizeof(s_loadedFollowed));
     std::memset(spawnSystem.demoClientBufferPos, 0, sizeof(spawnSystem.demoClientBufferPos));
     spawnSystem.demoRecordingEnabled = spawnsystem_demo_max_written && Dvar_GetInt(spawnsystem_demo_max_written) > 0;
     spawnSystem.demoBytesWritten = 0;
@@ -920,6 +956,23 @@ void SpawnSystem_Load(MemoryFile *memFile)
         return;
     }
     SpawnSystem_SortSpawnPoints();
+}
+
+bool SpawnSystem_BindLoadedInfluencers()
+{
+    for (int slot = 0; slot < MAX_INFLUENCERS; ++slot) {
+        const int followed = std::exchange(s_loadedFollowed[slot], static_cast<uint16_t>(0));
+        spawn_influencer_t &influencer = spawnSystem.influencers[slot];
+        if (!influencer.used || !followed)
+            continue;
+        game_entity_t *ent = &g_entities[followed - 1];
+        if (!ent->r.inuse || !SpawnSystem_IsFollowableType(ent->s.eType)) {
+            SpawnSystem_Init(true);
+            return false;
+        }
+        influencer.ent.setEnt(ent);
+    }
+    return true;
 }
 
 bool SpawnSystem_IsFollowableType(int eType)
@@ -1103,6 +1156,9 @@ int SpawnSystem_GetBestSpawnPoint(const game_entity_t *player, int pointTeam, in
     AssertTeam(pointTeam);
     AssertTeam(influencerTeam);
     ASSERT(!player || player->client);
+    const bool logging = player && !noLogging;
+    if (logging)
+        SpawnSystem_BeginSpawnInstance(player, false);
     const bool culling = Dvar_GetBool(spawnsystem_allow_culling);
     const bool nonTeamSpawns = Dvar_GetBool(spawnsystem_allow_non_team_spawns);
     bool allPoints = false;
@@ -1132,8 +1188,7 @@ int SpawnSystem_GetBestSpawnPoint(const game_entity_t *player, int pointTeam, in
         else
             secondPass = true;
     }
-    if (player && !noLogging) {
-        SpawnSystem_BeginSpawnInstance(player, false);
+    if (logging) {
         SpawnSystem_LogSpawnInstance(player, pointTeam, influencerTeam);
         if (Dvar_GetBool(spawnsystem_badspawn_force_record) && count > 0)
             SpawnSystem_RecordForcedBadSpawn(player, TeamList(pointTeam).spawnPointsByIndex[index < count ? index : 0]);
@@ -1168,9 +1223,8 @@ int SpawnSystem_GetSortedPointEntNum(int team, int index)
 bool SpawnSystem_IsSpawnPointVisible(const vec3_t origin, const vec3_t angles, int teamMask,
                                      const game_entity_t *ignoreEnt)
 {
-    (void)angles;
-    const bool seen = SpawnSystem_IsPointSeenByEnemy(origin, teamMask, ignoreEnt, false);
+    const bool seen = SpawnSystem_IsPointSeenByEnemy(origin, angles, teamMask, ignoreEnt, false);
     if (!seen)
-        SpawnSystem_IsPointSeenByEnemy(origin, teamMask, ignoreEnt, true);
+        SpawnSystem_IsPointSeenByEnemy(origin, angles, teamMask, ignoreEnt, true);
     return seen;
 }

@@ -132,6 +132,9 @@ void SpawnSystem_EntityFreed(game_entity_t *ent);
 // Reads the spawn system's section of a saved game state; a section that does not hold a state
 // this system could have written is refused with the drop error "GAME_ERR_SAVEGAME_BAD".
 void SpawnSystem_Load(MemoryFile *memFile);
+// Once the loaded entities are back, the loaded influencers follow the entities they name; false
+// (and the spawn system reset) when one names a slot that holds no followable entity.
+bool SpawnSystem_BindLoadedInfluencers();
 
 void SpawnSystem_ClearSpawnPoints();
 bool SpawnSystem_AddSpawnPoint(int team, const game_entity_t *ent);

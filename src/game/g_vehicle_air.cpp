@@ -496,10 +496,7 @@ void VEH_UpdatePlaneCurve(game_entity_t *ent)
             RollTowardTurn(phys, prevYaw, prevRoll);
         veh->speed = speed;
         Vec3Scale(n, speed, phys->vel);
-        if (Dvar_GetInt(g_vehicleDebug)) {
-            DrawCurve(phys->curveIndex);
-            VEH_DebugDrawPlaneBox(ent);
-        }
+        VEH_DebugDrawPlaneCurve(ent);
     }
     if (finished || phys->curveTime + phys->curveStep >= 1.0f) {
         VEH_ReleasePlaneCurve(ent);
@@ -563,6 +560,15 @@ void VEH_DebugDrawPlaneBox(const game_entity_t *ent)
         {o[0] - w, o[1] - w, 0.0f}, {o[0] + w, o[1] - w, 0.0f}, {o[0] + w, o[1] + w, 0.0f}, {o[0] - w, o[1] + w, 0.0f}};
     for (int i = 0; i < 4; ++i)
         G_DebugLine(corners[i], corners[(i + 1) % 4], red, 0);
+}
+
+void VEH_DebugDrawPlaneCurve(const game_entity_t *ent)
+{
+    if (!g_vehicleDebug || !Dvar_GetInt(g_vehicleDebug))
+        return;
+    if (ent->vehicle->phys.curveIndex >= 0)
+        DrawCurve(ent->vehicle->phys.curveIndex);
+    VEH_DebugDrawPlaneBox(ent);
 }
 
 void VEH_HelicopterTurnVelocity(game_entity_t *ent)

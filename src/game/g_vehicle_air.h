@@ -54,6 +54,8 @@ const char *VEH_BarrelRollRefusal(const game_entity_t *ent);
 // Frees a plane's goal curve slot; the plane flies on straight.
 void VEH_ReleasePlaneCurve(game_entity_t *ent);
 void VEH_DebugDrawPlaneBox(const game_entity_t *ent);
+// With g_vehicleDebug: the plane's goal curve and the square around it.
+void VEH_DebugDrawPlaneCurve(const game_entity_t *ent);
 void VEH_HelicopterTurnVelocity(game_entity_t *ent);
 // Vertical stop limit of the velocity change toward a goal dz above or below.
 void VEH_LimitVerticalStop(const scr_vehicle_t *veh, vec3_t delta, float dz);

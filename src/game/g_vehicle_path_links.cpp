@@ -13,6 +13,7 @@
 #include "game/g_vehicle_path_pos.h"
 #include "game/path_find.h"
 #include "game/path_follow.h"
+#include "game/pathnode.h"
 #include "gfx_d3d/r_debug.h"
 #include "physics/phys_geom_build.h"
 #include "physics/phys_world.h"
@@ -112,11 +113,16 @@ void PrepareChainSegment(vehicle_node_t &node)
     } else if (prev >= 0) {
         Vec3Sub(node.origin, s_nodes[prev].origin, node.dir);
     } else {
-        Vec3Set(node.dir, 1.0f, 0.0f, 0.0f);
-        Com_Printf(CON_CHANNEL_AI, "Vehicle spline node without next or prev nodes (%6.2f,%6.2f,%6.2f)",
-                   node.origin[0], node.origin[1], node.origin[2]);
+        Com_PrintWarning(CON_CHANNEL_AI, "Vehicle spline node without next or prev nodes (%6.2f,%6.2f,%6.2f)",
+                         node.origin[0], node.origin[1], node.origin[2]);
     }
-    node.length = Vec3Normalize(node.dir);
+    // A node alone has no segment: it points along x with no length.
+    if (next >= 0 || prev >= 0) {
+        node.length = Vec3Normalize(node.dir);
+    } else {
+        Vec3Set(node.dir, 1.0f, 0.0f, 0.0f);
+        node.length = 0.0f;
+    }
     if (!(node.spawnflags & VNODE_ROTATE))
         Vec3ToAngles(node.dir, node.angles);
 }
@@ -472,6 +478,29 @@ void PlaceTrackEdges()
     Phys_Unlock();
 }
 
+// Steps of 0.05 s between two orientation markers of a drawn path: two seconds of travel.
+constexpr int kPathMarkerSteps = 40;
+constexpr float kPathMarkerHalf = 40.0f;
+
+// An 80-unit triangle pointing along the path with a fin standing on its base, turned to the angles.
+void DrawOrientationMarker(const vec3_t origin, const vec3_t angles)
+{
+    const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    vec3_t forward, right, up;
+    AnglesToVectors(angles, forward, right, up);
+    vec3_t tip, back, backLeft, backRight, top;
+    Vec3Mad(origin, kPathMarkerHalf, forward, tip);
+    Vec3Mad(origin, -kPathMarkerHalf, forward, back);
+    Vec3Mad(back, -kPathMarkerHalf, right, backLeft);
+    Vec3Mad(back, kPathMarkerHalf, right, backRight);
+    Vec3Mad(back, kPathMarkerHalf, up, top);
+    G_DebugLine(tip, backLeft, yellow, 1);
+    G_DebugLine(backLeft, backRight, yellow, 1);
+    G_DebugLine(backRight, tip, yellow, 1);
+    G_DebugLine(tip, top, yellow, 1);
+    G_DebugLine(top, back, yellow, 1);
+}
+
 void DrawNodeBox(const vehicle_node_t &node, float half, const float *color)
 {
     const vec3_t mins = {-half, -half, -half};
@@ -742,7 +771,34 @@ path_t *VP_GetAIPath(int index)
 
 namespace {
 
-// Records of an index and a slot's bytes up to a negative index; false on a bad index or a short file.
+// A stored route names only nodes and links of this level.
+bool IsSoundSlot(const vehicle_custom_path_t &route)
+{
+    for (int i = 0; i < VEHICLE_CUSTOM_PATH_NODES; ++i) {
+        if (route.nodes[i] < -1 || route.nodes[i] >= s_numNodes || route.links[i] < -1 ||
+            route.links[i] > s_numVehicleNodeLinks)
+            return false;
+    }
+    return true;
+}
+
+// A stored AI route holds no more points than a path has, each at no node or a node of the graph.
+bool IsSoundSlot(const vehicle_ai_path_t &ai)
+{
+    if (ai.owner != VEH_ENTNUM_NONE && (ai.owner < 0 || ai.owner >= ENTITYNUM_WORLD))
+        return false;
+    if (ai.path.wPathLen < 0 || ai.path.wPathLen > PATH_MAX_POINTS)
+        return false;
+    for (int i = 0; i < ai.path.wPathLen; ++i) {
+        const int32_t node = ai.path.pts[i].iNodeNum;
+        if (node < -1 || node >= static_cast<int32_t>(g_path.actualNodeCount))
+            return false;
+    }
+    return true;
+}
+
+// Records of an index and a slot's bytes up to a negative index; false on a bad index, a slot
+// that names what this level lacks, or a short file.
 template <class Slot> bool LoadSlots(MemoryFile *memFile, Slot *slots, int count)
 {
     for (;;) {
@@ -756,7 +812,7 @@ template <class Slot> bool LoadSlots(MemoryFile *memFile, Slot *slots, int count
             return false;
         Slot slot;
         MemFile_ReadData(memFile, sizeof(slot), &slot);
-        if (memFile->memoryOverflow)
+        if (memFile->memoryOverflow || !IsSoundSlot(slot))
             return false;
         slots[index] = slot;
     }
@@ -881,6 +937,8 @@ void VP_DebugDrawPath(const vehicle_pathpos_t *pathPos)
         }
         Vec3Copy(dir, lastDir);
         Vec3Copy(pos.origin, last);
+        if ((step + 1) % kPathMarkerSteps == 0)
+            DrawOrientationMarker(pos.origin, pos.angles);
         const bool atFirst = VP_PathPosNode(&pos) == first;
         if (left && atFirst)
             break;
@@ -900,6 +958,12 @@ void VP_DebugDrawSplinePath(const vehicle_pathpos_t *pathPos)
     for (int step = 0; step < 100000 && pos.splineT < 1.0f; ++step) {
         VP_AdvanceSpline(&pos, 0.05f, true, true);
         G_DebugLine(last, pos.origin, red, 1);
+        if ((step + 1) % kPathMarkerSteps == 0) {
+            vec3_t dir, angles;
+            Vec3Sub(pos.origin, last, dir);
+            Vec3ToAngles(dir, angles);
+            DrawOrientationMarker(pos.origin, angles);
+        }
         Vec3Copy(pos.origin, last);
     }
     DrawChainBoxes(pos.splineStartNode);

@@ -267,7 +267,7 @@ int SP_heli_height_lock(const SpawnVar *spawnVars)
     if (modelText[0] != '*')
         return -1;
     const int model = std::atoi(modelText + 1);
-    if (model <= 0 || model > 0xFFFF)
+    if (model <= 0 || model > 0xFFFF || static_cast<uint32_t>(model) >= cm.numSubModels)
         return -1;
     for (int i = 0; i < num_heli_height_lock_patches; ++i) {
         if (heli_height_lock_patches[i].model == model)
@@ -477,10 +477,10 @@ void Relink()
     VP_BuildNodeLinks();
 }
 
-void UpdateNode(vehicle_node_t *node, const SpawnVar *spawnVars)
+bool UpdateNode(vehicle_node_t *node, const SpawnVar *spawnVars)
 {
     if (!node)
-        return;
+        return false;
     node->speed = -1.0f;
     node->lookahead = -1.0f;
     node->spawnflags = 0;
@@ -492,6 +492,7 @@ void UpdateNode(vehicle_node_t *node, const SpawnVar *spawnVars)
     node->spawnflags &= ~VNODE_HAS_TENSION;
     Relink();
     VP_RebuildLastTrack();
+    return true;
 }
 
 void CreateNode(const VelmoorCommand *command, const SpawnVar *spawnVars)
@@ -504,20 +505,20 @@ void CreateNode(const VelmoorCommand *command, const SpawnVar *spawnVars)
     Com_Printf(CON_CHANNEL_OBITUARY, "Velmoor Live Update: Created new vehicle node\n");
 }
 
-void DeleteNode(const VelmoorCommand *command)
+bool DeleteNode(const VelmoorCommand *command)
 {
     vehicle_node_t *node = FindEditorNode(command->id);
     if (!node)
-        return;
+        return false;
     ClearNames(node);
     VP_ResetNode(node, -1);
     s_liveSelection = nullptr;
     Relink();
+    return true;
 }
 
-} // namespace
-
-void VP_LiveUpdateNode(const VelmoorCommand *command, const SpawnVar *spawnVars)
+// True when the command acted on a node.
+bool HandleLiveUpdate(const VelmoorCommand *command, const SpawnVar *spawnVars)
 {
     switch (command->kind) {
     case VELMOOR_CMD_SELECT: {
@@ -526,17 +527,25 @@ void VP_LiveUpdateNode(const VelmoorCommand *command, const SpawnVar *spawnVars)
         if (!node) {
             Com_Printf(CON_CHANNEL_OBITUARY, "Velmoor Live Update: Can't find vehicle node.  Maps out of sync "
                                              "(Velmoor/Game), re-bsp!\n");
-            return;
+            return false;
         }
-        UpdateNode(node, spawnVars);
-        return;
+        return UpdateNode(node, spawnVars);
     }
-    case VELMOOR_CMD_UPDATE_SELECTED: UpdateNode(const_cast<vehicle_node_t *>(s_liveSelection), spawnVars); return;
-    case VELMOOR_CMD_UPDATE_FOUND: UpdateNode(FindEditorNode(command->id), spawnVars); return;
-    case VELMOOR_CMD_ADD: CreateNode(command, spawnVars); return;
-    case VELMOOR_CMD_DELETE: DeleteNode(command); return;
-    default: return;
+    case VELMOOR_CMD_UPDATE_SELECTED: return UpdateNode(const_cast<vehicle_node_t *>(s_liveSelection), spawnVars);
+    case VELMOOR_CMD_UPDATE_FOUND: return UpdateNode(FindEditorNode(command->id), spawnVars);
+    case VELMOOR_CMD_ADD: CreateNode(command, spawnVars); return true;
+    case VELMOOR_CMD_DELETE: return DeleteNode(command);
+    default: return false;
     }
+}
+
+} // namespace
+
+void VP_LiveUpdateNode(const VelmoorCommand *command, const SpawnVar *spawnVars)
+{
+    // The link keeps what was applied, so that a map restart applies it again.
+    if (HandleLiveUpdate(command, spawnVars))
+        Velmoor_SaveCommand(command);
 }
 
 void VP_LiveUpdateClearSelection()

@@ -399,9 +399,11 @@ int VP_FindSplineSegment(vehicle_pathpos_t *pathPos)
 {
     pathPos->splineT = std::clamp(pathPos->splineT, 0.0f, 1.0f);
     int p = pathPos->nodeIdx >= 0 ? pathPos->nodeIdx : pathPos->splineStartNode;
+    // A parameter on a node starts that node's segment, except at the last node, which starts none.
     for (int steps = 0; steps < s_numNodes; ++steps) {
         const int next = s_nodes[p].link.splineNode.nextIdx;
-        if (next < 0 || !(pathPos->splineT > s_nodes[next].splineParam) || s_nodes[next].splineParam <= s_nodes[p].splineParam)
+        if (next < 0 || s_nodes[next].link.splineNode.nextIdx < 0 || pathPos->splineT < s_nodes[next].splineParam ||
+            s_nodes[next].splineParam < s_nodes[p].splineParam)
             break;
         p = next;
     }

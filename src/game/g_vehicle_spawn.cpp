@@ -585,7 +585,7 @@ bool VEH_IsInWorld(game_entity_t *ent, const vec3_t position)
         Vec3Clear(veh->phys.vel);
         return false;
     }
-    static const vec3_t kRed = {1.0f, 0.0f, 0.0f};
+    static const vec4_t kRed = {1.0f, 0.0f, 0.0f, 1.0f};
     static const vec3_t kBoxMins = {-25.0f, -25.0f, -25.0f};
     static const vec3_t kBoxMaxs = {25.0f, 25.0f, 25.0f};
     Phys_Lock();

@@ -578,6 +578,6 @@ void G_HideVehicle(game_entity_t *ent)
     for (int seat = 0; seat < VEH_MAX_SEATS; ++seat) {
         const int entNum = VEH_GetOccupantEntNum(veh, seat);
         if (VEH_IsSeatValid(ent, seat, nullptr) && entNum < MAX_GENTITY_CLIENTS)
-            ent->r.clientMask &= ~(1u << entNum);
+            ent->s.clientMask[0] &= ~(1u << entNum);
     }
 }

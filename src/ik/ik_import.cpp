@@ -3,10 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_pmove.h"
 #include "bgame/bg_state.h"
-#include "clientscript/scr_stringlist.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_snapshot.h"
+#include "clientscript/scr_stringlist.h"
 #include "game/g_debug_draw.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"
@@ -17,6 +21,7 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_raycast.h"
 #include "qcommon/cm_trace.h"
+#include "qcommon/com_print.h"
 #include "qcommon/common.h"
 #include "universal/assertive.h"
 #include "universal/com_random.h"
@@ -34,18 +39,79 @@ constexpr int IK_GROUND_NONE = 1023;
 constexpr int IK_GROUND_WORLD = 1022;
 constexpr int IK_CONTENTS_TERRAIN = 0x810011;
 
-// The one error text of a client branch without a client game.
-void IKImport_NoClientGame()
+bool IKImport_CheckEntityIndex(int entityNum)
 {
-    ASSERT_MSG(false, "(cgameGlob)");
+    ASSERT_MSG(entityNum >= 0 && entityNum < IK_MAX_ENTITIES, "(entityIndex >= 0 && entityIndex < (1<<10))");
+    return entityNum >= 0 && entityNum < IK_MAX_ENTITIES;
 }
 
 const game_entity_t *IKImport_Entity(int entityNum)
 {
-    ASSERT_MSG(entityNum >= 0 && entityNum < IK_MAX_ENTITIES, "(entityIndex >= 0 && entityIndex < (1<<10))");
-    if (entityNum < 0 || entityNum >= IK_MAX_ENTITIES)
+    return IKImport_CheckEntityIndex(entityNum) ? &g_entities[entityNum] : nullptr;
+}
+
+// The client game's globals of a client instance's local client. Instances live on without
+// them (a menu's models, the client game's shutdown): they then yield nothing.
+const CgameGlobals *IKImport_ClientGlobals(int localClientIndex)
+{
+    return localClientIndex == 0 ? CG_GetLocalClientGlobals(localClientIndex) : nullptr;
+}
+
+const centity_t *IKImport_ClientEntity(int localClientIndex, int entityNum)
+{
+    if (!IKImport_CheckEntityIndex(entityNum) || !IKImport_ClientGlobals(localClientIndex))
         return nullptr;
-    return &g_entities[entityNum];
+    return CG_GetEntity(localClientIndex, entityNum);
+}
+
+// An entity as the side of a state or instance sees it: the server game's entity, or the client
+// game's record of it (in use while it is in the next snapshot).
+struct IKEntity {
+    const entity_state_t *s;
+    bool inUse;
+};
+
+IKEntity IKImport_EntityOf(bool server, int localClientIndex, int entityNum)
+{
+    if (server) {
+        const game_entity_t *ent = IKImport_Entity(entityNum);
+        return ent ? IKEntity{&ent->s, ent->r.inuse != 0} : IKEntity{nullptr, false};
+    }
+    const centity_t *cent = IKImport_ClientEntity(localClientIndex, entityNum);
+    return cent ? IKEntity{&cent->nextState, (cent->flags & CENT_FLAG_NEXT_VALID) != 0} : IKEntity{nullptr, false};
+}
+
+// The state's own entity when entityNum is negative.
+IKEntity IKImport_StateEntity(const IKState *state, int entityNum = -1)
+{
+    return IKImport_EntityOf(state->isServer != 0, state->localClientIndex, entityNum < 0 ? state->entityNum : entityNum);
+}
+
+const CgameGlobals *IKImport_StateClientGlobals(const IKState *state)
+{
+    return state->isServer ? nullptr : IKImport_ClientGlobals(state->localClientIndex);
+}
+
+// The client game predicts this entity's player state: the local player, or the one it follows.
+bool IKImport_ClientPredicts(const CgameGlobals *cgameGlob, int entityNum)
+{
+    return cgameGlob && cgameGlob->predictedPlayerState.clientNum == entityNum;
+}
+
+// The client info of a player on the state's side; null while it is not valid.
+const clientinfo_t *IKImport_ClientInfo(const IKState *state)
+{
+    if (state->entityNum < 0 || state->entityNum >= IK_STATE_POOL_SIZE)
+        return nullptr;
+    const bgs_t *bgs = &level_bgs;
+    if (!state->isServer) {
+        const CgameGlobals *cgameGlob = IKImport_StateClientGlobals(state);
+        if (!cgameGlob)
+            return nullptr;
+        bgs = &cgameGlob->bgs;
+    }
+    const clientinfo_t *ci = &bgs->clientinfo[state->entityNum];
+    return ci->infoValid ? ci : nullptr;
 }
 
 const game_client_t *IKImport_ConnectedClient(const IKState *state)
@@ -84,16 +150,17 @@ int IKImport_ModelParent(const XModel *model, int bone)
     return bone - model->parentList[bone - model->numRootBones];
 }
 
-// The bone's local rotation and translation (with its base translation) hold a NaN.
-bool IKImport_BoneHasNaN(const XModel *model, const DObjAnimMat *mat, int bone)
+// The bone's local rotation or translation (with its base translation) holds a NaN or an
+// infinity.
+bool IKImport_BoneIsNotFinite(const XModel *model, const DObjAnimMat *mat, int bone)
 {
     for (int i = 0; i < 4; ++i) {
-        if (std::isnan(mat->quat[i]))
+        if (!std::isfinite(mat->quat[i]))
             return true;
     }
     const float *base = bone >= model->numRootBones ? model->localTrans[bone - model->numRootBones] : nullptr;
     for (int i = 0; i < 3; ++i) {
-        if (std::isnan(mat->trans[i] + (base ? base[i] : 0.0f)))
+        if (!std::isfinite(mat->trans[i] + (base ? base[i] : 0.0f)))
             return true;
     }
     return false;
@@ -115,12 +182,20 @@ void IKImport_ComposeToIKParent(const IKState *state, const XModel *model, const
     }
 }
 
-bool IKImport_AdmitServerEntity(const DObj *obj)
+// Server: a player whose game client, if any, is connected. Client: a player in the next
+// snapshot that is not a ragdoll and not marked with flags bit 18.
+bool IKImport_AdmitEntity(const DObj *obj)
 {
-    const game_entity_t *ent = IKImport_Entity(obj->entnum - 1);
-    if (!ent || ent->s.eType != ET_PLAYER)
-        return false;
-    return !ent->client || ent->client->sess.connected == CON_CONNECTED;
+    const int entityNum = obj->entnum - 1;
+    if (DObjIsServerOrNoClient(obj)) {
+        const game_entity_t *ent = IKImport_Entity(entityNum);
+        if (!ent || ent->s.eType != ET_PLAYER)
+            return false;
+        return !ent->client || ent->client->sess.connected == CON_CONNECTED;
+    }
+    const centity_t *cent = IKImport_ClientEntity(DObjGetLocalClientIndex(obj), entityNum);
+    return cent && (cent->flags & CENT_FLAG_NEXT_VALID) && !cent->pose.isRagdoll &&
+           !(cent->nextState.lerp.eFlags & IK_EF_BIT18) && cent->nextState.eType == ET_PLAYER;
 }
 
 void IKImport_WalkUpParts(const XModel *model, int bone, uint32_t *partBits)
@@ -138,12 +213,8 @@ void IKImport_WalkUpParts(const XModel *model, int bone, uint32_t *partBits)
 
 bool IKImport_EntityIsPlayerType(const DObj *obj)
 {
-    if (!DObjIsServerOrNoClient(obj)) {
-        IKImport_NoClientGame();
-        return false;
-    }
-    const game_entity_t *ent = IKImport_Entity(obj->entnum - 1);
-    return ent && ent->s.eType == ET_PLAYER;
+    const IKEntity ent = IKImport_EntityOf(DObjIsServerOrNoClient(obj), DObjGetLocalClientIndex(obj), obj->entnum - 1);
+    return ent.s && ent.s->eType == ET_PLAYER;
 }
 
 int IKImport_RandomFor(const DObj *obj)
@@ -210,9 +281,13 @@ bool IKImport_IsIKEntity(DObj *obj)
         return false;
     if ((state && !state->bonesValid) || DObjGetNumModels(obj) < 1)
         return false;
-    if (!IKImport_AdmitServerEntity(obj))
+    if (!IKImport_AdmitEntity(obj))
         return false;
     if (!state) {
+        // Only client slots have states; a player-typed entity past them (a snapshot or a
+        // script can make one) gets no IK rather than the claim's error.
+        if (entityNum >= IK_STATE_POOL_SIZE)
+            return false;
         state = IK_GetIKState(entityNum, obj, true);
         ASSERT_MSG(state, "IKImport_IsIKEntity(): no free IK slots. This is fatal.");
         if (!state)
@@ -282,11 +357,15 @@ bool IKImport_GetBoneMatrixArrayLocalBones(IKState *state)
     const XModel *model = IKImport_FirstModel(state);
     for (int ikBone = 0; ikBone < IKBONE_COUNT; ++ikBone) {
         const int bone = state->objBone[ikBone];
-        if (bone == IK_NO_OBJ_BONE || !IKImport_BoneHasNaN(model, &mats[bone], bone))
+        if (bone == IK_NO_OBJ_BONE || !IKImport_BoneIsNotFinite(model, &mats[bone], bone))
             continue;
-        // A NaN would spread through every solve: the animated skeleton stays as it is.
-        ASSERT_MSG(false, "IKImport_GetBoneMatrixArrayLocalBones(): NAN bone data in model %s for bone %s (obj index = %d)",
-                   model->name, state->ikSystem->boneNames[ikBone], bone);
+        // The data come from the model and its animations: a NaN (or an infinity) would spread
+        // through every solve, so the animated skeleton stays as it is. Said once a claim.
+        if (!state->badBoneDataReported)
+            Com_PrintWarning(CON_CHANNEL_ANIM,
+                         "IKImport_GetBoneMatrixArrayLocalBones(): NAN bone data in model %s for bone %s (obj index = %d)\n",
+                         model->name, state->ikSystem->boneNames[ikBone], bone);
+        state->badBoneDataReported = 1;
         return false;
     }
     Vec3Copy(mats[0].trans, state->rootTrans);
@@ -345,20 +424,37 @@ void IKImport_ApplyIKToSkeleton(IKState *state)
     DObjFixWeight(root);
 }
 
-void IKImport_UpdateEntityTransform(IKState *state)
+// The entity's origin, yaw and view angles as its side knows them.
+static float IKImport_ReadEntityPlacement(IKState *state)
 {
-    if (!state->isServer) {
-        IKImport_NoClientGame();
-        return;
-    }
-    const game_entity_t *ent = IKImport_Entity(state->entityNum);
-    float yaw = 0.0f;
-    if (ent && ent->r.inuse) {
+    if (state->isServer) {
+        const game_entity_t *ent = IKImport_Entity(state->entityNum);
+        if (!ent || !ent->r.inuse)
+            return 0.0f;
         Vec3Copy(ent->r.currentOrigin, state->origin);
-        yaw = ent->r.currentAngles[1];
         if (ent->client)
             Vec3Copy(ent->client->ps.viewangles, state->viewAngles);
+        return ent->r.currentAngles[1];
     }
+    const CgameGlobals *cgameGlob = IKImport_StateClientGlobals(state);
+    if (IKImport_ClientPredicts(cgameGlob, state->entityNum)) {
+        const player_state_t &ps = cgameGlob->predictedPlayerState;
+        Vec3Copy(ps.origin, state->origin);
+        Vec3Copy(ps.viewangles, state->viewAngles);
+        return ps.viewangles[1];
+    }
+    const centity_t *cent = IKImport_ClientEntity(state->localClientIndex, state->entityNum);
+    if (!cent)
+        return 0.0f;
+    Vec3Copy(cent->pose.origin, state->origin);
+    if (const clientinfo_t *ci = IKImport_ClientInfo(state))
+        Vec3Copy(ci->playerAngles, state->viewAngles);
+    return cent->pose.angles[1];
+}
+
+void IKImport_UpdateEntityTransform(IKState *state)
+{
+    const float yaw = IKImport_ReadEntityPlacement(state);
     const float p = state->viewAngles[0] / 360.0f;
     state->viewAngles[0] = (p - std::floor(p + 0.5f)) * 360.0f;
     const vec3_t yawAngles = {0.0f, yaw, 0.0f};
@@ -455,57 +551,60 @@ bool IKImport_Trace(IKState *state, const float *start, const float *end, float 
 
 int32_t IKImport_GetEntityFlags(const IKState *state, int entityNum)
 {
-    if (!state->isServer) {
-        IKImport_NoClientGame();
-        return 0;
-    }
-    const game_entity_t *ent = IKImport_Entity(entityNum < 0 ? state->entityNum : entityNum);
-    return ent ? ent->s.lerp.eFlags : 0;
+    const IKEntity ent = IKImport_StateEntity(state, entityNum);
+    return ent.s ? ent.s->lerp.eFlags : 0;
 }
 
 int32_t IKImport_GetEntityFlags2(const IKState *state)
 {
-    if (!state->isServer) {
-        IKImport_NoClientGame();
-        return 0;
-    }
-    const game_entity_t *ent = IKImport_Entity(state->entityNum);
-    return ent ? ent->s.lerp.eFlags2 : 0;
+    const IKEntity ent = IKImport_StateEntity(state);
+    return ent.s ? ent.s->lerp.eFlags2 : 0;
 }
 
 int IKImport_GetTrajectoryType(const IKState *state)
 {
-    if (!state->isServer) {
-        IKImport_NoClientGame();
-        return 0;
-    }
-    const game_entity_t *ent = IKImport_Entity(state->entityNum);
-    return ent ? ent->s.lerp.pos.trType : 0;
+    const IKEntity ent = IKImport_StateEntity(state);
+    return ent.s ? ent.s->lerp.pos.trType : 0;
+}
+
+// Client: the velocity the last two snapshots show, when they lie apart in time.
+static void IKImport_SnapshotVelocity(const CgameGlobals *cgameGlob, const centity_t *cent, float *velocity)
+{
+    if (!cgameGlob->snap || !cgameGlob->nextSnap)
+        return;
+    const int interval = cgameGlob->nextSnap->serverTime - cgameGlob->snap->serverTime;
+    if (interval <= 0)
+        return;
+    vec3_t moved;
+    Vec3Sub(cent->nextState.lerp.pos.trBase, cent->prevState.pos.trBase, moved);
+    Vec3Scale(moved, 1.0f / (static_cast<float>(interval) * 0.001f), velocity);
 }
 
 void IKImport_GetVelocity(IKState *state)
 {
     Vec3Clear(state->velocity);
-    if (!state->isServer) {
-        IKImport_NoClientGame();
+    if (state->isServer) {
+        if (!IKImport_IsPlayerEntity(state))
+            return;
+        if (const game_client_t *client = IKImport_ConnectedClient(state))
+            Vec3Copy(client->ps.velocity, state->velocity);
         return;
     }
-    if (!IKImport_IsPlayerEntity(state))
+    const CgameGlobals *cgameGlob = IKImport_StateClientGlobals(state);
+    if (IKImport_ClientPredicts(cgameGlob, state->entityNum)) {
+        Vec3Copy(cgameGlob->predictedPlayerState.velocity, state->velocity);
         return;
-    if (const game_client_t *client = IKImport_ConnectedClient(state))
-        Vec3Copy(client->ps.velocity, state->velocity);
+    }
+    if (const centity_t *cent = IKImport_ClientEntity(state->localClientIndex, state->entityNum))
+        IKImport_SnapshotVelocity(cgameGlob, cent, state->velocity);
 }
 
 bool IKImport_GetBoneControllers(IKState *state)
 {
     if (!IKImport_IsPlayer(state))
         return false;
-    if (!state->isServer) {
-        IKImport_NoClientGame();
-        return false;
-    }
-    const clientinfo_t *ci = &level_bgs.clientinfo[state->entityNum];
-    if (!ci->infoValid)
+    const clientinfo_t *ci = IKImport_ClientInfo(state);
+    if (!ci)
         return false;
     for (int i = 0; i < AIM_BLEND_BONES; ++i)
         Vec3Copy(ci->aimBlend.bones[i], state->boneControllers[i]);
@@ -515,23 +614,17 @@ bool IKImport_GetBoneControllers(IKState *state)
 
 int IKImport_GetActorNum(const IKState *state)
 {
-    if (!state->isServer) {
-        IKImport_NoClientGame();
-        return 0;
-    }
-    const game_entity_t *ent = IKImport_Entity(state->entityNum);
-    ASSERT(ent && ent->s.eType == ET_ACTOR);
-    return ent ? ent->s.lerp.u.actor.index.actorNum : 0;
+    const IKEntity ent = IKImport_StateEntity(state);
+    const bool actor = ent.s && ent.s->eType == ET_ACTOR;
+    // A client entity's type comes from the snapshots: only the server's own entities are asserted.
+    ASSERT(actor || !state->isServer);
+    return actor ? ent.s->lerp.u.actor.index.actorNum : 0;
 }
 
 bool IKImport_IsPlayerEntity(const IKState *state)
 {
-    if (!state->isServer) {
-        IKImport_NoClientGame();
-        return false;
-    }
-    const game_entity_t *ent = IKImport_Entity(state->entityNum);
-    return ent && ent->s.eType == ET_PLAYER;
+    const IKEntity ent = IKImport_StateEntity(state);
+    return ent.s && ent.s->eType == ET_PLAYER;
 }
 
 bool IKImport_IsPlayer(const IKState *state)
@@ -544,21 +637,28 @@ bool IKImport_IsValidEntityNum(int entityNum)
     return entityNum < IK_MAX_ENTITIES;
 }
 
+// The weapon a player state holds: the off-hand one while bit 1 of its weapon flags is set.
+static Weapon IKImport_HeldWeapon(const player_state_t &ps)
+{
+    return (ps.weapFlags & 2) ? ps.offHandWeapon : ps.weapon;
+}
+
 static Weapon IKImport_GetWeapon(const IKState *state)
 {
-    if (!state->isServer) {
-        IKImport_NoClientGame();
-        return Weapon{};
-    }
-    const game_entity_t *ent = IKImport_Entity(state->entityNum);
-    if (!ent)
+    const IKEntity ent = IKImport_StateEntity(state);
+    if (!ent.s)
         return Weapon{};
     if (!IKImport_IsPlayer(state))
-        return ent->s.weapon;
-    const game_client_t *client = IKImport_ConnectedClient(state);
-    if (!client)
-        return Weapon{};
-    return (client->ps.weapFlags & 2) ? client->ps.offHandWeapon : client->ps.weapon;
+        return ent.s->weapon;
+    if (state->isServer) {
+        const game_client_t *client = IKImport_ConnectedClient(state);
+        return client ? IKImport_HeldWeapon(client->ps) : Weapon{};
+    }
+    const CgameGlobals *cgameGlob = IKImport_StateClientGlobals(state);
+    if (IKImport_ClientPredicts(cgameGlob, state->entityNum))
+        return IKImport_HeldWeapon(cgameGlob->predictedPlayerState);
+    const clientinfo_t *ci = IKImport_ClientInfo(state);
+    return ci ? ci->weapon : Weapon{};
 }
 
 const WeaponDef *IKImport_GetWeaponDef(const IKState *state)
@@ -589,6 +689,24 @@ bool IKImport_GetWeaponHandOffsets(const IKState *state, float *offset, float *r
     return true;
 }
 
+// Server: some connected player lies within range of the actor. Client: the local view does.
+static bool IKImport_AIWithinRange(const IKState *state, float range)
+{
+    if (!state->isServer) {
+        const CgameGlobals *cgameGlob = IKImport_StateClientGlobals(state);
+        const centity_t *cent = IKImport_ClientEntity(state->localClientIndex, state->entityNum);
+        return cgameGlob && cent && Vec3DistanceSq(cgameGlob->refdef.vieworg, cent->pose.origin) < range * range;
+    }
+    const game_entity_t *self = IKImport_Entity(state->entityNum);
+    for (int i = 0; i < IK_STATE_POOL_SIZE && self; ++i) {
+        const game_entity_t *player = &g_entities[i];
+        if (player->r.inuse && player->client && player->client->sess.connected == CON_CONNECTED &&
+            Vec3DistanceSq(player->r.currentOrigin, self->r.currentOrigin) <= range * range)
+            return true;
+    }
+    return false;
+}
+
 bool IKImport_IsAIAllowed(IKState *state)
 {
     const dvar_t *enable = g_ikSystem.dvars[IKDVAR_ENABLE];
@@ -597,19 +715,7 @@ bool IKImport_IsAIAllowed(IKState *state)
     IKSystem *sys = state->ikSystem;
     if (!state->active && sys->activeAICount >= IK_StateDvar(state, IKDVAR_AI_POOL_SIZE).integer)
         return false;
-    if (!state->isServer) {
-        IKImport_NoClientGame();
-        return false;
-    }
-    const game_entity_t *self = IKImport_Entity(state->entityNum);
-    const float range = IK_StateDvar(state, IKDVAR_AI_RANGE_MAX).value;
-    bool near = false;
-    for (int i = 0; i < IK_STATE_POOL_SIZE && self && !near; ++i) {
-        const game_entity_t *player = &g_entities[i];
-        if (player->r.inuse && player->client && player->client->sess.connected == CON_CONNECTED)
-            near = Vec3DistanceSq(player->r.currentOrigin, self->r.currentOrigin) <= range * range;
-    }
-    if (!near)
+    if (!IKImport_AIWithinRange(state, IK_StateDvar(state, IKDVAR_AI_RANGE_MAX).value))
         return false;
     if (!state->active)
         sys->activeAICount = 999;
@@ -618,6 +724,10 @@ bool IKImport_IsAIAllowed(IKState *state)
 
 bool IKImport_StanceFlag(const IKState *state)
 {
+    if (!state->isServer) {
+        const IKEntity ent = IKImport_StateEntity(state);
+        return ent.s && (ent.s->lerp.eFlags & IK_EF_VEHICLE) && (ent.s->lerp.eFlags2 & 0x10000000);
+    }
     const game_client_t *client = IKImport_ConnectedClient(state);
     return client && (client->ps.eFlags & IK_EF_VEHICLE) && (client->ps.eFlags2 & 0x10000000);
 }
@@ -627,18 +737,18 @@ bool IKImport_IsSupported(const IKState *state)
     const int32_t flags = IKImport_GetEntityFlags(state);
     if (flags & (IK_EF_VEHICLE | IK_EF_BIT18))
         return false;
-    const game_entity_t *ent = IKImport_Entity(state->entityNum);
-    if (!ent)
+    const IKEntity ent = IKImport_StateEntity(state);
+    if (!ent.s)
         return false;
-    const int ground = ent->s.groundEntityNum;
+    const int ground = ent.s->groundEntityNum;
     if (ground == IK_GROUND_NONE)
         return (flags & IK_EF_TURRET) != 0;
     if (ground == IK_GROUND_WORLD)
         return true;
-    const game_entity_t *other = IKImport_Entity(ground);
-    if (!other || !other->r.inuse || other->s.eType == 6)
+    const IKEntity other = IKImport_StateEntity(state, ground);
+    if (!other.s || !other.inUse || other.s->eType == 6)
         return false;
-    return other->s.eType != 14;
+    return other.s->eType != 14;
 }
 
 bool IKImport_TerrainDisabled(const IKState *state)
@@ -648,10 +758,15 @@ bool IKImport_TerrainDisabled(const IKState *state)
     return IK_StateDvar(state, IKDVAR_ENABLE_AI_TERRAIN).integer == 0;
 }
 
-bool IKImport_IsFollowedEntity(const IKState *)
+bool IKImport_IsFollowedEntity(const IKState *state)
 {
-    // Only a client game follows entities, and none runs in this program.
-    return false;
+    // Only a client game follows an entity: as a spectator, or with its follow flag.
+    const CgameGlobals *cgameGlob = IKImport_StateClientGlobals(state);
+    if (!cgameGlob)
+        return false;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    const bool following = ps.pm_type == PM_SPECTATOR || (static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING);
+    return following && ps.clientNum == state->entityNum;
 }
 
 float IKImport_HorizontalSpeed(const IKState *state)
@@ -684,11 +799,23 @@ static bool IKImport_GroundFlag(const IKState *state, int32_t flags)
 {
     if (!(flags & IK_EF_TURRET))
         return (flags & IK_EF_BIT6) != 0;
-    const game_entity_t *ent = IKImport_Entity(state->entityNum);
-    const int other = ent ? static_cast<uint16_t>(ent->s.otherEntityNum) : IK_GROUND_NONE;
+    const IKEntity ent = IKImport_StateEntity(state);
+    const int other = ent.s ? static_cast<uint16_t>(ent.s->otherEntityNum) : IK_GROUND_NONE;
     if (other >= IK_MAX_ENTITIES)
         return false;
     return (IKImport_GetEntityFlags(state, other) & IK_EF_BIT6) != 0;
+}
+
+// Client only: the lerp test, or the kind's hand setting with the animation's hand bit on an
+// entity without flags bit 18.
+static bool IKImport_LeftHandCondition(const IKState *state, int32_t flags)
+{
+    if (state->isServer)
+        return false;
+    const dvar_t *test = g_ikSystem.dvars[IKDVAR_LEFT_HAND_LERP_TEST];
+    if (test && Dvar_GetBool(test))
+        return true;
+    return IKImport_HandVariable(state) && !(flags & IK_EF_BIT18) && IKImport_HandAllowedByAnim(state);
 }
 
 static bool IKImport_RightHandCondition(const IKState *state)
@@ -713,7 +840,7 @@ uint32_t IKImport_ComputeConditions(IKState *state)
     c |= (flags & IK_EF_TURRET) ? IKCOND_FLAGS_BITS8AND9 : 0;
     c |= supported ? IKCOND_SUPPORTED : 0;
     c |= IKImport_TerrainDisabled(state) ? IKCOND_TERRAIN_DISABLED : 0;
-    // The left-hand condition is the client game's; a server state never has it.
+    c |= IKImport_LeftHandCondition(state, flags) ? IKCOND_LEFT_HAND : 0;
     c |= IKImport_RightHandCondition(state) ? IKCOND_RIGHT_HAND : 0;
     c |= IKImport_IsMoving(state) ? IKCOND_MOVING : 0;
     c |= supported ? IKCOND_SUPPORTED_BY_STATE : 0;

@@ -1,8 +1,9 @@
 #pragma once
 // IK's window on the rest of the program: which model instances get IK, the bones IK needs from
-// the skeleton evaluation, the entity facts IK reads (server game entities; the client branches
-// have no client game in this program), the pre-IK matrices taken from the skeleton's local bone
-// matrices and IK's result written back, and a collision cache with traces against it.
+// the skeleton evaluation, the entity facts IK reads (the server game's entities for server
+// instances, the client game's records for client ones), the pre-IK matrices taken from the
+// skeleton's local bone matrices and IK's result written back, and a collision cache with traces
+// against it.
 #include <cstdint>
 
 #include "universal/q_shared.h"

@@ -309,10 +309,10 @@ void IK_SolveLimb(IKState *state, int chain, const IKJointVars *joints, float ta
     IK_MatrixIdentity(top);
     IK_MatrixIdentity(middle);
     // The solve reads only the target's position, so its mirroring is folded away.
-    if (leg)
-        IK_SolveTwoBoneLeg(state, chain, joints, target[3], top, middle, mirror);
-    else
-        IK_SolveTwoBoneArm(state, chain, joints, target[3], top, middle, mirror);
+    const bool solved = leg ? IK_SolveTwoBoneLeg(state, chain, joints, target[3], top, middle, mirror)
+                            : IK_SolveTwoBoneArm(state, chain, joints, target[3], top, middle, mirror);
+    if (!solved)
+        return;
     const float weight = leg ? state->legsWeight : state->armsWeight;
     float parentWorld[4][4];
     IK_GetBoneWorldMatrix(state, c.topParent, state->matArrayPostIK, parentWorld);

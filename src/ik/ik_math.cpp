@@ -83,12 +83,12 @@ void IK_RotateRows(float m[4][4], const float r[3][3])
         IK_SetRow(m[i], rows[i], 0.0f);
 }
 
-void IK_SolveTwoBone(IKState *state, int chain, const IKJointVars *j, const float *target, float outTop[4][4],
+bool IK_SolveTwoBone(IKState *state, int chain, const IKJointVars *j, const float *target, float outTop[4][4],
                      float outMiddle[4][4], bool mirror)
 {
     const IKLimbChain &c = state->ikSystem->chains[chain];
     if (state->objBone[c.effector] == IK_NO_OBJ_BONE)
-        return;
+        return false;
     float top[4][4];
     IK_GetBoneWorldMatrix(state, c.top, state->matArrayPostIK, top);
     if (mirror)
@@ -116,14 +116,10 @@ void IK_SolveTwoBone(IKState *state, int chain, const IKJointVars *j, const floa
     Vec3Cross(top[2], d, pole);
     float solvedTop[4][4], solvedMiddle[4][4];
     IK_BuildTwoBoneMatrices(j->UpperLength, sinA, cosA, sinB, cosB, p, d, pole, solvedTop, solvedMiddle);
-    if (!IK_MatrixFinite(solvedTop)) {
-        ASSERT_MSG(false, "outParentMat");
-        return;
-    }
-    if (!IK_MatrixFinite(solvedMiddle)) {
-        ASSERT_MSG(false, "outJointMat");
-        return;
-    }
+    // Bone data of the model and its animations far outside any skeleton can overflow on the way:
+    // the solve then ends here, leaving the limb as it was.
+    if (!IK_MatrixFinite(solvedTop) || !IK_MatrixFinite(solvedMiddle))
+        return false;
     IK_CheckMatrix(solvedTop);
     IK_CheckMatrix(solvedMiddle);
     if (mirror) {
@@ -132,6 +128,7 @@ void IK_SolveTwoBone(IKState *state, int chain, const IKJointVars *j, const floa
     }
     IK_MatrixCopy(solvedTop, outTop);
     IK_MatrixCopy(solvedMiddle, outMiddle);
+    return true;
 }
 
 } // namespace
@@ -409,16 +406,16 @@ void IK_BuildTwoBoneMatrices(float upper, float sinA, float cosA, float sinB, fl
     IK_SetRow(outMiddle[3], middle, 1.0f);
 }
 
-void IK_SolveTwoBoneLeg(IKState *state, int chain, const IKJointVars *joints, const float *target,
+bool IK_SolveTwoBoneLeg(IKState *state, int chain, const IKJointVars *joints, const float *target,
                         float outTop[4][4], float outMiddle[4][4], bool mirror)
 {
-    IK_SolveTwoBone(state, chain, joints, target, outTop, outMiddle, mirror);
+    return IK_SolveTwoBone(state, chain, joints, target, outTop, outMiddle, mirror);
 }
 
-void IK_SolveTwoBoneArm(IKState *state, int chain, const IKJointVars *joints, const float *target,
+bool IK_SolveTwoBoneArm(IKState *state, int chain, const IKJointVars *joints, const float *target,
                         float outTop[4][4], float outMiddle[4][4], bool mirror)
 {
-    IK_SolveTwoBone(state, chain, joints, target, outTop, outMiddle, mirror);
+    return IK_SolveTwoBone(state, chain, joints, target, outTop, outMiddle, mirror);
 }
 
 void phys_relative_placement(phys_transform *out, const phys_transform &P, const phys_transform &Q)

@@ -34,9 +34,10 @@ void IK_RotateBone(IKState *state, int ikBone, const float *angles, int mode);
 
 void IK_BuildTwoBoneMatrices(float upper, float sinA, float cosA, float sinB, float cosB, const float *top,
                              const float *dir, const float *pole, float outTop[4][4], float outMiddle[4][4]);
-void IK_SolveTwoBoneLeg(IKState *state, int chain, const IKJointVars *joints, const float *target,
+// False when there was nothing to solve (no effector bone) or the solve could not end.
+bool IK_SolveTwoBoneLeg(IKState *state, int chain, const IKJointVars *joints, const float *target,
                         float outTop[4][4], float outMiddle[4][4], bool mirror);
-void IK_SolveTwoBoneArm(IKState *state, int chain, const IKJointVars *joints, const float *target,
+bool IK_SolveTwoBoneArm(IKState *state, int chain, const IKJointVars *joints, const float *target,
                         float outTop[4][4], float outMiddle[4][4], bool mirror);
 
 // Q expressed in P's frame: Q's axis rows and (Q's origin - P's origin) taken into P's axes. out

@@ -134,6 +134,7 @@ void IK_ClaimState(IKState *state, int entityNum, DObj *obj)
     state->localClientIndex = DObjGetLocalClientIndex(obj);
     state->ikSystem = &g_ikSystem;
     state->upperLayerScale = 1.0f;
+    state->badBoneDataReported = 0;
     IK_SetupBones(state);
     state->time = IK_CLAIM_TIME;
     IK_AttachState(state, obj);

@@ -217,6 +217,8 @@ struct IKState {
     int32_t obstructionRetryTime;
     int32_t nextDvarRefreshTime;
     float upperLayerScale;
+    // The warning about bone data that are no numbers was printed since the state was claimed.
+    uint8_t badBoneDataReported;
 };
 
 extern IKSystem g_ikSystem;

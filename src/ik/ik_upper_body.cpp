@@ -109,6 +109,22 @@ void IK_WriteHandData(IKState *state, const float *grip, const float hand[4][4])
     Vec3Copy(angles, &data[12]);
 }
 
+// A line between two points of the weapon tag's frame, in world space.
+void IK_DrawTagLine(const IKState *state, const float tag[4][4], const float *from, const float *to)
+{
+    vec3_t ends[2];
+    const float *points[2] = {from, to};
+    for (int i = 0; i < 2; ++i) {
+        float local[4][4], model[4][4], world[4][4];
+        IK_MatrixIdentity(local);
+        Vec3Copy(points[i], local[3]);
+        IK_MatrixMultiply(local, tag, model);
+        IK_MatrixMultiply(model, state->entityWorldMat, world);
+        Vec3Copy(world[3], ends[i]);
+    }
+    IK_DebugDrawLine(ends[0], ends[1], 3);
+}
+
 void IK_TurnBoneControllers(IKState *state, float w18)
 {
     const float w0 = IK_GetLayerWeightDefault(state, 0);
@@ -233,6 +249,8 @@ void IK_UpdateLeftHandTarget(IKState *state)
     }
     vec3_t point;
     IK_HoldTypeHandPoint(state, point);
+    if (!state->isServer && IK_StateHandTuning(state))
+        IK_DrawTagLine(state, tag, point, grip);
     const float w7 = IK_GetLayerWeightDefault(state, 7);
     const float effective = IK_HandWeight(state, Vec3Distance(grip, point), w7) * weight;
     if (effective < 0.01f)

@@ -10,6 +10,7 @@
 #include "physics/phys_bpei_tree.h"
 #include "physics/phys_gjk_geoms.h"
 #include "physics/phys_query_records.h"
+#include "qcommon/cm_traceresults.h"
 #include "universal/q_shared.h"
 #include "zk/physics/include/phys_mem.h"
 
@@ -41,25 +42,17 @@ struct gjk_query_info_t {
     bool contains(const vec3_t mins, const vec3_t maxs, uint32_t contents, uint32_t flags) const;
 };
 
-// A mover's longer-lived list of the world primitives near it.
-struct gjk_proximity_prim_t {
-    int32_t type; // 0 world partition (its collision tree leaf), 1 brush
-    const void *data;
-};
-
+// A mover's longer-lived list of the world primitives near it (the owner's gather filter), in the
+// primitive records a trace's options list; overflow gathers the whole world instead.
 class gjk_proximity_data_t {
 public:
-    enum : int32_t {
-        PRIM_PARTITION = 0,
-        PRIM_BRUSH = 1,
-    };
     virtual ~gjk_proximity_data_t() = default;
     virtual void refresh(const vec3_t mins, const vec3_t maxs, uint32_t contents, const vec3_t extents) = 0;
 
     uint32_t m_mask = 0;
     int32_t m_prim_count = 0;
     bool overflow = false;
-    const gjk_proximity_prim_t *m_prims = nullptr;
+    const CollisionPrim *m_prims = nullptr;
 };
 
 // Candidates chained through their query link.

@@ -99,18 +99,18 @@ void gjk_query_gather_world_proximity(const gjk_query_input_t &input, gjk_query_
     const gjk_proximity_data_t *proximity = input.m_proximity_data;
     PHYS_ASSERT(proximity->overflow == 0, "(input.m_proximity_data->overflow == 0)");
     for (int i = 0; i < proximity->m_prim_count; ++i) {
-        const gjk_proximity_prim_t *prim = &proximity->m_prims[i];
+        const CollisionPrim *prim = &proximity->m_prims[i];
         vec3_t mins, maxs;
-        if (prim->type == gjk_proximity_data_t::PRIM_PARTITION) {
-            const auto *leaf = static_cast<const CollisionAabbTree *>(prim->data);
+        if (prim->type == COL_PARTITION) {
+            const CollisionAabbTree *leaf = prim->aabbTree;
             Leaf_Box(leaf, mins, maxs);
             if ((static_cast<uint32_t>(cm.info.materials[leaf->materialIndex].contents) & input.m_contents) &&
                 Box_Overlaps(mins, maxs, output))
                 World_TakePartition(output, leaf);
             continue;
         }
-        PHYS_ASSERT(prim->type == gjk_proximity_data_t::PRIM_BRUSH, "(prim->type == COL_BRUSH)");
-        const auto *brush = static_cast<const CollisionBrush *>(prim->data);
+        PHYS_ASSERT(prim->type == COL_BRUSH, "(prim->type == COL_BRUSH)");
+        const CollisionBrush *brush = prim->brush;
         if ((static_cast<uint32_t>(brush->contents) & input.m_contents) && Box_Overlaps(brush->mins, brush->maxs, output))
             World_TakeBrush(output, brush);
     }

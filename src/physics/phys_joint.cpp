@@ -43,6 +43,14 @@ static rbc_ragdoll *Phys_JointCreate(physObjId idA, physObjId idB, const vec3_t 
     return joint;
 }
 
+// Axes the library refused (a zero axis of a definition, a swing without a second axis) leave
+// no joint: the constraint would solve along them.
+static PhysJoint Phys_JointRefused(rbc_ragdoll *joint)
+{
+    phys_destroy_rbc_ragdoll(joint);
+    return nullptr;
+}
+
 PhysJoint Phys_JointCreateHinge(physObjId idA, physObjId idB, const vec3_t pivot, const vec3_t axis, float damping,
                                 float minAngle, float maxAngle)
 {
@@ -51,9 +59,10 @@ PhysJoint Phys_JointCreateHinge(physObjId idA, physObjId idB, const vec3_t pivot
         return nullptr;
     const phys_vec3 worldAxis = Phys_JointVec(axis);
     const phys_vec3 reference(1.0f, 0.0f, 0.0f);
-    rbc_ragdoll_set_hinge(joint, Phys_JointDirInBody(idA->body, worldAxis), Phys_JointDirInBody(idB->body, worldAxis),
-                          Phys_JointDirInBody(idA->body, reference), Phys_JointDirInBody(idB->body, reference),
-                          minAngle, maxAngle);
+    if (!rbc_ragdoll_set_hinge(joint, Phys_JointDirInBody(idA->body, worldAxis),
+                               Phys_JointDirInBody(idB->body, worldAxis), Phys_JointDirInBody(idA->body, reference),
+                               Phys_JointDirInBody(idB->body, reference), minAngle, maxAngle))
+        return Phys_JointRefused(joint);
     rbc_ragdoll_set_friction(joint, damping);
     return joint;
 }
@@ -68,9 +77,12 @@ PhysJoint Phys_JointCreateSwing(physObjId idA, physObjId idB, const vec3_t pivot
     const phys_vec3 swingAxis = Phys_JointVec(axes[0]);
     const phys_vec3 reference = Phys_JointVec(axes[1]) * -1.0f;
     const phys_vec3 axisA = Phys_JointDirInBody(idA->body, swingAxis);
-    rbc_ragdoll_set_cone_joint(joint, axisA, Phys_JointDirInBody(idB->body, swingAxis),
-                               Phys_JointDirInBody(idA->body, reference), Phys_JointDirInBody(idB->body, reference),
-                               std::max(minAngles[0], -PHYS_JOINT_MAX_SWING), std::min(maxAngles[0], PHYS_JOINT_MAX_SWING));
+    if (!rbc_ragdoll_set_cone_joint(joint, axisA, Phys_JointDirInBody(idB->body, swingAxis),
+                                    Phys_JointDirInBody(idA->body, reference),
+                                    Phys_JointDirInBody(idB->body, reference),
+                                    std::max(minAngles[0], -PHYS_JOINT_MAX_SWING),
+                                    std::min(maxAngles[0], PHYS_JOINT_MAX_SWING)))
+        return Phys_JointRefused(joint);
     for (int i = 1; i < numAxes; ++i)
         rbc_ragdoll_add_joint_limit(joint, axisA, (maxAngles[i] - minAngles[i]) * 0.5f);
     return joint;

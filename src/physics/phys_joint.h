@@ -13,7 +13,7 @@ enum : int {
 
 typedef rbc_ragdoll *PhysJoint;
 
-// Null when the library has no constraint left (a warning is printed).
+// Null when the library has no constraint left or refuses the axes (a warning is printed).
 PhysJoint Phys_JointCreateHinge(physObjId idA, physObjId idB, const vec3_t pivot, const vec3_t axis, float damping,
                                 float minAngle, float maxAngle);
 // The first axis is the swing axis; each further axis adds a limit of half its range.

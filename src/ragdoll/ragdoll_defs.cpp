@@ -196,13 +196,13 @@ static void Ragdoll_Clear_f()
 }
 
 // Besides a mass, the capsule's values must be numbers the physics can take: the text comes from
-// a configuration file.
+// a configuration file. The physics takes no negative mass or friction.
 static bool Ragdoll_ValidateBone(const RagdollBoneDef *bone)
 {
     if (!std::isfinite(bone->mass) || !std::isfinite(bone->friction) || !std::isfinite(bone->radius) ||
-        bone->radius < 0.0f || bone->radius > RAGDOLL_MAX_RADIUS)
+        bone->radius < 0.0f || bone->radius > RAGDOLL_MAX_RADIUS || bone->friction < 0.0f)
         return false;
-    return !(bone->mass < RAGDOLL_MIN_MASS && bone->mass > -RAGDOLL_MIN_MASS);
+    return bone->mass >= RAGDOLL_MIN_MASS;
 }
 
 static void Ragdoll_Bone_f()
@@ -337,9 +337,18 @@ static void Ragdoll_Limit_f()
     const int limit = joint->numLimits;
     if (!Ragdoll_ParseAxis(3, joint->axes[limit]))
         return;
-    joint->friction[limit] = Ragdoll_ArgFloat(4);
-    joint->minAngle[limit] = Ragdoll_DegreesToLimit(Ragdoll_ArgFloat(5));
-    joint->maxAngle[limit] = Ragdoll_DegreesToLimit(Ragdoll_ArgFloat(6));
+    // The joint's damping and angles go to the physics as they stand: the text must give numbers,
+    // and no negative damping.
+    const float friction = Ragdoll_ArgFloat(4);
+    const float minDegrees = Ragdoll_ArgFloat(5);
+    const float maxDegrees = Ragdoll_ArgFloat(6);
+    if (!std::isfinite(friction) || friction < 0.0f || std::isnan(minDegrees) || std::isnan(maxDegrees)) {
+        Com_Printf(CON_CHANNEL_CLIENT, "Ragdoll: Bad angular limit values for joint %d\n", jointIndex);
+        return;
+    }
+    joint->friction[limit] = friction;
+    joint->minAngle[limit] = Ragdoll_DegreesToLimit(minDegrees);
+    joint->maxAngle[limit] = Ragdoll_DegreesToLimit(maxDegrees);
     ++joint->numLimits;
     Ragdoll_RestartBodies();
 }

@@ -132,7 +132,7 @@ static void Ragdoll_ExplodeBone(const RagdollExplosion &blast, physObjId obj, fl
         amount = (blast.outerSq - eSq) * blast.falloff * blast.scale;
     }
     vec3_t dir;
-    if (blast.direction[0] != 0.0f || blast.direction[1] != 0.0f || blast.direction[2] != 0.0f) {
+    if (blast.direction && (blast.direction[0] != 0.0f || blast.direction[1] != 0.0f || blast.direction[2] != 0.0f)) {
         Vec3Copy(blast.direction, dir);
     } else {
         Vec3Copy(e, dir);
@@ -188,9 +188,22 @@ static void Ragdoll_ExplodeBody(const RagdollExplosion &blast, RagdollBody *body
     Ragdoll_TakeGroundVelocity(body);
 }
 
+// The values come with the server's explosion event or a weapon's file: a blast they cannot
+// describe pushes nothing.
+static bool Ragdoll_ExplosionIsSound(const vec3_t origin, float innerRadius, float outerRadius, const vec3_t direction,
+                                     float scale)
+{
+    if (!(innerRadius >= 0.0f) || !(outerRadius >= innerRadius) || !std::isfinite(outerRadius) ||
+        !std::isfinite(scale) || !Vec3IsFinite(origin))
+        return false;
+    return !direction || Vec3IsFinite(direction);
+}
+
 void Ragdoll_ExplosionEvent(int localClientNum, bool flat, const vec3_t origin, float innerRadius, float outerRadius,
                             const vec3_t direction, float scale)
 {
+    if (!Ragdoll_ExplosionIsSound(origin, innerRadius, outerRadius, direction, scale))
+        return;
     ASSERT(innerRadius >= 0.0f);
     ASSERT(outerRadius >= innerRadius);
     if (outerRadius == 0.0f || !CG_IsFirstActiveLocalClient(localClientNum))
@@ -240,7 +253,8 @@ static void Ragdoll_DirectBody(RagdollBody *body, const vec3_t origin, const vec
 void Ragdoll_DirectionalImpulse(int localClientNum, const vec3_t origin, const vec3_t velocity, float radius,
                                 float minCos)
 {
-    if (radius == 0.0f || !CG_IsFirstActiveLocalClient(localClientNum))
+    if (radius == 0.0f || !std::isfinite(radius) || !std::isfinite(minCos) || !Vec3IsFinite(origin) ||
+        !Vec3IsFinite(velocity) || !CG_IsFirstActiveLocalClient(localClientNum))
         return;
     RagdollBody *candidates[RAGDOLL_MAX_CANDIDATES];
     const int count = Ragdoll_SelectCandidates(localClientNum, origin, candidates);

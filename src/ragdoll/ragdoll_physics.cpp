@@ -88,6 +88,14 @@ static physObjId Ragdoll_CreateCapsuleBody(const RagdollBody *body, int i, const
     return Phys_ObjCreate(position, quat, still, &preset, &list, -1, body->dobj, PHYS_OBJ_TYPE_RAGDOLL);
 }
 
+// A capsule too thin or too light for its mass and size (a definition's radius or mass near 0)
+// has its inertia refused by the library: a joint between such bodies cannot be solved.
+static bool Ragdoll_BodyCanTurn(physObjId obj)
+{
+    const phys_vec3 &inverse = obj->body->m_inv_inertia;
+    return inverse.x > 0.0f && inverse.y > 0.0f && inverse.z > 0.0f;
+}
+
 // False only when the body cannot be made; a bone whose animation bones are missing gets none.
 static bool Ragdoll_CreateBoneBody(RagdollBody *body, int i)
 {
@@ -129,6 +137,10 @@ static bool Ragdoll_CreateBoneBody(RagdollBody *body, int i)
     else
         Vec3Set(bone->capsuleCentre, half + (i == RAGDOLL_LONG_BONE ? RAGDOLL_LONG_BONE_EXTRA : 0.0f), 0.0f, 0.0f);
     bone->physObj = Ragdoll_CreateCapsuleBody(body, i, p0, flipped);
+    if (bone->physObj && !Ragdoll_BodyCanTurn(bone->physObj)) {
+        Phys_ObjDestroy(bone->physObj);
+        bone->physObj = PHYS_OBJ_ID_NULL;
+    }
     if (!bone->physObj) {
         Com_PrintWarning(CON_CHANNEL_CLIENT, "Ragdoll: Failed to create rigid body\n");
         return false;
@@ -153,7 +165,9 @@ static void Ragdoll_AddSelfPairs(RagdollBody *body)
     for (int i = 0; i < def->numSelfPairs; ++i) {
         const int a = def->selfPairs[i][0];
         const int b = def->selfPairs[i][1];
-        if (a >= body->numBones || b >= body->numBones)
+        // The definition commands let a bone be paired with itself; the broad phase pairs two
+        // bodies only.
+        if (a >= body->numBones || b >= body->numBones || a == b)
             continue;
         const physObjId userData0 = body->bones[a].physObj;
         const physObjId userData1 = body->bones[b].physObj;

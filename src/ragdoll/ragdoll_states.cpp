@@ -29,6 +29,7 @@ enum : int {
     RAGDOLL_REST_MSEC = 250,
     RAGDOLL_HOLD_BONE = 3,
     RAGDOLL_DEBUG_DRAWN_BONES = 8,
+    RAGDOLL_DEBUG_JOINTS = 4,
 };
 
 enum : uint32_t {
@@ -398,9 +399,19 @@ static void Ragdoll_DrawBoneGeometry(const RagdollBody *body)
     }
 }
 
+static void Ragdoll_DrawJoints(const RagdollBody *body)
+{
+    for (const RagdollJoint &joint : body->joints) {
+        if (joint.constraint)
+            phys_debug_draw_constraint(joint.constraint);
+    }
+}
+
 static void Ragdoll_DebugDraw(RagdollBody *body)
 {
     const int debug = Dvar_GetInt(ragdoll_debug);
+    if (debug == RAGDOLL_DEBUG_JOINTS)
+        Ragdoll_DrawJoints(body);
     if (debug > 0)
         Ragdoll_DrawBoneGeometry(body);
     if (debug < 2)

@@ -6,6 +6,7 @@
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_localents.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
 #include "cgame/cg_player_queries.h"
 #include "EffectsCore/fx_beam.h"
 #include "bgame/bg_dvars.h"
@@ -30,8 +31,8 @@ constexpr float kSmokeSpeed = 0.1f;
 constexpr float kMinLength = 5.0f;
 constexpr int kMaxSegments = 255;
 constexpr int kDebugLineMs = 300;
-
-TracerDef *s_defaultTracer;
+// Longer lives than this (a speed or fade time near the float range) are cut to it.
+constexpr float kMaxLifetimeMs = 1.0e9f;
 
 uint8_t PackChannel(float value)
 {
@@ -56,7 +57,7 @@ void UseOverride(localTracer_t *tracer, const dvar_t *width, const dvar_t *const
     tracer->beamWidth = Dvar_GetFloat(width);
     for (int i = 0; i < TRACER_COLOR_COUNT; ++i) {
         float color[4];
-        Dvar_GetColor(colors[i], color);
+        Dvar_GetVec4(colors[i], color);
         PackColor(color, tracer->colors[i]);
     }
 }
@@ -73,6 +74,24 @@ void CopyDefinition(const TracerDef *def, float length, bool ownShot, localTrace
     ASSERT(tracer->material);
     for (int i = 0; i < TRACER_COLOR_COUNT; ++i)
         PackColor(def->colors[i], tracer->colors[i]);
+}
+
+// The values a flight needs, from a definition that may have come from a fast file or the live
+// update without the file loader's checks.
+bool Tracer_CanFly(const TracerDef *def)
+{
+    if (!def->material)
+        return false;
+    if (def->type == TRACER_TYPE_SMOKE)
+        return def->fadeTime > 0.0f && std::isfinite(def->fadeTime);
+    return def->speed > 0.0f && std::isfinite(def->speed);
+}
+
+// Explosive rounds are a property of bullet weapons: a script's tracer may name another kind.
+bool FiresExplosiveBullets(Weapon weapon)
+{
+    const WeaponDef *def = BG_GetWeaponDef(weapon);
+    return def && def->weaponType == WEAPTYPE_BULLET && BG_WeaponBulletsExplode(weapon);
 }
 
 } // namespace
@@ -112,10 +131,8 @@ localEntity_t *Tracer_Spawn(int localClientNum, const float start[3], const floa
     if (!def) {
         Com_PrintWarning(CON_CHANNEL_PLAYERWEAP, "WARNING: Tracer_Spawn using default Tracer for weapon \"%s\".\n",
                          BG_GetWeaponVariantDef(weapon)->szInternalName);
-        if (!s_defaultTracer)
-            s_defaultTracer = Tracer_Register("defaulttracer");
-        def = s_defaultTracer;
-        // A script's tracer reaches here too: without the default tracer nothing is drawn.
+        // The client game loads it at its start; without it (no file) nothing is drawn.
+        def = cgMedia.defaultTracer;
         if (!def)
             return nullptr;
     }
@@ -125,11 +142,12 @@ localEntity_t *Tracer_Spawn(int localClientNum, const float start[3], const floa
 localEntity_t *Tracer_Launch(int localClientNum, const float start[3], const float end[3], centity_t *shooter,
                              Weapon weapon, const TracerDef *def)
 {
+    if (!Vec3IsFinite(start) || !Vec3IsFinite(end) || !Tracer_CanFly(def))
+        return nullptr;
     vec3_t dir;
     Vec3Sub(end, start, dir);
     const float len = Vec3Length(dir);
-    // A smoke tracer's definition may lack its fade time: it would never show.
-    if (len <= kMinLength || (def->type == TRACER_TYPE_SMOKE && !(def->fadeTime > 0.0f)))
+    if (len <= kMinLength || !std::isfinite(len))
         return nullptr;
     vec3_t unit;
     Vec3Scale(dir, 1.0f / len, unit);
@@ -142,24 +160,25 @@ localEntity_t *Tracer_Launch(int localClientNum, const float start[3], const flo
     const int jitter = frameTime > 0 ? (I_rand() % frameTime) / 2 : 0;
     const int t = CG_GetClientTime(localClientNum);
     float speed;
-    int lifetime;
+    float lifetime;
     if (def->type == TRACER_TYPE_SMOKE) {
         ASSERT_MSG(def->fadeTime > 0.0f, "(tracerDef->fadeTime > 0.0f)");
         le->tracer.fadeTime = def->fadeTime;
         le->tracer.fadeScale = def->fadeScale;
         le->tracer.texRepeatRate = def->texRepeatRate;
-        lifetime = static_cast<int>(def->fadeTime * 1000.0f);
+        lifetime = def->fadeTime * 1000.0f;
         speed = kSmokeSpeed;
     } else {
         ASSERT_MSG(def->speed > 0.0f, "(tracerDef->speed > 0.0f)");
-        lifetime = static_cast<int>(len * 1000.0f / def->speed);
+        lifetime = len * 1000.0f / def->speed;
         speed = def->speed;
     }
     le->pos.trType = TR_LINEAR;
     le->pos.trTime = t - jitter;
     Vec3Copy(start, le->pos.trBase);
     Vec3Scale(unit, speed, le->pos.trDelta);
-    le->endTime = t + lifetime - jitter;
+    ASSERT(Vec3IsFinite(le->pos.trBase) && Vec3IsFinite(le->pos.trDelta));
+    le->endTime = t + static_cast<int>(std::fmin(lifetime, kMaxLifetimeMs)) - jitter;
     Tracer_ApplyOverride(shooter, &le->tracer, localClientNum, weapon);
     const dvar_t *debugDraw = Dvar_FindVar("tracer_debugDraw");
     if (debugDraw && Dvar_GetBool(debugDraw)) {
@@ -171,8 +190,7 @@ localEntity_t *Tracer_Launch(int localClientNum, const float start[3], const flo
 
 void Tracer_ApplyOverride(const centity_t *shooter, localTracer_t *tracer, int localClientNum, Weapon weapon)
 {
-    (void)weapon;
-    if (Dvar_GetBool(tracer_explosiveOverride) && bg_forceExplosiveBullets && Dvar_GetBool(bg_forceExplosiveBullets)) {
+    if (Dvar_GetBool(tracer_explosiveOverride) && FiresExplosiveBullets(weapon)) {
         const dvar_t *const colors[TRACER_COLOR_COUNT] = {tracer_explosiveColor1, tracer_explosiveColor2,
                                                           tracer_explosiveColor3, tracer_explosiveColor4,
                                                           tracer_explosiveColor5};
@@ -203,16 +221,20 @@ bool Tracer_BuildBeam(const float start[3], const float end[3], const localTrace
         width *= Dvar_GetFloat(tracer_thermalWidthMult);
     if (tracer->ownShot && width > Dvar_GetFloat(tracer_firstPersonMaxWidth))
         width = Dvar_GetFloat(tracer_firstPersonMaxWidth);
-    // The width comes from the definition or the settings: a beam of none is not drawn.
-    if (!(width > 0.0f))
+    // The width, the fade scale and the screw distance come from the definition (a file, a fast
+    // file or the live update) or the settings: a beam they cannot shape is not drawn.
+    if (!(width > 0.0f) || !tracer->material || !(tracer->screwDist > 0.0f))
         return false;
     ASSERT_MSG(width > 0.0f, "((width > 0.f))");
     beam->radius = ((tracer->fadeScale - 1.0f) * (1.0f - fade) + 1.0f) * width;
+    if (!std::isfinite(beam->radius))
+        return false;
     beam->material = tracer->material;
     ASSERT_MSG(beam->material, "(beam.material)");
     ASSERT_MSG(tracer->screwDist > 0.0f, "(tracer->screwDist > 0.0f)");
-    const int segments = static_cast<int>((smoke ? length : length * 8.0f) / tracer->screwDist);
-    beam->segmentCount = segments < 1 ? 1 : (segments > kMaxSegments ? kMaxSegments : segments);
+    // Clamped as a float: the quotient may lie beyond any int.
+    const float segments = (smoke ? length : length * 8.0f) / tracer->screwDist;
+    beam->segmentCount = segments < 1.0f ? 1 : (segments > kMaxSegments ? kMaxSegments : static_cast<int>(segments));
     beam->wiggleDist = tracer->screwRadius;
     beam->uvScale = tracer->texRepeatRate;
     beam->wiggleSegmentLength = tracer->screwDist;

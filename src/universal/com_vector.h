@@ -158,6 +158,11 @@ inline bool Vec3IsNormalized(const vec3_t v)
     return std::fabs(Vec3Length(v) - 1.0f) < 0.002f;
 }
 
+inline bool Vec3IsFinite(const vec3_t v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
 inline void Vec4Copy(const vec4_t in, vec4_t out)
 {
     out[0] = in[0];

@@ -303,6 +303,13 @@ void MemFile_ArchiveData(MemoryFile *memFile, int size, void *data)
     memFile->cacheBufferUsed += size;
 }
 
+float MemFile_ReadFloat(MemoryFile *memFile)
+{
+    float value;
+    MemFile_ReadData(memFile, sizeof(value), &value);
+    return value;
+}
+
 const char *MemFile_ReadString(MemoryFile *memFile)
 {
     static char s_string[MEMFILE_STRING_MAX];

@@ -36,3 +36,5 @@ void MemFile_WriteData(MemoryFile *memFile, int size, const void *data);
 void MemFile_ArchiveData(MemoryFile *memFile, int size, void *data);
 void MemFile_ReadData(MemoryFile *memFile, int byteCount, void *dest);
 const char *MemFile_ReadString(MemoryFile *memFile);
+// Four bytes as stored, taken as a float (0 past the end); the caller checks what it may hold.
+float MemFile_ReadFloat(MemoryFile *memFile);

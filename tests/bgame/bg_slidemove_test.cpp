@@ -11,6 +11,7 @@
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_test_support.h"
 #include "physics/phys_gjk_geoms.h"
+#include "qcommon/cm_local.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -100,6 +101,33 @@ TEST_F(SlideMoveTest, SixteenUnitStairIsClimbedWalkingButNotProne)
         PM_StepSlideMove(&m_pm, &m_pml, 0);
         EXPECT_NEAR(c.endZ, m_ps.origin[2], 0.2f) << c.pmFlags;
     }
+}
+
+// The step check looks for the body where it lies, along the prone direction, not the view: a
+// wall 16 units behind a body turned to face +y refuses the step, though nothing lies behind the
+// view facing +x.
+TEST_F(SlideMoveTest, AProneStepThatLeavesNoRoomForTheBodyWhereItLiesIsTakenBack)
+{
+    m_world.AddFloor(0.0f);
+    const vec3_t wallMins = {-1024.0f, -1040.0f, -512.0f};
+    const vec3_t wallMaxs = {1024.0f, -16.0f, 512.0f};
+    m_world.AddBox(wallMins, wallMaxs);
+    StandOnGround();
+    m_ps.pm_flags = PMF_PRONE;
+    m_ps.proneDirection = 90.0f;
+    m_ps.viewangles[1] = 0.0f;
+    const vec3_t start = {0.0f, 40.0f, 0.0f};
+    const vec3_t startVelocity = {0.0f, -200.0f, 0.0f};
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(0, PM_ProneStepCheck(&m_pm, start, startVelocity));
+    EXPECT_EQ(40.0f, m_ps.origin[1]);
+    EXPECT_EQ(-200.0f, m_ps.velocity[1]);
+
+    // Turned to face +x the body lies along -x, clear of the wall: the step stands.
+    m_ps.proneDirection = 0.0f;
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(1, PM_ProneStepCheck(&m_pm, start, startVelocity));
+    EXPECT_EQ(0.0f, m_ps.origin[1]);
 }
 
 TEST_F(SlideMoveTest, AnotherPlayersHeadIsNeverSteppedOn)
@@ -237,6 +265,58 @@ TEST_F(ConvexCollisionTest, FloorContactsAreWalkableAndWallContactsAreNot)
     EXPECT_NEAR(-1.0f, ahead.normal[0], 0.001f);
     EXPECT_FALSE(ahead.walkable);
     GjkCollision_End(&m_client, m_ps.origin);
+}
+
+// The command's gather takes of the world only what the pmove's trace options list, and a geometry
+// the description gives is swept in place of the player's shape.
+TEST_F(ConvexCollisionTest, TheGatherKeepsToThePmovesTraceOptionsAndAGivenGeometryReplacesTheShape)
+{
+    const CollisionBrush *floor = nullptr;
+    for (int i = 0; i < cm.info.numBrushes; ++i) {
+        if (cm.info.brushes[i].maxs[2] == 0.0f && cm.info.brushes[i].mins[2] == -16.0f)
+            floor = &cm.info.brushes[i];
+    }
+    ASSERT_NE(nullptr, floor);
+    CollisionPrim listed[1];
+    listed[0].type = COL_BRUSH;
+    listed[0].brush = floor;
+    m_pm.traceParams.prims = listed;
+    m_pm.traceParams.primCount = 1;
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 10.0f);
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    TraceResults ahead, down;
+    const vec3_t forward = {100.0f, 0.0f, 10.0f};
+    const vec3_t below = {0.0f, 0.0f, -10.0f};
+    GjkCollision_Trace(&m_client, &ahead, m_ps.origin, forward, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_Trace(&m_client, &down, m_ps.origin, below, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_End(&m_client, m_ps.origin);
+    m_pm.traceParams.prims = nullptr;
+    m_pm.traceParams.primCount = 0;
+    EXPECT_EQ(1.0f, ahead.fraction) << "the wall is not listed";
+    EXPECT_NEAR((10.0f - 0.25f) / 20.0f, down.fraction, 0.001f);
+
+    // A small cylinder hung 20 units above the origin meets the floor 20 units sooner.
+    gjk_polygon_cylinder_t small;
+    const vec3_t smallMins = {-4.0f, -4.0f, 0.0f};
+    const vec3_t smallMaxs = {4.0f, 4.0f, 8.0f};
+    gjk_polygon_cylinder_setup(smallMins, smallMaxs, GJK_CHARACTER_MARGIN, &small);
+    const vec3_t hung[4] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 20.0f}};
+    m_client.geometry = &small;
+    m_client.transform = hung;
+    const vec3_t high = {0.0f, 0.0f, 30.0f};
+    const vec3_t low = {0.0f, 0.0f, -30.0f};
+    GjkCollision_Begin(&m_client, high);
+    GjkCollision_Trace(&m_client, &down, high, low, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_Trace(&m_client, &ahead, m_ps.origin, forward, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_End(&m_client, high);
+    m_client.geometry = nullptr;
+    m_client.transform = nullptr;
+    // The small shape's bottom apex lies 0.375 above its base, as the player's does.
+    EXPECT_NEAR((30.0f - (0.25f - 20.0f)) / 60.0f, down.fraction, 0.001f);
+    EXPECT_TRUE(down.walkable);
+    // Its corner reaches the wall 3.625 / cos 15 out, with the margin and the skin.
+    EXPECT_NEAR((64.0f - (3.625f / std::cos(15.0f * static_cast<float>(M_PI) / 180.0f) + 0.625f)) / 100.0f,
+                ahead.fraction, 0.001f);
 }
 
 TEST_F(SlideMoveTest, ConvexTracesStandOnAWorldPartitionAndLeaveBrushModelsToTheirEntities)

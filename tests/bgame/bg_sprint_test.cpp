@@ -2,12 +2,17 @@
 
 #include <cmath>
 
+#include "bgame/bg_movers.h"
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_sprint.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_test_support.h"
+#include "game/actor.h"
+#include "game/g_client_think.h"
+#include "game/g_local.h"
+#include "game/g_mover.h"
 #include "qcommon/dvar_table.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
@@ -186,6 +191,60 @@ TEST_F(MeleeChargeTest, TargetsTheWorldNoneOrAnUnknownEntityStartNoCharge)
         EXPECT_FALSE(m_ps.pm_flags & PMF_MELEE_CHARGE) << target;
         EXPECT_EQ(PMOVE_ENTITYNUM_NONE, m_ps.meleeChargeEnt) << target;
     }
+}
+
+// On the server the charge aims at the actor where the attacker saw it: an actor riding a
+// platform that has since moved 100 units sideways is rewound with its platform, and put back.
+TEST_F(MeleeChargeTest, TheServerAimsAtTheActorWhereTheAttackerSawIt)
+{
+    constexpr int kPlatform = 200;
+    const vec3_t zero = {0.0f, 0.0f, 0.0f};
+    const vec3_t platformNow = {0.0f, 100.0f, 0.0f};
+    game_entity_t *platform = &g_entities[kPlatform];
+    game_entity_t *actorEnt = &g_entities[ACTOR_ENTITY_FIRST];
+    memset(platform, 0, sizeof(*platform));
+    memset(actorEnt, 0, sizeof(*actorEnt));
+    platform->r.inuse = 1;
+    platform->s.lerp.eFlags2 = EF2_POSITION_HISTORY;
+    BG_MoverHistoryRecord(platform, zero, zero, 1000);
+    BG_MoverHistoryRecord(platform, platformNow, zero, 1100);
+    static actor_t actor;
+    actorEnt->r.inuse = 1;
+    actorEnt->actor = &actor;
+    actorEnt->s.groundEntityNum = kPlatform;
+    const vec3_t actorNow = {80.0f, 100.0f, 0.0f};
+    Vec3Copy(actorNow, actorEnt->r.currentOrigin);
+
+    const pmoveHandler_t savedRow = pmoveHandlers[PMOVE_HANDLER_SERVER];
+    G_InitPmoveHandlers();
+    const int savedLevelTime = level.time;
+    const int savedViewTime = g_clients[m_ps.clientNum].lastServerTime;
+    level.time = 1100;
+    g_clients[m_ps.clientNum].lastServerTime = 1000;
+
+    SetBool(player_meleeVRN4ChargeMovement, true);
+    SetBool(player_meleeCalcSpeedFromTarget, false);
+    m_pm.handler = PMOVE_HANDLER_SERVER;
+    m_pm.cmd.meleeChargeEnt = ACTOR_ENTITY_FIRST;
+    PM_StartMeleeCharge(&m_pm, &m_pml);
+    ASSERT_TRUE(m_ps.pm_flags & PMF_MELEE_CHARGE);
+    m_pml.msec = 0;
+    PM_UpdateMeleeCharge(&m_pm, &m_pml);
+    const vec3_t actorAfter = {actorEnt->r.currentOrigin[0], actorEnt->r.currentOrigin[1],
+                               actorEnt->r.currentOrigin[2]};
+
+    level.time = savedLevelTime;
+    g_clients[m_ps.clientNum].lastServerTime = savedViewTime;
+    pmoveHandlers[PMOVE_HANDLER_SERVER] = savedRow;
+    BG_ClearServerPositionHistories();
+    G_ClearMovers();
+    memset(platform, 0, sizeof(*platform));
+    memset(actorEnt, 0, sizeof(*actorEnt));
+
+    EXPECT_GT(m_ps.velocity[0], 400.0f);
+    EXPECT_NEAR(0.0f, m_ps.velocity[1], 1e-3f) << "launched at (80, 0), where the attacker saw the actor";
+    EXPECT_EQ(80.0f, actorAfter[0]);
+    EXPECT_EQ(100.0f, actorAfter[1]) << "the actor is back where it stands";
 }
 
 } // namespace

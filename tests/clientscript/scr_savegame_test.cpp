@@ -149,9 +149,10 @@ class ScriptSaveGameTest : public SavedStateFixture<ScriptVarTest> {};
 TEST_F(ScriptSaveGameTest, ArrayKeysFieldsAndCodePositionsComeBack)
 {
     ScrSaveWriter w = Head(3);
-    // 1: the level, with a field x and a field arr pointing at 2
-    w.Struct().U16(3);
+    // 1: the level, with fields x and f and a field arr pointing at 2
+    w.Struct().U16(4);
     w.Int(7).FieldName(Canon("x"));
+    w.Float(-2.5f).FieldName(Canon("f"));
     w.Ref(2).FieldName(Canon("arr"));
     w.CodePos("maps/mp/x.gsc", "main", -1).FieldName(Canon("pos"));
     // 2: an array with integer keys of every width and a string key
@@ -171,6 +172,9 @@ TEST_F(ScriptSaveGameTest, ArrayKeysFieldsAndCodePositionsComeBack)
     VariableValue x = Field(level, "x");
     EXPECT_EQ(x.type, VAR_INTEGER);
     EXPECT_EQ(x.u.intValue, 7);
+    VariableValue f = Field(level, "f");
+    EXPECT_EQ(f.type, VAR_FLOAT);
+    EXPECT_EQ(f.u.floatValue, -2.5f);
     VariableValue pos = Field(level, "pos");
     EXPECT_EQ(pos.type, VAR_CODEPOS);
     EXPECT_EQ(pos.u.codePosValue, nullptr);
@@ -228,6 +232,11 @@ TEST_F(ScriptSaveGameTest, BadStatesAreRefusedBeforeAnythingIsRestored)
         {"not a number",
          [](ScrSaveWriter &w) {
              w.Struct().U16(1).Vector(std::numeric_limits<float>::quiet_NaN(), 0, 0).FieldName(Canon("x"));
+         },
+         1},
+        {"a float that is not a number",
+         [](ScrSaveWriter &w) {
+             w.Struct().U16(1).Float(std::numeric_limits<float>::quiet_NaN()).FieldName(Canon("x"));
          },
          1},
         {"field name out of the table", [](ScrSaveWriter &w) { w.Struct().U16(1).Int(1).FieldName(16000); }, 1},

@@ -81,12 +81,15 @@ void ScriptVmTest::TearDown()
         EXPECT_EQ(gScrVarPub[inst].ext_threadcount, 0) << "instance " << inst;
         EXPECT_EQ(gScrVmPub[inst].function_count, 0) << "instance " << inst;
         EXPECT_EQ(gScrVmPub[inst].localVars + 1, gScrVmGlob[inst].localVarsStack) << "instance " << inst;
+        // The tests' code lives in assemblers freed with the test, as freeing the scripts does:
+        // the last run's position must not reach the next test's error reports.
+        gFs[inst].pos = nullptr;
     }
     for (unsigned int s : m_strings)
         SL_RemoveRefToString(s);
     m_strings.clear();
     GScr_FreeConsts();
-Hunk_ClearToMarkHigh(m_hunkMark);
+    Hunk_ClearToMarkHigh(m_hunkMark);
     ScriptVarTest::TearDown();
 }
 

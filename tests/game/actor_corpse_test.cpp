@@ -132,7 +132,7 @@ TEST_F(ActorCorpseTest, ASlopeTraceBlockedAtOnceGivesPitchZero)
     const vec3_t inside = {kZombieWallX + 8.0f, 0.0f, 0.0f};
     float pitch = 1.0f;
     float height = 1.0f;
-    GroundPitchRoll(m_actor->ent, 0x2810011, inside, 0.0f, &pitch, nullptr, &height);
+    Corpse_GetGroundSlope(m_actor->ent, 0x2810011, inside, 0.0f, &pitch, nullptr, &height);
     EXPECT_EQ(0.0f, pitch);
     EXPECT_EQ(0.0f, height) << "the origin's own height";
 }

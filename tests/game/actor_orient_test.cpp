@@ -12,7 +12,7 @@
 #include "game/actor_orient.h"
 #include "game/actor_test_support.h"
 #include "game/g_builtin_test_support.h"
-#include "game/g_scr_anim.h"
+#include "bgame/bg_animscript.h"
 #include "game/g_utils.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/actor_spawn.h"
@@ -188,7 +188,7 @@ protected:
     }
     void TearDown() override
     {
-        G_ResetEntityAnimRates();
+        BG_ResetAnimSpeeds();
         BuiltinCalls<ActorOrientTest>::TearDown();
     }
 };

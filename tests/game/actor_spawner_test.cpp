@@ -3,7 +3,9 @@
 // test of teleports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_vm.h"
@@ -11,6 +13,7 @@
 #include "game/actor_spawner.h"
 #include "game/actor_test_support.h"
 #include "game/g_dvars.h"
+#include "game/g_local.h"
 #include "game/g_utils.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
@@ -59,6 +62,38 @@ TEST_F(ActorSpawnerTest, SpawningIsRefusedWhileDisabledAndWhenThePoolIsFull)
               PrintsSinceMark().find("^3couldn't spawn from " + name + " because there are no free actors\n"))
         << PrintsSinceMark();
     EXPECT_EQ(2, m_spawner->kind.count);
+}
+
+TEST_F(ActorSpawnerTest, SpawnedActorsTakeTheActorEntitySlotsAndAForcedSpawnReusesOne)
+{
+    // Only spawner actors remain, so the pool and the actor entity slots fill together.
+    G_FreeEntity(g_actors[0].ent);
+    ASSERT_EQ(0, Actor_CountActors());
+    std::vector<int> numbers;
+    for (int i = 0; i < MAX_ACTORS; ++i) {
+        const int spawned = DoSpawn();
+        ASSERT_GE(spawned, ACTOR_ENTITY_FIRST) << i;
+        ASSERT_LT(spawned, ACTOR_ENTITY_FIRST + ACTOR_ENTITY_COUNT) << i;
+        numbers.push_back(spawned);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers.end(), std::adjacent_find(numbers.begin(), numbers.end())) << "one slot each";
+
+    std::string error;
+    MarkPrints();
+    EXPECT_EQ(-1, DoSpawn(&error)) << "refused, not a dropped match: " << error;
+    EXPECT_EQ("", error);
+    EXPECT_NE(std::string::npos, PrintsSinceMark().find("Actor allocation failed\n"));
+    EXPECT_NE(std::string::npos, PrintsSinceMark().find("because there are no free actors\n"));
+
+    m_spawner->spawnflags |= ACTOR_SPAWNFLAG_FORCE;
+    MarkPrints();
+    const int forced = DoSpawn(&error);
+    EXPECT_EQ("", error);
+    EXPECT_NE(std::string::npos, PrintsSinceMark().find("^3deleting entity ")) << PrintsSinceMark();
+    EXPECT_GE(forced, ACTOR_ENTITY_FIRST);
+    EXPECT_LT(forced, ACTOR_ENTITY_FIRST + ACTOR_ENTITY_COUNT);
+    EXPECT_EQ(MAX_ACTORS, Actor_CountActors());
 }
 
 TEST_F(ActorSpawnerTest, ASpawnLowersTheCountAndStampsTheSpawner)

@@ -3,6 +3,7 @@
 // of an entity without an animation tree.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@
 #include "game/g_scr_builtins.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
+#include "support/bsp_writer.h"
+#include "support/sample_map.h"
+#include "universal/com_vector.h"
 #include "xanim/xanim.h"
 
 namespace {
@@ -207,6 +211,49 @@ TEST_F(AnimScriptedTest, DeathplantPlantsTheStartOnTheFloorBelowTheAlignmentPoin
     EXPECT_NEAR(0.0f, ent->r.currentOrigin[2], 0.2f);
     EXPECT_NEAR(-64.0f, ent->r.currentOrigin[1], 1e-3f);
     EXPECT_FLOAT_EQ(0.05f, rec->groundLerp);
+}
+
+// A floor with a wedge in its middle whose top rises 32 units over 128 toward +y (z = 16 + y / 4),
+// open above.
+class AnimScriptedSlopeTest : public AnimScriptedTest {
+protected:
+    std::vector<uint8_t> BuildMap() const override
+    {
+        BspMapBuilder map;
+        const int solid = map.AddMaterial("caulk", 0, BSP_ROOM_CONTENTS_SOLID);
+        const float length = std::sqrt(17.0f);
+        const int slope = map.AddPlane({0.0f, -1.0f / length, 4.0f / length}, 64.0f / length);
+        const int floor = map.AddBrush({-512, -512, -16}, {512, 512, 0}, solid);
+        const int wedge = map.AddBrush({-64, -64, 0}, {64, 64, 32}, solid, {slope});
+        map.AddOneLeafWorld({floor, wedge});
+        map.entities = SampleMap_Entities();
+        return map.Write();
+    }
+};
+
+// The planted animation takes the tilt a corpse would lie with at its end point: pitched facing
+// up the slope, rolled facing across it.
+TEST_F(AnimScriptedSlopeTest, DeathplantTakesTheCorpsesTiltAtTheEndPoint)
+{
+    const float slopeDegrees = RadToDeg(std::atan2(1.0f, 4.0f));
+    struct Case {
+        float yaw;
+        float pitch;
+        float roll;
+    };
+    for (const Case &c : {Case{90.0f, -slopeDegrees, 0.0f}, Case{0.0f, 0.0f, slopeDegrees},
+             Case{270.0f, slopeDegrees, 0.0f}}) {
+        game_entity_t *ent = Entity(0.0f, 0.0f);
+        const vec3_t origin = {0.0f, 0.0f, 40.0f};
+        const vec3_t angles = {0.0f, c.yaw, 0.0f};
+        G_AnimScripted_Start(ent, origin, angles, ScriptedAnims::kOneShot, 0, ANIMSCRIPTED_MODE_DEATHPLANT, 0.0f,
+                             0.0f);
+        const scr_animscripted_t *rec = ent->scrAnimScripted;
+        ASSERT_TRUE(rec);
+        EXPECT_NEAR(c.pitch, rec->groundOffsets[0], 0.1f) << c.yaw;
+        EXPECT_NEAR(c.roll, rec->groundOffsets[1], 0.1f) << c.yaw;
+        G_FreeEntity(ent);
+    }
 }
 
 TEST_F(AnimScriptedTest, BlendAnglesStepsEachAxisAndSnapsTheLastStep)

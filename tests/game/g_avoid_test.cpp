@@ -118,6 +118,43 @@ TEST_F(AvoidTest, NeighboursOutOfReachAreIgnored)
     }
 }
 
+// With a team filter only the neighbours of that team are avoided: a player by its client's team,
+// an actor by its own and any other entity (a vehicle) by the team it sends.
+TEST_F(AvoidTest, ATeamFilterKeepsTheNeighboursOfThatTeam)
+{
+    constexpr int kTeam = 2;
+    game_entity_t *vehicle = &g_entities[200];
+    game_entity_t *actor = &g_entities[150];
+    struct Case {
+        const char *what;
+        game_entity_t *ent;
+        int team;
+        bool avoided;
+    };
+    const Case cases[] = {
+        {"vehicle of the team", vehicle, kTeam, true},
+        {"vehicle of another team", vehicle, 1, false},
+        {"actor of the team", actor, kTeam, true},
+        {"actor of another team", actor, 1, false},
+    };
+    for (const Case &c : cases) {
+        Avoid_Init();
+        vehicle->s.lerp.faction.teamAndOwnerIndex = static_cast<uint16_t>(5 << 4 | c.team);
+        actor->s.eType = ET_ACTOR;
+        actor->s.lerp.u.actor.team = c.team;
+        const int self = Register(1, 0, 0, 0, false);
+        Register(static_cast<int>(c.ent - g_entities), 40, 0, 0, true);
+        Step step = {{1000.0f, 0.0f, 0.0f}, 100.0f};
+        const vec3_t position = {0.0f, 0.0f, 0.0f};
+        const vec2_t velocity = {100.0f, 0.0f};
+        Avoid_ComputeVelocity(self, position, velocity, step.goal, &step.speed, kTeam);
+        EXPECT_EQ(step.speed != 100.0f, c.avoided) << c.what;
+    }
+    vehicle->s.lerp.faction.teamAndOwnerIndex = 0;
+    actor->s.eType = ET_GENERAL;
+    actor->s.lerp.u.actor.team = 0;
+}
+
 TEST_F(AvoidTest, PassingNeighbourIsSteeredAround)
 {
     const int self = Register(1, 0, 0, 0, false);

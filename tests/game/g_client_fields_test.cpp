@@ -11,7 +11,9 @@
 #include "clientscript/scr_vm_native.h"
 #include "game/g_client_fields.h"
 #include "game/g_local.h"
+#include "game/g_scr_precache.h"
 #include "game/g_test_support.h"
+#include "server/sv_init.h"
 
 namespace {
 
@@ -95,6 +97,29 @@ TEST_F(ClientFieldsTest, ReadOnlyAndRangeCheckedFieldsRefuseWrites)
     EXPECT_EQ(SESS_STATE_SPECTATOR, Client()->sess.sessionState);
 }
 
+// Icons are looked up among the precached ones and read back by name; one never precached is a
+// script error and changes nothing.
+TEST_F(ClientFieldsTest, IconsTakeThePrecachedIndexAndRefuseOthers)
+{
+    SV_SetConfigstring(CS_STATUS_ICONS + 1, "icon_b");
+    SV_SetConfigstring(CS_HEAD_ICONS + 2, "head_c");
+    EXPECT_EQ("", Set("statusicon", Str("icon_b")));
+    EXPECT_EQ(2, Client()->sess.cs.score.status_icon);
+    EXPECT_EQ("icon_b", std::string(SL_ConvertToString(Get("statusicon").u.stringValue)));
+    EXPECT_EQ("", Set("headicon", Str("head_c")));
+    EXPECT_EQ(3, g_entities[0].s.iHeadIcon);
+    EXPECT_EQ("head_c", std::string(SL_ConvertToString(Get("headicon").u.stringValue)));
+    EXPECT_EQ("Status icon 'icon_z' was not precached\n", Set("statusicon", Str("icon_z")));
+    EXPECT_EQ(2, Client()->sess.cs.score.status_icon);
+    EXPECT_EQ("Head icon 'head_z' was not precached\n", Set("headicon", Str("head_z")));
+    EXPECT_EQ(3, g_entities[0].s.iHeadIcon);
+    EXPECT_EQ("", Set("statusicon", Str("")));
+    EXPECT_EQ(0, Client()->sess.cs.score.status_icon);
+    SV_SetConfigstring(CS_STATUS_ICONS + 1, "");
+    SV_SetConfigstring(CS_HEAD_ICONS + 2, "");
+    g_entities[0].s.iHeadIcon = 0;
+}
+
 TEST_F(ClientFieldsTest, EntityFieldsGiveNothingForTheWorldNoneOrAFreedEntity)
 {
     for (int number : {1022, 1023, 1024, 200}) {
@@ -105,6 +130,21 @@ TEST_F(ClientFieldsTest, EntityFieldsGiveNothingForTheWorldNoneOrAFreedEntity)
     const VariableValue sprinting = Get("sprinting");
     EXPECT_EQ(VAR_INTEGER, sprinting.type);
     EXPECT_EQ(1, sprinting.u.intValue);
+}
+
+// Fields without accessors of their own: an int is stored whole, a bit only in its mask.
+TEST_F(ClientFieldsTest, PlainFieldsWriteIntsAndTheirBitOnly)
+{
+    EXPECT_EQ("", Set("momentum", Int(7)));
+    EXPECT_EQ(7, Get("momentum").u.intValue);
+    Client()->ps.pm_flags = 0x8001;
+    EXPECT_EQ("", Set("divetoprone", Int(5)));
+    EXPECT_EQ(0x208001, Client()->ps.pm_flags);
+    EXPECT_EQ(1, Get("divetoprone").u.intValue);
+    EXPECT_EQ("", Set("sprinting", Int(0)));
+    EXPECT_EQ(0x200001, Client()->ps.pm_flags);
+    Client()->ps.pm_flags = 0;
+    Client()->ps.momentum = 0;
 }
 
 } // namespace

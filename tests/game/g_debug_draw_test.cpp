@@ -14,8 +14,16 @@ namespace {
 
 class DebugDrawTest : public testing::Test {
 protected:
-    void SetUp() override { TestDebug_ClearLines(); }
-    void TearDown() override { TestDebug_ClearLines(); }
+    void SetUp() override
+    {
+        TestDebug_ClearLines();
+        TestDebug_ClearStrings();
+    }
+    void TearDown() override
+    {
+        TestDebug_ClearLines();
+        TestDebug_ClearStrings();
+    }
     static constexpr float kColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 };
 
@@ -34,6 +42,21 @@ TEST_F(DebugDrawTest, AnArcFrom350To10IsTheTwentyDegreesThroughZero)
         EXPECT_GT(lines[i].start[0], 98.0f);
     EXPECT_EQ(5.0f, lines[7].start[2]);
     EXPECT_EQ(7, lines[0].duration);
+}
+
+// The labels of the bot and actor displays reach the debug strings; a star with text is one star.
+TEST_F(DebugDrawTest, TextAndAStarWithTextQueueTheirStringOnce)
+{
+    const float at[3] = {1.0f, 2.0f, 3.0f};
+    G_DebugText(at, kColor, 0.5f, "label");
+    ASSERT_EQ(1, TestDebug_StringCount());
+    EXPECT_STREQ("label", TestDebug_Strings()[0].text);
+    EXPECT_EQ(0, TestDebug_LineCount());
+
+    G_DebugStarWithText(at, kColor, kColor, "star", 1.0f);
+    EXPECT_EQ(3, TestDebug_LineCount());
+    ASSERT_EQ(2, TestDebug_StringCount());
+    EXPECT_STREQ("star", TestDebug_Strings()[1].text);
 }
 
 TEST_F(DebugDrawTest, ABoxAtYaw90SwapsItsExtentsAndAFullCircleCloses)

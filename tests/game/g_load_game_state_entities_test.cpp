@@ -21,6 +21,7 @@
 #include "game/g_main.h"
 #include "game/g_save_fields.h"
 #include "game/g_save_image.h"
+#include "game/g_spawnsystem_mp.h"
 #include "game/g_spawnvars.h"
 #include "game/g_tagging.h"
 #include "game/g_save_image_test_support.h"
@@ -181,6 +182,49 @@ TEST_F(HistoryLoadTest, EntitiesComeBackWithTheirMembersLinksAndTheFreeListAroun
         chained.push_back(static_cast<int>(ent - g_entities));
     EXPECT_EQ(expected, chained);
     EXPECT_EQ(&g_entities[numEntities - 1], level.lastFreeEnt);
+}
+
+// A spawn influencer of the image follows a mover the history brings back after it; one that
+// follows a slot the history leaves empty refuses the start.
+TEST_F(HistoryLoadTest, SpawnInfluencersFollowTheEntitiesTheHistoryBringsBack)
+{
+    spawn_influencer_preset_t preset{};
+    preset.radius = 100.0f;
+    preset.score = 5.0f;
+    spawn_influencer_t influencer{};
+    influencer.used = 1;
+    influencer.enabled = 1;
+    influencer.teamMask = -1;
+    struct Case {
+        const char *what;
+        int followedPastTheMover; // the followed slot: the mover's number + this
+        std::string error;
+    };
+    for (const Case &c : {Case{"the mover", 0, ""}, Case{"an empty slot", 5, "GAME_ERR_SAVEGAME_BAD"}}) {
+        const Pair live = SpawnPair();
+        const int moverNum = live.owner->s.number;
+        game_entity_t mover = *live.owner;
+        mover.s.eType = ET_SCRIPTMOVER;
+        SaveImageWriter writer = Writer();
+        writer.SetHistory(SaveImageWriter::HISTORY_LEVEL, writer.LevelValues(level.num_entities));
+        writer.SetHistory(SaveImageWriter::HISTORY_ENTITIES, SaveImageWriter::Entities({&mover, live.child}));
+        SaveImageWriter::SpawnSection section;
+        section.presets.push_back({0, preset});
+        section.influencers.push_back({4, static_cast<int16_t>(moverNum + c.followedPastTheMover), 0, influencer});
+        writer.SetSpawnSystem(SaveImageWriter::SpawnSystem(section));
+        ASSERT_EQ(c.error, Migrate(writer)) << c.what;
+        if (c.error.empty()) {
+            ASSERT_TRUE(spawnSystem.influencers[4].ent.isDefined());
+            EXPECT_EQ(&g_entities[moverNum], spawnSystem.influencers[4].ent.ent());
+            // The upkeep moves it with the mover.
+            g_entities[moverNum].r.currentOrigin[0] = 96.0f;
+            SpawnSystem_Frame();
+            EXPECT_FLOAT_EQ(96.0f, spawnSystem.influencers[4].origin[0]);
+        } else {
+            EXPECT_EQ(0, spawnSystem.sortedInfluencerCount);
+        }
+        RestartAfterRefusal();
+    }
 }
 
 // Every entity of the running level, as this server holds it, comes back with its class and place.

@@ -475,7 +475,7 @@ private:
     TestServerClients m_clients;
 };
 
-TEST_F(HistoryClientsTest, AClientIsBoundToItsEntityAndWaitsConnectedForItsNewConnection)
+TEST_F(HistoryClientsTest, AClientIsBoundToItsEntityAndWaitsReconnectingForItsNewConnection)
 {
     ASSERT_TRUE(level_bgs.animData);
     ASSERT_GT(level_bgs.animData->animScriptData.numAnimations, 1);
@@ -492,7 +492,8 @@ TEST_F(HistoryClientsTest, AClientIsBoundToItsEntityAndWaitsConnectedForItsNewCo
     EXPECT_EQ(77, gcl->sess.scriptPersId);
     EXPECT_EQ(gcl, m_ent->client);
     EXPECT_EQ(m_ent, svs.clients[0].gentity);
-    EXPECT_EQ(CS_CONNECTED, svs.clients[0].header.state);
+    // The migrating connection of its player takes the slot back.
+    EXPECT_EQ(CS_RECONNECTING, svs.clients[0].header.state);
     EXPECT_EQ(CS_ACTIVE, svs.clients[0].restoredState);
     const clientinfo_t &ci = level_bgs.clientinfo[0];
     EXPECT_EQ(1, ci.infoValid);
@@ -597,6 +598,11 @@ TEST_F(HistoryClientsTest, BadClientNumbersIndicesEntitiesTeamsAndAnimationsAreR
          "GAME_ERR_SAVEGAME_BAD"},
         {"view model", 0, [](game_client_t &c, game_entity_t *) { c.ps.viewmodelIndex = -1; }, 0,
          "GAME_ERR_SAVEGAME_BAD"},
+        // A reconnecting player's connection runs with the slot's persistent script object.
+        {"slot without a script object", 0, [](game_client_t &, game_entity_t *) { svs.clients[0].scriptId = 0; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"free slot", 0, [](game_client_t &, game_entity_t *) { svs.clients[0].header.state = CS_FREE; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
     };
     for (const Case &c : cases) {
         history.clear();
@@ -608,6 +614,8 @@ TEST_F(HistoryClientsTest, BadClientNumbersIndicesEntitiesTeamsAndAnimationsAreR
         level.clients[0].lookAtEntity.setEnt(nullptr);
         m_ent->r.inuse = 1;
         m_ent->avoidHandle = kLoadedAvoidHandle;
+        svs.clients[0].header.state = CS_ACTIVE;
+        svs.clients[0].scriptId = 77;
     }
 }
 
@@ -914,7 +922,7 @@ TEST_F(HistoryPlayerStartTest, APlayerComesBackWithItsScriptObjectAndModelInstan
     const game_client_t &loaded = level.clients[0];
     EXPECT_NE(0u, m_clients[0].scriptId);
     EXPECT_EQ(m_clients[0].scriptId, loaded.sess.scriptPersId);
-    EXPECT_EQ(CS_CONNECTED, m_clients[0].header.state);
+    EXPECT_EQ(CS_RECONNECTING, m_clients[0].header.state);
     EXPECT_EQ(&loaded, g_entities[0].client);
     EXPECT_GT(loaded.sess.cs.modelindex, 0);
     const DObj *obj = Com_GetServerDObj(0);

@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_factions.h"
+#include "clientscript/scr_animtree.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_native.h"
 #include "game/g_enthandle.h"
 #include "game/g_local.h"
 #include "game/g_save_fields.h"
 #include "game/g_save_image.h"
 #include "game/g_test_support.h"
+#include "qcommon/com_sessionmode.h"
 #include "game/path_claims.h"
 #include "game/pathnode.h"
 #include "game/pathnode_parented.h"
@@ -324,6 +329,81 @@ TEST_F(SavePathNodesTest, ABadLinkCountOrOrderIsRefused)
     m_nodes[0].dynamic.wLinkCount = 2;
     PutSection(0, 1, 0, {7, 1});
     EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", DropErrorOf([&] { G_LoadPathNodes(Open()); }));
+}
+
+} // namespace
+
+namespace {
+
+// The trees script movers play from come back as animation lists of this server's scripts, in
+// their order; in zombies mode they are the trees the movers' numbers name.
+class SaveMoverAnimsTest : public SaveFieldsTest {
+protected:
+    void SetUp() override
+    {
+        SaveFieldsTest::SetUp();
+        Assert_SetHandler(nullptr);
+        scrAnimPub_t &pub = gScrAnimPub[SCRIPTINSTANCE_SERVER];
+        m_savedNum = pub.xanim_num[SCR_XANIM_SERVER];
+        std::memcpy(m_savedLookup, pub.xanim_lookup[SCR_XANIM_SERVER], sizeof(m_savedLookup));
+        m_lists[0].debugName = "mover_doors";
+        m_lists[1].debugName = "mover_lifts";
+        pub.xanim_num[SCR_XANIM_SERVER] = 2;
+        pub.xanim_lookup[SCR_XANIM_SERVER][1] = &m_lists[0];
+        pub.xanim_lookup[SCR_XANIM_SERVER][2] = &m_lists[1];
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    }
+    void TearDown() override
+    {
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+        BG_ClearScriptMoverAnimTrees(SCRIPTMOVER_SIDE_SERVER);
+        scrAnimPub_t &pub = gScrAnimPub[SCRIPTINSTANCE_SERVER];
+        pub.xanim_num[SCR_XANIM_SERVER] = m_savedNum;
+        std::memcpy(pub.xanim_lookup[SCR_XANIM_SERVER], m_savedLookup, sizeof(m_savedLookup));
+        SaveFieldsTest::TearDown();
+    }
+    void PutSection(const std::vector<int32_t> &lists)
+    {
+        stream.clear();
+        stream.resize(SAVE_MOVER_ANIM_RECORDS * SAVE_MOVER_ANIM_RECORD_SIZE);
+        PutInt(static_cast<int32_t>(lists.size()));
+        for (int32_t list : lists)
+            PutInt(list);
+    }
+
+    XAnim_s m_lists[2]{};
+
+private:
+    unsigned int m_savedNum = 0;
+    XAnim_s *m_savedLookup[MAX_XANIMTREE_NUM];
+};
+
+TEST_F(SaveMoverAnimsTest, TheTreesComeBackInTheirOrderAndAListThisServerLacksIsRefused)
+{
+    PutSection({2, 1});
+    G_LoadScriptMoverAnims(Open());
+    EXPECT_TRUE(ReadAll());
+    ASSERT_EQ(2, BG_GetScriptMoverAnimTreeCount(SCRIPTMOVER_SIDE_SERVER));
+    // A mover naming its tree by its place in the list gets the lifts' tree first.
+    entity_state_t mover{};
+    mover.eType = ET_SCRIPTMOVER;
+    BG_SetScriptMoverAnim(SCRIPTMOVER_SIDE_SERVER, &mover, &m_lists[1], 3, 1);
+    EXPECT_EQ(1, mover.un2.moverState.treeId);
+    BG_SetScriptMoverAnim(SCRIPTMOVER_SIDE_SERVER, &mover, &m_lists[0], 3, 1);
+    EXPECT_EQ(2, mover.un2.moverState.treeId);
+
+    // Empty entries load nothing.
+    PutSection({0, 0});
+    G_LoadScriptMoverAnims(Open());
+    EXPECT_EQ(0, BG_GetScriptMoverAnimTreeCount(SCRIPTMOVER_SIDE_SERVER));
+
+    // A list past the scripts', the old host's default list, a tree after an empty entry (it would
+    // take another's number) and more trees than the movers can name.
+    for (const std::vector<int32_t> &lists : {std::vector<int32_t>{3}, std::vector<int32_t>{-1},
+             std::vector<int32_t>{0, 1}, std::vector<int32_t>(MAX_SCRIPTMOVER_ANIMTREES + 1, 1)}) {
+        PutSection(lists);
+        EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", DropErrorOf([&] { G_LoadScriptMoverAnims(Open()); })) << lists.size();
+    }
 }
 
 } // namespace

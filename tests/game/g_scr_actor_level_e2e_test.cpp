@@ -1,7 +1,8 @@
 // End to end on the server thread: a loopback server in the zombies mode on the sample map with an
 // actor spawner, two path nodes on either side of the crate linked through it, and a door (a
 // script brush model of the crate's brush model with DYNAMICPATH set). The map's compiled level
-// script spawns an actor from the spawner ("spawnactor", the spawner method "dospawn") and gives
+// script spawns an actor from the spawner ("spawnactor", the spawner method "dospawn"), slows its
+// animation rate ("setentityanimrate", kept in the shared rate table by its entity number), gives
 // it a custom animation script ("animcustom", started by the actor's next think), asks
 // "findpath" through the doorway (closed at the level start, opened, cut and opened again by the
 // door's "connectpaths" and "disconnectpaths"), and starts a thread whose bad "getnode" argument
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_animscript.h"
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_stringlist.h"
@@ -87,7 +89,9 @@ void SetZombieModel(GscObjWriter &w)
 // main():
 //   precachemodel("test_twotag"); wait 0.1;
 //   level.spawner = getent("zspawner", "targetname"); level.zombie = level.spawner spawnactor();
-//   level.zombie setmodel("test_twotag"); level.zombie animcustom(::custom);
+//   level.zombie setmodel("test_twotag");
+//   level.zombie setentityanimrate(0.5); level.zombie_rate = level.zombie getentityanimrate();
+//   level.zombie animcustom(::custom);
 //   level.door = getent("door", "targetname");
 //   level.path_at_start = findpath(south, north); level.door connectpaths();
 //   level.path_open = findpath(south, north); level.door disconnectpaths();
@@ -116,6 +120,16 @@ GameScriptFile LevelScript()
     w.Import(GSC_IMPORT_METHOD_CALL, "spawnactor", "", 0);
     AssignToLevel(w, "zombie");
     SetZombieModel(w);
+    // level.zombie setentityanimrate(0.5); level.zombie_rate = level.zombie getentityanimrate();
+    a.Op(OP_PushCallMarker);
+    a.PushFloat(0.5f);
+    PushLevelField(w, "zombie");
+    w.Import(GSC_IMPORT_METHOD_CALL, "setentityanimrate", "", 1);
+    a.Op(OP_Pop);
+    a.Op(OP_PushCallMarker);
+    PushLevelField(w, "zombie");
+    w.Import(GSC_IMPORT_METHOD_CALL, "getentityanimrate", "", 0);
+    AssignToLevel(w, "zombie_rate");
     // level.zombie animcustom(::custom);
     a.Op(OP_PushCallMarker);
     w.Import(GSC_IMPORT_FUNCTION_REF, "custom", "", 0);
@@ -202,6 +216,13 @@ TEST(ActorLevelScriptEndToEnd, TheLevelScriptSpawnsAnActorAndTheDoorCutsAndResto
         ASSERT_EQ(VAR_INTEGER, CombatGameScripts_LevelField("main_done").type) << prints.Text();
         EXPECT_EQ(1, Actor_CountActors()) << "spawnactor made an actor";
         EXPECT_EQ(VAR_POINTER, CombatGameScripts_LevelField("zombie").type) << "and returned it";
+        ASSERT_NE(nullptr, g_actors[0].ent);
+        const int zombie = g_actors[0].ent->s.number;
+        EXPECT_GE(zombie, ACTOR_ENTITY_FIRST) << "a reserved actor slot";
+        EXPECT_LT(zombie, ACTOR_ENTITY_FIRST + ACTOR_ENTITY_COUNT);
+        EXPECT_EQ(0.5f, BG_GetEntityAnimRate(zombie)) << "the rate reached the shared table";
+        EXPECT_EQ(VAR_FLOAT, CombatGameScripts_LevelField("zombie_rate").type);
+        EXPECT_EQ(0.5f, CombatGameScripts_LevelField("zombie_rate").u.floatValue);
         EXPECT_EQ(1, CombatGameScripts_LevelField("custom_ran").u.intValue) << "its custom animation script plays";
         ASSERT_NE(nullptr, g_actors[0].anim.pAnimScriptFunc);
         EXPECT_STREQ("<custom>", SL_ConvertToString(g_actors[0].anim.pAnimScriptFunc->name));

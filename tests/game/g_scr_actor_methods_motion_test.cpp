@@ -10,6 +10,7 @@
 #include "game/actor_goal.h"
 #include "game/actor_senses.h"
 #include "game/actor_motion.h"
+#include "game/actor_physics.h"
 #include "game/actor_state.h"
 #include "game/actor_methods_test_support.h"
 #include "game/g_scr_actor_methods.h"
@@ -84,9 +85,26 @@ TEST_F(ActorMotionMethodsTest, ProneFitPitchOrientAndPredictions)
 
     EXPECT_EQ("1.000000", Text({Float(10.0f)}, ActorCmd_WithinApproxPathDist)) << "no path is within any distance";
     EXPECT_EQ("0", Text({}, ActorCmd_IsDeflected));
-    m_actor->Physics.bDeflected = 1;
-    EXPECT_EQ("1", Text({}, ActorCmd_IsDeflected)) << "the physics record's flag";
-    m_actor->Physics.bDeflected = 0;
+    // Steps of 8 units along +x: on open floor the move goes straight, into the wall it is turned.
+    actor_physics_t &phys = m_actor->Physics;
+    const auto walkFrom = [&](float x) {
+        const vec3_t start = {x, 200.0f, 0.0f};
+        Vec3Copy(start, phys.vOrigin);
+        phys.ePhysicsType = AIPHYS_NORMAL;
+        phys.fGravity = 800.0f;
+        for (int i = 0; i < 10; ++i) {
+            const vec3_t delta = {8.0f, 0.0f, 0.0f};
+            Vec3Copy(delta, phys.prevanimdelta);
+            Actor_RunPhysicsWithContext(&phys);
+        }
+    };
+    walkFrom(-200.0f);
+    EXPECT_EQ("0", Text({}, ActorCmd_IsDeflected)) << "open floor";
+    walkFrom(kZombieWallX - 40.0f);
+    EXPECT_EQ("1", Text({}, ActorCmd_IsDeflected)) << "the wall turned the last step";
+    walkFrom(-200.0f);
+    EXPECT_EQ("0", Text({}, ActorCmd_IsDeflected)) << "each step sets it anew";
+    phys.ePhysicsType = AIPHYS_BAD;
     EXPECT_EQ("", Text({}, ActorCmd_GetAnglesToLikelyEnemyPath)) << "no node, so no likely enemy path";
     m_actor->anim.eAnimMode = AI_ANIM_NOPHYSICS;
     std::string error;

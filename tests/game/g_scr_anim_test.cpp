@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bgame/bg_animscript.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_builtin_test_support.h"
 #include "game/g_scr_anim.h"
@@ -32,7 +33,7 @@ protected:
     {
         m_ent->pAnimTree = nullptr;
         Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
-        G_ResetEntityAnimRates();
+        BG_ResetAnimSpeeds();
         GameBuiltinTest::TearDown();
     }
     static Arg Anim(unsigned int value)
@@ -80,7 +81,7 @@ TEST_F(ScrAnimTest, TheAnimRateIsKeptOnlyInZombiesAndOnlyForEntitiesWithASlot)
     slotted->s.number = 20;
     EXPECT_EQ("", Method(slotted->s.number, "setentityanimrate", {F(0.5f)}).error);
     EXPECT_EQ("0.5f", Method(slotted->s.number, "getentityanimrate", {}).value);
-    EXPECT_FLOAT_EQ(0.5f, G_GetEntityAnimRate(slotted->s.number));
+    EXPECT_FLOAT_EQ(0.5f, BG_GetEntityAnimRate(slotted->s.number)) << "the shared table holds it";
     slotted->r.inuse = 0;
     game_entity_t *far = &g_entities[70];
     far->r.inuse = 1;

@@ -20,8 +20,10 @@
 #include "game/g_vehicle_path_move.h"
 #include "game/g_vehicle_path_nodes.h"
 #include "game/g_vehicle_path_pos.h"
+#include "game/g_vehicle_plant.h"
 #include "game/g_vehicle_spawn.h"
 #include "game/path_find.h"
+#include "physics/phys_nitrous_vehicle.h"
 #include "server/server.h"
 #include "qcommon/dvar.h"
 #include "support/cl_debug_capture.h"
@@ -129,6 +131,45 @@ TEST_F(VehicleScriptPathTest, NodesCrossedInOneFrameAreEachNotifiedAndTheEndCome
     EXPECT_EQ(end, s_notifies) << "k3 after the end, and only once";
 }
 
+// Attaching moves the car onto the path point unless a transition will bring it there; either
+// way it is planted on the ground where it then stands.
+TEST_F(VehicleScriptPathTest, AttachingPlantsTheCarAtThePathPointOrWhereItStandsBeforeATransition)
+{
+    scr_vehicle_t *veh = m_car->vehicle;
+    const auto standAt = [&](float x, float y, float z) {
+        Vec3Set(veh->phys.origin, x, y, z);
+        Vec3Copy(veh->phys.origin, veh->phys.prevOrigin);
+        Vec3Clear(veh->phys.angles);
+        Vec3Clear(veh->phys.prevAngles);
+        G_VehicleSetPosition(m_car, veh->phys.origin, veh->phys.vel, veh->phys.angles);
+    };
+    // Where the floor holds the car up, found by planting a copy of its pose.
+    const auto floorUnder = [&](float x, float y) {
+        vehicle_physic_t probe = veh->phys;
+        Vec3Set(probe.origin, x, y, 10.0f);
+        Vec3Copy(probe.origin, probe.prevOrigin);
+        Vec3Clear(probe.angles);
+        Vec3Clear(probe.prevAngles);
+        VEH_GroundPlant(m_car, &probe, VEH_WHEELS_SNAP);
+        return probe.origin[2];
+    };
+    standAt(-80.0f, -90.0f, 10.0f);
+    EXPECT_EQ("", Method(m_car, "setpathtransitiontime", {F(1.0f)}));
+    EXPECT_EQ("", Method(m_car, "attachpath", {N(Node("k0"))}));
+    EXPECT_EQ(-80.0f, veh->phys.origin[0]) << "the transition starts where the car stands";
+    const float floor = floorUnder(-80.0f, -90.0f);
+    ASSERT_NE(10.0f, floor);
+    EXPECT_FLOAT_EQ(floor, veh->phys.origin[2]) << "planted there";
+    EXPECT_FLOAT_EQ(floor, m_car->r.currentOrigin[2]);
+
+    standAt(-80.0f, -90.0f, 10.0f);
+    EXPECT_EQ("", Method(m_car, "setpathtransitiontime", {F(0.0f)}));
+    EXPECT_EQ("", Method(m_car, "attachpath", {N(Node("k0"))}));
+    EXPECT_EQ(0.0f, veh->phys.origin[0]) << "moved to the path point";
+    EXPECT_FLOAT_EQ(floorUnder(0.0f, 0.0f), veh->phys.origin[2]);
+    EXPECT_EQ("", Method(m_car, "getattachpos", {N(Node("k0"))}));
+}
+
 TEST_F(VehicleScriptPathTest, AVariableOffsetOfTwoSecondsRunsFortyFrames)
 {
     scr_vehicle_t *veh = m_car->vehicle;
@@ -208,6 +249,30 @@ TEST_F(VehicleScriptPathTest, SpeedsTakeMilesPerHourAndRefuseZeroRates)
     EXPECT_EQ(0.0f, m_result.u.floatValue);
 }
 
+// A physics vehicle's speed scale takes it to the script's top speed from the model's own, however
+// often the top speed is set; no top speed and resumespeed give the model's own back.
+TEST_F(VehicleScriptPathTest, AMaxSpeedScalesAPhysicsVehicleFromItsOwnTopSpeed)
+{
+    VehiclePhysDef params = {};
+    params.maxSpeed = 1000.0f;
+    NitrousVehicle nv{};
+    nv.m_params = &params;
+    nv.m_speed_scale = 1.0f;
+    m_car->vehicle->nitrousVehicle = &nv;
+    EXPECT_EQ("", Method(m_car, "setvehmaxspeed", {F(10.0f)}));
+    EXPECT_FLOAT_EQ(176.0f, m_car->vehicle->maxSpeedOverride);
+    EXPECT_FLOAT_EQ(0.176f, nv.m_speed_scale);
+    EXPECT_EQ("", Method(m_car, "setvehmaxspeed", {F(20.0f)}));
+    EXPECT_FLOAT_EQ(0.352f, nv.m_speed_scale) << "not scaled again from the scaled speed";
+    EXPECT_EQ("", Method(m_car, "setvehmaxspeed", {F(0.0f)}));
+    EXPECT_EQ(1.0f, nv.m_speed_scale);
+    EXPECT_EQ("", Method(m_car, "setvehmaxspeed", {F(5.0f)}));
+    EXPECT_EQ("", Method(m_car, "resumespeed", {F(5.0f)}));
+    EXPECT_EQ(1.0f, nv.m_speed_scale);
+    EXPECT_FLOAT_EQ(1000.0f, nv.m_controls.goal_speed);
+    m_car->vehicle->nitrousVehicle = nullptr;
+}
+
 TEST_F(VehicleScriptPathTest, WheelSurfacesAndBarrelRollsRefuseWhatTheVehicleLacks)
 {
     EXPECT_EQ("Vehicle has no middle wheels\n", Method(m_car, "getwheelsurface", {S("middle_left")}));
@@ -233,6 +298,26 @@ TEST_F(VehicleScriptPathTest, WheelSurfacesAndBarrelRollsRefuseWhatTheVehicleLac
     EXPECT_GE(m_car->vehicle->phys.curveIndex, 0);
     EXPECT_GT(m_car->vehicle->phys.curveLength, 900.0f);
     m_def.type = VEH_TYPE_4_WHEEL;
+}
+
+TEST_F(VehicleScriptPathTest, APlaneGoalWithTheDebugDvarDrawsItsCurveAndTheSquareAroundThePlane)
+{
+    m_def.type = VEH_TYPE_PLANE;
+    Dvar_SetIntFromSource(g_vehicleDebug, 1, DVAR_SOURCE_INTERNAL);
+    TestDebug_ClearLines();
+    EXPECT_EQ("", Method(m_car, "setplanegoalpos", {V(1000.0f, 0.0f, 500.0f), F(50.0f)}));
+    Dvar_SetIntFromSource(g_vehicleDebug, 0, DVAR_SOURCE_INTERNAL);
+    m_def.type = VEH_TYPE_4_WHEEL;
+    // The curve in twenty pieces from the plane to the goal, then the square's four sides.
+    ASSERT_EQ(20 + 4, TestDebug_LineCount());
+    const TestDebugLine *lines = TestDebug_Lines();
+    const float *origin = m_car->vehicle->phys.origin;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(origin[k], lines[0].start[k], 1e-3f);
+        EXPECT_NEAR(k == 0 ? 1000.0f : k == 1 ? 0.0f : 500.0f, lines[19].end[k], 1e-2f);
+    }
+    EXPECT_FLOAT_EQ(2000.0f, lines[20].end[0] - lines[20].start[0]) << "a side of the 2000-unit square";
+    EXPECT_FLOAT_EQ(origin[0] - 1000.0f, lines[20].start[0]);
 }
 
 TEST_F(VehicleScriptPathTest, AGoalWithoutARouteLeavesTheVehicleStill)

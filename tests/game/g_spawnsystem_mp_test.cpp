@@ -1,6 +1,7 @@
 // The player spawn system: scoring by influencers, culling, the choice among the best points and
 // the restore of its saved state.
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include "game/g_utils.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
+#include "support/cl_debug_capture.h"
+#include "support/save_image_writer.h"
 #include "server/sv_world.h"
 #include "universal/memfile.h"
 
@@ -209,6 +212,62 @@ TEST_F(SpawnSystemTest, SeenPointsFallBackToTheBestUnoccupiedOne)
     ReleasePlayers();
 }
 
+// With the debug dvars on, a sight check draws the player box at the place and the line from the
+// enemy's eye: red when seen, green from the drawing pass of a place no enemy sees.
+TEST_F(SpawnSystemTest, SightChecksDrawTheirBoxAndLineWithTheDebugDvars)
+{
+    const vec3_t seenPlace = {96.0f, 96.0f, 0.0f};
+    const vec3_t hiddenPlace = {200.0f, 0.0f, 0.0f};
+    const vec3_t facing = {0.0f, 90.0f, 0.0f};
+    const int teamMask = 1 << kEnemyTeam;
+    AddPlayer(0, kEnemyTeam, 0.0f, 60.0f);
+    TestDebug_ClearLines();
+    EXPECT_TRUE(SpawnSystem_IsSpawnPointVisible(seenPlace, facing, teamMask, nullptr));
+    EXPECT_EQ(0, TestDebug_LineCount()) << "spawnsystem_debug is off";
+
+    Dvar_SetFromStringByName("spawnsystem_debug", "1");
+    Dvar_SetFromStringByName("spawnsystem_debug_visibility_time", "500");
+    struct Case {
+        const float *place;
+        bool seen;
+        const game_entity_t *ignore;
+        int lines;
+    };
+    for (const Case &c : {Case{seenPlace, true, nullptr, 13}, Case{hiddenPlace, false, nullptr, 13},
+             Case{seenPlace, false, &g_entities[0], 0}}) {
+        TestDebug_ClearLines();
+        EXPECT_EQ(c.seen, SpawnSystem_IsSpawnPointVisible(c.place, facing, teamMask, c.ignore));
+        ASSERT_EQ(c.lines, TestDebug_LineCount()) << c.place[0];
+        const float red = c.seen ? 1.0f : 0.0f;
+        float top = -1.0f;
+        for (int i = 0; i < c.lines; ++i) {
+            const TestDebugLine &line = TestDebug_Lines()[i];
+            EXPECT_EQ(red, line.color[0]);
+            EXPECT_EQ(1.0f - red, line.color[1]);
+            EXPECT_EQ(10, line.duration) << "500 ms in server frames";
+            top = std::max(top, line.end[2]);
+        }
+        if (!c.lines)
+            continue;
+        EXPECT_FLOAT_EQ(72.0f, top) << "a 72-unit box";
+        // The sight line runs from the enemy's eye to the place's, 65 units up.
+        const TestDebugLine &sight = TestDebug_Lines()[c.lines - 1];
+        EXPECT_FLOAT_EQ(60.0f, sight.start[1]);
+        EXPECT_FLOAT_EQ(65.0f, sight.start[2]);
+        EXPECT_FLOAT_EQ(c.place[0], sight.end[0]);
+        EXPECT_FLOAT_EQ(65.0f, sight.end[2]);
+    }
+    // The box turns with the place's yaw: its first edge, along its own x, runs along y.
+    TestDebug_ClearLines();
+    SpawnSystem_IsSpawnPointVisible(seenPlace, facing, teamMask, nullptr);
+    const TestDebugLine &edge = TestDebug_Lines()[0];
+    EXPECT_NEAR(0.0f, edge.end[0] - edge.start[0], 1e-4f);
+    EXPECT_NEAR(16.0f, edge.end[1] - edge.start[1], 1e-4f);
+    Dvar_SetFromStringByName("spawnsystem_debug", "0");
+    Dvar_SetFromStringByName("spawnsystem_debug_visibility_time", "1");
+    ReleasePlayers();
+}
+
 TEST_F(SpawnSystemTest, FreedEntityKeepsTimedInfluencersInPlace)
 {
     game_entity_t *mover = G_Spawn();
@@ -246,57 +305,9 @@ TEST_F(SpawnSystemTest, SamePointForTwoTeamsAndAFullArray)
 // The saved section: count and points, 256 preset slots, 272 influencer slots.
 class SpawnSystemLoadTest : public SpawnSystemTest {
 protected:
-    struct Section {
-        std::vector<spawn_point_t> points;
-        std::vector<std::pair<int, spawn_influencer_preset_t>> presets;
-        struct Influencer {
-            int slot;
-            int16_t entNum;
-            int16_t preset;
-            spawn_influencer_t record;
-        };
-        std::vector<Influencer> influencers;
-        int32_t countOverride = -1;
-    };
+    using Section = SaveImageWriter::SpawnSection;
 
-    static void Put(std::vector<uint8_t> &out, const void *data, size_t size)
-    {
-        const auto *bytes = static_cast<const uint8_t *>(data);
-        out.insert(out.end(), bytes, bytes + size);
-    }
-
-    std::vector<uint8_t> Write(const Section &section)
-    {
-        std::vector<uint8_t> out;
-        const int32_t count = section.countOverride >= 0 ? section.countOverride : static_cast<int32_t>(section.points.size());
-        Put(out, &count, 4);
-        for (const spawn_point_t &point : section.points)
-            Put(out, &point, sizeof(point));
-        for (int slot = 0; slot < MAX_INFLUENCER_PRESETS; ++slot) {
-            const spawn_influencer_preset_t *found = nullptr;
-            for (const auto &[at, preset] : section.presets) {
-                if (at == slot)
-                    found = &preset;
-            }
-            out.push_back(found ? 1 : 0);
-            if (found)
-                Put(out, found, sizeof(*found));
-        }
-        for (int slot = 0; slot < MAX_INFLUENCERS; ++slot) {
-            const Section::Influencer *found = nullptr;
-            for (const Section::Influencer &influencer : section.influencers) {
-                if (influencer.slot == slot)
-                    found = &influencer;
-            }
-            out.push_back(found ? 1 : 0);
-            if (!found)
-                continue;
-            Put(out, &found->entNum, 2);
-            Put(out, &found->preset, 2);
-            Put(out, &found->record, sizeof(found->record));
-        }
-        return out;
-    }
+    static std::vector<uint8_t> Write(const Section &section) { return SaveImageWriter::SpawnSystem(section); }
 
     // Reads the section as the saved-state reader hands it over: one uncompressed segment.
     std::string Load(const std::vector<uint8_t> &section)
@@ -379,7 +390,6 @@ TEST_F(SpawnSystemLoadTest, RefusesABadSection)
         {"missing preset", [](Section &s) { s.influencers[0].preset = 4; }},
         {"no preset", [](Section &s) { s.influencers[0].preset = -1; }},
         {"entity number", [](Section &s) { s.influencers[0].entNum = 1500; }},
-        {"entity not in use", [](Section &s) { s.influencers[0].entNum = 900; }},
         {"unused record", [](Section &s) { s.influencers[0].record.used = 0; }},
         {"point origin", [](Section &s) { s.points[1].origin[2] = std::nanf(""); }},
         {"influencer origin", [](Section &s) { s.influencers[0].record.origin[0] = INFINITY; }},
@@ -391,6 +401,37 @@ TEST_F(SpawnSystemLoadTest, RefusesABadSection)
         EXPECT_EQ(Load(Write(section)), "GAME_ERR_SAVEGAME_BAD") << c.what;
         EXPECT_EQ(spawnSystem.sortedInfluencerCount, 0) << c.what;
     }
+}
+
+// The section comes before the entities it names: each influencer takes the entity of its slot
+// once the entities are back, when the slot holds one an influencer can follow.
+TEST_F(SpawnSystemLoadTest, AFollowedEntityIsTakenOnceTheEntitiesAreBack)
+{
+    game_entity_t *mover = G_Spawn();
+    const int moverNum = mover->s.number;
+    struct Case {
+        const char *what;
+        int entNum;
+        int eType;
+        bool kept;
+    };
+    for (const Case &c : {Case{"a mover", moverNum, ET_SCRIPTMOVER, true}, Case{"an empty slot", 900, ET_GENERAL, false},
+             Case{"an entity no influencer follows", moverNum, ET_GENERAL, false}}) {
+        mover->s.eType = c.eType;
+        Section section = Valid();
+        section.influencers[0].entNum = static_cast<int16_t>(c.entNum);
+        ASSERT_EQ(Load(Write(section)), "") << c.what;
+        EXPECT_FALSE(spawnSystem.influencers[10].ent.isDefined()) << c.what;
+        EXPECT_EQ(SpawnSystem_BindLoadedInfluencers(), c.kept) << c.what;
+        EXPECT_EQ(spawnSystem.sortedInfluencerCount, c.kept ? 1 : 0) << c.what;
+        ASSERT_EQ(spawnSystem.influencers[10].ent.isDefined(), c.kept) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(spawnSystem.influencers[10].ent.ent(), mover);
+        }
+    }
+    SpawnSystem_Init(true);
+    mover->s.eType = ET_GENERAL;
+    G_FreeEntity(mover);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "clientscript/scr_vm.h"
 #include "game/g_csindex.h"
 #include "server/sv_game.h"
+#include "server/sv_snapshot.h"
 #include "server/sv_world.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"
@@ -266,12 +267,14 @@ TEST_F(VehicleBehaviourTest, AHiddenVehicleStopsFacingItsEntityAndOnlyItsOccupan
     game_entity_t *driver = Player(2, 150.0f, 0.0f);
     ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
     car->vehicle->lookAtEnt = driver->s.number;
-    car->r.clientMask = 0xFFFFFFFFu; // the hide method hides it from every client first
+    car->s.clientMask[0] = 0xFFFFFFFFu; // the hide method hides it from every client first
     G_HideVehicle(car);
     EXPECT_EQ(car->vehicle->lookAtEnt, VEH_ENTNUM_NONE);
     EXPECT_EQ(car->r.contents, 0);
     EXPECT_EQ(car->thinkTime, 0);
-    EXPECT_EQ(car->r.clientMask, ~(1u << 2)) << "the driver still receives it";
+    EXPECT_EQ(car->s.clientMask[0], ~(1u << 2));
+    EXPECT_TRUE(SV_IsEntitySentToClient(2, &car->s, 0, 0)) << "the driver's snapshots still hold it";
+    EXPECT_FALSE(SV_IsEntitySentToClient(3, &car->s, 0, 0));
     VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "clientscript/scr_variable.h"
+#include "game/actor_navigation.h"
 #include "game/g_scr_native_support.h"
 #include "game/g_spawnvars.h"
 #include "qcommon/com_velmoor.h"
@@ -17,7 +18,10 @@
 #include "game/g_vehicle_path_nodes.h"
 #include "game/g_vehicle_path_pos.h"
 #include "gfx_d3d/r_debug.h"
+#include "qcommon/dvar.h"
+#include "support/engine_env.h"
 #include "support/entity_text.h"
+#include "support/cl_debug_capture.h"
 #include "support/sample_map.h"
 #include "physics/phys_geom_build.h"
 #include "physics/phys_world.h"
@@ -60,6 +64,9 @@ EntityText PathEntities()
         .Key("spawnflags", "4").Key("speed", "10").Key("lookahead", "1").Key("tension", "0.5");
     node("p1", "500 3000 0", "p2", "10");
     node("p2", "1000 3000 0", "", "10");
+    // A long straight chain: four seconds of travel at 10 mph and more.
+    node("l0", "0 8000 0", "l1", "10");
+    node("l1", "2000 8000 0", "", "10");
     // Graph nodes, the first without a name.
     t.Entity("info_vehicle_node").Key("origin", "0 5000 0").Key("spawnflags", "2").Key("target", "g2");
     t.Entity("info_vehicle_node").Key("targetname", "g2").Key("origin", "2000 5000 0").Key("spawnflags", "2")
@@ -179,6 +186,18 @@ TEST_F(VehiclePathTest, UnsetValuesComeFromTheNeighboursByDistance)
     EXPECT_FLOAT_EQ(180.0f, std::fabs(s_nodes[Node("r1")].angles[1]));
 }
 
+// A chain node with neither neighbour is warned about and points along x with no length.
+TEST_F(VehiclePathTest, AnIsolatedChainNodeIsWarnedAboutWhenTheChainsAreJoined)
+{
+    EnginePrintCapture prints;
+    EXPECT_EQ("", Function("reconnectvehiclenodes", {}));
+    EXPECT_TRUE(prints.Saw("^3Vehicle spline node without next or prev nodes (  0.00,100.00,  0.00)"));
+    EXPECT_FALSE(prints.Saw("nodes (  0.00,  0.00,  0.00)")) << "a chain's first node has a next node";
+    const vehicle_node_t &twin = s_nodes[Node("twin")];
+    EXPECT_EQ(1.0f, twin.dir[0]);
+    EXPECT_EQ(0.0f, twin.length);
+}
+
 TEST_F(VehiclePathTest, RoutesRunOverTheGraphAndOneSharedNodeNeedsNoRoute)
 {
     vehicle_pathpos_t pos;
@@ -246,6 +265,12 @@ TEST_F(VehiclePathTest, ASplinePassesItsNodesAndEndsWithHalfASecondLeft)
     pos.splineT = s_nodes[Node("p1")].splineParam;
     VP_EvaluateSpline(&pos);
     EXPECT_NEAR(500.0f, pos.origin[0], 1e-2f) << "a tension of 0.5 passes through the node";
+    EXPECT_EQ(Node("p1"), pos.nodeIdx) << "the node's parameter starts its own segment";
+    EXPECT_EQ(0.0f, pos.frac);
+    pos.splineT = 1.0f;
+    EXPECT_EQ(Node("p1"), VP_FindSplineSegment(&pos)) << "the end lies on the last segment";
+    pos.splineT = 0.25f;
+    EXPECT_EQ(Node("p0"), VP_FindSplineSegment(&pos)) << "and the walk goes back";
     VP_StartPathPos(&pos, Node("p0"));
     float leftBefore = 0.0f;
     for (int i = 0; i < 400 && !pos.endReached; ++i) {
@@ -255,6 +280,40 @@ TEST_F(VehiclePathTest, ASplinePassesItsNodesAndEndsWithHalfASecondLeft)
     ASSERT_TRUE(pos.endReached);
     EXPECT_LE((1.0f - pos.splineT) * pos.splineLength / pos.speed, 0.5f + 1e-4f);
     EXPECT_GT(leftBefore, 0.5f);
+}
+
+// The path the dvar names is drawn with an orientation marker every two seconds of travel: a
+// triangle of 80 units pointing along the path with a fin standing on its base.
+TEST_F(VehiclePathTest, ADrawnPathShowsItsOrientationEveryTwoSeconds)
+{
+    const auto markerLines = [] {
+        std::vector<TestDebugLine> out;
+        for (int i = 0; i < TestDebug_LineCount(); ++i) {
+            const TestDebugLine &line = TestDebug_Lines()[i];
+            if (line.color[0] == 1.0f && line.color[1] == 1.0f && line.color[2] == 0.0f)
+                out.push_back(line);
+        }
+        return out;
+    };
+    struct Case {
+        const char *name;
+        int markers;
+    };
+    // 2000 units at 8.8 a step; the spline's 1000 at the same speed.
+    for (const Case &c : {Case{"l0", 5}, Case{"p0", 2}}) {
+        Dvar_SetFromStringByName("g_vehicleDrawPath", c.name);
+        TestDebug_ClearLines();
+        VP_DebugDrawFrame();
+        const std::vector<TestDebugLine> lines = markerLines();
+        ASSERT_EQ(5u * c.markers, lines.size()) << c.name;
+        const TestDebugLine &side = lines[0];
+        EXPECT_NEAR(80.0f, side.start[0] - side.end[0], 0.5f) << "the tip leads by 80 units";
+        EXPECT_NEAR(40.0f, side.end[1] - side.start[1], 0.5f);
+        EXPECT_NEAR(40 * 0.05f * 176.0f, side.start[0] - 40.0f, 20.0f) << "the first marker after 40 steps";
+        const TestDebugLine &fin = lines[3];
+        EXPECT_NEAR(40.0f, fin.end[2] - fin.start[2], 1e-3f) << "the fin stands 40 units high";
+    }
+    Dvar_SetFromStringByName("g_vehicleDrawPath", "");
 }
 
 TEST_F(VehiclePathTest, TheEditorCreatesAndDeletesNodesAndHeightLocksAreNotDoubled)
@@ -288,8 +347,47 @@ TEST_F(VehiclePathTest, TheEditorCreatesAndDeletesNodesAndHeightLocksAreNotDoubl
         SP_heli_height_lock(&spawnVar);
     }
     EXPECT_EQ(1, num_heli_height_lock_patches) << "one brush model, one patch";
+    // A model the map does not have locks nothing.
+    const std::string missing = EntityText().Entity("heli_height_lock").Key("model", "*999").Key("origin", "0 0 10")
+                                    .Text();
+    const char *saved = G_GetEntityParsePoint();
+    G_SetEntityParsePoint(missing.c_str());
+    SpawnVar spawnVar{};
+    ASSERT_TRUE(G_ParseSpawnVars(&spawnVar));
+    G_SetEntityParsePoint(saved);
+    EXPECT_EQ(-1, SP_heli_height_lock(&spawnVar));
+    EXPECT_EQ(1, num_heli_height_lock_patches);
     EXPECT_EQ("", Function("setheliheightpatchenabled", {S("roof"), I(0)}));
     EXPECT_EQ(0, heli_height_lock_patches[0].enabled);
+}
+
+// What the editor changed is kept for the next map restart: an add with its later update as one
+// add, a delete on its own; a command that found no node keeps nothing.
+TEST_F(VehiclePathTest, TheEditorsNodeChangesAreKeptForTheNextMapRestart)
+{
+    Velmoor_ClearSavedCommands();
+    const auto command = [](int kind, int id, const char *text) {
+        VelmoorCommand c = {kind, id, {}};
+        std::snprintf(c.text, sizeof(c.text), "%s", text);
+        Velmoor_ProcessCommand(&c);
+    };
+    const char *added = "{\n\"classname\" \"info_vehicle_node\"\n\"targetname\" \"kept\"\n\"origin\" \"1 2 3\"\n}\n";
+    const char *moved = "{\n\"classname\" \"info_vehicle_node\"\n\"targetname\" \"kept\"\n\"origin\" \"9 2 3\"\n}\n";
+    command(VELMOOR_CMD_ADD, 0x61, added);
+    command(VELMOOR_CMD_UPDATE_FOUND, 0x61, moved);
+    EXPECT_EQ(9.0f, s_nodes[Node("kept")].origin[0]);
+    command(VELMOOR_CMD_SELECT, 0x62, moved);
+    command(VELMOOR_CMD_DELETE, 0x62, moved);
+    int count = 0;
+    const VelmoorCommand *saved = Velmoor_GetSavedCommands(&count);
+    ASSERT_EQ(1, count) << "nothing for the unknown node";
+    EXPECT_EQ(VELMOOR_CMD_ADD, saved[0].kind);
+    EXPECT_STREQ(moved, saved[0].text);
+    command(VELMOOR_CMD_DELETE, 0x61, moved);
+    saved = Velmoor_GetSavedCommands(&count);
+    ASSERT_EQ(2, count);
+    EXPECT_EQ(VELMOOR_CMD_DELETE, saved[1].kind);
+    Velmoor_ClearSavedCommands();
 }
 
 TEST_F(VehiclePathTest, ATrackRecordsItsPathAndWallsBothEdges)
@@ -371,6 +469,58 @@ TEST_F(VehiclePathTest, SavedRoutePoolsRefuseABadIndexAndAShortFile)
         EXPECT_EQ(c.ok, ok) << c.words.size();
         EXPECT_EQ(c.short_, !error.empty()) << error;
     }
+    VP_ResetLinksAndRoutes();
+}
+
+// A stored route may name only the nodes and links this level has, and a stored AI route no more
+// points than a path holds.
+TEST_F(VehiclePathTest, SavedRoutesNamingWhatTheLevelLacksAreRefused)
+{
+    struct AiSlot {
+        path_t path;
+        int32_t owner;
+    };
+    const auto load = [this](const std::vector<uint8_t> &records) {
+        std::vector<uint8_t> bytes(4);
+        bytes.insert(bytes.end(), records.begin(), records.end());
+        static MemoryFile memFile;
+        MemFile_InitForReading(&memFile, static_cast<int>(bytes.size()), bytes.data(), false);
+        bool ok = false;
+        EXPECT_EQ("", DropErrorOf([&] { ok = VP_LoadPathsState(&memFile); }));
+        return ok;
+    };
+    const auto word = [](std::vector<uint8_t> &out, int32_t w) {
+        const uint8_t *p = reinterpret_cast<const uint8_t *>(&w);
+        out.insert(out.end(), p, p + 4);
+    };
+    const auto customRecord = [&](int16_t node, int16_t link) {
+        vehicle_custom_path_t route;
+        std::memset(&route, 0xFF, sizeof(route));
+        route.nodes[0] = node;
+        route.links[0] = link;
+        route.inUse = 1;
+        std::vector<uint8_t> out;
+        word(out, -1); // no AI routes
+        word(out, 0);
+        const uint8_t *p = reinterpret_cast<const uint8_t *>(&route);
+        out.insert(out.end(), p, p + sizeof(route));
+        word(out, -1);
+        return out;
+    };
+    EXPECT_TRUE(load(customRecord(0, -1)));
+    EXPECT_EQ(0, VP_GetCustomPath(0)->nodes[0]);
+    EXPECT_FALSE(load(customRecord(s_numNodes, -1))) << "a node past the table";
+    EXPECT_FALSE(load(customRecord(0, static_cast<int16_t>(s_numVehicleNodeLinks + 1)))) << "a link never made";
+    AiSlot ai = {};
+    ai.owner = 1023;
+    ai.path.wPathLen = PATH_MAX_POINTS + 1;
+    std::vector<uint8_t> records;
+    word(records, 0);
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(&ai);
+    records.insert(records.end(), p, p + sizeof(ai));
+    word(records, -1);
+    word(records, -1);
+    EXPECT_FALSE(load(records)) << "more points than a path holds";
     VP_ResetLinksAndRoutes();
 }
 

@@ -92,7 +92,7 @@ std::vector<float> Positions(const DObjAnimMat *skel, int count)
     return out;
 }
 
-TEST_F(IKImportTest, ANaNInTheBoneDataIsReportedAndTheAnimatedSkeletonKept)
+TEST_F(IKImportTest, ANaNInTheBoneDataIsReportedOnceAndTheAnimatedSkeletonKept)
 {
     // "ik_foot_test" lifts the feet: without the NaN, IK moves the legs.
     Dvar_SetBool(Dvar(IKDVAR_FOOT_TEST), true);
@@ -113,9 +113,13 @@ TEST_F(IKImportTest, ANaNInTheBoneDataIsReportedAndTheAnimatedSkeletonKept)
     const int twist = IKBONE_RWRISTTWIST - model->numRootBones;
     model->localTrans[twist][0] = std::numeric_limits<float>::quiet_NaN();
     EngineAssertCapture asserts;
+    EnginePrintCapture prints;
     const DObjAnimMat *skel = Evaluate(obj, time + 100);
-    EXPECT_TRUE(asserts.Saw("IKImport_GetBoneMatrixArrayLocalBones(): NAN bone data in model ik_test_player for bone "
-                            "j_wristtwist_ri (obj index = 16)"));
+    EXPECT_EQ(1, prints.Count("IKImport_GetBoneMatrixArrayLocalBones(): NAN bone data in model ik_test_player for "
+                              "bone j_wristtwist_ri (obj index = 16)\n"));
+    EXPECT_EQ(0, asserts.Count()) << "the model's data are no program fault";
+    Evaluate(obj, time + 150);
+    EXPECT_EQ(1, prints.Count("NAN bone data")) << "said once";
     std::vector<float> kept = Positions(skel, IKBONE_COUNT);
     for (int bone = 0; bone < IKBONE_COUNT; ++bone) {
         if (bone == IKBONE_RWRISTTWIST)

@@ -102,6 +102,23 @@ TEST_F(IKTwoBoneTest, ATargetAtTheReachStraightensTheLimbAndANearerOneBendsItFor
     EXPECT_GT(middle[3][0], 1.0f) << "the knee goes forward, along the hip's second axis";
 }
 
+// Joint lengths measured between bones of a model whose data lie beyond any skeleton (their
+// distance overflowed) make the solve overflow: it ends without an assertion and with the
+// outputs untouched.
+TEST_F(IKTwoBoneTest, ASolveThatOverflowsEndsAndLeavesItsOutputs)
+{
+    const float target[3] = {0.0f, 0.0f, 15.0f};
+    float top[4][4], middle[4][4];
+    IK_MatrixIdentity(top);
+    IK_MatrixIdentity(middle);
+    m_joints.UpperLength = INFINITY;
+    EngineAssertCapture asserts;
+    EXPECT_FALSE(IK_SolveTwoBoneLeg(&m_state, IK_CHAIN_LEFT_LEG, &m_joints, target, top, middle, false));
+    EXPECT_EQ(0, asserts.Count());
+    EXPECT_EQ(1.0f, top[0][0]);
+    EXPECT_EQ(0.0f, middle[3][2]);
+}
+
 TEST(IKMath, TheIdentityTakesTheFirstQuaternionCandidate)
 {
     const float identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ik/ik_test_support.h"
+#include "support/cl_debug_capture.h"
 
 namespace {
 
@@ -87,6 +88,35 @@ TEST_F(IKUpperBodyTest, ANewHandOffsetIsReachedOver100Milliseconds)
         IK_UpdateLeftHandTarget(state);
         EXPECT_NEAR(c.x, state->handTargets[0][3][0], 1e-4f) << c.since << " ms after the change";
     }
+}
+
+// While "ik_ai_hand_tuning" is set, a client state shows where the hold type expects the grip: a
+// line (colour 3) from that point to the hand's grip, in world space. A server state draws none.
+TEST_F(IKUpperBodyTest, HandTuningOnAClientStateDrawsTheLineFromTheHoldPointToTheGrip)
+{
+    IKState *state = HandState();
+    IK_MatrixIdentity(state->entityWorldMat);
+    state->dvarCache[IKDVAR_AI_HAND_TUNING].integer = 1;
+    state->weaponHoldType = 0;
+    HandAtHoldPointOfType2(state);
+    TestDebug_ClearLines();
+    IK_UpdateLeftHandTarget(state);
+    EXPECT_EQ(0, TestDebug_LineCount()) << "a server state";
+    state->isServer = 0;
+    HandAtHoldPointOfType2(state);
+    IK_UpdateLeftHandTarget(state);
+    ASSERT_EQ(1, TestDebug_LineCount());
+    const TestDebugLine &line = TestDebug_Lines()[0];
+    const float from[3] = {10.0f - 4.0f, 0.1f, -3.4f}; // hold type 0's point in the tag's frame
+    const float to[3] = {10.0f - 18.0f, 1.6f, 0.0f};   // the grip
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(from[i], line.start[i], 1e-4f) << i;
+        EXPECT_NEAR(to[i], line.end[i], 1e-4f) << i;
+    }
+    EXPECT_EQ(0.0f, line.color[0]);
+    EXPECT_EQ(0.75f, line.color[1]);
+    EXPECT_EQ(0.75f, line.color[2]);
+    state->isServer = 1;
 }
 
 } // namespace

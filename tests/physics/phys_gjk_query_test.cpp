@@ -396,7 +396,9 @@ public:
 TEST_F(GjkQueryTest, AProximityListGivesTheWorldUnlessItOverflowedThenTheStaticQueryDoes)
 {
     // Only the ceiling is listed: a query at the floor finds nothing through the list.
-    const gjk_proximity_prim_t prims[] = {{gjk_proximity_data_t::PRIM_BRUSH, &cm.info.brushes[1]}};
+    CollisionPrim prims[1];
+    prims[0].type = COL_BRUSH;
+    prims[0].brush = &cm.info.brushes[1];
     TestProximity proximity;
     proximity.m_prims = prims;
     proximity.m_prim_count = 1;

@@ -19,6 +19,7 @@
 #include "server/sv_thread_test_support.h"
 #include "support/bsp_writer.h"
 #include "support/ui_draw_recorder.h"
+#include "zk/physics/include/collision/broad_phase.h"
 #include "zk/physics/include/physics_system.h"
 
 namespace {
@@ -173,6 +174,20 @@ TEST_F(RagdollBodiesTest, CaptureVelocitiesAreClampedTo600AndTo50Upwards)
     EXPECT_NEAR(angular[2], 5.0f * 3.1415927f, 0.01f);
 }
 
+// The body's first step fails its build: the message, and nothing of it stays.
+void ExpectTheBuildFails(RagdollHandle handle, int objects)
+{
+    RagdollBody *body = Ragdoll_HandleToBody(handle);
+    Ragdoll_SetFlags(handle, RAGDOLL_FLAG_NO_INITIAL_VELOCITY, true);
+    EnginePrintCapture prints;
+    Ragdoll_StepBody(body, 20);
+    EXPECT_TRUE(prints.Saw("Ragdoll: Failed to create rigid body\n")) << prints.Text();
+    EXPECT_EQ(body->state, BS_NONE);
+    EXPECT_EQ(Phys_ObjListCount(), objects);
+    EXPECT_EQ(body->bpGroup, nullptr);
+    EXPECT_EQ(body->selfPairs, nullptr);
+}
+
 // With one rigid body left, the second bone's creation fails: the message, and nothing stays.
 TEST_F(RagdollBodiesTest, ARigidBodyThatCannotBeMadeUndoesTheWholeBuild)
 {
@@ -183,18 +198,24 @@ TEST_F(RagdollBodiesTest, ARigidBodyThatCannotBeMadeUndoesTheWholeBuild)
         hoard.push_back(rb);
     phys_destroy_rigid_body(hoard.back());
     hoard.pop_back();
-    const int objects = Phys_ObjListCount();
-
-    Ragdoll_SetFlags(handle, RAGDOLL_FLAG_NO_INITIAL_VELOCITY, true);
-    EnginePrintCapture prints;
-    Ragdoll_StepBody(Body(handle), 20);
-    EXPECT_TRUE(prints.Saw("Ragdoll: Failed to create rigid body\n")) << prints.Text();
-    EXPECT_EQ(Body(handle)->state, BS_NONE);
-    EXPECT_EQ(Phys_ObjListCount(), objects);
-    EXPECT_EQ(Body(handle)->bpGroup, nullptr);
-    EXPECT_EQ(Body(handle)->selfPairs, nullptr);
+    ExpectTheBuildFails(handle, Phys_ObjListCount());
     for (rigid_body *rb : hoard)
         phys_destroy_rigid_body(rb);
+}
+
+// A capsule of radius 0 has no inertia the physics takes: the build fails as for a body that
+// cannot be made, rather than leaving joints the solver cannot solve.
+TEST_F(RagdollBodiesTest, ABoneWhoseCapsuleCannotTurnFailsTheBuild)
+{
+    RagdollTest_Type("ragdoll_clear 1");
+    for (const char *line : {"ragdoll_bone 1 rd_pelvis rd_chest 4 0 10000 0.5 -1 0 cap 0",
+                             "ragdoll_bone 1 rd_chest rd_head 0 0 5000 0.5 0 0 cap 0",
+                             "ragdoll_bone 1 rd_pelvis rd_knee 3 0 8000 0.5 0 0 cap 0", "ragdoll_joint 1 1 hinge"})
+        RagdollTest_Type(line);
+    const int objects = Phys_ObjListCount();
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    ASSERT_NE(handle, 0);
+    ExpectTheBuildFails(handle, objects);
 }
 
 // A body whose rigid bodies all rest freezes once more than 250 ms of rest have passed.
@@ -459,6 +480,68 @@ TEST_F(RagdollRoomTest, JointFrictionBlendsUpToTwiceTheDefinitionsOverTheLerpTim
     body->stateMsec = 6000;
     Ragdoll_StepBody(body, 20);
     EXPECT_FLOAT_EQ(body->joints[2].constraint->m_friction, scale * 0.2f * 2.0f);
+}
+
+// At ragdoll_debug 4 every joint of a simulating body is drawn too: each hinge as its yellow
+// reference line of 9 units, the swivel with its two bodies' boxes.
+TEST_F(RagdollRoomTest, DebugFourDrawsTheJointsOfASimulatingBody)
+{
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    RagdollBody *body = Ragdoll_HandleToBody(handle);
+    Ragdoll_SetFlags(handle, RAGDOLL_FLAG_NO_INITIAL_VELOCITY, true);
+    Ragdoll_StepBody(body, 20);
+    ASSERT_EQ(body->state, BS_SIMULATING);
+    const auto hingeLines = [] {
+        int count = 0;
+        for (int i = 0; i < TestDebug_LineCount(); ++i) {
+            const TestDebugLine &line = TestDebug_Lines()[i];
+            const float length = std::sqrt((line.end[0] - line.start[0]) * (line.end[0] - line.start[0]) +
+                                           (line.end[1] - line.start[1]) * (line.end[1] - line.start[1]) +
+                                           (line.end[2] - line.start[2]) * (line.end[2] - line.start[2]));
+            if (line.color[0] == 1.0f && line.color[1] == 1.0f && line.color[2] == 0.0f && line.color[3] == 1.0f &&
+                std::fabs(length - 9.0f) < 0.001f)
+                ++count;
+        }
+        return count;
+    };
+    Dvar_SetInt(ragdoll_debug, 1);
+    TestDebug_ClearLines();
+    Ragdoll_StepBody(body, 20);
+    const int geometryOnly = TestDebug_LineCount();
+    EXPECT_EQ(hingeLines(), 0);
+    Dvar_SetInt(ragdoll_debug, 4);
+    TestDebug_ClearLines();
+    Ragdoll_StepBody(body, 20);
+    Dvar_SetInt(ragdoll_debug, 0);
+    EXPECT_EQ(hingeLines(), 2); // the hip and the knee
+    // The swivel adds its three axis lines, its star and its two bodies' boxes.
+    EXPECT_GT(TestDebug_LineCount(), geometryOnly + 2 + 3 + 2 * 12);
+    Ragdoll_StepBody(body, 20);
+    EXPECT_EQ(body->debugHold, nullptr);
+}
+
+// A limit axis "n" is the zero vector: the physics refuses a hinge about it, and the body is built
+// without that joint rather than with one that solves along nothing. A bone paired with itself
+// (the commands allow it) makes no self-collision pair.
+TEST_F(RagdollRoomTest, AJointAboutTheZeroAxisAndABonePairedWithItselfAreLeftOutOfTheBuild)
+{
+    RagdollTest_Type("ragdoll_limit 1 1 n 0.1 -10 10");
+    RagdollTest_Type("ragdoll_selfpair 1 2 2");
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    RagdollBody *body = Ragdoll_HandleToBody(handle);
+    Ragdoll_SetFlags(handle, RAGDOLL_FLAG_NO_INITIAL_VELOCITY, true);
+    Ragdoll_StepBody(body, 20);
+    ASSERT_EQ(body->state, BS_SIMULATING);
+    EXPECT_NE(body->joints[0].constraint, nullptr);
+    EXPECT_EQ(body->joints[1].constraint, nullptr);
+    EXPECT_NE(body->joints[2].constraint, nullptr);
+    EXPECT_EQ(phys_get_rbc_ragdoll_count(), 2);
+    int pairs = 0;
+    for (const broad_phase_explicit_pair *pair = body->selfPairs; pair; pair = pair->m_next)
+        ++pairs;
+    EXPECT_EQ(pairs, 1); // the thigh and the chest only
+    for (int i = 0; i < 8; ++i)
+        Phys_RunToTime(Phys_GetTime() + 50);
 }
 
 TEST_F(RagdollBodiesTest, AnActorsRagdollGoesToItsCorpseWhichGivesBackTheBodyItHeld)

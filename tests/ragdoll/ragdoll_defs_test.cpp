@@ -59,6 +59,8 @@ TEST_F(RagdollDefsTest, EveryBadValueOfEachCommandIsRefusedWithItsMessage)
         {"", "ragdoll_bone 1 a b nan 0 1000 0.5 -1 0 cap 0", "Ragdoll: Bone 0 validation failed\n"},
         {"", "ragdoll_bone 1 a b 3 0 1e40 0.5 -1 0 cap 0", "Ragdoll: Bone 0 validation failed\n"},
         {"", "ragdoll_bone 1 a b 3 0 1000 inf -1 0 cap 0", "Ragdoll: Bone 0 validation failed\n"},
+        {"", "ragdoll_bone 1 a b 3 0 1000 -0.5 -1 0 cap 0", "Ragdoll: Bone 0 validation failed\n"},
+        {"", "ragdoll_bone 1 a b 3 0 -1000 0.5 -1 0 cap 0", "Ragdoll: Bone 0 validation failed\n"},
         {"", "ragdoll_bone 1 a b -1 0 1000 0.5 -1 0 cap 0", "Ragdoll: Bone 0 validation failed\n"},
         {"", "ragdoll_bone 1 a b 5000 0 1000 0.5 -1 0 cap 0", "Ragdoll: Bone 0 validation failed\n"},
         {"", "ragdoll_bone 1 a b 3 0 1000 0.5 -1 0 cap", ""}, // 11 words: too few
@@ -76,6 +78,11 @@ TEST_F(RagdollDefsTest, EveryBadValueOfEachCommandIsRefusedWithItsMessage)
         {kThreeBones, "ragdoll_limit 1 -1 x 0 -45 45", "Ragdoll: Angular limit added to nonexistent joint -1\n"},
         {kThreeBones, "ragdoll_limit 1 0 -w 0 -45 45", "Ragdoll: Unknown bone axis w\n"},
         {kThreeBones, "ragdoll_limit 1 0 x 0 -45", ""},
+        {kThreeBones, "ragdoll_limit 1 0 x nan -45 45", "Ragdoll: Bad angular limit values for joint 0\n"},
+        {kThreeBones, "ragdoll_limit 1 0 x inf -45 45", "Ragdoll: Bad angular limit values for joint 0\n"},
+        {kThreeBones, "ragdoll_limit 1 0 x -0.1 -45 45", "Ragdoll: Bad angular limit values for joint 0\n"},
+        {kThreeBones, "ragdoll_limit 1 0 x 0.5 nan 45", "Ragdoll: Bad angular limit values for joint 0\n"},
+        {kThreeBones, "ragdoll_limit 1 0 x 0.5 -45 -nan", "Ragdoll: Bad angular limit values for joint 0\n"},
         {std::string(kThreeBones) + ";ragdoll_limit 1 0 x 0 -1 1;ragdoll_limit 1 0 y 0 -1 1;ragdoll_limit 1 0 z 0 -1 1",
          "ragdoll_limit 1 0 n 0 -1 1", "Ragdoll: Too many limit axes for joint 0, max 3\n"},
         // ragdoll_selfpair

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "qcommon/dvar.h"
@@ -118,6 +119,39 @@ TEST_F(RagdollImpulsesTest, ADirectionalImpulseReachesBodiesAheadAndBehindButNot
     EXPECT_FLOAT_EQ(behind->pendingImpulses[0][0], -1250.0f); // -50 * 0.5 * 200 / 4
     EXPECT_FLOAT_EQ(ahead->pendingImpulses[0][2], 0.8f * 0.5f * -200.0f / 4.0f);
     EXPECT_EQ(ahead->pendingHitLocations[0], 0);
+}
+
+// The client game's explosion events give no direction (null): the bones are pushed away from
+// the origin. Radii, scale or points that describe no blast push nothing and fail no assertion.
+TEST_F(RagdollImpulsesTest, AnExplosionWithoutADirectionPushesAwayAndOneItCannotDescribePushesNothing)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    const vec3_t bad = {nan, 0.0f, 0.0f};
+    struct Row {
+        float inner, outer, scale;
+        const float *origin;
+        const float *direction;
+    };
+    const Row refused[] = {
+        {-1.0f, 200.0f, 1.0f, kOrigin, nullptr}, {100.0f, 50.0f, 1.0f, kOrigin, nullptr},
+        {nan, 200.0f, 1.0f, kOrigin, nullptr},   {0.0f, inf, 1.0f, kOrigin, nullptr},
+        {0.0f, 200.0f, nan, kOrigin, nullptr},   {0.0f, 200.0f, 1.0f, bad, nullptr},
+        {0.0f, 200.0f, 1.0f, kOrigin, bad},
+    };
+    RagdollBody *body = FrozenAt(this, 30.0f);
+    EngineAssertCapture asserts;
+    for (const Row &row : refused)
+        Ragdoll_ExplosionEvent(0, false, row.origin, row.inner, row.outer, row.direction, row.scale);
+    Ragdoll_DirectionalImpulse(0, kOrigin, bad, 100.0f, 0.5f);
+    Ragdoll_DirectionalImpulse(0, kOrigin, kOrigin, 100.0f, nan);
+    EXPECT_EQ(body->state, BS_FROZEN);
+    EXPECT_EQ(asserts.Count(), 0);
+    Ragdoll_ExplosionEvent(0, true, kOrigin, 0.0f, 200.0f, nullptr, 1.0f);
+    ASSERT_EQ(body->state, BS_SIMULATING);
+    const rigid_body *rb = body->bones[0].physObj->body;
+    EXPECT_GT(rb->m_force_accum.x, 0.0f); // the body lies along +x from the origin
+    EXPECT_GT(rb->m_force_accum.z, 0.0f); // and the up bias lifts it
 }
 
 TEST_F(RagdollImpulsesTest, AThirdBulletImpulseBeforeAStepIsDropped)

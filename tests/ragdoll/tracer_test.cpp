@@ -9,6 +9,9 @@
 
 #include "EffectsCore/fx_beam.h"
 #include "bgame/bg_weapons.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_media.h"
 #include "cgame/cg_localents.h"
 #include "cgame/cg_entity_record.h"
 #include "database/db_assettypes.h"
@@ -231,6 +234,103 @@ TEST_F(TracerFlight, BeamsGetEightSegmentsAUnitPerScrewDistanceAsLasersAndOneAsS
     EngineAssertCapture asserts;
     EXPECT_FALSE(Tracer_BuildBeam(start, end, &tracer, 0, 1.0f, false, &beam));
     EXPECT_EQ(0, asserts.Count());
+}
+
+// A definition from a fast file or the live update has had none of the file loader's checks:
+// values no flight can take spawn nothing, and lives beyond the clock's range are cut.
+TEST_F(TracerFlight, FlightValuesADefinitionCannotGiveSpawnNothingAndFailNoAssertion)
+{
+    const float start[3] = {0.0f, 0.0f, 0.0f};
+    const float end[3] = {1500.0f, 0.0f, 0.0f};
+    const float nowhere[3] = {std::nanf(""), 0.0f, 0.0f};
+    struct Case {
+        const char *what;
+        void (*change)(TracerDef &);
+        const float *from;
+    } cases[] = {
+        {"no material", [](TracerDef &d) { d.material = nullptr; }, start},
+        {"laser speed 0", [](TracerDef &d) { d.speed = 0.0f; }, start},
+        {"laser speed NaN", [](TracerDef &d) { d.speed = std::nanf(""); }, start},
+        {"laser speed inf", [](TracerDef &d) { d.speed = INFINITY; }, start},
+        {"smoke fade inf",
+         [](TracerDef &d) {
+             d.type = TRACER_TYPE_SMOKE;
+             d.fadeTime = INFINITY;
+         },
+         start},
+        {"start NaN", [](TracerDef &) {}, nowhere},
+    };
+    EngineAssertCapture asserts;
+    for (const Case &c : cases) {
+        TracerDef def = m_def;
+        c.change(def);
+        EXPECT_EQ(nullptr, Tracer_Launch(0, c.from, end, nullptr, BG_MakeWeapon(0), &def)) << c.what;
+    }
+    m_def.speed = 1.0e-30f;
+    localEntity_t *le = Tracer_Launch(0, start, end, nullptr, BG_MakeWeapon(0), &m_def);
+    ASSERT_NE(nullptr, le);
+    EXPECT_EQ(1000000000, le->endTime - le->pos.trTime);
+
+    localTracer_t tracer = le->tracer;
+    FxBeam beam;
+    tracer.screwDist = 1.0e-30f;
+    EXPECT_TRUE(Tracer_BuildBeam(start, end, &tracer, 0, 1.0f, false, &beam));
+    EXPECT_EQ(255, beam.segmentCount);
+    tracer.screwDist = 0.0f;
+    EXPECT_FALSE(Tracer_BuildBeam(start, end, &tracer, 0, 1.0f, false, &beam));
+    tracer.screwDist = 10.0f;
+    tracer.fadeScale = INFINITY;
+    EXPECT_FALSE(Tracer_BuildBeam(start, end, &tracer, 0, 0.5f, true, &beam));
+    EXPECT_EQ(0, asserts.Count());
+}
+
+// With the explosive override on, a bullet weapon that fires exploding rounds gives its tracer the
+// explosive width and colours; a weapon of another kind (a script's tracer may name one) keeps
+// the definition's look.
+TEST_F(TracerFlight, ExplodingRoundsOfABulletWeaponTakeTheExplosiveLook)
+{
+    const float start[3] = {0.0f, 0.0f, 0.0f};
+    const float end[3] = {1500.0f, 0.0f, 0.0f};
+    WeaponDef *weapon = BG_GetWeaponDef(BG_MakeWeapon(0));
+    const WeaponDef saved = *weapon;
+    weapon->weaponType = WEAPTYPE_BULLET;
+    weapon->bulletImpactExplode = 1;
+    m_def.colors[1][0] = 0.5f;
+    Dvar_SetBool(tracer_explosiveOverride, true);
+    localEntity_t *le = Tracer_Launch(0, start, end, nullptr, BG_MakeWeapon(0), &m_def);
+    ASSERT_NE(nullptr, le);
+    EXPECT_EQ(Dvar_GetFloat(tracer_explosiveWidth), le->tracer.beamWidth);
+    float color[4];
+    Dvar_GetVec4(tracer_explosiveColor2, color);
+    EXPECT_EQ(static_cast<uint8_t>(color[0] * 255.0f + 0.5f), le->tracer.colors[1][0]);
+    weapon->weaponType = 1;
+    EngineAssertCapture asserts;
+    le = Tracer_Launch(0, start, end, nullptr, BG_MakeWeapon(0), &m_def);
+    EXPECT_EQ(8.0f, le->tracer.beamWidth);
+    EXPECT_EQ(128, le->tracer.colors[1][0]);
+    EXPECT_EQ(0, asserts.Count());
+    Dvar_SetBool(tracer_explosiveOverride, false);
+    *weapon = saved;
+}
+
+// A weapon without a tracer of its own falls back to the client game's "defaulttracer" with the
+// warning; while the client game has none loaded, nothing is spawned.
+TEST_F(TracerFlight, AWeaponWithoutATracerUsesTheClientGamesDefaultTracer)
+{
+    const float start[3] = {0.0f, 0.0f, 0.0f};
+    const float end[3] = {1500.0f, 0.0f, 0.0f};
+    ASSERT_EQ(nullptr, BG_GetWeaponTracer(BG_MakeWeapon(0), false));
+    TracerDef *const saved = cgMedia.defaultTracer;
+    m_def.beamWidth = 3.0f;
+    cgMedia.defaultTracer = &m_def;
+    EnginePrintCapture prints;
+    localEntity_t *le = Tracer_Spawn(0, start, end, nullptr, BG_MakeWeapon(0));
+    ASSERT_NE(nullptr, le);
+    EXPECT_EQ(3.0f, le->tracer.beamWidth);
+    EXPECT_TRUE(prints.Saw("WARNING: Tracer_Spawn using default Tracer for weapon \""));
+    cgMedia.defaultTracer = nullptr;
+    EXPECT_EQ(nullptr, Tracer_Spawn(0, start, end, nullptr, BG_MakeWeapon(0)));
+    cgMedia.defaultTracer = saved;
 }
 
 } // namespace

@@ -387,17 +387,66 @@ SaveImageWriter::Bytes SaveImageWriter::ServerClient(uint8_t state, uint16_t sav
     return bytes;
 }
 
-void SaveImageWriter::SetServerClients(const Bytes &bytes)
+void SaveImageWriter::ReplaceGameBytes(size_t begin, size_t end, const Bytes &bytes)
 {
     Bytes &game = segments[SAVE_SEGMENT_GAME];
-    const size_t begin = SentinelAt(SAVE_SENTINEL_PATH_NODES).second + SAVE_SENTINEL_INTS * 4;
-    const size_t end = SentinelAt(SAVE_SENTINEL_SERVER_CLIENTS).second;
     game.erase(game.begin() + static_cast<long>(begin), game.begin() + static_cast<long>(end));
     game.insert(game.begin() + static_cast<long>(begin), bytes.begin(), bytes.end());
     for (auto &[id, place] : m_sentinels) {
         if (place.first == SAVE_SEGMENT_GAME && place.second >= end)
             place.second = place.second - (end - begin) + bytes.size();
     }
+}
+
+void SaveImageWriter::SetServerClients(const Bytes &bytes)
+{
+    ReplaceGameBytes(SentinelAt(SAVE_SENTINEL_PATH_NODES).second + SAVE_SENTINEL_INTS * 4,
+                     SentinelAt(SAVE_SENTINEL_SERVER_CLIENTS).second, bytes);
+}
+
+SaveImageWriter::Bytes SaveImageWriter::SpawnSystem(const SpawnSection &section)
+{
+    Bytes out;
+    const auto put = [&out](const void *data, size_t size) {
+        const auto *bytes = static_cast<const uint8_t *>(data);
+        out.insert(out.end(), bytes, bytes + size);
+    };
+    const int32_t count =
+        section.countOverride >= 0 ? section.countOverride : static_cast<int32_t>(section.points.size());
+    put(&count, 4);
+    for (const spawn_point_t &point : section.points)
+        put(&point, sizeof(point));
+    for (int slot = 0; slot < MAX_INFLUENCER_PRESETS; ++slot) {
+        const spawn_influencer_preset_t *found = nullptr;
+        for (const auto &[at, preset] : section.presets)
+            if (at == slot)
+                found = &preset;
+        out.push_back(found ? 1 : 0);
+        if (found)
+            put(found, sizeof(*found));
+    }
+    for (int slot = 0; slot < MAX_INFLUENCERS; ++slot) {
+        const SpawnInfluencer *found = nullptr;
+        for (const SpawnInfluencer &influencer : section.influencers)
+            if (influencer.slot == slot)
+                found = &influencer;
+        out.push_back(found ? 1 : 0);
+        if (!found)
+            continue;
+        put(&found->entNum, 2);
+        put(&found->preset, 2);
+        put(&found->record, sizeof(found->record));
+    }
+    return out;
+}
+
+// The section lies between the game-script sentinel and the glass states, which end at the
+// spawn-system sentinel.
+void SaveImageWriter::SetSpawnSystem(const Bytes &section)
+{
+    const size_t begin = SentinelAt(SAVE_SENTINEL_GAME_SCRIPT).second + SAVE_SENTINEL_INTS * 4;
+    const size_t glass = 4 + GlassSv_NumGlasses();
+    ReplaceGameBytes(begin, SentinelAt(SAVE_SENTINEL_SPAWN_SYSTEM).second - glass, section);
 }
 
 void SaveImageWriter::SetWeaponList(const std::vector<std::string> &names)

@@ -12,6 +12,7 @@
 #include "game/g_local.h"
 #include "game/g_objective.h"
 #include "game/g_save_image.h"
+#include "game/g_spawnsystem_mp.h"
 #include "turret/turret.h"
 #include "vehicle/vehicle_record.h"
 
@@ -72,6 +73,23 @@ public:
     void SetServerClients(const Bytes &bytes);
     // Replaces the weapon list (none by default): the names of indexes 1 on.
     void SetWeaponList(const std::vector<std::string> &names);
+    // The spawn-system section: the points, the preset slots listed (the others absent) and the
+    // influencer slots listed, each with the numbers of the entity it follows and of its preset.
+    struct SpawnInfluencer {
+        int slot;
+        int16_t entNum;
+        int16_t preset;
+        spawn_influencer_t record;
+    };
+    struct SpawnSection {
+        std::vector<spawn_point_t> points;
+        std::vector<std::pair<int, spawn_influencer_preset_t>> presets;
+        std::vector<SpawnInfluencer> influencers;
+        int32_t countOverride = -1; // the stored point count instead, when not negative
+    };
+    static Bytes SpawnSystem(const SpawnSection &section);
+    // Replaces the spawn-system section (no point, preset or influencer by default).
+    void SetSpawnSystem(const Bytes &section);
 
     // The byte position of the sentinel with the id in its segment.
     std::pair<int, size_t> SentinelAt(int id) const;
@@ -118,6 +136,8 @@ public:
 private:
     std::vector<std::pair<int, std::pair<int, size_t>>> m_sentinels; // id, segment, offset
     void Sentinel(int segment, int id);
+    // Replaces the game segment's bytes begin..end, moving the sentinels after them.
+    void ReplaceGameBytes(size_t begin, size_t end, const Bytes &bytes);
     void ComposeHistory();
     Bytes m_body;
     std::array<Bytes, HISTORY_SECTION_COUNT> m_history;
