@@ -37,6 +37,7 @@ enum : int {
     SURPRISE_COMBAT_MODE_B = 4,
     SURPRISE_MAX_HEIGHT_SQ = 6400,
     SURPRISE_NEAR_KNOWN_SQ = 40000,
+    SURPRISE_QUIET_TIME = 2000,
 };
 
 constexpr float EYE_SAFE_SLACK = 32.0f;
@@ -149,6 +150,10 @@ void Actor_CheckNewEnemyReaction(actor_t *self, sentient_t *other)
         return;
     sentient_info_t *info = Actor_GetSentientInfo(self, other);
     if (info->reactionPending)
+        return;
+    // The entity's spawner-team word, which an actor's entity keeps at 0: no surprise in the
+    // level's first two seconds.
+    if (level.time - self->ent->spawnerTeam < SURPRISE_QUIET_TIME)
         return;
     const int combatMode = self->combat.combatmode;
     if ((combatMode == SURPRISE_COMBAT_MODE_A || combatMode == SURPRISE_COMBAT_MODE_B) &&

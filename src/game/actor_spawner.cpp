@@ -116,7 +116,8 @@ bool Actor_InitSpawner(game_entity_t *ent, const SpawnVar *spawnVar)
     ent->r.contents = 0;
     ent->active = 1;
     ent->s.eType = ET_ACTOR_SPAWNER;
-    s_spawners[ent->s.number] = {0, -1};
+    ent->spawnerTeam = 0;
+    s_spawners[ent->s.number] = {-1};
     return true;
 }
 

@@ -9,9 +9,8 @@
 struct SpawnVar;
 struct game_entity_t;
 
-// What a spawner keeps besides its entity: the team scripts give it and its last spawn time.
+// What a spawner keeps besides its entity (whose spawner-team word holds its team).
 struct actor_spawner_t {
-    int32_t team;
     int32_t lastSpawnTime; // -1 before the first spawn
 };
 

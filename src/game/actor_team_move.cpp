@@ -13,6 +13,7 @@
 #include "game/actor_motion.h"
 #include "game/g_enthandle.h"
 #include "game/path_dodge.h"
+#include "game/path_trace.h"
 #include "game/sentient.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -102,10 +103,10 @@ bool PathHasFlag2(const actor_t *self)
     return (self->navigation.Path.flags & PATH_LOOKAHEAD_RAISED) != 0;
 }
 
-// A path straight to its goal: nothing between the actor's point and the goal.
+// A path whose look-ahead reaches its goal: nothing left to turn around.
 bool PathIsDirect(const actor_t *self)
 {
-    return self->navigation.Path.wPathLen <= 2;
+    return Path_IsLookaheadAtEnd(&self->navigation.Path);
 }
 
 float SpeciesSpeed(const actor_t *self)
@@ -228,13 +229,13 @@ bool NeedsDodge(const TeamMoveContext &ctx, const game_entity_t *other, const fl
         if (self->anim.movemode && level.time < self->navigation.dodgeRetryTime)
             return t > 0.0f && offsetSq < RADIUS_SQ;
     }
+    // Passing wide of it: only a near one that stands ahead on the path.
+    const bool passesWide = offsetSq >= DODGE_RADIUS_SQ;
+    if ((passesWide || t <= 0.0f) && distSq >= FAR_DODGE_SQ)
+        return false;
     vec3_t q;
-    if (offsetSq >= DODGE_RADIUS_SQ || t <= 0.0f) {
-        if (distSq >= FAR_DODGE_SQ)
-            return false;
-    }
     if (!ProjectOnPath(ctx, other->r.currentOrigin, q))
-        return true;
+        return !passesWide;
     const float dq[2] = {other->r.currentOrigin[0] - q[0], other->r.currentOrigin[1] - q[1]};
     const float m = Dot2(path.lookaheadDir, dq);
     const float side[2] = {dq[0] - path.lookaheadDir[0] * m, dq[1] - path.lookaheadDir[1] * m};
@@ -371,6 +372,26 @@ int SideStepStart(const actor_t *self, const TeamMoveContext &ctx, bool *checkLo
     return i;
 }
 
+// Step 7c: an actor to wait for that stands too close moves the side step's start back, so that
+// the step clears it.
+void BackAwayFromCloseActor(const actor_t *self, const TeamMoveContext &ctx, vec3_t pos)
+{
+    const actor_t *other = ctx.pDodgeOther;
+    if (!other || ctx.maxDistSq >= DODGE_RADIUS_SQ)
+        return;
+    const float *at = other->ent->r.currentOrigin;
+    const float d[2] = {at[0] - pos[0], at[1] - pos[1]};
+    const float dist = std::sqrt(Dot2(d, d));
+    if (dist >= DODGE_RADIUS || dist == 0.0f)
+        return;
+    const float back = (dist - DODGE_RADIUS) / dist;
+    const vec3_t goal = {pos[0] + d[0] * back, pos[1] + d[1] * back, pos[2]};
+    vec3_t reached;
+    Path_TraceAgainstEntities(pos, goal, nullptr, 0, self->ent->s.number, static_cast<int>(self->Physics.iClipMask),
+                              reached);
+    Vec3Copy(reached, pos);
+}
+
 bool TrySideStep(actor_t *self, TeamMoveContext *ctx)
 {
     bool checkLookahead = false;
@@ -380,6 +401,7 @@ bool TrySideStep(actor_t *self, TeamMoveContext *ctx)
     const game_entity_t *target = ctx->dodge.ent;
     vec3_t pos;
     Vec3Copy(ctx->vOrigin, pos);
+    BackAwayFromCloseActor(self, *ctx, pos);
     const float *tpos = target->r.currentOrigin;
     const float dir[2] = {ctx->vVelDirSelf[0], ctx->vVelDirSelf[1]};
     const float right[2] = {dir[1], -dir[0]};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "bgame/bg_perks.h"
@@ -11,6 +13,7 @@
 #include "game/actor_dvars.h"
 #include "game/actor_senses.h"
 #include "cgame/cg_debug.h"
+#include "client/cl_debug.h"
 #include "game/g_debug_draw.h"
 #include "game/g_dobj.h"
 #include "game/g_enthandle.h"
@@ -81,6 +84,24 @@ enum class ThreatOutcome { Skipped, NotGood, Scored, Chosen, Scripted };
 
 constexpr float POTENTIAL_THREAT_LINE = 32.0f;
 constexpr int DEBUG_FRAME_MSEC = 50;
+constexpr float DEBUG_TEXT_SCALE = 0.5f;
+constexpr float DEBUG_TEXT_LINE_STEP = 10.0f;
+// The labels sit along the line near the candidate, so that those of several candidates part.
+constexpr float DEBUG_TEXT_ALONG = 0.75f;
+constexpr int DEBUG_TEXT_LINES = 10;
+
+// The score's terms as the threat display shows them.
+struct ThreatTerms {
+    int biasGroup = 0;
+    int bias = 0;
+    int awareness = 0;
+    bool visible = false;
+    int noCover = 0;
+    int dist = 0;
+    int attacker = 0;
+    int curBonus = 0;
+    int suppressed = 0;
+};
 
 bool Actor_ThreatDebugOn(const actor_t *self)
 {
@@ -88,6 +109,12 @@ bool Actor_ThreatDebugOn(const actor_t *self)
         return false;
     const int index = Dvar_GetInt(ai_debugEntIndex);
     return index < 0 || index == self->ent->s.number;
+}
+
+// The display lasts for the threat interval.
+int Actor_ThreatDebugFrames()
+{
+    return std::max(Dvar_GetInt(ai_threatUpdateInterval) / DEBUG_FRAME_MSEC, 1);
 }
 
 // One line from the actor to the candidate, coloured by what became of it, kept for the interval.
@@ -99,8 +126,68 @@ void Actor_DrawThreatLine(const actor_t *self, const game_entity_t *other, Threa
         {0.5f, 0.5f, 0.5f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f},
         {1.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f, 1.0f},
     };
-    const int frames = std::max(Dvar_GetInt(ai_threatUpdateInterval) / DEBUG_FRAME_MSEC, 1);
-    CG_DebugLine(self->ent->r.currentOrigin, other->r.currentOrigin, colours[static_cast<int>(outcome)], 1, frames);
+    CG_DebugLine(self->ent->r.currentOrigin, other->r.currentOrigin, colours[static_cast<int>(outcome)], 1,
+                 Actor_ThreatDebugFrames());
+}
+
+// Lines of text along the actor's line to the candidate, one under the other.
+struct ThreatText {
+    char lines[DEBUG_TEXT_LINES][64];
+    int count = 0;
+
+    void add(const char *format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        if (count == DEBUG_TEXT_LINES)
+            return;
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(lines[count++], sizeof(lines[0]), format, args);
+        va_end(args);
+    }
+};
+
+void Actor_DrawThreatText(const actor_t *self, const game_entity_t *other, const ThreatText &text,
+                          float along = DEBUG_TEXT_ALONG)
+{
+    if (!Actor_ThreatDebugOn(self))
+        return;
+    static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    vec3_t toOther;
+    Vec3Sub(other->r.currentOrigin, self->ent->r.currentOrigin, toOther);
+    vec3_t at;
+    Vec3Mad(self->ent->r.currentOrigin, along, toOther, at);
+    for (int i = 0; i < text.count; ++i) {
+        CL_AddDebugString(at, white, DEBUG_TEXT_SCALE, text.lines[i], Actor_ThreatDebugFrames());
+        at[2] -= DEBUG_TEXT_SCALE * DEBUG_TEXT_LINE_STEP;
+    }
+}
+
+void Actor_DrawThreatLabel(const actor_t *self, const game_entity_t *other, const char *label)
+{
+    ThreatText text;
+    text.add("%s", label);
+    Actor_DrawThreatText(self, other, text);
+}
+
+void Actor_DrawThreatTerms(const actor_t *self, const game_entity_t *other, int score, float dist,
+                           const ThreatTerms &t)
+{
+    if (!Actor_ThreatDebugOn(self))
+        return;
+    ThreatText text;
+    text.add("%s %d (%0.3f)", "Total:", score, static_cast<float>(score) / static_cast<float>(SCRIPT_ENEMY_SCALE));
+    text.add("%s %d", "Bias", t.bias);
+    text.add("%s %d", "BiasGroup", t.biasGroup);
+    if (t.visible)
+        text.add("%s %d (visible)", "Awareness", t.awareness);
+    else
+        text.add("%s %d", "Awareness", t.awareness);
+    text.add("%s %d (%0.1f)", "Dist", t.dist, dist);
+    text.add("%s %d", "No cover", t.noCover);
+    text.add("%s %d", "Attacker", t.attacker);
+    text.add("%s %d", "CurBonus", t.curBonus);
+    text.add("%s %d", "Suppressed", t.suppressed);
+    Actor_DrawThreatText(self, other, text);
 }
 
 void Actor_DrawPotentialThreat(const actor_t *self)
@@ -247,6 +334,35 @@ void Actor_FillPotentialTarget(potential_target_t *target, actor_t *self, sentie
     target->lastKnownNode = info.pLastKnownNode;
 }
 
+int Actor_ScoreThreat(actor_t *self, sentient_t *other, float dist, ThreatTerms *t)
+{
+    sentient_info_t *info = Actor_GetSentientInfo(self, other);
+    if (self->combat.pacifist &&
+        !(info->iLastAttackMeTime && level.time - info->iLastAttackMeTime < self->combat.pacifistwait))
+        return THREAT_IGNORE;
+    t->biasGroup = Actor_ThreatBias(other->iThreatBiasGroupIndex, self->sentient->iThreatBiasGroupIndex);
+    if (t->biasGroup == THREAT_IGNORE)
+        return THREAT_IGNORE;
+    const bool isEnemy = Actor_GetTargetEntity(self) == other->ent;
+    if (Actor_ExcludedOutsideZombies(self, other, info, isEnemy))
+        return THREAT_IGNORE;
+    t->visible = info->VisCache.bVisible != 0;
+    const bool aware = t->visible || (!isEnemy && Actor_RecentlySince(info->lastKnownPosTime)) ||
+                       (isEnemy && Actor_AwareOfEnemy(self, other, *info));
+    const bool knownRecently = !aware && isEnemy && Actor_RecentlySince(info->lastKnownPosTime);
+    t->bias = other->iThreatBias;
+    t->awareness = t->visible ? SCORE_VISIBLE : aware ? SCORE_AWARE : knownRecently ? SCORE_KNOWN_RECENTLY : 0;
+    t->noCover = Actor_NoCoverTerm(self, other, dist);
+    if (dist < DIST_SCORE_RANGE)
+        t->dist = static_cast<int>(std::lround(DIST_SCORE_SCALE * (DIST_SCORE_RANGE - dist) * (DIST_SCORE_RANGE - dist)));
+    t->attacker = Actor_AttackerTerm(self, other, isEnemy);
+    if (isEnemy)
+        t->curBonus = Actor_CurrentEnemyBonus(other, aware, knownRecently);
+    if (dist > SUPPRESSED_DIST && self->combat.providecoveringfire != 0.0f && self->anim.movemode <= 1)
+        t->suppressed = SCORE_SUPPRESSED;
+    return t->biasGroup + t->bias + t->awareness + t->noCover + t->dist + t->attacker + t->curBonus + t->suppressed;
+}
+
 struct ThreatChoice {
     int best = INT_MIN + 1;
     game_entity_t *chosen = nullptr;
@@ -260,8 +376,9 @@ void Actor_ConsiderCandidate(actor_t *self, sentient_t *other, ThreatChoice *cho
     sentient_info_t *info = Actor_GetSentientInfo(self, other);
     const int reaction = info->reactionPending;
     info->reactionPending = 0;
-    if (Actor_ThreatSkipReason(self, other, *info)) {
+    if (const char *reason = Actor_ThreatSkipReason(self, other, *info)) {
         Actor_DrawThreatLine(self, other->ent, ThreatOutcome::Skipped);
+        Actor_DrawThreatLabel(self, other->ent, reason);
         return;
     }
     const bool seen = Actor_RecentlySince(info->VisCache.iLastVisTime);
@@ -274,15 +391,19 @@ void Actor_ConsiderCandidate(actor_t *self, sentient_t *other, ThreatChoice *cho
     Actor_FillPotentialTarget(target, self, other, *info, dist);
     if (choice->good && !candidateGood) {
         Actor_DrawThreatLine(self, other->ent, ThreatOutcome::NotGood);
+        Actor_DrawThreatLabel(self, other->ent, "goodOnly");
         return;
     }
-    const int score = Actor_ThreatScore(self, other, dist);
+    ThreatTerms terms;
+    const int score = Actor_ScoreThreat(self, other, dist, &terms);
     target->score = score;
     if (score == THREAT_IGNORE) {
         Actor_DrawThreatLine(self, other->ent, ThreatOutcome::Skipped);
+        Actor_DrawThreatLabel(self, other->ent, "ignoreme");
         return;
     }
     Actor_DrawThreatLine(self, other->ent, ThreatOutcome::Scored);
+    Actor_DrawThreatTerms(self, other->ent, score, dist, terms);
     const bool favourite = self->combat.favoriteenemy.isDefined() && self->combat.favoriteenemy.ent() == other->ent;
     if (score <= choice->best && (choice->good || !candidateGood) && !favourite)
         return;
@@ -364,6 +485,21 @@ void Actor_UpdateSecondaryTargets(actor_t *self, const ThreatChoice &choice)
     }
 }
 
+void Actor_DrawThreatChoice(const actor_t *self, const ThreatChoice &choice, const game_entity_t *scriptEnemy)
+{
+    const bool scripted = choice.chosen == scriptEnemy;
+    Actor_DrawThreatLine(self, choice.chosen, scripted ? ThreatOutcome::Scripted : ThreatOutcome::Chosen);
+    ThreatText text;
+    if (scripted)
+        text.add("scripted enemy (%0.3f)", self->sentient->entityTargetThreat);
+    else if (choice.best == FAVOURITE_SCORE)
+        text.add("enemy");
+    else
+        text.add("enemy (%0.3f)", static_cast<float>(choice.best) / static_cast<float>(SCRIPT_ENEMY_SCALE));
+    // At the end of the line, clear of the candidate's terms.
+    Actor_DrawThreatText(self, choice.chosen, text, 1.0f);
+}
+
 } // namespace
 
 bool Threat_UpdateDue(int32_t *nextTime)
@@ -408,31 +544,8 @@ bool Actor_IsIgnoredSentient(const sentient_t *self, const sentient_t *other)
 
 int Actor_ThreatScore(actor_t *self, sentient_t *other, float dist)
 {
-    sentient_info_t *info = Actor_GetSentientInfo(self, other);
-    if (self->combat.pacifist &&
-        !(info->iLastAttackMeTime && level.time - info->iLastAttackMeTime < self->combat.pacifistwait))
-        return THREAT_IGNORE;
-    const int bias = Actor_ThreatBias(other->iThreatBiasGroupIndex, self->sentient->iThreatBiasGroupIndex);
-    if (bias == THREAT_IGNORE)
-        return THREAT_IGNORE;
-    const bool isEnemy = Actor_GetTargetEntity(self) == other->ent;
-    if (Actor_ExcludedOutsideZombies(self, other, info, isEnemy))
-        return THREAT_IGNORE;
-    const bool visible = info->VisCache.bVisible != 0;
-    const bool aware = visible || (!isEnemy && Actor_RecentlySince(info->lastKnownPosTime)) ||
-                       (isEnemy && Actor_AwareOfEnemy(self, other, *info));
-    const bool knownRecently = !aware && isEnemy && Actor_RecentlySince(info->lastKnownPosTime);
-    int score = bias + other->iThreatBias;
-    score += visible ? SCORE_VISIBLE : aware ? SCORE_AWARE : knownRecently ? SCORE_KNOWN_RECENTLY : 0;
-    score += Actor_NoCoverTerm(self, other, dist);
-    if (dist < DIST_SCORE_RANGE)
-        score += static_cast<int>(std::lround(DIST_SCORE_SCALE * (DIST_SCORE_RANGE - dist) * (DIST_SCORE_RANGE - dist)));
-    score += Actor_AttackerTerm(self, other, isEnemy);
-    if (isEnemy)
-        score += Actor_CurrentEnemyBonus(other, aware, knownRecently);
-    if (dist > SUPPRESSED_DIST && self->combat.providecoveringfire != 0.0f && self->anim.movemode <= 1)
-        score += SCORE_SUPPRESSED;
-    return score;
+    ThreatTerms terms;
+    return Actor_ScoreThreat(self, other, dist, &terms);
 }
 
 void Actor_UpdateThreat(actor_t *self)
@@ -464,10 +577,8 @@ void Actor_UpdateThreat(actor_t *self)
     if (scriptEnemy && sentient->entityTargetThreat > static_cast<float>(choice.best) / static_cast<float>(SCRIPT_ENEMY_SCALE))
         choice.chosen = scriptEnemy;
     Sentient_SetEnemy(sentient, choice.chosen);
-    if (choice.chosen) {
-        Actor_DrawThreatLine(self, choice.chosen,
-                             choice.chosen == scriptEnemy ? ThreatOutcome::Scripted : ThreatOutcome::Chosen);
-    }
+    if (choice.chosen)
+        Actor_DrawThreatChoice(self, choice, scriptEnemy);
     Actor_DrawPotentialThreat(self);
     if (Dvar_GetBool(ai_secondaryThreats))
         Actor_UpdateSecondaryTargets(self, choice);

@@ -183,11 +183,7 @@ void DrawThreatDebug(const bot_t *bot)
 void Bot_PulseColor(const float *first, const float *second, float *out)
 {
     const int q = level.time / PULSE_TIME_DIVISOR;
-    const float p = std::fabs(std::sin(static_cast<float>(q) * PULSE_RATE));
-    for (int i = 0; i < 4; ++i) {
-        const float mixed = (1.0f - p) * first[i] + p * second[i];
-        out[i] = mixed < 0.0f ? 0.0f : mixed > 1.0f ? 1.0f : mixed;
-    }
+    ColorLerpClamped(out, second, std::fabs(std::sin(static_cast<float>(q) * PULSE_RATE)), first);
 }
 
 float Bot_GetSightRange(const bot_t *bot)

@@ -185,8 +185,7 @@ void ApplyNativeDamage(game_entity_t *target, game_entity_t *inflictor, game_ent
         damage = 1;
     if ((target->flags & FL_DEMI_GODMODE) && target->health - damage <= 1)
         damage = target->health - 1;
-    if (Dvar_GetBool(g_debugDamage))
-        Com_Printf(CON_CHANNEL_SERVER, "target:%i health:%i damage:%i\n", target->s.number, target->health, damage);
+    G_DebugDamagePrint(target, damage);
     // The pieces take the hit first and say what reaches the entity, unless radius damage already
     // passed it to them.
     if (!(dflags & DAMAGE_RADIUS) && target->destructible) {
@@ -549,6 +548,12 @@ Weapon CookedWeapon(const player_state_t &ps)
 } // namespace
 
 // A player killed while cooking a grenade lets it fall, still live, with the fuse it had left.
+void G_DebugDamagePrint(const game_entity_t *target, int damage)
+{
+    if (Dvar_GetBool(g_debugDamage))
+        Com_Printf(CON_CHANNEL_SERVER, "target:%i health:%i damage:%i\n", target->s.number, target->health, damage);
+}
+
 void G_DropCookedGrenade(game_entity_t *ent)
 {
     player_state_t &ps = ent->client->ps;

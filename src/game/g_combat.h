@@ -34,6 +34,8 @@ void G_DamageNotify(unsigned int notifyName, game_entity_t *target, game_entity_
                     const vec3_t point, int damage, int mod, int dflags, int modelIndex, unsigned int partName,
                     const char *weaponName, game_entity_t *inflictor);
 
+// With "g_debugDamage" on, the damage about to be taken and the health it is taken from.
+void G_DebugDamagePrint(const game_entity_t *target, int damage);
 void G_DropCookedGrenade(game_entity_t *ent);
 void player_die(game_entity_t *self, game_entity_t *inflictor, game_entity_t *attacker, int damage, int mod,
                 Weapon weapon, const float *dir, int hitLoc, int timeOffset);

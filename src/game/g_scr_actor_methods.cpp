@@ -41,8 +41,6 @@ constexpr int32_t kObstacleFlag = 0x4000000;
 // What the methods keep of an actor beyond its record.
 struct actor_script_state_t {
     int allowedStances;
-    bool runToValid;
-    vec3_t runToPos;
 };
 std::array<actor_script_state_t, MAX_ACTORS> s_scriptState;
 
@@ -75,6 +73,22 @@ bool BoxHolds(const game_entity_t *volume, const float *p)
     return true;
 }
 
+// The volume must hold the goal position; a fixed-node actor is reported.
+void SetGoalVolume(actor_t *actor, game_entity_t *volume)
+{
+    const float *p = actor->goal.scriptGoal.pos;
+    if (!BoxHolds(volume, p)) {
+        Scr_Errorf(kInst, "cannot set goal volume which does not contain goal position (goal pt %f, %f, %f)", p[0],
+                   p[1], p[2]);
+        return;
+    }
+    if (actor->goal.fixednode)
+        Com_Printf(CON_CHANNEL_AI, "Setting goal volume for fixed node AI: %d\n", actor->ent->s.number);
+    actor->goal.scriptGoal.volume = volume;
+    actor->goal.goalChanged = 1;
+}
+
+
 const char *HitKind(int entnum)
 {
     if (entnum == ENTITYNUM_NONE)
@@ -82,7 +96,8 @@ const char *HitKind(int entnum)
     return (g_entities[entnum].flags & kObstacleFlag) ? "obstacle" : "world";
 }
 
-void TeleportTo(actor_t *actor, const vec3_t origin, const float *angles, float distSq, bool scriptAngles)
+void TeleportTo(actor_t *actor, const vec3_t origin, const float *angles, float distSq, bool scriptAngles,
+                bool linked)
 {
     game_entity_t *ent = actor->ent;
     G_SetEntityOrigin(ent, origin);
@@ -97,7 +112,8 @@ void TeleportTo(actor_t *actor, const vec3_t origin, const float *angles, float 
             Actor_SetDesiredAngles(&actor->orientation.scriptOrient, angles[0], angles[1]);
         Actor_SetBodyYaw(actor, angles[1]);
     }
-    if (!ent->r.inuse || distSq <= 100.0f)
+    // An actor carried by another entity keeps its path and node.
+    if (linked || distSq <= 100.0f)
         return;
     Sentient_InvalidateNearestNode(actor->sentient);
     Actor_ClearPath(actor);
@@ -168,7 +184,7 @@ void RunTeleport(scr_entref_t entref, bool force)
         if (distSq > 16384.0f)
             ent->s.lerp.eFlags ^= kEntityTeleportBit;
     }
-    TeleportTo(actor, origin, hasAngles ? angles : nullptr, distSq, !force);
+    TeleportTo(actor, origin, hasAngles ? angles : nullptr, distSq, !force, linked);
     Scr_AddBool(kInst, true);
 }
 
@@ -193,7 +209,7 @@ void Actor_ResetScriptState()
 
 void Actor_ResetScriptSlot(int index)
 {
-    s_scriptState[index] = {kAllStances, false, {0.0f, 0.0f, 0.0f}};
+    s_scriptState[index] = {kAllStances};
     Actor_ResetArrivalMotion(index);
 }
 
@@ -420,16 +436,7 @@ void ActorCmd_SetGoalVolume(scr_entref_t entref)
         Scr_Error(kInst, "cannot set goal volume when a goal entity is set", false);
         return;
     }
-    const float *p = actor->goal.scriptGoal.pos;
-    if (!BoxHolds(volume, p)) {
-        Scr_Errorf(kInst, "cannot set goal volume which does not contain goal position (goal pt %f, %f, %f)", p[0],
-                   p[1], p[2]);
-        return;
-    }
-    if (actor->goal.fixednode)
-        Com_Printf(CON_CHANNEL_AI, "Setting goal volume for fixed node AI: %d\n", actor->ent->s.number);
-    actor->goal.scriptGoal.volume = volume;
-    actor->goal.goalChanged = 1;
+    SetGoalVolume(actor, volume);
 }
 
 void ActorCmd_GetGoalVolume(scr_entref_t entref)
@@ -488,13 +495,12 @@ void ActorCmd_SetRunToPos(scr_entref_t entref)
     actor_t *actor = Actor_GetSelf(entref);
     if (!actor)
         return;
-    actor_script_state_t &state = StateOf(actor);
     vec3_t point;
     Scr_GetVector(kInst, 0, point);
-    const bool changed = !state.runToValid || point[0] != state.runToPos[0] || point[1] != state.runToPos[1] ||
-                         point[2] != state.runToPos[2];
-    Vec3Copy(point, state.runToPos);
-    state.runToValid = true;
+    const bool changed = !actor->arrivalPending || point[0] != actor->arrivalPos[0] ||
+                         point[1] != actor->arrivalPos[1] || point[2] != actor->arrivalPos[2];
+    Vec3Copy(point, actor->arrivalPos);
+    actor->arrivalPending = 1;
     if (changed)
         GScr_Notify(actor->ent, scr_const.goal_changed, 0);
 }
@@ -502,7 +508,7 @@ void ActorCmd_SetRunToPos(scr_entref_t entref)
 void ActorCmd_ClearRunToPos(scr_entref_t entref)
 {
     if (actor_t *actor = Actor_GetSelf(entref))
-        StateOf(actor).runToValid = false;
+        actor->arrivalPending = 0;
 }
 
 void ActorCmd_NearNode(scr_entref_t entref)
@@ -830,8 +836,7 @@ void ActorCmd_SetGoalVolumeAuto(scr_entref_t entref)
     const float flat = std::sqrt((corner[0] - o[0]) * (corner[0] - o[0]) + (corner[1] - o[1]) * (corner[1] - o[1]));
     goal.radius = std::max(flat + 15.0f, 64.0f);
     goal.height = corner[2] - o[2] + 24.0f;
-    goal.volume = volume;
-    actor->goal.goalChanged = 1;
+    SetGoalVolume(actor, volume);
 }
 
 void ActorCmd_NearClaimNodeAndAngle(scr_entref_t entref)

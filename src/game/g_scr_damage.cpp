@@ -530,14 +530,16 @@ void ActorCmd_FinishActorDamage(scr_entref_t entref)
         SpawnBodyHitEvent(ent, ent->r.currentOrigin, d);
     if ((ent->flags & FL_DEMI_GODMODE) && ent->health - damage < 1)
         damage = std::max(ent->health - 1, 0);
+    G_DebugDamagePrint(ent, damage);
     ent->health -= damage;
     G_DamageNotify(scr_const.damage, ent, d.attacker, d.hasDir ? d.dir : nullptr, d.hasPoint ? d.point : nullptr,
                    damage, d.mod, d.dflags, 0, 0, d.weaponName, d.inflictor);
+    // The actor's callbacks take a direction always: zero when the script gave none.
     const entityHandler_t &handler = entityHandlers[ent->handler];
     if (ent->health > 0) {
         if (handler.pain)
-            handler.pain(ent, d.attacker, damage, d.hasPoint ? d.point : nullptr, d.mod, d.weapon,
-                         d.hasDir ? d.dir : nullptr, d.hitLoc, d.timeOffset);
+            handler.pain(ent, d.attacker, damage, d.hasPoint ? d.point : nullptr, d.mod, d.weapon, d.dir, d.hitLoc,
+                         d.timeOffset);
         return;
     }
     if (ent->health < -999)
@@ -545,8 +547,7 @@ void ActorCmd_FinishActorDamage(scr_entref_t entref)
     GScr_AddEntity(d.attacker);
     GScr_Notify(ent, scr_const.death, 1);
     if (handler.die)
-        handler.die(ent, d.inflictor, d.attacker, damage, d.mod, d.weapon, d.hasDir ? d.dir : nullptr, d.hitLoc,
-                    d.timeOffset);
+        handler.die(ent, d.inflictor, d.attacker, damage, d.mod, d.weapon, d.dir, d.hitLoc, d.timeOffset);
 }
 
 void PlayerCmd_EnableInvulnerability(scr_entref_t entref)

@@ -120,8 +120,7 @@ void ApplyVehicleDamage(game_entity_t *ent, const VehicleDamage &d, int damageAs
 {
     if (ent->health <= 0)
         return;
-    if (Dvar_GetBool(g_debugDamage))
-        Com_Printf(CON_CHANNEL_SERVER, "target:%i health:%i damage:%i\n", ent->s.number, ent->health, damage);
+    G_DebugDamagePrint(ent, damage);
     ent->health -= damage;
     if (d.ejectTeammates && ent->health <= 0)
         EjectOccupants(ent, d.attacker);

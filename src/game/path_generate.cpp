@@ -11,6 +11,7 @@
 #include "bgame/bg_slidemove.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/actor_dvars.h"
+#include "game/path_query.h"
 #include "game/actor_physics.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
@@ -221,19 +222,10 @@ bool FitsDoubleWide(const path_node_t *node)
     return !trace.startsolid && !trace.allsolid;
 }
 
-float FlyHeight()
-{
-    return g_quadrotorFlyHeight ? Dvar_GetFloat(g_quadrotorFlyHeight) : 0.0f;
-}
-
 // The flyer's level above the node, or false when a flyer does not fit there.
 bool FlightLevel(const path_node_t *node, float *level)
 {
-    float height = 0.0f;
-    if (CM_TraceBrushModelsVertical(node->constant.origin, 700.0f, &height, 0))
-        *level = height;
-    else
-        *level = node->constant.origin[2] + FlyHeight();
+    *level = Path_NodeFlightLevel(node);
     if (node->constant.spawnflags & PNF_NO_QUADROTOR)
         return false;
     if (node->constant.spawnflags & PNF_QUADROTOR)

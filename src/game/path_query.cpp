@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/actor_dvars.h"
 #include "game/pathnode_parented.h"
+#include "qcommon/cm_tracequery.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_sessionmode.h"
@@ -16,6 +18,7 @@ path_query_result_t g_nearestNodes[PATH_NEAREST_NODES];
 namespace {
 
 constexpr int PATH_TRACE_CONTENTS = 0x820011;
+constexpr float PATH_FLIGHT_TRACE_DIST = 700.0f;
 
 // The running tree query.
 struct PathCircle {
@@ -162,10 +165,8 @@ bool PointSightClear(const vec3_t from, const vec3_t to)
 void TestPosition(const path_node_t *node, bool flying, vec3_t out)
 {
     Vec3Copy(node->constant.origin, out);
-    if (flying) {
-        const dvar_t *flyHeight = Dvar_FindByName("g_quadrotorFlyHeight");
-        out[2] += flyHeight ? Dvar_GetFloat(flyHeight) : 0.0f;
-    }
+    if (flying)
+        out[2] = Path_NodeFlightLevel(node);
 }
 
 // Zombies units go to the nearest visible candidate, else the nearest.
@@ -367,6 +368,14 @@ bool Path_NodesSmooth(const path_node_t *node0, const path_node_t *node1)
     const uint32_t bit = i * m + j;
     ASSERT((bit >> 3) < g_pathData.smoothBytes);
     return MatrixBit(g_pathData.smoothCache, bit);
+}
+
+float Path_NodeFlightLevel(const path_node_t *node)
+{
+    float height = 0.0f;
+    if (CM_TraceBrushModelsVertical(node->constant.origin, PATH_FLIGHT_TRACE_DIST, &height, 0))
+        return height;
+    return node->constant.origin[2] + (g_quadrotorFlyHeight ? Dvar_GetFloat(g_quadrotorFlyHeight) : 0.0f);
 }
 
 bool Path_NodeCoveredFrom(const path_node_t *node, const path_node_t *other)

@@ -54,3 +54,6 @@ bool Path_NodesVisible(const path_node_t *node0, const path_node_t *node1);
 bool Path_NodesSecondRelation(const path_node_t *node0, const path_node_t *node1);
 bool Path_NodesSmooth(const path_node_t *node0, const path_node_t *node1);
 bool Path_NodeCoveredFrom(const path_node_t *node, const path_node_t *other);
+// The height a flyer keeps over the node: the enabled brush-model surface nearest the node's
+// height within 700 units, else the default fly height above the node.
+float Path_NodeFlightLevel(const path_node_t *node);

@@ -221,4 +221,62 @@ TEST_F(ActorSensesTest, CanShootTheEnemyFromTheMuzzleUnlessPastTheFogAndKeepsThe
     Sentient_SetEnemy(m_actor->sentient, nullptr);
 }
 
+TEST_F(ActorSensesTest, ANewEnemyNearbyAndUnexpectedSurprisesTheActorOnce)
+{
+    // The actor stands at its origin looking along +x; the reaction range is 750 units.
+    const vec3_t origin = {m_ent->r.currentOrigin[0], m_ent->r.currentOrigin[1], m_ent->r.currentOrigin[2]};
+    struct Case {
+        float dx, dy, dz;
+        int team;
+        int alertlevel;
+        float surprisedByMeDistSq;
+        bool surprised;
+        const char *what;
+    };
+    const Case cases[] = {
+        {300.0f, 0.0f, 0.0f, kAllies, 0, 0.0f, true, "near, unaware"},
+        {300.0f, 0.0f, 0.0f, kAxis, 0, 0.0f, false, "a friend"},
+        {800.0f, 0.0f, 0.0f, kAllies, 0, 0.0f, false, "beyond the reaction range"},
+        {800.0f, 0.0f, 0.0f, kAllies, 0, 1e6f, true, "beyond it, but it surprises within 1000"},
+        {300.0f, 0.0f, 90.0f, kAllies, 0, 0.0f, false, "too far above"},
+        {300.0f, 0.0f, 0.0f, kAllies, 2, 0.0f, false, "alert, and in front of it"},
+        {-300.0f, 0.0f, 0.0f, kAllies, 2, 0.0f, true, "alert, but behind it"},
+    };
+    level.time += 2000;
+    int clientNum = 0;
+    for (const Case &c : cases) {
+        const vec3_t at = {origin[0] + c.dx, origin[1] + c.dy, origin[2] + c.dz};
+        game_entity_t *player = AddPlayer(clientNum++, at, c.team);
+        player->sentient->surprisedByMeDistSq = c.surprisedByMeDistSq;
+        m_actor->combat.alertlevel = c.alertlevel;
+        Actor_ClearSentientInfo(m_actor, player->sentient);
+        const sentient_info_t *info = Actor_GetSentientInfo(m_actor, player->sentient);
+        Actor_GetPerfectInfo(m_actor, player->sentient);
+        EXPECT_EQ(c.surprised, info->reactionPending != 0) << c.what;
+        if (c.surprised) {
+            EXPECT_FLOAT_EQ(at[0], m_actor->combat.newenemyreactionpos[0]) << c.what;
+            // Known where it stands now: a second look is no surprise, pending or not.
+            Actor_ClearSentientInfo(m_actor, player->sentient);
+            Actor_GetPerfectInfo(m_actor, player->sentient);
+            m_actor->combat.alertlevel = 2;
+            Actor_GetSentientInfo(m_actor, player->sentient)->reactionPending = 0;
+            Actor_GetPerfectInfo(m_actor, player->sentient);
+            EXPECT_FALSE(info->reactionPending) << c.what << ": seen where it was known";
+        }
+    }
+}
+
+TEST_F(ActorSensesTest, NoEnemySurprisesTheActorInTheLevelsFirstTwoSeconds)
+{
+    level.time = 1999;
+    const vec3_t near = {m_ent->r.currentOrigin[0] + 200.0f, m_ent->r.currentOrigin[1], m_ent->r.currentOrigin[2]};
+    game_entity_t *player = AddPlayer(0, near, kAllies);
+    Actor_GetPerfectInfo(m_actor, player->sentient);
+    EXPECT_FALSE(Actor_GetSentientInfo(m_actor, player->sentient)->reactionPending);
+    level.time = 2000;
+    Actor_ClearSentientInfo(m_actor, player->sentient);
+    Actor_GetPerfectInfo(m_actor, player->sentient);
+    EXPECT_TRUE(Actor_GetSentientInfo(m_actor, player->sentient)->reactionPending);
+}
+
 } // namespace

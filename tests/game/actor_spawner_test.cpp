@@ -99,17 +99,23 @@ TEST_F(ActorSpawnerTest, SpawnedActorsTakeTheActorEntitySlotsAndAForcedSpawnReus
 TEST_F(ActorSpawnerTest, ASpawnLowersTheCountAndStampsTheSpawner)
 {
     m_spawner->kind.count = 1;
+    m_spawner->spawnerTeam = 3;
     level.time += 50;
     const int spawned = DoSpawn();
     ASSERT_GE(spawned, 0);
     const game_entity_t *ent = &g_entities[spawned];
     ASSERT_NE(nullptr, ent->actor);
+    EXPECT_EQ(0, ent->spawnerTeam) << "the spawner's team stays with the spawner";
     EXPECT_EQ(ET_ACTOR, ent->s.eType);
     EXPECT_EQ(0, ent->spawnflags & ACTOR_SPAWNFLAG_SPAWNER);
     EXPECT_EQ(0, m_spawner->kind.count);
     EXPECT_EQ(level.time, Actor_GetSpawner(m_spawner)->lastSpawnTime);
     ASSERT_GE(DoSpawn(), 0);
     EXPECT_EQ(0, m_spawner->kind.count) << "a count of 0 stays 0";
+    // Set up again, as at a map's start: no team and no spawn yet.
+    ASSERT_TRUE(Actor_InitSpawner(m_spawner, nullptr));
+    EXPECT_EQ(0, m_spawner->spawnerTeam);
+    EXPECT_EQ(-1, Actor_GetSpawner(m_spawner)->lastSpawnTime);
 
     std::string error;
     const scr_entref_t world = {ENTITYNUM_WORLD, 0, 0};

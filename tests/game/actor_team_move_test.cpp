@@ -9,6 +9,7 @@
 #include "game/actor_test_support.h"
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
+#include "support/cl_debug_capture.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -158,6 +159,53 @@ TEST_F(ActorTeamMoveTest, WithNoDodgeTheActorNeverSideSteps)
     Dvar_SetBool(ai_showDodge, false);
     EXPECT_EQ(b->ent->s.number, m_a->navigation.dodgeEntNum);
     EXPECT_NE(std::string::npos, PrintsSinceMark().find("dodge")) << "a side step tried";
+}
+
+TEST_F(ActorTeamMoveTest, AShortLookAheadJoinsTheOthersPileUpUnlessThePathRunsStraightToItsGoal)
+{
+    game_entity_t *front = Ahead(200.0f, 0.0f, kAxis);
+    actor_t *b = ActorAhead(25.0f);
+    Moving(b, 0.0f);
+    b->navigation.pPileUpActor = b;
+    b->navigation.pPileUpEnt = front;
+    Moving(m_a, 100.0f);
+    m_a->anim.movemode = 1;
+    m_a->navigation.Path.fLookaheadDist = 50.0f;
+    // Turning within 60 units: no side step at once, the actor queues behind the other's head.
+    EXPECT_EQ(TEAM_MOVE_STOP, Actor_TeamMove(m_a, false, false, true));
+    EXPECT_EQ(b, m_a->navigation.pPileUpActor);
+    EXPECT_EQ(front, m_a->navigation.pPileUpEnt);
+
+    // The same look-ahead reaching the goal allows the side step first.
+    m_a->navigation.pPileUpActor = nullptr;
+    m_a->navigation.pPileUpEnt = nullptr;
+    m_a->navigation.teammovewaittime = 0;
+    m_a->navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
+    m_a->navigation.Path.flags |= PATH_LOOKAHEAD_AT_END;
+    Actor_TeamMove(m_a, false, false, true);
+    EXPECT_NE(b, m_a->navigation.pPileUpActor);
+    EXPECT_EQ(b->ent->s.number, m_a->navigation.dodgeEntNum);
+}
+
+TEST_F(ActorTeamMoveTest, ASideStepStartsBackFromAnActorFollowedTooClosely)
+{
+    // A follows B 20 units behind, both at 100 units a second; C stands just past B.
+    actor_t *b = ActorAhead(20.0f);
+    actor_t *c = ActorAhead(30.0f);
+    ASSERT_LT(m_a->ent->s.number, b->ent->s.number);
+    Moving(m_a, 100.0f);
+    Moving(b, 100.0f);
+    Moving(c, 0.0f);
+    m_a->anim.movemode = b->anim.movemode = 1;
+    const float startX = m_a->ent->r.currentOrigin[0];
+    Dvar_SetBool(ai_showDodge, true);
+    TestDebug_ClearLines();
+    Actor_TeamMove(m_a, false, false, true);
+    Dvar_SetBool(ai_showDodge, false);
+    EXPECT_EQ(c->ent->s.number, m_a->navigation.dodgeEntNum);
+    ASSERT_GT(TestDebug_LineCount(), 0) << "a side step was tried";
+    // The first leg runs from where the step starts: 37.5 units short of B.
+    EXPECT_NEAR(startX - 17.5f, TestDebug_Lines()[0].start[0], 0.5f);
 }
 
 } // namespace

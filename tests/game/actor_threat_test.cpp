@@ -3,6 +3,10 @@
 // groups and the secondary targets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "game/actor_dvars.h"
 #include "game/actor_senses.h"
 #include "game/actor_test_support.h"
@@ -11,6 +15,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "support/cl_debug_capture.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -236,6 +241,51 @@ TEST_F(ActorThreatTest, OutsideZombiesACandidateNeedsAPathAndTheAnswerIsKeptASec
     EXPECT_NE(THREAT_IGNORE, Actor_ThreatScore(m_actor, offGraph->sentient, 1800.0f));
     path.wPathLen = 0;
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+}
+
+TEST_F(ActorThreatTest, TheThreatDisplayLabelsEachCandidateWithItsReasonOrItsTerms)
+{
+    game_entity_t *seen = Player(0, -28.0f);
+    Player(1, 300.0f); // known of by no one
+    Seen(seen);
+    m_actor->ent->r.currentOrigin[0] = 72.0f;
+    const auto texts = [] {
+        std::vector<std::string> out;
+        for (int i = 0; i < TestDebug_StringCount(); ++i)
+            out.emplace_back(TestDebug_Strings()[i].text);
+        return out;
+    };
+    const auto has = [](const std::vector<std::string> &all, const std::string &text) {
+        return std::find(all.begin(), all.end(), text) != all.end();
+    };
+    TestDebug_ClearStrings();
+    TestDebug_ClearLines();
+    Choose();
+    EXPECT_EQ(0, TestDebug_StringCount()) << "the display is off";
+
+    Dvar_SetBool(ai_debugThreatSelection, true);
+    Dvar_SetInt(ai_debugEntIndex, m_actor->ent->s.number + 1);
+    Choose();
+    EXPECT_EQ(0, TestDebug_StringCount()) << "another entity's display";
+
+    Dvar_SetInt(ai_debugEntIndex, -1);
+    Choose();
+    const std::vector<std::string> all = texts();
+    // 100 units away and seen: awareness 1000 and distance 4608; the current enemy adds 500.
+    const char *expected[] = {"unaware", "Total: 6108 (0.873)", "Bias 0", "BiasGroup 0",
+                              "Awareness 1000 (visible)", "Dist 4608 (100.0)", "No cover 0", "Attacker 0",
+                              "CurBonus 500", "Suppressed 0", "enemy (0.873)"};
+    for (const char *text : expected)
+        EXPECT_TRUE(has(all, text)) << text;
+    EXPECT_EQ(3, TestDebug_LineCount()) << "a line to each candidate and one to the choice";
+    EXPECT_EQ(10, TestDebug_Strings()[0].duration) << "for the threat interval";
+
+    m_actor->combat.favoriteenemy.setEnt(seen);
+    TestDebug_ClearStrings();
+    Choose();
+    EXPECT_TRUE(has(texts(), "enemy"));
+    m_actor->combat.favoriteenemy.setEnt(nullptr);
+    Dvar_SetBool(ai_debugThreatSelection, false);
 }
 
 } // namespace

@@ -12,9 +12,14 @@
 #include "clientscript/scr_vm.h"
 #include "game/actor_methods_test_support.h"
 #include "game/actor_test_support.h"
+#include "game/actor_think.h"
 #include "game/g_scr_actor_methods.h"
 #include "game/g_scr_const.h"
+#include "game/g_dvars.h"
+#include "game/g_scr_damage.h"
+#include "game/g_tagging.h"
 #include "game/g_utils.h"
+#include "qcommon/dvar.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -90,10 +95,15 @@ TEST_F(ActorMethodsTest, KnownEnemyAreasVolumesAndAnimModes)
         volume->r.absmin[i] = o[i] + mins[i];
         volume->r.absmax[i] = o[i] + maxs[i];
     }
+    m_actor->goal.fixednode = 1;
+    MarkPrints();
     Call({Ent(volume)}, ActorCmd_SetGoalVolumeAuto);
+    m_actor->goal.fixednode = 0;
     EXPECT_EQ(64.0f, m_actor->goal.scriptGoal.radius) << "a tiny volume";
     EXPECT_EQ(26.0f, m_actor->goal.scriptGoal.height);
     EXPECT_EQ(volume, m_actor->goal.scriptGoal.volume);
+    EXPECT_NE(std::string::npos, PrintsSinceMark().find("Setting goal volume for fixed node AI: " +
+                                                        std::to_string(m_actor->ent->s.number) + "\n"));
     Call({}, ActorCmd_ClearGoalVolume);
     G_FreeEntity(volume);
 
@@ -113,6 +123,90 @@ TEST_F(ActorMethodsTest, KnownEnemyAreasVolumesAndAnimModes)
     EXPECT_EQ("", error);
     EXPECT_EQ(before + 2, m_actor->ent->r.currentOrigin[0]);
     EXPECT_EQ(40.0f, m_actor->Physics.vVelocity[0]) << "the move over one 50 ms frame";
+}
+
+TEST_F(ActorMethodsTest, ARunToPositionIsKeptUntilTheActorArrivesThere)
+{
+    WatchNotifies(m_actor->ent);
+    const float *o = m_actor->ent->r.currentOrigin;
+    const float far[3] = {o[0] + 300.0f, o[1], o[2]};
+    Call({Vec(kServer, far[0], far[1], far[2])}, ActorCmd_SetRunToPos);
+    EXPECT_TRUE(m_actor->arrivalPending);
+    EXPECT_EQ(far[0], m_actor->arrivalPos[0]);
+    EXPECT_EQ(1, NotifyCount("goal_changed"));
+    Call({Vec(kServer, far[0], far[1], far[2])}, ActorCmd_SetRunToPos);
+    EXPECT_EQ(1, NotifyCount("goal_changed")) << "the same position again";
+    Call({}, ActorCmd_ClearRunToPos);
+    EXPECT_FALSE(m_actor->arrivalPending);
+
+    // Set where the actor stands: it has arrived once the goal notifies run.
+    Call({Vec(kServer, o[0], o[1], o[2])}, ActorCmd_SetRunToPos);
+    EXPECT_EQ(2, NotifyCount("goal_changed")) << "set again after a clear";
+    Actor_UpdateGoalNotifies(m_actor);
+    EXPECT_EQ(1, NotifyCount("runto_arrived"));
+    EXPECT_FALSE(m_actor->arrivalPending);
+}
+
+TEST_F(ActorMethodsTest, FinishActorDamageCapsForDemiGodsReportsAndKills)
+{
+    WatchNotifies(m_actor->ent);
+    game_entity_t *ent = m_actor->ent;
+    VariableValue undefined = {};
+    undefined.type = VAR_UNDEFINED;
+    const auto damage = [&](int amount) {
+        std::string error;
+        Call({Int(0), Int(0), Int(amount), Int(0), Str("MOD_UNKNOWN"), Str("none"), undefined, undefined, Str("none"),
+              Int(0), Int(0)},
+             ActorCmd_FinishActorDamage, &error);
+        return error;
+    };
+    ent->health = 100;
+    EXPECT_EQ("", damage(0));
+    EXPECT_EQ(100, ent->health) << "no damage, nothing";
+    ent->flags |= FL_GODMODE;
+    damage(30);
+    EXPECT_EQ(100, ent->health) << "a god takes none";
+    ent->flags &= ~FL_GODMODE;
+
+    Dvar_SetBool(g_debugDamage, true);
+    MarkPrints();
+    damage(30);
+    Dvar_SetBool(g_debugDamage, false);
+    EXPECT_EQ(70, ent->health);
+    EXPECT_NE(std::string::npos,
+              PrintsSinceMark().find("target:" + std::to_string(ent->s.number) + " health:100 damage:30\n"));
+    EXPECT_EQ(1, NotifyCount("damage"));
+
+    ent->flags |= FL_DEMI_GODMODE;
+    damage(500);
+    ent->flags &= ~FL_DEMI_GODMODE;
+    EXPECT_EQ(1, ent->health) << "a demi-god keeps one point";
+    EXPECT_EQ(0, NotifyCount("death"));
+    damage(5000);
+    EXPECT_EQ(-999, ent->health);
+    EXPECT_EQ(1, NotifyCount("death"));
+}
+
+TEST_F(ActorMethodsTest, ALongTeleportClearsThePathUnlessTheActorRidesAnotherEntity)
+{
+    const auto givePath = [&] {
+        path_t &path = m_actor->navigation.Path;
+        path.wPathLen = path.wOrigPathLen = 2;
+        Vec3Copy(m_actor->ent->r.currentOrigin, path.pts[0].vOrigPoint);
+        path.pts[0].vOrigPoint[0] += 200.0f;
+        Vec3Copy(m_actor->ent->r.currentOrigin, path.pts[1].vOrigPoint);
+    };
+    game_entity_t *carrier = G_Spawn();
+    Vec3Copy(m_actor->ent->r.currentOrigin, carrier->r.currentOrigin);
+    ASSERT_TRUE(G_EntLinkToParent(m_actor->ent, carrier, 0));
+    givePath();
+    const float *o = m_actor->ent->r.currentOrigin;
+    EXPECT_EQ(1, Call({Vec(kServer, o[0] + 50.0f, o[1], o[2])}, ActorCmd_Teleport));
+    EXPECT_TRUE(Actor_HasPath(m_actor)) << "carried: the path stays";
+    G_DetachEntity(m_actor->ent);
+    G_FreeEntity(carrier);
+    EXPECT_EQ(1, Call({Vec(kServer, o[0] + 50.0f, o[1], o[2])}, ActorCmd_Teleport));
+    EXPECT_FALSE(Actor_HasPath(m_actor)) << "on its own: the path goes";
 }
 
 } // namespace

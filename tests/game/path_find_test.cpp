@@ -12,6 +12,7 @@
 
 #include "game/actor.h"
 #include "game/g_local.h"
+#include "game/path_debug.h"
 #include "game/path_find.h"
 #include "game/path_search_test_support.h"
 #include "game/path_query.h"
@@ -330,6 +331,39 @@ TEST_F(PathDiamondTest, ABotPathAvoidsNodesDangerousForItsTeam)
     EXPECT_EQ((std::vector<int>{3, 2, 0}), botSearch(1)) << "a claim of the own team costs 6553.6";
     EXPECT_EQ((std::vector<int>{3, 1, 0}), botSearch(2));
     Path_ChangeBotClaimCount(Node(1), 1, false);
+}
+
+TEST_F(PathDiamondTest, DangerCountsAreFourBitsATeamClampedAtBothEnds)
+{
+    path_node_t *node = Node(1);
+    node->dynamic.dangerousNodeTime[0] = 0;
+    EXPECT_FALSE(Path_IsDangerousForOthersOnly(node, 1)) << "nobody marked it";
+    for (int i = 0; i < 16; ++i)
+        Path_ChangeDangerCount(node, 2, true);
+    EXPECT_EQ(15, Path_GetDangerCount(node, 2)) << "raised past 15";
+    Path_ChangeDangerCount(node, 3, false);
+    EXPECT_EQ(0, Path_GetDangerCount(node, 3)) << "lowered below 0";
+    EXPECT_EQ(0xF0, node->dynamic.dangerousNodeTime[0]) << "no other team's counter touched";
+    Path_ChangeDangerCount(node, 0, true);
+    Path_ChangeDangerCount(node, 9, true);
+    EXPECT_EQ(0xF0, node->dynamic.dangerousNodeTime[0]) << "teams outside 1 to 8";
+    EXPECT_EQ(0, Path_GetDangerCount(node, 9));
+    EXPECT_TRUE(Path_IsDangerous(node, 2));
+    EXPECT_FALSE(Path_IsDangerous(node, 1));
+    EXPECT_TRUE(Path_IsDangerousForOthersOnly(node, 1));
+    EXPECT_FALSE(Path_IsDangerousForOthersOnly(node, 2));
+    node->dynamic.dangerousNodeTime[0] = 0;
+
+    const float from[4] = {0.0f, 0.5f, 1.0f, 1.0f};
+    const float to[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    float out[4];
+    ColorLerpClamped(out, to, 0.5f, from);
+    EXPECT_FLOAT_EQ(0.5f, out[0]);
+    EXPECT_FLOAT_EQ(0.75f, out[1]);
+    EXPECT_FLOAT_EQ(0.5f, out[2]);
+    ColorLerpClamped(out, to, 2.0f, from);
+    EXPECT_FLOAT_EQ(1.0f, out[0]) << "clamped to 1";
+    EXPECT_FLOAT_EQ(0.0f, out[2]) << "clamped to 0";
 }
 
 // Random graphs held in memory: each node linked to a few random others with small whole

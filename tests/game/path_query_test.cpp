@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "game/actor_dvars.h"
 #include "game/g_local.h"
 #include "game/g_utils.h"
 #include "game/path_graph.h"
@@ -13,6 +14,8 @@
 #include "game/path_test_support.h"
 #include "game/pathnode.h"
 #include "game/sentient.h"
+#include "qcommon/dvar.h"
+#include "vehicle/vehicle_path.h"
 
 namespace {
 
@@ -55,6 +58,28 @@ TEST_F(PathQueryTest, UnlinkedCandidatesComeLast)
     EXPECT_EQ(Node(2), Nearest(80.0f, 0.0f, 30.0f)) << "node 1 is nearer but has no connected link";
     Node(1)->dynamic.wLinkCount = 2;
     EXPECT_EQ(Node(1), Nearest(80.0f, 0.0f, 30.0f));
+}
+
+TEST_F(PathQueryTest, AFlyersNodeIsWhereTheHeightLockSurfaceHoldsIt)
+{
+    path_node_t *node = Node(1);
+    node->constant.spawnflags |= PNF_QUADROTOR;
+    const path_nearest_params_t params = {-2, 192.0f, true, ENTITYNUM_NONE, 0.0f, 0.0f, PNF_QUADROTOR};
+    // Inside the floor, where no trace starts clear: only standing on the flight level answers.
+    const vec3_t point = {node->constant.origin[0], node->constant.origin[1], node->constant.origin[2] - 30.0f};
+    int count = 0;
+    EXPECT_EQ(nullptr, Path_NearestNode(point, g_nearestNodes, PATH_NEAREST_NODES, params, &count))
+        << "no height lock: the default fly height, far above";
+    EXPECT_FLOAT_EQ(node->constant.origin[2] + Dvar_GetFloat(g_quadrotorFlyHeight), Path_NodeFlightLevel(node));
+
+    // The world's floor, moved 40 units down as a height-lock surface.
+    heli_height_lock_patches[0] = {0, {0.0f, 0.0f, -40.0f}, 0, 1};
+    num_heli_height_lock_patches = 1;
+    EXPECT_NEAR(node->constant.origin[2] - 40.0f, Path_NodeFlightLevel(node), 0.2f);
+    EXPECT_EQ(node, Path_NearestNode(point, g_nearestNodes, PATH_NEAREST_NODES, params, &count));
+    num_heli_height_lock_patches = 0;
+    heli_height_lock_patches[0] = {};
+    node->constant.spawnflags &= ~static_cast<uint32_t>(PNF_QUADROTOR);
 }
 
 // The sight test's box is as wide as the unit but no wider than its height allows a capsule:
