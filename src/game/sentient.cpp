@@ -216,6 +216,7 @@ void Sentient_Free(sentient_t *sentient)
     ASSERT(!ent->actor);
     Actor_ClearPileUpsOn(ent);
     Sentient_Dissociate(sentient);
+    Path_ReleaseReservations(sentient);
     ent->sentient = nullptr;
     G_ReleaseSentientSaveFields(sentient);
     EntHandle_FreeSentient(sentient);

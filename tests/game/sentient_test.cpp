@@ -102,6 +102,24 @@ TEST_F(SentientTest, ADeadSentientLetsGoOfItsNodeAndEnemyAndIsForgottenButKeepsI
     EXPECT_EQ(2, dead->eTeam) << "it respawns into its team";
 }
 
+TEST_F(SentientTest, AReleasedSentientLeavesNoReservationBehind)
+{
+    sentient_t *leaving = NewSentient(1);
+    sentient_t *next = NewSentient(1);
+    path_node_t *node = Path_ConvertIndexToNode(3);
+    node->constant.spawnflags |= PNF_PRIORITY;
+    Path_ClaimNode(node, leaving);
+    Path_RelinquishNode(leaving, 5000);
+    ASSERT_EQ(leaving, node->dynamic.pOwner);
+    Sentient_Free(leaving);
+    EXPECT_EQ(nullptr, node->dynamic.pOwner) << "no owner pointing at a released record";
+    EXPECT_TRUE(Path_CanClaimNode(node, next));
+    Path_ClaimNode(node, next);
+    EXPECT_EQ(next, node->dynamic.pOwner);
+    Path_RelinquishNodeNow(next);
+    node->constant.spawnflags &= ~static_cast<uint32_t>(PNF_PRIORITY);
+}
+
 TEST_F(SentientTest, TheNearestNodeCheckFallsOnItsSecondAndWhenAsked)
 {
     sentient_t *s = NewSentient(1);
