@@ -20,6 +20,7 @@
 #include "vehicle/vehicle_record.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 
@@ -425,10 +426,26 @@ static path_node_t *Sentient_NearestCandidate(const vec3_t point, const path_que
     return nearest;
 }
 
-// One search: the node found (bad 0), else the nearest candidate (bad 1); false without candidates.
-static bool Sentient_SearchNearestNode(sentient_t *self, const vec3_t origin, float radius)
+// The first search's parameters: with zombies double-wide checks the sentient does not block
+// its own search, and a wide actor needs a node that its body fits.
+static path_nearest_params_t Sentient_NearestNodeParams(const sentient_t *self)
 {
-    const path_nearest_params_t params = {-2, radius, false, ENTITYNUM_NONE, 0.0f, 0.0f, 0};
+    path_nearest_params_t params = {-2, 192.0f, false, ENTITYNUM_NONE, 0.0f, 0.0f, 0};
+    const dvar_t *doubleWide = Dvar_FindVar("zombie_double_wide_checks");
+    if (!Com_SessionMode_IsZombiesGame() || !doubleWide || !Dvar_GetBool(doubleWide))
+        return params;
+    params.ignoreEntNum = self->ent->s.number;
+    if (const actor_t *actor = self->ent->actor; actor && actor->Physics.vMaxs[0] > 15.0f) {
+        params.width = actor->Physics.vMaxs[0];
+        params.height = actor->Physics.vMaxs[2];
+        params.spawnFlagMask = PNF_DOUBLE_WIDE;
+    }
+    return params;
+}
+
+// One search: the node found (bad 0), else the nearest candidate (bad 1); false without candidates.
+static bool Sentient_SearchNearestNode(sentient_t *self, const vec3_t origin, const path_nearest_params_t &params)
+{
     int count = 0;
     if (path_node_t *node = Path_NearestNode(origin, g_nearestNodes, PATH_NEAREST_NODES, params, &count)) {
         self->pNearestNode = node;
@@ -456,10 +473,10 @@ path_node_t *Sentient_NearestNode(sentient_t *self)
     }
     if (self->bNearestNodeValid)
         return self->pNearestNode;
-    if (!Sentient_SearchNearestNode(self, origin, 192.0f)) {
+    if (!Sentient_SearchNearestNode(self, origin, Sentient_NearestNodeParams(self))) {
         self->bNearestNodeBad = 1;
         if (self->ent->client)
-            Sentient_SearchNearestNode(self, origin, 512.0f);
+            Sentient_SearchNearestNode(self, origin, {-2, 512.0f, false, ENTITYNUM_NONE, 0.0f, 0.0f, 0});
     }
     self->bNearestNodeValid = 1;
     Vec3Copy(origin, self->vNearestNodeCheckPos);

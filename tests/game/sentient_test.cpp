@@ -5,11 +5,14 @@
 
 #include <vector>
 
+#include "game/actor_test_support.h"
 #include "game/g_local.h"
 #include "game/g_utils.h"
 #include "game/path_claims.h"
 #include "game/path_test_support.h"
 #include "game/sentient.h"
+#include "qcommon/dvar.h"
+#include "support/engine_env.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -180,6 +183,56 @@ TEST_F(SentientTest, CoverFacingTheHeldNodeIsKeptFromTheTeam)
     Sentient_UpdateClaimedNodeFacing(s);
     EXPECT_EQ(0, Path_ConvertIndexToNode(1)->dynamic.iValidTime[0]) << "checked again only after 2.45 s";
     Sentient_ClaimNode(s, nullptr);
+}
+
+// In zombies games with "zombie_double_wide_checks" a wide actor's nearest node must fit its
+// body: one that is not double wide is only the fallback candidate.
+class SentientZombieNodeTest : public ZombieLaneGameTest {
+protected:
+    // Registered as the engine does, before the fixture counts the live strings.
+    static void SetUpTestSuite()
+    {
+        EngineEnv_InitCore();
+        Dvar_RegisterBool("zombie_double_wide_checks", false, DVAR_GAME_INIT_RESET | DVAR_EXTERNAL,
+                          "Whether to do double wide checks when finding a start node for a pathfinding check");
+    }
+    void SetUp() override
+    {
+        ZombieLaneGameTest::SetUp();
+        m_checks = Dvar_FindVar("zombie_double_wide_checks");
+        ASSERT_NE(nullptr, m_checks);
+    }
+    void TearDown() override
+    {
+        Dvar_SetBool(m_checks, false);
+        ZombieLaneGameTest::TearDown();
+    }
+    const dvar_t *m_checks = nullptr;
+};
+
+TEST_F(SentientZombieNodeTest, AWideActorNeedsADoubleWideNearestNode)
+{
+    actor_t *actor = &g_actors[0];
+    sentient_t *s = actor->sentient;
+    path_node_t *node = &g_pathData.nodes[0];
+    const float halfWidth = actor->Physics.vMaxs[0];
+    actor->Physics.vMaxs[0] = 30.0f;
+    node->constant.spawnflags &= ~static_cast<uint32_t>(PNF_DOUBLE_WIDE);
+    const struct {
+        bool checks;
+        bool doubleWide;
+        int bad;
+    } cases[] = {{false, false, 0}, {true, false, 1}, {true, true, 0}};
+    for (const auto &c : cases) {
+        Dvar_SetBool(m_checks, c.checks);
+        if (c.doubleWide)
+            node->constant.spawnflags |= PNF_DOUBLE_WIDE;
+        Sentient_InvalidateNearestNode(s);
+        EXPECT_EQ(node, Sentient_NearestNode(s)) << c.checks << c.doubleWide;
+        EXPECT_EQ(c.bad, s->bNearestNodeBad) << c.checks << c.doubleWide;
+    }
+    actor->Physics.vMaxs[0] = halfWidth;
+    node->constant.spawnflags &= ~static_cast<uint32_t>(PNF_DOUBLE_WIDE);
 }
 
 } // namespace
