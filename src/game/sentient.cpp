@@ -12,6 +12,7 @@
 #include "game/g_spawn.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/g_dobj.h"
 #include "game/g_enthandle.h"
 #include "game/g_save_fields.h"
 #include "game/path_claims.h"
@@ -253,8 +254,9 @@ void Sentient_GetEyePosition(const sentient_t *sentient, vec3_t out)
     } else if (ent->client) {
         Vec3Copy(ent->client->ps.origin, out);
         out[2] += ent->client->ps.viewHeightCurrent;
-    } else {
-        out[2] += (ent->r.mins[2] + ent->r.maxs[2]) * 0.5f;
+    } else if (!G_DObjGetWorldTagPos(sentient->ent, scr_const.tag_eye, out)) {
+        // A vehicle without an eye tag looks from its middle.
+        Sentient_GetCenter(sentient, out);
     }
 }
 

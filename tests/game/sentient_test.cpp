@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "game/actor_test_support.h"
+#include "game/g_dobj.h"
 #include "game/g_local.h"
+#include "game/g_scr_const.h"
 #include "game/g_utils.h"
 #include "game/path_claims.h"
 #include "game/path_test_support.h"
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
+#include "vehicle/vehicle_record.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -233,6 +236,35 @@ TEST_F(SentientZombieNodeTest, AWideActorNeedsADoubleWideNearestNode)
     }
     actor->Physics.vMaxs[0] = halfWidth;
     node->constant.spawnflags &= ~static_cast<uint32_t>(PNF_DOUBLE_WIDE);
+}
+
+TEST_F(SentientZombieNodeTest, AVehicleLooksFromItsEyeTagOrElseFromItsMiddle)
+{
+    game_entity_t *ent = G_Spawn();
+    const vec3_t origin = {-128.0f, 0.0f, 40.0f};
+    Vec3Copy(origin, ent->r.currentOrigin);
+    Vec3Set(ent->r.mins, -20.0f, -20.0f, 0.0f);
+    Vec3Set(ent->r.maxs, 20.0f, 20.0f, 30.0f);
+    scr_vehicle_t vehicle = {};
+    ent->vehicle = &vehicle;
+    sentient_t *s = Sentient_Alloc(ent);
+    ASSERT_TRUE(s);
+    vec3_t eye;
+    Sentient_GetEyePosition(s, eye);
+    EXPECT_EQ(55.0f, eye[2]) << "no model: the middle of its box";
+
+    m_type->SetModel(ent, kZombieEyedModel);
+    vec3_t tag;
+    ASSERT_TRUE(G_DObjGetWorldTagPos(ent, scr_const.tag_eye, tag));
+    Sentient_GetEyePosition(s, eye);
+    EXPECT_EQ(tag[0], eye[0]);
+    EXPECT_EQ(tag[1], eye[1]);
+    EXPECT_EQ(tag[2], eye[2]);
+    EXPECT_NE(55.0f, eye[2]);
+
+    Sentient_Free(s);
+    ent->vehicle = nullptr;
+    G_FreeEntity(ent);
 }
 
 } // namespace
