@@ -102,6 +102,9 @@ static void Sentient_ActorEnemyChanged(actor_t *actor, const game_entity_t *enem
     }
     if (!Com_SessionMode_IsZombiesGame())
         Actor_ClearPath(actor);
+    // An enemy in sight this frame is where the actor saw it last.
+    if (enemy)
+        Actor_UpdateLastEnemySightPos(actor);
 }
 
 int Sentient_SetEnemy(sentient_t *self, game_entity_t *enemy, bool notify, bool remember)

@@ -15,6 +15,7 @@
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
+#include "support/zombie_path_lane.h"
 #include "vehicle/vehicle_record.h"
 #include "universal/com_vector.h"
 
@@ -265,6 +266,24 @@ TEST_F(SentientZombieNodeTest, AVehicleLooksFromItsEyeTagOrElseFromItsMiddle)
     Sentient_Free(s);
     ent->vehicle = nullptr;
     G_FreeEntity(ent);
+}
+
+TEST_F(SentientZombieNodeTest, ANewEnemyInSightIsWhereTheActorLastSawIt)
+{
+    actor_t *actor = &g_actors[0];
+    Sentient_SetTeam(actor->sentient, 1);
+    const float at[3] = {kZombieLane[3][0], kZombieLane[3][1], 0.0f};
+    game_entity_t *seen = AddPlayer(0, at, 2);
+    game_entity_t *unseen = AddPlayer(1, at, 2);
+    VisCache_Update(&Actor_GetSentientInfo(actor, seen->sentient)->VisCache, true);
+    Sentient_SetEnemy(actor->sentient, unseen);
+    EXPECT_EQ(0, actor->sight.lastEnemySightPosValid) << "not in sight";
+    Sentient_SetEnemy(actor->sentient, seen);
+    ASSERT_EQ(1, actor->sight.lastEnemySightPosValid);
+    vec3_t eye;
+    Sentient_GetEyePosition(seen->sentient, eye);
+    EXPECT_EQ(eye[2], actor->sight.lastenemysightpos[2]);
+    Sentient_SetEnemy(actor->sentient, nullptr);
 }
 
 } // namespace
