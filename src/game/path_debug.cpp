@@ -372,7 +372,7 @@ void DrawNodesAndLinks(const vec3_t view)
     const float maxDist = Dvar_GetFloatOr(ai_showNodesDist, 384.0f);
     for (uint32_t i = 0; i < g_pathData.nodeCount; ++i) {
         path_node_t *node = &g_pathData.nodes[i];
-        if (node->constant.type == NODE_BADNODE || !PassesDrawType(node))
+        if (!PassesDrawType(node))
             continue;
         if (maxDist != 0.0f) {
             const float dx = node->constant.origin[0] - view[0];
