@@ -313,6 +313,10 @@ void Sentient_GetVelocity(const sentient_t *sentient, vec3_t out)
 void Sentient_SetTeam(sentient_t *sentient, int team)
 {
     ASSERT(team >= 0 && team < TEAM_NUM_TEAMS);
+    // Only playing teams hold nodes: a sentient leaving them (a script's "free" or "spectator")
+    // lets go of its node while its claim is still a playing team's.
+    if (team != sentient->eTeam && sentient->pClaimedNode && !Path_IsPlayingTeam(team))
+        Path_RelinquishNodeNow(sentient);
     sentient->eTeam = team;
 }
 
@@ -355,7 +359,7 @@ void Sentient_ClaimNode(sentient_t *self, path_node_t *node)
     self->pPrevClaimedNode = self->pClaimedNode;
     if (self->pClaimedNode)
         Path_RelinquishNodeNow(self);
-    if (!node)
+    if (!node || !Path_IsPlayingTeam(self->eTeam))
         return;
     WarnOfDangerousNode(self, node);
     if ((node->constant.spawnflags & PNF_PRIORITY) && node->dynamic.iFreeTime >= level.time)
@@ -374,7 +378,7 @@ void Sentient_GiveUpNode(sentient_t *self, path_node_t *node)
 void Sentient_TakeClaimedNode(sentient_t *self, const sentient_t *other)
 {
     ASSERT(other->ent && other->ent->actor);
-    if (other->pClaimedNode)
+    if (other->pClaimedNode && Path_IsPlayingTeam(self->eTeam))
         Path_ClaimNode(other->pClaimedNode, self);
 }
 

@@ -127,6 +127,26 @@ TEST_F(SentientTest, AReleasedSentientLeavesNoReservationBehind)
     node->constant.spawnflags &= ~static_cast<uint32_t>(PNF_PRIORITY);
 }
 
+// Scripts may put a sentient on "free" or "spectator": such a sentient holds no node.
+TEST_F(SentientTest, OnlyAPlayingTeamHoldsANode)
+{
+    sentient_t *s = NewSentient(1);
+    path_node_t *node = Path_ConvertIndexToNode(3);
+    Sentient_ClaimNode(s, node);
+    ASSERT_EQ(node, s->pClaimedNode);
+    for (const int team : {0, 9}) {
+        Sentient_SetTeam(s, team);
+        EXPECT_EQ(nullptr, s->pClaimedNode) << team;
+        EXPECT_EQ(nullptr, node->dynamic.pOwner) << team;
+        Sentient_ClaimNode(s, node);
+        EXPECT_EQ(nullptr, s->pClaimedNode) << "refused on team " << team;
+        Sentient_SetTeam(s, 1);
+        Sentient_ClaimNode(s, node);
+        ASSERT_EQ(node, s->pClaimedNode);
+    }
+    Sentient_ClaimNode(s, nullptr);
+}
+
 TEST_F(SentientTest, TheNearestNodeCheckFallsOnItsSecondAndWhenAsked)
 {
     sentient_t *s = NewSentient(1);
