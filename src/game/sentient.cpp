@@ -187,6 +187,9 @@ void Sentient_OtherRemoved(sentient_t *self, const sentient_t *other, int otherO
 {
     (void)otherOldTeam;
     ASSERT(other->eTeam == SENTIENT_TEAM_SPECTATOR);
+    // Losing its enemy this way is news to the owner, and its threats are weighed again at once.
+    if (self->targetEnt.isDefined() && self->targetEnt.ent() == other->ent)
+        Sentient_SetEnemy(self, nullptr, true, true);
     ForgetOther(self, other);
     if (self->ent && self->ent->vehicle && !self->ent->actor && !self->ent->client)
         VEH_ForgetSentient(self->ent->vehicle, other);

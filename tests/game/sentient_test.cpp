@@ -306,4 +306,24 @@ TEST_F(SentientZombieNodeTest, ANewEnemyInSightIsWhereTheActorLastSawIt)
     Sentient_SetEnemy(actor->sentient, nullptr);
 }
 
+TEST_F(SentientZombieNodeTest, AnActorWhoseEnemyLeavesIsToldAndWeighsItsThreatsAgain)
+{
+    actor_t *actor = &g_actors[0];
+    Sentient_SetTeam(actor->sentient, 1);
+    const float at[3] = {kZombieLane[3][0], kZombieLane[3][1], 0.0f};
+    game_entity_t *leaving = G_Spawn();
+    Vec3Copy(at, leaving->r.currentOrigin);
+    sentient_t *other = Sentient_Alloc(leaving);
+    ASSERT_TRUE(other);
+    Sentient_SetTeam(other, 2);
+    Sentient_SetEnemy(actor->sentient, leaving);
+    WatchNotifies(actor->ent);
+    actor->threat.threatUpdateTime = level.time + 500;
+    Sentient_Free(other);
+    G_FreeEntity(leaving);
+    EXPECT_FALSE(actor->sentient->targetEnt.isDefined());
+    EXPECT_EQ(1, NotifyCount("enemy"));
+    EXPECT_EQ(0, actor->threat.threatUpdateTime);
+}
+
 } // namespace
