@@ -216,7 +216,7 @@ protected:
     // Registered as the engine does, before the fixture counts the live strings.
     static void SetUpTestSuite()
     {
-        EngineEnv_InitCore();
+        ZombieLaneGameTest::SetUpTestSuite();
         Dvar_RegisterBool("zombie_double_wide_checks", false, DVAR_GAME_INIT_RESET | DVAR_EXTERNAL,
                           "Whether to do double wide checks when finding a start node for a pathfinding check");
     }
