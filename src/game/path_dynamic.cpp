@@ -15,6 +15,7 @@
 #include "game/path_query.h"
 #include "game/path_trace.h"
 #include "game/pathnode_parented.h"
+#include "qcommon/cm_test.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -313,7 +314,10 @@ bool PointInEntity(const game_entity_t *ent, const float *p)
         if (p[i] < ent->r.absmin[i] || p[i] > ent->r.absmax[i])
             return false;
     }
-    return true;
+    // A brush model is tested against its brushes: turned, it does not fill its bounds.
+    if (!ent->r.isBrushModel)
+        return true;
+    return CM_TransformedPointContents(p, SV_ClipHandleForEntity(ent), ent->r.currentOrigin, ent->r.currentAngles) != 0;
 }
 
 // Replacement link arrays.
