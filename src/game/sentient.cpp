@@ -160,6 +160,14 @@ void Sentient_ClearScriptTarget(sentient_t *self)
 
 namespace {
 
+// The node the sentient holds goes free at once.
+void LetGoOfNode(sentient_t *sentient)
+{
+    if (sentient->pClaimedNode && sentient->pClaimedNode->dynamic.pOwner == sentient)
+        Path_RelinquishNodeNow(sentient);
+    sentient->pClaimedNode = nullptr;
+}
+
 // Self stops thinking about the other: its actor's record of it and its remembered entity.
 void ForgetOther(sentient_t *self, const sentient_t *other)
 {
@@ -176,9 +184,7 @@ void ForgetOther(sentient_t *self, const sentient_t *other)
 void StandDown(sentient_t *sentient)
 {
     Sentient_SetEnemy(sentient, nullptr, false, true);
-    if (sentient->pClaimedNode && sentient->pClaimedNode->dynamic.pOwner == sentient)
-        Path_RelinquishNodeNow(sentient);
-    sentient->pClaimedNode = nullptr;
+    LetGoOfNode(sentient);
 }
 
 } // namespace
@@ -318,8 +324,8 @@ void Sentient_SetTeam(sentient_t *sentient, int team)
     ASSERT(team >= 0 && team < TEAM_NUM_TEAMS);
     // Only playing teams hold nodes: a sentient leaving them (a script's "free" or "spectator")
     // lets go of its node while its claim is still a playing team's.
-    if (team != sentient->eTeam && sentient->pClaimedNode && !Path_IsPlayingTeam(team))
-        Path_RelinquishNodeNow(sentient);
+    if (team != sentient->eTeam && !Path_IsPlayingTeam(team))
+        LetGoOfNode(sentient);
     sentient->eTeam = team;
 }
 
