@@ -183,14 +183,8 @@ enum : uint16_t {
 
 void TeamSetter(game_entity_t *ent, const veh_field_t *)
 {
-    if (!ent->vehicle)
-        return;
-    const int team = Scr_GetTeam(kInst, 0);
-    ent->vehicle->team = team;
-    if (ent->sentient)
-        Sentient_SetTeam(ent->sentient, team);
-    uint16_t &faction = ent->s.lerp.faction.teamAndOwnerIndex;
-    faction = static_cast<uint16_t>((faction & ~FACTION_TEAM_BITS) | (team & FACTION_TEAM_BITS));
+    if (ent->vehicle)
+        VEH_SetTeam(ent, Scr_GetTeam(kInst, 0));
 }
 
 void PathDistanceGetter(game_entity_t *ent, const veh_field_t *)
@@ -328,4 +322,13 @@ void Scr_GetVehicleField(game_entity_t *ent, int row)
         field->getter(ent, field);
     else if (ent->vehicle)
         PushGenericField(ent->vehicle, field);
+}
+
+void VEH_SetTeam(game_entity_t *ent, int team)
+{
+    ent->vehicle->team = team;
+    if (ent->sentient)
+        Sentient_SetTeam(ent->sentient, team);
+    uint16_t &faction = ent->s.lerp.faction.teamAndOwnerIndex;
+    faction = static_cast<uint16_t>((faction & ~FACTION_TEAM_BITS) | (team & FACTION_TEAM_BITS));
 }

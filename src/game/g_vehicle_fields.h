@@ -45,3 +45,5 @@ void GScr_AddVehicleFields();
 // The script's value (argument 0) into vehicle field row of the entity; a read pushes the value.
 void Scr_SetVehicleField(game_entity_t *ent, int row);
 void Scr_GetVehicleField(game_entity_t *ent, int row);
+// A vehicle's team: the vehicle's own, its sentient's and the team bits its entity state carries.
+void VEH_SetTeam(game_entity_t *ent, int team);

@@ -251,6 +251,18 @@ void Path_RelinquishNodeNow(sentient_t *claimer)
     Path_RelinquishNode(claimer, 0);
 }
 
+void Path_ReleaseReservations(const sentient_t *claimer)
+{
+    for (uint32_t i = 0; i < g_pathData.nodeCount; ++i) {
+        pathnode_dynamic_t &dyn = g_pathData.nodes[i].dynamic;
+        if (dyn.pOwner != claimer)
+            continue;
+        ASSERT(dyn.iFreeTime != PATH_CLAIM_HELD);
+        dyn.pOwner = nullptr;
+        dyn.iFreeTime = 0;
+    }
+}
+
 void Path_MarkNodeInvalidForTeam(path_node_t *node, int team, int duration)
 {
     ASSERT(Path_IsPlayingTeam(team));

@@ -26,6 +26,9 @@ void Path_ClaimNode(path_node_t *node, sentient_t *claimer);
 void Path_AssignNode(path_node_t *node, sentient_t *claimer);
 void Path_RelinquishNode(sentient_t *claimer, int delay);
 void Path_RelinquishNodeNow(sentient_t *claimer);
+// A sentient that leaves play gives up the nodes it still keeps reserved, so no node names a
+// released record.
+void Path_ReleaseReservations(const sentient_t *claimer);
 void Path_MarkNodeInvalidForTeam(path_node_t *node, int team, int duration);
 void Path_MarkNodeDangerous(path_node_t *node, int team);
 bool Path_IsNodeDangerous(const path_node_t *node, int team);

@@ -279,6 +279,17 @@ const game_entity_t *FirstPlayer()
     return nullptr;
 }
 
+// Labels grow with their distance from the first player's eye, never below half size.
+float LabelScale(const float *viewPoint, const float *label)
+{
+    const game_entity_t *player = FirstPlayer();
+    if (!player)
+        return 1.0f;
+    const float height = player->client ? player->client->ps.viewHeightCurrent : 0.0f;
+    const vec3_t eye = {viewPoint[0], viewPoint[1], viewPoint[2] + height};
+    return std::max(Vec3Distance(label, eye) / 3600.0f, 0.5f);
+}
+
 bool IsMultiplayerSpawn(const game_entity_t *ent)
 {
     if (!ent->r.inuse || !ent->classname)
@@ -361,13 +372,18 @@ void DrawNodesAndLinks(const vec3_t view)
     const float maxDist = Dvar_GetFloatOr(ai_showNodesDist, 384.0f);
     for (uint32_t i = 0; i < g_pathData.nodeCount; ++i) {
         path_node_t *node = &g_pathData.nodes[i];
-        if (node->constant.type == NODE_BADNODE || !PassesDrawType(node))
+        if (!PassesDrawType(node))
             continue;
         if (maxDist != 0.0f) {
             const float dx = node->constant.origin[0] - view[0];
             const float dy = node->constant.origin[1] - view[1];
             if (dx * dx + dy * dy > maxDist * maxDist)
                 continue;
+        }
+        const int mode = Dvar_GetInt(ai_showNodes);
+        if (mode == 2 || mode == 4) {
+            const vec3_t at = {node->constant.origin[0], node->constant.origin[1], node->constant.origin[2] + 16.0f};
+            G_DebugText(at, kYellow, LabelScale(view, at), va("%d", static_cast<int>(i)));
         }
         OfferToReachabilityChecker(node);
         if (node->dynamic.iFreeTime || ReachabilityMarked(node)) {
@@ -596,13 +612,35 @@ void Path_DrawNodeInColour(const path_node_t *node, const float *colour)
     G_DebugBox(node->constant.origin, mins, maxs, node->constant.yaw, colour, 1, 0);
 }
 
+std::string Path_NodeLabel(const path_node_t *node)
+{
+    const pathnode_constant_t &c = node->constant;
+    std::string label = Path_NodeTypeName(c.type);
+    const struct {
+        uint32_t flag;
+        const char *mark;
+    } stances[] = {{PNF_DISABLED, ": DL"}, {PNF_NO_STAND, ":DS"}, {PNF_NO_CROUCH, ":DC"}, {PNF_NO_PRONE, ":DP"}};
+    for (const auto &stance : stances) {
+        if (c.spawnflags & stance.flag)
+            label += stance.mark;
+    }
+    const bool pillar = c.type == NODE_COVER_PILLAR;
+    const bool negotiation = c.type == NODE_NEGOTIATION_BEGIN || c.type == NODE_NEGOTIATION_END;
+    if (c.spawnflags & 0x800)
+        label += pillar ? ":DR" : (negotiation ? ":STRICT" : ":BYNR");
+    if (c.spawnflags & 0x400)
+        label += pillar ? ":DL" : ":BY";
+    return label;
+}
+
 void Path_DrawNode(const float *viewPoint, const path_node_t *node)
 {
-    (void)viewPoint; // labels would scale with it; this build draws no 3-D text
     if (!PassesDrawType(node))
         return;
     const float *colour = NodeColour(node);
     Path_DrawNodeInColour(node, colour);
+    const vec3_t labelAt = {node->constant.origin[0], node->constant.origin[1], node->constant.origin[2] + 8.0f};
+    G_DebugText(labelAt, kYellow, LabelScale(viewPoint, labelAt), Path_NodeLabel(node).c_str());
     if (node->constant.spawnflags & PNF_ANGLEVALID) {
         const vec3_t start = {node->constant.origin[0], node->constant.origin[1], node->constant.origin[2] + 8.0f};
         const vec3_t end = {start[0] + node->constant.forward[0] * 16.0f, start[1] + node->constant.forward[1] * 16.0f,

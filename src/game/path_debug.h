@@ -1,6 +1,8 @@
 #pragma once
 // The path graph drawn for level designers: nodes, links and their states, the nearest nodes,
 // node visibility, a test path between two marked points and the nodes that no spawn reaches.
+#include <string>
+
 #include "game/actor_navigation.h"
 #include "game/pathnode.h"
 
@@ -15,6 +17,8 @@ void Path_ClearDebugPath();
 // The view point of the display: the scene's view origin, (0, 0, 0) before any scene.
 void Path_DebugViewPoint(vec3_t out);
 void Path_DrawNode(const float *viewPoint, const path_node_t *node);
+// The node's label: its type's display name and the marks of its stance and behaviour flags.
+std::string Path_NodeLabel(const path_node_t *node);
 // The node's box alone, in the caller's colour.
 void Path_DrawNodeInColour(const path_node_t *node, const float *colour);
 // Once per server frame while entity 0 has a client.

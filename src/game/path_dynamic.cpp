@@ -15,6 +15,7 @@
 #include "game/path_query.h"
 #include "game/path_trace.h"
 #include "game/pathnode_parented.h"
+#include "qcommon/cm_test.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -293,12 +294,15 @@ path_node_t *FloodStartNode(const ArcShape &s)
     return nullptr;
 }
 
+// The normals of the arc's two boundary half-planes, pointing into the sector.
 void DrawArcBoundaries(const ArcShape &s)
 {
     const vec4_t colour = {1.0f, 0.0f, 0.0f, 1.0f};
-    for (const float yaw : {s.arc.angle0, s.arc.angle1}) {
-        const float a = yaw * (static_cast<float>(M_PI) / 180.0f);
-        const vec3_t end = {s.arc.origin[0] + std::cos(a) * s.arc.radius, s.arc.origin[1] + std::sin(a) * s.arc.radius,
+    const float a0 = s.arc.angle0 * (static_cast<float>(M_PI) / 180.0f);
+    const float a1 = s.arc.angle1 * (static_cast<float>(M_PI) / 180.0f);
+    const float normals[2][2] = {{-std::sin(a0), std::cos(a0)}, {std::sin(a1), -std::cos(a1)}};
+    for (const auto &n : normals) {
+        const vec3_t end = {s.arc.origin[0] + n[0] * s.arc.radius, s.arc.origin[1] + n[1] * s.arc.radius,
                             s.arc.origin[2]};
         G_DebugLine(s.arc.origin, end, colour, false);
     }
@@ -310,7 +314,10 @@ bool PointInEntity(const game_entity_t *ent, const float *p)
         if (p[i] < ent->r.absmin[i] || p[i] > ent->r.absmax[i])
             return false;
     }
-    return true;
+    // A brush model is tested against its brushes: turned, it does not fill its bounds.
+    if (!ent->r.isBrushModel)
+        return true;
+    return CM_TransformedPointContents(p, SV_ClipHandleForEntity(ent), ent->r.currentOrigin, ent->r.currentAngles) != 0;
 }
 
 // Replacement link arrays.

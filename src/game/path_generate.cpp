@@ -683,24 +683,6 @@ bool HasPermanentLinks()
     return false;
 }
 
-// The bit tables the generator computes, then the links and tables made the level's.
-void MakeGeneratedLinksPermanent(const pathlink_t *links, uint32_t total)
-{
-    const uint32_t n = g_pathData.nodeCount;
-    std::vector<uint8_t> vis;
-    std::vector<uint8_t> smooth;
-    if (!(g_ignoreVisData && Dvar_GetBool(g_ignoreVisData)) && n) {
-        vis.assign((n * (n - 1) + 7) / 8, 0);
-        Path_BuildNodeVis(vis.data(), static_cast<int>(vis.size()));
-    }
-    if (IsMultiplayerMap()) {
-        smooth.assign((n * n + 7) / 8, 0);
-        Path_BuildSmoothCache(smooth.data(), static_cast<int>(smooth.size()));
-    }
-    Path_MakeLinksPermanent(links, static_cast<int>(total), vis.data(), static_cast<int>(vis.size()), smooth.data(),
-                            static_cast<int>(smooth.size()));
-}
-
 // Exposure: a sight line 45 units along the node's facing from the point is clear.
 bool ExposedAt(const path_node_t *node, const vec3_t point)
 {
@@ -1155,7 +1137,8 @@ void Path_ConnectPaths()
                    static_cast<int>(before), static_cast<int>(remove ? total : kept));
     }
     PointNodesAtLinks(links);
-    MakeGeneratedLinksPermanent(links, total);
+    // No tables given: the visibility and smoothing passes build them.
+    Path_MakeLinksPermanent(links, static_cast<int>(total), nullptr, 0, nullptr, 0);
     Path_MarkSafeCoverLinks();
     PrintMemorySummary(total);
 }

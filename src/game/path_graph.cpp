@@ -557,11 +557,29 @@ void Path_MakeLinksPermanent(const pathlink_t *links, int totalLinkCount, const 
     }
     ASSERT_MSG(accountedLinks == totalLinkCount, "accountedLinks == totalLinkCount\n\t%i, %i", accountedLinks,
                totalLinkCount);
-    // Visibility can be switched off; only multiplayer maps keep smoothing data.
-    if (IgnoringVisData())
+    // Visibility can be switched off; only multiplayer maps keep smoothing data. A table the
+    // caller does not bring (a generated graph, a lump saved without it) is built here.
+    const uint32_t nodes = g_pathData.nodeCount;
+    std::vector<uint8_t> builtVis;
+    if (IgnoringVisData()) {
         visBytes = 0;
-    if (!MapHasSmoothing())
+    } else if (!vis || visBytes <= 0) {
+        builtVis.assign(VisBytesFor(nodes), 0);
+        if (!builtVis.empty())
+            Path_BuildNodeVis(builtVis.data(), static_cast<int>(builtVis.size()));
+        vis = builtVis.data();
+        visBytes = static_cast<int>(builtVis.size());
+    }
+    std::vector<uint8_t> builtSmooth;
+    if (!MapHasSmoothing()) {
         smoothBytes = 0;
+    } else if (!smooth || smoothBytes <= 0) {
+        builtSmooth.assign(nodes ? SmoothBytesFor(nodes) : 0, 0);
+        if (!builtSmooth.empty())
+            Path_BuildSmoothCache(builtSmooth.data(), static_cast<int>(builtSmooth.size()));
+        smooth = builtSmooth.data();
+        smoothBytes = static_cast<int>(builtSmooth.size());
+    }
     s_pathStatic.vis.assign(vis, vis + visBytes);
     g_pathData.visBytes = static_cast<uint32_t>(visBytes);
     g_pathData.pathVis = visBytes ? s_pathStatic.vis.data() : nullptr;

@@ -524,7 +524,8 @@ void GScr_IsNodeOccupied()
 void GScr_GetNodeOwner()
 {
     path_node_t *node = Scr_GetPathnode(0);
-    if (sentient_t *owner = Path_GetNodeOwner(node))
+    // The node's own owner: a holder of an overlapping node does not own this one.
+    if (sentient_t *owner = node->dynamic.pOwner)
         GScr_AddEntity(owner->ent);
 }
 

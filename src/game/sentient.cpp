@@ -12,6 +12,7 @@
 #include "game/g_spawn.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/g_dobj.h"
 #include "game/g_enthandle.h"
 #include "game/g_save_fields.h"
 #include "game/path_claims.h"
@@ -20,6 +21,7 @@
 #include "vehicle/vehicle_record.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 
@@ -100,6 +102,9 @@ static void Sentient_ActorEnemyChanged(actor_t *actor, const game_entity_t *enem
     }
     if (!Com_SessionMode_IsZombiesGame())
         Actor_ClearPath(actor);
+    // An enemy in sight this frame is where the actor saw it last.
+    if (enemy)
+        Actor_UpdateLastEnemySightPos(actor);
 }
 
 int Sentient_SetEnemy(sentient_t *self, game_entity_t *enemy, bool notify, bool remember)
@@ -155,6 +160,14 @@ void Sentient_ClearScriptTarget(sentient_t *self)
 
 namespace {
 
+// The node the sentient holds goes free at once.
+void LetGoOfNode(sentient_t *sentient)
+{
+    if (sentient->pClaimedNode && sentient->pClaimedNode->dynamic.pOwner == sentient)
+        Path_RelinquishNodeNow(sentient);
+    sentient->pClaimedNode = nullptr;
+}
+
 // Self stops thinking about the other: its actor's record of it and its remembered entity.
 void ForgetOther(sentient_t *self, const sentient_t *other)
 {
@@ -171,9 +184,7 @@ void ForgetOther(sentient_t *self, const sentient_t *other)
 void StandDown(sentient_t *sentient)
 {
     Sentient_SetEnemy(sentient, nullptr, false, true);
-    if (sentient->pClaimedNode && sentient->pClaimedNode->dynamic.pOwner == sentient)
-        Path_RelinquishNodeNow(sentient);
-    sentient->pClaimedNode = nullptr;
+    LetGoOfNode(sentient);
 }
 
 } // namespace
@@ -182,6 +193,9 @@ void Sentient_OtherRemoved(sentient_t *self, const sentient_t *other, int otherO
 {
     (void)otherOldTeam;
     ASSERT(other->eTeam == SENTIENT_TEAM_SPECTATOR);
+    // Losing its enemy this way is news to the owner, and its threats are weighed again at once.
+    if (self->targetEnt.isDefined() && self->targetEnt.ent() == other->ent)
+        Sentient_SetEnemy(self, nullptr, true, true);
     ForgetOther(self, other);
     if (self->ent && self->ent->vehicle && !self->ent->actor && !self->ent->client)
         VEH_ForgetSentient(self->ent->vehicle, other);
@@ -216,6 +230,7 @@ void Sentient_Free(sentient_t *sentient)
     ASSERT(!ent->actor);
     Actor_ClearPileUpsOn(ent);
     Sentient_Dissociate(sentient);
+    Path_ReleaseReservations(sentient);
     ent->sentient = nullptr;
     G_ReleaseSentientSaveFields(sentient);
     EntHandle_FreeSentient(sentient);
@@ -251,8 +266,9 @@ void Sentient_GetEyePosition(const sentient_t *sentient, vec3_t out)
     } else if (ent->client) {
         Vec3Copy(ent->client->ps.origin, out);
         out[2] += ent->client->ps.viewHeightCurrent;
-    } else {
-        out[2] += (ent->r.mins[2] + ent->r.maxs[2]) * 0.5f;
+    } else if (!G_DObjGetWorldTagPos(sentient->ent, scr_const.tag_eye, out)) {
+        // A vehicle without an eye tag looks from its middle.
+        Sentient_GetCenter(sentient, out);
     }
 }
 
@@ -306,6 +322,10 @@ void Sentient_GetVelocity(const sentient_t *sentient, vec3_t out)
 void Sentient_SetTeam(sentient_t *sentient, int team)
 {
     ASSERT(team >= 0 && team < TEAM_NUM_TEAMS);
+    // Only playing teams hold nodes: a sentient leaving them (a script's "free" or "spectator")
+    // lets go of its node while its claim is still a playing team's.
+    if (team != sentient->eTeam && !Path_IsPlayingTeam(team))
+        LetGoOfNode(sentient);
     sentient->eTeam = team;
 }
 
@@ -348,7 +368,7 @@ void Sentient_ClaimNode(sentient_t *self, path_node_t *node)
     self->pPrevClaimedNode = self->pClaimedNode;
     if (self->pClaimedNode)
         Path_RelinquishNodeNow(self);
-    if (!node)
+    if (!node || !Path_IsPlayingTeam(self->eTeam))
         return;
     WarnOfDangerousNode(self, node);
     if ((node->constant.spawnflags & PNF_PRIORITY) && node->dynamic.iFreeTime >= level.time)
@@ -367,7 +387,7 @@ void Sentient_GiveUpNode(sentient_t *self, path_node_t *node)
 void Sentient_TakeClaimedNode(sentient_t *self, const sentient_t *other)
 {
     ASSERT(other->ent && other->ent->actor);
-    if (other->pClaimedNode)
+    if (other->pClaimedNode && Path_IsPlayingTeam(self->eTeam))
         Path_ClaimNode(other->pClaimedNode, self);
 }
 
@@ -424,10 +444,26 @@ static path_node_t *Sentient_NearestCandidate(const vec3_t point, const path_que
     return nearest;
 }
 
-// One search: the node found (bad 0), else the nearest candidate (bad 1); false without candidates.
-static bool Sentient_SearchNearestNode(sentient_t *self, const vec3_t origin, float radius)
+// The first search's parameters: with zombies double-wide checks the sentient does not block
+// its own search, and a wide actor needs a node that its body fits.
+static path_nearest_params_t Sentient_NearestNodeParams(const sentient_t *self)
 {
-    const path_nearest_params_t params = {-2, radius, false, ENTITYNUM_NONE, 0.0f, 0.0f, 0};
+    path_nearest_params_t params = {-2, 192.0f, false, ENTITYNUM_NONE, 0.0f, 0.0f, 0};
+    const dvar_t *doubleWide = Dvar_FindVar("zombie_double_wide_checks");
+    if (!Com_SessionMode_IsZombiesGame() || !doubleWide || !Dvar_GetBool(doubleWide))
+        return params;
+    params.ignoreEntNum = self->ent->s.number;
+    if (const actor_t *actor = self->ent->actor; actor && actor->Physics.vMaxs[0] > 15.0f) {
+        params.width = actor->Physics.vMaxs[0];
+        params.height = actor->Physics.vMaxs[2];
+        params.spawnFlagMask = PNF_DOUBLE_WIDE;
+    }
+    return params;
+}
+
+// One search: the node found (bad 0), else the nearest candidate (bad 1); false without candidates.
+static bool Sentient_SearchNearestNode(sentient_t *self, const vec3_t origin, const path_nearest_params_t &params)
+{
     int count = 0;
     if (path_node_t *node = Path_NearestNode(origin, g_nearestNodes, PATH_NEAREST_NODES, params, &count)) {
         self->pNearestNode = node;
@@ -455,10 +491,10 @@ path_node_t *Sentient_NearestNode(sentient_t *self)
     }
     if (self->bNearestNodeValid)
         return self->pNearestNode;
-    if (!Sentient_SearchNearestNode(self, origin, 192.0f)) {
+    if (!Sentient_SearchNearestNode(self, origin, Sentient_NearestNodeParams(self))) {
         self->bNearestNodeBad = 1;
         if (self->ent->client)
-            Sentient_SearchNearestNode(self, origin, 512.0f);
+            Sentient_SearchNearestNode(self, origin, {-2, 512.0f, false, ENTITYNUM_NONE, 0.0f, 0.0f, 0});
     }
     self->bNearestNodeValid = 1;
     Vec3Copy(origin, self->vNearestNodeCheckPos);

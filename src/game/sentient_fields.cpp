@@ -7,6 +7,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_spawn.h"
+#include "game/g_vehicle_fields.h"
 #include "game/pathnode_script.h"
 #include "game/sentient.h"
 #include "universal/assertive.h"
@@ -100,9 +101,15 @@ void Scr_SetSentientField(sentient_t *sentient, int row)
         return;
     }
     switch (field.kind) {
-    case SF_TEAM:
-        Sentient_SetTeam(sentient, TeamForName(Scr_GetString(kInst, 0)));
+    case SF_TEAM: {
+        const int team = TeamForName(Scr_GetString(kInst, 0));
+        // A vehicle keeps its own team and its entity's in step with its sentient's.
+        if (sentient->ent && sentient->ent->vehicle)
+            VEH_SetTeam(sentient->ent, team);
+        else
+            Sentient_SetTeam(sentient, team);
         break;
+    }
     case SF_ENTITY:
         Member<EntHandle>(sentient, field)->setEnt(GScr_GetEntity(0));
         break;

@@ -14,9 +14,11 @@
 #include "game/g_builtin_test_support.h"
 #include "game/g_local.h"
 #include "game/g_utils.h"
+#include "game/path_dynamic.h"
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "server/sv_game.h"
 #include "support/zombie_path_lane.h"
 #include "universal/com_vector.h"
 
@@ -152,6 +154,36 @@ TEST_F(BadPlaceTest, ScriptPlacesNeedADurationOrANameAndABrushMayNotTilt)
     G_FreeEntity(brush);
     EXPECT_EQ("bad places apply to the teams neutral, allies, axis, team3 and team4 only",
               Error("badplace_cylinder", {S(""), F(5.0f), origin, F(50.0f), F(100.0f), S("team5")}));
+}
+
+// The map's brush model 1 (a 200-unit square) turned by 45 degrees over the lane's corner: node 1
+// lies inside its bounds but outside the turned square, so only links entering the square count.
+TEST_F(BadPlaceTest, ATurnedBrushCountsTheLinksEnteringItsBrushes)
+{
+    game_entity_t *brush = G_Spawn();
+    brush->s.index = 1;
+    Vec3Set(brush->r.currentOrigin, -28.0f, -180.0f, 0.0f);
+    Vec3Set(brush->r.currentAngles, 0.0f, 45.0f, 0.0f);
+    ASSERT_TRUE(SV_SetBrushModel(brush));
+    const float *a = Node(1)->constant.origin;
+    ASSERT_TRUE(a[0] >= brush->r.absmin[0] && a[0] <= brush->r.absmax[0] && a[1] >= brush->r.absmin[1] &&
+                a[1] <= brush->r.absmax[1])
+        << "node 1 is inside the bounds";
+    const auto count = [](int from, int to) {
+        const path_node_t *node = Node(from);
+        for (int l = 0; l < node->constant.totalLinkCount; ++l) {
+            if (node->constant.Links[l].nodeNum == to)
+                return static_cast<int>(node->constant.Links[l].ubBadPlaceCount[kAxis]);
+        }
+        return -1;
+    };
+    Path_BadPlaceBrush(brush, 1 << kAxis, 1);
+    EXPECT_EQ(1, count(1, 2)) << "node 2 is inside the turned square";
+    EXPECT_EQ(0, count(0, 1)) << "node 1 is not";
+    EXPECT_EQ(0, count(2, 1)) << "a link leaving the brush";
+    Path_BadPlaceBrush(brush, 1 << kAxis, -1);
+    EXPECT_EQ(0, count(1, 2));
+    G_FreeEntity(brush);
 }
 
 TEST_F(BadPlaceTest, RemovingAPlaceClearsTheMarkOfFleeingActorsNoLongerInside)

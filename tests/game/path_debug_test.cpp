@@ -191,4 +191,26 @@ TEST_F(PathDebugNegotiationTest, APathSearchedEveryFrameHoldsItsNegotiationOnce)
     EXPECT_EQ(0, Node(1)->dynamic.userCount);
 }
 
+TEST(PathNodeLabel, TheTypeNameAndTheMarksOfItsFlagsInOrder)
+{
+    const struct {
+        int type;
+        uint32_t flags;
+        const char *label;
+    } cases[] = {
+        {NODE_PATHNODE, 0, "Path"},
+        {NODE_COVER_STAND, PNF_DISABLED | PNF_NO_STAND | PNF_NO_CROUCH | PNF_NO_PRONE, "Cover Stand: DL:DS:DC:DP"},
+        {NODE_COVER_PILLAR, 0x800 | 0x400, "Cover Pillar:DR:DL"},
+        {NODE_NEGOTIATION_BEGIN, 0x800, "Begin:STRICT"},
+        {NODE_NEGOTIATION_END, 0x800 | 0x400, "End:STRICT:BY"},
+        {NODE_EXPOSED, 0x800 | 0x400 | PNF_NO_PRONE, "Exposed:DP:BYNR:BY"},
+    };
+    for (const auto &c : cases) {
+        path_node_t node = {};
+        node.constant.type = c.type;
+        node.constant.spawnflags = c.flags;
+        EXPECT_EQ(c.label, Path_NodeLabel(&node));
+    }
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "game/pathnode_script.h"
 #include "game/path_search_test_support.h"
 #include "qcommon/com_error.h"
+#include "support/cl_debug_capture.h"
 #include "support/print_mark.h"
 #include "universal/memfile.h"
 
@@ -140,8 +141,17 @@ TEST_F(PathDynamicTest, ArcAndBrushBadPlacesSelectTheirLinks)
     EXPECT_EQ(0, Link(1, 2)->ubBadPlaceCount[0]);
     EXPECT_EQ(0, Node(1)->dynamic.hasBadPlaceLink);
 
+    TestDebug_ClearLines();
     Path_BadPlaceArcFlood(&arc, 0x2, 1, 4);
     EXPECT_EQ(1, Link(1, 2)->ubBadPlaceCount[1]);
+    // The flood shows the normals of its boundaries, here of the yaws 0 and 360.
+    ASSERT_EQ(2, TestDebug_LineCount());
+    for (int i = 0; i < 2; ++i) {
+        const TestDebugLine &line = TestDebug_Lines()[i];
+        EXPECT_EQ(128.0f, line.start[0]);
+        EXPECT_NEAR(128.0f, line.end[0], 1e-3f);
+        EXPECT_NEAR(i == 0 ? 40.0f : -40.0f, line.end[1], 1e-3f) << i;
+    }
     Path_BadPlaceArcFlood(&arc, 0x2, -1, 4);
     EXPECT_EQ(0, Link(1, 2)->ubBadPlaceCount[1]);
 

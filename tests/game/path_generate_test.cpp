@@ -81,6 +81,22 @@ protected:
         }
         return count;
     }
+    // The red crosses drawn on the node: two red lines through the point 1 unit above it.
+    static int CrossLinesAt(int node)
+    {
+        const float *o = g_pathData.nodes[node].constant.origin;
+        int count = 0;
+        for (int i = 0; i < TestDebug_LineCount(); ++i) {
+            const TestDebugLine &line = TestDebug_Lines()[i];
+            const float mid[3] = {(line.start[0] + line.end[0]) * 0.5f, (line.start[1] + line.end[1]) * 0.5f,
+                                  (line.start[2] + line.end[2]) * 0.5f};
+            const bool red = line.color[0] == 1.0f && line.color[1] == 0.0f && line.color[2] == 0.0f;
+            if (red && std::fabs(mid[0] - o[0]) < 0.01f && std::fabs(mid[1] - o[1]) < 0.01f &&
+                std::fabs(mid[2] - (o[2] + 1.0f)) < 0.01f)
+                ++count;
+        }
+        return count;
+    }
     std::string m_printed;
 };
 
@@ -122,11 +138,20 @@ TEST_F(PathGenerateTest, TheDisplayHidesDisconnectedLinksUntilModeThree)
     TestDebug_ClearLines();
     Path_DrawDebug();
     EXPECT_EQ(0, LinesBetween(A, B));
+    EXPECT_EQ(2, CrossLinesAt(A)) << "no connected link";
     EXPECT_EQ(1, LinesBetween(P, DOOR)) << "a two-way link is drawn once";
+    EXPECT_EQ(0, CrossLinesAt(P));
+    // A bad node is in use: it stands marked where it is.
+    g_pathData.nodes[LONELY].constant.type = NODE_BADNODE;
+    TestDebug_ClearLines();
+    Path_DrawDebug();
+    EXPECT_EQ(2, CrossLinesAt(LONELY));
+    g_pathData.nodes[LONELY].constant.type = NODE_PATHNODE;
     Dvar_SetInt(ai_showNodes, 3);
     TestDebug_ClearLines();
     Path_DrawDebug();
     EXPECT_EQ(1, LinesBetween(A, B));
+    EXPECT_EQ(0, CrossLinesAt(A)) << "its links in mode 3";
     Path_ConnectPath(&g_pathData.nodes[A], const_cast<pathlink_t *>(Link(A, B)));
     Path_ConnectPath(&g_pathData.nodes[B], const_cast<pathlink_t *>(Link(B, A)));
 }

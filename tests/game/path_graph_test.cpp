@@ -101,6 +101,29 @@ TEST_F(PathMapTest, MalformedLumpsAreRefusedWithoutChangingTheGraph)
     EXPECT_EQ(PNF_NO_PRONE, g_pathData.nodes[2].constant.spawnflags);
 }
 
+// A lump saved without its tables (vis data ignored when it was made) gets them built at load:
+// the four nodes 64 units apart on the open floor see each other and walk straight between them.
+TEST_F(PathMapTest, ALumpWithoutTablesHasThemBuiltAtLoad)
+{
+    PathLumpGraph graph = PathLump_Chain(4, 64.0f);
+    graph.withoutTables = true;
+    const std::vector<uint8_t> lump = PathLump_Build(graph);
+    ASSERT_TRUE(Path_LoadPathsFromBuffer(lump.data(), static_cast<uint32_t>(lump.size())));
+    EXPECT_EQ((4u * 3u + 7u) / 8u, g_pathData.visBytes);
+    EXPECT_EQ((16u + 7u) / 8u, g_pathData.smoothBytes);
+    const path_node_t *nodes = g_pathData.nodes;
+    EXPECT_TRUE(Path_NodesVisible(&nodes[0], &nodes[3]));
+    EXPECT_TRUE(Path_NodesSmooth(&nodes[0], &nodes[3]));
+
+    const dvar_t *ignore = EngineEnv_SetBool("g_ignoreVisData", true);
+    const bool loaded = Path_LoadPathsFromBuffer(lump.data(), static_cast<uint32_t>(lump.size()));
+    EngineEnv_SetBool("g_ignoreVisData", false);
+    ASSERT_NE(nullptr, ignore);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(0u, g_pathData.visBytes) << "ignored vis data is not built either";
+    EXPECT_EQ(2u, g_pathData.smoothBytes);
+}
+
 // Spawn flags from the lump are used as stored, but a node allows some stance and only the
 // graph's run-time linking marks links as a run-time block: a node so marked would have a
 // run-time node's link written past its own links, over the next node's.

@@ -242,6 +242,20 @@ TEST_F(PathnodeScriptTest, RelationsClaimsAndTheEnableFlag)
         GScr_GetEntityFieldValue(0, ent->s.number, static_cast<unsigned int>(SENTIENT_ROW_NODE) | SENTIENT_FIELD_ID_BITS);
     }, [&](const VariableValue &value) { held = EntityNum(value); });
     EXPECT_EQ(2, held) << "the sentient's node reads as the node's object";
+    Path_RelinquishNodeNow(sentient);
+
+    // Node 1 overlaps node 2: holding node 1 covers node 2, but it does not own it.
+    path_node_t *other = Path_ConvertIndexToNode(1);
+    other->constant.wOverlapNode[0] = 2;
+    node->constant.wOverlapNode[0] = 1;
+    Path_ClaimNode(other, sentient);
+    EXPECT_EQ(1, IntOf({Node(2)}, GScr_IsNodeOccupied));
+    EXPECT_EQ(std::vector<int>{-1}, NodesOf({Node(2)}, GScr_GetNodeOwner));
+    EXPECT_EQ(std::vector<int>{ent->s.number}, NodesOf({Node(1)}, GScr_GetNodeOwner));
+    Path_RelinquishNodeNow(sentient);
+    other->constant.wOverlapNode[0] = -1;
+    node->constant.wOverlapNode[0] = -1;
+    Path_ClaimNode(node, sentient);
 
     Path_MarkNodeInvalidForTeam(node, 1, 5000);
     EXPECT_EQ(0, IntOf({Node(2), Str("allies")}, GScr_CanClaimNode));

@@ -13,6 +13,7 @@
 #include "game/g_utils.h"
 #include "game/sentient.h"
 #include "game/sentient_fields.h"
+#include "vehicle/vehicle_record.h"
 
 namespace {
 
@@ -75,6 +76,18 @@ TEST_F(SentientFieldsTest, TheTeamReadsAndWritesByName)
               "none, or spectator.",
               Set(ROW_AITEAM, Str("blue")));
     EXPECT_STREQ("spectator", Sentient_NameForTeam(9));
+}
+
+TEST_F(SentientFieldsTest, AVehiclesTeamFollowsItsSentientTeam)
+{
+    scr_vehicle_t vehicle = {};
+    m_ent->vehicle = &vehicle;
+    m_ent->s.lerp.faction.teamAndOwnerIndex = 0x50;
+    EXPECT_EQ("", Set(ROW_AITEAM, Str("axis")));
+    EXPECT_EQ(TEAM_AXIS, m_sentient->eTeam);
+    EXPECT_EQ(TEAM_AXIS, vehicle.team);
+    EXPECT_EQ(0x50 | TEAM_AXIS, m_ent->s.lerp.faction.teamAndOwnerIndex) << "the owner bits stay";
+    m_ent->vehicle = nullptr;
 }
 
 TEST_F(SentientFieldsTest, PlainFieldsAreWrittenAndReadOnlyOnesRefused)

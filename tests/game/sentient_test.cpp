@@ -5,11 +5,18 @@
 
 #include <vector>
 
+#include "game/actor_test_support.h"
+#include "game/g_dobj.h"
 #include "game/g_local.h"
+#include "game/g_scr_const.h"
 #include "game/g_utils.h"
 #include "game/path_claims.h"
 #include "game/path_test_support.h"
 #include "game/sentient.h"
+#include "qcommon/dvar.h"
+#include "support/engine_env.h"
+#include "support/zombie_path_lane.h"
+#include "vehicle/vehicle_record.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -102,6 +109,44 @@ TEST_F(SentientTest, ADeadSentientLetsGoOfItsNodeAndEnemyAndIsForgottenButKeepsI
     EXPECT_EQ(2, dead->eTeam) << "it respawns into its team";
 }
 
+TEST_F(SentientTest, AReleasedSentientLeavesNoReservationBehind)
+{
+    sentient_t *leaving = NewSentient(1);
+    sentient_t *next = NewSentient(1);
+    path_node_t *node = Path_ConvertIndexToNode(3);
+    node->constant.spawnflags |= PNF_PRIORITY;
+    Path_ClaimNode(node, leaving);
+    Path_RelinquishNode(leaving, 5000);
+    ASSERT_EQ(leaving, node->dynamic.pOwner);
+    Sentient_Free(leaving);
+    EXPECT_EQ(nullptr, node->dynamic.pOwner) << "no owner pointing at a released record";
+    EXPECT_TRUE(Path_CanClaimNode(node, next));
+    Path_ClaimNode(node, next);
+    EXPECT_EQ(next, node->dynamic.pOwner);
+    Path_RelinquishNodeNow(next);
+    node->constant.spawnflags &= ~static_cast<uint32_t>(PNF_PRIORITY);
+}
+
+// Scripts may put a sentient on "free" or "spectator": such a sentient holds no node.
+TEST_F(SentientTest, OnlyAPlayingTeamHoldsANode)
+{
+    sentient_t *s = NewSentient(1);
+    path_node_t *node = Path_ConvertIndexToNode(3);
+    Sentient_ClaimNode(s, node);
+    ASSERT_EQ(node, s->pClaimedNode);
+    for (const int team : {0, 9}) {
+        Sentient_SetTeam(s, team);
+        EXPECT_EQ(nullptr, s->pClaimedNode) << team;
+        EXPECT_EQ(nullptr, node->dynamic.pOwner) << team;
+        Sentient_ClaimNode(s, node);
+        EXPECT_EQ(nullptr, s->pClaimedNode) << "refused on team " << team;
+        Sentient_SetTeam(s, 1);
+        Sentient_ClaimNode(s, node);
+        ASSERT_EQ(node, s->pClaimedNode);
+    }
+    Sentient_ClaimNode(s, nullptr);
+}
+
 TEST_F(SentientTest, TheNearestNodeCheckFallsOnItsSecondAndWhenAsked)
 {
     sentient_t *s = NewSentient(1);
@@ -162,6 +207,123 @@ TEST_F(SentientTest, CoverFacingTheHeldNodeIsKeptFromTheTeam)
     Sentient_UpdateClaimedNodeFacing(s);
     EXPECT_EQ(0, Path_ConvertIndexToNode(1)->dynamic.iValidTime[0]) << "checked again only after 2.45 s";
     Sentient_ClaimNode(s, nullptr);
+}
+
+// In zombies games with "zombie_double_wide_checks" a wide actor's nearest node must fit its
+// body: one that is not double wide is only the fallback candidate.
+class SentientZombieNodeTest : public ZombieLaneGameTest {
+protected:
+    // Registered as the engine does, before the fixture counts the live strings.
+    static void SetUpTestSuite()
+    {
+        ZombieLaneGameTest::SetUpTestSuite();
+        Dvar_RegisterBool("zombie_double_wide_checks", false, DVAR_GAME_INIT_RESET | DVAR_EXTERNAL,
+                          "Whether to do double wide checks when finding a start node for a pathfinding check");
+    }
+    void SetUp() override
+    {
+        ZombieLaneGameTest::SetUp();
+        m_checks = Dvar_FindVar("zombie_double_wide_checks");
+        ASSERT_NE(nullptr, m_checks);
+    }
+    void TearDown() override
+    {
+        Dvar_SetBool(m_checks, false);
+        ZombieLaneGameTest::TearDown();
+    }
+    const dvar_t *m_checks = nullptr;
+};
+
+TEST_F(SentientZombieNodeTest, AWideActorNeedsADoubleWideNearestNode)
+{
+    actor_t *actor = &g_actors[0];
+    sentient_t *s = actor->sentient;
+    path_node_t *node = &g_pathData.nodes[0];
+    const float halfWidth = actor->Physics.vMaxs[0];
+    actor->Physics.vMaxs[0] = 30.0f;
+    node->constant.spawnflags &= ~static_cast<uint32_t>(PNF_DOUBLE_WIDE);
+    const struct {
+        bool checks;
+        bool doubleWide;
+        int bad;
+    } cases[] = {{false, false, 0}, {true, false, 1}, {true, true, 0}};
+    for (const auto &c : cases) {
+        Dvar_SetBool(m_checks, c.checks);
+        if (c.doubleWide)
+            node->constant.spawnflags |= PNF_DOUBLE_WIDE;
+        Sentient_InvalidateNearestNode(s);
+        EXPECT_EQ(node, Sentient_NearestNode(s)) << c.checks << c.doubleWide;
+        EXPECT_EQ(c.bad, s->bNearestNodeBad) << c.checks << c.doubleWide;
+    }
+    actor->Physics.vMaxs[0] = halfWidth;
+    node->constant.spawnflags &= ~static_cast<uint32_t>(PNF_DOUBLE_WIDE);
+}
+
+TEST_F(SentientZombieNodeTest, AVehicleLooksFromItsEyeTagOrElseFromItsMiddle)
+{
+    game_entity_t *ent = G_Spawn();
+    const vec3_t origin = {-128.0f, 0.0f, 40.0f};
+    Vec3Copy(origin, ent->r.currentOrigin);
+    Vec3Set(ent->r.mins, -20.0f, -20.0f, 0.0f);
+    Vec3Set(ent->r.maxs, 20.0f, 20.0f, 30.0f);
+    scr_vehicle_t vehicle = {};
+    ent->vehicle = &vehicle;
+    sentient_t *s = Sentient_Alloc(ent);
+    ASSERT_TRUE(s);
+    vec3_t eye;
+    Sentient_GetEyePosition(s, eye);
+    EXPECT_EQ(55.0f, eye[2]) << "no model: the middle of its box";
+
+    m_type->SetModel(ent, kZombieEyedModel);
+    vec3_t tag;
+    ASSERT_TRUE(G_DObjGetWorldTagPos(ent, scr_const.tag_eye, tag));
+    Sentient_GetEyePosition(s, eye);
+    EXPECT_EQ(tag[0], eye[0]);
+    EXPECT_EQ(tag[1], eye[1]);
+    EXPECT_EQ(tag[2], eye[2]);
+    EXPECT_NE(55.0f, eye[2]);
+
+    Sentient_Free(s);
+    ent->vehicle = nullptr;
+    G_FreeEntity(ent);
+}
+
+TEST_F(SentientZombieNodeTest, ANewEnemyInSightIsWhereTheActorLastSawIt)
+{
+    actor_t *actor = &g_actors[0];
+    Sentient_SetTeam(actor->sentient, 1);
+    const float at[3] = {kZombieLane[3][0], kZombieLane[3][1], 0.0f};
+    game_entity_t *seen = AddPlayer(0, at, 2);
+    game_entity_t *unseen = AddPlayer(1, at, 2);
+    VisCache_Update(&Actor_GetSentientInfo(actor, seen->sentient)->VisCache, true);
+    Sentient_SetEnemy(actor->sentient, unseen);
+    EXPECT_EQ(0, actor->sight.lastEnemySightPosValid) << "not in sight";
+    Sentient_SetEnemy(actor->sentient, seen);
+    ASSERT_EQ(1, actor->sight.lastEnemySightPosValid);
+    vec3_t eye;
+    Sentient_GetEyePosition(seen->sentient, eye);
+    EXPECT_EQ(eye[2], actor->sight.lastenemysightpos[2]);
+    Sentient_SetEnemy(actor->sentient, nullptr);
+}
+
+TEST_F(SentientZombieNodeTest, AnActorWhoseEnemyLeavesIsToldAndWeighsItsThreatsAgain)
+{
+    actor_t *actor = &g_actors[0];
+    Sentient_SetTeam(actor->sentient, 1);
+    const float at[3] = {kZombieLane[3][0], kZombieLane[3][1], 0.0f};
+    game_entity_t *leaving = G_Spawn();
+    Vec3Copy(at, leaving->r.currentOrigin);
+    sentient_t *other = Sentient_Alloc(leaving);
+    ASSERT_TRUE(other);
+    Sentient_SetTeam(other, 2);
+    Sentient_SetEnemy(actor->sentient, leaving);
+    WatchNotifies(actor->ent);
+    actor->threat.threatUpdateTime = level.time + 500;
+    Sentient_Free(other);
+    G_FreeEntity(leaving);
+    EXPECT_FALSE(actor->sentient->targetEnt.isDefined());
+    EXPECT_EQ(1, NotifyCount("enemy"));
+    EXPECT_EQ(0, actor->threat.threatUpdateTime);
 }
 
 } // namespace

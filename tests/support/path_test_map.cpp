@@ -70,11 +70,18 @@ std::vector<uint8_t> PathLump_Build(const PathLumpGraph &graph)
             Put<float>(&out, link.dist);
         }
     }
-    Put<uint32_t>(&out, static_cast<uint32_t>(graph.vis.size()));
-    const std::vector<uint8_t> coded = PathLump_EncodeVis(graph.vis);
+    const size_t n = graph.nodes.size();
+    std::vector<uint8_t> vis = graph.vis;
+    std::vector<uint8_t> smooth = graph.smooth;
+    if (vis.empty() && !graph.withoutTables)
+        vis.assign(n ? (n * (n - 1) + 7) / 8 : 0, 0);
+    if (smooth.empty() && !graph.withoutTables)
+        smooth.assign((n * n + 7) / 8, 0);
+    Put<uint32_t>(&out, static_cast<uint32_t>(vis.size()));
+    const std::vector<uint8_t> coded = PathLump_EncodeVis(vis);
     out.insert(out.end(), coded.begin(), coded.end());
-    Put<uint32_t>(&out, static_cast<uint32_t>(graph.smooth.size()));
-    out.insert(out.end(), graph.smooth.begin(), graph.smooth.end());
+    Put<uint32_t>(&out, static_cast<uint32_t>(smooth.size()));
+    out.insert(out.end(), smooth.begin(), smooth.end());
     return out;
 }
 

@@ -24,8 +24,10 @@ struct PathLumpNode {
 struct PathLumpGraph {
     uint32_t version = 10;
     std::vector<PathLumpNode> nodes;
-    std::vector<uint8_t> vis;    // coded when written; empty: none
-    std::vector<uint8_t> smooth; // empty: none
+    std::vector<uint8_t> vis;    // coded when written; empty: every bit clear
+    std::vector<uint8_t> smooth; // empty: every bit clear
+    // Both tables written as none (0 bytes): the loader builds them.
+    bool withoutTables = false;
 };
 
 std::vector<uint8_t> PathLump_EncodeVis(const std::vector<uint8_t> &bits);
