@@ -71,11 +71,15 @@ void EngineEnv_ClearPendingError()
     Cmd_ResetArgs();
 }
 
+// A dvar a test sets before its owner registers it may have its default changed: the owner's
+// later registration gives its own default, which this test's value need not be.
+constexpr uint32_t kTestDvarFlags = DVAR_CHANGEABLE_RESET;
+
 const dvar_t *EngineEnv_SetInt(const char *name, int value)
 {
     const dvar_t *dvar = Dvar_FindByName(name);
     if (!dvar)
-        dvar = Dvar_RegisterInt(name, value, -2147483647 - 1, 2147483647, DVAR_NOFLAG, "test");
+        dvar = Dvar_RegisterInt(name, value, -2147483647 - 1, 2147483647, kTestDvarFlags, "test");
     Dvar_SetInt(dvar, value);
     return dvar;
 }
@@ -84,7 +88,7 @@ const dvar_t *EngineEnv_SetFloat(const char *name, float value)
 {
     const dvar_t *dvar = Dvar_FindByName(name);
     if (!dvar)
-        dvar = Dvar_RegisterFloat(name, value, 0.0f, 10000.0f, DVAR_NOFLAG, "test");
+        dvar = Dvar_RegisterFloat(name, value, 0.0f, 10000.0f, kTestDvarFlags, "test");
     Dvar_SetFloat(dvar, value);
     return dvar;
 }
@@ -93,7 +97,7 @@ const dvar_t *EngineEnv_SetBool(const char *name, bool value)
 {
     const dvar_t *dvar = Dvar_FindByName(name);
     if (!dvar)
-        dvar = Dvar_RegisterBool(name, value, DVAR_NOFLAG, "test");
+        dvar = Dvar_RegisterBool(name, value, kTestDvarFlags, "test");
     Dvar_SetBool(dvar, value);
     return dvar;
 }
