@@ -9,6 +9,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/actor.h"
+#include "game/actor_exposed_dog.h"
 #include "game/actor_goal.h"
 #include "game/actor_orient.h"
 #include "game/actor_senses.h"
@@ -644,13 +645,7 @@ void ActorCmd_GetDeltaTurnYaw(scr_entref_t entref)
         Scr_Error(kInst, "getdeltaturnyaw is only for dogs", false);
         return;
     }
-    float yaw = 0.0f;
-    if (Actor_HasPath(actor)) {
-        const float *dir = actor->navigation.Path.lookaheadDir;
-        yaw = std::atan2(dir[1], dir[0]) * (180.0f / static_cast<float>(M_PI)) - actor->ent->r.currentAngles[1];
-        yaw = std::fmod(yaw + 540.0f, 360.0f) - 180.0f;
-    }
-    Scr_AddFloat(kInst, yaw);
+    Scr_AddFloat(kInst, Actor_GetDeltaTurnYaw(actor));
 }
 
 void ActorCmd_IsInScriptedState(scr_entref_t entref)

@@ -78,6 +78,35 @@ TEST_F(ActorMethodsTest, KnockbackTalkAndTheDogOnlyTurn)
     EXPECT_EQ("not an actor", AsNative({Int(1)}, [&] { ActorCmd_Knockback(world); }));
 }
 
+TEST_F(ActorMethodsTest, ADogsTurnYawFacesALookAheadRefreshedForAPathFoundThisFrame)
+{
+    const int species = m_actor->species;
+    m_actor->species = 0; // dog
+    std::string error;
+    EXPECT_EQ("0.000000", Text({}, ActorCmd_GetDeltaTurnYaw, &error)) << "no path";
+    EXPECT_EQ("", error);
+
+    // One point 100 units to the side; the look-ahead still points where the dog faces.
+    path_t &path = m_actor->navigation.Path;
+    const float *o = m_actor->ent->r.currentOrigin;
+    path.wPathLen = path.wOrigPathLen = 1;
+    path.wNegotiationStartNode = 0;
+    Vec3Set(path.pts[0].vOrigPoint, o[0], o[1] + 100.0f, o[2]);
+    Vec3Copy(path.pts[0].vOrigPoint, path.vCurrPoint);
+    Vec3Set(path.lookaheadDir, 1.0f, 0.0f, 0.0f);
+    const vec3_t facing = {0.0f, 0.0f, 0.0f};
+    G_SetEntityAngles(m_actor->ent, facing);
+    path.iPathTime = level.time - 50;
+    EXPECT_EQ("0.000000", Text({}, ActorCmd_GetDeltaTurnYaw)) << "an older path keeps its look-ahead";
+    path.iPathTime = level.time;
+    EXPECT_EQ("90.000000", Text({}, ActorCmd_GetDeltaTurnYaw)) << "a new path's look-ahead is refreshed first";
+    const vec3_t back = {0.0f, -90.0f, 0.0f};
+    G_SetEntityAngles(m_actor->ent, back);
+    EXPECT_EQ("-180.000000", Text({}, ActorCmd_GetDeltaTurnYaw)) << "half a turn is -180";
+    Path_Clear(&path);
+    m_actor->species = species;
+}
+
 TEST_F(ActorMethodsTest, KnownEnemyAreasVolumesAndAnimModes)
 {
     const float *o = m_actor->ent->r.currentOrigin;
