@@ -9,6 +9,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/actor.h"
+#include "game/actor_damage.h"
 #include "game/actor_exposed_dog.h"
 #include "game/actor_goal.h"
 #include "game/actor_orient.h"
@@ -566,14 +567,8 @@ void ActorCmd_FlagEnemyUnattackable(scr_entref_t entref)
 
 void ActorCmd_SetFlashbangImmunity(scr_entref_t entref)
 {
-    actor_t *actor = Actor_GetSelf(entref);
-    if (!actor)
-        return;
-    actor->combat.flashbangimmunity = Scr_GetInt(kInst, 0) ? 1 : 0;
-    if (actor->combat.flashbangimmunity) {
-        actor->combat.flashBanged = 0;
-        actor->combat.flashBangStrength = 0.0f;
-    }
+    if (actor_t *actor = Actor_GetSelf(entref))
+        actor->combat.flashbangimmunity = Scr_GetInt(kInst, 0) ? 1 : 0;
 }
 
 void ActorCmd_SetFlashBanged(scr_entref_t entref)
@@ -582,14 +577,7 @@ void ActorCmd_SetFlashBanged(scr_entref_t entref)
     if (!actor)
         return;
     const bool on = Scr_GetInt(kInst, 0) != 0;
-    const float strength = Scr_GetNumParam(kInst) > 1 ? Scr_GetFloat(kInst, 1) : 1.0f;
-    if (!on || actor->combat.flashbangimmunity) {
-        actor->combat.flashBanged = 0;
-        actor->combat.flashBangStrength = 0.0f;
-        return;
-    }
-    actor->combat.flashBanged = 1;
-    actor->combat.flashBangStrength = std::max(actor->combat.flashBangStrength, strength);
+    Actor_SetFlashBanged(actor, on, Scr_GetNumParam(kInst) > 1 ? Scr_GetFloat(kInst, 1) : 1.0f);
 }
 
 void ActorCmd_GetFlashBangedStrength(scr_entref_t entref)

@@ -7,6 +7,7 @@
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
+#include "game/actor_badplace.h"
 #include "game/actor_senses.h"
 #include "game/sentient.h"
 #include "clientscript/scr_vm.h"
@@ -105,6 +106,26 @@ TEST_F(ActorMethodsTest, ADogsTurnYawFacesALookAheadRefreshedForAPathFoundThisFr
     EXPECT_EQ("-180.000000", Text({}, ActorCmd_GetDeltaTurnYaw)) << "half a turn is -180";
     Path_Clear(&path);
     m_actor->species = species;
+}
+
+TEST_F(ActorMethodsTest, AFlashBangBlindsTheActorOutOfABadPlaceUnlessItIsImmune)
+{
+    actor_combat_t &c = m_actor->combat;
+    m_actor->inBadPlace = ACTOR_BADPLACE_NORMAL;
+    Call({Int(1), Float(0.5f)}, ActorCmd_SetFlashBanged);
+    EXPECT_EQ(1, c.flashBanged);
+    EXPECT_EQ(ACTOR_BADPLACE_NONE, m_actor->inBadPlace) << "a blinded actor stops fleeing the bad place";
+    Call({Int(1), Float(0.3f)}, ActorCmd_SetFlashBanged);
+    EXPECT_EQ("0.500000", Text({}, ActorCmd_GetFlashBangedStrength)) << "the strength never drops while flashed";
+
+    Call({Int(1)}, ActorCmd_SetFlashbangImmunity);
+    EXPECT_EQ(1, c.flashBanged) << "immunity alone leaves a flash that already hit";
+    m_actor->inBadPlace = ACTOR_BADPLACE_NORMAL;
+    Call({Int(1)}, ActorCmd_SetFlashBanged);
+    EXPECT_EQ(0, c.flashBanged) << "an immune actor is never flagged";
+    EXPECT_EQ("0.000000", Text({}, ActorCmd_GetFlashBangedStrength));
+    EXPECT_EQ(ACTOR_BADPLACE_NORMAL, m_actor->inBadPlace);
+    Call({Int(0)}, ActorCmd_SetFlashbangImmunity);
 }
 
 TEST_F(ActorMethodsTest, KnownEnemyAreasVolumesAndAnimModes)
