@@ -12,6 +12,7 @@
 #include "game/actor_damage.h"
 #include "game/actor_exposed_dog.h"
 #include "game/actor_goal.h"
+#include "game/actor_motion.h"
 #include "game/actor_orient.h"
 #include "game/actor_senses.h"
 #include "game/actor_spawner.h"
@@ -913,11 +914,8 @@ void ActorCmd_IsKnownEnemyInVolume(scr_entref_t entref)
 
 void ActorCmd_ClearMoveHistory(scr_entref_t entref)
 {
-    actor_t *actor = Actor_GetSelf(entref);
-    if (!actor)
-        return;
-    std::memset(actor->moveHistory, 0, sizeof(actor->moveHistory));
-    actor->moveHistoryIndex = 0;
+    if (actor_t *actor = Actor_GetSelf(entref))
+        Actor_ClearMoveHistory(actor);
 }
 
 namespace {
