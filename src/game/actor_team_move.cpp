@@ -728,8 +728,8 @@ void Actor_MoveAlongPathWithTeam(actor_t *self, int kind, bool wideSpacing, bool
         ASSERT_MSG(false, "unhandled case %i for Actor_MoveAlongPathWithTeam", result);
         break;
     }
-    if (wasMoving || self->requestarrivalnotify)
-        self->requestarrivalnotify = 0;
+    // A request for the arrival notify lasts one move along the path, moving or not.
+    self->requestarrivalnotify = 0;
     if (!wasMoving && self->anim.movemode > 1)
         Actor_ResetMoveState(self);
 }

@@ -276,4 +276,35 @@ TEST_F(ActorTeamMoveTest, AStandingActorWithNoWayToLookGoesOnOnlyWhereItsPathEnd
     }
 }
 
+TEST_F(ActorTeamMoveTest, EveryMoveAlongThePathEndsTheArrivalNotifyRequest)
+{
+    Moving(m_a, 100.0f);
+    struct Case {
+        bool blocked;
+        int movemode;
+        const char *what;
+    };
+    const Case cases[] = {
+        {false, 3, "running on"},
+        {false, 0, "starting"},
+        {true, 3, "running into a player"},
+    };
+    for (const Case &c : cases) {
+        game_entity_t *player = c.blocked ? Ahead(20.0f) : nullptr;
+        Prepare(m_a);
+        m_a->anim.movemode = static_cast<uint8_t>(c.movemode);
+        m_a->anim.eAnimMode = AI_ANIM_MOVE_CODE;
+        m_a->navigation.teammovewaittime = 0;
+        m_a->navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
+        m_a->requestarrivalnotify = 1;
+        Actor_MoveAlongPathWithTeam(m_a, 3, false, false);
+        EXPECT_EQ(0, m_a->requestarrivalnotify) << c.what;
+        if (player) {
+            Sentient_Free(player->sentient);
+            player->sentient = nullptr;
+            player->client = nullptr;
+        }
+    }
+}
+
 } // namespace
