@@ -301,14 +301,9 @@ bool TurnWanted(actor_t *self)
 {
     if (Runs(self, &scr_animscript_t::turn))
         return false;
-    path_t &path = self->navigation.Path;
-    if (path.iPathTime == level.time) {
-        Path_UpdateLookahead(&path, self->ent->r.currentOrigin, false, false, true, false);
-        Path_UpdateLookahead(&path, self->ent->r.currentOrigin, false, false, true, false);
-    }
-    if (path.fLookaheadDist < Dvar_GetFloat(dog_turn_min_goal_dist))
+    const float yaw = Actor_GetDeltaTurnYaw(self);
+    if (self->navigation.Path.fLookaheadDist < Dvar_GetFloat(dog_turn_min_goal_dist))
         return false;
-    const float yaw = AngleNormalize180(Vec3ToYaw(path.lookaheadDir) - self->ent->r.currentAngles[1]);
     return std::fabs(yaw) > Dvar_GetFloat(dog_turn90_angle);
 }
 
@@ -391,6 +386,18 @@ void Actor_Dog_Exposed_Finish(actor_t *self, int)
 void Actor_Dog_Exposed_Suspend(actor_t *self, int pushedState)
 {
     Actor_Dog_Exposed_Finish(self, pushedState);
+}
+
+float Actor_GetDeltaTurnYaw(actor_t *self)
+{
+    if (!Actor_HasPath(self))
+        return 0.0f;
+    path_t &path = self->navigation.Path;
+    if (path.iPathTime == level.time) {
+        Path_UpdateLookahead(&path, self->ent->r.currentOrigin, false, false, true, false);
+        Path_UpdateLookahead(&path, self->ent->r.currentOrigin, false, false, true, false);
+    }
+    return AngleNormalize180(Vec3ToYaw(path.lookaheadDir) - self->ent->r.currentAngles[1]);
 }
 
 void Actor_Dog_PredictedEnemyPos(const game_entity_t *enemy, vec3_t out)

@@ -14,6 +14,9 @@ void Actor_Dog_Exposed_Suspend(actor_t *self, int pushedState);
 actor_think_result_t Actor_Dog_Exposed_Think(actor_t *self);
 actor_think_result_t Actor_BigDog_Exposed_Think(actor_t *self);
 
+// Degrees in [-180, 180) the dog must turn to face its path's look-ahead (refreshed first when
+// the path is new this frame); 0 without a path.
+float Actor_GetDeltaTurnYaw(actor_t *self);
 // The enemy's position 200 ms ahead (players) or its origin.
 void Actor_Dog_PredictedEnemyPos(const game_entity_t *enemy, vec3_t out);
 // The path ends farther from the destination than the re-plan distance (15 units in the zombies

@@ -13,6 +13,7 @@
 #include "game/actor_motion.h"
 #include "game/g_enthandle.h"
 #include "game/path_dodge.h"
+#include "game/path_follow.h"
 #include "game/path_trace.h"
 #include "game/sentient.h"
 #include "qcommon/com_print.h"
@@ -50,7 +51,7 @@ constexpr float SHORT_LOOKAHEAD = 60.0f;
 constexpr float SIDE_STEP_LENGTH = 75.0f;
 constexpr float MARGIN_SCALE = 0.01f;
 constexpr float WISH_TO_SPEED = 20.0f;
-constexpr float LOOKAHEAD_DONE = 0.001f;
+constexpr float PATH_DONE_LENGTH = 0.001f;
 
 struct Mover {
     game_entity_t *ent = nullptr;
@@ -109,6 +110,12 @@ bool PathIsDirect(const actor_t *self)
     return Path_IsLookaheadAtEnd(&self->navigation.Path);
 }
 
+// Nothing of the way left to walk: the actor stands where its path ends.
+bool PathIsDone(const path_t *path)
+{
+    return !Path_RemainingLongerThan(path, PATH_DONE_LENGTH);
+}
+
 float SpeciesSpeed(const actor_t *self)
 {
     return Actor_AssumedSpeed(self->species);
@@ -146,7 +153,7 @@ bool SetUpContext(TeamMoveContext *ctx, actor_t *self, bool wideSpacing, bool st
     if (speed < 1.0f) {
         float dir[2] = {path.lookaheadDir[0], path.lookaheadDir[1]};
         if (dir[0] == 0.0f && dir[1] == 0.0f) {
-            if (Path_IsLookaheadAtEnd(&path)) {
+            if (PathIsDone(&path)) {
                 *result = TEAM_MOVE_GO_ON;
             } else {
                 Actor_ClearPath(self);
@@ -178,7 +185,7 @@ bool SetUpContext(TeamMoveContext *ctx, actor_t *self, bool wideSpacing, bool st
     ctx->reachSq = ctx->maxDistSq = std::max(ctx->radiusSq, ctx->speedSq);
     ctx->waitFor.distSq = ctx->radiusSq;
     ctx->selfPiledUp = self->navigation.pPileUpActor || (stopAtGoal && Actor_IsInGoal(self));
-    ctx->atPathEnd = Path_IsLookaheadAtEnd(&path) || path.fLookaheadAmount <= LOOKAHEAD_DONE;
+    ctx->atPathEnd = Path_IsLookaheadAmountSpent(&path);
     ctx->margin = self->anim.movemode ? MARGIN_SCALE * ctx->speedSq : 0.0f;
     return true;
 }
@@ -721,8 +728,8 @@ void Actor_MoveAlongPathWithTeam(actor_t *self, int kind, bool wideSpacing, bool
         ASSERT_MSG(false, "unhandled case %i for Actor_MoveAlongPathWithTeam", result);
         break;
     }
-    if (wasMoving || self->requestarrivalnotify)
-        self->requestarrivalnotify = 0;
+    // A request for the arrival notify lasts one move along the path, moving or not.
+    self->requestarrivalnotify = 0;
     if (!wasMoving && self->anim.movemode > 1)
         Actor_ResetMoveState(self);
 }

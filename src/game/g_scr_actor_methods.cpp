@@ -9,7 +9,10 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/actor.h"
+#include "game/actor_damage.h"
+#include "game/actor_exposed_dog.h"
 #include "game/actor_goal.h"
+#include "game/actor_motion.h"
 #include "game/actor_orient.h"
 #include "game/actor_senses.h"
 #include "game/actor_spawner.h"
@@ -565,14 +568,8 @@ void ActorCmd_FlagEnemyUnattackable(scr_entref_t entref)
 
 void ActorCmd_SetFlashbangImmunity(scr_entref_t entref)
 {
-    actor_t *actor = Actor_GetSelf(entref);
-    if (!actor)
-        return;
-    actor->combat.flashbangimmunity = Scr_GetInt(kInst, 0) ? 1 : 0;
-    if (actor->combat.flashbangimmunity) {
-        actor->combat.flashBanged = 0;
-        actor->combat.flashBangStrength = 0.0f;
-    }
+    if (actor_t *actor = Actor_GetSelf(entref))
+        actor->combat.flashbangimmunity = Scr_GetInt(kInst, 0) ? 1 : 0;
 }
 
 void ActorCmd_SetFlashBanged(scr_entref_t entref)
@@ -581,14 +578,7 @@ void ActorCmd_SetFlashBanged(scr_entref_t entref)
     if (!actor)
         return;
     const bool on = Scr_GetInt(kInst, 0) != 0;
-    const float strength = Scr_GetNumParam(kInst) > 1 ? Scr_GetFloat(kInst, 1) : 1.0f;
-    if (!on || actor->combat.flashbangimmunity) {
-        actor->combat.flashBanged = 0;
-        actor->combat.flashBangStrength = 0.0f;
-        return;
-    }
-    actor->combat.flashBanged = 1;
-    actor->combat.flashBangStrength = std::max(actor->combat.flashBangStrength, strength);
+    Actor_SetFlashBanged(actor, on, Scr_GetNumParam(kInst) > 1 ? Scr_GetFloat(kInst, 1) : 1.0f);
 }
 
 void ActorCmd_GetFlashBangedStrength(scr_entref_t entref)
@@ -644,13 +634,7 @@ void ActorCmd_GetDeltaTurnYaw(scr_entref_t entref)
         Scr_Error(kInst, "getdeltaturnyaw is only for dogs", false);
         return;
     }
-    float yaw = 0.0f;
-    if (Actor_HasPath(actor)) {
-        const float *dir = actor->navigation.Path.lookaheadDir;
-        yaw = std::atan2(dir[1], dir[0]) * (180.0f / static_cast<float>(M_PI)) - actor->ent->r.currentAngles[1];
-        yaw = std::fmod(yaw + 540.0f, 360.0f) - 180.0f;
-    }
-    Scr_AddFloat(kInst, yaw);
+    Scr_AddFloat(kInst, Actor_GetDeltaTurnYaw(actor));
 }
 
 void ActorCmd_IsInScriptedState(scr_entref_t entref)
@@ -930,11 +914,8 @@ void ActorCmd_IsKnownEnemyInVolume(scr_entref_t entref)
 
 void ActorCmd_ClearMoveHistory(scr_entref_t entref)
 {
-    actor_t *actor = Actor_GetSelf(entref);
-    if (!actor)
-        return;
-    std::memset(actor->moveHistory, 0, sizeof(actor->moveHistory));
-    actor->moveHistoryIndex = 0;
+    if (actor_t *actor = Actor_GetSelf(entref))
+        Actor_ClearMoveHistory(actor);
 }
 
 namespace {

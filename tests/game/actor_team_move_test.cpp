@@ -1,5 +1,6 @@
 // Team movement on the zombies test map: two actors head-on, players ahead (and above), waiting
-// for a standing actor and its time limit, and no side step with "ai_noDodge".
+// for a standing actor and its time limit, no side step with "ai_noDodge", and what counts as the
+// path's end.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -206,6 +207,104 @@ TEST_F(ActorTeamMoveTest, ASideStepStartsBackFromAnActorFollowedTooClosely)
     ASSERT_GT(TestDebug_LineCount(), 0) << "a side step was tried";
     // The first leg runs from where the step starts: 37.5 units short of B.
     EXPECT_NEAR(startX - 17.5f, TestDebug_Lines()[0].start[0], 0.5f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ActorTeamMoveTest, AnActorBehindCountsOnlyOnceTheLookAheadIsUsedUp)
+{
+    actor_t *b = ActorAhead(-20.0f);
+    Moving(b, 0.0f);
+    Moving(m_a, 100.0f);
+    m_a->anim.movemode = 1;
+    struct Case {
+        uint32_t flags;
+        float amount;
+        bool counted;
+        const char *what;
+    };
+    const Case cases[] = {
+        {0, 1000.0f, false, "on its way"},
+        {PATH_LOOKAHEAD_AT_END, 1000.0f, false, "look-ahead on the goal, amount left"},
+        {0, 0.001f, true, "look-ahead amount used up"},
+    };
+    for (const Case &c : cases) {
+        m_a->navigation.Path.flags = c.flags;
+        m_a->navigation.Path.fLookaheadAmount = c.amount;
+        m_a->navigation.teammovewaittime = 0;
+        m_a->navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
+        m_a->navigation.dodgeState = 0;
+        const actor_team_move_result_t result = Actor_TeamMove(m_a, false, false, true);
+        EXPECT_EQ(c.counted ? b->ent->s.number : ACTOR_DODGE_ENT_NONE, m_a->navigation.dodgeEntNum) << c.what;
+        if (!c.counted) {
+            EXPECT_EQ(TEAM_MOVE_GO_ON, result) << c.what;
+        }
+    }
+}
+
+TEST_F(ActorTeamMoveTest, AStandingActorWithNoWayToLookGoesOnOnlyWhereItsPathEnds)
+{
+    path_t &path = m_a->navigation.Path;
+    Moving(m_a, 0.0f);
+    struct Case {
+        bool onGoal;
+        uint32_t flags;
+        actor_team_move_result_t result;
+        const char *what;
+    };
+    const Case cases[] = {
+        {true, 0, TEAM_MOVE_GO_ON, "standing on the goal"},
+        {false, PATH_LOOKAHEAD_AT_END, TEAM_MOVE_STOP, "look-ahead flagged at the end, 300 units to go"},
+    };
+    for (const Case &c : cases) {
+        Prepare(m_a);
+        Vec3Clear(path.lookaheadDir);
+        path.fLookaheadDist = 0.0f;
+        path.flags = c.flags;
+        path.lookaheadNextNode = 1;
+        path.fCurrLength = 300.0f;
+        path.pts[0].fOrigLength = 300.0f;
+        if (c.onGoal) {
+            Vec3Copy(m_a->ent->r.currentOrigin, path.pts[0].vOrigPoint);
+            path.lookaheadNextNode = 0;
+        }
+        m_a->navigation.teammovewaittime = 0;
+        EXPECT_EQ(c.result, Actor_TeamMove(m_a, false, false, false)) << c.what;
+        EXPECT_EQ(c.onGoal ? 2 : 0, path.wPathLen) << c.what << ": the path is cleared only when not done";
+    }
+}
+
+TEST_F(ActorTeamMoveTest, EveryMoveAlongThePathEndsTheArrivalNotifyRequest)
+{
+    Moving(m_a, 100.0f);
+    struct Case {
+        bool blocked;
+        int movemode;
+        const char *what;
+    };
+    const Case cases[] = {
+        {false, 3, "running on"},
+        {false, 0, "starting"},
+        {true, 3, "running into a player"},
+    };
+    for (const Case &c : cases) {
+        game_entity_t *player = c.blocked ? Ahead(20.0f) : nullptr;
+        Prepare(m_a);
+        m_a->anim.movemode = static_cast<uint8_t>(c.movemode);
+        m_a->anim.eAnimMode = AI_ANIM_MOVE_CODE;
+        m_a->navigation.teammovewaittime = 0;
+        m_a->navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
+        m_a->requestarrivalnotify = 1;
+        Actor_MoveAlongPathWithTeam(m_a, 3, false, false);
+        EXPECT_EQ(0, m_a->requestarrivalnotify) << c.what;
+        if (player) {
+            Sentient_Free(player->sentient);
+            player->sentient = nullptr;
+            player->client = nullptr;
+        }
+    }
 }
 
 } // namespace

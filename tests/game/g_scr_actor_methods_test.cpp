@@ -7,6 +7,7 @@
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
+#include "game/actor_badplace.h"
 #include "game/actor_senses.h"
 #include "game/sentient.h"
 #include "clientscript/scr_vm.h"
@@ -76,6 +77,55 @@ TEST_F(ActorMethodsTest, KnockbackTalkAndTheDogOnlyTurn)
 
     const scr_entref_t world = {ENTITYNUM_WORLD, 0, 0};
     EXPECT_EQ("not an actor", AsNative({Int(1)}, [&] { ActorCmd_Knockback(world); }));
+}
+
+TEST_F(ActorMethodsTest, ADogsTurnYawFacesALookAheadRefreshedForAPathFoundThisFrame)
+{
+    const int species = m_actor->species;
+    m_actor->species = 0; // dog
+    std::string error;
+    EXPECT_EQ("0.000000", Text({}, ActorCmd_GetDeltaTurnYaw, &error)) << "no path";
+    EXPECT_EQ("", error);
+
+    // One point 100 units to the side; the look-ahead still points where the dog faces.
+    path_t &path = m_actor->navigation.Path;
+    const float *o = m_actor->ent->r.currentOrigin;
+    path.wPathLen = path.wOrigPathLen = 1;
+    path.wNegotiationStartNode = 0;
+    Vec3Set(path.pts[0].vOrigPoint, o[0], o[1] + 100.0f, o[2]);
+    Vec3Copy(path.pts[0].vOrigPoint, path.vCurrPoint);
+    Vec3Set(path.lookaheadDir, 1.0f, 0.0f, 0.0f);
+    const vec3_t facing = {0.0f, 0.0f, 0.0f};
+    G_SetEntityAngles(m_actor->ent, facing);
+    path.iPathTime = level.time - 50;
+    EXPECT_EQ("0.000000", Text({}, ActorCmd_GetDeltaTurnYaw)) << "an older path keeps its look-ahead";
+    path.iPathTime = level.time;
+    EXPECT_EQ("90.000000", Text({}, ActorCmd_GetDeltaTurnYaw)) << "a new path's look-ahead is refreshed first";
+    const vec3_t back = {0.0f, -90.0f, 0.0f};
+    G_SetEntityAngles(m_actor->ent, back);
+    EXPECT_EQ("-180.000000", Text({}, ActorCmd_GetDeltaTurnYaw)) << "half a turn is -180";
+    Path_Clear(&path);
+    m_actor->species = species;
+}
+
+TEST_F(ActorMethodsTest, AFlashBangBlindsTheActorOutOfABadPlaceUnlessItIsImmune)
+{
+    actor_combat_t &c = m_actor->combat;
+    m_actor->inBadPlace = ACTOR_BADPLACE_NORMAL;
+    Call({Int(1), Float(0.5f)}, ActorCmd_SetFlashBanged);
+    EXPECT_EQ(1, c.flashBanged);
+    EXPECT_EQ(ACTOR_BADPLACE_NONE, m_actor->inBadPlace) << "a blinded actor stops fleeing the bad place";
+    Call({Int(1), Float(0.3f)}, ActorCmd_SetFlashBanged);
+    EXPECT_EQ("0.500000", Text({}, ActorCmd_GetFlashBangedStrength)) << "the strength never drops while flashed";
+
+    Call({Int(1)}, ActorCmd_SetFlashbangImmunity);
+    EXPECT_EQ(1, c.flashBanged) << "immunity alone leaves a flash that already hit";
+    m_actor->inBadPlace = ACTOR_BADPLACE_NORMAL;
+    Call({Int(1)}, ActorCmd_SetFlashBanged);
+    EXPECT_EQ(0, c.flashBanged) << "an immune actor is never flagged";
+    EXPECT_EQ("0.000000", Text({}, ActorCmd_GetFlashBangedStrength));
+    EXPECT_EQ(ACTOR_BADPLACE_NORMAL, m_actor->inBadPlace);
+    Call({Int(0)}, ActorCmd_SetFlashbangImmunity);
 }
 
 TEST_F(ActorMethodsTest, KnownEnemyAreasVolumesAndAnimModes)
