@@ -178,9 +178,15 @@ static void CL_BeginSoundFrame()
         master = 0.0f;
     const int presets = profile ? GamerProfile_GetIntByName("snd_menu_presets", controller) : 0;
     const bool hearingImpaired = profile && GamerProfile_GetIntByName("snd_menu_hearing_impaired", controller) != 0;
-    // The mature-content switch is the profile's global one; the client game keeps no sound
-    // clocks of its own yet, so the clocks are 0.
-    SND_BeginFrame(GamerProfile_GetGlobalBool(PROFILE_CG_MATURE), paused, Com_GetTotalTimeScale(), 0, 0,
+    // The mature-content switch is the profile's global one. The sound clocks are the client
+    // game's time; during demo playback that time also seeds the alias variants, so a film
+    // picks the same variants each time it plays.
+    const CgameGlobals *cgameGlob =
+        CL_LocalClient_IsCGameInitialized(0) ? CG_GetLocalClientGlobals(0) : nullptr;
+    const int gameTime = cgameGlob ? cgameGlob->time : 0;
+    const uint32_t variantSeed = cgameGlob && Demo_IsPlaying() ? static_cast<uint32_t>(cgameGlob->time) : 0;
+    SND_BeginFrame(GamerProfile_GetGlobalBool(PROFILE_CG_MATURE), paused, Com_GetTotalTimeScale(), gameTime,
+                   variantSeed,
                    CL_ProfileFloat("snd_menu_voice", controller, profile, 1.0f),
                    CL_ProfileFloat("snd_menu_music", controller, profile, 1.0f),
                    CL_ProfileFloat("snd_menu_sfx", controller, profile, 1.0f), master,

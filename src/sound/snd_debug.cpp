@@ -14,8 +14,10 @@
 #include "sound/snd_commands.h"
 #include "sound/snd_core.h"
 #include "sound/snd_tables.h"
+#include "sound/snd_util.h"
 #include "sound/snd_voice_params.h"
 #include "universal/assertive.h"
+#include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 
 enum : int {
@@ -212,6 +214,16 @@ void SND_DebugDrawWorldSounds(int mode)
     }
     if (mode == SND_DRAW3D_TARGETS && target >= 0 && targetFacing >= 0.93f)
         SND_DrawVoiceDetails(g_snd.voice[target]);
+}
+
+void SND_CheckAliasTrap(const dvar_t *trap, const char *aliasName, uint32_t aliasId)
+{
+    const char *text = trap ? Dvar_GetString(trap) : nullptr;
+    if (!text || !*text)
+        return;
+    const bool hit = aliasName ? !I_stricmp(text, aliasName) : SND_HashName(text) == aliasId;
+    if (hit)
+        Com_PrintError(CON_CHANNEL_SOUND, "SOUND: %s: %s\n", trap->name, text);
 }
 
 // ---------------------------------------------------------------------------------------------

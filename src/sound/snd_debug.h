@@ -6,6 +6,7 @@
 
 struct SndCommand;
 struct SndVoice;
+struct dvar_t;
 
 // One voice slot as the menus and the developer host see it (256 bytes).
 struct SndVoiceInfo {
@@ -57,6 +58,10 @@ uint32_t SND_UsecSince(int64_t counter);
 // Fills up to maxcount records of the RAM (kind 1) or stream (kind 2) voices; the count.
 int SND_GetVoiceInfo(int kind, SndVoiceInfo *info, int maxcount);
 void SND_DebugDrawWorldSounds(int mode);
+// The developer's alias traps ("snd_assert_on_enqueue", "snd_assert_on_play", "snd_assert_on_stop"):
+// when the trap's text names the alias (by name ignoring case, or by id when no name is given)
+// the event is reported on the console and the sound goes on; console text never ends the run.
+void SND_CheckAliasTrap(const dvar_t *trap, const char *aliasName, uint32_t aliasId);
 // 20 log10 of the level, moved up by 100; 0 at -95 dB and below.
 float SND_MeterValue(float level);
 

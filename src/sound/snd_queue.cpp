@@ -6,6 +6,7 @@
 
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar_table.h"
 #include "sound/snd_asset_bank.h"
 #include "sound/snd_banks.h"
 #include "sound/snd_core.h"
@@ -626,6 +627,7 @@ void SND_PlayInternal(const float *position, uint32_t aliasId, int fadeMs, float
     ASSERT(fadeMs > -32767 && fadeMs < 32767);
     ASSERT(!std::isnan(attenuation) && attenuation >= 0.0f && attenuation <= 1.0f);
     ASSERT(!playback || playback->id != -1);
+    SND_CheckAliasTrap(snd_assert_on_enqueue, nullptr, aliasId);
     SndPlayCommand play{};
     play.aliasId = aliasId;
     play.fadeTime = fadeMs;

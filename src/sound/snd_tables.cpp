@@ -210,7 +210,9 @@ const SndMaster *SND_GetCurrentMaster()
     const char *override = snd_master_override ? Dvar_GetString(snd_master_override) : "";
     if (override && *override)
         return SND_FindMaster(SND_HashName(override));
-    if (Com_LocalClients_NoneBeingUsed())
+    // Without a player whose profile is read there is no preset to go by.
+    if (Com_LocalClients_NoneBeingUsed() ||
+        !GamerProfile_IsProfileInitialized(Com_LocalClients_GetPrimaryControllerIndex()))
         return SND_FindMaster(g_snd.defaultId);
     return SND_GetPresetMaster();
 }

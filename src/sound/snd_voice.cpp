@@ -10,6 +10,7 @@
 #include "sound/snd_banks.h"
 #include "sound/snd_commands.h"
 #include "sound/snd_core.h"
+#include "sound/snd_debug.h"
 #include "sound/snd_tables.h"
 #include "sound/snd_voice_params.h"
 #include "universal/assertive.h"
@@ -327,6 +328,7 @@ int32_t SNDL_PlayAliasList(SndAliasList *list, float volume, uint32_t sndEnt, co
     if (!list || std::isnan(origin[0]) || std::isnan(origin[1]) || std::isnan(origin[2]) ||
         SND_EntLocalClient(sndEnt) >= 1)
         return -1;
+    SND_CheckAliasTrap(snd_assert_on_play, list->name ? list->name : "", list->id);
     SndAlias *alias = SND_PickVariant(list, sndEnt);
     // A variant without an id could never be told from a free voice.
     if (!alias || !alias->id || !SND_PassesDebugFilter(alias) || (SND_AliasNeverPlaysTwice(alias) && SND_AliasWasPlayed(alias)))
@@ -456,6 +458,9 @@ void SND_StopVoice(int index)
 {
     if (index < 0 || index >= SND_MAX_VOICES || SND_IsVoiceFree(index))
         return;
+    const SndAlias *alias = g_snd.voice[index].alias;
+    if (alias)
+        SND_CheckAliasTrap(snd_assert_on_stop, alias->name ? alias->name : "", alias->id);
     SND_EndVoiceFutz(index);
     SD_VoiceRelease(index);
     SND_ReleaseVoice(index);

@@ -555,31 +555,75 @@ static const SndSpeakerConfig *SND_CurrentSpeakerConfig()
     return config ? config : SND_GetSpeakerConfig(0);
 }
 
-static void SND_PanVoice(SndVoice *voice)
+// A stereo asset with a futz setting holds the plain sound in its first channel and the futzed
+// one in its second: both take the one-channel pan built in the first row, weighted by the
+// equal-power blend of t. Gives the plain part.
+static float SND_SplitFutzPan(SndSpeakerMap *map, float t)
+{
+    float plain = 0.0f;
+    float futz = 0.0f;
+    SND_EqualPowerBlend(t, &plain, &futz);
+    map->inputChannelCount = 2;
+    for (uint32_t out = 0; out < map->outputChannelCount; ++out) {
+        const float gain = map->volumes[out];
+        map->volumes[SND_SpeakerMapIndex(map, 0, out)] = gain * plain;
+        map->volumes[SND_SpeakerMapIndex(map, 1, out)] = gain * futz;
+    }
+    return plain;
+}
+
+static bool SND_HasStereoFutzAsset(const SndVoice *voice)
+{
+    return voice->alias->futzPatch && voice->srcChannelCount == 2;
+}
+
+// Without the DSP futz, a 3-D panned stereo futz asset blends its two channels by distance; the
+// dry part stays whole and the wet part follows the plain share.
+static void SND_SplitFutzByDistance(SndVoice *voice)
+{
+    const float plain = SND_SplitFutzPan(&voice->pan, SND_FutzDistanceBlend(voice->alias, voice->baseDistance));
+    voice->dryDistanceFactor = 1.0f;
+    voice->wetDistanceFactor *= plain;
+}
+
+// Builds the voice's speaker map; true when a plain voice's stereo futz asset was split by
+// "snd_futz" (its wet level then gives way to the futz share).
+static bool SND_PanVoice(SndVoice *voice)
 {
     const SndAlias *alias = voice->alias;
     const SndSpeakerConfig *config = SND_CurrentSpeakerConfig();
     const uint32_t channels = voice->srcChannelCount == 2 ? 2u : 1u;
     const float centerSend = alias->centerSend / 65535.0f;
     SND_ClearSpeakerMap(&voice->pan);
-    const bool panned3d = SND_AliasIsSpatial(alias) && alias->pan == g_snd.defaultPan && voice->futzLevel <= SND_EPSILON;
+    const bool spatial = SND_AliasIsSpatial(alias);
+    const bool panned3d = spatial && alias->pan == g_snd.defaultPan && voice->futzLevel <= SND_EPSILON;
     if (panned3d) {
         voice->pan.inputChannelCount = 1;
         voice->pan.outputChannelCount = config->speakerCount;
         const SndListener &listener = g_snd.listeners[voice->closestListenerIndex];
         SND_Pan3d(config, voice->position, listener.axis[0], listener.origin, centerSend, 0.0f,
                   SND_ClampFloat(SND_GetVoiceOmni(voice), 0.0f, 1.0f), &voice->pan);
-        voice->pan.inputChannelCount = channels;
-        if (channels == 2 && !alias->futzPatch)
+        if (channels == 2 && !alias->futzPatch) {
+            voice->pan.inputChannelCount = 2;
             SND_SplitStereoMap(&voice->pan);
-        return;
+        } else if (channels == 2 && !Dvar_GetBoolOr(snd_dsp_futz, true)) {
+            SND_SplitFutzByDistance(voice);
+        } else {
+            voice->pan.inputChannelCount = channels;
+        }
+        return false;
     }
     // A pan index the constants do not hold takes the "default" pan; without one the map stays silent.
     const SndPan *pan = SND_GetPan(alias->pan);
     if (!pan)
         pan = SND_FindPanById(g_snd.defaultId);
-    if (pan)
-        SND_SetSpeakerMapFromPan(channels, config->speakerCount, pan, centerSend, &voice->pan);
+    if (!pan)
+        return false;
+    const bool split = !spatial && SND_HasStereoFutzAsset(voice);
+    SND_SetSpeakerMapFromPan(split ? 1u : channels, config->speakerCount, pan, centerSend, &voice->pan);
+    if (split)
+        SND_SplitFutzPan(&voice->pan, Dvar_GetFloatOr(snd_futz, 0.0f));
+    return split;
 }
 
 // A curve index the constants do not hold leaves the level unscaled.
@@ -676,12 +720,15 @@ static void SND_UpdatePlainVoice(SndVoice *voice)
     voice->baseDistance = 0.0f;
     voice->losOcclusion = SndFader{0.0f, 0.0f, voice->losOcclusion.rate};
     voice->closestListenerIndex = 0;
+    bool split = false;
     if (voice->driverState == 2) {
-        SND_PanVoice(voice);
+        split = SND_PanVoice(voice);
         if (alias->futzPatch && voice->srcChannelCount == 1)
             Com_PrintError(CON_CHANNEL_SOUND, "SOUND: alias %s has mono asset but is marked as futz\n", alias->name);
     }
     SND_SetVoiceLevels(voice, SND_GetVoiceVolume(voice));
+    if (split)
+        voice->wetLevel *= 1.0f - Dvar_GetFloatOr(snd_futz, 0.0f);
     voice->priority = SND_AliasPriorityForVolume(alias, SND_DistanceFactor(alias, voice->position));
     if (voice->dryLevel < SND_EPSILON && voice->wetLevel < SND_EPSILON && !alias->startDelay)
         voice->priority *= 0.5f;

@@ -26,6 +26,10 @@
 #include "client/cl_scrplace.h"
 #include "client/cl_voice.h"
 #include "client/client.h"
+#include "demo/demo.h"
+#include "sound/snd_commands.h"
+#include "sound/snd_core.h"
+#include "sound/snd_queue.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
@@ -364,6 +368,54 @@ TEST_F(ClScreenFrameTest, EachRenderedFrameOfAClientInTheGameTurnsItsScriptedCam
     render();
     EXPECT_EQ(cams.curCameraIndex, 0) << "a client not in the game renders nothing";
     CG_FreeLocalClientRecords();
+}
+
+// The game state each frame hands the sound worker, read from the command ring.
+static SndGameStateCommand QueuedGameState()
+{
+    const SndQueues &q = g_snd.queues;
+    SndGameStateCommand state{};
+    for (uint32_t at = q.command_q_tail; at != q.command_q_head; at = (at + 1) & (SND_COMMAND_RING - 1)) {
+        const SndCommand *command = q.command_q[at].load();
+        if (command->type == SND_COMMAND_SET_GAME_STATE)
+            std::memcpy(&state, command->payload, sizeof(state));
+    }
+    return state;
+}
+
+TEST_F(ClScreenFrameTest, TheSoundClocksAreTheClientGameTimeAndSeedTheVariantsOnlyInAFilm)
+{
+    SND_InitGlobals();
+    SND_InitQueues();
+    g_snd.init = 1;
+    CL_SetLocalClientConnectionState(0, CA_DISCONNECTED);
+    cls.uiStarted = 0;
+    CG_AllocLocalClientRecords();
+    CG_GetLocalClientGlobals(0)->time = 43210;
+    struct Case {
+        bool cgame;
+        bool film;
+        int gameTime;
+        uint32_t seed;
+    };
+    const Case cases[] = {{false, false, 0, 0}, {true, false, 43210, 0}, {true, true, 43210, 43210}, {false, true, 0, 0}};
+    for (const Case &c : cases) {
+        if (c.cgame)
+            CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+        else
+            CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+        Demo_SetState(c.film ? DEMO_STATE_PLAYING : DEMO_STATE_IDLE);
+        SND_InitQueues();
+        CL_UpdateScreenFrame();
+        const SndGameStateCommand state = QueuedGameState();
+        EXPECT_EQ(state.gameTime, c.gameTime) << c.cgame << c.film;
+        EXPECT_EQ(state.variantSeed, c.seed) << c.cgame << c.film;
+    }
+    Demo_SetState(DEMO_STATE_IDLE);
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+    CG_FreeLocalClientRecords();
+    g_snd.init = 0;
+    SND_InitGlobals();
 }
 
 TEST_F(ClScreenFrameTest, TheTwoDimensionalPassDrawsByConnectionState)

@@ -1,6 +1,8 @@
 // The sound dvars and the lookups of the global constants with their "default" fall-back.
 #include "sound/snd_test_fixture.h"
 
+#include "game/g_gamerprofile.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "sound/snd_tables.h"
 #include "sound/snd_util.h"
@@ -59,6 +61,22 @@ TEST_F(SoundTablesTest, UnknownIdsFallBackToDefaultAndStopWithoutIt)
     EXPECT_EQ(&masters[1], SND_GetCurrentMaster());
     FilesTest_SetDvarText("snd_master_override", "loud");
     EXPECT_EQ(&masters[0], SND_GetCurrentMaster());
+}
+
+TEST_F(SoundTablesTest, WithoutAReadProfileTheCurrentMasterIsDefaultNotTheFirstPreset)
+{
+    SndTestGlobals globals;
+    globals.AddMaster("kestrine_mix");
+    globals.AddMaster("default");
+    SndDriverGlobals *record = globals.Record();
+    SNDL_AddGlobals(record);
+    const SndMaster *masters = static_cast<const SndMaster *>(record->tables[SND_GLOBALS_MASTERS].entries);
+    const bool used = Com_LocalClient_IsBeingUsed(0);
+    Com_LocalClient_SetBeingUsed(0, true);
+    ASSERT_FALSE(GamerProfile_IsProfileInitialized(Com_LocalClients_GetPrimaryControllerIndex()));
+    EXPECT_EQ(&masters[1], SND_GetCurrentMaster());
+    Com_LocalClient_SetBeingUsed(0, used);
+    EXPECT_EQ(&masters[1], SND_GetCurrentMaster());
 }
 
 TEST_F(SoundTablesTest, IndexLookupsStayInsideTheirTables)

@@ -8,6 +8,10 @@
 #include "sound/sd_driver.h"
 
 #include "sound/snd_voice_params.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "sound/snd_tables.h"
+#include "sound/snd_util.h"
 
 namespace {
 
@@ -117,6 +121,85 @@ TEST_F(SoundVoiceParamsTest, AFutzMinimumBeyondTwiceDistMinIsReportedAndFarBecom
         << print.Text();
     EXPECT_EQ(0.0f, SND_FutzDistanceBlend(alias, 1000.0f));
     EXPECT_EQ(1.0f, SND_FutzDistanceBlend(alias, 1401.0f));
+}
+
+// A stereo asset with a futz setting carries the plain sound in its first channel and the futzed
+// one in its second: both take the alias's one-channel pan, shared by an equal-power blend.
+TEST_F(SoundVoiceParamsTest, AStereoFutzAssetSharesItsPanBetweenThePlainAndTheFutzChannel)
+{
+    AddBank({{"radio", {{"radio.wav", SND_STORAGE_LOADED}}}});
+    SndPan *pan = SND_FindPanById(g_snd.defaultId);
+    ASSERT_NE(pan, nullptr);
+    pan->front = 1.0f;
+    pan->left = 0.8f;
+    pan->right = 0.6f;
+    SndAlias *alias = Variant("radio");
+    alias->futzPatch = SND_HashName("radio_futz");
+    alias->reverbSend = 65535;
+    const int voice = SND_FindVoiceByPlaybackId(PlayNow("radio"));
+    ASSERT_GE(voice, 0);
+    SndVoice &v = g_snd.voice[voice];
+    v.srcChannelCount = 2;
+    const struct {
+        float futz;
+        float plain; // share of the first channel; the second takes the rest of the power
+    } cases[] = {{0.0f, 1.0f}, {0.5f, 0.70710677f}, {1.0f, 0.0f}};
+    for (const auto &c : cases) {
+        Dvar_SetFloat(snd_futz, c.futz);
+        SND_UpdateVoice(voice, 0.0f);
+        const float futzShare = std::sqrt(1.0f - c.plain * c.plain);
+        ASSERT_EQ(2u, v.pan.inputChannelCount);
+        EXPECT_NEAR(0.8f * c.plain, SND_GetSpeakerMapVolume(&v.pan, 0, 0), 1e-5f) << c.futz;
+        EXPECT_NEAR(0.6f * c.plain, SND_GetSpeakerMapVolume(&v.pan, 0, 1), 1e-5f) << c.futz;
+        EXPECT_NEAR(0.8f * futzShare, SND_GetSpeakerMapVolume(&v.pan, 1, 0), 1e-5f) << c.futz;
+        EXPECT_NEAR(0.6f * futzShare, SND_GetSpeakerMapVolume(&v.pan, 1, 1), 1e-5f) << c.futz;
+        EXPECT_NEAR(v.dryLevel * (1.0f - c.futz), v.wetLevel, 1e-5f) << "the wet level gives way to the futz";
+    }
+    Dvar_SetFloat(snd_futz, 0.0f);
+
+    // A plain stereo asset keeps the stereo table: left channel left, right channel right.
+    alias->futzPatch = 0;
+    SND_UpdateVoice(voice, 0.0f);
+    EXPECT_NEAR(0.4f, SND_GetSpeakerMapVolume(&v.pan, 0, 0), 1e-5f);
+    EXPECT_EQ(0.0f, SND_GetSpeakerMapVolume(&v.pan, 0, 1));
+    EXPECT_NEAR(0.3f, SND_GetSpeakerMapVolume(&v.pan, 1, 1), 1e-5f);
+}
+
+TEST_F(SoundVoiceParamsTest, WithoutTheDspFutzADistantStereoFutzAssetPlaysItsFutzChannel)
+{
+    AddBank({{"walkie", {{"walkie.wav", SND_STORAGE_LOADED}}}});
+    SndAlias *alias = Variant("walkie");
+    alias->flags0 |= 1u << 1; // 3d
+    alias->futzPatch = SND_HashName("walkie_futz");
+    alias->distMin = 1000;     // the futz is whole from 2000 units on
+    alias->distMaxWet = 10000; // in range
+    alias->distMaxDry = 10000;
+    g_snd.listeners[0].active = 1;
+    g_snd.listenerCount = 1;
+    Dvar_SetBool(snd_dsp_futz, false);
+    const float origin[3] = {3000.0f, 0.0f, 0.0f};
+    const int voice = SND_FindVoiceByPlaybackId(SNDL_PlayAliasList(List("walkie"), 1.0f, SND_WORLD_ENT_HANDLE, origin,
+                                                                   0, nullptr, nullptr, nullptr, false, false, false,
+                                                                   1.0f, 0.25f, 1.0f, 0.1f));
+    ASSERT_GE(voice, 0);
+    SndVoice &v = g_snd.voice[voice];
+    EXPECT_EQ(0.0f, v.futzLevel) << "no DSP futz";
+    v.srcChannelCount = 2;
+    SND_UpdateVoice(voice, 0.0f);
+    ASSERT_EQ(2u, v.pan.inputChannelCount);
+    float plain = 0.0f;
+    float futz = 0.0f;
+    for (uint32_t out = 0; out < v.pan.outputChannelCount; ++out) {
+        plain += SND_GetSpeakerMapVolume(&v.pan, 0, out);
+        futz += SND_GetSpeakerMapVolume(&v.pan, 1, out);
+    }
+    EXPECT_EQ(0.0f, plain);
+    EXPECT_GT(futz, 0.5f);
+    EXPECT_EQ(1.0f, v.dryDistanceFactor);
+    EXPECT_EQ(0.0f, v.wetDistanceFactor);
+    Dvar_SetBool(snd_dsp_futz, true);
+    g_snd.listeners[0].active = 0;
+    g_snd.listenerCount = 0;
 }
 
 TEST_F(SoundVoiceParamsTest, ASpatialVoiceWithoutAListenerKeepsItsLastDistance)

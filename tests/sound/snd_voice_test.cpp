@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "support/files_test_support.h"
 #include "universal/com_random.h"
 
 namespace {
@@ -216,6 +217,29 @@ TEST_F(SoundVoiceTest, LengthNotificationsWaitForTheFileLengthOrGoAtOnce)
     SND_AddLengthNotify(-1, 43, SND_LENGTHNOTIFY_LENGTH);
     EXPECT_EQ(2, g_snd.queues.notifyInUse.load());
     SND_NotifyPump();
+}
+
+TEST_F(SoundVoiceTest, TheAliasTrapsReportTheirAliasQueuedPlayedOrStoppedAndTheSoundGoesOn)
+{
+    AddBank({{"Shot", {{"shot.wav", SND_STORAGE_LOADED}}}, {"step", {{"step.wav", SND_STORAGE_LOADED}}}});
+    FilesTest_SetDvarText("snd_assert_on_enqueue", "shot");
+    FilesTest_SetDvarText("snd_assert_on_play", "SHOT");
+    FilesTest_SetDvarText("snd_assert_on_stop", "shot");
+    EnginePrintCapture print;
+    SND_PlayAliasId(SND_HashName("step"), 0, 1.0f, SND_ENT_NONE, nullptr, nullptr, false);
+    PlayNow("step");
+    SND_StopAllVoices();
+    EXPECT_EQ(0, print.Count("SOUND: snd_assert_on")) << "another alias trips nothing";
+
+    SND_PlayAliasId(SND_HashName("shot"), 0, 1.0f, SND_ENT_NONE, nullptr, nullptr, false);
+    EXPECT_EQ(1, print.Count("SOUND: snd_assert_on_enqueue: shot\n"));
+    EXPECT_NE(-1, PlayNow("shot")) << "the traps stop nothing";
+    EXPECT_EQ(1, print.Count("SOUND: snd_assert_on_play: SHOT\n"));
+    SND_StopAllVoices();
+    EXPECT_EQ(1, print.Count("SOUND: snd_assert_on_stop: shot\n"));
+    FilesTest_SetDvarText("snd_assert_on_enqueue", "");
+    FilesTest_SetDvarText("snd_assert_on_play", "");
+    FilesTest_SetDvarText("snd_assert_on_stop", " ");
 }
 
 } // namespace
