@@ -11,6 +11,8 @@
 #include "EffectsCore/fx_placement.h"
 #include "cgame/cg_sound.h"
 #include "EffectsCore/fx_update.h"
+#include "qcommon/cmd.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/rb_occlusion.h"
@@ -462,10 +464,10 @@ void FX_RemoveLowPriorityEffects(FxSystem *system)
 
 // ---- Visibility through sight blockers ----
 
-bool FX_IsBoxVisibleThroughPortals(const float *, const float *)
+bool FX_IsBoxVisibleThroughPortals(const FxSystem *system, const float mins[3], const float maxs[3])
 {
-    // The render world's portals are the renderer front end's; without them every box may be seen.
-    return true;
+    // Without portal data (no world, or no cells walked this frame) every box may be seen.
+    return R_DpvsBoxInCachedCells(mins, maxs, system->localClientNum, SCENE_VIEW_CAMERA);
 }
 
 float FX_GetClientVisibility(int localClientNum, const float start[3], const float end[3])
@@ -614,6 +616,12 @@ void FX_InitSystem(int localClientNum)
     system->shared = &s_fxSystemPool.shared;
     FX_SetSystemBuffers(system, &s_fxSystemBufferPool);
     FX_RegisterDvars();
+    // The developer menu's effect entries are added once per process.
+    static bool devguiQueued = false;
+    if (!devguiQueued) {
+        devguiQueued = true;
+        Cbuf_InsertText(0, "exec devgui_fx\n");
+    }
     FX_BindSpawnWorker();
     FX_BindUpdateWorkers();
     FX_BindDrawWorker();

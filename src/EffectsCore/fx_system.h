@@ -394,8 +394,8 @@ void FX_ClearPriorityWarning(FxSystem *system);
 void FX_FlipPriorityWarning(FxSystem *system);
 void FX_RemoveLowPriorityEffects(FxSystem *system);
 
-// Whether a world box can be seen through the render world's portals.
-bool FX_IsBoxVisibleThroughPortals(const float mins[3], const float maxs[3]);
+// Whether a world box can be seen through the render world's portals from the system's client view.
+bool FX_IsBoxVisibleThroughPortals(const FxSystem *system, const float mins[3], const float maxs[3]);
 
 float FX_GetClientVisibility(int localClientNum, const float start[3], const float end[3]);
 bool FX_IsVisibleToClient(int localClientNum, const float start[3], const float end[3]);

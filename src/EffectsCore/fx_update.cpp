@@ -527,7 +527,7 @@ static uint8_t FX_CullEffectBox(FxSystem *system, const FxEffect *effect, uint16
     const FxCamera &prev = system->cameraPrev;
     if (!prev.isValid || FX_CullBox(prev.frustum, prev.frustumPlaneCount, mins, maxs))
         bits |= 1;
-    if (bits == 2 && (flags & FX_DEF_PORTALLED_BOUNDING_BOX) && !FX_IsBoxVisibleThroughPortals(mins, maxs))
+    if (bits == 2 && (flags & FX_DEF_PORTALLED_BOUNDING_BOX) && !FX_IsBoxVisibleThroughPortals(system, mins, maxs))
         bits = 3;
     return bits;
 }

@@ -11,6 +11,7 @@
 #include "EffectsCore/fx_system_test_support.h"
 #include "EffectsCore/fx_update.h"
 #include "EffectsCore/fx_update_elem.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "support/fx_fixture_set.h"
 #include "support/fx_update_doubles.h"
 #include "universal/com_random.h"
@@ -282,6 +283,35 @@ TEST_F(FxEffectUpdate, APortalledEffectSpawnsItsFirstElementsOnceItsBoxIsSeen)
     EXPECT_EQ(effect->elemCount[FX_ELEM_CLASS_SPRITE], 3);
     // The deferred spawn's reference went; each element holds one.
     EXPECT_EQ(RefCount(effect), refs - 1 + 3);
+}
+
+TEST_F(FxEffectUpdate, APortalledEffectWaitsWhileNoPortalShowsItsBox)
+{
+    FxTestDef def;
+    def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 3, 10000);
+    FxEffectDef *fx = def.Def();
+    fx->flags |= FX_DEF_USE_BOUNDING_BOX | FX_DEF_PORTALLED_BOUNDING_BOX | FX_DEF_CULLABLE;
+    fx->boundingBoxDim[0] = fx->boundingBoxDim[1] = fx->boundingBoxDim[2] = 10.0f;
+    m_system->msecNow = 0;
+    const FxUniqueHandle handle = Spawn(fx, 0);
+    const FxEffect *effect = Effect(handle);
+    // The camera walked the portals this frame and reached no cell.
+    const uint8_t savedCached = dpvsGlob.cellsCached;
+    const int savedCount = dpvsGlob.cachedCellCount[SCENE_VIEW_CAMERA];
+    dpvsGlob.cellsCached = 1;
+    dpvsGlob.cachedCellCount[SCENE_VIEW_CAMERA] = 0;
+    LookAlongXFrom(-500.0f);
+    UpdateEffectTo(handle, 100);
+    const uint8_t cullBits = effect->cullBits;
+    const bool deferred = effect->effectFlags & FX_EFFECT_SPAWN_DEFERRED;
+    dpvsGlob.cellsCached = savedCached;
+    dpvsGlob.cachedCellCount[SCENE_VIEW_CAMERA] = savedCount;
+    EXPECT_EQ(cullBits, 3);
+    EXPECT_TRUE(deferred);
+    EXPECT_EQ(effect->elemCount[FX_ELEM_CLASS_SPRITE], 0);
+    UpdateEffectTo(handle, 116);
+    EXPECT_EQ(effect->cullBits, 2);
+    EXPECT_EQ(effect->elemCount[FX_ELEM_CLASS_SPRITE], 3);
 }
 
 TEST_F(FxEffectUpdate, TheSpotLightEffectIsUpdatedByItsOwnCommandOnly)
