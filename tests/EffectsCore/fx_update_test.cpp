@@ -334,6 +334,60 @@ TEST_F(FxEffectUpdate, TheSpotLightEffectIsUpdatedByItsOwnCommandOnly)
     EXPECT_EQ(m_system->shared->activeSpotLightElemCount.load(), 0);
 }
 
+TEST_F(FxEffectUpdate, ABoxTheCameraCannotSeeAtSpawnWaitsOrIsNotSpawned)
+{
+    FxTestDef def;
+    def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 3, 10000);
+    FxEffectDef *fx = def.Def();
+    fx->flags |= FX_DEF_USE_BOUNDING_BOX | FX_DEF_CULLABLE;
+    fx->boundingBoxDim[0] = fx->boundingBoxDim[1] = fx->boundingBoxDim[2] = 10.0f;
+    m_system->msecNow = 0;
+    LookAlongXFrom(500.0f); // looking away from the spawn point
+    const FxUniqueHandle handle = Spawn(fx, 0);
+    const FxEffect *effect = Effect(handle);
+    ASSERT_TRUE(effect);
+    EXPECT_TRUE(effect->effectFlags & FX_EFFECT_SPAWN_DEFERRED);
+    EXPECT_EQ(effect->elemCount[FX_ELEM_CLASS_SPRITE], 0);
+    LookAlongXFrom(-500.0f);
+    UpdateEffectTo(handle, 16);
+    EXPECT_EQ(effect->elemCount[FX_ELEM_CLASS_SPRITE], 3);
+
+    fx->flags |= FX_DEF_SPAWN_CULL_BOUNDING_BOX;
+    LookAlongXFrom(500.0f);
+    const int used = m_system->uniqueHandleDb->usedCount.load();
+    EXPECT_EQ(Spawn(fx, 16), 0u);
+    EXPECT_EQ(m_system->uniqueHandleDb->usedCount.load(), used);
+    LookAlongXFrom(-500.0f);
+    EXPECT_NE(Spawn(fx, 16), 0u);
+}
+
+TEST_F(FxEffectUpdate, AnEffectBoltedToAnEntityKeepsItsBoltUntilTheEntityTeleports)
+{
+    FxFakeEntities entities;
+    entities.Place(5, 0.0f, 0.0f, 0.0f);
+    FxTestDef def;
+    FxTrailDef trailDef{};
+    trailDef.splitDist = 5;
+    FxElemDef &trail = def.AddElem(FX_ELEM_TYPE_TRAIL, true, 1, 200);
+    trail.extended.trailDef = &trailDef;
+    m_system->msecNow = 0;
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    for (const bool teleportBitAtSpawn : {false, true}) {
+        SCOPED_TRACE(teleportBitAtSpawn);
+        int32_t &eFlags = cg_entitiesArray[5].nextState.lerp.eFlags;
+        eFlags = teleportBitAtSpawn ? 0x2 : 0;
+        const FxUniqueHandle handle = FX_SpawnBoltedEffect(0, def.Def(), 0, 5, FX_BONE_INDEX_NONE, origin, kAxis, -1);
+        ASSERT_NE(handle, 0u);
+        UpdateEffectTo(handle, kFrameMsec);
+        EXPECT_EQ((Effect(handle)->boltAndSortOrder >> FX_BOLT_TYPE_SHIFT) & 3u, static_cast<uint32_t>(FX_BOLT_TYPE_DOBJ));
+        eFlags ^= 0x2; // the entity teleported
+        UpdateEffectTo(handle, 2 * kFrameMsec);
+        EXPECT_EQ((Effect(handle)->boltAndSortOrder >> FX_BOLT_TYPE_SHIFT) & 3u, static_cast<uint32_t>(FX_BOLT_TYPE_NONE));
+        eFlags = 0;
+        FX_KillAllEffects(0);
+    }
+}
+
 TEST_F(FxEffectUpdate, AnEffectOnAnEntityThatLeavesTheSnapshotStopsAndItsTrailAgesOut)
 {
     FxFakeEntities entities;
