@@ -6,6 +6,7 @@
 #include "EffectsCore/fx_elem_spawn.h"
 #include "DynEntity/dynent.h"
 #include "EffectsCore/fx_placement.h"
+#include "EffectsCore/fx_sprite.h"
 #include "EffectsCore/fx_update.h"
 #include "EffectsCore/fx_update_elem.h"
 #include "gfx_d3d/r_lightgrid_sample.h"
@@ -585,6 +586,7 @@ void FX_RetriggerEffect(int localClientNum, FxEffect *effect, int msecNow)
                                &effect->frameNow);
         }
     }
+    FX_SortNewElemsInEffect(system, effect);
     if (!looping)
         FX_DelRefToEffect(system, effect);
     FX_UnlockEffect(effect);

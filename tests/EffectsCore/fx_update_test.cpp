@@ -208,6 +208,8 @@ TEST_F(FxEffectUpdate, RetriggerRunsTheOldElementsToNowAndStartsTheEmissionAgain
     // The old elements already ran to 400: the next update starts there.
     EXPECT_EQ(effect->msecLastUpdate, 400);
     EXPECT_TRUE(effect->status.load() & FX_STATUS_HAS_PENDING_LOOP_ELEMS);
+    // The new sprites are merged into draw order at once.
+    EXPECT_EQ(effect->firstSortedElemHandle, effect->firstElemHandle[FX_ELEM_CLASS_SPRITE]);
     std::vector<int> births;
     for (uint16_t h = effect->firstElemHandle[FX_ELEM_CLASS_SPRITE]; h != FX_HANDLE_NONE;) {
         const FxElem *elem = FX_ElemFromHandle(m_system, h);
