@@ -90,7 +90,7 @@ void FX_ReleaseLoopingRef(FxEffect *effect, FxSystem *system)
 
 // ---- Spawning ----
 
-static uint16_t FX_AdjustedDefFlags(const FxEffectDef *def)
+uint16_t FX_AdjustedDefFlags(const FxEffectDef *def)
 {
     uint16_t flags = def->flags;
     if (!Dvar_GetBool(fx_enable_bounding_boxes))

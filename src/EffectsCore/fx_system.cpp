@@ -49,6 +49,8 @@ const dvar_t *fx_mark_profile;
 const dvar_t *fx_priority_debug;
 const dvar_t *fx_occlusion_query_profile;
 const dvar_t *fx_show_names_range;
+const dvar_t *fx_show_bounding_boxes;
+const dvar_t *fx_debugBolt;
 
 namespace {
 
@@ -73,7 +75,7 @@ void FX_RegisterDvars()
     fx_draw = Dvar_RegisterBool("fx_draw", true, DVAR_CHEAT, "Toggles drawing of effects after processing");
     fx_marks_draw = Dvar_RegisterBool("fx_marks_draw", true, 0x1080, "Toggles whether decals are rendered");
     Dvar_RegisterBool("fx_freeze", false, DVAR_CHEAT, "Freeze effects");
-    Dvar_RegisterInt("fx_debugBolt", 0, 0, 2, DVAR_CHEAT, "Debug effects bolt");
+    fx_debugBolt = Dvar_RegisterInt("fx_debugBolt", 0, 0, 2, DVAR_CHEAT, "Debug effects bolt");
     Dvar_RegisterBool("fx_count", false, DVAR_CHEAT, "Debug effects count");
     fx_visMinTraceDist =
         Dvar_RegisterFloat("fx_visMinTraceDist", 80.0f, 0.0f, 1000.0f, DVAR_CHEAT, "Minimum visibility trace size");
@@ -102,7 +104,7 @@ void FX_RegisterDvars()
     fx_hide_superflare = Dvar_RegisterBool("fx_hide_superflare", false, DVAR_CHEAT, "Hide all superflare particles");
     fx_enable_bounding_boxes =
         Dvar_RegisterBool("fx_enable_bounding_boxes", true, DVAR_CHEAT, "Enable effect bounding boxes");
-    Dvar_RegisterInt("fx_show_bounding_boxes", 0, 0, 2, DVAR_CHEAT, "Show effect bounding boxes");
+    fx_show_bounding_boxes = Dvar_RegisterInt("fx_show_bounding_boxes", 0, 0, 2, DVAR_CHEAT, "Show effect bounding boxes");
     fx_force_bounding_boxes =
         Dvar_RegisterBool("fx_force_bounding_boxes", false, DVAR_CHEAT, "Force all effects to use bounding boxes");
     fx_enable_portal_culling =

@@ -333,6 +333,8 @@ extern const dvar_t *fx_mark_profile;
 extern const dvar_t *fx_priority_debug;
 extern const dvar_t *fx_occlusion_query_profile;
 extern const dvar_t *fx_show_names_range;
+extern const dvar_t *fx_show_bounding_boxes;
+extern const dvar_t *fx_debugBolt;
 
 void FX_RegisterDvars();
 // Registers the system's blocks with memory tracking (once, at start-up).

@@ -899,6 +899,7 @@ void FX_BeginFrame(int localClientNum)
     FX_BeginPostLights();
     FX_Beam_Begin();
     FX_ShowEffectNames(localClientNum);
+    FX_DrawDebugBoundsAndBolts(localClientNum);
 }
 
 void FX_SetNextUpdateTime(int localClientNum, int msec, int msecDraw)

@@ -12,6 +12,7 @@
 #include "EffectsCore/fx_update.h"
 #include "EffectsCore/fx_update_elem.h"
 #include "gfx_d3d/r_dpvs.h"
+#include "support/cl_debug_capture.h"
 #include "support/fx_fixture_set.h"
 #include "support/fx_update_doubles.h"
 #include "universal/com_random.h"
@@ -388,6 +389,76 @@ TEST_F(FxEffectUpdate, AnEffectBoltedToAnEntityKeepsItsBoltUntilTheEntityTelepor
         eFlags = 0;
         FX_KillAllEffects(0);
     }
+}
+
+TEST_F(FxEffectUpdate, FrameStartDrawsEffectBoxesByCullResultBoltAxesAndNames)
+{
+    FxFakeEntities entities;
+    entities.Place(5, 100.0f, 0.0f, 0.0f);
+    FxTestDef boxed("test/boxed");
+    boxed.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 10000);
+    FxEffectDef *fx = boxed.Def();
+    fx->flags |= FX_DEF_USE_BOUNDING_BOX | FX_DEF_CULLABLE;
+    fx->boundingBoxDim[0] = fx->boundingBoxDim[1] = fx->boundingBoxDim[2] = 10.0f;
+    FxTestDef bolted("test/bolted");
+    FxTrailDef trailDef{};
+    trailDef.splitDist = 5;
+    bolted.AddElem(FX_ELEM_TYPE_TRAIL, true, 1, 200).extended.trailDef = &trailDef;
+    m_system->msecNow = 0;
+    LookAlongXFrom(-500.0f);
+    const FxUniqueHandle boxedHandle = Spawn(fx, 0);
+    const float origin[3] = {100.0f, 0.0f, 0.0f};
+    const FxUniqueHandle boltedHandle =
+        FX_SpawnBoltedEffect(0, bolted.Def(), 0, 5, FX_BONE_INDEX_NONE, origin, kAxis, -1);
+    ASSERT_NE(boltedHandle, 0u);
+    UpdateEffectTo(boxedHandle, kFrameMsec);
+    UpdateEffectTo(boltedHandle, kFrameMsec);
+
+    struct Case {
+        int boxes, bolts;
+        float range;
+        int lines, strings;
+    } const cases[] = {
+        {0, 0, 0.0f, 0, 0},
+        {1, 0, 0.0f, 12, 0},  // the seen box, green
+        {0, 1, 0.0f, 3, 0},   // the bolt's axis
+        {0, 2, 0.0f, 0, 0},   // dynamic-entity bolts only
+        {0, 0, 1000.0f, 0, 2}, // both names
+        {0, 0, 50.0f, 0, 0},  // both beyond the range
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.boxes << " " << c.bolts << " " << c.range);
+        Dvar_SetInt(fx_show_bounding_boxes, c.boxes);
+        Dvar_SetInt(fx_debugBolt, c.bolts);
+        Dvar_SetFloat(fx_show_names_range, c.range);
+        TestDebug_ClearLines();
+        TestDebug_ClearStrings();
+        FX_BeginFrame(0);
+        ASSERT_EQ(TestDebug_LineCount(), c.lines);
+        EXPECT_EQ(TestDebug_StringCount(), c.strings);
+        if (c.boxes) {
+            EXPECT_EQ(TestDebug_Lines()[0].color[1], 1.0f);
+            EXPECT_EQ(TestDebug_Lines()[0].color[0], 0.0f);
+        }
+        if (c.bolts == 1) {
+            EXPECT_NEAR(TestDebug_Lines()[0].end[0], 150.0f, 1e-3f);
+        }
+    }
+    // Looking away: the box is fully culled and drawn yellow (cullable) only while all boxes are shown.
+    LookAlongXFrom(500.0f);
+    UpdateEffectTo(boxedHandle, 2 * kFrameMsec);
+    for (const int boxes : {1, 2}) {
+        Dvar_SetInt(fx_show_bounding_boxes, boxes);
+        TestDebug_ClearLines();
+        FX_BeginFrame(0);
+        ASSERT_EQ(TestDebug_LineCount(), boxes == 1 ? 12 : 0);
+        if (boxes == 1) {
+            EXPECT_EQ(TestDebug_Lines()[0].color[0], 1.0f);
+        }
+    }
+    Dvar_SetInt(fx_show_bounding_boxes, 0);
+    Dvar_SetInt(fx_debugBolt, 0);
+    Dvar_SetFloat(fx_show_names_range, 0.0f);
 }
 
 TEST_F(FxEffectUpdate, AnEffectOnAnEntityThatLeavesTheSnapshotStopsAndItsTrailAgesOut)
