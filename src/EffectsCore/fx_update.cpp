@@ -917,8 +917,7 @@ void FX_SetNextUpdateTime(int localClientNum, int msec, int msecDraw)
 
 void FX_SetFrameTime(int localClientNum, int time, int frameTime)
 {
-    (void)frameTime;
-    FX_SetNextUpdateTime(localClientNum, time, time);
+    FX_SetNextUpdateTime(localClientNum, time, frameTime);
 }
 
 void FX_FillUpdateCmd(int localClientNum, bool infrared, FxCmd *cmd)

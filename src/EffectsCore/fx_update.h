@@ -46,8 +46,8 @@ struct FxCmd {
 };
 
 // ---- Frame ----
-// The frame's time: effects update to it and are drawn at it (the frame time is the step since
-// the last frame, which the update windows already hold).
+// The frame's time, which effects update to and are drawn at, and the frame's length, which drives
+// the occlusion fades.
 void FX_SetFrameTime(int localClientNum, int time, int frameTime);
 void FX_FillUpdateCmd(int localClientNum, bool infrared, FxCmd *cmd);
 FxCameraParams FX_GetCameraParams(const cg_refdef_t *refdef, float zfar);

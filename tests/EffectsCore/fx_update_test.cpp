@@ -165,8 +165,13 @@ TEST_F(FxEffectUpdate, RewindNotBeforeNowChangesNothingAndEarlierRestartsTheEffe
         EXPECT_EQ(Effect(handle)->msecLastUpdate, 160);
         EXPECT_EQ(Positions(m_system, Effect(handle)), before);
     }
+    // The client frame hands its time and its length: the length is what the occlusion fades step by.
+    FX_SetFrameTime(0, 176, kFrameMsec);
+    EXPECT_EQ(m_system->msecNow, 176);
+    EXPECT_EQ(m_system->msecDraw, kFrameMsec);
     FX_RewindTo(0, 48);
     EXPECT_EQ(m_system->msecNow, 48);
+    EXPECT_EQ(m_system->msecDraw, 0);
     ASSERT_NE(Effect(handle), nullptr);
     EXPECT_EQ(Effect(handle)->msecLastUpdate, 0);
     EXPECT_TRUE(Effect(handle)->status.load() & FX_STATUS_HAS_PENDING_LOOP_ELEMS);
