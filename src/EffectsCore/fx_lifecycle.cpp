@@ -6,8 +6,10 @@
 #include "EffectsCore/fx_elem_spawn.h"
 #include "DynEntity/dynent.h"
 #include "EffectsCore/fx_placement.h"
+#include "EffectsCore/fx_sprite.h"
 #include "EffectsCore/fx_update.h"
 #include "EffectsCore/fx_update_elem.h"
+#include "gfx_d3d/r_lightgrid_sample.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_warn.h"
 #include "qcommon/com_error.h"
@@ -88,7 +90,7 @@ void FX_ReleaseLoopingRef(FxEffect *effect, FxSystem *system)
 
 // ---- Spawning ----
 
-static uint16_t FX_AdjustedDefFlags(const FxEffectDef *def)
+uint16_t FX_AdjustedDefFlags(const FxEffectDef *def)
 {
     uint16_t flags = def->flags;
     if (!Dvar_GetBool(fx_enable_bounding_boxes))
@@ -175,7 +177,7 @@ static void FX_CreateTrails(FxSystem *system, FxEffect *effect, const FxEffectDe
     }
 }
 
-static uint32_t FX_BoltAndSortOrder(const FxEffectDef *def, int dobjHandle, int boneIndex, int markEntnum,
+static uint32_t FX_BoltAndSortOrder(int localClientNum, const FxEffectDef *def, int dobjHandle, int boneIndex, int markEntnum,
                                     int runnerSortOrder, bool *portalled)
 {
     uint32_t bolt = static_cast<uint32_t>(boneIndex & FX_BOLT_BONE_MASK) << FX_BOLT_BONE_SHIFT;
@@ -193,8 +195,10 @@ static uint32_t FX_BoltAndSortOrder(const FxEffectDef *def, int dobjHandle, int 
         ASSERT(boneIndex >= 0);
         const uint32_t type = dobjHandle == FX_DOBJ_HANDLE_NONE ? FX_BOLT_TYPE_NONE : FX_BOLT_TYPE_DOBJ;
         bolt |= (type << FX_BOLT_TYPE_SHIFT) | (static_cast<uint32_t>(dobjHandle & FX_BOLT_DOBJ_MASK) << FX_BOLT_DOBJ_SHIFT);
+        // The update compares the entity's teleport bit with this one to notice a teleport.
+        if (!(def->flags & FX_DEF_IGNORE_TELEPORTING) && FX_GetEntityStateBit(localClientNum, dobjHandle))
+            bolt |= FX_BOLT_TELEPORTED;
     }
-    (void)def;
     ASSERT(runnerSortOrder >= 0 && runnerSortOrder <= 0xFF);
     return bolt | static_cast<uint32_t>(runnerSortOrder);
 }
@@ -210,8 +214,8 @@ static void FX_SetSpawnFrames(FxEffect *effect, const float origin[3], const flo
 
 // Fills a reserved slot under its lock; the creator's (and looping) references are set here.
 static void FX_FillEffect(FxSystem *system, FxEffect *effect, const FxEffectDef *def, int msecBegin,
-                          FxUniqueHandle uniqueHandle, const FxOrientation *boltOffset, float lightingSampleScale,
-                          int lightingSampleHeight)
+                          const float origin[3], FxUniqueHandle uniqueHandle, const FxOrientation *boltOffset,
+                          float lightingSampleScale, int lightingSampleHeight)
 {
     FX_FreeEffectUniqueHandle(system, effect);
     FX_BindUniqueHandle(uniqueHandle, system, effect);
@@ -224,9 +228,13 @@ static void FX_FillEffect(FxSystem *system, FxEffect *effect, const FxEffectDef 
     effect->firstSortedElemHandle = FX_HANDLE_NONE;
     effect->lightingSampleScale = lightingSampleScale;
     effect->lightingSampleHeight = lightingSampleHeight;
-    // The light grid is the renderer's: lit elements start from no spawn lighting until it is joined.
     for (float &channel : effect->spawnLighting)
         channel = 0.0f;
+    if (def->flags & FX_DEF_HAS_LIT_ELEMS) {
+        const float samplePoint[3] = {origin[0], origin[1], origin[2] + static_cast<float>(lightingSampleHeight)};
+        R_LightGridSampleColor(samplePoint, lightingSampleScale, effect->spawnLighting);
+        effect->spawnLighting[3] = 1.0f;
+    }
     effect->boltOffset = *boltOffset;
     effect->msecBegin = msecBegin;
     effect->msecLastUpdate = msecBegin;
@@ -258,8 +266,16 @@ FxUniqueHandle FX_SpawnEffect(FxSystem *system, const FxEffectDef *def, int msec
         return 0;
     FxSystemShared *shared = system->shared;
     const uint16_t flags = FX_AdjustedDefFlags(def);
-    // Bounding boxes are tested by the update; until it runs no spawn is culled by its box.
-    bool portalled = (flags & FX_DEF_USE_BOUNDING_BOX) && (flags & FX_DEF_PORTALLED_BOUNDING_BOX);
+    bool portalled = false;
+    bool boxCulled = false;
+    if (flags & FX_DEF_USE_BOUNDING_BOX) {
+        float mins[3];
+        float maxs[3];
+        boxCulled = FX_CullBoxAtPlacement(system, def, flags, origin, axis, false, mins, maxs) == 3;
+        if (boxCulled && (flags & FX_DEF_SPAWN_CULL_BOUNDING_BOX))
+            return 0;
+        portalled = flags & FX_DEF_PORTALLED_BOUNDING_BOX;
+    }
     if (FX_SpawnCulledByRange(system, def, origin))
         return 0;
     if ((def->flags & FX_DEF_HAS_SPOT_LIGHT) && shared->activeSpotLightEffectCount.load() >= FX_SPOT_LIGHT_LIMIT) {
@@ -288,7 +304,8 @@ FxUniqueHandle FX_SpawnEffect(FxSystem *system, const FxEffectDef *def, int msec
     effect->status = 0;
     effect->atomicFlags = 0;
     FX_LockEffect(effect);
-    FX_FillEffect(system, effect, def, msecBegin, uniqueHandle, boltOffset, lightingSampleScale, lightingSampleHeight);
+    FX_FillEffect(system, effect, def, msecBegin, origin, uniqueHandle, boltOffset, lightingSampleScale,
+                  lightingSampleHeight);
     FX_CreateTrails(system, effect, def);
     if (def->flags & FX_DEF_HAS_SPOT_LIGHT) {
         ASSERT(shared->activeSpotLightEffectCount.load() < FX_SPOT_LIGHT_LIMIT);
@@ -303,7 +320,7 @@ FxUniqueHandle FX_SpawnEffect(FxSystem *system, const FxEffectDef *def, int msec
     } else {
         effect->owner = effect->uniqueHandle;
     }
-    effect->boltAndSortOrder = FX_BoltAndSortOrder(def, dobjHandle, boneIndex, markEntnum, runnerSortOrder, &portalled);
+    effect->boltAndSortOrder = FX_BoltAndSortOrder(system->localClientNum, def, dobjHandle, boneIndex, markEntnum, runnerSortOrder, &portalled);
     if (markFlag)
         effect->effectFlags |= FX_EFFECT_MARK_FLAG;
     FX_SetSpawnFrames(effect, origin, axis);
@@ -311,7 +328,7 @@ FxUniqueHandle FX_SpawnEffect(FxSystem *system, const FxEffectDef *def, int msec
     if (Dvar_GetBool(fx_use_ground_entity) && groundEntNum >= 0 && groundEntNum < ENTITYNUM_WORLD &&
         FX_FrameInEntitySpace(system->localClientNum, groundEntNum, &effect->frameAtSpawn, &effect->groundEntFrame))
         effect->groundEntNum = static_cast<int16_t>(groundEntNum);
-    if (portalled) {
+    if (boxCulled || portalled) {
         FX_AddRefToEffect(effect);
         effect->effectFlags |= FX_EFFECT_SPAWN_DEFERRED;
         effect->atomicFlags.fetch_or(FX_ATOMIC_HOLDS_DEFERRED_REF);
@@ -569,6 +586,7 @@ void FX_RetriggerEffect(int localClientNum, FxEffect *effect, int msecNow)
                                &effect->frameNow);
         }
     }
+    FX_SortNewElemsInEffect(system, effect);
     if (!looping)
         FX_DelRefToEffect(system, effect);
     FX_UnlockEffect(effect);

@@ -21,6 +21,8 @@ struct FxSpawnRequest {
     uint8_t localClientNum;
 };
 
+// The definition's flags with the bounding-box and portal-culling dvars applied.
+uint16_t FX_AdjustedDefFlags(const FxEffectDef *def);
 FxUniqueHandle FX_SpawnEffect(FxSystem *system, const FxEffectDef *def, int msecBegin, const float origin[3],
                               const float axis[3][3], int dobjHandle, int boneIndex, int runnerSortOrder,
                               FxUniqueHandle owner, int markEntnum, const FxOrientation *boltOffset, bool markFlag,

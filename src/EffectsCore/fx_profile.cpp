@@ -6,11 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_marks.h"
+#include "EffectsCore/fx_update.h"
 #include "EffectsCore/fx_system.h"
 #include "client/cl_debug.h"
 #include "gfx_d3d/rb_occlusion.h"
 #include "universal/assertive.h"
+#include "universal/com_quat.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -373,6 +376,42 @@ void FX_ShowEffectNames(int localClientNum)
     ForEachLiveEffect(system, [&](const FxEffect *effect) {
         if (Vec3DistanceSq(effect->framePrev.origin, system->cameraPrev.origin) <= range * range)
             CL_AddDebugString(effect->framePrev.origin, white, 0.2f, DefName(effect->def), 1);
+    });
+    FX_EndIteratingOverEffects(system);
+}
+
+void FX_DrawDebugBoundsAndBolts(int localClientNum)
+{
+    const int showBoxes = Dvar_GetInt(fx_show_bounding_boxes);
+    const int showBolts = Dvar_GetInt(fx_debugBolt);
+    if (showBoxes <= 0 && showBolts <= 0)
+        return;
+    FxSystem *system = LiveSystem(localClientNum);
+    if (!system)
+        return;
+    // Not fully culled, fully culled and cullable, fully culled and not cullable.
+    static const float boxColors[3][4] = {{0.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}};
+    static const float zero[3] = {0.0f, 0.0f, 0.0f};
+    FX_BeginIteratingOverEffects(system);
+    ForEachLiveEffect(system, [&](const FxEffect *effect) {
+        if (!effect->def || !(effect->status.load() & FX_STATUS_REF_COUNT_MASK))
+            return;
+        float axis[3][3];
+        QuatToAxis(effect->frameNow.quat, axis);
+        const uint16_t flags = FX_AdjustedDefFlags(effect->def);
+        if (showBoxes > 0 && (flags & FX_DEF_USE_BOUNDING_BOX)) {
+            float mins[3];
+            float maxs[3];
+            FX_CullBoxAtPlacement(system, effect->def, flags, effect->frameNow.origin, axis, false, mins, maxs);
+            const bool culled = effect->cullBits == 3;
+            if (!culled || showBoxes == 1) {
+                const int color = !culled ? 0 : (flags & FX_DEF_CULLABLE) ? 1 : 2;
+                CL_AddDebugBox(zero, mins, maxs, 0.0f, boxColors[color], 1, 0);
+            }
+        }
+        const uint32_t boltType = (effect->boltAndSortOrder >> FX_BOLT_TYPE_SHIFT) & 3;
+        if ((showBolts == 1 && boltType == FX_BOLT_TYPE_DOBJ) || (showBolts == 2 && boltType == FX_BOLT_TYPE_DYNENT))
+            CL_AddDebugAxis(effect->frameNow.origin, axis, 50.0f, 0, 0);
     });
     FX_EndIteratingOverEffects(system);
 }

@@ -23,3 +23,6 @@ bool FX_PrintSelectedProfile(FxProfileLineCallback lineCallback, void *callbackD
 
 // Labels effects near the previous camera with their names while fx_show_names_range is above 0.
 void FX_ShowEffectNames(int localClientNum);
+// The effect bounding boxes (fx_show_bounding_boxes, coloured by the last update's cull result)
+// and the bolt axes (fx_debugBolt) as debug lines, from the client thread at frame start.
+void FX_DrawDebugBoundsAndBolts(int localClientNum);

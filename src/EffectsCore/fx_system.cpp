@@ -11,6 +11,8 @@
 #include "EffectsCore/fx_placement.h"
 #include "cgame/cg_sound.h"
 #include "EffectsCore/fx_update.h"
+#include "qcommon/cmd.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/rb_occlusion.h"
@@ -47,6 +49,8 @@ const dvar_t *fx_mark_profile;
 const dvar_t *fx_priority_debug;
 const dvar_t *fx_occlusion_query_profile;
 const dvar_t *fx_show_names_range;
+const dvar_t *fx_show_bounding_boxes;
+const dvar_t *fx_debugBolt;
 
 namespace {
 
@@ -71,7 +75,7 @@ void FX_RegisterDvars()
     fx_draw = Dvar_RegisterBool("fx_draw", true, DVAR_CHEAT, "Toggles drawing of effects after processing");
     fx_marks_draw = Dvar_RegisterBool("fx_marks_draw", true, 0x1080, "Toggles whether decals are rendered");
     Dvar_RegisterBool("fx_freeze", false, DVAR_CHEAT, "Freeze effects");
-    Dvar_RegisterInt("fx_debugBolt", 0, 0, 2, DVAR_CHEAT, "Debug effects bolt");
+    fx_debugBolt = Dvar_RegisterInt("fx_debugBolt", 0, 0, 2, DVAR_CHEAT, "Debug effects bolt");
     Dvar_RegisterBool("fx_count", false, DVAR_CHEAT, "Debug effects count");
     fx_visMinTraceDist =
         Dvar_RegisterFloat("fx_visMinTraceDist", 80.0f, 0.0f, 1000.0f, DVAR_CHEAT, "Minimum visibility trace size");
@@ -100,7 +104,7 @@ void FX_RegisterDvars()
     fx_hide_superflare = Dvar_RegisterBool("fx_hide_superflare", false, DVAR_CHEAT, "Hide all superflare particles");
     fx_enable_bounding_boxes =
         Dvar_RegisterBool("fx_enable_bounding_boxes", true, DVAR_CHEAT, "Enable effect bounding boxes");
-    Dvar_RegisterInt("fx_show_bounding_boxes", 0, 0, 2, DVAR_CHEAT, "Show effect bounding boxes");
+    fx_show_bounding_boxes = Dvar_RegisterInt("fx_show_bounding_boxes", 0, 0, 2, DVAR_CHEAT, "Show effect bounding boxes");
     fx_force_bounding_boxes =
         Dvar_RegisterBool("fx_force_bounding_boxes", false, DVAR_CHEAT, "Force all effects to use bounding boxes");
     fx_enable_portal_culling =
@@ -462,10 +466,10 @@ void FX_RemoveLowPriorityEffects(FxSystem *system)
 
 // ---- Visibility through sight blockers ----
 
-bool FX_IsBoxVisibleThroughPortals(const float *, const float *)
+bool FX_IsBoxVisibleThroughPortals(const FxSystem *system, const float mins[3], const float maxs[3])
 {
-    // The render world's portals are the renderer front end's; without them every box may be seen.
-    return true;
+    // Without portal data (no world, or no cells walked this frame) every box may be seen.
+    return R_DpvsBoxInCachedCells(mins, maxs, system->localClientNum, SCENE_VIEW_CAMERA);
 }
 
 float FX_GetClientVisibility(int localClientNum, const float start[3], const float end[3])
@@ -614,6 +618,12 @@ void FX_InitSystem(int localClientNum)
     system->shared = &s_fxSystemPool.shared;
     FX_SetSystemBuffers(system, &s_fxSystemBufferPool);
     FX_RegisterDvars();
+    // The developer menu's effect entries are added once per process.
+    static bool devguiQueued = false;
+    if (!devguiQueued) {
+        devguiQueued = true;
+        Cbuf_InsertText(0, "exec devgui_fx\n");
+    }
     FX_BindSpawnWorker();
     FX_BindUpdateWorkers();
     FX_BindDrawWorker();

@@ -333,6 +333,8 @@ extern const dvar_t *fx_mark_profile;
 extern const dvar_t *fx_priority_debug;
 extern const dvar_t *fx_occlusion_query_profile;
 extern const dvar_t *fx_show_names_range;
+extern const dvar_t *fx_show_bounding_boxes;
+extern const dvar_t *fx_debugBolt;
 
 void FX_RegisterDvars();
 // Registers the system's blocks with memory tracking (once, at start-up).
@@ -394,8 +396,8 @@ void FX_ClearPriorityWarning(FxSystem *system);
 void FX_FlipPriorityWarning(FxSystem *system);
 void FX_RemoveLowPriorityEffects(FxSystem *system);
 
-// Whether a world box can be seen through the render world's portals.
-bool FX_IsBoxVisibleThroughPortals(const float mins[3], const float maxs[3]);
+// Whether a world box can be seen through the render world's portals from the system's client view.
+bool FX_IsBoxVisibleThroughPortals(const FxSystem *system, const float mins[3], const float maxs[3]);
 
 float FX_GetClientVisibility(int localClientNum, const float start[3], const float end[3]);
 bool FX_IsVisibleToClient(int localClientNum, const float start[3], const float end[3]);

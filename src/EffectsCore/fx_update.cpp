@@ -495,39 +495,45 @@ bool FX_UpdateEffectBolt(FxSystem *system, FxEffect *effect)
 
 // ---- Culling ----
 
-static uint8_t FX_CullEffectBox(FxSystem *system, const FxEffect *effect, uint16_t flags)
+uint8_t FX_CullBoxAtPlacement(const FxSystem *system, const FxEffectDef *def, uint16_t flags, const float origin[3],
+                              const float axis[3][3], bool hiddenInExtraCam, float mins[3], float maxs[3])
 {
-    if (!(flags & FX_DEF_USE_BOUNDING_BOX))
-        return 0;
-    const FxEffectDef *def = effect->def;
     float centre[3];
     float extent[3];
     if (flags & FX_DEF_LOCAL_BOUNDING_BOX) {
-        float axis[3][3];
-        QuatToAxis(effect->frameNow.quat, axis);
-        Vec3Copy(effect->frameNow.origin, centre);
+        Vec3Copy(origin, centre);
         for (int r = 0; r < 3; ++r)
             Vec3Mad(centre, def->boundingBoxCentre[r], axis[r], centre);
         for (int k = 0; k < 3; ++k)
             extent[k] = std::fabs(axis[0][k]) * def->boundingBoxDim[0] + std::fabs(axis[1][k]) * def->boundingBoxDim[1] +
                         std::fabs(axis[2][k]) * def->boundingBoxDim[2];
     } else {
-        Vec3Add(effect->frameNow.origin, def->boundingBoxCentre, centre);
+        Vec3Add(origin, def->boundingBoxCentre, centre);
         Vec3Copy(def->boundingBoxDim, extent);
     }
-    float mins[3];
-    float maxs[3];
     Vec3Sub(centre, extent, mins);
     Vec3Add(centre, extent, maxs);
     uint8_t bits = 0;
     const FxCamera &extra = system->extraCamera;
-    if ((effect->effectFlags & FX_EFFECT_HIDDEN_IN_EXTRACAM) || !extra.isValid ||
-        FX_CullBox(extra.frustum, extra.frustumPlaneCount, mins, maxs))
+    if (hiddenInExtraCam || !extra.isValid || FX_CullBox(extra.frustum, extra.frustumPlaneCount, mins, maxs))
         bits |= 2;
     const FxCamera &prev = system->cameraPrev;
     if (!prev.isValid || FX_CullBox(prev.frustum, prev.frustumPlaneCount, mins, maxs))
         bits |= 1;
-    if (bits == 2 && (flags & FX_DEF_PORTALLED_BOUNDING_BOX) && !FX_IsBoxVisibleThroughPortals(mins, maxs))
+    return bits;
+}
+
+static uint8_t FX_CullEffectBox(FxSystem *system, const FxEffect *effect, uint16_t flags)
+{
+    if (!(flags & FX_DEF_USE_BOUNDING_BOX))
+        return 0;
+    float axis[3][3];
+    QuatToAxis(effect->frameNow.quat, axis);
+    float mins[3];
+    float maxs[3];
+    uint8_t bits = FX_CullBoxAtPlacement(system, effect->def, flags, effect->frameNow.origin, axis,
+                                         effect->effectFlags & FX_EFFECT_HIDDEN_IN_EXTRACAM, mins, maxs);
+    if (bits == 2 && (flags & FX_DEF_PORTALLED_BOUNDING_BOX) && !FX_IsBoxVisibleThroughPortals(system, mins, maxs))
         bits = 3;
     return bits;
 }
@@ -893,6 +899,7 @@ void FX_BeginFrame(int localClientNum)
     FX_BeginPostLights();
     FX_Beam_Begin();
     FX_ShowEffectNames(localClientNum);
+    FX_DrawDebugBoundsAndBolts(localClientNum);
 }
 
 void FX_SetNextUpdateTime(int localClientNum, int msec, int msecDraw)
@@ -910,8 +917,7 @@ void FX_SetNextUpdateTime(int localClientNum, int msec, int msecDraw)
 
 void FX_SetFrameTime(int localClientNum, int time, int frameTime)
 {
-    (void)frameTime;
-    FX_SetNextUpdateTime(localClientNum, time, time);
+    FX_SetNextUpdateTime(localClientNum, time, frameTime);
 }
 
 void FX_FillUpdateCmd(int localClientNum, bool infrared, FxCmd *cmd)

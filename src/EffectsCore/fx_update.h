@@ -46,8 +46,8 @@ struct FxCmd {
 };
 
 // ---- Frame ----
-// The frame's time: effects update to it and are drawn at it (the frame time is the step since
-// the last frame, which the update windows already hold).
+// The frame's time, which effects update to and are drawn at, and the frame's length, which drives
+// the occlusion fades.
 void FX_SetFrameTime(int localClientNum, int time, int frameTime);
 void FX_FillUpdateCmd(int localClientNum, bool infrared, FxCmd *cmd);
 FxCameraParams FX_GetCameraParams(const cg_refdef_t *refdef, float zfar);
@@ -83,6 +83,9 @@ bool FX_UpdateEffectBolt(FxSystem *system, FxEffect *effect);
 
 // The first elements of a new or restarted effect over [msecBegin, msecNow].
 void FX_StartEffect(FxSystem *system, FxEffect *effect);
+// Cull bits of a definition's box at a placement: 1 culled for the previous camera, 2 for the extra camera.
+uint8_t FX_CullBoxAtPlacement(const FxSystem *system, const FxEffectDef *def, uint16_t flags, const float origin[3],
+                              const float axis[3][3], bool hiddenInExtraCam, float mins[3], float maxs[3]);
 void FX_SpawnEffectStartElems(FxSystem *system, FxEffect *effect, const FxSpatialFrame *frameBegin,
                               const FxSpatialFrame *frameEnd, int msecWhenPlayed, int msecUpdateEnd);
 void FX_SpawnOneShotElems(FxSystem *system, FxEffect *effect, const FxSpatialFrame *frame, int msecWhenPlayed);

@@ -308,9 +308,8 @@ static void FX_EmitAlongPath(FxSystem *system, FxUpdateElem *update, FxElem *ele
     // Distances come from effect files: a step that does not advance would never end.
     if (!(base > 0.0f) || !(maxDistPerEmit > 0.0f) || !std::isfinite(maxDistPerEmit))
         return;
-    auto draw = [variance]() {
-        return variance != 0.0f ? static_cast<float>(I_rand()) / 32768.0f * variance : 0.0f;
-    };
+    // One draw of the shared generator per step, whatever the variance.
+    auto draw = [variance]() { return static_cast<float>(I_rand()) / 32768.0f * variance; };
     float last = -static_cast<float>(elem->emitResidual) * maxDistPerEmit / 256.0f;
     float next = last + base + draw();
     const int span = update->msecUpdateEnd - update->msecUpdateBegin;

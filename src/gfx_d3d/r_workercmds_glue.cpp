@@ -43,10 +43,11 @@ void QueueChunks(WorkerCmdType *type, int localClientNum)
     }
 }
 
-void QueueOne(WorkerCmdType *type, int localClientNum)
+void QueueOne(WorkerCmdType *type, int localClientNum, bool thermal = false)
 {
     GfxFxUpdateCmd cmd = {};
     cmd.localClientNum = localClientNum;
+    cmd.thermal = thermal ? 1 : 0;
     Com_AddWorkerCmd(type, &cmd, nullptr);
 }
 
@@ -62,7 +63,7 @@ void R_ProcessCmd_FxDrawNonSprite(void *data)
     const auto *cmd = static_cast<const GfxFxUpdateCmd *>(data);
     FxSystem *system = FX_GetSystem(cmd->localClientNum);
     if (system->isInitialized)
-        FX_AddNonSpriteDrawSurfs(system, 0, false);
+        FX_AddNonSpriteDrawSurfs(system, 0, cmd->thermal != 0);
 }
 
 void R_UpdateSpotLightEffect(int localClientNum)
@@ -89,7 +90,7 @@ void R_UpdateNonSpriteEffects(int localClientNum)
     QueueChunks(&fx_update_nonspriteWorkerCmd, localClientNum);
 }
 
-void R_UpdatePortalledEffects(int localClientNum, const FxGenerateView *drawView)
+void R_UpdatePortalledEffects(int localClientNum, const FxGenerateView *drawView, bool thermal)
 {
     ASSERT(ValidClient(localClientNum));
     s_fxDrawViews[localClientNum].valid = drawView != nullptr;
@@ -97,7 +98,7 @@ void R_UpdatePortalledEffects(int localClientNum, const FxGenerateView *drawView
         s_fxDrawViews[localClientNum].view = *drawView;
     QueueChunks(&fx_update_portalledWorkerCmd, localClientNum);
     QueueOne(&fx_post_updateWorkerCmd, localClientNum);
-    QueueOne(&fx_draw_nonspriteWorkerCmd, localClientNum);
+    QueueOne(&fx_draw_nonspriteWorkerCmd, localClientNum, thermal);
 }
 
 namespace {
@@ -132,7 +133,7 @@ void R_UpdateNonSpriteEffects(const FxCmd *cmd)
 void R_UpdateSpriteEffects(const FxCmd *cmd, const FxGenerateView *drawView)
 {
     if (RunningClient(cmd))
-        R_UpdatePortalledEffects(cmd->localClientNum, drawView);
+        R_UpdatePortalledEffects(cmd->localClientNum, drawView, cmd->infrared != 0);
 }
 
 void R_ProcessCmd_FxPostUpdate(void *data)

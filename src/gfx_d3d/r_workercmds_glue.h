@@ -21,7 +21,8 @@ struct GfxFxUpdateCmd {
     int32_t localClientNum;
     int32_t first;
     int32_t last;
-    uint8_t pad[20];
+    uint8_t thermal; // the non-sprite draw command of an infrared view
+    uint8_t pad[19];
 };
 static_assert(sizeof(GfxFxUpdateCmd) == 32);
 
@@ -31,7 +32,7 @@ void R_UpdateRemainingEffects(int localClientNum);
 void R_UpdateNonSpriteEffects(int localClientNum);
 // The portalled chunks, then "fx_post_update" and "fx_draw_nonsprite"; the effects are drawn for
 // drawView (copied; null: nothing is queued to draw).
-void R_UpdatePortalledEffects(int localClientNum, const FxGenerateView *drawView);
+void R_UpdatePortalledEffects(int localClientNum, const FxGenerateView *drawView, bool thermal);
 // The client frame's submissions, by its effects update command; a client whose effects system
 // is not running queues nothing.
 void R_UpdateNonDependentEffects(const FxCmd *cmd);

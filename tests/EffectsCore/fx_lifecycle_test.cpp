@@ -2,6 +2,7 @@
 
 #include "EffectsCore/fx_elem_spawn.h"
 #include "EffectsCore/fx_system_test_support.h"
+#include "gfx_d3d/r_lightgrid_test_world.h"
 #include "support/engine_env.h"
 #include "universal/com_random.h"
 
@@ -98,6 +99,36 @@ TEST_F(FxLifecycle, SightBlockingEffectsOfOneSpawnTimeShareTheirSeedAndOthersSta
     I_srand(7);
     for (int i = 0; i < 200; ++i)
         EXPECT_LT(Effect(Spawn(plain.Def()))->randomSeed, FX_RANDOM_TABLE_SIZE);
+}
+
+TEST_F(FxLifecycle, LitEffectsTakeTheLightGridColourAboveTheirSpawnPoint)
+{
+    LightGridTestWorld grid;
+    GfxWorld *savedWorld = rgp.world;
+    rgp.world = &grid.world;
+    FxTestDef lit;
+    lit.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 10000);
+    lit.Def()->flags |= FX_DEF_HAS_LIT_ELEMS;
+    FxTestDef unlit("test/unlit");
+    unlit.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 10000);
+    // The sample is taken 64 units above the spawn point: the grid's colour at the origin.
+    const float below[3] = {0.0f, 0.0f, -64.0f};
+    const FxUniqueHandle litHandle =
+        FX_SpawnEffectWithMarkEntity(0, lit.Def(), 0, below, kAxis, FX_MARK_ENTNUM_NONE, false, -1);
+    const FxUniqueHandle unlitHandle =
+        FX_SpawnEffectWithMarkEntity(0, unlit.Def(), 0, below, kAxis, FX_MARK_ENTNUM_NONE, false, -1);
+    float expected[3];
+    const float sample[3] = {0.0f, 0.0f, 0.0f};
+    R_LightGridSampleColor(sample, 1.0f, expected);
+    rgp.world = savedWorld;
+    ASSERT_NE(Effect(litHandle), nullptr);
+    ASSERT_NE(Effect(unlitHandle), nullptr);
+    EXPECT_GT(expected[1], 0.0f);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(Effect(litHandle)->spawnLighting[c], expected[c]) << c;
+    EXPECT_EQ(Effect(litHandle)->spawnLighting[3], 1.0f);
+    for (float channel : Effect(unlitHandle)->spawnLighting)
+        EXPECT_EQ(channel, 0.0f);
 }
 
 TEST_F(FxLifecycle, QueriesByHandle)

@@ -11,6 +11,8 @@
 #include "EffectsCore/fx_system_test_support.h"
 #include "EffectsCore/fx_update.h"
 #include "EffectsCore/fx_update_elem.h"
+#include "gfx_d3d/r_dpvs.h"
+#include "support/cl_debug_capture.h"
 #include "support/fx_fixture_set.h"
 #include "support/fx_update_doubles.h"
 #include "universal/com_random.h"
@@ -163,8 +165,13 @@ TEST_F(FxEffectUpdate, RewindNotBeforeNowChangesNothingAndEarlierRestartsTheEffe
         EXPECT_EQ(Effect(handle)->msecLastUpdate, 160);
         EXPECT_EQ(Positions(m_system, Effect(handle)), before);
     }
+    // The client frame hands its time and its length: the length is what the occlusion fades step by.
+    FX_SetFrameTime(0, 176, kFrameMsec);
+    EXPECT_EQ(m_system->msecNow, 176);
+    EXPECT_EQ(m_system->msecDraw, kFrameMsec);
     FX_RewindTo(0, 48);
     EXPECT_EQ(m_system->msecNow, 48);
+    EXPECT_EQ(m_system->msecDraw, 0);
     ASSERT_NE(Effect(handle), nullptr);
     EXPECT_EQ(Effect(handle)->msecLastUpdate, 0);
     EXPECT_TRUE(Effect(handle)->status.load() & FX_STATUS_HAS_PENDING_LOOP_ELEMS);
@@ -207,6 +214,8 @@ TEST_F(FxEffectUpdate, RetriggerRunsTheOldElementsToNowAndStartsTheEmissionAgain
     // The old elements already ran to 400: the next update starts there.
     EXPECT_EQ(effect->msecLastUpdate, 400);
     EXPECT_TRUE(effect->status.load() & FX_STATUS_HAS_PENDING_LOOP_ELEMS);
+    // The new sprites are merged into draw order at once.
+    EXPECT_EQ(effect->firstSortedElemHandle, effect->firstElemHandle[FX_ELEM_CLASS_SPRITE]);
     std::vector<int> births;
     for (uint16_t h = effect->firstElemHandle[FX_ELEM_CLASS_SPRITE]; h != FX_HANDLE_NONE;) {
         const FxElem *elem = FX_ElemFromHandle(m_system, h);
@@ -284,6 +293,35 @@ TEST_F(FxEffectUpdate, APortalledEffectSpawnsItsFirstElementsOnceItsBoxIsSeen)
     EXPECT_EQ(RefCount(effect), refs - 1 + 3);
 }
 
+TEST_F(FxEffectUpdate, APortalledEffectWaitsWhileNoPortalShowsItsBox)
+{
+    FxTestDef def;
+    def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 3, 10000);
+    FxEffectDef *fx = def.Def();
+    fx->flags |= FX_DEF_USE_BOUNDING_BOX | FX_DEF_PORTALLED_BOUNDING_BOX | FX_DEF_CULLABLE;
+    fx->boundingBoxDim[0] = fx->boundingBoxDim[1] = fx->boundingBoxDim[2] = 10.0f;
+    m_system->msecNow = 0;
+    const FxUniqueHandle handle = Spawn(fx, 0);
+    const FxEffect *effect = Effect(handle);
+    // The camera walked the portals this frame and reached no cell.
+    const uint8_t savedCached = dpvsGlob.cellsCached;
+    const int savedCount = dpvsGlob.cachedCellCount[SCENE_VIEW_CAMERA];
+    dpvsGlob.cellsCached = 1;
+    dpvsGlob.cachedCellCount[SCENE_VIEW_CAMERA] = 0;
+    LookAlongXFrom(-500.0f);
+    UpdateEffectTo(handle, 100);
+    const uint8_t cullBits = effect->cullBits;
+    const bool deferred = effect->effectFlags & FX_EFFECT_SPAWN_DEFERRED;
+    dpvsGlob.cellsCached = savedCached;
+    dpvsGlob.cachedCellCount[SCENE_VIEW_CAMERA] = savedCount;
+    EXPECT_EQ(cullBits, 3);
+    EXPECT_TRUE(deferred);
+    EXPECT_EQ(effect->elemCount[FX_ELEM_CLASS_SPRITE], 0);
+    UpdateEffectTo(handle, 116);
+    EXPECT_EQ(effect->cullBits, 2);
+    EXPECT_EQ(effect->elemCount[FX_ELEM_CLASS_SPRITE], 3);
+}
+
 TEST_F(FxEffectUpdate, TheSpotLightEffectIsUpdatedByItsOwnCommandOnly)
 {
     FxTestDef def;
@@ -302,6 +340,130 @@ TEST_F(FxEffectUpdate, TheSpotLightEffectIsUpdatedByItsOwnCommandOnly)
     FX_SetNextUpdateTime(0, 400, 400);
     FX_RunSpotLightUpdateCmd(0);
     EXPECT_EQ(m_system->shared->activeSpotLightElemCount.load(), 0);
+}
+
+TEST_F(FxEffectUpdate, ABoxTheCameraCannotSeeAtSpawnWaitsOrIsNotSpawned)
+{
+    FxTestDef def;
+    def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 3, 10000);
+    FxEffectDef *fx = def.Def();
+    fx->flags |= FX_DEF_USE_BOUNDING_BOX | FX_DEF_CULLABLE;
+    fx->boundingBoxDim[0] = fx->boundingBoxDim[1] = fx->boundingBoxDim[2] = 10.0f;
+    m_system->msecNow = 0;
+    LookAlongXFrom(500.0f); // looking away from the spawn point
+    const FxUniqueHandle handle = Spawn(fx, 0);
+    const FxEffect *effect = Effect(handle);
+    ASSERT_TRUE(effect);
+    EXPECT_TRUE(effect->effectFlags & FX_EFFECT_SPAWN_DEFERRED);
+    EXPECT_EQ(effect->elemCount[FX_ELEM_CLASS_SPRITE], 0);
+    LookAlongXFrom(-500.0f);
+    UpdateEffectTo(handle, 16);
+    EXPECT_EQ(effect->elemCount[FX_ELEM_CLASS_SPRITE], 3);
+
+    fx->flags |= FX_DEF_SPAWN_CULL_BOUNDING_BOX;
+    LookAlongXFrom(500.0f);
+    const int used = m_system->uniqueHandleDb->usedCount.load();
+    EXPECT_EQ(Spawn(fx, 16), 0u);
+    EXPECT_EQ(m_system->uniqueHandleDb->usedCount.load(), used);
+    LookAlongXFrom(-500.0f);
+    EXPECT_NE(Spawn(fx, 16), 0u);
+}
+
+TEST_F(FxEffectUpdate, AnEffectBoltedToAnEntityKeepsItsBoltUntilTheEntityTeleports)
+{
+    FxFakeEntities entities;
+    entities.Place(5, 0.0f, 0.0f, 0.0f);
+    FxTestDef def;
+    FxTrailDef trailDef{};
+    trailDef.splitDist = 5;
+    FxElemDef &trail = def.AddElem(FX_ELEM_TYPE_TRAIL, true, 1, 200);
+    trail.extended.trailDef = &trailDef;
+    m_system->msecNow = 0;
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    for (const bool teleportBitAtSpawn : {false, true}) {
+        SCOPED_TRACE(teleportBitAtSpawn);
+        int32_t &eFlags = cg_entitiesArray[5].nextState.lerp.eFlags;
+        eFlags = teleportBitAtSpawn ? 0x2 : 0;
+        const FxUniqueHandle handle = FX_SpawnBoltedEffect(0, def.Def(), 0, 5, FX_BONE_INDEX_NONE, origin, kAxis, -1);
+        ASSERT_NE(handle, 0u);
+        UpdateEffectTo(handle, kFrameMsec);
+        EXPECT_EQ((Effect(handle)->boltAndSortOrder >> FX_BOLT_TYPE_SHIFT) & 3u, static_cast<uint32_t>(FX_BOLT_TYPE_DOBJ));
+        eFlags ^= 0x2; // the entity teleported
+        UpdateEffectTo(handle, 2 * kFrameMsec);
+        EXPECT_EQ((Effect(handle)->boltAndSortOrder >> FX_BOLT_TYPE_SHIFT) & 3u, static_cast<uint32_t>(FX_BOLT_TYPE_NONE));
+        eFlags = 0;
+        FX_KillAllEffects(0);
+    }
+}
+
+TEST_F(FxEffectUpdate, FrameStartDrawsEffectBoxesByCullResultBoltAxesAndNames)
+{
+    FxFakeEntities entities;
+    entities.Place(5, 100.0f, 0.0f, 0.0f);
+    FxTestDef boxed("test/boxed");
+    boxed.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 10000);
+    FxEffectDef *fx = boxed.Def();
+    fx->flags |= FX_DEF_USE_BOUNDING_BOX | FX_DEF_CULLABLE;
+    fx->boundingBoxDim[0] = fx->boundingBoxDim[1] = fx->boundingBoxDim[2] = 10.0f;
+    FxTestDef bolted("test/bolted");
+    FxTrailDef trailDef{};
+    trailDef.splitDist = 5;
+    bolted.AddElem(FX_ELEM_TYPE_TRAIL, true, 1, 200).extended.trailDef = &trailDef;
+    m_system->msecNow = 0;
+    LookAlongXFrom(-500.0f);
+    const FxUniqueHandle boxedHandle = Spawn(fx, 0);
+    const float origin[3] = {100.0f, 0.0f, 0.0f};
+    const FxUniqueHandle boltedHandle =
+        FX_SpawnBoltedEffect(0, bolted.Def(), 0, 5, FX_BONE_INDEX_NONE, origin, kAxis, -1);
+    ASSERT_NE(boltedHandle, 0u);
+    UpdateEffectTo(boxedHandle, kFrameMsec);
+    UpdateEffectTo(boltedHandle, kFrameMsec);
+
+    struct Case {
+        int boxes, bolts;
+        float range;
+        int lines, strings;
+    } const cases[] = {
+        {0, 0, 0.0f, 0, 0},
+        {1, 0, 0.0f, 12, 0},  // the seen box, green
+        {0, 1, 0.0f, 3, 0},   // the bolt's axis
+        {0, 2, 0.0f, 0, 0},   // dynamic-entity bolts only
+        {0, 0, 1000.0f, 0, 2}, // both names
+        {0, 0, 50.0f, 0, 0},  // both beyond the range
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.boxes << " " << c.bolts << " " << c.range);
+        Dvar_SetInt(fx_show_bounding_boxes, c.boxes);
+        Dvar_SetInt(fx_debugBolt, c.bolts);
+        Dvar_SetFloat(fx_show_names_range, c.range);
+        TestDebug_ClearLines();
+        TestDebug_ClearStrings();
+        FX_BeginFrame(0);
+        ASSERT_EQ(TestDebug_LineCount(), c.lines);
+        EXPECT_EQ(TestDebug_StringCount(), c.strings);
+        if (c.boxes) {
+            EXPECT_EQ(TestDebug_Lines()[0].color[1], 1.0f);
+            EXPECT_EQ(TestDebug_Lines()[0].color[0], 0.0f);
+        }
+        if (c.bolts == 1) {
+            EXPECT_NEAR(TestDebug_Lines()[0].end[0], 150.0f, 1e-3f);
+        }
+    }
+    // Looking away: the box is fully culled and drawn yellow (cullable) only while all boxes are shown.
+    LookAlongXFrom(500.0f);
+    UpdateEffectTo(boxedHandle, 2 * kFrameMsec);
+    for (const int boxes : {1, 2}) {
+        Dvar_SetInt(fx_show_bounding_boxes, boxes);
+        TestDebug_ClearLines();
+        FX_BeginFrame(0);
+        ASSERT_EQ(TestDebug_LineCount(), boxes == 1 ? 12 : 0);
+        if (boxes == 1) {
+            EXPECT_EQ(TestDebug_Lines()[0].color[0], 1.0f);
+        }
+    }
+    Dvar_SetInt(fx_show_bounding_boxes, 0);
+    Dvar_SetInt(fx_debugBolt, 0);
+    Dvar_SetFloat(fx_show_names_range, 0.0f);
 }
 
 TEST_F(FxEffectUpdate, AnEffectOnAnEntityThatLeavesTheSnapshotStopsAndItsTrailAgesOut)

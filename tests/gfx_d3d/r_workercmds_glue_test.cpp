@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EffectsCore/fx_system.h"
+#include "EffectsCore/fx_update.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_skin_records.h"
 #include "gfx_d3d/r_workercmds.h"
@@ -40,6 +41,15 @@ void OtherBody(void *)
     ++g_others;
 }
 
+std::vector<int> g_thermal;
+
+void NonSpriteBody(void *data)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    ++g_others;
+    g_thermal.push_back(static_cast<const GfxFxUpdateCmd *>(data)->thermal);
+}
+
 class WorkerCmdsGlue : public testing::Test {
 protected:
     void SetUp() override
@@ -55,7 +65,8 @@ protected:
         for (WorkerCmdType *type : {&fx_updateWorkerCmd, &fx_update_portalledWorkerCmd})
             R_BindWorkerCmdBody(type, ChunkBody);
         R_BindWorkerCmdBody(&fx_post_updateWorkerCmd, OtherBody);
-        R_BindWorkerCmdBody(&fx_draw_nonspriteWorkerCmd, OtherBody);
+        R_BindWorkerCmdBody(&fx_draw_nonspriteWorkerCmd, NonSpriteBody);
+        g_thermal.clear();
         R_BindWorkerCmdBody(&model_skelWorkerCmd, BatchBody);
         m_system = FX_GetSystem(0);
         m_saved = {m_system->isInitialized, m_system->shared};
@@ -91,11 +102,23 @@ TEST_F(WorkerCmdsGlue, EffectsAreUpdatedInChunksOf128AndThePortalledPassAlwaysQu
     EXPECT_EQ(g_chunks, (std::vector<std::pair<int, int>>{{0, 128}, {128, 256}, {256, 300}}));
     g_chunks.clear();
     Range(40, 40);
-    R_UpdatePortalledEffects(0, nullptr);
+    R_UpdatePortalledEffects(0, nullptr, false);
     R_WaitForFXUpdateWorkerCmds();
     R_WaitForFXNonSpriteWorkerCmds();
     EXPECT_TRUE(g_chunks.empty());
     EXPECT_EQ(g_others, 2);
+}
+
+TEST_F(WorkerCmdsGlue, TheNonSpriteDrawCommandCarriesTheFramesInfraredView)
+{
+    Range(0, 0);
+    for (const uint8_t infrared : {uint8_t{0}, uint8_t{1}}) {
+        const FxCmd cmd = {m_system, 0, infrared, 0};
+        R_UpdateSpriteEffects(&cmd, nullptr);
+        R_WaitForFXUpdateWorkerCmds();
+        R_WaitForFXNonSpriteWorkerCmds();
+    }
+    EXPECT_EQ(g_thermal, (std::vector<int>{0, 1}));
 }
 
 TEST_F(WorkerCmdsGlue, TheEighthSceneModelQueuesOneBatchAndAFlushQueuesTheRest)
