@@ -235,8 +235,7 @@ bool HitLoc_GetBoneTag(int hitLoc, unsigned int *tag)
 
 bool DynEntCl_ShouldProcess(int localClientNum, int entityNum)
 {
-    (void)entityNum;
-    return localClientNum == DynEntCl_PrimaryLocalClient();
+    return localClientNum == DynEntCl_PrimaryLocalClient() || CG_IsLocalPlayerInPlay(localClientNum, entityNum);
 }
 
 bool DynEntCl_DynEntImpactEvent(const vec3_t end, vec3_t hitPos, int localClientNum, int attackerEntityNum,

@@ -114,8 +114,11 @@ enum : int {
     PMF_ICE = 0x40000000,
 };
 
-// otherFlags: the zombies after-life, which lowers gravity in the air.
+// otherFlags: the state shown is another client's (a spectator following), the player is in
+// play, and the zombies after-life, which lowers gravity in the air.
 enum : int {
+    POF_OTHER_CLIENT = 0x2,
+    POF_IN_PLAY = 0x4,
     POF_AFTERLIFE = 0x20,
 };
 

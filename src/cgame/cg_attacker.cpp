@@ -1,5 +1,6 @@
 #include "cgame/cg_attacker.h"
 
+#include "bgame/bg_pmove.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
@@ -34,6 +35,16 @@ void CG_GetAttackerEyePosition(int localClientNum, int entNum, float out[3])
     vec3_t angles;
     if (!AttackerView(localClientNum, entNum, out, angles))
         out[0] = out[1] = out[2] = 0.0f;
+}
+
+const CgameGlobals *CG_IsLocalPlayerInPlay(int localClientNum, int entNum)
+{
+    const CgameGlobals *cgameGlob = localClientNum == 0 ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    if (!cgameGlob || !cgameGlob->snap)
+        return nullptr;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    const bool own = entNum == ps.clientNum && !(ps.otherFlags & POF_OTHER_CLIENT);
+    return own && (ps.otherFlags & POF_IN_PLAY) ? cgameGlob : nullptr;
 }
 
 void CG_GetAttackerViewAxes(int localClientNum, int entNum, float axes[3][3])

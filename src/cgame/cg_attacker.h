@@ -8,6 +8,12 @@
 void CG_GetAttackerEyePosition(int localClientNum, int entNum, float out[3]);
 void CG_GetAttackerViewAxes(int localClientNum, int entNum, float axes[3][3]);
 
+struct CgameGlobals;
+
+// The local client's record when the entity is its own player and that player is in play (a
+// spectator following someone shows another client's state: not its own); else null.
+const CgameGlobals *CG_IsLocalPlayerInPlay(int localClientNum, int entNum);
+
 struct WeaponDef;
 
 // The attacker's current weapon; for melee, its alternate when the current one cannot melee.

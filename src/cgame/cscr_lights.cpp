@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "DynEntity/dynent_client.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cscr_methods.h"
 #include "clientscript/scr_vm_errors.h"
@@ -107,6 +108,8 @@ void CScr_MakeLight(scr_entref_t entref)
     cent->flags |= kCentFlagScriptLight;
     cent->nextState.eType = ET_PRIMARY_LIGHT;
     CG_ChangeEntityType(entref.client, cent);
+    // A dynent the map ties this light to carries it from now on, from where the light stands.
+    DynEntCl_AttachLightConstraint(entref.client, entref.entnum, index);
 }
 
 void CScr_GetLightColor(scr_entref_t entref)

@@ -22,6 +22,7 @@
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_system.h"
 #include "EffectsCore/fx_system_test_support.h"
+#include "bgame/bg_pmove.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_physics_entity.h"
@@ -351,6 +352,32 @@ TEST_F(DynEntClientTest, ADestructCrateHitTwiceForSixtyDiesOnceAndLeavesUnlessIt
     const int health = Client(1)->health;
     DynEntCl_Damage(0, 1, DYNENT_DRAW_BRUSH, at, up, 5);
     EXPECT_EQ(health, Client(1)->health);
+}
+
+TEST_F(DynEntClientTest, EventsAreTheFirstActiveClientsAndOtherwiseOnlyThoseOfItsOwnPlayerInPlay)
+{
+    player_state_t &ps = m_clientGame->Globals().predictedPlayerState;
+    const player_state_t saved = ps;
+    ps.clientNum = 0;
+    ps.otherFlags = POF_IN_PLAY;
+    EXPECT_TRUE(DynEntCl_ShouldProcess(0, ENTITYNUM_NONE));
+    CL_LocalClient_ClearFlags(0, LCF_ACTIVE);
+    struct Case {
+        int entityNum;
+        int otherFlags;
+        bool process;
+    } const cases[] = {
+        {0, POF_IN_PLAY, true},
+        {0, 0, false},                              // not in play: a spectator, the intermission
+        {0, POF_IN_PLAY | POF_OTHER_CLIENT, false}, // following: the state is someone else's
+        {3, POF_IN_PLAY, false},                    // another player's event
+        {ENTITYNUM_NONE, POF_IN_PLAY, false},
+    };
+    for (const Case &c : cases) {
+        ps.otherFlags = c.otherFlags;
+        EXPECT_EQ(c.process, DynEntCl_ShouldProcess(0, c.entityNum)) << c.entityNum << " " << c.otherFlags;
+    }
+    ps = saved;
 }
 
 TEST_F(DynEntClientTest, AMeleeSwingWhoseCentreMissesDamagesTheCrateItsCornerTraceHitsOnce)

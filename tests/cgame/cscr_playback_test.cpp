@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "DynEntity/dynent.h"
+#include "DynEntity/dynent_client.h"
 #include "EffectsCore/fx_system_test_support.h"
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_entity_record.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_anim.h"
@@ -26,6 +29,7 @@
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_vm_threads.h"
 #include "clientscript/scr_animtree.h"
+#include "qcommon/cm_local.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_utils.h"
 #include "sound/snd_queue.h"
@@ -685,4 +689,41 @@ TEST_F(CScrMixers, BehavioursTakeTheirDefaultsAndRunPerFrame)
     CScr_UpdateLightMixers(0); // the first dark phase
     EXPECT_FLOAT_EQ(mixer->sides[0].intensity, 0.0f);
     EXPECT_FLOAT_EQ(mixer->sides[1].intensity, 0.6f);
+}
+
+namespace {
+
+// The room with a lamp post (a dynent) that the map ties to its primary light 1.
+class CScrLightOnDynEnt : public CScrPlayback {
+protected:
+    CScrHarness::Options HarnessOptions() override
+    {
+        CScrHarness::Options options;
+        options.mapEntities = "{\n\"classname\" \"dyn_brushmodel\"\n\"model\" \"*1\"\n\"type\" \"clutter\"\n"
+                              "\"origin\" \"64 0 0\"\n\"targetname\" \"lamp_post\"\n}\n"
+                              "{\n\"classname\" \"dyn_lightconstraint\"\n\"target\" \"lamp_post\"\n"
+                              "\"target2\" \"1\"\n}\n";
+        return options;
+    }
+};
+
+} // namespace
+
+TEST_F(CScrLightOnDynEnt, MakingTheLightOfAPrimaryLightTiedToADynentLetsTheDynentCarryIt)
+{
+    ASSERT_EQ(cm.numConstraints, 1u);
+    WorldLights world;
+    const int entnum = SpawnFake();
+    ASSERT_EQ(MethodErrorOf("makelight", entnum, {Int(1)}), "");
+    const DynEntityConstraint &constraint = cm.constraints[0];
+    EXPECT_EQ(constraint.centityNum[0], entnum);
+    EXPECT_NE(constraint.handle, nullptr);
+
+    // The light is held where it stands, in the lamp post's frame: the post stands unturned.
+    vec3_t lightOrigin, angles;
+    ASSERT_TRUE(CG_GetEntityOriginAndAngles(0, entnum, lightOrigin, angles));
+    const DynEntityPose *pose = DynEnt_GetClientPose(0, DYNENT_DRAW_BRUSH);
+    EXPECT_FLOAT_EQ(pose->origin[0], 64.0f);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(constraint.offset[k], lightOrigin[k] - pose->origin[k], 0.001f) << k;
 }

@@ -38,6 +38,8 @@ public:
         // The key list: "<type> <name>" lines.
         std::string keys = "vector origin\nint spawnflags\nfloat radius\nstring targetname\nstring script_label\n"
                            "string script_noteworthy\nstring pl\nstring classname\n";
+        // Entities the sample map places after its own.
+        std::string mapEntities = "";
     };
     CScrHarness() : CScrHarness(Options{}) {}
     explicit CScrHarness(Options options);
