@@ -184,7 +184,8 @@ static stepslide_params_t VEH_SlideParams(game_entity_t *ent, bool gravity, floa
     params.gjkDef = BG_GetVehicleDef(ent->vehicle->defIndex);
     params.useGjk = BG_VehicleUsesGjkCollision(params.gjkDef);
     params.gjkKey = ent->vehicle;
-    params.gjkCollisionMap = static_cast<const CollmapGeomList *>(G_VehicleCollisionMap(0, ent->s.number));
+    if (params.useGjk)
+        params.gjkCollisionMap = static_cast<const CollmapGeomList *>(G_VehicleCollisionMap(0, ent->s.number));
     return params;
 }
 
