@@ -22,7 +22,8 @@ enum : int {
 enum gjk_shape_kind_t : int32_t {
     // An upright cylinder that fills the box.
     GJK_SHAPE_CYLINDER_FROM_BOUNDS = 0,
-    // A model's collision map. Its pieces make no one moving shape: the cylinder from the box.
+    // A model's collision map. Its pieces make no one moving shape, and they turn with the model
+    // while a context's shape never turns: the cylinder from the box, which no yaw changes.
     GJK_SHAPE_COLLISION_MAP = 1,
 };
 

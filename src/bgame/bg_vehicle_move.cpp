@@ -259,8 +259,13 @@ bool GjkSlideMove(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move, bool
 {
     // The vehicle's own context, apart from its driver's (keyed by the pmove record).
     const void *key = reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(pm) + reinterpret_cast<uintptr_t>(def));
-    vehicle_gjk_slide_t slide{key,         pm->handler == PMOVE_HANDLER_SERVER, move->entityNum, move->contentMask,
-                              move->mins,  move->maxs,                          move->origin,    move->velocity};
+    const auto *collisionMap = static_cast<const CollmapGeomList *>(
+        bgVehicleHanders[pm->handler].collisionMap(pm->localClientNum, move->entityNum));
+    vehicle_gjk_slide_t slide{key,         pm->handler == PMOVE_HANDLER_SERVER,
+                              def,         collisionMap,
+                              move->entityNum, move->contentMask,
+                              move->mins,  move->maxs,
+                              move->origin, move->velocity};
     return BG_VehicleGjkSlideMove(&slide, gravity, time);
 }
 
@@ -711,30 +716,44 @@ void BG_VehicleGroundTrace(pmove_t *pm, vehicle_move_t *move, vehicle_ground_tra
     }
 }
 
+// The vehicle's collision client description and slide input. It gives no gather filter: the
+// side's physics record of a vehicle is its rigid body, not a list of world primitives, and the
+// vehicle's own entity is left out as the entity to pass.
+static void BG_FillVehicleSlideMoveInput(const vehicle_gjk_slide_t *slide, bool gravity, float time,
+                                         gjk_collision_client_t *client, gjk_shape_desc_t *shape,
+                                         gjk_slide_move_input_t *input)
+{
+    *shape = {};
+    const bool collisionMap = slide->def && slide->def->useCollmap;
+    shape->kind = collisionMap ? GJK_SHAPE_COLLISION_MAP : GJK_SHAPE_CYLINDER_FROM_BOUNDS;
+    shape->collisionMap = collisionMap ? slide->collisionMap : nullptr;
+    Vec3Copy(slide->mins, shape->mins);
+    Vec3Copy(slide->maxs, shape->maxs);
+    *client = {};
+    client->key = slide->key;
+    client->isServer = slide->isServer;
+    client->gatherContents = slide->contentMask;
+    client->passEntityNum = slide->passEntityNum;
+    client->queryKind = GJK_QUERY_KIND_PLAYER;
+    client->shapeDesc = shape;
+    input->origin = slide->origin;
+    input->velocity = slide->velocity;
+    input->gravity = 800;
+    input->applyGravity = gravity;
+    input->mins = slide->mins;
+    input->maxs = slide->maxs;
+    input->contentMask = slide->contentMask;
+    input->passEntityNum = slide->passEntityNum;
+    input->frameTime = time;
+    input->onGround = false;
+}
+
 bool BG_VehicleGjkSlideMove(const vehicle_gjk_slide_t *slide, bool gravity, float time)
 {
-    gjk_shape_desc_t shape{};
-    shape.kind = GJK_SHAPE_CYLINDER_FROM_BOUNDS;
-    Vec3Copy(slide->mins, shape.mins);
-    Vec3Copy(slide->maxs, shape.maxs);
-    gjk_collision_client_t client{};
-    client.key = slide->key;
-    client.isServer = slide->isServer;
-    client.gatherContents = slide->contentMask;
-    client.passEntityNum = slide->passEntityNum;
-    client.queryKind = GJK_QUERY_KIND_PLAYER;
-    client.shapeDesc = &shape;
+    gjk_shape_desc_t shape;
+    gjk_collision_client_t client;
     veh_gjk_slide_move_input_t input;
-    input.origin = slide->origin;
-    input.velocity = slide->velocity;
-    input.gravity = 800;
-    input.applyGravity = gravity;
-    input.mins = slide->mins;
-    input.maxs = slide->maxs;
-    input.contentMask = slide->contentMask;
-    input.passEntityNum = slide->passEntityNum;
-    input.frameTime = time;
-    input.onGround = false;
+    BG_FillVehicleSlideMoveInput(slide, gravity, time, &client, &shape, &input);
     gjk_slide_move_result_t result{};
     GjkCollision_Begin(&client, slide->origin);
     const int blocked = GjkCollision_SlideMove(&client, &input, &result);

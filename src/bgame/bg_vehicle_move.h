@@ -9,6 +9,7 @@
 #include "qcommon/cm_traceresults.h"
 #include "universal/q_shared.h"
 
+struct CollmapGeomList;
 struct dvar_t;
 struct entity_state_t;
 struct VehicleDef;
@@ -84,6 +85,10 @@ void BG_VehicleGroundTrace(pmove_t *pm, vehicle_move_t *move, vehicle_ground_tra
 struct vehicle_gjk_slide_t {
     const void *key;
     bool isServer;
+    // The shape: the model's collision map when the definition asks for it (collisionMap, null when
+    // the model has none), else the cylinder from the bounds.
+    const VehicleDef *def;
+    const CollmapGeomList *collisionMap;
     int passEntityNum;
     int contentMask;
     const float *mins;

@@ -84,8 +84,11 @@ bool G_SlideMove(stepslide_params_t *params)
     ASSERT(!params->hasGround || params->groundNormal);
     params->hitEntityNum = ENTITY_NUM_NONE;
     if (params->useGjk) {
-        const vehicle_gjk_slide_t slide{params->gjkKey, true,           params->passEntityNum, params->clipMask,
-                                        params->mins,   params->maxs,   params->origin,        params->velocity};
+        const vehicle_gjk_slide_t slide{params->gjkKey,        true,
+                                        params->gjkDef,        params->gjkCollisionMap,
+                                        params->passEntityNum, params->clipMask,
+                                        params->mins,          params->maxs,
+                                        params->origin,        params->velocity};
         return BG_VehicleGjkSlideMove(&slide, params->applyGravity != 0, params->frameTime);
     }
     float *velocity = params->velocity;

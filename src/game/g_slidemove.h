@@ -6,6 +6,9 @@
 
 #include "universal/q_shared.h"
 
+struct CollmapGeomList;
+struct VehicleDef;
+
 struct stepslide_params_t {
     float frameTime; // seconds
     const float *mins;
@@ -22,6 +25,8 @@ struct stepslide_params_t {
     int32_t hitEntityNum; // out: the entity of the last hit, ENTITY_NUM_NONE for none
     uint8_t useGjk;       // a vehicle's convex shape slides instead of the box
     const void *gjkKey;   // with useGjk: the vehicle's collision context key
+    const VehicleDef *gjkDef;                // and its definition
+    const CollmapGeomList *gjkCollisionMap;  // and its model's collision map, null when none
     void (*clipVelocity)(const vec3_t in, const vec3_t normal, vec3_t out);
 };
 

@@ -18,6 +18,7 @@
 #include "game/g_vehicle_plant.h"
 #include "game/g_vehicle_path_links.h"
 #include "game/g_vehicle_seats.h"
+#include "game/g_vehicle_player.h"
 #include "game/g_vehicle_spawn.h"
 #include "physics/phys_nitrous_driver.h"
 #include "physics/phys_nitrous_vehicle.h"
@@ -180,8 +181,11 @@ static stepslide_params_t VEH_SlideParams(game_entity_t *ent, bool gravity, floa
     params.passEntityNum = ent->s.number;
     params.clipMask = ent->clipmask;
     params.clipVelocity = VEH_ClipVelocityToGround;
-    params.useGjk = BG_VehicleUsesGjkCollision(BG_GetVehicleDef(ent->vehicle->defIndex));
+    params.gjkDef = BG_GetVehicleDef(ent->vehicle->defIndex);
+    params.useGjk = BG_VehicleUsesGjkCollision(params.gjkDef);
     params.gjkKey = ent->vehicle;
+    if (params.useGjk)
+        params.gjkCollisionMap = static_cast<const CollmapGeomList *>(G_VehicleCollisionMap(0, ent->s.number));
     return params;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_slidemove.h"
 #include "bgame/bg_test_support.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_vehicle_defs.h"
@@ -501,4 +502,28 @@ TEST_F(VehicleMoveTest, AHelicopterWithoutInputBrakesAndTurnsToTheView)
     // Braking tilts the body.
     EXPECT_NE(m_ps.vehicleState.tilt[0], 0.0f);
     EXPECT_GT(m_ps.vehicleState.origin[0], 0.0f);
+}
+
+// A vehicle with sphere bounds slides as a convex cylinder from its bounds, in a context of its own
+// (apart from its driver's, keyed by the pmove record, which keeps the player's box): it stops with
+// its round side the contact skin off the wall, far closer than a 15-unit player box would.
+TEST_F(VehicleMoveTest, ASphereBoundsVehicleSlidesAsTheCylinderOfItsBounds)
+{
+    m_world.AddFloor(0.0f);
+    m_world.AddWallAtX(60.0f);
+    m_world.LoadCollision();
+    VehicleDef *def = Load(VehicleFileWith(Small(VehicleFileWheeled()), {{"radius", "6"}, {"maxHeight", "10"}}));
+    ASSERT_TRUE(BG_VehicleUsesGjkCollision(def));
+    // The driver's own context exists already and holds the player's box.
+    gjk_collision_client_t driver;
+    BG_InitPmoveTraceContext(&m_pm, &driver);
+    GjkCollision_Begin(&driver, m_ps.origin);
+    GjkCollision_End(&driver, m_ps.origin);
+    PlaceVehicle(0.0f, 0.0f, 0.0f);
+    m_pm.cmd.forwardmove = 127;
+    Steps(60);
+    // Radius 6 less the 0.375 the margin's builder takes, then the 0.5 margin and the 0.125 skin.
+    EXPECT_NEAR(m_ps.vehicleState.origin[0], 60.0f - (6.0f - 0.375f + 0.5f + 0.125f), 0.01f);
+    EXPECT_NEAR(m_ps.vehicleState.origin[1], 0.0f, 0.001f);
+    m_world.UnloadCollision();
 }

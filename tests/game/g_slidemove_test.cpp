@@ -2,11 +2,15 @@
 // at what it cannot climb.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_slidemove.h"
 #include "game/g_local.h"
 #include "game/g_slidemove.h"
 #include "game/g_test_support.h"
+#include "game/g_utils.h"
+#include "server/sv_world.h"
 #include "support/slide_course_map.h"
 
 namespace {
@@ -139,6 +143,53 @@ TEST_F(EntitySlideMoveTest, AVehiclesShapeFillsItsBoundsAsAnUprightCylinder)
         EXPECT_NEAR(walled.origin[0], kCourseWoodWallX - 40.0f, 1.0f) << box.halfX;
         EXPECT_NEAR(walled.origin[1], kCourseThinWallLaneY, 0.5f) << box.halfX;
     }
+}
+
+TEST_F(EntitySlideMoveTest, AVehiclesShapePassesThePlayersItCarriesAndStopsAtOthers)
+{
+    // A player standing in the vehicle's way: the one the vehicle owns (its rider) is left out of the
+    // vehicle's sweep with the vehicle itself; any other player stops it.
+    game_entity_t *vehicle = G_Spawn();
+    game_entity_t *player = &g_entities[0];
+    player->r.inuse = 1;
+    player->s.number = 0;
+    player->s.eType = ET_PLAYER;
+    const vec3_t standing = {60.0f, kCourseThinWallLaneY - 300.0f, 0.0f};
+    const vec3_t playerMins = {-15.0f, -15.0f, 0.0f}, playerMaxs = {15.0f, 15.0f, 70.0f};
+    Vec3Copy(standing, player->r.currentOrigin);
+    Vec3Copy(playerMins, player->r.mins);
+    Vec3Copy(playerMaxs, player->r.maxs);
+    player->r.contents = 0x2000000;
+    SV_LinkEntity(player);
+    static const int key = 0;
+    for (const bool rider : {true, false}) {
+        GjkCollision_ClearServer();
+        player->r.ownerNum.setEnt(rider ? vehicle : nullptr);
+        vec3_t origin = {0.0f, standing[1], 10.0f};
+        vec3_t velocity = {100.0f, 0.0f, 0.0f};
+        stepslide_params_t params{};
+        params.frameTime = 1.0f;
+        params.mins = m_mins;
+        params.maxs = m_maxs;
+        params.origin = origin;
+        params.velocity = velocity;
+        params.passEntityNum = vehicle->s.number;
+        params.clipMask = 1 | 0x2000000;
+        params.clipVelocity = PM_ClipVelocity;
+        params.useGjk = 1;
+        params.gjkKey = &key;
+        const bool hit = G_SlideMove(&params);
+        EXPECT_EQ(hit, !rider) << rider;
+        // Stopped where the vehicle's cylinder (15 less 0.375, with the 0.5 margin) meets a corner
+        // of the player's 12-gon (14.625 / cos 15, with the margin), the skin apart.
+        const float reach = 15.125f + (14.625f / std::cos(15.0f * static_cast<float>(M_PI) / 180.0f) + 0.5f);
+        EXPECT_NEAR(origin[0], rider ? 100.0f : 60.0f - reach - 0.125f, 0.01f) << rider;
+    }
+    player->r.ownerNum.setEnt(nullptr);
+    SV_UnlinkEntity(player);
+    player->r.contents = 0;
+    player->r.inuse = 0;
+    G_FreeEntity(vehicle);
 }
 
 } // namespace
