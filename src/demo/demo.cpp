@@ -22,6 +22,7 @@
 #include "demo/demo_stream.h"
 #include "game/g_dvars.h"
 #include "live/live_base.h"
+#include "live/live_fileshare.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -275,7 +276,6 @@ void Demo_Frame(int realMsec, int scaledMsec)
 {
     if (Demo_IsRecording())
         Demo_PrintZombieIntervalStats();
-    Demo_DownloadFrame();
     if (Demo_IsPlaying())
         Demo_AdvanceClipTime(Demo_IsRenderMovieMode() ? scaledMsec : realMsec);
     if (Demo_IsPlaying() && Demo_IsPlaybackInited()) {
@@ -294,7 +294,9 @@ void Demo_Frame(int realMsec, int scaledMsec)
         if (Demo_IsPaused())
             Demo_WriteClipFrame(0);
         Demo_UpdateHighlightReel(0);
+        LiveFileShare_UpdateControllerState(0);
     }
+    Demo_DownloadFrame();
 }
 
 void Demo_Stop(int unused)
