@@ -177,6 +177,11 @@ bool Demo_IsClipPlaying()
     return Demo_IsPlaying() && demo.header.isClip;
 }
 
+bool Demo_IsDedicatedServer()
+{
+    return demo.header.isDedicatedServer != 0;
+}
+
 bool Demo_IsRenderMovieMode()
 {
     return Demo_IsPlaying() && (demo.playMode & DEMO_PLAY_MODE_RENDER_MOVIE);

@@ -276,6 +276,14 @@ void Demo_AddConnectedPlayer(int clientNum)
     player.connectTime = SV_GetServerTime();
     const int lobbyTeam = Party_GetTeamForXuid(player.xuid);
     player.team = lobbyTeam < 0 ? 0 : lobbyTeam;
+    // The two 64-bit league values the upload's search tags carry for the player.
+    if (clientNum < level.maxclients) {
+        const client_state_t *state = G_GetClientState(clientNum);
+        player.clientStateValues[0] = static_cast<int32_t>(state->leagueTeamID64.low);
+        player.clientStateValues[1] = static_cast<int32_t>(state->leagueTeamID64.high);
+        player.clientStateValues[2] = static_cast<int32_t>(state->leagueSubdivisionID64.low);
+        player.clientStateValues[3] = static_cast<int32_t>(state->leagueSubdivisionID64.high);
+    }
     Demo_DebugPrintf(DEMO_DEBUG_FOOTER, "DEMO Info: Player Index: %d ClientNum: %d Connect Time: %d\n",
                      player.playerIndex, clientNum, player.connectTime);
     ++f.connectedPlayerCount;

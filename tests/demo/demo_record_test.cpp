@@ -127,7 +127,7 @@ TEST_F(DemoRecordTest, AStoppedRecordingReadsBackWithItsHeaderGamestateAndFooter
     ASSERT_NE(0, demo.file);
     ASSERT_TRUE(Demo_ReadHeaderAndFooter());
     EXPECT_EQ(DEMO_VERSION, demo.header.version);
-    EXPECT_EQ(1, demo.header.isDedicatedServer);
+    EXPECT_TRUE(Demo_IsDedicatedServer());
     EXPECT_EQ(DEMO_MSG_SERVER_MESSAGE, MSG_ReadBits(&demo.msg, DEMO_MSG_TYPE_BITS));
     EXPECT_EQ(GAMESTATE_SEQUENCE, MSG_ReadLong(&demo.msg));
     const int pad = MSG_ReadBits(&demo.msg, 3);
