@@ -7,6 +7,7 @@
 
 #include "client_mp/party_members.h"
 #include "demo/demo.h"
+#include "demo/demo_client.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
 #include "demo/demo_format.h"
@@ -24,7 +25,10 @@
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_main.h"
+#include "ui/ui_mapnames.h"
+#include "ui/ui_text.h"
 #include "win32/win_identity.h"
+#include "win32/win_threads.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 #include "universal/com_workercmds.h"
@@ -93,6 +97,15 @@ void Demo_FillFooterStrings()
     I_snprintf(f.info.zmGameModeGroup, sizeof(f.info.zmGameModeGroup), "%s", Demo_DvarText(nullptr, "ui_zm_gamemodegroup"));
     I_snprintf(f.info.zmStartLocation, sizeof(f.info.zmStartLocation), "%s", Demo_DvarText(nullptr, "ui_zm_mapstartlocation"));
     f.info.creationTime = LiveStorage_GetUTCTime();
+    // The film's default name and description come from the map and game-type tables, which only
+    // the main thread may load; a recording started elsewhere keeps them empty.
+    if (Sys_IsMainThread()) {
+        const char *key = UI_LookupMapName(f.info.mapname, true);
+        I_strlcpy(f.info.name, UI_TranslateString(va("%s_CAPS", *key ? key : f.info.mapname)), sizeof(f.info.name));
+        I_strlcpy(f.info.description,
+                  UI_TranslateString(Demo_GetGameTypeDescriptionForMap(f.info.gametype, f.info.mapname)),
+                  sizeof(f.info.description));
+    }
 }
 
 void Demo_FillHeader()
