@@ -255,14 +255,17 @@ TEST_F(DemoDownloadTest, ASecondAbortWithin250MsDoesNothing)
 {
     Demo_AbortFileShareOperation(0);
     EXPECT_TRUE(Demo_IsAbortPending());
+    EXPECT_EQ(1, m_server.Cancels()) << "the abort cancels the file share's task";
     Demo_MarkAbortHandled();
     s_now += 100;
     Demo_AbortFileShareOperation(1);
     EXPECT_EQ(0, Demo_GetAbortController());
+    EXPECT_EQ(1, m_server.Cancels());
     s_now += 151;
     EXPECT_FALSE(Demo_IsAbortPending());
     Demo_AbortFileShareOperation(1);
     EXPECT_EQ(1, Demo_GetAbortController());
+    EXPECT_EQ(2, m_server.Cancels());
 }
 
 } // namespace
