@@ -318,6 +318,11 @@ void Demo_Stop(int unused)
     demo.file = 0;
     demo.state = DEMO_STATE_IDLE;
     if (wasState == DEMO_STATE_PLAYING) {
+        // A film still arriving is not needed any more.
+        if (Demo_IsDownloadInProgress() && Demo_GetDownloadProgress() < 100.0f)
+            Demo_AbortFileShareOperation(0);
+        if (Demo_IsPlaybackInited())
+            demo.playback->clipState = DEMO_CLIP_STATE_IDLE;
         Demo_RestorePreDemoSettings();
         Demo_StopPlaying();
     }
