@@ -22,6 +22,7 @@
 #include "demo/demo_stream.h"
 #include "game/g_dvars.h"
 #include "live/live_base.h"
+#include "live/live_fileshare.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -176,6 +177,11 @@ bool Demo_IsClipPlaying()
     return Demo_IsPlaying() && demo.header.isClip;
 }
 
+bool Demo_IsDedicatedServer()
+{
+    return demo.header.isDedicatedServer != 0;
+}
+
 bool Demo_IsRenderMovieMode()
 {
     return Demo_IsPlaying() && (demo.playMode & DEMO_PLAY_MODE_RENDER_MOVIE);
@@ -275,7 +281,6 @@ void Demo_Frame(int realMsec, int scaledMsec)
 {
     if (Demo_IsRecording())
         Demo_PrintZombieIntervalStats();
-    Demo_DownloadFrame();
     if (Demo_IsPlaying())
         Demo_AdvanceClipTime(Demo_IsRenderMovieMode() ? scaledMsec : realMsec);
     if (Demo_IsPlaying() && Demo_IsPlaybackInited()) {
@@ -294,7 +299,9 @@ void Demo_Frame(int realMsec, int scaledMsec)
         if (Demo_IsPaused())
             Demo_WriteClipFrame(0);
         Demo_UpdateHighlightReel(0);
+        LiveFileShare_UpdateControllerState(0);
     }
+    Demo_DownloadFrame();
 }
 
 void Demo_Stop(int unused)
@@ -311,6 +318,11 @@ void Demo_Stop(int unused)
     demo.file = 0;
     demo.state = DEMO_STATE_IDLE;
     if (wasState == DEMO_STATE_PLAYING) {
+        // A film still arriving is not needed any more.
+        if (Demo_IsDownloadInProgress() && Demo_GetDownloadProgress() < 100.0f)
+            Demo_AbortFileShareOperation(0);
+        if (Demo_IsPlaybackInited())
+            demo.playback->clipState = DEMO_CLIP_STATE_IDLE;
         Demo_RestorePreDemoSettings();
         Demo_StopPlaying();
     }

@@ -262,6 +262,8 @@ bool Demo_IsStopping();
 bool Demo_IsPlaybackInited();
 bool Demo_IsPaused();
 bool Demo_IsClipPlaying();
+// The film on hand was recorded by a dedicated server (its header says so).
+bool Demo_IsDedicatedServer();
 bool Demo_IsRenderMovieMode();
 bool Demo_IsCreateHighlightReelMode();
 bool Demo_IsShoutcastMode();

@@ -531,8 +531,9 @@ void Demo_AbortFileShareOperation(int controller)
 {
     if (Demo_IsAbortPending())
         return;
-    // The one local client runs it for the controller.
-    Cbuf_AddText(0, "fileShareAbortOperation\n");
+    // The file share's abort: the controller's running task is cancelled, and its failure marks
+    // the abort handled.
+    LiveStorage_CancelFileShareTask(controller);
     s_abort.controller.store(controller);
     s_abort.lastAbortTime.store(Sys_Milliseconds());
     s_abort.requested.store(true);

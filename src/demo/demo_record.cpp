@@ -7,6 +7,7 @@
 
 #include "client_mp/party_members.h"
 #include "demo/demo.h"
+#include "demo/demo_client.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
 #include "demo/demo_format.h"
@@ -24,7 +25,10 @@
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_main.h"
+#include "ui/ui_mapnames.h"
+#include "ui/ui_text.h"
 #include "win32/win_identity.h"
+#include "win32/win_threads.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 #include "universal/com_workercmds.h"
@@ -93,6 +97,15 @@ void Demo_FillFooterStrings()
     I_snprintf(f.info.zmGameModeGroup, sizeof(f.info.zmGameModeGroup), "%s", Demo_DvarText(nullptr, "ui_zm_gamemodegroup"));
     I_snprintf(f.info.zmStartLocation, sizeof(f.info.zmStartLocation), "%s", Demo_DvarText(nullptr, "ui_zm_mapstartlocation"));
     f.info.creationTime = LiveStorage_GetUTCTime();
+    // The film's default name and description come from the map and game-type tables, which only
+    // the main thread may load; a recording started elsewhere keeps them empty.
+    if (Sys_IsMainThread()) {
+        const char *key = UI_LookupMapName(f.info.mapname, true);
+        I_strlcpy(f.info.name, UI_TranslateString(va("%s_CAPS", *key ? key : f.info.mapname)), sizeof(f.info.name));
+        I_strlcpy(f.info.description,
+                  UI_TranslateString(Demo_GetGameTypeDescriptionForMap(f.info.gametype, f.info.mapname)),
+                  sizeof(f.info.description));
+    }
 }
 
 void Demo_FillHeader()
@@ -276,6 +289,14 @@ void Demo_AddConnectedPlayer(int clientNum)
     player.connectTime = SV_GetServerTime();
     const int lobbyTeam = Party_GetTeamForXuid(player.xuid);
     player.team = lobbyTeam < 0 ? 0 : lobbyTeam;
+    // The two 64-bit league values the upload's search tags carry for the player.
+    if (clientNum < level.maxclients) {
+        const client_state_t *state = G_GetClientState(clientNum);
+        player.clientStateValues[0] = static_cast<int32_t>(state->leagueTeamID64.low);
+        player.clientStateValues[1] = static_cast<int32_t>(state->leagueTeamID64.high);
+        player.clientStateValues[2] = static_cast<int32_t>(state->leagueSubdivisionID64.low);
+        player.clientStateValues[3] = static_cast<int32_t>(state->leagueSubdivisionID64.high);
+    }
     Demo_DebugPrintf(DEMO_DEBUG_FOOTER, "DEMO Info: Player Index: %d ClientNum: %d Connect Time: %d\n",
                      player.playerIndex, clientNum, player.connectTime);
     ++f.connectedPlayerCount;

@@ -25,6 +25,7 @@
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_main.h"
+#include "ui/ui_gameinfo.h"
 #include "universal/assertive.h"
 #include "universal/blackbox.h"
 #include "universal/com_filters.h"
@@ -46,6 +47,7 @@ enum : int {
 // Search-tag types.
 enum : int {
     TAG_GAMETYPE = 1,
+    TAG_MAP = 2,
     TAG_CATEGORY = 3,
     TAG_SESSION = 5,
     TAG_PLAYLIST = 6,
@@ -326,6 +328,17 @@ bool AddTag(LiveFileShareSearchTag *tags, int *count, int type, int64_t value)
     return true;
 }
 
+// The map's place in the map list read at start-up, -1 when the list does not hold it.
+int MapListIndex(const char *mapName)
+{
+    const int count = std::clamp(g_uiGameInfo.mapCount, 0, static_cast<int>(UI_MAX_MAPS));
+    for (int i = 0; i < count; ++i) {
+        if (!std::strcmp(g_uiGameInfo.maps[i].loadName, mapName))
+            return i;
+    }
+    return -1;
+}
+
 bool IsKnownCategory(int category)
 {
     switch (category) {
@@ -414,6 +427,9 @@ bool AddUploadTagsFor(const DemoFooter &footer, int lagFlag, int category, LiveF
         return AddTag(tags, count, TAG_EMBLEM_1, 0) && AddTag(tags, count, TAG_EMBLEM_2, 0) &&
                AddTag(tags, count, TAG_EMBLEM_3, 0);
     }
+    const int mapIndex = MapListIndex(info->mapname);
+    if (mapIndex >= 0 && !AddTag(tags, count, TAG_MAP, mapIndex))
+        return false;
     if (!AddTag(tags, count, TAG_GAMETYPE, Live_GetGameTypeId(info->gametype, info->zmStartLocation)) ||
         !AddTag(tags, count, TAG_ZOMBIES, Com_SessionMode_IsZombiesGame() ? 1 : 0))
         return false;

@@ -1,8 +1,10 @@
 #include "live/live_fileshare.h"
 
+#include <cstring>
 #include <ctime>
 
 #include "ddl/ddl_runtime.h"
+#include "live/live_menu_state.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 
@@ -149,6 +151,25 @@ void LiveStorage_CancelFileShareTask(int controller)
 bool LiveFileShare_IsIdle(int controller)
 {
     return !LiveStorage_IsFileShareWriteRunning(controller) && !LiveStorage_IsFileShareReadRunning(controller);
+}
+
+void LiveFileShare_UpdateControllerState(int controller)
+{
+    // The menus' state is kept for the first controller only.
+    if (controller != 0)
+        return;
+    static const char *const WRITE_TASK = "LiveFileShareWriteFile";
+    static const char *const READ_TASK = "LiveFileShareReadFile";
+    const char *running = g_liveMenuState.runningTask;
+    // Another kind of task keeps its mark; only the file share's transfers are refreshed here.
+    if (running && std::strcmp(running, WRITE_TASK) != 0 && std::strcmp(running, READ_TASK) != 0)
+        return;
+    if (LiveStorage_IsFileShareWriteRunning(controller))
+        g_liveMenuState.runningTask = WRITE_TASK;
+    else if (LiveStorage_IsFileShareReadRunning(controller))
+        g_liveMenuState.runningTask = READ_TASK;
+    else
+        g_liveMenuState.runningTask = nullptr;
 }
 
 bool LiveFileShare_CheckTags(const LiveFileShareSearchTag *tags, int count)

@@ -110,6 +110,9 @@ bool LiveStorage_IsFileShareReadRunning(int controller);
 void LiveStorage_CancelFileShareTask(int controller);
 // No file-share task runs for the controller.
 bool LiveFileShare_IsIdle(int controller);
+// Brings the controller's file-share marks that the menus read (the transfer task under way) up
+// to date with the tasks that run now.
+void LiveFileShare_UpdateControllerState(int controller);
 // False, with "Tag sanity check failed. Too many tags.\n", for more than 60 tags.
 bool LiveFileShare_CheckTags(const LiveFileShareSearchTag *tags, int count);
 // The current UTC time (the online service's correction is 0 while it is not reachable).

@@ -13,6 +13,8 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
+#include "live/live_fileshare.h"
+#include "live/live_menu_state.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "support/demo_playback_fixture.h"
@@ -129,6 +131,27 @@ TEST_F(DemoControlsTest, TheWaitingFadeLastsUntilTheStreamedDataHasCome)
     Demo_Frame(0, 0);
     EXPECT_FALSE(Demo_IsWaitingForDownloadData());
     EXPECT_FALSE(Demo_IsFadeActive());
+}
+
+// The menus ask whether a transfer runs (the upload of a clip saved during the film): each demo
+// frame brings the mark up to date, and a task of another kind keeps its own.
+TEST_F(DemoControlsTest, EachFrameRefreshesTheFileShareTransferMark)
+{
+    static bool s_writing;
+    LiveStorageTestFileShare share{};
+    share.isRunning = [](int, bool write) { return write && s_writing; };
+    LiveStorage_SetTestFileShare(&share);
+    s_writing = true;
+    Demo_Frame(16, 16);
+    EXPECT_TRUE(Com_TaskIsInProgress("LiveFileShareWriteFile", 0));
+    s_writing = false;
+    Demo_Frame(16, 16);
+    EXPECT_FALSE(Com_TaskIsInProgress("LiveFileShareWriteFile", 0));
+    g_liveMenuState.runningTask = "LiveFileShareSearch";
+    Demo_Frame(16, 16);
+    EXPECT_TRUE(Com_TaskIsInProgress("LiveFileShareSearch", 0));
+    g_liveMenuState.runningTask = nullptr;
+    LiveStorage_SetTestFileShare(nullptr);
 }
 
 TEST_F(DemoControlsTest, APausedFilmHoldsTheClientsTimeAndGoesOnFromItAfterwards)

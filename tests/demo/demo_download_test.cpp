@@ -251,18 +251,45 @@ TEST_F(DemoDownloadTest, WhileAReadRunsTheMemoryFileStaysAndTakesOnlyItsRange)
     EXPECT_EQ(nullptr, Demo_GetDownloadBuffer());
 }
 
+// Stopping the film it is downloading gives the rest of the download up; a finished one is left.
+TEST_F(DemoDownloadTest, StoppingPlaybackAbortsADownloadStillUnderWay)
+{
+    m_server.HoldReads(true);
+    m_server.SetFile(FILE_ID, Film(200000), "film.demo");
+    Demo_StartDownload(0, "film.demo", FILE_ID, 200000, false, "film");
+    Demo_SetState(DEMO_STATE_PLAYING);
+    Demo_Stop(0);
+    EXPECT_EQ(1, m_server.Cancels());
+    EXPECT_TRUE(Demo_IsAbortPending());
+    m_server.HoldReads(false);
+    ASSERT_TRUE(m_server.WaitIdle());
+    Demo_MarkAbortHandled();
+    s_now += 1000;
+
+    m_server.SetFile(FILE_ID, Film(1000), "film.demo");
+    Demo_StartDownload(0, "film.demo", FILE_ID, 1000, false, "film");
+    ASSERT_TRUE(m_server.WaitIdle());
+    ASSERT_EQ(DOWNLOAD_STREAMING_STATE_FINISHED, Demo_GetDownloadState());
+    Demo_SetState(DEMO_STATE_PLAYING);
+    Demo_Stop(0);
+    EXPECT_EQ(1, m_server.Cancels());
+}
+
 TEST_F(DemoDownloadTest, ASecondAbortWithin250MsDoesNothing)
 {
     Demo_AbortFileShareOperation(0);
     EXPECT_TRUE(Demo_IsAbortPending());
+    EXPECT_EQ(1, m_server.Cancels()) << "the abort cancels the file share's task";
     Demo_MarkAbortHandled();
     s_now += 100;
     Demo_AbortFileShareOperation(1);
     EXPECT_EQ(0, Demo_GetAbortController());
+    EXPECT_EQ(1, m_server.Cancels());
     s_now += 151;
     EXPECT_FALSE(Demo_IsAbortPending());
     Demo_AbortFileShareOperation(1);
     EXPECT_EQ(1, Demo_GetAbortController());
+    EXPECT_EQ(2, m_server.Cancels());
 }
 
 } // namespace

@@ -339,6 +339,7 @@ TEST_F(DemoClientEndToEnd, AClientsMatchIsRecordedWithItsGamestateSnapshotsAndFo
     ASSERT_TRUE(Demo_ReadFooterFields(&msg, &footer));
     EXPECT_EQ(DEMO_VERSION, footer.version);
     EXPECT_STREQ("mp_room", footer.info.mapname);
+    EXPECT_STRNE("", footer.info.name) << "the map's title names the film";
     ASSERT_EQ(1, footer.connectedPlayerCount);
     EXPECT_EQ(0, footer.connectedPlayers[0].clientNum);
     EXPECT_GT(footer.connectedPlayers[0].disconnectTime, footer.connectedPlayers[0].connectTime);

@@ -13,6 +13,7 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
 #include "demo/demo_format.h"
+#include "demo/demo_menus.h"
 #include "demo/demo_reader.h"
 #include "demo/demo_record.h"
 #include "game/g_local.h"
@@ -70,6 +71,12 @@ TEST_F(DemoRecordTest, TheStartNamesTheFilmAndWritesTheHeaderOfADedicatedServer)
     EXPECT_LE(demo.header.maxClients, DEMO_MAX_CLIENTS);
     EXPECT_EQ(0, Demo_GetLagFlag());
     EXPECT_NE(0u, demo.footer.info.creationTime);
+    // The film has the default name and description a clip of the same match gets.
+    DemoFileInfo clip;
+    Demo_FillFileInfoFromFooter(&clip);
+    EXPECT_STRNE("", demo.footer.info.name);
+    EXPECT_STREQ(clip.name, demo.footer.info.name);
+    EXPECT_STREQ(clip.description, demo.footer.info.description);
     EXPECT_FALSE(Demo_IsGamestateRecorded());
     EXPECT_GT(demo.msg.cursize, 0) << "the header waits in the message buffer";
 }
@@ -127,7 +134,7 @@ TEST_F(DemoRecordTest, AStoppedRecordingReadsBackWithItsHeaderGamestateAndFooter
     ASSERT_NE(0, demo.file);
     ASSERT_TRUE(Demo_ReadHeaderAndFooter());
     EXPECT_EQ(DEMO_VERSION, demo.header.version);
-    EXPECT_EQ(1, demo.header.isDedicatedServer);
+    EXPECT_TRUE(Demo_IsDedicatedServer());
     EXPECT_EQ(DEMO_MSG_SERVER_MESSAGE, MSG_ReadBits(&demo.msg, DEMO_MSG_TYPE_BITS));
     EXPECT_EQ(GAMESTATE_SEQUENCE, MSG_ReadLong(&demo.msg));
     const int pad = MSG_ReadBits(&demo.msg, 3);

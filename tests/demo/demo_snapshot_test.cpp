@@ -16,6 +16,7 @@
 #include "demo/demo_snapshot.h"
 #include "demo/demo_stream.h"
 #include "game/g_local.h"
+#include "game/g_main.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "qcommon/com_sessionmode.h"
@@ -176,8 +177,16 @@ TEST_F(DemoSnapshotTest, AReconnectInTheSameSlotAddsASecondPlayerAndTheFirstKeep
 {
     SetActive(3, true);
     m_clients[3].xuid = 0x1100000000000042ull;
+    // The league values the upload's tags carry are the ones the player had when it came.
+    client_state_t *state = G_GetClientState(3);
+    state->leagueTeamID64 = {0x11223344u, 0x55667788u};
+    state->leagueSubdivisionID64 = {7u, 9u};
     Demo_WriteSnapshot();
+    state->leagueTeamID64 = {};
+    state->leagueSubdivisionID64 = {};
     ASSERT_EQ(1, demo.footer.connectedPlayerCount);
+    const int32_t expectedValues[4] = {0x11223344, 0x55667788, 7, 9};
+    EXPECT_EQ(0, std::memcmp(expectedValues, demo.footer.connectedPlayers[0].clientStateValues, sizeof(expectedValues)));
     EXPECT_EQ(3, demo.footer.connectedPlayers[0].clientNum);
     EXPECT_EQ(0x1100000000000042ull, demo.footer.connectedPlayers[0].xuid);
     EXPECT_EQ(5000, demo.footer.connectedPlayers[0].connectTime);

@@ -3,6 +3,7 @@
 // the keep-alive zero words between them, then the summary of the stored film with its tags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -21,6 +22,8 @@
 #include "support/demo_content_server.h"
 #include "support/demo_file_writer.h"
 #include "support/engine_test_env.h"
+#include "ui/ui_gameinfo.h"
+#include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -129,6 +132,34 @@ TEST_F(DemoUploadEndToEnd, TheContentServerGetsTheBlocksOfTheFilmThenItsSummaryA
     // playlist, the lag flag and its scale.
     const std::vector<std::pair<int, int64_t>> tags = {{3, 1}, {1, 0}, {13, 0}, {6, 0}, {5, 0}, {9, 200}, {9, 1000}};
     EXPECT_EQ(tags, summary.tags);
+}
+
+// Tag 2 is the map's place in the map list, and only a map of the list has one.
+TEST_F(DemoUploadEndToEnd, AMapOfTheMapListIsTaggedWithItsIndex)
+{
+    static UiGameInfo saved;
+    saved = g_uiGameInfo;
+    g_uiGameInfo.mapCount = 2;
+    I_strlcpy(g_uiGameInfo.maps[0].loadName, "mp_hall", sizeof(g_uiGameInfo.maps[0].loadName));
+    I_strlcpy(g_uiGameInfo.maps[1].loadName, "mp_room", sizeof(g_uiGameInfo.maps[1].loadName));
+    const auto tagsFor = [](const char *mapName) {
+        static DemoFileInfo info;
+        info = {};
+        I_strlcpy(info.mapname, mapName, sizeof(info.mapname));
+        I_strlcpy(info.gametype, "dm", sizeof(info.gametype));
+        LiveFileShareSearchTag tags[LIVE_FILESHARE_MAX_TAGS];
+        int count = 0;
+        EXPECT_TRUE(Demo_AddUploadTags(FILESHARE_CATEGORY_FILM_MP, tags, &count, &info, 0));
+        std::vector<std::pair<int, int64_t>> firstThree;
+        for (int i = 0; i < std::min(count, 3); ++i)
+            firstThree.emplace_back(tags[i].tagType, tags[i].value);
+        return firstThree;
+    };
+    const std::vector<std::pair<int, int64_t>> listed = {{3, 1}, {2, 1}, {1, 0}};
+    const std::vector<std::pair<int, int64_t>> unlisted = {{3, 1}, {1, 0}, {13, 0}};
+    EXPECT_EQ(listed, tagsFor("mp_room"));
+    EXPECT_EQ(unlisted, tagsFor("mp_roo"));
+    g_uiGameInfo = saved;
 }
 
 } // namespace
