@@ -506,6 +506,9 @@ void ReadServerCommand(int localClientNum, msg_t *msg)
         return;
     Demo_DebugPrintf(DEMO_DEBUG_SERVER_COMMANDS, "DEMO: r ServerCommands MaskCmdNum: %i %i CmdString: %s\n",
                      static_cast<int>(mask), 0, text);
+    // The clip keeps every command as the film holds it; its playback filters them the same way.
+    if (msg == &demo.msg)
+        Demo_AddClipServerCommand(mask, text);
     const uint32_t viewed = 1u << Demo_GetViewedClient();
     if (!(mask & viewed))
         return;
@@ -602,6 +605,7 @@ void ReadMessage(int localClientNum, bool first)
         MSG_ReadAlign(&demo.msg);
     if (demo.msg.overflowed)
         RefuseFilm();
+    Demo_ClearClipServerCommands();
     Demo_ParseServerMessage(localClientNum, &demo.msg, DEMO_MSG_SERVER_MESSAGE, sequence);
     demo.messageSequence = sequence;
     if (!first && Demo_IsClipRecording())
@@ -917,10 +921,15 @@ void Demo_ApplyConfigStrings(int localClientNum)
     CL_ReadConfigVector();
     if (demo.playback)
         CL_GetConfigVector(demo.playback->mapCenter);
-    if (CL_LocalClient_IsCGameInitialized(localClientNum)) {
-        CG_ParseServerinfo(localClientNum);
-        CG_SetServerDvars(localClientNum);
-    }
+    if (!CL_LocalClient_IsCGameInitialized(localClientNum))
+        return;
+    // The strings a keyframe's table can change under a running client game, in the order they
+    // depend on each other: render float, server info, server dvars, level time, fog, and the
+    // compass (whose handler re-reads its north yaw and map together).
+    static const int s_reapplied[] = {22, CS_SERVER_RENDER_FLOAT, 0, CS_SERVER_DVAR_NAMES,
+                                      DEMO_LEVEL_TIME_CONFIG_STRING, CS_FOG, CS_HUD_DRAW_TOOLS};
+    for (int index : s_reapplied)
+        CG_ApplyConfigString(localClientNum, index);
 }
 
 void Demo_ReadMessagesUntil(int localClientNum, int serverTime)

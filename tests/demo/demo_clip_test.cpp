@@ -447,6 +447,40 @@ TEST_F(DemoClipTest, AClipsGameStateIsTheClientsWhenTheClipBegan)
     EXPECT_TRUE(PlayToTheEnd()) << m_prints;
 }
 
+// Obituaries, HUD messages and sounds come as the film's server commands: a recorded segment
+// carries each one, and its playback filters them by the viewed client as the film's does.
+TEST_F(DemoClipTest, TheFilmsServerCommandsPlayInTheRecordedSegment)
+{
+    DemoFilmBuilder film;
+    player_state_t ps = {};
+    const std::vector<uint8_t> bytes = Film(film, 8, [&](int i) {
+        film.ServerCommand(1u, ("e \"obituary " + std::to_string(i) + "\"").c_str());
+        if (i == 3)
+            film.ServerCommand(2u, "e \"someone else\"");
+        DemoFilmSnapshot s;
+        s.serverTime = 1000 + 100 * i;
+        s.deltaByte = i == 0 ? 0 : 1;
+        s.playerStates[0] = ps;
+        film.Snapshot(s);
+    });
+    ASSERT_TRUE(Restart(bytes)) << m_prints;
+    ASSERT_TRUE(Read()) << m_prints;
+    RecordSegment(4);
+    Demo_PreviewSegment(0);
+    ASSERT_TRUE(Demo_IsClipPreviewRunning());
+    std::vector<std::string> commands;
+    int sequence = Clc().serverCommandSequence;
+    for (int i = 0; i < 50 && Demo_IsClipPreviewRunning(); ++i) {
+        Read();
+        for (; sequence < Clc().serverCommandSequence; ++sequence)
+            commands.push_back(Clc().serverCommands[(sequence + 1) & 127]);
+    }
+    EXPECT_EQ((std::vector<std::string>{"e \"obituary 1\"", "e \"obituary 2\"", "e \"obituary 3\"",
+                                        "e \"obituary 4\""}),
+              commands)
+        << m_prints;
+}
+
 TEST_F(DemoClipTest, AClientSwitchReadFromAClipIsShownAtOnceOnTheClipsTimeline)
 {
     // The writer's form: client 1 with its state as a delta against the viewed client's.
