@@ -407,7 +407,7 @@ void Demo_ProcessKeyFrameJump(int keyframeIndex, int localClientNum)
     p->worldReset = 1;
     Demo_StopAllSounds();
     RunJumpTimeUpdate(localClientNum, p);
-    Demo_NotifyClientScriptsOfJump(localClientNum, time);
+    Demo_NotifyClientScriptsOfJump(localClientNum);
     ++p->keyframeJumpCount;
     Demo_RefreshDollyCamMarkerEffectsWhenEditing(localClientNum);
     PIXEndNamedEvent();
@@ -442,6 +442,13 @@ void Demo_ResetWorld(int localClientNum, int serverTime)
     PIXEndNamedEvent();
     PIXBeginNamedEvent(0, "Resetting World - Reset Destructibles & Compass Data");
     Demo_ResetClientWorld(localClientNum, serverTime);
+    PIXEndNamedEvent();
+    PIXBeginNamedEvent(0, "Resetting World - Client Script Notify");
+    const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    Demo_RunClientScriptJumpCallback(localClientNum, cl ? cl->snap.serverTime : serverTime);
+    PIXEndNamedEvent();
+    PIXBeginNamedEvent(0, "Resetting World - Centity Resets");
+    Demo_ResetClientEntities(localClientNum);
     PIXEndNamedEvent();
 }
 
