@@ -28,6 +28,7 @@
 #include "demo/demo_lobby.h"
 #include "cgame/cg_actors.h"
 #include "cgame/cg_configstrings.h"
+#include "cgame/cg_fx_frame.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
@@ -651,7 +652,6 @@ void Demo_AllocPlaybackMemory()
 
 void Demo_InitPlayback(int localClientNum)
 {
-    (void)localClientNum;
     if (!demo.playback)
         return;
     DemoPlayback &p = *demo.playback;
@@ -681,6 +681,9 @@ void Demo_InitPlayback(int localClientNum)
         i = -1;
     demo.playbackInited = 1;
     Demo_ResetHighlightReel();
+    // A clip starts on a world without the marks of whatever played before it.
+    if (demo.header.isClip && cgArray)
+        CG_RefreshImpactMarks(localClientNum);
 }
 
 bool Demo_StartPlaybackForController(int controllerIndex)
@@ -842,6 +845,14 @@ void Demo_ParseServerMessage(int localClientNum, msg_t *msg, int msgType, int ms
     }
     if (Demo_IsKeyframePending() && !demo.header.isClip)
         Demo_StoreKeyframe(localClientNum);
+    // A preview's reset of the snapshot data puts the client's clock on the snapshot it just read.
+    if (demo.playback && demo.playback->resetTimeAfterParse) {
+        if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum)) {
+            Demo_ResetClientTimes(localClientNum, cl->snap.serverTime);
+            cl->serverTimeDelta = cl->snap.serverTime - cls.realtime;
+        }
+        demo.playback->resetTimeAfterParse = 0;
+    }
 }
 
 void Demo_GenerateUncompressedSnapshot(int localClientNum, msg_t *msg, bool allPlayers)

@@ -481,6 +481,28 @@ TEST_F(DemoClipTest, TheFilmsServerCommandsPlayInTheRecordedSegment)
         << m_prints;
 }
 
+// Each previewed snapshot comes after a reset of the snapshot data: the client's clock is put
+// on it, so the preview runs from the segment's times and not from where the film stood.
+TEST_F(DemoClipTest, APreviewPutsTheClientsClockOnEachSnapshotAfterItsReset)
+{
+    ASSERT_TRUE(Read());
+    RecordSegment(3);
+    Demo_PreviewSegment(0);
+    ASSERT_TRUE(Demo_IsClipPreviewRunning());
+    int snapshots = 0;
+    for (int i = 0; i < 20 && Demo_IsClipPreviewRunning(); ++i) {
+        Cl().serverTimeDelta = 123456;
+        Cl().serverTime = 0;
+        if (!Read())
+            continue;
+        ++snapshots;
+        EXPECT_EQ(Cl().snap.serverTime - cls.realtime, Cl().serverTimeDelta) << i;
+        EXPECT_EQ(Cl().snap.serverTime, Cl().serverTime) << i;
+        EXPECT_FALSE(P().resetTimeAfterParse);
+    }
+    EXPECT_GE(snapshots, 3);
+}
+
 TEST_F(DemoClipTest, AClientSwitchReadFromAClipIsShownAtOnceOnTheClipsTimeline)
 {
     // The writer's form: client 1 with its state as a delta against the viewed client's.
