@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "demo/demo.h"
+#include "demo/demo_camera.h"
 #include "demo/demo_clip.h"
 #include "demo/demo_commands.h"
 #include "demo/demo_controls.h"
@@ -501,6 +502,55 @@ TEST_F(DemoClipTest, APreviewPutsTheClientsClockOnEachSnapshotAfterItsReset)
         EXPECT_FALSE(P().resetTimeAfterParse);
     }
     EXPECT_GE(snapshots, 3);
+}
+
+// A preview plays the segment's own camera: the camera, its free-camera mode and a repositioned
+// marker stay as they are, each with its refusal.
+TEST_F(DemoClipTest, CameraChangesAreRefusedWhileASegmentIsPreviewed)
+{
+    RecordSegment(2);
+    const bool dolly = Dvar_GetBool(demo_enableDollyCam);
+    Dvar_SetBool(demo_enableDollyCam, true);
+    Demo_PreviewSegment(0);
+    ASSERT_TRUE(Demo_IsClipPreviewRunning());
+    P().cameraMode = DEMO_CAMERA_MODE_FREECAM;
+    P().freeCameraMode = DEMO_FREE_CAMERA_EDIT;
+    P().repositioningDollyCamMarker = 1;
+    const struct {
+        void (*change)();
+        const char *refusal;
+    } cases[] = {
+        {[] { Demo_SwitchCamera(0); }, "We cannot switch camera in a demo that is being previewed\n"},
+        {[] { Demo_SwitchFreeCameraMode(0, 1); }, "We cannot switch free camera mode in a demo that is being previewed\n"},
+        {[] { Demo_ApplyDollyCamMarkerPosition(0, false); }, "We cannot apply marker positions when we are previewing.\n"},
+    };
+    for (const auto &c : cases) {
+        EnginePrintCapture prints;
+        c.change();
+        EXPECT_EQ(1, prints.Count(c.refusal)) << prints.Text();
+        EXPECT_EQ(DEMO_CAMERA_MODE_FREECAM, P().cameraMode) << c.refusal;
+        EXPECT_EQ(DEMO_FREE_CAMERA_EDIT, P().freeCameraMode) << c.refusal;
+        EXPECT_EQ(1, P().repositioningDollyCamMarker) << c.refusal;
+    }
+    P().repositioningDollyCamMarker = 0;
+    Dvar_SetBool(demo_enableDollyCam, dolly);
+}
+
+TEST_F(DemoClipTest, TheMarkerEditModeIsSkippedWhileASegmentRecords)
+{
+    const bool dolly = Dvar_GetBool(demo_enableDollyCam);
+    Dvar_SetBool(demo_enableDollyCam, true);
+    ASSERT_TRUE(Demo_StartClipRecord(0)) << m_prints;
+    P().cameraMode = DEMO_CAMERA_MODE_FREECAM;
+    P().freeCameraMode = DEMO_FREE_CAMERA_ROAM;
+    EnginePrintCapture quiet;
+    Demo_SwitchFreeCameraMode(0, 1);
+    EXPECT_EQ(DEMO_FREE_CAMERA_DOLLY, P().freeCameraMode);
+    Demo_SwitchFreeCameraMode(0, 0);
+    EXPECT_EQ(DEMO_FREE_CAMERA_ROAM, P().freeCameraMode) << "back the other way, past the edit mode again";
+    Demo_SwitchFreeCameraMode(0, 0);
+    EXPECT_EQ(DEMO_FREE_CAMERA_DOLLY, P().freeCameraMode);
+    Dvar_SetBool(demo_enableDollyCam, dolly);
 }
 
 TEST_F(DemoClipTest, AClientSwitchReadFromAClipIsShownAtOnceOnTheClipsTimeline)
