@@ -824,7 +824,8 @@ void Demo_StopClipRecord(int localClientNum)
     FlushClipRecordMsg(localClientNum, *p, false);
     Demo_GenerateRestorePoint(localClientNum, 1);
     if (Demo_IsCreateHighlightReelMode() && p->highlightReelGenerating) {
-        Cbuf_AddText(localClientNum, "demo_savesegment 0\n");
+        // A reel stopped in the middle of an event keeps only its whole events.
+        Cbuf_AddText(localClientNum, p->highlightReelStopRequested ? "demo_savesegment 1\n" : "demo_savesegment 0\n");
     } else {
         Demo_OpenMenu(localClientNum, "demo_save_clip");
         if (demo_pause && !Dvar_GetBool(demo_pause))
