@@ -864,6 +864,10 @@ void Demo_JumpToDollyCamMarker(int localClientNum, int index)
         PrintRefusal("Cannot remove markers in a non edit mode.\n");
         return;
     }
+    if (Demo_IsClipPreviewRunning()) {
+        PrintRefusal("We cannot add markers when we are previewing.\n");
+        return;
+    }
     if (demo.header.isClip)
         return;
     const DemoDollyCamMarker &m = p->dollyCamMarkers[index];

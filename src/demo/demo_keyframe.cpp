@@ -491,6 +491,10 @@ void Demo_JumpForward(int serverTime)
         Com_PrintError(CON_CHANNEL_DONT_FILTER, "We cannot forward a demo that is completed\n");
         return;
     }
+    if (Demo_IsClipPreviewRunning()) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "We cannot forward a demo that is being previewed\n");
+        return;
+    }
     const int index = Demo_FindForwardKeyframe(0, serverTime);
     if (index < 0) {
         Demo_DebugPrintf(DEMO_DEBUG_KEYFRAMES, "DemoForward - We couldnt find a suitable rewind keyframe.\n");
@@ -503,6 +507,10 @@ void Demo_JumpBack(int serverTime)
 {
     if (!Playback())
         return;
+    if (Demo_IsClipPreviewRunning()) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "We cannot rewind a demo that is being previewed\n");
+        return;
+    }
     const int index = Demo_FindBackKeyframe(0, serverTime);
     if (index < 0) {
         Demo_DebugPrintf(DEMO_DEBUG_KEYFRAMES, "DemoBack - Unable to find a proper previous keyframe.\n");

@@ -1111,6 +1111,10 @@ void Demo_SwitchPlayer(int direction, int clientNum)
     }
     if (demo.header.isClip)
         return;
+    if (Demo_IsClipPreviewRunning()) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "We cannot switch players in a demo that is being previewed\n");
+        return;
+    }
     const bool changed = Demo_SwitchViewedClient(clientNum, 0, direction, false);
     if (changed && Demo_IsPaused())
         Demo_ApplyViewedPlayerState(0, s_delta.playerStates[Demo_GetViewedClient()]);

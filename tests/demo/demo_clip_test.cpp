@@ -16,6 +16,7 @@
 #include "demo/demo_controls.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_format.h"
+#include "demo/demo_keyframe.h"
 #include "demo/demo_menus.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
@@ -504,9 +505,9 @@ TEST_F(DemoClipTest, APreviewPutsTheClientsClockOnEachSnapshotAfterItsReset)
     EXPECT_GE(snapshots, 3);
 }
 
-// A preview plays the segment's own camera: the camera, its free-camera mode and a repositioned
-// marker stay as they are, each with its refusal.
-TEST_F(DemoClipTest, CameraChangesAreRefusedWhileASegmentIsPreviewed)
+// A preview plays the segment as it was recorded: the camera, its free-camera mode, a repositioned
+// marker, the time and the viewed player stay as they are, each change with its refusal.
+TEST_F(DemoClipTest, CameraChangesSeeksAndPlayerSwitchesAreRefusedWhileASegmentIsPreviewed)
 {
     RecordSegment(2);
     const bool dolly = Dvar_GetBool(demo_enableDollyCam);
@@ -532,7 +533,32 @@ TEST_F(DemoClipTest, CameraChangesAreRefusedWhileASegmentIsPreviewed)
         EXPECT_EQ(DEMO_FREE_CAMERA_EDIT, P().freeCameraMode) << c.refusal;
         EXPECT_EQ(1, P().repositioningDollyCamMarker) << c.refusal;
     }
+    // Seeking, switching players and jumping to a marker are refused the same way.
     P().repositioningDollyCamMarker = 0;
+    P().dollyCamMarkerCount = 1;
+    const int jumps = P().keyframeJumpCount;
+    const int viewed = Demo_GetViewedClient();
+    const struct {
+        int cameraMode;
+        void (*change)();
+        const char *refusal;
+    } moves[] = {
+        {DEMO_CAMERA_MODE_FIRSTPERSON, [] { Demo_SwitchPlayer(1, -1); },
+         "We cannot switch players in a demo that is being previewed\n"},
+        {DEMO_CAMERA_MODE_FIRSTPERSON, [] { Demo_JumpForward(-1); }, "We cannot forward a demo that is being previewed\n"},
+        {DEMO_CAMERA_MODE_FIRSTPERSON, [] { Demo_JumpBack(-1); }, "We cannot rewind a demo that is being previewed\n"},
+        {DEMO_CAMERA_MODE_FREECAM, [] { Demo_JumpToDollyCamMarker(0, 0); }, "We cannot add markers when we are previewing.\n"},
+    };
+    for (const auto &c : moves) {
+        P().cameraMode = c.cameraMode;
+        EnginePrintCapture prints;
+        c.change();
+        EXPECT_EQ(1, prints.Count(c.refusal)) << prints.Text();
+        EXPECT_EQ(jumps, P().keyframeJumpCount) << c.refusal;
+        EXPECT_EQ(viewed, Demo_GetViewedClient()) << c.refusal;
+        EXPECT_TRUE(Demo_IsClipPreviewRunning()) << c.refusal;
+    }
+    P().dollyCamMarkerCount = 0;
     Dvar_SetBool(demo_enableDollyCam, dolly);
 }
 
