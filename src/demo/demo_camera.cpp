@@ -682,8 +682,17 @@ void Demo_SwitchFreeCameraMode(int localClientNum, int direction)
         std::memcpy(p->savedViewAngles, p->freeCamAngles, sizeof(p->savedViewAngles));
     } else if (next == DEMO_FREE_CAMERA_DOLLY && p->dollyCamMarkerCount == 0) {
         Demo_ShowMenuNotice("MENU_NOTICE", "MENU_DEMO_DOLLYCAM_NO_MARKERS");
+    } else if (next == DEMO_FREE_CAMERA_DOLLY) {
+        // The dolly starts from the view the editing began with, without the preview camera.
+        std::memcpy(p->freeCamOrigin, p->savedViewOrigin, sizeof(p->freeCamOrigin));
+        std::memcpy(p->freeCamAngles, p->savedViewAngles, sizeof(p->freeCamAngles));
+        RemovePreviewCamera(localClientNum, *p);
     }
     p->freeCameraMode = next;
+    // The dolly camera's view is the path's, not the free camera's.
+    Demo_SetCGameViewFlag(localClientNum, next == DEMO_FREE_CAMERA_DOLLY ? 0 : 1);
+    if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum))
+        Vec3Copy(p->freeCamAngles, cl->viewangles);
     Demo_RefreshDollyCamMarkerEffects(localClientNum);
 }
 

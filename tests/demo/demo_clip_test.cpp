@@ -569,11 +569,16 @@ TEST_F(DemoClipTest, TheMarkerEditModeIsSkippedWhileASegmentRecords)
     ASSERT_TRUE(Demo_StartClipRecord(0)) << m_prints;
     P().cameraMode = DEMO_CAMERA_MODE_FREECAM;
     P().freeCameraMode = DEMO_FREE_CAMERA_ROAM;
+    P().freeCamAngles[1] = 30.0f;
     EnginePrintCapture quiet;
     Demo_SwitchFreeCameraMode(0, 1);
     EXPECT_EQ(DEMO_FREE_CAMERA_DOLLY, P().freeCameraMode);
+    // The dolly camera's view is the path's: the client game's free-camera view flag is off.
+    EXPECT_EQ(0, Demo_GetClientGameView(0)->viewFlag);
     Demo_SwitchFreeCameraMode(0, 0);
     EXPECT_EQ(DEMO_FREE_CAMERA_ROAM, P().freeCameraMode) << "back the other way, past the edit mode again";
+    EXPECT_EQ(1, Demo_GetClientGameView(0)->viewFlag);
+    EXPECT_EQ(30.0f, Cl().viewangles[1]) << "the client looks where the free camera does";
     Demo_SwitchFreeCameraMode(0, 0);
     EXPECT_EQ(DEMO_FREE_CAMERA_DOLLY, P().freeCameraMode);
     Dvar_SetBool(demo_enableDollyCam, dolly);
