@@ -6,6 +6,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cg_destructible.h"
 #include "cgame/cg_ents_fx.h"
 #include "cgame/cg_ents_lights.h"
 #include "cgame_mp/cg_compass_icons.h"
@@ -118,6 +119,7 @@ void Demo_RewindEffects(int localClientNum, int time)
 
 void Demo_ResetClientWorld(int localClientNum, int serverTime)
 {
+    CG_ResetClientDestructibles(localClientNum);
     // Damage markers and compass pings, shots and sightings after the time jumped back to never
     // happened.
     CG_ClearDamageMarkersAfter(localClientNum, serverTime);

@@ -1,6 +1,7 @@
 // What a jump in the film resets that the next snapshots cannot rebuild: the renderer's entity
 // cells of the local client, the client's message windows, the characters' IK timing, the compass
-// times after the jump, the looping entity effects and the entities' moved primary lights.
+// times after the jump, the looping entity effects, the entities' moved primary lights and the
+// destructible hits still queued.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,8 @@
 
 #include "EffectsCore/fx_elem_spawn.h"
 #include "EffectsCore/fx_system_test_support.h"
+#include "bgame/bg_event_numbers.h"
+#include "cgame/cg_destructible.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ents_fx.h"
 #include "cgame/cg_ents_lights.h"
@@ -198,6 +201,20 @@ TEST(DemoWorldResetLightsTest, TheEntitiesMovedPrimaryLightsAreTakenFromTheWorld
     EXPECT_EQ(200.0f, light->radius);
     comWorld = saved;
     CG_ResetDynamicPrimaryLights();
+    CG_FreeLocalClientRecords();
+}
+
+TEST(DemoWorldResetDestructiblesTest, HitsQueuedBeforeTheJumpAreDropped)
+{
+    EngineEnv_InitCore();
+    CG_AllocLocalClientRecords();
+    entity_state_t es = {};
+    es.otherEntityNum = 5;
+    for (int i = 0; i < 3; ++i)
+        CG_DestructibleHitEvent(0, EV_DESTRUCTIBLE_BULLET_HIT, &es, true);
+    ASSERT_EQ(3, CG_DestructibleEventCount());
+    Demo_ResetWorld(0, 500);
+    EXPECT_EQ(0, CG_DestructibleEventCount());
     CG_FreeLocalClientRecords();
 }
 
