@@ -674,6 +674,16 @@ void Demo_SwitchFreeCameraMode(int localClientNum, int direction)
         return;
     const int step = direction ? 1 : 2;
     int next = (p->freeCameraMode + step) % 3;
+    // A zombies film leaves the dolly where its path stands: at the marker the time has reached.
+    if (demo.header.isZombies && p->freeCameraMode == DEMO_FREE_CAMERA_DOLLY) {
+        const int marker = Demo_GetDollyCamMarkerAtTime(ClientGameTime() + 1);
+        if (marker >= 0 && marker < p->dollyCamMarkerCount - 1) {
+            const DemoDollyCamMarker &m = p->dollyCamMarkers[marker];
+            std::memcpy(p->freeCamOrigin, m.origin, sizeof(p->freeCamOrigin));
+            AnglesTowards(m.origin, m.lookAt, p->freeCamAngles);
+            std::memset(p->freeCamVelocity, 0, sizeof(p->freeCamVelocity));
+        }
+    }
     // Markers are not placed while a segment records.
     if (next == DEMO_FREE_CAMERA_EDIT && Demo_IsClipRecording())
         next = (next + step) % 3;

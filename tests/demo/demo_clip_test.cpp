@@ -562,6 +562,45 @@ TEST_F(DemoClipTest, CameraChangesSeeksAndPlayerSwitchesAreRefusedWhileASegmentI
     Dvar_SetBool(demo_enableDollyCam, dolly);
 }
 
+// Leaving the dolly camera of a zombies film puts the free camera at the marker the time has
+// reached (not after the last one), looking at its point, at rest.
+TEST_F(DemoClipTest, AZombiesFilmLeavesTheDollyCameraAtTheMarkerReached)
+{
+    const bool dolly = Dvar_GetBool(demo_enableDollyCam);
+    Dvar_SetBool(demo_enableDollyCam, true);
+    demo.header.isZombies = 1;
+    P().cameraMode = DEMO_CAMERA_MODE_FREECAM;
+    P().dollyCamMarkerCount = 3;
+    for (int i = 0; i < 3; ++i) {
+        P().dollyCamMarkers[i] = {};
+        P().dollyCamMarkers[i].time = 1000 * (i + 1);
+        P().dollyCamMarkers[i].origin[0] = 100.0f * (i + 1);
+        P().dollyCamMarkers[i].lookAt[0] = 100.0f * (i + 1);
+        P().dollyCamMarkers[i].lookAt[1] = 10.0f; // looking along +y
+    }
+    const struct {
+        int time;
+        float x; // where the camera stands afterwards (5 where it was)
+    } cases[] = {{2000, 200.0f}, {2500, 200.0f}, {3500, 5.0f}, {500, 5.0f}};
+    for (const auto &c : cases) {
+        P().freeCameraMode = DEMO_FREE_CAMERA_DOLLY;
+        P().freeCamOrigin[0] = 5.0f;
+        P().freeCamVelocity[0] = 7.0f;
+        Cl().serverTime = c.time;
+        EnginePrintCapture quiet;
+        Demo_SwitchFreeCameraMode(0, 1);
+        EXPECT_EQ(DEMO_FREE_CAMERA_ROAM, P().freeCameraMode) << c.time;
+        EXPECT_EQ(c.x, P().freeCamOrigin[0]) << c.time;
+        if (c.x != 5.0f) {
+            EXPECT_NEAR(90.0f, P().freeCamAngles[1], 0.01f) << c.time;
+            EXPECT_EQ(0.0f, P().freeCamVelocity[0]) << c.time;
+        }
+    }
+    P().dollyCamMarkerCount = 0;
+    demo.header.isZombies = 0;
+    Dvar_SetBool(demo_enableDollyCam, dolly);
+}
+
 TEST_F(DemoClipTest, TheMarkerEditModeIsSkippedWhileASegmentRecords)
 {
     const bool dolly = Dvar_GetBool(demo_enableDollyCam);
