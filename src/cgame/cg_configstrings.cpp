@@ -399,7 +399,14 @@ void CG_ConfigStringModified(int localClientNum)
         Com_PrintWarning(20, "CG_ConfigStringModified: bad config string number '%s'\n", arg);
         return;
     }
-    const int n = static_cast<int>(num);
+    CG_ApplyConfigString(localClientNum, static_cast<int>(num));
+}
+
+void CG_ApplyConfigString(int localClientNum, int n)
+{
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    if (!cgs || n < 0 || n >= CG_CONFIG_STRINGS)
+        return;
     if (InRange(n, CS_WEAPON_FILES, CS_WEAPON_FILE_COUNT)) {
         Com_PrintError(20, "CG_ConfigStringModified:  We do not support modified weapon files\n");
         return;

@@ -29,6 +29,9 @@ enum : int {
 
 // argv(1) names the config string that changed; the client already holds its new text.
 void CG_ConfigStringModified(int localClientNum);
+// Runs the handler of config string n over the text the client holds; n outside the table is
+// ignored.
+void CG_ApplyConfigString(int localClientNum, int n);
 void CG_SetServerDvars(int localClientNum);
 // The server information: host name, game type, player count and map. A player count outside
 // 1 .. 18 drops the connection; a map name that is no plain name leaves the map path empty.

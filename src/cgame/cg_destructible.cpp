@@ -561,6 +561,18 @@ void CG_ProcessDestructibleEvents()
     s_eventCount = 0;
 }
 
+void CG_ResetClientDestructibles(int localClientNum)
+{
+    // Hits queued from the film's past would break pieces the keyframe just restored. The pieces
+    // themselves come back with the keyframe's destructible states.
+    int kept = 0;
+    for (int i = 0; i < s_eventCount; ++i) {
+        if (s_events[i].localClientNum != localClientNum)
+            s_events[kept++] = s_events[i];
+    }
+    s_eventCount = kept;
+}
+
 int CG_DestructibleEventCount()
 {
     return s_eventCount;

@@ -48,6 +48,8 @@ void CG_DestructibleHitEvent(int localClientNum, int event, const entity_state_t
 void CG_ProcessDestructibleEvents();
 void CG_DumpDestructibleEvents();
 int CG_DestructibleEventCount();
+// After a jump in a film: the local client's queued destructible events are dropped.
+void CG_ResetClientDestructibles(int localClientNum);
 
 // Stage history: the stage bits at a client time, and the pieces set back to the stages of the
 // last entry before a time.

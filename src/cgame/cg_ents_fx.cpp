@@ -2,10 +2,13 @@
 
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_system.h"
+#include "EffectsCore/fx_update.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
 #include "qcommon/com_print.h"
 #include "universal/com_vector.h"
+#include "gfx_d3d/r_workercmds.h"
+#include "universal/com_workercmds.h"
 
 namespace {
 
@@ -97,6 +100,24 @@ void CG_LoopFx(centity_t *cent, int localClientNum)
         FX_RetriggerEffectHandle(localClientNum, static_cast<FxUniqueHandle>(fx.effect), fx.triggerTime);
         fx.triggerTime += period;
     }
+}
+
+void CG_ResetEffects(int localClientNum, int time)
+{
+    // A spawn still queued would land after the rewind at its old time.
+    Com_WaitWorkerCmdsOfType(&fx_spawnWorkerCmd);
+    // Looping world effects start again at the new time: the entity pass spawns each afresh
+    // instead of waiting for a trigger time that lies after it.
+    if (cg_entitiesArray && CG_EffectsRunning(localClientNum)) {
+        for (int i = 0; i < CG_MAX_ENTITIES; ++i) {
+            centity_t *cent = CG_GetEntity(localClientNum, i);
+            if (cent->pose.eTypeUnion != ET_LOOP_FX)
+                continue;
+            EndEffect(localClientNum, cent);
+            cent->pose.u.fx.triggerTime = 0;
+        }
+    }
+    FX_RewindTo(localClientNum, time);
 }
 
 void CG_AddFxEntity(centity_t *cent, int localClientNum)

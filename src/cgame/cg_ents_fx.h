@@ -11,3 +11,6 @@ void CG_AddFxEntity(centity_t *cent, int localClientNum);
 int CG_SpawnEntityEffect(int localClientNum, centity_t *cent, int time);
 void CG_Fx(centity_t *cent, int localClientNum);
 void CG_LoopFx(centity_t *cent, int localClientNum);
+// A jump in a film: waits for queued effect spawns, lets the looping entity effects spawn again at
+// the new time and rewinds the effects system to time.
+void CG_ResetEffects(int localClientNum, int time);

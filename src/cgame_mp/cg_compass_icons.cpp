@@ -531,6 +531,53 @@ void CG_CompassClearIcons()
     std::memset(s_lastTurretUpdate, 0, sizeof(s_lastTurretUpdate));
 }
 
+namespace {
+// A time of the compass that lies after the given time never happened.
+void ClearAfter(int32_t &value, int time)
+{
+    if (value > time)
+        value = 0;
+}
+} // namespace
+
+void CG_CompassClearTimesAfter(int localClientNum, int time)
+{
+    if (!ValidLocal(localClientNum))
+        return;
+    for (CompassActor &actor : s_compassActors[localClientNum]) {
+        for (int32_t *value : {&actor.lastUpdate, &actor.staticImageTime, &actor.lastStaticImageUpdate,
+                               &actor.pingTime, &actor.firedUntil, &actor.eventPositionUntil, &actor.eventUntil,
+                               &actor.talkingUntil, &actor.sensorTrackedUntil})
+            ClearAfter(*value, time);
+    }
+    for (auto &owner : s_compassFakeFire[localClientNum]) {
+        for (CompassFakeFire &fire : owner)
+            ClearAfter(fire.visibleUntil, time);
+    }
+    for (CompassVehicle &vehicle : s_compassVehicles[localClientNum])
+        ClearAfter(vehicle.lastUpdate, time);
+    for (CompassHelicopter &helicopter : s_compassHelicopters[localClientNum])
+        ClearAfter(helicopter.lastUpdate, time);
+    for (CompassDog &dog : s_compassDogs[localClientNum])
+        ClearAfter(dog.lastUpdate, time);
+    for (CompassTurret &turret : s_compassTurrets[localClientNum]) {
+        ClearAfter(turret.lastUpdate, time);
+        ClearAfter(turret.pingTime, time);
+    }
+    for (CompassArtillery &artillery : s_compassArtillery[localClientNum])
+        ClearAfter(artillery.time, time);
+    for (CompassGuidedMissile &missile : s_compassGuidedMissiles[localClientNum])
+        ClearAfter(missile.lastUpdate, time);
+    for (CompassObituary &obituary : s_compassObituary[localClientNum])
+        ClearAfter(obituary.time, time);
+    for (CompassFriendlyScrambler &scrambler : s_radar[localClientNum].friendlyScramblers)
+        ClearAfter(scrambler.time, time);
+    for (int &ping : s_vehicleRadarPingTime[localClientNum])
+        ClearAfter(ping, time);
+    ClearAfter(s_lastDogUpdate[localClientNum], time);
+    ClearAfter(s_lastTurretUpdate[localClientNum], time);
+}
+
 const CompassActor *CG_CompassGetActor(int localClientNum, int clientNum)
 {
     return ValidLocal(localClientNum) && ValidClient(clientNum) ? &s_compassActors[localClientNum][clientNum] : nullptr;

@@ -150,6 +150,8 @@ CompassPlayerInfo CG_CompassDecodePlayerInfo(int32_t packed);
 
 void CG_CompassTrackMemory();
 void CG_CompassClearIcons();
+// After a jump back in a film: every compass time later than time is cleared.
+void CG_CompassClearTimesAfter(int localClientNum, int time);
 
 // The records of a local client (tests and the drawing read them).
 const CompassActor *CG_CompassGetActor(int localClientNum, int clientNum);

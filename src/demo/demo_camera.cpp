@@ -10,7 +10,9 @@
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_load.h"
 #include "EffectsCore/fx_system.h"
+#include "bgame/bg_player_view.h"
 #include "bgame/bg_pmove.h"
+#include "universal/blackbox.h"
 #include "bgame/bg_user_cmd.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -644,6 +646,10 @@ void Demo_SwitchCamera(int localClientNum)
     const DemoPlayback *p = Playback();
     if (!p || demo.header.isClip)
         return;
+    if (Demo_IsClipPreviewRunning()) {
+        PrintRefusal("We cannot switch camera in a demo that is being previewed\n");
+        return;
+    }
     Demo_SetCameraMode(localClientNum, (p->cameraMode + 1) % (DEMO_CAMERA_MODE_FREECAM + 1));
 }
 
@@ -660,17 +666,43 @@ void Demo_SwitchFreeCameraMode(int localClientNum, int direction)
         PrintRefusal("Cant switch free cam mode since its not enabled in highlight reel mode.\n");
         return;
     }
+    if (Demo_IsClipPreviewRunning()) {
+        PrintRefusal("We cannot switch free camera mode in a demo that is being previewed\n");
+        return;
+    }
     if (p->cameraMode != DEMO_CAMERA_MODE_FREECAM || demo.header.isClip)
         return;
     const int step = direction ? 1 : 2;
-    const int next = (p->freeCameraMode + step) % 3;
+    int next = (p->freeCameraMode + step) % 3;
+    // A zombies film leaves the dolly where its path stands: at the marker the time has reached.
+    if (demo.header.isZombies && p->freeCameraMode == DEMO_FREE_CAMERA_DOLLY) {
+        const int marker = Demo_GetDollyCamMarkerAtTime(ClientGameTime() + 1);
+        if (marker >= 0 && marker < p->dollyCamMarkerCount - 1) {
+            const DemoDollyCamMarker &m = p->dollyCamMarkers[marker];
+            std::memcpy(p->freeCamOrigin, m.origin, sizeof(p->freeCamOrigin));
+            AnglesTowards(m.origin, m.lookAt, p->freeCamAngles);
+            std::memset(p->freeCamVelocity, 0, sizeof(p->freeCamVelocity));
+        }
+    }
+    // Markers are not placed while a segment records.
+    if (next == DEMO_FREE_CAMERA_EDIT && Demo_IsClipRecording())
+        next = (next + step) % 3;
     if (next == DEMO_FREE_CAMERA_EDIT) {
         std::memcpy(p->savedViewOrigin, p->freeCamOrigin, sizeof(p->savedViewOrigin));
         std::memcpy(p->savedViewAngles, p->freeCamAngles, sizeof(p->savedViewAngles));
     } else if (next == DEMO_FREE_CAMERA_DOLLY && p->dollyCamMarkerCount == 0) {
         Demo_ShowMenuNotice("MENU_NOTICE", "MENU_DEMO_DOLLYCAM_NO_MARKERS");
+    } else if (next == DEMO_FREE_CAMERA_DOLLY) {
+        // The dolly starts from the view the editing began with, without the preview camera.
+        std::memcpy(p->freeCamOrigin, p->savedViewOrigin, sizeof(p->freeCamOrigin));
+        std::memcpy(p->freeCamAngles, p->savedViewAngles, sizeof(p->freeCamAngles));
+        RemovePreviewCamera(localClientNum, *p);
     }
     p->freeCameraMode = next;
+    // The dolly camera's view is the path's, not the free camera's.
+    Demo_SetCGameViewFlag(localClientNum, next == DEMO_FREE_CAMERA_DOLLY ? 0 : 1);
+    if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum))
+        Vec3Copy(p->freeCamAngles, cl->viewangles);
     Demo_RefreshDollyCamMarkerEffects(localClientNum);
 }
 
@@ -710,6 +742,10 @@ void Demo_AddDollyCamMarker()
                                  &marker.keyFrame)) {
         marker.keyFrame.keyframeBufferStart = p->dollyCamKeyframeBufferIndex;
         p->dollyCamKeyframeBufferIndex += marker.keyFrame.size;
+        static int s_highWater = -1;
+        if (s_highWater < 0)
+            s_highWater = Blackbox_RegisterHighWater("demo_dollycam_marker_keyframe_size");
+        Blackbox_UpdateHighWater(s_highWater, static_cast<uint32_t>(marker.keyFrame.size));
         Demo_DebugPrintf(DEMO_DEBUG_DOLLY_CAMERA, "DollyCamKeyframe w - Time: %d FileStart: %d Size: %d\n",
                          marker.keyFrame.keyframeSnapshotTime, marker.keyFrame.fileBlockStart, marker.keyFrame.size);
     } else {
@@ -815,6 +851,10 @@ void Demo_ApplyDollyCamMarkerPosition(int localClientNum, bool cancel)
         PrintRefusal("Cannot apply marker positions in a non edit mode.\n");
         return;
     }
+    if (Demo_IsClipPreviewRunning()) {
+        PrintRefusal("We cannot apply marker positions when we are previewing.\n");
+        return;
+    }
     const int index = p->highlightedDollyCamMarker;
     if (!p->repositioningDollyCamMarker || index < 0 || index >= p->dollyCamMarkerCount)
         return;
@@ -841,6 +881,10 @@ void Demo_JumpToDollyCamMarker(int localClientNum, int index)
     }
     if (!Demo_IsDollyCamEnabled()) {
         PrintRefusal("Cannot remove markers in a non edit mode.\n");
+        return;
+    }
+    if (Demo_IsClipPreviewRunning()) {
+        PrintRefusal("We cannot add markers when we are previewing.\n");
         return;
     }
     if (demo.header.isClip)
@@ -1112,7 +1156,11 @@ void Demo_MoveFreeCamera(int localClientNum, const user_cmd_t *cmd)
     ApplyFriction(p->freeCamVelocity);
     AnglesFromCommand(cmd, p->freeCamAngles);
     Accelerate(p, cmd);
+    float before[3];
+    std::memcpy(before, p->freeCamOrigin, sizeof(before));
     SlideMove(p);
+    // Over a level with helicopter height-lock patches the camera stays over them.
+    BG_ClipFreeCamToHeliPatches(p->freeCamOrigin, before, p->freeCamVelocity, nullptr);
 }
 
 float Demo_AngleDelta(float cur, float prev)

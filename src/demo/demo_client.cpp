@@ -6,6 +6,10 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cg_destructible.h"
+#include "cgame/cg_ents_fx.h"
+#include "cgame/cg_ents_lights.h"
+#include "cgame_mp/cg_compass_icons.h"
 #include "cgame/cg_view_visibility.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
@@ -108,15 +112,18 @@ void Demo_ResetClientView(int localClientNum)
 
 void Demo_RewindEffects(int localClientNum, int time)
 {
-    FX_RewindTo(localClientNum, time);
+    CG_ResetEffects(localClientNum, time);
     ++s_calls.effectRewinds;
     s_calls.lastRewindTime = time;
 }
 
 void Demo_ResetClientWorld(int localClientNum, int serverTime)
 {
-    // Damage markers of hits after the time jumped back to never happened.
+    CG_ResetClientDestructibles(localClientNum);
+    // Damage markers and compass pings, shots and sightings after the time jumped back to never
+    // happened.
     CG_ClearDamageMarkersAfter(localClientNum, serverTime);
+    CG_CompassClearTimesAfter(localClientNum, serverTime);
     // A burning or electrified view ends with the jump.
     const CgTimedScreenState *burning = CG_GetBurningState(localClientNum);
     if (burning && burning->endTime)
@@ -130,17 +137,26 @@ void Demo_ResetClientWorld(int localClientNum, int serverTime)
     {
         CriticalSectionScope lock(CRITSECT_PHYSICS);
         NitrousVehicle::reset_all_bodies();
-        if (cg_entitiesArray) {
-            for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i) {
-                centity_t *cent = CG_GetEntity(localClientNum, i);
-                if (cent->nitrousVeh) {
-                    NitrousVehicle::remove_vehicle(cent->nitrousVeh);
-                    cent->nitrousVeh = nullptr;
-                }
-            }
-        }
     }
     ++s_calls.worldResets;
+}
+
+void Demo_ResetClientEntities(int localClientNum)
+{
+    // The primary lights the entities moved are taken from the world again; the snapshots move
+    // them on from there.
+    CG_ResetDynamicPrimaryLights();
+    // Vehicle bodies go with their entities; the entity pass makes new ones where they stand.
+    CriticalSectionScope lock(CRITSECT_PHYSICS);
+    if (!cg_entitiesArray)
+        return;
+    for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i) {
+        centity_t *cent = CG_GetEntity(localClientNum, i);
+        if (cent->nitrousVeh) {
+            NitrousVehicle::remove_vehicle(cent->nitrousVeh);
+            cent->nitrousVeh = nullptr;
+        }
+    }
 }
 
 void Demo_ResetClientGameTimes(int localClientNum, int serverTime)
@@ -168,7 +184,7 @@ void Demo_StopAllSounds()
     ++s_calls.soundStops;
 }
 
-void Demo_NotifyClientScriptsOfJump(int localClientNum, int serverTime)
+void Demo_RunClientScriptJumpCallback(int localClientNum, int serverTime)
 {
     // The client scripts' "demo_jump" callback, when they define it, gets the local client and
     // the time jumped to.
@@ -178,6 +194,10 @@ void Demo_NotifyClientScriptsOfJump(int localClientNum, int serverTime)
         Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
         Scr_FreeThread(SCRIPTINSTANCE_CLIENT, Scr_ExecThread(SCRIPTINSTANCE_CLIENT, handle, 2));
     }
+}
+
+void Demo_NotifyClientScriptsOfJump(int localClientNum)
+{
     Scr_NotifyLevelStringClient(localClientNum, "snd_clear_script_duck");
 }
 

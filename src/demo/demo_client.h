@@ -14,19 +14,24 @@ struct DemoClientServiceCalls {
 // Clears the view and feedback state a snapshot cannot rebuild, unfiles the local client's
 // entities from the renderer's cells and clears the client's message windows.
 void Demo_ResetClientView(int localClientNum);
-// The client game's effect reset: the effects system rewound to time.
+// The client game's effect reset: queued spawns waited for, looping entity effects spawned
+// again, the effects system rewound to time.
 void Demo_RewindEffects(int localClientNum, int time);
-// The HUD's damage markers after the time, burning and electrified views, the IK timing, every
-// physics vehicle, and the client entities' own physics vehicles.
+// The HUD's damage markers and the compass times after the time, burning and electrified views,
+// the IK timing and every physics vehicle.
 void Demo_ResetClientWorld(int localClientNum, int serverTime);
+// The client entities' moved primary lights and their own physics vehicles.
+void Demo_ResetClientEntities(int localClientNum);
 // The client game's snapshot times and clock, and the snapshot it processed last (the next one it
 // reads follows it).
 void Demo_ResetClientGameTimes(int localClientNum, int serverTime);
 void Demo_SetClientGameProcessedSnapshot(int localClientNum, int snapshotNum);
 // Every sound stopped.
 void Demo_StopAllSounds();
-// The client scripts' "demo_jump" callback and the duck-clearing level notify.
-void Demo_NotifyClientScriptsOfJump(int localClientNum, int serverTime);
+// The client scripts' "demo_jump" callback, run by every world reset.
+void Demo_RunClientScriptJumpCallback(int localClientNum, int serverTime);
+// The duck-clearing level notify after a jump.
+void Demo_NotifyClientScriptsOfJump(int localClientNum);
 
 const DemoClientServiceCalls &Demo_GetClientServiceCalls();
 void Demo_ResetClientServiceCalls();

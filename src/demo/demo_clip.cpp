@@ -312,6 +312,7 @@ bool Demo_StartClipRecord(int localClientNum)
     DemoPlayback &p = *demo.playback;
     p.clipStartIndex = p.clipRecordBufIndex;
     p.clipTimeAtSegmentStart = p.clipTime;
+    Demo_ClearClipServerCommands();
     Demo_BeginClipRecordMsg(localClientNum, p.clipRecordBufIndex == 0);
     if (p.clipRecordBufIndex == 0)
         return false;
@@ -731,6 +732,68 @@ void Demo_WriteClipFrame(int localClientNum)
     MSG_WriteByte(&p->clipRecordMsg, DEMO_CLIP_CMD_END_OF_FRAME);
 }
 
+namespace {
+struct ClipServerCommand {
+    uint32_t mask;
+    char text[CLIENT_SERVER_COMMAND_SIZE];
+};
+// The film's server commands of the message being read, written to the clip with its snapshot.
+ClipServerCommand s_clipServerCommands[CLIENT_SERVER_COMMANDS];
+int s_clipServerCommandCount;
+
+// The commands go in server messages of their own ahead of the snapshot, so a block can end
+// between two of them; the playing clip stores them before the snapshot that runs them.
+void WriteClipServerCommands(int localClientNum, DemoPlayback &p)
+{
+    const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    msg_t *msg = &p.clipRecordMsg;
+    bool open = false;
+    for (int i = 0; clc && i < s_clipServerCommandCount; ++i) {
+        const ClipServerCommand &command = s_clipServerCommands[i];
+        const int need = 6 + static_cast<int>(std::strlen(command.text));
+        if (open && msg->cursize + need + 1 > DEMO_CLIP_BLOCK_CUT) {
+            MSG_WriteByte(msg, svc_EOF);
+            open = false;
+        }
+        if (!open) {
+            if (msg->cursize + need + 12 > DEMO_CLIP_BLOCK_CUT)
+                FlushClipRecordMsg(localClientNum, p, false);
+            MSG_WriteBits(msg, DEMO_MSG_SERVER_MESSAGE, DEMO_MSG_TYPE_BITS);
+            MSG_ClearLastReferencedEntity(msg);
+            MSG_WriteLong(msg, clc->serverMessageSequence);
+            MSG_WriteLong(msg, clc->reliableAcknowledge);
+            open = true;
+        }
+        MSG_WriteByte(msg, svc_serverCommand);
+        MSG_WriteLong(msg, static_cast<int>(command.mask));
+        MSG_WriteString(msg, command.text);
+        Demo_DebugPrintf(DEMO_DEBUG_CLIPS, "DEMO: w ServerCommands Mask: %i CmdString: %s\n",
+                         static_cast<int>(command.mask), command.text);
+    }
+    if (open)
+        MSG_WriteByte(msg, svc_EOF);
+    s_clipServerCommandCount = 0;
+}
+} // namespace
+
+void Demo_AddClipServerCommand(uint32_t mask, const char *text)
+{
+    if (!Demo_IsClipRecording())
+        return;
+    if (s_clipServerCommandCount >= CLIENT_SERVER_COMMANDS) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "DEMO: Too many server commands in one message for the clip\n");
+        return;
+    }
+    ClipServerCommand &command = s_clipServerCommands[s_clipServerCommandCount++];
+    command.mask = mask;
+    I_strlcpy(command.text, text, sizeof(command.text));
+}
+
+void Demo_ClearClipServerCommands()
+{
+    s_clipServerCommandCount = 0;
+}
+
 void Demo_RecordClipSnapshot(int localClientNum)
 {
     DemoPlayback *p = Demo_GetPlayback();
@@ -744,6 +807,7 @@ void Demo_RecordClipSnapshot(int localClientNum)
     // be moved anywhere.
     p->forceClipCommands = 1;
     Demo_FlushAndWriteClipCommands(&p->clipRecordMsg, localClientNum, true);
+    WriteClipServerCommands(localClientNum, *p);
     Demo_GenerateUncompressedSnapshot(localClientNum, &p->clipRecordMsg, false);
     if (p->clipRecordMsg.cursize > DEMO_CLIP_BLOCK_CUT)
         FlushClipRecordMsg(localClientNum, *p, false);
@@ -760,7 +824,8 @@ void Demo_StopClipRecord(int localClientNum)
     FlushClipRecordMsg(localClientNum, *p, false);
     Demo_GenerateRestorePoint(localClientNum, 1);
     if (Demo_IsCreateHighlightReelMode() && p->highlightReelGenerating) {
-        Cbuf_AddText(localClientNum, "demo_savesegment 0\n");
+        // A reel stopped in the middle of an event keeps only its whole events.
+        Cbuf_AddText(localClientNum, p->highlightReelStopRequested ? "demo_savesegment 1\n" : "demo_savesegment 0\n");
     } else {
         Demo_OpenMenu(localClientNum, "demo_save_clip");
         if (demo_pause && !Dvar_GetBool(demo_pause))

@@ -407,7 +407,7 @@ void Demo_ProcessKeyFrameJump(int keyframeIndex, int localClientNum)
     p->worldReset = 1;
     Demo_StopAllSounds();
     RunJumpTimeUpdate(localClientNum, p);
-    Demo_NotifyClientScriptsOfJump(localClientNum, time);
+    Demo_NotifyClientScriptsOfJump(localClientNum);
     ++p->keyframeJumpCount;
     Demo_RefreshDollyCamMarkerEffectsWhenEditing(localClientNum);
     PIXEndNamedEvent();
@@ -442,6 +442,13 @@ void Demo_ResetWorld(int localClientNum, int serverTime)
     PIXEndNamedEvent();
     PIXBeginNamedEvent(0, "Resetting World - Reset Destructibles & Compass Data");
     Demo_ResetClientWorld(localClientNum, serverTime);
+    PIXEndNamedEvent();
+    PIXBeginNamedEvent(0, "Resetting World - Client Script Notify");
+    const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    Demo_RunClientScriptJumpCallback(localClientNum, cl ? cl->snap.serverTime : serverTime);
+    PIXEndNamedEvent();
+    PIXBeginNamedEvent(0, "Resetting World - Centity Resets");
+    Demo_ResetClientEntities(localClientNum);
     PIXEndNamedEvent();
 }
 
@@ -484,6 +491,10 @@ void Demo_JumpForward(int serverTime)
         Com_PrintError(CON_CHANNEL_DONT_FILTER, "We cannot forward a demo that is completed\n");
         return;
     }
+    if (Demo_IsClipPreviewRunning()) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "We cannot forward a demo that is being previewed\n");
+        return;
+    }
     const int index = Demo_FindForwardKeyframe(0, serverTime);
     if (index < 0) {
         Demo_DebugPrintf(DEMO_DEBUG_KEYFRAMES, "DemoForward - We couldnt find a suitable rewind keyframe.\n");
@@ -496,6 +507,10 @@ void Demo_JumpBack(int serverTime)
 {
     if (!Playback())
         return;
+    if (Demo_IsClipPreviewRunning()) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "We cannot rewind a demo that is being previewed\n");
+        return;
+    }
     const int index = Demo_FindBackKeyframe(0, serverTime);
     if (index < 0) {
         Demo_DebugPrintf(DEMO_DEBUG_KEYFRAMES, "DemoBack - Unable to find a proper previous keyframe.\n");

@@ -28,6 +28,7 @@
 #include "demo/demo_lobby.h"
 #include "cgame/cg_actors.h"
 #include "cgame/cg_configstrings.h"
+#include "cgame/cg_fx_frame.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
@@ -506,6 +507,9 @@ void ReadServerCommand(int localClientNum, msg_t *msg)
         return;
     Demo_DebugPrintf(DEMO_DEBUG_SERVER_COMMANDS, "DEMO: r ServerCommands MaskCmdNum: %i %i CmdString: %s\n",
                      static_cast<int>(mask), 0, text);
+    // The clip keeps every command as the film holds it; its playback filters them the same way.
+    if (msg == &demo.msg)
+        Demo_AddClipServerCommand(mask, text);
     const uint32_t viewed = 1u << Demo_GetViewedClient();
     if (!(mask & viewed))
         return;
@@ -602,6 +606,7 @@ void ReadMessage(int localClientNum, bool first)
         MSG_ReadAlign(&demo.msg);
     if (demo.msg.overflowed)
         RefuseFilm();
+    Demo_ClearClipServerCommands();
     Demo_ParseServerMessage(localClientNum, &demo.msg, DEMO_MSG_SERVER_MESSAGE, sequence);
     demo.messageSequence = sequence;
     if (!first && Demo_IsClipRecording())
@@ -647,7 +652,6 @@ void Demo_AllocPlaybackMemory()
 
 void Demo_InitPlayback(int localClientNum)
 {
-    (void)localClientNum;
     if (!demo.playback)
         return;
     DemoPlayback &p = *demo.playback;
@@ -677,6 +681,9 @@ void Demo_InitPlayback(int localClientNum)
         i = -1;
     demo.playbackInited = 1;
     Demo_ResetHighlightReel();
+    // A clip starts on a world without the marks of whatever played before it.
+    if (demo.header.isClip && cgArray)
+        CG_RefreshImpactMarks(localClientNum);
 }
 
 bool Demo_StartPlaybackForController(int controllerIndex)
@@ -838,6 +845,14 @@ void Demo_ParseServerMessage(int localClientNum, msg_t *msg, int msgType, int ms
     }
     if (Demo_IsKeyframePending() && !demo.header.isClip)
         Demo_StoreKeyframe(localClientNum);
+    // A preview's reset of the snapshot data puts the client's clock on the snapshot it just read.
+    if (demo.playback && demo.playback->resetTimeAfterParse) {
+        if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum)) {
+            Demo_ResetClientTimes(localClientNum, cl->snap.serverTime);
+            cl->serverTimeDelta = cl->snap.serverTime - cls.realtime;
+        }
+        demo.playback->resetTimeAfterParse = 0;
+    }
 }
 
 void Demo_GenerateUncompressedSnapshot(int localClientNum, msg_t *msg, bool allPlayers)
@@ -917,10 +932,15 @@ void Demo_ApplyConfigStrings(int localClientNum)
     CL_ReadConfigVector();
     if (demo.playback)
         CL_GetConfigVector(demo.playback->mapCenter);
-    if (CL_LocalClient_IsCGameInitialized(localClientNum)) {
-        CG_ParseServerinfo(localClientNum);
-        CG_SetServerDvars(localClientNum);
-    }
+    if (!CL_LocalClient_IsCGameInitialized(localClientNum))
+        return;
+    // The strings a keyframe's table can change under a running client game, in the order they
+    // depend on each other: render float, server info, server dvars, level time, fog, and the
+    // compass (whose handler re-reads its north yaw and map together).
+    static const int s_reapplied[] = {22, CS_SERVER_RENDER_FLOAT, 0, CS_SERVER_DVAR_NAMES,
+                                      DEMO_LEVEL_TIME_CONFIG_STRING, CS_FOG, CS_HUD_DRAW_TOOLS};
+    for (int index : s_reapplied)
+        CG_ApplyConfigString(localClientNum, index);
 }
 
 void Demo_ReadMessagesUntil(int localClientNum, int serverTime)
@@ -1091,6 +1111,10 @@ void Demo_SwitchPlayer(int direction, int clientNum)
     }
     if (demo.header.isClip)
         return;
+    if (Demo_IsClipPreviewRunning()) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "We cannot switch players in a demo that is being previewed\n");
+        return;
+    }
     const bool changed = Demo_SwitchViewedClient(clientNum, 0, direction, false);
     if (changed && Demo_IsPaused())
         Demo_ApplyViewedPlayerState(0, s_delta.playerStates[Demo_GetViewedClient()]);

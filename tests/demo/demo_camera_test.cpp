@@ -20,10 +20,13 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_client.h"
+#include "qcommon/cm_tracequery.h"
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"
 #include "universal/com_vector.h"
+#include "support/bsp_writer.h"
 #include "support/console_test_support.h"
+#include "vehicle/vehicle_path.h"
 #include "support/demo_playback_fixture.h"
 #include "support/ui_draw_recorder.h"
 
@@ -178,6 +181,31 @@ TEST_F(DemoCameraTest, TheFreeCameraAcceleratesAlongTheStickAndFrictionStopsIt)
     for (int i = 0; i < 60; ++i)
         Demo_MoveFreeCamera(0, &cmd);
     EXPECT_EQ(0.0f, demo.playback->freeCamVelocity[0]) << "friction stops the camera";
+}
+
+// A level with helicopter height-lock patches keeps the free camera over them.
+TEST_F(DemoCameraTest, TheFreeCameraStaysOverTheHelicopterPatches)
+{
+    StartFilm();
+    BspLoadScope scope;
+    scope.LoadMap(BspMapBuilder::Room().Write());
+    const heli_height_lock_patch_t patch = {1, {0, 0, 0}, 0, 1}; // the room's crate, top at 32
+    heli_height_lock_patches[0] = patch;
+    num_heli_height_lock_patches = 1;
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
+    const float origin[3] = {0.0f, 0.0f, 50.0f};
+    const float angles[3] = {0.0f, 0.0f, 0.0f};
+    Demo_SetFreeCameraPose(origin, angles);
+    user_cmd_t cmd = {};
+    cmd.forwardmove = 127;
+    for (int i = 0; i < 30; ++i)
+        Demo_MoveFreeCamera(0, &cmd);
+    const vec3_t at = {demo.playback->freeCamOrigin[0], demo.playback->freeCamOrigin[1], 50.0f};
+    float height = 0.0f;
+    EXPECT_TRUE(CM_TraceBrushModelsVertical(at, 100, &height, 0)) << demo.playback->freeCamOrigin[0];
+    EXPECT_GT(demo.playback->freeCamOrigin[0], 0.0f) << "it moved while over the patch";
+    num_heli_height_lock_patches = 0;
+    heli_height_lock_patches[0] = {};
 }
 
 TEST_F(DemoCameraTest, ALockedEntityThatLeavesTheSnapshotReleasesTheLockNextFrame)

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "demo/demo.h"
+#include "demo/demo_camera.h"
 #include "demo/demo_clip.h"
 #include "demo/demo_commands.h"
 #include "demo/demo_controls.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_format.h"
+#include "demo/demo_keyframe.h"
 #include "demo/demo_menus.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
@@ -445,6 +447,180 @@ TEST_F(DemoClipTest, AClipsGameStateIsTheClientsWhenTheClipBegan)
     EXPECT_EQ(Clc().clientNum, 1);
     // The clip plays on from its game state to its end.
     EXPECT_TRUE(PlayToTheEnd()) << m_prints;
+}
+
+// Obituaries, HUD messages and sounds come as the film's server commands: a recorded segment
+// carries each one, and its playback filters them by the viewed client as the film's does.
+TEST_F(DemoClipTest, TheFilmsServerCommandsPlayInTheRecordedSegment)
+{
+    DemoFilmBuilder film;
+    player_state_t ps = {};
+    const std::vector<uint8_t> bytes = Film(film, 8, [&](int i) {
+        film.ServerCommand(1u, ("e \"obituary " + std::to_string(i) + "\"").c_str());
+        if (i == 3)
+            film.ServerCommand(2u, "e \"someone else\"");
+        DemoFilmSnapshot s;
+        s.serverTime = 1000 + 100 * i;
+        s.deltaByte = i == 0 ? 0 : 1;
+        s.playerStates[0] = ps;
+        film.Snapshot(s);
+    });
+    ASSERT_TRUE(Restart(bytes)) << m_prints;
+    ASSERT_TRUE(Read()) << m_prints;
+    RecordSegment(4);
+    Demo_PreviewSegment(0);
+    ASSERT_TRUE(Demo_IsClipPreviewRunning());
+    std::vector<std::string> commands;
+    int sequence = Clc().serverCommandSequence;
+    for (int i = 0; i < 50 && Demo_IsClipPreviewRunning(); ++i) {
+        Read();
+        for (; sequence < Clc().serverCommandSequence; ++sequence)
+            commands.push_back(Clc().serverCommands[(sequence + 1) & 127]);
+    }
+    EXPECT_EQ((std::vector<std::string>{"e \"obituary 1\"", "e \"obituary 2\"", "e \"obituary 3\"",
+                                        "e \"obituary 4\""}),
+              commands)
+        << m_prints;
+}
+
+// Each previewed snapshot comes after a reset of the snapshot data: the client's clock is put
+// on it, so the preview runs from the segment's times and not from where the film stood.
+TEST_F(DemoClipTest, APreviewPutsTheClientsClockOnEachSnapshotAfterItsReset)
+{
+    ASSERT_TRUE(Read());
+    RecordSegment(3);
+    Demo_PreviewSegment(0);
+    ASSERT_TRUE(Demo_IsClipPreviewRunning());
+    int snapshots = 0;
+    for (int i = 0; i < 20 && Demo_IsClipPreviewRunning(); ++i) {
+        Cl().serverTimeDelta = 123456;
+        Cl().serverTime = 0;
+        if (!Read())
+            continue;
+        ++snapshots;
+        EXPECT_EQ(Cl().snap.serverTime - cls.realtime, Cl().serverTimeDelta) << i;
+        EXPECT_EQ(Cl().snap.serverTime, Cl().serverTime) << i;
+        EXPECT_FALSE(P().resetTimeAfterParse);
+    }
+    EXPECT_GE(snapshots, 3);
+}
+
+// A preview plays the segment as it was recorded: the camera, its free-camera mode, a repositioned
+// marker, the time and the viewed player stay as they are, each change with its refusal.
+TEST_F(DemoClipTest, CameraChangesSeeksAndPlayerSwitchesAreRefusedWhileASegmentIsPreviewed)
+{
+    RecordSegment(2);
+    const bool dolly = Dvar_GetBool(demo_enableDollyCam);
+    Dvar_SetBool(demo_enableDollyCam, true);
+    Demo_PreviewSegment(0);
+    ASSERT_TRUE(Demo_IsClipPreviewRunning());
+    P().cameraMode = DEMO_CAMERA_MODE_FREECAM;
+    P().freeCameraMode = DEMO_FREE_CAMERA_EDIT;
+    P().repositioningDollyCamMarker = 1;
+    const struct {
+        void (*change)();
+        const char *refusal;
+    } cases[] = {
+        {[] { Demo_SwitchCamera(0); }, "We cannot switch camera in a demo that is being previewed\n"},
+        {[] { Demo_SwitchFreeCameraMode(0, 1); }, "We cannot switch free camera mode in a demo that is being previewed\n"},
+        {[] { Demo_ApplyDollyCamMarkerPosition(0, false); }, "We cannot apply marker positions when we are previewing.\n"},
+    };
+    for (const auto &c : cases) {
+        EnginePrintCapture prints;
+        c.change();
+        EXPECT_EQ(1, prints.Count(c.refusal)) << prints.Text();
+        EXPECT_EQ(DEMO_CAMERA_MODE_FREECAM, P().cameraMode) << c.refusal;
+        EXPECT_EQ(DEMO_FREE_CAMERA_EDIT, P().freeCameraMode) << c.refusal;
+        EXPECT_EQ(1, P().repositioningDollyCamMarker) << c.refusal;
+    }
+    // Seeking, switching players and jumping to a marker are refused the same way.
+    P().repositioningDollyCamMarker = 0;
+    P().dollyCamMarkerCount = 1;
+    const int jumps = P().keyframeJumpCount;
+    const int viewed = Demo_GetViewedClient();
+    const struct {
+        int cameraMode;
+        void (*change)();
+        const char *refusal;
+    } moves[] = {
+        {DEMO_CAMERA_MODE_FIRSTPERSON, [] { Demo_SwitchPlayer(1, -1); },
+         "We cannot switch players in a demo that is being previewed\n"},
+        {DEMO_CAMERA_MODE_FIRSTPERSON, [] { Demo_JumpForward(-1); }, "We cannot forward a demo that is being previewed\n"},
+        {DEMO_CAMERA_MODE_FIRSTPERSON, [] { Demo_JumpBack(-1); }, "We cannot rewind a demo that is being previewed\n"},
+        {DEMO_CAMERA_MODE_FREECAM, [] { Demo_JumpToDollyCamMarker(0, 0); }, "We cannot add markers when we are previewing.\n"},
+    };
+    for (const auto &c : moves) {
+        P().cameraMode = c.cameraMode;
+        EnginePrintCapture prints;
+        c.change();
+        EXPECT_EQ(1, prints.Count(c.refusal)) << prints.Text();
+        EXPECT_EQ(jumps, P().keyframeJumpCount) << c.refusal;
+        EXPECT_EQ(viewed, Demo_GetViewedClient()) << c.refusal;
+        EXPECT_TRUE(Demo_IsClipPreviewRunning()) << c.refusal;
+    }
+    P().dollyCamMarkerCount = 0;
+    Dvar_SetBool(demo_enableDollyCam, dolly);
+}
+
+// Leaving the dolly camera of a zombies film puts the free camera at the marker the time has
+// reached (not after the last one), looking at its point, at rest.
+TEST_F(DemoClipTest, AZombiesFilmLeavesTheDollyCameraAtTheMarkerReached)
+{
+    const bool dolly = Dvar_GetBool(demo_enableDollyCam);
+    Dvar_SetBool(demo_enableDollyCam, true);
+    demo.header.isZombies = 1;
+    P().cameraMode = DEMO_CAMERA_MODE_FREECAM;
+    P().dollyCamMarkerCount = 3;
+    for (int i = 0; i < 3; ++i) {
+        P().dollyCamMarkers[i] = {};
+        P().dollyCamMarkers[i].time = 1000 * (i + 1);
+        P().dollyCamMarkers[i].origin[0] = 100.0f * (i + 1);
+        P().dollyCamMarkers[i].lookAt[0] = 100.0f * (i + 1);
+        P().dollyCamMarkers[i].lookAt[1] = 10.0f; // looking along +y
+    }
+    const struct {
+        int time;
+        float x; // where the camera stands afterwards (5 where it was)
+    } cases[] = {{2000, 200.0f}, {2500, 200.0f}, {3500, 5.0f}, {500, 5.0f}};
+    for (const auto &c : cases) {
+        P().freeCameraMode = DEMO_FREE_CAMERA_DOLLY;
+        P().freeCamOrigin[0] = 5.0f;
+        P().freeCamVelocity[0] = 7.0f;
+        Cl().serverTime = c.time;
+        EnginePrintCapture quiet;
+        Demo_SwitchFreeCameraMode(0, 1);
+        EXPECT_EQ(DEMO_FREE_CAMERA_ROAM, P().freeCameraMode) << c.time;
+        EXPECT_EQ(c.x, P().freeCamOrigin[0]) << c.time;
+        if (c.x != 5.0f) {
+            EXPECT_NEAR(90.0f, P().freeCamAngles[1], 0.01f) << c.time;
+            EXPECT_EQ(0.0f, P().freeCamVelocity[0]) << c.time;
+        }
+    }
+    P().dollyCamMarkerCount = 0;
+    demo.header.isZombies = 0;
+    Dvar_SetBool(demo_enableDollyCam, dolly);
+}
+
+TEST_F(DemoClipTest, TheMarkerEditModeIsSkippedWhileASegmentRecords)
+{
+    const bool dolly = Dvar_GetBool(demo_enableDollyCam);
+    Dvar_SetBool(demo_enableDollyCam, true);
+    ASSERT_TRUE(Demo_StartClipRecord(0)) << m_prints;
+    P().cameraMode = DEMO_CAMERA_MODE_FREECAM;
+    P().freeCameraMode = DEMO_FREE_CAMERA_ROAM;
+    P().freeCamAngles[1] = 30.0f;
+    EnginePrintCapture quiet;
+    Demo_SwitchFreeCameraMode(0, 1);
+    EXPECT_EQ(DEMO_FREE_CAMERA_DOLLY, P().freeCameraMode);
+    // The dolly camera's view is the path's: the client game's free-camera view flag is off.
+    EXPECT_EQ(0, Demo_GetClientGameView(0)->viewFlag);
+    Demo_SwitchFreeCameraMode(0, 0);
+    EXPECT_EQ(DEMO_FREE_CAMERA_ROAM, P().freeCameraMode) << "back the other way, past the edit mode again";
+    EXPECT_EQ(1, Demo_GetClientGameView(0)->viewFlag);
+    EXPECT_EQ(30.0f, Cl().viewangles[1]) << "the client looks where the free camera does";
+    Demo_SwitchFreeCameraMode(0, 0);
+    EXPECT_EQ(DEMO_FREE_CAMERA_DOLLY, P().freeCameraMode);
+    Dvar_SetBool(demo_enableDollyCam, dolly);
 }
 
 TEST_F(DemoClipTest, AClientSwitchReadFromAClipIsShownAtOnceOnTheClipsTimeline)

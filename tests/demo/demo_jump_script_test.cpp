@@ -1,5 +1,6 @@
-// A jump in the film runs the client scripts' "demo_jump" callback with the local client and the
-// time jumped to, when the scripts define it.
+// A jump in the film (every world reset: keyframes, restore points, a clip's reset) runs the
+// client scripts' "demo_jump" callback with the local client and the time jumped to, when the
+// scripts define it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +10,8 @@
 #include "cgame/cscr_harness_test_support.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_opcodes.h"
-#include "demo/demo_client.h"
+#include "client/client.h"
+#include "demo/demo_keyframe.h"
 #include "support/cscr_harness.h"
 #include "support/gsc_function_writer.h"
 #include "support/scr_gscobj_writer.h"
@@ -56,15 +58,19 @@ protected:
 
 TEST_F(DemoJumpScriptTest, TheCallbackGetsTheLocalClientAndTheTimeJumpedTo)
 {
+    ClientActive &cl = *CL_GetLocalClientGlobals(0);
+    const int savedTime = cl.snap.serverTime;
+    cl.snap.serverTime = 4321;
     cg_scriptHandles.callbacks[CG_SCRIPT_DEMO_JUMP] = nullptr;
-    Demo_NotifyClientScriptsOfJump(0, 4321);
+    Demo_ResetWorld(0, 4321);
     EXPECT_EQ(H().LevelInt("a_runs"), 0) << "scripts without the callback run nothing";
     cg_scriptHandles.callbacks[CG_SCRIPT_DEMO_JUMP] = Scr_GetFunctionHandle(kInst, kLevelFile, "jumped", nullptr, true);
     ASSERT_NE(cg_scriptHandles.callbacks[CG_SCRIPT_DEMO_JUMP], nullptr);
-    Demo_NotifyClientScriptsOfJump(0, 4321);
+    Demo_ResetWorld(0, 4321);
     EXPECT_EQ(H().LevelInt("a_runs"), 1);
     EXPECT_EQ(H().LevelInt("a_lc"), 0);
     EXPECT_EQ(H().LevelInt("a_time"), 4321);
+    cl.snap.serverTime = savedTime;
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame_mp/cg_local_mp.h"
+#include "client/cl_gamestate.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
@@ -302,6 +304,30 @@ TEST_F(DemoPlayTest, ConfigStringsPastTheClientsStoreAreRefused)
     EXPECT_TRUE(raised);
     EXPECT_NE(nullptr, std::strstr(com_errorMessage, "MAX_GAMESTATE_CHARS exceeded")) << com_errorMessage;
     ClientHarness_EndConfigStrings();
+}
+
+// A keyframe's table (any config-string message) changes strings under a running client game:
+// the level time, config string 22, the fog and the compass are applied again, not only the
+// server information.
+TEST_F(DemoPlayTest, ConfigStringsReadFromTheFilmReachTheClientGamesHandlers)
+{
+    CL_StoreConfigString(12, "4500");
+    CL_StoreConfigString(22, "7");
+    CL_StoreConfigString(1058, "90");
+    CL_StoreConfigString(1059, "compass_map 0 0 100 200");
+    DemoFilmBuilder film;
+    const std::vector<uint8_t> bytes = Film(film, 1, [&](int) { Demo_WriteConfigStrings(film.Msg()); });
+    CL_ClearConfigStrings();
+    ASSERT_TRUE(Start(bytes)) << m_prints;
+    CG_AllocLocalClientRecords();
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    EXPECT_TRUE(Read()) << m_prints << com_errorMessage;
+    EXPECT_EQ(4500, CG_GetLocalClientStatics(0)->configString12);
+    EXPECT_EQ(7, CG_GetLocalClientStatics(0)->configString22);
+    const CgHudGlobals &hud = *CG_GetHudGlobals(0);
+    EXPECT_EQ(90.0f, hud.compassNorthYaw);
+    EXPECT_NE(1000.0f, hud.compassMapWorldSize[0]);
+    CG_FreeLocalClientRecords();
 }
 
 TEST_F(DemoPlayTest, TimeScaleAndPause)

@@ -188,47 +188,67 @@ TEST_F(DemoReelTest, AFullTimelineIsPrunedToTwentyBeforeTheNextBookmark)
         EXPECT_EQ(events[i].startTime, 7000 + 20000 * i);
 }
 
+// A stop asked for while the event's segment records discards that segment: the reel keeps only
+// whole events.
 TEST_F(DemoReelTest, GenerationRecordsOneSegmentPerEventAndOpensTheSegmentsMenu)
 {
-    // A film of snapshots 100 ms apart from 1000 ms; one event from 1500 to 2300 ms.
-    Demo_Stop(0);
-    DemoTestEnv_Reset();
-    m_tables.reset(); // forgets every table, so before the new ones
-    m_tables = std::make_unique<DemoReelTables>(); // the reset put the fast-file switch back
-    m_client.AllocateLocalClients();
-    DemoFilmBuilder film;
-    player_state_t ps = {};
-    ASSERT_TRUE(Start(Film(film, 30,
-                           [&](int i) {
-                               DemoFilmSnapshot s;
-                               s.serverTime = 1000 + 100 * i;
-                               s.deltaByte = i == 0 ? 0 : 1;
-                               ps.origin[0] = static_cast<float>(i);
-                               s.playerStates[0] = ps;
-                               film.Snapshot(s);
-                           }),
-                      DEMO_PLAY_MODE_CREATE_HIGHLIGHT_REEL));
-    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
-    DemoPlayback &p = *demo.playback;
-    p.highlightReelTimeline[0] = {};
-    p.highlightReelTimeline[0].startTime = 1500;
-    p.highlightReelTimeline[0].endTime = 2300;
-    p.highlightReelTimeline[0].priority = 250;
-    p.highlightReelTimelineInformationCount = 1;
-    p.highlightReelTimelineBuilt = 1;
-    p.highlightReelGenerating = 1;
-    for (int i = 0; i < 40 && p.highlightReelGenerating; ++i) {
-        EnginePrintCapture quiet;
-        Demo_Frame(100, 100);
-        Cbuf_Execute(0, 0);
-        Read();
+    for (const bool stopWhileRecording : {false, true}) {
+        // A film of snapshots 100 ms apart from 1000 ms; one event from 1500 to 2300 ms.
+        Demo_Stop(0);
+        DemoTestEnv_Reset();
+        m_tables.reset(); // forgets every table, so before the new ones
+        m_tables = std::make_unique<DemoReelTables>(); // the reset put the fast-file switch back
+        m_client.AllocateLocalClients();
+        DemoFilmBuilder film;
+        player_state_t ps = {};
+        ASSERT_TRUE(Start(Film(film, 30,
+                               [&](int i) {
+                                   DemoFilmSnapshot s;
+                                   s.serverTime = 1000 + 100 * i;
+                                   s.deltaByte = i == 0 ? 0 : 1;
+                                   ps.origin[0] = static_cast<float>(i);
+                                   s.playerStates[0] = ps;
+                                   film.Snapshot(s);
+                               }),
+                          DEMO_PLAY_MODE_CREATE_HIGHLIGHT_REEL));
+        CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+        DemoPlayback &p = *demo.playback;
+        p.highlightReelTimeline[0] = {};
+        p.highlightReelTimeline[0].startTime = 1500;
+        p.highlightReelTimeline[0].endTime = 2300;
+        p.highlightReelTimeline[0].priority = 250;
+        p.highlightReelTimelineInformationCount = 1;
+        p.highlightReelTimelineBuilt = 1;
+        p.highlightReelGenerating = 1;
+        int recordingStart = -1;
+        for (int i = 0; i < 40 && p.highlightReelGenerating; ++i) {
+            EnginePrintCapture quiet;
+            Demo_Frame(100, 100);
+            Cbuf_Execute(0, 0);
+            Read();
+            if (stopWhileRecording && Demo_IsClipRecording() && recordingStart < 0) {
+                recordingStart = p.clipStartIndex;
+                Demo_RequestHighlightReelStop();
+            }
+        }
+        {
+            EnginePrintCapture quiet;
+            Cbuf_Execute(0, 0);
+        }
+        EXPECT_FALSE(p.highlightReelGenerating);
+        if (stopWhileRecording) {
+            ASSERT_GE(recordingStart, 0);
+            EXPECT_EQ(p.segmentCount, 0);
+            EXPECT_EQ(p.clipRecordBufIndex, recordingStart);
+            EXPECT_FALSE(p.pendingSegmentSave);
+        } else {
+            ASSERT_EQ(p.segmentCount, 1);
+            EXPECT_EQ(p.segments[0].highlightReelPriority, 250);
+            EXPECT_GE(p.segments[0].duration, 700);
+        }
+        EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_manage_segments") << stopWhileRecording;
+        CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
     }
-    EXPECT_FALSE(p.highlightReelGenerating);
-    ASSERT_EQ(p.segmentCount, 1);
-    EXPECT_EQ(p.segments[0].highlightReelPriority, 250);
-    EXPECT_GE(p.segments[0].duration, 700);
-    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_manage_segments");
-    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
 }
 
 TEST_F(DemoReelTest, AMissileEventFliesFastSlowsAfterItsImpactAndIsFollowedByTheKillcam)
