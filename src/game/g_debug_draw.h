@@ -25,5 +25,5 @@ void G_DebugArc(const float *center, float radius, float startAngle, float endAn
 // The faces of a brush entity's collision brushes as outlines, in the entity's frame; an entity
 // without a brush model draws nothing.
 void G_DebugBrush(const game_entity_t *ent, const float *color, int depthTest, int duration);
-// Text at a point, queued with the debug lines for this frame.
+// Text at a point: a dedicated server shows none, so the text goes nowhere.
 void G_DebugText(const float *origin, const float *color, float scale, const char *text);

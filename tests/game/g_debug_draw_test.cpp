@@ -44,19 +44,19 @@ TEST_F(DebugDrawTest, AnArcFrom350To10IsTheTwentyDegreesThroughZero)
     EXPECT_EQ(7, lines[0].duration);
 }
 
-// The labels of the bot and actor displays reach the debug strings; a star with text is one star.
-TEST_F(DebugDrawTest, TextAndAStarWithTextQueueTheirStringOnce)
+// A star with text is one star of three lines and its string; the 3-D debug text of the server's
+// displays queues nothing.
+TEST_F(DebugDrawTest, AStarWithTextIsOneStarAndTextAloneQueuesNothing)
 {
     const float at[3] = {1.0f, 2.0f, 3.0f};
-    G_DebugText(at, kColor, 0.5f, "label");
-    ASSERT_EQ(1, TestDebug_StringCount());
-    EXPECT_STREQ("label", TestDebug_Strings()[0].text);
-    EXPECT_EQ(0, TestDebug_LineCount());
-
     G_DebugStarWithText(at, kColor, kColor, "star", 1.0f);
     EXPECT_EQ(3, TestDebug_LineCount());
-    ASSERT_EQ(2, TestDebug_StringCount());
-    EXPECT_STREQ("star", TestDebug_Strings()[1].text);
+    ASSERT_EQ(1, TestDebug_StringCount());
+    EXPECT_STREQ("star", TestDebug_Strings()[0].text);
+
+    G_DebugText(at, kColor, 0.5f, "label");
+    EXPECT_EQ(1, TestDebug_StringCount());
+    EXPECT_EQ(3, TestDebug_LineCount());
 }
 
 TEST_F(DebugDrawTest, ABoxAtYaw90SwapsItsExtentsAndAFullCircleCloses)
