@@ -1212,8 +1212,18 @@ void Demo_SaveAndUploadClip(int slot)
 }
 
 namespace {
+// The clip's upload shows in the stream record unless a film was still being sent when it began.
+std::atomic<bool> s_clipOwnsStream;
+
+void EndClipStream()
+{
+    if (s_clipOwnsStream.exchange(false))
+        Demo_EndUploadStream();
+}
+
 void UploadFailed()
 {
+    EndClipStream();
     if (DemoPlayback *p = Demo_GetPlayback())
         p->clipState = DEMO_CLIP_STATE_STOPPED;
     Demo_DebugPrintf(DEMO_DEBUG_CLIPS, "Clip: Clip upload failed.\n");
@@ -1238,6 +1248,7 @@ void UploadClipSummarySuccess(int controller)
         p->clipState = DEMO_CLIP_STATE_STOPPED;
         p->segmentsModified = 0;
     }
+    EndClipStream();
     LiveFileShare_ResetListings();
     Demo_DebugPrintf(DEMO_DEBUG_CLIPS, "Clip: Clip upload success.\n");
     Cbuf_AddText(controller, "userPublishNews TICKER_CLIPUPLOADED\n");
@@ -1350,6 +1361,11 @@ bool Demo_UploadClip(int controller, int slot)
     request.onSuccess = UploadClipSuccess;
     request.onFailure = UploadClipFailure;
     s_upload.controller = controller;
+    // Ready before the request: the upload task may finish before it returns.
+    if (Demo_IsStreamFinished()) {
+        Demo_OpenUploadStream(controller);
+        s_clipOwnsStream.store(true);
+    }
     if (!LiveStorage_FileShare_WriteFile(controller, &request)) {
         UploadFailed();
         return false;

@@ -272,9 +272,11 @@ void WritePlayerStates(SnapshotWriteInfo *info, msg_t *msg, int time)
     PIXEndNamedEvent();
 }
 
+// A hidden entity still counts while r.clientMask names clients it is broadcast to, as the
+// server's own archive takes it.
 bool IsRecordedEntity(const game_entity_t *ent)
 {
-    if (!ent->r.linked || (ent->r.svFlags & SVF_NOCLIENT))
+    if (!ent->r.linked || (!ent->r.clientMask && (ent->r.svFlags & SVF_NOCLIENT)))
         return false;
     return ent->s.number >= DEMO_MAX_CLIENTS || IsRecordedLive(ent->s.number);
 }

@@ -304,7 +304,7 @@ int PlayerCount()
     if (!svs.clients)
         return 0;
     for (int i = 0; i < svs.clientCount; ++i) {
-        if (svs.clients[i].header.state > CS_CONNECTED)
+        if (svs.clients[i].header.state > CS_CLIENTLOADING)
             ++players;
     }
     return players;
@@ -454,12 +454,6 @@ void PrintStreamEnd(const char *format)
     const tm local = LocalNow();
     Demo_DebugPrintf(DEMO_STREAM_PRINT, format, local.tm_min, local.tm_sec, s_stream.totalUploaded.load());
 }
-void EndStream()
-{
-    s_stream.active.store(false);
-    Sys_SetDemoWriteEvent();
-    PrintStreamEnd("Stop Stream called %02d:%02d. Total uploaded size %d bytes\n");
-}
 
 // The summary data of a film: offline the controller's gamertag with its length.
 int FilmSummary(int controller, uint8_t *out, int size)
@@ -516,11 +510,24 @@ void Demo_StartUploadStream(int controller, const char *demoName)
     request.onSuccess = StreamSummaryDone;
     request.onComplete = Demo_OnStreamUploadDone;
     // The task may read as soon as it is accepted: the ring is ready first.
+    Demo_OpenUploadStream(controller);
+    if (!LiveStorage_FileShare_WriteFile(controller, &request))
+        s_stream.active.store(false);
+}
+
+void Demo_OpenUploadStream(int controller)
+{
     Demo_ResetStream();
     s_stream.controller.store(controller);
     s_stream.active.store(true);
-    if (!LiveStorage_FileShare_WriteFile(controller, &request))
-        s_stream.active.store(false);
+}
+
+void Demo_EndUploadStream()
+{
+    s_stream.active.store(false);
+    Sys_SetDemoWriteEvent();
+    PrintStreamEnd("Stop Stream called %02d:%02d. Total uploaded size %d bytes\n");
+    Demo_PrintStreamStats();
 }
 
 void Demo_SaveToStreamBuffer(const void *data, int size)
@@ -638,7 +645,8 @@ bool Demo_WriteStreamSummary(int controller, uint64_t fileId)
 void Demo_OnStreamUploadDone(int controller)
 {
     (void)controller;
-    EndStream();
+    if (!UsesFileSystem())
+        Demo_EndUploadStream();
 }
 
 void Demo_StopStream()
@@ -649,8 +657,7 @@ void Demo_StopStream()
         s_summaryFooter = demo.footer;
         s_summaryLagFlag = Demo_GetLagFlag();
     }
-    EndStream();
-    Demo_PrintStreamStats();
+    Demo_EndUploadStream();
 }
 
 void Demo_PublishStreamFileId()

@@ -54,6 +54,10 @@ int Demo_ThrottleUpload(int maxBytes);
 bool Demo_WriteStreamSummary(int controller, uint64_t fileId);
 void Demo_OnStreamUploadDone(int controller);
 void Demo_StopStream();
+// The stream record made ready for an upload of the controller (the film stream, or a whole clip
+// while nothing of a film is left to send); ended with the stop print and the statistics.
+void Demo_OpenUploadStream(int controller);
+void Demo_EndUploadStream();
 // After every snapshot: once the pooled storage has given the upload its id, config string 2805
 // holds it ("%lld") for the clients.
 void Demo_PublishStreamFileId();

@@ -20,6 +20,7 @@
 #include "demo/demo_menus.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
+#include "demo/demo_stream.h"
 #include "demo/demo_client.h"
 #include "live/live_fileshare_names.h"
 #include "qcommon/cmd.h"
@@ -420,6 +421,48 @@ TEST_F(DemoClipTest, ASavedClipUploadsAsAClipFileThatPlaysToItsEnd)
     EXPECT_EQ(demo.footer.startTime, 0);
     EXPECT_EQ(demo.footer.endTime, duration);
     EXPECT_TRUE(PlayToTheEnd()) << m_prints;
+}
+
+// The stream record follows a clip's upload: active from the request until the upload ends, and
+// left alone while a film's bytes are still waiting in the ring.
+TEST_F(DemoClipTest, AClipUploadHoldsTheStreamRecordUntilItEnds)
+{
+    RecordSegment(6);
+    RecordSegment(6);
+    {
+        DemoContentServer server;
+        server.SetPullUploads(false);
+        EnginePrintCapture quiet;
+        Demo_SaveAndUploadClip(0);
+        EXPECT_TRUE(Demo_IsStreamActive()) << "the clip is being sent";
+        EXPECT_EQ(0, Demo_GetStreamUsedBytes());
+    }
+    Demo_ResetStream();
+    {
+        DemoContentServer server;
+        EnginePrintCapture quiet;
+        Demo_SaveAndUploadClip(0);
+        EXPECT_TRUE(server.WaitIdle());
+        EXPECT_FALSE(server.Uploaded().empty());
+        EXPECT_FALSE(Demo_IsStreamActive()) << "the clip's upload ended";
+        EXPECT_TRUE(Demo_IsStreamFinished());
+    }
+    {
+        DemoContentServer server;
+        server.SetAcceptUploads(false);
+        EnginePrintCapture quiet;
+        Demo_SaveAndUploadClip(0);
+        EXPECT_FALSE(Demo_IsStreamActive()) << "a refused clip leaves the stream inactive";
+    }
+    {
+        Demo_OpenUploadStream(0);
+        DemoContentServer server;
+        EnginePrintCapture quiet;
+        Demo_SaveAndUploadClip(0);
+        EXPECT_TRUE(server.WaitIdle());
+        EXPECT_TRUE(Demo_IsStreamActive()) << "the film's stream is not ended by the clip";
+    }
+    Demo_ResetStream();
 }
 
 // A clip opens with the game state the client holds when the clip starts, not with the film's:

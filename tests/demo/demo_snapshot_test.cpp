@@ -263,6 +263,40 @@ TEST_F(DemoSnapshotTest, EntitiesCarryTheMaskOfTheClientsTheyWereSentToAndLeaveA
     G_FreeEntity(ent);
 }
 
+// A hidden entity (SVF_NOCLIENT) is left out of the film unless the server broadcasts it to
+// some clients through r.clientMask; a linked visible one is always taken.
+TEST_F(DemoSnapshotTest, AHiddenEntityIsRecordedOnlyWhileItIsBroadcast)
+{
+    SetActive(0, true);
+    DemoTestEnv_SetInt(demo_debug, DEMO_DEBUG_ENTITIES);
+    const struct {
+        uint8_t svFlags;
+        uint32_t broadcast;
+        bool recorded;
+    } cases[] = {{0, 0, true}, {SVF_NOCLIENT, 0, false}, {SVF_NOCLIENT, 1u << 0, true}};
+    for (const auto &c : cases) {
+        game_entity_t *ent = G_Spawn();
+        ent->r.linked = 1;
+        ent->r.svFlags = c.svFlags;
+        ent->r.clientMask = c.broadcast;
+        const std::string added = "EntityState: NewNum (" + std::to_string(ent->s.number) + ") < OldNum";
+        {
+            StdoutCapture prints;
+            svs.time += 100;
+            Demo_WriteSnapshot();
+            EXPECT_EQ(c.recorded, prints.Text().find(added) != std::string::npos)
+                << int(c.svFlags) << " " << c.broadcast;
+        }
+        ent->r.linked = 0;
+        svs.time += 100;
+        {
+            StdoutCapture quiet;
+            Demo_WriteSnapshot();
+        }
+        G_FreeEntity(ent);
+    }
+}
+
 } // namespace
 
 namespace {

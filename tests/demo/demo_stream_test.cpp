@@ -19,11 +19,18 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar_table.h"
+#include "server/server.h"
+#include "support/bbox_reader.h"
+#include "support/bd_test_support.h"
+#include "support/blackbox_reset.h"
 #include "support/console_test_support.h"
 #include "support/demo_content_server.h"
 #include "support/demo_test_env.h"
 #include "support/ui_draw_recorder.h"
+#include "support/engine_env.h"
 #include "support/engine_test_env.h"
+#include "support/live_test_support.h"
+#include "universal/blackbox.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -219,6 +226,43 @@ TEST_F(DemoStreamTest, TheServersFrameLimitClosesTheThrottleAndBoundsTheBytes)
     EXPECT_EQ(65536, Demo_ThrottleUpload(65536));
 }
 
+
+// The stream's telemetry counts the clients in the game (active), not those still connecting
+// or loading.
+TEST_F(DemoStreamTest, StreamStatisticsCountOnlyActiveClientsAsPlayers)
+{
+    EngineEnv_InitNetProto();
+    LiveTestSignIn signIn;
+    {
+        EnginePrintCapture quiet;
+        Blackbox_RegisterCommands();
+        BlackboxTest_Reset();
+        Blackbox_Init();
+    }
+    std::vector<server_client_t> clients(3);
+    clients[0].header.state = CS_ACTIVE;
+    clients[1].header.state = CS_CLIENTLOADING;
+    clients[2].header.state = CS_CONNECTED;
+    server_client_t *const savedClients = svs.clients;
+    const int savedCount = svs.clientCount;
+    svs.clients = clients.data();
+    svs.clientCount = 3;
+    Save(Pattern(64, 1));
+    EXPECT_EQ(64u, Drain().size());
+    Demo_PrintStreamStats();
+    svs.clients = savedClients;
+    svs.clientCount = savedCount;
+    Blackbox_Send(0, true, false);
+    const std::vector<bdTestOnlineServices::Event> sent = signIn.takeEvents();
+    BlackboxTest_Reset();
+    ASSERT_FALSE(sent.empty());
+    const BboxStream stream = Bbox_Read(sent.back().data.data(), sent.back().data.size());
+    ASSERT_TRUE(stream.ok) << stream.error;
+    const auto stats = stream.EventsNamed("demostreamstats");
+    ASSERT_EQ(1u, stats.size());
+    EXPECT_EQ(1, stats[0]->values[1].i) << "player_count";
+    EXPECT_EQ(64, stats[0]->values[2].i) << "bytes";
+}
 
 struct DrawnLine {
     std::string text;
