@@ -562,6 +562,41 @@ TEST_F(DemoClipTest, CameraChangesSeeksAndPlayerSwitchesAreRefusedWhileASegmentI
     Dvar_SetBool(demo_enableDollyCam, dolly);
 }
 
+// A preview plays the segment at its recorded speed: markers that ask for another speed (changed
+// after the recording) do not set it, where outside the preview they do.
+TEST_F(DemoClipTest, TheDollyMarkersSpeedIsNotAppliedWhileASegmentIsPreviewed)
+{
+    P().cameraMode = DEMO_CAMERA_MODE_FREECAM;
+    P().freeCameraMode = DEMO_FREE_CAMERA_ROAM;
+    RecordSegment(3);
+    P().freeCameraMode = DEMO_FREE_CAMERA_DOLLY;
+    P().dollyCamMarkerCount = 2;
+    for (int i = 0; i < 2; ++i) {
+        P().dollyCamMarkers[i] = {};
+        P().dollyCamMarkers[i].time = i == 0 ? 0 : 100000;
+        P().dollyCamMarkers[i].speedMode = 2; // fixed
+        P().dollyCamMarkers[i].speedValue = 3.0f;
+    }
+    Demo_PreviewSegment(0);
+    ASSERT_TRUE(Demo_IsClipPreviewRunning());
+    int snapshots = 0;
+    for (int i = 0; i < 20 && Demo_IsClipPreviewRunning(); ++i) {
+        if (!Read())
+            continue;
+        ++snapshots;
+        EXPECT_EQ(DEMO_CAMERA_MODE_FREECAM, P().cameraMode) << i;
+        EXPECT_NEAR(1.0f, P().timeScale, 0.001f) << i; // the recorded 1, as 16 bits carry it
+    }
+    EXPECT_GE(snapshots, 3);
+    // Back in the film the markers drive the speed again.
+    Dvar_SetBool(demo_pause, false);
+    P().cameraMode = DEMO_CAMERA_MODE_FREECAM;
+    P().freeCameraMode = DEMO_FREE_CAMERA_DOLLY;
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(3.0f, P().timeScale);
+    P().dollyCamMarkerCount = 0;
+}
+
 // Leaving the dolly camera of a zombies film puts the free camera at the marker the time has
 // reached (not after the last one), looking at its point, at rest.
 TEST_F(DemoClipTest, AZombiesFilmLeavesTheDollyCameraAtTheMarkerReached)
