@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "client/client.h"
 #include "DynEntity/dynent.h"
 #include "bgame/bg_misc.h"
@@ -127,18 +129,31 @@ bool IsDollyEditMode(const DemoPlayback &p)
     return p.cameraMode == DEMO_CAMERA_MODE_FREECAM && p.freeCameraMode == DEMO_FREE_CAMERA_EDIT;
 }
 
-// The camera the clip records: the free camera's in free camera, else the viewed player's view.
-void CurrentCamera(const DemoPlayback &p, float origin[3], float angles[3])
+// The camera the clip records: the free camera's in free camera, else the client game's view
+// origin and the client's view angles (which the third-person camera turns).
+void CurrentCamera(int localClientNum, const DemoPlayback &p, float origin[3], float angles[3])
 {
     if (p.cameraMode == DEMO_CAMERA_MODE_FREECAM) {
         std::memcpy(origin, p.freeCamOrigin, sizeof(float) * 3);
         std::memcpy(angles, p.freeCamAngles, sizeof(float) * 3);
         return;
     }
-    const player_state_t *ps = Demo_GetLastPlayerState(Demo_GetViewedClient());
+    const CgameGlobals *cgameGlob = cgArray ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     for (int i = 0; i < 3; ++i) {
-        origin[i] = ps ? ps->origin[i] : 0.0f;
-        angles[i] = ps ? ps->viewangles[i] : 0.0f;
+        origin[i] = cgameGlob ? cgameGlob->refdef.vieworg[i] : 0.0f;
+        angles[i] = cl ? cl->viewangles[i] : 0.0f;
+    }
+}
+
+// A camera read outside the normal flow (a restore point, a marker's keyframe) is shown at once.
+void ApplyCameraAtOnce(int localClientNum, bool origin, const float value[3])
+{
+    if (origin) {
+        if (CgameGlobals *cgameGlob = cgArray ? CG_GetLocalClientGlobals(localClientNum) : nullptr)
+            std::memcpy(cgameGlob->refdef.vieworg, value, sizeof(float) * 3);
+    } else if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum)) {
+        std::memcpy(cl->viewangles, value, sizeof(float) * 3);
     }
 }
 
@@ -536,7 +551,7 @@ void Demo_WriteClipCommands(int localClientNum, msg_t *msg, bool commit)
         }
         float origin[3];
         float angles[3];
-        CurrentCamera(*p, origin, angles);
+        CurrentCamera(localClientNum, *p, origin, angles);
         WriteVectorCommand(msg, DEMO_CLIP_CMD_SET_CAMERA_ORIGIN, "DEMO_CLIP_CMD_SET_CAMERA_ORIGIN", origin,
                            p->clipCameraOrigin, force, commit);
         WriteVectorCommand(msg, DEMO_CLIP_CMD_SET_CAMERA_ANGLES, "DEMO_CLIP_CMD_SET_CAMERA_ANGLES", angles,
@@ -648,8 +663,10 @@ int Demo_ReadClipCommand(int localClientNum, msg_t *msg, bool live)
         std::memcpy(origin ? p->clipCameraPrevOrigin : p->clipCameraPrevAngles, last, sizeof(float) * 3);
         if (MSG_ReadBit(msg)) {
             ReadVector(msg, last);
-            if (!live)
+            if (!live) {
                 std::memcpy(origin ? p->clipCameraPrevOrigin : p->clipCameraPrevAngles, last, sizeof(float) * 3);
+                ApplyCameraAtOnce(localClientNum, origin, last);
+            }
             if (!live && p->clipCameraMode == DEMO_CAMERA_MODE_FREECAM)
                 std::memcpy(command == DEMO_CLIP_CMD_SET_CAMERA_ORIGIN ? p->freeCamOrigin : p->freeCamAngles, last,
                             sizeof(float) * 3);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_clip.h"
@@ -397,6 +399,43 @@ TEST_F(DemoClipTest, ClipCommandsReadBackWhatWasWritten)
     P().fov = 80.0f;
     Demo_WriteClipCommands(0, &msg, true);
     EXPECT_LT(msg.cursize, 8);
+}
+
+// Out of the free camera a clip keeps the view the viewer saw: the client game's view origin and
+// the client's view angles (turned by the third-person camera, not the player's own); read outside
+// the normal flow, they are shown at once.
+TEST_F(DemoClipTest, AThirdPersonClipKeepsTheClientsViewAndShowsItAtOnceFromARestorePoint)
+{
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_THIRDPERSON);
+    auto cg = std::make_unique<CgameGlobals>();
+    CgameGlobals *const saved = cgArray;
+    cgArray = cg.get();
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    const float vieworg[3] = {11.0f, 22.0f, 33.0f};
+    const float viewangles[3] = {10.0f, 120.0f, 0.0f};
+    std::memcpy(cgameGlob->refdef.vieworg, vieworg, sizeof(vieworg));
+    std::memcpy(Cl().viewangles, viewangles, sizeof(viewangles));
+    uint8_t data[4096];
+    msg_t msg;
+    MSG_Init(&msg, data, sizeof(data));
+    P().forceClipCommands = 1;
+    Demo_WriteClipCommands(0, &msg, true);
+    std::memset(cgameGlob->refdef.vieworg, 0, sizeof(vieworg));
+    std::memset(Cl().viewangles, 0, sizeof(viewangles));
+    std::memset(P().clipCameraOrigin, 0, sizeof(P().clipCameraOrigin));
+    std::memset(P().clipCameraAngles, 0, sizeof(P().clipCameraAngles));
+    msg_t read;
+    MSG_InitReadOnly(&read, data, msg.cursize);
+    while (MSG_ReadBits(&read, DEMO_MSG_TYPE_BITS) == DEMO_MSG_CLIP_COMMAND && !read.overflowed)
+        Demo_ReadClipCommand(0, &read, false);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(vieworg[i], P().clipCameraOrigin[i]) << i;
+        EXPECT_EQ(viewangles[i], P().clipCameraAngles[i]) << i;
+        EXPECT_EQ(vieworg[i], cgameGlob->refdef.vieworg[i]) << i;
+        EXPECT_EQ(viewangles[i], Cl().viewangles[i]) << i;
+    }
+    cgArray = saved;
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FIRSTPERSON);
 }
 
 TEST_F(DemoClipTest, ASavedClipUploadsAsAClipFileThatPlaysToItsEnd)
