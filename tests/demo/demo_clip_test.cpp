@@ -376,6 +376,9 @@ TEST_F(DemoClipTest, ClipCommandsReadBackWhatWasWritten)
     msg_t msg;
     MSG_Init(&msg, data, sizeof(data));
     P().forceClipCommands = 1;
+    const int debug = Dvar_GetInt(demo_debug);
+    Dvar_SetInt(demo_debug, 1024); // the clip category names each command
+    EnginePrintCapture prints;
     Demo_WriteClipCommands(0, &msg, true);
     EXPECT_FALSE(P().forceClipCommands);
     P().fov = 0.0f;
@@ -388,7 +391,10 @@ TEST_F(DemoClipTest, ClipCommandsReadBackWhatWasWritten)
         Demo_ReadClipCommand(0, &read, true);
         ++commands;
     }
+    Dvar_SetInt(demo_debug, debug);
     EXPECT_GE(commands, 8);
+    EXPECT_EQ(1, prints.Count("DEMO: w Clip Cmd: DEMO_CLIP_CMD_SET_FOV\n")) << prints.Text();
+    EXPECT_EQ(1, prints.Count("DEMO: r Clip Cmd: DEMO_CLIP_CMD_SET_FOV\n")) << prints.Text();
     EXPECT_EQ(P().fov, 80.0f);
     EXPECT_EQ(P().clipHideHud, 1);
     EXPECT_EQ(P().clipHighlightReelPriority, 42);
