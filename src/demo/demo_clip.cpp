@@ -668,7 +668,8 @@ int Demo_ReadClipCommand(int localClientNum, msg_t *msg, bool live)
         if (msg->overflowed || mode >= DEMO_CLIP_CAMERA_MODES)
             RefuseClip();
         p->clipCameraMode = mode;
-        Demo_SetCameraMode(localClientNum, mode);
+        if (CL_LocalClient_IsCGameInitialized(localClientNum))
+            Demo_SetCameraMode(localClientNum, mode);
         if (clipPlayback)
             p->clipCameraNewSample = 1;
         break;

@@ -444,6 +444,34 @@ TEST_F(DemoClipTest, AThirdPersonClipKeepsTheClientsViewAndShowsItAtOnceFromARes
     Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FIRSTPERSON);
 }
 
+// A camera mode read before the client game is up is kept for the clip; the camera stays as it is.
+TEST_F(DemoClipTest, ACameraModeReadBeforeTheClientGameIsUpIsOnlyKept)
+{
+    const struct {
+        bool cgameUp;
+        int cameraMode;
+    } cases[] = {{false, DEMO_CAMERA_MODE_FIRSTPERSON}, {true, DEMO_CAMERA_MODE_THIRDPERSON}};
+    for (const auto &c : cases) {
+        Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FIRSTPERSON);
+        if (c.cgameUp)
+            CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+        else
+            CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+        uint8_t data[16];
+        msg_t msg;
+        MSG_Init(&msg, data, sizeof(data));
+        MSG_WriteByte(&msg, DEMO_CLIP_CMD_SET_CAMERA_MODE);
+        MSG_WriteByte(&msg, DEMO_CAMERA_MODE_THIRDPERSON);
+        msg_t read;
+        MSG_InitReadOnly(&read, data, msg.cursize);
+        EXPECT_EQ(DEMO_CLIP_CMD_SET_CAMERA_MODE, Demo_ReadClipCommand(0, &read, true));
+        EXPECT_EQ(DEMO_CAMERA_MODE_THIRDPERSON, P().clipCameraMode) << c.cgameUp;
+        EXPECT_EQ(c.cameraMode, P().cameraMode) << c.cgameUp;
+    }
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FIRSTPERSON);
+}
+
 TEST_F(DemoClipTest, ASavedClipUploadsAsAClipFileThatPlaysToItsEnd)
 {
     RecordSegment(6);
