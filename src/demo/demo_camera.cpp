@@ -32,6 +32,7 @@
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_client.h"
+#include "qcommon/cm_tracequery.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
@@ -71,6 +72,7 @@ constexpr int DEMO_SLIDE_PASSES = 4;
 constexpr int DEMO_SLIDE_PLANES = 8;
 constexpr int DEMO_CAMERA_MASK = 0x800CB1;
 constexpr int DEMO_ZOMBIES_CAMERA_MASK = 0x810811;
+constexpr float DEMO_ZOMBIES_CAMERA_CEILING_TRACE = 3000.0f;
 // A locked camera stays out of walls by this much above and below its line to the entity.
 constexpr float DEMO_LOCK_WALL_CLEARANCE = 4.0f;
 // The height an actor's lock target rises by when its model gives none.
@@ -1140,6 +1142,17 @@ void Demo_ToggleFreeCameraLock(int localClientNum)
     LockedEntityPose(localClientNum, *e, origin, p->lockBaseAngles);
 }
 
+// A zombies map's brush models are the free camera's ceiling: it goes no higher than the one
+// found within the trace's reach.
+static void CapZombiesCameraHeight(float *origin)
+{
+    if (!demo.header.isZombies)
+        return;
+    float height = 0.0f;
+    if (CM_TraceBrushModelsVertical(origin, DEMO_ZOMBIES_CAMERA_CEILING_TRACE, &height, 0) && origin[2] > height)
+        origin[2] = height;
+}
+
 void Demo_MoveFreeCamera(int localClientNum, const user_cmd_t *cmd)
 {
     DemoPlayback *p = Playback();
@@ -1161,6 +1174,7 @@ void Demo_MoveFreeCamera(int localClientNum, const user_cmd_t *cmd)
     SlideMove(p);
     // Over a level with helicopter height-lock patches the camera stays over them.
     BG_ClipFreeCamToHeliPatches(p->freeCamOrigin, before, p->freeCamVelocity, nullptr);
+    CapZombiesCameraHeight(p->freeCamOrigin);
 }
 
 float Demo_AngleDelta(float cur, float prev)

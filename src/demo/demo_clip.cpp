@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "client/client.h"
 #include "DynEntity/dynent.h"
 #include "bgame/bg_misc.h"
@@ -99,18 +102,35 @@ bool SameVector(const float a[3], const float b[3])
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
-void BeginCommand(msg_t *msg, int command, const char *name)
+const char *const CLIP_COMMAND_NAMES[] = {
+    "DEMO_CLIP_CMD_SET_CLIENT",
+    "DEMO_CLIP_CMD_SET_TIMESCALE",
+    "DEMO_CLIP_CMD_SET_FOV",
+    "DEMO_CLIP_CMD_SET_CAMERA_MODE",
+    "DEMO_CLIP_CMD_SET_CAMERA_ORIGIN",
+    "DEMO_CLIP_CMD_SET_CAMERA_ANGLES",
+    "DEMO_CLIP_CMD_SET_CAMERA_TRANSFORM",
+    "DEMO_CLIP_CMD_SET_CAMERA_OFFSET_ENTITY",
+    "DEMO_CLIP_CMD_HIDE_GAME_HUD",
+    "DEMO_CLIP_CMD_RESET_SNAPSHOT_DATA",
+    "DEMO_CLIP_CMD_SET_PAUSED_STATE",
+    "DEMO_CLIP_CMD_TRANSITION",
+    "DEMO_CLIP_CMD_END_OF_FRAME",
+    "DEMO_CLIP_CMD_SET_HIGHLIGHT_REEL_PRIORITY",
+};
+static_assert(std::size(CLIP_COMMAND_NAMES) == DEMO_CLIP_CMD_SET_HIGHLIGHT_REEL_PRIORITY + 1);
+
+void BeginCommand(msg_t *msg, int command)
 {
     MSG_WriteBits(msg, DEMO_MSG_CLIP_COMMAND, DEMO_MSG_TYPE_BITS);
     MSG_WriteByte(msg, command);
-    Demo_DebugPrintf(DEMO_DEBUG_CLIPS, "DEMO: w Clip Cmd: %s\n", name);
+    Demo_DebugPrintf(DEMO_DEBUG_CLIPS, "DEMO: w Clip Cmd: %s\n", CLIP_COMMAND_NAMES[command]);
 }
 
 // A vector command: a 1 bit and the values when changed (or forced), else a 0 bit.
-void WriteVectorCommand(msg_t *msg, int command, const char *name, const float value[3], float last[3], bool force,
-                        bool commit)
+void WriteVectorCommand(msg_t *msg, int command, const float value[3], float last[3], bool force, bool commit)
 {
-    BeginCommand(msg, command, name);
+    BeginCommand(msg, command);
     if (force || !SameVector(value, last)) {
         MSG_WriteBit1(msg);
         for (int i = 0; i < 3; ++i)
@@ -127,18 +147,31 @@ bool IsDollyEditMode(const DemoPlayback &p)
     return p.cameraMode == DEMO_CAMERA_MODE_FREECAM && p.freeCameraMode == DEMO_FREE_CAMERA_EDIT;
 }
 
-// The camera the clip records: the free camera's in free camera, else the viewed player's view.
-void CurrentCamera(const DemoPlayback &p, float origin[3], float angles[3])
+// The camera the clip records: the free camera's in free camera, else the client game's view
+// origin and the client's view angles (which the third-person camera turns).
+void CurrentCamera(int localClientNum, const DemoPlayback &p, float origin[3], float angles[3])
 {
     if (p.cameraMode == DEMO_CAMERA_MODE_FREECAM) {
         std::memcpy(origin, p.freeCamOrigin, sizeof(float) * 3);
         std::memcpy(angles, p.freeCamAngles, sizeof(float) * 3);
         return;
     }
-    const player_state_t *ps = Demo_GetLastPlayerState(Demo_GetViewedClient());
+    const CgameGlobals *cgameGlob = cgArray ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     for (int i = 0; i < 3; ++i) {
-        origin[i] = ps ? ps->origin[i] : 0.0f;
-        angles[i] = ps ? ps->viewangles[i] : 0.0f;
+        origin[i] = cgameGlob ? cgameGlob->refdef.vieworg[i] : 0.0f;
+        angles[i] = cl ? cl->viewangles[i] : 0.0f;
+    }
+}
+
+// A camera read outside the normal flow (a restore point, a marker's keyframe) is shown at once.
+void ApplyCameraAtOnce(int localClientNum, bool origin, const float value[3])
+{
+    if (origin) {
+        if (CgameGlobals *cgameGlob = cgArray ? CG_GetLocalClientGlobals(localClientNum) : nullptr)
+            std::memcpy(cgameGlob->refdef.vieworg, value, sizeof(float) * 3);
+    } else if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum)) {
+        std::memcpy(cl->viewangles, value, sizeof(float) * 3);
     }
 }
 
@@ -479,7 +512,7 @@ void Demo_WriteClipCommands(int localClientNum, msg_t *msg, bool commit)
     const bool force = p->forceClipCommands != 0;
     const int client = Demo_GetViewedClient();
     if (force || client != p->clipClient) {
-        BeginCommand(msg, DEMO_CLIP_CMD_SET_CLIENT, "DEMO_CLIP_CMD_SET_CLIENT");
+        BeginCommand(msg, DEMO_CLIP_CMD_SET_CLIENT);
         MSG_WriteByte(msg, client);
         const player_state_t *from = Demo_GetLastPlayerState(p->clipClient);
         const player_state_t *to = Demo_GetLastPlayerState(client);
@@ -497,19 +530,19 @@ void Demo_WriteClipCommands(int localClientNum, msg_t *msg, bool commit)
             p->clipClient = static_cast<uint8_t>(client);
     }
     if (force || p->timeScale != p->clipTimeScale) {
-        BeginCommand(msg, DEMO_CLIP_CMD_SET_TIMESCALE, "DEMO_CLIP_CMD_SET_TIMESCALE");
+        BeginCommand(msg, DEMO_CLIP_CMD_SET_TIMESCALE);
         MSG_WriteQuantizedFloat(msg, p->timeScale, 0.0f, DEMO_MAX_CLIP_TIMESCALE, DEMO_TIMESCALE_BITS);
         if (commit)
             p->clipTimeScale = p->timeScale;
     }
     if (force || p->fov != p->clipFov) {
-        BeginCommand(msg, DEMO_CLIP_CMD_SET_FOV, "DEMO_CLIP_CMD_SET_FOV");
+        BeginCommand(msg, DEMO_CLIP_CMD_SET_FOV);
         WriteFloat(msg, p->fov);
         if (commit)
             p->clipFov = p->fov;
     }
     if (force || p->cameraMode != p->clipCameraMode) {
-        BeginCommand(msg, DEMO_CLIP_CMD_SET_CAMERA_MODE, "DEMO_CLIP_CMD_SET_CAMERA_MODE");
+        BeginCommand(msg, DEMO_CLIP_CMD_SET_CAMERA_MODE);
         MSG_WriteByte(msg, p->cameraMode);
         if (commit)
             p->clipCameraMode = p->cameraMode;
@@ -518,7 +551,7 @@ void Demo_WriteClipCommands(int localClientNum, msg_t *msg, bool commit)
     const int offsetEntity = CurrentOffsetEntity(*p);
     if (force || thirdOrFree) {
         if (offsetEntity != DEMO_NO_OFFSET_ENTITY) {
-            BeginCommand(msg, DEMO_CLIP_CMD_SET_CAMERA_TRANSFORM, "DEMO_CLIP_CMD_SET_CAMERA_TRANSFORM");
+            BeginCommand(msg, DEMO_CLIP_CMD_SET_CAMERA_TRANSFORM);
             // The locked camera's sample: its offset from the entity and its angles.
             const bool changed = force || !SameVector(p->freeCamTransformOffset, p->clipTransformOffset) ||
                                  !SameVector(p->freeCamTransformAngles, p->clipTransformAngles);
@@ -536,37 +569,37 @@ void Demo_WriteClipCommands(int localClientNum, msg_t *msg, bool commit)
         }
         float origin[3];
         float angles[3];
-        CurrentCamera(*p, origin, angles);
-        WriteVectorCommand(msg, DEMO_CLIP_CMD_SET_CAMERA_ORIGIN, "DEMO_CLIP_CMD_SET_CAMERA_ORIGIN", origin,
+        CurrentCamera(localClientNum, *p, origin, angles);
+        WriteVectorCommand(msg, DEMO_CLIP_CMD_SET_CAMERA_ORIGIN, origin,
                            p->clipCameraOrigin, force, commit);
-        WriteVectorCommand(msg, DEMO_CLIP_CMD_SET_CAMERA_ANGLES, "DEMO_CLIP_CMD_SET_CAMERA_ANGLES", angles,
+        WriteVectorCommand(msg, DEMO_CLIP_CMD_SET_CAMERA_ANGLES, angles,
                            p->clipCameraAngles, force, commit);
     }
     if (force || p->hideGameHud != p->clipHideHud) {
-        BeginCommand(msg, DEMO_CLIP_CMD_HIDE_GAME_HUD, "DEMO_CLIP_CMD_HIDE_GAME_HUD");
+        BeginCommand(msg, DEMO_CLIP_CMD_HIDE_GAME_HUD);
         MSG_WriteBitChecked(msg, p->hideGameHud ? 1 : 0);
         if (commit)
             p->clipHideHud = p->hideGameHud;
     }
     if (force || p->highlightReelPriority != p->clipHighlightReelPriority) {
-        BeginCommand(msg, DEMO_CLIP_CMD_SET_HIGHLIGHT_REEL_PRIORITY, "DEMO_CLIP_CMD_SET_HIGHLIGHT_REEL_PRIORITY");
+        BeginCommand(msg, DEMO_CLIP_CMD_SET_HIGHLIGHT_REEL_PRIORITY);
         MSG_WriteLong(msg, p->highlightReelPriority);
         if (commit)
             p->clipHighlightReelPriority = p->highlightReelPriority;
     }
     if (force) {
-        BeginCommand(msg, DEMO_CLIP_CMD_RESET_SNAPSHOT_DATA, "DEMO_CLIP_CMD_RESET_SNAPSHOT_DATA");
+        BeginCommand(msg, DEMO_CLIP_CMD_RESET_SNAPSHOT_DATA);
         MSG_WriteLong(msg, SnapshotMessageNum(localClientNum));
     }
     if (force || thirdOrFree) {
-        BeginCommand(msg, DEMO_CLIP_CMD_SET_CAMERA_OFFSET_ENTITY, "DEMO_CLIP_CMD_SET_CAMERA_OFFSET_ENTITY");
+        BeginCommand(msg, DEMO_CLIP_CMD_SET_CAMERA_OFFSET_ENTITY);
         MSG_WriteBits(msg, offsetEntity, 10);
         if (commit)
             p->clipOffsetEntity = offsetEntity;
     }
     const bool paused = Demo_IsTimePaused();
     if (force || paused != (p->clipPaused != 0)) {
-        BeginCommand(msg, DEMO_CLIP_CMD_SET_PAUSED_STATE, "DEMO_CLIP_CMD_SET_PAUSED_STATE");
+        BeginCommand(msg, DEMO_CLIP_CMD_SET_PAUSED_STATE);
         MSG_WriteBitChecked(msg, paused ? 1 : 0);
         if (commit)
             p->clipPaused = paused ? 1 : 0;
@@ -635,7 +668,8 @@ int Demo_ReadClipCommand(int localClientNum, msg_t *msg, bool live)
         if (msg->overflowed || mode >= DEMO_CLIP_CAMERA_MODES)
             RefuseClip();
         p->clipCameraMode = mode;
-        Demo_SetCameraMode(localClientNum, mode);
+        if (CL_LocalClient_IsCGameInitialized(localClientNum))
+            Demo_SetCameraMode(localClientNum, mode);
         if (clipPlayback)
             p->clipCameraNewSample = 1;
         break;
@@ -648,8 +682,10 @@ int Demo_ReadClipCommand(int localClientNum, msg_t *msg, bool live)
         std::memcpy(origin ? p->clipCameraPrevOrigin : p->clipCameraPrevAngles, last, sizeof(float) * 3);
         if (MSG_ReadBit(msg)) {
             ReadVector(msg, last);
-            if (!live)
+            if (!live) {
                 std::memcpy(origin ? p->clipCameraPrevOrigin : p->clipCameraPrevAngles, last, sizeof(float) * 3);
+                ApplyCameraAtOnce(localClientNum, origin, last);
+            }
             if (!live && p->clipCameraMode == DEMO_CAMERA_MODE_FREECAM)
                 std::memcpy(command == DEMO_CLIP_CMD_SET_CAMERA_ORIGIN ? p->freeCamOrigin : p->freeCamAngles, last,
                             sizeof(float) * 3);
@@ -714,7 +750,7 @@ int Demo_ReadClipCommand(int localClientNum, msg_t *msg, bool live)
     }
     if (msg->overflowed)
         RefuseClip();
-    Demo_DebugPrintf(DEMO_DEBUG_CLIPS, "DEMO: r Clip Cmd: %d\n", command);
+    Demo_DebugPrintf(DEMO_DEBUG_CLIPS, "DEMO: r Clip Cmd: %s\n", CLIP_COMMAND_NAMES[command]);
     return command;
 }
 

@@ -368,7 +368,8 @@ void ReadSpawnDebug(msg_t *msg)
 }
 
 // The client game takes the viewed client's number and weapon (a changed weapon is shown); the
-// field of view follows its dvar; in the dolly camera the markers set the speed.
+// field of view follows its dvar; in the dolly camera the markers set the speed, except where a
+// clip's own recorded speed plays.
 void UpdateViewAfterSnapshot(int localClientNum, player_state_t *ps)
 {
     ps->pm_flags &= ~DEMO_PMF_CLEARED_ON_VIEW;
@@ -386,7 +387,7 @@ void UpdateViewAfterSnapshot(int localClientNum, player_state_t *ps)
     const dvar_t *fov = Dvar_FindVar("cg_fov");
     if (fov && Dvar_GetFloat(fov) != demo.playback->fov)
         demo.playback->fov = Dvar_GetFloat(fov);
-    if (Demo_IsDollyCameraMode()) {
+    if (Demo_IsDollyCameraMode() && !Demo_IsClipPlaying() && !Demo_IsClipPreviewRunning()) {
         const float speed = Demo_GetDollyCamSpeed(0, Demo_GetDollyCamMarkerAtTime(ps->commandTime + 1));
         if (speed > 0.0f)
             Demo_SetTimeScale(speed);

@@ -22,6 +22,7 @@
 #include "demo/demo_client.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/msg.h"
 #include "universal/com_vector.h"
 #include "support/bsp_writer.h"
@@ -204,6 +205,40 @@ TEST_F(DemoCameraTest, TheFreeCameraStaysOverTheHelicopterPatches)
     float height = 0.0f;
     EXPECT_TRUE(CM_TraceBrushModelsVertical(at, 100, &height, 0)) << demo.playback->freeCamOrigin[0];
     EXPECT_GT(demo.playback->freeCamOrigin[0], 0.0f) << "it moved while over the patch";
+    num_heli_height_lock_patches = 0;
+    heli_height_lock_patches[0] = {};
+}
+
+// In a zombies film the brush model under the camera is its ceiling; elsewhere, and in other films,
+// the camera keeps its height.
+TEST_F(DemoCameraTest, AZombiesFilmsFreeCameraGoesNoHigherThanTheBrushModelBelowIt)
+{
+    StartFilm();
+    BspLoadScope scope;
+    scope.LoadMap(BspMapBuilder::Room().Write());
+    const heli_height_lock_patch_t patch = {1, {0, 0, 0}, 0, 1}; // the room's crate, top at 32
+    heli_height_lock_patches[0] = patch;
+    num_heli_height_lock_patches = 1;
+    const bool clip = Dvar_GetBool(bg_freeCamClipToHeliPatch);
+    Dvar_SetBool(bg_freeCamClipToHeliPatch, false); // the cap is the zombies film's own
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
+    const struct {
+        bool zombies;
+        float x, z;
+        float expectedZ;
+    } cases[] = {{true, 0.0f, 50.0f, 32.0f}, {true, 0.0f, 20.0f, 20.0f}, {false, 0.0f, 50.0f, 50.0f}, {true, -100.0f, 50.0f, 50.0f}};
+    for (const auto &c : cases) {
+        demo.header.isZombies = c.zombies ? 1 : 0;
+        const float origin[3] = {c.x, 0.0f, c.z};
+        const float angles[3] = {0.0f, 0.0f, 0.0f};
+        Demo_SetFreeCameraPose(origin, angles);
+        const user_cmd_t cmd = {};
+        Demo_MoveFreeCamera(0, &cmd);
+        // The trace stops a clip epsilon short of the surface.
+        EXPECT_NEAR(c.expectedZ, demo.playback->freeCamOrigin[2], 0.25f) << c.zombies << " " << c.x << " " << c.z;
+    }
+    demo.header.isZombies = 0;
+    Dvar_SetBool(bg_freeCamClipToHeliPatch, clip);
     num_heli_height_lock_patches = 0;
     heli_height_lock_patches[0] = {};
 }

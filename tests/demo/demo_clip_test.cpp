@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_clip.h"
@@ -375,6 +377,9 @@ TEST_F(DemoClipTest, ClipCommandsReadBackWhatWasWritten)
     msg_t msg;
     MSG_Init(&msg, data, sizeof(data));
     P().forceClipCommands = 1;
+    const int debug = Dvar_GetInt(demo_debug);
+    Dvar_SetInt(demo_debug, 1024); // the clip category names each command
+    EnginePrintCapture prints;
     Demo_WriteClipCommands(0, &msg, true);
     EXPECT_FALSE(P().forceClipCommands);
     P().fov = 0.0f;
@@ -387,7 +392,10 @@ TEST_F(DemoClipTest, ClipCommandsReadBackWhatWasWritten)
         Demo_ReadClipCommand(0, &read, true);
         ++commands;
     }
+    Dvar_SetInt(demo_debug, debug);
     EXPECT_GE(commands, 8);
+    EXPECT_EQ(1, prints.Count("DEMO: w Clip Cmd: DEMO_CLIP_CMD_SET_FOV\n")) << prints.Text();
+    EXPECT_EQ(1, prints.Count("DEMO: r Clip Cmd: DEMO_CLIP_CMD_SET_FOV\n")) << prints.Text();
     EXPECT_EQ(P().fov, 80.0f);
     EXPECT_EQ(P().clipHideHud, 1);
     EXPECT_EQ(P().clipHighlightReelPriority, 42);
@@ -398,6 +406,71 @@ TEST_F(DemoClipTest, ClipCommandsReadBackWhatWasWritten)
     P().fov = 80.0f;
     Demo_WriteClipCommands(0, &msg, true);
     EXPECT_LT(msg.cursize, 8);
+}
+
+// Out of the free camera a clip keeps the view the viewer saw: the client game's view origin and
+// the client's view angles (turned by the third-person camera, not the player's own); read outside
+// the normal flow, they are shown at once.
+TEST_F(DemoClipTest, AThirdPersonClipKeepsTheClientsViewAndShowsItAtOnceFromARestorePoint)
+{
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_THIRDPERSON);
+    auto cg = std::make_unique<CgameGlobals>();
+    CgameGlobals *const saved = cgArray;
+    cgArray = cg.get();
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    const float vieworg[3] = {11.0f, 22.0f, 33.0f};
+    const float viewangles[3] = {10.0f, 120.0f, 0.0f};
+    std::memcpy(cgameGlob->refdef.vieworg, vieworg, sizeof(vieworg));
+    std::memcpy(Cl().viewangles, viewangles, sizeof(viewangles));
+    uint8_t data[4096];
+    msg_t msg;
+    MSG_Init(&msg, data, sizeof(data));
+    P().forceClipCommands = 1;
+    Demo_WriteClipCommands(0, &msg, true);
+    std::memset(cgameGlob->refdef.vieworg, 0, sizeof(vieworg));
+    std::memset(Cl().viewangles, 0, sizeof(viewangles));
+    std::memset(P().clipCameraOrigin, 0, sizeof(P().clipCameraOrigin));
+    std::memset(P().clipCameraAngles, 0, sizeof(P().clipCameraAngles));
+    msg_t read;
+    MSG_InitReadOnly(&read, data, msg.cursize);
+    while (MSG_ReadBits(&read, DEMO_MSG_TYPE_BITS) == DEMO_MSG_CLIP_COMMAND && !read.overflowed)
+        Demo_ReadClipCommand(0, &read, false);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(vieworg[i], P().clipCameraOrigin[i]) << i;
+        EXPECT_EQ(viewangles[i], P().clipCameraAngles[i]) << i;
+        EXPECT_EQ(vieworg[i], cgameGlob->refdef.vieworg[i]) << i;
+        EXPECT_EQ(viewangles[i], Cl().viewangles[i]) << i;
+    }
+    cgArray = saved;
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FIRSTPERSON);
+}
+
+// A camera mode read before the client game is up is kept for the clip; the camera stays as it is.
+TEST_F(DemoClipTest, ACameraModeReadBeforeTheClientGameIsUpIsOnlyKept)
+{
+    const struct {
+        bool cgameUp;
+        int cameraMode;
+    } cases[] = {{false, DEMO_CAMERA_MODE_FIRSTPERSON}, {true, DEMO_CAMERA_MODE_THIRDPERSON}};
+    for (const auto &c : cases) {
+        Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FIRSTPERSON);
+        if (c.cgameUp)
+            CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+        else
+            CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+        uint8_t data[16];
+        msg_t msg;
+        MSG_Init(&msg, data, sizeof(data));
+        MSG_WriteByte(&msg, DEMO_CLIP_CMD_SET_CAMERA_MODE);
+        MSG_WriteByte(&msg, DEMO_CAMERA_MODE_THIRDPERSON);
+        msg_t read;
+        MSG_InitReadOnly(&read, data, msg.cursize);
+        EXPECT_EQ(DEMO_CLIP_CMD_SET_CAMERA_MODE, Demo_ReadClipCommand(0, &read, true));
+        EXPECT_EQ(DEMO_CAMERA_MODE_THIRDPERSON, P().clipCameraMode) << c.cgameUp;
+        EXPECT_EQ(c.cameraMode, P().cameraMode) << c.cgameUp;
+    }
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FIRSTPERSON);
 }
 
 TEST_F(DemoClipTest, ASavedClipUploadsAsAClipFileThatPlaysToItsEnd)
@@ -603,6 +676,41 @@ TEST_F(DemoClipTest, CameraChangesSeeksAndPlayerSwitchesAreRefusedWhileASegmentI
     }
     P().dollyCamMarkerCount = 0;
     Dvar_SetBool(demo_enableDollyCam, dolly);
+}
+
+// A preview plays the segment at its recorded speed: markers that ask for another speed (changed
+// after the recording) do not set it, where outside the preview they do.
+TEST_F(DemoClipTest, TheDollyMarkersSpeedIsNotAppliedWhileASegmentIsPreviewed)
+{
+    P().cameraMode = DEMO_CAMERA_MODE_FREECAM;
+    P().freeCameraMode = DEMO_FREE_CAMERA_ROAM;
+    RecordSegment(3);
+    P().freeCameraMode = DEMO_FREE_CAMERA_DOLLY;
+    P().dollyCamMarkerCount = 2;
+    for (int i = 0; i < 2; ++i) {
+        P().dollyCamMarkers[i] = {};
+        P().dollyCamMarkers[i].time = i == 0 ? 0 : 100000;
+        P().dollyCamMarkers[i].speedMode = 2; // fixed
+        P().dollyCamMarkers[i].speedValue = 3.0f;
+    }
+    Demo_PreviewSegment(0);
+    ASSERT_TRUE(Demo_IsClipPreviewRunning());
+    int snapshots = 0;
+    for (int i = 0; i < 20 && Demo_IsClipPreviewRunning(); ++i) {
+        if (!Read())
+            continue;
+        ++snapshots;
+        EXPECT_EQ(DEMO_CAMERA_MODE_FREECAM, P().cameraMode) << i;
+        EXPECT_NEAR(1.0f, P().timeScale, 0.001f) << i; // the recorded 1, as 16 bits carry it
+    }
+    EXPECT_GE(snapshots, 3);
+    // Back in the film the markers drive the speed again.
+    Dvar_SetBool(demo_pause, false);
+    P().cameraMode = DEMO_CAMERA_MODE_FREECAM;
+    P().freeCameraMode = DEMO_FREE_CAMERA_DOLLY;
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(3.0f, P().timeScale);
+    P().dollyCamMarkerCount = 0;
 }
 
 // Leaving the dolly camera of a zombies film puts the free camera at the marker the time has
