@@ -29,6 +29,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "server/server.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_mapnames.h"
 #include "ui/ui_text.h"
@@ -653,6 +654,15 @@ void Demo_SetCGameViewFlag(int localClientNum, uint8_t value)
     if (view->viewFlag != value)
         view->viewFlagChanged = true;
     view->viewFlag = value;
+}
+
+void Demo_ApplyMapCenter()
+{
+    if (!demo.playback || !Demo_IsPlaybackInited())
+        return;
+    // The snapshot writers read svs.mapCenter itself, so nothing else is refreshed.
+    for (int i = 0; i < 3; ++i)
+        svs.mapCenter[i] = demo.playback->mapCenter[i];
 }
 
 void Demo_DrawPicAligned(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
