@@ -82,6 +82,41 @@ TEST_F(DemoMenusTest, AKillIsRedForTheKillerGreenForTheVictimAndHiddenForOthers)
     }
 }
 
+// Meat stink: the one stunk (its second client) sees the bar's colour with a plain icon, the thrower a
+// plain bar with the coloured icon, anyone else nothing.
+TEST_F(DemoMenusTest, AMeatStinkShowsItsColourOnTheBarOrTheIconByWhoViews)
+{
+    DemoBookmarkFields f = {};
+    f.type = DEMO_BOOKMARK_ZM_PLAYER_MEAT_STINK;
+    f.time = 5000;
+    f.clientNum1 = 3;
+    f.clientNum2 = 5;
+    demo.footer.defaultBookmarks[0] = Demo_PackBookmark(f);
+    demo.footer.bookmarkCount = 1;
+    const struct {
+        int viewer;
+        int shown;
+        float color[4];
+        float icon[4];
+    } cases[] = {{5, 0, {0.5f, 0.5f, 0, 1}, {1, 1, 1, 0}}, {3, 0, {1, 1, 1, 0}, {0.5f, 0.5f, 0, 1}}, {7, -1, {}, {}}};
+    for (const auto &c : cases) {
+        Dvar_SetInt(demo_client, c.viewer);
+        int type = -1;
+        int time = 0;
+        float color[4] = {};
+        float icon[4] = {};
+        bool hasIcon = false;
+        EXPECT_EQ(Demo_GetNextTimelineBookmark(0, -1, &type, &time, color, &hasIcon, icon), c.shown) << c.viewer;
+        if (c.shown < 0)
+            continue;
+        EXPECT_TRUE(hasIcon) << c.viewer;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(color[i], c.color[i]) << c.viewer << " colour " << i;
+            EXPECT_EQ(icon[i], c.icon[i]) << c.viewer << " icon " << i;
+        }
+    }
+}
+
 TEST_F(DemoMenusTest, SegmentColumns)
 {
     DemoPlayback &p = *demo.playback;
