@@ -333,25 +333,32 @@ TEST_F(DemoPlayTest, ConfigStringsReadFromTheFilmReachTheClientGamesHandlers)
 }
 
 // The server's delta coders (and the client scripts' map centre) follow the film's map centre,
-// from its config strings or from a later config-string command, once a snapshot is read; a
-// keyframe's full snapshot applies it again.
+// from its gamestate, its config strings or a later config-string command, once a snapshot is
+// read; a keyframe's full snapshot applies it again.
 TEST_F(DemoPlayTest, ReadingASnapshotGivesTheServerTheFilmsMapCentre)
 {
     float saved[3];
     std::memcpy(saved, svs.mapCenter, sizeof(saved));
-    struct Case {
+    enum Road { GAMESTATE, CONFIG_STRINGS, COMMAND };
+    const struct {
         const char *name;
-        bool byCommand;
-    } cases[] = {{"config strings", false}, {"command", true}};
-    for (const Case &c : cases) {
+        Road road;
+    } cases[] = {{"gamestate", GAMESTATE}, {"config strings", CONFIG_STRINGS}, {"command", COMMAND}};
+    for (const auto &c : cases) {
         DemoTestEnv_Reset();
+        StringTableBuilder fallback("mp/defaultStringTable.csv", {});
+        ClientHarness_BeginWithoutConstantConfigStrings(&fallback);
         m_client.AllocateLocalClients();
         CL_StoreConfigString(CS_MAP_CENTER, "4096 -8192 512");
         DemoFilmBuilder film;
         const std::vector<uint8_t> bytes = Film(film, 2, [&](int i) {
             if (i == 1) {
                 film.Snapshot(StepSnapshot(0, player_state_t{}));
-            } else if (c.byCommand) {
+            } else if (c.road == GAMESTATE) {
+                ClientGameStateSpec spec;
+                spec.mapCenter = "4096 -8192 512";
+                ClientHarness_WriteGameState(film.Msg(), spec);
+            } else if (c.road == COMMAND) {
                 film.ServerCommand(1u, "2 13 4096 -8192 512");
             } else {
                 Demo_WriteConfigStrings(film.Msg());
@@ -374,6 +381,7 @@ TEST_F(DemoPlayTest, ReadingASnapshotGivesTheServerTheFilmsMapCentre)
         Demo_GenerateUncompressedSnapshot(0, &full, true);
         EXPECT_EQ(-8192.0f, MSG_GetMapCenter()[1]) << c.name << ": full snapshot";
         Demo_Stop(0);
+        ClientHarness_EndConfigStrings();
     }
     std::memcpy(svs.mapCenter, saved, sizeof(saved));
 }
