@@ -431,6 +431,8 @@ void WriteClipGamestateMessage(msg_t *msg, const ClientActive &cl, const ClientC
     MSG_WriteLong(msg, cls.gameState.headerWords[5]);
     MSG_WriteLong(msg, CCS_GetChecksum());
     Demo_WriteConfigStrings(msg);
+    // The baselines are coded around the film's map centre.
+    Demo_ApplyMapCenter();
     WriteClipBaselines(msg, cl);
     MSG_WriteByte(msg, svc_gameinformation);
     MSG_WriteLong(msg, cls.gameState.gameInformation);

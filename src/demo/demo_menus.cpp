@@ -29,9 +29,11 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "server/server.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_mapnames.h"
 #include "ui/ui_text.h"
+#include "universal/com_filters.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 
@@ -186,7 +188,7 @@ bool DeveloperOn()
 }
 
 // The types whose showing depends on more than the viewer's part in them.
-bool SpecialShown(const DemoBookmarkFields &b, int viewer, float color[4], bool *hasIcon)
+bool SpecialShown(const DemoBookmarkFields &b, int viewer, float color[4], bool *hasIcon, float iconColor[4])
 {
     const int c1 = b.clientNum1;
     const int c2 = b.clientNum2;
@@ -199,9 +201,11 @@ bool SpecialShown(const DemoBookmarkFields &b, int viewer, float color[4], bool 
         SetColor(color, 0, 1, 0, 1);
         return viewer == c2 && c1 != c2;
     case DEMO_BOOKMARK_ZM_PLAYER_MEAT_STINK:
+        // The one stunk sees the colour on the bar and a plain icon.
         if (viewer == c2 && c1 != c2) {
             SetColor(color, 0.5f, 0.5f, 0, 1);
             *hasIcon = true;
+            SetColor(iconColor, 1, 1, 1, 0);
             return true;
         }
         return viewer == c1;
@@ -231,7 +235,7 @@ bool BookmarkLook(const DemoBookmarkFields &b, int viewer, float color[4], bool 
     case SHOWN_NEVER:
         return false;
     default:
-        return SpecialShown(b, viewer, color, hasIcon);
+        return SpecialShown(b, viewer, color, hasIcon, iconColor);
     }
 }
 } // namespace
@@ -546,8 +550,11 @@ bool Demo_IsScoreboardModeSet()
 
 void Demo_TagPlayers(DemoFileInfo *info, int localClientNum)
 {
-    if (info)
-        Demo_TagPlayersInList(info->taggedPlayers, &info->taggedPlayerCount, localClientNum);
+    if (!info)
+        return;
+    PIXBeginNamedEvent(0, "Demo_TagPlayers - Tagging Players");
+    Demo_TagPlayersInList(info->taggedPlayers, &info->taggedPlayerCount, localClientNum);
+    PIXEndNamedEvent();
 }
 
 void Demo_TagPlayersInList(int32_t *list, int32_t *count, int localClientNum)
@@ -653,6 +660,15 @@ void Demo_SetCGameViewFlag(int localClientNum, uint8_t value)
     if (view->viewFlag != value)
         view->viewFlagChanged = true;
     view->viewFlag = value;
+}
+
+void Demo_ApplyMapCenter()
+{
+    if (!demo.playback || !Demo_IsPlaybackInited())
+        return;
+    // The snapshot writers read svs.mapCenter itself, so nothing else is refreshed.
+    for (int i = 0; i < 3; ++i)
+        svs.mapCenter[i] = demo.playback->mapCenter[i];
 }
 
 void Demo_DrawPicAligned(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,

@@ -92,6 +92,9 @@ void Demo_TakeScreenshot(int height);
 // The client game's view helpers for the cameras.
 void Demo_RequestCGameViewUpdate(int localClientNum);
 void Demo_SetCGameViewFlag(int localClientNum, uint8_t value);
+// The server's delta writers and readers code origins around its map centre: while a film plays
+// they take the film's (its config string 13, as the playback last read it).
+void Demo_ApplyMapCenter();
 // A picture placed on the screen, at a whole-pixel x.
 void Demo_DrawPicAligned(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
                          int vertAlign, const float *color, const Material *material);

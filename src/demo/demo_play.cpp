@@ -422,6 +422,8 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
     if (!cl || !clc || !cl->snapshots)
         RefuseFilm();
     Demo_DebugPrintf(DEMO_DEBUG_BLOCKS, "Begin Demo Snapshot Read\n");
+    // The server's delta coders, which write a clip from this snapshot, use the film's map centre.
+    Demo_ApplyMapCenter();
     clSnapshot_t frame = {};
     frame.messageNum = clc->serverMessageSequence;
     frame.serverCommandNum = clc->serverCommandSequence;
@@ -827,6 +829,8 @@ void Demo_ParseServerMessage(int localClientNum, msg_t *msg, int msgType, int ms
             // The message goes on to its end marker: a film holds no message lengths, so the
             // next message starts right after it.
             CL_ParseGamestate(localClientNum, msg);
+            if (demo.playback)
+                CL_GetConfigVector(demo.playback->mapCenter);
             break;
         case SVC_CONFIGSTRING_CMD:
             ReadConfigStrings(msg);
@@ -883,6 +887,7 @@ void Demo_GenerateUncompressedSnapshot(int localClientNum, msg_t *msg, bool allP
                      "PhysTime: %d snapFlags: %d\n",
                      static_cast<int>(DEMO_MSG_SERVER_MESSAGE), snap.messageNum, clc->serverCommandSequence, time,
                      snap.serverTimeWord, flags);
+    Demo_ApplyMapCenter();
     int before = msg->cursize;
     static const match_state_t emptyMatch = {};
     MSG_WriteDeltaMatchState(&info, msg, time, &emptyMatch, &s_delta.matchState);

@@ -99,8 +99,3 @@ int LiveStorage_GetUploadTotal(int controllerIndex)
 {
     return controllerIndex == 0 ? g_liveMenuState.uploadTotal : 0;
 }
-
-int LiveStorage_GetFileShareUploadTotal()
-{
-    return g_liveMenuState.fileShareUploadTotal;
-}

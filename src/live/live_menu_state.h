@@ -24,7 +24,6 @@ struct LiveMenuState {
     int32_t fileShareRatingCount;
     bool fileShareRatingAllowed;
     uint64_t fileShareFileId;
-    int32_t fileShareUploadTotal; // the film being uploaded, bytes
     // Per controller: a session the online layer still waits to join or create.
     bool pendingSession[4];
 };
@@ -48,4 +47,3 @@ int LiveStorage_GetDownloadProgress(int controllerIndex, int *bytes, int *rate);
 int LiveStorage_GetDownloadTotal(int controllerIndex);
 int LiveStorage_GetUploadProgress(int controllerIndex, int *bytes, int *rate);
 int LiveStorage_GetUploadTotal(int controllerIndex);
-int LiveStorage_GetFileShareUploadTotal();

@@ -18,6 +18,7 @@
 #include "ddl/livestorage_online.h"
 #include "ddl/livestats_storage.h"
 #include "demo/demo.h"
+#include "demo/demo_download.h"
 #include "demo/demo_file.h"
 #include "game/g_dvars.h"
 #include "game/g_gamerprofile.h"
@@ -520,6 +521,7 @@ void Com_Init(char *commandLine)
     R_BeginRemoteScreenUpdate();
     SV_StartServerThread();
     Demo_InitFileHandler();
+    Demo_ClearAbortState();
     Demo_Reset();
     Com_Pump();
 

@@ -193,11 +193,12 @@ EXPRESSION_HANDLER(Expr_GetRenderTooltip)
 
 // Transfers
 
-// The optional kind: the top value when the stack holds one; "demo" picks the demo upload.
+// The optional kind: the top value when the stack holds one; "demo" takes the film recorded so
+// far as the total.
 static int Expression_PopUploadTotal(OperandStack *stack, int controller)
 {
     if (stack->numOperandLists > 0 && !I_stricmp(Expression_PopText(stack), "demo"))
-        return LiveStorage_GetFileShareUploadTotal();
+        return Demo_GetFileSize();
     return LiveStorage_GetUploadTotal(controller);
 }
 

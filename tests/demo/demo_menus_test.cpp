@@ -40,6 +40,34 @@ protected:
         Demo_ResetClientServiceCalls();
         DemoPlaybackFixture::TearDown();
     }
+    // The film's one bookmark: a type at 5 s between clients 3 and 5.
+    static void OneBookmark(int type)
+    {
+        DemoBookmarkFields f = {};
+        f.type = type;
+        f.time = 5000;
+        f.clientNum1 = 3;
+        f.clientNum2 = 5;
+        demo.footer.defaultBookmarks[0] = Demo_PackBookmark(f);
+        demo.footer.bookmarkCount = 1;
+    }
+    struct TimelineLook {
+        int shown;
+        int time = 0;
+        float color[4] = {};
+        float icon[4] = {};
+        bool hasIcon = false;
+    };
+    // iconBefore: what the caller's icon flag held, to see that the call sets it.
+    static TimelineLook LookAs(int viewer, bool iconBefore)
+    {
+        Dvar_SetInt(demo_client, viewer);
+        TimelineLook look;
+        look.hasIcon = iconBefore;
+        int type = -1;
+        look.shown = Demo_GetNextTimelineBookmark(0, -1, &type, &look.time, look.color, &look.hasIcon, look.icon);
+        return look;
+    }
 };
 
 TEST_F(DemoMenusTest, FilmLengthsShowMinutesAndSeconds)
@@ -52,13 +80,7 @@ TEST_F(DemoMenusTest, FilmLengthsShowMinutesAndSeconds)
 
 TEST_F(DemoMenusTest, AKillIsRedForTheKillerGreenForTheVictimAndHiddenForOthers)
 {
-    DemoBookmarkFields f = {};
-    f.type = DEMO_BOOKMARK_KILL;
-    f.time = 5000;
-    f.clientNum1 = 3;
-    f.clientNum2 = 5;
-    demo.footer.defaultBookmarks[0] = Demo_PackBookmark(f);
-    demo.footer.bookmarkCount = 1;
+    OneBookmark(DEMO_BOOKMARK_KILL);
     const struct {
         int viewer;
         int shown;
@@ -66,19 +88,38 @@ TEST_F(DemoMenusTest, AKillIsRedForTheKillerGreenForTheVictimAndHiddenForOthers)
         float green;
     } cases[] = {{3, 0, 1, 0}, {5, 0, 0, 1}, {7, -1, 0, 0}};
     for (const auto &c : cases) {
-        Dvar_SetInt(demo_client, c.viewer);
-        int type = -1;
-        int time = 0;
-        float color[4] = {};
-        float icon[4] = {};
-        bool hasIcon = true;
-        EXPECT_EQ(Demo_GetNextTimelineBookmark(0, -1, &type, &time, color, &hasIcon, icon), c.shown) << c.viewer;
+        const TimelineLook look = LookAs(c.viewer, true);
+        EXPECT_EQ(look.shown, c.shown) << c.viewer;
         if (c.shown < 0)
             continue;
-        EXPECT_EQ(color[0], c.red) << c.viewer;
-        EXPECT_EQ(color[1], c.green) << c.viewer;
-        EXPECT_EQ(time, 5000);
-        EXPECT_FALSE(hasIcon);
+        EXPECT_EQ(look.color[0], c.red) << c.viewer;
+        EXPECT_EQ(look.color[1], c.green) << c.viewer;
+        EXPECT_EQ(look.time, 5000);
+        EXPECT_FALSE(look.hasIcon);
+    }
+}
+
+// Meat stink: the one stunk (its second client) sees the bar's colour with a plain icon, the thrower a
+// plain bar with the coloured icon, anyone else nothing.
+TEST_F(DemoMenusTest, AMeatStinkShowsItsColourOnTheBarOrTheIconByWhoViews)
+{
+    OneBookmark(DEMO_BOOKMARK_ZM_PLAYER_MEAT_STINK);
+    const struct {
+        int viewer;
+        int shown;
+        float color[4];
+        float icon[4];
+    } cases[] = {{5, 0, {0.5f, 0.5f, 0, 1}, {1, 1, 1, 0}}, {3, 0, {1, 1, 1, 0}, {0.5f, 0.5f, 0, 1}}, {7, -1, {}, {}}};
+    for (const auto &c : cases) {
+        const TimelineLook look = LookAs(c.viewer, false);
+        EXPECT_EQ(look.shown, c.shown) << c.viewer;
+        if (c.shown < 0)
+            continue;
+        EXPECT_TRUE(look.hasIcon) << c.viewer;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(look.color[i], c.color[i]) << c.viewer << " colour " << i;
+            EXPECT_EQ(look.icon[i], c.icon[i]) << c.viewer << " icon " << i;
+        }
     }
 }
 

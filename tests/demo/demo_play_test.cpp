@@ -24,6 +24,8 @@
 #include "demo/demo_lobby.h"
 #include "demo/demo_reel.h"
 #include "qcommon/dvar.h"
+#include "qcommon/msg.h"
+#include "server/server.h"
 #include "support/client_harness.h"
 #include "support/demo_playback_fixture.h"
 #include "support/string_table_builder.h"
@@ -328,6 +330,60 @@ TEST_F(DemoPlayTest, ConfigStringsReadFromTheFilmReachTheClientGamesHandlers)
     EXPECT_EQ(90.0f, hud.compassNorthYaw);
     EXPECT_NE(1000.0f, hud.compassMapWorldSize[0]);
     CG_FreeLocalClientRecords();
+}
+
+// The server's delta coders (and the client scripts' map centre) follow the film's map centre,
+// from its gamestate, its config strings or a later config-string command, once a snapshot is
+// read; a keyframe's full snapshot applies it again.
+TEST_F(DemoPlayTest, ReadingASnapshotGivesTheServerTheFilmsMapCentre)
+{
+    float saved[3];
+    std::memcpy(saved, svs.mapCenter, sizeof(saved));
+    enum Road { GAMESTATE, CONFIG_STRINGS, COMMAND };
+    const struct {
+        const char *name;
+        Road road;
+    } cases[] = {{"gamestate", GAMESTATE}, {"config strings", CONFIG_STRINGS}, {"command", COMMAND}};
+    for (const auto &c : cases) {
+        DemoTestEnv_Reset();
+        StringTableBuilder fallback("mp/defaultStringTable.csv", {});
+        ClientHarness_BeginWithoutConstantConfigStrings(&fallback);
+        m_client.AllocateLocalClients();
+        CL_StoreConfigString(CS_MAP_CENTER, "4096 -8192 512");
+        DemoFilmBuilder film;
+        const std::vector<uint8_t> bytes = Film(film, 2, [&](int i) {
+            if (i == 1) {
+                film.Snapshot(StepSnapshot(0, player_state_t{}));
+            } else if (c.road == GAMESTATE) {
+                ClientGameStateSpec spec;
+                spec.mapCenter = "4096 -8192 512";
+                ClientHarness_WriteGameState(film.Msg(), spec);
+            } else if (c.road == COMMAND) {
+                film.ServerCommand(1u, "2 13 4096 -8192 512");
+            } else {
+                Demo_WriteConfigStrings(film.Msg());
+            }
+        });
+        CL_ClearConfigStrings();
+        svs.mapCenter[0] = svs.mapCenter[1] = svs.mapCenter[2] = 0.0f;
+        ASSERT_TRUE(Start(bytes)) << m_prints;
+        ASSERT_TRUE(Read()) << c.name << m_prints << com_errorMessage;
+        EXPECT_EQ(0.0f, MSG_GetMapCenter()[0]) << c.name << ": not before a snapshot";
+        ASSERT_TRUE(Read()) << c.name << m_prints << com_errorMessage;
+        EXPECT_EQ(4096.0f, MSG_GetMapCenter()[0]) << c.name;
+        EXPECT_EQ(-8192.0f, MSG_GetMapCenter()[1]) << c.name;
+        EXPECT_EQ(512.0f, MSG_GetMapCenter()[2]) << c.name;
+
+        svs.mapCenter[0] = svs.mapCenter[1] = svs.mapCenter[2] = 0.0f;
+        static uint8_t buffer[DEMO_MSG_BUFFER_SIZE];
+        msg_t full;
+        MSG_Init(&full, buffer, sizeof(buffer));
+        Demo_GenerateUncompressedSnapshot(0, &full, true);
+        EXPECT_EQ(-8192.0f, MSG_GetMapCenter()[1]) << c.name << ": full snapshot";
+        Demo_Stop(0);
+        ClientHarness_EndConfigStrings();
+    }
+    std::memcpy(svs.mapCenter, saved, sizeof(saved));
 }
 
 TEST_F(DemoPlayTest, TimeScaleAndPause)

@@ -242,7 +242,16 @@ void ClientHarness_WriteGameState(msg_t *msg, const ClientGameStateSpec &spec)
     literal("42");
     MSG_WriteBit0(msg);
     MSG_WriteBit1(msg);
-    MSG_WriteGamma(msg, CLIENT_GAMESTATE_STRINGS - 5);
+    if (spec.mapCenter) {
+        // Empty 4 to 12, the centre at 13, empty to the end.
+        MSG_WriteGamma(msg, 8);
+        literal(spec.mapCenter);
+        MSG_WriteBit0(msg);
+        MSG_WriteBit1(msg);
+        MSG_WriteGamma(msg, CLIENT_GAMESTATE_STRINGS - 15);
+    } else {
+        MSG_WriteGamma(msg, CLIENT_GAMESTATE_STRINGS - 5);
+    }
     MSG_WriteByte(msg, 3);
     MSG_WriteLong(msg, 0x55);
     if (spec.afterConfigStrings >= 0)

@@ -569,10 +569,12 @@ TEST_F(ExpressionState, DemoTheaterAndTransfers)
     EXPECT_EQ("0", Eval("(GetUploadProgress())"));
     g_liveMenuState.uploaded = 432000;
     EXPECT_EQ("50", Eval("(GetUploadProgress())"));
-    g_liveMenuState.fileShareUploadTotal = 864000;
-    EXPECT_EQ("50", Eval("(GetUploadProgress(\"DEMO\"))"));
-    g_liveMenuState.fileShareUploadTotal = 0;
+    const int savedFileSize = Demo_GetFileSize();
+    Demo_SetFileSize(864000);
+    EXPECT_EQ("50", Eval("(GetUploadProgress(\"DEMO\"))")) << "the film's size is the total";
+    Demo_SetFileSize(0);
     EXPECT_EQ("100", Eval("(GetUploadProgress(\"demo\"))")) << "the uploaded amount bounds the total";
+    Demo_SetFileSize(savedFileSize);
     demo.footer = DemoFooter{};
     demo.playback = savedPlayback;
     demo.playbackInited = savedInited;
