@@ -976,10 +976,15 @@ void Path_BuildNodeVis(uint8_t *bits, int size)
     std::memset(bits, 0, size);
     const uint32_t n = g_pathData.nodeCount;
     int percent = -5;
+    // A node a map placed outside the world sees nothing: no trace or distance starts there.
     for (uint32_t i = 0; i < n; ++i) {
+        if (!Path_IsOriginInWorld(g_pathData.nodes[i].constant.origin))
+            continue;
         vec3_t eyeI;
         EyePoint(&g_pathData.nodes[i], eyeI);
         for (uint32_t j = i + 1; j < n; ++j) {
+            if (!Path_IsOriginInWorld(g_pathData.nodes[j].constant.origin))
+                continue;
             vec3_t eyeJ;
             EyePoint(&g_pathData.nodes[j], eyeJ);
             if (!SightClear(eyeI, eyeJ, kVisContents))
@@ -1024,6 +1029,9 @@ void Path_BuildSmoothCache(uint8_t *bits, int size)
                 SetBit(bits, j + i * n);
                 continue;
             }
+            if (!Path_IsOriginInWorld(g_pathData.nodes[i].constant.origin) ||
+                !Path_IsOriginInWorld(g_pathData.nodes[j].constant.origin))
+                continue;
             vec3_t a;
             vec3_t b;
             Vec3Copy(g_pathData.nodes[i].constant.origin, a);

@@ -122,6 +122,20 @@ TEST_F(PathMapTest, ALumpWithoutTablesHasThemBuiltAtLoad)
     ASSERT_TRUE(loaded);
     EXPECT_EQ(0u, g_pathData.visBytes) << "ignored vis data is not built either";
     EXPECT_EQ(2u, g_pathData.smoothBytes);
+
+    // A node the map placed far outside the world sees and smooths to nothing; the others still
+    // see each other (no trace or distance is made from it).
+    const float x = g_pathData.nodes[3].constant.origin[0];
+    g_pathData.nodes[3].constant.origin[0] = 3.0e38f;
+    const bool farLoaded = Path_LoadPathsFromBuffer(lump.data(), static_cast<uint32_t>(lump.size()));
+    const bool farVisible = Path_NodesVisible(&nodes[0], &nodes[3]);
+    const bool farSmooth = Path_NodesSmooth(&nodes[0], &nodes[3]);
+    const bool nearVisible = Path_NodesVisible(&nodes[0], &nodes[2]);
+    g_pathData.nodes[3].constant.origin[0] = x;
+    ASSERT_TRUE(farLoaded);
+    EXPECT_FALSE(farVisible);
+    EXPECT_FALSE(farSmooth);
+    EXPECT_TRUE(nearVisible);
 }
 
 // Spawn flags from the lump are used as stored, but a node allows some stance and only the
