@@ -59,6 +59,13 @@ protected:
         }))) << m_prints;
         ASSERT_TRUE(Read()) << com_errorMessage;
     }
+    // The room map with one helicopter height-lock patch: the room's crate, whose top is at 32.
+    static void LoadRoomWithCratePatch(BspLoadScope &scope)
+    {
+        scope.LoadMap(BspMapBuilder::Room().Write());
+        heli_height_lock_patches[0] = heli_height_lock_patch_t{1, {0, 0, 0}, 0, 1};
+        num_heli_height_lock_patches = 1;
+    }
     void EnterEditMode()
     {
         Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
@@ -189,10 +196,7 @@ TEST_F(DemoCameraTest, TheFreeCameraStaysOverTheHelicopterPatches)
 {
     StartFilm();
     BspLoadScope scope;
-    scope.LoadMap(BspMapBuilder::Room().Write());
-    const heli_height_lock_patch_t patch = {1, {0, 0, 0}, 0, 1}; // the room's crate, top at 32
-    heli_height_lock_patches[0] = patch;
-    num_heli_height_lock_patches = 1;
+    LoadRoomWithCratePatch(scope);
     Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
     const float origin[3] = {0.0f, 0.0f, 50.0f};
     const float angles[3] = {0.0f, 0.0f, 0.0f};
@@ -215,10 +219,7 @@ TEST_F(DemoCameraTest, AZombiesFilmsFreeCameraGoesNoHigherThanTheBrushModelBelow
 {
     StartFilm();
     BspLoadScope scope;
-    scope.LoadMap(BspMapBuilder::Room().Write());
-    const heli_height_lock_patch_t patch = {1, {0, 0, 0}, 0, 1}; // the room's crate, top at 32
-    heli_height_lock_patches[0] = patch;
-    num_heli_height_lock_patches = 1;
+    LoadRoomWithCratePatch(scope);
     const bool clip = Dvar_GetBool(bg_freeCamClipToHeliPatch);
     Dvar_SetBool(bg_freeCamClipToHeliPatch, false); // the cap is the zombies film's own
     Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
