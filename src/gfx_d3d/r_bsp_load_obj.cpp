@@ -657,6 +657,85 @@ void R_CreateMaterialList()
     s_materialUsage.shrink_to_fit();
 }
 
+namespace {
+
+// One of the four draw ranges of the sorted static surfaces: which technique and camera regions
+// it takes, and where it ends.
+struct SurfaceRange {
+    int technique;
+    uint32_t regionMask; // camera regions accepted
+    bool lit;            // names a shadow-cast-only material in its refusal
+    bool stopAtDecal;
+    bool needsLightmap;  // a lit surface reads its lightmap...
+    bool lightmapAlways; // ...even where its surface type would go without one
+};
+
+constexpr uint32_t kNoLightmapSurfaceTypes = 0x1400000;
+
+[[noreturn]] void R_UnsupportedWorldMaterial(const SurfaceRange &range, const Material *material)
+{
+    if (range.lit && material->cameraRegion == CAMERA_REGION_NONE)
+        Com_Error(ERR_DROP,
+                  "\x15" "ERROR: World surface uses a lit material %s with shadow-cast-only which is not supported. "
+                  "Use unlit material instead.",
+                  material->info.name);
+    Com_Error(ERR_DROP,
+              "\x15" "ERROR: World surface has an unsupported material %s applied. Make sure the material type is a "
+              "world type.",
+              material->info.name);
+}
+
+// The end of the range that starts at begin.
+uint32_t R_SurfaceRangeEnd(const GfxSurface *surfaces, uint32_t begin, uint32_t count, const SurfaceRange &range)
+{
+    uint32_t currentSortKey = 0;
+    uint32_t i = begin;
+    for (; i < count; ++i) {
+        const GfxSurface &surface = surfaces[i];
+        const Material *material = surface.material;
+        if (!material || !material->techniqueSet || !material->techniqueSet->techniques[range.technique])
+            break;
+        if (range.stopAtDecal && (material->stateSummary & 0x04))
+            break;
+        // Sun-only materials sort after every other one and belong to no range.
+        if (material->info.gameFlags & 0x08)
+            break;
+        if (material->cameraRegion >= 32 || !(range.regionMask & (1u << material->cameraRegion)))
+            R_UnsupportedWorldMaterial(range, material);
+        if (range.needsLightmap &&
+            (range.lightmapAlways || !(material->info.surfaceTypeMask & kNoLightmapSurfaceTypes)) &&
+            (!(material->info.gameFlags & 0x02) || surface.lightmapIndex == GFX_LIGHTMAP_NONE))
+            Com_Error(ERR_DROP,
+                      "\x15" "ERROR: Material %s has no lightmap. Make sure it's a world material and re-BSP the map.",
+                      material->info.name);
+        ASSERT(material->info.sortKey >= currentSortKey);
+        currentSortKey = material->info.sortKey;
+    }
+    return i;
+}
+
+// Lit, lit decal, unlit and unlit decal surfaces follow each other in the sorted order.
+void R_SetSurfaceRanges(const GfxSurface *surfaces, uint32_t count)
+{
+    static const SurfaceRange kLit = {TECHNIQUE_LIT, (1u << 0) | (1u << 1), true, true, true, false};
+    static const SurfaceRange kLitDecal = {TECHNIQUE_LIT, 1u << 1, true, false, true, true};
+    static const SurfaceRange kUnlit = {TECHNIQUE_EMISSIVE, (1u << 3) | (1u << 4) | (1u << CAMERA_REGION_NONE),
+                                        false, true, false, false};
+    static const SurfaceRange kUnlitDecal = {TECHNIQUE_EMISSIVE, (1u << 4) | (1u << CAMERA_REGION_NONE), false,
+                                             false, false, false};
+    GfxWorldDpvs &dpvs = s_world.dpvs;
+    dpvs.litSurfsBegin = 0;
+    dpvs.litSurfsEnd = R_SurfaceRangeEnd(surfaces, dpvs.litSurfsBegin, count, kLit);
+    dpvs.litDecalSurfsBegin = dpvs.litSurfsEnd;
+    dpvs.litDecalSurfsEnd = R_SurfaceRangeEnd(surfaces, dpvs.litDecalSurfsBegin, count, kLitDecal);
+    dpvs.unlitSurfsBegin = dpvs.litDecalSurfsEnd;
+    dpvs.unlitSurfsEnd = R_SurfaceRangeEnd(surfaces, dpvs.unlitSurfsBegin, count, kUnlit);
+    dpvs.unlitDecalSurfsBegin = dpvs.unlitSurfsEnd;
+    dpvs.unlitDecalSurfsEnd = R_SurfaceRangeEnd(surfaces, dpvs.unlitDecalSurfsBegin, count, kUnlitDecal);
+}
+
+} // namespace
+
 void R_SortSurfaces()
 {
     if (s_world.modelCount <= 0 || s_world.models[0].startSurfIndex != 0)
@@ -762,6 +841,7 @@ void R_SortSurfaces()
     s_world.draw.indices = indices;
     for (int i = 0; i < surfCount; ++i)
         surfaces[i] = order[i].surface;
+    R_SetSurfaceRanges(surfaces, uint32_t(staticCount));
 }
 
 void R_FreeWorldVertexBuffers()
