@@ -672,7 +672,7 @@ struct SurfaceRange {
 
 constexpr uint32_t kNoLightmapSurfaceTypes = 0x1400000;
 
-[[noreturn]] void R_UnsupportedWorldMaterial(const SurfaceRange &range, const Material *material)
+void R_UnsupportedWorldMaterial(const SurfaceRange &range, const Material *material)
 {
     if (range.lit && material->cameraRegion == CAMERA_REGION_NONE)
         Com_Error(ERR_DROP,

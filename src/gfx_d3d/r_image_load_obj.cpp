@@ -410,6 +410,11 @@ static bool Image_ReadOpenFile(GfxImage *image, fileHandle_t f, int fileSize)
     const int height = header.dimensions[1];
     if ((header.flags & (IMG_FLAG_NOPICMIP | IMG_FLAG_NOMIPMAPS)) || (width < height ? width : height) < 32)
         image->noPicmip = 1;
+    if (!image->noPicmip && !Image_SemanticHasPicmip(image->semantic)) {
+        Com_PrintError(CON_CHANNEL_GFX, "ERROR: image '%s' has texture semantic %i, which has no picmip\n", image->name,
+                       image->semantic);
+        return false;
+    }
     Image_GetPicmip(image, image->picmip);
     const int picmip = image->picmip[IsFastFileLoad() ? PICMIP_PLATFORM_USED : PICMIP_PLATFORM_MINSPEC];
     const int bytes = (picmip > 0 ? header.fileSizeForPicmip[1] : header.fileSizeForPicmip[0]) - IMAGE_FILE_HEADER_SIZE;

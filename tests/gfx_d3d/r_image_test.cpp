@@ -141,7 +141,18 @@ TEST_F(ImageFiles, BadFilesAreRefusedWithTheirMessage)
             bytes.resize(static_cast<size_t>(image.fileSizeForPicmip0));
         WriteImage(c.name, bytes);
     }
+    XqiImage big;
+    big.width = big.height = 64;
+    WriteImage("semantic_3", Xqi_Write(big));
     m_fs.Start();
+    {
+        // A material file names the semantic: one that picmip does not know refuses the image.
+        EnginePrintCapture prints;
+        EngineAssertCapture asserts;
+        EXPECT_EQ(Image_Register("semantic_3", 3, 3), nullptr);
+        EXPECT_TRUE(prints.Saw("ERROR: image 'semantic_3' has texture semantic 3, which has no picmip")) << prints.Text();
+        EXPECT_EQ(asserts.Count(), 0);
+    }
     for (const BadImageCase &c : cases) {
         EnginePrintCapture prints;
         EngineAssertCapture asserts;
