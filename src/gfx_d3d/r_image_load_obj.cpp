@@ -214,7 +214,10 @@ void Image_Upload(GfxImage *image, uint32_t format, int face, int level, const u
         return;
     ID3D11Resource *resource = nullptr;
     view->GetResource(&resource);
-    const int levelCount = Image_CountMipmaps(0, image->width, image->height, image->depth);
+    // Faces follow each other by the texture's own level count (one for an image without mips).
+    D3D11_TEXTURE2D_DESC desc;
+    static_cast<ID3D11Texture2D *>(resource)->GetDesc(&desc);
+    const int levelCount = static_cast<int>(desc.MipLevels);
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
     dx.context->UpdateSubresource(resource, static_cast<uint32_t>(level + face * levelCount), nullptr, pixels,
                                   static_cast<uint32_t>(rowPitch), 0);

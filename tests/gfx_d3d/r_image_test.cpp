@@ -196,6 +196,36 @@ TEST_F(ImageTextures, LightmapIntensityBuiltinHasItsAlpha)
     EXPECT_EQ(image->mapType, MAPTYPE_NONE);
 }
 
+// Each face's levels start at face x the texture's level count: one for a cube without mips.
+TEST_F(ImageTextures, GeneratedCubeFacesGoToTheirOwnSubresources)
+{
+    m_fs.Start();
+    const uint8_t texels[16 * 4] = {};
+    const uint8_t *faces[6][15] = {};
+    for (auto &face : faces)
+        for (const uint8_t *&level : face)
+            level = texels;
+    for (const int mipCount : {1, 3}) {
+        SCOPED_TRACE(mipCount);
+        GfxImage *image = Image_Alloc(mipCount == 1 ? "cube1" : "cube3", IMG_CATEGORY_BUILTIN, 0, 0);
+        dx.context->StartRecording();
+        Image_GenerateCube(image, faces, 4, DXGI_FORMAT_R8G8B8A8_UNORM, mipCount);
+        dx.context->StopRecording();
+        int count = 0;
+        const D3D11NullCall *calls = dx.context->Recorded(&count);
+        std::vector<uint32_t> subresources;
+        for (int i = 0; i < count; ++i)
+            if (!strcmp(calls[i].name, "UpdateSubresource"))
+                subresources.push_back(calls[i].start);
+        std::vector<uint32_t> expected;
+        for (int face = 0; face < 6; ++face)
+            for (int level = 0; level < mipCount; ++level)
+                expected.push_back(uint32_t(face * (mipCount == 1 ? 1 : 3) + level));
+        EXPECT_EQ(subresources, expected);
+        Image_Release(image);
+    }
+}
+
 TEST_F(ImageTextures, ProgramImagesAreNotFoundByName)
 {
     m_fs.Start();
