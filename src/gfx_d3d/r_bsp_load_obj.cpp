@@ -868,17 +868,22 @@ GfxWorld *R_LoadWorldInternal(const char *name)
     R_ClearLoadGlobals();
     s_world = GfxWorld{};
 
-    rgl.load.bspVersion = Com_GetBspVersion();
-    const size_t nameSize = std::strlen(name) + 1;
-    char *worldName = static_cast<char *>(Hunk_Alloc(int(nameSize), "R_LoadWorldInternal", TRACK_RENDERER_WORLD));
-    std::memcpy(worldName, name, nameSize);
-    s_world.name = worldName;
-    char baseName[64];
-    R_GetWorldBaseName(name, baseName, sizeof(baseName));
-    const size_t baseSize = std::strlen(baseName) + 1;
-    char *worldBase = static_cast<char *>(Hunk_Alloc(int(baseSize), "R_LoadWorldInternal", TRACK_RENDERER_WORLD));
-    std::memcpy(worldBase, baseName, baseSize);
-    s_world.baseName = worldBase;
+    {
+        LoadScope scope("Load world initialization");
+        rgl.load.bspVersion = Com_GetBspVersion();
+        const size_t nameSize = std::strlen(name) + 1;
+        char *worldName =
+            static_cast<char *>(Hunk_Alloc(int(nameSize), "R_LoadWorldInternal", TRACK_RENDERER_WORLD));
+        std::memcpy(worldName, name, nameSize);
+        s_world.name = worldName;
+        char baseName[64];
+        R_GetWorldBaseName(name, baseName, sizeof(baseName));
+        const size_t baseSize = std::strlen(baseName) + 1;
+        char *worldBase =
+            static_cast<char *>(Hunk_Alloc(int(baseSize), "R_LoadWorldInternal", TRACK_RENDERER_WORLD));
+        std::memcpy(worldBase, baseName, baseSize);
+        s_world.baseName = worldBase;
+    }
     if (R_IsServerOnlyRenderer())
         return &s_world;
 
@@ -919,6 +924,7 @@ GfxWorld *R_LoadWorldInternal(const char *name)
         R_LoadingItem("lightgrid header");
         R_LoadLightGridHeader();
     }
+    ASSERT_MSG(!s_world.shadowGeom, "(s_world.shadowGeom == 0)");
     if (s_world.primaryLightCount)
         s_world.shadowGeom = static_cast<GfxShadowGeometry *>(
             Hunk_Alloc(int(s_world.primaryLightCount * sizeof(GfxShadowGeometry)), "R_AllocShadowGeometryHeaderMemory",

@@ -43,6 +43,8 @@ void R_UseAddonBrushModels(GfxWorld *world)
     world->modelCount = int32_t(addon->numSubModels);
 }
 
+float s_outdoorLookupMatrix[4][4];
+
 void *ImageTexture(const GfxImage *image)
 {
     return image ? image->texture.basemap : nullptr;
@@ -65,6 +67,7 @@ void R_LoadWorld(const char *name, uint32_t *checksumOut, bool restoreTweakDirec
     if (!rgp.world)
         Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: no render world for %s", name);
     GfxWorld *world = rgp.world;
+    std::memcpy(s_outdoorLookupMatrix, world->outdoorLookupMatrix, sizeof(s_outdoorLookupMatrix));
     if (checksumOut)
         *checksumOut = world->checksum;
     // A world built only up to its names has no sun to tweak.
@@ -93,6 +96,11 @@ void R_LoadWorld(const char *name, uint32_t *checksumOut, bool restoreTweakDirec
     R_PrimaryLightsWorldLoaded();
     R_FlushShadowableLightCache();
     R_ResetVisibleDLights();
+}
+
+const float (*R_GetOutdoorLookupMatrix())[4]
+{
+    return s_outdoorLookupMatrix;
 }
 
 static const GfxWorldVertex *R_GetWorldVertex(const GfxSurface *surface, int vertex)

@@ -175,6 +175,8 @@ TEST_F(WorldLoadTest, FastFileWorldReadsNoLump)
     GfxWorld asset{};
     asset.name = "maps/mp/ff.d3dbsp";
     asset.checksum = 77;
+    asset.outdoorLookupMatrix[0][0] = 0.25f;
+    asset.outdoorLookupMatrix[3][2] = -2.0f;
     XAssetEntry entry = {};
     entry.asset.type = ASSET_TYPE_GFXWORLD;
     entry.asset.header.gfxWorld = &asset;
@@ -191,6 +193,9 @@ TEST_F(WorldLoadTest, FastFileWorldReadsNoLump)
     EXPECT_STREQ(rgp.world->name, asset.name);
     EXPECT_EQ(checksum, 77u);
     EXPECT_TRUE(rg.needSortMaterials);
+    // The back end's outdoor lookup reads the fast-file world's matrix, not the BSP record's.
+    EXPECT_EQ(R_GetOutdoorLookupMatrix()[0][0], 0.25f);
+    EXPECT_EQ(R_GetOutdoorLookupMatrix()[3][2], -2.0f);
     StringTableTest_ForgetTables();
     LocTest_SetFastFiles(false);
     Release();
