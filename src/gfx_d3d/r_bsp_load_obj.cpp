@@ -688,7 +688,8 @@ void R_UnsupportedWorldMaterial(const SurfaceRange &range, const Material *mater
 // The end of the range that starts at begin.
 uint32_t R_SurfaceRangeEnd(const GfxSurface *surfaces, uint32_t begin, uint32_t count, const SurfaceRange &range)
 {
-    uint32_t currentSortKey = 0;
+    // The materials' sort keys need not rise along a range: the technique order comes first, and
+    // the materials are the map's.
     uint32_t i = begin;
     for (; i < count; ++i) {
         const GfxSurface &surface = surfaces[i];
@@ -708,8 +709,6 @@ uint32_t R_SurfaceRangeEnd(const GfxSurface *surfaces, uint32_t begin, uint32_t 
             Com_Error(ERR_DROP,
                       "\x15" "ERROR: Material %s has no lightmap. Make sure it's a world material and re-BSP the map.",
                       material->info.name);
-        ASSERT(material->info.sortKey >= currentSortKey);
-        currentSortKey = material->info.sortKey;
     }
     return i;
 }
