@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_model.h"
+#include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_sky.h"
 #include "gfx_d3d/r_sun.h"
 #include "gfx_d3d/r_waypoint.h"
@@ -78,6 +79,9 @@ void R_LoadWorld(const char *name, uint32_t *checksumOut, bool restoreTweakDirec
     R_ClearSkyModel();
     if (world->skyBoxModel && world->skyBoxModel[0])
         R_RegisterSkyModel(world->skyBoxModel);
+    // Static handles name the last world's models, which a fast-file world does not replace.
+    R_ClearStaticModelLightingAssignments();
+    R_ResetModelLighting();
     R_ClearCoronas();
     R_InitSunFlareState();
 

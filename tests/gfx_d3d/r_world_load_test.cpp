@@ -20,6 +20,7 @@
 #include "gfx_d3d/r_lightmap.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_material_files_support.h"
+#include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_world_test_support.h"
 #include "gfx_d3d/r_outdoor.h"
 #include "gfx_d3d/r_primary_lights.h"
@@ -186,6 +187,8 @@ TEST_F(WorldLoadTest, FastFileWorldReadsNoLump)
     DB_LinkXAssetEntry(&entry, 0);
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
     rg.needSortMaterials = false;
+    // A static handle of the last map's models is not taken back through them.
+    smodelLightGlob.local.assignedCount = 3;
     uint32_t checksum = 0;
     // No BSP is loaded: reading a lump would assert.
     R_LoadWorld(asset.name, &checksum, false);
@@ -193,6 +196,7 @@ TEST_F(WorldLoadTest, FastFileWorldReadsNoLump)
     EXPECT_STREQ(rgp.world->name, asset.name);
     EXPECT_EQ(checksum, 77u);
     EXPECT_TRUE(rg.needSortMaterials);
+    EXPECT_EQ(smodelLightGlob.local.assignedCount, 0);
     // The back end's outdoor lookup reads the fast-file world's matrix, not the BSP record's.
     EXPECT_EQ(R_GetOutdoorLookupMatrix()[0][0], 0.25f);
     EXPECT_EQ(R_GetOutdoorLookupMatrix()[3][2], -2.0f);
