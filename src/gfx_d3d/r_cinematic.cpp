@@ -917,6 +917,7 @@ void R_Cinematic_LoadDuckRanges()
 bool R_Cinematic_GetPathFromFilename(const char *names, const char *extension, uint32_t playbackFlags, char *out,
                                      int outSize)
 {
+    const PixNamedEventScope event("R_Cinematic_GetPathFromFilename");
     ASSERT(!(playbackFlags & CINEMATIC_PLAYBACK_FASTFILE));
     ASSERT(out && outSize > 0);
     out[0] = 0;
