@@ -15,6 +15,7 @@
 #include "gfx_d3d/r_sky.h"
 #include "gfx_d3d/r_sun.h"
 #include "gfx_d3d/r_waypoint.h"
+#include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_sun.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/cm_local.h"
@@ -84,6 +85,7 @@ void R_LoadWorld(const char *name, uint32_t *checksumOut, bool restoreTweakDirec
     R_ResetModelLighting();
     R_ClearCoronas();
     R_InitSunFlareState();
+    RB_SetOutdoorImage(world->outdoorImage);
 
     GfxWorldDraw &draw = world->draw;
     if (draw.reflectionProbeTextures)

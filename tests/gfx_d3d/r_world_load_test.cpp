@@ -29,6 +29,8 @@
 #include "gfx_d3d/r_staticmodel.h"
 #include "gfx_d3d/r_sun.h"
 #include "gfx_d3d/r_world.h"
+#include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_state.h"
 #include "qcommon/cm_local.h"
 #include "support/engine_env.h"
 #include "support/gfx_world_writer.h"
@@ -177,6 +179,13 @@ TEST_F(WorldLoadTest, FastFileWorldReadsNoLump)
     asset.name = "maps/mp/ff.d3dbsp";
     asset.checksum = 77;
     asset.outdoorLookupMatrix[0][0] = 0.25f;
+    GfxImage outdoor{};
+    asset.outdoorImage = &outdoor;
+    const GfxImage *savedOutdoor = gfxCmdBufInput.codeImages[17];
+    GfxStaticModelDrawInst drawInsts[2] = {};
+    drawInsts[1].origin[0] = 40.0f;
+    asset.dpvs.smodelDrawInsts = drawInsts;
+    asset.dpvs.smodelCount = 2;
     asset.outdoorLookupMatrix[3][2] = -2.0f;
     XAssetEntry entry = {};
     entry.asset.type = ASSET_TYPE_GFXWORLD;
@@ -200,6 +209,10 @@ TEST_F(WorldLoadTest, FastFileWorldReadsNoLump)
     // The back end's outdoor lookup reads the fast-file world's matrix, not the BSP record's.
     EXPECT_EQ(R_GetOutdoorLookupMatrix()[0][0], 0.25f);
     EXPECT_EQ(R_GetOutdoorLookupMatrix()[3][2], -2.0f);
+    EXPECT_EQ(gfxCmdBufInput.codeImages[17], &outdoor) << "the outdoor sampler's image";
+    const float at[3] = {40.0f, 0.0f, 0.5f};
+    EXPECT_EQ(R_FindStaticModelAtOrigin(at), 1) << "the fast-file world's static models";
+    RB_SetOutdoorImage(savedOutdoor);
     StringTableTest_ForgetTables();
     LocTest_SetFastFiles(false);
     Release();
