@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DynEntity/dynent.h"
+#include "client/cl_scrn.h"
 #include "gfx_d3d/r_buffers.h"
 #include "gfx_d3d/r_cells.h"
 #include "gfx_d3d/r_bsp_load_small.h"
@@ -285,6 +286,7 @@ public:
 void R_LoadingItem(const char *item)
 {
     Com_Printf(CON_CHANNEL_GFX, "Loading %s...\n", item);
+    CL_UpdateScreenIfEnabled();
 }
 
 struct MaterialUsage {

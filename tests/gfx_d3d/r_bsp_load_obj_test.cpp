@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "client/cl_scrn.h"
 #include "gfx_d3d/r_bsp_load_obj.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
@@ -217,6 +218,21 @@ TEST_F(WorldSurfacesTest, MapStartThenWorldLoadSharesTheClipMapPlanes)
     EXPECT_NE(s_world.draw.vertexBuffer0, nullptr) << "loading for the renderer is on";
     R_FreeWorldVertexBuffers();
     s_world = GfxWorld{};
+}
+
+// Every loading step's line is followed by a screen refresh, which here only passes its throttle.
+TEST_F(WorldSurfacesTest, LoadingStepsRefreshTheScreen)
+{
+    world.AddQuad(floor, 0, 0, 10, 10);
+    const ClientScreenRefresh saved = cl_screenRefresh;
+    cl_screenRefresh = ClientScreenRefresh{};
+    cl_screenRefresh.lastThrottleTime = -100000;
+    {
+        EngineTestClock clock(50000);
+        ASSERT_TRUE(Load()) << com_errorMessage;
+        EXPECT_EQ(cl_screenRefresh.lastThrottleTime, 50000);
+    }
+    cl_screenRefresh = saved;
 }
 
 TEST_F(WorldSurfacesTest, ServerConfigurationStopsAfterTheNames)
