@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DynEntity/dynent.h"
+#include "client/cl_scrn.h"
 #include "gfx_d3d/r_buffers.h"
 #include "gfx_d3d/r_cells.h"
 #include "gfx_d3d/r_bsp_load_small.h"
@@ -285,6 +286,7 @@ public:
 void R_LoadingItem(const char *item)
 {
     Com_Printf(CON_CHANNEL_GFX, "Loading %s...\n", item);
+    CL_UpdateScreenIfEnabled();
 }
 
 struct MaterialUsage {
@@ -657,6 +659,84 @@ void R_CreateMaterialList()
     s_materialUsage.shrink_to_fit();
 }
 
+namespace {
+
+// One of the four draw ranges of the sorted static surfaces: which technique and camera regions
+// it takes, and where it ends.
+struct SurfaceRange {
+    int technique;
+    uint32_t regionMask; // camera regions accepted
+    bool lit;            // names a shadow-cast-only material in its refusal
+    bool stopAtDecal;
+    bool needsLightmap;  // a lit surface reads its lightmap...
+    bool lightmapAlways; // ...even where its surface type would go without one
+};
+
+constexpr uint32_t kNoLightmapSurfaceTypes = 0x1400000;
+
+void R_UnsupportedWorldMaterial(const SurfaceRange &range, const Material *material)
+{
+    if (range.lit && material->cameraRegion == CAMERA_REGION_NONE)
+        Com_Error(ERR_DROP,
+                  "\x15" "ERROR: World surface uses a lit material %s with shadow-cast-only which is not supported. "
+                  "Use unlit material instead.",
+                  material->info.name);
+    Com_Error(ERR_DROP,
+              "\x15" "ERROR: World surface has an unsupported material %s applied. Make sure the material type is a "
+              "world type.",
+              material->info.name);
+}
+
+// The end of the range that starts at begin.
+uint32_t R_SurfaceRangeEnd(const GfxSurface *surfaces, uint32_t begin, uint32_t count, const SurfaceRange &range)
+{
+    // The materials' sort keys need not rise along a range: the technique order comes first, and
+    // the materials are the map's.
+    uint32_t i = begin;
+    for (; i < count; ++i) {
+        const GfxSurface &surface = surfaces[i];
+        const Material *material = surface.material;
+        if (!material || !material->techniqueSet || !material->techniqueSet->techniques[range.technique])
+            break;
+        if (range.stopAtDecal && (material->stateSummary & 0x04))
+            break;
+        // Sun-only materials sort after every other one and belong to no range.
+        if (material->info.gameFlags & 0x08)
+            break;
+        if (material->cameraRegion >= 32 || !(range.regionMask & (1u << material->cameraRegion)))
+            R_UnsupportedWorldMaterial(range, material);
+        if (range.needsLightmap &&
+            (range.lightmapAlways || !(material->info.surfaceTypeMask & kNoLightmapSurfaceTypes)) &&
+            (!(material->info.gameFlags & 0x02) || surface.lightmapIndex == GFX_LIGHTMAP_NONE))
+            Com_Error(ERR_DROP,
+                      "\x15" "ERROR: Material %s has no lightmap. Make sure it's a world material and re-BSP the map.",
+                      material->info.name);
+    }
+    return i;
+}
+
+// Lit, lit decal, unlit and unlit decal surfaces follow each other in the sorted order.
+void R_SetSurfaceRanges(const GfxSurface *surfaces, uint32_t count)
+{
+    static const SurfaceRange kLit = {TECHNIQUE_LIT, (1u << 0) | (1u << 1), true, true, true, false};
+    static const SurfaceRange kLitDecal = {TECHNIQUE_LIT, 1u << 1, true, false, true, true};
+    static const SurfaceRange kUnlit = {TECHNIQUE_EMISSIVE, (1u << 3) | (1u << 4) | (1u << CAMERA_REGION_NONE),
+                                        false, true, false, false};
+    static const SurfaceRange kUnlitDecal = {TECHNIQUE_EMISSIVE, (1u << 4) | (1u << CAMERA_REGION_NONE), false,
+                                             false, false, false};
+    GfxWorldDpvs &dpvs = s_world.dpvs;
+    dpvs.litSurfsBegin = 0;
+    dpvs.litSurfsEnd = R_SurfaceRangeEnd(surfaces, dpvs.litSurfsBegin, count, kLit);
+    dpvs.litDecalSurfsBegin = dpvs.litSurfsEnd;
+    dpvs.litDecalSurfsEnd = R_SurfaceRangeEnd(surfaces, dpvs.litDecalSurfsBegin, count, kLitDecal);
+    dpvs.unlitSurfsBegin = dpvs.litDecalSurfsEnd;
+    dpvs.unlitSurfsEnd = R_SurfaceRangeEnd(surfaces, dpvs.unlitSurfsBegin, count, kUnlit);
+    dpvs.unlitDecalSurfsBegin = dpvs.unlitSurfsEnd;
+    dpvs.unlitDecalSurfsEnd = R_SurfaceRangeEnd(surfaces, dpvs.unlitDecalSurfsBegin, count, kUnlitDecal);
+}
+
+} // namespace
+
 void R_SortSurfaces()
 {
     if (s_world.modelCount <= 0 || s_world.models[0].startSurfIndex != 0)
@@ -762,6 +842,7 @@ void R_SortSurfaces()
     s_world.draw.indices = indices;
     for (int i = 0; i < surfCount; ++i)
         surfaces[i] = order[i].surface;
+    R_SetSurfaceRanges(surfaces, uint32_t(staticCount));
 }
 
 void R_FreeWorldVertexBuffers()
@@ -788,17 +869,22 @@ GfxWorld *R_LoadWorldInternal(const char *name)
     R_ClearLoadGlobals();
     s_world = GfxWorld{};
 
-    rgl.load.bspVersion = Com_GetBspVersion();
-    const size_t nameSize = std::strlen(name) + 1;
-    char *worldName = static_cast<char *>(Hunk_Alloc(int(nameSize), "R_LoadWorldInternal", TRACK_RENDERER_WORLD));
-    std::memcpy(worldName, name, nameSize);
-    s_world.name = worldName;
-    char baseName[64];
-    R_GetWorldBaseName(name, baseName, sizeof(baseName));
-    const size_t baseSize = std::strlen(baseName) + 1;
-    char *worldBase = static_cast<char *>(Hunk_Alloc(int(baseSize), "R_LoadWorldInternal", TRACK_RENDERER_WORLD));
-    std::memcpy(worldBase, baseName, baseSize);
-    s_world.baseName = worldBase;
+    {
+        LoadScope scope("Load world initialization");
+        rgl.load.bspVersion = Com_GetBspVersion();
+        const size_t nameSize = std::strlen(name) + 1;
+        char *worldName =
+            static_cast<char *>(Hunk_Alloc(int(nameSize), "R_LoadWorldInternal", TRACK_RENDERER_WORLD));
+        std::memcpy(worldName, name, nameSize);
+        s_world.name = worldName;
+        char baseName[64];
+        R_GetWorldBaseName(name, baseName, sizeof(baseName));
+        const size_t baseSize = std::strlen(baseName) + 1;
+        char *worldBase =
+            static_cast<char *>(Hunk_Alloc(int(baseSize), "R_LoadWorldInternal", TRACK_RENDERER_WORLD));
+        std::memcpy(worldBase, baseName, baseSize);
+        s_world.baseName = worldBase;
+    }
     if (R_IsServerOnlyRenderer())
         return &s_world;
 
@@ -839,6 +925,7 @@ GfxWorld *R_LoadWorldInternal(const char *name)
         R_LoadingItem("lightgrid header");
         R_LoadLightGridHeader();
     }
+    ASSERT_MSG(!s_world.shadowGeom, "(s_world.shadowGeom == 0)");
     if (s_world.primaryLightCount)
         s_world.shadowGeom = static_cast<GfxShadowGeometry *>(
             Hunk_Alloc(int(s_world.primaryLightCount * sizeof(GfxShadowGeometry)), "R_AllocShadowGeometryHeaderMemory",

@@ -392,7 +392,10 @@ void DropInactiveHead()
     if (cinematicGlob.numQueued == 0 || Has(cinematicGlob.queue[0], CINEMATIC_ACTIVE))
         return;
     CinematicInfo &head = cinematicGlob.queue[0];
-    CancelAndWait(&cinematicGlob.nextOpenRequestId);
+    {
+        const PixNamedEventScope event("wait cancel open next");
+        CancelAndWait(&cinematicGlob.nextOpenRequestId);
+    }
     if (head.backend) {
         if (cinematicGlob.nextAsyncOpenData.outMovieHandle)
             head.backend->close(cinematicGlob.nextAsyncOpenData.outMovieHandle);
@@ -405,6 +408,7 @@ void DropInactiveHead()
 
 void StopCurrent()
 {
+    const PixNamedEventScope event("StopPlayback");
     CinematicInfo &current = cinematicGlob.current;
     s_sound->notifyEnd();
     const CinematicBackend *backend = current.backend;
@@ -414,7 +418,10 @@ void StopCurrent()
     ClearEntry(&current);
     if (handle && backend)
         backend->close(handle);
-    WaitForRequest(cinematicGlob.openRequestId);
+    {
+        const PixNamedEventScope wait("wait cancel open");
+        WaitForRequest(cinematicGlob.openRequestId);
+    }
     cinematicGlob.openRequestId = -1;
     cinematicGlob.asyncOpenData.outMovieHandle = nullptr;
 }
@@ -449,6 +456,7 @@ void OpenPromoted(bool seamless)
 
 void PromoteQueueHead()
 {
+    const PixNamedEventScope event("OpenMovie");
     const bool seamless = Has(cinematicGlob.queue[0], CINEMATIC_OPEN_PENDING);
     DropInactiveQueueHeads();
     if (cinematicGlob.numQueued == 0)
@@ -909,6 +917,7 @@ void R_Cinematic_LoadDuckRanges()
 bool R_Cinematic_GetPathFromFilename(const char *names, const char *extension, uint32_t playbackFlags, char *out,
                                      int outSize)
 {
+    const PixNamedEventScope event("R_Cinematic_GetPathFromFilename");
     ASSERT(!(playbackFlags & CINEMATIC_PLAYBACK_FASTFILE));
     ASSERT(out && outSize > 0);
     out[0] = 0;

@@ -9,6 +9,7 @@
 #include "platform/d3d11/d3d11.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_stream.h"
 #include "win32/win_critsect.h"
 
@@ -437,7 +438,13 @@ void Advance(bool sync)
     const uint32_t dueWithLookahead = FrameDueAt(G().playTime + 33.3f);
     if (!sync && dueWithLookahead < bink->FrameNum)
         return;
-    if (!BinkDoFrameAsyncWait(bink, sync ? -1 : 1000))
+    const PixNamedEventScope event("R_Cinematic_Advance");
+    bool decoded;
+    {
+        const PixNamedEventScope wait("BinkDoFrameAsyncWait");
+        decoded = BinkDoFrameAsyncWait(bink, sync ? -1 : 1000);
+    }
+    if (!decoded)
         return;
     UnmapAndCopy(static_cast<int>(bink->buffers.FrameNum & 1));
     const bool canStep = (current.playbackFlags & CINEMATIC_PLAYBACK_LOOP) || !OnLastFrame(bink);
@@ -448,6 +455,7 @@ void Advance(bool sync)
     const bool mayskip = sync || (current.playbackFlags & noSkip) != noSkip;
     const uint32_t due = FrameDueAt(static_cast<float>(G().playTime));
     if (mayskip && due >= bink->FrameNum && ((current.playbackFlags & CINEMATIC_PLAYBACK_LOOP) || !OnLastFrame(bink))) {
+        const PixNamedEventScope skip("R_Cinematic Skip");
         MapPlanes(static_cast<int>(bink->buffers.FrameNum & 1));
         BinkDoFrame(bink);
         UnmapAndCopy(static_cast<int>(bink->buffers.FrameNum & 1));
@@ -636,7 +644,10 @@ void R_Cinematic_Bink_Close(CinematicHandle movie)
     }
     // The read request's callback reads the current movie on the stream thread: it has ended
     // before the movie is closed.
-    WaitReadRequest();
+    {
+        const PixNamedEventScope wait("wait cancel read");
+        WaitReadRequest();
+    }
     CinematicHunk *hunk = HunkOf(g.current);
     BinkClose(g.current.bink);
     g.current = {};

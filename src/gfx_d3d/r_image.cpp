@@ -587,6 +587,12 @@ void R_EnumImages(void (*callback)(GfxImage *image, void *data), void *data)
     }
 }
 
+bool Image_SemanticHasPicmip(uint8_t semantic)
+{
+    return semantic <= 2 || semantic == TS_NORMAL_MAP || semantic == TS_SPECULAR_MAP || semantic == 10 ||
+           (semantic >= 12 && semantic <= 28);
+}
+
 void Image_PicmipForSemantic(uint8_t semantic, uint8_t *picmip)
 {
     int level;

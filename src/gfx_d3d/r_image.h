@@ -181,6 +181,8 @@ bool Image_AssignDefaultTexture(GfxImage *image);
 void R_GetImageList(GfxImageList *list);
 void R_EnumImages(void (*callback)(GfxImage *image, void *data), void *data);
 void Image_PicmipForSemantic(uint8_t semantic, uint8_t *picmip);
+// The semantics that picmip knows; material files may name any other.
+bool Image_SemanticHasPicmip(uint8_t semantic);
 void Image_TrackTotalMemory(GfxImage *image, int platform, int amount);
 void Image_RegisterStaticBuffers();
 // Empties the name registry (renderer shutdown).

@@ -214,7 +214,10 @@ void Image_Upload(GfxImage *image, uint32_t format, int face, int level, const u
         return;
     ID3D11Resource *resource = nullptr;
     view->GetResource(&resource);
-    const int levelCount = Image_CountMipmaps(0, image->width, image->height, image->depth);
+    // Faces follow each other by the texture's own level count (one for an image without mips).
+    D3D11_TEXTURE2D_DESC desc;
+    static_cast<ID3D11Texture2D *>(resource)->GetDesc(&desc);
+    const int levelCount = static_cast<int>(desc.MipLevels);
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
     dx.context->UpdateSubresource(resource, static_cast<uint32_t>(level + face * levelCount), nullptr, pixels,
                                   static_cast<uint32_t>(rowPitch), 0);
@@ -410,6 +413,11 @@ static bool Image_ReadOpenFile(GfxImage *image, fileHandle_t f, int fileSize)
     const int height = header.dimensions[1];
     if ((header.flags & (IMG_FLAG_NOPICMIP | IMG_FLAG_NOMIPMAPS)) || (width < height ? width : height) < 32)
         image->noPicmip = 1;
+    if (!image->noPicmip && !Image_SemanticHasPicmip(image->semantic)) {
+        Com_PrintError(CON_CHANNEL_GFX, "ERROR: image '%s' has texture semantic %i, which has no picmip\n", image->name,
+                       image->semantic);
+        return false;
+    }
     Image_GetPicmip(image, image->picmip);
     const int picmip = image->picmip[IsFastFileLoad() ? PICMIP_PLATFORM_USED : PICMIP_PLATFORM_MINSPEC];
     const int bytes = (picmip > 0 ? header.fileSizeForPicmip[1] : header.fileSizeForPicmip[0]) - IMAGE_FILE_HEADER_SIZE;

@@ -11,9 +11,11 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_model.h"
+#include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_sky.h"
 #include "gfx_d3d/r_sun.h"
 #include "gfx_d3d/r_waypoint.h"
+#include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_sun.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/cm_local.h"
@@ -43,6 +45,8 @@ void R_UseAddonBrushModels(GfxWorld *world)
     world->modelCount = int32_t(addon->numSubModels);
 }
 
+float s_outdoorLookupMatrix[4][4];
+
 void *ImageTexture(const GfxImage *image)
 {
     return image ? image->texture.basemap : nullptr;
@@ -65,6 +69,7 @@ void R_LoadWorld(const char *name, uint32_t *checksumOut, bool restoreTweakDirec
     if (!rgp.world)
         Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: no render world for %s", name);
     GfxWorld *world = rgp.world;
+    std::memcpy(s_outdoorLookupMatrix, world->outdoorLookupMatrix, sizeof(s_outdoorLookupMatrix));
     if (checksumOut)
         *checksumOut = world->checksum;
     // A world built only up to its names has no sun to tweak.
@@ -75,8 +80,12 @@ void R_LoadWorld(const char *name, uint32_t *checksumOut, bool restoreTweakDirec
     R_ClearSkyModel();
     if (world->skyBoxModel && world->skyBoxModel[0])
         R_RegisterSkyModel(world->skyBoxModel);
+    // Static handles name the last world's models, which a fast-file world does not replace.
+    R_ClearStaticModelLightingAssignments();
+    R_ResetModelLighting();
     R_ClearCoronas();
     R_InitSunFlareState();
+    RB_SetOutdoorImage(world->outdoorImage);
 
     GfxWorldDraw &draw = world->draw;
     if (draw.reflectionProbeTextures)
@@ -93,6 +102,11 @@ void R_LoadWorld(const char *name, uint32_t *checksumOut, bool restoreTweakDirec
     R_PrimaryLightsWorldLoaded();
     R_FlushShadowableLightCache();
     R_ResetVisibleDLights();
+}
+
+const float (*R_GetOutdoorLookupMatrix())[4]
+{
+    return s_outdoorLookupMatrix;
 }
 
 static const GfxWorldVertex *R_GetWorldVertex(const GfxSurface *surface, int vertex)

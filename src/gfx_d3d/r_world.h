@@ -9,6 +9,9 @@
 
 // Loads the world of the map and makes it current (rgp.world); writes its checksum.
 void R_LoadWorld(const char *name, uint32_t *checksumOut, bool restoreTweakDirection);
+// The front end's copy of the current world's outdoor lookup matrix, taken when the world loads
+// (a fast-file world is not s_world).
+const float (*R_GetOutdoorLookupMatrix())[4];
 
 // A world surface's vertex (its number within the surface) in the loaded world's vertexData0.
 void R_GetWorldVertexXyz(const GfxSurface *surface, int vertex, float out[3]);

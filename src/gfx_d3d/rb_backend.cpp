@@ -662,10 +662,12 @@ void RB_SetOutdoorImage(const GfxImage *outdoorImage)
 
 int R_FindStaticModelAtOrigin(const float origin[3])
 {
-    if (!s_world.dpvs.smodelDrawInsts)
+    // The loaded world: a fast-file world is not the BSP record.
+    const GfxWorld *world = rgp.world;
+    if (!world || !world->dpvs.smodelDrawInsts)
         return -1;
-    for (uint32_t i = 0; i < s_world.dpvs.smodelCount; ++i) {
-        const float *at = s_world.dpvs.smodelDrawInsts[i].origin;
+    for (uint32_t i = 0; i < world->dpvs.smodelCount; ++i) {
+        const float *at = world->dpvs.smodelDrawInsts[i].origin;
         const float dx0 = at[0] - origin[0], dy = at[1] - origin[1], dz = at[2] - origin[2];
         if (dx0 * dx0 + dy * dy + dz * dz < 1.0f)
             return static_cast<int>(i);

@@ -164,7 +164,7 @@ void DeriveBase(GfxCmdBufSourceState *source, int base)
         ApplyEyeTranslation(source, out);
         break;
     case MATRIX_GROUP_WORLD_OUTDOOR_LOOKUP: {
-        const float(*lookup)[4] = s_world.outdoorLookupMatrix;
+        const float(*lookup)[4] = R_GetOutdoorLookupMatrix();
         const float *inverseView = R_GetCodeMatrix(source, CONST_SRC_CODE_INVERSE_VIEW_MATRIX, 0);
         const float away[4] = {0.0f, 0.0f, -Dvar_GetFloat(r_outdoorAwayBias), 0.0f};
         float dir[4] = {};

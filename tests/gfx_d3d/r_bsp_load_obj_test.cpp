@@ -7,9 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "client/cl_scrn.h"
 #include "gfx_d3d/r_bsp_load_obj.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_material_load_obj.h"
 #include "gfx_d3d/r_material_files_support.h"
 #include "gfx_d3d/r_world_test_support.h"
 #include "gfx_d3d/r_world.h"
@@ -67,6 +69,9 @@ protected:
             if (s_world.dpvs.sortedSurfIndex)
                 sortedSurfIndex.assign(s_world.dpvs.sortedSurfIndex,
                                        s_world.dpvs.sortedSurfIndex + s_world.models[0].surfaceCount);
+            const GfxWorldDpvs &dpvs = s_world.dpvs;
+            marks = {dpvs.litSurfsBegin,   dpvs.litSurfsEnd,   dpvs.litDecalSurfsBegin,   dpvs.litDecalSurfsEnd,
+                     dpvs.unlitSurfsBegin, dpvs.unlitSurfsEnd, dpvs.unlitDecalSurfsBegin, dpvs.unlitDecalSurfsEnd};
             if (s_world.draw.vertexData0) {
                 vertexData0.assign(s_world.draw.vertexData0, s_world.draw.vertexData0 + s_world.draw.vertexDataSize0);
                 vertexDataSize1 = s_world.draw.vertexDataSize1;
@@ -99,6 +104,7 @@ protected:
     std::vector<int> memory;
     std::string baseName;
     std::vector<uint16_t> sortedSurfIndex;
+    std::vector<uint32_t> marks; // the eight range marks
     std::vector<uint8_t> vertexData0;
     uint32_t vertexDataSize1 = 0;
 };
@@ -212,6 +218,21 @@ TEST_F(WorldSurfacesTest, MapStartThenWorldLoadSharesTheClipMapPlanes)
     EXPECT_NE(s_world.draw.vertexBuffer0, nullptr) << "loading for the renderer is on";
     R_FreeWorldVertexBuffers();
     s_world = GfxWorld{};
+}
+
+// Every loading step's line is followed by a screen refresh, which here only passes its throttle.
+TEST_F(WorldSurfacesTest, LoadingStepsRefreshTheScreen)
+{
+    world.AddQuad(floor, 0, 0, 10, 10);
+    const ClientScreenRefresh saved = cl_screenRefresh;
+    cl_screenRefresh = ClientScreenRefresh{};
+    cl_screenRefresh.lastThrottleTime = -100000;
+    {
+        EngineTestClock clock(50000);
+        ASSERT_TRUE(Load()) << com_errorMessage;
+        EXPECT_EQ(cl_screenRefresh.lastThrottleTime, 50000);
+    }
+    cl_screenRefresh = saved;
 }
 
 TEST_F(WorldSurfacesTest, ServerConfigurationStopsAfterTheNames)
@@ -346,6 +367,91 @@ TEST_F(WorldSurfacesTest, SurfacesSharingVerticesShareOneConvertedRange)
     EXPECT_EQ(v.binormalSign, 1.0f);
     EXPECT_EQ(v.normal & 0x3FFFFFFFu, 0x1FFu << 20);
     EXPECT_EQ(v.lmapCoord, 0xFFFFFFFFu);
+}
+
+// The world materials a test gives its own techniques and camera region before the load finds them.
+struct WorldMaterialKind {
+    const char *name;
+    int technique;       // lit or emissive
+    uint8_t cameraRegion;
+    bool decal;
+    uint32_t gameFlags;
+    uint32_t surfaceTypeMask = 0;
+};
+
+TEST_F(WorldSurfacesTest, SortedSurfacesAreMarkedLitLitDecalUnlitAndUnlitDecal)
+{
+    MaterialTechnique technique{};
+    technique.name = "t";
+    MaterialTechniqueSet sets[2] = {};
+    sets[0].techniques[TECHNIQUE_LIT] = &technique;
+    sets[1].techniques[TECHNIQUE_EMISSIVE] = &technique;
+    // Registers each kind's copy of the default, then adds one quad of it with lightmap 0.
+    auto add = [&](const WorldMaterialKind &kind, float x, uint8_t lightmap = 0) {
+        const int index = map.AddMaterial(kind.name, 0, 0);
+        Material *material = Material_Register((std::string("wpc/") + kind.name).c_str(), 9, true, -1);
+        ASSERT_NE(material, nullptr);
+        material->techniqueSet = &sets[kind.technique == TECHNIQUE_LIT ? 0 : 1];
+        material->cameraRegion = kind.cameraRegion;
+        material->stateSummary = kind.decal ? 0x04 : 0;
+        material->info.gameFlags = kind.gameFlags;
+        material->info.surfaceTypeMask = kind.surfaceTypeMask;
+        const int surface = world.AddQuad(index, x, 0, x + 1, 1);
+        world.surfaces[surface].lightmapIndex = lightmap;
+        if (lightmap != GFX_LIGHTMAP_NONE)
+            world.lightmapCount = 1;
+    };
+    const WorldMaterialKind unlitDecal = {"unlitdecal", TECHNIQUE_EMISSIVE, 4, true, 0};
+    const WorldMaterialKind litDecal = {"litdecal", TECHNIQUE_LIT, 1, true, 0x02};
+    const WorldMaterialKind unlit = {"unlit", TECHNIQUE_EMISSIVE, 3, false, 0};
+    const WorldMaterialKind lit = {"lit", TECHNIQUE_LIT, 0, false, 0x02};
+    const WorldMaterialKind sunOnly = {"sunonly", TECHNIQUE_EMISSIVE, 3, false, 0x08};
+    rgp.defaultMaterial = &m_default.material;
+    add(unlitDecal, 0);
+    add(litDecal, 10);
+    add(sunOnly, 20);
+    add(unlit, 30);
+    add(lit, 40);
+    add(lit, 50);
+    world.surfaces[2].primaryLightIndex = 0;
+    ASSERT_TRUE(Load()) << com_errorMessage;
+    EXPECT_EQ(names, (std::vector<std::string>{"wpc/lit", "wpc/lit", "wpc/litdecal", "wpc/unlit", "wpc/unlitdecal",
+                                               "wpc/sunonly"}));
+    EXPECT_EQ(marks, (std::vector<uint32_t>{0, 2, 2, 3, 3, 4, 4, 5})) << "the sun-only surface is in no range";
+
+    // A material each range refuses, or a lit surface that reads no lightmap.
+    struct Case {
+        WorldMaterialKind kind;
+        uint8_t lightmap;
+        const char *message; // null: accepted
+    };
+    const Case cases[] = {
+        {{"shadowonly", TECHNIQUE_LIT, CAMERA_REGION_NONE, false, 0x02}, 0, "uses a lit material wpc/shadowonly with "
+                                                                           "shadow-cast-only which is not supported"},
+        {{"littrans", TECHNIQUE_LIT, 2, true, 0x02}, 0, "has an unsupported material wpc/littrans applied"},
+        {{"unlitlit", TECHNIQUE_EMISSIVE, 0, false, 0}, 0, "has an unsupported material wpc/unlitlit applied"},
+        {{"decalregion", TECHNIQUE_EMISSIVE, 3, true, 0}, 0, "has an unsupported material wpc/decalregion applied"},
+        {{"nomap", TECHNIQUE_LIT, 0, false, 0}, 0, "Material wpc/nomap has no lightmap."},
+        {{"nolmap", TECHNIQUE_LIT, 0, false, 0x02}, GFX_LIGHTMAP_NONE, "Material wpc/nolmap has no lightmap."},
+        {{"decalnomap", TECHNIQUE_LIT, 1, true, 0x02, 0x400000}, GFX_LIGHTMAP_NONE, "wpc/decalnomap has no lightmap"},
+        {{"skytype", TECHNIQUE_LIT, 0, false, 0, 0x400000}, GFX_LIGHTMAP_NONE, nullptr},
+        {{"unlitshadow", TECHNIQUE_EMISSIVE, CAMERA_REGION_NONE, true, 0}, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind.name);
+        map = BspMapBuilder::Room();
+        floor = map.AddMaterial("floor", 0, 0);
+        world = GfxWorldWriter{};
+        surfaces.clear();
+        names.clear();
+        rgp.defaultMaterial = &m_default.material;
+        add(c.kind, 0, c.lightmap);
+        EXPECT_EQ(Load(), !c.message) << com_errorMessage;
+        if (c.message) {
+            EXPECT_EQ(com_errorMessage[0], '\x15');
+            EXPECT_NE(std::string(com_errorMessage).find(c.message), std::string::npos) << com_errorMessage;
+        }
+    }
 }
 
 TEST_F(WorldSurfacesTest, OutOfRangeMapDataIsRefused)

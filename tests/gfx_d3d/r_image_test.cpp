@@ -141,7 +141,18 @@ TEST_F(ImageFiles, BadFilesAreRefusedWithTheirMessage)
             bytes.resize(static_cast<size_t>(image.fileSizeForPicmip0));
         WriteImage(c.name, bytes);
     }
+    XqiImage big;
+    big.width = big.height = 64;
+    WriteImage("semantic_3", Xqi_Write(big));
     m_fs.Start();
+    {
+        // A material file names the semantic: one that picmip does not know refuses the image.
+        EnginePrintCapture prints;
+        EngineAssertCapture asserts;
+        EXPECT_EQ(Image_Register("semantic_3", 3, 3), nullptr);
+        EXPECT_TRUE(prints.Saw("ERROR: image 'semantic_3' has texture semantic 3, which has no picmip")) << prints.Text();
+        EXPECT_EQ(asserts.Count(), 0);
+    }
     for (const BadImageCase &c : cases) {
         EnginePrintCapture prints;
         EngineAssertCapture asserts;
@@ -183,6 +194,36 @@ TEST_F(ImageTextures, LightmapIntensityBuiltinHasItsAlpha)
     Image_Release(image);
     EXPECT_EQ(image->texture.basemap, nullptr);
     EXPECT_EQ(image->mapType, MAPTYPE_NONE);
+}
+
+// Each face's levels start at face x the texture's level count: one for a cube without mips.
+TEST_F(ImageTextures, GeneratedCubeFacesGoToTheirOwnSubresources)
+{
+    m_fs.Start();
+    const uint8_t texels[16 * 4] = {};
+    const uint8_t *faces[6][15] = {};
+    for (auto &face : faces)
+        for (const uint8_t *&level : face)
+            level = texels;
+    for (const int mipCount : {1, 3}) {
+        SCOPED_TRACE(mipCount);
+        GfxImage *image = Image_Alloc(mipCount == 1 ? "cube1" : "cube3", IMG_CATEGORY_BUILTIN, 0, 0);
+        dx.context->StartRecording();
+        Image_GenerateCube(image, faces, 4, DXGI_FORMAT_R8G8B8A8_UNORM, mipCount);
+        dx.context->StopRecording();
+        int count = 0;
+        const D3D11NullCall *calls = dx.context->Recorded(&count);
+        std::vector<uint32_t> subresources;
+        for (int i = 0; i < count; ++i)
+            if (!strcmp(calls[i].name, "UpdateSubresource"))
+                subresources.push_back(calls[i].start);
+        std::vector<uint32_t> expected;
+        for (int face = 0; face < 6; ++face)
+            for (int level = 0; level < mipCount; ++level)
+                expected.push_back(uint32_t(face * (mipCount == 1 ? 1 : 3) + level));
+        EXPECT_EQ(subresources, expected);
+        Image_Release(image);
+    }
 }
 
 TEST_F(ImageTextures, ProgramImagesAreNotFoundByName)

@@ -20,6 +20,7 @@
 #include "gfx_d3d/r_lightmap.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_material_files_support.h"
+#include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_world_test_support.h"
 #include "gfx_d3d/r_outdoor.h"
 #include "gfx_d3d/r_primary_lights.h"
@@ -28,6 +29,8 @@
 #include "gfx_d3d/r_staticmodel.h"
 #include "gfx_d3d/r_sun.h"
 #include "gfx_d3d/r_world.h"
+#include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_state.h"
 #include "qcommon/cm_local.h"
 #include "support/engine_env.h"
 #include "support/gfx_world_writer.h"
@@ -175,6 +178,15 @@ TEST_F(WorldLoadTest, FastFileWorldReadsNoLump)
     GfxWorld asset{};
     asset.name = "maps/mp/ff.d3dbsp";
     asset.checksum = 77;
+    asset.outdoorLookupMatrix[0][0] = 0.25f;
+    GfxImage outdoor{};
+    asset.outdoorImage = &outdoor;
+    const GfxImage *savedOutdoor = gfxCmdBufInput.codeImages[17];
+    GfxStaticModelDrawInst drawInsts[2] = {};
+    drawInsts[1].origin[0] = 40.0f;
+    asset.dpvs.smodelDrawInsts = drawInsts;
+    asset.dpvs.smodelCount = 2;
+    asset.outdoorLookupMatrix[3][2] = -2.0f;
     XAssetEntry entry = {};
     entry.asset.type = ASSET_TYPE_GFXWORLD;
     entry.asset.header.gfxWorld = &asset;
@@ -184,6 +196,8 @@ TEST_F(WorldLoadTest, FastFileWorldReadsNoLump)
     DB_LinkXAssetEntry(&entry, 0);
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
     rg.needSortMaterials = false;
+    // A static handle of the last map's models is not taken back through them.
+    smodelLightGlob.local.assignedCount = 3;
     uint32_t checksum = 0;
     // No BSP is loaded: reading a lump would assert.
     R_LoadWorld(asset.name, &checksum, false);
@@ -191,6 +205,14 @@ TEST_F(WorldLoadTest, FastFileWorldReadsNoLump)
     EXPECT_STREQ(rgp.world->name, asset.name);
     EXPECT_EQ(checksum, 77u);
     EXPECT_TRUE(rg.needSortMaterials);
+    EXPECT_EQ(smodelLightGlob.local.assignedCount, 0);
+    // The back end's outdoor lookup reads the fast-file world's matrix, not the BSP record's.
+    EXPECT_EQ(R_GetOutdoorLookupMatrix()[0][0], 0.25f);
+    EXPECT_EQ(R_GetOutdoorLookupMatrix()[3][2], -2.0f);
+    EXPECT_EQ(gfxCmdBufInput.codeImages[17], &outdoor) << "the outdoor sampler's image";
+    const float at[3] = {40.0f, 0.0f, 0.5f};
+    EXPECT_EQ(R_FindStaticModelAtOrigin(at), 1) << "the fast-file world's static models";
+    RB_SetOutdoorImage(savedOutdoor);
     StringTableTest_ForgetTables();
     LocTest_SetFastFiles(false);
     Release();

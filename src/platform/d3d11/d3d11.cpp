@@ -159,6 +159,21 @@ HRESULT ID3D11Device::CreateBuffer(const D3D11_BUFFER_DESC *desc, const D3D11_SU
     return S_OK;
 }
 
+// A texture asked for with 0 levels gets the whole chain, down to one texel.
+static uint32_t FullMipLevels(uint32_t asked, uint32_t width, uint32_t height, uint32_t depth)
+{
+    if (asked)
+        return asked;
+    uint32_t largest = width > height ? width : height;
+    largest = depth > largest ? depth : largest;
+    uint32_t levels = 1;
+    while (largest > 1) {
+        largest >>= 1;
+        ++levels;
+    }
+    return levels;
+}
+
 HRESULT ID3D11Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC *desc, const D3D11_SUBRESOURCE_DATA *initialData,
                                       ID3D11Texture2D **out)
 {
@@ -170,6 +185,7 @@ HRESULT ID3D11Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC *desc, const D3
         return E_OUTOFMEMORY;
     ID3D11Texture2D *texture = NewObject<ID3D11Texture2D>();
     texture->desc = *desc;
+    texture->desc.MipLevels = FullMipLevels(desc->MipLevels, desc->Width, desc->Height, 1);
     return FinishResource(texture, bytes, TextureRowPitch(desc->Width, desc->Format), initialData, out);
 }
 
@@ -184,6 +200,7 @@ HRESULT ID3D11Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC *desc, const D3
         return E_OUTOFMEMORY;
     ID3D11Texture3D *texture = NewObject<ID3D11Texture3D>();
     texture->desc = *desc;
+    texture->desc.MipLevels = FullMipLevels(desc->MipLevels, desc->Width, desc->Height, desc->Depth);
     return FinishResource(texture, bytes, desc->Width * 16, initialData, out);
 }
 
@@ -498,10 +515,12 @@ void ID3D11DeviceContext::Unmap(ID3D11Resource *, uint32_t)
     CountCall();
 }
 
-void ID3D11DeviceContext::UpdateSubresource(ID3D11Resource *resource, uint32_t, const void *, const void *data,
-                                            uint32_t rowPitch, uint32_t)
+void ID3D11DeviceContext::UpdateSubresource(ID3D11Resource *resource, uint32_t subresource, const void *,
+                                            const void *data, uint32_t rowPitch, uint32_t)
 {
-    CountCall();
+    D3D11NullCall call = MakeCall("UpdateSubresource", subresource);
+    call.objects[0] = resource;
+    Record(call);
     if (!resource || !data)
         return;
     memcpy(resource->Bytes(), data, rowPitch < resource->ByteSize() ? rowPitch : resource->ByteSize());
