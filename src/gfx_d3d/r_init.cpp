@@ -1,6 +1,7 @@
 #include "gfx_d3d/r_init.h"
 
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_sun.h"
 
 #include <cstring>
@@ -142,9 +143,11 @@ void R_UnloadWorld()
 
 void R_ResetDrawState()
 {
-    // The draw state's streams are the back end's; without a device none is bound.
+    // Zones about to change may own the bound buffers; without a device none is bound.
     if (!dx.device)
         return;
+    R_ClearAllStreams(&gfxCmdBufState.prim);
+    R_ChangeIndices(&gfxCmdBufState.prim, nullptr);
 }
 
 const char *R_GetFontPath(const char *fontName)

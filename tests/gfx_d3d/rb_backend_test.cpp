@@ -169,4 +169,21 @@ TEST_F(BackEndLoopTest, AConstantSetFlushesAndWritesItsScriptableConstants)
     EXPECT_EQ(3, Draws());
 }
 
+TEST_F(BackEndLoopTest, ZoneChangesUnbindTheDrawStatesBuffers)
+{
+    ID3D11Buffer *vb = Buffer(256);
+    ID3D11Buffer *ib = Buffer(256);
+    R_SetSingleStream(&gfxCmdBufState.prim, vb, 0, 32);
+    R_ChangeIndices(&gfxCmdBufState.prim, ib);
+    dx.context->StopRecording();
+    dx.context->StartRecording();
+    R_ResetDrawState();
+    EXPECT_EQ(gfxCmdBufState.prim.vbs[0], nullptr);
+    EXPECT_EQ(gfxCmdBufState.prim.indexBuffer, nullptr);
+    EXPECT_EQ(Count("IASetIndexBuffer"), 1);
+    EXPECT_GE(Count("IASetVertexBuffers"), 1);
+    vb->Release();
+    ib->Release();
+}
+
 } // namespace
