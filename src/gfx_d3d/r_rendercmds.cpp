@@ -15,6 +15,9 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_sun.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/rb_sun.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_rendertarget.h"
 #include "gfx_d3d/r_add_draw_calls.h"
@@ -171,6 +174,33 @@ int s_offscreenStarts[GFX_OFFSCREEN_SECTION_LIMIT];
 int s_offscreenCount;
 } // namespace
 
+// Settings changed since the last frame take effect before its commands.
+static void R_UpdateFrameSettings()
+{
+    const dvar_t *const tweaks[6] = {r_lightTweakAmbient,      r_lightTweakSunLight,        r_lightTweakAmbientColor,
+                                     r_lightTweakSunColor,     r_lightTweakSunDiffuseColor, r_lightTweakSunDirection};
+    bool tweaked = false;
+    for (const dvar_t *tweak : tweaks) {
+        ASSERT(tweak);
+        tweaked = R_CheckDvarModified(tweak) || tweaked;
+    }
+    // A world loaded only up to its names has no sun.
+    if (tweaked && rgp.world && rgp.world->sunLight)
+        R_ApplySunTweaks();
+    if (rgp.world && Dvar_GetBool(r_sun_from_dvars))
+        R_SetSunFromDvars(&rgp.world->sun);
+    R_UpdateLodOverrides();
+    // Samples taken with the other "missing" colour are stale.
+    if (R_CheckDvarModified(r_showMissingLightGrid))
+        R_ResetModelLighting();
+    R_CheckDrawMethodDvars();
+    R_UpdateShadowMapRenderTargets();
+    // Every view's inputs start as a copy of the frame's, so the feather reaches them all.
+    if (R_CheckDvarModified(r_outdoorFeather))
+        R_SetOutdoorFeatherConstant(&gfxCmdBufInput, Dvar_GetFloat(r_outdoorFeather));
+    R_CacheFrameDrawSwitches();
+}
+
 void R_BeginFrame()
 {
     if (!rg.registered)
@@ -184,17 +214,8 @@ void R_BeginFrame()
         view.renderCmds = nullptr;
     R_UI3D_BeginFrame();
     if (Sys_IsMainThread())
-        R_UpdateLodOverrides();
-    // Samples taken with the other "missing" colour are stale.
-    if (R_CheckDvarModified(r_showMissingLightGrid))
-        R_ResetModelLighting();
-    // Every view's inputs start as a copy of the frame's, so the feather reaches them all.
-    if (R_CheckDvarModified(r_outdoorFeather))
-        R_SetOutdoorFeatherConstant(&gfxCmdBufInput, Dvar_GetFloat(r_outdoorFeather));
+        R_UpdateFrameSettings();
     R_ApplyPolygonOffsetBias();
-    R_CheckDrawMethodDvars();
-    R_UpdateShadowMapRenderTargets();
-    R_CacheFrameDrawSwitches();
     // New or replaced materials change the sorted indices the world surface keys carry.
     if (rgp.world && rg.needSortMaterials) {
         rg.needSortMaterials = false;
@@ -309,7 +330,9 @@ void R_IssueRenderCommands(uint32_t flags)
 void R_ToggleSmpFrame()
 {
     const PixNamedEventScope event("R_ToggleSmpFrame");
-    CG_UpdateFrameStats();
+    // The performance graphs sample once per presented frame, before its views are counted.
+    if (rg.viewInfoCount == 0 && frontEndDataOut && (frontEndDataOut->issueFlags & 0x2))
+        CG_UpdateFrameStats();
     ++rg.frontEndFrameCount;
     ASSERT(rg.frontEndFrameCount > 0);
     g_smpFrame ^= 1;
@@ -344,6 +367,11 @@ void R_ToggleSmpFrame()
     data->offscreenCmdCount = 0;
     data->issueFlags = 0;
     data->frameViewCount = R_GetFrameViewCount();
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    debug->strings.count = 0;
+    debug->lines.count = 0;
+    debug->polySet.polyCount = 0;
+    debug->polySet.vertCount = 0;
     R_ResetSceneFrameData();
     R_ResetDrawSurfFrame();
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
@@ -157,6 +159,54 @@ TEST_F(RenderCommands, TheFramesOverrideAndConstantSetPeaksAreReportedWhenItEnds
     head = -1;
     ASSERT_TRUE(R_AddMaterialOverride(0x1, &from, &to, &head));
     EXPECT_EQ(head, 0) << "the first override of the new frame";
+    R_BeginFrame();
+}
+
+// A changed light tweak re-lights the loaded world's sun at the next frame; with the sun taken
+// from the dvars the world's sun record follows them every frame.
+TEST_F(RenderCommands, ChangedSunTweaksAndTheSunDvarsReachTheLoadedWorld)
+{
+    GfxLight sun = {};
+    GfxWorld world = {};
+    world.sunLight = &sun;
+    GfxWorld *const savedWorld = rgp.world;
+    rgp.world = &world;
+    R_EndFrame();
+    Dvar_SetFloat(r_lightTweakSunLight, 2.0f);
+    R_BeginFrame();
+    EXPECT_FLOAT_EQ(sun.shadingColor[3], 2.0f);
+    sun.shadingColor[3] = 0.0f;
+    R_EndFrame();
+    R_BeginFrame();
+    EXPECT_EQ(sun.shadingColor[3], 0.0f) << "unchanged tweaks are not applied again";
+    EXPECT_FALSE(world.sun.hasValidData);
+    R_EndFrame();
+    Dvar_SetBool(r_sun_from_dvars, true);
+    R_BeginFrame();
+    EXPECT_TRUE(world.sun.hasValidData);
+    for (const dvar_t *dvar : {r_lightTweakSunLight, r_sun_from_dvars}) {
+        Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
+        Dvar_ClearModified(dvar);
+    }
+    rgp.world = savedWorld;
+}
+
+// The next frame's debug record starts empty.
+TEST_F(RenderCommands, TheNextFrameStartsWithNoDebugStringsLinesOrPolygons)
+{
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    const float at[3] = {0, 0, 0};
+    const float white[4] = {1, 1, 1, 1};
+    const float triangle[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    R_AddDebugString(debug, at, white, 1.0f, "x");
+    R_AddDebugLine(debug, at, white, white, 1);
+    R_AddDebugPolygon(&debug->polySet, 3, triangle, white, true, white, true);
+    R_EndFrame();
+    R_ToggleSmpFrame();
+    EXPECT_EQ(debug->strings.count, 0);
+    EXPECT_EQ(debug->lines.count, 0);
+    EXPECT_EQ(debug->polySet.polyCount, 0);
+    EXPECT_EQ(debug->polySet.vertCount, 0);
     R_BeginFrame();
 }
 
