@@ -247,11 +247,16 @@ void R_InitDebugGlobals(DebugGlobals *record)
     record->lines.limit = DEBUG_LINE_LIMIT;
     record->plumes.limit = DEBUG_PLUME_LIMIT;
     record->spheres.limit = DEBUG_SPHERE_LIMIT;
-    static bool s_tracked;
-    if (!s_tracked) {
-        s_tracked = true;
-        track_static_alloc(&debugGlobals, sizeof(debugGlobals), "debugGlobals", 0);
-    }
+}
+
+void R_RegisterDebugMemory()
+{
+    track_static_alloc(&debugGlobals, sizeof(debugGlobals), "debugGlobals", TRACK_DEBUG);
+}
+
+void RB_RegisterShowCollisionMemory()
+{
+    track_static_alloc(debugLineVerts, sizeof(debugLineVerts), "debugLineVerts", TRACK_DEBUG);
 }
 
 void R_FreeDebugGlobals(DebugGlobals *record)

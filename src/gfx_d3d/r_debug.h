@@ -71,6 +71,9 @@ struct DebugGlobals {
 DebugGlobals *R_GetFrameDebugGlobals();
 
 void R_InitDebugGlobals(DebugGlobals *debugGlobals);
+// The static buffers of the debug stores and of the collision display, for memory tracking.
+void R_RegisterDebugMemory();
+void RB_RegisterShowCollisionMemory();
 // Releases every array of the record, of the global polygon set, and the physics debug memory.
 void R_FreeDebugGlobals(DebugGlobals *debugGlobals);
 // Gives the global polygon set room (a renderer with a device); 0, 0 takes it away.

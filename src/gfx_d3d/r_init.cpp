@@ -25,6 +25,7 @@
 #include "gfx_d3d/r_screenshot.h"
 #include "gfx_d3d/r_world.h"
 #include "gfx_d3d/rb_corona.h"
+#include "gfx_d3d/rb_debug.h"
 #include "gfx_d3d/rb_occlusion.h"
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"
@@ -189,14 +190,21 @@ bool R_LoadForRendererActive()
 
 // ---- memory tracking ----------------------------------------------------------------------------
 
+// Each module's label, then its buffers, in the modules' order.
 static void R_RegisterRendererMemory()
 {
     track_set_source_label("r_bsp_load_obj");
     track_static_alloc(&s_world, sizeof(s_world), "s_world", TRACK_RENDERER_GLOBALS);
+    track_set_source_label("rb_sky");
+    R_RegisterSunStaticBuffers();
     track_set_source_label("r_buffers");
     track_static_alloc(&gfxBuf, sizeof(gfxBuf), "gfxBuf", TRACK_RENDERER_GLOBALS);
+    track_set_source_label("r_debug");
+    R_RegisterDebugMemory();
     track_set_source_label("r_dpvs");
     track_static_alloc(&dpvsGlob, sizeof(dpvsGlob), "dpvsGlob", TRACK_RENDERER_GLOBALS);
+    track_set_source_label("r_font");
+    R_RegisterFontMemory();
     track_set_source_label("r_image");
     Image_RegisterStaticBuffers();
     track_set_source_label("r_init");
@@ -204,16 +212,16 @@ static void R_RegisterRendererMemory()
     track_static_alloc(&rg, sizeof(rg), "rg", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&vidConfig, sizeof(vidConfig), "vidConfig", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&dx, sizeof(dx), "dx", TRACK_RENDERER_GLOBALS);
-    track_set_source_label("r_font");
-    R_RegisterFontMemory();
     track_set_source_label("r_material");
     Material_RegisterStaticBuffers();
     track_set_source_label("r_rendercmds");
     track_static_alloc(s_viewInfo, sizeof(s_viewInfo), "s_viewInfo", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&s_frontEndCmds, sizeof(s_frontEndCmds), "s_frontEndCmds", TRACK_RENDERER_GLOBALS);
+    track_set_source_label("rb_debug");
+    RB_RegisterDebugMemory();
     RB_RegisterBackEndMemory();
-    track_set_source_label("rb_sun");
-    R_RegisterSunStaticBuffers();
+    track_set_source_label("rb_showcollision");
+    RB_RegisterShowCollisionMemory();
 }
 
 void TRACK_renderer()

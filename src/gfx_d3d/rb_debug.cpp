@@ -15,6 +15,7 @@
 #include "gfx_d3d/rb_tech.h"
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/rb_text.h"
+#include "universal/memtrack.h"
 
 namespace {
 
@@ -191,6 +192,14 @@ void DrawStrings(const trDebugString_t *strings, int count, const GfxViewParms *
 }
 
 } // namespace
+
+void RB_RegisterDebugMemory()
+{
+    track_static_alloc(g_debugPolyVerts, sizeof(g_debugPolyVerts), "g_debugPolyVerts", TRACK_DEBUG);
+    track_static_alloc(g_debugLineVerts, sizeof(g_debugLineVerts), "g_debugLineVerts", TRACK_DEBUG);
+    track_static_alloc(g_debugExternLineVerts, sizeof(g_debugExternLineVerts), "g_debugExternLineVerts",
+                       TRACK_DEBUG);
+}
 
 float RB_DebugPlumeFade(int age, int duration)
 {

@@ -15,6 +15,9 @@ struct GfxViewParms;
 // line counts.
 void RB_DrawDebug(DebugGlobals *record, const GfxViewParms *viewParms, int clientTime);
 
+// The static line buffers of the debug drawing, for memory tracking.
+void RB_RegisterDebugMemory();
+
 // The fade of a plume age milliseconds old: 1 in the first half of its duration, then down to 0.
 float RB_DebugPlumeFade(int age, int duration);
 
