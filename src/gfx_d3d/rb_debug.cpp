@@ -173,10 +173,9 @@ void DrawStrings(const trDebugString_t *strings, int count, const GfxViewParms *
 {
     if (!strings || count <= 0)
         return;
-    static const Font *s_debugFont;
-    if (!s_debugFont && rg.registered)
-        s_debugFont = R_RegisterFont(R_GetFontPath("consoleFont"), 0);
-    if (!s_debugFont)
+    // Looked up each time: a loose font lives only until the hunk is cleared.
+    const Font *font = rg.registered ? R_RegisterFont(R_GetFontPath("consoleFont"), 0) : nullptr;
+    if (!font)
         return;
     for (int i = 0; i < count; ++i) {
         const trDebugString_t &string = strings[i];
@@ -187,7 +186,7 @@ void DrawStrings(const trDebugString_t *strings, int count, const GfxViewParms *
             xAxis[k] = viewParms->axis[1][k] * string.scale;
             yAxis[k] = -viewParms->axis[2][k] * string.scale;
         }
-        RB_DrawText3D(string.text, s_debugFont, string.xyz, xAxis, yAxis, Byte4PackRgba(string.color));
+        RB_DrawText3D(string.text, font, string.xyz, xAxis, yAxis, Byte4PackRgba(string.color));
     }
 }
 

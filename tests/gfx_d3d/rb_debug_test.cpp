@@ -1,6 +1,7 @@
 // The frame's debug record drawn at the end of the scene over the recording null device: the
 // physics brushes through the debug triangle batch, polygon fills and outlines, and lines batched
 // by their depth flag; and the collision display's fills and outlines.
+#include <string>
 #include <vector>
 
 #include "gfx_d3d/r_debug.h"
@@ -8,7 +9,10 @@
 #include "gfx_d3d/rb_debug.h"
 #include "physics/phys_debug_draw.h"
 #include "qcommon/dvar.h"
+#include "gfx_d3d/r_font.h"
 #include "support/bsp_writer.h"
+#include "support/files_test_support.h"
+#include "support/font_file_writer.h"
 #include "support/rb_frame_fixture.h"
 
 namespace {
@@ -99,6 +103,36 @@ TEST_F(DebugBackEnd, ThePhysicsBatchKeepsWholeTrianglesAndItsFakeLightIsTheSunSh
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(byNormal[k], byTriangle[k]) << k;
     EXPECT_FLOAT_EQ(byNormal[0], 0.5f * 0.4f) << "no sun: the darkest shade";
+}
+
+// Strings face the viewer in the debug font: two letters are two quads of one draw.
+TEST_F(DebugBackEnd, StringsAreDrawnInTheConsoleFont)
+{
+    FilesTestFileSystem fs;
+    FilesTestFsOptions options;
+    options.looseFiles = true;
+    fs.Prepare(options);
+    fs.Start();
+    R_ResetRegisteredFonts();
+    rg.registered = true;
+    FontFileSpec spec;
+    spec.name = R_GetFontPath("consoleFont");
+    spec.material = "fonts/debug_test_font";
+    const std::vector<uint8_t> bytes = FontFile_Build(spec);
+    fs.Write("main_shared/" + spec.name, std::string(bytes.begin(), bytes.end()));
+    const Material *fontMaterial = Unlit("fonts/debug_test_font");
+    Unlit("fonts/debug_test_font_glow");
+
+    m_view.axis[1][1] = 1.0f;
+    m_view.axis[2][2] = 1.0f;
+    R_AddDebugString(Frame(), m_view.origin, kOpaque, 0.5f, "ab");
+    RB_DrawDebug(Frame(), &m_view, 0);
+    EXPECT_EQ(DrawSizes(), (std::vector<int>{12}));
+    EXPECT_EQ(gfxCmdBufState.material, fontMaterial);
+
+    R_ResetRegisteredFonts();
+    rg.registered = false;
+    fs.Stop();
 }
 
 class CollisionBackEnd : public DebugBackEnd {
