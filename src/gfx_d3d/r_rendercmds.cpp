@@ -90,8 +90,8 @@ GfxCmdHeader *R_GetCommandBuffer(GfxRenderCommand renderCmd, int bytes)
     if (!critical)
         space += list->usedCritical - static_cast<int>(GFX_CMD_CRITICAL_RESERVE);
     if (bytes > space) {
-        ASSERT_MSG(!critical, "rc %i used %i critical %i bytes %i", renderCmd, list->usedTotal, list->usedCritical,
-                   bytes);
+        ASSERT_MSG(renderCmd >= RC_FIRST_NONCRITICAL, "rc %i used %i critical %i bytes %i", renderCmd,
+                   list->usedTotal, list->usedCritical, bytes);
         list->lastCmd = nullptr;
         return nullptr;
     }

@@ -39,6 +39,16 @@ TEST_F(RenderCommands, NonCriticalCommandsLeaveTheUntakenCriticalReserve)
     EXPECT_EQ(s_frontEndCmds.usedCritical, 2004);
 }
 
+// A critical command that no longer fits is a programming error, and is dropped like any other.
+TEST_F(RenderCommands, ACriticalCommandPastTheBufferIsReportedAndDropped)
+{
+    s_frontEndCmds.usedTotal = 0x60000 - 8;
+    EngineAssertCapture asserts;
+    EXPECT_EQ(R_GetCommandBuffer(RC_SET_VIEWPORT, 20), nullptr);
+    EXPECT_TRUE(asserts.Saw("(renderCmd >= RC_FIRST_NONCRITICAL) rc 7 used 393208 critical 0 bytes 20")) << asserts.Text();
+    EXPECT_EQ(s_frontEndCmds.lastCmd, nullptr);
+}
+
 TEST_F(RenderCommands, WarnSizeIsReportedOncePerCrossing)
 {
     s_frontEndCmds.usedTotal = 0x48000 - 8;
