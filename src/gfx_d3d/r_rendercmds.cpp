@@ -367,6 +367,9 @@ void R_ToggleSmpFrame()
     data->offscreenCmdCount = 0;
     data->issueFlags = 0;
     data->frameViewCount = R_GetFrameViewCount();
+    // A view's worker command lists that the back end did not take belong to the frame before.
+    for (GfxViewCmdBufs &bufs : data->viewCmdBufs)
+        std::memset(bufs.pending, 0, sizeof(bufs.pending));
     DebugGlobals *debug = R_GetFrameDebugGlobals();
     debug->strings.count = 0;
     debug->lines.count = 0;

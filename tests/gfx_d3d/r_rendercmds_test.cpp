@@ -201,8 +201,8 @@ TEST_F(RenderCommands, ChangedSunTweaksAndTheSunDvarsReachTheLoadedWorld)
     rgp.world = savedWorld;
 }
 
-// The next frame's debug record starts empty.
-TEST_F(RenderCommands, TheNextFrameStartsWithNoDebugStringsLinesOrPolygons)
+// The next frame's debug record starts empty, and no view has a worker list waiting.
+TEST_F(RenderCommands, TheNextFrameStartsWithNoDebugPrimitivesOrPendingWorkerLists)
 {
     DebugGlobals *debug = R_GetFrameDebugGlobals();
     const float at[3] = {0, 0, 0};
@@ -211,8 +211,10 @@ TEST_F(RenderCommands, TheNextFrameStartsWithNoDebugStringsLinesOrPolygons)
     R_AddDebugString(debug, at, white, 1.0f, "x");
     R_AddDebugLine(debug, at, white, white, 1);
     R_AddDebugPolygon(&debug->polySet, 3, triangle, white, true, white, true);
+    frontEndDataOut->viewCmdBufs[1].pending[5] = 1;
     R_EndFrame();
     R_ToggleSmpFrame();
+    EXPECT_EQ(frontEndDataOut->viewCmdBufs[1].pending[5], 0) << "no worker list outlives its frame";
     EXPECT_EQ(debug->strings.count, 0);
     EXPECT_EQ(debug->lines.count, 0);
     EXPECT_EQ(debug->polySet.polyCount, 0);
