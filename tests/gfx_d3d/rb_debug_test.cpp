@@ -1,12 +1,14 @@
 // The frame's debug record drawn at the end of the scene over the recording null device: the
 // physics brushes through the debug triangle batch, polygon fills and outlines, and lines batched
 // by their depth flag; and the collision display's fills and outlines.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/rb_debug.h"
+#include "gfx_d3d/rb_scene.h"
 #include "physics/phys_debug_draw.h"
 #include "qcommon/dvar.h"
 #include "gfx_d3d/r_font.h"
@@ -198,6 +200,24 @@ TEST_F(CollisionBackEnd, EachBrushFaceIsFilledAndOutlinedAsItsPolygonTypeAsks)
     Dvar_SetBoolFromSource(r_showCollisionDepthTest, false, DVAR_SOURCE_INTERNAL);
     RB_ShowCollision(&m_view);
     EXPECT_EQ(gfxCmdBufState.material, m_debug[1]) << "outlines follow r_showCollisionDepthTest";
+}
+
+// The end of each scene shows the collision brushes that r_showCollision asks for.
+TEST_F(CollisionBackEnd, TheSceneEndDrawsTheCollisionDisplay)
+{
+    BspLoadScope scope;
+    LoadBox(scope);
+    RB_SetTessCapacity(TESS_VERTEX_LIMIT, TESS_INDEX_LIMIT);
+    gfxRenderTargets[R_RENDERTARGET_SCENE] = {nullptr, {kView, nullptr}, 640, 480, 0};
+    auto view = std::make_unique<GfxViewInfo>();
+    view->viewParms = m_view;
+    GfxCmdBufSourceState source = {};
+    source.input.data = &m_data;
+    RB_EndSceneRendering(&source, &gfxCmdBufState, view.get());
+    EXPECT_EQ(Draws(), 0) << "r_showCollision is None";
+    Dvar_SetStringFromSource(r_showCollision, "Player", DVAR_SOURCE_INTERNAL);
+    RB_EndSceneRendering(&source, &gfxCmdBufState, view.get());
+    EXPECT_EQ(Draws(), 12) << "six faces filled and outlined";
 }
 
 } // namespace
