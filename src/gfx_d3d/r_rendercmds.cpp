@@ -1,5 +1,6 @@
 #include "gfx_d3d/r_rendercmds.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cgame_mp/cg_frame_stats_mp.h"
@@ -349,6 +350,13 @@ void R_ToggleSmpFrame()
     data->skinnedCacheVb->used = 0;
     s_cmdList = &s_frontEndCmds;
     s_tempSkinPos = 0;
+    {
+        // What the last frame's lists took is marked, so that a list reading past what this frame
+        // writes is seen (the back end checks for the mark).
+        const PixNamedEventScope clearEvent("dev clear buffers");
+        const int consumed = std::clamp(data->drawSurfCount, 0, static_cast<int>(GFX_DRAWSURF_CAPACITY));
+        std::memset(data->drawSurfs, 0xB0, static_cast<size_t>(consumed) * sizeof(data->drawSurfs[0]));
+    }
     data->drawSurfCount = 0;
     std::memset(data->shadowableLightIsVisible, 0, sizeof(data->shadowableLightIsVisible));
     std::memset(data->shadowableLightHasShadowMap, 0, sizeof(data->shadowableLightHasShadowMap));

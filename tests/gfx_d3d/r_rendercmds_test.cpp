@@ -212,8 +212,14 @@ TEST_F(RenderCommands, TheNextFrameStartsWithNoDebugPrimitivesOrPendingWorkerLis
     R_AddDebugLine(debug, at, white, white, 1);
     R_AddDebugPolygon(&debug->polySet, 3, triangle, white, true, white, true);
     frontEndDataOut->viewCmdBufs[1].pending[5] = 1;
+    frontEndDataOut->drawSurfCount = 2;
+    frontEndDataOut->drawSurfs[1] = 5;
+    frontEndDataOut->drawSurfs[2] = 7;
     R_EndFrame();
     R_ToggleSmpFrame();
+    EXPECT_EQ(frontEndDataOut->drawSurfs[1], 0xB0B0B0B0B0B0B0B0ull) << "the last frame's lists are marked";
+    EXPECT_EQ(frontEndDataOut->drawSurfs[2], 7u) << "what no list took is left";
+    EXPECT_EQ(frontEndDataOut->drawSurfCount, 0);
     EXPECT_EQ(frontEndDataOut->viewCmdBufs[1].pending[5], 0) << "no worker list outlives its frame";
     EXPECT_EQ(debug->strings.count, 0);
     EXPECT_EQ(debug->lines.count, 0);
