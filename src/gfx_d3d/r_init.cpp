@@ -217,6 +217,8 @@ static void R_RegisterRendererMemory()
     track_set_source_label("r_rendercmds");
     track_static_alloc(s_viewInfo, sizeof(s_viewInfo), "s_viewInfo", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&s_frontEndCmds, sizeof(s_frontEndCmds), "s_frontEndCmds", TRACK_RENDERER_GLOBALS);
+    track_set_source_label("r_screenshot");
+    R_RegisterScreenshotMemory();
     track_set_source_label("rb_debug");
     RB_RegisterDebugMemory();
     RB_RegisterBackEndMemory();

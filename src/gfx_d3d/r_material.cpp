@@ -105,6 +105,7 @@ static const BuiltInMaterial s_permapMaterials[MATERIAL_PERMAP_COUNT] = {
 void Material_RegisterStaticBuffers()
 {
     track_static_alloc(&materialGlobals, sizeof(materialGlobals), "materialGlobals", TRACK_RENDERER_GLOBALS);
+    Material_RegisterStreamTables();
     track_static_alloc(const_cast<BuiltInMaterial *>(s_builtInMaterials), sizeof(s_builtInMaterials),
                        "s_builtInMaterials", TRACK_RENDERER_GLOBALS);
     track_static_alloc(const_cast<BuiltInMaterial *>(s_permapMaterials), sizeof(s_permapMaterials),
