@@ -10,6 +10,7 @@
 #include "database/db_registry.h"
 #include "database/ipak.h"
 #include "database/db_stream.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "DynEntity/dynent_client.h"
@@ -673,6 +674,7 @@ static int DB_UnloadMask(const XZoneInfo &info)
 
 static void DB_ReleaseRendererWorldState()
 {
+    R_ResetDrawState();
     R_FlushRemoteScreenUpdates();
     R_SyncRenderThread();
     R_ReleaseWorldState();
@@ -829,6 +831,7 @@ void DB_LoadXAssets(const XZoneInfo *infos, int count, bool sync)
     DB_InitOnFirstLoad();
     DB_SyncXAssets();
     ASSERT(!DB_IsArchived());
+    R_ResetDrawState();
 
     int masks[DB_MAX_LOAD_LIST];
     for (int i = 0; i < count; ++i)

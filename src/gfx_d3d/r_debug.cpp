@@ -12,6 +12,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_warn.h"
+#include "gfx_d3d/rb_debug.h"
 #include "gfx_d3d/rb_tess.h"
 #include "physics/phys_debug_draw.h"
 #include "physics/phys_hull.h"
@@ -205,6 +206,9 @@ void FinishPlane(CollisionPlane *plane)
     SetPlaneSignbits(plane);
 }
 
+constexpr int COLLISION_LINE_BATCH = 512;
+GfxPointVertex debugLineVerts[2 * COLLISION_LINE_BATCH];
+
 void CollisionPolygon(int pointCount, const float (*points)[3], const float *colour)
 {
     if (pointCount < 3 || !colour)
@@ -212,9 +216,16 @@ void CollisionPolygon(int pointCount, const float (*points)[3], const float *col
     ++s_collisionPolys;
     const int polyType = Dvar_GetInt(r_showCollisionPolyType); // "All", "Wireframe", "Interior"
     if (polyType == 0 || polyType == 2) {
-        if (RB_CheckTessOverflow(pointCount, 3 * (pointCount - 2))) {
-            // The null device draws nothing; the fan is reserved as the device would take it.
-        }
+        RB_BeginDebugTriangles(true, false);
+        RB_AddDebugTriangleFan(pointCount, points, colour, true);
+        RB_EndDebugTriangles();
+    }
+    if (polyType == 0 || polyType == 1) {
+        const bool depthTest = Dvar_GetBool(r_showCollisionDepthTest);
+        DebugLineBatch outline = {debugLineVerts, COLLISION_LINE_BATCH};
+        for (int k = 0; k < pointCount; ++k)
+            outline.Add(points[k], points[(k + 1) % pointCount], colour, depthTest);
+        outline.Flush();
     }
 }
 
@@ -236,11 +247,16 @@ void R_InitDebugGlobals(DebugGlobals *record)
     record->lines.limit = DEBUG_LINE_LIMIT;
     record->plumes.limit = DEBUG_PLUME_LIMIT;
     record->spheres.limit = DEBUG_SPHERE_LIMIT;
-    static bool s_tracked;
-    if (!s_tracked) {
-        s_tracked = true;
-        track_static_alloc(&debugGlobals, sizeof(debugGlobals), "debugGlobals", 0);
-    }
+}
+
+void R_RegisterDebugMemory()
+{
+    track_static_alloc(&debugGlobals, sizeof(debugGlobals), "debugGlobals", TRACK_DEBUG);
+}
+
+void RB_RegisterShowCollisionMemory()
+{
+    track_static_alloc(debugLineVerts, sizeof(debugLineVerts), "debugLineVerts", TRACK_DEBUG);
 }
 
 void R_FreeDebugGlobals(DebugGlobals *record)
@@ -568,25 +584,43 @@ int RB_ShowCollision(const GfxViewParms *viewParms)
     FinishPlane(&planes[5]);
     s_collisionPolys = 0;
     CM_ShowBrushCollision(mask, planes, 6, CollisionPolygon);
+    RB_EndTessSurface();
     return s_collisionPolys;
 }
 
-void R_DebugBatchBegin(bool)
+namespace {
+// The corner of the current triangle the next vertex takes, and whether that triangle had room.
+int s_batchCorner;
+bool s_batchTriangleFits;
+} // namespace
+
+void R_DebugBatchBegin(bool depthTest)
 {
+    s_batchCorner = 0;
+    RB_BeginDebugTriangles(depthTest, false);
 }
 
-void R_DebugBatchAddVertex(const vec3_t, uint32_t)
+void R_DebugBatchAddVertex(const vec3_t xyz, uint32_t packedColor)
 {
+    if (s_batchCorner == 0)
+        s_batchTriangleFits = gfxCmdBufState.material && RB_CheckTessOverflow(3, 3);
+    s_batchCorner = (s_batchCorner + 1) % 3;
+    if (!s_batchTriangleFits)
+        return;
+    GfxTess *batch = RB_GetDebugTess();
+    RB_SetDebugTessVertex(xyz, packedColor, batch->vertexCount);
+    batch->indices[batch->indexCount++] = static_cast<uint16_t>(batch->vertexCount++);
 }
 
 void R_DebugBatchEnd()
 {
+    RB_EndDebugTriangles();
+    s_batchCorner = 0;
 }
 
-void R_DebugFakeLitColor(const vec3_t, const vec4_t base, vec4_t out)
+void R_DebugFakeLitColor(const vec3_t normal, const vec4_t base, vec4_t out)
 {
-    for (int i = 0; i < 4; ++i)
-        out[i] = base[i];
+    RB_ShadeDebugNormalColor(normal, base, out);
 }
 
 void R_DebugAlloc(void **ptr, int size, const char *name)

@@ -71,6 +71,9 @@ struct DebugGlobals {
 DebugGlobals *R_GetFrameDebugGlobals();
 
 void R_InitDebugGlobals(DebugGlobals *debugGlobals);
+// The static buffers of the debug stores and of the collision display, for memory tracking.
+void R_RegisterDebugMemory();
+void RB_RegisterShowCollisionMemory();
 // Releases every array of the record, of the global polygon set, and the physics debug memory.
 void R_FreeDebugGlobals(DebugGlobals *debugGlobals);
 // Gives the global polygon set room (a renderer with a device); 0, 0 takes it away.
@@ -140,14 +143,14 @@ int RB_ShowCollision(const GfxViewParms *viewParms);
 // The contents mask of an r_showCollision value (0 for "None").
 int R_ShowCollisionContentMask(int showCollision);
 
-// The debug polygon batches of the physics display, as a renderer without a render device has
-// them: nothing is drawn, and fake lighting leaves a colour as it is.
-// A batch of debug triangles: vertices with packed colours between a begin and an end.
+// The physics display's triangle batches in the back end's debug triangles: every three vertices
+// (packed colours) one triangle, a triangle without room in the tessellation buffer dropped; the
+// end draws the batch.
 void R_DebugBatchBegin(bool depthTest);
 void R_DebugBatchAddVertex(const vec3_t xyz, uint32_t packedColor);
 void R_DebugBatchEnd();
 
-// The base colour shaded for a face of that normal by the debug lights.
+// The base colour shaded for a face of that normal by the frame's sun (RB_ShadeDebugNormalColor).
 void R_DebugFakeLitColor(const vec3_t normal, const vec4_t base, vec4_t out);
 
 // The debug allocator: stores a new zeroed block of size bytes (above 0, a multiple of 4) in

@@ -1,6 +1,7 @@
 #include "gfx_d3d/r_init.h"
 
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_sun.h"
 
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "gfx_d3d/r_screenshot.h"
 #include "gfx_d3d/r_world.h"
 #include "gfx_d3d/rb_corona.h"
+#include "gfx_d3d/rb_debug.h"
 #include "gfx_d3d/rb_occlusion.h"
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"
@@ -142,9 +144,11 @@ void R_UnloadWorld()
 
 void R_ResetDrawState()
 {
-    // The draw state's streams are the back end's; without a device none is bound.
+    // Zones about to change may own the bound buffers; without a device none is bound.
     if (!dx.device)
         return;
+    R_ClearAllStreams(&gfxCmdBufState.prim);
+    R_ChangeIndices(&gfxCmdBufState.prim, nullptr);
 }
 
 const char *R_GetFontPath(const char *fontName)
@@ -186,14 +190,21 @@ bool R_LoadForRendererActive()
 
 // ---- memory tracking ----------------------------------------------------------------------------
 
+// Each module's label, then its buffers, in the modules' order.
 static void R_RegisterRendererMemory()
 {
     track_set_source_label("r_bsp_load_obj");
     track_static_alloc(&s_world, sizeof(s_world), "s_world", TRACK_RENDERER_GLOBALS);
+    track_set_source_label("rb_sky");
+    R_RegisterSunStaticBuffers();
     track_set_source_label("r_buffers");
     track_static_alloc(&gfxBuf, sizeof(gfxBuf), "gfxBuf", TRACK_RENDERER_GLOBALS);
+    track_set_source_label("r_debug");
+    R_RegisterDebugMemory();
     track_set_source_label("r_dpvs");
     track_static_alloc(&dpvsGlob, sizeof(dpvsGlob), "dpvsGlob", TRACK_RENDERER_GLOBALS);
+    track_set_source_label("r_font");
+    R_RegisterFontMemory();
     track_set_source_label("r_image");
     Image_RegisterStaticBuffers();
     track_set_source_label("r_init");
@@ -201,16 +212,18 @@ static void R_RegisterRendererMemory()
     track_static_alloc(&rg, sizeof(rg), "rg", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&vidConfig, sizeof(vidConfig), "vidConfig", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&dx, sizeof(dx), "dx", TRACK_RENDERER_GLOBALS);
-    track_set_source_label("r_font");
-    R_RegisterFontMemory();
     track_set_source_label("r_material");
     Material_RegisterStaticBuffers();
     track_set_source_label("r_rendercmds");
     track_static_alloc(s_viewInfo, sizeof(s_viewInfo), "s_viewInfo", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&s_frontEndCmds, sizeof(s_frontEndCmds), "s_frontEndCmds", TRACK_RENDERER_GLOBALS);
+    track_set_source_label("r_screenshot");
+    R_RegisterScreenshotMemory();
+    track_set_source_label("rb_debug");
+    RB_RegisterDebugMemory();
     RB_RegisterBackEndMemory();
-    track_set_source_label("rb_sun");
-    R_RegisterSunStaticBuffers();
+    track_set_source_label("rb_showcollision");
+    RB_RegisterShowCollisionMemory();
 }
 
 void TRACK_renderer()

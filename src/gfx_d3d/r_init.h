@@ -76,6 +76,10 @@ struct r_globals_t {
     GfxClientFog clientFogs[GFX_MAX_CLIENT_VIEWS];
     // The per-view QR-code values each view record expands; nothing here writes them.
     float viewParamTable[12];
+    // A material constant that r_MaterialParameterTweak drives, and the name hash it was taken
+    // for; a tool connection sets them, nothing in this program does.
+    struct MtlConstantEntry *tweakConstant;
+    uint32_t tweakConstantHash;
 };
 
 // Persistent state.

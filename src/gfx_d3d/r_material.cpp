@@ -19,6 +19,7 @@
 #include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_setstate.h"
+#include "gfx_d3d/rb_tess.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_profilemapload.h"
@@ -104,6 +105,7 @@ static const BuiltInMaterial s_permapMaterials[MATERIAL_PERMAP_COUNT] = {
 void Material_RegisterStaticBuffers()
 {
     track_static_alloc(&materialGlobals, sizeof(materialGlobals), "materialGlobals", TRACK_RENDERER_GLOBALS);
+    Material_RegisterStreamTables();
     track_static_alloc(const_cast<BuiltInMaterial *>(s_builtInMaterials), sizeof(s_builtInMaterials),
                        "s_builtInMaterials", TRACK_RENDERER_GLOBALS);
     track_static_alloc(const_cast<BuiltInMaterial *>(s_permapMaterials), sizeof(s_permapMaterials),
@@ -505,12 +507,21 @@ void Material_ForEachMaterial(void (*callback)(Material *, void *), void *contex
 
 void Material_ApplyConstantTweak()
 {
-    // Nothing in this program sets a tweak target.
+    MtlConstantEntry *target = rg.tweakConstant;
+    // A target whose entry now holds another constant is left alone.
+    if (!target || target->nameHash != rg.tweakConstantHash || !r_MaterialParameterTweak ||
+        !R_CheckDvarModified(r_MaterialParameterTweak))
+        return;
+    Dvar_GetVec4(r_MaterialParameterTweak, target->literal);
 }
 
 void Material_EndRegistrationTail()
 {
-    // No tessellation batch and no cached texture exist without the back end.
+    if (tess.indexCount)
+        RB_EndTessSurface();
+    // The registered images are listed and counted for the image report, which nothing reads.
+    // The back end binds textures afresh after registration.
+    std::memset(gfxCmdBufState.samplerTexture, 0, sizeof(gfxCmdBufState.samplerTexture));
 }
 
 // ---- sorting ------------------------------------------------------------------------------------
@@ -595,6 +606,8 @@ static void Material_WarmMaterial(const Material *material)
             dx.context->PSSetShader(static_cast<ID3D11PixelShader *>(shader->prog.ps), nullptr, 0);
             dx.context->DrawIndexed(0, 0, 0);
             dx.context->PSSetShader(nullptr, nullptr, 0);
+            // The back end's idea of the bound shader is stale now.
+            gfxCmdBufState.pixelShader = nullptr;
         }
     }
 }

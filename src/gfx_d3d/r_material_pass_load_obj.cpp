@@ -16,6 +16,7 @@
 #include "qcommon/com_profilemapload.h"
 #include "qcommon/files.h"
 #include "universal/assertive.h"
+#include "universal/memtrack.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
 
@@ -406,6 +407,14 @@ bool ParseTechniqueGroup(const char **text, const char *first, MaterialTechnique
 }
 
 } // namespace
+
+void Material_RegisterStreamTables()
+{
+    track_static_alloc(const_cast<StreamSourceCell *>(&s_streamSourceInfo[0][0]), sizeof(s_streamSourceInfo),
+                       "s_streamSourceInfo", TRACK_RENDERER_GLOBALS);
+    track_static_alloc(const_cast<void *>(static_cast<const void *>(s_streamDestInfo)), sizeof(s_streamDestInfo),
+                       "s_streamDestInfo", TRACK_RENDERER_GLOBALS);
+}
 
 int Material_TechniqueTypeForLabel(const char *label, bool *enabled)
 {

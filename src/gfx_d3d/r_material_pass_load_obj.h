@@ -24,6 +24,9 @@ enum : uint16_t {
     TECHNIQUE_FLAG_PREPASS_CLASS_3 = 0x400,
 };
 
+// The vertex stream tables, for memory tracking.
+void Material_RegisterStreamTables();
+
 // The set named with its type prefix, from "vorm3/techsets/<name without prefix>.techset".
 MaterialTechniqueSet *Material_LoadTechniqueSet(const char *name);
 // The same from text already read (path names it in messages).

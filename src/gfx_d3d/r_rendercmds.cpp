@@ -1,5 +1,6 @@
 #include "gfx_d3d/r_rendercmds.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cgame_mp/cg_frame_stats_mp.h"
@@ -15,6 +16,9 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_sun.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/rb_sun.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_rendertarget.h"
 #include "gfx_d3d/r_add_draw_calls.h"
@@ -87,8 +91,8 @@ GfxCmdHeader *R_GetCommandBuffer(GfxRenderCommand renderCmd, int bytes)
     if (!critical)
         space += list->usedCritical - static_cast<int>(GFX_CMD_CRITICAL_RESERVE);
     if (bytes > space) {
-        ASSERT_MSG(!critical, "rc %i used %i critical %i bytes %i", renderCmd, list->usedTotal, list->usedCritical,
-                   bytes);
+        ASSERT_MSG(renderCmd >= RC_FIRST_NONCRITICAL, "rc %i used %i critical %i bytes %i", renderCmd,
+                   list->usedTotal, list->usedCritical, bytes);
         list->lastCmd = nullptr;
         return nullptr;
     }
@@ -171,6 +175,33 @@ int s_offscreenStarts[GFX_OFFSCREEN_SECTION_LIMIT];
 int s_offscreenCount;
 } // namespace
 
+// Settings changed since the last frame take effect before its commands.
+static void R_UpdateFrameSettings()
+{
+    const dvar_t *const tweaks[6] = {r_lightTweakAmbient,      r_lightTweakSunLight,        r_lightTweakAmbientColor,
+                                     r_lightTweakSunColor,     r_lightTweakSunDiffuseColor, r_lightTweakSunDirection};
+    bool tweaked = false;
+    for (const dvar_t *tweak : tweaks) {
+        ASSERT(tweak);
+        tweaked = R_CheckDvarModified(tweak) || tweaked;
+    }
+    // A world loaded only up to its names has no sun.
+    if (tweaked && rgp.world && rgp.world->sunLight)
+        R_ApplySunTweaks();
+    if (rgp.world && Dvar_GetBool(r_sun_from_dvars))
+        R_SetSunFromDvars(&rgp.world->sun);
+    R_UpdateLodOverrides();
+    // Samples taken with the other "missing" colour are stale.
+    if (R_CheckDvarModified(r_showMissingLightGrid))
+        R_ResetModelLighting();
+    R_CheckDrawMethodDvars();
+    R_UpdateShadowMapRenderTargets();
+    // Every view's inputs start as a copy of the frame's, so the feather reaches them all.
+    if (R_CheckDvarModified(r_outdoorFeather))
+        R_SetOutdoorFeatherConstant(&gfxCmdBufInput, Dvar_GetFloat(r_outdoorFeather));
+    R_CacheFrameDrawSwitches();
+}
+
 void R_BeginFrame()
 {
     if (!rg.registered)
@@ -184,17 +215,8 @@ void R_BeginFrame()
         view.renderCmds = nullptr;
     R_UI3D_BeginFrame();
     if (Sys_IsMainThread())
-        R_UpdateLodOverrides();
-    // Samples taken with the other "missing" colour are stale.
-    if (R_CheckDvarModified(r_showMissingLightGrid))
-        R_ResetModelLighting();
-    // Every view's inputs start as a copy of the frame's, so the feather reaches them all.
-    if (R_CheckDvarModified(r_outdoorFeather))
-        R_SetOutdoorFeatherConstant(&gfxCmdBufInput, Dvar_GetFloat(r_outdoorFeather));
+        R_UpdateFrameSettings();
     R_ApplyPolygonOffsetBias();
-    R_CheckDrawMethodDvars();
-    R_UpdateShadowMapRenderTargets();
-    R_CacheFrameDrawSwitches();
     // New or replaced materials change the sorted indices the world surface keys carry.
     if (rgp.world && rg.needSortMaterials) {
         rg.needSortMaterials = false;
@@ -309,7 +331,9 @@ void R_IssueRenderCommands(uint32_t flags)
 void R_ToggleSmpFrame()
 {
     const PixNamedEventScope event("R_ToggleSmpFrame");
-    CG_UpdateFrameStats();
+    // The performance graphs sample once per presented frame, before its views are counted.
+    if (rg.viewInfoCount == 0 && frontEndDataOut && (frontEndDataOut->issueFlags & 0x2))
+        CG_UpdateFrameStats();
     ++rg.frontEndFrameCount;
     ASSERT(rg.frontEndFrameCount > 0);
     g_smpFrame ^= 1;
@@ -326,6 +350,13 @@ void R_ToggleSmpFrame()
     data->skinnedCacheVb->used = 0;
     s_cmdList = &s_frontEndCmds;
     s_tempSkinPos = 0;
+    {
+        // What the last frame's lists took is marked, so that a list reading past what this frame
+        // writes is seen (the back end checks for the mark).
+        const PixNamedEventScope clearEvent("dev clear buffers");
+        const int consumed = std::clamp(data->drawSurfCount, 0, static_cast<int>(GFX_DRAWSURF_CAPACITY));
+        std::memset(data->drawSurfs, 0xB0, static_cast<size_t>(consumed) * sizeof(data->drawSurfs[0]));
+    }
     data->drawSurfCount = 0;
     std::memset(data->shadowableLightIsVisible, 0, sizeof(data->shadowableLightIsVisible));
     std::memset(data->shadowableLightHasShadowMap, 0, sizeof(data->shadowableLightHasShadowMap));
@@ -344,6 +375,14 @@ void R_ToggleSmpFrame()
     data->offscreenCmdCount = 0;
     data->issueFlags = 0;
     data->frameViewCount = R_GetFrameViewCount();
+    // A view's worker command lists that the back end did not take belong to the frame before.
+    for (GfxViewCmdBufs &bufs : data->viewCmdBufs)
+        std::memset(bufs.pending, 0, sizeof(bufs.pending));
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    debug->strings.count = 0;
+    debug->lines.count = 0;
+    debug->polySet.polyCount = 0;
+    debug->polySet.vertCount = 0;
     R_ResetSceneFrameData();
     R_ResetDrawSurfFrame();
 }

@@ -119,6 +119,13 @@ void CopyPixels(const D3D11_MAPPED_SUBRESOURCE &mapped, const D3D11_TEXTURE2D_DE
 
 } // namespace
 
+void R_RegisterScreenshotMemory()
+{
+    track_static_alloc(const_cast<float *>(&kCubemapShotAxes[0][0][0]), sizeof(kCubemapShotAxes), "cubemapShotAxis",
+                       TRACK_RENDERER_GLOBALS);
+    track_static_alloc(&cubeShotGlob, sizeof(cubeShotGlob), "cubeShotGlob", TRACK_RENDERER_GLOBALS);
+}
+
 bool R_ReadBackBuffer(int, int, int width, int height, int pixelStep, uint8_t *buffer)
 {
     ASSERT(buffer && width > 0 && height > 0 && pixelStep >= 3);

@@ -35,3 +35,5 @@ void R_LightingFromCubemapShot(const float colourScale[3]);
 void R_CubemapShotWriteTargaFile(const char *filename, int shotIndex, float n0, float n1);
 // Frees every face still held (renderer shutdown).
 void R_CubemapShotShutdown();
+// The cubemap shot tables, for memory tracking.
+void R_RegisterScreenshotMemory();

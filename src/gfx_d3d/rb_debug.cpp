@@ -5,11 +5,17 @@
 #include <cstdio>
 
 #include "gfx_d3d/r_debug.h"
+#include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_utils.h"
+#include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_stats.h"
+#include "gfx_d3d/rb_tech.h"
 #include "gfx_d3d/rb_tess.h"
+#include "gfx_d3d/rb_text.h"
+#include "universal/memtrack.h"
 
 namespace {
 
@@ -49,19 +55,80 @@ void DrawPlumes(DebugGlobals *record, const GfxViewParms *viewParms, int clientT
     }
 }
 
+// The four debug materials by (depth test, blend).
+const Material *DebugMaterial(bool depthTest, bool blend)
+{
+    static const char *const kNames[4] = {"$line", "$blend", "$line_nodepth", "$blend_nodepth"};
+    return RB_GetMaterial(kNames[(depthTest ? 0 : 2) + (blend ? 1 : 0)]);
+}
+
+void BeginDebugBatch(const Material *material)
+{
+    if (!material) {
+        // Nothing may land in another material's batch.
+        RB_EndTessSurface();
+        gfxCmdBufState.material = nullptr;
+        return;
+    }
+    RB_SetTessTechnique(material, TECHNIQUE_UNLIT);
+    RB_SetPrimStatsTarget(&gfxCmdBufState.stats, TESS_STATS_LINES);
+}
+
+} // namespace
+
+// Line lists of one depth-test flag, drawn when full, when the flag changes and at the end.
+void DebugLineBatch::Add(const float *start, const float *end, const float *colour, bool depthTest)
+{
+    if (count && (depthTest != this->depthTest || count == capacity))
+        Flush();
+    this->depthTest = depthTest;
+    const uint32_t packed = Byte4PackRgba(colour);
+    GfxPointVertex *pair = verts + 2 * count;
+    for (int k = 0; k < 3; ++k) {
+        pair[0].xyz[k] = start[k];
+        pair[1].xyz[k] = end[k];
+    }
+    pair[0].color = pair[1].color = packed;
+    ++count;
+}
+
+void DebugLineBatch::Flush()
+{
+    if (count)
+        RB_DrawLines3D(count, 1, verts, depthTest);
+    count = 0;
+}
+
+namespace {
+
+constexpr int DEBUG_LINE_BATCH = 512;
+GfxPointVertex g_debugPolyVerts[2 * DEBUG_LINE_BATCH];
+GfxPointVertex g_debugLineVerts[2 * DEBUG_LINE_BATCH];
+GfxPointVertex g_debugExternLineVerts[2 * DEBUG_LINE_BATCH];
+
 void DrawPolygons(DebugPolySet *set)
 {
     if (!set->polyCount || !set->polys || !set->verts)
         return;
     for (int i = 0; i < set->polyCount; ++i) {
         const GfxDebugPoly &poly = set->polys[i];
-        RB_BeginDebugTriangles(poly.faceDepthTest != 0, poly.faceColor[3] < 1.0f);
+        if (poly.firstVert < 0 || poly.vertCount < 3 || poly.firstVert + poly.vertCount > set->vertCount)
+            continue;
+        BeginDebugBatch(DebugMaterial(poly.faceDepthTest != 0, poly.faceColor[3] < 1.0f));
         RB_AddDebugTriangleFan(poly.vertCount, set->verts + poly.firstVert, poly.faceColor, false);
-        RB_EndDebugTriangles();
     }
-    // Outlines: one line per edge, batched like the debug lines.
-    for (int i = 0; i < set->polyCount; ++i)
-        RB_CheckTessOverflow(2 * set->polys[i].vertCount, 2 * set->polys[i].vertCount);
+    RB_EndDebugTriangles();
+    // Outlines: one line per edge, the last corner back to the first.
+    DebugLineBatch outlines = {g_debugPolyVerts, DEBUG_LINE_BATCH};
+    for (int i = 0; i < set->polyCount; ++i) {
+        const GfxDebugPoly &poly = set->polys[i];
+        if (poly.firstVert < 0 || poly.vertCount < 3 || poly.firstVert + poly.vertCount > set->vertCount)
+            continue;
+        const vec3_t *corners = set->verts + poly.firstVert;
+        for (int k = 0; k < poly.vertCount; ++k)
+            outlines.Add(corners[k], corners[(k + 1) % poly.vertCount], poly.edgeColor, poly.edgeDepthTest != 0);
+    }
+    outlines.Flush();
     set->polyCount = 0;
     set->vertCount = 0;
 }
@@ -91,28 +158,47 @@ void DrawSpheres(const trDebugSphere_t *spheres, int count, const float *viewOri
 }
 
 // Lines batched into line lists, flushed whenever the depth flag changes.
-void DrawLines(const trDebugLine_t *lines, int count)
+void DrawLines(const trDebugLine_t *lines, int count, GfxPointVertex *verts)
 {
     if (!lines)
         return;
-    int depthTest = -1;
-    for (int i = 0; i < count; ++i) {
-        if (lines[i].depthTest != depthTest) {
-            RB_EndDebugTriangles();
-            depthTest = lines[i].depthTest;
-        }
-        RB_CheckTessOverflow(2, 2);
-    }
-    RB_EndDebugTriangles();
+    DebugLineBatch batch = {verts, DEBUG_LINE_BATCH};
+    for (int i = 0; i < count; ++i)
+        batch.Add(lines[i].start, lines[i].end, lines[i].color, lines[i].depthTest != 0);
+    batch.Flush();
 }
 
-void DrawStrings(const trDebugString_t *strings, int count)
+// Each string faces the viewer: its axes the view's right and up scaled by minus its scale.
+void DrawStrings(const trDebugString_t *strings, int count, const GfxViewParms *viewParms)
 {
-    for (int i = 0; i < count && strings; ++i)
-        RB_CheckTessOverflow(4, 6);
+    if (!strings || count <= 0)
+        return;
+    // Looked up each time: a loose font lives only until the hunk is cleared.
+    const Font *font = rg.registered ? R_RegisterFont(R_GetFontPath("consoleFont"), 0) : nullptr;
+    if (!font)
+        return;
+    for (int i = 0; i < count; ++i) {
+        const trDebugString_t &string = strings[i];
+        float xAxis[3];
+        float yAxis[3];
+        for (int k = 0; k < 3; ++k) {
+            // axis[1] points left: the right vector is its opposite.
+            xAxis[k] = viewParms->axis[1][k] * string.scale;
+            yAxis[k] = -viewParms->axis[2][k] * string.scale;
+        }
+        RB_DrawText3D(string.text, font, string.xyz, xAxis, yAxis, Byte4PackRgba(string.color));
+    }
 }
 
 } // namespace
+
+void RB_RegisterDebugMemory()
+{
+    track_static_alloc(g_debugPolyVerts, sizeof(g_debugPolyVerts), "g_debugPolyVerts", TRACK_DEBUG);
+    track_static_alloc(g_debugLineVerts, sizeof(g_debugLineVerts), "g_debugLineVerts", TRACK_DEBUG);
+    track_static_alloc(g_debugExternLineVerts, sizeof(g_debugExternLineVerts), "g_debugExternLineVerts",
+                       TRACK_DEBUG);
+}
 
 float RB_DebugPlumeFade(int age, int duration)
 {
@@ -132,19 +218,19 @@ void RB_DrawDebug(DebugGlobals *record, const GfxViewParms *viewParms, int clien
     DrawSpheres(record->spheres.entries, record->spheres.count, viewParms->origin);
     DrawSpheres(record->externSpheres.entries, record->externSpheres.count, viewParms->origin);
     record->spheres.count = 0;
-    DrawLines(record->lines.entries, record->lines.count);
-    DrawLines(record->externLines.entries, record->externLines.count);
+    DrawLines(record->lines.entries, record->lines.count, g_debugLineVerts);
+    DrawLines(record->externLines.entries, record->externLines.count, g_debugExternLineVerts);
     record->lines.count = 0;
-    DrawStrings(record->strings.entries, record->strings.count);
-    DrawStrings(record->externStrings.entries, record->externStrings.count);
+    DrawStrings(record->strings.entries, record->strings.count, viewParms);
+    DrawStrings(record->externStrings.entries, record->externStrings.count, viewParms);
 }
 
 void RB_BeginDebugTriangles(bool depthTest, bool blend)
 {
     if (s_debugMaterialIndex < 0)
         s_debugMaterialIndex = (depthTest ? 0 : 2) + (blend ? 1 : 0);
-    // No debug material is registered without a device: the batch has none and writes nothing.
-    RB_BeginSurface(nullptr, 0, 0);
+    // Without a device no debug material exists: the batch has none and writes nothing.
+    BeginDebugBatch(DebugMaterial(s_debugMaterialIndex < 2, s_debugMaterialIndex & 1));
 }
 
 void RB_AddDebugTriangleFan(int vertexCount, const float (*points)[3], const float *colour, bool unshaded)
@@ -181,7 +267,13 @@ void RB_ShadeDebugTriangleColor(const float (*points)[3], const float *colour, f
         a[k] = points[1][k] - points[0][k];
         b[k] = points[2][k] - points[0][k];
     }
-    float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    RB_ShadeDebugNormalColor(n, colour, out);
+}
+
+void RB_ShadeDebugNormalColor(const float *normal, const float *colour, float *out)
+{
+    float n[3] = {normal[0], normal[1], normal[2]};
     Normalize(n);
     float s[3] = {0.0f, 0.0f, 0.0f};
     if (rgp.world && rgp.world->sunLight)

@@ -335,8 +335,10 @@ void RB_EndSceneRendering(GfxCmdBufSourceState *source, GfxCmdBufState *state, c
         ASSERT_MSG(gfxCmdBufSourceState.viewMode == VIEW_MODE_3D, "(gfxCmdBufSourceState.viewMode) = %i",
                    static_cast<int>(gfxCmdBufSourceState.viewMode));
     }
-    if (viewInfo)
+    if (viewInfo) {
         RB_DrawDebug(R_GetFrameDebugGlobals(), &viewInfo->viewParms, R_GetFrameDebugTime());
+        RB_ShowCollision(&viewInfo->viewParms);
+    }
     FlushState();
 }
 

@@ -300,37 +300,4 @@ TEST_F(DebugFrameDrawing, ABoneAxisNeedsAnEntityHit)
     EXPECT_EQ(Frame()->lines.count, 0);
 }
 
-class CollisionDisplay : public RendererTest {
-protected:
-    void TearDown() override
-    {
-        Dvar_Reset(r_showCollision, DVAR_SOURCE_INTERNAL);
-        Dvar_Reset(r_showCollisionGroups, DVAR_SOURCE_INTERNAL);
-        RendererTest::TearDown();
-    }
-};
-
-TEST_F(CollisionDisplay, TerrainOnlyDrawsNoBrush)
-{
-    BspMapBuilder map;
-    const int clip = map.AddMaterial("clip", 0, 0x10000);
-    const int box = map.AddBrush({-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.5f}, clip);
-    map.AddOneLeafWorld({box});
-    BspLoadScope scope;
-    scope.LoadMap(map.Write());
-    GfxViewParms view = {};
-    for (int i = 0; i < 4; ++i)
-        view.viewProjectionMatrix[i][i] = 1.0f;
-    const struct {
-        const char *show, *groups;
-        int polygons;
-    } cases[] = {{"Player", "All", 6}, {"Player", "Brush", 6}, {"Player", "Terrain", 0}, {"None", "All", 0},
-                 {"Bullet", "All", 0}};
-    for (const auto &c : cases) {
-        Dvar_SetStringFromSource(r_showCollision, c.show, DVAR_SOURCE_INTERNAL);
-        Dvar_SetStringFromSource(r_showCollisionGroups, c.groups, DVAR_SOURCE_INTERNAL);
-        EXPECT_EQ(RB_ShowCollision(&view), c.polygons) << c.show << " " << c.groups;
-    }
-}
-
 } // namespace

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_test_support.h"
 #include "qcommon/com_techinfo.h"
+#include "qcommon/dvar.h"
 #include "universal/q_shared.h"
 #include "support/files_test_support.h"
 
@@ -165,6 +167,31 @@ TEST_F(MaterialRegistry, SortedTemplatesHoldTheirFieldsOnly)
 }
 
 // The 4,735th material registers; the 4,736th is fatal before any slot is written.
+// A tweak target takes the dvar's four floats once per change, and only while its entry still
+// holds the constant it was taken for.
+TEST_F(MaterialRegistry, TheConstantTweakFollowsItsDvarWhileTheTargetKeepsItsName)
+{
+    MtlConstantEntry entry = {};
+    entry.nameHash = 77;
+    Dvar_SetVec4(r_MaterialParameterTweak, 1.0f, 2.0f, 3.0f, 4.0f);
+    Material_ApplyConstantTweak(); // no target
+    EXPECT_TRUE(r_MaterialParameterTweak->modified);
+    rg.tweakConstant = &entry;
+    rg.tweakConstantHash = 78;
+    Material_ApplyConstantTweak();
+    EXPECT_EQ(entry.literal[0], 0.0f) << "the entry holds another constant";
+    rg.tweakConstantHash = 77;
+    Material_ApplyConstantTweak();
+    EXPECT_EQ(entry.literal[3], 4.0f);
+    EXPECT_FALSE(r_MaterialParameterTweak->modified);
+    entry.literal[3] = 0.0f;
+    Material_ApplyConstantTweak();
+    EXPECT_EQ(entry.literal[3], 0.0f) << "unchanged: not copied again";
+    rg.tweakConstant = nullptr;
+    Dvar_Reset(r_MaterialParameterTweak, DVAR_SOURCE_INTERNAL);
+    Dvar_ClearModified(r_MaterialParameterTweak);
+}
+
 TEST_F(MaterialRegistry, TheTableHoldsOneMaterialLessThanItsSlots)
 {
     static Material records[MAX_MATERIAL_POOL_SIZE];

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
@@ -35,6 +37,16 @@ TEST_F(RenderCommands, NonCriticalCommandsLeaveTheUntakenCriticalReserve)
     EXPECT_EQ(critical->byteCount, 1004);
     EXPECT_EQ(critical->id, RC_SET_VIEWPORT);
     EXPECT_EQ(s_frontEndCmds.usedCritical, 2004);
+}
+
+// A critical command that no longer fits is a programming error, and is dropped like any other.
+TEST_F(RenderCommands, ACriticalCommandPastTheBufferIsReportedAndDropped)
+{
+    s_frontEndCmds.usedTotal = 0x60000 - 8;
+    EngineAssertCapture asserts;
+    EXPECT_EQ(R_GetCommandBuffer(RC_SET_VIEWPORT, 20), nullptr);
+    EXPECT_TRUE(asserts.Saw("(renderCmd >= RC_FIRST_NONCRITICAL) rc 7 used 393208 critical 0 bytes 20")) << asserts.Text();
+    EXPECT_EQ(s_frontEndCmds.lastCmd, nullptr);
 }
 
 TEST_F(RenderCommands, WarnSizeIsReportedOncePerCrossing)
@@ -157,6 +169,62 @@ TEST_F(RenderCommands, TheFramesOverrideAndConstantSetPeaksAreReportedWhenItEnds
     head = -1;
     ASSERT_TRUE(R_AddMaterialOverride(0x1, &from, &to, &head));
     EXPECT_EQ(head, 0) << "the first override of the new frame";
+    R_BeginFrame();
+}
+
+// A changed light tweak re-lights the loaded world's sun at the next frame; with the sun taken
+// from the dvars the world's sun record follows them every frame.
+TEST_F(RenderCommands, ChangedSunTweaksAndTheSunDvarsReachTheLoadedWorld)
+{
+    GfxLight sun = {};
+    GfxWorld world = {};
+    world.sunLight = &sun;
+    GfxWorld *const savedWorld = rgp.world;
+    rgp.world = &world;
+    R_EndFrame();
+    Dvar_SetFloat(r_lightTweakSunLight, 2.0f);
+    R_BeginFrame();
+    EXPECT_FLOAT_EQ(sun.shadingColor[3], 2.0f);
+    sun.shadingColor[3] = 0.0f;
+    R_EndFrame();
+    R_BeginFrame();
+    EXPECT_EQ(sun.shadingColor[3], 0.0f) << "unchanged tweaks are not applied again";
+    EXPECT_FALSE(world.sun.hasValidData);
+    R_EndFrame();
+    Dvar_SetBool(r_sun_from_dvars, true);
+    R_BeginFrame();
+    EXPECT_TRUE(world.sun.hasValidData);
+    for (const dvar_t *dvar : {r_lightTweakSunLight, r_sun_from_dvars}) {
+        Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
+        Dvar_ClearModified(dvar);
+    }
+    rgp.world = savedWorld;
+}
+
+// The next frame's debug record starts empty, and no view has a worker list waiting.
+TEST_F(RenderCommands, TheNextFrameStartsWithNoDebugPrimitivesOrPendingWorkerLists)
+{
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    const float at[3] = {0, 0, 0};
+    const float white[4] = {1, 1, 1, 1};
+    const float triangle[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    R_AddDebugString(debug, at, white, 1.0f, "x");
+    R_AddDebugLine(debug, at, white, white, 1);
+    R_AddDebugPolygon(&debug->polySet, 3, triangle, white, true, white, true);
+    frontEndDataOut->viewCmdBufs[1].pending[5] = 1;
+    frontEndDataOut->drawSurfCount = 2;
+    frontEndDataOut->drawSurfs[1] = 5;
+    frontEndDataOut->drawSurfs[2] = 7;
+    R_EndFrame();
+    R_ToggleSmpFrame();
+    EXPECT_EQ(frontEndDataOut->drawSurfs[1], 0xB0B0B0B0B0B0B0B0ull) << "the last frame's lists are marked";
+    EXPECT_EQ(frontEndDataOut->drawSurfs[2], 7u) << "what no list took is left";
+    EXPECT_EQ(frontEndDataOut->drawSurfCount, 0);
+    EXPECT_EQ(frontEndDataOut->viewCmdBufs[1].pending[5], 0) << "no worker list outlives its frame";
+    EXPECT_EQ(debug->strings.count, 0);
+    EXPECT_EQ(debug->lines.count, 0);
+    EXPECT_EQ(debug->polySet.polyCount, 0);
+    EXPECT_EQ(debug->polySet.vertCount, 0);
     R_BeginFrame();
 }
 

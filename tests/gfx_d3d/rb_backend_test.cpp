@@ -3,7 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/r_shader_constant_set.h"
@@ -13,6 +16,7 @@
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/r_test_support.h"
 #include "support/rb_frame_fixture.h"
+#include "support/engine_env.h"
 #include "support/rb_material_builder.h"
 
 namespace {
@@ -167,6 +171,71 @@ TEST_F(BackEndLoopTest, AConstantSetFlushesAndWritesItsScriptableConstants)
     gfxCmdBufSourceState.input.consts[169][0] = 0;
     Run(shortList.End());
     EXPECT_EQ(3, Draws());
+}
+
+TEST_F(BackEndLoopTest, ZoneChangesUnbindTheDrawStatesBuffers)
+{
+    ID3D11Buffer *vb = Buffer(256);
+    ID3D11Buffer *ib = Buffer(256);
+    R_SetSingleStream(&gfxCmdBufState.prim, vb, 0, 32);
+    R_ChangeIndices(&gfxCmdBufState.prim, ib);
+    dx.context->StopRecording();
+    dx.context->StartRecording();
+    R_ResetDrawState();
+    EXPECT_EQ(gfxCmdBufState.prim.vbs[0], nullptr);
+    EXPECT_EQ(gfxCmdBufState.prim.indexBuffer, nullptr);
+    EXPECT_EQ(Count("IASetIndexBuffer"), 1);
+    EXPECT_GE(Count("IASetVertexBuffers"), 1);
+    vb->Release();
+    ib->Release();
+}
+
+// Warming spends the budget the frames have added on the sorted materials' pixel shaders, one
+// empty draw each, and leaves the back end believing no pixel shader is bound.
+TEST_F(BackEndLoopTest, ShaderWarmingWalksTheSortedMaterialsWithinItsBudget)
+{
+    std::vector<Material *> saved(rgp.sortedMaterials, rgp.sortedMaterials + rgp.materialCount);
+    const int savedCount = rgp.materialCount;
+    RbMaterialBuilder a{"warm_a"}, b{"warm_b"}, c{"warm_c"};
+    Material *materials[3] = {a.Technique(2).Pass(0, 0).Build(), b.Technique(2).Pass(0, 0).Build(),
+                              c.Technique(2).Pass(0, 0).Build()};
+    std::copy(materials, materials + 3, rgp.sortedMaterials);
+    rgp.materialCount = 3;
+    rg.warmShaderIndex = rg.warmShaderBudget = 0;
+    Dvar_SetInt(r_shaderWarmingPerFrame, 2);
+    Dvar_SetBool(r_warmShaders, true);
+    EnginePrintCapture prints;
+    gfxCmdBufState.pixelShader = reinterpret_cast<ID3D11PixelShader *>(0x40);
+    R_WarmShaders();
+    EXPECT_EQ(rg.warmShaderIndex, 2);
+    EXPECT_EQ(Draws(), 2);
+    EXPECT_EQ(gfxCmdBufState.pixelShader, nullptr);
+    EXPECT_TRUE(Dvar_GetBool(r_warmShaders));
+    R_WarmShaders(); // the budget is 4 now: only one material is left
+    EXPECT_EQ(Draws(), 3);
+    EXPECT_EQ(rg.warmShaderIndex, 0);
+    EXPECT_EQ(rg.warmShaderBudget, 0);
+    EXPECT_FALSE(Dvar_GetBool(r_warmShaders));
+    EXPECT_EQ(prints.Count("Shader warming done up to 3 of 3\n"), 1) << prints.Text();
+    EXPECT_EQ(prints.Count("Shader warming finished\n"), 1);
+    std::copy(saved.begin(), saved.end(), rgp.sortedMaterials);
+    rgp.materialCount = savedCount;
+    Dvar_Reset(r_shaderWarmingPerFrame, DVAR_SOURCE_INTERNAL);
+    Dvar_Reset(r_warmShaders, DVAR_SOURCE_INTERNAL);
+}
+
+// The end of run-time registration draws what the tessellation buffer holds and forgets the
+// bound textures.
+TEST_F(BackEndLoopTest, TheEndOfRegistrationFlushesTheBatchAndForgetsTheTextures)
+{
+    RB_DrawStretchPic(m_material, 0, 0, 8, 8, 0, 0, 1, 1, 0xFFFFFFFFu, 0);
+    ASSERT_EQ(tess.indexCount, 6);
+    GfxImage image = {};
+    gfxCmdBufState.samplerTexture[3] = &image;
+    Material_EndRegistrationTail();
+    EXPECT_EQ(Draws(), 1);
+    EXPECT_EQ(tess.indexCount, 0);
+    EXPECT_EQ(gfxCmdBufState.samplerTexture[3], nullptr);
 }
 
 } // namespace

@@ -101,6 +101,26 @@ TEST(MemTrackStartup, TheServerGamesVehicleMethodTableIsAStaticRow)
     EXPECT_STREQ(row->filename, "g_vehicle");
 }
 
+// The renderer's rows carry their modules' labels; the debug stores are in the debug category.
+TEST(MemTrackStartup, TheRenderersBuffersCarryTheirModules)
+{
+    const struct {
+        const char *name, *module;
+        int type;
+    } rows[] = {{"debugGlobals", "r_debug", TRACK_DEBUG},       {"g_debugPolyVerts", "rb_debug", TRACK_DEBUG},
+                {"g_debugLineVerts", "rb_debug", TRACK_DEBUG},   {"g_debugExternLineVerts", "rb_debug", TRACK_DEBUG},
+                {"debugLineVerts", "rb_showcollision", TRACK_DEBUG}, {"sunFlareArray", "rb_sky", 21},
+                {"g_overlayPoints", "rb_sunshadow", 21},         {"s_frontEndCmds", "r_rendercmds", 21},
+                {"s_streamSourceInfo", "r_material", 21},        {"s_streamDestInfo", "r_material", 21},
+                {"cubemapShotAxis", "r_screenshot", 21},         {"cubeShotGlob", "r_screenshot", 21}};
+    for (const auto &expected : rows) {
+        const mem_track_t *row = FindStaticRow(expected.name);
+        ASSERT_NE(row, nullptr) << expected.name;
+        EXPECT_STREQ(row->filename, expected.module) << expected.name;
+        EXPECT_EQ(row->type, expected.type) << expected.name;
+    }
+}
+
 TEST(MemTrackCategories, NamesAndSubtotalMembership)
 {
     EXPECT_STREQ(g_mem_track_type_names[0], "debug");

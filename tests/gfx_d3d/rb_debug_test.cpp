@@ -1,0 +1,223 @@
+// The frame's debug record drawn at the end of the scene over the recording null device: the
+// physics brushes through the debug triangle batch, polygon fills and outlines, and lines batched
+// by their depth flag; and the collision display's fills and outlines.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx_d3d/r_debug.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/rb_debug.h"
+#include "gfx_d3d/rb_scene.h"
+#include "physics/phys_debug_draw.h"
+#include "qcommon/dvar.h"
+#include "gfx_d3d/r_font.h"
+#include "support/bsp_writer.h"
+#include "support/files_test_support.h"
+#include "support/font_file_writer.h"
+#include "support/rb_frame_fixture.h"
+
+namespace {
+
+const float kOpaque[4] = {0.5f, 0.25f, 1.0f, 1.0f};
+
+class DebugBackEnd : public RbFrameTest {
+protected:
+    void SetUp() override
+    {
+        RbFrameTest::SetUp();
+        for (const char *name : {"$line", "$line_nodepth", "$blend", "$blend_nodepth"})
+            m_debug.push_back(Unlit(name));
+        m_saved = *Frame();
+        *Frame() = {};
+        R_InitDebugGlobals(Frame());
+        m_savedCallback = R_GetDebugBrushesAndPatchesCallback();
+        phys_debug_reset_draw_calls();
+        phys_debug_reset_collision_store();
+        m_view = {};
+        for (int i = 0; i < 4; ++i)
+            m_view.viewProjectionMatrix[i][i] = 1.0f;
+        gfxCmdBufSourceState.viewParms3D = &m_view;
+    }
+    void TearDown() override
+    {
+        gfxCmdBufSourceState.viewParms3D = nullptr;
+        Phys_FreeDebugGeometry();
+        R_SetDebugBrushesAndPatchesCallback(m_savedCallback);
+        R_FreeDebugGlobals(Frame());
+        *Frame() = m_saved;
+        RbFrameTest::TearDown();
+    }
+    static DebugGlobals *Frame() { return R_GetFrameDebugGlobals(); }
+    std::vector<Material *> m_debug;
+    DebugGlobals m_saved = {};
+    void (*m_savedCallback)() = nullptr;
+    GfxViewParms m_view = {};
+};
+
+TEST_F(DebugBackEnd, BrushesPolygonsAndLinesReachTheDeviceInTheirBatches)
+{
+    // A stored box brush: six faces of two triangles each, written by the physics display.
+    vec3_t corners[8];
+    for (int i = 0; i < 8; ++i)
+        Vec3Set(corners[i], (i & 1) ? 8.0f : -8.0f, (i & 2) ? 8.0f : -8.0f, (i & 4) ? 32.0f : 0.0f);
+    CollisionBrush brush = {};
+    Vec3Set(brush.mins, -8.0f, -8.0f, 0.0f);
+    Vec3Set(brush.maxs, 8.0f, 8.0f, 32.0f);
+    brush.numverts = 8;
+    brush.verts = corners;
+    phys_debug_add_brush(&brush, nullptr);
+    R_SetDebugBrushesAndPatchesCallback(phys_debug_draw_collision_store);
+
+    const float quad[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    R_AddDebugPolygon(&Frame()->polySet, 4, quad, kOpaque, true, kOpaque, true);
+    R_AddDebugLine(Frame(), quad[0], quad[1], kOpaque, 1);
+    R_AddDebugLine(Frame(), quad[1], quad[2], kOpaque, 1);
+    R_AddDebugLine(Frame(), quad[2], quad[3], kOpaque, 0); // the flag changes: a second list
+
+    RB_DrawDebug(Frame(), &m_view, 0);
+    // 36 brush corners; the fan of 2 triangles; 4 outline quads; 2 + 1 line quads.
+    EXPECT_EQ(DrawSizes(), (std::vector<int>{36, 6, 24, 12, 6}));
+    EXPECT_EQ(Frame()->polySet.polyCount, 0);
+    EXPECT_EQ(Frame()->lines.count, 0);
+    EXPECT_EQ(gfxCmdBufState.material, m_debug[1]) << "the last list is not depth tested";
+}
+
+TEST_F(DebugBackEnd, ThePhysicsBatchKeepsWholeTrianglesAndItsFakeLightIsTheSunShade)
+{
+    const vec3_t a = {0, 0, 0};
+    g_physDebugDrawCalls.batchBegin(true);
+    for (int i = 0; i < 7; ++i) // two triangles and a stray corner
+        g_physDebugDrawCalls.batchVertex(a, 0xFF00FF00u);
+    EXPECT_EQ(tess.vertexCount, 7);
+    EXPECT_EQ(tess.verts[6].color, 0xFF00FF00u);
+    EXPECT_EQ(tess.verts[6].xyzw[3], 1.0f);
+    g_physDebugDrawCalls.batchEnd();
+    EXPECT_EQ(DrawSizes(), (std::vector<int>{6})) << "the stray corner makes no triangle";
+    EXPECT_EQ(tess.vertexCount, 0);
+
+    const float triangle[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const float normal[3] = {0, 0, 5};
+    float byNormal[4];
+    float byTriangle[4];
+    g_physDebugDrawCalls.fakeLitColor(normal, kOpaque, byNormal);
+    RB_ShadeDebugTriangleColor(triangle, kOpaque, byTriangle);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(byNormal[k], byTriangle[k]) << k;
+    EXPECT_FLOAT_EQ(byNormal[0], 0.5f * 0.4f) << "no sun: the darkest shade";
+}
+
+// Strings face the viewer in the debug font: two letters are two quads of one draw.
+TEST_F(DebugBackEnd, StringsAreDrawnInTheConsoleFont)
+{
+    FilesTestFileSystem fs;
+    FilesTestFsOptions options;
+    options.looseFiles = true;
+    fs.Prepare(options);
+    fs.Start();
+    R_ResetRegisteredFonts();
+    rg.registered = true;
+    FontFileSpec spec;
+    spec.name = R_GetFontPath("consoleFont");
+    spec.material = "fonts/debug_test_font";
+    const std::vector<uint8_t> bytes = FontFile_Build(spec);
+    fs.Write("main_shared/" + spec.name, std::string(bytes.begin(), bytes.end()));
+    const Material *fontMaterial = Unlit("fonts/debug_test_font");
+    Unlit("fonts/debug_test_font_glow");
+
+    m_view.axis[1][1] = 1.0f;
+    m_view.axis[2][2] = 1.0f;
+    R_AddDebugString(Frame(), m_view.origin, kOpaque, 0.5f, "ab");
+    RB_DrawDebug(Frame(), &m_view, 0);
+    EXPECT_EQ(DrawSizes(), (std::vector<int>{12}));
+    EXPECT_EQ(gfxCmdBufState.material, fontMaterial);
+
+    R_ResetRegisteredFonts();
+    rg.registered = false;
+    fs.Stop();
+}
+
+class CollisionBackEnd : public DebugBackEnd {
+protected:
+    // One clip brush of half a unit at the origin.
+    static void LoadBox(BspLoadScope &scope)
+    {
+        BspMapBuilder map;
+        const int clip = map.AddMaterial("clip", 0, 0x10000);
+        const int box = map.AddBrush({-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.5f}, clip);
+        map.AddOneLeafWorld({box});
+        scope.LoadMap(map.Write());
+    }
+    void TearDown() override
+    {
+        for (const dvar_t *dvar :
+             {r_showCollision, r_showCollisionGroups, r_showCollisionPolyType, r_showCollisionDepthTest})
+            Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
+        DebugBackEnd::TearDown();
+    }
+};
+
+TEST_F(CollisionBackEnd, TerrainOnlyDrawsNoBrush)
+{
+    BspLoadScope scope;
+    LoadBox(scope);
+    const struct {
+        const char *show, *groups;
+        int polygons;
+    } cases[] = {{"Player", "All", 6}, {"Player", "Brush", 6}, {"Player", "Terrain", 0}, {"None", "All", 0},
+                 {"Bullet", "All", 0}};
+    for (const auto &c : cases) {
+        Dvar_SetStringFromSource(r_showCollision, c.show, DVAR_SOURCE_INTERNAL);
+        Dvar_SetStringFromSource(r_showCollisionGroups, c.groups, DVAR_SOURCE_INTERNAL);
+        EXPECT_EQ(RB_ShowCollision(&m_view), c.polygons) << c.show << " " << c.groups;
+    }
+}
+
+TEST_F(CollisionBackEnd, EachBrushFaceIsFilledAndOutlinedAsItsPolygonTypeAsks)
+{
+    BspLoadScope scope;
+    LoadBox(scope);
+    RB_SetTessCapacity(TESS_VERTEX_LIMIT, TESS_INDEX_LIMIT);
+    Dvar_SetStringFromSource(r_showCollision, "Player", DVAR_SOURCE_INTERNAL);
+    const struct {
+        const char *type;
+        int fills, outlines;
+    } cases[] = {{"All", 6, 6}, {"Wireframe", 0, 6}, {"Interior", 6, 0}};
+    for (const auto &c : cases) {
+        Dvar_SetStringFromSource(r_showCollisionPolyType, c.type, DVAR_SOURCE_INTERNAL);
+        dx.context->StopRecording();
+        dx.context->StartRecording();
+        EXPECT_EQ(RB_ShowCollision(&m_view), 6) << c.type;
+        int fills = 0, outlines = 0;
+        for (int size : DrawSizes()) {
+            fills += size == 6;     // a four-corner face as a fan
+            outlines += size == 24; // its four edges
+        }
+        EXPECT_EQ(fills, c.fills) << c.type;
+        EXPECT_EQ(outlines, c.outlines) << c.type;
+    }
+    Dvar_SetStringFromSource(r_showCollisionPolyType, "Wireframe", DVAR_SOURCE_INTERNAL);
+    Dvar_SetBoolFromSource(r_showCollisionDepthTest, false, DVAR_SOURCE_INTERNAL);
+    RB_ShowCollision(&m_view);
+    EXPECT_EQ(gfxCmdBufState.material, m_debug[1]) << "outlines follow r_showCollisionDepthTest";
+}
+
+// The end of each scene shows the collision brushes that r_showCollision asks for.
+TEST_F(CollisionBackEnd, TheSceneEndDrawsTheCollisionDisplay)
+{
+    BspLoadScope scope;
+    LoadBox(scope);
+    RB_SetTessCapacity(TESS_VERTEX_LIMIT, TESS_INDEX_LIMIT);
+    gfxRenderTargets[R_RENDERTARGET_SCENE] = {nullptr, {kView, nullptr}, 640, 480, 0};
+    auto view = std::make_unique<GfxViewInfo>();
+    view->viewParms = m_view;
+    GfxCmdBufSourceState source = {};
+    source.input.data = &m_data;
+    RB_EndSceneRendering(&source, &gfxCmdBufState, view.get());
+    EXPECT_EQ(Draws(), 0) << "r_showCollision is None";
+    Dvar_SetStringFromSource(r_showCollision, "Player", DVAR_SOURCE_INTERNAL);
+    RB_EndSceneRendering(&source, &gfxCmdBufState, view.get());
+    EXPECT_EQ(Draws(), 12) << "six faces filled and outlined";
+}
+
+} // namespace
