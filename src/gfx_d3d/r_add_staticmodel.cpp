@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "database/db_registry.h"
@@ -10,7 +11,10 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_drawsurf.h"
+#include "gfx_d3d/r_primarylight_lines.h"
+#include "gfx_d3d/r_scene_surfs.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/r_smodel_settings.h"
@@ -234,6 +238,33 @@ void FinishStaticModelReport()
     s_report = StaticModelReport{};
 }
 
+// The developer displays of a static model the camera draws.
+void StaticModelDebug(uint32_t index, const GfxStaticModelDrawInst &inst, const GfxStaticModelInst &bounds, int lod,
+                      float dist)
+{
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    if (Dvar_GetBool(r_showCullSModels)) {
+        static const float seen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+        R_AddDebugBox(debug, bounds.mins, bounds.maxs, seen);
+    }
+    const float namesDist = Dvar_GetFloat(r_showSModelNames);
+    if (namesDist > 0.0f && dist < namesDist) {
+        static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        char text[256];
+        std::snprintf(text, sizeof(text), "%u:%s", index, inst.model->name ? inst.model->name : "");
+        R_AddDebugString(debug, inst.origin, white, 0.5f, text);
+    }
+    if (Dvar_GetInt(r_showLodInfo)) {
+        const int lodCount = XModelGetNumLods(inst.model);
+        const XModelLod *lodInfo = XModelGetLodInfo(inst.model, lod);
+        R_ShowLodInfo(inst.origin, lod, lodCount, dist / ModelScale(inst), lodInfo ? lodInfo->dist : 0.0f,
+                      lod + 1 == lodCount);
+    }
+    XSurface *surfaces = nullptr;
+    const int surfaceCount = XModelGetSurfaces(inst.model, &surfaces, lod);
+    R_ShowModelCounts(inst.model, lod, inst.origin, surfaceCount, surfaceCount);
+}
+
 void AddStaticModelSurfacesCamera(const GfxVisibleLights &lights, int lodSlot, int lodByteSlot, bool ignoreCullDist,
                                   GfxDelayedCmdBuf *buffer, bool lightmapOnly, GfxDrawSurfList *lists)
 {
@@ -259,6 +290,12 @@ void AddStaticModelSurfacesCamera(const GfxVisibleLights &lights, int lodSlot, i
         if (modelLod < 0 || modelLod >= MAX_LODS)
             continue;
         const GfxStaticModelInst &bounds = dpvs.smodelInsts[i];
+        float centre[3];
+        for (int k = 0; k < 3; ++k)
+            centre[k] = (bounds.mins[k] + bounds.maxs[k]) * 0.5f;
+        R_ShowPrimaryLightLinesForObject(inst.origin, inst.axis, bounds.lightingOrigin, inst.primaryLightIndex,
+                                         PRIMARY_LIGHT_LINES_STATIC_MODEL);
+        R_ShowReflectionProbeSelection(centre, inst.reflectionProbeIndex);
         const uint32_t mask = R_GetBspSurfSpotLightMask(lights, bounds.mins, bounds.maxs);
         uint32_t type = R_GetStaticModelSurfType(i, modelLod) & 0xFFFF;
         if (lightmapOnly && type == SF_STATICMODEL_RIGID && !(sun0 && sun0[i]) && !(sun1 && sun1[i]))
@@ -269,6 +306,7 @@ void AddStaticModelSurfacesCamera(const GfxVisibleLights &lights, int lodSlot, i
             if (owner.light != SUN_PRIMARY_LIGHT || type != SF_STATICMODEL_RIGID_NO_SUN_SHADOW)
                 MarkLightVisible(owner.light);
         }
+        StaticModelDebug(i, inst, bounds, modelLod, dist);
         if (dump)
             R_DumpStaticModelInfo(&inst, dist);
         if (!R_AllocStaticModelLighting(&dpvs.smodelDrawInsts[i], i)) {

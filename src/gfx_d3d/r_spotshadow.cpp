@@ -6,6 +6,7 @@
 
 #include "gfx_d3d/r_add_bsp.h"
 #include "gfx_d3d/r_add_staticmodel.h"
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_dvars.h"
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr int SPOT_SHADOW_VIEW_FIRST = 3;
+constexpr float SPOT_AXIS_LENGTH = 100.0f;
 
 void Multiply(const float a[4][4], const float b[4][4], float out[4][4])
 {
@@ -66,6 +68,8 @@ void R_SetupSpotShadowView(const GfxLight *light, GfxSpotShadow *shadow, float n
     const float s = std::sin(light->rotation);
     const float roll[4][4] = {{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     Multiply(view, roll, parms.viewMatrix);
+    if (Dvar_GetBool(sm_showSpotAxis))
+        R_AddDebugAxis(R_GetFrameDebugGlobals(), light->origin, axis, SPOT_AXIS_LENGTH, 0);
     ASSERT((light->canUseShadowMap));
     ASSERT_MSG(((light->cosHalfFovOuter > 0.0f && light->cosHalfFovOuter < 1.0f)), "(light->cosHalfFovOuter) = %g",
                double(light->cosHalfFovOuter));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_rendercmds.h"
@@ -167,6 +168,31 @@ TEST_F(ShadowChoice, SpotShadowsFillTheTilesInOrder)
     R_SetupSpotShadowView(&narrow, &shadow, 0.0f);
     const float c = 0.999f;
     EXPECT_NEAR(shadow.shadowViewParms.projectionMatrix[0][0], c / std::sqrt(1.0f - c * c), 1e-2f);
+}
+
+// With the spot-axis display on, setting a spot shadow up draws its three axes, 100 units from
+// the light's origin, the first along the cone (against the light's direction).
+TEST_F(ShadowChoice, TheSpotAxisDisplayDrawsTheShadowViewAxes)
+{
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    if (!debug->lines.limit)
+        R_InitDebugGlobals(debug);
+    SetLights({600});
+    GfxLight light = frontEndDataOut->shadowableLights[2];
+    light.origin[0] = 10.0f;
+    GfxSpotShadow shadow{};
+    const int before = debug->lines.count;
+    R_SetupSpotShadowView(&light, &shadow, 0.0f);
+    EXPECT_EQ(debug->lines.count, before) << "off by default";
+    Dvar_SetBoolFromSource(sm_showSpotAxis, true, DVAR_SOURCE_INTERNAL);
+    R_SetupSpotShadowView(&light, &shadow, 0.0f);
+    Dvar_Reset(sm_showSpotAxis, DVAR_SOURCE_INTERNAL);
+    ASSERT_EQ(debug->lines.count - before, 3);
+    const trDebugLine_t &forward = debug->lines.entries[before];
+    EXPECT_FLOAT_EQ(forward.start[0], 10.0f);
+    EXPECT_FLOAT_EQ(forward.end[0], 10.0f - 100.0f * light.dir[0]);
+    EXPECT_FLOAT_EQ(forward.end[2], -100.0f * light.dir[2]);
+    debug->lines.count = before;
 }
 
 } // namespace
