@@ -45,6 +45,19 @@ void MarkCaster(int view, int entnum)
     scene.dpvs.entVisData[view][entnum] = 1;
 }
 
+enum : uint32_t {
+    CASTER_FLAG_NEVER = 0x01,  // never casts a spot shadow
+    CASTER_FLAG_ALWAYS = 0x20, // casts into every spot shadow, whatever reaches it
+};
+
+// The low bits of an entity's draw-flags record that decide its spot-shadow casting.
+uint32_t CasterFlags(uint16_t drawFlagsIndex)
+{
+    if (!drawFlagsIndex || drawFlagsIndex >= R_GetDrawFlagsCount())
+        return 0;
+    return R_GetDrawFlags(drawFlagsIndex)->renderFlags & 0x3F;
+}
+
 } // namespace
 
 int R_SpotShadowTileSize()
@@ -162,8 +175,13 @@ void R_AddSpotShadowModelEntities(const GfxLight *light, int localClientNum, int
         const GfxSceneEntity &ent = scene.sceneDObj[i];
         if (ent.entnum == gfxCfg.entnumNone || ent.entnum >= gfxCfg.entCount)
             continue;
+        const uint32_t flags = CasterFlags(ent.drawFlagsIndex);
+        if (flags & CASTER_FLAG_NEVER)
+            continue;
         bool lit;
-        if (!dynamicLight) {
+        if (flags & CASTER_FLAG_ALWAYS) {
+            lit = true;
+        } else if (!dynamicLight) {
             lit = R_IsEntityLitByPrimaryLight(localClientNum, ent.entnum, index);
         } else if (ent.cull.state.load() < 2) {
             lit = Vec3Distance(ent.placement.origin, light->origin) < light->radius + ent.radius &&
@@ -189,7 +207,11 @@ void R_AddSpotShadowModelEntities(const GfxLight *light, int localClientNum, int
         const GfxSceneModel &model = scene.sceneModel[i];
         if (model.entnum == gfxCfg.entnumNone || model.entnum >= gfxCfg.entCount)
             continue;
-        const bool lit = dynamicLight
+        const uint32_t flags = CasterFlags(model.drawFlagsIndex);
+        if (flags & CASTER_FLAG_NEVER)
+            continue;
+        const bool lit = (flags & CASTER_FLAG_ALWAYS) ? true
+                         : dynamicLight
                              ? Vec3Distance(model.placement.origin, light->origin) < light->radius + model.radius &&
                                    !CullSphereFromCone(light->origin, light->dir, light->cosHalfFovOuter,
                                                        model.placement.origin, model.radius)

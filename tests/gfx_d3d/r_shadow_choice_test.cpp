@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "gfx_d3d/r_debug.h"
+#include "gfx_d3d/r_drawflags.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_scene_test_support.h"
 #include "gfx_d3d/r_spotshadow.h"
 #include "qcommon/dvar_table.h"
@@ -193,6 +195,41 @@ TEST_F(ShadowChoice, TheSpotAxisDisplayDrawsTheShadowViewAxes)
     EXPECT_FLOAT_EQ(forward.end[0], 10.0f - 100.0f * light.dir[0]);
     EXPECT_FLOAT_EQ(forward.end[2], -100.0f * light.dir[2]);
     debug->lines.count = before;
+}
+
+// The dynamic spot light marks the scene models it reaches as casters of its shadow view; a model
+// whose draw flags say it never casts is left out even in reach, and one whose flags say it always
+// casts is marked even out of reach.
+TEST_F(ShadowChoice, DrawFlagsDecideSpotCastersBeforeTheLightsReach)
+{
+    SetLights({600});
+    frontEndDataOut->spotShadowLightIndex = 2;
+    GfxLight light = frontEndDataOut->shadowableLights[2];
+    light.spotShadowIndex = 0;
+    const struct {
+        uint16_t entnum;
+        float z;
+        uint32_t renderFlags;
+        uint8_t marked;
+    } cases[] = {{1, -100.0f, 0, 1}, {2, -100.0f, 0x01, 0}, {3, 5000.0f, 0x20, 1}, {4, 5000.0f, 0, 0}};
+    int count = 0;
+    for (const auto &c : cases) {
+        GfxSceneModel &model = scene.sceneModel[count++];
+        model = GfxSceneModel{};
+        model.entnum = c.entnum;
+        Vec3Set(model.placement.origin, 200.0f, 0.0f, c.z);
+        model.radius = 10.0f;
+        model.drawFlagsIndex = R_AllocDrawFlags(c.renderFlags, 0, 0.0f, -1, 0.0f);
+        scene.dpvs.entVisData[3][c.entnum] = 0;
+    }
+    scene.sceneModelCount.store(count);
+    R_AddSpotShadowModelEntities(&light, 0, 2);
+    for (const auto &c : cases)
+        EXPECT_EQ(scene.dpvs.entVisData[3][c.entnum], c.marked) << c.entnum;
+    for (const auto &c : cases)
+        scene.dpvs.entVisData[3][c.entnum] = 0;
+    scene.sceneModelCount.store(0);
+    R_ResetSceneFrameData();
 }
 
 } // namespace
