@@ -49,8 +49,6 @@ struct Buckets {
 Buckets s_cameraBuckets;
 Buckets s_sunBuckets;
 Buckets s_spotBuckets;
-// The dynamic spot light's pass runs on a worker while the primary lights' pass may run.
-Buckets s_dlightBuckets;
 
 // The bucket set's owner: the model, primary light and spot mask its buckets are for.
 struct BucketOwner {
@@ -72,7 +70,8 @@ float LodDistance(const GfxLodParms &lod, const GfxStaticModelDrawInst &inst)
 
 // The model's LOD for the instance, or -1 when it is not drawn (beyond its cull distance, vertex
 // lit while those are off, or past the model's last LOD).
-int ChooseLod(const GfxLodParms &lod, const GfxStaticModelDrawInst &inst, bool ignoreCullDist, float *distOut)
+int ChooseLod(const GfxLodParms &lod, const GfxStaticModelDrawInst &inst, bool ignoreCullDist, float *distOut,
+              bool vertexLitTest = true)
 {
     const float dist = LodDistance(lod, inst);
     const float scaled = dist * lod.ramp[0].rigid.scale + lod.ramp[0].rigid.bias;
@@ -84,7 +83,7 @@ int ChooseLod(const GfxLodParms &lod, const GfxStaticModelDrawInst &inst, bool i
         return -1;
     if (inst.flags & STATIC_MODEL_FLAG_HIDDEN)
         return -1;
-    if ((inst.flags & STATIC_MODEL_FLAG_VERTEX_LIT) && !Dvar_GetBool(r_drawSModelsLV))
+    if (vertexLitTest && (inst.flags & STATIC_MODEL_FLAG_VERTEX_LIT) && !Dvar_GetBool(r_drawSModelsLV))
         return -1;
     if (!inst.model)
         return -1;
@@ -570,10 +569,39 @@ void R_AddStaticModelListSpotShadow(int lodSlot, int spotShadowIndex, const uint
     GfxDrawSurfList list;
     list.current = g_sceneDrawSurfs.drawSurfs[stage] + g_sceneDrawSurfs.drawSurfCount[stage].load();
     list.end = g_sceneDrawSurfs.drawSurfs[stage] + g_sceneDrawSurfs.maxDrawSurfCount[stage];
-    EmitShadowModels(
-        uint32_t(std::max(count, 0)), [&](uint32_t k) { return uint32_t(indices[k]); },
-        [](uint32_t, const GfxStaticModelDrawInst &) { return true; }, LodParms(lodSlot), s_dlightBuckets, &buffer,
-        &list);
+    // Each model's casting surfaces as runs of that one model: the dynamic light's casters are
+    // few, and consecutive models of one key still share a draw surface.
+    const GfxWorldDpvs &dpvs = rgp.world->dpvs;
+    const GfxLodParms &lod = LodParms(lodSlot);
+    for (int k = 0; k < count && dpvs.smodelDrawInsts; ++k) {
+        const uint16_t index = indices[k];
+        ASSERT_MSG(index < dpvs.smodelCount, "(unsigned)(smodelIndex) < (unsigned)(g_worldDpvs->smodelCount)");
+        if (index >= dpvs.smodelCount)
+            continue;
+        const GfxStaticModelDrawInst &inst = dpvs.smodelDrawInsts[index];
+        float dist;
+        const int modelLod = ChooseLod(lod, inst, false, &dist, false);
+        if (modelLod < 0 || modelLod >= MAX_LODS)
+            continue;
+        XSurface *surfaces = nullptr;
+        const int surfaceCount = XModelGetSurfaces(inst.model, &surfaces, modelLod);
+        Material **materials = XModelGetSkins(inst.model, modelLod);
+        if (!SurfaceInRange(surfaceCount) || !surfaces || !materials)
+            continue;
+        const uint32_t type = R_GetStaticModelSurfType(index, modelLod) & 0xFFFF;
+        constexpr int kRunSize = (1 + 1) / 2 + 2;
+        for (int s = 0; s < surfaceCount; ++s) {
+            const Material *material = materials[s];
+            if (!material || !(material->info.gameFlags & 0x40))
+                continue;
+            GfxDrawSurf key = material->info.drawSurf;
+            DrawSurf_Set(&key, DRAWSURF_SURF_TYPE, type);
+            if (!R_AllocDrawSurf(&buffer, key, &list, kRunSize))
+                break;
+            R_AddStaticModelDrawSurfRun(&buffer, &surfaces[s], &index, 1, kRunSize);
+        }
+    }
+    R_FlushDelayedDrawSurf(&buffer);
     StoreStageCount(stage, list);
 }
 
