@@ -16,6 +16,7 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_xsurface.h"
+#include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/r_view.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -151,7 +152,7 @@ bool R_AddSpotShadowsForLight(const GfxViewInfo *viewInfo, GfxLight *light, int 
     shadow.viewport[0] = (i & 1) ? size : 0;
     shadow.viewport[1] = (i / 2) * size;
     shadow.viewport[2] = shadow.viewport[3] = size;
-    shadow.image = nullptr; // the back end's spot shadow map
+    shadow.image = gfxRenderTargets[R_RENDERTARGET_SHADOWMAP_SPOT].image;
     shadow.backEndByte = 16;
     shadow.texelSize[0] = shadow.texelSize[1] = 1.0f / float(size);
     shadow.clear = i == 0;

@@ -7,11 +7,13 @@
 #include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_drawflags.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_scene_test_support.h"
 #include "gfx_d3d/r_spotshadow.h"
+#include "gfx_d3d/rb_rendertarget.h"
 #include "qcommon/dvar_table.h"
 #include "support/engine_env.h"
 
@@ -149,8 +151,12 @@ TEST_F(ShadowChoice, SameSceneTimeKeepsTheSetAndDroppedLightsFade)
 // nearly closed cone projects with the clamped cosine.
 TEST_F(ShadowChoice, SpotShadowsFillTheTilesInOrder)
 {
+    GfxImage spotMap{};
+    GfxImage *const savedMap = gfxRenderTargets[R_RENDERTARGET_SHADOWMAP_SPOT].image;
+    gfxRenderTargets[R_RENDERTARGET_SHADOWMAP_SPOT].image = &spotMap;
     SetLights({600, 500, 400, 300, 200});
     ASSERT_EQ(Choose(10), (std::vector<int>{2, 3, 4, 5}));
+    gfxRenderTargets[R_RENDERTARGET_SHADOWMAP_SPOT].image = savedMap;
     const int size = R_SpotShadowTileSize();
     const int expected[4][2] = {{0, 0}, {size, 0}, {0, size}, {size, size}};
     for (int i = 0; i < 4; ++i) {
@@ -159,6 +165,7 @@ TEST_F(ShadowChoice, SpotShadowsFillTheTilesInOrder)
         EXPECT_EQ(shadow.viewport[1], expected[i][1]) << i;
         EXPECT_EQ(shadow.viewport[2], size);
         EXPECT_EQ(shadow.clear, i == 0 ? 1 : 0) << i;
+        EXPECT_EQ(shadow.image, &spotMap) << "every tile samples the one spot shadow map";
         EXPECT_EQ(frontEndDataOut->shadowableLights[2 + i].spotShadowIndex, i);
         EXPECT_EQ(frontEndDataOut->shadowableLightHasShadowMap[2 + i], 1);
     }
