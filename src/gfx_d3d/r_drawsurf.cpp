@@ -800,11 +800,11 @@ void R_MergeAndEmitDrawSurfLists(int firstStage, int stageCount, GfxBackEndData 
 namespace {
 
 // The capacity each stage's emitter is built for (the scene objects' stages 2, 5, 6, 9, 11, 18,
-// 21, 23, 49, their sun stages 31 and 35 and the spot-shadow tiles 37 to 48 included); the
-// effects' stages get theirs with the code that fills them, and hold nothing until then.
+// 21, 23, 49, their sun stages 31 and 35, the spot-shadow tiles 37 to 48 and the effects' lit and
+// emissive stages 12 to 14 and 24 to 28 included).
 constexpr int s_stageCapacities[DRAW_SURF_TYPE_COUNT] = {
-    4608, 4608, 2048, 3584, 3584, 1024, 1024, 512,  512,  1024, 2048, 1024, 0,    0,    0,    1024, 1024,
-    1024, 1024, 1024, 1024, 1024, 0,    1024, 0,    0,    0,    0,    0,    4096, 4096, 1024, 0,    8192,
+    4608, 4608, 2048, 3584, 3584, 1024, 1024, 512,  512,  1024, 2048, 1024, 512,  512,  512,  1024, 1024,
+    1024, 1024, 1024, 1024, 1024, 0,    1024, 512,  512,  512,  512,  512,  4096, 4096, 1024, 0,    8192,
     8192, 1024, 0,    1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024,
 };
 

@@ -258,4 +258,25 @@ TEST_F(DrawSurfs, AnEmissiveMarkMaterialIsRefused)
     EXPECT_EQ(R_GetMarkMeshCount(), 0);
 }
 
+// A view's stages take the effects' surfaces: an emissive code mesh lands in its stage of the
+// view's lists, and a lit mark in the first lit effect stage.
+TEST_F(DrawSurfs, TheViewsStagesHoldEffectAndMarkSurfaces)
+{
+    R_InitSceneDrawSurfStages();
+    FxMaterial fx(3, 0, 0x100);
+    FxMaterial mark(4, 0, 0);
+    const uint16_t indices[3] = {0, 1, 2};
+    R_BeginCodeMeshVerts();
+    R_AddEffectCodeMeshDrawSurf(&fx.material, indices, 3, 0, 0, "fx", DRAW_SURF_FX_CAMERA_EMISSIVE, false);
+    R_EndCodeMeshVerts();
+    GfxMarkContext context{};
+    R_BeginMarkMeshVerts();
+    R_AddMarkMeshDrawSurf(&mark.material, &context, indices, 3, 0);
+    R_EndMarkMeshVerts();
+    for (int stage : {DRAW_SURF_FX_CAMERA_LIT, DRAW_SURF_FX_CAMERA_EMISSIVE}) {
+        EXPECT_GT(g_sceneDrawSurfs.maxDrawSurfCount[stage], 0) << stage;
+        EXPECT_EQ(g_sceneDrawSurfs.drawSurfCount[stage].load(), 1) << stage;
+    }
+}
+
 } // namespace
