@@ -624,8 +624,8 @@ void R_AddStaticModelCmd(void *data)
     const GfxWorkerCmdEmit *cmd = static_cast<const GfxWorkerCmdEmit *>(data);
     const GfxViewInfo *viewInfo = cmd->viewInfo;
     const int slot = viewInfo->localClientNum;
-    R_AddAllStaticModelSurfacesCamera(slot, slot, R_ViewVisibleLights(viewInfo), false, cmd->allowLightmapOnly != 0,
-                                      &viewInfo->viewParms);
+    R_AddAllStaticModelSurfacesCamera(slot, slot, R_ViewVisibleLights(viewInfo), viewInfo->noLodCull,
+                                      cmd->allowLightmapOnly != 0, &viewInfo->viewParms);
     R_SortAllStaticModelSurfacesCamera();
 }
 

@@ -9,6 +9,7 @@
 #include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_primarylight_lines.h"
+#include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_emit_test_world.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "qcommon/dvar.h"
@@ -116,6 +117,24 @@ TEST_F(StaticModelEmission, DeveloperDisplaysShowNamesLodsBoundsAndLightLines)
     EXPECT_GT(debug->lines.count, lines);
     debug->lines.count = lines;
     EXPECT_EQ(Count(DRAW_SURF_SMODEL_LIT), 1) << "the displays change nothing drawn";
+}
+
+// The view's no-LOD-cull flag reaches the worker command: a model past its cull distance is drawn.
+TEST_F(StaticModelEmission, TheViewsNoLodCullFlagKeepsModelsPastTheirCullDistance)
+{
+    Build(1);
+    m_world.smodelDrawInsts[0].origin[0] = 250.0f;
+    m_world.smodelDrawInsts[0].cullDist = 200.0f;
+    GfxViewInfo view{};
+    view.localClientNum = 0;
+    GfxWorkerCmdEmit cmd{};
+    cmd.viewInfo = &view;
+    R_AddStaticModelCmd(&cmd);
+    EXPECT_EQ(Count(DRAW_SURF_SMODEL_LIT), 0);
+    R_ResetDrawSurfFrame();
+    view.noLodCull = true;
+    R_AddStaticModelCmd(&cmd);
+    EXPECT_EQ(Count(DRAW_SURF_SMODEL_LIT), 1);
 }
 
 TEST_F(StaticModelEmission, CameraRegionsPickStagesAndRegionFiveHasNoRoom)
