@@ -41,6 +41,8 @@ struct refdef_t {
     int localClientNum;
     float lodScaleRigid;
     float lodScaleSkinned;
+    // Static models are drawn past their cull distance (a helicopter's or the forced view).
+    bool noCullLodOut;
     // The extra cameras that also count as views for level of detail: their origins and a bit each.
     float extraCamOrigins[4][3];
     uint32_t extraCamMask;

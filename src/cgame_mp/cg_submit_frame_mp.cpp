@@ -180,6 +180,7 @@ bool BuildSceneRefdef(int localClientNum, CgSceneRefdef &kept, const refdef_t **
     refdef.scriptWaveStartTime = cgameGlob->hudState.sceneParamsTime;
     refdef.postFx.poisonAmount = std::fmin(std::fmax(FiniteOr(view.poison.current, 0.0f), 0.0f), 1.0f);
     refdef.lodScaleRigid = 1.0f;
+    refdef.noCullLodOut = view.noCullLodOut != 0;
     refdef.lodScaleSkinned =
         std::isfinite(view.skinnedLodScale) && view.skinnedLodScale > 0.0f ? view.skinnedLodScale : 1.0f;
     if (rgp.world && kept.volumesWorld != rgp.world) {

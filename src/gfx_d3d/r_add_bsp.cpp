@@ -119,6 +119,15 @@ void ClipRange(uint32_t *begin, uint32_t *end)
     *begin = std::min(*begin, *end);
 }
 
+void ShowSurfaceDebug(const GfxSurface &surface)
+{
+    float centre[3];
+    for (int k = 0; k < 3; ++k)
+        centre[k] = (surface.mins[k] + surface.maxs[k]) * 0.5f;
+    R_ShowReflectionProbeSelection(centre, surface.reflectionProbeIndex);
+    R_ShowPrimaryLightLinesForSurface(&surface, surface.primaryLightIndex);
+}
+
 void AddBspDrawSurfs(const GfxVisibleLights &lights, uint32_t begin, uint32_t end, BspRegion *regions,
                      bool lightmapOnly)
 {
@@ -139,7 +148,6 @@ void AddBspDrawSurfs(const GfxVisibleLights &lights, uint32_t begin, uint32_t en
         // value with the loader's sun-only bit, so it cannot tell a sky surface here.)
         if (surface.flags & GFX_SURFACE_NO_DRAW)
             continue;
-        R_ShowPrimaryLightLinesForSurface(&surface, surface.primaryLightIndex);
         GfxDrawSurf key = R_WorldSurfKey(static_cast<uint32_t>(s));
         int slot = 0;
         if (lightmapOnly && !(sun0 && sun0[s]) && !(sun1 && sun1[s]) &&
@@ -149,6 +157,7 @@ void AddBspDrawSurfs(const GfxVisibleLights &lights, uint32_t begin, uint32_t en
         }
         BspRegion &region = regions[slot];
         ASSERT_MSG(region.isUsed, "((bspRegion->isUsed))\n\t((int)bspRegionType) = %i", slot);
+        ShowSurfaceDebug(surface);
         DrawSurf_Set(&key, DRAWSURF_SPOT_LIGHT_MASK, R_GetBspSurfSpotLightMask(lights, surface.mins, surface.maxs));
         if (key != CurrentKey(region)) {
             WriteRun(region);

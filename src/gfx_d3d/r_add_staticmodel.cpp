@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "database/db_registry.h"
@@ -10,7 +11,10 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_drawsurf.h"
+#include "gfx_d3d/r_primarylight_lines.h"
+#include "gfx_d3d/r_scene_surfs.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/r_smodel_settings.h"
@@ -45,8 +49,6 @@ struct Buckets {
 Buckets s_cameraBuckets;
 Buckets s_sunBuckets;
 Buckets s_spotBuckets;
-// The dynamic spot light's pass runs on a worker while the primary lights' pass may run.
-Buckets s_dlightBuckets;
 
 // The bucket set's owner: the model, primary light and spot mask its buckets are for.
 struct BucketOwner {
@@ -68,7 +70,8 @@ float LodDistance(const GfxLodParms &lod, const GfxStaticModelDrawInst &inst)
 
 // The model's LOD for the instance, or -1 when it is not drawn (beyond its cull distance, vertex
 // lit while those are off, or past the model's last LOD).
-int ChooseLod(const GfxLodParms &lod, const GfxStaticModelDrawInst &inst, bool ignoreCullDist, float *distOut)
+int ChooseLod(const GfxLodParms &lod, const GfxStaticModelDrawInst &inst, bool ignoreCullDist, float *distOut,
+              bool vertexLitTest = true)
 {
     const float dist = LodDistance(lod, inst);
     const float scaled = dist * lod.ramp[0].rigid.scale + lod.ramp[0].rigid.bias;
@@ -80,7 +83,7 @@ int ChooseLod(const GfxLodParms &lod, const GfxStaticModelDrawInst &inst, bool i
         return -1;
     if (inst.flags & STATIC_MODEL_FLAG_HIDDEN)
         return -1;
-    if ((inst.flags & STATIC_MODEL_FLAG_VERTEX_LIT) && !Dvar_GetBool(r_drawSModelsLV))
+    if (vertexLitTest && (inst.flags & STATIC_MODEL_FLAG_VERTEX_LIT) && !Dvar_GetBool(r_drawSModelsLV))
         return -1;
     if (!inst.model)
         return -1;
@@ -234,6 +237,33 @@ void FinishStaticModelReport()
     s_report = StaticModelReport{};
 }
 
+// The developer displays of a static model the camera draws.
+void StaticModelDebug(uint32_t index, const GfxStaticModelDrawInst &inst, const GfxStaticModelInst &bounds, int lod,
+                      float dist)
+{
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    if (Dvar_GetBool(r_showCullSModels)) {
+        static const float seen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+        R_AddDebugBox(debug, bounds.mins, bounds.maxs, seen);
+    }
+    const float namesDist = Dvar_GetFloat(r_showSModelNames);
+    if (namesDist > 0.0f && dist < namesDist) {
+        static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        char text[256];
+        std::snprintf(text, sizeof(text), "%u:%s", index, inst.model->name ? inst.model->name : "");
+        R_AddDebugString(debug, inst.origin, white, 0.5f, text);
+    }
+    if (Dvar_GetInt(r_showLodInfo)) {
+        const int lodCount = XModelGetNumLods(inst.model);
+        const XModelLod *lodInfo = XModelGetLodInfo(inst.model, lod);
+        R_ShowLodInfo(inst.origin, lod, lodCount, dist / ModelScale(inst), lodInfo ? lodInfo->dist : 0.0f,
+                      lod + 1 == lodCount);
+    }
+    XSurface *surfaces = nullptr;
+    const int surfaceCount = XModelGetSurfaces(inst.model, &surfaces, lod);
+    R_ShowModelCounts(inst.model, lod, inst.origin, surfaceCount, surfaceCount);
+}
+
 void AddStaticModelSurfacesCamera(const GfxVisibleLights &lights, int lodSlot, int lodByteSlot, bool ignoreCullDist,
                                   GfxDelayedCmdBuf *buffer, bool lightmapOnly, GfxDrawSurfList *lists)
 {
@@ -259,6 +289,12 @@ void AddStaticModelSurfacesCamera(const GfxVisibleLights &lights, int lodSlot, i
         if (modelLod < 0 || modelLod >= MAX_LODS)
             continue;
         const GfxStaticModelInst &bounds = dpvs.smodelInsts[i];
+        float centre[3];
+        for (int k = 0; k < 3; ++k)
+            centre[k] = (bounds.mins[k] + bounds.maxs[k]) * 0.5f;
+        R_ShowPrimaryLightLinesForObject(inst.origin, inst.axis, bounds.lightingOrigin, inst.primaryLightIndex,
+                                         PRIMARY_LIGHT_LINES_STATIC_MODEL);
+        R_ShowReflectionProbeSelection(centre, inst.reflectionProbeIndex);
         const uint32_t mask = R_GetBspSurfSpotLightMask(lights, bounds.mins, bounds.maxs);
         uint32_t type = R_GetStaticModelSurfType(i, modelLod) & 0xFFFF;
         if (lightmapOnly && type == SF_STATICMODEL_RIGID && !(sun0 && sun0[i]) && !(sun1 && sun1[i]))
@@ -269,6 +305,7 @@ void AddStaticModelSurfacesCamera(const GfxVisibleLights &lights, int lodSlot, i
             if (owner.light != SUN_PRIMARY_LIGHT || type != SF_STATICMODEL_RIGID_NO_SUN_SHADOW)
                 MarkLightVisible(owner.light);
         }
+        StaticModelDebug(i, inst, bounds, modelLod, dist);
         if (dump)
             R_DumpStaticModelInfo(&inst, dist);
         if (!R_AllocStaticModelLighting(&dpvs.smodelDrawInsts[i], i)) {
@@ -532,10 +569,39 @@ void R_AddStaticModelListSpotShadow(int lodSlot, int spotShadowIndex, const uint
     GfxDrawSurfList list;
     list.current = g_sceneDrawSurfs.drawSurfs[stage] + g_sceneDrawSurfs.drawSurfCount[stage].load();
     list.end = g_sceneDrawSurfs.drawSurfs[stage] + g_sceneDrawSurfs.maxDrawSurfCount[stage];
-    EmitShadowModels(
-        uint32_t(std::max(count, 0)), [&](uint32_t k) { return uint32_t(indices[k]); },
-        [](uint32_t, const GfxStaticModelDrawInst &) { return true; }, LodParms(lodSlot), s_dlightBuckets, &buffer,
-        &list);
+    // Each model's casting surfaces as runs of that one model: the dynamic light's casters are
+    // few, and consecutive models of one key still share a draw surface.
+    const GfxWorldDpvs &dpvs = rgp.world->dpvs;
+    const GfxLodParms &lod = LodParms(lodSlot);
+    for (int k = 0; k < count && dpvs.smodelDrawInsts; ++k) {
+        const uint16_t index = indices[k];
+        ASSERT_MSG(index < dpvs.smodelCount, "(unsigned)(smodelIndex) < (unsigned)(g_worldDpvs->smodelCount)");
+        if (index >= dpvs.smodelCount)
+            continue;
+        const GfxStaticModelDrawInst &inst = dpvs.smodelDrawInsts[index];
+        float dist;
+        const int modelLod = ChooseLod(lod, inst, false, &dist, false);
+        if (modelLod < 0 || modelLod >= MAX_LODS)
+            continue;
+        XSurface *surfaces = nullptr;
+        const int surfaceCount = XModelGetSurfaces(inst.model, &surfaces, modelLod);
+        Material **materials = XModelGetSkins(inst.model, modelLod);
+        if (!SurfaceInRange(surfaceCount) || !surfaces || !materials)
+            continue;
+        const uint32_t type = R_GetStaticModelSurfType(index, modelLod) & 0xFFFF;
+        constexpr int kRunSize = (1 + 1) / 2 + 2;
+        for (int s = 0; s < surfaceCount; ++s) {
+            const Material *material = materials[s];
+            if (!material || !(material->info.gameFlags & 0x40))
+                continue;
+            GfxDrawSurf key = material->info.drawSurf;
+            DrawSurf_Set(&key, DRAWSURF_SURF_TYPE, type);
+            if (!R_AllocDrawSurf(&buffer, key, &list, kRunSize))
+                break;
+            R_AddStaticModelDrawSurfRun(&buffer, &surfaces[s], &index, 1, kRunSize);
+        }
+    }
+    R_FlushDelayedDrawSurf(&buffer);
     StoreStageCount(stage, list);
 }
 
@@ -558,8 +624,8 @@ void R_AddStaticModelCmd(void *data)
     const GfxWorkerCmdEmit *cmd = static_cast<const GfxWorkerCmdEmit *>(data);
     const GfxViewInfo *viewInfo = cmd->viewInfo;
     const int slot = viewInfo->localClientNum;
-    R_AddAllStaticModelSurfacesCamera(slot, slot, R_ViewVisibleLights(viewInfo), false, cmd->allowLightmapOnly != 0,
-                                      &viewInfo->viewParms);
+    R_AddAllStaticModelSurfacesCamera(slot, slot, R_ViewVisibleLights(viewInfo), viewInfo->noLodCull,
+                                      cmd->allowLightmapOnly != 0, &viewInfo->viewParms);
     R_SortAllStaticModelSurfacesCamera();
 }
 

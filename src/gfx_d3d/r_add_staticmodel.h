@@ -35,8 +35,9 @@ void R_SortAllStaticModelSurfacesSunShadow();
 // holds.
 void R_AddAllStaticModelSurfacesSpotShadow(int lodSlot, int spotShadowIndex, uint32_t primaryLight,
                                            const GfxViewParms *viewParms);
-// The listed static models' shadow-casting surfaces (each culled and LOD-chosen as for the
-// camera) into spot-shadow tile i's stage, after what it holds.
+// The listed static models' shadow-casting surfaces into spot-shadow tile i's stage, after what it
+// holds: each model culled and LOD-chosen by its distance (vertex-lit ones too), one run per
+// model and casting surface.
 void R_AddStaticModelListSpotShadow(int lodSlot, int spotShadowIndex, const uint16_t *indices, int count,
                                     const GfxViewParms *viewParms);
 void R_SortStaticModelStage(int stage);

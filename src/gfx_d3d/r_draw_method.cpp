@@ -10,12 +10,10 @@
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 
-GfxDrawMethod gfxDrawMethod;
-
 namespace {
 
 // The standard lit technique of each light column (light type, + 5 when shadowed).
-const uint8_t kStandardColumns[GFX_DRAW_METHOD_LIGHT_COLUMNS] = {
+constexpr uint8_t kStandardColumns[GFX_DRAW_METHOD_LIGHT_COLUMNS] = {
     TECHNIQUE_LIT,
     TECHNIQUE_LIT_SUN,
     TECHNIQUE_LIT_SPOT,
@@ -30,14 +28,30 @@ const uint8_t kStandardColumns[GFX_DRAW_METHOD_LIGHT_COLUMNS] = {
 };
 
 // Stages whose surfaces take no shadowed sun, and stages with no lit technique at all.
-bool IsUnshadowedSunStage(int stage)
+constexpr bool IsUnshadowedSunStage(int stage)
 {
     return stage == 1 || stage == 2 || stage == 7 || stage == 10;
 }
 
-bool IsUnlitStage(int stage)
+constexpr bool IsUnlitStage(int stage)
 {
     return stage == 11 || stage == 13;
+}
+
+// The standard method: the standard lit technique of each column in every lit stage.
+constexpr GfxDrawMethod StandardDrawMethod(int drawScene)
+{
+    GfxDrawMethod method{};
+    method.drawScene = drawScene;
+    method.baseTechType = TECHNIQUE_LIT;
+    method.emissiveTechType = TECHNIQUE_EMISSIVE;
+    for (int stage = 0; stage < GFX_DRAW_METHOD_STAGES; ++stage) {
+        for (int column = 0; column < GFX_DRAW_METHOD_LIGHT_COLUMNS; ++column)
+            method.litTechType[stage][column] = IsUnlitStage(stage) ? uint8_t(TECHNIQUE_NONE) : kStandardColumns[column];
+        if (!IsUnlitStage(stage) && IsUnshadowedSunStage(stage))
+            method.litTechType[stage][int(GFX_LIGHT_TYPE_DIR) + int(GFX_DRAW_METHOD_SHADOW_COLUMN)] = TECHNIQUE_LIT_SUN;
+    }
+    return method;
 }
 
 void FillAll(uint8_t techType)
@@ -48,6 +62,10 @@ void FillAll(uint8_t techType)
 }
 
 } // namespace
+
+// What the dvars' defaults give, so that surfaces added before the start-up's update find their
+// techniques.
+GfxDrawMethod gfxDrawMethod = StandardDrawMethod(GFX_DRAW_SCENE_STANDARD);
 
 void R_UpdateDrawMethod()
 {
@@ -61,17 +79,8 @@ void R_UpdateDrawMethod()
         FillAll(TECHNIQUE_DEBUG_BUMPMAP);
         return;
     }
-    gfxDrawMethod.drawScene = Dvar_GetInt(r_debugPerformance) != 0 ? GFX_DRAW_SCENE_DEBUGSHADER : GFX_DRAW_SCENE_STANDARD;
-    gfxDrawMethod.baseTechType = TECHNIQUE_LIT;
-    gfxDrawMethod.emissiveTechType = TECHNIQUE_EMISSIVE;
-    std::memset(gfxDrawMethod.litTechType, TECHNIQUE_NONE, sizeof(gfxDrawMethod.litTechType));
-    for (int stage = 0; stage < GFX_DRAW_METHOD_STAGES; ++stage) {
-        if (IsUnlitStage(stage))
-            continue;
-        std::memcpy(gfxDrawMethod.litTechType[stage], kStandardColumns, sizeof(kStandardColumns));
-        if (IsUnshadowedSunStage(stage))
-            gfxDrawMethod.litTechType[stage][int(GFX_LIGHT_TYPE_DIR) + int(GFX_DRAW_METHOD_SHADOW_COLUMN)] = TECHNIQUE_LIT_SUN;
-    }
+    gfxDrawMethod = StandardDrawMethod(Dvar_GetInt(r_debugPerformance) != 0 ? GFX_DRAW_SCENE_DEBUGSHADER
+                                                                           : GFX_DRAW_SCENE_STANDARD);
 }
 
 void R_CheckDrawMethodDvars()

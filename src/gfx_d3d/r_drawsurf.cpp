@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_draw_method.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
@@ -68,7 +69,14 @@ bool KeyIsCurrent(const GfxDelayedCmdBuf *buf, GfxDrawSurf key)
 
 bool HasTechnique(const Material *material, int type)
 {
-    return material->techniqueSet && material->techniqueSet->techniques[type];
+    return type >= 0 && type < TECHNIQUE_COUNT && material->techniqueSet && material->techniqueSet->techniques[type];
+}
+
+// The technique an effect stage is chosen by: emissive for a material flagged emissive, else lit.
+// A material from a fast file may lack it; it is refused before a stage is chosen.
+bool HasFxRegionTechnique(const Material *material)
+{
+    return HasTechnique(material, (material->info.gameFlags & 0x100) ? TECHNIQUE_EMISSIVE : TECHNIQUE_LIT);
 }
 
 void AssertSortedMaterial(const Material *material)
@@ -143,9 +151,11 @@ void StoreCodeMeshKey(GfxDrawSurf *drawSurf, const Material *material, int meshI
     *drawSurf = key;
 }
 
+// Effects draw with the draw method's emissive technique; world materials never.
 bool IsNonEffectMaterial(const Material *material)
 {
-    return !HasTechnique(material, TECHNIQUE_EMISSIVE) || (material->info.gameFlags & 2);
+    return !HasTechnique(material, gfxDrawMethod.emissiveTechType) || (material->info.gameFlags & 2) ||
+           !HasFxRegionTechnique(material);
 }
 
 void AddFxCodeMesh(const Material *material, const uint16_t *indices, int indexCount, int argOffset, int argCount,
@@ -506,7 +516,11 @@ void R_AddMarkMeshDrawSurf(const Material *material, const GfxMarkContext *conte
 {
     ASSERT(g_processMarkMesh);
     AssertSortedMaterial(material);
-    if (!HasTechnique(material, TECHNIQUE_LIT) || (material->cameraRegion != 1 && material->cameraRegion != 4)) {
+    // Marks draw with the lit technique of the first effect stage; an emissive-flagged material has
+    // no lit effect stage to go to.
+    const int litTechType = gfxDrawMethod.litTechType[DRAW_SURF_FX_CAMERA_LIT][0];
+    if (!HasTechnique(material, litTechType) || (material->cameraRegion != 1 && material->cameraRegion != 4) ||
+        (material->info.gameFlags & 0x100) || !HasFxRegionTechnique(material)) {
         R_WarnOncePerFrame(R_WARN_NONLIGHTMAP_MARK_MATERIAL, material->info.name);
         return;
     }
@@ -548,7 +562,7 @@ bool R_AddParticleCloudDrawSurf(int cloudIndex, const Material *material)
 {
     ASSERT(static_cast<unsigned>(cloudIndex) < static_cast<unsigned>(R_GetParticleCloudCount()));
     AssertSortedMaterial(material);
-    if (!HasTechnique(material, TECHNIQUE_EMISSIVE)) {
+    if (!HasTechnique(material, gfxDrawMethod.emissiveTechType) || !HasFxRegionTechnique(material)) {
         R_WarnOncePerFrame(R_WARN_NONEMISSIVE_FX_MATERIAL, material->info.name, "UNKNOWN-FX");
         return false;
     }
@@ -786,11 +800,11 @@ void R_MergeAndEmitDrawSurfLists(int firstStage, int stageCount, GfxBackEndData 
 namespace {
 
 // The capacity each stage's emitter is built for (the scene objects' stages 2, 5, 6, 9, 11, 18,
-// 21, 23, 49, their sun stages 31 and 35 and the spot-shadow tiles 37 to 48 included); the
-// effects' stages get theirs with the code that fills them, and hold nothing until then.
+// 21, 23, 49, their sun stages 31 and 35, the spot-shadow tiles 37 to 48 and the effects' lit and
+// emissive stages 12 to 14 and 24 to 28 included).
 constexpr int s_stageCapacities[DRAW_SURF_TYPE_COUNT] = {
-    4608, 4608, 2048, 3584, 3584, 1024, 1024, 512,  512,  1024, 2048, 1024, 0,    0,    0,    1024, 1024,
-    1024, 1024, 1024, 1024, 1024, 0,    1024, 0,    0,    0,    0,    0,    4096, 4096, 1024, 0,    8192,
+    4608, 4608, 2048, 3584, 3584, 1024, 1024, 512,  512,  1024, 2048, 1024, 512,  512,  512,  1024, 1024,
+    1024, 1024, 1024, 1024, 1024, 0,    1024, 512,  512,  512,  512,  512,  4096, 4096, 1024, 0,    8192,
     8192, 1024, 0,    1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024,
 };
 

@@ -1,5 +1,7 @@
 #include "gfx_d3d/r_primarylight_lines.h"
 
+#include <cstdio>
+
 #include "gfx_d3d/r_bsp_load_obj.h"
 #include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dvars.h"
@@ -129,4 +131,20 @@ void R_ShowPrimaryLightLineToCaster(const float from[3], const GfxLight *light, 
     float color[4];
     R_PrimaryLightLineColor(lightIndex, false, color);
     R_AddDebugLine(R_GetFrameDebugGlobals(), from, light->origin, color, 1);
+}
+
+void R_ShowReflectionProbeSelection(const float centre[3], int reflectionProbeIndex)
+{
+    if (!Dvar_GetBool(r_showReflectionProbeSelection) || !rgp.world || !NearView(centre))
+        return;
+    // A map's probe index past its probes has no origin to draw from.
+    if (reflectionProbeIndex < 0 || uint32_t(reflectionProbeIndex) >= rgp.world->draw.reflectionProbeCount ||
+        !rgp.world->draw.reflectionProbes)
+        return;
+    static const float cyan[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    R_AddDebugLine(debug, rgp.world->draw.reflectionProbes[reflectionProbeIndex].origin, centre, cyan, 0);
+    char text[16];
+    std::snprintf(text, sizeof(text), "%i", reflectionProbeIndex);
+    R_AddDebugString(debug, centre, cyan, 0.5f, text);
 }

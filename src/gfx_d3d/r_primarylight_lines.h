@@ -1,12 +1,13 @@
 #pragma once
 // The developer lines that show which primary light lights a world surface or a scene object
-// ("r_debugShowPrimaryLightLines": 1 world surfaces, 4 scene entities, 5 dynamic models; 3 and 4
+// ("r_debugShowPrimaryLightLines": 1 world surfaces, 2 static models, 4 scene entities, 5 dynamic models; 3 and 4
 // also the scene models and entities a spot shadow's light marks as casters).
 struct GfxLight;
 struct GfxSurface;
 
 enum : int {
     PRIMARY_LIGHT_LINES_WORLD = 1,
+    PRIMARY_LIGHT_LINES_STATIC_MODEL = 2,
     PRIMARY_LIGHT_LINES_SPOT_CASTER_MODEL = 3,
     PRIMARY_LIGHT_LINES_SCENE_ENT = 4,
     PRIMARY_LIGHT_LINES_DYNENT = 5,
@@ -23,3 +24,6 @@ void R_ShowPrimaryLightLinesForObject(const float origin[3], const float (*axis)
                                       int primaryLightIndex, int mode);
 // A line from a spot shadow's caster to its light, in the light's colour, while the setting is mode.
 void R_ShowPrimaryLightLineToCaster(const float from[3], const GfxLight *light, int lightIndex, int mode);
+// A line from the reflection probe a world surface or static model uses to its centre, with the
+// probe's index, while "r_showReflectionProbeSelection" is on and the centre is near the view.
+void R_ShowReflectionProbeSelection(const float centre[3], int reflectionProbeIndex);

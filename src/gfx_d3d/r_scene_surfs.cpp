@@ -305,36 +305,6 @@ uint8_t *EmitModelCamera(const CameraEmit &emit, uint8_t *at, const XModel *mode
     return at;
 }
 
-void ShowModelCounts(const XModel *model, int lod, const float origin[3], int drawn, int total)
-{
-    const bool tris = Dvar_GetBool(r_showTriCounts);
-    const bool verts = Dvar_GetBool(r_showVertCounts);
-    const bool surfs = Dvar_GetBool(r_showSurfCounts);
-    if (!tris && !verts && !surfs)
-        return;
-    XSurface *surfaces = nullptr;
-    const int surfaceCount = XModelGetSurfaces(model, &surfaces, lod);
-    int triCount = 0, vertCount = 0, flaggedVerts = 0;
-    for (int s = 0; s < surfaceCount; ++s) {
-        triCount += surfaces[s].triCount;
-        vertCount += surfaces[s].vertCount;
-        if (surfaces[s].flags)
-            flaggedVerts += surfaces[s].vertCount;
-    }
-    char text[32];
-    if (tris)
-        std::snprintf(text, sizeof(text), "%i", triCount);
-    else if (verts && flaggedVerts)
-        std::snprintf(text, sizeof(text), "%i[%i]", vertCount, flaggedVerts);
-    else if (verts)
-        std::snprintf(text, sizeof(text), "%i", vertCount);
-    else if (drawn != total)
-        std::snprintf(text, sizeof(text), "%i/%i", drawn, total);
-    else
-        std::snprintf(text, sizeof(text), "%i", total);
-    constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    R_AddDebugString(R_GetFrameDebugGlobals(), origin, kWhite, 0.3f, text);
-}
 
 // Whether a shadow list takes the model (models that cast no shadow still advance the walk).
 bool ModelCastsShadows(const XModel *model, int technique)
@@ -496,6 +466,37 @@ const char *R_LodInfoText(int mode, int lod, int lodCount, float distance, float
     return buffer;
 }
 
+void R_ShowModelCounts(const XModel *model, int lod, const float origin[3], int drawn, int total)
+{
+    const bool tris = Dvar_GetBool(r_showTriCounts);
+    const bool verts = Dvar_GetBool(r_showVertCounts);
+    const bool surfs = Dvar_GetBool(r_showSurfCounts);
+    if (!tris && !verts && !surfs)
+        return;
+    XSurface *surfaces = nullptr;
+    const int surfaceCount = XModelGetSurfaces(model, &surfaces, lod);
+    int triCount = 0, vertCount = 0, flaggedVerts = 0;
+    for (int s = 0; s < surfaceCount; ++s) {
+        triCount += surfaces[s].triCount;
+        vertCount += surfaces[s].vertCount;
+        if (surfaces[s].flags)
+            flaggedVerts += surfaces[s].vertCount;
+    }
+    char text[32];
+    if (tris)
+        std::snprintf(text, sizeof(text), "%i", triCount);
+    else if (verts && flaggedVerts)
+        std::snprintf(text, sizeof(text), "%i[%i]", vertCount, flaggedVerts);
+    else if (verts)
+        std::snprintf(text, sizeof(text), "%i", vertCount);
+    else if (drawn != total)
+        std::snprintf(text, sizeof(text), "%i/%i", drawn, total);
+    else
+        std::snprintf(text, sizeof(text), "%i", total);
+    constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    R_AddDebugString(R_GetFrameDebugGlobals(), origin, kWhite, 0.3f, text);
+}
+
 void R_ShowLodInfo(const float origin[3], int lod, int lodCount, float distance, float lodDistance, bool isLast)
 {
     char text[64];
@@ -540,7 +541,7 @@ void R_AddXModelSurfacesCamera(uint32_t drawInfo, const XModel *model, const flo
     int drawn = 0, total = 0;
     EmitModelCamera(emit, SceneSurfsAt(R_DrawInfoSurfId(drawInfo)), model, lod, 0, flags,
                     static_cast<uint16_t>(drawFlagsIndex), lightingHandle, true, false, &drawn, &total);
-    ShowModelCounts(model, lod, origin, drawn, total);
+    R_ShowModelCounts(model, lod, origin, drawn, total);
 }
 
 GfxDrawSurf *R_AddXModelSurfaces(uint32_t drawInfo, const XModel *model, int technique, GfxDrawSurf *out,

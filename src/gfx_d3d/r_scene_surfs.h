@@ -82,3 +82,6 @@ const void *R_GetModelSurface(const void *modelSurf, int surfType);
 const char *R_LodInfoText(int mode, int lod, int lodCount, float distance, float lodDistance, bool isLast,
                           char *buffer, int size);
 void R_ShowLodInfo(const float origin[3], int lod, int lodCount, float distance, float lodDistance, bool isLast);
+// The triangle, vertex or drawn/total surface count of a model's LOD as text at its origin, by
+// "r_showTriCounts", "r_showVertCounts" and "r_showSurfCounts".
+void R_ShowModelCounts(const XModel *model, int lod, const float origin[3], int drawn, int total);

@@ -6,6 +6,7 @@
 
 #include "gfx_d3d/r_add_bsp.h"
 #include "gfx_d3d/r_add_staticmodel.h"
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_dvars.h"
@@ -15,6 +16,7 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_xsurface.h"
+#include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/r_view.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -26,6 +28,7 @@
 namespace {
 
 constexpr int SPOT_SHADOW_VIEW_FIRST = 3;
+constexpr float SPOT_AXIS_LENGTH = 100.0f;
 
 void Multiply(const float a[4][4], const float b[4][4], float out[4][4])
 {
@@ -41,6 +44,19 @@ void Multiply(const float a[4][4], const float b[4][4], float out[4][4])
 void MarkCaster(int view, int entnum)
 {
     scene.dpvs.entVisData[view][entnum] = 1;
+}
+
+enum : uint32_t {
+    CASTER_FLAG_NEVER = 0x01,  // never casts a spot shadow
+    CASTER_FLAG_ALWAYS = 0x20, // casts into every spot shadow, whatever reaches it
+};
+
+// The low bits of an entity's draw-flags record that decide its spot-shadow casting.
+uint32_t CasterFlags(uint16_t drawFlagsIndex)
+{
+    if (!drawFlagsIndex || drawFlagsIndex >= R_GetDrawFlagsCount())
+        return 0;
+    return R_GetDrawFlags(drawFlagsIndex)->renderFlags & 0x3F;
 }
 
 } // namespace
@@ -66,6 +82,8 @@ void R_SetupSpotShadowView(const GfxLight *light, GfxSpotShadow *shadow, float n
     const float s = std::sin(light->rotation);
     const float roll[4][4] = {{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     Multiply(view, roll, parms.viewMatrix);
+    if (Dvar_GetBool(sm_showSpotAxis))
+        R_AddDebugAxis(R_GetFrameDebugGlobals(), light->origin, axis, SPOT_AXIS_LENGTH, 0);
     ASSERT((light->canUseShadowMap));
     ASSERT_MSG(((light->cosHalfFovOuter > 0.0f && light->cosHalfFovOuter < 1.0f)), "(light->cosHalfFovOuter) = %g",
                double(light->cosHalfFovOuter));
@@ -134,7 +152,7 @@ bool R_AddSpotShadowsForLight(const GfxViewInfo *viewInfo, GfxLight *light, int 
     shadow.viewport[0] = (i & 1) ? size : 0;
     shadow.viewport[1] = (i / 2) * size;
     shadow.viewport[2] = shadow.viewport[3] = size;
-    shadow.image = nullptr; // the back end's spot shadow map
+    shadow.image = gfxRenderTargets[R_RENDERTARGET_SHADOWMAP_SPOT].image;
     shadow.backEndByte = 16;
     shadow.texelSize[0] = shadow.texelSize[1] = 1.0f / float(size);
     shadow.clear = i == 0;
@@ -158,8 +176,13 @@ void R_AddSpotShadowModelEntities(const GfxLight *light, int localClientNum, int
         const GfxSceneEntity &ent = scene.sceneDObj[i];
         if (ent.entnum == gfxCfg.entnumNone || ent.entnum >= gfxCfg.entCount)
             continue;
+        const uint32_t flags = CasterFlags(ent.drawFlagsIndex);
+        if (flags & CASTER_FLAG_NEVER)
+            continue;
         bool lit;
-        if (!dynamicLight) {
+        if (flags & CASTER_FLAG_ALWAYS) {
+            lit = true;
+        } else if (!dynamicLight) {
             lit = R_IsEntityLitByPrimaryLight(localClientNum, ent.entnum, index);
         } else if (ent.cull.state.load() < 2) {
             lit = Vec3Distance(ent.placement.origin, light->origin) < light->radius + ent.radius &&
@@ -185,7 +208,11 @@ void R_AddSpotShadowModelEntities(const GfxLight *light, int localClientNum, int
         const GfxSceneModel &model = scene.sceneModel[i];
         if (model.entnum == gfxCfg.entnumNone || model.entnum >= gfxCfg.entCount)
             continue;
-        const bool lit = dynamicLight
+        const uint32_t flags = CasterFlags(model.drawFlagsIndex);
+        if (flags & CASTER_FLAG_NEVER)
+            continue;
+        const bool lit = (flags & CASTER_FLAG_ALWAYS) ? true
+                         : dynamicLight
                              ? Vec3Distance(model.placement.origin, light->origin) < light->radius + model.radius &&
                                    !CullSphereFromCone(light->origin, light->dir, light->cosHalfFovOuter,
                                                        model.placement.origin, model.radius)

@@ -551,6 +551,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     viewInfo->isRenderingFullScreen = sceneParms->isFullScreen;
     viewInfo->isCameraCut = sceneParms->isCameraCut;
     viewInfo->isExtraCam = extraCamParms && extraCamParms->renderMode;
+    viewInfo->noLodCull = refdef && refdef->noCullLodOut;
     viewInfo->sunShadowActive = R_ViewWantsSunShadow(viewInfo);
     CopyViewport(sceneParms->sceneViewport, viewInfo->sceneViewport);
     CopyViewport(sceneParms->displayViewport, viewInfo->displayViewport);

@@ -306,6 +306,17 @@ TEST_F(ClientGameScene, TheClientGamesScreenEffectsReachTheView)
     }
 }
 
+// The view record's LOD cull-out flag goes to the renderer with the scene's view.
+TEST_F(ClientGameScene, TheLodCullOutFlagReachesTheRenderersView)
+{
+    const refdef_t *refdef = nullptr;
+    for (const uint8_t flag : {uint8_t(1), uint8_t(0)}) {
+        m_cg->refdef.noCullLodOut = flag;
+        ASSERT_TRUE(CG_BuildSceneRefdef(0, &refdef));
+        EXPECT_EQ(refdef->noCullLodOut, flag != 0);
+    }
+}
+
 TEST_F(ClientGameScene, TheVisionSetsLookReachesTheView)
 {
     cg_scene_vision_t &vision = m_cg->visionSets.scene;

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "gfx_d3d/r_add_bsp.h"
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dpvs_static.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_emit_test_world.h"
 #include "gfx_d3d/r_drawsurf.h"
+#include "gfx_d3d/r_scene.h"
 #include "qcommon/dvar.h"
 
 namespace {
@@ -105,6 +109,42 @@ TEST_F(WorldEmission, TheSunIsNotMarkedByNoSunShadowKeysAndNoDrawSurfacesAreSkip
     EXPECT_EQ(Count(DRAW_SURF_BSP_LIGHTMAP), 1);
     EXPECT_EQ(Count(DRAW_SURF_BSP_LIT), 0);
     EXPECT_EQ(frontEndDataOut->shadowableLightIsVisible[1], 0);
+}
+
+// With the probe display on, a lit surface near the view draws a line from its reflection probe to
+// its centre and the probe's index there; one 1024 units away or more draws nothing.
+TEST_F(WorldEmission, TheProbeDisplayLinksNearSurfacesToTheirProbe)
+{
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    if (!debug->lines.limit)
+        R_InitDebugGlobals(debug);
+    m_world.Build(2, &m_material.material);
+    GfxReflectionProbe probes[2]{};
+    probes[1].origin[2] = 50.0f;
+    m_world.world.draw.reflectionProbes = probes;
+    m_world.world.draw.reflectionProbeCount = 2;
+    m_world.surfaces[0].reflectionProbeIndex = 1;
+    m_world.surfaces[1].mins[0] = 2000.0f;
+    m_world.surfaces[1].maxs[0] = 2001.0f;
+    m_world.surfaceVis[0][0] = m_world.surfaceVis[0][1] = 1;
+    float savedView[3];
+    std::memcpy(savedView, scene.def.viewOffset, sizeof(savedView));
+    std::memset(scene.def.viewOffset, 0, sizeof(savedView));
+    const int lines = debug->lines.count;
+    const int strings = debug->strings.count;
+    Dvar_SetBoolFromSource(r_showReflectionProbeSelection, true, DVAR_SOURCE_INTERNAL);
+    R_AddAllBspDrawSurfacesCamera(ADD_ALL_BSP_SURFACES_LIT, {}, false, &m_viewParms);
+    Dvar_Reset(r_showReflectionProbeSelection, DVAR_SOURCE_INTERNAL);
+    std::memcpy(scene.def.viewOffset, savedView, sizeof(savedView));
+    ASSERT_EQ(debug->lines.count - lines, 1);
+    ASSERT_EQ(debug->strings.count - strings, 1);
+    const trDebugLine_t &line = debug->lines.entries[lines];
+    EXPECT_FLOAT_EQ(line.start[2], 50.0f);
+    EXPECT_FLOAT_EQ(line.end[0], 0.5f);
+    EXPECT_STREQ(debug->strings.entries[strings].text, "1");
+    EXPECT_EQ(Count(DRAW_SURF_BSP_LIT), 1) << "the display changes nothing drawn";
+    debug->lines.count = lines;
+    debug->strings.count = strings;
 }
 
 TEST_F(WorldEmission, SpotMaskBitsComeFromLightsReachingTheBounds)

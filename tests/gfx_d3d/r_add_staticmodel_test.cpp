@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "database/db_registry.h"
 #include "gfx_d3d/r_add_staticmodel.h"
+#include "gfx_d3d/r_debug.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_primarylight_lines.h"
+#include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_emit_test_world.h"
 #include "gfx_d3d/r_model_lighting.h"
+#include "qcommon/dvar.h"
 
 namespace {
 
@@ -61,6 +68,73 @@ TEST_F(StaticModelEmission, DistanceChoosesTheLodAndTheCullDistanceDropsFarOnes)
     R_ResetDrawSurfFrame();
     R_AddAllStaticModelSurfacesCamera(0, 0, {}, true, false, &m_viewParms);
     EXPECT_EQ(RunCounts(Surf(DRAW_SURF_SMODEL_LIT, 0)), (std::vector<uint32_t>{1, 2}));
+}
+
+// The developer displays of drawn static models: the name within the names distance, the LOD
+// text, the bounds while culling shows, and the primary-light lines in their own mode.
+TEST_F(StaticModelEmission, DeveloperDisplaysShowNamesLodsBoundsAndLightLines)
+{
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    if (!debug->lines.limit)
+        R_InitDebugGlobals(debug);
+    Build(2);
+    m_world.smodelDrawInsts[1].origin[0] = 250.0f; // LOD 2, beyond the names distance
+    const int lines = debug->lines.count;
+    const int strings = debug->strings.count;
+    Emit();
+    EXPECT_EQ(debug->lines.count, lines);
+    EXPECT_EQ(debug->strings.count, strings);
+
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (int i = strings; i < debug->strings.count; ++i)
+            out.push_back(debug->strings.entries[i].text);
+        debug->strings.count = strings;
+        return out;
+    };
+    R_ResetDrawSurfFrame();
+    Dvar_SetFloatFromSource(r_showSModelNames, 100.0f, DVAR_SOURCE_INTERNAL);
+    Dvar_SetIntFromSource(r_showLodInfo, 2, DVAR_SOURCE_INTERNAL);
+    Emit();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"0:emit_test_model", "0/4", "2/4"}));
+    Dvar_Reset(r_showSModelNames, DVAR_SOURCE_INTERNAL);
+    Dvar_Reset(r_showLodInfo, DVAR_SOURCE_INTERNAL);
+
+    R_ResetDrawSurfFrame();
+    Dvar_SetBoolFromSource(r_showCullSModels, true, DVAR_SOURCE_INTERNAL);
+    Emit();
+    Dvar_Reset(r_showCullSModels, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ(debug->lines.count - lines, 2 * 12) << "a box of each drawn model's bounds";
+    debug->lines.count = lines;
+
+    R_ResetDrawSurfFrame();
+    Dvar_SetIntFromSource(r_debugShowPrimaryLightLines, PRIMARY_LIGHT_LINES_WORLD, DVAR_SOURCE_INTERNAL);
+    Emit();
+    EXPECT_EQ(debug->lines.count, lines) << "the world surfaces' mode shows no static model";
+    Dvar_SetIntFromSource(r_debugShowPrimaryLightLines, PRIMARY_LIGHT_LINES_STATIC_MODEL, DVAR_SOURCE_INTERNAL);
+    Emit();
+    Dvar_Reset(r_debugShowPrimaryLightLines, DVAR_SOURCE_INTERNAL);
+    EXPECT_GT(debug->lines.count, lines);
+    debug->lines.count = lines;
+    EXPECT_EQ(Count(DRAW_SURF_SMODEL_LIT), 1) << "the displays change nothing drawn";
+}
+
+// The view's no-LOD-cull flag reaches the worker command: a model past its cull distance is drawn.
+TEST_F(StaticModelEmission, TheViewsNoLodCullFlagKeepsModelsPastTheirCullDistance)
+{
+    Build(1);
+    m_world.smodelDrawInsts[0].origin[0] = 250.0f;
+    m_world.smodelDrawInsts[0].cullDist = 200.0f;
+    GfxViewInfo view{};
+    view.localClientNum = 0;
+    GfxWorkerCmdEmit cmd{};
+    cmd.viewInfo = &view;
+    R_AddStaticModelCmd(&cmd);
+    EXPECT_EQ(Count(DRAW_SURF_SMODEL_LIT), 0);
+    R_ResetDrawSurfFrame();
+    view.noLodCull = true;
+    R_AddStaticModelCmd(&cmd);
+    EXPECT_EQ(Count(DRAW_SURF_SMODEL_LIT), 1);
 }
 
 TEST_F(StaticModelEmission, CameraRegionsPickStagesAndRegionFiveHasNoRoom)

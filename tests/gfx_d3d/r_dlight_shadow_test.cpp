@@ -157,6 +157,25 @@ TEST_F(DynamicSpotShadowWorld, TheConeTakesTheCastingSurfacesAndStaticModelsInsi
     EXPECT_FALSE(R_StaticModelCastsShadow(4));
 }
 
+// Each casting model is a run of its own; a vertex-lit model casts while vertex-lit models are not
+// drawn, and a shadow-only material casts without the gobo setting.
+TEST_F(DynamicSpotShadowWorld, EveryCastingModelIsItsOwnRunWhateverTheCameraDraws)
+{
+    m_world.smodelDrawInsts[3].flags |= STATIC_MODEL_FLAG_VERTEX_LIT;
+    m_material.material.info.gameFlags |= 0x01; // shadow only
+    Dvar_SetBoolFromSource(r_drawSModelsLV, false, DVAR_SOURCE_INTERNAL);
+    Dvar_SetBoolFromSource(r_drawModelsGobo, false, DVAR_SOURCE_INTERNAL);
+    AddAll();
+    Dvar_Reset(r_drawSModelsLV, DVAR_SOURCE_INTERNAL);
+    Dvar_Reset(r_drawModelsGobo, DVAR_SOURCE_INTERNAL);
+    m_material.material.info.gameFlags &= ~0x01u;
+    EXPECT_EQ(StageIndices(SMODEL_STAGE), (std::vector<uint32_t>{0, 3}));
+    for (int i = 0; i < Count(SMODEL_STAGE); ++i) {
+        for (uint32_t n : RunCounts(Surf(SMODEL_STAGE, i)))
+            EXPECT_EQ(n, 1u);
+    }
+}
+
 TEST_F(DynamicSpotShadowWorld, NoDynamicSpotShadowOrCastingTurnedOffAddsNothing)
 {
     GfxBackEndData *data = frontEndDataOut;

@@ -2,10 +2,14 @@
 
 #include <vector>
 
+#include "gfx_d3d/r_draw_method.h"
+#include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_marks.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene_test_support.h"
+#include "gfx_d3d/rb_tech.h"
+#include "qcommon/dvar.h"
 
 namespace {
 
@@ -212,6 +216,67 @@ TEST_F(DrawSurfs, MarkMeshesNeedALitDecalMaterialAndStopAtTheirLimit)
     EXPECT_EQ(DrawSurf_Get(key, DRAWSURF_REFLECTION_PROBE_INDEX), 7u);
     EXPECT_EQ(DrawSurf_Get(key, DRAWSURF_PRIMARY_LIGHT_INDEX), 9u);
     EXPECT_EQ(DrawSurf_Get(key, DRAWSURF_SPOT_LIGHT_MASK), 2u);
+}
+
+// Effect meshes need the technique the draw method draws effects with: under r_fullbright the
+// unlit one, whatever lit and emissive techniques the material has.
+TEST_F(DrawSurfs, EffectMeshesNeedTheDrawMethodsEmissiveTechnique)
+{
+    FxMaterial fx(3, 0, 0x100);
+    SetStage(DRAW_SURF_FX_CAMERA_EMISSIVE, 8);
+    const uint16_t indices[3] = {0, 1, 2};
+    auto add = [&] {
+        R_ResetDrawSurfFrame();
+        R_BeginCodeMeshVerts();
+        R_AddEffectCodeMeshDrawSurf(&fx.material, indices, 3, 0, 0, "fx", DRAW_SURF_FX_CAMERA_EMISSIVE, false);
+        R_EndCodeMeshVerts();
+        return g_sceneDrawSurfs.drawSurfCount[DRAW_SURF_FX_CAMERA_EMISSIVE].load();
+    };
+    EXPECT_EQ(add(), 1);
+    Dvar_SetBoolFromSource(r_fullbright, true, DVAR_SOURCE_INTERNAL);
+    R_UpdateDrawMethod();
+    EXPECT_EQ(add(), 0) << "no unlit technique";
+    fx.techSet.techniques[TECHNIQUE_UNLIT] = fx.technique;
+    EXPECT_EQ(add(), 1);
+    Dvar_Reset(r_fullbright, DVAR_SOURCE_INTERNAL);
+    R_UpdateDrawMethod();
+}
+
+// A mark material flagged emissive has no lit effect stage: it is refused as no impact-mark
+// material is.
+TEST_F(DrawSurfs, AnEmissiveMarkMaterialIsRefused)
+{
+    EnginePrintCapture prints;
+    FxMaterial fx(4, 0, 0x100);
+    SetStage(DRAW_SURF_FX_CAMERA_LIT, 8);
+    GfxMarkContext context{};
+    const uint16_t indices[3] = {0, 1, 2};
+    R_BeginMarkMeshVerts();
+    R_AddMarkMeshDrawSurf(&fx.material, &context, indices, 3, 0);
+    R_EndMarkMeshVerts();
+    EXPECT_TRUE(prints.Saw("non impact mark material 'fx_test' used for impact mark\n"));
+    EXPECT_EQ(R_GetMarkMeshCount(), 0);
+}
+
+// A view's stages take the effects' surfaces: an emissive code mesh lands in its stage of the
+// view's lists, and a lit mark in the first lit effect stage.
+TEST_F(DrawSurfs, TheViewsStagesHoldEffectAndMarkSurfaces)
+{
+    R_InitSceneDrawSurfStages();
+    FxMaterial fx(3, 0, 0x100);
+    FxMaterial mark(4, 0, 0);
+    const uint16_t indices[3] = {0, 1, 2};
+    R_BeginCodeMeshVerts();
+    R_AddEffectCodeMeshDrawSurf(&fx.material, indices, 3, 0, 0, "fx", DRAW_SURF_FX_CAMERA_EMISSIVE, false);
+    R_EndCodeMeshVerts();
+    GfxMarkContext context{};
+    R_BeginMarkMeshVerts();
+    R_AddMarkMeshDrawSurf(&mark.material, &context, indices, 3, 0);
+    R_EndMarkMeshVerts();
+    for (int stage : {DRAW_SURF_FX_CAMERA_LIT, DRAW_SURF_FX_CAMERA_EMISSIVE}) {
+        EXPECT_GT(g_sceneDrawSurfs.maxDrawSurfCount[stage], 0) << stage;
+        EXPECT_EQ(g_sceneDrawSurfs.drawSurfCount[stage].load(), 1) << stage;
+    }
 }
 
 } // namespace

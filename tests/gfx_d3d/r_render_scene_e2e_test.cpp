@@ -65,6 +65,16 @@ TEST_F(RenderSceneEndToEnd, TheListsHoldWhatThePortalShowsInStageOrderOnWorkersA
     EXPECT_EQ(Decode(again.drawList[1]), models);
 }
 
+// The refdef's LOD cull-out flag becomes the view's, which the static-model command reads.
+TEST_F(RenderSceneEndToEnd, TheRefdefsLodCullOutFlagIsTheViews)
+{
+    Frame(1);
+    EXPECT_FALSE(frontEndDataOut->viewInfo[0].noLodCull);
+    m_editRefdef = [](refdef_t *refdef) { refdef->noCullLodOut = true; };
+    Frame(1);
+    EXPECT_TRUE(frontEndDataOut->viewInfo[0].noLodCull);
+}
+
 TEST_F(RenderSceneEndToEnd, ANormalViewDrawsIntoTheSceneTargetAndSetsItsStereoConvergence)
 {
     const float saved = Dvar_GetFloat(r_convergence);

@@ -4,11 +4,16 @@
 #include <cstring>
 #include <vector>
 
+#include "gfx_d3d/r_debug.h"
+#include "gfx_d3d/r_drawflags.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_scene_test_support.h"
 #include "gfx_d3d/r_spotshadow.h"
+#include "gfx_d3d/rb_rendertarget.h"
 #include "qcommon/dvar_table.h"
 #include "support/engine_env.h"
 
@@ -146,8 +151,12 @@ TEST_F(ShadowChoice, SameSceneTimeKeepsTheSetAndDroppedLightsFade)
 // nearly closed cone projects with the clamped cosine.
 TEST_F(ShadowChoice, SpotShadowsFillTheTilesInOrder)
 {
+    GfxImage spotMap{};
+    GfxImage *const savedMap = gfxRenderTargets[R_RENDERTARGET_SHADOWMAP_SPOT].image;
+    gfxRenderTargets[R_RENDERTARGET_SHADOWMAP_SPOT].image = &spotMap;
     SetLights({600, 500, 400, 300, 200});
     ASSERT_EQ(Choose(10), (std::vector<int>{2, 3, 4, 5}));
+    gfxRenderTargets[R_RENDERTARGET_SHADOWMAP_SPOT].image = savedMap;
     const int size = R_SpotShadowTileSize();
     const int expected[4][2] = {{0, 0}, {size, 0}, {0, size}, {size, size}};
     for (int i = 0; i < 4; ++i) {
@@ -156,6 +165,7 @@ TEST_F(ShadowChoice, SpotShadowsFillTheTilesInOrder)
         EXPECT_EQ(shadow.viewport[1], expected[i][1]) << i;
         EXPECT_EQ(shadow.viewport[2], size);
         EXPECT_EQ(shadow.clear, i == 0 ? 1 : 0) << i;
+        EXPECT_EQ(shadow.image, &spotMap) << "every tile samples the one spot shadow map";
         EXPECT_EQ(frontEndDataOut->shadowableLights[2 + i].spotShadowIndex, i);
         EXPECT_EQ(frontEndDataOut->shadowableLightHasShadowMap[2 + i], 1);
     }
@@ -167,6 +177,66 @@ TEST_F(ShadowChoice, SpotShadowsFillTheTilesInOrder)
     R_SetupSpotShadowView(&narrow, &shadow, 0.0f);
     const float c = 0.999f;
     EXPECT_NEAR(shadow.shadowViewParms.projectionMatrix[0][0], c / std::sqrt(1.0f - c * c), 1e-2f);
+}
+
+// With the spot-axis display on, setting a spot shadow up draws its three axes, 100 units from
+// the light's origin, the first along the cone (against the light's direction).
+TEST_F(ShadowChoice, TheSpotAxisDisplayDrawsTheShadowViewAxes)
+{
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    if (!debug->lines.limit)
+        R_InitDebugGlobals(debug);
+    SetLights({600});
+    GfxLight light = frontEndDataOut->shadowableLights[2];
+    light.origin[0] = 10.0f;
+    GfxSpotShadow shadow{};
+    const int before = debug->lines.count;
+    R_SetupSpotShadowView(&light, &shadow, 0.0f);
+    EXPECT_EQ(debug->lines.count, before) << "off by default";
+    Dvar_SetBoolFromSource(sm_showSpotAxis, true, DVAR_SOURCE_INTERNAL);
+    R_SetupSpotShadowView(&light, &shadow, 0.0f);
+    Dvar_Reset(sm_showSpotAxis, DVAR_SOURCE_INTERNAL);
+    ASSERT_EQ(debug->lines.count - before, 3);
+    const trDebugLine_t &forward = debug->lines.entries[before];
+    EXPECT_FLOAT_EQ(forward.start[0], 10.0f);
+    EXPECT_FLOAT_EQ(forward.end[0], 10.0f - 100.0f * light.dir[0]);
+    EXPECT_FLOAT_EQ(forward.end[2], -100.0f * light.dir[2]);
+    debug->lines.count = before;
+}
+
+// The dynamic spot light marks the scene models it reaches as casters of its shadow view; a model
+// whose draw flags say it never casts is left out even in reach, and one whose flags say it always
+// casts is marked even out of reach.
+TEST_F(ShadowChoice, DrawFlagsDecideSpotCastersBeforeTheLightsReach)
+{
+    SetLights({600});
+    frontEndDataOut->spotShadowLightIndex = 2;
+    GfxLight light = frontEndDataOut->shadowableLights[2];
+    light.spotShadowIndex = 0;
+    const struct {
+        uint16_t entnum;
+        float z;
+        uint32_t renderFlags;
+        uint8_t marked;
+    } cases[] = {{1, -100.0f, 0, 1}, {2, -100.0f, 0x01, 0}, {3, 5000.0f, 0x20, 1}, {4, 5000.0f, 0, 0}};
+    int count = 0;
+    for (const auto &c : cases) {
+        GfxSceneModel &model = scene.sceneModel[count++];
+        model = GfxSceneModel{};
+        model.entnum = c.entnum;
+        Vec3Set(model.placement.origin, 200.0f, 0.0f, c.z);
+        model.radius = 10.0f;
+        model.drawFlagsIndex = R_AllocDrawFlags(c.renderFlags, 0, 0.0f, -1, 0.0f);
+        scene.dpvs.entVisData[3][c.entnum] = 0;
+    }
+    scene.sceneModelCount.store(count);
+    R_AddSpotShadowModelEntities(&light, 0, 2);
+    for (const auto &c : cases)
+        EXPECT_EQ(scene.dpvs.entVisData[3][c.entnum], c.marked) << c.entnum;
+    for (const auto &c : cases)
+        scene.dpvs.entVisData[3][c.entnum] = 0;
+    scene.sceneModelCount.store(0);
+    R_ResetSceneFrameData();
 }
 
 } // namespace

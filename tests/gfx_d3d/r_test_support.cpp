@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gfx_d3d/r_draw_method.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
@@ -63,6 +64,8 @@ void RendererTest_Reset()
     rgp.world = nullptr;
     // Model lighting handles name models of the worlds tests build.
     R_AllocModelLightingGlobal();
+    // The draw method the start-up leaves (the dvars at their values).
+    R_UpdateDrawMethod();
     rgp.defaultImage = rgp.defaultNormalMapImage = rgp.defaultSpecularImage = nullptr;
 }
 
