@@ -133,6 +133,44 @@ void DrawPolygons(DebugPolySet *set)
     set->vertCount = 0;
 }
 
+// One sphere as sides rings from pole to pole (the poles' rings are single points) of sides
+// corners each, two triangles between neighbouring corners of neighbouring rings, each corner lit
+// by the sun as the other debug triangles are.
+void DrawSphere(const trDebugSphere_t &sphere, int sides)
+{
+    BeginDebugBatch(DebugMaterial(sphere.depthTest != 0, sphere.color[3] < 1.0f));
+    const int indexCount = 6 * sides * (sides - 1);
+    if (!RB_CheckTessOverflow(sides * sides, indexCount) || !gfxCmdBufState.material)
+        return;
+    if (tess.vertexCount + sides * sides > TESS_VERTEX_LIMIT || tess.indexCount + indexCount > TESS_INDEX_LIMIT)
+        return;
+    const int first = tess.vertexCount;
+    for (int ring = 0; ring < sides; ++ring) {
+        const float pitch = static_cast<float>(M_PI) * static_cast<float>(ring) / static_cast<float>(sides - 1);
+        for (int corner = 0; corner < sides; ++corner) {
+            const float yaw = 2.0f * static_cast<float>(M_PI) * static_cast<float>(corner) / static_cast<float>(sides);
+            const float normal[3] = {std::sin(pitch) * std::cos(yaw), std::sin(pitch) * std::sin(yaw), std::cos(pitch)};
+            float position[3];
+            for (int k = 0; k < 3; ++k)
+                position[k] = sphere.center[k] + normal[k] * sphere.radius;
+            float lit[4];
+            RB_ShadeDebugNormalColor(normal, sphere.color, lit);
+            RB_SetDebugTessVertex(position, Byte4PackRgba(lit), first + ring * sides + corner);
+        }
+    }
+    for (int ring = 0; ring + 1 < sides; ++ring) {
+        for (int corner = 0; corner < sides; ++corner) {
+            const int a = first + ring * sides + corner;
+            const int b = first + ring * sides + (corner + 1) % sides;
+            const int c = a + sides;
+            const int d = b + sides;
+            for (int v : {a, c, b, b, c, d})
+                tess.indices[tess.indexCount++] = static_cast<uint16_t>(v);
+        }
+    }
+    tess.vertexCount += sides * sides;
+}
+
 // The usable spheres of a list, farthest first.
 void DrawSpheres(const trDebugSphere_t *spheres, int count, const float *viewOrigin)
 {
@@ -151,10 +189,9 @@ void DrawSpheres(const trDebugSphere_t *spheres, int count, const float *viewOri
     };
     std::sort(sorted, sorted + sortedCount,
               [&](const trDebugSphere_t *a, const trDebugSphere_t *b) { return distance(a) > distance(b); });
-    for (int i = 0; i < sortedCount; ++i) {
-        const int sides = std::min(sorted[i]->sides, SPHERE_MAX_SIDES) & ~1;
-        RB_CheckTessOverflow(sides * sides, 6 * sides * sides);
-    }
+    for (int i = 0; i < sortedCount; ++i)
+        DrawSphere(*sorted[i], std::min(sorted[i]->sides, SPHERE_MAX_SIDES) & ~1);
+    RB_EndDebugTriangles();
 }
 
 // Lines batched into line lists, flushed whenever the depth flag changes.

@@ -107,6 +107,35 @@ TEST_F(DebugBackEnd, ThePhysicsBatchKeepsWholeTrianglesAndItsFakeLightIsTheSunSh
     EXPECT_FLOAT_EQ(byNormal[0], 0.5f * 0.4f) << "no sun: the darkest shade";
 }
 
+// Spheres are drawn farthest first as closed meshes: sides rings of sides corners, two triangles
+// between neighbouring corners; too few sides or no radius draws nothing, and an odd count draws
+// the even count below.
+TEST_F(DebugBackEnd, SpheresAreDrawnFarthestFirstAsClosedMeshesOfEvenSides)
+{
+    auto sphere = [](float x, float radius, int sides, int depthTest) {
+        trDebugSphere_t s = {};
+        s.center[0] = x;
+        s.radius = radius;
+        s.sides = sides;
+        s.depthTest = depthTest;
+        for (int k = 0; k < 4; ++k)
+            s.color[k] = kOpaque[k];
+        return s;
+    };
+    const trDebugSphere_t spheres[] = {
+        sphere(10.0f, 2.0f, 4, 1),   // near: 4 rings of 4, depth tested
+        sphere(500.0f, 2.0f, 9, 1),  // far: 8 sides
+        sphere(100.0f, 2.0f, 5, 0),  // middle: 4 sides, not depth tested
+        sphere(50.0f, 0.0f, 8, 1),   // no radius
+        sphere(60.0f, 2.0f, 1, 1),   // one side
+    };
+    RB_SetTessCapacity(TESS_VERTEX_LIMIT, TESS_INDEX_LIMIT);
+    R_CopyDebugSpheres(spheres, 5, nullptr, 0, 8);
+    RB_DrawDebug(Frame(), &m_view, 0);
+    EXPECT_EQ(DrawSizes(), (std::vector<int>{6 * 8 * 7, 6 * 4 * 3, 6 * 4 * 3}));
+    EXPECT_EQ(gfxCmdBufState.material, m_debug[0]) << "the nearest sphere is depth tested";
+}
+
 // Strings face the viewer in the debug font: two letters are two quads of one draw.
 TEST_F(DebugBackEnd, StringsAreDrawnInTheConsoleFont)
 {
