@@ -406,6 +406,11 @@ TEST_F(DynamicModelSurfaces, ASeenDynamicModelIsLitDrawnAndCastsIntoTheSunPartit
     const bool sunCaster = light == 255 || light == 1;
     EXPECT_EQ(Count(35), sunCaster ? 1 : 0) << "partition 1 takes it when the sun or no light lights it: "
                                              << int(light);
+
+    // A new world starts with no dynamic entities listed.
+    R_DpvsWorldLoaded();
+    const GfxDynEntModelDraw *draws = nullptr;
+    EXPECT_EQ(R_GetDynEntModelDraws(&draws), 0);
 }
 
 TEST_F(DynamicModelSurfaces, AnUnseenModelAddsNothingAndTheCharredOverrideTakesADrawFlagsRecord)

@@ -647,3 +647,83 @@ TEST_F(RenderSceneEndToEnd, TheSunAndASpotShadowTakeEntityCastersOnWorkersAndInl
 }
 
 } // namespace
+
+namespace {
+
+bool LineOnBox(const trDebugLine_t &line, const float mins[3], const float maxs[3])
+{
+    for (const float *p : {line.start, line.end}) {
+        for (int k = 0; k < 3; ++k) {
+            if (p[k] != mins[k] && p[k] != maxs[k])
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// The visibility displays of a frame reach the frame's debug store: the cell labels and portal
+// outlines, the cells' tree boxes, the chosen occluder, the locked frustum and the outdoor bounds.
+TEST_F(RenderSceneEndToEnd, TheVisibilityDisplaysDrawTheFrameOnTheDebugRoad)
+{
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    GfxWorld &w = m_cells.world;
+    float outdoor[1][6] = {{-5, -6, -7, 305, 56, 57}};
+    w.outdoorBounds = outdoor;
+    w.outdoorBoundsCount = 1;
+    m_cells.AddOccluder("wall", 250.0f, 0.0f, 0.0f, 10.0f, true);
+    struct Counts {
+        int labels = 0, portalLines = 0, treeLines = 0, outdoorLines = 0, occluderEdges = 0, occluderPolys = 0;
+        int lines = 0;
+    };
+    auto frameWith = [&](const dvar_t *dvar, int value) {
+        R_InitDebugGlobals(debug);
+        Dvar_SetBool(r_enableOccluders, true);
+        if (dvar->type == DVAR_TYPE_BOOL)
+            Dvar_SetBool(dvar, value != 0);
+        else
+            Dvar_SetInt(dvar, value);
+        Frame(1);
+        Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
+        Dvar_Reset(r_enableOccluders, DVAR_SOURCE_INTERNAL);
+        Counts c;
+        for (int i = 0; i < debug->strings.count; ++i) {
+            const std::string text = debug->strings.entries[i].text;
+            c.labels += text == "0" || text == "1" || text == "2";
+        }
+        c.lines = debug->lines.count;
+        for (int i = 0; i < debug->lines.count; ++i) {
+            const trDebugLine_t &line = debug->lines.entries[i];
+            c.portalLines += line.start[0] == 100.0f && line.end[0] == 100.0f;
+            for (int cell = 0; cell < 3; ++cell)
+                c.treeLines += LineOnBox(line, m_trees[cell].mins, m_trees[cell].maxs);
+            c.outdoorLines += LineOnBox(line, outdoor[0], outdoor[0] + 3);
+            c.occluderEdges += line.start[0] == 250.0f && line.end[0] == 250.0f;
+        }
+        c.occluderPolys = debug->polySet.polyCount;
+        return c;
+    };
+    const Counts plain = frameWith(r_showPortals, 0);
+    EXPECT_EQ(plain.labels + plain.portalLines + plain.treeLines + plain.outdoorLines + plain.occluderEdges, 0);
+    EXPECT_EQ(plain.occluderPolys, 0);
+
+    const Counts portals = frameWith(r_showPortals, 1);
+    EXPECT_EQ(portals.labels, 3) << "one label per visible cell";
+    EXPECT_GE(portals.portalLines, 4) << "the outline of the portal at x = 100";
+
+    const Counts trees = frameWith(r_showAabbTrees, 1);
+    EXPECT_GE(trees.treeLines, 36) << "a box for each cell's leaf";
+
+    const Counts occluders = frameWith(r_showOccluders, 1);
+    EXPECT_EQ(occluders.occluderEdges, 4);
+    EXPECT_EQ(occluders.occluderPolys, 2) << "the kept occluder in both windings";
+
+    const Counts outdoorBox = frameWith(r_showOutdoorVolumeDebug, 1);
+    EXPECT_EQ(outdoorBox.outdoorLines, 12);
+
+    const Counts locked = frameWith(r_lockPvsInCode, 1);
+    EXPECT_EQ(locked.lines - plain.lines, 16) << "the frustum's twelve edges and four rays from the eye";
+    w.outdoorBounds = nullptr;
+    w.outdoorBoundsCount = 0;
+}
