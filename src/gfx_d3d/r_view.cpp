@@ -559,13 +559,17 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     R_SetWindShaderConstants(&viewInfo->input);
     R_SetExtraCamRenderTarget(extraCamParms, viewInfo);
     R_SetExtraCamShaderInputs(viewInfo);
-    GfxBackEndData *data = frontEndDataOut;
-    std::memset(data->shadowableLightIsVisible, 0, sizeof(data->shadowableLightIsVisible));
-    std::memset(data->shadowableLightHasShadowMap, 0, sizeof(data->shadowableLightHasShadowMap));
-    data->spotShadowCount = 0;
-    data->spotShadowLightIndex = -1;
-    data->spotLightCount = 0;
-    R_CopyPrimaryLightsToFrame();
+    // The frame's lights and shadows are the main view's: an extra camera drawn after it keeps
+    // them for the back end.
+    if (!viewInfo->isExtraCam) {
+        GfxBackEndData *data = frontEndDataOut;
+        std::memset(data->shadowableLightIsVisible, 0, sizeof(data->shadowableLightIsVisible));
+        std::memset(data->shadowableLightHasShadowMap, 0, sizeof(data->shadowableLightHasShadowMap));
+        data->spotShadowCount = 0;
+        data->spotShadowLightIndex = -1;
+        data->spotLightCount = 0;
+        R_CopyPrimaryLightsToFrame();
+    }
     // The spot-light effect may move the light the view's dynamic lights lead with.
     Com_WaitWorkerCmdsOfType(&fx_update_spotWorkerCmd);
     // An extra camera sees no dynamic lights.

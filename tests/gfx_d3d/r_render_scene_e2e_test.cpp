@@ -627,6 +627,16 @@ TEST_F(RenderSceneEndToEnd, TheSunAndASpotShadowTakeEntityCastersOnWorkersAndInl
     for (int p = 0; p < 2; ++p)
         EXPECT_EQ(inline_.sun[p], workers.sun[p]) << p;
     EXPECT_EQ(inline_.spot, workers.spot);
+    // An extra camera drawn after the main view leaves the frame's shadows to the main view.
+    m_afterMainView = [](const refdef_t &main) {
+        const GfxExtraCamParms parms{0, R_EXTRACAM_RENDER_FULL};
+        R_RenderExtraCamScene(&main, &parms);
+    };
+    const Result withExtraCam = run(1);
+    m_afterMainView = nullptr;
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 2);
+    EXPECT_EQ(withExtraCam.spotShadows, workers.spotShadows);
+    EXPECT_NE(frontEndDataOut->shadowableLightHasShadowMap[1], 0) << "the sun's shadow map";
     // Without shadow maps no light is chosen for a shadow.
     Dvar_SetBool(sm_enable, false);
     EXPECT_EQ(run(1).spotShadows, 0);
