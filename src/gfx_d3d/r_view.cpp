@@ -589,6 +589,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
         CG_GenerateSceneCodeMeshes(viewInfo->localClientNum);
     {
         const PixNamedEventScope visibilityEvent("R_SetupVisibility");
+        R_DpvsCopyViewPlanesToViewInfo(viewInfo->frustumPlanes, viewInfo->localClientNum);
         R_InitialEntityCulling();
         R_AddWorldSurfacesDpvs();
         R_AddSunShadowEntityVisibility(viewInfo);

@@ -453,6 +453,15 @@ TEST_F(RenderSceneEndToEnd, AnExtraCameraViewOfTheSameWorldGetsItsOwnDrawLists)
     ASSERT_EQ(models.size(), 1u);
     EXPECT_GE(extra.drawList[0].start, main.drawList[0].start + main.drawList[0].count);
     EXPECT_EQ(extra.drawList[0].viewInfo, &extra);
+    // Each view carries the camera's four side planes as visibility built them.
+    const DpvsViewState &camera = dpvsGlob.views[0][SCENE_VIEW_CAMERA];
+    for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(main.frustumPlanes[i][k], camera.frustumPlanes[i].normal[k]) << i;
+        EXPECT_EQ(main.frustumPlanes[i][3], camera.frustumPlanes[i].dist) << i;
+        // A point down the view axis is inside every side plane.
+        EXPECT_GT(main.frustumPlanes[i][0] * 150.0f + main.frustumPlanes[i][3], 0.0f) << i;
+    }
 }
 
 // Every view's record carries the UI texture windows as they stood when the view was built: a
