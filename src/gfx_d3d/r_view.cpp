@@ -112,6 +112,13 @@ void UpdateRamp(GfxLodRamp *ramp, float f, float threshold, float dvarScale, flo
     ramp->bias = ramp->fovScale * dvarBias;
 }
 
+// The main thread runs queued commands of the type until none is left.
+void WaitAndAssist(const char *label, WorkerCmdType *type)
+{
+    const PixNamedEventScope event(label);
+    Com_WaitWorkerCmdsOfType(type);
+}
+
 void QueueWorldEmission(GfxViewInfo *viewInfo, bool allowLightmapOnly)
 {
     for (int list = 0; list <= ADD_ALL_BSP_SURFACES_EMISSIVE_TRANS; ++list) {
@@ -142,8 +149,8 @@ bool s_shadowableLightCacheStale = true;
 // The view's world and static-model emitters done; their light visibility into the view's slot.
 void WaitForWorldEmission(const GfxViewInfo *viewInfo)
 {
-    Com_WaitWorkerCmdsOfType(&r_add_bspWorkerCmd);
-    Com_WaitWorkerCmdsOfType(&r_add_staticmodelWorkerCmd);
+    WaitAndAssist("wait & assist r_add_bsp", &r_add_bspWorkerCmd);
+    WaitAndAssist("wait & assist r_add_staticmodel", &r_add_staticmodelWorkerCmd);
     R_CopyShadowableLightVisibility(viewInfo);
 }
 
@@ -152,6 +159,7 @@ void SetupVisibleLights(GfxViewInfo *viewInfo, bool lit)
 {
     const int slot = viewInfo->viewInfoIndex;
     s_viewLightCount[slot] = 0;
+    const PixNamedEventScope event("R_GetVisibleDLights");
     if (lit && Dvar_GetInt(r_dlightLimit) > 0) {
         R_DpvsCullAddedLights();
         s_viewLightCount[slot] = R_GetVisibleDLights(viewInfo->viewParms.origin, s_viewLights[slot]);
@@ -179,7 +187,7 @@ void SetupVisibleLights(GfxViewInfo *viewInfo, bool lit)
 // model, added here once the culling jobs are done, without lights, shadows or light maps.
 void AddFullbrightWorld(const GfxViewInfo *viewInfo)
 {
-    Com_WaitWorkerCmdsOfType(&r_dpvs_staticWorkerCmd);
+    WaitAndAssist("wait & assist r_dpvs_static", &r_dpvs_staticWorkerCmd);
     const GfxWorldDpvs &dpvs = rgp.world->dpvs;
     const struct {
         uint32_t begin, end;
@@ -237,8 +245,8 @@ void FinishDynamicSpotShadowCasters(const GfxViewInfo *viewInfo)
         return;
     R_AddDynamicSpotShadowEntities(light, viewInfo->visibleLightCount);
     R_SortDynamicSpotShadowEntities(light, viewInfo->visibleLightCount);
-    Com_WaitWorkerCmdsOfType(&r_add_bsp_dlightWorkerCmd);
-    Com_WaitWorkerCmdsOfType(&r_add_smodels_dlightWorkerCmd);
+    WaitAndAssist("wait & assist r_add_bsp_dlight", &r_add_bsp_dlightWorkerCmd);
+    WaitAndAssist("wait & assist r_add_smodels_dlight", &r_add_smodels_dlightWorkerCmd);
 }
 
 // The shadow-casting scene objects of each spot shadow of a primary light.
@@ -571,7 +579,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
         R_CopyPrimaryLightsToFrame();
     }
     // The spot-light effect may move the light the view's dynamic lights lead with.
-    Com_WaitWorkerCmdsOfType(&fx_update_spotWorkerCmd);
+    WaitAndAssist("wait & assist fx_update_spot", &fx_update_spotWorkerCmd);
     // An extra camera sees no dynamic lights.
     if (!viewInfo->isExtraCam)
         SetupVisibleLights(viewInfo, lit);
@@ -598,7 +606,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
         QueueWorldEmission(viewInfo, !viewInfo->isExtraCam);
         // The emitters requeue while the culling jobs are pending: a main thread running commands
         // inline must run those first, or it would only ever see the emitters.
-        Com_WaitWorkerCmdsOfType(&r_dpvs_staticWorkerCmd);
+        WaitAndAssist("wait & assist r_dpvs_static", &r_dpvs_staticWorkerCmd);
         // With the light cache on, the shadow choice reads what this view slot saw last frame and
         // the emitters finish while the entities are culled; a camera cut or a new world waits.
         waitEmittersEarly = viewInfo->isCameraCut || s_shadowableLightCacheStale ||
@@ -612,9 +620,9 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     // of the same frame would add them a second time.
     if (!viewInfo->isExtraCam)
         DynEntPieces_AddDrawSurfs();
-    Com_WaitWorkerCmdsOfType(&r_dpvs_dynmodelWorkerCmd);
-    Com_WaitWorkerCmdsOfType(&r_dpvs_dynbrushWorkerCmd);
-    Com_WaitWorkerCmdsOfType(&r_dpvs_sceneentWorkerCmd);
+    WaitAndAssist("wait & assist r_dpvs_dynmodel", &r_dpvs_dynmodelWorkerCmd);
+    WaitAndAssist("wait & assist r_dpvs_dynbrush", &r_dpvs_dynbrushWorkerCmd);
+    WaitAndAssist("wait & assist r_dpvs_sceneent", &r_dpvs_sceneentWorkerCmd);
     R_WaitForSkelWorkerCmds();
     // The shadow choice reads which lights the emitters saw; its spot shadows mark their casters,
     // which the final entity passes then count as visible. Shadows are chosen only while shadow
@@ -637,8 +645,11 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     if (lit && !waitEmittersEarly)
         WaitForWorldEmission(viewInfo);
     // The skinned cache is this frame's: its vertices are written before the frame is issued.
-    Com_WaitWorkerCmdsOfType(&r_model_skinWorkerCmd);
-    R_WaitSceneEntSurfaces(R_SceneEntSurfBegin());
+    WaitAndAssist("wait & assist r_model_skin", &r_model_skinWorkerCmd);
+    {
+        const PixNamedEventScope event("R_FinishSceneEntDrawSurfs");
+        R_WaitSceneEntSurfaces(R_SceneEntSurfBegin());
+    }
     if (lit) {
         if (viewInfo->sunShadowActive)
             R_AddAllSceneEntSurfacesSunShadow();
