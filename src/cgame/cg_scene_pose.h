@@ -62,6 +62,8 @@ struct refdef_t {
 };
 
 void CG_GetPoseOrigin(const cpose_t *pose, float out[3]);
+// The pose's world bounds.
+void CG_GetPoseBounds(const cpose_t *pose, float mins[3], float maxs[3]);
 // The rotation quaternion of the pose's angles.
 void CG_GetPoseQuat(const cpose_t *pose, float out[4]);
 // The pose's pending work for the scene entity (1 skeleton, 2 skinning): the skeleton is built

@@ -311,7 +311,7 @@ int R_AllocSceneBrush()
 
 namespace {
 
-// The pose's sphere as a box, and the model's own box placed at the pose.
+// The pose's sphere as a box, and the pose's own bounds.
 void ShowPoseBounds(const DObj *obj, const cpose_t *pose, float scale)
 {
     static const float sphereColor[4] = {0.0f, 1.0f, 1.0f, 1.0f};
@@ -325,11 +325,7 @@ void ShowPoseBounds(const DObj *obj, const cpose_t *pose, float scale)
     R_AddDebugBox(debug, sphereMins, sphereMaxs, sphereColor);
     float mins[3];
     float maxs[3];
-    DObjGetBounds(obj, mins, maxs);
-    for (int k = 0; k < 3; ++k) {
-        mins[k] = origin[k] + mins[k] * scale;
-        maxs[k] = origin[k] + maxs[k] * scale;
-    }
+    CG_GetPoseBounds(pose, mins, maxs);
     R_AddDebugBox(debug, mins, maxs, boxColor);
 }
 

@@ -112,13 +112,6 @@ void UpdateRamp(GfxLodRamp *ramp, float f, float threshold, float dvarScale, flo
     ramp->bias = ramp->fovScale * dvarBias;
 }
 
-// The main thread runs queued commands of the type until none is left.
-void WaitAndAssist(const char *label, WorkerCmdType *type)
-{
-    const PixNamedEventScope event(label);
-    Com_WaitWorkerCmdsOfType(type);
-}
-
 void QueueWorldEmission(GfxViewInfo *viewInfo, bool allowLightmapOnly)
 {
     for (int list = 0; list <= ADD_ALL_BSP_SURFACES_EMISSIVE_TRANS; ++list) {
@@ -149,8 +142,8 @@ bool s_shadowableLightCacheStale = true;
 // The view's world and static-model emitters done; their light visibility into the view's slot.
 void WaitForWorldEmission(const GfxViewInfo *viewInfo)
 {
-    WaitAndAssist("wait & assist r_add_bsp", &r_add_bspWorkerCmd);
-    WaitAndAssist("wait & assist r_add_staticmodel", &r_add_staticmodelWorkerCmd);
+    Com_WaitLabelled("wait & assist r_add_bsp", &r_add_bspWorkerCmd);
+    Com_WaitLabelled("wait & assist r_add_staticmodel", &r_add_staticmodelWorkerCmd);
     R_CopyShadowableLightVisibility(viewInfo);
 }
 
@@ -187,7 +180,7 @@ void SetupVisibleLights(GfxViewInfo *viewInfo, bool lit)
 // model, added here once the culling jobs are done, without lights, shadows or light maps.
 void AddFullbrightWorld(const GfxViewInfo *viewInfo)
 {
-    WaitAndAssist("wait & assist r_dpvs_static", &r_dpvs_staticWorkerCmd);
+    Com_WaitLabelled("wait & assist r_dpvs_static", &r_dpvs_staticWorkerCmd);
     const GfxWorldDpvs &dpvs = rgp.world->dpvs;
     const struct {
         uint32_t begin, end;
@@ -245,8 +238,8 @@ void FinishDynamicSpotShadowCasters(const GfxViewInfo *viewInfo)
         return;
     R_AddDynamicSpotShadowEntities(light, viewInfo->visibleLightCount);
     R_SortDynamicSpotShadowEntities(light, viewInfo->visibleLightCount);
-    WaitAndAssist("wait & assist r_add_bsp_dlight", &r_add_bsp_dlightWorkerCmd);
-    WaitAndAssist("wait & assist r_add_smodels_dlight", &r_add_smodels_dlightWorkerCmd);
+    Com_WaitLabelled("wait & assist r_add_bsp_dlight", &r_add_bsp_dlightWorkerCmd);
+    Com_WaitLabelled("wait & assist r_add_smodels_dlight", &r_add_smodels_dlightWorkerCmd);
 }
 
 // The shadow-casting scene objects of each spot shadow of a primary light.
@@ -579,7 +572,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
         R_CopyPrimaryLightsToFrame();
     }
     // The spot-light effect may move the light the view's dynamic lights lead with.
-    WaitAndAssist("wait & assist fx_update_spot", &fx_update_spotWorkerCmd);
+    Com_WaitLabelled("wait & assist fx_update_spot", &fx_update_spotWorkerCmd);
     // An extra camera sees no dynamic lights.
     if (!viewInfo->isExtraCam)
         SetupVisibleLights(viewInfo, lit);
@@ -606,7 +599,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
         QueueWorldEmission(viewInfo, !viewInfo->isExtraCam);
         // The emitters requeue while the culling jobs are pending: a main thread running commands
         // inline must run those first, or it would only ever see the emitters.
-        WaitAndAssist("wait & assist r_dpvs_static", &r_dpvs_staticWorkerCmd);
+        Com_WaitLabelled("wait & assist r_dpvs_static", &r_dpvs_staticWorkerCmd);
         // With the light cache on, the shadow choice reads what this view slot saw last frame and
         // the emitters finish while the entities are culled; a camera cut or a new world waits.
         waitEmittersEarly = viewInfo->isCameraCut || s_shadowableLightCacheStale ||
@@ -620,9 +613,9 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     // of the same frame would add them a second time.
     if (!viewInfo->isExtraCam)
         DynEntPieces_AddDrawSurfs();
-    WaitAndAssist("wait & assist r_dpvs_dynmodel", &r_dpvs_dynmodelWorkerCmd);
-    WaitAndAssist("wait & assist r_dpvs_dynbrush", &r_dpvs_dynbrushWorkerCmd);
-    WaitAndAssist("wait & assist r_dpvs_sceneent", &r_dpvs_sceneentWorkerCmd);
+    Com_WaitLabelled("wait & assist r_dpvs_dynmodel", &r_dpvs_dynmodelWorkerCmd);
+    Com_WaitLabelled("wait & assist r_dpvs_dynbrush", &r_dpvs_dynbrushWorkerCmd);
+    Com_WaitLabelled("wait & assist r_dpvs_sceneent", &r_dpvs_sceneentWorkerCmd);
     R_WaitForSkelWorkerCmds();
     // The shadow choice reads which lights the emitters saw; its spot shadows mark their casters,
     // which the final entity passes then count as visible. Shadows are chosen only while shadow
@@ -645,7 +638,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     if (lit && !waitEmittersEarly)
         WaitForWorldEmission(viewInfo);
     // The skinned cache is this frame's: its vertices are written before the frame is issued.
-    WaitAndAssist("wait & assist r_model_skin", &r_model_skinWorkerCmd);
+    Com_WaitLabelled("wait & assist r_model_skin", &r_model_skinWorkerCmd);
     {
         const PixNamedEventScope event("R_FinishSceneEntDrawSurfs");
         R_WaitSceneEntSurfaces(R_SceneEntSurfBegin());

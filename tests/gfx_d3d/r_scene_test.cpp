@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_light.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene_test_support.h"
+#include "universal/com_vector.h"
 #include "qcommon/dvar_table.h"
 #include "xanim/dobj.h"
 #include "xanim/xmodel.h"
@@ -99,18 +100,28 @@ TEST_F(Scene, AnObjectIsAnEntityOrAModelByItsFlagsModelsAndTree)
     EXPECT_EQ(scene.sceneDObjCount.load(), before);
 }
 
-// With the bounds display on, an add draws the pose's sphere as a box and the model's box, both
-// at the pose; a second add of the entity in the frame draws nothing.
+// With the bounds display on, an add draws the pose's sphere as a box and the pose's bounds; a
+// second add of the entity in the frame draws nothing.
 TEST_F(Scene, TheBoundsDisplayDrawsTheSphereAndTheBoxOfAnAddedObject)
 {
     DebugGlobals *debug = R_GetFrameDebugGlobals();
     R_InitDebugGlobals(debug);
     Dvar_SetBool(r_showBounds, true);
     TestObject object;
+    Vec3Set(object.pose.absMin, 90, -3, -4);
+    Vec3Set(object.pose.absMax, 110, 3, 40);
     AddObject(object, 5, 0x4, 2.0f);
     AddObject(object, 5, 0x4, 2.0f);
     Dvar_Reset(r_showBounds, DVAR_SOURCE_INTERNAL);
     ASSERT_EQ(debug->lines.count, 24);
+    float boxMax[3] = {-1e9f, -1e9f, -1e9f};
+    for (int i = 12; i < 24; ++i) {
+        for (const float *p : {debug->lines.entries[i].start, debug->lines.entries[i].end}) {
+            for (int k = 0; k < 3; ++k)
+                boxMax[k] = std::max(boxMax[k], p[k]);
+        }
+    }
+    EXPECT_FLOAT_EQ(boxMax[2], 40.0f) << "the pose's bounds";
     float mins[3] = {1e9f, 1e9f, 1e9f};
     float maxs[3] = {-1e9f, -1e9f, -1e9f};
     for (int i = 0; i < 12; ++i) {
