@@ -550,6 +550,8 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     viewInfo->sceneTime = scene.def.time;
     viewInfo->sceneFloatTime = scene.def.floatTime;
     viewInfo->isRenderingFullScreen = sceneParms->isFullScreen;
+    // The omni lights added from here on take the radius limit of this kind of view.
+    scene.isFullScreen = sceneParms->isFullScreen;
     viewInfo->isCameraCut = sceneParms->isCameraCut;
     viewInfo->isExtraCam = extraCamParms && extraCamParms->renderMode;
     viewInfo->sunShadowActive = R_ViewWantsSunShadow(viewInfo);

@@ -746,3 +746,30 @@ TEST_F(RenderSceneEndToEnd, TheVisibilityDisplaysDrawTheFrameOnTheDebugRoad)
     w.outdoorBounds = nullptr;
     w.outdoorBoundsCount = 0;
 }
+
+// A view's full-screen state picks the radius limit of the omni lights added after it.
+TEST_F(RenderSceneEndToEnd, TheViewsFullScreenStateLimitsTheNextOmniLights)
+{
+    const GfxVidConfig saved = vidConfig;
+    Dvar_SetFloat(r_dlightMaxFullScreenRadius, 300.0f);
+    Dvar_SetFloat(r_dlightMaxNonFullScreenRadius, 100.0f);
+    struct Case {
+        uint32_t displayWidth, displayHeight;
+        float radius;
+    } const cases[] = {{640, 480, 300.0f}, {1280, 720, 100.0f}};
+    for (const Case &c : cases) {
+        vidConfig.words[VIDCONFIG_DISPLAY_WIDTH] = c.displayWidth;
+        vidConfig.words[VIDCONFIG_DISPLAY_HEIGHT] = c.displayHeight;
+        Frame(1);
+        EXPECT_EQ(frontEndDataOut->viewInfo[0].isRenderingFullScreen, c.displayWidth == 640);
+        R_ClearScene(0, false, false);
+        const float origin[3] = {50, 0, 0};
+        R_AddOmniLightToScene(origin, 5000.0f, 1, 1, 1, 1);
+        ASSERT_EQ(scene.addedLightCount.load(), 1);
+        EXPECT_FLOAT_EQ(scene.addedLight[0].radius, c.radius) << c.displayWidth;
+    }
+    Dvar_Reset(r_dlightMaxFullScreenRadius, DVAR_SOURCE_INTERNAL);
+    Dvar_Reset(r_dlightMaxNonFullScreenRadius, DVAR_SOURCE_INTERNAL);
+    vidConfig = saved;
+    scene.isFullScreen = false;
+}
