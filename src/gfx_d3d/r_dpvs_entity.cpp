@@ -7,6 +7,7 @@
 
 #include "cgame/cg_pose.h"
 #include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_dpvs_static.h"
 #include "qcommon/dvar.h"
 #include "universal/com_filters.h"
 #include "xanim/xmodel.h"
@@ -738,9 +739,10 @@ void R_DpvsFinishDynEnts(const GfxViewInfo *viewInfo)
             }
         }
     }
-    if (!Dvar_GetBool(r_drawXModels))
+    // The frame's copies of the switches, so that the lists agree with the frame's other passes.
+    if (!g_frameDraw.drawXModels)
         s_dynModelDrawCount = 0;
-    if (!Dvar_GetBool(r_drawBModels))
+    if (!g_frameDraw.drawBModels)
         s_dynBrushDrawCount = 0;
 }
 
