@@ -49,6 +49,7 @@ struct refdef_t {
     float viewModelTanHalfFov[2][2];
     float viewModelZoom[2];
     int frameTime; // ms since the view's last frame
+    float adsZScale; // the view model's depth scale while aiming down the sights (1: none)
     float stereoConvergence; // non-zero: the stereo convergence the view asks for
     // The post-effect blocks and the scripted water wave (ten values, then its start time in ms).
     GfxPostFxBlocks postFx;

@@ -773,3 +773,18 @@ TEST_F(RenderSceneEndToEnd, TheViewsFullScreenStateLimitsTheNextOmniLights)
     vidConfig = saved;
     scene.isFullScreen = false;
 }
+
+// The view's input takes the model-lighting lookup scale with its image and the refdef's
+// aim-down-the-sights depth scale.
+TEST_F(RenderSceneEndToEnd, TheViewsInputCarriesTheLightingLookupAndTheAdsDepthScale)
+{
+    m_editRefdef = [](refdef_t *refdef) { refdef->adsZScale = 0.25f; };
+    Frame(1);
+    m_editRefdef = nullptr;
+    const GfxCmdBufInput &input = frontEndDataOut->viewInfo[0].input;
+    EXPECT_EQ(input.consts[43][0], 0.0029296875f);
+    EXPECT_EQ(input.consts[43][2], 0.375f);
+    EXPECT_EQ(input.codeImages[3], &g_imageProgs[IMAGE_PROG_MODEL_LIGHTING]);
+    EXPECT_EQ(input.consts[157][0], 0.25f) << "adsZScale";
+    EXPECT_EQ(input.consts[157][1], 0.0f);
+}
