@@ -724,6 +724,7 @@ void R_ShutdownScene()
     scene.sceneGlassBrushCount = 0;
     scene.addedLightCount.store(0);
     scene.markedSceneEntIndex = gfxCfg.entnumWorld;
+    scene.isFullScreen = false;
     R_ResetModelSkelBatch();
     s_defaultOmniLightDef = s_flashLightDef = nullptr;
 }
