@@ -13,6 +13,13 @@ void CG_GetPoseOrigin(const cpose_t *pose, float out[3])
     Vec3Copy(pose->origin, out);
 }
 
+void CG_GetPoseBounds(const cpose_t *pose, float mins[3], float maxs[3])
+{
+    ASSERT(pose);
+    Vec3Copy(pose->absMin, mins);
+    Vec3Copy(pose->absMax, maxs);
+}
+
 void CG_GetPoseQuat(const cpose_t *pose, float out[4])
 {
     ASSERT(pose);

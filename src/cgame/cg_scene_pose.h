@@ -51,6 +51,7 @@ struct refdef_t {
     float viewModelTanHalfFov[2][2];
     float viewModelZoom[2];
     int frameTime; // ms since the view's last frame
+    float adsZScale; // the view model's depth scale while aiming down the sights (1: none)
     float stereoConvergence; // non-zero: the stereo convergence the view asks for
     // The post-effect blocks and the scripted water wave (ten values, then its start time in ms).
     GfxPostFxBlocks postFx;
@@ -64,6 +65,8 @@ struct refdef_t {
 };
 
 void CG_GetPoseOrigin(const cpose_t *pose, float out[3]);
+// The pose's world bounds.
+void CG_GetPoseBounds(const cpose_t *pose, float mins[3], float maxs[3]);
 // The rotation quaternion of the pose's angles.
 void CG_GetPoseQuat(const cpose_t *pose, float out[4]);
 // The pose's pending work for the scene entity (1 skeleton, 2 skinning): the skeleton is built

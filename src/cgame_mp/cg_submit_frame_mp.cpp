@@ -158,6 +158,7 @@ bool BuildSceneRefdef(int localClientNum, CgSceneRefdef &kept, const refdef_t **
     refdef.fov_x = std::isfinite(view.fov_x) ? view.fov_x : 0.0f;
     refdef.time = view.time;
     refdef.frameTime = view.frameTime;
+    refdef.adsZScale = std::isfinite(view.adsDepthScale) ? view.adsDepthScale : 1.0f;
     refdef.zNear = 0.0f; // the renderer's default near plane
     refdef.blurRadius = std::isfinite(view.blurRadius) && view.blurRadius > 0.0f ? view.blurRadius : 0.0f;
     // The scope overlay's scissor, in display pixels as the overlay placed it.

@@ -417,8 +417,12 @@ void R_AddSceneModelSurfacesJob(void *data)
         const uint32_t mask = isSky ? 0u
                                     : R_DpvsSpotLightMaskSphere(cmd.lights, cmd.spotPlanes, cmd.lightCount,
                                                                 model->placement.origin, model->radius);
+        R_ShowPrimaryLightLinesForObject(model->placement.origin, nullptr, model->lightingOrigin,
+                                         info.primaryLightIndex, PRIMARY_LIGHT_LINES_SCENE_ENT);
         model->primaryLightIndex = info.primaryLightIndex;
         model->reflectionProbeIndex = info.reflectionProbeIndex;
+        R_ShaderConstantSetDebugShow(scene.def.viewOffset, model->placement.origin, model->radius,
+                                     R_GetShaderConstantSet(model->shaderConstantSetIndex));
         R_AddXModelSurfacesCamera(model->info, model->model, model->placement.origin, model->drawFlagsIndex, handle,
                                   info.primaryLightIndex, Regions(cmd), info.reflectionProbeIndex,
                                   model->shaderConstantSetIndex, mask, R_SceneEntAllowsLit(cmd, i));

@@ -7,6 +7,8 @@
 
 #include "client/client.h"
 #include "gfx_d3d/r_cells.h"
+#include "gfx_d3d/r_debug.h"
+#include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
@@ -174,6 +176,8 @@ void R_DpvsSetupCameraView(const GfxViewParms *viewParms, uint32_t excludeFlags)
     }
     dpvsGlob.numOccluders = 0;
     dpvsGlob.cameraFrustumPlanes = view->frustumPlanes;
+    if (Dvar_GetBool(r_lockPvsInCode))
+        R_AddDebugFrustum(R_GetFrameDebugGlobals(), viewParms);
     if (Dvar_GetBool(r_enableOccluders))
         R_DpvsChooseOccluders(viewParms);
 }
@@ -255,6 +259,7 @@ void R_DpvsClearSceneLists(bool keepEntities)
     for (uint8_t *row : scene.dpvs.entVisData)
         std::memset(row, 0, entCount);
     ClearWorldVisData(rgp.world);
+    R_DpvsClearDynEntDrawLists();
     R_DpvsSetViewContext(scene.dpvs.localClientNum, SCENE_VIEW_CAMERA);
 }
 
@@ -385,4 +390,5 @@ void R_DpvsWorldLoaded()
         if (world->dynEntCellBits[kind])
             std::memset(world->dynEntCellBits[kind], 0, cells * world->dynEntClientWordCount[kind] * sizeof(uint32_t));
     }
+    R_DpvsClearDynEntDrawLists();
 }

@@ -7,6 +7,7 @@
 
 #include "cgame/cg_pose.h"
 #include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_dpvs_static.h"
 #include "qcommon/dvar.h"
 #include "universal/com_filters.h"
 #include "xanim/xmodel.h"
@@ -141,6 +142,15 @@ void Filter(const FilterTarget &target, const float mins[3], const float maxs[3]
     if (!target.dynEnt && !world->dpvsPlanes.sceneEntCellBits)
         return;
     FilterBox(target, world->dpvsPlanes.nodes, mins, maxs);
+}
+
+const float kForceNoCullColor[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+
+void SphereBox(DebugGlobals *debug, const float origin[3], float radius, const float *color)
+{
+    const float mins[3] = {origin[0] - radius, origin[1] - radius, origin[2] - radius};
+    const float maxs[3] = {origin[0] + radius, origin[1] + radius, origin[2] + radius};
+    R_AddDebugBox(debug, mins, maxs, color);
 }
 
 bool EntityLinked(int localClientNum, int entnum)
@@ -457,6 +467,8 @@ void R_InitialEntityCulling()
         const GfxDrawFlags *flags = DrawFlagsOf(ent->drawFlagsIndex);
         const uint32_t renderFlags = flags ? flags->renderFlags : 0;
         const bool noCull = (renderFlags & GFX_RENDER_FLAG_NO_CULL) != 0;
+        if (noCull && Dvar_GetBool(r_showForceNoCull))
+            SphereBox(R_GetFrameDebugGlobals(), ent->placement.origin, ent->radius, kForceNoCullColor);
         bool special = false;
         bool allCulled = true;
         for (int v = 0; v < SCENE_VIEW_COUNT; ++v) {
@@ -671,6 +683,11 @@ void R_SetMaxSceneSurfsSize(int bytes)
 void R_ResetSceneSurfs()
 {
     s_sceneSurfsUsed.store(0);
+    R_DpvsClearDynEntDrawLists();
+}
+
+void R_DpvsClearDynEntDrawLists()
+{
     s_dynModelDrawCount = 0;
     s_dynBrushDrawCount = 0;
 }
@@ -685,8 +702,7 @@ void R_DpvsFinishDynEnts(const GfxViewInfo *viewInfo)
     const PixNamedEventScope event("draw all dyn ent");
     GfxWorld *world = rgp.world;
     ASSERT(world);
-    s_dynModelDrawCount = 0;
-    s_dynBrushDrawCount = 0;
+    R_DpvsClearDynEntDrawLists();
     for (int kind = 0; kind < GFX_DYNENT_KINDS; ++kind) {
         if (!world->dynEntVisData[kind][SCENE_VIEW_CAMERA])
             continue;
@@ -723,9 +739,10 @@ void R_DpvsFinishDynEnts(const GfxViewInfo *viewInfo)
             }
         }
     }
-    if (!Dvar_GetBool(r_drawXModels))
+    // The frame's copies of the switches, so that the lists agree with the frame's other passes.
+    if (!g_frameDraw.drawXModels)
         s_dynModelDrawCount = 0;
-    if (!Dvar_GetBool(r_drawBModels))
+    if (!g_frameDraw.drawBModels)
         s_dynBrushDrawCount = 0;
 }
 
@@ -832,13 +849,6 @@ bool WithinDistance(const float a[3], const float b[3], float distance)
 const float *VisibilityColor(uint8_t visible)
 {
     return visible == 1 ? kSeenColor : kCulledColor;
-}
-
-void SphereBox(DebugGlobals *debug, const float origin[3], float radius, const float *color)
-{
-    const float mins[3] = {origin[0] - radius, origin[1] - radius, origin[2] - radius};
-    const float maxs[3] = {origin[0] + radius, origin[1] + radius, origin[2] + radius};
-    R_AddDebugBox(debug, mins, maxs, color);
 }
 
 void ShowModelNames(DebugGlobals *debug, const float viewOrigin[3])

@@ -76,6 +76,8 @@ struct GfxDynEntBrushDraw {
 };
 int R_GetDynEntModelDraws(const GfxDynEntModelDraw **out);
 int R_GetDynEntBrushDraws(const GfxDynEntBrushDraw **out);
+// Empties both lists; a scene clear and a world load start from none.
+void R_DpvsClearDynEntDrawLists();
 
 // One surface of a reserved brush model in the scene-surface buffer (12 bytes): the brush's
 // placement with its scale, the world surface and the copied source record (its shader constant

@@ -2,6 +2,7 @@
 // planes (the occluder's own and one through the eye and each edge) for the frame.
 #include <cstring>
 
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
@@ -20,6 +21,11 @@ struct GfxOccluder {
 static_assert(sizeof(GfxOccluder) == 68);
 
 constexpr uint32_t OCCLUDER_ENABLED = 1;
+
+const float kVisibleEdgeColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+const float kReplacedColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+const float kKeptFillColor[4] = {0.0f, 0.0f, 1.0f, 0.25f};
+const float kKeptOutlineColor[4] = {0.0f, 0.5f, 1.0f, 1.0f};
 
 int s_chosenIndex[DPVS_MAX_OCCLUDERS];
 float s_chosenDist2[DPVS_MAX_OCCLUDERS];
@@ -80,9 +86,26 @@ void PlaneThrough(const float n[3], const float p[3], float out[4])
     out[3] = Vec3Dot(unit, p);
 }
 
+void DrawOutline(const GfxOccluder &occ, const float color[4])
+{
+    R_AddDebugPolyline(R_GetFrameDebugGlobals(), 4, occ.points, color, 0);
+}
+
+// The kept occluder from both sides, so it shows whichever way the camera faces it.
+void DrawKept(const GfxOccluder &occ)
+{
+    const float reversed[4][3] = {{occ.points[3][0], occ.points[3][1], occ.points[3][2]},
+                                  {occ.points[2][0], occ.points[2][1], occ.points[2][2]},
+                                  {occ.points[1][0], occ.points[1][1], occ.points[1][2]},
+                                  {occ.points[0][0], occ.points[0][1], occ.points[0][2]}};
+    DebugPolySet *polys = &R_GetFrameDebugGlobals()->polySet;
+    R_AddDebugPolygon(polys, 4, occ.points, kKeptFillColor, true, kKeptOutlineColor, true);
+    R_AddDebugPolygon(polys, 4, reversed, kKeptFillColor, true, kKeptOutlineColor, true);
+}
+
 // Builds the volume; false when the occluder adds nothing this frame.
 bool BuildVolume(const GfxOccluder &occ, int edgeMask, const float eye[3], const float forward[3],
-                 float volume[5][4])
+                 float volume[5][4], bool show)
 {
     float e1[3], e3[3], n[3];
     Vec3Sub(occ.points[1], occ.points[0], e1);
@@ -111,9 +134,11 @@ bool BuildVolume(const GfxOccluder &occ, int edgeMask, const float eye[3], const
         }
         if (Vec3Dot(plane, ahead) > plane[3])
             looksThrough = false;
-        if (edgeMask & (1 << k))
+        if (edgeMask & (1 << k)) {
             std::memcpy(volume[k + 1], plane, sizeof(plane));
-        else
+            if (show)
+                R_AddDebugLine(R_GetFrameDebugGlobals(), occ.points[k], occ.points[(k + 1) & 3], kVisibleEdgeColor, 0);
+        } else
             std::memcpy(volume[k + 1], volume[k], sizeof(plane));
     }
     return edgeMask || looksThrough;
@@ -150,6 +175,7 @@ void R_DpvsChooseOccluders(const GfxViewParms *viewParms)
     }
     const float *eye = viewParms->origin;
     const float *forward = viewParms->axis[0];
+    const bool show = Dvar_GetInt(r_showOccluders) > 0;
     for (uint32_t index = 0; index < world->occluderCount; ++index) {
         const GfxOccluder occ = ReadOccluder(world, index);
         if (!(occ.flags & OCCLUDER_ENABLED))
@@ -163,7 +189,7 @@ void R_DpvsChooseOccluders(const GfxViewParms *viewParms)
         }
         float(*volume)[4] = dpvsGlob.occluderPlanes[DPVS_MAX_OCCLUDERS];
         const int edgeMask = VisibleEdgeMask(occ, planes, planeCount, farIndex);
-        if (!BuildVolume(occ, edgeMask, eye, forward, volume))
+        if (!BuildVolume(occ, edgeMask, eye, forward, volume, show))
             continue;
         float centre[3] = {};
         for (const float *p : occ.points)
@@ -180,6 +206,8 @@ void R_DpvsChooseOccluders(const GfxViewParms *viewParms)
             }
             if (!(dist2 < s_chosenDist2[slot]))
                 continue;
+            if (show)
+                DrawOutline(ReadOccluder(world, static_cast<uint32_t>(s_chosenIndex[slot])), kReplacedColor);
         } else {
             ++dpvsGlob.numOccluders;
         }
@@ -187,6 +215,8 @@ void R_DpvsChooseOccluders(const GfxViewParms *viewParms)
         s_chosenIndex[slot] = static_cast<int>(index);
         s_chosenDist2[slot] = dist2;
     }
+    for (int i = 0; show && i < dpvsGlob.numOccluders; ++i)
+        DrawKept(ReadOccluder(world, static_cast<uint32_t>(s_chosenIndex[i])));
 }
 
 int R_DpvsGetChosenOccluders(const int **indices)

@@ -4,8 +4,10 @@
 // inside it; the culling jobs read the cache.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
@@ -49,8 +51,14 @@ struct WalkSettings {
     float minClipArea;
     bool useForceInvisible;
     bool occluderTest;
+    int showPortals;
 };
 WalkSettings s_walk;
+
+const float kPortalColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+const float kBevelColor[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+const float kSkippedBevelColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+const float kCellLabelColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
 
 int s_childPlanesCount;
 
@@ -425,8 +433,16 @@ void AddBevelPlanes(DpvsClipPlane *out, int *count, const float mins[2], const f
         bool parallel = false;
         for (int e = 0; !untested && e < n && !parallel; ++e)
             parallel = Vec3Dot(bevels[i], edgeNormals[e]) > s_walk.bevels;
-        if (!parallel)
-            AppendPlane(out, count, bevels[i], corners[i]);
+        // A bevel shows as the screen edge it was built from.
+        const float *edgeEnd = corners[(i + 1) & 3];
+        if (parallel) {
+            if (s_walk.showPortals & 2)
+                R_AddDebugLine(R_GetFrameDebugGlobals(), corners[i], edgeEnd, kSkippedBevelColor, 0);
+            continue;
+        }
+        AppendPlane(out, count, bevels[i], corners[i]);
+        if (s_walk.showPortals)
+            R_AddDebugLine(R_GetFrameDebugGlobals(), corners[i], edgeEnd, kBevelColor, 0);
     }
 }
 
@@ -623,6 +639,7 @@ void ReadWalkSettings()
     s_walk.minClipArea = Dvar_GetFloat(r_portalMinClipArea);
     s_walk.useForceInvisible = Dvar_GetBool(r_dpvs_useCellForceInvisibleBits);
     s_walk.occluderTest = Dvar_GetBool(r_portalOccluderTest);
+    s_walk.showPortals = Dvar_GetInt(r_showPortals);
 }
 
 // What a walk that stops early leaves queued goes back at rest.
@@ -664,6 +681,8 @@ void WalkPortals(int eyeCell, DpvsClipPlane *planes, int planeCount)
         ASSERT((PlaneDistToEye(portal->plane) <= 0.125f * 0.999f));
         Point3 polygon[DPVS_HULL_BLOCK_POINTS];
         HullToPolygon(portal, hull, n, polygon);
+        if (s_walk.showPortals && !s_walk.bevelsOnly)
+            R_AddDebugPolyline(R_GetFrameDebugGlobals(), n, polygon, kPortalColor, 0);
         ASSERT(((!dpvsGlob.cellsCached) || (s_childPlanesCount >= dpvsGlob.numCachedPlanes)));
         int clipChildren = 1;
         const int m = BuildPortalPlanes(dpvsGlob.childPlanes + s_childPlanesCount, polygon, n, &clipChildren);
@@ -737,6 +756,15 @@ void R_DpvsMarkCellVisible(int cellIndex)
 {
     ASSERT(cellIndex < DPVS_MAX_CELLS);
     dpvsGlob.cellVisible[cellIndex] = dpvsGlob.cellForceInvisible[cellIndex] == 0;
+    if (!Dvar_GetInt(r_showPortals))
+        return;
+    const GfxCell &cell = rgp.world->cells[cellIndex];
+    float centre[3];
+    Vec3Add(cell.mins, cell.maxs, centre);
+    Vec3Scale(centre, 0.5f, centre);
+    char label[12];
+    std::snprintf(label, sizeof(label), "%i", cellIndex);
+    R_AddDebugString(R_GetFrameDebugGlobals(), centre, kCellLabelColor, 1.0f, label);
 }
 
 void R_DpvsFindVisibleCells(int cellIndex)

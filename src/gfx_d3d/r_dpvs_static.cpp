@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "universal/assertive.h"
@@ -20,7 +21,19 @@ struct CullTargets {
     const uint16_t *sortedSurfIndex;
     const GfxStaticModelInst *smodelInsts;
     const GfxSurface *surfaces;
+    int showTrees;     // r_showAabbTrees
+    int showOccluders; // r_showOccluders
 };
+
+const float kTreeColor[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+const float kVisibleSurfaceColor[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+const float kOccludedColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+const float kEscapedColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+
+void DrawBox(const float *box, const float color[4])
+{
+    R_AddDebugBox(R_GetFrameDebugGlobals(), box, box + 3, color);
+}
 
 // The plane's value at the box's corner farthest along its normal, or at the nearest one (the
 // other side of the far corner on every axis).
@@ -74,8 +87,9 @@ void MarkSurfaceRange(const CullTargets &t, const GfxAabbTree &node)
 // Each item of a leaf still unmarked is tested against the planes and the volumes left; indexAt
 // gives the item's index (or a value past limit), boxOf its mins followed by its maxs.
 template <typename IndexAt, typename BoxOf>
-void TestLeafItems(uint32_t count, IndexAt indexAt, uint8_t *vis, uint32_t limit, BoxOf boxOf,
-                   const DpvsClipPlane *planes, int planeCount, int numOccluders, const float (*volumes)[5][4])
+void TestLeafItems(const CullTargets &t, uint32_t count, IndexAt indexAt, uint8_t *vis, uint32_t limit, BoxOf boxOf,
+                   const DpvsClipPlane *planes, int planeCount, int numOccluders, const float (*volumes)[5][4],
+                   const float *visibleColor)
 {
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t index = indexAt(i);
@@ -84,9 +98,14 @@ void TestLeafItems(uint32_t count, IndexAt indexAt, uint8_t *vis, uint32_t limit
         const float *box = boxOf(index);
         if (BoxOutside(box, planes, planeCount))
             continue;
-        if (numOccluders && R_DpvsBoxOccluded(box, box + 3, numOccluders, volumes))
+        if (numOccluders && R_DpvsBoxOccluded(box, box + 3, numOccluders, volumes)) {
+            if (t.showOccluders)
+                DrawBox(box, kOccludedColor);
             continue;
+        }
         vis[index] = 1;
+        if (visibleColor)
+            DrawBox(box, visibleColor);
     }
 }
 
@@ -101,8 +120,13 @@ void CullAabbNode(const CullTargets &t, const GfxAabbTree &node, const DpvsClipP
     ASSERT(numOccluders >= 0);
     if (numOccluders > 0) {
         volumes = const_cast<float(*)[5][4]>(R_DpvsCullOccluders(node.mins, node.maxs, &numOccluders, volumes));
-        if (!volumes)
+        if (!volumes) {
+            if (t.showOccluders > 1)
+                DrawBox(node.mins, kOccludedColor);
             return;
+        }
+        if (!numOccluders && t.showOccluders > 2)
+            DrawBox(node.mins, kEscapedColor);
     }
     DpvsClipPlane childPlanes[DPVS_PORTAL_PLANES];
     int childCount = 0;
@@ -115,6 +139,8 @@ void CullAabbNode(const CullTargets &t, const GfxAabbTree &node, const DpvsClipP
     const bool smodels = g_frameDraw.drawSModels && t.smodelVis;
     const bool surfaces = g_frameDraw.drawWorld && t.surfaceVis;
     if (!childCount && !numOccluders) {
+        if (t.showTrees)
+            DrawBox(node.mins, kTreeColor);
         if (smodels)
             for (uint32_t i = 0; i < node.smodelIndexCount; ++i)
                 MarkSmodel(t, node.smodelIndexes[i]);
@@ -128,15 +154,18 @@ void CullAabbNode(const CullTargets &t, const GfxAabbTree &node, const DpvsClipP
             CullAabbNode(t, child[i], childPlanes, childCount, numOccluders, volumes);
         return;
     }
+    if (t.showTrees)
+        DrawBox(node.mins, kTreeColor);
     if (smodels)
         TestLeafItems(
-            node.smodelIndexCount, [&](uint32_t i) { return uint32_t(node.smodelIndexes[i]); }, t.smodelVis,
+            t, node.smodelIndexCount, [&](uint32_t i) { return uint32_t(node.smodelIndexes[i]); }, t.smodelVis,
             t.smodelCount, [&](uint32_t index) { return t.smodelInsts[index].mins; }, childPlanes, childCount,
-            numOccluders, volumes);
+            numOccluders, volumes, nullptr);
     if (surfaces)
         TestLeafItems(
-            node.surfaceCount, [&](uint32_t i) { return SurfaceAt(t, node, i); }, t.surfaceVis, t.surfaceCount,
-            [&](uint32_t index) { return t.surfaces[index].mins; }, childPlanes, childCount, numOccluders, volumes);
+            t, node.surfaceCount, [&](uint32_t i) { return SurfaceAt(t, node, i); }, t.surfaceVis, t.surfaceCount,
+            [&](uint32_t index) { return t.surfaces[index].mins; }, childPlanes, childCount, numOccluders, volumes,
+            (t.showTrees & 2) ? kVisibleSurfaceColor : nullptr);
 }
 
 } // namespace
@@ -177,6 +206,8 @@ void R_DpvsCullCellStatics(const DpvsClipPlane *planes, int planeCount, const Gf
         t.surfaceCount = 0;
     if (!t.smodelInsts)
         t.smodelCount = 0;
+    t.showTrees = Dvar_GetInt(r_showAabbTrees);
+    t.showOccluders = Dvar_GetInt(r_showOccluders);
     CullAabbNode(t, cell->aabbTree[0], local, std::max(planeCount, 0), numOccluders, volumes);
 }
 

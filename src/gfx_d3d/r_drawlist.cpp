@@ -143,16 +143,35 @@ void R_EmitStagesIntoList(int stageCount, int firstStage, GfxBackEndData *data, 
         ReEmitSorted(data, *list, added, list);
 }
 
+// A blinking group's setting: 0 draws it every frame, 1 on the frames with bit 3 of the frame
+// counter clear, 2 never.
+static bool BlinkLetsFrameThrough(const dvar_t *blink)
+{
+    switch (Dvar_GetInt(blink)) {
+    case 0:
+        return true;
+    case 1:
+        return !(rg.frontEndFrameCount & 8);
+    default:
+        return false;
+    }
+}
+
 void R_SetupDrawLists(GfxViewInfo *viewInfo, GfxBackEndData *data)
 {
+    const PixNamedEventScope event("setup draw lists");
     R_SetupDrawSurfListInfo(s_frameSetups, static_cast<int>(std::size(s_frameSetups)), viewInfo, &viewInfo->viewParms);
     GfxViewDrawList *lists = viewInfo->drawList;
     if (Dvar_GetBool(r_drawLitDrawlists)) {
+        const PixNamedEventScope litEvent("set up litInfo");
         for (int i = 0; i < 3; ++i)
             R_EmitStagesIntoList(1, i, data, &lists[i]);
     }
-    for (int i = 0; i < 3; ++i)
-        R_SplitDrawSurfList(16, &lists[i], &lists[i + 3]);
+    {
+        const PixNamedEventScope splitEvent("split litInfo");
+        for (int i = 0; i < 3; ++i)
+            R_SplitDrawSurfList(16, &lists[i], &lists[i + 3]);
+    }
     R_EmitStagesIntoList(1, 49, data, &lists[6]);
     R_EmitStagesIntoList(3, 16, data, &lists[17]);
     if (Dvar_GetBool(r_drawLightmapDrawlists)) {
@@ -164,12 +183,11 @@ void R_SetupDrawLists(GfxViewInfo *viewInfo, GfxBackEndData *data)
     R_MergeDrawSurfListInto(&lists[17], &lists[13], data, 56);
     for (int i = 0; i < 3; ++i)
         R_SplitDrawSurfList(16, &lists[7 + i], &lists[10 + i]);
-    // Blinking hides a group on the frames it is off; off here means every frame draws it.
-    if (!Dvar_GetBool(r_blinkLitQuasiOpaque) || !(rg.frontEndFrameCount & 8)) {
+    if (BlinkLetsFrameThrough(r_blinkLitQuasiOpaque)) {
         R_EmitStagesIntoList(2, 10, data, &lists[16]);
         R_MergeDrawSurfListInto(&lists[16], &lists[13], data, 56);
     }
-    if (!Dvar_GetBool(r_blinkTrans) || !(rg.frontEndFrameCount & 8)) {
+    if (BlinkLetsFrameThrough(r_blinkTrans)) {
         R_EmitStagesIntoList(3, 7, data, &lists[14]);
         R_EmitStagesIntoList(3, 19, data, &lists[14]);
         R_SortStageDrawSurfKeys(ListBegin(data, lists[14]), lists[14].count);
@@ -200,7 +218,10 @@ void R_FinishDecalAndEmissiveDrawSurfs(GfxBackEndData *data, GfxViewInfo *viewIn
     R_EmitStagesIntoList(DRAW_SURF_GLASS - DRAW_SURF_FX_CAMERA_LIT + 1, DRAW_SURF_FX_CAMERA_LIT, data, &lists[14]);
     R_MergeDrawSurfListInto(&lists[14], &lists[21], data, 56);
     // The camera's emissive effects, their code meshes and the super flares.
-    SortStages(22, DRAW_SURF_FX_SUPERFLARE - 22 + 1);
+    {
+        const PixNamedEventScope sortEvent("sort fx camera emissive");
+        SortStages(22, DRAW_SURF_FX_SUPERFLARE - 22 + 1);
+    }
     R_EmitStagesIntoList(1, DRAW_SURF_FX_CAMERA_EMISSIVE_CODE, data, &lists[20]);
     R_EmitStagesIntoList(1, DRAW_SURF_FX_SUPERFLARE, data, &lists[19]);
     R_EmitStagesIntoList(DRAW_SURF_FX_CAMERA_EMISSIVE_DECAL - 22 + 1, 22, data, &lists[18]);

@@ -8,8 +8,10 @@
 
 #include "gfx_d3d/r_dpvs_sceneent.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_lightgrid_sample.h"
+#include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/rb_state.h"
@@ -333,11 +335,10 @@ float R_UnpackStaticModelLighting(uint16_t packed)
     return float(double(packed) * 65537.0 / 4294967296.0 * 32.0 - 16.0);
 }
 
-void R_SetModelLightingLookupScale(GfxCmdBufSourceState *source)
+void R_SetModelLightingLookupScale(GfxCmdBufInput *input)
 {
-    R_SetCodeConstant(source, CONST_SRC_CODE_LIGHTING_LOOKUP_SCALE, 0.0029296875f, 1.5f / 256.0f, 0.375f, 0.0f);
-    // The model-lighting image is a device texture; without a device there is none to bind.
-    source->input.codeImages[TEXTURE_SRC_CODE_MODEL_LIGHTING] = nullptr;
+    R_SetInputCodeConstant(input, CONST_SRC_CODE_LIGHTING_LOOKUP_SCALE, 0.0029296875f, 1.5f / 256.0f, 0.375f, 0.0f);
+    input->codeImages[TEXTURE_SRC_CODE_MODEL_LIGHTING] = &g_imageProgs[IMAGE_PROG_MODEL_LIGHTING];
 }
 
 void R_SetModelLightingCoordsForHandle(uint16_t handle, GfxCmdBufSourceState *source)

@@ -88,7 +88,8 @@ void R_ModelLightingCoordsForHandle(uint16_t handle, float *u, float *v);
 uint16_t R_PackStaticModelLighting(float x);
 float R_UnpackStaticModelLighting(uint16_t packed);
 
+struct GfxCmdBufInput;
 struct GfxCmdBufSourceState;
-void R_SetModelLightingLookupScale(GfxCmdBufSourceState *source);
+void R_SetModelLightingLookupScale(GfxCmdBufInput *input);
 void R_SetModelLightingCoordsForHandle(uint16_t handle, GfxCmdBufSourceState *source);
 void R_SetStaticModelLightingCoords(const GfxStaticModelDrawInst *drawInst, GfxCmdBufSourceState *source);

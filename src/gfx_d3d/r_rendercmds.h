@@ -154,6 +154,8 @@ struct GfxViewInfo {
     const GfxLight *visibleLights;
     const DpvsClipPlane (*visibleLightPlanes)[6];
     int visibleLightCount;
+    // The camera's four side planes (normal, distance) as visibility built them for the view.
+    float frustumPlanes[4][4];
     int localClientNum;
     int viewInfoIndex;
     int sceneTime;

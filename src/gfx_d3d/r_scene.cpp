@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cgame/cg_scene_pose.h"
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_drawflags.h"
@@ -308,6 +309,28 @@ int R_AllocSceneBrush()
     return AllocSceneIndex(scene.sceneBrushCount, r_brushLimit);
 }
 
+namespace {
+
+// The pose's sphere as a box, and the pose's own bounds.
+void ShowPoseBounds(const DObj *obj, const cpose_t *pose, float scale)
+{
+    static const float sphereColor[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+    static const float boxColor[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+    float origin[3];
+    CG_GetPoseOrigin(pose, origin);
+    const float radius = DObjGetRadius(obj) * scale;
+    const float sphereMins[3] = {origin[0] - radius, origin[1] - radius, origin[2] - radius};
+    const float sphereMaxs[3] = {origin[0] + radius, origin[1] + radius, origin[2] + radius};
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    R_AddDebugBox(debug, sphereMins, sphereMaxs, sphereColor);
+    float mins[3];
+    float maxs[3];
+    CG_GetPoseBounds(pose, mins, maxs);
+    R_AddDebugBox(debug, mins, maxs, boxColor);
+}
+
+} // namespace
+
 void R_AddDObjToScene(DObj *obj, cpose_t *pose, int entnum, uint32_t renderFlags, const float lightingOrigin[3],
                       uint32_t param, float charredAmount, int secondaryModelIndex, int overrideHead,
                       const GfxShaderConstantSet *constSetOwner, float materialTime, float scale, bool marked)
@@ -322,6 +345,8 @@ void R_AddDObjToScene(DObj *obj, cpose_t *pose, int entnum, uint32_t renderFlags
     ASSERT(obj->numModels > 0);
     if (scene.dpvs.sceneDObjIndex[entnum] != NO_SCENE_INDEX)
         return;
+    if (Dvar_GetBool(r_showBounds))
+        ShowPoseBounds(obj, pose, scale);
     for (int i = 0; i < obj->numModels; ++i) {
         if (obj->models[i]->flags & XMODEL_FLAG_FLAGGED)
             renderFlags |= RENDER_FLAG_FLAGGED_MODEL;
@@ -699,6 +724,7 @@ void R_ShutdownScene()
     scene.sceneGlassBrushCount = 0;
     scene.addedLightCount.store(0);
     scene.markedSceneEntIndex = gfxCfg.entnumWorld;
+    scene.isFullScreen = false;
     R_ResetModelSkelBatch();
     s_defaultOmniLightDef = s_flashLightDef = nullptr;
 }

@@ -142,8 +142,8 @@ bool s_shadowableLightCacheStale = true;
 // The view's world and static-model emitters done; their light visibility into the view's slot.
 void WaitForWorldEmission(const GfxViewInfo *viewInfo)
 {
-    Com_WaitWorkerCmdsOfType(&r_add_bspWorkerCmd);
-    Com_WaitWorkerCmdsOfType(&r_add_staticmodelWorkerCmd);
+    Com_WaitLabelled("wait & assist r_add_bsp", &r_add_bspWorkerCmd);
+    Com_WaitLabelled("wait & assist r_add_staticmodel", &r_add_staticmodelWorkerCmd);
     R_CopyShadowableLightVisibility(viewInfo);
 }
 
@@ -152,6 +152,7 @@ void SetupVisibleLights(GfxViewInfo *viewInfo, bool lit)
 {
     const int slot = viewInfo->viewInfoIndex;
     s_viewLightCount[slot] = 0;
+    const PixNamedEventScope event("R_GetVisibleDLights");
     if (lit && Dvar_GetInt(r_dlightLimit) > 0) {
         R_DpvsCullAddedLights();
         s_viewLightCount[slot] = R_GetVisibleDLights(viewInfo->viewParms.origin, s_viewLights[slot]);
@@ -179,7 +180,7 @@ void SetupVisibleLights(GfxViewInfo *viewInfo, bool lit)
 // model, added here once the culling jobs are done, without lights, shadows or light maps.
 void AddFullbrightWorld(const GfxViewInfo *viewInfo)
 {
-    Com_WaitWorkerCmdsOfType(&r_dpvs_staticWorkerCmd);
+    Com_WaitLabelled("wait & assist r_dpvs_static", &r_dpvs_staticWorkerCmd);
     const GfxWorldDpvs &dpvs = rgp.world->dpvs;
     const struct {
         uint32_t begin, end;
@@ -237,8 +238,8 @@ void FinishDynamicSpotShadowCasters(const GfxViewInfo *viewInfo)
         return;
     R_AddDynamicSpotShadowEntities(light, viewInfo->visibleLightCount);
     R_SortDynamicSpotShadowEntities(light, viewInfo->visibleLightCount);
-    Com_WaitWorkerCmdsOfType(&r_add_bsp_dlightWorkerCmd);
-    Com_WaitWorkerCmdsOfType(&r_add_smodels_dlightWorkerCmd);
+    Com_WaitLabelled("wait & assist r_add_bsp_dlight", &r_add_bsp_dlightWorkerCmd);
+    Com_WaitLabelled("wait & assist r_add_smodels_dlight", &r_add_smodels_dlightWorkerCmd);
 }
 
 // The shadow-casting scene objects of each spot shadow of a primary light.
@@ -549,6 +550,8 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     viewInfo->sceneTime = scene.def.time;
     viewInfo->sceneFloatTime = scene.def.floatTime;
     viewInfo->isRenderingFullScreen = sceneParms->isFullScreen;
+    // The omni lights added from here on take the radius limit of this kind of view.
+    scene.isFullScreen = sceneParms->isFullScreen;
     viewInfo->isCameraCut = sceneParms->isCameraCut;
     viewInfo->isExtraCam = extraCamParms && extraCamParms->renderMode;
     viewInfo->noLodCull = refdef && refdef->noCullLodOut;
@@ -560,15 +563,19 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     R_SetWindShaderConstants(&viewInfo->input);
     R_SetExtraCamRenderTarget(extraCamParms, viewInfo);
     R_SetExtraCamShaderInputs(viewInfo);
-    GfxBackEndData *data = frontEndDataOut;
-    std::memset(data->shadowableLightIsVisible, 0, sizeof(data->shadowableLightIsVisible));
-    std::memset(data->shadowableLightHasShadowMap, 0, sizeof(data->shadowableLightHasShadowMap));
-    data->spotShadowCount = 0;
-    data->spotShadowLightIndex = -1;
-    data->spotLightCount = 0;
-    R_CopyPrimaryLightsToFrame();
+    // The frame's lights and shadows are the main view's: an extra camera drawn after it keeps
+    // them for the back end.
+    if (!viewInfo->isExtraCam) {
+        GfxBackEndData *data = frontEndDataOut;
+        std::memset(data->shadowableLightIsVisible, 0, sizeof(data->shadowableLightIsVisible));
+        std::memset(data->shadowableLightHasShadowMap, 0, sizeof(data->shadowableLightHasShadowMap));
+        data->spotShadowCount = 0;
+        data->spotShadowLightIndex = -1;
+        data->spotLightCount = 0;
+        R_CopyPrimaryLightsToFrame();
+    }
     // The spot-light effect may move the light the view's dynamic lights lead with.
-    Com_WaitWorkerCmdsOfType(&fx_update_spotWorkerCmd);
+    Com_WaitLabelled("wait & assist fx_update_spot", &fx_update_spotWorkerCmd);
     // An extra camera sees no dynamic lights.
     if (!viewInfo->isExtraCam)
         SetupVisibleLights(viewInfo, lit);
@@ -586,6 +593,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
         CG_GenerateSceneCodeMeshes(viewInfo->localClientNum);
     {
         const PixNamedEventScope visibilityEvent("R_SetupVisibility");
+        R_DpvsCopyViewPlanesToViewInfo(viewInfo->frustumPlanes, viewInfo->localClientNum);
         R_InitialEntityCulling();
         R_AddWorldSurfacesDpvs();
         R_AddSunShadowEntityVisibility(viewInfo);
@@ -594,7 +602,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
         QueueWorldEmission(viewInfo, !viewInfo->isExtraCam);
         // The emitters requeue while the culling jobs are pending: a main thread running commands
         // inline must run those first, or it would only ever see the emitters.
-        Com_WaitWorkerCmdsOfType(&r_dpvs_staticWorkerCmd);
+        Com_WaitLabelled("wait & assist r_dpvs_static", &r_dpvs_staticWorkerCmd);
         // With the light cache on, the shadow choice reads what this view slot saw last frame and
         // the emitters finish while the entities are culled; a camera cut or a new world waits.
         waitEmittersEarly = viewInfo->isCameraCut || s_shadowableLightCacheStale ||
@@ -608,9 +616,9 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     // of the same frame would add them a second time.
     if (!viewInfo->isExtraCam)
         DynEntPieces_AddDrawSurfs();
-    Com_WaitWorkerCmdsOfType(&r_dpvs_dynmodelWorkerCmd);
-    Com_WaitWorkerCmdsOfType(&r_dpvs_dynbrushWorkerCmd);
-    Com_WaitWorkerCmdsOfType(&r_dpvs_sceneentWorkerCmd);
+    Com_WaitLabelled("wait & assist r_dpvs_dynmodel", &r_dpvs_dynmodelWorkerCmd);
+    Com_WaitLabelled("wait & assist r_dpvs_dynbrush", &r_dpvs_dynbrushWorkerCmd);
+    Com_WaitLabelled("wait & assist r_dpvs_sceneent", &r_dpvs_sceneentWorkerCmd);
     R_WaitForSkelWorkerCmds();
     // The shadow choice reads which lights the emitters saw; its spot shadows mark their casters,
     // which the final entity passes then count as visible. Shadows are chosen only while shadow
@@ -633,8 +641,11 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     if (lit && !waitEmittersEarly)
         WaitForWorldEmission(viewInfo);
     // The skinned cache is this frame's: its vertices are written before the frame is issued.
-    Com_WaitWorkerCmdsOfType(&r_model_skinWorkerCmd);
-    R_WaitSceneEntSurfaces(R_SceneEntSurfBegin());
+    Com_WaitLabelled("wait & assist r_model_skin", &r_model_skinWorkerCmd);
+    {
+        const PixNamedEventScope event("R_FinishSceneEntDrawSurfs");
+        R_WaitSceneEntSurfaces(R_SceneEntSurfBegin());
+    }
     if (lit) {
         if (viewInfo->sunShadowActive)
             R_AddAllSceneEntSurfacesSunShadow();

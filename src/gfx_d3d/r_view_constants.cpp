@@ -9,6 +9,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_rendercmds_2d.h"
@@ -391,9 +392,11 @@ void R_SetupViewShaderInputs(GfxViewInfo *viewInfo, const GfxSceneParms *scenePa
     R_SetHeroLightingConstants(input);
     R_SetSkyColorMatrixConstants(input);
     R_SetSkyIntensityConstant(input, viewInfo->viewParms.axis[0]);
+    R_SetModelLightingLookupScale(input);
     R_SetSkyTransitionConstant(input);
     R_SetSunConstants(input, &frontEndDataOut->sunLight);
     R_SetFogConstants(input, &frontEndDataOut->fog, viewInfo->viewParms.origin);
+    R_SetAdsZScale(input, refdef ? refdef->adsZScale : 1.0f);
     R_SetExtraCamConstant(input, viewInfo->isExtraCam);
     const float *origin = viewInfo->viewParms.origin;
     if (origin[3] != 0.0f)

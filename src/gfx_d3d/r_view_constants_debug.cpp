@@ -2,6 +2,8 @@
 
 #include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_volumes.h"
 #include "qcommon/dvar.h"
@@ -58,9 +60,19 @@ void R_DrawSunDirection(const float axis[3][3], const float origin[3])
     R_AddDebugAxis(debug, s_sunAnchor, axes, 40.0f, 0);
 }
 
+void R_DrawOutdoorBounds()
+{
+    const GfxWorld *world = rgp.world;
+    if (!Dvar_GetBool(r_showOutdoorVolumeDebug) || !world || !world->outdoorBoundsCount || !world->outdoorBounds)
+        return;
+    static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    R_AddDebugBox(R_GetFrameDebugGlobals(), &world->outdoorBounds[0][0], &world->outdoorBounds[0][3], white);
+}
+
 void R_DrawViewLightDebug(const GfxViewInfo *viewInfo)
 {
     R_DrawSunDirection(viewInfo->viewParms.axis, viewInfo->viewParms.origin);
+    R_DrawOutdoorBounds();
     if (!Dvar_GetBool(r_debugShowPrimaryLights))
         return;
     static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};

@@ -10,6 +10,8 @@ void R_DrawLightBox(const GfxLight *light, const GfxViewInfo *viewInfo, const fl
 // With r_showSunDirectionDebug: the sun direction from a point anchored 100 units ahead of the view
 // the first time it is shown.
 void R_DrawSunDirection(const float axis[3][3], const float origin[3]);
-// The view's light debug displays: the sun direction, and with r_debugShowPrimaryLights every
+// With r_showOutdoorVolumeDebug: the world's outdoor bounds (the first record the map gives).
+void R_DrawOutdoorBounds();
+// The view's light debug displays: the sun direction, the outdoor bounds, and with r_debugShowPrimaryLights every
 // shadowable light and a box around each spot shadow's light.
 void R_DrawViewLightDebug(const GfxViewInfo *viewInfo);

@@ -140,13 +140,16 @@ void R_ProcessCmd_FxPostUpdate(void *data)
 {
     const PixNamedEventScope event("R_ProcessCmd_FxPostUpdate");
     const auto *cmd = static_cast<const GfxFxUpdateCmd *>(data);
-    Com_WaitWorkerCmdsOfType(&fx_updateWorkerCmd);
+    Com_WaitLabelled("wait for fx_update", &fx_updateWorkerCmd);
     FxSystem *system = FX_GetSystem(cmd->localClientNum);
     // A system shut down since the command was queued has nothing to finish.
     if (!system->isInitialized || !system->shared)
         return;
     FX_ProcessActionsPPU(system);
-    Com_FinishWorkerCmdsOfGroup(&fx_addMarkJobGroup);
+    {
+        const PixNamedEventScope markEvent("wait for fx_add_mark");
+        Com_FinishWorkerCmdsOfGroup(&fx_addMarkJobGroup);
+    }
     FX_EndUpdate(cmd->localClientNum);
     R_DrawEffects(data);
 }
@@ -155,9 +158,9 @@ void R_DrawEffects(void *data)
 {
     const PixNamedEventScope event("R_DrawEffects");
     const auto *cmd = static_cast<const GfxFxUpdateCmd *>(data);
-    Com_WaitWorkerCmdsOfType(&fx_update_nonspriteWorkerCmd);
-    Com_WaitWorkerCmdsOfType(&fx_update_portalledWorkerCmd);
-    Com_WaitWorkerCmdsOfType(&fx_draw_nonspriteWorkerCmd);
+    Com_WaitLabelled("wait fx_update_nonsprite", &fx_update_nonspriteWorkerCmd);
+    Com_WaitLabelled("wait fx_update_portalled", &fx_update_portalledWorkerCmd);
+    Com_WaitLabelled("wait fx_draw_nonsprite", &fx_draw_nonspriteWorkerCmd);
     FX_WaitForFxSpawnWorkers(cmd->localClientNum);
     const FxDrawView &draw = s_fxDrawViews[cmd->localClientNum];
     if (draw.valid)

@@ -188,7 +188,7 @@ bool Com_AllWorkerCmdsIdle()
     return true;
 }
 
-static void Com_WaitLabelled(const char *label, WorkerCmdType *type)
+void Com_WaitLabelled(const char *label, WorkerCmdType *type)
 {
     PIXBeginNamedEvent(0, label);
     Com_WaitWorkerCmdsOfType(type);

@@ -46,6 +46,8 @@ void Com_WorkerCmdEnd(jqBatch *batch, void *data, bool done);
 int32_t Com_WorkerCmdSequence(const jqBatch *batch);
 
 void Com_WaitWorkerCmdsOfType(WorkerCmdType *type);
+// The same wait inside a profile event of that name.
+void Com_WaitLabelled(const char *label, WorkerCmdType *type);
 void Com_WaitForGroup(jqBatchGroup *group, int targets);
 void Com_FinishWorkerCmdsOfType(WorkerCmdType *type);
 void Com_FinishWorkerCmdsOfGroup(jqBatchGroup *group);

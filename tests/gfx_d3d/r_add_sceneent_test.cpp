@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_primarylight_lines.h"
 #include "gfx_d3d/r_emit_test_world.h"
 #include "gfx_d3d/r_hero_lights.h"
 #include "gfx_d3d/r_light.h"
@@ -290,6 +291,41 @@ TEST_F(SceneModelJob, ARefusedLightingHandleDropsOnlyThatModelWithWarning5)
     EXPECT_EQ(prints.Count("model lighting handle alloc failed - not drawing model\n"), 1);
 }
 
+// A drawn scene model shows its shader constant set and its primary-light lines like a scene
+// entity.
+TEST_F(SceneModelJob, ADrawnSceneModelShowsItsConstantSetAndPrimaryLightLines)
+{
+    ASSERT_NE(frontEndDataOut, nullptr);
+    const int savedCount = frontEndDataOut->shaderConstantSetCount;
+    frontEndDataOut->shaderConstantSetCount = 1;
+    GfxShaderConstantSet set = {};
+    R_ShaderConstantSetSetFloat4(&set, R_ShaderConstantSetAddConstant(&set, "scriptVector0"), 1, 2, 3, 4);
+    scene.sceneModel[0].shaderConstantSetIndex = R_AddShaderConstantSet(&set);
+    Vec3Set(scene.def.viewOffset, 0, 0, 0);
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    R_InitDebugGlobals(debug);
+    Dvar_SetFloat(r_shader_constant_set_debug_range, 100.0f);
+    Dvar_SetInt(r_debugShowPrimaryLightLines, PRIMARY_LIGHT_LINES_SCENE_ENT);
+    R_InitSceneEntSurfLists(R_SceneEntSurfBegin(), R_SceneEntSurfEnd());
+    SceneEntSurfCmd cmd{};
+    cmd.begin = R_SceneEntSurfBegin();
+    cmd.end = R_SceneEntSurfEnd();
+    cmd.records = scene.sceneModel;
+    cmd.visCamera = scene.sceneModelVisData[SCENE_VIEW_CAMERA];
+    cmd.count = 1;
+    R_AddSceneModelSurfacesJob(&cmd);
+    R_WaitSceneEntSurfaces(R_SceneEntSurfBegin());
+    Dvar_Reset(r_shader_constant_set_debug_range, DVAR_SOURCE_INTERNAL);
+    Dvar_Reset(r_debugShowPrimaryLightLines, DVAR_SOURCE_INTERNAL);
+    int shown = 0;
+    for (int i = 0; i < debug->strings.count; ++i)
+        shown += !std::strcmp(debug->strings.entries[i].text, "scriptVector0 1.0 2.0 3.0 4.0");
+    EXPECT_EQ(shown, 1);
+    EXPECT_GT(debug->lines.count, 0) << "the model's primary-light lines";
+    scene.sceneModel[0].shaderConstantSetIndex = 0;
+    frontEndDataOut->shaderConstantSetCount = savedCount;
+}
+
 } // namespace
 
 namespace {
@@ -406,6 +442,11 @@ TEST_F(DynamicModelSurfaces, ASeenDynamicModelIsLitDrawnAndCastsIntoTheSunPartit
     const bool sunCaster = light == 255 || light == 1;
     EXPECT_EQ(Count(35), sunCaster ? 1 : 0) << "partition 1 takes it when the sun or no light lights it: "
                                              << int(light);
+
+    // A new world starts with no dynamic entities listed.
+    R_DpvsWorldLoaded();
+    const GfxDynEntModelDraw *draws = nullptr;
+    EXPECT_EQ(R_GetDynEntModelDraws(&draws), 0);
 }
 
 TEST_F(DynamicModelSurfaces, AnUnseenModelAddsNothingAndTheCharredOverrideTakesADrawFlagsRecord)

@@ -165,7 +165,7 @@ TEST_F(ModelLighting, DrawConstantsCarryTheCoordinatesAndTheSample)
     EXPECT_EQ(source->input.consts[69][1], 130.0f / 256);
     EXPECT_EQ(source->input.consts[69][2], 0.5f);
     EXPECT_EQ(source->input.consts[69][3], 1.0f);
-    R_SetModelLightingLookupScale(source.get());
+    R_SetModelLightingLookupScale(&source->input);
     EXPECT_EQ(source->input.consts[43][0], 0.0029296875f);
 }
 

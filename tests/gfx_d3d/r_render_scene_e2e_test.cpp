@@ -463,6 +463,15 @@ TEST_F(RenderSceneEndToEnd, AnExtraCameraViewOfTheSameWorldGetsItsOwnDrawLists)
     ASSERT_EQ(models.size(), 1u);
     EXPECT_GE(extra.drawList[0].start, main.drawList[0].start + main.drawList[0].count);
     EXPECT_EQ(extra.drawList[0].viewInfo, &extra);
+    // Each view carries the camera's four side planes as visibility built them.
+    const DpvsViewState &camera = dpvsGlob.views[0][SCENE_VIEW_CAMERA];
+    for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(main.frustumPlanes[i][k], camera.frustumPlanes[i].normal[k]) << i;
+        EXPECT_EQ(main.frustumPlanes[i][3], camera.frustumPlanes[i].dist) << i;
+        // A point down the view axis is inside every side plane.
+        EXPECT_GT(main.frustumPlanes[i][0] * 150.0f + main.frustumPlanes[i][3], 0.0f) << i;
+    }
 }
 
 // Every view's record carries the UI texture windows as they stood when the view was built: a
@@ -637,6 +646,16 @@ TEST_F(RenderSceneEndToEnd, TheSunAndASpotShadowTakeEntityCastersOnWorkersAndInl
     for (int p = 0; p < 2; ++p)
         EXPECT_EQ(inline_.sun[p], workers.sun[p]) << p;
     EXPECT_EQ(inline_.spot, workers.spot);
+    // An extra camera drawn after the main view leaves the frame's shadows to the main view.
+    m_afterMainView = [](const refdef_t &main) {
+        const GfxExtraCamParms parms{0, R_EXTRACAM_RENDER_FULL};
+        R_RenderExtraCamScene(&main, &parms);
+    };
+    const Result withExtraCam = run(1);
+    m_afterMainView = nullptr;
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 2);
+    EXPECT_EQ(withExtraCam.spotShadows, workers.spotShadows);
+    EXPECT_NE(frontEndDataOut->shadowableLightHasShadowMap[1], 0) << "the sun's shadow map";
     // Without shadow maps no light is chosen for a shadow.
     Dvar_SetBool(sm_enable, false);
     EXPECT_EQ(run(1).spotShadows, 0);
@@ -657,3 +676,125 @@ TEST_F(RenderSceneEndToEnd, TheSunAndASpotShadowTakeEntityCastersOnWorkersAndInl
 }
 
 } // namespace
+
+namespace {
+
+bool LineOnBox(const trDebugLine_t &line, const float mins[3], const float maxs[3])
+{
+    for (const float *p : {line.start, line.end}) {
+        for (int k = 0; k < 3; ++k) {
+            if (p[k] != mins[k] && p[k] != maxs[k])
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// The visibility displays of a frame reach the frame's debug store: the cell labels and portal
+// outlines, the cells' tree boxes, the chosen occluder, the locked frustum and the outdoor bounds.
+TEST_F(RenderSceneEndToEnd, TheVisibilityDisplaysDrawTheFrameOnTheDebugRoad)
+{
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    GfxWorld &w = m_cells.world;
+    float outdoor[1][6] = {{-5, -6, -7, 305, 56, 57}};
+    w.outdoorBounds = outdoor;
+    w.outdoorBoundsCount = 1;
+    m_cells.AddOccluder("wall", 250.0f, 0.0f, 0.0f, 10.0f, true);
+    struct Counts {
+        int labels = 0, portalLines = 0, treeLines = 0, outdoorLines = 0, occluderEdges = 0, occluderPolys = 0;
+        int lines = 0;
+    };
+    auto frameWith = [&](const dvar_t *dvar, int value) {
+        R_InitDebugGlobals(debug);
+        Dvar_SetBool(r_enableOccluders, true);
+        if (dvar->type == DVAR_TYPE_BOOL)
+            Dvar_SetBool(dvar, value != 0);
+        else
+            Dvar_SetInt(dvar, value);
+        Frame(1);
+        Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
+        Dvar_Reset(r_enableOccluders, DVAR_SOURCE_INTERNAL);
+        Counts c;
+        for (int i = 0; i < debug->strings.count; ++i) {
+            const std::string text = debug->strings.entries[i].text;
+            c.labels += text == "0" || text == "1" || text == "2";
+        }
+        c.lines = debug->lines.count;
+        for (int i = 0; i < debug->lines.count; ++i) {
+            const trDebugLine_t &line = debug->lines.entries[i];
+            c.portalLines += line.start[0] == 100.0f && line.end[0] == 100.0f;
+            for (int cell = 0; cell < 3; ++cell)
+                c.treeLines += LineOnBox(line, m_trees[cell].mins, m_trees[cell].maxs);
+            c.outdoorLines += LineOnBox(line, outdoor[0], outdoor[0] + 3);
+            c.occluderEdges += line.start[0] == 250.0f && line.end[0] == 250.0f;
+        }
+        c.occluderPolys = debug->polySet.polyCount;
+        return c;
+    };
+    const Counts plain = frameWith(r_showPortals, 0);
+    EXPECT_EQ(plain.labels + plain.portalLines + plain.treeLines + plain.outdoorLines + plain.occluderEdges, 0);
+    EXPECT_EQ(plain.occluderPolys, 0);
+
+    const Counts portals = frameWith(r_showPortals, 1);
+    EXPECT_EQ(portals.labels, 3) << "one label per visible cell";
+    EXPECT_GE(portals.portalLines, 4) << "the outline of the portal at x = 100";
+
+    const Counts trees = frameWith(r_showAabbTrees, 1);
+    EXPECT_GE(trees.treeLines, 36) << "a box for each cell's leaf";
+
+    const Counts occluders = frameWith(r_showOccluders, 1);
+    EXPECT_EQ(occluders.occluderEdges, 4);
+    EXPECT_EQ(occluders.occluderPolys, 2) << "the kept occluder in both windings";
+
+    const Counts outdoorBox = frameWith(r_showOutdoorVolumeDebug, 1);
+    EXPECT_EQ(outdoorBox.outdoorLines, 12);
+
+    const Counts locked = frameWith(r_lockPvsInCode, 1);
+    EXPECT_EQ(locked.lines - plain.lines, 16) << "the frustum's twelve edges and four rays from the eye";
+    w.outdoorBounds = nullptr;
+    w.outdoorBoundsCount = 0;
+}
+
+// A view's full-screen state picks the radius limit of the omni lights added after it.
+TEST_F(RenderSceneEndToEnd, TheViewsFullScreenStateLimitsTheNextOmniLights)
+{
+    const GfxVidConfig saved = vidConfig;
+    Dvar_SetFloat(r_dlightMaxFullScreenRadius, 300.0f);
+    Dvar_SetFloat(r_dlightMaxNonFullScreenRadius, 100.0f);
+    struct Case {
+        uint32_t displayWidth, displayHeight;
+        float radius;
+    } const cases[] = {{640, 480, 300.0f}, {1280, 720, 100.0f}};
+    for (const Case &c : cases) {
+        vidConfig.words[VIDCONFIG_DISPLAY_WIDTH] = c.displayWidth;
+        vidConfig.words[VIDCONFIG_DISPLAY_HEIGHT] = c.displayHeight;
+        Frame(1);
+        EXPECT_EQ(frontEndDataOut->viewInfo[0].isRenderingFullScreen, c.displayWidth == 640);
+        R_ClearScene(0, false, false);
+        const float origin[3] = {50, 0, 0};
+        R_AddOmniLightToScene(origin, 5000.0f, 1, 1, 1, 1);
+        ASSERT_EQ(scene.addedLightCount.load(), 1);
+        EXPECT_FLOAT_EQ(scene.addedLight[0].radius, c.radius) << c.displayWidth;
+    }
+    Dvar_Reset(r_dlightMaxFullScreenRadius, DVAR_SOURCE_INTERNAL);
+    Dvar_Reset(r_dlightMaxNonFullScreenRadius, DVAR_SOURCE_INTERNAL);
+    vidConfig = saved;
+    scene.isFullScreen = false;
+}
+
+// The view's input takes the model-lighting lookup scale with its image and the refdef's
+// aim-down-the-sights depth scale.
+TEST_F(RenderSceneEndToEnd, TheViewsInputCarriesTheLightingLookupAndTheAdsDepthScale)
+{
+    m_editRefdef = [](refdef_t *refdef) { refdef->adsZScale = 0.25f; };
+    Frame(1);
+    m_editRefdef = nullptr;
+    const GfxCmdBufInput &input = frontEndDataOut->viewInfo[0].input;
+    EXPECT_EQ(input.consts[43][0], 0.0029296875f);
+    EXPECT_EQ(input.consts[43][2], 0.375f);
+    EXPECT_EQ(input.codeImages[3], &g_imageProgs[IMAGE_PROG_MODEL_LIGHTING]);
+    EXPECT_EQ(input.consts[157][0], 0.25f) << "adsZScale";
+    EXPECT_EQ(input.consts[157][1], 0.0f);
+}

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
 #include "cgame/cg_ragdoll_queries.h"
+#include "gfx_d3d/r_debug.h"
+#include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_light.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene_test_support.h"
+#include "universal/com_vector.h"
 #include "qcommon/dvar_table.h"
 #include "xanim/dobj.h"
 #include "xanim/xmodel.h"
@@ -94,6 +98,63 @@ TEST_F(Scene, AnObjectIsAnEntityOrAModelByItsFlagsModelsAndTree)
     const uint32_t before = scene.sceneDObjCount.load();
     AddObject(again, 2, 0x4);
     EXPECT_EQ(scene.sceneDObjCount.load(), before);
+}
+
+// With the bounds display on, an add draws the pose's sphere as a box and the pose's bounds; a
+// second add of the entity in the frame draws nothing.
+TEST_F(Scene, TheBoundsDisplayDrawsTheSphereAndTheBoxOfAnAddedObject)
+{
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    R_InitDebugGlobals(debug);
+    Dvar_SetBool(r_showBounds, true);
+    TestObject object;
+    Vec3Set(object.pose.absMin, 90, -3, -4);
+    Vec3Set(object.pose.absMax, 110, 3, 40);
+    AddObject(object, 5, 0x4, 2.0f);
+    AddObject(object, 5, 0x4, 2.0f);
+    Dvar_Reset(r_showBounds, DVAR_SOURCE_INTERNAL);
+    ASSERT_EQ(debug->lines.count, 24);
+    float boxMax[3] = {-1e9f, -1e9f, -1e9f};
+    for (int i = 12; i < 24; ++i) {
+        for (const float *p : {debug->lines.entries[i].start, debug->lines.entries[i].end}) {
+            for (int k = 0; k < 3; ++k)
+                boxMax[k] = std::max(boxMax[k], p[k]);
+        }
+    }
+    EXPECT_FLOAT_EQ(boxMax[2], 40.0f) << "the pose's bounds";
+    float mins[3] = {1e9f, 1e9f, 1e9f};
+    float maxs[3] = {-1e9f, -1e9f, -1e9f};
+    for (int i = 0; i < 12; ++i) {
+        for (const float *p : {debug->lines.entries[i].start, debug->lines.entries[i].end}) {
+            for (int k = 0; k < 3; ++k) {
+                mins[k] = std::min(mins[k], p[k]);
+                maxs[k] = std::max(maxs[k], p[k]);
+            }
+        }
+    }
+    EXPECT_FLOAT_EQ(mins[0], 80.0f) << "origin 100 less the radius 10 at scale 2";
+    EXPECT_FLOAT_EQ(maxs[0], 120.0f);
+    EXPECT_FLOAT_EQ(mins[2], -20.0f);
+    AddObject(object, 6, 0x4, 2.0f);
+    EXPECT_EQ(debug->lines.count, 24) << "nothing drawn while the display is off";
+}
+
+// A never-culled entity shows as the box of its sphere while the display is on.
+TEST_F(Scene, TheInitialCullingShowsNeverCulledEntities)
+{
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    R_InitDebugGlobals(debug);
+    TestObject culled, plain;
+    AddObject(culled, 5, 0x4000004);
+    AddObject(plain, 6, 0x4);
+    ASSERT_EQ(scene.sceneDObjCount.load(), 2u);
+    Dvar_SetBool(r_showForceNoCull, true);
+    rg.lodParms.valid = true; // the never-culled entity is bounded at once
+    R_InitialEntityCulling();
+    rg.lodParms.valid = false;
+    Dvar_Reset(r_showForceNoCull, DVAR_SOURCE_INTERNAL);
+    ASSERT_EQ(debug->lines.count, 12) << "only the never-culled one";
+    EXPECT_FLOAT_EQ(std::min(debug->lines.entries[0].start[0], debug->lines.entries[0].end[0]), 90.0f);
 }
 
 TEST_F(Scene, TheThirtyThirdLightIsDroppedUntilTheSceneIsCleared)

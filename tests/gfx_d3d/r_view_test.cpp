@@ -254,6 +254,36 @@ TEST_F(DrawLists, LitStagesSplitAtSortKey16IntoTheirTranslucentLists)
     EXPECT_EQ(m_view.drawList[0].viewInfo, &m_view);
 }
 
+// The blink settings: 0 draws the group every frame, 1 only on frames with bit 3 of the frame
+// counter clear, 2 never.
+TEST_F(DrawLists, TheBlinkSettingsDrawTheirGroupAlwaysOnAlternateFramesOrNever)
+{
+    struct Case {
+        int blink;
+        int frame;
+        bool drawn;
+    } const cases[] = {{0, 0, true}, {0, 8, true}, {1, 0, true}, {1, 8, false}, {2, 0, false}, {2, 8, false}};
+    const int savedFrame = rg.frontEndFrameCount;
+    for (const Case &c : cases) {
+        for (const dvar_t *blink : {r_blinkTrans, r_blinkLitQuasiOpaque}) {
+            frontEndDataOut->drawSurfCount = 0;
+            m_view = GfxViewInfo{};
+            R_InitSceneDrawSurfStages();
+            Put(DRAW_SURF_BSP_DECAL + 1, {Key(m_opaque.material, 40)}); // a translucent stage
+            Put(10, {Key(m_opaque.material, 20)});                      // a quasi-opaque lit stage
+            rg.frontEndFrameCount = c.frame;
+            Dvar_SetInt(blink, c.blink);
+            R_SetupDrawLists(&m_view, frontEndDataOut);
+            Dvar_Reset(blink, DVAR_SOURCE_INTERNAL);
+            const int list = blink == r_blinkTrans ? 14 : 16;
+            EXPECT_EQ(m_view.drawList[list].count, c.drawn ? 1 : 0)
+                << blink->name << " " << c.blink << " frame " << c.frame;
+        }
+    }
+    rg.frontEndFrameCount = savedFrame;
+    R_InitSceneDrawSurfStages();
+}
+
 TEST_F(DrawLists, AnOpaqueResolveOnAnOpaqueSortKeyIsADropNamingTheMaterial)
 {
     m_resolve.material.info.name = "resolve_me";
