@@ -10,10 +10,14 @@
 #include <string>
 
 #include "gfx_d3d/r_cinematic_bink.h"
+#include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "support/bink_container_writer.h"
 #include "support/files_test_support.h"
 #include "universal/com_stream.h"
+#include "universal/com_workercmds.h"
+#include "win32/win_threads.h"
+#include "zk/jobqueue/jobqueue.h"
 
 namespace {
 
@@ -306,6 +310,58 @@ TEST_F(CinematicBinkTest, ClosingAMovieWaitsForItsReadAheadOnTheStreamThread)
     EXPECT_NE(status, STREAM_STATUS_INPROGRESS);
     EXPECT_NE(status, STREAM_STATUS_CANCEL_PENDING);
     EXPECT_EQ(cinematicBinkGlob.readRequestId, -1);
+}
+
+// The job queue started without worker threads: a queued command runs only when a thread waits
+// for it.
+class CinematicBinkJobTest : public CinematicBinkTest {
+protected:
+    void SetUp() override
+    {
+        CinematicBinkTest::SetUp();
+        Sys_InitMainThread();
+        jqInit();
+        jqSetProcessorMask(1);
+        jqSetBatchPoolSize(16384, 16);
+        jqStart();
+    }
+    void TearDown() override
+    {
+        CinematicBinkTest::TearDown();
+        jqStop();
+    }
+};
+
+TEST_F(CinematicBinkJobTest, TheNextDecodeIsLaunchedByAWorkerCommandThatTheNextUpdateFinishes)
+{
+    HBINK bink = Play("queued", {8, 8, 10, 25, 1, 0}, 0); // a frame every 40 ms
+    ASSERT_NE(bink, nullptr);
+    R_Cinematic_Bink_Update(false); // shows frame 1 and queues the next decode
+    ASSERT_EQ(bink->FrameNum, 2u);
+    EXPECT_EQ(Com_QueuedWorkerCmdsOfType(&launch_async_bink_drawWorkerCmd), 1);
+    EXPECT_EQ(bink->asyncPending, 0u);
+    // Frame 2 is not due yet, but the update first runs the queued decode.
+    R_Cinematic_Bink_Update(false);
+    EXPECT_FALSE(jqPoll(&launch_async_bink_drawModule.Group));
+    EXPECT_EQ(bink->asyncPending, 1u);
+    EXPECT_EQ(bink->FrameNum, 2u);
+    m_clock.Advance(40);
+    R_Cinematic_Bink_Update(false);
+    EXPECT_EQ(bink->FrameNum, 3u);
+    EXPECT_EQ(Com_QueuedWorkerCmdsOfType(&launch_async_bink_drawWorkerCmd), 1);
+}
+
+TEST_F(CinematicBinkJobTest, ClosingTheMovieFinishesItsPendingDecodeLaunch)
+{
+    HBINK bink = Play("closed", {8, 8, 10, 25, 1, 0}, 0);
+    ASSERT_NE(bink, nullptr);
+    R_Cinematic_Bink_Update(false);
+    ASSERT_EQ(Com_QueuedWorkerCmdsOfType(&launch_async_bink_drawWorkerCmd), 1);
+    cinematicBinkBackend.close(m_movie);
+    m_movie = nullptr;
+    // Nothing is left to run against the closed movie.
+    EXPECT_FALSE(jqPoll(&launch_async_bink_drawModule.Group));
+    EXPECT_EQ(cinematicBinkGlob.current.bink, nullptr);
 }
 
 TEST_F(CinematicTest, AnUnderrunPausesUntilDataIsBack)
