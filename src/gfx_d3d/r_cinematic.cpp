@@ -29,6 +29,8 @@ namespace {
 constexpr int kDuckCategory = 11;
 constexpr const char *kMatureDuck = "vrn_matureduck";
 constexpr int kForcedStartWaitMs = 5000;
+// How long a seamless transition waits for its movie's open before it polls on later frames.
+constexpr int kSeamlessOpenWaitMs = 1000;
 
 // ---- sound ----------------------------------------------------------------------------------
 
@@ -76,14 +78,19 @@ bool RequestDone(int id)
     return status != STREAM_STATUS_QUEUED && status != STREAM_STATUS_INPROGRESS;
 }
 
-// Waits for a stream request with the globals' lock let go, so its callback can take it.
-void WaitForRequest(int id)
+// Waits for a stream request with the globals' lock let go, so its callback can take it; with a
+// time limit (ms) the wait may end first. True once the request is done.
+bool WaitForRequest(int id, int limitMs = -1)
 {
+    const int start = limitMs < 0 ? 0 : Sys_Milliseconds();
     while (!RequestDone(id)) {
+        if (limitMs >= 0 && Sys_Milliseconds() - start >= limitMs)
+            return false;
         Sys_LeaveCriticalSection(CRITSECT_CINEMATIC);
         Sys_Sleep(1);
         Sys_EnterCriticalSection(CRITSECT_CINEMATIC);
     }
+    return true;
 }
 
 void CancelAndWait(int *id)
@@ -327,10 +334,16 @@ CinematicHandle OpenEntry(CinematicInfo *info, bool forQueueHead)
     return nullptr;
 }
 
-void OpenOnStream(int, void *userData, int)
+void OpenOnStream(int, void *userData, int id)
 {
     GlobLock lock;
+    // A seamless transition takes the queue head's open over, record and all, and may do so
+    // before the open runs: the request's record is the one its id now belongs to.
     auto *open = static_cast<CinematicAsyncOpen *>(userData);
+    if (id != -1 && id == cinematicGlob.openRequestId)
+        open = &cinematicGlob.asyncOpenData;
+    else if (id != -1 && id == cinematicGlob.nextOpenRequestId)
+        open = &cinematicGlob.nextAsyncOpenData;
     CinematicInfo *info = open->forQueueHead ? &cinematicGlob.queue[0] : &cinematicGlob.current;
     if (open->forQueueHead && cinematicGlob.numQueued == 0)
         return;
@@ -454,13 +467,14 @@ void OpenPromoted(bool seamless)
     RestartClock();
 }
 
-void PromoteQueueHead()
+// True when the promoted movie takes over the open already pending for it (a seamless transition).
+bool PromoteQueueHead()
 {
     const PixNamedEventScope event("OpenMovie");
     const bool seamless = Has(cinematicGlob.queue[0], CINEMATIC_OPEN_PENDING);
     DropInactiveQueueHeads();
     if (cinematicGlob.numQueued == 0)
-        return;
+        return false;
     cinematicGlob.current = cinematicGlob.queue[0];
     memmove(&cinematicGlob.queue[0], &cinematicGlob.queue[1], sizeof(CinematicInfo) * (cinematicGlob.numQueued - 1));
     ClearEntry(&cinematicGlob.queue[--cinematicGlob.numQueued]);
@@ -476,13 +490,14 @@ void PromoteQueueHead()
         Com_PrintError(CON_CHANNEL_GFX, "Seamless movie '%s' has no playback memory; not playing movie.\n",
                        current.name);
         current.commonflags &= ~CINEMATIC_ACTIVE;
-        return;
+        return false;
     }
     if (!seamless && !SetUpMemory(current)) {
         current.commonflags &= ~CINEMATIC_ACTIVE;
-        return;
+        return false;
     }
     OpenPromoted(seamless);
+    return seamless;
 }
 
 void StartNextSeamlessOpen()
@@ -497,12 +512,17 @@ void StartNextSeamlessOpen()
         cinematicGlob.nextOpenRequestId = StartAsyncOpen(&head, &cinematicGlob.nextAsyncOpenData, true, 800);
 }
 
-// False when the update ends here (no handle came back).
-bool PollPendingOpen()
+// False when the update ends here (no handle came back). A seamless transition waits for the
+// open, so that the next movie follows without a frame between; a failed or cancelled request
+// ends the wait as well, and one the stream thread does not get to in time is polled on later
+// frames.
+bool PollPendingOpen(bool seamless)
 {
     CinematicInfo &current = cinematicGlob.current;
     if (!Has(current, CINEMATIC_OPEN_PENDING))
         return true;
+    if (seamless)
+        WaitForRequest(cinematicGlob.openRequestId, kSeamlessOpenWaitMs);
     if (!RequestDone(cinematicGlob.openRequestId))
         return true;
     current.movieHandle = cinematicGlob.asyncOpenData.outMovieHandle;
@@ -668,14 +688,15 @@ void UpdateFrameLocked(bool force)
     DropInactiveHead();
     CinematicInfo &current = cinematicGlob.current;
     const bool headReady = cinematicGlob.numQueued > 0 && Has(cinematicGlob.queue[0], CINEMATIC_READY);
+    bool seamless = false;
     if (!Has(current, CINEMATIC_OPEN_PENDING) && !Has(current, CINEMATIC_ACTIVE) && (current.id || headReady)) {
         if (current.id)
             StopCurrent();
         if (headReady && Has(cinematicGlob.queue[0], CINEMATIC_PATH_RESOLVED))
-            PromoteQueueHead();
+            seamless = PromoteQueueHead();
     }
     StartNextSeamlessOpen();
-    if (!PollPendingOpen())
+    if (!PollPendingOpen(seamless))
         return;
     if (!StartWhenBuffered(force))
         return;

@@ -5,12 +5,14 @@
 #include "database/db_registry.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_utils.h"
+#include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/rb_state.h"
 #include "platform/d3d11/d3d11.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 #include "universal/com_stream.h"
+#include "universal/com_workercmds.h"
 #include "win32/win_critsect.h"
 
 // No display frame, async thread or read request to begin with.
@@ -390,13 +392,24 @@ int32_t MovieDurationMs(HBINK bink)
 
 // ---- update ---------------------------------------------------------------------------------
 
-void LaunchAsyncDraw()
+void QueueAsyncDraw()
 {
-    CinematicBinkMovie &current = G().current;
-    if (!current.bink || !current.started)
+    // Without the job queue's workers (before start-up, after shutdown) nothing would ever run
+    // the command and the next update would wait for it for good: the draw is launched here.
+    if (jqNWorkers == 0) {
+        R_Cinematic_Bink_LaunchAsyncDrawCmd(nullptr);
         return;
-    MapPlanes(static_cast<int>(current.bink->buffers.FrameNum & 1));
-    BinkDoFrameAsync(current.bink, 0, 0);
+    }
+    Com_AddWorkerCmd(&launch_async_bink_drawWorkerCmd, nullptr, nullptr);
+}
+
+// The draw reads the current movie and its frame buffers: nothing else touches them meanwhile.
+void FinishAsyncDraw()
+{
+    if (!jqPoll(&launch_async_bink_drawModule.Group))
+        return;
+    const PixNamedEventScope event("wait & assist launch_async_bink_draw");
+    Com_FinishWorkerCmdsOfType(&launch_async_bink_drawWorkerCmd);
 }
 
 bool OnLastFrame(HBINK bink)
@@ -461,7 +474,7 @@ void Advance(bool sync)
         UnmapAndCopy(static_cast<int>(bink->buffers.FrameNum & 1));
         StepFrame(current);
     }
-    LaunchAsyncDraw();
+    QueueAsyncDraw();
 }
 
 } // namespace
@@ -631,6 +644,8 @@ void R_Cinematic_Bink_Close(CinematicHandle movie)
     }
     R_Cinematic_Bink_EndFrame();
     g.frameToDisplay = -1;
+    // The pending draw reads the started byte: it ends before the byte changes.
+    FinishAsyncDraw();
     g.current.started = 0;
     BinkDoFrameAsyncWait(g.current.bink, -1);
     const bool onLastFrame = OnLastFrame(g.current.bink);
@@ -677,6 +692,7 @@ void R_Cinematic_Bink_SetPaused(CinematicHandle movie, bool paused, bool underru
 
 void R_Cinematic_Bink_Update(bool sync)
 {
+    FinishAsyncDraw();
     CinematicBinkGlob &g = G();
     if (g.readRequestId != -1 && !ReadRequestRunning(g.readRequestId))
         g.readRequestId = -1;
@@ -704,6 +720,15 @@ int R_Cinematic_Bink_MemoryNeeded(uint32_t playbackFlags)
 int R_Cinematic_Bink_GetBufferFillPercentage()
 {
     return BufferFill(G().current);
+}
+
+void R_Cinematic_Bink_LaunchAsyncDrawCmd(void *)
+{
+    CinematicBinkMovie &current = G().current;
+    if (!current.bink || !current.started)
+        return;
+    MapPlanes(static_cast<int>(current.bink->buffers.FrameNum & 1));
+    BinkDoFrameAsync(current.bink, 0, 0);
 }
 
 static float R_Cinematic_Bink_SecondsLeft(CinematicHandle movie)

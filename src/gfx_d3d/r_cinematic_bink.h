@@ -85,3 +85,6 @@ void R_Cinematic_Bink_SetPaused(CinematicHandle movie, bool paused, bool underru
 int R_Cinematic_Bink_MemoryNeeded(uint32_t playbackFlags);
 // 0 to 100: how full the current movie's read buffer is.
 int R_Cinematic_Bink_GetBufferFillPercentage();
+// The body of the worker command "launch_async_bink_draw": maps the planes of the started
+// movie and starts decoding its next frame.
+void R_Cinematic_Bink_LaunchAsyncDrawCmd(void *data);

@@ -5,6 +5,7 @@
 #include "gfx_d3d/r_add_bsp.h"
 #include "gfx_d3d/r_add_draw_calls.h"
 #include "gfx_d3d/r_add_staticmodel.h"
+#include "gfx_d3d/r_cinematic_bink.h"
 #include "gfx_d3d/r_dlight_shadow.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dpvs_static.h"
@@ -56,6 +57,7 @@ jqModule fx_marks_drawModule = {"fx_marks_draw", 0, R_WorkerCmd, 0, {}};
 jqModule fx_update_spotModule = {"fx_update_spot", 0, R_WorkerCmd, 0, {}};
 jqModule fx_spawnModule = {"fx_spawn", 0, R_WorkerCmd, 0, {}};
 jqModule r_add_draw_callsModule = {"r_add_draw_calls", 0, R_WorkerCmd, 0, {}};
+jqModule launch_async_bink_drawModule = {"launch_async_bink_draw", 0, R_WorkerCmd, 0, {}};
 
 WorkerCmdType r_add_bspWorkerCmd = {&r_add_bspModule, 16, {0}, 0, nullptr, nullptr};
 WorkerCmdType r_add_bsp_sunWorkerCmd = {&r_add_bsp_sunModule, 16, {0}, 0, nullptr, nullptr};
@@ -86,6 +88,7 @@ WorkerCmdType fx_marks_drawWorkerCmd = {&fx_marks_drawModule, 20, {0}, 0, nullpt
 WorkerCmdType fx_update_spotWorkerCmd = {&fx_update_spotModule, 32, {0}, 0, nullptr, nullptr};
 WorkerCmdType fx_spawnWorkerCmd = {&fx_spawnModule, 60, {0}, 0, nullptr, nullptr};
 WorkerCmdType r_add_draw_callsWorkerCmd = {&r_add_draw_callsModule, 4, {0}, 0, nullptr, nullptr};
+WorkerCmdType launch_async_bink_drawWorkerCmd = {&launch_async_bink_drawModule, 0, {0}, 0, nullptr, nullptr};
 // clang-format on
 
 namespace {
@@ -143,7 +146,7 @@ struct WorkerCmdEntry {
 };
 
 // The renderer's table, in its order.
-WorkerCmdEntry s_table[R_WORKER_CMD_TYPE_COUNT + 1] = {
+WorkerCmdEntry s_table[R_WORKER_CMD_TYPE_COUNT + 2] = {
     {&r_add_bspWorkerCmd, StaticVisibilityPending, false, R_AddBspCmd, R_AddBspCmd},
     {&r_add_bsp_sunWorkerCmd, StaticVisibilityPending, false, R_AddBspSunCmd, R_AddBspSunCmd},
     {&r_add_staticmodelWorkerCmd, StaticVisibilityPending, false, R_AddStaticModelCmd, R_AddStaticModelCmd},
@@ -177,6 +180,9 @@ WorkerCmdEntry s_table[R_WORKER_CMD_TYPE_COUNT + 1] = {
     {&fx_spawnWorkerCmd, FxSpawnBlocked, false, nullptr, nullptr},
     // Queued by the client after its frame; it waits for the previous frame's draw-list batches.
     {&r_add_draw_callsWorkerCmd, R_DrawCallBatchesPending, false, R_AddDrawCallsCmd, R_AddDrawCallsCmd},
+    // Queued by the movie update: the next decode starts off the thread that runs the cinematics.
+    {&launch_async_bink_drawWorkerCmd, nullptr, false, R_Cinematic_Bink_LaunchAsyncDrawCmd,
+     R_Cinematic_Bink_LaunchAsyncDrawCmd},
 };
 
 WorkerCmdEntry *FindEntry(const jqModule *module)

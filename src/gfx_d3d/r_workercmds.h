@@ -36,6 +36,7 @@ extern jqModule fx_marks_drawModule;
 extern jqModule fx_update_spotModule;
 extern jqModule fx_spawnModule;
 extern jqModule r_add_draw_callsModule;
+extern jqModule launch_async_bink_drawModule;
 
 extern WorkerCmdType r_add_bspWorkerCmd;
 extern WorkerCmdType r_add_bsp_sunWorkerCmd;
@@ -66,6 +67,7 @@ extern WorkerCmdType fx_marks_drawWorkerCmd;
 extern WorkerCmdType fx_update_spotWorkerCmd;
 extern WorkerCmdType fx_spawnWorkerCmd;
 extern WorkerCmdType r_add_draw_callsWorkerCmd;
+extern WorkerCmdType launch_async_bink_drawWorkerCmd;
 
 // The group of the scene-entity surface commands (queued with Com_AddWorkerCmdEx).
 extern jqBatchGroup r_sceneEntJobGroup;

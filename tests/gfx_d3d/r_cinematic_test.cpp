@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -10,10 +11,14 @@
 #include <string>
 
 #include "gfx_d3d/r_cinematic_bink.h"
+#include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "support/bink_container_writer.h"
 #include "support/files_test_support.h"
 #include "universal/com_stream.h"
+#include "universal/com_workercmds.h"
+#include "win32/win_threads.h"
+#include "zk/jobqueue/jobqueue.h"
 
 namespace {
 
@@ -26,12 +31,17 @@ struct SoundRecorder {
     int ends = 0;
     std::map<int, bool> paused;
     std::string played;
+    void (*onEnd)() = nullptr;
 };
 SoundRecorder *s_recorder;
 
 const CinematicSoundCalls kRecorderCalls = {
     [](float) { ++s_recorder->starts; },
-    [] { ++s_recorder->ends; },
+    [] {
+        ++s_recorder->ends;
+        if (s_recorder->onEnd)
+            s_recorder->onEnd();
+    },
     [](const char *) { return true; },
     [](const char *alias, bool startPaused) {
         s_recorder->played += std::string(alias) + " ";
@@ -221,6 +231,84 @@ TEST_F(CinematicTest, TwoQueuedMoviesPlaySeamlesslyOnTheSoundClock)
     ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return cinematicGlob.memoryBase == nullptr; }));
 }
 
+// Holds the stream thread until released (for at most two seconds).
+std::atomic<bool> s_streamReleased;
+
+void HoldStreamThread(int, void *, int)
+{
+    for (int waited = 0; waited < 2000 && !s_streamReleased.load(); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// "lead;follow" played seamlessly with the stream thread held from the moment the lead is
+// opened: the follower's open is still queued when the lead ends.
+class CinematicSeamlessTest : public CinematicTest {
+protected:
+    void SetUp() override
+    {
+        CinematicTest::SetUp();
+        Stream_Init(); // the opens run on the stream thread (left running, as other tests do)
+        s_streamReleased = false;
+    }
+    void TearDown() override
+    {
+        s_streamReleased = true;
+        m_sound.onEnd = nullptr;
+        EngineEnv_SetStep(0);
+        CinematicTest::TearDown();
+    }
+    // Plays until the lead ends and returns after the update that promotes the follower.
+    void PlayUntilPromotion()
+    {
+        WriteMovie("lead", {8, 8, 3, 30, 1, 0});
+        WriteMovie("follow", {8, 8, 3, 30, 1, 0});
+        R_Cinematic_StartPlayback("lead;follow", CINEMATIC_PLAYBACK_SEAMLESS, 1.0f, nullptr, 0);
+        ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return cinematicGlob.current.commonflags & CINEMATIC_OPENED; }));
+        int holdId = -1;
+        ASSERT_TRUE(Stream_QueueCallback(1, 1, HoldStreamThread, nullptr, &holdId));
+        for (int waited = 0; waited < 2000 && Stream_GetStatus(holdId) != STREAM_STATUS_INPROGRESS; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(Stream_GetStatus(holdId), STREAM_STATUS_INPROGRESS);
+        for (int frame = 0; frame < 200 && R_Cinematic_GetCurrentId() != 2u; ++frame) {
+            R_Cinematic_UpdateFrame(false);
+            m_clock.Advance(20);
+            m_sound.soundTime += 20;
+        }
+        ASSERT_EQ(R_Cinematic_GetCurrentId(), 2u);
+    }
+};
+
+TEST_F(CinematicSeamlessTest, TheTransitionWaitsForTheFollowersOpen)
+{
+    // The stream thread is let go only inside the update that stops the finished lead: the
+    // follower's open can then run only while that update waits for it.
+    m_sound.onEnd = [] {
+        if (cinematicGlob.current.commonflags & CINEMATIC_FINISHED)
+            s_streamReleased = true;
+    };
+    PlayUntilPromotion();
+    const CinematicInfo &current = cinematicGlob.current;
+    EXPECT_FALSE(current.commonflags & CINEMATIC_OPEN_PENDING);
+    EXPECT_TRUE(current.commonflags & CINEMATIC_OPENED);
+    EXPECT_NE(current.movieHandle, nullptr);
+    EXPECT_EQ(cinematicGlob.openRequestId, -1);
+}
+
+TEST_F(CinematicSeamlessTest, AnOpenThatDoesNotCompleteEndsTheWaitAndIsPolledLater)
+{
+    // Every clock read moves a millisecond on: the wait runs out while the stream thread is held.
+    m_sound.onEnd = [] {
+        if (cinematicGlob.current.commonflags & CINEMATIC_FINISHED)
+            EngineEnv_SetStep(1);
+    };
+    PlayUntilPromotion();
+    EngineEnv_SetStep(0);
+    EXPECT_TRUE(cinematicGlob.current.commonflags & CINEMATIC_OPEN_PENDING);
+    s_streamReleased = true;
+    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return cinematicGlob.current.commonflags & CINEMATIC_OPENED; }));
+    EXPECT_NE(cinematicGlob.current.movieHandle, nullptr);
+}
+
 TEST_F(CinematicTest, AKeptMovieSurvivesAnEarlyStop)
 {
     WriteMovie("kept", {8, 8, 30, 30, 1, 0});
@@ -306,6 +394,58 @@ TEST_F(CinematicBinkTest, ClosingAMovieWaitsForItsReadAheadOnTheStreamThread)
     EXPECT_NE(status, STREAM_STATUS_INPROGRESS);
     EXPECT_NE(status, STREAM_STATUS_CANCEL_PENDING);
     EXPECT_EQ(cinematicBinkGlob.readRequestId, -1);
+}
+
+// The job queue started without worker threads: a queued command runs only when a thread waits
+// for it.
+class CinematicBinkJobTest : public CinematicBinkTest {
+protected:
+    void SetUp() override
+    {
+        CinematicBinkTest::SetUp();
+        Sys_InitMainThread();
+        jqInit();
+        jqSetProcessorMask(1);
+        jqSetBatchPoolSize(16384, 16);
+        jqStart();
+    }
+    void TearDown() override
+    {
+        CinematicBinkTest::TearDown();
+        jqStop();
+    }
+};
+
+TEST_F(CinematicBinkJobTest, TheNextDecodeIsLaunchedByAWorkerCommandThatTheNextUpdateFinishes)
+{
+    HBINK bink = Play("queued", {8, 8, 10, 25, 1, 0}, 0); // a frame every 40 ms
+    ASSERT_NE(bink, nullptr);
+    R_Cinematic_Bink_Update(false); // shows frame 1 and queues the next decode
+    ASSERT_EQ(bink->FrameNum, 2u);
+    EXPECT_EQ(Com_QueuedWorkerCmdsOfType(&launch_async_bink_drawWorkerCmd), 1);
+    EXPECT_EQ(bink->asyncPending, 0u);
+    // Frame 2 is not due yet, but the update first runs the queued decode.
+    R_Cinematic_Bink_Update(false);
+    EXPECT_FALSE(jqPoll(&launch_async_bink_drawModule.Group));
+    EXPECT_EQ(bink->asyncPending, 1u);
+    EXPECT_EQ(bink->FrameNum, 2u);
+    m_clock.Advance(40);
+    R_Cinematic_Bink_Update(false);
+    EXPECT_EQ(bink->FrameNum, 3u);
+    EXPECT_EQ(Com_QueuedWorkerCmdsOfType(&launch_async_bink_drawWorkerCmd), 1);
+}
+
+TEST_F(CinematicBinkJobTest, ClosingTheMovieFinishesItsPendingDecodeLaunch)
+{
+    HBINK bink = Play("closed", {8, 8, 10, 25, 1, 0}, 0);
+    ASSERT_NE(bink, nullptr);
+    R_Cinematic_Bink_Update(false);
+    ASSERT_EQ(Com_QueuedWorkerCmdsOfType(&launch_async_bink_drawWorkerCmd), 1);
+    cinematicBinkBackend.close(m_movie);
+    m_movie = nullptr;
+    // Nothing is left to run against the closed movie.
+    EXPECT_FALSE(jqPoll(&launch_async_bink_drawModule.Group));
+    EXPECT_EQ(cinematicBinkGlob.current.bink, nullptr);
 }
 
 TEST_F(CinematicTest, AnUnderrunPausesUntilDataIsBack)
