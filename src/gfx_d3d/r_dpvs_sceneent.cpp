@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "gfx_d3d/r_add_bsp.h"
+#include "gfx_d3d/r_debug.h"
+#include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_init.h"
@@ -30,6 +32,27 @@ int KeyProbe(int probe)
     return probe < PROBE_INDEX_LIMIT ? probe : 0;
 }
 
+const float kProbeLineColor[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+
+bool ShowEntityProbes()
+{
+    return Dvar_GetInt(r_showReflectionProbeSelection) == R_PROBE_SELECTION_ENTS;
+}
+
+// A volume's six planes, each as the line from the point to its foot on the plane.
+void ShowVolumePlanes(const float (&planes)[24], const float p[3])
+{
+    for (int i = 0; i < 6; ++i) {
+        const float *plane = planes + 4 * i;
+        const float lengthSq = plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2];
+        if (!(lengthSq > 0.0f))
+            continue;
+        const float t = (plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] + plane[3]) / lengthSq;
+        const float foot[3] = {p[0] - t * plane[0], p[1] - t * plane[1], p[2] - t * plane[2]};
+        R_AddDebugLine(R_GetFrameDebugGlobals(), p, foot, kProbeLineColor, 0);
+    }
+}
+
 } // namespace
 
 int R_DpvsReflectionProbeForPoint(const float point[3])
@@ -44,8 +67,11 @@ int R_DpvsReflectionProbeForPoint(const float point[3])
         if (!probe.probeVolumeCount || !probe.probeVolumes)
             continue;
         for (uint32_t v = 0; v < probe.probeVolumeCount; ++v) {
-            if (InsideVolume(probe.probeVolumes[v], point))
+            if (InsideVolume(probe.probeVolumes[v], point)) {
+                if (ShowEntityProbes())
+                    ShowVolumePlanes(probe.probeVolumes[v], point);
                 return KeyProbe(i);
+            }
         }
     }
     const int cell = R_DpvsCellForPoint(point);
@@ -64,6 +90,8 @@ int R_DpvsReflectionProbeForPoint(const float point[3])
     if (cell < 0 || cell >= world->dpvsPlanes.cellCount) {
         for (int i = 1; i < count; ++i)
             consider(i);
+        if (ShowEntityProbes() && draw.reflectionProbeCount > 0)
+            R_AddDebugLine(R_GetFrameDebugGlobals(), point, draw.reflectionProbes[best].origin, kProbeLineColor, 0);
         return KeyProbe(best);
     }
     const GfxCell &c = world->cells[cell];
@@ -72,6 +100,13 @@ int R_DpvsReflectionProbeForPoint(const float point[3])
         if (i == 0 || i == 0xFF || i >= count)
             continue;
         consider(i);
+    }
+    if (ShowEntityProbes()) {
+        float centre[3];
+        for (int k = 0; k < 3; ++k)
+            centre[k] = 0.5f * (c.mins[k] + c.maxs[k]);
+        R_AddDebugLine(R_GetFrameDebugGlobals(), point, centre, kProbeLineColor, 0);
+        R_AddDebugBox(R_GetFrameDebugGlobals(), c.mins, c.maxs, kProbeLineColor);
     }
     return KeyProbe(best);
 }

@@ -17,6 +17,7 @@ GfxPendingDvarWrite g_pendingDvarWrite;
 
 static const char *s_mipModeNames[] = {"Unchanged", "Force Trilinear", "Force Bilinear", "Force Mipmaps Off", nullptr};
 // The order of these lists is the order of the back end's override constant rows.
+static const char *s_probeSelectionNames[] = {"off", "surfaces", "ents", nullptr};
 static const char *s_debugShaderNames[] = {"none",          "normal",      "basisTangent", "basisBinormal",
                                            "basisNormal",   "lmapDir",     nullptr};
 static const char *s_debugPerformanceNames[] = {"none", "overdraw", "shader complexity", nullptr};

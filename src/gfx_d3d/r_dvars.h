@@ -11,6 +11,14 @@ enum : int {
 };
 extern const dvar_t *r_smp_worker_thread[R_MAX_WORKER_THREAD_DVARS];
 
+// The values of r_showReflectionProbeSelection: the probes of drawn surfaces and models, or how
+// the points of entities choose theirs.
+enum : int {
+    R_PROBE_SELECTION_OFF = 0,
+    R_PROBE_SELECTION_SURFACES = 1,
+    R_PROBE_SELECTION_ENTS = 2,
+};
+
 void R_RegisterDvars();
 // True and cleared when the dvar was modified.
 bool R_CheckDvarModified(const dvar_t *dvar);

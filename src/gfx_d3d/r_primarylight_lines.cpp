@@ -135,7 +135,7 @@ void R_ShowPrimaryLightLineToCaster(const float from[3], const GfxLight *light, 
 
 void R_ShowReflectionProbeSelection(const float centre[3], int reflectionProbeIndex)
 {
-    if (!Dvar_GetBool(r_showReflectionProbeSelection) || !rgp.world || !NearView(centre))
+    if (Dvar_GetInt(r_showReflectionProbeSelection) != R_PROBE_SELECTION_SURFACES || !rgp.world || !NearView(centre))
         return;
     // A map's probe index past its probes has no origin to draw from.
     if (reflectionProbeIndex < 0 || uint32_t(reflectionProbeIndex) >= rgp.world->draw.reflectionProbeCount ||

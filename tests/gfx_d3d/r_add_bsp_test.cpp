@@ -132,7 +132,7 @@ TEST_F(WorldEmission, TheProbeDisplayLinksNearSurfacesToTheirProbe)
     std::memset(scene.def.viewOffset, 0, sizeof(savedView));
     const int lines = debug->lines.count;
     const int strings = debug->strings.count;
-    Dvar_SetBoolFromSource(r_showReflectionProbeSelection, true, DVAR_SOURCE_INTERNAL);
+    Dvar_SetFromStringFromSource(r_showReflectionProbeSelection, "surfaces", DVAR_SOURCE_INTERNAL);
     R_AddAllBspDrawSurfacesCamera(ADD_ALL_BSP_SURFACES_LIT, {}, false, &m_viewParms);
     Dvar_Reset(r_showReflectionProbeSelection, DVAR_SOURCE_INTERNAL);
     std::memcpy(scene.def.viewOffset, savedView, sizeof(savedView));

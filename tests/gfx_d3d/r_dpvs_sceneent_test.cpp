@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dpvs_sceneent.h"
+#include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_dpvs_test_world.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/r_reflection_probe_query.h"
@@ -77,6 +79,43 @@ TEST_F(ReflectionProbeChoice, VolumesFirstThenTheCellsListThenDistance)
     float origin[3];
     R_GetReflectionProbeOrigin(R_DpvsReflectionProbeForPoint(inVolume), origin);
     EXPECT_FLOAT_EQ(origin[0], 0.0f);
+}
+
+// With "ents" the choice shows itself: the six planes of the volume the point is in (a line to
+// each plane), or a line to the centre of the point's cell and the cell's box, or a line to the
+// nearest probe outside every cell. Other values draw nothing here.
+TEST_F(ReflectionProbeChoice, TheEntsDisplayShowsHowAPointChoseItsProbe)
+{
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    const DebugGlobals saved = *debug;
+    *debug = {};
+    R_InitDebugGlobals(debug);
+    struct Case {
+        float x, z;
+        int lines;
+    };
+    const Case cases[] = {{30, 0, 6}, {80, 0, 1 + 12}, {270, 100, 1}};
+    for (int value : {R_PROBE_SELECTION_SURFACES, R_PROBE_SELECTION_ENTS}) {
+        Dvar_SetFromStringFromSource(r_showReflectionProbeSelection, value == R_PROBE_SELECTION_ENTS ? "ents" : "surfaces",
+                                     DVAR_SOURCE_INTERNAL);
+        ASSERT_EQ(Dvar_GetInt(r_showReflectionProbeSelection), value);
+        for (const Case &c : cases) {
+            debug->lines.count = 0;
+            const float p[3] = {c.x, 0, c.z};
+            R_DpvsReflectionProbeForPoint(p);
+            EXPECT_EQ(debug->lines.count, value == R_PROBE_SELECTION_ENTS ? c.lines : 0) << c.x << " " << value;
+        }
+    }
+    // The foot on the volume's first plane (x = 0) lies straight down x from the point.
+    debug->lines.count = 0;
+    const float p[3] = {30, 0, 0};
+    R_DpvsReflectionProbeForPoint(p);
+    ASSERT_GE(debug->lines.count, 1);
+    EXPECT_FLOAT_EQ(debug->lines.entries[0].end[0], 0.0f);
+    EXPECT_FLOAT_EQ(debug->lines.entries[0].end[1], 0.0f);
+    Dvar_Reset(r_showReflectionProbeSelection, DVAR_SOURCE_INTERNAL);
+    R_FreeDebugGlobals(debug);
+    *debug = saved;
 }
 
 // An omni light reaching an object sets bit 0; a spot light sets bit 1 only when its planes do not
