@@ -22,6 +22,8 @@ inline std::unique_ptr<ServerProcess> StartSampleServer(benchmark::State &state,
     }
     std::vector<std::string> args = RunScriptArguments();
     args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
+    // The query socket too, so that a benchmark runs beside a server already on the machine.
+    args.push_back("+set query_port " + std::to_string(FreeLoopbackUdpPort()));
     args.push_back("+set scr_bots " + std::to_string(bots));
     for (const std::string &set : sets)
         args.push_back("+set " + set);
