@@ -199,12 +199,20 @@ enum : int {
     CL_MATCHMAKING_LEAGUE_MATCH = 6,
 };
 
+// The party's own session ends with it.
+static void CL_DeletePartySession()
+{
+    if (g_partyData.session && g_partyData.session->dyn.sessionHandle)
+        *g_partyData.session = SessionData{};
+}
+
 bool CL_Live_StartPartyHost(int controllerIndex, int flags)
 {
     Party_Sleep(&g_lobbyData);
     Com_Printf(CON_CHANNEL_CLIENT, "CL_Live_StartPartyHost() was called, calling Party_StopParty\n");
     Party_StopParty(&g_lobbyData, false);
     Party_Awake(&g_lobbyData, controllerIndex);
+    CL_DeletePartySession();
     PartyProber_Clear();
     const int sessionFlags = Party_GetLobbySessionFlags();
     g_lobbyData.mapPackFlags = Content_GetAvailableMapPackFlags();
@@ -249,13 +257,6 @@ static void CL_StopPartyKeepTogether_f()
 {
     Com_Printf(CON_CHANNEL_CLIENT, "CL_Live_StopPartyKeepPartyTogether was called, calling Party_StopParty\n");
     CL_Live_StopParty(true);
-}
-
-// The party's own session ends with it.
-static void CL_DeletePartySession()
-{
-    if (g_partyData.session && g_partyData.session->dyn.sessionHandle)
-        *g_partyData.session = SessionData{};
 }
 
 static void CL_StopPrivateParty_f()

@@ -215,8 +215,10 @@ TEST_F(ClientCommandsTest, StartPartyHostRestartsTheLobbyAsItsHost)
     const netadr_t formerHost = ClientHarness_PeerAddress(1);
     harness.HostLobby(&g_lobbyData, formerHost, false);
     harness.AddLobbyMember(&g_lobbyData, 2, "Ann", 0x1100000000000002ull);
+    g_partyData.session->dyn.sessionHandle = true;
     EnginePrintCapture prints;
     Run("xstartpartyhost");
+    EXPECT_FALSE(g_partyData.session->dyn.sessionHandle) << "the party's presence session goes";
     EXPECT_TRUE(prints.Saw("CL_Live_StartPartyHost() was called, calling Party_StopParty\n"));
     EXPECT_TRUE(prints.Saw("Party start @ "));
     EXPECT_TRUE(g_lobbyData.active);
