@@ -1,7 +1,7 @@
 // A datagram for the client side as the main thread's event loop hands it over: a connectionless
 // line or a bundle of reliable lines, each dispatched through the client's word table (the
 // acknowledgement, the lobby host's member states, relays, the remote console, the connection's
-// words with and without a connection). The first byte picks the sender (the lobby host, which
+// words with and without a connection, the lobby host's go). The first byte picks the sender (the lobby host, which
 // is also the server and the lobby being joined, or a stranger), whether only connectionless
 // packets count, and the local client's connection state.
 #include "fuzz_harness.h"
@@ -73,6 +73,8 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         Fuzz_Line(1, "lobbyerror"),
         Fuzz_Line(1 | CA_CONNECTING << 2, "challengeResponse 77"),
         Fuzz_Line(1 | CA_CONNECTED << 2, "disconnect EXE_BAD_CLANTAG"),
+        Fuzz_Line(1, "0go 4774451407313060418 1"),
+        Fuzz_Line(1, "0go 99999999999999999999 1"),
     };
     FuzzBytes bundle = {1, 0xFF, 0xFF, 0xFF, 0xFF, 'R', '\n'};
     for (const char *line : {"newClientState 6 7", "keyAuthorize"}) {

@@ -24,6 +24,7 @@
 #include "client/cl_gamestate.h"
 #include "database/db_file_load.h"
 #include "database/db_zones.h"
+#include "gfx_d3d/r_bsp_load_small.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "server/sv_init.h"
@@ -644,11 +645,31 @@ static bool CL_ReadFixupFloat(const char *text, float *value)
     return true;
 }
 
+enum : uint32_t {
+    DRONE_FOG_PLANE_COUNT = 78,
+    DRONE_FOG_PLANE = 76,
+};
+
+// One fog volume of the map "mp_drone" ends too near: its plane moves out, only where the map's
+// fog planes are the ones this fix was made for.
+static void CL_FixDroneFogVolume(const char *mapName)
+{
+    if (I_stricmp(mapName, "mp_drone"))
+        return;
+    GfxWorldSpan &planes = rgp.world->spans[GFX_SPAN_WORLD_FOG_VOLUMES + 1];
+    if (planes.count != DRONE_FOG_PLANE_COUNT || !planes.data)
+        return;
+    float(*plane)[4] = static_cast<float(*)[4]>(planes.data);
+    if (std::fabs(plane[DRONE_FOG_PLANE][3] - 299.0f) <= 1.0f)
+        plane[DRONE_FOG_PLANE][3] = 600.0f;
+}
+
 void CL_ApplyStaticModelFixups(const char *mapName)
 {
     // The renderer's static models are the loaded world's.
     if (Com_SessionMode_IsZombiesGame() || !rgp.world)
         return;
+    CL_FixDroneFogVolume(mapName);
     const dvar_t *fixup = Dvar_FindVar("cg_fixupSmodelCullDists");
     if (!fixup || !Dvar_GetBool(fixup))
         return;

@@ -53,7 +53,8 @@ void CL_CGameUnloadWorld(const char *mapName);
 // loose BSP is let go again.
 void CL_CGameLoadWorldAndFixups(const char *mapName);
 // The cull distances and LOD positions "mp/smodelLodFixups.csv" gives the map's static models
-// (with `cg_fixupSmodelCullDists`, outside the zombies mode, once a world is loaded).
+// (with `cg_fixupSmodelCullDists`, outside the zombies mode, once a world is loaded), and the
+// fog-plane fix of "mp_drone".
 void CL_ApplyStaticModelFixups(const char *mapName);
 // Shuts the client game down when its start-up ran, and stops offering it server commands.
 void CL_ShutdownCGame(int localClientNum);

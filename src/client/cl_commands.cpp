@@ -51,6 +51,7 @@
 #include "qcommon/files.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_quit.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"
@@ -61,6 +62,7 @@
 #include "ui/ui_menu_data.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
+#include "win32/win_threads.h"
 
 // "setenv name value ...": the values joined by single blanks; "setenv name" shows it.
 static void CL_Setenv_f()
@@ -197,12 +199,20 @@ enum : int {
     CL_MATCHMAKING_LEAGUE_MATCH = 6,
 };
 
+// The party's own session ends with it.
+static void CL_DeletePartySession()
+{
+    if (g_partyData.session && g_partyData.session->dyn.sessionHandle)
+        *g_partyData.session = SessionData{};
+}
+
 bool CL_Live_StartPartyHost(int controllerIndex, int flags)
 {
     Party_Sleep(&g_lobbyData);
     Com_Printf(CON_CHANNEL_CLIENT, "CL_Live_StartPartyHost() was called, calling Party_StopParty\n");
     Party_StopParty(&g_lobbyData, false);
     Party_Awake(&g_lobbyData, controllerIndex);
+    CL_DeletePartySession();
     PartyProber_Clear();
     const int sessionFlags = Party_GetLobbySessionFlags();
     g_lobbyData.mapPackFlags = Content_GetAvailableMapPackFlags();
@@ -247,13 +257,6 @@ static void CL_StopPartyKeepTogether_f()
 {
     Com_Printf(CON_CHANNEL_CLIENT, "CL_Live_StopPartyKeepPartyTogether was called, calling Party_StopParty\n");
     CL_Live_StopParty(true);
-}
-
-// The party's own session ends with it.
-static void CL_DeletePartySession()
-{
-    if (g_partyData.session && g_partyData.session->dyn.sessionHandle)
-        *g_partyData.session = SessionData{};
 }
 
 static void CL_StopPrivateParty_f()
@@ -439,6 +442,46 @@ static void CL_PlaylistReadFromDisk_f()
 static void CL_ShowFriendsList_f()
 {
     Live_ShowFriendsList(0);
+}
+
+// "xshowgamercard <xuid>": the id is read as a decimal 64-bit number.
+static void CL_ShowGamerCard_f()
+{
+    if (Cmd_Argc() != 2) {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "usage: xshowgamercard <xuid>\n");
+        return;
+    }
+    Live_ShowGamerCard(0, static_cast<uint64_t>(I_atoi64(Cmd_Argv(1))));
+}
+
+// The class menu hot key only asks whether the menu may open; the menu itself opens elsewhere.
+static void CL_ChooseClassHotkey_f()
+{
+    CL_CanOpenClassMenu(0);
+}
+
+// The sibling executable starts once this process has quit; the zombies mode is told by its
+// own argument.
+static void CL_StartSiblingExecutable(const char *mode, const char *arguments)
+{
+    if (!Sys_IsMainThread())
+        return;
+    Sys_QueueProcessAndQuit(Sys_BuildSiblingExeName(mode), arguments);
+}
+
+static void CL_StartMultiplayer_f()
+{
+    CL_StartSiblingExecutable("mp", nullptr);
+}
+
+static void CL_StartSingleplayer_f()
+{
+    CL_StartSiblingExecutable("sp", nullptr);
+}
+
+static void CL_StartZombies_f()
+{
+    CL_StartSiblingExecutable("zm", "+zm");
 }
 
 static void CL_LeaderboardReport_f()
@@ -846,6 +889,7 @@ struct ClientCommand {
 };
 
 const ClientCommand s_clientCommands[] = {
+    {"chooseclass_hotkey", CL_ChooseClassHotkey_f},
     {"xmuteplayer", CL_NoEffect_f},
     {"setenv", CL_Setenv_f},
     {"cmd", CL_ForwardToServer_f},
@@ -897,6 +941,10 @@ const ClientCommand s_clientCommands[] = {
     {"listmenus", UI_ListMenus_f},
     {"execcontrollerbindings", CL_ExecControllerBindings_f},
     {"xshowfriendslist", CL_ShowFriendsList_f},
+    {"startMultiplayer", CL_StartMultiplayer_f},
+    {"startSingleplayer", CL_StartSingleplayer_f},
+    {"startZombies", CL_StartZombies_f},
+    {"xshowgamercard", CL_ShowGamerCard_f},
     {"ui_animate", CL_AnimateMenuItems_f},
     {"ui_resetSelectedPlayerXuid", CL_ResetSelectedPlayerXuid_f},
     {"resetStats", CL_ResetStats_f},
@@ -977,4 +1025,10 @@ void CL_ToggleIngameMenu(int localClientNum)
         UI_SetActiveMenu(localClientNum, UIMENU_NONE);
     else if (!state->keyCatchers && CL_CanOpenClassMenu(localClientNum))
         UI_SetActiveMenu(localClientNum, UIMENU_INGAME);
+}
+
+void CL_SetPaused(bool paused)
+{
+    if (cl_paused)
+        Dvar_SetInt(cl_paused, paused ? 1 : 0);
 }

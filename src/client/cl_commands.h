@@ -9,6 +9,8 @@ void CL_RemoveCommands();
 // menu when it is the active one, or opens it when no key catcher is up and it may open.
 bool CL_CanOpenClassMenu(int localClientNum);
 void CL_ToggleIngameMenu(int localClientNum);
+// "cl_paused" 1 or 0.
+void CL_SetPaused(bool paused);
 
 // Hosts the game lobby for the controller: the lobby is stopped and woken again, then started
 // with one private slot and the rest of party_maxplayers public. True when hosting started.

@@ -22,6 +22,8 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
+#include "ui/ui_item_script.h"
+#include "ui/ui_menus.h"
 #include "universal/assertive.h"
 #include "cgame/cg_weapon_switch.h"
 #include "win32/win_critsect.h"
@@ -808,11 +810,20 @@ void IN_ShutdownInput()
     CG_ResetLeanCount();
 }
 
+// The spectator HUD's player card slides towards the player the key moved to.
+static void IN_SlideSpectatingPlayerCard(int localClientNum, const char *event)
+{
+    UiContext *dc = UI_GetContext(localClientNum);
+    MenuDef *menu = dc ? Menus_FindByName(dc, "spectatingPlayerCard") : nullptr;
+    ItemDef *item = menu ? Menu_FindItemByName(menu, "spectatingPlayerSlide") : nullptr;
+    if (item)
+        Item_RunNamedEvent(localClientNum, dc, item, event);
+}
+
 bool IN_SpectatorKey(int localClientNum, int key)
 {
     // The client-game flag under which gamepad X runs "+gostand" and "-gostand" is not known:
-    // that case is left out. The menu items these keys flash have no flash in
-    // the menu runtime here.
+    // that case is left out. The items the keys flash name no script to run for the flash.
     const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
     if (!cg)
         return false;
@@ -838,5 +849,9 @@ bool IN_SpectatorKey(int localClientNum, int key)
     }
     IN_ExecBinding(localClientNum, press, key, 1.0f);
     IN_ExecBinding(localClientNum, press + 1, key, 0.0f);
+    if (press == BIND_SPEC_PREV_DOWN)
+        IN_SlideSpectatingPlayerCard(localClientNum, "StartRight");
+    else if (press == BIND_SPEC_NEXT_DOWN)
+        IN_SlideSpectatingPlayerCard(localClientNum, "StartLeft");
     return true;
 }

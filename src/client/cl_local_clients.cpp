@@ -8,6 +8,7 @@
 #include "client/cl_input_mp.h"
 #include "client/cl_connection.h"
 #include "client/cl_dvars.h"
+#include "client_mp/party_client.h"
 #include "client_mp/party_data.h"
 #include "game/g_dvars.h"
 #include "glass/glass_client.h"
@@ -18,6 +19,7 @@
 #include "live/live_session.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
@@ -382,6 +384,27 @@ void CL_ResetClientActive(int localClientNum)
     }
 }
 
+// The last local client left its game: the server's console lock and purity go with it, and a
+// game that was played ends its session; outside online games, with no server of our own, the
+// lobbies it came from stop too.
+static void CL_EndClientSession(bool wasInGame)
+{
+    if (const dvar_t *disableConsole = Dvar_FindVar("sv_disableClientConsole"))
+        Dvar_SetBool(disableConsole, false);
+    cls.pureServer = 0;
+    if (!wasInGame)
+        return;
+    Com_Printf(CON_CHANNEL_CLIENT, "Calling XSessionEnd\n");
+    if (Com_GameMode_IsMode(GAMEMODE_LEAGUE_MATCH))
+        Party_StopParty(&g_lobbyData, false);
+    if (!Com_SessionMode_IsOnlineGame() && !Com_IsServerRunning()) {
+        Session_Delete();
+        Com_Printf(CON_CHANNEL_CLIENT, "CL_Disconnect was called, calling Party_StopParty\n");
+        Party_StopParty(&g_lobbyData, false);
+        Party_StopParty(&g_partyData, false);
+    }
+}
+
 void CL_Disconnect(int localClientNum, bool deactivate)
 {
     ASSERT(Sys_IsMainThread());
@@ -417,6 +440,6 @@ void CL_Disconnect(int localClientNum, bool deactivate)
     else if (deactivate)
         CL_SetLocalClientActive(localClientNum, false);
     if (CL_AllLocalClientsDisconnected())
-        cls.pureServer = 0;
+        CL_EndClientSession(previous > CA_LOGO);
     IN_ClearKeyButtons(localClientNum);
 }

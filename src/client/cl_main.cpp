@@ -3,6 +3,7 @@
 #include "client/cl_migration.h"
 #include "client/cl_renderer.h"
 #include "client/client.h"
+#include "client/cl_voice.h"
 
 #include "DynEntity/dynent_dvars.h"
 #include "client/cl_cgame_mp.h"
@@ -77,6 +78,8 @@ void CL_Init()
     if (!Ragdoll_IsInitialised())
         Ragdoll_Init();
     CL_EnableScreenRefresh();
+    // No voice frame captured before start-up is sent.
+    CL_VoiceReset();
 }
 
 void CL_InitDedicatedRenderer()

@@ -28,6 +28,7 @@
 #include "server/sv_main.h"
 #include "server/sv_net.h"
 #include "universal/q_shared.h"
+#include "ui/ui_active.h"
 
 enum : int {
     CL_CONNECTIONLESS_LINE_SIZE = 1024,
@@ -506,6 +507,7 @@ bool CL_WordLoadingNewMap(int localClientNum, netadr_t from, msg_t *msg)
         return false;
     if (!CL_IsFromServer(clc, from) || NET_IsLocalAddress(from))
         return true;
+    UI_CloseAllMenus(localClientNum);
     Cbuf_AddText(localClientNum, "uploadStats\n");
     // The server's text puts the map and the game type on lines of their own.
     char mapName[CL_MAP_NAME_SIZE];

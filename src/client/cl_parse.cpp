@@ -15,6 +15,7 @@
 #include "client/cl_gamestate.h"
 #include "client/cl_hunk_users.h"
 #include "client/cl_renderer.h"
+#include "client/cl_scrn.h"
 #include "client/cl_skel.h"
 #include "client/cl_snapshot.h"
 #include "client/client.h"
@@ -24,6 +25,7 @@
 #include "glass/glass_client.h"
 #include "physics/phys_rope.h"
 #include "qcommon/com_bsp_load_obj.h"
+#include "qcommon/com_content.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_gametype_settings.h"
@@ -37,12 +39,15 @@
 #include "universal/com_constantconfigstrings.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
+#include "ui/ui_gameinfo.h"
+#include "ui/ui_loadscreen.h"
 
 enum : int {
     CS_SERVERINFO = 0,
     CS_SYSTEMINFO = 1,
     CS_SERVERID = 3,
     GAMESTATE_NAME_SIZE = 32,
+    SERVERINFO_NAME_SIZE = 64,
     GAMESTATE_MAX_CLIENTS = 18,
     SYSTEMINFO_BUFFER_SIZE = 8192,
     DEMO_VERSION_WITH_BSP_CHECKSUM = 8,
@@ -254,6 +259,27 @@ void CL_ApplySystemInfo(int localClientNum)
     cls.pureServer = pure;
 }
 
+// The map and game type of the server info (config string 0).
+static void CL_ReadServerMap(char *mapName, char *gameType)
+{
+    static char s_serverInfo[CLIENT_GAMESTATE_DATA_SIZE];
+    CL_GetConfigString(CS_SERVERINFO, s_serverInfo, sizeof(s_serverInfo));
+    const bool fits = Info_PairsFit(s_serverInfo);
+    I_strlcpy(mapName, fits ? Info_ValueForKey(s_serverInfo, "mapname") : "", SERVERINFO_NAME_SIZE);
+    I_strlcpy(gameType, fits ? Info_ValueForKey(s_serverInfo, "g_gametype") : "", SERVERINFO_NAME_SIZE);
+}
+
+// A map of the maps table is playable when its map pack is here; a map the table does not list
+// is one of the base maps.
+static bool CL_IsMapPackOfMapAvailable(const char *mapName)
+{
+    for (int i = 0; i < g_uiGameInfo.mapCount && i < UI_MAX_MAPS; ++i) {
+        if (!I_stricmp(g_uiGameInfo.maps[i].loadName, mapName))
+            return Content_IsMapPackAvailable(g_uiGameInfo.maps[i].mapPackIndex);
+    }
+    return true;
+}
+
 void CL_DownloadsComplete(int localClientNum)
 {
     CL_GetLocalClientState(localClientNum)->connectionState = CA_LOADING;
@@ -267,10 +293,17 @@ void CL_DownloadsComplete(int localClientNum)
     // game with the hunk users, and the menus and the developer menu start again (the own
     // server's client keeps what its map start set up).
     if (!CL_IsServerRunning(localClientNum) && CL_LocalClient_IsRunning(localClientNum)) {
+        char mapName[SERVERINFO_NAME_SIZE];
+        char gameType[SERVERINFO_NAME_SIZE];
+        CL_ReadServerMap(mapName, gameType);
+        if (!CL_IsMapPackOfMapAvailable(mapName))
+            Com_Error(ERR_DROP, "PLATFORM_MISSINGMAP");
         if (!cl_levelUnloaded)
             CL_UnloadLevelZones();
         // Spent: the next map's load unloads again.
         cl_levelUnloaded = 0;
+        UI_SetMapInfo(mapName, gameType);
+        CL_UpdateScreen();
         CL_StopRendererForMapLoad();
         ASSERT_MSG(!cls.hunkUsersStarted, "%s", "(!cls.hunkUsersStarted)");
         CL_StartRenderer();

@@ -1,6 +1,17 @@
 #include "client_mp/party_client.h"
 
 #include "client_mp/party_demo.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "client/cl_connect_host.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/net_oob.h"
 #include "demo/demo_lobby.h"
 
 #include "live/live_base.h"
@@ -15,9 +26,65 @@ bool PartyProber_HandleMessage(const char *, netadr_t, msg_t *)
     return false;
 }
 
+namespace {
+
+const char *const PARTY_WORD_GO = "go";
+
+// "go <session id> <on dedicated>": the session id is the decimal value of its eight bytes.
+bool Party_ParseGo(SessionInfo *host, bool *dedicated)
+{
+    if (Cmd_Argc() != 3)
+        return false;
+    const char *idText = Cmd_Argv(1);
+    const char *dedicatedText = Cmd_Argv(2);
+    if (!*idText || std::strlen(idText) > 20 || std::strspn(idText, "0123456789") != std::strlen(idText))
+        return false;
+    if (std::strcmp(dedicatedText, "0") && std::strcmp(dedicatedText, "1"))
+        return false;
+    errno = 0;
+    const unsigned long long id = std::strtoull(idText, nullptr, 10);
+    if (errno == ERANGE)
+        return false;
+    *host = {};
+    const uint64_t value = id;
+    std::memcpy(host->sessionID.ab, &value, sizeof(host->sessionID.ab));
+    *dedicated = dedicatedText[0] == '1';
+    return true;
+}
+
+// The host started the lobby's game: its member connects to the host's game port, from which
+// the lobby's words come.
+bool Party_HandleGo(PartyData *party, const char *word, netadr_t from)
+{
+    char expected[PARTY_WORD_SIZE];
+    Party_PrefixedWord(party, PARTY_WORD_GO, expected, sizeof(expected));
+    if (I_stricmp(word, expected))
+        return false;
+    // Only the host of a lobby this machine joined starts its game; the other lobby may be it.
+    if (Party_AreWeHost(party) || !Party_IsFromHost(party, from))
+        return false;
+    SessionInfo host;
+    bool dedicated = false;
+    if (!Party_ParseGo(&host, &dedicated)) {
+        Com_Printf(CON_CHANNEL_NETWORK, "Ignoring a malformed go from %s\n", NET_AdrToString(from));
+        return true;
+    }
+    // The connection checks where the game is played; a refused one leaves the lobby as it was.
+    const bool wasConnectingToDedicated = party->connectingToDedicated;
+    party->connectingToDedicated = dedicated;
+    if (CL_ConnectToHost(party->controllerIndex, &host, from, ""))
+        party->gameStarting = true;
+    else
+        party->connectingToDedicated = wasConnectingToDedicated;
+    return true;
+}
+
+} // namespace
+
 bool Party_HandleOOBMessage(PartyData *party, const char *word, int controllerIndex, netadr_t from, msg_t *msg)
 {
-    return Demo_HandlePartyMessage(party, word, controllerIndex, from, msg) || Lobby_HandleDemoMessage(party, word, from);
+    return Demo_HandlePartyMessage(party, word, controllerIndex, from, msg) ||
+           Lobby_HandleDemoMessage(party, word, from) || Party_HandleGo(party, word, from);
 }
 
 void PartyMigrate_HandleBulletin(int, netadr_t, msg_t *)
@@ -162,6 +229,13 @@ bool PartyHost_StartGame(PartyData *party)
     }
     party->gameStarting = true;
     PartyHost_SendState(party);
+    // The game is this machine's: its members connect to it, to the server when one runs here.
+    const SessionData *session = party->session ? party->session : &g_serverSession;
+    uint64_t id = 0;
+    std::memcpy(&id, session->dyn.sessionID.ab, sizeof(id));
+    char go[PARTY_WORD_SIZE];
+    std::snprintf(go, sizeof(go), "%s %" PRIu64 " %i", PARTY_WORD_GO, id, Com_IsServerRunning() ? 1 : 0);
+    Party_SendToMembers(party, "xpartygo", go);
     return true;
 }
 

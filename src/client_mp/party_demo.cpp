@@ -16,12 +16,6 @@ bool IsJoined(const PartyMember &member)
     return member.status > PARTY_MEMBER_JOINING;
 }
 
-// The word as the lobby sends it: its prefix number, then the word.
-void PrefixedWord(const PartyData *lobby, const char *word, char *out, int size)
-{
-    std::snprintf(out, static_cast<size_t>(size), "%i%s", lobby->messagePrefix, word);
-}
-
 // The lobby commands of the host go out only from a lobby this machine is in.
 bool CanSend(const PartyData *lobby, const char *command)
 {
@@ -36,28 +30,33 @@ bool CanSend(const PartyData *lobby, const char *command)
     return true;
 }
 
-void SendToMembers(PartyData *lobby, const char *command, const char *word)
+} // namespace
+
+void Party_PrefixedWord(const PartyData *lobby, const char *word, char *out, int size)
+{
+    std::snprintf(out, static_cast<size_t>(size), "%i%s", lobby->messagePrefix, word);
+}
+
+void Party_SendToMembers(PartyData *lobby, const char *command, const char *word)
 {
     if (!CanSend(lobby, command) || !Party_AreWeHost(lobby))
         return;
-    char text[64];
-    PrefixedWord(lobby, word, text, sizeof(text));
+    char text[PARTY_WORD_SIZE];
+    Party_PrefixedWord(lobby, word, text, sizeof(text));
     for (const PartyMember &member : lobby->members) {
         if (IsJoined(member) && !NET_IsLocalAddress(member.address))
             NET_OutOfBandPrint(NS_CLIENT1, member.address, text);
     }
 }
 
-} // namespace
-
 void Lobby_PlayDemo(PartyData *lobby)
 {
-    SendToMembers(lobby, "xpartyplaydemo", "playdemo");
+    Party_SendToMembers(lobby, "xpartyplaydemo", "playdemo");
 }
 
 void Lobby_StopDemo(PartyData *lobby)
 {
-    SendToMembers(lobby, "xpartystopdemo", "stopdemo");
+    Party_SendToMembers(lobby, "xpartystopdemo", "stopdemo");
 }
 
 void Lobby_ReportFinishedLoadingDemo(PartyData *lobby)
@@ -73,17 +72,17 @@ void Lobby_ReportFinishedLoadingDemo(PartyData *lobby)
         }
         return;
     }
-    char text[64];
-    PrefixedWord(lobby, WORD_FINISHED_LOADING, text, sizeof(text));
+    char text[PARTY_WORD_SIZE];
+    Party_PrefixedWord(lobby, WORD_FINISHED_LOADING, text, sizeof(text));
     NET_OutOfBandPrint(NS_CLIENT1, lobby->hostAddress, text);
 }
 
 bool Lobby_HandleDemoMessage(PartyData *lobby, const char *word, netadr_t from)
 {
-    char expected[64];
+    char expected[PARTY_WORD_SIZE];
     if (!lobby || !word)
         return false;
-    PrefixedWord(lobby, WORD_FINISHED_LOADING, expected, sizeof(expected));
+    Party_PrefixedWord(lobby, WORD_FINISHED_LOADING, expected, sizeof(expected));
     if (I_stricmp(word, expected))
         return false;
     if (!Party_IsInParty(lobby) || !Party_AreWeHost(lobby))

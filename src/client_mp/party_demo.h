@@ -6,6 +6,16 @@
 #include "qcommon/msg.h"
 #include "qcommon/netadr.h"
 
+enum : int {
+    PARTY_WORD_SIZE = 64,
+};
+
+// The word as the lobby sends it: its prefix number, then the word (with its arguments).
+void Party_PrefixedWord(const PartyData *lobby, const char *word, char *out, int size);
+// The host sends the prefixed word to each joined member on another machine; command names the
+// console command in the printed refusals of an inactive lobby or one this machine is not in.
+void Party_SendToMembers(PartyData *lobby, const char *command, const char *word);
+
 // The host sends "playdemo" or "stopdemo" to each joined member on another machine. An inactive
 // lobby, or one this machine is not in, prints why and sends nothing.
 void Lobby_PlayDemo(PartyData *lobby);

@@ -114,6 +114,10 @@ void Live_ShowFriendsList(int)
 {
 }
 
+void Live_ShowGamerCard(int, uint64_t)
+{
+}
+
 bool Live_SendInstantMessage(int controller, const char *accountName, const char *text)
 {
     if (!Live_IsOnline(controller) || !accountName || !text)

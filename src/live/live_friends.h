@@ -40,6 +40,9 @@ bool LiveMessages_HandleInstantMessage(int controller, uint64_t senderID, const 
 // The platform's friends list for the controller: the platform overlay that shows it is not part
 // of the dedicated build, so nothing is shown.
 void Live_ShowFriendsList(int controller);
+// The platform's gamer card of the user id for the controller: shown by the same overlay, so
+// nothing is shown here either.
+void Live_ShowGamerCard(int controller, uint64_t xuid);
 // Sends the text as an instant message to the account of that name (its user id is the name's
 // hash); false when the controller is not online or the message could not be queued.
 bool Live_SendInstantMessage(int controller, const char *accountName, const char *text);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "client/cl_commands.h"
 #include "client/cl_keys.h"
 #include "client/client.h"
 #include "client_mp/party_client.h"
@@ -97,7 +98,7 @@ void OpenQuickMessage(int localClientNum, UiContext *dc)
 void OpenIngame(int localClientNum, UiContext *dc)
 {
     if (Com_IsLocalZombiesGame()) {
-        SetDvar("cl_paused", "1");
+        CL_SetPaused(true);
     }
     SetCatcher(localClientNum, UI_KEYCATCH_UI, true);
     Menus_CloseAll(localClientNum, dc);
@@ -265,7 +266,7 @@ int UI_SetActiveMenu(int localClientNum, int menu)
     switch (menu) {
     case UIMENU_NONE:
         SetCatcher(localClientNum, UI_KEYCATCH_UI, false);
-        SetDvar("cl_paused", "0");
+        CL_SetPaused(false);
         Menus_CloseAll(localClientNum, dc);
         return 1;
     case UIMENU_MAIN:
@@ -492,7 +493,7 @@ void UI_ReleaseMenuKeys(int localClientNum)
         client->keyCatchers &= ~UI_KEYCATCH_UI;
     if (UI_GetActiveMenu(localClientNum) != UIMENU_SCOREBOARD)
         Key_ClearStates(localClientNum);
-    SetDvar("cl_paused", "0");
+    CL_SetPaused(false);
 }
 
 void UI_RunMenuScript(int localClientNum, UiContext *dc, ItemDef *, const char **args, const char *script,
@@ -504,7 +505,7 @@ void UI_RunMenuScript(int localClientNum, UiContext *dc, ItemDef *, const char *
     if (!I_stricmp(name, "Quit")) {
         Cmd_ExecuteLineNoItem(localClientNum, ControllerOf(localClientNum), "quit");
     } else if (!I_stricmp(name, "Controls")) {
-        SetDvar("cl_paused", "1");
+        CL_SetPaused(true);
         SetCatcher(localClientNum, UI_KEYCATCH_UI, true);
         Menus_CloseAll(localClientNum, dc);
         Menus_OpenByName(localClientNum, dc, "setup_menu2");
@@ -516,7 +517,7 @@ void UI_RunMenuScript(int localClientNum, UiContext *dc, ItemDef *, const char *
     } else if (!I_stricmp(name, "closeingame")) {
         SetCatcher(localClientNum, UI_KEYCATCH_UI, false);
         Key_ClearStates(localClientNum);
-        SetDvar("cl_paused", "0");
+        CL_SetPaused(false);
         Menus_CloseAll(localClientNum, dc);
     } else if (!I_stricmp(name, "voteKick")) {
         CallVote(localClientNum, dc, "callvote kick \"%s\"\n");

@@ -23,6 +23,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/files.h"
+#include "gfx_d3d/r_bsp_load_small.h"
 #include "support/cg_harness.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
@@ -249,6 +250,30 @@ TEST(ClientCGameStartTest, TheFixupTableSetsTheMapsStaticModelCullDistances)
         StringTableTest_ForgetTables();
         tree = linkModel();
     }
+    // The drone map's far fog plane moves out, and only that plane of that world (whether the
+    // model table is used or not).
+    EngineEnv_SetDvar(fixup, 0);
+    static float s_fogPlanes[78][4];
+    GfxWorldSpan &fogPlanes = s_world.spans[GFX_SPAN_WORLD_FOG_VOLUMES + 1];
+    fogPlanes = {78, s_fogPlanes};
+    const struct {
+        const char *map;
+        uint32_t planeCount;
+        float dist;
+        float after;
+    } fogCases[] = {
+        {"mp_drone", 78, 299.5f, 600.0f}, {"MP_DRONE", 78, 298.0f, 600.0f}, {"mp_drone", 78, 301.5f, 301.5f},
+        {"mp_drone", 77, 299.0f, 299.0f}, {"mp_fix", 78, 299.0f, 299.0f},
+    };
+    for (const auto &c : fogCases) {
+        fogPlanes.count = c.planeCount;
+        s_fogPlanes[76][3] = c.dist;
+        CL_ApplyStaticModelFixups(c.map);
+        EXPECT_FLOAT_EQ(c.after, s_fogPlanes[76][3]) << c.map << " " << c.planeCount << " " << c.dist;
+    }
+    fogPlanes = {};
+    EngineEnv_SetDvar(fixup, 1);
+
     // Without a loaded world there is nothing to fix.
     rgp.world = nullptr;
     insts[0].cullDist = 123.0f;

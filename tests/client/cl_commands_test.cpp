@@ -32,6 +32,7 @@
 #include "qcommon/files.h"
 #include "gfx_d3d/r_init.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_quit.h"
 #include "qcommon/dvar.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -167,13 +168,57 @@ TEST_F(ClientCommandsTest, CmdQueuesItsTextForTheServerOnlyInGame)
     EXPECT_STREQ("say hello there", CL_GetLocalClientConnection(0)->reliableCommands[1]);
 }
 
+// The commands the key bindings and the menus queue exist: the mode switches queue the sibling
+// executable and the quit, the gamer card wants its id, the class hot key only asks.
+TEST_F(ClientCommandsTest, ModeSwitchGamerCardAndClassHotkeyCommands)
+{
+    const int before = cmd_textArray[0].cmdsize;
+    const struct {
+        const char *command;
+        const char *mode;
+        const char *arguments;
+    } switches[] = {
+        {"startZombies", "zm", " +zm"},
+        {"startMultiplayer", "mp", ""},
+        {"startSingleplayer", "sp", ""},
+    };
+    for (const auto &c : switches) {
+        Run(c.command);
+        const std::string exe = Sys_BuildSiblingExeName(c.mode);
+        const std::string pending = Sys_GetPendingProcess();
+        EXPECT_NE(std::string::npos, pending.find("/" + exe + "\"" + c.arguments)) << c.command << ": " << pending;
+        EXPECT_EQ(pending.size(), pending.find("/" + exe + "\"" + c.arguments) + exe.size() + 2 +
+                                      std::strlen(c.arguments))
+            << c.command;
+        const std::string queued(reinterpret_cast<const char *>(cmd_textArray[0].data) + before,
+                                 cmd_textArray[0].cmdsize - before);
+        EXPECT_EQ("quit\n", queued) << c.command;
+        cmd_textArray[0].cmdsize = before;
+    }
+
+    EnginePrintCapture prints;
+    Run("xshowgamercard");
+    EXPECT_TRUE(prints.Saw("usage: xshowgamercard <xuid>\n"));
+    EnginePrintCapture shown;
+    Run("xshowgamercard 1234567890123");
+    EXPECT_FALSE(shown.Saw("usage: xshowgamercard"));
+
+    ASSERT_NE(nullptr, Cmd_FindCommand("chooseclass_hotkey"));
+    EnginePrintCapture hotkey;
+    Run("chooseclass_hotkey");
+    EXPECT_FALSE(hotkey.Saw("Unknown command"));
+    EXPECT_EQ(before, cmd_textArray[0].cmdsize);
+}
+
 TEST_F(ClientCommandsTest, StartPartyHostRestartsTheLobbyAsItsHost)
 {
     const netadr_t formerHost = ClientHarness_PeerAddress(1);
     harness.HostLobby(&g_lobbyData, formerHost, false);
     harness.AddLobbyMember(&g_lobbyData, 2, "Ann", 0x1100000000000002ull);
+    g_partyData.session->dyn.sessionHandle = true;
     EnginePrintCapture prints;
     Run("xstartpartyhost");
+    EXPECT_FALSE(g_partyData.session->dyn.sessionHandle) << "the party's presence session goes";
     EXPECT_TRUE(prints.Saw("CL_Live_StartPartyHost() was called, calling Party_StopParty\n"));
     EXPECT_TRUE(prints.Saw("Party start @ "));
     EXPECT_TRUE(g_lobbyData.active);

@@ -13,7 +13,10 @@
 #include "client/client.h"
 #include "clientscript/scr_debuginfo.h"
 #include "client/cl_server_load.h"
+#include "client_mp/party_client.h"
 #include "client_mp/party_data.h"
+#include "client/cl_packets.h"
+#include "qcommon/msg.h"
 #include "ddl/livestats_storage.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_test_support.h"
@@ -99,6 +102,70 @@ TEST_F(ConnectToHostTest, ALobbysHostStartsTheConnectionAndTheFirstChallengeLeav
     Dvar_SetInt(show, oldShow);
     EXPECT_EQ(1, clc->connectPacketCount);
     EXPECT_EQ(1, prints.Count("send packet"));
+}
+
+// The lobby's "go" on the client's packet road: only its host's, well formed, starts the
+// connection to the host's game port.
+TEST_F(ConnectToHostTest, TheLobbyHostsGoConnectsItsMemberToTheHost)
+{
+    auto deliver = [](netadr_t from, const std::string &line) {
+        std::vector<uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0xFF};
+        bytes.insert(bytes.end(), line.begin(), line.end());
+        bytes.push_back(0);
+        msg_t msg;
+        MSG_Init(&msg, bytes.data(), static_cast<int>(bytes.size()));
+        msg.cursize = static_cast<int>(bytes.size());
+        return CL_PacketEvent(0, from, &msg, 0, false);
+    };
+    harness.HostLobby(&g_lobbyData, host, false);
+    g_lobbyData.connectingToDedicated = false;
+    const netadr_t stranger = ClientHarness_PeerAddress(9);
+    const struct {
+        netadr_t from;
+        const char *line;
+    } refused[] = {
+        {stranger, "0go 4774451407313060418 1"},
+        {host, "0go 4774451407313060418"},
+        {host, "0go 47744x1407313060418 1"},
+        {host, "0go 99999999999999999999 1"},
+        {host, "0go 4774451407313060418 2"},
+        {host, "1go 4774451407313060418 1"},
+        // The default session id names no session.
+        {host, "0go 72340172838076673 1"},
+    };
+    for (const auto &c : refused) {
+        deliver(c.from, c.line);
+        EXPECT_EQ(CA_DISCONNECTED, CL_GetLocalClientConnectionState(0)) << c.line;
+    }
+    EXPECT_FALSE(g_lobbyData.connectingToDedicated);
+
+    deliver(host, "0go 4774451407313060418 1");
+    EXPECT_EQ(CA_CONNECTING, CL_GetLocalClientConnectionState(0));
+    EXPECT_TRUE(NET_CompareAdr(host, CL_GetLocalClientConnection(0)->serverAddress));
+    EXPECT_TRUE(g_lobbyData.connectingToDedicated);
+    EXPECT_TRUE(g_lobbyData.gameStarting);
+    Party_ResetLobbies();
+}
+
+// The host's "xpartygo" sends its members the go with the game session's id.
+TEST_F(ConnectToHostTest, TheHostsPartyGoTellsItsRemoteMembers)
+{
+    harness.HostLobby(&g_lobbyData, host, true);
+    PartyMember *member = harness.AddLobbyMember(&g_lobbyData, 2, "Ann", 0x1100000000000002ull,
+                                                 ClientHarness_PeerAddress(3));
+    ASSERT_NE(nullptr, member);
+    std::memset(g_serverSession.dyn.sessionID.ab, 0x42, sizeof(g_serverSession.dyn.sessionID.ab));
+    const dvar_t *show = Dvar_FindByName("showpackets");
+    ASSERT_NE(nullptr, show);
+    const int oldShow = Dvar_GetInt(show);
+    Dvar_SetInt(show, 1);
+    EnginePrintCapture prints;
+    EXPECT_TRUE(PartyHost_StartGame(&g_lobbyData));
+    Dvar_SetInt(show, oldShow);
+    EXPECT_TRUE(prints.Saw("0go 4774451407313060418 0")) << prints.Text();
+    EXPECT_EQ(1, prints.Count("OOB Print"));
+    g_serverSession.dyn = {};
+    Party_ResetLobbies();
 }
 
 TEST_F(ConnectToHostTest, EachClientFrameAsksTheHostAgainOnceTheIntervalHasPassed)

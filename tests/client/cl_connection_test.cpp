@@ -14,6 +14,9 @@
 #include "qcommon/netproto_test_support.h"
 #include "universal/info_string.h"
 #include "support/client_harness.h"
+#include "client_mp/party_data.h"
+#include "live/live_session.h"
+#include "qcommon/com_sessionmode.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -225,6 +228,36 @@ TEST_F(ClientConnectionTest, StatsPacketsAreSlicedAndPickedByWhatTheServerMisses
     CL_ResendConnectPacket(0);
     EXPECT_EQ(1u, ClientHarness_LoopPackets(NS_SERVER).size());
     NetProtoTest_DrainQueues();
+}
+
+// The last local client leaving a game outside online play, with no server of its own, ends
+// the game session and stops the lobbies; leaving from before the game stops nothing.
+TEST_F(ClientConnectionTest, LeavingAnOfflineGameStopsTheLobbiesAndTheSession)
+{
+    const int32_t sessionModes = sSessionModeState;
+    Com_SessionMode_SetMode(SESSIONMODE_ONLINE, false);
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    const struct {
+        connstate_t state;
+        bool stopped;
+    } cases[] = {{CA_LOGO, false}, {CA_ACTIVE, true}, {CA_CONNECTED, true}};
+    for (const auto &c : cases) {
+        harness.HostLobby(&g_lobbyData, ClientHarness_PeerAddress(2), false);
+        harness.HostLobby(&g_partyData, ClientHarness_PeerAddress(3), false);
+        g_serverSession.dyn.sessionHandle = true;
+        CL_GetLocalClientState(0)->connectionState = c.state;
+        EnginePrintCapture prints;
+        CL_Disconnect(0, false);
+        EXPECT_EQ(c.stopped, prints.Saw("Calling XSessionEnd\n")) << c.state;
+        EXPECT_EQ(c.stopped, prints.Saw("CL_Disconnect was called, calling Party_StopParty\n")) << c.state;
+        EXPECT_EQ(!c.stopped, g_lobbyData.active) << c.state;
+        EXPECT_EQ(!c.stopped, g_partyData.active) << c.state;
+        EXPECT_EQ(!c.stopped, g_serverSession.dyn.sessionHandle) << c.state;
+        Party_ResetLobbies();
+    }
+    g_serverSession.dyn = {};
+    CL_LocalClient_ClearFlags(0, LCF_RUNNING);
+    sSessionModeState = sessionModes;
 }
 
 TEST_F(ClientConnectionTest, DisconnectQueuesItsCommandOnlyWhileTheQueueHasRoom)

@@ -17,6 +17,12 @@
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
+#include "support/menu_fixtures.h"
+#include "bgame/bg_pmove.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "qcommon/dvar.h"
+#include "ui/ui_menus.h"
 
 namespace {
 
@@ -243,6 +249,52 @@ TEST_F(AttackAssistTest, RapidAttackOnlyForSingleShotWeaponsPressedAgainWithinTh
         IN_ExecBinding(0, BIND_ATTACK_UP, 200, 0.0f);
         EXPECT_FALSE(Button(KB_RAPIDATTACK)->active);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A spectator's previous and next keys slide the spectator HUD's player card to the right and
+// to the left; keys that change no spectated player slide nothing, nor does a player in play.
+TEST_F(ClientInputFixture, SpectatorCycleKeysSlideThePlayerCard)
+{
+    MenuTestEnv menus;
+    menus.SetUp();
+    MenuList *list = menus.Parse("menuDef { name spectatingPlayerCard rect 0 0 640 480 "
+                                 "itemDef { name spectatingPlayerSlide type 1 visible 1 rect 0 0 10 10 "
+                                 "onEvent StartRight { setdvar in_slide right } "
+                                 "onEvent StartLeft { setdvar in_slide left } } }");
+    ASSERT_NE(nullptr, list);
+    Menus_AddList(0, &uiInfoArray, list, 0);
+    Dvar_SetFromStringByName("in_slide", "none");
+    const bool hadRecords = CG_GetLocalClientGlobals(0) != nullptr;
+    if (!hadRecords)
+        CG_AllocLocalClientRecords();
+    player_state_t &ps = CG_GetLocalClientGlobals(0)->predictedPlayerState;
+    const player_state_t savedPs = ps;
+    const auto slide = [] { return std::string(Dvar_GetString(Dvar_FindByName("in_slide"))); };
+
+    ps.pm_type = PM_NORMAL;
+    EXPECT_FALSE(IN_SpectatorKey(0, 5));
+    EXPECT_EQ("none", slide());
+
+    ps.pm_type = PM_SPECTATOR;
+    const struct {
+        int key;
+        const char *slide;
+    } cases[] = {{4, "none"}, {202, "none"}, {5, "right"}, {200, "right"}, {6, "left"}, {201, "left"}};
+    for (const auto &c : cases) {
+        Dvar_SetFromStringByName("in_slide", "none");
+        EXPECT_TRUE(IN_SpectatorKey(0, c.key)) << c.key;
+        EXPECT_EQ(c.slide, slide()) << c.key;
+    }
+    EXPECT_FALSE(IN_SpectatorKey(0, 7));
+
+    ps = savedPs;
+    if (!hadRecords)
+        CG_FreeLocalClientRecords();
+    menus.TearDown();
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "qcommon/net_oob_reliable.h"
 #include "qcommon/netproto_test_support.h"
 #include "support/client_harness.h"
+#include "ui/ui_menus.h"
+#include "ui/ui_active.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -219,10 +221,13 @@ TEST_F(ClientConnectionWordsTest, TheServersNewMapTakesTheConnectionBackToConnec
         }
         bytes.back() = 0;
         EnginePrintCapture prints;
+        UI_GetContext(0)->activeMenu = UIMENU_SCOREBOARD;
         EXPECT_TRUE(Deliver(stranger, bytes));
         EXPECT_EQ(CA_ACTIVE, State());
+        EXPECT_EQ(UIMENU_SCOREBOARD, UI_GetActiveMenu(0));
         EXPECT_TRUE(Deliver(server, bytes));
         EXPECT_EQ(CA_CONNECTED, State());
+        EXPECT_EQ(UIMENU_NONE, UI_GetActiveMenu(0)) << "the new map closes the menus";
         EXPECT_TRUE(prints.Saw("Server changing map mp_room, gametype tdm\n")) << prints.Text();
         EXPECT_TRUE(CL_IsWaitingForMapLoad()) << static_cast<int>(separator);
         // The queued statistics upload command has no handler here.

@@ -35,6 +35,10 @@
 #include "support/sample_client_zones.h"
 #include "qcommon/com_levelzones.h"
 #include "ui/ui_fonts.h"
+#include "ui/ui_gameinfo.h"
+#include "client/cl_gamestate.h"
+#include "qcommon/com_error.h"
+#include "universal/q_shared.h"
 #include "ui/ui_loadscreen.h"
 
 namespace {
@@ -181,6 +185,34 @@ TEST_F(ClientRendererTest, ARemoteServersGameStateStartsTheRendererAndTheHunkUse
     CL_DownloadsComplete(0);
     EXPECT_TRUE(cls.rendererStarted);
     EXPECT_TRUE(cls.hunkUsersStarted);
+}
+
+// The server info names the map the loading screen shows; a map whose map pack is not here ends
+// the connection before anything is unloaded.
+TEST_F(ClientRendererTest, ARemoteGameStateShowsItsMapAndRefusesAMapOfAMissingPack)
+{
+    const UiGameInfo saved = g_uiGameInfo;
+    g_uiGameInfo.mapCount = 2;
+    I_strlcpy(g_uiGameInfo.maps[0].loadName, "mp_base", sizeof(g_uiGameInfo.maps[0].loadName));
+    g_uiGameInfo.maps[0].mapPackIndex = 0;
+    I_strlcpy(g_uiGameInfo.maps[1].loadName, "mp_dlc", sizeof(g_uiGameInfo.maps[1].loadName));
+    g_uiGameInfo.maps[1].mapPackIndex = 3;
+    m_harness->ActivateLocalClient(0, CA_CONNECTED);
+
+    CL_StoreConfigString(0, "\\mapname\\mp_dlc\\g_gametype\\tdm");
+    EXPECT_TRUE(EngineEnv_Raises([] { CL_DownloadsComplete(0); }));
+    EXPECT_STREQ("PLATFORM_MISSINGMAP", com_errorMessage);
+    EXPECT_FALSE(cls.rendererStarted) << "nothing was started for the map";
+
+    CL_StoreConfigString(0, "\\mapname\\MP_BASE\\g_gametype\\tdm");
+    CL_DownloadsComplete(0);
+    EXPECT_STREQ("MP_BASE", UI_GetRememberedMapName());
+    EXPECT_STREQ("tdm", UI_GetRememberedGameType());
+    EXPECT_TRUE(cls.rendererStarted);
+
+    g_uiGameInfo = saved;
+    CL_StoreConfigString(0, "");
+    UI_SetMapInfo("", "");
 }
 
 // A remote server's new map takes the last map's zones away at once and its game state then

@@ -765,7 +765,7 @@ TEST_F(ClScreenFrameTest, TheNetworkProfileIsDrawnAboveLevelOneWhileTheClientPro
     for (const int level : {1, 2}) {
         EngineEnv_SetDvar(net_showprofile, level);
         const std::vector<int> ids = FieldCommands(0);
-        EXPECT_EQ(std::count(ids.begin(), ids.end(), RC_DRAW_TEXT_2D), level > 1 ? 4 : 0) << level;
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), RC_DRAW_TEXT_2D), level > 1 ? 8 : 0) << level << ": the eight lines";
     }
     // Shown with profiling off, the display turns it on: 2 with no server running.
     {

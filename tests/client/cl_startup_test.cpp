@@ -1,6 +1,7 @@
 // The client's start-up starts the renderer's command list with the program's configuration.
 #include <gtest/gtest.h>
 
+#include "client/cl_voice.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "server/sv_thread_test_support.h"
@@ -15,7 +16,9 @@ TEST(ClientStartup, TheServersStartUpLeavesTheRendererItsConfigurationAndCommand
     InChild([] {
         FilesTestFileSystem fs;
         EnginePrintCapture prints;
+        cl_voiceCapture.voicePacketCount = 3;
         StartServerWithSampleMap(fs);
+        EXPECT_EQ(0, cl_voiceCapture.voicePacketCount) << "the capture queue starts empty";
         EXPECT_EQ(1, prints.Count("----- Initializing Renderer ----\n"));
         EXPECT_EQ(gfxCfg.maxClientViews, 1);
         EXPECT_EQ(gfxCfg.entCount, 1792);

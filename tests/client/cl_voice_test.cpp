@@ -571,9 +571,15 @@ TEST_F(ClientVoiceTest, OutOfBandSendsCountInTheConnectionsProfileWhileProfiling
     {
         NetPrintCapture prints;
         CL_ShowNetProfile(0, true);
-        EXPECT_TRUE(prints.Saw("OOB send: ")) << "the four streams are printed";
-        EXPECT_TRUE(prints.Saw(", largest 40,"));
-        EXPECT_TRUE(prints.Saw("recieve: "));
+        EXPECT_TRUE(prints.Saw("\n\n====================\nClient Network Profile:\n\n"
+                               "      Source    bps   max   min frag%\n"))
+            << prints.Text();
+        // The four streams: the sent out-of-band packets of 40 and more bytes, nothing else.
+        EXPECT_TRUE(prints.Saw("    OOB Sent: ")) << prints.Text();
+        EXPECT_TRUE(prints.Saw("OOB Recieved:     0     0     0    -\n")) << prints.Text();
+        EXPECT_TRUE(prints.Saw("        Sent:     0     0     0    0%\n")) << prints.Text();
+        EXPECT_TRUE(prints.Saw("    Recieved:     0     0     0    0%\n")) << prints.Text();
+        EXPECT_TRUE(prints.Saw("       Total: ")) << prints.Text();
     }
     {
         NetPrintCapture quiet;
