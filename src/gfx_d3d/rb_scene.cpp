@@ -274,10 +274,7 @@ void RB_ResolveDistortion(const GfxViewInfo *viewInfo)
 
 void RB_DrawSuperflare(GfxBackEndData *data, const GfxViewInfo *viewInfo, int renderTargetId, int stage)
 {
-    // The setting is on or off here: on draws the list after the view model, off never.
-    const int drawList = r_superflare_drawlist && Dvar_GetBool(r_superflare_drawlist)
-                             ? R_SUPERFLARE_DRAWLIST_POST_VIEWMODEL
-                             : R_SUPERFLARE_DRAWLIST_OFF;
+    const int drawList = r_superflare_drawlist ? Dvar_GetInt(r_superflare_drawlist) : R_SUPERFLARE_DRAWLIST_OFF;
     if (ListCount(viewInfo, DRAW_LIST_SUPERFLARE) == 0 || drawList != stage)
         return;
     const PixNamedEventScope event("Superflare");

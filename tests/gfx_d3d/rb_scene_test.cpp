@@ -28,7 +28,7 @@ protected:
     {
         RbFrameTest::SetUp();
         m_savedCount = rgp.materialCount;
-        m_superflare = Dvar_GetBool(r_superflare_drawlist);
+        m_superflare = Dvar_GetInt(r_superflare_drawlist);
         m_builder.push_back(std::make_unique<RbMaterialBuilder>("scene"));
         rgp.sortedMaterials[0] = m_builder.back()->Technique(TECHNIQUE_UNLIT).Pass(0x18000000, 0, 0xFFFFFFFFu).Build();
         rgp.materialCount = 1;
@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        Dvar_SetBool(r_superflare_drawlist, m_superflare);
+        Dvar_SetFromString(r_superflare_drawlist, std::to_string(m_superflare).c_str());
         dx.multiSampleCount = 0;
         rgp.materialCount = m_savedCount;
         RB_ResetGpuTimers();
@@ -291,17 +291,21 @@ TEST_F(RbSceneTest, AnExtraCameraDrawsEveryPassIntoItsOwnTarget)
     gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM] = {};
 }
 
-TEST_F(RbSceneTest, TheSuperflareListIsNeverDrawnWhenItsListIsOff)
+TEST_F(RbSceneTest, TheSuperflareListIsDrawnAtTheStageItsSettingNames)
 {
     m_frame.List(DRAW_LIST_SUPERFLARE, {Mesh(m_frame.CodeMesh(0, 2))});
-    for (bool on : {false, true}) {
-        Dvar_SetBool(r_superflare_drawlist, on);
+    // Off leaves the flares to the effects lists; "post blur" draws them from the additional post effects.
+    for (int stage : {0, 1, 2, 3}) {
+        Dvar_SetFromString(r_superflare_drawlist, std::to_string(stage).c_str());
         RB_ResetGpuTimers();
         dx.context->StartRecording();
         RB_StandardDrawCommands(m_frame.View());
-        EXPECT_EQ(on ? 1 : 0, RB_GpuTimerCount("Superflare")) << on;
-        EXPECT_EQ(on ? 2 : 1, Draws()) << on << ": the list and the float-Z resolve";
+        const bool drawn = stage != 0;
+        EXPECT_EQ(drawn ? 1 : 0, RB_GpuTimerCount("Superflare")) << stage;
+        EXPECT_EQ(drawn ? 2 : 1, Draws()) << stage << ": the list and the float-Z resolve";
     }
+    Dvar_Reset(r_superflare_drawlist, DVAR_SOURCE_INTERNAL);
+    EXPECT_STREQ("post viewmodel", Dvar_EnumToString(r_superflare_drawlist));
 }
 
 TEST_F(RbSceneTest, TheSonarPassClearsItsTargetDrawsItsListAndBlursIt)
