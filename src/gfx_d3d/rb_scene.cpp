@@ -354,9 +354,12 @@ void RB_StandardDrawCommands(GfxViewInfo *viewInfo)
         savedViewport[k] = viewInfo->sceneViewport[k];
     const bool isRenderingFullScreen = viewInfo->isRenderingFullScreen;
     if (viewInfo->sunShadowActive) {
-        RB_BeginGpuTimer(timer("SunShadow0"));
-        RB_SunShadowMaps(data, viewInfo);
-        RB_EndGpuTimer();
+        const uint32_t sun = rgp.world ? rgp.world->sunPrimaryLightIndex : GFX_SHADOWABLE_LIGHT_COUNT;
+        if (sun < GFX_SHADOWABLE_LIGHT_COUNT && data->shadowableLightHasShadowMap[sun]) {
+            RB_BeginGpuTimer(timer("SunShadow0"));
+            RB_SunShadowMaps(data, viewInfo);
+            RB_EndGpuTimer();
+        }
         RB_BeginGpuTimer(timer("SpotShadow0"));
         RB_SpotShadowMaps(data, viewInfo);
         RB_EndGpuTimer();

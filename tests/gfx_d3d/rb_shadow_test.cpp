@@ -12,6 +12,7 @@
 #include "gfx_d3d/rb_scene.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
 #include "gfx_d3d/rb_shadow.h"
+#include "gfx_d3d/rb_timers.h"
 #include "qcommon/dvar.h"
 #include "support/rb_backend_data.h"
 #include "support/rb_material_builder.h"
@@ -155,6 +156,13 @@ TEST_F(RbShadowTest, RecordedSunAndSpotMapsRunBeforeThePrepassAndTheLitPasses)
             executed.push_back(calls[i].objects[0]);
     }
     EXPECT_EQ(lists, executed) << "both sun partitions, the spot map, then the pre-pass";
+    EXPECT_EQ(1, RB_GpuTimerCount("SunShadow0"));
+    // Without a map for the sun's light only the spot maps are drawn (and timed).
+    data->shadowableLightHasShadowMap[1] = 0;
+    RB_ResetGpuTimers();
+    RB_StandardDrawCommands(m_frame.View());
+    EXPECT_EQ(0, RB_GpuTimerCount("SunShadow0"));
+    EXPECT_EQ(1, RB_GpuTimerCount("SpotShadow0"));
     dx.multiSampleCount = 0;
     rgp.world = savedWorld;
 }
