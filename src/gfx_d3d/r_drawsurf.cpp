@@ -461,7 +461,7 @@ void R_AddCodeGeomDrawSurf(const Material *material, const uint16_t *indices, in
     if (emissiveCode)
         AddFxCodeMesh(material, indices, indexCount, argOffset, argCount, name, DRAW_SURF_FX_CAMERA_EMISSIVE_CODE, 1,
                       false, baseRegion);
-    else if (superflare && Dvar_GetBool(r_superflare_drawlist))
+    else if (superflare && Dvar_GetInt(r_superflare_drawlist) != 0)
         AddFxCodeMesh(material, indices, indexCount, argOffset, argCount, name, DRAW_SURF_FX_SUPERFLARE, 0, false,
                       baseRegion);
     else

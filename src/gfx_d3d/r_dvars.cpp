@@ -41,6 +41,9 @@ static const char *s_showCollisionGroupNames[] = {"All", "Brush", "Terrain", nul
 static const char *s_showCollisionPolyTypeNames[] = {"All", "Wireframe", "Interior", nullptr};
 static const char *s_forceLodNames[] = {"high", "medium", "low", "lowest", "none", nullptr};
 static const char *s_shadowOverlayNames[] = {"off", "sun", "spot", nullptr};
+// When the super flares draw from their own list (0: with the other effects).
+static const char *s_superflareDrawListNames[] = {"off(with fx)", "pre viewmodel", "post viewmodel", "post blur",
+                                                  nullptr};
 static const char *s_aspectRatioNames[] = {"auto", "standard", "wide 16:10", "wide 16:9", nullptr};
 
 static const char *s_workerThreadNames[R_MAX_WORKER_THREAD_DVARS] = {

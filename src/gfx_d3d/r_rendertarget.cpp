@@ -285,10 +285,26 @@ void R_ShutdownUI3DRenderTargets(bool withPingPong)
     R_ReleaseRenderTarget(R_RENDERTARGET_UI3D);
 }
 
-void R_SetupUI3DRenderTargets(int, int, int, void *)
+namespace {
+// Whether the pair in the UI3D entries is the one R_SetupUI3DRenderTargets made.
+bool s_ui3dTargetsMade;
+} // namespace
+
+void R_SetupUI3DRenderTargets(int width, int height, int third, void *)
 {
+    // A pair already in place is kept and left to whoever made it; the windows draw into it.
+    if (s_ui3dTargetsMade || gfxRenderTargets[R_RENDERTARGET_UI3D].image || width <= 0 || height <= 0)
+        return;
+    // The third value is the mode: 1 draws the windows through the scene target's views. The
+    // blur of the windows needs the ping-pong target of the same size.
+    R_InitUI3DRenderTargets(width, height, third, true);
+    s_ui3dTargetsMade = true;
 }
 
 void R_ReleaseUI3DRenderTargets(void *)
 {
+    if (!s_ui3dTargetsMade)
+        return;
+    R_ShutdownUI3DRenderTargets(true);
+    s_ui3dTargetsMade = false;
 }

@@ -54,7 +54,8 @@ void R_ShutdownMissileCamRenderTargets();
 void R_InitUI3DRenderTargets(int width, int height, int mode, bool withPingPong);
 void R_ShutdownUI3DRenderTargets(bool withPingPong);
 // The UI windows' target pair as the UI-in-texture start-up and shutdown ask for it (size, mode
-// and the driver's stereo handle): the pair is made with the device by R_InitUI3DRenderTargets,
-// and a renderer without a device has none to make or release.
+// and an allocation handle no target needs): R_InitUI3DRenderTargets with the ping-pong target.
+// Without a device the entries get their images and sizes but no views. A pair already in the
+// entries is kept, and the release frees only the pair the set-up made.
 void R_SetupUI3DRenderTargets(int width, int height, int third, void *handle);
 void R_ReleaseUI3DRenderTargets(void *handle);

@@ -69,6 +69,7 @@ enum : int {
 // The code images a view binds.
 enum : int {
     TEXTURE_SRC_CODE_RESOLVED_POST_SUN = 9,
+    TEXTURE_SRC_CODE_RESOLVED_SCENE = 10,
     TEXTURE_SRC_CODE_POST_EFFECT_SRC = 11,
     TEXTURE_SRC_CODE_DLIGHT_ATTENUATION = 16,
 };

@@ -4,9 +4,11 @@
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/rb_drawmethods.h"
 #include "gfx_d3d/rb_drawsurf.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_resolve.h"
+#include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_shade.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -366,9 +368,29 @@ void R_DrawViewModelTrans(GfxBackEndData *data, const GfxViewInfo *viewInfo, Gfx
     DrawPlain(data, viewInfo, cmdBuf, DRAW_LIST_VIEWMODEL_TRANS, -1, true, false, -1, "R_DrawViewModelTransCallback");
 }
 
+namespace {
+
+// Emissive opaque surfaces may show the sonar and the missile cameras' pictures.
+void EmissiveOpaqueCallback(const void *userData, GfxCmdBufSourceState *source, GfxCmdBufState *state,
+                            const void *view)
+{
+    const auto *viewInfo = static_cast<const GfxViewInfo *>(view);
+    if (viewInfo->sonarActive)
+        R_SetSonarCodeImages(source);
+    for (int i = 0; i < 4; ++i)
+        source->input.codeImages[TEXTURE_SRC_CODE_MISSILE_CAM_0 + i] =
+            gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM_MULTI_0 + i].image;
+    DrawListCallback(userData, source, state, view);
+}
+
+} // namespace
+
 void R_DrawEmissiveOpaque(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int)
 {
-    DrawPlain(data, viewInfo, cmdBuf, DRAW_LIST_EMISSIVE_OPAQUE, GFX_PRIM_STATS_STAGE_EMISSIVE_OPAQUE, false, true);
+    const PassDesc desc = {data, DRAW_LIST_EMISSIVE_OPAQUE, GFX_PRIM_STATS_STAGE_EMISSIVE_OPAQUE, false, true,
+                           Walker::Generic, viewInfo ? R_ViewSceneRenderTarget(viewInfo) : int(R_RENDERTARGET_SCENE),
+                           nullptr};
+    DrawListPass(desc, viewInfo, cmdBuf, EmissiveOpaqueCallback);
 }
 
 namespace {
@@ -379,6 +401,8 @@ void EmissiveFXCallback(const void *userData, GfxCmdBufSourceState *source, GfxC
     const auto *viewInfo = static_cast<const GfxViewInfo *>(view);
     if (!viewInfo->isExtraCam)
         ResolveSceneForList(viewInfo->drawList[desc->drawListType], R_RENDERTARGET_RESOLVED_POST_SUN);
+    source->input.codeImages[TEXTURE_SRC_CODE_RESOLVED_SCENE] = gfxRenderTargets[R_RENDERTARGET_RESOLVED_POST_SUN].image;
+    source->input.codeImages[TEXTURE_SRC_CODE_FLOATZ] = R_GetBuiltinImage(GFX_BUILTIN_IMAGE_SCENE_DEPTH);
     const bool sceneTarget = desc->renderTargetId == R_ViewSceneRenderTarget(viewInfo);
     R_SetCodeConstantIfChanged(source, kConstFramebufferRead, 0.0f, 0.0f, 1.0f, 1.0f);
     R_SetCodeConstantIfChanged(source, kConstPostFxControl0, sceneTarget ? 0.0f : 1.0f, 0.0f, 0.0f, 0.0f);

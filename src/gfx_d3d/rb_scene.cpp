@@ -274,10 +274,7 @@ void RB_ResolveDistortion(const GfxViewInfo *viewInfo)
 
 void RB_DrawSuperflare(GfxBackEndData *data, const GfxViewInfo *viewInfo, int renderTargetId, int stage)
 {
-    // The setting is on or off here: on draws the list after the view model, off never.
-    const int drawList = r_superflare_drawlist && Dvar_GetBool(r_superflare_drawlist)
-                             ? R_SUPERFLARE_DRAWLIST_POST_VIEWMODEL
-                             : R_SUPERFLARE_DRAWLIST_OFF;
+    const int drawList = r_superflare_drawlist ? Dvar_GetInt(r_superflare_drawlist) : R_SUPERFLARE_DRAWLIST_OFF;
     if (ListCount(viewInfo, DRAW_LIST_SUPERFLARE) == 0 || drawList != stage)
         return;
     const PixNamedEventScope event("Superflare");
@@ -330,12 +327,11 @@ void RB_EndSceneRendering(GfxCmdBufSourceState *source, GfxCmdBufState *state, c
     Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
     SetupGlobalForView(data, viewInfo, viewInfo ? R_ViewSceneRenderTarget(viewInfo) : int(R_RENDERTARGET_SCENE));
     (void)state;
-    if (developer && Dvar_GetInt(developer)) {
+    // The frame's debug geometry and the collision display are development aids.
+    if (developer && Dvar_GetInt(developer) && viewInfo) {
         R_Set3D(&gfxCmdBufSourceState);
         ASSERT_MSG(gfxCmdBufSourceState.viewMode == VIEW_MODE_3D, "(gfxCmdBufSourceState.viewMode) = %i",
                    static_cast<int>(gfxCmdBufSourceState.viewMode));
-    }
-    if (viewInfo) {
         RB_DrawDebug(R_GetFrameDebugGlobals(), &viewInfo->viewParms, R_GetFrameDebugTime());
         RB_ShowCollision(&viewInfo->viewParms);
     }
@@ -358,9 +354,12 @@ void RB_StandardDrawCommands(GfxViewInfo *viewInfo)
         savedViewport[k] = viewInfo->sceneViewport[k];
     const bool isRenderingFullScreen = viewInfo->isRenderingFullScreen;
     if (viewInfo->sunShadowActive) {
-        RB_BeginGpuTimer(timer("SunShadow0"));
-        RB_SunShadowMaps(data, viewInfo);
-        RB_EndGpuTimer();
+        const uint32_t sun = rgp.world ? rgp.world->sunPrimaryLightIndex : GFX_SHADOWABLE_LIGHT_COUNT;
+        if (sun < GFX_SHADOWABLE_LIGHT_COUNT && data->shadowableLightHasShadowMap[sun]) {
+            RB_BeginGpuTimer(timer("SunShadow0"));
+            RB_SunShadowMaps(data, viewInfo);
+            RB_EndGpuTimer();
+        }
         RB_BeginGpuTimer(timer("SpotShadow0"));
         RB_SpotShadowMaps(data, viewInfo);
         RB_EndGpuTimer();

@@ -58,11 +58,11 @@ int SunPartitionSize()
 // A local source for a depth pass, from the view's input.
 std::unique_ptr<GfxCmdBufSourceState> LocalSource(const GfxViewInfo *viewInfo, GfxBackEndData *data, int cameraView)
 {
-    GfxCmdBufInput input = gfxCmdBufInput;
+    // The view's own input: its constants and code images (wind, sun, extra camera...).
+    GfxCmdBufInput input = viewInfo->input;
     input.data = data;
     auto source = std::make_unique<GfxCmdBufSourceState>();
     R_InitCmdBufSourceState(source.get(), &input, cameraView);
-    (void)viewInfo;
     return source;
 }
 

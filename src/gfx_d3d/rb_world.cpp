@@ -261,6 +261,8 @@ const GfxModelSkinnedSurface *R_GetRigidModelRecord(const GfxBackEndData *data, 
 
 namespace {
 
+constexpr float kRigidShowTessColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
 uint32_t LowWord(GfxDrawSurf key)
 {
     return static_cast<uint32_t>(key);
@@ -294,6 +296,7 @@ void DrawRigidInstance(GfxCmdBufContext context, const GfxModelSkinnedSurface *r
     R_SetPassPerPrimArgs(context);
     const GfxDrawPrimArgs args = {piece->vertCount, sub.triCount, sub.baseIndex};
     R_DrawIndexedPrimitive(context.state, &args);
+    R_ShowTess(context.source, context.state, sub.placement->base.origin, "XMRigid", kRigidShowTessColor);
 }
 
 void DrawRigidKey(GfxCmdBufContext context, GfxDrawSurf key, bool lit)

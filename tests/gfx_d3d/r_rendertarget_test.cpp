@@ -5,6 +5,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendertarget.h"
 #include "gfx_d3d/rb_rendertarget.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "gfx_d3d/r_test_support.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
@@ -199,3 +200,29 @@ TEST_F(RenderTargets, TheFrameBufferTakesTheDisplaysSizeOnceADeviceDraws)
 }
 
 } // namespace
+
+TEST_F(RenderTargets, UiTextureStartUpMakesTheWindowPairAndShutdownReleasesIt)
+{
+    R_UI3D_Init(256, 128, 0, nullptr);
+    for (const int id : {R_RENDERTARGET_UI3D, R_RENDERTARGET_UI3D_PING_PONG}) {
+        ASSERT_NE(gfxRenderTargets[id].image, nullptr) << id;
+        EXPECT_EQ(gfxRenderTargets[id].width, 256) << id;
+        EXPECT_EQ(gfxRenderTargets[id].height, 128) << id;
+    }
+    EXPECT_STREQ(gfxRenderTargets[R_RENDERTARGET_UI3D].image->name, "$ui3d");
+    EXPECT_STREQ(gfxRenderTargets[R_RENDERTARGET_UI3D_PING_PONG].image->name, "$ui3d_ping_pong");
+    // The windows address the target the start-up made: half of it is half of its width.
+    R_UI3D_SetupTextureWindow(0, 0.5f, 0.0f, 0.5f, 1.0f);
+    EXPECT_FLOAT_EQ(R_UI3D_GetTextureWindow(0)->uvSetup[0], 0.5f);
+    R_UI3D_Shutdown();
+    EXPECT_EQ(gfxRenderTargets[R_RENDERTARGET_UI3D].image, nullptr);
+    EXPECT_EQ(gfxRenderTargets[R_RENDERTARGET_UI3D_PING_PONG].image, nullptr);
+
+    // A pair someone else put in place is used as it is and outlives the windows.
+    R_InitUI3DRenderTargets(64, 64, 0, false);
+    R_UI3D_Init(256, 128, 0, nullptr);
+    EXPECT_EQ(gfxRenderTargets[R_RENDERTARGET_UI3D].width, 64);
+    EXPECT_EQ(gfxRenderTargets[R_RENDERTARGET_UI3D_PING_PONG].image, nullptr);
+    R_UI3D_Shutdown();
+    EXPECT_NE(gfxRenderTargets[R_RENDERTARGET_UI3D].image, nullptr);
+}

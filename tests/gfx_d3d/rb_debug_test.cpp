@@ -10,6 +10,8 @@
 #include "gfx_d3d/rb_debug.h"
 #include "gfx_d3d/rb_scene.h"
 #include "physics/phys_debug_draw.h"
+#include "qcommon/com_dvars.h"
+#include "support/engine_env.h"
 #include "qcommon/dvar.h"
 #include "gfx_d3d/r_font.h"
 #include "support/bsp_writer.h"
@@ -245,8 +247,17 @@ TEST_F(CollisionBackEnd, TheSceneEndDrawsTheCollisionDisplay)
     RB_EndSceneRendering(&source, &gfxCmdBufState, view.get());
     EXPECT_EQ(Draws(), 0) << "r_showCollision is None";
     Dvar_SetStringFromSource(r_showCollision, "Player", DVAR_SOURCE_INTERNAL);
+    const dvar_t *const savedDeveloperDvar = developer;
+    const dvar_t *found = Dvar_FindByName("developer");
+    const int savedDeveloper = found ? Dvar_GetInt(found) : 0;
+    developer = EngineEnv_SetInt("developer", 0);
+    RB_EndSceneRendering(&source, &gfxCmdBufState, view.get());
+    EXPECT_EQ(Draws(), 0) << "only a development session draws it";
+    EngineEnv_SetInt("developer", 1);
     RB_EndSceneRendering(&source, &gfxCmdBufState, view.get());
     EXPECT_EQ(Draws(), 12) << "six faces filled and outlined";
+    EngineEnv_SetInt("developer", savedDeveloper);
+    developer = savedDeveloperDvar;
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
 #include "gfx_d3d/rb_drawsurf.h"
+#include "gfx_d3d/rb_resolve.h"
+#include "gfx_d3d/rb_setstate.h"
+#include "gfx_d3d/rb_tech.h"
 #include "gfx_d3d/rb_scene.h"
 #include "gfx_d3d/rb_timers.h"
 #include "gfx_d3d/r_workercmds.h"
@@ -28,7 +31,7 @@ protected:
     {
         RbFrameTest::SetUp();
         m_savedCount = rgp.materialCount;
-        m_superflare = Dvar_GetBool(r_superflare_drawlist);
+        m_superflare = Dvar_GetInt(r_superflare_drawlist);
         m_builder.push_back(std::make_unique<RbMaterialBuilder>("scene"));
         rgp.sortedMaterials[0] = m_builder.back()->Technique(TECHNIQUE_UNLIT).Pass(0x18000000, 0, 0xFFFFFFFFu).Build();
         rgp.materialCount = 1;
@@ -45,7 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        Dvar_SetBool(r_superflare_drawlist, m_superflare);
+        Dvar_SetFromString(r_superflare_drawlist, std::to_string(m_superflare).c_str());
         dx.multiSampleCount = 0;
         rgp.materialCount = m_savedCount;
         RB_ResetGpuTimers();
@@ -291,17 +294,21 @@ TEST_F(RbSceneTest, AnExtraCameraDrawsEveryPassIntoItsOwnTarget)
     gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM] = {};
 }
 
-TEST_F(RbSceneTest, TheSuperflareListIsNeverDrawnWhenItsListIsOff)
+TEST_F(RbSceneTest, TheSuperflareListIsDrawnAtTheStageItsSettingNames)
 {
     m_frame.List(DRAW_LIST_SUPERFLARE, {Mesh(m_frame.CodeMesh(0, 2))});
-    for (bool on : {false, true}) {
-        Dvar_SetBool(r_superflare_drawlist, on);
+    // Off leaves the flares to the effects lists; "post blur" draws them from the additional post effects.
+    for (int stage : {0, 1, 2, 3}) {
+        Dvar_SetFromString(r_superflare_drawlist, std::to_string(stage).c_str());
         RB_ResetGpuTimers();
         dx.context->StartRecording();
         RB_StandardDrawCommands(m_frame.View());
-        EXPECT_EQ(on ? 1 : 0, RB_GpuTimerCount("Superflare")) << on;
-        EXPECT_EQ(on ? 2 : 1, Draws()) << on << ": the list and the float-Z resolve";
+        const bool drawn = stage != 0;
+        EXPECT_EQ(drawn ? 1 : 0, RB_GpuTimerCount("Superflare")) << stage;
+        EXPECT_EQ(drawn ? 2 : 1, Draws()) << stage << ": the list and the float-Z resolve";
     }
+    Dvar_Reset(r_superflare_drawlist, DVAR_SOURCE_INTERNAL);
+    EXPECT_STREQ("post viewmodel", Dvar_EnumToString(r_superflare_drawlist));
 }
 
 TEST_F(RbSceneTest, TheSonarPassClearsItsTargetDrawsItsListAndBlursIt)
@@ -379,6 +386,82 @@ TEST_F(RbSceneTest, APostBlurMovedBehindTheAdditionalEffectsIsDrawnThereOnce)
         EXPECT_EQ(after ? 1 : 0, std::count(late.begin(), late.end(), 6)) << after << ": behind the effects";
         dx.context->StopRecording();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RbSceneTest, EmissivePassesSampleTheMissileCamerasTheResolvedSceneAndTheSceneDepth)
+{
+    using B = RbMaterialBuilder;
+    // Pixel slot 1 samples the missile camera 2, slot 2 the resolved scene, slot 3 the depth.
+    m_builder.push_back(std::make_unique<B>("emissive_screens"));
+    rgp.sortedMaterials[0] = m_builder.back()
+                                 ->Technique(TECHNIQUE_EMISSIVE)
+                                 .Pass(0x18000000, 0, 0xFFFFFFFFu)
+                                 .Arg(1, B::Sampler(MTL_ARG_CODE_PIXEL_SAMPLER, 1, 1, 37))
+                                 .Build();
+    m_builder.push_back(std::make_unique<B>("emissive_refraction"));
+    rgp.sortedMaterials[1] = m_builder.back()
+                                 ->Technique(TECHNIQUE_EMISSIVE)
+                                 .Pass(0x18000000, 0, 0xFFFFFFFFu)
+                                 .Arg(1, B::Sampler(MTL_ARG_CODE_PIXEL_SAMPLER, 2, 2, 10))
+                                 .Arg(1, B::Sampler(MTL_ARG_CODE_PIXEL_SAMPLER, 3, 3, 18))
+                                 .Build();
+    rgp.materialCount = 2;
+    auto *const camView = reinterpret_cast<ID3D11ShaderResourceView *>(0x402);
+    // The distortion resolve copies the scene into the post-sun image: both are real here.
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = 640;
+    desc.Height = 480;
+    desc.MipLevels = desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    ID3D11Texture2D *sceneTexture = nullptr, *postSunTexture = nullptr;
+    dx.device->CreateTexture2D(&desc, nullptr, &sceneTexture);
+    dx.device->CreateTexture2D(&desc, nullptr, &postSunTexture);
+    ID3D11RenderTargetView *sceneView = nullptr;
+    ID3D11ShaderResourceView *postSunView = nullptr;
+    dx.device->CreateRenderTargetView(sceneTexture, nullptr, &sceneView);
+    dx.device->CreateShaderResourceView(postSunTexture, nullptr, &postSunView);
+    gfxRenderTargets[R_RENDERTARGET_SCENE].surface.color = sceneView;
+    GfxImage cam = {}, postSun = {};
+    postSun.width = 640;
+    postSun.height = 480;
+    cam.texture.basemap = camView;
+    postSun.texture.basemap = postSunView;
+    gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM_MULTI_0 + 2] = {&cam, {}, 64, 64, 0};
+    gfxRenderTargets[R_RENDERTARGET_RESOLVED_POST_SUN] = {&postSun, {}, 640, 480, 0};
+    for (int code : {37, 10, 18})
+        m_frame.View()->input.codeImageSamplerStates[code] = 0x62;
+    RbKey refraction;
+    refraction.objectId = static_cast<uint32_t>(m_frame.CodeMesh(3, 1));
+    refraction.material = 1;
+    m_frame.List(DRAW_LIST_EMISSIVE_OPAQUE, {Mesh(m_frame.CodeMesh(0, 1))}, TECHNIQUE_EMISSIVE)
+        .List(DRAW_LIST_EMISSIVE_FX, {RbMakeKey(refraction)}, TECHNIQUE_EMISSIVE);
+    dx.context->StartRecording();
+    RB_StandardDrawCommands(m_frame.View());
+    auto bound = [&](uint32_t slot, const void *view) {
+        int count = 0;
+        const D3D11NullCall *calls = dx.context->Recorded(&count);
+        for (int i = 0; i < count; ++i) {
+            if (!std::strcmp(calls[i].name, "PSSetShaderResources") && calls[i].start == slot &&
+                calls[i].objects[0] == view)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(bound(1, camView)) << "the opaque pass's missileCam2Sampler";
+    EXPECT_TRUE(bound(2, postSunView)) << "the effects' resolvedScene is the post-sun resolve";
+    const GfxImage *depth = R_GetBuiltinImage(GFX_BUILTIN_IMAGE_SCENE_DEPTH);
+    EXPECT_TRUE(bound(3, depth ? depth->texture.basemap : nullptr)) << "floatZSampler";
+    gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM_MULTI_0 + 2] = {};
+    gfxRenderTargets[R_RENDERTARGET_RESOLVED_POST_SUN] = {};
+    gfxRenderTargets[R_RENDERTARGET_SCENE].surface.color = kView;
+    for (ID3D11DeviceChild *object : std::initializer_list<ID3D11DeviceChild *>{sceneView, postSunView, sceneTexture,
+                                                                               postSunTexture})
+        object->Release();
 }
 
 } // namespace

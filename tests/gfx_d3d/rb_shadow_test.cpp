@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_sunshadow.h"
 #include "gfx_d3d/r_view.h"
@@ -11,8 +12,11 @@
 #include "gfx_d3d/rb_scene.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
 #include "gfx_d3d/rb_shadow.h"
+#include "gfx_d3d/rb_timers.h"
 #include "qcommon/dvar.h"
 #include "support/rb_backend_data.h"
+#include "support/rb_material_builder.h"
+#include "gfx_d3d/rb_tech.h"
 #include "support/rb_frame_fixture.h"
 
 namespace {
@@ -152,6 +156,13 @@ TEST_F(RbShadowTest, RecordedSunAndSpotMapsRunBeforeThePrepassAndTheLitPasses)
             executed.push_back(calls[i].objects[0]);
     }
     EXPECT_EQ(lists, executed) << "both sun partitions, the spot map, then the pre-pass";
+    EXPECT_EQ(1, RB_GpuTimerCount("SunShadow0"));
+    // Without a map for the sun's light only the spot maps are drawn (and timed).
+    data->shadowableLightHasShadowMap[1] = 0;
+    RB_ResetGpuTimers();
+    RB_StandardDrawCommands(m_frame.View());
+    EXPECT_EQ(0, RB_GpuTimerCount("SunShadow0"));
+    EXPECT_EQ(1, RB_GpuTimerCount("SpotShadow0"));
     dx.multiSampleCount = 0;
     rgp.world = savedWorld;
 }
@@ -228,6 +239,51 @@ TEST_F(RbShadowTest, TheSunOverlayOutlinesEachPartitionsHullAndPartitionOneOnlyN
     EXPECT_EQ(0xFF00FF00u, g_overlayPoints[7].color);
     EXPECT_EQ(0u, g_overlayPoints[8].color) << "four lines of one partition";
     scene.sunShadowScaleCached = savedCached;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RbShadowTest, AShadowMapIsDrawnWithTheViewsOwnCodeImages)
+{
+    using B = RbMaterialBuilder;
+    B builder("alpha_tested_leaves");
+    const int savedCount = rgp.materialCount;
+    Material *const savedMaterial = rgp.sortedMaterials[0];
+    rgp.sortedMaterials[0] = builder.Technique(TECHNIQUE_BUILD_SHADOWMAP_DEPTH)
+                                 .Pass(0x18000000, 0, 0xFFFFFFFFu)
+                                 .Arg(1, B::Sampler(MTL_ARG_CODE_PIXEL_SAMPLER, 1, 1, 28))
+                                 .Build();
+    rgp.materialCount = 1;
+    auto *const codeView = reinterpret_cast<ID3D11ShaderResourceView *>(0x404);
+    GfxImage codeImage = {};
+    codeImage.texture.basemap = codeView;
+    // Only the view's input has the image: the frame's global input has none.
+    m_frame.View()->input.codeImages[28] = &codeImage;
+    m_frame.View()->input.codeImageSamplerStates[28] = 0x62;
+    GfxBackEndData *data = m_frame.Data();
+    data->spotShadowCount = 1;
+    data->spotShadows[0].backEndByte = R_RENDERTARGET_SHADOWMAP_SPOT;
+    data->spotShadows[0].viewport[2] = data->spotShadows[0].viewport[3] = 512;
+    gfxRenderTargets[R_RENDERTARGET_SHADOWMAP_SPOT] = {nullptr, {kView, nullptr}, 1024, 1024, 0};
+    RbKey key;
+    key.objectId = m_frame.ModelSurf(-17, 1);
+    key.surfType = SF_XMODEL_RIGID;
+    key.prepass = 1; // alpha tested: drawn with its own material
+    m_frame.List(DRAW_LIST_SPOT_SHADOW_MAP0, {RbMakeKey(key)}, TECHNIQUE_BUILD_SHADOWMAP_DEPTH);
+    dx.context->StartRecording();
+    RB_SpotShadowMaps(data, m_frame.View());
+    int count = 0;
+    bool bound = false;
+    const D3D11NullCall *calls = dx.context->Recorded(&count);
+    for (int i = 0; i < count; ++i) {
+        bound |= !std::strcmp(calls[i].name, "PSSetShaderResources") && calls[i].start == 1 &&
+                 calls[i].objects[0] == codeView;
+    }
+    EXPECT_TRUE(bound) << "the pass's codeTexture0 is the view's";
+    rgp.sortedMaterials[0] = savedMaterial;
+    rgp.materialCount = savedCount;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // agree, over the recording null device.
 #include <vector>
 
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/rb_tech.h"
 #include "gfx_d3d/rb_world.h"
@@ -265,6 +266,51 @@ TEST_F(RbRigidTest, ACameraListAppliesTheFirstKeysModelRecord)
     EXPECT_EQ(1, R_TessXModelRigidDrawSurfList(&args));
     EXPECT_EQ(0.0f, gfxCmdBufSourceState.materialTime);
     R_ResetSceneFrameData();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RbRigidTest, ShowTessLabelsEachDrawnInstanceAtItsPlacement)
+{
+    DebugGlobals saved = *R_GetFrameDebugGlobals();
+    *R_GetFrameDebugGlobals() = {};
+    R_InitDebugGlobals(R_GetFrameDebugGlobals());
+    const uint32_t id = m_frame.ModelSurf(-18, 2);
+    auto *record = const_cast<GfxModelSkinnedSurface *>(R_GetModelSurfRecord(m_frame.Data(), id, 0));
+    auto *xsurf = const_cast<XSurface *>(record->xsurf);
+    D3D11_BUFFER_DESC desc = {};
+    desc.ByteWidth = 256;
+    ID3D11Buffer *vb = nullptr, *ib = nullptr;
+    dx.device->CreateBuffer(&desc, nullptr, &vb);
+    dx.device->CreateBuffer(&desc, nullptr, &ib);
+    xsurf->vertexBuffer = vb;
+    xsurf->indexBuffer = ib;
+    auto *pieces = const_cast<GfxModelRigidPiece *>(R_ModelSurfPieces(record));
+    pieces[1].trans[0] = 40.0f;
+    gfxCmdBufSourceState.input.data = m_frame.Data();
+    const std::vector<GfxDrawSurf> keys = {Rigid(id, 5)};
+    Material material = {};
+    material.info.name = "mc/crate";
+    gfxCmdBufState.material = &material;
+
+    EXPECT_EQ(1, R_DrawXModelRigidSurfsLit(keys.data(), 1, &gfxCmdBufSourceState, &gfxCmdBufState));
+    EXPECT_EQ(0, R_GetFrameDebugGlobals()->strings.count) << "r_showTess is off";
+    Dvar_SetFromString(r_showTess, "material");
+    EXPECT_EQ(1, R_DrawXModelRigidSurfsLit(keys.data(), 1, &gfxCmdBufSourceState, &gfxCmdBufState));
+    const DebugGlobals &debug = *R_GetFrameDebugGlobals();
+    ASSERT_EQ(2, debug.strings.count) << "one label per instance";
+    EXPECT_STREQ("XMRigid:M=mc/crate", debug.strings.entries[0].text);
+    EXPECT_EQ(40.0f, debug.strings.entries[1].xyz[0]);
+
+    Dvar_Reset(r_showTess, DVAR_SOURCE_INTERNAL);
+    gfxCmdBufState.material = nullptr;
+    xsurf->vertexBuffer = xsurf->indexBuffer = nullptr;
+    vb->Release();
+    ib->Release();
+    R_FreeDebugGlobals(R_GetFrameDebugGlobals());
+    *R_GetFrameDebugGlobals() = saved;
 }
 
 } // namespace
