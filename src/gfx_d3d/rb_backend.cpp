@@ -23,6 +23,7 @@
 #include "gfx_d3d/rb_drawmethods.h"
 #include "gfx_d3d/rb_occlusion.h"
 #include "gfx_d3d/rb_shadow.h"
+#include "gfx_d3d/rb_stats.h"
 #include "gfx_d3d/rb_sun.h"
 #include "gfx_d3d/rb_timers.h"
 #include "gfx_d3d/rb_ui3d.h"
@@ -485,6 +486,8 @@ void RB_CallExecuteRenderCommands()
         RB_UI3D_RenderFrameWindows(data);
         R_InitCmdBufSourceState(&gfxCmdBufSourceState, &gfxCmdBufInput, 0);
         gfxCmdBufSourceState.input.data = data;
+        // What the list draws is counted as "2d", not as the windows' or the default stage's.
+        RB_SetPrimStatsStage(&gfxCmdBufState.stats, GFX_PRIM_STATS_STAGE_2D);
         R_SetRenderTargetSize(&gfxCmdBufSourceState, backEnd.defaultRenderTarget);
         R_SetRenderTarget(RB_GlobalContext(), backEnd.defaultRenderTarget);
         R_SetViewportValues(&gfxCmdBufSourceState, 0, 0, static_cast<int>(vidConfig.words[0]),
@@ -511,6 +514,7 @@ void RB_CallExecuteRenderCommands()
         FlushTess();
         R_ShutdownCmdBufState(&gfxCmdBufState);
         RB_EndGpuTimer();
+        RB_EndPrimStatsStage(&gfxCmdBufState.stats);
     }
     // Taken and ended every frame, executed or not.
     backEnd.endFrameQuery = backEnd.endFrameQueries[backEnd.endFrameQueryIndex];

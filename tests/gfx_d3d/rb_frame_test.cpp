@@ -19,6 +19,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/rb_drawmethods.h"
 #include "gfx_d3d/rb_setstate.h"
+#include "gfx_d3d/rb_stats.h"
 #include "platform/d3d11/d3d11.h"
 #include "support/rb_frame_fixture.h"
 
@@ -251,7 +252,14 @@ TEST_F(FrameTest, AWholeFrame)
     ui.Put(corners).Put(st).Put(0xFFFFFFFFu);
     list.Bytes(RC_DRAW_UI_QUADS, ui.Data(), ui.Size()).Bytes(RC_DRAW_UI_QUADS, ui.Data(), ui.Size());
     list.Add(RC_STRETCH_PIC, pic, 0x83); // UI window 3's: not the main pass's
+    const GfxPrimStats savedStats = g_primStatsShared;
+    g_primStatsShared = GfxPrimStats{};
     Run(list.End());
+    const uint32_t twoDBatches = R_SumPrimStats(0, GFX_PRIM_STATS_STAGE_2D, GFX_PRIM_STATS_STAGE_2D, 0, 9);
+    const uint32_t otherBatches = R_SumPrimStats(0, 0, GFX_PRIM_STATS_STAGE_2D - 1, 0, 9);
+    g_primStatsShared = savedStats;
+    EXPECT_EQ(7u, twoDBatches) << "the list's draws are counted in the 2-D stage";
+    EXPECT_EQ(0u, otherBatches);
 
     EXPECT_EQ((std::vector<int>{12, 12, 6, 12, 6, 12, 12}), DrawSizes())
         << "pictures, letters, button, letters, HUD icon, lines, the merged UI quads";
