@@ -32,6 +32,8 @@
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/rb_text.h"
 #include "qcommon/com_print.h"
+#include "ui/ui_main.h"
+#include "win32/win_input.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
 
@@ -571,6 +573,8 @@ void RB_Present()
     // Shaders are warmed only on a device of this process's own.
     if (dx.context && r_warmShaders && Dvar_GetBool(r_warmShaders))
         R_WarmShaders();
+    // The system cursor shows while the input layer asked for it or the menus show theirs.
+    IN_StepCursorDisplayCount(g_wmv.cursorShown || UI_IsMenuCursorVisible());
     // No stereo output exists here: the flag the front end reads stays clear.
     R_SetStereo3DActive(false);
 }
