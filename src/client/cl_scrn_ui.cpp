@@ -121,10 +121,11 @@ float CL_GetMenuBlurRadius(int localClientNum)
 
 static bool s_systemCursorShown = false;
 
+// Through the input layer, which records the request the frame's present keeps.
 void CL_ShowSystemCursor(bool show)
 {
     if (show != s_systemCursorShown)
-        ShowCursor(show);
+        IN_ShowCursor(show);
     s_systemCursorShown = show;
 }
 

@@ -23,6 +23,7 @@
 #include "gfx_d3d/rb_drawmethods.h"
 #include "gfx_d3d/rb_occlusion.h"
 #include "gfx_d3d/rb_shadow.h"
+#include "gfx_d3d/rb_stats.h"
 #include "gfx_d3d/rb_sun.h"
 #include "gfx_d3d/rb_timers.h"
 #include "gfx_d3d/rb_ui3d.h"
@@ -31,6 +32,8 @@
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/rb_text.h"
 #include "qcommon/com_print.h"
+#include "ui/ui_main.h"
+#include "win32/win_input.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
 
@@ -485,6 +488,8 @@ void RB_CallExecuteRenderCommands()
         RB_UI3D_RenderFrameWindows(data);
         R_InitCmdBufSourceState(&gfxCmdBufSourceState, &gfxCmdBufInput, 0);
         gfxCmdBufSourceState.input.data = data;
+        // What the list draws is counted as "2d", not as the windows' or the default stage's.
+        RB_SetPrimStatsStage(&gfxCmdBufState.stats, GFX_PRIM_STATS_STAGE_2D);
         R_SetRenderTargetSize(&gfxCmdBufSourceState, backEnd.defaultRenderTarget);
         R_SetRenderTarget(RB_GlobalContext(), backEnd.defaultRenderTarget);
         R_SetViewportValues(&gfxCmdBufSourceState, 0, 0, static_cast<int>(vidConfig.words[0]),
@@ -511,6 +516,7 @@ void RB_CallExecuteRenderCommands()
         FlushTess();
         R_ShutdownCmdBufState(&gfxCmdBufState);
         RB_EndGpuTimer();
+        RB_EndPrimStatsStage(&gfxCmdBufState.stats);
     }
     // Taken and ended every frame, executed or not.
     backEnd.endFrameQuery = backEnd.endFrameQueries[backEnd.endFrameQueryIndex];
@@ -567,6 +573,8 @@ void RB_Present()
     // Shaders are warmed only on a device of this process's own.
     if (dx.context && r_warmShaders && Dvar_GetBool(r_warmShaders))
         R_WarmShaders();
+    // The system cursor shows while the input layer asked for it or the menus show theirs.
+    IN_StepCursorDisplayCount(g_wmv.cursorShown || UI_IsMenuCursorVisible());
     // No stereo output exists here: the flag the front end reads stays clear.
     R_SetStereo3DActive(false);
 }

@@ -78,8 +78,6 @@ struct GroupCall {
     const DrawGroup *group;
 };
 
-const Font *s_overlayFont;
-
 int DrawScene()
 {
     const int drawScene = gfxDrawMethod.drawScene;
@@ -245,10 +243,10 @@ void DrawOverlayTexts(const GfxBackEndData *data)
     const int count = RB_CollectOverlayTexts(data, texts, GFX_OVERLAY_TEXT_LIMIT);
     if (count == 0)
         return;
-    if (!s_overlayFont && rg.registered)
-        s_overlayFont = R_RegisterFont(R_GetFontPath("consoleFont"), 0);
+    // Looked up each frame: a font kept from an earlier frame may lie in a hunk cleared since.
+    const Font *font = rg.registered ? R_RegisterFont(R_GetFontPath("consoleFont"), 0) : nullptr;
     for (int i = 0; i < count; ++i)
-        RB_DrawTextSimple(texts[i].text, s_overlayFont, texts[i].x, texts[i].y, texts[i].color);
+        RB_DrawTextSimple(texts[i].text, font, texts[i].x, texts[i].y, texts[i].color);
 }
 
 void DrawShadowOverlay(const GfxViewInfo &view0)

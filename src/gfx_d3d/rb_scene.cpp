@@ -325,10 +325,12 @@ void RB_EndSceneRendering(GfxCmdBufSourceState *source, GfxCmdBufState *state, c
     if (query && dx.context)
         dx.context->End(query);
     Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
-    SetupGlobalForView(data, viewInfo, viewInfo ? R_ViewSceneRenderTarget(viewInfo) : int(R_RENDERTARGET_SCENE));
     (void)state;
-    // The frame's debug geometry and the collision display are development aids.
-    if (developer && Dvar_GetInt(developer) && viewInfo) {
+    if (!viewInfo)
+        return;
+    SetupGlobalForView(data, viewInfo, R_ViewSceneRenderTarget(viewInfo));
+    // The frame's debug geometry and the collision display are developer displays.
+    if (developer && Dvar_GetInt(developer)) {
         R_Set3D(&gfxCmdBufSourceState);
         ASSERT_MSG(gfxCmdBufSourceState.viewMode == VIEW_MODE_3D, "(gfxCmdBufSourceState.viewMode) = %i",
                    static_cast<int>(gfxCmdBufSourceState.viewMode));

@@ -106,7 +106,6 @@ struct GpuTimerGlobals {
     int durations[GPU_TIMER_COUNT];
     int beginCounts[GPU_TIMER_COUNT];
     PerfTimerHistory history;
-    const Font *font;
     ID3D11Device *device;
     bool initialized;
 };
@@ -419,9 +418,11 @@ void R_GPU_DrawTimers()
     }
     if (s_gpu.style == kStyleDrawsNothing)
         return;
-    // Text lines go to the console; only the on-screen graph needs its font.
-    if (!s_gpu.font && s_styleTypes[s_gpu.style] != PERF_TIMER_TYPE_TEXT)
-        s_gpu.font = R_RegisterFont(R_GetFontPath("consoleFont"), 0);
+    // Text lines go to the console; only the on-screen graph needs its font. It is looked up each
+    // frame: a font kept from an earlier frame may lie in a hunk or zone freed since.
+    const Font *font = s_styleTypes[s_gpu.style] != PERF_TIMER_TYPE_TEXT
+                           ? R_RegisterFont(R_GetFontPath("consoleFont"), 0)
+                           : nullptr;
     static const char *shortNames[GPU_TIMER_COUNT];
     static const char *longNames[GPU_TIMER_COUNT];
     static uint32_t colors[GPU_TIMER_COUNT];
@@ -432,9 +433,9 @@ void R_GPU_DrawTimers()
                     static_cast<uint32_t>((t * 101) & 0x7F) << 17;
     }
     PerfTimerStyle style = {};
-    style.font = s_gpu.font;
-    style.charWidth = s_gpu.font ? static_cast<float>(R_TextWidth(0, "#", 1, s_gpu.font)) : 8.0f;
-    style.lineHeight = s_gpu.font ? static_cast<float>(R_TextHeight(s_gpu.font)) : 10.0f;
+    style.font = font;
+    style.charWidth = font ? static_cast<float>(R_TextWidth(0, "#", 1, font)) : 8.0f;
+    style.lineHeight = font ? static_cast<float>(R_TextHeight(font)) : 10.0f;
     style.barHeight = style.lineHeight;
     style.barSpacing = 2.0f;
     style.x = 8.0f;

@@ -348,6 +348,11 @@ void UI_UpdateCursorVisibility(int localClientNum)
     CL_PostSetCursor();
 }
 
+bool UI_IsMenuCursorVisible()
+{
+    return s_cursorWanted;
+}
+
 bool UI_IsFullscreenMenuUp(int localClientNum)
 {
     if (lui_enabled && Dvar_GetBool(lui_enabled))

@@ -21,6 +21,8 @@ void UI_MouseMoved(int localClientNum);
 // Shows the menus' cursor while the UI holds the keys of a mouse user; the window is told only
 // when that changes.
 void UI_UpdateCursorVisibility(int localClientNum);
+// The last decision of UI_UpdateCursorVisibility: the menus show their cursor.
+bool UI_IsMenuCursorVisible();
 bool UI_IsFullscreenMenuUp(int localClientNum);
 float UI_GetContextExtraValue(int localClientNum);
 // The in-game menu lists, once per local client until reset.

@@ -78,8 +78,7 @@ void IN_SetCursorPos(int x, int y)
         SetCursorPos(point.x, point.y);
 }
 
-// Steps the display count to 0 (shown) or -1 (hidden) from wherever it stands.
-void IN_ShowCursor(bool show)
+void IN_StepCursorDisplayCount(bool show)
 {
     const int target = show ? 0 : -1;
     int count = ShowCursor(show);
@@ -87,6 +86,11 @@ void IN_ShowCursor(bool show)
         count = ShowCursor(true);
     while (count > target)
         count = ShowCursor(false);
+}
+
+void IN_ShowCursor(bool show)
+{
+    IN_StepCursorDisplayCount(show);
     g_wmv.cursorShown = show;
 }
 

@@ -28,7 +28,10 @@ void IN_CenterCursor();
 void IN_ClipCursor(POINT *point);
 // A position in the game window's client area.
 void IN_SetCursorPos(int x, int y);
+// Records the request for the system cursor (cursorShown) and steps the display count to it.
 void IN_ShowCursor(bool show);
+// Steps the display count to 0 (shown) or -1 (hidden) from wherever it stands; records nothing.
+void IN_StepCursorDisplayCount(bool show);
 void IN_ShowSystemCursor();
 // Once per client frame.
 void IN_Frame();

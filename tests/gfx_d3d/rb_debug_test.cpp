@@ -11,9 +11,9 @@
 #include "gfx_d3d/rb_scene.h"
 #include "physics/phys_debug_draw.h"
 #include "qcommon/com_dvars.h"
-#include "support/engine_env.h"
 #include "qcommon/dvar.h"
 #include "gfx_d3d/r_font.h"
+#include "support/engine_env.h"
 #include "support/bsp_writer.h"
 #include "support/files_test_support.h"
 #include "support/font_file_writer.h"
@@ -233,7 +233,8 @@ TEST_F(CollisionBackEnd, EachBrushFaceIsFilledAndOutlinedAsItsPolygonTypeAsks)
     EXPECT_EQ(gfxCmdBufState.material, m_debug[1]) << "outlines follow r_showCollisionDepthTest";
 }
 
-// The end of each scene shows the collision brushes that r_showCollision asks for.
+// The end of each scene shows the collision brushes that r_showCollision asks for, with
+// developer on only; a scene end without a view draws nothing.
 TEST_F(CollisionBackEnd, TheSceneEndDrawsTheCollisionDisplay)
 {
     BspLoadScope scope;
@@ -244,20 +245,24 @@ TEST_F(CollisionBackEnd, TheSceneEndDrawsTheCollisionDisplay)
     view->viewParms = m_view;
     GfxCmdBufSourceState source = {};
     source.input.data = &m_data;
+    const dvar_t *savedDeveloper = developer;
+    const dvar_t *found = Dvar_FindByName("developer");
+    const int savedDeveloperValue = found ? Dvar_GetInt(found) : 0;
+    developer = EngineEnv_SetInt("developer", 1);
     RB_EndSceneRendering(&source, &gfxCmdBufState, view.get());
     EXPECT_EQ(Draws(), 0) << "r_showCollision is None";
     Dvar_SetStringFromSource(r_showCollision, "Player", DVAR_SOURCE_INTERNAL);
-    const dvar_t *const savedDeveloperDvar = developer;
-    const dvar_t *found = Dvar_FindByName("developer");
-    const int savedDeveloper = found ? Dvar_GetInt(found) : 0;
-    developer = EngineEnv_SetInt("developer", 0);
-    RB_EndSceneRendering(&source, &gfxCmdBufState, view.get());
-    EXPECT_EQ(Draws(), 0) << "only a development session draws it";
-    EngineEnv_SetInt("developer", 1);
+    RB_EndSceneRendering(&source, &gfxCmdBufState, nullptr);
+    EXPECT_EQ(Draws(), 0) << "no view";
     RB_EndSceneRendering(&source, &gfxCmdBufState, view.get());
     EXPECT_EQ(Draws(), 12) << "six faces filled and outlined";
-    EngineEnv_SetInt("developer", savedDeveloper);
-    developer = savedDeveloperDvar;
+    EngineEnv_SetInt("developer", 0);
+    dx.context->StopRecording();
+    dx.context->StartRecording();
+    RB_EndSceneRendering(&source, &gfxCmdBufState, view.get());
+    EXPECT_EQ(Draws(), 0) << "developer is off";
+    EngineEnv_SetInt("developer", savedDeveloperValue);
+    developer = savedDeveloper;
 }
 
 } // namespace

@@ -19,6 +19,13 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/rb_drawmethods.h"
 #include "gfx_d3d/rb_setstate.h"
+#include "gfx_d3d/rb_stats.h"
+#include "client/client.h"
+#include "qcommon/com_localclients.h"
+#include "ui/ui_main.h"
+#include "ui/ui_active.h"
+#include "ui/ui_menus.h"
+#include "win32/win_input.h"
 #include "platform/d3d11/d3d11.h"
 #include "support/rb_frame_fixture.h"
 
@@ -66,6 +73,46 @@ TEST_F(FrameTest, EndQueryPresentAndSync)
     }
     EXPECT_EQ(4, Count("End"));
     EXPECT_EQ(backEnd.endFrameQueries[3], backEnd.endFrameQuery) << "the ring's next query each frame";
+}
+
+// The present keeps the system cursor as the input layer asked for it, or shown while the menus
+// show theirs.
+TEST_F(FrameTest, ThePresentShowsTheSystemCursorOnlyWhenAskedOrForTheMenus)
+{
+    const auto displayCount = [] {
+        ShowCursor(true);
+        return ShowCursor(false);
+    };
+    const bool savedRequest = g_wmv.cursorShown;
+    LocalClientState *client = CL_GetLocalClientState(0);
+    const uint32_t savedCatchers = client->keyCatchers;
+    UiContext *dc = UI_GetContext(0);
+    const bool savedInBounds = dc->cursorInBounds;
+    const int savedDevice = clientGameStates[0].lastInputDevice;
+    ShowCursor(true);
+    ShowCursor(true);
+
+    g_wmv.cursorShown = false;
+    RB_Present();
+    EXPECT_EQ(-1, displayCount()) << "hidden from a shown count";
+    g_wmv.cursorShown = true;
+    RB_Present();
+    EXPECT_EQ(0, displayCount()) << "the input layer asked for it";
+    g_wmv.cursorShown = false;
+    dc->cursorInBounds = true;
+    client->keyCatchers |= UI_KEYCATCH_UI;
+    clientGameStates[0].lastInputDevice = INPUT_DEVICE_MOUSE;
+    UI_UpdateCursorVisibility(0);
+    ASSERT_TRUE(UI_IsMenuCursorVisible());
+    RB_Present();
+    EXPECT_EQ(0, displayCount()) << "the menus show their cursor";
+
+    client->keyCatchers = savedCatchers;
+    dc->cursorInBounds = savedInBounds;
+    clientGameStates[0].lastInputDevice = savedDevice;
+    UI_UpdateCursorVisibility(0);
+    g_wmv.cursorShown = savedRequest;
+    IN_StepCursorDisplayCount(savedRequest);
 }
 
 TEST_F(FrameTest, TheFirstFrameOfADeviceMakesTheConstantBuffersAndBindsThemOnce)
@@ -251,7 +298,14 @@ TEST_F(FrameTest, AWholeFrame)
     ui.Put(corners).Put(st).Put(0xFFFFFFFFu);
     list.Bytes(RC_DRAW_UI_QUADS, ui.Data(), ui.Size()).Bytes(RC_DRAW_UI_QUADS, ui.Data(), ui.Size());
     list.Add(RC_STRETCH_PIC, pic, 0x83); // UI window 3's: not the main pass's
+    const GfxPrimStats savedStats = g_primStatsShared;
+    g_primStatsShared = GfxPrimStats{};
     Run(list.End());
+    const uint32_t twoDBatches = R_SumPrimStats(0, GFX_PRIM_STATS_STAGE_2D, GFX_PRIM_STATS_STAGE_2D, 0, 9);
+    const uint32_t otherBatches = R_SumPrimStats(0, 0, GFX_PRIM_STATS_STAGE_2D - 1, 0, 9);
+    g_primStatsShared = savedStats;
+    EXPECT_EQ(7u, twoDBatches) << "the list's draws are counted in the 2-D stage";
+    EXPECT_EQ(0u, otherBatches);
 
     EXPECT_EQ((std::vector<int>{12, 12, 6, 12, 6, 12, 12}), DrawSizes())
         << "pictures, letters, button, letters, HUD icon, lines, the merged UI quads";
