@@ -117,6 +117,8 @@ static void CL_HandleRendererRestart()
     while (r_glob.restartInProgress)
         Sys_Sleep(1);
     CL_TakeVidConfig(&vidConfig);
+    // The client game's view is cut from the display, which may have changed size.
+    CG_ResetViewport(Com_LocalClients_GetPrimaryOrFirst());
     CL_SetupViewports();
 }
 
