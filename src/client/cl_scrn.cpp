@@ -237,8 +237,8 @@ void CL_UpdateScreenFrame()
     Dvar_SetFloat(r_convergence,
                   Com_IsUIZone(nullptr) ? std::clamp(Dvar_GetFloat(r_znear), 1.0f, 4.0f) : 6.06253f);
     R_BeginFrame();
-    CL_UpdateEmblemCompositing();
     CL_BeginSoundFrame();
+    CL_UpdateEmblemCompositing();
     bool issuedBetween = false;
     const bool anyViewDrawn = CL_DrawViews(&issuedBetween);
     if (Sys_IsRenderThread())

@@ -856,3 +856,27 @@ TEST(ClScreenRestartTest, TheClientGameTakesTheNewDisplaySize)
     CG_ResetViewport(0);
     harness.Shutdown();
 }
+
+// A disconnected screen without the new menus resets the client game's sounds too.
+TEST_F(ClScreenFrameTest, TheDisconnectedScreenResetsTheClientGameSounds)
+{
+    cls.uiStarted = 1;
+    CG_AllocLocalClientRecords();
+    cg_ambient_t &ambient = CG_GetLocalClientGlobals(0)->ambient;
+    CL_SetLocalClientConnectionState(0, CA_DISCONNECTED);
+    const bool lui = Dvar_GetBool(lui_enabled);
+    struct Case {
+        connstate_t state;
+        bool lui;
+        uint32_t room;
+    } cases[] = {{CA_DISCONNECTED, false, 0}, {CA_DISCONNECTED, true, 5}, {CA_CONNECTING, false, 5}};
+    for (const Case &c : cases) {
+        CL_SetLocalClientConnectionState(0, c.state);
+        Dvar_SetBool(lui_enabled, c.lui);
+        ambient.forcedRoomId = 5;
+        FieldCommands(0);
+        EXPECT_EQ(ambient.forcedRoomId, c.room) << connstateNames[c.state] << " lui " << c.lui;
+    }
+    Dvar_SetBool(lui_enabled, lui);
+    CG_FreeLocalClientRecords();
+}
