@@ -31,7 +31,9 @@
 #include "sound/snd_voice_chat.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
+#include "support/bd_peer_packets.h"
 #include "support/nb_loopback_peers.h"
+#include "nb/nb_net.h"
 #include "win32/win_voice.h"
 
 namespace {
@@ -612,3 +614,43 @@ TEST_F(ClientVoiceTest, TrafficTotalsCountSentPacketsAndTheBytesOfWholeReceivedO
 }
 
 } // namespace
+
+// A peer the stack has no association with: the secure connection is rebuilt from the slot's
+// platform address in the lobby's member table and the packet goes out on the new address. A
+// platform address that gives an address the packet still cannot reach (the empty one reads as
+// this host) ends with the peer marked as not hearing us and a report to the host.
+TEST_F(ClientVoiceTest, AFailedSendRebuildsTheSecureConnectionFromThePlatformAddress)
+{
+    Peers(0, {3}, 0x1);
+    const netadr_t real = g_serverSession.users[3].address;
+    XNADDR xnaddr{};
+    int natType = 0;
+    ASSERT_TRUE(nbGetPeerCommonAddr(real, &xnaddr, &natType));
+    const bdSecurityID id = bdTest_SecurityID(0x63);
+    const XNKID savedId = g_serverSession.dyn.sessionID;
+    std::memcpy(g_serverSession.dyn.sessionID.ab, id.ab, sizeof(id.ab));
+    const XNADDR savedPlatform = g_lobbyData.members[3].platformAddress;
+    uint8_t buffer[8] = {'v', 0};
+    msg_t msg;
+    MSG_Init(&msg, buffer, sizeof(buffer));
+    msg.cursize = 2;
+    for (bool known : {true, false}) {
+        SCOPED_TRACE(known ? "platform address known" : "empty platform address");
+        g_lobbyData.members[3].platformAddress = known ? xnaddr : XNADDR{};
+        g_serverSession.users[3].address = NbLoopbackPeers::UnknownPeer();
+        g_serverSession.users[3].hearMask = 0x1;
+        ClearSent();
+        NetPrintCapture prints;
+        EXPECT_EQ(CL_SendVoiceToClient(&g_serverSession, 0, NS_CLIENT1, 3, &msg, false), known);
+        EXPECT_TRUE(prints.Saw("Got WSAEHOSTUNREACH while trying to talk to client 3"));
+        EXPECT_EQ(prints.Saw("Error sending packet even after rebuilding the secure connection.\n"), !known);
+        EXPECT_EQ(SentTo(3).size(), known ? 1u : 0u);
+        EXPECT_EQ(SentToHost().size(), known ? 0u : 1u);
+        EXPECT_EQ(g_serverSession.users[3].hearMask, known ? 0x1u : 0u);
+        if (known) {
+            EXPECT_TRUE(NET_CompareAdr(g_serverSession.users[3].address, real)) << "the new address is kept";
+        }
+    }
+    g_lobbyData.members[3].platformAddress = savedPlatform;
+    g_serverSession.dyn.sessionID = savedId;
+}
