@@ -366,12 +366,12 @@ void CL_SendVoiceConnectivityTests(int localClientNum)
                        "Deferring sending connectivity tests until we know our own client number\n");
         return;
     }
-    // Without the peer transport every registered address counts as an established connection.
     const int now = Sys_Milliseconds();
     const int maxClients = Com_GetMaxClients();
     for (int slot = 0; slot < maxClients; ++slot) {
         const SessionUser &user = session->users[slot];
-        if (!user.registered || slot == us || NET_IsLocalIP(user.address))
+        if (!user.registered || slot == us || NET_IsLocalIP(user.address) ||
+            nbNetGetAddrStatus(user.address) != NB_ADDR_ESTABLISHED)
             continue;
         if (now - user.lastVoiceTestTime[0] > VOICE_TEST_INTERVAL_MSEC)
             CL_SendVoiceConnectivityTest(localClientNum, session, slot);

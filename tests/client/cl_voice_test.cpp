@@ -220,10 +220,12 @@ TEST_F(ClientVoiceTest, VoiceFailNarrowsTheReportedMask)
     EXPECT_NE(0u, g_serverSession.hearMask & (1u << 6));
 }
 
-TEST_F(ClientVoiceTest, ConnectivityTestsWaitForOurSlotSkipLoopPeersAndRepeatEvery15Seconds)
+TEST_F(ClientVoiceTest, ConnectivityTestsWaitForOurSlotSkipLoopAndUnconnectedPeersAndRepeatEvery15Seconds)
 {
     harness.SetSessionUser(&g_serverSession, 2, 0x3302, true, PeerFor(2));
     harness.SetSessionUser(&g_serverSession, 4, 0x3304, true, NetProtoTest_ClientLoopAddress());
+    // A peer whose secure connection is not established gets no test.
+    harness.SetSessionUser(&g_serverSession, 5, 0x3305, true, NbLoopbackPeers::UnknownPeer());
     netadr_t loopIp = Peer(0);
     loopIp.ip[0] = 127;
     loopIp.ip[3] = 1;
@@ -236,6 +238,7 @@ TEST_F(ClientVoiceTest, ConnectivityTestsWaitForOurSlotSkipLoopPeersAndRepeatEve
     ASSERT_EQ(1u, Sent().size());
     EXPECT_EQ(peerOfSlot[2], Sent()[0].peer);
     EXPECT_EQ((std::vector<uint8_t>{'v', 't', 0, 0}), Sent()[0].bytes);
+    EXPECT_EQ(g_serverSession.users[5].lastVoiceTestTime[0], 0) << "no test went to the unconnected peer";
 
     clock.Advance(VOICE_TEST_INTERVAL_MSEC);
     CL_SendVoiceConnectivityTests(0);
