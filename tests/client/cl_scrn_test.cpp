@@ -815,8 +815,6 @@ TEST_F(ClScreenFrameTest, WhileDemoProfilingTheScreenShowsTheDemoStreamInEverySt
 // After a display restart the client game's view is cut from the new display size.
 TEST(ClScreenRestartTest, TheClientGameTakesTheNewDisplaySize)
 {
-    if (!Dvar_FindByName("cg_fovScale"))
-        CG_RegisterDvars();
     CgHarness harness;
     harness.Init(0);
     const ClientVidConfig savedClient = cls.vidConfig;
