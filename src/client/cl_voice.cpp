@@ -659,8 +659,13 @@ static bool CL_RebuildSecureConnection(SessionData *session, int clientNum)
     Com_Printf(CON_CHANNEL_VOIP, "Got WSAEHOSTUNREACH while trying to talk to client %i (%llx) at %s:%i.\n",
                clientNum, static_cast<unsigned long long>(session->users[clientNum].xuid),
                AddressDigits(to, digits, sizeof(digits)), VOICE_PORT);
+    // A member the lobby holds no platform address for cannot be reached again: the empty record
+    // would name this machine and overwrite the slot's address.
+    const XNADDR &platform = g_lobbyData.members[clientNum].platformAddress;
+    static const XNADDR kNoAddress = {};
     netadr_t rebuilt{};
-    if (!nbXNAddrToNetAdr(&g_lobbyData.members[clientNum].platformAddress, session->dyn.sessionID, &rebuilt)) {
+    if (!std::memcmp(&platform, &kNoAddress, sizeof(XNADDR)) ||
+        !nbXNAddrToNetAdr(&platform, session->dyn.sessionID, &rebuilt)) {
         session->hearMask &= ~SlotBit(clientNum);
         Com_Printf(CON_CHANNEL_VOIP, "XNetXnAddrToInAddr failed\n");
         return false;

@@ -619,9 +619,8 @@ TEST_F(ClientVoiceTest, TrafficTotalsCountSentPacketsAndTheBytesOfWholeReceivedO
 } // namespace
 
 // A peer the stack has no association with: the secure connection is rebuilt from the slot's
-// platform address in the lobby's member table and the packet goes out on the new address. A
-// platform address that gives an address the packet still cannot reach (the empty one reads as
-// this host) ends with the peer marked as not hearing us and a report to the host.
+// platform address in the lobby's member table and the packet goes out on the new address. Without
+// a platform address the slot leaves our hear mask and the packet counts as handled (no report).
 TEST_F(ClientVoiceTest, AFailedSendRebuildsTheSecureConnectionFromThePlatformAddress)
 {
     Peers(0, {3}, 0x1);
@@ -638,21 +637,20 @@ TEST_F(ClientVoiceTest, AFailedSendRebuildsTheSecureConnectionFromThePlatformAdd
     MSG_Init(&msg, buffer, sizeof(buffer));
     msg.cursize = 2;
     for (bool known : {true, false}) {
-        SCOPED_TRACE(known ? "platform address known" : "empty platform address");
+        SCOPED_TRACE(known ? "platform address known" : "no platform address");
         g_lobbyData.members[3].platformAddress = known ? xnaddr : XNADDR{};
-        g_serverSession.users[3].address = NbLoopbackPeers::UnknownPeer();
-        g_serverSession.users[3].hearMask = 0x1;
+        const netadr_t unknown = NbLoopbackPeers::UnknownPeer();
+        g_serverSession.users[3].address = unknown;
+        g_serverSession.hearMask = 0x8;
         ClearSent();
         NetPrintCapture prints;
-        EXPECT_EQ(CL_SendVoiceToClient(&g_serverSession, 0, NS_CLIENT1, 3, &msg, false), known);
+        EXPECT_TRUE(CL_SendVoiceToClient(&g_serverSession, 0, NS_CLIENT1, 3, &msg, false));
         EXPECT_TRUE(prints.Saw("Got WSAEHOSTUNREACH while trying to talk to client 3"));
-        EXPECT_EQ(prints.Saw("Error sending packet even after rebuilding the secure connection.\n"), !known);
+        EXPECT_EQ(prints.Saw("XNetXnAddrToInAddr failed\n"), !known);
         EXPECT_EQ(SentTo(3).size(), known ? 1u : 0u);
-        EXPECT_EQ(SentToHost().size(), known ? 0u : 1u);
-        EXPECT_EQ(g_serverSession.users[3].hearMask, known ? 0x1u : 0u);
-        if (known) {
-            EXPECT_TRUE(NET_CompareAdr(g_serverSession.users[3].address, real)) << "the new address is kept";
-        }
+        EXPECT_TRUE(SentToHost().empty()) << "a handled packet is not reported";
+        EXPECT_EQ(g_serverSession.hearMask, known ? 0x8u : 0u);
+        EXPECT_TRUE(NET_CompareAdr(g_serverSession.users[3].address, known ? real : unknown));
     }
     g_lobbyData.members[3].platformAddress = savedPlatform;
     g_serverSession.dyn.sessionID = savedId;
