@@ -1,4 +1,5 @@
 #include "client/cl_console.h"
+#include "client/cl_scrn.h"
 
 #include <cctype>
 #include <cstdio>
@@ -98,6 +99,9 @@ void Con_ExecuteLine(int localClientNum)
         s_historyLine = s_nextHistoryLine;
     }
     Con_ResetField(&g_consoleField);
+    // Out of a game nothing else may draw soon: show the line's effect at once.
+    if (CL_AllLocalClientsDisconnected())
+        CL_UpdateScreen();
 }
 
 void Con_Clear_f()

@@ -117,6 +117,8 @@ static void CL_HandleRendererRestart()
     while (r_glob.restartInProgress)
         Sys_Sleep(1);
     CL_TakeVidConfig(&vidConfig);
+    // The client game's view is cut from the display, which may have changed size.
+    CG_ResetViewport(Com_LocalClients_GetPrimaryOrFirst());
     CL_SetupViewports();
 }
 
@@ -235,8 +237,8 @@ void CL_UpdateScreenFrame()
     Dvar_SetFloat(r_convergence,
                   Com_IsUIZone(nullptr) ? std::clamp(Dvar_GetFloat(r_znear), 1.0f, 4.0f) : 6.06253f);
     R_BeginFrame();
-    CL_UpdateEmblemCompositing();
     CL_BeginSoundFrame();
+    CL_UpdateEmblemCompositing();
     bool issuedBetween = false;
     const bool anyViewDrawn = CL_DrawViews(&issuedBetween);
     if (Sys_IsRenderThread())

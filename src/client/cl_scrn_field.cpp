@@ -4,6 +4,7 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_sound.h"
 #include "client/cl_cgame.h"
 #include "client/cl_console.h"
 #include "client/cl_keyevents.h"
@@ -97,8 +98,10 @@ void CL_DrawFullscreenMenuBackground(connstate_t state)
 void CL_DrawDisconnected()
 {
     CL_ClearScreen();
-    if (!Dvar_GetBool(lui_enabled))
+    if (!Dvar_GetBool(lui_enabled)) {
         SND_GameReset();
+        CG_ResetSounds();
+    }
     if (Sys_IsMainThread())
         ASSERT_MSG(CL_AllLocalClientsDisconnected(), "%s", "(CL_AllLocalClientsDisconnected())");
     else

@@ -41,6 +41,8 @@ enum : int {
     // The view follows a remotely controlled entity: its own HUD shows, not the EMP's.
     EF2_REMOTE_CONTROL = 0x10000000,
     GUIDED_MISSILE_TV = 6,
+    // eFlags2 bit of its own UI bit (29) that also keeps the extra-camera HUD (36) off.
+    EF2_CAMERA_OVERRIDE = 0x4000,
     // The four low bits of the location selection all set: no map is wanted.
     LOCATION_SELECTION_NO_MAP = 0xF,
 };
@@ -116,6 +118,11 @@ bool StaticExtraCam(const VisState &s)
            !Demo_IsDollyCamEnabled();
 }
 
+bool CameraOverride(const VisState &s)
+{
+    return (static_cast<uint32_t>(s.ps->eFlags2) & EF2_CAMERA_OVERRIDE) != 0;
+}
+
 bool MultiTeamCompass(const VisState &s)
 {
     const int team = Team(s);
@@ -160,7 +167,8 @@ const VisRow kVisRows[] = {
     {49, [](const VisState &s) { return Spectating(s, OTHERFLAGS_SPEC_FREE); }, false},
     {50, [](const VisState &s) { return Spectating(s, CG_OTHERFLAGS_FOLLOWING); }, false},
     {28, [](const VisState &s) { return CG_IsAdsOverlayShown(s.localClientNum) && !TvGuidedWeapon(s); }, false},
-    // Bits 29 and 31 stay clear: their player-state flag and weapon-definition flag are not available.
+    {29, [](const VisState &s) { return CameraOverride(s); }, false},
+    // Bit 31 stays clear: no weapon-definition flag is given for it.
     {32, [](const VisState &s) {
          const int selection = s.ps->locationSelectionInfo;
          return selection && (selection & LOCATION_SELECTION_NO_MAP) != LOCATION_SELECTION_NO_MAP;
@@ -168,7 +176,11 @@ const VisRow kVisRows[] = {
     {35, [](const VisState &s) { return CG_IsAdsJavelin(s.localClientNum); }, false},
     {37, [](const VisState &s) { return CG_ShouldDrawExtraCam(s.localClientNum); }, false},
     {38, StaticExtraCam, false},
-    // Bit 36 stays clear: the second extra-camera test it needs is not available.
+    {36, [](const VisState &s) {
+         const bool pictureInPicture =
+             CG_ShouldDrawExtraCam(s.localClientNum) && !CG_IsScriptExtraCamRendering(s.localClientNum);
+         return (pictureInPicture || StaticExtraCam(s)) && !CameraOverride(s) && !Demo_IsDollyCamEnabled();
+     }, false},
     {40, [](const VisState &s) { return !LocalInfo(s) || Team(s) == 0; }, false},
     {41, [](const VisState &s) { return Team(s) == 1; }, false},
     {42, [](const VisState &s) { return Team(s) == 2; }, false},

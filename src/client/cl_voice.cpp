@@ -12,6 +12,7 @@
 #include "client/cl_packets.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
+#include "nb/nb_net.h"
 #include "demo/demo.h"
 #include "live/live_base.h"
 #include "live/live_players.h"
@@ -365,12 +366,12 @@ void CL_SendVoiceConnectivityTests(int localClientNum)
                        "Deferring sending connectivity tests until we know our own client number\n");
         return;
     }
-    // Without the peer transport every registered address counts as an established connection.
     const int now = Sys_Milliseconds();
     const int maxClients = Com_GetMaxClients();
     for (int slot = 0; slot < maxClients; ++slot) {
         const SessionUser &user = session->users[slot];
-        if (!user.registered || slot == us || NET_IsLocalIP(user.address))
+        if (!user.registered || slot == us || NET_IsLocalIP(user.address) ||
+            nbNetGetAddrStatus(user.address) != NB_ADDR_ESTABLISHED)
             continue;
         if (now - user.lastVoiceTestTime[0] > VOICE_TEST_INTERVAL_MSEC)
             CL_SendVoiceConnectivityTest(localClientNum, session, slot);
@@ -649,16 +650,34 @@ static int CL_VoicePacketLimit()
     return limit ? Dvar_GetInt(limit) : 100;
 }
 
-// No peer transport here: a secure connection cannot be rebuilt, so the slot is taken as lost.
-static void CL_RebuildSecureConnection(SessionData *session, int clientNum)
+// The slot's platform address (the lobby's member table holds it) made into a new game address
+// through the peer transport; false when the transport gives none.
+static bool CL_RebuildSecureConnection(SessionData *session, int clientNum)
 {
     const netadr_t to = VoiceAddress(session, clientNum);
     char digits[20];
     Com_Printf(CON_CHANNEL_VOIP, "Got WSAEHOSTUNREACH while trying to talk to client %i (%llx) at %s:%i.\n",
                clientNum, static_cast<unsigned long long>(session->users[clientNum].xuid),
                AddressDigits(to, digits, sizeof(digits)), VOICE_PORT);
-    session->hearMask &= ~SlotBit(clientNum);
-    Com_Printf(CON_CHANNEL_VOIP, "XNetXnAddrToInAddr failed\n");
+    // A member the lobby holds no platform address for cannot be reached again: the empty record
+    // would name this machine and overwrite the slot's address.
+    const XNADDR &platform = g_lobbyData.members[clientNum].platformAddress;
+    static const XNADDR kNoAddress = {};
+    netadr_t rebuilt{};
+    if (!std::memcmp(&platform, &kNoAddress, sizeof(XNADDR)) ||
+        !nbXNAddrToNetAdr(&platform, session->dyn.sessionID, &rebuilt)) {
+        session->hearMask &= ~SlotBit(clientNum);
+        Com_Printf(CON_CHANNEL_VOIP, "XNetXnAddrToInAddr failed\n");
+        return false;
+    }
+    if (session->users[clientNum].registered)
+        session->users[clientNum].address = rebuilt;
+    else
+        Com_PrintWarning(CON_CHANNEL_VOIP,
+                         "Rebuilt the secure connection for client %i but they aren't registered in the session, "
+                         "so we can't save the new IP!\n",
+                         clientNum);
+    return true;
 }
 
 static bool CL_SendVoiceDirect(SessionData *session, int localClientNum, netsrc_t sock, int clientNum,
@@ -689,9 +708,17 @@ static bool CL_SendVoiceDirect(SessionData *session, int localClientNum, netsrc_
         Com_Printf(CON_CHANNEL_VOIP, "Sending voice packet to %s:%i (client %i)\n",
                    AddressDigits(to, digits, sizeof(digits)), VOICE_PORT, clientNum);
     }
-    if (!SendRaw(sock, to, msg->data, msg->cursize, asData ? VOICE_SEND_DATA : VOICE_SEND_VOICE))
-        CL_RebuildSecureConnection(session, clientNum);
-    // A packet the rebuild could not rescue still counts as handled.
+    const VoiceSendKind kind = asData ? VOICE_SEND_DATA : VOICE_SEND_VOICE;
+    // A packet the rebuild could not rescue still counts as handled; one that fails again on the
+    // rebuilt connection means the peer does not hear us.
+    if (!SendRaw(sock, to, msg->data, msg->cursize, kind) && CL_RebuildSecureConnection(session, clientNum) &&
+        !SendRaw(sock, VoiceAddress(session, clientNum), msg->data, msg->cursize, kind)) {
+        const int us = CL_FindOwnVoiceSlot(session, localClientNum);
+        if (IsPeerSlot(us))
+            session->users[clientNum].hearMask &= ~SlotBit(us);
+        Com_PrintWarning(CON_CHANNEL_VOIP, "Error sending packet even after rebuilding the secure connection.\n");
+        return false;
+    }
     SV_AddVoiceBytesSent(msg->cursize);
     return true;
 }

@@ -144,9 +144,17 @@ void Con_SetFiltersFromList(const char *names, int window)
 
 bool Con_OpenChannel(const char *name, bool allowScript)
 {
-    // An empty name marks a free slot: no channel can be open under it.
-    if (!name[0])
+    // An empty name marks a free slot: it finds no channel and names none, but succeeds while a
+    // slot is free (the script's own lookup then fails on it).
+    if (!name[0]) {
+        for (conChannel_t channel = 0; channel < CON_MAX_CHANNELS; ++channel) {
+            if (!pcGlob[channel].name[0]) {
+                pcGlob[channel].allowScript = allowScript ? 1 : 0;
+                return true;
+            }
+        }
         return false;
+    }
     // A long name is compared as it would be stored, so opening it again finds its slot.
     char stored[CON_CHANNEL_NAME_SIZE];
     I_strlcpy(stored, name, sizeof(stored));

@@ -329,6 +329,23 @@ bool nbGetPeerCommonAddr(netadr_t adr, XNADDR *xnaddr, int *natType)
     return true;
 }
 
+int nbNetGetAddrStatus(netadr_t adr)
+{
+    NetThreadLock lock;
+    bdSocketRouter *router = nbGetRunningRouter();
+    const bdReference<bdAddrHandle> handle = nbGetAddrHandle(adr);
+    if (!router || handle.isNull())
+        return NB_ADDR_NONE;
+    switch (router->getStatus(handle)) {
+    case BD_SOCKET_CONNECTED:
+        return NB_ADDR_ESTABLISHED;
+    case BD_SOCKET_PENDING:
+        return NB_ADDR_PENDING;
+    default:
+        return NB_ADDR_NONE;
+    }
+}
+
 bool nbXNAddrToNetAdr(const XNADDR *xnaddr, const XNKID &sessionID, netadr_t *adr)
 {
     NetThreadLock lock;

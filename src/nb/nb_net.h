@@ -71,3 +71,11 @@ void nbUnregisterSessionKey(const XNKID &sessionID);
 // names no peer of the router.
 bool nbGetPeerCommonAddr(netadr_t adr, XNADDR *xnaddr, int *natType);
 bool nbXNAddrToNetAdr(const XNADDR *xnaddr, const XNKID &sessionID, netadr_t *adr);
+// The secure connection to the peer a game address names: pending, established, or none (also
+// for an address that names no peer of the running router).
+enum : int {
+    NB_ADDR_PENDING = 0,
+    NB_ADDR_ESTABLISHED = 1,
+    NB_ADDR_NONE = 2,
+};
+int nbNetGetAddrStatus(netadr_t adr);

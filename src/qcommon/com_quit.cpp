@@ -227,6 +227,8 @@ void Com_Restart()
     XAnim_Shutdown();
     DObj_ShutdownStrings();
     Com_ResetClientSideSystems();
+    // Debug geometry of the old level is not drawn in the next one.
+    CL_ShutdownDebugData();
     const bool useFastFile = IsFastFileLoad();
     if (useFastFile)
         Com_UnloadZonesWithFlags(ZONE_FLAGS_LEVEL);

@@ -11,6 +11,7 @@
 #include "client/cl_draw.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_keys.h"
+#include "client/cl_scrn.h"
 #include "client/client.h"
 #include "gfx_d3d/r_font.h"
 #include "qcommon/cmd.h"
@@ -20,6 +21,7 @@
 #include "support/engine_env.h"
 #include "support/console_test_support.h"
 #include "support/ui_draw_recorder.h"
+#include "win32/win_critsect.h"
 
 namespace {
 
@@ -158,6 +160,22 @@ TEST_F(ConsoleTest, RconWithoutSlashInGameGoesToHistoryOnly)
     TypeAndEnter("hello");
     EXPECT_EQ("cmd say hello\n", Pending());
     EXPECT_STREQ("", g_consoleField.buffer);
+}
+
+// Out of a game an executed line refreshes the screen at once; in a game the next frame does.
+TEST_F(ConsoleTest, AnExecutedLineRefreshesTheScreenOnlyOutOfAGame)
+{
+    const ClientScreenRefresh saved = cl_screenRefresh;
+    for (const bool inGame : {false, true}) {
+        m_harness.ActivateLocalClient(0, inGame ? CA_ACTIVE : CA_DISCONNECTED);
+        cl_screenRefresh = ClientScreenRefresh{};
+        CL_EnableScreenRefresh();
+        // Past the throttle of refreshes before a game.
+        cl_screenRefresh.lastThrottleTime = Sys_Milliseconds() - 100;
+        TypeAndEnter("echo a");
+        EXPECT_EQ(cl_screenRefresh.frameCount, inGame ? 0 : 1) << "in game " << inGame;
+    }
+    cl_screenRefresh = saved;
 }
 
 TEST_F(ConsoleTest, TheThirtyThirdHistoryLineReplacesTheOldest)

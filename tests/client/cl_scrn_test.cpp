@@ -41,7 +41,9 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/net_profile.h"
+#include "support/cg_harness.h"
 #include "support/client_harness.h"
+#include "cgame/cg_dvars.h"
 #include "support/console_test_support.h"
 #include "support/engine_env.h"
 #include "support/ui_draw_recorder.h"
@@ -808,4 +810,71 @@ TEST_F(ClScreenFrameTest, WhileDemoProfilingTheScreenShowsTheDemoStreamInEverySt
     EXPECT_TRUE(drawn(CA_CONNECTING));
     Dvar_SetInt(demo_profiling, 0);
     Con_SetConsoleFont(nullptr);
+}
+
+// After a display restart the client game's view is cut from the new display size.
+TEST(ClScreenRestartTest, TheClientGameTakesTheNewDisplaySize)
+{
+    CgHarness harness;
+    harness.Init(0);
+    const ClientVidConfig savedClient = cls.vidConfig;
+    const GfxVidConfig savedRenderer = vidConfig;
+    const ClientScreenRefresh savedRefresh = cl_screenRefresh;
+    const connstate_t savedState = CL_GetLocalClientConnectionState(0);
+    ScreenPlacement savedViews[SCRPLACE_UI_CONTEXTS];
+    std::copy(std::begin(g_scrPlaceView), std::end(g_scrPlaceView), savedViews);
+    const ScreenPlacement savedFull = g_scrPlaceFull, savedFullUnsafe = g_scrPlaceFullUnsafe;
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    ASSERT_TRUE(cgs);
+    cls.vidConfig = {640, 480, 4.0f / 3.0f, 1.0f};
+    CG_ResetViewport(0);
+    ASSERT_EQ(cgs->viewWidth, 640);
+    CL_EnableScreenRefresh();
+    cl_screenRefresh.insideRefresh = false;
+    CL_SetLocalClientConnectionState(0, CA_ACTIVE);
+    r_glob.restartPending = true;
+    std::thread renderSide([] {
+        while (!r_glob.restartInProgress)
+            std::this_thread::yield();
+        vidConfig.words[0] = 1280;
+        vidConfig.words[1] = 720;
+        r_glob.restartInProgress = false;
+    });
+    CL_UpdateScreen();
+    renderSide.join();
+    EXPECT_EQ(cgs->viewWidth, 1280);
+    EXPECT_EQ(cgs->viewHeight, 720);
+    cls.vidConfig = savedClient;
+    vidConfig = savedRenderer;
+    cl_screenRefresh = savedRefresh;
+    CL_SetLocalClientConnectionState(0, savedState);
+    std::copy(std::begin(savedViews), std::end(savedViews), g_scrPlaceView);
+    g_scrPlaceFull = savedFull;
+    g_scrPlaceFullUnsafe = savedFullUnsafe;
+    CG_ResetViewport(0);
+    harness.Shutdown();
+}
+
+// A disconnected screen without the new menus resets the client game's sounds too.
+TEST_F(ClScreenFrameTest, TheDisconnectedScreenResetsTheClientGameSounds)
+{
+    cls.uiStarted = 1;
+    CG_AllocLocalClientRecords();
+    cg_ambient_t &ambient = CG_GetLocalClientGlobals(0)->ambient;
+    CL_SetLocalClientConnectionState(0, CA_DISCONNECTED);
+    const bool lui = Dvar_GetBool(lui_enabled);
+    struct Case {
+        connstate_t state;
+        bool lui;
+        uint32_t room;
+    } cases[] = {{CA_DISCONNECTED, false, 0}, {CA_DISCONNECTED, true, 5}, {CA_CONNECTING, false, 5}};
+    for (const Case &c : cases) {
+        CL_SetLocalClientConnectionState(0, c.state);
+        Dvar_SetBool(lui_enabled, c.lui);
+        ambient.forcedRoomId = 5;
+        FieldCommands(0);
+        EXPECT_EQ(ambient.forcedRoomId, c.room) << connstateNames[c.state] << " lui " << c.lui;
+    }
+    Dvar_SetBool(lui_enabled, lui);
+    CG_FreeLocalClientRecords();
 }

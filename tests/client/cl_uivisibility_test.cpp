@@ -228,7 +228,16 @@ TEST_F(UiVisibilityTest, TheExtraCameraBitsFollowTheClientGamesExtraCamera)
         EngineEnv_SetDvar(debugDisplay, c.display);
         CL_UpdateUIVisibilityBits(0);
         EXPECT_EQ(c.shown, Bit(37));
+        // A camera the client scripts do not render shows the extra-camera HUD.
+        EXPECT_EQ(c.shown, Bit(36));
     }
+    // The player-state flag of bit 29 keeps the extra-camera HUD off.
+    Cg().predictedPlayerState.eFlags2 = 0x4000;
+    CL_UpdateUIVisibilityBits(0);
+    EXPECT_TRUE(Bit(37));
+    EXPECT_TRUE(Bit(29));
+    EXPECT_FALSE(Bit(36));
+    Cg().predictedPlayerState.eFlags2 = 0;
     EngineEnv_SetDvar(debugDisplay, 0);
     R_ExtraCamShutdown();
     if (useFastFile)
@@ -254,6 +263,8 @@ TEST_F(UiVisibilityTest, TheScriptsExtraCameraSetsTheStaticCameraRow)
         Cg().predictedPlayerState.weapFlags = c.weapFlags;
         CL_UpdateUIVisibilityBits(0);
         EXPECT_EQ(c.set, Bit(38));
+        EXPECT_EQ(c.set, Bit(36));
+        EXPECT_FALSE(Bit(29));
         EXPECT_FALSE(Bit(55)) << "only the EMP sets bit 55";
     }
 }

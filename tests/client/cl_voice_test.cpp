@@ -31,7 +31,9 @@
 #include "sound/snd_voice_chat.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
+#include "support/bd_peer_packets.h"
 #include "support/nb_loopback_peers.h"
+#include "nb/nb_net.h"
 #include "win32/win_voice.h"
 
 namespace {
@@ -218,10 +220,12 @@ TEST_F(ClientVoiceTest, VoiceFailNarrowsTheReportedMask)
     EXPECT_NE(0u, g_serverSession.hearMask & (1u << 6));
 }
 
-TEST_F(ClientVoiceTest, ConnectivityTestsWaitForOurSlotSkipLoopPeersAndRepeatEvery15Seconds)
+TEST_F(ClientVoiceTest, ConnectivityTestsWaitForOurSlotSkipLoopAndUnconnectedPeersAndRepeatEvery15Seconds)
 {
     harness.SetSessionUser(&g_serverSession, 2, 0x3302, true, PeerFor(2));
     harness.SetSessionUser(&g_serverSession, 4, 0x3304, true, NetProtoTest_ClientLoopAddress());
+    // A peer whose secure connection is not established gets no test.
+    harness.SetSessionUser(&g_serverSession, 5, 0x3305, true, NbLoopbackPeers::UnknownPeer());
     netadr_t loopIp = Peer(0);
     loopIp.ip[0] = 127;
     loopIp.ip[3] = 1;
@@ -234,6 +238,7 @@ TEST_F(ClientVoiceTest, ConnectivityTestsWaitForOurSlotSkipLoopPeersAndRepeatEve
     ASSERT_EQ(1u, Sent().size());
     EXPECT_EQ(peerOfSlot[2], Sent()[0].peer);
     EXPECT_EQ((std::vector<uint8_t>{'v', 't', 0, 0}), Sent()[0].bytes);
+    EXPECT_EQ(g_serverSession.users[5].lastVoiceTestTime[0], 0) << "no test went to the unconnected peer";
 
     clock.Advance(VOICE_TEST_INTERVAL_MSEC);
     CL_SendVoiceConnectivityTests(0);
@@ -618,3 +623,41 @@ TEST_F(ClientVoiceTest, TrafficTotalsCountSentPacketsAndTheBytesOfWholeReceivedO
 }
 
 } // namespace
+
+// A peer the stack has no association with: the secure connection is rebuilt from the slot's
+// platform address in the lobby's member table and the packet goes out on the new address. Without
+// a platform address the slot leaves our hear mask and the packet counts as handled (no report).
+TEST_F(ClientVoiceTest, AFailedSendRebuildsTheSecureConnectionFromThePlatformAddress)
+{
+    Peers(0, {3}, 0x1);
+    const netadr_t real = g_serverSession.users[3].address;
+    XNADDR xnaddr{};
+    int natType = 0;
+    ASSERT_TRUE(nbGetPeerCommonAddr(real, &xnaddr, &natType));
+    const bdSecurityID id = bdTest_SecurityID(0x63);
+    const XNKID savedId = g_serverSession.dyn.sessionID;
+    std::memcpy(g_serverSession.dyn.sessionID.ab, id.ab, sizeof(id.ab));
+    const XNADDR savedPlatform = g_lobbyData.members[3].platformAddress;
+    uint8_t buffer[8] = {'v', 0};
+    msg_t msg;
+    MSG_Init(&msg, buffer, sizeof(buffer));
+    msg.cursize = 2;
+    for (bool known : {true, false}) {
+        SCOPED_TRACE(known ? "platform address known" : "no platform address");
+        g_lobbyData.members[3].platformAddress = known ? xnaddr : XNADDR{};
+        const netadr_t unknown = NbLoopbackPeers::UnknownPeer();
+        g_serverSession.users[3].address = unknown;
+        g_serverSession.hearMask = 0x8;
+        ClearSent();
+        NetPrintCapture prints;
+        EXPECT_TRUE(CL_SendVoiceToClient(&g_serverSession, 0, NS_CLIENT1, 3, &msg, false));
+        EXPECT_TRUE(prints.Saw("Got WSAEHOSTUNREACH while trying to talk to client 3"));
+        EXPECT_EQ(prints.Saw("XNetXnAddrToInAddr failed\n"), !known);
+        EXPECT_EQ(SentTo(3).size(), known ? 1u : 0u);
+        EXPECT_TRUE(SentToHost().empty()) << "a handled packet is not reported";
+        EXPECT_EQ(g_serverSession.hearMask, known ? 0x8u : 0u);
+        EXPECT_TRUE(NET_CompareAdr(g_serverSession.users[3].address, known ? real : unknown));
+    }
+    g_lobbyData.members[3].platformAddress = savedPlatform;
+    g_serverSession.dyn.sessionID = savedId;
+}

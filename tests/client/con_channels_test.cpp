@@ -48,15 +48,20 @@ TEST_F(ConChannelsTest, ScriptsTakeTheFreeNumbersUntilTheTableIsFull)
     EXPECT_FALSE(Con_ScriptHasPermission(CON_CHANNEL_CLIENT));
 }
 
-// An empty name names no channel: opening it fails and the free slot stays free.
+// An empty name names no channel: opening it succeeds while a slot is free, the slot stays free
+// and the next new name takes it with its own permission; in a full table it fails.
 TEST_F(ConChannelsTest, AnEmptyNameOpensNothing)
 {
-    EXPECT_FALSE(Con_OpenChannel("", true));
+    EXPECT_TRUE(Con_OpenChannel("", true));
     EXPECT_FALSE(Con_IsChannelOpen(CON_BUILTIN_CHANNEL_COUNT));
-    EXPECT_TRUE(Con_OpenChannel("after_empty", true));
+    EXPECT_TRUE(Con_OpenChannel("after_empty", false));
     conChannel_t found = -1;
     ASSERT_TRUE(Con_FindChannel("after_empty", &found));
     EXPECT_EQ(CON_BUILTIN_CHANNEL_COUNT, found);
+    EXPECT_FALSE(Con_ScriptHasPermission(found));
+    for (int channel = CON_BUILTIN_CHANNEL_COUNT + 1; channel < CON_MAX_CHANNELS; ++channel)
+        ASSERT_TRUE(Con_OpenChannel(("fill_" + std::to_string(channel)).c_str(), false));
+    EXPECT_FALSE(Con_OpenChannel("", true));
 }
 
 TEST_F(ConChannelsTest, LookupsByNameAndNumber)

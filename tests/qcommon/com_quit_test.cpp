@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "client/cl_debug.h"
+#include "client/client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_quit.h"
@@ -117,4 +119,19 @@ TEST_F(ComQuit, ShuttingTheGameDownResetsGameSettings)
     Com_ShutdownServerAndGame("EXE_SERVERQUIT");
     EXPECT_STREQ(Dvar_GetString(team), "allies");
     EXPECT_STREQ(Dvar_GetString(kept), "b");
+}
+
+// The level's reset before a map load lets the old level's debug geometry go.
+TEST_F(ComQuit, TheLevelResetDropsTheDebugGeometry)
+{
+    FilesTest_EnsureHunk();
+    const float from[3] = {0, 0, 0}, to[3] = {1, 2, 3}, white[4] = {1, 1, 1, 1};
+    const bool started = cls.rendererStarted;
+    cls.rendererStarted = true;
+    ASSERT_TRUE(CL_AddDebugLine(from, to, white, 0, 100));
+    cls.rendererStarted = started;
+    ASSERT_EQ(cls.debug.clLines.num, 1);
+    Com_ShutdownServerAndGame("EXE_SERVERQUIT");
+    EXPECT_EQ(cls.debug.clLines.num, 0);
+    EXPECT_EQ(cls.debug.clLines.lines, nullptr);
 }
