@@ -18,6 +18,7 @@
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_tess.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "gfx_d3d/r_test_support.h"
 #include "support/rb_material_builder.h"
 
@@ -144,6 +145,9 @@ protected:
         RB_SetTessCapacity(TESS_DEDICATED_CAPACITY, TESS_DEDICATED_CAPACITY);
         m_data.dynamicVb.buffer->Release();
         m_data.dynamicIb.buffer->Release();
+        // The renderer's start-up made the UI3D pair over this device: it is given back before
+        // the targets are forgotten.
+        R_UI3D_Shutdown();
         std::memset(gfxRenderTargets, 0, sizeof(gfxRenderTargets));
         gfxCmdBufSourceState = {};
         gfxCmdBufInput = {};
