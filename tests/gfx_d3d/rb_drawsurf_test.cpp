@@ -231,4 +231,27 @@ TEST_F(RbDrawSurfTest, TheShadowWalkerSkipsSortBits2AndDrawsOpaqueRunsWithTheDep
     EXPECT_EQ((std::vector<int>{6, 6}), DrawSizes()) << "one depth draw a surface";
 }
 
+// A depth list draws prepass-class-0 surfaces with the shared depth material and the others with
+// their own.
+TEST_F(RbDrawSurfTest, ADepthListDrawsPrepassClassZeroWithTheSharedDepthMaterial)
+{
+    m_materials.push_back(std::make_unique<RbMaterialBuilder>("depthprepass"));
+    Material *prepass = m_materials.back()->Technique(TECHNIQUE_DEPTH_PREPASS).Pass(0x18000000, 0, 0xFFFFFFFFu).Build();
+    int slot = 0;
+    if (!Material_FindHashIndex("depthprepass", &slot))
+        Material_AddToHash(prepass, slot);
+    Material *own = Sorted(0, "own", {TECHNIQUE_DEPTH_PREPASS});
+    const int a = m_frame.BModel(0, 2);
+    const int b = m_frame.BModel(6, 2);
+    m_frame.List(DRAW_LIST_LIT, {Key(SF_BMODEL, a, 0, 0), Key(SF_BMODEL, b, 0, 1)}, TECHNIQUE_DEPTH_PREPASS);
+    const GfxDrawSurfListInfo info = Info(DRAW_LIST_LIT);
+    GfxDrawSurfListArgs args = {{m_source.get(), &gfxCmdBufState}, 0, &info};
+    RB_DrawSurfListRun(&args);
+    EXPECT_EQ(prepass, gfxCmdBufState.material);
+    EXPECT_EQ(TECHNIQUE_DEPTH_PREPASS, gfxCmdBufState.techType);
+    args.firstDrawSurfIndex = 1;
+    RB_DrawSurfListRun(&args);
+    EXPECT_EQ(own, gfxCmdBufState.material);
+}
+
 } // namespace
