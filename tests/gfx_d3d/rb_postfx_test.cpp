@@ -421,12 +421,15 @@ TEST_F(RbPostFxChainTest, GenericFilterSlotsDrawTheirMaterialsWithTheirVectors)
               gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM].image)
         << "the filters see the extra camera's image";
 
+    // The view's custom code constants reach the filters' buffers.
     slots[6].enabled = 0;
+    R_SetCodeConstant(&gfxCmdBufSourceState, 157, 7.0f, 0.0f, 0.0f, 0.0f);
     dx.context->StopRecording();
     dx.context->StartRecording();
     RB_GenericFilterFX(&m_view);
     EXPECT_EQ(DrawSizes(), (std::vector<int>{6}));
     EXPECT_EQ(Constant(172)[3], 16.0f);
+    EXPECT_EQ(7.0f, reinterpret_cast<const float *>(gfxCmdBufState.cbufferPtrs[0] + 16)[0]) << "adsZScale";
 
     Dvar_SetBool(r_disableGenericFilter, true);
     dx.context->StopRecording();
