@@ -69,7 +69,7 @@ const FontIconAlias *R_FontIconFindAlias(const char *name)
     const int count = s_fontIconCount.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i) {
         const FontIcon *icon = s_fontIcons[i];
-        if (!icon->aliases || icon->numAliasEntries <= 0)
+        if (!icon || !icon->aliases || icon->numAliasEntries <= 0)
             continue;
         int lo = 0;
         int hi = icon->numAliasEntries - 1;
@@ -92,7 +92,7 @@ const FontIconEntry *R_FontIconFindEntry(int32_t hash, int size)
     const int count = s_fontIconCount.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i) {
         const FontIcon *icon = s_fontIcons[i];
-        if (!icon->entries || icon->numEntries <= 0)
+        if (!icon || !icon->entries || icon->numEntries <= 0)
             continue;
         const int first = FirstEntryOf(icon, hash);
         if (first < 0)
