@@ -45,6 +45,9 @@ static void Load_FontIconFields(FontIcon *icon)
         for (int i = 0; i < count; ++i) {
             Load_XStringField(&icon->entries[i].name);
             Load_AssetRef(ASSET_TYPE_MATERIAL, &icon->entries[i].material);
+            // Text and the kill feed size icons by these as they are.
+            if (!std::isfinite(icon->entries[i].widthScale) || !std::isfinite(icon->entries[i].heightScale))
+                DB_ZoneCorrupt();
         }
     }
     Load_FullDataArray(DB_Field(&icon->aliases), 3, icon->numAliasEntries, sizeof(FontIconAlias));

@@ -11,6 +11,7 @@
 #include "database/ipak.h"
 #include "database/db_stream.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/rb_fonticon.h"
 #include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "DynEntity/dynent_client.h"
@@ -672,11 +673,48 @@ static int DB_UnloadMask(const XZoneInfo &info)
     return static_cast<int>(v | (~(v - 1) & 0x3FFFFF));
 }
 
+struct DB_FontIconList {
+    const XAssetEntry *entries[64]; // more than the asset pool holds
+    int count;
+};
+
+static void DB_CollectFontIcon(const XAssetEntry *entry, void *data)
+{
+    auto *list = static_cast<DB_FontIconList *>(data);
+    if (entry->zoneIndex && list->count < static_cast<int>(std::size(list->entries)))
+        list->entries[list->count++] = entry;
+}
+
+static int DB_ZoneOrder(int zoneIndex)
+{
+    for (int z = 0; z < g_zoneCount; ++z) {
+        if (g_zones[z].index == zoneIndex)
+            return z;
+    }
+    return g_zoneCount;
+}
+
+// The renderer searches the font icons of the loaded zones in the order the zones loaded; the
+// list holds only assets of complete zones, so it never points into a zone being read.
+static void DB_AddRendererFontIcons()
+{
+    DB_FontIconList list = {};
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    DB_ForEachXAssetEntry(ASSET_TYPE_FONTICON, true, DB_CollectFontIcon, &list);
+    std::stable_sort(list.entries, list.entries + list.count, [](const XAssetEntry *a, const XAssetEntry *b) {
+        return DB_ZoneOrder(a->zoneIndex) < DB_ZoneOrder(b->zoneIndex);
+    });
+    for (int i = 0; i < list.count; ++i)
+        R_AddFontIconAsset(list.entries[i]->asset.header.fontIcon);
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+}
+
 static void DB_ReleaseRendererWorldState()
 {
     R_ResetDrawState();
     R_FlushRemoteScreenUpdates();
     R_SyncRenderThread();
+    R_ClearFontIconAssets();
     R_ReleaseWorldState();
     RB_ReleaseWorldStateA();
     RB_ReleaseWorldStateB();
@@ -740,6 +778,7 @@ static void DB_FreeUnloadedZones(const int *masks, int count)
         for (int kind : s_unloadKindOrder)
             DB_UnloadXAssetsMemoryForZone(masks[i], kind);
     }
+    DB_AddRendererFontIcons();
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
     DB_UnarchiveAssets();
     DB_SignalSynced();
@@ -896,6 +935,7 @@ void DB_PostLoadXZone()
         ASSERT(zone.state == XZONE_LOADED || zone.state == XZONE_COMPLETE);
         zone.state = XZONE_COMPLETE;
     }
+    DB_AddRendererFontIcons();
     if (DB_GetDelayedXAssetCount())
         DB_LinkPostponedOverrides();
     else

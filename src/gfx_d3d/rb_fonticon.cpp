@@ -1,12 +1,16 @@
 #include "gfx_d3d/rb_fonticon.h"
 
+#include <atomic>
+
 #include "client/cl_challenges.h"
 #include "gfx_d3d/r_material.h"
 
 namespace {
 
+// A slot is written before the count that shows it, so text drawn on the render thread while the
+// database adds a zone's assets sees only filled slots.
 const FontIcon *s_fontIcons[FONT_ICON_ASSET_LIMIT];
-int s_fontIconCount;
+std::atomic<int> s_fontIconCount;
 
 int32_t NameHash(const char *name)
 {
@@ -38,25 +42,34 @@ int FirstEntryOf(const FontIcon *icon, int32_t hash)
 
 bool R_AddFontIconAsset(const FontIcon *fontIcon)
 {
-    if (!fontIcon || s_fontIconCount >= FONT_ICON_ASSET_LIMIT)
+    if (!fontIcon)
         return false;
-    s_fontIcons[s_fontIconCount++] = fontIcon;
+    const int count = s_fontIconCount.load(std::memory_order_relaxed);
+    for (int i = 0; i < count; ++i) {
+        if (s_fontIcons[i] == fontIcon)
+            return true;
+    }
+    if (count >= FONT_ICON_ASSET_LIMIT)
+        return false;
+    s_fontIcons[count] = fontIcon;
+    s_fontIconCount.store(count + 1, std::memory_order_release);
     return true;
 }
 
 void R_ClearFontIconAssets()
 {
+    s_fontIconCount = 0;
     for (const FontIcon *&icon : s_fontIcons)
         icon = nullptr;
-    s_fontIconCount = 0;
 }
 
 const FontIconAlias *R_FontIconFindAlias(const char *name)
 {
     const int32_t hash = NameHash(name);
-    for (int i = 0; i < s_fontIconCount; ++i) {
+    const int count = s_fontIconCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i) {
         const FontIcon *icon = s_fontIcons[i];
-        if (!icon->aliases || icon->numAliasEntries <= 0)
+        if (!icon || !icon->aliases || icon->numAliasEntries <= 0)
             continue;
         int lo = 0;
         int hi = icon->numAliasEntries - 1;
@@ -76,9 +89,10 @@ const FontIconAlias *R_FontIconFindAlias(const char *name)
 
 const FontIconEntry *R_FontIconFindEntry(int32_t hash, int size)
 {
-    for (int i = 0; i < s_fontIconCount; ++i) {
+    const int count = s_fontIconCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i) {
         const FontIcon *icon = s_fontIcons[i];
-        if (!icon->entries || icon->numEntries <= 0)
+        if (!icon || !icon->entries || icon->numEntries <= 0)
             continue;
         const int first = FirstEntryOf(icon, hash);
         if (first < 0)

@@ -9,8 +9,9 @@ enum : int {
     FONT_ICON_ASSET_LIMIT = 4,
 };
 
-// The loaded assets, searched in the order they were added; the asset loading adds each one it
-// loads (false when four are held) and empties the list with the renderer's assets.
+// The loaded assets, searched in the order they were added. The database adds the font icons of
+// its zones after each load and unload (an asset already listed stays where it is; false when four
+// others are held) and empties the list, with the render thread idle, before zones unload.
 bool R_AddFontIconAsset(const FontIcon *fontIcon);
 void R_ClearFontIconAssets();
 

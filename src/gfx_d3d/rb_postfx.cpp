@@ -214,15 +214,22 @@ int Bloom(int bloomSource, bool hq)
     return R_RENDERTARGET_BLOOM_MIP2_PONG;
 }
 
-void Composite(int bloomSource, int bloomResult, bool hq)
+const char *CompositeMaterial(const GfxViewInfo *viewInfo, bool hq)
+{
+    if (viewInfo->isExtraCam)
+        return "postfx_composite_extracam";
+    return hq ? "postfx_composite_hq" : "postfx_composite";
+}
+
+void Composite(const GfxViewInfo *viewInfo, int bloomSource, int bloomResult, bool hq)
 {
     RB_PostFxBind(TEXTURE_SRC_CODE_TEXTURE_0, RB_PostFxImage(bloomSource));
     RB_PostFxBind(TEXTURE_SRC_CODE_TEXTURE_0 + 1, RB_PostFxImage(bloomResult));
-    if (hq) {
+    if (hq && !viewInfo->isExtraCam) {
         const float w = Width(R_RENDERTARGET_BLOOM_MIP2_PONG), h = Height(R_RENDERTARGET_BLOOM_MIP2_PONG);
         RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0, w, h, RB_PostFxInverse(w), RB_PostFxInverse(h));
     }
-    RB_PostFxDraw(R_RENDERTARGET_FRAME_BUFFER, hq ? "postfx_composite_hq" : "postfx_composite");
+    RB_PostFxDraw(R_RENDERTARGET_FRAME_BUFFER, CompositeMaterial(viewInfo, hq));
 }
 
 // ---- look-up table ----
@@ -493,7 +500,7 @@ void RB_ApplyPostEffects(const GfxViewInfo *viewInfo)
     const bool hq = Dvar_GetBool(r_bloomHiQuality);
     const int bloomResult = Bloom(bloomSource, hq);
     RB_SetLUTConstants(viewInfo);
-    Composite(bloomSource, bloomResult, hq);
+    Composite(viewInfo, bloomSource, bloomResult, hq);
     if (Dvar_GetBool(r_fxaa)) {
         RB_PostFxResolveScene();
         RB_PostFxDraw(R_RENDERTARGET_FRAME_BUFFER, "postfx_fxaa");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gfx_d3d/rb_drawsurf.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
@@ -335,6 +336,7 @@ void RB_GenericFilterFX(const GfxViewInfo *viewInfo)
     const PixNamedEventScope event("RB_GenericFilterFX");
     R_UI3D_SetupSource(&gfxCmdBufSourceState, &gfxCmdBufInput.data->ui3d);
     R_SetExtraCamCodeImage(&gfxCmdBufSourceState);
+    RB_SetCustomCodeConstants(&gfxCmdBufSourceState, &gfxCmdBufState);
     for (const GfxGenericFilter &slot : viewInfo->genericFilters) {
         if (slot.enabled && slot.material)
             DrawGenericSlot(viewInfo, slot);

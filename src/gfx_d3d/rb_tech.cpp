@@ -6,6 +6,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_warn.h"
+#include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_shader_constants.h"
 #include "gfx_d3d/rb_shadow_light.h"
@@ -60,6 +61,17 @@ constexpr uint32_t kNoPenetrateGameFlag = 1u << 7;
 const Material *SortedMaterial(uint32_t sortedIndex)
 {
     return static_cast<int>(sortedIndex) < rgp.materialCount ? rgp.sortedMaterials[sortedIndex] : nullptr;
+}
+
+// Prepass class 0 (a z-prepass technique on a back-face culled material) draws depth with the
+// renderer's shared material, so a depth batch may span materials.
+const Material *DepthMaterial(GfxDrawSurf drawSurf)
+{
+    const Material *material = SortedMaterial(DrawSurf_Get(drawSurf, DRAWSURF_MATERIAL_SORTED_INDEX));
+    if (!material || DrawSurf_Get(drawSurf, DRAWSURF_PREPASS) != 0)
+        return material;
+    const Material *shared = RB_GetMaterial("depthprepass");
+    return shared ? shared : material;
 }
 
 void WarnMissingTechnique(const Material *material, int techType)
@@ -181,7 +193,7 @@ bool R_SetupMaterialForDrawSurf(GfxCmdBufSourceState *source, GfxCmdBufState *st
 {
     const int techType = R_GetLitTechniqueType(info->baseTechType, source, state, info, drawSurf);
     if (info->baseTechType == TECHNIQUE_DEPTH_PREPASS || info->baseTechType == TECHNIQUE_BUILD_SHADOWMAP_DEPTH) {
-        const Material *material = SortedMaterial(DrawSurf_Get(drawSurf, DRAWSURF_MATERIAL_SORTED_INDEX));
+        const Material *material = DepthMaterial(drawSurf);
         if (!material)
             return false;
         const MaterialTechnique *technique = TechniqueOf(material, techType);

@@ -10,6 +10,7 @@
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_marks.h"
+#include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_xsurface.h"
 #include "gfx_d3d/rb_rendertarget.h"
@@ -180,6 +181,16 @@ uint32_t MarkMask(const GfxDrawSurfListArgs *listArgs)
     return IsLit(listArgs) ? kMaskLitRun : kMaskTopBits;
 }
 
+// The world's static model of the index, when it has a lighting record of its own.
+const GfxStaticModelDrawInst *WorldStaticModel(uint16_t modelIndex)
+{
+    const GfxWorld *world = rgp.world;
+    if (!world || !world->dpvs.smodelDrawInsts || modelIndex >= world->dpvs.smodelCount)
+        return nullptr;
+    const GfxStaticModelDrawInst *inst = &world->dpvs.smodelDrawInsts[modelIndex];
+    return inst->lightingHandle >= 1 && inst->lightingHandle <= MODEL_LIGHTING_STATIC_LIMIT ? inst : nullptr;
+}
+
 int MarkVertDecl(uint8_t modelTypeAndSurf)
 {
     return (modelTypeAndSurf & MARK_MODEL_TYPE_WORLD_MODEL) ? VERTDECL_PACKED : VERTDECL_MARK_BRUSH;
@@ -201,10 +212,15 @@ void R_ApplyModelRecord(GfxCmdBufContext context, GfxDrawSurf key, const GfxMode
     SetDepth(context, (record.renderFlags & GFX_DRAW_FLAG_REGION_SEVEN) != 0);
     if (record.overrideHead >= 0)
         R_ApplyTextureOverrides(context.source, context.state, context.state->techType, record.overrideHead);
+    bool changed = false;
     if (!R_DrawSurfHasShaderConstantSet(key))
-        R_SetCodeConstantIfChanged(context.source, kConstCharacterCharredAmount, record.charredAmount, 0.0f, 0.0f,
-                                   0.0f);
-    R_SetMaterialTime(context.source, record.materialTime, 0.0f);
+        changed = R_SetCodeConstantIfChanged(context.source, kConstCharacterCharredAmount, record.charredAmount, 0.0f,
+                                             0.0f, 0.0f);
+    changed |= R_SetMaterialTime(context.source, record.materialTime, 0.0f);
+    // The pass sent its stable code constants before the model's time and charring were known.
+    R_SetPassStableArgs(context);
+    if (changed)
+        R_SetPassStableCodeVertexArgs(context);
 }
 
 namespace {
@@ -516,7 +532,16 @@ int R_TessMarkMeshList(const GfxDrawSurfListArgs *listArgs)
     };
     if (IsLit(listArgs)) {
         const GfxMarkMeshRecord *mark = markOf(first);
-        if (mark && (mark->modelTypeAndSurf & MARK_MODEL_TYPE_MASK) == MARK_MODEL_TYPE_ENT_MODEL)
+        if (mark && (mark->modelTypeAndSurf & MARK_MODEL_TYPE_MASK) == MARK_MODEL_TYPE_WORLD_MODEL) {
+            // A mark on a static model is lit as that model; one without lighting of its own is
+            // not drawn.
+            const GfxStaticModelDrawInst *inst = WorldStaticModel(mark->modelIndex);
+            if (!inst) {
+                RB_EndPrimStatsTarget(&context.state->stats);
+                return count;
+            }
+            R_SetStaticModelLightingCoords(inst, context.source);
+        } else if (mark && (mark->modelTypeAndSurf & MARK_MODEL_TYPE_MASK) == MARK_MODEL_TYPE_ENT_MODEL)
             R_SetModelLightingCoordsForSource(mark->modelIndex, context.source);
         else if (mark && !(mark->modelTypeAndSurf & MARK_MODEL_TYPE_WORLD_MODEL))
             R_SetLightmap(context.source, context.state, static_cast<int>(DrawSurf_Get(first, DRAWSURF_CUSTOM_INDEX)));
@@ -738,6 +763,7 @@ int R_TessBModel(const GfxDrawSurfListArgs *listArgs)
     }
     RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_BMODELS);
     RunningDraw draw;
+    GfxShaderConstantSetScope constants = {};
     const GfxBModelSurfRef *previous = nullptr;
     for (int i = 0; i < count; ++i) {
         const GfxDrawSurf key = listArgs->info->drawSurfs[listArgs->firstDrawSurfIndex + i];
@@ -752,7 +778,13 @@ int R_TessBModel(const GfxDrawSurfListArgs *listArgs)
                                previous->constSet == ref->constSet && SameVertexData(previous->surface, surf);
         if (!continues) {
             draw.Issue(context.state);
+            // The previous surface's constants go back to their values before its set applies.
+            R_RestoreShaderConstantSetState(&constants);
+            R_SaveShaderConstantSetState(&constants, context.source, ref->constSet);
+            const bool constantsChanged = R_ShaderConstantSetApply(context.source, ref->constSet);
             R_SetPassStableArgs(context);
+            if (constantsChanged)
+                R_SetPassStableCodeVertexArgs(context);
             BeginBModelDraw(context, ref);
             if (IsLit(listArgs))
                 R_SetPassPerObjArgs(context);
@@ -764,6 +796,7 @@ int R_TessBModel(const GfxDrawSurfListArgs *listArgs)
         previous = ref;
     }
     draw.Issue(context.state);
+    R_RestoreShaderConstantSetState(&constants);
     RB_EndPrimStatsTarget(&context.state->stats);
     return count;
 }

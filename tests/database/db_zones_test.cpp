@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,14 @@
 #include "database/db_gump.h"
 #include "database/db_test_support.h"
 #include "database/db_zones.h"
+#include "database/db_registry.h"
+#include "client/cl_challenges.h"
+#include "gfx_d3d/rb_fonticon.h"
 #include "live/live_storage_ffotd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/fastfile_writer.h"
+#include "support/zone_asset_writer.h"
 #include "universal/com_stream.h"
 #include "universal/physicalmemory.h"
 
@@ -135,6 +140,72 @@ TEST_F(ZoneManager, CorruptZoneIsRefusedAndTheBatchGoesOn)
     EXPECT_EQ(g_zoneCount, 1);
     EXPECT_EQ(g_physicalMemory.prim[PHYS_ALLOC_LOW].allocListCount, lowAllocations + 1);
     EXPECT_EQ(g_loadingZoneCount.load(), 0);
+}
+
+Material *IconMaterial(const char *name)
+{
+    return DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, name, false, 0).material;
+}
+
+const FontIconEntry *IconEntry(const char *name, int size)
+{
+    return R_FontIconFindEntry(static_cast<int32_t>(Com_HashStringNoCase(name, 0)), size);
+}
+
+// Font icons reach the renderer's list from the zones that load them, in zone order, and leave it
+// with their zone; a zone that holds a non-finite icon scale is refused.
+TEST_F(ZoneManager, FontIconsOfLoadedZonesAreSearchedInZoneOrderAndLeaveWithTheirZone)
+{
+    // The unload of a zone's assets leaves copies of the default assets behind: the common zone
+    // holds those.
+    WriteZone("icons_common_z",
+              {ZoneAsset_Material("$default"), ZoneAsset_FontIcon("fonticon/defaultFontIcon.csv", {}),
+               ZoneAsset_FontIcon("fonticon/common.csv",
+                                  {{"kill", ZoneAsset_Material("icon_kill_32"), 32, 2.0f, 1.0f},
+                                   {"kill", ZoneAsset_Material("icon_kill_16"), 16, 1.0f, 1.0f}},
+                                  {{"hs", "headshot"}})});
+    WriteZone("icons_level_z", {ZoneAsset_FontIcon("fonticon/level.csv",
+                                                   {{"headshot", ZoneAsset_Material("icon_hs"), 24, 3.0f, 0.5f},
+                                                    {"kill", ZoneAsset_Material("icon_kill_64"), 64, 4.0f, 4.0f}})});
+    WriteZone("plain_level_z", {ZoneAsset_RawFile("plain.txt", "p")});
+    const XZoneInfo common = {"icons_common_z", 0x80, 0};
+    const XZoneInfo level = {"icons_level_z", 0x8000, 0};
+    DB_LoadXAssets(&common, 1, true);
+    DB_LoadXAssets(&level, 1, true);
+    ASSERT_TRUE(Loaded("icons_level_z"));
+
+    Material *material = nullptr;
+    float w = 0.0f, h = 0.0f;
+    R_GetFontIcon("hs", 0, &material, &w, &h);
+    EXPECT_EQ(IconMaterial("icon_hs"), material);
+    EXPECT_EQ(3.0f, w);
+    EXPECT_EQ(0.5f, h);
+    // The common zone loaded first, so its "kill" entries answer even a size only the level's has.
+    R_GetFontIcon("KILL", 20, &material, &w, &h);
+    EXPECT_EQ(IconMaterial("icon_kill_32"), material);
+    EXPECT_EQ(2.0f, w);
+    ASSERT_NE(nullptr, IconEntry("kill", 100));
+    EXPECT_EQ(IconMaterial("icon_kill_16"), IconEntry("kill", 100)->material);
+
+    // The next level takes the level zone's icons away; the common zone's stay.
+    const XZoneInfo next = {"plain_level_z", 0x8000, 0};
+    DB_LoadXAssets(&next, 1, true);
+    ASSERT_FALSE(Loaded("icons_level_z"));
+    EXPECT_EQ(nullptr, IconEntry("headshot", 0));
+    ASSERT_NE(nullptr, IconEntry("kill", 0));
+    EXPECT_EQ(IconMaterial("icon_kill_16"), IconEntry("kill", 0)->material);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    WriteZone("icons_bad_z",
+              {ZoneAsset_FontIcon("fonticon/bad.csv", {{"bad", ZoneAsset_Material("icon_bad"), 16, nan, 1.0f}})});
+    CmdPrintCapture prints;
+    const XZoneInfo bad = {"icons_bad_z", 0x8000, 0};
+    DB_LoadXAssets(&bad, 1, true);
+    EXPECT_TRUE(prints.Saw("Fastfile for zone 'icons_bad_z' is corrupt or unreadable."));
+    EXPECT_EQ(nullptr, IconEntry("bad", 0));
+
+    DB_UnloadAllZones();
+    EXPECT_EQ(nullptr, IconEntry("kill", 0));
 }
 
 TEST_F(ZoneManager, FastFileOfTheDayLoadsOnlyWhenStorageHandedItIn)

@@ -1,13 +1,20 @@
 // Draw-surface lists walked in runs of one material and technique and tessellated by surface type
 // over the recording null device.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_marks.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
 #include "gfx_d3d/rb_drawsurf.h"
 #include "gfx_d3d/rb_tech.h"
+#include "gfx_d3d/r_shader_constant_set.h"
+#include "gfx_d3d/rb_shader_constants.h"
+#include "gfx_d3d/rb_state.h"
 #include "support/rb_backend_data.h"
 #include "support/rb_frame_fixture.h"
 
@@ -177,6 +184,84 @@ TEST_F(RbDrawSurfTest, ABModelRunIssuesThePendingDrawWhenBaseIndexOrVertexBuffer
     }
 }
 
+// Each brush surface draws under its own shader constant set; a new set breaks the draw, reaches
+// the pass's stable constants, and the constants return to their values at the run's end.
+TEST_F(RbDrawSurfTest, BModelsDrawUnderTheirOwnConstantSetsAndRestoreTheConstantsAfter)
+{
+    m_materials.push_back(std::make_unique<RbMaterialBuilder>("scripted"));
+    m_materials.back()
+        ->Technique(TECHNIQUE_UNLIT)
+        .Pass(0x18000000, 0, 0xFFFFFFFFu)
+        .Arg(2, RbMaterialBuilder::CodeConst(MTL_ARG_CODE_VERTEX_CONST, 0, 64, 169));
+    rgp.sortedMaterials[0] = m_materials.back()->Build();
+    rgp.materialCount = std::max(rgp.materialCount, 1);
+    GfxShaderConstantSet sets[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(R_ShaderConstantSetMapConstant(&sets[i], 0, "scriptVector0"));
+        for (int k = 0; k < 4; ++k)
+            sets[i].values[0][k] = static_cast<float>(4 * i + k + 1);
+    }
+    const int a = m_frame.BModel(0, 2);
+    const int b = m_frame.BModel(6, 2);
+    const_cast<GfxBModelSurfRef *>(R_GetBModelSurfRef(m_frame.Data(), a))->constSet = &sets[0];
+    const_cast<GfxBModelSurfRef *>(R_GetBModelSurfRef(m_frame.Data(), b))->constSet = &sets[1];
+    m_frame.List(DRAW_LIST_LIT, {Key(SF_BMODEL, a), Key(SF_BMODEL, b)});
+    R_SetCodeConstant(m_source.get(), 169, 9.0f, 9.0f, 9.0f, 9.0f);
+    dx.context->StartRecording();
+    Walk(DRAW_LIST_LIT);
+    EXPECT_EQ((std::vector<int>{6, 6}), DrawSizes()) << "contiguous, but under two sets";
+    const float *sent = reinterpret_cast<const float *>(gfxCmdBufState.cbufferPtrs[0] + 64);
+    EXPECT_EQ(5.0f, sent[0]) << "the second set reached the pass";
+    EXPECT_EQ(9.0f, m_source->input.consts[169][0]) << "restored after the run";
+    gfxCmdBufState.pass = nullptr;
+}
+
+// A lit mark on a static model takes that model's lighting; one on a model without lighting of
+// its own is consumed undrawn.
+TEST_F(RbDrawSurfTest, LitMarksOnStaticModelsTakeTheModelsLighting)
+{
+    Sorted(0, "mark", {TECHNIQUE_LIT});
+    gfxLitTechniques.shadowableLightCount = 1;
+    gfxLitTechniques.litTechType[SF_MARK_MESH][0] = TECHNIQUE_LIT;
+    auto world = std::make_unique<GfxWorld>();
+    GfxStaticModelDrawInst insts[2] = {};
+    insts[0].lightingHandle = 3;
+    insts[0].lightingByte = 255;
+    world->dpvs.smodelCount = 2;
+    world->dpvs.smodelDrawInsts = insts;
+    rgp.world = world.get();
+    uint16_t indices[12] = {};
+    GfxMeshData mesh = {};
+    mesh.indices = indices;
+    mesh.indexCapacity = 12;
+    const GfxMarkMeshRecord marks[3] = {{1, &indices[0], 0, MARK_MODEL_TYPE_WORLD_MODEL},
+                                        {1, &indices[3], 1, MARK_MODEL_TYPE_WORLD_MODEL},
+                                        {1, &indices[6], 5, MARK_MODEL_TYPE_WORLD_MODEL}};
+    GfxBackEndData *data = m_frame.Data();
+    data->markMeshes = marks;
+    data->markMeshCount = 3;
+    data->markMeshPtr = &mesh;
+    std::vector<GfxDrawSurf> keys;
+    for (uint32_t i = 0; i < 3; ++i) {
+        RbKey key;
+        key.surfType = SF_MARK_MESH;
+        key.objectId = i;
+        key.customIndex = i;
+        keys.push_back(RbMakeKey(key));
+    }
+    m_frame.List(DRAW_LIST_LIT, keys, TECHNIQUE_LIT);
+    constexpr int kGridLightingCoordsAndVis = 69;
+    R_SetCodeConstant(m_source.get(), kGridLightingCoordsAndVis, 0.0f, 0.0f, 0.0f, 0.0f);
+    dx.context->StartRecording();
+    Walk(DRAW_LIST_LIT);
+    EXPECT_EQ((std::vector<int>{3}), DrawSizes()) << "the unlit model's mark and the one past the models";
+    EXPECT_EQ(1.0f, m_source->input.consts[kGridLightingCoordsAndVis][3]) << "the model's vis";
+    data->markMeshes = nullptr;
+    data->markMeshCount = 0;
+    data->markMeshPtr = nullptr;
+    rgp.world = nullptr;
+}
+
 TEST_F(RbDrawSurfTest, AListOfOneMaterialAndSurfaceTypeIsOneRun)
 {
     Sorted(0, "one_run", {TECHNIQUE_UNLIT});
@@ -229,6 +314,29 @@ TEST_F(RbDrawSurfTest, TheShadowWalkerSkipsSortBits2AndDrawsOpaqueRunsWithTheDep
     EXPECT_EQ(1, g_drawSurfListRuns - before) << "two materials, one depth run";
     EXPECT_EQ(prepass, gfxCmdBufState.material);
     EXPECT_EQ((std::vector<int>{6, 6}), DrawSizes()) << "one depth draw a surface";
+}
+
+// A depth list draws prepass-class-0 surfaces with the shared depth material and the others with
+// their own.
+TEST_F(RbDrawSurfTest, ADepthListDrawsPrepassClassZeroWithTheSharedDepthMaterial)
+{
+    m_materials.push_back(std::make_unique<RbMaterialBuilder>("depthprepass"));
+    Material *prepass = m_materials.back()->Technique(TECHNIQUE_DEPTH_PREPASS).Pass(0x18000000, 0, 0xFFFFFFFFu).Build();
+    int slot = 0;
+    if (!Material_FindHashIndex("depthprepass", &slot))
+        Material_AddToHash(prepass, slot);
+    Material *own = Sorted(0, "own", {TECHNIQUE_DEPTH_PREPASS});
+    const int a = m_frame.BModel(0, 2);
+    const int b = m_frame.BModel(6, 2);
+    m_frame.List(DRAW_LIST_LIT, {Key(SF_BMODEL, a, 0, 0), Key(SF_BMODEL, b, 0, 1)}, TECHNIQUE_DEPTH_PREPASS);
+    const GfxDrawSurfListInfo info = Info(DRAW_LIST_LIT);
+    GfxDrawSurfListArgs args = {{m_source.get(), &gfxCmdBufState}, 0, &info};
+    RB_DrawSurfListRun(&args);
+    EXPECT_EQ(prepass, gfxCmdBufState.material);
+    EXPECT_EQ(TECHNIQUE_DEPTH_PREPASS, gfxCmdBufState.techType);
+    args.firstDrawSurfIndex = 1;
+    RB_DrawSurfListRun(&args);
+    EXPECT_EQ(own, gfxCmdBufState.material);
 }
 
 } // namespace

@@ -85,10 +85,15 @@ TEST_F(FontIconTest, SizesAssetsAndAliases)
         EXPECT_EQ(1.0f, h);
     }
 
-    // At most four assets are held.
+    // An asset already listed keeps its place; at most four assets are held.
     EXPECT_TRUE(R_AddFontIconAsset(&a));
-    EXPECT_TRUE(R_AddFontIconAsset(&a));
-    EXPECT_FALSE(R_AddFontIconAsset(&a));
+    FontIcon c = {"c", 0, 0, nullptr, nullptr};
+    FontIcon d = {"d", 0, 0, nullptr, nullptr};
+    FontIcon e = {"e", 1, 0, second, nullptr};
+    EXPECT_TRUE(R_AddFontIconAsset(&c));
+    EXPECT_TRUE(R_AddFontIconAsset(&d));
+    EXPECT_FALSE(R_AddFontIconAsset(&e));
+    EXPECT_EQ(&first[0], R_FontIconFindEntry(Hash("kill"), 0));
 }
 
 // HUD icons by name: the icon table's material and size, else "$default".

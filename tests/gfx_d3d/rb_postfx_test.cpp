@@ -21,6 +21,7 @@ namespace {
 const char *const kChainMaterials[] = {
     "postfx_copy", "postfx_blend", "postfx_bloom_downsample", "postfx_bloom_downsample_hq", "postfx_bloom_hblur",
     "postfx_bloom_vblur", "postfx_bloom_combine", "postfx_bloom_upsample", "postfx_composite", "postfx_composite_hq",
+    "postfx_composite_extracam",
     "postfx_fxaa", "postfx_flame", "postfx_poison", "postfx_gaussian_1", "postfx_gaussian_2", "postfx_gaussian_3",
     "postfx_gaussian_4", "postfx_gaussian_5", "postfx_gaussian_6", "postfx_gaussian_7", "postfx_gaussian_8",
     "postfx_gaussian_2d", "postfx_ssao_reconstruct", "postfx_ssao_minify", "postfx_ssao_raw", "postfx_ssao_blur",
@@ -100,6 +101,32 @@ TEST_F(RbPostFxChainTest, ChainTargetsComeInOrder)
         RB_ApplyPostEffects(&m_view);
         EXPECT_EQ(BoundTargets(), c.targets) << c.hq;
     }
+}
+
+// The frame's composite is the last draw: the extra camera's own, else the bloom quality's.
+TEST_F(RbPostFxChainTest, TheCompositeMaterialFollowsTheExtraCameraAndTheBloomQuality)
+{
+    RbDvarScope dvars({r_bloomHiQuality, r_fxaa});
+    Dvar_SetBool(r_fxaa, false);
+    Lut(64);
+    const struct {
+        bool extraCam;
+        bool hq;
+        const char *material;
+    } cases[] = {
+        {false, false, "postfx_composite"},
+        {false, true, "postfx_composite_hq"},
+        {true, true, "postfx_composite_extracam"},
+    };
+    for (const auto &c : cases) {
+        Dvar_SetBool(r_bloomHiQuality, c.hq);
+        m_view.isExtraCam = c.extraCam;
+        RB_SetRenderTargetWithViewport(R_RENDERTARGET_SCENE);
+        RB_ApplyPostEffects(&m_view);
+        ASSERT_NE(nullptr, gfxCmdBufState.material);
+        EXPECT_STREQ(c.material, gfxCmdBufState.material->info.name) << c.extraCam << c.hq;
+    }
+    m_view.isExtraCam = false;
 }
 
 TEST_F(RbPostFxChainTest, SsaoDebugShowsOnlyTheAoBuffer)
@@ -394,12 +421,15 @@ TEST_F(RbPostFxChainTest, GenericFilterSlotsDrawTheirMaterialsWithTheirVectors)
               gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM].image)
         << "the filters see the extra camera's image";
 
+    // The view's custom code constants reach the filters' buffers.
     slots[6].enabled = 0;
+    R_SetCodeConstant(&gfxCmdBufSourceState, 157, 7.0f, 0.0f, 0.0f, 0.0f);
     dx.context->StopRecording();
     dx.context->StartRecording();
     RB_GenericFilterFX(&m_view);
     EXPECT_EQ(DrawSizes(), (std::vector<int>{6}));
     EXPECT_EQ(Constant(172)[3], 16.0f);
+    EXPECT_EQ(7.0f, reinterpret_cast<const float *>(gfxCmdBufState.cbufferPtrs[0] + 16)[0]) << "adsZScale";
 
     Dvar_SetBool(r_disableGenericFilter, true);
     dx.context->StopRecording();

@@ -15,6 +15,7 @@
 #include "support/engine_env.h"
 #include "support/rb_backend_data.h"
 #include "support/rb_frame_fixture.h"
+#include "support/rb_material_builder.h"
 
 namespace {
 
@@ -265,6 +266,44 @@ TEST_F(RbRigidTest, ACameraListAppliesTheFirstKeysModelRecord)
     gfxCmdBufSourceState.cameraView = 0;
     EXPECT_EQ(1, R_TessXModelRigidDrawSurfList(&args));
     EXPECT_EQ(0.0f, gfxCmdBufSourceState.materialTime);
+    R_ResetSceneFrameData();
+}
+
+// The pass sent its stable code constants before the model record moved the game time: they go
+// out again with the record's time.
+TEST_F(RbRigidTest, AModelRecordsTimeReachesThePassesStableCodeConstants)
+{
+    R_ResetSceneFrameData();
+    RbMaterialBuilder builder("timed");
+    builder.Technique(TECHNIQUE_UNLIT)
+        .Pass(0x18000000, 0, 0xFFFFFFFFu)
+        .Arg(2, RbMaterialBuilder::CodeConst(MTL_ARG_CODE_VERTEX_CONST, 0, 64, CONST_SRC_CODE_GAMETIME));
+    Material *material = builder.Build();
+    gfxCmdBufState.material = material;
+    gfxCmdBufState.techType = TECHNIQUE_UNLIT;
+    gfxCmdBufState.technique = material->techniqueSet->techniques[TECHNIQUE_UNLIT];
+    gfxCmdBufSourceState.sceneDef.floatTime = 4.0f;
+    R_SetGameTime(&gfxCmdBufSourceState, 4.0f);
+    ASSERT_TRUE(R_SetupPass({&gfxCmdBufSourceState, &gfxCmdBufState}, 0));
+    const float *sent = reinterpret_cast<const float *>(gfxCmdBufState.cbufferPtrs[0] + 64);
+
+    const uint16_t record = R_AllocDrawFlags(0, 0, 0.0f, -1, 1.5f);
+    const uint32_t id = m_frame.ModelSurf(-17, 1);
+    const_cast<GfxModelSkinnedSurface *>(R_GetModelSurfRecord(m_frame.Data(), id, 0))->info.gfxEntIndex = record;
+    gfxCmdBufSourceState.input.data = m_frame.Data();
+    const std::vector<GfxDrawSurf> keys = {Rigid(id, 5)};
+    GfxDrawSurfListInfo info = Info(keys, TECHNIQUE_UNLIT);
+    info.cameraView = 1;
+    const GfxDrawSurfListArgs args = {{&gfxCmdBufSourceState, &gfxCmdBufState}, 0, &info};
+    EXPECT_EQ(4.0f, sent[3]);
+    EXPECT_EQ(1, R_TessXModelRigidDrawSurfList(&args));
+    EXPECT_EQ(2.5f, sent[3]) << "scene time less the record's material time";
+
+    R_SetMaterialTime(&gfxCmdBufSourceState, 0.0f, 0.0f);
+    gfxCmdBufSourceState.sceneDef.floatTime = 0.0f;
+    gfxCmdBufState.material = nullptr;
+    gfxCmdBufState.technique = nullptr;
+    gfxCmdBufState.pass = nullptr;
     R_ResetSceneFrameData();
 }
 

@@ -7,7 +7,9 @@
 #include <map>
 #include <type_traits>
 
+#include "client/cl_challenges.h"
 #include "ddl/ddl_runtime.h"
+#include "gfx_d3d/r_font.h"
 #include "support/font_file_writer.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
@@ -42,6 +44,7 @@ enum : int {
     TYPE_IMAGE = 8,
     TYPE_GFXWORLD = 17,
     TYPE_FONT = 20,
+    TYPE_FONTICON = 21,
     TYPE_MENU = 23,
     TYPE_LOCALIZE = 24,
 };
@@ -140,6 +143,45 @@ ZoneAsset ZoneAsset_Font(const FontFileSpec &spec, const std::vector<Glyph> *giv
                 b.Write(glyphs.data(), glyphs.size() * sizeof(Glyph));
                 b.Align(3);
                 b.Write(kerning.data(), kerning.size() * sizeof(KerningPair));
+            }};
+}
+
+ZoneAsset ZoneAsset_FontIcon(const std::string &name, std::vector<ZoneFontIconEntry> entries,
+                             const std::vector<std::pair<std::string, std::string>> &aliases)
+{
+    const auto hash = [](const std::string &text) { return static_cast<int32_t>(Com_HashStringNoCase(text.c_str(), 0)); };
+    std::stable_sort(entries.begin(), entries.end(), [&](const ZoneFontIconEntry &a, const ZoneFontIconEntry &b) {
+        return hash(a.name) != hash(b.name) ? hash(a.name) < hash(b.name) : a.size < b.size;
+    });
+    std::vector<FontIconAlias> aliasRecords;
+    for (const auto &[alias, target] : aliases)
+        aliasRecords.push_back({hash(alias), hash(target)});
+    std::sort(aliasRecords.begin(), aliasRecords.end(),
+              [](const FontIconAlias &a, const FontIconAlias &b) { return a.aliasHash < b.aliasHash; });
+    ZoneRecord record = NamedRecord(sizeof(FontIcon));
+    record.U32(offsetof(FontIcon, numEntries), static_cast<uint32_t>(entries.size()))
+        .U32(offsetof(FontIcon, numAliasEntries), static_cast<uint32_t>(aliasRecords.size()))
+        .U32(offsetof(FontIcon, entries), entries.empty() ? 0 : ZONE_PTR_INLINE)
+        .U32(offsetof(FontIcon, aliases), aliasRecords.empty() ? 0 : ZONE_PTR_INLINE);
+    return {TYPE_FONTICON, record.Bytes(), [name, entries, aliasRecords, hash](ZoneStreamBuilder &b) {
+                b.String(name.c_str());
+                b.Align(3);
+                for (const ZoneFontIconEntry &entry : entries) {
+                    ZoneRecord stored(sizeof(FontIconEntry));
+                    stored.U32(offsetof(FontIconEntry, name), ZONE_PTR_INLINE)
+                        .U32(offsetof(FontIconEntry, hash), static_cast<uint32_t>(hash(entry.name)))
+                        .U32(offsetof(FontIconEntry, material), entry.material.code)
+                        .U32(offsetof(FontIconEntry, size), static_cast<uint32_t>(entry.size))
+                        .Put(offsetof(FontIconEntry, widthScale), &entry.widthScale, 4)
+                        .Put(offsetof(FontIconEntry, heightScale), &entry.heightScale, 4);
+                    b.Write(stored.Bytes().data(), stored.Bytes().size());
+                }
+                for (const ZoneFontIconEntry &entry : entries) {
+                    b.String(entry.name.c_str());
+                    ZoneStream_WriteRef(b, entry.material);
+                }
+                b.Align(3);
+                b.Write(aliasRecords.data(), aliasRecords.size() * sizeof(FontIconAlias));
             }};
 }
 

@@ -6,6 +6,7 @@
 // holds, and its record and owned data follow when that code is -1 or -2.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fastfile_writer.h"
@@ -31,6 +32,19 @@ ZoneAsset ZoneAsset_Material(const std::string &name, const std::vector<ZoneAsse
 struct FontFileSpec;
 struct Glyph;
 ZoneAsset ZoneAsset_Font(const FontFileSpec &spec, const std::vector<Glyph> *glyphs = nullptr);
+
+// A font-icon asset: its entries (each with its own material, written inline) sorted by the
+// no-case hash of their names and then by size, as the renderer searches them, and its aliases
+// (alias name, target name) sorted by alias hash.
+struct ZoneFontIconEntry {
+    std::string name;
+    ZoneAsset material;
+    int32_t size;
+    float widthScale;
+    float heightScale;
+};
+ZoneAsset ZoneAsset_FontIcon(const std::string &name, std::vector<ZoneFontIconEntry> entries,
+                             const std::vector<std::pair<std::string, std::string>> &aliases = {});
 
 // An image with a load definition of the given pixel bytes.
 ZoneAsset ZoneAsset_Image(const std::string &name, const std::vector<uint8_t> &pixels = {1, 2, 3, 4});
