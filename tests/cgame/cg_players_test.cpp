@@ -5,9 +5,11 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_bmodel.h"
@@ -565,6 +567,95 @@ TEST(CgPlayersTest, AStowedWeaponsOptionsKeepTheOwnersHighBitsAndTakeItsCamoufla
     };
     for (const Case &c : cases)
         EXPECT_EQ(CG_PackRenderOptions(c.options, c.camo), c.packed) << std::hex << c.options << " " << int(c.camo);
+}
+
+} // namespace
+
+namespace {
+
+// A player list of "main" over "torso" and "legs", each over one animation.
+class CgPlayerResetTest : public XAnimTest {
+protected:
+    void SetUp() override
+    {
+        XAnimTest::SetUp();
+        Load("reset_stand", XAnimFileWriter().Frames(11).Looping(true));
+        Load("reset_run", XAnimFileWriter().Frames(11).Looping(true));
+        m_anims = XAnimCreateAnimList("multiplayer", 5, Hunk_AllocXAnimPrecache);
+        XAnimBlend(m_anims, 0, "main", 1, 2, 0);
+        XAnimBlend(m_anims, 1, "torso", 3, 1, 0);
+        XAnimBlend(m_anims, 2, "legs", 4, 1, 0);
+        XAnimCreate(m_anims, 3, "reset_stand");
+        XAnimCreate(m_anims, 4, "reset_run");
+        XAnimProcessListFlags(m_anims);
+        m_data.animList = m_anims;
+        m_data.rootAnimIndex = 0;
+        m_data.torsoAnimIndex = 1;
+        m_data.legsAnimIndex = 2;
+        m_model.NameBones({"tag_origin"});
+        m_tree = XAnimCreateTree(m_anims, XAnimTestTreeAlloc);
+        DObjModel models[1] = {};
+        models[0].model = m_model.Get();
+        m_obj = Com_ClientDObjCreate(models, 1, m_tree, kEntity, 0);
+        m_glob = std::make_unique<CgameGlobals>();
+        m_glob->bgs.animData = &m_data;
+    }
+    void TearDown() override
+    {
+        Com_SafeClientDObjFree(kEntity, 0);
+        XAnimFreeTree(m_tree, XAnimTestTreeFree);
+        m_model.ReleaseNames();
+        XAnimTest::TearDown();
+    }
+    float Goal(unsigned int anim) const
+    {
+        const unsigned int info = XAnimFindInfo(m_tree, anim);
+        return info ? XAnimGetInfo(info)->state.goalWeight : 0.0f;
+    }
+
+    static constexpr int kEntity = 2;
+    InMemoryModel m_model;
+    XAnim_s *m_anims = nullptr;
+    XAnimTree_s *m_tree = nullptr;
+    DObj *m_obj = nullptr;
+    anim_data_t m_data{};
+    std::unique_ptr<CgameGlobals> m_glob;
+};
+
+TEST_F(CgPlayerResetTest, AResetLivingBodyStartsFromTheTorsoNodeAndItsOwnAngles)
+{
+    ASSERT_NE(m_obj, nullptr);
+    CgameGlobals *cgameGlob = m_glob.get();
+    clientinfo_t &ci = cgameGlob->bgs.clientinfo[kEntity];
+    ci.pXAnimTree = m_tree;
+    auto body = std::make_unique<centity_t>();
+    centity_t *cent = body.get();
+    cent->nextState.number = kEntity;
+    cent->nextState.clientNum = kEntity;
+    const auto reset = [&](int32_t eFlags) {
+        cent->nextState.lerp.eFlags = eFlags;
+        XAnimSetGoalWeightFull(m_obj, m_data.legsAnimIndex, 1.0f, 0.0f, 1.0f, 0, 0, false, kEntity);
+        XAnimSetGoalWeightFull(m_obj, m_data.torsoAnimIndex, 0.0f, 0.0f, 1.0f, 0, 0, false, kEntity);
+        ci.legs.yawAngle = ci.torso.yawAngle = ci.torso.pitchAngle = 0.0f;
+        Vec3Set(ci.playerAngles, 10.0f, 90.0f, 0.0f);
+        ci.clipDropTime = 500;
+        ci.clipAttached = true;
+        EXPECT_FALSE(CG_ResetPlayerEntity(0, cgameGlob, cent, true));
+        EXPECT_EQ(ci.clipDropTime, 0);
+        EXPECT_FALSE(ci.clipAttached);
+    };
+    reset(0);
+    EXPECT_EQ(Goal(m_data.rootAnimIndex), 1.0f) << "raised again as the torso's parent";
+    EXPECT_EQ(Goal(m_data.torsoAnimIndex), 1.0f);
+    EXPECT_EQ(Goal(m_data.legsAnimIndex), 0.0f);
+    EXPECT_EQ(ci.legs.yawAngle, 90.0f);
+    EXPECT_EQ(ci.torso.yawAngle, 90.0f);
+    EXPECT_EQ(ci.torso.pitchAngle, 10.0f);
+    // A dead body keeps its animation and its lerp records.
+    reset(1 << 18);
+    EXPECT_EQ(Goal(m_data.legsAnimIndex), 1.0f);
+    EXPECT_EQ(Goal(m_data.torsoAnimIndex), 0.0f);
+    EXPECT_EQ(ci.legs.yawAngle, 0.0f);
 }
 
 } // namespace
