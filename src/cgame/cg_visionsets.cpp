@@ -156,7 +156,9 @@ bool ReadFieldValue(const VisionDefField &field, const char *text, visionSetVars
     case DTYPE_VEC4: {
         float v[4] = {};
         const int count = ComponentCount(field.type);
-        if (std::sscanf(text, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) != count)
+        // The type's own form: what follows its numbers is not read.
+        const char *format = count == 4 ? "%f %f %f %f" : count == 3 ? "%f %f %f" : "%f";
+        if (std::sscanf(text, format, &v[0], &v[1], &v[2], &v[3]) != count)
             return false;
         for (int i = 0; i < count; ++i) {
             if (!std::isfinite(v[i]))

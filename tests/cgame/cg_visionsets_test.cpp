@@ -53,7 +53,8 @@ protected:
 
 TEST_F(CgVisionSets, FilesKeepTheFirstValueWarnBadLinesAndFallBackToTheDefault)
 {
-    harness.WriteFile("main_shared/vision/bad.vision", "vc_LIB \"1 2 3\"\nno_such 4\nr_filmLut 3\n");
+    harness.WriteFile("main_shared/vision/bad.vision",
+                      "vc_LIB \"1 2 3\"\nno_such 4\nr_filmLut 3\nsnd_hiFilter \"0.5 8\"\nr_reviveFX_edgeScale \"1 2 3 4\"\n");
     visionSetVars_t v{};
     {
         EnginePrintCapture capture;
@@ -71,6 +72,9 @@ TEST_F(CgVisionSets, FilesKeepTheFirstValueWarnBadLinesAndFallBackToTheDefault)
     }
     EXPECT_FLOAT_EQ(v.vc_LIB[0], 7.0f);
     EXPECT_FLOAT_EQ(v.r_filmLut, 3.0f);
+    // A value is read in its type's form: numbers past its count are not read.
+    EXPECT_FLOAT_EQ(v.snd_hiFilter, 0.5f);
+    EXPECT_FLOAT_EQ(v.r_reviveFX_edgeScale[2], 3.0f);
     // Missing files and names that leave the folder give the default file under the asked name.
     for (const char *name : {"missing", "../dusk", "/dusk", "c:dusk"}) {
         EnginePrintCapture capture;
