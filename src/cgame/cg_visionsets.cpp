@@ -22,10 +22,12 @@
 #include "cgame/cg_view_queries.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame_mp/cg_weapon_screens.h"
+#include "client/cl_draw.h"
 #include "client/cl_gamestate.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
+#include "gfx_d3d/r_font.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_rawfile.h"
 #include "qcommon/dvar.h"
@@ -39,6 +41,9 @@ constexpr int kTweakChannel = 10;
 constexpr int kPerkFlashProtection = 26;
 constexpr int kFlareLerpMs = 2000;
 constexpr int kOtherFlagsServerVision = 0x800;
+// Where the debug lines start on screen, in pixels.
+constexpr float kDebugInfoLeft = 10.0f;
+constexpr float kDebugInfoTop = 100.0f;
 constexpr uint64_t kWeapFlagsNightVision = 0x40;
 constexpr int kWeaponStateNightVisionWear = 42;
 constexpr int kWeaponStateNightVisionRemove = 43;
@@ -374,13 +379,22 @@ int ChooseMode(int localClientNum, const CgameGlobals *cgameGlob, bool extraCam)
     return VISIONSETMODE_NAKED;
 }
 
-void PrintDebugInfo(int localClientNum, const cg_vision_sets_t *sets, int chosen)
+// The eight modes on screen in the console font, one line each, the chosen one in yellow.
+void DrawDebugInfo(int localClientNum, const cg_vision_sets_t *sets, int chosen)
 {
-    if (!showVisionSetDebugInfo || Dvar_GetInt(showVisionSetDebugInfo) != localClientNum)
+    if (!showVisionSetDebugInfo || Dvar_GetInt(showVisionSetDebugInfo) != localClientNum || !cls.consoleFont)
         return;
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    const float lineHeight = static_cast<float>(R_TextHeight(cls.consoleFont));
+    float y = kDebugInfoTop;
     for (int mode = 0; mode < VISIONSETMODECOUNT; ++mode) {
-        Com_Printf(kVisionChannel, "%s%s c:%s f:%s t:%s\n", mode == chosen ? "> " : "", s_modeNames[mode],
-                   sets->visionSetCurrent[mode].name, sets->visionSetFrom[mode].name, sets->visionSetTo[mode].name);
+        char line[4 * VISION_SET_NAME_SIZE + 16];
+        std::snprintf(line, sizeof(line), "%s c:%s f:%s t:%s", s_modeNames[mode], sets->visionSetCurrent[mode].name,
+                      sets->visionSetFrom[mode].name, sets->visionSetTo[mode].name);
+        y += lineHeight;
+        CL_DrawTextPhysical(line, INT_MAX, cls.consoleFont, kDebugInfoLeft, y, 1.0f, 1.0f,
+                            mode == chosen ? yellow : white, 0);
     }
 }
 
@@ -700,7 +714,7 @@ int CG_ApplyVisionSet(int localClientNum, bool extraCam)
     ASSERT(cgameGlob);
     cg_vision_sets_t *sets = &cgameGlob->visionSets;
     const int mode = ChooseMode(localClientNum, cgameGlob, extraCam);
-    PrintDebugInfo(localClientNum, sets, mode);
+    DrawDebugInfo(localClientNum, sets, mode);
     cg_scene_vision_t *scene = &sets->scene;
     if (sets->lerpData[mode].style == VISIONSETLERP_UNDEFINED) {
         scene->filmEnable = false;

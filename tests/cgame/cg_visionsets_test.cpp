@@ -28,11 +28,14 @@
 #include "client/client.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/dvar.h"
+#include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/rb_text.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_running_fixture.h"
 #include "support/bsp_writer.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
+#include "support/console_test_support.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -126,6 +129,53 @@ TEST_F(CgVisionSets, TheNakedConfigStringSetsAtOnceOrFadesSmoothly)
     EXPECT_EQ(CG_ApplyVisionSet(0, false), VISIONSETMODE_NAKED);
     EXPECT_TRUE(CG_GetSceneVision(0)->filmEnable);
     EXPECT_FLOAT_EQ(CG_GetSceneVision(0)->primaryLightDiffuseStrength, 1.0f);
+}
+
+TEST_F(CgVisionSets, TheDebugInfoListsTheEightModesOnScreenTheChosenOneInYellow)
+{
+    harness.SetConfigString(CS_VISION_NAKED, "dusk 0");
+    CG_VisionSetConfigStringModified(0, CS_VISION_NAKED);
+    RendererFrameScope frame;
+    FixedFont font;
+    Font *savedFont = cls.consoleFont;
+    cls.consoleFont = &font.font;
+    if (!Dvar_FindVar("showVisionSetDebugInfo"))
+        CG_RegisterVisionSetDvars();
+    const dvar_t *debug = Dvar_FindVar("showVisionSetDebugInfo");
+    ASSERT_TRUE(debug);
+    const int savedDebug = Dvar_GetInt(debug);
+    struct Line {
+        std::string text;
+        uint32_t color;
+        float y;
+    };
+    const auto drawn = [] {
+        std::vector<Line> lines;
+        for (const GfxCmdHeader *header : RendererTest_CommandsFrom(0)) {
+            if (header->id != RC_DRAW_TEXT_2D)
+                continue;
+            GfxCmdDrawText2D text;
+            std::memcpy(&text, header + 1, sizeof(text));
+            lines.push_back({reinterpret_cast<const char *>(header + 1) + sizeof(text), text.color, text.y});
+        }
+        return lines;
+    };
+    Dvar_SetInt(debug, -1);
+    CG_ApplyVisionSet(0, false);
+    EXPECT_TRUE(drawn().empty()) << "off";
+    Dvar_SetInt(debug, 0);
+    EXPECT_EQ(CG_ApplyVisionSet(0, false), VISIONSETMODE_NAKED);
+    const std::vector<Line> lines = drawn();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0].text, "naked c:dusk f: t:");
+    EXPECT_EQ(lines[0].color, 0xFF00FFFFu) << "the chosen mode in yellow";
+    for (size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].color, 0xFFFFFFFFu) << lines[i].text;
+        EXPECT_EQ(lines[i].y - lines[i - 1].y, 16.0f) << "one line of the font each";
+    }
+    EXPECT_EQ(lines[1].text.rfind("server c:", 0), 0u);
+    Dvar_SetInt(debug, savedDebug);
+    cls.consoleFont = savedFont;
 }
 
 TEST_F(CgVisionSets, TheServersQuotedNameFadesAndAHugeDurationKeepsFading)
