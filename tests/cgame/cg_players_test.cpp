@@ -16,6 +16,8 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_players.h"
+#include "support/bsp_writer.h"
+#include "cgame/cg_player_weapon.h"
 #include "bgame/bg_player_model.h"
 #include "cgame/cg_weapon_options.h"
 #include "cgame/cg_pose.h"
@@ -489,6 +491,81 @@ TEST_F(CgPlayersFrameTest, AHeldMinigunsBarrelRollsWithThePlayersSpin)
     bg_weaponVariantDefs[index] = nullptr;
     bg_lastParsedWeaponIndex = first - 1;
     gun.ReleaseNames();
+}
+
+// The held weapon in the sample room's east wall: a visible weapon is tested again only 100 to
+// 199 ms later, a hidden one every frame, and a loose model that failed to load never.
+TEST_F(CgPlayersFrameTest, AVisibleWeaponWaitsForItsRetestAHiddenOneIsTestedEveryFrame)
+{
+    InMemoryModel gun{1, "cg_players_vis_rifle"};
+    gun.NameBones({"tag_origin"});
+    gun.Get()->mins[0] = -5.0f;
+    gun.Get()->maxs[0] = 15.0f; // 20 units along the hand
+    XModel *worlds[2] = {gun.Get(), nullptr};
+    WeaponDef def{};
+    def.worldModel = worlds;
+    WeaponVariantDef variant{};
+    variant.szInternalName = "cgp_vis_rifle_mp";
+    variant.weapDef = &def;
+    const int first = BG_GetNumWeapons();
+    const int index = BG_RegisterWeaponVariantDef(&variant);
+    ASSERT_EQ(first, index);
+
+    InMemoryModel body{2, "cg_players_vis_body"};
+    body.NameBones({"tag_origin", "tag_weapon_right"});
+    constexpr int kClient = 7;
+    centity_t *cent = CG_GetEntity(0, kClient);
+    cent->nextState.number = kClient;
+    cent->nextState.clientNum = kClient;
+    cent->nextState.weapon = BG_MakeWeapon(index);
+    DObjModel models[1] = {};
+    models[0].model = body.Get();
+    ASSERT_NE(Com_ClientDObjCreate(models, 1, nullptr, kClient, 0), nullptr);
+    entities.push_back(kClient);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    // The eye behind the east wall: a weapon buried past 3 units hides.
+    constexpr float wall = static_cast<float>(BSP_ROOM_HALF_SIZE);
+    Vec3Set(cgameGlob->refdef.vieworg, wall + static_cast<float>(BSP_ROOM_WALL) + 8.0f, 40.0f, 64.0f);
+    cg_client_info_t &ci = cgameGlob->clientinfo[kClient];
+    const auto place = [&](float buried) {
+        // The hand bone stands 5 units ahead of the weapon's back end.
+        Vec3Set(cent->pose.origin, wall - 20.0f + buried + 5.0f, 40.0f, 64.0f);
+        CL_StartSkelFrame(0); // the skeleton follows the moved pose
+    };
+    const auto frame = [&](int time) {
+        cgameGlob->time = time;
+        CG_UpdateWeaponVisibility(0, cent);
+        return ci.weaponHiddenByGeometry != 0;
+    };
+    place(0.0f);
+    EXPECT_FALSE(frame(1000));
+    EXPECT_GE(ci.nextWeaponVisibilityCheck, 1100);
+    EXPECT_LT(ci.nextWeaponVisibilityCheck, 1200);
+    place(10.0f);
+    EXPECT_FALSE(frame(1050)) << "not yet tested again";
+    EXPECT_TRUE(frame(ci.nextWeaponVisibilityCheck)) << "the retest finds it buried";
+    EXPECT_EQ(ci.newModels, 1);
+    ci.newModels = 0;
+    place(0.0f);
+    EXPECT_FALSE(frame(cgameGlob->time + 1)) << "a hidden weapon is tested every frame";
+    EXPECT_EQ(ci.newModels, 1);
+
+    // A loose model that failed to load is not tested: buried, it stays shown.
+    const dvar_t *useFastFile = Dvar_FindVar("useFastFile");
+    ASSERT_TRUE(useFastFile && !Dvar_GetBool(useFastFile));
+    gun.Get()->bad = 1;
+    place(10.0f);
+    ci.nextWeaponVisibilityCheck = 0;
+    EXPECT_FALSE(frame(5000));
+    gun.Get()->bad = 0;
+    ci.nextWeaponVisibilityCheck = 0;
+    EXPECT_TRUE(frame(5001));
+
+    ci = cg_client_info_t{};
+    bg_weaponVariantDefs[index] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
+    gun.ReleaseNames();
+    body.ReleaseNames();
 }
 
 // The body's weapon pieces follow its model list: the held weapon's model in the hand slot, the
