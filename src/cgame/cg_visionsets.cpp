@@ -358,6 +358,12 @@ bool LastStandActive(int localClientNum, const CgameGlobals *cgameGlob)
            !Demo_IsThirdPersonCamera() && (pmType == 7 || pmType == 8);
 }
 
+// A guided missile's camera, a TV-guided missile's view or a TV-guided scope.
+bool TvGuidedViewOn(int localClientNum)
+{
+    return CG_GetMissileCameraWeapon(localClientNum).weaponData || CG_IsTvGuidedViewActive(localClientNum, false);
+}
+
 int ChooseMode(int localClientNum, const CgameGlobals *cgameGlob, bool extraCam)
 {
     if (Demo_IsPlaying() && Demo_IsFreeCamera())
@@ -370,7 +376,7 @@ int ChooseMode(int localClientNum, const CgameGlobals *cgameGlob, bool extraCam)
         return VISIONSETMODE_INFRARED;
     if (extraCam)
         return VISIONSETMODE_EXTRACAM;
-    if (CG_GetMissileCameraWeapon(localClientNum).weaponData)
+    if (TvGuidedViewOn(localClientNum))
         return VISIONSETMODE_TVGUIDED;
     if (NightVisionActive(localClientNum, cgameGlob))
         return VISIONSETMODE_NIGHT;
@@ -428,7 +434,7 @@ bool LoadSetInEffect(int localClientNum, visionSetVars_t *settings)
         mode = VISIONSETMODE_FLARE;
     else if (CG_IsInfraredActive(localClientNum))
         mode = VISIONSETMODE_INFRARED;
-    else if (CG_GetMissileCameraWeapon(localClientNum).weaponData)
+    else if (TvGuidedViewOn(localClientNum))
         mode = VISIONSETMODE_TVGUIDED;
     else if (NightVisionActive(localClientNum, cgameGlob))
         mode = VISIONSETMODE_NIGHT;

@@ -178,6 +178,29 @@ TEST_F(CgVisionSets, TheDebugInfoListsTheEightModesOnScreenTheChosenOneInYellow)
     cls.consoleFont = savedFont;
 }
 
+TEST_F(CgVisionSets, ATvGuidedMissilesViewTakesTheTvGuidedMode)
+{
+    WeaponDef def{};
+    def.guidedMissileType = 6;
+    WeaponVariantDef variant{};
+    variant.szInternalName = "cgv_tvmissile_mp";
+    variant.weapDef = &def;
+    const int first = BG_GetNumWeapons();
+    const int index = BG_RegisterWeaponVariantDef(&variant);
+    ASSERT_EQ(first, index);
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    const player_state_t saved = ps;
+    ps.weapon = BG_MakeWeapon(index);
+    ps.viewlocked_entNum = 200;
+    ps.vehicleState.entity = CG_ENTITYNUM_NONE;
+    EXPECT_EQ(CG_ApplyVisionSet(0, false), VISIONSETMODE_NAKED) << "not steering it";
+    ps.eFlags2 |= CG_EFLAGS2_LINK_ANGLES;
+    EXPECT_EQ(CG_ApplyVisionSet(0, false), VISIONSETMODE_TVGUIDED);
+    ps = saved;
+    bg_weaponVariantDefs[index] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
+}
+
 TEST_F(CgVisionSets, TheServersQuotedNameFadesAndAHugeDurationKeepsFading)
 {
     CG_VisionSetDefault(0);
