@@ -568,6 +568,49 @@ TEST_F(CgPlayersFrameTest, AVisibleWeaponWaitsForItsRetestAHiddenOneIsTestedEver
     body.ReleaseNames();
 }
 
+// A rocket launcher taken while the entity carries its clip keeps the clip attached; a clip
+// change a note track left pending rebuilds the body once and is forgotten.
+TEST_F(CgPlayersFrameTest, ARocketLaunchersClipStaysAttachedAndPendingClipChangesRebuildTheBody)
+{
+    WeaponDef launcherDef{};
+    launcherDef.weaponClass = 6;
+    WeaponVariantDef launcher{};
+    launcher.szInternalName = "cgp_launcher_mp";
+    launcher.weapDef = &launcherDef;
+    const int first = BG_GetNumWeapons();
+    const int index = BG_RegisterWeaponVariantDef(&launcher);
+    ASSERT_EQ(first, index);
+    constexpr int kClient = 9;
+    clientinfo_t &ci = CG_GetLocalClientGlobals(0)->bgs.clientinfo[kClient];
+    ci.clientNum = kClient;
+    centity_t *cent = CG_GetEntity(0, kClient);
+    CG_PlayerWeaponChanged(0, &ci, BG_MakeWeapon(index));
+    EXPECT_FALSE(ci.clipAttached) << "the entity carries no clip";
+    cent->nextState.lerp.eFlags2 = 1 << 10;
+    CG_PlayerWeaponChanged(0, &ci, Weapon{0});
+    EXPECT_FALSE(ci.clipAttached) << "no launcher";
+    CG_PlayerWeaponChanged(0, &ci, BG_MakeWeapon(index));
+    EXPECT_TRUE(ci.clipAttached);
+
+    ci.dobjDirty = 0;
+    ci.clipDropTime = 1234;
+    CG_ApplyPendingModelChanges(0, kClient);
+    EXPECT_EQ(ci.dobjDirty, 1);
+    EXPECT_FALSE(ci.clipAttached);
+    EXPECT_EQ(ci.clipDropTime, 0);
+    ci.dobjDirty = 0;
+    ci.clipDropTime = 55;
+    CG_ApplyPendingModelChanges(0, kClient);
+    EXPECT_EQ(ci.dobjDirty, 0) << "nothing pending: nothing changes";
+    EXPECT_EQ(ci.clipDropTime, 55);
+    CG_ApplyPendingModelChanges(0, 18); // no client slot: ignored
+
+    ci = clientinfo_t{};
+    cent->nextState.lerp.eFlags2 = 0;
+    bg_weaponVariantDefs[index] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
+}
+
 // The body's weapon pieces follow its model list: the held weapon's model in the hand slot, the
 // stowed weapon's in the stowed slot; each build starts the list again.
 TEST_F(CgPlayersFrameTest, TheBodyRecordsItsHeldAndStowedWeaponPieces)
