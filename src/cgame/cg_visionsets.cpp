@@ -683,7 +683,8 @@ void CG_VisionSetsReload()
 {
     constexpr int localClientNum = 0;
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!cgameGlob || !LocalClientActive(localClientNum))
+    // Only a client game that finished its start-up holds sets to load again.
+    if (!cgameGlob || !CL_LocalClient_IsCGameInitialized(localClientNum))
         return;
     cg_vision_sets_t *sets = &cgameGlob->visionSets;
     std::memset(sets->cache, 0, sizeof(sets->cache));

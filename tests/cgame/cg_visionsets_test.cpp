@@ -201,6 +201,28 @@ TEST_F(CgVisionSets, ATvGuidedMissilesViewTakesTheTvGuidedMode)
     bg_lastParsedWeaponIndex = first - 1;
 }
 
+TEST_F(CgVisionSets, AReloadEmptiesTheCacheAndShowsTheNamedSetsOnlyOnceTheClientGameStarted)
+{
+    harness.SetConfigString(CS_VISION_NAKED, "dusk 0");
+    CG_VisionSetConfigStringModified(0, CS_VISION_NAKED);
+    cg_vision_sets_t &sets = cgameGlob->visionSets;
+    ASSERT_STREQ(sets.names[VISIONSETMODE_NAKED], "dusk");
+    // The file changes on disk; a stale cache entry stands for it until a reload.
+    harness.WriteFile("main_shared/vision/dusk.vision", "r_filmLut 7\n");
+    std::strcpy(sets.cacheNames[5], "stale");
+    const bool started = CL_LocalClient_IsCGameInitialized(0);
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+    CG_VisionSetsReload();
+    EXPECT_STREQ(sets.cacheNames[5], "stale") << "a client game still starting keeps its sets";
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    CG_VisionSetsReload();
+    EXPECT_STREQ(sets.cacheNames[5], "");
+    EXPECT_EQ(sets.lerpData[VISIONSETMODE_NAKED].style, VISIONSETLERP_NONE);
+    EXPECT_FLOAT_EQ(sets.visionSetCurrent[VISIONSETMODE_NAKED].r_filmLut, 7.0f);
+    if (!started)
+        CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+}
+
 TEST_F(CgVisionSets, TheServersQuotedNameFadesAndAHugeDurationKeepsFading)
 {
     CG_VisionSetDefault(0);
