@@ -8,12 +8,14 @@
 #include "cgame/cg_animtrees.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_ents_general.h"
+#include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_players.h"
 #include "cgame/cg_ragdoll.h"
 #include "cgame/cg_scripts.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_play.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_model.h"
 #include "qcommon/com_dobj.h"
 #include "universal/com_vector.h"
@@ -352,13 +354,18 @@ void CG_Actor(int localClientNum, centity_t *cent)
     lightingOrigin[2] += 32.0f;
     if (cent->pose.isRagdoll)
         CG_UpdateRagdollOrigin(cent);
-    uint32_t renderFlags = kRenderFlagsActor | CG_SetInfraredShaderParams(localClientNum, cent);
-    if (Com_SessionMode_IsZombiesGame())
-        renderFlags |= CG_SetSonarShaderParams(localClientNum, cent, false);
-    if (Demo_IsPlaying())
-        renderFlags |= Demo_GetLockHighlightFlags(cent);
-    if (!(cent->renderFlags & kRenderDrawConditional) || ConditionalActorDrawn(localClientNum, cent))
-        AddActorToScene(localClientNum, cent, obj, renderFlags, lightingOrigin);
+    // An actor outside the camera's view is not drawn.
+    vec3_t mins, maxs, absMins, absMaxs;
+    CG_GetEntityRadiusBounds(cent, obj, mins, maxs, absMins, absMaxs);
+    if (!R_DpvsBoxCulledByCamera(absMins, absMaxs, localClientNum)) {
+        uint32_t renderFlags = kRenderFlagsActor | CG_SetInfraredShaderParams(localClientNum, cent);
+        if (Com_SessionMode_IsZombiesGame())
+            renderFlags |= CG_SetSonarShaderParams(localClientNum, cent, false);
+        if (Demo_IsPlaying())
+            renderFlags |= Demo_GetLockHighlightFlags(cent);
+        if (!(cent->renderFlags & kRenderDrawConditional) || ConditionalActorDrawn(localClientNum, cent))
+            AddActorToScene(localClientNum, cent, obj, renderFlags, lightingOrigin);
+    }
     // Drawn or not, the actor touches the client triggers.
     if (cent->nextState.eType == ET_ACTOR && Com_LocalClient_IsPrimary(localClientNum))
         CG_DoTouchTriggers(cent, localClientNum);

@@ -13,6 +13,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "xanim/dobj.h"
 #include "xanim/xmodel.h"
@@ -116,6 +117,10 @@ void CG_UpdateWeaponVisibility(int localClientNum, centity_t *cent)
         return;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!VisibilityTestDue(ci, cgameGlob->time) || !model)
+        return;
+    // A loose model that failed to load stands in with no real shape to test.
+    const dvar_t *useFastFile = CG_FindDvar("useFastFile");
+    if (useFastFile && !Dvar_GetBool(useFastFile) && XModelBad(model))
         return;
     DObj *obj = CG_GetEntityDObj(localClientNum, cent->nextState.number);
     const unsigned int tag = CG_GetWeaponHandTag(def->weaponType, def->inventoryType);

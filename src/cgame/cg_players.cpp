@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_player_lerp.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_perks.h"
@@ -249,8 +250,6 @@ void RunPlayerFrameServices(int localClientNum, CgameGlobals *cgameGlob, centity
     CG_UpdateLoopingFireSounds(localClientNum, cent);
     CG_CheckAdsSounds(localClientNum, cent);
     CG_UpdateCombatAwarenessDuck(cgameGlob);
-    if (Com_LocalClient_IsPrimary(localClientNum))
-        CG_DoTouchTriggers(cent, localClientNum);
 }
 
 } // namespace
@@ -427,6 +426,8 @@ void CG_Player(int localClientNum, centity_t *cent)
     RunPlayerSpawnedCallback(localClientNum, cent);
     RunPlayerFrameServices(localClientNum, cgameGlob, cent);
     UpdateSlide(localClientNum, cgameGlob, cent, obj, ci);
+    if (Com_LocalClient_IsPrimary(localClientNum))
+        CG_DoTouchTriggers(cent, localClientNum);
     if (!cgameGlob->nextSnap)
         return;
     if (IsOwnBodySeen(cgameGlob, cent, kOtherFlagsFirstPerson) && !cgameGlob->renderingThirdPerson) {
@@ -625,12 +626,34 @@ void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent)
     RebuildKeepingMarks(localClientNum, cent, &ci);
 }
 
+namespace {
+
+// A body (re)entering the snapshot starts from the torso node alone: every goal weight cleared,
+// then "main" off, "torso" on (which raises "main" again as its parent) and "legs" off, at once.
+void ResetBodyAnimation(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent,
+                        const clientinfo_t &ci)
+{
+    DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
+    XAnimTree_s *tree = ci.pXAnimTree;
+    const anim_data_t *data = cgameGlob->bgs.animData;
+    if (!tree || !obj || DObjGetTree(obj) != tree || !data)
+        return;
+    const int hookArg = cent->nextState.number;
+    XAnimClearTreeGoalWeights(tree, 0, 0.0f, hookArg);
+    XAnimSetGoalWeightFull(obj, data->rootAnimIndex, 0.0f, 0.0f, 1.0f, 0, 0, false, hookArg);
+    XAnimSetGoalWeightFull(obj, data->torsoAnimIndex, 1.0f, 0.0f, 1.0f, 0, 0, false, hookArg);
+    XAnimSetGoalWeightFull(obj, data->legsAnimIndex, 0.0f, 0.0f, 1.0f, 0, 0, false, hookArg);
+}
+
+} // namespace
+
 bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, bool resetAnimation)
 {
     const int clientNum = cent->nextState.clientNum;
     ASSERT(clientNum < CG_MAX_CLIENTS);
     clientinfo_t &ci = cgameGlob->bgs.clientinfo[clientNum];
     if (!HasFlags(cent, kEFlagDead) && resetAnimation) {
+        ResetBodyAnimation(localClientNum, cgameGlob, cent, ci);
         ci.legs = {};
         ci.legs.yawAngle = ci.playerAngles[1];
         ci.torso = {};
@@ -644,7 +667,6 @@ bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t
     if (debugPosition && Dvar_GetBool(debugPosition))
         Com_Printf(CON_CHANNEL_PLAYERWEAP, "%i ResetPlayerEntity yaw=%f\n", cent->nextState.number,
                    static_cast<double>(ci.torso.yawAngle));
-    (void)localClientNum;
     return false;
 }
 

@@ -22,10 +22,12 @@
 #include "cgame/cg_view_queries.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame_mp/cg_weapon_screens.h"
+#include "client/cl_draw.h"
 #include "client/cl_gamestate.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
+#include "gfx_d3d/r_font.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_rawfile.h"
 #include "qcommon/dvar.h"
@@ -39,6 +41,9 @@ constexpr int kTweakChannel = 10;
 constexpr int kPerkFlashProtection = 26;
 constexpr int kFlareLerpMs = 2000;
 constexpr int kOtherFlagsServerVision = 0x800;
+// Where the debug lines start on screen, in pixels.
+constexpr float kDebugInfoLeft = 10.0f;
+constexpr float kDebugInfoTop = 100.0f;
 constexpr uint64_t kWeapFlagsNightVision = 0x40;
 constexpr int kWeaponStateNightVisionWear = 42;
 constexpr int kWeaponStateNightVisionRemove = 43;
@@ -156,7 +161,9 @@ bool ReadFieldValue(const VisionDefField &field, const char *text, visionSetVars
     case DTYPE_VEC4: {
         float v[4] = {};
         const int count = ComponentCount(field.type);
-        if (std::sscanf(text, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) != count)
+        // The type's own form: what follows its numbers is not read.
+        const char *format = count == 4 ? "%f %f %f %f" : count == 3 ? "%f %f %f" : "%f";
+        if (std::sscanf(text, format, &v[0], &v[1], &v[2], &v[3]) != count)
             return false;
         for (int i = 0; i < count; ++i) {
             if (!std::isfinite(v[i]))
@@ -351,6 +358,12 @@ bool LastStandActive(int localClientNum, const CgameGlobals *cgameGlob)
            !Demo_IsThirdPersonCamera() && (pmType == 7 || pmType == 8);
 }
 
+// A guided missile's camera, a TV-guided missile's view or a TV-guided scope.
+bool TvGuidedViewOn(int localClientNum)
+{
+    return CG_GetMissileCameraWeapon(localClientNum).weaponData || CG_IsTvGuidedViewActive(localClientNum, false);
+}
+
 int ChooseMode(int localClientNum, const CgameGlobals *cgameGlob, bool extraCam)
 {
     if (Demo_IsPlaying() && Demo_IsFreeCamera())
@@ -363,7 +376,7 @@ int ChooseMode(int localClientNum, const CgameGlobals *cgameGlob, bool extraCam)
         return VISIONSETMODE_INFRARED;
     if (extraCam)
         return VISIONSETMODE_EXTRACAM;
-    if (CG_GetMissileCameraWeapon(localClientNum).weaponData)
+    if (TvGuidedViewOn(localClientNum))
         return VISIONSETMODE_TVGUIDED;
     if (NightVisionActive(localClientNum, cgameGlob))
         return VISIONSETMODE_NIGHT;
@@ -372,13 +385,22 @@ int ChooseMode(int localClientNum, const CgameGlobals *cgameGlob, bool extraCam)
     return VISIONSETMODE_NAKED;
 }
 
-void PrintDebugInfo(int localClientNum, const cg_vision_sets_t *sets, int chosen)
+// The eight modes on screen in the console font, one line each, the chosen one in yellow.
+void DrawDebugInfo(int localClientNum, const cg_vision_sets_t *sets, int chosen)
 {
-    if (!showVisionSetDebugInfo || Dvar_GetInt(showVisionSetDebugInfo) != localClientNum)
+    if (!showVisionSetDebugInfo || Dvar_GetInt(showVisionSetDebugInfo) != localClientNum || !cls.consoleFont)
         return;
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    const float lineHeight = static_cast<float>(R_TextHeight(cls.consoleFont));
+    float y = kDebugInfoTop;
     for (int mode = 0; mode < VISIONSETMODECOUNT; ++mode) {
-        Com_Printf(kVisionChannel, "%s%s c:%s f:%s t:%s\n", mode == chosen ? "> " : "", s_modeNames[mode],
-                   sets->visionSetCurrent[mode].name, sets->visionSetFrom[mode].name, sets->visionSetTo[mode].name);
+        char line[4 * VISION_SET_NAME_SIZE + 16];
+        std::snprintf(line, sizeof(line), "%s c:%s f:%s t:%s", s_modeNames[mode], sets->visionSetCurrent[mode].name,
+                      sets->visionSetFrom[mode].name, sets->visionSetTo[mode].name);
+        y += lineHeight;
+        CL_DrawTextPhysical(line, INT_MAX, cls.consoleFont, kDebugInfoLeft, y, 1.0f, 1.0f,
+                            mode == chosen ? yellow : white, 0);
     }
 }
 
@@ -412,7 +434,7 @@ bool LoadSetInEffect(int localClientNum, visionSetVars_t *settings)
         mode = VISIONSETMODE_FLARE;
     else if (CG_IsInfraredActive(localClientNum))
         mode = VISIONSETMODE_INFRARED;
-    else if (CG_GetMissileCameraWeapon(localClientNum).weaponData)
+    else if (TvGuidedViewOn(localClientNum))
         mode = VISIONSETMODE_TVGUIDED;
     else if (NightVisionActive(localClientNum, cgameGlob))
         mode = VISIONSETMODE_NIGHT;
@@ -661,7 +683,8 @@ void CG_VisionSetsReload()
 {
     constexpr int localClientNum = 0;
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!cgameGlob || !LocalClientActive(localClientNum))
+    // Only a client game that finished its start-up holds sets to load again.
+    if (!cgameGlob || !CL_LocalClient_IsCGameInitialized(localClientNum))
         return;
     cg_vision_sets_t *sets = &cgameGlob->visionSets;
     std::memset(sets->cache, 0, sizeof(sets->cache));
@@ -698,7 +721,7 @@ int CG_ApplyVisionSet(int localClientNum, bool extraCam)
     ASSERT(cgameGlob);
     cg_vision_sets_t *sets = &cgameGlob->visionSets;
     const int mode = ChooseMode(localClientNum, cgameGlob, extraCam);
-    PrintDebugInfo(localClientNum, sets, mode);
+    DrawDebugInfo(localClientNum, sets, mode);
     cg_scene_vision_t *scene = &sets->scene;
     if (sets->lerpData[mode].style == VISIONSETLERP_UNDEFINED) {
         scene->filmEnable = false;

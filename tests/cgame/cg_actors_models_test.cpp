@@ -18,6 +18,7 @@
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_shader_constants.h"
@@ -115,6 +116,16 @@ TEST_F(CgActorModelsTest, AnActorWhoseModelIndexTurnsZeroLosesItsInstanceButKeep
     EXPECT_EQ(adds[0].renderFlags, 0x400004u);
     EXPECT_EQ(adds[0].lightingOrigin[2], 132.0f);
     EXPECT_EQ(actor->pose.u.actor.proneType, 1);
+    // Outside the camera's view (everything up to y = 0 seen) it is not drawn; back inside it is.
+    DpvsViewState &view = dpvsGlob.views[0][SCENE_VIEW_CAMERA];
+    view.frustumPlanes[0] = DpvsClipPlane{{0.0f, -1.0f, 0.0f}, 0.0f, {0, 4, 8}, 0}; // far corner: the mins
+    view.frustumPlaneCount = 1;
+    Vec3Set(actor->pose.origin, 10.0f, 20.0f + DObjGetRadius(obj) + 1.0f, 100.0f);
+    EXPECT_TRUE(Frame(CG_Actor, actor).empty()) << "culled";
+    Vec3Set(actor->pose.origin, 10.0f, DObjGetRadius(obj) - 1.0f, 100.0f);
+    EXPECT_EQ(Frame(CG_Actor, actor).size(), 1u) << "its bounds reach into the view";
+    view.frustumPlaneCount = 0;
+    Vec3Set(actor->pose.origin, 10.0f, 20.0f, 100.0f);
 
     XAnimSetGoalWeightNoParents(obj, 1, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
     ASSERT_NE(XAnimFindInfo(m_actorTree, 1), 0u);

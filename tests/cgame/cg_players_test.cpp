@@ -5,15 +5,19 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_bmodel.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_players.h"
+#include "support/bsp_writer.h"
+#include "cgame/cg_player_weapon.h"
 #include "bgame/bg_player_model.h"
 #include "cgame/cg_weapon_options.h"
 #include "cgame/cg_pose.h"
@@ -489,6 +493,124 @@ TEST_F(CgPlayersFrameTest, AHeldMinigunsBarrelRollsWithThePlayersSpin)
     gun.ReleaseNames();
 }
 
+// The held weapon in the sample room's east wall: a visible weapon is tested again only 100 to
+// 199 ms later, a hidden one every frame, and a loose model that failed to load never.
+TEST_F(CgPlayersFrameTest, AVisibleWeaponWaitsForItsRetestAHiddenOneIsTestedEveryFrame)
+{
+    InMemoryModel gun{1, "cg_players_vis_rifle"};
+    gun.NameBones({"tag_origin"});
+    gun.Get()->mins[0] = -5.0f;
+    gun.Get()->maxs[0] = 15.0f; // 20 units along the hand
+    XModel *worlds[2] = {gun.Get(), nullptr};
+    WeaponDef def{};
+    def.worldModel = worlds;
+    WeaponVariantDef variant{};
+    variant.szInternalName = "cgp_vis_rifle_mp";
+    variant.weapDef = &def;
+    const int first = BG_GetNumWeapons();
+    const int index = BG_RegisterWeaponVariantDef(&variant);
+    ASSERT_EQ(first, index);
+
+    InMemoryModel body{2, "cg_players_vis_body"};
+    body.NameBones({"tag_origin", "tag_weapon_right"});
+    constexpr int kClient = 7;
+    centity_t *cent = CG_GetEntity(0, kClient);
+    cent->nextState.number = kClient;
+    cent->nextState.clientNum = kClient;
+    cent->nextState.weapon = BG_MakeWeapon(index);
+    DObjModel models[1] = {};
+    models[0].model = body.Get();
+    ASSERT_NE(Com_ClientDObjCreate(models, 1, nullptr, kClient, 0), nullptr);
+    entities.push_back(kClient);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    // The eye behind the east wall: a weapon buried past 3 units hides.
+    constexpr float wall = static_cast<float>(BSP_ROOM_HALF_SIZE);
+    Vec3Set(cgameGlob->refdef.vieworg, wall + static_cast<float>(BSP_ROOM_WALL) + 8.0f, 40.0f, 64.0f);
+    cg_client_info_t &ci = cgameGlob->clientinfo[kClient];
+    const auto place = [&](float buried) {
+        // The hand bone stands 5 units ahead of the weapon's back end.
+        Vec3Set(cent->pose.origin, wall - 20.0f + buried + 5.0f, 40.0f, 64.0f);
+        CL_StartSkelFrame(0); // the skeleton follows the moved pose
+    };
+    const auto frame = [&](int time) {
+        cgameGlob->time = time;
+        CG_UpdateWeaponVisibility(0, cent);
+        return ci.weaponHiddenByGeometry != 0;
+    };
+    place(0.0f);
+    EXPECT_FALSE(frame(1000));
+    EXPECT_GE(ci.nextWeaponVisibilityCheck, 1100);
+    EXPECT_LT(ci.nextWeaponVisibilityCheck, 1200);
+    place(10.0f);
+    EXPECT_FALSE(frame(1050)) << "not yet tested again";
+    EXPECT_TRUE(frame(ci.nextWeaponVisibilityCheck)) << "the retest finds it buried";
+    EXPECT_EQ(ci.newModels, 1);
+    ci.newModels = 0;
+    place(0.0f);
+    EXPECT_FALSE(frame(cgameGlob->time + 1)) << "a hidden weapon is tested every frame";
+    EXPECT_EQ(ci.newModels, 1);
+
+    // A loose model that failed to load is not tested: buried, it stays shown.
+    const dvar_t *useFastFile = Dvar_FindVar("useFastFile");
+    ASSERT_TRUE(useFastFile && !Dvar_GetBool(useFastFile));
+    gun.Get()->bad = 1;
+    place(10.0f);
+    ci.nextWeaponVisibilityCheck = 0;
+    EXPECT_FALSE(frame(5000));
+    gun.Get()->bad = 0;
+    ci.nextWeaponVisibilityCheck = 0;
+    EXPECT_TRUE(frame(5001));
+
+    ci = cg_client_info_t{};
+    bg_weaponVariantDefs[index] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
+    gun.ReleaseNames();
+    body.ReleaseNames();
+}
+
+// A rocket launcher taken while the entity carries its clip keeps the clip attached; a clip
+// change a note track left pending rebuilds the body once and is forgotten.
+TEST_F(CgPlayersFrameTest, ARocketLaunchersClipStaysAttachedAndPendingClipChangesRebuildTheBody)
+{
+    WeaponDef launcherDef{};
+    launcherDef.weaponClass = 6;
+    WeaponVariantDef launcher{};
+    launcher.szInternalName = "cgp_launcher_mp";
+    launcher.weapDef = &launcherDef;
+    const int first = BG_GetNumWeapons();
+    const int index = BG_RegisterWeaponVariantDef(&launcher);
+    ASSERT_EQ(first, index);
+    constexpr int kClient = 9;
+    clientinfo_t &ci = CG_GetLocalClientGlobals(0)->bgs.clientinfo[kClient];
+    ci.clientNum = kClient;
+    centity_t *cent = CG_GetEntity(0, kClient);
+    CG_PlayerWeaponChanged(0, &ci, BG_MakeWeapon(index));
+    EXPECT_FALSE(ci.clipAttached) << "the entity carries no clip";
+    cent->nextState.lerp.eFlags2 = 1 << 10;
+    CG_PlayerWeaponChanged(0, &ci, Weapon{0});
+    EXPECT_FALSE(ci.clipAttached) << "no launcher";
+    CG_PlayerWeaponChanged(0, &ci, BG_MakeWeapon(index));
+    EXPECT_TRUE(ci.clipAttached);
+
+    ci.dobjDirty = 0;
+    ci.clipDropTime = 1234;
+    CG_ApplyPendingModelChanges(0, kClient);
+    EXPECT_EQ(ci.dobjDirty, 1);
+    EXPECT_FALSE(ci.clipAttached);
+    EXPECT_EQ(ci.clipDropTime, 0);
+    ci.dobjDirty = 0;
+    ci.clipDropTime = 55;
+    CG_ApplyPendingModelChanges(0, kClient);
+    EXPECT_EQ(ci.dobjDirty, 0) << "nothing pending: nothing changes";
+    EXPECT_EQ(ci.clipDropTime, 55);
+    CG_ApplyPendingModelChanges(0, 18); // no client slot: ignored
+
+    ci = clientinfo_t{};
+    cent->nextState.lerp.eFlags2 = 0;
+    bg_weaponVariantDefs[index] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
+}
+
 // The body's weapon pieces follow its model list: the held weapon's model in the hand slot, the
 // stowed weapon's in the stowed slot; each build starts the list again.
 TEST_F(CgPlayersFrameTest, TheBodyRecordsItsHeldAndStowedWeaponPieces)
@@ -565,6 +687,95 @@ TEST(CgPlayersTest, AStowedWeaponsOptionsKeepTheOwnersHighBitsAndTakeItsCamoufla
     };
     for (const Case &c : cases)
         EXPECT_EQ(CG_PackRenderOptions(c.options, c.camo), c.packed) << std::hex << c.options << " " << int(c.camo);
+}
+
+} // namespace
+
+namespace {
+
+// A player list of "main" over "torso" and "legs", each over one animation.
+class CgPlayerResetTest : public XAnimTest {
+protected:
+    void SetUp() override
+    {
+        XAnimTest::SetUp();
+        Load("reset_stand", XAnimFileWriter().Frames(11).Looping(true));
+        Load("reset_run", XAnimFileWriter().Frames(11).Looping(true));
+        m_anims = XAnimCreateAnimList("multiplayer", 5, Hunk_AllocXAnimPrecache);
+        XAnimBlend(m_anims, 0, "main", 1, 2, 0);
+        XAnimBlend(m_anims, 1, "torso", 3, 1, 0);
+        XAnimBlend(m_anims, 2, "legs", 4, 1, 0);
+        XAnimCreate(m_anims, 3, "reset_stand");
+        XAnimCreate(m_anims, 4, "reset_run");
+        XAnimProcessListFlags(m_anims);
+        m_data.animList = m_anims;
+        m_data.rootAnimIndex = 0;
+        m_data.torsoAnimIndex = 1;
+        m_data.legsAnimIndex = 2;
+        m_model.NameBones({"tag_origin"});
+        m_tree = XAnimCreateTree(m_anims, XAnimTestTreeAlloc);
+        DObjModel models[1] = {};
+        models[0].model = m_model.Get();
+        m_obj = Com_ClientDObjCreate(models, 1, m_tree, kEntity, 0);
+        m_glob = std::make_unique<CgameGlobals>();
+        m_glob->bgs.animData = &m_data;
+    }
+    void TearDown() override
+    {
+        Com_SafeClientDObjFree(kEntity, 0);
+        XAnimFreeTree(m_tree, XAnimTestTreeFree);
+        m_model.ReleaseNames();
+        XAnimTest::TearDown();
+    }
+    float Goal(unsigned int anim) const
+    {
+        const unsigned int info = XAnimFindInfo(m_tree, anim);
+        return info ? XAnimGetInfo(info)->state.goalWeight : 0.0f;
+    }
+
+    static constexpr int kEntity = 2;
+    InMemoryModel m_model;
+    XAnim_s *m_anims = nullptr;
+    XAnimTree_s *m_tree = nullptr;
+    DObj *m_obj = nullptr;
+    anim_data_t m_data{};
+    std::unique_ptr<CgameGlobals> m_glob;
+};
+
+TEST_F(CgPlayerResetTest, AResetLivingBodyStartsFromTheTorsoNodeAndItsOwnAngles)
+{
+    ASSERT_NE(m_obj, nullptr);
+    CgameGlobals *cgameGlob = m_glob.get();
+    clientinfo_t &ci = cgameGlob->bgs.clientinfo[kEntity];
+    ci.pXAnimTree = m_tree;
+    auto body = std::make_unique<centity_t>();
+    centity_t *cent = body.get();
+    cent->nextState.number = kEntity;
+    cent->nextState.clientNum = kEntity;
+    const auto reset = [&](int32_t eFlags) {
+        cent->nextState.lerp.eFlags = eFlags;
+        XAnimSetGoalWeightFull(m_obj, m_data.legsAnimIndex, 1.0f, 0.0f, 1.0f, 0, 0, false, kEntity);
+        XAnimSetGoalWeightFull(m_obj, m_data.torsoAnimIndex, 0.0f, 0.0f, 1.0f, 0, 0, false, kEntity);
+        ci.legs.yawAngle = ci.torso.yawAngle = ci.torso.pitchAngle = 0.0f;
+        Vec3Set(ci.playerAngles, 10.0f, 90.0f, 0.0f);
+        ci.clipDropTime = 500;
+        ci.clipAttached = true;
+        EXPECT_FALSE(CG_ResetPlayerEntity(0, cgameGlob, cent, true));
+        EXPECT_EQ(ci.clipDropTime, 0);
+        EXPECT_FALSE(ci.clipAttached);
+    };
+    reset(0);
+    EXPECT_EQ(Goal(m_data.rootAnimIndex), 1.0f) << "raised again as the torso's parent";
+    EXPECT_EQ(Goal(m_data.torsoAnimIndex), 1.0f);
+    EXPECT_EQ(Goal(m_data.legsAnimIndex), 0.0f);
+    EXPECT_EQ(ci.legs.yawAngle, 90.0f);
+    EXPECT_EQ(ci.torso.yawAngle, 90.0f);
+    EXPECT_EQ(ci.torso.pitchAngle, 10.0f);
+    // A dead body keeps its animation and its lerp records.
+    reset(1 << 18);
+    EXPECT_EQ(Goal(m_data.legsAnimIndex), 1.0f);
+    EXPECT_EQ(Goal(m_data.torsoAnimIndex), 0.0f);
+    EXPECT_EQ(ci.legs.yawAngle, 0.0f);
 }
 
 } // namespace

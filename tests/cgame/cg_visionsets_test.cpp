@@ -28,11 +28,14 @@
 #include "client/client.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/dvar.h"
+#include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/rb_text.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_running_fixture.h"
 #include "support/bsp_writer.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
+#include "support/console_test_support.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -53,7 +56,8 @@ protected:
 
 TEST_F(CgVisionSets, FilesKeepTheFirstValueWarnBadLinesAndFallBackToTheDefault)
 {
-    harness.WriteFile("main_shared/vision/bad.vision", "vc_LIB \"1 2 3\"\nno_such 4\nr_filmLut 3\n");
+    harness.WriteFile("main_shared/vision/bad.vision",
+                      "vc_LIB \"1 2 3\"\nno_such 4\nr_filmLut 3\nsnd_hiFilter \"0.5 8\"\nr_reviveFX_edgeScale \"1 2 3 4\"\n");
     visionSetVars_t v{};
     {
         EnginePrintCapture capture;
@@ -71,6 +75,9 @@ TEST_F(CgVisionSets, FilesKeepTheFirstValueWarnBadLinesAndFallBackToTheDefault)
     }
     EXPECT_FLOAT_EQ(v.vc_LIB[0], 7.0f);
     EXPECT_FLOAT_EQ(v.r_filmLut, 3.0f);
+    // A value is read in its type's form: numbers past its count are not read.
+    EXPECT_FLOAT_EQ(v.snd_hiFilter, 0.5f);
+    EXPECT_FLOAT_EQ(v.r_reviveFX_edgeScale[2], 3.0f);
     // Missing files and names that leave the folder give the default file under the asked name.
     for (const char *name : {"missing", "../dusk", "/dusk", "c:dusk"}) {
         EnginePrintCapture capture;
@@ -122,6 +129,98 @@ TEST_F(CgVisionSets, TheNakedConfigStringSetsAtOnceOrFadesSmoothly)
     EXPECT_EQ(CG_ApplyVisionSet(0, false), VISIONSETMODE_NAKED);
     EXPECT_TRUE(CG_GetSceneVision(0)->filmEnable);
     EXPECT_FLOAT_EQ(CG_GetSceneVision(0)->primaryLightDiffuseStrength, 1.0f);
+}
+
+TEST_F(CgVisionSets, TheDebugInfoListsTheEightModesOnScreenTheChosenOneInYellow)
+{
+    harness.SetConfigString(CS_VISION_NAKED, "dusk 0");
+    CG_VisionSetConfigStringModified(0, CS_VISION_NAKED);
+    RendererFrameScope frame;
+    FixedFont font;
+    Font *savedFont = cls.consoleFont;
+    cls.consoleFont = &font.font;
+    if (!Dvar_FindVar("showVisionSetDebugInfo"))
+        CG_RegisterVisionSetDvars();
+    const dvar_t *debug = Dvar_FindVar("showVisionSetDebugInfo");
+    ASSERT_TRUE(debug);
+    const int savedDebug = Dvar_GetInt(debug);
+    struct Line {
+        std::string text;
+        uint32_t color;
+        float y;
+    };
+    const auto drawn = [] {
+        std::vector<Line> lines;
+        for (const GfxCmdHeader *header : RendererTest_CommandsFrom(0)) {
+            if (header->id != RC_DRAW_TEXT_2D)
+                continue;
+            GfxCmdDrawText2D text;
+            std::memcpy(&text, header + 1, sizeof(text));
+            lines.push_back({reinterpret_cast<const char *>(header + 1) + sizeof(text), text.color, text.y});
+        }
+        return lines;
+    };
+    Dvar_SetInt(debug, -1);
+    CG_ApplyVisionSet(0, false);
+    EXPECT_TRUE(drawn().empty()) << "off";
+    Dvar_SetInt(debug, 0);
+    EXPECT_EQ(CG_ApplyVisionSet(0, false), VISIONSETMODE_NAKED);
+    const std::vector<Line> lines = drawn();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0].text, "naked c:dusk f: t:");
+    EXPECT_EQ(lines[0].color, 0xFF00FFFFu) << "the chosen mode in yellow";
+    for (size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].color, 0xFFFFFFFFu) << lines[i].text;
+        EXPECT_EQ(lines[i].y - lines[i - 1].y, 16.0f) << "one line of the font each";
+    }
+    EXPECT_EQ(lines[1].text.rfind("server c:", 0), 0u);
+    Dvar_SetInt(debug, savedDebug);
+    cls.consoleFont = savedFont;
+}
+
+TEST_F(CgVisionSets, ATvGuidedMissilesViewTakesTheTvGuidedMode)
+{
+    WeaponDef def{};
+    def.guidedMissileType = 6;
+    WeaponVariantDef variant{};
+    variant.szInternalName = "cgv_tvmissile_mp";
+    variant.weapDef = &def;
+    const int first = BG_GetNumWeapons();
+    const int index = BG_RegisterWeaponVariantDef(&variant);
+    ASSERT_EQ(first, index);
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    const player_state_t saved = ps;
+    ps.weapon = BG_MakeWeapon(index);
+    ps.viewlocked_entNum = 200;
+    ps.vehicleState.entity = CG_ENTITYNUM_NONE;
+    EXPECT_EQ(CG_ApplyVisionSet(0, false), VISIONSETMODE_NAKED) << "not steering it";
+    ps.eFlags2 |= CG_EFLAGS2_LINK_ANGLES;
+    EXPECT_EQ(CG_ApplyVisionSet(0, false), VISIONSETMODE_TVGUIDED);
+    ps = saved;
+    bg_weaponVariantDefs[index] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
+}
+
+TEST_F(CgVisionSets, AReloadEmptiesTheCacheAndShowsTheNamedSetsOnlyOnceTheClientGameStarted)
+{
+    harness.SetConfigString(CS_VISION_NAKED, "dusk 0");
+    CG_VisionSetConfigStringModified(0, CS_VISION_NAKED);
+    cg_vision_sets_t &sets = cgameGlob->visionSets;
+    ASSERT_STREQ(sets.names[VISIONSETMODE_NAKED], "dusk");
+    // The file changes on disk; a stale cache entry stands for it until a reload.
+    harness.WriteFile("main_shared/vision/dusk.vision", "r_filmLut 7\n");
+    std::strcpy(sets.cacheNames[5], "stale");
+    const bool started = CL_LocalClient_IsCGameInitialized(0);
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+    CG_VisionSetsReload();
+    EXPECT_STREQ(sets.cacheNames[5], "stale") << "a client game still starting keeps its sets";
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    CG_VisionSetsReload();
+    EXPECT_STREQ(sets.cacheNames[5], "");
+    EXPECT_EQ(sets.lerpData[VISIONSETMODE_NAKED].style, VISIONSETLERP_NONE);
+    EXPECT_FLOAT_EQ(sets.visionSetCurrent[VISIONSETMODE_NAKED].r_filmLut, 7.0f);
+    if (!started)
+        CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
 }
 
 TEST_F(CgVisionSets, TheServersQuotedNameFadesAndAHugeDurationKeepsFading)
