@@ -178,6 +178,19 @@ TEST_F(ConsoleTest, AnExecutedLineRefreshesTheScreenOnlyOutOfAGame)
     cl_screenRefresh = saved;
 }
 
+// The line cleared after a command takes the width the renderer gave the client, not the
+// start-up default.
+TEST_F(ConsoleTest, TheClearedLineKeepsTheClientsFieldWidth)
+{
+    EXPECT_EQ(620, g_consoleField.widthInPixels);
+    cls.consoleFieldWidth = 1280 - 32;
+    g_consoleField.widthInPixels = 333;
+    TypeAndEnter("echo a");
+    EXPECT_EQ(1280 - 32, g_consoleField.widthInPixels);
+    EXPECT_FLOAT_EQ(16.0f, g_consoleField.charHeight);
+    EXPECT_EQ(1, g_consoleField.fixedSize);
+}
+
 TEST_F(ConsoleTest, TheThirtyThirdHistoryLineReplacesTheOldest)
 {
     for (int i = 0; i < 33; ++i)
