@@ -44,6 +44,13 @@ protected:
         const CmdText &buffer = cmd_textArray[0];
         return buffer.data ? std::string(reinterpret_cast<const char *>(buffer.data), buffer.cmdsize) : std::string();
     }
+    // Opens the console and types the text into its line.
+    static void OpenAndType(const char *text)
+    {
+        CL_GetLocalClientState(0)->keyCatchers = CATCH_CONSOLE;
+        for (const char *c = text; *c; ++c)
+            Con_CharEvent(static_cast<unsigned char>(*c), 0);
+    }
     static void TypeAndEnter(const char *text)
     {
         for (const char *c = text; *c; ++c)
@@ -267,6 +274,31 @@ TEST_F(ConsoleTest, ThirtyMatchesShowTheTooManyNotice)
     CL_GetLocalClientState(0)->keyCatchers = 0;
 }
 
+// The input box and the hint box under it take their colour dvars' defaults.
+TEST_F(ConsoleTest, TheInputAndHintBoxesTakeTheirDefaultColours)
+{
+    Dvar_RegisterInt("vrnboxa", 0, 0, 1, 0, "");
+    Dvar_RegisterInt("vrnboxb", 0, 0, 1, 0, "");
+    OpenAndType("vrnbox");
+    std::vector<RecordedDraw> boxes;
+    {
+        UiDrawRecorder recorder;
+        Con_DrawInput(0);
+        for (const RecordedDraw &call : recorder.Draws())
+            if (call.kind == CL_DRAW_STRETCH_PIC)
+                boxes.push_back(call);
+    }
+    // Each box is its fill and four edges: the fill of the input box, then that of the hints.
+    ASSERT_GE(boxes.size(), 6u);
+    const float input[4] = {0.25f, 0.25f, 0.2f, 1.0f};
+    const float hints[4] = {0.4f, 0.4f, 0.35f, 1.0f};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(boxes[0].colour[i], DrawnColour(input[i])) << i;
+        EXPECT_FLOAT_EQ(boxes[5].colour[i], DrawnColour(hints[i])) << i;
+    }
+    CL_GetLocalClientState(0)->keyCatchers = 0;
+}
+
 TEST_F(ConsoleTest, TabCompletesAnEnumerationValueAfterTheDvarName)
 {
     static const char *kValues[] = {"fastest", "fancy", "slow", nullptr};
@@ -289,9 +321,7 @@ TEST_F(ConsoleTest, AFullDvarNameAndASpaceShowItsDetails)
 {
     Dvar_RegisterInt("vrndetail", 3, 0, 7, 0, "A detailed dvar");
     Dvar_RegisterInt("vrndetail_longer", 0, 0, 1, 0, "");
-    CL_GetLocalClientState(0)->keyCatchers = CATCH_CONSOLE;
-    for (const char *c = "vrndetail "; *c; ++c)
-        Con_CharEvent(*c, 0);
+    OpenAndType("vrndetail ");
     const DrawnTexts details([] { Con_DrawInput(0); });
     EXPECT_TRUE(details.Saw("A detailed dvar"));
     EXPECT_TRUE(details.Saw("  default"));
