@@ -299,6 +299,36 @@ TEST_F(ConsoleTest, TheInputAndHintBoxesTakeTheirDefaultColours)
     CL_GetLocalClientState(0)->keyCatchers = 0;
 }
 
+// The value list keeps its names without extensions: fifteen names of 70 bytes (".ext" at the
+// end) fit the 1,024-byte store as the 66 bytes each keeps; one more name is too many.
+TEST_F(ConsoleTest, TheValueListCountsTheBytesItKeeps)
+{
+    static char values[17][72];
+    static const char *kValues[18] = {};
+    for (int i = 0; i < 17; ++i) {
+        std::snprintf(values[i], sizeof(values[i]), "v%02d%s.ext", i, std::string(63, 'x').c_str());
+        kValues[i] = values[i];
+    }
+    ASSERT_EQ(std::strlen(values[0]), 70u);
+    kValues[15] = nullptr;
+    Dvar_RegisterEnum("vrnlonglist", kValues, 0, 0, "");
+    OpenAndType("vrnlonglist v");
+    // A list line is the name alone; the details and the domain hold the names too, in longer texts.
+    const std::string listed = std::string(values[5], 66);
+    const auto listShows = [&] {
+        const DrawnTexts drawn([] { Con_DrawInput(0); });
+        return std::find(drawn.texts.begin(), drawn.texts.end(), listed) != drawn.texts.end();
+    };
+    EXPECT_TRUE(listShows());
+    kValues[15] = values[15];
+    kValues[16] = values[16];
+    Dvar_RegisterEnum("vrnlonglist2", kValues, 0, 0, "");
+    Field_Clear(&g_consoleField);
+    OpenAndType("vrnlonglist2 v");
+    EXPECT_FALSE(listShows()) << "a 17th value hides the list";
+    CL_GetLocalClientState(0)->keyCatchers = 0;
+}
+
 TEST_F(ConsoleTest, TabCompletesAnEnumerationValueAfterTheDvarName)
 {
     static const char *kValues[] = {"fastest", "fancy", "slow", nullptr};
