@@ -120,7 +120,8 @@ static void CL_HandleRendererRestart()
     CL_TakeVidConfig(&vidConfig);
     // The client game's view is cut from the display, which may have changed size.
     CG_ResetViewport(Com_LocalClients_GetPrimaryOrFirst());
-    CL_SetupViewports();
+    // The full-display placements follow the new size, in a game or not.
+    CL_SetupViewport();
 }
 
 void CL_UpdateScreen()
