@@ -92,6 +92,20 @@ protected:
     connstate_t m_state = CA_DISCONNECTED;
 };
 
+// Asks for a display restart; the render side takes the hand-over, makes the display 1280 x 720
+// and lets go.
+std::thread StartDisplayRestartTo1280x720()
+{
+    r_glob.restartPending = true;
+    return std::thread([] {
+        while (!r_glob.restartInProgress)
+            std::this_thread::yield();
+        vidConfig.words[0] = 1280;
+        vidConfig.words[1] = 720;
+        r_glob.restartInProgress = false;
+    });
+}
+
 } // namespace
 
 TEST_F(ClScreenRefreshTest, RefreshesBeforeTheGameAreThrottledByState)
@@ -221,14 +235,7 @@ TEST_F(ClScreenRefreshTest, ARefreshSignalsTheFrameEventAndHandsARestartToTheRen
 
     // The render side takes the hand-over, sets the new display and lets go.
     Sys_ResetEvent(Sys_GetFrameEvent());
-    r_glob.restartPending = true;
-    std::thread renderSide([] {
-        while (!r_glob.restartInProgress)
-            std::this_thread::yield();
-        vidConfig.words[0] = 1280;
-        vidConfig.words[1] = 720;
-        r_glob.restartInProgress = false;
-    });
+    std::thread renderSide = StartDisplayRestartTo1280x720();
     EXPECT_EQ(FramesAt({200010}), 0) << "the restart takes the refresh";
     renderSide.join();
     EXPECT_FALSE(r_glob.restartPending);
@@ -813,17 +820,10 @@ TEST_F(ClScreenFrameTest, WhileDemoProfilingTheScreenShowsTheDemoStreamInEverySt
 }
 
 // After a display restart the client game's view is cut from the new display size.
-// A refresh that finds a display restart pending: the render side makes the display 1280 x 720.
+// A refresh that finds a display restart pending.
 static void RefreshThroughADisplayRestartTo1280x720()
 {
-    r_glob.restartPending = true;
-    std::thread renderSide([] {
-        while (!r_glob.restartInProgress)
-            std::this_thread::yield();
-        vidConfig.words[0] = 1280;
-        vidConfig.words[1] = 720;
-        r_glob.restartInProgress = false;
-    });
+    std::thread renderSide = StartDisplayRestartTo1280x720();
     CL_UpdateScreen();
     renderSide.join();
 }
