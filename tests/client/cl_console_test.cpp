@@ -274,28 +274,36 @@ TEST_F(ConsoleTest, ThirtyMatchesShowTheTooManyNotice)
     CL_GetLocalClientState(0)->keyCatchers = 0;
 }
 
-// The input box and the hint box under it take their colour dvars' defaults.
-TEST_F(ConsoleTest, TheInputAndHintBoxesTakeTheirDefaultColours)
+// The console's boxes take their colour dvars' defaults.
+TEST_F(ConsoleTest, TheConsoleBoxesTakeTheirDefaultColours)
 {
     Dvar_RegisterInt("vrnboxa", 0, 0, 1, 0, "");
     Dvar_RegisterInt("vrnboxb", 0, 0, 1, 0, "");
     OpenAndType("vrnbox");
+    con.outputVisible = true;
     std::vector<RecordedDraw> boxes;
     {
         UiDrawRecorder recorder;
-        Con_DrawInput(0);
+        Con_DrawSolidConsole(0);
         for (const RecordedDraw &call : recorder.Draws())
             if (call.kind == CL_DRAW_STRETCH_PIC)
                 boxes.push_back(call);
     }
-    // Each box is its fill and four edges: the fill of the input box, then that of the hints.
-    ASSERT_GE(boxes.size(), 6u);
-    const float input[4] = {0.25f, 0.25f, 0.2f, 1.0f};
-    const float hints[4] = {0.4f, 0.4f, 0.35f, 1.0f};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_FLOAT_EQ(boxes[0].colour[i], DrawnColour(input[i])) << i;
-        EXPECT_FLOAT_EQ(boxes[5].colour[i], DrawnColour(hints[i])) << i;
+    // Each box is its fill and four edges: the output window, its scroll bar's track and slider,
+    // then the input box and the hints under it.
+    ASSERT_EQ(boxes.size(), 25u);
+    const struct {
+        size_t box;
+        float rgba[4];
+    } fills[] = {
+        {0, {0.35f, 0.35f, 0.3f, 0.75f}}, {5, {1.0f, 1.0f, 0.95f, 0.6f}}, {10, {0.15f, 0.15f, 0.1f, 0.6f}},
+        {15, {0.25f, 0.25f, 0.2f, 1.0f}}, {20, {0.4f, 0.4f, 0.35f, 1.0f}},
+    };
+    for (const auto &fill : fills) {
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(boxes[fill.box].colour[i], DrawnColour(fill.rgba[i])) << fill.box << " " << i;
     }
+    con.outputVisible = false;
     CL_GetLocalClientState(0)->keyCatchers = 0;
 }
 
