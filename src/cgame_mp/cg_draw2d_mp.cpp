@@ -253,8 +253,11 @@ void CG_DrawScreen2D(int localClientNum)
     CG_DrawDebugOverlays(localClientNum);
     AimAssist_DrawDebug(localClientNum);
 
-    if (!scoreboardCovers && CG_DvarBool("cg_minicon", false))
-        Con_DrawMiniConsole(localClientNum, 2, 4, 1.0f);
+    if (!scoreboardCovers) {
+        if (CG_DvarBool("cg_minicon", false))
+            Con_DrawMiniConsole(localClientNum, 2, 4, 1.0f);
+        Con_DrawErrors(localClientNum, 2, 300, 1.0f);
+    }
     FX_DrawMarksGridLoad(localClientNum);
 }
 

@@ -23,8 +23,6 @@ field_t g_consoleField;
 
 namespace {
 
-// The console line's defaults until a renderer sets the field width from the display.
-const int kConsoleFieldWidth = 620;
 const float kConsoleCharHeight = 16.0f;
 const int kMaxMatchesShown = 24;
 
@@ -52,7 +50,8 @@ cmd_function_t s_conEchoCmd;
 void Con_ResetField(field_t *field)
 {
     Field_Clear(field);
-    field->widthInPixels = kConsoleFieldWidth;
+    // The client's width: 620 until a renderer sets it from the display.
+    field->widthInPixels = cls.consoleFieldWidth;
     field->charHeight = kConsoleCharHeight;
     field->fixedSize = 1;
 }

@@ -176,4 +176,7 @@ void Con_RestoreBuffers();
 // The byte length of the escape at text ("^" and a colour code, or a whole icon escape that fits
 // within the budget), or 0 when text does not start one.
 int Con_EscapeLength(const char *text, int budget);
+// The characters a line shows: colour codes ('^' and a digit or 'F') left out, a UTF-8 sequence
+// counted once.
+int Con_LineVisibleCharCount(const MessageWindow *msgwnd, const MessageLine &line);
 void CL_FreeConsoleBuffers();

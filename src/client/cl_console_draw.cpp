@@ -232,7 +232,7 @@ void Con_DrawValueList(int localClientNum, const char *const *names, int count)
         shown[shownCount++] = store + used;
         const float width = static_cast<float>(R_TextWidth(localClientNum, store + used, 0, font));
         widest = width > widest ? width : widest;
-        used += length + 1;
+        used += static_cast<int>(std::strlen(store + used)) + 1;
     }
     if (!shownCount)
         return;

@@ -95,20 +95,6 @@ void DropExpiredLines(MessageWindow *msgwnd, int now)
     }
 }
 
-int VisibleChars(const MessageWindow *msgwnd, const MessageLine &line)
-{
-    int count = 0;
-    for (int i = 0; i < line.textBufSize; ++i) {
-        const char c = msgwnd->circBuffer[(line.textBufPos + i) % msgwnd->textBufSize];
-        if (c == '^' && i + 1 < line.textBufSize) {
-            ++i;
-            continue;
-        }
-        ++count;
-    }
-    return count;
-}
-
 void PlayLocalSound(int localClientNum, const char *alias)
 {
     SND_Play(alias, 0, 1.0f, (static_cast<uint32_t>(localClientNum) & 3) << 17 | 0x80FFF, nullptr, nullptr, false);
@@ -120,7 +106,7 @@ void TypewriterSound(int localClientNum, const MessageWindow *msgwnd, MessageLin
     if (!Dvar_GetBoolOr(con_typewriterEnabledSounds, false) || printSpeed <= 0)
         return;
     const int elapsed = now - line.typingStartTime;
-    const int typingTime = VisibleChars(msgwnd, line) * printSpeed;
+    const int typingTime = Con_LineVisibleCharCount(msgwnd, line) * printSpeed;
     if (elapsed <= typingTime && line.lastTypingSoundTime - line.typingStartTime < printSpeed * (elapsed / printSpeed)) {
         PlayLocalSound(localClientNum, "uin_typewriter");
         line.lastTypingSoundTime = now;
@@ -167,10 +153,15 @@ void DrawLine(const WindowDraw &d, MessageLine &line, int y, float alpha)
     ScrPlace_ApplyRect(d.placement, &x, &fy, &xScale, &yScale, d.horzAlign, d.vertAlign);
     float color[4] = {d.color[0], d.color[1], d.color[2], alpha};
     if (!typewriter) {
-        // The glow colour of the client's text is the client game's; none is set here, so a
-        // glowing line draws plainly.
-        R_AddCmdDrawConsoleText(msgwnd->circBuffer, msgwnd->textBufSize, line.textBufPos, line.textBufSize, font, x,
-                                fy, xScale, yScale, color, d.textStyle);
+        // The client keeps no text glow colour of its own: a glowing line takes the glow variant
+        // with none, so only its "^2" letters are highlighted.
+        static const float kNoGlowColor[4] = {};
+        if (line.flags & LINE_FLAG_GLOW)
+            R_AddCmdDrawConsoleTextGlow(msgwnd->circBuffer, msgwnd->textBufSize, line.textBufPos, line.textBufSize,
+                                        font, x, fy, xScale, yScale, color, d.textStyle, kNoGlowColor);
+        else
+            R_AddCmdDrawConsoleText(msgwnd->circBuffer, msgwnd->textBufSize, line.textBufPos, line.textBufSize, font,
+                                    x, fy, xScale, yScale, color, d.textStyle);
         return;
     }
     TypewriterSound(d.localClientNum, msgwnd, line, d.now);
@@ -362,8 +353,9 @@ void Con_DrawMiniConsole(int localClientNum, int x, int y, float alpha)
         Con_ClearWindow(&buffer->miniconWindow);
     }
     const float color[4] = {1.0f, 1.0f, 1.0f, alpha};
-    const WindowDraw d = {&buffer->miniconWindow, localClientNum, &g_scrPlaceFull, x, MINICON_CHAR_HEIGHT, 1, 1,
-                          UI_GetFontHandle(&g_scrPlaceFull, 0, 1.0f), color, 3, 1.0f, 4,
+    // The font is that of the full screen; the lines are placed on the local client's view.
+    const WindowDraw d = {&buffer->miniconWindow, localClientNum, ScrPlace_GetView(localClientNum), x,
+                          MINICON_CHAR_HEIGHT, 1, 1, UI_GetFontHandle(&g_scrPlaceFull, 0, 1.0f), color, 3, 1.0f, 4,
                           ClientServerTime(localClientNum)};
     DrawWindow(d, y, MSGWND_MODE_OLD_TO_NEW_DOWN);
 }

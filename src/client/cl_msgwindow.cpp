@@ -205,7 +205,7 @@ int Con_VisibleCharCount(const char *text, int length)
 
 void Con_StartTypewriter(MessageWindow *msgwnd, MessageLine *line, int now)
 {
-    const int speed = Dvar_GetIntOr(con_typewriterPrintSpeed, 50);
+    const int speed = Dvar_GetIntOr(con_typewriterPrintSpeed, 40);
     const int earliest = now + 250;
     int64_t start = earliest;
     for (int i = msgwnd->activeLineCount - 1; i >= 0; --i) {
@@ -213,12 +213,7 @@ void Con_StartTypewriter(MessageWindow *msgwnd, MessageLine *line, int now)
         if (!(previous.flags & 1))
             continue;
         int64_t candidate = static_cast<int64_t>(previous.typingStartTime) + 150;
-        // The previous line's visible characters, read from the ring.
-        char text[CON_TEXT_LINE_SIZE];
-        const int size = previous.textBufSize < CON_TEXT_LINE_SIZE ? previous.textBufSize : CON_TEXT_LINE_SIZE;
-        for (int k = 0; k < size; ++k)
-            text[k] = msgwnd->circBuffer[(previous.textBufPos + k) & (msgwnd->textBufSize - 1)];
-        candidate += static_cast<int64_t>(Con_VisibleCharCount(text, size)) * speed;
+        candidate += static_cast<int64_t>(Con_LineVisibleCharCount(msgwnd, previous)) * speed;
         if (candidate > start)
             start = candidate;
         break;
@@ -228,10 +223,10 @@ void Con_StartTypewriter(MessageWindow *msgwnd, MessageLine *line, int now)
     line->typingStartTime = static_cast<int>(start);
     const int visible = Con_VisibleCharCount(con.textTempLine, static_cast<int>(con.lineOffset));
     int64_t show = static_cast<int64_t>(visible) * speed;
-    const int decayStart = Dvar_GetIntOr(con_typewriterDecayStartTime, 0);
+    const int decayStart = Dvar_GetIntOr(con_typewriterDecayStartTime, 4000);
     if (show < decayStart)
         show = decayStart;
-    int64_t end = start + show + Dvar_GetIntOr(con_typewriterDecayDuration, 0);
+    int64_t end = start + show + Dvar_GetIntOr(con_typewriterDecayDuration, 1000);
     if (end > 0x7FFFFFFF)
         end = 0x7FFFFFFF;
     msgwnd->messages[line->messageIndex].endTime = static_cast<int>(end);
@@ -661,6 +656,15 @@ void Con_ComputeLayout()
 void Con_CheckResize()
 {
     Con_ComputeLayout();
+}
+
+int Con_LineVisibleCharCount(const MessageWindow *msgwnd, const MessageLine &line)
+{
+    char text[CON_TEXT_LINE_SIZE];
+    const int size = line.textBufSize < CON_TEXT_LINE_SIZE ? line.textBufSize : CON_TEXT_LINE_SIZE;
+    for (int k = 0; k < size; ++k)
+        text[k] = msgwnd->circBuffer[(line.textBufPos + k) & (msgwnd->textBufSize - 1)];
+    return Con_VisibleCharCount(text, size);
 }
 
 int Con_EscapeLength(const char *text, int budget)

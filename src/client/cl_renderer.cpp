@@ -23,8 +23,6 @@ enum : int {
 
 constexpr float CL_CONSOLE_CHAR_HEIGHT = 16.0f;
 
-int s_consoleFieldWidth = 620;
-
 void CL_RegisterRendererHandles()
 {
     cls.whiteMaterial = Material_RegisterHandle("white", CL_MATERIAL_IMAGE_TRACK, false, 0);
@@ -52,8 +50,8 @@ void CL_ForgetRendererHandles()
 
 void CL_SetupConsoleField()
 {
-    s_consoleFieldWidth = cls.vidConfig.displayWidth - CL_CONSOLE_FIELD_MARGIN;
-    g_consoleField.widthInPixels = s_consoleFieldWidth;
+    cls.consoleFieldWidth = cls.vidConfig.displayWidth - CL_CONSOLE_FIELD_MARGIN;
+    g_consoleField.widthInPixels = cls.consoleFieldWidth;
     g_consoleField.charHeight = CL_CONSOLE_CHAR_HEIGHT;
     g_consoleField.fixedSize = 1;
 }

@@ -21,6 +21,7 @@
 #include "devgui/devgui_draw.h"
 #include "cgame/cg_camera_extra.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_sound.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_view.h"
 #include "cgame_mp/cg_debug_overlays_mp.h"
@@ -119,7 +120,8 @@ static void CL_HandleRendererRestart()
     CL_TakeVidConfig(&vidConfig);
     // The client game's view is cut from the display, which may have changed size.
     CG_ResetViewport(Com_LocalClients_GetPrimaryOrFirst());
-    CL_SetupViewports();
+    // The full-display placements follow the new size, in a game or not.
+    CL_SetupViewport();
 }
 
 void CL_UpdateScreen()
@@ -239,6 +241,8 @@ void CL_UpdateScreenFrame()
     R_BeginFrame();
     CL_BeginSoundFrame();
     CL_UpdateEmblemCompositing();
+    // The client game's per-frame table of the sounds its split-screen test has seen.
+    CG_ClearSoundTracking();
     bool issuedBetween = false;
     const bool anyViewDrawn = CL_DrawViews(&issuedBetween);
     if (Sys_IsRenderThread())

@@ -346,6 +346,8 @@ struct ClientStatic {
     Material *spinnerMaterial;
     Material *loaderMaterial;
     Font *consoleFont;
+    // Width of the console command line: the display width less a margin once a renderer ran.
+    int32_t consoleFieldWidth = 620;
 };
 
 extern ClientStatic cls;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@
 #include "support/cg_mp_state_reset.h"
 #include "support/console_test_support.h"
 #include "client/client.h"
+#include "client/cl_console.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/com_print.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
 #include "support/ui_draw_recorder.h"
@@ -146,6 +150,33 @@ TEST(HudScreen2DFrame, EachFrameRunsThe2DPassInItsOrder)
     const std::string viewpos = RunLine("viewpos");
     EXPECT_EQ('(', viewpos.empty() ? 0 : viewpos[0]) << viewpos;
     cgs->vote.time = 0;
+    harness.Shutdown();
+}
+
+// While the developer dvar is on, error lines reach the error window, which the 2-D pass draws
+// under the mini console's place when the scoreboard is down.
+TEST(HudScreen2DFrame, ErrorLinesShowInTheErrorWindow)
+{
+    CgHarness harness;
+    harness.Init(0);
+    CgSnapshotFeed feed;
+    FeedFrames(feed, 100, 200);
+    DrawingFrames frames;
+    const auto savedConsole = std::make_unique<Console>(con);
+    const dvar_t *savedHandle = developer;
+    const dvar_t *found = Dvar_FindVar("developer");
+    const int savedDeveloper = found ? Dvar_GetInt(found) : 0;
+    developer = EngineEnv_SetInt("developer", 1);
+    Con_InitChannels();
+    ASSERT_EQ(1, CG_DrawActiveFrame(0, 100, 0, 0, 0, 1));
+    Con_PrintText(0, CON_CHANNEL_ERROR, "vrn_error_line\n", 0, 0, 0);
+    ASSERT_EQ(1, Con_GetWindow(CON_DEST_ERROR, 0)->activeLineCount);
+    frames.draws.Clear();
+    ASSERT_EQ(1, CG_DrawActiveFrame(0, 200, 0, 0, 0, 1));
+    EXPECT_GT(frames.draws.CountText("vrn_error_line"), 0);
+    EngineEnv_SetInt("developer", savedDeveloper);
+    developer = savedHandle;
+    con = *savedConsole;
     harness.Shutdown();
 }
 

@@ -44,6 +44,13 @@ protected:
         const CmdText &buffer = cmd_textArray[0];
         return buffer.data ? std::string(reinterpret_cast<const char *>(buffer.data), buffer.cmdsize) : std::string();
     }
+    // Opens the console and types the text into its line.
+    static void OpenAndType(const char *text)
+    {
+        CL_GetLocalClientState(0)->keyCatchers = CATCH_CONSOLE;
+        for (const char *c = text; *c; ++c)
+            Con_CharEvent(static_cast<unsigned char>(*c), 0);
+    }
     static void TypeAndEnter(const char *text)
     {
         for (const char *c = text; *c; ++c)
@@ -178,6 +185,19 @@ TEST_F(ConsoleTest, AnExecutedLineRefreshesTheScreenOnlyOutOfAGame)
     cl_screenRefresh = saved;
 }
 
+// The line cleared after a command takes the width the renderer gave the client, not the
+// start-up default.
+TEST_F(ConsoleTest, TheClearedLineKeepsTheClientsFieldWidth)
+{
+    EXPECT_EQ(620, g_consoleField.widthInPixels);
+    cls.consoleFieldWidth = 1280 - 32;
+    g_consoleField.widthInPixels = 333;
+    TypeAndEnter("echo a");
+    EXPECT_EQ(1280 - 32, g_consoleField.widthInPixels);
+    EXPECT_FLOAT_EQ(16.0f, g_consoleField.charHeight);
+    EXPECT_EQ(1, g_consoleField.fixedSize);
+}
+
 TEST_F(ConsoleTest, TheThirtyThirdHistoryLineReplacesTheOldest)
 {
     for (int i = 0; i < 33; ++i)
@@ -254,6 +274,69 @@ TEST_F(ConsoleTest, ThirtyMatchesShowTheTooManyNotice)
     CL_GetLocalClientState(0)->keyCatchers = 0;
 }
 
+// The console's boxes take their colour dvars' defaults.
+TEST_F(ConsoleTest, TheConsoleBoxesTakeTheirDefaultColours)
+{
+    Dvar_RegisterInt("vrnboxa", 0, 0, 1, 0, "");
+    Dvar_RegisterInt("vrnboxb", 0, 0, 1, 0, "");
+    OpenAndType("vrnbox");
+    con.outputVisible = true;
+    std::vector<RecordedDraw> boxes;
+    {
+        UiDrawRecorder recorder;
+        Con_DrawSolidConsole(0);
+        for (const RecordedDraw &call : recorder.Draws())
+            if (call.kind == CL_DRAW_STRETCH_PIC)
+                boxes.push_back(call);
+    }
+    // Each box is its fill and four edges: the output window, its scroll bar's track and slider,
+    // then the input box and the hints under it.
+    ASSERT_EQ(boxes.size(), 25u);
+    const struct {
+        size_t box;
+        float rgba[4];
+    } fills[] = {
+        {0, {0.35f, 0.35f, 0.3f, 0.75f}}, {5, {1.0f, 1.0f, 0.95f, 0.6f}}, {10, {0.15f, 0.15f, 0.1f, 0.6f}},
+        {15, {0.25f, 0.25f, 0.2f, 1.0f}}, {20, {0.4f, 0.4f, 0.35f, 1.0f}},
+    };
+    for (const auto &fill : fills) {
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(boxes[fill.box].colour[i], DrawnColour(fill.rgba[i])) << fill.box << " " << i;
+    }
+    con.outputVisible = false;
+    CL_GetLocalClientState(0)->keyCatchers = 0;
+}
+
+// The value list keeps its names without extensions: fifteen names of 70 bytes (".ext" at the
+// end) fit the 1,024-byte store as the 66 bytes each keeps; one more name is too many.
+TEST_F(ConsoleTest, TheValueListCountsTheBytesItKeeps)
+{
+    static char values[17][72];
+    static const char *kValues[18] = {};
+    for (int i = 0; i < 17; ++i) {
+        std::snprintf(values[i], sizeof(values[i]), "v%02d%s.ext", i, std::string(63, 'x').c_str());
+        kValues[i] = values[i];
+    }
+    ASSERT_EQ(std::strlen(values[0]), 70u);
+    kValues[15] = nullptr;
+    Dvar_RegisterEnum("vrnlonglist", kValues, 0, 0, "");
+    OpenAndType("vrnlonglist v");
+    // A list line is the name alone; the details and the domain hold the names too, in longer texts.
+    const std::string listed = std::string(values[5], 66);
+    const auto listShows = [&] {
+        const DrawnTexts drawn([] { Con_DrawInput(0); });
+        return std::find(drawn.texts.begin(), drawn.texts.end(), listed) != drawn.texts.end();
+    };
+    EXPECT_TRUE(listShows());
+    kValues[15] = values[15];
+    kValues[16] = values[16];
+    Dvar_RegisterEnum("vrnlonglist2", kValues, 0, 0, "");
+    Field_Clear(&g_consoleField);
+    OpenAndType("vrnlonglist2 v");
+    EXPECT_FALSE(listShows()) << "a 17th value hides the list";
+    CL_GetLocalClientState(0)->keyCatchers = 0;
+}
+
 TEST_F(ConsoleTest, TabCompletesAnEnumerationValueAfterTheDvarName)
 {
     static const char *kValues[] = {"fastest", "fancy", "slow", nullptr};
@@ -276,9 +359,7 @@ TEST_F(ConsoleTest, AFullDvarNameAndASpaceShowItsDetails)
 {
     Dvar_RegisterInt("vrndetail", 3, 0, 7, 0, "A detailed dvar");
     Dvar_RegisterInt("vrndetail_longer", 0, 0, 1, 0, "");
-    CL_GetLocalClientState(0)->keyCatchers = CATCH_CONSOLE;
-    for (const char *c = "vrndetail "; *c; ++c)
-        Con_CharEvent(*c, 0);
+    OpenAndType("vrndetail ");
     const DrawnTexts details([] { Con_DrawInput(0); });
     EXPECT_TRUE(details.Saw("A detailed dvar"));
     EXPECT_TRUE(details.Saw("  default"));

@@ -19,6 +19,8 @@
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_text.h"
 #include "qcommon/cmd.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/console_test_support.h"
@@ -31,6 +33,7 @@ struct TextDraw {
     float y;
     int alpha;
     std::string text;
+    int renderFlags;
 };
 
 void ClearTextDraws()
@@ -47,7 +50,8 @@ std::vector<TextDraw> TextDraws()
         const auto *header = reinterpret_cast<const GfxCmdHeader *>(s_frontEndCmds.cmds + at);
         if (header->id == RC_DRAW_TEXT_2D) {
             const auto *cmd = reinterpret_cast<const GfxCmdDrawText2D *>(header + 1);
-            out.push_back({cmd->y, static_cast<int>(cmd->color >> 24), reinterpret_cast<const char *>(cmd + 1)});
+            out.push_back({cmd->y, static_cast<int>(cmd->color >> 24), reinterpret_cast<const char *>(cmd + 1),
+                           cmd->renderFlags});
         }
         at += header->byteCount;
     }
@@ -215,6 +219,52 @@ TEST_F(GameMessageTest, LayoutsStackOldToNewOrNewToOldAndSlideOutBeforeTheEnd)
     EXPECT_EQ(draw(0).size(), 1u);
     EXPECT_EQ(wnd->activeLineCount, 1);
     EXPECT_EQ(draw(7).size(), 0u) << "a mode the windows do not have";
+}
+
+TEST_F(GameMessageTest, AGlowingLineTakesTheGlowVariantOfTheRingText)
+{
+    Con_PrintText(0, CON_CHANNEL_OBITUARY, "^2lit^7 up\n", 0, 0, 32);
+    Con_PrintText(0, CON_CHANNEL_OBITUARY, "plain\n", 0, 0, 0);
+    CL_GetLocalClientGlobals(0)->serverTime = 2000;
+    const float white[4] = {1, 1, 1, 1};
+    ClearTextDraws();
+    Con_DrawMessageWindow(Con_GetWindow(CON_DEST_GAME_FIRST, 0), 0, 100, 200, 20, 0, 0, &m_font.font, white, 0, 1.0f,
+                          0, 0);
+    const std::vector<TextDraw> draws = TextDraws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].text, "^2lit^7 up");
+    // The highlight of "^2" letters, without a glow colour of its own (no 0x30).
+    EXPECT_EQ(draws[0].renderFlags & 0x130, TEXT_RENDERFLAG_CODE2_HIGHLIGHT);
+    EXPECT_EQ(draws[1].renderFlags & 0x130, 0);
+}
+
+// A typing sound goes with each new letter while the line types; a letter is one character, so
+// the two-byte letters of "\xc3\xa9\xc3\xa9" are typed after two print-speed steps, not four.
+TEST_F(GameMessageTest, TypingSoundsCountTheLettersOfATypewriterLine)
+{
+    ASSERT_NE(con_typewriterEnabledSounds, nullptr);
+    Dvar_SetBool(con_typewriterEnabledSounds, true);
+    const int speed = Dvar_GetInt(con_typewriterPrintSpeed);
+    CL_GetLocalClientGlobals(0)->serverTime = 1000;
+    Con_PrintText(0, CON_CHANNEL_OBITUARY, "\xc3\xa9\xc3\xa9\n", 0, 0, 1);
+    MessageWindow *wnd = Con_GetWindow(CON_DEST_GAME_FIRST, 0);
+    ASSERT_EQ(wnd->activeLineCount, 1);
+    MessageLine &line = wnd->lines[wnd->firstLineIndex];
+    ASSERT_EQ(line.typingStartTime, 1250);
+    const float white[4] = {1, 1, 1, 1};
+    const struct {
+        int elapsed;
+        int lastSoundAfter;
+    } steps[] = {
+        {speed + speed / 2, 1250 + speed + speed / 2}, // the second letter shows
+        {3 * speed, 1250 + speed + speed / 2},         // past both letters: no more typing
+    };
+    for (const auto &step : steps) {
+        CL_GetLocalClientGlobals(0)->serverTime = 1250 + step.elapsed;
+        Con_DrawMessageWindow(wnd, 0, 100, 200, 20, 0, 0, &m_font.font, white, 0, 1.0f, 0, 0);
+        EXPECT_EQ(line.lastTypingSoundTime, step.lastSoundAfter) << step.elapsed;
+    }
+    Dvar_SetBool(con_typewriterEnabledSounds, false);
 }
 
 TEST(GameMessagePulseSound, TypingSoundsFollowTheLettersAndTheDeleteSoundPlaysOnce)

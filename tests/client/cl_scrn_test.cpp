@@ -92,6 +92,20 @@ protected:
     connstate_t m_state = CA_DISCONNECTED;
 };
 
+// Asks for a display restart; the render side takes the hand-over, makes the display 1280 x 720
+// and lets go.
+std::thread StartDisplayRestartTo1280x720()
+{
+    r_glob.restartPending = true;
+    return std::thread([] {
+        while (!r_glob.restartInProgress)
+            std::this_thread::yield();
+        vidConfig.words[0] = 1280;
+        vidConfig.words[1] = 720;
+        r_glob.restartInProgress = false;
+    });
+}
+
 } // namespace
 
 TEST_F(ClScreenRefreshTest, RefreshesBeforeTheGameAreThrottledByState)
@@ -221,14 +235,7 @@ TEST_F(ClScreenRefreshTest, ARefreshSignalsTheFrameEventAndHandsARestartToTheRen
 
     // The render side takes the hand-over, sets the new display and lets go.
     Sys_ResetEvent(Sys_GetFrameEvent());
-    r_glob.restartPending = true;
-    std::thread renderSide([] {
-        while (!r_glob.restartInProgress)
-            std::this_thread::yield();
-        vidConfig.words[0] = 1280;
-        vidConfig.words[1] = 720;
-        r_glob.restartInProgress = false;
-    });
+    std::thread renderSide = StartDisplayRestartTo1280x720();
     EXPECT_EQ(FramesAt({200010}), 0) << "the restart takes the refresh";
     renderSide.join();
     EXPECT_FALSE(r_glob.restartPending);
@@ -813,6 +820,36 @@ TEST_F(ClScreenFrameTest, WhileDemoProfilingTheScreenShowsTheDemoStreamInEverySt
 }
 
 // After a display restart the client game's view is cut from the new display size.
+// A refresh that finds a display restart pending.
+static void RefreshThroughADisplayRestartTo1280x720()
+{
+    std::thread renderSide = StartDisplayRestartTo1280x720();
+    CL_UpdateScreen();
+    renderSide.join();
+}
+
+// Out of a game too: the full-display placements take the size the restart brought.
+TEST(ClScreenRestartTest, TheFullScreenPlacementsFollowTheNewDisplayOutOfAGame)
+{
+    ClientHarness harness;
+    const GfxVidConfig savedRenderer = vidConfig;
+    const ClientScreenRefresh savedRefresh = cl_screenRefresh;
+    cls.rendererStarted = 1;
+    cls.vidConfig = {640, 480, 4.0f / 3.0f, 1.0f};
+    ScrPlace_SetupFullScreenPlacements();
+    ASSERT_FLOAT_EQ(g_scrPlaceFull.viewportSize[0], 640.0f);
+    cl_screenRefresh = ClientScreenRefresh{};
+    CL_EnableScreenRefresh();
+    // Past the throttle of refreshes before a game.
+    cl_screenRefresh.lastThrottleTime = Sys_Milliseconds() - 100;
+    RefreshThroughADisplayRestartTo1280x720();
+    EXPECT_FLOAT_EQ(g_scrPlaceFull.viewportSize[0], 1280.0f);
+    EXPECT_FLOAT_EQ(g_scrPlaceFullUnsafe.viewportSize[1], 720.0f);
+    vidConfig = savedRenderer;
+    cl_screenRefresh = savedRefresh;
+    ScrPlace_Reset();
+}
+
 TEST(ClScreenRestartTest, TheClientGameTakesTheNewDisplaySize)
 {
     CgHarness harness;
@@ -832,16 +869,7 @@ TEST(ClScreenRestartTest, TheClientGameTakesTheNewDisplaySize)
     CL_EnableScreenRefresh();
     cl_screenRefresh.insideRefresh = false;
     CL_SetLocalClientConnectionState(0, CA_ACTIVE);
-    r_glob.restartPending = true;
-    std::thread renderSide([] {
-        while (!r_glob.restartInProgress)
-            std::this_thread::yield();
-        vidConfig.words[0] = 1280;
-        vidConfig.words[1] = 720;
-        r_glob.restartInProgress = false;
-    });
-    CL_UpdateScreen();
-    renderSide.join();
+    RefreshThroughADisplayRestartTo1280x720();
     EXPECT_EQ(cgs->viewWidth, 1280);
     EXPECT_EQ(cgs->viewHeight, 720);
     cls.vidConfig = savedClient;
