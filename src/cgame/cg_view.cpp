@@ -210,8 +210,6 @@ bool ShouldLinkLocalPlayerEntity(const CgameGlobals *cgameGlob)
 void UpdateScreenEffects(int localClientNum, CgameGlobals *cgameGlob)
 {
     CG_UpdateDof(localClientNum);
-    // The running screen blur is the view's blur radius.
-    cgameGlob->refdef.blurRadius = CG_GetScreenBlur(localClientNum);
     CG_UpdateWaterSheeting(cgameGlob);
     CG_UpdateBurningFx(cgameGlob);
     CG_UpdatePoisonFx(cgameGlob);
@@ -327,6 +325,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
         cgameGlob->oldTime = cgameGlob->time;
     }
     cgameGlob->bgs.frametime = cgameGlob->frametime;
+    CG_SetDisplayContextTime(localClientNum, cgameGlob->time);
     ASSERT_MSG((bgs == nullptr), "((bgs == 0))");
     if (cgameGlob->isLoading)
         return 0;
@@ -396,7 +395,6 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     AimAssist_UpdateScreenTargets(localClientNum, cgameGlob->refdef.vieworg, cgameGlob->refdefViewAngles,
                                   cgameGlob->refdef.tanHalfFovX, cgameGlob->refdef.tanHalfFovY);
     UpdateScreenEffects(localClientNum, cgameGlob);
-    CG_ApplyVisionSet(localClientNum, false);
     CG_AddSceneTracerBeams(localClientNum);
     CL_UpdateUIVisibilityBits(localClientNum);
     // The client scripts' sound randoms and light mixers, and the deletions the frame asked for.
