@@ -21,6 +21,7 @@
 #include "support/cg_harness.h"
 #include "universal/com_vector.h"
 #include "support/print_mark.h"
+#include "bgame/bg_movers.h"
 #include "cgame/cg_visionsets.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "gfx_d3d/r_dvars.h"
@@ -191,6 +192,37 @@ TEST_F(CgViewTest, LeavingATurretBlendsUnlessItWasEnteredWithoutOne)
         EXPECT_EQ(CG_UpdateCameraType(0), CG_CAMERA_NORMAL);
         EXPECT_FLOAT_EQ(cgameGlob->cameraData.tweenDuration, noTween ? 0.0f : 0.4f);
     }
+}
+
+TEST_F(CgViewTest, ABlendThatStartsOnTheRiddenVehicleMovesWithIt)
+{
+    // The vehicle the view is locked to moved 5 units along x since the last view.
+    centity_t *vehicle = CG_GetEntity(0, 50);
+    vehicle->flags |= CENT_FLAG_NEXT_VALID;
+    PosHistory *history = BG_CreateClientPositionHistory(0, vehicle);
+    ASSERT_NE(history, nullptr);
+    const vec3_t at150 = {0.0f, 0.0f, 0.0f}, at200 = {5.0f, 0.0f, 0.0f}, level = {0.0f, 0.0f, 0.0f};
+    PosHistory_Init(history, at150, level, 150);
+    PosHistory_Add(history, at200, level, 200);
+    cg_camera_data_t &camera = cgameGlob->cameraData;
+    camera = cg_camera_data_t{};
+    camera.tweenStartTime = 150;
+    camera.tweenDuration = 1.0f;
+    camera.lastViewTime = 150;
+    Vec3Set(camera.tweenStartPos, 100.0f, 0.0f, 0.0f);
+    cgameGlob->time = 200;
+    Vec3Set(cgameGlob->refdef.vieworg, 100.0f, 0.0f, 0.0f);
+    Vec3Clear(cgameGlob->refdefViewAngles);
+    for (const int locked : {int(CG_ENTITYNUM_NONE), 50}) {
+        SCOPED_TRACE(locked);
+        ps().viewlocked_entNum = locked;
+        Vec3Set(camera.tweenStartPos, 100.0f, 0.0f, 0.0f);
+        camera.lastViewTime = 150;
+        CG_ApplyCameraTween(0);
+        EXPECT_FLOAT_EQ(camera.tweenStartPos[0], locked == 50 ? 105.0f : 100.0f);
+    }
+    vehicle->flags &= ~CENT_FLAG_NEXT_VALID;
+    BG_ClearClientPositionHistories(0);
 }
 
 TEST_F(CgViewTest, TheAdsDepthScaleStaysOneUntilHalfWayAndIsAQuarterFullyAimed)

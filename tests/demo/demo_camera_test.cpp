@@ -11,6 +11,8 @@
 
 #include "bgame/bg_user_cmd.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_camera.h"
+#include "cgame/cg_main.h"
 #include "EffectsCore/fx_draw.h"
 #include "client/cl_console.h"
 #include "client/cl_draw.h"
@@ -115,6 +117,21 @@ TEST_F(DemoCameraTest, MarkersAreRefusedInTheSameSlotAndBeyondFifty)
     EXPECT_EQ(DEMO_MAX_DOLLY_MARKERS, Demo_GetDollyCamMarkerCount());
     Demo_RemoveDollyCamMarker(-1);
     EXPECT_EQ(0, Demo_GetDollyCamMarkerCount());
+}
+
+TEST_F(DemoCameraTest, TheDollyCameraFeedsTheExtraCameraWhileTheGameHudShows)
+{
+    StartFilm();
+    auto cg = std::make_unique<CgameGlobals>();
+    CgameGlobals *const saved = cgArray;
+    cgArray = cg.get();
+    EXPECT_EQ(CG_GetExtraCamType(0), CG_CAMERA_NORMAL);
+    EnterEditMode();
+    EXPECT_EQ(CG_GetExtraCamType(0), CG_CAMERA_EXTRA_DOLLY);
+    demo.playback->hideGameHud = 1;
+    EXPECT_EQ(CG_GetExtraCamType(0), CG_CAMERA_NORMAL);
+    demo.playback->hideGameHud = 0;
+    cgArray = saved;
 }
 
 TEST_F(DemoCameraTest, ThePathSpeedsAndTrackFollowTheMarkers)
