@@ -147,6 +147,23 @@ TEST_F(CgCameraVehicleTest, TheDriverPitchLagsExceptInATank)
     EXPECT_EQ(cgameGlob->refdefViewAngles[0], 20.0f);
 }
 
+TEST_F(CgCameraVehicleTest, VehicleCamerasTakeNoneOfTheWeaponsRecoilKick)
+{
+    for (const bool gunner : {false, true}) {
+        SCOPED_TRACE(gunner);
+        Vec3Set(cgameGlob->kickAngles, 3.0f, -2.0f, 1.0f);
+        Vec3Set(cgameGlob->kickAVel, 40.0f, 0.0f, -5.0f);
+        if (gunner)
+            CG_CalcVehicleGunnerView(0, cgameGlob);
+        else
+            CG_OffsetVehicleDriverView(0, 2);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(cgameGlob->kickAngles[i], 0.0f);
+            EXPECT_EQ(cgameGlob->kickAVel[i], 0.0f);
+        }
+    }
+}
+
 TEST_F(CgCameraVehicleTest, RecentringWaitsForTheDelayAfterTheLookSticksMove)
 {
     cg_camera_data_t &camera = cgameGlob->cameraData;
