@@ -571,6 +571,9 @@ void WriteDriverAngles(DriverView &v, const vec3_t next)
         if (cgameGlob->frametime > 0)
             HandViewAngles(v.localClientNum, ps);
     }
+    // A helicopter's roll is measured from a level view.
+    if (v.helicopter)
+        ps.viewangles[2] = 0.0f;
     vec3_t viewAxis[3], inVehicle[3], local;
     AnglesToAxis(ps.viewangles, viewAxis);
     AxisMultiply(viewAxis, cgameGlob->cameraData.vehicleCameraPrevAxis, inVehicle);

@@ -164,6 +164,18 @@ TEST_F(CgCameraVehicleTest, VehicleCamerasTakeNoneOfTheWeaponsRecoilKick)
     }
 }
 
+TEST_F(CgCameraVehicleTest, AHelicopterDriversRollIsMeasuredFromALevelView)
+{
+    def.type = VEH_TYPE_HELICOPTER;
+    cgameGlob->cameraData.vehicleCameraReset = 1;
+    cgameGlob->frametime = 16;
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    Vec3Set(ps.viewangles, 0.0f, 0.0f, 20.0f);
+    CG_CalcVehicleDriverView(0);
+    // A level helicopter leaves a level view: the roll the player had is not turned against him.
+    EXPECT_NEAR(ps.viewangles[2], 0.0f, 1e-4f);
+}
+
 TEST_F(CgCameraVehicleTest, RecentringWaitsForTheDelayAfterTheLookSticksMove)
 {
     cg_camera_data_t &camera = cgameGlob->cameraData;
