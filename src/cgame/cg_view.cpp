@@ -68,6 +68,7 @@
 #include "DynEntity/dynent_client.h"
 #include "EffectsCore/fx_update.h"
 #include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_extracam.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
@@ -217,6 +218,17 @@ void UpdateScreenEffects(int localClientNum, CgameGlobals *cgameGlob)
     CG_CopyFilterPassesToRefdef(cgameGlob);
 }
 
+// The console's lock of the visible set becomes the renderer's; the renderer takes the view to
+// keep when its own dvar changes.
+void FollowLockPvs(int localClientNum)
+{
+    if (!Com_LocalClient_IsPrimary(localClientNum) || !r_lockPvs || !r_lockPvsInCode)
+        return;
+    const bool locked = Dvar_GetBool(r_lockPvs);
+    if (locked != Dvar_GetBool(r_lockPvsInCode))
+        Dvar_SetBool(r_lockPvsInCode, locked);
+}
+
 } // namespace
 
 void CG_UpdateEntInfo(int localClientNum)
@@ -307,6 +319,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     CG_FxFrameOpen(localClientNum);
+    FollowLockPvs(localClientNum);
     CG_SetCollTreeLocalClient(localClientNum);
     CG_BeginSceneFrame(localClientNum);
     CG_FxBeginFrame(localClientNum);
