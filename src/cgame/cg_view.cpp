@@ -16,6 +16,11 @@
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_weapon_switch.h"
 #include "client/cl_cgame.h"
+#include "client/cl_keyevents.h"
+#include "client/client.h"
+#include "ui/ui_active.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_camera_extra.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dof.h"
 #include "cgame/cg_view_queries.h"
@@ -95,6 +100,15 @@ constexpr int kSwimmingWaterLevel = 4;
 constexpr int kOtherFlagsWeaponKick = 1 << 2;
 // The packed box of a player riding a vehicle.
 constexpr int kRiderSolid = 0x66010F;
+// ps.otherFlags bits 1, 3 and 4: no map-location selection.
+constexpr uint32_t kOtherFlagsNoSelection = (1u << 1) | (1u << 3) | (1u << 4);
+// The UI's location-selection menu.
+constexpr int kUiMenuLocation = 8;
+constexpr int kSafeSpectatorKeepMsec = 5000;
+constexpr int kSafeSpectatorRecordMsec = 200;
+constexpr float kSafeSpectatorRaise = 40.0f;
+constexpr int kSafeSpectatorMask = 0x818011;
+constexpr int kInfraredBlurMsec = 100000;
 
 // Clears the shared-game pointer the frame set.
 struct SharedGameScope {
@@ -229,6 +243,71 @@ void FollowLockPvs(int localClientNum)
         Dvar_SetBool(r_lockPvsInCode, locked);
 }
 
+// The map-location selection holds the key catcher while the player state asks for it; each new
+// selection starts with the cursor at the centre and no picks.
+void UpdateLocationSelection(int localClientNum, const CgameGlobals *cgameGlob)
+{
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    const bool selecting = ps.locationSelectionInfo && !(static_cast<uint32_t>(ps.otherFlags) & kOtherFlagsNoSelection) &&
+                           !Demo_IsPlaying();
+    if (selecting) {
+        if (Key_IsCatcherActive(localClientNum, ~0u)) {
+            if (!Key_IsCatcherActive(localClientNum, CATCH_CGAME) && UI_GetActiveMenu(localClientNum) == kUiMenuLocation)
+                UI_CloseAllMenus(localClientNum);
+            return;
+        }
+        Key_AddCatcher(localClientNum, CATCH_CGAME);
+    } else if (Key_IsCatcherActive(localClientNum, CATCH_CGAME)) {
+        Key_RemoveCatcher(localClientNum, ~static_cast<uint32_t>(CATCH_CGAME));
+    }
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl)
+        return;
+    cl->locationCursor[0] = cl->locationCursor[1] = 0.5f;
+    for (float(&pick)[3] : cl->locationPicks)
+        pick[0] = pick[1] = pick[2] = -1.0f;
+}
+
+// A spectator's view stays where the player last stood in normal movement, for five seconds.
+void UpdateSafeSpectatorCamera(CgameGlobals *cgameGlob)
+{
+    if (!CG_DvarBool("cg_useSafeSpectatorCam", true))
+        return;
+    Vec3Clear(cgameGlob->safeSpectatorCorrection);
+    const player_state_t &ps = cgameGlob->nextSnap->ps;
+    if (static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING)
+        return;
+    const int time = cgameGlob->time;
+    cg_refdef_t &refdef = cgameGlob->refdef;
+    if (ps.pm_type == PM_SPECTATOR) {
+        if (!cgameGlob->safeSpectatorValidTime || cgameGlob->safeSpectatorValidTime <= time - kSafeSpectatorKeepMsec)
+            return;
+        vec3_t start, end, out;
+        Vec3Copy(cgameGlob->safeSpectatorValidOrigin, start);
+        Vec3Copy(start, end);
+        end[2] += kSafeSpectatorRaise;
+        if (CG_CameraTrace(cgameGlob, start, end, kSafeSpectatorMask, out, false, false) > 0.0f) {
+            cgameGlob->safeSpectatorValidTime = time;
+            Vec3Sub(out, refdef.vieworg, cgameGlob->safeSpectatorCorrection);
+            Vec3Copy(out, refdef.vieworg);
+        }
+    } else if (ps.pm_type == PM_NORMAL && cgameGlob->safeSpectatorValidTime < time - kSafeSpectatorRecordMsec) {
+        cgameGlob->safeSpectatorValidTime = time;
+        Vec3Copy(refdef.vieworg, cgameGlob->safeSpectatorValidOrigin);
+    }
+}
+
+// Infrared keeps the saved screen blurred for as long as it is on.
+void UpdateInfraredBlur(int localClientNum, CgameGlobals *cgameGlob, int savedScreen)
+{
+    if (!CG_IsInfraredActive(localClientNum))
+        return;
+    if (savedScreen)
+        cgameGlob->shellshock.screenEffectActive = 1;
+    const cg_screen_fade_parms_t fade{0, static_cast<int32_t>(CG_DvarFloat("cg_infraredBlurTime", 50.0f))};
+    CG_UpdateScreenEffectFade(localClientNum, &fade, cgameGlob->time, kInfraredBlurMsec);
+}
+
 } // namespace
 
 void CG_UpdateEntInfo(int localClientNum)
@@ -325,6 +404,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_FxBeginFrame(localClientNum);
     Rope_BeginClientFrame();
     CG_FxApplyMarksReset(localClientNum);
+    const int savedScreen = cgameGlob->shellshock.screenEffectActive;
     AdvanceClock(cgameGlob, serverTime);
     CG_ClearScreenEffectRequests(localClientNum);
     cgameGlob->demoType = demoType;
@@ -381,6 +461,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     const int postPSEntNum = CG_AddPacketEntities(localClientNum);
     AimTarget_UpdateTargetList(localClientNum);
     CG_UpdateRumble(localClientNum);
+    UpdateLocationSelection(localClientNum, cgameGlob);
     UpdateWeaponKick(cgameGlob);
     CG_DrawQueuedLasers(localClientNum);
     Rope_UpdateClient(localClientNum, cgameGlob->time);
@@ -402,6 +483,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
         CG_CalcScrCamView(localClientNum);
     if (Demo_IsFreeCamera())
         Demo_ApplyFreeCameraView(localClientNum);
+    UpdateSafeSpectatorCamera(cgameGlob);
     CG_ApplyCaptureCamera(localClientNum);
     CG_AddViewWeapon(localClientNum);
     CG_ProcessDelayedShieldHits(localClientNum);
@@ -437,6 +519,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_FxUpdateRemaining(&fxCmd);
     CG_CompassUpdateRadar(localClientNum);
     CG_DrawShellshockBlend(localClientNum);
+    UpdateInfraredBlur(localClientNum, cgameGlob, savedScreen);
     CG_ValidateWeaponSelect(cgameGlob);
     CG_UpdateClientFrameState(localClientNum);
     CG_DrawScreen2D(localClientNum);
