@@ -71,6 +71,7 @@
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_threads.h"
 #include "DynEntity/dynent_client.h"
+#include "glass/glass_client.h"
 #include "EffectsCore/fx_update.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"
@@ -388,8 +389,10 @@ void CG_CalcInitialView(int localClientNum)
     CG_UpdateThirdPerson(localClientNum, false);
     CG_SetEarlyViewOrigin(localClientNum);
     CG_UpdatePredictedPlayer(localClientNum);
+    CG_UpdateViewModel(localClientNum, false);
     CG_CalcViewValues(localClientNum);
     CG_UpdateKillCamLerp(localClientNum);
+    CG_FxSetInitialCamera(localClientNum);
 }
 
 int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cubemapShot, int cubemapSize,
@@ -427,8 +430,10 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_SaveLastPredicted(localClientNum);
     CG_ProcessSnapshots(localClientNum);
     CG_PushLagFrameSample(cgameGlob);
-    if (Com_LocalClient_IsPrimary(localClientNum))
+    if (Com_LocalClient_IsPrimary(localClientNum)) {
         Phys_RunClientFrame();
+        GlassCl_RendererHook();
+    }
     if (!renderScreen || !NextSnapActive(cgameGlob))
         return 0;
     ASSERT(cgameGlob->snap && cgameGlob->nextSnap);
