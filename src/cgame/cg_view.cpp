@@ -75,6 +75,8 @@
 #include "EffectsCore/fx_update.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_scene.h"
+#include "xanim/dobj.h"
 #include "gfx_d3d/r_extracam.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
@@ -173,7 +175,7 @@ void AdvanceEntityAnim(int localClientNum, CgameGlobals *cgameGlob, int entnum, 
     list.ReleaseNames();
 }
 
-void PlacePredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob);
+void PlacePredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, bool linkForDemo);
 
 // The local player's own entity, placed from the predicted state after prediction.
 void AddPredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob)
@@ -183,11 +185,11 @@ void AddPredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob)
         return;
     AdvanceEntityAnim(localClientNum, cgameGlob, ps.clientNum,
                       (ps.otherFlags & CG_OTHERFLAGS_FOLLOWING) || cgameGlob->renderingThirdPerson == 1);
-    PlacePredictedPlayerEntity(localClientNum, cgameGlob);
+    PlacePredictedPlayerEntity(localClientNum, cgameGlob, true);
 }
 
 // The extra camera's pass adds the player without advancing his animation a second time.
-void PlacePredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob)
+void PlacePredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, bool linkForDemo)
 {
     const player_state_t &ps = cgameGlob->nextSnap->ps;
     if (!(ps.otherFlags & CG_OTHERFLAGS_FROM_PLAYER_STATE))
@@ -199,6 +201,11 @@ void PlacePredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob)
         centity_t *own = CG_GetEntity(localClientNum, ps.clientNum);
         Vec3Copy(cent->pose.origin, own->pose.origin);
         Vec3Copy(cent->pose.angles, own->pose.angles);
+    }
+    // A film's recorded player is drawn from his model, which the renderer places by its link.
+    if (linkForDemo && Demo_IsPlaying()) {
+        if (const DObj *obj = CG_GetEntityDObj(localClientNum, cent->nextState.number))
+            R_LinkDObjEntity(localClientNum, cent->nextState.number, cent->pose.origin, DObjGetRadius(obj) + 16.0f);
     }
     CG_AddEntityByType(localClientNum, cent);
 }
@@ -556,7 +563,7 @@ int CG_DrawExtraCamFrame(int localClientNum, int serverTime, int demoType, int c
         return 0;
     ASSERT(cgameGlob->snap && cgameGlob->nextSnap);
     CG_UpdateThirdPerson(localClientNum, true);
-    PlacePredictedPlayerEntity(localClientNum, cgameGlob);
+    PlacePredictedPlayerEntity(localClientNum, cgameGlob, false);
     CG_CalcExtraCamViewValues(localClientNum);
     ExtraCamRenderMode mode{0, R_EXTRACAM_RENDER_FULL};
     CG_GetExtraCamRenderMode(localClientNum, &mode);
