@@ -75,6 +75,7 @@
 #include "EffectsCore/fx_update.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_rendercmds_2d.h"
 #include "gfx_d3d/r_scene.h"
 #include "xanim/dobj.h"
 #include "gfx_d3d/r_extracam.h"
@@ -530,6 +531,8 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     Rope_RenderClient(localClientNum);
     CG_FxUpdateRemaining(&fxCmd);
     CG_CompassUpdateRadar(localClientNum);
+    // The 2-D layer draws in the screen's projection.
+    R_AddCmdProjectionSet();
     CG_DrawShellshockBlend(localClientNum);
     UpdateInfraredBlur(localClientNum, cgameGlob, savedScreen);
     CG_ValidateWeaponSelect(cgameGlob);
