@@ -15,6 +15,7 @@
 #include "support/loc_test_support.h"
 #include "support/weapon_def_writer.h"
 #include "cgame/cg_camera_vehicle.h"
+#include "cgame/cg_fov.h"
 #include "cgame/cg_main.h"
 #include "client/client.h"
 #include "support/cg_harness.h"
@@ -255,6 +256,35 @@ TEST_F(CgCameraVehicleTest, AFullyCrouchedGunnerViewsFrom53UnitsAboveHisSeatTagL
         EXPECT_NEAR(cgameGlob->refdef.vieworg[2], share * 153.0f, 1e-3f) << lean;
         EXPECT_NEAR(cgameGlob->refdefViewAngles[0], 0.0f, 1e-4f) << "the barrel is level";
     }
+    BG_ClearWeaponDefs();
+    LocTest_SetFastFiles(true);
+}
+
+TEST_F(CgCameraVehicleTest, AWeaponHeldInAVehicleAimsFromTheVehiclesCameraFov)
+{
+    LocTest_SetFastFiles(false);
+    auto full = std::make_unique<WeaponFullDef>();
+    BG_InitWeaponFullDef(full.get());
+    ASSERT_TRUE(BG_ParseWeaponDefFromString(
+        full.get(), "vehicle_scope_mp",
+        WeaponDef_ConfigString({{"weaponType", "bullet"},
+                                {"aimDownSight", "1"},
+                                {"adsZoomFov1", "30"},
+                                {"adsZoomFov2", "30"},
+                                {"adsZoomFov3", "30"}})
+            .c_str()));
+    const int weapon = BG_RegisterWeaponVariantDef(&full->weapVariantDef);
+    ASSERT_GT(weapon, 0);
+    vehicle->nextState.weapon = BG_MakeWeapon(weapon);
+    def.cameraFOV = 80.0f;
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    ps.vehiclePos = 0;
+    // Fully aimed the driver looks through the weapon's zoom, not the vehicle's wider camera.
+    ps.fWeaponPosFrac = 1.0f;
+    EXPECT_FLOAT_EQ(CG_CalcFov(0, false), 30.0f);
+    ps.fWeaponPosFrac = 0.0f;
+    EXPECT_FLOAT_EQ(CG_CalcFov(0, false), 80.0f);
+    vehicle->nextState.weapon = Weapon{0};
     BG_ClearWeaponDefs();
     LocTest_SetFastFiles(true);
 }
