@@ -17,7 +17,10 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_vehicle.h"
+#include "bgame/bg_movers.h"
 #include "demo/demo_camera.h"
+#include "demo/demo_clip.h"
+#include "demo/demo_play.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -176,7 +179,10 @@ bool CG_IsMissileCameraActive(int localClientNum)
 
 bool CG_IsDollyExtraCamActive(int localClientNum)
 {
-    // The demo dolly camera is the demo player's; only the weapon's extra camera is seen here.
+    // The theater's dolly camera shows its path's preview while the game HUD shows and no clip
+    // preview runs; the weapon's extra camera while its camera is up.
+    if (Demo_IsDollyCamEnabled() && !Demo_IsGameHudHidden() && !Demo_IsClipPreviewRunning())
+        return true;
     const CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     return (cgameGlob->predictedPlayerState.weapFlags & CG_WEAPFLAGS_CAMERA_SPIKE) != 0 && cgameGlob->extraCamWeaponActive;
 }
@@ -262,6 +268,12 @@ void CG_ApplyCameraTween(int localClientNum)
     cg_camera_data_t &camera = cgameGlob->cameraData;
     const float t = static_cast<float>(cgameGlob->time - camera.tweenStartTime) * 0.001f;
     if (t < camera.tweenDuration && camera.tweenDuration > 0.0f) {
+        // A blend that starts on what the player rides moves with it.
+        const int locked = cgameGlob->predictedPlayerState.viewlocked_entNum;
+        if (locked >= 0 && locked < CG_MAX_SNAPSHOT_ENTITIES &&
+            (CG_GetEntity(localClientNum, locked)->flags & CENT_FLAG_NEXT_VALID))
+            BG_EvaluateMoverPosition(0, localClientNum, locked, camera.lastViewTime, cgameGlob->time,
+                                     camera.tweenStartPos, camera.tweenStartAngles);
         const float fraction = t / camera.tweenDuration;
         const float f = (std::cos(fraction * kPi - kPi) + 1.0f) * 0.5f;
         for (int i = 0; i < 3; ++i) {

@@ -124,6 +124,13 @@ void FollowRotation(const vec3_t viewAngles, const vec3_t rotation[3], float k, 
     AxisToAngles(result, out);
 }
 
+// A vehicle's view takes none of the hand-held weapon's recoil kick.
+void ClearFireKick(CgameGlobals *cgameGlob)
+{
+    Vec3Clear(cgameGlob->kickAngles);
+    Vec3Clear(cgameGlob->kickAVel);
+}
+
 } // namespace
 
 int CG_VehicleCameraTraceMask(int vehicleType)
@@ -312,6 +319,7 @@ void CG_CalcVehicleChaseView(int localClientNum)
 void CG_OffsetVehicleDriverView(int localClientNum, int cameraType)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ClearFireKick(cgameGlob);
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     const centity_t *vehicle = ViewVehicle(localClientNum, ps);
     const VehicleDef *def = vehicle ? CG_GetVehicleDef(vehicle) : nullptr;
@@ -339,6 +347,7 @@ void CG_OffsetVehicleDriverView(int localClientNum, int cameraType)
 
 void CG_CalcVehicleGunnerView(int localClientNum, CgameGlobals *cgameGlob)
 {
+    ClearFireKick(cgameGlob);
     player_state_t &ps = cgameGlob->predictedPlayerState;
     cg_camera_data_t &camera = cgameGlob->cameraData;
     const centity_t *vehicle = ViewVehicle(localClientNum, ps);
@@ -562,6 +571,9 @@ void WriteDriverAngles(DriverView &v, const vec3_t next)
         if (cgameGlob->frametime > 0)
             HandViewAngles(v.localClientNum, ps);
     }
+    // A helicopter's roll is measured from a level view.
+    if (v.helicopter)
+        ps.viewangles[2] = 0.0f;
     vec3_t viewAxis[3], inVehicle[3], local;
     AnglesToAxis(ps.viewangles, viewAxis);
     AxisMultiply(viewAxis, cgameGlob->cameraData.vehicleCameraPrevAxis, inVehicle);

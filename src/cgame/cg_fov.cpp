@@ -135,7 +135,7 @@ float CG_GetAdsZoomLevelFov(const float zoom[3], int level)
 bool CG_FovIsFixed(int localClientNum)
 {
     const CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
-    if (Demo_IsFreeCamera())
+    if (Demo_IsThirdPersonCamera() || Demo_IsFreeCamera())
         return true;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     return !(ps.eFlags & kViewFixedFlags) && (static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING) &&
@@ -213,6 +213,9 @@ float CG_CalcFov(int localClientNum, bool baseZoomOnly)
         const VehicleDef *def = (vehicle->flags & CENT_FLAG_NEXT_VALID) ? CG_GetVehicleDef(vehicle) : nullptr;
         if (def && def->cameraFOV > fovMin)
             fov = def->cameraFOV;
+        // A weapon still held there aims from the vehicle's fov.
+        if (HasWeapon(weapon))
+            fov = CG_GetAdsFov(ps, localClientNum, weapon, fov, baseZoomOnly);
     }
     const float scaled = CG_DvarFloat("cg_fovScale", 1.0f) * fov;
     return scaled > fovMin ? scaled : fovMin;

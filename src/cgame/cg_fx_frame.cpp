@@ -64,6 +64,18 @@ void CG_FxUpdateSpotLight(const FxCmd *cmd)
         R_UpdateSpotLightEffect(cmd->localClientNum);
 }
 
+void CG_FxSetInitialCamera(int localClientNum)
+{
+    const FxSystem *system = FX_GetSystem(localClientNum);
+    if (!system->isInitialized || !system->shared)
+        return;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    FX_SetFrameTime(localClientNum, cgameGlob->time, 0);
+    const FxCameraParams camera = FX_GetCameraParams(&cgameGlob->refdef, R_DpvsGetFarDist());
+    FX_SetCamera(localClientNum, &camera);
+}
+
 void CG_FxUpdateRemaining(const FxCmd *cmd)
 {
     if (!cmd->system)

@@ -14,6 +14,9 @@ void CG_FxStartUpdate(int localClientNum, FxCmd *cmd);
 // The effects camera of the final view: the locked visibility origin and axis while
 // r_lockPvsInCode is on, else the view's; the view's half-angle tangents and far plane.
 void CG_FxSetFrameCamera(int localClientNum, const FxCmd *cmd);
+// The first view of a map: the effects take the client game's time with no frame time and the
+// view's camera, whether or not a renderer frame runs.
+void CG_FxSetInitialCamera(int localClientNum);
 void CG_FxUpdateSpotLight(const FxCmd *cmd);
 // The updates that wait for the entities and the view.
 void CG_FxUpdateRemaining(const FxCmd *cmd);

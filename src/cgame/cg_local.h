@@ -446,6 +446,11 @@ struct CgameGlobals {
     // Whether the local player's entity is linked into the client world for a vehicle view.
     int32_t localPlayerEntityLinked;
     int32_t swimming;
+    // The safe spectator camera: where the player last stood in normal movement, when, and the
+    // last move of the view it made.
+    int32_t safeSpectatorValidTime;
+    vec3_t safeSpectatorValidOrigin;
+    vec3_t safeSpectatorCorrection;
     bgs_t bgs;
     cg_scr_cam_t scrCam;
     cg_script_extra_cams_t scriptExtraCam;

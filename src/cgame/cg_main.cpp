@@ -28,6 +28,7 @@
 #include "universal/com_vector.h"
 #include "cgame/cg_localents.h"
 #include "universal/memtrack.h"
+#include "ui/ui_menus.h"
 
 CgameGlobals *cgArray;
 CgameStatic *cgsArray;
@@ -210,6 +211,12 @@ float CG_RandomFloatRange(float min, float max)
 {
     const float result = min + 0.00003051851f * static_cast<float>(I_rand()) * (max - min);
     return result;
+}
+
+void CG_SetDisplayContextTime(int localClientNum, int time)
+{
+    if (UiContext *dc = UI_GetContext(localClientNum))
+        dc->realTime = time;
 }
 
 CgameGlobals *CG_GetRunningLocalClientGlobals(int localClientNum)

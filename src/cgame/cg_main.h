@@ -47,6 +47,9 @@ int CG_RandomInt(int min, int max);
 float CG_RandomFloatRange(float min, float max);
 int CG_Rand();
 
+// The menus the client game draws (its HUD menus) run on the client game's clock.
+void CG_SetDisplayContextTime(int localClientNum, int time);
+
 // Queues the entity's changed client fields under the field set of its type (players, missiles,
 // script movers, turrets, helicopters, planes, vehicles, actors and their corpses, barriers; other
 // types have none), comparing the previous state with the next. With reset every field that

@@ -16,6 +16,11 @@
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_weapon_switch.h"
 #include "client/cl_cgame.h"
+#include "client/cl_keyevents.h"
+#include "client/client.h"
+#include "ui/ui_active.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_camera_extra.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dof.h"
 #include "cgame/cg_view_queries.h"
@@ -66,8 +71,13 @@
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_threads.h"
 #include "DynEntity/dynent_client.h"
+#include "glass/glass_client.h"
 #include "EffectsCore/fx_update.h"
 #include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_rendercmds_2d.h"
+#include "gfx_d3d/r_scene.h"
+#include "xanim/dobj.h"
 #include "gfx_d3d/r_extracam.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
@@ -94,6 +104,15 @@ constexpr int kSwimmingWaterLevel = 4;
 constexpr int kOtherFlagsWeaponKick = 1 << 2;
 // The packed box of a player riding a vehicle.
 constexpr int kRiderSolid = 0x66010F;
+// ps.otherFlags bits 1, 3 and 4: no map-location selection.
+constexpr uint32_t kOtherFlagsNoSelection = (1u << 1) | (1u << 3) | (1u << 4);
+// The UI's location-selection menu.
+constexpr int kUiMenuLocation = 8;
+constexpr int kSafeSpectatorKeepMsec = 5000;
+constexpr int kSafeSpectatorRecordMsec = 200;
+constexpr float kSafeSpectatorRaise = 40.0f;
+constexpr int kSafeSpectatorMask = 0x818011;
+constexpr int kInfraredBlurMsec = 100000;
 
 // Clears the shared-game pointer the frame set.
 struct SharedGameScope {
@@ -157,7 +176,7 @@ void AdvanceEntityAnim(int localClientNum, CgameGlobals *cgameGlob, int entnum, 
     list.ReleaseNames();
 }
 
-void PlacePredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob);
+void PlacePredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, bool linkForDemo);
 
 // The local player's own entity, placed from the predicted state after prediction.
 void AddPredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob)
@@ -167,11 +186,11 @@ void AddPredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob)
         return;
     AdvanceEntityAnim(localClientNum, cgameGlob, ps.clientNum,
                       (ps.otherFlags & CG_OTHERFLAGS_FOLLOWING) || cgameGlob->renderingThirdPerson == 1);
-    PlacePredictedPlayerEntity(localClientNum, cgameGlob);
+    PlacePredictedPlayerEntity(localClientNum, cgameGlob, true);
 }
 
 // The extra camera's pass adds the player without advancing his animation a second time.
-void PlacePredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob)
+void PlacePredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, bool linkForDemo)
 {
     const player_state_t &ps = cgameGlob->nextSnap->ps;
     if (!(ps.otherFlags & CG_OTHERFLAGS_FROM_PLAYER_STATE))
@@ -183,6 +202,11 @@ void PlacePredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob)
         centity_t *own = CG_GetEntity(localClientNum, ps.clientNum);
         Vec3Copy(cent->pose.origin, own->pose.origin);
         Vec3Copy(cent->pose.angles, own->pose.angles);
+    }
+    // A film's recorded player is drawn from his model, which the renderer places by its link.
+    if (linkForDemo && Demo_IsPlaying()) {
+        if (const DObj *obj = CG_GetEntityDObj(localClientNum, cent->nextState.number))
+            R_LinkDObjEntity(localClientNum, cent->nextState.number, cent->pose.origin, DObjGetRadius(obj) + 16.0f);
     }
     CG_AddEntityByType(localClientNum, cent);
 }
@@ -210,13 +234,87 @@ bool ShouldLinkLocalPlayerEntity(const CgameGlobals *cgameGlob)
 void UpdateScreenEffects(int localClientNum, CgameGlobals *cgameGlob)
 {
     CG_UpdateDof(localClientNum);
-    // The running screen blur is the view's blur radius.
-    cgameGlob->refdef.blurRadius = CG_GetScreenBlur(localClientNum);
     CG_UpdateWaterSheeting(cgameGlob);
     CG_UpdateBurningFx(cgameGlob);
     CG_UpdatePoisonFx(cgameGlob);
     CG_UpdateElectrifiedFx(cgameGlob);
     CG_CopyFilterPassesToRefdef(cgameGlob);
+}
+
+// The console's lock of the visible set becomes the renderer's; the renderer takes the view to
+// keep when its own dvar changes.
+void FollowLockPvs(int localClientNum)
+{
+    if (!Com_LocalClient_IsPrimary(localClientNum) || !r_lockPvs || !r_lockPvsInCode)
+        return;
+    const bool locked = Dvar_GetBool(r_lockPvs);
+    if (locked != Dvar_GetBool(r_lockPvsInCode))
+        Dvar_SetBool(r_lockPvsInCode, locked);
+}
+
+// The map-location selection holds the key catcher while the player state asks for it; each new
+// selection starts with the cursor at the centre and no picks.
+void UpdateLocationSelection(int localClientNum, const CgameGlobals *cgameGlob)
+{
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    const bool selecting = ps.locationSelectionInfo && !(static_cast<uint32_t>(ps.otherFlags) & kOtherFlagsNoSelection) &&
+                           !Demo_IsPlaying();
+    if (selecting) {
+        if (Key_IsCatcherActive(localClientNum, ~0u)) {
+            if (!Key_IsCatcherActive(localClientNum, CATCH_CGAME) && UI_GetActiveMenu(localClientNum) == kUiMenuLocation)
+                UI_CloseAllMenus(localClientNum);
+            return;
+        }
+        Key_AddCatcher(localClientNum, CATCH_CGAME);
+    } else if (Key_IsCatcherActive(localClientNum, CATCH_CGAME)) {
+        Key_RemoveCatcher(localClientNum, ~static_cast<uint32_t>(CATCH_CGAME));
+    }
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl)
+        return;
+    cl->locationCursor[0] = cl->locationCursor[1] = 0.5f;
+    for (float(&pick)[3] : cl->locationPicks)
+        pick[0] = pick[1] = pick[2] = -1.0f;
+}
+
+// A spectator's view stays where the player last stood in normal movement, for five seconds.
+void UpdateSafeSpectatorCamera(CgameGlobals *cgameGlob)
+{
+    if (!CG_DvarBool("cg_useSafeSpectatorCam", true))
+        return;
+    Vec3Clear(cgameGlob->safeSpectatorCorrection);
+    const player_state_t &ps = cgameGlob->nextSnap->ps;
+    if (static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING)
+        return;
+    const int time = cgameGlob->time;
+    cg_refdef_t &refdef = cgameGlob->refdef;
+    if (ps.pm_type == PM_SPECTATOR) {
+        if (!cgameGlob->safeSpectatorValidTime || cgameGlob->safeSpectatorValidTime <= time - kSafeSpectatorKeepMsec)
+            return;
+        vec3_t start, end, out;
+        Vec3Copy(cgameGlob->safeSpectatorValidOrigin, start);
+        Vec3Copy(start, end);
+        end[2] += kSafeSpectatorRaise;
+        if (CG_CameraTrace(cgameGlob, start, end, kSafeSpectatorMask, out, false, false) > 0.0f) {
+            cgameGlob->safeSpectatorValidTime = time;
+            Vec3Sub(out, refdef.vieworg, cgameGlob->safeSpectatorCorrection);
+            Vec3Copy(out, refdef.vieworg);
+        }
+    } else if (ps.pm_type == PM_NORMAL && cgameGlob->safeSpectatorValidTime < time - kSafeSpectatorRecordMsec) {
+        cgameGlob->safeSpectatorValidTime = time;
+        Vec3Copy(refdef.vieworg, cgameGlob->safeSpectatorValidOrigin);
+    }
+}
+
+// Infrared keeps the saved screen blurred for as long as it is on.
+void UpdateInfraredBlur(int localClientNum, CgameGlobals *cgameGlob, int savedScreen)
+{
+    if (!CG_IsInfraredActive(localClientNum))
+        return;
+    if (savedScreen)
+        cgameGlob->shellshock.screenEffectActive = 1;
+    const cg_screen_fade_parms_t fade{0, static_cast<int32_t>(CG_DvarFloat("cg_infraredBlurTime", 50.0f))};
+    CG_UpdateScreenEffectFade(localClientNum, &fade, cgameGlob->time, kInfraredBlurMsec);
 }
 
 } // namespace
@@ -299,8 +397,10 @@ void CG_CalcInitialView(int localClientNum)
     CG_UpdateThirdPerson(localClientNum, false);
     CG_SetEarlyViewOrigin(localClientNum);
     CG_UpdatePredictedPlayer(localClientNum);
+    CG_UpdateViewModel(localClientNum, false);
     CG_CalcViewValues(localClientNum);
     CG_UpdateKillCamLerp(localClientNum);
+    CG_FxSetInitialCamera(localClientNum);
 }
 
 int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cubemapShot, int cubemapSize,
@@ -309,11 +409,13 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     CG_FxFrameOpen(localClientNum);
+    FollowLockPvs(localClientNum);
     CG_SetCollTreeLocalClient(localClientNum);
     CG_BeginSceneFrame(localClientNum);
     CG_FxBeginFrame(localClientNum);
     Rope_BeginClientFrame();
     CG_FxApplyMarksReset(localClientNum);
+    const int savedScreen = cgameGlob->shellshock.screenEffectActive;
     AdvanceClock(cgameGlob, serverTime);
     CG_ClearScreenEffectRequests(localClientNum);
     cgameGlob->demoType = demoType;
@@ -327,6 +429,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
         cgameGlob->oldTime = cgameGlob->time;
     }
     cgameGlob->bgs.frametime = cgameGlob->frametime;
+    CG_SetDisplayContextTime(localClientNum, cgameGlob->time);
     ASSERT_MSG((bgs == nullptr), "((bgs == 0))");
     if (cgameGlob->isLoading)
         return 0;
@@ -335,8 +438,10 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_SaveLastPredicted(localClientNum);
     CG_ProcessSnapshots(localClientNum);
     CG_PushLagFrameSample(cgameGlob);
-    if (Com_LocalClient_IsPrimary(localClientNum))
+    if (Com_LocalClient_IsPrimary(localClientNum)) {
         Phys_RunClientFrame();
+        GlassCl_RendererHook();
+    }
     if (!renderScreen || !NextSnapActive(cgameGlob))
         return 0;
     ASSERT(cgameGlob->snap && cgameGlob->nextSnap);
@@ -369,6 +474,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     const int postPSEntNum = CG_AddPacketEntities(localClientNum);
     AimTarget_UpdateTargetList(localClientNum);
     CG_UpdateRumble(localClientNum);
+    UpdateLocationSelection(localClientNum, cgameGlob);
     UpdateWeaponKick(cgameGlob);
     CG_DrawQueuedLasers(localClientNum);
     Rope_UpdateClient(localClientNum, cgameGlob->time);
@@ -390,13 +496,13 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
         CG_CalcScrCamView(localClientNum);
     if (Demo_IsFreeCamera())
         Demo_ApplyFreeCameraView(localClientNum);
+    UpdateSafeSpectatorCamera(cgameGlob);
     CG_ApplyCaptureCamera(localClientNum);
     CG_AddViewWeapon(localClientNum);
     CG_ProcessDelayedShieldHits(localClientNum);
     AimAssist_UpdateScreenTargets(localClientNum, cgameGlob->refdef.vieworg, cgameGlob->refdefViewAngles,
                                   cgameGlob->refdef.tanHalfFovX, cgameGlob->refdef.tanHalfFovY);
     UpdateScreenEffects(localClientNum, cgameGlob);
-    CG_ApplyVisionSet(localClientNum, false);
     CG_AddSceneTracerBeams(localClientNum);
     CL_UpdateUIVisibilityBits(localClientNum);
     // The client scripts' sound randoms and light mixers, and the deletions the frame asked for.
@@ -425,7 +531,10 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     Rope_RenderClient(localClientNum);
     CG_FxUpdateRemaining(&fxCmd);
     CG_CompassUpdateRadar(localClientNum);
+    // The 2-D layer draws in the screen's projection.
+    R_AddCmdProjectionSet();
     CG_DrawShellshockBlend(localClientNum);
+    UpdateInfraredBlur(localClientNum, cgameGlob, savedScreen);
     CG_ValidateWeaponSelect(cgameGlob);
     CG_UpdateClientFrameState(localClientNum);
     CG_DrawScreen2D(localClientNum);
@@ -457,7 +566,7 @@ int CG_DrawExtraCamFrame(int localClientNum, int serverTime, int demoType, int c
         return 0;
     ASSERT(cgameGlob->snap && cgameGlob->nextSnap);
     CG_UpdateThirdPerson(localClientNum, true);
-    PlacePredictedPlayerEntity(localClientNum, cgameGlob);
+    PlacePredictedPlayerEntity(localClientNum, cgameGlob, false);
     CG_CalcExtraCamViewValues(localClientNum);
     ExtraCamRenderMode mode{0, R_EXTRACAM_RENDER_FULL};
     CG_GetExtraCamRenderMode(localClientNum, &mode);

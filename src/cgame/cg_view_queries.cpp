@@ -21,6 +21,7 @@
 #include "cgame/cg_visionsets.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame_mp/cg_crosshair_mp.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "qcommon/com_print.h"
@@ -166,6 +167,8 @@ void CG_ResetViewEffects(int localClientNum)
     cgameGlob->refdef.poison = cg_poison_fx_t{};
     if (cgameGlob->visionSets.names[VISIONSETMODE_FLARE][0])
         CG_ClearVisionSetMode(localClientNum, VISIONSETMODE_FLARE);
+    // A respawned player no longer burns: the HUD's burning state ends with the effect.
+    CG_StopBurning(localClientNum);
     cgameGlob->refdef.burning.active = 0;
     cgameGlob->refdef.waterSheeting.active = 0;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "bgame/bg_pmove.h"
+#include "bgame/bg_weapon_aim.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_view.h"
 #include "bgame/bg_weapons.h"
@@ -30,6 +31,10 @@
 #include "universal/com_random.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
+#include "cgame/cg_visionsets.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
+#include "gfx_d3d/r_view.h"
+#include "ui/ui_menus.h"
 
 namespace {
 
@@ -73,8 +78,9 @@ float KickCentering(const CgameGlobals *cgameGlob)
         return kNoWeaponKickCentering;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     const WeaponVariantDef *variant = BG_GetWeaponVariantDef(weapon);
+    const bool chargeShot = BG_GetWeaponFireType(weapon) == kFireTypeCharge;
     if (ps.fWeaponPosFrac > 0.5f) {
-        float speed = BG_GetAdsViewKickCenterSpeed(weapon);
+        float speed = chargeShot ? BG_ChargeShotCenterSpeed(&ps, weapon) : BG_GetAdsViewKickCenterSpeed(weapon);
         const int stance = PM_GetEffectiveStance(&ps);
         if (stance == PM_EFF_STANCE_PRONE)
             speed *= def->adsViewKickCenterProneScale;
@@ -92,8 +98,8 @@ float KickCentering(const CgameGlobals *cgameGlob)
             return leftSpeed + rightSpeed;
         return leftFires ? leftSpeed : rightSpeed;
     }
-    if (BG_GetWeaponFireType(weapon) == kFireTypeCharge)
-        return variant->adsViewKickCenterSpeed;
+    if (chargeShot)
+        return BG_ChargeShotCenterSpeed(&ps, weapon);
     return variant->adsViewKickCenterSpeed;
 }
 
@@ -150,8 +156,16 @@ void ResetFrameValues(int localClientNum, CgameGlobals *cgameGlob)
     refdef.localClientNum = localClientNum;
     refdef.scaleFactors[0] = refdef.scaleFactors[1] = 1.0f;
     refdef.noCullLodOut = CG_DvarBool("cg_forceNoCullLodOut", false);
-    // The renderer's adaptive skinned-cache scale is not reported yet.
-    refdef.skinnedLodScale = 1.0f;
+    // Skinned models lose detail while the renderer's skinned vertex cache runs full.
+    refdef.skinnedLodScale = CG_DvarBool("cg_EnableAdaptiveSkinLodScale", true)
+                                 ? R_GetSkinnedCacheOverflowLodScale(localClientNum, refdef.skinnedLodScale)
+                                 : 1.0f;
+    // The menus the client game draws and the HUD's blur share one display context here, so
+    // the context's radius counts once.
+    const float menus = std::fabs(UI_GetContext(localClientNum)->blurRadiusOut);
+    const float hud = CG_GetScreenBlur(localClientNum);
+    const float radius = std::sqrt(menus * menus + hud * hud);
+    refdef.blurRadius = std::isfinite(radius) ? radius : 0.0f;
 }
 
 void CopyViewport(CgameGlobals *cgameGlob, const CgameStatic *cgs)
@@ -396,6 +410,7 @@ void CG_CalcViewValues(int localClientNum)
     ResetFrameValues(localClientNum, cgameGlob);
     const int cameraType = CG_UpdateCameraType(localClientNum);
     CG_UpdateViewFov(localClientNum, -1.0f);
+    CG_ApplyVisionSet(localClientNum, false);
     if (cgameGlob->cubemapShot) {
         CG_UpdateViewFov(localClientNum, -1.0f);
         CubemapView(cgameGlob);
@@ -412,6 +427,7 @@ void CG_CalcViewValues(int localClientNum)
     }
     if (CG_IsKillCamActive(localClientNum)) {
         CG_CalcKillCamView(cgameGlob->killCamEntityType, localClientNum);
+        CG_ApplyVisionSet(localClientNum, false);
         return;
     }
     cgameGlob->bobCycle = BG_GetBobPhase(&ps);
@@ -461,19 +477,21 @@ void CG_CalcExtraCamViewValues(int localClientNum)
     cg_refdef_t &refdef = cgameGlob->refdef;
     refdef.adsDepthScale = 1.0f;
     refdef.scaleFactors[1] = 1.0f;
+    const int cameraType = CG_GetExtraCamType(localClientNum);
     CG_UpdateExtraCamFov(localClientNum);
+    CG_ApplyVisionSet(localClientNum, true);
     if (cgameGlob->cubemapShot) {
         CubemapView(cgameGlob);
         return;
     }
-    if (CG_IsKillCamActive(localClientNum)) {
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if (ps.pm_type != PM_FROZEN && CG_IsKillCamActive(localClientNum)) {
         CG_CalcKillCamView(cgameGlob->killCamEntityType, localClientNum);
+        CG_ApplyVisionSet(localClientNum, true);
         return;
     }
-    const player_state_t &ps = cgameGlob->predictedPlayerState;
     Vec3Copy(ps.origin, refdef.vieworg);
     Vec3Copy(ps.viewangles, cgameGlob->refdefViewAngles);
-    const int cameraType = CG_GetExtraCamType(localClientNum);
     if (ps.pm_type != PM_FROZEN) {
         if (cameraType == CG_CAMERA_MISSILE) {
             CG_CalcMissileCameraView(localClientNum);

@@ -520,7 +520,7 @@ void Menu_PaintAll(int localClientNum, UiContext *dc)
 {
     if (!ui_dvars::DrawOldUI())
         return;
-    dc->realTime = Sys_Milliseconds();
+    // The caller set the context's clock: the menus' refresh or the client game's frame.
     const bool showList = ui_dvars::ShowList();
     char list[SHOW_LIST_SIZE] = "ui_showlist: ";
     int lineLength = static_cast<int>(std::strlen(list));

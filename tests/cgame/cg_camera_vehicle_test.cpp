@@ -15,6 +15,7 @@
 #include "support/loc_test_support.h"
 #include "support/weapon_def_writer.h"
 #include "cgame/cg_camera_vehicle.h"
+#include "cgame/cg_fov.h"
 #include "cgame/cg_main.h"
 #include "client/client.h"
 #include "support/cg_harness.h"
@@ -147,6 +148,35 @@ TEST_F(CgCameraVehicleTest, TheDriverPitchLagsExceptInATank)
     EXPECT_EQ(cgameGlob->refdefViewAngles[0], 20.0f);
 }
 
+TEST_F(CgCameraVehicleTest, VehicleCamerasTakeNoneOfTheWeaponsRecoilKick)
+{
+    for (const bool gunner : {false, true}) {
+        SCOPED_TRACE(gunner);
+        Vec3Set(cgameGlob->kickAngles, 3.0f, -2.0f, 1.0f);
+        Vec3Set(cgameGlob->kickAVel, 40.0f, 0.0f, -5.0f);
+        if (gunner)
+            CG_CalcVehicleGunnerView(0, cgameGlob);
+        else
+            CG_OffsetVehicleDriverView(0, 2);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(cgameGlob->kickAngles[i], 0.0f);
+            EXPECT_EQ(cgameGlob->kickAVel[i], 0.0f);
+        }
+    }
+}
+
+TEST_F(CgCameraVehicleTest, AHelicopterDriversRollIsMeasuredFromALevelView)
+{
+    def.type = VEH_TYPE_HELICOPTER;
+    cgameGlob->cameraData.vehicleCameraReset = 1;
+    cgameGlob->frametime = 16;
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    Vec3Set(ps.viewangles, 0.0f, 0.0f, 20.0f);
+    CG_CalcVehicleDriverView(0);
+    // A level helicopter leaves a level view: the roll the player had is not turned against him.
+    EXPECT_NEAR(ps.viewangles[2], 0.0f, 1e-4f);
+}
+
 TEST_F(CgCameraVehicleTest, RecentringWaitsForTheDelayAfterTheLookSticksMove)
 {
     cg_camera_data_t &camera = cgameGlob->cameraData;
@@ -226,6 +256,35 @@ TEST_F(CgCameraVehicleTest, AFullyCrouchedGunnerViewsFrom53UnitsAboveHisSeatTagL
         EXPECT_NEAR(cgameGlob->refdef.vieworg[2], share * 153.0f, 1e-3f) << lean;
         EXPECT_NEAR(cgameGlob->refdefViewAngles[0], 0.0f, 1e-4f) << "the barrel is level";
     }
+    BG_ClearWeaponDefs();
+    LocTest_SetFastFiles(true);
+}
+
+TEST_F(CgCameraVehicleTest, AWeaponHeldInAVehicleAimsFromTheVehiclesCameraFov)
+{
+    LocTest_SetFastFiles(false);
+    auto full = std::make_unique<WeaponFullDef>();
+    BG_InitWeaponFullDef(full.get());
+    ASSERT_TRUE(BG_ParseWeaponDefFromString(
+        full.get(), "vehicle_scope_mp",
+        WeaponDef_ConfigString({{"weaponType", "bullet"},
+                                {"aimDownSight", "1"},
+                                {"adsZoomFov1", "30"},
+                                {"adsZoomFov2", "30"},
+                                {"adsZoomFov3", "30"}})
+            .c_str()));
+    const int weapon = BG_RegisterWeaponVariantDef(&full->weapVariantDef);
+    ASSERT_GT(weapon, 0);
+    vehicle->nextState.weapon = BG_MakeWeapon(weapon);
+    def.cameraFOV = 80.0f;
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    ps.vehiclePos = 0;
+    // Fully aimed the driver looks through the weapon's zoom, not the vehicle's wider camera.
+    ps.fWeaponPosFrac = 1.0f;
+    EXPECT_FLOAT_EQ(CG_CalcFov(0, false), 30.0f);
+    ps.fWeaponPosFrac = 0.0f;
+    EXPECT_FLOAT_EQ(CG_CalcFov(0, false), 80.0f);
+    vehicle->nextState.weapon = Weapon{0};
     BG_ClearWeaponDefs();
     LocTest_SetFastFiles(true);
 }

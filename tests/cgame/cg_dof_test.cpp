@@ -12,6 +12,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view_queries.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "gfx_d3d/r_dvars.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
@@ -227,3 +228,16 @@ TEST_F(CgDofTest, ASelectedWeaponPastTheTableWarnsAndFallsBackToAHeldPrimary)
 }
 
 } // namespace
+
+TEST_F(CgDofTest, ARespawnEndsTheBurningAndTheWaterOnTheHudAndInTheView)
+{
+    CG_StartBurning(0, 5000);
+    CG_StartWaterSheeting(0, 0, 1.0f);
+    ASSERT_EQ(cgameGlob->refdef.burning.active, 1);
+    ASSERT_NE(CG_GetBurningState(0)->endTime, 0);
+    CG_ResetViewEffects(0);
+    EXPECT_EQ(CG_GetBurningState(0)->startTime, 0);
+    EXPECT_EQ(CG_GetBurningState(0)->endTime, 0);
+    EXPECT_EQ(cgameGlob->refdef.burning.active, 0);
+    EXPECT_EQ(cgameGlob->refdef.waterSheeting.active, 0);
+}

@@ -123,6 +123,18 @@ TEST_F(ClientGameFrameEffects, AFrameUpdatesARunningEffectAndQueuesItsDrawThroug
     EXPECT_EQ(effect->msecLastUpdate, 140);
 }
 
+TEST_F(ClientGameFrameEffects, TheFirstViewGivesTheEffectsItsCameraAndTime)
+{
+    ASSERT_EQ(ClientFrame(100), 1);
+    CgameGlobals *cg = CG_GetLocalClientGlobals(0);
+    Vec3Set(cg->predictedPlayerState.origin, 40.0f, 5.0f, 0.0f);
+    m_system->camera = FxCamera{};
+    CG_CalcInitialView(0);
+    ASSERT_TRUE(m_system->camera.isValid);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(m_system->camera.origin[i], cg->refdef.vieworg[i]);
+}
+
 TEST_F(ClientGameFrameEffects, WithoutARendererDrawingAWorldTheEffectsAreLeftAlone)
 {
     FxTestDef def("test/frame_loop");

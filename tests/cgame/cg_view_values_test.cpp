@@ -21,6 +21,12 @@
 #include "support/cg_harness.h"
 #include "universal/com_vector.h"
 #include "support/print_mark.h"
+#include "bgame/bg_movers.h"
+#include "cgame/cg_visionsets.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
+#include "ui/ui_menus.h"
 
 namespace {
 
@@ -188,6 +194,37 @@ TEST_F(CgViewTest, LeavingATurretBlendsUnlessItWasEnteredWithoutOne)
     }
 }
 
+TEST_F(CgViewTest, ABlendThatStartsOnTheRiddenVehicleMovesWithIt)
+{
+    // The vehicle the view is locked to moved 5 units along x since the last view.
+    centity_t *vehicle = CG_GetEntity(0, 50);
+    vehicle->flags |= CENT_FLAG_NEXT_VALID;
+    PosHistory *history = BG_CreateClientPositionHistory(0, vehicle);
+    ASSERT_NE(history, nullptr);
+    const vec3_t at150 = {0.0f, 0.0f, 0.0f}, at200 = {5.0f, 0.0f, 0.0f}, level = {0.0f, 0.0f, 0.0f};
+    PosHistory_Init(history, at150, level, 150);
+    PosHistory_Add(history, at200, level, 200);
+    cg_camera_data_t &camera = cgameGlob->cameraData;
+    camera = cg_camera_data_t{};
+    camera.tweenStartTime = 150;
+    camera.tweenDuration = 1.0f;
+    camera.lastViewTime = 150;
+    Vec3Set(camera.tweenStartPos, 100.0f, 0.0f, 0.0f);
+    cgameGlob->time = 200;
+    Vec3Set(cgameGlob->refdef.vieworg, 100.0f, 0.0f, 0.0f);
+    Vec3Clear(cgameGlob->refdefViewAngles);
+    for (const int locked : {int(CG_ENTITYNUM_NONE), 50}) {
+        SCOPED_TRACE(locked);
+        ps().viewlocked_entNum = locked;
+        Vec3Set(camera.tweenStartPos, 100.0f, 0.0f, 0.0f);
+        camera.lastViewTime = 150;
+        CG_ApplyCameraTween(0);
+        EXPECT_FLOAT_EQ(camera.tweenStartPos[0], locked == 50 ? 105.0f : 100.0f);
+    }
+    vehicle->flags &= ~CENT_FLAG_NEXT_VALID;
+    BG_ClearClientPositionHistories(0);
+}
+
 TEST_F(CgViewTest, TheAdsDepthScaleStaysOneUntilHalfWayAndIsAQuarterFullyAimed)
 {
     struct Case {
@@ -200,6 +237,50 @@ TEST_F(CgViewTest, TheAdsDepthScaleStaysOneUntilHalfWayAndIsAQuarterFullyAimed)
         CG_CalcViewValues(0);
         EXPECT_FLOAT_EQ(cgameGlob->refdef.adsDepthScale, c.scale) << c.frac;
     }
+}
+
+TEST_F(CgViewTest, TheBlurRadiusJoinsTheMenusAndTheHudBlurs)
+{
+    UiContext *dc = UI_GetContext(0);
+    const float savedMenuBlur = dc->blurRadiusOut;
+    dc->blurRadiusOut = -3.0f;
+    CG_SetScreenBlur(0, 0, 4.0f, 0, 1);
+    CG_UpdateScreenBlur(0);
+    CG_CalcViewValues(0);
+    EXPECT_FLOAT_EQ(cgameGlob->refdef.blurRadius, 5.0f);
+    CG_ClearScreenBlur(0);
+    dc->blurRadiusOut = savedMenuBlur;
+}
+
+TEST_F(CgViewTest, SkinnedModelsLoseDetailWhileTheSkinnedCacheRunsFull)
+{
+    // The renderer's dvar; the client game only reads it.
+    if (!Dvar_FindByName("r_skinnedCacheOverflowLodMaxScale"))
+        R_RegisterDvars();
+    const float savedUsed = rg.skinnedVertexCacheUsed[0];
+    struct Case {
+        float used;
+        bool adaptive;
+        float scale;
+    };
+    // Between a tenth and nine tenths full the last scale stays.
+    const Case cases[] = {{0.95f, true, 4.0f}, {0.5f, true, 4.0f}, {0.05f, true, 1.0f}, {0.95f, false, 1.0f}};
+    for (const Case &c : cases) {
+        rg.skinnedVertexCacheUsed[0] = c.used;
+        SetDvar("cg_EnableAdaptiveSkinLodScale", c.adaptive ? "1" : "0");
+        CG_CalcViewValues(0);
+        EXPECT_FLOAT_EQ(cgameGlob->refdef.skinnedLodScale, c.scale) << c.used << " " << c.adaptive;
+    }
+    SetDvar("cg_EnableAdaptiveSkinLodScale", "1");
+    rg.skinnedVertexCacheUsed[0] = savedUsed;
+}
+
+TEST_F(CgViewTest, TheMainViewAndTheExtraCameraEachTakeTheirOwnVisionSet)
+{
+    CG_CalcViewValues(0);
+    EXPECT_EQ(cgameGlob->visionSets.scene.mode, VISIONSETMODE_NAKED);
+    CG_CalcExtraCamViewValues(0);
+    EXPECT_EQ(cgameGlob->visionSets.scene.mode, VISIONSETMODE_EXTRACAM);
 }
 
 TEST_F(CgViewTest, ALinkedPlayerLooksRelativeToWhatHeRides)

@@ -60,13 +60,13 @@ TEST(ClientRefreshEndToEnd, EachFrameOfAClientInTheGameFillsTheCommandListToItsE
             ASSERT_FALSE(raisedInFrame) << com_errorMessage << "\n" << prints.Text();
             const std::vector<int> ids = ListFromStart();
             ASSERT_GE(ids.size(), 2u) << "frame " << frame;
-            // The client game's view queues no commands of its own here (its scene goes by the
-            // view records): the 2-D pass opens the list, the HUD and screen follow, and only
-            // the frame's end closes it.
+            // The client game's view queues no scene commands of its own here (its scene goes by
+            // the view records), only its 2-D layer's projection: the 2-D pass opens the list,
+            // the HUD and screen follow, and only the frame's end closes it.
             EXPECT_EQ(RC_PROJECTION_SET, ids.front()) << "frame " << frame;
             EXPECT_EQ(1, std::count(ids.begin(), ids.end(), static_cast<int>(RC_END_OF_LIST))) << "frame " << frame;
-            EXPECT_GE(std::count(ids.begin(), ids.end(), static_cast<int>(RC_PROJECTION_SET)), 2)
-                << "the field's and the screen's passes, frame " << frame;
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), static_cast<int>(RC_PROJECTION_SET)), 3)
+                << "the client game's 2-D layer, the field's and the screen's passes, frame " << frame;
             EXPECT_EQ(RC_END_OF_LIST, ids.back()) << "frame " << frame << ", " << ids.size() << " commands";
             EXPECT_FALSE(rg.inFrame) << "the frame is closed";
             EXPECT_EQ(CA_ACTIVE, CL_GetLocalClientConnectionState(0));

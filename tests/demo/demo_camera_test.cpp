@@ -11,6 +11,9 @@
 
 #include "bgame/bg_user_cmd.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_camera.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_fov.h"
 #include "EffectsCore/fx_draw.h"
 #include "client/cl_console.h"
 #include "client/cl_draw.h"
@@ -115,6 +118,25 @@ TEST_F(DemoCameraTest, MarkersAreRefusedInTheSameSlotAndBeyondFifty)
     EXPECT_EQ(DEMO_MAX_DOLLY_MARKERS, Demo_GetDollyCamMarkerCount());
     Demo_RemoveDollyCamMarker(-1);
     EXPECT_EQ(0, Demo_GetDollyCamMarkerCount());
+}
+
+TEST_F(DemoCameraTest, TheDollyCameraFeedsTheExtraCameraAndTheTheaterCamerasKeepTheFov)
+{
+    StartFilm();
+    auto cg = std::make_unique<CgameGlobals>();
+    CgameGlobals *const saved = cgArray;
+    cgArray = cg.get();
+    EXPECT_EQ(CG_GetExtraCamType(0), CG_CAMERA_NORMAL);
+    EnterEditMode();
+    EXPECT_EQ(CG_GetExtraCamType(0), CG_CAMERA_EXTRA_DOLLY);
+    demo.playback->hideGameHud = 1;
+    EXPECT_EQ(CG_GetExtraCamType(0), CG_CAMERA_NORMAL);
+    demo.playback->hideGameHud = 0;
+    // Both theater cameras keep the player's own field of view.
+    EXPECT_TRUE(CG_FovIsFixed(0));
+    demo.playback->cameraMode = DEMO_CAMERA_MODE_THIRDPERSON;
+    EXPECT_TRUE(CG_FovIsFixed(0));
+    cgArray = saved;
 }
 
 TEST_F(DemoCameraTest, ThePathSpeedsAndTrackFollowTheMarkers)
