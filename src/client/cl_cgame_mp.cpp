@@ -17,6 +17,7 @@
 #include "cgame/cg_main.h"
 #include "EffectsCore/fx_lifecycle.h"
 #include "cgame/cg_configstrings.h"
+#include "cgame/cscr_mp_clientfields.h"
 #include "cgame/cg_vehicle.h"
 #include "client/cl_console.h"
 #include "client/cl_dvars.h"
@@ -118,13 +119,18 @@ int CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_t *snapshot)
 
     int count = clSnap->numEntities;
     if (count > SNAPSHOT_MAX_ENTITIES) {
+        // Editing effects fills maps with entities: no report then. No status monitor runs here
+        // to take the warning entry.
         const dvar_t *statmon = Dvar_FindVar("com_statmon");
-        if (statmon && Dvar_GetBool(statmon))
-            Com_PrintError(CON_CHANNEL_ERROR, "Too many client entities in snapshot ignoring remaining %d > %d.\n",
-                           count, SNAPSHOT_MAX_ENTITIES);
-        else
-            Com_DPrintf(CON_CHANNEL_CLIENT, "CL_GetSnapshot: truncated %i entities to %i\n", count,
-                        SNAPSHOT_MAX_ENTITIES);
+        if (!CG_IsCreateFxEnabled()) {
+            if (statmon && Dvar_GetBool(statmon))
+                Com_PrintError(CON_CHANNEL_ERROR,
+                               "Too many client entities in snapshot ignoring remaining %d > %d.\n", count,
+                               SNAPSHOT_MAX_ENTITIES);
+            else
+                Com_DPrintf(CON_CHANNEL_CLIENT, "CL_GetSnapshot: truncated %i entities to %i\n", count,
+                            SNAPSHOT_MAX_ENTITIES);
+        }
         count = SNAPSHOT_MAX_ENTITIES;
     }
     const bool baseline = (clSnap->snapFlags & SNAPFLAG_BASELINE_SNAP) != 0;
