@@ -17,6 +17,10 @@
 #include "client_mp/party_data.h"
 #include "live/live_session.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/com_localclients.h"
+#include "win32/win_gamepad.h"
+#include "cgame/cg_lean.h"
+#include "client/cl_input.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -162,6 +166,29 @@ TEST_F(ClientConnectionTest, DisconnectReasons)
     EngineEnv_SetDvar(developer, 0);
 }
 
+// Leaving a game ends the match's counts of a signed-in player (the lean count starts again);
+// a player who is not signed in keeps no such counts.
+TEST_F(ClientConnectionTest, LeavingAGameEndsTheSignedInPlayersMatchCounts)
+{
+    const dvar_t *savedLeanCountMin = cl_leanCountMin;
+    cl_leanCountMin = EngineEnv_SetInt("cl_leanCountMin", 1);
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn);
+        harness.SignIn(0, signedIn);
+        CG_ResetLeanCount();
+        CG_CountLean();
+        ASSERT_TRUE(CG_LeanCountReached());
+        CL_GetLocalClientState(0)->connectionState = CA_ACTIVE;
+        CL_Disconnect(0, false);
+        EXPECT_EQ(!signedIn, CG_LeanCountReached());
+    }
+    harness.SignIn(0, false);
+    CG_ResetLeanCount();
+    CL_LocalClient_ClearFlags(0, LCF_RUNNING);
+    cl_leanCountMin = savedLeanCountMin;
+}
+
 } // namespace
 
 TEST_F(ClientConnectionTest, StatsPacketsAreSlicedAndPickedByWhatTheServerMisses)
@@ -287,7 +314,13 @@ TEST_F(ClientConnectionTest, DisconnectQueuesItsCommandOnlyWhileTheQueueHasRoom)
     CL_GetLocalClientGlobals(0)->snap.messageNum = 77;
     cls.noDeltaSnapshot.valid = 1;
     clc->serverMessageSequence = 77;
+    // The controller's motors stop with the game left.
+    ASSERT_EQ(0, Com_LocalClient_GetControllerIndex(0));
+    g_gamePads[0].feedback.wLeftMotorSpeed = 900;
+    g_gamePads[0].feedback.wRightMotorSpeed = 700;
     CL_Disconnect(0, false);
+    EXPECT_EQ(0, g_gamePads[0].feedback.wLeftMotorSpeed);
+    EXPECT_EQ(0, g_gamePads[0].feedback.wRightMotorSpeed);
     EXPECT_EQ(CA_DISCONNECTED, State());
     EXPECT_EQ(0, CL_GetLocalClientGlobals(0)->snap.messageNum);
     EXPECT_NE(nullptr, CL_GetLocalClientGlobals(0)->snapshots);
