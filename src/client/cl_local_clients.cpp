@@ -23,6 +23,7 @@
 #include "qcommon/netadr.h"
 #include "live/live_session.h"
 #include "qcommon/com_dvars.h"
+#include "qcommon/com_levelzones.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -439,6 +440,8 @@ void CL_Disconnect(int localClientNum, bool deactivate)
         }
     }
     CL_ResetClientActive(localClientNum);
+    // The model instances of the game left (one local client: all of the client's).
+    Com_ResetClientDObjs();
     const int controllerIndex = Com_LocalClient_GetControllerIndex(localClientNum);
     if (controllerIndex >= 0 && controllerIndex < MAX_GPAD_COUNT)
         GPad_StopRumble(controllerIndex);

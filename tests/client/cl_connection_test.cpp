@@ -20,6 +20,9 @@
 #include "qcommon/com_localclients.h"
 #include "win32/win_gamepad.h"
 #include "cgame/cg_lean.h"
+#include "qcommon/com_dobj.h"
+#include "support/xmodel_in_memory.h"
+#include "xanim/dobj.h"
 #include "client/cl_input.h"
 #include "support/engine_env.h"
 
@@ -314,11 +317,20 @@ TEST_F(ClientConnectionTest, DisconnectQueuesItsCommandOnlyWhileTheQueueHasRoom)
     CL_GetLocalClientGlobals(0)->snap.messageNum = 77;
     cls.noDeltaSnapshot.valid = 1;
     clc->serverMessageSequence = 77;
-    // The controller's motors stop with the game left.
+    // The controller's motors stop with the game left, and the game's model instances go.
     ASSERT_EQ(0, Com_LocalClient_GetControllerIndex(0));
     g_gamePads[0].feedback.wLeftMotorSpeed = 900;
     g_gamePads[0].feedback.wRightMotorSpeed = 700;
+    InMemoryModel model{1, "cl_disconnect_model"};
+    std::vector<DObjModel> models(1);
+    models[0].model = model.Get();
+    const bool ownStrings = !g_empty;
+    DObj_InitStrings();
+    ASSERT_NE(nullptr, Com_ClientDObjCreate(models.data(), 1, nullptr, 5, 0));
     CL_Disconnect(0, false);
+    EXPECT_EQ(nullptr, Com_GetClientDObj(5, 0));
+    if (ownStrings)
+        DObj_ShutdownStrings();
     EXPECT_EQ(0, g_gamePads[0].feedback.wLeftMotorSpeed);
     EXPECT_EQ(0, g_gamePads[0].feedback.wRightMotorSpeed);
     EXPECT_EQ(CA_DISCONNECTED, State());
