@@ -22,6 +22,7 @@
 #include "client/cl_console.h"
 #include "client/cl_dvars.h"
 #include "client/cl_cgame.h"
+#include "qcommon/com_bsp.h"
 #include "client/cl_gamestate.h"
 #include "database/db_file_load.h"
 #include "database/db_zones.h"
@@ -621,8 +622,10 @@ void CL_CGameLoadWorld(const char *mapName)
     uint32_t checksum = 0;
     CM_LoadMap(mapName, &checksum);
     // A local server linked the world and read the map's extra data already.
-    if (!CL_LocalServerRunning())
+    if (!CL_LocalServerRunning()) {
         CM_LinkWorld();
+        Com_LoadWorld(mapName);
+    }
 }
 
 void CL_CGameUnloadWorld(const char *)
