@@ -431,9 +431,11 @@ void CL_Disconnect(int localClientNum, bool deactivate)
     const int previous = state->connectionState;
     // No Steam client runs here, so no authentication session is open to end.
     R_Cinematic_StopPlayback(CINEMATIC_ID_INVALID, true);
-    // Three packets at once, so that one of them reaches the server; commands too long for a
-    // packet leave the server to notice the time-out.
-    if (CL_QueueDisconnectCommand(localClientNum)) {
+    // A host of the lobby's game (a dedicated one, or the game session's) is told: three packets
+    // at once, so that one of them reaches it; commands too long for a packet leave it to notice
+    // the time-out.
+    const bool toHost = Party_ConnectingToDedicated() || g_serverSession.dyn.sessionHandle;
+    if (toHost && CL_QueueDisconnectCommand(localClientNum)) {
         for (int i = 0; i < 3; ++i) {
             if (!CL_WritePacketIfFits(localClientNum))
                 break;

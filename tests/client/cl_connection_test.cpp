@@ -10,6 +10,7 @@
 
 #include "qcommon/com_error.h"
 #include "qcommon/com_utils.h"
+#include "qcommon/net_chan.h"
 #include "qcommon/net_oob.h"
 #include "qcommon/netproto_test_support.h"
 #include "universal/info_string.h"
@@ -190,6 +191,34 @@ TEST_F(ClientConnectionTest, LeavingAGameEndsTheSignedInPlayersMatchCounts)
     CG_ResetLeanCount();
     CL_LocalClient_ClearFlags(0, LCF_RUNNING);
     cl_leanCountMin = savedLeanCountMin;
+}
+
+// Leaving a game tells its host (three packets) only when it is the lobby's game: a dedicated
+// host or the game session's.
+TEST_F(ClientConnectionTest, ADisconnectTellsTheHostOfTheLobbysGameOnly)
+{
+    NetProtoTest_Init();
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    for (const int host : {0, 1, 2}) {
+        SCOPED_TRACE(host);
+        NetProtoTest_DrainQueues();
+        harness.ActivateLocalClient(0, CA_ACTIVE);
+        clc = CL_GetLocalClientConnection(0);
+        Netchan_Setup(NS_CLIENT1, &clc->netchan, ClientHarness_LoopServerAddress(), 77, clc->netchanUnsentBuffer,
+                      sizeof(clc->netchanUnsentBuffer), clc->netchanFragmentBuffer,
+                      sizeof(clc->netchanFragmentBuffer));
+        clc->serverAddress = ClientHarness_LoopServerAddress();
+        g_lobbyData.connectingToDedicated = host == 1;
+        g_serverSession.dyn.sessionHandle = host == 2;
+        CL_Disconnect(0, false);
+        EXPECT_EQ(host ? 3u : 0u, ClientHarness_LoopPackets(NS_SERVER).size());
+        EXPECT_EQ(CA_DISCONNECTED, State());
+        Party_ResetLobbies();
+    }
+    g_lobbyData.connectingToDedicated = false;
+    g_serverSession.dyn = {};
+    CL_LocalClient_ClearFlags(0, LCF_RUNNING);
+    NetProtoTest_DrainQueues();
 }
 
 } // namespace
