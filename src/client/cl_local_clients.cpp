@@ -476,9 +476,12 @@ void CL_Disconnect(int localClientNum, bool deactivate)
     if (CL_AllLocalClientsDisconnected())
         CL_EndClientSession(previous > CA_LOGO);
     if (!Demo_IsIdle()) {
-        s_disconnectStoppingDemo = true;
+        // Cleared again also when the stop raises an error.
+        struct StoppingDemo {
+            StoppingDemo() { s_disconnectStoppingDemo = true; }
+            ~StoppingDemo() { s_disconnectStoppingDemo = false; }
+        } stopping;
         Demo_Stop(0);
-        s_disconnectStoppingDemo = false;
     }
     IN_ClearKeyButtons(localClientNum);
 }
