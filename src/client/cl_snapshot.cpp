@@ -15,6 +15,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg_netfields.h"
+#include "universal/assertive.h"
 #include "universal/blackbox.h"
 
 enum : int {
@@ -489,9 +490,15 @@ void CL_ParseSnapshot(int localClientNum, msg_t *msg)
         CL_RefuseSnapshot(msg, "nooldplayerstate");
         return;
     }
-    if (!msg->overflowed)
+    if (!msg->overflowed) {
+        // The archive look-ups of the read must leave the client's clock alone.
+        const int serverTimeBackup = cl->serverTime;
         MSG_ReadDeltaPlayerstate(localClientNum, msg, frame.serverTime, psDelta ? &old->ps : nullptr, &frame.ps,
                                  true);
+        ASSERT_MSG(serverTimeBackup == cl->serverTime,
+                   "cl->serverTime changed from %i to %i in MSG_ReadDeltaPlayerstate()\n",
+                   serverTimeBackup, cl->serverTime);
+    }
     if (msg->overflowed) {
         CL_DiscardSnapshot("unknown");
         return;
