@@ -238,7 +238,7 @@ void CL_SetupViewports()
                                              CL_IsSplitscreenActive());
         return;
     }
-    // One view of the whole display: the client game has no viewport layout of its own yet.
+    // One local client, so one viewport: local client 0's view covers the whole display.
     if (CL_LocalClient_IsActive(0))
         ScrPlace_SetupFullScreenPlacements();
 }

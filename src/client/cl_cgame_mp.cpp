@@ -17,10 +17,12 @@
 #include "cgame/cg_main.h"
 #include "EffectsCore/fx_lifecycle.h"
 #include "cgame/cg_configstrings.h"
+#include "cgame/cscr_mp_clientfields.h"
 #include "cgame/cg_vehicle.h"
 #include "client/cl_console.h"
 #include "client/cl_dvars.h"
 #include "client/cl_cgame.h"
+#include "qcommon/com_bsp.h"
 #include "client/cl_gamestate.h"
 #include "database/db_file_load.h"
 #include "database/db_zones.h"
@@ -118,13 +120,18 @@ int CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_t *snapshot)
 
     int count = clSnap->numEntities;
     if (count > SNAPSHOT_MAX_ENTITIES) {
+        // Editing effects fills maps with entities: no report then. No status monitor runs here
+        // to take the warning entry.
         const dvar_t *statmon = Dvar_FindVar("com_statmon");
-        if (statmon && Dvar_GetBool(statmon))
-            Com_PrintError(CON_CHANNEL_ERROR, "Too many client entities in snapshot ignoring remaining %d > %d.\n",
-                           count, SNAPSHOT_MAX_ENTITIES);
-        else
-            Com_DPrintf(CON_CHANNEL_CLIENT, "CL_GetSnapshot: truncated %i entities to %i\n", count,
-                        SNAPSHOT_MAX_ENTITIES);
+        if (!CG_IsCreateFxEnabled()) {
+            if (statmon && Dvar_GetBool(statmon))
+                Com_PrintError(CON_CHANNEL_ERROR,
+                               "Too many client entities in snapshot ignoring remaining %d > %d.\n", count,
+                               SNAPSHOT_MAX_ENTITIES);
+            else
+                Com_DPrintf(CON_CHANNEL_CLIENT, "CL_GetSnapshot: truncated %i entities to %i\n", count,
+                            SNAPSHOT_MAX_ENTITIES);
+        }
         count = SNAPSHOT_MAX_ENTITIES;
     }
     const bool baseline = (clSnap->snapFlags & SNAPFLAG_BASELINE_SNAP) != 0;
@@ -615,8 +622,10 @@ void CL_CGameLoadWorld(const char *mapName)
     uint32_t checksum = 0;
     CM_LoadMap(mapName, &checksum);
     // A local server linked the world and read the map's extra data already.
-    if (!CL_LocalServerRunning())
+    if (!CL_LocalServerRunning()) {
         CM_LinkWorld();
+        Com_LoadWorld(mapName);
+    }
 }
 
 void CL_CGameUnloadWorld(const char *)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cgame/cscr_mp_clientfields.h"
 #include "client/cl_connection.h"
 #include "client/cl_console.h"
 #include "client/cl_parse.h"
@@ -111,7 +112,8 @@ bool CL_CGameNeedsServerCommand(int localClientNum, int serverCommandNumber)
         return false;
     const bool demoPlaying = Demo_IsPlaying();
     if (static_cast<int64_t>(clc->serverCommandSequence) - serverCommandNumber >= CLIENT_SERVER_COMMANDS) {
-        if (demoPlaying)
+        // A film or an effects-editing session may skip commands; they are just gone.
+        if (demoPlaying || CG_IsCreateFxEnabled())
             return false;
         Com_PrintError(CON_CHANNEL_ERROR, "===== CL_CGameNeedsServerCommand =====\n");
         Com_PrintError(CON_CHANNEL_ERROR, "serverCommandNumber: %d\n",

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cgame/cg_main.h"
+#include "cgame/cg_sound.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "client/cl_input.h"
 #include "client/cl_input_mp.h"
@@ -10,6 +11,10 @@
 #include "client/cl_dvars.h"
 #include "client_mp/party_client.h"
 #include "client_mp/party_data.h"
+#include "ddl/livestats_client.h"
+#include "demo/demo.h"
+#include "game/g_gamerprofile.h"
+#include "gfx_d3d/r_cinematic.h"
 #include "game/g_dvars.h"
 #include "glass/glass_client.h"
 #include "live/live_base.h"
@@ -18,12 +23,15 @@
 #include "qcommon/netadr.h"
 #include "live/live_session.h"
 #include "qcommon/com_dvars.h"
+#include "qcommon/com_levelzones.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "sound/snd_queue.h"
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
+#include "win32/win_gamepad.h"
 #include "win32/win_threads.h"
 
 const char *const connstateNames[CA_COUNT] = {
@@ -405,22 +413,40 @@ static void CL_EndClientSession(bool wasInGame)
     }
 }
 
+// Set while the disconnect stops a demo: ending a playback shuts the server and the game down,
+// and a disconnect reached from there finds this one already under way.
+static bool s_disconnectStoppingDemo;
+
 void CL_Disconnect(int localClientNum, bool deactivate)
 {
     ASSERT(Sys_IsMainThread());
+    if (s_disconnectStoppingDemo)
+        return;
+    // The game's sounds go whether or not a client runs (the dedicated server's quit too).
+    SND_GameReset();
+    CG_ResetSounds();
     if (!CL_IsValidLocalClientNum(localClientNum) || !CL_LocalClient_IsRunning(localClientNum))
         return;
     LocalClientState *state = &s_localClientStates[localClientNum];
     const int previous = state->connectionState;
-    // Three packets at once, so that one of them reaches the server; commands too long for a
-    // packet leave the server to notice the time-out.
-    if (CL_QueueDisconnectCommand(localClientNum)) {
+    // No Steam client runs here, so no authentication session is open to end.
+    R_Cinematic_StopPlayback(CINEMATIC_ID_INVALID, true);
+    // A host of the lobby's game (a dedicated one, or the game session's) is told: three packets
+    // at once, so that one of them reaches it; commands too long for a packet leave it to notice
+    // the time-out.
+    const bool toHost = Party_ConnectingToDedicated() || g_serverSession.dyn.sessionHandle;
+    if (toHost && CL_QueueDisconnectCommand(localClientNum)) {
         for (int i = 0; i < 3; ++i) {
             if (!CL_WritePacketIfFits(localClientNum))
                 break;
         }
     }
     CL_ResetClientActive(localClientNum);
+    // The model instances of the game left (one local client: all of the client's).
+    Com_ResetClientDObjs();
+    const int controllerIndex = Com_LocalClient_GetControllerIndex(localClientNum);
+    if (controllerIndex >= 0 && controllerIndex < MAX_GPAD_COUNT)
+        GPad_StopRumble(controllerIndex);
     if (previous >= CA_CONNECTED) {
         if (ClientConnection *clc = CL_GetLocalClientConnection(localClientNum))
             std::memset(static_cast<void *>(clc), 0, sizeof(*clc));
@@ -435,11 +461,27 @@ void CL_Disconnect(int localClientNum, bool deactivate)
         GlassCl_Reset();
     // The renderer's waypoints belong to the game left.
     CG_ClearRenderWaypoints(localClientNum);
-    if (previous > CA_LOGO)
+    SND_DisconnectListener(localClientNum);
+    if (previous > CA_LOGO) {
         state->keyCatchers &= 1u;
-    else if (deactivate)
+        // The match's end counts in the signed-in player's stats and profile.
+        if (controllerIndex >= 0 && Live_IsSignedIn(controllerIndex)) {
+            LiveStats_CompareStatsVsStableBuffer(controllerIndex, 1);
+            LiveStorage_WriteStatsIfNeeded(controllerIndex);
+            GamerProfile_SaveChanges(controllerIndex);
+        }
+    } else if (deactivate) {
         CL_SetLocalClientActive(localClientNum, false);
+    }
     if (CL_AllLocalClientsDisconnected())
         CL_EndClientSession(previous > CA_LOGO);
+    if (!Demo_IsIdle()) {
+        // Cleared again also when the stop raises an error.
+        struct StoppingDemo {
+            StoppingDemo() { s_disconnectStoppingDemo = true; }
+            ~StoppingDemo() { s_disconnectStoppingDemo = false; }
+        } stopping;
+        Demo_Stop(0);
+    }
     IN_ClearKeyButtons(localClientNum);
 }

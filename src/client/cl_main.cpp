@@ -18,6 +18,8 @@
 #include "client/cl_input.h"
 #include "client/cl_usercmd.h"
 #include "clientscript/scr_debuginfo.h"
+#include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm.h"
 #include "database/db_gump.h"
 #include "demo/demo_commands.h"
 #include "demo/demo_dvars.h"
@@ -78,6 +80,10 @@ void CL_Init()
     if (!Ragdoll_IsInitialised())
         Ragdoll_Init();
     CL_EnableScreenRefresh();
+    // The client scripts' variable store and machine (the client game's start loads the scripts).
+    if (!gScrVarPub[SCRIPTINSTANCE_CLIENT].bInited)
+        Scr_Init(SCRIPTINSTANCE_CLIENT);
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INIT_CALLED | LCF_CGAME_INITIALIZED);
     // No voice frame captured before start-up is sent.
     CL_VoiceReset();
 }

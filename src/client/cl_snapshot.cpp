@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "bgame/bg_events.h"
+#include "cgame_mp/cg_lagometer_mp.h"
 #include "client/client.h"
+#include "client/cl_voice.h"
 #include "glass/glass_client.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
@@ -13,6 +15,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg_netfields.h"
+#include "universal/assertive.h"
 #include "universal/blackbox.h"
 
 enum : int {
@@ -237,6 +240,9 @@ template <class T> struct NumberedList {
     int numberLimit;
     const char *endError;
     const char *countLine;
+    // Called for each record the message brought (not removed); may be null.
+    void (*onRead)(int localClientNum, const T *record);
+    int localClientNum;
 };
 } // namespace
 
@@ -296,6 +302,8 @@ template <class T> static int CL_ParsePacketList(msg_t *msg, int time, const Num
         if (removed != 1) {
             ++*list.counter;
             ++kept;
+            if (list.onRead)
+                list.onRead(list.localClientNum, to);
         }
     }
     for (const T *from = oldRecord(); from; from = oldRecord())
@@ -305,18 +313,33 @@ template <class T> static int CL_ParsePacketList(msg_t *msg, int time, const Num
     return kept;
 }
 
-// The performance block: what the server reports of its frame and its traffic.
-static void CL_ParsePerformance(ClientActive *cl, msg_t *msg)
+// A client state the snapshot brought: its voice connectivity, which the server relays.
+static void CL_ClientStateRead(int localClientNum, const client_state_t *state)
+{
+    char name[sizeof(state->name) + 1];
+    std::memcpy(name, state->name, sizeof(state->name));
+    name[sizeof(state->name)] = 0;
+    CL_CheckClientVoiceConnectivity(localClientNum, state->clientIndex, name, state->voiceConnectivityBits);
+}
+
+// The performance block: what the server reports of its frame and its traffic. The first part
+// goes to the client game's network graphs with the number of entities the message brought.
+static void CL_ParsePerformance(ClientActive *cl, msg_t *msg, int entitiesRead)
 {
     if (Dvar_GetInt(cl_shownet) > 1)
         Com_Printf(CON_CHANNEL_CLIENT, "perf\n");
     if (MSG_ReadBit(msg) == 1) {
         for (int i = 0; i < 3; ++i)
             MSG_ReadBits(msg, 2);
-        MSG_ReadByte(msg);
-        MSG_ReadBits(msg, GENTITYNUM_INDEX_BITS);
-        MSG_ReadBits(msg, GENTITYNUM_INDEX_BITS);
-        MSG_ReadLong(msg);
+        const int kilobytes = MSG_ReadByte(msg);
+        const int snapshotEntities = MSG_ReadBits(msg, GENTITYNUM_INDEX_BITS);
+        const int changedEntities = MSG_ReadBits(msg, GENTITYNUM_INDEX_BITS);
+        const int killcam = MSG_ReadLong(msg);
+        if (msg->overflowed)
+            return;
+        CG_SetLagBandwidthSample(kilobytes);
+        CG_SetLagEntityCountSample(entitiesRead, snapshotEntities, changedEntities);
+        CG_SetLagKillcamSample(killcam);
     }
     if (MSG_ReadBit(msg) != 1 || msg->overflowed)
         return;
@@ -467,9 +490,15 @@ void CL_ParseSnapshot(int localClientNum, msg_t *msg)
         CL_RefuseSnapshot(msg, "nooldplayerstate");
         return;
     }
-    if (!msg->overflowed)
+    if (!msg->overflowed) {
+        // The archive look-ups of the read must leave the client's clock alone.
+        const int serverTimeBackup = cl->serverTime;
         MSG_ReadDeltaPlayerstate(localClientNum, msg, frame.serverTime, psDelta ? &old->ps : nullptr, &frame.ps,
                                  true);
+        ASSERT_MSG(serverTimeBackup == cl->serverTime,
+                   "cl->serverTime changed from %i to %i in MSG_ReadDeltaPlayerstate()\n",
+                   serverTimeBackup, cl->serverTime);
+    }
     if (msg->overflowed) {
         CL_DiscardSnapshot("unknown");
         return;
@@ -495,7 +524,9 @@ void CL_ParseSnapshot(int localClientNum, msg_t *msg)
                                                      MSG_ReadDeltaClient,
                                                      MAX_SNAPSHOT_CLIENT_NUMBER,
                                                      "CL_ParsePacketClients: end of message",
-                                                     "Clients in packet: %i\n"};
+                                                     "Clients in packet: %i\n",
+                                                     CL_ClientStateRead,
+                                                     localClientNum};
     frame.numClients = CL_ParsePacketList(msg, frame.serverTime, clientList);
     if (frame.numClients < 0) {
         CL_DiscardSnapshot("unknown");
@@ -513,7 +544,9 @@ void CL_ParseSnapshot(int localClientNum, msg_t *msg)
                                                   MSG_ReadDeltaActorState,
                                                   NUMBERED_LIST_MAX,
                                                   "CL_ParsePacketActors: end of message",
-                                                  "Actors in packet: %i\n"};
+                                                  "Actors in packet: %i\n",
+                                                  nullptr,
+                                                  localClientNum};
     frame.numActors = CL_ParsePacketList(msg, frame.serverTime, actorList);
     if (frame.numActors < 0 || msg->overflowed) {
         CL_DiscardSnapshot("overflowactors");
@@ -530,7 +563,7 @@ void CL_ParseSnapshot(int localClientNum, msg_t *msg)
         return;
     }
 
-    CL_ParsePerformance(cl, msg);
+    CL_ParsePerformance(cl, msg, entitiesRead);
     if (msg->overflowed)
         frame.valid = 0;
     if (!frame.valid) {

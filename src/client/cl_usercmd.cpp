@@ -15,6 +15,10 @@
 #include "client/cl_gamepad.h"
 #include "client/cl_input.h"
 #include "client/client.h"
+#include "ui/ui_active.h"
+#include "ui/ui_main.h"
+#include "devgui/devgui.h"
+#include "client/cl_scrn.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_playback.h"
@@ -157,7 +161,9 @@ static void CL_CmdButtons(int localClientNum, const ClientActive *cl, user_cmd_t
     gas->wasPressed = false;
     for (const SlotBit &row : s_vehicleButtons)
         CL_ButtonToBit(cmd, localClientNum, row.slot, row.position);
-    if (CL_GetLocalClientState(localClientNum)->keyCatchers != 0)
+    // The scoreboard does not count as a menu over the game.
+    if (CL_GetLocalClientState(localClientNum)->keyCatchers != 0 &&
+        UI_GetActiveMenu(localClientNum) != UIMENU_SCOREBOARD)
         CL_SetButtonBit(cmd, BP_KEY_CATCHER);
     if (CL_GetLocalClientConnectionState(localClientNum) >= CA_SENDINGSTATS && CL_IsJumpStandType(cl->snap.ps.pm_type))
         CL_ButtonToBit(cmd, localClientNum, KB_GOSTAND, BP_JUMP);
@@ -347,7 +353,7 @@ static void CL_MouseMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
         return;
     dx *= sens;
     dy *= sens;
-    if (ps.otherFlags & OTHER_FLAG_FREEZE_MOVE) {
+    if ((ps.otherFlags & OTHER_FLAG_FREEZE_MOVE) && !Demo_IsPlaying()) {
         cmd->forwardmove = 0;
         cmd->rightmove = 0;
         cmd->pitchmove = 0;
@@ -383,8 +389,8 @@ static void CL_MouseMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
     }
     cmd->pitchmove = static_cast<int8_t>(CL_ClampChar(cmd->pitchmove + pitchMove));
     cmd->yawmove = static_cast<int8_t>(CL_ClampChar(cmd->yawmove + yawMove));
-    // The game holds the view still.
-    if (ps.eFlags2 & EF2_HOLD_VIEW) {
+    // The game holds the view still (not a film's camera).
+    if ((ps.eFlags2 & EF2_HOLD_VIEW) && !Demo_IsPlaying()) {
         cl->viewangles[0] = savedPitch;
         cl->viewangles[1] = savedYaw;
     }
@@ -551,10 +557,14 @@ static void CL_GamepadMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd
     const player_state_t &ps = cl->snap.ps;
     if (ps.pm_type != 2 && ps.pm_type != 3 && ((ps.pm_flags & PMF_NO_LOOK) || ps.weaponstate == WEAPON_STATE_NO_LOOK))
         return;
-    if (Com_LocalClient_GetControllerIndex(localClientNum) < 0)
+    const int controller = Com_LocalClient_GetControllerIndex(localClientNum);
+    if (controller < 0)
         return;
-    // The profile's inverted-pitch switch is not kept in this program: pitch is inverted.
-    const float pitch = -CL_GamepadVirtualAxisValue(localClientNum, GPAD_VA_PITCH);
+    // The stick's pitch is inverted unless the player's profile asks for it as it is.
+    const int invertSetting = GamerProfile_FindSetting("input_invertpitch");
+    const bool asIs = invertSetting >= 0 && GamerProfile_GetBool(invertSetting, controller);
+    const float pitchAxis = CL_GamepadVirtualAxisValue(localClientNum, GPAD_VA_PITCH);
+    const float pitch = asIs ? pitchAxis : -pitchAxis;
     const float yaw = CL_GamepadVirtualAxisValue(localClientNum, GPAD_VA_YAW);
     const float forward = CL_GamepadVirtualAxisValue(localClientNum, GPAD_VA_FORWARD);
     const float side = CL_GamepadVirtualAxisValue(localClientNum, GPAD_VA_SIDE);
@@ -646,14 +656,24 @@ void IN_Frame(int localClientNum)
     CL_CreateNewCommands(localClientNum);
 }
 
-int IN_MouseEvent(int localClientNum, int, int, int dx, int dy)
+int IN_MouseEvent(int localClientNum, int x, int y, int dx, int dy)
 {
     if (static_cast<unsigned>(localClientNum) >= static_cast<unsigned>(MAX_LOCAL_CLIENTS))
         return 0;
-    const LocalClientState *state = CL_GetLocalClientState(localClientNum);
-    // The menus and the chat line take the motion.
-    if ((dx || dy) && (state->keyCatchers & CATCH_UI_OR_CHAT))
+    // The developer menu takes the pointer while it is open.
+    if (DevGui_IsActive()) {
+        DevGui_SetMousePos(x, y);
         return 0;
+    }
+    // The menus' cursor follows the pointer; the menus and the chat line take the motion.
+    UI_MouseEvent(localClientNum, x, y);
+    const LocalClientState *state = CL_GetLocalClientState(localClientNum);
+    if ((dx || dy) && (state->keyCatchers & CATCH_UI_OR_CHAT)) {
+        UI_MouseMoved(localClientNum);
+        return 0;
+    }
+    // Mouse look: the system cursor goes.
+    CL_ShowSystemCursor(false);
     s_mouseDx[s_mouseIndex] += dx;
     s_mouseDy[s_mouseIndex] += dy;
     return 1;

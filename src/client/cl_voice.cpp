@@ -24,6 +24,7 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/net_chan.h"
@@ -293,6 +294,46 @@ void CL_VoiceLostClient(int localClientNum, SessionData *session, int remoteClie
         return;
     Com_PrintWarning(CON_CHANNEL_VOIP, "Apparently we can't get packets from client %i anymore\n", remoteClient);
     CL_SetVoiceConnectivity(session->hearMask & ~SlotBit(remoteClient), session, localClientNum);
+}
+
+void CL_CheckClientVoiceConnectivity(int localClientNum, int clientNum, const char *name, uint32_t bits)
+{
+    if (!Com_SessionMode_IsOnlineGame() || !Live_IsSignedIn(Com_LocalClients_GetPrimaryControllerIndex()))
+        return;
+    SessionData *session = Party_GetActiveSession();
+    if (!session || !IsPeerSlot(clientNum))
+        return;
+    if (clientNum == CL_FindOwnVoiceSlot(session, localClientNum)) {
+        if (bits != session->hearMask) {
+            Com_Printf(CON_CHANNEL_VOIP,
+                       "Correcting server to tell it that our voiceConnectivityBits are %i instead of %i\n",
+                       static_cast<int>(session->hearMask), static_cast<int>(bits));
+            char text[64];
+            snprintf(text, sizeof(text), "%iihear %i", PartyDigit(&g_lobbyData), static_cast<int>(session->hearMask));
+            SendText(LocalSocket(localClientNum), g_lobbyData.hostAddress, text);
+        }
+        return;
+    }
+    SessionUser &user = session->users[clientNum];
+    if (bits == user.hearMask)
+        return;
+    if (CL_LocalClient_IsCGameInitialized(localClientNum)) {
+        if (bits == 0 || bits == SlotBit(HostNum(session))) {
+            Com_Printf(CON_CHANNEL_VOIP, "%s cannot talk to anyone but the server\n", name);
+        } else {
+            Com_Printf(CON_CHANNEL_VOIP, "%i can get packets from ", clientNum);
+            const int maxClients = com_maxclients ? Dvar_GetInt(com_maxclients) : VOICE_PEER_SLOTS;
+            for (int slot = 0; slot < maxClients && slot < 32; ++slot) {
+                if (bits & SlotBit(slot))
+                    Com_Printf(CON_CHANNEL_VOIP, "%i, ", slot);
+            }
+            Com_Printf(CON_CHANNEL_VOIP, "\n");
+        }
+    }
+    if (VoiceDebug())
+        Com_Printf(CON_CHANNEL_VOIP, "Setting voiceconnectivity for client %i from %i to %i\n", clientNum,
+                   static_cast<int>(user.hearMask), static_cast<int>(bits));
+    user.hearMask = bits;
 }
 
 void CL_VoiceFail_f()

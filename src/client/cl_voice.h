@@ -50,6 +50,9 @@ void CL_VoiceLostClient(int localClientNum, SessionData *session, int remoteClie
 void CL_HandleVoiceTest(int localClientNum, netadr_t from, msg_t *msg);
 void CL_SendVoiceConnectivityTest(int localClientNum, SessionData *session, int clientNum);
 void CL_SendVoiceConnectivityTests(int localClientNum);
+// A client state read from a snapshot in an online game: our own slot's bits that the server has
+// wrong are corrected with the lobby host; another slot's new bits become its hear mask.
+void CL_CheckClientVoiceConnectivity(int localClientNum, int clientNum, const char *name, uint32_t bits);
 bool CL_CanHear(const SessionData *session, int from, int to);
 // Fills routes (the caller zeroes it) for our slot `us`.
 void CL_PlanVoiceRoutes(const SessionData *session, int localClientNum, int us, VoiceRoutes *routes);

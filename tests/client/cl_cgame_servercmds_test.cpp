@@ -13,6 +13,7 @@
 #include "client/cl_gamestate.h"
 #include "client/client.h"
 #include "ddl/livestats_client.h"
+#include "qcommon/dvar.h"
 #include "demo/demo.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
@@ -241,6 +242,15 @@ TEST_F(ClientServerCommandsTest, CommandsOutOfTheRingOrNotReceivedEndTheConnecti
                  "CL_CGameNeedsServerCommand: \x14"
                  "EXE_ERR_NOT_RECEIVED",
                  com_errorMessage);
+    EXPECT_EQ(m_nesting, Cmd_GetThreadArgs()->nesting);
+    EngineEnv_ClearPendingError();
+    // While effects are edited a lost command is only unavailable.
+    const dvar_t *createfx = Dvar_RegisterString("createfx", "", 0, "");
+    Dvar_SetString(createfx, "1");
+    bool offered = true;
+    EXPECT_FALSE(EngineEnv_Raises([&] { offered = CL_CGameNeedsServerCommand(0, clc->serverCommandSequence - 128); }));
+    EXPECT_FALSE(offered);
+    Dvar_SetString(createfx, "");
     EXPECT_EQ(m_nesting, Cmd_GetThreadArgs()->nesting);
 }
 

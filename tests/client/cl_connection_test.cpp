@@ -10,6 +10,7 @@
 
 #include "qcommon/com_error.h"
 #include "qcommon/com_utils.h"
+#include "qcommon/net_chan.h"
 #include "qcommon/net_oob.h"
 #include "qcommon/netproto_test_support.h"
 #include "universal/info_string.h"
@@ -17,6 +18,13 @@
 #include "client_mp/party_data.h"
 #include "live/live_session.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/com_localclients.h"
+#include "win32/win_gamepad.h"
+#include "cgame/cg_lean.h"
+#include "qcommon/com_dobj.h"
+#include "support/xmodel_in_memory.h"
+#include "xanim/dobj.h"
+#include "client/cl_input.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -162,6 +170,57 @@ TEST_F(ClientConnectionTest, DisconnectReasons)
     EngineEnv_SetDvar(developer, 0);
 }
 
+// Leaving a game ends the match's counts of a signed-in player (the lean count starts again);
+// a player who is not signed in keeps no such counts.
+TEST_F(ClientConnectionTest, LeavingAGameEndsTheSignedInPlayersMatchCounts)
+{
+    const dvar_t *savedLeanCountMin = cl_leanCountMin;
+    cl_leanCountMin = EngineEnv_SetInt("cl_leanCountMin", 1);
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn);
+        harness.SignIn(0, signedIn);
+        CG_ResetLeanCount();
+        CG_CountLean();
+        ASSERT_TRUE(CG_LeanCountReached());
+        CL_GetLocalClientState(0)->connectionState = CA_ACTIVE;
+        CL_Disconnect(0, false);
+        EXPECT_EQ(!signedIn, CG_LeanCountReached());
+    }
+    harness.SignIn(0, false);
+    CG_ResetLeanCount();
+    CL_LocalClient_ClearFlags(0, LCF_RUNNING);
+    cl_leanCountMin = savedLeanCountMin;
+}
+
+// Leaving a game tells its host (three packets) only when it is the lobby's game: a dedicated
+// host or the game session's.
+TEST_F(ClientConnectionTest, ADisconnectTellsTheHostOfTheLobbysGameOnly)
+{
+    NetProtoTest_Init();
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    for (const int host : {0, 1, 2}) {
+        SCOPED_TRACE(host);
+        NetProtoTest_DrainQueues();
+        harness.ActivateLocalClient(0, CA_ACTIVE);
+        clc = CL_GetLocalClientConnection(0);
+        Netchan_Setup(NS_CLIENT1, &clc->netchan, ClientHarness_LoopServerAddress(), 77, clc->netchanUnsentBuffer,
+                      sizeof(clc->netchanUnsentBuffer), clc->netchanFragmentBuffer,
+                      sizeof(clc->netchanFragmentBuffer));
+        clc->serverAddress = ClientHarness_LoopServerAddress();
+        g_lobbyData.connectingToDedicated = host == 1;
+        g_serverSession.dyn.sessionHandle = host == 2;
+        CL_Disconnect(0, false);
+        EXPECT_EQ(host ? 3u : 0u, ClientHarness_LoopPackets(NS_SERVER).size());
+        EXPECT_EQ(CA_DISCONNECTED, State());
+        Party_ResetLobbies();
+    }
+    g_lobbyData.connectingToDedicated = false;
+    g_serverSession.dyn = {};
+    CL_LocalClient_ClearFlags(0, LCF_RUNNING);
+    NetProtoTest_DrainQueues();
+}
+
 } // namespace
 
 TEST_F(ClientConnectionTest, StatsPacketsAreSlicedAndPickedByWhatTheServerMisses)
@@ -287,7 +346,22 @@ TEST_F(ClientConnectionTest, DisconnectQueuesItsCommandOnlyWhileTheQueueHasRoom)
     CL_GetLocalClientGlobals(0)->snap.messageNum = 77;
     cls.noDeltaSnapshot.valid = 1;
     clc->serverMessageSequence = 77;
+    // The controller's motors stop with the game left, and the game's model instances go.
+    ASSERT_EQ(0, Com_LocalClient_GetControllerIndex(0));
+    g_gamePads[0].feedback.wLeftMotorSpeed = 900;
+    g_gamePads[0].feedback.wRightMotorSpeed = 700;
+    InMemoryModel model{1, "cl_disconnect_model"};
+    std::vector<DObjModel> models(1);
+    models[0].model = model.Get();
+    const bool ownStrings = !g_empty;
+    DObj_InitStrings();
+    ASSERT_NE(nullptr, Com_ClientDObjCreate(models.data(), 1, nullptr, 5, 0));
     CL_Disconnect(0, false);
+    EXPECT_EQ(nullptr, Com_GetClientDObj(5, 0));
+    if (ownStrings)
+        DObj_ShutdownStrings();
+    EXPECT_EQ(0, g_gamePads[0].feedback.wLeftMotorSpeed);
+    EXPECT_EQ(0, g_gamePads[0].feedback.wRightMotorSpeed);
     EXPECT_EQ(CA_DISCONNECTED, State());
     EXPECT_EQ(0, CL_GetLocalClientGlobals(0)->snap.messageNum);
     EXPECT_NE(nullptr, CL_GetLocalClientGlobals(0)->snapshots);

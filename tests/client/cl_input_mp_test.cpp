@@ -12,6 +12,7 @@
 #include "client/cl_connection.h"
 #include "client/cl_input.h"
 #include "client/client.h"
+#include "client_mp/party_data.h"
 #include "qcommon/huffman.h"
 #include "qcommon/msg.h"
 #include "qcommon/msg_usercmd.h"
@@ -297,6 +298,8 @@ TEST_F(PacketWriterTest, LongReliableCommandsRaiseTheOverflowErrorAndNothingIsSe
 
 TEST_F(PacketWriterTest, ADisconnectSendsThreePacketsWithTheCommandAndNeverRaises)
 {
+    // The lobby's game on a dedicated host: its host is told.
+    g_lobbyData.connectingToDedicated = true;
     CL_LocalClient_SetFlags(0, LCF_RUNNING);
     AddCommand(100);
     CL_Disconnect(0, false);
@@ -313,6 +316,7 @@ TEST_F(PacketWriterTest, ADisconnectSendsThreePacketsWithTheCommandAndNeverRaise
     EXPECT_FALSE(EngineEnv_Raises([] { CL_Disconnect(0, false); }));
     EXPECT_TRUE(ClientHarness_LoopDatagrams(NS_SERVER).empty());
     EXPECT_EQ(CA_DISCONNECTED, CL_GetLocalClientConnectionState(0));
+    g_lobbyData.connectingToDedicated = false;
 }
 
 TEST_F(PacketWriterTest, PacketsLeaveAtTheRateOfMaxPacketsUnlessTheServerIsLocal)

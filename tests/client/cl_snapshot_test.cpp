@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "cgame/cg_snapshot.h"
+#include "cgame_mp/cg_lagometer_mp.h"
 #include "client/cl_cgame_mp.h"
 #include "client/cl_parse.h"
 #include "client/client.h"
 #include "qcommon/com_error.h"
+#include "qcommon/dvar.h"
 #include "qcommon/msg.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
@@ -266,6 +268,14 @@ TEST_F(ClientSnapshotTest, HeldSnapshotsAndTruncation)
         EXPECT_EQ(1, prints.Count("Too many client entities in snapshot ignoring remaining 600 > 512.\n"))
             << prints.Text();
         EXPECT_FALSE(prints.Saw("truncated")) << prints.Text();
+        // While effects are edited the cut is not reported at all.
+        const dvar_t *createfx = Dvar_RegisterString("createfx", "", 0, "");
+        Dvar_SetString(createfx, "1");
+        prints.Clear();
+        Get(1, &ok);
+        EXPECT_FALSE(prints.Saw("Too many client entities")) << prints.Text();
+        EXPECT_EQ(SNAPSHOT_MAX_ENTITIES, got->numEntities);
+        Dvar_SetString(createfx, "");
     }
     EngineEnv_SetDvar(statmon, 0);
     EngineEnv_SetDvar(developer, 0);
@@ -310,11 +320,23 @@ TEST_F(ClientSnapshotTest, PerformanceBytesSumBySpacing)
         spec = DeltaFrom(spec, 1, 2000);
         spec.kilobytes = 7;
         spec.frameMsec = 9;
+        spec.changedEntities = 2;
+        spec.killcam = 4321;
+        spec.entities[0].lerp.pos.trBase[0] = 12.0f;
+        const CgLagSamples savedSamples = cg_lagSamples;
         ASSERT_TRUE(Parse(spec, 3));
         EXPECT_EQ(c.sum50, cl->kilobytesSum50);
         EXPECT_EQ(c.sum100, cl->kilobytesSum100);
         EXPECT_EQ(9, cl->serverFrameMsec);
         EXPECT_EQ(7, cl->serverKilobytes);
+        // The server's first block feeds the network graphs of the snapshot being read.
+        const int slot = cg_lagSamples.snapshotCount & 127;
+        EXPECT_EQ(7, cg_lagSamples.bandwidth[slot]);
+        EXPECT_EQ(1, cg_lagSamples.entityCounts[slot][0]);
+        EXPECT_EQ(3, cg_lagSamples.entityCounts[slot][1]);
+        EXPECT_EQ(2, cg_lagSamples.entityCounts[slot][2]);
+        EXPECT_EQ(4321, cg_lagSamples.killcam[slot]);
+        cg_lagSamples = savedSamples;
         std::memset(static_cast<void *>(cl), 0, sizeof(*cl));
         CL_InitSnapshotRings(cl);
     }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "client/cl_voice.h"
+#include "client/client.h"
+#include "clientscript/scr_variable.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "server/sv_thread_test_support.h"
@@ -28,6 +30,10 @@ TEST(ClientStartup, TheServersStartUpLeavesTheRendererItsConfigurationAndCommand
         EXPECT_EQ(gfxCfg.critSectCount, 78);
         ASSERT_NE(s_frontEndCmds.cmds, nullptr);
         EXPECT_EQ(s_frontEndCmds.usedTotal, 0);
+        // The client scripts' variable store and machine are set up; no client game runs yet.
+        EXPECT_TRUE(gScrVarPub[SCRIPTINSTANCE_CLIENT].bInited);
+        EXPECT_NE(0u, gScrVarPub[SCRIPTINSTANCE_CLIENT].tempVariable);
+        EXPECT_FALSE(CL_LocalClient_IsCGameInitialized(0));
     });
 }
 

@@ -9,6 +9,15 @@
 
 #include "cgame/cg_local.h"
 #include "client/cl_input.h"
+#include "additions/cl_axis_bindings.h"
+#include "client/cl_gamepad.h"
+#include "game/g_gamerprofile.h"
+#include "qcommon/com_localclients.h"
+#include "support/gamerprofile_ddl.h"
+#include "ui/ui_active.h"
+#include "ui/ui_menus.h"
+#include "client/cl_scrplace.h"
+#include "devgui/devgui.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_playback.h"
@@ -136,6 +145,115 @@ TEST_F(UserCmdTest, StrafeKeysAddNoSideMovementWhileSprinting)
     const user_cmd_t sprinting = CL_CreateCmd(0);
     EXPECT_NE(0u, sprinting.buttons[0] & BUTTON_SPRINT);
     EXPECT_EQ(0, sprinting.rightmove);
+}
+
+// A frozen or view-held player turns no view with the mouse, except a film's camera, which the
+// player's state does not hold.
+TEST_F(UserCmdTest, FrozenOrHeldPlayersTurnNoViewExceptDuringAFilm)
+{
+    auto playback = std::make_unique<DemoPlayback>();
+    playback->cameraMode = DEMO_CAMERA_MODE_FIRSTPERSON;
+    demo.playback = playback.get();
+    demo.playbackInited = 1;
+    EngineEnv_SetFloat("cl_mouseAccel", 1.0f);
+    for (const bool film : {false, true}) {
+        for (const bool freeze : {false, true}) {
+            SCOPED_TRACE(testing::Message() << film << " " << freeze);
+            Demo_SetState(film ? DEMO_STATE_PLAYING : DEMO_STATE_IDLE);
+            Cl()->snap.ps.otherFlags = freeze ? 0x400 : 0;   // frozen in place
+            Cl()->snap.ps.eFlags2 = freeze ? 0 : 0x40000;    // view held
+            Cl()->viewangles[1] = 0.0f;
+            IN_MouseEvent(0, 0, 0, 40, 0);
+            CL_CreateCmd(0);
+            NextFrame();
+            EXPECT_EQ(film, Cl()->viewangles[1] != 0.0f);
+        }
+    }
+    Demo_SetState(DEMO_STATE_IDLE);
+    demo.playbackInited = 0;
+    demo.playback = nullptr;
+    Cl()->snap.ps.otherFlags = 0;
+    Cl()->snap.ps.eFlags2 = 0;
+}
+
+// The pointer moves the menus' cursor; with the menus or the chat line up the motion is theirs,
+// and while the developer menu is open the pointer is its.
+TEST_F(UserCmdTest, ThePointerGoesToTheDeveloperMenuTheMenusOrTheLook)
+{
+    UiContext *dc = UI_GetContext(0);
+    const float savedX = dc->cursorX;
+    const float savedY = dc->cursorY;
+    const uint32_t savedCatchers = CL_GetLocalClientState(0)->keyCatchers;
+    const ScreenPlacement *view = ScrPlace_GetView(0);
+    const float scale = ScrPlace_GetScaleFactor();
+    const int realX = static_cast<int>(100.0f * scale * view->virtualToRealScale[0]);
+
+    CL_GetLocalClientState(0)->keyCatchers = 8;
+    EXPECT_EQ(0, IN_MouseEvent(0, realX, 0, 30, 0));
+    EXPECT_NEAR(100.0f, dc->cursorX, 0.01f);
+    CL_GetLocalClientState(0)->keyCatchers = 0;
+    EXPECT_EQ(1, IN_MouseEvent(0, 0, 0, 30, 0));
+    EXPECT_NEAR(0.0f, dc->cursorX, 0.01f);
+
+    devguiGlob.isActive = true;
+    EXPECT_EQ(0, IN_MouseEvent(0, 77, 33, 30, 0));
+    EXPECT_EQ(77.0f, devguiGlob.mousePos[0]);
+    EXPECT_EQ(33.0f, devguiGlob.mousePos[1]);
+    EXPECT_NEAR(0.0f, dc->cursorX, 0.01f) << "the menus' cursor stays";
+    devguiGlob.isActive = false;
+    devguiGlob.mousePos[0] = devguiGlob.mousePos[1] = 0.0f;
+
+    IN_ClearMouseState();
+    CL_GetLocalClientState(0)->keyCatchers = savedCatchers;
+    dc->cursorX = savedX;
+    dc->cursorY = savedY;
+}
+
+// The stick's pitch is inverted unless the player's profile asks for it as it is.
+TEST_F(UserCmdTest, TheStickPitchIsInvertedUnlessTheProfileSaysOtherwise)
+{
+    GamerProfileDdlTest_Install();
+    GamerProfile_MapStart();
+    const int invert = GamerProfile_FindSetting("input_invertpitch");
+    ASSERT_GE(invert, 0);
+    CL_UnbindAllAxes(0);
+    ASSERT_TRUE(CL_BindAxis(0, 1, GPAD_VA_PITCH, GPAD_MAP_LINEAR)); // A_RSTICK_Y
+    const int savedDevice = Com_LocalClient_GetLastInputDevice(0);
+    Com_LocalClient_SetLastInputDevice(0, INPUT_DEVICE_GAMEPAD);
+    cl_gamepadAxes[0].axisValues[1] = 65535 / 2;
+    ASSERT_GE(Com_LocalClient_GetControllerIndex(0), 0);
+    const user_cmd_t inverted = CL_CreateCmd(0);
+    GamerProfile_SetInt(invert, Com_LocalClient_GetControllerIndex(0), 1);
+    NextFrame();
+    const user_cmd_t asIs = CL_CreateCmd(0);
+    EXPECT_LT(inverted.pitchmove, 0);
+    EXPECT_GT(asIs.pitchmove, 0);
+    EXPECT_EQ(-inverted.pitchmove, asIs.pitchmove);
+    cl_gamepadAxes[0].axisValues[1] = 0;
+    CL_ResetAxisBindings(0);
+    Com_LocalClient_SetLastInputDevice(0, savedDevice);
+    GamerProfile_Shutdown();
+}
+
+// While a key catcher is up, commands say so, unless the scoreboard is the active menu.
+TEST_F(UserCmdTest, AKeyCatcherMarksTheCommandUnlessTheScoreboardIsUp)
+{
+    UiContext *dc = UI_GetContext(0);
+    const auto savedMenu = dc->activeMenu;
+    const struct {
+        uint32_t catchers;
+        int menu;
+        bool marked;
+    } cases[] = {{0, UIMENU_NONE, false}, {8, UIMENU_NONE, true}, {8, UIMENU_SCOREBOARD, false}, {1, UIMENU_INGAME, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.menu);
+        CL_GetLocalClientState(0)->keyCatchers = c.catchers;
+        dc->activeMenu = static_cast<decltype(dc->activeMenu)>(c.menu);
+        const user_cmd_t cmd = CL_CreateCmd(0);
+        EXPECT_EQ(c.marked, (cmd.buttons[0] & 0x4u) != 0);
+    }
+    CL_GetLocalClientState(0)->keyCatchers = 0;
+    dc->activeMenu = savedMenu;
 }
 
 TEST_F(UserCmdTest, LocationSelectionInRotateModeTurnsTheDirectionAndLeavesTheCursor)

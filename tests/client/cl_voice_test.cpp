@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -17,12 +18,14 @@
 #include "client/cl_dvars.h"
 #include "client/cl_net_profile.h"
 #include "client/cl_packets.h"
+#include "client/cl_snapshot.h"
 #include "client/client.h"
 #include "live/live_base.h"
 #include "platform/dsound/dsound.h"
 #include "platform/winmm/mmsystem.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/net_oob.h"
 #include "qcommon/net_profile.h"
@@ -203,6 +206,79 @@ TEST_F(ClientVoiceTest, ReceivedTestWidensOurMaskByEveryPeerAtThatAddressAndIsRe
     EXPECT_TRUE(Deliver(other, "vt", {18}));
     EXPECT_TRUE(prints.Saw("Invalid voice packet - talker was 18\n"));
     EXPECT_EQ(before, g_serverSession.hearMask);
+}
+
+// The client states of a snapshot carry each slot's voice connectivity as the server knows it:
+// in an online game our own wrong bits are corrected with the lobby host, another slot's new
+// bits become its hear mask.
+TEST_F(ClientVoiceTest, SnapshotClientStatesCorrectOurBitsAndTeachThePeersMasks)
+{
+    Peers(1, {2, 3}, 0);
+    g_serverSession.hearMask = 0x6;
+    std::vector<uint8_t> buffer(65536);
+    int messageNum = 0;
+    auto parse = [&](uint32_t ourBits, uint32_t twoBits, uint32_t threeBits) {
+        ClientSnapshotSpec spec;
+        spec.flags = SNAPFLAG_BASELINE_SNAP;
+        for (const auto &[slot, bits] : {std::pair{1, ourBits}, {2, twoBits}, {3, threeBits}}) {
+            client_state_t state = ClientHarness_ClientState(slot, 1);
+            state.voiceConnectivityBits = bits;
+            std::snprintf(state.name, sizeof(state.name), "player%d", slot);
+            spec.clients.push_back(state);
+        }
+        msg_t msg;
+        MSG_Init(&msg, buffer.data(), static_cast<int>(buffer.size()));
+        ClientHarness_WriteSnapshot(&msg, spec);
+        CL_GetLocalClientConnection(0)->serverMessageSequence = ++messageNum;
+        MSG_BeginReading(&msg);
+        EXPECT_EQ(12, MSG_ReadByte(&msg));
+        CL_ParseSnapshot(0, &msg);
+        EXPECT_FALSE(msg.overflowed);
+    };
+    const int32_t sessionModes = sSessionModeState;
+
+    // Outside an online game the bits are not looked at.
+    Com_SessionMode_SetMode(SESSIONMODE_ONLINE, false);
+    ClearSent();
+    parse(0x2, 0xA, 0);
+    EXPECT_TRUE(SentToHost().empty());
+    EXPECT_EQ(0u, g_serverSession.users[2].hearMask);
+
+    // The primary controller's user is signed in.
+    // (One local client: a primary one is local client 0.)
+    const bool hadPrimary = Com_LocalClients_GetPrimaryControllerIndex() != -1;
+    Com_LocalClients_SetPrimary(0, true);
+    Com_SessionMode_SetMode(SESSIONMODE_ONLINE, true);
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    {
+        EnginePrintCapture prints;
+        parse(0x2, 0xA, 0);
+        EXPECT_TRUE(prints.Saw("Correcting server to tell it that our voiceConnectivityBits are 6 instead of 2\n"))
+            << prints.Text();
+        const std::vector<SentPacket> reports = SentToHost();
+        ASSERT_EQ(1u, reports.size());
+        EXPECT_EQ("0ihear 6", reports.back().Text());
+        EXPECT_EQ(0xAu, g_serverSession.users[2].hearMask);
+        EXPECT_TRUE(prints.Saw("2 can get packets from 1, 3, \n")) << prints.Text();
+        // Slot 3's bits did not change (0): nothing is said of it.
+        EXPECT_FALSE(prints.Saw("player3")) << prints.Text();
+    }
+    {
+        // Right bits are not reported again; a slot that hears only the host (slot 0 here) is
+        // named.
+        ClearSent();
+        EnginePrintCapture prints;
+        parse(0x6, 0xA, 0x1);
+        EXPECT_TRUE(SentToHost().empty());
+        EXPECT_EQ(0x1u, g_serverSession.users[3].hearMask);
+        EXPECT_EQ(0, prints.Count("2 can get packets")) << prints.Text();
+        EXPECT_TRUE(prints.Saw("player3 cannot talk to anyone but the server\n")) << prints.Text();
+        parse(0x6, 0xA, 0x11);
+        EXPECT_TRUE(prints.Saw("3 can get packets from 0, 4, \n")) << prints.Text();
+    }
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+    Com_LocalClients_SetPrimary(0, hadPrimary);
+    sSessionModeState = sessionModes;
 }
 
 TEST_F(ClientVoiceTest, VoiceFailNarrowsTheReportedMask)

@@ -372,8 +372,8 @@ void ClientHarness_WriteSnapshot(msg_t *msg, const ClientSnapshotSpec &spec)
     MSG_WriteBits(msg, 0, 6);
     MSG_WriteByte(msg, spec.kilobytes);
     MSG_WriteBits(msg, static_cast<int>(spec.entities.size()), GENTITYNUM_INDEX_BITS);
-    MSG_WriteBits(msg, 0, GENTITYNUM_INDEX_BITS);
-    MSG_WriteLong(msg, 0);
+    MSG_WriteBits(msg, spec.changedEntities, GENTITYNUM_INDEX_BITS);
+    MSG_WriteLong(msg, spec.killcam);
     MSG_WriteBit1(msg);
     MSG_WriteByte(msg, spec.frameMsec);
     MSG_WriteByte(msg, spec.kilobytes);

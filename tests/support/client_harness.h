@@ -72,6 +72,9 @@ struct ClientSnapshotSpec {
     std::vector<actorState_t> actors;
     int frameMsec = 50;
     int kilobytes = 3;
+    // The server's performance block: changed entities and the kill-camera value.
+    int changedEntities = 0;
+    int killcam = 0;
 };
 void ClientHarness_WriteSnapshot(msg_t *msg, const ClientSnapshotSpec &spec);
 entity_state_t ClientHarness_Entity(int number, int eType, float x);
