@@ -1,4 +1,5 @@
 #include "cgame/cg_view_model.h"
+#include "cgame/cg_weapon_switch.h"
 
 #include <atomic>
 #include <cstddef>
@@ -78,8 +79,6 @@ struct ViewModelState {
     WeaponDobjInfo pieces;
     bool optic;
     int flashCount[2];
-    float dofStart;
-    float dofEnd;
     // When the EMP last began jamming the view weapon, and when it last ended (0: not since).
     int empStartTime;
     int empEndTime;
@@ -502,6 +501,9 @@ void CG_UpdateViewModel(int localClientNum, bool force)
         CG_ResetViewModelAnims(localClientNum, ps, true);
         if (cgameGlob->demoType)
             cgameGlob->viewModelAnimWeapon = Weapon{0};
+        // A dead or spectating player has no primary to go back to.
+        if (cg_weapon_switch_t *weaponSwitch = CG_GetWeaponSwitchState(localClientNum))
+            weaponSwitch->lastPrimaryWeapon = Weapon{};
         return;
     }
     const Weapon weapon = BG_GetViewmodelWeapon(ps);
@@ -553,12 +555,8 @@ void CG_AddViewWeaponModel(int localClientNum, const cg_weapon_placement_t *plac
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob && placement);
-    ViewModelState &state = State(localClientNum);
     player_state_t *ps = &cgameGlob->predictedPlayerState;
-    state.dofStart = ps->dofViewmodelStart;
-    state.dofEnd = ps->dofViewmodelEnd;
-    if (ps->pm_type == 5 || ps->pm_type == 6 || (ps->eFlags & kEFlagsTurret) || cgameGlob->renderingThirdPerson ||
-        CG_IsGuidedMissileView(ps) || BG_WeaponsDisabledInVehicle(ps->eFlags))
+    if (CG_IsViewWeaponHidden(cgameGlob))
         return;
     float overlayFraction = 0.0f;
     const bool drawGun = CG_DvarBool("cg_drawGun", true) && !CG_GetAdsOverlayFrac(cgameGlob, &overlayFraction) &&
@@ -609,10 +607,10 @@ void CG_AddPlayerWeapon(int localClientNum, const cg_weapon_placement_t *placeme
             if (CG_LaserForceOn() || (!CG_IsLaserOff(localClientNum) && def->laserSight))
                 CG_LaserDraw(localClientNum, weapon, cent, obj, &cgameGlob->viewModelPose, cgameGlob->refdef.vieworg,
                              LASER_OWNER_PLAYER, true);
-            ViewModelState &state = State(localClientNum);
             const float frac = ps->fWeaponPosFrac;
-            state.dofStart = ps->dofViewmodelStart + (def->adsDofStart - ps->dofViewmodelStart) * frac;
-            state.dofEnd = ps->dofViewmodelEnd + (def->adsDofEnd - ps->dofViewmodelEnd) * frac;
+            cg_dof_t &dof = cgameGlob->refdef.dof;
+            dof.viewModelStart = ps->dofViewmodelStart + (def->adsDofStart - ps->dofViewmodelStart) * frac;
+            dof.viewModelEnd = ps->dofViewmodelEnd + (def->adsDofEnd - ps->dofViewmodelEnd) * frac;
         }
     }
     CG_ProcessWeaponFlashAndBrass(localClientNum, ps, cent, weapon, ps != nullptr, drawGun);
@@ -702,11 +700,11 @@ void CG_GetViewModelEmpTimes(int localClientNum, int *start, int *end)
     *end = state.empEndTime;
 }
 
-void CG_GetViewModelDof(int localClientNum, float *start, float *end)
+bool CG_IsViewWeaponHidden(const CgameGlobals *cgameGlob)
 {
-    const ViewModelState &state = State(localClientNum);
-    *start = state.dofStart;
-    *end = state.dofEnd;
+    const player_state_t *ps = &cgameGlob->predictedPlayerState;
+    return ps->pm_type == 5 || ps->pm_type == 6 || (ps->eFlags & kEFlagsTurret) || cgameGlob->renderingThirdPerson ||
+           CG_IsGuidedMissileView(ps) || BG_WeaponsDisabledInVehicle(ps->eFlags);
 }
 
 WeaponDobjInfo *CG_AllocDroppedWeaponDobjInfo(int localClientNum, const centity_t *cent)
