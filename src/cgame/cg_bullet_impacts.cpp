@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_player_view.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_weapon_props.h"
@@ -553,3 +554,16 @@ void CG_GetEntityEyePosition(int localClientNum, int entnum, vec3_t origin)
         origin[2] += EyeHeight(cent);
 }
 
+void CG_GetEntityViewDirection(int localClientNum, int entnum, vec3_t forward, vec3_t right, vec3_t up)
+{
+    if (const CgameGlobals *viewer = CG_GetLocalGlobalsViewingEntity(localClientNum, entnum)) {
+        BG_GetPlayerViewDirection(&viewer->predictedPlayerState, forward, right, up);
+        return;
+    }
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    vec3_t angles = {};
+    // The entity number comes from outside: only a client with valid info has stored angles.
+    if (cgameGlob && entnum >= 0 && entnum < CG_MAX_CLIENTS && cgameGlob->clientinfo[entnum].infoValid)
+        Vec3Copy(cgameGlob->clientinfo[entnum].playerAngles, angles);
+    AnglesToVectors(angles, forward, right, up);
+}

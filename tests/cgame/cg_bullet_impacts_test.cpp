@@ -294,4 +294,42 @@ TEST_F(CgBulletImpactsTest, AHitOnAShieldMoverMarksItUnlessTheMarkIsRefused)
     }
 }
 
+TEST_F(CgBulletImpactsTest, AnEntityLooksAlongTheViewersOwnViewElseItsStoredAngles)
+{
+    const int followed = 4;
+    cgameGlob->predictedPlayerState.viewangles[1] = 90.0f;
+    cg_client_info_t &ci = cgameGlob->clientinfo[followed];
+    const cg_client_info_t saved = ci;
+    ci.infoValid = 1;
+    Vec3Set(ci.playerAngles, 0.0f, 180.0f, 0.0f);
+    vec3_t forward;
+    vec3_t right;
+    vec3_t up;
+
+    // Not followed by the local client: the angles the entity pass stored.
+    cgameGlob->nextSnap->ps.otherFlags = 0;
+    cgameGlob->nextSnap->ps.clientNum = followed;
+    CG_GetEntityViewDirection(0, followed, forward, right, up);
+    EXPECT_NEAR(-1.0f, forward[0], 1e-6f);
+
+    // Followed: the local client's predicted view.
+    cgameGlob->nextSnap->ps.otherFlags = 2;
+    CG_GetEntityViewDirection(0, followed, forward, right, up);
+    EXPECT_NEAR(1.0f, forward[1], 1e-6f);
+    EXPECT_NEAR(1.0f, up[2], 1e-6f);
+
+    // A number outside the clients, or a client without info, looks straight along +x.
+    cgameGlob->nextSnap->ps.otherFlags = 0;
+    for (const int entnum : {-1, 18, 700}) {
+        CG_GetEntityViewDirection(0, entnum, forward, right, up);
+        EXPECT_EQ(1.0f, forward[0]) << entnum;
+    }
+    ci.infoValid = 0;
+    CG_GetEntityViewDirection(0, followed, forward, right, up);
+    EXPECT_EQ(1.0f, forward[0]);
+    ci = saved;
+    cgameGlob->nextSnap->ps.clientNum = 0;
+    cgameGlob->predictedPlayerState.viewangles[1] = 0.0f;
+}
+
 } // namespace
