@@ -22,6 +22,7 @@
 #include "cgame/cg_bullet_impacts.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_entities.h"
+#include "client/client.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
@@ -529,7 +530,7 @@ int CG_RedirectImpactToCorpse(int localClientNum, int playerEnt)
 CgameGlobals *CG_GetLocalGlobalsViewingEntity(int localClientNum, int entnum)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!cgameGlob || !cgameGlob->nextSnap)
+    if (!cgameGlob || !cgameGlob->nextSnap || CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE)
         return nullptr;
     const player_state_t &ps = cgameGlob->nextSnap->ps;
     if ((ps.otherFlags & 6) && ps.clientNum == entnum)

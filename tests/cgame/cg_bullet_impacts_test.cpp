@@ -14,6 +14,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_riotshield_fx.h"
+#include "client/client.h"
 #include "cgame/cg_bullet_impacts.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
@@ -312,9 +313,16 @@ TEST_F(CgBulletImpactsTest, AnEntityLooksAlongTheViewersOwnViewElseItsStoredAngl
     CG_GetEntityViewDirection(0, followed, forward, right, up);
     EXPECT_NEAR(-1.0f, forward[0], 1e-6f);
 
-    // Followed: the local client's predicted view.
+    // Followed by an active local client: its predicted view; one not yet in the game follows nobody.
     cgameGlob->nextSnap->ps.otherFlags = 2;
+    LocalClientState *state = CL_GetLocalClientState(0);
+    const int32_t savedState = state->connectionState;
+    state->connectionState = CA_LOADING;
     CG_GetEntityViewDirection(0, followed, forward, right, up);
+    EXPECT_NEAR(-1.0f, forward[0], 1e-6f);
+    state->connectionState = CA_ACTIVE;
+    CG_GetEntityViewDirection(0, followed, forward, right, up);
+    state->connectionState = savedState;
     EXPECT_NEAR(1.0f, forward[1], 1e-6f);
     EXPECT_NEAR(1.0f, up[2], 1e-6f);
 
