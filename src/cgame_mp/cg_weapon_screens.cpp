@@ -495,7 +495,8 @@ void CG_DrawWeaponDynamicTextures(int localClientNum)
 {
     const CgameGlobals *cg = ScreenGlobals(localClientNum);
     bool drawn = false;
-    if (cg) {
+    // A cube-map shot draws no weapon, so no weapon screen either.
+    if (cg && !cg->cubemapShot) {
         // Each screen decides for itself; all are asked in order.
         drawn |= CG_DrawFhj18HUD(localClientNum);
         drawn |= CG_DrawRangefinderHUD(localClientNum);

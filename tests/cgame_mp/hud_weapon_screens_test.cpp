@@ -237,6 +237,19 @@ TEST_F(HeldScreenTest, ThePdaHackerShowsTheHackingProgress)
     Cg().hudState.pdaHackProgress = 0.0f;
 }
 
+// A cube-map shot draws no weapon: the screen of the weapon in hand is not drawn either.
+TEST_F(HeldScreenTest, ACubeMapShotSwitchesWindowFiveOffEvenWithAScreen)
+{
+    HoldWeapon("fhj18_mp");
+    Cg().cubemapShot = 1;
+    CG_DrawWeaponDynamicTextures(0);
+    Cg().cubemapShot = 0;
+    EXPECT_EQ(0, R_UI3D_GetTextureWindow(CG_WEAPON_SCREEN_WINDOW)->width);
+    EXPECT_TRUE(Draws().Draws().empty());
+    CG_DrawWeaponDynamicTextures(0);
+    EXPECT_EQ(g_ui3dStatus.targetWidth, R_UI3D_GetTextureWindow(CG_WEAPON_SCREEN_WINDOW)->width);
+}
+
 // The launcher's lock-required text rises from transparent to full over each blink interval,
 // counted from the frame the lock state asked for a lock.
 TEST_F(HeldScreenTest, TheLauncherBlinksLockRequiredFromTheMomentItIsAsked)
