@@ -230,9 +230,14 @@ void UpdateEmpTimes(ViewModelState &state, bool empActive, int now)
 
 // The weapon whose attachments decide the view weapon's looks: an alternate mode shows its
 // primary's.
+// An alternate mode looks like the weapon it was switched from: its variant, attachments and hidden
+// parts (the mode itself when that weapon is unknown).
 Weapon LooksWeapon(const player_state_t *ps, Weapon weapon)
 {
-    return BG_GetWeaponInventoryType(weapon) == WEAPINVENTORY_ALTMODE ? ps->lastWeaponAltModeSwitch : weapon;
+    if (!ps || !BG_IsKnownWeapon(weapon) || BG_GetWeaponInventoryType(weapon) != WEAPINVENTORY_ALTMODE ||
+        !BG_IsKnownWeapon(ps->lastWeaponAltModeSwitch))
+        return weapon;
+    return ps->lastWeaponAltModeSwitch;
 }
 
 bool LooksHaveAttachment(Weapon weapon, int attachment)
@@ -286,8 +291,8 @@ int CG_AddViewModelAttachmentModels(int modelVariant, const player_state_t *ps, 
                                     int first, unsigned int defaultBone, bool optic, CgViewModelPieces *pieces)
 {
     ASSERT(models && pieces && pieces->info);
-    (void)ps;
     (void)modelVariant;
+    weapon = LooksWeapon(ps, weapon);
     const WeaponVariantDef *variant = BG_GetWeaponVariantDef(weapon);
     if (!variant)
         return first;
@@ -454,7 +459,7 @@ void CG_BuildViewModel(int localClientNum, const player_state_t *ps, Weapon weap
         CG_SetAdsAnimPose(localClientNum, viewModelInfo, ps, weapon);
     }
     std::memset(viewModelInfo->hidePartBits, 0, sizeof(viewModelInfo->hidePartBits));
-    CG_SetWeaponHidePartBits(weapon, viewModelInfo, obj, -1);
+    CG_SetWeaponHidePartBits(LooksWeapon(ps, weapon), viewModelInfo, obj, -1);
     if (BG_IsDualWieldWeapon(weapon) && BG_IsKnownWeapon(BG_GetDualWieldWeapon(weapon)))
         CG_SetWeaponHidePartBits(BG_GetDualWieldWeapon(weapon), viewModelInfo, obj, 2);
     DObjSetHidePartBits(obj, viewModelInfo->hidePartBits);
