@@ -214,11 +214,6 @@ bool IsCharacter(const centity_t *cent)
     return cent->nextState.eType == ET_PLAYER || cent->nextState.eType == ET_ACTOR;
 }
 
-bool MatureEnabled()
-{
-    return GamerProfile_GetGlobalBool(kProfileBlood) && CG_DvarBool("cg_allow_mature", true);
-}
-
 const FxEffectDef *NoBloodEffect()
 {
     return FX_Register(kNoBloodEffect);
@@ -290,6 +285,11 @@ bool ReactOnEntity(int localClientNum, centity_t *hit, const vec3_t position, in
 }
 
 } // namespace
+
+bool CG_IsMatureContentShown()
+{
+    return GamerProfile_GetGlobalBool(kProfileBlood) && CG_DvarBool("cg_allow_mature", true);
+}
 
 bool CG_IsBulletDamageScriptMover(int, const centity_t *cent)
 {
@@ -397,7 +397,7 @@ void CG_BulletImpact(const vec3_t start, const vec3_t position, int localClientN
         surfType = surfType == kSurfFlesh ? kSurfPaintedMetal : kSurfIce;
         CG_GetImpactEffectAndSound(weapon, surfType, flags, &fx, &sound);
     }
-    if (fx && surfType == kSurfFlesh && !MatureEnabled())
+    if (fx && surfType == kSurfFlesh && !CG_IsMatureContentShown())
         fx = NoBloodEffect();
     const bool localShooter = IsLocalShooter(localClientNum, shooter);
     if (localShooter && (flags & (CG_IMPACT_FLAG_HEAD | CG_IMPACT_FLAG_FLESH_ALT)) ==

@@ -57,6 +57,9 @@ void CG_BulletHitClientEvent(int localClientNum, const float *position, int shoo
 // planted shield carries): bullets stop on it and mark it rather than pass through.
 bool CG_IsBulletDamageScriptMover(int localClientNum, const centity_t *cent);
 
+// Blood shows only while the profile's mature setting and the client game's allow it.
+bool CG_IsMatureContentShown();
+
 void CalcMuzzlePoint(int localClientNum, const centity_t *cent, const char *tagName, vec3_t out);
 void CG_RandomImpactAxis(const vec3_t normal, vec3_t right, vec3_t up);
 int CG_RedirectImpactToCorpse(int localClientNum, int playerEnt);
