@@ -817,6 +817,8 @@ void CG_ProcessWeaponDefsReload(int localClientNum)
     XAnim_s *anims = viewModelInfo->anims;
     viewModelInfo->anims = nullptr;
     CG_FreeViewModel(localClientNum);
+    // The reloaded definitions name their alternate, dual-wield and mounted weapons afresh.
+    BG_ResolveAllWeaponLinks();
     viewModelInfo->anims = anims;
     cgameGlob->viewModelAnimWeapon = Weapon{0};
     CG_RegisterWeaponsFromConfigString(localClientNum);

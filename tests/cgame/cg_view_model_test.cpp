@@ -549,9 +549,16 @@ TEST(CgViewModelFrame, TheNextFrameRunsTheMarkedReloadAndTheQueuedShieldHits)
 
     std::thread([] { CG_OnWeaponDefsReloaded(); }).join();
     CG_QueueDelayedShieldHit(0, 0x20);
+    // A link the old definitions left behind: the reload resolves the links afresh.
+    WeaponVariantDef *variant = bg_weaponVariantDefs[BG_GetWeaponIndex(shield->weapon())];
+    ASSERT_NE(variant, nullptr);
+    variant->altWeaponIndex = 99;
+    // A client game that has the server's list of registered weapons (here none marked).
+    harness.SetConfigString(CS_WEAPONS_REGISTERED, "0");
     EXPECT_TRUE(FxTest_LiveEffects(effect.Def()).empty()) << "the hit waits for the frame";
     ASSERT_EQ(CG_DrawActiveFrame(0, 100, 0, 0, 0, 1), 1);
     EXPECT_FALSE(CG_WeaponDefsReloadPending());
+    EXPECT_EQ(0, variant->altWeaponIndex) << "the shield names no alternate weapon";
     EXPECT_EQ(FxTest_LiveEffects(effect.Def()).size(), 1u);
 
     cgMedia.effects[12] = saved;
