@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_player_view.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_weapon_props.h"
@@ -21,6 +22,7 @@
 #include "cgame/cg_bullet_impacts.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_entities.h"
+#include "client/client.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
@@ -212,11 +214,6 @@ bool IsCharacter(const centity_t *cent)
     return cent->nextState.eType == ET_PLAYER || cent->nextState.eType == ET_ACTOR;
 }
 
-bool MatureEnabled()
-{
-    return GamerProfile_GetGlobalBool(kProfileBlood) && CG_DvarBool("cg_allow_mature", true);
-}
-
 const FxEffectDef *NoBloodEffect()
 {
     return FX_Register(kNoBloodEffect);
@@ -288,6 +285,11 @@ bool ReactOnEntity(int localClientNum, centity_t *hit, const vec3_t position, in
 }
 
 } // namespace
+
+bool CG_IsMatureContentShown()
+{
+    return GamerProfile_GetGlobalBool(kProfileBlood) && CG_DvarBool("cg_allow_mature", true);
+}
 
 bool CG_IsBulletDamageScriptMover(int, const centity_t *cent)
 {
@@ -395,7 +397,7 @@ void CG_BulletImpact(const vec3_t start, const vec3_t position, int localClientN
         surfType = surfType == kSurfFlesh ? kSurfPaintedMetal : kSurfIce;
         CG_GetImpactEffectAndSound(weapon, surfType, flags, &fx, &sound);
     }
-    if (fx && surfType == kSurfFlesh && !MatureEnabled())
+    if (fx && surfType == kSurfFlesh && !CG_IsMatureContentShown())
         fx = NoBloodEffect();
     const bool localShooter = IsLocalShooter(localClientNum, shooter);
     if (localShooter && (flags & (CG_IMPACT_FLAG_HEAD | CG_IMPACT_FLAG_FLESH_ALT)) ==
@@ -528,7 +530,7 @@ int CG_RedirectImpactToCorpse(int localClientNum, int playerEnt)
 CgameGlobals *CG_GetLocalGlobalsViewingEntity(int localClientNum, int entnum)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!cgameGlob || !cgameGlob->nextSnap)
+    if (!cgameGlob || !cgameGlob->nextSnap || CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE)
         return nullptr;
     const player_state_t &ps = cgameGlob->nextSnap->ps;
     if ((ps.otherFlags & 6) && ps.clientNum == entnum)
@@ -553,3 +555,16 @@ void CG_GetEntityEyePosition(int localClientNum, int entnum, vec3_t origin)
         origin[2] += EyeHeight(cent);
 }
 
+void CG_GetEntityViewDirection(int localClientNum, int entnum, vec3_t forward, vec3_t right, vec3_t up)
+{
+    if (const CgameGlobals *viewer = CG_GetLocalGlobalsViewingEntity(localClientNum, entnum)) {
+        BG_GetPlayerViewDirection(&viewer->predictedPlayerState, forward, right, up);
+        return;
+    }
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    vec3_t angles = {};
+    // The entity number comes from outside: only a client with valid info has stored angles.
+    if (cgameGlob && entnum >= 0 && entnum < CG_MAX_CLIENTS && cgameGlob->clientinfo[entnum].infoValid)
+        Vec3Copy(cgameGlob->clientinfo[entnum].playerAngles, angles);
+    AnglesToVectors(angles, forward, right, up);
+}

@@ -57,8 +57,14 @@ void CG_BulletHitClientEvent(int localClientNum, const float *position, int shoo
 // planted shield carries): bullets stop on it and mark it rather than pass through.
 bool CG_IsBulletDamageScriptMover(int localClientNum, const centity_t *cent);
 
+// Blood shows only while the profile's mature setting and the client game's allow it.
+bool CG_IsMatureContentShown();
+
 void CalcMuzzlePoint(int localClientNum, const centity_t *cent, const char *tagName, vec3_t out);
 void CG_RandomImpactAxis(const vec3_t normal, vec3_t right, vec3_t up);
 int CG_RedirectImpactToCorpse(int localClientNum, int playerEnt);
 CgameGlobals *CG_GetLocalGlobalsViewingEntity(int localClientNum, int entnum);
 void CG_GetEntityEyePosition(int localClientNum, int entnum, vec3_t origin);
+// Where an entity looks: the viewing local client's own view, else the view angles the entity pass
+// stored for the client (no angles, so straight along +x, for a client the game knows nothing of).
+void CG_GetEntityViewDirection(int localClientNum, int entnum, vec3_t forward, vec3_t right, vec3_t up);

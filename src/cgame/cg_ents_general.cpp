@@ -19,7 +19,9 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_weapon_utils.h"
 #include "cgame/cg_player_highlight.h"
+#include "cgame/cg_view_model.h"
 #include "cgame/cg_view_queries.h"
+#include "cgame/cg_weapon_options.h"
 #include "cgame/cg_weapon_queries.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/rb_shader_constants.h"
@@ -134,7 +136,7 @@ bool CG_SceneTakesDObj(int entnum, const DObj *obj)
 
 void CG_AddEntityDObjToScene(int localClientNum, centity_t *cent, DObj *obj, uint32_t renderFlags,
                              const vec3_t lightingOrigin, float materialParam, int secondaryModelIndex,
-                             const GfxShaderConstantSet *shaderConstants)
+                             const GfxShaderConstantSet *shaderConstants, int overrideHead)
 {
     ASSERT(obj);
     const int entnum = cent->nextState.number;
@@ -144,8 +146,23 @@ void CG_AddEntityDObjToScene(int localClientNum, centity_t *cent, DObj *obj, uin
     // The entity's own pose, which the renderer keeps for the frame: its skeleton then runs the
     // entity's bone controllers.
     const uint32_t param = std::bit_cast<uint32_t>(materialParam);
-    R_AddDObjToScene(obj, &cent->pose, entnum, renderFlags, lightingOrigin, param, 0.0f, secondaryModelIndex, -1,
-                     shaderConstants, 0.0f, 1.0f, false);
+    R_AddDObjToScene(obj, &cent->pose, entnum, renderFlags, lightingOrigin, param, 0.0f, secondaryModelIndex,
+                     overrideHead, shaderConstants, 0.0f, 1.0f, false);
+}
+
+// A dropped or carried weapon shows its owner's looks (camouflage, clan tag): the head of the
+// overrides it adds, -1 for an entity without a weapon record. The constants go with the add.
+static int DroppedWeaponLooks(int localClientNum, centity_t *cent, const GfxShaderConstantSet **constants)
+{
+    int head = -1;
+    *constants = nullptr;
+    if (const WeaponDobjInfo *info = CG_GetDroppedWeaponDobjInfo(localClientNum, cent)) {
+        GfxShaderConstantSet *set = &cent->scriptLooks.shaderConstants;
+        CG_ApplyWeaponRenderOptions(localClientNum, cent->pose.origin, WEAPON_SLOT_HAND,
+                                    static_cast<uint32_t>(cent->nextState.renderOptions), info, set, &head);
+        *constants = set;
+    }
+    return head;
 }
 
 void CG_General(int localClientNum, centity_t *cent)
@@ -192,7 +209,9 @@ void CG_Item(int localClientNum, centity_t *cent)
     lighting[2] += 4.0f;
     const uint32_t flags =
         (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2RenderFlag26) ? kRenderFlag26 : 0;
-    CG_AddEntityDObjToScene(localClientNum, cent, obj, flags, lighting, 0.0f);
+    const GfxShaderConstantSet *constants = nullptr;
+    const int head = DroppedWeaponLooks(localClientNum, cent, &constants);
+    CG_AddEntityDObjToScene(localClientNum, cent, obj, flags, lighting, 0.0f, -1, constants, head);
 }
 
 int CG_GetTeamModelIndex(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent, int team,
@@ -377,8 +396,10 @@ void CG_ScriptMover(int localClientNum, centity_t *cent)
         return;
     vec3_t lighting;
     CG_GetLightingOrigin(cent, lighting, obj);
+    const GfxShaderConstantSet *constants = nullptr;
+    const int head = DroppedWeaponLooks(localClientNum, cent, &constants);
     CG_AddEntityDObjToScene(localClientNum, cent, obj, ScriptMoverRenderFlags(localClientNum, cent), lighting,
-                            CG_GetScriptMoverFade(localClientNum, cent));
+                            CG_GetScriptMoverFade(localClientNum, cent), -1, constants, head);
     static DvarLookup s_laserForceOn{"laserForceOn"};
     const dvar_t *laserForceOn = Dvar_FindCached(&s_laserForceOn);
     if ((laserForceOn && Dvar_GetBool(laserForceOn)) ||

@@ -22,10 +22,11 @@ void CG_GetLightingOrigin(const centity_t *cent, vec3_t out, const DObj *obj);
 // dedicated server or a test harness draws nothing).
 bool CG_SceneTakesDObj(int entnum, const DObj *obj);
 // Adds the entity's instance at its pose to the frame's scene (nothing outside a renderer frame),
-// with the renderer's secondary model index (-1 none) and the shader constants it draws with.
+// with the renderer's secondary model index (-1 none), the shader constants it draws with and the
+// head of its material-override chain (-1 none).
 void CG_AddEntityDObjToScene(int localClientNum, centity_t *cent, DObj *obj, uint32_t renderFlags,
                              const vec3_t lightingOrigin, float materialParam, int secondaryModelIndex = -1,
-                             const GfxShaderConstantSet *shaderConstants = nullptr);
+                             const GfxShaderConstantSet *shaderConstants = nullptr, int overrideHead = -1);
 
 void CG_General(int localClientNum, centity_t *cent);
 void CG_Item(int localClientNum, centity_t *cent);

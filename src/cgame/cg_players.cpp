@@ -28,6 +28,7 @@
 #include "cgame/cg_view_model.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_weapon_options.h"
+#include "cgame/cg_weapon_utils.h"
 #include "cgame/cg_weapons.h"
 #include "cgame/cg_fxtest.h"
 #include "cgame/cg_pose.h"
@@ -149,6 +150,9 @@ int ApplyBodyRenderOptions(int localClientNum, centity_t *cent, bool corpse)
                                     CG_PackRenderOptions(options, player.stowedWeaponCamo), pieces, constants, &head);
     if (!corpse && (player.meleeWeapon & 0xFF))
         CG_ApplyWeaponCamo(localClientNum, cent->pose.origin, WEAPON_SLOT_MELEE, player.meleeWeaponCamo, pieces, &head);
+    // The weapon in hand glows with its heat; the stowed one never does.
+    if (pieces)
+        CG_SetPlayerWeaponHeatOverrides(localClientNum, &es, pieces, &head);
     return head;
 }
 

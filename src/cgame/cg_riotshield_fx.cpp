@@ -22,7 +22,6 @@
 #include "cgame/cg_sound.h"
 #include "cgame/cg_weapons.h"
 #include "EffectsCore/fx_lifecycle.h"
-#include "game/g_gamerprofile.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
@@ -50,7 +49,6 @@ constexpr int kEntityNone = 1023;
 constexpr int kEntityWorld = 1022;
 constexpr int kSurfaceRiotshield = 31;
 constexpr int kDebugMs = 500;
-constexpr int kProfileBlood = 10;
 
 struct DelayedShieldHits {
     int count;
@@ -59,11 +57,6 @@ struct DelayedShieldHits {
 
 DelayedShieldHits s_delayed[MAX_LOCAL_CLIENTS];
 uint8_t s_marks[MAX_LOCAL_CLIENTS][CG_MAX_ENTITIES][CG_SHIELD_MARKS];
-
-bool IsMature()
-{
-    return GamerProfile_GetGlobalBool(kProfileBlood) && CG_DvarBool("cg_allow_mature", true);
-}
 
 void Shake(int localClientNum, const char *scale, float scaleDefault, const char *duration, int durationDefault)
 {
@@ -253,7 +246,7 @@ void CG_MeleeBiteEffect(int localClientNum, int entnum, const vec3_t position, i
     (void)position;
     if (entnum < 0 || entnum >= CG_MAX_ENTITIES || bone < 0 || bone >= kBoneLimit)
         return;
-    const FxEffectDef *fx = cgMedia.effects[IsMature() ? kMediaDogBite : kMediaBiteNoBlood];
+    const FxEffectDef *fx = cgMedia.effects[CG_IsMatureContentShown() ? kMediaDogBite : kMediaBiteNoBlood];
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!fx || !cgameGlob)
         return;
@@ -275,7 +268,7 @@ void CG_MeleeImpactEffect(int localClientNum, const centity_t *cent, int kind)
     if (!tag)
         return;
     const WeaponDef *def = MeleeWeaponDef(cent);
-    const bool mature = IsMature();
+    const bool mature = CG_IsMatureContentShown();
     const FxEffectDef *fx = nullptr;
     if (def && mature && def->meleeImpactEffect)
         fx = def->meleeImpactEffect;

@@ -1,4 +1,5 @@
 #include "cgame/cg_view_model.h"
+#include "cgame/cg_weapon_switch.h"
 
 #include <atomic>
 #include <cstddef>
@@ -78,8 +79,6 @@ struct ViewModelState {
     WeaponDobjInfo pieces;
     bool optic;
     int flashCount[2];
-    float dofStart;
-    float dofEnd;
     // When the EMP last began jamming the view weapon, and when it last ended (0: not since).
     int empStartTime;
     int empEndTime;
@@ -231,9 +230,14 @@ void UpdateEmpTimes(ViewModelState &state, bool empActive, int now)
 
 // The weapon whose attachments decide the view weapon's looks: an alternate mode shows its
 // primary's.
+// An alternate mode looks like the weapon it was switched from: its variant, attachments and hidden
+// parts (the mode itself when that weapon is unknown).
 Weapon LooksWeapon(const player_state_t *ps, Weapon weapon)
 {
-    return BG_GetWeaponInventoryType(weapon) == WEAPINVENTORY_ALTMODE ? ps->lastWeaponAltModeSwitch : weapon;
+    if (!ps || !BG_IsKnownWeapon(weapon) || BG_GetWeaponInventoryType(weapon) != WEAPINVENTORY_ALTMODE ||
+        !BG_IsKnownWeapon(ps->lastWeaponAltModeSwitch))
+        return weapon;
+    return ps->lastWeaponAltModeSwitch;
 }
 
 bool LooksHaveAttachment(Weapon weapon, int attachment)
@@ -287,8 +291,8 @@ int CG_AddViewModelAttachmentModels(int modelVariant, const player_state_t *ps, 
                                     int first, unsigned int defaultBone, bool optic, CgViewModelPieces *pieces)
 {
     ASSERT(models && pieces && pieces->info);
-    (void)ps;
     (void)modelVariant;
+    weapon = LooksWeapon(ps, weapon);
     const WeaponVariantDef *variant = BG_GetWeaponVariantDef(weapon);
     if (!variant)
         return first;
@@ -455,7 +459,7 @@ void CG_BuildViewModel(int localClientNum, const player_state_t *ps, Weapon weap
         CG_SetAdsAnimPose(localClientNum, viewModelInfo, ps, weapon);
     }
     std::memset(viewModelInfo->hidePartBits, 0, sizeof(viewModelInfo->hidePartBits));
-    CG_SetWeaponHidePartBits(weapon, viewModelInfo, obj, -1);
+    CG_SetWeaponHidePartBits(LooksWeapon(ps, weapon), viewModelInfo, obj, -1);
     if (BG_IsDualWieldWeapon(weapon) && BG_IsKnownWeapon(BG_GetDualWieldWeapon(weapon)))
         CG_SetWeaponHidePartBits(BG_GetDualWieldWeapon(weapon), viewModelInfo, obj, 2);
     DObjSetHidePartBits(obj, viewModelInfo->hidePartBits);
@@ -502,6 +506,9 @@ void CG_UpdateViewModel(int localClientNum, bool force)
         CG_ResetViewModelAnims(localClientNum, ps, true);
         if (cgameGlob->demoType)
             cgameGlob->viewModelAnimWeapon = Weapon{0};
+        // A dead or spectating player has no primary to go back to.
+        if (cg_weapon_switch_t *weaponSwitch = CG_GetWeaponSwitchState(localClientNum))
+            weaponSwitch->lastPrimaryWeapon = Weapon{};
         return;
     }
     const Weapon weapon = BG_GetViewmodelWeapon(ps);
@@ -553,12 +560,8 @@ void CG_AddViewWeaponModel(int localClientNum, const cg_weapon_placement_t *plac
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob && placement);
-    ViewModelState &state = State(localClientNum);
     player_state_t *ps = &cgameGlob->predictedPlayerState;
-    state.dofStart = ps->dofViewmodelStart;
-    state.dofEnd = ps->dofViewmodelEnd;
-    if (ps->pm_type == 5 || ps->pm_type == 6 || (ps->eFlags & kEFlagsTurret) || cgameGlob->renderingThirdPerson ||
-        CG_IsGuidedMissileView(ps) || BG_WeaponsDisabledInVehicle(ps->eFlags))
+    if (CG_IsViewWeaponHidden(cgameGlob))
         return;
     float overlayFraction = 0.0f;
     const bool drawGun = CG_DvarBool("cg_drawGun", true) && !CG_GetAdsOverlayFrac(cgameGlob, &overlayFraction) &&
@@ -609,10 +612,10 @@ void CG_AddPlayerWeapon(int localClientNum, const cg_weapon_placement_t *placeme
             if (CG_LaserForceOn() || (!CG_IsLaserOff(localClientNum) && def->laserSight))
                 CG_LaserDraw(localClientNum, weapon, cent, obj, &cgameGlob->viewModelPose, cgameGlob->refdef.vieworg,
                              LASER_OWNER_PLAYER, true);
-            ViewModelState &state = State(localClientNum);
             const float frac = ps->fWeaponPosFrac;
-            state.dofStart = ps->dofViewmodelStart + (def->adsDofStart - ps->dofViewmodelStart) * frac;
-            state.dofEnd = ps->dofViewmodelEnd + (def->adsDofEnd - ps->dofViewmodelEnd) * frac;
+            cg_dof_t &dof = cgameGlob->refdef.dof;
+            dof.viewModelStart = ps->dofViewmodelStart + (def->adsDofStart - ps->dofViewmodelStart) * frac;
+            dof.viewModelEnd = ps->dofViewmodelEnd + (def->adsDofEnd - ps->dofViewmodelEnd) * frac;
         }
     }
     CG_ProcessWeaponFlashAndBrass(localClientNum, ps, cent, weapon, ps != nullptr, drawGun);
@@ -702,11 +705,11 @@ void CG_GetViewModelEmpTimes(int localClientNum, int *start, int *end)
     *end = state.empEndTime;
 }
 
-void CG_GetViewModelDof(int localClientNum, float *start, float *end)
+bool CG_IsViewWeaponHidden(const CgameGlobals *cgameGlob)
 {
-    const ViewModelState &state = State(localClientNum);
-    *start = state.dofStart;
-    *end = state.dofEnd;
+    const player_state_t *ps = &cgameGlob->predictedPlayerState;
+    return ps->pm_type == 5 || ps->pm_type == 6 || (ps->eFlags & kEFlagsTurret) || cgameGlob->renderingThirdPerson ||
+           CG_IsGuidedMissileView(ps) || BG_WeaponsDisabledInVehicle(ps->eFlags);
 }
 
 WeaponDobjInfo *CG_AllocDroppedWeaponDobjInfo(int localClientNum, const centity_t *cent)
@@ -814,6 +817,8 @@ void CG_ProcessWeaponDefsReload(int localClientNum)
     XAnim_s *anims = viewModelInfo->anims;
     viewModelInfo->anims = nullptr;
     CG_FreeViewModel(localClientNum);
+    // The reloaded definitions name their alternate, dual-wield and mounted weapons afresh.
+    BG_ResolveAllWeaponLinks();
     viewModelInfo->anims = anims;
     cgameGlob->viewModelAnimWeapon = Weapon{0};
     CG_RegisterWeaponsFromConfigString(localClientNum);

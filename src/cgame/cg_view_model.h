@@ -14,6 +14,7 @@
 struct DObj;
 struct DObjModel;
 struct XModel;
+struct CgameGlobals;
 struct centity_t;
 struct cg_weapon_placement_t;
 
@@ -56,8 +57,9 @@ void CG_ProcessWeaponFlashAndBrass(int localClientNum, const player_state_t *ps,
                                    bool localView, bool draw);
 // The view-model flashes since the weapon last left the firing states.
 void CG_GetViewModelFlashCounts(int localClientNum, int *right, int *left);
-// The frame's view-model depth of field.
-void CG_GetViewModelDof(int localClientNum, float *start, float *end);
+// No view weapon is drawn this frame: a spectating or dead view, a turret, third person, a guided
+// missile's view, or weapons disabled in the vehicle.
+bool CG_IsViewWeaponHidden(const CgameGlobals *cgameGlob);
 // When an EMP last began and last ended jamming the drawn view weapon (0 for not since).
 void CG_GetViewModelEmpTimes(int localClientNum, int *start, int *end);
 

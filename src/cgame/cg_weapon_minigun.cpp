@@ -35,7 +35,6 @@ constexpr int kWeaponClassPistolSpread = 13;
 constexpr int kEFlagsFiring = 0x40;
 constexpr int kEFlags2SpinUp = 0x400000;
 constexpr int kEFlagsInVehicle = 0x4000;
-constexpr int kEFlagsOnTurret = 0x300;
 constexpr float kMinBarrelStep = 5.0f;
 constexpr float kBarrelTurningSpin = 0.01f;
 constexpr float kHandbrakeOn = 0.001f;
@@ -76,19 +75,6 @@ const centity_t *RiddenVehicle(int localClientNum)
     if (entnum < 0 || entnum >= CG_MAX_ENTITIES)
         return nullptr;
     return CG_GetEntity(localClientNum, entnum);
-}
-
-Weapon TurnLimitWeapon(int localClientNum, const player_state_t &ps)
-{
-    const Weapon seat = CG_GetVehicleSeatWeapon(&ps, localClientNum);
-    if (BG_GetWeaponIndex(seat))
-        return seat;
-    if (ps.eFlags & kEFlagsOnTurret) {
-        const Weapon turret = CG_GetViewTurretWeapon(localClientNum);
-        if (BG_GetWeaponIndex(turret))
-            return turret;
-    }
-    return BG_GetViewmodelWeapon(&ps);
 }
 
 } // namespace
@@ -272,7 +258,7 @@ void CG_UpdateViewTurnLimits(int localClientNum)
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob || (Demo_IsPlaying() && Demo_IsFreeCamera()))
         return;
-    const WeaponDef *def = KnownDef(TurnLimitWeapon(localClientNum, cgameGlob->predictedPlayerState));
+    const WeaponDef *def = KnownDef(CG_GetPlayerViewWeapon(&cgameGlob->predictedPlayerState, localClientNum));
     if (!def || def->maxHorTurnSpeed == 0.0f || def->maxVertTurnSpeed == 0.0f)
         return;
     float horizontal = def->maxHorTurnSpeed;

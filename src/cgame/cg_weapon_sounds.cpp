@@ -557,6 +557,7 @@ void CG_UpdateViewWeaponSounds(int localClientNum)
         return;
     if (BG_GetWeaponFireType(weapon) == FIRETYPE_CHARGESHOT)
         CG_PlayChargeShotLoop(localClientNum);
-    if (BG_WeaponIsMmsWeapon(weapon))
+    // The pulse belongs to the first-person sonar view: not through infrared, not in third person.
+    if (BG_WeaponIsMmsWeapon(weapon) && !CG_IsInfraredActive(localClientNum) && !cgameGlob->renderingThirdPerson)
         CG_PlaySonarPulse(localClientNum);
 }

@@ -39,6 +39,7 @@ constexpr int kOffhandClassNone = 0;
 constexpr int kOffhandClassGear = 4;
 constexpr int kOffhandSlotSpecificUse = 4;
 constexpr int kActionSlotMinGapMs = 250;
+constexpr int kNotifyWeaponInfo = 1;
 constexpr int kConsoleError = 1;
 constexpr int kConsoleClient = 25;
 
@@ -638,7 +639,8 @@ void CG_ActionSlotDown(int localClientNum, int slot, float)
         break;
     default: break;
     }
-    state.weaponInfoShownTime = cgameGlob->time;
+    // The weapon info stays up a while longer (its shown time), without being shown anew.
+    cgameGlob->menuNotifyTime[kNotifyWeaponInfo] = cgameGlob->time;
     if (!done)
         return;
     state.lastActionSlotUseTime = cgameGlob->time;

@@ -30,7 +30,6 @@ struct cg_weapon_switch_t {
     bool weaponSwitchPending;
     uint32_t extraButtons[2];
     int32_t lastActionSlotUseTime;
-    int32_t weaponInfoShownTime;
 };
 
 // Null where no local client exists.

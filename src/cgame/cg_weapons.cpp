@@ -253,9 +253,16 @@ void CG_AddViewWeapon(int localClientNum)
     for (int i = 0; i < 3; ++i)
         Vec3Copy(cgameGlob->refdef.viewaxis[i], cgameGlob->viewWeaponAxis[i]);
     Vec3Copy(cgameGlob->refdef.vieworg, cgameGlob->viewWeaponOrigin);
+    // The view-model depth of field is this frame's: none unless a view weapon or the script sets it.
+    cg_dof_t &dof = cgameGlob->refdef.dof;
+    dof.viewModelStart = dof.viewModelEnd = 0.0f;
     if (!HasViewModelWeapon(*ps)) {
         cgameGlob->gunPitch = cgameGlob->refdefViewAngles[0];
         cgameGlob->gunYaw = cgameGlob->refdefViewAngles[1];
+        if (!CG_IsViewWeaponHidden(cgameGlob)) {
+            dof.viewModelStart = ps->dofViewmodelStart;
+            dof.viewModelEnd = ps->dofViewmodelEnd;
+        }
         return;
     }
     CG_TrackAdsTransition(ps, cgameGlob);

@@ -4,16 +4,20 @@
 #include <cstdio>
 
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_offhand.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_bullet_sim.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_weapon_fire.h"
+#include "cgame/cg_weapons.h"
 #include "client/cl_draw.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_text.h"
@@ -90,6 +94,24 @@ bool SlotDrawSetup(int localClientNum, const float *colour, int slot, Weapon *we
     out[2] = rgb[2];
     out[3] = alpha;
     return true;
+}
+
+// Where a throw sounds: the flash bone of the local player's view model (posed first) or of the
+// thrower's model, else the thrower's trajectory position now.
+void ThrowPosition(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent, vec3_t out)
+{
+    vec3_t axis[3];
+    if (cent->nextState.number == cgameGlob->predictedPlayerState.clientNum) {
+        const viewModelInfo_t *info = CG_GetViewModelInfo(localClientNum);
+        if (info && info->viewModelDObj) {
+            CG_UpdateViewModelPose(localClientNum, info->viewModelDObj);
+            if (CG_GetViewModelTagOrientation(localClientNum, "tag_flash", out, axis))
+                return;
+        }
+    } else if (CG_GetEntityTagOrigin(localClientNum, cent, "tag_flash", out)) {
+        return;
+    }
+    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, cgameGlob->time, out);
 }
 
 } // namespace
@@ -224,10 +246,16 @@ void CG_PlayOffhandThrowEvent(int localClientNum, const centity_t *cent, Weapon 
 {
     if (cent->nextState.eType != ET_PLAYER || !IsRegistered(weapon))
         return;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     const char *alias = firstPerson ? def->fireSoundPlayer : def->fireSound;
-    if (alias && *alias)
-        CG_PlaySoundAliasAtPosition(localClientNum, cent->pose.origin, false, 0, 1.0f, alias);
+    if (alias && *alias) {
+        vec3_t position;
+        ThrowPosition(localClientNum, cgameGlob, cent, position);
+        CG_PlaySoundAliasAtPosition(localClientNum, position, false, 0, 1.0f, alias);
+    }
     if (!firstPerson)
         return;
     const int viewModel = kViewModelPoseBase + localClientNum;

@@ -1,5 +1,6 @@
 #include "cgame_mp/cg_weapon_screens.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -50,6 +51,8 @@ constexpr float kPdaBarHeight = 16.0f;
 CgRangefinder s_rangefinder[MAX_LOCAL_CLIENTS];
 CgMapLatLong s_mapLatLong[MAX_LOCAL_CLIENTS];
 char s_launcherRange[MAX_LOCAL_CLIENTS][CG_WEAPON_SCREEN_TEXT_SIZE];
+// When the launcher's lock state last turned to "lock required" (0: it is not).
+int s_lockRequiredSince[MAX_LOCAL_CLIENTS];
 
 const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const float kShadow[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -90,23 +93,25 @@ void Picture(float x, float y, float w, float h, const char *material, float s0 
     CL_DrawStretchPicPhysical(x, y, w, h, s0, t0, s1, t1, kWhite, Material_Register(material, 7, true, -1));
 }
 
-// A text with its shadow one pixel down and right.
-void ShadowedText(const char *text, float x, float y, float scale)
+// A text with its shadow one pixel down and right, both at the alpha.
+void ShadowedText(const char *text, float x, float y, float scale, float alpha = 1.0f)
 {
     const Font *font = ScreenFont();
     if (!font)
         return;
-    CL_DrawTextPhysical(text, 0x7fffffff, font, x + 1.0f, y + 1.0f, scale, scale, kShadow, 0);
-    CL_DrawTextPhysical(text, 0x7fffffff, font, x, y, scale, scale, kWhite, 0);
+    const float shadow[4] = {kShadow[0], kShadow[1], kShadow[2], alpha};
+    const float colour[4] = {kWhite[0], kWhite[1], kWhite[2], alpha};
+    CL_DrawTextPhysical(text, 0x7fffffff, font, x + 1.0f, y + 1.0f, scale, scale, shadow, 0);
+    CL_DrawTextPhysical(text, 0x7fffffff, font, x, y, scale, scale, colour, 0);
 }
 
-void CentredText(int localClientNum, const char *text, float centreX, float y, float scale)
+void CentredText(int localClientNum, const char *text, float centreX, float y, float scale, float alpha = 1.0f)
 {
     const Font *font = ScreenFont();
     if (!font)
         return;
     const float width = static_cast<float>(R_TextWidth(localClientNum, text, 0, font)) * scale;
-    ShadowedText(text, centreX - width * 0.5f, y, scale);
+    ShadowedText(text, centreX - width * 0.5f, y, scale, alpha);
 }
 
 float FontScale(float size)
@@ -297,8 +302,17 @@ bool CG_DrawFhj18HUD(int localClientNum)
     WindowScope window;
     Picture(0.0f, 0.0f, 512.0f, 512.0f, "mtl_q7_wpn_launch_fhj18_ui3d_background");
     const player_state_t &ps = cg->predictedPlayerState;
-    if (ps.weapLockFlags == kLockRequired)
-        CentredText(localClientNum, Localized("WEAPON_LOCKON_REQUIRED"), 256.0f, 96.0f, FontScale(1.5f));
+    // The lock-required text blinks as a saw-tooth from the moment the lock state asked for it.
+    int &since = s_lockRequiredSince[localClientNum];
+    if (ps.weapLockFlags == kLockRequired) {
+        if (!since)
+            since = cg->time ? cg->time : 1;
+        const int interval = std::max(1, CG_DvarInt("cg_invalidCmdHintBlinkInterval", 600));
+        const float phase = static_cast<float>((cg->time - since) % interval) / static_cast<float>(interval);
+        CentredText(localClientNum, Localized("WEAPON_LOCKON_REQUIRED"), 256.0f, 96.0f, FontScale(1.5f), phase);
+    } else {
+        since = 0;
+    }
     const float scroll = -cg->refdefViewAngles[1] / 360.0f;
     Picture(256.0f - 75.0f, 8.0f, 150.0f, 32.0f, "compass_map_default", scroll - 0.2f, 0.0f, scroll + 0.2f, 1.0f);
     float nearest = -1.0f;
@@ -481,7 +495,8 @@ void CG_DrawWeaponDynamicTextures(int localClientNum)
 {
     const CgameGlobals *cg = ScreenGlobals(localClientNum);
     bool drawn = false;
-    if (cg) {
+    // A cube-map shot draws no weapon, so no weapon screen either.
+    if (cg && !cg->cubemapShot) {
         // Each screen decides for itself; all are asked in order.
         drawn |= CG_DrawFhj18HUD(localClientNum);
         drawn |= CG_DrawRangefinderHUD(localClientNum);
@@ -565,6 +580,7 @@ void CG_ClearWeaponScreens()
     std::memset(s_rangefinder, 0, sizeof(s_rangefinder));
     std::memset(s_mapLatLong, 0, sizeof(s_mapLatLong));
     std::memset(s_launcherRange, 0, sizeof(s_launcherRange));
+    std::memset(s_lockRequiredSince, 0, sizeof(s_lockRequiredSince));
     for (int i = 0; i < MAX_LOCAL_CLIENTS; ++i)
         CG_ResetRangefinder(i);
 }

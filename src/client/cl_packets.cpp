@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cgame/cg_lean.h"
 #include "client/cl_connection.h"
 #include "client/cl_parse.h"
 #include "client/cl_migration.h"
@@ -392,6 +393,8 @@ static bool CL_HandleConnectResponse(int localClientNum, netadr_t from, bool mig
         CL_GetLocalClientState(localClientNum)->connectionState = CA_CONNECTED;
     } else {
         CL_SetLocalClientConnectionState(localClientNum, CA_SENDINGSTATS);
+        // A new match: its leans are counted from nothing.
+        CG_ResetLeanCount();
         CL_RequestAllStatPackets(clc);
     }
     CL_MarkServerAnswered(clc);

@@ -3,6 +3,7 @@
 #include "cgame/cg_lean.h"
 #include "ddl/livestats_storage.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -12,6 +13,8 @@ constexpr int kCheckSumSize = 64;
 char s_checkSum[kCheckSumSize];
 // The game history's matches that the server's disconnect ended, per controller.
 int s_serverDisconnectedMatches[LIVESTATS_MAX_CONTROLLERS];
+// The matches in which the player leaned often enough, per controller.
+int s_leanMatches[LIVESTATS_MAX_CONTROLLERS];
 
 bool IsStatsController(int controller)
 {
@@ -39,11 +42,23 @@ const char *LiveStats_GetCheckSumFromServer()
     return s_checkSum;
 }
 
-void LiveStats_CompareStatsVsStableBuffer(int, int)
+void LiveStats_CompareStatsVsStableBuffer(int controller, int)
 {
-    // A match that reached the lean count would count in the player's stats, which are not kept
-    // here; the count starts again for the next match either way.
+    // Only a public match outside zombies counts as a lean match; the count starts again either way.
+    if (CG_LeanCountReached() && Com_SessionMode_IsPublicOnlineGame() && !Com_SessionMode_IsZombiesGame())
+        LiveStats_IncrementPlayerLeanMatchesCount(controller);
     CG_ResetLeanCount();
+}
+
+void LiveStats_IncrementPlayerLeanMatchesCount(int controllerIndex)
+{
+    if (IsStatsController(controllerIndex))
+        ++s_leanMatches[controllerIndex];
+}
+
+int LiveStats_GetPlayerLeanMatchesCount(int controllerIndex)
+{
+    return IsStatsController(controllerIndex) ? s_leanMatches[controllerIndex] : 0;
 }
 
 void LiveStats_OnServerDisconnect(int controllerIndex)

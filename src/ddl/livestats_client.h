@@ -10,8 +10,13 @@ void LiveStats_HandleStatsChanged(int controller, const char *message, int value
 void LiveStats_SetCheckSumFromServer(const char *text);
 // The last signed checksum the server sent; empty for none.
 const char *LiveStats_GetCheckSumFromServer();
-// Ends the match's lean count (the client game's lean use counter starts again).
+// Ends the match's lean count: a public match outside zombies in which the player leaned often
+// enough counts as a lean match; the client game's lean use counter starts again.
 void LiveStats_CompareStatsVsStableBuffer(int controller, int flag);
+// One more lean match for the controller (a controller outside the stats' controllers is ignored),
+// and how many it has had.
+void LiveStats_IncrementPlayerLeanMatchesCount(int controllerIndex);
+int LiveStats_GetPlayerLeanMatchesCount(int controllerIndex);
 // The server ended the controller's connection: the match ends in the controller's game history.
 // A controller outside the stats' controllers is ignored.
 void LiveStats_OnServerDisconnect(int controllerIndex);

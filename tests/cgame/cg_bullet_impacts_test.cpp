@@ -14,6 +14,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_riotshield_fx.h"
+#include "client/client.h"
 #include "cgame/cg_bullet_impacts.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
@@ -292,6 +293,51 @@ TEST_F(CgBulletImpactsTest, AHitOnAShieldMoverMarksItUnlessTheMarkIsRefused)
         EXPECT_EQ(effects[0].markEntity, 60);
         EXPECT_EQ(effects[1].markEntity, c.secondMark);
     }
+}
+
+TEST_F(CgBulletImpactsTest, AnEntityLooksAlongTheViewersOwnViewElseItsStoredAngles)
+{
+    const int followed = 4;
+    cgameGlob->predictedPlayerState.viewangles[1] = 90.0f;
+    cg_client_info_t &ci = cgameGlob->clientinfo[followed];
+    const cg_client_info_t saved = ci;
+    ci.infoValid = 1;
+    Vec3Set(ci.playerAngles, 0.0f, 180.0f, 0.0f);
+    vec3_t forward;
+    vec3_t right;
+    vec3_t up;
+
+    // Not followed by the local client: the angles the entity pass stored.
+    cgameGlob->nextSnap->ps.otherFlags = 0;
+    cgameGlob->nextSnap->ps.clientNum = followed;
+    CG_GetEntityViewDirection(0, followed, forward, right, up);
+    EXPECT_NEAR(-1.0f, forward[0], 1e-6f);
+
+    // Followed by an active local client: its predicted view; one not yet in the game follows nobody.
+    cgameGlob->nextSnap->ps.otherFlags = 2;
+    LocalClientState *state = CL_GetLocalClientState(0);
+    const int32_t savedState = state->connectionState;
+    state->connectionState = CA_LOADING;
+    CG_GetEntityViewDirection(0, followed, forward, right, up);
+    EXPECT_NEAR(-1.0f, forward[0], 1e-6f);
+    state->connectionState = CA_ACTIVE;
+    CG_GetEntityViewDirection(0, followed, forward, right, up);
+    state->connectionState = savedState;
+    EXPECT_NEAR(1.0f, forward[1], 1e-6f);
+    EXPECT_NEAR(1.0f, up[2], 1e-6f);
+
+    // A number outside the clients, or a client without info, looks straight along +x.
+    cgameGlob->nextSnap->ps.otherFlags = 0;
+    for (const int entnum : {-1, 18, 700}) {
+        CG_GetEntityViewDirection(0, entnum, forward, right, up);
+        EXPECT_EQ(1.0f, forward[0]) << entnum;
+    }
+    ci.infoValid = 0;
+    CG_GetEntityViewDirection(0, followed, forward, right, up);
+    EXPECT_EQ(1.0f, forward[0]);
+    ci = saved;
+    cgameGlob->nextSnap->ps.clientNum = 0;
+    cgameGlob->predictedPlayerState.viewangles[1] = 0.0f;
 }
 
 } // namespace

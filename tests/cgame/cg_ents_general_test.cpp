@@ -2,6 +2,7 @@
 // lit, and the hidden rules.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "cgame/cg_laser.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_view_model.h"
+#include "cgame/cg_weapon_options.h"
+#include "gfx_d3d/r_scene.h"
+#include "universal/com_vector.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_shader_constants.h"
@@ -244,6 +249,38 @@ TEST_F(CgEntsGeneralTest, TheSonarShowsStillEnemyActorsAndLosesThemWhileTheyKeep
     EXPECT_EQ(CG_SetSonarShaderParams(0, actor, true), 0u);
     cgameGlob->sonarActive = 0;
     CG_ClearSonarSamples();
+}
+
+// A weapon lying in the world shows its owner's looks: the clan tag of the render options
+// reaches the scene add as an override on the weapon's models, with the entity's constants.
+TEST_F(CgEntsGeneralTest, ADroppedWeaponShowsItsOwnersClanTag)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    std::snprintf(cgameGlob->clientinfo[2].clanAbbrev, sizeof(cgameGlob->clientinfo[2].clanAbbrev), "AB");
+    Vec3Set(cgameGlob->refdef.vieworg, 0.0f, 0.0f, 0.0f);
+    centity_t *mover = Entity(302, ET_SCRIPTMOVER);
+    Vec3Set(mover->pose.origin, 100.0f, 0.0f, 0.0f);
+    mover->nextState.renderOptions = static_cast<int32_t>(RENDER_OPTIONS_CLAN_TAG | 3u << RENDER_OPTIONS_OWNER_SHIFT);
+    std::vector<SceneDObjAdd> adds = Frame(CG_ScriptMover, mover);
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(-1, adds[0].overrideHead) << "no weapon record: no weapon looks";
+
+    static WeaponDef rifle{};
+    WeaponDobjInfo *info = CG_AllocDroppedWeaponDobjInfo(0, mover);
+    ASSERT_NE(info, nullptr);
+    info->numModelMasks = 1;
+    info->modelMasks[0] = {WEAPON_SLOT_HAND, true, &rifle, 0x1};
+    adds = Frame(CG_ScriptMover, mover);
+    CG_FreeDroppedWeaponDobjInfo(0, mover);
+    cgameGlob->clientinfo[2].clanAbbrev[0] = 0;
+    ASSERT_EQ(adds.size(), 1u);
+    ASSERT_GE(adds[0].overrideHead, 0);
+    const GfxTextureOverride *tag = R_GetTextureOverride(adds[0].overrideHead);
+    EXPECT_EQ(0x1u, tag->modelMask);
+    EXPECT_EQ(32.0f, tag->value[0]);
+    EXPECT_EQ(33.0f, tag->value[1]);
+    EXPECT_EQ(95.0f, tag->value[2]);
+    EXPECT_NE(nullptr, adds[0].constants);
 }
 
 } // namespace

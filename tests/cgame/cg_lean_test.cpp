@@ -7,6 +7,8 @@
 #include "cgame/cg_lean.h"
 #include "cgame/cg_local.h"
 #include "client/cl_input.h"
+#include "ddl/livestats_client.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
 
@@ -69,6 +71,40 @@ TEST_F(LeanCountTest, OnlyAStandingPlayerWithTheLeanFlagMayLean)
     }
     cgArray = nullptr;
     player_standingViewHeight = savedHeight;
+}
+
+TEST_F(LeanCountTest, APublicMatchOutsideZombiesWithEnoughLeansCountsAsALeanMatch)
+{
+    const auto savedModes = sSessionModeState;
+    Dvar_SetInt(cl_leanCountMin, 2);
+    struct Case {
+        bool online;
+        bool isPrivate;
+        bool zombies;
+        int leans;
+        int counted;
+    };
+    const Case cases[] = {
+        {true, false, false, 2, 1},  // a public match with enough leans
+        {true, false, false, 1, 0},  // too few leans
+        {true, true, false, 2, 0},   // a private match
+        {false, false, false, 2, 0}, // offline
+        {true, false, true, 2, 0},   // zombies
+    };
+    for (const Case &c : cases) {
+        Com_SessionMode_SetOnlineGame(c.online);
+        Com_SessionMode_SetMode(SESSIONMODE_PRIVATE, c.isPrivate);
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, c.zombies);
+        for (int i = 0; i < c.leans; ++i)
+            CG_CountLean();
+        const int before = LiveStats_GetPlayerLeanMatchesCount(0);
+        LiveStats_CompareStatsVsStableBuffer(0, 1);
+        EXPECT_EQ(c.counted, LiveStats_GetPlayerLeanMatchesCount(0) - before)
+            << c.online << c.isPrivate << c.zombies << " " << c.leans;
+        EXPECT_FALSE(CG_LeanCountReached()) << "the count starts again for the next match";
+    }
+    EXPECT_EQ(0, LiveStats_GetPlayerLeanMatchesCount(-1));
+    sSessionModeState = savedModes;
 }
 
 } // namespace

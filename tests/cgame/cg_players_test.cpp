@@ -3,6 +3,8 @@
 // seen through his own eyes is not drawn.
 #include <gtest/gtest.h>
 
+#include "gfx_d3d/r_scene.h"
+
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -658,6 +660,30 @@ TEST_F(CgPlayersFrameTest, TheBodyRecordsItsHeldAndStowedWeaponPieces)
     EXPECT_EQ(pieces->modelMasks[0].def, &def);
     EXPECT_EQ(pieces->modelMasks[1].slot, WEAPON_SLOT_STOWED);
     EXPECT_EQ(pieces->modelMasks[1].modelMask, ((1u << count) - 1) & ~3u);
+
+    // Drawn, the weapon in hand glows with the player's heat and the stowed one shows none.
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->nextSnap->ps.clientNum = 9;
+    centity_t *body = Body(kClient, ET_PLAYER, 0);
+    body->nextState.lerp.u.player.weaponHeat = 255;
+    Scene_Clear();
+    CG_Player(0, body);
+    const std::vector<SceneDObjAdd> adds = Scene_DObjAddsOf(kClient);
+    ASSERT_EQ(adds.size(), 1u);
+    float heldHeat = -1.0f;
+    float stowedHeat = -1.0f;
+    for (int at = adds[0].overrideHead; at >= 0;) {
+        const GfxTextureOverride *record = R_GetTextureOverride(at);
+        if (record->modelMask == pieces->modelMasks[0].modelMask)
+            heldHeat = record->value[0];
+        if (record->modelMask == pieces->modelMasks[1].modelMask)
+            stowedHeat = record->value[0];
+        at = record->next;
+    }
+    EXPECT_FLOAT_EQ(1.0f, heldHeat);
+    EXPECT_EQ(0.0f, stowedHeat);
+    cgameGlob->nextSnap->ps.clientNum = 0;
+
     // No weapon in the hand: the next build lists nothing.
     ci.weapon = Weapon{0};
     EXPECT_EQ(state.addHeldWeaponModel(models, 1, &ci, 0), 1);

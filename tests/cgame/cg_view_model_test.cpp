@@ -16,6 +16,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_item_touch.h"
+#include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_camera_shake.h"
@@ -124,6 +125,30 @@ TEST_F(CgViewModelTest, TheOpticSwapsTheFixedSlotsAndTheListStopsAtTenModels)
     EXPECT_EQ(CG_VIEWMODEL_MAX_MODELS,
               CG_AddViewModelAttachmentModels(0, &ps, weapon, models, CG_VIEWMODEL_MAX_MODELS, 0, false, &pieces));
     EXPECT_EQ(sentinel, models[CG_VIEWMODEL_MAX_MODELS].model);
+}
+
+TEST_F(CgViewModelTest, AnAlternateModeShowsTheAttachmentModelsOfTheWeaponItCameFrom)
+{
+    TestWeapon base;
+    for (int i = 0; i < 3; ++i)
+        base.fixed[i] = FakeModel(i);
+    const Weapon rifle = base.Register("cgw_vm_base_mp");
+    TestWeapon mode;
+    mode.def.inventoryType = WEAPINVENTORY_ALTMODE;
+    mode.fixed[0] = FakeModel(9);
+    const Weapon launcher = mode.Register("cgw_vm_gl_mp");
+    player_state_t ps{};
+    WeaponDobjInfo info{};
+    CgViewModelPieces pieces{&info, WEAPON_SLOT_HAND, -1};
+    DObjModel models[CG_VIEWMODEL_MAX_MODELS] = {};
+
+    ps.lastWeaponAltModeSwitch = rifle;
+    EXPECT_EQ(2 + 3, CG_AddViewModelAttachmentModels(0, &ps, launcher, models, 2, 0, false, &pieces));
+    EXPECT_EQ(FakeModel(0), models[2].model);
+    // Not switched from a weapon this client knows: the mode's own models.
+    ps.lastWeaponAltModeSwitch = Weapon{};
+    EXPECT_EQ(2 + 1, CG_AddViewModelAttachmentModels(0, &ps, launcher, models, 2, 0, false, &pieces));
+    EXPECT_EQ(FakeModel(9), models[2].model);
 }
 
 TEST_F(CgViewModelTest, RequestsAreUsedUpWhetherOrNotTheGunIsDrawn)
@@ -524,9 +549,16 @@ TEST(CgViewModelFrame, TheNextFrameRunsTheMarkedReloadAndTheQueuedShieldHits)
 
     std::thread([] { CG_OnWeaponDefsReloaded(); }).join();
     CG_QueueDelayedShieldHit(0, 0x20);
+    // A link the old definitions left behind: the reload resolves the links afresh.
+    WeaponVariantDef *variant = bg_weaponVariantDefs[BG_GetWeaponIndex(shield->weapon())];
+    ASSERT_NE(variant, nullptr);
+    variant->altWeaponIndex = 99;
+    // A client game that has the server's list of registered weapons (here none marked).
+    harness.SetConfigString(CS_WEAPONS_REGISTERED, "0");
     EXPECT_TRUE(FxTest_LiveEffects(effect.Def()).empty()) << "the hit waits for the frame";
     ASSERT_EQ(CG_DrawActiveFrame(0, 100, 0, 0, 0, 1), 1);
     EXPECT_FALSE(CG_WeaponDefsReloadPending());
+    EXPECT_EQ(0, variant->altWeaponIndex) << "the shield names no alternate weapon";
     EXPECT_EQ(FxTest_LiveEffects(effect.Def()).size(), 1u);
 
     cgMedia.effects[12] = saved;

@@ -115,6 +115,15 @@ TEST_F(CgWeaponSwitchTest, ActionSlotPressesWithin250MsOfAUseActOnce)
         }
         EXPECT_EQ(c.uses, uses) << c.gap << " ms apart";
     }
+    // Every accepted press keeps the weapon info up from now, even one that does nothing.
+    CG_ClearWeaponSwitchState();
+    Ps().actionSlotType[1] = 0;
+    Cg().menuNotifyTime[1] = 100;
+    Cg().time = 30000;
+    CG_ActionSlotDown(0, 1, 1.0f);
+    EXPECT_EQ(30000, Cg().menuNotifyTime[1]);
+    Cg().menuNotifyTime[1] = 0;
+
     // A slot number outside 0..3 from a binding does nothing.
     CG_ClearWeaponSwitchState();
     CG_ActionSlotDown(0, 4, 1.0f);

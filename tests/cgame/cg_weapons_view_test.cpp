@@ -9,6 +9,8 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
+#include "cgame/cg_view_model.h"
+#include "cgame/cg_weapon_switch.h"
 #include "cgame/cg_weapons.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
@@ -119,6 +121,36 @@ TEST_F(CgViewWeaponTest, WithoutSightsTheGunAnglesAreTheViewsUnnormalised)
     CG_AddViewWeapon(0);
     EXPECT_EQ(-10.0f, Cg().gunPitch) << "no view-model weapon: the view's angles";
     EXPECT_EQ(370.0f, Cg().gunYaw);
+}
+
+TEST_F(CgViewWeaponTest, TheViewModelDepthOfFieldReachesTheRefdefEachFrame)
+{
+    player_state_t &ps = Cg().predictedPlayerState;
+    ps.weapon = Weapon{0};
+    ps.dofViewmodelStart = 3.0f;
+    ps.dofViewmodelEnd = 9.0f;
+    CG_AddViewWeapon(0);
+    EXPECT_EQ(3.0f, Cg().refdef.dof.viewModelStart) << "no view weapon: the script's range";
+    EXPECT_EQ(9.0f, Cg().refdef.dof.viewModelEnd);
+
+    // A dead or spectating view draws no view weapon, and last frame's range does not linger.
+    ps.pm_type = 5;
+    CG_AddViewWeapon(0);
+    EXPECT_EQ(0.0f, Cg().refdef.dof.viewModelStart);
+    EXPECT_EQ(0.0f, Cg().refdef.dof.viewModelEnd);
+}
+
+TEST_F(CgViewWeaponTest, ADeadPlayerForgetsThePrimaryToGoBackTo)
+{
+    cg_weapon_switch_t *state = CG_GetWeaponSwitchState(0);
+    ASSERT_NE(nullptr, state);
+    state->lastPrimaryWeapon = BG_MakeWeapon(1);
+    Cg().predictedPlayerState.pm_type = 9;
+    CG_UpdateViewModel(0, false);
+    EXPECT_EQ(1u, BG_GetWeaponIndex(state->lastPrimaryWeapon)) << "alive: kept";
+    Cg().predictedPlayerState.pm_type = 10;
+    CG_UpdateViewModel(0, false);
+    EXPECT_EQ(0u, BG_GetWeaponIndex(state->lastPrimaryWeapon));
 }
 
 TEST_F(CgViewWeaponTest, TheAimingInFlagHoldsThroughATransition)

@@ -237,6 +237,49 @@ TEST_F(HeldScreenTest, ThePdaHackerShowsTheHackingProgress)
     Cg().hudState.pdaHackProgress = 0.0f;
 }
 
+// A cube-map shot draws no weapon: the screen of the weapon in hand is not drawn either.
+TEST_F(HeldScreenTest, ACubeMapShotSwitchesWindowFiveOffEvenWithAScreen)
+{
+    HoldWeapon("fhj18_mp");
+    Cg().cubemapShot = 1;
+    CG_DrawWeaponDynamicTextures(0);
+    Cg().cubemapShot = 0;
+    EXPECT_EQ(0, R_UI3D_GetTextureWindow(CG_WEAPON_SCREEN_WINDOW)->width);
+    EXPECT_TRUE(Draws().Draws().empty());
+    CG_DrawWeaponDynamicTextures(0);
+    EXPECT_EQ(g_ui3dStatus.targetWidth, R_UI3D_GetTextureWindow(CG_WEAPON_SCREEN_WINDOW)->width);
+}
+
+// The launcher's lock-required text rises from transparent to full over each blink interval,
+// counted from the frame the lock state asked for a lock.
+TEST_F(HeldScreenTest, TheLauncherBlinksLockRequiredFromTheMomentItIsAsked)
+{
+    HoldWeapon("fhj18_mp");
+    Cg().predictedPlayerState.weapLockFlags = 10;
+    auto lockTextAlpha = [&]() {
+        Draws().Clear();
+        EXPECT_TRUE(CG_DrawFhj18HUD(0));
+        for (const RecordedDraw &d : Texts())
+            if (d.text.find("LOCKON") != std::string::npos)
+                return d.colour[3];
+        return -1.0f;
+    };
+    Cg().time = 10000;
+    EXPECT_NEAR(0.0f, lockTextAlpha(), 0.01f);
+    Cg().time = 10300;
+    EXPECT_NEAR(0.5f, lockTextAlpha(), 0.01f) << "half of the default 600 ms";
+    Cg().time = 10600;
+    EXPECT_NEAR(0.0f, lockTextAlpha(), 0.01f);
+    // Another lock state ends the blink; the next request starts it again.
+    Cg().predictedPlayerState.weapLockFlags = 0;
+    EXPECT_EQ(-1.0f, lockTextAlpha());
+    Cg().predictedPlayerState.weapLockFlags = 10;
+    Cg().time = 20450;
+    EXPECT_NEAR(0.0f, lockTextAlpha(), 0.01f);
+    Cg().predictedPlayerState.weapLockFlags = 0;
+    lockTextAlpha();
+}
+
 // The launcher's markers are placed through the view model's "tag_hud" bone: with the bone 10
 // units above the view, a target straight ahead sits below the screen's middle.
 TEST_F(HeldScreenTest, TheLauncherMarksTargetsThroughTheHudBone)

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "cgame/cg_lean.h"
+#include "client/cl_input.h"
 #include "qcommon/cmd.h"
+#include "qcommon/dvar.h"
 #include "qcommon/com_error.h"
 #include "qcommon/net_chan.h"
 #include "qcommon/net_oob_reliable.h"
@@ -183,6 +186,21 @@ TEST_F(ClientConnectionWordsTest, TheConnectAndStatsAnswersCountOnlyFromTheServe
     CL_GetLocalClientState(0)->connectionState = CA_LOADING;
     EXPECT_FALSE(DeliverLine(server, "statresponse 0"));
     EXPECT_TRUE(prints.Saw("Dup statresponse received.  Ignored.\n"));
+}
+
+TEST_F(ClientConnectionWordsTest, EnteringTheGameStartsTheLeanCountAgain)
+{
+    const dvar_t *saved = cl_leanCountMin;
+    cl_leanCountMin = Dvar_RegisterInt("cl_leanCountMin", 1, 0, 10, 0x20000, "Keep stats of lean use");
+    Dvar_SetInt(cl_leanCountMin, 1);
+    CG_CountLean();
+    ASSERT_TRUE(CG_LeanCountReached());
+    EXPECT_FALSE(DeliverLine(stranger, "connectResponse"));
+    EXPECT_TRUE(CG_LeanCountReached()) << "a stranger's answer changes nothing";
+    EXPECT_TRUE(DeliverLine(server, "connectResponse"));
+    EXPECT_FALSE(CG_LeanCountReached());
+    CG_ResetLeanCount();
+    cl_leanCountMin = saved;
 }
 
 TEST_F(ClientConnectionWordsTest, ATicketRequestIsAnsweredToTheServerAddress)
