@@ -11,6 +11,7 @@
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_ambient.h"
+#include "cgame/cg_bmodel.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents_fx.h"
@@ -377,13 +378,18 @@ bool SeatRider(int localClientNum, centity_t *cent)
     return true;
 }
 
+// A mover drawn as a brush model of the world.
+bool IsBrushMover(const centity_t *cent)
+{
+    return (cent->nextState.eType == ET_SCRIPTMOVER || cent->nextState.eType == ET_PLANE) &&
+           cent->nextState.solid == CG_SOLID_BMODEL;
+}
+
 // The entity's own motion, then where its parent carries it.
 void PlaceEntity(int localClientNum, centity_t *cent)
 {
     // A scripted animation places the entity by its root motion (brush movers play none).
-    const bool brushMover = (cent->nextState.eType == ET_SCRIPTMOVER || cent->nextState.eType == ET_PLANE) &&
-                            cent->nextState.solid == CG_SOLID_BMODEL;
-    if (!brushMover) {
+    if (!IsBrushMover(cent)) {
         CG_UpdateScriptedAnim(localClientNum, cent);
         if (CG_GetScriptedRecord(localClientNum, cent)) {
             CG_PlaceScriptedEntity(localClientNum, cent);
@@ -467,7 +473,19 @@ void AddFakeScriptMover(int localClientNum, centity_t *cent, int entnum)
         CG_CalcEntityLerpPositions(localClientNum, cent);
     }
     CG_SmoothScriptedPose(localClientNum, cent);
-    const bool moved = RelinkIfFar(localClientNum, cent, entnum);
+    bool moved = false;
+    if (cent->nextState.solid == CG_SOLID_BMODEL) {
+        if (Vec3DistanceSq(cent->pose.origin, cent->lastLinkedOrigin) > kRelinkDistanceSq) {
+            Vec3Copy(cent->pose.origin, cent->lastLinkedOrigin);
+            CG_UpdateBModelWorldBounds(localClientNum, cent);
+            moved = true;
+        }
+    } else {
+        // The instance is made before the renderer is asked to link it.
+        if (Vec3DistanceSq(cent->pose.origin, cent->lastLinkedOrigin) > kRelinkDistanceSq)
+            CG_UpdateScriptMoverDObj(localClientNum, cent);
+        moved = RelinkIfFar(localClientNum, cent, entnum);
+    }
     const bool changed = !SameVec3(oldOrigin, cent->pose.origin) || !SameVec3(oldAngles, cent->pose.angles);
     const bool linked = CG_GetCollNode(localClientNum, entnum)->sector != 0;
     if (linked ? (changed || moved) : (moved || CG_IsEntitySolid(localClientNum, entnum)))
@@ -503,8 +521,13 @@ void ProcessEntity(int localClientNum, int entnum)
     Vec3Copy(cent->pose.angles, oldAngles);
     PlaceEntity(localClientNum, cent);
     bool moved = !SameVec3(oldOrigin, cent->pose.origin) || !SameVec3(oldAngles, cent->pose.angles);
-    if (RelinkIfFar(localClientNum, cent, entnum))
+    if (IsBrushMover(cent)) {
+        // The world's copy of a brush mover's bounds follows it; the renderer keeps no instance.
+        if (moved)
+            CG_UpdateBModelWorldBounds(localClientNum, cent);
+    } else if (RelinkIfFar(localClientNum, cent, entnum)) {
         moved = true;
+    }
     // An entity whose physics object could not be made is not drawn and does not collide.
     if (cent->pose.physObjId == -1) {
         if (CG_GetCollNode(localClientNum, entnum)->sector != 0)

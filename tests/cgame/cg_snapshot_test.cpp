@@ -22,6 +22,9 @@
 #include "cgame/cg_view.h"
 #include "client/client.h"
 #include "game/g_csindex.h"
+#include "gfx_d3d/r_dpvs_entity.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_world.h"
 #include "qcommon/com_error.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
@@ -570,6 +573,31 @@ TEST_F(CgSnapshotTest, AtMostSixtyFourMoversAreListedAFrame)
     EXPECT_EQ(movers[63], 163);
     // Every one was still placed.
     EXPECT_EQ(s_handled.size(), 67u);
+}
+
+TEST_F(CgSnapshotTest, ABrushMoverCarriesItsWorldBoundsAsItMoves)
+{
+    struct RestoreWorld {
+        GfxWorld saved = s_world;
+        ~RestoreWorld() { s_world = saved; }
+    } restore;
+    GfxBrushModel models[2] = {};
+    Vec3Set(models[1].mins, -2, -2, -2);
+    Vec3Set(models[1].maxs, 2, 2, 2);
+    s_world.models = models;
+    s_world.modelCount = 2;
+    for (int t : {100, 200}) {
+        entity_state_t &mover = feed.AddEntity(feed.Add(t), 30, ET_SCRIPTMOVER, t == 100 ? 0.0f : 100.0f);
+        mover.lerp.pos.trType = TR_INTERPOLATE;
+        mover.solid = 0xFFFFFF;
+        mover.index = 1;
+        ASSERT_EQ(Frame(t == 100 ? 100 : 150), 1);
+    }
+    ASSERT_FLOAT_EQ(Entity(30)->pose.origin[0], 50.0f);
+    const GfxBrushModelWritable *bounds = R_BrushModelWritable(&models[1]);
+    EXPECT_FLOAT_EQ(bounds->mins[0], 48.0f);
+    EXPECT_FLOAT_EQ(bounds->maxs[0], 52.0f);
+    EXPECT_FLOAT_EQ(bounds->maxs[2], 2.0f);
 }
 
 TEST(CgLerpTest, AnglesTakeTheShortWay)
