@@ -174,10 +174,21 @@ void HandleEntity(int localClientNum, centity_t *cent, int *postPSEntNum, uint8_
 
 // The trigger touches of the frame become script notifies, and the client scripts' clock runs.
 // True when the trigger pass ran.
-bool RunClientTriggers(int localClientNum, const CgameGlobals *cgameGlob)
+bool RunClientTriggers(int localClientNum, CgameGlobals *cgameGlob)
 {
-    if (!Com_LocalClient_IsPrimary(localClientNum) || !cgameGlob->snap ||
-        !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+    // A zombies game pauses only when it runs locally; a paused one holds its triggers.
+    static DvarLookup s_paused{"cl_paused"};
+    const dvar_t *paused = Dvar_FindCached(&s_paused);
+    if (paused && Dvar_GetInt(paused) && Com_SessionMode_IsZombiesGame()) {
+        if (!Com_IsLocalZombiesGame())
+            Dvar_SetInt(paused, 0);
+        else
+            return false;
+    }
+    if (!Com_LocalClient_IsPrimary(localClientNum) || !cgameGlob->snap)
+        return false;
+    CG_SoundUpdateAmbient();
+    if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
         return false;
     // A notify held back waits for the threads it woke; each pass hands out at least one.
     for (int pass = 0; CG_GetQueuedTriggerNotifyCount() && pass < CG_TRIGGER_NOTIFIES; ++pass) {
@@ -186,6 +197,7 @@ bool RunClientTriggers(int localClientNum, const CgameGlobals *cgameGlob)
         if (!heldBack)
             break;
     }
+    cgameGlob->triggerPassRun = 1;
     Scr_IncTime(SCRIPTINSTANCE_CLIENT);
     return true;
 }
@@ -739,15 +751,14 @@ int CG_AddPacketEntities(int localClientNum)
             CG_AddPacketEntity(localClientNum, number, &postPSEntNum, parity);
     }
     UpdateDelayedPacketEnts(localClientNum, &delayList, &postPSEntNum, parity);
-    const bool triggersRan = RunClientTriggers(localClientNum, cgameGlob);
-    CG_SoundUpdateAmbient();
+    RunClientTriggers(localClientNum, cgameGlob);
     // The first frame after start-up tells the scripts the local client connected.
     if (cgameGlob->clientScriptsStarted) {
         CG_RunClientCallback(localClientNum, CG_SCRIPT_LOCALCLIENTCONNECT, true);
         cgameGlob->clientScriptsStarted = 0;
     }
     // The snapshots' client-field changes wait for the scripts' trigger pass.
-    if (triggersRan && bgs && bgs->clientFields.queueCount > 0)
+    if (cgameGlob->triggerPassRun && bgs && bgs->clientFields.queueCount > 0)
         BG_ProcessClientFieldCallbacks(localClientNum);
     // Entities left stuck are taken off the list so no pointer outlives the pass.
     while (delayList.head)

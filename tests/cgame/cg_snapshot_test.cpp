@@ -26,6 +26,8 @@
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_world.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
@@ -598,6 +600,29 @@ TEST_F(CgSnapshotTest, ABrushMoverCarriesItsWorldBoundsAsItMoves)
     EXPECT_FLOAT_EQ(bounds->mins[0], 48.0f);
     EXPECT_FLOAT_EQ(bounds->maxs[0], 52.0f);
     EXPECT_FLOAT_EQ(bounds->maxs[2], 2.0f);
+}
+
+TEST_F(CgSnapshotTest, AZombiesGameServedElsewhereCannotBePaused)
+{
+    if (!Dvar_FindByName("cl_paused"))
+        Dvar_RegisterInt("cl_paused", 0, 0, 2, DVAR_NOFLAG, "Pause the client");
+    const dvar_t *paused = Dvar_FindByName("cl_paused");
+    struct Restore {
+        const dvar_t *paused;
+        ~Restore()
+        {
+            Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+            Dvar_SetInt(paused, 0);
+        }
+    } restore{paused};
+    feed.AddEntity(feed.Add(100), 40, ET_GENERAL);
+    Dvar_SetInt(paused, 1);
+    ASSERT_EQ(Frame(100), 1);
+    EXPECT_EQ(Dvar_GetInt(paused), 1) << "outside zombies the pause holds";
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    feed.AddEntity(feed.Add(150), 40, ET_GENERAL);
+    ASSERT_EQ(Frame(150), 1);
+    EXPECT_EQ(Dvar_GetInt(paused), 0);
 }
 
 TEST(CgLerpTest, AnglesTakeTheShortWay)
