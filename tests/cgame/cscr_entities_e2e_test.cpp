@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "bgame/bg_trajectory.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
@@ -52,6 +53,17 @@ CScrHarness::Options Level()
         f.Do(f.Call("playloopedfx", {f.Int(0), f.Local("id"), f.Int(3), f.Float(0.25f), f.Vec(100, 0, 0)}));
         f.Do(f.Method(f.Local("ent"), "delete"));
         f.SetLevel("deleted", f.Int(1));
+        f.End();
+    }
+    {
+        GscFunction f(w, "staged", {}, {"ent"});
+        f.SetLocal("ent", f.Call("getentbynum", {f.Int(0), f.Binary(OP_Add, f.Int(1024), f.Call("spawnfakeent", {f.Int(0)}))}));
+        f.Do(f.Method(f.Local("ent"), "moveto", {f.Vec(100, 0, 0), f.Float(1.0f), f.Float(0.25f), f.Float(0.25f)}));
+        f.Do(f.Method(f.Local("ent"), "rotateyaw", {f.Float(90.0f), f.Float(0.5f), f.Float(0.25f), f.Float(0.25f)}));
+        f.WaitTill(f.Local("ent"), "rotatedone");
+        f.SetLevel("rotated", f.Int(1));
+        f.WaitTill(f.Local("ent"), "movedone");
+        f.SetLevel("moved", f.Int(1));
         f.End();
     }
     {
@@ -194,4 +206,38 @@ TEST_F(CScrEntitiesEndToEnd, ALevelScriptSpawnsMovesAndDeletesAClientOnlyEntity)
     EXPECT_GT(loopFxTime, 1550);
     EXPECT_FLOAT_EQ(loopFxX, 100.0f);
     EXPECT_EQ(loopFxId, 3);
+}
+
+// A move and a rotation with ramps run through every stage, side by side, and each says it is
+// done once, where it was sent.
+TEST_F(CScrEntitiesEndToEnd, StagedMovesAndRotationsEndWhereTheyWereSent)
+{
+    CgameGlobals &cg = H().Globals();
+    cg.time = 1000;
+    Run("staged", -1);
+    const centity_t *ent = CG_GetEntity(0, 1024);
+    int rotatedAt = -1;
+    int movedAt = -1;
+    float yawWhenRotated = 0.0f;
+    float xWhenMoved = 0.0f;
+    for (int frame = 0; frame < 30 && movedAt < 0; ++frame) {
+        Frame();
+        if (rotatedAt < 0 && H().LevelInt("rotated")) {
+            rotatedAt = cg.time;
+            yawWhenRotated = ent->pose.angles[1];
+        }
+        if (H().LevelInt("moved")) {
+            movedAt = cg.time;
+            xWhenMoved = ent->pose.origin[0];
+        }
+    }
+    // Not when the first ramp ends (1250 and 1125), but after the last stage.
+    EXPECT_GT(rotatedAt, 1500);
+    EXPECT_LE(rotatedAt, 1600);
+    EXPECT_FLOAT_EQ(yawWhenRotated, 90.0f);
+    EXPECT_GT(movedAt, 2000);
+    EXPECT_LE(movedAt, 2150);
+    EXPECT_FLOAT_EQ(xWhenMoved, 100.0f);
+    EXPECT_EQ(ent->nextState.lerp.pos.trType, TR_STATIONARY);
+    EXPECT_EQ(ent->nextState.lerp.apos.trType, TR_STATIONARY);
 }
