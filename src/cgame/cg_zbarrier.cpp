@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "EffectsCore/fx_lifecycle.h"
@@ -18,9 +19,11 @@
 #include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_mp_clientfields.h"
 #include "cgame/cscr_entities.h"
+#include "client/cl_debug.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"
+#include "qcommon/dvar.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
@@ -128,6 +131,15 @@ void PlayAtPiece(int localClientNum, const CgZBarrier *barrier, int piece, const
         CG_PlaySoundAliasByName(localClientNum, kEntityNumWorld, pieceEnt->pose.origin, false, 0, 1.0f, alias);
 }
 
+// Where the piece's effect spot is in the world, and the piece's axis.
+void PieceSpot(const centity_t *pieceEnt, const vec3_t spot, vec3_t axis[3], vec3_t origin)
+{
+    AnglesToAxis(pieceEnt->pose.angles, axis);
+    Vec3Copy(pieceEnt->pose.origin, origin);
+    for (int i = 0; i < 3; ++i)
+        Vec3Mad(origin, spot[i], axis[i], origin);
+}
+
 void SpawnPieceEffect(int localClientNum, const CgZBarrier *barrier, const CgZBarrierDef *def, int piece, int which)
 {
     const CgZBarrierPieceDef &pieceDef = def->pieces[piece];
@@ -137,12 +149,30 @@ void SpawnPieceEffect(int localClientNum, const CgZBarrier *barrier, const CgZBa
     if (!pieceEnt || !CG_EffectsRunning(localClientNum))
         return;
     vec3_t axis[3], origin;
-    AnglesToAxis(pieceEnt->pose.angles, axis);
-    Vec3Copy(pieceEnt->pose.origin, origin);
-    for (int i = 0; i < 3; ++i)
-        Vec3Mad(origin, pieceDef.effectSpots[which][i], axis[i], origin);
+    PieceSpot(pieceEnt, pieceDef.effectSpots[which], axis, origin);
     FX_SpawnOrientedEffect(localClientNum, pieceDef.effects[which], CG_GetLocalClientGlobals(localClientNum)->time,
                            origin, axis);
+}
+
+// Each piece's number at its effect spots and its origin, for placing the spots by eye.
+void DrawEffectSpots(int localClientNum, const CgZBarrier *barrier, const CgZBarrierDef *def)
+{
+    static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (int i = 0; i < def->pieceCount; ++i) {
+        const centity_t *pieceEnt = PieceEntity(localClientNum, barrier, i);
+        if (!pieceEnt)
+            continue;
+        char text[16];
+        std::snprintf(text, sizeof(text), "%i", i);
+        for (int which = 0; which < 2; ++which) {
+            if (!def->pieces[i].effects[which])
+                continue;
+            vec3_t axis[3], origin;
+            PieceSpot(pieceEnt, def->pieces[i].effectSpots[which], axis, origin);
+            CL_AddDebugString(origin, kWhite, 0.2f, text, 1);
+        }
+        CL_AddDebugString(pieceEnt->pose.origin, kWhite, 0.2f, text, 1);
+    }
 }
 
 // Steps 1 and 2 of the cues: a random wait in the piece's delay range, then the next step.
@@ -378,6 +408,10 @@ void CG_ZBarrier(int localClientNum, centity_t *cent)
 
 void CG_UpdateZBarrierCues(int localClientNum, centity_t *cent, CgZBarrier *barrier, const CgZBarrierDef *def)
 {
+    static DvarLookup s_adjustSpots{"adjust_zbarrier_fx_spots"};
+    const dvar_t *adjustSpots = Dvar_FindCached(&s_adjustSpots);
+    if (adjustSpots && !std::strcmp(Dvar_DisplayableValue(adjustSpots), "1"))
+        DrawEffectSpots(localClientNum, barrier, def);
     const uint8_t *stateBytes = StateBytes(cent->nextState.lerp.u);
     for (int i = 0; i < def->pieceCount; ++i) {
         CgZBarrierPiece &piece = barrier->pieces[i];
