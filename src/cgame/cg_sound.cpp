@@ -18,12 +18,16 @@
 #include "qcommon/dvar_table.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_banks.h"
+#include "ui/ui_active.h"
 #include "universal/assertive.h"
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
 
 namespace {
+
+// The key catcher of the menus.
+constexpr uint32_t kKeyCatchMenus = 1u << 3;
 
 constexpr uint32_t kEntityMask = 0xFFF;
 constexpr int kUseCountShift = 12;
@@ -268,8 +272,11 @@ void CG_UpdateListener(int localClientNum)
     SND_SetListener(localClientNum, clientNum, team, cgameGlob->refdef.vieworg, cgameGlob->refdef.viewaxis);
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     SND_SetDuck(5, ps.fWeaponPosFrac > 0.1f ? "vrn_ads" : "default", 1.0f);
-    // No menu runs over a client game in this program.
-    SND_SetDuck(6, "default", 1.0f);
+    // The in-game menu over the match ducks the match.
+    const LocalClientState *client = CL_GetLocalClientState(localClientNum);
+    const bool inGameMenu =
+        client && (client->keyCatchers & kKeyCatchMenus) && UI_GetActiveMenu(localClientNum) == UIMENU_INGAME;
+    SND_SetDuck(6, inGameMenu ? "vrn_menu" : "default", 1.0f);
     const char *stance = (ps.eFlags & (1 << 3)) ? "prone" : (ps.eFlags & (1 << 2)) ? "crouch" : "stand";
     SND_SetContext("plr_stance", stance);
 }
