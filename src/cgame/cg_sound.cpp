@@ -9,9 +9,12 @@
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_tag_cache.h"
 #include "cgame/cg_sound.h"
 #include "client/client.h"
+#include "clientscript/scr_stringlist.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
@@ -256,6 +259,18 @@ void CG_AddEntityLoopSound(int localClientNum, const centity_t *cent)
     loop.entHandle = CG_MakeSoundEntHandle(localClientNum, cent->nextState.number);
     Vec3Copy(cent->pose.origin, loop.position);
     loop.fadeMs = cent->nextState.loopSoundFade;
+}
+
+void CG_GetSoundWeaponOrigin(int localClientNum, centity_t *cent, vec3_t origin)
+{
+    if (Com_GetClientDObj(cent->nextState.number, localClientNum)) {
+        const unsigned int tag = SL_GetString("tag_flash", 0);
+        const bool found = CachedTag_GetTagPos(cent, tag, origin, 0, false) != 0;
+        SL_RemoveRefToString(tag);
+        if (found)
+            return;
+    }
+    Vec3Copy(cent->pose.origin, origin);
 }
 
 void CG_ClearSoundTracking()

@@ -7,6 +7,7 @@
 
 #include "cgame/cg_event_tags.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_sound.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_dobj.h"
 #include "support/cg_harness.h"
@@ -90,3 +91,19 @@ TEST_F(CgEventTagsTest, TagsAndBonesComeFromTheEntitysModelInstance)
 }
 
 } // namespace
+
+TEST_F(CgEventTagsTest, WeaponSoundsComeFromTheFlashTagOrElseTheOrigin)
+{
+    model.Local(2, {0, 0, 0, 32767}, {0.0f, 0.0f, 12.0f});
+    Com_SafeClientDObjFree(kEntity, 0);
+    ASSERT_NE(Com_ClientDObjCreate(models.data(), 1, nullptr, kEntity, 0), nullptr);
+    CG_GetLocalClientGlobals(0)->time = 1000;
+    float origin[3] = {};
+    CG_GetSoundWeaponOrigin(0, CG_GetEntity(0, kEntity), origin);
+    EXPECT_FLOAT_EQ(origin[0], 100.0f);
+    EXPECT_FLOAT_EQ(origin[2], 20.0f);
+    centity_t *bare = CG_GetEntity(0, kEntity + 1);
+    Vec3Set(bare->pose.origin, 1.0f, 2.0f, 3.0f);
+    CG_GetSoundWeaponOrigin(0, bare, origin);
+    EXPECT_FLOAT_EQ(origin[2], 3.0f);
+}
