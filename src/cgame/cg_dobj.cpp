@@ -13,6 +13,8 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_physics_entity.h"
+#include "cgame/cg_ragdoll.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cg_view_model.h"
 #include "client/cl_gamestate.h"
 #include "clientscript/scr_stringlist.h"
@@ -230,6 +232,9 @@ DObj *CG_UpdateEntityDObj(int localClientNum, int entnum, int eType, XModel *mod
                                                 : reinterpret_cast<const uint32_t *>(state.partBits));
     s_keys[localClientNum][entnum] = {eType, model};
     Vec3Set(cent->lastLinkedOrigin, kUnlinkedOrigin, kUnlinkedOrigin, kUnlinkedOrigin);
+    CG_RebindEntityRagdolls(cent);
+    // Bone indices cached from the old models name other bones, or none, in the new ones.
+    CG_ResetVehiclePose(cent);
     // The next link takes the new instance's bounds.
     if (!old)
         CG_UnlinkEntity(localClientNum, entnum);
