@@ -246,5 +246,17 @@ void CG_UpdateEntityPartBits(centity_t *cent, int entnum, int localClientNum)
     DObj *obj = Com_GetClientDObj(entnum, localClientNum);
     if (!obj || cent->destructible)
         return;
-    DObjSetHidePartBits(obj, reinterpret_cast<const uint32_t *>(cent->nextState.partBits));
+    uint32_t bits[DOBJ_PART_BITS_WORDS] = {};
+    static_assert(sizeof(cent->nextState.partBits) <= sizeof(bits));
+    std::memcpy(bits, cent->nextState.partBits, sizeof(cent->nextState.partBits));
+    // A player's own model also hides what his client record hides (the held weapon's models).
+    const int clientNum = cent->nextState.clientNum;
+    if (cent->nextState.eType == ET_PLAYER && clientNum == entnum && clientNum >= 0 && clientNum < CG_MAX_CLIENTS) {
+        const clientinfo_t &ci = CG_GetLocalClientGlobals(localClientNum)->bgs.clientinfo[clientNum];
+        if (ci.infoValid) {
+            for (int i = 0; i < CG_HIDE_PART_WORDS; ++i)
+                bits[i] |= ci.partBits[i];
+        }
+    }
+    DObjSetHidePartBits(obj, bits);
 }

@@ -164,6 +164,33 @@ TEST_F(CgEntityResetTest, ARebuiltVehicleForgetsTheBonesItCached)
     EXPECT_EQ(cent->pose.u.vehicle.bones[0], CG_BONE_NONE);
 }
 
+// Each frame the snapshot's hidden parts are applied; a player's own model also keeps hidden what
+// his valid client record hides.
+TEST_F(CgEntityResetTest, APlayersHiddenPartsAddWhatHisClientRecordHides)
+{
+    for (int entnum : {4, 40}) {
+        centity_t *cent = CG_GetEntity(0, entnum);
+        cent->nextState.number = entnum;
+        cent->nextState.eType = entnum == 4 ? ET_PLAYER : ET_GENERAL;
+        cent->nextState.clientNum = 4;
+        cent->nextState.partBits[0] = 0x2;
+        ASSERT_NE(CG_UpdateEntityDObj(0, entnum, cent->nextState.eType, model.Get(), nullptr), nullptr);
+        m_objects.push_back(entnum);
+    }
+    clientinfo_t &ci = CG_GetLocalClientGlobals(0)->bgs.clientinfo[4];
+    ci.partBits[0] = 0x1;
+    const auto hidden = [](int entnum) {
+        uint32_t bits[DOBJ_PART_BITS_WORDS] = {};
+        CG_UpdateEntityPartBits(CG_GetEntity(0, entnum), entnum, 0);
+        DObjGetHidePartBits(Com_GetClientDObj(entnum, 0), bits);
+        return bits[0];
+    };
+    EXPECT_EQ(hidden(4), 0x2u) << "a record not valid hides nothing";
+    ci.infoValid = 1;
+    EXPECT_EQ(hidden(4), 0x3u);
+    EXPECT_EQ(hidden(40), 0x2u) << "only the player's own model";
+}
+
 // The models client scripts attached come last, on their tags, for every type but a vehicle
 // corpse; the script's tag names keep their references when the instance goes.
 TEST_F(CgEntityResetTest, ModelsAClientScriptAttachedJoinTheInstanceOnTheirTags)

@@ -24,6 +24,7 @@
 #include "game/g_csindex.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_world.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
@@ -579,10 +580,17 @@ TEST_F(CgSnapshotTest, AtMostSixtyFourMoversAreListedAFrame)
 
 TEST_F(CgSnapshotTest, ABrushMoverCarriesItsWorldBoundsAsItMoves)
 {
+    // No renderer world to link into: only the bounds are written.
     struct RestoreWorld {
         GfxWorld saved = s_world;
-        ~RestoreWorld() { s_world = saved; }
+        int entCount = gfxCfg.entCount;
+        ~RestoreWorld()
+        {
+            s_world = saved;
+            gfxCfg.entCount = entCount;
+        }
     } restore;
+    gfxCfg.entCount = 0;
     GfxBrushModel models[2] = {};
     Vec3Set(models[1].mins, -2, -2, -2);
     Vec3Set(models[1].maxs, 2, 2, 2);
