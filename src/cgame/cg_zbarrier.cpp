@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "EffectsCore/fx_lifecycle.h"
+#include "bgame/bg_weapons.h"
 #include "bgame/bg_zbarrier.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_ents.h"
@@ -520,13 +521,29 @@ int TagOriginModelIndex(int localClientNum)
     return 0;
 }
 
+centity_t *Companion(int localClientNum, int entnum)
+{
+    return entnum >= CG_MAX_SNAPSHOT_ENTITIES && entnum < CG_MAX_ENTITIES ? CG_GetEntity(localClientNum, entnum)
+                                                                          : nullptr;
+}
+
+// The companion shows only the invisible model.
 void ShowCompanionModel(int localClientNum, int entnum, int modelIndex)
 {
-    if (entnum < CG_MAX_SNAPSHOT_ENTITIES || entnum >= CG_MAX_ENTITIES || modelIndex < 0 || modelIndex >= CG_GAME_MODELS)
+    centity_t *companion = Companion(localClientNum, entnum);
+    if (!companion || modelIndex < 0 || modelIndex >= CG_GAME_MODELS)
         return;
-    centity_t *companion = CG_GetEntity(localClientNum, entnum);
     companion->nextState.index = static_cast<uint16_t>(modelIndex);
+    companion->nextState.weapon = Weapon{};
+    std::memset(companion->hidePartBits, 0, sizeof(companion->hidePartBits));
     CG_UpdateScriptMoverDObj(localClientNum, companion);
+}
+
+// The companion shows the box entry's weapon: its model with the weapon's attachments and hide tags.
+void ShowCompanionWeapon(int localClientNum, int entnum, const CScrBoxWeapon &entry)
+{
+    if (centity_t *companion = Companion(localClientNum, entnum))
+        CG_SetEntityWeaponModel(localClientNum, companion, entry.modelIndex, BG_MakeWeapon(entry.weaponIndex));
 }
 
 // True when the piece's animation passes "switch" between the two progress values.
@@ -580,9 +597,12 @@ void CG_ZBarrierBoxCue(int localClientNum, CgZBarrier *barrier, const CgZBarrier
         // An empty table has nothing to show: the companions stay as they are.
         if (weapons && count > 0) {
             const CScrBoxWeapon &entry = weapons[CG_RandomInt(0, kBoxRandomMax) % count];
-            ShowCompanionModel(localClientNum, piece.companion, entry.modelIndex);
+            ShowCompanionWeapon(localClientNum, piece.companion, entry);
             const int show = barrier->pieces[kBoxShowPiece].companion;
-            ShowCompanionModel(localClientNum, show, entry.flag ? entry.modelIndex : TagOriginModelIndex(localClientNum));
+            if (entry.flag)
+                ShowCompanionWeapon(localClientNum, show, entry);
+            else
+                ShowCompanionModel(localClientNum, show, TagOriginModelIndex(localClientNum));
             piece.time = progress;
         }
     }
