@@ -92,7 +92,9 @@ bool ItemVisibleToLocalPlayer(const CgameGlobals *cgameGlob, const centity_t *ce
 uint32_t ScriptMoverRenderFlags(int localClientNum, centity_t *cent)
 {
     uint32_t flags = 0;
-    if (cent->destructible ? CG_DestructibleHasPhysicsPieces(cent->destructible) : cent->pose.isRagdoll != 0)
+    // A destructible breaking apart (its own bone pose, or pieces in physics) or a ragdoll.
+    if (cent->destructible ? cent->destructiblePoseID != 0 || CG_DestructibleHasPhysicsPieces(cent->destructible)
+                           : cent->pose.isRagdoll != 0)
         flags |= kRenderRagdollOrBroken;
     const uint32_t eFlags2 = static_cast<uint32_t>(cent->nextState.lerp.eFlags2);
     if (eFlags2 & kEFlags2RenderFlag26)
