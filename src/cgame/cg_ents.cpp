@@ -426,7 +426,10 @@ void DrawTriggerDebug(const centity_t *cent)
         static const float kUp[3] = {0.0f, 0.0f, 1.0f};
         G_DebugCircleEx(cent->pose.origin, mins[0], kUp, kGreen, true, 1);
     } else if (cent->flags & CENT_FLAG_TRIGGER_BOX) {
-        G_DebugBox(cent->pose.origin, mins, maxs, cent->pose.angles[1], kGreen, 1, 1);
+        // Turned by all its angles, as its touches are tested.
+        vec3_t axis[3];
+        AnglesToAxis(cent->pose.angles, axis);
+        G_DebugOrientedBox(cent->pose.origin, mins, maxs, axis, kGreen, 1, 1);
     } else {
         G_DebugBox(cent->pose.origin, mins, maxs, 0.0f, kGreen, 1, 1);
     }

@@ -2,6 +2,7 @@
 // local-client harness with snapshots the test hands in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "cgame/cg_ents.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_snapshot_info.h"
+#include "cgame/cg_spawn.h"
 #include "cgame/cg_trigger_notifies.h"
 #include "cgame/cg_view.h"
 #include "client/client.h"
@@ -31,6 +33,7 @@
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
+#include "support/cl_debug_capture.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -831,6 +834,19 @@ TEST_F(CgSnapshotTest, AClientTriggerIsFiledInTheCollisionTreeOnceAndDrawnOnAsk)
     CG_UnlinkEntity(0, kNumber);
     ASSERT_EQ(Frame(120), 1);
     EXPECT_EQ(CG_GetCollNode(0, kNumber)->sector, 0);
+    // An oriented box is drawn turned by all its angles, as its touches are tested: rolled a
+    // quarter turn, its 2-unit half width stands upright.
+    trigger->flags = (trigger->flags & ~static_cast<uint32_t>(CG_CENT_FLAG_CYLINDER_TRIGGER)) | CENT_FLAG_TRIGGER_BOX;
+    Vec3Set(trigger->pose.u.general.mins, -1.0f, -2.0f, -3.0f);
+    Vec3Set(trigger->pose.u.general.maxs, 1.0f, 2.0f, 3.0f);
+    Vec3Set(trigger->nextState.lerp.apos.trBase, 0.0f, 0.0f, 90.0f);
+    TestDebug_ClearLines();
+    ASSERT_EQ(Frame(130), 1);
+    ASSERT_EQ(TestDebug_LineCount(), 12);
+    float top = -1000.0f;
+    for (int i = 0; i < TestDebug_LineCount(); ++i)
+        top = std::max({top, TestDebug_Lines()[i].start[2], TestDebug_Lines()[i].end[2]});
+    EXPECT_NEAR(top - trigger->pose.origin[2], 2.0f, 1e-4f);
     EngineEnv_SetBool("cg_debug_triggers", false);
     cg_fakeEntInUse[0][0] = 0;
 }
