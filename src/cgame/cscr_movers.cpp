@@ -162,6 +162,9 @@ void PlanStages(centity_t *cent, trajectory_t *tr, float *current, CScrMoverStag
                 StartStage(&plan, TR_LINEAR_STOP, now, Msec(info.linearTime), start, velocity);
         }
         Vec3Mad(info.accelEnd, info.linearTime, velocity, info.decelStart);
+        // A rotation by velocity rests where its deceleration ends: half the speed over its time.
+        if (!target)
+            Vec3Mad(info.decelStart, info.decelTime * 0.5f, velocity, info.final);
     }
     vec3_t value = {0.0f, 0.0f, 0.0f};
     if (CanEvaluate(plan))

@@ -67,6 +67,14 @@ CScrHarness::Options Level()
         f.End();
     }
     {
+        GscFunction f(w, "spun", {}, {"ent"});
+        f.SetLocal("ent", f.Call("getentbynum", {f.Int(0), f.Binary(OP_Add, f.Int(1024), f.Call("spawnfakeent", {f.Int(0)}))}));
+        f.Do(f.Method(f.Local("ent"), "rotatevelocity", {f.Vec(0, 100, 0), f.Float(1.0f), f.Float(0.2f), f.Float(0.4f)}));
+        f.WaitTill(f.Local("ent"), "rotatedone");
+        f.SetLevel("spun", f.Int(1));
+        f.End();
+    }
+    {
         GscFunction f(w, "wait_broken", {"ent"});
         f.WaitTill(f.Local("ent"), "broken");
         f.SetLevel("broken", f.Int(1));
@@ -240,4 +248,24 @@ TEST_F(CScrEntitiesEndToEnd, StagedMovesAndRotationsEndWhereTheyWereSent)
     EXPECT_FLOAT_EQ(xWhenMoved, 100.0f);
     EXPECT_EQ(ent->nextState.lerp.pos.trType, TR_STATIONARY);
     EXPECT_EQ(ent->nextState.lerp.apos.trType, TR_STATIONARY);
+}
+
+// A rotation by velocity with ramps ends where its deceleration brings it, without a jump.
+TEST_F(CScrEntitiesEndToEnd, ARampedRotationByVelocityRestsWhereItsDecelerationEnds)
+{
+    CgameGlobals &cg = H().Globals();
+    cg.time = 1000;
+    Run("spun", -1);
+    const centity_t *ent = CG_GetEntity(0, 1024);
+    float yawBefore = 0.0f;
+    float yawAfter = 0.0f;
+    for (int frame = 0; frame < 30 && !H().LevelInt("spun"); ++frame) {
+        yawBefore = ent->pose.angles[1];
+        Frame();
+        yawAfter = ent->pose.angles[1];
+    }
+    ASSERT_EQ(H().LevelInt("spun"), 1);
+    // 100 degrees a second: 10 while speeding up, 40 at full speed, 20 while slowing down.
+    EXPECT_NEAR(yawAfter, 70.0f, 0.01f);
+    EXPECT_LT(yawAfter - yawBefore, 1.0f) << "the last frame moves it little";
 }
