@@ -172,9 +172,9 @@ void HandleEntity(int localClientNum, centity_t *cent, int *postPSEntNum, uint8_
     CG_ProcessEntity(localClientNum, cent->nextState.number);
 }
 
-// The trigger touches of the frame become script notifies, and the client scripts' clock runs.
-// True when the trigger pass ran.
-bool RunClientTriggers(int localClientNum, CgameGlobals *cgameGlob)
+// The trigger touches of the frame become script notifies, the ambient rooms follow them and the
+// client scripts' clock runs.
+void RunClientTriggers(int localClientNum, CgameGlobals *cgameGlob)
 {
     // A zombies game pauses only when it runs locally; a paused one holds its triggers.
     static DvarLookup s_paused{"cl_paused"};
@@ -183,13 +183,13 @@ bool RunClientTriggers(int localClientNum, CgameGlobals *cgameGlob)
         if (!Com_IsLocalZombiesGame())
             Dvar_SetInt(paused, 0);
         else
-            return false;
+            return;
     }
     if (!Com_LocalClient_IsPrimary(localClientNum) || !cgameGlob->snap)
-        return false;
+        return;
     CG_SoundUpdateAmbient();
     if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
-        return false;
+        return;
     // A notify held back waits for the threads it woke; each pass hands out at least one.
     for (int pass = 0; CG_GetQueuedTriggerNotifyCount() && pass < CG_TRIGGER_NOTIFIES; ++pass) {
         const bool heldBack = CG_ProcessTriggerNotifies();
@@ -199,7 +199,6 @@ bool RunClientTriggers(int localClientNum, CgameGlobals *cgameGlob)
     }
     cgameGlob->triggerPassRun = 1;
     Scr_IncTime(SCRIPTINSTANCE_CLIENT);
-    return true;
 }
 
 // With debug_mover: how far each player standing on a mover is from it along y.

@@ -38,6 +38,12 @@ bool AdvanceStage(int localClientNum, const CgameGlobals *cgameGlob, centity_t *
     trajectory_t &tr = rotation ? cent->nextState.lerp.apos : cent->nextState.lerp.pos;
     if (!(cent->flags & flag) || tr.trTime + tr.trDuration >= cgameGlob->time)
         return false;
+    // Placed by other means (the script set its origin or angles): the move is over where it is.
+    if (tr.trType == TR_STATIONARY) {
+        cent->flags &= ~flag;
+        NotifyEntity(localClientNum, cent, rotation ? "rotatedone" : "movedone");
+        return false;
+    }
     CScrMover &mover = CScr_GetMover(localClientNum, cent->nextState.number);
     const CScrMoverStages &stages = rotation ? mover.rotations : mover.moves;
     if (CG_SetTrajectoryMove(&tr, stages.speed, stages.linearTime, stages.decelTime, stages.accelEnd,

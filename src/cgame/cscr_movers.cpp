@@ -9,7 +9,6 @@
 #include "cgame/cscr_methods.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
-#include "universal/assertive.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -243,9 +242,11 @@ int CG_SetTrajectoryMove(trajectory_t *tr, float speed, float linearTime, float 
         vec3_t velocity;
         Vec3Sub(end, start, velocity);
         Vec3Scale(velocity, 1000.0f / static_cast<float>(linearMs), velocity);
-        ASSERT(IsFinite3(velocity));
-        StartStage(tr, TR_LINEAR_STOP, now, linearMs, start, velocity);
-        return 0;
+        // The script's ends are finite, their distance need not be: such a move just stops.
+        if (IsFinite3(velocity)) {
+            StartStage(tr, TR_LINEAR_STOP, now, linearMs, start, velocity);
+            return 0;
+        }
     }
     // An acceleration straight into the deceleration has no constant-speed stage between.
     if ((tr->trType == TR_LINEAR_STOP || tr->trType == TR_ACCELERATE) && decelTime > 0.0f) {
@@ -253,8 +254,10 @@ int CG_SetTrajectoryMove(trajectory_t *tr, float speed, float linearTime, float 
         Vec3Sub(stop, end, velocity);
         Vec3Normalize(velocity);
         Vec3Scale(velocity, speed, velocity);
-        StartStage(tr, TR_DECELERATE, now, Msec(decelTime), end, velocity);
-        return 0;
+        if (IsFinite3(velocity)) {
+            StartStage(tr, TR_DECELERATE, now, Msec(decelTime), end, velocity);
+            return 0;
+        }
     }
     if (tr->trType == TR_GRAVITY || tr->trType == TR_RAGDOLL_GRAVITY)
         BG_EvaluateTrajectoryFast(tr, now, tr->trBase);

@@ -67,6 +67,14 @@ CScrHarness::Options Level()
         f.End();
     }
     {
+        GscFunction f(w, "placed", {}, {"ent"});
+        f.SetLocal("ent", f.Call("getentbynum", {f.Int(0), f.Binary(OP_Add, f.Int(1024), f.Call("spawnfakeent", {f.Int(0)}))}));
+        f.Do(f.Method(f.Local("ent"), "moveto", {f.Vec(100, 0, 0), f.Float(1.0f), f.Float(0.25f), f.Float(0.25f)}));
+        f.WaitTill(f.Local("ent"), "movedone");
+        f.SetLevel("placed", f.Int(1));
+        f.End();
+    }
+    {
         GscFunction f(w, "spun", {}, {"ent"});
         f.SetLocal("ent", f.Call("getentbynum", {f.Int(0), f.Binary(OP_Add, f.Int(1024), f.Call("spawnfakeent", {f.Int(0)}))}));
         f.Do(f.Method(f.Local("ent"), "rotatevelocity", {f.Vec(0, 100, 0), f.Float(1.0f), f.Float(0.2f), f.Float(0.4f)}));
@@ -268,4 +276,20 @@ TEST_F(CScrEntitiesEndToEnd, ARampedRotationByVelocityRestsWhereItsDecelerationE
     // 100 degrees a second: 10 while speeding up, 40 at full speed, 20 while slowing down.
     EXPECT_NEAR(yawAfter, 70.0f, 0.01f);
     EXPECT_LT(yawAfter - yawBefore, 1.0f) << "the last frame moves it little";
+}
+
+// An entity put in place while it moves ends its move there: it does not jump to the move's end.
+TEST_F(CScrEntitiesEndToEnd, AMovingEntityPutInPlaceEndsItsMoveThere)
+{
+    H().Globals().time = 1000;
+    Run("placed", -1);
+    centity_t *ent = CG_GetEntity(0, 1024);
+    Frame();
+    const vec3_t there = {5.0f, 6.0f, 7.0f};
+    CG_SetEntityOrigin(ent, there);
+    for (int frame = 0; frame < 5 && !H().LevelInt("placed"); ++frame)
+        Frame();
+    EXPECT_EQ(H().LevelInt("placed"), 1);
+    EXPECT_FLOAT_EQ(ent->pose.origin[0], 5.0f);
+    EXPECT_FLOAT_EQ(ent->nextState.lerp.pos.trBase[0], 5.0f);
 }
