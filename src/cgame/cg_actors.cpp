@@ -202,19 +202,7 @@ void CG_Actor_UpdateModels(int localClientNum, centity_t *cent, cg_actor_info_t 
         if (models[i].boneName)
             SL_RemoveRefToString(models[i].boneName);
     }
-    // A running ragdoll finds its bones in the new instance. One that cannot (the new instance
-    // lacks its bones) would go on reading bone indices of the old one, past the new skeleton: it
-    // is let go, and the entity's next placement starts a body that waits for the new skeleton.
-    if (cent->pose.isRagdoll) {
-        for (int32_t *handle : {&cent->pose.ragdollHandle, &cent->pose.killcamRagdollHandle}) {
-            if (*handle == 0 || *handle == -1 || Ragdoll_RebindSkeleton(*handle))
-                continue;
-            if (Ragdoll_HandleToBody(*handle)->state > BS_WAIT_FOR_SKELETON) {
-                Ragdoll_Release(*handle);
-                *handle = 0;
-            }
-        }
-    }
+    CG_RebindEntityRagdolls(cent);
     info->newModels = 0;
     Vec3Set(cent->lastLinkedOrigin, kRelinkOrigin, kRelinkOrigin, kRelinkOrigin);
 }

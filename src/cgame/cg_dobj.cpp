@@ -13,6 +13,8 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_physics_entity.h"
+#include "cgame/cg_ragdoll.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cg_view_model.h"
 #include "client/cl_gamestate.h"
 #include "clientscript/scr_stringlist.h"
@@ -230,6 +232,9 @@ DObj *CG_UpdateEntityDObj(int localClientNum, int entnum, int eType, XModel *mod
                                                 : reinterpret_cast<const uint32_t *>(state.partBits));
     s_keys[localClientNum][entnum] = {eType, model};
     Vec3Set(cent->lastLinkedOrigin, kUnlinkedOrigin, kUnlinkedOrigin, kUnlinkedOrigin);
+    CG_RebindEntityRagdolls(cent);
+    // Bone indices cached from the old models name other bones, or none, in the new ones.
+    CG_ResetVehiclePose(cent);
     // The next link takes the new instance's bounds.
     if (!old)
         CG_UnlinkEntity(localClientNum, entnum);
@@ -241,5 +246,17 @@ void CG_UpdateEntityPartBits(centity_t *cent, int entnum, int localClientNum)
     DObj *obj = Com_GetClientDObj(entnum, localClientNum);
     if (!obj || cent->destructible)
         return;
-    DObjSetHidePartBits(obj, reinterpret_cast<const uint32_t *>(cent->nextState.partBits));
+    uint32_t bits[DOBJ_PART_BITS_WORDS] = {};
+    static_assert(sizeof(cent->nextState.partBits) <= sizeof(bits));
+    std::memcpy(bits, cent->nextState.partBits, sizeof(cent->nextState.partBits));
+    // A player's own model also hides what his client record hides (the held weapon's models).
+    const int clientNum = cent->nextState.clientNum;
+    if (cent->nextState.eType == ET_PLAYER && clientNum == entnum && clientNum >= 0 && clientNum < CG_MAX_CLIENTS) {
+        const clientinfo_t &ci = CG_GetLocalClientGlobals(localClientNum)->bgs.clientinfo[clientNum];
+        if (ci.infoValid) {
+            for (int i = 0; i < CG_HIDE_PART_WORDS; ++i)
+                bits[i] |= ci.partBits[i];
+        }
+    }
+    DObjSetHidePartBits(obj, bits);
 }

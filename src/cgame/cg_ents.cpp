@@ -11,6 +11,7 @@
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_ambient.h"
+#include "cgame/cg_bmodel.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents_fx.h"
@@ -171,13 +172,24 @@ void HandleEntity(int localClientNum, centity_t *cent, int *postPSEntNum, uint8_
     CG_ProcessEntity(localClientNum, cent->nextState.number);
 }
 
-// The trigger touches of the frame become script notifies, and the client scripts' clock runs.
-// True when the trigger pass ran.
-bool RunClientTriggers(int localClientNum, const CgameGlobals *cgameGlob)
+// The trigger touches of the frame become script notifies, the ambient rooms follow them and the
+// client scripts' clock runs.
+void RunClientTriggers(int localClientNum, CgameGlobals *cgameGlob)
 {
-    if (!Com_LocalClient_IsPrimary(localClientNum) || !cgameGlob->snap ||
-        !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
-        return false;
+    // A zombies game pauses only when it runs locally; a paused one holds its triggers.
+    static DvarLookup s_paused{"cl_paused"};
+    const dvar_t *paused = Dvar_FindCached(&s_paused);
+    if (paused && Dvar_GetInt(paused) && Com_SessionMode_IsZombiesGame()) {
+        if (!Com_IsLocalZombiesGame())
+            Dvar_SetInt(paused, 0);
+        else
+            return;
+    }
+    if (!Com_LocalClient_IsPrimary(localClientNum) || !cgameGlob->snap)
+        return;
+    CG_SoundUpdateAmbient();
+    if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
     // A notify held back waits for the threads it woke; each pass hands out at least one.
     for (int pass = 0; CG_GetQueuedTriggerNotifyCount() && pass < CG_TRIGGER_NOTIFIES; ++pass) {
         const bool heldBack = CG_ProcessTriggerNotifies();
@@ -185,8 +197,8 @@ bool RunClientTriggers(int localClientNum, const CgameGlobals *cgameGlob)
         if (!heldBack)
             break;
     }
+    cgameGlob->triggerPassRun = 1;
     Scr_IncTime(SCRIPTINSTANCE_CLIENT);
-    return true;
 }
 
 // With debug_mover: how far each player standing on a mover is from it along y.
@@ -377,13 +389,18 @@ bool SeatRider(int localClientNum, centity_t *cent)
     return true;
 }
 
+// A mover drawn as a brush model of the world.
+bool IsBrushMover(const centity_t *cent)
+{
+    return (cent->nextState.eType == ET_SCRIPTMOVER || cent->nextState.eType == ET_PLANE) &&
+           cent->nextState.solid == CG_SOLID_BMODEL;
+}
+
 // The entity's own motion, then where its parent carries it.
 void PlaceEntity(int localClientNum, centity_t *cent)
 {
     // A scripted animation places the entity by its root motion (brush movers play none).
-    const bool brushMover = (cent->nextState.eType == ET_SCRIPTMOVER || cent->nextState.eType == ET_PLANE) &&
-                            cent->nextState.solid == CG_SOLID_BMODEL;
-    if (!brushMover) {
+    if (!IsBrushMover(cent)) {
         CG_UpdateScriptedAnim(localClientNum, cent);
         if (CG_GetScriptedRecord(localClientNum, cent)) {
             CG_PlaceScriptedEntity(localClientNum, cent);
@@ -408,7 +425,10 @@ void DrawTriggerDebug(const centity_t *cent)
         static const float kUp[3] = {0.0f, 0.0f, 1.0f};
         G_DebugCircleEx(cent->pose.origin, mins[0], kUp, kGreen, true, 1);
     } else if (cent->flags & CENT_FLAG_TRIGGER_BOX) {
-        G_DebugBox(cent->pose.origin, mins, maxs, cent->pose.angles[1], kGreen, 1, 1);
+        // Turned by all its angles, as its touches are tested.
+        vec3_t axis[3];
+        AnglesToAxis(cent->pose.angles, axis);
+        G_DebugOrientedBox(cent->pose.origin, mins, maxs, axis, kGreen, 1, 1);
     } else {
         G_DebugBox(cent->pose.origin, mins, maxs, 0.0f, kGreen, 1, 1);
     }
@@ -467,7 +487,19 @@ void AddFakeScriptMover(int localClientNum, centity_t *cent, int entnum)
         CG_CalcEntityLerpPositions(localClientNum, cent);
     }
     CG_SmoothScriptedPose(localClientNum, cent);
-    const bool moved = RelinkIfFar(localClientNum, cent, entnum);
+    bool moved = false;
+    if (cent->nextState.solid == CG_SOLID_BMODEL) {
+        if (Vec3DistanceSq(cent->pose.origin, cent->lastLinkedOrigin) > kRelinkDistanceSq) {
+            Vec3Copy(cent->pose.origin, cent->lastLinkedOrigin);
+            CG_UpdateBModelWorldBounds(localClientNum, cent);
+            moved = true;
+        }
+    } else {
+        // The instance is made before the renderer is asked to link it.
+        if (Vec3DistanceSq(cent->pose.origin, cent->lastLinkedOrigin) > kRelinkDistanceSq)
+            CG_UpdateScriptMoverDObj(localClientNum, cent);
+        moved = RelinkIfFar(localClientNum, cent, entnum);
+    }
     const bool changed = !SameVec3(oldOrigin, cent->pose.origin) || !SameVec3(oldAngles, cent->pose.angles);
     const bool linked = CG_GetCollNode(localClientNum, entnum)->sector != 0;
     if (linked ? (changed || moved) : (moved || CG_IsEntitySolid(localClientNum, entnum)))
@@ -503,8 +535,13 @@ void ProcessEntity(int localClientNum, int entnum)
     Vec3Copy(cent->pose.angles, oldAngles);
     PlaceEntity(localClientNum, cent);
     bool moved = !SameVec3(oldOrigin, cent->pose.origin) || !SameVec3(oldAngles, cent->pose.angles);
-    if (RelinkIfFar(localClientNum, cent, entnum))
+    if (IsBrushMover(cent)) {
+        // The world's copy of a brush mover's bounds follows it; the renderer keeps no instance.
+        if (moved)
+            CG_UpdateBModelWorldBounds(localClientNum, cent);
+    } else if (RelinkIfFar(localClientNum, cent, entnum)) {
         moved = true;
+    }
     // An entity whose physics object could not be made is not drawn and does not collide.
     if (cent->pose.physObjId == -1) {
         if (CG_GetCollNode(localClientNum, entnum)->sector != 0)
@@ -716,15 +753,14 @@ int CG_AddPacketEntities(int localClientNum)
             CG_AddPacketEntity(localClientNum, number, &postPSEntNum, parity);
     }
     UpdateDelayedPacketEnts(localClientNum, &delayList, &postPSEntNum, parity);
-    const bool triggersRan = RunClientTriggers(localClientNum, cgameGlob);
-    CG_SoundUpdateAmbient();
+    RunClientTriggers(localClientNum, cgameGlob);
     // The first frame after start-up tells the scripts the local client connected.
     if (cgameGlob->clientScriptsStarted) {
         CG_RunClientCallback(localClientNum, CG_SCRIPT_LOCALCLIENTCONNECT, true);
         cgameGlob->clientScriptsStarted = 0;
     }
     // The snapshots' client-field changes wait for the scripts' trigger pass.
-    if (triggersRan && bgs && bgs->clientFields.queueCount > 0)
+    if (cgameGlob->triggerPassRun && bgs && bgs->clientFields.queueCount > 0)
         BG_ProcessClientFieldCallbacks(localClientNum);
     // Entities left stuck are taken off the list so no pointer outlives the pass.
     while (delayList.head)

@@ -67,8 +67,10 @@ void CG_Fx(centity_t *cent, int localClientNum)
     EndEffect(localClientNum, cent);
     fx.triggerTime = 0;
     fx.effect = CG_SpawnEntityEffect(localClientNum, cent, cent->nextState.time2);
-    // A refused or unspawned effect is not tried again until the start time changes.
-    fx.triggerTime = cent->nextState.time2;
+    // An effect that did not start (the effect system not running yet, no room) is tried again
+    // next frame.
+    if (EffectAlive(localClientNum, fx.effect))
+        fx.triggerTime = cent->nextState.time2;
 }
 
 void CG_LoopFx(centity_t *cent, int localClientNum)

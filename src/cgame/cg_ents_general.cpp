@@ -94,7 +94,9 @@ bool ItemVisibleToLocalPlayer(const CgameGlobals *cgameGlob, const centity_t *ce
 uint32_t ScriptMoverRenderFlags(int localClientNum, centity_t *cent)
 {
     uint32_t flags = 0;
-    if (cent->destructible ? CG_DestructibleHasPhysicsPieces(cent->destructible) : cent->pose.isRagdoll != 0)
+    // A destructible breaking apart (its own bone pose, or pieces in physics) or a ragdoll.
+    if (cent->destructible ? cent->destructiblePoseID != 0 || CG_DestructibleHasPhysicsPieces(cent->destructible)
+                           : cent->pose.isRagdoll != 0)
         flags |= kRenderRagdollOrBroken;
     const uint32_t eFlags2 = static_cast<uint32_t>(cent->nextState.lerp.eFlags2);
     if (eFlags2 & kEFlags2RenderFlag26)
@@ -405,4 +407,36 @@ void CG_ScriptMover(int localClientNum, centity_t *cent)
     if ((laserForceOn && Dvar_GetBool(laserForceOn)) ||
         (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Laser))
         CG_QueueLaser(cent->nextState.number);
+}
+
+void CG_ApplyWeaponHideTags(centity_t *cent, int localClientNum, Weapon weapon)
+{
+    std::memset(cent->hidePartBits, 0, sizeof(cent->hidePartBits));
+    const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    const int modelIndex = cent->nextState.index;
+    XModel *model = modelIndex > 0 && modelIndex < CG_GAME_MODELS ? cgs->gameModels[modelIndex] : nullptr;
+    DObj *obj = model ? CG_UpdateEntityDObj(localClientNum, cent->nextState.number, cent->nextState.eType, model,
+                                            nullptr)
+                      : nullptr;
+    if (!obj)
+        return;
+    uint16_t tags[WEAP_HIDE_TAGS_OUT] = {};
+    const int count = BG_GetWeaponHideTags(weapon, tags);
+    for (int i = 0; i < count && i < WEAP_HIDE_TAGS_OUT && tags[i]; ++i) {
+        uint8_t bone = 0;
+        if (!DObjGetBoneIndex(obj, tags[i], &bone) || bone >= CG_HIDE_PART_WORDS * 32)
+            continue;
+        cent->hidePartBits[bone / 32] |= 0x80000000u >> (bone % 32);
+    }
+    DObjSetHidePartBits(obj, cent->hidePartBits);
+}
+
+void CG_SetEntityWeaponModel(int localClientNum, centity_t *cent, int modelIndex, Weapon weapon)
+{
+    if (modelIndex < 0 || modelIndex >= CG_GAME_MODELS)
+        return;
+    cent->nextState.index = static_cast<uint16_t>(modelIndex);
+    cent->nextState.weapon = weapon;
+    CG_FreeEntityDObj(localClientNum, cent->nextState.number);
+    CG_ApplyWeaponHideTags(cent, localClientNum, weapon);
 }

@@ -32,6 +32,11 @@ void CG_General(int localClientNum, centity_t *cent);
 void CG_Item(int localClientNum, centity_t *cent);
 void CG_ScriptMover(int localClientNum, centity_t *cent);
 DObj *CG_UpdateScriptMoverDObj(int localClientNum, centity_t *cent);
+// The entity's model instance rebuilt with the weapon's hide tags hidden (at most 32 of them).
+void CG_ApplyWeaponHideTags(centity_t *cent, int localClientNum, Weapon weapon);
+// A script mover shows the weapon: its model is the game model of modelIndex, with the weapon's
+// attachments on "tag_weapon" and its hide tags hidden.
+void CG_SetEntityWeaponModel(int localClientNum, centity_t *cent, int modelIndex, Weapon weapon);
 // model, or enemyModel when the entity's team is not the local player's (see the definition).
 int CG_GetTeamModelIndex(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent, int team,
                          int model, int enemyModel);

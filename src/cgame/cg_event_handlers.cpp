@@ -47,6 +47,7 @@
 #include "EffectsCore/fx_lifecycle.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/rb_fonticon.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -59,6 +60,8 @@
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
+#include "xanim/dobj.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
@@ -382,6 +385,28 @@ void CG_RadiusDamageEvent(centity_t *cent, const float *position, int localClien
         GlassCl_ExplosionEvent(position, radius, innerDamage, outerDamage, static_cast<float>(meansOfDeath));
 }
 
+namespace {
+
+// The tag an effect was to be bolted to is missing: which models the instance has, if any.
+void PrintMissingBoltTag(int localClientNum, int poseHandle, const char *tagName, const char *effectName)
+{
+    const DObj *obj = Com_GetClientDObj(poseHandle, localClientNum);
+    if (!obj) {
+        Com_Printf(kPrintChannel, "can't find %s for \"%s\" in dobj\n", tagName, effectName);
+        return;
+    }
+    char models[512] = "";
+    for (int i = 0; i < DObjGetNumModels(obj); ++i) {
+        const XModel *model = DObjGetModel(obj, i);
+        if (i > 0)
+            I_strncat(models, sizeof(models), " ");
+        I_strncat(models, sizeof(models), model && model->name ? model->name : "");
+    }
+    Com_Printf(kPrintChannel, "can't find %s for \"%s\" in models %s\n", tagName, effectName, models);
+}
+
+} // namespace
+
 uint32_t CG_PlayBoltedEffect(int localClientNum, const FxEffectDef *fx, int poseHandle, const char *tagName)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -391,7 +416,7 @@ uint32_t CG_PlayBoltedEffect(int localClientNum, const FxEffectDef *fx, int pose
         if (CG_GetDObjBoneIndex(localClientNum, poseHandle, tagName, &found))
             bone = found;
         else if (CG_DvarInt("fx_debugBolt", 0))
-            Com_Printf(kPrintChannel, "can't find %s for \"%s\" in dobj\n", tagName, fx && fx->name ? fx->name : "");
+            PrintMissingBoltTag(localClientNum, poseHandle, tagName, fx && fx->name ? fx->name : "");
     }
     if (CG_DvarInt("fx_logging", 0))
         Com_Printf(kPrintChannel, "fx: CG_PlayBoltedEffect  %s  %s\n", tagName ? tagName : "",

@@ -8,6 +8,7 @@
 #include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_physics_entity.h"
 #include "cgame/cg_ragdoll.h"
+#include "cgame/cscr_movers.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
@@ -29,23 +30,40 @@ void NotifyEntity(int localClientNum, const centity_t *cent, const char *name)
     Scr_NotifyNumClient(localClientNum, cent->nextState.number, 0, SL_GetString(name, 0), 0);
 }
 
-// The move of a client-only entity ended: its one notify.
+// A client-only entity's stage of a script move or rotation that ended gives way to the next;
+// once none is left, the one notify. True while the trajectory changed.
+bool AdvanceStage(int localClientNum, const CgameGlobals *cgameGlob, centity_t *cent, bool rotation)
+{
+    const uint32_t flag = rotation ? kFlagRotateNotify : kFlagMoveNotify;
+    trajectory_t &tr = rotation ? cent->nextState.lerp.apos : cent->nextState.lerp.pos;
+    if (!(cent->flags & flag) || tr.trTime + tr.trDuration >= cgameGlob->time)
+        return false;
+    // Placed by other means (the script set its origin or angles): the move is over where it is.
+    if (tr.trType == TR_STATIONARY) {
+        cent->flags &= ~flag;
+        NotifyEntity(localClientNum, cent, rotation ? "rotatedone" : "movedone");
+        return false;
+    }
+    CScrMover &mover = CScr_GetMover(localClientNum, cent->nextState.number);
+    const CScrMoverStages &stages = rotation ? mover.rotations : mover.moves;
+    if (CG_SetTrajectoryMove(&tr, stages.speed, stages.linearTime, stages.decelTime, stages.accelEnd,
+                             stages.decelStart, stages.final, cgameGlob->time)) {
+        cent->flags &= ~flag;
+        NotifyEntity(localClientNum, cent, rotation ? "rotatedone" : "movedone");
+    }
+    return true;
+}
+
 void CheckMoveDone(int localClientNum, const CgameGlobals *cgameGlob, centity_t *cent)
 {
-    const trajectory_t &pos = cent->nextState.lerp.pos;
-    if ((cent->flags & kFlagMoveNotify) && pos.trTime + pos.trDuration < cgameGlob->time) {
-        cent->flags &= ~kFlagMoveNotify;
-        NotifyEntity(localClientNum, cent, "movedone");
-    }
+    if (AdvanceStage(localClientNum, cgameGlob, cent, false))
+        BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, cgameGlob->time, cent->pose.origin);
 }
 
 void CheckRotateDone(int localClientNum, const CgameGlobals *cgameGlob, centity_t *cent)
 {
-    const trajectory_t &apos = cent->nextState.lerp.apos;
-    if ((cent->flags & kFlagRotateNotify) && apos.trTime + apos.trDuration < cgameGlob->time) {
-        cent->flags &= ~kFlagRotateNotify;
-        NotifyEntity(localClientNum, cent, "rotatedone");
-    }
+    if (AdvanceStage(localClientNum, cgameGlob, cent, true))
+        BG_EvaluateTrajectoryFast(&cent->nextState.lerp.apos, cgameGlob->time, cent->pose.angles);
 }
 
 void ZeroPitchAndRoll(vec3_t angles)

@@ -421,6 +421,8 @@ struct CgameGlobals {
     uint8_t demoCameraActive;
     uint8_t forcedSonar;
     uint8_t clientScriptsStarted;
+    // The entity pass has run the client triggers once: queued client-field changes go out.
+    uint8_t triggerPassRun;
     uint32_t shoutcasterListenMask;
     int32_t teamScores[CG_TEAM_COUNT];
     // The scoreboard: client numbers by place (18 for none) and the counts per team.

@@ -52,7 +52,8 @@ void CG_UpdateLoopingFireSounds(int localClientNum, centity_t *cent)
     if (!BG_GetWeaponIndex(weapon) || BG_GetWeaponFireType(weapon) != FIRETYPE_FULLAUTO)
         return;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
-    const float *origin = cent->pose.origin;
+    vec3_t origin;
+    CG_GetSoundWeaponOrigin(localClientNum, cent, origin);
     if (!def || !Finite3(origin))
         return;
     const bool localView = CG_IsLocalViewEntity(cgameGlob, cent);

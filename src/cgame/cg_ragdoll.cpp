@@ -1,5 +1,7 @@
 #include "cgame/cg_ragdoll.h"
 
+#include <initializer_list>
+
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -76,4 +78,18 @@ void CG_LaunchEntityRagdoll(int localClientNum, centity_t *cent, const float *ve
         CG_StartRagdoll(localClientNum, cent);
     if (cent->pose.ragdollHandle != 0 && cent->pose.ragdollHandle != -1)
         Ragdoll_Launch(localClientNum, cent->pose.ragdollHandle, velocity, 0);
+}
+
+void CG_RebindEntityRagdolls(centity_t *cent)
+{
+    if (!cent->pose.isRagdoll)
+        return;
+    for (int32_t *handle : {&cent->pose.ragdollHandle, &cent->pose.killcamRagdollHandle}) {
+        if (*handle == 0 || *handle == -1 || Ragdoll_RebindSkeleton(*handle))
+            continue;
+        if (Ragdoll_HandleToBody(*handle)->state > BS_WAIT_FOR_SKELETON) {
+            Ragdoll_Release(*handle);
+            *handle = 0;
+        }
+    }
 }

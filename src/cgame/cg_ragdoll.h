@@ -14,6 +14,11 @@ void CG_StartRagdoll(int localClientNum, centity_t *cent);
 void CG_UpdateRagdollOrigin(centity_t *cent);
 // Each frame for an entity on a ragdoll trajectory.
 void CG_UpdateRagdoll(centity_t *cent, int localClientNum);
+// After the entity's model instance was rebuilt: its running ragdolls find their bones in the new
+// instance. One that cannot (the new instance lacks its bones) would go on reading bone indices of
+// the old one, past the new skeleton: it is let go, and the entity's next placement starts a body
+// that waits for the new skeleton.
+void CG_RebindEntityRagdolls(centity_t *cent);
 
 // The ragdoll event of a client entity with only its launch velocity set: starts the entity's
 // ragdoll when it has none and launches it.

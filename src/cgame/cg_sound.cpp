@@ -9,21 +9,28 @@
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_tag_cache.h"
 #include "cgame/cg_sound.h"
 #include "client/client.h"
+#include "clientscript/scr_stringlist.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_banks.h"
+#include "ui/ui_active.h"
 #include "universal/assertive.h"
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
 
 namespace {
+
+// The key catcher of the menus.
+constexpr uint32_t kKeyCatchMenus = 1u << 3;
 
 constexpr uint32_t kEntityMask = 0xFFF;
 constexpr int kUseCountShift = 12;
@@ -254,6 +261,18 @@ void CG_AddEntityLoopSound(int localClientNum, const centity_t *cent)
     loop.fadeMs = cent->nextState.loopSoundFade;
 }
 
+void CG_GetSoundWeaponOrigin(int localClientNum, centity_t *cent, vec3_t origin)
+{
+    if (Com_GetClientDObj(cent->nextState.number, localClientNum)) {
+        const unsigned int tag = SL_GetString("tag_flash", 0);
+        const bool found = CachedTag_GetTagPos(cent, tag, origin, 0, false) != 0;
+        SL_RemoveRefToString(tag);
+        if (found)
+            return;
+    }
+    Vec3Copy(cent->pose.origin, origin);
+}
+
 void CG_ClearSoundTracking()
 {
     // One local client: the split-screen tracking table is never filled.
@@ -268,8 +287,11 @@ void CG_UpdateListener(int localClientNum)
     SND_SetListener(localClientNum, clientNum, team, cgameGlob->refdef.vieworg, cgameGlob->refdef.viewaxis);
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     SND_SetDuck(5, ps.fWeaponPosFrac > 0.1f ? "vrn_ads" : "default", 1.0f);
-    // No menu runs over a client game in this program.
-    SND_SetDuck(6, "default", 1.0f);
+    // The in-game menu over the match ducks the match.
+    const LocalClientState *client = CL_GetLocalClientState(localClientNum);
+    const bool inGameMenu =
+        client && (client->keyCatchers & kKeyCatchMenus) && UI_GetActiveMenu(localClientNum) == UIMENU_INGAME;
+    SND_SetDuck(6, inGameMenu ? "vrn_menu" : "default", 1.0f);
     const char *stance = (ps.eFlags & (1 << 3)) ? "prone" : (ps.eFlags & (1 << 2)) ? "crouch" : "stand";
     SND_SetContext("plr_stance", stance);
 }

@@ -33,6 +33,8 @@ int CG_StopSoundAlias(int localClientNum, int entnum, uint32_t aliasId);
 void CG_StopZombieSprintVocals(int localClientNum, int entnum);
 
 void CG_AddEntityLoopSound(int localClientNum, const centity_t *cent);
+// Where the entity's weapon sounds from: its "tag_flash" when its model has one, else its origin.
+void CG_GetSoundWeaponOrigin(int localClientNum, centity_t *cent, vec3_t origin);
 void CG_FlushEntityLoopSounds();
 void CG_ClearSoundTracking();
 void CG_UpdateListener(int localClientNum);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "EffectsCore/fx_lifecycle.h"
+#include "bgame/bg_weapons.h"
 #include "bgame/bg_zbarrier.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_ents.h"
@@ -18,9 +20,11 @@
 #include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_mp_clientfields.h"
 #include "cgame/cscr_entities.h"
+#include "client/cl_debug.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"
+#include "qcommon/dvar.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
@@ -128,6 +132,15 @@ void PlayAtPiece(int localClientNum, const CgZBarrier *barrier, int piece, const
         CG_PlaySoundAliasByName(localClientNum, kEntityNumWorld, pieceEnt->pose.origin, false, 0, 1.0f, alias);
 }
 
+// Where the piece's effect spot is in the world, and the piece's axis.
+void PieceSpot(const centity_t *pieceEnt, const vec3_t spot, vec3_t axis[3], vec3_t origin)
+{
+    AnglesToAxis(pieceEnt->pose.angles, axis);
+    Vec3Copy(pieceEnt->pose.origin, origin);
+    for (int i = 0; i < 3; ++i)
+        Vec3Mad(origin, spot[i], axis[i], origin);
+}
+
 void SpawnPieceEffect(int localClientNum, const CgZBarrier *barrier, const CgZBarrierDef *def, int piece, int which)
 {
     const CgZBarrierPieceDef &pieceDef = def->pieces[piece];
@@ -137,12 +150,30 @@ void SpawnPieceEffect(int localClientNum, const CgZBarrier *barrier, const CgZBa
     if (!pieceEnt || !CG_EffectsRunning(localClientNum))
         return;
     vec3_t axis[3], origin;
-    AnglesToAxis(pieceEnt->pose.angles, axis);
-    Vec3Copy(pieceEnt->pose.origin, origin);
-    for (int i = 0; i < 3; ++i)
-        Vec3Mad(origin, pieceDef.effectSpots[which][i], axis[i], origin);
+    PieceSpot(pieceEnt, pieceDef.effectSpots[which], axis, origin);
     FX_SpawnOrientedEffect(localClientNum, pieceDef.effects[which], CG_GetLocalClientGlobals(localClientNum)->time,
                            origin, axis);
+}
+
+// Each piece's number at its effect spots and its origin, for placing the spots by eye.
+void DrawEffectSpots(int localClientNum, const CgZBarrier *barrier, const CgZBarrierDef *def)
+{
+    static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (int i = 0; i < def->pieceCount; ++i) {
+        const centity_t *pieceEnt = PieceEntity(localClientNum, barrier, i);
+        if (!pieceEnt)
+            continue;
+        char text[16];
+        std::snprintf(text, sizeof(text), "%i", i);
+        for (int which = 0; which < 2; ++which) {
+            if (!def->pieces[i].effects[which])
+                continue;
+            vec3_t axis[3], origin;
+            PieceSpot(pieceEnt, def->pieces[i].effectSpots[which], axis, origin);
+            CL_AddDebugString(origin, kWhite, 0.2f, text, 1);
+        }
+        CL_AddDebugString(pieceEnt->pose.origin, kWhite, 0.2f, text, 1);
+    }
 }
 
 // Steps 1 and 2 of the cues: a random wait in the piece's delay range, then the next step.
@@ -378,6 +409,10 @@ void CG_ZBarrier(int localClientNum, centity_t *cent)
 
 void CG_UpdateZBarrierCues(int localClientNum, centity_t *cent, CgZBarrier *barrier, const CgZBarrierDef *def)
 {
+    static DvarLookup s_adjustSpots{"adjust_zbarrier_fx_spots"};
+    const dvar_t *adjustSpots = Dvar_FindCached(&s_adjustSpots);
+    if (adjustSpots && !std::strcmp(Dvar_DisplayableValue(adjustSpots), "1"))
+        DrawEffectSpots(localClientNum, barrier, def);
     const uint8_t *stateBytes = StateBytes(cent->nextState.lerp.u);
     for (int i = 0; i < def->pieceCount; ++i) {
         CgZBarrierPiece &piece = barrier->pieces[i];
@@ -486,13 +521,29 @@ int TagOriginModelIndex(int localClientNum)
     return 0;
 }
 
+centity_t *Companion(int localClientNum, int entnum)
+{
+    return entnum >= CG_MAX_SNAPSHOT_ENTITIES && entnum < CG_MAX_ENTITIES ? CG_GetEntity(localClientNum, entnum)
+                                                                          : nullptr;
+}
+
+// The companion shows only the invisible model.
 void ShowCompanionModel(int localClientNum, int entnum, int modelIndex)
 {
-    if (entnum < CG_MAX_SNAPSHOT_ENTITIES || entnum >= CG_MAX_ENTITIES || modelIndex < 0 || modelIndex >= CG_GAME_MODELS)
+    centity_t *companion = Companion(localClientNum, entnum);
+    if (!companion || modelIndex < 0 || modelIndex >= CG_GAME_MODELS)
         return;
-    centity_t *companion = CG_GetEntity(localClientNum, entnum);
     companion->nextState.index = static_cast<uint16_t>(modelIndex);
+    companion->nextState.weapon = Weapon{};
+    std::memset(companion->hidePartBits, 0, sizeof(companion->hidePartBits));
     CG_UpdateScriptMoverDObj(localClientNum, companion);
+}
+
+// The companion shows the box entry's weapon: its model with the weapon's attachments and hide tags.
+void ShowCompanionWeapon(int localClientNum, int entnum, const CScrBoxWeapon &entry)
+{
+    if (centity_t *companion = Companion(localClientNum, entnum))
+        CG_SetEntityWeaponModel(localClientNum, companion, entry.modelIndex, BG_MakeWeapon(entry.weaponIndex));
 }
 
 // True when the piece's animation passes "switch" between the two progress values.
@@ -546,9 +597,12 @@ void CG_ZBarrierBoxCue(int localClientNum, CgZBarrier *barrier, const CgZBarrier
         // An empty table has nothing to show: the companions stay as they are.
         if (weapons && count > 0) {
             const CScrBoxWeapon &entry = weapons[CG_RandomInt(0, kBoxRandomMax) % count];
-            ShowCompanionModel(localClientNum, piece.companion, entry.modelIndex);
+            ShowCompanionWeapon(localClientNum, piece.companion, entry);
             const int show = barrier->pieces[kBoxShowPiece].companion;
-            ShowCompanionModel(localClientNum, show, entry.flag ? entry.modelIndex : TagOriginModelIndex(localClientNum));
+            if (entry.flag)
+                ShowCompanionWeapon(localClientNum, show, entry);
+            else
+                ShowCompanionModel(localClientNum, show, TagOriginModelIndex(localClientNum));
             piece.time = progress;
         }
     }

@@ -161,6 +161,9 @@ void PlanStages(centity_t *cent, trajectory_t *tr, float *current, CScrMoverStag
                 StartStage(&plan, TR_LINEAR_STOP, now, Msec(info.linearTime), start, velocity);
         }
         Vec3Mad(info.accelEnd, info.linearTime, velocity, info.decelStart);
+        // A rotation by velocity rests where its deceleration ends: half the speed over its time.
+        if (!target)
+            Vec3Mad(info.decelStart, info.decelTime * 0.5f, velocity, info.final);
     }
     vec3_t value = {0.0f, 0.0f, 0.0f};
     if (CanEvaluate(plan))
@@ -198,10 +201,11 @@ template <class Target> void Start(scr_entref_t entref, Kind kind, Target &&make
     if (!FitsAfter(now, times.total))
         return;
     // A refused plan raises before anything of the entity changes.
+    CScrMoverStages *stages = rotate ? &mover.rotations : &mover.moves;
     if (kind == Kind::Velocity)
-        PlanStages(cent, tr, current, &mover.velocity, nullptr, target, times, now);
+        PlanStages(cent, tr, current, stages, nullptr, target, times, now);
     else
-        PlanStages(cent, tr, current, &mover.moves, target, nullptr, times, now);
+        PlanStages(cent, tr, current, stages, target, nullptr, times, now);
     cent->flags |= rotate ? kFlagRotating : kFlagMoving;
 }
 
@@ -228,6 +232,40 @@ void RotateAbout(scr_entref_t entref, int axis)
 CScrMover &CScr_GetMover(int localClientNum, int entnum)
 {
     return s_movers[localClientNum][entnum];
+}
+
+int CG_SetTrajectoryMove(trajectory_t *tr, float speed, float linearTime, float decelTime, const vec3_t start,
+                         const vec3_t end, const vec3_t stop, int now)
+{
+    const int linearMs = Msec(linearTime);
+    if (tr->trType == TR_ACCELERATE && linearMs > 0) {
+        vec3_t velocity;
+        Vec3Sub(end, start, velocity);
+        Vec3Scale(velocity, 1000.0f / static_cast<float>(linearMs), velocity);
+        // The script's ends are finite, their distance need not be: such a move just stops.
+        if (IsFinite3(velocity)) {
+            StartStage(tr, TR_LINEAR_STOP, now, linearMs, start, velocity);
+            return 0;
+        }
+    }
+    // An acceleration straight into the deceleration has no constant-speed stage between.
+    if ((tr->trType == TR_LINEAR_STOP || tr->trType == TR_ACCELERATE) && decelTime > 0.0f) {
+        vec3_t velocity;
+        Vec3Sub(stop, end, velocity);
+        Vec3Normalize(velocity);
+        Vec3Scale(velocity, speed, velocity);
+        if (IsFinite3(velocity)) {
+            StartStage(tr, TR_DECELERATE, now, Msec(decelTime), end, velocity);
+            return 0;
+        }
+    }
+    if (tr->trType == TR_GRAVITY || tr->trType == TR_RAGDOLL_GRAVITY)
+        BG_EvaluateTrajectoryFast(tr, now, tr->trBase);
+    else
+        Vec3Copy(stop, tr->trBase);
+    tr->trTime = now;
+    tr->trType = TR_STATIONARY;
+    return 1;
 }
 
 void CScr_MoveTo(scr_entref_t entref)

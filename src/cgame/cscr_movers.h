@@ -14,15 +14,23 @@ struct CScrMoverStages {
     vec3_t decelStart;
     vec3_t final;
 };
-// The two groups of an entity: moves and rotations, and rotatevelocity.
+// The two groups of an entity, one for each trajectory: its move, and its rotation (by a target
+// or by rotatevelocity), so that a move and a rotation run side by side.
 struct CScrMover {
     CScrMoverStages moves;
-    CScrMoverStages velocity;
+    CScrMoverStages rotations;
 };
 static_assert(sizeof(CScrMover) == 96);
 
 // The stage record of a client entity.
 CScrMover &CScr_GetMover(int localClientNum, int entnum);
+
+// The stage after the one of tr that ended at now: the constant-speed stage after the
+// acceleration, then the deceleration at speed towards stop; start and end are where the
+// constant-speed stage begins and ends. A move with no stage left rests at stop (a falling one
+// where it fell). 0 while the move goes on, 1 once it stopped.
+int CG_SetTrajectoryMove(trajectory_t *tr, float speed, float linearTime, float decelTime, const vec3_t start,
+                         const vec3_t end, const vec3_t stop, int now);
 
 void CScr_MoveTo(scr_entref_t entref);
 void CScr_MoveX(scr_entref_t entref);

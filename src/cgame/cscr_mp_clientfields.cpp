@@ -397,6 +397,7 @@ void CScr_AddZombieBoxWeapon()
     entry->modelIndex = model;
     entry->flag = flag ? 1 : 0;
     entry->weapon = variant;
+    entry->weaponIndex = weaponIndex;
     ++s_boxWeaponCount;
 }
 

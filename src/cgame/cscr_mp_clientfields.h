@@ -35,6 +35,7 @@ enum : int {
 struct CScrBoxWeapon {
     int32_t modelIndex; // 0: an empty entry
     const WeaponVariantDef *weapon;
+    int32_t weaponIndex;
     uint8_t flag;
 };
 const CScrBoxWeapon *CScr_GetBoxWeapons(int *count);

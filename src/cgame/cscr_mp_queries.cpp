@@ -10,6 +10,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dobj.h"
+#include "cgame/cg_ents_general.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_player_queries.h"
 #include "cgame/cg_spawn.h"
@@ -44,7 +45,6 @@ constexpr int kBurningWordFlag = 0x100;
 constexpr int kRemoteControlFlags = 0x10000000 | 0x2;
 constexpr int kDdlFloatTypes[] = {5, 6};
 constexpr int kGravitySlots = 32;
-constexpr int kMaxHideTags = 32;
 
 struct GravitySlot {
     int32_t entnum; // -1: empty
@@ -107,28 +107,6 @@ void AddAnimStateText(scr_entref_t entref, const char *error, const char *(*name
     Scr_AddString(kInst, text ? text : "");
 }
 
-// The hide-part bits of the weapon's hide tags that are bones of the entity's model.
-void ApplyWeaponHideTags(centity_t *cent, int localClientNum, Weapon weapon)
-{
-    std::memset(cent->hidePartBits, 0, sizeof(cent->hidePartBits));
-    const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
-    const int modelIndex = cent->nextState.index;
-    XModel *model = modelIndex > 0 && modelIndex < CG_GAME_MODELS ? cgs->gameModels[modelIndex] : nullptr;
-    DObj *obj = model ? CG_UpdateEntityDObj(localClientNum, cent->nextState.number, cent->nextState.eType, model,
-                                            nullptr)
-                      : nullptr;
-    if (!obj)
-        return;
-    uint16_t tags[WEAP_HIDE_TAGS_OUT] = {};
-    const int count = BG_GetWeaponHideTags(weapon, tags);
-    for (int i = 0; i < count && i < kMaxHideTags && tags[i]; ++i) {
-        uint8_t bone = 0;
-        if (!DObjGetBoneIndex(obj, tags[i], &bone) || bone >= CG_HIDE_PART_WORDS * 32)
-            continue;
-        cent->hidePartBits[bone / 32] |= 0x80000000u >> (bone % 32);
-    }
-    DObjSetHidePartBits(obj, cent->hidePartBits);
-}
 
 // The player-only flag methods: self must be a player a local client sees.
 void SetPlayerFlag(scr_entref_t entref, const char *notPlayer, const char *noEffect, bool zombiesOnly,
@@ -429,7 +407,7 @@ void CScr_UseWeaponHideTags(scr_entref_t entref)
         Scr_Errorf(kInst, "useweaponhidetags called with unknown weapon name %s\n", Scr_GetString(kInst, 0));
         return;
     }
-    ApplyWeaponHideTags(cent, entref.client, weapon);
+    CG_ApplyWeaponHideTags(cent, entref.client, weapon);
 }
 
 void CScr_UseWeaponModel(scr_entref_t entref)
@@ -461,11 +439,8 @@ void CScr_UseWeaponModel(scr_entref_t entref)
     const int model = CScr_ScriptMoverModelArg(entref.client, cent, name, 1);
     if (model < 0)
         return;
-    cent->nextState.index = static_cast<uint16_t>(model);
-    cent->nextState.weapon = weapon;
     cent->scriptLooks.weaponOptions = options;
-    CG_FreeEntityDObj(entref.client, cent->nextState.number);
-    ApplyWeaponHideTags(cent, entref.client, weapon);
+    CG_SetEntityWeaponModel(entref.client, cent, model, weapon);
 }
 
 void CScr_SetAlphaFadeForName(scr_entref_t entref)

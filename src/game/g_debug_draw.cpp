@@ -29,12 +29,36 @@ void G_DebugStarWithText(const float *point, const float *color, const float *te
     CL_AddDebugStarWithText(point, color, textColor, text, scale, 0);
 }
 
-void G_DebugBox(const float *center, const float *mins, const float *maxs, float yaw, const float *color,
-                int depthTest, int duration)
+namespace {
+
+// The twelve edges of a box whose corner i takes maxs on axis k when bit k of i is set.
+void DrawBoxEdges(const vec3_t corners[8], const float *color, int depthTest, int duration)
 {
     static const int edges[12][2] = {
         {0, 1}, {0, 2}, {0, 4}, {1, 3}, {1, 5}, {2, 3}, {2, 6}, {3, 7}, {4, 5}, {4, 6}, {5, 7}, {6, 7},
     };
+    for (const auto &edge : edges)
+        CL_AddDebugLine(corners[edge[0]], corners[edge[1]], color, depthTest, duration);
+}
+
+} // namespace
+
+void G_DebugOrientedBox(const float *center, const float *mins, const float *maxs, const float (*axis)[3],
+                        const float *color, int depthTest, int duration)
+{
+    vec3_t corners[8];
+    for (int i = 0; i < 8; ++i) {
+        const float local[3] = {(i & 1) ? maxs[0] : mins[0], (i & 2) ? maxs[1] : mins[1], (i & 4) ? maxs[2] : mins[2]};
+        Vec3Copy(center, corners[i]);
+        for (int k = 0; k < 3; ++k)
+            Vec3Mad(corners[i], local[k], axis[k], corners[i]);
+    }
+    DrawBoxEdges(corners, color, depthTest, duration);
+}
+
+void G_DebugBox(const float *center, const float *mins, const float *maxs, float yaw, const float *color,
+                int depthTest, int duration)
+{
     const float c = std::cos(yaw * kDegToRad);
     const float s = std::sin(yaw * kDegToRad);
     vec3_t corners[8];
@@ -46,8 +70,7 @@ void G_DebugBox(const float *center, const float *mins, const float *maxs, float
         corners[i][1] = x * s + y * c + center[1];
         corners[i][2] = z + center[2];
     }
-    for (const auto &edge : edges)
-        CL_AddDebugLine(corners[edge[0]], corners[edge[1]], color, depthTest, duration);
+    DrawBoxEdges(corners, color, depthTest, duration);
 }
 
 void G_DebugSphere(const float *center, float radius, const float *color, int sides, int depthTest, int duration)

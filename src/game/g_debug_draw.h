@@ -8,6 +8,9 @@ void G_DebugStarWithText(const float *point, const float *color, const float *te
                          float scale);
 void G_DebugBox(const float *center, const float *mins, const float *maxs, float yaw, const float *color,
                 int depthTest, int duration);
+// A box of local bounds turned by the axis (forward, left, up) about its centre.
+void G_DebugOrientedBox(const float *center, const float *mins, const float *maxs, const float (*axis)[3],
+                        const float *color, int depthTest, int duration);
 // The sides of a sphere drawn without a count of its own.
 constexpr int G_DEBUG_SPHERE_SIDES = 10;
 void G_DebugSphere(const float *center, float radius, const float *color, int sides, int depthTest, int duration);

@@ -18,6 +18,7 @@
 #include "cgame/cg_entity_reset.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cg_view_model.h"
 #include "clientscript/scr_stringlist.h"
 #include "gfx_d3d/r_shader_constant_set.h"
@@ -145,6 +146,49 @@ TEST_F(CgEntityResetTest, AnInstanceIsKeptWhileTypeAndModelStayAndAttachmentsAre
     // No model: the instance goes.
     EXPECT_EQ(CG_UpdateEntityDObj(0, 500, ET_GENERAL, nullptr, nullptr), nullptr);
     EXPECT_EQ(Com_GetClientDObj(500, 0), nullptr);
+}
+
+// A rebuilt vehicle looks its bones up again: the indices cached from the old models are dropped;
+// a kept instance keeps them.
+TEST_F(CgEntityResetTest, ARebuiltVehicleForgetsTheBonesItCached)
+{
+    InMemoryModel other{1, "cg_reset_other"};
+    centity_t *cent = CG_GetEntity(0, 510);
+    cent->nextState.eType = ET_VEHICLE;
+    ASSERT_NE(CG_UpdateEntityDObj(0, 510, ET_VEHICLE, model.Get(), nullptr), nullptr);
+    m_objects.push_back(510);
+    cent->pose.u.vehicle.bones[0] = 1;
+    CG_UpdateEntityDObj(0, 510, ET_VEHICLE, model.Get(), nullptr);
+    EXPECT_EQ(cent->pose.u.vehicle.bones[0], 1);
+    ASSERT_NE(CG_UpdateEntityDObj(0, 510, ET_VEHICLE, other.Get(), nullptr), nullptr);
+    EXPECT_EQ(cent->pose.u.vehicle.bones[0], CG_BONE_NONE);
+}
+
+// Each frame the snapshot's hidden parts are applied; a player's own model also keeps hidden what
+// his valid client record hides.
+TEST_F(CgEntityResetTest, APlayersHiddenPartsAddWhatHisClientRecordHides)
+{
+    for (int entnum : {4, 40}) {
+        centity_t *cent = CG_GetEntity(0, entnum);
+        cent->nextState.number = entnum;
+        cent->nextState.eType = entnum == 4 ? ET_PLAYER : ET_GENERAL;
+        cent->nextState.clientNum = 4;
+        cent->nextState.partBits[0] = 0x2;
+        ASSERT_NE(CG_UpdateEntityDObj(0, entnum, cent->nextState.eType, model.Get(), nullptr), nullptr);
+        m_objects.push_back(entnum);
+    }
+    clientinfo_t &ci = CG_GetLocalClientGlobals(0)->bgs.clientinfo[4];
+    ci.partBits[0] = 0x1;
+    const auto hidden = [](int entnum) {
+        uint32_t bits[DOBJ_PART_BITS_WORDS] = {};
+        CG_UpdateEntityPartBits(CG_GetEntity(0, entnum), entnum, 0);
+        DObjGetHidePartBits(Com_GetClientDObj(entnum, 0), bits);
+        return bits[0];
+    };
+    EXPECT_EQ(hidden(4), 0x2u) << "a record not valid hides nothing";
+    ci.infoValid = 1;
+    EXPECT_EQ(hidden(4), 0x3u);
+    EXPECT_EQ(hidden(40), 0x2u) << "only the player's own model";
 }
 
 // The models client scripts attached come last, on their tags, for every type but a vehicle

@@ -66,6 +66,22 @@ TEST_F(CgEntsFxTest, OneShotStartsAgainOnlyWhenItsStartTimeChanges)
         << "the old one is let go";
 }
 
+TEST_F(CgEntsFxTest, AOneShotThatCouldNotStartIsTriedAgain)
+{
+    centity_t *cent = Effect(44, ET_FX);
+    cent->nextState.time2 = 500;
+    FxSystem *system = FX_GetSystem(0);
+    system->isInitialized = false;
+    CG_AddFxEntity(cent, 0);
+    system->isInitialized = true;
+    EXPECT_EQ(cent->pose.u.fx.effect, 0);
+    EXPECT_EQ(cent->pose.u.fx.triggerTime, 0);
+    CG_AddFxEntity(cent, 0);
+    ASSERT_NE(cent->pose.u.fx.effect, 0);
+    EXPECT_EQ(Running(cent)->msecBegin, 500);
+    EXPECT_EQ(cent->pose.u.fx.triggerTime, 500);
+}
+
 TEST_F(CgEntsFxTest, TheEntityPassStartsASnapshotEffectOnce)
 {
     snapshot_t &next = cgameGlob->activeSnapshots[1];

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cgame/cg_dobj.h"
+#include "game/g_destructible.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents_general.h"
@@ -152,6 +153,16 @@ TEST_F(CgEntsGeneralTest, ScriptMoverFlagsHiddenModelsAndLasers)
     EXPECT_EQ(adds[0].entnum, 301);
     EXPECT_EQ(adds[0].renderFlags, 0x4000000u | 4u);
     ASSERT_EQ(CG_GetQueuedLasers(&lasers), 1);
+    // A destructible takes flag 4 from its own breaking state, not from a ragdoll.
+    Destructible record{};
+    mover->destructible = &record;
+    const uint32_t intact = Frame(CG_ScriptMover, mover).at(0).renderFlags;
+    mover->destructiblePoseID = 1;
+    const uint32_t posed = Frame(CG_ScriptMover, mover).at(0).renderFlags;
+    mover->destructiblePoseID = 0;
+    mover->destructible = nullptr;
+    EXPECT_EQ(intact & 4u, 0u);
+    EXPECT_EQ(posed & 4u, 4u);
     EXPECT_EQ(lasers[0], 301);
     // Model hidden by eFlags bit 9: the instance stays, nothing is drawn.
     mover->nextState.lerp.eFlags = 1 << 9;

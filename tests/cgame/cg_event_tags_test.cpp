@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "EffectsCore/fx_effectdef.h"
+#include "cgame/cg_event_handlers.h"
 #include "cgame/cg_event_tags.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_sound.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_dobj.h"
+#include "qcommon/dvar.h"
 #include "support/cg_harness.h"
+#include "support/print_mark.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_vector.h"
@@ -90,3 +96,38 @@ TEST_F(CgEventTagsTest, TagsAndBonesComeFromTheEntitysModelInstance)
 }
 
 } // namespace
+
+TEST_F(CgEventTagsTest, WeaponSoundsComeFromTheFlashTagOrElseTheOrigin)
+{
+    model.Local(2, {0, 0, 0, 32767}, {0.0f, 0.0f, 12.0f});
+    Com_SafeClientDObjFree(kEntity, 0);
+    ASSERT_NE(Com_ClientDObjCreate(models.data(), 1, nullptr, kEntity, 0), nullptr);
+    CG_GetLocalClientGlobals(0)->time = 1000;
+    float origin[3] = {};
+    CG_GetSoundWeaponOrigin(0, CG_GetEntity(0, kEntity), origin);
+    EXPECT_FLOAT_EQ(origin[0], 100.0f);
+    EXPECT_FLOAT_EQ(origin[2], 20.0f);
+    centity_t *bare = CG_GetEntity(0, kEntity + 1);
+    Vec3Set(bare->pose.origin, 1.0f, 2.0f, 3.0f);
+    CG_GetSoundWeaponOrigin(0, bare, origin);
+    EXPECT_FLOAT_EQ(origin[2], 3.0f);
+}
+
+TEST_F(CgEventTagsTest, AMissingBoltTagIsReportedWithTheModelsOfTheInstance)
+{
+    if (!Dvar_FindByName("fx_debugBolt"))
+        Dvar_RegisterInt("fx_debugBolt", 0, 0, 2, DVAR_NOFLAG, "");
+    const dvar_t *debugBolt = Dvar_FindByName("fx_debugBolt");
+    Dvar_SetIntIfChanged(debugBolt, 1);
+    FxEffectDef effect{};
+    effect.name = "fx_spark";
+    PrintMark_Set();
+    CG_PlayBoltedEffect(0, &effect, kEntity, "tag_none_such");
+    CG_PlayBoltedEffect(0, &effect, kEntity + 1, "tag_none_such");
+    Dvar_SetIntIfChanged(debugBolt, 0);
+    const std::string printed = PrintMark_TextSince();
+    EXPECT_NE(printed.find("can't find tag_none_such for \"fx_spark\" in models cg_event_tags_model\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("can't find tag_none_such for \"fx_spark\" in dobj\n"), std::string::npos) << printed;
+}

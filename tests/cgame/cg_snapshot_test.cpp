@@ -2,6 +2,7 @@
 // local-client harness with snapshots the test hands in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -18,13 +19,21 @@
 #include "cgame/cg_ents.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_snapshot_info.h"
+#include "cgame/cg_spawn.h"
 #include "cgame/cg_trigger_notifies.h"
 #include "cgame/cg_view.h"
 #include "client/client.h"
 #include "game/g_csindex.h"
+#include "gfx_d3d/r_dpvs_entity.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_world.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
+#include "support/cl_debug_capture.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -572,6 +581,61 @@ TEST_F(CgSnapshotTest, AtMostSixtyFourMoversAreListedAFrame)
     EXPECT_EQ(s_handled.size(), 67u);
 }
 
+TEST_F(CgSnapshotTest, ABrushMoverCarriesItsWorldBoundsAsItMoves)
+{
+    // No renderer world to link into: only the bounds are written.
+    struct RestoreWorld {
+        GfxWorld saved = s_world;
+        int entCount = gfxCfg.entCount;
+        ~RestoreWorld()
+        {
+            s_world = saved;
+            gfxCfg.entCount = entCount;
+        }
+    } restore;
+    gfxCfg.entCount = 0;
+    GfxBrushModel models[2] = {};
+    Vec3Set(models[1].mins, -2, -2, -2);
+    Vec3Set(models[1].maxs, 2, 2, 2);
+    s_world.models = models;
+    s_world.modelCount = 2;
+    for (int t : {100, 200}) {
+        entity_state_t &mover = feed.AddEntity(feed.Add(t), 30, ET_SCRIPTMOVER, t == 100 ? 0.0f : 100.0f);
+        mover.lerp.pos.trType = TR_INTERPOLATE;
+        mover.solid = 0xFFFFFF;
+        mover.index = 1;
+        ASSERT_EQ(Frame(t == 100 ? 100 : 150), 1);
+    }
+    ASSERT_FLOAT_EQ(Entity(30)->pose.origin[0], 50.0f);
+    const GfxBrushModelWritable *bounds = R_BrushModelWritable(&models[1]);
+    EXPECT_FLOAT_EQ(bounds->mins[0], 48.0f);
+    EXPECT_FLOAT_EQ(bounds->maxs[0], 52.0f);
+    EXPECT_FLOAT_EQ(bounds->maxs[2], 2.0f);
+}
+
+TEST_F(CgSnapshotTest, AZombiesGameServedElsewhereCannotBePaused)
+{
+    if (!Dvar_FindByName("cl_paused"))
+        Dvar_RegisterInt("cl_paused", 0, 0, 2, DVAR_NOFLAG, "Pause the client");
+    const dvar_t *paused = Dvar_FindByName("cl_paused");
+    struct Restore {
+        const dvar_t *paused;
+        ~Restore()
+        {
+            Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+            Dvar_SetInt(paused, 0);
+        }
+    } restore{paused};
+    feed.AddEntity(feed.Add(100), 40, ET_GENERAL);
+    Dvar_SetInt(paused, 1);
+    ASSERT_EQ(Frame(100), 1);
+    EXPECT_EQ(Dvar_GetInt(paused), 1) << "outside zombies the pause holds";
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    feed.AddEntity(feed.Add(150), 40, ET_GENERAL);
+    ASSERT_EQ(Frame(150), 1);
+    EXPECT_EQ(Dvar_GetInt(paused), 0);
+}
+
 TEST(CgLerpTest, AnglesTakeTheShortWay)
 {
     struct Case {
@@ -770,6 +834,19 @@ TEST_F(CgSnapshotTest, AClientTriggerIsFiledInTheCollisionTreeOnceAndDrawnOnAsk)
     CG_UnlinkEntity(0, kNumber);
     ASSERT_EQ(Frame(120), 1);
     EXPECT_EQ(CG_GetCollNode(0, kNumber)->sector, 0);
+    // An oriented box is drawn turned by all its angles, as its touches are tested: rolled a
+    // quarter turn, its 2-unit half width stands upright.
+    trigger->flags = (trigger->flags & ~static_cast<uint32_t>(CG_CENT_FLAG_CYLINDER_TRIGGER)) | CENT_FLAG_TRIGGER_BOX;
+    Vec3Set(trigger->pose.u.general.mins, -1.0f, -2.0f, -3.0f);
+    Vec3Set(trigger->pose.u.general.maxs, 1.0f, 2.0f, 3.0f);
+    Vec3Set(trigger->nextState.lerp.apos.trBase, 0.0f, 0.0f, 90.0f);
+    TestDebug_ClearLines();
+    ASSERT_EQ(Frame(130), 1);
+    ASSERT_EQ(TestDebug_LineCount(), 12);
+    float top = -1000.0f;
+    for (int i = 0; i < TestDebug_LineCount(); ++i)
+        top = std::max({top, TestDebug_Lines()[i].start[2], TestDebug_Lines()[i].end[2]});
+    EXPECT_NEAR(top - trigger->pose.origin[2], 2.0f, 1e-4f);
     EngineEnv_SetBool("cg_debug_triggers", false);
     cg_fakeEntInUse[0][0] = 0;
 }

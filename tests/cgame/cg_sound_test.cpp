@@ -5,7 +5,12 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_sound.h"
+#include "client/client.h"
+#include "sound/snd_queue.h"
+#include "sound/snd_running_fixture.h"
 #include "support/cg_harness.h"
+#include "ui/ui_active.h"
+#include "ui/ui_menus.h"
 
 namespace {
 
@@ -84,3 +89,37 @@ TEST_F(CgSoundTest, SubtitlesShowAtLeastTheMinimumTime)
 }
 
 } // namespace
+
+TEST_F(CgSoundTest, TheInGameMenuDucksTheMatch)
+{
+    SoundRunningScope sound;
+    sound.AddBank({})->AddDuck("vrn_menu");
+    snapshot_t snap{};
+    cgameGlob->nextSnap = &snap;
+    LocalClientState *client = CL_GetLocalClientState(0);
+    UiContext *ui = UI_GetContext(0);
+    const uint32_t savedCatchers = client->keyCatchers;
+    const uint32_t savedMenu = ui->activeMenu;
+    const struct {
+        uint32_t catchers;
+        uint32_t menu;
+        const char *duck;
+    } cases[] = {
+        {8, UIMENU_INGAME, "vrn_menu"},
+        {0, UIMENU_INGAME, "default"},  // the menu is not taking the keys
+        {8, UIMENU_SCOREBOARD, "default"},
+    };
+    for (const auto &c : cases) {
+        client->keyCatchers = c.catchers;
+        ui->activeMenu = c.menu;
+        CG_UpdateListener(0);
+        uint32_t duck = 0;
+        for (const SndDuckCommand &set : SoundRunningScope::Queued<SndDuckCommand>(SND_COMMAND_SET_DUCK))
+            if (set.category == 6)
+                duck = set.id;
+        EXPECT_EQ(duck, SND_HashName(c.duck)) << c.catchers << " " << c.menu;
+    }
+    client->keyCatchers = savedCatchers;
+    ui->activeMenu = savedMenu;
+    cgameGlob->nextSnap = nullptr;
+}

@@ -10,6 +10,10 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_zbarrier.h"
+#include "EffectsCore/fx_effectdef.h"
+#include "qcommon/dvar.h"
+#include "support/cl_debug_capture.h"
+#include "universal/com_vector.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_running_fixture.h"
 #include "support/engine_env.h"
@@ -163,3 +167,29 @@ TEST_F(CgZBarrierTest, ABarrierFindingThePoolFullIsRefusedOnce)
 }
 
 } // namespace
+
+TEST_F(CgZBarrierTest, AdjustingEffectSpotsLabelsEachPieceAtItsSpotsAndOrigin)
+{
+    if (!Dvar_FindByName("adjust_zbarrier_fx_spots"))
+        Dvar_RegisterString("adjust_zbarrier_fx_spots", "0", DVAR_NOFLAG, "");
+    const dvar_t *adjust = Dvar_FindByName("adjust_zbarrier_fx_spots");
+    const FxEffectDef effect{};
+    s_def.pieces[1].effects[1] = &effect;
+    Vec3Set(s_def.pieces[1].effectSpots[1], 0.0f, 0.0f, 8.0f);
+    TestDebug_ClearStrings();
+    CG_ZBarrier(0, cent);
+    EXPECT_EQ(TestDebug_StringCount(), 0);
+    Dvar_SetStringIfChanged(adjust, "1");
+    CG_ZBarrier(0, cent);
+    Dvar_SetStringIfChanged(adjust, "0");
+    const TestDebugString *strings = TestDebug_Strings();
+    std::vector<std::string> texts;
+    for (int i = 0; i < TestDebug_StringCount(); ++i) {
+        texts.emplace_back(strings[i].text);
+        EXPECT_FLOAT_EQ(strings[i].scale, 0.2f);
+    }
+    // Piece 0 at its origin; piece 1 at its one spot with an effect, 8 up, and at its origin.
+    EXPECT_EQ(texts, (std::vector<std::string>{"0", "1", "1"}));
+    ASSERT_EQ(TestDebug_StringCount(), 3);
+    EXPECT_FLOAT_EQ(strings[1].origin[2] - strings[2].origin[2], 8.0f);
+}

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "bgame/bg_trajectory.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
@@ -52,6 +53,33 @@ CScrHarness::Options Level()
         f.Do(f.Call("playloopedfx", {f.Int(0), f.Local("id"), f.Int(3), f.Float(0.25f), f.Vec(100, 0, 0)}));
         f.Do(f.Method(f.Local("ent"), "delete"));
         f.SetLevel("deleted", f.Int(1));
+        f.End();
+    }
+    {
+        GscFunction f(w, "staged", {}, {"ent"});
+        f.SetLocal("ent", f.Call("getentbynum", {f.Int(0), f.Binary(OP_Add, f.Int(1024), f.Call("spawnfakeent", {f.Int(0)}))}));
+        f.Do(f.Method(f.Local("ent"), "moveto", {f.Vec(100, 0, 0), f.Float(1.0f), f.Float(0.25f), f.Float(0.25f)}));
+        f.Do(f.Method(f.Local("ent"), "rotateyaw", {f.Float(90.0f), f.Float(0.5f), f.Float(0.25f), f.Float(0.25f)}));
+        f.WaitTill(f.Local("ent"), "rotatedone");
+        f.SetLevel("rotated", f.Int(1));
+        f.WaitTill(f.Local("ent"), "movedone");
+        f.SetLevel("moved", f.Int(1));
+        f.End();
+    }
+    {
+        GscFunction f(w, "placed", {}, {"ent"});
+        f.SetLocal("ent", f.Call("getentbynum", {f.Int(0), f.Binary(OP_Add, f.Int(1024), f.Call("spawnfakeent", {f.Int(0)}))}));
+        f.Do(f.Method(f.Local("ent"), "moveto", {f.Vec(100, 0, 0), f.Float(1.0f), f.Float(0.25f), f.Float(0.25f)}));
+        f.WaitTill(f.Local("ent"), "movedone");
+        f.SetLevel("placed", f.Int(1));
+        f.End();
+    }
+    {
+        GscFunction f(w, "spun", {}, {"ent"});
+        f.SetLocal("ent", f.Call("getentbynum", {f.Int(0), f.Binary(OP_Add, f.Int(1024), f.Call("spawnfakeent", {f.Int(0)}))}));
+        f.Do(f.Method(f.Local("ent"), "rotatevelocity", {f.Vec(0, 100, 0), f.Float(1.0f), f.Float(0.2f), f.Float(0.4f)}));
+        f.WaitTill(f.Local("ent"), "rotatedone");
+        f.SetLevel("spun", f.Int(1));
         f.End();
     }
     {
@@ -194,4 +222,74 @@ TEST_F(CScrEntitiesEndToEnd, ALevelScriptSpawnsMovesAndDeletesAClientOnlyEntity)
     EXPECT_GT(loopFxTime, 1550);
     EXPECT_FLOAT_EQ(loopFxX, 100.0f);
     EXPECT_EQ(loopFxId, 3);
+}
+
+// A move and a rotation with ramps run through every stage, side by side, and each says it is
+// done once, where it was sent.
+TEST_F(CScrEntitiesEndToEnd, StagedMovesAndRotationsEndWhereTheyWereSent)
+{
+    CgameGlobals &cg = H().Globals();
+    cg.time = 1000;
+    Run("staged", -1);
+    const centity_t *ent = CG_GetEntity(0, 1024);
+    int rotatedAt = -1;
+    int movedAt = -1;
+    float yawWhenRotated = 0.0f;
+    float xWhenMoved = 0.0f;
+    for (int frame = 0; frame < 30 && movedAt < 0; ++frame) {
+        Frame();
+        if (rotatedAt < 0 && H().LevelInt("rotated")) {
+            rotatedAt = cg.time;
+            yawWhenRotated = ent->pose.angles[1];
+        }
+        if (H().LevelInt("moved")) {
+            movedAt = cg.time;
+            xWhenMoved = ent->pose.origin[0];
+        }
+    }
+    // Not when the first ramp ends (1250 and 1125), but after the last stage.
+    EXPECT_GT(rotatedAt, 1500);
+    EXPECT_LE(rotatedAt, 1600);
+    EXPECT_FLOAT_EQ(yawWhenRotated, 90.0f);
+    EXPECT_GT(movedAt, 2000);
+    EXPECT_LE(movedAt, 2150);
+    EXPECT_FLOAT_EQ(xWhenMoved, 100.0f);
+    EXPECT_EQ(ent->nextState.lerp.pos.trType, TR_STATIONARY);
+    EXPECT_EQ(ent->nextState.lerp.apos.trType, TR_STATIONARY);
+}
+
+// A rotation by velocity with ramps ends where its deceleration brings it, without a jump.
+TEST_F(CScrEntitiesEndToEnd, ARampedRotationByVelocityRestsWhereItsDecelerationEnds)
+{
+    CgameGlobals &cg = H().Globals();
+    cg.time = 1000;
+    Run("spun", -1);
+    const centity_t *ent = CG_GetEntity(0, 1024);
+    float yawBefore = 0.0f;
+    float yawAfter = 0.0f;
+    for (int frame = 0; frame < 30 && !H().LevelInt("spun"); ++frame) {
+        yawBefore = ent->pose.angles[1];
+        Frame();
+        yawAfter = ent->pose.angles[1];
+    }
+    ASSERT_EQ(H().LevelInt("spun"), 1);
+    // 100 degrees a second: 10 while speeding up, 40 at full speed, 20 while slowing down.
+    EXPECT_NEAR(yawAfter, 70.0f, 0.01f);
+    EXPECT_LT(yawAfter - yawBefore, 1.0f) << "the last frame moves it little";
+}
+
+// An entity put in place while it moves ends its move there: it does not jump to the move's end.
+TEST_F(CScrEntitiesEndToEnd, AMovingEntityPutInPlaceEndsItsMoveThere)
+{
+    H().Globals().time = 1000;
+    Run("placed", -1);
+    centity_t *ent = CG_GetEntity(0, 1024);
+    Frame();
+    const vec3_t there = {5.0f, 6.0f, 7.0f};
+    CG_SetEntityOrigin(ent, there);
+    for (int frame = 0; frame < 5 && !H().LevelInt("placed"); ++frame)
+        Frame();
+    EXPECT_EQ(H().LevelInt("placed"), 1);
+    EXPECT_FLOAT_EQ(ent->pose.origin[0], 5.0f);
+    EXPECT_FLOAT_EQ(ent->nextState.lerp.pos.trBase[0], 5.0f);
 }

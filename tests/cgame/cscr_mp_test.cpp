@@ -403,6 +403,7 @@ TEST_F(CScrMP, ClientFieldsAndBoxWeapons)
     EXPECT_EQ(count, CSCR_BOX_WEAPONS);
     EXPECT_EQ(list[31].modelIndex, 2);
     EXPECT_EQ(list[31].flag, 1);
+    EXPECT_EQ(list[31].weaponIndex, BG_FindWeaponIndexForName("cscr_rifle_mp")) << "the box shows it by its index";
     EXPECT_EQ(ErrorOf("resetzombieboxweapons", {}), "");
     EXPECT_EQ(ErrorOf("addzombieboxweapon", {S("no_such_weapon_mp"), S("p_box_gun"), Int(1)}),
               "AddZombieBoxWeapon: Failed to find weapon no_such_weapon_mp");

@@ -248,7 +248,7 @@ TEST_F(CScrPlayback, MoversSetUpTheirFirstStage)
     EXPECT_EQ(MethodErrorOf("rotateto", entnum, {Vec(0, 10, 0), Float(1.0f)}), "");
     EXPECT_EQ(cent.nextState.lerp.apos.trType, TR_LINEAR_STOP);
     EXPECT_FLOAT_EQ(cent.nextState.lerp.apos.trDelta[1], 20.0f); // +20 degrees over 1 s
-    EXPECT_FLOAT_EQ(CScr_GetMover(0, entnum).moves.final[1], 370.0f);
+    EXPECT_FLOAT_EQ(CScr_GetMover(0, entnum).rotations.final[1], 370.0f);
 
     EXPECT_EQ(MethodErrorOf("rotateyaw", entnum, {Float(90.0f), Float(0.0f)}), "total time must be positive");
     EXPECT_EQ(MethodErrorOf("movez", entnum, {Float(5.0f), Float(1.0f), Float(0.6f), Float(0.6f)}),
