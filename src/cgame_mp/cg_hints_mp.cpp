@@ -28,6 +28,7 @@
 #include "qcommon/dvar.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_draw.h"
+#include "ui/ui_paint.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
@@ -554,8 +555,9 @@ void CG_DrawWarStatus(int localClientNum, const rectDef_s *rect, float textX, fl
     } else {
         return;
     }
-    const TextItem item = Item(localClientNum, rect, font, textScale, textStyle);
-    DrawText(item, text, rect->x + textX, rect->y + textY, shade);
+    const rectDef area = {rect->x, rect->y, rect->w, rect->h, rect->horzAlign, rect->vertAlign};
+    UI_DrawWrappedText(localClientNum, ScrPlace_GetView(localClientNum), text, &area, font, rect->x + textX,
+                       rect->y + textY, textScale, shade, textStyle, nullptr);
 }
 
 void CG_DrawTalker(const rectDef_s *rect, const float *colour, int localClientNum, int index, const Font *font,
