@@ -22,12 +22,14 @@
 #include <cstdio>
 #include "cgame_mp/cg_drawtools.h"
 #include "client/cl_draw.h"
+#include "client/client.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_draw.h"
+#include "ui/ui_paint.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
@@ -407,8 +409,9 @@ void CG_DrawHoldBreathHint(int localClientNum, const rectDef_s *rect, const Font
                            int textStyle)
 {
     const player_state_t *ps = PredictedPs(localClientNum);
-    if (!ps || !CG_DvarBool("cg_drawBreathHint", true) || (ps->weapFlags & 0x4) || !AimedWithOverlay(ps) ||
-        !BG_GetWeaponDef(ps->weapon)->holdBreathToSteady)
+    // No steadying while the host migrates.
+    if (!ps || !CG_DvarBool("cg_drawBreathHint", true) || CL_GetLocalClientMigrationState(localClientNum) ||
+        (ps->weapFlags & 0x4) || !AimedWithOverlay(ps) || !BG_GetWeaponDef(ps->weapon)->holdBreathToSteady)
         return;
     DrawCentredPrompt(localClientNum, Item(localClientNum, rect, font, textScale, textStyle),
                       Prompt(localClientNum, "PLATFORM_HOLD_BREATH", {"+holdbreath", "+melee_breath", "+breath_sprint"}));
@@ -454,15 +457,16 @@ void CG_DrawAirburstHint(int localClientNum, const rectDef_s *rect, const Font *
 void CG_DrawMantleHint(int localClientNum, const rectDef_s *rect, const Font *font, float textScale, int textStyle)
 {
     const player_state_t *ps = PredictedPs(localClientNum);
-    if (!ps || !CG_DvarBool("cg_drawMantleHint", true))
+    const Material *icon = Material_Register("hint_mantle", 7, true, -1);
+    if (!ps || !CG_DvarBool("cg_drawMantleHint", true) || !icon)
         return;
     const uint32_t flags = static_cast<uint32_t>(ps->mantleState.flags);
     const TextItem item = Item(localClientNum, rect, font, textScale, textStyle);
     if (flags & 0x800) {
         DrawCentredPrompt(localClientNum, item, Prompt(localClientNum, "PLATFORM_HATCH_UP", {"+gostand", "+moveup"}));
     } else if (flags & 0x10) {
-        const Material *icon = Material_Register("hint_mantle", 7, true, -1);
-        if (!icon)
+        // Zombies maps without the mantle art show no mantle prompt.
+        if (Com_SessionMode_IsZombiesGame() && Material_IsDefault(icon))
             return;
         const char *text = Prompt(localClientNum, "PLATFORM_MANTLE", {"+gostand", "+moveup"});
         const float width = TextWidth(localClientNum, item, text);
@@ -554,8 +558,9 @@ void CG_DrawWarStatus(int localClientNum, const rectDef_s *rect, float textX, fl
     } else {
         return;
     }
-    const TextItem item = Item(localClientNum, rect, font, textScale, textStyle);
-    DrawText(item, text, rect->x + textX, rect->y + textY, shade);
+    const rectDef area = {rect->x, rect->y, rect->w, rect->h, rect->horzAlign, rect->vertAlign};
+    UI_DrawWrappedText(localClientNum, ScrPlace_GetView(localClientNum), text, &area, font, rect->x + textX,
+                       rect->y + textY, textScale, shade, textStyle, nullptr);
 }
 
 void CG_DrawTalker(const rectDef_s *rect, const float *colour, int localClientNum, int index, const Font *font,

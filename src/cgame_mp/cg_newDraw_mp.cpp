@@ -163,6 +163,9 @@ void CG_OwnerDraw(int localClientNum, const rectDef_s *secondRect, float x, floa
         CG_DrawClipRounds(localClientNum, &rect, colour, 1);
         CG_DrawPlayerHealthBar(localClientNum, &rect, colour, material);
         break;
+    case 199:
+        CG_DrawTeammateStatusMarkers(localClientNum);
+        break;
     case 288:
         CG_DrawZombieScoreboard(localClientNum, &rect);
         break;
@@ -297,9 +300,6 @@ void CG_OwnerDrawText(int localClientNum, const rectDef_s *secondRect, float x, 
     case 197:
     case 198:
         CG_DrawTalker(&rect, colour, localClientNum, ownerDraw - 195, font, textScale, textStyle);
-        break;
-    case 199:
-        CG_DrawTeammateStatusMarkers(localClientNum);
         break;
     case 134:
         CG_DrawWarStatus(localClientNum, &rect, textAlignX, textAlignY, font, textScale, colour, textStyle);

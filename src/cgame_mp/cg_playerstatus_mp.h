@@ -16,7 +16,8 @@ void CG_DrawHealthOverlay(int localClientNum, const rectDef_s *rect, const Mater
 void CG_ResetHealthOverlay(CgameGlobals *cgameGlob);
 void CG_DrawSprintMeter(const Material *material, float *colour, const rectDef_s *rect, int localClientNum);
 void CG_DrawSprintMeterBackground(const rectDef_s *rect, int localClientNum, const Material *material, float *colour);
-// Stance hints are not drawn here yet; the entry keeps the dispatch complete.
+// The stance widget's texts: the prone-blocked warning and, for three seconds after a stance
+// change, the keys that reach the other stances.
 void CG_DrawStanceText(const Font *font, int localClientNum, const rectDef_s *rect, float *colour, float textScale,
                        int textStyle);
 // B of a marker: the angle from the view's yaw to the hit's, wrapped into [-180, 180).

@@ -314,7 +314,9 @@ void CG_DrawAmmoCountBackground(int localClientNum, const rectDef_s *rect, const
     float drawColour[4] = {colour[0], colour[1], colour[2], alpha};
     if (CG_IsReserveLow(cgameGlob, CG_GetSelectedOrHeldWeapon(cgameGlob)))
         std::copy(kLowAmmoColour, kLowAmmoColour + 3, drawColour);
-    DrawFull(localClientNum, rect, drawColour, material);
+    // Menus mirror the background with a negative width or height.
+    UI_DrawHandlePic(ScrPlace_GetView(localClientNum), rect->x, rect->y, rect->w, rect->h, rect->horzAlign,
+                     rect->vertAlign, drawColour, material);
 }
 
 void CG_DrawWeaponHeat(const rectDef_s *rect, int localClientNum, const float *colour, bool withOverheatFlash)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cgame_mp/cg_hudelem.h"
 #include "client/cl_cgame.h"
 #include "client/cl_console.h"
 #include "client/cl_emblem.h"
@@ -276,6 +277,8 @@ bool CL_CGameRendering(int localClientNum)
         CG_DrawExtraCamFrame(localClientNum, serverTime, demoType, 0, 0, renderScreen);
     // The views the client game rendered get their draw-list batches.
     R_QueueAddDrawCalls();
+    // The server's foreground HUD elements go over everything the client game drew.
+    CG_Draw2dHudElems(localClientNum, true);
     if (Key_IsCatcherActive(localClientNum, CATCH_UI))
         UI_Refresh(localClientNum);
     // The view's own commands end here; its view runs them and the frame's pass goes past them.

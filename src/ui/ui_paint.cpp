@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "client/cl_gamemsg.h"
@@ -223,6 +224,38 @@ int UI_NextLineLength(const char *text, const Font *font, float scale, float wid
             best = length;
     }
     return length;
+}
+
+void UI_DrawWrappedText(int localClientNum, const ScreenPlacement *placement, const char *text, const rectDef *rect,
+                        const Font *font, float x, float y, float scale, const float *colour, int style,
+                        rectDef *textRectOut)
+{
+    const float lineHeight = static_cast<float>(UI_TextHeight(font, scale));
+    // An item without a width has nothing to wrap into: its lines stay whole.
+    const float width = rect->w > 0.0f ? rect->w : std::numeric_limits<float>::max();
+    float lineY = y;
+    float widest = 0.0f;
+    char line[kTextSize];
+    for (const char *cursor = text; *cursor;) {
+        while (*cursor == ' ' || *cursor == '\t')
+            ++cursor;
+        if (!*cursor)
+            break;
+        const int length = UI_NextLineLength(cursor, font, scale, width);
+        if (length <= 0)
+            break;
+        I_strlcpy(line, cursor, length + 1 < kTextSize ? length + 1 : kTextSize);
+        const float lineWidth = static_cast<float>(UI_TextWidth(localClientNum, line, 0, font, scale));
+        widest = lineWidth > widest ? lineWidth : widest;
+        UI_DrawTextRounded(placement, line, kTextSize, font, x, lineY, rect->horzAlign, rect->vertAlign, scale, colour,
+                           style);
+        lineY += lineHeight;
+        cursor += length;
+        if (*cursor == '\n')
+            ++cursor;
+    }
+    if (textRectOut)
+        *textRectOut = rectDef{x, y - lineHeight, widest, lineY - y, rect->horzAlign, rect->vertAlign};
 }
 
 const ScreenPlacement *UI_GetPlacement(const UiContext *dc)

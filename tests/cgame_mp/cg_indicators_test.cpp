@@ -19,6 +19,7 @@
 #include "support/cg_bullet_fixture.h"
 #include "universal/com_vector.h"
 #include "cgame_mp/cg_indicators_mp.h"
+#include "cgame_mp/cg_newDraw_mp.h"
 #include "hud_fixture.h"
 
 namespace {
@@ -311,7 +312,12 @@ protected:
     std::vector<RecordedDraw> Markers()
     {
         Draws().Clear();
-        CG_DrawTeammateStatusMarkers(0);
+        // The markers are a plain owner draw (id 199), not a text one.
+        float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        CG_OwnerDrawText(0, nullptr, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0, 0.0f, 0.0f, 199, 0, 0, nullptr, 1.0f, colour,
+                         nullptr, 0, 0, nullptr, "");
+        EXPECT_TRUE(Draws().Draws().empty());
+        CG_OwnerDraw(0, nullptr, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0, 199, 0, colour, nullptr);
         std::vector<RecordedDraw> out;
         for (const RecordedDraw &d : Draws().Draws())
             if (d.material == revive)

@@ -8,7 +8,11 @@
 #include "hud_fixture.h"
 #include "hud_weapons_fixture.h"
 #include "cgame/cg_main.h"
+#include "client/client.h"
+#include "gfx_d3d/r_font.h"
+#include "ui/ui_fonts.h"
 #include "platform/dsound/dsound.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/q_shared.h"
 #include "support/loc_test_support.h"
@@ -318,3 +322,38 @@ TEST_F(HudHintsTest, TheZoomHintWantsTwoZoomLevelsOnAnAimedScope)
 }
 
 } // namespace
+
+TEST_F(HudHintsTest, WarStatusWrapsIntoTheItemWidth)
+{
+    Ps().clientNum = 2;
+    Cg().clientinfo[2].team = 2;
+    SetDvar("war_b", "Bravo");
+    SetDvar("war_sb", "c b");
+    m_linkedTexts = true;
+    LocTest_LinkLocalize("MENU_WAR_STATUS_CONTESTED", "the flag &&1 is contested");
+    // Every letter 10 pixels wide.
+    Glyph glyphs[96] = {};
+    for (int i = 0; i < 96; ++i)
+        glyphs[i] = Glyph{.letter = static_cast<uint16_t>(32 + i), .dx = 10, .pixelWidth = 10, .pixelHeight = 20};
+    Font font{};
+    font.fontName = "fonts/war_status_test";
+    font.pixelHeight = 20;
+    font.glyphCount = 96;
+    font.glyphs = glyphs;
+    float colour[4] = {1, 1, 1, 1};
+    Draws().Clear();
+    CG_OwnerDrawText(0, nullptr, 100, 100, 4000, 40, 1, 1, 0, 0, 134, 0, 0, &font, 1.0f, colour, nullptr, 0, 0,
+                     nullptr, "");
+    ASSERT_EQ(1u, Draws().Draws().size()) << "a wide item holds the line";
+    const float wideY = Draws().Draws()[0].y;
+    Draws().Clear();
+    // Just wide enough for the first two words.
+    const float narrow = static_cast<float>(UI_TextWidth(0, "the flag", 0, &font, 1.0f));
+    CG_OwnerDrawText(0, nullptr, 100, 100, narrow, 40, 1, 1, 0, 0, 134, 0, 0, &font, 1.0f, colour, nullptr, 0, 0,
+                     nullptr, "");
+    const std::vector<RecordedDraw> &lines = Draws().Draws();
+    ASSERT_GT(lines.size(), 1u) << "a narrow item breaks it";
+    EXPECT_EQ("the flag", lines[0].text);
+    EXPECT_FLOAT_EQ(wideY, lines[0].y) << "the first line stays where the whole line was";
+    EXPECT_GT(lines[1].y, lines[0].y);
+}

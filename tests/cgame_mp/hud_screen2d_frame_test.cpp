@@ -26,6 +26,8 @@
 #include "support/cg_mp_state_reset.h"
 #include "support/console_test_support.h"
 #include "client/client.h"
+#include "client/cl_scrn.h"
+#include "cgame_mp/cg_hudelem.h"
 #include "client/cl_console.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
@@ -35,6 +37,7 @@
 #include "ui/ui_active.h"
 #include "ui/ui_fonts.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_test_support.h"
 #include "qcommon/dvar.h"
 #include "universal/q_shared.h"
 #include "bgame/bg_state.h"
@@ -296,3 +299,40 @@ TEST(HudConsoleCommandsRestart, TheSevenCommandsLeftStayAndKeepWorking)
 }
 
 } // namespace
+
+// The client's frame draws the server's foreground HUD elements itself, after the client game's
+// frame, whose own pass draws only the others.
+TEST(HudScreen2DFrame, TheClientsFrameDrawsTheForegroundElements)
+{
+    CgHarness harness;
+    harness.Init(0);
+    CgSnapshotFeed feed;
+    for (int t = 100; t <= 200; t += 100) {
+        CgFedSnapshot &snap = feed.Add(t);
+        feed.AddClient(snap, 0, 1, 1);
+        hudelem_t &elem = snap.ps.hud.current[0];
+        elem.type = HE_TYPE_VALUE;
+        elem.value = 77.0f;
+        elem.fontScale = 1.0f;
+        elem.ui3dWindow = 0xFF; // -1: on the screen, in no UI3D window
+        elem.flags = HUDELEM_FLAG_FOREGROUND;
+        elem.color.a = 255;
+    }
+    DrawingFrames frames;
+    ASSERT_EQ(1, CG_DrawActiveFrame(0, 100, 0, 0, 0, 1));
+    EXPECT_EQ(0, frames.draws.CountText("77")) << "not in the client game's own pass";
+    const connstate_t savedState = CL_GetLocalClientConnectionState(0);
+    CL_SetLocalClientConnectionState(0, CA_ACTIVE);
+    CL_GetLocalClientGlobals(0)->serverTime = 200;
+    // No collision world to predict the view in.
+    Dvar_SetFromStringByName("cg_nopredict", "1");
+    {
+        RendererFrameScope frame;
+        frames.draws.Clear();
+        ASSERT_TRUE(CL_CGameRendering(0));
+        EXPECT_EQ(1, frames.draws.CountText("77"));
+    }
+    Dvar_SetFromStringByName("cg_nopredict", "0");
+    CL_SetLocalClientConnectionState(0, savedState);
+    harness.Shutdown();
+}

@@ -554,3 +554,19 @@ TEST_F(HudWeaponBlockTest, FiringAndReloadingDrivesTheCounter)
 }
 
 } // namespace
+
+TEST_F(HudWeaponBlockTest, TheAmmoBackgroundMirrorsOnANegativeWidth)
+{
+    const TestWeapon &rifle = AddWeapon("hud_mirror_rifle_mp", AMMO_COUNTER_CLIP_MAGAZINE, 30);
+    Hold(rifle, 30, 60);
+    SetDvar("hud_fade_ammodisplay", "0");
+    float colour[4] = {1, 1, 1, 1};
+    CG_OwnerDraw(0, nullptr, 100, 100, -80, 10, 0, 0, 6, 0, colour, m_recorder->White());
+    const std::vector<RecordedDraw> pics = Pics();
+    ASSERT_EQ(1u, pics.size());
+    // The picture stays right of its x, with the texture running backwards.
+    EXPECT_FLOAT_EQ(100.0f, pics[0].x);
+    EXPECT_FLOAT_EQ(80.0f, pics[0].w);
+    EXPECT_FLOAT_EQ(1.0f, pics[0].s0);
+    EXPECT_FLOAT_EQ(0.0f, pics[0].s1);
+}
