@@ -11,6 +11,10 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_vehicle_defs.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_pose_vehicle.h"
 #include "cgame_mp/cg_crosshair_mp.h"
 #include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_names_mp.h"
@@ -19,6 +23,7 @@
 #include "client/client.h"
 #include "hud_fixture.h"
 #include "support/engine_env.h"
+#include "vehicle/vehicle_def.h"
 
 namespace {
 
@@ -362,4 +367,70 @@ TEST_F(HudCrosshairTest, OnlyTheMatchsHardcoreBitHidesTheCrosshair)
         EXPECT_EQ(!c.hardcore, CG_CanDrawCrosshair(&Cg().predictedPlayerState, 0));
     }
     SetBoolDvar("ui_hud_hardcore", false);
+}
+
+// The driver's crosshair shows while the turret aims inside its weapon's arcs and goes out beyond
+// them, for the vehicle's own gun and for a gunner turret the driver works.
+TEST_F(HudCrosshairTest, TheVehicleCrosshairGoesOutWhenTheDriversTurretLeavesItsArcs)
+{
+    SetDvar("cg_crosshairAlpha", "1");
+    constexpr int kVehicle = 40;
+    m_def.leftArc = 30.0f;
+    m_def.rightArc = 20.0f;
+    m_def.topArc = 10.0f;
+    m_def.bottomArc = 5.0f;
+    VehicleDef vehDef{};
+    vehDef.driverControlledGunPos = -1;
+    VehicleDef *savedDef = bg_vehicleDefs[0];
+    bg_vehicleDefs[0] = &vehDef;
+    const int savedCount = bg_numVehicleDefs;
+    bg_numVehicleDefs = std::max(bg_numVehicleDefs, 1);
+    player_state_t &ps = Cg().predictedPlayerState;
+    ps.eFlags |= 0x4000;
+    ps.viewlocked_entNum = kVehicle;
+    centity_t *vehicle = CG_GetEntity(0, kVehicle);
+    *vehicle = centity_t{};
+    vehicle->nextState.number = kVehicle;
+    vehicle->nextState.eType = ET_VEHICLE;
+    vehicle->nextState.weapon = BG_MakeWeapon(m_first);
+    LerpEntityStateVehicle &state = vehicle->nextState.lerp.u.vehicle;
+    struct Case {
+        float yaw, pitch;
+        int inArc;
+    } const cases[] = {
+        {0, 0, 1}, {29, 9, 1}, {-19, -4, 1}, {31, 0, 0}, {-21, 0, 0}, {0, 11, 0}, {0, -6, 0},
+    };
+    for (const Case &c : cases) {
+        state.gunYaw = CG_AngleToShort(c.yaw);
+        state.gunPitch = CG_AngleToShort(c.pitch);
+        EXPECT_EQ(c.inArc, CG_IsVehicleTurretAimInArc(0)) << c.yaw << " " << c.pitch;
+    }
+    // The vehicle crosshair takes the answer as its alpha: drawn inside, out of sight beyond.
+    state.gunYaw = state.gunPitch = 0;
+    CG_DrawVehicleCrosshair(0);
+    std::vector<RecordedDraw> centres = DrawsOf(&m_center);
+    ASSERT_EQ(1u, centres.size());
+    EXPECT_FLOAT_EQ(1.0f, centres[0].colour[3]);
+    m_recorder->Clear();
+    state.gunYaw = CG_AngleToShort(45.0f);
+    CG_DrawVehicleCrosshair(0);
+    for (const RecordedDraw &draw : DrawsOf(&m_center))
+        EXPECT_EQ(0.0f, draw.colour[3]);
+
+    // Without a gun of its own the driver works the gunner turret the definition names.
+    vehicle->nextState.weapon = Weapon{};
+    state.gunYaw = 0;
+    EXPECT_EQ(0, CG_IsVehicleTurretAimInArc(0)) << "no driver turret";
+    vehDef.driverControlledGunPos = 2;
+    vehDef.gunnerWeaponIndex[2] = static_cast<int16_t>(m_first);
+    state.gunnerAngles[2].yaw = CG_AngleToShort(-25.0f);
+    EXPECT_EQ(0, CG_IsVehicleTurretAimInArc(0));
+    state.gunnerAngles[2].yaw = CG_AngleToShort(25.0f);
+    EXPECT_EQ(1, CG_IsVehicleTurretAimInArc(0));
+
+    *vehicle = centity_t{};
+    bg_vehicleDefs[0] = savedDef;
+    bg_numVehicleDefs = savedCount;
+    ps.eFlags &= ~0x4000;
+    ps.viewlocked_entNum = 1023;
 }
