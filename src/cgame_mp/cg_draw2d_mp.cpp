@@ -63,6 +63,8 @@ constexpr int kDebugOverlayViewModel = 1;
 constexpr int kDebugTextSize = 2048;
 // eFlags2 bits that hide the full HUD: 1, 4 and 28.
 constexpr uint32_t kEFlags2HideFullHud = (1u << 1) | (1u << 4) | (1u << 28);
+constexpr int32_t kEFlagsInVehicle = 1 << 14;
+constexpr int kVehicleTypeHelicopter = 6;
 
 constexpr int kMaxWaterDrops = 50;
 constexpr float kWaterDropRate = 0.0004f;
@@ -155,6 +157,20 @@ bool NamesAllowed(const player_state_t &ps)
            (ps.linkFlags & CG_LINKFLAGS_LINKED_VIEW) || ps.pm_type < kPmNamesAlways;
 }
 
+// The full HUD shows outside a helicopter-type vehicle, remote views and the HUD-hiding states.
+bool FullHudShows(const player_state_t &ps)
+{
+    if ((ps.eFlags & kEFlagsInVehicle) && ps.vehicleType == kVehicleTypeHelicopter)
+        return false;
+    return !(ps.eFlags2 & kEFlags2HideFullHud);
+}
+
+// A burning or electrified state that runs and whose end time has passed.
+bool TimedStateEnded(const CgTimedScreenState *state, int now)
+{
+    return state && (state->startTime || state->endTime) && now > state->endTime;
+}
+
 void DrawPlayerView(int localClientNum, CgameGlobals *cgameGlob, bool hudOn)
 {
     const player_state_t &ps = cgameGlob->nextSnap->ps;
@@ -169,7 +185,7 @@ void DrawPlayerView(int localClientNum, CgameGlobals *cgameGlob, bool hudOn)
     }
     CG_DrawNightVisionOverlay(localClientNum);
     CG_ScanForCrosshairEntity(localClientNum);
-    CG_DrawCrosshair(localClientNum);
+    cgameGlob->hudState.crosshairDrawn = CG_DrawCrosshair(localClientNum) ? 1 : 0;
     if (hudOn && NamesAllowed(ps))
         CG_UpdatePlayerNames(localClientNum);
     CloseVoiceMenuWhenDue(localClientNum, cgameGlob);
@@ -237,13 +253,17 @@ void CG_DrawScreen2D(int localClientNum)
     CG_DrawChatMessages(localClientNum);
     CG_DrawSay(localClientNum);
 
-    if (hudOn && !(ps.eFlags2 & kEFlags2HideFullHud)) {
+    if (hudOn && FullHudShows(ps)) {
         if (!CG_IsKillCamActive(localClientNum)) {
             CG_DrawDamageFlash(localClientNum);
             CG_DrawDamageDirectionIndicators(localClientNum);
         }
         CG_DrawGrenadeIndicators(localClientNum);
         CG_UpdateScreenBlur(localClientNum);
+        if (TimedStateEnded(CG_GetBurningState(localClientNum), cgameGlob->time))
+            CG_StopBurning(localClientNum);
+        if (TimedStateEnded(CG_GetElectrifiedState(localClientNum), cgameGlob->time))
+            CG_StopElectrified(localClientNum);
     }
 
     CG_DrawLagGraph(localClientNum);
@@ -253,8 +273,11 @@ void CG_DrawScreen2D(int localClientNum)
     CG_DrawDebugOverlays(localClientNum);
     AimAssist_DrawDebug(localClientNum);
 
-    if (!scoreboardCovers && CG_DvarBool("cg_minicon", false))
-        Con_DrawMiniConsole(localClientNum, 2, 4, 1.0f);
+    if (!scoreboardCovers) {
+        if (CG_DvarBool("cg_minicon", false))
+            Con_DrawMiniConsole(localClientNum, 2, 4, 1.0f);
+        Con_DrawErrors(localClientNum, 2, 300, 1.0f);
+    }
     FX_DrawMarksGridLoad(localClientNum);
 }
 

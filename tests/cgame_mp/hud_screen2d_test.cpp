@@ -20,6 +20,7 @@
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "EffectsCore/fx_sprite.h"
@@ -295,6 +296,35 @@ TEST_F(Screen2DTest, TheVoiceMenuClosesOnItsOwn2500MsAfterOpening)
     EXPECT_EQ(0, CG_GetVoiceMenuOpenTime(0)) << "closed at 3501";
     Pass();
     EXPECT_EQ(0, CG_GetVoiceMenuOpenTime(0));
+}
+
+// The pass keeps whether it drew a crosshair and ends the burning and electrified states once
+// their times are up, while the full HUD shows.
+TEST_F(Screen2DTest, ThePassKeepsTheCrosshairResultAndEndsTimedScreenStates)
+{
+    Snap().ps.pm_type = 0;
+    Pass();
+    EXPECT_EQ(1, Cg().hudState.crosshairDrawn);
+    Cg().time = 10000;
+    CG_StartBurning(0, 100);
+    CG_StartElectrified(0, 300);
+    Cg().time = 10099;
+    Pass(); // 10100: both still run
+    EXPECT_NE(0, CG_GetBurningState(0)->endTime);
+    Cg().time = 10100;
+    Pass(); // 10101: the burning is over
+    EXPECT_EQ(0, CG_GetBurningState(0)->endTime);
+    EXPECT_NE(0, CG_GetElectrifiedState(0)->endTime);
+    // A helicopter's seat hides the full HUD: nothing ends there.
+    Snap().ps.eFlags |= 1 << 14;
+    Snap().ps.vehicleType = 6;
+    Cg().time = 10400;
+    Pass();
+    EXPECT_NE(0, CG_GetElectrifiedState(0)->endTime);
+    Snap().ps.eFlags &= ~(1 << 14);
+    Snap().ps.vehicleType = 0;
+    Pass();
+    EXPECT_EQ(0, CG_GetElectrifiedState(0)->endTime);
 }
 
 TEST_F(Screen2DTest, WaterDropsDrawAtMostFiftyAndFadeWithTheirTimes)
