@@ -6,6 +6,7 @@
 
 #include "EffectsCore/fx_marks.h"
 #include "aim_assist/aim_assist.h"
+#include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_head_icons.h"
@@ -14,6 +15,7 @@
 #include "cgame/cg_localents.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_weapon_state_names.h"
+#include "cgame/cg_weapons.h"
 #include "cgame/cg_view_queries.h"
 #include "cgame_mp/cg_chat_mp.h"
 #include "cgame_mp/cg_compass_icons.h"
@@ -47,6 +49,10 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
+#include "universal/q_shared.h"
+#include "xanim/dobj.h"
+#include "xanim/xanim.h"
+#include "xanim/xmodel_utils.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_frame.h"
 #include "ui/ui_menus.h"
@@ -116,6 +122,12 @@ void CopyProfileSettings(int localClientNum)
         return;
     target->teamIndicator = GamerProfile_GetIntByName("team_indicator", controller);
     target->colorblindAssist = GamerProfile_GetIntByName("colorblind_assist", controller) != 0;
+}
+
+const char *ModelName(const XModel *model)
+{
+    const char *name = model ? XModelGetName(model) : nullptr;
+    return name && name[0] ? name : "none";
 }
 
 const char *StateName(int state)
@@ -209,12 +221,34 @@ void CG_GetViewModelDebugText(int localClientNum, char *out, int size)
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     char weaponName[64];
     BG_GetWeaponName(ps.weapon, weaponName, sizeof(weaponName));
+    const viewModelInfo_t *viewModel = CG_GetViewModelInfo(localClientNum);
+    const DObj *obj = viewModel ? viewModel->viewModelDObj : nullptr;
+    // The gun is the view model's second model, after the hands.
+    const char *gunName = obj && DObjGetNumModels(obj) > 1 ? ModelName(DObjGetModel(obj, 1)) : "none";
+    const weaponInfo_t *info =
+        BG_GetWeaponIndex(ps.weapon) ? CG_GetWeaponInfo(localClientNum, BG_GetWeaponIndex(ps.weapon)) : nullptr;
+    const char *hands = ModelName(info ? info->handsModel : nullptr);
+    const char *rocket = ModelName(info ? info->rocketModel : nullptr);
+    // The view model carries no goggles model.
+    const char *goggles = "none";
     const int limit = size < kDebugTextSize ? size : kDebugTextSize;
-    I_snprintf(out, limit,
-               "^6%s\n^7Weapon: ^2%s^7 - ^5%s\n^7Hands: ^5%s\n^7Goggles: ^5%s\n^7Rocket: ^5%s\n^7ADS: ^5%.2f ^7-^5 "
-               "%.0f^7fov\n^7---Anims---\n^3",
-               StateName(ps.weaponstate), weaponName, "none", "none", "none", "none", ps.fWeaponPosFrac,
-               cgameGlob->refdef.fov_x);
+    int position = 0;
+    if (BG_IsKnownWeapon(ps.weapon) && BG_IsDualWieldWeapon(ps.weapon)) {
+        I_snprintfAppend(out, limit, &position,
+                         "^7Left Hand:  ^6%s\n^7Right Hand: ^6%s\n^7Weapon: ^2%s^7 - ^5%s\n^7Hands: ^5%s\n^7Goggles: "
+                         "^5%s\n^7Rocket: ^5%s\n^7ADS: ^5%.2f ^7-^5 %.0f^7fov\n^7---Anims---\n^3",
+                         StateName(ps.weaponstateLeft), StateName(ps.weaponstate), weaponName, gunName, hands,
+                         goggles, rocket, ps.fWeaponPosFrac, cgameGlob->refdef.fov_x);
+    } else {
+        I_snprintfAppend(out, limit, &position,
+                         "^6%s\n^7Weapon: ^2%s^7 - ^5%s\n^7Hands: ^5%s\n^7Goggles: ^5%s\n^7Rocket: ^5%s\n^7ADS: "
+                         "^5%.2f ^7-^5 %.0f^7fov\n^7---Anims---\n^3",
+                         StateName(ps.weaponstate), weaponName, gunName, hands, goggles, rocket, ps.fWeaponPosFrac,
+                         cgameGlob->refdef.fov_x);
+    }
+    if (!obj || position >= limit - 1)
+        return;
+    XAnimDisplayTree(obj, "", out + position, limit - position);
 }
 
 void CG_DrawScreen2D(int localClientNum)

@@ -14,6 +14,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
+#include "cgame/cg_weapons.h"
 #include "cgame_mp/cg_consolecmds_mp.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_lagometer_mp.h"
@@ -35,6 +36,7 @@
 #include "ui/ui_active.h"
 #include "ui/ui_fonts.h"
 #include "universal/com_vector.h"
+#include "xanim/xmodel.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -241,6 +243,31 @@ TEST_F(Screen2DTest, DebugOverlayOneDrawsOnlyTheViewModelText)
     EXPECT_NE(std::string::npos, text.text.find("^7ADS: ^5""0.50")) << text.text;
     EXPECT_NE(std::string::npos, text.text.find("^7---Anims---\n^3")) << text.text;
     EXPECT_FALSE(effects.scanned || effects.compass || effects.hudWindows || effects.nightVision);
+}
+
+// A dual-wield weapon lists both hands' states; the weapon's registered rocket model is named.
+TEST_F(Screen2DTest, TheViewModelTextNamesBothHandsOfADualWieldWeapon)
+{
+    player_state_t &ps = Cg().predictedPlayerState;
+    ps.weaponstate = 0;
+    ps.weaponstateLeft = 11;
+    XModel rocket{};
+    rocket.name = "screen2d_rocket";
+    weaponInfo_t *info = CG_GetWeaponInfo(0, m_first);
+    ASSERT_NE(nullptr, info);
+    XModel *savedRocket = info->rocketModel;
+    info->rocketModel = &rocket;
+    char text[2048];
+    CG_GetViewModelDebugText(0, text, sizeof(text));
+    EXPECT_EQ(0, std::string(text).find("^6WEAPON_READY\n^7Weapon: ")) << text;
+    EXPECT_NE(std::string::npos, std::string(text).find("^7Rocket: ^5screen2d_rocket\n")) << text;
+    EXPECT_NE(std::string::npos, std::string(text).find("^7Hands: ^5none\n")) << text;
+    m_def.dualWield = 1;
+    CG_GetViewModelDebugText(0, text, sizeof(text));
+    EXPECT_EQ(0, std::string(text).find("^7Left Hand:  ^6WEAPON_RELOADING\n^7Right Hand: ^6WEAPON_READY\n")) << text;
+    m_def.dualWield = 0;
+    info->rocketModel = savedRocket;
+    ps.weaponstateLeft = 0;
 }
 
 TEST_F(Screen2DTest, PlayersSpectatorsAndTheIntermissionGetTheirStages)
