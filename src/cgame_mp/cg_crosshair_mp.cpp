@@ -93,6 +93,16 @@ const centity_t *ViewLockedEntity(int localClientNum, const player_state_t &ps)
     return CG_GetEntity(localClientNum, ps.viewlocked_entNum);
 }
 
+// The friend under the crosshair is a player of the local party.
+bool CrosshairOverPartyMember(int localClientNum, const CgameGlobals &cg)
+{
+    const int clientNum = cg.crosshairClientNum;
+    if (clientNum < 0 || clientNum >= CG_MAX_CLIENTS)
+        return false;
+    return CG_GetEntity(localClientNum, clientNum)->nextState.eType == ET_PLAYER &&
+           CG_IsClientInLocalParty(localClientNum, clientNum);
+}
+
 void DrawCentredPiece(int localClientNum, const Material *material, float x, float y, float size,
                       const float *colour)
 {
@@ -343,6 +353,8 @@ void CG_GetCrosshairColor(int localClientNum, float alpha, float *colour)
             static const float cyan[3] = {0.0f, 1.0f, 1.0f};
             if (Com_SessionMode_IsZombiesGame() && (ps.weapFlags & kWeapFlagsZombiesCyan))
                 teamColour = cyan;
+            else if (CrosshairOverPartyMember(localClientNum, *cg))
+                colourDvar = "g_TeamColor_Party";
             else
                 colourDvar = target->colorblindAssist ? "g_TeamColor_MyTeamAlt" : "g_TeamColor_MyTeam";
         } else if (colourChange && (ps.weapFlags & CG_WEAPFLAG_CROSSHAIR_ENEMY) &&

@@ -21,6 +21,7 @@
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "gfx_d3d/r_material.h"
 #include "client/client.h"
+#include "client_mp/party_data.h"
 #include "hud_fixture.h"
 #include "support/engine_env.h"
 #include "vehicle/vehicle_def.h"
@@ -203,6 +204,27 @@ TEST_F(HudCrosshairTest, AFriendUnderTheCrosshairTintsItWhileTheWeaponChangesCol
     CG_GetCrosshairColor(0, 1.0f, colour);
     EXPECT_NEAR(0.4f, colour[0], 0.01f) << "g_TeamColor_MyTeam";
     EXPECT_NEAR(0.7f, colour[1], 0.01f);
+    // A friend of the local party takes the party colour.
+    const PartyData savedParty = g_partyData;
+    g_partyData.active = true;
+    g_partyData.inParty = true;
+    g_partyData.members[0].status = 2;
+    g_partyData.members[0].xuid = 4242;
+    constexpr int kFriend = 3;
+    const uint64_t savedXuid = Cg().clientinfo[kFriend].xuid;
+    Cg().clientinfo[kFriend].xuid = 4242;
+    Cg().crosshairClientNum = kFriend;
+    centity_t *friendEnt = CG_GetEntity(0, kFriend);
+    const int16_t savedType = friendEnt->nextState.eType;
+    friendEnt->nextState.eType = ET_PLAYER;
+    float party[4];
+    CG_GetCrosshairColor(0, 1.0f, party);
+    EXPECT_NEAR(0.27f, party[0], 0.01f) << "g_TeamColor_Party";
+    EXPECT_NEAR(0.84f, party[2], 0.01f);
+    friendEnt->nextState.eType = savedType;
+    Cg().clientinfo[kFriend].xuid = savedXuid;
+    Cg().crosshairClientNum = 1023;
+    g_partyData = savedParty;
     Cg().time = 900 + 1500;
     CG_GetCrosshairColor(0, 1.0f, colour);
     EXPECT_FLOAT_EQ(1.0f, colour[0]) << "after cg_friendlyNameFadeOut the tint is gone";
