@@ -391,15 +391,12 @@ void Item_DrawTextAt(UiContext *dc, ItemDef *item, int localClientNum, const cha
     (void)localClientNum;
 }
 
-static void Item_Text_PaintWrapped(UiContext *dc, ItemDef *item, int localClientNum, const char *text,
-                                   const float *colour)
+float UI_DrawWrappedText(int localClientNum, const ScreenPlacement *placement, const char *text, float rectX,
+                         float rectW, int horzAlign, int vertAlign, const Font *font, float x, float y, float scale,
+                         const float *colour, int style, int textAlignMode)
 {
-    textDef *def = Item_GetTextDef(item);
-    rectDef *r = Item_GetTextRect(item, dc->contextIndex);
-    const Font *font = Item_GetFont(item, dc->contextIndex);
-    const float scale = def->textScale;
-    const int horizontal = def->textAlignMode & 3;
-    float width = item->window.rect.w;
+    const int horizontal = textAlignMode & 3;
+    float width = rectW;
     const float textWidth = static_cast<float>(UI_TextWidth(localClientNum, text, 0, font, scale));
     if (horizontal == 1 && textWidth > width && width > 0.0f) {
         const float lines = std::ceil(textWidth / width);
@@ -420,12 +417,10 @@ static void Item_Text_PaintWrapped(UiContext *dc, ItemDef *item, int localClient
         width = balanced;
     }
     const float lineHeight = static_cast<float>(UI_TextHeight(font, scale));
-    float x = item->window.rect.x + def->textAlignX;
     if (horizontal == 1)
-        x = item->window.rect.x + item->window.rect.w * 0.5f;
+        x = rectX + rectW * 0.5f;
     else if (horizontal == 2)
-        x = item->window.rect.x + item->window.rect.w;
-    float y = r->y;
+        x = rectX + rectW;
     float widest = 0.0f;
     char line[kTextSize];
     for (const char *cursor = text; *cursor;) {
@@ -436,20 +431,32 @@ static void Item_Text_PaintWrapped(UiContext *dc, ItemDef *item, int localClient
         const int length = UI_NextLineLength(cursor, font, scale, width);
         if (length <= 0) {
             Com_PrintWarning(CON_CHANNEL_UI, "WARNING: Error wrapping text: %s\n", text);
-            return;
+            return -1.0f;
         }
         I_strlcpy(line, cursor, length + 1 < kTextSize ? length + 1 : kTextSize);
         const float lineWidth = static_cast<float>(UI_TextWidth(localClientNum, line, 0, font, scale));
         widest = lineWidth > widest ? lineWidth : widest;
         const float lx = horizontal == 1 ? x - lineWidth * 0.5f : (horizontal == 2 ? x - lineWidth : x);
-        UI_DrawTextRounded(UI_GetPlacement(dc), line, kTextSize, font, lx, y, r->horzAlign, r->vertAlign, scale, colour,
-                           def->textStyle);
+        UI_DrawTextRounded(placement, line, kTextSize, font, lx, y, horzAlign, vertAlign, scale, colour, style);
         y += lineHeight;
         cursor += length;
         if (*cursor == '\n')
             ++cursor;
     }
-    r->w = widest;
+    return widest;
+}
+
+static void Item_Text_PaintWrapped(UiContext *dc, ItemDef *item, int localClientNum, const char *text,
+                                   const float *colour)
+{
+    textDef *def = Item_GetTextDef(item);
+    rectDef *r = Item_GetTextRect(item, dc->contextIndex);
+    const float widest = UI_DrawWrappedText(localClientNum, UI_GetPlacement(dc), text, item->window.rect.x,
+                                            item->window.rect.w, r->horzAlign, r->vertAlign,
+                                            Item_GetFont(item, dc->contextIndex), item->window.rect.x + def->textAlignX,
+                                            r->y, def->textScale, colour, def->textStyle, def->textAlignMode);
+    if (widest >= 0.0f)
+        r->w = widest;
 }
 
 void Item_Text_Paint(UiContext *dc, ItemDef *item, int localClientNum)

@@ -35,5 +35,11 @@ void Item_Text_Paint(UiContext *dc, ItemDef *item, int localClientNum);
 void Item_DrawTextAt(UiContext *dc, ItemDef *item, int localClientNum, const char *text, float dx, const float *colour);
 // The length of the next line of text that fits the width, breaking at a space where it can.
 int UI_NextLineLength(const char *text, const Font *font, float scale, float width);
+// Text wrapped into the width of a rectangle (its x and width), a line below the other from
+// (x, y); alignment mode 1 centres each line in the rectangle and balances the lines, 2 aligns
+// them right. The widest line's width, or -1 (with a warning) when a line cannot be broken.
+float UI_DrawWrappedText(int localClientNum, const ScreenPlacement *placement, const char *text, float rectX,
+                         float rectW, int horzAlign, int vertAlign, const Font *font, float x, float y, float scale,
+                         const float *colour, int style, int textAlignMode);
 void Item_OwnerDraw_Paint(UiContext *dc, ItemDef *item, int localClientNum);
 void Item_GameMsgWindow_Paint(UiContext *dc, ItemDef *item, int localClientNum);
