@@ -25,6 +25,7 @@
 #include "qcommon/dvar.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_draw.h"
+#include "ui/ui_paint.h"
 #include "ui/ui_fonts.h"
 
 namespace {
@@ -582,8 +583,9 @@ void CG_DrawLowAmmoWarning(int localClientNum, const rectDef_s *rect, float text
         CL_DrawStretchPic(ScrPlace_GetView(localClientNum), rect->x, rect->y, rect->w, rect->h, rect->horzAlign,
                           rect->vertAlign, 0.0f, 0.0f, 1.0f, 1.0f, drawColour, material);
     const char *text = SEH_TranslateMessage(choice.key, "low ammo warning", 0);
-    DrawItemText(localClientNum, rect, rect->x + textAlignX, rect->y + textAlignY, text ? text : choice.key, font,
-                 textScale, drawColour, textStyle);
+    const rectDef area = {rect->x, rect->y, rect->w, rect->h, rect->horzAlign, rect->vertAlign};
+    UI_DrawWrappedText(localClientNum, ScrPlace_GetView(localClientNum), text ? text : choice.key, &area, font,
+                       rect->x + textAlignX, rect->y + textAlignY, textScale, drawColour, textStyle, 0, nullptr);
 }
 
 bool CG_WeaponBlockOwnerDraw(int localClientNum, int ownerDraw, const rectDef_s *rect, float *colour,

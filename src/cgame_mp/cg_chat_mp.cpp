@@ -17,6 +17,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "ui/ui_active.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
@@ -90,6 +91,7 @@ void DrawLine(int localClientNum, const char *text, const Font *font, float x, f
 void CG_RegisterDrawStatics()
 {
     track_static_alloc(s_centerPrint, sizeof(s_centerPrint), "s_centerPrint", kTrackHud);
+    CG_RegisterScreenBlurStatic();
 }
 
 cg_center_print_t *CG_GetCenterPrint(int localClientNum)

@@ -14,6 +14,7 @@
 #include "cgame/cg_emp_overlay.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_pose_vehicle.h"
 #include "cgame/cg_bullet_aim.h"
 #include "cgame/cg_view_queries.h"
 #include "cgame/cg_shellshock.h"
@@ -37,6 +38,7 @@
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "vehicle/vehicle_def.h"
 
 namespace {
 
@@ -89,6 +91,16 @@ const centity_t *ViewLockedEntity(int localClientNum, const player_state_t &ps)
     if (ps.viewlocked_entNum < 0 || ps.viewlocked_entNum >= kNoEntity)
         return nullptr;
     return CG_GetEntity(localClientNum, ps.viewlocked_entNum);
+}
+
+// The friend under the crosshair is a player of the local party.
+bool CrosshairOverPartyMember(int localClientNum, const CgameGlobals &cg)
+{
+    const int clientNum = cg.crosshairClientNum;
+    if (clientNum < 0 || clientNum >= CG_MAX_CLIENTS)
+        return false;
+    return CG_GetEntity(localClientNum, clientNum)->nextState.eType == ET_PLAYER &&
+           CG_IsClientInLocalParty(localClientNum, clientNum);
 }
 
 void DrawCentredPiece(int localClientNum, const Material *material, float x, float y, float size,
@@ -341,6 +353,8 @@ void CG_GetCrosshairColor(int localClientNum, float alpha, float *colour)
             static const float cyan[3] = {0.0f, 1.0f, 1.0f};
             if (Com_SessionMode_IsZombiesGame() && (ps.weapFlags & kWeapFlagsZombiesCyan))
                 teamColour = cyan;
+            else if (CrosshairOverPartyMember(localClientNum, *cg))
+                colourDvar = "g_TeamColor_Party";
             else
                 colourDvar = target->colorblindAssist ? "g_TeamColor_MyTeamAlt" : "g_TeamColor_MyTeam";
         } else if (colourChange && (ps.weapFlags & CG_WEAPFLAG_CROSSHAIR_ENEMY) &&
@@ -511,9 +525,39 @@ void CG_DrawTurretCrosshair(int localClientNum)
                      colour);
 }
 
-int CG_IsVehicleTurretAimInArc(int)
+int CG_IsVehicleTurretAimInArc(int localClientNum)
 {
-    // The vehicle records keep no turret arcs on the client yet: every aim counts as inside.
+    const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    if (!cg)
+        return 1;
+    const player_state_t &ps = cg->predictedPlayerState;
+    const int seat = CG_GetPlayerVehicleSeat(localClientNum, ps.clientNum);
+    // Gunner seats keep the full crosshair: only the driver's turret is tested here.
+    if (seat >= 1 && seat <= 4)
+        return 1;
+    const centity_t *vehicle = ViewLockedEntity(localClientNum, ps);
+    const VehicleDef *vehDef = vehicle ? CG_GetVehicleDef(vehicle) : nullptr;
+    if (!vehicle || !vehDef)
+        return 1;
+    const LerpEntityStateVehicle &state = vehicle->nextState.lerp.u.vehicle;
+    Weapon turretWeapon = vehicle->nextState.weapon;
+    int16_t pitch = state.gunPitch;
+    int16_t yaw = state.gunYaw;
+    if (!HasWeapon(turretWeapon)) {
+        const int gunner = vehDef->driverControlledGunPos;
+        if (gunner < 0 || gunner >= VEH_GUNNERS || !vehDef->gunnerWeaponIndex[gunner])
+            return 0;
+        turretWeapon = BG_MakeWeapon(vehDef->gunnerWeaponIndex[gunner]);
+        pitch = state.gunnerAngles[gunner].pitch;
+        yaw = state.gunnerAngles[gunner].yaw;
+    }
+    const WeaponDef *def = BG_GetWeaponDef(turretWeapon);
+    if (!def)
+        return 1;
+    const float yawDeg = CG_ShortToAngle(yaw);
+    const float pitchDeg = CG_ShortToAngle(pitch);
+    if (yawDeg < -def->rightArc || yawDeg > def->leftArc || pitchDeg < -def->bottomArc || pitchDeg > def->topArc)
+        return 0;
     return 1;
 }
 

@@ -39,6 +39,8 @@ bool CG_DrawReticleCenter(int localClientNum, Weapon weapon, const float *colour
                           float scale);
 void CG_DrawTurretCrosshair(int localClientNum);
 void CG_DrawVehicleCrosshair(int localClientNum);
+// 1 while the driver's turret aims inside its weapon's arcs (the vehicle's own gun, else the
+// gunner turret the driver works; 0 without one), 0 outside them; gunner seats always 1.
 int CG_IsVehicleTurretAimInArc(int localClientNum);
 bool CG_ShouldDrawFullAdsOverlay(int localClientNum);
 const Material *CG_GetAdsOverlayMaterial(int localClientNum, Weapon weapon);

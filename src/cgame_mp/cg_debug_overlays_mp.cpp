@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "EffectsCore/fx_profile.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_events.h"
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_slidemove.h"
@@ -550,6 +552,33 @@ float DrawClientEntityCounts(int localClientNum, const ScreenPlacement *placemen
     return used;
 }
 
+// g_listEntityCounts 7: the entities of the newest snapshot by type, a line per type that has any.
+float DrawEntityTypeCounts(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cgameGlob->nextSnap)
+        return 0.0f;
+    const snapshot_t &snap = *cgameGlob->nextSnap;
+    int counts[ET_EVENTS] = {};
+    const int limit = std::clamp(snap.numEntities, 0, static_cast<int>(std::size(snap.entities)));
+    for (int i = 0; i < limit; ++i) {
+        // Event entities carry their event in the type; they count under no type name.
+        const int type = snap.entities[i].eType;
+        if (type >= 0 && type < ET_EVENTS)
+            ++counts[type];
+    }
+    float used = 0.0f;
+    for (int type = 0; type < ET_EVENTS; ++type) {
+        if (!counts[type])
+            continue;
+        char value[64];
+        std::snprintf(value, sizeof(value), "%s: %d\n", BG_GetEntityTypeName(type), counts[type]);
+        used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, "", kWhite,
+                                     DebugFont());
+    }
+    return used;
+}
+
 } // namespace
 
 float CG_DrawDebugInfoLine(int localClientNum, const ScreenPlacement *placement, float x, float y, float labelWidth,
@@ -593,6 +622,8 @@ float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placeme
                                  EntityCountColour(high), DebugFont());
     if (CG_DvarInt("g_listEntityCounts", 0) == 2)
         used += DrawClientEntityCounts(localClientNum, placement, x, y + used);
+    else if (CG_DvarInt("g_listEntityCounts", 0) == 7)
+        used += DrawEntityTypeCounts(localClientNum, placement, x, y + used);
     std::snprintf(value, sizeof(value), "ents in snapshot: %d\n", CG_DvarInt("g_entsInSnapshot", 0));
     used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, "", kWhite,
                                  DebugFont());

@@ -6,6 +6,7 @@
 
 #include "EffectsCore/fx_marks.h"
 #include "aim_assist/aim_assist.h"
+#include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_head_icons.h"
@@ -14,6 +15,7 @@
 #include "cgame/cg_localents.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_weapon_state_names.h"
+#include "cgame/cg_weapons.h"
 #include "cgame/cg_view_queries.h"
 #include "cgame_mp/cg_chat_mp.h"
 #include "cgame_mp/cg_compass_icons.h"
@@ -47,6 +49,10 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
+#include "universal/q_shared.h"
+#include "xanim/dobj.h"
+#include "xanim/xanim.h"
+#include "xanim/xmodel_utils.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_frame.h"
 #include "ui/ui_menus.h"
@@ -63,6 +69,8 @@ constexpr int kDebugOverlayViewModel = 1;
 constexpr int kDebugTextSize = 2048;
 // eFlags2 bits that hide the full HUD: 1, 4 and 28.
 constexpr uint32_t kEFlags2HideFullHud = (1u << 1) | (1u << 4) | (1u << 28);
+constexpr int32_t kEFlagsInVehicle = 1 << 14;
+constexpr int kVehicleTypeHelicopter = 6;
 
 constexpr int kMaxWaterDrops = 50;
 constexpr float kWaterDropRate = 0.0004f;
@@ -116,6 +124,12 @@ void CopyProfileSettings(int localClientNum)
     target->colorblindAssist = GamerProfile_GetIntByName("colorblind_assist", controller) != 0;
 }
 
+const char *ModelName(const XModel *model)
+{
+    const char *name = model ? XModelGetName(model) : nullptr;
+    return name && name[0] ? name : "none";
+}
+
 const char *StateName(int state)
 {
     return state >= 0 && state < WEAPON_STATE_NAME_COUNT && weaponStateNames[state] ? weaponStateNames[state]
@@ -155,6 +169,20 @@ bool NamesAllowed(const player_state_t &ps)
            (ps.linkFlags & CG_LINKFLAGS_LINKED_VIEW) || ps.pm_type < kPmNamesAlways;
 }
 
+// The full HUD shows outside a helicopter-type vehicle, remote views and the HUD-hiding states.
+bool FullHudShows(const player_state_t &ps)
+{
+    if ((ps.eFlags & kEFlagsInVehicle) && ps.vehicleType == kVehicleTypeHelicopter)
+        return false;
+    return !(ps.eFlags2 & kEFlags2HideFullHud);
+}
+
+// A burning or electrified state that runs and whose end time has passed.
+bool TimedStateEnded(const CgTimedScreenState *state, int now)
+{
+    return state && (state->startTime || state->endTime) && now > state->endTime;
+}
+
 void DrawPlayerView(int localClientNum, CgameGlobals *cgameGlob, bool hudOn)
 {
     const player_state_t &ps = cgameGlob->nextSnap->ps;
@@ -169,7 +197,7 @@ void DrawPlayerView(int localClientNum, CgameGlobals *cgameGlob, bool hudOn)
     }
     CG_DrawNightVisionOverlay(localClientNum);
     CG_ScanForCrosshairEntity(localClientNum);
-    CG_DrawCrosshair(localClientNum);
+    cgameGlob->hudState.crosshairDrawn = CG_DrawCrosshair(localClientNum) ? 1 : 0;
     if (hudOn && NamesAllowed(ps))
         CG_UpdatePlayerNames(localClientNum);
     CloseVoiceMenuWhenDue(localClientNum, cgameGlob);
@@ -193,12 +221,34 @@ void CG_GetViewModelDebugText(int localClientNum, char *out, int size)
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     char weaponName[64];
     BG_GetWeaponName(ps.weapon, weaponName, sizeof(weaponName));
+    const viewModelInfo_t *viewModel = CG_GetViewModelInfo(localClientNum);
+    const DObj *obj = viewModel ? viewModel->viewModelDObj : nullptr;
+    // The gun is the view model's second model, after the hands.
+    const char *gunName = obj && DObjGetNumModels(obj) > 1 ? ModelName(DObjGetModel(obj, 1)) : "none";
+    const weaponInfo_t *info =
+        BG_GetWeaponIndex(ps.weapon) ? CG_GetWeaponInfo(localClientNum, BG_GetWeaponIndex(ps.weapon)) : nullptr;
+    const char *hands = ModelName(info ? info->handsModel : nullptr);
+    const char *rocket = ModelName(info ? info->rocketModel : nullptr);
+    // The view model carries no goggles model.
+    const char *goggles = "none";
     const int limit = size < kDebugTextSize ? size : kDebugTextSize;
-    I_snprintf(out, limit,
-               "^6%s\n^7Weapon: ^2%s^7 - ^5%s\n^7Hands: ^5%s\n^7Goggles: ^5%s\n^7Rocket: ^5%s\n^7ADS: ^5%.2f ^7-^5 "
-               "%.0f^7fov\n^7---Anims---\n^3",
-               StateName(ps.weaponstate), weaponName, "none", "none", "none", "none", ps.fWeaponPosFrac,
-               cgameGlob->refdef.fov_x);
+    int position = 0;
+    if (BG_IsKnownWeapon(ps.weapon) && BG_IsDualWieldWeapon(ps.weapon)) {
+        I_snprintfAppend(out, limit, &position,
+                         "^7Left Hand:  ^6%s\n^7Right Hand: ^6%s\n^7Weapon: ^2%s^7 - ^5%s\n^7Hands: ^5%s\n^7Goggles: "
+                         "^5%s\n^7Rocket: ^5%s\n^7ADS: ^5%.2f ^7-^5 %.0f^7fov\n^7---Anims---\n^3",
+                         StateName(ps.weaponstateLeft), StateName(ps.weaponstate), weaponName, gunName, hands,
+                         goggles, rocket, ps.fWeaponPosFrac, cgameGlob->refdef.fov_x);
+    } else {
+        I_snprintfAppend(out, limit, &position,
+                         "^6%s\n^7Weapon: ^2%s^7 - ^5%s\n^7Hands: ^5%s\n^7Goggles: ^5%s\n^7Rocket: ^5%s\n^7ADS: "
+                         "^5%.2f ^7-^5 %.0f^7fov\n^7---Anims---\n^3",
+                         StateName(ps.weaponstate), weaponName, gunName, hands, goggles, rocket, ps.fWeaponPosFrac,
+                         cgameGlob->refdef.fov_x);
+    }
+    if (!obj || position >= limit - 1)
+        return;
+    XAnimDisplayTree(obj, "", out + position, limit - position);
 }
 
 void CG_DrawScreen2D(int localClientNum)
@@ -237,13 +287,17 @@ void CG_DrawScreen2D(int localClientNum)
     CG_DrawChatMessages(localClientNum);
     CG_DrawSay(localClientNum);
 
-    if (hudOn && !(ps.eFlags2 & kEFlags2HideFullHud)) {
+    if (hudOn && FullHudShows(ps)) {
         if (!CG_IsKillCamActive(localClientNum)) {
             CG_DrawDamageFlash(localClientNum);
             CG_DrawDamageDirectionIndicators(localClientNum);
         }
         CG_DrawGrenadeIndicators(localClientNum);
         CG_UpdateScreenBlur(localClientNum);
+        if (TimedStateEnded(CG_GetBurningState(localClientNum), cgameGlob->time))
+            CG_StopBurning(localClientNum);
+        if (TimedStateEnded(CG_GetElectrifiedState(localClientNum), cgameGlob->time))
+            CG_StopElectrified(localClientNum);
     }
 
     CG_DrawLagGraph(localClientNum);

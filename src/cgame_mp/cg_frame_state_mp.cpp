@@ -32,6 +32,23 @@ bool HasDeadShot(const player_state_t &ps)
     return BG_HasPerk(weaponPerks, PERK_DEADSHOT);
 }
 
+bool TwoLocalClientsActive()
+{
+    int active = 0;
+    for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum)
+        active += CL_LocalClient_IsActive(localClientNum) ? 1 : 0;
+    return active >= 2;
+}
+
+// The zoom sensitivity, scaled by a running shell shock's look control when it gives a factor.
+float FrameSensitivity(const CgameGlobals *cgameGlob)
+{
+    const float extra = cgameGlob->shellshock.lookSensitivityScale;
+    if (extra != 0.0f && std::isfinite(extra))
+        return cgameGlob->zoomSensitivity * extra;
+    return cgameGlob->zoomSensitivity;
+}
+
 // A vector dvar, or zeros when it is missing or not finite.
 void VectorDvar(const char *name, float out[3])
 {
@@ -63,8 +80,9 @@ CgSceneViewFlags CG_GetFrameSceneViewFlags(const CgameGlobals *cgameGlob)
     flags.noBlood = !GamerProfile_GetGlobalBool(PROFILE_CG_BLOOD);
     flags.splitscreen = CL_IsSplitscreenActive();
     flags.dualPlay = CG_DvarBool("r_dualPlayEnable", false);
-    // Dual play on a split screen draws both players as in the other modes.
-    flags.zombies = Com_SessionMode_IsZombiesGame() && !(flags.splitscreen && flags.dualPlay);
+    // Dual play of two players on a split screen draws both as in the other modes.
+    flags.zombies =
+        Com_SessionMode_IsZombiesGame() && !(flags.splitscreen && flags.dualPlay && TwoLocalClientsActive());
     flags.aimed = cgameGlob->predictedPlayerState.fWeaponPosFrac > kAimedFraction;
     return flags;
 }
@@ -74,7 +92,7 @@ void CG_UpdateClientFrameState(int localClientNum)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob || !cgameGlob->nextSnap)
         return;
-    CL_SetSensitivityScale(localClientNum, cgameGlob->zoomSensitivity);
+    CL_SetSensitivityScale(localClientNum, FrameSensitivity(cgameGlob));
     float offset[3];
     CG_GetClientAimOffset(cgameGlob, offset);
     CL_SetUserCmdAngleOffset(localClientNum, offset);

@@ -3,13 +3,13 @@
 // user commands, and the zombies flashlight the player carries. Main thread.
 struct CgameGlobals;
 
-// The view's zoom sensitivity for the mouse, the kick of the view for the user commands' aim,
+// The view's zoom sensitivity for the mouse (times a shell shock's look factor), the kick of the view for the user commands' aim,
 // the weapon choice and the pending extra button bits (taken, so each goes with one command),
 // then the frame's scene view flags.
 void CG_UpdateClientFrameState(int localClientNum);
 struct CgSceneViewFlags;
 // The frame's scene view flags: blood off in the profile, split screen, the zombies mode (off when
-// dual play splits the screen), dual play and a weapon aimed more than three quarters.
+// dual play splits the screen for two players), dual play and a weapon aimed more than three quarters.
 CgSceneViewFlags CG_GetFrameSceneViewFlags(const CgameGlobals *cgameGlob);
 // The scripts' nine scene parameters, kept with a zero after the second and the game time now;
 // a value that is not finite counts as 0.

@@ -560,7 +560,7 @@ void CG_DrawWarStatus(int localClientNum, const rectDef_s *rect, float textX, fl
     }
     const rectDef area = {rect->x, rect->y, rect->w, rect->h, rect->horzAlign, rect->vertAlign};
     UI_DrawWrappedText(localClientNum, ScrPlace_GetView(localClientNum), text, &area, font, rect->x + textX,
-                       rect->y + textY, textScale, shade, textStyle, nullptr);
+                       rect->y + textY, textScale, shade, textStyle, 0, nullptr);
 }
 
 void CG_DrawTalker(const rectDef_s *rect, const float *colour, int localClientNum, int index, const Font *font,

@@ -98,6 +98,8 @@ struct CgHudGlobals {
     uint8_t staticOverlayActive;
     Material *staticOverlayMaterial;
     uint8_t overlaySuppression;
+    // Whether the frame's 2-D pass drew a hip crosshair centre.
+    uint8_t crosshairDrawn;
     // The scripts' scene parameters (nine values with a zero after the second) and the game time
     // they were set at; the renderer's scripted wave reads them with the view.
     float sceneParams[CG_SCENE_PARAMS];

@@ -13,12 +13,17 @@
 #include "cgame/cg_entity_record.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_trace.h"
+#include "cgame/cg_shoutcaster.h"
+#include "cgame_mp/cg_crosshair_mp.h"
 #include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "client/client.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
+#include "demo/demo.h"
+#include "demo/demo_camera.h"
+#include "demo/demo_play.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/cm_traceresults.h"
@@ -93,6 +98,30 @@ void ScreenCentre(const ScreenPlacement *placement, float *x, float *y)
 {
     *x = placement->viewportOrigin[0] + placement->viewportSize[0] * 0.5f;
     *y = placement->viewportOrigin[1] + placement->viewportSize[1] * 0.5f;
+}
+
+// A demo played through its third-person or free camera shows no hits of the recorded player.
+bool DemoCameraAway()
+{
+    return Demo_IsPlaying() && (Demo_IsThirdPersonCamera() || Demo_IsFreeCamera());
+}
+
+// Where the indicators ring: the screen centre, or the scope's centre while a scoped weapon is
+// zoomed in; false when the scope hides them (inScopeDvar off).
+bool IndicatorCentre(const CgameGlobals *cgameGlob, const ScreenPlacement *placement, const char *inScopeDvar,
+                     float *x, float *y)
+{
+    ScreenCentre(placement, x, y);
+    float overlay = 0.0f;
+    if (!CG_GetAdsOverlayFrac(cgameGlob, &overlay))
+        return true;
+    if (!CG_DvarBool(inScopeDvar, false))
+        return false;
+    float ox = 0.0f, oy = 0.0f;
+    CG_GetCrosshairOffset(cgameGlob, &ox, &oy);
+    *x += ox * placement->virtualToRealScale[0];
+    *y += oy * placement->virtualToRealScale[1];
+    return true;
 }
 
 // The anchor R virtual units from the centre at angle degrees, 0 being straight up.
@@ -333,15 +362,22 @@ void CG_DrawGrenadeIndicators(int localClientNum)
     if (!local || !cgameGlob || !local->grenadeCount || !CG_DvarBool("grenade_indicators_enabled", true))
         return;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    if ((ps.otherFlags & kOtherFlagsHideIndicators) || ps.pm_type == kPmSpectator ||
-        (ps.otherFlags & kOtherFlagsSpectating))
+    if (ps.otherFlags & kOtherFlagsHideIndicators)
+        return;
+    if (!CG_IsShoutcaster(localClientNum) && (ps.pm_type == kPmSpectator || (ps.otherFlags & kOtherFlagsSpectating)))
+        return;
+    if (Demo_IsPlaying() && (Demo_IsGameHudHidden() || Demo_IsFreeCamera()))
         return;
     const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
     if (!placement)
         return;
     float cx = 0.0f, cy = 0.0f;
-    ScreenCentre(placement, &cx, &cy);
-    const float scale = 1.0f;
+    if (!IndicatorCentre(cgameGlob, placement, "cg_hudGrenadeIconInScope", &cx, &cy))
+        return;
+    const bool dualPlay = CG_DvarBool("r_dualPlayActive", false);
+    const float scale = dualPlay && CL_IsSplitscreenActive() ? 2.0f : 1.0f;
+    // Dual play halves the icon's height.
+    const float iconYScale = dualPlay ? 0.5f : 1.0f;
     const float radius = CG_DvarFloat("cg_hudGrenadeIconOffset", 50.0f);
     const float pw = CG_DvarFloat("cg_hudGrenadePointerWidth", 25.0f) * placement->virtualToRealScale[0] * scale;
     const float ph = CG_DvarFloat("cg_hudGrenadePointerHeight", 12.0f) * placement->virtualToRealScale[1] * scale;
@@ -365,7 +401,8 @@ void CG_DrawGrenadeIndicators(int localClientNum)
         AnchorAt(placement, cx, cy, angle, radius, &ax, &ay);
         const float pointerCorners[4][2] = {{-px, -py}, {pw - px, -py}, {pw - px, ph - py}, {-px, ph - py}};
         CG_DrawRotatedQuadPic(placement, ax, ay, pointerCorners, -angle, colour, pointer);
-        const float iconCorners[4][2] = {{-iw, -ih}, {iw, -ih}, {iw, ih}, {-iw, ih}};
+        const float iconCorners[4][2] = {
+            {-iw, -ih * iconYScale}, {iw, -ih * iconYScale}, {iw, ih * iconYScale}, {-iw, ih * iconYScale}};
         CG_DrawRotatedQuadPic(placement, ax, ay, iconCorners, 0.0f, colour, entry.material);
     }
 }
@@ -380,7 +417,10 @@ float CG_DamageIndicatorBrightness(int elapsed, int duration)
 bool CG_ShouldDrawDamageIndicators(int localClientNum)
 {
     const CgameGlobals *cgameGlob = DrawableGlobals(localClientNum);
-    if (!cgameGlob || CG_IsFlashbanged(localClientNum))
+    if (!cgameGlob || DemoCameraAway() || CG_IsFlashbanged(localClientNum))
+        return false;
+    float overlay = 0.0f;
+    if (CG_GetAdsOverlayFrac(cgameGlob, &overlay) && !CG_DvarBool("cg_hudDamageIconInScope", false))
         return false;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     if ((ps.linkFlags & kLinkFlagsViewLocked) || (ps.eFlags2 & (kEFlags2RemoteView | kEFlags2NoDamageMarkers)))
@@ -397,7 +437,7 @@ void CG_DrawDamageDirectionIndicators(int localClientNum)
     if (!placement)
         return;
     float cx = 0.0f, cy = 0.0f;
-    ScreenCentre(placement, &cx, &cy);
+    IndicatorCentre(cgameGlob, placement, "cg_hudDamageIconInScope", &cx, &cy);
     const float hw = CG_DvarFloat("cg_hudDamageIconWidth", 32.0f) * 0.5f * placement->virtualToRealScale[0];
     const float top = CG_DvarFloat("cg_hudDamageIconOffset", 128.0f) * placement->virtualToRealScale[1];
     const float bottom = top + CG_DvarFloat("cg_hudDamageIconHeight", 64.0f) * placement->virtualToRealScale[1];
@@ -432,7 +472,7 @@ void CG_DrawDamageFlash(int localClientNum)
 {
     const LocalIndicators *local = LocalOf(localClientNum);
     const CgameGlobals *cgameGlob = DrawableGlobals(localClientNum);
-    if (!local || !cgameGlob)
+    if (!local || !cgameGlob || DemoCameraAway())
         return;
     const float rate = CG_DvarBool("tu_isolateDamageFlash", false) ? local->flash.isolatedRate : local->flash.rate;
     const float alpha = CG_DamageFlashAlpha(local->flash.endTime, cgameGlob->time, rate);

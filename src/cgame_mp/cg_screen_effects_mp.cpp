@@ -21,6 +21,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "ui/ui_draw.h"
+#include "universal/memtrack.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -29,6 +30,7 @@ constexpr uint32_t kEFlags2RemoteView = 1u << 28;
 constexpr int32_t kLinkFlagsViewLocked = 4;
 constexpr float kEmpOverlayAlpha = 0.3f;
 constexpr int kBlurValuePriority = 1;
+constexpr int kTrackHud = 11;
 // The script vectors 0..3 of the code constants carry a script overlay's sixteen values.
 constexpr int kScriptVector0 = 169;
 constexpr int kOverlayConstantVectors = CSCR_FILTER_CONSTANTS / 4;
@@ -36,7 +38,6 @@ constexpr int kFullScreenAlign = 4;
 constexpr int kCentreAlign = 2;
 
 struct LocalScreenState {
-    CgScreenBlur blur;
     CgTimedScreenState burning;
     CgTimedScreenState electrified;
     uint16_t lutVolumeActiveBank;
@@ -45,6 +46,14 @@ struct LocalScreenState {
 };
 
 LocalScreenState s_state[MAX_LOCAL_CLIENTS];
+CgScreenBlur s_screenBlur[MAX_LOCAL_CLIENTS];
+
+CgScreenBlur *BlurOf(int localClientNum)
+{
+    if (localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return nullptr;
+    return &s_screenBlur[localClientNum];
+}
 int s_worldFogScriptId;
 
 LocalScreenState *StateOf(int localClientNum)
@@ -162,10 +171,10 @@ void DrawMainPassOverlay(int localClientNum, CgameGlobals &cgameGlob, const Scre
 
 void CG_SetScreenBlur(int localClientNum, int durationMs, float endBlur, int timeBase, int priority)
 {
-    LocalScreenState *state = StateOf(localClientNum);
-    if (!state || durationMs < 0 || !std::isfinite(endBlur) || endBlur < 0.0f)
+    CgScreenBlur *record = BlurOf(localClientNum);
+    if (!record || durationMs < 0 || !std::isfinite(endBlur) || endBlur < 0.0f)
         return;
-    CgScreenBlur &blur = state->blur;
+    CgScreenBlur &blur = *record;
     if (priority < blur.priority)
         return;
     blur.timeBase = timeBase;
@@ -178,10 +187,10 @@ void CG_SetScreenBlur(int localClientNum, int durationMs, float endBlur, int tim
 
 void CG_SetScreenBlurFlash(int localClientNum, int durationMs, float startBlur)
 {
-    LocalScreenState *state = StateOf(localClientNum);
-    if (!state || durationMs < 0 || !std::isfinite(startBlur) || startBlur < 0.0f)
+    CgScreenBlur *record = BlurOf(localClientNum);
+    if (!record || durationMs < 0 || !std::isfinite(startBlur) || startBlur < 0.0f)
         return;
-    CgScreenBlur &blur = state->blur;
+    CgScreenBlur &blur = *record;
     if (blur.priority > 1)
         return;
     blur.startBlur = startBlur;
@@ -195,10 +204,10 @@ void CG_SetScreenBlurFlash(int localClientNum, int durationMs, float startBlur)
 
 void CG_ClearScreenBlur(int localClientNum)
 {
-    LocalScreenState *state = StateOf(localClientNum);
-    if (!state)
+    CgScreenBlur *record = BlurOf(localClientNum);
+    if (!record)
         return;
-    CgScreenBlur &blur = state->blur;
+    CgScreenBlur &blur = *record;
     blur.priority = 0;
     blur.startTime = 0;
     blur.endTime = 0;
@@ -214,22 +223,26 @@ void CG_SetBlurValue(int localClientNum, int timeMs, float blur)
 
 float CG_GetScreenBlur(int localClientNum)
 {
-    const LocalScreenState *state = StateOf(localClientNum);
-    return state ? state->blur.currentBlur : 0.0f;
+    const CgScreenBlur *record = BlurOf(localClientNum);
+    return record ? record->currentBlur : 0.0f;
+}
+
+void CG_RegisterScreenBlurStatic()
+{
+    track_static_alloc(s_screenBlur, sizeof(s_screenBlur), "s_screenBlur", kTrackHud);
 }
 
 const CgScreenBlur *CG_GetScreenBlurRecord(int localClientNum)
 {
-    const LocalScreenState *state = StateOf(localClientNum);
-    return state ? &state->blur : nullptr;
+    return BlurOf(localClientNum);
 }
 
 void CG_UpdateScreenBlur(int localClientNum)
 {
-    LocalScreenState *state = StateOf(localClientNum);
-    if (!state)
+    CgScreenBlur *record = BlurOf(localClientNum);
+    if (!record)
         return;
-    CgScreenBlur &blur = state->blur;
+    CgScreenBlur &blur = *record;
     if (!blur.startTime)
         return;
     const int now = BlurNow(localClientNum, blur);

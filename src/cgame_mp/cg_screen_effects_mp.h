@@ -15,6 +15,8 @@ struct CgScreenBlur {
     float currentBlur;
 };
 
+static_assert(sizeof(CgScreenBlur) == 28);
+
 // A timed burning or electrified state.
 struct CgTimedScreenState {
     int32_t startTime;
@@ -35,6 +37,8 @@ float CG_GetScreenBlur(int localClientNum);
 // Once per frame: moves the current blur along and releases the record at its end.
 void CG_UpdateScreenBlur(int localClientNum);
 const CgScreenBlur *CG_GetScreenBlurRecord(int localClientNum);
+// Registers the blur records with memory tracking (the draw statics' start-up).
+void CG_RegisterScreenBlurStatic();
 
 void CG_StartBurning(int localClientNum, int durationMs);
 void CG_StopBurning(int localClientNum);

@@ -226,38 +226,6 @@ int UI_NextLineLength(const char *text, const Font *font, float scale, float wid
     return length;
 }
 
-void UI_DrawWrappedText(int localClientNum, const ScreenPlacement *placement, const char *text, const rectDef *rect,
-                        const Font *font, float x, float y, float scale, const float *colour, int style,
-                        rectDef *textRectOut)
-{
-    const float lineHeight = static_cast<float>(UI_TextHeight(font, scale));
-    // An item without a width has nothing to wrap into: its lines stay whole.
-    const float width = rect->w > 0.0f ? rect->w : std::numeric_limits<float>::max();
-    float lineY = y;
-    float widest = 0.0f;
-    char line[kTextSize];
-    for (const char *cursor = text; *cursor;) {
-        while (*cursor == ' ' || *cursor == '\t')
-            ++cursor;
-        if (!*cursor)
-            break;
-        const int length = UI_NextLineLength(cursor, font, scale, width);
-        if (length <= 0)
-            break;
-        I_strlcpy(line, cursor, length + 1 < kTextSize ? length + 1 : kTextSize);
-        const float lineWidth = static_cast<float>(UI_TextWidth(localClientNum, line, 0, font, scale));
-        widest = lineWidth > widest ? lineWidth : widest;
-        UI_DrawTextRounded(placement, line, kTextSize, font, x, lineY, rect->horzAlign, rect->vertAlign, scale, colour,
-                           style);
-        lineY += lineHeight;
-        cursor += length;
-        if (*cursor == '\n')
-            ++cursor;
-    }
-    if (textRectOut)
-        *textRectOut = rectDef{x, y - lineHeight, widest, lineY - y, rect->horzAlign, rect->vertAlign};
-}
-
 const ScreenPlacement *UI_GetPlacement(const UiContext *dc)
 {
     return dc->placement ? dc->placement : ScrPlace_GetContextView(dc->contextIndex);
@@ -424,17 +392,15 @@ void Item_DrawTextAt(UiContext *dc, ItemDef *item, int localClientNum, const cha
     (void)localClientNum;
 }
 
-static void Item_Text_PaintWrapped(UiContext *dc, ItemDef *item, int localClientNum, const char *text,
-                                   const float *colour)
+float UI_DrawWrappedText(int localClientNum, const ScreenPlacement *placement, const char *text, const rectDef *rect,
+                         const Font *font, float x, float y, float scale, const float *colour, int style,
+                         int textAlignMode, rectDef *textRectOut)
 {
-    textDef *def = Item_GetTextDef(item);
-    rectDef *r = Item_GetTextRect(item, dc->contextIndex);
-    const Font *font = Item_GetFont(item, dc->contextIndex);
-    const float scale = def->textScale;
-    const int horizontal = def->textAlignMode & 3;
-    float width = item->window.rect.w;
+    const int horizontal = textAlignMode & 3;
+    // A rectangle without a width has nothing to wrap into: its lines stay whole.
+    float width = rect->w > 0.0f ? rect->w : std::numeric_limits<float>::max();
     const float textWidth = static_cast<float>(UI_TextWidth(localClientNum, text, 0, font, scale));
-    if (horizontal == 1 && textWidth > width && width > 0.0f) {
+    if (horizontal == 1 && textWidth > width) {
         const float lines = std::ceil(textWidth / width);
         float balanced = std::ceil(textWidth / lines);
         for (;;) {
@@ -453,12 +419,11 @@ static void Item_Text_PaintWrapped(UiContext *dc, ItemDef *item, int localClient
         width = balanced;
     }
     const float lineHeight = static_cast<float>(UI_TextHeight(font, scale));
-    float x = item->window.rect.x + def->textAlignX;
     if (horizontal == 1)
-        x = item->window.rect.x + item->window.rect.w * 0.5f;
+        x = rect->x + rect->w * 0.5f;
     else if (horizontal == 2)
-        x = item->window.rect.x + item->window.rect.w;
-    float y = r->y;
+        x = rect->x + rect->w;
+    const float top = y;
     float widest = 0.0f;
     char line[kTextSize];
     for (const char *cursor = text; *cursor;) {
@@ -469,20 +434,35 @@ static void Item_Text_PaintWrapped(UiContext *dc, ItemDef *item, int localClient
         const int length = UI_NextLineLength(cursor, font, scale, width);
         if (length <= 0) {
             Com_PrintWarning(CON_CHANNEL_UI, "WARNING: Error wrapping text: %s\n", text);
-            return;
+            return -1.0f;
         }
         I_strlcpy(line, cursor, length + 1 < kTextSize ? length + 1 : kTextSize);
         const float lineWidth = static_cast<float>(UI_TextWidth(localClientNum, line, 0, font, scale));
         widest = lineWidth > widest ? lineWidth : widest;
         const float lx = horizontal == 1 ? x - lineWidth * 0.5f : (horizontal == 2 ? x - lineWidth : x);
-        UI_DrawTextRounded(UI_GetPlacement(dc), line, kTextSize, font, lx, y, r->horzAlign, r->vertAlign, scale, colour,
-                           def->textStyle);
+        UI_DrawTextRounded(placement, line, kTextSize, font, lx, y, rect->horzAlign, rect->vertAlign, scale, colour,
+                           style);
         y += lineHeight;
         cursor += length;
         if (*cursor == '\n')
             ++cursor;
     }
-    r->w = widest;
+    if (textRectOut)
+        *textRectOut = rectDef{x, top - lineHeight, widest, y - top, rect->horzAlign, rect->vertAlign};
+    return widest;
+}
+
+static void Item_Text_PaintWrapped(UiContext *dc, ItemDef *item, int localClientNum, const char *text,
+                                   const float *colour)
+{
+    textDef *def = Item_GetTextDef(item);
+    rectDef *r = Item_GetTextRect(item, dc->contextIndex);
+    const rectDef area = {item->window.rect.x, r->y, item->window.rect.w, r->h, r->horzAlign, r->vertAlign};
+    const float widest = UI_DrawWrappedText(localClientNum, UI_GetPlacement(dc), text, &area,
+                                            Item_GetFont(item, dc->contextIndex), item->window.rect.x + def->textAlignX,
+                                            r->y, def->textScale, colour, def->textStyle, def->textAlignMode, nullptr);
+    if (widest >= 0.0f)
+        r->w = widest;
 }
 
 void Item_Text_Paint(UiContext *dc, ItemDef *item, int localClientNum)

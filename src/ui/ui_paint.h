@@ -35,10 +35,12 @@ void Item_Text_Paint(UiContext *dc, ItemDef *item, int localClientNum);
 void Item_DrawTextAt(UiContext *dc, ItemDef *item, int localClientNum, const char *text, float dx, const float *colour);
 // The length of the next line of text that fits the width, breaking at a space where it can.
 int UI_NextLineLength(const char *text, const Font *font, float scale, float width);
-// Text wrapped into the width of rect, the first line's baseline at (x, y) and each further line
-// one line lower, placed by rect's alignment codes. textRectOut, when given, gets the area drawn.
-void UI_DrawWrappedText(int localClientNum, const ScreenPlacement *placement, const char *text, const rectDef *rect,
-                        const Font *font, float x, float y, float scale, const float *colour, int style,
-                        rectDef *textRectOut);
+// Text wrapped into the width of rect (no width: lines stay whole), a line below the other from
+// (x, y), placed by rect's alignment codes. Alignment mode 1 centres each line in the rectangle and
+// balances the lines, 2 aligns them right. textRectOut, when given, gets the area drawn. Gives the
+// widest line's width, or -1 (with a warning) when a line cannot be broken.
+float UI_DrawWrappedText(int localClientNum, const ScreenPlacement *placement, const char *text, const rectDef *rect,
+                         const Font *font, float x, float y, float scale, const float *colour, int style,
+                         int textAlignMode, rectDef *textRectOut);
 void Item_OwnerDraw_Paint(UiContext *dc, ItemDef *item, int localClientNum);
 void Item_GameMsgWindow_Paint(UiContext *dc, ItemDef *item, int localClientNum);

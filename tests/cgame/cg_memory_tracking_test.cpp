@@ -17,7 +17,7 @@ TEST(CgMemoryTrackingTest, TheClientGameRoutineRegistersTheModulesRecords)
     std::set<std::string> names;
     for (int i = before; i < g_staticsMemTrackCount; ++i)
         names.insert(g_staticsMemTrack[i].name);
-    for (const char *name : {"s_centerPrint", "overheadFade", "actorOverheadFade", "atGlobArray", "aaGlobArray",
+    for (const char *name : {"s_centerPrint", "s_screenBlur", "overheadFade", "actorOverheadFade", "atGlobArray", "aaGlobArray",
                              "aaInputGraph"})
         EXPECT_EQ(1u, names.count(name)) << name;
     g_staticsMemTrackCount = before;

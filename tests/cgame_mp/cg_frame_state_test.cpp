@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "bgame/bg_perks.h"
 #include "cgame/cg_weapon_switch.h"
@@ -77,6 +78,14 @@ TEST_F(CgFrameStateTest, TheAimOffsetIsTheKickQuarteredOnlyForAnAimedDeadShotInZ
     EXPECT_FLOAT_EQ(cl->sensitivityScale, 0.5f);
     EXPECT_FLOAT_EQ(cl->userCmdAngleOffset[0], 4.0f);
     EXPECT_FLOAT_EQ(cl->userCmdAngleOffset[1], 0.0f);
+    // A shell shock's look control scales the zoom sensitivity; a factor of 0 leaves it alone.
+    const float savedLook = Cg().shellshock.lookSensitivityScale;
+    for (const auto &[look, expected] : {std::pair{0.25f, 0.125f}, std::pair{0.0f, 0.5f}, std::pair{1.0f, 0.5f}}) {
+        Cg().shellshock.lookSensitivityScale = look;
+        CG_UpdateClientFrameState(0);
+        EXPECT_FLOAT_EQ(cl->sensitivityScale, expected) << look;
+    }
+    Cg().shellshock.lookSensitivityScale = savedLook;
     Cg().kickAngles[0] = Cg().kickAngles[1] = Cg().kickAngles[2] = 0.0f;
 }
 

@@ -21,6 +21,7 @@
 #include "cgame_mp/cg_indicators_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "hud_fixture.h"
+#include "hud_weapons_fixture.h"
 
 namespace {
 
@@ -132,6 +133,26 @@ TEST_F(CgDamageMarkersDraw, DrawsLiveRecordsOnly)
     EXPECT_FLOAT_EQ(Draws().Draws()[0].colour[0], 1.0f);
     EXPECT_FLOAT_EQ(Draws().Draws()[1].colour[0], DrawnColour(0.5f));
     EXPECT_FLOAT_EQ(Draws().Draws()[1].colour[3], 1.0f);
+    // Looking through a zoomed scope hides them unless cg_hudDamageIconInScope lets them show.
+    HudTestWeapons weapons;
+    WeaponDef *def = nullptr;
+    const Weapon sniper = weapons.Add("cg_test_scoped_mp", &def);
+    Material scope{};
+    scope.info.name = "cg_test_scope_overlay";
+    weapons.Variant(sniper).adsOverlayShader = &scope;
+    weapons.Variant(sniper).adsZoomInFrac = weapons.Variant(sniper).adsZoomOutFrac = 0.5f;
+    const Weapon savedWeapon = cg.predictedPlayerState.weapon;
+    cg.predictedPlayerState.weapon = sniper;
+    cg.predictedPlayerState.fWeaponPosFrac = 1.0f;
+    for (const char *inScope : {"0", "1"}) {
+        Dvar_SetFromStringByName("cg_hudDamageIconInScope", inScope);
+        Draws().Clear();
+        CG_DrawDamageDirectionIndicators(0);
+        EXPECT_EQ(Draws().Draws().size(), inScope[0] == '1' ? 2u : 0u) << inScope;
+    }
+    Dvar_SetFromStringByName("cg_hudDamageIconInScope", "0");
+    cg.predictedPlayerState.weapon = savedWeapon;
+    cg.predictedPlayerState.fWeaponPosFrac = 0.0f;
     // Riding a vehicle hides them.
     cg.predictedPlayerState.vehicleState.entity = 5;
     Draws().Clear();

@@ -11,14 +11,20 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_vehicle_defs.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_pose_vehicle.h"
 #include "cgame_mp/cg_crosshair_mp.h"
 #include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "gfx_d3d/r_material.h"
 #include "client/client.h"
+#include "client_mp/party_data.h"
 #include "hud_fixture.h"
 #include "support/engine_env.h"
+#include "vehicle/vehicle_def.h"
 
 namespace {
 
@@ -198,6 +204,27 @@ TEST_F(HudCrosshairTest, AFriendUnderTheCrosshairTintsItWhileTheWeaponChangesCol
     CG_GetCrosshairColor(0, 1.0f, colour);
     EXPECT_NEAR(0.4f, colour[0], 0.01f) << "g_TeamColor_MyTeam";
     EXPECT_NEAR(0.7f, colour[1], 0.01f);
+    // A friend of the local party takes the party colour.
+    const PartyData savedParty = g_partyData;
+    g_partyData.active = true;
+    g_partyData.inParty = true;
+    g_partyData.members[0].status = 2;
+    g_partyData.members[0].xuid = 4242;
+    constexpr int kFriend = 3;
+    const uint64_t savedXuid = Cg().clientinfo[kFriend].xuid;
+    Cg().clientinfo[kFriend].xuid = 4242;
+    Cg().crosshairClientNum = kFriend;
+    centity_t *friendEnt = CG_GetEntity(0, kFriend);
+    const int16_t savedType = friendEnt->nextState.eType;
+    friendEnt->nextState.eType = ET_PLAYER;
+    float party[4];
+    CG_GetCrosshairColor(0, 1.0f, party);
+    EXPECT_NEAR(0.27f, party[0], 0.01f) << "g_TeamColor_Party";
+    EXPECT_NEAR(0.84f, party[2], 0.01f);
+    friendEnt->nextState.eType = savedType;
+    Cg().clientinfo[kFriend].xuid = savedXuid;
+    Cg().crosshairClientNum = 1023;
+    g_partyData = savedParty;
     Cg().time = 900 + 1500;
     CG_GetCrosshairColor(0, 1.0f, colour);
     EXPECT_FLOAT_EQ(1.0f, colour[0]) << "after cg_friendlyNameFadeOut the tint is gone";
@@ -362,4 +389,70 @@ TEST_F(HudCrosshairTest, OnlyTheMatchsHardcoreBitHidesTheCrosshair)
         EXPECT_EQ(!c.hardcore, CG_CanDrawCrosshair(&Cg().predictedPlayerState, 0));
     }
     SetBoolDvar("ui_hud_hardcore", false);
+}
+
+// The driver's crosshair shows while the turret aims inside its weapon's arcs and goes out beyond
+// them, for the vehicle's own gun and for a gunner turret the driver works.
+TEST_F(HudCrosshairTest, TheVehicleCrosshairGoesOutWhenTheDriversTurretLeavesItsArcs)
+{
+    SetDvar("cg_crosshairAlpha", "1");
+    constexpr int kVehicle = 40;
+    m_def.leftArc = 30.0f;
+    m_def.rightArc = 20.0f;
+    m_def.topArc = 10.0f;
+    m_def.bottomArc = 5.0f;
+    VehicleDef vehDef{};
+    vehDef.driverControlledGunPos = -1;
+    VehicleDef *savedDef = bg_vehicleDefs[0];
+    bg_vehicleDefs[0] = &vehDef;
+    const int savedCount = bg_numVehicleDefs;
+    bg_numVehicleDefs = std::max(bg_numVehicleDefs, 1);
+    player_state_t &ps = Cg().predictedPlayerState;
+    ps.eFlags |= 0x4000;
+    ps.viewlocked_entNum = kVehicle;
+    centity_t *vehicle = CG_GetEntity(0, kVehicle);
+    *vehicle = centity_t{};
+    vehicle->nextState.number = kVehicle;
+    vehicle->nextState.eType = ET_VEHICLE;
+    vehicle->nextState.weapon = BG_MakeWeapon(m_first);
+    LerpEntityStateVehicle &state = vehicle->nextState.lerp.u.vehicle;
+    struct Case {
+        float yaw, pitch;
+        int inArc;
+    } const cases[] = {
+        {0, 0, 1}, {29, 9, 1}, {-19, -4, 1}, {31, 0, 0}, {-21, 0, 0}, {0, 11, 0}, {0, -6, 0},
+    };
+    for (const Case &c : cases) {
+        state.gunYaw = CG_AngleToShort(c.yaw);
+        state.gunPitch = CG_AngleToShort(c.pitch);
+        EXPECT_EQ(c.inArc, CG_IsVehicleTurretAimInArc(0)) << c.yaw << " " << c.pitch;
+    }
+    // The vehicle crosshair takes the answer as its alpha: drawn inside, out of sight beyond.
+    state.gunYaw = state.gunPitch = 0;
+    CG_DrawVehicleCrosshair(0);
+    std::vector<RecordedDraw> centres = DrawsOf(&m_center);
+    ASSERT_EQ(1u, centres.size());
+    EXPECT_FLOAT_EQ(1.0f, centres[0].colour[3]);
+    m_recorder->Clear();
+    state.gunYaw = CG_AngleToShort(45.0f);
+    CG_DrawVehicleCrosshair(0);
+    for (const RecordedDraw &draw : DrawsOf(&m_center))
+        EXPECT_EQ(0.0f, draw.colour[3]);
+
+    // Without a gun of its own the driver works the gunner turret the definition names.
+    vehicle->nextState.weapon = Weapon{};
+    state.gunYaw = 0;
+    EXPECT_EQ(0, CG_IsVehicleTurretAimInArc(0)) << "no driver turret";
+    vehDef.driverControlledGunPos = 2;
+    vehDef.gunnerWeaponIndex[2] = static_cast<int16_t>(m_first);
+    state.gunnerAngles[2].yaw = CG_AngleToShort(-25.0f);
+    EXPECT_EQ(0, CG_IsVehicleTurretAimInArc(0));
+    state.gunnerAngles[2].yaw = CG_AngleToShort(25.0f);
+    EXPECT_EQ(1, CG_IsVehicleTurretAimInArc(0));
+
+    *vehicle = centity_t{};
+    bg_vehicleDefs[0] = savedDef;
+    bg_numVehicleDefs = savedCount;
+    ps.eFlags &= ~0x4000;
+    ps.viewlocked_entNum = 1023;
 }

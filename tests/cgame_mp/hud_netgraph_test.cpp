@@ -28,6 +28,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "bgame/bg_events.h"
 #include "hud_fixture.h"
 #include "support/cg_mp_state_reset.h"
 #include "support/client_harness.h"
@@ -38,7 +39,15 @@ namespace {
 
 // The server game's entity listing levels as far as the client game draws them (the stand-in
 // registration when the game's own has not run).
-const char *g_listEntityCountsNames[] = {"off", "basic entity statistics", "client entities by type", nullptr};
+const char *g_listEntityCountsNames[] = {"off",
+                                         "basic entity statistics",
+                                         "client entities by type",
+                                         "all server entities",
+                                         "entities in server snapshot (NO_CLIENT unset)",
+                                         "entities considered for delta (NO_CLIENT and CLIENT_ONCE unset)",
+                                         "delta compared script_model breakdown",
+                                         "entities in server snapshot by eType",
+                                         nullptr};
 
 bool SameColour(const RecordedDraw &draw, float r, float g, float b)
 {
@@ -852,6 +861,32 @@ TEST_F(NetGraphTest, ListingClientEntitiesByTypeCountsTheClientOnlyEntitiesByKin
     for (int i = 0; i < 8; ++i)
         *CG_GetEntity(0, CG_MAX_SNAPSHOT_ENTITIES + i) = centity_t{};
     Dvar_SetFromString(list, "off");
+}
+
+// The last listing level counts the snapshot's entities by type, a line for each type present.
+TEST_F(NetGraphTest, ListingSnapshotEntitiesByTypeCountsEachTypePresent)
+{
+    SetDvar("cg_drawFPS", "0");
+    const dvar_t *list = Dvar_FindVar("g_listEntityCounts");
+    if (!list)
+        list = Dvar_RegisterEnum("g_listEntityCounts", g_listEntityCountsNames, 0, 0x80, "");
+    snapshot_t &snap = Snap();
+    const int savedCount = snap.numEntities;
+    snap.numEntities = 4;
+    snap.entities[0].eType = ET_PLAYER;
+    snap.entities[1].eType = ET_PLAYER;
+    snap.entities[2].eType = ET_MISSILE;
+    snap.entities[3].eType = ET_EVENTS + 3; // an event entity: no type line
+    Dvar_SetFromString(list, "entities in server snapshot by eType");
+    Draws().Clear();
+    CG_DrawDebugEntityCount(0, ScrPlace_GetView(0), 600.0f, 10.0f, 40);
+    EXPECT_EQ(Draws().CountText(std::string(BG_GetEntityTypeName(ET_PLAYER)) + ": 2\n"), 1);
+    EXPECT_EQ(Draws().CountText(std::string(BG_GetEntityTypeName(ET_MISSILE)) + ": 1\n"), 1);
+    EXPECT_EQ(Draws().CountText(std::string(BG_GetEntityTypeName(ET_GENERAL)) + ":"), 0);
+    Dvar_SetFromString(list, "off");
+    for (int i = 0; i < 4; ++i)
+        snap.entities[i] = entity_state_t{};
+    snap.numEntities = savedCount;
 }
 
 } // namespace

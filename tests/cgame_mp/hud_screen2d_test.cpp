@@ -14,12 +14,14 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
+#include "cgame/cg_weapons.h"
 #include "cgame_mp/cg_consolecmds_mp.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_lagometer_mp.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "EffectsCore/fx_sprite.h"
@@ -34,6 +36,7 @@
 #include "ui/ui_active.h"
 #include "ui/ui_fonts.h"
 #include "universal/com_vector.h"
+#include "xanim/xmodel.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -242,6 +245,31 @@ TEST_F(Screen2DTest, DebugOverlayOneDrawsOnlyTheViewModelText)
     EXPECT_FALSE(effects.scanned || effects.compass || effects.hudWindows || effects.nightVision);
 }
 
+// A dual-wield weapon lists both hands' states; the weapon's registered rocket model is named.
+TEST_F(Screen2DTest, TheViewModelTextNamesBothHandsOfADualWieldWeapon)
+{
+    player_state_t &ps = Cg().predictedPlayerState;
+    ps.weaponstate = 0;
+    ps.weaponstateLeft = 11;
+    XModel rocket{};
+    rocket.name = "screen2d_rocket";
+    weaponInfo_t *info = CG_GetWeaponInfo(0, m_first);
+    ASSERT_NE(nullptr, info);
+    XModel *savedRocket = info->rocketModel;
+    info->rocketModel = &rocket;
+    char text[2048];
+    CG_GetViewModelDebugText(0, text, sizeof(text));
+    EXPECT_EQ(0, std::string(text).find("^6WEAPON_READY\n^7Weapon: ")) << text;
+    EXPECT_NE(std::string::npos, std::string(text).find("^7Rocket: ^5screen2d_rocket\n")) << text;
+    EXPECT_NE(std::string::npos, std::string(text).find("^7Hands: ^5none\n")) << text;
+    m_def.dualWield = 1;
+    CG_GetViewModelDebugText(0, text, sizeof(text));
+    EXPECT_EQ(0, std::string(text).find("^7Left Hand:  ^6WEAPON_RELOADING\n^7Right Hand: ^6WEAPON_READY\n")) << text;
+    m_def.dualWield = 0;
+    info->rocketModel = savedRocket;
+    ps.weaponstateLeft = 0;
+}
+
 TEST_F(Screen2DTest, PlayersSpectatorsAndTheIntermissionGetTheirStages)
 {
     struct Case {
@@ -295,6 +323,35 @@ TEST_F(Screen2DTest, TheVoiceMenuClosesOnItsOwn2500MsAfterOpening)
     EXPECT_EQ(0, CG_GetVoiceMenuOpenTime(0)) << "closed at 3501";
     Pass();
     EXPECT_EQ(0, CG_GetVoiceMenuOpenTime(0));
+}
+
+// The pass keeps whether it drew a crosshair and ends the burning and electrified states once
+// their times are up, while the full HUD shows.
+TEST_F(Screen2DTest, ThePassKeepsTheCrosshairResultAndEndsTimedScreenStates)
+{
+    Snap().ps.pm_type = 0;
+    Pass();
+    EXPECT_EQ(1, Cg().hudState.crosshairDrawn);
+    Cg().time = 10000;
+    CG_StartBurning(0, 100);
+    CG_StartElectrified(0, 300);
+    Cg().time = 10099;
+    Pass(); // 10100: both still run
+    EXPECT_NE(0, CG_GetBurningState(0)->endTime);
+    Cg().time = 10100;
+    Pass(); // 10101: the burning is over
+    EXPECT_EQ(0, CG_GetBurningState(0)->endTime);
+    EXPECT_NE(0, CG_GetElectrifiedState(0)->endTime);
+    // A helicopter's seat hides the full HUD: nothing ends there.
+    Snap().ps.eFlags |= 1 << 14;
+    Snap().ps.vehicleType = 6;
+    Cg().time = 10400;
+    Pass();
+    EXPECT_NE(0, CG_GetElectrifiedState(0)->endTime);
+    Snap().ps.eFlags &= ~(1 << 14);
+    Snap().ps.vehicleType = 0;
+    Pass();
+    EXPECT_EQ(0, CG_GetElectrifiedState(0)->endTime);
 }
 
 TEST_F(Screen2DTest, WaterDropsDrawAtMostFiftyAndFadeWithTheirTimes)

@@ -434,9 +434,30 @@ TEST_F(HudWeaponBlockTest, ASingleShotLauncherWithReserveAsksForNoReload)
     // A magazine weapon low on rounds with a reserve does.
     TestWeapon &rifle = AddWeapon("hud_low_rifle_mp", AMMO_COUNTER_CLIP_MAGAZINE, 30);
     Hold(rifle, 2, 30, 1);
+    float colour[4] = {1, 1, 1, 1};
     m_recorder->Clear();
-    DrawText(123);
-    EXPECT_EQ(1u, Texts().size());
+    CG_OwnerDrawText(0, nullptr, 400, 400, 2000, 20, 0, 0, 0, 0, 123, 0, 0, &m_font, 1.0f, colour, nullptr, 0, 0,
+                     nullptr, "");
+    ASSERT_EQ(1u, Texts().size()) << "a wide item holds the warning on one line";
+    const std::string warning = Texts()[0];
+    // A narrow item wraps it onto lines one below the other, the whole text kept.
+    m_recorder->Clear();
+    CG_OwnerDrawText(0, nullptr, 400, 400, 30, 20, 0, 0, 0, 0, 123, 0, 0, &m_font, 1.0f, colour, nullptr, 0, 0,
+                     nullptr, "");
+    std::vector<RecordedDraw> lines;
+    for (const RecordedDraw &d : m_recorder->Draws()) {
+        if (d.kind == CL_DRAW_TEXT)
+            lines.push_back(d);
+    }
+    ASSERT_GT(lines.size(), 1u) << warning;
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        joined += lines[i].text;
+        if (i > 0) {
+            EXPECT_GT(lines[i].y, lines[i - 1].y);
+        }
+    }
+    EXPECT_EQ(warning, joined);
 }
 
 } // namespace
@@ -549,7 +570,7 @@ TEST_F(HudWeaponBlockTest, FiringAndReloadingDrivesTheCounter)
         EXPECT_EQ((std::vector<std::string>{clipText, reserveText}), Texts()) << f.clip;
         m_recorder->Clear();
         DrawText(123);
-        EXPECT_EQ(low && f.weaponState != 11 ? 1u : 0u, Texts().size()) << "warning, clip " << f.clip;
+        EXPECT_EQ(low && f.weaponState != 11, !Texts().empty()) << "warning, clip " << f.clip;
     }
 }
 
