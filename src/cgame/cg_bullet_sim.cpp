@@ -185,6 +185,8 @@ bool RemoteShotSetup(int localClientNum, CgameGlobals *cgameGlob, const centity_
             return false;
         CG_GetHipSpreadRange(localClientNum, shooter, def, minSpread, maxSpread);
         *fraction = SpeedFraction(cgameGlob, shooter);
+        // The entity's aiming-down-the-sights flag.
+        *aimed = CG_IsEntityFlagged(shooter);
         if (!FlashTag(localClientNum, shooter, flashTag, setup))
             return false;
         CG_GetEntityEyePosition(localClientNum, es.number, setup->tracerStart);
