@@ -190,7 +190,25 @@ bool StepGunKickAxis(const GunKickSpring &spring, float limit, float dt, float *
     return false;
 }
 
+// The weapon's idle speed between its hip and its sights speeds.
+float WeaponIdleSpeed(const WeaponDef *def, float fraction)
+{
+    float speed = def->hipIdleSpeed;
+    if (def->aimDownSight)
+        speed += (def->adsIdleSpeed - def->hipIdleSpeed) * fraction;
+    return speed;
+}
+
 } // namespace
+
+void BG_AdvanceWeaponIdleTime(const player_state_t *ps, float frameSeconds, float *idleTime)
+{
+    const Weapon weapon = BG_GetViewmodelWeapon(ps);
+    if (!BG_GetWeaponIndex(weapon) || !BG_GetWeaponDef(weapon))
+        return;
+    *idleTime += frameSeconds * 1000.0f * WeaponIdleSpeed(BG_GetWeaponDef(weapon), ps->fWeaponPosFrac) *
+                 ps->holdBreathScale;
+}
 
 void PM_AdvanceIdleTime(player_state_t *ps, float stepSeconds)
 {
@@ -199,9 +217,7 @@ void PM_AdvanceIdleTime(player_state_t *ps, float stepSeconds)
     if (fraction == 0.0f || !BG_GetWeaponIndex(weapon))
         return;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
-    float speed = def->hipIdleSpeed;
-    if (def->aimDownSight)
-        speed += (def->adsIdleSpeed - def->hipIdleSpeed) * fraction;
+    const float speed = WeaponIdleSpeed(def, fraction);
     const float scale = ps->holdBreathScale;
     const float ms = stepSeconds * 1000.0f * speed;
     if (BG_GetAdsOverlayReticle(weapon))

@@ -57,6 +57,8 @@ enum : int {
 
 // The idle-sway clock of an aimed weapon; it advances with the hold-breath scale.
 void PM_AdvanceIdleTime(player_state_t *ps, float stepSeconds);
+// The client's view-weapon idle clock: frame seconds at the weapon's idle speed and the breath scale.
+void BG_AdvanceWeaponIdleTime(const player_state_t *ps, float frameSeconds, float *idleTime);
 
 // The offset added to the view angles to aim: damage kick, idle sway and bob of a scope, the view
 // bob while aiming.

@@ -41,6 +41,8 @@
 #include "ragdoll/tracer.h"
 #include "win32/win_critsect.h"
 #include "universal/com_vector.h"
+#include "xanim/dobj.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
@@ -183,6 +185,8 @@ bool RemoteShotSetup(int localClientNum, CgameGlobals *cgameGlob, const centity_
             return false;
         CG_GetHipSpreadRange(localClientNum, shooter, def, minSpread, maxSpread);
         *fraction = SpeedFraction(cgameGlob, shooter);
+        // The entity's aiming-down-the-sights flag.
+        *aimed = CG_IsEntityFlagged(shooter);
         if (!FlashTag(localClientNum, shooter, flashTag, setup))
             return false;
         CG_GetEntityEyePosition(localClientNum, es.number, setup->tracerStart);
@@ -335,6 +339,36 @@ void DrawTracer(int localClientNum, centity_t *shooter, Weapon weapon, const Wea
         Tracer_Spawn(localClientNum, start, end, shooter, weapon);
 }
 
+// Hit-location debugging of a bullet that hit a player or a vehicle: the hit model's collision
+// boxes at their bones, the bullet's line and stars at both its ends.
+void DrawLocationHit(int localClientNum, const centity_t *hit, const vec3_t start, const vec3_t hitPos)
+{
+    static const float kBoxColor[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+    static const float kLineColor[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    static const float kStarColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    const int eType = hit->nextState.eType;
+    if (CG_DvarInt("g_debugLocHit", 0) <= 1 || (eType != ET_PLAYER && eType != ET_VEHICLE))
+        return;
+    const int duration = 3 * CG_DvarInt("g_debugLocHitTime", 500);
+    if (DObj *obj = Com_GetClientDObj(hit->nextState.number, localClientNum)) {
+        int firstBone = 0;
+        for (int m = 0; m < DObjGetNumModels(obj); ++m) {
+            const XModel *model = DObjGetModel(obj, m);
+            for (int i = 0; model->collSurfs && i < model->collSurfCount; ++i) {
+                const XCollSurface &surf = model->collSurfs[i];
+                vec3_t axis[3];
+                vec3_t origin;
+                if (CG_DObjGetWorldBoneMatrix(&hit->pose, obj, firstBone + surf.boneIdx, axis, origin))
+                    CG_DebugBox(origin, surf.mins, surf.maxs, axis, kBoxColor, 0, duration);
+            }
+            firstBone += model->numBones;
+        }
+    }
+    CG_DebugLine(start, hitPos, kLineColor, 0, duration);
+    CG_DebugStar(start, kStarColor, duration);
+    CG_DebugStar(hitPos, kStarColor, duration);
+}
+
 // The hit's own effects: dynamic entities, impact, destructible, and the water flag for later hits.
 void FirstHitEffects(int localClientNum, centity_t *shooter, Weapon weapon, const WeaponDef *def,
                      const BulletFireParams *params, const BulletTraceResults *results, int *flags)
@@ -342,9 +376,12 @@ void FirstHitEffects(int localClientNum, centity_t *shooter, Weapon weapon, cons
     if (results->trace.partGroup == kHitLocationHead)
         *flags |= CG_IMPACT_FLAG_HEAD;
     const int hitEnt = Trace_GetEntityHitId(&results->trace);
-    if (hitEnt != kEntityWorld)
+    if (hitEnt != kEntityWorld) {
         DynEntCl_EntityImpactEvent(&results->trace, localClientNum, shooter->nextState.number, params->start,
                                    results->hitPos, false);
+        if (hitEnt < CG_MAX_ENTITIES)
+            DrawLocationHit(localClientNum, CG_GetEntity(localClientNum, hitEnt), params->start, results->hitPos);
+    }
     BulletPath(localClientNum, shooter, def, params->start, results->hitPos, nullptr);
     Impact(localClientNum, shooter, weapon, params, results, *flags);
     if (hitEnt < CG_MAX_ENTITIES && hitEnt != kEntityWorld) {

@@ -594,6 +594,36 @@ Weapon AltModeBaseWeapon(Weapon weapon)
     return BG_GetWeaponIndex(alt) ? alt : weapon;
 }
 
+const WeaponAttachmentUnique *UniqueOf(const WeaponVariantDef *variant, int index)
+{
+    return variant->attachmentUniques && index >= 0 && index < WEAPON_VARIANT_UNIQUES
+               ? variant->attachmentUniques[index]
+               : nullptr;
+}
+
+bool CarriesAttachments(Weapon weapon)
+{
+    for (int n = 1; n <= WEAPON_MAX_ATTACHMENTS; ++n) {
+        if (BG_GetWeaponAttachmentField(weapon, n))
+            return true;
+    }
+    return false;
+}
+
+// Whether one of the weapon's attachments replaces the animation's name.
+bool AttachmentOverridesAnim(Weapon weapon, const WeaponVariantDef *variant, int anim)
+{
+    for (int n = 1; n <= WEAPON_MAX_ATTACHMENTS; ++n) {
+        const int attachment = BG_GetWeaponAttachmentField(weapon, n);
+        if (!attachment)
+            continue;
+        const WeaponAttachmentUnique *unique = UniqueOf(variant, BG_GetAttachmentUniqueIndex(weapon, variant, attachment));
+        if (unique && BG_IsAttachmentUniqueOverridingAnimation(unique, anim))
+            return true;
+    }
+    return false;
+}
+
 void CheckAnimList(const XAnim_s *anims, Weapon weapon)
 {
     for (int anim : {WEAP_ANIM_ADS_UP, WEAP_ANIM_ADS_DOWN}) {
@@ -846,22 +876,27 @@ void CG_RegisterWeaponAnims(viewModelInfo_t *viewModelInfo, Weapon weapon)
     }
     if (!viewModelInfo->anims)
         viewModelInfo->anims = XAnimCreateAnimList("VIEWMODEL", CG_VIEWMODEL_ANIMS, Hunk_AllocXAnimClient);
-    // Names the weapon's attachments replace.
+    // The variant's names, with those the weapon's attachments replace.
     static const char *right[CG_VIEWMODEL_ANIMS];
     const Weapon base = AltModeBaseWeapon(weapon);
     const WeaponVariantDef *baseVariant = BG_GetWeaponVariantDef(base);
     const bool altMode = base.weaponData != weapon.weaponData;
+    const WeaponAttachmentUnique *baseUnique =
+        variant->ignoreAttachments || !baseVariant ? nullptr : UniqueOf(baseVariant, 0);
+    const bool attached = baseUnique && baseVariant->szXAnims && CarriesAttachments(base);
     for (int anim = 0; anim < CG_VIEWMODEL_ANIMS; ++anim) {
         const char *name = variant->szXAnims[anim];
         const bool own = altMode && (anim == kAltRaise || anim == kAltDrop || anim == WEAP_ANIM_ADS_DOWN);
-        if (!variant->ignoreAttachments && baseVariant && baseVariant->szXAnims && anim > 0 && !own) {
+        if (attached && anim > 0 && !own && AttachmentOverridesAnim(base, baseVariant, anim)) {
             if (const char *over = BG_GetWeaponAnim(base, baseVariant, anim, 0); over && over[0])
                 name = over;
         }
         right[anim] = name;
     }
-    const char *const *left =
-        dualWield && leftVariant && leftVariant->szXAnims ? leftVariant->szXAnims : right;
+    // Without attachments the base attachment's own list gives the left hand's names.
+    const char *const *left = dualWield && leftVariant && leftVariant->szXAnims ? leftVariant->szXAnims
+                              : baseUnique && !attached && baseUnique->szXAnims ? baseUnique->szXAnims
+                                                                               : right;
     CG_SetViewModelAnimNames(right, left, viewModelInfo->anims);
     CheckAnimList(viewModelInfo->anims, weapon);
     ASSERT(!viewModelInfo->tree || XAnimGetAnims(viewModelInfo->tree) == viewModelInfo->anims);

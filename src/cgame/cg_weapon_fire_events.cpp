@@ -39,6 +39,7 @@
 #include "demo/demo_camera.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
+#include "universal/com_random.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -275,7 +276,7 @@ void CG_FakeFireWeapon(int localClientNum, centity_t *cent, int eventParm, const
     }
     if (!ValidIndex(static_cast<int>(BG_GetWeaponIndex(weapon))))
         return;
-    const vec3_t angles = {0.0f, static_cast<float>(rand() % 360), 0.0f};
+    const vec3_t angles = {0.0f, static_cast<float>(I_rand() % 360), 0.0f};
     vec3_t forward;
     vec3_t right;
     vec3_t up;

@@ -114,6 +114,17 @@ int AppendModel(DObjModel *models, int numModels, XModel *model, unsigned int bo
     return numModels + 1;
 }
 
+// The weapon's world model on its bone, then the models of its attachments bolted to it.
+int AppendWeaponWithAttachments(Weapon weapon, DObjModel *models, int numModels, XModel *model, unsigned int bone,
+                                bool skipClip)
+{
+    const int index = numModels;
+    numModels = AppendModel(models, numModels, model, bone);
+    if (numModels == index)
+        return numModels;
+    return BG_AddWeaponAttachmentModels(weapon, models, numModels, bone, nullptr, index, skipClip);
+}
+
 XModel *WorldModel(const WeaponDef *def, int variant)
 {
     return def && def->worldModel && variant >= 0 && variant < kWorldModelVariants ? def->worldModel[variant]
@@ -251,7 +262,7 @@ XModel *CG_GetHandViewmodel(const CgameGlobals *cgameGlob)
     return R_RegisterModel(name);
 }
 
-int CG_AddWeaponModels(DObjModel *models, int numModels, clientinfo_t *ci, int)
+int CG_AddWeaponModels(DObjModel *models, int numModels, clientinfo_t *ci, int flag)
 {
     ASSERT(models && ci);
     // The weapon and its model variant come from the entity state, so both are checked here.
@@ -260,12 +271,14 @@ int CG_AddWeaponModels(DObjModel *models, int numModels, clientinfo_t *ci, int)
     const WeaponDef *def = BG_GetWeaponDef(ci->weapon);
     if (def->weaponType != kWeaponTypeRiotshield && !def->hideThirdPerson) {
         const unsigned int bone = CG_GetWeaponAttachTag(false, def->weaponType, def->inventoryType);
-        numModels = AppendModel(models, numModels, WorldModel(def, ci->weaponModel), bone);
+        numModels = AppendWeaponWithAttachments(ci->weapon, models, numModels, WorldModel(def, ci->weaponModel), bone,
+                                                flag != 0);
         const Weapon left = BG_GetDualWieldWeapon(ci->weapon);
         if (BG_IsDualWieldWeapon(ci->weapon) && BG_IsKnownWeapon(left)) {
             const WeaponDef *leftDef = BG_GetWeaponDef(left);
             const unsigned int leftBone = CG_GetWeaponAttachTag(true, leftDef->weaponType, leftDef->inventoryType);
-            numModels = AppendModel(models, numModels, WorldModel(leftDef, ci->weaponModel), leftBone);
+            numModels = AppendWeaponWithAttachments(left, models, numModels, WorldModel(leftDef, ci->weaponModel),
+                                                    leftBone, flag != 0);
         }
     }
     if (def->AdditionalMeleeModel)

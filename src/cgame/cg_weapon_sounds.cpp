@@ -65,7 +65,8 @@ HoldBreath s_breath[MAX_LOCAL_CLIENTS];
 
 constexpr uint64_t kWeapFlagHoldingBreath = 4;
 constexpr uint64_t kWeapFlagChargeShot = 1ull << 26;
-constexpr int kDuckHoldBreath = 6;
+// The one game duck category nothing else sets each frame: the listener keeps 5 and 6.
+constexpr int kDuckHoldBreath = 4;
 constexpr int kHeartbeatThreshold = 1000;
 constexpr float kWhizbySpread = 30.0f;
 constexpr float kWhizbyRange = 1000.0f;

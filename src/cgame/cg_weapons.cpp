@@ -9,6 +9,7 @@
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapon_view.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_weapon_sounds.h"
@@ -193,7 +194,7 @@ void CG_FillWeaponViewState(weaponViewState_t *ws, CgameGlobals *cgameGlob)
     Vec3Copy(kept.swayAngles, ws->swayAngles);
     Vec3Copy(kept.swayOffset, ws->swayOffset);
     if (ps->fWeaponPosFrac == 0.0f) {
-        cgameGlob->weaponIdleClock += static_cast<float>(cgameGlob->frametime);
+        BG_AdvanceWeaponIdleTime(ps, static_cast<float>(cgameGlob->frametime) * 0.001f, &cgameGlob->weaponIdleClock);
         ps->weaponIdleTime = static_cast<int32_t>(cgameGlob->weaponIdleClock);
     }
 }

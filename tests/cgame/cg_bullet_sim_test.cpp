@@ -25,6 +25,7 @@
 #include "support/bsp_writer.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_server_pellets.h"
+#include "support/cl_debug_capture.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "universal/com_vector.h"
@@ -181,6 +182,39 @@ TEST_F(CgBulletSimTest, PenetrationCountLimitsThePassesButNotAChargeShot)
         }
     }
     EngineEnv_SetInt("penetrationCount", 5);
+}
+
+// With g_debugLocHit above 1 a bullet that hits a player leaves its line and two stars for three
+// times g_debugLocHitTime; the world and level 1 draw nothing.
+TEST_F(CgBulletSimTest, ALocationHitOnAPlayerDrawsTheBulletForThreeTimesTheHitTime)
+{
+    WeaponDef def{};
+    def.weaponType = 0;
+    CgTestWeapon weapon(def);
+    EngineEnv_SetInt("g_debugLocHitTime", 100);
+    struct Case {
+        int level;
+        bool drawn;
+    };
+    for (const Case c : {Case{2, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.level);
+        EngineEnv_SetInt("g_debugLocHit", c.level);
+        TestDebug_ClearLines();
+        ImpactsPastAPlayer(weapon);
+        const int count = TestDebug_LineCount();
+        if (!c.drawn) {
+            EXPECT_EQ(0, count);
+            continue;
+        }
+        ASSERT_GT(count, 1) << "the line and its stars";
+        const TestDebugLine &line = TestDebug_Lines()[0];
+        EXPECT_FLOAT_EQ(-100.0f, line.start[0]);
+        EXPECT_NEAR(44.0f, line.end[0], 0.2f) << "to the player's box";
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(300, TestDebug_Lines()[i].duration) << i;
+    }
+    EngineEnv_SetInt("g_debugLocHit", 0);
+    EngineEnv_SetInt("g_debugLocHitTime", 500);
 }
 
 TEST_F(CgBulletSimTest, AShotgunShotLeavesInTheServersPelletDirections)

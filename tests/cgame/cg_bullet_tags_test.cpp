@@ -107,6 +107,32 @@ TEST_F(CgBulletTagsTest, ShootersFireFromTheirFlashTagAndWithoutAModelDropTheSho
     }
 }
 
+// Another player's shot takes the sights' spread in place of the hip minimum while his entity
+// shows him aiming down the sights.
+TEST_F(CgBulletTagsTest, AnAimingPlayersShotTakesTheSightsSpread)
+{
+    constexpr int kPlayer = 4;
+    WeaponDef def{};
+    def.hipSpreadStandMin = 2.0f;
+    def.hipSpreadMax = 8.0f;
+    def.adsSpread = 0.5f;
+    CgTestWeapon weapon(def);
+    GiveModel(kPlayer);
+    centity_t *cent = CG_GetEntity(0, kPlayer);
+    cent->nextState.number = kPlayer;
+    cent->nextState.eType = ET_PLAYER;
+    cent->flags |= CENT_FLAG_NEXT_VALID;
+    for (const bool aiming : {false, true}) {
+        cent->nextState.lerp.eFlags = aiming ? 0x80000 : 0;
+        BulletFireSetup setup{};
+        ASSERT_TRUE(
+            CG_DrawBulletImpacts(0, cent, "tag_flash", nullptr, weapon.weapon(), EV_FIRE_WEAPON, false, &setup));
+        EXPECT_FLOAT_EQ(aiming ? 0.5f : 2.0f, setup.spread) << (aiming ? "aiming" : "from the hip");
+    }
+    Com_SafeClientDObjFree(kPlayer, 0);
+    *cent = centity_t{};
+}
+
 TEST_F(CgBulletTagsTest, TagLookupsAnswerOnTheEntityAndTheViewModelPoses)
 {
     centity_t *cent = Shooter(ET_GENERAL);

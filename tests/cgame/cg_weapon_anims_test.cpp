@@ -260,6 +260,32 @@ TEST_F(CgWeaponAnimsTest, ALoopingSightsAnimationIsRefused)
     EXPECT_NE(std::string::npos, error.find("CG_RegisterWeapon: ADS anim [cgw_ads_up] cannot be looping")) << error;
 }
 
+// Without attachments the variant's own names play; its base attachment's list only names the
+// left hand's animations.
+TEST_F(CgWeaponAnimsTest, ABaseAttachmentWithoutAttachmentsKeepsTheVariantsNames)
+{
+    Anim(kIdle, "cgw_idle", 31, true);
+    Anim(kReload, "cgw_reload");
+    XAnimFileWriter writer;
+    writer.Frames(11);
+    m_xanim.Write("xanim/cgw_base_reload", writer.Bytes());
+    m_xanim.Write("xanim/cgw_base_left", writer.Bytes());
+    std::vector<const char *> baseNames(CG_VIEWMODEL_ANIMS, "");
+    baseNames[kIdle] = "cgw_base_left";
+    baseNames[kReload] = "cgw_base_reload";
+    WeaponAttachmentUnique base{};
+    base.szXAnims = baseNames.data();
+    base.animOverrideBits[0] = 1u << kReload;
+    WeaponAttachmentUnique *uniques[WEAPON_VARIANT_UNIQUES] = {&base};
+    m_variant.attachmentUniques = uniques;
+    Build();
+    m_variant.attachmentUniques = nullptr;
+    const XAnim_s *anims = viewModel()->anims;
+    ASSERT_NE(nullptr, anims);
+    EXPECT_STREQ("cgw_reload", XAnimGetAnimName(anims, kReload)) << "no attachment replaces the variant's name";
+    EXPECT_STREQ("cgw_base_left", XAnimGetAnimName(anims, 81)) << "the left hand from the base attachment's list";
+}
+
 TEST_F(CgWeaponAnimsTest, AWeaponWithoutIdleBuildsNoList)
 {
     Anim(kFire, "cgw_fire", 11);

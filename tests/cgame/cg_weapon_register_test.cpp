@@ -237,4 +237,26 @@ TEST_F(CgWeaponRegisterTest, TheHeldWeaponJoinsThePlayersModelsUntilTheListIsFul
     m_defs[0].AdditionalMeleeModel = nullptr;
 }
 
+// The held weapon's attachment models follow it on its bone, bolted to its model.
+TEST_F(CgWeaponRegisterTest, TheHeldWeaponBringsItsAttachmentModels)
+{
+    InMemoryModel gun(2, "cgw_gun");
+    InMemoryModel scope(2, "cgw_scope");
+    XModel *worldModels[16] = {};
+    worldModels[0] = gun.Get();
+    m_defs[0].worldModel = worldModels;
+    XModel *attached[8] = {}; // the world attachment slots
+    attached[2] = scope.Get();
+    m_variants[0].attachWorldModel = attached;
+    clientinfo_t ci{};
+    ci.weapon = BG_MakeWeapon(m_first);
+    DObjModel models[BG_MAX_PLAYER_MODELS] = {};
+    ASSERT_EQ(3, CG_AddWeaponModels(models, 1, &ci, 0));
+    EXPECT_EQ(gun.Get(), models[1].model);
+    EXPECT_EQ(scope.Get(), models[2].model) << "the attachment after its weapon";
+    EXPECT_EQ(models[1].boneName, models[2].boneName) << "on the weapon's bone when its slot names none";
+    m_variants[0].attachWorldModel = nullptr;
+    m_defs[0].worldModel = nullptr;
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "cgame_mp/cg_compass_icons.h"
 #include "clientscript/scr_stringlist.h"
 #include "sound/snd_banks.h"
+#include "sound/snd_duck.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_running_fixture.h"
 #include "sound/snd_util.h"
@@ -365,6 +366,26 @@ TEST_F(CgHoldBreath, AHeldBreathIsLetOutOrGaspedForAfterTheHoldTime)
                                                                    {kSelf, c.release}};
         EXPECT_EQ(expected, EntityNotifies(prints)) << c.frames;
         EXPECT_EQ(c.heartbeats, sounds.Count("wpn_sniper_heartbeat")) << "every frame past a second";
+    }
+}
+
+// The hold-breath duck outlasts the frame's listener update, which sets its own ducks after it.
+TEST_F(CgHoldBreath, TheHoldBreathDuckSurvivesTheListenersDucks)
+{
+    SndTestBank *bank = sounds.Running().AddBank({});
+    bank->AddDuck("vrn_hold_breath");
+    const uint32_t holdBreath = SND_HashName("vrn_hold_breath");
+    const auto ducked = [&] {
+        for (int category = 0; category < SND_DUCK_CATEGORY_COUNT; ++category) {
+            if (sounds.DuckOf(category) == holdBreath)
+                return true;
+        }
+        return false;
+    };
+    for (const bool holding : {true, false}) {
+        Frames(1, holding);
+        CG_UpdateListener(0);
+        EXPECT_EQ(holding, ducked()) << (holding ? "holding" : "let out");
     }
 }
 

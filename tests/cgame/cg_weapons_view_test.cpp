@@ -182,6 +182,33 @@ TEST_F(CgViewWeaponTest, TheAimingInFlagHoldsThroughATransition)
     bg_lastParsedWeaponIndex = first - 1;
 }
 
+// The idle sway clock runs only at the hip, at the weapon's idle speed and the breath scale.
+TEST_F(CgViewWeaponTest, TheIdleClockRunsAtTheWeaponsIdleSpeed)
+{
+    static WeaponDef def{};
+    static WeaponVariantDef variant{};
+    def.hipIdleSpeed = 3.0f;
+    def.adsIdleSpeed = 0.5f;
+    variant.szInternalName = "cgw_idle_mp";
+    variant.weapDef = &def;
+    const int first = BG_GetNumWeapons();
+    player_state_t &ps = Cg().predictedPlayerState;
+    ps.weapon = BG_MakeWeapon(BG_RegisterWeaponVariantDef(&variant));
+    ps.holdBreathScale = 0.5f;
+    ps.fWeaponPosFrac = 0.0f;
+    Cg().weaponIdleClock = 100.0f;
+    Cg().frametime = 50;
+    weaponViewState_t ws;
+    CG_FillWeaponViewState(&ws, &Cg());
+    EXPECT_FLOAT_EQ(175.0f, Cg().weaponIdleClock) << "50 ms at speed 3 and breath scale 0.5";
+    EXPECT_EQ(175, ps.weaponIdleTime);
+    ps.fWeaponPosFrac = 0.3f;
+    CG_FillWeaponViewState(&ws, &Cg());
+    EXPECT_FLOAT_EQ(175.0f, Cg().weaponIdleClock) << "the sights keep their own clock";
+    bg_weaponVariantDefs[first] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
+}
+
 } // namespace
 
 namespace {

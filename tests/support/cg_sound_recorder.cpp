@@ -50,6 +50,9 @@ void CgSoundRecorder::Collect() const
             const auto stop = SoundRunningScope::PayloadOf<StopPayload>(command);
             m_entries.push_back({stop.aliasId, stop.entHandle, {0.0f, 0.0f, 0.0f}, 1.0f, time, true});
             playbacks.push_back(-1);
+        } else if (command->type == SND_COMMAND_SET_DUCK) {
+            const auto duck = SoundRunningScope::PayloadOf<SndDuckCommand>(command);
+            m_ducks.emplace_back(duck.category, duck.id);
         } else if (command->type == SND_COMMAND_SET_PLAYBACK_PITCH) {
             const auto pitch = SoundRunningScope::PayloadOf<PitchPayload>(command);
             for (size_t i = m_entries.size(); i-- > 0;) {
@@ -69,10 +72,22 @@ const std::vector<CgSoundRecorder::Entry> &CgSoundRecorder::Entries() const
     return m_entries;
 }
 
+uint32_t CgSoundRecorder::DuckOf(int category) const
+{
+    Collect();
+    uint32_t id = 0;
+    for (const auto &[duckCategory, duckId] : m_ducks) {
+        if (duckCategory == category)
+            id = duckId;
+    }
+    return id;
+}
+
 void CgSoundRecorder::Clear()
 {
     Collect();
     m_entries.clear();
+    m_ducks.clear();
 }
 
 std::vector<CgSoundRecorder::Entry> CgSoundRecorder::Of(const char *aliasName, bool stops) const

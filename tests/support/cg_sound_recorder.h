@@ -4,6 +4,7 @@
 // (which comes first), and no worker takes the commands but the recorder.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class SoundRunningScope;
@@ -32,6 +33,8 @@ public:
     // The starts (or with stops set, the stops) of one alias, in order.
     std::vector<Entry> Of(const char *aliasName, bool stops = false) const;
     int Count(const char *aliasName, bool stops = false) const { return static_cast<int>(Of(aliasName, stops).size()); }
+    // The duck each duck category was last set to this far (0 for a category never set).
+    uint32_t DuckOf(int category) const;
     // Forgets everything queued so far.
     void Clear();
     // The running sound, for banks of a test's own.
@@ -40,4 +43,5 @@ public:
 private:
     std::unique_ptr<SoundRunningScope> m_sound;
     mutable std::vector<Entry> m_entries;
+    mutable std::vector<std::pair<int, uint32_t>> m_ducks; // category, duck id, in order
 };
