@@ -15,6 +15,8 @@
 #include "cgame/cg_sound.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame_mp/cg_local_mp.h"
+#include "client/cl_voice.h"
+#include "live/live_session.h"
 #include "qcommon/com_localclients.h"
 #include "universal/assertive.h"
 #include "universal/com_random.h"
@@ -60,6 +62,8 @@ int s_lastDogUpdate[MAX_LOCAL_CLIENTS];
 int s_lastTurretUpdate[MAX_LOCAL_CLIENTS];
 
 const float kSqrt2 = std::sqrt(2.0f);
+// How long a talker stays marked after the last frame it was heard.
+constexpr int kTalkingHoldMsec = 50;
 
 bool ValidLocal(int localClientNum)
 {
@@ -391,6 +395,8 @@ void UpdateSnapshotPlayer(int localClientNum, CgameGlobals *cg, const entity_sta
         actor->flags |= COMPASS_ACTOR_FLAG_JAMMER;
     if ((eFlags & 0x4000) && !(eFlags2 & CG_EFLAGS2_LINK_ANGLES))
         actor->flags |= COMPASS_ACTOR_FLAG_VEHICLE;
+    if (CL_IsClientTalking(&g_serverSession, localClientNum, c))
+        actor->talkingUntil = now + kTalkingHoldMsec;
     if (eFlags & kEFlagFiring)
         RevealFiring(actor, now);
 }
@@ -680,6 +686,8 @@ void CG_CompassUpdateActors(int localClientNum)
     if (!ValidClient(self) || !cg->clientinfo[self].infoValid || cg->clientinfo[self].team == kTeamSpectator)
         return;
     const snapshot_t *snap = cg->nextSnap;
+    if (!snap)
+        return;
     const int count = snap->numEntities < SNAPSHOT_MAX_ENTITIES ? snap->numEntities : SNAPSHOT_MAX_ENTITIES;
     for (int i = 0; i < count; ++i) {
         const entity_state_t &es = snap->entities[i];
