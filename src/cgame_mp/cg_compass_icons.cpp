@@ -9,6 +9,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cscr_appearance.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_snapshot.h"
@@ -726,6 +727,7 @@ void CG_CompassAddEntity(int localClientNum, const centity_t *cent)
     const int entityNum = cent->nextState.number;
     switch (cent->nextState.eType) {
     case ET_PLANE:
+    case ET_SCRIPTMOVER:
         CG_CompassAddVehicle(localClientNum, entityNum);
         break;
     case ET_VEHICLE:
@@ -757,7 +759,9 @@ void CG_CompassAddVehicle(int localClientNum, int entityNum)
     if (!cent)
         return;
     const int type = cent->nextState.eType;
-    if (type != ET_VEHICLE && type != ET_PLANE && type != ET_SCRIPTMOVER)
+    // A script mover counts only when the scripts put it on the radar as a plane.
+    const bool fakePlane = type == ET_SCRIPTMOVER && (cent->flags & CSCR_CENT_FLAG_COMPASS_ICON);
+    if (type != ET_VEHICLE && type != ET_PLANE && !fakePlane)
         return;
     if (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagVehicleHidden)
         return;
@@ -765,9 +769,10 @@ void CG_CompassAddVehicle(int localClientNum, int entityNum)
     int32_t team;
     int32_t owner;
     TeamAndOwner(cent, &team, &owner);
-    if (!(def && def->addToCompassEnemy) && team != LocalTeam(cg))
+    // A fake plane has no vehicle definition: the scripts' flag stands for its compass flags.
+    if (!fakePlane && !(def && def->addToCompassEnemy) && team != LocalTeam(cg))
         return;
-    if (!(def && def->addToCompass)) {
+    if (!fakePlane && !(def && def->addToCompass)) {
         const int self = LocalClientNumber(cg);
         const bool riding = (static_cast<uint32_t>(cg->predictedPlayerState.eFlags) & kPsEFlagInVehicle) &&
                             ValidClient(self) && cg->clientinfo[self].infoValid &&
