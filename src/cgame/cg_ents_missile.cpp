@@ -9,6 +9,7 @@
 #include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dobj.h"
@@ -22,6 +23,7 @@
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_trace.h"
+#include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_indicators_mp.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/com_dobj.h"
@@ -98,6 +100,8 @@ void StartFlightEffects(int localClientNum, centity_t *cent, const WeaponDef *de
                                 def->projIgnitionSound);
     if (def->projExplosionType == kExplosionNapalmBlob)
         cent->explosionEffect = SpawnOnTag(localClientNum, cent, def->projExplosionEffect, "tag_origin", time);
+    if (def->weaponType == WEAPTYPE_BOMB)
+        CG_CompassAddArtillery(localClientNum, cent->pose.origin);
 }
 
 void UpdateRestTime(centity_t *cent, const WeaponDef *def, int time, int launch)

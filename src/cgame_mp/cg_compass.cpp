@@ -354,8 +354,10 @@ void CG_CompassDrawObjectiveDistance(int localClientNum, float distance, float c
     CG_CompassFormatObjectiveDistance(distance, text, sizeof(text));
     const float scale = 0.25f;
     const int width = UI_TextWidth(localClientNum, text, 20, font, scale);
-    UI_DrawText(ScrPlace_GetView(localClientNum), text, 0x7fffffff, font, centreX - static_cast<float>(width) * 0.5f,
-                top + height + 2.0f, rect->horzAlign, rect->vertAlign, scale, textColour, textStyle, localClientNum);
+    // Unsnapped, so the label glides with its icon as the view turns.
+    UI_DrawTextScaled(ScrPlace_GetView(localClientNum), text, 0x7fffffff, font, textStyle,
+                      centreX - static_cast<float>(width) * 0.5f, top + height + 2.0f, rect->horzAlign,
+                      rect->vertAlign, scale, textColour);
 }
 
 void CG_CompassDrawTickertape(int localClientNum, CompassType compassType, const rectDef_s *parentRect,

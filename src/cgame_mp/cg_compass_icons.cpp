@@ -9,12 +9,15 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cscr_appearance.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame_mp/cg_local_mp.h"
+#include "client/cl_voice.h"
+#include "live/live_session.h"
 #include "qcommon/com_localclients.h"
 #include "universal/assertive.h"
 #include "universal/com_random.h"
@@ -60,6 +63,8 @@ int s_lastDogUpdate[MAX_LOCAL_CLIENTS];
 int s_lastTurretUpdate[MAX_LOCAL_CLIENTS];
 
 const float kSqrt2 = std::sqrt(2.0f);
+// How long a talker stays marked after the last frame it was heard.
+constexpr int kTalkingHoldMsec = 50;
 
 bool ValidLocal(int localClientNum)
 {
@@ -391,6 +396,8 @@ void UpdateSnapshotPlayer(int localClientNum, CgameGlobals *cg, const entity_sta
         actor->flags |= COMPASS_ACTOR_FLAG_JAMMER;
     if ((eFlags & 0x4000) && !(eFlags2 & CG_EFLAGS2_LINK_ANGLES))
         actor->flags |= COMPASS_ACTOR_FLAG_VEHICLE;
+    if (CL_IsClientTalking(&g_serverSession, localClientNum, c))
+        actor->talkingUntil = now + kTalkingHoldMsec;
     if (eFlags & kEFlagFiring)
         RevealFiring(actor, now);
 }
@@ -680,6 +687,8 @@ void CG_CompassUpdateActors(int localClientNum)
     if (!ValidClient(self) || !cg->clientinfo[self].infoValid || cg->clientinfo[self].team == kTeamSpectator)
         return;
     const snapshot_t *snap = cg->nextSnap;
+    if (!snap)
+        return;
     const int count = snap->numEntities < SNAPSHOT_MAX_ENTITIES ? snap->numEntities : SNAPSHOT_MAX_ENTITIES;
     for (int i = 0; i < count; ++i) {
         const entity_state_t &es = snap->entities[i];
@@ -718,6 +727,7 @@ void CG_CompassAddEntity(int localClientNum, const centity_t *cent)
     const int entityNum = cent->nextState.number;
     switch (cent->nextState.eType) {
     case ET_PLANE:
+    case ET_SCRIPTMOVER:
         CG_CompassAddVehicle(localClientNum, entityNum);
         break;
     case ET_VEHICLE:
@@ -749,7 +759,9 @@ void CG_CompassAddVehicle(int localClientNum, int entityNum)
     if (!cent)
         return;
     const int type = cent->nextState.eType;
-    if (type != ET_VEHICLE && type != ET_PLANE && type != ET_SCRIPTMOVER)
+    // A script mover counts only when the scripts put it on the radar as a plane.
+    const bool fakePlane = type == ET_SCRIPTMOVER && (cent->flags & CSCR_CENT_FLAG_COMPASS_ICON);
+    if (type != ET_VEHICLE && type != ET_PLANE && !fakePlane)
         return;
     if (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagVehicleHidden)
         return;
@@ -757,9 +769,10 @@ void CG_CompassAddVehicle(int localClientNum, int entityNum)
     int32_t team;
     int32_t owner;
     TeamAndOwner(cent, &team, &owner);
-    if (!(def && def->addToCompassEnemy) && team != LocalTeam(cg))
+    // A fake plane has no vehicle definition: the scripts' flag stands for its compass flags.
+    if (!fakePlane && !(def && def->addToCompassEnemy) && team != LocalTeam(cg))
         return;
-    if (!(def && def->addToCompass)) {
+    if (!fakePlane && !(def && def->addToCompass)) {
         const int self = LocalClientNumber(cg);
         const bool riding = (static_cast<uint32_t>(cg->predictedPlayerState.eFlags) & kPsEFlagInVehicle) &&
                             ValidClient(self) && cg->clientinfo[self].infoValid &&

@@ -2,9 +2,15 @@
 // demo rewind, and the sensor grenade's target slots.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ents_missile.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_main.h"
+#include "cgame_mp/cg_compass_icons.h"
 #include "support/engine_test_env.h"
 
 namespace {
@@ -78,6 +84,38 @@ TEST_F(CgEntsMissileTest, AMissileBeforeItsLaunchTimeDrawsNothingAndStartsNothin
     EXPECT_TRUE(cent->flags & CENT_FLAG_FLIGHT_EFFECTS_STARTED);
     EXPECT_EQ(cent->lastMissileTime, 5000);
     EXPECT_EQ(cent->nextState.weapon.weaponData, 0u) << "a weapon past the registered ones is none";
+}
+
+TEST_F(CgEntsMissileTest, ABombEntersTheCompassArtilleryWhenItsFlightBegins)
+{
+    CG_CompassClearIcons();
+    WeaponDef *def = const_cast<WeaponDef *>(BG_GetWeaponDef(Weapon{0}));
+    ASSERT_NE(def, nullptr);
+    const int savedType = def->weaponType;
+    def->weaponType = WEAPTYPE_BOMB;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    // The compass keeps records only while snapshots arrive.
+    static snapshot_t snapshot;
+    cgameGlob->snap = cgameGlob->nextSnap = &snapshot;
+    centity_t *cent = CG_GetEntity(0, 201);
+    cent->nextState.number = 201;
+    cent->nextState.eType = ET_MISSILE;
+    cent->pose.origin[0] = 300.0f;
+    cent->pose.origin[1] = -40.0f;
+    cgameGlob->time = 7000;
+    CG_Missile(0, cent);
+    const CompassArtillery &marker = CG_CompassGetArtillery(0)[0];
+    EXPECT_EQ(marker.time, 7000);
+    EXPECT_EQ(marker.trueOrigin[0], 300.0f);
+    EXPECT_EQ(marker.trueOrigin[1], -40.0f);
+    EXPECT_LE(std::fabs(marker.shownOrigin[0] - 300.0f), 1000.0f);
+    // Later frames of the same flight add no second marker.
+    cgameGlob->time = 7050;
+    CG_Missile(0, cent);
+    EXPECT_EQ(CG_CompassGetArtillery(0)[1].time, 0);
+    def->weaponType = savedType;
+    cgameGlob->snap = cgameGlob->nextSnap = nullptr;
+    CG_CompassClearIcons();
 }
 
 } // namespace

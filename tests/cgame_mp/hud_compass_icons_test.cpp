@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "bgame/bg_perks.h"
+#include "cgame/cscr_appearance.h"
 #include "compass_fixture.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_running_fixture.h"
@@ -194,6 +195,23 @@ TEST_F(CompassIconsTest, TheSeventeenthVehicleReplacesTheOldestRecord)
     CG_CompassAddVehicle(0, 300);
     for (int i = 0; i < CG_COMPASS_VEHICLES; ++i)
         EXPECT_NE(300, vehicles[i].entityNum);
+}
+
+TEST_F(CompassIconsTest, AScriptMoverIsAPlaneOnTheCompassOnlyOnceScriptsFlagIt)
+{
+    SetClient(0, 1);
+    centity_t *mover = PutEntity(400, ET_SCRIPTMOVER, 30.0f, 40.0f);
+    mover->nextState.lerp.faction.teamAndOwnerIndex = 2;
+    const CompassVehicle *vehicles = CG_CompassGetVehicles(0);
+    CG_CompassAddEntity(0, mover);
+    for (int i = 0; i < CG_COMPASS_VEHICLES; ++i)
+        EXPECT_NE(400, vehicles[i].entityNum);
+    mover->flags |= CSCR_CENT_FLAG_COMPASS_ICON;
+    CG_CompassAddEntity(0, mover);
+    EXPECT_EQ(400, vehicles[0].entityNum);
+    EXPECT_EQ(30.0f, vehicles[0].origin[0]);
+    EXPECT_EQ(2, vehicles[0].team);
+    mover->flags = 0;
 }
 
 TEST_F(CompassIconsTest, DogsAreWipedAfterASecondWithoutUpdates)

@@ -141,6 +141,16 @@ TEST_F(CompassTest, TickertapeScrollsWithTheViewAndPinsObjectivesBehindToAnEnd)
     EXPECT_NEAR(-0.25f - 0.25f, draws[0].s0, 1e-5f);
     EXPECT_NEAR(-0.25f + 0.25f, draws[0].s1, 1e-5f);
     EXPECT_EQ(2, Draws().CountText("10m")) << "the objective at (0, 0, 0) is skipped";
+    // The distance label is placed without snapping to whole pixels.
+    Draws().Clear();
+    const rectDef_s offPixel = {100.3f, 10.0f, 200.0f, 20.0f, 0, 0};
+    CG_CompassDrawTickertape(0, COMPASS_TYPE_PARTIAL, &parent, &offPixel, 1.0f, colour, &m_font, nullptr, 0, true);
+    for (const RecordedDraw &draw : Draws().Draws()) {
+        if (draw.kind == CL_DRAW_TEXT) {
+            EXPECT_NE(std::floor(draw.x + 0.5f), draw.x);
+        }
+    }
+    EXPECT_EQ(2, Draws().CountText("10m"));
 
     Draws().Clear();
     SetDvar("compassPartialType", "1");
