@@ -691,6 +691,57 @@ TEST_F(CScrMixers, BehavioursTakeTheirDefaultsAndRunPerFrame)
     EXPECT_FLOAT_EQ(mixer->sides[1].intensity, 0.6f);
 }
 
+// A behaviour on the current side while no ramp runs drives the light itself: its intensity,
+// the exploder and the lamp model follow the flicker through 0.3; the other side only keeps
+// its own value.
+TEST_F(CScrMixers, TheCurrentSidesBehaviourReachesTheLightAndItsExploder)
+{
+    EXPECT_EQ(ErrorOf("allocatemixerlights", {Int(1)}), "");
+    const int entnum = MixerLight();
+    const int lamp = SpawnFake();
+    CScrMixer *mixer = CScr_GetMixer(1);
+    ASSERT_TRUE(mixer);
+    CgameGlobals &cg = H().Globals();
+    cg.time = 1000;
+    const CScrLightState &light = CScr_LightState(Cent(entnum).nextState.lerp);
+    EXPECT_EQ(MethodErrorOf("setmixerlightintensity", entnum, {Str("left"), Float(0.1f)}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerlightintensity", entnum, {Str("right"), Float(0.1f)}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerexploderid", entnum, {Int(-5)}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerlightmodels", entnum, {Ent(lamp), Str("*3"), Str("*4")}), "");
+    const struct {
+        const char *behaviour;
+        float low, high;
+        const char *counted;
+    } cases[] = {
+        {"fire_flicker", 0.9f, 1.0f, "played_count"},
+        {"electrical_flicker", 0.0f, 0.1f, "stopped_count"},
+    };
+    for (const char *side : {"left", "right"}) {
+        for (const auto &c : cases) {
+            EXPECT_EQ(MethodErrorOf("setmixerlightbehavior", entnum, {Str(side), Str(c.behaviour)}), "");
+            EXPECT_EQ(MethodErrorOf("setmixerlightparam", entnum, {Str(side), Int(2), Float(c.low)}), "");
+            EXPECT_EQ(MethodErrorOf("setmixerlightparam", entnum, {Str(side), Int(3), Float(c.high)}), "");
+            // Each step lasts at most 0.2 s: after a second the side has reached its range.
+            for (int frame = 0; frame < 10; ++frame) {
+                cg.time += 100;
+                CScr_UpdateLightMixers(0);
+                Scr_RunCurrentThreads(kInst);
+            }
+            const CScrMixerSide &driven = mixer->sides[strcmp(side, "left") ? 1 : 0];
+            EXPECT_GE(driven.intensity, c.low) << side << " " << c.behaviour;
+            EXPECT_LE(driven.intensity, c.high) << side << " " << c.behaviour;
+        }
+        EXPECT_EQ(MethodErrorOf("setmixerlightbehavior", entnum, {Str(side), Str("light_solid")}), "");
+    }
+    // Only the left side, the current one, reached the light: once up through 0.3, once down.
+    EXPECT_LE(light.intensity, 0.1f);
+    EXPECT_EQ(H().LevelInt("played_count"), 1);
+    EXPECT_EQ(H().LevelInt("played_id"), 5);
+    EXPECT_EQ(H().LevelInt("stopped_count"), 1);
+    EXPECT_EQ(H().LevelInt("stopped_id"), 5);
+    EXPECT_EQ(Cent(lamp).nextState.index, 4);
+}
+
 namespace {
 
 // The room with a lamp post (a dynent) that the map ties to its primary light 1.
