@@ -8,6 +8,7 @@
 #include "cgame/cg_nitrous_vehicle.h"
 #include "cgame/cg_physics_entity.h"
 #include "cgame/cg_ragdoll.h"
+#include "cgame/cscr_movers.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
@@ -29,23 +30,20 @@ void NotifyEntity(int localClientNum, const centity_t *cent, const char *name)
     Scr_NotifyNumClient(localClientNum, cent->nextState.number, 0, SL_GetString(name, 0), 0);
 }
 
-// The move of a client-only entity ended: its one notify.
-void CheckMoveDone(int localClientNum, const CgameGlobals *cgameGlob, centity_t *cent)
+// A client-only entity's scripted move or rotation whose stage ran out goes on to its next
+// stage, or ends with its one notify.
+void CheckMoverDone(int localClientNum, const CgameGlobals *cgameGlob, centity_t *cent, bool rotate)
 {
-    const trajectory_t &pos = cent->nextState.lerp.pos;
-    if ((cent->flags & kFlagMoveNotify) && pos.trTime + pos.trDuration < cgameGlob->time) {
-        cent->flags &= ~kFlagMoveNotify;
-        NotifyEntity(localClientNum, cent, "movedone");
-    }
-}
-
-void CheckRotateDone(int localClientNum, const CgameGlobals *cgameGlob, centity_t *cent)
-{
-    const trajectory_t &apos = cent->nextState.lerp.apos;
-    if ((cent->flags & kFlagRotateNotify) && apos.trTime + apos.trDuration < cgameGlob->time) {
-        cent->flags &= ~kFlagRotateNotify;
-        NotifyEntity(localClientNum, cent, "rotatedone");
-    }
+    const uint32_t flag = rotate ? kFlagRotateNotify : kFlagMoveNotify;
+    const trajectory_t &tr = rotate ? cent->nextState.lerp.apos : cent->nextState.lerp.pos;
+    if (!(cent->flags & flag) || tr.trTime + tr.trDuration >= cgameGlob->time)
+        return;
+    const bool over = CScr_StepMoverStage(localClientNum, cent, rotate, cgameGlob->time);
+    BG_EvaluateTrajectoryFast(&tr, cgameGlob->time, rotate ? cent->pose.angles : cent->pose.origin);
+    if (!over)
+        return;
+    cent->flags &= ~flag;
+    NotifyEntity(localClientNum, cent, rotate ? "rotatedone" : "movedone");
 }
 
 void ZeroPitchAndRoll(vec3_t angles)
@@ -119,7 +117,7 @@ void CG_UpdateFakeEntityAngles(CgameGlobals *cgameGlob, centity_t *cent, int loc
 {
     ASSERT(cent->nextState.number >= CG_MAX_SNAPSHOT_ENTITIES);
     BG_EvaluateTrajectoryFast(&cent->nextState.lerp.apos, cgameGlob->time, cent->pose.angles);
-    CheckRotateDone(localClientNum, cgameGlob, cent);
+    CheckMoverDone(localClientNum, cgameGlob, cent, true);
 }
 
 void CG_InterpolateEntityPosition(CgameGlobals *cgameGlob, centity_t *cent, int localClientNum)
@@ -127,7 +125,7 @@ void CG_InterpolateEntityPosition(CgameGlobals *cgameGlob, centity_t *cent, int 
     ASSERT(cgameGlob->snap && cgameGlob->nextSnap);
     if (cent->nextState.number >= CG_MAX_SNAPSHOT_ENTITIES) {
         BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, cgameGlob->time, cent->pose.origin);
-        CheckMoveDone(localClientNum, cgameGlob, cent);
+        CheckMoverDone(localClientNum, cgameGlob, cent, false);
         CG_UpdateFakeEntityAngles(cgameGlob, cent, localClientNum);
         return;
     }

@@ -9,6 +9,7 @@
 #include "cgame/cscr_methods.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "universal/assertive.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -18,6 +19,8 @@ constexpr uint32_t kFlagMoving = 1u << 30;
 constexpr uint32_t kFlagRotating = 1u << 31;
 
 CScrMover s_movers[MAX_LOCAL_CLIENTS][CSCR_MAX_ENTITIES];
+// Whether the entity's running rotation is a rotatevelocity, whose stages are in the second group.
+bool s_rotatesByVelocity[MAX_LOCAL_CLIENTS][CSCR_MAX_ENTITIES];
 
 struct MoveTimes {
     float total;
@@ -145,7 +148,6 @@ void PlanStages(centity_t *cent, trajectory_t *tr, float *current, CScrMoverStag
         } else {
             Vec3Copy(velocityArg, velocity);
             info.speed = Vec3Length(velocity);
-            Vec3Add(start, move, info.final);
         }
         if (times.accel > 0.0f) {
             StartStage(&plan, TR_ACCELERATE, now, Msec(times.accel), start, velocity);
@@ -161,6 +163,9 @@ void PlanStages(centity_t *cent, trajectory_t *tr, float *current, CScrMoverStag
                 StartStage(&plan, TR_LINEAR_STOP, now, Msec(info.linearTime), start, velocity);
         }
         Vec3Mad(info.accelEnd, info.linearTime, velocity, info.decelStart);
+        // A rotatevelocity stops where its deceleration ends.
+        if (!target)
+            Vec3Mad(info.decelStart, 0.5f * times.decel, velocity, info.final);
     }
     vec3_t value = {0.0f, 0.0f, 0.0f};
     if (CanEvaluate(plan))
@@ -202,6 +207,8 @@ template <class Target> void Start(scr_entref_t entref, Kind kind, Target &&make
         PlanStages(cent, tr, current, &mover.velocity, nullptr, target, times, now);
     else
         PlanStages(cent, tr, current, &mover.moves, target, nullptr, times, now);
+    if (rotate)
+        s_rotatesByVelocity[entref.client][entref.entnum] = kind == Kind::Velocity;
     cent->flags |= rotate ? kFlagRotating : kFlagMoving;
 }
 
@@ -228,6 +235,51 @@ void RotateAbout(scr_entref_t entref, int axis)
 CScrMover &CScr_GetMover(int localClientNum, int entnum)
 {
     return s_movers[localClientNum][entnum];
+}
+
+int CG_SetTrajectoryMove(trajectory_t *tr, int now, float speed, float time, float accelTime, const vec3_t start,
+                         const vec3_t end, const vec3_t stop)
+{
+    const int linearMs = Msec(time);
+    if (tr->trType == TR_ACCELERATE && linearMs > 0) {
+        vec3_t delta;
+        Vec3Sub(end, start, delta);
+        Vec3Scale(delta, 1000.0f / static_cast<float>(linearMs), delta);
+        ASSERT(IsFinite3(delta));
+        StartStage(tr, TR_LINEAR_STOP, now, linearMs, start, delta);
+        return 0;
+    }
+    // Without a linear stage the acceleration runs straight into the deceleration, which
+    // otherwise would be skipped and the mover would jump to its stop.
+    if ((tr->trType == TR_LINEAR_STOP || tr->trType == TR_ACCELERATE) && accelTime > 0.0f) {
+        vec3_t direction;
+        Vec3Sub(stop, end, direction);
+        Vec3NormalizeTo(direction, direction);
+        Vec3Scale(direction, speed, direction);
+        StartStage(tr, TR_DECELERATE, now, Msec(accelTime), end, direction);
+        return 0;
+    }
+    vec3_t position;
+    if ((tr->trType == TR_GRAVITY || tr->trType == TR_RAGDOLL_GRAVITY) && CanEvaluate(*tr))
+        BG_EvaluateTrajectoryFast(tr, now, position);
+    else
+        Vec3Copy(stop, position);
+    Vec3Copy(position, tr->trBase);
+    tr->trTime = now;
+    tr->trType = TR_STATIONARY;
+    return 1;
+}
+
+bool CScr_StepMoverStage(int localClientNum, centity_t *cent, bool rotate, int now)
+{
+    const int entnum = cent->nextState.number;
+    ASSERT(entnum >= 0 && entnum < CSCR_MAX_ENTITIES);
+    CScrMover &mover = s_movers[localClientNum][entnum];
+    const CScrMoverStages &stages =
+        rotate && s_rotatesByVelocity[localClientNum][entnum] ? mover.velocity : mover.moves;
+    trajectory_t *tr = rotate ? &cent->nextState.lerp.apos : &cent->nextState.lerp.pos;
+    return CG_SetTrajectoryMove(tr, now, stages.speed, stages.linearTime, stages.decelTime, stages.accelEnd,
+                                stages.decelStart, stages.final) != 0;
 }
 
 void CScr_MoveTo(scr_entref_t entref)

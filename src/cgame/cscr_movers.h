@@ -24,6 +24,16 @@ static_assert(sizeof(CScrMover) == 96);
 // The stage record of a client entity.
 CScrMover &CScr_GetMover(int localClientNum, int entnum);
 
+// Starts the stage after a finished one at now: accelerate -> linear (time seconds from start to
+// end) -> decelerate (accelTime seconds from end towards stop at speed) -> stopped at stop.
+// 0 while the move goes on, 1 once it stopped.
+int CG_SetTrajectoryMove(trajectory_t *tr, int now, float speed, float time, float accelTime, const vec3_t start,
+                         const vec3_t end, const vec3_t stop);
+
+// The entity's move (or rotation) ran out of its stage: the next stage from its stage record;
+// true once the whole move is over.
+bool CScr_StepMoverStage(int localClientNum, centity_t *cent, bool rotate, int now);
+
 void CScr_MoveTo(scr_entref_t entref);
 void CScr_MoveX(scr_entref_t entref);
 void CScr_MoveY(scr_entref_t entref);

@@ -18,6 +18,7 @@
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_entity_record.h"
+#include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_anim.h"
@@ -196,6 +197,55 @@ TEST_F(CScrPlayback, EffectsAreRefusedBeforeAnythingSpawns)
     EXPECT_EQ(IntOf("precacherumble", {Str("damage_heavy")}), 0);
     EXPECT_EQ(ErrorOf("playrumbleonposition", {Int(0), Str("damage_heavy"), Vec(0, 0, 0)}),
               "unknown rumble name 'damage_heavy'");
+}
+
+// The entity update carries a move and a rotation through their accelerate, linear and
+// decelerate stages; the notify (and the flag it clears) comes only when the last one ends, where
+// the mover stops at its final point.
+TEST_F(CScrPlayback, MoversRunEveryStageBeforeTheirDoneNotify)
+{
+    const int entnum = SpawnFake();
+    centity_t &cent = Cent(entnum);
+    CgameGlobals &cg = H().Globals();
+    const struct {
+        const char *method;
+        std::vector<VariableValue> args;
+        int axis;
+        float final;
+        int lastStage;
+    } cases[] = {
+        // 300 units in 3 s: 75 while accelerating, 150 at 150 units/s, 75 while decelerating.
+        {"moveto", {Vec(300, 0, 0), Float(3.0f), Float(1.0f), Float(1.0f)}, 0, 300.0f, TR_DECELERATE},
+        {"rotateyaw", {Float(90.0f), Float(2.0f), Float(0.5f), Float(0.5f)}, 1, 90.0f, TR_DECELERATE},
+        // Without a linear stage the acceleration runs into the deceleration.
+        {"movey", {Float(100.0f), Float(2.0f), Float(1.0f), Float(1.0f)}, 1, 100.0f, TR_DECELERATE},
+        // 90 degrees/s after a 1 s ramp: 45 + 90 degrees, no deceleration.
+        {"rotatevelocity", {Vec(0, 90, 0), Float(2.0f), Float(1.0f)}, 1, 135.0f, TR_LINEAR_STOP},
+    };
+    for (const auto &c : cases) {
+        const bool rotate = c.method[0] == 'r';
+        const uint32_t flag = rotate ? 0x80000000u : 0x40000000u;
+        float *value = rotate ? cent.pose.angles : cent.pose.origin;
+        const trajectory_t &tr = rotate ? cent.nextState.lerp.apos : cent.nextState.lerp.pos;
+        cg.time = 5000;
+        Vec3Set(cent.pose.origin, 0.0f, 0.0f, 0.0f);
+        Vec3Set(cent.pose.angles, 0.0f, 0.0f, 0.0f);
+        cent.nextState.lerp.pos.trType = cent.nextState.lerp.apos.trType = TR_STATIONARY;
+        cent.flags &= ~0xC0000000u;
+        ASSERT_EQ(MethodErrorOf(c.method, entnum, c.args), "") << c.method;
+        bool sawLast = false;
+        int endedAt = 0;
+        for (cg.time = 5050; cg.time <= 9000 && !endedAt; cg.time += 50) {
+            CG_InterpolateEntityPosition(&cg, &cent, 0);
+            sawLast |= tr.trType == c.lastStage && tr.trTime > 5000;
+            if (!(cent.flags & flag))
+                endedAt = cg.time;
+        }
+        EXPECT_TRUE(sawLast) << c.method;
+        EXPECT_GE(endedAt - 5000, static_cast<int>(c.args[1].u.floatValue * 1000.0f)) << c.method;
+        EXPECT_EQ(tr.trType, TR_STATIONARY) << c.method;
+        EXPECT_NEAR(value[c.axis], c.final, 0.01f) << c.method;
+    }
 }
 
 TEST_F(CScrPlayback, ScreenPointsProjectIntoTheView)
