@@ -8,7 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "bgame/bg_trajectory.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_ents_lights.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
 #include "client/client.h"
@@ -621,6 +623,15 @@ void MixerNotify(unsigned int objectId, unsigned int stringValue)
     }
 }
 
+// The renderer's copy of the mixer's primary light follows the light's angle trajectory.
+void AimLight(CScrMixer *mixer, int now)
+{
+    centity_t *light = LightEntity(mixer);
+    BG_EvaluateTrajectoryFast(&light->nextState.lerp.apos, now, light->pose.angles);
+    if (CgDynamicPrimaryLight *dynamic = CG_GetDynamicPrimaryLight(mixer->localClientNum, light->nextState.index))
+        CG_AimPrimaryLight(dynamic, light->nextState.lerp.apos, now);
+}
+
 // --- spin models ---
 
 void RemoveSpinModel(CScrMixer *mixer)
@@ -847,6 +858,7 @@ void CScr_UpdateLightMixers(int localClientNum)
             }
             apos.trDelta[1] = 360.0f * 1000.0f / static_cast<float>(periodMs);
         }
+        AimLight(mixer, now);
         UpdateSpinModels(mixer);
     }
 }

@@ -18,6 +18,7 @@
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_entity_record.h"
+#include "cgame/cg_ents_lights.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
@@ -534,6 +535,24 @@ TEST_F(CScrMixers, SpinsAndLampModelsStayInRange)
     const trajectory_t &spin = Cent(entnum).nextState.lerp.apos;
     EXPECT_EQ(spin.trDuration, 1);
     EXPECT_FLOAT_EQ(spin.trDelta[1], 360000.0f);
+
+    // A turn every 4 s of a light aimed along the level: a second in, the renderer's light points
+    // a quarter turn on.
+    EXPECT_EQ(MethodErrorOf("setmixerlightrotatetime", entnum, {Float(4.0f)}), "");
+    Vec3Set(Cent(entnum).pose.angles, 10.0f, 30.0f, 0.0f);
+    H().Globals().time = 2010;
+    CScr_UpdateLightMixers(0);
+    vec3_t turned;
+    Vec3Copy(spin.trBase, turned);
+    turned[1] += 90.0f;
+    H().Globals().time = 3010;
+    CScr_UpdateLightMixers(0);
+    vec3_t forward;
+    AnglesToVectors(turned, forward, nullptr, nullptr);
+    const CgDynamicPrimaryLight *rendered = CG_GetDynamicPrimaryLight(0, 1);
+    ASSERT_TRUE(rendered);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(rendered->dir[k], -forward[k], 1e-3f) << k;
 
     const struct {
         const char *model;
