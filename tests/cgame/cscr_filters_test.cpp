@@ -26,6 +26,17 @@ protected:
     centity_t &Cent(int n = kEnt) { return *CG_GetEntity(0, n); }
     CScrFilterState &Filters() { return H().Globals().scriptFilters; }
     static VariableValue S(const char *text) { return CScrHarness::Str(text); }
+    // Two snapshots 100 ms apart, at 1000 and 1100.
+    void TwoSnapshots()
+    {
+        CgameGlobals &cg = H().Globals();
+        ASSERT_TRUE(cg.nextSnap);
+        cg.activeSnapshots[0].serverTime = 1000;
+        cg.activeSnapshots[1].serverTime = 1100;
+        cg.activeSnapshots[1].ps = cg.activeSnapshots[0].ps = cg.nextSnap->ps;
+        cg.snap = &cg.activeSnapshots[0];
+        cg.nextSnap = &cg.activeSnapshots[1];
+    }
 };
 
 TEST_F(CScrLooks, FilterIndexesAreCheckedAndBitFlagsChangeOneBit)
@@ -96,12 +107,7 @@ TEST_F(CScrLooks, SpeedsFollowTheSnapshotsAndAVehiclesFacing)
 {
     centity_t &cent = Cent();
     CgameGlobals &cg = H().Globals();
-    ASSERT_TRUE(cg.nextSnap);
-    cg.activeSnapshots[0].serverTime = 1000;
-    cg.activeSnapshots[1].serverTime = 1100;
-    cg.activeSnapshots[1].ps = cg.activeSnapshots[0].ps = cg.nextSnap->ps;
-    cg.snap = &cg.activeSnapshots[0];
-    cg.nextSnap = &cg.activeSnapshots[1];
+    TwoSnapshots();
     cg.frameInterpolation = 0.5f;
     auto speedOf = [&]() {
         CScrHarness::CallResult r = H().CallMethod("getspeed", Self(kEnt), {});
@@ -143,14 +149,7 @@ TEST_F(CScrLooks, MovementTypeBulletTraceAndStance)
 {
     centity_t &cent = Cent();
     CgameGlobals &cg = H().Globals();
-    ASSERT_TRUE(cg.nextSnap);
-    // Two snapshots 100 ms apart.
-    cg.activeSnapshots[0].serverTime = 1000;
-    cg.activeSnapshots[1].serverTime = 1100;
-    cg.activeSnapshots[1].ps = cg.nextSnap->ps;
-    cg.activeSnapshots[0].ps = cg.nextSnap->ps;
-    cg.snap = &cg.activeSnapshots[0];
-    cg.nextSnap = &cg.activeSnapshots[1];
+    TwoSnapshots();
     const int dt = 100;
     cent.prevState.pos.trBase[0] = 0.0f;
     cent.nextState.lerp.pos.trBase[0] = 150.0f * static_cast<float>(dt) / 1000.0f;
