@@ -1,7 +1,8 @@
 #pragma once
 // Client script movers: methods that set up the first stage of a client entity's move or
 // rotation, with optional acceleration and deceleration; the entity update evaluates the
-// trajectories each frame and notifies "movedone" and "rotatedone".
+// trajectories each frame, starts the later stages from the stage record and notifies
+// "movedone" and "rotatedone" when the last one ends.
 #include "cgame/cg_local.h"
 #include "clientscript/scr_entity.h"
 
