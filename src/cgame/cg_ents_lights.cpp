@@ -55,14 +55,7 @@ int Exponent(const LerpEntityStateTypeUnion &u)
 
 void UpdateDirection(CgDynamicPrimaryLight *light, const ComPrimaryLight &ref, const centity_t *cent, int time)
 {
-    vec3_t angles, forward;
-    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.apos, time, angles);
-    AnglesToVectors(angles, forward, nullptr, nullptr);
-    if (!std::isfinite(forward[0]) || !std::isfinite(forward[1]) || !std::isfinite(forward[2]))
-        return;
-    Vec3Scale(forward, -1.0f, light->dir);
-    Mat4x4FromAxisAngle(light->dir, light->rotationAngle, light->orientation);
-    if (ref.rotationLimit > -1.0f)
+    if (CG_AimPrimaryLight(light, cent->nextState.lerp.apos, time) && ref.rotationLimit > -1.0f)
         CG_ClampPrimaryLightDir(light, &ref);
 }
 
@@ -138,6 +131,18 @@ void CG_ClampPrimaryLightDir(CgDynamicPrimaryLight *light, const ComPrimaryLight
     const float s = std::sqrt((1.0f - limit * limit) / (1.0f - h * h));
     for (int i = 0; i < 3; ++i)
         light->dir[i] = refLight->vecA[i] * limit + (light->dir[i] - refLight->vecA[i] * h) * s;
+}
+
+bool CG_AimPrimaryLight(CgDynamicPrimaryLight *light, const trajectory_t &apos, int time)
+{
+    vec3_t angles, forward;
+    BG_EvaluateTrajectoryFast(&apos, time, angles);
+    AnglesToVectors(angles, forward, nullptr, nullptr);
+    if (!std::isfinite(forward[0]) || !std::isfinite(forward[1]) || !std::isfinite(forward[2]))
+        return false;
+    Vec3Scale(forward, -1.0f, light->dir);
+    Mat4x4FromAxisAngle(light->dir, light->rotationAngle, light->orientation);
+    return true;
 }
 
 void CG_PrimaryLight(int localClientNum, centity_t *cent)

@@ -37,6 +37,9 @@ CgDynamicPrimaryLight *CG_GetDynamicPrimaryLight(int localClientNum, int index);
 void CG_ResetDynamicPrimaryLights();
 
 void CG_PrimaryLight(int localClientNum, centity_t *cent);
+// Points the light along the reversed forward of the angle trajectory at time, with its
+// orientation; false (the light unchanged) when that gives no direction.
+bool CG_AimPrimaryLight(CgDynamicPrimaryLight *light, const trajectory_t &apos, int time);
 // Puts the light's direction on the cone of the reference light's rotation limit when it is
 // outside it.
 void CG_ClampPrimaryLightDir(CgDynamicPrimaryLight *light, const ComPrimaryLight *refLight);

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "bgame/bg_trajectory.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_ents_lights.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
 #include "client/client.h"
@@ -208,11 +210,11 @@ void ApplyToLight(CScrMixer *mixer, const float color[4], float intensity, float
 
 // --- behaviours ---
 
-float Lerp(CScrMixerSide *side, int now)
+float Lerp(CScrMixerSide *side, int now, bool apply)
 {
     const float t = side->duration > 0 ? Clamp(static_cast<float>(now - side->startTime) / side->duration, 0.0f, 1.0f)
                                        : 1.0f;
-    CScr_SetMixerLightIntensity(side->mixer, side, side->startValue + (side->target - side->startValue) * t, false);
+    CScr_SetMixerLightIntensity(side->mixer, side, side->startValue + (side->target - side->startValue) * t, apply);
     return t;
 }
 
@@ -231,7 +233,8 @@ void PlayParamSound(CScrMixer *mixer, CScrMixerSide *side)
                         CScr_SoundAliasId(SL_ConvertToString(sound.u.s)));
 }
 
-void Flicker(CScrMixer *mixer, CScrMixerSide *side, int now, float shortDefault, float longDefault, float lowDefault)
+void Flicker(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply, float shortDefault, float longDefault,
+             float lowDefault)
 {
     if (side->state == 0) {
         float shortest = Default(side->params[0], shortDefault);
@@ -250,21 +253,21 @@ void Flicker(CScrMixer *mixer, CScrMixerSide *side, int now, float shortDefault,
         side->startTime = now;
         side->duration = DrawMs(ParamFloat(side->params[0], shortDefault), ParamFloat(side->params[1], longDefault));
         side->state = 3;
-    } else if (side->state == 3 && Lerp(side, now) >= 1.0f) {
+    } else if (side->state == 3 && Lerp(side, now, apply) >= 1.0f) {
         side->state = 2;
         side->startValue = side->intensity;
         PlayParamSound(mixer, side);
     }
 }
 
-void FireFlicker(CScrMixer *mixer, CScrMixerSide *side, int now, bool)
+void FireFlicker(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply)
 {
-    Flicker(mixer, side, now, 0.1f, 0.2f, 0.5f);
+    Flicker(mixer, side, now, apply, 0.1f, 0.2f, 0.5f);
 }
 
-void ElectricalFlicker(CScrMixer *mixer, CScrMixerSide *side, int now, bool)
+void ElectricalFlicker(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply)
 {
-    Flicker(mixer, side, now, 0.02f, 0.1f, 0.25f);
+    Flicker(mixer, side, now, apply, 0.02f, 0.1f, 0.25f);
 }
 
 void FlickerThenStop(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply)
@@ -344,7 +347,7 @@ void LightOff(CScrMixer *mixer, CScrMixerSide *side, int, bool apply)
     side->behavior = nullptr;
 }
 
-void Firecaster(CScrMixer *mixer, CScrMixerSide *side, int now, bool)
+void Firecaster(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply)
 {
     if (side->state == 0) {
         side->litValue = side->intensity;
@@ -355,7 +358,7 @@ void Firecaster(CScrMixer *mixer, CScrMixerSide *side, int now, bool)
         side->startTime = now;
         side->duration = DrawMs(2.0f, 5.0f);
         side->state = 3;
-    } else if (side->state == 3 && Lerp(side, now) >= 1.0f) {
+    } else if (side->state == 3 && Lerp(side, now, apply) >= 1.0f) {
         side->state = 2;
         side->startValue = side->intensity;
         PlayParamSound(mixer, side);
@@ -390,7 +393,7 @@ void ExplodeThenFlicker(CScrMixer *mixer, CScrMixerSide *side, int now, bool app
         side->state = 6;
         return;
     case 6:
-        if (Lerp(side, now) >= 1.0f)
+        if (Lerp(side, now, apply) >= 1.0f)
             side->state = 7;
         return;
     case 7:
@@ -414,7 +417,7 @@ void Television(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply)
         side->startTime = now;
         side->duration = DrawMs(0.3f, 1.2f);
         side->state = 3;
-    } else if (side->state == 3 && Lerp(side, now) >= 1.0f) {
+    } else if (side->state == 3 && Lerp(side, now, apply) >= 1.0f) {
         side->state = 2;
     }
     if (side->nextState == 0 || side->nextState == 4) {
@@ -618,6 +621,15 @@ void MixerNotify(unsigned int objectId, unsigned int stringValue)
         mixer.rampRunning = 1;
         mixer.rampStart = CG_GetLocalClientTime(mixer.localClientNum);
     }
+}
+
+// The renderer's copy of the mixer's primary light follows the light's angle trajectory.
+void AimLight(CScrMixer *mixer, int now)
+{
+    centity_t *light = LightEntity(mixer);
+    BG_EvaluateTrajectoryFast(&light->nextState.lerp.apos, now, light->pose.angles);
+    if (CgDynamicPrimaryLight *dynamic = CG_GetDynamicPrimaryLight(mixer->localClientNum, light->nextState.index))
+        CG_AimPrimaryLight(dynamic, light->nextState.lerp.apos, now);
 }
 
 // --- spin models ---
@@ -846,6 +858,7 @@ void CScr_UpdateLightMixers(int localClientNum)
             }
             apos.trDelta[1] = 360.0f * 1000.0f / static_cast<float>(periodMs);
         }
+        AimLight(mixer, now);
         UpdateSpinModels(mixer);
     }
 }

@@ -229,6 +229,11 @@ void RotateAbout(scr_entref_t entref, int axis)
 
 } // namespace
 
+bool CScr_CanEvaluateTrajectory(const trajectory_t &tr)
+{
+    return CanEvaluate(tr);
+}
+
 CScrMover &CScr_GetMover(int localClientNum, int entnum)
 {
     return s_movers[localClientNum][entnum];

@@ -22,6 +22,10 @@ struct CScrMover {
 };
 static_assert(sizeof(CScrMover) == 96);
 
+// Whether the trajectory evaluator can take the trajectory as it stands (a known type, finite
+// numbers, a duration where it divides by one).
+bool CScr_CanEvaluateTrajectory(const trajectory_t &tr);
+
 // The stage record of a client entity.
 CScrMover &CScr_GetMover(int localClientNum, int entnum);
 

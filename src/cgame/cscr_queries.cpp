@@ -16,6 +16,11 @@
 #include "cgame/cg_trace.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_methods.h"
+#include "cgame/cscr_movers.h"
+#include "physics/phys_nitrous_vehicle.h"
+#include "physics/phys_objects.h"
+#include "zk/physics/include/rigid_body.h"
+#include "bgame/bg_trajectory.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
@@ -48,8 +53,17 @@ bool IsLocalPlayer(const centity_t *cent, int localClientNum)
     return cgameGlob && cent == &cgameGlob->predictedPlayerEntity;
 }
 
-// The entity's motion between the two snapshots in units per second; false while the client
-// game has not both.
+// Where a trajectory puts the entity at a time: its base when it cannot be evaluated.
+void PositionAt(const trajectory_t &tr, int time, vec3_t out)
+{
+    if (CScr_CanEvaluateTrajectory(tr))
+        BG_EvaluateTrajectoryFast(&tr, time, out);
+    else
+        Vec3Copy(tr.trBase, out);
+}
+
+// The entity's motion between its positions at the two snapshots in units per second; false
+// while the client game has not both.
 bool SnapshotVelocity(const centity_t *cent, int localClientNum, vec3_t velocity)
 {
     Vec3Set(velocity, 0.0f, 0.0f, 0.0f);
@@ -59,15 +73,46 @@ bool SnapshotVelocity(const centity_t *cent, int localClientNum, vec3_t velocity
     const int dt = cgameGlob->nextSnap->serverTime - cgameGlob->snap->serverTime;
     if (dt <= 0)
         return true;
-    Vec3Sub(cent->nextState.lerp.pos.trBase, cent->prevState.pos.trBase, velocity);
+    vec3_t from, to;
+    PositionAt(cent->prevState.pos, cgameGlob->snap->serverTime, from);
+    PositionAt(cent->nextState.lerp.pos, cgameGlob->nextSnap->serverTime, to);
+    Vec3Sub(to, from, velocity);
     Vec3Scale(velocity, 1000.0f / static_cast<float>(dt), velocity);
     return true;
 }
 
-// What getspeed and getvelocity share: the predicted velocity of the local player, else the
-// snapshot motion.
+bool IsVehicle(const centity_t *cent)
+{
+    const int type = cent->nextState.eType;
+    return type == ET_HELICOPTER || type == ET_PLANE || type == ET_VEHICLE || type == ET_VEHICLE_CORPSE;
+}
+
+// A vehicle's networked motion: its position trajectory's delta at the frame's fraction between
+// the two snapshots.
+void InterpolatedDelta(const centity_t *cent, int localClientNum, vec3_t delta)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const float frac = cgameGlob ? cgameGlob->frameInterpolation : 1.0f;
+    const float *from = cent->prevState.pos.trDelta;
+    const float *to = cent->nextState.lerp.pos.trDelta;
+    for (int i = 0; i < 3; ++i)
+        delta[i] = from[i] + (to[i] - from[i]) * frac;
+}
+
+// What getspeed and getvelocity share: a vehicle's own motion, the predicted velocity of the
+// local player, else the snapshot motion.
 void EntityVelocity(const centity_t *cent, int localClientNum, vec3_t velocity)
 {
+    if (IsVehicle(cent)) {
+        const NitrousVehicle *physics = cent->nitrousVeh;
+        if (physics && physics->m_phys_user_data && physics->m_phys_user_data->body) {
+            const phys_vec3 &v = physics->m_phys_user_data->body->t_vel;
+            Vec3Set(velocity, v.x, v.y, v.z);
+        } else {
+            InterpolatedDelta(cent, localClientNum, velocity);
+        }
+        return;
+    }
     if (IsLocalPlayer(cent, localClientNum)) {
         Vec3Copy(CG_GetLocalClientGlobals(localClientNum)->predictedPlayerState.velocity, velocity);
         return;
@@ -75,6 +120,17 @@ void EntityVelocity(const centity_t *cent, int localClientNum, vec3_t velocity)
     SnapshotVelocity(cent, localClientNum, velocity);
 }
 
+// A vehicle's speed: its physics vehicle's forward speed, else its networked motion along its
+// facing.
+float VehicleSpeed(const centity_t *cent, int localClientNum)
+{
+    if (cent->nitrousVeh)
+        return cent->nitrousVeh->m_forward_vel;
+    vec3_t delta, forward;
+    InterpolatedDelta(cent, localClientNum, delta);
+    AnglesToVectors(cent->pose.angles, forward, nullptr, nullptr);
+    return Vec3Dot(delta, forward);
+}
 
 // The local player of the first local client with a next snapshot; null when there is none.
 const snapshot_t *LocalPlayerSnapshot(const centity_t *cent, int localClientNum)
@@ -145,9 +201,14 @@ void CScr_GetSpeed(scr_entref_t entref)
     const centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    vec3_t velocity;
-    EntityVelocity(cent, entref.client, velocity);
-    const float speed = Vec3Length(velocity);
+    float speed = 0.0f;
+    if (IsVehicle(cent)) {
+        speed = VehicleSpeed(cent, entref.client);
+    } else {
+        vec3_t velocity;
+        EntityVelocity(cent, entref.client, velocity);
+        speed = Vec3Length(velocity);
+    }
     if (!std::isfinite(speed)) {
         Scr_Error(kInst, "getspeed: the entity's motion is no number", false);
         return;
@@ -174,10 +235,15 @@ void CScr_GetMovementType(scr_entref_t entref)
     const centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
+    // The snapshots' motion of any entity, the local player's predicted one.
     vec3_t velocity;
-    EntityVelocity(cent, entref.client, velocity);
+    const bool localPlayer = IsLocalPlayer(cent, entref.client);
+    if (localPlayer)
+        Vec3Copy(CG_GetLocalClientGlobals(entref.client)->predictedPlayerState.velocity, velocity);
+    else
+        SnapshotVelocity(cent, entref.client, velocity);
     float speedSq = velocity[0] * velocity[0] + velocity[1] * velocity[1];
-    if (IsLocalPlayer(cent, entref.client))
+    if (localPlayer)
         speedSq += velocity[2] * velocity[2];
     if (!(speedSq > 0.0f))
         Scr_AddString(kInst, "");

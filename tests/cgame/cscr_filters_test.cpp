@@ -10,6 +10,7 @@
 #include "cgame/cscr_appearance.h"
 #include "cgame/cscr_triggers.h"
 #include "bgame/bg_pmove.h"
+#include "bgame/bg_trajectory.h"
 #include "cgame/cscr_harness_test_support.h"
 #include "support/cscr_harness.h"
 #include "support/engine_env.h"
@@ -25,6 +26,17 @@ protected:
     centity_t &Cent(int n = kEnt) { return *CG_GetEntity(0, n); }
     CScrFilterState &Filters() { return H().Globals().scriptFilters; }
     static VariableValue S(const char *text) { return CScrHarness::Str(text); }
+    // Two snapshots 100 ms apart, at 1000 and 1100.
+    void TwoSnapshots()
+    {
+        CgameGlobals &cg = H().Globals();
+        ASSERT_TRUE(cg.nextSnap);
+        cg.activeSnapshots[0].serverTime = 1000;
+        cg.activeSnapshots[1].serverTime = 1100;
+        cg.activeSnapshots[1].ps = cg.activeSnapshots[0].ps = cg.nextSnap->ps;
+        cg.snap = &cg.activeSnapshots[0];
+        cg.nextSnap = &cg.activeSnapshots[1];
+    }
 };
 
 TEST_F(CScrLooks, FilterIndexesAreCheckedAndBitFlagsChangeOneBit)
@@ -89,18 +101,55 @@ TEST_F(CScrLooks, SetModelScaleAndAttachmentsOnScriptMovers)
     EXPECT_FALSE(Cent().flags & CSCR_CENT_FLAG_HIDDEN);
 }
 
+// Speeds come from where the entity stands at the two snapshots (a missile's trajectory, not its
+// launch point), and for vehicles from their networked motion along their facing.
+TEST_F(CScrLooks, SpeedsFollowTheSnapshotsAndAVehiclesFacing)
+{
+    centity_t &cent = Cent();
+    CgameGlobals &cg = H().Globals();
+    TwoSnapshots();
+    cg.frameInterpolation = 0.5f;
+    auto speedOf = [&]() {
+        CScrHarness::CallResult r = H().CallMethod("getspeed", Self(kEnt), {});
+        EXPECT_EQ(r.returned.size(), 1u) << r.error;
+        const float speed = r.returned.empty() ? -1.0f : r.returned[0].u.floatValue;
+        Release(r);
+        return speed;
+    };
+    // A missile flying 200 units/s along y from one launch point: both snapshots carry that point.
+    cent.nextState.eType = ET_MISSILE;
+    for (trajectory_t *tr : {&cent.prevState.pos, &cent.nextState.lerp.pos}) {
+        *tr = trajectory_t{};
+        tr->trType = TR_LINEAR;
+        tr->trTime = 900;
+        Vec3Set(tr->trBase, 0.0f, 0.0f, 0.0f);
+        Vec3Set(tr->trDelta, 0.0f, 200.0f, 0.0f);
+    }
+    EXPECT_NEAR(speedOf(), 200.0f, 0.01f);
+    CScrHarness::CallResult type = H().CallMethod("getmovementtype", Self(kEnt), {});
+    ASSERT_EQ(type.returned.size(), 1u);
+    EXPECT_STREQ(SL_ConvertToString(type.returned[0].u.stringValue), "sprint");
+    Release(type);
+
+    // A vehicle without a physics vehicle facing +x, its delta half-way from (100, 0) to
+    // (300, 400): 200 along its facing; its velocity is the interpolated delta itself.
+    cent.nextState.eType = ET_VEHICLE;
+    Vec3Set(cent.pose.angles, 0.0f, 0.0f, 0.0f);
+    Vec3Set(cent.prevState.pos.trDelta, 100.0f, 0.0f, 0.0f);
+    Vec3Set(cent.nextState.lerp.pos.trDelta, 300.0f, 400.0f, 0.0f);
+    EXPECT_NEAR(speedOf(), 200.0f, 0.01f);
+    CScrHarness::CallResult velocity = H().CallMethod("getvelocity", Self(kEnt), {});
+    ASSERT_EQ(velocity.returned.size(), 1u);
+    EXPECT_NEAR(velocity.returned[0].u.vectorValue[0], 200.0f, 0.01f);
+    EXPECT_NEAR(velocity.returned[0].u.vectorValue[1], 200.0f, 0.01f);
+    Release(velocity);
+}
+
 TEST_F(CScrLooks, MovementTypeBulletTraceAndStance)
 {
     centity_t &cent = Cent();
     CgameGlobals &cg = H().Globals();
-    ASSERT_TRUE(cg.nextSnap);
-    // Two snapshots 100 ms apart.
-    cg.activeSnapshots[0].serverTime = 1000;
-    cg.activeSnapshots[1].serverTime = 1100;
-    cg.activeSnapshots[1].ps = cg.nextSnap->ps;
-    cg.activeSnapshots[0].ps = cg.nextSnap->ps;
-    cg.snap = &cg.activeSnapshots[0];
-    cg.nextSnap = &cg.activeSnapshots[1];
+    TwoSnapshots();
     const int dt = 100;
     cent.prevState.pos.trBase[0] = 0.0f;
     cent.nextState.lerp.pos.trBase[0] = 150.0f * static_cast<float>(dt) / 1000.0f;

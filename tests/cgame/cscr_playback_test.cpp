@@ -18,6 +18,8 @@
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_entity_record.h"
+#include "cgame/cg_ents_lights.h"
+#include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_anim.h"
@@ -196,6 +198,55 @@ TEST_F(CScrPlayback, EffectsAreRefusedBeforeAnythingSpawns)
     EXPECT_EQ(IntOf("precacherumble", {Str("damage_heavy")}), 0);
     EXPECT_EQ(ErrorOf("playrumbleonposition", {Int(0), Str("damage_heavy"), Vec(0, 0, 0)}),
               "unknown rumble name 'damage_heavy'");
+}
+
+// The entity update carries a move and a rotation through their accelerate, linear and
+// decelerate stages; the notify (and the flag it clears) comes only when the last one ends, where
+// the mover stops at its final point.
+TEST_F(CScrPlayback, MoversRunEveryStageBeforeTheirDoneNotify)
+{
+    const int entnum = SpawnFake();
+    centity_t &cent = Cent(entnum);
+    CgameGlobals &cg = H().Globals();
+    const struct {
+        const char *method;
+        std::vector<VariableValue> args;
+        int axis;
+        float final;
+        int lastStage;
+    } cases[] = {
+        // 300 units in 3 s: 75 while accelerating, 150 at 150 units/s, 75 while decelerating.
+        {"moveto", {Vec(300, 0, 0), Float(3.0f), Float(1.0f), Float(1.0f)}, 0, 300.0f, TR_DECELERATE},
+        {"rotateyaw", {Float(90.0f), Float(2.0f), Float(0.5f), Float(0.5f)}, 1, 90.0f, TR_DECELERATE},
+        // Without a linear stage the acceleration runs into the deceleration.
+        {"movey", {Float(100.0f), Float(2.0f), Float(1.0f), Float(1.0f)}, 1, 100.0f, TR_DECELERATE},
+        // 90 degrees/s after a 1 s ramp: 45 + 90 degrees, no deceleration.
+        {"rotatevelocity", {Vec(0, 90, 0), Float(2.0f), Float(1.0f)}, 1, 135.0f, TR_LINEAR_STOP},
+    };
+    for (const auto &c : cases) {
+        const bool rotate = c.method[0] == 'r';
+        const uint32_t flag = rotate ? 0x80000000u : 0x40000000u;
+        float *value = rotate ? cent.pose.angles : cent.pose.origin;
+        const trajectory_t &tr = rotate ? cent.nextState.lerp.apos : cent.nextState.lerp.pos;
+        cg.time = 5000;
+        Vec3Set(cent.pose.origin, 0.0f, 0.0f, 0.0f);
+        Vec3Set(cent.pose.angles, 0.0f, 0.0f, 0.0f);
+        cent.nextState.lerp.pos.trType = cent.nextState.lerp.apos.trType = TR_STATIONARY;
+        cent.flags &= ~0xC0000000u;
+        ASSERT_EQ(MethodErrorOf(c.method, entnum, c.args), "") << c.method;
+        bool sawLast = false;
+        int endedAt = 0;
+        for (cg.time = 5050; cg.time <= 9000 && !endedAt; cg.time += 50) {
+            CG_InterpolateEntityPosition(&cg, &cent, 0);
+            sawLast |= tr.trType == c.lastStage && tr.trTime > 5000;
+            if (!(cent.flags & flag))
+                endedAt = cg.time;
+        }
+        EXPECT_TRUE(sawLast) << c.method;
+        EXPECT_GE(endedAt - 5000, static_cast<int>(c.args[1].u.floatValue * 1000.0f)) << c.method;
+        EXPECT_EQ(tr.trType, TR_STATIONARY) << c.method;
+        EXPECT_NEAR(value[c.axis], c.final, 0.01f) << c.method;
+    }
 }
 
 TEST_F(CScrPlayback, ScreenPointsProjectIntoTheView)
@@ -485,6 +536,24 @@ TEST_F(CScrMixers, SpinsAndLampModelsStayInRange)
     EXPECT_EQ(spin.trDuration, 1);
     EXPECT_FLOAT_EQ(spin.trDelta[1], 360000.0f);
 
+    // A turn every 4 s of a light aimed along the level: a second in, the renderer's light points
+    // a quarter turn on.
+    EXPECT_EQ(MethodErrorOf("setmixerlightrotatetime", entnum, {Float(4.0f)}), "");
+    Vec3Set(Cent(entnum).pose.angles, 10.0f, 30.0f, 0.0f);
+    H().Globals().time = 2010;
+    CScr_UpdateLightMixers(0);
+    vec3_t turned;
+    Vec3Copy(spin.trBase, turned);
+    turned[1] += 90.0f;
+    H().Globals().time = 3010;
+    CScr_UpdateLightMixers(0);
+    vec3_t forward;
+    AnglesToVectors(turned, forward, nullptr, nullptr);
+    const CgDynamicPrimaryLight *rendered = CG_GetDynamicPrimaryLight(0, 1);
+    ASSERT_TRUE(rendered);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(rendered->dir[k], -forward[k], 1e-3f) << k;
+
     const struct {
         const char *model;
         const char *error;
@@ -689,6 +758,57 @@ TEST_F(CScrMixers, BehavioursTakeTheirDefaultsAndRunPerFrame)
     CScr_UpdateLightMixers(0); // the first dark phase
     EXPECT_FLOAT_EQ(mixer->sides[0].intensity, 0.0f);
     EXPECT_FLOAT_EQ(mixer->sides[1].intensity, 0.6f);
+}
+
+// A behaviour on the current side while no ramp runs drives the light itself: its intensity,
+// the exploder and the lamp model follow the flicker through 0.3; the other side only keeps
+// its own value.
+TEST_F(CScrMixers, TheCurrentSidesBehaviourReachesTheLightAndItsExploder)
+{
+    EXPECT_EQ(ErrorOf("allocatemixerlights", {Int(1)}), "");
+    const int entnum = MixerLight();
+    const int lamp = SpawnFake();
+    CScrMixer *mixer = CScr_GetMixer(1);
+    ASSERT_TRUE(mixer);
+    CgameGlobals &cg = H().Globals();
+    cg.time = 1000;
+    const CScrLightState &light = CScr_LightState(Cent(entnum).nextState.lerp);
+    EXPECT_EQ(MethodErrorOf("setmixerlightintensity", entnum, {Str("left"), Float(0.1f)}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerlightintensity", entnum, {Str("right"), Float(0.1f)}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerexploderid", entnum, {Int(-5)}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerlightmodels", entnum, {Ent(lamp), Str("*3"), Str("*4")}), "");
+    const struct {
+        const char *behaviour;
+        float low, high;
+        const char *counted;
+    } cases[] = {
+        {"fire_flicker", 0.9f, 1.0f, "played_count"},
+        {"electrical_flicker", 0.0f, 0.1f, "stopped_count"},
+    };
+    for (const char *side : {"left", "right"}) {
+        for (const auto &c : cases) {
+            EXPECT_EQ(MethodErrorOf("setmixerlightbehavior", entnum, {Str(side), Str(c.behaviour)}), "");
+            EXPECT_EQ(MethodErrorOf("setmixerlightparam", entnum, {Str(side), Int(2), Float(c.low)}), "");
+            EXPECT_EQ(MethodErrorOf("setmixerlightparam", entnum, {Str(side), Int(3), Float(c.high)}), "");
+            // Each step lasts at most 0.2 s: after a second the side has reached its range.
+            for (int frame = 0; frame < 10; ++frame) {
+                cg.time += 100;
+                CScr_UpdateLightMixers(0);
+                Scr_RunCurrentThreads(kInst);
+            }
+            const CScrMixerSide &driven = mixer->sides[strcmp(side, "left") ? 1 : 0];
+            EXPECT_GE(driven.intensity, c.low) << side << " " << c.behaviour;
+            EXPECT_LE(driven.intensity, c.high) << side << " " << c.behaviour;
+        }
+        EXPECT_EQ(MethodErrorOf("setmixerlightbehavior", entnum, {Str(side), Str("light_solid")}), "");
+    }
+    // Only the left side, the current one, reached the light: once up through 0.3, once down.
+    EXPECT_LE(light.intensity, 0.1f);
+    EXPECT_EQ(H().LevelInt("played_count"), 1);
+    EXPECT_EQ(H().LevelInt("played_id"), 5);
+    EXPECT_EQ(H().LevelInt("stopped_count"), 1);
+    EXPECT_EQ(H().LevelInt("stopped_id"), 5);
+    EXPECT_EQ(Cent(lamp).nextState.index, 4);
 }
 
 namespace {
