@@ -101,6 +101,17 @@ const dvar_t *g_removeRedundantLinks;
 const dvar_t *g_ignoreVisData;
 const dvar_t *g_loadScripts;
 
+// The levels of g_listEntityCounts; the client game draws the snapshot ones.
+const char *g_listEntityCountsNames[] = {"off",
+                                         "basic entity statistics",
+                                         "client entities by type",
+                                         "all server entities",
+                                         "entities in server snapshot (NO_CLIENT unset)",
+                                         "entities considered for delta (NO_CLIENT and CLIENT_ONCE unset)",
+                                         "delta compared script_model breakdown",
+                                         "entities in server snapshot by eType",
+                                         nullptr};
+
 namespace {
 
 using namespace dvar_rows;
@@ -119,15 +130,6 @@ const char *s_entinfoNames[] = {"off",
                                 nullptr};
 const char *s_entinfoTypeNames[] = {"all", "AI only", "vehicle only", nullptr};
 const char *s_entinfoAITextNames[] = {"all", "brief", "combat", "movement", "state", nullptr};
-const char *s_listEntityCountsNames[] = {"off",
-                                         "basic entity statistics",
-                                         "client entities by type",
-                                         "all server entities",
-                                         "entities in server snapshot (NO_CLIENT unset)",
-                                         "entities considered for delta (NO_CLIENT and CLIENT_ONCE unset)",
-                                         "delta compared script_model breakdown",
-                                         "entities in server snapshot by eType",
-                                         nullptr};
 
 
 // Up to g_avoidEnabled, whose default depends on the session mode.
@@ -180,7 +182,7 @@ const EngineDvarRow s_gameDvarRows[] = {
     {"g_motd", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0, "The message of the day", &g_motd},
     {"g_allowVote", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0, "Enable voting on this server", &g_allowVote},
     {"g_listEntity", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "List the entities", &g_listEntity},
-    {"g_listEntityCounts", DVAR_TYPE_ENUM, Int(0), Enum(s_listEntityCountsNames), 0x80, "list all of the current entities counts", &g_listEntityCounts},
+    {"g_listEntityCounts", DVAR_TYPE_ENUM, Int(0), Enum(g_listEntityCountsNames), 0x80, "list all of the current entities counts", &g_listEntityCounts},
     {"g_entsInSnapshot", DVAR_TYPE_INT, Int(0), IntRange(0, INT_MAX), 0x80, "the number of ents in the snapshot (read only)", &g_entsInSnapshot},
     {"g_maxEntsInSnapshot", DVAR_TYPE_INT, Int(0), IntRange(0, INT_MAX), 0x80, "the high water mark number of ents in all snapshots (read only)", &g_maxEntsInSnapshot},
     {"g_TeamIcon_Allies", DVAR_TYPE_STRING, String("faction_128_usmc"), NO_DOMAIN, 0x100, "Shader name for the allied scores banner", &g_TeamIcon_Allies},

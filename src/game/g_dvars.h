@@ -32,6 +32,8 @@ extern const dvar_t *g_motd;
 extern const dvar_t *g_allowVote;
 extern const dvar_t *g_listEntity;
 extern const dvar_t *g_listEntityCounts;
+// Its levels, null-terminated.
+extern const char *g_listEntityCountsNames[];
 extern const dvar_t *g_entsInSnapshot;
 extern const dvar_t *g_maxEntsInSnapshot;
 extern const dvar_t *g_TeamIcon_Allies;

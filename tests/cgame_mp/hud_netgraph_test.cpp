@@ -29,6 +29,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "bgame/bg_events.h"
+#include "game/g_dvars.h"
 #include "hud_fixture.h"
 #include "support/cg_mp_state_reset.h"
 #include "support/client_harness.h"
@@ -36,18 +37,6 @@
 #include "ui/ui_fonts.h"
 
 namespace {
-
-// The server game's entity listing levels as far as the client game draws them (the stand-in
-// registration when the game's own has not run).
-const char *g_listEntityCountsNames[] = {"off",
-                                         "basic entity statistics",
-                                         "client entities by type",
-                                         "all server entities",
-                                         "entities in server snapshot (NO_CLIENT unset)",
-                                         "entities considered for delta (NO_CLIENT and CLIENT_ONCE unset)",
-                                         "delta compared script_model breakdown",
-                                         "entities in server snapshot by eType",
-                                         nullptr};
 
 bool SameColour(const RecordedDraw &draw, float r, float g, float b)
 {
