@@ -17,6 +17,7 @@
 #include "cgame/cg_weapon_fire_events.h"
 #include "cgame/cg_weapon_switch.h"
 #include "cgame_mp/cg_names_mp.h"
+#include "client/client.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_view_values.h"
 #include "qcommon/com_error.h"
@@ -110,6 +111,11 @@ int CG_GetClientNum(int localClientNum)
 int CG_GetClientNumOfLocalPlayer(int localClientNum)
 {
     return CG_GetClientNum(localClientNum);
+}
+
+int CG_GetGameStateValue()
+{
+    return cls.gameState.gameStateValue;
 }
 
 player_state_t *CG_GetPredictedPlayerState(int localClientNum)

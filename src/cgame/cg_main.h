@@ -16,6 +16,8 @@ centity_t *CG_GetEntity(int localClientNum, int entityIndex);
 // The client number of the client game's own player; -1 while no records exist.
 int CG_GetClientNum(int localClientNum);
 int CG_GetClientNumOfLocalPlayer(int localClientNum);
+// The last word of the server's game state; 0 before one arrived.
+int CG_GetGameStateValue();
 // The predicted player's entity number for the local client, -1 without a snapshot.
 int CG_GetPredictedPlayerEntNum(int localClientNum);
 player_state_t *CG_GetPredictedPlayerState(int localClientNum);
