@@ -27,6 +27,7 @@
 #include "support/cg_harness.h"
 #include "support/engine_test_env.h"
 #include "support/sample_game_scripts.h"
+#include "support/weapon_data_writers.h"
 #include "universal/com_hunk.h"
 
 namespace {
@@ -170,6 +171,14 @@ TEST(CgInitTest, EffectsOfNoFileGetTheFallbackAndShocksMustLoad)
     EXPECT_EQ(effect->elemDefCountEmission, fallback->elemDefCountEmission);
     EXPECT_EQ(effect->msecLoopingLife, fallback->msecLoopingLife);
     EXPECT_EQ(CG_GetLocalClientStatics(0)->fxs[2], nullptr);
+}
+
+TEST(CgInitTest, TheHoldBreathShockIsKeptInTheStatics)
+{
+    CgHarness harness;
+    harness.WriteFile("main_shared/shock/hold_breath_mp.shock", ShockFile_Text({{"bg_shock_viewKickRadius", "0.4"}}));
+    harness.Init();
+    EXPECT_FLOAT_EQ(CG_GetLocalClientStatics(0)->holdBreathShock.view.kickRadius, 0.4f);
 }
 
 TEST(CgInitTest, AShellShockThatDoesNotLoadDrops)
