@@ -12,13 +12,16 @@
 
 #include "bgame/bg_events.h"
 #include "bgame/bg_trajectory.h"
+#include "bgame/bg_vehicle_move.h"
 #include "bgame/bg_weapon_props.h"
 #include "cgame/cg_actors.h"
 #include "cgame/cg_colltree.h"
+#include "cgame/cg_destructible.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ents_links.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents.h"
+#include "cgame/cg_ents_fx.h"
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
@@ -26,6 +29,8 @@
 #include "cgame/cg_players.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cg_shoutcaster.h"
+#include "cgame/cg_smoke_restart.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_playerstate.h"
 #include "cgame/cg_ents.h"
@@ -43,6 +48,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "demo/demo.h"
+#include "gfx_d3d/r_scene.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_ntp.h"
@@ -60,6 +66,8 @@ namespace {
 constexpr int kWayOutOfRange = 1000;
 constexpr int kPmSpectatorState = 5;
 constexpr uint32_t kLerpEFlagsTeleport = 2;
+// The player state drives its vehicle.
+constexpr int kVehicleFlagsPredicted = 4;
 
 bool g_nextSnapChanged[MAX_LOCAL_CLIENTS];
 
@@ -186,8 +194,15 @@ void TakeSnapshotEntity(int localClientNum, const entity_state_t *es, uint32_t *
         CG_ResetEntity(localClientNum, cent, true);
         CG_CopyNextTrajectories(cent);
     } else if (continuous) {
-        if ((cent->nextState.lerp.eFlags ^ cent->prevState.eFlags) & kLerpEFlagsTeleport)
+        const player_state_t &ps = cgameGlob->nextSnap->ps;
+        if ((cent->nextState.lerp.eFlags ^ cent->prevState.eFlags) & kLerpEFlagsTeleport) {
             CG_CopyNextTrajectories(cent);
+        } else if (!(static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING) &&
+                   ps.vehicleState.entity != CG_ENTITYNUM_NONE && ps.vehicleState.entity == number &&
+                   (ps.vehicleState.flags & kVehicleFlagsPredicted)) {
+            // The vehicle the player drives stands where his own movement put it.
+            BG_VehicleStateToEntityState(localClientNum, &ps, &cent->nextState, PMOVE_HANDLER_CLIENT);
+        }
     } else {
         CG_ResetEntity(localClientNum, cent, true);
     }
@@ -263,12 +278,13 @@ void ReleaseLeftEntities(int localClientNum, const uint32_t *wasInOldNext)
             continue;
         if (left)
             ClearBit(cgameGlob->nextSnapEntityBits, number);
+        R_UnlinkEntity(localClientNum, number);
         CG_UnlinkEntity(localClientNum, number);
         CG_ReleaseEntity(localClientNum, cent, true);
-        if (cent->nextState.eType == ET_FX || cent->nextState.eType == ET_LOOP_FX) {
-            cent->pose.u.fx.effect = 0;
-            cent->pose.u.fx.triggerTime = 0;
-        }
+        if (cent->nextState.eType == ET_PLAYER)
+            CG_FreeBeamEffect(localClientNum, cent);
+        else if (cent->nextState.eType == ET_FX || cent->nextState.eType == ET_LOOP_FX)
+            CG_StopEntityEffect(localClientNum, cent);
     }
 }
 
@@ -335,7 +351,7 @@ void UpdatePlayerModels(int localClientNum, const snapshot_t *s, bool demoJump)
     }
 }
 
-void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, bool demoJump)
+void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, bool demoJump, bool playerSwitched)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob->snap);
@@ -351,6 +367,8 @@ void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, boo
     }
     ReleaseLeftEntities(localClientNum, wasInOldNext);
     UpdatePlayerModels(localClientNum, s, demoJump);
+    if (playerSwitched)
+        CG_RunClientCallback(localClientNum, CG_SCRIPT_PLAYER_SWITCH, true);
     CG_UpdateKillCamState(localClientNum);
     for (int i = 0; i < s->numEntities; ++i) {
         const int number = s->entities[i].number;
@@ -374,6 +392,12 @@ void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, boo
             CG_MarkZBarrierPieceChanges(localClientNum, CG_GetEntity(localClientNum, number));
     }
     NotifyLevel(localClientNum, "snap_processed");
+    // A linked rider in a vehicle looks along the link.
+    const player_state_t &ps = s->ps;
+    if ((static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FROM_PLAYER_STATE) && (ps.eFlags & EF_VEHICLE) &&
+        (static_cast<uint32_t>(ps.eFlags2) & CG_EFLAGS2_LINK_ANGLES) && ps.clientNum >= 0 &&
+        ps.clientNum < CG_MAX_CLIENTS)
+        Vec3Copy(ps.linkAngles, CG_GetEntity(localClientNum, ps.clientNum)->nextState.lerp.apos.trBase);
     cgameGlob->mapRestart = 0;
     if (cgameGlob->migrationRestored == 1 && cgameGlob->snap->numClients > 0)
         cgameGlob->migrationRestored = 0;
@@ -519,6 +543,8 @@ void CG_SetInitialSnapshot(int localClientNum, snapshot_t *s)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
+    // The renderer files each entity again as it is drawn in the new snapshot.
+    R_UnlinkAllEntities(localClientNum);
     std::memset(cgameGlob->nextSnapEntityBits, 0, sizeof(cgameGlob->nextSnapEntityBits));
     // A session's first snapshot starts with no event history and no queued footstep.
     CG_ClearEventState(localClientNum);
@@ -541,6 +567,9 @@ void CG_SetInitialSnapshot(int localClientNum, snapshot_t *s)
             CG_RunClientCallback(localClientNum, CG_SCRIPT_HOST_MIGRATION, false);
     }
     CL_SetLocalClientMigrationState(localClientNum, 0);
+    // Smoke that was burning at the snapshot's time and the destructibles as they stood.
+    CG_RestartSmokeGrenades(localClientNum);
+    CG_ApplyDestructibleHistory(localClientNum);
     CG_ClearEntityCollWorld(localClientNum);
     CG_CalcInitialView(localClientNum);
     cgameGlob->nextSnap = nullptr;
@@ -552,8 +581,18 @@ void CG_SetNextSnap(int localClientNum, snapshot_t *s)
     ASSERT(cgameGlob);
     EntityBits wasInOldNext = {};
     bool demoJump = false;
-    if (cgameGlob->nextSnap)
+    bool playerSwitched = false;
+    if (cgameGlob->nextSnap) {
+        // The film's one-shot flags: a jump in time and a change of the followed player.
+        demoJump = Demo_IsWorldReset();
+        Demo_SetWorldReset(false);
+        const bool followedChanged = Demo_IsPlayerSwitched();
+        if (followedChanged)
+            Demo_SetPlayerSwitched(false);
+        playerSwitched = followedChanged ||
+                         (s && CG_IsShoutcaster(localClientNum) && s->ps.clientNum != cgameGlob->nextSnap->ps.clientNum);
         ForgetOldNextSnap(localClientNum, cgameGlob->nextSnap, wasInOldNext);
+    }
     cgameGlob->nextSnap = s;
     if (!s) {
         CG_FreeAllBeamEffects(localClientNum);
@@ -563,7 +602,7 @@ void CG_SetNextSnap(int localClientNum, snapshot_t *s)
         cgameGlob->snap = nullptr;
         return;
     }
-    TakeNextSnap(localClientNum, s, wasInOldNext, demoJump);
+    TakeNextSnap(localClientNum, s, wasInOldNext, demoJump, playerSwitched);
     CG_RefreshViewModelHands(localClientNum);
     CG_BuildItemList(localClientNum, s);
     CG_ScoreboardUpdateData(localClientNum);

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "EffectsCore/fx_lifecycle.h"
+#include "EffectsCore/fx_system.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents.h"
+#include "cgame/cg_ents_fx.h"
 #include "cgame/cg_ents_links.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
@@ -227,6 +230,34 @@ TEST_F(CgSnapshotTest, EntitySlotReusedByTheServerIsReset)
     CG_ProcessSnapshots(0);
     EXPECT_FALSE(CG_IsEntityInNextSnap(0, 101));
     EXPECT_FALSE(Entity(101)->flags & CENT_FLAG_NEXT_VALID);
+}
+
+// An effect entity gone from the next snapshot lets its effect go; one listed again with a new
+// incarnation of the slot starts afresh.
+TEST_F(CgSnapshotTest, AnEffectEntityThatLeavesTheSnapshotStopsItsEffect)
+{
+    harness.SetConfigString(1591, "fx_of_no_file");
+    harness.Init();
+    CgFedSnapshot &first = feed.Add(100);
+    feed.AddEntity(first, 60, ET_LOOP_FX).un1 = 1;
+    CG_ProcessSnapshots(0);
+    centity_t *cent = Entity(60);
+    const int handle = CG_SpawnEntityEffect(0, cent, 100);
+    ASSERT_NE(handle, 0);
+    cent->pose.u.fx.effect = handle;
+    cent->pose.u.fx.triggerTime = 100;
+    const FxEffect *effect = FX_EffectFromUniqueHandle(FX_GetSystem(0), static_cast<FxUniqueHandle>(handle));
+    ASSERT_NE(effect, nullptr);
+    ASSERT_FALSE(effect->status.load() & FX_STATUS_CREATOR_RELEASED);
+    feed.Add(150);
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    EXPECT_FALSE(CG_IsEntityInNextSnap(0, 60));
+    EXPECT_TRUE(FX_IsEffectGone(0, static_cast<FxUniqueHandle>(handle)) ||
+                (effect->status.load() & FX_STATUS_CREATOR_RELEASED))
+        << "the effect is let go, not left running without its entity";
+    EXPECT_EQ(cent->pose.u.fx.effect, 0);
+    EXPECT_EQ(cent->pose.u.fx.triggerTime, 0);
 }
 
 TEST_F(CgSnapshotTest, ServerIndicesOutOfRangeAreSkipped)
