@@ -26,7 +26,10 @@
 #include "client/client.h"
 #include "game/g_csindex.h"
 #include "qcommon/com_error.h"
+#include "clientscript/scr_opcodes.h"
 #include "support/cg_harness.h"
+#include "support/scr_gscobj_writer.h"
+#include "support/game_script_tree.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
 
@@ -558,6 +561,53 @@ TEST_F(CgSnapshotTest, LocalPlayersVehicleWaitsForPrediction)
     ASSERT_EQ(Frame(100), 1);
     // Handed after the pass, once the predicted state is known.
     EXPECT_EQ(s_handled, (std::vector<int>{31, 30}));
+}
+
+// The vehicle the local player drives takes its place from his player state while it stays in
+// the snapshots; a new one, or one the player state does not drive, keeps the server's.
+TEST_F(CgSnapshotTest, ADrivenVehicleStandsWhereThePlayerStatePutsIt)
+{
+    for (const int flags : {0, 4}) {
+        CgFedSnapshot &first = feed.Add(100 + flags * 1000);
+        feed.AddEntity(first, 30, ET_VEHICLE, 10.0f);
+        CG_ProcessSnapshots(0);
+        CgFedSnapshot &second = feed.Add(150 + flags * 1000);
+        feed.AddEntity(second, 30, ET_VEHICLE, 20.0f);
+        second.ps.vehicleState.entity = 30;
+        second.ps.vehicleState.flags = flags;
+        second.ps.vehicleState.origin[0] = 77.0f;
+        cgameGlob->time = 120 + flags * 1000;
+        CG_ProcessSnapshots(0);
+        EXPECT_FLOAT_EQ(Entity(30)->nextState.lerp.pos.trBase[0], flags ? 77.0f : 20.0f) << flags;
+    }
+}
+
+// A shoutcaster's view moving to another player runs the client scripts' player_switch.
+TEST(CgSnapshotSwitchTest, AShoutcasterFollowingAnotherPlayerRunsPlayerSwitch)
+{
+    CgHarness::Options options;
+    options.scripts = {CgHarness_CallbacksScript([](GscObjWriter &w, const std::string &function) {
+        if (function != "player_switch")
+            return false;
+        // level.playerswitch = 7
+        w.Export(function, 1);
+        w.BindParams({"localclientnum"});
+        w.Code().PushInt(7);
+        gsc_fixture::AssignToLevel(w, "playerswitch");
+        w.Code().Op(OP_End);
+        return true;
+    })};
+    CgHarness harness(options);
+    harness.Init(0);
+    CgSnapshotFeed feed;
+    for (const int followed : {1, 1, 2}) {
+        CgFedSnapshot &s = feed.Add(100 + 50 * feed.Latest());
+        s.ps.clientNum = followed;
+        feed.AddClient(s, 0, 9, 1);
+        CG_GetLocalClientGlobals(0)->time = s.serverTime - 10;
+        CG_ProcessSnapshots(0);
+        EXPECT_EQ(harness.ClientLevelInt("playerswitch"), followed == 2 ? 7 : 0) << followed;
+    }
 }
 
 TEST_F(CgSnapshotTest, PositionsBlendBetweenSnapshots)
