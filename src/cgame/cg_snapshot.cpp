@@ -15,6 +15,7 @@
 #include "bgame/bg_vehicle_move.h"
 #include "bgame/bg_weapon_props.h"
 #include "cgame/cg_actors.h"
+#include "cgame/cg_camera.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_entities.h"
@@ -40,6 +41,7 @@
 #include "cgame/cg_view_model.h"
 #include "cgame_mp/cg_lagometer_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
+#include "client/cl_cgame.h"
 #include "client/cl_cgame_mp.h"
 #include "client/client.h"
 #include "clientscript/scr_main.h"
@@ -68,6 +70,8 @@ constexpr int kPmSpectatorState = 5;
 constexpr uint32_t kLerpEFlagsTeleport = 2;
 // The player state drives its vehicle.
 constexpr int kVehicleFlagsPredicted = 4;
+// The HUD group of the vehicle hints.
+constexpr int kMenuNotifyVehicleHints = 8;
 
 bool g_nextSnapChanged[MAX_LOCAL_CLIENTS];
 
@@ -233,16 +237,37 @@ void TakeLocalPlayerEntity(int localClientNum, snapshot_t *s, uint32_t *wasInOld
         const bool continuous = wasInOld && cent->nextState.lerp.useCount == cent->prevState.useCount;
         CG_UpdateClientFlags(cent, cent->prevState.eFlags2, !continuous || demoJump);
         UpdateRagdollSettled(cent, wasInOld, demoJump);
+        const bool inVehicle = (ps->eFlags & EF_VEHICLE) != 0;
+        if (static_cast<uint32_t>(ps->otherFlags) & CG_OTHERFLAGS_FOLLOWING) {
+            // Getting in or out, or moving to another seat, starts the view afresh.
+            static const float kZero[3] = {0.0f, 0.0f, 0.0f};
+            if (inVehicle != ((old->eFlags & EF_VEHICLE) != 0)) {
+                CL_SetViewAngles(localClientNum, kZero);
+                Com_DPrintf(CON_CHANNEL_CLIENT, "CL_SetViewAngles() - vehicle entered or left\n");
+            } else if (inVehicle && ps->vehiclePos != old->vehiclePos) {
+                CL_SetViewAngles(localClientNum, kZero);
+                CG_StartCameraTween(localClientNum, 0.6f);
+                Com_DPrintf(CON_CHANNEL_CLIENT, "CL_SetViewAngles() - seat changed from %i to %i\n", old->vehiclePos,
+                            ps->vehiclePos);
+            }
+        }
+        if (inVehicle && !(old->eFlags & EF_VEHICLE))
+            CG_MenuShowNotify(localClientNum, kMenuNotifyVehicleHints);
         if (cgameGlob->mapRestart || CG_ShouldResetPlayerState(s, localClientNum) || changedClient || demoJump) {
             cgameGlob->playerStateReset = 1;
+            cgameGlob->visionSets.flareFraction = 0.0f;
             ClearBit(wasInOldNext, old->clientNum);
             cgameGlob->snap->ps = *ps;
             CG_ResetEntity(localClientNum, cent, true);
             CG_Respawn(localClientNum, (!cgameGlob->mapRestart && (ps->otherFlags & 2)) || demoJump);
+            if (changedClient)
+                CG_StorePlayerStateTransition(ps, &cgameGlob->lastPredicted.transition);
         } else if (!wasInOld || ((cent->nextState.lerp.eFlags ^ cent->prevState.eFlags) & kLerpEFlagsTeleport)) {
             cgameGlob->playerStateReset = 1;
             cgameGlob->snap->ps = *ps;
             CG_ResetEntity(localClientNum, cent, !wasInOld);
+            // A player put somewhere new carries no correction of the old place.
+            Vec3Clear(cgameGlob->predictedError);
         }
         return;
     }

@@ -610,6 +610,37 @@ TEST(CgSnapshotSwitchTest, AShoutcasterFollowingAnotherPlayerRunsPlayerSwitch)
     }
 }
 
+// A followed player's view starts afresh when he gets into a vehicle; a teleport of the player
+// drops the prediction's correction of the old place.
+TEST_F(CgSnapshotTest, AFollowedPlayersVehicleEntryAndTeleportStartTheViewAfresh)
+{
+    constexpr int kFollowing = 2;
+    constexpr int kInVehicle = 0x4000;
+    constexpr int kTeleport = 2;
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    CgFedSnapshot &first = feed.Add(100);
+    first.ps.otherFlags = kFollowing;
+    CG_ProcessSnapshots(0);
+    cl->viewangles[0] = 10.0f;
+    cl->viewangles[1] = 20.0f;
+    CgFedSnapshot &second = feed.Add(150);
+    second.ps.otherFlags = kFollowing;
+    second.ps.eFlags = kInVehicle;
+    second.ps.vehiclePos = 1;
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(cl->viewangles[0], 0.0f);
+    EXPECT_EQ(cl->viewangles[1], 0.0f);
+    cgameGlob->predictedError[0] = 5.0f;
+    CgFedSnapshot &third = feed.Add(200);
+    third.ps.otherFlags = kFollowing;
+    third.ps.eFlags = kInVehicle | kTeleport;
+    third.ps.vehiclePos = 1;
+    cgameGlob->time = 170;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(cgameGlob->predictedError[0], 0.0f);
+}
+
 TEST_F(CgSnapshotTest, PositionsBlendBetweenSnapshots)
 {
     CgFedSnapshot &first = feed.Add(100);
