@@ -4,6 +4,7 @@
 
 #include "cgame/cg_killcam.h"
 
+#include "EffectsCore/fx_lifecycle.h"
 #include "aim_assist/aim_assist.h"
 #include "cgame/cg_event.h"
 
@@ -55,6 +56,7 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_ntp.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "sound/snd_queue.h"
@@ -472,8 +474,17 @@ void AdvanceSnapshots(int localClientNum, CgameGlobals *cgameGlob)
             }
             if (!Demo_IsPlaying() &&
                 ((snapshot->snapFlags ^ cgameGlob->nextSnap->snapFlags) & CG_SNAPFLAG_SERVERCOUNT)) {
+                // A map restart: the old map's effects go, spawns already queued first.
+                if (CG_EffectsRunning(localClientNum)) {
+                    FX_WaitForFxSpawnWorkers(localClientNum);
+                    FX_KillAllEffects(localClientNum);
+                }
                 ClearEffectEntities(localClientNum, cgameGlob->snap);
                 Restart(localClientNum, snapshot);
+                if (Com_SessionMode_IsZombiesGame()) {
+                    if (const dvar_t *blocked = Dvar_FindByName("ui_busyBlockIngameMenu"))
+                        Dvar_SetInt(blocked, 0);
+                }
                 continue;
             }
             if (!Demo_IsPlaying() && snapshot->serverTime < cgameGlob->nextSnap->serverTime)

@@ -8,6 +8,9 @@
 
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_system.h"
+#include "EffectsCore/fx_update.h"
+#include "EffectsCore/fx_elem_spawn.h"
+#include "EffectsCore/fx_system_test_support.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_colltree.h"
@@ -261,6 +264,28 @@ TEST_F(CgSnapshotTest, AnEffectEntityThatLeavesTheSnapshotStopsItsEffect)
         << "the effect is let go, not left running without its entity";
     EXPECT_EQ(cent->pose.u.fx.effect, 0);
     EXPECT_EQ(cent->pose.u.fx.triggerTime, 0);
+}
+
+// A snapshot of a new server count (a map restart) takes the old map's effects away.
+TEST_F(CgSnapshotTest, AMapRestartKillsTheRunningEffects)
+{
+    harness.Init();
+    FxTestDef def("test/restart");
+    def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 100000);
+    CgFedSnapshot &first = feed.Add(100);
+    CG_ProcessSnapshots(0);
+    const float origin[3] = {};
+    const float axis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    FX_SpawnOrientedEffect(0, def.Def(), 100, origin, axis);
+    FX_RewindTo(0, 110);
+    const FxSystemShared *shared = FX_GetSystem(0)->shared;
+    ASSERT_GT(shared->activeElemCount.load(), 0);
+    CgFedSnapshot &second = feed.Add(150);
+    second.snapFlags = first.snapFlags ^ CG_SNAPFLAG_SERVERCOUNT;
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(shared->activeElemCount.load(), 0);
+    EXPECT_EQ(cgameGlob->snap->serverTime, 150) << "the restart starts from the new snapshot";
 }
 
 TEST_F(CgSnapshotTest, ServerIndicesOutOfRangeAreSkipped)
