@@ -27,8 +27,13 @@
 #include "cgame/cg_trigger_notifies.h"
 #include "cgame/cg_view.h"
 #include "client/client.h"
+#include "database/db_assettypes.h"
+#include "database/db_registry.h"
 #include "game/g_csindex.h"
+#include "gfx_d3d/r_material.h"
+#include "win32/win_critsect.h"
 #include "qcommon/com_error.h"
+#include "qcommon/dvar.h"
 #include "clientscript/scr_opcodes.h"
 #include "support/cg_harness.h"
 #include "support/scr_gscobj_writer.h"
@@ -357,6 +362,45 @@ TEST(CgSnapshotScoresTest, ScoresSortClientsAndCountTeams)
         EXPECT_EQ(cgameGlob->teamCount[1], c.teamCount1);
         EXPECT_EQ(cgameGlob->teamCount[2], c.teamCount2);
     }
+}
+
+// Status icons 1 .. 8 take the material their config string names, 0 none; a larger one keeps
+// what was shown.
+TEST_F(CgSnapshotTest, AStatusIconTakesTheMaterialOfItsConfigString)
+{
+    harness.SetConfigString(2603, "hud_status_dead");
+    // The icon's material as an asset of the registry.
+    static Material material;
+    if (!DB_XAssetExists(ASSET_TYPE_MATERIAL, "hud_status_dead")) {
+        material = {};
+        material.info.name = "hud_status_dead";
+        XAssetEntry entry = {};
+        entry.asset.type = ASSET_TYPE_MATERIAL;
+        entry.asset.header.material = &material;
+        DB_SetXAssetName(&entry.asset, "hud_status_dead");
+        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+        DB_LinkXAssetEntry(&entry, 0);
+        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    }
+    const struct {
+        int icon;
+        bool material;
+    } steps[] = {{2, true}, {0, false}, {2, true}, {9, true}};
+    int serverTime = 100;
+    // The material is found among the loaded assets.
+    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+    const bool fastFiles = !useFastFile || Dvar_GetBool(useFastFile);
+    EngineEnv_SetBool("useFastFile", true);
+    for (const auto &step : steps) {
+        CgFedSnapshot &s = feed.Add(serverTime);
+        feed.AddClient(s, 4, 1, 1).score.status_icon = step.icon;
+        cgameGlob->time = serverTime - 10;
+        serverTime += 50;
+        CG_ProcessSnapshots(0);
+        EXPECT_EQ(cgameGlob->clientinfo[4].statusIconMaterial != nullptr, step.material) << step.icon;
+    }
+    EngineEnv_SetBool("useFastFile", fastFiles);
+    EXPECT_EQ(cgameGlob->clientinfo[4].statusIcon, 2);
 }
 
 TEST_F(CgSnapshotTest, ModelNamesFollowTheirConfigStrings)
