@@ -474,12 +474,7 @@ void AdvanceSnapshots(int localClientNum, CgameGlobals *cgameGlob)
             }
             if (!Demo_IsPlaying() &&
                 ((snapshot->snapFlags ^ cgameGlob->nextSnap->snapFlags) & CG_SNAPFLAG_SERVERCOUNT)) {
-                // A map restart: the old map's effects go, spawns already queued first.
-                if (CG_EffectsRunning(localClientNum)) {
-                    FX_WaitForFxSpawnWorkers(localClientNum);
-                    FX_KillAllEffects(localClientNum);
-                }
-                ClearEffectEntities(localClientNum, cgameGlob->snap);
+                CG_ClearSnapshotEffects(localClientNum);
                 Restart(localClientNum, snapshot);
                 if (Com_SessionMode_IsZombiesGame()) {
                     if (const dvar_t *blocked = Dvar_FindByName("ui_busyBlockIngameMenu"))
@@ -502,6 +497,20 @@ void AdvanceSnapshots(int localClientNum, CgameGlobals *cgameGlob)
 }
 
 } // namespace
+
+void CG_ClearSnapshotEffects(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    // The old map's effects go, spawns already queued first.
+    if (CG_EffectsRunning(localClientNum)) {
+        FX_WaitForFxSpawnWorkers(localClientNum);
+        FX_KillAllEffects(localClientNum);
+    }
+    if (cgameGlob->snap)
+        ClearEffectEntities(localClientNum, cgameGlob->snap);
+}
 
 bool CG_NextSnapChanged(int localClientNum)
 {

@@ -22,12 +22,14 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ents.h"
+#include "cgame/cg_servercmds.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_snapshot_info.h"
 #include "cgame/cg_trigger_notifies.h"
 #include "cgame/cg_view.h"
 #include "client/client.h"
 #include "database/db_assettypes.h"
+#include "demo/demo.h"
 #include "database/db_registry.h"
 #include "game/g_csindex.h"
 #include "gfx_d3d/r_material.h"
@@ -291,6 +293,27 @@ TEST_F(CgSnapshotTest, AMapRestartKillsTheRunningEffects)
     CG_ProcessSnapshots(0);
     EXPECT_EQ(shared->activeElemCount.load(), 0);
     EXPECT_EQ(cgameGlob->snap->serverTime, 150) << "the restart starts from the new snapshot";
+}
+
+// A film restarting its map drops the effects of the old timeline too.
+TEST_F(CgSnapshotTest, AMapRestartDuringAFilmKillsTheRunningEffects)
+{
+    harness.Init();
+    FxTestDef def("test/film_restart");
+    def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 100000);
+    feed.Add(100);
+    CG_ProcessSnapshots(0);
+    const float origin[3] = {};
+    const float axis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    FX_SpawnOrientedEffect(0, def.Def(), 100, origin, axis);
+    FX_RewindTo(0, 110);
+    const FxSystemShared *shared = FX_GetSystem(0)->shared;
+    ASSERT_GT(shared->activeElemCount.load(), 0);
+    const int state = demo.state;
+    demo.state = DEMO_STATE_PLAYING;
+    CG_MapRestart(0, true);
+    demo.state = state;
+    EXPECT_EQ(shared->activeElemCount.load(), 0);
 }
 
 TEST_F(CgSnapshotTest, ServerIndicesOutOfRangeAreSkipped)
