@@ -168,14 +168,22 @@ void CG_GetDObjOrientation(int localClientNum, int dobjHandle, vec3_t axis[3], v
 
 void CG_RegisterMemoryTracking()
 {
+    // Each module's rows carry its name.
+    track_set_source_label("cg_predict");
     CG_RegisterPredictMemory();
+    track_set_source_label("CG_CollWorld");
     CG_TrackCollTreeMemory();
+    track_set_source_label("cg_camerashake");
     CG_TrackCameraShakeMemory();
+    track_set_source_label("cg_view");
     CG_TrackViewMemory();
+    track_set_source_label("cg_localents");
     CG_RegisterLocalEntityMemory();
     AimTarget_RegisterMemory();
     AimAssist_RegisterMemory();
+    track_set_source_label("cg_draw_names");
     CG_RegisterDrawNamesMemory();
+    track_set_source_label("cg_main");
     // Only the records that exist are registered; the dedicated server has none of them.
     if (!s_records)
         return;
