@@ -276,14 +276,19 @@ int ClientFieldSetOf(int eType)
 
 } // namespace
 
-void CG_ProcessEntityClientFields(const centity_t *cent, int localClientNum, bool reset, bool demoJump)
+void CG_ProcessClientFieldSet(int set, int localClientNum, int entityNum, const void *oldState, const void *newState,
+                              bool reset, bool demoJump)
 {
-    const int set = ClientFieldSetOf(cent->nextState.eType);
-    if (set < 0 || !bgs || !bgs->clientFields.finalized)
+    if (set < 0 || set >= CLIENT_FIELD_SET_COUNT || !bgs || !bgs->clientFields.finalized)
         return;
     // A full queue would drop the client game: what is queued is delivered first.
     if (bgs->clientFields.queueCount + bgs->clientFields.sets[set].fieldCount > CLIENT_FIELD_QUEUE_SIZE)
         BG_ProcessClientFieldCallbacks(localClientNum);
-    BG_CompareClientFields(set, localClientNum, cent->nextState.number, &cent->prevState, &cent->nextState.lerp,
-                           reset, demoJump);
+    BG_CompareClientFields(set, localClientNum, entityNum, oldState, newState, reset, demoJump);
+}
+
+void CG_ProcessEntityClientFields(const centity_t *cent, int localClientNum, bool reset, bool demoJump)
+{
+    CG_ProcessClientFieldSet(ClientFieldSetOf(cent->nextState.eType), localClientNum, cent->nextState.number,
+                             &cent->prevState, &cent->nextState.lerp, reset, demoJump);
 }

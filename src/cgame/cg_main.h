@@ -55,3 +55,7 @@ int CG_Rand();
 // reports is queued as on a first sight; demoJump marks the changes as the film's jump. Nothing
 // before the level's client fields are laid out. A queue that would overflow is delivered first.
 void CG_ProcessEntityClientFields(const centity_t *cent, int localClientNum, bool reset, bool demoJump);
+// The change report of one client-field set between two records (the match state, a player
+// state), queued for the callbacks; nothing before the layout is final.
+void CG_ProcessClientFieldSet(int set, int localClientNum, int entityNum, const void *oldState, const void *newState,
+                              bool reset, bool demoJump);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_clientfields.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_vehicle_move.h"
@@ -72,6 +73,8 @@ constexpr int kPmSpectatorState = 5;
 constexpr uint32_t kLerpEFlagsTeleport = 2;
 // The player state drives its vehicle.
 constexpr int kVehicleFlagsPredicted = 4;
+// The entity number the match state's fields report.
+constexpr int kWorldEntity = 1022;
 // The HUD group of the vehicle hints.
 constexpr int kMenuNotifyVehicleHints = 8;
 
@@ -228,6 +231,8 @@ void TakeLocalPlayerEntity(int localClientNum, snapshot_t *s, uint32_t *wasInOld
     player_state_t *ps = &s->ps;
     const player_state_t *old = &cgameGlob->snap->ps;
     cgameGlob->playerStateReset = 0;
+    CG_ProcessClientFieldSet(CLIENT_FIELD_SET_WORLD, localClientNum, kWorldEntity, &cgameGlob->snap->matchState,
+                             &s->matchState, false, demoJump);
     const int clientNum = ps->clientNum;
     centity_t *cent = CG_GetEntity(localClientNum, clientNum);
     const bool changedClient = clientNum != old->clientNum;
@@ -238,6 +243,10 @@ void TakeLocalPlayerEntity(int localClientNum, snapshot_t *s, uint32_t *wasInOld
         const bool wasInOld = TestBit(wasInOldNext, clientNum);
         const bool continuous = wasInOld && cent->nextState.lerp.useCount == cent->prevState.useCount;
         CG_UpdateClientFlags(cent, cent->prevState.eFlags2, !continuous || demoJump);
+        // The player's fields, and those the server sends to this player alone.
+        CG_ProcessEntityClientFields(cent, localClientNum, !continuous || demoJump, demoJump);
+        CG_ProcessClientFieldSet(CLIENT_FIELD_SET_TOPLAYER, localClientNum, clientNum, old, ps,
+                                 !continuous || demoJump || changedClient, demoJump);
         UpdateRagdollSettled(cent, wasInOld, demoJump);
         const bool inVehicle = (ps->eFlags & EF_VEHICLE) != 0;
         if (static_cast<uint32_t>(ps->otherFlags) & CG_OTHERFLAGS_FOLLOWING) {
