@@ -424,8 +424,13 @@ void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, boo
             CG_NotifyTeamChanged(localClientNum, CG_GetEntity(localClientNum, number));
         else if (s->entities[i].eType == ET_ACTOR)
             CG_ActorNewSnapshot(localClientNum, CG_GetEntity(localClientNum, number));
-        else if (s->entities[i].eType == ET_ZBARRIER)
-            CG_MarkZBarrierPieceChanges(localClientNum, CG_GetEntity(localClientNum, number));
+        else if (s->entities[i].eType == ET_ZBARRIER) {
+            centity_t *cent = CG_GetEntity(localClientNum, number);
+            // After a film's jump the next frame refreshes the whole barrier.
+            if (CgZBarrier *barrier = demoJump ? CG_GetZBarrier(localClientNum, cent) : nullptr)
+                barrier->firstFrame = 1;
+            CG_MarkZBarrierPieceChanges(localClientNum, cent);
+        }
     }
     NotifyLevel(localClientNum, "snap_processed");
     // A linked rider in a vehicle looks along the link.

@@ -26,10 +26,13 @@
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_snapshot_info.h"
 #include "cgame/cg_trigger_notifies.h"
+#include "cgame/cg_spawn.h"
 #include "cgame/cg_view.h"
+#include "cgame/cg_zbarrier.h"
 #include "client/client.h"
 #include "database/db_assettypes.h"
 #include "demo/demo.h"
+#include "demo/demo_playback.h"
 #include "database/db_registry.h"
 #include "game/g_csindex.h"
 #include "gfx_d3d/r_material.h"
@@ -314,6 +317,42 @@ TEST_F(CgSnapshotTest, AMapRestartDuringAFilmKillsTheRunningEffects)
     CG_MapRestart(0, true);
     demo.state = state;
     EXPECT_EQ(shared->activeElemCount.load(), 0);
+}
+
+// A film's jump in time makes the next frame refresh a barrier as on its first frame.
+TEST_F(CgSnapshotTest, AFilmsJumpRefreshesTheZombieBarriers)
+{
+    static CgZBarrierDef def;
+    def = CgZBarrierDef{};
+    def.pieceCount = 1;
+    CG_SetZBarrierDefLookupForTest([](int typeIndex) -> const CgZBarrierDef * { return typeIndex == 1 ? &def : nullptr; });
+    const auto barrierSnapshot = [&](int serverTime) {
+        CgFedSnapshot &s = feed.Add(serverTime);
+        feed.AddEntity(s, 600, ET_ZBARRIER).lerp.u.zbarrier.barrierTypeIndex = 1;
+        cgameGlob->time = serverTime - 10;
+        CG_ProcessSnapshots(0);
+    };
+    barrierSnapshot(100);
+    CG_ZBarrier(0, Entity(600));
+    CgZBarrier *barrier = CG_GetZBarrier(0, Entity(600));
+    ASSERT_NE(barrier, nullptr);
+    barrier->firstFrame = 0;
+    barrierSnapshot(150);
+    EXPECT_EQ(barrier->firstFrame, 0) << "no jump";
+    DemoPlayback playback{};
+    DemoPlayback *const savedPlayback = demo.playback;
+    const uint8_t savedInited = demo.playbackInited;
+    demo.playback = &playback;
+    demo.playbackInited = 1;
+    Demo_SetWorldReset(true);
+    barrierSnapshot(200);
+    EXPECT_EQ(barrier->firstFrame, 1);
+    EXPECT_FALSE(Demo_IsWorldReset()) << "the snapshot took the jump";
+    demo.playbackInited = savedInited;
+    demo.playback = savedPlayback;
+    CG_SetZBarrierDefLookupForTest(nullptr);
+    CG_FreeAllClientEntities(0);
+    CG_ClearZBarriers();
 }
 
 TEST_F(CgSnapshotTest, ServerIndicesOutOfRangeAreSkipped)
