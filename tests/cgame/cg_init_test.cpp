@@ -173,6 +173,22 @@ TEST(CgInitTest, EffectsOfNoFileGetTheFallbackAndShocksMustLoad)
     EXPECT_EQ(CG_GetLocalClientStatics(0)->fxs[2], nullptr);
 }
 
+// A zombies client of a remote server puts its session's "V" dvars back when the client game goes;
+// elsewhere they keep their values.
+TEST(CgInitTest, TheClientGamesGoingResetsTheSessionDvarsOfAZombiesClient)
+{
+    for (const bool zombies : {false, true}) {
+        CgHarness harness({.localServer = false, .loadScripts = false});
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, zombies);
+        const dvar_t *dvar = Dvar_RegisterInt("cg_test_session_value", 3, 0, 10, 0x1000, "test");
+        Dvar_SetInt(dvar, 7);
+        CG_ShutdownClientGame();
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+        EXPECT_EQ(Dvar_GetInt(dvar), zombies ? 3 : 7) << zombies;
+        Dvar_SetInt(dvar, 3);
+    }
+}
+
 TEST(CgInitTest, TheHoldBreathShockIsKeptInTheStatics)
 {
     CgHarness harness;
