@@ -576,9 +576,6 @@ void CG_ShutdownClientGame()
         s_clientOwnsWeaponDefs = false;
         BG_ClearWeaponDefs();
     }
-    // The game's sounds and the client game's own go with it.
-    SND_GameReset();
-    CG_ResetSounds();
     Ragdoll_ClientShutdown();
     // A zombies client of a remote server puts back the dvars its session changed.
     if (Com_SessionMode_IsZombiesGame() && !CG_DvarBool("sv_running", false))
