@@ -6,10 +6,15 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
+#include "cgame/cg_vehicle.h"
+#include "clientscript/scr_stringlist.h"
+#include "vehicle/vehicle_def.h"
 #include "qcommon/com_dobj.h"
 #include "universal/com_vector.h"
 
 namespace {
+
+constexpr int kEntitySpeciesDog = 1;
 
 // The entity record while the client game runs and the number names one; null otherwise.
 centity_t *RunningEntity(int localClientNum, int entityIndex)
@@ -93,6 +98,27 @@ bool CG_GetEntityOriginAndAngles(int localClientNum, int entityIndex, vec3_t ori
     Vec3Copy(cent->pose.origin, origin);
     Vec3Copy(cent->pose.angles, angles);
     return true;
+}
+
+bool CG_EntityIsPushable(int localClientNum, int entityIndex)
+{
+    const centity_t *cent = RunningEntity(localClientNum, entityIndex);
+    if (!cent || cent->nextState.eType == ET_PLAYER)
+        return false;
+    // The species word is read whatever the type, as the entity bounds read it: dogs stand firm.
+    return cent->nextState.lerp.u.actor.species != kEntitySpeciesDog;
+}
+
+unsigned int CG_GetVehicleDefForClient(int clientNum, int entityIndex, const VehicleDef **def)
+{
+    *def = nullptr;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    if (!cgameGlob || cgameGlob->clientNum != clientNum)
+        return 0;
+    const centity_t *cent = PresentEntity(0, entityIndex);
+    *def = cent ? CG_GetVehicleDef(cent) : nullptr;
+    // A lookup only: the name is not interned for the caller.
+    return *def && (*def)->name ? SL_FindLowercaseString((*def)->name) : 0;
 }
 
 int CG_GetSnapshotTimeOffset(int localClientNum)

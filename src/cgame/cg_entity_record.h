@@ -160,6 +160,14 @@ int CG_AreaEntities(int localClientNum, const vec3_t mins, const vec3_t maxs, in
 // A client entity's pose origin and angles; false while it is not valid this frame (a snapshot
 // entity not in the next snapshot, a client-only entity not in use).
 bool CG_GetEntityOriginAndAngles(int localClientNum, int entityIndex, vec3_t origin, vec3_t angles);
+// Whether physics may push the entity: never a player, a dog or an entity the client game does
+// not hold.
+bool CG_EntityIsPushable(int localClientNum, int entityIndex);
+// The vehicle definition of a valid vehicle entity, for the local client whose player is
+// clientNum (null otherwise), with the lower-case script string of its name (0 when the name was
+// never interned).
+struct VehicleDef;
+unsigned int CG_GetVehicleDefForClient(int clientNum, int entityIndex, const VehicleDef **def);
 // How far the newest snapshot's view lags the game (the kill camera's replay delay, 0 when
 // live); -1 while there is no snapshot.
 int CG_GetSnapshotTimeOffset(int localClientNum);

@@ -11,6 +11,7 @@
 #include "cgame/cg_animtrees.h"
 #include "cgame/cg_bmodel.h"
 #include "cgame/cg_colltree.h"
+#include "cgame/cg_destructible.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_entity_bounds.h"
@@ -306,6 +307,14 @@ void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force)
     }
     // A failed marker goes with the entity too.
     cent->pose.physObjId = 0;
+    // Its destructible record goes back to the pool, with the model built from its pieces.
+    if (cent->destructible) {
+        CG_FreeDestructible(localClientNum, cent->destructible);
+        cent->destructible = nullptr;
+        cent->destructiblePoseID = 0;
+        if (number >= 0)
+            CG_FreeEntityDObj(localClientNum, number);
+    }
     CG_ReleaseNitrousVehicle(cent);
     CG_ReleasePlayerRigidBodies(cent);
     R_ShaderConstantSetClear(&cent->scriptLooks.shaderConstants);

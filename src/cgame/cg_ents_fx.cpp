@@ -5,6 +5,7 @@
 #include "EffectsCore/fx_update.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
+#include "cgame/cscr_mp_clientfields.h"
 #include "qcommon/com_print.h"
 #include "universal/com_vector.h"
 #include "gfx_d3d/r_workercmds.h"
@@ -42,6 +43,17 @@ void EndEffect(int localClientNum, centity_t *cent)
 }
 
 } // namespace
+
+void CG_StopEntityEffect(int localClientNum, centity_t *cent)
+{
+    if (EffectAlive(localClientNum, cent->pose.u.fx.effect)) {
+        // Placing effects in the editor wants the old one gone at once, not faded.
+        FX_ThroughWithEffectHandle(localClientNum, static_cast<FxUniqueHandle>(cent->pose.u.fx.effect),
+                                   CG_IsCreateFxEnabled());
+    }
+    cent->pose.u.fx.effect = 0;
+    cent->pose.u.fx.triggerTime = 0;
+}
 
 bool CG_EffectsRunning(int localClientNum)
 {

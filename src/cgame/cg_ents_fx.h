@@ -5,6 +5,9 @@
 
 // Whether the local client's effects system runs (a client without one spawns no effects).
 bool CG_EffectsRunning(int localClientNum);
+// An effect entity that left the snapshot: its effect, while it still runs, stops (is killed
+// with effects creation on); handle and trigger time are cleared.
+void CG_StopEntityEffect(int localClientNum, centity_t *cent);
 // The per-frame handler of ET_FX and ET_LOOP_FX entities.
 void CG_AddFxEntity(centity_t *cent, int localClientNum);
 // The entity's effect started at time at its pose; the handle, 0 when none started.

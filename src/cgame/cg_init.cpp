@@ -90,6 +90,7 @@
 #include "qcommon/com_ntp.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
+#include "sound/snd_queue.h"
 #include "qcommon/dvar.h"
 #include "ik/ik_system.h"
 #include "ragdoll/ragdoll.h"
@@ -117,6 +118,8 @@ constexpr char kGameName[] = "vrn";
 bool s_mapChecksumTested;
 // The weapon table was filled by the client game itself (no server in the process), so the
 // client game empties it when it unloads.
+// Dvars shown as "V": reset when the client game goes.
+constexpr uint32_t kDvarResetAtShutdown = 0x1000;
 bool s_clientOwnsWeaponDefs;
 bool s_clientScriptsLoaded;
 // A load of the client scripts began and has not ended: a drop interrupted it.
@@ -574,6 +577,9 @@ void CG_ShutdownClientGame()
         BG_ClearWeaponDefs();
     }
     Ragdoll_ClientShutdown();
+    // A zombies client of a remote server puts back the dvars its session changed.
+    if (Com_SessionMode_IsZombiesGame() && !CG_DvarBool("sv_running", false))
+        Dvar_ResetDvarsWithFlags(kDvarResetAtShutdown, DVAR_SOURCE_INTERNAL);
     CG_ShutdownVehicleBindings();
     // The media point into zones and hunks that go with the client game.
     cgMedia = cg_media_t{};

@@ -7,6 +7,7 @@
 
 #include "bgame/bg_animstate_defs.h"
 #include "bgame/bg_player_state.h"
+#include "bgame/bg_shellshock.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_weapon_view.h"
 #include "cgame/cg_ambient.h"
@@ -664,7 +665,7 @@ struct CgameStatic {
     FxEffectDef *fxs[CG_EFFECTS];
     FxEffectDef *grenadeFx[CG_GRENADE_FX];
     int32_t grenadeFxCount;
-    int32_t holdBreathShockLoaded;
+    shellshock_parms_t holdBreathShock;
     float compassWindow[3];
     // The shared game's records of the player corpses (entities 18 .. 21).
     clientinfo_t corpseinfo[CG_MAX_CLIENT_CORPSES];

@@ -17,6 +17,7 @@
 #include "cgame/cg_weapon_fire_events.h"
 #include "cgame/cg_weapon_switch.h"
 #include "cgame_mp/cg_names_mp.h"
+#include "client/client.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_view_values.h"
 #include "qcommon/com_error.h"
@@ -113,6 +114,11 @@ int CG_GetClientNumOfLocalPlayer(int localClientNum)
     return CG_GetClientNum(localClientNum);
 }
 
+int CG_GetGameStateValue()
+{
+    return cls.gameState.gameStateValue;
+}
+
 player_state_t *CG_GetPredictedPlayerState(int localClientNum)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -163,14 +169,22 @@ void CG_GetDObjOrientation(int localClientNum, int dobjHandle, vec3_t axis[3], v
 
 void CG_RegisterMemoryTracking()
 {
+    // Each module's rows carry its name.
+    track_set_source_label("cg_predict");
     CG_RegisterPredictMemory();
+    track_set_source_label("CG_CollWorld");
     CG_TrackCollTreeMemory();
+    track_set_source_label("cg_camerashake");
     CG_TrackCameraShakeMemory();
+    track_set_source_label("cg_view");
     CG_TrackViewMemory();
+    track_set_source_label("cg_localents");
     CG_RegisterLocalEntityMemory();
     AimTarget_RegisterMemory();
     AimAssist_RegisterMemory();
+    track_set_source_label("cg_draw_names");
     CG_RegisterDrawNamesMemory();
+    track_set_source_label("cg_main");
     // Only the records that exist are registered; the dedicated server has none of them.
     if (!s_records)
         return;
@@ -269,14 +283,19 @@ int ClientFieldSetOf(int eType)
 
 } // namespace
 
-void CG_ProcessEntityClientFields(const centity_t *cent, int localClientNum, bool reset, bool demoJump)
+void CG_ProcessClientFieldSet(int set, int localClientNum, int entityNum, const void *oldState, const void *newState,
+                              bool reset, bool demoJump)
 {
-    const int set = ClientFieldSetOf(cent->nextState.eType);
-    if (set < 0 || !bgs || !bgs->clientFields.finalized)
+    if (set < 0 || set >= CLIENT_FIELD_SET_COUNT || !bgs || !bgs->clientFields.finalized)
         return;
     // A full queue would drop the client game: what is queued is delivered first.
     if (bgs->clientFields.queueCount + bgs->clientFields.sets[set].fieldCount > CLIENT_FIELD_QUEUE_SIZE)
         BG_ProcessClientFieldCallbacks(localClientNum);
-    BG_CompareClientFields(set, localClientNum, cent->nextState.number, &cent->prevState, &cent->nextState.lerp,
-                           reset, demoJump);
+    BG_CompareClientFields(set, localClientNum, entityNum, oldState, newState, reset, demoJump);
+}
+
+void CG_ProcessEntityClientFields(const centity_t *cent, int localClientNum, bool reset, bool demoJump)
+{
+    CG_ProcessClientFieldSet(ClientFieldSetOf(cent->nextState.eType), localClientNum, cent->nextState.number,
+                             &cent->prevState, &cent->nextState.lerp, reset, demoJump);
 }

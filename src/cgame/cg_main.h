@@ -16,6 +16,8 @@ centity_t *CG_GetEntity(int localClientNum, int entityIndex);
 // The client number of the client game's own player; -1 while no records exist.
 int CG_GetClientNum(int localClientNum);
 int CG_GetClientNumOfLocalPlayer(int localClientNum);
+// The last word of the server's game state; 0 before one arrived.
+int CG_GetGameStateValue();
 // The predicted player's entity number for the local client, -1 without a snapshot.
 int CG_GetPredictedPlayerEntNum(int localClientNum);
 player_state_t *CG_GetPredictedPlayerState(int localClientNum);
@@ -56,3 +58,7 @@ void CG_SetDisplayContextTime(int localClientNum, int time);
 // reports is queued as on a first sight; demoJump marks the changes as the film's jump. Nothing
 // before the level's client fields are laid out. A queue that would overflow is delivered first.
 void CG_ProcessEntityClientFields(const centity_t *cent, int localClientNum, bool reset, bool demoJump);
+// The change report of one client-field set between two records (the match state, a player
+// state), queued for the callbacks; nothing before the layout is final.
+void CG_ProcessClientFieldSet(int set, int localClientNum, int entityNum, const void *oldState, const void *newState,
+                              bool reset, bool demoJump);

@@ -297,10 +297,8 @@ void CG_RegisterGraphics(int localClientNum, const char *mapName)
     RegisterConfigStringEffects(cgs);
     CG_AddGrenadeFx(localClientNum, FX_Register("system_elements/fx_blood_drops_decal_emit"));
     RegisterConfigStringShocks();
-    shellshock_parms_t holdBreath{};
-    if (!LoadShellShock("hold_breath_mp", &holdBreath))
+    if (!LoadShellShock("hold_breath_mp", &cgs->holdBreathShock))
         Com_Error(ERR_DROP, "Couldn't find shock file [hold_breath_mp.shock]\n");
-    cgs->holdBreathShockLoaded = 1;
     CG_RegisterRumbles(localClientNum);
     // The map's impact effects, by its base name.
     ImpactFx *impactFx = CG_RegisterImpactEffects(mapName);

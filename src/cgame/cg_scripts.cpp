@@ -7,6 +7,7 @@
 
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
+#include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_fields.h"
 #include "client/cl_gamestate.h"
 #include "clientscript/scr_animtree.h"
@@ -157,6 +158,11 @@ void CG_LoadServerScriptsForChecksum(const char *mapName, const char *gameType, 
         if (Com_SessionMode_IsZombiesGame()) {
             LoadServerScripts(s_zombieAnimScripts, "maps/mp/animscripts/%s");
             LoadServerScripts(s_zombieDogAnimScripts, "maps/mp/animscripts/%s");
+            // The map's actor types: their names come from the map, a path only when plain.
+            CScr_ForEachMapActorType([](const char *typeName) {
+                if (CG_IsSafeServerFileName(typeName))
+                    Scr_LoadScript(SCRIPTINSTANCE_SERVER, va("aitype/%s", typeName));
+            });
         } else {
             LoadServerScripts(s_dogAnimScripts, "maps/mp/animscripts/%s");
         }

@@ -1,4 +1,5 @@
 #include "cgame/cg_servercmds.h"
+#include "cgame/cg_snapshot.h"
 #include "cgame/cg_scripted_anim.h"
 #include "cgame/cg_beam.h"
 #include "cgame/cg_zbarrier.h"
@@ -752,6 +753,9 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     CG_InitScriptExtraCams(localClientNum);
     // The HUD keeps its state in cgameGlob; what of it lasts one map is cleared below.
     CG_ReleaseEntity(localClientNum, &cgameGlob->predictedPlayerEntity, true);
+    // A film restarting its map: the effects of the old timeline go.
+    if (Demo_IsPlaying())
+        CG_ClearSnapshotEffects(localClientNum);
     cgs->configString12 = 0;
     cgameGlob->mapRestart = 1;
     SND_GameReset();

@@ -4,21 +4,27 @@
 
 #include "cgame/cg_killcam.h"
 
+#include "EffectsCore/fx_lifecycle.h"
 #include "aim_assist/aim_assist.h"
 #include "cgame/cg_event.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_clientfields.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_trajectory.h"
+#include "bgame/bg_vehicle_move.h"
 #include "bgame/bg_weapon_props.h"
 #include "cgame/cg_actors.h"
+#include "cgame/cg_camera.h"
 #include "cgame/cg_colltree.h"
+#include "cgame/cg_destructible.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ents_links.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents.h"
+#include "cgame/cg_ents_fx.h"
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
@@ -26,6 +32,8 @@
 #include "cgame/cg_players.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cg_shoutcaster.h"
+#include "cgame/cg_smoke_restart.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_playerstate.h"
 #include "cgame/cg_ents.h"
@@ -35,6 +43,7 @@
 #include "cgame/cg_view_model.h"
 #include "cgame_mp/cg_lagometer_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
+#include "client/cl_cgame.h"
 #include "client/cl_cgame_mp.h"
 #include "client/client.h"
 #include "clientscript/scr_main.h"
@@ -43,10 +52,12 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "demo/demo.h"
+#include "gfx_d3d/r_scene.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_ntp.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "sound/snd_queue.h"
@@ -60,6 +71,12 @@ namespace {
 constexpr int kWayOutOfRange = 1000;
 constexpr int kPmSpectatorState = 5;
 constexpr uint32_t kLerpEFlagsTeleport = 2;
+// The player state drives its vehicle.
+constexpr int kVehicleFlagsPredicted = 4;
+// The entity number the match state's fields report.
+constexpr int kWorldEntity = 1022;
+// The HUD group of the vehicle hints.
+constexpr int kMenuNotifyVehicleHints = 8;
 
 bool g_nextSnapChanged[MAX_LOCAL_CLIENTS];
 
@@ -186,8 +203,15 @@ void TakeSnapshotEntity(int localClientNum, const entity_state_t *es, uint32_t *
         CG_ResetEntity(localClientNum, cent, true);
         CG_CopyNextTrajectories(cent);
     } else if (continuous) {
-        if ((cent->nextState.lerp.eFlags ^ cent->prevState.eFlags) & kLerpEFlagsTeleport)
+        const player_state_t &ps = cgameGlob->nextSnap->ps;
+        if ((cent->nextState.lerp.eFlags ^ cent->prevState.eFlags) & kLerpEFlagsTeleport) {
             CG_CopyNextTrajectories(cent);
+        } else if (!(static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING) &&
+                   ps.vehicleState.entity != CG_ENTITYNUM_NONE && ps.vehicleState.entity == number &&
+                   (ps.vehicleState.flags & kVehicleFlagsPredicted)) {
+            // The vehicle the player drives stands where his own movement put it.
+            BG_VehicleStateToEntityState(localClientNum, &ps, &cent->nextState, PMOVE_HANDLER_CLIENT);
+        }
     } else {
         CG_ResetEntity(localClientNum, cent, true);
     }
@@ -207,6 +231,8 @@ void TakeLocalPlayerEntity(int localClientNum, snapshot_t *s, uint32_t *wasInOld
     player_state_t *ps = &s->ps;
     const player_state_t *old = &cgameGlob->snap->ps;
     cgameGlob->playerStateReset = 0;
+    CG_ProcessClientFieldSet(CLIENT_FIELD_SET_WORLD, localClientNum, kWorldEntity, &cgameGlob->snap->matchState,
+                             &s->matchState, false, demoJump);
     const int clientNum = ps->clientNum;
     centity_t *cent = CG_GetEntity(localClientNum, clientNum);
     const bool changedClient = clientNum != old->clientNum;
@@ -217,17 +243,42 @@ void TakeLocalPlayerEntity(int localClientNum, snapshot_t *s, uint32_t *wasInOld
         const bool wasInOld = TestBit(wasInOldNext, clientNum);
         const bool continuous = wasInOld && cent->nextState.lerp.useCount == cent->prevState.useCount;
         CG_UpdateClientFlags(cent, cent->prevState.eFlags2, !continuous || demoJump);
+        // The player's fields, and those the server sends to this player alone.
+        CG_ProcessEntityClientFields(cent, localClientNum, !continuous || demoJump, demoJump);
+        CG_ProcessClientFieldSet(CLIENT_FIELD_SET_TOPLAYER, localClientNum, clientNum, old, ps,
+                                 !continuous || demoJump || changedClient, demoJump);
         UpdateRagdollSettled(cent, wasInOld, demoJump);
+        const bool inVehicle = (ps->eFlags & EF_VEHICLE) != 0;
+        if (static_cast<uint32_t>(ps->otherFlags) & CG_OTHERFLAGS_FOLLOWING) {
+            // Getting in or out, or moving to another seat, starts the view afresh.
+            static const float kZero[3] = {0.0f, 0.0f, 0.0f};
+            if (inVehicle != ((old->eFlags & EF_VEHICLE) != 0)) {
+                CL_SetViewAngles(localClientNum, kZero);
+                Com_DPrintf(CON_CHANNEL_CLIENT, "CL_SetViewAngles() - vehicle entered or left\n");
+            } else if (inVehicle && ps->vehiclePos != old->vehiclePos) {
+                CL_SetViewAngles(localClientNum, kZero);
+                CG_StartCameraTween(localClientNum, 0.6f);
+                Com_DPrintf(CON_CHANNEL_CLIENT, "CL_SetViewAngles() - seat changed from %i to %i\n", old->vehiclePos,
+                            ps->vehiclePos);
+            }
+        }
+        if (inVehicle && !(old->eFlags & EF_VEHICLE))
+            CG_MenuShowNotify(localClientNum, kMenuNotifyVehicleHints);
         if (cgameGlob->mapRestart || CG_ShouldResetPlayerState(s, localClientNum) || changedClient || demoJump) {
             cgameGlob->playerStateReset = 1;
+            cgameGlob->visionSets.flareFraction = 0.0f;
             ClearBit(wasInOldNext, old->clientNum);
             cgameGlob->snap->ps = *ps;
             CG_ResetEntity(localClientNum, cent, true);
             CG_Respawn(localClientNum, (!cgameGlob->mapRestart && (ps->otherFlags & 2)) || demoJump);
+            if (changedClient)
+                CG_StorePlayerStateTransition(ps, &cgameGlob->lastPredicted.transition);
         } else if (!wasInOld || ((cent->nextState.lerp.eFlags ^ cent->prevState.eFlags) & kLerpEFlagsTeleport)) {
             cgameGlob->playerStateReset = 1;
             cgameGlob->snap->ps = *ps;
             CG_ResetEntity(localClientNum, cent, !wasInOld);
+            // A player put somewhere new carries no correction of the old place.
+            Vec3Clear(cgameGlob->predictedError);
         }
         return;
     }
@@ -263,12 +314,13 @@ void ReleaseLeftEntities(int localClientNum, const uint32_t *wasInOldNext)
             continue;
         if (left)
             ClearBit(cgameGlob->nextSnapEntityBits, number);
+        R_UnlinkEntity(localClientNum, number);
         CG_UnlinkEntity(localClientNum, number);
         CG_ReleaseEntity(localClientNum, cent, true);
-        if (cent->nextState.eType == ET_FX || cent->nextState.eType == ET_LOOP_FX) {
-            cent->pose.u.fx.effect = 0;
-            cent->pose.u.fx.triggerTime = 0;
-        }
+        if (cent->nextState.eType == ET_PLAYER)
+            CG_FreeBeamEffect(localClientNum, cent);
+        else if (cent->nextState.eType == ET_FX || cent->nextState.eType == ET_LOOP_FX)
+            CG_StopEntityEffect(localClientNum, cent);
     }
 }
 
@@ -335,7 +387,7 @@ void UpdatePlayerModels(int localClientNum, const snapshot_t *s, bool demoJump)
     }
 }
 
-void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, bool demoJump)
+void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, bool demoJump, bool playerSwitched)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob->snap);
@@ -351,6 +403,8 @@ void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, boo
     }
     ReleaseLeftEntities(localClientNum, wasInOldNext);
     UpdatePlayerModels(localClientNum, s, demoJump);
+    if (playerSwitched)
+        CG_RunClientCallback(localClientNum, CG_SCRIPT_PLAYER_SWITCH, true);
     CG_UpdateKillCamState(localClientNum);
     for (int i = 0; i < s->numEntities; ++i) {
         const int number = s->entities[i].number;
@@ -370,10 +424,21 @@ void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, boo
             CG_NotifyTeamChanged(localClientNum, CG_GetEntity(localClientNum, number));
         else if (s->entities[i].eType == ET_ACTOR)
             CG_ActorNewSnapshot(localClientNum, CG_GetEntity(localClientNum, number));
-        else if (s->entities[i].eType == ET_ZBARRIER)
-            CG_MarkZBarrierPieceChanges(localClientNum, CG_GetEntity(localClientNum, number));
+        else if (s->entities[i].eType == ET_ZBARRIER) {
+            centity_t *cent = CG_GetEntity(localClientNum, number);
+            // After a film's jump the next frame refreshes the whole barrier.
+            if (CgZBarrier *barrier = demoJump ? CG_GetZBarrier(localClientNum, cent) : nullptr)
+                barrier->firstFrame = 1;
+            CG_MarkZBarrierPieceChanges(localClientNum, cent);
+        }
     }
     NotifyLevel(localClientNum, "snap_processed");
+    // A linked rider in a vehicle looks along the link.
+    const player_state_t &ps = s->ps;
+    if ((static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FROM_PLAYER_STATE) && (ps.eFlags & EF_VEHICLE) &&
+        (static_cast<uint32_t>(ps.eFlags2) & CG_EFLAGS2_LINK_ANGLES) && ps.clientNum >= 0 &&
+        ps.clientNum < CG_MAX_CLIENTS)
+        Vec3Copy(ps.linkAngles, CG_GetEntity(localClientNum, ps.clientNum)->nextState.lerp.apos.trBase);
     cgameGlob->mapRestart = 0;
     if (cgameGlob->migrationRestored == 1 && cgameGlob->snap->numClients > 0)
         cgameGlob->migrationRestored = 0;
@@ -423,8 +488,12 @@ void AdvanceSnapshots(int localClientNum, CgameGlobals *cgameGlob)
             }
             if (!Demo_IsPlaying() &&
                 ((snapshot->snapFlags ^ cgameGlob->nextSnap->snapFlags) & CG_SNAPFLAG_SERVERCOUNT)) {
-                ClearEffectEntities(localClientNum, cgameGlob->snap);
+                CG_ClearSnapshotEffects(localClientNum);
                 Restart(localClientNum, snapshot);
+                if (Com_SessionMode_IsZombiesGame()) {
+                    if (const dvar_t *blocked = Dvar_FindByName("ui_busyBlockIngameMenu"))
+                        Dvar_SetInt(blocked, 0);
+                }
                 continue;
             }
             if (!Demo_IsPlaying() && snapshot->serverTime < cgameGlob->nextSnap->serverTime)
@@ -442,6 +511,20 @@ void AdvanceSnapshots(int localClientNum, CgameGlobals *cgameGlob)
 }
 
 } // namespace
+
+void CG_ClearSnapshotEffects(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    // The old map's effects go, spawns already queued first.
+    if (CG_EffectsRunning(localClientNum)) {
+        FX_WaitForFxSpawnWorkers(localClientNum);
+        FX_KillAllEffects(localClientNum);
+    }
+    if (cgameGlob->snap)
+        ClearEffectEntities(localClientNum, cgameGlob->snap);
+}
 
 bool CG_NextSnapChanged(int localClientNum)
 {
@@ -519,6 +602,8 @@ void CG_SetInitialSnapshot(int localClientNum, snapshot_t *s)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
+    // The renderer files each entity again as it is drawn in the new snapshot.
+    R_UnlinkAllEntities(localClientNum);
     std::memset(cgameGlob->nextSnapEntityBits, 0, sizeof(cgameGlob->nextSnapEntityBits));
     // A session's first snapshot starts with no event history and no queued footstep.
     CG_ClearEventState(localClientNum);
@@ -541,6 +626,9 @@ void CG_SetInitialSnapshot(int localClientNum, snapshot_t *s)
             CG_RunClientCallback(localClientNum, CG_SCRIPT_HOST_MIGRATION, false);
     }
     CL_SetLocalClientMigrationState(localClientNum, 0);
+    // Smoke that was burning at the snapshot's time and the destructibles as they stood.
+    CG_RestartSmokeGrenades(localClientNum);
+    CG_ApplyDestructibleHistory(localClientNum);
     CG_ClearEntityCollWorld(localClientNum);
     CG_CalcInitialView(localClientNum);
     cgameGlob->nextSnap = nullptr;
@@ -552,8 +640,18 @@ void CG_SetNextSnap(int localClientNum, snapshot_t *s)
     ASSERT(cgameGlob);
     EntityBits wasInOldNext = {};
     bool demoJump = false;
-    if (cgameGlob->nextSnap)
+    bool playerSwitched = false;
+    if (cgameGlob->nextSnap) {
+        // The film's one-shot flags: a jump in time and a change of the followed player.
+        demoJump = Demo_IsWorldReset();
+        Demo_SetWorldReset(false);
+        const bool followedChanged = Demo_IsPlayerSwitched();
+        if (followedChanged)
+            Demo_SetPlayerSwitched(false);
+        playerSwitched = followedChanged ||
+                         (s && CG_IsShoutcaster(localClientNum) && s->ps.clientNum != cgameGlob->nextSnap->ps.clientNum);
         ForgetOldNextSnap(localClientNum, cgameGlob->nextSnap, wasInOldNext);
+    }
     cgameGlob->nextSnap = s;
     if (!s) {
         CG_FreeAllBeamEffects(localClientNum);
@@ -563,7 +661,7 @@ void CG_SetNextSnap(int localClientNum, snapshot_t *s)
         cgameGlob->snap = nullptr;
         return;
     }
-    TakeNextSnap(localClientNum, s, wasInOldNext, demoJump);
+    TakeNextSnap(localClientNum, s, wasInOldNext, demoJump, playerSwitched);
     CG_RefreshViewModelHands(localClientNum);
     CG_BuildItemList(localClientNum, s);
     CG_ScoreboardUpdateData(localClientNum);

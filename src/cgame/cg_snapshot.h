@@ -50,6 +50,9 @@ void CG_SetInitialSnapshot(int localClientNum, snapshot_t *snapshot);
 // Null drops nextSnap and releases the entities of snap.
 void CG_SetNextSnap(int localClientNum, snapshot_t *snapshot);
 void CG_TransitionSnapshot(int localClientNum);
+// A map restart: every effect is killed (after the queued spawns) and the effect entities of
+// the current snapshot forget their effects.
+void CG_ClearSnapshotEffects(int localClientNum);
 // Whether the pipeline took a new nextSnap in this frame's CG_ProcessSnapshots.
 bool CG_NextSnapChanged(int localClientNum);
 bool CG_IsEntityInNextSnap(int localClientNum, int entnum);

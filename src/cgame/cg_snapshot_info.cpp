@@ -7,9 +7,12 @@
 #include "cgame/cg_shoutcaster.h"
 #include "cgame/cg_sound.h"
 #include "client/cl_gamestate.h"
+#include "client/cl_rank.h"
 #include "demo/demo.h"
 #include "game/g_csindex.h"
+#include "gfx_d3d/r_material.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "stringed/stringed_hooks.h"
@@ -22,6 +25,9 @@ constexpr int kNoClient = CG_MAX_CLIENTS;
 constexpr int kDemoSpawnKey = 14;
 constexpr int kPmDead = 10;
 constexpr int kScoresPingDefault = 100;
+// Config strings 2602 .. 2609 name the status icons 1 .. 8.
+constexpr int kStatusIconMaterials = 2601;
+constexpr int kScreenImageTrack = 7;
 
 // Copies config string base + index into the name when its text changed; an index outside the
 // table reads as the empty string. True when the name changed.
@@ -60,13 +66,22 @@ bool ValidTeam(int team)
     return team >= 0 && team < CG_TEAM_COUNT;
 }
 
+// Combat training: a public online game against bots, where the bots' renames are not news.
+bool InCombatTraining()
+{
+    if (!Com_SessionMode_IsOnlineGame() || !Com_SessionMode_IsPublicOnlineGame() || Com_SessionMode_IsZombiesGame())
+        return false;
+    const dvar_t *bots = Dvar_FindByName("bot_enemies");
+    return bots && Dvar_GetInt(bots) > 0;
+}
+
 void CopyName(cg_client_info_t *ci, const client_state_t *cs)
 {
     char name[sizeof(ci->name)];
     I_strlcpy(name, cs->name, sizeof(name));
     if (!std::strcmp(name, ci->name))
         return;
-    if (ci->name[0])
+    if (ci->name[0] && !InCombatTraining())
         Com_Printf(14, "%s^7 %s %s\n", ci->name, SEH_TranslateMessage("CGAME_PLAYERRENAMES", "game message", 0), name);
     I_strlcpy(ci->name, name, sizeof(ci->name));
 }
@@ -244,8 +259,24 @@ void CG_UpdateClientScore(int localClientNum, const client_state_t *cs, cg_clien
                                            score.assists,              score.currentStreak};
     std::memcpy(ci->scoreWords, words, sizeof(words));
     // Icons 1..8 name a material, 0 none; anything else keeps the last one.
-    if (score.status_icon != ci->statusIcon && score.status_icon >= 0 && score.status_icon <= 8)
+    if (score.status_icon != ci->statusIcon && score.status_icon >= 0 && score.status_icon <= 8) {
         ci->statusIcon = score.status_icon;
+        ci->statusIconMaterial = nullptr;
+        if (score.status_icon) {
+            char name[64];
+            CL_GetConfigString(kStatusIconMaterials + score.status_icon, name, sizeof(name));
+            if (name[0])
+                ci->statusIconMaterial = Material_RegisterHandle(name, kScreenImageTrack, true, -1);
+        }
+    }
+    if (!ci->rankIcon) {
+        Material *icon = nullptr;
+        if (Com_SessionMode_IsZombiesGame())
+            CL_GetZombieRankIcon(ci->rank, ci->prestige, &icon);
+        else
+            CL_GetRankIcon(ci->rank, ci->prestige, &icon);
+        ci->rankIcon = icon;
+    }
     if (score.place < 1 || score.place > CG_MAX_CLIENTS) {
         Com_PrintWarning(14, "Snapshot client %i has a bad place %i\n", cs->clientIndex, score.place);
         return;

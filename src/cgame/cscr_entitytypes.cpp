@@ -218,6 +218,12 @@ void LoadZombiesFootstepEffects()
 
 } // namespace
 
+void CScr_ForEachMapActorType(void (*visit)(const char *typeName))
+{
+    ForEachActorEntity(visit);
+    G_ResetEntityParsePoint();
+}
+
 void CScr_LoadEntityScripts()
 {
     s_actorTypeCount = 0;

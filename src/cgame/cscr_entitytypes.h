@@ -46,6 +46,8 @@ struct CScrZBarrierType {
     XAnimTree_s *pieceTrees[CSCR_ZBARRIER_PIECES];
 };
 
+// The type name of every map entity of an "actor_" class, in map order (a type once per entity).
+void CScr_ForEachMapActorType(void (*visit)(const char *typeName));
 // Inside the client scripts' load: the records of the map's actor types and their scripts.
 void CScr_LoadEntityScripts();
 // Runs each type's precache once for the map's actors; reset lets every type run it again.

@@ -253,6 +253,7 @@ void CG_DrawHudTextBoxes(int localClientNum)
 
 void TRACK_cgame()
 {
+    track_set_source_label("cg_draw");
     CG_RegisterDrawStatics();
     CG_RegisterMemoryTracking();
 }

@@ -385,7 +385,9 @@ static void CL_ParseGamestateWorld(int localClientNum, msg_t *msg)
         Com_Error(ERR_DROP, "EXE_GAMESETTINGS");
         return;
     }
-    MSG_ReadLong(msg);
+    const int value = MSG_ReadLong(msg);
+    if (!msg->overflowed)
+        cls.gameState.gameStateValue = value;
 }
 
 void CL_ParseGamestate(int localClientNum, msg_t *msg)
@@ -428,6 +430,7 @@ void CL_ParseGamestate(int localClientNum, msg_t *msg)
     CCS_ValidateChecksum(serverChecksum, CCS_GetChecksum());
     CL_ClearConfigStrings();
     cls.gameState.gameInformation = 0;
+    cls.gameState.gameStateValue = 0;
     if (!CL_ParseGamestateCommands(cl, msg))
         return;
     const int clientNum = MSG_ReadLong(msg);

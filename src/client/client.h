@@ -295,10 +295,12 @@ struct clientGameStateStrings_t {
     int32_t stringChanged[CLIENT_GAMESTATE_STRINGS];
     char stringData[CLIENT_GAMESTATE_DATA_SIZE];
     int32_t dataCount;
-    // What the game state carries for the client game: the game-information word and the six
+    // What the game state carries for the client game: the game-information word, the six
     // header words (script checks, map checksum, client-field count, version).
     int32_t gameInformation;
     int32_t headerWords[6];
+    // The word that ends the game state's world blocks.
+    int32_t gameStateValue;
 };
 // The header word that carries the server's client-field hash.
 enum : int { CL_GAMESTATE_CLIENT_FIELD_HASH = 4 };

@@ -16,6 +16,7 @@
 #include "demo/demo_menus.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_scene.h"
 #include "ik/ik_system.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "qcommon/com_print.h"
@@ -103,8 +104,7 @@ void Demo_ResetClientView(int localClientNum)
         CG_ResetHealthOverlay(cgameGlob);
     // The renderer forgets which cells the client's entities were in; each is filed again as it
     // is drawn at the new time.
-    if (rgp.world && Sys_IsMainThread() && localClientNum >= 0 && localClientNum < gfxCfg.maxClientViews)
-        R_DpvsUnlinkAllEntities(localClientNum);
+    R_UnlinkAllEntities(localClientNum);
     // The game's message windows, the mini console and the error window start empty, and the
     // console closes.
     Con_ClearForLocalClient(localClientNum);

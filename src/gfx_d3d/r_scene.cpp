@@ -440,8 +440,18 @@ void R_LinkBModelEntity(int localClientNum, int entnum, const GfxBrushModel *bmo
 
 void R_UnlinkEntity(int localClientNum, int entnum)
 {
+    // The same reach as linking: nothing was linked without a world or past the entities.
+    if (!rgp.world || entnum < 0 || entnum >= gfxCfg.entCount || entnum == gfxCfg.entnumNone ||
+        localClientNum < 0 || localClientNum >= gfxCfg.maxClientViews)
+        return;
     R_DpvsUnlinkEntity(localClientNum, entnum);
     R_UnlinkEntityPrimaryLights(localClientNum, entnum);
+}
+
+void R_UnlinkAllEntities(int localClientNum)
+{
+    if (rgp.world && Sys_IsMainThread() && localClientNum >= 0 && localClientNum < gfxCfg.maxClientViews)
+        R_DpvsUnlinkAllEntities(localClientNum);
 }
 
 int R_CheckBrushModelIndex(int modelIndex)

@@ -208,6 +208,8 @@ void R_AddGlassBrushModelToScene(const GfxBrushModel *bmodel, const float origin
 void R_LinkDObjEntity(int localClientNum, int entnum, const float origin[3], float radius);
 void R_LinkBModelEntity(int localClientNum, int entnum, const GfxBrushModel *bmodel);
 void R_UnlinkEntity(int localClientNum, int entnum);
+// Every entity of the local client's view leaves the visibility cells (nothing without a world).
+void R_UnlinkAllEntities(int localClientNum);
 
 void R_AddOmniLightToScene(const float origin[3], float radius, float r, float g, float b, float intensity);
 void R_AddSpotLightToScene(const float origin[3], const float axis[3][3], float radius, float fovInnerFraction,

@@ -28,6 +28,7 @@
 #include "physics/phys_assets.h"
 #include "physics/phys_auto_activate.h"
 #include "physics/phys_nitrous_vehicle.h"
+#include "cgame/cg_entity_reset.h"
 #include "qcommon/com_dobj.h"
 #include "support/game_test_model.h"
 #include "physics/phys_info_files.h"
@@ -506,6 +507,23 @@ TEST_F(ClientDestructibleTest, ClientDamageChangesOnlyClientOnlyDestructibles)
         EXPECT_EQ(pieces[2].health, clientOnly ? 80 : 100) << clientOnly;
         CG_FreeDestructible(kLocal, cent.destructible);
     }
+}
+
+// Releasing the entity gives its record back to the pool; a reset of a standing destructible
+// keeps it.
+TEST_F(ClientDestructibleTest, ReleasingTheEntityFreesItsDestructibleRecord)
+{
+    m_def.clientOnly = true;
+    centity_t &cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    ASSERT_NE(cent.destructible, nullptr);
+    Destructible *record = cent.destructible;
+    CG_ResetEntity(kLocal, &cent, false, false);
+    EXPECT_EQ(cent.destructible, record) << "a reset keeps the pieces";
+    CG_ReleaseEntity(kLocal, &cent, true);
+    EXPECT_EQ(cent.destructible, nullptr);
+    EXPECT_EQ(CG_FindDestructible(kLocal, 30), nullptr);
+    EXPECT_EQ(record->entNum, DESTRUCTIBLE_FREE_ENTNUM);
 }
 
 TEST_F(ClientDestructibleTest, QueuedDamageWaitsForTheFrameAndAFullBufferDropsIt)

@@ -335,3 +335,37 @@ TEST(CgEntityQueriesWithoutClientGame, NothingIsAvailable)
     int list[2];
     EXPECT_EQ(CG_AreaEntities(0, origin, origin, list, 2, -1), 0);
 }
+
+// The client side's world-interface answers: players and dogs are not pushed; a vehicle's
+// definition is only given for the local client's own player.
+TEST_F(CgEntityQueriesTest, PushableEntitiesAndTheVehicleLookupForTheLocalPlayer)
+{
+    centity_t *cent = Place(43, 0.0f, true);
+    struct Case {
+        int eType;
+        int species;
+        bool pushable;
+    } cases[] = {
+        {ET_PLAYER, 0, false},
+        {ET_ACTOR, 1, false},
+        {ET_ACTOR, 2, true},
+        {ET_SCRIPTMOVER, 0, true},
+    };
+    for (const Case &c : cases) {
+        cent->nextState.eType = c.eType;
+        cent->nextState.lerp.u.actor.species = c.species;
+        EXPECT_EQ(CG_EntityIsPushable(0, 43), c.pushable) << c.eType << " " << c.species;
+    }
+    EXPECT_FALSE(CG_EntityIsPushable(0, CG_MAX_ENTITIES));
+    EXPECT_FALSE(CG_EntityIsPushable(1, 43));
+    cent->nextState.eType = ET_GENERAL;
+    cent->nextState.lerp.u.actor.species = 0;
+
+    cgameGlob->clientNum = 4;
+    const VehicleDef *def = reinterpret_cast<const VehicleDef *>(1);
+    EXPECT_EQ(CG_GetVehicleDefForClient(5, 43, &def), 0u);
+    EXPECT_EQ(def, nullptr) << "another client's player";
+    def = reinterpret_cast<const VehicleDef *>(1);
+    EXPECT_EQ(CG_GetVehicleDefForClient(4, 43, &def), 0u);
+    EXPECT_EQ(def, nullptr) << "not a vehicle";
+}

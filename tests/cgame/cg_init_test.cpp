@@ -27,6 +27,7 @@
 #include "support/cg_harness.h"
 #include "support/engine_test_env.h"
 #include "support/sample_game_scripts.h"
+#include "support/weapon_data_writers.h"
 #include "universal/com_hunk.h"
 
 namespace {
@@ -170,6 +171,30 @@ TEST(CgInitTest, EffectsOfNoFileGetTheFallbackAndShocksMustLoad)
     EXPECT_EQ(effect->elemDefCountEmission, fallback->elemDefCountEmission);
     EXPECT_EQ(effect->msecLoopingLife, fallback->msecLoopingLife);
     EXPECT_EQ(CG_GetLocalClientStatics(0)->fxs[2], nullptr);
+}
+
+// A zombies client of a remote server puts its session's "V" dvars back when the client game goes;
+// elsewhere they keep their values.
+TEST(CgInitTest, TheClientGamesGoingResetsTheSessionDvarsOfAZombiesClient)
+{
+    for (const bool zombies : {false, true}) {
+        CgHarness harness({.localServer = false, .loadScripts = false});
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, zombies);
+        const dvar_t *dvar = Dvar_RegisterInt("cg_test_session_value", 3, 0, 10, 0x1000, "test");
+        Dvar_SetInt(dvar, 7);
+        CG_ShutdownClientGame();
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+        EXPECT_EQ(Dvar_GetInt(dvar), zombies ? 3 : 7) << zombies;
+        Dvar_SetInt(dvar, 3);
+    }
+}
+
+TEST(CgInitTest, TheHoldBreathShockIsKeptInTheStatics)
+{
+    CgHarness harness;
+    harness.WriteFile("main_shared/shock/hold_breath_mp.shock", ShockFile_Text({{"bg_shock_viewKickRadius", "0.4"}}));
+    harness.Init();
+    EXPECT_FLOAT_EQ(CG_GetLocalClientStatics(0)->holdBreathShock.view.kickRadius, 0.4f);
 }
 
 TEST(CgInitTest, AShellShockThatDoesNotLoadDrops)

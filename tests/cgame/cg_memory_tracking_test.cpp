@@ -2,6 +2,7 @@
 // records of the client-game modules, each under its own name.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -14,13 +15,23 @@ TEST(CgMemoryTrackingTest, TheClientGameRoutineRegistersTheModulesRecords)
 {
     const int before = g_staticsMemTrackCount;
     TRACK_cgame();
-    std::set<std::string> names;
+    std::map<std::string, std::string> modules;
     for (int i = before; i < g_staticsMemTrackCount; ++i)
-        names.insert(g_staticsMemTrack[i].name);
-    for (const char *name : {"s_centerPrint", "s_screenBlur", "overheadFade", "actorOverheadFade", "atGlobArray", "aaGlobArray",
-                             "aaInputGraph"})
-        EXPECT_EQ(1u, names.count(name)) << name;
+        modules[g_staticsMemTrack[i].name] = g_staticsMemTrack[i].filename ? g_staticsMemTrack[i].filename : "";
     g_staticsMemTrackCount = before;
+    const std::pair<const char *, const char *> rows[] = {
+        {"s_centerPrint", "cg_draw"},        {"s_screenBlur", "cg_draw"},
+        {"overheadFade", "cg_draw_names"},
+        {"actorOverheadFade", "cg_draw_names"}, {"atGlobArray", "aim_target"},
+        {"aaGlobArray", "aim_assist"},       {"aaInputGraph", "aim_assist"},
+        {"cg_pmove", "cg_predict"},          {"cgEntCollWorld", "CG_CollWorld"},
+        {"s_cameraShakeSet", "cg_camerashake"}, {"clientViewParamsArray", "cg_view"},
+        {"cg_localEntities", "cg_localents"},
+    };
+    for (const auto &[name, module] : rows) {
+        ASSERT_EQ(1u, modules.count(name)) << name;
+        EXPECT_EQ(modules[name], module) << name;
+    }
 }
 
 TEST(CgMemoryTrackingTest, TheLocalClientRecordsAndTheClientsClientFieldsAreRegisteredWhenTheyExist)

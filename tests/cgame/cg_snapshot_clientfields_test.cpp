@@ -2,6 +2,7 @@
 // hands the queue to the callbacks once the client scripts' trigger pass ran.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "bgame/bg_clientfields.h"
@@ -33,6 +34,8 @@ void RegisterLayout()
 {
     BG_RegisterClientField(CLIENT_FIELD_SET_SCRIPTMOVER, "door", 1, 3, CLIENT_FIELD_TYPE_INT, 0, false, false);
     BG_RegisterClientField(CLIENT_FIELD_SET_ALLPLAYERS_CLIENT, "glow", 1, 2, CLIENT_FIELD_TYPE_INT, 0, false, false);
+    BG_RegisterClientField(CLIENT_FIELD_SET_WORLD, "round", 1, 2, CLIENT_FIELD_TYPE_INT, 0, false, false);
+    BG_RegisterClientField(CLIENT_FIELD_SET_TOPLAYER, "hint", 1, 2, CLIENT_FIELD_TYPE_INT, 0, false, false);
 }
 
 // The layout on the client, both fields reported to the code; the server laid out the same.
@@ -45,6 +48,8 @@ const ClientField *RegisterFields(CgameGlobals *cgameGlob)
     BG_FinalizeClientFields();
     BG_SetClientFieldCodeCallback(CLIENT_FIELD_SET_SCRIPTMOVER, "door", HearField, false);
     BG_SetClientFieldCodeCallback(CLIENT_FIELD_SET_ALLPLAYERS_CLIENT, "glow", HearField, false);
+    BG_SetClientFieldCodeCallback(CLIENT_FIELD_SET_WORLD, "round", HearField, false);
+    BG_SetClientFieldCodeCallback(CLIENT_FIELD_SET_TOPLAYER, "hint", HearField, false);
     s_heard.clear();
     return BG_FindClientField(CLIENT_FIELD_SET_SCRIPTMOVER, "door", true);
 }
@@ -119,6 +124,40 @@ TEST_F(CgSnapshotClientFieldsTest, AnEntityQueuesItsFieldsWhenFirstSeenWhenTheyC
                       step.heard[i].flags & CLIENT_FIELD_CHANGE_INITIAL_SNAP)
                 << step.what;
         }
+    }
+}
+
+// The match state's fields report on the world entity as they change; a followed player's own
+// fields report from his player state.
+TEST_F(CgSnapshotClientFieldsTest, TheMatchStateAndAFollowedPlayersStateReportTheirFields)
+{
+    const ClientField *round = BG_FindClientField(CLIENT_FIELD_SET_WORLD, "round", true);
+    const ClientField *hint = BG_FindClientField(CLIENT_FIELD_SET_TOPLAYER, "hint", true);
+    ASSERT_TRUE(round && hint);
+    const struct {
+        int round;
+        int hint;
+        std::vector<std::array<int, 2>> heard; // entity, new value
+    } steps[] = {
+        {0, 0, {}},
+        {2, 0, {{1022, 2}}},
+        {2, 1, {{0, 1}}},
+    };
+    int serverTime = 100;
+    for (const auto &step : steps) {
+        s_heard.clear();
+        CgFedSnapshot &s = feed.Add(serverTime);
+        s.ps.otherFlags = 2;
+        BG_SetClientFieldInt(round, &s.matchState, step.round);
+        BG_SetClientFieldInt(hint, &s.ps, step.hint);
+        cgameGlob->time = serverTime - 10;
+        serverTime += 50;
+        CG_ProcessSnapshots(0);
+        BG_ProcessClientFieldCallbacks(0);
+        std::vector<std::array<int, 2>> heard;
+        for (const Heard &h : s_heard)
+            heard.push_back({h.entityNum, h.newValue});
+        EXPECT_EQ(heard, step.heard) << step.round << " " << step.hint;
     }
 }
 

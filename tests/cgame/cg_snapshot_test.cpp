@@ -7,31 +7,47 @@
 #include <string>
 #include <vector>
 
+#include "EffectsCore/fx_lifecycle.h"
+#include "EffectsCore/fx_system.h"
+#include "EffectsCore/fx_update.h"
+#include "EffectsCore/fx_elem_spawn.h"
+#include "EffectsCore/fx_system_test_support.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents.h"
+#include "cgame/cg_ents_fx.h"
 #include "cgame/cg_ents_links.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_entities.h"
-#include "cgame/cg_ents.h"
+#include "cgame/cg_servercmds.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_snapshot_info.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_trigger_notifies.h"
 #include "cgame/cg_view.h"
+#include "cgame/cg_zbarrier.h"
 #include "client/client.h"
+#include "database/db_assettypes.h"
+#include "demo/demo.h"
+#include "demo/demo_playback.h"
+#include "database/db_registry.h"
 #include "game/g_csindex.h"
+#include "clientscript/scr_opcodes.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_world.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "win32/win_critsect.h"
 #include "support/cg_harness.h"
+#include "support/scr_gscobj_writer.h"
+#include "support/game_script_tree.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/cl_debug_capture.h"
 #include "support/engine_env.h"
@@ -238,6 +254,113 @@ TEST_F(CgSnapshotTest, EntitySlotReusedByTheServerIsReset)
     EXPECT_FALSE(Entity(101)->flags & CENT_FLAG_NEXT_VALID);
 }
 
+// An effect entity gone from the next snapshot lets its effect go; one listed again with a new
+// incarnation of the slot starts afresh.
+TEST_F(CgSnapshotTest, AnEffectEntityThatLeavesTheSnapshotStopsItsEffect)
+{
+    harness.SetConfigString(1591, "fx_of_no_file");
+    harness.Init();
+    CgFedSnapshot &first = feed.Add(100);
+    feed.AddEntity(first, 60, ET_LOOP_FX).un1 = 1;
+    CG_ProcessSnapshots(0);
+    centity_t *cent = Entity(60);
+    const int handle = CG_SpawnEntityEffect(0, cent, 100);
+    ASSERT_NE(handle, 0);
+    cent->pose.u.fx.effect = handle;
+    cent->pose.u.fx.triggerTime = 100;
+    const FxEffect *effect = FX_EffectFromUniqueHandle(FX_GetSystem(0), static_cast<FxUniqueHandle>(handle));
+    ASSERT_NE(effect, nullptr);
+    ASSERT_FALSE(effect->status.load() & FX_STATUS_CREATOR_RELEASED);
+    feed.Add(150);
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    EXPECT_FALSE(CG_IsEntityInNextSnap(0, 60));
+    EXPECT_TRUE(FX_IsEffectGone(0, static_cast<FxUniqueHandle>(handle)) ||
+                (effect->status.load() & FX_STATUS_CREATOR_RELEASED))
+        << "the effect is let go, not left running without its entity";
+    EXPECT_EQ(cent->pose.u.fx.effect, 0);
+    EXPECT_EQ(cent->pose.u.fx.triggerTime, 0);
+}
+
+// A snapshot of a new server count (a map restart) takes the old map's effects away.
+TEST_F(CgSnapshotTest, AMapRestartKillsTheRunningEffects)
+{
+    harness.Init();
+    FxTestDef def("test/restart");
+    def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 100000);
+    CgFedSnapshot &first = feed.Add(100);
+    CG_ProcessSnapshots(0);
+    const float origin[3] = {};
+    const float axis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    FX_SpawnOrientedEffect(0, def.Def(), 100, origin, axis);
+    FX_RewindTo(0, 110);
+    const FxSystemShared *shared = FX_GetSystem(0)->shared;
+    ASSERT_GT(shared->activeElemCount.load(), 0);
+    CgFedSnapshot &second = feed.Add(150);
+    second.snapFlags = first.snapFlags ^ CG_SNAPFLAG_SERVERCOUNT;
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(shared->activeElemCount.load(), 0);
+    EXPECT_EQ(cgameGlob->snap->serverTime, 150) << "the restart starts from the new snapshot";
+}
+
+// A film restarting its map drops the effects of the old timeline too.
+TEST_F(CgSnapshotTest, AMapRestartDuringAFilmKillsTheRunningEffects)
+{
+    harness.Init();
+    FxTestDef def("test/film_restart");
+    def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 100000);
+    feed.Add(100);
+    CG_ProcessSnapshots(0);
+    const float origin[3] = {};
+    const float axis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    FX_SpawnOrientedEffect(0, def.Def(), 100, origin, axis);
+    FX_RewindTo(0, 110);
+    const FxSystemShared *shared = FX_GetSystem(0)->shared;
+    ASSERT_GT(shared->activeElemCount.load(), 0);
+    const int state = demo.state;
+    demo.state = DEMO_STATE_PLAYING;
+    CG_MapRestart(0, true);
+    demo.state = state;
+    EXPECT_EQ(shared->activeElemCount.load(), 0);
+}
+
+// A film's jump in time makes the next frame refresh a barrier as on its first frame.
+TEST_F(CgSnapshotTest, AFilmsJumpRefreshesTheZombieBarriers)
+{
+    static CgZBarrierDef def;
+    def = CgZBarrierDef{};
+    def.pieceCount = 1;
+    CG_SetZBarrierDefLookupForTest([](int typeIndex) -> const CgZBarrierDef * { return typeIndex == 1 ? &def : nullptr; });
+    const auto barrierSnapshot = [&](int serverTime) {
+        CgFedSnapshot &s = feed.Add(serverTime);
+        feed.AddEntity(s, 600, ET_ZBARRIER).lerp.u.zbarrier.barrierTypeIndex = 1;
+        cgameGlob->time = serverTime - 10;
+        CG_ProcessSnapshots(0);
+    };
+    barrierSnapshot(100);
+    CG_ZBarrier(0, Entity(600));
+    CgZBarrier *barrier = CG_GetZBarrier(0, Entity(600));
+    ASSERT_NE(barrier, nullptr);
+    barrier->firstFrame = 0;
+    barrierSnapshot(150);
+    EXPECT_EQ(barrier->firstFrame, 0) << "no jump";
+    DemoPlayback playback{};
+    DemoPlayback *const savedPlayback = demo.playback;
+    const uint8_t savedInited = demo.playbackInited;
+    demo.playback = &playback;
+    demo.playbackInited = 1;
+    Demo_SetWorldReset(true);
+    barrierSnapshot(200);
+    EXPECT_EQ(barrier->firstFrame, 1);
+    EXPECT_FALSE(Demo_IsWorldReset()) << "the snapshot took the jump";
+    demo.playbackInited = savedInited;
+    demo.playback = savedPlayback;
+    CG_SetZBarrierDefLookupForTest(nullptr);
+    CG_FreeAllClientEntities(0);
+    CG_ClearZBarriers();
+}
+
 TEST_F(CgSnapshotTest, ServerIndicesOutOfRangeAreSkipped)
 {
     CgFedSnapshot &s = feed.Add(100);
@@ -307,6 +430,45 @@ TEST(CgSnapshotScoresTest, ScoresSortClientsAndCountTeams)
         EXPECT_EQ(cgameGlob->teamCount[1], c.teamCount1);
         EXPECT_EQ(cgameGlob->teamCount[2], c.teamCount2);
     }
+}
+
+// Status icons 1 .. 8 take the material their config string names, 0 none; a larger one keeps
+// what was shown.
+TEST_F(CgSnapshotTest, AStatusIconTakesTheMaterialOfItsConfigString)
+{
+    harness.SetConfigString(2603, "hud_status_dead");
+    // The icon's material as an asset of the registry.
+    static Material material;
+    if (!DB_XAssetExists(ASSET_TYPE_MATERIAL, "hud_status_dead")) {
+        material = {};
+        material.info.name = "hud_status_dead";
+        XAssetEntry entry = {};
+        entry.asset.type = ASSET_TYPE_MATERIAL;
+        entry.asset.header.material = &material;
+        DB_SetXAssetName(&entry.asset, "hud_status_dead");
+        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+        DB_LinkXAssetEntry(&entry, 0);
+        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    }
+    const struct {
+        int icon;
+        bool material;
+    } steps[] = {{2, true}, {0, false}, {2, true}, {9, true}};
+    int serverTime = 100;
+    // The material is found among the loaded assets.
+    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+    const bool fastFiles = !useFastFile || Dvar_GetBool(useFastFile);
+    EngineEnv_SetBool("useFastFile", true);
+    for (const auto &step : steps) {
+        CgFedSnapshot &s = feed.Add(serverTime);
+        feed.AddClient(s, 4, 1, 1).score.status_icon = step.icon;
+        cgameGlob->time = serverTime - 10;
+        serverTime += 50;
+        CG_ProcessSnapshots(0);
+        EXPECT_EQ(cgameGlob->clientinfo[4].statusIconMaterial != nullptr, step.material) << step.icon;
+    }
+    EngineEnv_SetBool("useFastFile", fastFiles);
+    EXPECT_EQ(cgameGlob->clientinfo[4].statusIcon, 2);
 }
 
 TEST_F(CgSnapshotTest, ModelNamesFollowTheirConfigStrings)
@@ -536,6 +698,84 @@ TEST_F(CgSnapshotTest, LocalPlayersVehicleWaitsForPrediction)
     ASSERT_EQ(Frame(100), 1);
     // Handed after the pass, once the predicted state is known.
     EXPECT_EQ(s_handled, (std::vector<int>{31, 30}));
+}
+
+// The vehicle the local player drives takes its place from his player state while it stays in
+// the snapshots; a new one, or one the player state does not drive, keeps the server's.
+TEST_F(CgSnapshotTest, ADrivenVehicleStandsWhereThePlayerStatePutsIt)
+{
+    for (const int flags : {0, 4}) {
+        CgFedSnapshot &first = feed.Add(100 + flags * 1000);
+        feed.AddEntity(first, 30, ET_VEHICLE, 10.0f);
+        CG_ProcessSnapshots(0);
+        CgFedSnapshot &second = feed.Add(150 + flags * 1000);
+        feed.AddEntity(second, 30, ET_VEHICLE, 20.0f);
+        second.ps.vehicleState.entity = 30;
+        second.ps.vehicleState.flags = flags;
+        second.ps.vehicleState.origin[0] = 77.0f;
+        cgameGlob->time = 120 + flags * 1000;
+        CG_ProcessSnapshots(0);
+        EXPECT_FLOAT_EQ(Entity(30)->nextState.lerp.pos.trBase[0], flags ? 77.0f : 20.0f) << flags;
+    }
+}
+
+// A shoutcaster's view moving to another player runs the client scripts' player_switch.
+TEST(CgSnapshotSwitchTest, AShoutcasterFollowingAnotherPlayerRunsPlayerSwitch)
+{
+    CgHarness::Options options;
+    options.scripts = {CgHarness_CallbacksScript([](GscObjWriter &w, const std::string &function) {
+        if (function != "player_switch")
+            return false;
+        // level.playerswitch = 7
+        w.Export(function, 1);
+        w.BindParams({"localclientnum"});
+        w.Code().PushInt(7);
+        gsc_fixture::AssignToLevel(w, "playerswitch");
+        w.Code().Op(OP_End);
+        return true;
+    })};
+    CgHarness harness(options);
+    harness.Init(0);
+    CgSnapshotFeed feed;
+    for (const int followed : {1, 1, 2}) {
+        CgFedSnapshot &s = feed.Add(100 + 50 * feed.Latest());
+        s.ps.clientNum = followed;
+        feed.AddClient(s, 0, 9, 1);
+        CG_GetLocalClientGlobals(0)->time = s.serverTime - 10;
+        CG_ProcessSnapshots(0);
+        EXPECT_EQ(harness.ClientLevelInt("playerswitch"), followed == 2 ? 7 : 0) << followed;
+    }
+}
+
+// A followed player's view starts afresh when he gets into a vehicle; a teleport of the player
+// drops the prediction's correction of the old place.
+TEST_F(CgSnapshotTest, AFollowedPlayersVehicleEntryAndTeleportStartTheViewAfresh)
+{
+    constexpr int kFollowing = 2;
+    constexpr int kInVehicle = 0x4000;
+    constexpr int kTeleport = 2;
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    CgFedSnapshot &first = feed.Add(100);
+    first.ps.otherFlags = kFollowing;
+    CG_ProcessSnapshots(0);
+    cl->viewangles[0] = 10.0f;
+    cl->viewangles[1] = 20.0f;
+    CgFedSnapshot &second = feed.Add(150);
+    second.ps.otherFlags = kFollowing;
+    second.ps.eFlags = kInVehicle;
+    second.ps.vehiclePos = 1;
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(cl->viewangles[0], 0.0f);
+    EXPECT_EQ(cl->viewangles[1], 0.0f);
+    cgameGlob->predictedError[0] = 5.0f;
+    CgFedSnapshot &third = feed.Add(200);
+    third.ps.otherFlags = kFollowing;
+    third.ps.eFlags = kInVehicle | kTeleport;
+    third.ps.vehiclePos = 1;
+    cgameGlob->time = 170;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(cgameGlob->predictedError[0], 0.0f);
 }
 
 TEST_F(CgSnapshotTest, PositionsBlendBetweenSnapshots)

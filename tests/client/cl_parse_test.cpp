@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bgame/bg_factions.h"
+#include "cgame/cg_main.h"
 #include "client/cl_gamestate.h"
 #include "game/g_team.h"
 #include "qcommon/com_error.h"
@@ -137,6 +138,8 @@ TEST_F(ClientParseTest, GameStateFillsTheStoreAndStartsLoading)
     EXPECT_EQ("", Get(2));
     EXPECT_EQ(42, CL_GetLocalClientGlobals(0)->serverId);
     EXPECT_EQ(0x55, cls.gameState.gameInformation);
+    // The client game reads the game state's last word.
+    EXPECT_EQ(0x1357, CG_GetGameStateValue());
     EXPECT_EQ(3, clc->clientNum);
     EXPECT_EQ(1234, clc->checksumFeed);
     EXPECT_EQ(7, clc->serverCommandSequence);

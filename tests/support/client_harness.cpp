@@ -270,7 +270,7 @@ void ClientHarness_WriteGameState(msg_t *msg, const ClientGameStateSpec &spec)
         GlassSv_WriteGamestate(msg);
         MSG_WriteInt64(msg, 0);
         Com_GametypeSettings_WriteToMsg(msg);
-        MSG_WriteLong(msg, 0);
+        MSG_WriteLong(msg, spec.gameStateValue);
     }
     MSG_WriteByte(msg, 14);
 }

@@ -45,6 +45,7 @@ struct ClientGameStateSpec {
     int afterConfigStrings = -1; // a code written before the end, -1 none
     bool worldBlocks = true;
     const char *mapCenter = nullptr; // config string 13, none when null
+    int gameStateValue = 0x1357; // the word after the world blocks
 };
 void ClientHarness_WriteGameState(msg_t *msg, const ClientGameStateSpec &spec);
 // What a parsed server message left, used as the client uses it: every config string read back
