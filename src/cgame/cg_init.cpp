@@ -13,6 +13,7 @@
 #include "cgame/cg_ents_lights.h"
 #include "cgame/cg_fxtest.h"
 #include "cgame/cg_zbarrier.h"
+#include "cgame/cg_destructible.h"
 #include "cgame/cg_view_model.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_bindings.h"
@@ -392,6 +393,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_ResetGumpLoadFade(localClientNum);
     BG_ClearClientPositionHistories(localClientNum);
     CG_ClearZBarriers();
+    // The last map's destructible records and their pieces go before this map's entities arrive.
+    CG_InitDestructibles(localClientNum);
     CG_ResetDynamicPrimaryLights();
     CG_ResetEntityWaterRipples();
     cgameGlob->refdef.dof = {0.0f, 0.0f, 5000.0f, 5000.0f, 6.0f, 0.0f, 0.0f, 0.0f, 0};

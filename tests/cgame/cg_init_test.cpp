@@ -11,6 +11,7 @@
 #include "DynEntity/dynent_client.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_factions.h"
+#include "cgame/cg_destructible.h"
 #include "cgame/cg_init.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
@@ -78,7 +79,13 @@ TEST(CgAccessorsTest, WithoutALocalClientTheEntityAccessorDrops)
 TEST(CgInitTest, StartsTheScriptsAndShutsDownToZero)
 {
     CgHarness harness;
+    // A record the last map left in use is free again once the client game starts.
+    CG_InitDestructibles(0);
+    ASSERT_NE(CG_AllocDestructible(0, 5), nullptr);
+    ASSERT_EQ(CG_DestructibleCount(0), 1);
     harness.Init(3);
+    EXPECT_EQ(CG_DestructibleCount(0), 0);
+    EXPECT_EQ(CG_FindDestructible(0, 5), nullptr);
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     ASSERT_NE(cgameGlob, nullptr);
     EXPECT_EQ(cgameGlob->clientNum, 3);
