@@ -117,16 +117,16 @@ void CScr_GetServerVolumetricFogDensity()
 
 void CScr_SetLutVolumeActiveBank()
 {
-    CScrMPState *state = CScr_MPStateArg(0);
-    if (state)
-        state->lutVolumeActiveBank = Scr_GetInt(kInst, 1) & 7;
+    int localClientNum = 0;
+    if (CScr_MPStateArg(0, &localClientNum))
+        CG_SetLutVolumeActiveBank(localClientNum, Scr_GetInt(kInst, 1) & 7);
 }
 
 void CScr_SetLutScriptIndex()
 {
-    CScrMPState *state = CScr_MPStateArg(0);
-    if (state)
-        state->lutScriptIndex = Scr_GetInt(kInst, 1) - 1;
+    int localClientNum = 0;
+    if (CScr_MPStateArg(0, &localClientNum))
+        CG_SetLutScriptIndex(localClientNum, Scr_GetInt(kInst, 1) - 1);
 }
 
 void CScr_SetWorldFogActiveBank()

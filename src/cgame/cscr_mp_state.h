@@ -67,9 +67,6 @@ struct CScrMPState {
     uint8_t flagAway[2];
     CScrObjective objectives[CSCR_OBJECTIVES];
 
-    int32_t lutVolumeActiveBank;
-    int32_t lutScriptIndex;
-
     uint8_t gumpHideActive;
     uint8_t gumpHideHasVector;
     float gumpHideAlpha;

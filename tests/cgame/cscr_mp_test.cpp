@@ -22,6 +22,7 @@
 #include "cgame/cscr_mp_fog.h"
 #include "cgame/cscr_mp_fx.h"
 #include "cgame_mp/cg_compass_icons.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "game/g_csindex.h"
 #include "support/cscr_animated_entity.h"
 #include "support/cscr_harness.h"
@@ -349,9 +350,11 @@ TEST_F(CScrMP, ClientFogAndBanks)
     EXPECT_EQ(ErrorOf("switchtoclientvolumetricfog", {Int(0)}), "");
 
     EXPECT_EQ(ErrorOf("setlutvolumeactivebank", {Int(0), Int(9)}), "");
-    EXPECT_EQ(State().lutVolumeActiveBank, 1);
+    EXPECT_EQ(CG_GetLutVolumeActiveBank(0), 1);
     EXPECT_EQ(ErrorOf("setlutscriptindex", {Int(0), Int(4)}), "");
-    EXPECT_EQ(State().lutScriptIndex, 3);
+    EXPECT_EQ(CG_GetLutScriptIndex(0), 3);
+    CG_SetLutVolumeActiveBank(0, 0);
+    CG_SetLutScriptIndex(0, 0);
     EXPECT_EQ(ErrorOf("setworldfogactivebank", {Int(0), Int(0)}), "");
     EXPECT_EQ(IntOf("getworldfogscriptid", {Int(0)}), -1);
 }

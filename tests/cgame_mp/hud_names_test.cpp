@@ -29,6 +29,7 @@
 #include "support/engine_env.h"
 #include "support/rank_tables.h"
 #include "ui/ui_fonts.h"
+#include "qcommon/com_sessionmode.h"
 
 namespace {
 
@@ -291,6 +292,15 @@ TEST_F(HudNamesTest, ATeamMatesNameShowsAtOnceAndFadesOutAfterItLeavesView)
     ASSERT_EQ(1, CG_GetDrawNameEntities(0, &names)) << "the enemy shows no name without the perk";
     EXPECT_EQ(kFriend, names[0].entityNum);
     EXPECT_FLOAT_EQ(1.0f, names[0].alpha) << "cg_friendlyNameFadeIn 0";
+    CG_ClearCrosshairTargets();
+
+    // The zombies factor of a cleared record leaves the name as it is.
+    const bool wasZombies = Com_SessionMode_IsMode(SESSIONMODE_ZOMBIES);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    CG_DrawFriendlyNames(0);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, wasZombies);
+    ASSERT_EQ(1, CG_GetDrawNameEntities(0, &names)) << "a zombies team-mate shows";
+    EXPECT_FLOAT_EQ(1.0f, names[0].alpha);
     CG_ClearCrosshairTargets();
 
     // A wall between.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cgame_mp/cg_action_slots_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_offhand_mp.h"
 #include "hud_fixture.h"
@@ -147,6 +148,57 @@ TEST_F(HudSlotsTest, SlotsAreUsableOnlyForWhatThePlayerHolds)
     }
     EXPECT_FALSE(CG_IsActionSlotUsable(0, 4));
     EXPECT_FALSE(CG_IsActionSlotUsable(0, -1));
+}
+
+TEST_F(HudSlotsTest, ALitSlotKeepsTheSlotsShowingAfterTheAmmoDisplayFades)
+{
+    const Weapon claymore = Equipment("claymore_mp", 2);
+    HudTestWeapons::Hold(Ps(), 0, claymore, 1, 1);
+    float colour[4] = {1, 1, 1, 0.4f};
+    const auto carouselTexts = [&] {
+        Draws().Clear();
+        CG_OwnerDrawText(0, nullptr, 100, 100, 20, 20, 1, 1, 0, 0, 408, 0, 0, nullptr, 1.0f, colour, nullptr, 0, 0,
+                         nullptr, "");
+        std::vector<RecordedDraw> texts;
+        for (const RecordedDraw &draw : Draws().Draws())
+            if (draw.kind == CL_DRAW_TEXT)
+                texts.push_back(draw);
+        return texts;
+    };
+    const auto highlightAlpha = [&](int slot) {
+        Draws().Clear();
+        CG_OwnerDraw(0, nullptr, 100, 50, 20, 20, 1, 1, 294 + slot, 0, colour, &m_highlight);
+        return Alpha(DrawsOf(&m_highlight));
+    };
+
+    // The highlight follows the slot's own light, under the ammo display's fade.
+    SetActionSlot(1, ACTIONSLOTTYPE_SPECIFYWEAPON, static_cast<int>(claymore.weaponData));
+    EXPECT_TRUE(CG_IsActionSlotUsable(0, 1));
+    EXPECT_FALSE(CG_IsActionSlotLit(0, 1)) << "a weapon lights slots 0 and 3 only";
+    EXPECT_FLOAT_EQ(DrawnColour(0.4f), highlightAlpha(1)) << "unlit: the item's alpha";
+    SetActionSlot(3, ACTIONSLOTTYPE_SPECIFYWEAPON, static_cast<int>(claymore.weaponData));
+    EXPECT_TRUE(CG_IsActionSlotLit(0, 3));
+    EXPECT_FLOAT_EQ(DrawnColour(0.8f), highlightAlpha(3));
+
+    // The ammo display faded long ago: only the lit slot keeps the slots and the carousel hint up.
+    SetDvar("hud_fade_ammodisplay", "1");
+    CG_GetHudGlobals(0)->ammoDisplayChangeTime = 0;
+    SetActionSlot(3, ACTIONSLOTTYPE_DONOTHING, 0);
+    EXPECT_FLOAT_EQ(0.0f, CG_GetActionSlotsFade(&Cg(), 0));
+    for (const RecordedDraw &text : carouselTexts())
+        EXPECT_FLOAT_EQ(0.0f, text.colour[3]);
+    SetActionSlot(3, ACTIONSLOTTYPE_SPECIFYWEAPON, static_cast<int>(claymore.weaponData));
+    EXPECT_FLOAT_EQ(1.0f, CG_GetActionSlotsFade(&Cg(), 0));
+    const std::vector<RecordedDraw> texts = carouselTexts();
+    ASSERT_EQ(1u, texts.size());
+    EXPECT_FLOAT_EQ(1.0f, texts[0].colour[3]) << "the hint takes the slots' fade, not the item's alpha";
+
+    Ps().eFlags |= 0x4000;
+    EXPECT_TRUE(carouselTexts().empty()) << "no carousel hint in a vehicle";
+    Ps().eFlags &= ~0x4000;
+    Ps().weapFlags |= 0x80;
+    EXPECT_FLOAT_EQ(0.0f, CG_GetActionSlotsFade(&Cg(), 0)) << "the slots are hidden even while lit";
+    Ps().weapFlags &= ~0x80ull;
 }
 
 TEST_F(HudSlotsTest, LethalGrenadesFanOutDimmer)
