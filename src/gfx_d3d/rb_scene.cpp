@@ -356,7 +356,7 @@ void RB_StandardDrawCommands(GfxViewInfo *viewInfo)
         savedViewport[k] = viewInfo->sceneViewport[k];
     const bool isRenderingFullScreen = viewInfo->isRenderingFullScreen;
     if (viewInfo->sunShadowActive) {
-        const uint32_t sun = rgp.world ? rgp.world->sunPrimaryLightIndex : GFX_SHADOWABLE_LIGHT_COUNT;
+        const uint32_t sun = rgp.world ? rgp.world->sunPrimaryLightIndex : static_cast<uint32_t>(GFX_SHADOWABLE_LIGHT_COUNT);
         if (sun < GFX_SHADOWABLE_LIGHT_COUNT && data->shadowableLightHasShadowMap[sun]) {
             RB_BeginGpuTimer(timer("SunShadow0"));
             RB_SunShadowMaps(data, viewInfo);

@@ -333,8 +333,12 @@ TEST_F(HudHintsTest, WarStatusWrapsIntoTheItemWidth)
     LocTest_LinkLocalize("MENU_WAR_STATUS_CONTESTED", "the flag &&1 is contested");
     // Every letter 10 pixels wide.
     Glyph glyphs[96] = {};
-    for (int i = 0; i < 96; ++i)
-        glyphs[i] = Glyph{.letter = static_cast<uint16_t>(32 + i), .dx = 10, .pixelWidth = 10, .pixelHeight = 20};
+    for (int i = 0; i < 96; ++i) {
+        glyphs[i].letter = static_cast<uint16_t>(32 + i);
+        glyphs[i].dx = 10;
+        glyphs[i].pixelWidth = 10;
+        glyphs[i].pixelHeight = 20;
+    }
     Font font{};
     font.fontName = "fonts/war_status_test";
     font.pixelHeight = 20;
