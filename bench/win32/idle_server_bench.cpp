@@ -232,16 +232,22 @@ void BM_FullServerOfBots60s(benchmark::State &state)
     if (!server)
         return;
     state.counters["goal_core_percent"] = 8.0;
-    // The bots join and spawn in the first seconds; they are counted before and after the measure.
-    PumpFor(*server, 5000);
-    const int before = BotsInStatus(*server);
+    // The bots join and spawn in the first seconds (more on a loaded machine): the measure starts
+    // once the status table lists them all, and they are counted again after it.
+    StatusTable table;
+    AwaitStatus(*server, 30000, &table, [](const StatusTable &t) { return t.rows.size() == kFullServerBots; });
+    const int before = static_cast<int>(table.rows.size());
+    PumpFor(*server, 2000);
     MeasureProcess(state, *server, server->Pid(), 0, kFullServerSeconds);
     const int after = BotsInStatus(*server);
     state.counters["bots"] = std::min(before, after);
-    if (before != kFullServerBots || after != kFullServerBots)
-        state.SkipWithError(("the status table lists " + std::to_string(before) + " bots before the measure and " +
-                             std::to_string(after) + " after it, not " + std::to_string(kFullServerBots))
-                                .c_str());
+    if (before != kFullServerBots || after != kFullServerBots) {
+        // The library keeps the message's pointer, not a copy.
+        static std::string s_message;
+        s_message = "the status table lists " + std::to_string(before) + " bots before the measure and " +
+                    std::to_string(after) + " after it, not " + std::to_string(kFullServerBots);
+        state.SkipWithError(s_message.c_str());
+    }
     server->Type("quit");
     server->WaitForExit(10000);
 }
