@@ -218,13 +218,6 @@ BENCHMARK(BM_NoMapServer10s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTi
 constexpr int kFullServerBots = 17;
 constexpr int kFullServerSeconds = 60;
 
-// The bots that play: the rows of the server's own status table.
-int BotsInStatus(ServerProcess &server)
-{
-    StatusTable table;
-    return TypeStatus(server, &table) ? static_cast<int>(table.rows.size()) : -1;
-}
-
 void BM_FullServerOfBots60s(benchmark::State &state)
 {
     TempFolder folder("vrn_bots_bench");
@@ -239,7 +232,10 @@ void BM_FullServerOfBots60s(benchmark::State &state)
     const int before = static_cast<int>(table.rows.size());
     PumpFor(*server, 2000);
     MeasureProcess(state, *server, server->Pid(), 0, kFullServerSeconds);
-    const int after = BotsInStatus(*server);
+    // A round may have ended meanwhile (17 bots reach the score limit quickly): the next map's bots
+    // are waited for as well.
+    AwaitStatus(*server, 30000, &table, [](const StatusTable &t) { return t.rows.size() == kFullServerBots; });
+    const int after = static_cast<int>(table.rows.size());
     state.counters["bots"] = std::min(before, after);
     if (before != kFullServerBots || after != kFullServerBots) {
         // The library keeps the message's pointer, not a copy.
