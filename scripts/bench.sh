@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark configuration (build-bench/, or $BENCH_BUILD) and runs every benchmark of
-# bench/ three times in one process, then prints one table: figure, ours, reference, ratio, goal.
+# bench/ three times in one process, then prints one table: figure, ours, reference, ratio, goal,
+# and the peer dedicated server's figure measured in the same run (Debian's openarena-server with
+# the same slots and bots, when it is installed: see the README; else the column says so).
 # Each figure is the median of the three runs; the machine's load is printed beside it, since the
 # figures of a shared machine move with it.
 #   scripts/bench.sh [benchmark filter regex]
@@ -31,8 +33,11 @@ import json
 import sys
 
 results = {}
+errors = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if b.get("aggregate_name") == "median":
+    if b.get("error_occurred"):
+        errors[b.get("run_name", b["name"])] = b.get("error_message", "skipped")
+    elif b.get("aggregate_name") == "median":
         results[b["run_name"]] = b
 
 
@@ -59,6 +64,28 @@ def counter(name, key):
     return b.get(key) if b else None
 
 
+def error(name):
+    for run, message in errors.items():
+        if run == name or run.startswith(name + "/"):
+            return message
+    return None
+
+
+peer_missing = any(m.startswith("peer not found") for m in errors.values())
+
+
+def peer_figure(name, key, unit):
+    """The peer's figure of this run, or why there is none."""
+    if not name:
+        return "-", None
+    value = counter(name, key)
+    if value is not None:
+        return fmt(value, unit), value
+    if peer_missing:
+        return "not found", None
+    return ("failed: " + error(name)) if error(name) else "not run", None
+
+
 def fmt_time(ns):
     if ns is None:
         return "-"
@@ -77,9 +104,9 @@ def fmt(value, unit):
 rows = []
 
 
-def row(figure, ours, reference, ratio, goal, met=None):
+def row(figure, ours, reference, ratio, goal, met=None, peer="-"):
     mark = "" if met is None else (" ok" if met else " SHORT")
-    rows.append((figure, ours, reference, ratio, goal + mark))
+    rows.append((figure, ours, reference, ratio, goal + mark, peer))
 
 
 def time_ratio(figure, name, ref, goal_max):
@@ -102,38 +129,54 @@ def speedup(figure, name, ref, goal_min):
         r >= goal_min if goal_min else None)
 
 
-def core(figure, name, ref, goal_max, key="core_percent"):
+def core(figure, name, ref, goal_max, peer=None, key="core_percent", at_most_peer=False):
     a = counter(name, key)
     b = counter(ref, key) if ref else None
     if a is None:
+        if error(name):
+            row(figure, "failed: " + error(name), "-", "-", "-")
         return
     wakes = counter(name, "wakes_per_s")
     ours = fmt(a, "%") + (" (%.0f wakes/s)" % wakes if wakes is not None else "")
     refs = "-" if b is None else fmt(b, "%")
     ratio = "-" if not b else "%.2fx" % (a / b)
-    row(figure, ours, refs, ratio, "< %g%%" % goal_max if goal_max else "-", a < goal_max if goal_max else None)
+    peer_text, peer_value = peer_figure(peer, key, "%")
+    goals, met = [], []
+    if goal_max:
+        goals.append("< %g%%" % goal_max)
+        met.append(a < goal_max)
+    if at_most_peer:
+        goals.append("<= peer")
+        if peer_value is not None:
+            met.append(a <= peer_value)
+    row(figure, ours, refs, ratio, ", ".join(goals) or "-", all(met) if met else None, peer_text)
 
 
-def memory(figure, name, reference_mb, goal_mb):
-    a = counter(name, "total_mb") or counter(name, "resident_mb")
+def memory(figure, name, goal_mb, peer=None, key="resident_mb"):
+    a = counter(name, key)
     if a is None:
+        if error(name):
+            row(figure, "failed: " + error(name), "-", "-", "-")
         return
-    row(figure, fmt(a, " MiB"), fmt(reference_mb, " MiB") if reference_mb else "-",
-        "%.2fx" % (a / reference_mb) if reference_mb else "-", "<= %g MiB" % goal_mb if goal_mb else "-",
-        a <= goal_mb if goal_mb else None)
+    peer_text, peer_value = peer_figure(peer, key, " MiB")
+    ratio = "%.2fx of the peer" % (a / peer_value) if peer_value else "-"
+    row(figure, fmt(a, " MiB"), "-", ratio, "<= %g MiB" % goal_mb if goal_mb is not None else "-",
+        a <= goal_mb if goal_mb is not None else None, peer_text)
 
 
-# The server as an operator runs it.
-core("idle server, no bots (core)", "BM_IdleServer10s/bots:0", "BM_SleepPerFrame10s", 0.25)
-core("idle server, 4 bots (core)", "BM_IdleServer10s/bots:4", "BM_SleepPerFrame10s", None)
+# The server as an operator runs it, beside the peer with the same slots and bots.
+core("idle server, no bots (core)", "BM_IdleServer10s/bots:0", "BM_SleepPerFrame10s", 0.25, "BM_PeerIdleServer10s/bots:0")
+core("idle server, 4 bots (core)", "BM_IdleServer10s/bots:4", "BM_SleepPerFrame10s", None, "BM_PeerIdleServer10s/bots:4")
 core("server with no map (core)", "BM_NoMapServer10s", "BM_IdleServer10s/bots:0", None)
 core("query flood 1000/s (core)", "BM_QueryFlood1000PerSecond", "BM_IdleServer10s/bots:4", None)
 core("one moving client (core)", "BM_OneMovingClient10s", "BM_ShimServerIdle10s", 1.0)
 core("18 moving clients (core)", "BM_EighteenMovingClients10s", "BM_ShimServerIdle10s", 5.0)
-core("17 bots, 60 s (core)", "BM_FullServerOfBots60s", None, 8.0)
-memory("17 bots, 60 s (resident)", "BM_FullServerOfBots60s", None, None)
-memory("resident memory, 4 bots", "BM_IdleServerResidentMemory/bots:4", 22.6, 23.0)
-memory("resident memory, no bots", "BM_IdleServerResidentMemory/bots:0", 22.6, None)
+core("17 bots, 60 s (core)", "BM_FullServerOfBots60s", None, 8.0, "BM_PeerFullServerOfBots60s", at_most_peer=True)
+memory("17 bots, 60 s (resident)", "BM_FullServerOfBots60s", None, "BM_PeerFullServerOfBots60s")
+memory("resident, 4 bots, after 2 map changes", "BM_IdleServerResidentMemory/bots:4", 23.0, "BM_PeerResidentMemory/bots:4")
+memory("growth over 2 map changes, 4 bots", "BM_IdleServerResidentMemory/bots:4", 1.0, "BM_PeerResidentMemory/bots:4",
+       key="growth_mb")
+memory("resident, no bots, after 2 map changes", "BM_IdleServerResidentMemory/bots:0", None, "BM_PeerResidentMemory/bots:0")
 # The engine's parts, each beside its reference.
 time_ratio("A* search / breadth-first walk", "BM_PathFindPath", "BM_BreadthFirstWalk", 5)
 time_ratio("Huffman decode / memcpy", "BM_HuffmanDecode", "BM_Memcpy", 60)
@@ -156,10 +199,16 @@ rt = time_ns("BM_EmptyBatchRoundTrip")
 if rt is not None:
     row("job queue round trip", fmt_time(rt), "-", "-", "-")
 
-widths = [max(len(r[i]) for r in rows + [("figure", "ours", "reference", "ratio", "goal")]) for i in range(5)]
+header = ("figure", "ours", "reference", "ratio", "goal", "peer (this run)")
+rows = [r if len(r) == 6 else r + ("-",) for r in rows]
+widths = [max(len(r[i]) for r in rows + [header]) for i in range(6)]
 line = "  ".join("%%-%ds" % w for w in widths)
 print("medians of 3 runs; load average %s at the start, %s at the end" % (sys.argv[2], sys.argv[3]))
-print(line % ("figure", "ours", "reference", "ratio", "goal"))
+if peer_missing:
+    print("peer: openarena-server was not found, so the peer's column is empty (see the README to install it)")
+else:
+    print("peer: Debian's openarena-server, 18 slots, the same bots, measured in this run")
+print(line % header)
 print(line % tuple("-" * w for w in widths))
 for r in rows:
     print(line % r)

@@ -1,6 +1,7 @@
 // Resident memory of an idle dedicated server (the built executable on the sample map, no
-// players; the argument is scr_bots) beside the 23 MB goal (the peer dedicated server's 22.6 MB),
-// and every owner of 256 KiB or more: the virtual-memory reservations by the name they were made
+// players; the argument is scr_bots) 3 s into its first map and after two map changes at its
+// console (3 s after each new map's game starts), beside the 23 MiB goal and the peer dedicated
+// server measured on the same schedule; after the map changes, every owner of 256 KiB or more: the virtual-memory reservations by the name they were made
 // with (the hunk, the user hunks such as the server's client arrays with the snapshot archive, the
 // script allocator, debug memory), the physical-memory block the zones are loaded into, each
 // static record of the image (script strings and variables, dvars, pools, the client side's and
@@ -27,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/peer_server.h"
 #include "../support/sample_server.h"
 #include "support/server_process.h"
 #include "universal/com_memory.h"
@@ -310,6 +312,101 @@ void AddStaticData(Owners *owners, const PageMap &pages, const std::vector<Symbo
         owners->Add("static", name, n);
 }
 
+// Every owner's resident pages in the server now, reported as counters; the total in MiB, or -1
+// when the server's memory cannot be read.
+double ReportOwners(benchmark::State &state, pid_t pid, const std::vector<Symbol> &symbols, uint64_t zeroFrame)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const int mem = open((proc + "/mem").c_str(), O_RDONLY);
+    const PageMap pages(pid, zeroFrame);
+    if (mem < 0 || !pages.Ok()) {
+        if (mem >= 0)
+            close(mem);
+        return -1.0;
+    }
+    const std::vector<Reservation> reservations = Reservations(mem, symbols);
+    const std::vector<uint32_t> sps = StackPointers(pid);
+    const std::vector<Mapping> maps = Mappings(pid);
+    const std::string exe = VRN_SERVER_EXE;
+    Owners owners;
+    uint64_t total = 0;
+    for (size_t i = 0; i < maps.size(); ++i) {
+        const Mapping &m = maps[i];
+        total += m.rss;
+        bool stack = false;
+        for (const uint32_t sp : sps)
+            stack |= sp >= m.begin && sp < m.end;
+        // The image's zero-filled data follows its last file-backed mapping.
+        const bool bss = m.path.empty() && i > 0 && maps[i - 1].path == exe && maps[i - 1].end == m.begin;
+        if (stack) {
+            owners.Add("thread stacks", "all", m.rss);
+        } else if (m.path == exe && m.perms.find('x') != std::string::npos) {
+            owners.Add("image", "code", m.rss);
+        } else if (m.path == exe && m.perms.find('w') == std::string::npos) {
+            owners.Add("image", "read-only data", m.rss);
+        } else if (m.path == exe || bss) {
+            AddStaticData(&owners, pages, symbols, m.begin, m.end);
+        } else if (m.path == "[heap]") {
+            owners.Add("C heap", "small blocks", m.rss);
+        } else if (!m.path.empty() && m.path[0] == '/') {
+            owners.Add("library", BaseName(m.path), m.rss);
+        } else {
+            // Anonymous: the reservations inside it by name, the rest large C allocations and
+            // the like.
+            uint64_t named = 0;
+            for (const Reservation &r : reservations) {
+                const uint32_t from = std::max(r.begin, m.begin);
+                const uint32_t to = std::min(r.end, m.end);
+                if (to > from) {
+                    const uint64_t bytes = pages.Bytes(from, to);
+                    owners.Add("reserved", r.name, bytes);
+                    named += bytes;
+                }
+            }
+            owners.Add("anonymous", "large C allocations", m.rss > named ? m.rss - named : 0);
+        }
+    }
+    close(mem);
+    owners.Report(state);
+    return static_cast<double>(total) / kMegabyte;
+}
+
+// Resident memory of any process (ours or the peer, whichever its word size), from the kernel's
+// status line, in MiB; the same pages the mappings' sum counts.
+double ResidentMegabytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0.0;
+}
+
+constexpr int kSettleMs = 3000;
+constexpr int kMapChangeMs = 60000;
+
+// Reads the server's output for the settle time.
+void Settle(ServerProcess &server)
+{
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleMs);
+    while (std::chrono::steady_clock::now() < settled) {
+        if (!server.Pump(kSettleMs))
+            std::this_thread::sleep_until(settled);
+    }
+}
+
+// Changes the map at the server's console and reads its output until the new map's game runs and
+// the settle time is over; false when it did not come in time.
+bool ChangeMap(ServerProcess &server, const std::string &map)
+{
+    const size_t from = server.Output().size();
+    if (!server.Type("map " + map) || !server.WaitFor("------- Game Initialization -------", kMapChangeMs, from))
+        return false;
+    Settle(server);
+    return true;
+}
+
 void BM_IdleServerResidentMemory(benchmark::State &state)
 {
     const std::vector<Symbol> symbols = DataSymbols(VRN_SERVER_EXE);
@@ -322,68 +419,53 @@ void BM_IdleServerResidentMemory(benchmark::State &state)
     const std::unique_ptr<ServerProcess> server = StartSampleServer(state, folder, static_cast<int>(state.range(0)));
     if (!server)
         return;
-    std::this_thread::sleep_for(std::chrono::seconds(3));
     const pid_t pid = server->Pid();
-    const std::string proc = "/proc/" + std::to_string(pid);
     for (auto _ : state) {
-        const int mem = open((proc + "/mem").c_str(), O_RDONLY);
-        const PageMap pages(pid, zeroFrame);
-        if (mem < 0 || !pages.Ok()) {
-            if (mem >= 0)
-                close(mem);
+        Settle(*server);
+        const double firstRound = ResidentMegabytes(pid);
+        // Two map changes, each of them what the rotation does at a round's end.
+        if (!ChangeMap(*server, "mp_yard") || !ChangeMap(*server, "mp_room")) {
+            state.SkipWithError("the server did not change maps");
+            break;
+        }
+        const double resident = ResidentMegabytes(pid);
+        const double total = ReportOwners(state, pid, symbols, zeroFrame);
+        if (total < 0) {
             state.SkipWithError("cannot read the server's memory");
             break;
         }
-        const std::vector<Reservation> reservations = Reservations(mem, symbols);
-        const std::vector<uint32_t> sps = StackPointers(pid);
-        const std::vector<Mapping> maps = Mappings(pid);
-        const std::string exe = VRN_SERVER_EXE;
-        Owners owners;
-        uint64_t total = 0;
-        for (size_t i = 0; i < maps.size(); ++i) {
-            const Mapping &m = maps[i];
-            total += m.rss;
-            bool stack = false;
-            for (const uint32_t sp : sps)
-                stack |= sp >= m.begin && sp < m.end;
-            // The image's zero-filled data follows its last file-backed mapping.
-            const bool bss = m.path.empty() && i > 0 && maps[i - 1].path == exe && maps[i - 1].end == m.begin;
-            if (stack) {
-                owners.Add("thread stacks", "all", m.rss);
-            } else if (m.path == exe && m.perms.find('x') != std::string::npos) {
-                owners.Add("image", "code", m.rss);
-            } else if (m.path == exe && m.perms.find('w') == std::string::npos) {
-                owners.Add("image", "read-only data", m.rss);
-            } else if (m.path == exe || bss) {
-                AddStaticData(&owners, pages, symbols, m.begin, m.end);
-            } else if (m.path == "[heap]") {
-                owners.Add("C heap", "small blocks", m.rss);
-            } else if (!m.path.empty() && m.path[0] == '/') {
-                owners.Add("library", BaseName(m.path), m.rss);
-            } else {
-                // Anonymous: the reservations inside it by name, the rest large C allocations and
-                // the like.
-                uint64_t named = 0;
-                for (const Reservation &r : reservations) {
-                    const uint32_t from = std::max(r.begin, m.begin);
-                    const uint32_t to = std::min(r.end, m.end);
-                    if (to > from) {
-                        const uint64_t bytes = pages.Bytes(from, to);
-                        owners.Add("reserved", r.name, bytes);
-                        named += bytes;
-                    }
-                }
-                owners.Add("anonymous", "large C allocations", m.rss > named ? m.rss - named : 0);
-            }
-        }
-        close(mem);
-        state.counters["total_mb"] = static_cast<double>(total) / kMegabyte;
+        state.counters["first_round_mb"] = firstRound;
+        state.counters["resident_mb"] = resident;
+        state.counters["total_mb"] = total;
+        state.counters["growth_mb"] = resident - firstRound;
         state.counters["goal_mb"] = kGoalMegabytes;
-        owners.Report(state);
     }
     server->Type("quit");
     server->WaitForExit(10000);
 }
 BENCHMARK(BM_IdleServerResidentMemory)->ArgName("bots")->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The peer with the same slots and bots on the same schedule: its first map, two map changes at its
+// console (its own two maps), then its resident memory.
+void BM_PeerResidentMemory(benchmark::State &state)
+{
+    TempFolder folder("vrn_peer_memory_bench");
+    const std::unique_ptr<PeerServer> peer = StartPeerServer(state, folder, static_cast<int>(state.range(0)));
+    if (!peer)
+        return;
+    for (auto _ : state) {
+        Settle(*peer->process);
+        const double firstRound = ResidentMegabytes(peer->engine);
+        if (!ChangeMap(*peer->process, "oa_dm2") || !ChangeMap(*peer->process, "oa_dm1")) {
+            state.SkipWithError("the peer server did not change maps");
+            break;
+        }
+        const double resident = ResidentMegabytes(peer->engine);
+        state.counters["first_round_mb"] = firstRound;
+        state.counters["resident_mb"] = resident;
+        state.counters["growth_mb"] = resident - firstRound;
+    }
+}
+BENCHMARK(BM_PeerResidentMemory)->ArgName("bots")->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

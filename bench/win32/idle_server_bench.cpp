@@ -7,8 +7,10 @@
 // One client of the console road moving forward every 50 ms (this process plays the client and
 // the shim relay in front of the server), beside the same server with nobody connected; and 18
 // clients moving on that road at once (a full server), beside the 5% goal.
-// A full server of bots: the sample game with 17 bots for 60 s, its use of a core and its
-// resident memory, beside the 8% goal (no peer server is at hand to run beside it).
+// A full server of bots: the sample game with 17 bots for 60 s (the status table must list all 17
+// before and after), its use of a core and its resident memory, beside the 8% goal and the peer.
+// The peer dedicated server of another engine, when installed, measured the same way with the
+// same bots (bench/support/peer_server.h).
 // A server with no map (started without one), beside the idle server with one.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -31,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/peer_server.h"
 #include "../support/sample_server.h"
 #include "qcommon/net_fields.h"
 #include "support/e2e_wait.h"
@@ -118,16 +121,27 @@ double ResidentMegabytes(pid_t pid)
     return 0.0;
 }
 
-// The measure of a started server over the given time, after the settle time.
-void MeasureServer(benchmark::State &state, ServerProcess &server, int settleSeconds, int seconds)
+// Reads what the server prints for the given time: a server whose output pipe fills would stop.
+void PumpFor(ServerProcess &server, int ms)
 {
-    std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
-    const pid_t pid = server.Pid();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
+        const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+        if (!server.Pump(std::max(left, 1)))
+            std::this_thread::sleep_until(deadline);
+    }
+}
+
+// The measure of process pid (the server, or the engine below its launcher) over the given time,
+// after the settle time; the server's output is read meanwhile.
+void MeasureProcess(benchmark::State &state, ServerProcess &server, pid_t pid, int settleSeconds, int seconds)
+{
+    PumpFor(server, settleSeconds * 1000);
     for (auto _ : state) {
         const double cpu = ProcessCpuSeconds(pid);
         const long ticks = ProcessTicks(pid);
         const long switches = ProcessSwitches(pid);
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        PumpFor(server, seconds * 1000);
         const double cpuEnd = ProcessCpuSeconds(pid);
         if (cpu < 0 || cpuEnd < 0) {
             state.SkipWithError("cannot read the server's CPU-time clock");
@@ -136,8 +150,25 @@ void MeasureServer(benchmark::State &state, ServerProcess &server, int settleSec
         ReportUse(state, cpuEnd - cpu, ProcessTicks(pid) - ticks, ProcessSwitches(pid) - switches, seconds);
         state.counters["resident_mb"] = ResidentMegabytes(pid);
     }
+}
+
+// The same for our server, which is quit after.
+void MeasureServer(benchmark::State &state, ServerProcess &server, int settleSeconds, int seconds)
+{
+    MeasureProcess(state, server, server.Pid(), settleSeconds, seconds);
     server.Type("quit");
     server.WaitForExit(10000);
+}
+
+// The peer with the same bots, measured as ours.
+void MeasurePeer(benchmark::State &state, int bots, int settleSeconds, int seconds)
+{
+    TempFolder folder("vrn_peer_bench");
+    const std::unique_ptr<PeerServer> peer = StartPeerServer(state, folder, bots);
+    if (!peer)
+        return;
+    MeasureProcess(state, *peer->process, peer->engine, settleSeconds, seconds);
+    state.counters["bots"] = PeerClientsBegun(peer->process->Output());
 }
 
 void BM_IdleServer10s(benchmark::State &state)
@@ -150,6 +181,12 @@ void BM_IdleServer10s(benchmark::State &state)
     MeasureServer(state, *server, 2, kMeasureSeconds);
 }
 BENCHMARK(BM_IdleServer10s)->ArgName("bots")->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_PeerIdleServer10s(benchmark::State &state)
+{
+    MeasurePeer(state, static_cast<int>(state.range(0)), 2, kMeasureSeconds);
+}
+BENCHMARK(BM_PeerIdleServer10s)->ArgName("bots")->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 
 // The server started without a map: the run command's arguments less its "+map".
@@ -187,12 +224,38 @@ void BM_FullServerOfBots60s(benchmark::State &state)
     const std::unique_ptr<ServerProcess> server = StartSampleServer(state, folder, kFullServerBots);
     if (!server)
         return;
-    state.counters["bots"] = kFullServerBots;
     state.counters["goal_core_percent"] = 8.0;
-    // The bots join and spawn in the first seconds.
-    MeasureServer(state, *server, 5, kFullServerSeconds);
+    // The bots join and spawn in the first seconds (more on a loaded machine): the measure starts
+    // once the status table lists them all, and they are counted again after it.
+    StatusTable table;
+    AwaitStatus(*server, 30000, &table, [](const StatusTable &t) { return t.rows.size() == kFullServerBots; });
+    const int before = static_cast<int>(table.rows.size());
+    PumpFor(*server, 2000);
+    MeasureProcess(state, *server, server->Pid(), 0, kFullServerSeconds);
+    // A round may have ended meanwhile (17 bots reach the score limit quickly): the next map's bots
+    // are waited for as well.
+    AwaitStatus(*server, 30000, &table, [](const StatusTable &t) { return t.rows.size() == kFullServerBots; });
+    const int after = static_cast<int>(table.rows.size());
+    state.counters["bots"] = std::min(before, after);
+    if (before != kFullServerBots || after != kFullServerBots) {
+        // The library keeps the message's pointer, not a copy.
+        static std::string s_message;
+        s_message = "the status table lists " + std::to_string(before) + " bots before the measure and " +
+                    std::to_string(after) + " after it, not " + std::to_string(kFullServerBots);
+        state.SkipWithError(s_message.c_str());
+    }
+    server->Type("quit");
+    server->WaitForExit(10000);
 }
 BENCHMARK(BM_FullServerOfBots60s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_PeerFullServerOfBots60s(benchmark::State &state)
+{
+    MeasurePeer(state, kFullServerBots, 5, kFullServerSeconds);
+    if (state.counters.count("bots") && state.counters["bots"] != kFullServerBots)
+        state.SkipWithError("the peer did not start 17 bots");
+}
+BENCHMARK(BM_PeerFullServerOfBots60s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 constexpr int kFloodSeconds = 3;
 constexpr int kFloodSenders = 100;

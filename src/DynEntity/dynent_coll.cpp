@@ -13,6 +13,7 @@
 #include "universal/com_quat.h"
 #include "universal/memtrack.h"
 #include "xanim/xmodel_utils.h"
+#include "universal/com_zero_pages.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ void DynEnt_ClearCollWorld(int collType)
 
 void DynEnt_ForgetCollWorlds()
 {
-    memset(s_collWorlds, 0, sizeof(s_collWorlds));
+    Com_ZeroPages(s_collWorlds, sizeof(s_collWorlds));
 }
 
 DynEntityCollSector *DynEnt_GetCollSector(int collType, int sectorIndex)

@@ -18,6 +18,7 @@
 #include "universal/assertive.h"
 #include "universal/com_utf8.h"
 #include "win32/win_critsect_scope.h"
+#include "universal/com_zero_pages.h"
 
 Console con;
 
@@ -460,7 +461,8 @@ void Con_Shutdown()
 {
     CL_RemoveChatCommands();
     Con_ShutdownCommandLine();
-    std::memset(&con, 0, sizeof(con));
+    // The console's line buffers go back: a dedicated server shuts it down at each map change.
+    Com_ZeroPages(&con, sizeof(con));
     s_printingToWindows = false;
 }
 

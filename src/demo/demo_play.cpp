@@ -95,6 +95,10 @@ std::unique_ptr<uint8_t[]> s_clipMergeBuffer;
 std::unique_ptr<uint8_t[]> s_screenshotBuffer;
 // Messages carry no length: once one is left unread, the stream goes on at the next block.
 bool s_skipToNextBlock;
+// Whether the two records above were written since the last shutdown: a server that plays no film
+// leaves their pages (over 2 MiB) untouched, since clearing them at each map change would make
+// them resident for nothing.
+bool s_playbackTouched;
 
 [[noreturn]] void RefuseFilm()
 {
@@ -421,6 +425,7 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
     ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
     if (!cl || !clc || !cl->snapshots)
         RefuseFilm();
+    s_playbackTouched = true;
     Demo_DebugPrintf(DEMO_DEBUG_BLOCKS, "Begin Demo Snapshot Read\n");
     // The server's delta coders, which write a clip from this snapshot, use the film's map centre.
     Demo_ApplyMapCenter();
@@ -624,6 +629,7 @@ DemoPlayback *Demo_GetPlayback()
 
 void Demo_ResetDeltaTables()
 {
+    s_playbackTouched = true;
     std::memset(s_delta.playerStates, 0, sizeof(s_delta.playerStates));
     std::memset(&s_delta.matchState, 0, sizeof(s_delta.matchState));
     std::memset(s_delta.entityMasks, 0, sizeof(s_delta.entityMasks));
@@ -639,6 +645,7 @@ void Demo_AllocPlaybackMemory()
 {
     if (!Demo_IsPlaying())
         return;
+    s_playbackTouched = true;
     std::memset(&s_playback, 0, sizeof(s_playback));
     // Render-movie mode keeps one small keyframe and no dolly camera.
     const bool movie = Demo_IsRenderMovieMode();
@@ -1221,8 +1228,11 @@ void Demo_ShutdownPlayback()
     if (s_playback.highlightReelKillcam)
         Demo_ResetClientGameKillcam(0);
     s_skipToNextBlock = false;
-    Demo_ResetDeltaTables();
-    std::memset(&s_playback, 0, sizeof(s_playback));
+    if (s_playbackTouched) {
+        Demo_ResetDeltaTables();
+        std::memset(&s_playback, 0, sizeof(s_playback));
+        s_playbackTouched = false;
+    }
     s_keyframeBuffer.reset();
     s_dollyCamKeyframeBuffer.reset();
     s_clipRecordBuffer.reset();

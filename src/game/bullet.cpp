@@ -37,6 +37,11 @@
 #include "universal/blackbox.h"
 #include "universal/com_vector.h"
 
+// Settings read for every bullet, found once (their lookups are redone when dvars change).
+static DvarLookup s_friendlyFireType{"scr_team_fftype"};
+static DvarLookup s_penetrationCount{"penetrationCount"};
+static DvarLookup s_bulletRange{"bulletrange"};
+
 namespace {
 
 constexpr int BULLET_CONTENTS = 0x280e033;
@@ -364,7 +369,7 @@ bool Bullet_HitResult(const BulletShot &shot, const BulletFireParams *bp, const 
 
 bool StopsAtFriend(const game_entity_t *attacker, const game_entity_t *hitEnt)
 {
-    return Dvar_GetIntByName("scr_team_fftype", 0) == 0 && attacker->client && hitEnt->client &&
+    return Dvar_GetIntOr(Dvar_FindCached(&s_friendlyFireType), 0) == 0 && attacker->client && hitEnt->client &&
            attacker->client->sess.cs.team != 0 && OnSameTeam(attacker, hitEnt);
 }
 
@@ -486,7 +491,7 @@ void Bullet_FirePenetrate(const BulletShot &shot, BulletFireParams *bp)
         return;
     const int chargeLevel = ChargeLevel(shot.attacker, def);
     const int maxHits =
-        def->fireType == FIRETYPE_CHARGESHOT ? CHARGE_SHOT_MAX_HITS : Dvar_GetIntByName("penetrationCount", 5);
+        def->fireType == FIRETYPE_CHARGESHOT ? CHARGE_SHOT_MAX_HITS : Dvar_GetIntOr(Dvar_FindCached(&s_penetrationCount), 5);
     PenetrationStep step{};
     if (ShooterHasPerk(shot.attacker, shot.wp->weapon, PERK_BULLET_PENETRATION))
         step.mult = Dvar_GetFloatOr(perk_bulletPenetrationMultiplier, 0.0f);
@@ -612,7 +617,7 @@ void Bullet_Fire(game_entity_t *attacker, float spreadDegrees, const weaponParms
     const bool spread = IsSpreadWeapon(def);
     int count = spread ? def->shotCount : 1;
     const float range = spread ? def->minDamageRange * BG_GetDamageRangeScale(wp->weapon)
-                               : Dvar_GetFloatByName("bulletrange", 8192.0f);
+                               : Dvar_GetFloatOr(Dvar_FindCached(&s_bulletRange), 8192.0f);
     if (Com_SessionMode_IsZombiesGame() && ShooterHasPerk(attacker, wp->weapon, PERK_ROF))
         count *= 2;
     int32_t seed = Bullet_SeedForTime(gameTime);

@@ -208,7 +208,8 @@ void Bot_DrawNodeClaims()
 
 void Bot_DrawPaths()
 {
-    const int selected = Dvar_GetIntByName("bot_DebugPaths", -1);
+    static DvarLookup s_paths{"bot_DebugPaths"};
+    const int selected = Dvar_GetIntOr(Dvar_FindCached(&s_paths), -1);
     if (selected < 0)
         return;
     Bot_DrawNodeClaims();
@@ -223,7 +224,8 @@ void Bot_DrawPaths()
 
 void Bot_DrawThreatDebug()
 {
-    const int selected = Dvar_GetIntByName("bot_DebugThreat", -1);
+    static DvarLookup s_threat{"bot_DebugThreat"};
+    const int selected = Dvar_GetIntOr(Dvar_FindCached(&s_threat), -1);
     if (selected < 0)
         return;
     const int maxClients = Dvar_GetInt(com_maxclients);
@@ -237,7 +239,8 @@ void Bot_DrawThreatDebug()
 
 void Bot_DrawDanger()
 {
-    const int team = Dvar_GetIntByName("bot_DebugDanger", 0);
+    static DvarLookup s_danger{"bot_DebugDanger"};
+    const int team = Dvar_GetIntOr(Dvar_FindCached(&s_danger), 0);
     if (team < 1 || team > BOT_TEAMS)
         return;
     float color[4];

@@ -544,7 +544,8 @@ bool G_UpdateClientInfo(game_entity_t *ent)
     for (int slot = 0; slot < CLIENT_STATE_ATTACHMENTS; ++slot)
         changed |= G_UpdateClientAttachment(ent, info, slot);
     G_UpdateClientVehicleInfo(ent);
-    const int pingInterval = Dvar_GetIntByName("cg_ScoresPing_Interval", DEFAULT_SCORES_PING_INTERVAL);
+    static DvarLookup s_pingInterval{"cg_ScoresPing_Interval"};
+    const int pingInterval = Dvar_GetIntOr(Dvar_FindCached(&s_pingInterval), DEFAULT_SCORES_PING_INTERVAL);
     client->sess.cs.score.ping = SV_GetClientPing(ent->s.number) / (pingInterval > 0 ? pingInterval : 1);
     return changed;
 }

@@ -662,7 +662,8 @@ int G_GetCompassPlayerInfo(game_entity_t *ent, const vec3_t eye, int lastClient)
     const int team = client->sess.cs.team;
     if (team == TEAM_SPECTATOR)
         return 0;
-    const dvar_t *showEnemies = Dvar_FindVar("g_compassShowEnemies");
+    static DvarLookup s_showEnemies{"g_compassShowEnemies"};
+    const dvar_t *showEnemies = Dvar_FindCached(&s_showEnemies);
     const bool enemies = (showEnemies && Dvar_GetBool(showEnemies)) || level.teamSatelliteType[team] ||
                          level.teamSpyplaneType[team] || client->hasSatellite || client->hasSpyplane;
     if (team == TEAM_FREE && !enemies)

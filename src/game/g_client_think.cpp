@@ -128,7 +128,8 @@ static constexpr uint64_t G_Button(int n)
 
 static bool G_SynchronousClients()
 {
-    const dvar_t *dvar = Dvar_FindVar("g_synchronousClients");
+    static DvarLookup s_synchronous{"g_synchronousClients"};
+    const dvar_t *dvar = Dvar_FindCached(&s_synchronous);
     return dvar && Dvar_GetBool(dvar);
 }
 

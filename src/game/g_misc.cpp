@@ -170,7 +170,9 @@ void G_SetSavePersist(int savePersist)
 
 bool G_DebugPrintTimePrefix(int clientNum)
 {
-    const dvar_t *debugDvar = Dvar_FindVar("g_debugPlayerAnimScript");
+    // Asked for every player's moves each frame, on the server and client sides' threads.
+    static thread_local DvarLookup s_debug{"g_debugPlayerAnimScript"};
+    const dvar_t *debugDvar = Dvar_FindCached(&s_debug);
     if (!debugDvar || !BG_IsServerState() || Dvar_GetInt(debugDvar) != clientNum)
         return false;
     Com_Printf(CON_CHANNEL_ANIM, "(%i) ", level.time);

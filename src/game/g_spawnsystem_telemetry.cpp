@@ -393,7 +393,8 @@ void SpawnSystem_CheckBadSpawn(const game_entity_t *victim, const game_entity_t 
     spawn_instance_t &victimInstance = s_instances[ClientNum(victim)];
     if (victimInstance.flags & SPAWN_INSTANCE_LOGGING_DISABLED)
         return;
-    const int damageDelay = Dvar_GetIntByName("spawnsystem_badspawn_damage_delay");
+    static DvarLookup s_damageDelay{"spawnsystem_badspawn_damage_delay"};
+    const int damageDelay = Dvar_GetIntOr(Dvar_FindCached(&s_damageDelay), 0);
     if (victimInstance.spawnTime && !(victimInstance.flags & (SPAWN_INSTANCE_DAMAGE_REPORTED | SPAWN_INSTANCE_MANUAL)) &&
         !OnSameNonZeroTeam(victim, attacker) && level.time - damageDelay < victimInstance.spawnTime) {
         ReportBadSpawn(victim, attacker, "SpawnDamage", weaponName);
@@ -402,7 +403,8 @@ void SpawnSystem_CheckBadSpawn(const game_entity_t *victim, const game_entity_t 
     if (!attackerIsClient)
         return;
     spawn_instance_t &attackerInstance = s_instances[ClientNum(attacker)];
-    const int aggressionDelay = Dvar_GetIntByName("spawnsystem_badspawn_aggression_delay");
+    static DvarLookup s_aggressionDelay{"spawnsystem_badspawn_aggression_delay"};
+    const int aggressionDelay = Dvar_GetIntOr(Dvar_FindCached(&s_aggressionDelay), 0);
     if (attackerInstance.spawnTime &&
         !(attackerInstance.flags & (SPAWN_INSTANCE_AGGRESSION_REPORTED | SPAWN_INSTANCE_MANUAL)) &&
         !OnSameNonZeroTeam(attacker, victim) && level.time - aggressionDelay < attackerInstance.spawnTime &&

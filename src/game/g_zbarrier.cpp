@@ -23,6 +23,7 @@
 #include "universal/q_shared.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
+#include "universal/com_zero_pages.h"
 
 enum : int {
     ZBARRIER_THINK_MSEC = 50,
@@ -155,7 +156,8 @@ void G_ZBarrier_ClearTypes()
 {
     std::fill(std::begin(s_types), std::end(s_types), nullptr);
     s_typeCount = 0;
-    std::fill(std::begin(s_barriers), std::end(s_barriers), ZBarrierServerState{});
+    // A map without barriers leaves the table's pages untouched.
+    Com_ZeroPages(s_barriers, sizeof(s_barriers));
 }
 
 const ZBarrierType *G_ZBarrier_GetTypeByIndex(int serverIndex)

@@ -16,9 +16,9 @@
 
 LiveFFOTDFetch live_ffotdFetch;
 
-static const char *LiveStorage_DvarText(const char *name)
+// The text of a setting that may not be registered ("" then).
+static const char *LiveStorage_DvarText(const dvar_t *dvar)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
     return dvar ? Dvar_GetString(dvar) : "";
 }
 
@@ -35,7 +35,7 @@ static int LiveStorage_HexValue(char c)
 
 bool LiveStorage_ReadFFOTDDigest(uint8_t (&digest)[FFOTD_DIGEST_SIZE])
 {
-    const char *text = LiveStorage_DvarText("live_ffotdDigest");
+    const char *text = LiveStorage_DvarText(Dvar_FindByName("live_ffotdDigest"));
     if (strlen(text) != 2 * FFOTD_DIGEST_SIZE)
         return false;
     for (int i = 0; i < FFOTD_DIGEST_SIZE; ++i) {
@@ -127,7 +127,9 @@ void LiveStorage_FFOTDFrame()
 {
     switch (live_ffotdFetch.state) {
     case LIVE_FFOTD_NOT_STARTED: {
-        const char *host = LiveStorage_DvarText("live_storageHost");
+        // Asked every frame until a fetch starts: the setting is found once.
+        static DvarLookup s_host{"live_storageHost"};
+        const char *host = LiveStorage_DvarText(Dvar_FindCached(&s_host));
         if (host[0] && Live_IsOnline(0))
             LiveStorage_StartFFOTDFetch(host);
         break;

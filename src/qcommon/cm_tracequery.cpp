@@ -158,7 +158,9 @@ int32_t CM_PointTraceToEndPos(const vec3_t start, const vec3_t end, int contentm
 // name an entity while no game runs, or one that is not in the world.
 static const svEntity_t *CM_WaterBrushEntity()
 {
-    const dvar_t *dvar = Dvar_FindByName("waterbrush_entity");
+    // Traces run on several threads: each keeps its own lookup.
+    static thread_local DvarLookup s_entity{"waterbrush_entity"};
+    const dvar_t *dvar = Dvar_FindCached(&s_entity);
     if (!dvar)
         return nullptr;
     const int entityNum = Dvar_GetInt(dvar);

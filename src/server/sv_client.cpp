@@ -56,6 +56,7 @@
 #include "universal/q_shared.h"
 #include "win32/win_identity.h"
 #include "win32/win_net_addr.h"
+#include "universal/com_zero_pages.h"
 
 enum : int {
     SESSIONMODE_SYSTEMLINK_BIT = 1,
@@ -515,7 +516,9 @@ static void SV_InitConnectSlot(server_client_t *cl, const ConnectRequest &reques
     const int clientNum = SV_ClientNum(cl);
     ASSERT(!cl->scriptId);
     const int8_t reservedSlot = cl->reservedSlot;
-    std::memset(cl, 0, sizeof(*cl));
+    // The record is some 300 KiB, most of it buffers a bot never fills: only what is used
+    // becomes resident.
+    Com_ZeroPages(cl, sizeof(*cl));
     cl->reservedSlot = reservedSlot;
     cl->gentity = SV_GentityNum(clientNum);
     cl->scriptId = Scr_AllocArray(SCRIPTINSTANCE_SERVER);

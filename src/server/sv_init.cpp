@@ -649,6 +649,9 @@ int SV_GetExpectedHunkUsage()
 
 // Client arrays
 
+// The size the archive buffer was made with (the archive's size setting may change after).
+static size_t s_archivedSnapshotBufferBytes;
+
 template <class T> static T *SV_AllocClientArray(int count, int alignment, const char *name)
 {
     return static_cast<T *>(Hunk_UserAlloc(svs.clientArraysHunk, count * static_cast<int>(sizeof(T)), alignment, name));
@@ -688,6 +691,7 @@ void SV_AllocClientArrays(int clientCount)
         SV_AllocClientArray<archivedSnapshot_t>(NUM_ARCHIVED_FRAMES, 4, "svs.archivedSnapshotFrames");
     svs.archivedSnapshotBuffer =
         SV_AllocClientArray<uint8_t>(sv_archivedSnapshotBufferSize, 4, "svs.archivedSnapshotBuffer");
+    s_archivedSnapshotBufferBytes = svs.archivedSnapshotBuffer ? static_cast<size_t>(std::max(sv_archivedSnapshotBufferSize, 0)) : 0;
     IKState *ikStates = SV_AllocClientArray<IKState>(IK_STATE_POOL_SIZE, 16, "sv_ikStatesArray");
     Com_ZeroPages(svs.clients, n * sizeof(server_client_t));
     for (int i = 0; i < n; ++i)
@@ -723,10 +727,31 @@ void SV_FreeClientArrays()
     svs.cachedSnapshotClients = nullptr;
     svs.archivedSnapshotFrames = nullptr;
     svs.archivedSnapshotBuffer = nullptr;
+    s_archivedSnapshotBufferBytes = 0;
+}
+
+// The rings are written from their start again on the new map: the pages the last map filled are
+// given back, so that a long round or a busier map does not leave its share resident for good.
+static void SV_ReleaseSnapshotRings()
+{
+    if (!svs.clientArraysHunk)
+        return;
+    Com_ZeroPages(svs.snapshotMatchStates, svs.numSnapshotMatchStates * sizeof(match_state_t));
+    Com_ZeroPages(svs.snapshotEntities, svs.numSnapshotEntities * sizeof(entity_state_t));
+    Com_ZeroPages(svs.snapshotClients, svs.numSnapshotClients * sizeof(client_state_t));
+    Com_ZeroPages(svs.snapshotActors, svs.numSnapshotActors * sizeof(actorState_t));
+    Com_ZeroPages(svs.cachedSnapshotFrames, NUM_CACHED_SNAPSHOT_FRAMES * sizeof(cachedSnapshot_t));
+    Com_ZeroPages(svs.cachedSnapshotMatchStates, svs.numCachedSnapshotMatchStates * sizeof(match_state_t));
+    Com_ZeroPages(svs.cachedSnapshotEntities, svs.numCachedSnapshotEntities * sizeof(archivedEntity_t));
+    Com_ZeroPages(svs.cachedSnapshotActors, svs.numCachedSnapshotActors * sizeof(actorState_t));
+    Com_ZeroPages(svs.cachedSnapshotClients, svs.numCachedSnapshotClients * sizeof(cachedClient_t));
+    Com_ZeroPages(svs.archivedSnapshotFrames, NUM_ARCHIVED_FRAMES * sizeof(archivedSnapshot_t));
+    Com_ZeroPages(svs.archivedSnapshotBuffer, s_archivedSnapshotBufferBytes);
 }
 
 void SV_ClearSnapshotCounters()
 {
+    SV_ReleaseSnapshotRings();
     svs.nextSnapshotEntities = 0;
     svs.nextSnapshotClients = 0;
     svs.nextSnapshotActors = 0;

@@ -303,7 +303,8 @@ static bool SV_IsBot(const server_client_t *cl)
 
 static bool SV_BotSnapshotDebug()
 {
-    const dvar_t *dvar = Dvar_FindVar("bot_SnapshotDebug");
+    static DvarLookup s_debug{"bot_SnapshotDebug"};
+    const dvar_t *dvar = Dvar_FindCached(&s_debug);
     return dvar && Dvar_GetBool(dvar);
 }
 

@@ -2,6 +2,8 @@
 // file, the game-type check and the services of the game seam, on a level record set up in
 // memory (no map, no server thread).
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -147,6 +149,50 @@ TEST_F(ServerConfigTest, GameCommandsReachOneClientOrEveryLoadingAndActiveOne)
     EXPECT_EQ(std::vector<std::string>{"everyone"}, Commands(3));
     EXPECT_EQ(std::vector<std::string>{"four"}, Commands(4));
     EXPECT_TRUE(Commands(2).empty());
+}
+
+// Pages of the block that are in memory.
+size_t ResidentPages(const void *block, size_t size)
+{
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = reinterpret_cast<uintptr_t>(block) & ~(page - 1);
+    const size_t pages = (reinterpret_cast<uintptr_t>(block) + size - first + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    if (mincore(reinterpret_cast<void *>(first), pages * page, resident.data()) != 0)
+        return SIZE_MAX;
+    size_t count = 0;
+    for (const unsigned char r : resident)
+        count += r & 1;
+    return count;
+}
+
+TEST_F(ServerConfigTest, SnapshotRingsRestartEmptyAndGiveTheirPagesBack)
+{
+    struct Ring {
+        void *block;
+        size_t size;
+    };
+    const Ring rings[] = {
+        {svs.snapshotEntities, svs.numSnapshotEntities * sizeof(entity_state_t)},
+        {svs.snapshotClients, svs.numSnapshotClients * sizeof(client_state_t)},
+        {svs.cachedSnapshotEntities, svs.numCachedSnapshotEntities * sizeof(archivedEntity_t)},
+        {svs.cachedSnapshotClients, svs.numCachedSnapshotClients * sizeof(cachedClient_t)},
+    };
+    for (const Ring &r : rings)
+        std::memset(r.block, 0x5A, r.size);
+    svs.nextSnapshotEntities = 77;
+    svs.nextCachedSnapshotClients = 9;
+    SV_ClearSnapshotCounters();
+    EXPECT_EQ(0, svs.nextSnapshotEntities);
+    EXPECT_EQ(0, svs.nextCachedSnapshotClients);
+    for (const Ring &r : rings) {
+        // Only the partial pages at the ends stay (looked at before the zeros are read).
+        EXPECT_LE(ResidentPages(r.block, r.size), 2u) << r.size;
+        const auto *bytes = static_cast<const uint8_t *>(r.block);
+        EXPECT_EQ(0, bytes[0]);
+        EXPECT_EQ(0, bytes[r.size / 2]);
+        EXPECT_EQ(0, bytes[r.size - 1]);
+    }
 }
 
 using ServerStateTest = EngineTest;

@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "universal/com_zero_pages.h"
@@ -61,6 +64,41 @@ TEST(ComZeroPages, ClearsExactlyTheBlockAndLeavesItsWholePagesUntouched)
     // The block stays ordinary memory.
     s_block[40000] = 7;
     EXPECT_EQ(s_block[40000], 7);
+}
+
+// The resident size of the mapping that starts at the address, from the process's own smaps.
+long MappingResidentKb(const void *start)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    char head[32];
+    std::snprintf(head, sizeof(head), "%08lx-", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(start)));
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        if (line.find('-') == 8 && line.find(' ') == 17)
+            inside = line.rfind(head, 0) == 0;
+        else if (inside && line.rfind("Rss:", 0) == 0)
+            return std::stol(line.substr(4));
+    }
+    return -1;
+}
+
+TEST(ComZeroPages, SmallBlockWritesOnlyThePagesThatHoldSomething)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    // Eight pages between two inaccessible ones, so that the kernel keeps them a mapping of their own.
+    auto *guarded = static_cast<uint8_t *>(mmap(nullptr, 10 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(guarded, MAP_FAILED);
+    uint8_t *area = guarded + page;
+    ASSERT_EQ(mprotect(area, 8 * page, PROT_READ | PROT_WRITE), 0);
+    // Never written: clearing it leaves it out of memory.
+    Com_ZeroPages(area + 5, 3 * page);
+    EXPECT_EQ(MappingResidentKb(area), 0);
+    // One page written: that page (and only it) is written again, the block reads as zeros.
+    area[2 * page + 9] = 0x5C;
+    Com_ZeroPages(area + 5, 3 * page);
+    EXPECT_EQ(MappingResidentKb(area), static_cast<long>(page / 1024));
+    EXPECT_EQ(area[2 * page + 9], 0);
+    munmap(guarded, 10 * page);
 }
 
 } // namespace
