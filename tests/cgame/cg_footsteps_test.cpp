@@ -8,6 +8,11 @@
 #include "universal/com_surfacetypes.h"
 #include "cgame/cg_main.h"
 #include "support/cg_harness.h"
+#include "support/cg_sound_recorder.h"
+#include "cgame/cg_footstep_tables.h"
+#include "cgame/cscr_footsteps.h"
+#include "cgame/cscr_entitytypes.h"
+#include <cstring>
 #include "support/cl_debug_capture.h"
 #include "support/engine_env.h"
 
@@ -101,6 +106,75 @@ TEST(CgFootstepsTest, AScriptsSurfaceOverrideNamesThePlayersStep)
     EngineEnv_SetInt("cg_footprintsDebug", 0);
     cent->scriptLooks.surfaceOverride = 0;
     CG_ClearFootsteps(0);
+}
+
+// An actor steps with the footstep table of its character record; the scripts' sound switch
+// silences actors alone, never players.
+TEST(CgFootstepsTest, AnActorStepsWithItsCharactersTableAndTheScriptsSwitch)
+{
+    CgHarness harness;
+    CgSoundRecorder sounds;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cgameGlob);
+    constexpr int kSurface = 5;
+    constexpr int kWalk = 2;
+    constexpr uint32_t kCharacterAlias = 0x5151;
+    static FootstepTable s_characterTable{};
+    memcpy(s_characterTable.data + (kSurface * CG_FOOTSTEP_STEP_TYPES + kWalk) * 4, &kCharacterAlias, 4);
+    CScrCharacterFootsteps *character = CScr_GetCharacterFootsteps(0, 3);
+    ASSERT_TRUE(character);
+    character->footstepTable = &s_characterTable;
+
+    centity_t *actor = CG_GetEntity(0, 40);
+    actor->nextState.number = 40;
+    actor->nextState.eType = ET_ACTOR;
+    actor->nextState.lerp.u.actor.species = 1;
+    actor->nextState.lerp.u.actor.aiType = 3 << 8;
+    actor->scriptLooks.surfaceOverride = kSurface;
+    centity_t *player = CG_GetEntity(0, 2);
+    player->nextState.number = 2;
+    player->nextState.eType = ET_PLAYER;
+    player->nextState.clientNum = 2;
+    constexpr uint32_t kPlayerAlias = 0x6262;
+    CScr_LoadFootstepTables();
+    FootstepTable *thirdPerson = const_cast<FootstepTable *>(CScr_GetFootstepTables().tables[1]);
+    ASSERT_TRUE(thirdPerson);
+    uint8_t saved[4];
+    uint8_t *playerCell = thirdPerson->data + (kSurface * CG_FOOTSTEP_STEP_TYPES + 1) * 4;
+    memcpy(saved, playerCell, 4);
+    memcpy(playerCell, &kPlayerAlias, 4);
+
+    struct Case {
+        bool soundsOff;
+        int actorSounds;
+    } cases[] = {{false, 1}, {true, 0}};
+    for (const Case &c : cases) {
+        cgameGlob->scriptFootsteps.soundsOff = c.soundsOff ? 1 : 0;
+        sounds.Clear();
+        CG_AddFootstepEvent(0, actor, 0, 0);
+        CG_AddPlayerFootstepEvent(0, player, false, 1, kSurface, false, false);
+        CG_ProcessFootstepEvents(0, cgameGlob);
+        sounds.Collect();
+        int actorSounds = 0, playerSounds = 0;
+        for (const CgSoundRecorder::Entry &entry : sounds.Entries()) {
+            actorSounds += entry.aliasId == kCharacterAlias;
+            playerSounds += entry.aliasId == kPlayerAlias;
+        }
+        EXPECT_EQ(actorSounds, c.actorSounds) << c.soundsOff;
+        EXPECT_EQ(playerSounds, 1) << c.soundsOff;
+    }
+    // The script callback's flag on the record starts each step with both switches on.
+    character->scriptFootstepCallback = 1;
+    CG_AddFootstepEvent(0, actor, 0, 0);
+    CG_ProcessFootstepEvents(0, cgameGlob);
+    EXPECT_EQ(cgameGlob->scriptFootsteps.soundsOff, 0);
+
+    memcpy(playerCell, saved, 4);
+    *character = CScrCharacterFootsteps{};
+    cgameGlob->scriptFootsteps.soundsOff = 0;
+    actor->scriptLooks.surfaceOverride = 0;
+    CG_ClearFootsteps(0);
+    CScr_ClearEntityTypes();
 }
 
 } // namespace
