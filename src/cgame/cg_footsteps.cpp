@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bgame/bg_weapon_fields.h"
+#include "bgame/bg_weapon_load.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_footstep_tables.h"
@@ -78,6 +82,18 @@ struct FootstepQueue {
 };
 
 FootstepQueue s_footsteps[MAX_LOCAL_CLIENTS];
+
+// The player animation type of the held weapon, which chooses the movement animations.
+const char *MovementAnimSetName(const clientinfo_t &ci)
+{
+    if (!BG_ValidateWeaponNumber(ci.weapon))
+        return "";
+    const WeaponDef *def = BG_GetWeaponDef(ci.weapon);
+    if (!def || def->playerAnimType < 0 || def->playerAnimType >= g_playerAnimTypeNamesCount)
+        return "";
+    const char *name = BG_GetPlayerAnimTypeName(def->playerAnimType);
+    return name ? name : "";
+}
 
 bool NoteTrackFootsteps()
 {
@@ -264,7 +280,7 @@ void CG_AddPlayerFootstepEvent(int localClientNum, centity_t *cent, bool firstPe
             steps.missingNoteTracks = 0;
             Com_Printf(kPrintChannel,
                        "Movement animation set for player %s (%s) does not appear to have footstep notetracks\n",
-                       cgameGlob->clientinfo[client].name, "");
+                       cgameGlob->clientinfo[client].name, MovementAnimSetName(cgameGlob->bgs.clientinfo[client]));
         }
         return;
     }

@@ -12,6 +12,7 @@
 #include "cgame/cg_footstep_tables.h"
 #include "cgame/cscr_footsteps.h"
 #include "cgame/cscr_entitytypes.h"
+#include <cstdio>
 #include <cstring>
 #include "support/cl_debug_capture.h"
 #include "support/engine_env.h"
@@ -105,6 +106,31 @@ TEST(CgFootstepsTest, AScriptsSurfaceOverrideNamesThePlayersStep)
     }
     EngineEnv_SetInt("cg_footprintsDebug", 0);
     cent->scriptLooks.surfaceOverride = 0;
+    CG_ClearFootsteps(0);
+}
+
+// With note-track footsteps on, a player's movement steps are not queued; every sixth one reports
+// that his movement animations lack the notes.
+TEST(CgFootstepsTest, MovementStepsWithoutNoteTracksAreReportedEverySixth)
+{
+    CgHarness harness;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cgameGlob);
+    centity_t *cent = CG_GetEntity(0, 2);
+    cent->nextState.number = 2;
+    cent->nextState.eType = ET_PLAYER;
+    cent->nextState.clientNum = 2;
+    snprintf(cgameGlob->clientinfo[2].name, sizeof(cgameGlob->clientinfo[2].name), "Walker");
+    EngineEnv_SetBool("cg_thirdPersonFootstepsFromNotetracks", true);
+    EnginePrintCapture prints;
+    for (int i = 0; i < 13; ++i)
+        CG_AddPlayerFootstepEvent(0, cent, false, 1, 5, false, false);
+    // First-person steps still sound.
+    CG_AddPlayerFootstepEvent(0, cent, true, 1, 5, false, false);
+    EngineEnv_SetBool("cg_thirdPersonFootstepsFromNotetracks", false);
+    EXPECT_EQ(prints.Count("Movement animation set for player Walker () does not appear to have footstep notetracks\n"), 2);
+    EXPECT_EQ(CG_GetFootstepEventCount(0), 1);
+    cgameGlob->clientinfo[2].name[0] = 0;
     CG_ClearFootsteps(0);
 }
 
