@@ -19,15 +19,22 @@
 
 namespace {
 
+// Entity 2 as the player of client 2.
+centity_t *PlayerEntity()
+{
+    centity_t *cent = CG_GetEntity(0, 2);
+    cent->nextState.number = 2;
+    cent->nextState.eType = ET_PLAYER;
+    cent->nextState.clientNum = 2;
+    return cent;
+}
+
 TEST(CgFootstepsTest, SeventeenthStepOfAFrameIsDroppedAndTheQueueEmpties)
 {
     CgHarness harness;
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     ASSERT_TRUE(cgameGlob);
-    centity_t *cent = CG_GetEntity(0, 2);
-    cent->nextState.number = 2;
-    cent->nextState.eType = ET_PLAYER;
-    cent->nextState.clientNum = 2;
+    centity_t *cent = PlayerEntity();
     EnginePrintCapture prints;
     for (int i = 0; i < CG_MAX_FOOTSTEP_EVENTS + 1; ++i)
         CG_AddPlayerFootstepEvent(0, cent, false, 1, 5, false, true);
@@ -60,10 +67,7 @@ TEST(CgFootstepsTest, DebugTextNamesThePlayersSurface)
     CgHarness harness;
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     ASSERT_TRUE(cgameGlob);
-    centity_t *cent = CG_GetEntity(0, 2);
-    cent->nextState.number = 2;
-    cent->nextState.eType = ET_PLAYER;
-    cent->nextState.clientNum = 2;
+    centity_t *cent = PlayerEntity();
     cent->pose.origin[0] = 40.0f;
     TestDebug_ClearStrings();
     for (int debug : {0, 1}) {
@@ -86,10 +90,7 @@ TEST(CgFootstepsTest, AScriptsSurfaceOverrideNamesThePlayersStep)
     CgHarness harness;
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     ASSERT_TRUE(cgameGlob);
-    centity_t *cent = CG_GetEntity(0, 2);
-    cent->nextState.number = 2;
-    cent->nextState.eType = ET_PLAYER;
-    cent->nextState.clientNum = 2;
+    centity_t *cent = PlayerEntity();
     struct Case {
         uint8_t override;
         int surface;
@@ -116,10 +117,7 @@ TEST(CgFootstepsTest, MovementStepsWithoutNoteTracksAreReportedEverySixth)
     CgHarness harness;
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     ASSERT_TRUE(cgameGlob);
-    centity_t *cent = CG_GetEntity(0, 2);
-    cent->nextState.number = 2;
-    cent->nextState.eType = ET_PLAYER;
-    cent->nextState.clientNum = 2;
+    centity_t *cent = PlayerEntity();
     snprintf(cgameGlob->clientinfo[2].name, sizeof(cgameGlob->clientinfo[2].name), "Walker");
     EngineEnv_SetBool("cg_thirdPersonFootstepsFromNotetracks", true);
     EnginePrintCapture prints;
@@ -157,10 +155,7 @@ TEST(CgFootstepsTest, AnActorStepsWithItsCharactersTableAndTheScriptsSwitch)
     actor->nextState.lerp.u.actor.species = 1;
     actor->nextState.lerp.u.actor.aiType = 3 << 8;
     actor->scriptLooks.surfaceOverride = kSurface;
-    centity_t *player = CG_GetEntity(0, 2);
-    player->nextState.number = 2;
-    player->nextState.eType = ET_PLAYER;
-    player->nextState.clientNum = 2;
+    centity_t *player = PlayerEntity();
     constexpr uint32_t kPlayerAlias = 0x6262;
     CScr_LoadFootstepTables();
     FootstepTable *thirdPerson = const_cast<FootstepTable *>(CScr_GetFootstepTables().tables[1]);
