@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bgame/bg_weapon_fields.h"
+#include "bgame/bg_weapon_load.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_footstep_tables.h"
@@ -14,6 +18,10 @@
 #include "EffectsCore/fx_lifecycle.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_entitytypes.h"
+#include "cgame/cg_scripts.h"
+#include "cgame/cscr_footsteps.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
 #include "client/cl_debug.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/com_print.h"
@@ -75,6 +83,18 @@ struct FootstepQueue {
 
 FootstepQueue s_footsteps[MAX_LOCAL_CLIENTS];
 
+// The player animation type of the held weapon, which chooses the movement animations.
+const char *MovementAnimSetName(const clientinfo_t &ci)
+{
+    if (!BG_ValidateWeaponNumber(ci.weapon))
+        return "";
+    const WeaponDef *def = BG_GetWeaponDef(ci.weapon);
+    if (!def || def->playerAnimType < 0 || def->playerAnimType >= g_playerAnimTypeNamesCount)
+        return "";
+    const char *name = BG_GetPlayerAnimTypeName(def->playerAnimType);
+    return name ? name : "";
+}
+
 bool NoteTrackFootsteps()
 {
     return CG_DvarBool("cg_thirdPersonFootstepsFromNotetracks", false);
@@ -115,8 +135,7 @@ uint32_t TableAlias(const FootstepTable *table, int surface, int stepType)
 
 void PlayAlias(int localClientNum, const centity_t *cent, const float *origin, uint32_t aliasId, float volume)
 {
-    // Scripts can switch footstep sounds off.
-    if (aliasId && CScr_FootstepSoundsOn(localClientNum))
+    if (aliasId)
         CG_PlaySoundAlias(localClientNum, cent->nextState.number, origin, false, 0, volume, aliasId);
 }
 
@@ -158,6 +177,25 @@ void FootstepDebugText(const float *position, const char *text)
     CL_AddDebugString(position, white, 1.0f, text, 3);
 }
 
+// "playAIFootstep" (first tag, second tag, surface name, position, local client).
+void RunAiFootstepCallback(int localClientNum, const CgFootstepEvent &step, int surface, const float *position)
+{
+    CScr_FootstepSwitchesOn(localClientNum);
+    if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT) || !cg_scriptHandles.callbacks[CG_SCRIPT_PLAY_AI_FOOTSTEP])
+        return;
+    Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
+    Scr_AddVector(SCRIPTINSTANCE_CLIENT, position);
+    const char *name = Com_SurfaceTypeToName(surface);
+    Scr_AddString(SCRIPTINSTANCE_CLIENT, name ? name : "");
+    for (const uint16_t tag : {step.secondTag, step.firstTag}) {
+        if (tag)
+            Scr_AddConstString(SCRIPTINSTANCE_CLIENT, tag);
+        else
+            Scr_AddUndefined(SCRIPTINSTANCE_CLIENT);
+    }
+    CG_RunClientCallbackWithArgs(localClientNum, CG_SCRIPT_PLAY_AI_FOOTSTEP, -1, 5);
+}
+
 const char *const kMovementNames[] = {"Sprint", "Run", "Walk", "Crouch Run", "Crouch Walk", "Prone"};
 
 void ProcessOne(int localClientNum, CgameGlobals *cgameGlob, const CgFootstepEvent &step)
@@ -190,17 +228,28 @@ void ProcessOne(int localClientNum, CgameGlobals *cgameGlob, const CgFootstepEve
         const bool haveTag = step.secondTag && CG_GetEntityTagPositionById(localClientNum, cent, step.secondTag, tag);
         const int movement = MovementType(haveTag ? tag[2] - position[2] : 0.0f, haveTag, speedSq, &extraAllowed);
         const CScrFootstepTables &tables = CScr_GetFootstepTables();
+        // The character record that client scripts gave its own tables and callback.
+        const CScrCharacterFootsteps *character =
+            CScr_GetCharacterFootsteps(localClientNum, CScr_EntityCharacterIndex(cent));
         const FootstepTable *table = tables.tables[5];
         if (StepsAsDog(cent))
             table = tables.dog;
-        PlayAlias(localClientNum, cent, position, TableAlias(table, surface, movement), 1.0f);
+        else if (character && character->footstepTable)
+            table = character->footstepTable;
+        if (character && character->scriptFootstepCallback)
+            RunAiFootstepCallback(localClientNum, step, surface, position);
+        // The scripts' switches, which each callback starts with both on.
+        if (CScr_FootstepSoundsOn(localClientNum))
+            PlayAlias(localClientNum, cent, position, TableAlias(table, surface, movement), 1.0f);
         FootstepDebugText(position, kMovementNames[movement]);
-        if (CScr_FootstepEffectsOn(localClientNum) && tables.effects && surface >= 0 &&
-            surface < FOOTSTEP_SURFACE_TYPES && tables.effects->footstepFX[surface]) {
+        const FootstepFXTable *effects =
+            character && character->footstepFxTable ? character->footstepFxTable : tables.effects;
+        if (CScr_FootstepEffectsOn(localClientNum) && effects && surface >= 0 && surface < FOOTSTEP_SURFACE_TYPES &&
+            effects->footstepFX[surface]) {
             vec3_t axis[3] = {{0, 0, 1}};
             Vec3MakeOrthoBasis(axis[0], axis[1], axis[2]);
-            FX_SpawnOrientedEffect(localClientNum, tables.effects->footstepFX[surface],
-                                   CG_GetLocalClientTime(localClientNum), position, axis);
+            FX_SpawnOrientedEffect(localClientNum, effects->footstepFX[surface], CG_GetLocalClientTime(localClientNum),
+                                   position, axis);
         }
     }
     // The extra alias of fast steps is the step-trigger sound a client script set.
@@ -231,7 +280,7 @@ void CG_AddPlayerFootstepEvent(int localClientNum, centity_t *cent, bool firstPe
             steps.missingNoteTracks = 0;
             Com_Printf(kPrintChannel,
                        "Movement animation set for player %s (%s) does not appear to have footstep notetracks\n",
-                       cgameGlob->clientinfo[client].name, "");
+                       cgameGlob->clientinfo[client].name, MovementAnimSetName(cgameGlob->bgs.clientinfo[client]));
         }
         return;
     }

@@ -24,6 +24,9 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
 constexpr int kLocalClient = 0;
 constexpr int kFirstFootstepSelector = 128;
+// Bits 8..10 of an actor's or script mover's type word.
+constexpr int kCharacterIndexShift = 8;
+constexpr int kCharacterIndexMask = 7;
 // A zombies player with this predicted movement flag steps without the loud-enemy value.
 constexpr int kZombiesQuietStepFlag = 0x200000;
 
@@ -113,6 +116,26 @@ CScrCharacterFootsteps *CScr_GetCharacterFootsteps(int localClientNum, int chara
     if (!cgameGlob || index <= 0 || index >= CSCR_CHARACTER_RECORDS)
         return nullptr;
     return &cgameGlob->scriptFootsteps.characters[index];
+}
+
+int CScr_EntityCharacterIndex(const centity_t *cent)
+{
+    int aiType = 0;
+    switch (cent->nextState.eType) {
+    case ET_SCRIPTMOVER: aiType = cent->nextState.lerp.u.scriptMover.aiType; break;
+    case ET_ACTOR:
+    case ET_ACTOR_CORPSE: aiType = cent->nextState.lerp.u.actor.aiType; break;
+    default: break;
+    }
+    return (aiType >> kCharacterIndexShift) & kCharacterIndexMask;
+}
+
+void CScr_FootstepSwitchesOn(int localClientNum)
+{
+    if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum)) {
+        cgameGlob->scriptFootsteps.soundsOff = 0;
+        cgameGlob->scriptFootsteps.effectsOff = 0;
+    }
 }
 
 bool CScr_FootstepSoundsOn(int localClientNum)

@@ -34,8 +34,13 @@ struct CScrFootstepState {
 
 // The character record of a 1-based index (its low 8 bits); null for 0 and indexes past the table.
 CScrCharacterFootsteps *CScr_GetCharacterFootsteps(int localClientNum, int characterIndex);
+// The character index of an actor, actor corpse or script mover (bits 8..10 of its type word); 0
+// for other entities.
+int CScr_EntityCharacterIndex(const centity_t *cent);
 bool CScr_FootstepSoundsOn(int localClientNum);
 bool CScr_FootstepEffectsOn(int localClientNum);
+// Both switches on, as each footstep callback starts.
+void CScr_FootstepSwitchesOn(int localClientNum);
 
 // The script callbacks of the client game's footstep-family events: each pushes its arguments
 // (the values as their low 8 bits), runs the callback when the scripts loaded it and frees the

@@ -1,5 +1,7 @@
 #include "cgame/cscr_queries.h"
 
+#include "cgame/cscr_footsteps.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -42,9 +44,6 @@ constexpr int kRumbleConfigStrings = 1010;
 constexpr int kRumbles = 48;
 constexpr uint32_t kLoopingRumbleFlag = 0x1000;
 constexpr int kSnapFlagsSplitscreenHost = 2 | 4;
-// Bits 8..10 of an actor's or script mover's type word.
-constexpr int kCharacterIndexShift = 8;
-constexpr int kCharacterIndexMask = 7;
 
 // Self resolves the local player's number to the predicted player entity.
 bool IsLocalPlayer(const centity_t *cent, int localClientNum)
@@ -286,14 +285,7 @@ void CScr_GetCharacterIndex(scr_entref_t entref)
     const centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    int aiType = 0;
-    switch (cent->nextState.eType) {
-    case ET_SCRIPTMOVER: aiType = cent->nextState.lerp.u.scriptMover.aiType; break;
-    case ET_ACTOR:
-    case ET_ACTOR_CORPSE: aiType = cent->nextState.lerp.u.actor.aiType; break;
-    default: break;
-    }
-    Scr_AddInt(kInst, (aiType >> kCharacterIndexShift) & kCharacterIndexMask);
+    Scr_AddInt(kInst, CScr_EntityCharacterIndex(cent));
 }
 
 void CScr_StartPoisoning(scr_entref_t)
