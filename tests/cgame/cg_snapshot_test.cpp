@@ -282,6 +282,17 @@ TEST_F(CgSnapshotTest, AnEffectEntityThatLeavesTheSnapshotStopsItsEffect)
     EXPECT_EQ(cent->pose.u.fx.triggerTime, 0);
 }
 
+// Spawns the effect at the origin at 100 ms and runs it to 110 ms; gives the effect system whose
+// live list holds it.
+const FxSystemShared *SpawnRunningEffect(FxTestDef &def)
+{
+    const float origin[3] = {};
+    const float axis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    FX_SpawnOrientedEffect(0, def.Def(), 100, origin, axis);
+    FX_RewindTo(0, 110);
+    return FX_GetSystem(0)->shared;
+}
+
 // A snapshot of a new server count (a map restart) takes the old map's effects away.
 TEST_F(CgSnapshotTest, AMapRestartKillsTheRunningEffects)
 {
@@ -290,11 +301,7 @@ TEST_F(CgSnapshotTest, AMapRestartKillsTheRunningEffects)
     def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 100000);
     CgFedSnapshot &first = feed.Add(100);
     CG_ProcessSnapshots(0);
-    const float origin[3] = {};
-    const float axis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
-    FX_SpawnOrientedEffect(0, def.Def(), 100, origin, axis);
-    FX_RewindTo(0, 110);
-    const FxSystemShared *shared = FX_GetSystem(0)->shared;
+    const FxSystemShared *shared = SpawnRunningEffect(def);
     ASSERT_GT(shared->activeElemCount.load(), 0);
     CgFedSnapshot &second = feed.Add(150);
     second.snapFlags = first.snapFlags ^ CG_SNAPFLAG_SERVERCOUNT;
@@ -312,11 +319,7 @@ TEST_F(CgSnapshotTest, AMapRestartDuringAFilmKillsTheRunningEffects)
     def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 100000);
     feed.Add(100);
     CG_ProcessSnapshots(0);
-    const float origin[3] = {};
-    const float axis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
-    FX_SpawnOrientedEffect(0, def.Def(), 100, origin, axis);
-    FX_RewindTo(0, 110);
-    const FxSystemShared *shared = FX_GetSystem(0)->shared;
+    const FxSystemShared *shared = SpawnRunningEffect(def);
     ASSERT_GT(shared->activeElemCount.load(), 0);
     const int state = demo.state;
     demo.state = DEMO_STATE_PLAYING;
