@@ -44,6 +44,7 @@
 #include "game/g_local.h"
 #include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_script_fog.h"
 #include "gfx_d3d/rb_stats.h"
@@ -64,6 +65,7 @@
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
 #include "universal/com_vector.h"
+#include "universal/memtrack.h"
 #include "win32/win_identity.h"
 #include "xanim/dobj.h"
 
@@ -282,6 +284,63 @@ float DrawPhysicsCounts(int localClientNum, const ScreenPlacement *placement, fl
     std::snprintf(value, sizeof(value), "%d/%d", Ragdoll_CountBodies(), Ragdoll_PeakBodies());
     used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " ragdolls", kWhite,
                                  DebugFont());
+    return used;
+}
+
+// From level 2, after the client script's time: the renderer's last frame (its counters count
+// triangles): the view's triangles, the shadow maps' when there are any, the world geometry's
+// (world, static and scene models, brush models) and the effects', and its batches; then the
+// texture memory at the picmip in use and at the minimum-spec one (over budget above 48 MiB), and
+// the tracked memory a minimum-spec PC would hold.
+float DrawRendererFrameStats(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    constexpr int kBatches = 0;
+    constexpr int kTriangles = 1;
+    constexpr int kSunStage = 1;
+    constexpr int kSpotStage = 2;
+    constexpr int kLastStage = GFX_PRIM_STATS_STAGE_COUNT - 1;
+    constexpr int kLastTarget = GFX_PRIM_STATS_COUNT - 1;
+    constexpr int kFirstGeometryTarget = 1;
+    constexpr int kLastGeometryTarget = 5;
+    constexpr int kEffectsTarget = 6;
+    constexpr int kMinSpecTextureBudgetMb = 48;
+    constexpr int kMegabyte = 1024 * 1024;
+    const uint32_t shadow = R_SumPrimStats(kTriangles, kSunStage, kSpotStage, 0, kLastTarget);
+    const uint32_t all = R_SumPrimStats(kTriangles, 0, kLastStage, 0, kLastTarget);
+    char value[48];
+    float used = 0.0f;
+    const auto line = [&](const char *label, const float *colour) {
+        used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, label, colour,
+                                     DebugFont());
+    };
+    std::snprintf(value, sizeof(value), "%u", all - shadow);
+    line(" view tris", kWhite);
+    if (shadow) {
+        std::snprintf(value, sizeof(value), "%u", shadow);
+        line(" shadow tris", kWhite);
+    }
+    std::snprintf(value, sizeof(value), "%u",
+                  R_SumPrimStats(kTriangles, 0, kLastStage, kFirstGeometryTarget, kLastGeometryTarget));
+    line(" raw geo tris", kWhite);
+    std::snprintf(value, sizeof(value), "%u", R_SumPrimStats(kTriangles, 0, kLastStage, kEffectsTarget, kEffectsTarget));
+    line(" raw fx tris", kWhite);
+    std::snprintf(value, sizeof(value), "%u", R_SumPrimStats(kBatches, 0, kLastStage, 0, kLastTarget));
+    line(" prim", kWhite);
+    std::snprintf(value, sizeof(value), "%d", imageGlobals.totalCardMemory[PICMIP_PLATFORM_USED] / kMegabyte);
+    line(" tex", kWhite);
+    const int minSpecTexture = imageGlobals.totalCardMemory[PICMIP_PLATFORM_MINSPEC] / kMegabyte;
+    if (minSpecTexture > kMinSpecTextureBudgetMb) {
+        std::snprintf(value, sizeof(value), "(!budget is %g!) %d", static_cast<double>(kMinSpecTextureBudgetMb),
+                      minSpecTexture);
+        line(" min pc tex", kRed);
+    } else {
+        std::snprintf(value, sizeof(value), "%d", minSpecTexture);
+        line(" min pc tex", kWhite);
+    }
+    TrackTotals totals{};
+    track_GetInfo(&totals);
+    std::snprintf(value, sizeof(value), "%d", totals.minPcTotal / kMegabyte);
+    line(" min pc mem", kWhite);
     return used;
 }
 
@@ -661,9 +720,11 @@ void CG_DrawDebugInfo(int localClientNum)
         y += DrawFrameRateExtras(localClientNum, placement, x, y);
         y += DrawPhysicsCounts(localClientNum, placement, x, y, fps);
         y += DrawFrameRateHost(localClientNum, placement, x, y);
-        if (fps >= 2)
+        if (fps >= 2) {
             y += DrawScriptTime(localClientNum, placement, x, y, SCRIPTINSTANCE_CLIENT, " cscript ms/frame", 40.0f,
                                 50.0f);
+            y += DrawRendererFrameStats(localClientNum, placement, x, y);
+        }
         y += DrawEntityBrushLegend(localClientNum, placement, x, y);
     }
     y += DrawAnimAttachTagList(localClientNum, placement, x, y);

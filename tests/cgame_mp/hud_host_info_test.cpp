@@ -19,6 +19,8 @@
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "game/g_dvars.h"
+#include "gfx_d3d/r_image.h"
+#include "gfx_d3d/rb_stats.h"
 #include "hud_fixture.h"
 #include "live/live_session.h"
 #include "nb/nb_net.h"
@@ -31,6 +33,7 @@
 #include "support/console_test_support.h"
 #include "support/engine_env.h"
 #include "ui/ui_fonts.h"
+#include "universal/memtrack.h"
 #include "win32/win_identity.h"
 
 namespace {
@@ -350,6 +353,65 @@ TEST_F(HudHostInfoTest, TheRangesLevelCountsPhysicsObjectsAndRagdolls)
     EXPECT_LT(physLabel, ragdollLabel);
     EXPECT_LT(at(" lvl free"), physLabel);
     EXPECT_LT(ragdollLabel, at("hostbox"));
+}
+
+// From level 2, after the client script's time, the renderer's last frame: the view's and the
+// shadow maps' triangles apart, the world geometry's and the effects', the batches, and the texture
+// and minimum-spec memory in megabytes, the minimum-spec textures in red over their budget.
+TEST_F(HudHostInfoTest, TheRangesLevelShowsTheRenderersFrame)
+{
+    const GfxPrimStats savedStats = g_primStatsShared;
+    const int savedCard[2] = {imageGlobals.totalCardMemory[0], imageGlobals.totalCardMemory[1]};
+    g_primStatsShared = {};
+    g_primStatsShared.stages[4].counters[1][1] = 300;  // lit world
+    g_primStatsShared.stages[4].counters[6][1] = 40;   // lit effects
+    g_primStatsShared.stages[15].counters[7][1] = 8;   // the 2-D pass
+    g_primStatsShared.stages[1].counters[2][1] = 120;  // sun shadow of static models
+    g_primStatsShared.stages[4].counters[1][0] = 5;
+    g_primStatsShared.stages[1].counters[2][0] = 2;
+    TrackTotals totals{};
+    track_GetInfo(&totals);
+    struct Case {
+        int cardMb[2];
+        bool shadows;
+        const char *minSpecText;
+        const float *minSpecColour;
+    } const cases[] = {{{100, 40}, true, "40", kWhite}, {{100, 60}, false, "(!budget is 48!) 60", kRed}};
+    SetDvar("cg_drawFPS", "SimpleRanges");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.minSpecText);
+        imageGlobals.totalCardMemory[0] = c.cardMb[0] * 1024 * 1024;
+        imageGlobals.totalCardMemory[1] = c.cardMb[1] * 1024 * 1024;
+        g_primStatsShared.stages[1].counters[2][1] = c.shadows ? 120 : 0;
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        const std::vector<std::string> texts = Texts();
+        const auto at = [&texts](const std::string &text) { return std::find(texts.begin(), texts.end(), text); };
+        const auto beside = [&](const char *label) {
+            const auto it = at(label);
+            return it == texts.end() || it == texts.begin() ? std::string("(none)") : *(it - 1);
+        };
+        EXPECT_EQ(beside(" view tris"), "348");
+        EXPECT_EQ(beside(" shadow tris"), c.shadows ? "120" : "(none)");
+        EXPECT_EQ(beside(" raw geo tris"), c.shadows ? "420" : "300");
+        EXPECT_EQ(beside(" raw fx tris"), "40");
+        EXPECT_EQ(beside(" prim"), "7");
+        EXPECT_EQ(beside(" tex"), "100");
+        EXPECT_EQ(beside(" min pc tex"), c.minSpecText);
+        EXPECT_EQ(beside(" min pc mem"), std::to_string(totals.minPcTotal / (1024 * 1024)));
+        EXPECT_LT(at(" cscript ms/frame"), at(" view tris"));
+        const RecordedDraw *minSpec = Find(c.minSpecText);
+        ASSERT_NE(minSpec, nullptr);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(minSpec->colour[i], c.minSpecColour[i]);
+    }
+    SetDvar("cg_drawFPS", "Simple");
+    Draws().Clear();
+    CG_DrawDebugInfo(0);
+    EXPECT_EQ(Draws().CountText(" view tris"), 0) << "not at the simple level";
+    g_primStatsShared = savedStats;
+    imageGlobals.totalCardMemory[0] = savedCard[0];
+    imageGlobals.totalCardMemory[1] = savedCard[1];
 }
 
 } // namespace
