@@ -347,6 +347,7 @@ TEST_F(BackEndStateTest, SamplerCodesAndTexturesBindOnlyWhatChanged)
     EXPECT_EQ(D3D11_TEXTURE_ADDRESS_CLAMP, desc.AddressV);
     EXPECT_EQ(D3D11_TEXTURE_ADDRESS_WRAP, desc.AddressW);
     EXPECT_EQ(1u, desc.MaxAnisotropy);
+    EXPECT_EQ(5u, desc.ComparisonFunc) << "greater: depth is reversed";
     struct Row {
         uint8_t code;
         int quality;
