@@ -155,7 +155,7 @@ void R_ReleaseCoronaQueries()
 
 int R_GetGpuCount()
 {
-    return 1;
+    return r_multiGpu && Dvar_GetBool(r_multiGpu) ? 2 : 1;
 }
 
 void RB_ClearCoronaSlot(GfxCorona *slot)

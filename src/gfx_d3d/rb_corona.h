@@ -45,7 +45,8 @@ extern GfxCoronaState s_coronaStates[GFX_MAX_CLIENT_VIEWS];
 // The slots' query objects (none without a device); released with the device.
 void R_CreateCoronaQueries();
 void R_ReleaseCoronaQueries();
-// The GPU count the query slots rotate by (1 here: one device).
+// The renderer's GPU count: 2 with "r_multiGpu", else 1. Query slots rotate by it and
+// render targets are cleared once a frame only with several cards.
 int R_GetGpuCount();
 
 // Empties a slot; its query objects stay with it.

@@ -1,4 +1,5 @@
 #include "gfx_d3d/rb_drawsurf.h"
+#include "gfx_d3d/rb_shader_constants.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -199,6 +200,10 @@ int RB_DrawSurfListRun(GfxDrawSurfListArgs *listArgs)
     GfxDrawSurfListArgs runArgs = *listArgs;
     runArgs.info = &runInfo;
     GfxCmdBufContext context = listArgs->context;
+    // The key's constant set applies for its run only: the keys after it see the values before.
+    GfxShaderConstantSetScope constants;
+    R_SaveShaderConstantSetState(&constants, context.source,
+                                 R_GetDrawSurfShaderConstantSet(context.source->input.data, key));
     int runLength = 0;
     if (!R_SetupMaterialForDrawSurf(context.source, context.state, &runInfo, key)) {
         runLength = SkippedRun(info, first);
@@ -221,6 +226,7 @@ int RB_DrawSurfListRun(GfxDrawSurfListArgs *listArgs)
         if (runLength <= 0)
             runLength = SkippedRun(info, first);
     }
+    R_RestoreShaderConstantSetState(&constants);
     return runLength < remaining ? runLength : remaining;
 }
 

@@ -7,6 +7,7 @@
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
+#include "gfx_d3d/rb_corona.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_shade.h"
 #include "qcommon/com_print.h"
@@ -416,8 +417,7 @@ void R_ClearRenderTargetOnce(GfxCmdBufState *state, int targetId)
     if (!ValidTarget(targetId))
         return;
     GfxRenderTarget &target = gfxRenderTargets[targetId];
-    const int gpuCount = r_multiGpu && Dvar_GetBool(r_multiGpu) ? 2 : 1;
-    if (gpuCount < 2 || target.cleared)
+    if (R_GetGpuCount() < 2 || target.cleared)
         return;
     if (state->prim.device && target.surface.color) {
         const float black[4] = {};

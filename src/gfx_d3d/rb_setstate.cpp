@@ -21,6 +21,22 @@
 
 namespace {
 
+// Device numbers of the choices the state words hold.
+enum : uint32_t {
+    BLEND_OP_ADD = 1,
+    CULL_NONE = 1,
+    CULL_FRONT = 2,
+    CULL_BACK = 3,
+    FILL_WIREFRAME = 2,
+    FILL_SOLID = 3,
+    COMPARISON_EQUAL = 3,
+    COMPARISON_GREATER = 5,
+    COMPARISON_GREATER_EQUAL = 7,
+    COMPARISON_ALWAYS = 8,
+    WRITE_RGB = 0x7,
+    WRITE_ALPHA = 0x8,
+};
+
 // Made on first use, which may be on several draw-list workers at once: each is made once.
 std::atomic<ID3D11SamplerState *> s_samplerStates[256];
 std::mutex s_samplerCreate;
@@ -77,6 +93,8 @@ D3D11_SAMPLER_DESC R_SamplerDescForCode(uint8_t code)
     desc.AddressW = (code & SAMPLER_CLAMP_W) ? clamp : wrap;
     desc.MipLODBias = 0.0f;
     desc.MaxAnisotropy = 1u << quality;
+    // Reversed depth: a comparison sampler passes where the stored depth is nearer.
+    desc.ComparisonFunc = COMPARISON_GREATER;
     desc.MinLOD = -FLT_MAX;
     desc.MaxLOD = FLT_MAX;
     return desc;
@@ -93,7 +111,10 @@ ID3D11SamplerState *R_GetSamplerState(uint8_t code)
     sampler = s_samplerStates[code].load(std::memory_order_relaxed);
     if (!sampler) {
         const D3D11_SAMPLER_DESC desc = R_SamplerDescForCode(code);
-        R_CHECK_DEVICE(dx.device->CreateSamplerState(&desc, &sampler));
+        const HRESULT hr = dx.device->CreateSamplerState(&desc, &sampler);
+        if (FAILED(hr))
+            R_FatalDeviceError("c:\\q7\\code\\src\\gfx_d3d\\r_setstate_d3d", 384,
+                               "dx.device->CreateSamplerState(&samplerDesc, &s_samplerStates[samplerState])", hr);
         s_samplerStates[code].store(sampler, std::memory_order_release);
     }
     return sampler;
@@ -206,22 +227,6 @@ void R_SetBufferStreams(GfxCmdBufState *state, const GfxMeshData *buffers)
 
 namespace {
 
-// Device numbers of the choices the state words hold.
-enum : uint32_t {
-    BLEND_OP_ADD = 1,
-    CULL_NONE = 1,
-    CULL_FRONT = 2,
-    CULL_BACK = 3,
-    FILL_WIREFRAME = 2,
-    FILL_SOLID = 3,
-    COMPARISON_EQUAL = 3,
-    COMPARISON_GREATER = 5,
-    COMPARISON_GREATER_EQUAL = 7,
-    COMPARISON_ALWAYS = 8,
-    WRITE_RGB = 0x7,
-    WRITE_ALPHA = 0x8,
-};
-
 // Made on first use, on whichever thread draws (the draw-list workers too): looked up and made
 // under the lock.
 std::map<uint32_t, ID3D11BlendState *> s_blendStates;
@@ -245,8 +250,7 @@ D3D11_DEPTH_STENCILOP_DESC StencilFace(uint32_t bits, int shift)
 
 void StateObjectFailed(const char *call, int line, HRESULT hr)
 {
-    Com_Error(ERR_FATAL, "c:\\q7\\code\\src\\gfx_d3d\\r_state (%i) %s failed: %s\n", line, call,
-              R_ErrorDescription(hr));
+    R_FatalDeviceError("c:\\q7\\code\\src\\gfx_d3d\\r_state", line, call, hr);
 }
 
 } // namespace

@@ -195,10 +195,9 @@ void R_DrawTessTechnique(GfxCmdBufSourceState *source, GfxCmdBufState *state, co
             R_DrawIndexedPrimitive(state, args);
         }
     }
-    if (!state->pixCombine) {
-        state->pixTechnique = nullptr;
-        state->pixMaterial = nullptr;
-    }
+    // Outside a combine each draw closes the events it opened; clearing the records alone would
+    // leave them open and nest every later draw one level deeper.
+    RB_EndPixMaterial(state);
 }
 
 bool R_CheckDynamicBufferOverflow(const GfxDynamicBufferState *bufferState, int dataSize)

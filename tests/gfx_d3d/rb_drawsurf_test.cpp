@@ -162,6 +162,25 @@ TEST_F(RbDrawSurfTest, ACachedOffsetBelowMinus15CarriesSubSurfaces)
     EXPECT_EQ(1, Draws());
 }
 
+// A model key's constant set holds for its own run only; the next run sees the value before it.
+TEST_F(RbDrawSurfTest, AModelKeysConstantSetEndsWithItsRun)
+{
+    Sorted(0, "scripted_model", {TECHNIQUE_UNLIT});
+    GfxShaderConstantSet &set = m_frame.Data()->shaderConstantSets[3];
+    set = {};
+    ASSERT_TRUE(R_ShaderConstantSetMapConstant(&set, 0, "scriptVector0"));
+    set.values[0][0] = 5.0f;
+    GfxDrawSurf key = Key(8, m_frame.ModelSurf(-15, 1));
+    ASSERT_TRUE(R_SetDrawSurfShaderConstantSetIndex(&key, 3));
+    m_frame.List(DRAW_LIST_LIT, {key});
+    R_SetCodeConstant(m_source.get(), 169, 9.0f, 9.0f, 9.0f, 9.0f);
+    const GfxDrawSurfListInfo info = Info(DRAW_LIST_LIT);
+    GfxDrawSurfListArgs args = {{m_source.get(), &gfxCmdBufState}, 0, &info};
+    EXPECT_EQ(1, RB_DrawSurfListRun(&args));
+    EXPECT_EQ(1, Draws());
+    EXPECT_EQ(9.0f, m_source->input.consts[169][0]);
+}
+
 TEST_F(RbDrawSurfTest, ABModelRunIssuesThePendingDrawWhenBaseIndexOrVertexBufferChanges)
 {
     Sorted(0, "bmodel", {TECHNIQUE_UNLIT});

@@ -10,6 +10,7 @@
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
+#include "gfx_d3d/rb_corona.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_shade.h"
@@ -330,6 +331,7 @@ TEST_F(BackEndStateTest, ClearsAndTheOnceAClearOfSeveralCards)
     R_ClearRenderTargetOnce(m_state.get(), R_RENDERTARGET_SCENE);
     EXPECT_EQ(1, dx.context->RecordedCount("ClearRenderTargetView")) << "one card: never";
     Dvar_SetBool(r_multiGpu, true);
+    EXPECT_EQ(2, R_GetGpuCount()) << "the corona query slots rotate by the same count";
     R_ClearRenderTargetOnce(m_state.get(), R_RENDERTARGET_SCENE);
     R_ClearRenderTargetOnce(m_state.get(), R_RENDERTARGET_SCENE);
     Dvar_SetBool(r_multiGpu, false);
@@ -345,6 +347,7 @@ TEST_F(BackEndStateTest, SamplerCodesAndTexturesBindOnlyWhatChanged)
     EXPECT_EQ(D3D11_TEXTURE_ADDRESS_CLAMP, desc.AddressV);
     EXPECT_EQ(D3D11_TEXTURE_ADDRESS_WRAP, desc.AddressW);
     EXPECT_EQ(1u, desc.MaxAnisotropy);
+    EXPECT_EQ(5u, desc.ComparisonFunc) << "greater: depth is reversed";
     struct Row {
         uint8_t code;
         int quality;

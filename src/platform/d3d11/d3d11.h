@@ -376,6 +376,7 @@ struct D3D11_SAMPLER_DESC {
     uint32_t AddressW;
     float MipLODBias;
     uint32_t MaxAnisotropy;
+    uint32_t ComparisonFunc; // D3D11_COMPARISON_FUNC numbering: 1 never .. 8 always
     float MinLOD;
     float MaxLOD;
 };
