@@ -403,7 +403,10 @@ float UI_DrawWrappedText(int localClientNum, const ScreenPlacement *placement, c
     if (horizontal == 1 && textWidth > width) {
         const float lines = std::ceil(textWidth / width);
         float balanced = std::ceil(textWidth / lines);
-        for (;;) {
+        // A menu's scale and rectangle can make the widths huge: where 8 units no longer move the
+        // width, or after more steps than any screen needs, the rectangle's width is taken at once.
+        constexpr int kMaxWidenSteps = 1024;
+        for (int step = 0;; ++step) {
             int count = 0;
             for (const char *cursor = text; *cursor && count <= lines;) {
                 const int length = UI_NextLineLength(cursor, font, scale, balanced);
@@ -414,7 +417,8 @@ float UI_DrawWrappedText(int localClientNum, const ScreenPlacement *placement, c
             }
             if (count <= lines || balanced >= width)
                 break;
-            balanced = balanced + 8.0f < width ? balanced + 8.0f : width;
+            const float wider = balanced + 8.0f;
+            balanced = wider < width && wider > balanced && step < kMaxWidenSteps ? wider : width;
         }
         width = balanced;
     }

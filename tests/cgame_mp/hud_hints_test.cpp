@@ -8,6 +8,7 @@
 #include "hud_fixture.h"
 #include "hud_weapons_fixture.h"
 #include "cgame/cg_main.h"
+#include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "gfx_d3d/r_font.h"
 #include "ui/ui_fonts.h"
@@ -16,6 +17,7 @@
 #include "qcommon/dvar.h"
 #include "universal/q_shared.h"
 #include "support/loc_test_support.h"
+#include "ui/ui_paint.h"
 #include "win32/win_voice.h"
 
 namespace {
@@ -360,4 +362,41 @@ TEST_F(HudHintsTest, WarStatusWrapsIntoTheItemWidth)
     EXPECT_EQ("the flag", lines[0].text);
     EXPECT_FLOAT_EQ(wideY, lines[0].y) << "the first line stays where the whole line was";
     EXPECT_GT(lines[1].y, lines[0].y);
+}
+
+// Centred wrapped text balances its lines; a width so large that widening by 8 no longer moves
+// it (a menu's huge scale and rectangle) ends at the rectangle's width instead of never.
+TEST_F(HudHintsTest, CentredWrappedTextBalancesItsLinesAndEndsOnHugeWidths)
+{
+    Glyph glyphs[96] = {};
+    for (int i = 0; i < 96; ++i) {
+        glyphs[i].letter = static_cast<uint16_t>(32 + i);
+        glyphs[i].dx = 10;
+        glyphs[i].pixelWidth = 10;
+        glyphs[i].pixelHeight = 20;
+    }
+    Font font{};
+    font.fontName = "fonts/wrap_balance_test";
+    font.pixelHeight = 48; // scale 1 draws the glyphs at their own size
+    font.glyphCount = 96;
+    font.glyphs = glyphs;
+    const float colour[4] = {1, 1, 1, 1};
+    const ScreenPlacement *placement = ScrPlace_GetView(0);
+    // 14 letters of 10 units in a rectangle of 100: two lines of 7 rather than 10 and 4.
+    const rectDef rect = {0.0f, 0.0f, 100.0f, 40.0f, 0, 0};
+    Draws().Clear();
+    const float widest =
+        UI_DrawWrappedText(0, placement, "aaa bbb ccc dd", &rect, &font, 0.0f, 20.0f, 1.0f, colour, 0, 1, nullptr);
+    const std::vector<RecordedDraw> &lines = Draws().Draws();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "aaa bbb");
+    EXPECT_EQ(lines[1].text, "ccc dd");
+    EXPECT_FLOAT_EQ(widest, 70.0f);
+    // Letters 5e7 units wide in a rectangle of 5e8 units, where a float's step is 32.
+    const rectDef huge = {0.0f, 0.0f, 5e8f, 40.0f, 0, 0};
+    Draws().Clear();
+    EXPECT_GT(UI_DrawWrappedText(0, placement, "aaaaaaaaaa bbbbbbbbbb cccccccccc dd", &huge, &font, 0.0f, 20.0f,
+                                 5e6f, colour, 0, 1, nullptr),
+              0.0f);
+    EXPECT_FALSE(Draws().Draws().empty());
 }
