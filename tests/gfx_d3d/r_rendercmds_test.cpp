@@ -154,6 +154,8 @@ TEST_F(RenderCommands, TheFrameGoesToTheRenderThreadOnlyWhenOneExists)
 // before stay in the statistics.
 TEST_F(RenderCommands, TheFramesOverrideAndConstantSetPeaksAreReportedWhenItEnds)
 {
+    // Overrides an earlier test added in the frame it left open do not count here.
+    R_ResetSceneFrameData();
     for (const char *name : {"textureOverrideCount", "shaderConstantSetCount"})
         Blackbox_ResetHighWater(name);
     Material from = {}, to = {};
