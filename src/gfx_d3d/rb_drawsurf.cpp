@@ -8,6 +8,8 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_smodel.h"
@@ -122,6 +124,17 @@ void EndList(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxDrawS
     RB_AddPrimStatsTotal2(&state->stats, runs);
     source->objectPlacement = nullptr;
     SetDepthForList(source, state, info);
+}
+
+// The UI texture windows' constants of the frame the list belongs to (the "none" values without
+// one) and, for the generic walker, the list's view's QR-code constants. A worker draws its lists
+// on a source of its own, which no view set-up reaches, so each list sets them.
+void SetListFrameConstants(GfxCmdBufSourceState *source, const GfxDrawSurfListInfo *info, bool qrCodes)
+{
+    const GfxBackEndData *data = source->input.data;
+    R_UI3D_SetupCodeConstants(source, data ? &data->ui3d : nullptr);
+    if (qrCodes && info->viewInfo)
+        R_SetQrCodeConstants(source, info->viewInfo->qrCodes);
 }
 
 // The profiler event around a walk recorded into a deferred context (none on the immediate one).
@@ -241,6 +254,7 @@ void RB_DrawSurfList(GfxCmdBufSourceState *source, GfxCmdBufState *state, const 
         Dvar_GetVec3(r_lmcf_override_characterDissolveColor, color);
         R_SetCodeConstantFromVec4(source, CONST_SRC_CODE_CHARACTER_DISSOLVE_COLOR, color);
     }
+    SetListFrameConstants(source, info, true);
     GfxDrawSurfListArgs listArgs = {{source, state}, 0, info};
     const int runs = Walk(info, [&](int index) {
         listArgs.firstDrawSurfIndex = index;
@@ -441,6 +455,7 @@ void RB_DrawShadowSurfList(GfxCmdBufSourceState *source, GfxCmdBufState *state, 
 {
     s_shadowMarkerCount = 0;
     BeginList(source, state, info);
+    SetListFrameConstants(source, info, false);
     SetDepthForList(source, state, info);
     R_SetGameTime(source, source->sceneDef.floatTime);
     const int baseTechType = info->baseTechType;

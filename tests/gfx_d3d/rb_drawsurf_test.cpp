@@ -12,6 +12,9 @@
 #include "gfx_d3d/rb_drawlist_cmds.h"
 #include "gfx_d3d/rb_drawsurf.h"
 #include "gfx_d3d/rb_tech.h"
+#include "gfx_d3d/rb_ui3d.h"
+#include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/rb_shader_constants.h"
 #include "gfx_d3d/rb_state.h"
@@ -333,6 +336,37 @@ TEST_F(RbDrawSurfTest, TheShadowWalkerSkipsSortBits2AndDrawsOpaqueRunsWithTheDep
     EXPECT_EQ(1, g_drawSurfListRuns - before) << "two materials, one depth run";
     EXPECT_EQ(prepass, gfxCmdBufState.material);
     EXPECT_EQ((std::vector<int>{6, 6}), DrawSizes()) << "one depth draw a surface";
+}
+
+// A worker's source is set up by no view: the lists it draws bring the frame's UI window constants
+// and (generic lists) their view's QR codes themselves.
+TEST_F(RbDrawSurfTest, AListSetsItsFramesWindowConstantsAndItsViewsQrCodesOnTheSourceItDrawsOn)
+{
+    GfxBackEndData *data = m_frame.Data();
+    GfxViewInfo *view = m_frame.View();
+    const float window[4] = {0.25f, 0.5f, 0.125f, 0.0625f};
+    const float code[4] = {3.0f, 3.0f, 3.0f, 3.0f};
+    std::memcpy(data->ui3d.uvSetups[2], window, sizeof(window));
+    std::memcpy(view->qrCodes[3], code, sizeof(code));
+    m_frame.List(DRAW_LIST_LIT, {});
+    GfxDrawSurfListInfo info = Info(DRAW_LIST_LIT);
+    info.viewInfo = view;
+    RB_DrawSurfList(m_source.get(), &gfxCmdBufState, &info);
+    EXPECT_EQ(0, std::memcmp(window, m_source->input.consts[CONST_SRC_CODE_UI3D_UV_SETUP_0 + 2], sizeof(window)));
+    EXPECT_EQ(0, std::memcmp(code, m_source->input.consts[CONST_SRC_CODE_QRCODE0 + 3], sizeof(code)));
+
+    // The shadow walker takes the window constants only; without a frame they are the "none" ones.
+    static const float none[4] = {0.0f, 0.0f, 0.01f, 0.01f};
+    const float before[4] = {7.0f, 7.0f, 7.0f, 7.0f};
+    std::memcpy(m_source->input.consts[CONST_SRC_CODE_QRCODE0 + 3], before, sizeof(before));
+    m_source->input.data = nullptr;
+    m_frame.List(DRAW_LIST_SUN_SHADOW_MAP0, {}, TECHNIQUE_DEPTH_PREPASS);
+    GfxDrawSurfListInfo shadow = Info(DRAW_LIST_SUN_SHADOW_MAP0);
+    shadow.viewInfo = view;
+    RB_DrawShadowSurfList(m_source.get(), &gfxCmdBufState, &shadow);
+    EXPECT_EQ(0, std::memcmp(none, m_source->input.consts[CONST_SRC_CODE_UI3D_UV_SETUP_0 + 2], sizeof(none)));
+    EXPECT_EQ(0, std::memcmp(before, m_source->input.consts[CONST_SRC_CODE_QRCODE0 + 3], sizeof(before)));
+    m_source->input.data = data;
 }
 
 // A depth list draws prepass-class-0 surfaces with the shared depth material and the others with
