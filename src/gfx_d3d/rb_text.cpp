@@ -12,6 +12,7 @@
 #include "gfx_d3d/rb_tess.h"
 #include "qcommon/com_print.h"
 #include "stringed/stringed_hooks.h"
+#include "universal/com_filters.h"
 #include "universal/com_random.h"
 #include "win32/win_critsect.h"
 
@@ -503,8 +504,6 @@ void RB_LayoutAndDrawText(const char *text, float x, float y, float w, const Fon
                           int fxLetterTime, int fxDecayStartTime, int fxDecayDuration, int fxRedactDecayStartTime,
                           int fxRedactDecayDuration, const Material *fxMaterial, const Material *fxMaterialGlow)
 {
-    (void)fxRedactDecayStartTime;
-    (void)fxRedactDecayDuration;
     if (!text || !font || !font->material)
         return;
     const bool decodeStrip = (renderFlags & TEXT_RENDERFLAG_FX_DECODE) && fxMaterial && fxMaterial->techniqueSet &&
@@ -531,6 +530,7 @@ void RB_LayoutAndDrawText(const char *text, float x, float y, float w, const Fon
     const float lineHeight = static_cast<float>(font->pixelHeight) * yScale;
     const bool redact = (renderFlags & TEXT_RENDERFLAG_FX_REDACT) != 0;
     TextRedaction redaction = {};
+    int barSeed = fx.seed;
 
     for (int pass = 0; pass < passes; ++pass) {
         redaction = {};
@@ -705,9 +705,12 @@ void RB_LayoutAndDrawText(const char *text, float x, float y, float w, const Fon
         }
         if (pass == 0 && showCursor && position == cursorPos)
             DrawTextCursor(frame, font, cursorLetter, penX, penY, xScale, yScale, color);
-        if (pass == 0 && redact)
-            DrawRedactionBars(redaction, fxBirthTime, fxRedactDecayStartTime, fxRedactDecayDuration, &seed);
+        if (pass == 0)
+            barSeed = seed;
     }
+    // The bars cover the letters and their glow: they come after every pass.
+    if (redact)
+        DrawRedactionBars(redaction, fxBirthTime, fxRedactDecayStartTime, fxRedactDecayDuration, &barSeed);
 }
 
 void RB_DrawTextSimple(const char *text, const Font *font, float x, float y, uint32_t color)
@@ -855,6 +858,7 @@ void RB_DrawText2DCmd(GfxRenderCommandExecState *execState)
 {
     const auto *cmd = static_cast<const GfxCmdDrawText2D *>(RB_CmdPayload(execState, sizeof(GfxCmdDrawText2D)));
     const char *text = cmd ? CommandText(execState, sizeof(GfxCmdDrawText2D)) : nullptr;
+    const PixNamedEventScope event(text);
     if (text && Finite({cmd->x, cmd->y, cmd->w, cmd->rotation, cmd->xScale, cmd->yScale, cmd->textPadding})) {
         if (cmd->type == 0) {
             const float angle = cmd->rotation * kPi / 180.0f;

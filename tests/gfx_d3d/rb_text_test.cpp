@@ -235,6 +235,14 @@ TEST_F(TextTest, Redaction)
     EXPECT_EQ(0xFF000000u, tess.verts[0].color);
     RB_EndTessSurface();
 
+    // With glow the bar still comes last, over the glow of the letters it covers.
+    RB_LayoutAndDrawText("^Lab^L", 100, 50, 1, &m_font, 1, 1, 0, 1, kColor, 100,
+                         TEXT_RENDERFLAG_FX_REDACT | TEXT_RENDERFLAG_GLOW, 0, 0, 0, 0, 10000 - 50, 0, 5000, 0, 0, 100,
+                         nullptr, nullptr);
+    EXPECT_EQ(white, gfxCmdBufState.material);
+    EXPECT_EQ(4, tess.vertexCount);
+    RB_EndTessSurface();
+
     // A colour region moves from the letter colour to its code's colour.
     draw("^C1x^C", 0, 0);
     EXPECT_EQ(255u | (51u << 8) | (51u << 16) | (128u << 24), ColorOf(0));
