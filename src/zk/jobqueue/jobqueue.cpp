@@ -240,42 +240,14 @@ void jqQueuePushChain(jqQueue *queue, jqNode *first, jqNode *last)
 
 bool jqQueuePop(jqQueue *queue, jqBatch *batch)
 {
-    // A taker that loses the swap steps back a little longer each time: a crowd of workers at
-    // one head takes turns instead of all retrying at once on the lines the producers write.
-    int backoff = 1;
-    for (;;) {
-        jqTaggedNode head = queue->Head.load(std::memory_order_acquire);
-        jqTaggedNode tail = queue->Tail.load(std::memory_order_acquire);
-        jqNode *first = head.Node;
-        const jqTaggedNode next = first->Next.load(std::memory_order_acquire);
-        if (head != queue->Head.load(std::memory_order_acquire))
-            continue;
-        jqNode *node = next.Node;
-        if (first == tail.Node) {
-            if (!node)
-                return false;
-            queue->Tail.compare_exchange_strong(tail, jqTaggedNode{node, tail.Tag + 1}, std::memory_order_release,
-                                                std::memory_order_relaxed);
-            continue;
-        }
-        if (!node)
-            continue;
-        jqLoadBatch(node, batch);
-        if (queue->Head.compare_exchange_weak(head, jqTaggedNode{node, head.Tag + 1}, std::memory_order_acq_rel,
-                                              std::memory_order_relaxed)) {
-            ZK_HAPPENS_AFTER(node);
-            jqFreeNode(first);
-            return true;
-        }
-        for (int i = 0; i < backoff; ++i)
-            _mm_pause();
-        if (backoff < JQ_POP_BACKOFF_MAX)
-            backoff *= 2;
-    }
+    return jqQueuePopRun(queue, batch, 1) == 1;
 }
 
 int jqQueuePopRun(jqQueue *queue, jqBatch *batches, int max)
 {
+    // A taker that loses the swap steps back a little longer each time: a crowd of workers at
+    // one head takes turns instead of all retrying at once on the lines the producers write.
+    int backoff = 1;
     for (;;) {
         jqTaggedNode head = queue->Head.load(std::memory_order_acquire);
         jqTaggedNode tail = queue->Tail.load(std::memory_order_acquire);
@@ -319,6 +291,10 @@ int jqQueuePopRun(jqQueue *queue, jqBatch *batches, int max)
             }
             return count;
         }
+        for (int i = 0; i < backoff; ++i)
+            _mm_pause();
+        if (backoff < JQ_POP_BACKOFF_MAX)
+            backoff *= 2;
     }
 }
 
