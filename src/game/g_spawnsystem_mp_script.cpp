@@ -173,15 +173,6 @@ void Sub(const float *a, const float *b, float *out)
         out[i] = a[i] - b[i];
 }
 
-void Normalized(float *v)
-{
-    const float length = std::sqrt(Dot(v, v));
-    if (length > 0.0f) {
-        for (int i = 0; i < 3; ++i)
-            v[i] /= length;
-    }
-}
-
 // What the cylinder, pill and cone share: the centre half way up the axis as given.
 struct AxisShape {
     vec3_t base;
@@ -206,7 +197,7 @@ AxisShape GetAxisShape(const char *radiusWhat, const char *heightWhat, const cha
     shape.half = height * 0.5f;
     for (int i = 0; i < 3; ++i)
         shape.center[i] = shape.base[i] + shape.axis[i] * shape.half;
-    Normalized(shape.axis);
+    Vec3Normalize(shape.axis);
     return shape;
 }
 
@@ -533,7 +524,7 @@ void GScr_CollisionTestPointsInPill()
     vec3_t top;
     for (int i = 0; i < 3; ++i)
         top[i] = shape.center[i] * 2.0f - shape.base[i];
-    Normalized(radial);
+    Vec3Normalize(radial);
     const float r2 = shape.radius * shape.radius;
     std::vector<std::array<float, 3>> results;
     for (const auto &p : Scr_GetVectorArray(0, MAX_SCRIPT_POINTS, "spawn points")) {
@@ -561,7 +552,7 @@ void GScr_CollisionTestPointsInCone()
         apex[i] = shape.center[i] * 2.0f - shape.base[i];
         rim[i] = shape.base[i] + radial[i] * shape.radius;
     }
-    Normalized(radial);
+    Vec3Normalize(radial);
     vec3_t down;
     vec3_t rimDir;
     Sub(shape.base, apex, down);
@@ -598,7 +589,7 @@ void GScr_CollisionTestPointsInBox()
     Scr_GetVector(INST, 6, axes[1]);
     Vec3Cross(axes[0], axes[1], axes[2]);
     for (vec3_t &axis : axes)
-        Normalized(axis);
+        Vec3Normalize(axis);
     const float bound = size[0] + size[1] + size[2] - std::min({size[0], size[1], size[2]});
     std::vector<std::array<float, 3>> results;
     for (const auto &p : Scr_GetVectorArray(0, MAX_SCRIPT_POINTS, "spawn points")) {

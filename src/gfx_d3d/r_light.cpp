@@ -17,13 +17,6 @@ namespace {
 
 float s_compareOrigin[3];
 
-void NormalizeOrOne(float v[3])
-{
-    const float length = Vec3Length(v);
-    const float scale = 1.0f / (length > 0.0f ? length : 1.0f);
-    Vec3Scale(v, scale, v);
-}
-
 void SetPlane(const float normal[3], const float point[3], float plane[4])
 {
     Vec3Copy(normal, plane);
@@ -157,9 +150,9 @@ void R_GetPerpendicularBasis(const GfxLight *light, float first[3], float second
     float e[3] = {0.0f, 0.0f, 0.0f};
     e[axis] = 1.0f;
     Vec3Cross(dir, e, second);
-    NormalizeOrOne(second);
+    Vec3Normalize(second);
     Vec3Cross(second, dir, first);
-    NormalizeOrOne(first);
+    Vec3Normalize(first);
 }
 
 void R_GetSpotLightCullPlanes(const GfxLight *light, float nearDist, float planes[6][4])

@@ -1,4 +1,5 @@
 #include "gfx_d3d/r_screenshot.h"
+#include "universal/com_vector.h"
 
 #include <cmath>
 #include <cstring>
@@ -42,23 +43,13 @@ int FaceBytes()
     return res * res * 4;
 }
 
-void Normalize(float v[3])
-{
-    float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length == 0.0f)
-        length = 1.0f;
-    v[0] /= length;
-    v[1] /= length;
-    v[2] /= length;
-}
-
 // dir = face * faceScale + column * u + row * v, normalised.
 void FaceDirection(int shotIndex, float faceScale, float u, float v, float out[3])
 {
     const float(*axes)[3] = kCubemapShotAxes[shotIndex];
     for (int k = 0; k < 3; ++k)
         out[k] = axes[0][k] * faceScale + axes[1][k] * u + axes[2][k] * v;
-    Normalize(out);
+    Vec3Normalize(out);
 }
 
 void PrintReadBackError(const char *what, HRESULT hr)

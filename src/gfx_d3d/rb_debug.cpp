@@ -1,4 +1,5 @@
 #include "gfx_d3d/rb_debug.h"
+#include "universal/com_vector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,15 +26,6 @@ constexpr uint32_t DEBUG_PACKED_NORMAL = GFX_PACKED_NORMAL_2D;
 
 // The debug material chosen on the first batch (depth test, blend) and kept: -1 before it.
 int s_debugMaterialIndex = -1;
-
-void Normalize(float v[3])
-{
-    float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length == 0.0f)
-        length = 1.0f;
-    for (int i = 0; i < 3; ++i)
-        v[i] /= length;
-}
 
 void DrawPlumes(DebugGlobals *record, const GfxViewParms *viewParms, int clientTime)
 {
@@ -311,11 +303,11 @@ void RB_ShadeDebugTriangleColor(const float (*points)[3], const float *colour, f
 void RB_ShadeDebugNormalColor(const float *normal, const float *colour, float *out)
 {
     float n[3] = {normal[0], normal[1], normal[2]};
-    Normalize(n);
+    Vec3Normalize(n);
     float s[3] = {0.0f, 0.0f, 0.0f};
     if (rgp.world && rgp.world->sunLight)
         std::copy(rgp.world->sunLight->dir, rgp.world->sunLight->dir + 3, s);
-    Normalize(s);
+    Vec3Normalize(s);
     const float light = (std::max(n[0] * s[0] + n[1] * s[1] + n[2] * s[2], 0.2f) - 1.0f) * 0.75f + 1.0f;
     for (int k = 0; k < 3; ++k)
         out[k] = colour[k] * light;

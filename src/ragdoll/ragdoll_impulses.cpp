@@ -99,14 +99,6 @@ static void Ragdoll_RandomPoint(physObjId obj, vec3_t point)
         point[c] += RandomFloatRange(-1.0f, 1.0f);
 }
 
-static void Ragdoll_NormalizeOrOne(vec3_t v)
-{
-    float length = Vec3Length(v);
-    if (length == 0.0f)
-        length = 1.0f;
-    Vec3Scale(v, 1.0f / length, v);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Explosions
 
@@ -138,10 +130,10 @@ static void Ragdoll_ExplodeBone(const RagdollExplosion &blast, physObjId obj, fl
         Vec3Copy(e, dir);
         if (blast.flat)
             dir[2] = 0.0f;
-        Ragdoll_NormalizeOrOne(dir);
+        Vec3Normalize(dir);
     }
     dir[2] += Dvar_GetFloat(ragdoll_explode_upbias);
-    Ragdoll_NormalizeOrOne(dir);
+    Vec3Normalize(dir);
     vec3_t force;
     Vec3Scale(dir, Dvar_GetFloat(ragdoll_explode_force) * amount * perBone, force);
     Phys_ObjAddForce(obj, p, force, false);
@@ -236,7 +228,7 @@ static void Ragdoll_DirectBody(RagdollBody *body, const vec3_t origin, const vec
     Vec3Sub(Ragdoll_CurrentOrientations(body)[0].origin, origin, d);
     const float dSq = Vec3LengthSq(d);
     Vec3Copy(d, u);
-    Ragdoll_NormalizeOrOne(u);
+    Vec3Normalize(u);
     const float speed = Vec3Length(velocity);
     const float divisor = speed == 0.0f ? 1.0f : speed;
     const float cosine = (velocity[0] * u[0] + velocity[1] * u[1] + velocity[2] * u[2]) / divisor;
