@@ -23,12 +23,6 @@ namespace {
 
 constexpr float kAnimTimeSteps = static_cast<float>((1u << DEMO_ANIM_TIME_BITS) - 1);
 
-int FilmClients()
-{
-    const int n = demo.header.maxClients;
-    return n < 1 ? 1 : (n > DEMO_MAX_CLIENTS ? DEMO_MAX_CLIENTS : n);
-}
-
 // The body part's animation in the tree: its index when the tree holds it, else 0 (none).
 unsigned int TreeAnim(const XAnimTree_s *tree, int number)
 {
@@ -59,7 +53,7 @@ float PartTime(const XAnimTree_s *tree, int number, const char *part)
 
 void WritePlayerBodies(msg_t *msg, int localClientNum, const CgameGlobals *cgameGlob)
 {
-    for (int i = 0; i < FilmClients(); ++i) {
+    for (int i = 0; i < Demo_GetMaxClients(); ++i) {
         DObj *obj = cgameGlob ? Com_GetClientDObj(i, localClientNum) : nullptr;
         MSG_WriteBits(msg, (obj != nullptr) ? 1 : 0, 1);
         if (!obj)
@@ -99,7 +93,7 @@ void PoseBody(int clientNum, int localClientNum, const CgameGlobals *cgameGlob, 
 
 bool ReadPlayerBodies(msg_t *msg, int localClientNum, const CgameGlobals *cgameGlob)
 {
-    for (int i = 0; i < FilmClients(); ++i) {
+    for (int i = 0; i < Demo_GetMaxClients(); ++i) {
         if (!MSG_ReadBit(msg) || !MSG_ReadBit(msg))
             continue;
         const float torso = Demo_UnquantizeAnimTime(static_cast<uint32_t>(MSG_ReadBits(msg, DEMO_ANIM_TIME_BITS)));

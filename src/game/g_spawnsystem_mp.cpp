@@ -1,3 +1,4 @@
+#include "game/g_utils.h"
 #include "game/g_spawnsystem_mp.h"
 #include "game/g_spawnsystem_telemetry.h"
 
@@ -998,15 +999,6 @@ void SpawnSystem_ClearSpawnPoints()
     spawnSystem.spawnPointCount = 0;
     spawnSystem.spawnPointIdBase += 1000;
     spawnSystem.spawnPointListWritten = false;
-}
-
-static const game_entity_t *G_FirstEntityWithTargetname(uint16_t name)
-{
-    for (int i = 0; i < level.num_entities; ++i) {
-        if (g_entities[i].r.inuse && g_entities[i].targetname == name)
-            return &g_entities[i];
-    }
-    return nullptr;
 }
 
 bool SpawnSystem_AddSpawnPoint(int team, const game_entity_t *ent)

@@ -83,6 +83,15 @@ static int s_playerCloneIndex;
 static int s_actorCorpseIndex;
 static game_entity_t s_dummyEntity;
 
+game_entity_t *G_FirstEntityWithTargetname(uint16_t name)
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        if (g_entities[i].r.inuse && g_entities[i].targetname == name)
+            return &g_entities[i];
+    }
+    return nullptr;
+}
+
 game_entity_t *G_GetDummyEntity()
 {
     return &s_dummyEntity;

@@ -75,6 +75,8 @@ const char *G_EntityTypeName(const game_entity_t *ent);
 
 // The shared dummy entity that refused temporary entities return.
 game_entity_t *G_GetDummyEntity();
+// The first entity in use whose targetname is the given string; null when none is.
+game_entity_t *G_FirstEntityWithTargetname(uint16_t name);
 // The zombies-mode event clean-up lowers the live count of a limited temporary kind.
 void G_ReleaseTempEntityCount(int event);
 // The live counts of the limited temporary kinds; they outlast the game, as a process keeps them.

@@ -218,15 +218,6 @@ void PlantGroundVehicle(game_entity_t *ent, const VehicleDef *def)
         veh->phys.vel[i] = (veh->phys.origin[i] - veh->phys.prevOrigin[i]) * 20.0f;
 }
 
-void UpdateAvoidance(game_entity_t *ent)
-{
-    if (ent->avoidHandle == AVOID_HANDLE_NONE)
-        return;
-    const vehicle_physic_t &phys = ent->vehicle->phys;
-    const vec2_t vel = {phys.vel[0], phys.vel[1]};
-    Avoid_UpdateAgent(ent->avoidHandle, phys.origin, vel);
-}
-
 // The goal at the end of a route: the physics vehicle drives to it by itself; others go straight.
 void FinishRouteToGoal(game_entity_t *ent)
 {
@@ -258,6 +249,15 @@ void FinishRouteToGoal(game_entity_t *ent)
 
 } // namespace
 
+void VEH_UpdateAvoidance(game_entity_t *ent)
+{
+    if (ent->avoidHandle == AVOID_HANDLE_NONE)
+        return;
+    const vehicle_physic_t &phys = ent->vehicle->phys;
+    const vec2_t vel = {phys.vel[0], phys.vel[1]};
+    Avoid_UpdateAgent(ent->avoidHandle, phys.origin, vel);
+}
+
 void VEH_UpdatePathMovement(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
@@ -285,7 +285,7 @@ void VEH_UpdatePathMovement(game_entity_t *ent)
         } else {
             MoveKinematic(ent, def, point, angles);
             PlantGroundVehicle(ent, def);
-            UpdateAvoidance(ent);
+            VEH_UpdateAvoidance(ent);
         }
     }
     // A path that had already ended reported it on the frame it did.

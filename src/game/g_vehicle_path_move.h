@@ -9,6 +9,8 @@ struct VehicleDef;
 struct game_entity_t;
 
 void VEH_UpdatePathMovement(game_entity_t *ent);
+// The vehicle's avoidance agent (when it has one) moved to where the vehicle's physics put it.
+void VEH_UpdateAvoidance(game_entity_t *ent);
 void VEH_UpdatePathPosition(vec3_t angles, game_entity_t *ent, vehicle_pathpos_t *pathPos, vec3_t origin);
 void VEH_CheckPathEnd(game_entity_t *ent);
 // The path point (and angles, which may be null) moved by the path transform and the fixed and

@@ -80,15 +80,6 @@ const VehicleDef *G_DefOf(const game_entity_t *ent)
     return BG_GetVehicleDef(ent->vehicle->defIndex);
 }
 
-void G_MoveObstacle(game_entity_t *ent)
-{
-    if (ent->avoidHandle == AVOID_HANDLE_NONE)
-        return;
-    const vehicle_physic_t &phys = ent->vehicle->phys;
-    const vec2_t vel = {phys.vel[0], phys.vel[1]};
-    Avoid_UpdateAgent(ent->avoidHandle, phys.origin, vel);
-}
-
 // Helicopters and planes a player flies move by the flight model of the think, not by his
 // movement.
 bool G_FlownByFlightModel(const VehicleDef *def)
@@ -149,7 +140,7 @@ void G_VehicleMove(game_entity_t *ent)
     }
     if (veh->flags & VEH_FLAG_MOVING_TO_GOAL) {
         VEH_UpdateGoalMovement(ent);
-        G_MoveObstacle(ent);
+        VEH_UpdateAvoidance(ent);
         return;
     }
     const bool driven = (ent->s.un2.vehicleState.flags & VEH_STATE_DRIVER) != 0;
@@ -163,7 +154,7 @@ void G_VehicleMove(game_entity_t *ent)
         HELI_UpdatePlayerControl(ent);
     else
         VEH_DriveGroundVehicle(ent);
-    G_MoveObstacle(ent);
+    VEH_UpdateAvoidance(ent);
 }
 
 void G_NotifyCollision(game_entity_t *ent, const nitrous_collision_report_t &hit)
@@ -376,7 +367,7 @@ void VEH_UpdateNitrousPosition(game_entity_t *ent)
         veh->speed = 0.0f;
     }
     VEH_SteerNitrousVehicle(ent);
-    G_MoveObstacle(ent);
+    VEH_UpdateAvoidance(ent);
     G_TakeNitrousPose(ent, origin, axis);
     VEH_PublishNitrousInputs(ent);
     G_VehicleSetPosition(ent, phys->origin, phys->vel, phys->angles);

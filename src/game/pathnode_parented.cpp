@@ -1,3 +1,4 @@
+#include "game/g_utils.h"
 #include "game/pathnode_parented.h"
 
 #include <cmath>
@@ -52,15 +53,6 @@ uint16_t ParentName(const path_node_t *node)
             return c.target;
     }
     return target;
-}
-
-game_entity_t *FirstEntityNamed(uint16_t name)
-{
-    for (int i = 0; i < level.num_entities; ++i) {
-        if (g_entities[i].r.inuse && g_entities[i].targetname == name)
-            return &g_entities[i];
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -171,7 +163,7 @@ bool Path_SetupParentedNode(path_node_t *node, int hitEntNum, const vec3_t hit, 
         Vec3Copy(hit, position);
     } else {
         node->constant.spawnflags |= PNF_SUSPENDED;
-        parent = FirstEntityNamed(name);
+        parent = G_FirstEntityWithTargetname(name);
         Vec3Copy(node->constant.origin, position);
     }
     if (!parent || !parent->r.inuse || (parent->s.eType != ET_SCRIPTMOVER && parent->s.eType != ET_VEHICLE))
