@@ -21,6 +21,13 @@ uint32_t RefCount(ID3D11DeviceChild *object)
 
 class RenderTargets : public RendererTest {
 protected:
+    // Targets another suite made and left stand are not this suite's starting point.
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        for (int id = 0; id < R_RENDERTARGET_COUNT; ++id)
+            R_ReleaseRenderTarget(id);
+    }
     void TearDown() override
     {
         for (int id = 0; id < R_RENDERTARGET_COUNT; ++id)
