@@ -491,11 +491,10 @@ void DrawMarkerText(int localClientNum, const char *text, const float at[3], flo
 // distance; the highlighted one in yellow.
 void DrawMarkerTexts(int localClientNum, const DemoPlayback &p)
 {
-    auto dvar = [](const dvar_t *d, float fallback) { return d ? Dvar_GetFloat(d) : fallback; };
-    const float reach = dvar(demo_dollycamMarkerInformationThreshholdDistance, 400.0f);
-    const float nearDist = dvar(demo_dollycamMarkerInformationNearDist, 100.0f);
-    const float farDist = dvar(demo_dollycamMarkerInformationFarDist, 400.0f);
-    const float farScale = dvar(demo_dollycamMarkerInformationFarScale, 0.4f);
+    const float reach = Dvar_GetFloatOr(demo_dollycamMarkerInformationThreshholdDistance, 400.0f);
+    const float nearDist = Dvar_GetFloatOr(demo_dollycamMarkerInformationNearDist, 100.0f);
+    const float farDist = Dvar_GetFloatOr(demo_dollycamMarkerInformationFarDist, 400.0f);
+    const float farScale = Dvar_GetFloatOr(demo_dollycamMarkerInformationFarScale, 0.4f);
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
     for (int i = 0; i < p.dollyCamMarkerCount; ++i) {
@@ -1053,7 +1052,7 @@ void Demo_DollyCamFrame(int localClientNum, int pass)
         return;
     MovePreviewCamera(localClientNum, *p);
     const float reach =
-        demo_dollycamHighlightThreshholdDistance ? Dvar_GetFloat(demo_dollycamHighlightThreshholdDistance) : 40.0f;
+        Dvar_GetFloatOr(demo_dollycamHighlightThreshholdDistance, 40.0f);
     int highlighted = -1;
     for (int i = 0; i < p->dollyCamMarkerCount && highlighted < 0; ++i) {
         if (IsNearInFront(p->freeCamOrigin, p->freeCamAngles, p->dollyCamMarkers[i].origin, reach))
@@ -1079,7 +1078,7 @@ void Demo_DrawDollyCamTrack()
     std::memcpy(beam.end, p->dollyCamTrack[count - 1], sizeof(beam.end));
     for (int c = 0; c < 2; ++c)
         std::memcpy(beam.colors[c], DEMO_TRACK_COLOUR, sizeof(DEMO_TRACK_COLOUR));
-    beam.width = demo_dollycamTrackWidth ? Dvar_GetFloat(demo_dollycamTrackWidth) : 0.75f;
+    beam.width = Dvar_GetFloatOr(demo_dollycamTrackWidth, 0.75f);
     beam.material = CG_MediaWorldMaterial("gfx_dollycam_tracer");
     beam.segmentCount = count - 1;
     beam.param0.points = p->dollyCamTrack;
@@ -1242,7 +1241,7 @@ void Demo_UpdateLockedCamera(int localClientNum, const user_cmd_t *cmd)
     if (!lockable)
         return;
     std::memset(p->freeCamVelocity, 0, sizeof(p->freeCamVelocity));
-    float radius = demo_freeCameraLockOnOrbitRadius ? Dvar_GetFloat(demo_freeCameraLockOnOrbitRadius) : -100.0f;
+    float radius = Dvar_GetFloatOr(demo_freeCameraLockOnOrbitRadius, -100.0f);
     if (std::abs(cmd->forwardmove) > DEMO_ORBIT_DEAD_ZONE)
         radius += static_cast<float>(cmd->forwardmove) / DEMO_STICK_MAX;
     radius = std::clamp(std::isfinite(radius) ? radius : -100.0f, DEMO_ORBIT_MIN, DEMO_ORBIT_MAX);

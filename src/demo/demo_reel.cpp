@@ -587,13 +587,12 @@ void Demo_SetupHighlightReelTimeline(int localClientNum)
         for (int w = 0; w < DEMO_BOOKMARK_FLAG_WORDS; ++w)
             r.usedFlags[w] |= p->segments[s].eventFlags[w];
     }
-    auto dvarInt = [](const dvar_t *dvar, int fallback) { return dvar ? Dvar_GetInt(dvar) : fallback; };
-    p->highlightReelPlayerFilter = dvarInt(demo_highlightReelPlayerFilter, 0);
-    p->highlightReelTransitionFilter = dvarInt(demo_highlightReelTransitionFilter, 0);
-    p->highlightReelStylesFilter = dvarInt(demo_highlightReelStylesFilter, 0);
-    p->highlightReelNumberOfSegments = dvarInt(demo_highlightReelNumberOfSegments, DEMO_MAX_SEGMENTS);
-    p->highlightReelMinimumStarsFilter = dvarInt(demo_highlightReelMinimumStarsFilter, 1);
-    p->highlightReelGameResultFilter = dvarInt(demo_highlightReelGameResultFilter, 0);
+    p->highlightReelPlayerFilter = Dvar_GetIntOr(demo_highlightReelPlayerFilter, 0);
+    p->highlightReelTransitionFilter = Dvar_GetIntOr(demo_highlightReelTransitionFilter, 0);
+    p->highlightReelStylesFilter = Dvar_GetIntOr(demo_highlightReelStylesFilter, 0);
+    p->highlightReelNumberOfSegments = Dvar_GetIntOr(demo_highlightReelNumberOfSegments, DEMO_MAX_SEGMENTS);
+    p->highlightReelMinimumStarsFilter = Dvar_GetIntOr(demo_highlightReelMinimumStarsFilter, 1);
+    p->highlightReelGameResultFilter = Dvar_GetIntOr(demo_highlightReelGameResultFilter, 0);
     for (int i = 0; Demo_GetFooterPlayer(i); ++i) {
         if (PassesPlayerFilter(*p, r, i))
             BuildForPlayer(*p, r, i);

@@ -69,7 +69,6 @@ struct GlassClientDvars {
 };
 GlassClientDvars s_dvars;
 
-float FloatOr(const dvar_t *dvar, float fallback) { return dvar ? Dvar_GetFloat(dvar) : fallback; }
 
 void ReadVec2(const dvar_t *dvar, float out[2])
 {
@@ -165,17 +164,17 @@ void GlassCl_ReadSettings()
     life.extraLinVelocity = Dvar_GetFloat(d.glassExtraLinVelocity);
     life.extraAngVelocity = Dvar_GetFloat(d.glassExtraAngVelocity);
     life.freezeShards = Dvar_GetBool(d.freezeShards);
-    life.gravity = FloatOr(d.physGravity, -800.0f);
+    life.gravity = Dvar_GetFloatOr(d.physGravity, -800.0f);
     if (d.physGravityDir)
         Dvar_GetVec3(d.physGravityDir, life.gravityDir);
-    life.dragLinear = FloatOr(d.physDragLinear, 0.03f);
-    life.dragAngular = FloatOr(d.physDragAngular, 0.5f);
+    life.dragLinear = Dvar_GetFloatOr(d.physDragLinear, 0.03f);
+    life.dragAngular = Dvar_GetFloatOr(d.physDragAngular, 0.5f);
     GlassClientSettings &client = g_glassClientSettings;
     client.maxGlassShatters = Dvar_GetInt(d.maxGlassShatters);
     client.shatterFxMaxDist = Dvar_GetFloat(d.shatterFxMaxDist);
     client.shatterFxMinEdgeLength = Dvar_GetFloat(d.shatterFxMinEdgeLength);
-    client.meleeWidth = FloatOr(d.meleeWidth, 10.0f);
-    client.meleeHeight = FloatOr(d.meleeHeight, 10.0f);
+    client.meleeWidth = Dvar_GetFloatOr(d.meleeWidth, 10.0f);
+    client.meleeHeight = Dvar_GetFloatOr(d.meleeHeight, 10.0f);
 }
 
 // Lifecycle

@@ -226,7 +226,6 @@ void RegisterDvars(GlassRendererDvars *d)
                                             "Adjusted (by fov) distance to switch to low glass lod");
 }
 
-bool DvarBool(const dvar_t *dvar, bool fallback) { return dvar ? Dvar_GetBool(dvar) : fallback; }
 
 // The panes' box grown by half its size on each side, inside the world.
 void GlassWorldBox(const Glasses *set, const float worldMins[3], const float worldMaxs[3], float mins[3],
@@ -589,7 +588,7 @@ void GlassRenderer_Update(GlassRenderer *renderer, GlassesClient *glasses, float
     const PixNamedEventScope event("Glasses Update");
     if (renderer->crashCount > 0)
         CrashShards(renderer);
-    if (DvarBool(renderer->dvars.glassBroom, false)) {
+    if (Dvar_GetBoolOr(renderer->dvars.glassBroom, false)) {
         float origin[3], forward[3];
         R_GetViewOrigin(0, origin);
         R_GetViewForward(0, forward);
@@ -620,10 +619,10 @@ void GlassRenderer_GenVerts(GlassRenderer *renderer, GlassesClient *glasses, int
     draw.firstView = localClientNum == 0 && view == 0;
     draw.localClientNum = localClientNum;
     Copy3(draw.origin, viewOrigin);
-    draw.cull = DvarBool(renderer->dvars.cullGlassShards, true);
+    draw.cull = Dvar_GetBoolOr(renderer->dvars.cullGlassShards, true);
     draw.lowLodDist = renderer->dvars.glassLowLodDist ? Dvar_GetFloat(renderer->dvars.glassLowLodDist) : 450.0f;
     draw.outlineMode = renderer->dvars.drawShardOutline ? Dvar_GetInt(renderer->dvars.drawShardOutline) : 0;
-    draw.pickShards = DvarBool(renderer->dvars.pickShards, false);
+    draw.pickShards = Dvar_GetBoolOr(renderer->dvars.pickShards, false);
     {
         GlassLock lock(renderer);
         const PixNamedEventScope groups("Group.GenVerts");
@@ -637,7 +636,7 @@ void GlassRenderer_DoMaintenance(GlassRenderer *renderer, GlassesClient *glasses
     const PixNamedEventScope event("GlassRenderer.DoMaintenance");
     GlassLock lock(renderer);
     GlassGroups_DoChanges(&renderer->groups);
-    if (!DvarBool(renderer->dvars.doMaintenance, true))
+    if (!Dvar_GetBoolOr(renderer->dvars.doMaintenance, true))
         return;
     const int capacity = renderer->life.shardCapacity;
     const int used = GlassRenderer_NumShards(renderer);
@@ -650,7 +649,7 @@ void GlassRenderer_DoMaintenance(GlassRenderer *renderer, GlassesClient *glasses
         TrimShardMemory(renderer);
     }
     renderer->smallestFree = std::min(renderer->smallestFree, renderer->heap.TotalFree());
-    if (DvarBool(renderer->dvars.defragGlassMemory, true)) {
+    if (Dvar_GetBoolOr(renderer->dvars.defragGlassMemory, true)) {
         const PixNamedEventScope defrag("Defrag shard work memory");
         Defragment(renderer, glasses);
     }
@@ -777,7 +776,7 @@ void GlassRenderer_DebugDraw(const GlassRenderer *renderer, const GlassesClient 
     static const float kText[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     static const float kGroupColor[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     static const float kPaneColor[4] = {0.0f, 0.5f, 1.0f, 1.0f};
-    if (DvarBool(renderer->dvars.drawGlassDebug, false)) {
+    if (Dvar_GetBoolOr(renderer->dvars.drawGlassDebug, false)) {
         char lines[GLASS_DEBUG_LINES][GLASS_DEBUG_LINE_SIZE];
         GlassRenderer_DebugText(renderer, glasses, lines);
         // Stacked downwards in front of the primary client's view.
@@ -790,7 +789,7 @@ void GlassRenderer_DebugDraw(const GlassRenderer *renderer, const GlassesClient 
             CL_AddDebugString(at, kText, 0.25f, lines[i], 0);
         }
     }
-    if (DvarBool(renderer->dvars.drawGlassBBox, false)) {
+    if (Dvar_GetBoolOr(renderer->dvars.drawGlassBBox, false)) {
         static const float kZero[3] = {0.0f, 0.0f, 0.0f};
         for (const ShardGroup *group = renderer->groups.first; group; group = group->next) {
             if (group->drawnLastView)
