@@ -11,11 +11,13 @@
 #include "universal/assertive.h"
 #include "universal/com_quat.h"
 #include "universal/com_random.h"
+#include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "zk/physics/include/collision/broad_phase.h"
 #include "zk/physics/include/phys_mutex.h"
 #include "zk/physics/include/phys_warning.h"
 #include "zk/physics/include/rigid_body.h"
+#include "win32/win_shared.h"
 #include "zk/zk_system.h"
 
 // Means of death that push an object their own way.
@@ -419,34 +421,6 @@ void Phys_ObjApplyHit(physObjId id, const vec3_t hitPoint, const vec3_t directio
 // ---------------------------------------------------------------------------------------------
 // Presets made without a file
 
-enum : int {
-    SURF_TYPE_FOLIAGE = 8,
-    SURF_TYPE_PLASTER = 16,
-    SURF_TYPE_WOOD = 21,
-    SURF_TYPE_PLASTIC = 24,
-    SURF_TYPE_RUBBER = 25,
-    SURF_TYPE_CUSHION = 26,
-    SURF_TYPE_FRUIT = 27,
-};
-
-static float Phys_SurfaceDensity(int surfaceType)
-{
-    switch (surfaceType) {
-    case SURF_TYPE_PLASTER: return 0.3f;
-    case SURF_TYPE_WOOD: return 0.5f;
-    case SURF_TYPE_PLASTIC: return 0.25f;
-    case SURF_TYPE_RUBBER: return 0.6f;
-    case SURF_TYPE_CUSHION: return 0.2f;
-    case SURF_TYPE_FRUIT: return 0.15f;
-    default: return 1.0f;
-    }
-}
-
-static bool Phys_SurfaceFloats(int surfaceType)
-{
-    return surfaceType == SURF_TYPE_WOOD || (surfaceType >= SURF_TYPE_PLASTIC && surfaceType <= SURF_TYPE_FRUIT);
-}
-
 void Phys_PresetFillDefaults(PhysPreset *preset, const vec3_t size, int surfaceType)
 {
     ASSERT(preset);
@@ -456,10 +430,10 @@ void Phys_PresetFillDefaults(PhysPreset *preset, const vec3_t size, int surfaceT
         preset->friction = 1.0f;
     preset->bulletForceScale = 1.0f;
     preset->explosiveForceScale = 1.0f;
-    preset->canFloat = Phys_SurfaceFloats(surfaceType) ? 1 : 0;
+    preset->canFloat = Phys_SurfaceTypeFloats(surfaceType) ? 1 : 0;
     preset->gravityScale = surfaceType == SURF_TYPE_FOLIAGE ? 0.3f : 1.0f;
     if (preset->mass == 0.0f) {
-        const float mass = (size[0] + size[1] + size[2]) * Phys_SurfaceDensity(surfaceType);
+        const float mass = (size[0] + size[1] + size[2]) * Phys_SurfaceTypeMassScale(surfaceType);
         preset->mass = mass <= 1.0f ? 1.0f : mass >= 1000.0f ? 1000.0f : mass;
     }
     preset->mass *= 0.001f;

@@ -10,6 +10,23 @@ enum : int {
     SURF_TYPE_NAMED_COUNT = 31,
 };
 
+// The types whose number the code itself tests (the table's rows give their names).
+enum : int {
+    SURF_TYPE_DIRT = 6,
+    SURF_TYPE_FOLIAGE = 8,
+    SURF_TYPE_GRASS = 10,
+    SURF_TYPE_GRAVEL = 11,
+    SURF_TYPE_ICE = 12,
+    SURF_TYPE_MUD = 14,
+    SURF_TYPE_PLASTER = 16,
+    SURF_TYPE_SNOW = 19,
+    SURF_TYPE_WOOD = 21,
+    SURF_TYPE_PLASTIC = 24,
+    SURF_TYPE_RUBBER = 25,
+    SURF_TYPE_CUSHION = 26,
+    SURF_TYPE_FRUIT = 27,
+};
+
 struct infoParm_t {
     const char *name;
     int32_t clearSolid;

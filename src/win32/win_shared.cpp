@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qcommon/com_print.h"
+#include "universal/com_surfacetypes.h"
 #include "universal/com_filters.h"
 #include "universal/hunk_user.h"
 #include "universal/memtrack.h"
@@ -288,22 +289,6 @@ void Sys_SnapVector(float *v)
     v[1] = static_cast<float>(static_cast<int>(v[1]));
     v[2] = static_cast<float>(static_cast<int>(v[2]));
 }
-
-// Surface types of the surface-type table.
-enum : int {
-    SURF_TYPE_DIRT = 6,
-    SURF_TYPE_GRASS = 10,
-    SURF_TYPE_GRAVEL = 11,
-    SURF_TYPE_ICE = 12,
-    SURF_TYPE_MUD = 14,
-    SURF_TYPE_PLASTER = 16,
-    SURF_TYPE_SNOW = 19,
-    SURF_TYPE_WOOD = 21,
-    SURF_TYPE_PLASTIC = 24,
-    SURF_TYPE_RUBBER = 25,
-    SURF_TYPE_CUSHION = 26,
-    SURF_TYPE_FRUIT = 27,
-};
 
 bool Phys_SurfaceTypeFloats(int surfaceType)
 {
