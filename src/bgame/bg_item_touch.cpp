@@ -43,7 +43,9 @@ enum : int32_t {
 
 bool ThrowbackEnabled()
 {
-    const dvar_t *dvar = Dvar_FindByName("throwback_enabled");
+    // Shared code runs on the server thread and the main thread: each keeps its own lookup.
+    thread_local DvarLookup s_lookup{"throwback_enabled"};
+    const dvar_t *dvar = Dvar_FindCached(&s_lookup);
     return dvar && Dvar_GetBool(dvar);
 }
 

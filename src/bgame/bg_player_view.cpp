@@ -43,7 +43,9 @@ void Vec3Lerp(const vec3_t from, const vec3_t to, float fraction, vec3_t out)
 // The physics settings' switch; when they are not registered the old clearance rule holds.
 bool ProneUsesNewClearance()
 {
-    const dvar_t *dvar = Dvar_FindByName("enable_new_prone_check");
+    // Shared code runs on the server thread and the main thread: each keeps its own lookup.
+    thread_local DvarLookup s_lookup{"enable_new_prone_check"};
+    const dvar_t *dvar = Dvar_FindCached(&s_lookup);
     return dvar && Dvar_GetInt(dvar) != 0;
 }
 

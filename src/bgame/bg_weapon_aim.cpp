@@ -191,7 +191,9 @@ bool IsItemWeapon(const WeaponDef *def)
 // A client setting: absent on the dedicated server.
 bool UseWeaponBasedVariableZoom()
 {
-    const dvar_t *dvar = Dvar_FindByName("cg_useWeaponBasedVariableZoom");
+    // Shared code runs on the server thread and the main thread: each keeps its own lookup.
+    thread_local DvarLookup s_lookup{"cg_useWeaponBasedVariableZoom"};
+    const dvar_t *dvar = Dvar_FindCached(&s_lookup);
     return dvar && Dvar_GetBool(dvar);
 }
 
