@@ -316,8 +316,3 @@ void BinkNull_SetBuffered(HBINK bink, uint32_t bytes)
     if (bink)
         bink->buffered = bytes;
 }
-
-bool BinkNull_IsAsyncThreadRunning(int32_t threadIndex)
-{
-    return ValidThread(threadIndex) && s_asyncThreadRunning[threadIndex];
-}

@@ -103,6 +103,5 @@ int32_t BinkWaitStopAsyncThread(int32_t threadIndex);
 // The reason of the last failed call; empty after a call that succeeded.
 const char *BinkGetError();
 
-// Test hooks: bytes buffered ahead (to show an under-run) and whether the async thread runs.
+// Bytes buffered ahead of the read position (an under-run shows with none).
 void BinkNull_SetBuffered(HBINK bink, uint32_t bytes);
-bool BinkNull_IsAsyncThreadRunning(int32_t threadIndex);
