@@ -684,6 +684,23 @@ void Blackbox_Print(int controller, const char *eventName, const char *format, .
     Sys_LeaveCriticalSection(CRITSECT_BLACKBOX);
 }
 
+void Blackbox_PrintDefined(int definitionId, int controller, ...)
+{
+    if (!g_blackboxInitialized.load())
+        return;
+    Sys_EnterCriticalSection(CRITSECT_BLACKBOX);
+    if (definitionId >= 0 && definitionId < s_definitionMapCount) {
+        const BlackboxDefinition *def = &s_definitions[definitionId];
+        g_blackboxDirty.store(true);
+        BB_WriteEventHeader(def, controller);
+        va_list ap;
+        va_start(ap, controller);
+        BB_WriteValueArgs(&s_stream, def, ap);
+        va_end(ap);
+    }
+    Sys_LeaveCriticalSection(CRITSECT_BLACKBOX);
+}
+
 // "0x%08x#line#function#file#module" per resolved entry of the assertion stack table.
 static void BB_FormatAlertStack(char *out, int size)
 {

@@ -252,6 +252,30 @@ TEST_F(ProfileLogTest, FilteredRecordIsMeasuredButNotWritten)
     });
 }
 
+TEST_F(ProfileLogTest, RecordDefinedAtStartIsWrittenWhateverTheThrottleSaysLater)
+{
+    OnServerThread([] {
+        {
+            EnginePrintCapture quiet;
+            Cmd_ExecuteLineNoItem(0, 0, "bbthrottle profilelog 100000");
+        }
+        Start();
+        ServerFrame(10, 20, 12);
+        ServerFrame(20, 30, 12);
+        {
+            EnginePrintCapture quiet;
+            Cmd_ExecuteLineNoItem(0, 0, "bbthrottle profilelog -1");
+        }
+        ServerFrame(30, 40, 12);
+        const std::vector<ProfileEvent> events = ProfileEvents(SendAndRead());
+        ASSERT_EQ(events.size(), 6u);
+        EXPECT_EQ(events[1].levelTime, 10u);
+        EXPECT_EQ(events[3].levelTime, 20u);
+        EXPECT_EQ(events[5].levelTime, 30u);
+        EXPECT_EQ(events[5].time, 40000u);
+    });
+}
+
 TEST_F(ProfileLogTest, DisabledBuildWritesNothing)
 {
     OnServerThread([] {
