@@ -79,6 +79,11 @@ protected:
         EnginePrintCapture quiet;
         Blackbox_Init();
     }
+    static void Throttle(const char *line)
+    {
+        EnginePrintCapture quiet;
+        Cmd_ExecuteLineNoItem(0, 0, line);
+    }
     static void AdvanceMs(double ms) { g_counter += std::llround(ms / Sys_GetMsecPerRawTimerTick()); }
 
     // One server frame of `frameMs` whose game frame takes `gameMs`, flushed as the server does.
@@ -242,10 +247,7 @@ TEST_F(ProfileLogTest, NetFieldRowLookupIsTimedOnTheServerThread)
 TEST_F(ProfileLogTest, FilteredRecordIsMeasuredButNotWritten)
 {
     OnServerThread([] {
-        {
-            EnginePrintCapture quiet;
-            Cmd_ExecuteLineNoItem(0, 0, "bbthrottle profilelog -1");
-        }
+        Throttle("bbthrottle profilelog -1");
         Start();
         ServerFrame(10, 20, 12);
         EXPECT_TRUE(ProfileEvents(SendAndRead()).empty());
@@ -255,17 +257,11 @@ TEST_F(ProfileLogTest, FilteredRecordIsMeasuredButNotWritten)
 TEST_F(ProfileLogTest, RecordDefinedAtStartIsWrittenWhateverTheThrottleSaysLater)
 {
     OnServerThread([] {
-        {
-            EnginePrintCapture quiet;
-            Cmd_ExecuteLineNoItem(0, 0, "bbthrottle profilelog 100000");
-        }
+        Throttle("bbthrottle profilelog 100000");
         Start();
         ServerFrame(10, 20, 12);
         ServerFrame(20, 30, 12);
-        {
-            EnginePrintCapture quiet;
-            Cmd_ExecuteLineNoItem(0, 0, "bbthrottle profilelog -1");
-        }
+        Throttle("bbthrottle profilelog -1");
         ServerFrame(30, 40, 12);
         const std::vector<ProfileEvent> events = ProfileEvents(SendAndRead());
         ASSERT_EQ(events.size(), 6u);
