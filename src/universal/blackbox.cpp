@@ -660,9 +660,8 @@ int Blackbox_DefineEvent(const char *eventName, const char *format, const uint8_
     if (!g_blackboxInitialized.load())
         return -1;
     Sys_EnterCriticalSection(CRITSECT_BLACKBOX);
-    const int index = BB_FindThrottle(BB_Hash(eventName));
-    const bool allowed = index < 0 ? g_blackboxThrottleDefaultRecords : s_throttles[index].interval >= 0;
-    const BlackboxDefinition *def = allowed ? BB_FindOrCreateDefinition(eventName, format, valueTypes) : nullptr;
+    const BlackboxDefinition *def =
+        BB_ShouldRecord(eventName) ? BB_FindOrCreateDefinition(eventName, format, valueTypes) : nullptr;
     Sys_LeaveCriticalSection(CRITSECT_BLACKBOX);
     return def ? def->definitionId : -1;
 }

@@ -257,8 +257,9 @@ TEST_F(ProfileLogTest, FilteredRecordIsMeasuredButNotWritten)
 TEST_F(ProfileLogTest, RecordDefinedAtStartIsWrittenWhateverTheThrottleSaysLater)
 {
     OnServerThread([] {
-        Throttle("bbthrottle profilelog 100000");
+        Throttle("bbthrottle profilelog 1");
         Start();
+        Throttle("bbthrottle profilelog 100000");
         ServerFrame(10, 20, 12);
         ServerFrame(20, 30, 12);
         Throttle("bbthrottle profilelog -1");
