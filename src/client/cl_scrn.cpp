@@ -48,6 +48,7 @@
 #include "ui/ui_main.h"
 #include "ui/ui_refresh.h"
 #include "universal/assertive.h"
+#include "universal/blackbox_profilelog.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 #include "win32/win_events.h"
@@ -127,6 +128,8 @@ static void CL_HandleRendererRestart()
 
 void CL_UpdateScreen()
 {
+    // Bracketed but untimed: the refresh is never reported on its own.
+    ProfileLogScope screen(PROFILELOG_CL_UPDATESCREEN, PROFILELOG_FLAGS_UNTIMED);
     if (cl_screenRefresh.insideRefresh)
         return;
     const connstate_t state = CL_GetLocalClientConnectionState(0);

@@ -1,7 +1,6 @@
 // The commands that write the configuration into files that "exec" runs later.
 #include "qcommon/com_config.h"
 
-#include "client/con_channels.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -38,9 +37,7 @@ void Com_WriteConfigToFile(const char *filename)
         return;
     }
     FS_Printf(file, "%s", COM_CONFIG_HEADER);
-    Com_WriteConfigAxisBindings(file);
-    Dvar_WriteVariables(file);
-    Con_WriteFilterConfig(file);
+    Com_WriteConfigBody(file);
     FS_FCloseFile(file);
 }
 

@@ -15,5 +15,7 @@ void Com_WriteConfigToFile(const char *filename);
 bool Com_WriteConfigIfArchiveModified(const char *filename);
 // The automatic save of the main frame and of quitting, in the executable that makes it.
 void Com_WriteConfiguration();
-// The gamepad axis bindings of local client 0, in the executable that saves them.
-void Com_WriteConfigAxisBindings(fileHandle_t file);
+// What follows the header: in the executable that saves gamepad axis bindings, those of local
+// client 0, the console channels and the archived dvars; in the other, the archived dvars and the
+// console channels.
+void Com_WriteConfigBody(fileHandle_t file);

@@ -660,9 +660,8 @@ int Blackbox_DefineEvent(const char *eventName, const char *format, const uint8_
     if (!g_blackboxInitialized.load())
         return -1;
     Sys_EnterCriticalSection(CRITSECT_BLACKBOX);
-    const int index = BB_FindThrottle(BB_Hash(eventName));
-    const bool allowed = index < 0 ? g_blackboxThrottleDefaultRecords : s_throttles[index].interval >= 0;
-    const BlackboxDefinition *def = allowed ? BB_FindOrCreateDefinition(eventName, format, valueTypes) : nullptr;
+    const BlackboxDefinition *def =
+        BB_ShouldRecord(eventName) ? BB_FindOrCreateDefinition(eventName, format, valueTypes) : nullptr;
     Sys_LeaveCriticalSection(CRITSECT_BLACKBOX);
     return def ? def->definitionId : -1;
 }
@@ -679,6 +678,23 @@ void Blackbox_Print(int controller, const char *eventName, const char *format, .
         va_list ap;
         va_start(ap, format);
         BB_RecordEventV(controller, eventName, format, ap);
+        va_end(ap);
+    }
+    Sys_LeaveCriticalSection(CRITSECT_BLACKBOX);
+}
+
+void Blackbox_PrintDefined(int definitionId, int controller, ...)
+{
+    if (!g_blackboxInitialized.load())
+        return;
+    Sys_EnterCriticalSection(CRITSECT_BLACKBOX);
+    if (definitionId >= 0 && definitionId < s_definitionMapCount) {
+        const BlackboxDefinition *def = &s_definitions[definitionId];
+        g_blackboxDirty.store(true);
+        BB_WriteEventHeader(def, controller);
+        va_list ap;
+        va_start(ap, controller);
+        BB_WriteValueArgs(&s_stream, def, ap);
         va_end(ap);
     }
     Sys_LeaveCriticalSection(CRITSECT_BLACKBOX);

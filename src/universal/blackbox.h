@@ -36,10 +36,14 @@ enum : uint8_t {
 // Controller -1 records for the controller of local client 0.
 void Blackbox_Print(int controller, const char *eventName, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
-// Defines the event's record now, when the throttle lets the event through, and copies the
+// Defines the event's record now, when the throttle lets the event through (which counts as
+// one let through for its interval), and copies the
 // definition into the stream; its definition id, or -1. valueTypes, when not null, gives the
 // value types in place of the format's conversions (Blackbox_Print then writes by them).
 int Blackbox_DefineEvent(const char *eventName, const char *format, const uint8_t *valueTypes = nullptr);
+// Writes one event of a record that Blackbox_DefineEvent defined, whatever the throttles say
+// now: the values follow the record's value types.
+void Blackbox_PrintDefined(int definitionId, int controller, ...);
 // Hands the stream over: unless forced only once it is nearly full; not while bandwidth is
 // limited when respectBandwidth is set.
 void Blackbox_Send(int controller, bool force, bool respectBandwidth);

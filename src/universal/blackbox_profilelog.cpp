@@ -97,11 +97,6 @@ bool Blackbox_ProfileLogEnabled()
     return s_enabled;
 }
 
-static const char *RecordName(int id)
-{
-    return id < PROFILELOG_NET_FIRST ? "profilelog" : "profilelognet";
-}
-
 void Blackbox_DefineProfileLogRecords()
 {
     if (!s_enabled)
@@ -200,10 +195,12 @@ static int Emit(int id)
     state.accumulatedMs = 0;
     if (t > PROFILELOG_MAX_MICROSECONDS || t < 0)
         return sum;
-    if (s_recordIds[id < PROFILELOG_NET_FIRST ? 0 : 1] >= 0) {
+    // A record defined at start-up is written whatever the throttles say later.
+    const int recordId = s_recordIds[id < PROFILELOG_NET_FIRST ? 0 : 1];
+    if (recordId >= 0) {
         const int exclusive = t - sum > 0 ? t - sum : 0;
-        Blackbox_Print(0, RecordName(id), PROFILELOG_FORMAT, id, static_cast<unsigned>(frame), static_cast<unsigned>(t),
-                       static_cast<unsigned>(exclusive));
+        Blackbox_PrintDefined(recordId, 0, id, static_cast<unsigned>(frame), static_cast<unsigned>(t),
+                              static_cast<unsigned>(exclusive));
         state.nextAllowedFrame = frame + define.interval;
     }
     return t;

@@ -17,6 +17,7 @@ enum profileLogId_t : int {
     PROFILELOG_ACTOR_THINK = 10,
     PROFILELOG_ACTOR_MOVETHINK = 11,
     PROFILELOG_NETFIELD_ROW = 15,
+    PROFILELOG_CL_UPDATESCREEN = 16,
     PROFILELOG_MAX = 37,
 };
 
@@ -25,6 +26,9 @@ enum profileLogThread_t : int {
     PROFILELOG_THREAD_MAIN = 2,
     PROFILELOG_THREAD_ANY = 3,
 };
+
+// Flags of Blackbox_ProfileLogBegin: bit 1 (2) times the stretch; 0 means 6.
+constexpr int PROFILELOG_FLAGS_UNTIMED = 4;
 
 // Selector of Blackbox_ProfileLogFlush: the root ids of kinds 1 and 2 that run on the caller.
 constexpr int PROFILELOG_FLUSH_CALLING_THREAD = 4;

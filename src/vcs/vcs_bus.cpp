@@ -31,12 +31,13 @@ static void CartAccess(vcs_machine_t *m, uint16_t offset)
     }
 }
 
+// Top is tested first and bottom after it, so a window whose top equals its bottom stays closed.
 static void UpdateFetcherFlag(vcs_dpc_fetcher_t *f)
 {
     const uint8_t low = static_cast<uint8_t>(f->counter);
     if (low == f->top)
         f->flag = 1;
-    else if (low == f->bottom)
+    if (low == f->bottom)
         f->flag = 0;
 }
 

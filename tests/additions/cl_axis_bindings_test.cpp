@@ -1,9 +1,12 @@
 // The axis-binding lines of a written configuration.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "additions/cl_axis_bindings.h"
+#include "client/cl_gamepad.h"
+#include "qcommon/cmd.h"
 #include "qcommon/files.h"
 #include "support/files_test_support.h"
 
@@ -36,6 +39,23 @@ TEST(AxisBindings, WrittenConfigurationRebindsEachBoundAxis)
     FS_FreeFile(buffer);
     EXPECT_EQ("unbindallaxis\nbindaxis A_RSTICK_X VA_YAW MAP_SQUARED\nbindaxis A_LTRIGGER VA_ATTACK MAP_LINEAR\n",
               written);
+
+    // Executed over other bindings, the lines leave exactly the saved ones.
+    CL_InitGamepadCommands();
+    ASSERT_TRUE(CL_BindAxis(0, 2, 0, 0));
+    ASSERT_TRUE(CL_BindAxis(0, 1, 3, 0));
+    std::istringstream lines(written);
+    for (std::string line; std::getline(lines, line);)
+        Cmd_ExecuteLineNoItem(0, 0, line.c_str());
+    const GpadAxisBinding expected[GPAD_VIRTAXIS_COUNT] = {
+        {GPAD_PHYSAXIS_NONE, 0}, {GPAD_PHYSAXIS_NONE, 1}, {GPAD_PHYSAXIS_NONE, 1}, {0, 1}, {GPAD_PHYSAXIS_NONE, 1},
+        {5, 0}};
+    for (int axis = 0; axis < GPAD_VIRTAXIS_COUNT; ++axis) {
+        EXPECT_EQ(expected[axis].physicalAxis, CL_GetAxisBinding(0, axis).physicalAxis) << axis;
+        EXPECT_EQ(expected[axis].mapType, CL_GetAxisBinding(0, axis).mapType) << axis;
+    }
+    CL_ShutdownGamepadCommands();
+    CL_ResetAxisBindings(0);
     fs.Stop();
 }
 

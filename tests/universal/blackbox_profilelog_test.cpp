@@ -79,6 +79,11 @@ protected:
         EnginePrintCapture quiet;
         Blackbox_Init();
     }
+    static void Throttle(const char *line)
+    {
+        EnginePrintCapture quiet;
+        Cmd_ExecuteLineNoItem(0, 0, line);
+    }
     static void AdvanceMs(double ms) { g_counter += std::llround(ms / Sys_GetMsecPerRawTimerTick()); }
 
     // One server frame of `frameMs` whose game frame takes `gameMs`, flushed as the server does.
@@ -242,13 +247,29 @@ TEST_F(ProfileLogTest, NetFieldRowLookupIsTimedOnTheServerThread)
 TEST_F(ProfileLogTest, FilteredRecordIsMeasuredButNotWritten)
 {
     OnServerThread([] {
-        {
-            EnginePrintCapture quiet;
-            Cmd_ExecuteLineNoItem(0, 0, "bbthrottle profilelog -1");
-        }
+        Throttle("bbthrottle profilelog -1");
         Start();
         ServerFrame(10, 20, 12);
         EXPECT_TRUE(ProfileEvents(SendAndRead()).empty());
+    });
+}
+
+TEST_F(ProfileLogTest, RecordDefinedAtStartIsWrittenWhateverTheThrottleSaysLater)
+{
+    OnServerThread([] {
+        Throttle("bbthrottle profilelog 1");
+        Start();
+        Throttle("bbthrottle profilelog 100000");
+        ServerFrame(10, 20, 12);
+        ServerFrame(20, 30, 12);
+        Throttle("bbthrottle profilelog -1");
+        ServerFrame(30, 40, 12);
+        const std::vector<ProfileEvent> events = ProfileEvents(SendAndRead());
+        ASSERT_EQ(events.size(), 6u);
+        EXPECT_EQ(events[1].levelTime, 10u);
+        EXPECT_EQ(events[3].levelTime, 20u);
+        EXPECT_EQ(events[5].levelTime, 30u);
+        EXPECT_EQ(events[5].time, 40000u);
     });
 }
 

@@ -237,6 +237,26 @@ TEST_F(VcsMachine, DpcRandomAndFetchers)
     VCS_Write(m, 0x1050, 5);
     EXPECT_EQ(VCS_Read(m, 0x1008), 0x5A) << "plain read always returns the display byte";
     EXPECT_EQ(m->dpc[0].counter, 4);
+
+    // Top equal to bottom at the counter: set by the top, cleared by the bottom after it.
+    VCS_Write(m, 0x1051, 5);
+    VCS_Write(m, 0x1059, 0);
+    VCS_Write(m, 0x1041, 5);
+    VCS_Write(m, 0x1049, 5);
+    m->dpc[1].flag = 1;
+    EXPECT_EQ(VCS_Read(m, 0x1011), 0);
+    EXPECT_EQ(m->dpc[1].flag, 0);
+    // The music voices' oscillator takes the same order.
+    VCS_Write(m, 0x1055, 7);
+    VCS_Write(m, 0x105D, 0x30); // music mode and oscillator clock on
+    VCS_Write(m, 0x1045, 7);
+    VCS_Write(m, 0x104D, 7);
+    m->dpc[5].counter = 7;
+    m->dpc[5].flag = 1;
+    m->MOSCycles = m->DPCCycles + 1;
+    VCS_DPC_UpdateMusic(m);
+    EXPECT_EQ(m->dpc[5].flag, 0);
+    EXPECT_EQ(m->dpc[5].counter, 6);
 }
 
 TEST_F(VcsMachine, ShortImagesWrapWithinThemselves)
