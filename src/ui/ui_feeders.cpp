@@ -1,5 +1,6 @@
 #include "ui/ui_feeders.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -302,6 +303,35 @@ void RefreshPlayerList(int localClientNum)
     }
 }
 
+// The window list's selected entry and entry count, shared by every list of feeder 2.
+struct WindowListShared {
+    int index;
+    int count;
+} s_windowList;
+
+void WindowFixup(int localClientNum, int contextIndex, ItemDef *item, listBoxDef *list)
+{
+    int &cursor = list->cursorPos[0];
+    if (list->endPos[0] == 0) {
+        cursor = 0;
+    } else {
+        if (cursor > list->endPos[0] - 1)
+            cursor = list->endPos[0] - 1;
+        if (cursor < list->startPos[0])
+            cursor = list->startPos[0];
+    }
+    int &shared = s_windowList.index;
+    if (shared >= s_windowList.count)
+        shared = s_windowList.count < 2 ? 0 : s_windowList.count - 1;
+    if (shared < 0 || cursor < list->startPos[0] || cursor > list->endPos[0])
+        return;
+    const int visible = ListBox_VisibleRows(localClientNum, contextIndex, item);
+    const int start = std::min(visible, shared + list->startPos[0] - cursor);
+    list->endPos[0] += shared - cursor;
+    list->startPos[0] = std::max(start, 0);
+    cursor = shared;
+}
+
 void DynamicFixup(ItemDef *item, listBoxDef *list)
 {
     DynamicFeederData *data = UI_GetDynamicFeeder(item);
@@ -465,8 +495,7 @@ void UI_FeederValidateSelection(int localClientNum, int contextIndex, ItemDef *i
         MapFixup(list);
         return;
     case FEEDER_WINDOW:
-        if (list->endPos[0] == 0)
-            list->cursorPos[0] = 0;
+        WindowFixup(localClientNum, contextIndex, item, list);
         return;
     case 51:
     case 55:
