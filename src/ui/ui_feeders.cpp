@@ -127,7 +127,7 @@ const char *DynamicCellText(ItemDef *item, int row, int column, Material **image
 void GenericColour(ItemDef *item, float *colour, bool selected)
 {
     listBoxDef *list = ListData(item);
-    const bool focused = (Window_GetDynamicFlags(0, &item->window) & WF_HASFOCUS) != 0;
+    const bool focused = Window_HasFocus(0, &item->window);
     if (focused && selected) {
         float pulse[4];
         UI_PulseColour(colour, uiInfoArray.realTime, 75.0f, pulse);
@@ -411,8 +411,8 @@ void UI_FeederItemColor(int controllerIndex, int, ItemDef *item, float feederId,
         ScoreboardColour(controllerIndex, item, FeederId(feederId), team, row, column, colour, selected);
         return;
     }
-    const bool itemFocused = (Window_GetDynamicFlags(0, &item->window) & WF_HASFOCUS) != 0;
-    const bool menuFocused = item->parent && (Window_GetDynamicFlags(0, &item->parent->window) & WF_HASFOCUS);
+    const bool itemFocused = Window_HasFocus(0, &item->window);
+    const bool menuFocused = item->parent && Window_HasFocus(0, &item->parent->window);
     const bool current = row == list->cursorPos[0] && menuFocused;
     switch (FeederId(feederId)) {
     case FEEDER_MAPS:
