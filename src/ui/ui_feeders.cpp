@@ -550,8 +550,9 @@ void UI_FeederSetSelection(int localClientNum, int, float feederId, int row)
         return;
     switch (FeederId(feederId)) {
     case FEEDER_MAPS: {
+        // Rows past the shown maps but within the table take the first map, with the warning.
         const char *loadName = UI_GetSelectableMapLoadName(row);
-        if (row < UI_GetSelectableMapCount() && loadName)
+        if (row < g_uiGameInfo.mapCount && loadName)
             SetDvarText("ui_preview", loadName);
         return;
     }
