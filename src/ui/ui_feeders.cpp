@@ -259,8 +259,8 @@ void MapFixup(listBoxDef *list)
         Dvar_SetBool(packChanged, false);
         return;
     }
-    if (list->cursorPos[0] < 0 || list->cursorPos[0] >= shown)
-        return;
+    // A cursor on no shown map (negative, or a table index under game-mode bit 2) previews the
+    // first map, with the lookup's warning.
     const char *loadName = UI_GetSelectableMapLoadName(list->cursorPos[0]);
     static DvarLookup s_preview{"ui_preview"};
     const dvar_t *preview = Dvar_FindCached(&s_preview);

@@ -102,6 +102,13 @@ TEST_F(UiGameInfoTables, MapAndGameTypeListsSetThePreview)
     list.cursorPos[0] = 1;
     UI_FeederValidateSelection(0, 0, &item);
     EXPECT_EQ("mp_three", preview());
+    list.cursorPos[0] = -1;
+    {
+        FilesPrintCapture prints;
+        UI_FeederValidateSelection(0, 0, &item);
+        EXPECT_EQ("mp_one", preview()) << "a cursor on no shown map previews the first map";
+        EXPECT_TRUE(prints.Saw("Invalid Map load name Index")) << prints.Text();
+    }
 
     // With game-mode bit 1 the game-type list has a first row that previews nothing.
     I_strlcpy(g_uiGameInfo.gameTypes[0].name, "dm", sizeof(g_uiGameInfo.gameTypes[0].name));
