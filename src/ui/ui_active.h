@@ -44,6 +44,7 @@ enum : int {
 // The players the lobby lists show; voteKick and voteTempBan take the selected one.
 struct UiPlayerList {
     int32_t count;
+    int32_t clientNums[UI_MAX_PLAYERS];
     char names[UI_MAX_PLAYERS][UI_PLAYER_NAME_SIZE];
 };
 extern UiPlayerList g_uiPlayerList;

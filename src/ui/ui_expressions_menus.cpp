@@ -60,7 +60,7 @@ EXPRESSION_HANDLER(Expr_HasFocus)
 {
     const ItemDef *target = Expression_SiblingNamed(item, Expression_PopText(stack));
     const int contextIndex = Com_LocalClient_GetUIContextIndex(localClientNum);
-    Expression_PushInt(stack, target && (Window_GetDynamicFlags(contextIndex, &target->window) & WF_HASFOCUS) ? 1 : 0);
+    Expression_PushInt(stack, target && Window_HasFocus(contextIndex, &target->window) ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_IsVisible)
@@ -193,7 +193,8 @@ static void Expression_FeederIndexByName(int localClientNum, itemDef *item, Oper
     const int rows = Expression_FeederRows(localClientNum, listItem);
     int found = 0;
     for (int row = 0; row < rows; ++row) {
-        const char *text = UI_FeederItemText(localClientNum, contextIndex, listItem, feeder, row, FEEDER_TEXT_COLUMN, nullptr);
+        Material *image = nullptr;
+        const char *text = UI_FeederItemText(localClientNum, contextIndex, listItem, feeder, row, FEEDER_TEXT_COLUMN, &image);
         if (text && !std::strcmp(text, wanted)) {
             found = row;
             break;

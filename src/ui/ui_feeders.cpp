@@ -1,13 +1,19 @@
 #include "ui/ui_feeders.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "cgame_mp/cg_scoreboard_mp.h"
+#include "client/cl_gamestate.h"
+#include "client/cl_scrn.h"
+#include "live/live_base.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "gfx_d3d/r_material.h"
+#include "server/server.h"
+#include "ui/ui_active.h"
 #include "ui/ui_gameinfo.h"
 #include "ui/ui_input.h"
 #include "ui/ui_item_script.h"
@@ -16,6 +22,7 @@
 #include "ui/ui_menus.h"
 #include "ui/ui_paint.h"
 #include "ui/ui_text.h"
+#include "universal/info_string.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -120,7 +127,7 @@ const char *DynamicCellText(ItemDef *item, int row, int column, Material **image
 void GenericColour(ItemDef *item, float *colour, bool selected)
 {
     listBoxDef *list = ListData(item);
-    const bool focused = (Window_GetDynamicFlags(0, &item->window) & WF_HASFOCUS) != 0;
+    const bool focused = Window_HasFocus(0, &item->window);
     if (focused && selected) {
         float pulse[4];
         UI_PulseColour(colour, uiInfoArray.realTime, 75.0f, pulse);
@@ -149,6 +156,83 @@ void SelectionBackground(float *colour, bool itemFocused, bool current)
         colour[3] = 0.0f;
 }
 
+// The scoreboard record of a feeder row, null when there is none.
+const MatchScoreBoardClient *ScoreboardRow(int row, int team)
+{
+    const int index = CG_ScoreboardGetRow(0, row, team, SCOREBOARD_ORDER_STORED);
+    return index >= 0 && index < CG_MAX_CLIENTS ? &matchScoreBoardData[0].clients[index] : nullptr;
+}
+
+void TeamRowColour(const MatchScoreBoardClient *client, int row, float *colour)
+{
+    if (client && client->team == 1)
+        SetColour(colour, 0.6f, 0.5f, 0.5f, 0.5f);
+    else
+        SetColour(colour, 0.5f, 0.55f, 0.6f, 0.5f);
+    if (row % 2 == 0) {
+        for (int i = 0; i < 3; ++i)
+            colour[i] *= 0.75f;
+    }
+    colour[3] = colour[3] > 1.0f ? 1.0f : colour[3];
+}
+
+// Scoreboard lists: the local player's own row stands out, teams take their tints.
+void ScoreboardColour(int controllerIndex, ItemDef *item, int feeder, int team, int row, int column, float *colour,
+                      bool selected)
+{
+    listBoxDef *list = ListData(item);
+    const MatchScoreBoardClient *client = ScoreboardRow(row, team);
+    const bool own = client && client->xuid == Live_GetXuid(controllerIndex);
+    if (feeder == 82 || feeder == 83) {
+        if (column == 0) {
+            if (feeder == 83 || own)
+                std::memcpy(colour, item->window.foreColor, sizeof(float) * 4);
+            else
+                TeamRowColour(client, row, colour);
+        } else if (column == 1 && feeder == 82) {
+            SetColour(colour, 0.0f, 0.0f, 0.0f, 0.1f);
+        } else if ((column == 2 || column == 4) && feeder == 83) {
+            if (own)
+                std::memcpy(colour, list->focusColor, sizeof(float) * 4);
+            else if (!client || client->score.score <= 0)
+                SetColour(colour, 0.4f, 0.4f, 0.4f, 1.0f);
+            else
+                GenericColour(item, colour, selected);
+        } else {
+            GenericColour(item, colour, selected);
+        }
+        return;
+    }
+    switch (column) {
+    case 1:
+        if (team == 1)
+            SetColour(colour, 0.8f, 0.8f, 0.9f, 0.5f);
+        else if (team == 2)
+            SetColour(colour, 0.9f, 0.8f, 0.8f, 0.5f);
+        return;
+    case 2:
+    case 3:
+        SetColour(colour, 0.0f, 0.0f, 0.0f, 0.15f);
+        return;
+    case 6:
+    case 7:
+        if (own)
+            SetColour(colour, 0.95f, 0.72f, 0.21f, 1.0f);
+        else
+            SetColour(colour, 1.0f, 1.0f, 1.0f, 1.0f);
+        return;
+    case 0:
+    case 4:
+    case 5:
+        SetColour(colour, 1.0f, 1.0f, 1.0f, 1.0f);
+        return;
+    default:
+        if (column < 0)
+            GenericColour(item, colour, selected);
+        return;
+    }
+}
+
 void GenericFixup(listBoxDef *list, int rows)
 {
     if (list->cursorPos[0] < 0 || list->cursorPos[0] >= rows) {
@@ -175,13 +259,77 @@ void MapFixup(listBoxDef *list)
         Dvar_SetBool(packChanged, false);
         return;
     }
-    if (list->cursorPos[0] < 0 || list->cursorPos[0] >= shown)
-        return;
+    // A cursor on no shown map (negative, or a table index under game-mode bit 2) previews the
+    // first map, with the lookup's warning.
     const char *loadName = UI_GetSelectableMapLoadName(list->cursorPos[0]);
     static DvarLookup s_preview{"ui_preview"};
     const dvar_t *preview = Dvar_FindCached(&s_preview);
     if (loadName && (!preview || std::strcmp(Dvar_GetString(preview), loadName) != 0))
         SetDvarText("ui_preview", loadName);
+}
+
+constexpr int kPlayerListRefreshMs = 3000;
+constexpr int kPlayerNameBufferSize = 38;
+
+// The server's client count from its server-info string, within the list's room.
+int ServerMaxClients()
+{
+    char info[1024];
+    CL_GetConfigString(CS_SERVERINFO, info, sizeof(info));
+    const int count = std::atoi(Info_ValueForKey(info, "com_maxclients"));
+    return count < 0 ? 0 : (count > MAX_CLIENTS ? MAX_CLIENTS : count);
+}
+
+// The names of the clients in the current snapshot, rebuilt at most every 3000 ms.
+void RefreshPlayerList(int localClientNum)
+{
+    UiContext *dc = UI_GetContext(localClientNum);
+    if (!dc || dc->playerRefreshTime >= dc->realTime)
+        return;
+    dc->playerRefreshTime = dc->realTime + kPlayerListRefreshMs;
+    UiPlayerList *list = &g_uiPlayerList;
+    for (int32_t &clientNum : list->clientNums)
+        clientNum = -1;
+    list->count = 0;
+    const int maxClients = ServerMaxClients();
+    for (int clientNum = 0; clientNum < maxClients && list->count < UI_MAX_PLAYERS; ++clientNum) {
+        char name[kPlayerNameBufferSize];
+        if (!CL_GetClientName(localClientNum, clientNum, name, sizeof(name), true))
+            continue;
+        list->clientNums[list->count] = clientNum;
+        I_strlcpy(list->names[list->count], name, sizeof(list->names[list->count]));
+        I_StripColorCodes(list->names[list->count]);
+        ++list->count;
+    }
+}
+
+// The window list's selected entry and entry count, shared by every list of feeder 2.
+struct WindowListShared {
+    int index;
+    int count;
+} s_windowList;
+
+void WindowFixup(int localClientNum, int contextIndex, ItemDef *item, listBoxDef *list)
+{
+    int &cursor = list->cursorPos[0];
+    if (list->endPos[0] == 0) {
+        cursor = 0;
+    } else {
+        if (cursor > list->endPos[0] - 1)
+            cursor = list->endPos[0] - 1;
+        if (cursor < list->startPos[0])
+            cursor = list->startPos[0];
+    }
+    int &shared = s_windowList.index;
+    if (shared >= s_windowList.count)
+        shared = s_windowList.count < 2 ? 0 : s_windowList.count - 1;
+    if (shared < 0 || cursor < list->startPos[0] || cursor > list->endPos[0])
+        return;
+    const int visible = ListBox_VisibleRows(localClientNum, contextIndex, item);
+    const int start = std::min(visible, shared + list->startPos[0] - cursor);
+    list->endPos[0] += shared - cursor;
+    list->startPos[0] = std::max(start, 0);
+    cursor = shared;
 }
 
 void DynamicFixup(ItemDef *item, listBoxDef *list)
@@ -210,6 +358,10 @@ int UI_FeederCount(int localClientNum, int, float feederId, ItemDef *item)
     switch (FeederId(feederId)) {
     case FEEDER_MAPS:
         return UI_GetSelectableMapCount();
+    case FEEDER_PLAYER_LIST:
+    case FEEDER_PLAYER_LIST_ALT:
+        RefreshPlayerList(localClientNum);
+        return g_uiPlayerList.count;
     case FEEDER_GAMETYPES:
         return g_uiGameInfo.gameTypeCount + (Com_GameMode_IsMode(1) ? 1 : 0);
     case FEEDER_DYNAMIC: {
@@ -240,6 +392,8 @@ const char *UI_FeederItemText(int localClientNum, int, ItemDef *item, float feed
             return "";
         return UI_TranslateString(va("%s_CAPS", g_uiGameInfo.maps[index].displayName));
     }
+    case FEEDER_PLAYER_LIST:
+        return row >= 0 && row < g_uiPlayerList.count ? g_uiPlayerList.names[row] : "";
     case FEEDER_DYNAMIC:
         return DynamicCellText(item, row, column, image);
     default:
@@ -247,13 +401,18 @@ const char *UI_FeederItemText(int localClientNum, int, ItemDef *item, float feed
     }
 }
 
-void UI_FeederItemColor(int, int, ItemDef *item, float feederId, int row, int column, float *colour, bool selected)
+void UI_FeederItemColor(int controllerIndex, int, ItemDef *item, float feederId, int row, int column, float *colour,
+                        bool selected)
 {
     listBoxDef *list = ListData(item);
     if (!list)
         return;
-    const bool itemFocused = (Window_GetDynamicFlags(0, &item->window) & WF_HASFOCUS) != 0;
-    const bool menuFocused = item->parent && (Window_GetDynamicFlags(0, &item->parent->window) & WF_HASFOCUS);
+    if (const int team = ScoreboardFeederTeam(FeederId(feederId)); team >= 0) {
+        ScoreboardColour(controllerIndex, item, FeederId(feederId), team, row, column, colour, selected);
+        return;
+    }
+    const bool itemFocused = Window_HasFocus(0, &item->window);
+    const bool menuFocused = item->parent && Window_HasFocus(0, &item->parent->window);
     const bool current = row == list->cursorPos[0] && menuFocused;
     switch (FeederId(feederId)) {
     case FEEDER_MAPS:
@@ -336,8 +495,7 @@ void UI_FeederValidateSelection(int localClientNum, int contextIndex, ItemDef *i
         MapFixup(list);
         return;
     case FEEDER_WINDOW:
-        if (list->endPos[0] == 0)
-            list->cursorPos[0] = 0;
+        WindowFixup(localClientNum, contextIndex, item, list);
         return;
     case 51:
     case 55:
@@ -385,15 +543,16 @@ bool UI_FeederKeyNavigate(int localClientNum, UiContext *dc, ItemDef *item, int 
     return true;
 }
 
-void UI_FeederSetSelection(int, int, float feederId, int row)
+void UI_FeederSetSelection(int localClientNum, int, float feederId, int row)
 {
     // A negative row selects nothing.
     if (row < 0)
         return;
     switch (FeederId(feederId)) {
     case FEEDER_MAPS: {
+        // Rows past the shown maps but within the table take the first map, with the warning.
         const char *loadName = UI_GetSelectableMapLoadName(row);
-        if (row < UI_GetSelectableMapCount() && loadName)
+        if (row < g_uiGameInfo.mapCount && loadName)
             SetDvarText("ui_preview", loadName);
         return;
     }
@@ -405,6 +564,11 @@ void UI_FeederSetSelection(int, int, float feederId, int row)
             SetDvarText("ui_preview", g_uiGameInfo.gameTypes[gameType].name);
         return;
     }
+    case FEEDER_PLAYER_LIST:
+    case FEEDER_PLAYER_LIST_ALT:
+        if (UiContext *dc = UI_GetContext(localClientNum))
+            dc->playerIndex = row;
+        return;
     case FEEDER_DYNAMIC:
         SetDvarText("selectedMenuItemIndex", va("%i", row));
         return;

@@ -165,6 +165,7 @@ void SetClanTag(int controller, const char *tag)
         }
     }
     LiveStats_SetClanTagText(controller, tag);
+    UI_RefreshStatsClanTag(controller, LiveZuvan_GetClanName(controller));
 }
 
 void Keyboard_Complete_f()

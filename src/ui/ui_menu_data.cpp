@@ -124,6 +124,12 @@ uint32_t Window_GetDynamicFlags(int contextIndex, const windowDef *window)
     return window->dynamicFlags[0];
 }
 
+bool Window_HasFocus(int contextIndex, const windowDef *window)
+{
+    const uint32_t flags = Window_GetDynamicFlags(contextIndex, window);
+    return (flags & WF_VISIBLE) && (flags & WF_HASFOCUS);
+}
+
 void Window_SetStaticFlags(windowDef *window, uint32_t flags)
 {
     ASSERT(!(flags & WF_DYNAMIC_MASK));

@@ -75,6 +75,8 @@ void Window_SetDynamicFlags(int contextIndex, windowDef *window, uint32_t flags)
 void Window_AddDynamicFlags(int contextIndex, windowDef *window, uint32_t flags);
 void Window_RemoveDynamicFlags(int contextIndex, windowDef *window, uint32_t flags);
 uint32_t Window_GetDynamicFlags(int contextIndex, const windowDef *window);
+// Visible and focused: a hidden window never has the focus, whatever its focus bit says.
+bool Window_HasFocus(int contextIndex, const windowDef *window);
 void Window_SetStaticFlags(windowDef *window, uint32_t flags);
 void Menu_SetCursorItem(int contextIndex, MenuDef *menu, int index);
 

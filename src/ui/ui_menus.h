@@ -84,10 +84,11 @@ struct UiContext {
     uint8_t cursorInBounds;
     float extraValue;
     // The UIMENU number last set (0: no UI), the flag script popups read (1 except while one
-    // closes), and the player the lobby lists have selected.
+    // closes), the player the lobby lists have selected and when their list is next rebuilt.
     uint32_t activeMenu;
     uint8_t scriptPopupFlag;
     int32_t playerIndex;
+    int32_t playerRefreshTime;
 };
 
 extern UiContext uiInfoArray;

@@ -296,7 +296,7 @@ bool UI_IsClanTagAllowed(int controllerIndex, const char *tag)
 
 // The client's refresh of the stats tag from the online clan name: letters and digits stay, '^'
 // becomes a blank, everything else (control characters, the blink glyphs) is dropped.
-static void UI_RefreshStatsClanTag(int controllerIndex, const char *clanName)
+void UI_RefreshStatsClanTag(int controllerIndex, const char *clanName)
 {
     char cleaned[LIVESTATS_CLAN_TAG_SIZE] = {};
     int length = 0;

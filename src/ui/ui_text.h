@@ -41,6 +41,9 @@ bool UI_IsClanTagAllowed(int controllerIndex, const char *tag);
 // Writes the tag into the controller's stats; the client then takes the online clan name in its
 // place (refused names clear it). An empty text does nothing.
 void UI_SetClanTag(int controllerIndex, const char *text);
+// Rewrites the stats clan tag from the online clan name, keeping letters and digits ('^' becomes a
+// blank).
+void UI_RefreshStatsClanTag(int controllerIndex, const char *clanName);
 
 // The UI start-up's console commands "setClanName", "checkClanName" and "loadMaps".
 void UI_AddCommands();

@@ -21,6 +21,7 @@
 #include "support/live_test_support.h"
 #include "ui/ui_active.h"
 #include "ui/ui_feeders.h"
+#include "ui/ui_menu_def.h"
 #include "ui/ui_menus.h"
 
 namespace {
@@ -202,6 +203,59 @@ TEST_F(ScoreboardTest, StatisticsByNameAndTheLocalPlayer)
     Cg().clientinfo[5].xuid = Live_GetXuid(0);
     Rebuild();
     EXPECT_EQ(1, CG_ScoreboardFindLocalPlayer(0, 0)) << "the signed-in user's row";
+}
+
+// The scoreboard lists colour the local player's own row and tint the teams.
+TEST_F(ScoreboardTest, ListColoursMarkTheOwnRowAndTheTeams)
+{
+    LiveTestSignIn signIn;
+    Add(3, 1, 50, 21);
+    Add(5, 1, 0, Live_GetXuid(0));
+    Add(6, 2, 0, 23);
+    Rebuild();
+    listBoxDef list{};
+    const float focus[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    const float disable[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    std::memcpy(list.focusColor, focus, sizeof(focus));
+    std::memcpy(list.disableColor, disable, sizeof(disable));
+    focusItemDef focusDef{};
+    focusDef.focusTypeData.listBox = &list;
+    textDef text{};
+    text.textTypeData.focusItem = &focusDef;
+    ItemDef item{};
+    item.type = item.dataType = ITEM_TYPE_LISTBOX;
+    item.typeData.text = &text;
+    const float fore[4] = {0.9f, 0.8f, 0.7f, 1.0f};
+    std::memcpy(item.window.foreColor, fore, sizeof(fore));
+    struct Case {
+        int feeder;
+        int row;
+        int column;
+        float expected[4];
+    };
+    const Case cases[] = {
+        {82, 0, 0, {0.45f, 0.375f, 0.375f, 0.5f}}, // team 1, even row: darkened
+        {82, 1, 0, {0.9f, 0.8f, 0.7f, 1.0f}},      // own row
+        {82, 2, 0, {0.375f, 0.4125f, 0.45f, 0.5f}},
+        {82, 0, 1, {0.0f, 0.0f, 0.0f, 0.1f}},
+        {82, 0, 2, {0.5f, 0.5f, 0.5f, 0.5f}},     // generic: not focused
+        {83, 0, 0, {0.9f, 0.8f, 0.7f, 1.0f}},
+        {83, 1, 2, {0.1f, 0.2f, 0.3f, 0.4f}},     // own row: focus colour
+        {83, 2, 4, {0.4f, 0.4f, 0.4f, 1.0f}},     // no score
+        {83, 0, 4, {0.5f, 0.5f, 0.5f, 0.5f}},
+        {87, 0, 1, {0.8f, 0.8f, 0.9f, 0.5f}},
+        {88, 0, 1, {0.9f, 0.8f, 0.8f, 0.5f}},
+        {87, 0, 3, {0.0f, 0.0f, 0.0f, 0.15f}},
+        {87, 1, 6, {0.95f, 0.72f, 0.21f, 1.0f}},
+        {87, 0, 7, {1.0f, 1.0f, 1.0f, 1.0f}},
+        {87, 0, 8, {0.25f, 0.25f, 0.25f, 0.25f}}, // unchanged
+    };
+    for (const Case &c : cases) {
+        float colour[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+        UI_FeederItemColor(0, 0, &item, static_cast<float>(c.feeder), c.row, c.column, colour, false);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(c.expected[i], colour[i]) << c.feeder << " row " << c.row << " column " << c.column;
+    }
 }
 
 TEST_F(ScoreboardTest, TheScrollStartKeepsTheLocalPlayerOnThePage)

@@ -12,9 +12,12 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
+#include "support/client_harness.h"
 #include "support/engine_env.h"
+#include "support/gamestate_strings.h"
 #include "support/menu_fixtures.h"
 #include "ui/ui_active.h"
+#include "ui/ui_feeders.h"
 #include "ui/ui_input.h"
 #include "ui/ui_item_script.h"
 #include "ui/ui_menu_data.h"
@@ -191,6 +194,54 @@ TEST_F(UiActiveMenu, VotesTakeTheSelectedPlayerOnlyWhenTheNameIsSafe)
     uiInfoArray.playerIndex = -1;
     RunScript("uiScript voteKick");
     EXPECT_EQ("", Queued()) << "the selected index must lie below the player count";
+}
+
+// The player lists (feeders 7 and 19) name the snapshot's clients below the server's client count,
+// rebuilt at most every 3000 ms; selecting a row is what the vote scripts take.
+TEST_F(UiActiveMenu, PlayerListFeedsTheVoteFromTheSnapshot)
+{
+    LoadMenus();
+    ClientHarness harness;
+    harness.AllocateLocalClients();
+    ASSERT_TRUE(TestGameState_SetConfigString(0, "\\com_maxclients\\6"));
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    const auto setClients = [cl](std::initializer_list<std::pair<int, const char *>> clients) {
+        cl->snap.valid = 1;
+        cl->snap.numClients = static_cast<int>(clients.size());
+        cl->snap.parseClientsNum = 0;
+        int i = 0;
+        for (const auto &[clientIndex, name] : clients) {
+            client_state_t state{};
+            state.clientIndex = clientIndex;
+            std::snprintf(state.name, sizeof(state.name), "%s", name);
+            cl->parseClients[i++] = state;
+        }
+    };
+    setClients({{1, "^1Red"}, {4, "Blue"}, {7, "Beyond"}});
+    UiContext *dc = UI_GetContext(0);
+    const int savedTime = dc->realTime;
+    dc->realTime = 10000;
+    dc->playerRefreshTime = 0;
+    EXPECT_EQ(2, UI_FeederCount(0, 0, 7.0f, nullptr)) << "client 7 lies beyond the server's 6";
+    Material *image = nullptr;
+    EXPECT_STREQ("Red", UI_FeederItemText(0, 0, nullptr, 7.0f, 0, 0, &image));
+    EXPECT_STREQ("Blue", UI_FeederItemText(0, 0, nullptr, 7.0f, 1, 0, &image));
+    EXPECT_STREQ("", UI_FeederItemText(0, 0, nullptr, 19.0f, 1, 0, &image)) << "feeder 19 shows no text";
+    EXPECT_EQ(4, g_uiPlayerList.clientNums[1]);
+
+    setClients({{2, "Late"}});
+    dc->realTime = 12999;
+    EXPECT_EQ(2, UI_FeederCount(0, 0, 19.0f, nullptr)) << "rebuilt at most every 3000 ms";
+    dc->realTime = 13001;
+    EXPECT_EQ(1, UI_FeederCount(0, 0, 19.0f, nullptr));
+
+    UI_FeederSetSelection(0, 0, 19.0f, 0);
+    EXPECT_EQ(0, dc->playerIndex);
+    RunScript("uiScript voteKick");
+    EXPECT_EQ("callvote kick \"Late\"\n", Queued());
+    dc->realTime = savedTime;
+    dc->playerRefreshTime = 0;
+    cls.gameState = {};
 }
 
 TEST_F(UiActiveMenu, KeysFollowTheMenusControlRules)

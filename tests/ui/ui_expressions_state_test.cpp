@@ -43,6 +43,7 @@
 #include "ui/ui_feeders.h"
 #include "ui/ui_frame.h"
 #include "ui/ui_menu_data.h"
+#include "ui/ui_gameinfo.h"
 #include "ui/ui_menu_def.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_paint.h"
@@ -1032,8 +1033,30 @@ TEST_F(ExpressionItemState, MenuItemsAndFeeders)
             {"(GetImageWidth(\"white\"))", "0.000000", nullptr},
         },
         &m_items[0]);
+    Window_AddDynamicFlags(0, &m_items[1].window, WF_HASFOCUS);
+    EXPECT_EQ("0", Eval("(HasFocus(\"other\"))", nullptr, &m_items[0])) << "a hidden item has no focus";
     Window_AddDynamicFlags(0, &m_items[1].window, WF_VISIBLE);
     EXPECT_EQ("1", Eval("(IsVisible(\"other\"))", nullptr, &m_items[0]));
+
+    // The map list's rows: a map found by its display name, one not in it gives row 0.
+    listBoxDef list{};
+    list.feeder = 1.0f;
+    focusItemDef focus{};
+    focus.focusTypeData.listBox = &list;
+    textDef text{};
+    text.textTypeData.focusItem = &focus;
+    m_items[1].type = m_items[1].dataType = ITEM_TYPE_LISTBOX;
+    m_items[1].typeData.text = &text;
+    I_strlcpy(g_uiGameInfo.maps[0].displayName, "MPUI_ONE", sizeof(g_uiGameInfo.maps[0].displayName));
+    I_strlcpy(g_uiGameInfo.maps[1].displayName, "MPUI_TWO", sizeof(g_uiGameInfo.maps[1].displayName));
+    g_uiGameInfo.mapCount = 2;
+    EXPECT_EQ("2", Eval("(GetFeederCount(\"other\"))", nullptr, &m_items[0]));
+    EXPECT_EQ("1", Eval("(GetMapIndexByName(\"other\", \"MPUI_TWO\"))", nullptr, &m_items[0]));
+    EXPECT_EQ("0", Eval("(GetMapIndexByName(\"other\", \"MPUI_NONE\"))", nullptr, &m_items[0]));
+    EXPECT_EQ("0", Eval("(GetGamemodeIndexByName(\"other\", \"dm\"))", nullptr, &m_items[0]));
+    UI_ClearGameInfo();
+    m_items[1].type = m_items[1].dataType = 0;
+    m_items[1].typeData.text = nullptr;
     Window_AddDynamicFlags(0, &m_items[1].window, WF_HASFOCUS);
     EXPECT_EQ("1", Eval("(HasFocus(\"OTHER\"))", nullptr, &m_items[0]));
     Window_AddDynamicFlags(0, &m_menu.window, WF_HASFOCUS);

@@ -3,10 +3,14 @@
 
 #include <string>
 
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "support/csv_string_table.h"
 #include "support/files_test_support.h"
+#include "ui/ui_feeders.h"
 #include "ui/ui_gameinfo.h"
+#include "ui/ui_menu_def.h"
+#include "universal/q_shared.h"
 
 namespace {
 
@@ -55,6 +59,74 @@ TEST_F(UiGameInfoTables, MapsLoadFromTheTable)
     EXPECT_TRUE(prints.Saw("Invalid Map load name Index")) << prints.Text();
     EXPECT_EQ(2, UI_GetSplitscreenMapIndex(1));
     EXPECT_EQ(-1, UI_GetSplitscreenMapIndex(2));
+}
+
+// The map and game-type lists put the chosen row's name in "ui_preview".
+TEST_F(UiGameInfoTables, MapAndGameTypeListsSetThePreview)
+{
+    if (!Dvar_FindByName("ui_preview"))
+        Dvar_RegisterString("ui_preview", "", 0, "");
+    if (!Dvar_FindByName("ui_mapPackChanged"))
+        Dvar_RegisterBool("ui_mapPackChanged", false, 0, "");
+    const auto preview = [] { return std::string(Dvar_GetString(Dvar_FindByName("ui_preview"))); };
+    CsvStringTable table("mp/mapsTable.csv", kMapsTable);
+    UI_LoadMapsTable();
+    UI_FeederSetSelection(0, 0, 1.0f, 1);
+    EXPECT_EQ("mp_three", preview()) << "the second shown map";
+    {
+        FilesPrintCapture prints;
+        UI_FeederSetSelection(0, 0, 1.0f, 2);
+        EXPECT_EQ("mp_one", preview()) << "a row within the table but past the shown maps takes the first";
+        EXPECT_TRUE(prints.Saw("Invalid Map load name Index")) << prints.Text();
+    }
+    Dvar_SetFromStringByName("ui_preview", "kept");
+    UI_FeederSetSelection(0, 0, 1.0f, 3);
+    EXPECT_EQ("kept", preview());
+
+    // The map list's fixup: a changed pack puts the cursor on row 0 and leaves the preview.
+    listBoxDef list{};
+    list.feeder = 1.0f;
+    focusItemDef focus{};
+    focus.focusTypeData.listBox = &list;
+    textDef text{};
+    text.textTypeData.focusItem = &focus;
+    ItemDef item{};
+    item.type = item.dataType = ITEM_TYPE_LISTBOX;
+    item.typeData.text = &text;
+    list.cursorPos[0] = 1;
+    Dvar_SetFromStringByName("ui_mapPackChanged", "1");
+    UI_FeederValidateSelection(0, 0, &item);
+    EXPECT_EQ(0, list.cursorPos[0]);
+    EXPECT_FALSE(Dvar_GetBool(Dvar_FindByName("ui_mapPackChanged")));
+    EXPECT_EQ("kept", preview());
+    list.cursorPos[0] = 1;
+    UI_FeederValidateSelection(0, 0, &item);
+    EXPECT_EQ("mp_three", preview());
+    list.cursorPos[0] = -1;
+    {
+        FilesPrintCapture prints;
+        UI_FeederValidateSelection(0, 0, &item);
+        EXPECT_EQ("mp_one", preview()) << "a cursor on no shown map previews the first map";
+        EXPECT_TRUE(prints.Saw("Invalid Map load name Index")) << prints.Text();
+    }
+
+    // With game-mode bit 1 the game-type list has a first row that previews nothing.
+    I_strlcpy(g_uiGameInfo.gameTypes[0].name, "dm", sizeof(g_uiGameInfo.gameTypes[0].name));
+    I_strlcpy(g_uiGameInfo.gameTypes[1].name, "tdm", sizeof(g_uiGameInfo.gameTypes[1].name));
+    g_uiGameInfo.gameTypeCount = 2;
+    const bool wasMode = Com_GameMode_IsMode(1);
+    Com_GameMode_SetMode(1, true);
+    EXPECT_EQ(3, UI_FeederCount(0, 0, 48.0f, nullptr));
+    Dvar_SetFromStringByName("ui_preview", "kept");
+    UI_FeederSetSelection(0, 0, 48.0f, 0);
+    EXPECT_EQ("kept", preview());
+    UI_FeederSetSelection(0, 0, 48.0f, 2);
+    EXPECT_EQ("tdm", preview());
+    Com_GameMode_SetMode(1, false);
+    UI_FeederSetSelection(0, 0, 48.0f, 0);
+    EXPECT_EQ("dm", preview());
+    Com_GameMode_SetMode(1, wasMode);
+    Dvar_SetFromStringByName("ui_preview", "");
 }
 
 TEST_F(UiGameInfoTables, MissingOrOversizedCountsAreSafe)

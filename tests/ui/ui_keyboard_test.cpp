@@ -4,13 +4,17 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "additions/cl_profanity.h"
+#include "ddl/ddl_runtime.h"
+#include "ddl/livestats_storage.h"
 #include "demo/demo_commands.h"
 #include "live/live_fileshare_names.h"
 #include "qcommon/com_error.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
+#include "support/ddl_builder.h"
 #include "support/engine_env.h"
 #include "support/menu_fixtures.h"
 #include "ui/ui_keyboard.h"
@@ -241,4 +245,27 @@ TEST_F(UiKeyboardTest, EmailAddressRules)
     Console("ui_keyboard_checkvalidemail");
     EXPECT_TRUE(IsOpen("email_rejected"));
     EXPECT_EQ("user@example.com", std::string(uiKeyboard.lastEmail));
+}
+
+// The clan-tag keyboard writes the tag, then the client rewrites it from the online clan name,
+// which this program never has.
+TEST_F(UiKeyboardTest, ClanTagKeyboardEndsWithTheOnlineClanName)
+{
+    const ddlDef_t *ddl = StatsDdlTest_Install();
+    std::vector<uint8_t> stats(static_cast<size_t>(DDL_GetBufferSize(ddl)), 0);
+    DDL_InitBuffer(stats.data(), static_cast<int>(stats.size()), ddl);
+    ASSERT_TRUE(LiveStorage_SetStats(0, stats.data(), static_cast<int>(stats.size())));
+    ddlState_t root;
+    ddlState_t clanName{};
+    ASSERT_TRUE(LiveStats_GetStatsDDLState(&root));
+    ASSERT_TRUE(DDL_MoveToPath(&root, &clanName, 2, "clanTagStats", "clanName"));
+    ASSERT_TRUE(LiveStats_SetClanTagText(0, "OLD"));
+    const int version = g_statsVersion;
+    Console("ui_keyboard_new 14");
+    SetDvar("ui_keyboard_dvar_edit", "ABC");
+    Console("ui_keyboard_complete");
+    EXPECT_EQ("", std::string(DDL_GetString(&clanName, LiveStorage_GetStatsBuffer(0, STATS_LOCATION_NORMAL))));
+    EXPECT_NE(version, g_statsVersion) << "the tag was written";
+    EXPECT_EQ(KEYBOARD_TYPE_NONE, uiKeyboard.keyboardType);
+    LiveStorage_ClearStats(0);
 }

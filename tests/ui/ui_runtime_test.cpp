@@ -654,6 +654,39 @@ TEST_F(UiRuntime, MoveFeederPlacesTheSelection)
     EXPECT_TRUE(prints.Saw("selectFeeder: could not find widget named 'nothere'"));
 }
 
+// Painting validates the cursor by feeder: the window list clamps it into its window and moves
+// the window to the shared entry, lists without rows go back to row 0, a few keep theirs.
+TEST_F(UiRuntime, FeederFixupsByFeeder)
+{
+    struct Case {
+        int feeder;
+        int start, end, cursor;
+        int expectedStart, expectedEnd, expectedCursor;
+    };
+    const Case cases[] = {
+        {2, 0, 0, 3, 0, 0, 0},
+        {2, 2, 6, 9, 0, 1, 0}, // clamped to 5, then the window moves to entry 0
+        {2, 1, 4, 0, 0, 3, 0},
+        {68, 4, 9, 3, 0, 9, 0},
+        {51, 4, 9, 3, 4, 9, 3},
+    };
+    for (const Case &c : cases) {
+        MenuDef *menu = Load("menuDef { name fx" + std::to_string(c.feeder) + " rect 0 0 640 480 itemDef { type 4 feeder " +
+                             std::to_string(c.feeder) +
+                             " visible 1 rect 100 100 200 100 elementheight 20 elementwidth 200 } }");
+        ASSERT_TRUE(menu);
+        listBoxDef *list = Item_GetListBoxDef(Item(menu, 0));
+        ASSERT_TRUE(list);
+        list->startPos[0] = c.start;
+        list->endPos[0] = c.end;
+        list->cursorPos[0] = c.cursor;
+        UI_FeederValidateSelection(0, 0, Item(menu, 0));
+        EXPECT_EQ(c.expectedStart, list->startPos[0]) << c.feeder << " " << c.cursor;
+        EXPECT_EQ(c.expectedEnd, list->endPos[0]) << c.feeder << " " << c.cursor;
+        EXPECT_EQ(c.expectedCursor, list->cursorPos[0]) << c.feeder << " " << c.cursor;
+    }
+}
+
 TEST_F(UiRuntime, ScriptFilledFeederRowsAndStatus)
 {
     MenuDef *menu = LoadDynamicList(2, 210,
