@@ -700,10 +700,9 @@ struct Compiler {
 
 static void Expression_CompileError(Compiler *c, const char *format, const char *detail)
 {
-    char message[EXPRESSION_MESSAGE_SIZE];
-    std::snprintf(message, sizeof(message), format, c->statement->filename ? c->statement->filename : "",
-                  c->statement->line, detail);
-    Com_PrintError(CON_CHANNEL_SYSTEM, "%s", message);
+    // The format itself goes to the printer: its "Error" decides the printer's prefix.
+    Com_PrintError(CON_CHANNEL_SYSTEM, format, c->statement->filename ? c->statement->filename : "",
+                   c->statement->line, detail);
     Com_PrintError(CON_CHANNEL_SYSTEM, "%s\n", c->source);
     c->failed = true;
 }

@@ -350,7 +350,9 @@ EXPRESSION_HANDLER(Expr_Player)
         return;
     }
     if (field < PLAYER_FIELD_FIRST_INT) {
-        Expression_PushTracedString(stack, "player( %s ) = %s\n", PlayerTextField(localClientNum, field));
+        const char *text = PlayerTextField(localClientNum, field);
+        Expression_Trace("player( %s ) = %s\n", fieldName, text);
+        Expression_PushString(stack, text);
         return;
     }
     const int value = PlayerIntField(localClientNum, field);

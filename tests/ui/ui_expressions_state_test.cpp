@@ -883,6 +883,13 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
         {"(GetIndexIntoMatchScoreboard())", "0", "Couldn't find local player in match scoreboard!\n"},
         {"(GetTime())", "0", nullptr},
     });
+    // A text field's trace names the field and its value.
+    Traced();
+    Check({
+        {"(Player(\"tag\"))", "player2", "player( tag ) = player2\n"},
+        {"(Player(\"clan\"))", "", "player( clan ) = \n"},
+    });
+    Dvar_SetFromStringByName("uiscript_debug", "0");
     // "OtherTeam" of team 2 is 1; of a spectator 9 it is the spectators again; of any other, 0.
     for (const auto &[team, other] : {std::pair{2, "1"}, {9, "9"}, {0, "0"}}) {
         cgame->clientinfo[2].team = team;

@@ -110,6 +110,15 @@ TEST_F(Expressions, OperatorsAndErrorsGiveTheirTexts)
     }
 }
 
+TEST_F(Expressions, CompileErrorsPrintTheirLineThenTheSource)
+{
+    std::string printed;
+    EXPECT_EQ("", Eval("(1 ++ 2)", &printed));
+    EXPECT_EQ("^1runtime:0 - Expression Error: Unknown token '++'\n^1Error: (1 ++ 2)\n", printed);
+    EXPECT_EQ("1", Eval("(1))", &printed));
+    EXPECT_EQ("", printed) << "the ')' closing the first '(' ends the expression";
+}
+
 TEST_F(Expressions, TheEleventhMessageOfABurstIsDropped)
 {
     std::string printed;
