@@ -587,8 +587,10 @@ EXPRESSION_HANDLER(Expr_InVehicle)
 EXPRESSION_HANDLER(Expr_TimeLeft)
 {
     const CgameGlobals *cgameGlob = ClientGame(localClientNum);
-    const bool active = IsActive(localClientNum) && cgameGlob->nextSnap;
-    Expression_PushInt(stack, active ? g_cgMenuState.gameEndTime - cgameGlob->nextSnap->serverTime : 0);
+    // The game's end time is the server's config string 12, kept by the client game.
+    const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    const bool active = IsActive(localClientNum) && cgameGlob->nextSnap && cgs;
+    Expression_PushInt(stack, active ? cgs->configString12 - cgameGlob->nextSnap->serverTime : 0);
 }
 
 EXPRESSION_HANDLER(Expr_GetTime)

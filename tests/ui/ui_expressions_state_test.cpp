@@ -883,6 +883,22 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
         {"(GetIndexIntoMatchScoreboard())", "0", "Couldn't find local player in match scoreboard!\n"},
         {"(GetTime())", "0", nullptr},
     });
+    // Once active, the time left counts from the next snapshot to the game's end (config string 12).
+    {
+        auto statics = std::make_unique<CgameStatic>();
+        CgameStatic *savedStatics = cgsArray;
+        cgsArray = statics.get();
+        statics->configString12 = 90000;
+        cgame->nextSnap = &cgame->activeSnapshots[1];
+        cgame->nextSnap->serverTime = 60000;
+        CL_SetLocalClientConnectionState(0, CA_ACTIVE);
+        EXPECT_EQ("30000", Eval("(TimeLeft())"));
+        EXPECT_EQ("60000", Eval("(GetTime())"));
+        CL_SetLocalClientConnectionState(0, CA_CONNECTING);
+        EXPECT_EQ("0", Eval("(TimeLeft())")) << "not active yet";
+        cgame->nextSnap = nullptr;
+        cgsArray = savedStatics;
+    }
     // A text field's trace names the field and its value.
     Traced();
     Check({
