@@ -119,6 +119,30 @@ TEST_F(Expressions, CompileErrorsPrintTheirLineThenTheSource)
     EXPECT_EQ("", printed) << "the ')' closing the first '(' ends the expression";
 }
 
+TEST_F(Expressions, AProgramStoredWithStringOffsetsRunsOnceRelocated)
+{
+    alignas(4) static char scratch[EXPRESSION_SCRATCH_SIZE];
+    char filename[] = "stored";
+    ExpressionStatement statement{};
+    statement.filename = filename;
+    const char *text = "(\"ab\" + \"cd\" + 1)";
+    ASSERT_TRUE(Expression_Compile(&text, &statement, scratch, sizeof(scratch)));
+    // As a stored program holds them: each text as its offset from the start of the entries.
+    const uintptr_t base = reinterpret_cast<uintptr_t>(statement.entries);
+    int strings = 0;
+    for (int i = 0; i < statement.numEntries; ++i) {
+        Operand &operand = statement.entries[i].data.operand;
+        if (statement.entries[i].type != EET_OPERAND || operand.dataType != VAL_STRING)
+            continue;
+        operand.internals.stringVal =
+            reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(operand.internals.stringVal) - base);
+        ++strings;
+    }
+    ASSERT_EQ(2, strings);
+    Expression_RelocateStrings(&statement);
+    EXPECT_STREQ("abcd1", Expression_EvaluateToString(0, nullptr, &statement));
+}
+
 TEST_F(Expressions, TheEleventhMessageOfABurstIsDropped)
 {
     std::string printed;
