@@ -143,10 +143,10 @@ TEST_F(Expressions, AProgramStoredWithStringOffsetsRunsOnceRelocated)
     EXPECT_STREQ("abcd1", Expression_EvaluateToString(0, nullptr, &statement));
 }
 
-TEST_F(Expressions, TheEleventhMessageOfABurstIsDropped)
+TEST_F(Expressions, MoreThanTenMessagesInABurstAreDropped)
 {
     std::string printed;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 11; ++i) {
         Eval("(1 2)", &printed);
         EXPECT_NE(std::string::npos, printed.find("stray operands")) << i;
     }
