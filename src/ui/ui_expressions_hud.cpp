@@ -325,6 +325,20 @@ int LocationSelectionKind(const player_state_t *ps)
     return ps ? (ps->locationSelectionInfo & 0xF) : 0;
 }
 
+// The spectator bits the server game writes into the player's otherFlags: following another
+// client, allowed to cycle through players, allowed to look freely.
+enum : uint32_t {
+    PF_FOLLOWING = 0x2,
+    PF_CAN_CYCLE = 0x8,
+    PF_CAN_FREELOOK = 0x10,
+};
+
+uint32_t SpectatorFlags(int localClientNum)
+{
+    const player_state_t *ps = PlayerState(localClientNum);
+    return ps ? static_cast<uint32_t>(ps->otherFlags) : 0;
+}
+
 float InchesToMeters(uint32_t inches)
 {
     return static_cast<float>(inches) * 0.0254f;
@@ -548,17 +562,17 @@ EXPRESSION_HANDLER(Expr_IsIntermission)
 
 EXPRESSION_HANDLER(Expr_SpectatingClient)
 {
-    Expression_PushInt(stack, (g_cgMenuState.spectatorFlags & (0x2 | 0x8 | 0x10)) ? 1 : 0);
+    Expression_PushInt(stack, (SpectatorFlags(localClientNum) & (PF_FOLLOWING | PF_CAN_CYCLE | PF_CAN_FREELOOK)) ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_CanSpecCycle)
 {
-    Expression_PushInt(stack, (g_cgMenuState.spectatorFlags & 0x8) ? 1 : 0);
+    Expression_PushInt(stack, (SpectatorFlags(localClientNum) & PF_CAN_CYCLE) ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_CanSpecFree)
 {
-    Expression_PushInt(stack, (g_cgMenuState.spectatorFlags & 0x10) ? 1 : 0);
+    Expression_PushInt(stack, (SpectatorFlags(localClientNum) & PF_CAN_FREELOOK) ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_IsExtraCamActive)

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bgame/bg_emblems.h"
@@ -844,7 +845,8 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
     cgame->predictedPlayerState.weapLockedEntnum = 5;
     cgame->predictedPlayerState.airburstDistance = 1000;
     CG_GetCrosshairTarget(0)->traceDistance = 1000;
-    g_cgMenuState.spectatorFlags = 0x8;
+    // The server game's spectator bits: may cycle through players (0x8).
+    cgame->predictedPlayerState.otherFlags = 0x8;
     Check({
         {"(Player(\"NAME\"))", "player1", nullptr},
         {"(Player(\"localName\"))", "player2", nullptr},
@@ -910,6 +912,14 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
     for (const auto &[team, other] : {std::pair{2, "1"}, {9, "9"}, {0, "0"}}) {
         cgame->clientinfo[2].team = team;
         EXPECT_EQ(other, Eval("(OtherTeam(\"index\"))")) << team;
+    }
+    // Following (0x2) or free look (0x10) is spectating too; being in play (0x4) is not.
+    for (const auto &[flags, spectating, cycle, free] :
+         {std::tuple{0x2, "1", "0", "0"}, {0x10, "1", "0", "1"}, {0x4, "0", "0", "0"}}) {
+        cgame->predictedPlayerState.otherFlags = flags;
+        EXPECT_EQ(spectating, Eval("(SpectatingClient())")) << flags;
+        EXPECT_EQ(cycle, Eval("(CanSpecCycle())")) << flags;
+        EXPECT_EQ(free, Eval("(CanSpecFree())")) << flags;
     }
     cgame->predictedPlayerState.locationSelectionInfo = 0xF;
     EXPECT_EQ("0", Eval("(IsSelectingLocationalKillStreak())")) << "all four low bits: no selection";
