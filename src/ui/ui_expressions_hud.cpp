@@ -12,6 +12,7 @@
 #include "bgame/bg_factions.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
+#include "bgame/bg_pmove.h"
 #include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
@@ -46,7 +47,6 @@ enum : int {
     PM_INTERMISSION = 6,
     EF_IN_VEHICLE = 0x4000,
     PMF_STEERING_MISSILE = 0x40000,
-    LINK_FLAGS_LINKED = 0x300,
     EF2_EXTRACAM_MOVES = 0x800000,
     WEAPON_STATE_ALT_FIRST = 22,
     WEAPON_STATE_ALT_LAST = 29,
@@ -455,7 +455,6 @@ EXPRESSION_HANDLER(Expr_InKillCam)
     Expression_PushTracedInt(stack, "InKillcam() = %i\n", cgameGlob ? cgameGlob->inKillCam : 0);
 }
 
-
 // The weapon class of the entity the player is linked to (its view-locked entity), -1 for none.
 static int LinkedEntityWeaponClass(int localClientNum, const player_state_t &ps)
 {
@@ -474,7 +473,8 @@ EXPRESSION_HANDLER(Expr_IsInGuidedMissile)
         const player_state_t &ps = cgameGlob->predictedPlayerState;
         const WeaponDef *held = BG_GetWeaponDef(ps.weapon);
         const bool holdsGuided = held && held->weaponClass == WEAPON_CLASS_GUIDED && ps.fWeaponPosFrac >= 0.95f;
-        if ((ps.linkFlags & LINK_FLAGS_LINKED) == 0)
+        // On a turret (eFlags 0x300) the linked entity is the turret the player uses.
+        if ((ps.eFlags & EF_TURRET) == 0)
             guided = holdsGuided || (ps.pm_flags & PMF_STEERING_MISSILE);
         else
             guided = holdsGuided || LinkedEntityWeaponClass(localClientNum, ps) == WEAPON_CLASS_GUIDED;

@@ -16,6 +16,7 @@
 #include "bgame/bg_unlockables_fixture.h"
 #include "cgame_mp/cg_action_slots_mp.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_uivisibility.h"
@@ -810,6 +811,41 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     bg_weaponVariantDefs[firstWeapon] = nullptr;
     bg_lastParsedWeaponIndex = firstWeapon - 1;
     EXPECT_EQ("0", Eval("(GetScoreForClient(1))")) << "no client game";
+}
+
+TEST_F(ExpressionState, AGuidedTurretCountsAsSteeringAGuidedMissile)
+{
+    auto cgame = std::make_unique<CgameGlobals>();
+    auto entities = std::make_unique<centity_t[]>(CG_MAX_ENTITIES);
+    CgameGlobals *savedGlobals = cgArray;
+    centity_t *savedEntities = cg_entitiesArray;
+    cgArray = cgame.get();
+    cg_entitiesArray = entities.get();
+    const int guidedWeapon = BG_GetNumWeapons();
+    WeaponDef guidedDef{};
+    guidedDef.weaponClass = 6;
+    WeaponVariantDef guided{};
+    guided.szInternalName = "expr_guided_turret_mp";
+    guided.weapDef = &guidedDef;
+    ASSERT_EQ(guidedWeapon, BG_RegisterWeaponVariantDef(&guided));
+    player_state_t &ps = cgame->predictedPlayerState;
+    ps.viewlocked_entNum = 5;
+    entities[5].nextState.weapon = BG_MakeWeapon(guidedWeapon);
+    // The turret the player uses (eFlags 0x300) fires guided missiles; off it, nothing is held.
+    ps.eFlags = 0x300;
+    EXPECT_EQ("1", Eval("(IsInGuidedMissile())"));
+    ps.eFlags = 0;
+    EXPECT_EQ("0", Eval("(IsInGuidedMissile())"));
+    // Holding the guided weapon counts once it is raised.
+    ps.weapon = BG_MakeWeapon(guidedWeapon);
+    ps.fWeaponPosFrac = 0.9f;
+    EXPECT_EQ("0", Eval("(IsInGuidedMissile())"));
+    ps.fWeaponPosFrac = 0.95f;
+    EXPECT_EQ("1", Eval("(IsInGuidedMissile())"));
+    bg_weaponVariantDefs[guidedWeapon] = nullptr;
+    bg_lastParsedWeaponIndex = guidedWeapon - 1;
+    cg_entitiesArray = savedEntities;
+    cgArray = savedGlobals;
 }
 
 TEST_F(ExpressionState, PlayerTeamAndHudState)
