@@ -221,6 +221,8 @@ TEST_F(Expressions, ValueFunctionsFormatAndCompute)
         {"(FormatFloat(2.0, 2))", "", "Usage: FormatFloat( value, precision, width )"},
         {"(FormatFloat(2.5, 2))", "2.50", nullptr},
         {"(FormatFloat(2.5, 1, 6))", "   2.5", nullptr},
+        {"(FormatFloat(2.5, -1))", "2.500000", nullptr},
+        {"(FormatFloat(2.5, 1, -6))", "2.5   ", nullptr},
         {"(FormatFloat(2.5, 2, 100000))", nullptr, nullptr},
         {"(ApproxEquals(1, 1.05, 0.1))", "1", nullptr},
         {"(ApproxEquals(1, 2))", "0", "Expected at least 3 parameters to approxEquals"},
