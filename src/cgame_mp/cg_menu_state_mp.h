@@ -1,8 +1,8 @@
 #pragma once
 // The client game's match state that the menu expressions read and that nothing here keeps up
 // to date (only the interfaces that read it exist): lives used, dead and
-// flag-carrier marks per client, the teams' flag status, the weapon-state bits, the spectator
-// flags, the game's end time and the client word that a disconnect clears. Nothing sets it
+// flag-carrier marks per client, the teams' flag status, the weapon-state bits and the client
+// word that a disconnect clears. Nothing sets it
 // outside tests; its reset gives a client game without any of it.
 #include <cstdint>
 
@@ -18,8 +18,6 @@ struct CgMenuState {
     // Flag status of the allies (0) and the axis (1): non-zero while the flag is away.
     int32_t flagStatus[2];
     uint32_t weaponStateFlags; // 0x4: no airburst
-    uint32_t spectatorFlags;
-    int32_t gameEndTime;
     int32_t disconnectWord;
 };
 extern CgMenuState g_cgMenuState;

@@ -73,12 +73,13 @@ bool Expression_TraceEnabled()
     return debug && Dvar_GetInt(debug) != 0;
 }
 
-// Errors and warnings together: at most 10 in a burst, a burst ends 5 s after its last message.
+// Errors and warnings together: once more than 10 have been printed in a burst, the rest are
+// dropped until 5 s pass after the last one printed.
 static bool Expression_FloodAllows()
 {
     const int now = Sys_Milliseconds();
     const bool recent = s_floodStarted && now - s_floodLastTime < EXPRESSION_FLOOD_MSEC;
-    if (recent && s_floodCount >= EXPRESSION_FLOOD_COUNT)
+    if (recent && s_floodCount > EXPRESSION_FLOOD_COUNT)
         return false;
     s_floodCount = s_floodStarted && now - s_floodLastTime <= EXPRESSION_FLOOD_MSEC ? s_floodCount + 1 : 1;
     s_floodStarted = true;
@@ -700,10 +701,9 @@ struct Compiler {
 
 static void Expression_CompileError(Compiler *c, const char *format, const char *detail)
 {
-    char message[EXPRESSION_MESSAGE_SIZE];
-    std::snprintf(message, sizeof(message), format, c->statement->filename ? c->statement->filename : "",
-                  c->statement->line, detail);
-    Com_PrintError(CON_CHANNEL_SYSTEM, "%s", message);
+    // The format itself goes to the printer: its "Error" decides the printer's prefix.
+    Com_PrintError(CON_CHANNEL_SYSTEM, format, c->statement->filename ? c->statement->filename : "",
+                   c->statement->line, detail);
     Com_PrintError(CON_CHANNEL_SYSTEM, "%s\n", c->source);
     c->failed = true;
 }

@@ -126,6 +126,6 @@ void Expression_Warning(const char *format, ...) __attribute__((format(printf, 1
 void Expression_Trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
 bool Expression_TraceEnabled();
 
-// Registers "uiscript_debug"; Shutdown forgets the flood state and the current statement.
+// Init fills the function remaps; Shutdown forgets the flood state and the current statement.
 void Expression_Init();
 void Expression_Shutdown();

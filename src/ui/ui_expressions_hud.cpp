@@ -12,6 +12,7 @@
 #include "bgame/bg_factions.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
+#include "bgame/bg_pmove.h"
 #include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
@@ -46,7 +47,6 @@ enum : int {
     PM_INTERMISSION = 6,
     EF_IN_VEHICLE = 0x4000,
     PMF_STEERING_MISSILE = 0x40000,
-    LINK_FLAGS_LINKED = 0x300,
     EF2_EXTRACAM_MOVES = 0x800000,
     WEAPON_STATE_ALT_FIRST = 22,
     WEAPON_STATE_ALT_LAST = 29,
@@ -325,6 +325,20 @@ int LocationSelectionKind(const player_state_t *ps)
     return ps ? (ps->locationSelectionInfo & 0xF) : 0;
 }
 
+// The spectator bits the server game writes into the player's otherFlags: following another
+// client, allowed to cycle through players, allowed to look freely.
+enum : uint32_t {
+    PF_FOLLOWING = 0x2,
+    PF_CAN_CYCLE = 0x8,
+    PF_CAN_FREELOOK = 0x10,
+};
+
+uint32_t SpectatorFlags(int localClientNum)
+{
+    const player_state_t *ps = PlayerState(localClientNum);
+    return ps ? static_cast<uint32_t>(ps->otherFlags) : 0;
+}
+
 float InchesToMeters(uint32_t inches)
 {
     return static_cast<float>(inches) * 0.0254f;
@@ -350,7 +364,9 @@ EXPRESSION_HANDLER(Expr_Player)
         return;
     }
     if (field < PLAYER_FIELD_FIRST_INT) {
-        Expression_PushTracedString(stack, "player( %s ) = %s\n", PlayerTextField(localClientNum, field));
+        const char *text = PlayerTextField(localClientNum, field);
+        Expression_Trace("player( %s ) = %s\n", fieldName, text);
+        Expression_PushString(stack, text);
         return;
     }
     const int value = PlayerIntField(localClientNum, field);
@@ -439,7 +455,6 @@ EXPRESSION_HANDLER(Expr_InKillCam)
     Expression_PushTracedInt(stack, "InKillcam() = %i\n", cgameGlob ? cgameGlob->inKillCam : 0);
 }
 
-
 // The weapon class of the entity the player is linked to (its view-locked entity), -1 for none.
 static int LinkedEntityWeaponClass(int localClientNum, const player_state_t &ps)
 {
@@ -458,7 +473,8 @@ EXPRESSION_HANDLER(Expr_IsInGuidedMissile)
         const player_state_t &ps = cgameGlob->predictedPlayerState;
         const WeaponDef *held = BG_GetWeaponDef(ps.weapon);
         const bool holdsGuided = held && held->weaponClass == WEAPON_CLASS_GUIDED && ps.fWeaponPosFrac >= 0.95f;
-        if ((ps.linkFlags & LINK_FLAGS_LINKED) == 0)
+        // On a turret (eFlags 0x300) the linked entity is the turret the player uses.
+        if ((ps.eFlags & EF_TURRET) == 0)
             guided = holdsGuided || (ps.pm_flags & PMF_STEERING_MISSILE);
         else
             guided = holdsGuided || LinkedEntityWeaponClass(localClientNum, ps) == WEAPON_CLASS_GUIDED;
@@ -546,17 +562,17 @@ EXPRESSION_HANDLER(Expr_IsIntermission)
 
 EXPRESSION_HANDLER(Expr_SpectatingClient)
 {
-    Expression_PushInt(stack, (g_cgMenuState.spectatorFlags & (0x2 | 0x8 | 0x10)) ? 1 : 0);
+    Expression_PushInt(stack, (SpectatorFlags(localClientNum) & (PF_FOLLOWING | PF_CAN_CYCLE | PF_CAN_FREELOOK)) ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_CanSpecCycle)
 {
-    Expression_PushInt(stack, (g_cgMenuState.spectatorFlags & 0x8) ? 1 : 0);
+    Expression_PushInt(stack, (SpectatorFlags(localClientNum) & PF_CAN_CYCLE) ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_CanSpecFree)
 {
-    Expression_PushInt(stack, (g_cgMenuState.spectatorFlags & 0x10) ? 1 : 0);
+    Expression_PushInt(stack, (SpectatorFlags(localClientNum) & PF_CAN_FREELOOK) ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_IsExtraCamActive)
@@ -585,8 +601,10 @@ EXPRESSION_HANDLER(Expr_InVehicle)
 EXPRESSION_HANDLER(Expr_TimeLeft)
 {
     const CgameGlobals *cgameGlob = ClientGame(localClientNum);
-    const bool active = IsActive(localClientNum) && cgameGlob->nextSnap;
-    Expression_PushInt(stack, active ? g_cgMenuState.gameEndTime - cgameGlob->nextSnap->serverTime : 0);
+    // The game's end time is the server's config string 12, kept by the client game.
+    const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    const bool active = IsActive(localClientNum) && cgameGlob->nextSnap && cgs;
+    Expression_PushInt(stack, active ? cgs->configString12 - cgameGlob->nextSnap->serverTime : 0);
 }
 
 EXPRESSION_HANDLER(Expr_GetTime)

@@ -395,7 +395,9 @@ EXPRESSION_HANDLER(Expr_FormatFloat)
         Expression_PushString(stack, "");
         return;
     }
-    const int precision = Expression_Clamp(list.operands[1].internals.intVal, 0, FORMAT_FLOAT_MAX_PRECISION);
+    // A negative precision stays: "%*.*f" then writes six decimals, as if none were given.
+    const int requested = list.operands[1].internals.intVal;
+    const int precision = requested > FORMAT_FLOAT_MAX_PRECISION ? FORMAT_FLOAT_MAX_PRECISION : requested;
     const int width = list.operandCount == 3 ? Expression_Clamp(Expression_OperandToInt(&list.operands[2]),
                                                                 -FORMAT_FLOAT_MAX_WIDTH, FORMAT_FLOAT_MAX_WIDTH)
                                              : 0;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bgame/bg_emblems.h"
@@ -15,6 +16,7 @@
 #include "bgame/bg_unlockables_fixture.h"
 #include "cgame_mp/cg_action_slots_mp.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_uivisibility.h"
@@ -812,6 +814,41 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     EXPECT_EQ("0", Eval("(GetScoreForClient(1))")) << "no client game";
 }
 
+TEST_F(ExpressionState, AGuidedTurretCountsAsSteeringAGuidedMissile)
+{
+    auto cgame = std::make_unique<CgameGlobals>();
+    auto entities = std::make_unique<centity_t[]>(CG_MAX_ENTITIES);
+    CgameGlobals *savedGlobals = cgArray;
+    centity_t *savedEntities = cg_entitiesArray;
+    cgArray = cgame.get();
+    cg_entitiesArray = entities.get();
+    const int guidedWeapon = BG_GetNumWeapons();
+    WeaponDef guidedDef{};
+    guidedDef.weaponClass = 6;
+    WeaponVariantDef guided{};
+    guided.szInternalName = "expr_guided_turret_mp";
+    guided.weapDef = &guidedDef;
+    ASSERT_EQ(guidedWeapon, BG_RegisterWeaponVariantDef(&guided));
+    player_state_t &ps = cgame->predictedPlayerState;
+    ps.viewlocked_entNum = 5;
+    entities[5].nextState.weapon = BG_MakeWeapon(guidedWeapon);
+    // The turret the player uses (eFlags 0x300) fires guided missiles; off it, nothing is held.
+    ps.eFlags = 0x300;
+    EXPECT_EQ("1", Eval("(IsInGuidedMissile())"));
+    ps.eFlags = 0;
+    EXPECT_EQ("0", Eval("(IsInGuidedMissile())"));
+    // Holding the guided weapon counts once it is raised.
+    ps.weapon = BG_MakeWeapon(guidedWeapon);
+    ps.fWeaponPosFrac = 0.9f;
+    EXPECT_EQ("0", Eval("(IsInGuidedMissile())"));
+    ps.fWeaponPosFrac = 0.95f;
+    EXPECT_EQ("1", Eval("(IsInGuidedMissile())"));
+    bg_weaponVariantDefs[guidedWeapon] = nullptr;
+    bg_lastParsedWeaponIndex = guidedWeapon - 1;
+    cg_entitiesArray = savedEntities;
+    cgArray = savedGlobals;
+}
+
 TEST_F(ExpressionState, PlayerTeamAndHudState)
 {
     SnapshotPlayers players;
@@ -845,7 +882,8 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
     cgame->predictedPlayerState.weapLockedEntnum = 5;
     cgame->predictedPlayerState.airburstDistance = 1000;
     CG_GetCrosshairTarget(0)->traceDistance = 1000;
-    g_cgMenuState.spectatorFlags = 0x8;
+    // The server game's spectator bits: may cycle through players (0x8).
+    cgame->predictedPlayerState.otherFlags = 0x8;
     Check({
         {"(Player(\"NAME\"))", "player1", nullptr},
         {"(Player(\"localName\"))", "player2", nullptr},
@@ -884,10 +922,41 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
         {"(GetIndexIntoMatchScoreboard())", "0", "Couldn't find local player in match scoreboard!\n"},
         {"(GetTime())", "0", nullptr},
     });
+    // Once active, the time left counts from the next snapshot to the game's end (config string 12).
+    {
+        auto statics = std::make_unique<CgameStatic>();
+        CgameStatic *savedStatics = cgsArray;
+        cgsArray = statics.get();
+        statics->configString12 = 90000;
+        cgame->nextSnap = &cgame->activeSnapshots[1];
+        cgame->nextSnap->serverTime = 60000;
+        CL_SetLocalClientConnectionState(0, CA_ACTIVE);
+        EXPECT_EQ("30000", Eval("(TimeLeft())"));
+        EXPECT_EQ("60000", Eval("(GetTime())"));
+        CL_SetLocalClientConnectionState(0, CA_CONNECTING);
+        EXPECT_EQ("0", Eval("(TimeLeft())")) << "not active yet";
+        cgame->nextSnap = nullptr;
+        cgsArray = savedStatics;
+    }
+    // A text field's trace names the field and its value.
+    Traced();
+    Check({
+        {"(Player(\"tag\"))", "player2", "player( tag ) = player2\n"},
+        {"(Player(\"clan\"))", "", "player( clan ) = \n"},
+    });
+    Dvar_SetFromStringByName("uiscript_debug", "0");
     // "OtherTeam" of team 2 is 1; of a spectator 9 it is the spectators again; of any other, 0.
     for (const auto &[team, other] : {std::pair{2, "1"}, {9, "9"}, {0, "0"}}) {
         cgame->clientinfo[2].team = team;
         EXPECT_EQ(other, Eval("(OtherTeam(\"index\"))")) << team;
+    }
+    // Following (0x2) or free look (0x10) is spectating too; being in play (0x4) is not.
+    for (const auto &[flags, spectating, cycle, free] :
+         {std::tuple{0x2, "1", "0", "0"}, {0x10, "1", "0", "1"}, {0x4, "0", "0", "0"}}) {
+        cgame->predictedPlayerState.otherFlags = flags;
+        EXPECT_EQ(spectating, Eval("(SpectatingClient())")) << flags;
+        EXPECT_EQ(cycle, Eval("(CanSpecCycle())")) << flags;
+        EXPECT_EQ(free, Eval("(CanSpecFree())")) << flags;
     }
     cgame->predictedPlayerState.locationSelectionInfo = 0xF;
     EXPECT_EQ("0", Eval("(IsSelectingLocationalKillStreak())")) << "all four low bits: no selection";

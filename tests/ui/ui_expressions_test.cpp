@@ -110,10 +110,43 @@ TEST_F(Expressions, OperatorsAndErrorsGiveTheirTexts)
     }
 }
 
-TEST_F(Expressions, TheEleventhMessageOfABurstIsDropped)
+TEST_F(Expressions, CompileErrorsPrintTheirLineThenTheSource)
 {
     std::string printed;
-    for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ("", Eval("(1 ++ 2)", &printed));
+    EXPECT_EQ("^1runtime:0 - Expression Error: Unknown token '++'\n^1Error: (1 ++ 2)\n", printed);
+    EXPECT_EQ("1", Eval("(1))", &printed));
+    EXPECT_EQ("", printed) << "the ')' closing the first '(' ends the expression";
+}
+
+TEST_F(Expressions, AProgramStoredWithStringOffsetsRunsOnceRelocated)
+{
+    alignas(4) static char scratch[EXPRESSION_SCRATCH_SIZE];
+    char filename[] = "stored";
+    ExpressionStatement statement{};
+    statement.filename = filename;
+    const char *text = "(\"ab\" + \"cd\" + 1)";
+    ASSERT_TRUE(Expression_Compile(&text, &statement, scratch, sizeof(scratch)));
+    // As a stored program holds them: each text as its offset from the start of the entries.
+    const uintptr_t base = reinterpret_cast<uintptr_t>(statement.entries);
+    int strings = 0;
+    for (int i = 0; i < statement.numEntries; ++i) {
+        Operand &operand = statement.entries[i].data.operand;
+        if (statement.entries[i].type != EET_OPERAND || operand.dataType != VAL_STRING)
+            continue;
+        operand.internals.stringVal =
+            reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(operand.internals.stringVal) - base);
+        ++strings;
+    }
+    ASSERT_EQ(2, strings);
+    Expression_RelocateStrings(&statement);
+    EXPECT_STREQ("abcd1", Expression_EvaluateToString(0, nullptr, &statement));
+}
+
+TEST_F(Expressions, MoreThanTenMessagesInABurstAreDropped)
+{
+    std::string printed;
+    for (int i = 0; i < 11; ++i) {
         Eval("(1 2)", &printed);
         EXPECT_NE(std::string::npos, printed.find("stray operands")) << i;
     }
@@ -188,6 +221,8 @@ TEST_F(Expressions, ValueFunctionsFormatAndCompute)
         {"(FormatFloat(2.0, 2))", "", "Usage: FormatFloat( value, precision, width )"},
         {"(FormatFloat(2.5, 2))", "2.50", nullptr},
         {"(FormatFloat(2.5, 1, 6))", "   2.5", nullptr},
+        {"(FormatFloat(2.5, -1))", "2.500000", nullptr},
+        {"(FormatFloat(2.5, 1, -6))", "2.5   ", nullptr},
         {"(FormatFloat(2.5, 2, 100000))", nullptr, nullptr},
         {"(ApproxEquals(1, 1.05, 0.1))", "1", nullptr},
         {"(ApproxEquals(1, 2))", "0", "Expected at least 3 parameters to approxEquals"},
