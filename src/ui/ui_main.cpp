@@ -27,6 +27,7 @@
 #include "ui/ui_gameinfo.h"
 #include "ui/ui_input.h"
 #include "ui/ui_keyboard.h"
+#include "ui/ui_loadscreen.h"
 #include "ui/ui_localvars.h"
 #include "ui/ui_menu_parse.h"
 #include "ui/ui_text.h"
@@ -279,6 +280,7 @@ void UI_Init()
     UI_RegisterAssets();
     // "loadMaps" once, after the game types it names.
     UI_LoadGameInfoTables();
+    UI_LoadMapKeyFile();
     UI_RegisterTalkIcons();
     VRNTV_Init();
     Dvar_RegisterBool("ui_multiplayer", true, DVAR_READONLY, "True if the game is multiplayer");

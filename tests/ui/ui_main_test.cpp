@@ -24,6 +24,7 @@
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_frame.h"
+#include "ui/ui_loadscreen.h"
 #include "ui/ui_main.h"
 
 namespace {
@@ -232,6 +233,29 @@ TEST_F(UiMain, InGameMenusLoadOnceUntilResetAndScriptMenusLoadByName)
     EXPECT_TRUE(UI_LoadScriptMenu(0, "team", 0));
     EXPECT_TRUE(Menus_FindByName(&uiInfoArray, "team"));
     EXPECT_FALSE(UI_LoadScriptMenu(0, std::string(300, 'x').c_str(), 0)) << "the path does not fit";
+}
+
+// Without fast files the remembered map's key file is read as a menu list, when the map is named
+// and again at start-up; a map without one reads nothing.
+TEST_F(UiMain, TheRememberedMapsKeyFileIsReadAtStartUpAndWhenTheMapIsNamed)
+{
+    m_fs.Write("main_shared/maps/mp/mp_keyed.csv", "{\n  loadMenu { \"maps/mp/keyed.menu\" }\n}\n");
+    m_fs.Write("main_shared/maps/mp/keyed.menu", "menuDef { name keyed bogusword }\n");
+    m_fs.Stop();
+    m_fs.Begin(Options());
+    const std::string unknown = "unknown menu keyword bogusword";
+    {
+        EnginePrintCapture capture;
+        UI_SetMapInfo("mp_keyed", "tdm");
+        EXPECT_EQ(1, capture.Count(unknown));
+        UI_Init();
+        EXPECT_EQ(2, capture.Count(unknown));
+    }
+    EnginePrintCapture capture;
+    UI_SetMapInfo("mp_plain", "tdm");
+    UI_SetMapInfo("", "");
+    UI_Init();
+    EXPECT_FALSE(capture.Saw("not found")) << capture.Text();
 }
 
 // With the renderer's registration open the start-up registers the eight fonts; in Japanese the
