@@ -5,6 +5,7 @@
 
 #include "client/cl_commands.h"
 #include "client/cl_keys.h"
+#include "cgame_mp/cg_newDraw_mp.h"
 #include "client/client.h"
 #include "client_mp/party_client.h"
 #include "demo/demo.h"
@@ -111,7 +112,9 @@ void OpenIngame(int localClientNum, UiContext *dc)
             Demo_TogglePause();
         return;
     }
-    // No client game names an in-game menu yet: the main menu stands for it.
+    const char *name = CG_GetInGameMenuName(localClientNum);
+    if (name && name[0] && Menus_OpenByName(localClientNum, dc, name))
+        return;
     Menus_OpenByName(localClientNum, dc, "main");
     Menus_CloseAllToMain(localClientNum, dc);
 }

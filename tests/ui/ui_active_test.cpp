@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "cgame/cg_local.h"
 #include "client/cl_keys.h"
 #include "client/client.h"
 #include "live/live_menu_state.h"
@@ -12,6 +14,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
+#include "universal/q_shared.h"
 #include "support/engine_env.h"
 #include "support/menu_fixtures.h"
 #include "ui/ui_active.h"
@@ -118,6 +121,30 @@ TEST_F(UiActiveMenu, TheNumberIsStoredAndOpensItsMenus)
     UI_OpenMenu(0, "above1");
     UI_CloseMenuAndAbove(0, "main");
     EXPECT_EQ(0, uiInfoArray.openMenuCount);
+}
+
+// The in-game menu is the one the client game names; without one that opens, "main" stands in.
+TEST_F(UiActiveMenu, TheInGameMenuIsTheOneTheClientGameNames)
+{
+    LoadMenus();
+    auto cgame = std::make_unique<CgameGlobals>();
+    CgameGlobals *saved = cgArray;
+    cgArray = cgame.get();
+    struct Case {
+        const char *name;
+        const char *opens;
+    };
+    const Case cases[] = {{"target", "target"}, {"no_such_menu", "main"}, {"", "main"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UI_OpenMenu(0, "above1");
+        I_strlcpy(cgame->hudState.inGameMenuName, c.name, sizeof(cgame->hudState.inGameMenuName));
+        EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_INGAME));
+        EXPECT_TRUE(IsOpen(c.opens));
+        EXPECT_EQ(1, uiInfoArray.openMenuCount) << "the menus before it are closed";
+        EXPECT_TRUE(CL_GetLocalClientState(0)->keyCatchers & UI_KEYCATCH_UI);
+    }
+    cgArray = saved;
 }
 
 TEST_F(UiActiveMenu, MenusOpenAndCloseOnDvarValues)
