@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/cl_cgame.h"
+#include "client/cl_cgame_mp.h"
 #include "client/client.h"
 #include "client/cl_scrn.h"
 #include "client/cl_scrplace.h"
@@ -26,6 +27,8 @@
 #include "ui/ui_frame.h"
 #include "ui/ui_loadscreen.h"
 #include "ui/ui_main.h"
+#include "universal/com_hunk.h"
+#include "universal/memtrack.h"
 
 namespace {
 
@@ -256,6 +259,30 @@ TEST_F(UiMain, TheRememberedMapsKeyFileIsReadAtStartUpAndWhenTheMapIsNamed)
     UI_SetMapInfo("", "");
     UI_Init();
     EXPECT_FALSE(capture.Saw("not found")) << capture.Text();
+}
+
+// Without fast files the loading bars measure the hunk in use against the map's expected usage;
+// nothing is shown while no usage is expected, even when forced complete.
+TEST_F(UiMain, WithoutFastFilesTheLoadingProgressIsTheHunkAgainstItsExpectedUsage)
+{
+    m_fs.Write("main_shared/hunkusage.dat", "mp_half 200000000\nmp_small 1\n");
+    m_fs.Stop();
+    m_fs.Begin(Options());
+    const int mark = Hunk_GetMarkLow();
+    ASSERT_TRUE(Hunk_AllocLow(4096, "loading progress", TRACK_HUNK));
+    const float share = static_cast<float>(Hunk_Used()) / 200000000.0f;
+    ASSERT_GT(share, 0.0f);
+    CL_ClearExpectedHunkUsage();
+    UI_SetLoadingComplete(true);
+    EXPECT_EQ(0.0f, UI_GetLoadingProgress()) << "no usage expected";
+    CL_SetExpectedHunkUsage("mp_half");
+    EXPECT_EQ(1.0f, UI_GetLoadingProgress()) << "forced complete";
+    UI_SetLoadingComplete(false);
+    EXPECT_FLOAT_EQ(share, UI_GetLoadingProgress());
+    CL_SetExpectedHunkUsage("mp_small");
+    EXPECT_EQ(1.0f, UI_GetLoadingProgress()) << "never above full";
+    CL_ClearExpectedHunkUsage();
+    Hunk_ClearToMarkLow(mark);
 }
 
 // With the renderer's registration open the start-up registers the eight fonts; in Japanese the
