@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,28 @@ TEST_F(UiMain, WithoutFastFilesTheLoadingProgressIsTheHunkAgainstItsExpectedUsag
     EXPECT_EQ(1.0f, UI_GetLoadingProgress()) << "never above full";
     CL_ClearExpectedHunkUsage();
     Hunk_ClearToMarkLow(mark);
+}
+
+// The tracker's routine of the UI modules registers the UI's static records under their modules.
+TEST(UiMemoryTracking, TheUiRoutineRegistersTheStaticRecords)
+{
+    const int before = g_staticsMemTrackCount;
+    TRACK_ui();
+    struct Row {
+        std::string module;
+        int size;
+    };
+    std::map<std::string, Row> rows;
+    for (int i = before; i < g_staticsMemTrackCount; ++i)
+        rows[g_staticsMemTrack[i].name] = {g_staticsMemTrack[i].filename ? g_staticsMemTrack[i].filename : "",
+                                           g_staticsMemTrack[i].size[TRACK_LOCATION_MRAM]};
+    g_staticsMemTrackCount = before;
+    ASSERT_EQ(1u, rows.count("MonthAbbrev"));
+    EXPECT_EQ("ui_utils", rows["MonthAbbrev"].module);
+    EXPECT_EQ(48, rows["MonthAbbrev"].size);
+    ASSERT_EQ(1u, rows.count("menuBuf2"));
+    EXPECT_EQ(UI_MENU_FILE_MAX, rows["menuBuf2"].size);
+    EXPECT_EQ("ui_main", rows["uiInfoArray"].module);
 }
 
 // With the renderer's registration open the start-up registers the eight fonts; in Japanese the
