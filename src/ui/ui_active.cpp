@@ -12,6 +12,7 @@
 #include "demo/demo_play.h"
 #include "live/live_base.h"
 #include "live/live_menu_state.h"
+#include "live/live_session.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -233,9 +234,6 @@ bool UI_CheckErrorMessage()
 void UI_OpenLobbyMenu(int localClientNum, bool party, int gameMode, const char *maxPlayersDvar,
                       const char *maxLocalPlayersDvar, bool resetDemo)
 {
-    (void)gameMode;
-    (void)maxPlayersDvar;
-    (void)maxLocalPlayersDvar;
     SetCatcher(localClientNum, UI_KEYCATCH_UI, true);
     SND_FadeIn();
     if (resetDemo)
@@ -252,6 +250,7 @@ void UI_OpenLobbyMenu(int localClientNum, bool party, int gameMode, const char *
             Party_Awake(&g_partyData, controller);
         }
     }
+    Live_SetPartyGameMode(party ? &g_partyData : &g_lobbyData, gameMode, maxPlayersDvar, maxLocalPlayersDvar);
     UI_CheckErrorMessage();
 }
 
@@ -333,6 +332,7 @@ int UI_SetActiveMenu(int localClientNum, int menu)
             Party_Sleep(&g_partyData);
             Party_Awake(&g_lobbyData, ControllerOf(localClientNum));
         }
+        Live_SetPartyGameMode(&g_lobbyData, GAMEMODE_THEATER, "party_maxplayers_theater", "party_maxlocalplayers_theater");
         UI_CheckErrorMessage();
         return 1;
     case UIMENU_MIGRATION:
