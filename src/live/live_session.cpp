@@ -10,6 +10,8 @@
 #include "live/live_matchrecord.h"
 #include "nb/nb_net.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
 #include "qcommon/net_oob.h"
 #include "universal/assertive.h"
 
@@ -109,6 +111,30 @@ bool Live_IsUserInSession(int controller)
     uint64_t xuid = 0;
     Live_GetXuidForController(controller, &xuid);
     return Live_IsXuidInSession(xuid);
+}
+
+static bool Live_ReadIntDvar(const char *name, int *value)
+{
+    const dvar_t *dvar = name ? Dvar_FindByName(name) : nullptr;
+    if (!dvar)
+        return false;
+    *value = Dvar_GetInt(dvar);
+    return true;
+}
+
+void Live_SetPartyGameMode(PartyData *party, int gameMode, const char *maxPlayersDvar, const char *maxLocalPlayersDvar)
+{
+    const bool systemLink = Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK);
+    if (party && (Com_SessionMode_IsOnlineGame() || systemLink)) {
+        int value = 0;
+        if (!(systemLink && Com_SessionMode_IsZombiesGame()) && Live_ReadIntDvar(maxPlayersDvar, &value))
+            party->maxPlayers = value;
+        if (Live_ReadIntDvar(maxLocalPlayersDvar, &value))
+            party->maxLocalPlayers = value;
+    }
+    Com_GameMode_ResetModes();
+    if (gameMode >= 0 && gameMode < GAMEMODE_COUNT)
+        Com_GameMode_SetMode(gameMode, true);
 }
 
 int Session_FindRegisteredUser(uint64_t xuid)

@@ -73,6 +73,11 @@ uint64_t Session_GetXuidEvenIfInactive(const SessionData *session, int clientNum
 int Session_FindRegisteredUser(uint64_t xuid);
 // Whether the controller's user is in the current party (or game lobby) or the server session.
 bool Live_IsUserInSession(int controller);
+// A lobby's kind of match: in an online or system-link session the party's player limits come
+// from the named dvars (either may be null; system-link zombies keeps its maximum), then the
+// game-mode word holds that one mode (a mode outside the known ones leaves none).
+struct PartyData;
+void Live_SetPartyGameMode(PartyData *party, int gameMode, const char *maxPlayersDvar, const char *maxLocalPlayersDvar);
 // Whether the user of that id is in the current party, the game lobby or the server session.
 bool Live_IsXuidInSession(uint64_t xuid);
 // The address under which a slot's user is registered; false when none.

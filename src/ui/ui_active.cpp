@@ -5,12 +5,14 @@
 
 #include "client/cl_commands.h"
 #include "client/cl_keys.h"
+#include "cgame_mp/cg_newDraw_mp.h"
 #include "client/client.h"
 #include "client_mp/party_client.h"
 #include "demo/demo.h"
 #include "demo/demo_play.h"
 #include "live/live_base.h"
 #include "live/live_menu_state.h"
+#include "live/live_session.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -111,7 +113,9 @@ void OpenIngame(int localClientNum, UiContext *dc)
             Demo_TogglePause();
         return;
     }
-    // No client game names an in-game menu yet: the main menu stands for it.
+    const char *name = CG_GetInGameMenuName(localClientNum);
+    if (name && name[0] && Menus_OpenByName(localClientNum, dc, name))
+        return;
     Menus_OpenByName(localClientNum, dc, "main");
     Menus_CloseAllToMain(localClientNum, dc);
 }
@@ -230,9 +234,6 @@ bool UI_CheckErrorMessage()
 void UI_OpenLobbyMenu(int localClientNum, bool party, int gameMode, const char *maxPlayersDvar,
                       const char *maxLocalPlayersDvar, bool resetDemo)
 {
-    (void)gameMode;
-    (void)maxPlayersDvar;
-    (void)maxLocalPlayersDvar;
     SetCatcher(localClientNum, UI_KEYCATCH_UI, true);
     SND_FadeIn();
     if (resetDemo)
@@ -249,6 +250,7 @@ void UI_OpenLobbyMenu(int localClientNum, bool party, int gameMode, const char *
             Party_Awake(&g_partyData, controller);
         }
     }
+    Live_SetPartyGameMode(party ? &g_partyData : &g_lobbyData, gameMode, maxPlayersDvar, maxLocalPlayersDvar);
     UI_CheckErrorMessage();
 }
 
@@ -330,6 +332,7 @@ int UI_SetActiveMenu(int localClientNum, int menu)
             Party_Sleep(&g_partyData);
             Party_Awake(&g_lobbyData, ControllerOf(localClientNum));
         }
+        Live_SetPartyGameMode(&g_lobbyData, GAMEMODE_THEATER, "party_maxplayers_theater", "party_maxlocalplayers_theater");
         UI_CheckErrorMessage();
         return 1;
     case UIMENU_MIGRATION:

@@ -1,14 +1,20 @@
 #include "ui/ui_draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "client/cl_cgame_mp.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
+#include "database/db_file_load.h"
+#include "database/db_registry.h"
 #include "gfx_d3d/r_font.h"
 #include "qcommon/com_error.h"
+#include "server/sv_init.h"
 #include "ui/ui_values.h"
 #include "ui/ui_text.h"
+#include "universal/com_hunk.h"
 #include "universal/q_shared.h"
 
 UiAssets g_uiAssets;
@@ -16,6 +22,7 @@ UiAssets g_uiAssets;
 namespace {
 
 bool s_loadingComplete;
+float s_previousLoadProgress;
 
 constexpr int kBindingTextSize = 1024;
 constexpr int kKeyNameSize = 256;
@@ -240,7 +247,28 @@ void UI_SetLoadingComplete(bool complete)
     s_loadingComplete = complete;
 }
 
+// The hunk a map is expected to take: the client's expectation, else the local server's.
+static int UI_ExpectedLoadAmount()
+{
+    const int client = CL_GetExpectedHunkUsage();
+    return client > 0 ? client : SV_GetExpectedHunkUsage();
+}
+
 float UI_GetLoadingProgress()
 {
-    return s_loadingComplete ? 1.0f : 0.0f;
+    if (IsFastFileLoad()) {
+        if (s_loadingComplete)
+            return 1.0f;
+        // Smoothed so the bar never jumps ahead of what has been loaded for two frames running.
+        const float current = DB_GetLoadProgress();
+        const float progress = 0.4f * current + 0.6f * std::min(s_previousLoadProgress, current);
+        s_previousLoadProgress = current;
+        return progress;
+    }
+    const int expected = UI_ExpectedLoadAmount();
+    if (expected <= 0)
+        return 0.0f;
+    if (s_loadingComplete)
+        return 1.0f;
+    return std::min(static_cast<float>(Hunk_Used()) / static_cast<float>(expected), 1.0f);
 }

@@ -75,6 +75,7 @@ void UI_DrawTextWithBindings(int localClientNum, const ScreenPlacement *placemen
 void UI_DrawText(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x, float y,
                  int horzAlign, int vertAlign, float scale, const float *colour, int style, int localClientNum);
 
-// The loading progress the bars show: 1 while forced complete, else 0 (no load is measured yet).
+// The loading progress the bars show: with fast files their smoothed progress; without, the hunk
+// used against the map's expected usage (0 while none is expected). Forced complete reads 1.
 void UI_SetLoadingComplete(bool complete);
 float UI_GetLoadingProgress();

@@ -4,6 +4,7 @@
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "database/db_file_load.h"
+#include "database/db_registry.h"
 #include "demo/demo.h"
 #include "demo/demo_lobby.h"
 #include "demo/demo_menus.h"
@@ -12,7 +13,9 @@
 #include "qcommon/com_profilemapload.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "qcommon/files.h"
 #include "ui/ui_mapnames.h"
+#include "ui/ui_menu_parse.h"
 #include "client_mp/party_menu_state.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
@@ -65,6 +68,20 @@ void UI_SetMapInfo(const char *mapName, const char *gameType)
     I_strlcpy(s_mapName, mapName ? mapName : "", sizeof(s_mapName));
     I_strlcpy(s_gameType, gameType ? gameType : "", sizeof(s_gameType));
     s_mapLoaded = s_mapName[0] && !G_IsConnectingPaths();
+    UI_LoadMapKeyFile();
+}
+
+void UI_LoadMapKeyFile()
+{
+    // The fast files carry what the loose key file gives.
+    if (!s_mapName[0] || IsFastFileLoad())
+        return;
+    char path[96];
+    I_snprintf(path, sizeof(path), "%s%s.csv", "maps/mp/", s_mapName);
+    // A map without a key file is usual; the list loader's fallback would end the connection
+    // wherever "ui/default.menu" is missing too.
+    if (FS_FileExists(path))
+        UI_LoadMenuList(path, 3);
 }
 
 const char *UI_GetRememberedMapName()

@@ -2,8 +2,11 @@
 // The load screen: the map and game type the UI remembers for it, the "ls_" dvars it fills from
 // them (names, location, the film's title, length and author) and the connection status text.
 
-// Remembers the map and the game type (63 characters each).
+// Remembers the map and the game type (63 characters each); without fast files a map name loads
+// the map's key file.
 void UI_SetMapInfo(const char *mapName, const char *gameType);
+// Loads "maps/mp/<remembered map>.csv" as a menu list while fast files are off.
+void UI_LoadMapKeyFile();
 const char *UI_GetRememberedMapName();
 const char *UI_GetRememberedGameType();
 // True when a map name is remembered and the server is not connecting paths.

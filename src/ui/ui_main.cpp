@@ -27,6 +27,7 @@
 #include "ui/ui_gameinfo.h"
 #include "ui/ui_input.h"
 #include "ui/ui_keyboard.h"
+#include "ui/ui_loadscreen.h"
 #include "ui/ui_localvars.h"
 #include "ui/ui_menu_parse.h"
 #include "ui/ui_text.h"
@@ -254,11 +255,6 @@ float UI_ComputeBias(int width, int height)
 
 void UI_Init()
 {
-    static bool s_staticMemoryRegistered;
-    if (!s_staticMemoryRegistered) {
-        s_staticMemoryRegistered = true;
-        UI_RegisterStaticMemory();
-    }
     UiContext *dc = &uiInfoArray;
     // The pool's strings lived on a hunk that may have been cleared since the last start.
     String_Init();
@@ -279,6 +275,7 @@ void UI_Init()
     UI_RegisterAssets();
     // "loadMaps" once, after the game types it names.
     UI_LoadGameInfoTables();
+    UI_LoadMapKeyFile();
     UI_RegisterTalkIcons();
     VRNTV_Init();
     Dvar_RegisterBool("ui_multiplayer", true, DVAR_READONLY, "True if the game is multiplayer");
@@ -408,8 +405,17 @@ bool UI_LoadScriptMenu(int localClientNum, const char *menuName, int imageTrack)
 
 void UI_RegisterStaticMemory()
 {
+    track_set_source_label("ui_main");
     track_static_alloc(&uiInfoArray, sizeof(uiInfoArray), "uiInfoArray", TRACK_UI);
     track_static_alloc(s_menuBuf2, sizeof(s_menuBuf2), "menuBuf2", TRACK_UI);
+    track_set_source_label("ui_utils");
+    track_static_alloc(const_cast<void *>(static_cast<const void *>(MonthAbbrev)), sizeof(MonthAbbrev), "MonthAbbrev", TRACK_UI);
+}
+
+// The memory tracker's grouped routine of the UI modules.
+void TRACK_ui()
+{
+    UI_RegisterStaticMemory();
 }
 
 const char *UI_LoadMenuFileText(const char *path)

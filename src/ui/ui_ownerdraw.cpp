@@ -7,6 +7,7 @@
 #include "client/cl_scrn.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
+#include "demo/demo.h"
 #include "ddl/livestorage_online.h"
 #include "gfx_d3d/r_material.h"
 #include "live/live_fileshare.h"
@@ -68,7 +69,8 @@ const Material *NamedMaterial(const char *name, int imageTrack)
 
 void DrawVoiceIcon(const UiOwnerDrawCall &call)
 {
-    if (Live_IsUserInSession(Com_LocalClient_GetControllerIndex(call.localClientNum)) && Voice_IsSending())
+    if (Live_IsUserInSession(Com_LocalClient_GetControllerIndex(call.localClientNum)) && !Demo_IsRenderMovieMode() &&
+        Voice_IsSending())
         DrawPicture(call, call.x, call.y, call.w, call.h, call.colour, NamedMaterial("voice_on", 7));
 }
 

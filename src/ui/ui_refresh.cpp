@@ -6,7 +6,9 @@
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "client_mp/party_client.h"
+#include "cgame_mp/cg_scoreboard_mp.h"
 #include "client_mp/party_data.h"
+#include "client_mp/party_members.h"
 #include "ddl/livestats_history.h"
 #include "game/g_gamerprofile.h"
 #include "qcommon/com_buildinfo.h"
@@ -17,7 +19,9 @@
 #include "qcommon/dvar_table.h"
 #include "ddl/livestats.h"
 #include "ui/ui_active.h"
+#include "live/live_session.h"
 #include "ui/ui_draw.h"
+#include "ui/ui_emblem_editor.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_frame.h"
 #include "ui/ui_menu_data.h"
@@ -29,6 +33,7 @@ namespace {
 
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+constexpr float kBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 constexpr uint32_t kToastHideFlags = WF_CLOSESLIDE | WF_CLOSEFADE;
 constexpr uint32_t kToastShowFlags = WF_OPENSLIDE | WF_OPENFADE;
 constexpr int kProfileMaxPlayersSetting = 77;
@@ -105,13 +110,20 @@ const char *TrueFalse(bool value)
     return value ? "true" : "false";
 }
 
+// A session's state for the overlay: 1 while it exists. No presence session is kept apart from
+// the party's own, so that line reads 0.
+int SessionState(const SessionData *session)
+{
+    return session && session->dyn.sessionHandle ? 1 : 0;
+}
+
 } // namespace
 
 void UI_FrameUpdate(int localClientNum)
 {
-    // The menus' time for this frame; the emblem editor's continuous input joins it once that
-    // editor exists.
     UI_GetContext(localClientNum)->realTime = Sys_Milliseconds();
+    if (localClientNum == Com_LocalClients_GetPrimaryOrFirst())
+        UI_EmblemUpdateInput(localClientNum);
 }
 
 void UI_DrawBuildVersion(int localClientNum, int contextIndex)
@@ -120,9 +132,9 @@ void UI_DrawBuildVersion(int localClientNum, int contextIndex)
     if (OverlayScale() <= 0.0f)
         return;
     char text[256];
-    // No playlist table is loaded in this program: its version is 0.
     std::snprintf(text, sizeof(text), "%s.%i [Net: %d CL:%d Playlist:%d FFOTD:%d]", Com_GetBuildName(),
-                  UI_BUILD_NUMBER, UI_NETWORK_VERSION, Com_GetChangelist(), 0, LiveStorage_GetFFOTDVersion());
+                  UI_BUILD_NUMBER, UI_NETWORK_VERSION, Com_GetChangelist(), Playlist_GetVersion(),
+                  LiveStorage_GetFFOTDVersion());
     float location[2] = {0.0f, 0.0f};
     if (ui_buildLocation)
         Dvar_GetVec2(ui_buildLocation, location);
@@ -204,6 +216,13 @@ void UI_DrawSessionModeInfo(int localClientNum, int contextIndex)
     const dvar_t *maxLocal = Dvar_FindByName("party_maxlocalplayers");
     std::snprintf(line, sizeof(line), "party_maxlocalplayers: %i", maxLocal ? Dvar_GetInt(maxLocal) : 0);
     value();
+    gap();
+    std::snprintf(line, sizeof(line), "g_partySession: %i", SessionState(g_partyData.session));
+    value();
+    std::snprintf(line, sizeof(line), "g_serversession: %i", SessionState(&g_serverSession));
+    value();
+    std::snprintf(line, sizeof(line), "g_partyPresenceSession: %i", SessionState(nullptr));
+    value();
 }
 
 void UI_DrawGameModeHistory(int localClientNum)
@@ -217,6 +236,7 @@ void UI_DrawGameModeHistory(int localClientNum)
         OverlayLine(localClientNum, dc, "NO STATS", 125.0f, 0.0f, false);
         return;
     }
+    UI_DrawHandlePic(UI_GetPlacement(dc), 120.0f, 0.0f, 100.0f, 400.0f, 1, 1, kBlack, g_uiAssets.whiteMaterial);
     // Every line 10 below the last: per category its name, then per kind the kind and its five
     // counts.
     const float x = 125.0f;
@@ -260,7 +280,7 @@ void UI_Refresh(int localClientNum)
         }
     }
     LocalClientState *client = CL_GetLocalClientState(localClientNum);
-    // No client game shows a popup menu of its own yet.
-    if (client && !IsFrontEndShowing(dc) && !Menus_GetFocusedMenu(dc) && (client->keyCatchers & UI_KEYCATCH_UI))
+    if (client && !IsFrontEndShowing(dc) && !Menus_GetFocusedMenu(dc) && (client->keyCatchers & UI_KEYCATCH_UI) &&
+        !CG_IsPopupMenuActive(localClientNum))
         client->keyCatchers &= ~UI_KEYCATCH_UI;
 }

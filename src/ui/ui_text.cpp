@@ -212,17 +212,18 @@ const char *UI_GetOrdinalText(int n)
     return UI_TranslateString(s_ordinals[n - 1]);
 }
 
+const char *const MonthAbbrev[12] = {
+    "EXE_MONTH_ABV_JANUARY", "EXE_MONTH_ABV_FEBRUARY", "EXE_MONTH_ABV_MARCH",     "EXE_MONTH_ABV_APRIL",
+    "EXE_MONTH_ABV_MAY",     "EXE_MONTH_ABV_JUN",      "EXE_MONTH_ABV_JULY",      "EXE_MONTH_ABV_AUGUST",
+    "EXE_MONTH_ABV_SEPTEMBER", "EXE_MONTH_ABV_OCTOBER", "EXE_MONTH_ABV_NOVEMBER", "EXE_MONTH_ABV_DECEMBER"};
+
 const char *UI_GetMonthAbbrevReference(int month)
 {
-    static const char *const s_months[] = {
-        "EXE_MONTH_ABV_JANUARY", "EXE_MONTH_ABV_FEBRUARY", "EXE_MONTH_ABV_MARCH",     "EXE_MONTH_ABV_APRIL",
-        "EXE_MONTH_ABV_MAY",     "EXE_MONTH_ABV_JUN",      "EXE_MONTH_ABV_JULY",      "EXE_MONTH_ABV_AUGUST",
-        "EXE_MONTH_ABV_SEPTEMBER", "EXE_MONTH_ABV_OCTOBER", "EXE_MONTH_ABV_NOVEMBER", "EXE_MONTH_ABV_DECEMBER"};
     if (month < 0 || month > 11) {
         Com_PrintWarning(CON_CHANNEL_UI, "month doesn't index ARRAY_COUNT( MonthAbbrev )\n\t%i not in [0, 12)\n", month);
         return "";
     }
-    return s_months[month];
+    return MonthAbbrev[month];
 }
 
 const char *UI_ToUpperUtf8(const char *text)

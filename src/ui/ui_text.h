@@ -28,6 +28,8 @@ void UI_FormatTimeDisplay(int seconds, char *out, int maxChars);
 const char *UI_GetOrdinalText(int n);
 // The month's reference (untranslated); "" after a warning outside 0..11.
 const char *UI_GetMonthAbbrevReference(int month);
+// The twelve month references, January first.
+extern const char *const MonthAbbrev[12];
 const char *UI_ToUpperUtf8(const char *text);
 
 // Why a playlist (0..199) is locked, by lock state; "" after a warning for an unknown state.

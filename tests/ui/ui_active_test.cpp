@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "cgame/cg_local.h"
 #include "client/cl_keys.h"
 #include "client/client.h"
+#include "client_mp/party_data.h"
 #include "live/live_menu_state.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "support/client_harness.h"
+#include "universal/q_shared.h"
 #include "support/engine_env.h"
 #include "support/gamestate_strings.h"
 #include "support/menu_fixtures.h"
@@ -121,6 +126,73 @@ TEST_F(UiActiveMenu, TheNumberIsStoredAndOpensItsMenus)
     UI_OpenMenu(0, "above1");
     UI_CloseMenuAndAbove(0, "main");
     EXPECT_EQ(0, uiInfoArray.openMenuCount);
+}
+
+// The in-game menu is the one the client game names; without one that opens, "main" stands in.
+TEST_F(UiActiveMenu, TheInGameMenuIsTheOneTheClientGameNames)
+{
+    LoadMenus();
+    auto cgame = std::make_unique<CgameGlobals>();
+    CgameGlobals *saved = cgArray;
+    cgArray = cgame.get();
+    struct Case {
+        const char *name;
+        const char *opens;
+    };
+    const Case cases[] = {{"target", "target"}, {"no_such_menu", "main"}, {"", "main"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UI_OpenMenu(0, "above1");
+        I_strlcpy(cgame->hudState.inGameMenuName, c.name, sizeof(cgame->hudState.inGameMenuName));
+        EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_INGAME));
+        EXPECT_TRUE(IsOpen(c.opens));
+        EXPECT_EQ(1, uiInfoArray.openMenuCount) << "the menus before it are closed";
+        EXPECT_TRUE(CL_GetLocalClientState(0)->keyCatchers & UI_KEYCATCH_UI);
+    }
+    cgArray = saved;
+}
+
+// A lobby state sets the match kind and takes its party's player limits from its dvars.
+TEST_F(UiActiveMenu, LobbyStatesSetTheGameModeAndThePlayerLimits)
+{
+    LoadMenus();
+    const int32_t sessionModes = sSessionModeState;
+    const int32_t gameModes = sGameModeState;
+    const PartyData lobby = g_lobbyData;
+    const PartyData party = g_partyData;
+    Dvar_RegisterInt("party_maxplayers_privatematch", 18, 1, 18, 0, "test");
+    Dvar_RegisterInt("party_maxlocalplayers_privatematch", 4, 1, 4, 0, "test");
+    Dvar_RegisterInt("party_maxplayers_theater", 18, 1, 18, 0, "test");
+    const char *const limits[] = {"party_maxplayers_privatematch", "party_maxlocalplayers_privatematch",
+                                  "party_maxplayers_theater"};
+    std::string before[3];
+    for (int i = 0; i < 3; ++i)
+        before[i] = std::to_string(Dvar_GetInt(Dvar_FindByName(limits[i])));
+    Dvar_SetFromStringByName("party_maxplayers_privatematch", "12");
+    Dvar_SetFromStringByName("party_maxlocalplayers_privatematch", "2");
+    Dvar_SetFromStringByName("party_maxplayers_theater", "6");
+    Com_SessionMode_ResetModes();
+    Com_SessionMode_SetOnlineGame(true);
+    Com_GameMode_SetMode(GAMEMODE_PUBLIC_MATCH, true);
+
+    EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_PRIVATELOBBY));
+    EXPECT_EQ(12, g_lobbyData.maxPlayers);
+    EXPECT_EQ(2, g_lobbyData.maxLocalPlayers);
+    EXPECT_TRUE(Com_GameMode_IsMode(GAMEMODE_PRIVATE_MATCH));
+    EXPECT_FALSE(Com_GameMode_IsMode(GAMEMODE_PUBLIC_MATCH)) << "one mode at a time";
+
+    EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_THEATER));
+    EXPECT_EQ(6, g_lobbyData.maxPlayers);
+    EXPECT_EQ(2, g_lobbyData.maxLocalPlayers) << "no theater local-player dvar here";
+    EXPECT_TRUE(Com_GameMode_IsMode(GAMEMODE_THEATER));
+    EXPECT_FALSE(Com_GameMode_IsMode(GAMEMODE_PRIVATE_MATCH));
+
+    for (int i = 0; i < 3; ++i)
+        Dvar_SetFromStringByName(limits[i], before[i].c_str());
+    g_lobbyData = lobby;
+    g_partyData = party;
+    sSessionModeState = sessionModes;
+    sGameModeState = gameModes;
 }
 
 TEST_F(UiActiveMenu, MenusOpenAndCloseOnDvarValues)

@@ -18,6 +18,7 @@
 #include "support/engine_test_env.h"
 #include "support/gametype_settings_ddl.h"
 #include "ui/ui_emblem_editor.h"
+#include "ui/ui_refresh.h"
 #include "ui/ui_menus.h"
 
 namespace {
@@ -240,8 +241,8 @@ TEST_F(EmblemEditorTest, HeldRepeatButtonsMoveTheLayerEachFrameWhileEditing)
     UI_EmblemUpdateInput(0);
     EXPECT_EQ(Layer(0).position[1], 0.0f) << "not editing";
     Run("emblemBeginEdit");
-    UI_EmblemUpdateInput(0);
-    EXPECT_FLOAT_EQ(Layer(0).position[1], 0.008f) << "0.4 / 50 down; up is cleared";
+    UI_FrameUpdate(0);
+    EXPECT_FLOAT_EQ(Layer(0).position[1], 0.008f) << "the UI frame feeds it: 0.4 / 50 down; up is cleared";
     EXPECT_FALSE(g_emblemEditor.repeat[EMBLEM_REPEAT_MOVE_UP]);
     Run("emblemRotateRightRepeatEnabled");
     UI_EmblemUpdateInput(0);

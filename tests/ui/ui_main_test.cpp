@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "client/cl_cgame.h"
+#include "client/cl_cgame_mp.h"
 #include "client/client.h"
 #include "client/cl_scrn.h"
 #include "client/cl_scrplace.h"
@@ -24,7 +26,10 @@
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_frame.h"
+#include "ui/ui_loadscreen.h"
 #include "ui/ui_main.h"
+#include "universal/com_hunk.h"
+#include "universal/memtrack.h"
 
 namespace {
 
@@ -232,6 +237,75 @@ TEST_F(UiMain, InGameMenusLoadOnceUntilResetAndScriptMenusLoadByName)
     EXPECT_TRUE(UI_LoadScriptMenu(0, "team", 0));
     EXPECT_TRUE(Menus_FindByName(&uiInfoArray, "team"));
     EXPECT_FALSE(UI_LoadScriptMenu(0, std::string(300, 'x').c_str(), 0)) << "the path does not fit";
+}
+
+// Without fast files the remembered map's key file is read as a menu list, when the map is named
+// and again at start-up; a map without one reads nothing.
+TEST_F(UiMain, TheRememberedMapsKeyFileIsReadAtStartUpAndWhenTheMapIsNamed)
+{
+    m_fs.Write("main_shared/maps/mp/mp_keyed.csv", "{\n  loadMenu { \"maps/mp/keyed.menu\" }\n}\n");
+    m_fs.Write("main_shared/maps/mp/keyed.menu", "menuDef { name keyed bogusword }\n");
+    m_fs.Stop();
+    m_fs.Begin(Options());
+    const std::string unknown = "unknown menu keyword bogusword";
+    {
+        EnginePrintCapture capture;
+        UI_SetMapInfo("mp_keyed", "tdm");
+        EXPECT_EQ(1, capture.Count(unknown));
+        UI_Init();
+        EXPECT_EQ(2, capture.Count(unknown));
+    }
+    EnginePrintCapture capture;
+    UI_SetMapInfo("mp_plain", "tdm");
+    UI_SetMapInfo("", "");
+    UI_Init();
+    EXPECT_FALSE(capture.Saw("not found")) << capture.Text();
+}
+
+// Without fast files the loading bars measure the hunk in use against the map's expected usage;
+// nothing is shown while no usage is expected, even when forced complete.
+TEST_F(UiMain, WithoutFastFilesTheLoadingProgressIsTheHunkAgainstItsExpectedUsage)
+{
+    m_fs.Write("main_shared/hunkusage.dat", "mp_half 200000000\nmp_small 1\n");
+    m_fs.Stop();
+    m_fs.Begin(Options());
+    const int mark = Hunk_GetMarkLow();
+    ASSERT_TRUE(Hunk_AllocLow(4096, "loading progress", TRACK_HUNK));
+    const float share = static_cast<float>(Hunk_Used()) / 200000000.0f;
+    ASSERT_GT(share, 0.0f);
+    CL_ClearExpectedHunkUsage();
+    UI_SetLoadingComplete(true);
+    EXPECT_EQ(0.0f, UI_GetLoadingProgress()) << "no usage expected";
+    CL_SetExpectedHunkUsage("mp_half");
+    EXPECT_EQ(1.0f, UI_GetLoadingProgress()) << "forced complete";
+    UI_SetLoadingComplete(false);
+    EXPECT_FLOAT_EQ(share, UI_GetLoadingProgress());
+    CL_SetExpectedHunkUsage("mp_small");
+    EXPECT_EQ(1.0f, UI_GetLoadingProgress()) << "never above full";
+    CL_ClearExpectedHunkUsage();
+    Hunk_ClearToMarkLow(mark);
+}
+
+// The tracker's routine of the UI modules registers the UI's static records under their modules.
+TEST(UiMemoryTracking, TheUiRoutineRegistersTheStaticRecords)
+{
+    const int before = g_staticsMemTrackCount;
+    TRACK_ui();
+    struct Row {
+        std::string module;
+        int size;
+    };
+    std::map<std::string, Row> rows;
+    for (int i = before; i < g_staticsMemTrackCount; ++i)
+        rows[g_staticsMemTrack[i].name] = {g_staticsMemTrack[i].filename ? g_staticsMemTrack[i].filename : "",
+                                           g_staticsMemTrack[i].size[TRACK_LOCATION_MRAM]};
+    g_staticsMemTrackCount = before;
+    ASSERT_EQ(1u, rows.count("MonthAbbrev"));
+    EXPECT_EQ("ui_utils", rows["MonthAbbrev"].module);
+    EXPECT_EQ(48, rows["MonthAbbrev"].size);
+    ASSERT_EQ(1u, rows.count("menuBuf2"));
+    EXPECT_EQ(UI_MENU_FILE_MAX, rows["menuBuf2"].size);
+    EXPECT_EQ("ui_main", rows["uiInfoArray"].module);
 }
 
 // With the renderer's registration open the start-up registers the eight fonts; in Japanese the

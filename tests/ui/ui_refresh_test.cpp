@@ -11,6 +11,7 @@
 #include "ui/ui_text.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
+#include "live/live_session.h"
 #include "support/engine_env.h"
 #include "support/menu_fixtures.h"
 #include "support/ui_draw_recorder.h"
@@ -133,6 +134,32 @@ TEST_F(UiRefresh, TheSessionOverlayListsControllersNotInUse)
     EXPECT_EQ(1, m_draws.CountText("0: -           "));
     EXPECT_EQ(1, m_draws.CountText("SessionModes:"));
     EXPECT_EQ(1, m_draws.CountText("g_lobbyData: -       "));
+    EXPECT_EQ(1, m_draws.CountText("g_serversession: 0"));
+    EXPECT_EQ(1, m_draws.CountText("g_partyPresenceSession: 0"));
+
+    g_serverSession.dyn.sessionHandle = true;
+    Frame(10);
+    g_serverSession.dyn.sessionHandle = false;
+    EXPECT_EQ(1, m_draws.CountText("g_serversession: 1"));
+    EXPECT_EQ(1, m_draws.CountText("g_partySession: 0"));
+}
+
+// Outside the front end the UI catcher goes once no menu has focus, unless the client game's
+// scoreboard pop-up holds it.
+TEST_F(UiRefresh, TheUiCatcherStaysWhileTheScoreboardPopupIsUp)
+{
+    Load("menuDef { name main rect 0 0 10 10 }");
+    LocalClientState *client = CL_GetLocalClientState(0);
+    const int state = client->connectionState;
+    client->connectionState = CA_ACTIVE;
+    for (const int menu : {UIMENU_SCOREBOARD, UIMENU_NONE}) {
+        SCOPED_TRACE(menu);
+        uiInfoArray.activeMenu = menu;
+        client->keyCatchers = UI_KEYCATCH_UI;
+        Frame(10);
+        EXPECT_EQ(menu == UIMENU_SCOREBOARD, (client->keyCatchers & UI_KEYCATCH_UI) != 0);
+    }
+    client->connectionState = state;
 }
 
 TEST_F(UiRefresh, TheGameModeHistoryShowsTheCountsTheMenusRecorded)
@@ -159,6 +186,14 @@ TEST_F(UiRefresh, TheGameModeHistoryShowsTheCountsTheMenusRecorded)
     LiveStats_ClearMatchHistory();
 
     EXPECT_EQ(0, m_draws.CountText("NO STATS"));
+    int panels = 0;
+    for (const RecordedDraw &draw : m_draws.Draws()) {
+        if (draw.material == UiDrawRecorder::White() && draw.x == 120.0f && draw.y == 0.0f && draw.w == 100.0f &&
+            draw.h == 400.0f && draw.colour[0] == 0.0f && draw.colour[1] == 0.0f && draw.colour[2] == 0.0f &&
+            draw.colour[3] == 1.0f)
+            ++panels;
+    }
+    EXPECT_EQ(1, panels) << "the black panel behind the counts";
     EXPECT_EQ(1, m_draws.CountText("leaguematch:"));
     // Public match: hosted started 1 and quit 1; played started 2, quit 1 and completed 1. The
     // dashboard counts only as a start; the other categories and counts are 0.
