@@ -7,6 +7,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "qcommon/com_print.h"
+#include "universal/com_filters.h"
 #include "universal/com_matrix.h"
 #include "universal/com_random.h"
 #include "universal/com_vector.h"
@@ -165,6 +166,7 @@ void CScr_PointOnSegmentNearestToPoint()
 
 void CScr_Distance()
 {
+    PixNamedEventScope event("CScr_Distance", 0xFFFFFFFF);
     scr_math::Distance<kInst>();
 }
 

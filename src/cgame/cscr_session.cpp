@@ -121,6 +121,7 @@ const CgameGlobals *ViewArg()
 
 void CScr_SetDvar()
 {
+    PixNamedEventScope event("SetDvar", 0xFFFFFFFF);
     const char *name = DvarNameArg();
     if (!name)
         return;

@@ -186,6 +186,22 @@ TEST_F(CScrPlayback, EffectsAreRefusedBeforeAnythingSpawns)
     EXPECT_EQ(live[0].origin[2], 9.0f);
     EXPECT_EQ(live[0].boltEntity, -1);
     EXPECT_EQ(static_cast<FxUniqueHandle>(handle), live[0].handle) << "the handle returned names the effect";
+    EXPECT_EQ(live[0].lightingSampleScale, 1.0f);
+    EXPECT_EQ(live[0].lightingSampleHeight, 64);
+
+    // The trailing values are the spawn's lighting sample, the scale kept within 0..1; the
+    // seconds before them its start.
+    slot = smoke.Def();
+    IntOf("playfx", {Int(0), Int(4), Vec(1, 2, 3), Vec(1, 0, 0), Vec(0, 0, 1), Float(2.5f), Float(0.25f), Int(12)});
+    IntOf("playfx", {Int(0), Int(4), Vec(1, 2, 3), Vec(1, 0, 0), Vec(0, 0, 1), Float(2.5f), Float(7.0f), Int(-3)});
+    const std::vector<FxLiveEffect> lit = FxTest_LiveEffects();
+    slot = saved;
+    ASSERT_EQ(lit.size(), 3u);
+    EXPECT_EQ(lit[1].lightingSampleScale, 0.25f);
+    EXPECT_EQ(lit[1].lightingSampleHeight, 12);
+    EXPECT_EQ(lit[1].msecBegin, 2500);
+    EXPECT_EQ(lit[2].lightingSampleScale, 1.0f);
+    EXPECT_EQ(lit[2].lightingSampleHeight, -3);
 
     EXPECT_EQ(ErrorOf("loadfx", {Str("fx/env/smoke")}), "effect name should start after the 'fx' folder.");
     EXPECT_EQ(ErrorOf("loadfx", {Str("env/never")}),
