@@ -34,9 +34,12 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_utils.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_running_fixture.h"
 #include "xanim/xanim.h"
+#include "support/cl_debug_capture.h"
 #include "support/cscr_harness.h"
 #include "support/cscr_animated_entity.h"
 #include "support/cscr_queued_sounds.h"
@@ -640,6 +643,22 @@ TEST_F(CScrMixers, SoundRandomsStayWithinTheirAllocation)
     H().Globals().time = 2500;
     CScr_UpdateSoundRandoms(0);
     EXPECT_EQ(Queued(SND_COMMAND_PLAY), 2);
+    EXPECT_EQ(TestDebug_StringCount(), 0);
+
+    // With the audio debug on, each one played names its alias where it plays.
+    const bool debugWas = Dvar_GetBool(debug_audio);
+    Dvar_SetBool(debug_audio, true);
+    TestDebug_ClearStrings();
+    ASSERT_EQ(ErrorOf("allocatesoundrandoms", {Int(1)}), "");
+    H().Globals().time = 3000;
+    ASSERT_EQ(ErrorOf("createsoundrandom", {Vec(4, 5, 6), Str("amb_frog"), Float(1.0f), Float(1.0f)}), "");
+    H().Globals().time = 4000;
+    CScr_UpdateSoundRandoms(0);
+    Dvar_SetBool(debug_audio, debugWas);
+    ASSERT_EQ(TestDebug_StringCount(), 1);
+    EXPECT_STREQ(TestDebug_Strings()[0].text, "amb_frog");
+    EXPECT_EQ(TestDebug_Strings()[0].origin[1], 5.0f);
+    TestDebug_ClearStrings();
 }
 
 namespace {
