@@ -250,6 +250,7 @@ class CScrBoldMessage : public CScrBuiltins {
 protected:
     void SetUp() override
     {
+        EngineEnv_InitCore();
         Con_InitChannels();
         Con_Shutdown();
         Con_Init();
