@@ -662,6 +662,9 @@ FxUniqueHandle SpawnSpinEffect(const CScrMixer *mixer, const FxEffectDef *def)
 
 void SpawnSpinModel(CScrMixer *mixer, int model)
 {
+    // No model ("" for that side): no entity to show it.
+    if (!model)
+        return;
     if (!CL_LocalClient_IsActive(mixer->localClientNum) || !CL_IsLocalClientInGame(mixer->localClientNum))
         return;
     centity_t *cent = CG_AllocFakeEntity(mixer->localClientNum);

@@ -589,6 +589,19 @@ TEST_F(CScrMixers, SpinsAndLampModelsStayInRange)
     // The light is lit (the map light's intensity, 2): the lamp shows its "on" model.
     EXPECT_EQ(MethodErrorOf("setmixerlightmodels", entnum, {Ent(lamp), Str("*3"), Str("*4")}), "");
     EXPECT_EQ(Cent(lamp).nextState.index, 3);
+
+    // Spin models with none for the dark side: lit, the "on" model shows; dark, nothing does.
+    EXPECT_EQ(MethodErrorOf("setmixerspinmodels", entnum, {Ent(lamp), Str("*5"), Str("")}), "");
+    const CScrMixer *mixer = CScr_GetMixer(1);
+    ASSERT_TRUE(mixer);
+    for (int frame = 0; frame < 2; ++frame)
+        CScr_UpdateLightMixers(0);
+    ASSERT_NE(mixer->spinEnt, 0);
+    EXPECT_EQ(Cent(mixer->spinEnt).nextState.index, 5);
+    CScr_LightState(Cent(entnum).nextState.lerp).intensity = 0.0f;
+    for (int frame = 0; frame < 2; ++frame)
+        CScr_UpdateLightMixers(0);
+    EXPECT_EQ(mixer->spinEnt, 0);
 }
 
 TEST_F(CScrMixers, ARampThroughThresholdStopsTheExploderOnceWithThePositiveId)
