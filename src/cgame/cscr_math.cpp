@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cgame/cscr_entities.h"
 #include "clientscript/scr_math_builtins.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "qcommon/com_print.h"
-#include "universal/com_filters.h"
 #include "universal/com_matrix.h"
 #include "universal/com_random.h"
 #include "universal/com_vector.h"
@@ -166,7 +166,7 @@ void CScr_PointOnSegmentNearestToPoint()
 
 void CScr_Distance()
 {
-    PixNamedEventScope event("CScr_Distance", 0xFFFFFFFF);
+    const CScrProfileEvent event("CScr_Distance");
     scr_math::Distance<kInst>();
 }
 
