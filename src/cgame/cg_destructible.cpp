@@ -286,6 +286,14 @@ static bool CG_DestructibleLabelDisabled(const LocalDestructibles &local, unsign
     return false;
 }
 
+XModel *CG_DestructibleCurrentModel(const Destructible *record)
+{
+    const DestructibleDef *def = record->ddef;
+    if (!def)
+        return nullptr;
+    return (record->flags & DESTRUCTIBLE_FLAG_PRISTINE) ? def->pristineModel : def->model;
+}
+
 static void CG_DestructibleUpdatePieces(const LocalDestructibles &local, centity_t *cent, Destructible *record,
                                         DObjModel *models)
 {
@@ -299,7 +307,7 @@ static void CG_DestructibleUpdatePieces(const LocalDestructibles &local, centity
             Destructible_WarnLoopSoundOffBase(def, piece, stage);
             continue;
         }
-        models[0].model = (record->flags & DESTRUCTIBLE_FLAG_PRISTINE) ? def->pristineModel : def->model;
+        models[0].model = CG_DestructibleCurrentModel(record);
         CG_DestructibleSetLoopSound(cent, stage, 1000);
     }
 }

@@ -41,6 +41,8 @@ Destructible *CG_FindDestructible(int localClientNum, int entNum);
 void CG_DestructibleUpdateEntity(centity_t *cent, DObjModel *models, int localClientNum);
 void CG_SpawnClientDestructible(centity_t *cent, DestructibleDef *def, int localClientNum);
 DestructibleDef *CG_GetDestructibleDef(const centity_t *cent);
+// The model the base piece shows now: the pristine one until the first damage.
+XModel *CG_DestructibleCurrentModel(const Destructible *record);
 
 // EV_DESTRUCTIBLE_BULLET_HIT and EV_DESTRUCTIBLE_EXPLOSION_HIT: the pieces follow the stages the
 // server sent. With queue set the event waits for CG_ProcessDestructibleEvents.

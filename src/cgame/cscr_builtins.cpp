@@ -239,7 +239,7 @@ const CScrBuiltinDef s_commonFunctions[] = {
     {"fgetarg", 0, 2, 2, {CScr_FGetArg}, kDev},
     {"ui3dsetwindow", 0, 5, 5, {CScr_UI3DSetWindow}, kAll},
     {"playbink", 0, 2, 2, {CScr_PlayBink}, kAll},
-    {"stopbink", 0, 1, 1, {CScr_StopBink}, kAll},
+    {"stopbink", 0, 1, 1, {CScr_PlayBink}, kAll},
     {"getbinklength", 0, 1, 1, {CScr_GetBinkLength}, kAll},
     {"isbinkfinished", 0, 1, 1, {CScr_IsBinkFinished}, kAll},
     {"spawnfakeent", 0, 1, 1, {CScr_SpawnFakeEnt}, kAll},

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_servercmds.h"
 #include "client/cl_debug.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "universal/com_filters.h"
 #include "win32/win_debugsocket.h"
 
 namespace {
@@ -89,7 +91,7 @@ void CScr_PrintMethod(scr_entref_t)
 
 void CScr_IPrintLnBold()
 {
-    Com_Printf(CON_CHANNEL_BOLDGAME, "%s\n", Scr_GetDebugString(kInst, 0));
+    CG_BoldGameMessage(0, Scr_GetDebugString(kInst, 0), 0);
 }
 
 void CScr_Print3D()
@@ -165,12 +167,12 @@ void CScr_DebugStar()
 
 void CScr_PixBeginEvent()
 {
-    // No profiler here takes the marks: the label is read and dropped.
-    Scr_GetString(kInst, 0);
+    PIXBeginNamedEvent(0xFFFFFFFF, PIXEventName("CSCRIPT: %s", Scr_GetString(kInst, 0)));
 }
 
 void CScr_PixEndEvent()
 {
+    PIXEndNamedEvent();
 }
 
 void CScr_GetDebugDvar()

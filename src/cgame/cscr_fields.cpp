@@ -7,6 +7,7 @@
 #include "EffectsCore/fx_effectdef.h"
 
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_destructible.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
@@ -123,14 +124,24 @@ const char *GameModelName(const centity_t *cent)
 
 void GetModel(centity_t *cent, const cent_field_t *)
 {
+    char playerModel[CG_MODEL_NAME_SIZE + 1];
     const char *name = nullptr;
     switch (cent->nextState.eType) {
     case ET_PLAYER:
-        // The client records hold no model text: a player in them reads an empty name.
-        if (PlayerInfo(cent))
-            name = "";
+        if (const cg_client_info_t *info = PlayerInfo(cent)) {
+            I_strlcpy(playerModel, info->model, sizeof(playerModel));
+            name = playerModel;
+        }
         break;
     case ET_SCRIPTMOVER:
+        // A destructible mover shows its base piece's model, which changes as it breaks.
+        if (cent->destructible) {
+            const XModel *model = CG_DestructibleCurrentModel(cent->destructible);
+            name = model ? XModelGetName(model) : nullptr;
+        } else {
+            name = GameModelName(cent);
+        }
+        break;
     case ET_HELICOPTER:
     case ET_VEHICLE:
     case ET_VEHICLE_CORPSE:

@@ -98,17 +98,20 @@ void CScr_PlayFx()
             return;
         AnglesInRange(angles);
     }
-    // The two trailing values go to the spawn unchanged; the spawn here takes neither yet.
+    // The two trailing values are the spawn's lighting sample: its scale and its height.
+    float lightingSampleScale = 1.0f;
+    int lightingSampleHeight = 64;
     if (numParams >= 6)
         startTime = Scr_SecondsToMsec(kInst, 5, Scr_GetFloat(kInst, 5), true);
     if (numParams >= 7 && Scr_GetType(kInst, 6) != VAR_UNDEFINED)
-        (void)Scr_GetFloat(kInst, 6);
+        lightingSampleScale = Clamp01(Scr_GetFloat(kInst, 6));
     if (numParams >= 8 && Scr_GetType(kInst, 7) != VAR_UNDEFINED)
-        (void)Scr_GetInt(kInst, 7);
+        lightingSampleHeight = Scr_GetInt(kInst, 7);
     const CScrProfileEvent event("CScr_PlayFXInternal");
     vec3_t axis[3];
     AnglesToAxis(angles, axis);
-    Scr_AddInt(kInst, CScr_SpawnEffect(localClientNum, effectId, startTime, origin, axis));
+    Scr_AddInt(kInst, CScr_SpawnEffect(localClientNum, effectId, startTime, origin, axis, lightingSampleScale,
+                                       lightingSampleHeight));
 }
 
 void CScr_StopFx()

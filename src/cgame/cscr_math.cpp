@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cgame/cscr_entities.h"
 #include "clientscript/scr_math_builtins.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
@@ -165,6 +166,7 @@ void CScr_PointOnSegmentNearestToPoint()
 
 void CScr_Distance()
 {
+    const CScrProfileEvent event("CScr_Distance");
     scr_math::Distance<kInst>();
 }
 

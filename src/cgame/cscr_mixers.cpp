@@ -13,6 +13,7 @@
 #include "cgame/cg_ents_lights.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
+#include "client/cl_debug.h"
 #include "client/client.h"
 #include "EffectsCore/fx_lifecycle.h"
 #include "qcommon/com_dobj.h"
@@ -29,6 +30,8 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "sound/snd_queue.h"
 #include "universal/q_shared.h"
 
@@ -659,6 +662,9 @@ FxUniqueHandle SpawnSpinEffect(const CScrMixer *mixer, const FxEffectDef *def)
 
 void SpawnSpinModel(CScrMixer *mixer, int model)
 {
+    // No model ("" for that side): no entity to show it.
+    if (!model)
+        return;
     if (!CL_LocalClient_IsActive(mixer->localClientNum) || !CL_IsLocalClientInGame(mixer->localClientNum))
         return;
     centity_t *cent = CG_AllocFakeEntity(mixer->localClientNum);
@@ -873,8 +879,13 @@ void CScr_UpdateSoundRandoms(int localClientNum)
         const int index = s_soundRandomHead;
         SoundRandom &record = s_soundRandoms[index];
         s_soundRandomHead = record.next;
-        if (now - record.nextTime < kLateLimitMs)
+        if (now - record.nextTime < kLateLimitMs) {
             CScr_PlaySoundAlias(localClientNum, CG_SOUND_ENT_WORLD, record.origin, 0, record.aliasId);
+            if (debug_audio && Dvar_GetBool(debug_audio)) {
+                static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+                CL_AddDebugString(record.origin, kWhite, 1.0f, record.aliasName, 1);
+            }
+        }
         taken.push_back(index);
     }
     for (int index : taken)

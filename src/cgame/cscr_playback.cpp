@@ -56,12 +56,15 @@ void CScr_PlaySoundAlias(int localClientNum, int entnum, const float *origin, in
         SND_PlayAliasId(aliasId, fadeMs, 1.0f, CG_MakeSoundEntHandle(localClientNum, entnum), origin, nullptr, false);
 }
 
-int CScr_SpawnEffect(int localClientNum, int effectId, int startTime, const vec3_t origin, const vec3_t axis[3])
+int CScr_SpawnEffect(int localClientNum, int effectId, int startTime, const vec3_t origin, const vec3_t axis[3],
+                     float lightingSampleScale, int lightingSampleHeight)
 {
     const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     const FxEffectDef *def = cgs && effectId > 0 && effectId < CG_EFFECTS ? cgs->fxs[effectId] : nullptr;
-    const int handle = def ? FX_SpawnOrientedEffect(localClientNum, def, startTime, origin, axis) : 0;
-    return handle;
+    if (!def)
+        return 0;
+    return static_cast<int>(FX_PlayEffectWithLightingSample(localClientNum, def, startTime, origin, axis,
+                                                            lightingSampleScale, lightingSampleHeight));
 }
 
 void CScr_StopEffect(int localClientNum, int handle)

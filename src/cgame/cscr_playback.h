@@ -16,5 +16,6 @@ int32_t CScr_StartSoundAlias(int localClientNum, int entnum, const float *origin
 // A one-shot without handle; a negative fade fades a playing alias out.
 void CScr_PlaySoundAlias(int localClientNum, int entnum, const float *origin, int fadeMs, uint32_t aliasId);
 // An effect spawned for the local client at the time, origin and axis; its handle (0: none).
-int CScr_SpawnEffect(int localClientNum, int effectId, int startTime, const vec3_t origin, const vec3_t axis[3]);
+int CScr_SpawnEffect(int localClientNum, int effectId, int startTime, const vec3_t origin, const vec3_t axis[3],
+                     float lightingSampleScale, int lightingSampleHeight);
 void CScr_StopEffect(int localClientNum, int handle);

@@ -7,6 +7,7 @@
 
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
+#include "cgame/cscr_entities.h"
 #include "cgame/cscr_methods.h"
 #include "client/client.h"
 #include "clientscript/scr_vm_errors.h"
@@ -121,6 +122,7 @@ const CgameGlobals *ViewArg()
 
 void CScr_SetDvar()
 {
+    const CScrProfileEvent event("SetDvar");
     const char *name = DvarNameArg();
     if (!name)
         return;

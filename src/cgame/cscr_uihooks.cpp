@@ -22,11 +22,6 @@ constexpr int kCinematicChannel = 16;
 
 CScrUi3dWindow s_ui3dWindows[CSCR_UI3D_WINDOWS];
 
-void CinematicDisabled()
-{
-    Com_Printf(kCinematicChannel, "DEBUG: Cinematic disabled\n");
-}
-
 } // namespace
 
 const CScrUi3dWindow &CScr_GetUi3dWindow(int window)
@@ -104,23 +99,18 @@ void CScr_UI3DSetWindow()
 
 void CScr_PlayBink()
 {
-    CinematicDisabled();
+    Com_Printf(kCinematicChannel, "DEBUG: Cinematic disabled\n");
 }
 
-void CScr_StopBink()
-{
-    CinematicDisabled();
-}
-
-// The renderer plays no cinematic in this build: every one has length 0 and is finished.
+// Whole seconds: the milliseconds divided by 1000, rounded down.
 void CScr_GetBinkLength()
 {
-    Scr_GetInt(kInst, 0);
-    Scr_AddFloat(kInst, 0.0f);
+    const int id = Scr_GetInt(kInst, 0);
+    Scr_AddFloat(kInst, static_cast<float>(R_Cinematic_GetLength(static_cast<uint32_t>(id)) / 1000));
 }
 
 void CScr_IsBinkFinished()
 {
-    Scr_GetInt(kInst, 0);
-    Scr_AddBool(kInst, !R_Cinematic_IsAnyPlaying());
+    const int id = Scr_GetInt(kInst, 0);
+    Scr_AddBool(kInst, !R_Cinematic_IsInProgress(static_cast<uint32_t>(id)));
 }

@@ -20,7 +20,7 @@ void CScr_AnimateUI();
 void CScr_ShowUI();
 void CScr_GetAnimLength();
 void CScr_UI3DSetWindow();
+// playbink and stopbink alike: cinematics are switched off.
 void CScr_PlayBink();
-void CScr_StopBink();
 void CScr_GetBinkLength();
 void CScr_IsBinkFinished();

@@ -875,6 +875,17 @@ bool R_Cinematic_GetPlaybackInfo(uint32_t id, char *outName, int size, int *outT
     return true;
 }
 
+int R_Cinematic_GetLength(uint32_t id)
+{
+    GlobLock lock;
+    const CinematicInfo &current = cinematicGlob.current;
+    if (!current.id || current.id != id || !Has(current, CINEMATIC_OPENED) || Has(current, CINEMATIC_PRELOADING) ||
+        !current.movieHandle || !current.backend || !current.backend->length)
+        return 0;
+    const float seconds = current.backend->length(current.movieHandle);
+    return seconds > 0.0f && seconds < 2.0e6f ? static_cast<int>(seconds * 1000.0f + 0.5f) : 0;
+}
+
 void R_Cinematic_GetMemoryInfo(const char **outName, int *outSize)
 {
     GlobLock lock;

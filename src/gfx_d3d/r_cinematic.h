@@ -71,6 +71,8 @@ struct CinematicBackend {
     int (*constant)();
     int (*memoryNeeded)(uint32_t playbackFlags);
     const char *(*lastError)();
+    // The whole movie's play time in seconds; below 0 when it loops.
+    float (*length)(CinematicHandle movie);
 };
 
 struct CinematicInfo {
@@ -163,6 +165,9 @@ bool R_Cinematic_IsInProgress(uint32_t id);
 bool R_Cinematic_IsPending(uint32_t id);
 uint32_t R_Cinematic_GetCurrentId();
 bool R_Cinematic_GetPlaybackInfo(uint32_t id, char *outName, int size, int *outTimeInMsec);
+// The length in ms of the open current movie of that id; 0 for any other id, a looping movie or
+// one not open yet.
+int R_Cinematic_GetLength(uint32_t id);
 void R_Cinematic_GetMemoryInfo(const char **outName, int *outSize);
 void R_Cinematic_RunCallbacks(uint32_t id);
 void R_Cinematic_EndFrame();

@@ -770,6 +770,14 @@ static bool R_Cinematic_Bink_IsReady(CinematicHandle movie)
     return target && BufferFill(*target) > 9;
 }
 
+static float R_Cinematic_Bink_Length(CinematicHandle movie)
+{
+    const CinematicBinkMovie *target = MovieOf(movie);
+    if (!target || !target->bink || G().framesPerMs <= 0.0f || (target->playbackFlags & CINEMATIC_PLAYBACK_LOOP))
+        return -1.0f;
+    return target->bink->Frames / (G().framesPerMs * 1000.0f);
+}
+
 static int R_Cinematic_Bink_Constant()
 {
     return kSlotConstant;
@@ -782,4 +790,5 @@ const CinematicBackend cinematicBinkBackend = {
     R_Cinematic_Bink_SecondsLeft, R_Cinematic_Bink_CurrentTime,  R_Cinematic_Bink_SetClock,
     R_Cinematic_Bink_SetParameter, R_Cinematic_Bink_IsUnderrun,  R_Cinematic_Bink_IsReady,
     R_Cinematic_Bink_Constant,    R_Cinematic_Bink_MemoryNeeded, BinkGetError,
+    R_Cinematic_Bink_Length,
 };

@@ -5,6 +5,7 @@
 
 #include "cgame/cscr_call_support.h"
 #include "support/cl_debug_capture.h"
+#include "support/console_test_support.h"
 #include "clientscript/scr_variable.h"
 #include "demo/demo.h"
 #include "demo/demo_playback.h"
@@ -240,6 +241,37 @@ TEST_F(CScrBuiltins, DebugOutputQueuesLinesAndAssertsFail)
     ASSERT_EQ(missing.returned.size(), 1u);
     EXPECT_EQ(Text(missing.returned[0]), "");
     Release(missing);
+}
+
+// A bold message from a client script lands in the console's bold game window, as the server's
+// bold message command does. The console starts before the fixture counts the live strings: its
+// first start registers dvars that keep theirs.
+class CScrBoldMessage : public CScrBuiltins {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        Con_InitChannels();
+        Con_Shutdown();
+        Con_Init();
+        Con_SetConsoleFont(&m_font.font);
+        CScrBuiltins::SetUp();
+    }
+    void TearDown() override
+    {
+        CScrBuiltins::TearDown();
+        Con_SetConsoleFont(nullptr);
+        Con_Shutdown();
+    }
+    FixedFont m_font;
+};
+
+TEST_F(CScrBoldMessage, IPrintLnBoldReachesTheBoldGameWindow)
+{
+    EXPECT_EQ(Call("iprintlnbold", {Str("bold words"), Str("ignored")}).error, "");
+    EXPECT_EQ(MessageWindowLines(Con_GetWindow(CON_DEST_GAME_FIRST + 1, 0)),
+              (std::vector<std::string>{"bold words"}));
+    EXPECT_TRUE(MessageWindowLines(Con_GetWindow(CON_DEST_GAME_FIRST, 0)).empty());
 }
 
 // The demo player's free camera starts roaming: the movie camera.

@@ -7,6 +7,9 @@
 #include "EffectsCore/fx_effectdef.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_main.h"
+#include "game/g_destructible.h"
+#include "physics/phys_destructible.h"
+#include "xanim/xmodel.h"
 #include "cgame/cscr_call_support.h"
 #include "cgame/cscr_dynent.h"
 #include "cgame/cscr_fields.h"
@@ -124,6 +127,34 @@ TEST_F(CScrFields, ReadsByRowAndEntityType)
         }
         Release(result);
     }
+    // A player reads its client info's model text; a destructible mover the model its base piece
+    // shows, the pristine one until it is damaged.
+    std::strcpy(CG_GetLocalClientGlobals(0)->clientinfo[3].model, "body_test");
+    Entity(3, ET_PLAYER);
+    XModel whole{}, pristine{};
+    whole.name = "mover_whole";
+    pristine.name = "mover_pristine";
+    DestructibleDef def{};
+    def.model = &whole;
+    def.pristineModel = &pristine;
+    Destructible record{};
+    record.ddef = &def;
+    record.flags = DESTRUCTIBLE_FLAG_PRISTINE;
+    centity_t *mover = Entity(9, ET_SCRIPTMOVER);
+    mover->destructible = &record;
+    auto model = [&](int entnum) {
+        Result result = Read(entnum, FIELD_MODEL);
+        EXPECT_EQ(result.error, "");
+        const std::string text = result.returned.size() == 1 ? Text(result.returned[0]) : "?";
+        Release(result);
+        return text;
+    };
+    EXPECT_EQ(model(3), "body_test");
+    EXPECT_EQ(model(9), "mover_pristine");
+    record.flags = 0;
+    EXPECT_EQ(model(9), "mover_whole");
+    mover->destructible = nullptr;
+
     Result dog = Read(7, FIELD_ISDOG);
     ASSERT_EQ(dog.returned.size(), 1u);
     EXPECT_EQ(dog.returned[0].u.intValue, 1);

@@ -102,6 +102,12 @@ TEST_F(CScrFiles, UiHooksLeaveUnknownMenusAndCinematicsAlone)
     EXPECT_EQ(ErrorOf("playbink", {S("intro"), Int(0)}), "");
     EXPECT_NE(H().Prints().find("DEBUG: Cinematic disabled\n"), std::string::npos);
     EXPECT_NE(ErrorOf("ui3dsetwindow", {Int(99), Float(0), Float(0), Float(1), Float(1)}), "");
+    // No movie plays: none has a length and every one is finished.
+    CScrHarness::CallResult length = H().Call("getbinklength", {Int(1)});
+    ASSERT_EQ(length.returned.size(), 1u);
+    EXPECT_EQ(length.returned[0].type, VAR_FLOAT);
+    EXPECT_EQ(length.returned[0].u.floatValue, 0.0f);
+    EXPECT_EQ(IntOf("isbinkfinished", {Int(1)}), 1);
 }
 
 } // namespace

@@ -34,9 +34,12 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_utils.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_running_fixture.h"
 #include "xanim/xanim.h"
+#include "support/cl_debug_capture.h"
 #include "support/cscr_harness.h"
 #include "support/cscr_animated_entity.h"
 #include "support/cscr_queued_sounds.h"
@@ -186,6 +189,22 @@ TEST_F(CScrPlayback, EffectsAreRefusedBeforeAnythingSpawns)
     EXPECT_EQ(live[0].origin[2], 9.0f);
     EXPECT_EQ(live[0].boltEntity, -1);
     EXPECT_EQ(static_cast<FxUniqueHandle>(handle), live[0].handle) << "the handle returned names the effect";
+    EXPECT_EQ(live[0].lightingSampleScale, 1.0f);
+    EXPECT_EQ(live[0].lightingSampleHeight, 64);
+
+    // The trailing values are the spawn's lighting sample, the scale kept within 0..1; the
+    // seconds before them its start.
+    slot = smoke.Def();
+    IntOf("playfx", {Int(0), Int(4), Vec(1, 2, 3), Vec(1, 0, 0), Vec(0, 0, 1), Float(2.5f), Float(0.25f), Int(12)});
+    IntOf("playfx", {Int(0), Int(4), Vec(1, 2, 3), Vec(1, 0, 0), Vec(0, 0, 1), Float(2.5f), Float(7.0f), Int(-3)});
+    const std::vector<FxLiveEffect> lit = FxTest_LiveEffects();
+    slot = saved;
+    ASSERT_EQ(lit.size(), 3u);
+    EXPECT_EQ(lit[1].lightingSampleScale, 0.25f);
+    EXPECT_EQ(lit[1].lightingSampleHeight, 12);
+    EXPECT_EQ(lit[1].msecBegin, 2500);
+    EXPECT_EQ(lit[2].lightingSampleScale, 1.0f);
+    EXPECT_EQ(lit[2].lightingSampleHeight, -3);
 
     EXPECT_EQ(ErrorOf("loadfx", {Str("fx/env/smoke")}), "effect name should start after the 'fx' folder.");
     EXPECT_EQ(ErrorOf("loadfx", {Str("env/never")}),
@@ -570,6 +589,19 @@ TEST_F(CScrMixers, SpinsAndLampModelsStayInRange)
     // The light is lit (the map light's intensity, 2): the lamp shows its "on" model.
     EXPECT_EQ(MethodErrorOf("setmixerlightmodels", entnum, {Ent(lamp), Str("*3"), Str("*4")}), "");
     EXPECT_EQ(Cent(lamp).nextState.index, 3);
+
+    // Spin models with none for the dark side: lit, the "on" model shows; dark, nothing does.
+    EXPECT_EQ(MethodErrorOf("setmixerspinmodels", entnum, {Ent(lamp), Str("*5"), Str("")}), "");
+    const CScrMixer *mixer = CScr_GetMixer(1);
+    ASSERT_TRUE(mixer);
+    for (int frame = 0; frame < 2; ++frame)
+        CScr_UpdateLightMixers(0);
+    ASSERT_NE(mixer->spinEnt, 0);
+    EXPECT_EQ(Cent(mixer->spinEnt).nextState.index, 5);
+    CScr_LightState(Cent(entnum).nextState.lerp).intensity = 0.0f;
+    for (int frame = 0; frame < 2; ++frame)
+        CScr_UpdateLightMixers(0);
+    EXPECT_EQ(mixer->spinEnt, 0);
 }
 
 TEST_F(CScrMixers, ARampThroughThresholdStopsTheExploderOnceWithThePositiveId)
@@ -624,6 +656,22 @@ TEST_F(CScrMixers, SoundRandomsStayWithinTheirAllocation)
     H().Globals().time = 2500;
     CScr_UpdateSoundRandoms(0);
     EXPECT_EQ(Queued(SND_COMMAND_PLAY), 2);
+    EXPECT_EQ(TestDebug_StringCount(), 0);
+
+    // With the audio debug on, each one played names its alias where it plays.
+    const bool debugWas = Dvar_GetBool(debug_audio);
+    Dvar_SetBool(debug_audio, true);
+    TestDebug_ClearStrings();
+    ASSERT_EQ(ErrorOf("allocatesoundrandoms", {Int(1)}), "");
+    H().Globals().time = 3000;
+    ASSERT_EQ(ErrorOf("createsoundrandom", {Vec(4, 5, 6), Str("amb_frog"), Float(1.0f), Float(1.0f)}), "");
+    H().Globals().time = 4000;
+    CScr_UpdateSoundRandoms(0);
+    Dvar_SetBool(debug_audio, debugWas);
+    ASSERT_EQ(TestDebug_StringCount(), 1);
+    EXPECT_STREQ(TestDebug_Strings()[0].text, "amb_frog");
+    EXPECT_EQ(TestDebug_Strings()[0].origin[1], 5.0f);
+    TestDebug_ClearStrings();
 }
 
 namespace {

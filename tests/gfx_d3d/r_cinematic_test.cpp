@@ -206,6 +206,22 @@ template <class Pred> bool RunFrames(EngineTestClock &clock, SoundRecorder &soun
     return done();
 }
 
+// The length of the open movie is what it has played and what is left; no other id has one.
+TEST_F(CinematicTest, TheOpenMovieTellsItsLength)
+{
+    WriteMovie("long", {8, 8, 75, 30, 1, 0});
+    EXPECT_EQ(R_Cinematic_StartPlayback("long", 0, 1.0f, nullptr, 0), 1u);
+    EXPECT_EQ(R_Cinematic_GetLength(1), 0); // not open yet
+    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return R_Cinematic_GetCurrentId() == 1u && !R_Cinematic_IsPending(1); }));
+    EXPECT_EQ(R_Cinematic_GetLength(1), 2500);
+    EXPECT_EQ(R_Cinematic_GetLength(2), 0);
+    EXPECT_TRUE(R_Cinematic_IsInProgress(1));
+    R_Cinematic_StopPlayback(1, true);
+    R_Cinematic_UpdateFrame(true);
+    EXPECT_EQ(R_Cinematic_GetLength(1), 0);
+    EXPECT_FALSE(R_Cinematic_IsInProgress(1));
+}
+
 TEST_F(CinematicTest, TwoQueuedMoviesPlaySeamlesslyOnTheSoundClock)
 {
     WriteMovie("first", {8, 8, 6, 30, 1, 0});

@@ -22,6 +22,8 @@ std::vector<FxLiveEffect> FxTest_LiveEffects(const FxEffectDef *def)
         live.boltEntity = onObject ? static_cast<int>((bolt >> FX_BOLT_DOBJ_SHIFT) & FX_BOLT_DOBJ_MASK) : -1;
         live.boltBone = onObject ? static_cast<int>((bolt >> FX_BOLT_BONE_SHIFT) & FX_BOLT_BONE_MASK) : -1;
         live.handle = effect->uniqueHandle;
+        live.lightingSampleScale = effect->lightingSampleScale;
+        live.lightingSampleHeight = effect->lightingSampleHeight;
         out.push_back(live);
     }
     return out;

@@ -13,6 +13,9 @@ struct FxLiveEffect {
     int boltEntity;
     int boltBone;
     FxUniqueHandle handle;
+    // The lighting sample the spawn took: its scale and its height above the origin.
+    float lightingSampleScale;
+    int lightingSampleHeight;
 };
 // The live effects of one definition (null: of any), oldest first, with those spawned since the
 // last update.
