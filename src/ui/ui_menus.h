@@ -117,6 +117,10 @@ int Menus_GetOpener(const UiContext *dc, const MenuDef *menu);
 int Menus_OpenByName(int localClientNum, UiContext *dc, const char *name);
 int Menus_OpenByNameImmediate(int localClientNum, UiContext *dc, const char *name);
 void Menus_Open(int localClientNum, UiContext *dc, MenuDef *menu);
+// A menu sound: fades sound in and plays the alias for the local client, not at a place.
+void UI_PlayLocalSound(int localClientNum, const char *alias);
+// The menu's "soundLoop" alias, when it has one.
+void Menu_PlaySoundLoop(int localClientNum, const MenuDef *menu);
 // Starts the open slide and fade a menu has (both then last the longer time).
 void Menu_StartOpenTransition(MenuDef *menu, int now);
 // The same with the menu's close slide and fade.

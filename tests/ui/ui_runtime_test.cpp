@@ -14,6 +14,7 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
@@ -342,6 +343,63 @@ TEST_F(UiRuntime, VisibilityBitShowsAMenu)
     EXPECT_TRUE(prints.Saw("Trying to set a UI visibility bit at position 64 , but max allowed bits are 64"));
     EXPECT_TRUE(prints.Saw("Negative bitShift position given for setting UI visibility bit."));
     UI_ClearVisibilityBits(0);
+}
+
+TEST_F(UiRuntime, MenusMarkedHiddenDuringTheUIHideOnlyWhileTheClientGameRunsWithTheUIUp)
+{
+    MenuDef *menu = Load("menuDef { name hud rect 0 0 10 10 hiddenDuringUI }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "hud");
+    LocalClientState *client = CL_GetLocalClientState(0);
+    const uint32_t savedFlags = client->flags;
+    const uint32_t savedCatchers = client->keyCatchers;
+    struct Case {
+        uint32_t flags, keyCatchers;
+        bool visible;
+    } cases[] = {{0x20, 8, false}, {0x20, 0, true}, {0, 8, true}};
+    for (const Case &c : cases) {
+        client->flags = c.flags;
+        client->keyCatchers = c.keyCatchers;
+        EXPECT_EQ(c.visible, Menu_IsVisible(0, &uiInfoArray, menu)) << c.flags << " " << c.keyCatchers;
+    }
+    client->flags = savedFlags;
+    client->keyCatchers = savedCatchers;
+}
+
+TEST_F(UiRuntime, ClosingAMenuEndsItsItemAnimationsAtTheirTargets)
+{
+    MenuDef *menu = Load("menuDef { name anim_close rect 0 0 640 480 itemDef { name box type 1 visible 1 "
+                         "rect 0 0 10 10 text \"x\" state { name big rect 0 0 40 40 onEnter { setdvar rt_entered 1 } } } }");
+    ASSERT_TRUE(menu);
+    ItemDef *item = Item(menu, 0);
+    SetDvar("rt_entered", "0");
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "anim_close");
+    UI_AnimateMenuItems(0, &uiInfoArray, "anim_close", "box", "big", 1000, true);
+    ASSERT_TRUE(Item_IsAnimating(item));
+    Menus_CloseByName(0, &uiInfoArray, "anim_close");
+    EXPECT_FALSE(Item_IsAnimating(item));
+    EXPECT_EQ(40.0f, item->window.rect.w);
+    EXPECT_EQ("1", DvarText("rt_entered"));
+}
+
+TEST_F(UiRuntime, AMenuPaintsIntoItsTextureWindowAndTheWindowIsPoppedAfter)
+{
+    MenuDef *menu = Load("menuDef { name screen3d rect 0 0 100 100 style 1 backcolor 1 1 1 1 ui3dWindowId 2 }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "screen3d");
+    GfxUI3DTextureWindow *window = R_UI3D_GetTextureWindow(2);
+    const int before = window->drawCommandCount;
+    const int depth = R_UI3D_GetWindowStack()->size;
+    Frame(10);
+    EXPECT_GT(window->drawCommandCount, before) << "the fill is tagged with window 2";
+    EXPECT_EQ(depth, R_UI3D_GetWindowStack()->size);
+    EXPECT_EQ(nullptr, uiInfoArray.placement);
+    // A window number that names no texture window paints on the screen.
+    menu->ui3dWindowId = 40;
+    m_draws.Clear();
+    Frame(10);
+    EXPECT_EQ(1u, m_draws.Fills().size());
+    EXPECT_EQ(depth, R_UI3D_GetWindowStack()->size);
 }
 
 const char *const kButtons = "menuDef { name buttons rect 0 0 300 300 onESC { setdvar rt_esc 1 } "
