@@ -57,8 +57,6 @@ struct UiContext {
     MenuDef *toastPopupMenu;
     MenuDef *subtitlesMenu;
     MenuDef *cinematicSubtitlesMenu;
-    // Scripts may send script-menu responses to the server while set.
-    uint8_t scriptResponseAllowed;
     uint64_t visibilityBits;
     // Frame state: the placement painting goes through, the debug display (F11), frames per
     // second, the world blur of this frame and the blur stack of menu names.
@@ -84,7 +82,8 @@ struct UiContext {
     uint8_t cursorInBounds;
     float extraValue;
     // The UIMENU number last set (0: no UI), the flag script popups read (1 except while one
-    // closes), and the player the lobby lists have selected.
+    // closes; scripts send script-menu responses only while it is set), and the player the lobby
+    // lists have selected.
     uint32_t activeMenu;
     uint8_t scriptPopupFlag;
     int32_t playerIndex;
