@@ -18,6 +18,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
+#include "stringed/stringed_hooks.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "support/gamerprofile_ddl.h"
@@ -400,6 +401,29 @@ TEST_F(UiRuntime, AMenuPaintsIntoItsTextureWindowAndTheWindowIsPoppedAfter)
     Frame(10);
     EXPECT_EQ(1u, m_draws.Fills().size());
     EXPECT_EQ(depth, R_UI3D_GetWindowStack()->size);
+}
+
+TEST_F(UiRuntime, LobbyNameColumnsPaintSmallerInLongLanguages)
+{
+    SEH_InitLanguage();
+    const dvar_t *language = Dvar_FindByName("loc_language");
+    ASSERT_TRUE(language);
+    const int savedLanguage = Dvar_GetInt(language);
+    listBoxDef list{};
+    const struct {
+        float feeder;
+        int column, language;
+        float scale;
+    } cases[] = {
+        {74.0f, 0, 9, 0.85f}, {83.0f, 4, 13, 0.85f}, {74.0f, 1, 9, 1.0f}, {83.0f, 0, 8, 1.0f},
+        {74.0f, 0, 0, 1.0f},  {60.0f, 0, 9, 1.0f},
+    };
+    for (const auto &c : cases) {
+        list.feeder = c.feeder;
+        Dvar_SetInt(language, c.language);
+        EXPECT_FLOAT_EQ(c.scale, ListBox_ColumnScale(&list, c.column, 1.0f)) << c.feeder << " " << c.column;
+    }
+    Dvar_SetInt(language, savedLanguage);
 }
 
 const char *const kButtons = "menuDef { name buttons rect 0 0 300 300 onESC { setdvar rt_esc 1 } "
