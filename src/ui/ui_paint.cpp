@@ -474,10 +474,12 @@ void Item_Text_Paint(UiContext *dc, ItemDef *item, int localClientNum)
     textDef *def = Item_GetTextDef(item);
     if (!def)
         return;
-    char text[kTextSize];
-    Item_GetDisplayText(localClientNum, item, text, sizeof(text));
-    if (!text[0])
+    char shown[kTextSize];
+    Item_GetDisplayText(localClientNum, item, shown, sizeof(shown));
+    if (!shown[0])
         return;
+    char text[kTextSize];
+    UI_ExpandKeyBindings(localClientNum, shown, text, sizeof(text));
     float colour[4];
     Item_TextColor(dc, item, colour);
     Item_SetTextRect(item, localClientNum, dc->contextIndex, text);
@@ -496,8 +498,9 @@ void Item_Text_Paint(UiContext *dc, ItemDef *item, int localClientNum)
         UI_DrawHandlePic(UI_GetPlacement(dc), r->x + r->w + size, r->y - size, -size, size, r->horzAlign, r->vertAlign,
                          colour, g_uiAssets.arrowMaterial);
     }
-    UI_DrawTextRounded(UI_GetPlacement(dc), text, kTextSize, Item_GetFont(item, dc->contextIndex), r->x, r->y,
-                       r->horzAlign, r->vertAlign, def->textScale, colour, def->textStyle);
+    UI_DrawTextRoundedRotated(UI_GetPlacement(dc), text, kTextSize, Item_GetFont(item, dc->contextIndex), r->x, r->y,
+                              item->window.rotation, r->horzAlign, r->vertAlign, def->textScale, colour,
+                              def->textStyle);
 }
 
 void Item_OwnerDraw_Paint(UiContext *dc, ItemDef *item, int localClientNum)

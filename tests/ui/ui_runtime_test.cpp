@@ -965,6 +965,33 @@ public:
     ~ProfileForTest() { GamerProfile_Shutdown(); }
 };
 
+TEST_F(UiRuntime, ItemTextTurnsWithTheItemsRotationAndNamesTheKeysOfItsCommands)
+{
+    ProfileForTest profile;
+    const int device = Com_LocalClient_GetLastInputDevice(0);
+    UseDevice(INPUT_DEVICE_KEYBOARD);
+    Key_UnbindCommand(0, 0, "+forward");
+    Key_BindCommand(0, 0, 'f', "+forward");
+    const std::string f = Key_KeynumToString(0, 'f', true);
+    MenuDef *menu = Load("menuDef { name turned rect 0 0 640 480 "
+                         "itemDef { type 1 visible 1 rect 10 10 100 20 text \"turned\" rotation 30 } "
+                         "itemDef { type 1 visible 1 rect 10 40 100 20 text \"use [{+forward}]\" } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "turned");
+    Frame(10);
+    float turned = -1.0f, level = -1.0f;
+    for (const RecordedDraw &draw : m_draws.Draws()) {
+        if (draw.kind == CL_DRAW_TEXT && draw.text == "turned")
+            turned = draw.angle;
+        if (draw.kind == CL_DRAW_TEXT && draw.text == "use " + f)
+            level = draw.angle;
+    }
+    EXPECT_EQ(30.0f, turned);
+    EXPECT_EQ(0.0f, level) << "the bound key stands in for the command";
+    Key_UnbindCommand(0, 0, "+forward");
+    UseDevice(device);
+}
+
 TEST_F(UiRuntime, ProfileItemsReadAndWriteTheGamerProfileSetting)
 {
     ProfileForTest profile;
