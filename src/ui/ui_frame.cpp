@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "client/cl_cgame.h"
+#include "client/cl_dvars.h"
 #include "client/cl_scrn.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "qcommon/com_print.h"
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/rb_ui3d.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_expressions.h"
@@ -631,7 +633,9 @@ void Menu_PaintAll(int localClientNum, UiContext *dc)
         DrawDebugOverlay(dc);
     }
     if (showList) {
-        const float y = dc->fps == 0.0f ? 320.0f : 400.0f;
+        const bool splitScreen = Com_GameMode_IsMode(2) ||
+                                 (splitscreen_playerCount && Dvar_GetInt(splitscreen_playerCount) >= 2);
+        const float y = splitScreen ? 200.0f : (dc->fps == 0.0f ? 320.0f : 400.0f);
         UI_DrawTextRounded(UI_GetPlacement(dc), list, SHOW_LIST_SIZE, UI_GetFontHandle(nullptr, 0, 0.3f), 0.0f, y, 0,
                            0, 0.3f, kShowListColour, 0);
     }

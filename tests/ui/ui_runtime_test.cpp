@@ -17,6 +17,7 @@
 #include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "stringed/stringed_hooks.h"
 #include "support/engine_env.h"
@@ -424,6 +425,34 @@ TEST_F(UiRuntime, LobbyNameColumnsPaintSmallerInLongLanguages)
         EXPECT_FLOAT_EQ(c.scale, ListBox_ColumnScale(&list, c.column, 1.0f)) << c.feeder << " " << c.column;
     }
     Dvar_SetInt(language, savedLanguage);
+}
+
+TEST_F(UiRuntime, TheMenuListRisesToTheUpperHalfInSplitScreen)
+{
+    MenuDef *menu = Load("menuDef { name listed rect 0 0 10 10 style 1 backcolor 1 1 1 1 }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "listed");
+    if (!Dvar_FindByName("ui_showList"))
+        Dvar_RegisterBool("ui_showList", false, 0, "");
+    SetDvar("ui_showList", "1");
+    auto listY = [&] {
+        m_draws.Clear();
+        Frame(10);
+        for (const RecordedDraw &draw : m_draws.Draws()) {
+            if (draw.kind == CL_DRAW_TEXT && draw.text.rfind("ui_showlist: ", 0) == 0)
+                return draw.y;
+        }
+        return -1.0f;
+    };
+    uiInfoArray.fps = 60.0f;
+    const float alone = listY();
+    const bool wasSplit = Com_GameMode_IsMode(2);
+    Com_GameMode_SetMode(2, true);
+    const float split = listY();
+    Com_GameMode_SetMode(2, wasSplit);
+    SetDvar("ui_showList", "0");
+    ASSERT_GT(alone, 0.0f);
+    EXPECT_FLOAT_EQ(alone * 200.0f / 400.0f, split) << "y 200 in place of 400, in the same placement";
 }
 
 const char *const kButtons = "menuDef { name buttons rect 0 0 300 300 onESC { setdvar rt_esc 1 } "
