@@ -11,6 +11,7 @@
 #include "client/cl_uivisibility.h"
 #include "client/client.h"
 #include "game/g_gamerprofile.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_backend.h"
@@ -19,8 +20,12 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "win32/win_critsect.h"
 #include "stringed/stringed_hooks.h"
 #include "support/engine_env.h"
+#include "database/db_assettypes.h"
+#include "database/db_registry.h"
+#include "support/asset_registry_reset.h"
 #include "support/files_test_support.h"
 #include "support/gamerprofile_ddl.h"
 #include "support/menu_fixtures.h"
@@ -453,6 +458,44 @@ TEST_F(UiRuntime, TheMenuListRisesToTheUpperHalfInSplitScreen)
     SetDvar("ui_showList", "0");
     ASSERT_GT(alone, 0.0f);
     EXPECT_FLOAT_EQ(alone * 200.0f / 400.0f, split) << "y 200 in place of 400, in the same placement";
+}
+
+TEST_F(UiRuntime, ShaderItemsShowTheMaterialTheirDvarOrExpressionNames)
+{
+    // Two materials in the asset registry, as a zone would bring them (kept for the process: the
+    // renderer may hold on to what it registered).
+    static Material materials[2];
+    const char *names[2] = {"rt_shader_a", "rt_shader_b"};
+    for (int i = 0; i < 2; ++i) {
+        XAssetEntry entry = {};
+        entry.asset.type = ASSET_TYPE_MATERIAL;
+        entry.asset.header.material = &materials[i];
+        DB_SetXAssetName(&entry.asset, names[i]);
+        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+        DB_LinkXAssetEntry(&entry, 0);
+        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    }
+    MenuDef *menu = Load("menuDef { name shaders rect 0 0 640 480 "
+                         "itemDef { style 5 visible 1 rect 0 0 10 10 dvar rt_shader } "
+                         "itemDef { type 2 style 3 visible 1 rect 0 20 10 10 exp material ( \"RT_Shader_B\" ) } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "shaders");
+    SetDvar("rt_shader", "RT_SHADER_A");
+    Frame(10);
+    auto name = [&](int index) {
+        const Material *material = Item(menu, index)->window.background;
+        return std::string(material ? Material_GetName(material) : "");
+    };
+    EXPECT_EQ("rt_shader_a", name(0));
+    EXPECT_EQ("rt_shader_b", name(1));
+    SetDvar("rt_shader", "rt_shader_b");
+    Frame(10);
+    EXPECT_EQ("rt_shader_b", name(0)) << "follows its dvar";
+    SetDvar("rt_shader", "");
+    Frame(10);
+    EXPECT_EQ(nullptr, Item(menu, 0)->window.background);
+    Menus_CloseAll(0, &uiInfoArray);
+    AssetRegistryTest_Reset();
 }
 
 const char *const kButtons = "menuDef { name buttons rect 0 0 300 300 onESC { setdvar rt_esc 1 } "
