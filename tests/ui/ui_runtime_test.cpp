@@ -20,11 +20,8 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
-#include "win32/win_critsect.h"
 #include "stringed/stringed_hooks.h"
 #include "support/engine_env.h"
-#include "database/db_assettypes.h"
-#include "database/db_registry.h"
 #include "support/asset_registry_reset.h"
 #include "support/files_test_support.h"
 #include "support/gamerprofile_ddl.h"
@@ -466,15 +463,8 @@ TEST_F(UiRuntime, ShaderItemsShowTheMaterialTheirDvarOrExpressionNames)
     // renderer may hold on to what it registered).
     static Material materials[2];
     const char *names[2] = {"rt_shader_a", "rt_shader_b"};
-    for (int i = 0; i < 2; ++i) {
-        XAssetEntry entry = {};
-        entry.asset.type = ASSET_TYPE_MATERIAL;
-        entry.asset.header.material = &materials[i];
-        DB_SetXAssetName(&entry.asset, names[i]);
-        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-        DB_LinkXAssetEntry(&entry, 0);
-        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-    }
+    for (int i = 0; i < 2; ++i)
+        AssetRegistryTest_LinkMaterial(&materials[i], names[i]);
     MenuDef *menu = Load("menuDef { name shaders rect 0 0 640 480 "
                          "itemDef { style 5 visible 1 rect 0 0 10 10 dvar rt_shader } "
                          "itemDef { type 2 style 3 visible 1 rect 0 20 10 10 exp material ( \"RT_Shader_B\" ) } }");
