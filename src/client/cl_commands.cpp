@@ -830,7 +830,7 @@ enum : int {
 };
 
 // The script menu's slot among the script-menu config strings; -1 when none holds the name.
-static int CL_FindScriptMenuIndex(const char *menuName)
+int CL_FindScriptMenuIndex(const char *menuName)
 {
     char text[CL_CONFIGSTRING_TEXT_SIZE];
     for (int i = 0; i < CL_SCRIPT_MENU_COUNT; ++i) {
@@ -855,11 +855,15 @@ static void CL_OpenScriptMenu_f()
     const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     if (!cl || !cls.uiStarted)
         return;
-    const char *response = Cmd_Argv(2);
-    if (std::strpbrk(response, ";\"\n\r"))
+    CL_SendScriptMenuResponse(localClientNum, Cmd_Argv(1), Cmd_Argv(2));
+}
+
+void CL_SendScriptMenuResponse(int localClientNum, const char *menuName, const char *response)
+{
+    const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl || std::strpbrk(response, ";\"\n\r"))
         return;
-    Cbuf_AddText(localClientNum,
-                 va("cmd mr %i %i %s\n", cl->serverId, CL_FindScriptMenuIndex(Cmd_Argv(1)), response));
+    Cbuf_AddText(localClientNum, va("cmd mr %i %i %s\n", cl->serverId, CL_FindScriptMenuIndex(menuName), response));
 }
 
 namespace {

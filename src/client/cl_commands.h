@@ -9,6 +9,13 @@ void CL_RemoveCommands();
 // menu when it is the active one, or opens it when no key catcher is up and it may open.
 bool CL_CanOpenClassMenu(int localClientNum);
 void CL_ToggleIngameMenu(int localClientNum);
+// The index of the script menu of that name among the server's script menu config strings
+// (case-insensitive, empty ones skipped); -1 when none.
+int CL_FindScriptMenuIndex(const char *menuName);
+// Sends "cmd mr <server id> <script menu index> <response>" through the local client's command
+// buffer. The response travels inside one console command, so one that would end that command or
+// start another is refused.
+void CL_SendScriptMenuResponse(int localClientNum, const char *menuName, const char *response);
 // "cl_paused" 1 or 0.
 void CL_SetPaused(bool paused);
 

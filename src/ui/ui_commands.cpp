@@ -7,7 +7,6 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
-#include "sound/snd_queue.h"
 #include "ui/ui_active.h"
 #include "ui/ui_feeders.h"
 #include "ui/ui_gameinfo.h"
@@ -243,8 +242,7 @@ void PlaySound_f()
 {
     if (Cmd_Argc() < 2)
         return;
-    SND_FadeIn();
-    SND_Play(Cmd_Argv(1), 0, 1.0f, 0, nullptr, nullptr, false);
+    UI_PlayLocalSound(0, Cmd_Argv(1));
 }
 
 void MoveFeeder_f()

@@ -10,6 +10,7 @@
 #include "database/db_file_load.h"
 #include "database/db_registry.h"
 #include "gfx_d3d/r_font.h"
+#include "gfx_d3d/r_rendercmds_2d.h"
 #include "qcommon/com_error.h"
 #include "server/sv_init.h"
 #include "ui/ui_values.h"
@@ -201,9 +202,18 @@ void UI_DrawTextScaled(const ScreenPlacement *placement, const char *text, int m
 void UI_DrawTextRounded(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
                         float y, int horzAlign, int vertAlign, float scale, const float *colour, int style)
 {
+    UI_DrawTextRoundedRotated(placement, text, maxChars, font, x, y, 0.0f, horzAlign, vertAlign, scale, colour, style);
+}
+
+void UI_DrawTextRoundedRotated(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,
+                               float x, float y, float rotation, int horzAlign, int vertAlign, float scale,
+                               const float *colour, int style)
+{
+    static constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const float realScale = R_NormalizedTextScale(font, scale);
-    CL_DrawTextPhysical(text, maxChars, font, RoundToPixel(ScrPlace_ApplyX(placement, x, horzAlign)),
-                        RoundToPixel(ScrPlace_ApplyY(placement, y, vertAlign)), realScale, realScale, colour, style);
+    R_AddCmdDrawText(text, maxChars, font, RoundToPixel(ScrPlace_ApplyX(placement, x, horzAlign)),
+                     RoundToPixel(ScrPlace_ApplyY(placement, y, vertAlign)), realScale, realScale, rotation,
+                     colour ? colour : kWhite, style);
 }
 
 void UI_DrawTextPhysicalPlaced(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,
@@ -224,13 +234,18 @@ void UI_DrawTextWithCursor(const ScreenPlacement *placement, const char *text, i
                           cursorPos, cursorChar);
 }
 
+void UI_ExpandKeyBindings(int localClientNum, const char *text, char *out, int outSize)
+{
+    if (!ExpandBindings(localClientNum, text ? text : "", out, outSize))
+        Com_Error(ERR_DROP, "No end token to match begin token in string '%s'", text);
+}
+
 void UI_DrawTextWithBindings(int localClientNum, const ScreenPlacement *placement, const char *text, int maxChars,
                              const Font *font, float x, float y, int horzAlign, int vertAlign, float scale,
                              const float *colour, int style)
 {
     char expanded[kBindingTextSize];
-    if (!ExpandBindings(localClientNum, text ? text : "", expanded, sizeof(expanded)))
-        Com_Error(ERR_DROP, "No end token to match begin token in string '%s'", text);
+    UI_ExpandKeyBindings(localClientNum, text, expanded, sizeof(expanded));
     UI_ApplyBlinkGlyphs(expanded, sizeof(expanded));
     UI_DrawTextRounded(placement, expanded, maxChars, font, x, y, horzAlign, vertAlign, scale, colour, style);
 }

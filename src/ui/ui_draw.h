@@ -64,11 +64,18 @@ void UI_DrawTextPhysicalPlaced(const ScreenPlacement *placement, const char *tex
                                int style);
 void UI_DrawTextRounded(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
                         float y, int horzAlign, int vertAlign, float scale, const float *colour, int style);
+// The same turned by the rotation (degrees) about its start.
+void UI_DrawTextRoundedRotated(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,
+                               float x, float y, float rotation, int horzAlign, int vertAlign, float scale,
+                               const float *colour, int style);
 void UI_DrawTextWithCursor(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,
                            float x, float y, int horzAlign, int vertAlign, float scale, const float *colour,
                            int cursorPos, char cursorChar, int style);
 // Replaces each "[{command}]" by the key bound to the command (drop error without the "}]"),
 // then blinks the glyphs and draws at whole pixels.
+// The text with every "[{command}]" replaced by the keys bound to the command; a token left open
+// is a drop error.
+void UI_ExpandKeyBindings(int localClientNum, const char *text, char *out, int outSize);
 void UI_DrawTextWithBindings(int localClientNum, const ScreenPlacement *placement, const char *text, int maxChars,
                              const Font *font, float x, float y, int horzAlign, int vertAlign, float scale,
                              const float *colour, int style);

@@ -5,11 +5,14 @@
 #include <cstring>
 
 #include "client/cl_cgame.h"
+#include "client/cl_dvars.h"
 #include "client/cl_scrn.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "qcommon/com_print.h"
 #include "gfx_d3d/rb_state.h"
+#include "gfx_d3d/rb_ui3d.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_expressions.h"
@@ -338,9 +341,26 @@ void Item_AnimateStep(int localClientNum, UiContext *dc, ItemDef *item)
     const float fraction =
         anim->duration > 0 ? (elapsed >= anim->duration ? 1.0f : static_cast<float>(elapsed) / anim->duration) : 1.0f;
     Item_ApplyAnimFrame(item, localClientNum, fraction);
-    if (elapsed >= anim->duration) {
-        item->animInfo->animating = ANIM_NONE;
-        Item_RunNamedEventInList(localClientNum, dc, item, anim->to.onEvent, "onEnter");
+    if (elapsed >= anim->duration)
+        Item_EndAnimation(localClientNum, dc, item);
+}
+
+void Item_EndAnimation(int localClientNum, UiContext *dc, ItemDef *item)
+{
+    if (!Item_IsAnimating(item))
+        return;
+    item->animInfo->animating = ANIM_NONE;
+    Item_RunNamedEventInList(localClientNum, dc, item, AnimRuntime(item)->to.onEvent, "onEnter");
+}
+
+void Menu_FinishItemAnimations(int localClientNum, UiContext *dc, MenuDef *menu)
+{
+    for (int i = 0; i < menu->itemCount; ++i) {
+        ItemDef *item = menu->items[i];
+        if (!Item_IsAnimating(item))
+            continue;
+        Item_ApplyAnimFrame(item, localClientNum, 1.0f);
+        Item_EndAnimation(localClientNum, dc, item);
     }
 }
 
@@ -479,10 +499,53 @@ void Menu_UpdateTransitions(int localClientNum, UiContext *dc, MenuDef *menu)
     }
 }
 
-bool Menu_Paint(int localClientNum, UiContext *dc, MenuDef *menu, int)
+namespace {
+
+// The window a menu paints into (its own when it names one, else the caller's; -1 the screen) and
+// that window's placement, for the span of one paint.
+class MenuWindowScope {
+public:
+    MenuWindowScope(UiContext *dc, int window)
+        : m_dc(dc), m_saved(dc->placement), m_windows(R_UI3D_GetWindowStack()), m_depth(m_windows->size)
+    {
+        if (window >= 0)
+            dc->placement = &R_UI3D_GetTextureWindow(window)->scrPlace;
+        R_UI3D_PushWindow(m_windows, window);
+    }
+    ~MenuWindowScope()
+    {
+        if (m_windows->size > m_depth)
+            R_UI3D_PopWindow(m_windows);
+        m_dc->placement = m_saved;
+    }
+    MenuWindowScope(const MenuWindowScope &) = delete;
+    MenuWindowScope &operator=(const MenuWindowScope &) = delete;
+
+private:
+    UiContext *m_dc;
+    const ScreenPlacement *m_saved;
+    GfxUI3DWindowStack *m_windows;
+    int m_depth;
+};
+
+bool IsTextureWindow(int window)
 {
-    if (!menu || !Menu_IsVisible(localClientNum, dc, menu) || !Menu_HasPaintableContent(menu))
+    return window >= 0 && window < UI3D_MAX_NUM_TEXTURE_WINDOWS;
+}
+
+} // namespace
+
+bool Menu_Paint(int localClientNum, UiContext *dc, MenuDef *menu, int ui3dWindow)
+{
+    if (!menu)
         return false;
+    // A window number from the menu file that names no texture window counts as unset.
+    const int window = IsTextureWindow(menu->ui3dWindowId) ? menu->ui3dWindowId
+                                                           : (IsTextureWindow(ui3dWindow) ? ui3dWindow : -1);
+    const MenuWindowScope scope(dc, window);
+    if (!Menu_IsVisible(localClientNum, dc, menu) || !Menu_HasPaintableContent(menu))
+        return false;
+    Menu_PlaySoundLoop(localClientNum, menu);
     const float restX = menu->window.rect.x;
     const float restY = menu->window.rect.y;
     if (menu->blurRadius > 0.0f && std::isfinite(menu->blurRadius))
@@ -542,11 +605,20 @@ void Menu_PaintAll(int localClientNum, UiContext *dc)
     }
     CloseFinishedMenus(localClientNum, dc, start);
     // The blurred menus' window reads the UI time.
-    if (Menu_GetBlurIndex(dc) != -1)
+    const int blurIndex = Menu_GetBlurIndex(dc);
+    if (blurIndex != -1) {
+        GfxUI3DWindowStack *windows = R_UI3D_GetWindowStack();
+        const int depth = windows->size;
+        R_UI3D_PushWindow(windows, 0);
         UI_SetTimeConstant(localClientNum);
+        if (windows->size > depth)
+            R_UI3D_PopWindow(windows);
+    }
     for (int i = start; i < dc->openMenuCount; ++i) {
         MenuDef *menu = dc->menuStack[i].menu;
-        if (Menu_Paint(OpenerOf(dc, menu, localClientNum), dc, menu, -1) && showList)
+        // The menus below the blur paint into the blurred window 0.
+        const int window = blurIndex != -1 && i < blurIndex ? 0 : -1;
+        if (Menu_Paint(OpenerOf(dc, menu, localClientNum), dc, menu, window) && showList)
             AppendShowList(list, &lineLength, menu);
     }
     // A transition that ended in this frame takes its menu off the stack in the same frame.
@@ -561,7 +633,9 @@ void Menu_PaintAll(int localClientNum, UiContext *dc)
         DrawDebugOverlay(dc);
     }
     if (showList) {
-        const float y = dc->fps == 0.0f ? 320.0f : 400.0f;
+        const bool splitScreen = Com_GameMode_IsMode(2) ||
+                                 (splitscreen_playerCount && Dvar_GetInt(splitscreen_playerCount) >= 2);
+        const float y = splitScreen ? 200.0f : (dc->fps == 0.0f ? 320.0f : 400.0f);
         UI_DrawTextRounded(UI_GetPlacement(dc), list, SHOW_LIST_SIZE, UI_GetFontHandle(nullptr, 0, 0.3f), 0.0f, y, 0,
                            0, 0.3f, kShowListColour, 0);
     }

@@ -15,6 +15,10 @@ void Item_StartStateAnimation(const ItemAnimState *state, int localClientNum, Ui
                               int milliseconds, bool useSystemTime);
 void Item_AnimateStep(int localClientNum, UiContext *dc, ItemDef *item);
 void Item_ApplyAnimFrame(ItemDef *item, int localClientNum, float fraction);
+// Stops the item's animation where it stands and runs its target state's onEnter.
+void Item_EndAnimation(int localClientNum, UiContext *dc, ItemDef *item);
+// Every animating item of the menu jumps to its target state (a closing menu ends them at once).
+void Menu_FinishItemAnimations(int localClientNum, UiContext *dc, MenuDef *menu);
 bool Item_IsAnimating(const ItemDef *item);
 // The item's state of that name (case-insensitive); null when it has none.
 const ItemAnimState *Item_FindAnimState(const ItemDef *item, const char *stateName);

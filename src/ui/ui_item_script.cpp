@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/cl_commands.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -390,16 +391,24 @@ void Script_Play(int, UiContext *, ItemDef *, const char **)
 
 void Script_SendResponse(int localClientNum, const char *menuName, const char *response)
 {
-    (void)menuName;
-    Cbuf_AddText(localClientNum, va("cmd mr %i %i %s\n", 0, -1, response));
+    CL_SendScriptMenuResponse(localClientNum, menuName ? menuName : "", response);
 }
 
 void Script_ScriptMenuResponse(int localClientNum, UiContext *dc, ItemDef *item, const char **args)
 {
     char response[kArgSize];
-    if (!String_Parse(args, response, sizeof(response)) || !dc->scriptResponseAllowed)
+    if (!String_Parse(args, response, sizeof(response)) || !dc->scriptPopupFlag)
         return;
-    Script_SendResponse(localClientNum, item->parent ? item->parent->window.name : "", response);
+    // A split-screen copy of a script menu answers under the script menu's own name.
+    char name[64];
+    std::snprintf(name, sizeof(name), "%s", item->parent && item->parent->window.name ? item->parent->window.name : "");
+    for (char *p = name; *p; ++p) {
+        if (!I_strnicmp(p, "_splitscreen", 12)) {
+            *p = 0;
+            break;
+        }
+    }
+    Script_SendResponse(localClientNum, name, response);
 }
 
 template <DvarTest test> void Script_RespondOnDvar(int localClientNum, UiContext *, ItemDef *item, const char **args)

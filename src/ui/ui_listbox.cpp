@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qcommon/dvar.h"
+#include "stringed/stringed_hooks.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_expressions.h"
 #include "ui/ui_feeders.h"
@@ -542,6 +543,15 @@ static void ListBox_PaintScrollBar(int localClientNum, UiContext *dc, ItemDef *i
     UI_DrawHandlePic(placement, x, thumb, s, s, r.horzAlign, r.vertAlign, colour, g_uiAssets.scrollBarThumb);
 }
 
+float ListBox_ColumnScale(const listBoxDef *list, int column, float scale)
+{
+    const int feeder = static_cast<int>(list->feeder);
+    if (!((feeder == 74 && column == 0) || (feeder == 83 && column == 4)))
+        return scale;
+    const int language = SEH_GetCurrentLanguage();
+    return language == 8 || language == 9 || language == 11 || language == 13 ? scale * 0.85f : scale;
+}
+
 static void ListBox_PaintRow(int localClientNum, UiContext *dc, ItemDef *item, int row, float x, float y,
                              bool selected)
 {
@@ -567,14 +577,15 @@ static void ListBox_PaintRow(int localClientNum, UiContext *dc, ItemDef *item, i
         }
         if (!cell || !cell[0])
             continue;
-        const float width = static_cast<float>(UI_TextWidth(localClientNum, cell, 0, font, scale));
+        const float cellScale = ListBox_ColumnScale(list, column, scale);
+        const float width = static_cast<float>(UI_TextWidth(localClientNum, cell, 0, font, cellScale));
         float tx = cx;
         if (info.alignment == 1)
             tx = cx + (cw - width) * 0.5f;
         else if (info.alignment == 2)
             tx = cx + cw - width;
         UI_DrawTextRounded(UI_GetPlacement(dc), cell, columns > 0 && info.maxChars > 0 ? info.maxChars : kCellTextSize,
-                           font, tx, y + list->elementHeight, r.horzAlign, r.vertAlign, scale, colour,
+                           font, tx, y + list->elementHeight, r.horzAlign, r.vertAlign, cellScale, colour,
                            text ? text->textStyle : 0);
     }
 }

@@ -38,3 +38,6 @@ void ListBox_DragThumb(int localClientNum, UiContext *dc, ItemDef *item);
 void ListBox_MoveTo(int localClientNum, UiContext *dc, ItemDef *item, int row);
 void ListBox_Top(int localClientNum, UiContext *dc, ItemDef *item);
 void ListBox_Bottom(int localClientNum, UiContext *dc, ItemDef *item);
+// The text scale of a column's cells: the name columns of feeders 74 and 83 (columns 0 and 4) run
+// long in some languages and paint at 0.85 of the scale there.
+float ListBox_ColumnScale(const listBoxDef *list, int column, float scale);

@@ -7,8 +7,14 @@
 #include "client/cl_uivisibility.h"
 #include "client/client.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_shellshock.h"
+#include "cgame_mp/cg_crosshair_mp.h"
+#include "sound/snd_queue.h"
 #include "ui/ui_expressions.h"
+#include "ui/ui_frame.h"
 #include "ui/ui_feeders.h"
 #include "ui/ui_input.h"
 #include "ui/ui_item_script.h"
@@ -18,6 +24,7 @@
 #include "ui/ui_paint.h"
 #include "ui/ui_runtime_dvars.h"
 #include "universal/assertive.h"
+#include "universal/blackbox.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 
@@ -336,11 +343,26 @@ ItemDef *Menu_ClearItemFocus(MenuDef *menu, int localClientNum, UiContext *dc)
     return focused;
 }
 
+void UI_PlayLocalSound(int localClientNum, const char *alias)
+{
+    SND_FadeIn();
+    SND_Play(alias, 0, 1.0f, (static_cast<uint32_t>(localClientNum) & 3) << 17 | 0x80FFF, nullptr, nullptr, false);
+}
+
+void Menu_PlaySoundLoop(int localClientNum, const MenuDef *menu)
+{
+    if (menu->soundLoop && *menu->soundLoop)
+        UI_PlayLocalSound(localClientNum, menu->soundLoop);
+}
+
 static void Menus_RunOpenEvents(int localClientNum, UiContext *dc, MenuDef *menu)
 {
     Window_AddDynamicFlags(0, &menu->window, WF_VISIBLE | WF_HASFOCUS);
     Menu_GainFocus(localClientNum, dc, menu);
     Menu_RunNamedEvent(localClientNum, dc, menu, "onOpen");
+    if (dc->cursorActive)
+        Menu_HandleMouseMove(localClientNum, dc, menu);
+    Menu_PlaySoundLoop(localClientNum, menu);
 }
 
 // The slide and fade a menu has for one direction (both then last the longer time).
@@ -401,6 +423,7 @@ static int Menus_OpenByNameWith(int localClientNum, UiContext *dc, const char *n
         char *last = s_missingMenuName[transitions ? 0 : 1];
         if (std::strcmp(last, name ? name : "") != 0) {
             std::snprintf(last, kMissingNameSize, "%s", name ? name : "");
+            Blackbox_Print(Com_LocalClient_GetControllerIndex(localClientNum), "oldmenus", "menusname %s", last);
             Com_PrintWarning(CON_CHANNEL_UI, "Could not find menu '%s'\n", name ? name : "");
         }
         return 0;
@@ -452,6 +475,7 @@ void Menus_Close(int localClientNum, UiContext *dc, MenuDef *menu)
 {
     if (!menu || !Menus_IsInStack(dc, menu))
         return;
+    Menu_FinishItemAnimations(localClientNum, dc, menu);
     if (dc->menuTransitions && Menus_CloseTransitionRuns(dc, menu))
         return;
     if (HasFlags(menu, WF_VISIBLE))
@@ -644,9 +668,27 @@ void Item_SetScreenCoords(int contextIndex, ItemDef *item, float x, float y, int
     }
 }
 
+// Menus marked to hide while the player scopes, is flashed or has the UI up, while the client game runs.
+static bool Menu_HiddenByGameState(int localClientNum, const MenuDef *menu)
+{
+    const uint32_t flags = menu->window.staticFlags;
+    if (!(flags & (WF_HIDDENDURINGSCOPE | WF_HIDDENDURINGFLASH | WF_HIDDENDURINGUI)))
+        return false;
+    const LocalClientState *client = CL_GetLocalClientState(localClientNum);
+    if (!client || !(client->flags & 0x20))
+        return false;
+    if ((flags & WF_HIDDENDURINGSCOPE) && CL_GetLocalClientConnectionState(localClientNum) >= CA_ACTIVE &&
+        CG_GetLocalClientGlobals(localClientNum) && CG_IsAdsOverlayShown(localClientNum))
+        return true;
+    if ((flags & WF_HIDDENDURINGFLASH) &&
+        (CG_IsFlashbanged(localClientNum) || CG_ShouldShowFlashbangEffect(localClientNum)))
+        return true;
+    return (flags & WF_HIDDENDURINGUI) && (client->keyCatchers & 8);
+}
+
 bool Menu_IsVisible(int localClientNum, UiContext *dc, MenuDef *menu)
 {
-    if (!HasFlags(menu, kVisibleMask))
+    if (!HasFlags(menu, kVisibleMask) || Menu_HiddenByGameState(localClientNum, menu))
         return false;
     // The client's word, rebuilt each client-game frame from the menus' own bits and the rest.
     const uint64_t bits = CL_GetUIVisibilityBits(localClientNum);

@@ -57,8 +57,6 @@ struct UiContext {
     MenuDef *toastPopupMenu;
     MenuDef *subtitlesMenu;
     MenuDef *cinematicSubtitlesMenu;
-    // Scripts may send script-menu responses to the server while set.
-    uint8_t scriptResponseAllowed;
     uint64_t visibilityBits;
     // Frame state: the placement painting goes through, the debug display (F11), frames per
     // second, the world blur of this frame and the blur stack of menu names.
@@ -84,7 +82,8 @@ struct UiContext {
     uint8_t cursorInBounds;
     float extraValue;
     // The UIMENU number last set (0: no UI), the flag script popups read (1 except while one
-    // closes), the player the lobby lists have selected and when their list is next rebuilt.
+    // closes; scripts send script-menu responses only while it is set), the player the lobby
+    // lists have selected and when their list is next rebuilt.
     uint32_t activeMenu;
     uint8_t scriptPopupFlag;
     int32_t playerIndex;
@@ -118,6 +117,10 @@ int Menus_GetOpener(const UiContext *dc, const MenuDef *menu);
 int Menus_OpenByName(int localClientNum, UiContext *dc, const char *name);
 int Menus_OpenByNameImmediate(int localClientNum, UiContext *dc, const char *name);
 void Menus_Open(int localClientNum, UiContext *dc, MenuDef *menu);
+// A menu sound: fades sound in and plays the alias for the local client, not at a place.
+void UI_PlayLocalSound(int localClientNum, const char *alias);
+// The menu's "soundLoop" alias, when it has one.
+void Menu_PlaySoundLoop(int localClientNum, const MenuDef *menu);
 // Starts the open slide and fade a menu has (both then last the longer time).
 void Menu_StartOpenTransition(MenuDef *menu, int now);
 // The same with the menu's close slide and fade.

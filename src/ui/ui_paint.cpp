@@ -10,6 +10,7 @@
 #include "client/client.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "gfx_d3d/r_material.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_expressions.h"
@@ -18,6 +19,7 @@
 #include "ui/ui_input.h"
 #include "ui/ui_listbox.h"
 #include "ui/ui_menu_data.h"
+#include "ui/ui_menu_parse.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_ownerdraw.h"
 #include "ui/ui_runtime_dvars.h"
@@ -474,10 +476,12 @@ void Item_Text_Paint(UiContext *dc, ItemDef *item, int localClientNum)
     textDef *def = Item_GetTextDef(item);
     if (!def)
         return;
-    char text[kTextSize];
-    Item_GetDisplayText(localClientNum, item, text, sizeof(text));
-    if (!text[0])
+    char shown[kTextSize];
+    Item_GetDisplayText(localClientNum, item, shown, sizeof(shown));
+    if (!shown[0])
         return;
+    char text[kTextSize];
+    UI_ExpandKeyBindings(localClientNum, shown, text, sizeof(text));
     float colour[4];
     Item_TextColor(dc, item, colour);
     Item_SetTextRect(item, localClientNum, dc->contextIndex, text);
@@ -496,8 +500,9 @@ void Item_Text_Paint(UiContext *dc, ItemDef *item, int localClientNum)
         UI_DrawHandlePic(UI_GetPlacement(dc), r->x + r->w + size, r->y - size, -size, size, r->horzAlign, r->vertAlign,
                          colour, g_uiAssets.arrowMaterial);
     }
-    UI_DrawTextRounded(UI_GetPlacement(dc), text, kTextSize, Item_GetFont(item, dc->contextIndex), r->x, r->y,
-                       r->horzAlign, r->vertAlign, def->textScale, colour, def->textStyle);
+    UI_DrawTextRoundedRotated(UI_GetPlacement(dc), text, kTextSize, Item_GetFont(item, dc->contextIndex), r->x, r->y,
+                              item->window.rotation, r->horzAlign, r->vertAlign, def->textScale, colour,
+                              def->textStyle);
 }
 
 void Item_OwnerDraw_Paint(UiContext *dc, ItemDef *item, int localClientNum)
@@ -597,6 +602,26 @@ static void Item_ApplyRectExpressions(int localClientNum, ItemDef *item)
     r.x = rect[0], r.y = rect[1], r.w = rect[2], r.h = rect[3];
 }
 
+// A style-5 item shows the material its dvar names; an image item the one its material expression
+// gives. The background follows the name when it changes.
+static void Item_UpdateMaterial(int localClientNum, ItemDef *item)
+{
+    const char *name;
+    if (item->window.style == STYLE_DVAR_SHADER)
+        name = ItemDvarText(item);
+    else if (item->type == ITEM_TYPE_IMAGE && item->dataType == ITEM_TYPE_IMAGE && item->typeData.imageDef &&
+             item->typeData.imageDef->numEntries > 0)
+        name = Expression_EvaluateToString(localClientNum, reinterpret_cast<itemDef *>(item), item->typeData.imageDef);
+    else
+        return;
+    char wanted[64];
+    I_strlcpy(wanted, name ? name : "", sizeof(wanted));
+    const Material *current = item->window.background;
+    if (current ? !I_stricmp(Material_GetName(current), wanted) : !wanted[0])
+        return;
+    item->window.background = Menu_RegisterMaterial(wanted, item->imageTrack);
+}
+
 void Item_Paint(UiContext *dc, ItemDef *item, int localClientNum)
 {
     if (!item)
@@ -619,6 +644,7 @@ void Item_Paint(UiContext *dc, ItemDef *item, int localClientNum)
     if (!Item_IsVisible(localClientNum, dc, item))
         return;
     Item_ApplyRectExpressions(localClientNum, item);
+    Item_UpdateMaterial(localClientNum, item);
     const MenuDef *parent = item->parent;
     Window_Paint(dc, &item->window, parent ? parent->fadeAmount : 0.0f, parent ? parent->fadeInAmount : 0.0f,
                  parent ? parent->fadeClamp : 1.0f, parent ? parent->fadeCycle : 0, item->type, item);

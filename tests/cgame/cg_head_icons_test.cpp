@@ -15,6 +15,7 @@
 #include "win32/win_critsect.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "support/asset_registry_reset.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
 
@@ -32,13 +33,7 @@ void LinkIconMaterials()
             continue;
         materials[i] = {};
         materials[i].info.name = names[i];
-        XAssetEntry entry = {};
-        entry.asset.type = ASSET_TYPE_MATERIAL;
-        entry.asset.header.material = &materials[i];
-        DB_SetXAssetName(&entry.asset, names[i]);
-        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-        DB_LinkXAssetEntry(&entry, 0);
-        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        AssetRegistryTest_LinkMaterial(&materials[i], names[i]);
     }
 }
 

@@ -107,13 +107,7 @@ void HudClient::SetDvar(const char *name, const char *value)
 void HudClient::LinkMaterial(const char *name)
 {
     m_materials.push_back(std::make_unique<Material>());
-    XAssetEntry entry = {};
-    entry.asset.type = ASSET_TYPE_MATERIAL;
-    entry.asset.header.material = m_materials.back().get();
-    DB_SetXAssetName(&entry.asset, name);
-    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    DB_LinkXAssetEntry(&entry, 0);
-    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    AssetRegistryTest_LinkMaterial(m_materials.back().get(), name);
 }
 
 void HudClient::SetBoolDvar(const char *name, bool value)

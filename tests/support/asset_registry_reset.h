@@ -3,3 +3,7 @@
 // forgotten assets held are released as the unload's free pass releases them (with nothing left
 // to mark): a registry started afresh without it leaves them held for the rest of the process.
 void AssetRegistryTest_Reset();
+struct Material;
+// Links the material record under its name into the asset registry, as a zone would bring it;
+// the record must outlive the registry's use of it.
+void AssetRegistryTest_LinkMaterial(Material *material, const char *name);

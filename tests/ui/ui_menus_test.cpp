@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <string>
 
+#include "client/cl_gamestate.h"
+#include "client/client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
+#include "support/client_harness.h"
 #include "support/csv_string_table.h"
 #include "support/menu_fixtures.h"
 #include "ui/ui_item_script.h"
@@ -385,6 +388,49 @@ TEST_F(UiItemScripts, CommandsOnDvarsAndBits)
     Register(Parse("menuDef { name second }"));
     RunOnOpen("open dvarstring ( menu_target )");
     EXPECT_TRUE(Menus_IsInStack(&uiInfoArray, Menus_FindByName(&uiInfoArray, "second")));
+}
+
+// The text the scripts queued for local client 0.
+std::string QueuedCommandText()
+{
+    const CmdText &text = cmd_textArray[0];
+    return std::string(reinterpret_cast<const char *>(text.data), static_cast<size_t>(text.cmdsize));
+}
+
+TEST_F(UiItemScripts, ScriptMenuResponsesNameTheServersScriptMenuSlot)
+{
+    Cbuf_Init();
+    ClientHarness harness;
+    harness.AllocateLocalClients();
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cl);
+    cl->serverId = 77;
+    CL_ClearConfigStrings();
+    CL_StoreConfigString(2058 + 2, "Class");
+    uiInfoArray.scriptPopupFlag = 1; // as the UI start-up leaves it
+    const struct {
+        const char *menu, *script, *queued;
+    } cases[] = {
+        {"class_splitscreen", "scriptmenuresponse allies", "cmd mr 77 2 allies\n"},
+        {"other", "scriptmenuresponse axis", "cmd mr 77 -1 axis\n"},
+        {"class", "scriptmenuresponse \"a;quit\"", ""},
+        {"class_splitscreen", "scriptMenuRespondOnDvarStringValue mr_test on go", "cmd mr 77 -1 go\n"},
+    };
+    SetDvar("mr_test", "on");
+    for (const auto &c : cases) {
+        MenuDef *menu = ParseOne(std::string("menuDef { name ") + c.menu + " onOpen { " + c.script + " } }");
+        ASSERT_TRUE(menu);
+        Menu_RunNamedEvent(0, &uiInfoArray, menu, "onOpen");
+        EXPECT_EQ(c.queued, QueuedCommandText()) << c.menu << ": " << c.script;
+        Cbuf_Init();
+    }
+    // While a script popup closes, its responses are not sent.
+    uiInfoArray.scriptPopupFlag = 0;
+    RunOnOpen("scriptmenuresponse allies");
+    EXPECT_EQ("", QueuedCommandText());
+    uiInfoArray.scriptPopupFlag = 1;
+    CL_ClearConfigStrings();
+    Cbuf_Init();
 }
 
 // A menu whose onOpen opens itself ten times stays within the nesting limit yet fans out to

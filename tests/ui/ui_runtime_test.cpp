@@ -11,13 +11,18 @@
 #include "client/cl_uivisibility.h"
 #include "client/client.h"
 #include "game/g_gamerprofile.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "stringed/stringed_hooks.h"
 #include "support/engine_env.h"
+#include "support/asset_registry_reset.h"
 #include "support/files_test_support.h"
 #include "support/gamerprofile_ddl.h"
 #include "support/menu_fixtures.h"
@@ -342,6 +347,145 @@ TEST_F(UiRuntime, VisibilityBitShowsAMenu)
     EXPECT_TRUE(prints.Saw("Trying to set a UI visibility bit at position 64 , but max allowed bits are 64"));
     EXPECT_TRUE(prints.Saw("Negative bitShift position given for setting UI visibility bit."));
     UI_ClearVisibilityBits(0);
+}
+
+TEST_F(UiRuntime, MenusMarkedHiddenDuringTheUIHideOnlyWhileTheClientGameRunsWithTheUIUp)
+{
+    MenuDef *menu = Load("menuDef { name hud rect 0 0 10 10 hiddenDuringUI }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "hud");
+    LocalClientState *client = CL_GetLocalClientState(0);
+    const uint32_t savedFlags = client->flags;
+    const uint32_t savedCatchers = client->keyCatchers;
+    struct Case {
+        uint32_t flags, keyCatchers;
+        bool visible;
+    } cases[] = {{0x20, 8, false}, {0x20, 0, true}, {0, 8, true}};
+    for (const Case &c : cases) {
+        client->flags = c.flags;
+        client->keyCatchers = c.keyCatchers;
+        EXPECT_EQ(c.visible, Menu_IsVisible(0, &uiInfoArray, menu)) << c.flags << " " << c.keyCatchers;
+    }
+    client->flags = savedFlags;
+    client->keyCatchers = savedCatchers;
+}
+
+TEST_F(UiRuntime, ClosingAMenuEndsItsItemAnimationsAtTheirTargets)
+{
+    MenuDef *menu = Load("menuDef { name anim_close rect 0 0 640 480 itemDef { name box type 1 visible 1 "
+                         "rect 0 0 10 10 text \"x\" state { name big rect 0 0 40 40 onEnter { setdvar rt_entered 1 } } } }");
+    ASSERT_TRUE(menu);
+    ItemDef *item = Item(menu, 0);
+    SetDvar("rt_entered", "0");
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "anim_close");
+    UI_AnimateMenuItems(0, &uiInfoArray, "anim_close", "box", "big", 1000, true);
+    ASSERT_TRUE(Item_IsAnimating(item));
+    Menus_CloseByName(0, &uiInfoArray, "anim_close");
+    EXPECT_FALSE(Item_IsAnimating(item));
+    EXPECT_EQ(40.0f, item->window.rect.w);
+    EXPECT_EQ("1", DvarText("rt_entered"));
+}
+
+TEST_F(UiRuntime, AMenuPaintsIntoItsTextureWindowAndTheWindowIsPoppedAfter)
+{
+    MenuDef *menu = Load("menuDef { name screen3d rect 0 0 100 100 style 1 backcolor 1 1 1 1 ui3dWindowId 2 }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "screen3d");
+    GfxUI3DTextureWindow *window = R_UI3D_GetTextureWindow(2);
+    const int before = window->drawCommandCount;
+    const int depth = R_UI3D_GetWindowStack()->size;
+    Frame(10);
+    EXPECT_GT(window->drawCommandCount, before) << "the fill is tagged with window 2";
+    EXPECT_EQ(depth, R_UI3D_GetWindowStack()->size);
+    EXPECT_EQ(nullptr, uiInfoArray.placement);
+    // A window number that names no texture window paints on the screen.
+    menu->ui3dWindowId = 40;
+    m_draws.Clear();
+    Frame(10);
+    EXPECT_EQ(1u, m_draws.Fills().size());
+    EXPECT_EQ(depth, R_UI3D_GetWindowStack()->size);
+}
+
+TEST_F(UiRuntime, LobbyNameColumnsPaintSmallerInLongLanguages)
+{
+    SEH_InitLanguage();
+    const dvar_t *language = Dvar_FindByName("loc_language");
+    ASSERT_TRUE(language);
+    const int savedLanguage = Dvar_GetInt(language);
+    listBoxDef list{};
+    const struct {
+        float feeder;
+        int column, language;
+        float scale;
+    } cases[] = {
+        {74.0f, 0, 9, 0.85f}, {83.0f, 4, 13, 0.85f}, {74.0f, 1, 9, 1.0f}, {83.0f, 0, 8, 1.0f},
+        {74.0f, 0, 0, 1.0f},  {60.0f, 0, 9, 1.0f},
+    };
+    for (const auto &c : cases) {
+        list.feeder = c.feeder;
+        Dvar_SetInt(language, c.language);
+        EXPECT_FLOAT_EQ(c.scale, ListBox_ColumnScale(&list, c.column, 1.0f)) << c.feeder << " " << c.column;
+    }
+    Dvar_SetInt(language, savedLanguage);
+}
+
+TEST_F(UiRuntime, TheMenuListRisesToTheUpperHalfInSplitScreen)
+{
+    MenuDef *menu = Load("menuDef { name listed rect 0 0 10 10 style 1 backcolor 1 1 1 1 }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "listed");
+    if (!Dvar_FindByName("ui_showList"))
+        Dvar_RegisterBool("ui_showList", false, 0, "");
+    SetDvar("ui_showList", "1");
+    auto listY = [&] {
+        m_draws.Clear();
+        Frame(10);
+        for (const RecordedDraw &draw : m_draws.Draws()) {
+            if (draw.kind == CL_DRAW_TEXT && draw.text.rfind("ui_showlist: ", 0) == 0)
+                return draw.y;
+        }
+        return -1.0f;
+    };
+    uiInfoArray.fps = 60.0f;
+    const float alone = listY();
+    const bool wasSplit = Com_GameMode_IsMode(2);
+    Com_GameMode_SetMode(2, true);
+    const float split = listY();
+    Com_GameMode_SetMode(2, wasSplit);
+    SetDvar("ui_showList", "0");
+    ASSERT_GT(alone, 0.0f);
+    EXPECT_FLOAT_EQ(alone * 200.0f / 400.0f, split) << "y 200 in place of 400, in the same placement";
+}
+
+TEST_F(UiRuntime, ShaderItemsShowTheMaterialTheirDvarOrExpressionNames)
+{
+    // Two materials in the asset registry, as a zone would bring them (kept for the process: the
+    // renderer may hold on to what it registered).
+    static Material materials[2];
+    const char *names[2] = {"rt_shader_a", "rt_shader_b"};
+    for (int i = 0; i < 2; ++i)
+        AssetRegistryTest_LinkMaterial(&materials[i], names[i]);
+    MenuDef *menu = Load("menuDef { name shaders rect 0 0 640 480 "
+                         "itemDef { style 5 visible 1 rect 0 0 10 10 dvar rt_shader } "
+                         "itemDef { type 2 style 3 visible 1 rect 0 20 10 10 exp material ( \"RT_Shader_B\" ) } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "shaders");
+    SetDvar("rt_shader", "RT_SHADER_A");
+    Frame(10);
+    auto name = [&](int index) {
+        const Material *material = Item(menu, index)->window.background;
+        return std::string(material ? Material_GetName(material) : "");
+    };
+    EXPECT_EQ("rt_shader_a", name(0));
+    EXPECT_EQ("rt_shader_b", name(1));
+    SetDvar("rt_shader", "rt_shader_b");
+    Frame(10);
+    EXPECT_EQ("rt_shader_b", name(0)) << "follows its dvar";
+    SetDvar("rt_shader", "");
+    Frame(10);
+    EXPECT_EQ(nullptr, Item(menu, 0)->window.background);
+    Menus_CloseAll(0, &uiInfoArray);
+    AssetRegistryTest_Reset();
 }
 
 const char *const kButtons = "menuDef { name buttons rect 0 0 300 300 onESC { setdvar rt_esc 1 } "
@@ -915,6 +1059,33 @@ public:
     }
     ~ProfileForTest() { GamerProfile_Shutdown(); }
 };
+
+TEST_F(UiRuntime, ItemTextTurnsWithTheItemsRotationAndNamesTheKeysOfItsCommands)
+{
+    ProfileForTest profile;
+    const int device = Com_LocalClient_GetLastInputDevice(0);
+    UseDevice(INPUT_DEVICE_KEYBOARD);
+    Key_UnbindCommand(0, 0, "+forward");
+    Key_BindCommand(0, 0, 'f', "+forward");
+    const std::string f = Key_KeynumToString(0, 'f', true);
+    MenuDef *menu = Load("menuDef { name turned rect 0 0 640 480 "
+                         "itemDef { type 1 visible 1 rect 10 10 100 20 text \"turned\" rotation 30 } "
+                         "itemDef { type 1 visible 1 rect 10 40 100 20 text \"use [{+forward}]\" } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "turned");
+    Frame(10);
+    float turned = -1.0f, level = -1.0f;
+    for (const RecordedDraw &draw : m_draws.Draws()) {
+        if (draw.kind == CL_DRAW_TEXT && draw.text == "turned")
+            turned = draw.angle;
+        if (draw.kind == CL_DRAW_TEXT && draw.text == "use " + f)
+            level = draw.angle;
+    }
+    EXPECT_EQ(30.0f, turned);
+    EXPECT_EQ(0.0f, level) << "the bound key stands in for the command";
+    Key_UnbindCommand(0, 0, "+forward");
+    UseDevice(device);
+}
 
 TEST_F(UiRuntime, ProfileItemsReadAndWriteTheGamerProfileSetting)
 {
