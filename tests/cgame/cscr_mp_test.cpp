@@ -117,7 +117,8 @@ TEST_F(CScrMP, EffectsCheckTheirIdEntityAndShellShockDuration)
         Cent().flags |= CENT_FLAG_NEXT_VALID;
         Cent().nextState.number = kEnt;
         Cent().nextState.eType = ET_SCRIPTMOVER;
-        EXPECT_EQ(IntOf("playfxontag", {Int(0), Int(195), Ent(kEnt), S("TAG_Origin")}), 0);
+        const int handle = IntOf("playfxontag", {Int(0), Int(195), Ent(kEnt), S("TAG_Origin")});
+        EXPECT_NE(handle, 0) << "the running effect's handle";
         slot = saved;
         Cent().flags = savedEnt.flags;
         Cent().nextState.number = savedEnt.nextState.number;
@@ -126,6 +127,7 @@ TEST_F(CScrMP, EffectsCheckTheirIdEntityAndShellShockDuration)
         ASSERT_EQ(live.size(), 1u);
         EXPECT_EQ(live[0].def, spark.Def());
         EXPECT_EQ(live[0].boltEntity, kEnt) << "it follows the entity";
+        EXPECT_EQ(static_cast<int>(live[0].handle), handle) << "deletefx ends it by this handle";
     }
 
     H().Game().SetConfigString(CS_SHELLSHOCKS + 3, "Frag_Grenade_MP");
