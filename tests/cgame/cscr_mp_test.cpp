@@ -21,6 +21,8 @@
 #include "cgame/cscr_mp_clientfields.h"
 #include "cgame/cscr_mp_fog.h"
 #include "cgame/cscr_mp_fx.h"
+#include "cgame/cscr_mp_queries.h"
+#include "clientscript/scr_stringlist.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "game/g_csindex.h"
@@ -176,6 +178,17 @@ TEST_F(CScrMP, SpawnFxMakesAnEffectEntityEvenWithAZeroForward)
     EXPECT_THAT(H().Prints(), HasSubstr("playFx called with (0 0 0) forward direction"));
     EXPECT_THAT(ErrorOf("spawnfx", {Int(0), Int(0), Vec(1, 2, 3), Float(0.0f)}),
                 HasSubstr("CScr_PlayFX: invalid effect id 0"));
+}
+
+TEST_F(CScrMP, SwimmingNotifiesKeepNoReferenceToTheirNames)
+{
+    ASSERT_TRUE(gScrStringDebugGlob);
+    const int before = gScrStringDebugGlob->totalRefCount;
+    for (int i = 0; i < 3; ++i) {
+        CG_NotifySwimming(0, kEnt, true);
+        CG_NotifySwimming(0, kEnt, false);
+    }
+    EXPECT_EQ(gScrStringDebugGlob->totalRefCount, before);
 }
 
 TEST_F(CScrMP, PlayerQueries)
