@@ -14,6 +14,7 @@
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_camera_extra.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_builtins.h"
 #include "cgame/cscr_harness_test_support.h"
@@ -305,7 +306,21 @@ TEST_F(CScrMP, RadarCamerasScramblersAndFlags)
     EXPECT_EQ(IntOf("getextracamstatic", {Int(0)}), 1);
     EXPECT_EQ(MethodErrorOf("isextracam", kEnt, {Int(4)}), "IsExtraCam: camIndex out of range: 4");
     EXPECT_EQ(MethodErrorOf("isextracam", kEnt, {Int(3)}), "");
-    EXPECT_EQ(State().extraCams[3], kEnt);
+    // The client game's scripted extra cameras follow: slot 3 shows the entity once asked for.
+    EXPECT_EQ(MethodErrorOf("setmultiextracamactive", kEnt, {Int(1)}), "");
+    const float savedX = Cent().pose.origin[0];
+    Cent().pose.origin[0] = 64.0f;
+    CG_UpdateScriptExtraCams(0);
+    const cg_script_extra_cams_t &cams = H().Globals().scriptExtraCam;
+    EXPECT_EQ(cams.active, 1);
+    EXPECT_EQ(cams.curCameraIndex, 3);
+    EXPECT_EQ(cams.origins[3][0], 64.0f);
+    Cent().pose.origin[0] = savedX;
+    CG_InitScriptExtraCams(0);
+    EXPECT_EQ(ErrorOf("setextracamorigin", {Int(0), Vec(1, 2, 3)}), "");
+    EXPECT_EQ(ErrorOf("setextracamangles", {Int(0), Vec(0, 90, 0)}), "");
+    EXPECT_EQ(H().Globals().extraCamOrigin[2], 3.0f) << "the place the extra camera views from";
+    EXPECT_EQ(H().Globals().extraCamAngles[1], 90.0f);
 
     struct Case {
         float amount;
