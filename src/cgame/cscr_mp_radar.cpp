@@ -151,13 +151,15 @@ void CScr_SetExtraCamEntity()
     state->extraCamEntity = CSCR_ENTITYNUM_NONE;
 }
 
+// The client game's extra camera flag: with the camera spike up it feeds the weapon's extra
+// camera, without it the still extra camera of the HUD. Split screen has no extra camera: with
+// one local client the flag always applies.
 void CScr_SetExtraCamActive()
 {
-    CScrMPState *state = CScr_MPStateArg(0);
-    const bool on = state && Scr_GetInt(kInst, 1) != 0;
-    // Split screen has no extra camera: with one local client the flag always applies.
-    if (state)
-        state->extraCamActive = on ? 1 : 0;
+    int localClientNum = 0;
+    if (!CScr_MPStateArg(0, &localClientNum))
+        return;
+    CG_GetLocalClientGlobals(localClientNum)->extraCamWeaponActive = Scr_GetInt(kInst, 1) != 0 ? 1 : 0;
 }
 
 void CScr_GetExtraCamStatic()

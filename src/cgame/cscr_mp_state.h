@@ -53,7 +53,6 @@ struct CScrMPState {
     float genericSceneValues[CSCR_GENERIC_SCENE_VALUES];
 
     int32_t extraCamEntity;
-    uint8_t extraCamActive;
     uint8_t extraCamStatic;
     uint8_t sonarAttachmentEnabled;
 

@@ -244,7 +244,7 @@ float DrawFrameRateExtras(int localClientNum, const ScreenPlacement *placement, 
     }
     if (const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum)) {
         const bool multi = cgameGlob->scriptExtraCam.requested != 0;
-        if (multi || cgameGlob->scriptMP.extraCamActive) {
+        if (multi || cgameGlob->extraCamWeaponActive) {
             used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth,
                                          multi ? "Extra Cam Multi" : "Extra Cam", "", kRed,
                                          DebugFont());

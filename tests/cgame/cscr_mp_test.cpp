@@ -14,6 +14,7 @@
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_camera.h"
 #include "cgame/cg_camera_extra.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_builtins.h"
@@ -317,6 +318,15 @@ TEST_F(CScrMP, RadarCamerasScramblersAndFlags)
     EXPECT_EQ(cams.origins[3][0], 64.0f);
     Cent().pose.origin[0] = savedX;
     CG_InitScriptExtraCams(0);
+    // With the camera spike up, the active extra camera is the weapon's extra camera.
+    player_state_t &ps = H().Globals().predictedPlayerState;
+    const int savedWeapFlags = ps.weapFlags;
+    ps.weapFlags |= CG_WEAPFLAGS_CAMERA_SPIKE;
+    EXPECT_EQ(ErrorOf("setextracamactive", {Int(0), Int(1)}), "");
+    EXPECT_TRUE(CG_IsDollyExtraCamActive(0));
+    EXPECT_EQ(ErrorOf("setextracamactive", {Int(0), Int(0)}), "");
+    EXPECT_FALSE(CG_IsDollyExtraCamActive(0));
+    ps.weapFlags = savedWeapFlags;
     EXPECT_EQ(ErrorOf("setextracamorigin", {Int(0), Vec(1, 2, 3)}), "");
     EXPECT_EQ(ErrorOf("setextracamangles", {Int(0), Vec(0, 90, 0)}), "");
     EXPECT_EQ(H().Globals().extraCamOrigin[2], 3.0f) << "the place the extra camera views from";
