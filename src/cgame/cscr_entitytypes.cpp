@@ -187,12 +187,15 @@ void AddZBarrierType(const char *typeName)
     entry.record.zbarrier = DB_FindXAssetHeader(ASSET_TYPE_ZBARRIER, typeName, false, 0).zbarrier;
     if (!entry.record.zbarrier)
         return;
-    // A board with neither animation named is no piece.
-    for (int piece = 0; piece < CSCR_ZBARRIER_PIECES; ++piece) {
-        const ZBarrierBoard &board = entry.record.zbarrier->boards[piece];
-        if ((board.texts[0] && board.texts[0][0]) || (board.texts[1] && board.texts[1][0]))
-            entry.record.pieceTrees[piece] = MakePieceTree(entry.record.zbarrier, board);
-    }
+    // Every piece the asset counts gets its tree, a blend root alone where no animation is named;
+    // a count beyond the boards the record holds is the fast file's fault and is cut there.
+    const int pieces = entry.record.zbarrier->numBoardsInBarrier;
+    if (pieces < 0 || pieces > CSCR_ZBARRIER_PIECES)
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "zbarrier asset '%s' has %i pieces (at most %i)\n", typeName, pieces,
+                   CSCR_ZBARRIER_PIECES);
+    const int count = pieces < 0 ? 0 : (pieces > CSCR_ZBARRIER_PIECES ? CSCR_ZBARRIER_PIECES : pieces);
+    for (int piece = 0; piece < count; ++piece)
+        entry.record.pieceTrees[piece] = MakePieceTree(entry.record.zbarrier, entry.record.zbarrier->boards[piece]);
 }
 
 XAssetHeader FindWithDefault(XAssetType type, const char *name)

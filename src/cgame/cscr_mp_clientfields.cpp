@@ -76,7 +76,8 @@ void EmptyFloatCallback(int, int, float, float, int, const char *)
 void AnimSpeedCallback(int entityNum, int, float newValue, float, int, const char *)
 {
     const float rate = newValue < 0.0f ? 0.0f : (newValue > 1.0f ? 1.0f : newValue);
-    if (entityNum >= 0)
+    // Only the first entities have a rate slot; the server sends the field on any entity.
+    if (entityNum >= 0 && entityNum < ANIM_SPEED_STORAGE_COUNT)
         BG_SetEntityAnimRate(entityNum, rate);
 }
 

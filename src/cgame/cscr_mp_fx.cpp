@@ -114,9 +114,8 @@ void CScr_PlayFxOnTag()
     std::snprintf(tag, sizeof(tag), "%s", Scr_GetString(kInst, 3));
     I_strlwr(tag);
     const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
-    CG_PlayBoltedEffect(localClientNum, cgs->fxs[effectId], ref.entnum, tag);
-    // The bolted play gives no handle back: the effect ends with its entity.
-    Scr_AddInt(kInst, 0);
+    // The handle is what deletefx ends the effect by.
+    Scr_AddInt(kInst, static_cast<int>(CG_PlayBoltedEffect(localClientNum, cgs->fxs[effectId], ref.entnum, tag)));
 }
 
 void CScr_PlayViewmodelFx()
@@ -141,9 +140,8 @@ void CScr_PlayViewmodelFx()
         return;
     }
     const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
-    CG_PlayBoltedEffectOnBone(localClientNum, cgs->fxs[effectId], viewModel, bone,
-                              CG_GetLocalClientTime(localClientNum));
-    Scr_AddInt(kInst, 0);
+    Scr_AddInt(kInst, static_cast<int>(CG_PlayBoltedEffectOnBone(localClientNum, cgs->fxs[effectId], viewModel, bone,
+                                                                 CG_GetLocalClientTime(localClientNum))));
 }
 
 void CScr_SpawnFx()

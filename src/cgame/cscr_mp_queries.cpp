@@ -521,6 +521,7 @@ void CScr_ClearPhysicsGravityTable()
 
 void CG_NotifySwimming(int localClientNum, int entnum, bool swimming)
 {
-    Scr_NotifyNumClient(localClientNum, entnum, CLASS_NUM_ENTITY,
-                        SL_GetString(swimming ? "swimming_begin" : "swimming_end", 0), 0);
+    const unsigned int name = SL_GetString(swimming ? "swimming_begin" : "swimming_end", 0);
+    Scr_NotifyNumClient(localClientNum, entnum, CLASS_NUM_ENTITY, name, 0);
+    SL_RemoveRefToString(name);
 }

@@ -151,13 +151,15 @@ void CScr_SetExtraCamEntity()
     state->extraCamEntity = CSCR_ENTITYNUM_NONE;
 }
 
+// The client game's extra camera flag: with the camera spike up it feeds the weapon's extra
+// camera, without it the still extra camera of the HUD. Split screen has no extra camera: with
+// one local client the flag always applies.
 void CScr_SetExtraCamActive()
 {
-    CScrMPState *state = CScr_MPStateArg(0);
-    const bool on = state && Scr_GetInt(kInst, 1) != 0;
-    // Split screen has no extra camera: with one local client the flag always applies.
-    if (state)
-        state->extraCamActive = on ? 1 : 0;
+    int localClientNum = 0;
+    if (!CScr_MPStateArg(0, &localClientNum))
+        return;
+    CG_GetLocalClientGlobals(localClientNum)->extraCamWeaponActive = Scr_GetInt(kInst, 1) != 0 ? 1 : 0;
 }
 
 void CScr_GetExtraCamStatic()
@@ -173,16 +175,19 @@ void CScr_SetExtraCamStatic()
         state->extraCamStatic = Scr_GetInt(kInst, 1) != 0 ? 1 : 0;
 }
 
+// The extra camera's place is the client game's, which the dolly camera also sets.
 void CScr_SetExtraCamOrigin()
 {
-    if (CScrMPState *state = CScr_MPStateArg(0))
-        Scr_GetVector(kInst, 1, state->extraCamOrigin);
+    int localClientNum = 0;
+    if (CScr_MPStateArg(0, &localClientNum))
+        Scr_GetVector(kInst, 1, CG_GetLocalClientGlobals(localClientNum)->extraCamOrigin);
 }
 
 void CScr_SetExtraCamAngles()
 {
-    if (CScrMPState *state = CScr_MPStateArg(0))
-        Scr_GetVector(kInst, 1, state->extraCamAngles);
+    int localClientNum = 0;
+    if (CScr_MPStateArg(0, &localClientNum))
+        Scr_GetVector(kInst, 1, CG_GetLocalClientGlobals(localClientNum)->extraCamAngles);
 }
 
 void CScr_SetMapLatLong()
@@ -337,23 +342,25 @@ void CScr_SetFlagAsAwayMethod(scr_entref_t entref)
     SetFlagAway(state, cent->nextState.lerp.faction.teamAndOwnerIndex & 0xF, Scr_GetInt(kInst, 1) != 0);
 }
 
+// The scripted extra cameras of self's local client: the client game's camera update reads
+// the request and the slots' entities each frame.
 void CScr_SetMultiExtraCamActive(scr_entref_t entref)
 {
     const bool on = Scr_GetInt(kInst, 0) != 0;
-    if (CScrMPState *state = SelfState(entref))
-        state->multiExtraCamActive = on ? 1 : 0;
+    if (CgameGlobals *cgameGlob = SelfState(entref) ? CG_GetLocalClientGlobals(entref.client) : nullptr)
+        cgameGlob->scriptExtraCam.requested = on ? 1 : 0;
 }
 
 void CScr_IsExtraCam(scr_entref_t entref)
 {
     const int slot = Scr_GetInt(kInst, 0);
-    if (slot < 0 || slot >= CSCR_EXTRA_CAMS) {
+    if (slot < 0 || slot >= MAX_NUM_SCRIPT_EXTRA_CAMS) {
         Scr_Errorf(kInst, "IsExtraCam: camIndex out of range: %d", slot);
         return;
     }
-    CScrMPState *state = SelfState(entref);
-    if (state && entref.classnum == CLASS_NUM_ENTITY)
-        state->extraCams[slot] = entref.entnum;
+    CgameGlobals *cgameGlob = SelfState(entref) ? CG_GetLocalClientGlobals(entref.client) : nullptr;
+    if (cgameGlob && entref.classnum == CLASS_NUM_ENTITY)
+        cgameGlob->scriptExtraCam.entityNums[slot] = entref.entnum;
 }
 
 void CScr_SetSonarAttachmentEnabled(scr_entref_t entref)

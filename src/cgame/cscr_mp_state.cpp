@@ -14,8 +14,6 @@ void CScr_ResetMPState(CScrMPState *state)
 {
     std::memset(state, 0, sizeof(*state));
     state->extraCamEntity = CSCR_ENTITYNUM_NONE;
-    for (int32_t &cam : state->extraCams)
-        cam = CSCR_ENTITYNUM_NONE;
     for (CScrObjective &objective : state->objectives) {
         objective.entNum = CSCR_ENTITYNUM_NONE;
         objective.secondEntNum = CSCR_ENTITYNUM_NONE;

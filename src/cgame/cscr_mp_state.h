@@ -11,7 +11,6 @@ struct Material;
 enum : int {
     CSCR_GENERIC_SCENE_VALUES = 16,
     CSCR_OBJECTIVES = 32,
-    CSCR_EXTRA_CAMS = 4,
     CSCR_NAME_FADES = 1024,
     // The entity number of no entity.
     CSCR_ENTITYNUM_NONE = 1023,
@@ -54,12 +53,7 @@ struct CScrMPState {
     float genericSceneValues[CSCR_GENERIC_SCENE_VALUES];
 
     int32_t extraCamEntity;
-    uint8_t extraCamActive;
     uint8_t extraCamStatic;
-    vec3_t extraCamOrigin;
-    vec3_t extraCamAngles;
-    int32_t extraCams[CSCR_EXTRA_CAMS];
-    uint8_t multiExtraCamActive;
     uint8_t sonarAttachmentEnabled;
 
     int32_t enemyGlobalScrambler;

@@ -243,10 +243,10 @@ float DrawFrameRateExtras(int localClientNum, const ScreenPlacement *placement, 
                                      kWhite, DebugFont());
     }
     if (const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum)) {
-        const CScrMPState &mp = cgameGlob->scriptMP;
-        if (mp.multiExtraCamActive || mp.extraCamActive) {
+        const bool multi = cgameGlob->scriptExtraCam.requested != 0;
+        if (multi || cgameGlob->extraCamWeaponActive) {
             used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth,
-                                         mp.multiExtraCamActive ? "Extra Cam Multi" : "Extra Cam", "", kRed,
+                                         multi ? "Extra Cam Multi" : "Extra Cam", "", kRed,
                                          DebugFont());
         }
     }

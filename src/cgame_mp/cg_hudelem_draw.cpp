@@ -5,11 +5,9 @@
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_scripts.h"
 #include "cgame/cg_shoutcaster.h"
+#include "cgame/cscr_triggers.h"
 #include "client/cl_draw.h"
-#include "clientscript/scr_vm_native.h"
-#include "clientscript/scr_vm_threads.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "cgame_mp/cg_drawtools.h"
@@ -83,17 +81,6 @@ bool ScopeOverlayUp(int localClientNum)
            BG_GetAdsOverlayShader(ps->weapon);
 }
 
-// The client scripts' decode-text sound loop, with the text and its duration.
-void CallDecodeSoundCallback(const char *text, int duration)
-{
-    const char *handle = cg_scriptHandles.callbacks[CG_SCRIPT_SOUND_PLAY_UI_DECODE_LOOP];
-    if (!handle || !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
-        return;
-    Scr_AddInt(SCRIPTINSTANCE_CLIENT, duration);
-    Scr_AddString(SCRIPTINSTANCE_CLIENT, text);
-    Scr_FreeThread(SCRIPTINSTANCE_CLIENT, Scr_ExecThread(SCRIPTINSTANCE_CLIENT, handle, 2));
-}
-
 bool IsHidden(const hudelem_t *elem, int localClientNum, bool foreground, bool alive, bool inKillcam,
               const player_state_t *ps)
 {
@@ -146,7 +133,7 @@ void DrawHudElemText(const hudelem_t *elem, const ScreenPlacement *placement, co
                              fxMaterial, fxMaterialGlow, birth, elem->fxLetterTime, elem->fxDecayStartTime,
                              elem->fxDecayDuration);
         if (cghe->time <= elem->fxBirthTime)
-            CallDecodeSoundCallback(text, elem->fxLetterTime * static_cast<int>(std::strlen(text)));
+            CScr_SoundPlayUiDecodeLoop(text, elem->fxLetterTime * static_cast<int>(std::strlen(text)));
     } else if (elem->flags & HUDELEM_FLAG_TYPEWRITER) {
         CL_DrawTextPhysicalWithTypewriterEffect(text, kMaxChars, cghe->font, cghe->x, y, xScale, yScale,
                                                 cghe->color, kStyle, glow, fxMaterial, fxMaterialGlow, birth,

@@ -6,6 +6,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
+#include "cgame/cscr_mp_state.h"
 #include "client/cl_cgame.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_extracam.h"
@@ -13,6 +14,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_view.h"
+#include "gfx_d3d/r_volumes.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
@@ -180,6 +182,12 @@ bool BuildSceneRefdef(int localClientNum, CgSceneRefdef &kept, const refdef_t **
     std::copy(cgameGlob->hudState.sceneParams, cgameGlob->hudState.sceneParams + CG_SCENE_PARAMS, refdef.scriptWave);
     refdef.scriptWaveStartTime = cgameGlob->hudState.sceneParamsTime;
     refdef.postFx.poisonAmount = std::fmin(std::fmax(FiniteOr(view.poison.current, 0.0f), 0.0f), 1.0f);
+    // The scripts' rim intensity and generic scene values, four values to a scene vector.
+    const CScrMPState &script = cgameGlob->scriptMP;
+    refdef.postFx.rimIntensity = std::fmax(FiniteOr(script.rimIntensity, 0.0f), 0.0f);
+    static_assert(CSCR_GENERIC_SCENE_VALUES == GFX_GENERIC_SCENE_VECTOR_COUNT * 4);
+    for (int i = 0; i < CSCR_GENERIC_SCENE_VALUES; ++i)
+        refdef.postFx.genericSceneVectors[i / 4][i % 4] = FiniteOr(script.genericSceneValues[i], 0.0f);
     refdef.lodScaleRigid = 1.0f;
     refdef.noCullLodOut = view.noCullLodOut != 0;
     refdef.lodScaleSkinned =

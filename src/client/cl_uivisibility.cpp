@@ -114,7 +114,7 @@ bool Spectating(const VisState &s, uint32_t mask)
 bool StaticExtraCam(const VisState &s)
 {
     const CScrMPState &mp = s.cg->scriptMP;
-    return (mp.extraCamStatic || (mp.extraCamActive && !(s.ps->weapFlags & CG_WEAPFLAGS_CAMERA_SPIKE))) &&
+    return (mp.extraCamStatic || (s.cg->extraCamWeaponActive && !(s.ps->weapFlags & CG_WEAPFLAGS_CAMERA_SPIKE))) &&
            !Demo_IsDollyCamEnabled();
 }
 

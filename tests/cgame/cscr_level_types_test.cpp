@@ -104,7 +104,7 @@ void RunLevelFunction(const char *function, int entityArg)
 } // namespace
 
 // A barrier asset "window" whose first board has a model and both animations and whose other
-// boards none.
+// boards no model.
 void RegisterWindowBarrier()
 {
     static ZBarrier s_window;
@@ -115,6 +115,9 @@ void RegisterWindowBarrier()
     s_window.boards[0].models[0] = &s_board;
     s_window.boards[0].texts[0] = "board_open";
     s_window.boards[0].texts[1] = "board_close";
+    // Two pieces, the second without animations; the third board lies past the count.
+    s_window.numBoardsInBarrier = 2;
+    s_window.boards[2].texts[0] = "board_open";
     XAssetHeader header;
     header.zbarrier = &s_window;
     DB_AddXAsset(ASSET_TYPE_ZBARRIER, &header);
@@ -162,7 +165,8 @@ TEST(CScrLevelTypesEndToEnd, ALevelStartsItsTypesTriggersAndFiles)
     ASSERT_TRUE(CScr_GetZBarrierType(1));
     EXPECT_EQ(CScr_GetZBarrierType(1)->clientIndex, 1);
     EXPECT_TRUE(CScr_GetZBarrierType(1)->pieceTrees[0]);
-    EXPECT_FALSE(CScr_GetZBarrierType(1)->pieceTrees[1]);
+    EXPECT_TRUE(CScr_GetZBarrierType(1)->pieceTrees[1]) << "a piece without animations has its root";
+    EXPECT_FALSE(CScr_GetZBarrierType(1)->pieceTrees[2]) << "past the asset's piece count";
     // The client game's reading of the same asset: one piece, whose texts are its animations and
     // no cue sounds.
     centity_t barrierEnt = {};

@@ -40,6 +40,7 @@ constexpr char kLevelScript[] = "clientscripts/mp/mp_room.csc";
 constexpr int kFlag = 5;
 constexpr int kCrateModel = 3;
 constexpr int kThrownEffect = 9;
+constexpr int kFarActor = 100; // past the animation rate slots
 
 CScrHarness::Options Level()
 {
@@ -52,6 +53,9 @@ CScrHarness::Options Level()
         f.Do(f.Call("registerclientfield", {f.Str("scriptmover"), f.Str("flag_wide"), f.Int(1), f.Int(31),
                                             f.Str("int"), f.Int(0)}));
         f.Do(f.Call("objective_add", {f.Int(0), f.Int(3), f.Str("active"), f.Vec(10.5f, 20, 30)}));
+        f.Do(f.Call("registerclientfield", {f.Str("actor"), f.Str("move_speed"), f.Int(1), f.Int(4), f.Str("float"),
+                                            f.Int(0)}));
+        f.Do(f.Call("setupclientfieldanimspeedcallbacks", {f.Str("actor"), f.Int(1), f.Str("move_speed")}));
         f.SetLevel("registered", f.Int(1));
         f.End();
     }
@@ -97,6 +101,8 @@ protected:
         ServerLaysOutClientFields([] {
             BG_RegisterClientField(CLIENT_FIELD_SET_SCRIPTMOVER, "flag_state", 1, 2, CLIENT_FIELD_TYPE_INT, 0, false,
                                    false);
+            BG_RegisterClientFieldFloat(CLIENT_FIELD_SET_ACTOR, "move_speed", 1, 4, CLIENT_FIELD_TYPE_FLOAT, 0, false,
+                                        false, 0.0f, 1.0f);
         });
     }
     void SetUp() override
@@ -249,6 +255,19 @@ TEST_F(CScrMPEndToEnd, ALevelScriptRegistersAFieldAndDrivesAnObjectiveAndAnEffec
     const float bias = Dvar_GetFloat(phys_bulletUpBias);
     EXPECT_NEAR(Push(thrown).x, 300.0f / std::sqrt(1.0f + bias * bias), 0.001f);
     EXPECT_NEAR(Push(thrown).z, 300.0f * bias / std::sqrt(1.0f + bias * bias), 0.001f);
+
+    // An animation-speed field on an actor past the rate slots sets no rate and ends nothing.
+    centity_t *actor = CG_GetEntity(0, kFarActor);
+    const centity_t savedActor = *actor;
+    actor->flags |= CENT_FLAG_NEXT_VALID;
+    actor->nextState.number = kFarActor;
+    actor->nextState.eType = ET_ACTOR;
+    actor->nextState.lerp.clientFields = ~0u;
+    CScrHarness::CallResult speed = H().CallMethod("processclientfieldsasifnew", Self(kFarActor), {});
+    EXPECT_EQ(speed.error, "");
+    EXPECT_FALSE(speed.dropped);
+    Release(speed);
+    *actor = savedActor;
 
     // Handled as if new again and again: the change queue never overflows into a drop.
     for (int i = 0; i < 200; ++i) {

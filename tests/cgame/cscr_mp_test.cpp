@@ -14,6 +14,8 @@
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_camera.h"
+#include "cgame/cg_camera_extra.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_builtins.h"
 #include "cgame/cscr_harness_test_support.h"
@@ -21,6 +23,8 @@
 #include "cgame/cscr_mp_clientfields.h"
 #include "cgame/cscr_mp_fog.h"
 #include "cgame/cscr_mp_fx.h"
+#include "cgame/cscr_mp_queries.h"
+#include "clientscript/scr_stringlist.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "game/g_csindex.h"
@@ -117,7 +121,8 @@ TEST_F(CScrMP, EffectsCheckTheirIdEntityAndShellShockDuration)
         Cent().flags |= CENT_FLAG_NEXT_VALID;
         Cent().nextState.number = kEnt;
         Cent().nextState.eType = ET_SCRIPTMOVER;
-        EXPECT_EQ(IntOf("playfxontag", {Int(0), Int(195), Ent(kEnt), S("TAG_Origin")}), 0);
+        const int handle = IntOf("playfxontag", {Int(0), Int(195), Ent(kEnt), S("TAG_Origin")});
+        EXPECT_NE(handle, 0) << "the running effect's handle";
         slot = saved;
         Cent().flags = savedEnt.flags;
         Cent().nextState.number = savedEnt.nextState.number;
@@ -126,6 +131,7 @@ TEST_F(CScrMP, EffectsCheckTheirIdEntityAndShellShockDuration)
         ASSERT_EQ(live.size(), 1u);
         EXPECT_EQ(live[0].def, spark.Def());
         EXPECT_EQ(live[0].boltEntity, kEnt) << "it follows the entity";
+        EXPECT_EQ(static_cast<int>(live[0].handle), handle) << "deletefx ends it by this handle";
     }
 
     H().Game().SetConfigString(CS_SHELLSHOCKS + 3, "Frag_Grenade_MP");
@@ -174,6 +180,17 @@ TEST_F(CScrMP, SpawnFxMakesAnEffectEntityEvenWithAZeroForward)
     EXPECT_THAT(H().Prints(), HasSubstr("playFx called with (0 0 0) forward direction"));
     EXPECT_THAT(ErrorOf("spawnfx", {Int(0), Int(0), Vec(1, 2, 3), Float(0.0f)}),
                 HasSubstr("CScr_PlayFX: invalid effect id 0"));
+}
+
+TEST_F(CScrMP, SwimmingNotifiesKeepNoReferenceToTheirNames)
+{
+    ASSERT_TRUE(gScrStringDebugGlob);
+    const int before = gScrStringDebugGlob->totalRefCount;
+    for (int i = 0; i < 3; ++i) {
+        CG_NotifySwimming(0, kEnt, true);
+        CG_NotifySwimming(0, kEnt, false);
+    }
+    EXPECT_EQ(gScrStringDebugGlob->totalRefCount, before);
 }
 
 TEST_F(CScrMP, PlayerQueries)
@@ -290,7 +307,30 @@ TEST_F(CScrMP, RadarCamerasScramblersAndFlags)
     EXPECT_EQ(IntOf("getextracamstatic", {Int(0)}), 1);
     EXPECT_EQ(MethodErrorOf("isextracam", kEnt, {Int(4)}), "IsExtraCam: camIndex out of range: 4");
     EXPECT_EQ(MethodErrorOf("isextracam", kEnt, {Int(3)}), "");
-    EXPECT_EQ(State().extraCams[3], kEnt);
+    // The client game's scripted extra cameras follow: slot 3 shows the entity once asked for.
+    EXPECT_EQ(MethodErrorOf("setmultiextracamactive", kEnt, {Int(1)}), "");
+    const float savedX = Cent().pose.origin[0];
+    Cent().pose.origin[0] = 64.0f;
+    CG_UpdateScriptExtraCams(0);
+    const cg_script_extra_cams_t &cams = H().Globals().scriptExtraCam;
+    EXPECT_EQ(cams.active, 1);
+    EXPECT_EQ(cams.curCameraIndex, 3);
+    EXPECT_EQ(cams.origins[3][0], 64.0f);
+    Cent().pose.origin[0] = savedX;
+    CG_InitScriptExtraCams(0);
+    // With the camera spike up, the active extra camera is the weapon's extra camera.
+    player_state_t &ps = H().Globals().predictedPlayerState;
+    const int savedWeapFlags = ps.weapFlags;
+    ps.weapFlags |= CG_WEAPFLAGS_CAMERA_SPIKE;
+    EXPECT_EQ(ErrorOf("setextracamactive", {Int(0), Int(1)}), "");
+    EXPECT_TRUE(CG_IsDollyExtraCamActive(0));
+    EXPECT_EQ(ErrorOf("setextracamactive", {Int(0), Int(0)}), "");
+    EXPECT_FALSE(CG_IsDollyExtraCamActive(0));
+    ps.weapFlags = savedWeapFlags;
+    EXPECT_EQ(ErrorOf("setextracamorigin", {Int(0), Vec(1, 2, 3)}), "");
+    EXPECT_EQ(ErrorOf("setextracamangles", {Int(0), Vec(0, 90, 0)}), "");
+    EXPECT_EQ(H().Globals().extraCamOrigin[2], 3.0f) << "the place the extra camera views from";
+    EXPECT_EQ(H().Globals().extraCamAngles[1], 90.0f);
 
     struct Case {
         float amount;

@@ -307,6 +307,24 @@ TEST_F(ClientGameScene, TheClientGamesScreenEffectsReachTheView)
 }
 
 // The view record's LOD cull-out flag goes to the renderer with the scene's view.
+TEST_F(ClientGameScene, TheScriptsRimIntensityAndSceneValuesReachTheView)
+{
+    CScrMPState &script = m_cg->scriptMP;
+    const CScrMPState saved = script;
+    script.rimIntensity = 2.5f;
+    script.genericSceneValues[0] = 1.0f;
+    script.genericSceneValues[6] = 3.0f;
+    script.genericSceneValues[15] = std::numeric_limits<float>::quiet_NaN();
+    ClientFrame(1);
+    script = saved;
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 1);
+    const GfxPostFxBlocks &fx = frontEndDataOut->viewInfo[0].postFxInfo.blocks;
+    EXPECT_FLOAT_EQ(fx.rimIntensity, 2.5f);
+    EXPECT_FLOAT_EQ(fx.genericSceneVectors[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(fx.genericSceneVectors[1][2], 3.0f) << "value 6 is the second vector's third";
+    EXPECT_FLOAT_EQ(fx.genericSceneVectors[3][3], 0.0f) << "no number reaches the renderer as 0";
+}
+
 TEST_F(ClientGameScene, TheLodCullOutFlagReachesTheRenderersView)
 {
     const refdef_t *refdef = nullptr;

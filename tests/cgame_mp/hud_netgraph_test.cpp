@@ -449,8 +449,8 @@ TEST_F(NetGraphTest, UnderTheFrameRateStandTheExtraCameraAndEachLoadedGump)
         const char *shown;
     } cases[] = {{false, false, nullptr}, {true, false, "Extra Cam"}, {true, true, "Extra Cam Multi"}};
     for (const Case &c : cases) {
-        Cg().scriptMP.extraCamActive = c.active;
-        Cg().scriptMP.multiExtraCamActive = c.multi;
+        Cg().extraCamWeaponActive = c.active;
+        Cg().scriptExtraCam.requested = c.multi;
         Draws().Clear();
         CG_DrawDebugInfo(0);
         int cameraLines = 0;
@@ -466,7 +466,7 @@ TEST_F(NetGraphTest, UnderTheFrameRateStandTheExtraCameraAndEachLoadedGump)
         EXPECT_EQ(Draws().CountText(" in gump 2"), 1);
         EXPECT_EQ(Draws().CountText(" in gump"), 1) << "empty slots show nothing";
     }
-    Cg().scriptMP.extraCamActive = Cg().scriptMP.multiExtraCamActive = 0;
+    Cg().extraCamWeaponActive = Cg().scriptExtraCam.requested = 0;
     Dvar_SetString(Dvar_FindVar("gump_name2"), "");
     SetDvar("cg_drawFPS", "Off");
 }

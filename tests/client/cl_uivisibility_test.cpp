@@ -259,7 +259,7 @@ TEST_F(UiVisibilityTest, TheScriptsExtraCameraSetsTheStaticCameraRow)
         SCOPED_TRACE(testing::Message() << "static " << c.isStatic << " active " << c.active << " weapFlags "
                                         << c.weapFlags);
         Cg().scriptMP.extraCamStatic = c.isStatic;
-        Cg().scriptMP.extraCamActive = c.active;
+        Cg().extraCamWeaponActive = c.active;
         Cg().predictedPlayerState.weapFlags = c.weapFlags;
         CL_UpdateUIVisibilityBits(0);
         EXPECT_EQ(c.set, Bit(38));
