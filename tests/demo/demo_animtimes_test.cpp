@@ -16,6 +16,7 @@
 #include "demo/demo_keyframe.h"
 #include "demo/demo_playback.h"
 #include "qcommon/com_dobj.h"
+#include "qcommon/com_quit.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/demo_playback_fixture.h"
 #include "support/xanim_writer.h"
@@ -35,6 +36,11 @@ protected:
     void SetUp() override
     {
         DemoPlaybackFixture::SetUp();
+        // A film's end shuts the game down and restarts the common layer, releasing strings that
+        // earlier tests left; the cases below end films, so the string count starts after one.
+        Com_ShutdownServerAndGame("EXE_DEMOFINISHED");
+        DemoTestEnv_Reset();
+        m_client.AllocateLocalClients();
         m_xanim.Begin();
         CG_AllocLocalClientRecords();
         Com_InitDObj();
