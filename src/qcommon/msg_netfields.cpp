@@ -472,6 +472,25 @@ void ReadTrajectoryDelta(msg_t *msg, void *out)
     StoreBits32(out, static_cast<uint32_t>(MSG_ReadLong(msg)));
 }
 
+// A 1, the sign and an n-bit step, in one write where the buffer allows.
+void WriteSignedStep(msg_t *msg, bool negative, int step, int n)
+{
+    if (MSG_CanWriteFast(msg)) {
+        MSG_PutBitsFast(msg, 1u | (negative ? 2u : 0u) | (static_cast<uint32_t>(step) << 2),
+                        2u + static_cast<unsigned int>(n));
+        return;
+    }
+    MSG_WriteBit1(msg);
+    if (negative)
+        MSG_WriteBit1(msg);
+    else
+        MSG_WriteBit0(msg);
+    MSG_WriteBits(msg, step, n);
+}
+
+// Angle form, on 16-bit angles: 1, the sign and the index of a common step (turns of 1 to 6
+// whole degrees and the smallest step, which cover most frames); 01, the sign and a step under
+// 4096; 00 and the whole angle.
 void WriteAngleDelta(msg_t *msg, float value, float base)
 {
     const int a = Angle16(base);
@@ -480,17 +499,7 @@ void WriteAngleDelta(msg_t *msg, float value, float base)
     const int m = diff < 0 ? -diff : diff;
     for (int i = 0; i < COMMON_ANGLE_DELTA_ARRAYCOUNT; ++i) {
         if (m == kCommonAngleDeltas[i]) {
-            if (MSG_CanWriteFast(msg)) {
-                // The 1, the sign and the index in one write.
-                MSG_PutBitsFast(msg, 1u | (diff < 0 ? 2u : 0u) | (static_cast<uint32_t>(i) << 2), 5);
-                return;
-            }
-            MSG_WriteBit1(msg);
-            if (diff < 0)
-                MSG_WriteBit1(msg);
-            else
-                MSG_WriteBit0(msg);
-            MSG_WriteBits(msg, i, 3);
+            WriteSignedStep(msg, diff < 0, i, 3);
             return;
         }
     }
@@ -500,17 +509,7 @@ void WriteAngleDelta(msg_t *msg, float value, float base)
         MSG_WriteAngle16(msg, value);
         return;
     }
-    if (MSG_CanWriteFast(msg)) {
-        // The 1, the sign and the step in one write.
-        MSG_PutBitsFast(msg, 1u | (diff < 0 ? 2u : 0u) | (static_cast<uint32_t>(m) << 2), 14);
-        return;
-    }
-    MSG_WriteBit1(msg);
-    if (diff < 0)
-        MSG_WriteBit1(msg);
-    else
-        MSG_WriteBit0(msg);
-    MSG_WriteBits(msg, m, 12);
+    WriteSignedStep(msg, diff < 0, m, 12);
 }
 
 void ReadAngleDelta(msg_t *msg, float base, void *out)
