@@ -1,4 +1,21 @@
-// Delta coding of one field against its base value, by field kind.
+// Delta coding of one field against its base value, by field kind (NetField::bits). The writer
+// is called for a field that changed by its kind's equality rule (MSG_ValuesAreEqual), and each
+// form spends its shortest code on the changes common for its kind. Single bits show as 0 and 1:
+//   n or -n (1..32)  integer (negative: sign-extended on reading): 0 for a zero value, else 1,
+//                    then value xor base in n bits (the n % 8 low bits, then whole bytes)
+//   FLOAT            00 +0.0, 01 -0.0, else 1 and the whole-or-bits form (13-bit whole numbers)
+//   FLOAT_NOZEROSHORTCUT  the whole-or-bits form alone
+//   HUDELEMCOORD     0 for +0.0, else 1 and the whole-or-bits form (12-bit whole numbers)
+//   ranged kinds     the value clamped and quantised to its range and precision, xor the base's
+//                    quantum, in as many bits as the range needs
+//   origins          the difference of the rounded values, gamma-coded over 3 (z) or 5 low bits
+//   demo origins     0 and a small difference, else 1 and the value against the map centre
+//   angles           a common step, a 12-bit step or the whole 16-bit angle (WriteAngleDelta)
+//   times            0 and the age against the snapshot time in 8 bits, else 1 and the long
+//   EFLAGS           0 and the index of the one flag that changed, else 1 and the low 24 bits
+//   the rest         one short form each, beside its writer below
+// The forms that quantise (ranged, origins, angles, colours, scales, hundreds) drop what their
+// kind's equality rule ignores, so a value that differs only there is never sent.
 #include "qcommon/msg_netfields.h"
 
 #include <bit>
@@ -571,6 +588,8 @@ void ReadAngleDelta(msg_t *msg, float base, void *out)
     StoreFloat(out, static_cast<float>(s) * kShortToAngle);
 }
 
+// Times are mostly of the last few frames: 0 and how long before the snapshot's time, in 8 bits;
+// else 1 and the time itself.
 void WriteTime(msg_t *msg, int time, int32_t value)
 {
     const uint32_t age = static_cast<uint32_t>(time) - static_cast<uint32_t>(value);
@@ -618,6 +637,7 @@ int32_t ReadEFlags(msg_t *msg, int32_t base)
     return static_cast<int32_t>(static_cast<uint32_t>(MSG_ReadBits(msg, kEFlagsBits)) & kEFlagsMask);
 }
 
+// 1 for the world (what a player stands on most), 01 for entity 0, else 00 and the 10-bit number.
 void WriteGroundEntity(msg_t *msg, int32_t value)
 {
     if (value == kWorldEntity) {
@@ -665,6 +685,8 @@ void ReadHudElemCoord(msg_t *msg, float base, void *out)
     ReadWholeOrBits<HUDELEM_COORD_BITS>(msg, base, out);
 }
 
+// 1 for the same colour flipped between opaque and clear (a blink); else 0, then 1 for the same
+// colour or 0 and three bytes, and the alpha's top 5 bits.
 void WriteRgba(msg_t *msg, const uint8_t *value, const uint8_t *base)
 {
     const bool sameColour = value[0] == base[0] && value[1] == base[1] && value[2] == base[2];
@@ -708,6 +730,7 @@ void ReadRgba(msg_t *msg, const uint8_t *base, uint8_t *out)
     memcpy(out, c, 4);
 }
 
+// The difference in 7, 13, 24 or 32 bits after a 2-bit size code.
 void WriteIntDelta(msg_t *msg, int32_t value, int32_t base)
 {
     const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(value) - static_cast<uint32_t>(base));
