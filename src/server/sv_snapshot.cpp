@@ -932,6 +932,8 @@ void SV_EndClientSnapshot(server_client_t *cl, msg_t *msg)
 
 void SV_WriteFinalSnapshot(server_client_t *cl)
 {
+    // The channel's buffer may still be taken by the fragments of a large message: the last
+    // message has a buffer of its own.
     static uint8_t s_buffer[FINAL_SNAPSHOT_BUFFER_SIZE];
     SV_SetupSvsHeader();
     msg_t msg;
