@@ -99,8 +99,9 @@ enum XAssetType : int32_t {
     ASSET_TYPE_FULLCOUNT = 64,
 };
 
-// Asset records are declared by the subsystems that own them; the records below belong to the
-// database itself or to subsystems whose folders hold no declaration of them yet.
+// Asset records are declared by the subsystems that own them; the records below are declared
+// here because the database is their main user (the few other folders that read one include
+// this header).
 
 // The game world: the map's path network (nodes, their links, visibility and smoothing tables
 // and the node tree), the same for the single-player and multiplayer types.

@@ -1,3 +1,10 @@
+// The fast file:
+//   8 bytes   "KSsvu100" (a server zone; "KSff0100" and "KSffu100" are client zones, refused)
+//   4 bytes   version, DB_FASTFILE_VERSION, little-endian (its byte swap means another platform)
+//   blocks    int32 length (below 32 KiB), then that many bytes of raw deflate, up to the end
+//             of the file. A length never straddles a 512 KiB boundary of the file: the writer
+//             pads up to the boundary, so that the 4 bytes always lie in one pass of the ring.
+// The blocks' outputs, end to end, are the zone stream (db_stream.cpp).
 #include "database/db_file_load.h"
 
 #include <libdeflate.h>

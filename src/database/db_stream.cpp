@@ -1,3 +1,12 @@
+// The zone stream, as the blocks of a fast file inflate to it:
+//   XFile       stream size, external size, the size of each of the eight zone blocks
+//   XAssetList  its script strings, dependencies and assets as pointer codes, then what they
+//               point to, in the order the load functions walk the records
+// Each record is copied into the block the current stream position names (DB_PushStreamPos), in
+// its 32-bit layout. A pointer field holds 0 (null), XFILE_PTR_FOLLOWS (the data comes next in
+// the stream), XFILE_PTR_INSERT (the same, and an alias slot is kept for it) or an offset to data
+// loaded before: block number in the top 3 bits of (code - 1), position in the low 29. Offsets
+// come from the file, so each is checked against its block before it becomes a pointer.
 #include "database/db_stream.h"
 
 #include <cstdarg>

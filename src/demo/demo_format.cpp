@@ -1,3 +1,13 @@
+// The demo file, front to back:
+//   data blocks   word compressed size N, word uncompressed size, N bytes of raw deflate. A block
+//                 inflates to at most DEMO_MSG_BUFFER_SIZE bytes of records, each opening with
+//                 2 type bits: SERVER_MESSAGE (long message sequence, then what the client was
+//                 sent), CLIP_COMMAND (clips only), END_OF_BLOCK (read on in the next block) or
+//                 END_OF_DEMO. The first block opens with the header (Demo_WriteHeader).
+//   footer block  the same head, over the footer's fields (Demo_WriteFooterFields)
+//   trailer       word length of the footer block (8 + N), word version
+// The trailer sits at a fixed place from the end, so a film's footer (its names, players and
+// bookmarks) is read without inflating the film. Words are in the recording platform's order.
 #include "demo/demo_format.h"
 
 #include <bit>

@@ -1,3 +1,13 @@
+// Message bodies, compressed: one method byte, then the body.
+//   MSG_COMPRESS_RAW      the bytes as they are
+//   MSG_COMPRESS_HUFFMAN  a static Huffman code over bytes, built once from the fixed weights in
+//                         msg_hData (both ends build the same tree, so no table travels). Codes
+//                         are 3 to 11 bits, packed from the low bit of each byte up, the first
+//                         step from the root first; the last byte is padded with zero bits, and
+//                         the reader stops at the end of the input or of its buffer.
+//   MSG_COMPRESS_ZLIB     raw deflate, 8 KiB window (written only while msg_zlibCompress is set)
+// The writer falls back to raw whenever a coded body would be longer than the bytes themselves,
+// so a body never grows by more than its method byte.
 #include "qcommon/huffman.h"
 
 #include <algorithm>

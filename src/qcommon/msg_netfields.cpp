@@ -1,4 +1,21 @@
-// Delta coding of one field against its base value, by field kind.
+// Delta coding of one field against its base value, by field kind (NetField::bits). The writer
+// is called for a field that changed by its kind's equality rule (MSG_ValuesAreEqual), and each
+// form spends its shortest code on the changes common for its kind. Single bits show as 0 and 1:
+//   n or -n (1..32)  integer (negative: sign-extended on reading): 0 for a zero value, else 1,
+//                    then value xor base in n bits (the n % 8 low bits, then whole bytes)
+//   FLOAT            00 +0.0, 01 -0.0, else 1 and the whole-or-bits form (13-bit whole numbers)
+//   FLOAT_NOZEROSHORTCUT  the whole-or-bits form alone
+//   HUDELEMCOORD     0 for +0.0, else 1 and the whole-or-bits form (12-bit whole numbers)
+//   ranged kinds     the value clamped and quantised to its range and precision, xor the base's
+//                    quantum, in as many bits as the range needs
+//   origins          the difference of the rounded values, gamma-coded over 3 (z) or 5 low bits
+//   demo origins     0 and a small difference, else 1 and the value against the map centre
+//   angles           a common step, a 12-bit step or the whole 16-bit angle (WriteAngleDelta)
+//   times            0 and the age against the snapshot time in 8 bits, else 1 and the long
+//   EFLAGS           0 and the index of the one flag that changed, else 1 and the low 24 bits
+//   the rest         one short form each, beside its writer below
+// The forms that quantise (ranged, origins, angles, colours, scales, hundreds) drop what their
+// kind's equality rule ignores, so a value that differs only there is never sent.
 #include "qcommon/msg_netfields.h"
 
 #include <bit>
@@ -13,9 +30,7 @@
 namespace {
 
 constexpr int FLOAT_INT_BITS = 13;
-constexpr int FLOAT_INT_BIAS = 1 << (FLOAT_INT_BITS - 1);
 constexpr int HUDELEM_COORD_BITS = 12;
-constexpr int HUDELEM_COORD_BIAS = 1 << (HUDELEM_COORD_BITS - 1);
 constexpr int COMMON_ANGLE_DELTA_ARRAYCOUNT = 7;
 constexpr int kCommonAngleDeltas[COMMON_ANGLE_DELTA_ARRAYCOUNT] = {364, 546, 182, 1, 910, 1092, 729};
 
@@ -356,35 +371,70 @@ int32_t ReadInteger(msg_t *msg, int n, bool isSigned, int32_t base)
     return static_cast<int32_t>(v);
 }
 
-// Float form; withZero false is code -89 (no zero shortcut).
-void WriteFloat(msg_t *msg, float value, float base, bool withZero)
+// A whole number in [-2^(N-1), 2^(N-1)) against a base whose truncation lies in the same range
+// travels as 0, then the xor of the two biased values (its low N-8 bits, then a byte); any other
+// value as 1 and its bits xor the base's. Both ends must be in range: the xor of two biased N-bit
+// values is N bits again, so the reader needs no other check.
+enum class WholeOrBits { Whole, Bits, Refused };
+
+template <int N>
+void WriteWholeOrBits(msg_t *msg, float value, float base)
 {
+    constexpr int bias = 1 << (N - 1);
+    constexpr int low = N - 8;
     const uint32_t bits = std::bit_cast<uint32_t>(value);
-    if (withZero) {
-        if (bits == 0) {
-            MSG_WriteBit0(msg);
-            MSG_WriteBit0(msg);
-            return;
-        }
-        if (bits == 0x80000000u) {
-            MSG_WriteBit0(msg);
-            MSG_WriteBit1(msg);
-            return;
-        }
-        MSG_WriteBit1(msg);
-    }
     int32_t whole;
     const int32_t truncBase = I_TruncToInt(base);
-    if (bits != 0x80000000u && WholeInRange(value, -FLOAT_INT_BIAS, FLOAT_INT_BIAS, &whole) &&
-        truncBase >= -FLOAT_INT_BIAS && truncBase < FLOAT_INT_BIAS) {
+    // -0.0 is whole but would come back as +0.0.
+    if (bits != 0x80000000u && WholeInRange(value, -bias, bias, &whole) && truncBase >= -bias && truncBase < bias) {
         MSG_WriteBit0(msg);
-        const int t = (whole + FLOAT_INT_BIAS) ^ (truncBase + FLOAT_INT_BIAS);
-        MSG_WriteBits(msg, t & 31, 5);
-        MSG_WriteByte(msg, t >> 5);
+        const int t = (whole + bias) ^ (truncBase + bias);
+        MSG_WriteBits(msg, t & static_cast<int>(Mask(low)), low);
+        MSG_WriteByte(msg, t >> low);
         return;
     }
     MSG_WriteBit1(msg);
     MSG_WriteLong(msg, static_cast<int>(bits ^ std::bit_cast<uint32_t>(base)));
+}
+
+template <int N>
+WholeOrBits ReadWholeOrBits(msg_t *msg, float base, void *out)
+{
+    constexpr int bias = 1 << (N - 1);
+    constexpr int low = N - 8;
+    if (MSG_ReadBit(msg) == 0) {
+        const int t = (MSG_ReadBits(msg, low) & static_cast<int>(Mask(low))) | ((MSG_ReadByte(msg) & 0xFF) << low);
+        const int32_t truncBase = I_TruncToInt(base);
+        // The writer sends this form only for a base inside the range.
+        if (truncBase < -bias || truncBase >= bias) {
+            msg->overflowed = 1;
+            StoreFloat(out, 0.0f);
+            return WholeOrBits::Refused;
+        }
+        StoreFloat(out, static_cast<float>((t ^ (truncBase + bias)) - bias));
+        return WholeOrBits::Whole;
+    }
+    StoreBits32(out, static_cast<uint32_t>(MSG_ReadLong(msg)) ^ std::bit_cast<uint32_t>(base));
+    return WholeOrBits::Bits;
+}
+
+// Float form: 00 is +0.0, 01 is -0.0, 1 the whole-or-bits form. withZero false is code -89, which
+// has no zero shortcut: for values that are seldom zero the two bits would be wasted.
+void WriteFloat(msg_t *msg, float value, float base, bool withZero)
+{
+    if (withZero) {
+        const uint32_t bits = std::bit_cast<uint32_t>(value);
+        if ((bits & 0x7FFFFFFFu) == 0) {
+            MSG_WriteBit0(msg);
+            if (bits != 0)
+                MSG_WriteBit1(msg);
+            else
+                MSG_WriteBit0(msg);
+            return;
+        }
+        MSG_WriteBit1(msg);
+    }
+    WriteWholeOrBits<FLOAT_INT_BITS>(msg, value, base);
 }
 
 void ReadFloat(msg_t *msg, float base, bool withZero, const NetField *field, bool print, void *out)
@@ -394,23 +444,16 @@ void ReadFloat(msg_t *msg, float base, bool withZero, const NetField *field, boo
         PrintFloat(print, field, LoadFloat(out));
         return;
     }
-    if (MSG_ReadBit(msg) == 0) {
-        const int low = MSG_ReadBits(msg, 5) & 31;
-        const int high = MSG_ReadByte(msg) & 0xFF;
-        const int32_t truncBase = I_TruncToInt(base);
-        // The writer sends this form only for a base inside the range.
-        if (truncBase < -FLOAT_INT_BIAS || truncBase >= FLOAT_INT_BIAS) {
-            msg->overflowed = 1;
-            StoreFloat(out, 0.0f);
-            return;
-        }
-        const int v = ((low + 32 * high) ^ (truncBase + FLOAT_INT_BIAS)) - FLOAT_INT_BIAS;
-        StoreFloat(out, static_cast<float>(v));
-        PrintWhole(print, field, v);
-        return;
+    switch (ReadWholeOrBits<FLOAT_INT_BITS>(msg, base, out)) {
+    case WholeOrBits::Whole:
+        PrintWhole(print, field, static_cast<int>(LoadFloat(out)));
+        break;
+    case WholeOrBits::Bits:
+        PrintFloat(print, field, LoadFloat(out));
+        break;
+    case WholeOrBits::Refused:
+        break;
     }
-    StoreBits32(out, static_cast<uint32_t>(MSG_ReadLong(msg)) ^ std::bit_cast<uint32_t>(base));
-    PrintFloat(print, field, LoadFloat(out));
 }
 
 // Trajectory deltas code the value alone.
@@ -446,6 +489,25 @@ void ReadTrajectoryDelta(msg_t *msg, void *out)
     StoreBits32(out, static_cast<uint32_t>(MSG_ReadLong(msg)));
 }
 
+// A 1, the sign and an n-bit step, in one write where the buffer allows.
+void WriteSignedStep(msg_t *msg, bool negative, int step, int n)
+{
+    if (MSG_CanWriteFast(msg)) {
+        MSG_PutBitsFast(msg, 1u | (negative ? 2u : 0u) | (static_cast<uint32_t>(step) << 2),
+                        2u + static_cast<unsigned int>(n));
+        return;
+    }
+    MSG_WriteBit1(msg);
+    if (negative)
+        MSG_WriteBit1(msg);
+    else
+        MSG_WriteBit0(msg);
+    MSG_WriteBits(msg, step, n);
+}
+
+// Angle form, on 16-bit angles: 1, the sign and the index of a common step (turns of 1 to 6
+// whole degrees and the smallest step, which cover most frames); 01, the sign and a step under
+// 4096; 00 and the whole angle.
 void WriteAngleDelta(msg_t *msg, float value, float base)
 {
     const int a = Angle16(base);
@@ -454,17 +516,7 @@ void WriteAngleDelta(msg_t *msg, float value, float base)
     const int m = diff < 0 ? -diff : diff;
     for (int i = 0; i < COMMON_ANGLE_DELTA_ARRAYCOUNT; ++i) {
         if (m == kCommonAngleDeltas[i]) {
-            if (MSG_CanWriteFast(msg)) {
-                // The 1, the sign and the index in one write.
-                MSG_PutBitsFast(msg, 1u | (diff < 0 ? 2u : 0u) | (static_cast<uint32_t>(i) << 2), 5);
-                return;
-            }
-            MSG_WriteBit1(msg);
-            if (diff < 0)
-                MSG_WriteBit1(msg);
-            else
-                MSG_WriteBit0(msg);
-            MSG_WriteBits(msg, i, 3);
+            WriteSignedStep(msg, diff < 0, i, 3);
             return;
         }
     }
@@ -474,17 +526,7 @@ void WriteAngleDelta(msg_t *msg, float value, float base)
         MSG_WriteAngle16(msg, value);
         return;
     }
-    if (MSG_CanWriteFast(msg)) {
-        // The 1, the sign and the step in one write.
-        MSG_PutBitsFast(msg, 1u | (diff < 0 ? 2u : 0u) | (static_cast<uint32_t>(m) << 2), 14);
-        return;
-    }
-    MSG_WriteBit1(msg);
-    if (diff < 0)
-        MSG_WriteBit1(msg);
-    else
-        MSG_WriteBit0(msg);
-    MSG_WriteBits(msg, m, 12);
+    WriteSignedStep(msg, diff < 0, m, 12);
 }
 
 void ReadAngleDelta(msg_t *msg, float base, void *out)
@@ -546,6 +588,8 @@ void ReadAngleDelta(msg_t *msg, float base, void *out)
     StoreFloat(out, static_cast<float>(s) * kShortToAngle);
 }
 
+// Times are mostly of the last few frames: 0 and how long before the snapshot's time, in 8 bits;
+// else 1 and the time itself.
 void WriteTime(msg_t *msg, int time, int32_t value)
 {
     const uint32_t age = static_cast<uint32_t>(time) - static_cast<uint32_t>(value);
@@ -593,6 +637,7 @@ int32_t ReadEFlags(msg_t *msg, int32_t base)
     return static_cast<int32_t>(static_cast<uint32_t>(MSG_ReadBits(msg, kEFlagsBits)) & kEFlagsMask);
 }
 
+// 1 for the world (what a player stands on most), 01 for entity 0, else 00 and the 10-bit number.
 void WriteGroundEntity(msg_t *msg, int32_t value)
 {
     if (value == kWorldEntity) {
@@ -619,27 +664,16 @@ int32_t ReadGroundEntity(msg_t *msg)
     return ((MSG_ReadByte(msg) & 0xFF) << 2) | low;
 }
 
+// HUD coordinate form: 0 is +0.0, 1 the whole-or-bits form with 12-bit whole numbers (screen
+// positions are whole far more often than not).
 void WriteHudElemCoord(msg_t *msg, float value, float base)
 {
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
-    if (bits == 0) {
+    if (std::bit_cast<uint32_t>(value) == 0) {
         MSG_WriteBit0(msg);
         return;
     }
     MSG_WriteBit1(msg);
-    int32_t whole;
-    const int32_t truncBase = I_TruncToInt(base);
-    // The base must lie in the range too, or the difference would not fit its 12 bits.
-    if (bits != 0x80000000u && WholeInRange(value, -HUDELEM_COORD_BIAS, HUDELEM_COORD_BIAS, &whole) &&
-        truncBase >= -HUDELEM_COORD_BIAS && truncBase < HUDELEM_COORD_BIAS) {
-        MSG_WriteBit0(msg);
-        const int t = (whole + HUDELEM_COORD_BIAS) ^ (truncBase + HUDELEM_COORD_BIAS);
-        MSG_WriteBits(msg, t & 15, 4);
-        MSG_WriteByte(msg, t >> 4);
-        return;
-    }
-    MSG_WriteBit1(msg);
-    MSG_WriteLong(msg, static_cast<int>(bits ^ std::bit_cast<uint32_t>(base)));
+    WriteWholeOrBits<HUDELEM_COORD_BITS>(msg, value, base);
 }
 
 void ReadHudElemCoord(msg_t *msg, float base, void *out)
@@ -648,31 +682,11 @@ void ReadHudElemCoord(msg_t *msg, float base, void *out)
         StoreFloat(out, 0.0f);
         return;
     }
-    if (MSG_ReadBit(msg) == 0) {
-        const int low = MSG_ReadBits(msg, 4) & 15;
-        const int high = MSG_ReadByte(msg) & 0xFF;
-        const int32_t truncBase = I_TruncToInt(base);
-        if (truncBase < -HUDELEM_COORD_BIAS || truncBase >= HUDELEM_COORD_BIAS) {
-            msg->overflowed = 1;
-            StoreFloat(out, 0.0f);
-            return;
-        }
-        const int v = (low + 16 * high) ^ (truncBase + HUDELEM_COORD_BIAS);
-        if (v < 0 || v >= (1 << HUDELEM_COORD_BITS)) {
-            Com_PrintError(CON_CHANNEL_NETWORK,
-                           "*(float *)toF + HUDELEM_COORD_BIAS doesn't index 1 << HUDELEM_COORD_BITS\n"
-                           "\t%i not in [0, %i)\n",
-                           v, 1 << HUDELEM_COORD_BITS);
-            msg->overflowed = 1;
-            StoreFloat(out, 0.0f);
-            return;
-        }
-        StoreFloat(out, static_cast<float>(v - HUDELEM_COORD_BIAS));
-        return;
-    }
-    StoreBits32(out, static_cast<uint32_t>(MSG_ReadLong(msg)) ^ std::bit_cast<uint32_t>(base));
+    ReadWholeOrBits<HUDELEM_COORD_BITS>(msg, base, out);
 }
 
+// 1 for the same colour flipped between opaque and clear (a blink); else 0, then 1 for the same
+// colour or 0 and three bytes, and the alpha's top 5 bits.
 void WriteRgba(msg_t *msg, const uint8_t *value, const uint8_t *base)
 {
     const bool sameColour = value[0] == base[0] && value[1] == base[1] && value[2] == base[2];
@@ -716,6 +730,7 @@ void ReadRgba(msg_t *msg, const uint8_t *base, uint8_t *out)
     memcpy(out, c, 4);
 }
 
+// The difference in 7, 13, 24 or 32 bits after a 2-bit size code.
 void WriteIntDelta(msg_t *msg, int32_t value, int32_t base)
 {
     const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(value) - static_cast<uint32_t>(base));

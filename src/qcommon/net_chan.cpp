@@ -1,3 +1,15 @@
+// Packet layout (numbers little-endian):
+//   long   sequence. On a fragment bit 31 is set and the sequence is the low 29 bits; bit 30 asks
+//          the receiver to acknowledge the fragment, bit 29 marks the packet as such an answer.
+//   short  qport, from a client only: the server finds a client by it when a router changes the
+//          client's port.
+//   whole message: the message's bytes.
+//   fragment: byte index, byte last index, short fragment size (always FRAGMENT_SIZE), short
+//          length, the bytes. Every fragment but the last is full, so fragment i lands at
+//          i * FRAGMENT_SIZE in the receiver's buffer.
+//   answer: the same four numbers, then four longs: a bit per fragment received (all set when the
+//          fragment repeats one of a message already delivered).
+// The reassembled message is handed on with its sequence in front, as if it had come whole.
 #include "qcommon/net_chan.h"
 
 #include <cstdlib>

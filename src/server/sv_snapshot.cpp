@@ -1,3 +1,24 @@
+// Snapshots: what each client sees of a server frame, delta-coded against a frame it acknowledged.
+//
+// Every server frame saves its sendable entities, client states, actors and match state into
+// rings indexed by running counters (element n at n modulo the ring's size); a frame keeps the
+// first counter and the count of each list, so clients share one copy, and a range is usable while
+// first >= next - size. The baseline (the static entities, BASELINE_FIRST_ENTITY) is the base of
+// a client that has no acknowledged frame yet, so a full snapshot costs little.
+//
+// The message of one frame:
+//   long   last client command seen; per unacknowledged reliable command: byte
+//          SVC_SERVERCOMMAND, long sequence, string
+//   byte   SVC_SNAPSHOT; long server time; long physics time; byte messages back to the base
+//          (0: none); byte snapshot flags
+//   bit    has base, match state delta; bit has base, player state delta
+//   entity deltas by rising number, ended by ENTITYNUM_NONE
+//   client state deltas, then actor state deltas, by rising index, each list ended by a 0 bit;
+//          then the glass changes since the base
+//   server info: 1, warning bits, KiB sent in the last second, entities saved, entities changed
+//          in the last archived frame, long earliest archived client-info time, 1, byte last
+//          frame msec, byte KiB again
+//   sv_padPackets zero bytes, SVC_EOF
 #include "server/sv_snapshot.h"
 
 #include <cstring>
@@ -36,10 +57,15 @@ snapshotHeader_t svsHeader;
 bool svsHeaderValid;
 
 enum : int {
+    // Not carried on the wire (only 24 flag bits travel): an entity that has it is written
+    // once and then left alone, never updated nor removed by a delta.
     EF_NEVERCHANGES_BIT = 1 << 25,
     // Attachment: low 16 bits of clientLinkInfo hold the parent's number + 1.
     LINK_PARENT_MASK = 0xFFFF,
+    // Above every entity, client and actor number, so a finished list loses every comparison.
     LIST_EXHAUSTED = 9999,
+    // A base the client may never have received is risked at most once in this time: when that
+    // packet is lost, the snapshot coded against it is lost with it.
     UNACKED_DELTA_INTERVAL_MSEC = 100,
     FINAL_SNAPSHOT_BUFFER_SIZE = 65536,
     BASELINE_FIRST_CLIENT_ENTITY = MAX_CLIENTS,
@@ -379,6 +405,8 @@ static bool SV_IsAttachedToClient(int clientNum, const entity_state_t *ent, int 
 bool SV_IsEntitySentToClient(int clientNum, const entity_state_t *ent, int count, int first)
 {
     ASSERT(clientNum < MAX_CLIENTS);
+    // The client's own entity is its player state. What hangs from it (its weapon model) the
+    // client draws itself; missiles, turrets and looped sounds on it are sent all the same.
     if (ent->number == clientNum || (ent->clientMask[0] >> clientNum) & 1)
         return false;
     if (!SV_IsAttachedToClient(clientNum, ent, count, first))
@@ -725,6 +753,7 @@ static bool SV_CheckRemovalOrder(server_client_t *cl, msg_t *msg, const Snapshot
         Com_PrintError(CON_CHANNEL_NETWORK, "%s", text);
     else
         Com_Printf(CON_CHANNEL_NETWORK, "%s", text);
+    // The list is ended so that the message stays readable up to the drop.
     MSG_WriteBit0(msg);
     SV_DropClientWithReason(cl, "EXE_TRANSMITERROR", true);
     return false;
@@ -903,6 +932,8 @@ void SV_EndClientSnapshot(server_client_t *cl, msg_t *msg)
 
 void SV_WriteFinalSnapshot(server_client_t *cl)
 {
+    // The channel's buffer may still be taken by the fragments of a large message: the last
+    // message has a buffer of its own.
     static uint8_t s_buffer[FINAL_SNAPSHOT_BUFFER_SIZE];
     SV_SetupSvsHeader();
     msg_t msg;

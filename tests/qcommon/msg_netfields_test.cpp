@@ -402,18 +402,29 @@ TEST_F(DeltaField, CorruptFormsMarkTheMessageOverflowed)
         MSG_ReadDeltaField(&m.in, 0, &base, &out, &field, false, false);
         EXPECT_TRUE(m.in.overflowed) << k.kind;
     }
-    // A HUD coordinate short form against a base outside the coordinate range.
-    m.Restart();
-    MSG_WriteBit1(&m.out);
-    MSG_WriteBit0(&m.out);
-    MSG_WriteBits(&m.out, 0, 4);
-    MSG_WriteByte(&m.out, 0);
-    field = NetFieldsTestField("f", 0, 4, MSG_FIELD_HUDELEMCOORD);
-    const float base = 9000.0f;
-    float out = 0.0f;
-    m.StartReading();
-    MSG_ReadDeltaField(&m.in, 0, &base, &out, &field, false, false);
-    EXPECT_TRUE(m.in.overflowed);
+    // A whole-number short form (HUD coordinate, float, float without the zero shortcut) against
+    // a base outside its range.
+    const struct {
+        int kind;
+        bool nonZeroBit;
+        int lowBits;
+    } wholeForms[] = {{MSG_FIELD_HUDELEMCOORD, true, 4}, {MSG_FIELD_FLOAT, true, 5},
+                      {MSG_FIELD_FLOAT_NOZEROSHORTCUT, false, 5}};
+    for (const auto &w : wholeForms) {
+        m.Restart();
+        if (w.nonZeroBit)
+            MSG_WriteBit1(&m.out);
+        MSG_WriteBit0(&m.out);
+        MSG_WriteBits(&m.out, 0, w.lowBits);
+        MSG_WriteByte(&m.out, 0);
+        field = NetFieldsTestField("f", 0, 4, w.kind);
+        const float base = 9000.0f;
+        float out = 1.0f;
+        m.StartReading();
+        MSG_ReadDeltaField(&m.in, 0, &base, &out, &field, false, false);
+        EXPECT_TRUE(m.in.overflowed) << w.kind;
+        EXPECT_EQ(out, 0.0f) << w.kind;
+    }
     EXPECT_EQ(asserts.Count(), 0);
 }
 
