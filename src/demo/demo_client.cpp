@@ -34,7 +34,6 @@
 #include "win32/win_threads.h"
 
 namespace {
-DemoClientServiceCalls s_calls;
 char s_lastMenu[64];
 DemoClientGameView s_view;
 } // namespace
@@ -113,8 +112,6 @@ void Demo_ResetClientView(int localClientNum)
 void Demo_RewindEffects(int localClientNum, int time)
 {
     CG_ResetEffects(localClientNum, time);
-    ++s_calls.effectRewinds;
-    s_calls.lastRewindTime = time;
 }
 
 void Demo_ResetClientWorld(int localClientNum, int serverTime)
@@ -138,7 +135,6 @@ void Demo_ResetClientWorld(int localClientNum, int serverTime)
         CriticalSectionScope lock(CRITSECT_PHYSICS);
         NitrousVehicle::reset_all_bodies();
     }
-    ++s_calls.worldResets;
 }
 
 void Demo_ResetClientEntities(int localClientNum)
@@ -181,7 +177,6 @@ void Demo_SetClientGameProcessedSnapshot(int localClientNum, int snapshotNum)
 void Demo_StopAllSounds()
 {
     SND_StopSounds(0);
-    ++s_calls.soundStops;
 }
 
 void Demo_RunClientScriptJumpCallback(int localClientNum, int serverTime)
@@ -201,14 +196,8 @@ void Demo_NotifyClientScriptsOfJump(int localClientNum)
     Scr_NotifyLevelStringClient(localClientNum, "snd_clear_script_duck");
 }
 
-const DemoClientServiceCalls &Demo_GetClientServiceCalls()
+void Demo_ResetClientServiceState()
 {
-    return s_calls;
-}
-
-void Demo_ResetClientServiceCalls()
-{
-    s_calls = {};
     s_lastMenu[0] = 0;
     s_view = {};
 }

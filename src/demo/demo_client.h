@@ -1,15 +1,7 @@
 #pragma once
 // What the films ask of the client, the client game, the renderer, effects, sound and the menus:
-// a jump's resets, the theater's menus and killcam, the view request. Calls are counted for
-// tests.
+// a jump's resets, the theater's menus and killcam, the view request.
 #include <cstdint>
-
-struct DemoClientServiceCalls {
-    int effectRewinds;
-    int lastRewindTime;
-    int soundStops;
-    int worldResets;
-};
 
 // Clears the view and feedback state a snapshot cannot rebuild, unfiles the local client's
 // entities from the renderer's cells and clears the client's message windows.
@@ -33,8 +25,8 @@ void Demo_RunClientScriptJumpCallback(int localClientNum, int serverTime);
 // The duck-clearing level notify after a jump.
 void Demo_NotifyClientScriptsOfJump(int localClientNum);
 
-const DemoClientServiceCalls &Demo_GetClientServiceCalls();
-void Demo_ResetClientServiceCalls();
+// Forgets the last theater menu opened and the view request.
+void Demo_ResetClientServiceState();
 
 // The theater's error popup with the error title; a notice is printed.
 void Demo_ShowMenuError(const char *text);

@@ -330,12 +330,7 @@ static void G_AnimScripted_End(game_entity_t *ent, XAnimTree_s *tree)
     G_AnimScripted_Free(ent);
     if (ent->s.eType == ET_SCRIPTMOVER) {
         ent->s.lerp.u.scriptMover.animScriptedAnim = 0;
-        vec3_t origin;
-        vec3_t angles;
-        Vec3Copy(ent->r.currentOrigin, origin);
-        Vec3Copy(ent->r.currentAngles, angles);
-        G_SetEntityOrigin(ent, origin);
-        G_SetEntityAngles(ent, angles);
+        G_HoldCurrentPosition(ent);
     }
 }
 

@@ -93,7 +93,7 @@ void G_LoadWeaponList(MemoryFile *memFile)
 void G_LoadGlasses(MemoryFile *memFile)
 {
     enum : int { GLASS_IMPACT_BYTES = 6 * 4 };
-    const int32_t count = G_SaveReadInt(memFile);
+    const int32_t count = MemFile_ReadInt(memFile);
     std::vector<uint8_t> data(sizeof(count));
     std::memcpy(data.data(), &count, sizeof(count));
     if (count == static_cast<int32_t>(GlassSv_NumGlasses())) {
@@ -163,14 +163,14 @@ void G_LoadLevelValues(MemoryFile *memFile)
 {
     int32_t values[5];
     // The reserved entities come first and the world's slot ends the table.
-    values[0] = G_SaveReadInt(memFile);
+    values[0] = MemFile_ReadInt(memFile);
     if (values[0] < MAX_STATIC_ENTITIES || values[0] > FREE_LIST_FORCE_REUSE_COUNT)
         G_SaveBad();
     level.num_entities = values[0];
     for (int i = 1; i < 5; ++i)
-        values[i] = G_SaveReadInt(memFile);
+        values[i] = MemFile_ReadInt(memFile);
     G_SaveSkip(memFile, SAVE_LEVEL_VALUES_BEFORE_LIST);
-    const int32_t count = G_SaveReadInt(memFile);
+    const int32_t count = MemFile_ReadInt(memFile);
     if (count < 0)
         G_SaveBad();
     for (int32_t i = 0; i < count && !memFile->memoryOverflow; ++i)
@@ -244,7 +244,7 @@ void G_LoadScriptMoverAnims(MemoryFile *memFile)
     BG_ClearScriptMoverAnimTrees(SCRIPTMOVER_SIDE_SERVER);
     bool gap = false;
     for (int i = 0; i < count; ++i) {
-        const int32_t list = G_SaveReadInt(memFile);
+        const int32_t list = MemFile_ReadInt(memFile);
         Com_Printf(CON_CHANNEL_DONT_FILTER, "Reading scriptmoveranim tree index %i : ", i);
         if (!list) {
             Com_Printf(CON_CHANNEL_DONT_FILTER, "Not found.\n");

@@ -199,13 +199,13 @@ game_entity_t *EntityOfNumber(int32_t number)
 // entity state.
 void LoadPlayerCorpse(MemoryFile *memFile, player_corpse_info_t *info)
 {
-    const int32_t entnum = G_SaveReadInt(memFile);
+    const int32_t entnum = MemFile_ReadInt(memFile);
     if (entnum != -1)
         EntityOfNumber(entnum);
     info->entnum = entnum;
     if (entnum == -1)
         return;
-    info->time = G_SaveReadInt(memFile);
+    info->time = MemFile_ReadInt(memFile);
     uint8_t stored[SAVE_CORPSE_CLIENTINFO_SIZE];
     MemFile_ReadData(memFile, sizeof(stored), stored);
     XAnimTree_s *tree = info->clientInfo.pXAnimTree;
@@ -278,7 +278,7 @@ void LoadEntity(MemoryFile *memFile, int32_t number)
 // Entity numbers past the level's count hold nothing but the world.
 int32_t ReadEntityNumber(MemoryFile *memFile)
 {
-    const int32_t number = G_SaveReadInt(memFile);
+    const int32_t number = MemFile_ReadInt(memFile);
     G_SaveCheckOverflow(memFile);
     if (number < 0)
         return number;
@@ -510,7 +510,7 @@ void SkipActorEntityPart(MemoryFile *memFile)
 void LoadActorPathList(MemoryFile *memFile, path_t *path)
 {
     for (int i = 0; i < path->wPathLen; ++i) {
-        const int32_t node = G_SaveReadInt(memFile);
+        const int32_t node = MemFile_ReadInt(memFile);
         if (node < -1 || node >= static_cast<int32_t>(g_path.actualNodeCount))
             G_SaveBad();
         path->pts[i].iNodeNum = node;
@@ -520,7 +520,7 @@ void LoadActorPathList(MemoryFile *memFile, path_t *path)
 void LoadActor(MemoryFile *memFile, int index)
 {
     actor_t *actor = &g_actors[index];
-    const uint32_t inUse = static_cast<uint32_t>(G_SaveReadInt(memFile));
+    const uint32_t inUse = static_cast<uint32_t>(MemFile_ReadInt(memFile));
     Com_Printf(CON_CHANNEL_DONT_FILTER, "Reading actor ");
     if (!inUse) {
         Com_Printf(CON_CHANNEL_DONT_FILTER, "not in use.\n");

@@ -59,7 +59,7 @@ bool SavedDynamicIsSound(const path_node_t &node, const pathnode_dynamic_t &save
 
 void LoadPathNode(path_node_t *node, MemoryFile *memFile)
 {
-    const int32_t flags = G_SaveReadInt(memFile);
+    const int32_t flags = MemFile_ReadInt(memFile);
     const int16_t linkCount = node->dynamic.wLinkCount;
     union {
         pathnode_dynamic_t dynamic;

@@ -126,7 +126,7 @@ bool IsSlotOrNone(int32_t value, int32_t count)
 template <class Each> bool ReadNumberedRecords(MemoryFile *memFile, Each each)
 {
     for (;;) {
-        const int32_t number = G_SaveReadInt(memFile);
+        const int32_t number = MemFile_ReadInt(memFile);
         if (memFile->memoryOverflow)
             return false;
         if (number < 0)
@@ -160,8 +160,8 @@ bool LoadVehicleLinks(MemoryFile *memFile, scr_vehicle_t *veh)
 {
     char name[SAVE_VEHICLE_NAME_MAX];
     G_SaveReadShortText(memFile, SAVE_VEHICLE_NAME_MAX, name);
-    const int32_t customPath = G_SaveReadInt(memFile);
-    const int32_t aiPath = G_SaveReadInt(memFile);
+    const int32_t customPath = MemFile_ReadInt(memFile);
+    const int32_t aiPath = MemFile_ReadInt(memFile);
     const int defIndex = G_GetVehicleInfoIndex(name);
     if (defIndex < 0 || !IsSlotOrNone(customPath, MAX_CUSTOM_PATHS) || !IsSlotOrNone(aiPath, MAX_AI_VEHICLE_PATHS))
         return false;
@@ -296,8 +296,8 @@ void LoadAnimClient(MemoryFile *memFile, int clientNum)
     ci->pXAnimTree = tree;
     LoadLerpFrame(memFile, &ci->legs);
     LoadLerpFrame(memFile, &ci->torso);
-    ci->turnAnimEndTime = G_SaveReadInt(memFile);
-    ci->turnAnimType = G_SaveReadInt(memFile);
+    ci->turnAnimEndTime = MemFile_ReadInt(memFile);
+    ci->turnAnimType = MemFile_ReadInt(memFile);
     ci->legsYawing = G_SaveReadByte(memFile) != 0;
     MemFile_ReadData(memFile, sizeof(ci->conditions), ci->conditions);
     ci->infoValid = 1;
@@ -413,7 +413,7 @@ bool G_LoadHistoryVehicles(SaveGame *save)
 {
     MemoryFile *memFile = MemFileOf(save);
     for (scr_vehicle_t &veh : g_vehicles) {
-        if (G_SaveReadInt(memFile))
+        if (MemFile_ReadInt(memFile))
             LoadVehicle(memFile, &veh);
     }
     if (!VP_LoadPathsState(memFile))
@@ -426,7 +426,7 @@ bool G_LoadHistoryTurrets(SaveGame *save)
 {
     MemoryFile *memFile = MemFileOf(save);
     for (int i = 0; i < MAX_TURRETS; ++i) {
-        if (!G_SaveReadInt(memFile))
+        if (!MemFile_ReadInt(memFile))
             continue;
         TurretInfo *info = Turret_FromSaveIndex(i + 1);
         ReadStruct(turretFields, info, sizeof(*info), memFile);
@@ -443,7 +443,7 @@ bool G_LoadHistoryActorCorpses(SaveGame *save)
 {
     MemoryFile *memFile = MemFileOf(save);
     for (int i = 0; i < SAVE_ACTOR_CORPSE_SLOTS; ++i) {
-        const int32_t entnum = G_SaveReadInt(memFile);
+        const int32_t entnum = MemFile_ReadInt(memFile);
         if (entnum != -1) {
             if (!IsEntityInUse(entnum))
                 return false;

@@ -85,14 +85,14 @@ void G_LoadClientField(MemoryFile *memFile, int set)
 {
     char name[SAVE_CLIENT_FIELD_NAME_MAX];
     G_SaveReadShortText(memFile, SAVE_CLIENT_FIELD_NAME_MAX, name);
-    const int32_t version = G_SaveReadInt(memFile);
-    const int32_t bits = G_SaveReadInt(memFile);
-    const int32_t type = G_SaveReadInt(memFile);
-    const int32_t scriptCallback = G_SaveReadInt(memFile);
+    const int32_t version = MemFile_ReadInt(memFile);
+    const int32_t bits = MemFile_ReadInt(memFile);
+    const int32_t type = MemFile_ReadInt(memFile);
+    const int32_t scriptCallback = MemFile_ReadInt(memFile);
     float range[2];
     MemFile_ReadData(memFile, sizeof(range), range);
     const bool hostOnly = G_SaveReadByte(memFile) != 0;
-    const bool callbackOnZero = G_SaveReadInt(memFile) != 0;
+    const bool callbackOnZero = MemFile_ReadInt(memFile) != 0;
     if (bits < 1 || bits > CLIENT_FIELD_WORD_BITS || (type != CLIENT_FIELD_TYPE_INT && type != CLIENT_FIELD_TYPE_FLOAT))
         G_SaveBad();
     if (type == CLIENT_FIELD_TYPE_FLOAT)
@@ -106,7 +106,7 @@ void G_LoadClientFieldSets(MemoryFile *memFile)
 {
     BG_InitClientFields();
     for (int i = 0; i < SAVE_CLIENT_FIELD_HEADER_INTS; ++i)
-        G_SaveReadInt(memFile);
+        MemFile_ReadInt(memFile);
     for (int set = 0; set < CLIENT_FIELD_SET_COUNT; ++set) {
         const int count = G_SaveReadBounded(memFile, CLIENT_FIELD_SET_MAX_FIELDS + 1);
         for (int i = 0; i < count; ++i)
@@ -115,7 +115,7 @@ void G_LoadClientFieldSets(MemoryFile *memFile)
     // The word layout is recomputed here; the old host's offsets are only checked for size.
     const int offsets = G_SaveReadBounded(memFile, SAVE_NETFIELD_OFFSET_MAX + 1);
     for (int i = 0; i < offsets * 2; ++i)
-        G_SaveReadInt(memFile);
+        MemFile_ReadInt(memFile);
     BG_FinalizeClientFields();
 }
 
@@ -136,9 +136,9 @@ void G_LoadClientFields(MemoryFile *memFile)
 void G_LoadLevelHeader(MemoryFile *memFile, int *levelTime)
 {
     MemFile_StartSegment(memFile, SAVE_SEGMENT_LEVEL);
-    G_SaveReadInt(memFile);
-    G_SaveReadInt(memFile);
-    *levelTime = G_SaveReadInt(memFile);
+    MemFile_ReadInt(memFile);
+    MemFile_ReadInt(memFile);
+    *levelTime = MemFile_ReadInt(memFile);
     G_LoadConfigstrings(memFile, 0, MAX_CONFIGSTRINGS);
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_CONFIGSTRINGS);
     G_LoadClientFields(memFile);
@@ -222,13 +222,6 @@ int G_LoadGame(SaveGame **saveOut)
     return levelTime;
 }
 
-int32_t G_SaveReadInt(MemoryFile *memFile)
-{
-    int32_t value = 0;
-    MemFile_ReadData(memFile, sizeof(value), &value);
-    return value;
-}
-
 uint8_t G_SaveReadByte(MemoryFile *memFile)
 {
     uint8_t value = 0;
@@ -239,7 +232,7 @@ uint8_t G_SaveReadByte(MemoryFile *memFile)
 void G_SaveReadSentinel(MemoryFile *memFile, int id)
 {
     int matched = 0;
-    while (matched < SAVE_SENTINEL_INTS && G_SaveReadInt(memFile) == id && !memFile->memoryOverflow)
+    while (matched < SAVE_SENTINEL_INTS && MemFile_ReadInt(memFile) == id && !memFile->memoryOverflow)
         ++matched;
     if (matched != SAVE_SENTINEL_INTS) {
         Com_Error(ERR_DROP, "Save data misalignment.  Read %i ints from sentinel block %i.\n", matched, id);
@@ -250,7 +243,7 @@ void G_SaveReadSentinel(MemoryFile *memFile, int id)
 
 int32_t G_SaveReadBounded(MemoryFile *memFile, int32_t limit)
 {
-    const int32_t value = G_SaveReadInt(memFile);
+    const int32_t value = MemFile_ReadInt(memFile);
     if (value < 0 || value >= limit)
         G_SaveBad();
     return value;

@@ -94,7 +94,6 @@ void SV_LoadHistoryState(SaveGame *save);
 void G_LoadGameState(SaveGame *save, bool full, bool keepClients);
 
 // Readers of the body shared by its sections; each refuses what the body cannot hold.
-int32_t G_SaveReadInt(MemoryFile *memFile);
 uint8_t G_SaveReadByte(MemoryFile *memFile);
 void G_SaveReadSentinel(MemoryFile *memFile, int id);
 // A count or index read from the image, refused outside 0..limit-1.

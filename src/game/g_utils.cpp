@@ -558,14 +558,15 @@ static void G_SetStationaryTrajectory(trajectory_t *tr, const vec3_t base)
     std::memset(tr->trDelta, 0, sizeof(vec3_t));
 }
 
+void G_HoldCurrentPosition(game_entity_t *ent)
+{
+    G_SetEntityOrigin(ent, ent->r.currentOrigin);
+    G_SetEntityAngles(ent, ent->r.currentAngles);
+}
+
 void G_UpdateEntity(game_entity_t *ent)
 {
-    vec3_t origin;
-    vec3_t angles;
-    Vec3Copy(ent->r.currentOrigin, origin);
-    Vec3Copy(ent->r.currentAngles, angles);
-    G_SetEntityOrigin(ent, origin);
-    G_SetEntityAngles(ent, angles);
+    G_HoldCurrentPosition(ent);
     if (ent->r.linked)
         SV_LinkEntity(ent);
 }

@@ -57,8 +57,11 @@ game_entity_t *G_PlaySoundAtPosition(const vec3_t origin, int alias);
 game_entity_t *G_PlaySoundEvent(game_entity_t *ent, int alias, unsigned int notify, int extra);
 game_entity_t *G_PlaySoundWithNotify(game_entity_t *ent, int alias, unsigned int notify, int extra);
 void G_PlayClientSoundEvent(int entityNum, const SndAlias *alias);
-// After its fields changed in place (the level editor): its trajectories take the current origin
-// and angles, and a linked entity is linked again.
+// The entity stays where it stands: both trajectories become stationary at its current origin and
+// angles.
+void G_HoldCurrentPosition(game_entity_t *ent);
+// After its fields changed in place (the level editor): G_HoldCurrentPosition, and a linked entity
+// is linked again.
 void G_UpdateEntity(game_entity_t *ent);
 // A model entity's content flags take its model's, its bounds the model's bounds.
 void G_RefreshEntityModelBounds(game_entity_t *ent);

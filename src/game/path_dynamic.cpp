@@ -362,24 +362,10 @@ void RestoreFault(const char *what, int value)
     Com_Error(ERR_DROP, "\x15%s (%i)", what, value);
 }
 
-int32_t ReadInt(MemoryFile *memFile)
-{
-    int32_t value = 0;
-    MemFile_ReadData(memFile, sizeof(value), &value);
-    return value;
-}
-
-float ReadFloat(MemoryFile *memFile)
-{
-    float value = 0.0f;
-    MemFile_ReadData(memFile, sizeof(value), &value);
-    return value;
-}
-
 // A node index from the file: it must name a node in use.
 path_node_t *ReadNodeIndex(MemoryFile *memFile, const char *what)
 {
-    const int32_t index = ReadInt(memFile);
+    const int32_t index = MemFile_ReadInt(memFile);
     if (index < 0 || static_cast<uint32_t>(index) >= g_path.actualNodeCount)
         RestoreFault(what, index);
     return &g_pathData.nodes[index];
@@ -387,7 +373,7 @@ path_node_t *ReadNodeIndex(MemoryFile *memFile, const char *what)
 
 int ReadCount(MemoryFile *memFile, const char *what, uint32_t limit)
 {
-    const int32_t count = ReadInt(memFile);
+    const int32_t count = MemFile_ReadInt(memFile);
     if (count < 0 || static_cast<uint32_t>(count) > limit)
         RestoreFault(what, count);
     return count;
@@ -397,12 +383,12 @@ void RestoreParentedNodes(MemoryFile *memFile)
 {
     const int count = ReadCount(memFile, "Path_RestoreDynamicLinkState: bad parented node count", g_path.actualNodeCount);
     for (int i = 0; i < count; ++i) {
-        const int32_t parent = ReadInt(memFile);
+        const int32_t parent = MemFile_ReadInt(memFile);
         path_node_t *node = ReadNodeIndex(memFile, "Path_RestoreDynamicLinkState: parented node out of range");
         vec3_t offset;
         for (float &c : offset)
-            c = ReadFloat(memFile);
-        const float yaw = ReadFloat(memFile);
+            c = MemFile_ReadFloat(memFile);
+        const float yaw = MemFile_ReadFloat(memFile);
         if (parent < 0 || parent >= ENTITYNUM_WORLD)
             RestoreFault("Path_RestoreDynamicLinkState: parent entity out of range", parent);
         if (!(node->constant.spawnflags & PNF_CAN_PARENT) || !std::isfinite(yaw))

@@ -558,6 +558,40 @@ GfxDrawSurf *R_AddXModelSurfaces(uint32_t drawInfo, const XModel *model, int tec
     return out;
 }
 
+// Walks the models of an entity's instance that have a drawable level of detail, through the
+// surfaces laid out for them in order; `visit` returns where the next model's surfaces start
+// (null ends the walk).
+template <class Visit>
+static void ForEachDrawnModel(const GfxSceneEntity *sceneEnt, const DObj *obj, Visit &&visit)
+{
+    uint8_t *at = static_cast<uint8_t *>(sceneEnt->cull.firstSurf);
+    const int modelCount = std::min<int>(obj->numModels, static_cast<int>(sizeof(sceneEnt->cull.lods)));
+    for (int m = 0; m < modelCount && at; ++m) {
+        const XModel *model = obj->models[m];
+        const int lod = sceneEnt->cull.lods[m];
+        if (!model || lod < 0 || lod >= MAX_LODS)
+            continue;
+        at = visit(at, m, model, lod);
+    }
+}
+
+// The level-of-detail readout of one model of a scene entity, at its distance scaled back to the
+// model's own size.
+static void ShowSceneEntLodInfo(const GfxSceneEntity *sceneEnt, const XModel *model, int lod)
+{
+    const float scale = sceneEnt->scale;
+    ASSERT((scale));
+    if (scale == 0.0f)
+        return;
+    const float *lodOrigin = rg.lodParms.origin;
+    float d[3] = {sceneEnt->placement.origin[0] - lodOrigin[0], sceneEnt->placement.origin[1] - lodOrigin[1],
+                  sceneEnt->placement.origin[2] - lodOrigin[2]};
+    const float distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) / scale;
+    const XModelLod *lodInfo = XModelGetLodInfo(model, lod);
+    R_ShowLodInfo(sceneEnt->placement.origin, lod, XModelGetNumLods(model), distance, lodInfo ? lodInfo->dist : 0.0f,
+                  lod + 1 == XModelGetNumLods(model));
+}
+
 void R_AddDObjSurfacesCamera(GfxSceneEntity *sceneEnt, uint16_t lightingHandle, int primaryLightIndex,
                              int reflectionProbeIndex, const GfxSceneSurfRegions &regions, uint32_t topBits, bool lit,
                              bool infraredSecond)
@@ -574,13 +608,7 @@ void R_AddDObjSurfacesCamera(GfxSceneEntity *sceneEnt, uint16_t lightingHandle, 
         return;
     const GfxDrawFlags *primaryFlags = DrawFlagsOf(sceneEnt->drawFlagsIndex);
     const int secondaryIndex = sceneEnt->secondaryDrawFlagsIndex.load();
-    uint8_t *at = static_cast<uint8_t *>(sceneEnt->cull.firstSurf);
-    const int modelCount = std::min<int>(obj->numModels, static_cast<int>(sizeof(sceneEnt->cull.lods)));
-    for (int m = 0; m < modelCount && at; ++m) {
-        const XModel *model = obj->models[m];
-        const int lod = sceneEnt->cull.lods[m];
-        if (!model || lod < 0 || lod >= MAX_LODS)
-            continue;
+    ForEachDrawnModel(sceneEnt, obj, [&](uint8_t *at, int m, const XModel *model, int lod) {
         const bool secondary = m == sceneEnt->secondaryModelIndex && sceneEnt->secondaryModelIndex;
         const GfxDrawFlags *flags = secondary ? DrawFlagsOf(secondaryIndex) : primaryFlags;
         const uint16_t flagsIndex = static_cast<uint16_t>(secondary ? secondaryIndex : sceneEnt->drawFlagsIndex);
@@ -595,20 +623,10 @@ void R_AddDObjSurfacesCamera(GfxSceneEntity *sceneEnt, uint16_t lightingHandle, 
         int drawn = 0, total = 0;
         at = EmitModelCamera(emit, at, model, lod, m, flags, flagsIndex, lightingHandle, false, infraredSecond,
                              &drawn, &total);
-        if (Dvar_GetInt(r_showLodInfo)) {
-            const float scale = sceneEnt->scale;
-            ASSERT((scale));
-            if (scale != 0.0f) {
-                const float *lodOrigin = rg.lodParms.origin;
-                float d[3] = {sceneEnt->placement.origin[0] - lodOrigin[0], sceneEnt->placement.origin[1] - lodOrigin[1],
-                              sceneEnt->placement.origin[2] - lodOrigin[2]};
-                const float distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) / scale;
-                const XModelLod *lodInfo = XModelGetLodInfo(model, lod);
-                R_ShowLodInfo(sceneEnt->placement.origin, lod, XModelGetNumLods(model), distance,
-                              lodInfo ? lodInfo->dist : 0.0f, lod + 1 == XModelGetNumLods(model));
-            }
-        }
-    }
+        if (Dvar_GetInt(r_showLodInfo))
+            ShowSceneEntLodInfo(sceneEnt, model, lod);
+        return at;
+    });
 }
 
 GfxDrawSurf *R_AddDObjSurfaces(const GfxSceneEntity *sceneEnt, int technique, GfxDrawSurf *out, GfxDrawSurf *end)
@@ -622,15 +640,9 @@ GfxDrawSurf *R_AddDObjSurfaces(const GfxSceneEntity *sceneEnt, int technique, Gf
         return out;
     const GfxDrawFlags *flags = DrawFlagsOf(sceneEnt->drawFlagsIndex);
     const bool lower = flags && (flags->renderFlags & GFX_DRAW_FLAG_REGION_SEVEN);
-    uint8_t *at = static_cast<uint8_t *>(sceneEnt->cull.firstSurf);
-    const int modelCount = std::min<int>(obj->numModels, static_cast<int>(sizeof(sceneEnt->cull.lods)));
-    for (int m = 0; m < modelCount && at; ++m) {
-        const XModel *model = obj->models[m];
-        const int lod = sceneEnt->cull.lods[m];
-        if (!model || lod < 0 || lod >= MAX_LODS)
-            continue;
-        at = EmitModelShadow(at, model, lod, technique, SF_XMODEL_SKINNED, false, lower,
-                             sceneEnt->shaderConstantSetIndex, &out, end, "R_AddDObjSurfaces");
-    }
+    ForEachDrawnModel(sceneEnt, obj, [&](uint8_t *at, int, const XModel *model, int lod) {
+        return EmitModelShadow(at, model, lod, technique, SF_XMODEL_SKINNED, false, lower,
+                               sceneEnt->shaderConstantSetIndex, &out, end, "R_AddDObjSurfaces");
+    });
     return out;
 }

@@ -5,6 +5,7 @@
 
 #include "database/db_registry.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_view_constants.h"
@@ -302,4 +303,39 @@ uint32_t Byte4PackRgba(const float *rgba)
         packed |= static_cast<uint32_t>(std::lround(clamped * 255.0f)) << (8 * i);
     }
     return packed;
+}
+
+ID3D11Texture2D *R_ImageTexture2D(const GfxImage *image)
+{
+    const auto *view = static_cast<const ID3D11ShaderResourceView *>(image->texture.basemap);
+    if (!view)
+        return nullptr;
+    ID3D11Resource *resource = nullptr;
+    view->GetResource(&resource);
+    return static_cast<ID3D11Texture2D *>(resource);
+}
+
+HRESULT R_CreateDynamicRgbaTexture(uint32_t width, uint32_t height, ID3D11Texture2D **texture)
+{
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = width;
+    desc.Height = height;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    desc.Usage = D3D11_USAGE_DYNAMIC;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    desc.MiscFlags = 0;
+    *texture = nullptr;
+    return dx.device->CreateTexture2D(&desc, nullptr, texture);
+}
+
+HRESULT R_CreateRgbaTextureView(ID3D11Texture2D *texture, ID3D11ShaderResourceView **view)
+{
+    const D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_SRV_DIMENSION_TEXTURE2D, 0,
+                                                      0xFFFFFFFFu};
+    *view = nullptr;
+    return dx.device->CreateShaderResourceView(texture, &viewDesc, view);
 }

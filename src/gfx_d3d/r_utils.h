@@ -49,6 +49,15 @@ void R_FatalDeviceError(const char *file, int line, const char *call, HRESULT hr
 void R_ReleaseLast(ID3D11DeviceChild *object, const char *file, int line, const char *name);
 #define R_RELEASE_LAST(object, name) R_ReleaseLast((object), __FILE__, __LINE__, (name))
 
+struct GfxImage;
+
+// An image's 2D texture with one more reference (the caller releases it), or null without a view.
+ID3D11Texture2D *R_ImageTexture2D(const GfxImage *image);
+// A one-level 8-bit RGBA texture that the CPU rewrites whole and shaders read, and a shader's view
+// of such a texture.
+HRESULT R_CreateDynamicRgbaTexture(uint32_t width, uint32_t height, ID3D11Texture2D **texture);
+HRESULT R_CreateRgbaTextureView(ID3D11Texture2D *texture, ID3D11ShaderResourceView **view);
+
 struct GfxCmdBufSourceState;
 
 // The device's own gamma ramp is set only where the display supports one.

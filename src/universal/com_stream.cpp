@@ -466,6 +466,53 @@ static StreamRequest *Stream_InitRequest(int index, int fileId, int estMsNeeded,
     return newStreamInfo;
 }
 
+// What a queued request transfers and whom it calls back.
+struct StreamRequestFill {
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    void *buffer = nullptr;
+    StreamCallback callback = nullptr;
+    StreamCallbackOnly callbackOnlyFn = nullptr;
+    void *userData = nullptr;
+};
+
+// Queues a request; a file id of -1 queues a callback-only request, any other must name an open
+// file.
+static bool Stream_Enqueue(int fileId, int estMsNeeded, int msUntilRequired, const StreamRequestFill &what,
+                           int *idOut)
+{
+    Sys_EnterCriticalSection(CRITSECT_STREAM_FILES);
+    if (fileId >= 0 && (!s_files[fileId].inUse || s_files[fileId].openFailed)) {
+        Sys_LeaveCriticalSection(CRITSECT_STREAM_FILES);
+        return false;
+    }
+    Sys_EnterCriticalSection(CRITSECT_STREAM_REQUESTS);
+    const int index = Stream_TakeFreeSlot();
+    if (index < 0) {
+        Sys_LeaveCriticalSection(CRITSECT_STREAM_REQUESTS);
+        Sys_LeaveCriticalSection(CRITSECT_STREAM_FILES);
+        return false;
+    }
+    StreamRequest *request = Stream_InitRequest(index, fileId, estMsNeeded, msUntilRequired);
+    request->offset = what.offset;
+    request->size = what.size;
+    request->buffer = what.buffer;
+    request->callback = what.callback;
+    request->callbackOnlyFn = what.callbackOnlyFn;
+    request->userData = what.userData;
+    request->callbackOnly = fileId < 0 ? 1 : 0;
+    const int id = request->id;
+    const bool wake = Stream_InsertIntoQueue(request);
+    Sys_LeaveCriticalSection(CRITSECT_STREAM_REQUESTS);
+    Sys_LeaveCriticalSection(CRITSECT_STREAM_FILES);
+
+    if (wake)
+        Stream_Wake();
+    if (idOut)
+        *idOut = id;
+    return true;
+}
+
 bool Stream_Read(int fileId, uint32_t offset, uint32_t size, void *buffer, int msUntilRequired,
                  StreamCallback callback, void *userData, int *idOut)
 {
@@ -485,38 +532,9 @@ bool Stream_Read(int fileId, uint32_t offset, uint32_t size, void *buffer, int m
     if (msUntilRequired < 0 || bufferSize == 0 || bufferSize >= STREAM_MAX_READ_SIZE || !buf)
         return false;
 
-    Sys_EnterCriticalSection(CRITSECT_STREAM_FILES);
-    const StreamFile *file = &s_files[fileId];
-    if (!file->inUse || file->openFailed) {
-        Sys_LeaveCriticalSection(CRITSECT_STREAM_FILES);
-        return false;
-    }
-    Sys_EnterCriticalSection(CRITSECT_STREAM_REQUESTS);
-    const int index = Stream_TakeFreeSlot();
-    if (index < 0) {
-        Sys_LeaveCriticalSection(CRITSECT_STREAM_REQUESTS);
-        Sys_LeaveCriticalSection(CRITSECT_STREAM_FILES);
-        return false;
-    }
-    StreamRequest *request =
-        Stream_InitRequest(index, fileId, static_cast<int>(size / 8388u) + 240, msUntilRequired);
-    request->offset = offset;
-    request->size = size;
-    request->buffer = buffer;
-    request->callback = callback;
-    request->callbackOnlyFn = nullptr;
-    request->userData = userData;
-    request->callbackOnly = 0;
-    const int id = request->id;
-    const bool wake = Stream_InsertIntoQueue(request);
-    Sys_LeaveCriticalSection(CRITSECT_STREAM_REQUESTS);
-    Sys_LeaveCriticalSection(CRITSECT_STREAM_FILES);
-
-    if (wake)
-        Stream_Wake();
-    if (idOut)
-        *idOut = id;
-    return true;
+    const StreamRequestFill what = {
+        .offset = offset, .size = size, .buffer = buffer, .callback = callback, .userData = userData};
+    return Stream_Enqueue(fileId, static_cast<int>(size / 8388u) + 240, msUntilRequired, what, idOut);
 }
 
 bool Stream_QueueCallback(int estMsNeeded, int msUntilRequired, StreamCallbackOnly callback, void *userData,
@@ -529,32 +547,8 @@ bool Stream_QueueCallback(int estMsNeeded, int msUntilRequired, StreamCallbackOn
     if (!s_streamEnabled.load())
         return false;
 
-    Sys_EnterCriticalSection(CRITSECT_STREAM_FILES);
-    Sys_EnterCriticalSection(CRITSECT_STREAM_REQUESTS);
-    const int index = Stream_TakeFreeSlot();
-    if (index < 0) {
-        Sys_LeaveCriticalSection(CRITSECT_STREAM_REQUESTS);
-        Sys_LeaveCriticalSection(CRITSECT_STREAM_FILES);
-        return false;
-    }
-    StreamRequest *request = Stream_InitRequest(index, -1, estMsNeeded, msUntilRequired);
-    request->offset = 0;
-    request->size = 0;
-    request->buffer = nullptr;
-    request->callback = nullptr;
-    request->callbackOnlyFn = callback;
-    request->userData = userData;
-    request->callbackOnly = 1;
-    const int id = request->id;
-    const bool wake = Stream_InsertIntoQueue(request);
-    Sys_LeaveCriticalSection(CRITSECT_STREAM_REQUESTS);
-    Sys_LeaveCriticalSection(CRITSECT_STREAM_FILES);
-
-    if (wake)
-        Stream_Wake();
-    if (idOut)
-        *idOut = id;
-    return true;
+    const StreamRequestFill what = {.callbackOnlyFn = callback, .userData = userData};
+    return Stream_Enqueue(-1, estMsNeeded, msUntilRequired, what, idOut);
 }
 
 // The request an id names, or null when the id is stale (lock 67 held).

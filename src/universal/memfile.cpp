@@ -303,12 +303,16 @@ void MemFile_ArchiveData(MemoryFile *memFile, int size, void *data)
     memFile->cacheBufferUsed += size;
 }
 
-float MemFile_ReadFloat(MemoryFile *memFile)
+template <class T> static T MemFile_ReadValue(MemoryFile *memFile)
 {
-    float value;
+    T value{};
     MemFile_ReadData(memFile, sizeof(value), &value);
     return value;
 }
+
+float MemFile_ReadFloat(MemoryFile *memFile) { return MemFile_ReadValue<float>(memFile); }
+
+int32_t MemFile_ReadInt(MemoryFile *memFile) { return MemFile_ReadValue<int32_t>(memFile); }
 
 const char *MemFile_ReadString(MemoryFile *memFile)
 {

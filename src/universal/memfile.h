@@ -38,3 +38,5 @@ void MemFile_ReadData(MemoryFile *memFile, int byteCount, void *dest);
 const char *MemFile_ReadString(MemoryFile *memFile);
 // Four bytes as stored, taken as a float (0 past the end); the caller checks what it may hold.
 float MemFile_ReadFloat(MemoryFile *memFile);
+// Four bytes as stored, taken as a 32-bit value (0 past the end).
+int32_t MemFile_ReadInt(MemoryFile *memFile);

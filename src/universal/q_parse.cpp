@@ -573,8 +573,11 @@ int Com_StripComments(char *buf)
     return (int)(out - buf);
 }
 
-static void Com_FormatParseMessage(char *out, int outSize, const char *prefix, const char *message)
+// The report's text: the prefix and, while a file is parsed, its name and line before the message.
+static void Com_FormatParseMessage(char *out, int outSize, const char *prefix, const char *format, va_list ap)
 {
+    char message[4096];
+    vsnprintf(message, sizeof(message), format, ap);
     ParseContext *ctx = Com_GetParseContext();
     if (ctx && ctx->parseInfoNum) {
         const ParseInfo *pi = &ctx->parseInfo[ctx->parseInfoNum];
@@ -587,36 +590,30 @@ static void Com_FormatParseMessage(char *out, int outSize, const char *prefix, c
 
 void Com_ParseError(const char *format, ...)
 {
-    char message[4096];
+    char text[8192];
     va_list ap;
     va_start(ap, format);
-    vsnprintf(message, sizeof(message), format, ap);
+    Com_FormatParseMessage(text, sizeof(text), Com_GetParseErrorPrefix(), format, ap);
     va_end(ap);
-    char text[8192];
-    Com_FormatParseMessage(text, sizeof(text), Com_GetParseErrorPrefix(), message);
     Com_Error(ERR_DROP, "\x15%s", text);
 }
 
 void Com_ParsePrintError(const char *format, ...)
 {
-    char message[4096];
+    char text[8192];
     va_list ap;
     va_start(ap, format);
-    vsnprintf(message, sizeof(message), format, ap);
+    Com_FormatParseMessage(text, sizeof(text), Com_GetParseWarningPrefix(), format, ap);
     va_end(ap);
-    char text[8192];
-    Com_FormatParseMessage(text, sizeof(text), Com_GetParseWarningPrefix(), message);
     Com_PrintError(CON_CHANNEL_SCRIPT, "%s", text);
 }
 
 void Com_ParsePrintWarning(const char *format, ...)
 {
-    char message[4096];
+    char text[8192];
     va_list ap;
     va_start(ap, format);
-    vsnprintf(message, sizeof(message), format, ap);
+    Com_FormatParseMessage(text, sizeof(text), Com_GetParseWarningPrefix(), format, ap);
     va_end(ap);
-    char text[8192];
-    Com_FormatParseMessage(text, sizeof(text), Com_GetParseWarningPrefix(), message);
     Com_PrintWarning(CON_CHANNEL_SCRIPT, "%s", text);
 }

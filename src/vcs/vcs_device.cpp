@@ -16,20 +16,9 @@ static ID3D11ShaderResourceView *ViewOf(GfxImage *image)
     return static_cast<ID3D11ShaderResourceView *>(image->texture.basemap);
 }
 
-// The image's texture with one more reference (the caller releases it), or null without a view.
-static ID3D11Texture2D *TextureOf(GfxImage *image)
-{
-    ID3D11ShaderResourceView *view = ViewOf(image);
-    if (!view)
-        return nullptr;
-    ID3D11Resource *resource = nullptr;
-    view->GetResource(&resource);
-    return static_cast<ID3D11Texture2D *>(resource);
-}
-
 static bool VCS_DeviceIsCpuWritable(GfxImage *image)
 {
-    ID3D11Texture2D *texture = TextureOf(image);
+    ID3D11Texture2D *texture = R_ImageTexture2D(image);
     if (!texture)
         return false;
     D3D11_TEXTURE2D_DESC desc;
@@ -50,19 +39,8 @@ static int VCS_DeviceCreateTexture2D(GfxImage *image)
         view->Release();
         image->texture.basemap = nullptr;
     }
-    D3D11_TEXTURE2D_DESC desc = {};
-    desc.Width = image->width;
-    desc.Height = image->height;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc = {1, 0};
-    desc.Usage = D3D11_USAGE_DYNAMIC;
-    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-    desc.MiscFlags = 0;
-    s_newTexture = nullptr;
-    const HRESULT hr = dx.device->CreateTexture2D(&desc, nullptr, &s_newTexture);
+    const HRESULT hr = R_CreateDynamicRgbaTexture(static_cast<uint32_t>(image->width),
+                                                  static_cast<uint32_t>(image->height), &s_newTexture);
     if (FAILED(hr))
         return hr;
     VCS_DeviceName(s_newTexture, image);
@@ -75,10 +53,8 @@ static int VCS_DeviceCreateShaderResourceView(GfxImage *image)
     s_newTexture = nullptr;
     if (!texture)
         return E_INVALIDARG;
-    const D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_SRV_DIMENSION_TEXTURE2D, 0,
-                                                      0xFFFFFFFFu};
     ID3D11ShaderResourceView *view = nullptr;
-    const HRESULT hr = dx.device->CreateShaderResourceView(texture, &viewDesc, &view);
+    const HRESULT hr = R_CreateRgbaTextureView(texture, &view);
     // The view holds the texture; this reference goes either way.
     texture->Release();
     if (FAILED(hr))
@@ -95,7 +71,7 @@ static const char *VCS_DeviceErrorDescription(int error)
 
 static void VCS_DeviceUploadPixels(GfxImage *image, const uint32_t *pixels, int rowPitch)
 {
-    ID3D11Texture2D *texture = TextureOf(image);
+    ID3D11Texture2D *texture = R_ImageTexture2D(image);
     if (!texture)
         return;
     D3D11_MAPPED_SUBRESOURCE mapped = {};

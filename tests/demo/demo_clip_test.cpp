@@ -50,7 +50,7 @@ protected:
         // After the fixture has set the asset registry up, so the tables stay registered.
         m_tables = std::make_unique<DemoReelTables>();
         CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
-        Demo_ResetClientServiceCalls();
+        Demo_ResetClientServiceState();
         m_footer.players = {{0, 0, 0x11, 500, 0}};
         m_film = MovingFilm(40);
         ASSERT_TRUE(Start(m_film));

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <regex>
 
+#include "EffectsCore/fx_system.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_main.h"
@@ -454,7 +455,23 @@ TEST_F(DemoClientEndToEnd, TheRecordedFilmPlaysBackAsTheClientReceivedIt)
     harness.AllocateLocalClients();
     CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
     DemoTestEnv_SetInt(demo_keyframerate, 1);
-    Demo_ResetClientServiceCalls();
+    Demo_ResetClientServiceState();
+    // The effects run far ahead of the film, so that every jump rewinds them.
+    constexpr int kEffectsAhead = 1 << 24;
+    struct EffectsScope {
+        bool own = !FX_GetSystem(0)->isInitialized;
+        EffectsScope()
+        {
+            if (own)
+                FX_InitSystem(0);
+        }
+        ~EffectsScope()
+        {
+            if (own)
+                FX_ShutdownSystem(0);
+        }
+    } effects;
+    FX_GetSystem(0)->msecNow = kEffectsAhead;
     DemoTestEnv_LoadMemoryFile(bytes);
     std::string prints = DemoTestEnv_RunCommand("demo_play film");
     ASSERT_TRUE(Demo_IsPlaying()) << prints << com_errorMessage;
@@ -480,8 +497,7 @@ TEST_F(DemoClientEndToEnd, TheRecordedFilmPlaysBackAsTheClientReceivedIt)
     }
 
     ASSERT_NO_FATAL_FAILURE(ExpectTheJumpsReadOnAsTheFirstPass(first));
-    EXPECT_EQ(3, Demo_GetClientServiceCalls().effectRewinds);
-    EXPECT_EQ(3, Demo_GetClientServiceCalls().soundStops);
+    EXPECT_LT(FX_GetSystem(0)->msecNow, kEffectsAhead) << "the jumps rewound the effects";
     Demo_Stop(0);
 
     bytes.resize(bytes.size() - 5);

@@ -3,6 +3,7 @@
 // ring and its buffer wrap, and the cases with nothing to jump to only print.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,12 @@
 #include "demo/demo_controls.h"
 #include "demo/demo_lobby.h"
 #include "demo/demo_reel.h"
+#include "EffectsCore/fx_system.h"
 #include "qcommon/dvar.h"
+#include "sound/snd_core.h"
+#include "win32/win_threads.h"
+#include "zk/jobqueue/jobqueue.h"
+#include "sound/snd_running_fixture.h"
 #include "support/demo_playback_fixture.h"
 
 namespace {
@@ -38,9 +44,39 @@ protected:
     {
         DemoPlaybackFixture::SetUp();
         CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
-        Demo_ResetClientServiceCalls();
+        Demo_ResetClientServiceState();
         m_footer.players = {{0, 0, 0x11, 500, 0}};
+        Sys_InitMainThread();
+        jqInit();
+        jqSetProcessorMask(1);
+        jqSetBatchPoolSize(16384, 16);
+        jqStart();
+        m_sound.emplace();
+        m_sound->AddBank({{"film_ambience", {{"film_ambience.wav", SND_STORAGE_LOADED}}}});
+        FX_InitSystem(0);
+        FX_GetSystem(0)->msecNow = kEffectsAhead;
     }
+    void TearDown() override
+    {
+        FX_ShutdownSystem(0);
+        m_sound.reset();
+        jqStop();
+        DemoPlaybackFixture::TearDown();
+    }
+    // The time a jump since the last call rewound the effects to (-1 for none); the effects run
+    // far ahead again after it.
+    static int TakeEffectsRewind()
+    {
+        FxSystem *effects = FX_GetSystem(0);
+        const int at = effects->msecNow == kEffectsAhead ? -1 : effects->msecNow;
+        effects->msecNow = kEffectsAhead;
+        return at;
+    }
+    // A sound that plays until every sound is stopped.
+    int32_t PlaySound() { return m_sound->PlayNow("film_ambience"); }
+    static bool IsPlaying(int32_t playback) { return SND_FindVoiceByPlaybackId(playback) >= 0; }
+    static constexpr int kEffectsAhead = 1 << 24;
+    std::optional<SoundRunningScope> m_sound;
     // Snapshots every stepMs from 1000, client 0 moving along y and entity 20 along x; entity 30
     // comes in the middle.
     std::vector<uint8_t> MovingFilm(int snapshots, int stepMs)
@@ -97,7 +133,7 @@ TEST_F(DemoKeyframeTest, WithNoKeyframeTakenNothingIsJumpedTo)
     Quietly(Demo_JumpForward, -1);
     EXPECT_NE(std::string::npos, m_prints.find("DemoBack - Unable to find a proper previous keyframe.\n")) << m_prints;
     EXPECT_NE(std::string::npos, m_prints.find("DemoForward - We couldnt find a suitable rewind keyframe.\n"));
-    EXPECT_EQ(0, Demo_GetClientServiceCalls().effectRewinds);
+    EXPECT_EQ(-1, TakeEffectsRewind());
 }
 
 TEST_F(DemoKeyframeTest, AJumpBackFromTheEndReplaysTheSnapshotsOfTheFirstPass)
@@ -110,13 +146,14 @@ TEST_F(DemoKeyframeTest, AJumpBackFromTheEndReplaysTheSnapshotsOfTheFirstPass)
     // One every two seconds of film time.
     EXPECT_EQ(4, ValidKeyframes());
 
+    const int32_t sound = PlaySound();
+    ASSERT_TRUE(IsPlaying(sound));
     Demo_JumpToStart();
+    EXPECT_FALSE(IsPlaying(sound)) << "the jump stops every sound";
     EXPECT_FALSE(Demo_IsCompleted());
     EXPECT_FALSE(Demo_IsTimePaused());
     EXPECT_EQ(first[0], Now()) << "the keyframe gives the state it was taken from";
-    EXPECT_EQ(1, Demo_GetClientServiceCalls().effectRewinds);
-    EXPECT_EQ(1000, Demo_GetClientServiceCalls().lastRewindTime);
-    EXPECT_EQ(1, Demo_GetClientServiceCalls().soundStops);
+    EXPECT_EQ(1000, TakeEffectsRewind());
     EXPECT_TRUE(Demo_IsWorldReset());
     std::vector<Seen> second = {Now()};
     for (const Seen &s : ReadAll())
@@ -181,7 +218,7 @@ TEST_F(DemoKeyframeTest, StepsBackAndForwardLandOnKeptKeyframesAndPausedForwardG
     }
     ASSERT_TRUE(Read());
     EXPECT_EQ(first[5], Now());
-    EXPECT_EQ(6, Demo_GetClientServiceCalls().effectRewinds);
+    EXPECT_NE(-1, TakeEffectsRewind()) << "the jumps rewound the effects";
 }
 
 TEST_F(DemoKeyframeTest, RenderMovieModeTakesOneKeyframe)

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         DemoPlaybackFixture::SetUp();
-        Demo_ResetClientServiceCalls();
+        Demo_ResetClientServiceState();
         m_footer.players = {{0, 3, 0x13, 0, 100000}, {1, 5, 0x15, 0, 100000}, {2, 7, 0x17, 0, 100000}};
         m_footer.startTime = 1000;
         m_footer.endTime = 1000 + 125000;
@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        Demo_ResetClientServiceCalls();
+        Demo_ResetClientServiceState();
         DemoPlaybackFixture::TearDown();
     }
     // The film's one bookmark: a type at 5 s between clients 3 and 5.

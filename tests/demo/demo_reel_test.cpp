@@ -260,7 +260,7 @@ TEST_F(DemoReelTest, AMissileEventFliesFastSlowsAfterItsImpactAndIsFollowedByThe
     m_tables.reset();
     m_tables = std::make_unique<DemoReelTables>();
     m_client.AllocateLocalClients();
-    Demo_ResetClientServiceCalls();
+    Demo_ResetClientServiceState();
     DemoFilmBuilder film;
     ASSERT_TRUE(Start(Film(film, 1,
                            [&](int) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_trajectory.h"
 #include "clientscript/scr_builtin_call_support.h"
 #include "clientscript/scr_entity.h"
 #include "game/g_animscripted.h"
@@ -142,6 +143,13 @@ TEST_F(AnimScriptedTest, AScriptMoverSendsTheAnimationItPlays)
     G_AnimScripted_Think(mover);
     EXPECT_FALSE(mover->scrAnimScripted);
     EXPECT_EQ(0, mover->s.lerp.u.scriptMover.animScriptedAnim);
+    // It stays where the animation left it.
+    for (const trajectory_t *tr : {&mover->s.lerp.pos, &mover->s.lerp.apos})
+        EXPECT_EQ(TR_STATIONARY, tr->trType);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(mover->r.currentOrigin[i], mover->s.lerp.pos.trBase[i]);
+        EXPECT_EQ(mover->r.currentAngles[i], mover->s.lerp.apos.trBase[i]);
+    }
 }
 
 TEST_F(AnimScriptedTest, TheLerpBlendsOntoThePathWithinItsDurationAndALoopedVehicleAnimNeverEnds)

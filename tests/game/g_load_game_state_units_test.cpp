@@ -80,7 +80,7 @@ protected:
     }
     // Put after a section: the section read exactly its own bytes.
     static void PutEnd(Bytes &bytes) { SaveImageWriter::PutInt(bytes, kEnd); }
-    bool ReadEnd() { return G_SaveReadInt(&m_save.memFile) == kEnd && !m_save.memFile.memoryOverflow; }
+    bool ReadEnd() { return MemFile_ReadInt(&m_save.memFile) == kEnd && !m_save.memFile.memoryOverflow; }
 
     template <class Load> std::string Refusal(Load load)
     {

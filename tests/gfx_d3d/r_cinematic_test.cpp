@@ -390,7 +390,7 @@ TEST_F(CinematicBinkTest, ClosingAMovieWaitsForItsReadAheadOnTheStreamThread)
     Stream_Init(); // the read-ahead runs on the stream thread (left running, as other tests do)
     HBINK bink = Play("streamed", {8, 8, 30, 30, 1, 0}, 0);
     ASSERT_NE(bink, nullptr);
-    BinkNull_SetBuffered(bink, 0); // nothing buffered: the read-ahead keeps waiting for data
+    bink->buffered = 0; // nothing buffered: the read-ahead keeps waiting for data
     // The read-ahead of the open may have ended before the buffer emptied; an update starts the
     // next one once it has.
     int id = -1;
@@ -471,11 +471,11 @@ TEST_F(CinematicTest, AnUnderrunPausesUntilDataIsBack)
     const uint32_t id = R_Cinematic_StartPlayback("slow", 0, 1.0f, nullptr, 0);
     ASSERT_TRUE(RunFrames(m_clock, m_sound, [&] { return !R_Cinematic_IsPending(id); }));
     HBINK bink = static_cast<HBINK>(cinematicGlob.current.movieHandle);
-    BinkNull_SetBuffered(bink, 0);
+    bink->buffered = 0;
     R_Cinematic_UpdateFrame(false);
     EXPECT_TRUE(prints.Saw("underrun"));
     EXPECT_TRUE(bink->paused);
-    BinkNull_SetBuffered(bink, bink->movieBytes);
+    bink->buffered = bink->movieBytes;
     R_Cinematic_UpdateFrame(false);
     EXPECT_FALSE(bink->paused);
 }

@@ -193,6 +193,7 @@ public:
     SoundRunningScope(const SoundRunningScope &) = delete;
     SoundRunningScope &operator=(const SoundRunningScope &) = delete;
     using SoundRunningTest::AddBank;
+    using SoundRunningTest::PlayNow;
     using SoundRunningTest::PayloadOf;
     using SoundRunningTest::Queued;
     using SoundRunningTest::RingCommands;

@@ -310,9 +310,3 @@ const char *BinkGetError()
 {
     return s_error;
 }
-
-void BinkNull_SetBuffered(HBINK bink, uint32_t bytes)
-{
-    if (bink)
-        bink->buffered = bytes;
-}

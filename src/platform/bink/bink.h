@@ -61,7 +61,7 @@ struct BINK {
     // The layer's own state.
     uint32_t flags;
     uint32_t ioSize;
-    uint32_t buffered;
+    uint32_t buffered; // bytes buffered ahead of the read position: none shows as an under-run
     uint32_t movieBytes;
     uint32_t paused;
     uint32_t decodedFrames; // decodes since the last BinkGetRects
@@ -102,6 +102,3 @@ int32_t BinkRequestStopAsyncThread(int32_t threadIndex);
 int32_t BinkWaitStopAsyncThread(int32_t threadIndex);
 // The reason of the last failed call; empty after a call that succeeded.
 const char *BinkGetError();
-
-// Bytes buffered ahead of the read position (an under-run shows with none).
-void BinkNull_SetBuffered(HBINK bink, uint32_t bytes);

@@ -211,6 +211,22 @@ TEST_F(bdContentStreamingTest, MetaDataLimitsAndBusyObjectsRefuseToStart)
     EXPECT_EQ("50: u8=9 u64=8 u32=1073741824 end", nextRequest(lobby));
 }
 
+// Both file shares ask for a summary the same way, each under its own service.
+TEST_F(bdContentStreamingTest, SummaryDownloadsGoToTheirOwnService)
+{
+    bdTestConnectedLobby lobby;
+    ASSERT_TRUE(lobby.ready());
+    char buffer[16];
+    bdReference<bdRemoteTask> own;
+    lobby.service.getContentStreaming()->getSummary(own, 9, buffer, sizeof(buffer), 0, 0);
+    ASSERT_TRUE(own.notNull());
+    EXPECT_EQ("50: u8=19 u64=9 end", nextRequest(lobby));
+    bdReference<bdRemoteTask> pooled;
+    lobby.service.getPooledStorage()->getSummary(pooled, 9, buffer, sizeof(buffer), 0, 0);
+    ASSERT_TRUE(pooled.notNull());
+    EXPECT_EQ("58: u8=19 u64=9 end", nextRequest(lobby));
+}
+
 TEST_F(bdContentStreamingTest, StorageCallsCarryTheirFiles)
 {
     bdTestConnectedLobby lobby;

@@ -23,7 +23,8 @@ static void CopyText(char *out, uint32_t size, const char *text)
         strncpy(out, text, size - 1);
 }
 
-bdContentStreamingBase::bdContentStreamingBase(bdRemoteTaskManager *taskManager) : m_taskManager(taskManager)
+bdContentStreamingBase::bdContentStreamingBase(bdRemoteTaskManager *taskManager, uint8_t serviceID)
+    : m_taskManager(taskManager), m_serviceID(serviceID)
 {
     for (uint32_t i = 0; i < MAX_LOCATIONS; ++i)
         m_copyResults[i].setNestedResult(&m_locations[i]);
@@ -367,11 +368,10 @@ static constexpr uint8_t TASK_PRE_UPLOAD_SUMMARY = 17;
 static constexpr uint8_t TASK_POST_UPLOAD_SUMMARY = 18;
 static constexpr uint8_t TASK_PRE_GET_SUMMARY = 19;
 
-bdReference<bdRemoteTask> bdContentStreamingBase::startSummaryUpload(bdReference<bdRemoteTask> &task,
-                                                                     uint8_t serviceID, uint64_t fileID,
-                                                                     const void *data, uint32_t size,
-                                                                     const void *metaData, uint32_t metaDataSize,
-                                                                     uint32_t numTags, const bdTag *tags)
+bdReference<bdRemoteTask> bdContentStreamingBase::setSummary(bdReference<bdRemoteTask> &task, uint64_t fileID,
+                                                             const void *data, uint32_t size, const void *metaData,
+                                                             uint32_t metaDataSize, uint32_t numTags,
+                                                             const bdTag *tags)
 {
     task.release();
     UploadParams params;
@@ -389,28 +389,27 @@ bdReference<bdRemoteTask> bdContentStreamingBase::startSummaryUpload(bdReference
         return buffer.writeUInt64(fileID) && buffer.writeUInt32(size) && buffer.writeBlob(metaData, metaDataSize) &&
                writeTags(buffer, tags, numTags) && (!m_checksumPresent || writeChecksum(buffer));
     };
-    task = startOperation(BD_UPLOAD_OPERATION, serviceID, TASK_PRE_UPLOAD_SUMMARY, writeParams, m_locations,
+    task = startOperation(BD_UPLOAD_OPERATION, m_serviceID, TASK_PRE_UPLOAD_SUMMARY, writeParams, m_locations,
                           MAX_LOCATIONS);
     return task;
 }
 
-bool bdContentStreamingBase::postSummaryUpload(bdReference<bdRemoteTask> &out, uint8_t serviceID)
+bool bdContentStreamingBase::_postUploadSummary(bdReference<bdRemoteTask> &out)
 {
     const auto writeParams = [&](bdByteBuffer &buffer) {
         return buffer.writeUInt64(m_fileMetaData.m_fileID) && buffer.writeUInt32(m_fileMetaData.m_fileSize);
     };
-    return startPostTask(out, serviceID, TASK_POST_UPLOAD_SUMMARY, writeParams, nullptr);
+    return startPostTask(out, m_serviceID, TASK_POST_UPLOAD_SUMMARY, writeParams, nullptr);
 }
 
-bdReference<bdRemoteTask> bdContentStreamingBase::startSummaryDownload(bdReference<bdRemoteTask> &task,
-                                                                       uint8_t serviceID, uint64_t fileID,
-                                                                       void *buffer, uint32_t bufferSize,
-                                                                       uint32_t rangeStart, uint32_t rangeEnd)
+bdReference<bdRemoteTask> bdContentStreamingBase::getSummary(bdReference<bdRemoteTask> &task, uint64_t fileID,
+                                                             void *buffer, uint32_t bufferSize, uint32_t rangeStart,
+                                                             uint32_t rangeEnd)
 {
     task.release();
     if (!initDownload(buffer, bufferSize, nullptr, &m_fileMetaData, rangeStart, rangeEnd))
         return task;
     const auto writeParams = [&](bdByteBuffer &request) { return request.writeUInt64(fileID); };
-    task = startOperation(BD_DOWNLOAD_OPERATION, serviceID, TASK_PRE_GET_SUMMARY, writeParams, &m_fileMetaData, 1);
+    task = startOperation(BD_DOWNLOAD_OPERATION, m_serviceID, TASK_PRE_GET_SUMMARY, writeParams, &m_fileMetaData, 1);
     return task;
 }

@@ -34,7 +34,8 @@ public:
     // The most a download into an interceptor may be.
     static constexpr uint32_t MAX_INTERCEPTED_SIZE = 1073741824;
 
-    explicit bdContentStreamingBase(bdRemoteTaskManager *taskManager);
+    // serviceID: the lobby service whose tasks this object sends.
+    bdContentStreamingBase(bdRemoteTaskManager *taskManager, uint8_t serviceID);
     virtual ~bdContentStreamingBase();
     bdContentStreamingBase(const bdContentStreamingBase &) = delete;
     bdContentStreamingBase &operator=(const bdContentStreamingBase &) = delete;
@@ -46,6 +47,13 @@ public:
     void getHTTPOperationProgress(uint32_t &bytes, float &dataRate);
     uint32_t getHTTPResponseCode() const;
     State getState() const { return m_state; }
+
+    // A file's summary: its upload and its download, under this object's service.
+    bdReference<bdRemoteTask> setSummary(bdReference<bdRemoteTask> &task, uint64_t fileID, const void *data,
+                                         uint32_t size, const void *metaData, uint32_t metaDataSize,
+                                         uint32_t numTags, const bdTag *tags);
+    bdReference<bdRemoteTask> getSummary(bdReference<bdRemoteTask> &task, uint64_t fileID, void *buffer,
+                                         uint32_t bufferSize, uint32_t rangeStart, uint32_t rangeEnd);
 
     // Parameters of an upload, a summary upload or a copy.
     struct UploadParams {
@@ -67,7 +75,6 @@ public:
 protected:
     virtual void handlePreHTTPComplete();
     virtual bool _postUploadFile(bdReference<bdRemoteTask> &out) = 0;
-    virtual bool _postUploadSummary(bdReference<bdRemoteTask> &out) = 0;
     virtual bool _postCopy(bdReference<bdRemoteTask> &out);
     virtual uint32_t getMaxMetaDataSize() const = 0;
 
@@ -84,14 +91,6 @@ protected:
     template <class Writer>
     bool startPostTask(bdReference<bdRemoteTask> &out, uint8_t serviceID, uint8_t taskID, const Writer &writeParams,
                        bdTaskResult *result);
-    // The summary steps both file-share services share, each under its own service id.
-    bdReference<bdRemoteTask> startSummaryUpload(bdReference<bdRemoteTask> &task, uint8_t serviceID, uint64_t fileID,
-                                                 const void *data, uint32_t size, const void *metaData,
-                                                 uint32_t metaDataSize, uint32_t numTags, const bdTag *tags);
-    bool postSummaryUpload(bdReference<bdRemoteTask> &out, uint8_t serviceID);
-    bdReference<bdRemoteTask> startSummaryDownload(bdReference<bdRemoteTask> &task, uint8_t serviceID,
-                                                   uint64_t fileID, void *buffer, uint32_t bufferSize,
-                                                   uint32_t rangeStart, uint32_t rangeEnd);
     static bool writeTags(bdByteBuffer &buffer, const bdTag *tags, uint32_t numTags);
     // The checksum as a 32-byte Blob, or an empty Blob without one.
     bool writeChecksum(bdByteBuffer &buffer) const;
@@ -124,6 +123,7 @@ protected:
     bdHTTPWrapper m_httpWrapper;
     bool m_summary = false;
     bdRemoteTaskManager *m_taskManager;
+    const uint8_t m_serviceID;
     bool m_stopThreadAtEnd = true;
 
 private:
@@ -132,6 +132,7 @@ private:
     // The next location after one done or failed; false when the operation used its last.
     bool nextLocation();
     bool _postUpload(bdReference<bdRemoteTask> &out);
+    bool _postUploadSummary(bdReference<bdRemoteTask> &out);
     void setState(State state, uint32_t errorCode = 0);
     void beginOperation(Operation operation);
 };

@@ -53,24 +53,6 @@ bool bdPooledStorage::_postUploadFile(bdReference<bdRemoteTask> &out)
     return startPostTask(out, SERVICE_ID, TASK_POST_UPLOAD, writeParams, m_postUploadResult);
 }
 
-bdReference<bdRemoteTask> bdPooledStorage::setSummary(bdReference<bdRemoteTask> &task, uint64_t fileID, const void *data,
-                                     uint32_t size, const void *metaData, uint32_t metaDataSize, uint32_t numTags,
-                                     const bdTag *tags)
-{
-    return startSummaryUpload(task, SERVICE_ID, fileID, data, size, metaData, metaDataSize, numTags, tags);
-}
-
-bool bdPooledStorage::_postUploadSummary(bdReference<bdRemoteTask> &out)
-{
-    return postSummaryUpload(out, SERVICE_ID);
-}
-
-bdReference<bdRemoteTask> bdPooledStorage::getSummary(bdReference<bdRemoteTask> &task, uint64_t fileID, void *buffer,
-                                     uint32_t bufferSize, uint32_t rangeStart, uint32_t rangeEnd)
-{
-    return startSummaryDownload(task, SERVICE_ID, fileID, buffer, bufferSize, rangeStart, rangeEnd);
-}
-
 bdReference<bdRemoteTask> bdPooledStorage::downloadFile(bdReference<bdRemoteTask> &task, uint64_t fileID,
                                                         bdDownloadInterceptor *interceptor, bdFileMetaData *fileRecord,
                                                         uint32_t rangeStart, uint32_t rangeEnd)

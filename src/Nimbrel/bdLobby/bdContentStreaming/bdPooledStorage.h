@@ -10,18 +10,13 @@ public:
     static constexpr uint8_t SERVICE_ID = 58;
     static constexpr uint32_t MAX_META_DATA_SIZE = 512;
 
-    explicit bdPooledStorage(bdRemoteTaskManager *taskManager) : bdContentStreamingBase(taskManager) {}
+    explicit bdPooledStorage(bdRemoteTaskManager *taskManager) : bdContentStreamingBase(taskManager, SERVICE_ID) {}
 
     bdReference<bdRemoteTask> getFileDescriptors(bdReference<bdRemoteTask> &task, const uint64_t *fileIDs,
                                                  uint32_t count, bdFileMetaData *results);
     bdReference<bdRemoteTask> uploadFile(bdReference<bdRemoteTask> &task, bdUploadInterceptor *interceptor,
                                          uint16_t fileSlot, const char *fileName, uint32_t numTags, const bdTag *tags,
                                          bdFileID *result, const char *shortText);
-    bdReference<bdRemoteTask> setSummary(bdReference<bdRemoteTask> &task, uint64_t fileID, const void *data,
-                                         uint32_t size, const void *metaData, uint32_t metaDataSize,
-                                         uint32_t numTags, const bdTag *tags);
-    bdReference<bdRemoteTask> getSummary(bdReference<bdRemoteTask> &task, uint64_t fileID, void *buffer,
-                                         uint32_t bufferSize, uint32_t rangeStart, uint32_t rangeEnd);
     bdReference<bdRemoteTask> downloadFile(bdReference<bdRemoteTask> &task, uint64_t fileID,
                                            bdDownloadInterceptor *interceptor, bdFileMetaData *fileRecord,
                                            uint32_t rangeStart, uint32_t rangeEnd);
@@ -32,7 +27,6 @@ public:
 protected:
     void handlePreHTTPComplete() override;
     bool _postUploadFile(bdReference<bdRemoteTask> &out) override;
-    bool _postUploadSummary(bdReference<bdRemoteTask> &out) override;
     uint32_t getMaxMetaDataSize() const override { return MAX_META_DATA_SIZE; }
 
 private:
