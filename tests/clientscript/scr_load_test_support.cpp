@@ -35,13 +35,7 @@ void ScriptLoadTest::SetUp()
     const dvar_t *running = Dvar_FindVar("sv_running");
     m_svRunningBefore = running && Dvar_GetBool(running);
     m_svRunning = EngineEnv_SetBool("sv_running", true);
-    static bool s_registryDvars;
-    if (!s_registryDvars) {
-        s_registryDvars = true;
-        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-        DB_InitRegistry();
-        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-    }
+    AssetRegistryTest_RegisterDvarsOnce();
     ScriptVmTest::SetUp();
     // Animation lists keep their debug names in the script debug hunk, which start-up creates.
     if (!g_ScriptDebugHunk) {

@@ -16,6 +16,7 @@
 #include "qcommon/com_dvars.h"
 #include "server/server.h"
 #include "server/sv_init.h"
+#include "support/asset_registry_reset.h"
 #include "support/engine_env.h"
 #include "support/player_anim_files.h"
 #include "support/sample_map.h"
@@ -69,6 +70,9 @@ void GameTest::SetUpTestSuite()
     // strings go with it.
     Dvar_SetString(g_log, "");
     GameStartFiles::RegisterDvars();
+    // The asset registry's dvars, which a test's asset reset would otherwise register first
+    // inside its fresh string pool.
+    AssetRegistryTest_RegisterDvarsOnce();
 }
 
 void GameTest::SetUp()

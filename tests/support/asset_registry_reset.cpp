@@ -12,6 +12,17 @@ void AssetRegistryTest_Reset()
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
 }
 
+void AssetRegistryTest_RegisterDvarsOnce()
+{
+    static bool s_registered;
+    if (s_registered)
+        return;
+    s_registered = true;
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    DB_InitRegistry();
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+}
+
 void AssetRegistryTest_LinkMaterial(Material *material, const char *name)
 {
     XAssetEntry entry = {};
