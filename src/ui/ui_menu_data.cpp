@@ -279,6 +279,23 @@ listBoxDef *Item_GetListBoxDef(ItemDef *item)
     return focus->focusTypeData.listBox;
 }
 
+float Item_GetListBoxElementHeight(ItemDef *item)
+{
+    const listBoxDef *list = Item_GetListBoxDef(item);
+    return list ? list->elementHeight : -1.0f;
+}
+
+rectDef *Item_SetTextRectForContext(int contextIndex, ItemDef *item, const rectDef *rect)
+{
+    ASSERT(contextIndex == 0);
+    ASSERT(rect->horzAlign >= 0 && rect->horzAlign <= 10 && rect->vertAlign >= 0 && rect->vertAlign <= 10);
+    textDef *text = Item_GetTextDef(item);
+    if (!text)
+        return nullptr;
+    text->textRect[contextIndex] = *rect;
+    return &text->textRect[contextIndex];
+}
+
 enumDvarDef *Item_GetEnumDvarDef(ItemDef *item)
 {
     focusItemDef *focus = Item_GetFocusDef(item);
