@@ -1,6 +1,7 @@
 #include "ui/ui_precomp.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -1655,6 +1656,19 @@ void Precomp_NormalizePath(char *path)
     *out = 0;
 }
 
+// Included names are normalised to backslashes; the outermost file keeps the caller's slashes.
+bool Precomp_SameScriptName(const char *a, const char *b)
+{
+    for (;; ++a, ++b) {
+        const char ca = *a == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(*a)));
+        const char cb = *b == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(*b)));
+        if (ca != cb)
+            return false;
+        if (!ca)
+            return true;
+    }
+}
+
 bool Precomp_IncludeDirective(PrecompSource *source)
 {
     if (source->skip > 0)
@@ -1702,7 +1716,7 @@ bool Precomp_IncludeDirective(PrecompSource *source)
     }
     int depth = 0;
     for (const LexScript *s = source->scriptstack; s; s = s->next, ++depth) {
-        if (!I_stricmp(s->filename, script->filename)) {
+        if (Precomp_SameScriptName(s->filename, script->filename)) {
             Precomp_Warning(source, "%s recursively included", script->filename);
             Lex_FreeScript(script);
             return true;

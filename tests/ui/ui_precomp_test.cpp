@@ -255,6 +255,18 @@ TEST_F(UiPrecompFiles, IncludesFilesOnce)
     EXPECT_TRUE(prints.Saw("missing #endif")) << prints.Text();
     EXPECT_TRUE(prints.Saw("ui\\self.menu recursively included")) << prints.Text();
     Source_Free(handle);
+
+    // The outermost file keeps the slashes it was opened with.
+    prints.Clear();
+    const int self = Source_LoadFile("ui/self.menu", kMenuDefines);
+    ASSERT_NE(0, self);
+    out.clear();
+    while (Source_ReadToken(self, &token))
+        out += std::string(token.string) + " ";
+    EXPECT_EQ("self ", out);
+    EXPECT_TRUE(prints.Saw("ui\\self.menu recursively included")) << prints.Text();
+    EXPECT_FALSE(prints.Saw("nested too deeply")) << prints.Text();
+    Source_Free(self);
     EXPECT_EQ(0, Source_LoadFile("ui/missing.menu", kMenuDefines));
     for (const char *path : {"../main_shared/ui/main.menu", "/etc/passwd", "c:/x.menu", "ui/../ui/main.menu"})
         EXPECT_EQ(0, Source_LoadFile(path, kMenuDefines)) << path;
