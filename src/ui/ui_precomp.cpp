@@ -1768,7 +1768,10 @@ bool Precomp_ReadDirective(PrecompSource *source)
             return false;
         }
         if (!std::strcmp(d, "error")) {
-            Precomp_ReadLine(source, &token, false);
+            // The token is read from this line only: the next line's first token may be the
+            // "#" of the directive that closes a skipped block.
+            if (!Precomp_ReadLine(source, &token, false))
+                token.string[0] = 0;
             if (source->skip > 0)
                 return true;
             Precomp_Error(source, "#error directive: %s", token.string);

@@ -165,6 +165,8 @@ TEST_F(UiPrecomp, Conditionals)
         {"#else\nx", "", "misplaced #else"},
         {"#if 1 +\n#endif", "", "trailing operator in #if/#elif"},
         {"#bogus\nx", "", "unknown precompiler directive bogus"},
+        {"a\n#error stop\nb", "a", "#error directive: stop"},
+        {"#ifdef NOPE\n#error\n#endif\nafter", "after", nullptr},
         {"#if 1 ++ 2\nyes\n#endif", "", "++ or -- used in #if/#elif"},
         {"#if 1 ++ 2 +\nyes\n#endif", "", "trailing operator in #if/#elif"},
     };
