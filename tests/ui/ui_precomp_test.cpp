@@ -167,6 +167,7 @@ TEST_F(UiPrecomp, Conditionals)
         {"#bogus\nx", "", "unknown precompiler directive bogus"},
         {"a\n#error stop\nb", "a", "#error directive: stop"},
         {"#ifdef NOPE\n#error\n#endif\nafter", "after", nullptr},
+        {"#error\nnext", "", "#error directive: \n"},
         {"#if 1 ++ 2\nyes\n#endif", "", "++ or -- used in #if/#elif"},
         {"#if 1 ++ 2 +\nyes\n#endif", "", "trailing operator in #if/#elif"},
     };
