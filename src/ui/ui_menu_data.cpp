@@ -279,6 +279,23 @@ listBoxDef *Item_GetListBoxDef(ItemDef *item)
     return focus->focusTypeData.listBox;
 }
 
+float Item_GetListBoxElementHeight(ItemDef *item)
+{
+    const listBoxDef *list = Item_GetListBoxDef(item);
+    return list ? list->elementHeight : -1.0f;
+}
+
+rectDef *Item_SetTextRectForContext(int contextIndex, ItemDef *item, const rectDef *rect)
+{
+    ASSERT(contextIndex == 0);
+    ASSERT(rect->horzAlign >= 0 && rect->horzAlign <= 10 && rect->vertAlign >= 0 && rect->vertAlign <= 10);
+    textDef *text = Item_GetTextDef(item);
+    if (!text)
+        return nullptr;
+    text->textRect[contextIndex] = *rect;
+    return &text->textRect[contextIndex];
+}
+
 enumDvarDef *Item_GetEnumDvarDef(ItemDef *item)
 {
     focusItemDef *focus = Item_GetFocusDef(item);
@@ -395,14 +412,15 @@ UiGameTypeScripts g_uiGameTypeScripts;
 namespace {
 
 // The description file: up to three tokens, the display name, the second name and the
-// description; the internal name stands for each one it lacks.
-void UI_ReadGameTypeDescription(UiGameTypeScript *entry, const char *path)
+// description (the folder listing reads the display name alone); the internal name stands for
+// each one it lacks.
+void UI_ReadGameTypeDescription(UiGameTypeScript *entry, const char *path, int fieldCount)
 {
     const char *text = Com_LoadRawTextFile(path);
     const char *p = text;
     char *fields[] = {entry->displayName, entry->secondName, entry->description};
     const size_t sizes[] = {sizeof(entry->displayName), sizeof(entry->secondName), sizeof(entry->description)};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < fieldCount; ++i) {
         const char *token = p ? Com_Parse(&p) : "";
         I_strlcpy(fields[i], token[0] ? token : entry->internalName, static_cast<int>(sizes[i]));
     }
@@ -410,7 +428,7 @@ void UI_ReadGameTypeDescription(UiGameTypeScript *entry, const char *path)
         Com_UnloadRawTextFile(text);
 }
 
-bool UI_AddGameTypeScript(const char *name, const char *folder)
+bool UI_AddGameTypeScript(const char *name, const char *folder, int fieldCount)
 {
     UiGameTypeScripts &list = g_uiGameTypeScripts;
     if (list.count >= UI_MAX_GAMETYPE_SCRIPTS) {
@@ -423,7 +441,7 @@ bool UI_AddGameTypeScript(const char *name, const char *folder)
     I_strlcpy(entry.internalName, name, sizeof(entry.internalName));
     char path[MAX_QPATH];
     I_snprintf(path, sizeof(path), "maps/mp/%s/%s.txt", folder, name);
-    UI_ReadGameTypeDescription(&entry, path);
+    UI_ReadGameTypeDescription(&entry, path, fieldCount);
     list.feederEntries[list.feederCount++] = entry;
     return true;
 }
@@ -439,10 +457,10 @@ void UI_LoadGameTypeScripts()
         const char *folder = Com_SessionMode_IsZombiesGame() ? "gametypes_zm" : "gametypes";
         char listPath[MAX_QPATH];
         I_snprintf(listPath, sizeof(listPath), "maps/mp/%s/_gametypes.txt", folder);
-        Com_ListGameTypeScriptsFromFile(listPath, [folder](const char *name) { return UI_AddGameTypeScript(name, folder); });
+        Com_ListGameTypeScriptsFromFile(listPath, [folder](const char *name) { return UI_AddGameTypeScript(name, folder, 3); });
     } else {
         Com_ListGameTypeScriptsInFolder("maps/mp/gametypes",
-                                        [](const char *name) { return UI_AddGameTypeScript(name, "gametypes"); });
+                                        [](const char *name) { return UI_AddGameTypeScript(name, "gametypes", 1); });
     }
     if (list.count <= 1)
         Com_Error(ERR_FATAL, "No game type scripts found in %sgametypes folder", "maps/mp/");
@@ -468,7 +486,7 @@ bool UI_IsValidText(const char *text)
     bool content = false;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
         const unsigned char c = *p;
-        if (c < 32 || c > 127 || c == '"' || c == '%' || c == ';' || c == '@' || c == '\\' || c == '^' || c == '{' ||
+        if (c < 32 || c >= 127 || c == '"' || c == '%' || c == ';' || c == '@' || c == '\\' || c == '^' || c == '{' ||
             c == '}')
             return false;
         if (c != ' ')

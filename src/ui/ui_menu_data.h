@@ -95,6 +95,10 @@ editFieldDef *Item_GetEditFieldDef(ItemDef *item);
 multiDef *Item_GetMultiDef(ItemDef *item);
 multiDef *Item_GetProfileMultiDef(ItemDef *item);
 listBoxDef *Item_GetListBoxDef(ItemDef *item);
+// The list box's row height, -1 for an item that is no list box.
+float Item_GetListBoxElementHeight(ItemDef *item);
+// Stores rect as the text rectangle of the item's context; null for an item without text data.
+rectDef *Item_SetTextRectForContext(int contextIndex, ItemDef *item, const rectDef *rect);
 enumDvarDef *Item_GetEnumDvarDef(ItemDef *item);
 gameMsgWindowDef *Item_GetGameMsgWindowDef(ItemDef *item);
 ExpressionStatement *Item_GetOwnerDrawData(ItemDef *item);

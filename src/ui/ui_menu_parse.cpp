@@ -97,9 +97,21 @@ template <class Row> static bool KeywordHash_IsValidSeed(const Row *table, int c
     return true;
 }
 
+// Finds a seed that fits a changed table, to report with the failed check.
+template <class Row> static int KeywordHash_PickSeed(const Row *table, int count)
+{
+    for (int seed = 0; seed < 65536; ++seed) {
+        if (KeywordHash_IsValidSeed(table, count, seed))
+            return seed;
+    }
+    ASSERT_MSG(false, "no keyword seed below 65536 fits the table");
+    return 0;
+}
+
 template <class Row> static void KeywordHash_Build(const Row **hash, const Row *table, int count, int seed)
 {
-    ASSERT_MSG(KeywordHash_IsValidSeed(table, count, seed), "keyword seed %i does not fit its table", seed);
+    if (!KeywordHash_IsValidSeed(table, count, seed))
+        ASSERT_MSG(false, "(KeywordHash_PickSeed( array, count )) = %i", KeywordHash_PickSeed(table, count));
     std::memset(hash, 0, sizeof(*hash) * kKeywordHashSize);
     for (int i = 0; i < count; ++i) {
         const int key = KeywordHash_Key(table[i].keyword, seed);

@@ -1,6 +1,7 @@
 #include "ui/ui_precomp.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -477,10 +478,10 @@ void Lex_NumberValue(LexToken *token)
             token->floatvalue = token->floatvalue * 10.0 + (*s++ - '0');
         if (*s == '.') {
             s++;
-            double scale = 1.0;
+            double divisor = 10.0;
             while (*s >= '0' && *s <= '9') {
-                scale /= 10.0;
-                token->floatvalue += (*s++ - '0') * scale;
+                token->floatvalue += (*s++ - '0') / divisor;
+                divisor *= 10.0;
             }
         }
         // Truncation of a value out of range is undefined: keep what fits.
@@ -546,7 +547,7 @@ bool Lex_ReadNumber(LexScript *script, LexToken *token)
             if (!take(MAX_TOKEN - 2, "number longer than MAX_TOKEN = %d"))
                 return false;
         }
-        token->subtype = (octal && !isFloat) ? NUMBER_OCTAL : NUMBER_DECIMAL;
+        token->subtype = octal ? NUMBER_OCTAL : NUMBER_DECIMAL;
         if (isFloat)
             token->subtype |= NUMBER_FLOAT;
     }
@@ -1287,6 +1288,7 @@ bool Precomp_EvaluateTokens(PrecompSource *source, const LexToken *tokens, int32
     int parentheses = 0;
     bool lastwasvalue = false;
     bool negativevalue = false;
+    bool failed = false;
     *intvalue = 0;
     *floatvalue = 0;
     auto pushValue = [&](int32_t iv, double fv) {
@@ -1371,11 +1373,13 @@ bool Precomp_EvaluateTokens(PrecompSource *source, const LexToken *tokens, int32
             negativevalue = true;
             continue;
         }
-        if (op == P_INC || op == P_DEC) {
+        // Taken as an operator that keeps its left operand, so the rest is still checked.
+        const bool incDec = op == P_INC || op == P_DEC;
+        if (incDec) {
             Precomp_Error(source, "++ or -- used in #if/#elif");
-            return false;
+            failed = true;
         }
-        const int priority = Precomp_OperatorPriority(op);
+        const int priority = incDec ? 0 : Precomp_OperatorPriority(op);
         if (priority < 0) {
             Precomp_Error(source, "invalid operator %s in #if/#elif", t->string);
             return false;
@@ -1385,7 +1389,7 @@ bool Precomp_EvaluateTokens(PrecompSource *source, const LexToken *tokens, int32
                 Precomp_Error(source, "! or ~ after value in #if/#elif");
                 return false;
             }
-        } else if (!lastwasvalue) {
+        } else if (!lastwasvalue && !incDec) {
             Precomp_Error(source, "operator %s after operator in #if/#elif", t->string);
             return false;
         }
@@ -1418,6 +1422,8 @@ bool Precomp_EvaluateTokens(PrecompSource *source, const LexToken *tokens, int32
         Precomp_Error(source, "mising values in #if/#elif");
         return false;
     }
+    if (failed)
+        return false;
     *intvalue = values[0].intvalue;
     *floatvalue = values[0].floatvalue;
     return true;
@@ -1434,8 +1440,9 @@ bool Precomp_CollectExpression(PrecompSource *source, LexToken **first, bool toC
     for (;;) {
         const bool read = toClosingParen ? Precomp_ReadSourceToken(source, &token)
                                          : Precomp_ReadLine(source, &token, false);
+        // The end of the input ends a dollar directive's expression too.
         if (!read)
-            return !toClosingParen;
+            return true;
         if (toClosingParen) {
             if (Token_Is(&token, P_PARENTHESESOPEN))
                 indent++;
@@ -1649,6 +1656,19 @@ void Precomp_NormalizePath(char *path)
     *out = 0;
 }
 
+// Included names are normalised to backslashes; the outermost file keeps the caller's slashes.
+bool Precomp_SameScriptName(const char *a, const char *b)
+{
+    for (;; ++a, ++b) {
+        const char ca = *a == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(*a)));
+        const char cb = *b == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(*b)));
+        if (ca != cb)
+            return false;
+        if (!ca)
+            return true;
+    }
+}
+
 bool Precomp_IncludeDirective(PrecompSource *source)
 {
     if (source->skip > 0)
@@ -1696,7 +1716,7 @@ bool Precomp_IncludeDirective(PrecompSource *source)
     }
     int depth = 0;
     for (const LexScript *s = source->scriptstack; s; s = s->next, ++depth) {
-        if (!I_stricmp(s->filename, script->filename)) {
+        if (Precomp_SameScriptName(s->filename, script->filename)) {
             Precomp_Warning(source, "%s recursively included", script->filename);
             Lex_FreeScript(script);
             return true;
@@ -1748,7 +1768,10 @@ bool Precomp_ReadDirective(PrecompSource *source)
             return false;
         }
         if (!std::strcmp(d, "error")) {
-            Precomp_ReadLine(source, &token, false);
+            // The token is read from this line only: the next line's first token may be the
+            // "#" of the directive that closes a skipped block.
+            if (!Precomp_ReadLine(source, &token, false))
+                token.string[0] = 0;
             if (source->skip > 0)
                 return true;
             Precomp_Error(source, "#error directive: %s", token.string);
@@ -1771,8 +1794,13 @@ bool Precomp_ReadDirective(PrecompSource *source)
 bool Precomp_ReadDollarDirective(PrecompSource *source)
 {
     LexToken token;
-    if (!Precomp_ReadLine(source, &token, false)) {
+    if (!Precomp_ReadSourceToken(source, &token)) {
         Precomp_Error(source, "found $ without name");
+        return false;
+    }
+    if (token.linescrossed > 0) {
+        Precomp_UnreadToken(source, &token);
+        Precomp_Error(source, "found $ at end of line");
         return false;
     }
     if (token.type == TOKEN_NAME) {

@@ -50,10 +50,24 @@ TEST_F(UiGameTypeScriptsTest, EachScriptOfTheFolderIsAnEntryNamedByItsDescriptio
     const UiGameTypeScript *tdm = Find("tdm");
     ASSERT_TRUE(dm && tdm);
     EXPECT_STREQ("Deathmatch", dm->displayName);
-    EXPECT_STREQ("DM", dm->secondName);
-    EXPECT_STREQ("Everyone alone", dm->description);
+    EXPECT_STREQ("", dm->secondName) << "the folder listing reads the display name alone";
+    EXPECT_STREQ("", dm->description);
     EXPECT_STREQ("tdm", tdm->displayName);
-    EXPECT_STREQ("tdm", tdm->description);
+    EXPECT_STREQ("", tdm->description);
+}
+
+TEST(UiValidText, RefusesEmptyBlankAndReservedCharacters)
+{
+    struct Case {
+        const char *text;
+        bool valid;
+    } const cases[] = {
+        {"", false},         {"  ", false},      {"a;b", false},     {" a", true},       {"Clan", true},
+        {"a\"b", false},     {"50%", false},     {"a@b", false},     {"a\\b", false},   {"^1red", false},
+        {"{x}", false},      {"tab\there", false}, {"del\x7f", false}, {"\xe9t\xe9", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.valid, UI_IsValidText(c.text)) << c.text;
 }
 
 TEST_F(UiGameTypeScriptsTest, TheListStopsWhenFullAndAnEmptyFolderIsFatal)

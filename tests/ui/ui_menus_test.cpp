@@ -201,6 +201,18 @@ TEST_F(UiMenus, ItemTypeData)
 
     EXPECT_EQ(0, Parse("menuDef { name m itemDef { type 11 dvarStrList { Low 0 } } }")->menuCount);
 
+    EXPECT_EQ(7.0f, Item_GetListBoxElementHeight(menu->items[2]));
+    prints.Clear();
+    EXPECT_EQ(-1.0f, Item_GetListBoxElementHeight(menu->items[1]));
+    EXPECT_TRUE(prints.Saw("Menu Error: Expecting type: ITEM_TYPE_LISTBOX\n"));
+    const rectDef place{4, 5, 60, 12, 1, 2};
+    rectDef *placed = Item_SetTextRectForContext(0, decimal, &place);
+    ASSERT_EQ(&Item_GetTextDef(decimal)->textRect[0], placed);
+    EXPECT_EQ(60.0f, placed->w);
+    EXPECT_EQ(2, placed->vertAlign);
+    ItemDef bare{};
+    EXPECT_EQ(nullptr, Item_SetTextRectForContext(0, &bare, &place)) << "no text data, nothing written";
+
     // A state that names another type leaves the data's type too, so registering the menu reads
     // the data by its own layout.
     MenuList *changed = Parse("menuDef { name m itemDef { type 15 state { type 7 visible 1 } } }");

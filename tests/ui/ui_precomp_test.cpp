@@ -54,6 +54,9 @@ TEST_F(UiPrecomp, NumbersGiveTheirValuesAndKinds)
         {"1.5", 1, 1.5f, NUMBER_DECIMAL | NUMBER_FLOAT},
         {"10u", 10, 10.0f, NUMBER_DECIMAL | NUMBER_INTEGER | NUMBER_UNSIGNED},
         {"1.", 1, 1.0f, NUMBER_DECIMAL | NUMBER_FLOAT},
+        {"0.5", 0, 0.5f, NUMBER_OCTAL | NUMBER_FLOAT},
+        {"2.75", 2, 2.75f, NUMBER_DECIMAL | NUMBER_FLOAT},
+        {"1.5.5", 1, 1.5f, NUMBER_DECIMAL | NUMBER_FLOAT},
     };
     for (const Case &c : cases) {
         std::vector<SourceToken> tokens;
@@ -162,6 +165,11 @@ TEST_F(UiPrecomp, Conditionals)
         {"#else\nx", "", "misplaced #else"},
         {"#if 1 +\n#endif", "", "trailing operator in #if/#elif"},
         {"#bogus\nx", "", "unknown precompiler directive bogus"},
+        {"a\n#error stop\nb", "a", "#error directive: stop"},
+        {"#ifdef NOPE\n#error\n#endif\nafter", "after", nullptr},
+        {"#error\nnext", "", "#error directive: \n"},
+        {"#if 1 ++ 2\nyes\n#endif", "", "++ or -- used in #if/#elif"},
+        {"#if 1 ++ 2 +\nyes\n#endif", "", "trailing operator in #if/#elif"},
     };
     for (const Case &c : cases) {
         FilesPrintCapture prints;
@@ -183,6 +191,22 @@ TEST_F(UiPrecomp, EvalPushesSignAndMagnitude)
     EXPECT_EQ(NUMBER_DECIMAL | NUMBER_INTEGER | NUMBER_LONG, tokens[1].subtype);
     EXPECT_EQ("1.50", ReadAll("#evalfloat 3.0 / 2"));
     EXPECT_EQ("x 7 y", ReadAll("x $evalint(3 +\n 4) y"));
+    EXPECT_EQ("x 7", ReadAll("x $evalint(3 + 4")) << "the end of the input closes the expression";
+    struct Case {
+        const char *text;
+        const char *message;
+    } const errors[] = {
+        {"x $evalint(", "nothing to evaluate"},
+        {"x $evalint", "no leading ( after $evalint/$evalfloat"},
+        {"x $\nevalint(1)", "found $ at end of line"},
+        {"x $", "found $ without name"},
+        {"x $evalnot(1)", "unknown precompiler directive evalnot"},
+    };
+    for (const Case &c : errors) {
+        FilesPrintCapture prints;
+        EXPECT_EQ("x", ReadAll(c.text)) << c.text;
+        EXPECT_TRUE(prints.Saw(c.message)) << c.text << "\n" << prints.Text();
+    }
 }
 
 TEST_F(UiPrecomp, HandlesRunOutAtSixtyFour)
@@ -234,6 +258,18 @@ TEST_F(UiPrecompFiles, IncludesFilesOnce)
     EXPECT_TRUE(prints.Saw("missing #endif")) << prints.Text();
     EXPECT_TRUE(prints.Saw("ui\\self.menu recursively included")) << prints.Text();
     Source_Free(handle);
+
+    // The outermost file keeps the slashes it was opened with.
+    prints.Clear();
+    const int self = Source_LoadFile("ui/self.menu", kMenuDefines);
+    ASSERT_NE(0, self);
+    out.clear();
+    while (Source_ReadToken(self, &token))
+        out += std::string(token.string) + " ";
+    EXPECT_EQ("self ", out);
+    EXPECT_TRUE(prints.Saw("ui\\self.menu recursively included")) << prints.Text();
+    EXPECT_FALSE(prints.Saw("nested too deeply")) << prints.Text();
+    Source_Free(self);
     EXPECT_EQ(0, Source_LoadFile("ui/missing.menu", kMenuDefines));
     for (const char *path : {"../main_shared/ui/main.menu", "/etc/passwd", "c:/x.menu", "ui/../ui/main.menu"})
         EXPECT_EQ(0, Source_LoadFile(path, kMenuDefines)) << path;
