@@ -436,6 +436,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     cgs->localServer = CG_DvarBool("sv_running", false);
 
     CG_ParseServerinfo(localClientNum);
+    CG_LoadIngameMenus(localClientNum);
     CG_RegisterFixedMedia();
     if (const dvar_t *fsDebug = CG_FindDvar("fs_debug"); fsDebug && Dvar_GetInt(fsDebug) == 2)
         Dvar_SetInt(fsDebug, 0);
@@ -533,6 +534,8 @@ void CG_Shutdown(int localClientNum)
     CG_RemoveConsoleCommands();
     VCS_Stop_f();
     s_mapChecksumTested = false;
+    if (!IsFastFileLoad())
+        CG_FreeMenus(localClientNum);
     CG_ReleaseAllEntities(localClientNum);
     // The client-spawned entities and the links go with the session.
     CG_FreeAllClientEntities(localClientNum);
@@ -579,6 +582,8 @@ void CG_ShutdownClientGame()
         s_clientOwnsWeaponDefs = false;
         BG_ClearWeaponDefs();
     }
+    SND_GameReset();
+    CG_ResetSounds();
     Ragdoll_ClientShutdown();
     // A zombies client of a remote server puts back the dvars its session changed.
     if (Com_SessionMode_IsZombiesGame() && !CG_DvarBool("sv_running", false))

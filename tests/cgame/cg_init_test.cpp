@@ -23,6 +23,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "ui/ui_menus.h"
 #include "xanim/xanim.h"
 #include "support/map_entity_text.h"
 #include "support/cg_harness.h"
@@ -99,6 +100,35 @@ TEST(CgInitTest, StartsTheScriptsAndShutsDownToZero)
     EXPECT_NE(CG_GetEntity(0, 1791), nullptr);
     harness.Shutdown();
     EXPECT_TRUE(AllZero(CG_GetLocalClientGlobals(0), sizeof(CgameGlobals)));
+}
+
+// The start-up loads the in-game and HUD menus into the display context and takes the compass
+// window from its menu; the shutdown of the loose-file road takes them out again, so that the next
+// start-up loads them afresh.
+TEST(CgInitTest, InGameAndHudMenusLoadAtStartUpAndGoAtShutdown)
+{
+    CgHarness harness;
+    harness.WriteFile("main_shared/ui_mp/ingame.txt", "{\n  loadMenu { \"ui_mp/cg_ig.menu\" }\n}\n");
+    harness.WriteFile("main_shared/ui_mp/cg_ig.menu", "menuDef { name cg_ingame_one rect 0 0 10 10 }\n");
+    harness.WriteFile("main_shared/ui_mp/hud.txt", "{\n  loadMenu { \"ui_mp/cg_hud.menu\" }\n}\n");
+    harness.WriteFile("main_shared/ui_mp/cg_hud.menu",
+                      "menuDef { name Compass rect 12 24 96 48 }\nmenuDef { name cg_hud_two rect 0 0 1 1 }\n");
+    UiContext *dc = UI_GetContext(0);
+    Menus_Init(dc); // as the front end's start-up leaves it
+    const int before = dc->menuCount;
+    for (int round = 0; round < 2; ++round) {
+        harness.Init();
+        EXPECT_EQ(dc->menuCount, before + 3) << round;
+        EXPECT_NE(Menus_FindByName(dc, "cg_ingame_one"), nullptr) << round;
+        EXPECT_NE(Menus_FindByName(dc, "cg_hud_two"), nullptr) << round;
+        const float *window = CG_GetLocalClientStatics(0)->compassWindow;
+        EXPECT_EQ(window[0], 12.0f);
+        EXPECT_EQ(window[1], 24.0f);
+        EXPECT_EQ(window[2], 96.0f);
+        harness.Shutdown();
+        EXPECT_EQ(dc->menuCount, before) << round;
+        EXPECT_EQ(Menus_FindByName(dc, "Compass"), nullptr) << round;
+    }
 }
 
 TEST(CgInitTest, AnotherGameNameDrops)
