@@ -628,16 +628,13 @@ TEST_F(CgSnapshotTest, FrameStopsEarlyWithoutAScreenOrAnActiveSnapshot)
 TEST_F(CgSnapshotTest, EntityPassHandlesChildrenAfterParentsAndEachOnce)
 {
     CgFedSnapshot &s = feed.Add(100);
-    feed.AddEntity(s, 10, ET_GENERAL);
+    // 10 rides 11; 12 rides the local player, who is never waited for (a link names its parent
+    // plus one).
+    feed.AddEntity(s, 10, ET_GENERAL).clientLinkInfo = 11 + 1;
     feed.AddEntity(s, 11, ET_SCRIPTMOVER);
-    feed.AddEntity(s, 12, ET_MISSILE);
+    feed.AddEntity(s, 12, ET_MISSILE).clientLinkInfo = 0 + 1;
     feed.AddEntity(s, 13, ET_FX);
     feed.AddEntity(s, 14, ET_EVENTS + 3);
-    // 10 rides 11; 12 rides the local player, who is never waited for.
-    ClientEntityLinkInfo toEleven{11};
-    ClientEntityLinkInfo toPlayer{0};
-    Entity(10)->linkInfo = &toEleven;
-    Entity(12)->linkInfo = &toPlayer;
     cgameGlob->clientScriptsStarted = 1;
     ASSERT_EQ(Frame(100), 1);
     EXPECT_EQ(s_handled, (std::vector<int>{11, 12, 13, 10}));
@@ -648,8 +645,6 @@ TEST_F(CgSnapshotTest, EntityPassHandlesChildrenAfterParentsAndEachOnce)
     s_handled.clear();
     ASSERT_EQ(Frame(110), 1);
     EXPECT_EQ(s_handled, (std::vector<int>{11, 12, 13, 10}));
-    Entity(10)->linkInfo = nullptr;
-    Entity(12)->linkInfo = nullptr;
 }
 
 TEST_F(CgSnapshotTest, TriggerTouchesOfTheFrameBecomeNotifies)
@@ -669,16 +664,10 @@ TEST_F(CgSnapshotTest, TriggerTouchesOfTheFrameBecomeNotifies)
 TEST_F(CgSnapshotTest, EntitiesLinkedToEachOtherAreNeverHandled)
 {
     CgFedSnapshot &s = feed.Add(100);
-    feed.AddEntity(s, 20, ET_GENERAL);
-    feed.AddEntity(s, 21, ET_GENERAL);
+    feed.AddEntity(s, 20, ET_GENERAL).clientLinkInfo = 21 + 1;
+    feed.AddEntity(s, 21, ET_GENERAL).clientLinkInfo = 20 + 1;
     feed.AddEntity(s, 22, ET_GENERAL);
-    feed.AddEntity(s, 23, ET_GENERAL);
-    ClientEntityLinkInfo to20{20};
-    ClientEntityLinkInfo to21{21};
-    ClientEntityLinkInfo toMissing{500};
-    Entity(20)->linkInfo = &to21;
-    Entity(21)->linkInfo = &to20;
-    Entity(23)->linkInfo = &toMissing;
+    feed.AddEntity(s, 23, ET_GENERAL).clientLinkInfo = 500 + 1;
     EnginePrintCapture capture;
     ASSERT_EQ(Frame(100), 1);
     EXPECT_EQ(capture.Count("UpdateDelayedPacketEnts(): delayList stuck with 2 entries left.\n"), 1);
@@ -686,9 +675,6 @@ TEST_F(CgSnapshotTest, EntitiesLinkedToEachOtherAreNeverHandled)
     EXPECT_EQ(s_handled, (std::vector<int>{22, 23}));
     EXPECT_FALSE(Entity(20)->next);
     EXPECT_FALSE(Entity(21)->next);
-    Entity(20)->linkInfo = nullptr;
-    Entity(21)->linkInfo = nullptr;
-    Entity(23)->linkInfo = nullptr;
 }
 
 TEST_F(CgSnapshotTest, LocalPlayersVehicleWaitsForPrediction)
