@@ -2,6 +2,10 @@
 // local-client harness with snapshots the test hands in.
 #include <gtest/gtest.h>
 
+#include "EffectsCore/fx_marks.h"
+
+#include "client/cl_skel.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -309,6 +313,27 @@ TEST_F(CgSnapshotTest, AMapRestartKillsTheRunningEffects)
     CG_ProcessSnapshots(0);
     EXPECT_EQ(shared->activeElemCount.load(), 0);
     EXPECT_EQ(cgameGlob->snap->serverTime, 150) << "the restart starts from the new snapshot";
+}
+
+// A film's first snapshot starts the skeleton memory afresh; a player-state reset (here the view
+// moves to another client) drops the marks of the old view model.
+TEST_F(CgSnapshotTest, AFilmsFirstSnapshotStartsTheSkeletonsAndAResetDropsTheViewModelMarks)
+{
+    const int state = demo.state;
+    demo.state = DEMO_STATE_PLAYING;
+    const int stamp = CL_GetSkelTimeStamp();
+    feed.Add(100);
+    CG_ProcessSnapshots(0);
+    demo.state = state;
+    EXPECT_NE(CL_GetSkelTimeStamp(), stamp);
+
+    FX_GetMarksSystem(0)->viewModelMarkCount = 2;
+    player_state_t &ps = feed.Add(150).ps;
+    ps.clientNum = 1;
+    ps.otherFlags |= CG_OTHERFLAGS_FROM_PLAYER_STATE;
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(FX_GetMarksSystem(0)->viewModelMarkCount, 0);
 }
 
 // A film restarting its map drops the effects of the old timeline too.
