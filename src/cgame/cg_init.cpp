@@ -331,6 +331,17 @@ void SyncClock()
 
 } // namespace
 
+void CG_RestartClientScripts(int localClientNum)
+{
+    // Scripts that never started (no "g_loadScripts") stay unstarted.
+    if (!s_clientScriptsLoaded || !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT) || !CG_DvarBool("g_loadScripts", false)) {
+        CG_ResetClientEntities(localClientNum, true);
+        return;
+    }
+    ASSERT((Sys_IsMainThread()));
+    CScr_MapRestart(localClientNum, [](int client) { CG_ResetClientEntities(client, true); });
+}
+
 void CG_SetServerScriptChecksums(int checksum0, int checksum1)
 {
     s_serverScriptChecksums[0] = checksum0;
