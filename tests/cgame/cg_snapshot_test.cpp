@@ -2,6 +2,8 @@
 // local-client harness with snapshots the test hands in.
 #include <gtest/gtest.h>
 
+#include "client/cl_server_load.h"
+
 #include "EffectsCore/fx_marks.h"
 
 #include "client/cl_skel.h"
@@ -648,6 +650,26 @@ TEST_F(CgSnapshotTest, FrameStopsEarlyWithoutAScreenOrAnActiveSnapshot)
     cgameGlob->forcedSonar = 0;
     cgameGlob->isLoading = 1;
     EXPECT_EQ(Frame(140), 0);
+}
+
+// While the client waits for the server's next map (announced, its game state not yet here) the
+// frame draws nothing; the first frame drawn after it re-arms the wait's screen.
+TEST_F(CgSnapshotTest, FrameDrawsNothingWhileTheServerLoadsTheNextMap)
+{
+    feed.Add(100);
+    ASSERT_EQ(Frame(100), 1);
+    cl_waitingForMapLoad = 1;
+    CL_SetServerLoadMessageShown(0, true);
+    const int state = CL_GetLocalClientConnectionState(0);
+    CL_GetLocalClientState(0)->connectionState = CA_CONNECTED;
+    EXPECT_EQ(Frame(110), 0);
+    EXPECT_TRUE(CL_IsServerLoadMessageShown(0));
+    // The map's game state arrived: the byte stays until the next host, the wait is over.
+    CL_GetLocalClientState(0)->connectionState = state;
+    EXPECT_FALSE(CL_IsServerLoadPending(0));
+    EXPECT_EQ(Frame(120), 1);
+    EXPECT_FALSE(CL_IsServerLoadMessageShown(0));
+    cl_waitingForMapLoad = 0;
 }
 
 TEST_F(CgSnapshotTest, EntityPassHandlesChildrenAfterParentsAndEachOnce)
