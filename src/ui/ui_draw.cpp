@@ -35,8 +35,10 @@ float RoundToPixel(float value)
     return std::floor(value + 0.5f);
 }
 
-// The text with every "[{command}]" replaced by the command's key; false when a token is open.
-bool ExpandBindings(int localClientNum, const char *text, char *out, int outSize)
+
+} // namespace
+
+bool UI_ExpandPlaceholders(int localClientNum, const char *text, char *out, int outSize)
 {
     int used = 0;
     out[0] = 0;
@@ -60,8 +62,6 @@ bool ExpandBindings(int localClientNum, const char *text, char *out, int outSize
     out[used] = 0;
     return true;
 }
-
-} // namespace
 
 void UI_DrawHandlePic(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
                       int vertAlign, const float *colour, const Material *material)
@@ -222,7 +222,7 @@ void UI_DrawTextWithBindings(int localClientNum, const ScreenPlacement *placemen
                              const float *colour, int style)
 {
     char expanded[kBindingTextSize];
-    if (!ExpandBindings(localClientNum, text ? text : "", expanded, sizeof(expanded)))
+    if (!UI_ExpandPlaceholders(localClientNum, text ? text : "", expanded, sizeof(expanded)))
         Com_Error(ERR_DROP, "No end token to match begin token in string '%s'", text);
     UI_ApplyBlinkGlyphs(expanded, sizeof(expanded));
     UI_DrawTextRounded(placement, expanded, maxChars, font, x, y, horzAlign, vertAlign, scale, colour, style);

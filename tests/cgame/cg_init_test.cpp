@@ -16,6 +16,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_scripts.h"
+#include "client/cl_keys.h"
 #include "cgame/cg_scripted_anim.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_load.h"
@@ -273,6 +274,24 @@ TEST(CgInitTest, TheVoteTimeNeedsTheClientsServerId)
         EXPECT_EQ(cgs->vote.yes, 3);
         EXPECT_EQ(cgs->vote.no, 1);
         EXPECT_STREQ(cgs->vote.text, "kick them");
+    }
+}
+
+// The vote text names keys by their commands; the start-up shows the bound key, and a text whose
+// placeholder never closes stays as the server sent it.
+TEST(CgInitTest, TheVoteTextShowsTheKeysItNames)
+{
+    for (const auto &[sent, shown] : {std::pair<const char *, const char *>{"press [{+reload}] now", "press R now"},
+                                      {"press [{+reload", "press [{+reload"}}) {
+        CgHarness harness;
+        const int device = clientGameStates[0].lastInputDevice;
+        clientGameStates[0].lastInputDevice = INPUT_DEVICE_KEYBOARD;
+        Key_SetBinding(0, 'r', Key_GetBindingIndex("+reload"), 0);
+        harness.SetConfigString(16, sent);
+        harness.Init();
+        EXPECT_STREQ(CG_GetLocalClientStatics(0)->vote.text, shown) << sent;
+        Key_SetBinding(0, 'r', 0, 0);
+        clientGameStates[0].lastInputDevice = device;
     }
 }
 
