@@ -32,6 +32,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_factions.h"
 #include "bgame/bg_movers.h"
+#include "bgame/bg_penetration.h"
 #include "bgame/bg_slidemove.h"
 #include "cgame/cg_animtrees.h"
 #include "cgame/cg_camera_shake.h"
@@ -122,6 +123,8 @@ bool s_mapChecksumTested;
 // Dvars shown as "V": reset when the client game goes.
 constexpr uint32_t kDvarResetAtShutdown = 0x1000;
 bool s_clientOwnsWeaponDefs;
+// Likewise the bullet penetration table, which a server in the process reads for both sides.
+bool s_clientOwnsPenetrationTable;
 bool s_clientScriptsLoaded;
 // A load of the client scripts began and has not ended: a drop interrupted it.
 bool s_clientScriptLoadOpen;
@@ -474,6 +477,10 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         CG_LoadLevelWeaponTable();
     }
     CG_LoadAnimTrees(localClientNum);
+    if (!cgs->localServer) {
+        s_clientOwnsPenetrationTable = true;
+        BG_LoadPenetrationTables();
+    }
     CG_LoadClientAnimTrees();
     if (!cg_mediaLoaded)
         CG_RegisterSounds();
@@ -589,6 +596,10 @@ void CG_ShutdownClientGame()
 {
     if (s_clientScriptsLoaded || s_clientScriptLoadOpen)
         ReleaseClientScripts();
+    if (s_clientOwnsPenetrationTable) {
+        s_clientOwnsPenetrationTable = false;
+        BG_ClearPenetrationTables();
+    }
     if (s_clientOwnsWeaponDefs) {
         s_clientOwnsWeaponDefs = false;
         BG_ClearWeaponDefs();

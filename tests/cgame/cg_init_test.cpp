@@ -10,6 +10,7 @@
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_client.h"
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_penetration.h"
 #include "bgame/bg_factions.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_init.h"
@@ -28,6 +29,10 @@
 #include "xanim/xanim.h"
 #include "support/map_entity_text.h"
 #include "support/cg_harness.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_variable.h"
+#include "support/child_process.h"
 #include "support/engine_test_env.h"
 #include "support/sample_game_scripts.h"
 #include "support/weapon_data_writers.h"
@@ -293,6 +298,30 @@ TEST(CgInitTest, TheVoteTextShowsTheKeysItNames)
         Key_SetBinding(0, 'r', 0, 0);
         clientGameStates[0].lastInputDevice = device;
     }
+}
+
+// A client of a remote server reads the bullet penetration table itself and drops it with the
+// client game; beside a server in the process the server's stays.
+TEST(CgInitTest, AClientOfARemoteServerReadsThePenetrationTable)
+{
+    constexpr int SURF_TYPE_WOOD = 21; // the sample table's small wood depth is 6
+    InChild([] {
+        BG_ClearPenetrationTables();
+        {
+            CgHarness harness({.localServer = false, .loadScripts = false});
+            // The server scripts' compile that tests the checksums needs the server's instance.
+            if (!gScrVarPub[SCRIPTINSTANCE_SERVER].bInited) {
+                Scr_InitVariables(SCRIPTINSTANCE_SERVER);
+                Scr_Init(SCRIPTINSTANCE_SERVER);
+            }
+            harness.Init();
+            EXPECT_EQ(BG_GetSurfacePenetrationDepth(PENETRATE_TYPE_SMALL, SURF_TYPE_WOOD), 6.0f);
+        }
+        EXPECT_EQ(BG_GetSurfacePenetrationDepth(PENETRATE_TYPE_SMALL, SURF_TYPE_WOOD), 0.0f);
+    });
+    CgHarness harness;
+    harness.Init();
+    EXPECT_EQ(BG_GetSurfacePenetrationDepth(PENETRATE_TYPE_SMALL, SURF_TYPE_WOOD), 0.0f);
 }
 
 TEST(CgInitTest, AFailedClockSyncOnlyWarns)

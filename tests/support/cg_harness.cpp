@@ -70,6 +70,7 @@ std::vector<std::pair<std::string, std::string>> CgHarness_Files()
             // What a menu file the map lacks stands in with: a list that loads nothing.
             {"main_shared/ui/default.menu", "{\n}\n"},
             {kDefaultWeaponPath, SampleMap_DefaultWeaponFile()},
+            {kSamplePenetrationTablePath, SampleMap_PenetrationTable()},
             // The map's impact table: every kind on every surface, with no effect.
             {std::string("main_shared/") + kSampleMapName, CgImpactCsv_Write({}, CgImpactCsv_AllSurfaces())}};
 }
