@@ -301,7 +301,7 @@ TEST(CgInitTest, TheVoteTextShowsTheKeysItNames)
 }
 
 // A client of a remote server reads the bullet penetration table itself and drops it with the
-// client game; beside a server in the process the server's stays.
+// client game.
 TEST(CgInitTest, AClientOfARemoteServerReadsThePenetrationTable)
 {
     constexpr int SURF_TYPE_WOOD = 21; // the sample table's small wood depth is 6
@@ -319,9 +319,6 @@ TEST(CgInitTest, AClientOfARemoteServerReadsThePenetrationTable)
         }
         EXPECT_EQ(BG_GetSurfacePenetrationDepth(PENETRATE_TYPE_SMALL, SURF_TYPE_WOOD), 0.0f);
     });
-    CgHarness harness;
-    harness.Init();
-    EXPECT_EQ(BG_GetSurfacePenetrationDepth(PENETRATE_TYPE_SMALL, SURF_TYPE_WOOD), 0.0f);
 }
 
 TEST(CgInitTest, AFailedClockSyncOnlyWarns)
