@@ -26,6 +26,10 @@
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_view_model.h"
 #include "cgame/cscr_entities.h"
+#include "cgame/cscr_methods.h"
+#include "cgame/cscr_movers.h"
+#include "cgame/cg_ents_links.h"
+#include "cgame/cg_scripted_anim.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "demo/demo_play.h"
@@ -317,6 +321,11 @@ void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force)
     }
     CG_ReleaseNitrousVehicle(cent);
     CG_ReleasePlayerRigidBodies(cent);
+    // The script side's records of the entity: a scripted animation, its link and its moves.
+    CG_FreeScriptedRecord(localClientNum, cent);
+    CG_FreeLinkRecord(localClientNum, cent);
+    if (number >= 0 && number < CSCR_MAX_ENTITIES)
+        CScr_GetMover(localClientNum, number) = CScrMover{};
     R_ShaderConstantSetClear(&cent->scriptLooks.shaderConstants);
     // Its impact marks go with it.
     if (number >= 0)

@@ -32,6 +32,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_factions.h"
 #include "bgame/bg_movers.h"
+#include "bgame/bg_penetration.h"
 #include "bgame/bg_slidemove.h"
 #include "cgame/cg_animtrees.h"
 #include "cgame/cg_camera_shake.h"
@@ -122,6 +123,8 @@ bool s_mapChecksumTested;
 // Dvars shown as "V": reset when the client game goes.
 constexpr uint32_t kDvarResetAtShutdown = 0x1000;
 bool s_clientOwnsWeaponDefs;
+// Likewise the bullet penetration table, which a server in the process reads for both sides.
+bool s_clientOwnsPenetrationTable;
 bool s_clientScriptsLoaded;
 // A load of the client scripts began and has not ended: a drop interrupted it.
 bool s_clientScriptLoadOpen;
@@ -331,6 +334,17 @@ void SyncClock()
 
 } // namespace
 
+void CG_RestartClientScripts(int localClientNum)
+{
+    // Scripts that never started (no "g_loadScripts") stay unstarted.
+    if (!s_clientScriptsLoaded || !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT) || !CG_DvarBool("g_loadScripts", false)) {
+        CG_ResetClientEntities(localClientNum, true);
+        return;
+    }
+    ASSERT((Sys_IsMainThread()));
+    CScr_MapRestart(localClientNum, [](int client) { CG_ResetClientEntities(client, true); });
+}
+
 void CG_SetServerScriptChecksums(int checksum0, int checksum1)
 {
     s_serverScriptChecksums[0] = checksum0;
@@ -436,6 +450,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     cgs->localServer = CG_DvarBool("sv_running", false);
 
     CG_ParseServerinfo(localClientNum);
+    CG_LoadIngameMenus(localClientNum);
     CG_RegisterFixedMedia();
     if (const dvar_t *fsDebug = CG_FindDvar("fs_debug"); fsDebug && Dvar_GetInt(fsDebug) == 2)
         Dvar_SetInt(fsDebug, 0);
@@ -462,6 +477,10 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         CG_LoadLevelWeaponTable();
     }
     CG_LoadAnimTrees(localClientNum);
+    if (!cgs->localServer) {
+        s_clientOwnsPenetrationTable = true;
+        BG_LoadPenetrationTables();
+    }
     CG_LoadClientAnimTrees();
     if (!cg_mediaLoaded)
         CG_RegisterSounds();
@@ -533,6 +552,8 @@ void CG_Shutdown(int localClientNum)
     CG_RemoveConsoleCommands();
     VCS_Stop_f();
     s_mapChecksumTested = false;
+    if (!IsFastFileLoad())
+        CG_FreeMenus(localClientNum);
     CG_ReleaseAllEntities(localClientNum);
     // The client-spawned entities and the links go with the session.
     CG_FreeAllClientEntities(localClientNum);
@@ -575,10 +596,16 @@ void CG_ShutdownClientGame()
 {
     if (s_clientScriptsLoaded || s_clientScriptLoadOpen)
         ReleaseClientScripts();
+    if (s_clientOwnsPenetrationTable) {
+        s_clientOwnsPenetrationTable = false;
+        BG_ClearPenetrationTables();
+    }
     if (s_clientOwnsWeaponDefs) {
         s_clientOwnsWeaponDefs = false;
         BG_ClearWeaponDefs();
     }
+    SND_GameReset();
+    CG_ResetSounds();
     Ragdoll_ClientShutdown();
     // A zombies client of a remote server puts back the dvars its session changed.
     if (Com_SessionMode_IsZombiesGame() && !CG_DvarBool("sv_running", false))

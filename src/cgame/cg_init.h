@@ -11,6 +11,11 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
 void CG_Shutdown(int localClientNum);
 // Unloads the client game for good, after CG_Shutdown.
 void CG_ShutdownClientGame();
+// A map restart on the primary local client: the client script instance goes down and starts
+// again with the map's client scripts, the client-side map entities are spawned again and the
+// game type's and level's entry functions run again. Without loaded scripts only the entities
+// are spawned again.
+void CG_RestartClientScripts(int localClientNum);
 
 // Takes the game's flags word of the server's game state (bit 9 hides the standard HUD menus).
 void CG_UpdateSplitscreenFlags(int localClientNum);

@@ -27,6 +27,14 @@
 #include "sound/snd_banks.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
+#include "qcommon/com_localclients.h"
+#include "ui/ui_menu_parse.h"
+#include "ui/ui_main.h"
+#include "ui/ui_menus.h"
+
+#include <algorithm>
+
+#include <vector>
 
 cg_media_t cgMedia;
 
@@ -327,6 +335,25 @@ int CG_AddGrenadeFx(int localClientNum, FxEffectDef *effect)
     return cgs->grenadeFxCount++;
 }
 
+namespace {
+
+// The menus the client game added to the display context (which the front end shares), so that
+// its shutdown takes back those and never one the front end registered.
+std::vector<MenuDef *> s_clientGameMenus;
+
+template <class Load> void NoteAddedMenus(UiContext *dc, Load load)
+{
+    const std::vector<MenuRegistryEntry> before(dc->Menus, dc->Menus + dc->menuCount);
+    load();
+    for (int i = 0; i < dc->menuCount; ++i) {
+        MenuDef *menu = dc->Menus[i].menu;
+        if (std::none_of(before.begin(), before.end(), [&](const MenuRegistryEntry &entry) { return entry.menu == menu; }))
+            s_clientGameMenus.push_back(menu);
+    }
+}
+
+} // namespace
+
 int CG_HudMenuFiles(int localClientNum, char (*names)[CG_HUD_MENU_NAME_SIZE], int maxNames)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -359,10 +386,34 @@ int CG_HudMenuFiles(int localClientNum, char (*names)[CG_HUD_MENU_NAME_SIZE], in
     return count;
 }
 
+void CG_LoadIngameMenus(int localClientNum)
+{
+    NoteAddedMenus(UI_GetContext(localClientNum), [&] { UI_LoadIngameMenus(localClientNum); });
+}
+
 void CG_LoadHudMenus(int localClientNum)
 {
-    // The menu runtime that would hold these menus is not part of this program; the list is
-    // built so that its rules hold where one is.
     char names[CG_HUD_MENU_FILES][CG_HUD_MENU_NAME_SIZE];
-    CG_HudMenuFiles(localClientNum, names, CG_HUD_MENU_FILES);
+    const int count = CG_HudMenuFiles(localClientNum, names, CG_HUD_MENU_FILES);
+    UiContext *dc = UI_GetContext(localClientNum);
+    for (int i = 0; i < count; ++i) {
+        MenuList *list = UI_LoadMenuList(names[i], 7);
+        NoteAddedMenus(dc, [&] { Menus_AddList(localClientNum, dc, list, 0); });
+    }
+    // The compass draws inside its menu's window.
+    const char *compassName = Com_LocalClients_GetUsedCount() == 1 ? "Compass" : "Compass_mp";
+    if (const MenuDef *compass = Menus_FindByName(dc, compassName)) {
+        CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+        cgs->compassWindow[0] = compass->window.rect.x;
+        cgs->compassWindow[1] = compass->window.rect.y;
+        cgs->compassWindow[2] = compass->window.rect.w;
+    }
+}
+
+void CG_FreeMenus(int localClientNum)
+{
+    for (MenuDef *menu : s_clientGameMenus)
+        UI_RemoveOpenMenu(menu);
+    s_clientGameMenus.clear();
+    UI_ResetIngameMenus(localClientNum);
 }

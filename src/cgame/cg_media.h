@@ -55,3 +55,6 @@ enum : int {
 // unsafely has no menu of its own.
 int CG_HudMenuFiles(int localClientNum, char (*names)[CG_HUD_MENU_NAME_SIZE], int maxNames);
 void CG_LoadHudMenus(int localClientNum);
+void CG_LoadIngameMenus(int localClientNum);
+// Takes the in-game and HUD menus back out of the display context.
+void CG_FreeMenus(int localClientNum);

@@ -308,6 +308,12 @@ void CG_SmoothScriptedPose(int localClientNum, centity_t *cent)
         cent->renderFlags &= ~CENT_RENDER_SCRIPTED_SMOOTHING;
 }
 
+void CG_FreeScriptedRecord(int localClientNum, const centity_t *cent)
+{
+    if (CgScriptedRecord *rec = Slot(localClientNum, cent))
+        *rec = CgScriptedRecord{};
+}
+
 void CG_ClearScriptedAnims(int localClientNum)
 {
     if (localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)

@@ -45,6 +45,8 @@ void CG_PlaceScriptedEntity(int localClientNum, centity_t *cent);
 void CG_SmoothScriptedPose(int localClientNum, centity_t *cent);
 // Drops every scripted record (start-up and shutdown).
 void CG_ClearScriptedAnims(int localClientNum);
+// The entity's scripted record goes with the entity.
+void CG_FreeScriptedRecord(int localClientNum, const centity_t *cent);
 
 // The ten client-only link anchors: made at start-up and map restart; each frame an anchor whose
 // parent left the snapshot is hidden and unlinked.

@@ -1,4 +1,5 @@
 #include "cgame/cg_scripts.h"
+#include "ui/ui_draw.h"
 
 #include <cctype>
 #include <cstdio>
@@ -239,7 +240,10 @@ void CG_ParseVoteState(int localClientNum)
     cgs->vote.yes = CG_ConfigStringInt(17);
     cgs->vote.no = CG_ConfigStringInt(18);
     CL_GetConfigString(16, text, sizeof(text));
-    const char *translated = SEH_TranslateMessage(text, "vote string", 0);
+    // The server's text may name keys ("[{vote yes}]"); one left open stays as it came.
+    char expanded[CG_VOTE_STRING_SIZE];
+    const char *source = UI_ExpandPlaceholders(localClientNum, text, expanded, sizeof(expanded)) ? expanded : text;
+    const char *translated = SEH_TranslateMessage(source, "vote string", 0);
     I_strlcpy(cgs->vote.text, translated ? translated : "", sizeof(cgs->vote.text));
 }
 

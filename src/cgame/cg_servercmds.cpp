@@ -1,4 +1,7 @@
 #include "cgame/cg_servercmds.h"
+#include "cgame_mp/cg_vehicle_hud.h"
+#include "physics/phys_world.h"
+#include "cgame/cg_init.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_scripted_anim.h"
 #include "cgame/cg_beam.h"
@@ -764,8 +767,14 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     // The map's dynents start again and its broken glass goes; the vision sets of the map apply
     // again (the film's own naked sets stay during playback).
     DynEntCl_InitEntities(localClientNum);
-    if (Com_LocalClient_IsPrimary(localClientNum))
+    if (Com_LocalClient_IsPrimary(localClientNum)) {
         GlassCl_Reset();
+        // The physics world the client's start made starts again with the round.
+        if (Phys_IsInited())
+            Phys_Init();
+    }
+    // The server marks the new round's HUD targets afresh.
+    CG_ClearTargets(localClientNum);
     if (!Demo_IsPlaying()) {
         CG_VisionSetConfigStringModified(localClientNum, CS_VISION_NAKED);
         CG_VisionSetConfigStringModified(localClientNum, CS_VISION_NAKED + 1);
@@ -785,9 +794,12 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     }
     cgameGlob->clientDvarText[0] = 0;
     CG_StopAllRumbles(localClientNum);
-    CG_ResetClientEntities(localClientNum, true);
-    if (Com_LocalClient_IsPrimary(localClientNum))
+    if (Com_LocalClient_IsPrimary(localClientNum)) {
+        CG_RestartClientScripts(localClientNum);
         CG_RunClientCallback(localClientNum, CG_SCRIPT_MAPRESTART, false);
+    } else {
+        CG_ResetClientEntities(localClientNum, true);
+    }
     CG_RunClientCallback(localClientNum, CG_SCRIPT_LOCALCLIENTCONNECT, true);
     CG_InitLinkAnchorEnts(localClientNum);
     CG_ResetViewParams(cgameGlob);

@@ -1,4 +1,6 @@
 #include "cgame/cg_snapshot.h"
+#include "EffectsCore/fx_marks.h"
+#include "client/cl_skel.h"
 #include "cgame/cg_beam.h"
 #include "cgame/cg_zbarrier.h"
 
@@ -273,6 +275,8 @@ void TakeLocalPlayerEntity(int localClientNum, snapshot_t *s, uint32_t *wasInOld
             CG_Respawn(localClientNum, (!cgameGlob->mapRestart && (ps->otherFlags & 2)) || demoJump);
             if (changedClient)
                 CG_StorePlayerStateTransition(ps, &cgameGlob->lastPredicted.transition);
+            // The marks on the old view model belong to the player before the reset.
+            FX_FreeViewModelMarks(localClientNum);
         } else if (!wasInOld || ((cent->nextState.lerp.eFlags ^ cent->prevState.eFlags) & kLerpEFlagsTeleport)) {
             cgameGlob->playerStateReset = 1;
             cgameGlob->snap->ps = *ps;
@@ -626,6 +630,9 @@ void CG_SetInitialSnapshot(int localClientNum, snapshot_t *s)
             CG_RunClientCallback(localClientNum, CG_SCRIPT_HOST_MIGRATION, false);
     }
     CL_SetLocalClientMigrationState(localClientNum, 0);
+    // A film's jump starts the skeletons of the new timeline afresh.
+    if (Demo_IsPlaying())
+        CL_StartSkelFrame(localClientNum);
     // Smoke that was burning at the snapshot's time and the destructibles as they stood.
     CG_RestartSmokeGrenades(localClientNum);
     CG_ApplyDestructibleHistory(localClientNum);

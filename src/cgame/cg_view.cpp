@@ -1,4 +1,5 @@
 #include "cgame/cg_view.h"
+#include "client/cl_server_load.h"
 #include "cgame/cg_followup_sounds.h"
 #include "cgame/cg_laser.h"
 #include "cgame/cg_scripted_anim.h"
@@ -442,8 +443,9 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
         Phys_RunClientFrame();
         GlassCl_RendererHook();
     }
-    if (!renderScreen || !NextSnapActive(cgameGlob))
+    if (!renderScreen || !NextSnapActive(cgameGlob) || CL_IsServerLoadPending(localClientNum))
         return 0;
+    CL_SetServerLoadMessageShown(localClientNum, false);
     ASSERT(cgameGlob->snap && cgameGlob->nextSnap);
     CG_UpdateIKTiming(localClientNum);
     CG_UpdateVisionSets(localClientNum);

@@ -218,6 +218,7 @@ void CScr_MapRestart(int localClientNum, void (*respawnEntities)(int localClient
         respawnEntities(localClientNum);
     CScr_RunEntityTypePrecache(true);
     CScr_LoadFootstepTables();
+    CG_RunGameTypeMain();
     CScr_RunLevelMain(false);
     CG_RunStartGameType();
 }

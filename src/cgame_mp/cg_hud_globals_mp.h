@@ -76,8 +76,6 @@ struct CgHudGlobals {
     Material *defaultObjectiveMaterial;
     // The last pulse-text sound time of each element sound slot.
     int32_t pulseSoundTimes[CG_HUD_PULSE_SOUND_SLOTS];
-    // Whether the menus were closed for the current wait for a server load.
-    uint8_t waitingMenusClosed;
     // The scoreboard list's header rows and the player of its selected row (id 0: none), which
     // the list's layout on the menu side fills; and the game's objective text (a localization
     // reference).

@@ -44,15 +44,12 @@ const char *CG_WaitingDots(int msec)
 
 void CG_DrawWaitingForServerLoad(int localClientNum)
 {
-    CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
-    if (!hud)
-        return;
-    const bool waiting = cl_waitingForMapLoad != 0;
+    const bool waiting = CL_IsServerLoadPending(localClientNum);
     if (!waiting) {
-        hud->waitingMenusClosed = 0;
-    } else if (!hud->waitingMenusClosed) {
+        CL_SetServerLoadMessageShown(localClientNum, false);
+    } else if (!CL_IsServerLoadMessageShown(localClientNum)) {
         UI_CloseAllMenus(localClientNum);
-        hud->waitingMenusClosed = 1;
+        CL_SetServerLoadMessageShown(localClientNum, true);
     }
     const bool started =
         CG_DvarBool("useFastFile", true) ? CG_FastFileLoadProgressStarted() : CG_ServerLoadProgressStarted();

@@ -11,6 +11,11 @@ extern uint8_t cl_levelUnloaded;
 
 float CL_GetServerLoadProgress();
 bool CL_IsServerChangingMaps();
+// The local client waits for the server to load a map (announced, no game state of it yet).
+bool CL_IsServerLoadPending(int localClientNum);
+// The wait's screen was shown (its menus closed) for this wait.
+bool CL_IsServerLoadMessageShown(int localClientNum);
+void CL_SetServerLoadMessageShown(int localClientNum, bool shown);
 // Before another map loads: the client game lets go of the collision map it holds in the level's
 // zones, then those zones unload once queued loads are done.
 void CL_UnloadLevelZones();

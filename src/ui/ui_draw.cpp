@@ -43,8 +43,10 @@ float RoundToPixel(float value)
     return std::floor(value + 0.5f);
 }
 
-// The text with every "[{command}]" replaced by the command's key; false when a token is open.
-bool ExpandBindings(int localClientNum, const char *text, char *out, int outSize)
+
+} // namespace
+
+bool UI_ExpandPlaceholders(int localClientNum, const char *text, char *out, int outSize)
 {
     int used = 0;
     out[0] = 0;
@@ -68,8 +70,6 @@ bool ExpandBindings(int localClientNum, const char *text, char *out, int outSize
     out[used] = 0;
     return true;
 }
-
-} // namespace
 
 void UI_DrawHandlePic(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
                       int vertAlign, const float *colour, const Material *material)
@@ -236,7 +236,7 @@ void UI_DrawTextWithCursor(const ScreenPlacement *placement, const char *text, i
 
 void UI_ExpandKeyBindings(int localClientNum, const char *text, char *out, int outSize)
 {
-    if (!ExpandBindings(localClientNum, text ? text : "", out, outSize))
+    if (!UI_ExpandPlaceholders(localClientNum, text ? text : "", out, outSize))
         Com_Error(ERR_DROP, "No end token to match begin token in string '%s'", text);
 }
 

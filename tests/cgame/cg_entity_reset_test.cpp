@@ -16,6 +16,9 @@
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entity_reset.h"
+#include "cgame/cg_ents_links.h"
+#include "cgame/cg_scripted_anim.h"
+#include "cgame/cscr_movers.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_vehicle.h"
@@ -297,6 +300,23 @@ TEST_F(CgEntityResetTest, AReleasedEntityTakesItsImpactMarks)
     EXPECT_EQ(marks->entFirstMarkHandles[300], FX_MARK_HANDLE_NONE);
     EXPECT_EQ(marks->allocedMarkCount.load() - marks->freedMarkCount.load(), 0u);
     FX_InitMarksSystem(0);
+}
+
+// Released, an entity gives back its link and its moves: the number's next
+// entity starts unlinked and still.
+TEST_F(CgEntityResetTest, AReleasedEntityGivesBackItsScriptSideRecords)
+{
+    centity_t *cent = CG_GetEntity(0, 310);
+    cent->nextState.number = 310;
+    cent->nextState.eType = ET_GENERAL;
+    CG_LinkEntityToTag(0, cent, 311, -1);
+    ASSERT_NE(CG_GetLinkRecord(0, cent), nullptr);
+    CScr_GetMover(0, 310).moves.speed = 5.0f;
+    CG_ReleaseEntity(0, cent, true);
+    EXPECT_EQ(cent->linkInfo, nullptr);
+    EXPECT_EQ(CG_GetLinkRecord(0, cent), nullptr);
+    EXPECT_EQ(CScr_GetMover(0, 310).moves.speed, 0.0f);
+    CG_ClearClientLinks(0);
 }
 
 // A dropped weapon's instance carries the weapon's attachment models on "tag_weapon" and the

@@ -10,12 +10,14 @@
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_client.h"
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_penetration.h"
 #include "bgame/bg_factions.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_init.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_scripts.h"
+#include "client/cl_keys.h"
 #include "cgame/cg_scripted_anim.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_load.h"
@@ -23,9 +25,14 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "ui/ui_menus.h"
 #include "xanim/xanim.h"
 #include "support/map_entity_text.h"
 #include "support/cg_harness.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_variable.h"
+#include "support/child_process.h"
 #include "support/engine_test_env.h"
 #include "support/sample_game_scripts.h"
 #include "support/weapon_data_writers.h"
@@ -99,6 +106,35 @@ TEST(CgInitTest, StartsTheScriptsAndShutsDownToZero)
     EXPECT_NE(CG_GetEntity(0, 1791), nullptr);
     harness.Shutdown();
     EXPECT_TRUE(AllZero(CG_GetLocalClientGlobals(0), sizeof(CgameGlobals)));
+}
+
+// The start-up loads the in-game and HUD menus into the display context and takes the compass
+// window from its menu; the shutdown of the loose-file road takes them out again, so that the next
+// start-up loads them afresh.
+TEST(CgInitTest, InGameAndHudMenusLoadAtStartUpAndGoAtShutdown)
+{
+    CgHarness harness;
+    harness.WriteFile("main_shared/ui_mp/ingame.txt", "{\n  loadMenu { \"ui_mp/cg_ig.menu\" }\n}\n");
+    harness.WriteFile("main_shared/ui_mp/cg_ig.menu", "menuDef { name cg_ingame_one rect 0 0 10 10 }\n");
+    harness.WriteFile("main_shared/ui_mp/hud.txt", "{\n  loadMenu { \"ui_mp/cg_hud.menu\" }\n}\n");
+    harness.WriteFile("main_shared/ui_mp/cg_hud.menu",
+                      "menuDef { name Compass rect 12 24 96 48 }\nmenuDef { name cg_hud_two rect 0 0 1 1 }\n");
+    UiContext *dc = UI_GetContext(0);
+    Menus_Init(dc); // as the front end's start-up leaves it
+    const int before = dc->menuCount;
+    for (int round = 0; round < 2; ++round) {
+        harness.Init();
+        EXPECT_EQ(dc->menuCount, before + 3) << round;
+        EXPECT_NE(Menus_FindByName(dc, "cg_ingame_one"), nullptr) << round;
+        EXPECT_NE(Menus_FindByName(dc, "cg_hud_two"), nullptr) << round;
+        const float *window = CG_GetLocalClientStatics(0)->compassWindow;
+        EXPECT_EQ(window[0], 12.0f);
+        EXPECT_EQ(window[1], 24.0f);
+        EXPECT_EQ(window[2], 96.0f);
+        harness.Shutdown();
+        EXPECT_EQ(dc->menuCount, before) << round;
+        EXPECT_EQ(Menus_FindByName(dc, "Compass"), nullptr) << round;
+    }
 }
 
 TEST(CgInitTest, AnotherGameNameDrops)
@@ -244,6 +280,45 @@ TEST(CgInitTest, TheVoteTimeNeedsTheClientsServerId)
         EXPECT_EQ(cgs->vote.no, 1);
         EXPECT_STREQ(cgs->vote.text, "kick them");
     }
+}
+
+// The vote text names keys by their commands; the start-up shows the bound key, and a text whose
+// placeholder never closes stays as the server sent it.
+TEST(CgInitTest, TheVoteTextShowsTheKeysItNames)
+{
+    for (const auto &[sent, shown] : {std::pair<const char *, const char *>{"press [{+reload}] now", "press R now"},
+                                      {"press [{+reload", "press [{+reload"}}) {
+        CgHarness harness;
+        const int device = clientGameStates[0].lastInputDevice;
+        clientGameStates[0].lastInputDevice = INPUT_DEVICE_KEYBOARD;
+        Key_SetBinding(0, 'r', Key_GetBindingIndex("+reload"), 0);
+        harness.SetConfigString(16, sent);
+        harness.Init();
+        EXPECT_STREQ(CG_GetLocalClientStatics(0)->vote.text, shown) << sent;
+        Key_SetBinding(0, 'r', 0, 0);
+        clientGameStates[0].lastInputDevice = device;
+    }
+}
+
+// A client of a remote server reads the bullet penetration table itself and drops it with the
+// client game.
+TEST(CgInitTest, AClientOfARemoteServerReadsThePenetrationTable)
+{
+    constexpr int SURF_TYPE_WOOD = 21; // the sample table's small wood depth is 6
+    InChild([] {
+        BG_ClearPenetrationTables();
+        {
+            CgHarness harness({.localServer = false, .loadScripts = false});
+            // The server scripts' compile that tests the checksums needs the server's instance.
+            if (!gScrVarPub[SCRIPTINSTANCE_SERVER].bInited) {
+                Scr_InitVariables(SCRIPTINSTANCE_SERVER);
+                Scr_Init(SCRIPTINSTANCE_SERVER);
+            }
+            harness.Init();
+            EXPECT_EQ(BG_GetSurfacePenetrationDepth(PENETRATE_TYPE_SMALL, SURF_TYPE_WOOD), 6.0f);
+        }
+        EXPECT_EQ(BG_GetSurfacePenetrationDepth(PENETRATE_TYPE_SMALL, SURF_TYPE_WOOD), 0.0f);
+    });
 }
 
 TEST(CgInitTest, AFailedClockSyncOnlyWarns)

@@ -1,6 +1,7 @@
 // A player's automatic fire sounds its start once, its loop while firing and its end once; the
 // local player's sights sound as they start to rise or to lower, once per snapshot pair.
-#include "sound/snd_running_fixture.h"
+// Sound runs with its worker job: the client game's full shutdown resets the game's sound.
+#include "sound/snd_jobs_fixture.h"
 
 #include <optional>
 #include <string>
@@ -18,11 +19,11 @@ namespace {
 
 const char *const kAliases[] = {"start", "start_plr", "loop", "loop_plr", "end", "end_plr", "ads_up", "ads_down"};
 
-class CgPlayerSoundsTest : public SoundRunningTest {
+class CgPlayerSoundsTest : public SoundJobsTest {
 protected:
     void SetUp() override
     {
-        SoundRunningTest::SetUp();
+        SoundJobsTest::SetUp();
         std::vector<SndTestAliasList> lists;
         for (const char *alias : kAliases)
             lists.push_back({alias, {{std::string(alias) + ".wav", SND_STORAGE_LOADED}}});
@@ -54,7 +55,7 @@ protected:
             bg_weaponVariantDefs[index] = nullptr;
         bg_lastParsedWeaponIndex = m_first - 1;
         m_harness.reset();
-        SoundRunningTest::TearDown();
+        SoundJobsTest::TearDown();
     }
     // The plays queued for the sound worker since the last call, as "<entity> <alias>".
     std::vector<std::string> Played()

@@ -1,6 +1,8 @@
 // The server's reliable commands to the client game on the local-client harness.
 #include <gtest/gtest.h>
 
+#include "cgame_mp/cg_vehicle_hud.h"
+
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_client.h"
 #include "client/cl_cgame.h"
@@ -334,7 +336,12 @@ TEST_F(CgServerCommands, MapRestartKeepsOrClearsTheScoreboard)
         cgameGlob->mapRestart = 0;
         cgameGlob->viewParams[0] = 7.0f;
         CL_SetStance(0, 2);
+        harness.SetConfigString(CG_TARGET_CONFIG_STRINGS, "ent\\5");
+        CG_ParseTargetConfigString(0, CG_TARGET_CONFIG_STRINGS);
+        ASSERT_EQ(CG_GetTargets(0)[0].entityNum, 5);
         Run(c.command);
+        // The old round's HUD targets go.
+        EXPECT_EQ(CG_GetTargets(0)[0].entityNum, CG_TARGET_ENTITY_NONE) << c.command;
         // The player stands again.
         EXPECT_EQ(CL_GetLocalClientGlobals(0)->stance, 0) << c.command;
         EXPECT_EQ(cgameGlob->teamScores[1], c.score) << c.command;

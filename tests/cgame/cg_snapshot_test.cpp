@@ -2,6 +2,12 @@
 // local-client harness with snapshots the test hands in.
 #include <gtest/gtest.h>
 
+#include "client/cl_server_load.h"
+
+#include "EffectsCore/fx_marks.h"
+
+#include "client/cl_skel.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -309,6 +315,27 @@ TEST_F(CgSnapshotTest, AMapRestartKillsTheRunningEffects)
     CG_ProcessSnapshots(0);
     EXPECT_EQ(shared->activeElemCount.load(), 0);
     EXPECT_EQ(cgameGlob->snap->serverTime, 150) << "the restart starts from the new snapshot";
+}
+
+// A film's first snapshot starts the skeleton memory afresh; a player-state reset (here the view
+// moves to another client) drops the marks of the old view model.
+TEST_F(CgSnapshotTest, AFilmsFirstSnapshotStartsTheSkeletonsAndAResetDropsTheViewModelMarks)
+{
+    const int state = demo.state;
+    demo.state = DEMO_STATE_PLAYING;
+    const int stamp = CL_GetSkelTimeStamp();
+    feed.Add(100);
+    CG_ProcessSnapshots(0);
+    demo.state = state;
+    EXPECT_NE(CL_GetSkelTimeStamp(), stamp);
+
+    FX_GetMarksSystem(0)->viewModelMarkCount = 2;
+    player_state_t &ps = feed.Add(150).ps;
+    ps.clientNum = 1;
+    ps.otherFlags |= CG_OTHERFLAGS_FROM_PLAYER_STATE;
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(FX_GetMarksSystem(0)->viewModelMarkCount, 0);
 }
 
 // A film restarting its map drops the effects of the old timeline too.
@@ -625,19 +652,36 @@ TEST_F(CgSnapshotTest, FrameStopsEarlyWithoutAScreenOrAnActiveSnapshot)
     EXPECT_EQ(Frame(140), 0);
 }
 
+// While the client waits for the server's next map (announced, its game state not yet here) the
+// frame draws nothing; the first frame drawn after it re-arms the wait's screen.
+TEST_F(CgSnapshotTest, FrameDrawsNothingWhileTheServerLoadsTheNextMap)
+{
+    feed.Add(100);
+    ASSERT_EQ(Frame(100), 1);
+    cl_waitingForMapLoad = 1;
+    CL_SetServerLoadMessageShown(0, true);
+    const int state = CL_GetLocalClientConnectionState(0);
+    CL_GetLocalClientState(0)->connectionState = CA_CONNECTED;
+    EXPECT_EQ(Frame(110), 0);
+    EXPECT_TRUE(CL_IsServerLoadMessageShown(0));
+    // The map's game state arrived: the byte stays until the next host, the wait is over.
+    CL_GetLocalClientState(0)->connectionState = state;
+    EXPECT_FALSE(CL_IsServerLoadPending(0));
+    EXPECT_EQ(Frame(120), 1);
+    EXPECT_FALSE(CL_IsServerLoadMessageShown(0));
+    cl_waitingForMapLoad = 0;
+}
+
 TEST_F(CgSnapshotTest, EntityPassHandlesChildrenAfterParentsAndEachOnce)
 {
     CgFedSnapshot &s = feed.Add(100);
-    feed.AddEntity(s, 10, ET_GENERAL);
+    // 10 rides 11; 12 rides the local player, who is never waited for (a link names its parent
+    // plus one).
+    feed.AddEntity(s, 10, ET_GENERAL).clientLinkInfo = 11 + 1;
     feed.AddEntity(s, 11, ET_SCRIPTMOVER);
-    feed.AddEntity(s, 12, ET_MISSILE);
+    feed.AddEntity(s, 12, ET_MISSILE).clientLinkInfo = 0 + 1;
     feed.AddEntity(s, 13, ET_FX);
     feed.AddEntity(s, 14, ET_EVENTS + 3);
-    // 10 rides 11; 12 rides the local player, who is never waited for.
-    ClientEntityLinkInfo toEleven{11};
-    ClientEntityLinkInfo toPlayer{0};
-    Entity(10)->linkInfo = &toEleven;
-    Entity(12)->linkInfo = &toPlayer;
     cgameGlob->clientScriptsStarted = 1;
     ASSERT_EQ(Frame(100), 1);
     EXPECT_EQ(s_handled, (std::vector<int>{11, 12, 13, 10}));
@@ -648,8 +692,6 @@ TEST_F(CgSnapshotTest, EntityPassHandlesChildrenAfterParentsAndEachOnce)
     s_handled.clear();
     ASSERT_EQ(Frame(110), 1);
     EXPECT_EQ(s_handled, (std::vector<int>{11, 12, 13, 10}));
-    Entity(10)->linkInfo = nullptr;
-    Entity(12)->linkInfo = nullptr;
 }
 
 TEST_F(CgSnapshotTest, TriggerTouchesOfTheFrameBecomeNotifies)
@@ -669,16 +711,10 @@ TEST_F(CgSnapshotTest, TriggerTouchesOfTheFrameBecomeNotifies)
 TEST_F(CgSnapshotTest, EntitiesLinkedToEachOtherAreNeverHandled)
 {
     CgFedSnapshot &s = feed.Add(100);
-    feed.AddEntity(s, 20, ET_GENERAL);
-    feed.AddEntity(s, 21, ET_GENERAL);
+    feed.AddEntity(s, 20, ET_GENERAL).clientLinkInfo = 21 + 1;
+    feed.AddEntity(s, 21, ET_GENERAL).clientLinkInfo = 20 + 1;
     feed.AddEntity(s, 22, ET_GENERAL);
-    feed.AddEntity(s, 23, ET_GENERAL);
-    ClientEntityLinkInfo to20{20};
-    ClientEntityLinkInfo to21{21};
-    ClientEntityLinkInfo toMissing{500};
-    Entity(20)->linkInfo = &to21;
-    Entity(21)->linkInfo = &to20;
-    Entity(23)->linkInfo = &toMissing;
+    feed.AddEntity(s, 23, ET_GENERAL).clientLinkInfo = 500 + 1;
     EnginePrintCapture capture;
     ASSERT_EQ(Frame(100), 1);
     EXPECT_EQ(capture.Count("UpdateDelayedPacketEnts(): delayList stuck with 2 entries left.\n"), 1);
@@ -686,9 +722,6 @@ TEST_F(CgSnapshotTest, EntitiesLinkedToEachOtherAreNeverHandled)
     EXPECT_EQ(s_handled, (std::vector<int>{22, 23}));
     EXPECT_FALSE(Entity(20)->next);
     EXPECT_FALSE(Entity(21)->next);
-    Entity(20)->linkInfo = nullptr;
-    Entity(21)->linkInfo = nullptr;
-    Entity(23)->linkInfo = nullptr;
 }
 
 TEST_F(CgSnapshotTest, LocalPlayersVehicleWaitsForPrediction)

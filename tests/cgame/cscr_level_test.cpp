@@ -8,6 +8,7 @@
 
 #include "cgame/cg_footstep_tables.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_servercmds.h"
 #include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_structs.h"
 #include "database/db_assettypes.h"
@@ -238,6 +239,22 @@ TEST(CScrLevel, ScriptDvarsAndTheEngineOnes)
     EXPECT_GT(Dvar_GetFloat(created), 0.0f);
     EXPECT_EQ(error("setdvarbool", {str("cscr_script_text"), one}), ""); // a text dvar takes "1"
     EXPECT_STREQ(Dvar_GetString(Dvar_FindVar("cscr_script_text")), "1");
+}
+
+// A map restart on the primary local client starts the client scripts again: the level's entry
+// function and the game type's start run once more.
+TEST(CScrLevel, AMapRestartRunsTheLevelsClientScriptsAgain)
+{
+    CScrHarness::Options options;
+    options.scripts = {CountingLevelMain()};
+    CScrHarness harness(options);
+    Dvar_SetFromStringByName("cscr_level_mains", "0");
+    ASSERT_EQ(InitError(harness), "");
+    ASSERT_EQ(DvarNumber("cscr_level_mains"), 1);
+    ASSERT_FALSE(EngineEnv_Raises([] { CG_MapRestart(0, false); })) << com_errorMessage;
+    EXPECT_EQ(DvarNumber("cscr_level_mains"), 2);
+    EXPECT_EQ(harness.LevelInt("startgametype"), 1);
+    EXPECT_EQ(harness.Globals().bgs.clientFields.finalized, 1);
 }
 
 // Two entities of one type make one type numbered 1 whose precache runs once per level start; a

@@ -233,6 +233,22 @@ void AddClientGameAssets(std::vector<ZoneAsset> &assets)
                                            GraphFloatFileText({{0.0f, 0.0f}, {1.0f, 1.0f}})));
 }
 
+// The in-game and HUD menu lists the client game loads in the mode, and the default list: empty.
+void AddClientGameMenuLists(std::vector<ZoneAsset> &assets, const SampleMode &mode)
+{
+    std::vector<std::string> lists = {"ui/default.menu", "ui_mp/ingame.txt", "ui_mp/patch_ingame_menus.txt",
+                                      std::string("ui_mp/hud_") + mode.gameType + ".txt", "ui_mp/hud_popups.txt",
+                                      "ui_mp/hud_demo.txt"};
+    if (mode.suffix == std::string("_zm")) {
+        lists.push_back("ui_mp/hud_zombies.txt");
+    } else {
+        for (const char *list : {"ui_mp/hud_hardcore.txt", "ui_mp/hud_spectator.txt", "ui_mp/hud.txt"})
+            lists.push_back(list);
+    }
+    for (const std::string &list : lists)
+        assets.push_back(ZoneAsset_Minimal(ASSET_TYPE_MENULIST, list));
+}
+
 // The weapons, the player animations, the tables a game start reads and the game-mode scripts with
 // the sample game type's.
 std::vector<ZoneAsset> CommonAssets(const SampleMode &mode)
@@ -253,6 +269,7 @@ std::vector<ZoneAsset> CommonAssets(const SampleMode &mode)
                                                             : ZoneWeaponReticle{}));
     AddPlayerAnimations(assets);
     AddClientGameAssets(assets);
+    AddClientGameMenuLists(assets, mode);
     assets.push_back(ZoneAsset_RawFile("info/bullet_penetration_mp", SampleMap_PenetrationTable()));
     assets.push_back(ZoneAsset_RawFile("info/mp_lochit_dmgtable", SampleMap_HitLocTable()));
     // The entity keys of the level editor add no script fields.
