@@ -60,12 +60,6 @@ constexpr float ACTOR_BOX_HEIGHT = 48.0f;
 
 int s_bodyQueueNext;
 
-void Lerp(const vec3_t from, const vec3_t to, float f, vec3_t out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = from[i] + (to[i] - from[i]) * f;
-}
-
 bool IsMoverTrajectory(int type)
 {
     return type >= TRAJECTORY_MOVER_FIRST && type <= TRAJECTORY_MOVER_LAST;
@@ -86,14 +80,14 @@ bool SlopePoint(const game_entity_t *pass, int mask, const vec3_t origin, const 
     if (trace.fraction == 0.0f)
         return false;
     vec3_t reached;
-    Lerp(up, out1, trace.fraction, reached);
+    Vec3Lerp(up, out1, trace.fraction, reached);
     const vec3_t down = {reached[0], reached[1], origin[2] - drop};
     IgnoreEntParams_Init(&params);
     G_TraceCapsule(&trace, reached, mins, maxs, down, passNum, mask, &params);
     if (trace.fraction == 1.0f || trace.startsolid)
         Vec3Copy(origin, out);
     else
-        Lerp(reached, down, trace.fraction, out);
+        Vec3Lerp(reached, down, trace.fraction, out);
     return true;
 }
 

@@ -122,11 +122,6 @@ void ToEntityAxes(const bot_t *bot, const vec3_t dir, vec3_t out)
     AxisTransformVec3(axis, dir, out);
 }
 
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
 void SetStickMove(user_cmd_t *cmd, float speed, const vec3_t local)
 {
     const float x = Clamp(local[0], -1.0f, 1.0f);

@@ -25,6 +25,7 @@
 #include "game/pathnode.h"
 #include "game/sentient.h"
 #include "turret/turret.h"
+#include "universal/com_vector.h"
 #include "vehicle/vehicle_record.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_stringlist.h"
@@ -219,11 +220,6 @@ void LoadPlayerCorpse(MemoryFile *memFile, player_corpse_info_t *info)
     info->falling = G_SaveReadByte(memFile) != 0;
 }
 
-bool Finite(const vec3_t v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 // What the record holds that only the old host's memory could: nothing of it is kept.
 void DropHostOnlyMembers(game_entity_t *ent)
 {
@@ -238,8 +234,8 @@ void CheckStoredEntity(const game_entity_t &stored, int32_t number)
 {
     if (!stored.r.inuse || stored.s.number != number || stored.s.eType < 0 ||
         stored.s.eType >= int(ET_EVENTS) + int(EV_MAX_EVENTS) || stored.useCount < 0 ||
-        stored.useCount >= ENTITY_USE_COUNT_MODULO || !Finite(stored.r.currentOrigin) ||
-        !Finite(stored.r.currentAngles) || !Finite(stored.r.mins) || !Finite(stored.r.maxs) || (stored.r.isBrushModel && SV_BrushModelForEntity(&stored) < 0))
+        stored.useCount >= ENTITY_USE_COUNT_MODULO || !Vec3IsFinite(stored.r.currentOrigin) ||
+        !Vec3IsFinite(stored.r.currentAngles) || !Vec3IsFinite(stored.r.mins) || !Vec3IsFinite(stored.r.maxs) || (stored.r.isBrushModel && SV_BrushModelForEntity(&stored) < 0))
         G_SaveBad();
 }
 

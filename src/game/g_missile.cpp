@@ -121,17 +121,6 @@ const EngineDvarRow s_missileDvarRows[] = {
     {"airburstAdjustDistance", DVAR_TYPE_FLOAT, Float(40.0f), FloatRange(0.0f, 120.0f), 0x2080, "Distance added to a locked airburst distance", &airburstAdjustDistance},
 };
 
-void Lerp(const vec3_t from, const vec3_t to, float fraction, vec3_t out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = from[i] + fraction * (to[i] - from[i]);
-}
-
-bool IsFinite(const vec3_t v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 bool IsPlayer(const game_entity_t *ent)
 {
     return ent && ent->client;
@@ -560,7 +549,7 @@ void TraceMove(game_entity_t *ent, const WeaponDef *def, const vec3_t from, cons
     const int surfType = Com_SurfaceTypeFromFlags(trace->sflags);
     if (trace->fraction < 1.0f && surfType == MISSILE_SURF_WATER) {
         vec3_t point;
-        Lerp(from, to, trace->fraction, point);
+        Vec3Lerp(from, to, trace->fraction, point);
         SplashEvent(ent, *trace, point);
         G_MissileTrace(trace, from, to, passEnt, ent->clipmask, ent->s.weapon);
     } else if (trace->fraction < 1.0f && surfType == MISSILE_SURF_GLASS) {
@@ -588,7 +577,7 @@ void SnapToGround(game_entity_t *ent, const WeaponDef *def, TraceResults *trace,
         if (snap.fraction < 1.0f) {
             *trace = snap;
             vec3_t hit;
-            Lerp(start, end, snap.fraction, hit);
+            Vec3Lerp(start, end, snap.fraction, hit);
             vec3_t step;
             Vec3Sub(hit, end, step);
             Vec3Add(ent->s.lerp.pos.trBase, step, ent->s.lerp.pos.trBase);
@@ -607,7 +596,7 @@ void SnapToGround(game_entity_t *ent, const WeaponDef *def, TraceResults *trace,
         if (snap.fraction < 1.0f) {
             *trace = snap;
             vec3_t hit;
-            Lerp(start, end, snap.fraction, hit);
+            Vec3Lerp(start, end, snap.fraction, hit);
             ent->s.lerp.pos.trBase[2] += depth + hit[2] - oldOrigin[2];
             Vec3Set(origin, hit[0], hit[1], hit[2] + depth);
         }
@@ -654,7 +643,7 @@ bool BombImpacts(game_entity_t *ent, const vec3_t hitPoint, const vec3_t newOrig
         if (!HitsSky(back))
             return true;
     }
-    Lerp(newOrigin, hitPoint, back.fraction, ent->r.currentOrigin);
+    Vec3Lerp(newOrigin, hitPoint, back.fraction, ent->r.currentOrigin);
     return false;
 }
 
@@ -756,7 +745,7 @@ game_entity_t *G_FireGrenade(game_entity_t *parent, const vec3_t start, const ve
                              int weaponModel, bool rotate, int fuseMs)
 {
     // A launch from a broken origin or velocity makes no missile.
-    if (!IsFinite(start) || !IsFinite(velocity) || !BG_GetWeaponIndex(weapon))
+    if (!Vec3IsFinite(start) || !Vec3IsFinite(velocity) || !BG_GetWeaponIndex(weapon))
         return nullptr;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     game_entity_t *grenade = SpawnMissile(parent, weapon, scr_const.grenade);
@@ -798,7 +787,7 @@ game_entity_t *G_FireGrenade(game_entity_t *parent, const vec3_t start, const ve
 game_entity_t *G_FireRocket(game_entity_t *parent, Weapon weapon, const vec3_t start, const vec3_t dir,
                             const vec3_t parentVelocity, game_entity_t *target, const vec3_t targetOffset)
 {
-    if (!IsFinite(start) || !IsFinite(dir) || !IsFinite(parentVelocity) || !BG_GetWeaponIndex(weapon))
+    if (!Vec3IsFinite(start) || !Vec3IsFinite(dir) || !Vec3IsFinite(parentVelocity) || !BG_GetWeaponIndex(weapon))
         return nullptr;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     if (def->projectileSpeed <= 0)
@@ -855,7 +844,7 @@ game_entity_t *G_FireRocket(game_entity_t *parent, Weapon weapon, const vec3_t s
 game_entity_t *G_FireMissileWithVelocity(game_entity_t *parent, Weapon weapon, const vec3_t start, const vec3_t dir,
                                          const vec3_t velocity, game_entity_t *target, const vec3_t targetOffset)
 {
-    if (!IsFinite(start) || !IsFinite(dir) || !IsFinite(velocity) || !BG_GetWeaponIndex(weapon))
+    if (!Vec3IsFinite(start) || !Vec3IsFinite(dir) || !Vec3IsFinite(velocity) || !BG_GetWeaponIndex(weapon))
         return nullptr;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     vec3_t direction;
@@ -963,7 +952,7 @@ void G_MissileThink(game_entity_t *ent)
     Vec3Copy(oldOrigin, ent->missile.pathStart);
     TraceResults trace;
     TraceMove(ent, def, oldOrigin, newOrigin, length, &trace);
-    Lerp(oldOrigin, newOrigin, trace.fraction, ent->r.currentOrigin);
+    Vec3Lerp(oldOrigin, newOrigin, trace.fraction, ent->r.currentOrigin);
     if ((missileDebugDraw && Dvar_GetBool(missileDebugDraw)) || (g_debugBullets && Dvar_GetInt(g_debugBullets) >= 5)) {
         const vec4_t white = {1.0f, 1.0f, 1.0f, 1.0f};
         CG_DebugLine(oldOrigin, ent->r.currentOrigin, white, 0, DEBUG_LINE_MS);

@@ -100,7 +100,9 @@ uint32_t OwnerButtons(const game_entity_t *missile)
     return owner ? owner->client->sess.cmd.buttons[0] : 0;
 }
 
-float Clamp(float value, float low, float high)
+// Unlike Clamp, NaN and a range whose low passes its high give low: the limits come from the
+// weapon's steering setting, which may be zero or negative.
+float ClampToLow(float value, float low, float high)
 {
     return std::max(low, std::min(value, high));
 }
@@ -135,7 +137,7 @@ float HorizontalSteering(game_entity_t *ent, const WeaponDef *def, float x, floa
             return 0.0f;
         if (std::fabs(radius) < minRadius)
             radius = std::copysign(minRadius, radius);
-        return Clamp(2.0f * s * s / radius, -maxAccel, maxAccel);
+        return ClampToLow(2.0f * s * s / radius, -maxAccel, maxAccel);
     }
     float accel = 0.0f;
     if (std::fabs(radius) >= minRadius + 60.0f)
@@ -147,7 +149,7 @@ float HorizontalSteering(game_entity_t *ent, const WeaponDef *def, float x, floa
 
 float SteerVerticalSpeed(const game_entity_t *ent, float want, float low, float high)
 {
-    return Clamp((want - ent->s.lerp.pos.trDelta[2]) * 20.0f, low, high);
+    return ClampToLow((want - ent->s.lerp.pos.trDelta[2]) * 20.0f, low, high);
 }
 
 float PursuitVertical(const game_entity_t *ent, const WeaponDef *def, float x, float z, float s, float h)

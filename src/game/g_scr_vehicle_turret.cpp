@@ -24,6 +24,7 @@
 #include "game/g_spawn.h"
 #include "game/g_target.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_think.h"
 #include "game/g_vehicle_turret.h"
@@ -48,11 +49,6 @@ constexpr float kJoltImpulseScale = 150.0f;
 unsigned int NumArgs()
 {
     return Scr_GetNumParam(kInst);
-}
-
-const VehicleDef *DefOf(const game_entity_t *ent)
-{
-    return BG_GetVehicleDef(ent->vehicle->defIndex);
 }
 
 const char *TargetName(const game_entity_t *ent)
@@ -170,7 +166,7 @@ bool AimBarrel(game_entity_t *ent, int barrel, bool singleBarrel, weaponParms *w
         wp->weapDef->weaponType != WEAPTYPE_BULLET)
         CorrectAim(veh, origin, flash[0], wp->weapDef->aimPadding, dir);
     game_entity_t *driver = VEH_GetSeatOccupant(ent, VEH_POS_DRIVER);
-    if (DefOf(ent)->type == VEH_TYPE_TANK && driver && driver->client) {
+    if (G_VehicleDefOf(ent)->type == VEH_TYPE_TANK && driver && driver->client) {
         vec3_t forward;
         G_GetPlayerEyeOrigin(&driver->client->ps, origin);
         G_GetPlayerViewDirection(driver, forward, right, up);
@@ -220,7 +216,7 @@ game_entity_t *ShootBarrel(game_entity_t *ent, game_entity_t *shooter, const wea
 // barrel; false (after the script error) when the model has no barrel tag.
 bool MainWeaponRecoil(game_entity_t *ent)
 {
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     if (!def->joltVehicle)
         return true;
     scr_vehicle_t *veh = ent->vehicle;

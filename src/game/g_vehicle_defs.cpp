@@ -166,6 +166,16 @@ const VehicleDef *G_RegisterVehicleInfo(const char *name)
     return def;
 }
 
+const VehicleDef *G_VehicleDefOf(const scr_vehicle_t *veh)
+{
+    return BG_GetVehicleDef(veh->defIndex);
+}
+
+const VehicleDef *G_VehicleDefOf(const game_entity_t *ent)
+{
+    return G_VehicleDefOf(ent->vehicle);
+}
+
 const VehicleDef *G_GetVehicleDef(const game_entity_t *ent)
 {
     switch (ent->s.eType) {

@@ -67,11 +67,6 @@ bool IsTow(const TurretInfo *info)
     return (info->flags & TURRET_TYPE_TOW) != 0;
 }
 
-float Clamp(float value, float lo, float hi)
-{
-    return value < lo ? lo : (value > hi ? hi : value);
-}
-
 // The direction from `from` to the point as angles in the turret's frame, wrapped.
 void AnglesInTurretFrame(const game_entity_t *turret, const vec3_t from, const vec3_t point, vec3_t out)
 {
