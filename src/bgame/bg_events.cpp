@@ -468,7 +468,7 @@ static void BG_CopyTrajectories(const player_state_t *ps, entity_state_t *es, in
     BG_SetInterpolatedTrajectory(&es->lerp.pos);
     Vec3Copy(ps->origin, es->lerp.pos.trBase);
     BG_SetInterpolatedTrajectory(&es->lerp.apos);
-    if (!(ps->eFlags & EF_TURRET) && ps->vehicleState.entity == PMOVE_ENTITYNUM_NONE)
+    if (!(ps->eFlags & EF_TURRET) && ps->vehicleState.entity == ENTITYNUM_NONE)
         Vec3Copy(ps->viewangles, es->lerp.apos.trBase);
     ASSERT_MSG(((ps->movementDir < 128 && ps->movementDir >= -128)), "(ps->movementDir) = %i", ps->movementDir);
     es->lerp.u.player.movementDir = static_cast<int16_t>(ps->movementDir);

@@ -70,7 +70,7 @@ bool SlopePoint(const game_entity_t *pass, int mask, const vec3_t origin, const 
 {
     static const vec3_t mins = {-4.0f, -4.0f, 0.0f};
     static const vec3_t maxs = {4.0f, 4.0f, 8.0f};
-    const int passNum = pass ? pass->s.number : ENTITY_NUM_NONE;
+    const int passNum = pass ? pass->s.number : ENTITYNUM_NONE;
     const vec3_t up = {origin[0], origin[1], origin[2] + SLOPE_RISE};
     const vec3_t out1 = {up[0] + u[0] * SLOPE_REACH, up[1] + u[1] * SLOPE_REACH, up[2]};
     TraceResults trace;
@@ -434,7 +434,7 @@ void Corpse_GetGroundSlope(const game_entity_t *pass, int mask, const vec3_t ori
     TraceResults trace;
     IgnoreEntParams params;
     IgnoreEntParams_Init(&params);
-    G_TraceCapsule(&trace, origin, mins, maxs, below, pass ? pass->s.number : ENTITY_NUM_NONE, mask, &params);
+    G_TraceCapsule(&trace, origin, mins, maxs, below, pass ? pass->s.number : ENTITYNUM_NONE, mask, &params);
     if (trace.fraction < 1.0f)
         *height = 0.0f;
 }

@@ -222,7 +222,7 @@ game_entity_t *Bullet_ImpactEffect(const BulletFireParams *bp, const BulletTrace
     SetEventStart(event, bp->start);
     ASSERT(bp->weaponEntIndex >= 0 && bp->weaponEntIndex < MAX_GENTITY_COUNT);
     event->s.otherEntityNum = static_cast<int16_t>(bp->weaponEntIndex);
-    event->s.groundEntityNum = static_cast<int16_t>(br->hitEnt ? br->hitEnt->s.number : ENTITY_NUM_NONE);
+    event->s.groundEntityNum = static_cast<int16_t>(br->hitEnt ? br->hitEnt->s.number : ENTITYNUM_NONE);
     return event;
 }
 
@@ -273,7 +273,7 @@ void Bullet_Ricochet(const BulletShot &shot, const BulletFireParams *bp, const B
     game_entity_t *event = G_SpawnTempEntity(ricochet.muzzleTrace, EV_FIRE_RICOCHET);
     event->s.weapon = wp->weapon;
     event->s.eventParm = Vec3ToByteDir(bounce);
-    event->s.otherEntityNum = static_cast<int16_t>(br->hitEnt ? br->hitEnt->s.number : ENTITY_NUM_NONE);
+    event->s.otherEntityNum = static_cast<int16_t>(br->hitEnt ? br->hitEnt->s.number : ENTITYNUM_NONE);
     if (riotshield_debug && Dvar_GetBool(riotshield_debug))
         DrawRicochet(br->hitPos, bounce, br->trace.normal);
 }

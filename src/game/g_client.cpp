@@ -229,7 +229,7 @@ const char *G_ClientConnect(int clientNum, uint16_t scriptPersId)
     client->ps.corpseIndex = -1;
     client->currentSpectatingClient = -1;
     client->sess.spectatorClient = -1;
-    client->ps.vehicleState.entity = ENTITY_NUM_NONE;
+    client->ps.vehicleState.entity = ENTITYNUM_NONE;
     client->sess.cs.clientIndex = clientNum;
     client->sess.scriptPersId = scriptPersId;
     G_ClientUpdateUserinfo(clientNum);
@@ -361,7 +361,7 @@ static void G_LeaveSeatsForSpawn(game_entity_t *ent)
         ASSERT(turret->r.ownerNum.ent() == ent);
         Turret_ReleaseUser(turret);
     }
-    if (ps->vehicleState.entity != ENTITY_NUM_NONE &&
+    if (ps->vehicleState.entity != ENTITYNUM_NONE &&
         static_cast<unsigned>(ps->vehicleState.entity) < static_cast<unsigned>(MAX_GENTITY_COUNT))
         g_entities[ps->vehicleState.entity].r.ownerNum.setEnt(nullptr);
 }
@@ -373,7 +373,7 @@ static void G_SetPlayerEntityShape(game_entity_t *ent)
     const int useCount = ent->useCount + 1;
     ASSERT(useCount == static_cast<int16_t>(useCount));
     ent->s.lerp.useCount = static_cast<int16_t>(useCount);
-    ent->s.groundEntityNum = ENTITY_NUM_NONE;
+    ent->s.groundEntityNum = ENTITYNUM_NONE;
     Scr_SetString(&ent->classname, 0);
     const unsigned int player = SL_GetString("player", 0);
     Scr_SetString(&ent->classname, player);
@@ -421,10 +421,10 @@ static void G_SetSpawnViewAndWeapons(player_state_t *ps)
     ps->spreadOverride = 0;
     ps->spreadOverrideState = 0;
     ps->throwBackGrenadeTimeLeft = 0;
-    ps->throwBackGrenadeOwner = ENTITY_NUM_NONE;
+    ps->throwBackGrenadeOwner = ENTITYNUM_NONE;
     ps->dofNearBlur = SPAWN_DOF_NEAR_BLUR;
     ps->dofFarBlur = SPAWN_DOF_FAR_BLUR;
-    ps->vehicleState.entity = ENTITY_NUM_NONE;
+    ps->vehicleState.entity = ENTITYNUM_NONE;
     for (PlayerHeldWeapon &held : ps->heldWeapons) {
         if (held.weapon.weaponData)
             held.dualMagSide = BG_WeaponHasDualMag(held.weapon) ? 1 : 0;
@@ -447,15 +447,15 @@ void ClientSpawn(game_entity_t *ent, const vec3_t origin, const vec3_t angles)
     G_ResetClientForSpawn(client);
     G_PlayerLinkClampInit(&client->linkViewClamp);
     G_PlayerLinkClampSetImmediate(&client->linkViewClamp);
-    client->lastCompassClient = ENTITY_NUM_NONE;
+    client->lastCompassClient = ENTITYNUM_NONE;
 
     player_state_t *ps = &client->ps;
     ps->stats[PS_STAT_MAX_HEALTH] = client->sess.maxHealth;
     client->currentSpectatingClient = -1;
-    client->sess.cs.attachedVehEntNum = ENTITY_NUM_NONE;
+    client->sess.cs.attachedVehEntNum = ENTITYNUM_NONE;
     client->sess.cs.clientIndex = index;
     ps->clientNum = index;
-    ps->viewlocked_entNum = ENTITY_NUM_NONE;
+    ps->viewlocked_entNum = ENTITYNUM_NONE;
     SV_GetUsercmd(index, &client->sess.cmd);
     ps->eFlags ^= EF_TELEPORT_BIT;
     G_SetSpawnViewAndWeapons(ps);
@@ -516,7 +516,7 @@ static void G_UpdateClientVehicleInfo(game_entity_t *ent)
 {
     player_state_t *ps = &ent->client->ps;
     client_state_t *cs = &ent->client->sess.cs;
-    if ((ps->eFlags & EF_VEHICLE) && ps->viewlocked_entNum != ENTITY_NUM_NONE) {
+    if ((ps->eFlags & EF_VEHICLE) && ps->viewlocked_entNum != ENTITYNUM_NONE) {
         // The rider's owner is his vehicle, also while his view follows a guided missile.
         const game_entity_t *owner = ent->r.ownerNum.ent();
         if (owner) {
@@ -529,7 +529,7 @@ static void G_UpdateClientVehicleInfo(game_entity_t *ent)
             ps->eFlags &= ~EF_VEHICLE;
         }
     }
-    cs->attachedVehEntNum = ENTITY_NUM_NONE;
+    cs->attachedVehEntNum = ENTITYNUM_NONE;
     cs->attachedVehSeat = 0;
 }
 

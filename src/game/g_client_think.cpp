@@ -416,7 +416,7 @@ static void G_GrenadeSuicide(game_entity_t *ent, Weapon weapon)
     ent->health = 0;
     ps->stats[PS_STAT_HEALTH] = 0;
     const int owner = ps->throwBackGrenadeOwner;
-    if (owner != ENTITY_NUM_NONE && owner >= 0 && owner < MAX_GENTITY_COUNT) {
+    if (owner != ENTITYNUM_NONE && owner >= 0 && owner < MAX_GENTITY_COUNT) {
         game_entity_t *killer = &g_entities[owner];
         player_die(ent, killer, killer, GRENADE_SUICIDE_DAMAGE, MOD_GRENADE, weapon, nullptr, 0, 0);
     } else {
@@ -657,7 +657,7 @@ void G_PlayerDriveVehicle(game_entity_t *ent)
         return;
     }
     ent->r.ownerNum.setEnt(nullptr);
-    ps->vehicleState.entity = ENTITY_NUM_NONE;
+    ps->vehicleState.entity = ENTITYNUM_NONE;
 }
 
 // A steered missile turns with the command of the player steering it.
@@ -679,7 +679,7 @@ static void G_AfterClientMove(game_entity_t *ent, const user_cmd_t *cmd, int mse
 {
     const player_state_t *ps = &ent->client->ps;
     G_SteerClientMissile(ent, cmd, msec);
-    if (ps->vehicleState.entity != ENTITY_NUM_NONE && (ps->vehicleState.flags & VEHICLE_FLAG_PLAYER_DRIVES))
+    if (ps->vehicleState.entity != ENTITYNUM_NONE && (ps->vehicleState.flags & VEHICLE_FLAG_PLAYER_DRIVES))
         G_PlayerDriveVehicle(ent);
     G_UpdateClientAvoidance(ent);
 }

@@ -46,7 +46,7 @@ bool TagPlayerOrigin(game_entity_t *ent, vec3_t out)
 
 game_entity_t *InUseEntity(int number)
 {
-    ASSERT(number >= 0 && number < ENTITY_NUM_NONE);
+    ASSERT(number >= 0 && number < ENTITYNUM_NONE);
     game_entity_t *ent = &level.gentities[number];
     ASSERT(ent->r.inuse);
     return ent;

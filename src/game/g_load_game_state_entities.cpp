@@ -191,7 +191,7 @@ std::bitset<MAX_GENTITY_COUNT> s_wasLinked;
 
 game_entity_t *EntityOfNumber(int32_t number)
 {
-    if (number < 0 || number >= ENTITY_NUM_NONE)
+    if (number < 0 || number >= ENTITYNUM_NONE)
         G_SaveBad();
     return &g_entities[number];
 }
@@ -278,7 +278,7 @@ int32_t ReadEntityNumber(MemoryFile *memFile)
     G_SaveCheckOverflow(memFile);
     if (number < 0)
         return number;
-    if (number >= ENTITY_NUM_NONE)
+    if (number >= ENTITYNUM_NONE)
         Com_Error(ERR_DROP, "\x15SV_LoadHistoryState: entitynum out of range (%i, MAX = %i)", number, MAX_GENTITY_COUNT);
     if (number >= level.num_entities && number != ENTITY_NUM_WORLD)
         G_SaveBad();
@@ -395,7 +395,7 @@ void CheckStoredSentient(const sentient_t &stored)
     if (!stored.inuse || stored.eTeam < 0 || stored.eTeam > SENTIENT_TEAM_SPECTATOR)
         G_SaveBad();
     for (int32_t spot : stored.meleeAttackSpots) {
-        if (spot < 0 || spot >= ENTITY_NUM_NONE)
+        if (spot < 0 || spot >= ENTITYNUM_NONE)
             G_SaveBad();
     }
 }
@@ -470,7 +470,7 @@ void CheckStoredActor(const actor_t &stored)
         stored.Physics.iTouchEntCount < 0 || stored.Physics.iTouchEntCount > ACTOR_MAX_TOUCH_ENTS ||
         stored.threat.numSecondaryTarget < 0 || stored.threat.numSecondaryTarget > ACTOR_SECONDARY_TARGETS ||
         stored.exposed.reacquireCount < 0 || stored.exposed.reacquireCount > ACTOR_REACQUIRE_NODES ||
-        stored.navigation.dodgeEntNum < 0 || stored.navigation.dodgeEntNum > ACTOR_DODGE_ENT_NONE)
+        stored.navigation.dodgeEntNum < 0 || stored.navigation.dodgeEntNum > ENTITYNUM_NONE)
         G_SaveBad();
 }
 
@@ -610,7 +610,7 @@ void CutUnsoundSentient(sentient_t &sentient)
     }
     CutUnsoundHandles(sentientFields, &sentient);
     for (int32_t &spot : sentient.meleeAttackSpots) {
-        if (spot < 0 || spot >= ENTITY_NUM_NONE || !g_entities[spot].r.inuse)
+        if (spot < 0 || spot >= ENTITYNUM_NONE || !g_entities[spot].r.inuse)
             spot = 0;
     }
 }

@@ -171,7 +171,7 @@ void TruncateVector(vec3_t v)
 void SetGrenadeOwner(game_entity_t *grenade, game_entity_t *parent)
 {
     game_entity_t *owner = parent;
-    if (IsPlayer(parent) && parent->client->ps.throwBackGrenadeOwner != ENTITY_NUM_NONE &&
+    if (IsPlayer(parent) && parent->client->ps.throwBackGrenadeOwner != ENTITYNUM_NONE &&
         parent->client->ps.throwBackGrenadeOwner >= 0 && parent->client->ps.throwBackGrenadeOwner < MAX_GENTITY_COUNT) {
         game_entity_t *first = &g_entities[parent->client->ps.throwBackGrenadeOwner];
         GScr_AddEntity(grenade);
@@ -308,7 +308,7 @@ game_entity_t *SpawnMissile(game_entity_t *parent, Weapon weapon, unsigned int c
     missile->missile.timeOffset = TimeOffset(parent);
     missile->s.lerp.u.missile.launchTime = level.time + missile->missile.timeOffset;
     missile->s.lerp.u.missile.forcedDud = 0;
-    missile->s.lerp.u.missile.parentClientNum = IsPlayer(parent) ? parent->s.number : ENTITY_NUM_NONE;
+    missile->s.lerp.u.missile.parentClientNum = IsPlayer(parent) ? parent->s.number : ENTITYNUM_NONE;
     s_lastAiPingTime[missile->s.number] = 0;
     return missile;
 }
@@ -405,11 +405,11 @@ int PassEntity(const game_entity_t *ent, const WeaponDef *def)
     if (def->customBool0 && ent->missileTargetEnt.isDefined())
         return ent->missileTargetEnt.entnum();
     if (!ent->r.ownerNum.isDefined())
-        return ENTITY_NUM_NONE;
+        return ENTITYNUM_NONE;
     const game_entity_t *owner = ent->r.ownerNum.ent();
     if (IsPlayer(owner) && (owner->client->ps.eFlags & 0x4000) && owner->tagInfo && owner->tagInfo->parent) {
         if (owner->client->ps.vehicleType == 2)
-            return ENTITY_NUM_NONE;
+            return ENTITYNUM_NONE;
         return owner->tagInfo->parent->s.number;
     }
     return owner->s.number;
@@ -696,12 +696,12 @@ game_entity_t *G_MissileHitEntity(const TraceResults *trace)
     if (trace->hitType != TRACE_HITTYPE_ENTITY)
         return trace->fraction < 1.0f ? &g_entities[ENTITY_NUM_WORLD] : nullptr;
     const int number = Trace_GetEntityHitId(trace);
-    return number < MAX_GENTITY_COUNT && number != ENTITY_NUM_NONE ? &g_entities[number] : nullptr;
+    return number < MAX_GENTITY_COUNT && number != ENTITYNUM_NONE ? &g_entities[number] : nullptr;
 }
 
 bool G_MissileInWater(const vec3_t origin)
 {
-    return (SV_PointContents(origin, ENTITY_NUM_NONE, CONTENTS_WATER) & CONTENTS_WATER) != 0;
+    return (SV_PointContents(origin, ENTITYNUM_NONE, CONTENTS_WATER) & CONTENTS_WATER) != 0;
 }
 
 void G_MissileNotifyDeath(game_entity_t *ent)
@@ -968,7 +968,7 @@ void G_MissileThink(game_entity_t *ent)
     }
     if (trace.fraction == 1.0f) {
         if (ent->s.lerp.pos.trDelta[0] || ent->s.lerp.pos.trDelta[1] || ent->s.lerp.pos.trDelta[2])
-            ent->s.groundEntityNum = ENTITY_NUM_NONE;
+            ent->s.groundEntityNum = ENTITYNUM_NONE;
         if (G_MissileDestabilizes(ent, def))
             G_MissileDestabilize(ent);
     } else {

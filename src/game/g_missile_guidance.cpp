@@ -605,7 +605,7 @@ bool G_UnlinkPlayerFromMissile(game_entity_t *missile)
         return false;
     player_state_t &ps = OwnerPlayer(missile)->client->ps;
     ps.eFlags2 &= ~EF2_CONTROLS_MISSILE;
-    ps.viewlocked_entNum = ENTITY_NUM_NONE;
+    ps.viewlocked_entNum = ENTITYNUM_NONE;
     return true;
 }
 
@@ -638,6 +638,6 @@ void G_ReleaseGuidedMissileView(game_entity_t *missile)
     if ((ps.eFlags & EF_VEHICLE) && vehicle && vehicle->vehicle)
         ps.viewlocked_entNum = static_cast<int16_t>(vehicle->s.number);
     else if (!(ps.eFlags & EF_VIEW_LINKED))
-        ps.viewlocked_entNum = ENTITY_NUM_NONE;
+        ps.viewlocked_entNum = ENTITYNUM_NONE;
     ps.weapFlags &= ~static_cast<uint64_t>(PWF_GUIDED_MISSILE_VIEW);
 }

@@ -95,7 +95,7 @@ void PmFlagQuery(scr_entref_t entref, int bit)
 
 void AddEntityIfInUse(int num)
 {
-    if (num < ENTITY_NUM_NONE && g_entities[num].r.inuse)
+    if (num < ENTITYNUM_NONE && g_entities[num].r.inuse)
         GScr_AddEntity(&g_entities[num]);
 }
 
@@ -293,7 +293,7 @@ void ScrCmd_IsOnGround(scr_entref_t entref)
         ground = ps.groundEntityNum;
         onGround = (ps.eFlags & kEFlagsOnGround) != 0;
     }
-    onGround = onGround || ground == ENTITY_NUM_WORLD || (anyGround && ground != ENTITY_NUM_NONE);
+    onGround = onGround || ground == ENTITY_NUM_WORLD || (anyGround && ground != ENTITYNUM_NONE);
     Scr_AddInt(kInst, onGround);
 }
 

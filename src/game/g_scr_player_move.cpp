@@ -112,7 +112,7 @@ void SendCamera(const game_entity_t *player, const char *text)
 // The guided missile the player steers, or null.
 const game_entity_t *SteeredMissile(const player_state_t *ps)
 {
-    if (!(ps->eFlags2 & EF2_REMOTE_CONTROL) || ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= ENTITY_NUM_NONE)
+    if (!(ps->eFlags2 & EF2_REMOTE_CONTROL) || ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= ENTITYNUM_NONE)
         return nullptr;
     const game_entity_t *ent = &g_entities[ps->viewlocked_entNum];
     if (!ent->r.inuse || ent->s.eType != ET_MISSILE || !BG_GetWeaponIndex(ent->s.weapon))

@@ -95,7 +95,7 @@ void TargetOffsetArg(const game_entity_t *target, unsigned int index, vec3_t out
 void ClearGunnerTarget(vehicle_gunner_target_t *target)
 {
     target->hasTarget = 0;
-    target->targetEnt = VEH_ENTNUM_NONE;
+    target->targetEnt = ENTITYNUM_NONE;
     Vec3Clear(target->targetPos);
     Vec3Clear(target->targetOffset);
 }
@@ -162,7 +162,7 @@ bool AimBarrel(game_entity_t *ent, int barrel, bool singleBarrel, weaponParms *w
     Vec3Scale(flash[1], -1.0f, right);
     Vec3Copy(flash[2], up);
     const bool blocked = (veh->turret.turretFlags & TURRET_FLAG_BARREL_BLOCKED) != 0;
-    if (VEH_OwnerOf(ent) && singleBarrel && !blocked && veh->turretTargetEnt == VEH_ENTNUM_NONE &&
+    if (VEH_OwnerOf(ent) && singleBarrel && !blocked && veh->turretTargetEnt == ENTITYNUM_NONE &&
         wp->weapDef->weaponType != WEAPTYPE_BULLET)
         CorrectAim(veh, origin, flash[0], wp->weapDef->aimPadding, dir);
     game_entity_t *driver = VEH_GetSeatOccupant(ent, VEH_POS_DRIVER);
@@ -286,7 +286,7 @@ void VehCmd_SetTurretTargetVec(scr_entref_t entref)
         return;
     scr_vehicle_t *veh = ent->vehicle;
     veh->hasTurretTarget = 1;
-    veh->turretTargetEnt = VEH_ENTNUM_NONE;
+    veh->turretTargetEnt = ENTITYNUM_NONE;
     Scr_GetVector(kInst, 0, veh->turretTargetPos);
     Vec3Clear(veh->turretTargetOffset);
 }
@@ -314,7 +314,7 @@ void VehCmd_ClearTurretTarget(scr_entref_t entref)
     // A driver's aim keeps turning the turret.
     if (!VEH_GetSeatOccupant(ent, VEH_POS_DRIVER))
         veh->hasTurretTarget = 0;
-    veh->turretTargetEnt = VEH_ENTNUM_NONE;
+    veh->turretTargetEnt = ENTITYNUM_NONE;
     Vec3Clear(veh->turretTargetPos);
     Vec3Clear(veh->turretTargetOffset);
 }
@@ -327,7 +327,7 @@ void VehCmd_SetGunnerTargetVec(scr_entref_t entref)
         return;
     vehicle_gunner_target_t *target = &ent->vehicle->gunnerTargets[g];
     target->hasTarget = 1;
-    target->targetEnt = VEH_ENTNUM_NONE;
+    target->targetEnt = ENTITYNUM_NONE;
     Scr_GetVector(kInst, 0, target->targetPos);
     Vec3Clear(target->targetOffset);
 }
@@ -377,7 +377,7 @@ void VehCmd_GetGunnerTargetEnt(scr_entref_t entref)
     if (!ent || !GunnerArg(0, false, "GetGunnerTargetEnt", &g))
         return;
     const int targetEnt = ent->vehicle->gunnerTargets[g].targetEnt;
-    if (targetEnt != VEH_ENTNUM_NONE && g_entities[targetEnt].r.inuse)
+    if (targetEnt != ENTITYNUM_NONE && g_entities[targetEnt].r.inuse)
         GScr_AddEntity(&g_entities[targetEnt]);
 }
 

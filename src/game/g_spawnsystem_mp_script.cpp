@@ -396,7 +396,7 @@ void GScr_TestSpawnPoint()
     vec3_t point;
     Scr_GetVector(INST, 0, point);
     TraceResults trace;
-    G_TraceCapsule(&trace, point, kSpawnMins, kSpawnMaxs, point, ENTITY_NUM_NONE, SPAWN_TEST_MASK, nullptr);
+    G_TraceCapsule(&trace, point, kSpawnMins, kSpawnMaxs, point, ENTITYNUM_NONE, SPAWN_TEST_MASK, nullptr);
     Scr_AddBool(INST, !trace.allsolid && !trace.startsolid);
 }
 
@@ -430,7 +430,7 @@ void GScr_AddSphereInfluencer()
     InfluencerTail tail;
     if (!GetInfluencerTail(call, type, &tail))
         return;
-    const int entNum = tail.ent ? tail.ent->s.number : ENTITY_NUM_NONE;
+    const int entNum = tail.ent ? tail.ent->s.number : ENTITYNUM_NONE;
     ReturnInfluencer(call, SpawnSystem_AddSphereInfluencer(type, origin, radius, score, tail.curve, teamMask, entNum,
                                                            tail.lifetimeMs, name));
 }
@@ -454,7 +454,7 @@ void GScr_AddCylinderInfluencer()
     InfluencerTail tail;
     if (!GetInfluencerTail(call, type, &tail))
         return;
-    const int entNum = tail.ent ? tail.ent->s.number : ENTITY_NUM_NONE;
+    const int entNum = tail.ent ? tail.ent->s.number : ENTITYNUM_NONE;
     ReturnInfluencer(call, SpawnSystem_AddCylinderInfluencer(type, origin, forward, up, radius, length, score,
                                                              tail.curve, teamMask, entNum, tail.lifetimeMs, name));
 }

@@ -172,7 +172,7 @@ static void G_UnlinkPlayerState(game_entity_t *ent, bool relinking)
     if (ps->linkFlags & LINK_FLAG_2) {
         Vec3Copy(ent->r.currentAngles, ps->viewangles);
         ps->linkFlags &= ~LINK_FLAG_2;
-        ps->viewlocked_entNum = ENTITY_NUM_NONE;
+        ps->viewlocked_entNum = ENTITYNUM_NONE;
     }
     if (!relinking)
         ps->linkFlags &= ~(LINK_FLAG_1 | LINK_FLAG_2);

@@ -485,7 +485,7 @@ bool G_StartUseHold(game_entity_t *ent)
     const bool alternative = HasUseAlternative(ps);
     if (!ps->cursorHint && !alternative)
         return false;
-    if (ps->cursorHint && ps->cursorHintEntIndex != ENTITY_NUM_NONE) {
+    if (ps->cursorHint && ps->cursorHintEntIndex != ENTITYNUM_NONE) {
         game_entity_t *hinted = &g_entities[ps->cursorHintEntIndex];
         ASSERT(hinted->r.inuse);
         client->useHoldEntity.setEnt(hinted);
@@ -544,7 +544,7 @@ void SP_trigger_use(game_entity_t *ent, const SpawnVar *spawnVar)
         return;
     }
     ent->r.contents = CONTENTS_USE;
-    ent->s.otherEntityNum = ENTITY_NUM_NONE;
+    ent->s.otherEntityNum = ENTITYNUM_NONE;
     SV_LinkEntity(ent);
     G_SetEntityOrigin(ent, ent->r.currentOrigin);
     ent->s.lerp.eFlags |= EF_USE_TRIGGER;
@@ -635,7 +635,7 @@ void G_UpdateCursorHint(game_entity_t *ent)
         ASSERT(ps->viewlocked && turret->s.eType == ET_TURRET);
         const int hint = G_GetWeaponUseHintStringIndex(BG_GetWeaponIndex(turret->s.weapon));
         if (hint >= 0) {
-            ps->cursorHintEntIndex = ENTITY_NUM_NONE;
+            ps->cursorHintEntIndex = ENTITYNUM_NONE;
             ps->cursorHint = HINT_WEAPON;
             ps->cursorHintString = hint;
         }
@@ -645,7 +645,7 @@ void G_UpdateCursorHint(game_entity_t *ent)
         return;
     const bool placing = ps->weaponstate >= 44 && ps->weaponstate <= 46;
     if (((placing || HasUseAlternative(ps)) && !G_IsNearTurretUser(ent)) || ps->pm_type == PM_HINT_NONE_TYPE) {
-        ps->cursorHintEntIndex = ENTITY_NUM_NONE;
+        ps->cursorHintEntIndex = ENTITYNUM_NONE;
         return;
     }
     if (HintBlockedByMode(ps))
@@ -662,7 +662,7 @@ void G_UpdateCursorHint(game_entity_t *ent)
             continue;
         // A player entering a vehicle sees its hint with no entity to use.
         const bool entering = list[i].ent->s.eType == ET_VEHICLE && (ps->eFlags & EF_VEHICLE_ENTERING);
-        ps->cursorHintEntIndex = entering ? ENTITY_NUM_NONE : list[i].ent->s.number;
+        ps->cursorHintEntIndex = entering ? ENTITYNUM_NONE : list[i].ent->s.number;
         ps->cursorHint = hint;
         ps->cursorHintString = hintString;
         ps->cursorHintWeapon = hintWeapon;
@@ -670,7 +670,7 @@ void G_UpdateCursorHint(game_entity_t *ent)
             list[i].ent->flags |= FL_HINTED;
         return;
     }
-    ps->cursorHintEntIndex = ENTITY_NUM_NONE;
+    ps->cursorHintEntIndex = ENTITYNUM_NONE;
 }
 
 bool G_CanPlayerUse(const game_entity_t *ent)

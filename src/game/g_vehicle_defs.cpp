@@ -65,7 +65,7 @@ void G_ApplyVehicleDefChange(scr_vehicle_t *veh, const VehicleDef *def)
 void G_ApplyVehicleDefChange(int defIndex, const VehicleDef *def)
 {
     for (scr_vehicle_t &veh : g_vehicles) {
-        if (veh.entNum != VEH_ENTNUM_NONE && veh.defIndex == defIndex)
+        if (veh.entNum != ENTITYNUM_NONE && veh.defIndex == defIndex)
             G_ApplyVehicleDefChange(&veh, def);
     }
 }

@@ -159,10 +159,10 @@ void G_ForgetOccupant(game_entity_t *player)
     player->r.ownerNum.setEnt(nullptr);
     ps->eFlags &= ~(EF_IN_VEHICLE | EF_VEHICLE_ANIMATING);
     ps->eFlags2 &= ~EF2_REMOTE_CONTROL;
-    ps->viewlocked_entNum = VEH_ENTNUM_NONE;
+    ps->viewlocked_entNum = ENTITYNUM_NONE;
     player->flags &= ~FL_IN_VEHICLE;
     player->s.lerp.eFlags2 &= ~EF2_REMOTE_CONTROL;
-    ps->vehicleState.entity = VEH_ENTNUM_NONE;
+    ps->vehicleState.entity = ENTITYNUM_NONE;
 }
 
 void G_PlayerBoxTrace(TraceResults *trace, const vec3_t start, const vec3_t end, int passEntityNum, int mask)
@@ -203,7 +203,7 @@ int G_UnlinkPlayer(game_entity_t *player, game_entity_t *vehicle, bool keepPosit
     else
         VEH_FindExitPoint(outPos, vehicle, player, outAngles);
     if (seat >= 0)
-        VEH_SetSeatOccupantEntNum(vehicle->vehicle, seat, VEH_ENTNUM_NONE);
+        VEH_SetSeatOccupantEntNum(vehicle->vehicle, seat, ENTITYNUM_NONE);
     Com_DPrintf(CON_CHANNEL_SERVER, "VEH_UnlinkPlayer: Player %i %s is unlinking. Seat %i. %s\n", player->s.number,
                 G_PlayerName(player), seat, reason ? reason : "");
     return seat;
@@ -395,7 +395,7 @@ bool VEH_CanLinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat)
             return G_RefuseLink("VEH_LinkPlayer: No valid seat to attach player too\n");
         if (vehicle->vehicle->seatBones[seat] < 0)
             return G_RefuseLink(va("VEH_LinkPlayer: Trying to use vehicle without a bone [%s] \n", VEH_SeatTagName(seat)));
-        if (VEH_GetOccupantEntNum(vehicle->vehicle, seat) != VEH_ENTNUM_NONE)
+        if (VEH_GetOccupantEntNum(vehicle->vehicle, seat) != ENTITYNUM_NONE)
             return G_RefuseLink(
                 va("VEH_LinkPlayer: Trying to get in seat [%s] that is already occupied\n", VEH_SeatTagName(seat)));
     }
@@ -434,8 +434,8 @@ bool VEH_LinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat, boo
         return false;
     if (veh->turretTargetEnt == player->s.number) {
         veh->hasTurretTarget = 0;
-        veh->turretTargetEnt = VEH_ENTNUM_NONE;
-        veh->lookAtEnt = VEH_ENTNUM_NONE;
+        veh->turretTargetEnt = ENTITYNUM_NONE;
+        veh->lookAtEnt = ENTITYNUM_NONE;
     }
     G_RecordOccupant(vehicle, player, seat, def);
     Com_DPrintf(CON_CHANNEL_SERVER, "VEH_LinkPlayer: Player %i %s is linking. Seat %i.\n", player->s.number,
@@ -450,7 +450,7 @@ bool VEH_LinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat, boo
         Vec3Copy(vehicle->r.currentOrigin, ps->vehicleState.origin);
         Vec3Copy(vehicle->r.currentAngles, ps->vehicleState.angles);
     } else {
-        ps->vehicleState.entity = VEH_ENTNUM_NONE;
+        ps->vehicleState.entity = ENTITYNUM_NONE;
     }
     if (!noNotifies) {
         Scr_AddVector(SCRIPTINSTANCE_SERVER, before);
@@ -610,7 +610,7 @@ int VEH_NextSeatInSwitchOrder(const VehicleDef *def, int seat)
 int VEH_GetNextSeat(game_entity_t *player)
 {
     const int entNum = player->client->ps.viewlocked_entNum;
-    if (entNum == VEH_ENTNUM_NONE || entNum < 0 || !g_entities[entNum].vehicle)
+    if (entNum == ENTITYNUM_NONE || entNum < 0 || !g_entities[entNum].vehicle)
         return -1;
     game_entity_t *vehicle = &g_entities[entNum];
     const VehicleDef *def = G_DefOf(vehicle);

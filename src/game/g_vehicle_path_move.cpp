@@ -191,7 +191,7 @@ void MoveKinematic(game_entity_t *ent, const VehicleDef *def, vec3_t point, vec3
     scr_vehicle_t *veh = ent->vehicle;
     const bool attitude = IsAirOrBoat(def) && VEH_PathUsesPhysicsAttitude(veh);
     VEH_ApplyPathOffsets(veh, def, point, angles);
-    const game_entity_t *look = veh->lookAtEnt != VEH_ENTNUM_NONE ? &g_entities[veh->lookAtEnt] : nullptr;
+    const game_entity_t *look = veh->lookAtEnt != ENTITYNUM_NONE ? &g_entities[veh->lookAtEnt] : nullptr;
     if (look && look->r.inuse) {
         vec3_t to;
         Vec3Sub(look->r.currentOrigin, veh->phys.origin, to);

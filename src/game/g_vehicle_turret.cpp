@@ -111,7 +111,7 @@ bool UpdateRotationState(int32_t *state, bool moving)
 void TurretTargetPoint(game_entity_t *ent, vec3_t out)
 {
     const scr_vehicle_t *veh = ent->vehicle;
-    if (veh->turretTargetEnt == VEH_ENTNUM_NONE) {
+    if (veh->turretTargetEnt == ENTITYNUM_NONE) {
         Vec3Copy(veh->turretTargetPos, out);
         return;
     }
@@ -143,7 +143,7 @@ void TurretAimAngles(game_entity_t *ent, const game_entity_t *driver, const vec3
     const scr_vehicle_t *veh = ent->vehicle;
     vec3_t dir, angles;
     Vec3Sub(target, barrel, dir);
-    if (IsDriverPlayer(driver) && veh->turretTargetEnt == VEH_ENTNUM_NONE) {
+    if (IsDriverPlayer(driver) && veh->turretTargetEnt == ENTITYNUM_NONE) {
         Vec3ToAngles(dir, angles);
         if (G_VehicleDefOf(ent)->type != VEH_TYPE_HELICOPTER) {
             angles[1] = driver->client->ps.viewangles[1];
@@ -183,7 +183,7 @@ void NotifyTurretTarget(game_entity_t *ent, const vec3_t err, const vec3_t barre
         if (debug)
             VEH_DebugDrawTurretAim(ent, kWhite, 1);
         GScr_Notify(ent, scr_const.turret_on_target, 0);
-        if (veh->turretTargetEnt == VEH_ENTNUM_NONE) {
+        if (veh->turretTargetEnt == ENTITYNUM_NONE) {
             GScr_Notify(ent, scr_const.turret_no_vis, 0);
         } else {
             veh->turretTargetVisible = TurretTargetVisibility(ent, barrel, target);
@@ -258,7 +258,7 @@ void GunnerTargetAngles(game_entity_t *ent, int g, const game_entity_t *occupant
         return;
     }
     vec3_t point, barrel, dir, angles;
-    if (target.targetEnt == VEH_ENTNUM_NONE)
+    if (target.targetEnt == ENTITYNUM_NONE)
         Vec3Copy(target.targetPos, point);
     else
         Vec3Add(g_entities[target.targetEnt].r.currentOrigin, target.targetOffset, point);

@@ -224,7 +224,7 @@ void AimDriverGunner(game_entity_t *ent, const game_entity_t *owner, const vec3_
 {
     scr_vehicle_t *veh = ent->vehicle;
     const int g = G_VehicleDefOf(ent)->driverControlledGunPos;
-    if (g < 0 || g >= VEH_NUM_GUNNERS || veh->gunnerTargets[g].targetEnt != VEH_ENTNUM_NONE)
+    if (g < 0 || g >= VEH_NUM_GUNNERS || veh->gunnerTargets[g].targetEnt != ENTITYNUM_NONE)
         return;
     vehicle_gunner_target_t &target = veh->gunnerTargets[g];
     const int weapon = VEH_GetSeatWeapon(ent, g + VEH_POS_MIN_GUNNER);
@@ -354,7 +354,7 @@ game_entity_t *FireGunnerProjectile(game_entity_t *ent, int g, game_entity_t *sh
     vec3_t offset = {0.0f, 0.0f, 0.0f};
     if (shooter->client && (shooter->client->ps.weapLockFlags & WEAP_LOCK_TARGET)) {
         target = VEH_LockedTarget(shooter, offset);
-    } else if (veh->gunnerTargets[g].targetEnt != VEH_ENTNUM_NONE) {
+    } else if (veh->gunnerTargets[g].targetEnt != ENTITYNUM_NONE) {
         target = &g_entities[veh->gunnerTargets[g].targetEnt];
         Vec3Copy(veh->gunnerTargets[g].targetOffset, offset);
     }
@@ -380,7 +380,7 @@ bool FireGunnerBarrel(game_entity_t *ent, int g, int barrel, game_entity_t *shoo
     vec3_t dir;
     Vec3Copy(frame[0], dir);
     const vehicle_gunner_target_t &target = veh->gunnerTargets[g];
-    if (VEH_OwnerOf(ent) && singleBarrel && veh->turretTargetEnt == VEH_ENTNUM_NONE &&
+    if (VEH_OwnerOf(ent) && singleBarrel && veh->turretTargetEnt == ENTITYNUM_NONE &&
         wp->weapDef->weaponType != WEAPTYPE_BULLET && wp->weapDef->aimPadding > 0.0f && target.hasTarget)
         PadAimToward(target.targetPos, frame[3], frame[0], wp->weapDef->aimPadding, dir);
     Vec3Copy(dir, wp->forward);

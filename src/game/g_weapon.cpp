@@ -106,7 +106,7 @@ Weapon ChargedWeapon(Weapon weapon, int shotCount)
 // The velocity of what the thrower stands on, when it keeps a position history.
 bool PlatformVelocity(const game_entity_t *ent, int debugDuration, vec3_t out)
 {
-    const int ground = ent->client ? ent->client->ps.groundEntityNum : ENTITY_NUM_NONE;
+    const int ground = ent->client ? ent->client->ps.groundEntityNum : ENTITYNUM_NONE;
     if (!G_EntNumHasEFlag2Bit31(ground, level.num_entities))
         return false;
     vec3_t then, now;

@@ -35,7 +35,6 @@ namespace {
 constexpr uint8_t DOBJ_FLAG_HAND_IK = 0x10; // the animation allows hand IK
 constexpr int IK_RECHECK_FRAMES = 10;
 constexpr int IK_RECHECK_SPREAD = 5;
-constexpr int IK_GROUND_NONE = 1023;
 constexpr int IK_GROUND_WORLD = 1022;
 constexpr int IK_CONTENTS_TERRAIN = 0x810011;
 
@@ -741,7 +740,7 @@ bool IKImport_IsSupported(const IKState *state)
     if (!ent.s)
         return false;
     const int ground = ent.s->groundEntityNum;
-    if (ground == IK_GROUND_NONE)
+    if (ground == ENTITYNUM_NONE)
         return (flags & IK_EF_TURRET) != 0;
     if (ground == IK_GROUND_WORLD)
         return true;
@@ -800,7 +799,7 @@ static bool IKImport_GroundFlag(const IKState *state, int32_t flags)
     if (!(flags & IK_EF_TURRET))
         return (flags & IK_EF_BIT6) != 0;
     const IKEntity ent = IKImport_StateEntity(state);
-    const int other = ent.s ? static_cast<uint16_t>(ent.s->otherEntityNum) : IK_GROUND_NONE;
+    const int other = ent.s ? static_cast<uint16_t>(ent.s->otherEntityNum) : int{ENTITYNUM_NONE};
     if (other >= IK_MAX_ENTITIES)
         return false;
     return (IKImport_GetEntityFlags(state, other) & IK_EF_BIT6) != 0;
