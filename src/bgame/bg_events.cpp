@@ -40,7 +40,6 @@ enum : int {
     SOLID_BMODEL = 0xFFFFFF,
     // eFlags the copy sets from the player state.
     EF_DEAD = 0x40000,
-    EF_ADS = 0x80000,
 };
 
 static const char *const s_entityTypeNames[ET_EVENTS] = {

@@ -73,7 +73,7 @@ constexpr int IMPACT_FLAG_EXIT = 4;
 constexpr int CHARGE_SHOT_MAX_HITS = 5;
 constexpr int LINK_FLAG_VIEW_LOCKED = 0x4;
 // A player whose shots go out from the turret or vehicle he uses.
-constexpr int EF_USING_TURRET_OR_VEHICLE = 0x4300;
+constexpr int EF_USING_TURRET_OR_VEHICLE = EF_TURRET | EF_VEHICLE;
 constexpr int PERK_BULLET_PENETRATION = 6;
 constexpr float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};

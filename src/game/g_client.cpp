@@ -48,10 +48,7 @@
 #include "game/g_weapon_view.h"
 
 enum : int {
-    EF_TELEPORT_BIT = 0x2,
     EF_KEEP_ON_SPAWN = 0x2 | 0x100000,
-    EF_TURRET_BITS = 0x100 | 0x200,
-    EF_VEHICLE = 0x4000,
     EF2_TURRET_KEEP = 0x10000000,
     OTHER_FLAGS_LEAVE_SEATS = 0x4,
     OTHER_FLAGS_VEHICLE_NO_OWNER_OK = 0x2,
@@ -298,7 +295,7 @@ static void G_ReleaseDisconnectingTurret(game_entity_t *ent)
 {
     const dvar_t *cleanUp = Dvar_FindVar("tu_cleanUpTurretOnDisconnect");
     const player_state_t *ps = &ent->client->ps;
-    if (!cleanUp || !Dvar_GetBool(cleanUp) || !(ps->eFlags & EF_TURRET_BITS) || (ps->eFlags2 & EF2_TURRET_KEEP))
+    if (!cleanUp || !Dvar_GetBool(cleanUp) || !(ps->eFlags & EF_TURRET) || (ps->eFlags2 & EF2_TURRET_KEEP))
         return;
     if (static_cast<unsigned>(ps->viewlocked_entNum) >= static_cast<unsigned>(MAX_GENTITY_COUNT))
         return;
@@ -356,7 +353,7 @@ static void G_LeaveSeatsForSpawn(game_entity_t *ent)
     player_state_t *ps = &ent->client->ps;
     if (!(ps->otherFlags & OTHER_FLAGS_LEAVE_SEATS))
         return;
-    if ((ps->eFlags & EF_TURRET_BITS) && static_cast<unsigned>(ps->viewlocked_entNum) < MAX_GENTITY_COUNT) {
+    if ((ps->eFlags & EF_TURRET) && static_cast<unsigned>(ps->viewlocked_entNum) < MAX_GENTITY_COUNT) {
         game_entity_t *turret = &g_entities[ps->viewlocked_entNum];
         ASSERT(turret->r.ownerNum.ent() == ent);
         Turret_ReleaseUser(turret);

@@ -407,7 +407,7 @@ int PassEntity(const game_entity_t *ent, const WeaponDef *def)
     if (!ent->r.ownerNum.isDefined())
         return ENTITYNUM_NONE;
     const game_entity_t *owner = ent->r.ownerNum.ent();
-    if (IsPlayer(owner) && (owner->client->ps.eFlags & 0x4000) && owner->tagInfo && owner->tagInfo->parent) {
+    if (IsPlayer(owner) && (owner->client->ps.eFlags & EF_VEHICLE) && owner->tagInfo && owner->tagInfo->parent) {
         if (owner->client->ps.vehicleType == 2)
             return ENTITYNUM_NONE;
         return owner->tagInfo->parent->s.number;

@@ -68,7 +68,6 @@ enum : int {
     SVF_TV_GUIDED = 0x10,
     TV_GUIDED_HEALTH = 10000,
     EF2_CONTROLS_MISSILE = 0x10000000,
-    EF_VIEW_LINKED = 0x300,
     PWF_GUIDED_MISSILE_VIEW = 0x200,
     PWF_BIT21 = 0x200000,
     BUTTON_TV_BOOST = 0x10000,
@@ -364,7 +363,7 @@ void TakeGuidedMissileView(game_entity_t *missile)
     if (!owner)
         return;
     player_state_t &ps = owner->client->ps;
-    if ((ps.eFlags & EF_VIEW_LINKED) && ps.viewlocked_entNum >= 0 && ps.viewlocked_entNum < ENTITY_NUM_WORLD &&
+    if ((ps.eFlags & EF_TURRET) && ps.viewlocked_entNum >= 0 && ps.viewlocked_entNum < ENTITY_NUM_WORLD &&
         g_entities[ps.viewlocked_entNum].s.eType == ET_TURRET)
         Turret_StopUse(&g_entities[ps.viewlocked_entNum]);
     ps.viewlocked_entNum = static_cast<int16_t>(missile->s.number);
@@ -637,7 +636,7 @@ void G_ReleaseGuidedMissileView(game_entity_t *missile)
     const game_entity_t *vehicle = owner->r.ownerNum.isDefined() ? owner->r.ownerNum.ent() : nullptr;
     if ((ps.eFlags & EF_VEHICLE) && vehicle && vehicle->vehicle)
         ps.viewlocked_entNum = static_cast<int16_t>(vehicle->s.number);
-    else if (!(ps.eFlags & EF_VIEW_LINKED))
+    else if (!(ps.eFlags & EF_TURRET))
         ps.viewlocked_entNum = ENTITYNUM_NONE;
     ps.weapFlags &= ~static_cast<uint64_t>(PWF_GUIDED_MISSILE_VIEW);
 }

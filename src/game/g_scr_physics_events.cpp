@@ -29,7 +29,7 @@ constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 constexpr int kPmfMantle = 1 << 2;
 constexpr int kPmfLadder = 1 << 3;
 constexpr int kPmfSlide = 1 << 22;
-constexpr int kEFlagsOnGround = 0x100 | 0x200 | 0x4000;
+constexpr int kEFlagsOnGround = EF_TURRET | EF_VEHICLE;
 
 int32_t FloatWord(float value)
 {

@@ -26,7 +26,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
-    EF_TELEPORT_TOGGLE = 0x2,
     EF2_REMOTE_CONTROL = 0x10000000,
     EF2_REMOTE_CONTROL_ALT = 0x2,
     LINK_WEAPON_VIEW_ONLY = 0x4,
@@ -140,7 +139,7 @@ void PlayerCmd_SetOrigin(scr_entref_t entref)
     SV_UnlinkEntity(ent);
     Vec3Copy(origin, ps->origin);
     ps->origin[2] += kSetOriginLift;
-    ps->eFlags ^= EF_TELEPORT_TOGGLE;
+    ps->eFlags ^= EF_TELEPORT_BIT;
     BG_PlayerStateToEntityStateEx(ps, &ent->s, 1, 1);
     Vec3Copy(ps->origin, ent->r.currentOrigin);
     SV_LinkEntity(ent);

@@ -52,7 +52,6 @@ constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int32_t {
     FL_NO_KNOCKBACK = 0x8,
-    EF_TELEPORT_BIT = 0x2,
     EF_CLONE_BITS = 0x40010,
     EF2_CLONE_COPIED = 0x200000,
     EF2_REMOTE_CONTROL = 0x10000000,

@@ -39,7 +39,6 @@ namespace {
 
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 constexpr int kWeapTypeGas = 4;
-constexpr int EF_VEHICLE_FIRING = 0x40;
 constexpr int FL_TURRET_TRACKED = 0x80000;
 constexpr uint32_t TURRET_FLAG_BARREL_BLOCKED = 0x1;
 constexpr uint32_t TURRET_FLAG_GUNNER_DISABLED = 0x2;
@@ -200,9 +199,9 @@ game_entity_t *ShootBarrel(game_entity_t *ent, game_entity_t *shooter, const wea
     }
     case kWeapTypeGas:
         veh->flags |= VEH_FLAG_GAS_FIRING;
-        ent->s.lerp.eFlags |= EF_VEHICLE_FIRING;
+        ent->s.lerp.eFlags |= EF_FIRING;
         if (shooter->client)
-            shooter->client->ps.eFlags |= EF_VEHICLE_FIRING;
+            shooter->client->ps.eFlags |= EF_FIRING;
         return nullptr;
     default: {
         game_entity_t *target = FireWeaponTarget(ent, true, offset);
@@ -446,7 +445,7 @@ void VehCmd_FireWeapon(scr_entref_t entref)
     GScr_Notify(ent, scr_const.weapon_fired, static_cast<unsigned int>(projectiles.size()));
     ++veh->turret.burstCount;
     veh->turret.fireTime = BG_GetFireTime(weapon);
-    ent->s.lerp.eFlags |= EF_VEHICLE_FIRING;
+    ent->s.lerp.eFlags |= EF_FIRING;
 }
 
 void VehCmd_FireGunnerWeapon(scr_entref_t entref)
@@ -465,7 +464,7 @@ void VehCmd_StopFireWeapon(scr_entref_t entref)
     game_entity_t *ent = VEH_GetScriptVehicleSelf(entref);
     if (!ent)
         return;
-    ent->s.lerp.eFlags &= ~EF_VEHICLE_FIRING;
+    ent->s.lerp.eFlags &= ~EF_FIRING;
     ent->vehicle->flags &= ~VEH_FLAG_GAS_FIRING;
 }
 

@@ -26,7 +26,6 @@ enum : int {
     PM_DEAD_LINKED = 11,
     LINK_FLAG_1 = 0x2,
     LINK_FLAG_2 = 0x4,
-    EF_TELEPORT_BIT = 0x2,
     TR_POSITION_SET_EACH_FRAME = 1,
     TR_RAGDOLL_FIRST = 12,
     TR_RAGDOLL_LAST = 14,

@@ -55,7 +55,6 @@ enum : int {
     BUTTON_USE_HOLD = 28,
     BUTTON_USE_DOUBLETAP = 32 + 13,
     FL_HINTED = 0x200000,
-    EF_VEHICLE_ENTERING = 0x10000, // playing a vehicle enter or exit animation
     EF_USE_TRIGGER = 0x1,
     EF_NO_MODEL = 0x20,
     SIGHT_MASK = 1,
@@ -65,7 +64,7 @@ enum : int {
     EF2_HINT_BLOCK_4 = 1 << 4,
     PM_HINT_NONE_TYPE = 7,
     EF2_REMOTE_CONTROL = 1 << 28,
-    EF_VEHICLE_USE_BLOCK = 0x4000 | 0x10000, // in a vehicle, or playing its enter or exit animation
+    EF_VEHICLE_USE_BLOCK = EF_VEHICLE | EF_VEHICLE_ANIMATING,
     PMF_MANTLE_BIT = 1 << 2,
     MANTLE_FLAG_NEAR_TURRET_USER = 1 << 9,
     PERK_PIN_BACK = 46,
@@ -411,7 +410,7 @@ bool HintBlockedByMode(const player_state_t *ps)
         return true;
     if (ps->locationSelectionInfo && (ps->locationSelectionInfo & 0xf) <= 14)
         return true;
-    return (ps->eFlags & (1 << 14)) != 0;
+    return (ps->eFlags & EF_VEHICLE) != 0;
 }
 
 const WeaponDef *CrosshairWeaponDef(const game_entity_t *ent)
@@ -661,7 +660,7 @@ void G_UpdateCursorHint(game_entity_t *ent)
         if (hint == HINT_NONE)
             continue;
         // A player entering a vehicle sees its hint with no entity to use.
-        const bool entering = list[i].ent->s.eType == ET_VEHICLE && (ps->eFlags & EF_VEHICLE_ENTERING);
+        const bool entering = list[i].ent->s.eType == ET_VEHICLE && (ps->eFlags & EF_VEHICLE_ANIMATING);
         ps->cursorHintEntIndex = entering ? ENTITYNUM_NONE : list[i].ent->s.number;
         ps->cursorHint = hint;
         ps->cursorHintString = hintString;

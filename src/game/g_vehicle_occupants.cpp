@@ -36,9 +36,6 @@
 namespace {
 
 enum : int {
-    EF_IN_VEHICLE = 0x4000,
-    EF_VEHICLE_ANIMATING = 0x10000,
-    EF_ON_TURRET = 0x300,
     EF2_REMOTE_CONTROL = 0x10000000,
     FL_IN_VEHICLE = 0x4000,
     VEH_STATE_DRIVER = 0x1,
@@ -143,7 +140,7 @@ void G_RecordOccupant(game_entity_t *vehicle, game_entity_t *player, int seat, c
     player->s.lerp.u.player.vehicleSeat = static_cast<uint8_t>(seat);
     player->r.ownerNum.setEnt(vehicle);
     player->s.otherEntityNum = static_cast<int16_t>(vehicle->s.number);
-    ps->eFlags |= EF_IN_VEHICLE;
+    ps->eFlags |= EF_VEHICLE;
     if (def->remoteControl) {
         vehicle->s.lerp.eFlags2 |= EF2_REMOTE_CONTROL;
         ps->eFlags2 |= EF2_REMOTE_CONTROL;
@@ -157,7 +154,7 @@ void G_ForgetOccupant(game_entity_t *player)
 {
     player_state_t *ps = &player->client->ps;
     player->r.ownerNum.setEnt(nullptr);
-    ps->eFlags &= ~(EF_IN_VEHICLE | EF_VEHICLE_ANIMATING);
+    ps->eFlags &= ~(EF_VEHICLE | EF_VEHICLE_ANIMATING);
     ps->eFlags2 &= ~EF2_REMOTE_CONTROL;
     ps->viewlocked_entNum = ENTITYNUM_NONE;
     player->flags &= ~FL_IN_VEHICLE;
@@ -291,7 +288,7 @@ int VEH_FindSeatForPlayer(game_entity_t *vehicle, game_entity_t *player, bool fi
 
 void VEH_Use(game_entity_t *vehicle, game_entity_t *other, game_entity_t *)
 {
-    if (!other->client || !vehicle->vehicle || (other->client->ps.eFlags & EF_IN_VEHICLE))
+    if (!other->client || !vehicle->vehicle || (other->client->ps.eFlags & EF_VEHICLE))
         return;
     const int team = VEH_GetOccupantsTeam(vehicle);
     if (team != 0 && team != other->client->sess.cs.team)
@@ -364,7 +361,7 @@ int SeatHint(const game_entity_t *vehicle, int seat)
 
 int G_VehicleUseHint(game_entity_t *vehicle, game_entity_t *player)
 {
-    if (!player->client || !vehicle->vehicle || (player->client->ps.eFlags & EF_IN_VEHICLE) ||
+    if (!player->client || !vehicle->vehicle || (player->client->ps.eFlags & EF_VEHICLE) ||
         player->r.ownerNum.isDefined() || vehicle->health <= 0 || !(vehicle->r.contents & VEH_CONTENTS_USE))
         return -1;
     const int team = player->client->sess.cs.team;
@@ -401,7 +398,7 @@ bool VEH_CanLinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat)
     }
     if (ps->eFlags & EF_VEHICLE_ANIMATING)
         return true;
-    if (ps->eFlags & EF_IN_VEHICLE)
+    if (ps->eFlags & EF_VEHICLE)
         return G_RefuseLink("VEH_LinkPlayer: Player is already using a vehicle\n");
     if (player->r.ownerNum.isDefined())
         return G_RefuseLink("VEH_LinkPlayer: Player already has an owner\n");
@@ -537,9 +534,9 @@ void VEH_FindExitPoint(vec3_t outPos, game_entity_t *vehicle, game_entity_t *pla
 void VEH_PlayerExitVehicle(game_entity_t *player, int kind, const char *reason)
 {
     player_state_t *ps = &player->client->ps;
-    if (ps->eFlags & EF_ON_TURRET)
+    if (ps->eFlags & EF_TURRET)
         return;
-    if (!(ps->eFlags & EF_IN_VEHICLE)) {
+    if (!(ps->eFlags & EF_VEHICLE)) {
         G_RefuseLink("VEH_UnlinkPlayer: Player is not using a vehicle or turret attached to vehicle\n");
         return;
     }
@@ -656,7 +653,7 @@ void VEH_SwitchClientToSeat(game_entity_t *player, int seat, game_entity_t *vehi
 
 bool VEH_PlayerDrivesVehicle(const game_entity_t *player)
 {
-    if (!player->client || !(player->client->ps.eFlags & EF_IN_VEHICLE))
+    if (!player->client || !(player->client->ps.eFlags & EF_VEHICLE))
         return false;
     const game_entity_t *vehicle = VEH_OwnerOf(player);
     if (!vehicle || !vehicle->vehicle)

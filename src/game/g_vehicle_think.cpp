@@ -496,7 +496,7 @@ void Scr_Vehicle_Die(game_entity_t *self, game_entity_t *inflictor, game_entity_
     if (lastEjected && attacker && attacker->client) {
         const int index = static_cast<int>(weapon.weaponData & 0xFF);
         char name[64] = "none";
-        if (attacker->client->ps.eFlags & 0x4000)
+        if (attacker->client->ps.eFlags & EF_VEHICLE)
             std::snprintf(name, sizeof(name), "tankGun");
         else if (index != 0 && index != 0xFF)
             BG_GetWeaponName(weapon, name, sizeof(name));

@@ -40,8 +40,6 @@
 namespace {
 
 constexpr int kWeapTypeGas = 4;
-constexpr int EF_VEHICLE_FIRING = 0x40;
-constexpr int EF_IN_VEHICLE_BIT = 0x4000;
 constexpr int EF_GUNNER_AT_REST = 0x10000;
 constexpr int EF2_MINIGUN_SPINNING = 0x400000;
 constexpr int VEH_STATE_GUNNER_FIRED = 0x20;
@@ -106,7 +104,7 @@ void CountDownMainWeapon(game_entity_t *ent)
 {
     vehicle_turret_t &turret = ent->vehicle->turret;
     if (turret.fireTime < 1) {
-        ent->s.lerp.eFlags &= ~EF_VEHICLE_FIRING;
+        ent->s.lerp.eFlags &= ~EF_FIRING;
         return;
     }
     const int old = turret.fireTime;
@@ -410,7 +408,7 @@ bool FireGunnerBarrel(game_entity_t *ent, int g, int barrel, game_entity_t *shoo
         break;
     case kWeapTypeGas:
         if (shooter->client)
-            shooter->client->ps.eFlags |= EF_VEHICLE_FIRING;
+            shooter->client->ps.eFlags |= EF_FIRING;
         break;
     default:
         break;
@@ -475,7 +473,7 @@ void VEH_UpdatePlayerTurret(game_entity_t *ent)
 {
     game_entity_t *owner = VEH_OwnerOf(ent);
     if (owner && owner->client &&
-        (!(owner->client->ps.eFlags & EF_IN_VEHICLE_BIT) || !Dvar_GetBool(player_disableWeaponsOnVehicle)))
+        (!(owner->client->ps.eFlags & EF_VEHICLE) || !Dvar_GetBool(player_disableWeaponsOnVehicle)))
         return;
     const Weapon weapon = ent->s.weapon;
     if (weapon.weaponData)

@@ -36,7 +36,6 @@ snapshotHeader_t svsHeader;
 bool svsHeaderValid;
 
 enum : int {
-    EF_NEVERCHANGES_BIT = 1 << 25,
     // Attachment: low 16 bits of clientLinkInfo hold the parent's number + 1.
     LINK_PARENT_MASK = 0xFFFF,
     LIST_EXHAUSTED = 9999,
@@ -670,7 +669,7 @@ static void SV_EmitPacketEntities(SnapshotWriteInfo *info, msg_t *msg, const Sna
             break;
         if (newNum == oldNum) {
             const entity_state_t *to = newList.Current();
-            info->willNeverChange = (to->lerp.eFlags & EF_NEVERCHANGES_BIT) != 0;
+            info->willNeverChange = (to->lerp.eFlags & EF_NEVERCHANGES) != 0;
             MSG_WriteDeltaEntity(info, msg, baseDelta, pair.frame->deltaTime, svsHeader.time, oldList.Current(), to,
                                  true);
             ++oldList.index;
@@ -679,7 +678,7 @@ static void SV_EmitPacketEntities(SnapshotWriteInfo *info, msg_t *msg, const Sna
             const entity_state_t *to = newList.Current();
             entity_state_t empty = {};
             empty.number = to->number;
-            info->willNeverChange = (to->lerp.eFlags & EF_NEVERCHANGES_BIT) != 0;
+            info->willNeverChange = (to->lerp.eFlags & EF_NEVERCHANGES) != 0;
             info->fromBaseline = true;
             MSG_WriteDeltaEntity(info, msg, baseDelta, pair.frame->deltaTime, svsHeader.time, &empty, to, false);
             info->fromBaseline = false;
@@ -687,7 +686,7 @@ static void SV_EmitPacketEntities(SnapshotWriteInfo *info, msg_t *msg, const Sna
         } else {
             const entity_state_t *from = oldList.Current();
             info->willNeverChange = false;
-            if (!(from->lerp.eFlags & EF_NEVERCHANGES_BIT))
+            if (!(from->lerp.eFlags & EF_NEVERCHANGES))
                 MSG_WriteDeltaEntity(info, msg, baseDelta, pair.frame->deltaTime, svsHeader.time, from, nullptr,
                                      false);
             ++oldList.index;
