@@ -167,7 +167,7 @@ void Fuzz_SpawnEffects(FxEffectDef *a, FxEffectDef *b)
     const float origin[3] = {10.0f, 20.0f, 30.0f};
     FxSystem *system = FX_GetSystem(0);
     const FxUniqueHandle kept[2] = {
-        FX_SpawnEffectWithMarkEntity(0, a, 0, origin, axis, FX_MARK_ENTNUM_NONE, false, -1),
+        FX_SpawnEffectWithMarkEntity(0, a, 0, origin, axis, ENTITYNUM_NONE, false, -1),
         FX_SpawnEffectWithMarkEntity(0, b, 50, origin, axis, 5, true, -1),
     };
     FX_SpawnOrientedEffect(0, a, 100, origin, axis);

@@ -76,7 +76,7 @@ void AddHistoryEntities(SaveImageWriter &writer)
     actors[0].species = AI_SPECIES_ZOMBIE;
     actors[0].state.eState[0] = AIS_EXPOSED;
     actors[0].Physics.iEntNum = MAX_STATIC_ENTITIES;
-    actors[0].navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
+    actors[0].navigation.dodgeEntNum = ENTITYNUM_NONE;
     actors[0].navigation.pPileUpActor = &g_actors[0];
     actors[0].navigation.Path.wPathLen = 1;
     actors[0].navigation.Path.pts[0].iNodeNum = -1;
@@ -95,8 +95,8 @@ void AddHistoryObjective(SaveImageWriter &writer)
 {
     objective_t objective{};
     objective.state = OBJST_ACTIVE;
-    objective.entNum = ENTITY_NUM_NONE;
-    objective.ownerNum = ENTITY_NUM_NONE;
+    objective.entNum = ENTITYNUM_NONE;
+    objective.ownerNum = ENTITYNUM_NONE;
     writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections({.objectives = {{3, objective}}}));
 }
 

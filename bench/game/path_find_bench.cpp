@@ -74,7 +74,7 @@ void BM_PathFindPath(benchmark::State &state)
         input.vGoalPos = to->constant.origin;
         input.pNodeFrom = from;
         input.pNodeTo = to;
-        input.searchEntNum = ENTITY_NUM_NONE;
+        input.searchEntNum = ENTITYNUM_NONE;
         input.eTeam = 1;
         benchmark::DoNotOptimize(Path_FindPath(&input));
     }

@@ -471,12 +471,12 @@ static void FX_SpawnListElem(FxSystem *system, FxEffect *effect, const FxEffectD
     }
 }
 
-// The entity an effect leaves its marks on, FX_MARK_ENTNUM_NONE when none.
+// The entity an effect leaves its marks on, ENTITYNUM_NONE when none.
 static int FX_EffectMarkEntnum(const FxEffect *effect)
 {
     const uint32_t bolt = effect->boltAndSortOrder;
     if (((bolt >> FX_BOLT_TYPE_SHIFT) & 3) != FX_BOLT_TYPE_MARK_ENT)
-        return FX_MARK_ENTNUM_NONE;
+        return ENTITYNUM_NONE;
     return static_cast<int>((bolt >> FX_BOLT_DOBJ_SHIFT) & FX_BOLT_DOBJ_MASK);
 }
 

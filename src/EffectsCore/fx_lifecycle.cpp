@@ -185,7 +185,7 @@ static uint32_t FX_BoltAndSortOrder(int localClientNum, const FxEffectDef *def, 
         ASSERT(static_cast<int>(boneIndex & FX_BOLT_DYNENT_MASK) == boneIndex);
         bolt = (FX_BOLT_TYPE_DYNENT << FX_BOLT_TYPE_SHIFT) |
                (static_cast<uint32_t>(boneIndex & FX_BOLT_DYNENT_MASK) << FX_BOLT_DOBJ_SHIFT);
-    } else if (markEntnum != FX_MARK_ENTNUM_NONE) {
+    } else if (markEntnum != ENTITYNUM_NONE) {
         ASSERT(markEntnum >= 0 && markEntnum < FX_DOBJ_HANDLE_NONE && boneIndex == FX_BONE_INDEX_NONE);
         bolt |= (FX_BOLT_TYPE_MARK_ENT << FX_BOLT_TYPE_SHIFT) | (static_cast<uint32_t>(markEntnum) << FX_BOLT_DOBJ_SHIFT);
         // Effects on entities are not held back by portal culling.
@@ -381,14 +381,14 @@ FxUniqueHandle FX_PlayEffectWithMarkOption(int localClientNum, const FxEffectDef
                                            const float origin[3], const float axis[3][3])
 {
     return FX_ReleaseAtOnce(localClientNum, FX_SpawnEffectWithMarkEntity(localClientNum, def, time, origin, axis,
-                                                                         FX_MARK_ENTNUM_NONE, true, -1));
+                                                                         ENTITYNUM_NONE, true, -1));
 }
 
 int FX_SpawnOrientedEffect(int localClientNum, const FxEffectDef *def, int time, const float origin[3],
                            const float axis[3][3])
 {
     return static_cast<int>(FX_ReleaseAtOnce(localClientNum, FX_SpawnUnbolted(localClientNum, def, time, origin, axis,
-                                                                              FX_MARK_ENTNUM_NONE, false, -1, 1.0f, 64)));
+                                                                              ENTITYNUM_NONE, false, -1, 1.0f, 64)));
 }
 
 FxUniqueHandle FX_PlayEffectWithLightingSample(int localClientNum, const FxEffectDef *def, int time,
@@ -396,7 +396,7 @@ FxUniqueHandle FX_PlayEffectWithLightingSample(int localClientNum, const FxEffec
                                                float lightingSampleScale, int lightingSampleHeight)
 {
     return FX_ReleaseAtOnce(localClientNum,
-                            FX_SpawnUnbolted(localClientNum, def, time, origin, axis, FX_MARK_ENTNUM_NONE, false, -1,
+                            FX_SpawnUnbolted(localClientNum, def, time, origin, axis, ENTITYNUM_NONE, false, -1,
                                              lightingSampleScale, lightingSampleHeight));
 }
 
@@ -428,7 +428,7 @@ static FxUniqueHandle FX_SpawnBoltedAt(int localClientNum, const FxEffectDef *de
     FX_OrientationInSpaceOf(world, bolt, &offset);
     FxSystem *system = FX_GetSystem(localClientNum);
     return FX_SpawnEffect(system, def, time, world->origin, world->axis, follows ? dobjHandle : FX_DOBJ_HANDLE_NONE,
-                          follows ? boneIndex : FX_BONE_INDEX_NONE, 255, 0, FX_MARK_ENTNUM_NONE, &offset, false, 0,
+                          follows ? boneIndex : FX_BONE_INDEX_NONE, 255, 0, ENTITYNUM_NONE, &offset, false, 0,
                           groundEntNum, 1.0f, 64);
 }
 
@@ -514,7 +514,7 @@ FxUniqueHandle FX_PlayDynEntEffect(int localClientNum, const FxEffectDef *def, i
     FxSystem *system = FX_GetSystem(localClientNum);
     return FX_ReleaseAtOnce(localClientNum,
                             FX_SpawnEffect(system, def, time, pose->origin, axis, FX_DOBJ_HANDLE_NONE, boneIndex, 255, 0,
-                                           FX_MARK_ENTNUM_NONE, &kIdentityBolt, false, 0, -1, 1.0f, 64));
+                                           ENTITYNUM_NONE, &kIdentityBolt, false, 0, -1, 1.0f, 64));
 }
 
 // ---- Retrigger ----

@@ -603,7 +603,7 @@ void AddViewModelTarget(MarkInfo *query, FxMarksSystem *marks, int localClientNu
 void AddTargetToQuery(MarkInfo *query, FxMarksSystem *marks, int localClientNum, int markEntnum,
                       bool viewModel)
 {
-    if (markEntnum == FX_MARK_ENTNUM_NONE || markEntnum < 0 || markEntnum >= FX_MARKS_ENT_LIMIT)
+    if (markEntnum == ENTITYNUM_NONE || markEntnum < 0 || markEntnum >= FX_MARKS_ENT_LIMIT)
         return;
     FxMarkEntityInfo entity{};
     if (!FX_GetMarkEntityInfo(localClientNum, markEntnum, &entity) || !entity.nextValid)

@@ -64,7 +64,7 @@ FxSpawnRequest *FX_InitSpawnParams(FxSpawnRequest *params, int localClientNum, c
     params->msecBegin = msecBegin;
     params->dobjHandle = FX_DOBJ_HANDLE_NONE;
     params->boneIndex = FX_BONE_INDEX_NONE;
-    params->markEntnum = FX_MARK_ENTNUM_NONE;
+    params->markEntnum = ENTITYNUM_NONE;
     params->groundEntNum = -1;
     params->sortOrder = 255;
     params->localClientNum = static_cast<uint8_t>(localClientNum);

@@ -143,11 +143,6 @@ AimAssistGlobals &Glob(int localClientNum)
     return s_aaGlobArray[(unsigned)localClientNum < (unsigned)MAX_LOCAL_CLIENTS ? localClientNum : 0];
 }
 
-float Lerp(float a, float b, float f)
-{
-    return a + (b - a) * f;
-}
-
 bool Zombies()
 {
     return Com_SessionMode_IsZombiesGame();

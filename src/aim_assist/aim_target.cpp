@@ -44,8 +44,6 @@ enum : uint32_t {
     EF_AIM_MARKED = 0x800,
     EF_AIM_IGNORED_SENTIENT = 0x40000,
     EF2_AIM_NO_TARGET = 0x1000000,
-    EF_CROUCHING = 0x4,
-    EF_PRONE = 0x8,
     OTHERFLAGS_NO_TARGETS = 0x2,
 };
 constexpr int kBrushModelSolid = 0xFFFFFF;

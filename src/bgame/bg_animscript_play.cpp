@@ -48,7 +48,6 @@ enum : int {
     VEHICLE_NAME_NONE = 255,
     ANIM_LEGS_TIMER_LOCK = 50,
     EF2_TURRET_PASSIVE = 0x10000000,
-    EF_USETURRET = 0x300,
 };
 
 using AnimRates = std::array<float, ANIM_SPEED_STORAGE_COUNT>;
@@ -189,7 +188,7 @@ void UpdateWeaponConditions(const pmove_t *pm, int client)
 void UpdateMovementConditions(const pmove_t *pm, int client)
 {
     const player_state_t *ps = pm->ps;
-    BG_SetConditionValue(client, ANIM_COND_MOUNTED, (ps->eFlags & EF_USETURRET) && !(ps->eFlags2 & EF2_TURRET_PASSIVE));
+    BG_SetConditionValue(client, ANIM_COND_MOUNTED, (ps->eFlags & EF_TURRET) && !(ps->eFlags2 & EF2_TURRET_PASSIVE));
     BG_SetConditionFlag(client, ANIM_COND_MOVESTATUS, MoveStatusOf(pm));
     const int direction = ClientInfo(client)->conditions[ANIM_COND_DIRECTION];
     if (direction != DIR_NONE)
@@ -630,7 +629,7 @@ void BG_UpdateConditionsFromEntityState(const entity_state_t *es, clientinfo_t *
     const int seat = es->lerp.u.player.vehicleSeat;
     const bool gunner = (eFlags & EF_VEHICLE) && seat >= 1 && seat <= 4;
     BG_SetConditionValue(client, ANIM_COND_MOUNTED,
-                         ((eFlags & EF_USETURRET) && !(es->lerp.eFlags2 & EF2_TURRET_PASSIVE)) || gunner);
+                         ((eFlags & EF_TURRET) && !(es->lerp.eFlags2 & EF2_TURRET_PASSIVE)) || gunner);
     const player_anim_t *legs = nullptr;
     const anim_data_t *data = bgs ? bgs->animData : nullptr;
     const int legsIndex = es->un2.anim.legsAnim & ~ANIM_TOGGLEBIT;

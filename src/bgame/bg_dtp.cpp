@@ -190,7 +190,7 @@ void PM_DtpStart(pmove_t *pm, pml_t *pml)
     pml->walking = 0;
     pml->groundPlane = 0;
     pml->almostGroundPlane = 0;
-    ps->groundEntityNum = PMOVE_ENTITYNUM_NONE;
+    ps->groundEntityNum = ENTITYNUM_NONE;
     ps->jumpTime = pm->cmd.serverTime;
     ps->velocity[2] = std::sqrt(2.0f * height * static_cast<float>(ps->gravity));
     if (Dvar_GetBool(dtp_new_trajectory))

@@ -38,7 +38,26 @@ enum : int {
 
 // lerp.eFlags bit 25: the entity never changes once sent.
 enum : uint32_t {
+    // Not carried on the wire (only 24 flag bits travel): an entity that has it is written once
+    // and then left alone, never updated nor removed by a delta.
     EF_NEVERCHANGES = 0x2000000u,
+};
+
+// eFlags and eFlags2 bits of players that the game, movement and the client game share.
+enum : int {
+    EF_TELEPORT_BIT = 0x2, // toggled on every teleport, so the view does not blend across it
+    EF_CROUCHING = 0x4,
+    EF_PRONE = 0x8,
+    EF_FIRING = 0x40,
+    EF_TURRET_PRONE = 0x100,
+    EF_TURRET_DUCK = 0x200,
+    EF_TURRET = EF_TURRET_PRONE | EF_TURRET_DUCK,
+    EF_VEHICLE = 0x4000,
+    EF_MANTLE = 0x8000,
+    EF_VEHICLE_ANIMATING = 0x10000, // playing a vehicle enter or exit animation
+    EF_ADS = 0x80000,
+    EF_LOCATION_SELECTION = 0x200000,
+    EF2_MOVEMENT_FROZEN = 0x10000000,
 };
 
 struct trajectory_t {

@@ -40,7 +40,6 @@ enum : int {
     SOLID_BMODEL = 0xFFFFFF,
     // eFlags the copy sets from the player state.
     EF_DEAD = 0x40000,
-    EF_ADS = 0x80000,
 };
 
 static const char *const s_entityTypeNames[ET_EVENTS] = {
@@ -468,7 +467,7 @@ static void BG_CopyTrajectories(const player_state_t *ps, entity_state_t *es, in
     BG_SetInterpolatedTrajectory(&es->lerp.pos);
     Vec3Copy(ps->origin, es->lerp.pos.trBase);
     BG_SetInterpolatedTrajectory(&es->lerp.apos);
-    if (!(ps->eFlags & EF_TURRET) && ps->vehicleState.entity == PMOVE_ENTITYNUM_NONE)
+    if (!(ps->eFlags & EF_TURRET) && ps->vehicleState.entity == ENTITYNUM_NONE)
         Vec3Copy(ps->viewangles, es->lerp.apos.trBase);
     ASSERT_MSG(((ps->movementDir < 128 && ps->movementDir >= -128)), "(ps->movementDir) = %i", ps->movementDir);
     es->lerp.u.player.movementDir = static_cast<int16_t>(ps->movementDir);

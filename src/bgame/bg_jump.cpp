@@ -40,7 +40,7 @@ bool Jump_IsRefused(const pmove_t *pm)
         return true;
     if (ps->pm_type >= PM_DEAD)
         return true;
-    return ps->groundEntityNum != PMOVE_ENTITYNUM_NONE && PM_GetEffectiveStance(ps) != PM_EFF_STANCE_DEFAULT;
+    return ps->groundEntityNum != ENTITYNUM_NONE && PM_GetEffectiveStance(ps) != PM_EFF_STANCE_DEFAULT;
 }
 
 // Every jump needs a fresh press: a held button is cleared from the command.
@@ -60,7 +60,7 @@ bool Jump_GroundAllows(const pmove_t *pm, const pml_t *pml)
     if (pml->groundTrace.sflags & SURF_SLICK)
         return false;
     const int groundEntity = pm->ps->groundEntityNum;
-    if (groundEntity == PMOVE_ENTITYNUM_NONE || groundEntity == PMOVE_ENTITYNUM_WORLD)
+    if (groundEntity == ENTITYNUM_NONE || groundEntity == PMOVE_ENTITYNUM_WORLD)
         return true;
     const pmoveHandler_t &handler = pmoveHandlers[pm->handler];
     return !handler.canStandOn || handler.canStandOn(pm->localClientNum, groundEntity);
@@ -119,7 +119,7 @@ void Jump_Start(pmove_t *pm, pml_t *pml, float height)
     pml->walking = 0;
     pml->groundPlane = 0;
     pml->almostGroundPlane = 0;
-    ps->groundEntityNum = PMOVE_ENTITYNUM_NONE;
+    ps->groundEntityNum = ENTITYNUM_NONE;
     ps->jumpTime = pm->cmd.serverTime;
     ps->jumpOriginZ = ps->origin[2];
     ps->velocity[2] = std::sqrt(speedSquared);

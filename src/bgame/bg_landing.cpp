@@ -320,7 +320,7 @@ void PM_FootstepEvent(pmove_t *pm, pml_t *pml, int oldBob, int newBob, int allow
     ASSERT(ps);
     if (((oldBob ^ newBob) & ~63) == 0)
         return;
-    if (ps->groundEntityNum == PMOVE_ENTITYNUM_NONE) {
+    if (ps->groundEntityNum == ENTITYNUM_NONE) {
         if (!allowed || !(ps->pm_flags & PMF_LADDER))
             return;
         ps->pm_flags ^= PMF_LADDER_FOOTSTEP;
@@ -386,7 +386,7 @@ void PM_Footsteps(pmove_t *pm, pml_t *pml)
     const int stance = StanceIndex(ps);
     const bool mantling = (ps->pm_flags & PMF_MANTLE) != 0;
     const bool sliding = (ps->pm_flags & PMF_SLIDING) != 0;
-    const bool inAir = ps->groundEntityNum == PMOVE_ENTITYNUM_NONE && ps->pm_type != PM_NORMAL_LINKED &&
+    const bool inAir = ps->groundEntityNum == ENTITYNUM_NONE && ps->pm_type != PM_NORMAL_LINKED &&
                        ps->pm_type != PM_LASTSTAND && !pml->almostGroundPlane;
     if (inAir && ps->waterLevel == 0 && !IsDiving(ps) && !sliding && !mantling) {
         if (!PM_LadderBob(pm, pml))

@@ -231,7 +231,7 @@ bool Mantle_CanMountHere(const player_state_t *ps)
 void Mantle_SetMountSpot(player_state_t *ps, MantleResults *mr, const vec3_t origin, float yaw, bool bipod)
 {
     ps->mountAvailable = 1;
-    ps->cursorHintEntIndex = PMOVE_ENTITYNUM_NONE;
+    ps->cursorHintEntIndex = ENTITYNUM_NONE;
     Vec3Copy(origin, ps->mountOrigin);
     ps->mountYaw = yaw;
     const int set = MANTLE_FLAG_MOUNT_AVAILABLE | (bipod ? MANTLE_FLAG_BIPOD : 0);

@@ -299,7 +299,7 @@ int BG_GetEntityGroundMover(const game_entity_t *ent)
         return ent->client->ps.moverEntityNum;
     if (ent->parent.number) {
         const int parentNum = ent->parent.number - 1;
-        return G_EntNumHasEFlag2Bit31(parentNum, MAX_GENTITY_COUNT) ? parentNum : ENTITY_NUM_NONE;
+        return G_EntNumHasEFlag2Bit31(parentNum, MAX_GENTITY_COUNT) ? parentNum : ENTITYNUM_NONE;
     }
     return ent->s.groundEntityNum;
 }
@@ -343,7 +343,7 @@ static void BG_PlacementMatrix(const vec3_t origin, const vec3_t angles, mat4x3_
 void BG_EvaluateMoverPosition(int side, int localClientNum, int moverNum, int fromTime, int toTime, vec3_t inoutOrigin,
                               vec3_t inoutAngles)
 {
-    if (moverNum == ENTITY_NUM_NONE || moverNum == ENTITY_NUM_WORLD)
+    if (moverNum == ENTITYNUM_NONE || moverNum == ENTITY_NUM_WORLD)
         return;
     if (moverNum < 0 || moverNum >= MAX_GENTITY_COUNT)
         return;
@@ -493,7 +493,7 @@ void EntityMoverAdjustment::Adjust(game_entity_t *relinkEnt, int mover, int from
     moverNum = mover;
     origin = inoutOrigin;
     angles = inoutAngles;
-    if (moverNum == ENTITY_NUM_WORLD || moverNum == ENTITY_NUM_NONE)
+    if (moverNum == ENTITY_NUM_WORLD || moverNum == ENTITYNUM_NONE)
         return;
     if (origin)
         Vec3Copy(origin, savedOrigin);
@@ -507,7 +507,7 @@ void EntityMoverAdjustment::Adjust(game_entity_t *relinkEnt, int mover, int from
 
 void EntityMoverAdjustment::Restore()
 {
-    if (moverNum == ENTITY_NUM_WORLD || moverNum == ENTITY_NUM_NONE)
+    if (moverNum == ENTITY_NUM_WORLD || moverNum == ENTITYNUM_NONE)
         return;
     if (origin)
         Vec3Copy(savedOrigin, origin);
@@ -539,8 +539,8 @@ void ActorMoverAdjustment::Adjust(int nowTime, int targetTime, int groundOverrid
             }
             continue;
         }
-        const int carrier = groundOverride != ENTITY_NUM_NONE ? groundOverride : ent->s.groundEntityNum;
-        if (carrier == ENTITY_NUM_NONE || carrier == ENTITY_NUM_WORLD)
+        const int carrier = groundOverride != ENTITYNUM_NONE ? groundOverride : ent->s.groundEntityNum;
+        if (carrier == ENTITYNUM_NONE || carrier == ENTITY_NUM_WORLD)
             continue;
         BG_EvaluateMoverPosition(MOVER_SIDE_SERVER, 0, carrier, nowTime, targetTime, ent->r.currentOrigin, nullptr);
         SV_LinkEntity(ent);

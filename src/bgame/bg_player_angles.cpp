@@ -17,15 +17,8 @@
 namespace {
 
 enum : int32_t {
-    EF_TELEPORT_BIT = 0x2,
-    EF_CROUCHING = 0x4,
-    EF_PRONE = 0x8,
-    EF_TURRET = 0x300,
-    EF_IN_VEHICLE = 0x4000,
     EF_BODY_LOCKED = 0x8000,
     EF_NO_BODY_SWING = 0x40000,
-    EF_ADS = 0x80000,
-    EF2_FROZEN = 0x10000000,
 };
 
 enum : int {
@@ -161,7 +154,7 @@ void SwingTorsoPitch(clientinfo_t *ci, const entity_state_t *es)
     if (pitch > 180.0f)
         pitch -= 360.0f;
     float target = pitch * (IK_GetPitchSetting() ? 1.0f : 2.0f);
-    if ((es->lerp.eFlags & (EF_NO_BODY_SWING | EF_TURRET | EF_BODY_LOCKED)) || IsClimbing(es->lerp.u.player.moveType))
+    if ((es->lerp.eFlags & (EF_NO_BODY_SWING | EF_BODY_LOCKED | int{EF_TURRET})) || IsClimbing(es->lerp.u.player.moveType))
         target = 0.0f;
     BG_SwingAngle(&ci->torso.pitching, target, 0.0f, 45.0f, 0.15f, &ci->torso.pitchAngle);
 }
@@ -169,9 +162,9 @@ void SwingTorsoPitch(clientinfo_t *ci, const entity_state_t *es)
 bool AimBlendIsZero(const clientinfo_t *ci, const entity_state_t *es)
 {
     const int eFlags = es->lerp.eFlags;
-    if ((eFlags & EF_TURRET) && !(es->lerp.eFlags2 & EF2_FROZEN))
+    if ((eFlags & EF_TURRET) && !(es->lerp.eFlags2 & EF2_MOVEMENT_FROZEN))
         return true;
-    if ((eFlags & EF_IN_VEHICLE) && es->lerp.u.player.vehicleSeat <= LAST_GUNNER_SEAT)
+    if ((eFlags & EF_VEHICLE) && es->lerp.u.player.vehicleSeat <= LAST_GUNNER_SEAT)
         return true;
     return ci->moveType == MOVETYPE_SWIM && !ci->moveTypeKeepsAim;
 }

@@ -19,7 +19,6 @@
 namespace {
 
 enum : int32_t {
-    EF_TURRET_BITS = 0x300,
     EF2_KEEP_WEAPON = 0x10000000,
     EF2_HELD_ROCKET = 0x400,
     EF2_NO_CLIP_MODEL = 0x800,
@@ -223,7 +222,7 @@ Weapon BG_GetPlayerModelWeapon(const entity_state_t *es)
     const bool keepWeapon = (es->lerp.eFlags2 & EF2_KEEP_WEAPON) != 0;
     const int seat = es->lerp.u.player.vehicleSeat;
     const bool passenger = seat >= SEAT_FIRST_PASSENGER && seat <= SEAT_LAST_PASSENGER;
-    if ((es->lerp.eFlags & EF_TURRET_BITS) && !keepWeapon)
+    if ((es->lerp.eFlags & EF_TURRET) && !keepWeapon)
         return Weapon{0};
     if (BG_WeaponsDisabledInVehicle(es->lerp.eFlags) && !keepWeapon && !passenger)
         return Weapon{0};

@@ -34,12 +34,6 @@ constexpr int kClientPlatformPc = 0;
 
 float s_proneBodyDirection = -0.75f;
 
-void Vec3Lerp(const vec3_t from, const vec3_t to, float fraction, vec3_t out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = from[i] + fraction * (to[i] - from[i]);
-}
-
 // The physics settings' switch; when they are not registered the old clearance rule holds.
 bool ProneUsesNewClearance()
 {

@@ -346,7 +346,7 @@ static void PM_ApplyInputRestrictions(pmove_t *pm)
         PM_KeepButtons(cmd, {BUTTON_NUM_PRONE, BUTTON_NUM_CROUCH, BUTTON_NUM_12});
         PM_ClearMoves(cmd);
         Vec3Clear(ps->velocity);
-        if (ps->vehicleState.entity != PMOVE_ENTITYNUM_NONE)
+        if (ps->vehicleState.entity != ENTITYNUM_NONE)
             Vec3Clear(ps->vehicleState.velocity);
     } else if (ps->pm_flags & PMF_FROZEN) {
         PM_KeepButtons(cmd, {BUTTON_NUM_ATTACK, BUTTON_NUM_PRONE, BUTTON_NUM_CROUCH, BUTTON_NUM_12});
@@ -381,7 +381,7 @@ static void PM_UpdateProneWeaponRaised(pmove_t *pm)
 {
     player_state_t *ps = pm->ps;
     if (!(ps->pm_flags & PMF_PRONE) || PM_IsFullyAimed(ps) || (ps->eFlags & EF_TURRET) ||
-        ps->vehicleState.entity != PMOVE_ENTITYNUM_NONE) {
+        ps->vehicleState.entity != ENTITYNUM_NONE) {
         ps->pm_flags &= ~PMF_PRONEMOVE_OVERRIDDEN;
         return;
     }
@@ -538,7 +538,7 @@ static void PM_UpdateWeapons(pmove_t *pm, pml_t *pml)
 
 static void PM_ClearGround(pmove_t *pm, pml_t *pml)
 {
-    pm->ps->groundEntityNum = PMOVE_ENTITYNUM_NONE;
+    pm->ps->groundEntityNum = ENTITYNUM_NONE;
     pml->walking = 0;
     pml->groundPlane = 0;
     pml->almostGroundPlane = 0;
@@ -548,7 +548,7 @@ static void PM_ClearGround(pmove_t *pm, pml_t *pml)
 static void PM_VehicleDriverInput(pmove_t *pm)
 {
     player_state_t *ps = pm->ps;
-    if (!(ps->eFlags & EF_VEHICLE) || ps->vehiclePos != 0 || ps->viewlocked_entNum == PMOVE_ENTITYNUM_NONE)
+    if (!(ps->eFlags & EF_VEHICLE) || ps->vehiclePos != 0 || ps->viewlocked_entNum == ENTITYNUM_NONE)
         return;
     const pmoveHandler_t *handler = &pmoveHandlers[pm->handler];
     ASSERT((handler->setVehDriverInputs));
@@ -578,7 +578,7 @@ static void PM_RunLinkedStep(pmove_t *pm, pml_t *pml)
 static void PM_RunFlyingStep(pmove_t *pm, pml_t *pml)
 {
     player_state_t *ps = pm->ps;
-    ps->groundEntityNum = PMOVE_ENTITYNUM_NONE;
+    ps->groundEntityNum = ENTITYNUM_NONE;
     PM_LeaveLadder(ps);
     PM_UpdateAdsFlag(pm, pml);
     PM_UpdateSprint(pm);
@@ -687,7 +687,7 @@ static bool PM_PrepareNormalMove(pmove_t *pm, pml_t *pml)
     if (!(ps->pm_flags & PMF_MANTLE))
         return true;
     PM_LeaveLadder(ps);
-    ps->groundEntityNum = PMOVE_ENTITYNUM_NONE;
+    ps->groundEntityNum = ENTITYNUM_NONE;
     pml->groundPlane = 0;
     pml->walking = 0;
     PM_UpdateAdsFlag(pm, pml);
@@ -846,7 +846,7 @@ static void PM_TrackMover(pmove_t *pm)
         return;
     const int ground = ps->groundEntityNum;
     const int now = pm->cmd.serverTime;
-    if (ground != PMOVE_ENTITYNUM_NONE && ground != PMOVE_ENTITYNUM_WORLD && ground >= PMOVE_MAX_CLIENTS) {
+    if (ground != ENTITYNUM_NONE && ground != PMOVE_ENTITYNUM_WORLD && ground >= PMOVE_MAX_CLIENTS) {
         if (ground == ps->moverEntityNum) {
             if (ps->moverTimestamp < now)
                 ps->moverTimestamp = now;
@@ -857,9 +857,9 @@ static void PM_TrackMover(pmove_t *pm)
     }
     if (ground == PMOVE_ENTITYNUM_WORLD || ps->moverTimestamp + MOVER_RIDE_MSEC < now ||
         ps->pm_type == PM_NORMAL_LINKED || ps->pm_type == PM_DEAD_LINKED)
-        ps->moverEntityNum = PMOVE_ENTITYNUM_NONE;
+        ps->moverEntityNum = ENTITYNUM_NONE;
     if (ps->pm_type == PM_NOCLIP || ps->pm_type == PM_UFO)
-        ps->moverEntityNum = PMOVE_ENTITYNUM_NONE;
+        ps->moverEntityNum = ENTITYNUM_NONE;
 }
 
 // Carries the player with the mover's motion since the last command; the turn reaches the view

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "bgame/bg_dtp.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_jump.h"
 #include "bgame/bg_landing.h"
 #include "bgame/bg_mantle.h"
@@ -37,7 +38,7 @@ enum : int {
     PMOVE_SLOPE_SAMPLES = 30,
     // The entity numbers of the world and of no entity; players are the numbers below 18.
     PMOVE_ENTITYNUM_WORLD = 1022,
-    PMOVE_ENTITYNUM_NONE = 1023,
+    PMOVE_ENTITYNUM_NONE = ENTITYNUM_NONE,
     PMOVE_MAX_CLIENTS = 18,
     MOVER_RIDE_MSEC = 2000,
 };
@@ -120,20 +121,6 @@ enum : int {
     POF_OTHER_CLIENT = 0x2,
     POF_IN_PLAY = 0x4,
     POF_AFTERLIFE = 0x20,
-};
-
-// eFlags and eFlags2 bits movement reads and writes.
-enum : int {
-    EF_CROUCHING = 0x4,
-    EF_PRONE = 0x8,
-    EF_FIRING = 0x40,
-    EF_TURRET_PRONE = 0x100,
-    EF_TURRET_DUCK = 0x200,
-    EF_TURRET = EF_TURRET_PRONE | EF_TURRET_DUCK,
-    EF_VEHICLE = 0x4000,
-    EF_MANTLE = 0x8000,
-    EF_LOCATION_SELECTION = 0x200000,
-    EF2_MOVEMENT_FROZEN = 0x10000000,
 };
 
 // Stances of PM_GetEffectiveStance.

@@ -188,7 +188,7 @@ void PM_GroundTraceMissed(pmove_t *pm, pml_t *pml)
 {
     player_state_t *ps = pm->ps;
     TraceResults trace;
-    if (ps->groundEntityNum == PMOVE_ENTITYNUM_NONE) {
+    if (ps->groundEntityNum == ENTITYNUM_NONE) {
         PM_GroundProbeDown(pm, &trace, 1.0f);
         pml->almostGroundPlane = trace.fraction != 1.0f;
     } else {
@@ -203,7 +203,7 @@ void PM_GroundTraceMissed(pmove_t *pm, pml_t *pml)
             pml->almostGroundPlane = 0;
         }
     }
-    ps->groundEntityNum = PMOVE_ENTITYNUM_NONE;
+    ps->groundEntityNum = ENTITYNUM_NONE;
     pml->groundPlane = 0;
     pml->walking = 0;
 }
@@ -233,7 +233,7 @@ static bool PM_GroundTraceKickedOff(pmove_t *pm, pml_t *pml, const TraceResults 
     player_state_t *ps = pm->ps;
     if (Dvar_GetInt(phys_player_collision_mode) == 1 || (ps->pm_flags & PMF_LADDER) || ps->velocity[2] <= 0.0f ||
         Vec3Dot(ps->velocity, trace->normal) <= 10.0f ||
-        (ps->groundEntityNum != PMOVE_ENTITYNUM_NONE && ps->groundEntityNum != PMOVE_ENTITYNUM_WORLD))
+        (ps->groundEntityNum != ENTITYNUM_NONE && ps->groundEntityNum != PMOVE_ENTITYNUM_WORLD))
         return false;
     TraceResults below;
     PM_GroundProbeDown(pm, &below, 32.0f);
@@ -242,7 +242,7 @@ static bool PM_GroundTraceKickedOff(pmove_t *pm, pml_t *pml, const TraceResults 
     pml->almostGroundPlane = 0;
     pml->groundPlane = 0;
     pml->walking = 0;
-    ps->groundEntityNum = PMOVE_ENTITYNUM_NONE;
+    ps->groundEntityNum = ENTITYNUM_NONE;
     return true;
 }
 
@@ -281,7 +281,7 @@ void PM_GroundTrace(pmove_t *pm, pml_t *pml)
     if (PM_GroundTraceKickedOff(pm, pml, &trace))
         return;
     if (!walkable) {
-        ps->groundEntityNum = PMOVE_ENTITYNUM_NONE;
+        ps->groundEntityNum = ENTITYNUM_NONE;
         pml->groundPlane = 1;
         pml->almostGroundPlane = 1;
         pml->walking = 0;
@@ -291,7 +291,7 @@ void PM_GroundTrace(pmove_t *pm, pml_t *pml)
     pml->groundPlane = 1;
     pml->almostGroundPlane = 1;
     pml->walking = 1;
-    if (ps->groundEntityNum == PMOVE_ENTITYNUM_NONE)
+    if (ps->groundEntityNum == ENTITYNUM_NONE)
         PM_CrashLand(pm, pml);
     ps->groundEntityNum = Trace_GetEntityHitId(&trace);
     PM_AddTouchEnt(pm, ps->groundEntityNum);
@@ -318,7 +318,7 @@ float PM_MeleeChargeFriction(pmove_t *pm, pml_t *pml)
     const pmoveHandler_t *handler = &pmoveHandlers[pm->handler];
     vec3_t target;
     vec3_t targetAngles;
-    if (Dvar_GetBool(player_meleeCalcSpeedFromTarget) && ps->meleeChargeEnt != PMOVE_ENTITYNUM_NONE &&
+    if (Dvar_GetBool(player_meleeCalcSpeedFromTarget) && ps->meleeChargeEnt != ENTITYNUM_NONE &&
         PM_MeleeTimer(ps) <= 0 && ps->meleeChargeTime > 0 && handler->getEntityOrigin &&
         handler->getEntityOrigin(pm->localClientNum, ps->meleeChargeEnt, target, targetAngles)) {
         const float dx = target[0] - ps->origin[0];

@@ -111,7 +111,7 @@ void PM_SetMovementDir(pmove_t *pm, pml_t *pml)
         vec3_t moved;
         Vec3Sub(ps->origin, pml->previous_origin, moved);
         const float distance = Vec3Length(moved);
-        if ((!pm->cmd.forwardmove && !pm->cmd.rightmove) || ps->groundEntityNum == PMOVE_ENTITYNUM_NONE ||
+        if ((!pm->cmd.forwardmove && !pm->cmd.rightmove) || ps->groundEntityNum == ENTITYNUM_NONE ||
             distance == 0.0f || distance <= pml->frametime * 5.0f)
             return;
         dir = std::trunc(AngleDelta(Vec3ToYaw(moved), ps->viewangles[1]));
@@ -272,7 +272,7 @@ void PM_CheckLadderMove(pml_t *pml, pmove_t *pm)
     if (ps->pm_time && !onLadder && (ps->pm_flags & (PMF_TIME_HARDLANDING | PMF_TIME_KNOCKBACK)))
         return;
     const float reach = pml->walking ? 8.0f : 30.0f;
-    const bool inAirOnLadder = onLadder && ps->groundEntityNum == PMOVE_ENTITYNUM_NONE;
+    const bool inAirOnLadder = onLadder && ps->groundEntityNum == ENTITYNUM_NONE;
     vec3_t dir;
     if (inAirOnLadder) {
         Vec3Negate(ps->vLadderVec, dir);
@@ -281,7 +281,7 @@ void PM_CheckLadderMove(pml_t *pml, pmove_t *pm)
         Vec3Normalize(dir);
     }
     if (ps->pm_type >= PM_DEAD) {
-        ps->groundEntityNum = PMOVE_ENTITYNUM_NONE;
+        ps->groundEntityNum = ENTITYNUM_NONE;
         pml->groundPlane = 0;
         pml->almostGroundPlane = 0;
         pml->walking = 0;

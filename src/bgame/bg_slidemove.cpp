@@ -251,7 +251,7 @@ static bool PM_StepSurfaceWalkable(const TraceResults *trace)
 static bool PM_StepAllowedInAir(pmove_t *pm, int clipped, step_slide_t *step)
 {
     player_state_t *ps = pm->ps;
-    if (ps->groundEntityNum != PMOVE_ENTITYNUM_NONE)
+    if (ps->groundEntityNum != ENTITYNUM_NONE)
         return true;
     if ((ps->pm_flags & PMF_JUMPING) && ps->pm_time)
         Jump_ClearState(ps);
@@ -371,7 +371,7 @@ static void PM_SmoothStep(pmove_t *pm, pml_t *pml, const step_slide_t *step)
         (1.0f - std::fabs(ps->origin[2] - step->startOrigin[2]) / step->stepHeight) * 0.8f + 0.19999999f;
     Vec3Scale(ps->velocity, scale, ps->velocity);
     pm->xyspeed = std::sqrt(ps->velocity[0] * ps->velocity[0] + ps->velocity[1] * ps->velocity[1]);
-    if (std::abs(n) <= 3 || ps->groundEntityNum == PMOVE_ENTITYNUM_NONE)
+    if (std::abs(n) <= 3 || ps->groundEntityNum == ENTITYNUM_NONE)
         return;
     const int oldCycle = ps->bobCycle;
     int half = std::abs(n) / 2;

@@ -172,7 +172,7 @@ struct MeleeChargeRewind {
             return;
         const int clientNum = pm->ps->clientNum;
         G_AntiLagRewindClientPosForClient(clientNum, &clients);
-        actors.Adjust(level.time, g_clients[clientNum].lastServerTime, PMOVE_ENTITYNUM_NONE);
+        actors.Adjust(level.time, g_clients[clientNum].lastServerTime, ENTITYNUM_NONE);
         active = true;
     }
 
@@ -336,7 +336,7 @@ bool PM_CanStartMeleeCharge(pmove_t *pm, pml_t *pml)
     vec3_t origin;
     if (target < 0 || target >= MELEE_CHARGE_ENT_LIMIT || !MeleeCharge_TargetOrigin(pm, target, origin))
         return false;
-    return !(ps->groundEntityNum == PMOVE_ENTITYNUM_NONE && ps->pm_type != PM_NORMAL_LINKED &&
+    return !(ps->groundEntityNum == ENTITYNUM_NONE && ps->pm_type != PM_NORMAL_LINKED &&
              ps->pm_type != PM_LASTSTAND && !pml->almostGroundPlane);
 }
 
@@ -358,7 +358,7 @@ void PM_ClearMeleeCharge(player_state_t *ps)
     ps->pm_flags &= ~PMF_MELEE_CHARGE;
     ps->meleeChargeDist = 0;
     ps->meleeChargeTime = 0;
-    ps->meleeChargeEnt = PMOVE_ENTITYNUM_NONE;
+    ps->meleeChargeEnt = ENTITYNUM_NONE;
     if (Dvar_GetBool(player_bayonetLaunchProof))
         ps->velocity[2] = std::min(ps->velocity[2], Dvar_GetFloat(player_bayonetLaunchZCap));
 }
@@ -366,7 +366,7 @@ void PM_ClearMeleeCharge(player_state_t *ps)
 float PM_MeleeChargeYaw(pmove_t *pm)
 {
     const player_state_t *ps = pm->ps;
-    ASSERT(ps->meleeChargeEnt != PMOVE_ENTITYNUM_NONE);
+    ASSERT(ps->meleeChargeEnt != ENTITYNUM_NONE);
     vec3_t target;
     if (!MeleeCharge_TargetOrigin(pm, ps->meleeChargeEnt, target))
         return 0.0f;
@@ -384,7 +384,7 @@ bool PM_MeleeChargeValid(pmove_t *pm)
 {
     player_state_t *ps = pm->ps;
     const bool valid = (ps->pm_flags & PMF_MELEE_CHARGE) && !MeleeCharge_PlayerBlocks(pm);
-    if (!valid || !Dvar_GetBool(tu7_clampMeleeChargeJumping) || ps->groundEntityNum != PMOVE_ENTITYNUM_NONE ||
+    if (!valid || !Dvar_GetBool(tu7_clampMeleeChargeJumping) || ps->groundEntityNum != ENTITYNUM_NONE ||
         ps->velocity[2] <= Dvar_GetFloat(tu7_clampMeleeChargeJumpingMaxZVel))
         return valid;
     const float speed = static_cast<float>(ps->speed);
@@ -446,7 +446,7 @@ void PM_MeleeChargeSteer(pmove_t *pm, pml_t *pml)
 {
     player_state_t *ps = pm->ps;
     if (!Dvar_GetBool(player_meleeCalcSpeedFromTarget) || !PM_MeleeChargeValid(pm) ||
-        ps->meleeChargeEnt == PMOVE_ENTITYNUM_NONE)
+        ps->meleeChargeEnt == ENTITYNUM_NONE)
         return;
     const float seconds = MeleeCharge_GunTimer(ps);
     if (seconds <= 0.0f)

@@ -180,7 +180,7 @@ int ProneRequest(pmove_t *pm, int stance)
     player_state_t *ps = pm->ps;
     if (PM_CanProne(pm))
         return PMF_PRONE;
-    if (ps->groundEntityNum != PMOVE_ENTITYNUM_NONE) {
+    if (ps->groundEntityNum != ENTITYNUM_NONE) {
         ps->pm_flags |= PMF_NO_PRONE;
         if (ps->pm_type != PM_LASTSTAND)
             AddStanceEvent(ps, EV_STANCE_INVALID, STANCE_REFUSED_PRONE);
@@ -197,7 +197,7 @@ int CrouchRequest(pmove_t *pm, pml_t *pml, int stance)
         AddStanceEvent(ps, EV_STANCE_FORCE_STAND);
     if (stance & PMF_PRONE) {
         if (BoxFits(pm, CROUCH_MAXS_Z)) {
-            if (!InLastStandFamily(ps) && ps->groundEntityNum != PMOVE_ENTITYNUM_NONE)
+            if (!InLastStandFamily(ps) && ps->groundEntityNum != ENTITYNUM_NONE)
                 PlayStanceAnim(pm, pml, ANIM_ET_PRONE_TO_CROUCH);
             return PMF_DUCKED;
         }
@@ -458,7 +458,7 @@ bool PM_StanceFrozen(const player_state_t *ps)
 {
     return (ps->pm_flags & (PMF_FROZEN | PMF_FROZEN_HARD)) || (ps->otherFlags & OTHERFLAG_NO_LEAN) ||
            PM_WeaponFreezesMovement(ps) || ps->weaponstate == WEAPON_DEPLOYING ||
-           ps->vehicleState.entity != PMOVE_ENTITYNUM_NONE;
+           ps->vehicleState.entity != ENTITYNUM_NONE;
 }
 
 bool PM_CanProne(pmove_t *pm)
@@ -470,7 +470,7 @@ bool PM_CanProne(pmove_t *pm)
         return false;
     if (ps->pm_flags & PMF_PRONE)
         return true;
-    if (ps->groundEntityNum == PMOVE_ENTITYNUM_NONE || ps->waterLevel != 0)
+    if (ps->groundEntityNum == ENTITYNUM_NONE || ps->waterLevel != 0)
         return false;
     return BG_CheckProne(ps, ps->clientNum, ps->origin, pm->maxs[0], PRONE_FIT_HEIGHT, ps->viewangles[1],
                          &ps->fTorsoPitch, &ps->fWaistPitch, false, true, true, pm->handler, false, 50.0f);
@@ -670,7 +670,7 @@ void PM_UpdateProneOrientation(pmove_t *pm, pml_t *pml)
     if (!(ps->pm_flags & PMF_PRONE))
         return;
     const bool lastStandView = ps->viewHeightTarget == LASTSTAND_VIEWHEIGHT;
-    if (ps->groundEntityNum == PMOVE_ENTITYNUM_NONE) {
+    if (ps->groundEntityNum == ENTITYNUM_NONE) {
         if (lastStandView) {
             AddStanceEvent(ps, EV_STANCE_FORCE_CROUCH);
         } else {
@@ -773,7 +773,7 @@ void ClampLinkedView(player_state_t *ps)
 
 bool PlayerFitsProneAt(const ViewStep &v, pmove_t *pm, float yaw)
 {
-    return ProneFitsAt(pm, yaw, v.ps->groundEntityNum != PMOVE_ENTITYNUM_NONE, true, 55.0f, nullptr, nullptr);
+    return ProneFitsAt(pm, yaw, v.ps->groundEntityNum != ENTITYNUM_NONE, true, 55.0f, nullptr, nullptr);
 }
 
 bool ProneYawFits(const ViewStep &v, pmove_t *pm, float yaw)
@@ -781,7 +781,7 @@ bool ProneYawFits(const ViewStep &v, pmove_t *pm, float yaw)
     player_state_t *ps = v.ps;
     const float dd = AngleDelta(yaw, ps->viewangles[1]);
     const float f = std::fabs(dd) / 240.0f;
-    return ProneFitsAt(pm, AngleNormalize360(yaw - (1.0f - f) * dd), ps->groundEntityNum != PMOVE_ENTITYNUM_NONE, true,
+    return ProneFitsAt(pm, AngleNormalize360(yaw - (1.0f - f) * dd), ps->groundEntityNum != ENTITYNUM_NONE, true,
                        (1.0f - f) * 50.0f + f * 55.0f, &ps->fTorsoPitch, &ps->fWaistPitch);
 }
 
@@ -905,11 +905,11 @@ void PM_UpdateViewAngles(int localClientNum, player_state_t *ps, int msec, const
         return;
     }
     const float ladderCap = Dvar_GetFloat(bg_ladder_yawcap);
-    if ((ps->pm_flags & PMF_LADDER) && ps->groundEntityNum == PMOVE_ENTITYNUM_NONE && ladderCap != 0.0f)
+    if ((ps->pm_flags & PMF_LADDER) && ps->groundEntityNum == ENTITYNUM_NONE && ladderCap != 0.0f)
         CapAngle(ps, 1, Vec3ToYaw(ps->vLadderVec) + 180.0f, ladderCap, true);
     const bool suspended = bgs && ps->clientNum >= 0 && ps->clientNum < BG_MAX_CLIENTS &&
                            bgs->clientinfo[ps->clientNum].suspendProneYaw;
-    if ((ps->pm_flags & PMF_PRONE) && ps->vehicleState.entity == PMOVE_ENTITYNUM_NONE && !suspended)
+    if ((ps->pm_flags & PMF_PRONE) && ps->vehicleState.entity == ENTITYNUM_NONE && !suspended)
         ProneViewRules(v, oldYaw);
     if (ps->pm_type != PM_SPECTATOR)
         PM_UpdateLean(ps, msec, cmd, handler);
@@ -926,7 +926,7 @@ int LeanInput(const player_state_t *ps, const user_cmd_t *cmd)
         lean += 1;
     if (PM_ButtonDown(cmd, BUTTON_NUM_LEAN_LEFT))
         lean -= 1;
-    if (ps->pm_type >= PM_DEAD || (ps->groundEntityNum == PMOVE_ENTITYNUM_NONE && ps->pm_type != PM_NORMAL_LINKED))
+    if (ps->pm_type >= PM_DEAD || (ps->groundEntityNum == ENTITYNUM_NONE && ps->pm_type != PM_NORMAL_LINKED))
         return 0;
     return lean;
 }

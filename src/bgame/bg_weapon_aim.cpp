@@ -549,7 +549,7 @@ static float PM_HipSpreadAdd(pmove_t *pm, pml_t *pml, const WeaponDef *def)
         if (speed > Dvar_GetFloat(bg_aimSpreadMoveSpeedThreshold) && fullSpeed > 0.0f)
             add += speed * def->hipSpreadMoveAdd / fullSpeed;
     }
-    if (ps->groundEntityNum == PMOVE_ENTITYNUM_NONE)
+    if (ps->groundEntityNum == ENTITYNUM_NONE)
         add += kAirSpreadAdd;
     return add;
 }
@@ -567,7 +567,7 @@ void PM_UpdateAimSpreadScale(pmove_t *pm, pml_t *pml)
     }
     float min = def->hipSpreadStandMin;
     float max = def->hipSpreadMax;
-    if (ps->groundEntityNum != PMOVE_ENTITYNUM_NONE || ps->pm_type == PM_NORMAL_LINKED) {
+    if (ps->groundEntityNum != ENTITYNUM_NONE || ps->pm_type == PM_NORMAL_LINKED) {
         if (ps->eFlags & EF_PRONE) {
             decay *= def->hipSpreadProneDecay;
             min = def->hipSpreadProneMin;

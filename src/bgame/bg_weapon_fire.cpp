@@ -221,7 +221,7 @@ bool PM_WeaponMayFire(pmove_t *pm, pml_t *pml, Weapon weapon, const WeaponDef *d
     }
     if (BG_WeaponOverheated(ps, weapon))
         return false;
-    if (def->guidedMissileType == 6 && ps->groundEntityNum == PMOVE_ENTITYNUM_NONE)
+    if (def->guidedMissileType == 6 && ps->groundEntityNum == ENTITYNUM_NONE)
         return false;
     return PM_CheckWeaponAmmo(pm, pml, weapon, def);
 }
@@ -412,11 +412,11 @@ bool PM_CheckFireButton(pmove_t *pm, bool delayExpired, bool keepState, bool lef
     player_state_t *ps = pm->ps;
     const Weapon weapon = ps->weapon;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
-    if ((ps->eFlags2 & EF2_MOVEMENT_FROZEN) || ps->vehicleState.entity != PMOVE_ENTITYNUM_NONE ||
+    if ((ps->eFlags2 & EF2_MOVEMENT_FROZEN) || ps->vehicleState.entity != ENTITYNUM_NONE ||
         def->weaponType == WEAPTYPE_RIOTSHIELD)
         return false;
     bool pressed = PM_ButtonDown(&pm->cmd, BG_GetFireButtonIndex(weapon, pm, left));
-    if (def->freezeMovementWhenFiring && ps->groundEntityNum == PMOVE_ENTITYNUM_NONE)
+    if (def->freezeMovementWhenFiring && ps->groundEntityNum == ENTITYNUM_NONE)
         pressed = false;
     if (def->canUseInVehicle)
         pressed = false;

@@ -274,7 +274,7 @@ void PM_CheckDeploy(pmove_t *pm)
     if ((ps->weapFlags & PWF_DEPLOY_REQUEST) && !BG_IsWeaponStateIn(state, WEAPON_RELOADING, WEAPON_RELOAD_QUICK_EMPTY) &&
         BG_GetAmmoInClip(ps, ps->weapon) > 0) {
         ps->weapFlags &= ~static_cast<uint64_t>(PWF_DEPLOY_REQUEST);
-        if (ps->groundEntityNum != PMOVE_ENTITYNUM_NONE && ps->velocity[2] >= 0.0f)
+        if (ps->groundEntityNum != ENTITYNUM_NONE && ps->velocity[2] >= 0.0f)
             PM_StartDeploy(ps);
     } else if (ps->weapFlags & PWF_BREAKDOWN_REQUEST) {
         ps->weapFlags &= ~static_cast<uint64_t>(PWF_BREAKDOWN_REQUEST);

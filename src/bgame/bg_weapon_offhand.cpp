@@ -263,7 +263,7 @@ void PM_CheckOffhandRequest(pmove_t *pm, pml_t *pml)
         return;
     BG_AddPredictableEventToPlayerstate(EV_SWITCH_OFFHAND, weapon.weaponData, ps);
     ps->offHandWeapon = weapon;
-    if (ps->cursorHintEntIndex != PMOVE_ENTITYNUM_NONE ||
+    if (ps->cursorHintEntIndex != ENTITYNUM_NONE ||
         (HasWeapon(ps->weapon) && ps->weaponstate != WEAPON_OFFHAND_END))
         PM_StartOffhand(ps);
     else
@@ -325,7 +325,7 @@ void PM_StartOffhand(player_state_t *ps)
     ps->weaponDelay = 0;
     if (HasWeapon(ps->weapon))
         ps->weapFlags |= PWF_OFFHAND_PENDING;
-    ps->throwBackGrenadeOwner = THROWBACK_OWNER_NONE;
+    ps->throwBackGrenadeOwner = ENTITYNUM_NONE;
     PM_AddEvent(ps, EV_RESET_ADS);
     ps->pm_flags &= ~PMF_SIGHT_AIMING;
 }
@@ -445,7 +445,7 @@ void PM_EndOffhand(player_state_t *ps)
     ps->weapFlags &= ~static_cast<uint64_t>(PWF_USING_OFFHAND | PWF_OFFHAND_PENDING);
     ps->pm_flags &= ~PMF_PRONEMOVE_OVERRIDDEN;
     ps->throwBackGrenadeTimeLeft = 0;
-    ps->throwBackGrenadeOwner = THROWBACK_OWNER_NONE;
+    ps->throwBackGrenadeOwner = ENTITYNUM_NONE;
     ps->weaponstate = WEAPON_OFFHAND_END;
 }
 
@@ -514,7 +514,7 @@ bool PM_UpdateGrenadeCook(player_state_t *ps, pml_t *pml)
     if (Com_SessionMode_IsZombiesGame()) {
         PM_WeaponIdle(ps);
         BG_SetWeaponAnim(ps, kAnimCancel, false);
-        ps->throwBackGrenadeOwner = THROWBACK_OWNER_NONE;
+        ps->throwBackGrenadeOwner = ENTITYNUM_NONE;
         ps->throwBackGrenadeTimeLeft = 0;
         if (BG_GetHeldWeaponSlot(ps, weapon) < 0)
             return true;
@@ -629,7 +629,7 @@ bool BG_CanPlantWeapon(pmove_t *pm, Weapon weapon, bool quiet)
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     if (!def->plantable || def->projectileSpeedUp >= 1.0f)
         return true;
-    if (ps->groundEntityNum == PMOVE_ENTITYNUM_NONE) {
+    if (ps->groundEntityNum == ENTITYNUM_NONE) {
         RefuseAnim(ps, quiet);
         return false;
     }
@@ -651,7 +651,7 @@ bool BG_CanPlantWeapon(pmove_t *pm, Weapon weapon, bool quiet)
     TraceResults trace{};
     Trace(pm, &trace, start, end, kPlantContentMask);
     const int hit = Trace_GetEntityHitId(&trace);
-    if (hit != PMOVE_ENTITYNUM_WORLD && hit != PMOVE_ENTITYNUM_NONE && (trace.sflags & kPlantBlockingHit))
+    if (hit != PMOVE_ENTITYNUM_WORLD && hit != ENTITYNUM_NONE && (trace.sflags & kPlantBlockingHit))
         return false;
     if (trace.fraction < 1.0f && !WaterPlantAllowed(pm, trace, start, end)) {
         if (!quiet && !BG_GrenadeFiresOnPress(pm))
@@ -677,7 +677,7 @@ bool BG_CanPlaceTacticalInsertion(const player_state_t *ps, pmove_t *pm)
 
 bool BG_HasThrowbackGrenade(const player_state_t *ps)
 {
-    return ps->throwBackGrenadeOwner != THROWBACK_OWNER_NONE;
+    return ps->throwBackGrenadeOwner != ENTITYNUM_NONE;
 }
 
 void BG_AssertOffhandWeapon(Weapon weapon)

@@ -14,7 +14,6 @@ enum : int {
     OFFHAND_SLOT_EQUIPMENT = 3,
     OFFHAND_CLASS_SMOKE = 2,
     OFFHAND_CLASS_GEAR = 4,
-    THROWBACK_OWNER_NONE = 1023,
 };
 
 void PM_CheckOffhandRequest(pmove_t *pm, pml_t *pml);

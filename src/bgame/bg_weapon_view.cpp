@@ -40,11 +40,6 @@ float Ease(float x)
     return x * (2.0f - std::fabs(x));
 }
 
-float Lerp(float from, float to, float fraction)
-{
-    return from + (to - from) * fraction;
-}
-
 bool IsProne(const player_state_t *ps)
 {
     return (ps->eFlags & EF_PRONE) != 0;

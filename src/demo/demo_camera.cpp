@@ -1124,7 +1124,7 @@ void Demo_ToggleFreeCameraLock(int localClientNum)
             Dvar_SetFloat(demo_freeCameraLockOnOrbitRadius, -100.0f);
         p->freeCameraLockedEntity = -1;
         p->freeCameraLocked = 0;
-        p->clipOffsetEntity = DEMO_NO_OFFSET_ENTITY;
+        p->clipOffsetEntity = ENTITYNUM_NONE;
         // The roaming camera looks on the way the last view looked.
         if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum)) {
             AxisToAngles(p->clientViewAxis, cl->viewangles);
@@ -1209,7 +1209,7 @@ void Demo_LerpClipCamera(int localClientNum)
     case DEMO_CAMERA_MODE_FREECAM: {
         vec3_t entityOrigin;
         vec3_t entityAngles;
-        if (p->clipOffsetEntity != DEMO_NO_OFFSET_ENTITY &&
+        if (p->clipOffsetEntity != ENTITYNUM_NONE &&
             CG_GetEntityOriginAndAngles(localClientNum, p->clipOffsetEntity, entityOrigin, entityAngles)) {
             lerpAngles(p->clipTransformPrevAngles, p->clipTransformAngles, p->freeCamAngles);
             for (int i = 0; i < 3; ++i)
@@ -1320,7 +1320,7 @@ void Demo_InitFreeCameraFromView(int localClientNum)
     Vec3Copy(cg->refdefViewAngles, p->freeCamAngles);
     Vec3Copy(cg->refdef.vieworg, p->freeCamOrigin);
     std::memset(p->freeCamVelocity, 0, sizeof(p->freeCamVelocity));
-    p->clipOffsetEntity = DEMO_NO_OFFSET_ENTITY;
+    p->clipOffsetEntity = ENTITYNUM_NONE;
 }
 
 void Demo_ApplyFreeCameraView(int localClientNum)

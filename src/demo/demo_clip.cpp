@@ -178,9 +178,9 @@ void ApplyCameraAtOnce(int localClientNum, bool origin, const float value[3])
 int CurrentOffsetEntity(const DemoPlayback &p)
 {
     if (p.cameraMode == DEMO_CAMERA_MODE_FREECAM && p.freeCameraLocked && p.freeCameraLockedEntity >= 0 &&
-        p.freeCameraLockedEntity < DEMO_NO_OFFSET_ENTITY)
+        p.freeCameraLockedEntity < ENTITYNUM_NONE)
         return p.freeCameraLockedEntity;
-    return DEMO_NO_OFFSET_ENTITY;
+    return ENTITYNUM_NONE;
 }
 
 int SnapshotMessageNum(int localClientNum)
@@ -259,7 +259,7 @@ void Demo_InitClipRecord(DemoPlayback &p, uint8_t *recordBuffer, uint8_t *mergeB
     p.clipTimeScale = 1.0f;
     p.clipHighlightReelPriority = -1;
     p.highlightReelPriority = -1;
-    p.clipOffsetEntity = DEMO_NO_OFFSET_ENTITY;
+    p.clipOffsetEntity = ENTITYNUM_NONE;
     p.fadeStartTime = -1;
     p.highlightReelCurrentEvent = -1;
     ResetClipRecordMsg(p);
@@ -403,7 +403,7 @@ void WriteClipWorld(msg_t *msg)
     MSG_WriteByte(msg, svc_dynentstate);
     DynEnt_WriteDemoStates(msg);
     MSG_WriteByte(msg, svc_destructiblestate);
-    MSG_WriteShort(msg, DESTRUCTIBLE_FREE_ENTNUM);
+    MSG_WriteShort(msg, ENTITYNUM_NONE);
     MSG_WriteByte(msg, svc_ropestate);
     Rope_WriteDemoStates(msg);
     MSG_WriteByte(msg, svc_glassstate);
@@ -552,7 +552,7 @@ void Demo_WriteClipCommands(int localClientNum, msg_t *msg, bool commit)
     const bool thirdOrFree = p->cameraMode != DEMO_CAMERA_MODE_FIRSTPERSON;
     const int offsetEntity = CurrentOffsetEntity(*p);
     if (force || thirdOrFree) {
-        if (offsetEntity != DEMO_NO_OFFSET_ENTITY) {
+        if (offsetEntity != ENTITYNUM_NONE) {
             BeginCommand(msg, DEMO_CLIP_CMD_SET_CAMERA_TRANSFORM);
             // The locked camera's sample: its offset from the entity and its angles.
             const bool changed = force || !SameVector(p->freeCamTransformOffset, p->clipTransformOffset) ||
@@ -728,7 +728,7 @@ int Demo_ReadClipCommand(int localClientNum, msg_t *msg, bool live)
         Demo_ResetWorld(localClientNum, 0);
         Demo_SetWorldReset(true);
         if (Demo_IsClipPlaying()) {
-            p->clipOffsetEntity = DEMO_NO_OFFSET_ENTITY;
+            p->clipOffsetEntity = ENTITYNUM_NONE;
             p->clipCameraNewSample = 1;
         }
         if (Demo_IsClipPreviewRunning())

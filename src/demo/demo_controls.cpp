@@ -18,6 +18,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
+#include "universal/com_vector.h"
 #include "win32/win_critsect.h"
 #include "win32/win_gamepad.h"
 
@@ -36,11 +37,6 @@ void Pressed(DemoPlayback &p, int action)
 float MaxTimeScale()
 {
     return Demo_GetMaxTimeScale();
-}
-
-float Clamp(float value, float low, float high)
-{
-    return value < low ? low : (value > high ? high : value);
 }
 
 void SetSpeed(DemoPlayback &p, float speed, int action)

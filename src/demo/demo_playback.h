@@ -30,7 +30,6 @@ enum : int32_t {
     DEMO_REEL_MAX_EVENTS = 50,
     DEMO_REEL_PREPARING_SLOTS = 21,
     DEMO_REEL_DROPPED = -100,
-    DEMO_NO_OFFSET_ENTITY = 1023,
 };
 
 // Clip states.

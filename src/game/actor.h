@@ -63,7 +63,6 @@ enum : int {
     ACTOR_INFO_NAME_LENGTH = 64,
     ACTOR_MAX_TYPES = 255,
     ACTOR_HEALTH = 100,
-    ACTOR_DODGE_ENT_NONE = 1023,
 };
 
 // A goal: the code goal or the script goal.
@@ -259,7 +258,7 @@ struct actor_navigation_t {
     // Team movement: whom the actor waits for and until when unconditionally, and its dodge.
     EntHandle waitEnt;
     int32_t waitStartTime;
-    int16_t dodgeEntNum; // ACTOR_DODGE_ENT_NONE: none
+    int16_t dodgeEntNum; // ENTITYNUM_NONE: none
     int16_t dodgeState;  // negative: about to, positive: dodging
     int32_t dodgeRetryTime;
 };

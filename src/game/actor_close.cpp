@@ -307,7 +307,7 @@ bool Actor_MoveAwayFromCloseEnt(actor_t *self)
     phys->prevanimdelta[2] = 0.0f;
     if (!Step(self))
         return Fail(self);
-    if (Actor_TryAvoidMove(self, close, 0, startDistSq, gain) || phys->wGroundEntNum == ENTITY_NUM_NONE)
+    if (Actor_TryAvoidMove(self, close, 0, startDistSq, gain) || phys->wGroundEntNum == ENTITYNUM_NONE)
         return true;
     for (int retry = 0; retry < AVOID_RETRIES && phys->bHitSomething; ++retry) {
         float n[2];
@@ -377,7 +377,7 @@ bool Actor_MoveWithCloseEnt(actor_t *self)
         return true;
     }
     self->navigation.Path.wDodgeEntity = static_cast<int16_t>(IsSentientEnt(hit) ? hit : firstHit);
-    phys->iHitEntnum = stuck ? (IsSentientEnt(hit) ? hit : firstHit) : ENTITY_NUM_NONE;
+    phys->iHitEntnum = stuck ? (IsSentientEnt(hit) ? hit : firstHit) : ENTITYNUM_NONE;
     return true;
 }
 

@@ -60,12 +60,6 @@ constexpr float ACTOR_BOX_HEIGHT = 48.0f;
 
 int s_bodyQueueNext;
 
-void Lerp(const vec3_t from, const vec3_t to, float f, vec3_t out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = from[i] + (to[i] - from[i]) * f;
-}
-
 bool IsMoverTrajectory(int type)
 {
     return type >= TRAJECTORY_MOVER_FIRST && type <= TRAJECTORY_MOVER_LAST;
@@ -76,7 +70,7 @@ bool SlopePoint(const game_entity_t *pass, int mask, const vec3_t origin, const 
 {
     static const vec3_t mins = {-4.0f, -4.0f, 0.0f};
     static const vec3_t maxs = {4.0f, 4.0f, 8.0f};
-    const int passNum = pass ? pass->s.number : ENTITY_NUM_NONE;
+    const int passNum = pass ? pass->s.number : ENTITYNUM_NONE;
     const vec3_t up = {origin[0], origin[1], origin[2] + SLOPE_RISE};
     const vec3_t out1 = {up[0] + u[0] * SLOPE_REACH, up[1] + u[1] * SLOPE_REACH, up[2]};
     TraceResults trace;
@@ -86,14 +80,14 @@ bool SlopePoint(const game_entity_t *pass, int mask, const vec3_t origin, const 
     if (trace.fraction == 0.0f)
         return false;
     vec3_t reached;
-    Lerp(up, out1, trace.fraction, reached);
+    Vec3Lerp(up, out1, trace.fraction, reached);
     const vec3_t down = {reached[0], reached[1], origin[2] - drop};
     IgnoreEntParams_Init(&params);
     G_TraceCapsule(&trace, reached, mins, maxs, down, passNum, mask, &params);
     if (trace.fraction == 1.0f || trace.startsolid)
         Vec3Copy(origin, out);
     else
-        Lerp(reached, down, trace.fraction, out);
+        Vec3Lerp(reached, down, trace.fraction, out);
     return true;
 }
 
@@ -440,7 +434,7 @@ void Corpse_GetGroundSlope(const game_entity_t *pass, int mask, const vec3_t ori
     TraceResults trace;
     IgnoreEntParams params;
     IgnoreEntParams_Init(&params);
-    G_TraceCapsule(&trace, origin, mins, maxs, below, pass ? pass->s.number : ENTITY_NUM_NONE, mask, &params);
+    G_TraceCapsule(&trace, origin, mins, maxs, below, pass ? pass->s.number : ENTITYNUM_NONE, mask, &params);
     if (trace.fraction < 1.0f)
         *height = 0.0f;
 }

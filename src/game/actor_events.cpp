@@ -208,7 +208,7 @@ const ai_event_info_t g_ai_event_info[AI_EV_COUNT] = {
 ai_event_listeners_t g_AIEVlisteners = [] {
     ai_event_listeners_t empty = {};
     for (ai_event_listener_t &entry : empty.entries)
-        entry = {ENTITY_NUM_NONE, 0};
+        entry = {ENTITYNUM_NONE, 0};
     return empty;
 }();
 
@@ -415,7 +415,7 @@ void AIEV_RemoveListener(int entnum)
         ASSERT(i < MAX_AI_EV_LISTENERS);
         --l.count;
         l.entries[i] = l.entries[l.count];
-        l.entries[l.count] = {ENTITY_NUM_NONE, 0};
+        l.entries[l.count] = {ENTITYNUM_NONE, 0};
         return;
     }
 }

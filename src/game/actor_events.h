@@ -52,7 +52,7 @@ struct ai_event_info_t {
 };
 
 struct ai_event_listener_t {
-    int32_t entnum; // ENTITY_NUM_NONE: free
+    int32_t entnum; // ENTITYNUM_NONE: free
     uint32_t eventMask;
 };
 

@@ -161,7 +161,7 @@ float TestSpot(vec3_t spot, const vec3_t target, int enemyNum, bool *grounded)
 {
     *grounded = false;
     TraceResults trace;
-    TraceBox(&trace, spot, spot, ENTITY_NUM_NONE, SPOT_SOLID_CONTENTS);
+    TraceBox(&trace, spot, spot, ENTITYNUM_NONE, SPOT_SOLID_CONTENTS);
     if (trace.startsolid)
         return 0.0f;
     TraceBox(&trace, spot, target, enemyNum, SightMask());
@@ -170,7 +170,7 @@ float TestSpot(vec3_t spot, const vec3_t target, int enemyNum, bool *grounded)
     if (towardTarget < 1.0f)
         return towardTarget;
     const vec3_t below = {spot[0], spot[1], spot[2] - SPOT_DROP};
-    TraceBox(&trace, spot, below, ENTITY_NUM_NONE, SightMask());
+    TraceBox(&trace, spot, below, ENTITYNUM_NONE, SightMask());
     if (trace.fraction < 1.0f && !trace.startsolid) {
         spot[2] = spot[2] - SPOT_DROP * trace.fraction + 1.0f;
         *grounded = true;

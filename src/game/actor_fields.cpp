@@ -18,6 +18,7 @@
 #include "game/g_utils.h"
 #include "universal/assertive.h"
 #include "universal/com_surfacetypes.h"
+#include "universal/com_vector.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -156,11 +157,6 @@ void PushGenericField(actor_t *actor, const actor_field_t *field)
 ActorFieldError NotFinite(const actor_field_t *field)
 {
     return {va("actor field %s must be a finite number", field->name), true};
-}
-
-bool IsFiniteVector(const vec3_t v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
 // A clamped value is stored with the error that names the clamp.
@@ -642,7 +638,7 @@ ActorFieldError Actor_StoreFieldValue(actor_t *actor, const actor_field_t *field
     if (!field->store)
         return Actor_StorePlainValue(reinterpret_cast<uint8_t *>(actor), field, value);
     const bool readsNumber = field->type == AF_FLOAT || field->store == StorePacifistWait;
-    if ((readsNumber && !std::isfinite(value.number)) || (field->type == AF_VECTOR && value.isVector && !IsFiniteVector(value.vector)))
+    if ((readsNumber && !std::isfinite(value.number)) || (field->type == AF_VECTOR && value.isVector && !Vec3IsFinite(value.vector)))
         return NotFinite(field);
     return field->store(actor, field, value);
 }
@@ -662,7 +658,7 @@ ActorFieldError Actor_StorePlainValue(uint8_t *base, const actor_field_t *field,
         std::memcpy(at, &value.number, sizeof(value.number));
         break;
     case AF_VECTOR:
-        if (!IsFiniteVector(value.vector))
+        if (!Vec3IsFinite(value.vector))
             return NotFinite(field);
         std::memcpy(at, value.vector, sizeof(value.vector));
         break;

@@ -249,7 +249,7 @@ void ForceMove(actor_t *self)
     actor_physics_t *phys = &self->Physics;
     Vec3Add(self->ent->r.currentOrigin, phys->prevanimdelta, phys->vOrigin);
     phys->vVelocity[2] = 0.0f;
-    self->navigation.Path.wDodgeEntity = ENTITY_NUM_NONE;
+    self->navigation.Path.wDodgeEntity = ENTITYNUM_NONE;
     self->navigation.Path.fLookaheadDist = std::max(self->navigation.Path.fLookaheadDist, FAILED_MOVE_PATH_DIST);
 }
 
@@ -297,12 +297,12 @@ void CommitGroundEntity(actor_t *self, uint16_t before)
     const actor_physics_t &phys = self->Physics;
     if (Com_SessionMode_IsZombiesGame()) {
         const bool keep = (static_cast<uint32_t>(ent->s.lerp.eFlags2) & EFLAG2_MOVER) &&
-                          phys.wGroundEntNum == ENTITY_NUM_NONE && phys.vVelocity[2] >= MOON_FALL_SPEED;
+                          phys.wGroundEntNum == ENTITYNUM_NONE && phys.vVelocity[2] >= MOON_FALL_SPEED;
         if (!keep)
             ent->s.groundEntityNum = phys.wGroundEntNum;
-    } else if (phys.wGroundEntNum == ENTITY_NUM_NONE) {
+    } else if (phys.wGroundEntNum == ENTITYNUM_NONE) {
         if (LinkedToTag(ent) || level.time - self->groundConfirmTime >= GROUND_CONFIRM_TIME)
-            ent->s.groundEntityNum = ENTITY_NUM_NONE;
+            ent->s.groundEntityNum = ENTITYNUM_NONE;
     } else if (phys.wGroundEntNum == ent->s.groundEntityNum) {
         self->groundConfirmTime = std::max(self->groundConfirmTime, level.time);
     } else {
@@ -619,7 +619,7 @@ bool Actor_CheckStopAtPathEnd(actor_t *self)
     if (Actor_PathEndEasing(self))
         return false;
     const path_t &path = self->navigation.Path;
-    if (self->Physics.wGroundEntNum == ENTITY_NUM_NONE || path.wPathLen <= 0)
+    if (self->Physics.wGroundEntNum == ENTITYNUM_NONE || path.wPathLen <= 0)
         return true;
     if (path.wNegotiationStartNode <= 0)
         return path.bStopAnimNotified || self->arrivalPending || Actor_IsMeleeChargeReady(self);

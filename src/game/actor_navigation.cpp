@@ -153,8 +153,8 @@ void Path_Init(path_t *path)
     ASSERT(path);
     std::memset(path, 0, sizeof(*path));
     path->fLookaheadAmount = PATH_DEFAULT_LOOKAHEAD;
-    path->wDodgeEntity = ENTITY_NUM_NONE;
-    path->owner = ENTITY_NUM_NONE;
+    path->wDodgeEntity = ENTITYNUM_NONE;
+    path->owner = ENTITYNUM_NONE;
 }
 
 void Path_Clear(path_t *path)

@@ -102,7 +102,7 @@ void Actor_GroundProbe(actor_physics_t *phys, const vec3_t start, const vec3_t e
 
 void Actor_RecordHit(actor_physics_t *phys, int entnum, const float *normal, bool stuck)
 {
-    if (phys->iHitEntnum != ENTITY_NUM_NONE)
+    if (phys->iHitEntnum != ENTITYNUM_NONE)
         return;
     phys->iHitEntnum = entnum;
     phys->vHitPos[0] = phys->vOrigin[0];
@@ -114,7 +114,7 @@ void Actor_RecordHit(actor_physics_t *phys, int entnum, const float *normal, boo
 
 void Actor_LeaveGround(actor_physics_t *phys, bool groundPlane)
 {
-    phys->wGroundEntNum = ENTITY_NUM_NONE;
+    phys->wGroundEntNum = ENTITYNUM_NONE;
     g_apl.bGroundPlane = groundPlane ? 1 : 0;
     g_apl.bWalking = 0;
 }
@@ -122,7 +122,7 @@ void Actor_LeaveGround(actor_physics_t *phys, bool groundPlane)
 void Actor_GroundTrace(actor_physics_t *phys)
 {
     const bool groundMoves = G_EntNumHasEFlag2Bit31(phys->wGroundEntNum, level.num_entities);
-    const float depth = (groundMoves || (phys->vVelocity[2] <= 0.0f && phys->wGroundEntNum != ENTITY_NUM_NONE))
+    const float depth = (groundMoves || (phys->vVelocity[2] <= 0.0f && phys->wGroundEntNum != ENTITYNUM_NONE))
                             ? g_apl.fStepSize
                             : GROUND_LIFT;
     vec3_t start;
@@ -232,7 +232,7 @@ bool Actor_ClipAgainstPlanes(actor_physics_t *phys, const clip_planes_t &planes,
                 }
             }
         }
-        if (phys->iHitEntnum == ENTITY_NUM_NONE) {
+        if (phys->iHitEntnum == ENTITYNUM_NONE) {
             const float delta[2] = {clipped[0] - phys->vVelocity[0], clipped[1] - phys->vVelocity[1]};
             Actor_RecordHit(phys, hitEnt, delta, false);
         }
@@ -362,7 +362,7 @@ int Actor_LandStep(actor_physics_t *phys, const actor_step_save_t &saved, const 
         Actor_ClipVelocity(trace.normal, phys->vVelocity, phys->vVelocity, trace.walkable, OVERBOUNCE);
     }
     if (phys->vOrigin[2] > std::max(startOrigin[2], saved.phys.vOrigin[2]) + STEP_CLEARED_HEIGHT)
-        phys->iHitEntnum = ENTITY_NUM_NONE;
+        phys->iHitEntnum = ENTITYNUM_NONE;
     return 1;
 }
 
@@ -388,7 +388,7 @@ int Actor_StepSlideMove(actor_physics_t *phys, bool gravity, bool skipGroundClip
     if (trace.allsolid)
         return trace.fraction == 0.0f ? 0 : 1;
     const actor_step_save_t saved = {*phys, g_apl};
-    phys->iHitEntnum = ENTITY_NUM_NONE;
+    phys->iHitEntnum = ENTITYNUM_NONE;
     g_apl.bGroundPlane = 0;
     const float stepHeight = g_apl.fStepSize * trace.fraction;
     Vec3Copy(startOrigin, phys->vOrigin);
@@ -455,7 +455,7 @@ int Actor_AirMove(actor_physics_t *phys)
 void Actor_BeginStep(actor_physics_t *phys)
 {
     ASSERT_MSG(phys->iMsec > 0, "(pPhys->iMsec > 0)");
-    phys->iHitEntnum = ENTITY_NUM_NONE;
+    phys->iHitEntnum = ENTITYNUM_NONE;
     phys->iTouchEntCount = 0;
     phys->bHitSomething = 0;
     std::memset(&g_apl, 0, sizeof(g_apl));
@@ -533,7 +533,7 @@ void ai_gjk_slide_move_input_t::OnContact(const TraceResults &touched, const vec
     const int entnum = Trace_GetEntityHitId(&touched);
     Actor_AddTouchEnt(physics, entnum);
     // Floors and ceilings block nothing: only a contact that pushes sideways is the blocking hit.
-    if (physics->iHitEntnum != ENTITY_NUM_NONE || (touched.normal[0] == 0.0f && touched.normal[1] == 0.0f))
+    if (physics->iHitEntnum != ENTITYNUM_NONE || (touched.normal[0] == 0.0f && touched.normal[1] == 0.0f))
         return;
     physics->iHitEntnum = entnum;
     Vec3Copy(point, physics->vHitPos);
@@ -552,7 +552,7 @@ void Actor_InitPhysics(actor_physics_t *phys, int entnum, const vec3_t mins, con
     phys->iMsec = 50;
     phys->bIsAlive = 1;
     phys->iClipMask = ACTOR_CLIP_MASK;
-    phys->iHitEntnum = ENTITY_NUM_NONE;
+    phys->iHitEntnum = ENTITYNUM_NONE;
     phys->wGroundEntNum = ENTITY_NUM_WORLD;
     Vec3Copy(mins, phys->vMins);
     Vec3Copy(maxs, phys->vMaxs);
@@ -653,7 +653,7 @@ int Actor_FootstepEvents(actor_physics_t *phys)
     const int mode = phys->ePhysicsType;
     const bool walking = mode == AIPHYS_NORMAL || mode == AIPHYS_NORMAL_ANIM || mode == AIPHYS_ZONLY ||
                          mode == AIPHYS_MOVE_TO_POINT;
-    if (phys->wGroundEntNum == ENTITY_NUM_NONE || !walking)
+    if (phys->wGroundEntNum == ENTITYNUM_NONE || !walking)
         return 0;
     phys->iFootstepTimer = timer + phys->iMsec;
     if (phys->iFootstepTimer < FOOTSTEP_INTERVAL)

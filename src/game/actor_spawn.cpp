@@ -217,7 +217,7 @@ void Actor_SetupEntity(game_entity_t *ent, actor_t *actor, sentient_t *sentient)
     ent->r.contents = ACTOR_CONTENTS;
     ent->s.eType = ET_ACTOR;
     ent->s.lerp.useCount = static_cast<int16_t>(ent->useCount + 1);
-    ent->s.groundEntityNum = ENTITY_NUM_NONE;
+    ent->s.groundEntityNum = ENTITYNUM_NONE;
     vec3_t origin;
     Vec3Copy(ent->r.currentOrigin, origin);
     G_SetEntityOrigin(ent, origin);
@@ -310,8 +310,8 @@ void Actor_InitActorRecord(actor_t *actor, game_entity_t *ent, sentient_t *senti
     actor->navigation.Path.bUseChokePoints = 0;
     actor->navigation.Path.flags = 0;
     actor->navigation.iBlockedTime = 0;
-    actor->navigation.iPileUpEntNum = ENTITY_NUM_NONE;
-    actor->navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
+    actor->navigation.iPileUpEntNum = ENTITYNUM_NONE;
+    actor->navigation.dodgeEntNum = ENTITYNUM_NONE;
     Actor_SetSpawnValues(actor, ent);
     std::memset(actor->scratch, 0, sizeof(actor->scratch));
     std::memset(&actor->sight, 0, sizeof(actor->sight));
@@ -528,7 +528,7 @@ bool Actor_DropToFloor(game_entity_t *ent)
     TraceResults trace;
     IgnoreEntParams params;
     IgnoreEntParams_Init(&params);
-    G_TraceCapsule(&trace, start, ACTOR_DROP_MINS, ACTOR_DROP_MAXS, end, ENTITY_NUM_NONE,
+    G_TraceCapsule(&trace, start, ACTOR_DROP_MINS, ACTOR_DROP_MAXS, end, ENTITYNUM_NONE,
                    static_cast<int>(ACTOR_CLIP_MASK), &params);
     if (trace.startsolid)
         return true;
@@ -550,7 +550,7 @@ void Actor_DropPointToFloor(vec3_t point)
     TraceResults trace;
     IgnoreEntParams params;
     IgnoreEntParams_Init(&params);
-    G_TraceCapsule(&trace, start, ACTOR_POINT_BOUNDS, ACTOR_POINT_BOUNDS, end, ENTITY_NUM_NONE, static_cast<int>(ACTOR_CLIP_MASK),
+    G_TraceCapsule(&trace, start, ACTOR_POINT_BOUNDS, ACTOR_POINT_BOUNDS, end, ENTITYNUM_NONE, static_cast<int>(ACTOR_CLIP_MASK),
                    &params);
     if (trace.allsolid || trace.startsolid)
         return;
@@ -647,9 +647,9 @@ void Actor_Free(actor_t *actor)
         Actor_KillAnimScript(actor);
     for (actor_t *other = Actor_FirstActor(-1); other; other = Actor_NextActor(other, -1)) {
         if (other->navigation.iPileUpEntNum == ent->s.number)
-            other->navigation.iPileUpEntNum = ENTITY_NUM_NONE;
+            other->navigation.iPileUpEntNum = ENTITYNUM_NONE;
         if (other->Physics.iHitEntnum == ent->s.number)
-            other->Physics.iHitEntnum = ENTITY_NUM_NONE;
+            other->Physics.iHitEntnum = ENTITYNUM_NONE;
         if (other->navigation.pPileUpActor == actor) {
             other->navigation.pPileUpActor = nullptr;
             other->navigation.pPileUpEnt = nullptr;

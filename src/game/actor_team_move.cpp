@@ -559,7 +559,7 @@ actor_team_move_result_t NoDodge(actor_t *self, const TeamMoveContext &ctx, acto
         }
         return TEAM_MOVE_GO_ON;
     }
-    if (nav.dodgeState && nav.dodgeEntNum != ACTOR_DODGE_ENT_NONE) {
+    if (nav.dodgeState && nav.dodgeEntNum != ENTITYNUM_NONE) {
         const float *pos = g_entities[nav.dodgeEntNum].r.currentOrigin;
         const float dx = pos[0] - ctx.vOrigin[0];
         const float dy = pos[1] - ctx.vOrigin[1];
@@ -569,8 +569,8 @@ actor_team_move_result_t NoDodge(actor_t *self, const TeamMoveContext &ctx, acto
     }
     if (nav.dodgeState < 0)
         nav.dodgeState = 0;
-    if (nav.dodgeEntNum != ACTOR_DODGE_ENT_NONE) {
-        nav.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
+    if (nav.dodgeEntNum != ENTITYNUM_NONE) {
+        nav.dodgeEntNum = ENTITYNUM_NONE;
         if (!self->anim.movemode && level.time >= nav.dodgeRetryTime)
             return TEAM_MOVE_STOP;
     }

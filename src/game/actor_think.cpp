@@ -251,16 +251,16 @@ void Actor_CarryPathOnMover(actor_t *self)
     if (!Path_HasParentedNodes() || !Path_MovingPathsEnabled() || !Actor_HasPath(self))
         return;
     path_t &path = self->navigation.Path;
-    int mover = ENTITY_NUM_NONE;
+    int mover = ENTITYNUM_NONE;
     for (int i = 0; i < path.wPathLen; ++i) {
         if (path.pts[i].iNodeNum < 0)
             continue;
         const int parent = Path_GetNodeParentEntNum(path.pts[i].iNodeNum);
-        if (mover != ENTITY_NUM_NONE && parent != mover)
+        if (mover != ENTITYNUM_NONE && parent != mover)
             return;
         mover = parent;
     }
-    if (mover == ENTITY_NUM_NONE || mover == ENTITY_NUM_WORLD)
+    if (mover == ENTITYNUM_NONE || mover == ENTITY_NUM_WORLD)
         return;
     for (int i = 0; i < path.wPathLen; ++i) {
         BG_TransformPointWithEntity(mover, path.pts[i].vOrigPoint);

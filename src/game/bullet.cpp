@@ -73,7 +73,7 @@ constexpr int IMPACT_FLAG_EXIT = 4;
 constexpr int CHARGE_SHOT_MAX_HITS = 5;
 constexpr int LINK_FLAG_VIEW_LOCKED = 0x4;
 // A player whose shots go out from the turret or vehicle he uses.
-constexpr int EF_USING_TURRET_OR_VEHICLE = 0x4300;
+constexpr int EF_USING_TURRET_OR_VEHICLE = EF_TURRET | EF_VEHICLE;
 constexpr int PERK_BULLET_PENETRATION = 6;
 constexpr float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -222,7 +222,7 @@ game_entity_t *Bullet_ImpactEffect(const BulletFireParams *bp, const BulletTrace
     SetEventStart(event, bp->start);
     ASSERT(bp->weaponEntIndex >= 0 && bp->weaponEntIndex < MAX_GENTITY_COUNT);
     event->s.otherEntityNum = static_cast<int16_t>(bp->weaponEntIndex);
-    event->s.groundEntityNum = static_cast<int16_t>(br->hitEnt ? br->hitEnt->s.number : ENTITY_NUM_NONE);
+    event->s.groundEntityNum = static_cast<int16_t>(br->hitEnt ? br->hitEnt->s.number : ENTITYNUM_NONE);
     return event;
 }
 
@@ -273,7 +273,7 @@ void Bullet_Ricochet(const BulletShot &shot, const BulletFireParams *bp, const B
     game_entity_t *event = G_SpawnTempEntity(ricochet.muzzleTrace, EV_FIRE_RICOCHET);
     event->s.weapon = wp->weapon;
     event->s.eventParm = Vec3ToByteDir(bounce);
-    event->s.otherEntityNum = static_cast<int16_t>(br->hitEnt ? br->hitEnt->s.number : ENTITY_NUM_NONE);
+    event->s.otherEntityNum = static_cast<int16_t>(br->hitEnt ? br->hitEnt->s.number : ENTITYNUM_NONE);
     if (riotshield_debug && Dvar_GetBool(riotshield_debug))
         DrawRicochet(br->hitPos, bounce, br->trace.normal);
 }

@@ -74,12 +74,6 @@ static void G_AnimScripted_TraceCapsule(TraceResults *trace, const game_entity_t
     G_TraceCapsule(trace, start, CAPSULE_MINS, CAPSULE_MAXS, end, ent->s.number, ANIMSCRIPTED_TRACE_MASK, &params);
 }
 
-static void Vec3Lerp(const vec3_t from, const vec3_t to, float frac, vec3_t out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = from[i] + (to[i] - from[i]) * frac;
-}
-
 // A delta (rotation and translation in the animation's space) taken through the start frame.
 static void G_AnimScripted_ApplyDelta(const scr_animscripted_t *rec, const float *quat, const vec3_t trans,
                                       vec3_t origin, vec3_t angles)

@@ -75,7 +75,7 @@ avoid_agent_t *AgentOf(int handle)
     if (handle < 0 || handle >= MAX_AVOID_AGENTS)
         return nullptr;
     avoid_agent_t *agent = &g_avoids[handle];
-    return agent->entnum == ENTITY_NUM_NONE ? nullptr : agent;
+    return agent->entnum == ENTITYNUM_NONE ? nullptr : agent;
 }
 
 // A player's team is its client's; an actor's and any other entity's the one it sends.
@@ -91,7 +91,7 @@ int TeamOfEntity(int entnum)
 
 bool IsNeighbour(const avoid_agent_t &agent, const avoid_agent_t &other, int teamFilter, float rangeSq)
 {
-    if (other.entnum == ENTITY_NUM_NONE || (other.flags & AVOID_FLAG_INACTIVE))
+    if (other.entnum == ENTITYNUM_NONE || (other.flags & AVOID_FLAG_INACTIVE))
         return false;
     if (teamFilter != AVOID_TEAM_ANY && TeamOfEntity(other.entnum) != teamFilter)
         return false;
@@ -317,7 +317,7 @@ void Avoid_Init()
 {
     g_avoidCount = 0;
     for (avoid_agent_t &agent : g_avoids)
-        agent.entnum = ENTITY_NUM_NONE;
+        agent.entnum = ENTITYNUM_NONE;
 }
 
 int Avoid_Register(int entnum, const vec3_t position, float radius, float timeHorizon, float maxSpeed,
@@ -330,7 +330,7 @@ int Avoid_Register(int entnum, const vec3_t position, float radius, float timeHo
     // A full table leaves the agent without a handle: every later call on it does nothing.
     for (int handle = 0; handle < MAX_AVOID_AGENTS; ++handle) {
         avoid_agent_t &agent = g_avoids[handle];
-        if (agent.entnum != ENTITY_NUM_NONE)
+        if (agent.entnum != ENTITYNUM_NONE)
             continue;
         ++g_avoidCount;
         agent = {};
@@ -352,7 +352,7 @@ void Avoid_Unregister(int handle)
     if (!agent)
         return;
     --g_avoidCount;
-    agent->entnum = ENTITY_NUM_NONE;
+    agent->entnum = ENTITYNUM_NONE;
 }
 
 void Avoid_UpdateAgent(int handle, const vec3_t position, const vec2_t velocity)
@@ -439,7 +439,7 @@ void Avoid_DebugDraw()
     if (!ShowDodge())
         return;
     for (const avoid_agent_t &agent : g_avoids) {
-        if (agent.entnum == ENTITY_NUM_NONE || (agent.flags & AVOID_FLAG_INACTIVE))
+        if (agent.entnum == ENTITYNUM_NONE || (agent.flags & AVOID_FLAG_INACTIVE))
             continue;
         const vec3_t marker = {agent.position[0], agent.position[1], agent.position[2] + MARKER_HEIGHT};
         G_DebugSphere(marker, MARKER_RADIUS, kDodgeWhite, G_DEBUG_SPHERE_SIDES, 0, 0);

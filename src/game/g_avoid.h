@@ -21,7 +21,7 @@ struct avoid_agent_t {
     vec2_t velocity;
     vec2_t preferredVelocity;
     int32_t priority;
-    int32_t entnum; // ENTITY_NUM_NONE while the slot is free
+    int32_t entnum; // ENTITYNUM_NONE while the slot is free
     int32_t flags;
 };
 

@@ -230,7 +230,7 @@ void StartCommand(const server_client_t *cl, user_cmd_t *cmd)
     cmd->buttons[1] = 0;
     cmd->forwardmove = 0;
     cmd->rightmove = 0;
-    cmd->meleeChargeEnt = ENTITY_NUM_NONE;
+    cmd->meleeChargeEnt = ENTITYNUM_NONE;
     cmd->meleeChargeDist = 0;
 }
 

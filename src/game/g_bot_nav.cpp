@@ -122,11 +122,6 @@ void ToEntityAxes(const bot_t *bot, const vec3_t dir, vec3_t out)
     AxisTransformVec3(axis, dir, out);
 }
 
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
 void SetStickMove(user_cmd_t *cmd, float speed, const vec3_t local)
 {
     const float x = Clamp(local[0], -1.0f, 1.0f);
@@ -142,7 +137,7 @@ void ViewOrigin(const bot_t *bot, vec3_t out)
 
 bool OnGround(const player_state_t *ps)
 {
-    return ps->groundEntityNum != ENTITY_NUM_NONE;
+    return ps->groundEntityNum != ENTITYNUM_NONE;
 }
 
 void UpdateSprint(const bot_t *bot, int speed, user_cmd_t *cmd)
@@ -304,7 +299,7 @@ bool Bot_GetPathToGoal(bot_t *bot, const float *point, path_node_t *node, bool f
     if (level.time - path->iPathEndTime < BOT_REPLAN_DELAY)
         return false;
     game_entity_t *ent = bot->ent;
-    path_node_t *target = node ? node : Path_NearestNodeFromRadius(point, ENTITY_NUM_NONE, 0.0f, 0.0f, 0);
+    path_node_t *target = node ? node : Path_NearestNodeFromRadius(point, ENTITYNUM_NONE, 0.0f, 0.0f, 0);
     if (!target)
         return false;
     path_node_t *start = nullptr;

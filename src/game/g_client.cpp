@@ -48,10 +48,7 @@
 #include "game/g_weapon_view.h"
 
 enum : int {
-    EF_TELEPORT_BIT = 0x2,
     EF_KEEP_ON_SPAWN = 0x2 | 0x100000,
-    EF_TURRET_BITS = 0x100 | 0x200,
-    EF_VEHICLE = 0x4000,
     EF2_TURRET_KEEP = 0x10000000,
     OTHER_FLAGS_LEAVE_SEATS = 0x4,
     OTHER_FLAGS_VEHICLE_NO_OWNER_OK = 0x2,
@@ -229,7 +226,7 @@ const char *G_ClientConnect(int clientNum, uint16_t scriptPersId)
     client->ps.corpseIndex = -1;
     client->currentSpectatingClient = -1;
     client->sess.spectatorClient = -1;
-    client->ps.vehicleState.entity = ENTITY_NUM_NONE;
+    client->ps.vehicleState.entity = ENTITYNUM_NONE;
     client->sess.cs.clientIndex = clientNum;
     client->sess.scriptPersId = scriptPersId;
     G_ClientUpdateUserinfo(clientNum);
@@ -298,7 +295,7 @@ static void G_ReleaseDisconnectingTurret(game_entity_t *ent)
 {
     const dvar_t *cleanUp = Dvar_FindVar("tu_cleanUpTurretOnDisconnect");
     const player_state_t *ps = &ent->client->ps;
-    if (!cleanUp || !Dvar_GetBool(cleanUp) || !(ps->eFlags & EF_TURRET_BITS) || (ps->eFlags2 & EF2_TURRET_KEEP))
+    if (!cleanUp || !Dvar_GetBool(cleanUp) || !(ps->eFlags & EF_TURRET) || (ps->eFlags2 & EF2_TURRET_KEEP))
         return;
     if (static_cast<unsigned>(ps->viewlocked_entNum) >= static_cast<unsigned>(MAX_GENTITY_COUNT))
         return;
@@ -356,12 +353,12 @@ static void G_LeaveSeatsForSpawn(game_entity_t *ent)
     player_state_t *ps = &ent->client->ps;
     if (!(ps->otherFlags & OTHER_FLAGS_LEAVE_SEATS))
         return;
-    if ((ps->eFlags & EF_TURRET_BITS) && static_cast<unsigned>(ps->viewlocked_entNum) < MAX_GENTITY_COUNT) {
+    if ((ps->eFlags & EF_TURRET) && static_cast<unsigned>(ps->viewlocked_entNum) < MAX_GENTITY_COUNT) {
         game_entity_t *turret = &g_entities[ps->viewlocked_entNum];
         ASSERT(turret->r.ownerNum.ent() == ent);
         Turret_ReleaseUser(turret);
     }
-    if (ps->vehicleState.entity != ENTITY_NUM_NONE &&
+    if (ps->vehicleState.entity != ENTITYNUM_NONE &&
         static_cast<unsigned>(ps->vehicleState.entity) < static_cast<unsigned>(MAX_GENTITY_COUNT))
         g_entities[ps->vehicleState.entity].r.ownerNum.setEnt(nullptr);
 }
@@ -373,7 +370,7 @@ static void G_SetPlayerEntityShape(game_entity_t *ent)
     const int useCount = ent->useCount + 1;
     ASSERT(useCount == static_cast<int16_t>(useCount));
     ent->s.lerp.useCount = static_cast<int16_t>(useCount);
-    ent->s.groundEntityNum = ENTITY_NUM_NONE;
+    ent->s.groundEntityNum = ENTITYNUM_NONE;
     Scr_SetString(&ent->classname, 0);
     const unsigned int player = SL_GetString("player", 0);
     Scr_SetString(&ent->classname, player);
@@ -421,10 +418,10 @@ static void G_SetSpawnViewAndWeapons(player_state_t *ps)
     ps->spreadOverride = 0;
     ps->spreadOverrideState = 0;
     ps->throwBackGrenadeTimeLeft = 0;
-    ps->throwBackGrenadeOwner = ENTITY_NUM_NONE;
+    ps->throwBackGrenadeOwner = ENTITYNUM_NONE;
     ps->dofNearBlur = SPAWN_DOF_NEAR_BLUR;
     ps->dofFarBlur = SPAWN_DOF_FAR_BLUR;
-    ps->vehicleState.entity = ENTITY_NUM_NONE;
+    ps->vehicleState.entity = ENTITYNUM_NONE;
     for (PlayerHeldWeapon &held : ps->heldWeapons) {
         if (held.weapon.weaponData)
             held.dualMagSide = BG_WeaponHasDualMag(held.weapon) ? 1 : 0;
@@ -447,15 +444,15 @@ void ClientSpawn(game_entity_t *ent, const vec3_t origin, const vec3_t angles)
     G_ResetClientForSpawn(client);
     G_PlayerLinkClampInit(&client->linkViewClamp);
     G_PlayerLinkClampSetImmediate(&client->linkViewClamp);
-    client->lastCompassClient = ENTITY_NUM_NONE;
+    client->lastCompassClient = ENTITYNUM_NONE;
 
     player_state_t *ps = &client->ps;
     ps->stats[PS_STAT_MAX_HEALTH] = client->sess.maxHealth;
     client->currentSpectatingClient = -1;
-    client->sess.cs.attachedVehEntNum = ENTITY_NUM_NONE;
+    client->sess.cs.attachedVehEntNum = ENTITYNUM_NONE;
     client->sess.cs.clientIndex = index;
     ps->clientNum = index;
-    ps->viewlocked_entNum = ENTITY_NUM_NONE;
+    ps->viewlocked_entNum = ENTITYNUM_NONE;
     SV_GetUsercmd(index, &client->sess.cmd);
     ps->eFlags ^= EF_TELEPORT_BIT;
     G_SetSpawnViewAndWeapons(ps);
@@ -516,7 +513,7 @@ static void G_UpdateClientVehicleInfo(game_entity_t *ent)
 {
     player_state_t *ps = &ent->client->ps;
     client_state_t *cs = &ent->client->sess.cs;
-    if ((ps->eFlags & EF_VEHICLE) && ps->viewlocked_entNum != ENTITY_NUM_NONE) {
+    if ((ps->eFlags & EF_VEHICLE) && ps->viewlocked_entNum != ENTITYNUM_NONE) {
         // The rider's owner is his vehicle, also while his view follows a guided missile.
         const game_entity_t *owner = ent->r.ownerNum.ent();
         if (owner) {
@@ -529,7 +526,7 @@ static void G_UpdateClientVehicleInfo(game_entity_t *ent)
             ps->eFlags &= ~EF_VEHICLE;
         }
     }
-    cs->attachedVehEntNum = ENTITY_NUM_NONE;
+    cs->attachedVehEntNum = ENTITYNUM_NONE;
     cs->attachedVehSeat = 0;
 }
 

@@ -217,7 +217,7 @@ void UpdateCompass(game_entity_t *ent)
     G_GetPlayerEyeOrigin(ps, eye);
     ps->iCompassPlayerInfo = G_GetCompassPlayerInfo(ent, eye, client->lastCompassClient);
     if (!ps->iCompassPlayerInfo) {
-        client->lastCompassClient = ENTITY_NUM_NONE;
+        client->lastCompassClient = ENTITYNUM_NONE;
         return;
     }
     const int shown = ps->iCompassPlayerInfo & 0x3F;
@@ -301,7 +301,7 @@ bool GetFollowedState(game_entity_t *ent, int target, int *delay, player_state_t
     const bool onSpectatorTeam = client->sess.cs.team == TEAM_SPECTATOR;
     if (!SV_GetArchivedClientInfo(target, onSpectatorTeam, delay, out, nullptr, nullptr, &health, &otherFlags))
         return false;
-    out->killCamEntity = client->sess.killCamEntity == -1 ? ENTITY_NUM_NONE : client->sess.killCamEntity;
+    out->killCamEntity = client->sess.killCamEntity == -1 ? ENTITYNUM_NONE : client->sess.killCamEntity;
     out->killCamTargetEntity = client->sess.killCamTargetEntity;
     ASSERT(out->otherFlags & OTHER_FLAG_PLAYING);
     return true;
@@ -669,7 +669,7 @@ int G_GetCompassPlayerInfo(game_entity_t *ent, const vec3_t eye, int lastClient)
     if (team == TEAM_FREE && !enemies)
         return 0;
     const int maxclients = Dvar_GetInt(com_maxclients);
-    const int first = lastClient == ENTITY_NUM_NONE ? 0 : lastClient + 1;
+    const int first = lastClient == ENTITYNUM_NONE ? 0 : lastClient + 1;
     for (int step = 0; step < maxclients; ++step) {
         const int i = (first + step) % MAX_GENTITY_CLIENTS;
         const game_entity_t *other = &level.gentities[i];

@@ -399,7 +399,7 @@ const client_field_t clientFields[CLIENT_FIELD_COUNT + 1] = {
     {"psoffsettime", CLIENT_MEMBER(sess.psOffsetTime), CF_INT, 0, IntSetter, ValueGetter},
     {"pers", CLIENT_MEMBER(sess.scriptPersId), CF_OBJECT, 0, ReadOnlySetter, nullptr},
     {"usingturret", CLIENT_MEMBER(ps.eFlags), CF_BIT, 0x300, ReadOnlySetter, nullptr},
-    {"usingvehicle", CLIENT_MEMBER(ps.eFlags), CF_BIT, 0x4000, ReadOnlySetter, nullptr},
+    {"usingvehicle", CLIENT_MEMBER(ps.eFlags), CF_BIT, EF_VEHICLE, ReadOnlySetter, nullptr},
     {"vehicleposition", CLIENT_MEMBER(ps.vehiclePos), CF_INT, 0, ReadOnlySetter, nullptr},
     {"headicon", 0, 1, CF_SPECIAL, 0, HeadIconSetter, HeadIconGetter},
     {"momentum", CLIENT_MEMBER(ps.momentum), CF_INT, 0, nullptr, nullptr},

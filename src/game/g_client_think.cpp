@@ -78,7 +78,6 @@ enum : int {
     // A player in a vehicle uses it, and leaves one that lets it with either exit button.
     BUTTON_VEHICLE_USE = 3,
     VEHICLE_CONTENTS_EXITABLE = 0x200000,
-    EF_VEHICLE_ANIMATING = 0x10000,
     VEHICLE_ANIM_FINISHED = 2,
     VEHICLE_FLAG_PLAYER_DRIVES = 0x4,
     // Location selection: confirm and cancel, and the buttons that stay while selecting.
@@ -93,7 +92,6 @@ enum : int {
     VEHICLE_SEAT_FIRST_PASSENGER = 1,
     VEHICLE_SEAT_LAST_PASSENGER = 4,
     NO_VEHICLE_DEF = 32,
-    EF_IN_VEHICLE = 0x4000,
     CLIENT_FLAG_NOCLIP = 0x1,
     CLIENT_PLATFORM_POINTER_AIM = 3,
     // Drowning damage passes armour and pushes nobody.
@@ -416,7 +414,7 @@ static void G_GrenadeSuicide(game_entity_t *ent, Weapon weapon)
     ent->health = 0;
     ps->stats[PS_STAT_HEALTH] = 0;
     const int owner = ps->throwBackGrenadeOwner;
-    if (owner != ENTITY_NUM_NONE && owner >= 0 && owner < MAX_GENTITY_COUNT) {
+    if (owner != ENTITYNUM_NONE && owner >= 0 && owner < MAX_GENTITY_COUNT) {
         game_entity_t *killer = &g_entities[owner];
         player_die(ent, killer, killer, GRENADE_SUICIDE_DAMAGE, MOD_GRENADE, weapon, nullptr, 0, 0);
     } else {
@@ -657,7 +655,7 @@ void G_PlayerDriveVehicle(game_entity_t *ent)
         return;
     }
     ent->r.ownerNum.setEnt(nullptr);
-    ps->vehicleState.entity = ENTITY_NUM_NONE;
+    ps->vehicleState.entity = ENTITYNUM_NONE;
 }
 
 // A steered missile turns with the command of the player steering it.
@@ -679,7 +677,7 @@ static void G_AfterClientMove(game_entity_t *ent, const user_cmd_t *cmd, int mse
 {
     const player_state_t *ps = &ent->client->ps;
     G_SteerClientMissile(ent, cmd, msec);
-    if (ps->vehicleState.entity != ENTITY_NUM_NONE && (ps->vehicleState.flags & VEHICLE_FLAG_PLAYER_DRIVES))
+    if (ps->vehicleState.entity != ENTITYNUM_NONE && (ps->vehicleState.flags & VEHICLE_FLAG_PLAYER_DRIVES))
         G_PlayerDriveVehicle(ent);
     G_UpdateClientAvoidance(ent);
 }
@@ -687,7 +685,7 @@ static void G_AfterClientMove(game_entity_t *ent, const user_cmd_t *cmd, int mse
 // The definition of the vehicle a player rides, for his movement.
 static int G_PlayerVehicleDefIndex(const player_state_t *ps)
 {
-    if (!(ps->eFlags & EF_IN_VEHICLE) || static_cast<unsigned>(ps->viewlocked_entNum) >= ENTITY_NUM_WORLD)
+    if (!(ps->eFlags & EF_VEHICLE) || static_cast<unsigned>(ps->viewlocked_entNum) >= ENTITY_NUM_WORLD)
         return NO_VEHICLE_DEF;
     const game_entity_t *vehicle = &g_entities[ps->viewlocked_entNum];
     return vehicle->vehicle ? static_cast<int>(vehicle->vehicle->defIndex) : static_cast<int>(NO_VEHICLE_DEF);

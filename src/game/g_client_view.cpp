@@ -26,7 +26,6 @@
 namespace {
 
 enum : int {
-    EF_TURRET_MASK = (1 << 8) | (1 << 9),
     LINK_WEAPON_VIEW = 1 << 2,
 };
 
@@ -46,14 +45,13 @@ bool TagPlayerOrigin(game_entity_t *ent, vec3_t out)
 
 game_entity_t *InUseEntity(int number)
 {
-    ASSERT(number >= 0 && number < ENTITY_NUM_NONE);
+    ASSERT(number >= 0 && number < ENTITYNUM_NONE);
     game_entity_t *ent = &level.gentities[number];
     ASSERT(ent->r.inuse);
     return ent;
 }
 
 enum : int {
-    EF_IN_VEHICLE = 1 << 14,
     EF2_VEHICLE_SEAT_LOCKED = 1 << 28,
     DRIVER_SEAT = 0,
     LAST_GUNNER_SEAT = 4,
@@ -217,7 +215,7 @@ void G_GetPlayerViewOrigin(const player_state_t *ps, vec3_t out, bool ignoreLink
         }
         return;
     }
-    if (ps->eFlags & EF_TURRET_MASK) {
+    if (ps->eFlags & EF_TURRET) {
         ASSERT(ps->viewlocked);
         game_entity_t *turret = InUseEntity(ps->viewlocked_entNum);
         if (!TagPlayerOrigin(turret, out)) {
@@ -226,7 +224,7 @@ void G_GetPlayerViewOrigin(const player_state_t *ps, vec3_t out, bool ignoreLink
         }
         return;
     }
-    if ((ps->eFlags & EF_IN_VEHICLE) && !(ignoreLinkTag && (ps->eFlags2 & EF2_VEHICLE_SEAT_LOCKED))) {
+    if ((ps->eFlags & EF_VEHICLE) && !(ignoreLinkTag && (ps->eFlags2 & EF2_VEHICLE_SEAT_LOCKED))) {
         VehicleViewOrigin(ps, out);
         return;
     }

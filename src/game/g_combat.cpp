@@ -81,7 +81,6 @@ enum : int {
 };
 
 enum : int {
-    EF_TURRET_ACTIVE = 0x300,
     EF2_REMOTE_CONTROL = 0x10000000,
     PLF_WEAPONVIEW_ONLY = 0x4,
     PMF_ZERO_VELOCITY_ON_DEATH = 0x20000,
@@ -594,7 +593,7 @@ void player_die(game_entity_t *self, game_entity_t *inflictor, game_entity_t *at
                    ps.pm_type);
         return;
     }
-    if ((ps.eFlags & EF_TURRET_ACTIVE) && !(ps.eFlags2 & EF2_REMOTE_CONTROL))
+    if ((ps.eFlags & EF_TURRET) && !(ps.eFlags2 & EF2_REMOTE_CONTROL))
         Turret_ReleaseUser(&g_entities[ps.viewlocked_entNum]);
     attacker = KillCredit(attacker);
     NotifyDeath(self, attacker, mod, weaponName);

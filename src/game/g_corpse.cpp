@@ -65,7 +65,7 @@ void Trace(const game_entity_t *ent, const vec3_t start, const vec3_t end, int c
     trace->fraction = 1.0f;
     IgnoreEntParams params;
     IgnoreEntParams_Init(&params);
-    const int owner = ent->r.ownerNum.isDefined() ? ent->r.ownerNum.entnum() : ENTITY_NUM_NONE;
+    const int owner = ent->r.ownerNum.isDefined() ? ent->r.ownerNum.entnum() : ENTITYNUM_NONE;
     G_TraceCapsule(trace, start, ent->r.mins, ent->r.maxs, end, owner, clipmask, &params);
 }
 
@@ -77,7 +77,7 @@ bool GroundBelow(const game_entity_t *ent, const vec3_t target)
     IgnoreEntParams params;
     IgnoreEntParams_Init(&params);
     params.contentmask = static_cast<uint32_t>(ent->clipmask);
-    params.entityNum = ent->r.ownerNum.isDefined() ? ent->r.ownerNum.entnum() : ENTITY_NUM_NONE;
+    params.entityNum = ent->r.ownerNum.isDefined() ? ent->r.ownerNum.entnum() : ENTITYNUM_NONE;
     int hit = 0;
     return !SV_SightTrace(&hit, ent->r.currentOrigin, ent->r.mins, ent->r.maxs, below, &params);
 }
@@ -132,9 +132,9 @@ void G_CorpseLand(game_entity_t *ent, const TraceResults &trace, int slot, const
     }
     g_playerCorpseInfo[slot].falling = false;
     SetLying(ent, ragdoll, endpos);
-    const int ground = trace.fraction < 1.0f ? static_cast<int>(trace.hitId) : static_cast<int>(ENTITY_NUM_NONE);
+    const int ground = trace.fraction < 1.0f ? static_cast<int>(trace.hitId) : static_cast<int>(ENTITYNUM_NONE);
     ent->s.groundEntityNum = static_cast<int16_t>(ground);
-    if (ground != ENTITY_NUM_NONE)
+    if (ground != ENTITYNUM_NONE)
         g_entities[ground].flags |= FL_SUPPORTS_CORPSE;
     if (!trace.allsolid)
         LayOnSurface(ent, trace.normal);
@@ -303,7 +303,7 @@ void G_RunCorpseMove(game_entity_t *ent)
             StartFalling(ent, slot, ragdoll, endpos, motion);
         return;
     }
-    if (SV_PointContents(ent->r.currentOrigin, ENTITY_NUM_NONE, CONTENTS_NODROP) & CONTENTS_NODROP) {
+    if (SV_PointContents(ent->r.currentOrigin, ENTITYNUM_NONE, CONTENTS_NODROP) & CONTENTS_NODROP) {
         G_FreeEntity(ent);
         return;
     }

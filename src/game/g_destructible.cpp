@@ -58,7 +58,7 @@ void Destructible_ClearHistory(Destructible &record)
 void Destructible_InitPool()
 {
     for (Destructible &record : s_destructibles) {
-        record.entNum = DESTRUCTIBLE_FREE_ENTNUM;
+        record.entNum = ENTITYNUM_NONE;
         Destructible_ClearHistory(record);
     }
     // Labels are script strings of the game that ended.
@@ -68,7 +68,7 @@ void Destructible_InitPool()
 Destructible *Destructible_Alloc()
 {
     for (Destructible &record : s_destructibles) {
-        if (record.entNum != DESTRUCTIBLE_FREE_ENTNUM)
+        if (record.entNum != ENTITYNUM_NONE)
             continue;
         ++s_destructibleCount;
         record.burnStartTime = 0;
@@ -81,14 +81,14 @@ Destructible *Destructible_Alloc()
 
 void Destructible_Free(Destructible *record)
 {
-    if (record->entNum == DESTRUCTIBLE_FREE_ENTNUM)
+    if (record->entNum == ENTITYNUM_NONE)
         return;
     ASSERT(!record->destructiblePoseID);
     if (record->pieceArray)
         Hunk_UserFreeByScheme(Destructible_PieceHunk(), record->pieceArray);
     record->pieceArray = nullptr;
     --s_destructibleCount;
-    record->entNum = DESTRUCTIBLE_FREE_ENTNUM;
+    record->entNum = ENTITYNUM_NONE;
     record->ddef = nullptr;
     record->burnStartTime = 0;
     record->flags = 0;
@@ -307,7 +307,7 @@ void Destructible_UpdateEntity(game_entity_t *ent, DObjModel *models)
         record->pieceCount = def->numPieces;
         ent->destructible = record;
     }
-    ASSERT(record->entNum == DESTRUCTIBLE_FREE_ENTNUM || record->entNum == ent->s.number);
+    ASSERT(record->entNum == ENTITYNUM_NONE || record->entNum == ent->s.number);
     record->entNum = ent->s.number;
     if (!(record->flags & DESTRUCTIBLE_FLAG_PIECES_INITIALISED))
         Destructible_InitPieces(record);
@@ -350,7 +350,7 @@ void Destructible_DisablePieceLabel(unsigned int label)
         s_disabledLabels[s_disabledLabelCount++] = label;
     }
     for (Destructible &record : s_destructibles) {
-        if (record.entNum == DESTRUCTIBLE_FREE_ENTNUM || !record.ddef || !Destructible_HasPieceLabel(record, label))
+        if (record.entNum == ENTITYNUM_NONE || !record.ddef || !Destructible_HasPieceLabel(record, label))
             continue;
         G_UpdateEntityDObj(&g_entities[record.entNum]);
     }
@@ -416,7 +416,7 @@ void Destructible_WriteGameState(msg_t *msg)
     for (const Destructible &record : s_destructibles) {
         if (written == DESTRUCTIBLE_GAMESTATE_MAX)
             break;
-        if (record.entNum == DESTRUCTIBLE_FREE_ENTNUM || !record.ddef || !record.pieceArray ||
+        if (record.entNum == ENTITYNUM_NONE || !record.ddef || !record.pieceArray ||
             !Destructible_IsDamaged(record))
             continue;
         MSG_WriteShort(msg, record.entNum);
@@ -425,7 +425,7 @@ void Destructible_WriteGameState(msg_t *msg)
             MSG_WriteShort(msg, record.pieceArray[piece].health);
         ++written;
     }
-    MSG_WriteShort(msg, DESTRUCTIBLE_FREE_ENTNUM);
+    MSG_WriteShort(msg, ENTITYNUM_NONE);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -464,11 +464,11 @@ static bool Destructible_LoadHistoryRecord(MemoryFile *memFile)
     const char *refusal = nullptr;
     if (record.pieceCount != numPieces || numPieces < 0 || numPieces > DESTRUCTIBLE_MAX_PIECES)
         refusal = "(s_destructibles[index].pieceCount == num_pieces)";
-    else if (record.entNum < 0 || record.entNum >= DESTRUCTIBLE_FREE_ENTNUM)
+    else if (record.entNum < 0 || record.entNum >= ENTITYNUM_NONE)
         refusal = "record entity out of range";
     if (refusal) {
         // The slot is left free rather than owned by a record without pieces.
-        record.entNum = DESTRUCTIBLE_FREE_ENTNUM;
+        record.entNum = ENTITYNUM_NONE;
         record.pieceCount = 0;
         record.flags = 0;
         return Destructible_RefuseHistoryState(refusal);

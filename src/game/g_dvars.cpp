@@ -210,7 +210,7 @@ const EngineDvarRow s_gameDvarRows[] = {
     {"g_mantleBlockTimeBuffer", DVAR_TYPE_INT, Int(500), IntRange(0, 60000), 0x80, "Time that the client think is delayed after mantling", &g_mantleBlockTimeBuffer},
     {"vehGunnerSplashDamage", DVAR_TYPE_FLOAT, Float(1.0f), FloatRange(0.0f, FLT_MAX), 0, "", &vehGunnerSplashDamage},
     {"g_debugLocDamage", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &g_debugLocDamage},
-    {"g_debugLocDamageEntity", DVAR_TYPE_INT, Int(-1), IntRange(-1, ENTITY_NUM_NONE - 1), 0, "", &g_debugLocDamageEntity},
+    {"g_debugLocDamageEntity", DVAR_TYPE_INT, Int(-1), IntRange(-1, ENTITYNUM_NONE - 1), 0, "", &g_debugLocDamageEntity},
     {"g_debugLocHit", DVAR_TYPE_INT, Int(0), IntRange(0, 2), 0x80, "Show the hit locations of damaged entities", &g_debugLocHit},
     {"g_debugLocHitTime", DVAR_TYPE_INT, Int(500), IntRange(0, INT_MAX), 0x80, "How long hit locations are shown, in milliseconds", &g_debugLocHitTime},
     {"g_no_script_spam", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "Turn off script debugging info", &g_no_script_spam},

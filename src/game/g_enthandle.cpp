@@ -167,8 +167,8 @@ bool EntHandle::isDefined() const
 
 int EntHandle::entnum() const
 {
-    ASSERT_MSG(static_cast<unsigned>(number - 1) < static_cast<unsigned>(ENTITY_NUM_NONE),
-               "number - 1 doesn't index ENTITYNUM_NONE\n\t%i not in [0, %i)", number - 1, ENTITY_NUM_NONE);
+    ASSERT_MSG(static_cast<unsigned>(number - 1) < static_cast<unsigned>(ENTITYNUM_NONE),
+               "number - 1 doesn't index ENTITYNUM_NONE\n\t%i not in [0, %i)", number - 1, ENTITYNUM_NONE);
     ASSERT(g_entities[number - 1].r.inuse);
     return number - 1;
 }
@@ -181,7 +181,7 @@ game_entity_t *EntHandle::ent() const
 void EntHandle::setEnt(game_entity_t *target)
 {
     const int index = target ? static_cast<int>(target - g_entities) : -1;
-    ASSERT(index < ENTITY_NUM_NONE);
+    ASSERT(index < ENTITYNUM_NONE);
     EntHandle_Set(this, index, g_entitiesHandleList);
 }
 

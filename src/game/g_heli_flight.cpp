@@ -16,6 +16,7 @@
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_air.h"
+#include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_seats.h"
 #include "qcommon/cm_tracequery.h"
@@ -115,11 +116,6 @@ constexpr float kFaceCameraYawLimit = 80.0f;
 constexpr float kHeightMeshFullDistance = 50.0f;
 constexpr float kViewPitchBlend = 0.65f;
 
-const VehicleDef *DefOf(const game_entity_t *ent)
-{
-    return BG_GetVehicleDef(ent->vehicle->defIndex);
-}
-
 float SafeRatio(float num, float den)
 {
     return den != 0.0f ? num / den : 0.0f;
@@ -177,7 +173,7 @@ float SignedLookup(const VehicleGraph &graph, float x)
 // The yaw stick (in stick units) that turns the helicopter toward the driver's view.
 float FaceCameraYaw(const game_entity_t *ent, const player_state_t *ps, int yawByte)
 {
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     const vehicle_physic_t &phys = ent->vehicle->phys;
     const float rate = Dvar_GetFloat(vehHelicopterAlwaysFaceCameraRate);
     const float diff = AngleNormalize180(ps->viewangles[1] - phys.angles[1]);
@@ -242,7 +238,7 @@ float HeightMeshUpAxis(game_entity_t *ent, float upAxis)
 {
     scr_vehicle_t *veh = ent->vehicle;
     vehicle_physic_t *phys = &veh->phys;
-    const bool quad = DefOf(ent)->vehHelicopterQuadRotor != 0;
+    const bool quad = G_VehicleDefOf(ent)->vehHelicopterQuadRotor != 0;
     vec3_t point;
     if (quad)
         Vec3Copy(phys->origin, point);
@@ -352,7 +348,7 @@ float TiltTarget(const TiltCoefficients &c, float vel, float wanted, float accel
 void TiltTargets(const game_entity_t *ent, const game_entity_t *driver, const heli_axes_t &axes,
                  const vec3_t bodyVel, const vec3_t bodyAccel, const FlightLimits &l, vec2_t target)
 {
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     const float yawVel = ent->vehicle->phys.rotVel[1];
     float pitch = TiltTarget({def->tiltFromVelocityPitch, def->vehHelicopterTiltFromControllerAxes,
                               def->tiltFromAccelerationPitch, def->tiltFromDecelerationPitch},
@@ -465,7 +461,7 @@ void SoftenCollision(game_entity_t *ent, vec3_t accel)
 
 void ClampToMapBounds(game_entity_t *ent)
 {
-    if (!DefOf(ent)->isDrivable || !Dvar_GetBool(vehHelicopterboundsOn))
+    if (!G_VehicleDefOf(ent)->isDrivable || !Dvar_GetBool(vehHelicopterboundsOn))
         return;
     vec3_t &origin = ent->vehicle->phys.origin;
     origin[2] = Dvar_GetFloat(vehHelicopterboundMapHeight);
@@ -483,7 +479,7 @@ void UpdateAttitude(game_entity_t *ent, game_entity_t *driver, const heli_axes_t
 {
     scr_vehicle_t *veh = ent->vehicle;
     vehicle_physic_t *phys = &veh->phys;
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     vec2_t target;
     TiltTargets(ent, driver, axes, phys->bodyVel, veh->flight.bodyAccel, l, target);
     float pitch = 0.0f;
@@ -552,7 +548,7 @@ void HELI_UpAndYawBytes(const user_cmd_t *cmd, int scheme, int *up, int *yaw)
 
 void HELI_ClampViewToTurretSpans(game_entity_t *player, const game_entity_t *vehicle)
 {
-    const VehicleDef *def = DefOf(vehicle);
+    const VehicleDef *def = G_VehicleDefOf(vehicle);
     playerLinkViewClamp_t *clamp = &player->client->linkViewClamp;
     clamp->goal[0][0] = -def->turretVertSpanUp;
     clamp->goal[1][0] = def->turretVertSpanDown;
@@ -565,7 +561,7 @@ void HELI_UpdatePlayerControl(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
     vehicle_physic_t *phys = &veh->phys;
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     heli_axes_t axes = {};
     game_entity_t *driver = VEH_GetSeatOccupant(ent, VEH_POS_DRIVER);
     const user_cmd_t *cmd = nullptr;
@@ -606,7 +602,7 @@ void HELI_UpdatePlayerControl(game_entity_t *ent)
 void HELI_ResetTilt(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     const vec3_t &angles = veh->phys.angles;
     const float maxRoll = def->maxBodyRoll > 0.0f ? def->maxBodyRoll : 1.0f;
     const float maxPitch = def->maxBodyPitch > 0.0f ? def->maxBodyPitch : 1.0f;

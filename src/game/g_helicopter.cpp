@@ -155,7 +155,7 @@ bool G_SpawnHelicopter(game_entity_t *ent, game_entity_t *owner, const char *veh
     ent->s.eType = ET_HELICOPTER;
     // Whatever its file says, a type spawned as a helicopter flies as one.
     BG_GetVehicleDef(ent->vehicle->defIndex)->type = VEH_TYPE_HELICOPTER;
-    ent->vehicle->lookAtEnt = VEH_ENTNUM_NONE;
+    ent->vehicle->lookAtEnt = ENTITYNUM_NONE;
     Vec3Copy(HELICOPTER_MINS, ent->r.mins);
     Vec3Copy(HELICOPTER_MAXS, ent->r.maxs);
     ent->s.lerp.faction.teamAndOwnerIndex = G_HelicopterFaction(owner);

@@ -98,7 +98,7 @@ bool IsVisibleTo(const game_hudelem_t *hud, const game_client_t *receiver, int c
     const bool teamOk = hud->team == TEAM_FREE || hud->team == team ||
                         (team == TEAM_SPECTATOR && (hud->elem.flags & HUDELEM_FLAG_SPECTATOR_SEES_TEAM) &&
                          hud->team == level.clients[clientNum].sess.cs.team);
-    return teamOk && (hud->clientNum == ENTITY_NUM_NONE || hud->clientNum == clientNum);
+    return teamOk && (hud->clientNum == ENTITYNUM_NONE || hud->clientNum == clientNum);
 }
 
 void ClearArray(hudelem_t *elems)
@@ -128,7 +128,7 @@ void HudElem_SetDefaults(game_hudelem_t *hud)
     elem.type = HE_TYPE_TEXT;
     elem.fontScale = 1.0f;
     elem.color.rgba = 0xFFFFFFFFu;
-    elem.targetEntNum = ENTITY_NUM_NONE;
+    elem.targetEntNum = ENTITYNUM_NONE;
     elem.ui3dWindow = 255;
     elem.offscreenMaterialIdx = offscreen;
     elem.fxRedactDecayStartTime = redactStart;
@@ -460,14 +460,14 @@ game_hudelem_t *AllocForClientArg()
 
 void GScr_NewHudElem()
 {
-    if (game_hudelem_t *hud = AllocOrError(ENTITY_NUM_NONE, TEAM_FREE))
+    if (game_hudelem_t *hud = AllocOrError(ENTITYNUM_NONE, TEAM_FREE))
         GScr_AddHudElem(hud);
 }
 
 void GScr_NewTeamHudElem()
 {
     const int team = Scr_GetTeam(kInst, 0);
-    if (game_hudelem_t *hud = AllocOrError(ENTITY_NUM_NONE, team))
+    if (game_hudelem_t *hud = AllocOrError(ENTITYNUM_NONE, team))
         GScr_AddHudElem(hud);
 }
 
@@ -492,7 +492,7 @@ void GScr_NewScoreHudElem()
 
 void GScr_NewDebugHudElem()
 {
-    if (game_hudelem_t *hud = AllocOrError(ENTITY_NUM_NONE, TEAM_FREE)) {
+    if (game_hudelem_t *hud = AllocOrError(ENTITYNUM_NONE, TEAM_FREE)) {
         hud->elem.flags |= HUDELEM_FLAG_DEBUG;
         GScr_AddHudElem(hud);
     }
@@ -618,7 +618,7 @@ void HudSetTargetEnt(scr_entref_t ref)
 void HudClearTargetEnt(scr_entref_t ref)
 {
     if (game_hudelem_t *hud = HudOf(ref))
-        hud->elem.targetEntNum = ENTITY_NUM_NONE;
+        hud->elem.targetEntNum = ENTITYNUM_NONE;
 }
 
 static void SetTimer(scr_entref_t ref, int type, bool mustBePositive)

@@ -45,7 +45,7 @@ EntHandle droppedWeapons[MAX_DROPPED_WEAPONS];
 
 int OwnerNumber(const game_entity_t *ent)
 {
-    return ent->r.ownerNum.isDefined() ? ent->r.ownerNum.entnum() : ENTITY_NUM_NONE;
+    return ent->r.ownerNum.isDefined() ? ent->r.ownerNum.entnum() : ENTITYNUM_NONE;
 }
 
 // The smallest squared distance from the item to a playing client; FLT_MAX with none.
@@ -122,7 +122,7 @@ void LaunchOrigin(const game_entity_t *ent, vec3_t origin)
 
 void LandItem(game_entity_t *item, const TraceResults &trace, const vec3_t end)
 {
-    if (trace.normal[2] <= 0.0f || SV_PointContents(item->r.currentOrigin, ENTITY_NUM_NONE, CONTENTS_NODROP)) {
+    if (trace.normal[2] <= 0.0f || SV_PointContents(item->r.currentOrigin, ENTITYNUM_NONE, CONTENTS_NODROP)) {
         G_FreeEntity(item);
         return;
     }
@@ -139,7 +139,7 @@ void LandItem(game_entity_t *item, const TraceResults &trace, const vec3_t end)
 bool StartFall(game_entity_t *item)
 {
     const int ground = item->s.groundEntityNum;
-    if (ground != ENTITY_NUM_NONE && g_entities[ground].r.inuse && g_entities[ground].s.lerp.pos.trType == TR_STATIONARY)
+    if (ground != ENTITYNUM_NONE && g_entities[ground].r.inuse && g_entities[ground].s.lerp.pos.trType == TR_STATIONARY)
         return true;
     trajectory_t &pos = item->s.lerp.pos;
     if (pos.trType == TR_GRAVITY || pos.trType == TR_RAGDOLL_GRAVITY_FALL)
@@ -229,10 +229,10 @@ game_entity_t *LaunchItem(const vec3_t angles, Weapon weapon, const vec3_t origi
         item->s.lerp.pos.trDelta[i] = std::trunc(velocity[i]);
     item->flags = FL_DROPPED_ITEM;
     item->thinkTime = level.time + kDroppedItemThinkDelay;
-    item->s.groundEntityNum = ENTITY_NUM_NONE;
+    item->s.groundEntityNum = ENTITYNUM_NONE;
     if (owner < MAX_GENTITY_COUNT && g_entities[owner].r.inuse) {
         const int ground = g_entities[owner].s.groundEntityNum;
-        if (ground != ENTITY_NUM_NONE && (g_entities[ground].s.lerp.eFlags2 & EF2_CARRIES_DROPPED_ITEMS))
+        if (ground != ENTITYNUM_NONE && (g_entities[ground].s.lerp.eFlags2 & EF2_CARRIES_DROPPED_ITEMS))
             item->s.groundEntityNum = static_cast<uint16_t>(ground);
     }
     SV_LinkEntity(item);

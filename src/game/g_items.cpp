@@ -257,7 +257,7 @@ void G_SpawnItem(game_entity_t *ent, int weaponValue)
     }
     ent->handler = ENT_HANDLER_ITEM;
     if (!(ent->spawnflags & 1)) {
-        ent->s.groundEntityNum = ENTITY_NUM_NONE;
+        ent->s.groundEntityNum = ENTITYNUM_NONE;
         ent->r.currentAngles[2] += 90.0f;
     }
     G_SetEntityAngles(ent, ent->r.currentAngles);
@@ -456,7 +456,7 @@ void PlaceExchangedWeapon(game_entity_t *dropped, game_entity_t *item)
     vec3_t up;
     Vec3Copy(item->r.currentOrigin, up);
     up[2] += 2.0f;
-    const int owner = dropped->r.ownerNum.isDefined() ? dropped->r.ownerNum.entnum() : ENTITY_NUM_NONE;
+    const int owner = dropped->r.ownerNum.isDefined() ? dropped->r.ownerNum.entnum() : ENTITYNUM_NONE;
     TraceResults trace;
     G_ItemTrace(&trace, item->r.currentOrigin, dropped->r.mins, dropped->r.maxs, up, owner, G_ItemClipMask(item));
     vec3_t origin;

@@ -25,6 +25,7 @@
 #include "game/pathnode.h"
 #include "game/sentient.h"
 #include "turret/turret.h"
+#include "universal/com_vector.h"
 #include "vehicle/vehicle_record.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_stringlist.h"
@@ -190,7 +191,7 @@ std::bitset<MAX_GENTITY_COUNT> s_wasLinked;
 
 game_entity_t *EntityOfNumber(int32_t number)
 {
-    if (number < 0 || number >= ENTITY_NUM_NONE)
+    if (number < 0 || number >= ENTITYNUM_NONE)
         G_SaveBad();
     return &g_entities[number];
 }
@@ -219,11 +220,6 @@ void LoadPlayerCorpse(MemoryFile *memFile, player_corpse_info_t *info)
     info->falling = G_SaveReadByte(memFile) != 0;
 }
 
-bool Finite(const vec3_t v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 // What the record holds that only the old host's memory could: nothing of it is kept.
 void DropHostOnlyMembers(game_entity_t *ent)
 {
@@ -238,8 +234,8 @@ void CheckStoredEntity(const game_entity_t &stored, int32_t number)
 {
     if (!stored.r.inuse || stored.s.number != number || stored.s.eType < 0 ||
         stored.s.eType >= int(ET_EVENTS) + int(EV_MAX_EVENTS) || stored.useCount < 0 ||
-        stored.useCount >= ENTITY_USE_COUNT_MODULO || !Finite(stored.r.currentOrigin) ||
-        !Finite(stored.r.currentAngles) || !Finite(stored.r.mins) || !Finite(stored.r.maxs) || (stored.r.isBrushModel && SV_BrushModelForEntity(&stored) < 0))
+        stored.useCount >= ENTITY_USE_COUNT_MODULO || !Vec3IsFinite(stored.r.currentOrigin) ||
+        !Vec3IsFinite(stored.r.currentAngles) || !Vec3IsFinite(stored.r.mins) || !Vec3IsFinite(stored.r.maxs) || (stored.r.isBrushModel && SV_BrushModelForEntity(&stored) < 0))
         G_SaveBad();
 }
 
@@ -282,7 +278,7 @@ int32_t ReadEntityNumber(MemoryFile *memFile)
     G_SaveCheckOverflow(memFile);
     if (number < 0)
         return number;
-    if (number >= ENTITY_NUM_NONE)
+    if (number >= ENTITYNUM_NONE)
         Com_Error(ERR_DROP, "\x15SV_LoadHistoryState: entitynum out of range (%i, MAX = %i)", number, MAX_GENTITY_COUNT);
     if (number >= level.num_entities && number != ENTITY_NUM_WORLD)
         G_SaveBad();
@@ -399,7 +395,7 @@ void CheckStoredSentient(const sentient_t &stored)
     if (!stored.inuse || stored.eTeam < 0 || stored.eTeam > SENTIENT_TEAM_SPECTATOR)
         G_SaveBad();
     for (int32_t spot : stored.meleeAttackSpots) {
-        if (spot < 0 || spot >= ENTITY_NUM_NONE)
+        if (spot < 0 || spot >= ENTITYNUM_NONE)
             G_SaveBad();
     }
 }
@@ -474,7 +470,7 @@ void CheckStoredActor(const actor_t &stored)
         stored.Physics.iTouchEntCount < 0 || stored.Physics.iTouchEntCount > ACTOR_MAX_TOUCH_ENTS ||
         stored.threat.numSecondaryTarget < 0 || stored.threat.numSecondaryTarget > ACTOR_SECONDARY_TARGETS ||
         stored.exposed.reacquireCount < 0 || stored.exposed.reacquireCount > ACTOR_REACQUIRE_NODES ||
-        stored.navigation.dodgeEntNum < 0 || stored.navigation.dodgeEntNum > ACTOR_DODGE_ENT_NONE)
+        stored.navigation.dodgeEntNum < 0 || stored.navigation.dodgeEntNum > ENTITYNUM_NONE)
         G_SaveBad();
 }
 
@@ -614,7 +610,7 @@ void CutUnsoundSentient(sentient_t &sentient)
     }
     CutUnsoundHandles(sentientFields, &sentient);
     for (int32_t &spot : sentient.meleeAttackSpots) {
-        if (spot < 0 || spot >= ENTITY_NUM_NONE || !g_entities[spot].r.inuse)
+        if (spot < 0 || spot >= ENTITYNUM_NONE || !g_entities[spot].r.inuse)
             spot = 0;
     }
 }

@@ -113,7 +113,7 @@ bool IsEntityNumber(int32_t number)
 
 bool IsEntityInUse(int32_t number)
 {
-    return number >= 0 && number < ENTITY_NUM_NONE && g_entities[number].r.inuse;
+    return number >= 0 && number < ENTITYNUM_NONE && g_entities[number].r.inuse;
 }
 
 // -1 for none, else a slot of a pool of that size.
@@ -184,7 +184,7 @@ void LoadVehicle(MemoryFile *memFile, scr_vehicle_t *veh)
     if (!VehicleRecordIsSound(*veh) || !LoadVehicleLinks(memFile, veh)) {
         // A refused record is left free, holding nothing.
         G_ReleaseSaveFields(vehicleFields, veh);
-        veh->entNum = VEH_ENTNUM_NONE;
+        veh->entNum = ENTITYNUM_NONE;
         G_SaveBad();
     }
     game_entity_t *ent = &g_entities[veh->entNum];

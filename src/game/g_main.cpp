@@ -280,7 +280,7 @@ static void G_SetGameInfoWinner()
 static void G_SetupEntityArrays()
 {
     Com_ZeroPages(g_entities, sizeof(g_entities));
-    g_entities[ENTITY_NUM_NONE].flags |= ENTITY_FLAG_WORLD_NONE;
+    g_entities[ENTITYNUM_NONE].flags |= ENTITY_FLAG_WORLD_NONE;
     level.gentities = g_entities;
     level.maxclients = Dvar_GetInt(com_maxclients);
     Com_ZeroPages(g_clients, sizeof(g_clients));

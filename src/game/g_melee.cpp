@@ -40,7 +40,6 @@ namespace {
 enum : int {
     MELEE_CONTENTS = 0x280e893,
     SURF_NOIMPACT_MISS = 0x10,
-    EF_TURRET_ANY = 0x300,
     WEAPON_NOT_GIVEN = 0xff,
     SVF_NOBROADCAST = 0x1,
     MELEE_EVENT_GUN_MODEL = 0x1,
@@ -76,7 +75,7 @@ bool HasGunModel(Weapon weapon)
 
 bool OnActiveTurret(const game_entity_t *ent)
 {
-    return (ent->client->ps.eFlags & EF_TURRET_ANY) && ent->active;
+    return (ent->client->ps.eFlags & EF_TURRET) && ent->active;
 }
 
 Weapon PlayerMeleeWeapon(const game_entity_t *ent)

@@ -121,17 +121,6 @@ const EngineDvarRow s_missileDvarRows[] = {
     {"airburstAdjustDistance", DVAR_TYPE_FLOAT, Float(40.0f), FloatRange(0.0f, 120.0f), 0x2080, "Distance added to a locked airburst distance", &airburstAdjustDistance},
 };
 
-void Lerp(const vec3_t from, const vec3_t to, float fraction, vec3_t out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = from[i] + fraction * (to[i] - from[i]);
-}
-
-bool IsFinite(const vec3_t v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 bool IsPlayer(const game_entity_t *ent)
 {
     return ent && ent->client;
@@ -182,7 +171,7 @@ void TruncateVector(vec3_t v)
 void SetGrenadeOwner(game_entity_t *grenade, game_entity_t *parent)
 {
     game_entity_t *owner = parent;
-    if (IsPlayer(parent) && parent->client->ps.throwBackGrenadeOwner != ENTITY_NUM_NONE &&
+    if (IsPlayer(parent) && parent->client->ps.throwBackGrenadeOwner != ENTITYNUM_NONE &&
         parent->client->ps.throwBackGrenadeOwner >= 0 && parent->client->ps.throwBackGrenadeOwner < MAX_GENTITY_COUNT) {
         game_entity_t *first = &g_entities[parent->client->ps.throwBackGrenadeOwner];
         GScr_AddEntity(grenade);
@@ -319,7 +308,7 @@ game_entity_t *SpawnMissile(game_entity_t *parent, Weapon weapon, unsigned int c
     missile->missile.timeOffset = TimeOffset(parent);
     missile->s.lerp.u.missile.launchTime = level.time + missile->missile.timeOffset;
     missile->s.lerp.u.missile.forcedDud = 0;
-    missile->s.lerp.u.missile.parentClientNum = IsPlayer(parent) ? parent->s.number : ENTITY_NUM_NONE;
+    missile->s.lerp.u.missile.parentClientNum = IsPlayer(parent) ? parent->s.number : ENTITYNUM_NONE;
     s_lastAiPingTime[missile->s.number] = 0;
     return missile;
 }
@@ -416,11 +405,11 @@ int PassEntity(const game_entity_t *ent, const WeaponDef *def)
     if (def->customBool0 && ent->missileTargetEnt.isDefined())
         return ent->missileTargetEnt.entnum();
     if (!ent->r.ownerNum.isDefined())
-        return ENTITY_NUM_NONE;
+        return ENTITYNUM_NONE;
     const game_entity_t *owner = ent->r.ownerNum.ent();
-    if (IsPlayer(owner) && (owner->client->ps.eFlags & 0x4000) && owner->tagInfo && owner->tagInfo->parent) {
+    if (IsPlayer(owner) && (owner->client->ps.eFlags & EF_VEHICLE) && owner->tagInfo && owner->tagInfo->parent) {
         if (owner->client->ps.vehicleType == 2)
-            return ENTITY_NUM_NONE;
+            return ENTITYNUM_NONE;
         return owner->tagInfo->parent->s.number;
     }
     return owner->s.number;
@@ -560,7 +549,7 @@ void TraceMove(game_entity_t *ent, const WeaponDef *def, const vec3_t from, cons
     const int surfType = Com_SurfaceTypeFromFlags(trace->sflags);
     if (trace->fraction < 1.0f && surfType == MISSILE_SURF_WATER) {
         vec3_t point;
-        Lerp(from, to, trace->fraction, point);
+        Vec3Lerp(from, to, trace->fraction, point);
         SplashEvent(ent, *trace, point);
         G_MissileTrace(trace, from, to, passEnt, ent->clipmask, ent->s.weapon);
     } else if (trace->fraction < 1.0f && surfType == MISSILE_SURF_GLASS) {
@@ -588,7 +577,7 @@ void SnapToGround(game_entity_t *ent, const WeaponDef *def, TraceResults *trace,
         if (snap.fraction < 1.0f) {
             *trace = snap;
             vec3_t hit;
-            Lerp(start, end, snap.fraction, hit);
+            Vec3Lerp(start, end, snap.fraction, hit);
             vec3_t step;
             Vec3Sub(hit, end, step);
             Vec3Add(ent->s.lerp.pos.trBase, step, ent->s.lerp.pos.trBase);
@@ -607,7 +596,7 @@ void SnapToGround(game_entity_t *ent, const WeaponDef *def, TraceResults *trace,
         if (snap.fraction < 1.0f) {
             *trace = snap;
             vec3_t hit;
-            Lerp(start, end, snap.fraction, hit);
+            Vec3Lerp(start, end, snap.fraction, hit);
             ent->s.lerp.pos.trBase[2] += depth + hit[2] - oldOrigin[2];
             Vec3Set(origin, hit[0], hit[1], hit[2] + depth);
         }
@@ -654,7 +643,7 @@ bool BombImpacts(game_entity_t *ent, const vec3_t hitPoint, const vec3_t newOrig
         if (!HitsSky(back))
             return true;
     }
-    Lerp(newOrigin, hitPoint, back.fraction, ent->r.currentOrigin);
+    Vec3Lerp(newOrigin, hitPoint, back.fraction, ent->r.currentOrigin);
     return false;
 }
 
@@ -707,12 +696,12 @@ game_entity_t *G_MissileHitEntity(const TraceResults *trace)
     if (trace->hitType != TRACE_HITTYPE_ENTITY)
         return trace->fraction < 1.0f ? &g_entities[ENTITY_NUM_WORLD] : nullptr;
     const int number = Trace_GetEntityHitId(trace);
-    return number < MAX_GENTITY_COUNT && number != ENTITY_NUM_NONE ? &g_entities[number] : nullptr;
+    return number < MAX_GENTITY_COUNT && number != ENTITYNUM_NONE ? &g_entities[number] : nullptr;
 }
 
 bool G_MissileInWater(const vec3_t origin)
 {
-    return (SV_PointContents(origin, ENTITY_NUM_NONE, CONTENTS_WATER) & CONTENTS_WATER) != 0;
+    return (SV_PointContents(origin, ENTITYNUM_NONE, CONTENTS_WATER) & CONTENTS_WATER) != 0;
 }
 
 void G_MissileNotifyDeath(game_entity_t *ent)
@@ -756,7 +745,7 @@ game_entity_t *G_FireGrenade(game_entity_t *parent, const vec3_t start, const ve
                              int weaponModel, bool rotate, int fuseMs)
 {
     // A launch from a broken origin or velocity makes no missile.
-    if (!IsFinite(start) || !IsFinite(velocity) || !BG_GetWeaponIndex(weapon))
+    if (!Vec3IsFinite(start) || !Vec3IsFinite(velocity) || !BG_GetWeaponIndex(weapon))
         return nullptr;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     game_entity_t *grenade = SpawnMissile(parent, weapon, scr_const.grenade);
@@ -798,7 +787,7 @@ game_entity_t *G_FireGrenade(game_entity_t *parent, const vec3_t start, const ve
 game_entity_t *G_FireRocket(game_entity_t *parent, Weapon weapon, const vec3_t start, const vec3_t dir,
                             const vec3_t parentVelocity, game_entity_t *target, const vec3_t targetOffset)
 {
-    if (!IsFinite(start) || !IsFinite(dir) || !IsFinite(parentVelocity) || !BG_GetWeaponIndex(weapon))
+    if (!Vec3IsFinite(start) || !Vec3IsFinite(dir) || !Vec3IsFinite(parentVelocity) || !BG_GetWeaponIndex(weapon))
         return nullptr;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     if (def->projectileSpeed <= 0)
@@ -855,7 +844,7 @@ game_entity_t *G_FireRocket(game_entity_t *parent, Weapon weapon, const vec3_t s
 game_entity_t *G_FireMissileWithVelocity(game_entity_t *parent, Weapon weapon, const vec3_t start, const vec3_t dir,
                                          const vec3_t velocity, game_entity_t *target, const vec3_t targetOffset)
 {
-    if (!IsFinite(start) || !IsFinite(dir) || !IsFinite(velocity) || !BG_GetWeaponIndex(weapon))
+    if (!Vec3IsFinite(start) || !Vec3IsFinite(dir) || !Vec3IsFinite(velocity) || !BG_GetWeaponIndex(weapon))
         return nullptr;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     vec3_t direction;
@@ -963,7 +952,7 @@ void G_MissileThink(game_entity_t *ent)
     Vec3Copy(oldOrigin, ent->missile.pathStart);
     TraceResults trace;
     TraceMove(ent, def, oldOrigin, newOrigin, length, &trace);
-    Lerp(oldOrigin, newOrigin, trace.fraction, ent->r.currentOrigin);
+    Vec3Lerp(oldOrigin, newOrigin, trace.fraction, ent->r.currentOrigin);
     if ((missileDebugDraw && Dvar_GetBool(missileDebugDraw)) || (g_debugBullets && Dvar_GetInt(g_debugBullets) >= 5)) {
         const vec4_t white = {1.0f, 1.0f, 1.0f, 1.0f};
         CG_DebugLine(oldOrigin, ent->r.currentOrigin, white, 0, DEBUG_LINE_MS);
@@ -979,7 +968,7 @@ void G_MissileThink(game_entity_t *ent)
     }
     if (trace.fraction == 1.0f) {
         if (ent->s.lerp.pos.trDelta[0] || ent->s.lerp.pos.trDelta[1] || ent->s.lerp.pos.trDelta[2])
-            ent->s.groundEntityNum = ENTITY_NUM_NONE;
+            ent->s.groundEntityNum = ENTITYNUM_NONE;
         if (G_MissileDestabilizes(ent, def))
             G_MissileDestabilize(ent);
     } else {

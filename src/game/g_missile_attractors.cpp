@@ -46,7 +46,7 @@ void Create(bool attractor, bool onEntity)
     }
     missileAttractor_t entry = {};
     entry.isAttractor = attractor ? 1 : 0;
-    entry.entnum = ENTITY_NUM_NONE;
+    entry.entnum = ENTITYNUM_NONE;
     game_entity_t *carrier = nullptr;
     if (onEntity)
         carrier = GScr_GetEntity(0);
@@ -70,7 +70,7 @@ void Create(bool attractor, bool onEntity)
 
 void EntryPoint(const missileAttractor_t &entry, vec3_t point)
 {
-    if (entry.entnum == ENTITY_NUM_NONE)
+    if (entry.entnum == ENTITYNUM_NONE)
         Vec3Copy(entry.origin, point);
     else
         Vec3Copy(g_entities[entry.entnum].r.currentOrigin, point);

@@ -10,7 +10,7 @@ enum : int {
 struct missileAttractor_t {
     uint8_t inUse;
     uint8_t isAttractor;
-    int32_t entnum; // ENTITY_NUM_NONE for a fixed point
+    int32_t entnum; // ENTITYNUM_NONE for a fixed point
     vec3_t origin;
     float strength;
     float maxDist;

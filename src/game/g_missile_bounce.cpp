@@ -37,13 +37,13 @@ bool RollingEnabled(const game_entity_t *ent, const WeaponDef *def)
 int HitNumber(const TraceResults *trace)
 {
     const game_entity_t *hit = G_MissileHitEntity(trace);
-    return hit ? hit->s.number : ENTITY_NUM_NONE;
+    return hit ? hit->s.number : ENTITYNUM_NONE;
 }
 
 bool CanRest(const game_entity_t *hit, const WeaponDef *def, const TraceResults *trace)
 {
     const int stick = def->stickiness;
-    const int number = hit ? hit->s.number : ENTITY_NUM_NONE;
+    const int number = hit ? hit->s.number : ENTITYNUM_NONE;
     bool canRest = stick == STICK_NONE || stick == STICK_ALL || number >= MAX_GENTITY_CLIENTS;
     if (stick != STICK_GROUND_KEEP_YAW && hit && number != ENTITY_NUM_WORLD) {
         if (hit->s.eType == ET_MISSILE || (stick == STICK_GROUND && hit->s.eType == ET_VEHICLE) ||

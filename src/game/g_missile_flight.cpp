@@ -227,7 +227,7 @@ void RaiseClimbAim(const game_entity_t *ent, const FlightProfile &profile, vec3_
     target[2] += ByMode(ent, profile.height);
     if (ent->missile.flightMode != MISSILEFLIGHTMODE_DIRECT)
         return;
-    const game_entity_t *owner = ent->r.ownerNum.isDefined() ? ent->r.ownerNum.ent() : &g_entities[ENTITY_NUM_NONE];
+    const game_entity_t *owner = ent->r.ownerNum.isDefined() ? ent->r.ownerNum.ent() : &g_entities[ENTITYNUM_NONE];
     const game_entity_t *aimed = ent->missileTargetEnt.ent();
     vec3_t toOwner = {owner->s.lerp.pos.trBase[0] - aimed->s.lerp.pos.trBase[0],
                       owner->s.lerp.pos.trBase[1] - aimed->s.lerp.pos.trBase[1], 0.0f};

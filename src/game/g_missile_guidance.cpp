@@ -68,7 +68,6 @@ enum : int {
     SVF_TV_GUIDED = 0x10,
     TV_GUIDED_HEALTH = 10000,
     EF2_CONTROLS_MISSILE = 0x10000000,
-    EF_VIEW_LINKED = 0x300,
     PWF_GUIDED_MISSILE_VIEW = 0x200,
     PWF_BIT21 = 0x200000,
     BUTTON_TV_BOOST = 0x10000,
@@ -100,7 +99,9 @@ uint32_t OwnerButtons(const game_entity_t *missile)
     return owner ? owner->client->sess.cmd.buttons[0] : 0;
 }
 
-float Clamp(float value, float low, float high)
+// Unlike Clamp, NaN and a range whose low passes its high give low: the limits come from the
+// weapon's steering setting, which may be zero or negative.
+float ClampToLow(float value, float low, float high)
 {
     return std::max(low, std::min(value, high));
 }
@@ -135,7 +136,7 @@ float HorizontalSteering(game_entity_t *ent, const WeaponDef *def, float x, floa
             return 0.0f;
         if (std::fabs(radius) < minRadius)
             radius = std::copysign(minRadius, radius);
-        return Clamp(2.0f * s * s / radius, -maxAccel, maxAccel);
+        return ClampToLow(2.0f * s * s / radius, -maxAccel, maxAccel);
     }
     float accel = 0.0f;
     if (std::fabs(radius) >= minRadius + 60.0f)
@@ -147,7 +148,7 @@ float HorizontalSteering(game_entity_t *ent, const WeaponDef *def, float x, floa
 
 float SteerVerticalSpeed(const game_entity_t *ent, float want, float low, float high)
 {
-    return Clamp((want - ent->s.lerp.pos.trDelta[2]) * 20.0f, low, high);
+    return ClampToLow((want - ent->s.lerp.pos.trDelta[2]) * 20.0f, low, high);
 }
 
 float PursuitVertical(const game_entity_t *ent, const WeaponDef *def, float x, float z, float s, float h)
@@ -362,7 +363,7 @@ void TakeGuidedMissileView(game_entity_t *missile)
     if (!owner)
         return;
     player_state_t &ps = owner->client->ps;
-    if ((ps.eFlags & EF_VIEW_LINKED) && ps.viewlocked_entNum >= 0 && ps.viewlocked_entNum < ENTITY_NUM_WORLD &&
+    if ((ps.eFlags & EF_TURRET) && ps.viewlocked_entNum >= 0 && ps.viewlocked_entNum < ENTITY_NUM_WORLD &&
         g_entities[ps.viewlocked_entNum].s.eType == ET_TURRET)
         Turret_StopUse(&g_entities[ps.viewlocked_entNum]);
     ps.viewlocked_entNum = static_cast<int16_t>(missile->s.number);
@@ -603,7 +604,7 @@ bool G_UnlinkPlayerFromMissile(game_entity_t *missile)
         return false;
     player_state_t &ps = OwnerPlayer(missile)->client->ps;
     ps.eFlags2 &= ~EF2_CONTROLS_MISSILE;
-    ps.viewlocked_entNum = ENTITY_NUM_NONE;
+    ps.viewlocked_entNum = ENTITYNUM_NONE;
     return true;
 }
 
@@ -635,7 +636,7 @@ void G_ReleaseGuidedMissileView(game_entity_t *missile)
     const game_entity_t *vehicle = owner->r.ownerNum.isDefined() ? owner->r.ownerNum.ent() : nullptr;
     if ((ps.eFlags & EF_VEHICLE) && vehicle && vehicle->vehicle)
         ps.viewlocked_entNum = static_cast<int16_t>(vehicle->s.number);
-    else if (!(ps.eFlags & EF_VIEW_LINKED))
-        ps.viewlocked_entNum = ENTITY_NUM_NONE;
+    else if (!(ps.eFlags & EF_TURRET))
+        ps.viewlocked_entNum = ENTITYNUM_NONE;
     ps.weapFlags &= ~static_cast<uint64_t>(PWF_GUIDED_MISSILE_VIEW);
 }

@@ -469,7 +469,7 @@ void Flashbang(game_entity_t *ent, const WeaponDef *def, const vec3_t origin)
 void BoltImpact(game_entity_t *ent, const WeaponDef *def, const TraceResults *trace, const vec3_t impactPoint,
                 game_entity_t *hitEnt, const vec3_t direction)
 {
-    ent->s.groundEntityNum = static_cast<int16_t>(hitEnt ? hitEnt->s.number : ENTITY_NUM_NONE);
+    ent->s.groundEntityNum = static_cast<int16_t>(hitEnt ? hitEnt->s.number : ENTITYNUM_NONE);
     if (!def->grenadeWeapon || !*def->grenadeWeapon || (hitEnt && !hitEnt->client && hitEnt->s.number == 0))
         return;
     const Weapon grenadeWeapon = BG_GetWeaponForName(def->grenadeWeapon, G_GetWeaponIndexForName);
@@ -557,7 +557,7 @@ void SurfacePlace(game_entity_t *ent, const WeaponDef *def, const vec3_t origin,
     const float *stuck = ent->missile.stuckNormal;
     vec3_t start, end;
     if ((def->stickiness == STICK_ALL || def->stickiness == STICK_ALL_BUT_AI_AND_CLIENTS) &&
-        ent->s.groundEntityNum != ENTITY_NUM_NONE) {
+        ent->s.groundEntityNum != ENTITYNUM_NONE) {
         Vec3Mad(origin, 4.0f, stuck, start);
         Vec3Mad(origin, -16.0f, stuck, end);
     } else {
@@ -791,7 +791,7 @@ void G_MissileExplode(game_entity_t *ent)
     // A valuable rolling weapon of the zombies mode never goes off.
     if (G_IsZombiesWeaponFlag(def) && def->isRollingGrenade)
         return;
-    if ((def->explodeOnGround && ent->s.groundEntityNum == ENTITY_NUM_NONE) || ent->s.lerp.u.missile.forcedDud) {
+    if ((def->explodeOnGround && ent->s.groundEntityNum == ENTITYNUM_NONE) || ent->s.lerp.u.missile.forcedDud) {
         if (level.time - ent->missile.launchServerTime < MISSILE_MAX_LIFE + 1) {
             ent->thinkTime = level.time + 50;
             return;

@@ -193,7 +193,7 @@ int G_PredictMissile(game_entity_t *ent, int duration, vec3_t landPos, bool allo
     p.ent = ent;
     p.def = G_MissileWeaponDef(ent);
     p.tr = ent->s.lerp.pos;
-    p.passEnt = ent->r.ownerNum.isDefined() ? ent->r.ownerNum.entnum() : ENTITY_NUM_NONE;
+    p.passEnt = ent->r.ownerNum.isDefined() ? ent->r.ownerNum.entnum() : ENTITYNUM_NONE;
     p.bouncing = allowBounce && (ent->s.lerp.eFlags & EF_MISSILE_BOUNCE);
     BG_EvaluateTrajectory(&p.tr, level.time - STEP_MSEC, p.point);
     Vec3Clear(landPos);

@@ -239,7 +239,7 @@ void StopPhysics(game_entity_t *ent, int groundEntityNum)
 int OwnerGroundEntity(const game_entity_t *ent)
 {
     if (!ent->r.ownerNum.isDefined())
-        return ENTITY_NUM_NONE;
+        return ENTITYNUM_NONE;
     return ent->r.ownerNum.ent()->s.groundEntityNum;
 }
 

@@ -299,7 +299,7 @@ float G_RadiusDamageVisibility(game_entity_t *ent, game_entity_t *inflictor, con
     IgnoreEntParams params;
     IgnoreEntParams_InitWithBase(&params, contentMask);
     IgnoreEntParams_SetParentAndChild(&params, ent->s.number,
-                                      inflictor ? inflictor->s.number : static_cast<int>(ENTITY_NUM_NONE));
+                                      inflictor ? inflictor->s.number : static_cast<int>(ENTITYNUM_NONE));
     if (ent->client)
         return PlayerVisibility(ent, origin, coneAngleCos, coneDirection, &params);
     return NonPlayerVisibility(ent, origin, coneAngleCos, coneDirection, &params);
@@ -516,7 +516,7 @@ void G_SensorGrenadeDetonate(game_entity_t *grenade, const WeaponDef *, game_ent
                        "G_SensorGrenadeDetonate");
         return;
     }
-    if (owner->s.number == ENTITY_NUM_WORLD || owner->s.number == ENTITY_NUM_NONE || !owner->client)
+    if (owner->s.number == ENTITY_NUM_WORLD || owner->s.number == ENTITYNUM_NONE || !owner->client)
         return;
     game_entity_t *event = G_SpawnTempEntity(grenade->r.currentOrigin, EV_SENSOR_GRENADE_EXPLODE);
     event->s.weapon = grenade->s.weapon;

@@ -92,7 +92,7 @@ void ReadStringField(uint8_t *member, MemoryFile *memFile)
 void ReadEntityHandleField(uint8_t *member)
 {
     const int32_t number =
-        StoredIndex(member, ENTITY_NUM_NONE, "\x15ReadField: entity handle out of range (%i)");
+        StoredIndex(member, ENTITYNUM_NONE, "\x15ReadField: entity handle out of range (%i)");
     // The handle is registered where it lives: its row points back at the member.
     std::memset(member, 0, sizeof(EntHandle));
     reinterpret_cast<EntHandle *>(member)->setEnt(number ? &g_entities[number - 1] : nullptr);

@@ -262,7 +262,7 @@ void EnterLastStand(game_entity_t *player, const PlayerDamage &d, int damage)
     const bool onTurret = (ps.eFlags & EF_TURRET) ||
                           (ps.weaponstate >= WEAPON_STATE_TURRET_FIRST && ps.weaponstate <= WEAPON_STATE_TURRET_LAST);
     if (onTurret) {
-        if (ps.viewlocked_entNum != ENTITY_NUM_NONE && g_entities[ps.viewlocked_entNum].s.eType == ET_TURRET)
+        if (ps.viewlocked_entNum != ENTITYNUM_NONE && g_entities[ps.viewlocked_entNum].s.eType == ET_TURRET)
             Turret_StopUse(&g_entities[ps.viewlocked_entNum]);
         ps.weaponstate = 0;
     }
@@ -484,7 +484,7 @@ void GScr_GrenadeExplosionEffect()
     tent->s.eventParm = Vec3ToByteDir(up);
     const vec3_t below = {origin[0], origin[1], origin[2] - kGroundTraceDepth};
     TraceResults trace;
-    G_TraceFiltered(&trace, origin, below, ENTITY_NUM_NONE, GROUND_TRACE_MASK, nullptr, nullptr);
+    G_TraceFiltered(&trace, origin, below, ENTITYNUM_NONE, GROUND_TRACE_MASK, nullptr, nullptr);
     tent->s.surfType = static_cast<uint8_t>((trace.sflags >> SURF_TYPE_SHIFT) & SURF_TYPE_MASK);
 }
 

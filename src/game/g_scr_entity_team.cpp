@@ -442,7 +442,7 @@ void ScrCmd_SetTurretOwner(scr_entref_t entref)
     SetFactionOwner(turret, owner->s.number);
     turret->s.lerp.u.turret.ownerNum = owner->s.number;
     const int previous = turret->s.otherEntityNum;
-    if (previous != ENTITY_NUM_NONE && previous != owner->s.number)
+    if (previous != ENTITYNUM_NONE && previous != owner->s.number)
         Com_Printf(CON_CHANNEL_PLAYERWEAP,
                    "WARNING: turret owner ent has been set while there was already another owner ( %i => %i )\n",
                    previous, owner->s.number);

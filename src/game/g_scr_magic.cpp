@@ -218,7 +218,7 @@ void GScr_BulletTrace()
         mask &= ~0x20;
     if (args == 6 && Scr_GetInt(kInst, 5))
         mask &= ~0x10;
-    int ignore = ENTITY_NUM_NONE;
+    int ignore = ENTITYNUM_NONE;
     if (Scr_GetType(kInst, 3) == VAR_POINTER && Scr_GetPointerType(kInst, 3) == VAR_ENTITY)
         ignore = GScr_GetEntity(3)->s.number;
     PIXBeginNamedEvent(0, "Scr_BulletTrace");

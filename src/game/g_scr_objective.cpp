@@ -62,9 +62,9 @@ objectiveState_t StateArg(unsigned int index)
 
 void ClearEntityLink(objective_t *objective)
 {
-    if (objective->entNum != ENTITY_NUM_NONE && g_entities[objective->entNum].r.inuse)
+    if (objective->entNum != ENTITYNUM_NONE && g_entities[objective->entNum].r.inuse)
         g_entities[objective->entNum].r.svFlags &= ~SVF_BROADCAST;
-    objective->entNum = ENTITY_NUM_NONE;
+    objective->entNum = ENTITYNUM_NONE;
 }
 
 void TruncatedVectorArg(unsigned int index, float *out)
@@ -128,7 +128,7 @@ void G_InitObjectives()
 {
     for (objective_t &objective : level.objectives) {
         objective = {};
-        objective.entNum = ENTITY_NUM_NONE;
+        objective.entNum = ENTITYNUM_NONE;
     }
     std::memset(level.objectiveHiddenMask, 0, sizeof(level.objectiveHiddenMask));
 }
@@ -144,7 +144,7 @@ void Scr_Objective_Add()
     objective->state = StateArg(1);
     if (count >= 3) {
         TruncatedVectorArg(2, objective->origin);
-        objective->entNum = ENTITY_NUM_NONE;
+        objective->entNum = ENTITYNUM_NONE;
     }
     if (count >= 4)
         objective->name = static_cast<uint16_t>(G_FindConfigstringIndex(

@@ -29,7 +29,7 @@ constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 constexpr int kPmfMantle = 1 << 2;
 constexpr int kPmfLadder = 1 << 3;
 constexpr int kPmfSlide = 1 << 22;
-constexpr int kEFlagsOnGround = 0x100 | 0x200 | 0x4000;
+constexpr int kEFlagsOnGround = EF_TURRET | EF_VEHICLE;
 
 int32_t FloatWord(float value)
 {
@@ -95,7 +95,7 @@ void PmFlagQuery(scr_entref_t entref, int bit)
 
 void AddEntityIfInUse(int num)
 {
-    if (num < ENTITY_NUM_NONE && g_entities[num].r.inuse)
+    if (num < ENTITYNUM_NONE && g_entities[num].r.inuse)
         GScr_AddEntity(&g_entities[num]);
 }
 
@@ -293,7 +293,7 @@ void ScrCmd_IsOnGround(scr_entref_t entref)
         ground = ps.groundEntityNum;
         onGround = (ps.eFlags & kEFlagsOnGround) != 0;
     }
-    onGround = onGround || ground == ENTITY_NUM_WORLD || (anyGround && ground != ENTITY_NUM_NONE);
+    onGround = onGround || ground == ENTITY_NUM_WORLD || (anyGround && ground != ENTITYNUM_NONE);
     Scr_AddInt(kInst, onGround);
 }
 

@@ -26,7 +26,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
-    EF_TELEPORT_TOGGLE = 0x2,
     EF2_REMOTE_CONTROL = 0x10000000,
     EF2_REMOTE_CONTROL_ALT = 0x2,
     LINK_WEAPON_VIEW_ONLY = 0x4,
@@ -112,7 +111,7 @@ void SendCamera(const game_entity_t *player, const char *text)
 // The guided missile the player steers, or null.
 const game_entity_t *SteeredMissile(const player_state_t *ps)
 {
-    if (!(ps->eFlags2 & EF2_REMOTE_CONTROL) || ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= ENTITY_NUM_NONE)
+    if (!(ps->eFlags2 & EF2_REMOTE_CONTROL) || ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= ENTITYNUM_NONE)
         return nullptr;
     const game_entity_t *ent = &g_entities[ps->viewlocked_entNum];
     if (!ent->r.inuse || ent->s.eType != ET_MISSILE || !BG_GetWeaponIndex(ent->s.weapon))
@@ -140,7 +139,7 @@ void PlayerCmd_SetOrigin(scr_entref_t entref)
     SV_UnlinkEntity(ent);
     Vec3Copy(origin, ps->origin);
     ps->origin[2] += kSetOriginLift;
-    ps->eFlags ^= EF_TELEPORT_TOGGLE;
+    ps->eFlags ^= EF_TELEPORT_BIT;
     BG_PlayerStateToEntityStateEx(ps, &ent->s, 1, 1);
     Vec3Copy(ps->origin, ent->r.currentOrigin);
     SV_LinkEntity(ent);

@@ -209,10 +209,10 @@ void PlayerCmd_UnlinkFromMissile(scr_entref_t entref)
 {
     player_state_t *ps = PlayerState(entref);
     // A lock his vehicle, turret or weapon-view link holds is not a missile's to clear.
-    if (ps->viewlocked_entNum == ENTITY_NUM_NONE || G_IsViewLockedByUse(ps))
+    if (ps->viewlocked_entNum == ENTITYNUM_NONE || G_IsViewLockedByUse(ps))
         Scr_Error(kInst, "UnlinkFromMissile(): player is not linked to a missile", false);
     ps->eFlags2 &= ~EF2_PLAYER_CONTROLS_MISSILE;
-    ps->viewlocked_entNum = ENTITY_NUM_NONE;
+    ps->viewlocked_entNum = ENTITYNUM_NONE;
 }
 
 void PlayerCmd_WeaponLockStart(scr_entref_t entref)
@@ -240,7 +240,7 @@ void PlayerCmd_WeaponLockFree(scr_entref_t entref)
 {
     player_state_t *ps = PlayerState(entref);
     ps->weapLockFlags &= ~(WEAP_LOCK_LOCKING | WEAP_LOCK_LOCKED | WEAP_LOCK_TOP_ATTACK | WEAP_LOCK_DIRECT);
-    ps->weapLockedEntnum = ENTITY_NUM_NONE;
+    ps->weapLockedEntnum = ENTITYNUM_NONE;
 }
 
 void PlayerCmd_WeaponLockTargetTooClose(scr_entref_t entref)

@@ -52,7 +52,6 @@ constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int32_t {
     FL_NO_KNOCKBACK = 0x8,
-    EF_TELEPORT_BIT = 0x2,
     EF_CLONE_BITS = 0x40010,
     EF2_CLONE_COPIED = 0x200000,
     EF2_REMOTE_CONTROL = 0x10000000,
@@ -213,7 +212,7 @@ void G_ApplyDamageKnockback(game_entity_t *player, int damage, const vec3_t dir,
     player_state_t &ps = player->client->ps;
     if ((player->flags & FL_NO_KNOCKBACK) || (dflags & DAMAGE_NO_KNOCKBACK))
         return;
-    if (!force && ((ps.pm_flags & PMF_NO_KNOCKBACK_STATE) || ps.groundEntityNum == ENTITY_NUM_NONE))
+    if (!force && ((ps.pm_flags & PMF_NO_KNOCKBACK_STATE) || ps.groundEntityNum == ENTITYNUM_NONE))
         return;
     PushPlayer(ps, damage, dir, 0.3f);
 }
@@ -262,7 +261,7 @@ void PlayerCmd_ClonePlayer(scr_entref_t entref)
     DressClone(body, player);
     Com_Printf(CLONE_PRINT_CHANNEL, "Cloning Player entnum %i %i\n", player->s.number, level.time);
     player->client->ps.corpseIndex = TakeCorpseSlot(body, player);
-    body->s.groundEntityNum = ENTITY_NUM_NONE;
+    body->s.groundEntityNum = ENTITYNUM_NONE;
     body->r.svFlags = CLONE_SVFLAGS;
     Vec3Copy(player->r.mins, body->r.mins);
     Vec3Copy(player->r.maxs, body->r.maxs);

@@ -58,7 +58,7 @@ const vec3_t kPlayerMaxs = {15.0f, 15.0f, 70.0f};
 int IgnoredEntityNum(unsigned int index)
 {
     const game_entity_t *ent = GScr_GetEntityValue(index);
-    return ent ? ent->s.number : ENTITY_NUM_NONE;
+    return ent ? ent->s.number : ENTITYNUM_NONE;
 }
 
 // True when the sight line hits nothing; hint carries the blocker found in and out.
@@ -72,7 +72,7 @@ bool SightLineClear(const vec3_t start, const vec3_t end, int ignore1, int ignor
 
 int HintResult(const vec3_t start, const vec3_t end, int ignore, int mask, int hint)
 {
-    return SightLineClear(start, end, ignore, ENTITY_NUM_NONE, mask, &hint) ? 0 : (hint ? hint : 1);
+    return SightLineClear(start, end, ignore, ENTITYNUM_NONE, mask, &hint) ? 0 : (hint ? hint : 1);
 }
 
 void PlayerEye(const game_entity_t *player, vec3_t eye)
@@ -134,7 +134,7 @@ void GScr_AddTraceResult(const TraceResults &trace, const vec3_t start, const ve
     Scr_AddArrayStringIndexed(kInst, scr_const.position);
     if (withEntity) {
         const int hit = Trace_GetEntityHitId(&trace);
-        if (hit == ENTITY_NUM_WORLD || hit == ENTITY_NUM_NONE)
+        if (hit == ENTITY_NUM_WORLD || hit == ENTITYNUM_NONE)
             Scr_AddUndefined(kInst);
         else
             GScr_AddEntity(&g_entities[hit]);
@@ -178,7 +178,7 @@ void GScr_BulletTracePassed()
     const int mask = Scr_GetInt(kInst, 2) ? BULLET_PASSED_CHARACTERS : BULLET_PASSED_PLAIN;
     const int ignore = IgnoredEntityNum(3);
     const unsigned int argc = Scr_GetNumParam(kInst);
-    const int ignore2 = argc >= 5 ? IgnoredEntityNum(4) : ENTITY_NUM_NONE;
+    const int ignore2 = argc >= 5 ? IgnoredEntityNum(4) : ENTITYNUM_NONE;
     if (argc == 6 && Scr_GetInt(kInst, 5) && SV_FX_GetVisibility(start, end) == 0.0f) {
         Scr_AddBool(kInst, false);
         return;
@@ -204,7 +204,7 @@ void GScr_SightTracePassed()
     Scr_GetVector(kInst, 1, end);
     const int mask = Scr_GetInt(kInst, 2) ? SIGHT_PASSED_CHARACTERS : SIGHT_PASSED_PLAIN;
     int hint = 0;
-    Scr_AddBool(kInst, SightLineClear(start, end, IgnoredEntityNum(3), ENTITY_NUM_NONE, mask, &hint));
+    Scr_AddBool(kInst, SightLineClear(start, end, IgnoredEntityNum(3), ENTITYNUM_NONE, mask, &hint));
 }
 
 void GScr_WorldTrace()
@@ -232,7 +232,7 @@ void GScr_PhysicsTrace()
         Scr_GetVector(kInst, 3, maxs);
     if (argc >= 3)
         GScr_CheckBox("physicstrace", argc >= 4 ? 3 : 2, mins, maxs);
-    const int ignore = argc >= 5 ? IgnoredEntityNum(4) : ENTITY_NUM_NONE;
+    const int ignore = argc >= 5 ? IgnoredEntityNum(4) : ENTITYNUM_NONE;
     const int flags = argc == 6 ? Scr_GetInt(kInst, 5) : PHYSICS_FLAG_SOLID;
     TraceResults trace;
     CapsuleTrace(&trace, start, mins, maxs, end, ignore, PhysicsTraceMask(flags));
@@ -245,7 +245,7 @@ void GScr_PlayerPhysicsTrace()
     Scr_GetVector(kInst, 0, start);
     Scr_GetVector(kInst, 1, end);
     TraceResults trace;
-    CapsuleTrace(&trace, start, kPlayerMins, kPlayerMaxs, end, ENTITY_NUM_NONE, PLAYER_PHYSICS_MASK);
+    CapsuleTrace(&trace, start, kPlayerMins, kPlayerMaxs, end, ENTITYNUM_NONE, PLAYER_PHYSICS_MASK);
     vec3_t reached;
     for (int i = 0; i < 3; ++i)
         reached[i] = start[i] + (end[i] - start[i]) * trace.fraction;

@@ -127,7 +127,7 @@ void ScrCmd_GetTurretOwner(scr_entref_t entref)
     if (owner)
         GScr_AddEntity(owner);
     else
-        Scr_AddEntityNum(kInst, ENTITY_NUM_NONE, CLASS_NUM_ENTITY, 0);
+        Scr_AddEntityNum(kInst, ENTITYNUM_NONE, CLASS_NUM_ENTITY, 0);
 }
 
 void ScrCmd_SetTargetEntity(scr_entref_t entref)

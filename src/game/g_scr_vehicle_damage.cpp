@@ -21,6 +21,7 @@
 #include "game/g_scr_vehicle_path.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_occupants.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_threat.h"
@@ -48,11 +49,6 @@ enum : int {
 
 constexpr float kUnderneathHeightSlack = 10.0f;
 constexpr float kUnderneathRadiusScale = 0.8f;
-
-const VehicleDef *DefOf(const game_entity_t *ent)
-{
-    return BG_GetVehicleDef(ent->vehicle->defIndex);
-}
 
 bool DriverInGodMode(const game_entity_t *ent)
 {
@@ -153,7 +149,7 @@ bool VEH_IsImmuneToDamage(const game_entity_t *ent, int mod, int dflags, Weapon 
 {
     if (DriverInGodMode(ent))
         return true;
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     const bool armorPiercing = (dflags & DFLAG_ARMOR_PIERCING) && def->armorPiercingDamage;
     switch (mod) {
     case MOD_UNKNOWN:
@@ -186,7 +182,7 @@ void VEH_CheckUnderneathHit(const game_entity_t *ent, const game_entity_t *, con
                             const float *point, int mod, Weapon, int *underneath)
 {
     const scr_vehicle_t *veh = ent->vehicle;
-    if ((veh->nitrousVehicle && DefOf(ent)->noDirectionalDamage) || mod != MOD_GRENADE_SPLASH || !point)
+    if ((veh->nitrousVehicle && G_VehicleDefOf(ent)->noDirectionalDamage) || mod != MOD_GRENADE_SPLASH || !point)
         return;
     const float reach = kUnderneathRadiusScale * ent->r.maxs[1];
     if (veh->phys.origin[2] + 0.5f * ent->r.maxs[2] > point[2] - kUnderneathHeightSlack &&

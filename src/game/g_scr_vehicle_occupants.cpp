@@ -171,7 +171,7 @@ void VehCmd_SetLookAtEnt(scr_entref_t entref)
 void VehCmd_ClearLookAtEnt(scr_entref_t entref)
 {
     if (game_entity_t *ent = VEH_GetScriptVehicleSelf(entref))
-        ent->vehicle->lookAtEnt = VEH_ENTNUM_NONE;
+        ent->vehicle->lookAtEnt = ENTITYNUM_NONE;
 }
 
 void VehCmd_TakePlayerControl(scr_entref_t entref)
@@ -179,7 +179,7 @@ void VehCmd_TakePlayerControl(scr_entref_t entref)
     game_entity_t *ent = VEH_GetScriptVehicleSelf(entref);
     game_entity_t *owner = ent ? VEH_OwnerOf(ent) : nullptr;
     if (owner && owner->client)
-        owner->client->ps.vehicleState.entity = VEH_ENTNUM_NONE;
+        owner->client->ps.vehicleState.entity = ENTITYNUM_NONE;
 }
 
 void VehCmd_ReturnPlayerControl(scr_entref_t entref)
@@ -235,7 +235,7 @@ void VehCmd_SetSeatOccupied(scr_entref_t entref)
     const bool occupied = Scr_GetNumParam(kInst) < 2 || Scr_GetInt(kInst, 1) != 0;
     vehicle_seat_t *record = VEH_GetSeat(ent, seat);
     if (occupied) {
-        if (record->_occupantEntNum != VEH_ENTNUM_NONE) {
+        if (record->_occupantEntNum != ENTITYNUM_NONE) {
             Scr_Error(kInst, "SetSeatOccupied already has an occupant so you can't call set occupied.", false);
             return;
         }
@@ -246,7 +246,7 @@ void VehCmd_SetSeatOccupied(scr_entref_t entref)
         Scr_Error(kInst, "SetSeatOccupied is either occupied by a player or not set occupied by the script.", false);
         return;
     }
-    record->_occupantEntNum = VEH_ENTNUM_NONE;
+    record->_occupantEntNum = ENTITYNUM_NONE;
 }
 
 void VehCmd_GetTurretHeatValue(scr_entref_t entref)

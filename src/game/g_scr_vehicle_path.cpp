@@ -46,11 +46,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 constexpr float kInchesToMph = 0.056818184f;
 
-const VehicleDef *DefOf(const game_entity_t *ent)
-{
-    return BG_GetVehicleDef(ent->vehicle->defIndex);
-}
-
 scr_vehicle_t *Self(scr_entref_t entref)
 {
     game_entity_t *ent = VEH_GetScriptVehicleSelf(entref);
@@ -80,7 +75,7 @@ bool IsAirOrBoat(const VehicleDef *def)
 // A nitrous definition whose physics vehicle is not made yet.
 bool PhysicsNotReady(const game_entity_t *ent)
 {
-    return DefOf(ent)->isNitrous && !ent->vehicle->nitrousVehicle;
+    return G_VehicleDefOf(ent)->isNitrous && !ent->vehicle->nitrousVehicle;
 }
 
 NitrousVehicle *RequireNitrous(scr_vehicle_t *veh, const char *error)
@@ -108,7 +103,7 @@ void PlantPose(game_entity_t *ent, vehicle_physic_t *phys)
         if (VEH_GetBoneLocalPos(ent, veh->wheelBones[wheel], local))
             phys->wheelRestZ[wheel] = local[2];
     }
-    const int type = DefOf(ent)->type;
+    const int type = G_VehicleDefOf(ent)->type;
     if (type == VEH_TYPE_4_WHEEL || type == VEH_TYPE_TANK)
         VEH_GroundPlant(ent, phys, VEH_WHEELS_SNAP);
 }
@@ -147,7 +142,7 @@ void DriveNitrousTo(scr_vehicle_t *veh)
 int FindGoalRoute(game_entity_t *ent, int usePath, bool useDefRadius)
 {
     scr_vehicle_t *veh = ent->vehicle;
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     VP_ClearPathPos(&veh->pathPos);
     if (usePath == 1)
         return VP_FindGraphPathToGoal(veh->phys.origin, veh->goalPosition, &veh->pathPos);
@@ -186,7 +181,7 @@ void DrawMissingRoute(const scr_vehicle_t *veh)
 void StartGoalRoute(game_entity_t *ent, int usePath)
 {
     scr_vehicle_t *veh = ent->vehicle;
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     const bool held = veh->pathPos.customPath >= 0 || veh->pathPos.aiPath >= 0;
     if (usePath == 1 && !held && veh->nitrousVehicle) {
         DriveNitrousTo(veh);
@@ -298,7 +293,7 @@ void VehCmd_DrivePath(scr_entref_t entref)
         node = ref.entnum;
     }
     NitrousVehicle *nv = veh->nitrousVehicle;
-    if (!IsAirOrBoat(DefOf(ent)) && !nv) {
+    if (!IsAirOrBoat(G_VehicleDefOf(ent)) && !nv) {
         Scr_Error(kInst, "DrivePath can only be called on helicopters and physics vehicles", false);
         return;
     }
@@ -692,7 +687,7 @@ void VehCmd_SetMaxPitchRoll(scr_entref_t entref)
     game_entity_t *ent = VEH_GetScriptVehicleSelf(entref);
     if (!ent)
         return;
-    if (!VEH_IsHelicopterOrPlane(DefOf(ent))) {
+    if (!VEH_IsHelicopterOrPlane(G_VehicleDefOf(ent))) {
         Scr_Error(kInst, "Max Pitch Roll only valid for helicopters and planes.", false);
         return;
     }
@@ -758,7 +753,7 @@ void VehCmd_SetHoverParams(scr_entref_t entref)
 void VEH_Jolt(game_entity_t *ent, const vec3_t dir, float intensity, float speedFraction, float decel)
 {
     scr_vehicle_t *veh = ent->vehicle;
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     if (def->isNitrous || !def->joltVehicle)
         return;
     vec3_t forward, right, up;
@@ -1089,7 +1084,7 @@ void VehCmd_CancelAIMove(scr_entref_t entref)
     if (!ent)
         return;
     ent->vehicle->flags &= ~VEH_FLAG_MOVING_TO_GOAL;
-    if (DefOf(ent)->type == VEH_TYPE_HELICOPTER)
+    if (G_VehicleDefOf(ent)->type == VEH_TYPE_HELICOPTER)
         HELI_ResetTilt(ent);
 }
 
@@ -1107,12 +1102,12 @@ void VehCmd_SetVehicleAvoidance(scr_entref_t entref)
     if (avoid) {
         veh->flags |= VEH_FLAG_AVOIDANCE;
         // A type without a top speed never moves among the agents, as at its spawn.
-        if (ent->avoidHandle == AVOID_HANDLE_NONE && DefOf(ent)->maxSpeed > 0.0f) {
+        if (ent->avoidHandle == AVOID_HANDLE_NONE && G_VehicleDefOf(ent)->maxSpeed > 0.0f) {
             const vehicle_physic_t &p = veh->phys;
             const float extent = std::max({std::fabs(p.mins[0]), std::fabs(p.mins[1]), std::fabs(p.maxs[0]),
                                            std::fabs(p.maxs[1])});
             ent->avoidHandle = Avoid_Register(ent->s.number, p.origin, std::max(15.0f, extent), 2.0f,
-                                              DefOf(ent)->maxSpeed, false);
+                                              G_VehicleDefOf(ent)->maxSpeed, false);
         }
     } else {
         veh->flags &= ~VEH_FLAG_AVOIDANCE;
@@ -1178,7 +1173,7 @@ void VehCmd_GetWheelSurface(scr_entref_t entref)
     game_entity_t *ent = VEH_GetScriptVehicleSelf(entref);
     if (!ent)
         return;
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     if (def->type != VEH_TYPE_4_WHEEL && def->type != VEH_TYPE_MOTORCYCLE && def->type != VEH_TYPE_TANK) {
         Scr_Errorf(kInst, "Vehicle type [%s] has no wheels\n", def->name);
         return;

@@ -24,6 +24,7 @@
 #include "game/g_spawn.h"
 #include "game/g_target.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_think.h"
 #include "game/g_vehicle_turret.h"
@@ -38,7 +39,6 @@ namespace {
 
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 constexpr int kWeapTypeGas = 4;
-constexpr int EF_VEHICLE_FIRING = 0x40;
 constexpr int FL_TURRET_TRACKED = 0x80000;
 constexpr uint32_t TURRET_FLAG_BARREL_BLOCKED = 0x1;
 constexpr uint32_t TURRET_FLAG_GUNNER_DISABLED = 0x2;
@@ -48,11 +48,6 @@ constexpr float kJoltImpulseScale = 150.0f;
 unsigned int NumArgs()
 {
     return Scr_GetNumParam(kInst);
-}
-
-const VehicleDef *DefOf(const game_entity_t *ent)
-{
-    return BG_GetVehicleDef(ent->vehicle->defIndex);
 }
 
 const char *TargetName(const game_entity_t *ent)
@@ -99,7 +94,7 @@ void TargetOffsetArg(const game_entity_t *target, unsigned int index, vec3_t out
 void ClearGunnerTarget(vehicle_gunner_target_t *target)
 {
     target->hasTarget = 0;
-    target->targetEnt = VEH_ENTNUM_NONE;
+    target->targetEnt = ENTITYNUM_NONE;
     Vec3Clear(target->targetPos);
     Vec3Clear(target->targetOffset);
 }
@@ -166,11 +161,11 @@ bool AimBarrel(game_entity_t *ent, int barrel, bool singleBarrel, weaponParms *w
     Vec3Scale(flash[1], -1.0f, right);
     Vec3Copy(flash[2], up);
     const bool blocked = (veh->turret.turretFlags & TURRET_FLAG_BARREL_BLOCKED) != 0;
-    if (VEH_OwnerOf(ent) && singleBarrel && !blocked && veh->turretTargetEnt == VEH_ENTNUM_NONE &&
+    if (VEH_OwnerOf(ent) && singleBarrel && !blocked && veh->turretTargetEnt == ENTITYNUM_NONE &&
         wp->weapDef->weaponType != WEAPTYPE_BULLET)
         CorrectAim(veh, origin, flash[0], wp->weapDef->aimPadding, dir);
     game_entity_t *driver = VEH_GetSeatOccupant(ent, VEH_POS_DRIVER);
-    if (DefOf(ent)->type == VEH_TYPE_TANK && driver && driver->client) {
+    if (G_VehicleDefOf(ent)->type == VEH_TYPE_TANK && driver && driver->client) {
         vec3_t forward;
         G_GetPlayerEyeOrigin(&driver->client->ps, origin);
         G_GetPlayerViewDirection(driver, forward, right, up);
@@ -204,9 +199,9 @@ game_entity_t *ShootBarrel(game_entity_t *ent, game_entity_t *shooter, const wea
     }
     case kWeapTypeGas:
         veh->flags |= VEH_FLAG_GAS_FIRING;
-        ent->s.lerp.eFlags |= EF_VEHICLE_FIRING;
+        ent->s.lerp.eFlags |= EF_FIRING;
         if (shooter->client)
-            shooter->client->ps.eFlags |= EF_VEHICLE_FIRING;
+            shooter->client->ps.eFlags |= EF_FIRING;
         return nullptr;
     default: {
         game_entity_t *target = FireWeaponTarget(ent, true, offset);
@@ -220,7 +215,7 @@ game_entity_t *ShootBarrel(game_entity_t *ent, game_entity_t *shooter, const wea
 // barrel; false (after the script error) when the model has no barrel tag.
 bool MainWeaponRecoil(game_entity_t *ent)
 {
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     if (!def->joltVehicle)
         return true;
     scr_vehicle_t *veh = ent->vehicle;
@@ -290,7 +285,7 @@ void VehCmd_SetTurretTargetVec(scr_entref_t entref)
         return;
     scr_vehicle_t *veh = ent->vehicle;
     veh->hasTurretTarget = 1;
-    veh->turretTargetEnt = VEH_ENTNUM_NONE;
+    veh->turretTargetEnt = ENTITYNUM_NONE;
     Scr_GetVector(kInst, 0, veh->turretTargetPos);
     Vec3Clear(veh->turretTargetOffset);
 }
@@ -318,7 +313,7 @@ void VehCmd_ClearTurretTarget(scr_entref_t entref)
     // A driver's aim keeps turning the turret.
     if (!VEH_GetSeatOccupant(ent, VEH_POS_DRIVER))
         veh->hasTurretTarget = 0;
-    veh->turretTargetEnt = VEH_ENTNUM_NONE;
+    veh->turretTargetEnt = ENTITYNUM_NONE;
     Vec3Clear(veh->turretTargetPos);
     Vec3Clear(veh->turretTargetOffset);
 }
@@ -331,7 +326,7 @@ void VehCmd_SetGunnerTargetVec(scr_entref_t entref)
         return;
     vehicle_gunner_target_t *target = &ent->vehicle->gunnerTargets[g];
     target->hasTarget = 1;
-    target->targetEnt = VEH_ENTNUM_NONE;
+    target->targetEnt = ENTITYNUM_NONE;
     Scr_GetVector(kInst, 0, target->targetPos);
     Vec3Clear(target->targetOffset);
 }
@@ -381,7 +376,7 @@ void VehCmd_GetGunnerTargetEnt(scr_entref_t entref)
     if (!ent || !GunnerArg(0, false, "GetGunnerTargetEnt", &g))
         return;
     const int targetEnt = ent->vehicle->gunnerTargets[g].targetEnt;
-    if (targetEnt != VEH_ENTNUM_NONE && g_entities[targetEnt].r.inuse)
+    if (targetEnt != ENTITYNUM_NONE && g_entities[targetEnt].r.inuse)
         GScr_AddEntity(&g_entities[targetEnt]);
 }
 
@@ -450,7 +445,7 @@ void VehCmd_FireWeapon(scr_entref_t entref)
     GScr_Notify(ent, scr_const.weapon_fired, static_cast<unsigned int>(projectiles.size()));
     ++veh->turret.burstCount;
     veh->turret.fireTime = BG_GetFireTime(weapon);
-    ent->s.lerp.eFlags |= EF_VEHICLE_FIRING;
+    ent->s.lerp.eFlags |= EF_FIRING;
 }
 
 void VehCmd_FireGunnerWeapon(scr_entref_t entref)
@@ -469,7 +464,7 @@ void VehCmd_StopFireWeapon(scr_entref_t entref)
     game_entity_t *ent = VEH_GetScriptVehicleSelf(entref);
     if (!ent)
         return;
-    ent->s.lerp.eFlags &= ~EF_VEHICLE_FIRING;
+    ent->s.lerp.eFlags &= ~EF_FIRING;
     ent->vehicle->flags &= ~VEH_FLAG_GAS_FIRING;
 }
 

@@ -82,7 +82,7 @@ bool G_SlideMove(stepslide_params_t *params)
 {
     ASSERT(params->mins && params->maxs && params->origin && params->velocity && params->clipVelocity);
     ASSERT(!params->hasGround || params->groundNormal);
-    params->hitEntityNum = ENTITY_NUM_NONE;
+    params->hitEntityNum = ENTITYNUM_NONE;
     if (params->useGjk) {
         const vehicle_gjk_slide_t slide{params->gjkKey,        true,
                                         params->gjkDef,        params->gjkCollisionMap,

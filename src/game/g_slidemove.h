@@ -22,7 +22,7 @@ struct stepslide_params_t {
     uint8_t *stuckOut; // set when the move starts in solid; may be null
     int32_t passEntityNum;
     int32_t clipMask;
-    int32_t hitEntityNum; // out: the entity of the last hit, ENTITY_NUM_NONE for none
+    int32_t hitEntityNum; // out: the entity of the last hit, ENTITYNUM_NONE for none
     uint8_t useGjk;       // a vehicle's convex shape slides instead of the box
     const void *gjkKey;   // with useGjk: the vehicle's collision context key
     const VehicleDef *gjkDef;                // and its definition

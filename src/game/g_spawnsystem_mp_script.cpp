@@ -213,12 +213,6 @@ bool InsideAxisSlab(const AxisShape &shape, const float *p, float *offAxisSq)
     return distSq < bound * bound && std::fabs(along) < shape.half;
 }
 
-void Lerp(const float *from, const float *to, float fraction, float *out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = from[i] + fraction * (to[i] - from[i]);
-}
-
 float DistSq(const float *a, const float *b)
 {
     vec3_t d;
@@ -382,11 +376,11 @@ void GScr_PlaceSpawnPoint(scr_entref_t entref)
     TraceResults trace;
     G_TraceCapsule(&trace, start, kSpawnMins, kSpawnMaxs, end, pass, SPAWN_PLACE_MASK, nullptr);
     vec3_t top;
-    Lerp(start, end, trace.fraction, top);
+    Vec3Lerp(start, end, trace.fraction, top);
     vec3_t bottom = {top[0], top[1], top[2] - SPAWN_PLACE_DROP};
     G_TraceCapsule(&trace, top, kSpawnMins, kSpawnMaxs, bottom, pass, SPAWN_PLACE_MASK, nullptr);
     vec3_t landing;
-    Lerp(top, bottom, trace.fraction, landing);
+    Vec3Lerp(top, bottom, trace.fraction, landing);
     const int ground = Trace_GetEntityHitId(&trace);
     ent->s.groundEntityNum = static_cast<int16_t>(ground);
     g_entities[ground].flags |= FL_GROUND_ENTITY;
@@ -402,7 +396,7 @@ void GScr_TestSpawnPoint()
     vec3_t point;
     Scr_GetVector(INST, 0, point);
     TraceResults trace;
-    G_TraceCapsule(&trace, point, kSpawnMins, kSpawnMaxs, point, ENTITY_NUM_NONE, SPAWN_TEST_MASK, nullptr);
+    G_TraceCapsule(&trace, point, kSpawnMins, kSpawnMaxs, point, ENTITYNUM_NONE, SPAWN_TEST_MASK, nullptr);
     Scr_AddBool(INST, !trace.allsolid && !trace.startsolid);
 }
 
@@ -436,7 +430,7 @@ void GScr_AddSphereInfluencer()
     InfluencerTail tail;
     if (!GetInfluencerTail(call, type, &tail))
         return;
-    const int entNum = tail.ent ? tail.ent->s.number : ENTITY_NUM_NONE;
+    const int entNum = tail.ent ? tail.ent->s.number : ENTITYNUM_NONE;
     ReturnInfluencer(call, SpawnSystem_AddSphereInfluencer(type, origin, radius, score, tail.curve, teamMask, entNum,
                                                            tail.lifetimeMs, name));
 }
@@ -460,7 +454,7 @@ void GScr_AddCylinderInfluencer()
     InfluencerTail tail;
     if (!GetInfluencerTail(call, type, &tail))
         return;
-    const int entNum = tail.ent ? tail.ent->s.number : ENTITY_NUM_NONE;
+    const int entNum = tail.ent ? tail.ent->s.number : ENTITYNUM_NONE;
     ReturnInfluencer(call, SpawnSystem_AddCylinderInfluencer(type, origin, forward, up, radius, length, score,
                                                              tail.curve, teamMask, entNum, tail.lifetimeMs, name));
 }

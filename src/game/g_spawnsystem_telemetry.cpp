@@ -19,7 +19,6 @@
 namespace {
 
 enum : int {
-    SPAWN_ENT_NONE = 1023,
     SPAWN_SUPPRESS_MS = 5000,
     SPAWN_NOTIFY_WINDOW_MS = 1000,
     SPAWN_DEMO_PRESET_PAYLOAD = 52,
@@ -149,7 +148,7 @@ void ReportBadSpawn(const game_entity_t *reported, const game_entity_t *other, c
                    instance.instanceId, reason, instance.spawnPoint, reported->client->sess.cs.name, clientNum, elapsed,
                    instance.spawnTime, I_TruncToInt(reported->client->ps.origin[0]),
                    I_TruncToInt(reported->client->ps.origin[1]), I_TruncToInt(reported->client->ps.origin[2]),
-                   otherName ? otherName : "", otherIsClient ? other->s.number : SPAWN_ENT_NONE,
+                   otherName ? otherName : "", otherIsClient ? other->s.number : ENTITYNUM_NONE,
                    otherOrigin ? I_TruncToInt(otherOrigin[0]) : 0, otherOrigin ? I_TruncToInt(otherOrigin[1]) : 0,
                    otherOrigin ? I_TruncToInt(otherOrigin[2]) : 0, weapon, spawnSystem.spawnPointIdBase);
     const char *recipient = spawnsystem_notifyRecipient ? Dvar_GetString(spawnsystem_notifyRecipient) : "";
@@ -161,7 +160,7 @@ void ReportBadSpawn(const game_entity_t *reported, const game_entity_t *other, c
                               false);
     WriteInstanceClients(clientNum, instance);
     Demo_AddDefaultBookmark(DEMO_BOOKMARK_BADSPAWN, instance.spawnTime, clientNum, 255, 0, 0, 0, 0, 0, 0);
-    WriteBadSpawnDemoRecord(clientNum, otherIsClient ? other->s.number : SPAWN_ENT_NONE, other ? TeamOf(reported) : 0,
+    WriteBadSpawnDemoRecord(clientNum, otherIsClient ? other->s.number : ENTITYNUM_NONE, other ? TeamOf(reported) : 0,
                             instance);
 }
 
@@ -222,7 +221,7 @@ void LogInstanceInfluencers(int clientNum, const spawn_instance_t &instance)
                        "spawninfluencerid %d presetid %d entitynum %d originx %f originy %f originz %f quatx %f "
                        "quaty %f quatz %f quatw %f length %f teammask %d",
                        id, influencer.preset ? influencer.preset->presetId : 0,
-                       influencer.ent.isDefined() ? influencer.ent.entnum() : SPAWN_ENT_NONE, influencer.origin[0],
+                       influencer.ent.isDefined() ? influencer.ent.entnum() : ENTITYNUM_NONE, influencer.origin[0],
                        influencer.origin[1], influencer.origin[2], influencer.quat[0], influencer.quat[1],
                        influencer.quat[2], influencer.quat[3], influencer.length, influencer.teamMask);
         Blackbox_Print(-1, "mpspawninstanceinfluencers", "spawninstanceid %d spawninfluencerid %d",
@@ -251,7 +250,7 @@ void ReportUnprovokedBadSpawn(const game_entity_t *player, const spawn_instance_
                    "enemypositiony %f enemypositionz %f enemyweapon %s spawnpointidshift %d",
                    instance.instanceId, reason, instance.spawnPoint, player->client->sess.cs.name, ClientNum(player),
                    level.time - instance.spawnTime, instance.spawnTime, origin[0], origin[1], origin[2], none,
-                   SPAWN_ENT_NONE, 0.0, 0.0, 0.0, none, spawnSystem.spawnPointIdBase);
+                   ENTITYNUM_NONE, 0.0, 0.0, 0.0, none, spawnSystem.spawnPointIdBase);
 }
 
 // The archive, the bookmark and the demo record of a report on the player's own spawn.
@@ -260,7 +259,7 @@ void FileBadSpawn(const game_entity_t *player, spawn_instance_t &instance)
     const int clientNum = ClientNum(player);
     WriteInstanceClients(clientNum, instance);
     Demo_AddDefaultBookmark(DEMO_BOOKMARK_BADSPAWN, instance.spawnTime, clientNum, 255, 0, 0, 0, 0, 0, 0);
-    WriteBadSpawnDemoRecord(clientNum, SPAWN_ENT_NONE, TeamOf(player), instance);
+    WriteBadSpawnDemoRecord(clientNum, ENTITYNUM_NONE, TeamOf(player), instance);
 }
 
 // The points of the current registration, once, at the first instance after it.

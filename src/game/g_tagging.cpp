@@ -26,7 +26,6 @@ enum : int {
     PM_DEAD_LINKED = 11,
     LINK_FLAG_1 = 0x2,
     LINK_FLAG_2 = 0x4,
-    EF_TELEPORT_BIT = 0x2,
     TR_POSITION_SET_EACH_FRAME = 1,
     TR_RAGDOLL_FIRST = 12,
     TR_RAGDOLL_LAST = 14,
@@ -172,7 +171,7 @@ static void G_UnlinkPlayerState(game_entity_t *ent, bool relinking)
     if (ps->linkFlags & LINK_FLAG_2) {
         Vec3Copy(ent->r.currentAngles, ps->viewangles);
         ps->linkFlags &= ~LINK_FLAG_2;
-        ps->viewlocked_entNum = ENTITY_NUM_NONE;
+        ps->viewlocked_entNum = ENTITYNUM_NONE;
     }
     if (!relinking)
         ps->linkFlags &= ~(LINK_FLAG_1 | LINK_FLAG_2);

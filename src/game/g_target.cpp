@@ -401,5 +401,5 @@ void GScr_Target_StartReticleLockOn()
 
 void GScr_Target_ClearReticleLockOn()
 {
-    SV_SendServerCommand(nullptr, SV_CMD_RELIABLE, "%c %i %i", RETICLE_LOCK_COMMAND, ENTITY_NUM_NONE, 0);
+    SV_SendServerCommand(nullptr, SV_CMD_RELIABLE, "%c %i %i", RETICLE_LOCK_COMMAND, ENTITYNUM_NONE, 0);
 }

@@ -221,8 +221,8 @@ bool SegmentEntersEntity(const vec3_t start, const vec3_t end, int entnum)
     Vec3Copy(end, clip.extents.end);
     CM_CalcTraceExtents(&clip.extents);
     clip.contentmask = -1;
-    clip.ignoreEntityNum[0] = ENTITY_NUM_NONE;
-    clip.ignoreEntityNum[1] = ENTITY_NUM_NONE;
+    clip.ignoreEntityNum[0] = ENTITYNUM_NONE;
+    clip.ignoreEntityNum[1] = ENTITYNUM_NONE;
     return SV_SightTraceToEntity(&clip, entnum) != 0;
 }
 

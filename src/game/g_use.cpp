@@ -55,7 +55,6 @@ enum : int {
     BUTTON_USE_HOLD = 28,
     BUTTON_USE_DOUBLETAP = 32 + 13,
     FL_HINTED = 0x200000,
-    EF_VEHICLE_ENTERING = 0x10000, // playing a vehicle enter or exit animation
     EF_USE_TRIGGER = 0x1,
     EF_NO_MODEL = 0x20,
     SIGHT_MASK = 1,
@@ -65,7 +64,7 @@ enum : int {
     EF2_HINT_BLOCK_4 = 1 << 4,
     PM_HINT_NONE_TYPE = 7,
     EF2_REMOTE_CONTROL = 1 << 28,
-    EF_VEHICLE_USE_BLOCK = 0x4000 | 0x10000, // in a vehicle, or playing its enter or exit animation
+    EF_VEHICLE_USE_BLOCK = EF_VEHICLE | EF_VEHICLE_ANIMATING,
     PMF_MANTLE_BIT = 1 << 2,
     MANTLE_FLAG_NEAR_TURRET_USER = 1 << 9,
     PERK_PIN_BACK = 46,
@@ -411,7 +410,7 @@ bool HintBlockedByMode(const player_state_t *ps)
         return true;
     if (ps->locationSelectionInfo && (ps->locationSelectionInfo & 0xf) <= 14)
         return true;
-    return (ps->eFlags & (1 << 14)) != 0;
+    return (ps->eFlags & EF_VEHICLE) != 0;
 }
 
 const WeaponDef *CrosshairWeaponDef(const game_entity_t *ent)
@@ -485,7 +484,7 @@ bool G_StartUseHold(game_entity_t *ent)
     const bool alternative = HasUseAlternative(ps);
     if (!ps->cursorHint && !alternative)
         return false;
-    if (ps->cursorHint && ps->cursorHintEntIndex != ENTITY_NUM_NONE) {
+    if (ps->cursorHint && ps->cursorHintEntIndex != ENTITYNUM_NONE) {
         game_entity_t *hinted = &g_entities[ps->cursorHintEntIndex];
         ASSERT(hinted->r.inuse);
         client->useHoldEntity.setEnt(hinted);
@@ -544,7 +543,7 @@ void SP_trigger_use(game_entity_t *ent, const SpawnVar *spawnVar)
         return;
     }
     ent->r.contents = CONTENTS_USE;
-    ent->s.otherEntityNum = ENTITY_NUM_NONE;
+    ent->s.otherEntityNum = ENTITYNUM_NONE;
     SV_LinkEntity(ent);
     G_SetEntityOrigin(ent, ent->r.currentOrigin);
     ent->s.lerp.eFlags |= EF_USE_TRIGGER;
@@ -635,7 +634,7 @@ void G_UpdateCursorHint(game_entity_t *ent)
         ASSERT(ps->viewlocked && turret->s.eType == ET_TURRET);
         const int hint = G_GetWeaponUseHintStringIndex(BG_GetWeaponIndex(turret->s.weapon));
         if (hint >= 0) {
-            ps->cursorHintEntIndex = ENTITY_NUM_NONE;
+            ps->cursorHintEntIndex = ENTITYNUM_NONE;
             ps->cursorHint = HINT_WEAPON;
             ps->cursorHintString = hint;
         }
@@ -645,7 +644,7 @@ void G_UpdateCursorHint(game_entity_t *ent)
         return;
     const bool placing = ps->weaponstate >= 44 && ps->weaponstate <= 46;
     if (((placing || HasUseAlternative(ps)) && !G_IsNearTurretUser(ent)) || ps->pm_type == PM_HINT_NONE_TYPE) {
-        ps->cursorHintEntIndex = ENTITY_NUM_NONE;
+        ps->cursorHintEntIndex = ENTITYNUM_NONE;
         return;
     }
     if (HintBlockedByMode(ps))
@@ -661,8 +660,8 @@ void G_UpdateCursorHint(game_entity_t *ent)
         if (hint == HINT_NONE)
             continue;
         // A player entering a vehicle sees its hint with no entity to use.
-        const bool entering = list[i].ent->s.eType == ET_VEHICLE && (ps->eFlags & EF_VEHICLE_ENTERING);
-        ps->cursorHintEntIndex = entering ? ENTITY_NUM_NONE : list[i].ent->s.number;
+        const bool entering = list[i].ent->s.eType == ET_VEHICLE && (ps->eFlags & EF_VEHICLE_ANIMATING);
+        ps->cursorHintEntIndex = entering ? ENTITYNUM_NONE : list[i].ent->s.number;
         ps->cursorHint = hint;
         ps->cursorHintString = hintString;
         ps->cursorHintWeapon = hintWeapon;
@@ -670,7 +669,7 @@ void G_UpdateCursorHint(game_entity_t *ent)
             list[i].ent->flags |= FL_HINTED;
         return;
     }
-    ps->cursorHintEntIndex = ENTITY_NUM_NONE;
+    ps->cursorHintEntIndex = ENTITYNUM_NONE;
 }
 
 bool G_CanPlayerUse(const game_entity_t *ent)

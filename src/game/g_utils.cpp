@@ -225,7 +225,7 @@ void G_DropEntitiesStandingOn(game_entity_t *ent)
             std::memcpy(pos->trBase, other->r.currentOrigin, sizeof(vec3_t));
             std::memset(pos->trDelta, 0, sizeof(vec3_t));
         }
-        other->s.groundEntityNum = ENTITY_NUM_NONE;
+        other->s.groundEntityNum = ENTITYNUM_NONE;
     }
 }
 
@@ -247,7 +247,7 @@ static void G_FreeEntityRefs(game_entity_t *ent)
         for (int i = 0; i < level.maxclients; ++i) {
             game_entity_t *player = &level.gentities[i];
             if (player->r.inuse && player->client && player->client->ps.cursorHintEntIndex == ent->s.number)
-                player->client->ps.cursorHintEntIndex = ENTITY_NUM_NONE;
+                player->client->ps.cursorHintEntIndex = ENTITYNUM_NONE;
         }
     }
     if (ent->flags & FL_MISSILE_TARGET)
@@ -380,7 +380,7 @@ void G_FreeEntities(bool freeTargets)
     if (freeTargets)
         G_FreeAllTargets();
     G_FreeAllActors();
-    ASSERT(!level.gentities[ENTITY_NUM_NONE].r.inuse);
+    ASSERT(!level.gentities[ENTITYNUM_NONE].r.inuse);
     level.num_entities = 0;
     level.firstFreeEnt = nullptr;
     level.lastFreeEnt = nullptr;

@@ -12,6 +12,7 @@
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_vehicle_attitude.h"
+#include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_path_move.h"
@@ -39,11 +40,6 @@ constexpr float kInchPerMph = 17.6f;
 constexpr float kFlightCeiling = 40000.0f;
 constexpr float kFloorNormalZ = 0.95f;
 constexpr float kPlaneBoxHalfWidth = 1000.0f;
-
-const VehicleDef *DefOf(const game_entity_t *ent)
-{
-    return BG_GetVehicleDef(ent->vehicle->defIndex);
-}
 
 float Length2(const vec3_t v)
 {
@@ -119,7 +115,7 @@ struct AirStep {
 AirStep PlanStep(game_entity_t *ent, AirKind kind, bool hovering, const vec3_t n, float d)
 {
     scr_vehicle_t *veh = ent->vehicle;
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     AirStep s = {kFrame, 0.0f, 0.0f, 0.0f, {}};
     const bool hover = kind != AirKind::Boat && hovering;
     if (veh->stopAtGoal)
@@ -181,7 +177,7 @@ void TurnTowardGoal(game_entity_t *ent, AirKind kind, const AirStep &s, const ve
         return;
     vec3_t angles;
     Vec3ToAngles(n, angles);
-    VEH_AccelerateAngleToGoal(phys, 0, AngleNormalize180(angles[0]), DefOf(ent)->rotAccel);
+    VEH_AccelerateAngleToGoal(phys, 0, AngleNormalize180(angles[0]), G_VehicleDefOf(ent)->rotAccel);
 }
 
 // The one frame of a helicopter, plane or boat toward g.
@@ -189,7 +185,7 @@ void MoveToGoal(game_entity_t *ent, AirKind kind, vec3_t g)
 {
     scr_vehicle_t *veh = ent->vehicle;
     vehicle_physic_t *phys = &veh->phys;
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     const bool hovering = VEH_IsHovering(veh);
     VEH_ApplyPathOffsets(veh, def, g, nullptr);
     PrepareGoal(ent, kind, hovering, g);
@@ -410,7 +406,7 @@ void VEH_MoveToGoalAir(const vec3_t goal, game_entity_t *ent, vec3_t out)
 {
     vec3_t g;
     Vec3Copy(goal, g);
-    MoveToGoal(ent, KindOf(DefOf(ent)), g);
+    MoveToGoal(ent, KindOf(G_VehicleDefOf(ent)), g);
     Vec3Copy(g, out);
 }
 
@@ -447,7 +443,7 @@ void VEH_UpdateFreeFlight(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
     vehicle_physic_t *phys = &veh->phys;
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     if (def->type != VEH_TYPE_HELICOPTER && def->type != VEH_TYPE_BOAT)
         return;
     const float step = veh->nitrousVehicle && veh->nitrousVehicle->is_physics_paused() ? 0.0f : kFrame;
@@ -527,7 +523,7 @@ void VEH_UpdateStraightFlight(game_entity_t *ent)
 const char *VEH_BarrelRollRefusal(const game_entity_t *ent)
 {
     const scr_vehicle_t *veh = ent->vehicle;
-    if (DefOf(ent)->type != VEH_TYPE_PLANE)
+    if (G_VehicleDefOf(ent)->type != VEH_TYPE_PLANE)
         return "Vehicle type has to be plane to set Roll. \n";
     if (!(veh->flags & VEH_FLAG_MOVING_TO_GOAL) ||
         (veh->moveMode != VEH_MOVE_PLANE_CURVE && veh->moveMode != VEH_MOVE_STRAIGHT))

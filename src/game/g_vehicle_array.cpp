@@ -29,7 +29,7 @@ void VEH_GetVehicleArray(int teamMask, bool spawners)
         return;
     }
     for (const scr_vehicle_t &veh : g_vehicles) {
-        if (veh.entNum == VEH_ENTNUM_NONE || veh.team < 0 || veh.team >= 32 || !(teamMask & (1 << veh.team)))
+        if (veh.entNum == ENTITYNUM_NONE || veh.team < 0 || veh.team >= 32 || !(teamMask & (1 << veh.team)))
             continue;
         game_entity_t *ent = &g_entities[veh.entNum];
         if (ent->r.inuse)

@@ -12,11 +12,6 @@ namespace {
 constexpr float kFrame = 0.05f;
 constexpr float kInchesToMph = 0.056818184f;
 
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
-}
-
 bool IsTilted(const VehicleDef *def)
 {
     return def->type == VEH_TYPE_PLANE || def->type == VEH_TYPE_BOAT || def->type == VEH_TYPE_HELICOPTER;

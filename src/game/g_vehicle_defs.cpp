@@ -65,7 +65,7 @@ void G_ApplyVehicleDefChange(scr_vehicle_t *veh, const VehicleDef *def)
 void G_ApplyVehicleDefChange(int defIndex, const VehicleDef *def)
 {
     for (scr_vehicle_t &veh : g_vehicles) {
-        if (veh.entNum != VEH_ENTNUM_NONE && veh.defIndex == defIndex)
+        if (veh.entNum != ENTITYNUM_NONE && veh.defIndex == defIndex)
             G_ApplyVehicleDefChange(&veh, def);
     }
 }
@@ -164,6 +164,16 @@ const VehicleDef *G_RegisterVehicleInfo(const char *name)
     if (def && def->turretWeapon && def->turretWeapon[0])
         G_GetWeaponIndexForName(def->turretWeapon);
     return def;
+}
+
+const VehicleDef *G_VehicleDefOf(const scr_vehicle_t *veh)
+{
+    return BG_GetVehicleDef(veh->defIndex);
+}
+
+const VehicleDef *G_VehicleDefOf(const game_entity_t *ent)
+{
+    return G_VehicleDefOf(ent->vehicle);
 }
 
 const VehicleDef *G_GetVehicleDef(const game_entity_t *ent)

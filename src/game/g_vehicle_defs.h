@@ -6,6 +6,7 @@
 
 struct game_client_t;
 struct game_entity_t;
+struct scr_vehicle_t;
 
 enum : int {
     CS_VEHICLE_DEFS = 2690,
@@ -30,6 +31,10 @@ const VehicleDef *G_RegisterVehicleInfo(const char *name);
 // The definition of a helicopter, plane, vehicle or vehicle-corpse entity; null for other
 // entities and for an index no definition holds.
 const VehicleDef *G_GetVehicleDef(const game_entity_t *ent);
+// The definition of the vehicle record's index (the entity must have a record); null for an
+// index no definition holds.
+const VehicleDef *G_VehicleDefOf(const scr_vehicle_t *veh);
+const VehicleDef *G_VehicleDefOf(const game_entity_t *ent);
 bool G_IsRemoteControlVehicle(const game_entity_t *ent);
 // The entity (or null) has a vehicle record whose definition's camera mode is "horse".
 bool G_IsHorseCameraVehicle(const game_entity_t *ent);

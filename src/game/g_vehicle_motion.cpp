@@ -202,7 +202,7 @@ void VEH_AccelerateAngleToGoal(vehicle_physic_t *phys, int i, float goal, float 
 
 float VEH_GetDesiredYaw(const scr_vehicle_t *veh, const vec3_t dir)
 {
-    const game_entity_t *look = veh->lookAtEnt != VEH_ENTNUM_NONE ? &g_entities[veh->lookAtEnt] : nullptr;
+    const game_entity_t *look = veh->lookAtEnt != ENTITYNUM_NONE ? &g_entities[veh->lookAtEnt] : nullptr;
     if (look && look->r.inuse) {
         vec3_t to;
         Vec3Sub(look->r.currentOrigin, veh->phys.origin, to);

@@ -36,9 +36,6 @@
 namespace {
 
 enum : int {
-    EF_IN_VEHICLE = 0x4000,
-    EF_VEHICLE_ANIMATING = 0x10000,
-    EF_ON_TURRET = 0x300,
     EF2_REMOTE_CONTROL = 0x10000000,
     FL_IN_VEHICLE = 0x4000,
     VEH_STATE_DRIVER = 0x1,
@@ -143,7 +140,7 @@ void G_RecordOccupant(game_entity_t *vehicle, game_entity_t *player, int seat, c
     player->s.lerp.u.player.vehicleSeat = static_cast<uint8_t>(seat);
     player->r.ownerNum.setEnt(vehicle);
     player->s.otherEntityNum = static_cast<int16_t>(vehicle->s.number);
-    ps->eFlags |= EF_IN_VEHICLE;
+    ps->eFlags |= EF_VEHICLE;
     if (def->remoteControl) {
         vehicle->s.lerp.eFlags2 |= EF2_REMOTE_CONTROL;
         ps->eFlags2 |= EF2_REMOTE_CONTROL;
@@ -157,12 +154,12 @@ void G_ForgetOccupant(game_entity_t *player)
 {
     player_state_t *ps = &player->client->ps;
     player->r.ownerNum.setEnt(nullptr);
-    ps->eFlags &= ~(EF_IN_VEHICLE | EF_VEHICLE_ANIMATING);
+    ps->eFlags &= ~(EF_VEHICLE | EF_VEHICLE_ANIMATING);
     ps->eFlags2 &= ~EF2_REMOTE_CONTROL;
-    ps->viewlocked_entNum = VEH_ENTNUM_NONE;
+    ps->viewlocked_entNum = ENTITYNUM_NONE;
     player->flags &= ~FL_IN_VEHICLE;
     player->s.lerp.eFlags2 &= ~EF2_REMOTE_CONTROL;
-    ps->vehicleState.entity = VEH_ENTNUM_NONE;
+    ps->vehicleState.entity = ENTITYNUM_NONE;
 }
 
 void G_PlayerBoxTrace(TraceResults *trace, const vec3_t start, const vec3_t end, int passEntityNum, int mask)
@@ -203,7 +200,7 @@ int G_UnlinkPlayer(game_entity_t *player, game_entity_t *vehicle, bool keepPosit
     else
         VEH_FindExitPoint(outPos, vehicle, player, outAngles);
     if (seat >= 0)
-        VEH_SetSeatOccupantEntNum(vehicle->vehicle, seat, VEH_ENTNUM_NONE);
+        VEH_SetSeatOccupantEntNum(vehicle->vehicle, seat, ENTITYNUM_NONE);
     Com_DPrintf(CON_CHANNEL_SERVER, "VEH_UnlinkPlayer: Player %i %s is unlinking. Seat %i. %s\n", player->s.number,
                 G_PlayerName(player), seat, reason ? reason : "");
     return seat;
@@ -291,7 +288,7 @@ int VEH_FindSeatForPlayer(game_entity_t *vehicle, game_entity_t *player, bool fi
 
 void VEH_Use(game_entity_t *vehicle, game_entity_t *other, game_entity_t *)
 {
-    if (!other->client || !vehicle->vehicle || (other->client->ps.eFlags & EF_IN_VEHICLE))
+    if (!other->client || !vehicle->vehicle || (other->client->ps.eFlags & EF_VEHICLE))
         return;
     const int team = VEH_GetOccupantsTeam(vehicle);
     if (team != 0 && team != other->client->sess.cs.team)
@@ -364,7 +361,7 @@ int SeatHint(const game_entity_t *vehicle, int seat)
 
 int G_VehicleUseHint(game_entity_t *vehicle, game_entity_t *player)
 {
-    if (!player->client || !vehicle->vehicle || (player->client->ps.eFlags & EF_IN_VEHICLE) ||
+    if (!player->client || !vehicle->vehicle || (player->client->ps.eFlags & EF_VEHICLE) ||
         player->r.ownerNum.isDefined() || vehicle->health <= 0 || !(vehicle->r.contents & VEH_CONTENTS_USE))
         return -1;
     const int team = player->client->sess.cs.team;
@@ -395,13 +392,13 @@ bool VEH_CanLinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat)
             return G_RefuseLink("VEH_LinkPlayer: No valid seat to attach player too\n");
         if (vehicle->vehicle->seatBones[seat] < 0)
             return G_RefuseLink(va("VEH_LinkPlayer: Trying to use vehicle without a bone [%s] \n", VEH_SeatTagName(seat)));
-        if (VEH_GetOccupantEntNum(vehicle->vehicle, seat) != VEH_ENTNUM_NONE)
+        if (VEH_GetOccupantEntNum(vehicle->vehicle, seat) != ENTITYNUM_NONE)
             return G_RefuseLink(
                 va("VEH_LinkPlayer: Trying to get in seat [%s] that is already occupied\n", VEH_SeatTagName(seat)));
     }
     if (ps->eFlags & EF_VEHICLE_ANIMATING)
         return true;
-    if (ps->eFlags & EF_IN_VEHICLE)
+    if (ps->eFlags & EF_VEHICLE)
         return G_RefuseLink("VEH_LinkPlayer: Player is already using a vehicle\n");
     if (player->r.ownerNum.isDefined())
         return G_RefuseLink("VEH_LinkPlayer: Player already has an owner\n");
@@ -434,8 +431,8 @@ bool VEH_LinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat, boo
         return false;
     if (veh->turretTargetEnt == player->s.number) {
         veh->hasTurretTarget = 0;
-        veh->turretTargetEnt = VEH_ENTNUM_NONE;
-        veh->lookAtEnt = VEH_ENTNUM_NONE;
+        veh->turretTargetEnt = ENTITYNUM_NONE;
+        veh->lookAtEnt = ENTITYNUM_NONE;
     }
     G_RecordOccupant(vehicle, player, seat, def);
     Com_DPrintf(CON_CHANNEL_SERVER, "VEH_LinkPlayer: Player %i %s is linking. Seat %i.\n", player->s.number,
@@ -450,7 +447,7 @@ bool VEH_LinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat, boo
         Vec3Copy(vehicle->r.currentOrigin, ps->vehicleState.origin);
         Vec3Copy(vehicle->r.currentAngles, ps->vehicleState.angles);
     } else {
-        ps->vehicleState.entity = VEH_ENTNUM_NONE;
+        ps->vehicleState.entity = ENTITYNUM_NONE;
     }
     if (!noNotifies) {
         Scr_AddVector(SCRIPTINSTANCE_SERVER, before);
@@ -537,9 +534,9 @@ void VEH_FindExitPoint(vec3_t outPos, game_entity_t *vehicle, game_entity_t *pla
 void VEH_PlayerExitVehicle(game_entity_t *player, int kind, const char *reason)
 {
     player_state_t *ps = &player->client->ps;
-    if (ps->eFlags & EF_ON_TURRET)
+    if (ps->eFlags & EF_TURRET)
         return;
-    if (!(ps->eFlags & EF_IN_VEHICLE)) {
+    if (!(ps->eFlags & EF_VEHICLE)) {
         G_RefuseLink("VEH_UnlinkPlayer: Player is not using a vehicle or turret attached to vehicle\n");
         return;
     }
@@ -610,7 +607,7 @@ int VEH_NextSeatInSwitchOrder(const VehicleDef *def, int seat)
 int VEH_GetNextSeat(game_entity_t *player)
 {
     const int entNum = player->client->ps.viewlocked_entNum;
-    if (entNum == VEH_ENTNUM_NONE || entNum < 0 || !g_entities[entNum].vehicle)
+    if (entNum == ENTITYNUM_NONE || entNum < 0 || !g_entities[entNum].vehicle)
         return -1;
     game_entity_t *vehicle = &g_entities[entNum];
     const VehicleDef *def = G_DefOf(vehicle);
@@ -656,7 +653,7 @@ void VEH_SwitchClientToSeat(game_entity_t *player, int seat, game_entity_t *vehi
 
 bool VEH_PlayerDrivesVehicle(const game_entity_t *player)
 {
-    if (!player->client || !(player->client->ps.eFlags & EF_IN_VEHICLE))
+    if (!player->client || !(player->client->ps.eFlags & EF_VEHICLE))
         return false;
     const game_entity_t *vehicle = VEH_OwnerOf(player);
     if (!vehicle || !vehicle->vehicle)

@@ -34,7 +34,7 @@ namespace {
 
 struct vehicle_ai_path_t {
     path_t path;
-    int32_t owner; // VEH_ENTNUM_NONE: free
+    int32_t owner; // ENTITYNUM_NONE: free
 };
 
 enum : uint8_t {
@@ -544,7 +544,7 @@ void VP_ResetLinksAndRoutes()
     for (vehicle_custom_path_t &route : s_customPaths)
         route.inUse = 0;
     for (vehicle_ai_path_t &ai : s_aiPaths)
-        ai.owner = VEH_ENTNUM_NONE;
+        ai.owner = ENTITYNUM_NONE;
     // The walls of the last track go with the level.
     if (s_trackNode >= 0) {
         Phys_Lock();
@@ -748,7 +748,7 @@ vehicle_custom_path_t *VP_GetCustomPath(int index)
 int VP_AllocAIPath(int owner)
 {
     for (int i = 0; i < MAX_AI_VEHICLE_PATHS; ++i) {
-        if (s_aiPaths[i].owner == VEH_ENTNUM_NONE) {
+        if (s_aiPaths[i].owner == ENTITYNUM_NONE) {
             Path_Init(&s_aiPaths[i].path);
             s_aiPaths[i].owner = owner;
             return i;
@@ -761,7 +761,7 @@ int VP_AllocAIPath(int owner)
 void VP_FreeAIPath(int index)
 {
     if (index >= 0 && index < MAX_AI_VEHICLE_PATHS)
-        s_aiPaths[index].owner = VEH_ENTNUM_NONE;
+        s_aiPaths[index].owner = ENTITYNUM_NONE;
 }
 
 path_t *VP_GetAIPath(int index)
@@ -785,7 +785,7 @@ bool IsSoundSlot(const vehicle_custom_path_t &route)
 // A stored AI route holds no more points than a path has, each at no node or a node of the graph.
 bool IsSoundSlot(const vehicle_ai_path_t &ai)
 {
-    if (ai.owner != VEH_ENTNUM_NONE && (ai.owner < 0 || ai.owner >= ENTITYNUM_WORLD))
+    if (ai.owner != ENTITYNUM_NONE && (ai.owner < 0 || ai.owner >= ENTITYNUM_WORLD))
         return false;
     if (ai.path.wPathLen < 0 || ai.path.wPathLen > PATH_MAX_POINTS)
         return false;

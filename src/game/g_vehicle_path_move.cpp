@@ -14,6 +14,7 @@
 #include "game/g_spawn.h"
 #include "game/g_vehicle_air.h"
 #include "game/g_vehicle_attitude.h"
+#include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_path_links.h"
 #include "game/g_vehicle_path_nodes.h"
@@ -35,11 +36,6 @@ constexpr float kFrame = 0.05f;
 // vehicle_pathpos_t::flags beside VPP_DRIVE_PATH: the AI route's end lies within a tick of the
 // vehicle.
 constexpr int32_t VPP_NEAR_END = 0x20;
-
-const VehicleDef *DefOf(const scr_vehicle_t *veh)
-{
-    return BG_GetVehicleDef(veh->defIndex);
-}
 
 bool IsAirOrBoat(const VehicleDef *def)
 {
@@ -101,7 +97,7 @@ void UpdateAIPathPosition(vec3_t angles, game_entity_t *ent, vehicle_pathpos_t *
     scr_vehicle_t *veh = ent->vehicle;
     VP_UpdateAIPathProgress(veh->phys.origin, veh);
     VP_UpdateAIPathPos(veh->phys.origin, pos);
-    pos->speed = veh->speedMode == 1 ? veh->manualSpeed : DefOf(veh)->maxSpeed;
+    pos->speed = veh->speedMode == 1 ? veh->manualSpeed : G_VehicleDefOf(veh)->maxSpeed;
     Vec3Copy(pos->origin, origin);
     Vec3Copy(pos->angles, angles);
     // The route's end, offset as the path point is, counts as near once the vehicle lies within a
@@ -111,7 +107,7 @@ void UpdateAIPathPosition(vec3_t angles, game_entity_t *ent, vehicle_pathpos_t *
         return;
     vec3_t end;
     Vec3Copy(path->pts[0].vOrigPoint, end);
-    VEH_OffsetPathPoint(veh, DefOf(veh), end, nullptr);
+    VEH_OffsetPathPoint(veh, G_VehicleDefOf(veh), end, nullptr);
     vec3_t d;
     Vec3Sub(end, veh->phys.origin, d);
     if (!(path->flags & PATH_FLYING))
@@ -195,7 +191,7 @@ void MoveKinematic(game_entity_t *ent, const VehicleDef *def, vec3_t point, vec3
     scr_vehicle_t *veh = ent->vehicle;
     const bool attitude = IsAirOrBoat(def) && VEH_PathUsesPhysicsAttitude(veh);
     VEH_ApplyPathOffsets(veh, def, point, angles);
-    const game_entity_t *look = veh->lookAtEnt != VEH_ENTNUM_NONE ? &g_entities[veh->lookAtEnt] : nullptr;
+    const game_entity_t *look = veh->lookAtEnt != ENTITYNUM_NONE ? &g_entities[veh->lookAtEnt] : nullptr;
     if (look && look->r.inuse) {
         vec3_t to;
         Vec3Sub(look->r.currentOrigin, veh->phys.origin, to);
@@ -240,7 +236,7 @@ void FinishRouteToGoal(game_entity_t *ent)
     veh->flags = (veh->flags & ~(VEH_FLAG_ON_PATH | VEH_FLAG_GOAL_ON_PATH)) | VEH_FLAG_MOVING_TO_GOAL;
     veh->moveMode = VEH_MOVE_TO_GOAL;
     veh->stopping = 0;
-    if (VEH_IsHelicopter(DefOf(veh))) {
+    if (VEH_IsHelicopter(G_VehicleDefOf(veh))) {
         veh->hasTargetYaw = 0;
         veh->moveMode = VEH_MOVE_HOVER;
         Vec3Copy(veh->phys.origin, veh->goalPosition);
@@ -261,7 +257,7 @@ void VEH_UpdateAvoidance(game_entity_t *ent)
 void VEH_UpdatePathMovement(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
-    const VehicleDef *def = DefOf(veh);
+    const VehicleDef *def = G_VehicleDefOf(veh);
     const bool endedBefore = veh->pathPos.endReached != 0;
     // A path never started has no point to move to: it ends where the vehicle is.
     if (veh->pathPos.nodeIdx < 0 && veh->pathPos.aiPath < 0) {

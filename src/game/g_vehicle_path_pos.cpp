@@ -99,11 +99,6 @@ bool IsRotate(int node)
     return node >= 0 && (s_nodes[node].spawnflags & VNODE_ROTATE);
 }
 
-float Lerp(float a, float b, float t)
-{
-    return a + (b - a) * t;
-}
-
 // The prescribed values of the position: the current node's blended toward the next one's.
 void BlendPrescribed(vehicle_pathpos_t *pos, int current, int next)
 {

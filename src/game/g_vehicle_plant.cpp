@@ -9,6 +9,7 @@
 #include "game/g_heli_flight.h"
 #include "game/g_local.h"
 #include "game/g_vehicle_attitude.h"
+#include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_spawn.h"
 #include "game/g_vehicle_turret.h"
 #include "qcommon/cm_traceresults.h"
@@ -31,11 +32,6 @@ constexpr int kPlantMask = 0x211;
 constexpr int kPlantMaskDriven = 0x10211;
 constexpr uint32_t kStateDriver = 0x1;
 enum { FL, FR, BL, BR };
-
-const VehicleDef *DefOf(const game_entity_t *ent)
-{
-    return BG_GetVehicleDef(ent->vehicle->defIndex);
-}
 
 bool HasDriver(const game_entity_t *ent)
 {
@@ -152,7 +148,7 @@ void TiltOntoPlane(vehicle_physic_t *phys, const vec3_t normal)
 
 void VEH_GroundPlant(game_entity_t *ent, vehicle_physic_t *phys, int wheelMode)
 {
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     if (!def || (def->type != VEH_TYPE_4_WHEEL && def->type != VEH_TYPE_TANK))
         return;
     const int mask = HasDriver(ent) ? kPlantMaskDriven : kPlantMask;
@@ -203,7 +199,7 @@ void VEH_UpdateSteerYaw(game_entity_t *ent)
     const scr_vehicle_t *veh = ent->vehicle;
     if (veh->nitrousVehicle)
         return;
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     if (!def || def->type != VEH_TYPE_4_WHEEL) {
         ent->s.lerp.u.vehicle.steerYaw = 0.0f;
         return;
@@ -219,7 +215,7 @@ void VEH_UpdateSteerYaw(game_entity_t *ent)
 
 void VEH_UpdateQuadRotor(game_entity_t *ent)
 {
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     if (!def || !def->vehHelicopterQuadRotor)
         return;
     const vehicle_physic_t &phys = ent->vehicle->phys;
@@ -257,7 +253,7 @@ void VEH_BoneControllers(const game_entity_t *ent, int *partBits)
         VEH_SetBoneControlAngles(obj, bits, veh->gunnerTags[g].turret, 0.0f, gunner.yaw * kNetAngleToDegrees, 0.0f);
         VEH_SetBoneControlAngles(obj, bits, veh->gunnerTags[g].barrel, gunner.pitch * kNetAngleToDegrees, 0.0f, 0.0f);
     }
-    const float *offset = DefOf(ent)->tagPlayerOffset;
+    const float *offset = G_VehicleDefOf(ent)->tagPlayerOffset;
     if (veh->playerTag >= 0 && (offset[0] != 0.0f || offset[1] != 0.0f || offset[2] != 0.0f)) {
         const vec3_t noRotation = {0.0f, 0.0f, 0.0f};
         DObjSetLocalTag(obj, bits, veh->playerTag, offset, noRotation);

@@ -75,12 +75,12 @@ int VEH_GetOccupantEntNum(const scr_vehicle_t *veh, int seat)
 int VEH_GetSeatOccupantEntNum(game_entity_t *ent, int seat)
 {
     const scr_vehicle_t *veh = G_RecordOrError(ent);
-    return veh ? VEH_GetOccupantEntNum(veh, seat) : VEH_ENTNUM_NONE;
+    return veh ? VEH_GetOccupantEntNum(veh, seat) : ENTITYNUM_NONE;
 }
 
 int VEH_SetSeatOccupantEntNum(scr_vehicle_t *veh, int seat, int entNum)
 {
-    ASSERT(entNum >= 0 && entNum <= VEH_ENTNUM_NONE);
+    ASSERT(entNum >= 0 && entNum <= ENTITYNUM_NONE);
     vehicle_seat_t *record = VEH_GetSeatOfRecord(veh, seat);
     const int previous = record->_occupantEntNum;
     record->_occupantEntNum = entNum;
@@ -90,7 +90,7 @@ int VEH_SetSeatOccupantEntNum(scr_vehicle_t *veh, int seat, int entNum)
 game_entity_t *VEH_GetOccupant(const scr_vehicle_t *veh, int seat)
 {
     const int entNum = VEH_GetOccupantEntNum(veh, seat);
-    if (entNum == VEH_ENTNUM_NONE || entNum == VEH_ENTNUM_RESERVED)
+    if (entNum == ENTITYNUM_NONE || entNum == VEH_ENTNUM_RESERVED)
         return nullptr;
     return &level.gentities[entNum];
 }
@@ -107,7 +107,7 @@ bool VEH_IsSeatOccupied(const game_entity_t *ent, int seat)
         return false;
     if (!VEH_IsSeatValid(ent, seat, nullptr))
         Com_Error(ERR_DROP, "\x15VEH_IsSeatOccupied() called on invalid seat position\n");
-    return VEH_GetOccupantEntNum(ent->vehicle, seat) != VEH_ENTNUM_NONE;
+    return VEH_GetOccupantEntNum(ent->vehicle, seat) != ENTITYNUM_NONE;
 }
 
 int VEH_GetPlayerSeat(const game_entity_t *ent, const game_entity_t *player)
@@ -126,7 +126,7 @@ bool VEH_HasOccupants(const game_entity_t *ent)
     if (!ent->vehicle)
         return false;
     for (int seat = 0; seat < VEH_MAX_SEATS; ++seat) {
-        if (VEH_IsSeatValid(ent, seat, nullptr) && VEH_GetOccupantEntNum(ent->vehicle, seat) != VEH_ENTNUM_NONE)
+        if (VEH_IsSeatValid(ent, seat, nullptr) && VEH_GetOccupantEntNum(ent->vehicle, seat) != ENTITYNUM_NONE)
             return true;
     }
     return false;

@@ -114,7 +114,7 @@ int G_VehicleContents(const game_entity_t *ent)
 scr_vehicle_t *G_FreeVehicleRecord()
 {
     for (scr_vehicle_t &veh : g_vehicles) {
-        if (veh.entNum == VEH_ENTNUM_NONE)
+        if (veh.entNum == ENTITYNUM_NONE)
             return &veh;
     }
     return nullptr;
@@ -127,8 +127,8 @@ void G_ClearVehicleRecord(scr_vehicle_t *veh)
         trace.hitId = -1;
         trace.fraction = FLT_MAX;
     }
-    veh->turretTargetEnt = VEH_ENTNUM_NONE;
-    veh->lookAtEnt = VEH_ENTNUM_NONE;
+    veh->turretTargetEnt = ENTITYNUM_NONE;
+    veh->lookAtEnt = ENTITYNUM_NONE;
     veh->barrelRoll.duration = 2.0f;
 }
 
@@ -282,14 +282,14 @@ void G_InitVehicles()
     for (scr_vehicle_t &veh : g_vehicles) {
         std::memset(&veh, 0, sizeof(veh));
         VP_InitPathPos(&veh.pathPos);
-        veh.entNum = VEH_ENTNUM_NONE;
+        veh.entNum = ENTITYNUM_NONE;
     }
 }
 
 void G_RestoreVehicleContents()
 {
     for (const scr_vehicle_t &veh : g_vehicles) {
-        if (veh.entNum == VEH_ENTNUM_NONE)
+        if (veh.entNum == ENTITYNUM_NONE)
             continue;
         game_entity_t *ent = G_GetVehicleEntity(veh.entNum);
         ent->r.contents = G_VehicleContents(ent);
@@ -396,7 +396,7 @@ void VEH_InitVehicleRecord(game_entity_t *ent, scr_vehicle_t *veh, int defIndex)
     veh->pathOffset = {};
     veh->pathTransition = {};
     veh->hasTurretTarget = 0;
-    veh->turretTargetEnt = VEH_ENTNUM_NONE;
+    veh->turretTargetEnt = ENTITYNUM_NONE;
     Vec3Clear(veh->turretTargetPos);
     Vec3Clear(veh->turretTargetOffset);
     veh->hover.hoverRadius = 30.0f;
@@ -414,11 +414,11 @@ void VEH_InitVehicleRecord(game_entity_t *ent, scr_vehicle_t *veh, int defIndex)
     veh->deathQuakeRadius = def->deathQuakeRadius;
     veh->addToCompass = def->addToCompass;
     for (vehicle_seat_t &seat : veh->seats)
-        seat._occupantEntNum = VEH_ENTNUM_NONE;
+        seat._occupantEntNum = ENTITYNUM_NONE;
     for (int g = 0; g < VEH_NUM_GUNNERS; ++g) {
         if (!G_ConnectingPaths() && !def->gunnerWeaponIndex[g])
             VEH_GetSeatWeapon(ent, VEH_POS_MIN_GUNNER + g);
-        veh->gunnerTargets[g].targetEnt = VEH_ENTNUM_NONE;
+        veh->gunnerTargets[g].targetEnt = ENTITYNUM_NONE;
         veh->gunners[g].heat = 0.0f;
         veh->gunners[g].overheated = 0;
     }
@@ -634,7 +634,7 @@ int G_GetNumVehicles()
 {
     int count = 0;
     for (const scr_vehicle_t &veh : g_vehicles)
-        count += veh.entNum != VEH_ENTNUM_NONE;
+        count += veh.entNum != ENTITYNUM_NONE;
     return count;
 }
 

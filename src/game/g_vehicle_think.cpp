@@ -496,7 +496,7 @@ void Scr_Vehicle_Die(game_entity_t *self, game_entity_t *inflictor, game_entity_
     if (lastEjected && attacker && attacker->client) {
         const int index = static_cast<int>(weapon.weaponData & 0xFF);
         char name[64] = "none";
-        if (attacker->client->ps.eFlags & 0x4000)
+        if (attacker->client->ps.eFlags & EF_VEHICLE)
             std::snprintf(name, sizeof(name), "tankGun");
         else if (index != 0 && index != 0xFF)
             BG_GetWeaponName(weapon, name, sizeof(name));
@@ -526,7 +526,7 @@ void VEH_FreeVehicle(game_entity_t *ent)
     }
     Scr_SetString(&veh->lookAtText[0], 0);
     Scr_SetString(&veh->lookAtText[1], 0);
-    veh->lookAtEnt = VEH_ENTNUM_NONE;
+    veh->lookAtEnt = ENTITYNUM_NONE;
     ent->handler = ENT_HANDLER_VEHICLE_CORPSE;
     ent->thinkTime = 0;
     ent->takedamage = 0;
@@ -547,7 +547,7 @@ void VEH_FreeVehicle(game_entity_t *ent)
         veh->moveMode = VEH_MOVE_STRAIGHT;
     }
     VP_ReleasePathPosPaths(&veh->pathPos);
-    veh->entNum = VEH_ENTNUM_NONE;
+    veh->entNum = ENTITYNUM_NONE;
     veh->sentient = nullptr;
     ent->vehicle = nullptr;
 }
@@ -558,7 +558,7 @@ void G_HideVehicle(game_entity_t *ent)
     ent->thinkTime = 0;
     ent->takedamage = 0;
     ent->active = 0;
-    veh->lookAtEnt = VEH_ENTNUM_NONE;
+    veh->lookAtEnt = ENTITYNUM_NONE;
     ent->r.contents = 0;
     if (veh->nitrousVehicle) {
         Phys_Lock();

@@ -17,6 +17,7 @@
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
+#include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_weapon.h"
 #include "server/sv_fx_visblocker.h"
@@ -41,11 +42,6 @@ constexpr int kDebugAimLength = 8192;
 constexpr int kDebugAimMask = 0x280e033;
 constexpr int EF_GUNNER_AT_REST = 0x10000;
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-
-const VehicleDef *DefOf(const game_entity_t *ent)
-{
-    return BG_GetVehicleDef(ent->vehicle->defIndex);
-}
 
 int VehicleDebug()
 {
@@ -115,7 +111,7 @@ bool UpdateRotationState(int32_t *state, bool moving)
 void TurretTargetPoint(game_entity_t *ent, vec3_t out)
 {
     const scr_vehicle_t *veh = ent->vehicle;
-    if (veh->turretTargetEnt == VEH_ENTNUM_NONE) {
+    if (veh->turretTargetEnt == ENTITYNUM_NONE) {
         Vec3Copy(veh->turretTargetPos, out);
         return;
     }
@@ -147,9 +143,9 @@ void TurretAimAngles(game_entity_t *ent, const game_entity_t *driver, const vec3
     const scr_vehicle_t *veh = ent->vehicle;
     vec3_t dir, angles;
     Vec3Sub(target, barrel, dir);
-    if (IsDriverPlayer(driver) && veh->turretTargetEnt == VEH_ENTNUM_NONE) {
+    if (IsDriverPlayer(driver) && veh->turretTargetEnt == ENTITYNUM_NONE) {
         Vec3ToAngles(dir, angles);
-        if (DefOf(ent)->type != VEH_TYPE_HELICOPTER) {
+        if (G_VehicleDefOf(ent)->type != VEH_TYPE_HELICOPTER) {
             angles[1] = driver->client->ps.viewangles[1];
             angles[2] = 0.0f;
         }
@@ -187,7 +183,7 @@ void NotifyTurretTarget(game_entity_t *ent, const vec3_t err, const vec3_t barre
         if (debug)
             VEH_DebugDrawTurretAim(ent, kWhite, 1);
         GScr_Notify(ent, scr_const.turret_on_target, 0);
-        if (veh->turretTargetEnt == VEH_ENTNUM_NONE) {
+        if (veh->turretTargetEnt == ENTITYNUM_NONE) {
             GScr_Notify(ent, scr_const.turret_no_vis, 0);
         } else {
             veh->turretTargetVisible = TurretTargetVisibility(ent, barrel, target);
@@ -204,7 +200,7 @@ void StepTurretAngles(game_entity_t *ent, const game_entity_t *driver, const vec
                       bool clamped[2])
 {
     const scr_vehicle_t *veh = ent->vehicle;
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     const float rate = def->turretRotRate * veh->turretRotScale * kFrameSeconds;
     StepToward(&angles[0], AngleNormalize180(aim[0]), rate);
     StepToward(&angles[1], AngleNormalize180(aim[1]), rate);
@@ -233,7 +229,7 @@ int16_t GunnerBarrelBone(const scr_vehicle_t *veh, int g)
 game_entity_t *GunnerOccupant(game_entity_t *ent, int g)
 {
     game_entity_t *occupant = VEH_GetSeatOccupant(ent, VEH_POS_MIN_GUNNER + g);
-    if (!occupant && g == DefOf(ent)->driverControlledGunPos)
+    if (!occupant && g == G_VehicleDefOf(ent)->driverControlledGunPos)
         occupant = VEH_GetSeatOccupant(ent, VEH_POS_DRIVER);
     return occupant;
 }
@@ -262,7 +258,7 @@ void GunnerTargetAngles(game_entity_t *ent, int g, const game_entity_t *occupant
         return;
     }
     vec3_t point, barrel, dir, angles;
-    if (target.targetEnt == VEH_ENTNUM_NONE)
+    if (target.targetEnt == ENTITYNUM_NONE)
         Vec3Copy(target.targetPos, point);
     else
         Vec3Add(g_entities[target.targetEnt].r.currentOrigin, target.targetOffset, point);
@@ -292,7 +288,7 @@ void ClampDriverGunner(game_entity_t *ent, int g, vec3_t angles, bool clamped[2]
 void WriteGunnerAngles(game_entity_t *ent, int g, const game_entity_t *occupant, bool playerAim, const vec3_t angles)
 {
     auto &net = ent->s.lerp.u.vehicle.gunnerAngles[g];
-    if (playerAim && g != DefOf(ent)->driverControlledGunPos) {
+    if (playerAim && g != G_VehicleDefOf(ent)->driverControlledGunPos) {
         float rest[2];
         VEH_GetGunnerRestAngles(ent, g, rest);
         const float *view = occupant->client->ps.viewangles;
@@ -396,12 +392,12 @@ void VEH_UpdateGunnerTurret(game_entity_t *ent, int g)
         angles[0] = AngleNormalize180(target[0]);
         angles[1] = target[1];
     } else {
-        const float rate = DefOf(ent)->gunnerRotRate * kFrameSeconds;
+        const float rate = G_VehicleDefOf(ent)->gunnerRotRate * kFrameSeconds;
         StepToward(&angles[0], AngleNormalize180(target[0]), rate);
         StepToward(&angles[1], AngleNormalize180(target[1]), rate);
     }
     bool clamped[2] = {false, false};
-    if (g == DefOf(ent)->driverControlledGunPos)
+    if (g == G_VehicleDefOf(ent)->driverControlledGunPos)
         ClampDriverGunner(ent, g, angles, clamped);
     WriteGunnerAngles(ent, g, occupant, playerAim, angles);
     const bool moving = (err[0] >= kGunnerMovingError && !clamped[0]) || (err[1] >= kGunnerMovingError && !clamped[1]);

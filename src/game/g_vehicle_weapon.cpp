@@ -23,6 +23,7 @@
 #include "game/g_spawn.h"
 #include "game/g_target.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_turret.h"
 #include "game/g_weapon.h"
@@ -39,8 +40,6 @@
 namespace {
 
 constexpr int kWeapTypeGas = 4;
-constexpr int EF_VEHICLE_FIRING = 0x40;
-constexpr int EF_IN_VEHICLE_BIT = 0x4000;
 constexpr int EF_GUNNER_AT_REST = 0x10000;
 constexpr int EF2_MINIGUN_SPINNING = 0x400000;
 constexpr int VEH_STATE_GUNNER_FIRED = 0x20;
@@ -57,11 +56,6 @@ constexpr float kGasAimDistance = 5000.0f;
 constexpr float kGasAimPitchDrop = 6.0f;
 constexpr float kAimStartAhead = 300.0f;
 constexpr float kSpinReady = 0.9f;
-
-const VehicleDef *DefOf(const game_entity_t *ent)
-{
-    return BG_GetVehicleDef(ent->vehicle->defIndex);
-}
 
 bool LatestCommandHolds(const game_entity_t *player, int button)
 {
@@ -110,7 +104,7 @@ void CountDownMainWeapon(game_entity_t *ent)
 {
     vehicle_turret_t &turret = ent->vehicle->turret;
     if (turret.fireTime < 1) {
-        ent->s.lerp.eFlags &= ~EF_VEHICLE_FIRING;
+        ent->s.lerp.eFlags &= ~EF_FIRING;
         return;
     }
     const int old = turret.fireTime;
@@ -186,7 +180,7 @@ void RequestMainFire(game_entity_t *ent, game_entity_t *owner, bool pressed)
 // The stance offset of the driver's gunner weapon, for a vehicle without its own weapon.
 float DriverGunnerStanceOffset(game_entity_t *ent, const game_entity_t *owner)
 {
-    const int g = DefOf(ent)->driverControlledGunPos;
+    const int g = G_VehicleDefOf(ent)->driverControlledGunPos;
     if (ent->s.weapon.weaponData || g < 0)
         return 0.0f;
     const int weapon = VEH_GetSeatWeapon(ent, g + VEH_POS_MIN_GUNNER);
@@ -202,7 +196,7 @@ float DriverGunnerStanceOffset(game_entity_t *ent, const game_entity_t *owner)
 void AimFromDriverView(game_entity_t *ent, game_entity_t *owner, vec3_t start, vec3_t forward)
 {
     scr_vehicle_t *veh = ent->vehicle;
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     vec3_t right, up, eye;
     G_GetPlayerEyeOrigin(&owner->client->ps, eye);
     if (def->type == VEH_TYPE_HELICOPTER && Dvar_GetBool(vehHelicopterHeadSwayDontSwayTheTurret))
@@ -227,8 +221,8 @@ void AimFromDriverView(game_entity_t *ent, game_entity_t *owner, vec3_t start, v
 void AimDriverGunner(game_entity_t *ent, const game_entity_t *owner, const vec3_t start)
 {
     scr_vehicle_t *veh = ent->vehicle;
-    const int g = DefOf(ent)->driverControlledGunPos;
-    if (g < 0 || g >= VEH_NUM_GUNNERS || veh->gunnerTargets[g].targetEnt != VEH_ENTNUM_NONE)
+    const int g = G_VehicleDefOf(ent)->driverControlledGunPos;
+    if (g < 0 || g >= VEH_NUM_GUNNERS || veh->gunnerTargets[g].targetEnt != ENTITYNUM_NONE)
         return;
     vehicle_gunner_target_t &target = veh->gunnerTargets[g];
     const int weapon = VEH_GetSeatWeapon(ent, g + VEH_POS_MIN_GUNNER);
@@ -265,7 +259,7 @@ game_entity_t *GunnerShooter(game_entity_t *ent, int g, int *button)
         return occupant;
     }
     *button = VEH_BUTTON_DRIVER_GUNNER;
-    if (g == DefOf(ent)->driverControlledGunPos)
+    if (g == G_VehicleDefOf(ent)->driverControlledGunPos)
         return VEH_GetSeatOccupant(ent, VEH_POS_DRIVER);
     return nullptr;
 }
@@ -303,7 +297,7 @@ bool GunnerBarrelFrame(game_entity_t *ent, int g, int barrel, mat4x3_t out)
     const int bone = barrel == 0 ? tags.flash : tags.flashA;
     if (bone < 0) {
         const char *tag = va(barrel == 0 ? "tag_flash_gunner%d" : "tag_flash_gunner%da", g + 1);
-        Scr_Error(SCRIPTINSTANCE_SERVER, va("Missing %s for vehicle %s\n", tag, DefOf(ent)->name), false);
+        Scr_Error(SCRIPTINSTANCE_SERVER, va("Missing %s for vehicle %s\n", tag, G_VehicleDefOf(ent)->name), false);
         return false;
     }
     G_DObjGetWorldBoneMatrix(ent, bone, out);
@@ -350,7 +344,7 @@ game_entity_t *FireGunnerProjectile(game_entity_t *ent, int g, game_entity_t *sh
                                     const weaponParms *wp)
 {
     scr_vehicle_t *veh = ent->vehicle;
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     vec3_t velocity = {0.0f, 0.0f, 0.0f};
     if (def->type != VEH_TYPE_HELICOPTER && def->type != VEH_TYPE_PLANE)
         Vec3Scale(veh->phys.vel, wp->weapDef->projectileTakeParentVel, velocity);
@@ -358,7 +352,7 @@ game_entity_t *FireGunnerProjectile(game_entity_t *ent, int g, game_entity_t *sh
     vec3_t offset = {0.0f, 0.0f, 0.0f};
     if (shooter->client && (shooter->client->ps.weapLockFlags & WEAP_LOCK_TARGET)) {
         target = VEH_LockedTarget(shooter, offset);
-    } else if (veh->gunnerTargets[g].targetEnt != VEH_ENTNUM_NONE) {
+    } else if (veh->gunnerTargets[g].targetEnt != ENTITYNUM_NONE) {
         target = &g_entities[veh->gunnerTargets[g].targetEnt];
         Vec3Copy(veh->gunnerTargets[g].targetOffset, offset);
     }
@@ -384,7 +378,7 @@ bool FireGunnerBarrel(game_entity_t *ent, int g, int barrel, game_entity_t *shoo
     vec3_t dir;
     Vec3Copy(frame[0], dir);
     const vehicle_gunner_target_t &target = veh->gunnerTargets[g];
-    if (VEH_OwnerOf(ent) && singleBarrel && veh->turretTargetEnt == VEH_ENTNUM_NONE &&
+    if (VEH_OwnerOf(ent) && singleBarrel && veh->turretTargetEnt == ENTITYNUM_NONE &&
         wp->weapDef->weaponType != WEAPTYPE_BULLET && wp->weapDef->aimPadding > 0.0f && target.hasTarget)
         PadAimToward(target.targetPos, frame[3], frame[0], wp->weapDef->aimPadding, dir);
     Vec3Copy(dir, wp->forward);
@@ -414,7 +408,7 @@ bool FireGunnerBarrel(game_entity_t *ent, int g, int barrel, game_entity_t *shoo
         break;
     case kWeapTypeGas:
         if (shooter->client)
-            shooter->client->ps.eFlags |= EF_VEHICLE_FIRING;
+            shooter->client->ps.eFlags |= EF_FIRING;
         break;
     default:
         break;
@@ -426,7 +420,7 @@ bool FireGunnerBarrel(game_entity_t *ent, int g, int barrel, game_entity_t *shoo
 
 void GunnerRecoil(game_entity_t *ent, int g)
 {
-    const VehicleDef *def = DefOf(ent);
+    const VehicleDef *def = G_VehicleDefOf(ent);
     if (def->type == VEH_TYPE_PLANE || def->type == VEH_TYPE_BOAT || def->type == VEH_TYPE_HELICOPTER)
         return;
     scr_vehicle_t *veh = ent->vehicle;
@@ -449,7 +443,7 @@ int GunnerWeaponIndex(game_entity_t *ent, int g)
 {
     const int weapon = VEH_GetSeatWeapon(ent, g + VEH_POS_MIN_GUNNER);
     if (!weapon) {
-        const VehicleDef *def = DefOf(ent);
+        const VehicleDef *def = G_VehicleDefOf(ent);
         const char *name = def->gunnerWeapon[g] ? def->gunnerWeapon[g] : "";
         Com_Error(ERR_DROP, "\x15" "Invalid gunner weapon specified for [%s] gunner [%d][%s]\n", def->name, g, name);
     }
@@ -479,7 +473,7 @@ void VEH_UpdatePlayerTurret(game_entity_t *ent)
 {
     game_entity_t *owner = VEH_OwnerOf(ent);
     if (owner && owner->client &&
-        (!(owner->client->ps.eFlags & EF_IN_VEHICLE_BIT) || !Dvar_GetBool(player_disableWeaponsOnVehicle)))
+        (!(owner->client->ps.eFlags & EF_VEHICLE) || !Dvar_GetBool(player_disableWeaponsOnVehicle)))
         return;
     const Weapon weapon = ent->s.weapon;
     if (weapon.weaponData)
@@ -500,7 +494,7 @@ void VEH_UpdatePlayerTurret(game_entity_t *ent)
         pressed = false;
     if (weapDef && weapDef->overheatWeapon)
         HeatMainWeapon(ent, owner, weapDef);
-    const bool tank = DefOf(ent)->type == VEH_TYPE_TANK && weapDef;
+    const bool tank = G_VehicleDefOf(ent)->type == VEH_TYPE_TANK && weapDef;
     if (!tank || TankHasBarrelTags(ent))
         RequestMainFire(ent, owner, pressed);
     if (weapDef)
@@ -566,7 +560,7 @@ game_entity_t *VEH_FireGunnerWeapon(game_entity_t *ent, int g, game_entity_t *sh
         return nullptr;
     weaponParms wp = {};
     G_SetupWeaponParms(&wp, weapon);
-    if (BG_GetWeaponFireType(weapon) == FIRETYPE_MINIGUN && DefOf(ent)->type != VEH_TYPE_HELICOPTER &&
+    if (BG_GetWeaponFireType(weapon) == FIRETYPE_MINIGUN && G_VehicleDefOf(ent)->type != VEH_TYPE_HELICOPTER &&
         !(shooter && shooter->client && shooter->client->ps.weaponSpinLerp >= 1.0f))
         return nullptr;
     GunnerRecoil(ent, g);

@@ -50,8 +50,7 @@ enum : int {
     WEAPTYPE_GAS = 4,
     WEAPCLASS_GRENADE = 5,
     GUIDED_MISSILE_TV = 6,
-    EF_TURRET_ANY = 0x300,
-    EF_LINKED_VIEW = 0x4300,
+    EF_LINKED_VIEW = EF_TURRET | EF_VEHICLE,
     LINK_WEAPONVIEW_ONLY = 0x4,
     WEAPLOCK_LOCKED = 0x2,
     EF_GRENADE_LAUNCHED = 0x20000,
@@ -106,7 +105,7 @@ Weapon ChargedWeapon(Weapon weapon, int shotCount)
 // The velocity of what the thrower stands on, when it keeps a position history.
 bool PlatformVelocity(const game_entity_t *ent, int debugDuration, vec3_t out)
 {
-    const int ground = ent->client ? ent->client->ps.groundEntityNum : ENTITY_NUM_NONE;
+    const int ground = ent->client ? ent->client->ps.groundEntityNum : ENTITYNUM_NONE;
     if (!G_EntNumHasEFlag2Bit31(ground, level.num_entities))
         return false;
     vec3_t then, now;
@@ -232,7 +231,7 @@ void G_CalcMuzzlePoints(const game_entity_t *ent, weaponParms *wp, int shotIndex
 
 void FireWeapon(game_entity_t *ent, int gameTime, int shotCount)
 {
-    if ((ent->client->ps.eFlags & EF_TURRET_ANY) && ent->active)
+    if ((ent->client->ps.eFlags & EF_TURRET) && ent->active)
         return;
     const Weapon weapon = ChargedWeapon(ent->s.weapon, shotCount);
     G_NotifyWeapon(ent, scr_const.weapon_fired, weapon);
@@ -383,7 +382,7 @@ int DriverGunner(const game_entity_t *veh)
 // A turret user's heat is added by the turret's fire; here it is capped, marking it overheated.
 void CapUsedTurretHeat(const player_state_t *ps)
 {
-    const game_entity_t *turret = (ps->eFlags & EF_TURRET_ANY) ? ViewLockedEntity(ps) : nullptr;
+    const game_entity_t *turret = (ps->eFlags & EF_TURRET) ? ViewLockedEntity(ps) : nullptr;
     TurretInfo *info = turret ? turret->pTurretInfo : nullptr;
     if (!info || !(turret->s.lerp.eFlags & EF_TURRET_FIRING) || info->heat < 100.0f)
         return;
@@ -666,7 +665,7 @@ void G_SpawnNapalmBlobs(game_entity_t *missile, int count)
 void G_ReleaseTurretOnEvent(game_entity_t *ent)
 {
     const player_state_t &ps = ent->client->ps;
-    if (ps.pm_type == PM_LASTSTAND || ps.pm_type == PM_REVIVEE || !(ps.eFlags & EF_TURRET_ANY))
+    if (ps.pm_type == PM_LASTSTAND || ps.pm_type == PM_REVIVEE || !(ps.eFlags & EF_TURRET))
         return;
     game_entity_t *turret = &g_entities[ps.viewlocked_entNum];
     if (turret->r.inuse && turret->pTurretInfo)
@@ -676,7 +675,7 @@ void G_ReleaseTurretOnEvent(game_entity_t *ent)
 Weapon G_GetPlayerWeapon(const player_state_t *ps)
 {
     Weapon weapon = G_GetVehicleSeatWeapon(ps);
-    const game_entity_t *turret = (ps->eFlags & EF_TURRET_ANY) ? ViewLockedEntity(ps) : nullptr;
+    const game_entity_t *turret = (ps->eFlags & EF_TURRET) ? ViewLockedEntity(ps) : nullptr;
     if (!BG_GetWeaponIndex(weapon) && turret)
         weapon = turret->s.weapon;
     return BG_GetWeaponIndex(weapon) ? weapon : BG_GetViewmodelWeapon(ps);

@@ -78,7 +78,7 @@ struct MountTracer {
 bool MayMount(const game_entity_t *ent)
 {
     const player_state_t *ps = &ent->client->ps;
-    if ((ps->eFlags & EF_TURRET_BITS_MASK) || ent->client->lastStandFlag || ps->groundEntityNum == ENTITY_NUM_NONE ||
+    if ((ps->eFlags & EF_TURRET_BITS_MASK) || ent->client->lastStandFlag || ps->groundEntityNum == ENTITYNUM_NONE ||
         ps->velocity[2] < 0.0f)
         return false;
     const WeaponDef *def = BG_GetWeaponDef(ps->weapon);

@@ -57,11 +57,6 @@ const char *FindKey(int pairCount, const char *key, const GfxSpawnPair *pairs)
     return nullptr;
 }
 
-bool Finite3(const float *v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 std::vector<SpawnEntity> ParseEntities()
 {
     int size = 0;
@@ -123,7 +118,7 @@ bool R_CheckValidStaticModel(float *origin, const GfxSpawnPair *pairs, int pairC
 {
     if (!R_GetEntityKeyVec3(origin, "origin", "0 0 0", pairs, pairCount))
         Com_Error(ERR_DROP, "\x15" "ERROR: R_CheckValidStaticModel: no origin specified");
-    if (!Finite3(origin))
+    if (!Vec3IsFinite(origin))
         Com_Error(ERR_DROP, "\x15" "ERROR: R_CheckValidStaticModel: bad origin in misc_model");
     if (FindKey(pairCount, "bake", pairs))
         return false;
@@ -189,7 +184,7 @@ void R_CreateStaticModel(const GfxSpawnPair *pairs, int pairCount)
     } else {
         R_GetEntityKeyVec3(angles, "angles", "0 0 0", pairs, pairCount);
     }
-    if (!Finite3(angles))
+    if (!Vec3IsFinite(angles))
         Com_Error(ERR_DROP, "\x15" "ERROR: R_CreateStaticModel: bad angles for misc_model at (%.0f %.0f %.0f)", origin[0],
                   origin[1], origin[2]);
     float axis[3][3];
@@ -579,7 +574,7 @@ void R_LoadStaticModelLighting(uint32_t bspVersion)
             if (disk.smid != drawInst.smid)
                 continue;
             found = true;
-            if (!Finite3(disk.lightingOrigin))
+            if (!Vec3IsFinite(disk.lightingOrigin))
                 Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: static model lighting record %u has a bad origin in %s", r,
                           s_world.name);
             if (disk.lightGridEntry >= s_world.lightGrid.entryCount && disk.lightGridEntry != 0)

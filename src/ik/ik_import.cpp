@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_state.h"
 #include "bgame/bg_weapon_props.h"
@@ -35,7 +36,6 @@ namespace {
 constexpr uint8_t DOBJ_FLAG_HAND_IK = 0x10; // the animation allows hand IK
 constexpr int IK_RECHECK_FRAMES = 10;
 constexpr int IK_RECHECK_SPREAD = 5;
-constexpr int IK_GROUND_NONE = 1023;
 constexpr int IK_GROUND_WORLD = 1022;
 constexpr int IK_CONTENTS_TERRAIN = 0x810011;
 
@@ -726,23 +726,23 @@ bool IKImport_StanceFlag(const IKState *state)
 {
     if (!state->isServer) {
         const IKEntity ent = IKImport_StateEntity(state);
-        return ent.s && (ent.s->lerp.eFlags & IK_EF_VEHICLE) && (ent.s->lerp.eFlags2 & 0x10000000);
+        return ent.s && (ent.s->lerp.eFlags & EF_VEHICLE) && (ent.s->lerp.eFlags2 & 0x10000000);
     }
     const game_client_t *client = IKImport_ConnectedClient(state);
-    return client && (client->ps.eFlags & IK_EF_VEHICLE) && (client->ps.eFlags2 & 0x10000000);
+    return client && (client->ps.eFlags & EF_VEHICLE) && (client->ps.eFlags2 & 0x10000000);
 }
 
 bool IKImport_IsSupported(const IKState *state)
 {
     const int32_t flags = IKImport_GetEntityFlags(state);
-    if (flags & (IK_EF_VEHICLE | IK_EF_BIT18))
+    if ((flags & EF_VEHICLE) || (flags & IK_EF_BIT18))
         return false;
     const IKEntity ent = IKImport_StateEntity(state);
     if (!ent.s)
         return false;
     const int ground = ent.s->groundEntityNum;
-    if (ground == IK_GROUND_NONE)
-        return (flags & IK_EF_TURRET) != 0;
+    if (ground == ENTITYNUM_NONE)
+        return (flags & EF_TURRET) != 0;
     if (ground == IK_GROUND_WORLD)
         return true;
     const IKEntity other = IKImport_StateEntity(state, ground);
@@ -797,10 +797,10 @@ static bool IKImport_HandVariable(const IKState *state)
 
 static bool IKImport_GroundFlag(const IKState *state, int32_t flags)
 {
-    if (!(flags & IK_EF_TURRET))
+    if (!(flags & EF_TURRET))
         return (flags & IK_EF_BIT6) != 0;
     const IKEntity ent = IKImport_StateEntity(state);
-    const int other = ent.s ? static_cast<uint16_t>(ent.s->otherEntityNum) : IK_GROUND_NONE;
+    const int other = ent.s ? static_cast<uint16_t>(ent.s->otherEntityNum) : int{ENTITYNUM_NONE};
     if (other >= IK_MAX_ENTITIES)
         return false;
     return (IKImport_GetEntityFlags(state, other) & IK_EF_BIT6) != 0;
@@ -837,7 +837,7 @@ uint32_t IKImport_ComputeConditions(IKState *state)
     c |= (flags & IK_EF_BIT3) ? IKCOND_FLAGS_BIT3 : 0;
     c |= (flags & IK_EF_BIT2) ? IKCOND_FLAGS_BIT2 : 0;
     c |= IKImport_GroundFlag(state, flags) ? IKCOND_GROUND_FLAG : 0;
-    c |= (flags & IK_EF_TURRET) ? IKCOND_FLAGS_BITS8AND9 : 0;
+    c |= (flags & EF_TURRET) ? IKCOND_FLAGS_BITS8AND9 : 0;
     c |= supported ? IKCOND_SUPPORTED : 0;
     c |= IKImport_TerrainDisabled(state) ? IKCOND_TERRAIN_DISABLED : 0;
     c |= IKImport_LeftHandCondition(state, flags) ? IKCOND_LEFT_HAND : 0;

@@ -31,8 +31,6 @@ enum : int32_t {
     IK_EF_BIT2 = 0x4,
     IK_EF_BIT3 = 0x8,
     IK_EF_BIT6 = 0x40,
-    IK_EF_TURRET = 0x300,
-    IK_EF_VEHICLE = 0x4000,
     IK_EF_BIT15 = 0x8000,
     IK_EF_BIT16 = 0x10000,
     IK_EF_BIT17 = 0x20000,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapons_def.h"
 #include "ik/ik_import.h"
 #include "ik/ik_math.h"
@@ -81,14 +82,14 @@ bool IK_StillForAWhile(const IKState *state)
 bool IK_ApplyVetoes(const IKState *state, int layer, int32_t flags, bool on)
 {
     const bool orForm = layer == 15 || layer == 17;
-    const bool vehicle = (flags & IK_EF_VEHICLE) && !(flags & IK_EF_BIT16) && !IKImport_StanceFlag(state);
+    const bool vehicle = (flags & EF_VEHICLE) && !(flags & IK_EF_BIT16) && !IKImport_StanceFlag(state);
     const struct {
         bool holds;
         uint32_t set;
     } vetoes[] = {
         {(flags & IK_EF_BIT17) != 0, L(19) | L(20)},
         {vehicle, L(15)},
-        {(flags & IK_EF_TURRET) != 0, L(10) | L(16) | L(17)},
+        {(flags & EF_TURRET) != 0, L(10) | L(16) | L(17)},
         {(flags & IK_EF_BIT3) != 0, L(14) | L(18)},
         {(flags & IK_EF_BIT15) != 0, 0},
         {state->entityNum >= IK_FIRST_ACTOR_ENTITY, L(10) | L(19) | L(20) | L(24)},
@@ -169,7 +170,7 @@ bool IK_LayerRule(IKState *state, int layer, int32_t flags)
         return IK_GlobalDvarBool(IKDVAR_PELVIS_TEST);
     case 10:
         return !(IKImport_GetEntityFlags2(state) & IK_EF2_BIT20) && IKImport_IsSupported(state) &&
-               !IKImport_TerrainDisabled(state) && ((flags & IK_EF_TURRET) || !IKImport_IsFollowedEntity(state));
+               !IKImport_TerrainDisabled(state) && ((flags & EF_TURRET) || !IKImport_IsFollowedEntity(state));
     case 11:
         return IK_GlobalDvarBool(IKDVAR_HAND_TEST);
     case 12:
@@ -186,9 +187,9 @@ bool IK_LayerRule(IKState *state, int layer, int32_t flags)
     case 23:
         return true;
     case 16:
-        return (flags & IK_EF_TURRET) && (state->conditions & IKCOND_GROUND_FLAG);
+        return (flags & EF_TURRET) && (state->conditions & IKCOND_GROUND_FLAG);
     case 17:
-        return (flags & IK_EF_TURRET) != 0;
+        return (flags & EF_TURRET) != 0;
     case 18:
         return IKImport_IsPlayer(state);
     default: // 8, 13, 19, 20, 22: inputs nothing sets, or never

@@ -10,6 +10,7 @@
 #include "live/live_base.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "qcommon/net_oob.h"
 #include "universal/q_shared.h"
 #include <tomcrypt.h>
 #include "universal/assertive.h"
@@ -22,25 +23,14 @@ static const char *LiveStorage_DvarText(const dvar_t *dvar)
     return dvar ? Dvar_GetString(dvar) : "";
 }
 
-static int LiveStorage_HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool LiveStorage_ReadFFOTDDigest(uint8_t (&digest)[FFOTD_DIGEST_SIZE])
 {
     const char *text = LiveStorage_DvarText(Dvar_FindByName("live_ffotdDigest"));
     if (strlen(text) != 2 * FFOTD_DIGEST_SIZE)
         return false;
     for (int i = 0; i < FFOTD_DIGEST_SIZE; ++i) {
-        const int high = LiveStorage_HexValue(text[2 * i]);
-        const int low = LiveStorage_HexValue(text[2 * i + 1]);
+        const int high = Com_HexNibble(text[2 * i]);
+        const int low = Com_HexNibble(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return false;
         digest[i] = static_cast<uint8_t>(high << 4 | low);

@@ -191,7 +191,7 @@ bool gjk_query_is_ent_ignored(const gjk_query_input_t &input, const gjk_ent_info
     if (!ent_info || !ent_info->is_gent())
         return false;
     const game_entity_t *ent = ent_info->get_gent();
-    if (input.m_pass_entity != GJK_QUERY_NO_PASS_ENTITY &&
+    if (input.m_pass_entity != ENTITYNUM_NONE &&
         (ent->s.number == input.m_pass_entity || Gent_OwnedByPass(ent, input)))
         return true;
     return (static_cast<uint32_t>(ent->s.lerp.eFlags2) & EF2_NO_COLLISION) ||
@@ -324,8 +324,8 @@ void gjk_query_output::gather_region(bool is_server, gjk_proximity_data_t *proxi
     gjk_query_input_t region = {};
     region.m_contents = m_cached_query_info.m_contents;
     region.m_query_flags = m_cached_query_info.m_query_flags;
-    region.m_pass_entity = GJK_QUERY_NO_PASS_ENTITY;
-    region.m_pass_owner = GJK_QUERY_NO_PASS_ENTITY;
+    region.m_pass_entity = ENTITYNUM_NONE;
+    region.m_pass_owner = ENTITYNUM_NONE;
     region.m_is_server = is_server;
     region.m_proximity_data = proximity;
     region.m_proximity_contents = proximity_contents;

@@ -24,10 +24,6 @@ enum : uint32_t {
     GJK_QUERY_DYNENTS = 4,
 };
 
-enum : int32_t {
-    GJK_QUERY_NO_PASS_ENTITY = 1023,
-};
-
 // A query region with the contents and flags it was gathered for; empty when contents is 0.
 struct gjk_query_info_t {
     vec3_t m_min;

@@ -45,11 +45,6 @@ constexpr float kStuckLimit = 1.5f;
 constexpr float kBackOutTime = 2.0f;
 constexpr float kJumpChargeMax = 0.35f;
 
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
-}
-
 float Sign(float v)
 {
     return v < 0.0f ? -1.0f : v > 0.0f ? 1.0f : 0.0f;

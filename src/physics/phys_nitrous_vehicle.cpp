@@ -257,7 +257,7 @@ void G_ClearVehicleInputs()
     Phys_Lock();
     for (NitrousVehicle *v = NitrousVehicle::first(); v; v = NitrousVehicle::next(v)) {
         // A driverless vehicle keeps no stale command.
-        if (v->m_ent && v->m_ent->vehicle && v->m_ent->vehicle->seats[0]._occupantEntNum == VEH_ENTNUM_NONE)
+        if (v->m_ent && v->m_ent->vehicle && v->m_ent->vehicle->seats[0]._occupantEntNum == ENTITYNUM_NONE)
             memset(&v->m_controls.cmd, 0, sizeof(v->m_controls.cmd));
     }
     Phys_Unlock();

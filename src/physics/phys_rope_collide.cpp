@@ -99,17 +99,12 @@ static void Rope_SlideFromHit(const vec3_t from, const vec3_t to, const TraceRes
     Vec3Add(normal, second.normal, normal);
 }
 
-static bool Rope_IsFinite(const vec3_t v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 static void Rope_CollideParticle(Rope *rope, int index)
 {
     RopeParticle *p = &rope->particles[index];
     // Numbers of a map or a script too large to simulate can leave a particle nowhere: such a
     // particle is not traced.
-    if (!Rope_IsFinite(p->position) || !Rope_IsFinite(p->lastFree))
+    if (!Vec3IsFinite(p->position) || !Vec3IsFinite(p->lastFree))
         return;
     if (Vec3DistanceSq(p->position, p->lastFree) < ROPE_MIN_MOTION * ROPE_MIN_MOTION)
         return;

@@ -43,11 +43,6 @@ XModel *CM_XModelPrecache(const char *name)
 
 // Records
 
-static bool CM_IsFinite(const vec3_t v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 // A record whose model gives no bounds keeps contents 0 and takes part in nothing.
 static void CM_InitStaticModel(ClipStaticModel *staticModel, const vec3_t origin, const vec3_t angles, float scale)
 {
@@ -86,7 +81,7 @@ bool CM_CreateStaticModel(ClipStaticModel *staticModel, const char *name, const 
     if (scale == 0.0f)
         Com_Error(ERR_DROP, "\x15" "Static model [%s] has scale of 0.0", name);
     // The placement comes from the entity text: one that is not finite places nothing.
-    if (!CM_IsFinite(origin) || !CM_IsFinite(angles) || !std::isfinite(scale))
+    if (!Vec3IsFinite(origin) || !Vec3IsFinite(angles) || !std::isfinite(scale))
         return false;
     XModel *model = CM_XModelPrecache(name);
     if (!model || !model->collSurfs)

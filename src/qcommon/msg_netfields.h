@@ -5,6 +5,7 @@
 
 #include "qcommon/msg.h"
 #include "qcommon/net_fields.h"
+#include "universal/q_shared.h"
 
 struct server_client_t;
 struct entity_state_t;
@@ -42,10 +43,6 @@ enum : int {
 };
 
 enum : int {
-    // Entity numbers: 10 bits; 1023 ends the entity list of a snapshot.
-    GENTITYNUM_INDEX_BITS = 10,
-    MAX_GENTITIES = 1 << GENTITYNUM_INDEX_BITS,
-    ENTITYNUM_NONE = MAX_GENTITIES - 1,
     // Widest changed-field set an entity reader handles.
     MAX_ENTITY_DELTA_FIELDS = 96,
 };

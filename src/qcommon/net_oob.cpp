@@ -478,7 +478,7 @@ void Com_BytesToHex(const uint8_t *from, int fromSize, char *to, int toSize)
         to[pos] = 0;
 }
 
-static int Com_HexNibble(char c)
+int Com_HexNibble(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';

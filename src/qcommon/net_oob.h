@@ -71,6 +71,8 @@ uint64_t Com_ParseUInt64Hex(const char *text, uint64_t *out);
 uint64_t Com_ParseUInt64Decimal(const char *text, uint64_t *out);
 void Com_BytesToHex(const uint8_t *from, int fromSize, char *to, int toSize);
 void Com_HexToBytes(const char *from, int fromSize, uint8_t *to, int toSize);
+// The value of a hex digit of either case; -1 for any other character.
+int Com_HexNibble(char c);
 
 enum : int {
     XNADDR_SIZE = 37,

@@ -54,12 +54,6 @@ void Trace(int handler, TraceResults *trace, const player_state_t *ps, const vec
     pmoveHandlers[handler].trace(trace, start, mins, maxs, end, ps->clientNum, kPlacementContentMask, &params);
 }
 
-void Lerp(const vec3_t start, const vec3_t end, float fraction, vec3_t out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = start[i] + (end[i] - start[i]) * fraction;
-}
-
 void PlacementEye(const player_state_t *ps, vec3_t eye)
 {
     Vec3Copy(ps->origin, eye);
@@ -143,7 +137,7 @@ bool BG_RiotShieldPlacementTest(const player_state_t *ps, vec3_t outOrigin, vec3
     const vec3_t zero = {0.0f, 0.0f, 0.0f};
     TraceResults point{};
     Trace(handler, &point, ps, start, zero, zero, end);
-    Lerp(start, end, point.fraction, outOrigin);
+    Vec3Lerp(start, end, point.fraction, outOrigin);
     if (point.fraction >= 1.0f)
         return false;
     const float extent = Dvar_GetFloat(riotshield_placement_maxs);
@@ -153,7 +147,7 @@ bool BG_RiotShieldPlacementTest(const player_state_t *ps, vec3_t outOrigin, vec3
         CG_DebugSweptBox(start, end, mins, maxs, kDebugTraceColor, 1, 0);
     TraceResults box{};
     Trace(handler, &box, ps, start, mins, maxs, end);
-    Lerp(start, end, box.fraction, outOrigin);
+    Vec3Lerp(start, end, box.fraction, outOrigin);
     if (!SurfaceAllows(box, showDebug))
         return false;
     outOrigin[2] -= extent;

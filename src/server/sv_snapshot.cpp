@@ -57,9 +57,6 @@ snapshotHeader_t svsHeader;
 bool svsHeaderValid;
 
 enum : int {
-    // Not carried on the wire (only 24 flag bits travel): an entity that has it is written
-    // once and then left alone, never updated nor removed by a delta.
-    EF_NEVERCHANGES_BIT = 1 << 25,
     // Attachment: low 16 bits of clientLinkInfo hold the parent's number + 1.
     LINK_PARENT_MASK = 0xFFFF,
     // Above every entity, client and actor number, so a finished list loses every comparison.
@@ -698,7 +695,7 @@ static void SV_EmitPacketEntities(SnapshotWriteInfo *info, msg_t *msg, const Sna
             break;
         if (newNum == oldNum) {
             const entity_state_t *to = newList.Current();
-            info->willNeverChange = (to->lerp.eFlags & EF_NEVERCHANGES_BIT) != 0;
+            info->willNeverChange = (to->lerp.eFlags & EF_NEVERCHANGES) != 0;
             MSG_WriteDeltaEntity(info, msg, baseDelta, pair.frame->deltaTime, svsHeader.time, oldList.Current(), to,
                                  true);
             ++oldList.index;
@@ -707,7 +704,7 @@ static void SV_EmitPacketEntities(SnapshotWriteInfo *info, msg_t *msg, const Sna
             const entity_state_t *to = newList.Current();
             entity_state_t empty = {};
             empty.number = to->number;
-            info->willNeverChange = (to->lerp.eFlags & EF_NEVERCHANGES_BIT) != 0;
+            info->willNeverChange = (to->lerp.eFlags & EF_NEVERCHANGES) != 0;
             info->fromBaseline = true;
             MSG_WriteDeltaEntity(info, msg, baseDelta, pair.frame->deltaTime, svsHeader.time, &empty, to, false);
             info->fromBaseline = false;
@@ -715,7 +712,7 @@ static void SV_EmitPacketEntities(SnapshotWriteInfo *info, msg_t *msg, const Sna
         } else {
             const entity_state_t *from = oldList.Current();
             info->willNeverChange = false;
-            if (!(from->lerp.eFlags & EF_NEVERCHANGES_BIT))
+            if (!(from->lerp.eFlags & EF_NEVERCHANGES))
                 MSG_WriteDeltaEntity(info, msg, baseDelta, pair.frame->deltaTime, svsHeader.time, from, nullptr,
                                      false);
             ++oldList.index;

@@ -11,6 +11,7 @@
 #include "sound/snd_util.h"
 #include "sound/snd_voice_params.h"
 #include "universal/assertive.h"
+#include "universal/com_vector.h"
 
 enum : int {
     SND_LOOP_HANDLE_BASE = 514,
@@ -36,11 +37,6 @@ static bool SND_SamePosition(const float a[3], const float b[3])
     return SND_DistanceSquared(a, b) < SND_EPSILON;
 }
 
-static bool SND_Finite3(const float v[3])
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 // Plays a list on the core's default faders, as the emitters and the front-end music do.
 static int32_t SND_PlayEmitterList(SndAliasList *list, uint32_t handle, const float origin[3], int fadeMs,
                                    SndOcclusionCache *cache)
@@ -58,7 +54,7 @@ static void SND_FadeOutEmitterVoice(uint32_t aliasId, uint32_t handle)
 
 void SNDL_PlayLoopAt(uint32_t aliasId, const float origin[3])
 {
-    if (!aliasId || !SND_Finite3(origin))
+    if (!aliasId || !Vec3IsFinite(origin))
         return;
     SndLoopEmitter *free = nullptr;
     for (SndLoopEmitter &emitter : g_snd.loopEmitters) {
@@ -76,7 +72,7 @@ void SNDL_PlayLoopAt(uint32_t aliasId, const float origin[3])
 
 void SNDL_StopLoopAt(uint32_t aliasId, const float origin[3])
 {
-    if (!aliasId || !SND_Finite3(origin))
+    if (!aliasId || !Vec3IsFinite(origin))
         return;
     for (int i = 0; i < SND_LOOP_EMITTER_COUNT; ++i) {
         SndLoopEmitter &emitter = g_snd.loopEmitters[i];
@@ -90,7 +86,7 @@ void SNDL_StopLoopAt(uint32_t aliasId, const float origin[3])
 
 void SNDL_PlayLineAt(uint32_t aliasId, const float origin0[3], const float origin1[3])
 {
-    if (!aliasId || !SND_Finite3(origin0) || !SND_Finite3(origin1))
+    if (!aliasId || !Vec3IsFinite(origin0) || !Vec3IsFinite(origin1))
         return;
     const SndAliasList *list = SND_BankAliasLookupCached(aliasId);
     if (!list || list->count <= 0 || !list->head)
@@ -107,7 +103,7 @@ void SNDL_PlayLineAt(uint32_t aliasId, const float origin0[3], const float origi
 
 void SNDL_StopLineAt(uint32_t aliasId, const float origin0[3], const float origin1[3])
 {
-    if (!aliasId || !SND_Finite3(origin0) || !SND_Finite3(origin1))
+    if (!aliasId || !Vec3IsFinite(origin0) || !Vec3IsFinite(origin1))
         return;
     for (int i = 0; i < SND_LINE_EMITTER_COUNT; ++i) {
         SndLineEmitter &line = g_snd.lineEmitters[i];
@@ -213,7 +209,7 @@ void SNDL_PlayLoops(int count, const SndLoop *loops)
             SND_LogMissingAlias(loop.aliasId);
             continue;
         }
-        if (!SND_Finite3(loop.position))
+        if (!Vec3IsFinite(loop.position))
             continue;
         SndOcclusionCache cache{};
         SNDL_PlayAliasList(list, 1.0f, loop.entHandle, loop.position, loop.fadeMs, nullptr, nullptr, &cache, false,

@@ -10,6 +10,7 @@
 #include "sound/snd_core.h"
 #include "sound/snd_voice_params.h"
 #include "universal/assertive.h"
+#include "universal/com_vector.h"
 #include "universal/com_workercmds.h"
 #include "win32/win_critsect.h"
 
@@ -38,16 +39,11 @@ static bool SND_WorldBlocked(uint32_t *hint, const float start[3], const float e
     return blocked;
 }
 
-static bool SND_VectorFinite(const float v[3])
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 float SND_TrimEnd(const char *name, uint32_t *hint, const float start[3], const float toEnd[3])
 {
     const SndProfileScope profile("SND_TrimEnd");
     (void)name;
-    ASSERT(SND_VectorFinite(start) && SND_VectorFinite(toEnd));
+    ASSERT(Vec3IsFinite(start) && Vec3IsFinite(toEnd));
     *hint = 0;
     const float end[3] = {start[0] + toEnd[0], start[1] + toEnd[1], start[2] + toEnd[2]};
     float fraction = 1.0f;
@@ -61,7 +57,7 @@ float SND_Trace(const char *name, uint32_t *trimHint, uint32_t *sampleHint, floa
                 const float position[3], const float side[3], uint32_t *traceCount)
 {
     const SndProfileScope profile("SND_Trace");
-    ASSERT(SND_VectorFinite(listener) && SND_VectorFinite(position));
+    ASSERT(Vec3IsFinite(listener) && Vec3IsFinite(position));
     const float m = SND_TrimEnd(name, trimHint, listener, side);
     if (step > m)
         return 1.0f; // no room on this side: fully occluded
@@ -92,7 +88,7 @@ float SND_LosOcclusionTrace(uint32_t hints[SND_OCCLUSION_HINTS], const float lis
                             uint32_t *traceCount)
 {
     const SndProfileScope profile("SND_LosOcclusionTrace");
-    if (!SND_VectorFinite(listener) || !SND_VectorFinite(position))
+    if (!Vec3IsFinite(listener) || !Vec3IsFinite(position))
         return 0.0f;
     float fraction = 1.0f;
     if (!SND_WorldBlocked(&hints[SND_HINT_DIRECT], listener, position, &fraction))
@@ -210,7 +206,7 @@ static uint32_t SND_FillOcclusionBatch()
         const SndVoice &voice = g_snd.voice[j];
         float distanceSq = 0.0f;
         const int listener = SND_ClosestListener(voice.position, &distanceSq);
-        if (listener < 0 || !SND_VectorFinite(voice.position))
+        if (listener < 0 || !Vec3IsFinite(voice.position))
             continue;
         SndOcclusionTrace &record = state.traces[n++];
         record.id = voice.startPlaybackId;

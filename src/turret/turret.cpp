@@ -451,7 +451,7 @@ static void FireTurretMissile(game_entity_t *activator, game_entity_t *turret, c
 
 void Turret_FireWeapon(game_entity_t *activator, game_entity_t *turret)
 {
-    if (activator == &g_entities[ENTITY_NUM_NONE])
+    if (activator == &g_entities[ENTITYNUM_NONE])
         activator = turret;
     TurretInfo *info = turret->pTurretInfo;
     weaponParms wp = {};
@@ -644,5 +644,5 @@ bool Turret_IsMountedWeapon(const game_entity_t *turret)
 game_entity_t *Turret_GetUser(const game_entity_t *turret)
 {
     game_entity_t *user = Turret_HandleEnt(turret->r.ownerNum);
-    return user ? user : &g_entities[ENTITY_NUM_NONE];
+    return user ? user : &g_entities[ENTITYNUM_NONE];
 }

@@ -33,7 +33,6 @@ enum : int {
     PM_TYPE_INTERMISSION_LIKE = 5,
     PERK_NOT_TARGETED_BY_SENTRY = 45,
     EF2_NOT_TARGETABLE = 0x200,
-    EF_IN_VEHICLE = 0x4000,
     VIEW_HEIGHT_STAND = 60,
     VIEW_HEIGHT_CROUCH = 40,
     SIGHT_MASK_TOW = 0x280e893,
@@ -65,11 +64,6 @@ const WeaponDef *Def(const game_entity_t *turret)
 bool IsTow(const TurretInfo *info)
 {
     return (info->flags & TURRET_TYPE_TOW) != 0;
-}
-
-float Clamp(float value, float lo, float hi)
-{
-    return value < lo ? lo : (value > hi ? hi : value);
 }
 
 // The direction from `from` to the point as angles in the turret's frame, wrapped.
@@ -114,7 +108,7 @@ bool RiderProtected(const game_entity_t *target)
     if (!target->client)
         return false;
     const player_state_t &ps = target->client->ps;
-    return (ps.eFlags & EF_IN_VEHICLE) && ps.vehicleType != VEH_TYPE_ARTILLERY;
+    return (ps.eFlags & EF_VEHICLE) && ps.vehicleType != VEH_TYPE_ARTILLERY;
 }
 
 // The team and owner tests every list target and vehicle passes.

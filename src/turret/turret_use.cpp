@@ -172,7 +172,7 @@ bool Turret_CanPlayerUse(const game_entity_t *turret, const game_entity_t *playe
     if (!info || !(info->flags & TURRET_USABLE) || turret->active || !player->client)
         return false;
     const player_state_t *ps = &player->client->ps;
-    return Turret_IsUserInArc(turret, player) && ps->grenadeTimeLeft == 0 && ps->groundEntityNum != ENTITY_NUM_NONE &&
+    return Turret_IsUserInArc(turret, player) && ps->grenadeTimeLeft == 0 && ps->groundEntityNum != ENTITYNUM_NONE &&
            !(ps->weapFlags & kWeapFlagsNoMount);
 }
 
@@ -283,7 +283,7 @@ void Turret_StopUse(game_entity_t *turret, bool freeMountedWeapon)
     G_TeleportPlayer(user, info->userOrigin, turret->r.currentAngles);
     ps->eFlags &= ~EF_TURRET_BITS_MASK;
     ps->viewlocked = PLAYER_VIEWLOCK_NONE;
-    ps->viewlocked_entNum = ENTITY_NUM_NONE;
+    ps->viewlocked_entNum = ENTITYNUM_NONE;
     user->active = 0;
     Turret_Deactivate(turret);
     turret->r.ownerNum.setEnt(nullptr);

@@ -9,13 +9,24 @@
 
 constexpr int NUMVERTEXNORMALS = 162;
 
-// Every angle conversion uses these same float factors so results agree bit for bit.
 // v within [0, 1]; NaN reads as 0.
 inline float Clamp01(float v)
 {
     return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
 }
 
+// v within [low, high]; NaN stays NaN.
+template <typename T> constexpr T Clamp(T v, T low, T high)
+{
+    return v < low ? low : (v > high ? high : v);
+}
+
+template <typename T> constexpr T Lerp(T from, T to, T fraction)
+{
+    return from + (to - from) * fraction;
+}
+
+// Every angle conversion uses these same float factors so results agree bit for bit.
 inline float DegToRad(float degrees)
 {
     return degrees * 0.017453292f;
@@ -97,6 +108,13 @@ inline void Vec3Mad(const vec3_t start, float scale, const vec3_t dir, vec3_t ou
     out[0] = start[0] + scale * dir[0];
     out[1] = start[1] + scale * dir[1];
     out[2] = start[2] + scale * dir[2];
+}
+
+inline void Vec3Lerp(const vec3_t from, const vec3_t to, float fraction, vec3_t out)
+{
+    out[0] = Lerp(from[0], to[0], fraction);
+    out[1] = Lerp(from[1], to[1], fraction);
+    out[2] = Lerp(from[2], to[2], fraction);
 }
 
 inline void Vec3Negate(const vec3_t in, vec3_t out)

@@ -13,8 +13,8 @@ enum : int {
 
 static void Curve_ResetHeader(Curve *curve)
 {
-    curve->mEntNum[0] = CURVE_NO_ENTITY;
-    curve->mEntNum[1] = CURVE_NO_ENTITY;
+    curve->mEntNum[0] = ENTITYNUM_NONE;
+    curve->mEntNum[1] = ENTITYNUM_NONE;
     curve->mFlag = 0;
     curve->mValue = 12.0f;
     curve->mNumNodes = 0;

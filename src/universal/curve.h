@@ -8,7 +8,6 @@
 
 enum : int32_t {
     CURVE_MAX_NODES = 300,
-    CURVE_NO_ENTITY = 1023,
 };
 
 enum : int32_t {

@@ -43,6 +43,14 @@ enum : int {
     THREAD_VALUE_COUNT = 5,
 };
 
+// Entity numbers: 10 bits on the wire; ENTITYNUM_NONE is no entity and ends the entity list of a
+// snapshot.
+enum : int {
+    GENTITYNUM_INDEX_BITS = 10,
+    MAX_GENTITIES = 1 << GENTITYNUM_INDEX_BITS,
+    ENTITYNUM_NONE = MAX_GENTITIES - 1,
+};
+
 enum : int {
     VA_BUFFER_COUNT = 4,
     VA_BUFFER_SIZE = 1024,

@@ -21,7 +21,6 @@ enum : int {
     VEH_POS_MAX_GUNNER = 4,
     VEH_POS_MIN_PASSENGER = 5,
     VEH_POS_MAX_PASSENGER = 10,
-    VEH_ENTNUM_NONE = 1023,
     VEH_ENTNUM_RESERVED = 1022,
     VEH_SIGHT_RECORDS = 72, // one per sentient slot of the level
 };
@@ -141,7 +140,7 @@ struct vehicle_jolt_t {
 };
 
 struct vehicle_seat_t {
-    int32_t _occupantEntNum; // VEH_ENTNUM_NONE empty, VEH_ENTNUM_RESERVED held by script
+    int32_t _occupantEntNum; // ENTITYNUM_NONE empty, VEH_ENTNUM_RESERVED held by script
 };
 
 struct vehicle_gunner_tags_t {
@@ -196,7 +195,7 @@ struct scr_vehicle_t {
     vehicle_pathpos_t pathPos;
     vehicle_path_offset_t pathOffset;
     vehicle_physic_t phys;
-    int32_t entNum; // VEH_ENTNUM_NONE: the record is free
+    int32_t entNum; // ENTITYNUM_NONE: the record is free
     int16_t defIndex;
     int32_t team;
     uint32_t flags;
@@ -222,7 +221,7 @@ struct scr_vehicle_t {
     int32_t stopAtGoal;
     int32_t stopping;
     int32_t turretTargetEnt;
-    int32_t lookAtEnt; // entity number the vehicle keeps facing; VEH_ENTNUM_NONE: none
+    int32_t lookAtEnt; // entity number the vehicle keeps facing; ENTITYNUM_NONE: none
     vec3_t turretTargetPos;
     vec3_t turretTargetOffset;
     float targetYaw;

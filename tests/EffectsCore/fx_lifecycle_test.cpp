@@ -63,7 +63,7 @@ TEST_F(FxLifecycle, KillingAnOwnerKillsItsChildrenAndItsOwnedCountReturnsToZero)
         request.owner = owner;
         request.dobjHandle = FX_DOBJ_HANDLE_NONE;
         request.boneIndex = FX_BONE_INDEX_NONE;
-        request.markEntnum = FX_MARK_ENTNUM_NONE;
+        request.markEntnum = ENTITYNUM_NONE;
         request.groundEntNum = -1;
         request.sortOrder = 255;
         request.uniqueHandle = FX_AllocUniqueHandle(m_system);
@@ -114,9 +114,9 @@ TEST_F(FxLifecycle, LitEffectsTakeTheLightGridColourAboveTheirSpawnPoint)
     // The sample is taken 64 units above the spawn point: the grid's colour at the origin.
     const float below[3] = {0.0f, 0.0f, -64.0f};
     const FxUniqueHandle litHandle =
-        FX_SpawnEffectWithMarkEntity(0, lit.Def(), 0, below, kAxis, FX_MARK_ENTNUM_NONE, false, -1);
+        FX_SpawnEffectWithMarkEntity(0, lit.Def(), 0, below, kAxis, ENTITYNUM_NONE, false, -1);
     const FxUniqueHandle unlitHandle =
-        FX_SpawnEffectWithMarkEntity(0, unlit.Def(), 0, below, kAxis, FX_MARK_ENTNUM_NONE, false, -1);
+        FX_SpawnEffectWithMarkEntity(0, unlit.Def(), 0, below, kAxis, ENTITYNUM_NONE, false, -1);
     float expected[3];
     const float sample[3] = {0.0f, 0.0f, 0.0f};
     R_LightGridSampleColor(sample, 1.0f, expected);

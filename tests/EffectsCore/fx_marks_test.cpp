@@ -43,9 +43,9 @@ TEST_F(FxMarks, ARadiusBelowATenthMakesNoMarkAndOneOnAWallMakesOne)
     const float longQuat[4] = {0.0f, 0.0f, 0.0f, 2.0f}, zeroQuat[4] = {};
     const float apart[3] = {500.0f, 0.0f, 0.0f};
     FX_ImpactMark(longQuat, 0, apart, m_brushMaterial, m_modelMaterial, 0.0f, color, 2.0f, nullptr,
-                  FX_MARK_ENTNUM_NONE, 0, 0, false);
+                  ENTITYNUM_NONE, 0, 0, false);
     FX_ImpactMark(zeroQuat, 0, apart, m_brushMaterial, m_modelMaterial, 0.0f, color, 2.0f, nullptr,
-                  FX_MARK_ENTNUM_NONE, 0, 0, false);
+                  ENTITYNUM_NONE, 0, 0, false);
     EXPECT_EQ(FxTest_LiveMarks(), 2);
     EXPECT_TRUE(FxTest_MarksConsistent());
 }
@@ -294,7 +294,7 @@ TEST_F(FxMarks, ADecalElementMakesItsMarkWithTheElementsLookAndLife)
     FxElemDef &elem = decal.elem;
     FxSpatialFrame frame{{0.0f, 0.0f, 0.0f, 1.0f}, {3.0f, 4.0f, 5.0f}};
     Walls({3.0f});
-    FX_CreateImpactMark(0, &elem, &frame, 7, FX_MARK_ENTNUM_NONE, false);
+    FX_CreateImpactMark(0, &elem, &frame, 7, ENTITYNUM_NONE, false);
     ASSERT_EQ(FxTest_LiveMarks(), 1);
     const FxMark &mark = m_marks->marks[m_marks->firstWorldMarkHandle];
     EXPECT_EQ(mark.material, brushMaterials[1]) << "brushes take the second material";
@@ -306,11 +306,11 @@ TEST_F(FxMarks, ADecalElementMakesItsMarkWithTheElementsLookAndLife)
     // A fade as long as the life: the mark never expires. No samples: no mark.
     elem.alphaFadeTimeMsec = 10000;
     FX_InitMarksSystem(0);
-    FX_CreateImpactMark(0, &elem, &frame, 7, FX_MARK_ENTNUM_NONE, false);
+    FX_CreateImpactMark(0, &elem, &frame, 7, ENTITYNUM_NONE, false);
     ASSERT_EQ(FxTest_LiveMarks(), 1);
     EXPECT_EQ(m_marks->marks[m_marks->firstWorldMarkHandle].lifetime, 0);
     elem.visSamples = nullptr;
-    FX_CreateImpactMark(0, &elem, &frame, 7, FX_MARK_ENTNUM_NONE, false);
+    FX_CreateImpactMark(0, &elem, &frame, 7, ENTITYNUM_NONE, false);
     EXPECT_EQ(FxTest_LiveMarks(), 1);
 }
 

@@ -67,7 +67,7 @@ protected:
     // that takes marks), made the renderer's world. Called once, before the first impact.
     void Walls(std::initializer_list<float> xs);
 
-    void Impact(const float origin[3], float radius = 4.0f, int entnum = FX_MARK_ENTNUM_NONE, bool viewModel = false)
+    void Impact(const float origin[3], float radius = 4.0f, int entnum = ENTITYNUM_NONE, bool viewModel = false)
     {
         static const float quat[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         static const uint8_t color[4] = {255, 255, 255, 255};

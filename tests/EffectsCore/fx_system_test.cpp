@@ -158,7 +158,7 @@ TEST_F(FxPools, PriorityRemovalTakesTheTwoLowestPlainEffectsAndOnlyWhenEnabled)
     const FxUniqueHandle ownerHandle = Spawn(plain.Def());
     const FxUniqueHandle ownedHandle =
         FX_SpawnEffect(m_system, child.Def(), 0, kAxis[0], kAxis, FX_DOBJ_HANDLE_NONE, FX_BONE_INDEX_NONE, 255,
-                       ownerHandle, FX_MARK_ENTNUM_NONE, &Effect(ownerHandle)->boltOffset, false, 0, -1, 1.0f, 64);
+                       ownerHandle, ENTITYNUM_NONE, &Effect(ownerHandle)->boltOffset, false, 0, -1, 1.0f, 64);
     FX_ReleaseCreatorRef(Effect(ownedHandle), m_system);
     const FxUniqueHandle lockedHandle = Spawn(plain.Def());
     FX_LockEffect(Effect(lockedHandle));

@@ -143,7 +143,7 @@ void FxSystemTest::NextWarningFrame()
 FxUniqueHandle FxSystemTest::Spawn(FxEffectDef *def, int time, float x)
 {
     const float origin[3] = {x, 0.0f, 0.0f};
-    return FX_SpawnEffectWithMarkEntity(0, def, time, origin, kAxis, FX_MARK_ENTNUM_NONE, false, -1);
+    return FX_SpawnEffectWithMarkEntity(0, def, time, origin, kAxis, ENTITYNUM_NONE, false, -1);
 }
 
 void FxSystemTest::ExpectEmpty()

@@ -22,7 +22,7 @@ protected:
         memset(&m_ps, 0, sizeof(m_ps));
         memset(&m_es, 0, sizeof(m_es));
         m_ps.clientNum = 3;
-        m_ps.vehicleState.entity = PMOVE_ENTITYNUM_NONE;
+        m_ps.vehicleState.entity = ENTITYNUM_NONE;
         m_es.number = 3;
     }
 

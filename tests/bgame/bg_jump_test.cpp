@@ -28,7 +28,7 @@ TEST_F(JumpTest, LaunchesAtTheSpeedOfTheJumpHeightAndAnnouncesTheSurface)
     m_ps.pm_flags |= PMF_TIME_HARDLANDING | PMF_TIME_KNOCKBACK;
     ASSERT_TRUE(Jump_Check(&m_pm, &m_pml));
     EXPECT_FLOAT_EQ(std::sqrt(62400.0f), m_ps.velocity[2]);
-    EXPECT_EQ(PMOVE_ENTITYNUM_NONE, m_ps.groundEntityNum);
+    EXPECT_EQ(ENTITYNUM_NONE, m_ps.groundEntityNum);
     EXPECT_EQ(0, m_pml.walking);
     EXPECT_EQ(10050, m_ps.jumpTime);
     EXPECT_EQ(PMF_JUMPING, m_ps.pm_flags & (PMF_JUMPING | PMF_TIME_HARDLANDING | PMF_TIME_KNOCKBACK));
@@ -101,7 +101,7 @@ TEST_F(JumpTest, AJumpInsideTheWindowDividesItsSpeedSquared)
 TEST_F(JumpTest, PushesOffALadderAwayFromIt)
 {
     m_ps.pm_flags = PMF_LADDER;
-    m_ps.groundEntityNum = PMOVE_ENTITYNUM_NONE;
+    m_ps.groundEntityNum = ENTITYNUM_NONE;
     Vec3Set(m_ps.vLadderVec, -1.0f, 0.0f, 0.0f); // the ladder faces -x; the view looks into it
     ASSERT_TRUE(Jump_Check(&m_pm, &m_pml));
     EXPECT_FLOAT_EQ(-128.0f, m_ps.velocity[0]);

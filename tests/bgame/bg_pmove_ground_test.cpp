@@ -295,21 +295,21 @@ TEST_F(PmoveGroundTest, SteepGroundAndOtherPlayersAreNotWalkable)
     PM_GroundTrace(&m_pm, &m_pml);
     EXPECT_FALSE(m_pml.walking);
     EXPECT_TRUE(m_pml.groundPlane);
-    EXPECT_EQ(PMOVE_ENTITYNUM_NONE, m_ps.groundEntityNum);
+    EXPECT_EQ(ENTITYNUM_NONE, m_ps.groundEntityNum);
 
     PmoveFakeWorld players;
     players.AddFloor(0.0f, 0, 5);
     InitPlayer(PMOVE_HANDLER_SERVER, 0.0f);
     PM_GroundTrace(&m_pm, &m_pml);
     EXPECT_FALSE(m_pml.walking);
-    EXPECT_EQ(PMOVE_ENTITYNUM_NONE, m_ps.groundEntityNum);
+    EXPECT_EQ(ENTITYNUM_NONE, m_ps.groundEntityNum);
 }
 
 TEST_F(PmoveGroundTest, NothingBelowLeavesTheGround)
 {
     m_world.AddFloor(-0.5f);
     m_ps.origin[2] = 0.5f;
-    m_ps.groundEntityNum = PMOVE_ENTITYNUM_NONE;
+    m_ps.groundEntityNum = ENTITYNUM_NONE;
     PM_GroundTrace(&m_pm, &m_pml);
     // Within a unit of ground in the air is almost ground.
     EXPECT_TRUE(m_pml.almostGroundPlane);
@@ -319,7 +319,7 @@ TEST_F(PmoveGroundTest, NothingBelowLeavesTheGround)
     PM_GroundTrace(&m_pm, &m_pml);
     EXPECT_FALSE(m_pml.almostGroundPlane);
     EXPECT_FALSE(m_pml.walking);
-    EXPECT_EQ(PMOVE_ENTITYNUM_NONE, m_ps.groundEntityNum);
+    EXPECT_EQ(ENTITYNUM_NONE, m_ps.groundEntityNum);
 }
 
 TEST_F(PmoveGroundTest, MovingUpAndAwayLeavesTheGround)
@@ -329,7 +329,7 @@ TEST_F(PmoveGroundTest, MovingUpAndAwayLeavesTheGround)
     Vec3Set(m_ps.velocity, 0.0f, 0.0f, 100.0f);
     PM_GroundTrace(&m_pm, &m_pml);
     EXPECT_FALSE(m_pml.groundPlane);
-    EXPECT_EQ(PMOVE_ENTITYNUM_NONE, m_ps.groundEntityNum);
+    EXPECT_EQ(ENTITYNUM_NONE, m_ps.groundEntityNum);
 }
 
 TEST_F(PmoveGroundTest, BuriedPlayerIsNudgedOutOntoTheGround)

@@ -168,11 +168,11 @@ TEST_F(PmoveTest, MoverStaysForTwoSecondsOfAirAndGoesAtOnceOnTheWorld)
     EXPECT_EQ(kStartTime + 50, m_ps.moverTimestamp);
     // In the air (the world floor is far below) the ride lasts 2000 ms.
     m_ps.origin[2] = 500.0f;
-    m_ps.groundEntityNum = PMOVE_ENTITYNUM_NONE;
+    m_ps.groundEntityNum = ENTITYNUM_NONE;
     RunCommand(kStartTime + 2050);
     EXPECT_EQ(25, m_ps.moverEntityNum);
     RunCommand(kStartTime + 2051);
-    EXPECT_EQ(PMOVE_ENTITYNUM_NONE, m_ps.moverEntityNum);
+    EXPECT_EQ(ENTITYNUM_NONE, m_ps.moverEntityNum);
 
     // Landing on the world ends it at once.
     m_ps.groundEntityNum = 25;
@@ -180,16 +180,16 @@ TEST_F(PmoveTest, MoverStaysForTwoSecondsOfAirAndGoesAtOnceOnTheWorld)
     EXPECT_EQ(25, m_ps.moverEntityNum);
     m_ps.groundEntityNum = PMOVE_ENTITYNUM_WORLD;
     RunCommand(kStartTime + 2150);
-    EXPECT_EQ(PMOVE_ENTITYNUM_NONE, m_ps.moverEntityNum);
+    EXPECT_EQ(ENTITYNUM_NONE, m_ps.moverEntityNum);
 
     // A player (below 18) is never a mover; noclip drops the ride.
     m_ps.groundEntityNum = 17;
     RunCommand(kStartTime + 2200);
-    EXPECT_EQ(PMOVE_ENTITYNUM_NONE, m_ps.moverEntityNum);
+    EXPECT_EQ(ENTITYNUM_NONE, m_ps.moverEntityNum);
     m_ps.groundEntityNum = 25;
     m_ps.pm_type = PM_NOCLIP;
     RunCommand(kStartTime + 2250);
-    EXPECT_EQ(PMOVE_ENTITYNUM_NONE, m_ps.moverEntityNum);
+    EXPECT_EQ(ENTITYNUM_NONE, m_ps.moverEntityNum);
 }
 
 TEST_F(PmoveTest, MoverTrackingWaitsWhileMantlingOrOnALadder)
@@ -197,7 +197,7 @@ TEST_F(PmoveTest, MoverTrackingWaitsWhileMantlingOrOnALadder)
     m_ps.groundEntityNum = 25;
     m_ps.pm_flags = PMF_LADDER;
     RunCommand(kStartTime + 50);
-    EXPECT_EQ(PMOVE_ENTITYNUM_NONE, m_ps.moverEntityNum);
+    EXPECT_EQ(ENTITYNUM_NONE, m_ps.moverEntityNum);
 }
 
 TEST_F(PmoveTest, InputRestrictionsTakeTheFirstRuleThatApplies)
@@ -366,7 +366,7 @@ TEST_F(PmoveTest, TurretBreaksDownADeployedWeaponOnceItsClipIsEmpty)
     EXPECT_EQ(WEAPON_DEPLOYED, m_ps.weaponstate);
     EXPECT_TRUE(m_ps.weapFlags & PWF_BREAKDOWN_REQUEST);
     EXPECT_EQ(EV_WEAPON_BREAKING_DOWN, m_ps.predictableEvents[0]);
-    EXPECT_EQ(PMOVE_ENTITYNUM_NONE, m_ps.groundEntityNum);
+    EXPECT_EQ(ENTITYNUM_NONE, m_ps.groundEntityNum);
     // On the turret the night-vision button toggles on a fresh press only.
     SetButton(&m_pm.cmd, 18);
     Step(kStartTime + 100);

@@ -175,7 +175,7 @@ TEST_F(MeleeChargeTest, TheAlternativeRuleLaunchesFromTheFriction)
     EXPECT_EQ(408, m_ps.meleeChargeTime);
     EXPECT_FALSE(PM_IsMeleeCharging(&m_pm)) << "the normal moves stay";
 
-    m_ps.groundEntityNum = PMOVE_ENTITYNUM_NONE;
+    m_ps.groundEntityNum = ENTITYNUM_NONE;
     m_ps.velocity[2] = 241.0f;
     m_pml.msec = 50;
     PM_UpdateMeleeCharge(&m_pm, &m_pml);
@@ -189,7 +189,7 @@ TEST_F(MeleeChargeTest, TargetsTheWorldNoneOrAnUnknownEntityStartNoCharge)
         m_pm.cmd.meleeChargeEnt = static_cast<int16_t>(target);
         PM_StartMeleeCharge(&m_pm, &m_pml);
         EXPECT_FALSE(m_ps.pm_flags & PMF_MELEE_CHARGE) << target;
-        EXPECT_EQ(PMOVE_ENTITYNUM_NONE, m_ps.meleeChargeEnt) << target;
+        EXPECT_EQ(ENTITYNUM_NONE, m_ps.meleeChargeEnt) << target;
     }
 }
 

@@ -65,7 +65,7 @@ protected:
             held.raisedBefore = 1;
         s.Ps().meleeWeapon = knife;
         s.Ps().cursorHintEntIndex = 1023;
-        s.Ps().throwBackGrenadeOwner = THROWBACK_OWNER_NONE;
+        s.Ps().throwBackGrenadeOwner = ENTITYNUM_NONE;
         s.Ps().viewHeightCurrent = 60.0f;
         s.Ps().viewHeightTarget = 60;
         s.Select(rifle);

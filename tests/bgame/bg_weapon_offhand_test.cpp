@@ -37,7 +37,7 @@ protected:
         WeaponScenarioTest::SetUp();
         // As a spawned player: no hint entity, no grenade thrown back.
         Ps().cursorHintEntIndex = 1023;
-        Ps().throwBackGrenadeOwner = THROWBACK_OWNER_NONE;
+        Ps().throwBackGrenadeOwner = ENTITYNUM_NONE;
     }
     struct Seen {
         std::vector<int> states;

@@ -312,7 +312,7 @@ TEST_F(DemoCameraTest, AClipCameraRunsFromItsLastSampleToTheNewOneByTheFrameFrac
     std::memcpy(p.clipCameraOrigin, curOrigin, sizeof(curOrigin));
     std::memcpy(p.clipCameraPrevAngles, prevAngles, sizeof(prevAngles));
     std::memcpy(p.clipCameraAngles, curAngles, sizeof(curAngles));
-    p.clipOffsetEntity = DEMO_NO_OFFSET_ENTITY;
+    p.clipOffsetEntity = ENTITYNUM_NONE;
     p.cameraMode = DEMO_CAMERA_MODE_FREECAM;
     p.freeCamOrigin[0] = -1.0f;
 

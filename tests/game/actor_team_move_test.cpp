@@ -112,7 +112,7 @@ TEST_F(ActorTeamMoveTest, APlayerJustAheadBlocksUnlessPushedAndNeverFromEightyUn
         m_a->Physics.iClipMask = c.pushPlayers ? mask & ~0x2000000u : mask;
         // Each case fresh: after a block, a standing actor stands one more think.
         m_a->navigation.teammovewaittime = 0;
-        m_a->navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
+        m_a->navigation.dodgeEntNum = ENTITYNUM_NONE;
         EXPECT_EQ(c.result, Actor_TeamMove(m_a, false, false, false)) << c.what;
         Sentient_Free(player->sentient);
         player->sentient = nullptr;
@@ -151,7 +151,7 @@ TEST_F(ActorTeamMoveTest, WithNoDodgeTheActorNeverSideSteps)
     Dvar_SetBool(ai_noDodge, true);
     MarkPrints();
     EXPECT_EQ(TEAM_MOVE_GO_ON, Actor_TeamMove(m_a, false, false, false));
-    EXPECT_EQ(ACTOR_DODGE_ENT_NONE, m_a->navigation.dodgeEntNum);
+    EXPECT_EQ(ENTITYNUM_NONE, m_a->navigation.dodgeEntNum);
     EXPECT_EQ(std::string::npos, PrintsSinceMark().find("dodge"));
     Dvar_SetBool(ai_noDodge, false);
     Dvar_SetBool(ai_showDodge, true);
@@ -181,7 +181,7 @@ TEST_F(ActorTeamMoveTest, AShortLookAheadJoinsTheOthersPileUpUnlessThePathRunsSt
     m_a->navigation.pPileUpActor = nullptr;
     m_a->navigation.pPileUpEnt = nullptr;
     m_a->navigation.teammovewaittime = 0;
-    m_a->navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
+    m_a->navigation.dodgeEntNum = ENTITYNUM_NONE;
     m_a->navigation.Path.flags |= PATH_LOOKAHEAD_AT_END;
     Actor_TeamMove(m_a, false, false, true);
     EXPECT_NE(b, m_a->navigation.pPileUpActor);
@@ -234,10 +234,10 @@ TEST_F(ActorTeamMoveTest, AnActorBehindCountsOnlyOnceTheLookAheadIsUsedUp)
         m_a->navigation.Path.flags = c.flags;
         m_a->navigation.Path.fLookaheadAmount = c.amount;
         m_a->navigation.teammovewaittime = 0;
-        m_a->navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
+        m_a->navigation.dodgeEntNum = ENTITYNUM_NONE;
         m_a->navigation.dodgeState = 0;
         const actor_team_move_result_t result = Actor_TeamMove(m_a, false, false, true);
-        EXPECT_EQ(c.counted ? b->ent->s.number : ACTOR_DODGE_ENT_NONE, m_a->navigation.dodgeEntNum) << c.what;
+        EXPECT_EQ(c.counted ? b->ent->s.number : ENTITYNUM_NONE, m_a->navigation.dodgeEntNum) << c.what;
         if (!c.counted) {
             EXPECT_EQ(TEAM_MOVE_GO_ON, result) << c.what;
         }
@@ -295,7 +295,7 @@ TEST_F(ActorTeamMoveTest, EveryMoveAlongThePathEndsTheArrivalNotifyRequest)
         m_a->anim.movemode = static_cast<uint8_t>(c.movemode);
         m_a->anim.eAnimMode = AI_ANIM_MOVE_CODE;
         m_a->navigation.teammovewaittime = 0;
-        m_a->navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
+        m_a->navigation.dodgeEntNum = ENTITYNUM_NONE;
         m_a->requestarrivalnotify = 1;
         Actor_MoveAlongPathWithTeam(m_a, 3, false, false);
         EXPECT_EQ(0, m_a->requestarrivalnotify) << c.what;

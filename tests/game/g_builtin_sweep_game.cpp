@@ -117,7 +117,7 @@ void BuiltinSweepGame::SetUp()
     m_entities[SWEEP_SELF_MOVER] = SpawnMover()->s.number;
     m_entities[SWEEP_SELF_VEHICLE] = SpawnVehicle(false)->s.number;
     m_entities[SWEEP_SELF_HELICOPTER] = SpawnVehicle(true)->s.number;
-    m_entities[SWEEP_SELF_HUDELEM] = static_cast<int>(HudElem_Alloc(ENTITY_NUM_NONE, 0) - g_hudelems);
+    m_entities[SWEEP_SELF_HUDELEM] = static_cast<int>(HudElem_Alloc(ENTITYNUM_NONE, 0) - g_hudelems);
     m_entities[SWEEP_SELF_TURRET] = SpawnTurret()->s.number;
     m_entities[SWEEP_SELF_MISSILE] = -1;
     FireMissile();
@@ -277,7 +277,7 @@ void BuiltinSweepGame::RestoreSelves()
             m_entities[kind] = SpawnVehicle(kind == SWEEP_SELF_HELICOPTER)->s.number;
     }
     if (g_hudelems[m_entities[SWEEP_SELF_HUDELEM]].elem.type == HE_TYPE_FREE)
-        m_entities[SWEEP_SELF_HUDELEM] = static_cast<int>(HudElem_Alloc(ENTITY_NUM_NONE, 0) - g_hudelems);
+        m_entities[SWEEP_SELF_HUDELEM] = static_cast<int>(HudElem_Alloc(ENTITYNUM_NONE, 0) - g_hudelems);
     const game_entity_t *turret = &g_entities[m_entities[SWEEP_SELF_TURRET]];
     if (!turret->r.inuse || !turret->pTurretInfo)
         m_entities[SWEEP_SELF_TURRET] = SpawnTurret()->s.number;

@@ -306,15 +306,15 @@ TEST_F(ClientEndFrameTest, TheCompassPacksATeammateLeftOutOfSnapshotsAndEnemiesO
     const vec3_t eye = {0.0f, 0.0f, 60.0f};
     const int expected = 1 | (((100 + 2) / 4 + 255) << 6) | (((-39 + 2) / 4 + 255) << 15) | (64 << 24);
     // A teammate the snapshots carry is drawn from them; the compass names one they leave out.
-    EXPECT_EQ(0, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITY_NUM_NONE));
+    EXPECT_EQ(0, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITYNUM_NONE));
     g_entities[1].r.svFlags |= 0x1;
-    EXPECT_EQ(expected, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITY_NUM_NONE));
+    EXPECT_EQ(expected, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITYNUM_NONE));
     Client(1)->sess.cs.team = TEAM_AXIS;
-    EXPECT_EQ(0, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITY_NUM_NONE));
+    EXPECT_EQ(0, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITYNUM_NONE));
     Client(0)->hasSatellite = 1;
-    EXPECT_EQ(expected, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITY_NUM_NONE));
+    EXPECT_EQ(expected, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITYNUM_NONE));
     Client(0)->sess.cs.team = TEAM_SPECTATOR;
-    EXPECT_EQ(0, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITY_NUM_NONE));
+    EXPECT_EQ(0, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITYNUM_NONE));
 }
 
 TEST_F(ClientEndFrameTest, AForcedFollowOfAPlayerNeverArchivedWalksBackToZeroThenSpectatesFreely)

@@ -71,7 +71,7 @@ TEST_F(GameClientTest, AConnectMakesASpectatorWithItsEntityAndUserInfo)
     EXPECT_EQ(-1, client->sess.killCamEntity);
     EXPECT_EQ(-1, client->sess.spectatorClient);
     EXPECT_EQ(5, client->ps.clientNum);
-    EXPECT_EQ(ENTITY_NUM_NONE, client->ps.vehicleState.entity);
+    EXPECT_EQ(ENTITYNUM_NONE, client->ps.vehicleState.entity);
     EXPECT_STREQ("Five", client->sess.cs.name);
     EXPECT_STREQ("TAG", client->sess.cs.clanAbbrev);
     EXPECT_EQ(1, client->sess.predictItemPickup);

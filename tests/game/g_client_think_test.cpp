@@ -491,7 +491,7 @@ protected:
         m_client->ps.stats[PS_STAT_HEALTH] = 100;
         m_client->sess.sessionState = SESS_STATE_PLAYING;
         m_client->ps.offHandWeapon = BG_MakeWeapon(m_weapons->frag);
-        m_client->ps.throwBackGrenadeOwner = ENTITY_NUM_NONE;
+        m_client->ps.throwBackGrenadeOwner = ENTITYNUM_NONE;
         GetEntityId(SCRIPTINSTANCE_SERVER, 0, 0, 0);
     }
     void ReleaseTestData() override { m_weapons.reset(); }

@@ -80,7 +80,7 @@ TEST_F(CourseTest, PlayerSpawnsFiresThroughTheWallAndEntersTheTrigger)
     SpawnSystem_SortSpawnPoints();
     // An enemy's influencer near the first point sends the player to the other one.
     SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, spawns[0]->r.currentOrigin, 64.0f, -100.0f, 0, 0,
-                                    ENTITY_NUM_NONE, 0, "enemy");
+                                    ENTITYNUM_NONE, 0, "enemy");
     const int index = SpawnSystem_GetBestSpawnPoint(nullptr, 1, 1, 1 << 2, true);
     const game_entity_t *chosen = &g_entities[SpawnSystem_GetSortedPointEntNum(1, index)];
     EXPECT_EQ(chosen, spawns[1]);

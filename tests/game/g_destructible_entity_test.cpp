@@ -33,7 +33,7 @@ TEST_F(DestructibleEntityTest, ModelUpdateMakesTheRecordAndFreeingReleasesIt)
     EXPECT_EQ(ent->destructible, record);
     EXPECT_EQ(static_cast<uint32_t>(ent->s.partBits[0]), 0x40000000u);
     G_FreeEntity(ent);
-    EXPECT_EQ(record->entNum, DESTRUCTIBLE_FREE_ENTNUM);
+    EXPECT_EQ(record->entNum, ENTITYNUM_NONE);
     EXPECT_EQ(record->pieceArray, nullptr);
 }
 

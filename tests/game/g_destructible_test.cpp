@@ -149,7 +149,7 @@ TEST_F(DestructiblePoolTest, GamestateHoldsTheFirstThirtyTwoDamaged)
     Destructible_WriteGameState(&msg);
     MSG_BeginReading(&msg);
     std::vector<int> entities;
-    for (int entNum = MSG_ReadShort(&msg); entNum != DESTRUCTIBLE_FREE_ENTNUM; entNum = MSG_ReadShort(&msg)) {
+    for (int entNum = MSG_ReadShort(&msg); entNum != ENTITYNUM_NONE; entNum = MSG_ReadShort(&msg)) {
         ASSERT_LT(entities.size(), 40u);
         entities.push_back(entNum);
         ASSERT_EQ(MSG_ReadByte(&msg), 3);
@@ -237,7 +237,7 @@ TEST_F(DestructiblePoolTest, HistoryStateRestoresRecordsAndRefusesBadOnes)
     };
     const Bad bad[] = {{65, 0, 9, 2, 2},  {-1, 0, 9, 2, 2},  {1, 64, 9, 2, 2},   {1, -1, 9, 2, 2},
                        {1, 0, 9, 2, 3},   {1, 0, 9, 40, 40}, {1, 0, 5000, 2, 2}, {1, 0, -2, 2, 2},
-                       {1, 0, DESTRUCTIBLE_FREE_ENTNUM, 2, 2}};
+                       {1, 0, ENTITYNUM_NONE, 2, 2}};
     for (const Bad &b : bad) {
         HistoryStateWriter refused;
         refused.Put(b.count);

@@ -43,8 +43,8 @@ protected:
         m_player->r.inuse = 1;
         m_player->client = &g_clients[0];
         m_player->client->lastCmdTime = level.time;
-        m_player->client->ps.throwBackGrenadeOwner = ENTITY_NUM_NONE;
-        m_player->client->ps.viewlocked_entNum = ENTITY_NUM_NONE;
+        m_player->client->ps.throwBackGrenadeOwner = ENTITYNUM_NONE;
+        m_player->client->ps.viewlocked_entNum = ENTITYNUM_NONE;
         return m_player;
     }
     // A linked entity at the point, optionally solid with a box of the half size.

@@ -50,7 +50,7 @@ TEST_F(HelicopterSpawnTest, AHelicopterWithoutAPlayerOwnerHasFaction288)
     ASSERT_TRUE(heli->vehicle);
     EXPECT_EQ(0, heli->vehicle->defIndex);
     EXPECT_EQ(VEH_TYPE_HELICOPTER, m_def.type);
-    EXPECT_EQ(VEH_ENTNUM_NONE, heli->vehicle->lookAtEnt);
+    EXPECT_EQ(ENTITYNUM_NONE, heli->vehicle->lookAtEnt);
     EXPECT_EQ(ENT_HANDLER_VEHICLE_INIT, heli->handler);
     EXPECT_EQ(0x2800491, heli->clipmask);
     EXPECT_EQ(0x10, heli->r.svFlags & 0x10);

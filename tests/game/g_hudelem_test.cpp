@@ -94,18 +94,18 @@ protected:
 
 TEST_F(HudElemTest, ANewElementIsWhiteArchivedTextAtScaleOne)
 {
-    game_hudelem_t *hud = HudElem_Alloc(ENTITY_NUM_NONE, 0);
+    game_hudelem_t *hud = HudElem_Alloc(ENTITYNUM_NONE, 0);
     ASSERT_EQ(&g_hudelems[0], hud);
     EXPECT_EQ(HE_TYPE_TEXT, hud->elem.type);
     EXPECT_EQ(0, hud->elem.text);
     EXPECT_EQ(0xFFFFFFFFu, hud->elem.color.rgba);
     EXPECT_EQ(1.0f, hud->elem.fontScale);
-    EXPECT_EQ(ENTITY_NUM_NONE, hud->elem.targetEntNum);
+    EXPECT_EQ(ENTITYNUM_NONE, hud->elem.targetEntNum);
     EXPECT_EQ(255, hud->elem.ui3dWindow);
     EXPECT_EQ(1, hud->archived);
     EXPECT_EQ(&g_hudelems[1], HudElem_Alloc(3, 2));
     HudElem_Free(hud);
-    EXPECT_EQ(&g_hudelems[0], HudElem_Alloc(ENTITY_NUM_NONE, 0)) << "the first free one is taken";
+    EXPECT_EQ(&g_hudelems[0], HudElem_Alloc(ENTITYNUM_NONE, 0)) << "the first free one is taken";
 }
 
 TEST_F(HudElemTest, TeamElementsReachTheirTeamAndSpectatorsOnlyWhenFlagged)
@@ -113,11 +113,11 @@ TEST_F(HudElemTest, TeamElementsReachTheirTeamAndSpectatorsOnlyWhenFlagged)
     game_client_t *red = Player(0, 2);
     game_client_t *blue = Player(1, 1);
     game_client_t *spectator = Player(2, TEAM_SPECTATOR);
-    game_hudelem_t *team = HudElem_Alloc(ENTITY_NUM_NONE, 2);
+    game_hudelem_t *team = HudElem_Alloc(ENTITYNUM_NONE, 2);
     team->archived = 0;
     game_hudelem_t *own = HudElem_Alloc(0, 0);
     own->archived = 0;
-    HudElem_Alloc(ENTITY_NUM_NONE, 0)->elem.flags |= HUDELEM_FLAG_DEBUG;
+    HudElem_Alloc(ENTITYNUM_NONE, 0)->elem.flags |= HUDELEM_FLAG_DEBUG;
 
     HudElem_UpdateClient(red, 0, 3);
     EXPECT_EQ(2, Count(red->ps.hud.current));
@@ -137,7 +137,7 @@ TEST_F(HudElemTest, TheThirtySecondArchivedElementWaitsUntilOneIsFreed)
 {
     game_client_t *player = Player(0, 1);
     for (int i = 0; i < MAX_HUDELEMS + 1; ++i)
-        HudElem_Alloc(ENTITY_NUM_NONE, 0)->elem.value = static_cast<float>(i);
+        HudElem_Alloc(ENTITYNUM_NONE, 0)->elem.value = static_cast<float>(i);
     G_UpdateHudElemsToClients();
     EXPECT_EQ(MAX_HUDELEMS, Count(player->ps.hud.archival));
     EXPECT_EQ(30.0f, player->ps.hud.archival[MAX_HUDELEMS - 1].value);
@@ -151,7 +151,7 @@ TEST_F(HudElemTest, TheThirtySecondArchivedElementWaitsUntilOneIsFreed)
 
 TEST_F(HudElemTest, FieldsClampScaleAndColourAndRefuseBadWords)
 {
-    game_hudelem_t *hud = HudElem_Alloc(ENTITY_NUM_NONE, 0);
+    game_hudelem_t *hud = HudElem_Alloc(ENTITYNUM_NONE, 0);
     EXPECT_EQ("", SetField(hud, "fontscale", [] { Scr_AddFloat(kServer, 10.0f); }));
     EXPECT_EQ(4.2f, hud->elem.fontScale);
     EXPECT_EQ("font scale was 0; should be > 0", SetField(hud, "fontscale", [] { Scr_AddFloat(kServer, 0.0f); }));
@@ -176,7 +176,7 @@ TEST_F(HudElemTest, FieldsClampScaleAndColourAndRefuseBadWords)
 
 TEST_F(HudElemTest, MethodsSetTheKindTimersAndValues)
 {
-    game_hudelem_t *hud = HudElem_Alloc(ENTITY_NUM_NONE, 0);
+    game_hudelem_t *hud = HudElem_Alloc(ENTITYNUM_NONE, 0);
     EXPECT_EQ("time 0 should be > 0", Call(hud, "settimer", [] { Scr_AddFloat(kServer, 0.0f); }));
     EXPECT_EQ("", Call(hud, "settimerup", [] { Scr_AddFloat(kServer, 0.0f); }));
     EXPECT_EQ(HE_TYPE_TIMER_UP, hud->elem.type);
@@ -231,7 +231,7 @@ TEST_F(HudElemTest, TheTextWidthIsThatOfTheTranslatedText)
     FixedFont font;
     const UiFonts savedFonts = g_uiFonts;
     g_uiFonts.normal = g_uiFonts.small = g_uiFonts.big = &font.font;
-    game_hudelem_t *hud = HudElem_Alloc(ENTITY_NUM_NONE, 0);
+    game_hudelem_t *hud = HudElem_Alloc(ENTITYNUM_NONE, 0);
     // Precached as the level's start would.
     const int initializing = level.initializing;
     level.initializing = 1;
@@ -252,7 +252,7 @@ TEST_F(HudElemTest, TheTextWidthIsThatOfTheTranslatedText)
 
 TEST_F(HudElemTest, TheDebugDvarPrintsEachAllocAndFree)
 {
-    game_hudelem_t *hud = HudElem_Alloc(ENTITY_NUM_NONE, 0); // registers the dvar
+    game_hudelem_t *hud = HudElem_Alloc(ENTITYNUM_NONE, 0); // registers the dvar
     HudElem_Free(hud);
     Dvar_SetFromStringByName("g_scrDebugHudElems", "1");
     EnginePrintCapture prints;

@@ -52,7 +52,7 @@ protected:
     {
         const vec3_t origin = {x, y, z};
         const vec3_t angles = {0, 0, 0};
-        return LaunchItem(angles, BG_MakeWeapon(weapon), origin, velocity, ENTITY_NUM_NONE);
+        return LaunchItem(angles, BG_MakeWeapon(weapon), origin, velocity, ENTITYNUM_NONE);
     }
 
     // A living, playing player at the origin, holding the weapons.

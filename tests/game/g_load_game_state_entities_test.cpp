@@ -124,7 +124,7 @@ TEST_F(HistoryLoadTest, PlayerCorpsesComeBackIntoTheirSlots)
 // Outside the entity table, or naming a slot that holds no corpse.
 TEST_F(HistoryLoadTest, ACorpseOfNoCorpseEntityIsRefused)
 {
-    for (int32_t entnum : {int32_t{ENTITY_NUM_NONE}, int32_t{-2}, int32_t{MAX_GENTITIES}, int32_t{MAX_STATIC_ENTITIES}}) {
+    for (int32_t entnum : {int32_t{ENTITYNUM_NONE}, int32_t{-2}, int32_t{MAX_GENTITIES}, int32_t{MAX_STATIC_ENTITIES}}) {
         player_corpse_info_t slots[MAX_CLIENT_CORPSES];
         for (player_corpse_info_t &slot : slots) {
             slot = player_corpse_info_t{};
@@ -275,7 +275,7 @@ TEST_F(HistoryLoadTest, BadEntityNumbersRecordsAndLinksAreRefused)
     const int32_t treeAt = offsetof(game_entity_t, pAnimTree);
     const int32_t childAt = offsetof(game_entity_t, tagChildren);
     const std::vector<Case> cases = {
-        {"the none slot", [](auto &, auto &, List &l) { l[0].first = ENTITY_NUM_NONE; }, -1, 0,
+        {"the none slot", [](auto &, auto &, List &l) { l[0].first = ENTITYNUM_NONE; }, -1, 0,
          "\x15SV_LoadHistoryState: entitynum out of range (1023, MAX = 1024)"},
         {"past the table", [](auto &, auto &, List &l) { l[0].first = MAX_GENTITIES; }, -1, 0,
          "\x15SV_LoadHistoryState: entitynum out of range (1024, MAX = 1024)"},
@@ -397,7 +397,7 @@ TEST_F(HistorySentientTest, SentientsThatDoNotHoldTogetherAreRefused)
     const std::vector<Case> cases = {
         {"a team past the spectators", [](sentient_t &s, int) { s.eTeam = SENTIENT_TEAM_SPECTATOR + 1; }, -1, 0,
          "GAME_ERR_SAVEGAME_BAD"},
-        {"a melee spot past the table", [](sentient_t &s, int) { s.meleeAttackSpots[2] = ENTITY_NUM_NONE; }, -1, 0,
+        {"a melee spot past the table", [](sentient_t &s, int) { s.meleeAttackSpots[2] = ENTITYNUM_NONE; }, -1, 0,
          "GAME_ERR_SAVEGAME_BAD"},
         {"a melee spot on a free slot", [](sentient_t &s, int) { s.meleeAttackSpots[0] = ENTITY_NUM_WORLD - 1; }, -1, 0,
          "GAME_ERR_SAVEGAME_BAD"},
@@ -459,7 +459,7 @@ protected:
         actor.species = AI_SPECIES_ZOMBIE;
         actor.state.eState[0] = AIS_EXPOSED;
         actor.Physics.iEntNum = live.owner->s.number;
-        actor.navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
+        actor.navigation.dodgeEntNum = ENTITYNUM_NONE;
         SetText(&actor.aiweapon, "zombie_melee");
         // A handle as the writer saw it: its number only.
         actor.navigation.pCloseEnt.number = static_cast<uint16_t>(saved.otherNum + 1);
@@ -543,7 +543,7 @@ TEST_F(HistoryActorTest, ActorsThatDoNotHoldTogetherAreRefused)
         {"physics of another entity", [](Saved &s) { s.actors[kSlot].Physics.iEntNum = s.otherNum; }, -1, 0,
          "GAME_ERR_SAVEGAME_BAD"},
         {"an entity without a size", [](Saved &s) { Vec3Clear(s.ent.r.maxs); }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
-        {"a dodge past the table", [](Saved &s) { s.actors[kSlot].navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE + 1; },
+        {"a dodge past the table", [](Saved &s) { s.actors[kSlot].navigation.dodgeEntNum = ENTITYNUM_NONE + 1; },
          -1, 0, "GAME_ERR_SAVEGAME_BAD"},
         {"a handle to a free slot",
          [](Saved &s) { s.actors[kSlot].combat.grenade.number = static_cast<uint16_t>(ENTITY_NUM_WORLD); }, -1, 0,

@@ -103,12 +103,12 @@ scr_vehicle_t SavedVehicle(int entNum)
 {
     scr_vehicle_t veh{};
     veh.entNum = entNum;
-    veh.lookAtEnt = VEH_ENTNUM_NONE;
-    veh.turretTargetEnt = VEH_ENTNUM_NONE;
+    veh.lookAtEnt = ENTITYNUM_NONE;
+    veh.turretTargetEnt = ENTITYNUM_NONE;
     for (vehicle_seat_t &seat : veh.seats)
-        seat._occupantEntNum = VEH_ENTNUM_NONE;
+        seat._occupantEntNum = ENTITYNUM_NONE;
     for (vehicle_gunner_target_t &target : veh.gunnerTargets)
-        target.targetEnt = VEH_ENTNUM_NONE;
+        target.targetEnt = ENTITYNUM_NONE;
     veh.pathPos.nodeIdx = -1;
     veh.pathPos.prevNodeIdx = -1;
     veh.pathPos.splineStartNode = -1;
@@ -125,7 +125,7 @@ protected:
         bg_vehicleDefs[0] = &m_def;
         bg_numVehicleDefs = 1;
         m_saved = g_vehicles[0];
-        ASSERT_EQ(VEH_ENTNUM_NONE, m_saved.entNum);
+        ASSERT_EQ(ENTITYNUM_NONE, m_saved.entNum);
         m_ent = G_Spawn();
     }
     void TearDown() override
@@ -205,7 +205,7 @@ TEST_F(HistoryVehiclesTest, EntityNumbersNodesTeamsAndRouteSlotsOutsideTheirRang
         void (*change)(scr_vehicle_t &veh, int32_t *customPath, int32_t *aiPath);
     };
     const Case cases[] = {
-        {"the none entity", [](scr_vehicle_t &v, int32_t *, int32_t *) { v.entNum = VEH_ENTNUM_NONE; }},
+        {"the none entity", [](scr_vehicle_t &v, int32_t *, int32_t *) { v.entNum = ENTITYNUM_NONE; }},
         {"a free entity", [](scr_vehicle_t &v, int32_t *, int32_t *) { v.entNum = FreeEntityNumber(); }},
         {"look-at entity", [](scr_vehicle_t &v, int32_t *, int32_t *) { v.lookAtEnt = MAX_GENTITY_COUNT; }},
         {"turret target", [](scr_vehicle_t &v, int32_t *, int32_t *) { v.turretTargetEnt = -1; }},
@@ -332,7 +332,7 @@ TEST_F(HistoryCorpsesTest, TheFourSlotsTakeTheirBodies)
 
 TEST_F(HistoryCorpsesTest, ABodyThatIsNoEntityInUseOrABadDestructibleCountIsRefused)
 {
-    for (int32_t entnum : std::vector<int32_t>{ENTITY_NUM_NONE, MAX_GENTITY_COUNT, -2, FreeEntityNumber()}) {
+    for (int32_t entnum : std::vector<int32_t>{ENTITYNUM_NONE, MAX_GENTITY_COUNT, -2, FreeEntityNumber()}) {
         history.clear();
         PutSlots({entnum, -1, -1, -1});
         EXPECT_EQ("refused", Refusal(G_LoadHistoryActorCorpses)) << entnum;
@@ -366,8 +366,8 @@ TEST_F(HistoryUnitsTest, ObjectivesLandInTheirSlotsAndBadNumbersAreRefused)
     objective_t objective{};
     objective.state = OBJST_ACTIVE;
     objective.origin[1] = 64.0f;
-    objective.entNum = ENTITY_NUM_NONE;
-    objective.ownerNum = ENTITY_NUM_NONE;
+    objective.entNum = ENTITYNUM_NONE;
+    objective.ownerNum = ENTITYNUM_NONE;
     objective.teamNum = 2;
     SaveImageWriter::PutObjective(history, MAX_OBJECTIVES - 1, objective);
     SaveImageWriter::PutInt(history, -1);
@@ -749,7 +749,7 @@ TEST_F(HistoryModelStatesTest, EntityNumbersPastTheEntitiesFreeOrWithoutAModelAr
         std::string error;
     };
     for (const Case &c : {Case{MAX_GENTITY_COUNT, "\x15SV_LoadHistoryState: entnum out of range: 1024\n"},
-             Case{ENTITY_NUM_NONE, "GAME_ERR_SAVEGAME_BAD"},
+             Case{ENTITYNUM_NONE, "GAME_ERR_SAVEGAME_BAD"},
              Case{plain->s.number, "\x15SV_LoadHistoryState: DObj expected for entnum " +
                                        std::to_string(plain->s.number) + "\n"}}) {
         models.clear();
@@ -785,8 +785,8 @@ TEST_F(HistoryUnitsStartTest, AMigratedStartTakesTheObjectivesAndRefusesANumberP
 {
     objective_t objective{};
     objective.state = OBJST_ACTIVE;
-    objective.entNum = ENTITY_NUM_NONE;
-    objective.ownerNum = ENTITY_NUM_NONE;
+    objective.entNum = ENTITYNUM_NONE;
+    objective.ownerNum = ENTITYNUM_NONE;
     objective.icon = 9;
     EXPECT_EQ("", Start({{5, objective}}));
     EXPECT_EQ(OBJST_ACTIVE, m_loaded.state);

@@ -54,7 +54,7 @@ TEST_F(GameStartTest, StartHandsTheServerTheArraysAndShutdownFreesEverything)
     EXPECT_EQ(-1, level.currentEntityThink);
     EXPECT_EQ(29, level.scriptPrintChannel);
     EXPECT_EQ(&g_clients[3], g_entities[3].client);
-    EXPECT_TRUE(g_entities[ENTITY_NUM_NONE].flags & 0x4000000);
+    EXPECT_TRUE(g_entities[ENTITYNUM_NONE].flags & 0x4000000);
     EXPECT_EQ(g_entities, sv.gentities);
     EXPECT_EQ(MAX_STATIC_ENTITIES + kSampleMapSpawnedEntities, sv.num_entities);
     EXPECT_EQ(static_cast<int>(sizeof(game_entity_t)), sv.gentitySize);

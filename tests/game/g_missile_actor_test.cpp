@@ -39,7 +39,7 @@ protected:
         const float *o = m_actor->ent->r.currentOrigin;
         const vec3_t away = {o[0] - 300.0f, o[1], o[2]};
         m_player = AddPlayer(0, away, kAllies);
-        m_player->client->ps.throwBackGrenadeOwner = ENTITY_NUM_NONE;
+        m_player->client->ps.throwBackGrenadeOwner = ENTITYNUM_NONE;
         Dvar_SetInt(g_aiEventDump, m_actor->ent->s.number);
     }
     void TearDown() override

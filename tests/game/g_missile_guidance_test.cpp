@@ -168,7 +168,7 @@ TEST_F(MissileGuidanceTest, ALinkedMissileGains100PerFrameUpTo3000)
         EXPECT_FLOAT_EQ(c.expected, Speed(rocket)) << "from " << c.from;
     }
     EXPECT_TRUE(G_UnlinkPlayerFromMissile(rocket));
-    EXPECT_EQ(ENTITY_NUM_NONE, player->client->ps.viewlocked_entNum);
+    EXPECT_EQ(ENTITYNUM_NONE, player->client->ps.viewlocked_entNum);
     vec3_t origin;
     EXPECT_FALSE(G_MissileControlledStep(rocket, origin));
 }

@@ -87,7 +87,7 @@ protected:
         m_player->r.inuse = 1;
         m_player->client = &g_clients[0];
         m_player->client->lastCmdTime = level.time;
-        m_player->client->ps.throwBackGrenadeOwner = ENTITY_NUM_NONE;
+        m_player->client->ps.throwBackGrenadeOwner = ENTITYNUM_NONE;
         m_player->takedamage = 1;
         m_player->health = 100;
         return m_player;
@@ -210,7 +210,7 @@ TEST_F(MissileTest, ATraceStartingInSolidHasNoFractionAndFacesBack)
     TraceResults trace;
     const vec3_t start = {0.0f, 0.0f, 16.0f}; // inside the crate
     const vec3_t end = {0.0f, 40.0f, 16.0f};
-    G_MissileTrace(&trace, start, end, ENTITY_NUM_NONE, 0x280e893, frag);
+    G_MissileTrace(&trace, start, end, ENTITYNUM_NONE, 0x280e893, frag);
     EXPECT_EQ(0.0f, trace.fraction);
     EXPECT_FLOAT_EQ(-1.0f, trace.normal[1]);
 }
@@ -592,7 +592,7 @@ TEST_F(MissileTest, ATVGuidedMissileGivesTheViewBackAtItsImpactAndItsExplosion)
 {
     const Weapon tv = Rocket("m_tv_mp", {{"guidedMissileType", "TVGuided"}});
     game_entity_t *player = Player();
-    player->client->ps.viewlocked_entNum = ENTITY_NUM_NONE;
+    player->client->ps.viewlocked_entNum = ENTITYNUM_NONE;
     const vec3_t start = {0.0f, 0.0f, 64.0f};
     const vec3_t dir = {1.0f, 0.0f, 0.0f};
     const vec3_t still = {0.0f, 0.0f, 0.0f};
@@ -610,7 +610,7 @@ TEST_F(MissileTest, ATVGuidedMissileGivesTheViewBackAtItsImpactAndItsExplosion)
         } else {
             G_MissileExplode(missile);
         }
-        EXPECT_EQ(ENTITY_NUM_NONE, player->client->ps.viewlocked_entNum);
+        EXPECT_EQ(ENTITYNUM_NONE, player->client->ps.viewlocked_entNum);
         EXPECT_FALSE(player->client->ps.weapFlags & 0x200);
     }
 }

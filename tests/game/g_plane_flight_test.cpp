@@ -72,7 +72,7 @@ TEST_F(PlaneFlightTest, OnlyTheStickSchemeLetsTheSticksSteer)
         else
             EXPECT_EQ(0.0f, turned) << scheme;
         m_spawned.pop_back();
-        VEH_SetSeatOccupantEntNum(plane->vehicle, VEH_POS_DRIVER, VEH_ENTNUM_NONE);
+        VEH_SetSeatOccupantEntNum(plane->vehicle, VEH_POS_DRIVER, ENTITYNUM_NONE);
         G_FreeEntity(plane);
     }
 }

@@ -154,7 +154,7 @@ TEST_F(EntityTeamTest, TurretArcsTypesAndOwners)
     TurretInfo info{};
     turret->pTurretInfo = &info;
     turret->s.eType = ET_TURRET;
-    turret->s.otherEntityNum = ENTITY_NUM_NONE;
+    turret->s.otherEntityNum = ENTITYNUM_NONE;
     const int t = N(turret);
     Method(t, "settoparc", {F(-10)});
     EXPECT_EQ(0.0f, info.arcMinPitch);

@@ -11,7 +11,7 @@ TEST_F(ObjectiveTest, TheLevelStartsWithEmptyObjectivesFollowingNothing)
 {
     for (const objective_t &objective : level.objectives) {
         EXPECT_EQ(objective.state, OBJST_EMPTY);
-        EXPECT_EQ(objective.entNum, ENTITY_NUM_NONE);
+        EXPECT_EQ(objective.entNum, ENTITYNUM_NONE);
     }
 }
 

@@ -115,7 +115,7 @@ TEST_F(ScrPhysicsEventsTest, GroundAndMovementStateQueries)
     EXPECT_EQ("0", Text(kHuman, "isonground", {I(1)}));
     ps.eFlags |= 0x4000;
     EXPECT_EQ("1", Text(kHuman, "isonground", {I(1)})) << "in a vehicle counts as on ground";
-    ps.moverEntityNum = ENTITY_NUM_NONE;
+    ps.moverEntityNum = ENTITYNUM_NONE;
     EXPECT_EQ("undefined", Text(kHuman, "getmoverent"));
     EXPECT_EQ("error: GetMoverEnt can only be called on a player.", Text(box->s.number, "getmoverent"));
     ps.pm_flags = 1 << 3;

@@ -103,7 +103,7 @@ TEST_F(PlayerPerksTest, StatusBitsAndLockFlags)
     Method(0, "weaponlocknoclearance", {I(0)});
     Method(0, "weaponlockfree", {});
     EXPECT_EQ(WEAP_LOCK_TARGET_TOO_CLOSE, ps.weapLockFlags);
-    EXPECT_EQ(ENTITY_NUM_NONE, ps.weapLockedEntnum);
+    EXPECT_EQ(ENTITYNUM_NONE, ps.weapLockedEntnum);
     G_RemoveTarget(target);
     G_FreeEntity(target);
 }
@@ -114,7 +114,7 @@ TEST_F(PlayerPerksTest, LinkToMissileChecksInOrder)
     const Weapon hellfire = BG_MakeWeapon(weapons.Register("pk_hellfire_mp", GuidedWeapon_Rocket("Hellfire")));
     const Weapon sidewinder = BG_MakeWeapon(weapons.Register("pk_sidewinder_mp", GuidedWeapon_Rocket("Sidewinder")));
     game_entity_t *missile = G_Spawn();
-    Ps(0).viewlocked_entNum = ENTITY_NUM_NONE;
+    Ps(0).viewlocked_entNum = ENTITYNUM_NONE;
     const int m = missile->s.number;
     EXPECT_EQ("LinkToMissile(): entity is not a missile", Method(0, "linktomissile", {E(m)}).error);
     missile->s.eType = ET_MISSILE;
@@ -125,7 +125,7 @@ TEST_F(PlayerPerksTest, LinkToMissileChecksInOrder)
     missile->s.weapon = sidewinder;
     EXPECT_EQ("LinkToMissile(): only supported for hellfire missile guidance",
               Method(0, "linktomissile", {E(m)}).error);
-    EXPECT_EQ(ENTITY_NUM_NONE, Ps(0).viewlocked_entNum);
+    EXPECT_EQ(ENTITYNUM_NONE, Ps(0).viewlocked_entNum);
 
     missile->s.weapon = hellfire;
     EXPECT_EQ("", Method(0, "linktomissile", {E(m), I(1)}).error);

@@ -254,7 +254,7 @@ TEST_F(ScrSpawnTest, UseByRunsTheTurretsUseAndMountsThePlayer)
     EXPECT_EQ(turret->s.number, player->client->ps.viewlocked_entNum);
     G_FreeEntity(turret);
     EXPECT_EQ(0, player->active) << "freeing a used turret takes its user off";
-    EXPECT_EQ(ENTITY_NUM_NONE, player->client->ps.viewlocked_entNum);
+    EXPECT_EQ(ENTITYNUM_NONE, player->client->ps.viewlocked_entNum);
 }
 
 } // namespace

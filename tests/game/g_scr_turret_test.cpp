@@ -103,7 +103,7 @@ TEST_F(TurretBuiltinTest, OwnerTargetAndFiringState)
     EXPECT_EQ("entity", Method(T(), "getturretowner", {}).value);
     m_turret->r.ownerNum.setEnt(nullptr);
     EXPECT_EQ("entity", Method(T(), "getturretowner", {}).value);
-    Scr_FreeEntityNum(kInst, ENTITY_NUM_NONE, CLASS_NUM_ENTITY);
+    Scr_FreeEntityNum(kInst, ENTITYNUM_NONE, CLASS_NUM_ENTITY);
 
     m_info.currentTarget.setEnt(&g_entities[1]);
     EXPECT_EQ("undefined", Method(T(), "getturrettarget", {}).value);
@@ -159,12 +159,12 @@ TEST_F(TurretBuiltinTest, CarryingAndPlacing)
     EXPECT_EQ(0, Ps(0).eFlags);
     G_FreeEntity(other);
     // Only the turret's user is linked again: anyone else would be taken for its user.
-    Ps(0).viewlocked_entNum = ENTITY_NUM_NONE;
+    Ps(0).viewlocked_entNum = ENTITYNUM_NONE;
     Method(0, "relinktoturret", {E(t)});
-    EXPECT_EQ(ENTITY_NUM_NONE, Ps(0).viewlocked_entNum);
+    EXPECT_EQ(ENTITYNUM_NONE, Ps(0).viewlocked_entNum);
     EXPECT_EQ(0, Ps(0).eFlags);
     Turret_Use(m_turret, &g_entities[0], &g_entities[0]);
-    Ps(0).viewlocked_entNum = ENTITY_NUM_NONE;
+    Ps(0).viewlocked_entNum = ENTITYNUM_NONE;
     Ps(0).eFlags = 0;
     Method(0, "relinktoturret", {E(t)});
     EXPECT_EQ(t, Ps(0).viewlocked_entNum);

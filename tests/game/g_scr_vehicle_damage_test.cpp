@@ -205,7 +205,7 @@ TEST_F(VehicleDamageMethodTest, EjectTeammatesOnAKillingBlowLeavesTheAttackerIn)
     EXPECT_EQ(driver->s.number, VEH_GetOccupantEntNum(m_car->vehicle, VEH_POS_DRIVER)) << "not a killing blow";
     m_car->vehicle->flags |= VEH_FLAG_DONT_EJECT_OCCUPANTS_ON_DEATH;
     EXPECT_EQ("", Finish(gunner, 500, true));
-    EXPECT_EQ(VEH_ENTNUM_NONE, VEH_GetOccupantEntNum(m_car->vehicle, VEH_POS_DRIVER)) << "ejected";
+    EXPECT_EQ(ENTITYNUM_NONE, VEH_GetOccupantEntNum(m_car->vehicle, VEH_POS_DRIVER)) << "ejected";
     EXPECT_EQ(gunner->s.number, VEH_GetOccupantEntNum(m_car->vehicle, VEH_POS_MIN_GUNNER)) << "the attacker stays";
     VEH_PlayerExitVehicle(gunner, VEH_UNLINK_NORMAL, "test");
 }

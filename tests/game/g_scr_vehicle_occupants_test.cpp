@@ -65,7 +65,7 @@ TEST_F(VehicleOccupantMethodTest, ReservedSeatLooksEmptyAndCannotBeReservedTwice
     EXPECT_EQ("SetSeatOccupied already has an occupant so you can't call set occupied.",
               Method(m_car, "setseatoccupied", {I(1)}));
     EXPECT_EQ("", Method(m_car, "setseatoccupied", {I(1), I(0)}));
-    EXPECT_EQ(VEH_ENTNUM_NONE, Seat(1));
+    EXPECT_EQ(ENTITYNUM_NONE, Seat(1));
     EXPECT_EQ("SetSeatOccupied is either occupied by a player or not set occupied by the script.",
               Method(m_car, "setseatoccupied", {I(1), I(0)}));
 }
@@ -86,7 +86,7 @@ TEST_F(VehicleOccupantMethodTest, OccupantsInSeatOrderSkipEmptyAndReservedSeats)
     EXPECT_EQ("Can't set target on player's vehicle", Method(m_car, "setlookatent", {E(driver)}));
 
     EXPECT_EQ("", Method(m_car, "takeplayercontrol", {}));
-    EXPECT_EQ(VEH_ENTNUM_NONE, driver->client->ps.vehicleState.entity);
+    EXPECT_EQ(ENTITYNUM_NONE, driver->client->ps.vehicleState.entity);
     m_car->vehicle->flags |= VEH_FLAG_ON_PATH | VEH_FLAG_GOAL_ON_PATH | VEH_FLAG_MOVING_TO_GOAL;
     EXPECT_EQ("", Method(m_car, "returnplayercontrol", {}));
     EXPECT_EQ(0u, m_car->vehicle->flags & (VEH_FLAG_ON_PATH | VEH_FLAG_GOAL_ON_PATH | VEH_FLAG_MOVING_TO_GOAL));
@@ -130,7 +130,7 @@ TEST_F(VehicleOccupantMethodTest, LookAtEntityRefusalsAndTurretHeatByIndex)
     EXPECT_EQ("", Method(m_car, "setlookatent", {E(target)}));
     EXPECT_EQ(target->s.number, m_car->vehicle->lookAtEnt);
     EXPECT_EQ("", Method(m_car, "clearlookatent", {}));
-    EXPECT_EQ(VEH_ENTNUM_NONE, m_car->vehicle->lookAtEnt);
+    EXPECT_EQ(ENTITYNUM_NONE, m_car->vehicle->lookAtEnt);
     m_car->health = 0;
     EXPECT_EQ("Vehicle must have health to control", Method(m_car, "setlookatent", {E(target)}));
     m_car->health = 100;

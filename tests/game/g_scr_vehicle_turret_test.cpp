@@ -150,7 +150,7 @@ TEST_F(VehicleTurretMethodsTest, TargetsWithoutAnOffsetAimAtTheCentroidAndGunner
     EXPECT_EQ("", Method(car, "getgunnertargetent", {I(2)}));
     EXPECT_EQ(crate, ResultEntity());
     EXPECT_EQ("", Method(car, "cleargunnertarget", {I(2)}));
-    EXPECT_EQ(VEH_ENTNUM_NONE, veh->gunnerTargets[2].targetEnt);
+    EXPECT_EQ(ENTITYNUM_NONE, veh->gunnerTargets[2].targetEnt);
     EXPECT_EQ("", Method(car, "setgunnertargetvec", {V(1, 2, 3)}));
     EXPECT_EQ("", Method(car, "getgunnertargetvec", {I(0)}));
     EXPECT_EQ(VAR_VECTOR, m_result.type);
@@ -168,7 +168,7 @@ TEST_F(VehicleTurretMethodsTest, ClearTurretTargetWithADriverKeepsTheTurretTurni
     EXPECT_EQ("", Method(car, "setturrettargetvec", {V(100, 0, 0)}));
     EXPECT_EQ("", Method(car, "clearturrettarget", {}));
     EXPECT_EQ(1, car->vehicle->hasTurretTarget);
-    EXPECT_EQ(VEH_ENTNUM_NONE, car->vehicle->turretTargetEnt);
+    EXPECT_EQ(ENTITYNUM_NONE, car->vehicle->turretTargetEnt);
     EXPECT_EQ("", Method(car, "isturretready", {}));
     EXPECT_EQ(1, ResultInt());
 }

@@ -55,7 +55,7 @@ TEST_F(ScriptStateFramesTest, ARiderCannotLinkToHisOwnMissileAndHisGuidedViewKee
     ASSERT_EQ(onFoot, Ps(0).viewlocked_entNum);
     RunFrames(3);
     ASSERT_FALSE(g_entities[onFoot].r.inuse) << "the rocket has left the room";
-    EXPECT_EQ(ENTITY_NUM_NONE, Ps(0).viewlocked_entNum);
+    EXPECT_EQ(ENTITYNUM_NONE, Ps(0).viewlocked_entNum);
 
     const int vehicle = SelfNum(SWEEP_SELF_VEHICLE);
     ASSERT_EQ("", Method(vehicle, "usevehicle", {E(0), I(0)}).error);

@@ -40,7 +40,7 @@ protected:
         params.origin = result.origin;
         params.velocity = result.velocity;
         params.stuckOut = &result.stuck;
-        params.passEntityNum = ENTITY_NUM_NONE;
+        params.passEntityNum = ENTITYNUM_NONE;
         params.clipMask = 1;
         params.clipVelocity = PM_ClipVelocity;
         if (gjkKey) {

@@ -111,7 +111,7 @@ TEST_F(SpawnSystemTest, ScoreCurvesFromTheCentreToTheRadius)
     // Exactly on the radius a sphere gives nothing; just inside it does.
     game_entity_t *edge = AddPoint(100.0f, 0.0f);
     game_entity_t *inside = AddPoint(99.0f, 10.0f);
-    SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, kOrigin, 100.0f, 40.0f, 0, 0, ENTITY_NUM_NONE, 0, "edge");
+    SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, kOrigin, 100.0f, 40.0f, 0, 0, ENTITYNUM_NONE, 0, "edge");
     EXPECT_EQ(ScoreAt(edge), 0.0f);
     EXPECT_EQ(PointOf(inside).score[kTeam], 40.0f);
 }
@@ -120,7 +120,7 @@ TEST_F(SpawnSystemTest, PlayerInfluencersCombineByTheStackingRules)
 {
     game_entity_t *point = AddPoint(0.0f, 0.0f);
     for (float score : {10.0f, 20.0f, -10.0f, -20.0f})
-        SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_PLAYER, kOrigin, 50.0f, score, 0, 0, ENTITY_NUM_NONE, 0, "");
+        SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_PLAYER, kOrigin, 50.0f, score, 0, 0, ENTITYNUM_NONE, 0, "");
     // Friendly: only the largest (+20); enemy: summed (-30).
     EXPECT_FLOAT_EQ(ScoreAt(point), -10.0f);
     Dvar_SetFromStringByName("spawnsystem_friend_influencer_stacking", "1");
@@ -141,9 +141,9 @@ TEST_F(SpawnSystemTest, PlayerInfluencerOfTheSpawningPlayerIsIgnored)
 TEST_F(SpawnSystemTest, VeryLowScoreIsScaledAndMarksThePointDangerous)
 {
     game_entity_t *point = AddPoint(0.0f, 0.0f);
-    SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, kOrigin, 50.0f, -50000.0f, 0, 0, ENTITY_NUM_NONE, 0, "x");
+    SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, kOrigin, 50.0f, -50000.0f, 0, 0, ENTITYNUM_NONE, 0, "x");
     const int presets = spawnSystem.influencerPresetCount;
-    SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, kOrigin, 50.0f, -50000.0f, 0, 0, ENTITY_NUM_NONE, 0, "x");
+    SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, kOrigin, 50.0f, -50000.0f, 0, 0, ENTITYNUM_NONE, 0, "x");
     EXPECT_EQ(spawnSystem.influencerPresetCount, presets);
     EXPECT_FLOAT_EQ(ScoreAt(point), -100.0f);
     EXPECT_EQ(PointOf(point).dangerTime[kTeam], level.time);
@@ -154,14 +154,14 @@ TEST_F(SpawnSystemTest, VeryLowScoreIsScaledAndMarksThePointDangerous)
 TEST_F(SpawnSystemTest, PoolsEndWithADropErrorInsteadOfOverrunning)
 {
     for (int i = 0; i < MAX_INFLUENCERS; ++i)
-        SpawnSystem_AddSphereInfluencer(0, kOrigin, 10.0f, 1.0f, 0, 0, ENTITY_NUM_NONE, 0, "");
-    EXPECT_EQ(DropErrorOf([] { SpawnSystem_AddSphereInfluencer(0, kOrigin, 10.0f, 1.0f, 0, 0, ENTITY_NUM_NONE, 0, ""); }),
+        SpawnSystem_AddSphereInfluencer(0, kOrigin, 10.0f, 1.0f, 0, 0, ENTITYNUM_NONE, 0, "");
+    EXPECT_EQ(DropErrorOf([] { SpawnSystem_AddSphereInfluencer(0, kOrigin, 10.0f, 1.0f, 0, 0, ENTITYNUM_NONE, 0, ""); }),
               "No more free spawn influencers");
     // Distinct presets: the last slot of the table stays free.
     SpawnSystem_Init(false);
     for (int i = 0; i < MAX_INFLUENCER_PRESETS - 1; ++i)
-        SpawnSystem_AddSphereInfluencer(0, kOrigin, 10.0f + i, 1.0f, 0, 0, ENTITY_NUM_NONE, 0, "");
-    EXPECT_EQ(DropErrorOf([] { SpawnSystem_AddSphereInfluencer(0, kOrigin, 5.0f, 1.0f, 0, 0, ENTITY_NUM_NONE, 0, ""); }),
+        SpawnSystem_AddSphereInfluencer(0, kOrigin, 10.0f + i, 1.0f, 0, 0, ENTITYNUM_NONE, 0, "");
+    EXPECT_EQ(DropErrorOf([] { SpawnSystem_AddSphereInfluencer(0, kOrigin, 5.0f, 1.0f, 0, 0, ENTITYNUM_NONE, 0, ""); }),
               "No more free spawn influencer presets");
     EXPECT_EQ(spawnSystem.influencerPresets[MAX_INFLUENCER_PRESETS - 1].type, INFLUENCER_TYPE_UNUSED);
 }
@@ -190,8 +190,8 @@ TEST_F(SpawnSystemTest, SeenPointsFallBackToTheBestUnoccupiedOne)
     game_entity_t *best = AddPoint(-96.0f, -96.0f);
     game_entity_t *second = AddPoint(96.0f, 96.0f);
     AddPoint(-96.0f, 96.0f);
-    SpawnSystem_AddSphereInfluencer(0, best->r.currentOrigin, 20.0f, 30.0f, 0, 0, ENTITY_NUM_NONE, 0, "");
-    SpawnSystem_AddSphereInfluencer(0, second->r.currentOrigin, 20.0f, 20.0f, 0, 0, ENTITY_NUM_NONE, 0, "");
+    SpawnSystem_AddSphereInfluencer(0, best->r.currentOrigin, 20.0f, 30.0f, 0, 0, ENTITYNUM_NONE, 0, "");
+    SpawnSystem_AddSphereInfluencer(0, second->r.currentOrigin, 20.0f, 20.0f, 0, 0, ENTITYNUM_NONE, 0, "");
     const int teamMask = 1 << kEnemyTeam;
     // No enemy: the best point.
     int index = SpawnSystem_GetBestSpawnPoint(nullptr, kTeam, kTeam, teamMask, true);

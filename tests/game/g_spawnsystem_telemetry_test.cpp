@@ -126,7 +126,7 @@ TEST_F(SpawnTelemetryTest, ANewPresetsRefusedRecordStopsDemoRecording)
     static const uint8_t fill[DEMO_SPAWN_DEBUG_BUFFER_SIZE] = {};
     ASSERT_TRUE(Demo_WriteToSpawnDebugBuffer(fill, sizeof(fill)));
     const vec3_t origin = {10.0f, 20.0f, 0.0f};
-    SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, origin, 100.0f, 50.0f, 0, 0xFF, ENTITY_NUM_NONE, 0, "telemetry test");
+    SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, origin, 100.0f, 50.0f, 0, 0xFF, ENTITYNUM_NONE, 0, "telemetry test");
     EXPECT_FALSE(spawnSystem.demoRecordingEnabled);
     EXPECT_EQ(0, spawnSystem.demoBytesWritten);
 }
@@ -135,9 +135,9 @@ TEST_F(SpawnTelemetryTest, ASelectionListsItsInfluencersUnderNewIdsWithBufferedR
 {
     game_entity_t *player = Player(0, 1);
     const vec3_t origin = {10.0f, 20.0f, 0.0f};
-    const int counted = SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, origin, 100.0f, 50.0f, 0, 1 << 2, ENTITY_NUM_NONE, 0, "counted");
-    const int otherTeam = SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, origin, 100.0f, 50.0f, 0, 1 << 3, ENTITY_NUM_NONE, 0, "other team");
-    const int suppressed = SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, origin, 100.0f, 50.0f, 0, 1 << 2, ENTITY_NUM_NONE, 0, "suppressed");
+    const int counted = SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, origin, 100.0f, 50.0f, 0, 1 << 2, ENTITYNUM_NONE, 0, "counted");
+    const int otherTeam = SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, origin, 100.0f, 50.0f, 0, 1 << 3, ENTITYNUM_NONE, 0, "other team");
+    const int suppressed = SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, origin, 100.0f, 50.0f, 0, 1 << 2, ENTITYNUM_NONE, 0, "suppressed");
     spawnSystem.influencers[suppressed].suppressUntil = level.time;
     spawnSystem.sortedInfluencerCount = 0;
     for (int index : {counted, otherTeam, suppressed})

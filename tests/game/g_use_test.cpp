@@ -63,7 +63,7 @@ protected:
         client->sess.connected = CON_CONNECTED;
         client->ps.clientNum = 0;
         client->ps.viewHeightCurrent = 60.0f;
-        client->ps.cursorHintEntIndex = ENTITY_NUM_NONE;
+        client->ps.cursorHintEntIndex = ENTITYNUM_NONE;
         client->spawnTime = level.time;
     }
     void ReleaseTestData() override { m_weapons.reset(); }
@@ -109,12 +109,12 @@ TEST_F(UseTest, ATouchTriggerBeatsEverythingAndTheViewDirectionBreaksATie)
     // The eye is at (0, 0, 60) looking along +x; both triggers lie 60 units from it.
     game_entity_t *ahead = Trigger("trigger_use", 60, 0, 60);
     game_entity_t *aside = Trigger("trigger_use", 0, 60, 60);
-    ASSERT_EQ(2, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE));
+    ASSERT_EQ(2, G_BuildUseList(m_player, m_list, ENTITYNUM_NONE));
     EXPECT_EQ(ahead, m_list[0].ent);
     EXPECT_EQ(aside, m_list[1].ent);
     game_entity_t *touch = Trigger("trigger_use_touch", 0, -10, 20);
     Trigger("trigger_use_touch", 0, 200, 20);
-    ASSERT_EQ(3, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE)) << "a touch trigger out of reach is dropped";
+    ASSERT_EQ(3, G_BuildUseList(m_player, m_list, ENTITYNUM_NONE)) << "a touch trigger out of reach is dropped";
     EXPECT_EQ(touch, m_list[0].ent);
     EXPECT_EQ(-256.0f, m_list[0].score);
 }
@@ -255,7 +255,7 @@ TEST_F(UseTest, ATurretUserWithinOneHundredTwentyEightUnitsMarksThePlayerAndHide
     m_player->client->ps.cursorHintEntIndex = trigger->s.number;
     G_UpdateCursorHint(m_player);
     EXPECT_EQ(HINT_NONE, m_player->client->ps.cursorHint);
-    EXPECT_EQ(ENTITY_NUM_NONE, m_player->client->ps.cursorHintEntIndex);
+    EXPECT_EQ(ENTITYNUM_NONE, m_player->client->ps.cursorHintEntIndex);
 }
 
 // A mount spot ahead (the use-alternative byte) takes the use button from the hinted entity: no
@@ -271,7 +271,7 @@ TEST_F(UseTest, AMountSpotHidesTheHintAndAHeldUseDeploysTheWeaponThere)
     ps->mountAvailable = 1;
     G_UpdateCursorHint(m_player);
     EXPECT_EQ(HINT_NONE, ps->cursorHint);
-    EXPECT_EQ(ENTITY_NUM_NONE, ps->cursorHintEntIndex);
+    EXPECT_EQ(ENTITYNUM_NONE, ps->cursorHintEntIndex);
 
     level.time += 500;
     const int sequence = ps->predictableEventSequence;
@@ -500,9 +500,9 @@ TEST_F(UseTest, ALowPriorityEntityLinkedToThePlayerIsNotOffered)
     game_entity_t *trigger = Trigger("trigger_use", 60, 0, 60);
     trigger->flags |= FL_LOW_PRIORITY_HINT;
     trigger->flags |= FL_SUPPORTS_LINKTO;
-    ASSERT_EQ(1, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE));
+    ASSERT_EQ(1, G_BuildUseList(m_player, m_list, ENTITYNUM_NONE));
     ASSERT_TRUE(G_EntLinkToParent(trigger, m_player, 0));
-    EXPECT_EQ(0, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE));
+    EXPECT_EQ(0, G_BuildUseList(m_player, m_list, ENTITYNUM_NONE));
     G_DetachEntity(trigger);
 }
 
@@ -527,12 +527,12 @@ TEST_F(UseTest, InTheZombiesModeARadiusTriggerIsATouchTriggerOnceItHasAHint)
         ~ZombiesMode() { Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false); }
     } zombies;
     radius->s.un3 = 0;
-    EXPECT_EQ(0, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE)) << "no hint: dropped";
+    EXPECT_EQ(0, G_BuildUseList(m_player, m_list, ENTITYNUM_NONE)) << "no hint: dropped";
     radius->s.un3 = HINT_ACTIVATE;
-    ASSERT_EQ(1, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE));
+    ASSERT_EQ(1, G_BuildUseList(m_player, m_list, ENTITYNUM_NONE));
     EXPECT_EQ(-144.0f, m_list[0].score);
     radius->trigger.requireLookAt = 1;
-    EXPECT_EQ(0, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE)) << "looked past";
+    EXPECT_EQ(0, G_BuildUseList(m_player, m_list, ENTITYNUM_NONE)) << "looked past";
 }
 
 // A downed zombies player uses a held trigger only while its weapon is raising (states 1 and 2);
@@ -620,7 +620,7 @@ protected:
         m_returned = m_weapons->Register("test_tb_returned_mp", LiveGrenade_FragFields());
         m_renamed = m_weapons->Register("test_tb_renamed_mp", LiveGrenade_FragFields({{"altWeapon", "test_tb_returned_mp"}}));
         m_thrower = G_Spawn();
-        m_player->client->ps.throwBackGrenadeOwner = THROWBACK_OWNER_NONE;
+        m_player->client->ps.throwBackGrenadeOwner = ENTITYNUM_NONE;
         m_pinBack = BG_GetPerkIndexForName("specialty_pin_back");
     }
 
@@ -662,7 +662,7 @@ TEST_F(ThrowbackTest, AGrenadeMustComeInsideTheInnerRadiusAndStaysUsableOutToThe
     for (const Case &c : cases) {
         game_entity_t *grenade = Grenade(m_frag, c.x, c.z, c.speed);
         SetPinBack(c.pinBack);
-        const int held = c.held ? grenade->s.number : ENTITY_NUM_NONE;
+        const int held = c.held ? grenade->s.number : ENTITYNUM_NONE;
         EXPECT_EQ(c.listed ? 1 : 0, G_BuildUseList(m_player, m_list, held))
             << "x " << c.x << " z " << c.z << " speed " << c.speed << " held " << c.held << " perk " << c.pinBack;
         G_FreeEntity(grenade);
@@ -711,7 +711,7 @@ TEST_F(ThrowbackTest, NothingIsThrownBackWhileThrowbacksAreOffOrWithoutAFuse)
     G_ThrowBackGrenade(m_player);
     EngineEnv_SetBool("throwback_enabled", true);
     EXPECT_TRUE(grenade->r.inuse);
-    EXPECT_EQ(THROWBACK_OWNER_NONE, ps->throwBackGrenadeOwner);
+    EXPECT_EQ(ENTITYNUM_NONE, ps->throwBackGrenadeOwner);
     G_ThrowBackGrenade(m_player);
     EXPECT_FALSE(grenade->r.inuse);
     EXPECT_EQ(1500, ps->grenadeTimeLeft) << "no perk: the grenade's own fuse";

@@ -269,7 +269,7 @@ TEST_F(VehicleBehaviourTest, AHiddenVehicleStopsFacingItsEntityAndOnlyItsOccupan
     car->vehicle->lookAtEnt = driver->s.number;
     car->s.clientMask[0] = 0xFFFFFFFFu; // the hide method hides it from every client first
     G_HideVehicle(car);
-    EXPECT_EQ(car->vehicle->lookAtEnt, VEH_ENTNUM_NONE);
+    EXPECT_EQ(car->vehicle->lookAtEnt, ENTITYNUM_NONE);
     EXPECT_EQ(car->r.contents, 0);
     EXPECT_EQ(car->thinkTime, 0);
     EXPECT_EQ(car->s.clientMask[0], ~(1u << 2));
@@ -847,7 +847,7 @@ TEST_F(VehicleBehaviourTest, APlayerEnteringTheVehicleSeesItsHintWithNoEntityToU
     VEH_SetUsable(car, true);
     car->health = 100;
     game_entity_t *player = Player(0, 50.0f, -100.0f);
-    player->client->ps.groundEntityNum = ENTITY_NUM_NONE;
+    player->client->ps.groundEntityNum = ENTITYNUM_NONE;
     player->client->ps.viewHeightCurrent = 60.0f;
     player->client->ps.viewangles[1] = 180.0f;
     G_UpdateCursorHint(player);
@@ -856,7 +856,7 @@ TEST_F(VehicleBehaviourTest, APlayerEnteringTheVehicleSeesItsHintWithNoEntityToU
     ASSERT_NE(hint, 0);
     player->client->ps.eFlags |= 0x10000;
     G_UpdateCursorHint(player);
-    EXPECT_EQ(player->client->ps.cursorHintEntIndex, ENTITY_NUM_NONE);
+    EXPECT_EQ(player->client->ps.cursorHintEntIndex, ENTITYNUM_NONE);
     EXPECT_EQ(player->client->ps.cursorHint, hint);
 }
 

@@ -64,7 +64,7 @@ protected:
         // The seat is the test's own bookkeeping: the free does not eject anyone.
         for (game_entity_t *ent : m_spawned) {
             if (ent->vehicle)
-                VEH_SetSeatOccupantEntNum(ent->vehicle, VEH_POS_DRIVER, VEH_ENTNUM_NONE);
+                VEH_SetSeatOccupantEntNum(ent->vehicle, VEH_POS_DRIVER, ENTITYNUM_NONE);
         }
         VehicleGameTest::TearDown();
     }

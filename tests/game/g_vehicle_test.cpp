@@ -87,7 +87,7 @@ TEST_F(VehicleTest, ASeatHeldByScriptHasNoOccupantYetIsTaken)
     m_def.driverControlledGunPos = -1;
     game_entity_t *heli = Helicopter();
     ASSERT_TRUE(heli->vehicle);
-    EXPECT_EQ(VEH_SetSeatOccupantEntNum(heli->vehicle, 1, VEH_ENTNUM_RESERVED), VEH_ENTNUM_NONE);
+    EXPECT_EQ(VEH_SetSeatOccupantEntNum(heli->vehicle, 1, VEH_ENTNUM_RESERVED), ENTITYNUM_NONE);
     EXPECT_EQ(VEH_GetOccupant(heli->vehicle, 1), nullptr);
     EXPECT_TRUE(VEH_IsSeatOccupied(heli, 1));
     EXPECT_FALSE(VEH_IsSeatOccupied(heli, 2));
@@ -108,7 +108,7 @@ TEST_F(VehicleTest, SixteenVehiclesAtOnceAndAFreedRecordIsTakenNext)
     EXPECT_FALSE(extra->vehicle);
     G_FreeEntity(extra);
     G_FreeEntity(m_spawned[4]);
-    EXPECT_EQ(g_vehicles[4].entNum, VEH_ENTNUM_NONE);
+    EXPECT_EQ(g_vehicles[4].entNum, ENTITYNUM_NONE);
     game_entity_t *again = G_Spawn();
     m_spawned[4] = again;
     G_SpawnHelicopter(again, nullptr, "heli_test", "");
@@ -137,7 +137,7 @@ TEST_F(VehicleTest, ShutdownGivesBackTheRoutesTheRecordsHold)
     g_vehicles[3].pathPos.customPath = custom;
     g_vehicles[3].pathPos.aiPath = ai;
     G_ShutdownVehicles();
-    EXPECT_EQ(g_vehicles[3].entNum, VEH_ENTNUM_NONE);
+    EXPECT_EQ(g_vehicles[3].entNum, ENTITYNUM_NONE);
     EXPECT_EQ(VP_AllocCustomPath(), custom) << "the slot is free again";
     EXPECT_EQ(VP_AllocAIPath(7), ai);
     VP_FreeCustomPath(custom);
@@ -176,7 +176,7 @@ TEST_F(VehicleTest, AHelicopterWithoutWheelTagsIsSizedByItsHub)
     EXPECT_FLOAT_EQ(phys.mins[1], -g);
     EXPECT_FLOAT_EQ(phys.maxs[2] - phys.mins[2], g);
     EXPECT_FLOAT_EQ(phys.mins[2], -(g - 5.0f) * 0.5f);
-    EXPECT_EQ(heli->vehicle->seats[0]._occupantEntNum, VEH_ENTNUM_NONE);
+    EXPECT_EQ(heli->vehicle->seats[0]._occupantEntNum, ENTITYNUM_NONE);
     EXPECT_FLOAT_EQ(heli->vehicle->hover.hoverSpeed, 176.0f);
     EXPECT_EQ(heli->vehicle->lastDesiredYaw, -1.0f);
 }

@@ -86,7 +86,7 @@ protected:
         const vec3_t origin = {x, y, 0.0f};
         G_SetEntityOrigin(ent, origin);
         Vec3Copy(origin, ent->client->ps.origin);
-        ent->client->ps.viewlocked_entNum = VEH_ENTNUM_NONE;
+        ent->client->ps.viewlocked_entNum = ENTITYNUM_NONE;
         G_PlayerLinkClampInit(&ent->client->linkViewClamp);
         m_players.push_back(ent);
         Watch(ent);

@@ -79,7 +79,7 @@ protected:
         G_SetEntityOrigin(ent, origin);
         Vec3Copy(origin, ent->client->ps.origin);
         ent->client->ps.viewHeightCurrent = 40.0f;
-        ent->client->ps.viewlocked_entNum = VEH_ENTNUM_NONE;
+        ent->client->ps.viewlocked_entNum = ENTITYNUM_NONE;
         m_players.push_back(ent);
         ent->sentient = Sentient_Alloc(ent);
         Sentient_SetTeam(ent->sentient, kEnemyTeam);

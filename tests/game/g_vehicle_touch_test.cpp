@@ -70,7 +70,7 @@ protected:
         m_spawned.push_back(ent);
         ent->s.eType = static_cast<uint8_t>(eType);
         ent->r.contents = 1;
-        ent->s.groundEntityNum = ENTITY_NUM_NONE;
+        ent->s.groundEntityNum = ENTITYNUM_NONE;
         for (int i = 0; i < 3; ++i) {
             ent->r.mins[i] = -half[i];
             ent->r.maxs[i] = half[i];

@@ -120,7 +120,7 @@ TEST_F(VehicleTurretTest, ATurretTargetPastItsYawArcStopsThereAndReportsStoppedT
     vec3_t barrel;
     BarrelPos(car, barrel);
     veh->hasTurretTarget = 1;
-    veh->turretTargetEnt = VEH_ENTNUM_NONE;
+    veh->turretTargetEnt = ENTITYNUM_NONE;
     Vec3Set(veh->turretTargetPos, barrel[0], barrel[1] + 1000.0f, barrel[2]);
     std::vector<int> moving, stopped;
     for (int frame = 1; frame <= 8; ++frame) {
@@ -146,7 +146,7 @@ TEST_F(VehicleTurretTest, ATurretOnAPointTargetIsOnTargetWithinOneDegreeButSeesN
     vec3_t barrel;
     BarrelPos(car, barrel);
     car->vehicle->hasTurretTarget = 1;
-    car->vehicle->turretTargetEnt = VEH_ENTNUM_NONE;
+    car->vehicle->turretTargetEnt = ENTITYNUM_NONE;
     Vec3Set(car->vehicle->turretTargetPos, barrel[0] + 500.0f, barrel[1] + 500.0f, barrel[2]);
     VEH_UpdateTurret(car);
     EXPECT_EQ(1, Count("turret_on_target"));
@@ -176,7 +176,7 @@ TEST_F(VehicleTurretTest, AnAiTargetedGunnerTurnsAtItsRateAndAPlayerGunnerFollow
     G_DObjGetWorldBonePos(car, veh->gunnerTags[0].barrel, barrel);
     vehicle_gunner_target_t &target = veh->gunnerTargets[0];
     target.hasTarget = 1;
-    target.targetEnt = VEH_ENTNUM_NONE;
+    target.targetEnt = ENTITYNUM_NONE;
     Vec3Set(target.targetPos, barrel[0], barrel[1] + 1000.0f, barrel[2]);
     const auto &net = car->s.lerp.u.vehicle.gunnerAngles[0];
     for (int frame = 1; frame <= 25; ++frame) {

@@ -71,7 +71,7 @@ protected:
         }
         for (game_entity_t *ent : m_spawned) {
             for (vehicle_seat_t &seat : ent->vehicle->seats)
-                seat._occupantEntNum = VEH_ENTNUM_NONE;
+                seat._occupantEntNum = ENTITYNUM_NONE;
             ent->r.ownerNum.setEnt(nullptr);
             G_FreeEntity(ent);
         }

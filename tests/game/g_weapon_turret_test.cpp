@@ -34,7 +34,7 @@ TEST_F(WeaponBreakDownTest, TheBreakDownEventTakesTheUserOffUnlessInLastStand)
     ps->predictableEventSequence = sequence + 1;
     ClientEvents(player, sequence);
     EXPECT_EQ(0, turret->active);
-    EXPECT_EQ(ENTITY_NUM_NONE, ps->viewlocked_entNum);
+    EXPECT_EQ(ENTITYNUM_NONE, ps->viewlocked_entNum);
     EXPECT_EQ(0, BG_GetWeaponIndex(G_GetPlayerWeapon(ps))) << "off it, the empty hand";
     G_FreeEntity(turret);
 }

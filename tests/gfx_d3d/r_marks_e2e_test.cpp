@@ -169,7 +169,7 @@ protected:
     }
 
     // A bullet's impact facing up at the point, against the target entity when given.
-    void Shoot(const float origin[3], int entnum = FX_MARK_ENTNUM_NONE, bool viewModel = false)
+    void Shoot(const float origin[3], int entnum = ENTITYNUM_NONE, bool viewModel = false)
     {
         static const float up[4] = {0.0f, -0.70710678f, 0.0f, 0.70710678f};
         static const uint8_t color[4] = {255, 255, 255, 255};
@@ -333,7 +333,7 @@ TEST_F(MarksEndToEnd, TargetsAreOfferedOnlyWhenTheyReachTheImpact)
     // An entity that is not valid this snapshot, or no entity at all, is never offered.
     CG_GetEntity(0, kEntity)->flags &= ~CENT_FLAG_NEXT_VALID;
     Shoot(overlapping, kEntity);
-    Shoot(overlapping, FX_MARK_ENTNUM_NONE);
+    Shoot(overlapping, ENTITYNUM_NONE);
     Shoot(overlapping, 5000);
     EXPECT_EQ(FxTest_LiveMarks(), 1);
     FX_FreeEntityMarks(0, kEntity);
@@ -419,7 +419,7 @@ TEST_F(MarksOnWorkers, EightWorkersMakeTwoThousandMarksWhileTheyAreDrawnEachFram
             cmd.frame.origin[0] = static_cast<float>((queued * 37) % spread - spread / 2);
             cmd.frame.origin[1] = static_cast<float>((queued * 91) % spread - spread / 2) + (onEntity ? 100.0f : 0.0f);
             cmd.randomSeed = queued % 479;
-            cmd.markEntnum = onEntity ? int(kEntity) : int(FX_MARK_ENTNUM_NONE);
+            cmd.markEntnum = onEntity ? int(kEntity) : int(ENTITYNUM_NONE);
             FX_QueueImpactMark(&cmd);
         }
         if (frame == kFrames / 2)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "bgame/bg_entity_state.h"
 #include "ik/ik_test_support.h"
 
 namespace {
@@ -34,7 +35,7 @@ TEST_F(IKLayersTest, TheVehicleLayerSwitchesAtOnce)
 {
     IKState *state = Claimed();
     EXPECT_EQ(0.0f, IK_GetLayerLerpTime(15));
-    EXPECT_EQ(1.0f, Advance(state, 1, 15, IK_EF_VEHICLE));
+    EXPECT_EQ(1.0f, Advance(state, 1, 15, EF_VEHICLE));
     EXPECT_EQ(0.0f, Advance(state, 1, 15, 0));
 }
 

@@ -93,8 +93,8 @@ protected:
         Vec3Set(input.m_motion, 0.0f, 0.0f, dz);
         Vec3Set(input.m_query_margin, 0.125f, 0.125f, 0.125f);
         input.m_contents = contents;
-        input.m_pass_entity = GJK_QUERY_NO_PASS_ENTITY;
-        input.m_pass_owner = GJK_QUERY_NO_PASS_ENTITY;
+        input.m_pass_entity = ENTITYNUM_NONE;
+        input.m_pass_owner = ENTITYNUM_NONE;
         input.m_is_server = 1;
         input.m_query_flags = flags;
         input.m_skip_list.clear();
@@ -584,8 +584,8 @@ protected:
         Vec3Set(input.m_motion, 0.0f, 0.0f, -16.0f);
         Vec3Set(input.m_query_margin, 0.125f, 0.125f, 0.125f);
         input.m_contents = kSolid;
-        input.m_pass_entity = GJK_QUERY_NO_PASS_ENTITY;
-        input.m_pass_owner = GJK_QUERY_NO_PASS_ENTITY;
+        input.m_pass_entity = ENTITYNUM_NONE;
+        input.m_pass_owner = ENTITYNUM_NONE;
         input.m_is_server = 1;
         input.m_query_flags = GJK_QUERY_DYNENTS;
         input.m_skip_list.clear();

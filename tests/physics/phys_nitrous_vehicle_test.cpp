@@ -103,7 +103,7 @@ TEST_F(PhysNitrousVehicle, EachServerFrameClearsTheCommandsOfServerVehiclesWitho
     client->m_controls.cmd.forwardmove = 127; // a client vehicle has no server entity
     G_ClearVehicleInputs();
     EXPECT_EQ(server->m_controls.cmd.forwardmove, 127); // driven
-    record.seats[0]._occupantEntNum = VEH_ENTNUM_NONE;
+    record.seats[0]._occupantEntNum = ENTITYNUM_NONE;
     G_ClearVehicleInputs();
     EXPECT_EQ(server->m_controls.cmd.forwardmove, 0);
     EXPECT_EQ(client->m_controls.cmd.forwardmove, 127);

@@ -212,11 +212,11 @@ void PmoveFakeWorld::InitPlayerState(player_state_t *ps, const vec3_t origin, in
     Vec3Copy(origin, ps->origin);
     ps->gravity = 800;
     ps->speed = 190;
-    ps->groundEntityNum = PMOVE_ENTITYNUM_NONE;
-    ps->moverEntityNum = PMOVE_ENTITYNUM_NONE;
-    ps->vehicleState.entity = PMOVE_ENTITYNUM_NONE;
-    ps->viewlocked_entNum = PMOVE_ENTITYNUM_NONE;
-    ps->meleeChargeEnt = PMOVE_ENTITYNUM_NONE;
+    ps->groundEntityNum = ENTITYNUM_NONE;
+    ps->moverEntityNum = ENTITYNUM_NONE;
+    ps->vehicleState.entity = ENTITYNUM_NONE;
+    ps->viewlocked_entNum = ENTITYNUM_NONE;
+    ps->meleeChargeEnt = ENTITYNUM_NONE;
     ps->viewHeightTarget = 60;
     ps->viewHeightCurrent = 60.0f;
     ps->moveSpeedScaleMultiplier = 1.0f;

@@ -198,7 +198,7 @@ TEST(TurretEndToEnd, AMapTurretIsMountedFiredAndLeftByALoopbackClient)
             RunServerFrame();
         }
         EXPECT_EQ(0, turret->active) << "left";
-        EXPECT_EQ(ENTITY_NUM_NONE, ps->viewlocked_entNum);
+        EXPECT_EQ(ENTITYNUM_NONE, ps->viewlocked_entNum);
         EXPECT_NEAR(stoodX - 1.0f, g_entities[0].r.currentOrigin[0], 0.01f) << "one unit behind where it stood";
     });
 }

@@ -122,7 +122,7 @@ TEST_F(TurretTest, AnIdleTurretHoldsMinusFiftyAndAShotSetsTheFireTime)
     EXPECT_EQ(-50, turret->pTurretInfo->fireTime);
 
     const int before = turret->s.eventSequence;
-    Turret_Fire(&g_entities[ENTITY_NUM_NONE], turret);
+    Turret_Fire(&g_entities[ENTITYNUM_NONE], turret);
     EXPECT_EQ(100, turret->pTurretInfo->fireTime);
     EXPECT_NE(0, turret->s.lerp.eFlags & EF_TURRET_FIRING);
     EXPECT_EQ(before + 1, turret->s.eventSequence);
@@ -371,7 +371,7 @@ TEST_F(TurretTest, AProjectileTurretLaunchesARocketAndATowTurretAimsItAtItsTarge
     TurretWeapon("test_rocket_turret_mp", {{"weaponType", "projectile"}, {"projectileSpeed", "1000"}});
     game_entity_t *turret = Turret("test_rocket_turret_mp", kTurretSpot);
     Think(turret);
-    Turret_Fire(&g_entities[ENTITY_NUM_NONE], turret);
+    Turret_Fire(&g_entities[ENTITYNUM_NONE], turret);
     std::vector<game_entity_t *> rockets = MissilesOf(turret);
     ASSERT_EQ(1u, rockets.size()) << "a shot without a user fires for the turret";
     EXPECT_FALSE(rockets[0]->missileTargetEnt.isDefined());
@@ -386,7 +386,7 @@ TEST_F(TurretTest, AProjectileTurretLaunchesARocketAndATowTurretAimsItAtItsTarge
     ASSERT_TRUE(G_SetTarget(target, offset));
     info->scriptTarget.setEnt(target);
     turret->s.eventSequence = 0;
-    Turret_Fire(&g_entities[ENTITY_NUM_NONE], turret);
+    Turret_Fire(&g_entities[ENTITYNUM_NONE], turret);
     rockets = MissilesOf(turret);
     ASSERT_EQ(1u, rockets.size());
     EXPECT_EQ(target, rockets[0]->missileTargetEnt.ent());
@@ -404,7 +404,7 @@ TEST_F(TurretTest, HeatWithoutAPlayerStaysWithinZeroAndAHundred)
     game_entity_t *turret = Turret("test_hot_turret_mp", kTurretSpot);
     level.previousTime = level.time - 50;
     for (int shot = 0; shot < 3; ++shot)
-        Turret_Fire(&g_entities[ENTITY_NUM_NONE], turret);
+        Turret_Fire(&g_entities[ENTITYNUM_NONE], turret);
     EXPECT_EQ(100.0f, turret->pTurretInfo->heat);
     for (int frame = 0; frame < 4; ++frame)
         Think(turret);

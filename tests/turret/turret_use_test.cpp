@@ -34,7 +34,7 @@ TEST_F(TurretUseTest, APlayerMayMountUpToTheArcsHalfWidthOffTheCentreLine)
         EXPECT_EQ(inArc, Turret_CanPlayerUse(turret, player)) << degrees;
     }
     game_entity_t *player = &g_entities[1];
-    player->client->ps.groundEntityNum = ENTITY_NUM_NONE;
+    player->client->ps.groundEntityNum = ENTITYNUM_NONE;
     EXPECT_FALSE(Turret_CanPlayerUse(turret, player)) << "in the air";
     G_FreeEntity(turret);
 }
@@ -58,7 +58,7 @@ TEST_F(TurretUseTest, MountingClampsTheViewToTheArcsAndLeavingPutsThePlayerOneUn
     Turret_StopUse(turret);
     EXPECT_EQ(0.0f, player->r.currentAngles[0]) << "a teleported player without a tag link stands level";
     EXPECT_EQ(0, turret->active);
-    EXPECT_EQ(ENTITY_NUM_NONE, ps->viewlocked_entNum);
+    EXPECT_EQ(ENTITYNUM_NONE, ps->viewlocked_entNum);
     EXPECT_FLOAT_EQ(at[0] - 1.0f, ps->origin[0]);
     EXPECT_FLOAT_EQ(1.0f, ps->origin[2]);
     EXPECT_NE(teleportBit, ps->eFlags & 0x2) << "clients do not interpolate the move";
@@ -163,7 +163,7 @@ TEST_F(WeaponMountTest, NoTurretForAPlayerInTheAirOrWithoutAMountableWeapon)
     ps->weapon = BG_MakeWeapon(m_weapons->rifle);
     G_MountWeaponOnEvent(player);
     ps->weapon = BG_MakeWeapon(m_mountable);
-    ps->groundEntityNum = ENTITY_NUM_NONE;
+    ps->groundEntityNum = ENTITYNUM_NONE;
     G_MountWeaponOnEvent(player);
     EXPECT_EQ(0, G_CountTurrets());
 }

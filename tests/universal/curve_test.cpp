@@ -119,8 +119,8 @@ TEST(CurveTest, ResetAndParameterValues)
 {
     static Curve curve;
     Curve_Reset(&curve);
-    EXPECT_EQ(curve.mEntNum[0], CURVE_NO_ENTITY);
-    EXPECT_EQ(curve.mEntNum[1], CURVE_NO_ENTITY);
+    EXPECT_EQ(curve.mEntNum[0], ENTITYNUM_NONE);
+    EXPECT_EQ(curve.mEntNum[1], ENTITYNUM_NONE);
     EXPECT_FLOAT_EQ(curve.mValue, 12.0f);
     EXPECT_EQ(curve.mEnabled, 1);
     EXPECT_EQ(curve.mLastWord, -1);
