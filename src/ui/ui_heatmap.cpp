@@ -10,6 +10,7 @@
 #include "ddl/livestorage_online.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_backend.h"
 #include "qcommon/com_print.h"
 #include "universal/com_memory.h"
@@ -118,25 +119,9 @@ void UI_PopulationWriteTexels(const PopulationCell *cells, int count, uint8_t *t
 
 namespace {
 
-ID3D11ShaderResourceView *ViewOf(GfxImage *image)
-{
-    return static_cast<ID3D11ShaderResourceView *>(image->texture.basemap);
-}
-
-// The image's texture with one more reference (the caller releases it), or null.
-ID3D11Texture2D *TextureOf(GfxImage *image)
-{
-    ID3D11ShaderResourceView *view = ViewOf(image);
-    if (!view)
-        return nullptr;
-    ID3D11Resource *resource = nullptr;
-    view->GetResource(&resource);
-    return static_cast<ID3D11Texture2D *>(resource);
-}
-
 bool IsDynamic(GfxImage *image)
 {
-    ID3D11Texture2D *texture = TextureOf(image);
+    ID3D11Texture2D *texture = R_ImageTexture2D(image);
     if (!texture)
         return false;
     D3D11_TEXTURE2D_DESC desc;
@@ -148,23 +133,11 @@ bool IsDynamic(GfxImage *image)
 // Replaces the image's texture by a CPU-writable one of the map's size.
 bool MakeDynamic(GfxImage *image)
 {
-    D3D11_TEXTURE2D_DESC desc = {};
-    desc.Width = HEATMAP_SIZE;
-    desc.Height = HEATMAP_SIZE;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc = {1, 0};
-    desc.Usage = D3D11_USAGE_DYNAMIC;
-    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
     ID3D11Texture2D *texture = nullptr;
-    if (FAILED(dx.device->CreateTexture2D(&desc, nullptr, &texture)) || !texture)
+    if (FAILED(R_CreateDynamicRgbaTexture(HEATMAP_SIZE, HEATMAP_SIZE, &texture)) || !texture)
         return false;
-    const D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_SRV_DIMENSION_TEXTURE2D, 0,
-                                                      0xFFFFFFFFu};
     ID3D11ShaderResourceView *view = nullptr;
-    const HRESULT hr = dx.device->CreateShaderResourceView(texture, &viewDesc, &view);
+    const HRESULT hr = R_CreateRgbaTextureView(texture, &view);
     texture->Release();
     if (FAILED(hr) || !view)
         return false;
@@ -220,7 +193,7 @@ bool UI_BuildPopulationHeatMap()
         return false;
     if (!IsDynamic(image) && !MakeDynamic(image))
         return false;
-    ID3D11Texture2D *texture = TextureOf(image);
+    ID3D11Texture2D *texture = R_ImageTexture2D(image);
     if (!texture)
         return false;
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
