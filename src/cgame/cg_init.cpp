@@ -94,7 +94,11 @@
 #include "qcommon/com_sessionmode.h"
 #include "sound/snd_queue.h"
 #include "qcommon/dvar.h"
+#include "gfx_d3d/r_utils.h"
+#include "gfx_d3d/r_view.h"
 #include "ik/ik_system.h"
+#include "physics/phys_rope.h"
+#include "cgame_mp/cg_submit_frame_mp.h"
 #include "ragdoll/ragdoll.h"
 #include "ui/ui_text.h"
 #include "vcs/vcs_hooks.h"
@@ -419,8 +423,11 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     // The bodies simulate only while a client game runs.
     Ragdoll_ClientInit();
     IK_Init();
-    if (!cg_mediaLoaded)
+    if (!cg_mediaLoaded) {
+        SND_GameReset();
+        CG_ResetSounds();
         std::memset(&cg_attachmentsArray[localClientNum], 0, sizeof(cg_attachmentsArray[localClientNum]));
+    }
 
     cgameGlob->localClientNum = localClientNum;
     CG_ResetHealthOverlay(cgameGlob);
@@ -523,6 +530,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_ResetWeaponSpins(localClientNum);
     CG_ResetAirburst(localClientNum);
     CG_ParseFog(localClientNum);
+    // The scripts' hidden cells and far distance of the last map go.
+    R_ResetSceneScriptState();
     AimTarget_Init(localClientNum);
     AimAssist_Init(localClientNum);
     CG_AllocTagCaches(localClientNum);
@@ -534,6 +543,9 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         cgameGlob->clientScriptsStarted = 1;
     }
     CG_ResetViewParams(cgameGlob);
+    // The view records start afresh: the first frame starts their fog and volume state at the view.
+    cg_sceneRefdefs[localClientNum] = CgSceneRefdef{};
+    cg_extraCamSceneRefdefs[localClientNum] = CgSceneRefdef{};
     CG_InitPmoveHandlers();
     CG_InitVehicleMoveHandlers();
     CG_InitLocalEntities(localClientNum);
@@ -548,6 +560,10 @@ void CG_Shutdown(int localClientNum)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob)
         return;
+    g_ropeCounters[0] = 0;
+    g_ropeCounters[1] = 0;
+    // The renderer-information display's view records live in the client game.
+    R_SetViewRecordTable(nullptr);
     CG_StopAllRumbles(localClientNum);
     CG_RemoveConsoleCommands();
     VCS_Stop_f();

@@ -36,6 +36,7 @@
 #include "demo/demo.h"
 #include "game/g_csindex.h"
 #include "DynEntity/dynent_client.h"
+#include "gfx_d3d/r_view.h"
 #include "DynEntity/dynent_client_damage.h"
 #include "glass/glass_client.h"
 #include "live/live_eventlog.h"
@@ -773,8 +774,10 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
         if (Phys_IsInited())
             Phys_Init();
     }
-    // The server marks the new round's HUD targets afresh.
+    // The server marks the new round's HUD targets afresh; the scripts hide cells and set the far
+    // distance afresh too.
     CG_ClearTargets(localClientNum);
+    R_ResetSceneScriptState();
     if (!Demo_IsPlaying()) {
         CG_VisionSetConfigStringModified(localClientNum, CS_VISION_NAKED);
         CG_VisionSetConfigStringModified(localClientNum, CS_VISION_NAKED + 1);

@@ -17,6 +17,11 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_scripts.h"
+#include "cgame_mp/cg_submit_frame_mp.h"
+#include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_utils.h"
+#include "physics/phys_rope.h"
+#include "sound/snd_jobs_fixture.h"
 #include "client/cl_keys.h"
 #include "cgame/cg_scripted_anim.h"
 #include "EffectsCore/fx_effectdef.h"
@@ -377,4 +382,64 @@ TEST(CgInitTest, TheStartSetsUpTheMapsDynentsARestartMakesThemWholeAndTheShutdow
     EXPECT_NE(0, coll->sector);
     harness.Shutdown();
     EXPECT_EQ(0, coll->sector);
+}
+
+// The start-up and the shutdown on a running sound system, with the job queue the sound worker
+// runs on, as in the program.
+class CgInitSoundTest : public SoundJobsTest {
+protected:
+    void SetUp() override
+    {
+        SoundJobsTest::SetUp();
+        AddBank({{"shot", {{"shot.wav", SND_STORAGE_LOADED}}}});
+    }
+    void TearDown() override
+    {
+        cg_mediaLoaded = false;
+        SoundJobsTest::TearDown();
+    }
+    // A world sound and a context value the last game left behind.
+    void LeaveGameSound()
+    {
+        m_shot = PlayNow("shot");
+        ASSERT_GE(SND_FindVoiceByPlaybackId(m_shot), 0);
+        g_snd.contextValues[2] = 7;
+    }
+    bool GameSoundLeft() const { return SND_FindVoiceByPlaybackId(m_shot) >= 0 && g_snd.contextValues[2] == 7; }
+    int32_t m_shot = -1;
+};
+
+// The first start-up resets the game's sound (the last game's sounds stop), a second one with the
+// media kept leaves it; the renderer state the client game's view owns starts afresh each time.
+TEST_F(CgInitSoundTest, TheFirstStartUpResetsTheGameSoundAndEveryStartUpTheViewState)
+{
+    CgHarness harness;
+    LeaveGameSound();
+    dpvsGlob.cellForceInvisible[0] = 1;
+    R_DpvsSetDefaultFarDist(800.0f);
+    cg_sceneRefdefs[0].volumesWorld = reinterpret_cast<const GfxWorld *>(&harness);
+    cg_sceneRefdefs[0].refdef.fogVolumes.currentVolume = 3;
+    harness.Init();
+    EXPECT_FALSE(GameSoundLeft());
+    EXPECT_EQ(dpvsGlob.cellForceInvisible[0], 0);
+    EXPECT_EQ(dpvsGlob.defaultFarDist, 0.0f);
+    EXPECT_EQ(cg_sceneRefdefs[0].volumesWorld, nullptr) << "the next frame starts the fog state at the view";
+    EXPECT_EQ(cg_sceneRefdefs[0].refdef.fogVolumes.currentVolume, 0);
+
+    cg_mediaLoaded = true; // as the client sets it after the first start-up
+    g_ropeCounters[0] = g_ropeCounters[1] = 4;
+    g_ropeCounters[2] = 1;
+    int viewRecords[24] = {};
+    R_SetViewRecordTable(viewRecords);
+    harness.Shutdown();
+    EXPECT_EQ(g_ropeCounters[0], 0);
+    EXPECT_EQ(g_ropeCounters[1], 0);
+    EXPECT_EQ(g_ropeCounters[2], 1);
+    EXPECT_EQ(R_GetViewRecordTable(), nullptr);
+
+    LeaveGameSound();
+    harness.Init();
+    EXPECT_TRUE(GameSoundLeft());
+    harness.Shutdown();
+    g_ropeCounters[2] = 0;
 }

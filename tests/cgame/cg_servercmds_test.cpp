@@ -1,6 +1,7 @@
 // The server's reliable commands to the client game on the local-client harness.
 #include <gtest/gtest.h>
 
+#include "gfx_d3d/r_dpvs.h"
 #include "cgame_mp/cg_vehicle_hud.h"
 
 #include "DynEntity/dynent.h"
@@ -339,7 +340,12 @@ TEST_F(CgServerCommands, MapRestartKeepsOrClearsTheScoreboard)
         harness.SetConfigString(CG_TARGET_CONFIG_STRINGS, "ent\\5");
         CG_ParseTargetConfigString(0, CG_TARGET_CONFIG_STRINGS);
         ASSERT_EQ(CG_GetTargets(0)[0].entityNum, 5);
+        dpvsGlob.cellForceInvisible[0] = 1;
+        R_DpvsSetDefaultFarDist(800.0f);
         Run(c.command);
+        // The old round's hidden cells and far distance go with it.
+        EXPECT_EQ(dpvsGlob.cellForceInvisible[0], 0) << c.command;
+        EXPECT_EQ(dpvsGlob.defaultFarDist, 0.0f) << c.command;
         // The old round's HUD targets go.
         EXPECT_EQ(CG_GetTargets(0)[0].entityNum, CG_TARGET_ENTITY_NONE) << c.command;
         // The player stands again.

@@ -15,6 +15,7 @@
 #include "sound/snd_banks.h"
 #include "sound/snd_duck.h"
 #include "sound/snd_queue.h"
+#include "sound/snd_jobs_fixture.h"
 #include "sound/snd_running_fixture.h"
 #include "sound/snd_util.h"
 #include "support/engine_env.h"
@@ -287,6 +288,9 @@ protected:
     }
     void SetUp() override
     {
+        // The start-up resets the running sound through its worker, as the program's does.
+        m_jobs.Start();
+        sounds.Running().AddBank({}); // the "default" duck every sound update needs
         harness.Init(kSelf);
         CgWeaponSoundTest::SetUp();
         ASSERT_TRUE(Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT));
@@ -297,7 +301,9 @@ protected:
         EngineEnv_SetInt("bg_debugNotifies", -1);
         CgWeaponSoundTest::TearDown();
         harness.Shutdown();
+        m_jobs.Stop();
     }
+    SoundJobQueue m_jobs;
     // The entity notifies printed since the capture began, in order.
     static std::vector<std::pair<int, std::string>> EntityNotifies(const EnginePrintCapture &prints)
     {

@@ -9,11 +9,12 @@
 #include "zk/jobqueue/jobqueue.h"
 #include "zk/zk_test_support.h"
 
-class SoundJobsTest : public SoundRunningTest {
-protected:
-    void SetUp() override
+// The job queue as the sound worker needs it, on the caller's thread only; for a fixture whose
+// sound runs another way (the client game's start-up waits for the worker to reset the sound).
+class SoundJobQueue {
+public:
+    void Start()
     {
-        SoundRunningTest::SetUp();
         Sys_InitMainThread();
         m_capture.Install();
         jqInit();
@@ -21,13 +22,29 @@ protected:
         jqSetBatchPoolSize(16384, 16);
         jqStart();
     }
-    void TearDown() override
+    void Stop()
     {
         Com_FinishWorkerCmdsOfType(&updatesound_workerCmd);
         Com_FinishWorkerCmdsOfType(&snd_occlusionCmd);
         jqStop();
         EXPECT_TRUE(m_capture.fatals.empty());
+    }
+
+private:
+    ZkCapture m_capture;
+};
+
+class SoundJobsTest : public SoundRunningTest {
+protected:
+    void SetUp() override
+    {
+        SoundRunningTest::SetUp();
+        m_jobs.Start();
+    }
+    void TearDown() override
+    {
+        m_jobs.Stop();
         SoundRunningTest::TearDown();
     }
-    ZkCapture m_capture;
+    SoundJobQueue m_jobs;
 };
