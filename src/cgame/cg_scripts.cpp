@@ -242,7 +242,7 @@ void CG_ParseVoteState(int localClientNum)
     CL_GetConfigString(16, text, sizeof(text));
     // The server's text may name keys ("[{vote yes}]"); one left open stays as it came.
     char expanded[CG_VOTE_STRING_SIZE];
-    const char *source = UI_ExpandPlaceholders(localClientNum, text, expanded, sizeof(expanded)) ? expanded : text;
+    const char *source = UI_ExpandKeyBindings(localClientNum, text, expanded, sizeof(expanded)) ? expanded : text;
     const char *translated = SEH_TranslateMessage(source, "vote string", 0);
     I_strlcpy(cgs->vote.text, translated ? translated : "", sizeof(cgs->vote.text));
 }

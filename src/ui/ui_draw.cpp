@@ -46,7 +46,7 @@ float RoundToPixel(float value)
 
 } // namespace
 
-bool UI_ExpandPlaceholders(int localClientNum, const char *text, char *out, int outSize)
+bool UI_ExpandKeyBindings(int localClientNum, const char *text, char *out, int outSize)
 {
     int used = 0;
     out[0] = 0;
@@ -234,18 +234,13 @@ void UI_DrawTextWithCursor(const ScreenPlacement *placement, const char *text, i
                           cursorPos, cursorChar);
 }
 
-void UI_ExpandKeyBindings(int localClientNum, const char *text, char *out, int outSize)
-{
-    if (!UI_ExpandPlaceholders(localClientNum, text ? text : "", out, outSize))
-        Com_Error(ERR_DROP, "No end token to match begin token in string '%s'", text);
-}
-
 void UI_DrawTextWithBindings(int localClientNum, const ScreenPlacement *placement, const char *text, int maxChars,
                              const Font *font, float x, float y, int horzAlign, int vertAlign, float scale,
                              const float *colour, int style)
 {
     char expanded[kBindingTextSize];
-    UI_ExpandKeyBindings(localClientNum, text, expanded, sizeof(expanded));
+    if (!UI_ExpandKeyBindings(localClientNum, text ? text : "", expanded, sizeof(expanded)))
+        Com_Error(ERR_DROP, "No end token to match begin token in string '%s'", text);
     UI_ApplyBlinkGlyphs(expanded, sizeof(expanded));
     UI_DrawTextRounded(placement, expanded, maxChars, font, x, y, horzAlign, vertAlign, scale, colour, style);
 }

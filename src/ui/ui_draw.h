@@ -72,10 +72,8 @@ void UI_DrawTextWithCursor(const ScreenPlacement *placement, const char *text, i
                            float x, float y, int horzAlign, int vertAlign, float scale, const float *colour,
                            int cursorPos, char cursorChar, int style);
 // The text with every "[{command}]" replaced by the key bound to the command; false when a
-// placeholder has no "}]".
-bool UI_ExpandPlaceholders(int localClientNum, const char *text, char *out, int outSize);
-// The same for menu text, where a token left open is a drop error.
-void UI_ExpandKeyBindings(int localClientNum, const char *text, char *out, int outSize);
+// "[{" has no "}]" (menu text makes that a drop error, the server's vote text stays as it came).
+bool UI_ExpandKeyBindings(int localClientNum, const char *text, char *out, int outSize);
 // Replaces each "[{command}]" by the key bound to the command (drop error without the "}]"),
 // then blinks the glyphs and draws at whole pixels.
 void UI_DrawTextWithBindings(int localClientNum, const ScreenPlacement *placement, const char *text, int maxChars,

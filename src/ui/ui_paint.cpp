@@ -481,7 +481,8 @@ void Item_Text_Paint(UiContext *dc, ItemDef *item, int localClientNum)
     if (!shown[0])
         return;
     char text[kTextSize];
-    UI_ExpandKeyBindings(localClientNum, shown, text, sizeof(text));
+    if (!UI_ExpandKeyBindings(localClientNum, shown, text, sizeof(text)))
+        Com_Error(ERR_DROP, "No end token to match begin token in string '%s'", shown);
     float colour[4];
     Item_TextColor(dc, item, colour);
     Item_SetTextRect(item, localClientNum, dc->contextIndex, text);
