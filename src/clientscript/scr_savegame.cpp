@@ -1,5 +1,6 @@
 #include "clientscript/scr_savegame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -137,6 +138,7 @@ private:
     void CheckObjectValues() const;
     void CheckRoots(const SavedRoots &roots) const;
     void CheckWaits(const SavedRoots &roots) const;
+    void CheckCycles(const SavedRoots &roots) const;
     void CheckCapacity() const;
 
     scriptInstance_t m_inst;
@@ -637,6 +639,7 @@ void Restorer::Run()
         CheckThreads();
         CheckObjectValues();
         CheckWaits(saved);
+        CheckCycles(saved);
         CheckCapacity();
     }
 }
@@ -736,6 +739,58 @@ void Restorer::CheckEntityArray(unsigned int classnum, unsigned int savedArray) 
         if (!value || m_saved[value].type != VAR_ENTITY || m_saved[value].classnum != classnum ||
             static_cast<int>(m_saved[value].entnum) != entry.intKey)
             Refuse("entity array of class " + std::to_string(classnum) + " holds a bad entry");
+    }
+}
+
+// The game's shutdown clears the structs, the removed entities, the threads the restore ends and
+// the entities of the class arrays; every other object goes with its last holder. A reference
+// cycle through none of the cleared ones would hold itself for good: no script makes one, since
+// arrays are copied on write, a dead thread has no variables and every entity is in its array.
+void Restorer::CheckCycles(const SavedRoots &roots) const
+{
+    std::vector<bool> cleared(m_count + 1, false);
+    for (unsigned int saved = 1; saved <= m_count; ++saved) {
+        const int type = m_saved[saved].type;
+        cleared[saved] = type == VAR_STRUCT || type == VAR_DEAD_ENTITY || IsThread(saved);
+    }
+    for (const unsigned int savedArray : roots.entArrays) {
+        if (!savedArray)
+            continue;
+        // Of entries under one number, the array keeps the first.
+        std::vector<int> numbers;
+        for (const SavedChild &entry : m_saved[savedArray].children) {
+            if (std::find(numbers.begin(), numbers.end(), entry.intKey) != numbers.end())
+                continue;
+            numbers.push_back(entry.intKey);
+            cleared[entry.valueObject] = true;
+        }
+    }
+    // A depth-first walk over the objects no one clears, each object's children in turn.
+    enum : uint8_t { UNSEEN, ON_WALK, DONE };
+    std::vector<uint8_t> state(m_count + 1, UNSEEN);
+    std::vector<std::pair<unsigned int, size_t>> walk;
+    for (unsigned int start = 1; start <= m_count; ++start) {
+        if (cleared[start] || state[start] != UNSEEN)
+            continue;
+        state[start] = ON_WALK;
+        walk.emplace_back(start, 0);
+        while (!walk.empty()) {
+            const unsigned int at = walk.back().first;
+            size_t &next = walk.back().second;
+            const std::vector<SavedChild> &children = m_saved[at].children;
+            if (next == children.size()) {
+                state[at] = DONE;
+                walk.pop_back();
+                continue;
+            }
+            const unsigned int held = children[next++].valueObject;
+            if (!held || cleared[held] || state[held] == DONE)
+                continue;
+            if (state[held] == ON_WALK)
+                Refuse("a reference cycle the shutdown cannot free");
+            state[held] = ON_WALK;
+            walk.emplace_back(held, 0);
+        }
     }
 }
 

@@ -139,6 +139,20 @@ protected:
         }
     }
 
+    // The game's shutdown after a restore, as a migrated level ends: the restore ends, the game
+    // frees the entities of its class array and the script system and the game variable go.
+    static void ShutDownGame()
+    {
+        Scr_ReleaseRestoredObjects(kServer);
+        const unsigned int entities = gScrClassMap[kServer][CLASS_NUM_ENTITY].entArrayId;
+        while (const unsigned int child = entities ? Scr_GetFirstChildId(kServer, entities) : 0)
+            Scr_FreeEntityNum(kServer, Scr_GetEntityNum(kServer, FindObject(kServer, child)), CLASS_NUM_ENTITY);
+        Scr_ShutdownSystem(kServer, SCR_SYS_GAME, false);
+        Scr_FreeGameVariable(kServer, true);
+        for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
+            Scr_RemoveClassMap(kServer, classnum);
+    }
+
     std::unique_ptr<MemoryFile> m_file;
     std::string m_prints;
     uint16_t m_objects = 0;
@@ -391,18 +405,21 @@ TEST_F(ScriptSaveGameTest, StatesTheShutdownCannotWalkAreRefused)
     }
 }
 
-// Saved object 1 is the level; the case's objects follow from 2. The entity class's array and the
-// removed-entity list are the given saved ids (0 for none).
+// A state of a test's objects with saved object 1 the level: the entity class's array and the
+// removed-entity list at the given saved ids (0 for none), and whether the state restores.
+struct LevelStateCase {
+    const char *what;
+    void (*objects)(ScrSaveWriter &);
+    uint16_t count;
+    uint16_t entArray;
+    uint16_t freeEntList;
+    bool restored;
+};
+
+// The case's objects follow the level from 2.
 TEST_F(ScriptSaveGameTest, EntityObjectsFitTheirTablesTheirArraysAndTheRemovedList)
 {
-    struct Case {
-        const char *what;
-        void (*objects)(ScrSaveWriter &);
-        uint16_t count;
-        uint16_t entArray;
-        uint16_t freeEntList;
-        bool sound;
-    } cases[] = {
+    const LevelStateCase cases[] = {
         {"an entity under its own number", [](ScrSaveWriter &w) { w.Array().U16(1).Ref(3).IntKey(7).Entity(7, 0).U16(0); },
          3, 2, 0, true},
         {"two removed entities", [](ScrSaveWriter &w) { w.DeadEntity(3).U16(0).DeadEntity(0).U16(0); }, 3, 0, 2, true},
@@ -425,13 +442,13 @@ TEST_F(ScriptSaveGameTest, EntityObjectsFitTheirTablesTheirArraysAndTheRemovedLi
          false},
     };
     const int objectsBefore = gScrVarPub[kServer].numScriptObjects;
-    for (const Case &c : cases) {
+    for (const LevelStateCase &c : cases) {
         ScrSaveWriter w = Head(c.count);
         w.Struct().U16(0);
         c.objects(w);
         Tail(w, {.level = 1, .freeEntList = c.freeEntList, .entArray = c.entArray});
-        EXPECT_EQ(Restore(w), c.sound) << c.what << ": " << m_prints;
-        if (c.sound) {
+        EXPECT_EQ(Restore(w), c.restored) << c.what << ": " << m_prints;
+        if (c.restored) {
             Finish();
             Scr_RemoveClassMap(kServer, CLASS_NUM_ENTITY);
             Scr_FreeEntityList(kServer);
@@ -439,6 +456,80 @@ TEST_F(ScriptSaveGameTest, EntityObjectsFitTheirTablesTheirArraysAndTheRemovedLi
         EXPECT_EQ(gScrVarPub[kServer].numScriptObjects, objectsBefore) << c.what;
         EXPECT_EQ(gScrVarPub[kServer].freeEntList, 0u) << c.what;
         EXPECT_EQ(gScrClassMap[kServer][CLASS_NUM_ENTITY].entArrayId, 0) << c.what;
+    }
+}
+
+// Objects that hold each other go at the game's shutdown when one of them is cleared there (a
+// struct, an entity of its class's array); a state whose objects hold each other with none of
+// them cleared would keep them all for good, and is refused. Saved object 1 is the level.
+TEST_F(ScriptSaveGameTest, ReferenceCyclesRestoreOnlyWhereTheShutdownFreesThem)
+{
+    const LevelStateCase cases[] = {
+        {"a level holding itself", [](ScrSaveWriter &w) { w.Struct().U16(1).Ref(1).FieldName(Canon("x")); }, 1, 0, 0,
+         true},
+        {"an array and a struct holding each other",
+         [](ScrSaveWriter &w) {
+             w.Struct().U16(1).Ref(2).FieldName(Canon("x"));
+             w.Array().U16(1).Ref(3).IntKey(0).Struct().U16(1).Ref(2).FieldName(Canon("x"));
+         },
+         3, 0, 0, true},
+        {"an array holding another twice",
+         [](ScrSaveWriter &w) {
+             w.Struct().U16(2).Ref(2).FieldName(Canon("x")).Ref(3).FieldName(Canon("y"));
+             w.Array().U16(2).Ref(3).IntKey(0).Ref(3).IntKey(1).Array().U16(0);
+         },
+         3, 0, 0, true},
+        {"an entity of its class's array holding itself",
+         [](ScrSaveWriter &w) {
+             w.Struct().U16(0).Array().U16(1).Ref(3).IntKey(7);
+             w.Entity(7, CLASS_NUM_ENTITY).U16(1).Ref(3).FieldName(Canon("x"));
+         },
+         3, 2, 0, true},
+        {"an array holding itself",
+         [](ScrSaveWriter &w) { w.Struct().U16(1).Ref(2).FieldName(Canon("x")).Array().U16(1).Ref(2).IntKey(0); }, 2, 0,
+         0, false},
+        {"two arrays holding each other",
+         [](ScrSaveWriter &w) {
+             w.Struct().U16(1).Ref(2).FieldName(Canon("x"));
+             w.Array().U16(1).Ref(3).IntKey(0).Array().U16(1).Ref(2).IntKey(0);
+         },
+         3, 0, 0, false},
+        {"a dead thread holding itself",
+         [](ScrSaveWriter &w) {
+             w.Struct().U16(1).Ref(2).FieldName(Canon("x"));
+             w.U8(VAR_DEAD_THREAD << SCR_SAVE_TAG_SHIFT).U16(1).Ref(2).FieldName(Canon("x"));
+         },
+         2, 0, 0, false},
+        {"an entity outside its class's array holding itself",
+         [](ScrSaveWriter &w) {
+             w.Struct().U16(1).Ref(2).FieldName(Canon("x"));
+             w.Entity(7, CLASS_NUM_ENTITY).U16(1).Ref(2).FieldName(Canon("x"));
+         },
+         2, 0, 0, false},
+        // The array keeps the first entry under a number: the second entity is in no array.
+        {"an entity under a number its array holds already",
+         [](ScrSaveWriter &w) {
+             w.Struct().U16(0).Array().U16(2).Ref(3).IntKey(7).Ref(4).IntKey(7);
+             w.Entity(7, CLASS_NUM_ENTITY).U16(0);
+             w.Entity(7, CLASS_NUM_ENTITY).U16(1).Ref(4).FieldName(Canon("x"));
+         },
+         4, 2, 0, false},
+    };
+    const int objectsBefore = gScrVarPub[kServer].numScriptObjects;
+    const int valuesBefore = gScrVarPub[kServer].numScriptValues;
+    for (const LevelStateCase &c : cases) {
+        ScrSaveWriter w = Head(c.count);
+        c.objects(w);
+        Tail(w, {.level = 1, .freeEntList = c.freeEntList, .entArray = c.entArray});
+        const bool restored = Restore(w);
+        EXPECT_EQ(restored, c.restored) << c.what << ": " << m_prints;
+        if (restored)
+            ShutDownGame();
+        else
+            EXPECT_NE(m_prints.find("a reference cycle the shutdown cannot free"), std::string::npos) << c.what;
+        EXPECT_EQ(gScrVarPub[kServer].numScriptObjects, objectsBefore) << c.what;
+        EXPECT_EQ(gScrVarPub[kServer].numScriptValues, valuesBefore) << c.what;
+        EXPECT_EQ(gScrVarPub[kServer].levelId, 0u) << c.what;
     }
 }
 
