@@ -20,35 +20,11 @@ constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
 constexpr int kScriptChannel = CON_CHANNEL_SCRIPT;
 constexpr int kDebugStarDuration = 10;
 
-bool HasArg(unsigned int index)
-{
-    return Scr_GetNumParam(kInst) > index;
-}
-
-int IntArg(unsigned int index, int fallback)
-{
-    return HasArg(index) ? Scr_GetInt(kInst, index) : fallback;
-}
-
-float FloatArg(unsigned int index, float fallback)
-{
-    return HasArg(index) ? Scr_GetFloat(kInst, index) : fallback;
-}
-
-void VectorArg(unsigned int index, float fallback, float *out)
-{
-    if (HasArg(index)) {
-        Scr_GetVector(kInst, index, out);
-        return;
-    }
-    out[0] = out[1] = out[2] = fallback;
-}
-
 // The colour vector and the alpha, white and opaque by default.
 void ColorArgs(unsigned int colorIndex, unsigned int alphaIndex, float *color)
 {
-    color[3] = FloatArg(alphaIndex, 1.0f);
-    VectorArg(colorIndex, 1.0f, color);
+    color[3] = Scr_GetOptionalFloat(kInst, alphaIndex, 1.0f);
+    Scr_GetOptionalVector(kInst, colorIndex, 1.0f, color);
 }
 
 void PrintArgs()
@@ -96,8 +72,8 @@ void CScr_IPrintLnBold()
 
 void CScr_Print3D()
 {
-    const int duration = IntArg(5, 1);
-    const float scale = FloatArg(4, 1.0f);
+    const int duration = Scr_GetOptionalInt(kInst, 5, 1);
+    const float scale = Scr_GetOptionalFloat(kInst, 4, 1.0f);
     float color[4];
     ColorArgs(2, 3, color);
     const std::string text = Scr_GetString(kInst, 1);
@@ -110,7 +86,7 @@ void CScr_Assert()
 {
     if (Scr_GetInt(kInst, 0))
         return;
-    if (HasArg(1)) {
+    if (Scr_HasParam(kInst, 1)) {
         AssertFailed(Scr_FormatErrorText("assert fail: %s", Scr_GetString(kInst, 1)).text);
         return;
     }
@@ -129,8 +105,8 @@ void CScr_DebugBreak()
 
 void CScr_Line()
 {
-    const int duration = IntArg(5, 0);
-    const int depthTest = IntArg(4, 0);
+    const int duration = Scr_GetOptionalInt(kInst, 5, 0);
+    const int depthTest = Scr_GetOptionalInt(kInst, 4, 0);
     float color[4];
     ColorArgs(2, 3, color);
     float start[3], end[3];
@@ -141,15 +117,15 @@ void CScr_Line()
 
 void CScr_Box()
 {
-    const int duration = IntArg(7, 0);
-    const int depthTest = IntArg(6, 0);
+    const int duration = Scr_GetOptionalInt(kInst, 7, 0);
+    const int depthTest = Scr_GetOptionalInt(kInst, 6, 0);
     float color[4];
     ColorArgs(4, 5, color);
     // Any yaw turns the box the same as its remainder of a full turn.
-    const float yaw = std::fmod(FloatArg(3, 0.0f), 360.0f);
+    const float yaw = std::fmod(Scr_GetOptionalFloat(kInst, 3, 0.0f), 360.0f);
     float origin[3], mins[3], maxs[3];
-    VectorArg(2, 10.0f, maxs);
-    VectorArg(1, -10.0f, mins);
+    Scr_GetOptionalVector(kInst, 2, 10.0f, maxs);
+    Scr_GetOptionalVector(kInst, 1, -10.0f, mins);
     Scr_GetVector(kInst, 0, origin);
     CL_AddDebugBox(origin, mins, maxs, yaw < 0.0f ? yaw + 360.0f : yaw, color, depthTest, duration);
 }
@@ -157,9 +133,9 @@ void CScr_Box()
 void CScr_DebugStar()
 {
     float color[4];
-    VectorArg(2, 1.0f, color);
+    Scr_GetOptionalVector(kInst, 2, 1.0f, color);
     color[3] = 1.0f;
-    const int duration = IntArg(1, kDebugStarDuration);
+    const int duration = Scr_GetOptionalInt(kInst, 1, kDebugStarDuration);
     float origin[3];
     Scr_GetVector(kInst, 0, origin);
     CL_AddDebugStarWithText(origin, color, nullptr, nullptr, 1.0f, duration);

@@ -267,6 +267,30 @@ void Scr_GetVector(scriptInstance_t inst, unsigned int index, float *vectorValue
         Scr_ParamErrorf(inst, index, "vector (%g, %g, %g) is not a finite number", v[0], v[1], v[2]);
 }
 
+bool Scr_HasParam(scriptInstance_t inst, unsigned int index)
+{
+    return Scr_GetNumParam(inst) > index;
+}
+
+int Scr_GetOptionalInt(scriptInstance_t inst, unsigned int index, int fallback)
+{
+    return Scr_HasParam(inst, index) ? Scr_GetInt(inst, index) : fallback;
+}
+
+float Scr_GetOptionalFloat(scriptInstance_t inst, unsigned int index, float fallback)
+{
+    return Scr_HasParam(inst, index) ? Scr_GetFloat(inst, index) : fallback;
+}
+
+void Scr_GetOptionalVector(scriptInstance_t inst, unsigned int index, float fallback, float *vectorValue)
+{
+    if (Scr_HasParam(inst, index)) {
+        Scr_GetVector(inst, index, vectorValue);
+        return;
+    }
+    vectorValue[0] = vectorValue[1] = vectorValue[2] = fallback;
+}
+
 const char *Scr_GetFunction(scriptInstance_t inst, unsigned int index)
 {
     const VariableValue *value = Scr_Arg(inst, index);

@@ -47,6 +47,12 @@ void Scr_GetVector(scriptInstance_t inst, unsigned int index, float *vectorValue
 float Scr_GetRawFloat(scriptInstance_t inst, unsigned int index);
 void Scr_GetRawVector(scriptInstance_t inst, unsigned int index, float *vectorValue);
 bool Scr_IsFiniteVector(const float *v);
+// Optional arguments: whether the call passed argument index, and the readers that take a left
+// out argument as the fallback (each component of a vector) and read a passed one as above.
+bool Scr_HasParam(scriptInstance_t inst, unsigned int index);
+int Scr_GetOptionalInt(scriptInstance_t inst, unsigned int index, int fallback);
+float Scr_GetOptionalFloat(scriptInstance_t inst, unsigned int index, float fallback);
+void Scr_GetOptionalVector(scriptInstance_t inst, unsigned int index, float fallback, float *vectorValue);
 const char *Scr_GetFunction(scriptInstance_t inst, unsigned int index);
 scr_entref_t Scr_GetEntityRef(scriptInstance_t inst, unsigned int index);
 unsigned int Scr_GetObject(scriptInstance_t inst, unsigned int index);

@@ -48,37 +48,11 @@ enum : int {
 
 constexpr float DEBUG_DEFAULT_RADIUS = 10.0f;
 
-bool HasArg(unsigned int index)
-{
-    return Scr_GetNumParam(INST) > index;
-}
-
-int IntArg(unsigned int index, int fallback)
-{
-    return HasArg(index) ? Scr_GetInt(INST, index) : fallback;
-}
-
-float FloatArg(unsigned int index, float fallback)
-{
-    return HasArg(index) ? Scr_GetFloat(INST, index) : fallback;
-}
-
-void VectorArg(unsigned int index, float fallback, float *out)
-{
-    if (HasArg(index)) {
-        Scr_GetVector(INST, index, out);
-        return;
-    }
-    out[0] = fallback;
-    out[1] = fallback;
-    out[2] = fallback;
-}
-
 // Red, green and blue from a vector argument, alpha from a float one: white and opaque by default.
 void ColorArgs(unsigned int colorIndex, int alphaIndex, float *color)
 {
-    VectorArg(colorIndex, 1.0f, color);
-    color[3] = alphaIndex >= 0 ? FloatArg(static_cast<unsigned int>(alphaIndex), 1.0f) : 1.0f;
+    Scr_GetOptionalVector(INST, colorIndex, 1.0f, color);
+    color[3] = alphaIndex >= 0 ? Scr_GetOptionalFloat(INST, static_cast<unsigned int>(alphaIndex), 1.0f) : 1.0f;
 }
 
 bool GameScriptsPrintQuietly()
@@ -190,8 +164,8 @@ void GScr_Print3D()
     Scr_GetVector(INST, 0, origin);
     Scr_GetString(INST, 1);
     ColorArgs(2, 3, color);
-    FloatArg(4, 1.0f);
-    IntArg(5, 1);
+    Scr_GetOptionalFloat(INST, 4, 1.0f);
+    Scr_GetOptionalInt(INST, 5, 1);
 }
 
 void GScr_Line()
@@ -202,8 +176,8 @@ void GScr_Line()
     Scr_GetVector(INST, 0, start);
     Scr_GetVector(INST, 1, end);
     ColorArgs(2, 3, color);
-    const int depthTest = IntArg(4, 0);
-    CL_AddDebugLine(start, end, color, depthTest, IntArg(5, 0));
+    const int depthTest = Scr_GetOptionalInt(INST, 4, 0);
+    CL_AddDebugLine(start, end, color, depthTest, Scr_GetOptionalInt(INST, 5, 0));
 }
 
 void GScr_LineList()
@@ -212,8 +186,8 @@ void GScr_LineList()
     const std::vector<std::array<float, 3>> points = Scr_GetVectorArray(0, kMaxPoints, "line list");
     float color[4];
     ColorArgs(1, 2, color);
-    const int depthTest = IntArg(3, 0);
-    const int duration = IntArg(4, 0);
+    const int depthTest = Scr_GetOptionalInt(INST, 3, 0);
+    const int duration = Scr_GetOptionalInt(INST, 4, 0);
     // Pairs of points; an odd last point is left out.
     for (size_t i = 0; i + 1 < points.size(); i += 2)
         CL_AddDebugLine(points[i].data(), points[i + 1].data(), color, depthTest, duration);
@@ -226,14 +200,14 @@ void GScr_Box()
     float maxs[3];
     float color[4];
     Scr_GetVector(INST, 0, origin);
-    VectorArg(1, -DEBUG_DEFAULT_RADIUS, mins);
-    VectorArg(2, DEBUG_DEFAULT_RADIUS, maxs);
-    float yaw = std::fmod(FloatArg(3, 0.0f), 360.0f);
+    Scr_GetOptionalVector(INST, 1, -DEBUG_DEFAULT_RADIUS, mins);
+    Scr_GetOptionalVector(INST, 2, DEBUG_DEFAULT_RADIUS, maxs);
+    float yaw = std::fmod(Scr_GetOptionalFloat(INST, 3, 0.0f), 360.0f);
     if (yaw < 0.0f)
         yaw += 360.0f;
     ColorArgs(4, 5, color);
-    const int depthTest = IntArg(6, 0);
-    G_DebugBox(origin, mins, maxs, yaw, color, depthTest, IntArg(7, 0));
+    const int depthTest = Scr_GetOptionalInt(INST, 6, 0);
+    G_DebugBox(origin, mins, maxs, yaw, color, depthTest, Scr_GetOptionalInt(INST, 7, 0));
 }
 
 void GScr_DebugStar()
@@ -241,7 +215,7 @@ void GScr_DebugStar()
     float origin[3];
     float color[4];
     Scr_GetVector(INST, 0, origin);
-    const int duration = IntArg(1, DEBUG_STAR_DURATION);
+    const int duration = Scr_GetOptionalInt(INST, 1, DEBUG_STAR_DURATION);
     ColorArgs(2, -1, color);
     CL_AddDebugStarWithText(origin, color, color, nullptr, 1.0f, duration);
 }
@@ -251,11 +225,11 @@ void GScr_Circle()
     float center[3];
     float color[4];
     Scr_GetVector(INST, 0, center);
-    const float radius = FloatArg(1, DEBUG_DEFAULT_RADIUS);
+    const float radius = Scr_GetOptionalFloat(INST, 1, DEBUG_DEFAULT_RADIUS);
     ColorArgs(2, -1, color);
-    const int depthTest = IntArg(3, 0);
-    const bool faceUp = IntArg(4, 0) != 0;
-    G_DebugCircle(center, radius, color, depthTest, faceUp, IntArg(5, 0));
+    const int depthTest = Scr_GetOptionalInt(INST, 3, 0);
+    const bool faceUp = Scr_GetOptionalInt(INST, 4, 0) != 0;
+    G_DebugCircle(center, radius, color, depthTest, faceUp, Scr_GetOptionalInt(INST, 5, 0));
 }
 
 void GScr_Sphere()
@@ -263,11 +237,11 @@ void GScr_Sphere()
     float center[3];
     float color[4];
     Scr_GetVector(INST, 0, center);
-    const float radius = FloatArg(1, DEBUG_DEFAULT_RADIUS);
+    const float radius = Scr_GetOptionalFloat(INST, 1, DEBUG_DEFAULT_RADIUS);
     ColorArgs(2, 3, color);
-    const int depthTest = IntArg(4, 0);
-    const int sides = IntArg(5, G_DEBUG_SPHERE_SIDES);
-    G_DebugSphere(center, radius, color, sides, depthTest, IntArg(6, 0));
+    const int depthTest = Scr_GetOptionalInt(INST, 4, 0);
+    const int sides = Scr_GetOptionalInt(INST, 5, G_DEBUG_SPHERE_SIDES);
+    G_DebugSphere(center, radius, color, sides, depthTest, Scr_GetOptionalInt(INST, 6, 0));
 }
 
 void GScr_GetReflectionLocs()
@@ -294,7 +268,7 @@ void GScr_Assert()
 {
     if (Scr_GetInt(INST, 0))
         return;
-    if (HasArg(1))
+    if (Scr_HasParam(INST, 1))
         AssertFailed(Scr_FormatErrorText("assert fail: %s", Scr_GetString(INST, 1)).text);
     else
         AssertFailed("assert fail");

@@ -163,6 +163,43 @@ TEST_F(ScriptVmTest, NumberReadersRefuseWhatIsNotFinite)
     EXPECT_EQ(v[0], inf);
 }
 
+// An optional argument the call left out reads as the fallback; one it passed, even undefined,
+// is read and checked as a required one.
+TEST_F(ScriptVmTest, OptionalArgumentReadersFallBackOnlyForArgumentsLeftOut)
+{
+    using Read = std::vector<float> (*)();
+    const Read optionalInt = [] { return std::vector<float>{float(Scr_GetOptionalInt(kServer, 1, -4))}; };
+    const Read optionalFloat = [] { return std::vector<float>{Scr_GetOptionalFloat(kServer, 1, 2.5f)}; };
+    const Read optionalVector = [] {
+        std::vector<float> v(3);
+        Scr_GetOptionalVector(kServer, 1, -10.0f, v.data());
+        return v;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char *what;
+        std::vector<VariableValue> args;
+        Read read;
+        std::vector<float> want; // empty: the read raised the error
+        const char *error;
+    } cases[] = {
+        {"an int left out", {Int(1)}, optionalInt, {-4}, ""},
+        {"an int passed", {Int(1), Int(9)}, optionalInt, {9}, ""},
+        {"an undefined int", {Int(1), Undefined()}, optionalInt, {}, "type undefined is not an int"},
+        {"a float left out", {Int(1)}, optionalFloat, {2.5f}, ""},
+        {"a float passed as an int", {Int(1), Int(3)}, optionalFloat, {3}, ""},
+        {"a float that is not finite", {Int(1), Float(inf)}, optionalFloat, {}, "float inf is not a finite number"},
+        {"a vector left out", {Int(1)}, optionalVector, {-10, -10, -10}, ""},
+        {"a vector passed", {Int(1), Vec(kServer, 1, 2, 3)}, optionalVector, {1, 2, 3}, ""},
+        {"a vector of another type", {Int(1), Int(2)}, optionalVector, {}, "type int is not a vector"},
+    };
+    for (const Case &c : cases) {
+        std::vector<float> got;
+        EXPECT_EQ(AsBuiltin(c.args, [&] { got = c.read(); }), c.error) << c.what;
+        EXPECT_EQ(got, c.want) << c.what;
+    }
+}
+
 // Floats become ints only inside the int range; seconds become milliseconds the same way.
 TEST_F(ScriptVmTest, FloatToIntReadersRefuseWhatNoIntHolds)
 {
