@@ -229,27 +229,12 @@ const char *SL_DebugNodeText(unsigned int nodeNum)
 
 // Reference and user changes: interlocked on the record's first word, no lock.
 
-void SL_AddRefToString(unsigned int stringValue)
+// One more reference, with the user bits (none for a plain reference) in the same step. A user
+// that holds its reference already adds nothing, and a count at its limit stays there.
+static void SL_AddRef(unsigned int stringValue, uint32_t userBits)
 {
     RefString *ref = GetRefString(stringValue);
     std::atomic_ref<uint32_t> word = SL_Word(ref);
-    uint32_t old = word.load();
-    for (;;) {
-        ASSERT_MSG((old & 0xFFFF) < 0xFFFF, "refCount of '%s' would overflow", ref->str);
-        if ((old & 0xFFFF) == 0xFFFF)
-            return;
-        if (word.compare_exchange_weak(old, old + 1))
-            break;
-    }
-    SL_DebugRefChange(stringValue, 1);
-}
-
-void SL_AddUser(unsigned int stringValue, unsigned int user)
-{
-    ASSERT(user < 0x100);
-    RefString *ref = GetRefString(stringValue);
-    std::atomic_ref<uint32_t> word = SL_Word(ref);
-    const uint32_t userBits = (user & 0xFF) << 16;
     uint32_t old = word.load();
     for (;;) {
         if (old & userBits)
@@ -261,6 +246,17 @@ void SL_AddUser(unsigned int stringValue, unsigned int user)
             break;
     }
     SL_DebugRefChange(stringValue, 1);
+}
+
+void SL_AddRefToString(unsigned int stringValue)
+{
+    SL_AddRef(stringValue, 0);
+}
+
+void SL_AddUser(unsigned int stringValue, unsigned int user)
+{
+    ASSERT(user < 0x100);
+    SL_AddRef(stringValue, (user & 0xFF) << 16);
 }
 
 void SL_TransferRefToUser(unsigned int stringValue, unsigned int user)
@@ -392,6 +388,28 @@ static void SL_OutOfEntries()
     Com_Error(ERR_DROP, "\x15%s", "exceeded maximum number of script strings\n");
 }
 
+// A new string for a home entry that is taken (by the head of its chain, or by a member of
+// another chain): what the home entry holds moves to a free entry (*movedTo) as a chain member.
+// 0, with nothing moved, when the table or the string memory is full.
+static unsigned int SL_AllocMovingHome(HashEntry &home, int len, int type, unsigned int *movedTo)
+{
+    HashEntry *table = gScrStringGlob.hashTable;
+    const unsigned int newIndex = SL_NextOf(table[0]);
+    if (!newIndex) {
+        SL_OutOfEntries();
+        return 0;
+    }
+    const unsigned int stringValue = MT_AllocIndex(len + 4, type);
+    if (!stringValue)
+        return 0;
+    SL_UnlinkFree(newIndex);
+    HashEntry &moved = table[newIndex];
+    moved.status_next = HASH_STAT_MOVABLE | SL_NextOf(home);
+    moved.u.str = home.u.str;
+    *movedTo = newIndex;
+    return stringValue;
+}
+
 unsigned int SL_GetStringOfSize(const char *str, unsigned int user, int len, int type)
 {
     ASSERT(str);
@@ -428,18 +446,10 @@ unsigned int SL_GetStringOfSize(const char *str, unsigned int user, int len, int
             }
             prev = index;
         }
-        const unsigned int newIndex = SL_NextOf(table[0]);
-        if (!newIndex) {
-            SL_OutOfEntries();
-            return 0;
-        }
-        stringValue = MT_AllocIndex(len + 4, type);
+        unsigned int newIndex;
+        stringValue = SL_AllocMovingHome(entry, len, type, &newIndex);
         if (!stringValue)
             return 0;
-        SL_UnlinkFree(newIndex);
-        HashEntry &added = table[newIndex];
-        added.status_next = HASH_STAT_MOVABLE | SL_NextOf(entry);
-        added.u.str = entry.u.str;
         entry.status_next = HASH_STAT_HEAD | newIndex;
         entry.u.str = stringValue;
         break;
@@ -449,18 +459,10 @@ unsigned int SL_GetStringOfSize(const char *str, unsigned int user, int len, int
         unsigned int prev = hash;
         while (SL_NextOf(table[prev]) != hash)
             prev = SL_NextOf(table[prev]);
-        const unsigned int newIndex = SL_NextOf(table[0]);
-        if (!newIndex) {
-            SL_OutOfEntries();
-            return 0;
-        }
-        stringValue = MT_AllocIndex(len + 4, type);
+        unsigned int newIndex;
+        stringValue = SL_AllocMovingHome(entry, len, type, &newIndex);
         if (!stringValue)
             return 0;
-        SL_UnlinkFree(newIndex);
-        HashEntry &moved = table[newIndex];
-        moved.status_next = HASH_STAT_MOVABLE | SL_NextOf(entry);
-        moved.u.str = entry.u.str;
         SL_SetNext(table[prev], newIndex);
         entry.status_next = HASH_STAT_HEAD | hash;
         entry.u.str = stringValue;
