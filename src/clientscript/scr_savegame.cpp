@@ -1,6 +1,5 @@
 #include "clientscript/scr_savegame.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -756,12 +755,13 @@ void Restorer::CheckCycles(const SavedRoots &roots) const
     for (const unsigned int savedArray : roots.entArrays) {
         if (!savedArray)
             continue;
-        // Of entries under one number, the array keeps the first.
-        std::vector<int> numbers;
+        // Of entries under one number (a 16-bit entity number, as CheckEntityArray found), the
+        // array keeps the first.
+        std::vector<bool> listed(0x10000, false);
         for (const SavedChild &entry : m_saved[savedArray].children) {
-            if (std::find(numbers.begin(), numbers.end(), entry.intKey) != numbers.end())
+            if (listed[entry.intKey])
                 continue;
-            numbers.push_back(entry.intKey);
+            listed[entry.intKey] = true;
             cleared[entry.valueObject] = true;
         }
     }
