@@ -12,8 +12,10 @@ struct MemoryFile;
 // entity objects of that class under their own numbers, and the removed-entity list be a chain of
 // dead entities. What the game's shutdown walks must be there in the VM's shapes: the game variable
 // an object, the level, animation, time and pause roots present as the structs and the array the VM makes, no thread a value
-// or a thread's self, and no thread waiting (the stream can hold no notify list). Every code
-// position must begin an instruction of a loaded function, a function value be a function's start.
+// or a thread's self, no thread waiting (the stream can hold no notify list), and no objects that
+// hold each other where the shutdown clears none of them (arrays, dead threads, entities outside
+// their class's array), since nothing would ever free them. Every code position must begin an
+// instruction of a loaded function, a function value be a function's start.
 bool Scr_LoadGameState(scriptInstance_t inst, unsigned int sys, MemoryFile *memFile,
                        const unsigned int (&entityTableSizes)[CLASS_NUM_COUNT]);
 // The live object of a saved id (0 for 0): a new struct when the stream did not hold it; 0 for an
