@@ -228,25 +228,31 @@ void CG_ClearAutoSims()
     s_lastUpdateTime = cgameGlob ? cgameGlob->time : 0;
 }
 
-void CG_WeaponFireSingle(int localClientNum, uint32_t soundEnt, Weapon weapon, bool isPlayer, bool firstPerson,
-                         bool leftHand, bool lastShot, const float origin[3], const float direction[3],
-                         uint32_t flashTag, bool rateOfFirePerk, bool scripted, bool burstFirstShot)
+WeaponShotSound CG_MakeShotSound(int localClientNum, uint32_t soundEnt, Weapon weapon, const float origin[3],
+                                 const float direction[3])
 {
-    if (!BG_IsKnownWeapon(weapon))
-        return;
-    const WeaponDef *def = BG_GetWeaponDef(weapon);
     WeaponShotSound shot{};
     shot.localClientNum = localClientNum;
     shot.soundEnt = static_cast<int32_t>(soundEnt);
     shot.weapon = weapon;
     Vec3Copy(origin, shot.origin);
     Vec3Copy(direction, shot.direction);
+    shot.turretClass = BG_GetWeaponDef(weapon)->weaponClass == kWeaponClassTurret;
+    return shot;
+}
+
+void CG_WeaponFireSingle(int localClientNum, uint32_t soundEnt, Weapon weapon, bool isPlayer, bool firstPerson,
+                         bool leftHand, bool lastShot, const float origin[3], const float direction[3],
+                         uint32_t flashTag, bool rateOfFirePerk, bool scripted, bool burstFirstShot)
+{
+    if (!BG_IsKnownWeapon(weapon))
+        return;
+    WeaponShotSound shot = CG_MakeShotSound(localClientNum, soundEnt, weapon, origin, direction);
     shot.flashTag = flashTag;
     shot.isPlayer = isPlayer;
     shot.firstPerson = firstPerson;
     shot.leftHand = leftHand;
     shot.lastShot = lastShot;
-    shot.turretClass = def->weaponClass == kWeaponClassTurret;
     shot.rateOfFirePerk = rateOfFirePerk;
     shot.burstFirstShot = burstFirstShot;
     const int fireType = BG_GetWeaponFireType(weapon);

@@ -248,14 +248,8 @@ void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm
 void CG_StartFakeFireSim(int localClientNum, uint32_t soundEnt, Weapon weapon, const float *origin,
                          const float *direction, int shotCount)
 {
-    WeaponShotSound shot{};
-    shot.localClientNum = localClientNum;
-    shot.soundEnt = static_cast<int32_t>(soundEnt);
-    shot.weapon = weapon;
-    Vec3Copy(origin, shot.origin);
-    Vec3Copy(direction, shot.direction);
+    WeaponShotSound shot = CG_MakeShotSound(localClientNum, soundEnt, weapon, origin, direction);
     shot.shotLimit = shotCount;
-    shot.turretClass = BG_GetWeaponDef(weapon)->weaponClass == kWeaponClassTurret;
     shot.fakeFire = 1;
     CG_SndPingAutoSim(shot);
 }
