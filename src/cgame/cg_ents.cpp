@@ -742,16 +742,12 @@ int CG_AddPacketEntities(int localClientNum)
     int postPSEntNum = CG_ENTITYNUM_NONE;
     DelayListInfo delayList = {};
     const snapshot_t *next = cgameGlob->nextSnap;
-    for (int i = 0; i < next->numEntities; ++i) {
-        const int number = next->entities[i].number;
-        if (number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES)
-            continue;
-        centity_t *cent = CG_GetEntity(localClientNum, number);
+    CG_ForEachSnapshotEntity(localClientNum, *next, [&](int number, centity_t *cent) {
         if (CG_ShouldDelayEntity(cent, localClientNum, parity))
             CG_AddToDelayList(&delayList, cent);
         else
             CG_AddPacketEntity(localClientNum, number, &postPSEntNum, parity);
-    }
+    });
     UpdateDelayedPacketEnts(localClientNum, &delayList, &postPSEntNum, parity);
     RunClientTriggers(localClientNum, cgameGlob);
     // The first frame after start-up tells the scripts the local client connected.

@@ -3,8 +3,20 @@
 // type handler, children after their parents; the entity that must follow the local player's
 // prediction is handed back to the frame.
 #include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 
 struct dvar_t;
+
+// Hands each entity of the snapshot to visit(number, cent), in the snapshot's order; a number
+// outside the client game's snapshot entities is passed over.
+template <typename Visit> void CG_ForEachSnapshotEntity(int localClientNum, const snapshot_t &snap, Visit visit)
+{
+    for (int i = 0; i < snap.numEntities; ++i) {
+        const int number = snap.entities[i].number;
+        if (number >= 0 && number < CG_MAX_SNAPSHOT_ENTITIES)
+            visit(number, CG_GetEntity(localClientNum, number));
+    }
+}
 
 // The entities held back until their parent is handled, threaded through centity_t::next.
 struct DelayListInfo {

@@ -1648,25 +1648,20 @@ void CG_ProcessSnapshotEvents(int localClientNum)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob && cgameGlob->nextSnap);
-    const snapshot_t *next = cgameGlob->nextSnap;
-    for (int i = 0; i < next->numEntities; ++i) {
-        const int number = next->entities[i].number;
-        if (number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES)
-            continue;
-        centity_t *cent = CG_GetEntity(localClientNum, number);
+    CG_ForEachSnapshotEntity(localClientNum, *cgameGlob->nextSnap, [&](int number, centity_t *cent) {
         const int type = cent->nextState.eType;
         if (type == ET_FX || type == ET_LOOP_FX)
-            continue;
+            return;
         // Its events run once it is placed, after the player.
         if (CG_IsPostPlayerStateEntity(cent, localClientNum))
-            continue;
+            return;
         if (CG_IsRecordedPlayerSeenFromEyes(localClientNum, number))
-            continue;
+            return;
         if (type < ET_EVENTS)
             CG_CheckEvents(localClientNum, cent);
         else
             CG_HandleEventEntity(localClientNum, cent);
-    }
+    });
 }
 
 void CG_ClearEventState(int localClientNum)
