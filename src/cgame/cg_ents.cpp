@@ -60,12 +60,9 @@ constexpr int kStuckWaits = 100;
 // Ground entity numbers from 1022 on are the world and none.
 constexpr int kEntityNumWorld = 1022;
 constexpr float kRelinkDistanceSq = 256.0f;
-constexpr uint32_t kEFlagsViewLocked = (1u << 8) | (1u << 9);
 constexpr int kTurretPlacingFlag = 1 << 3;
 // eFlags bit 13: the renderer keeps the entity where it was linked.
 constexpr uint32_t kEFlagsNoRendererRelink = 1u << 13;
-// eFlags bit 14: the player rides a vehicle.
-constexpr uint32_t kEFlagsInVehicle = 1u << 14;
 
 // Riders of the vehicle that waits for the local player's prediction: they are seated once the
 // frame has placed it.
@@ -110,7 +107,7 @@ void MarkHandled(centity_t *cent, uint8_t parity)
 // The entity's parent when it is linked to one in the snapshot; -1 for none.
 int LinkParent(const centity_t *cent, int localClientNum)
 {
-    if (!cent->linkInfo || cent->linkInfo->linkEnt == CG_ENTITYNUM_NONE)
+    if (!cent->linkInfo || cent->linkInfo->linkEnt == ENTITYNUM_NONE)
         return -1;
     const int parent = cent->linkInfo->linkEnt;
     if (parent < 0 || parent >= CG_MAX_ENTITIES) {
@@ -242,14 +239,13 @@ bool CG_IsPostPlayerStateEntity(const centity_t *cent, int localClientNum)
     ASSERT(cgameGlob);
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     if (cent->nextState.eType == ET_TURRET) {
-        const int locked = (static_cast<uint32_t>(ps.eFlags) & kEFlagsViewLocked) ? static_cast<int>(ps.viewlocked_entNum)
-                                                                                    : static_cast<int>(CG_ENTITYNUM_NONE);
+        const int locked = (ps.eFlags & EF_TURRET) ? static_cast<int>(ps.viewlocked_entNum) : ENTITYNUM_NONE;
         if (cent->nextState.number == locked)
             return true;
         return cent->nextState.otherEntityNum == ps.clientNum &&
                (cent->nextState.lerp.u.turret.flags & kTurretPlacingFlag) != 0;
     }
-    return ps.vehicleState.entity != CG_ENTITYNUM_NONE && cent->nextState.number == ps.vehicleState.entity;
+    return ps.vehicleState.entity != ENTITYNUM_NONE && cent->nextState.number == ps.vehicleState.entity;
 }
 
 bool CG_ShouldDelayEntity(const centity_t *cent, int localClientNum, uint8_t parity)
@@ -369,7 +365,7 @@ bool SeatRider(int localClientNum, centity_t *cent)
     if (!obj) {
         const cg_client_info_t *ci = CG_GetClientInfoForPlayerEnt(localClientNum, entnum);
         const bool namesVehicle = ci && CG_IsRiddenVehicleNumber(ci->attachedVehEntNum) &&
-                                  (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagsInVehicle);
+                                  (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_VEHICLE);
         if (vehicle >= 0 || (namesVehicle && !(CG_GetEntity(localClientNum, ci->attachedVehEntNum)->flags &
                                                CENT_FLAG_NEXT_VALID)))
             CG_GetPlayerVehicleSeatTagForEnt(localClientNum, entnum, nullptr, nullptr);
@@ -411,7 +407,7 @@ void PlaceEntity(int localClientNum, centity_t *cent)
             return;
     }
     CG_CalcEntityLerpPositions(localClientNum, cent);
-    if (cent->linkInfo && cent->linkInfo->linkEnt != CG_ENTITYNUM_NONE)
+    if (cent->linkInfo && cent->linkInfo->linkEnt != ENTITYNUM_NONE)
         CG_GetLinkedPlacement(localClientNum, cent, cent->pose.origin, cent->pose.angles);
     CG_SmoothScriptedPose(localClientNum, cent);
 }
@@ -469,7 +465,7 @@ void AddFakeGeneral(int localClientNum, centity_t *cent, int entnum)
 // A client-only entity linked to a parent is carried through its own trajectory bases.
 void CarryByParent(int localClientNum, centity_t *cent)
 {
-    if (!cent->linkInfo || cent->linkInfo->linkEnt == CG_ENTITYNUM_NONE)
+    if (!cent->linkInfo || cent->linkInfo->linkEnt == ENTITYNUM_NONE)
         return;
     CG_GetLinkedPlacement(localClientNum, cent, cent->nextState.lerp.pos.trBase, cent->nextState.lerp.apos.trBase);
 }
@@ -739,7 +735,7 @@ int CG_AddPacketEntities(int localClientNum)
     s_deferredRiders[localClientNum].count = 0;
     const uint8_t parity = cgs->frameParity;
     cgs->frameParity = parity ? 0 : 1;
-    int postPSEntNum = CG_ENTITYNUM_NONE;
+    int postPSEntNum = ENTITYNUM_NONE;
     DelayListInfo delayList = {};
     const snapshot_t *next = cgameGlob->nextSnap;
     CG_ForEachSnapshotEntity(localClientNum, *next, [&](int number, centity_t *cent) {

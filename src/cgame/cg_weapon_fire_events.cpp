@@ -48,7 +48,6 @@ constexpr int kPerkRateOfFire = 52;
 constexpr int kWeaponClassTurret = 7;
 constexpr int kOtherFlagsViewer = 0x6;
 constexpr int kOtherFlagsSpectating = 0x2;
-constexpr int kEFlagsTurret = 0x300;
 constexpr int kLinkFlagsKeepWeapon = 0x4;
 constexpr int kCompassBlipMs = 200;
 constexpr int kViewModelEntityBase = 1792;
@@ -193,7 +192,7 @@ void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm
         firstPerson = false;
     const bool vehicleView = CG_IsOwnVehicleWeaponEvent(cent, ps, event);
     const bool turretView =
-        eType == ET_TURRET && (ps->eFlags & kEFlagsTurret) && ps->viewlocked_entNum == number;
+        eType == ET_TURRET && (ps->eFlags & EF_TURRET) && ps->viewlocked_entNum == number;
     if (vehicleView || turretView) {
         isPlayer = true;
         firstPerson = true;
@@ -205,7 +204,7 @@ void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm
     const dvar_t *clientSideBullets = CG_FindDvar("sv_clientSideBullets");
     if ((!clientSideBullets || Dvar_GetBool(clientSideBullets)) && def->weaponType == WEAPTYPE_BULLET)
         CG_SimulateBulletFire(ps, localClientNum, cent, tagName, weapon, event, isPlayer || firstPerson);
-    const bool onTurret = (ps->eFlags & kEFlagsTurret) != 0;
+    const bool onTurret = (ps->eFlags & EF_TURRET) != 0;
     if (isPlayer && cent->pose.eType != ET_HELICOPTER && !onTurret) {
         const viewModelInfo_t *info = CG_GetViewModelInfo(localClientNum);
         if (info && info->viewModelDObj)
