@@ -460,7 +460,7 @@ void CG_DrawReticleSides(int localClientNum, Weapon weapon, const float *, float
         fade = 1.0f - overlay / CG_GetAdsOverlayAlphaScale(weapon);
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float colour[4];
-    // The view keeps no flash of its own yet: nothing dims the reticle.
+    // No view state holds a flash value, so the sides are never flash-dimmed.
     CG_GetReticleColor(colour, white, std::clamp(fade, 0.0f, 1.0f), 0.0f);
     if (colour[3] < 0.01f)
         return;
