@@ -79,6 +79,20 @@ bool ValidIndex(int index)
            BG_GetWeaponDef(BG_MakeWeapon(index));
 }
 
+// A fire event's weapon: none does nothing; an index the weapon table does not hold is a drop
+// error in the caller's name.
+bool UsableEventWeapon(Weapon weapon, const char *caller)
+{
+    const int index = static_cast<int>(BG_GetWeaponIndex(weapon));
+    if (!index)
+        return false;
+    if (index >= BG_GetNumWeapons() || !BG_GetWeaponVariantDef(weapon)) {
+        Com_Error(ERR_DROP, "\x15%s: weapon >= BG_GetNumWeapons()", caller);
+        return false;
+    }
+    return ValidIndex(index);
+}
+
 // The shot's recoil on the view: the weapon's kick, added to the kick velocity the view eases out.
 void ApplyFireRecoil(int localClientNum, CgameGlobals *cgameGlob, const player_state_t *ps, bool flashPending)
 {
@@ -165,13 +179,7 @@ void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm
     if (!cgameGlob || !cgameGlob->nextSnap || !cent || !ps)
         return;
     Weapon weapon = BG_GetWeaponIndex(overrideWeapon) ? overrideWeapon : cent->nextState.weapon;
-    if (!BG_GetWeaponIndex(weapon))
-        return;
-    if (static_cast<int>(BG_GetWeaponIndex(weapon)) >= BG_GetNumWeapons() || !BG_GetWeaponVariantDef(weapon)) {
-        Com_Error(ERR_DROP, "\x15" "CG_FireWeapon: weapon >= BG_GetNumWeapons()");
-        return;
-    }
-    if (!ValidIndex(static_cast<int>(BG_GetWeaponIndex(weapon))))
+    if (!UsableEventWeapon(weapon, "CG_FireWeapon"))
         return;
     if (!tagName)
         tagName = "tag_flash";
@@ -261,13 +269,7 @@ void CG_FakeFireWeapon(int localClientNum, centity_t *cent, int eventParm, const
     weapon.weaponData = static_cast<uint32_t>(eventParm);
     if (!BG_GetWeaponIndex(weapon))
         weapon = cent->nextState.weapon;
-    if (!BG_GetWeaponIndex(weapon))
-        return;
-    if (static_cast<int>(BG_GetWeaponIndex(weapon)) >= BG_GetNumWeapons() || !BG_GetWeaponVariantDef(weapon)) {
-        Com_Error(ERR_DROP, "\x15" "CG_FakeFireWeapon: weapon >= BG_GetNumWeapons()");
-        return;
-    }
-    if (!ValidIndex(static_cast<int>(BG_GetWeaponIndex(weapon))))
+    if (!UsableEventWeapon(weapon, "CG_FakeFireWeapon"))
         return;
     const vec3_t angles = {0.0f, static_cast<float>(I_rand() % 360), 0.0f};
     vec3_t forward;
