@@ -20,6 +20,7 @@
 #include "EffectsCore/fx_system_test_support.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_trajectory.h"
+#include "bgame/bg_zbarrier.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents.h"
@@ -52,6 +53,7 @@
 #include "qcommon/dvar.h"
 #include "win32/win_critsect.h"
 #include "support/cg_harness.h"
+#include "support/cg_level_barrier.h"
 #include "support/scr_gscobj_writer.h"
 #include "support/game_script_tree.h"
 #include "support/cg_snapshot_feed.h"
@@ -358,10 +360,9 @@ TEST_F(CgSnapshotTest, AMapRestartDuringAFilmKillsTheRunningEffects)
 // A film's jump in time makes the next frame refresh a barrier as on its first frame.
 TEST_F(CgSnapshotTest, AFilmsJumpRefreshesTheZombieBarriers)
 {
-    static CgZBarrierDef def;
-    def = CgZBarrierDef{};
-    def.pieceCount = 1;
-    CG_SetZBarrierDefLookupForTest([](int typeIndex) -> const CgZBarrierDef * { return typeIndex == 1 ? &def : nullptr; });
+    ZBarrier asset{};
+    asset.name = "cg_film_window";
+    CgLevelBarrier level(&asset);
     const auto barrierSnapshot = [&](int serverTime) {
         CgFedSnapshot &s = feed.Add(serverTime);
         feed.AddEntity(s, 600, ET_ZBARRIER).lerp.u.zbarrier.barrierTypeIndex = 1;
@@ -386,7 +387,6 @@ TEST_F(CgSnapshotTest, AFilmsJumpRefreshesTheZombieBarriers)
     EXPECT_FALSE(Demo_IsWorldReset()) << "the snapshot took the jump";
     demo.playbackInited = savedInited;
     demo.playback = savedPlayback;
-    CG_SetZBarrierDefLookupForTest(nullptr);
     CG_FreeAllClientEntities(0);
     CG_ClearZBarriers();
 }
