@@ -76,15 +76,6 @@ struct DeferredRiders {
 };
 DeferredRiders s_deferredRiders[MAX_LOCAL_CLIENTS];
 
-CG_EntityHandlerObserver s_handlerObserver;
-
-// Tells the observer that the entity pass hands an entity to its type handler.
-void NotifyEntityHandled(int localClientNum, const centity_t *cent)
-{
-    if (s_handlerObserver)
-        s_handlerObserver(localClientNum, cent);
-}
-
 bool SameVec3(const vec3_t a, const vec3_t b)
 {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
@@ -156,7 +147,6 @@ void HandleEntity(int localClientNum, centity_t *cent, int *postPSEntNum, uint8_
     if (cent->nextState.eType == ET_FX || cent->nextState.eType == ET_LOOP_FX) {
         Vec3Copy(cent->nextState.lerp.pos.trBase, cent->pose.origin);
         Vec3Copy(cent->nextState.lerp.apos.trBase, cent->pose.angles);
-        NotifyEntityHandled(localClientNum, cent);
         CG_AddFxEntity(cent, localClientNum);
         return;
     }
@@ -458,7 +448,6 @@ void AddFakeGeneral(int localClientNum, centity_t *cent, int entnum)
         Vec3Copy(cent->pose.origin, cent->lastLinkedOrigin);
         CG_LinkEntity(localClientNum, entnum);
     }
-    NotifyEntityHandled(localClientNum, cent);
     CG_General(localClientNum, cent);
 }
 
@@ -500,7 +489,6 @@ void AddFakeScriptMover(int localClientNum, centity_t *cent, int entnum)
     const bool linked = CG_GetCollNode(localClientNum, entnum)->sector != 0;
     if (linked ? (changed || moved) : (moved || CG_IsEntitySolid(localClientNum, entnum)))
         CG_LinkEntity(localClientNum, entnum);
-    NotifyEntityHandled(localClientNum, cent);
     CG_ScriptMover(localClientNum, cent);
 }
 
@@ -569,7 +557,6 @@ void CG_AddEntityByType(int localClientNum, centity_t *cent)
         CG_CalcEntityLerpPositions(localClientNum, cent);
     if (cent->pose.eTypeUnion != cent->nextState.eType)
         CG_ChangeEntityType(localClientNum, cent);
-    NotifyEntityHandled(localClientNum, cent);
     switch (cent->nextState.eType) {
     case ET_GENERAL: CG_General(localClientNum, cent); break;
     case ET_PLAYER: CG_Player(localClientNum, cent); break;
@@ -711,7 +698,6 @@ void CG_AddFakeEntity(int localClientNum, centity_t *cent)
     case ET_PRIMARY_LIGHT:
         CarryByParent(localClientNum, cent);
         CG_CalcEntityLerpPositions(localClientNum, cent);
-        NotifyEntityHandled(localClientNum, cent);
         CG_PrimaryLight(localClientNum, cent);
         break;
     case ET_FX:
@@ -767,10 +753,4 @@ int CG_AddPacketEntities(int localClientNum)
     PrintPlayersOnMovers(localClientNum, next);
     CG_FlushEntityLoopSounds();
     return postPSEntNum;
-}
-
-
-void CG_SetEntityHandlerObserverForTest(CG_EntityHandlerObserver observer)
-{
-    s_handlerObserver = observer;
 }

@@ -2,8 +2,11 @@
 // The per-frame entity pass: every entity of the next snapshot is placed and handed once to its
 // type handler, children after their parents; the entity that must follow the local player's
 // prediction is handed back to the frame.
+#include "cgame/cg_entity_reset.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_players.h"
+#include "cgame_mp/cg_submit_frame_mp.h" // CG_SubmitFrame
 
 struct dvar_t;
 
@@ -59,13 +62,3 @@ bool CG_ClientFlagValue(const centity_t *cent, int flagNum);
 void CG_UpdateClientFlags(centity_t *cent, int32_t oldEFlags2, bool reset);
 // Runs client_flag_callback for every changed flag.
 void CG_ProcessClientFlags(centity_t *cent, int localClientNum);
-
-// The entity pass's observer for tests.
-#include "cgame/cg_entity_reset.h"
-#include "cgame/cg_local.h"
-#include "cgame/cg_players.h"
-#include "cgame_mp/cg_submit_frame_mp.h" // CG_SubmitFrame
-
-// Test-only: called once for every entity the entity pass hands to its type handler; null for none.
-using CG_EntityHandlerObserver = void (*)(int localClientNum, const centity_t *cent);
-void CG_SetEntityHandlerObserverForTest(CG_EntityHandlerObserver observer);
