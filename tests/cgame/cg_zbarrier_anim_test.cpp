@@ -13,6 +13,7 @@
 #include "cgame/cscr_mp_clientfields.h"
 #include "qcommon/com_dobj.h"
 #include "cgame/cscr_entitytypes.h"
+#include "support/asset_registry_reset.h"
 #include "support/cg_level_barrier.h"
 #include "support/engine_test_env.h"
 #include "support/xanim_writer.h"
@@ -24,8 +25,10 @@ class CgZBarrierAnimTest : public XAnimPoseTest {
 protected:
     void SetUp() override
     {
-        XAnimPoseTest::SetUp();
+        // Before the test's string count starts: the registry's strings are the process's.
         EngineEnv_InitCore();
+        AssetRegistryTest_RegisterDvarsOnce();
+        XAnimPoseTest::SetUp();
         CG_AllocLocalClientRecords();
         Com_InitDObj();
         CG_ClearZBarriers();

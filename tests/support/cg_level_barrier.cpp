@@ -4,10 +4,12 @@
 #include "cgame/cscr_entitytypes.h"
 #include "database/db_assettypes.h"
 #include "support/asset_registry_reset.h"
+#include "support/engine_env.h"
 #include "universal/hunk_user.h"
 
 CgLevelBarrier::CgLevelBarrier(ZBarrier *asset) : m_saved(cm.mapEnts), m_ownsDebugHunk(!g_ScriptDebugHunk)
 {
+    EngineEnv_InitHunk();
     if (m_ownsDebugHunk)
         Hunk_InitDebugMemory();
     m_text = std::string("{\n\"classname\" \"zbarrier_") + asset->name + "\"\n}\n";
