@@ -25,7 +25,6 @@ constexpr int kFrameCounterStart = 5;
 constexpr int kFireTypeChargeShot = 8;
 constexpr int kChargeShotBurst = 8;
 constexpr int kWeaponClassTurret = 7;
-constexpr int kEFlagsFiring = 0x40;
 constexpr float kMaskAngle = 0.5235988f;
 constexpr uint32_t kListenerBit = 1u << 20;
 
@@ -66,7 +65,7 @@ bool ShooterStopped(const AutoFireSim &sim)
         return false;
     const centity_t *cent = CG_GetEntity(sim.shot.localClientNum, entnum);
     const int eType = cent->nextState.eType;
-    return (eType == ET_PLAYER || eType == ET_ACTOR) && !(cent->nextState.lerp.eFlags & kEFlagsFiring);
+    return (eType == ET_PLAYER || eType == ET_ACTOR) && !(cent->nextState.lerp.eFlags & EF_FIRING);
 }
 
 void QueueShot(const WeaponShotSound &shot)
@@ -111,9 +110,7 @@ float AngleBetween(const vec3_t a, const vec3_t b)
     const float lengths = Vec3Length(a) * Vec3Length(b);
     if (lengths <= 0.0f)
         return 0.0f;
-    float c = Vec3Dot(a, b) / lengths;
-    c = c > 1.0f ? 1.0f : c < -1.0f ? -1.0f : c;
-    return std::acos(c);
+    return std::acos(Clamp(Vec3Dot(a, b) / lengths, -1.0f, 1.0f));
 }
 
 // A nearer shot of the same weapon masks a farther one from within 30 degrees of it.
@@ -228,25 +225,31 @@ void CG_ClearAutoSims()
     s_lastUpdateTime = cgameGlob ? cgameGlob->time : 0;
 }
 
-void CG_WeaponFireSingle(int localClientNum, uint32_t soundEnt, Weapon weapon, bool isPlayer, bool firstPerson,
-                         bool leftHand, bool lastShot, const float origin[3], const float direction[3],
-                         uint32_t flashTag, bool rateOfFirePerk, bool scripted, bool burstFirstShot)
+WeaponShotSound CG_MakeShotSound(int localClientNum, uint32_t soundEnt, Weapon weapon, const float origin[3],
+                                 const float direction[3])
 {
-    if (!BG_IsKnownWeapon(weapon))
-        return;
-    const WeaponDef *def = BG_GetWeaponDef(weapon);
     WeaponShotSound shot{};
     shot.localClientNum = localClientNum;
     shot.soundEnt = static_cast<int32_t>(soundEnt);
     shot.weapon = weapon;
     Vec3Copy(origin, shot.origin);
     Vec3Copy(direction, shot.direction);
+    shot.turretClass = BG_GetWeaponDef(weapon)->weaponClass == kWeaponClassTurret;
+    return shot;
+}
+
+void CG_WeaponFireSingle(int localClientNum, uint32_t soundEnt, Weapon weapon, bool isPlayer, bool firstPerson,
+                         bool leftHand, bool lastShot, const float origin[3], const float direction[3],
+                         uint32_t flashTag, bool rateOfFirePerk, bool scripted, bool burstFirstShot)
+{
+    if (!BG_IsKnownWeapon(weapon))
+        return;
+    WeaponShotSound shot = CG_MakeShotSound(localClientNum, soundEnt, weapon, origin, direction);
     shot.flashTag = flashTag;
     shot.isPlayer = isPlayer;
     shot.firstPerson = firstPerson;
     shot.leftHand = leftHand;
     shot.lastShot = lastShot;
-    shot.turretClass = def->weaponClass == kWeaponClassTurret;
     shot.rateOfFirePerk = rateOfFirePerk;
     shot.burstFirstShot = burstFirstShot;
     const int fireType = BG_GetWeaponFireType(weapon);

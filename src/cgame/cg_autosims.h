@@ -58,6 +58,11 @@ void CG_UpdateAutoSims();
 // Ends every simulation and drops every queued shot.
 void CG_ClearAutoSims();
 
+// The shot of the shooter's weapon from origin along direction, with the turret-class flag of the
+// weapon's class; the caller sets the rest.
+WeaponShotSound CG_MakeShotSound(int localClientNum, uint32_t soundEnt, Weapon weapon, const float origin[3],
+                                 const float direction[3]);
+
 // How a fire event's shot is heard: through a simulation for other shooters' automatic weapons,
 // else at once.
 void CG_WeaponFireSingle(int localClientNum, uint32_t soundEnt, Weapon weapon, bool isPlayer, bool firstPerson,

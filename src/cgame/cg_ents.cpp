@@ -60,12 +60,9 @@ constexpr int kStuckWaits = 100;
 // Ground entity numbers from 1022 on are the world and none.
 constexpr int kEntityNumWorld = 1022;
 constexpr float kRelinkDistanceSq = 256.0f;
-constexpr uint32_t kEFlagsViewLocked = (1u << 8) | (1u << 9);
 constexpr int kTurretPlacingFlag = 1 << 3;
 // eFlags bit 13: the renderer keeps the entity where it was linked.
 constexpr uint32_t kEFlagsNoRendererRelink = 1u << 13;
-// eFlags bit 14: the player rides a vehicle.
-constexpr uint32_t kEFlagsInVehicle = 1u << 14;
 
 // Riders of the vehicle that waits for the local player's prediction: they are seated once the
 // frame has placed it.
@@ -78,15 +75,6 @@ struct DeferredRiders {
     DeferredRider riders[CG_MAX_CLIENTS];
 };
 DeferredRiders s_deferredRiders[MAX_LOCAL_CLIENTS];
-
-CG_EntityHandlerObserver s_handlerObserver;
-
-// Tells the observer that the entity pass hands an entity to its type handler.
-void NotifyEntityHandled(int localClientNum, const centity_t *cent)
-{
-    if (s_handlerObserver)
-        s_handlerObserver(localClientNum, cent);
-}
 
 bool SameVec3(const vec3_t a, const vec3_t b)
 {
@@ -110,7 +98,7 @@ void MarkHandled(centity_t *cent, uint8_t parity)
 // The entity's parent when it is linked to one in the snapshot; -1 for none.
 int LinkParent(const centity_t *cent, int localClientNum)
 {
-    if (!cent->linkInfo || cent->linkInfo->linkEnt == CG_ENTITYNUM_NONE)
+    if (!cent->linkInfo || cent->linkInfo->linkEnt == ENTITYNUM_NONE)
         return -1;
     const int parent = cent->linkInfo->linkEnt;
     if (parent < 0 || parent >= CG_MAX_ENTITIES) {
@@ -159,7 +147,6 @@ void HandleEntity(int localClientNum, centity_t *cent, int *postPSEntNum, uint8_
     if (cent->nextState.eType == ET_FX || cent->nextState.eType == ET_LOOP_FX) {
         Vec3Copy(cent->nextState.lerp.pos.trBase, cent->pose.origin);
         Vec3Copy(cent->nextState.lerp.apos.trBase, cent->pose.angles);
-        NotifyEntityHandled(localClientNum, cent);
         CG_AddFxEntity(cent, localClientNum);
         return;
     }
@@ -242,14 +229,13 @@ bool CG_IsPostPlayerStateEntity(const centity_t *cent, int localClientNum)
     ASSERT(cgameGlob);
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     if (cent->nextState.eType == ET_TURRET) {
-        const int locked = (static_cast<uint32_t>(ps.eFlags) & kEFlagsViewLocked) ? static_cast<int>(ps.viewlocked_entNum)
-                                                                                    : static_cast<int>(CG_ENTITYNUM_NONE);
+        const int locked = (ps.eFlags & EF_TURRET) ? static_cast<int>(ps.viewlocked_entNum) : ENTITYNUM_NONE;
         if (cent->nextState.number == locked)
             return true;
         return cent->nextState.otherEntityNum == ps.clientNum &&
                (cent->nextState.lerp.u.turret.flags & kTurretPlacingFlag) != 0;
     }
-    return ps.vehicleState.entity != CG_ENTITYNUM_NONE && cent->nextState.number == ps.vehicleState.entity;
+    return ps.vehicleState.entity != ENTITYNUM_NONE && cent->nextState.number == ps.vehicleState.entity;
 }
 
 bool CG_ShouldDelayEntity(const centity_t *cent, int localClientNum, uint8_t parity)
@@ -369,7 +355,7 @@ bool SeatRider(int localClientNum, centity_t *cent)
     if (!obj) {
         const cg_client_info_t *ci = CG_GetClientInfoForPlayerEnt(localClientNum, entnum);
         const bool namesVehicle = ci && CG_IsRiddenVehicleNumber(ci->attachedVehEntNum) &&
-                                  (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagsInVehicle);
+                                  (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & EF_VEHICLE);
         if (vehicle >= 0 || (namesVehicle && !(CG_GetEntity(localClientNum, ci->attachedVehEntNum)->flags &
                                                CENT_FLAG_NEXT_VALID)))
             CG_GetPlayerVehicleSeatTagForEnt(localClientNum, entnum, nullptr, nullptr);
@@ -411,7 +397,7 @@ void PlaceEntity(int localClientNum, centity_t *cent)
             return;
     }
     CG_CalcEntityLerpPositions(localClientNum, cent);
-    if (cent->linkInfo && cent->linkInfo->linkEnt != CG_ENTITYNUM_NONE)
+    if (cent->linkInfo && cent->linkInfo->linkEnt != ENTITYNUM_NONE)
         CG_GetLinkedPlacement(localClientNum, cent, cent->pose.origin, cent->pose.angles);
     CG_SmoothScriptedPose(localClientNum, cent);
 }
@@ -462,14 +448,13 @@ void AddFakeGeneral(int localClientNum, centity_t *cent, int entnum)
         Vec3Copy(cent->pose.origin, cent->lastLinkedOrigin);
         CG_LinkEntity(localClientNum, entnum);
     }
-    NotifyEntityHandled(localClientNum, cent);
     CG_General(localClientNum, cent);
 }
 
 // A client-only entity linked to a parent is carried through its own trajectory bases.
 void CarryByParent(int localClientNum, centity_t *cent)
 {
-    if (!cent->linkInfo || cent->linkInfo->linkEnt == CG_ENTITYNUM_NONE)
+    if (!cent->linkInfo || cent->linkInfo->linkEnt == ENTITYNUM_NONE)
         return;
     CG_GetLinkedPlacement(localClientNum, cent, cent->nextState.lerp.pos.trBase, cent->nextState.lerp.apos.trBase);
 }
@@ -504,7 +489,6 @@ void AddFakeScriptMover(int localClientNum, centity_t *cent, int entnum)
     const bool linked = CG_GetCollNode(localClientNum, entnum)->sector != 0;
     if (linked ? (changed || moved) : (moved || CG_IsEntitySolid(localClientNum, entnum)))
         CG_LinkEntity(localClientNum, entnum);
-    NotifyEntityHandled(localClientNum, cent);
     CG_ScriptMover(localClientNum, cent);
 }
 
@@ -573,7 +557,6 @@ void CG_AddEntityByType(int localClientNum, centity_t *cent)
         CG_CalcEntityLerpPositions(localClientNum, cent);
     if (cent->pose.eTypeUnion != cent->nextState.eType)
         CG_ChangeEntityType(localClientNum, cent);
-    NotifyEntityHandled(localClientNum, cent);
     switch (cent->nextState.eType) {
     case ET_GENERAL: CG_General(localClientNum, cent); break;
     case ET_PLAYER: CG_Player(localClientNum, cent); break;
@@ -715,7 +698,6 @@ void CG_AddFakeEntity(int localClientNum, centity_t *cent)
     case ET_PRIMARY_LIGHT:
         CarryByParent(localClientNum, cent);
         CG_CalcEntityLerpPositions(localClientNum, cent);
-        NotifyEntityHandled(localClientNum, cent);
         CG_PrimaryLight(localClientNum, cent);
         break;
     case ET_FX:
@@ -739,19 +721,15 @@ int CG_AddPacketEntities(int localClientNum)
     s_deferredRiders[localClientNum].count = 0;
     const uint8_t parity = cgs->frameParity;
     cgs->frameParity = parity ? 0 : 1;
-    int postPSEntNum = CG_ENTITYNUM_NONE;
+    int postPSEntNum = ENTITYNUM_NONE;
     DelayListInfo delayList = {};
     const snapshot_t *next = cgameGlob->nextSnap;
-    for (int i = 0; i < next->numEntities; ++i) {
-        const int number = next->entities[i].number;
-        if (number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES)
-            continue;
-        centity_t *cent = CG_GetEntity(localClientNum, number);
+    CG_ForEachSnapshotEntity(localClientNum, *next, [&](int number, centity_t *cent) {
         if (CG_ShouldDelayEntity(cent, localClientNum, parity))
             CG_AddToDelayList(&delayList, cent);
         else
             CG_AddPacketEntity(localClientNum, number, &postPSEntNum, parity);
-    }
+    });
     UpdateDelayedPacketEnts(localClientNum, &delayList, &postPSEntNum, parity);
     RunClientTriggers(localClientNum, cgameGlob);
     // The first frame after start-up tells the scripts the local client connected.
@@ -775,10 +753,4 @@ int CG_AddPacketEntities(int localClientNum)
     PrintPlayersOnMovers(localClientNum, next);
     CG_FlushEntityLoopSounds();
     return postPSEntNum;
-}
-
-
-void CG_SetEntityHandlerObserverForTest(CG_EntityHandlerObserver observer)
-{
-    s_handlerObserver = observer;
 }

@@ -2,9 +2,24 @@
 // The per-frame entity pass: every entity of the next snapshot is placed and handed once to its
 // type handler, children after their parents; the entity that must follow the local player's
 // prediction is handed back to the frame.
+#include "cgame/cg_entity_reset.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_players.h"
+#include "cgame_mp/cg_submit_frame_mp.h" // CG_SubmitFrame
 
 struct dvar_t;
+
+// Hands each entity of the snapshot to visit(number, cent), in the snapshot's order; a number
+// outside the client game's snapshot entities is passed over.
+template <typename Visit> void CG_ForEachSnapshotEntity(int localClientNum, const snapshot_t &snap, Visit visit)
+{
+    for (int i = 0; i < snap.numEntities; ++i) {
+        const int number = snap.entities[i].number;
+        if (number >= 0 && number < CG_MAX_SNAPSHOT_ENTITIES)
+            visit(number, CG_GetEntity(localClientNum, number));
+    }
+}
 
 // The entities held back until their parent is handled, threaded through centity_t::next.
 struct DelayListInfo {
@@ -18,7 +33,7 @@ bool CG_IsEntityHidden(const centity_t *cent);
 // A time setting in whole milliseconds within 0 .. maxMs whatever the console holds (0 for none).
 int CG_DvarMilliseconds(const dvar_t *dvar, float maxMs);
 
-// Returns the entity to handle after prediction (CG_ENTITYNUM_NONE for none).
+// Returns the entity to handle after prediction (ENTITYNUM_NONE for none).
 int CG_AddPacketEntities(int localClientNum);
 void CG_AddPacketEntity(int localClientNum, int entnum, int *postPSEntNum, uint8_t parity);
 void UpdateDelayedPacketEnts(int localClientNum, DelayListInfo *delayList, int *postPSEntNum, uint8_t parity);
@@ -47,13 +62,3 @@ bool CG_ClientFlagValue(const centity_t *cent, int flagNum);
 void CG_UpdateClientFlags(centity_t *cent, int32_t oldEFlags2, bool reset);
 // Runs client_flag_callback for every changed flag.
 void CG_ProcessClientFlags(centity_t *cent, int localClientNum);
-
-// The entity pass's observer for tests.
-#include "cgame/cg_entity_reset.h"
-#include "cgame/cg_local.h"
-#include "cgame/cg_players.h"
-#include "cgame_mp/cg_submit_frame_mp.h" // CG_SubmitFrame
-
-// Test-only: called once for every entity the entity pass hands to its type handler; null for none.
-using CG_EntityHandlerObserver = void (*)(int localClientNum, const centity_t *cent);
-void CG_SetEntityHandlerObserverForTest(CG_EntityHandlerObserver observer);

@@ -95,11 +95,6 @@ constexpr int kPrintChannel = 20;
 constexpr int kDynEntChannel = 21;
 // The physics object's flag that turns the depth adjustment of its buoyancy off.
 constexpr uint32_t kPhysFlagNoDepthBuoyancy = 8;
-
-bool FiniteVec3(const float *v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
 constexpr int kScriptChannel = 14;
 constexpr int kEntityWorld = 1022;
 constexpr uint32_t kLateJoinFlag = 1u << 14;
@@ -529,7 +524,7 @@ void CreateDynEnt(const EventContext &c)
         fx = cgs->fxs[c.es->un1];
     }
     const float *velocity = c.es->lerp.pos.trDelta;
-    if (!FiniteVec3(c.es->lerp.pos.trBase) || !FiniteVec3(velocity) || !FiniteVec3(c.es->lerp.apos.trBase)) {
+    if (!Vec3IsFinite(c.es->lerp.pos.trBase) || !Vec3IsFinite(velocity) || !Vec3IsFinite(c.es->lerp.apos.trBase)) {
         Com_PrintError(kPrintChannel, "Dyn ent event with a position that is not a number ignored\n");
         return;
     }
@@ -1648,25 +1643,20 @@ void CG_ProcessSnapshotEvents(int localClientNum)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob && cgameGlob->nextSnap);
-    const snapshot_t *next = cgameGlob->nextSnap;
-    for (int i = 0; i < next->numEntities; ++i) {
-        const int number = next->entities[i].number;
-        if (number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES)
-            continue;
-        centity_t *cent = CG_GetEntity(localClientNum, number);
+    CG_ForEachSnapshotEntity(localClientNum, *cgameGlob->nextSnap, [&](int number, centity_t *cent) {
         const int type = cent->nextState.eType;
         if (type == ET_FX || type == ET_LOOP_FX)
-            continue;
+            return;
         // Its events run once it is placed, after the player.
         if (CG_IsPostPlayerStateEntity(cent, localClientNum))
-            continue;
+            return;
         if (CG_IsRecordedPlayerSeenFromEyes(localClientNum, number))
-            continue;
+            return;
         if (type < ET_EVENTS)
             CG_CheckEvents(localClientNum, cent);
         else
             CG_HandleEventEntity(localClientNum, cent);
-    }
+    });
 }
 
 void CG_ClearEventState(int localClientNum)

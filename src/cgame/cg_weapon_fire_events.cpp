@@ -48,7 +48,6 @@ constexpr int kPerkRateOfFire = 52;
 constexpr int kWeaponClassTurret = 7;
 constexpr int kOtherFlagsViewer = 0x6;
 constexpr int kOtherFlagsSpectating = 0x2;
-constexpr int kEFlagsTurret = 0x300;
 constexpr int kLinkFlagsKeepWeapon = 0x4;
 constexpr int kCompassBlipMs = 200;
 constexpr int kViewModelEntityBase = 1792;
@@ -78,6 +77,20 @@ bool ValidIndex(int index)
 {
     return index > 0 && index < BG_GetNumWeapons() && BG_GetWeaponVariantDef(BG_MakeWeapon(index)) &&
            BG_GetWeaponDef(BG_MakeWeapon(index));
+}
+
+// A fire event's weapon: none does nothing; an index the weapon table does not hold is a drop
+// error in the caller's name.
+bool UsableEventWeapon(Weapon weapon, const char *caller)
+{
+    const int index = static_cast<int>(BG_GetWeaponIndex(weapon));
+    if (!index)
+        return false;
+    if (index >= BG_GetNumWeapons() || !BG_GetWeaponVariantDef(weapon)) {
+        Com_Error(ERR_DROP, "\x15%s: weapon >= BG_GetNumWeapons()", caller);
+        return false;
+    }
+    return ValidIndex(index);
 }
 
 // The shot's recoil on the view: the weapon's kick, added to the kick velocity the view eases out.
@@ -166,13 +179,7 @@ void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm
     if (!cgameGlob || !cgameGlob->nextSnap || !cent || !ps)
         return;
     Weapon weapon = BG_GetWeaponIndex(overrideWeapon) ? overrideWeapon : cent->nextState.weapon;
-    if (!BG_GetWeaponIndex(weapon))
-        return;
-    if (static_cast<int>(BG_GetWeaponIndex(weapon)) >= BG_GetNumWeapons() || !BG_GetWeaponVariantDef(weapon)) {
-        Com_Error(ERR_DROP, "\x15" "CG_FireWeapon: weapon >= BG_GetNumWeapons()");
-        return;
-    }
-    if (!ValidIndex(static_cast<int>(BG_GetWeaponIndex(weapon))))
+    if (!UsableEventWeapon(weapon, "CG_FireWeapon"))
         return;
     if (!tagName)
         tagName = "tag_flash";
@@ -193,7 +200,7 @@ void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm
         firstPerson = false;
     const bool vehicleView = CG_IsOwnVehicleWeaponEvent(cent, ps, event);
     const bool turretView =
-        eType == ET_TURRET && (ps->eFlags & kEFlagsTurret) && ps->viewlocked_entNum == number;
+        eType == ET_TURRET && (ps->eFlags & EF_TURRET) && ps->viewlocked_entNum == number;
     if (vehicleView || turretView) {
         isPlayer = true;
         firstPerson = true;
@@ -205,7 +212,7 @@ void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm
     const dvar_t *clientSideBullets = CG_FindDvar("sv_clientSideBullets");
     if ((!clientSideBullets || Dvar_GetBool(clientSideBullets)) && def->weaponType == WEAPTYPE_BULLET)
         CG_SimulateBulletFire(ps, localClientNum, cent, tagName, weapon, event, isPlayer || firstPerson);
-    const bool onTurret = (ps->eFlags & kEFlagsTurret) != 0;
+    const bool onTurret = (ps->eFlags & EF_TURRET) != 0;
     if (isPlayer && cent->pose.eType != ET_HELICOPTER && !onTurret) {
         const viewModelInfo_t *info = CG_GetViewModelInfo(localClientNum);
         if (info && info->viewModelDObj)
@@ -248,14 +255,8 @@ void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm
 void CG_StartFakeFireSim(int localClientNum, uint32_t soundEnt, Weapon weapon, const float *origin,
                          const float *direction, int shotCount)
 {
-    WeaponShotSound shot{};
-    shot.localClientNum = localClientNum;
-    shot.soundEnt = static_cast<int32_t>(soundEnt);
-    shot.weapon = weapon;
-    Vec3Copy(origin, shot.origin);
-    Vec3Copy(direction, shot.direction);
+    WeaponShotSound shot = CG_MakeShotSound(localClientNum, soundEnt, weapon, origin, direction);
     shot.shotLimit = shotCount;
-    shot.turretClass = BG_GetWeaponDef(weapon)->weaponClass == kWeaponClassTurret;
     shot.fakeFire = 1;
     CG_SndPingAutoSim(shot);
 }
@@ -268,13 +269,7 @@ void CG_FakeFireWeapon(int localClientNum, centity_t *cent, int eventParm, const
     weapon.weaponData = static_cast<uint32_t>(eventParm);
     if (!BG_GetWeaponIndex(weapon))
         weapon = cent->nextState.weapon;
-    if (!BG_GetWeaponIndex(weapon))
-        return;
-    if (static_cast<int>(BG_GetWeaponIndex(weapon)) >= BG_GetNumWeapons() || !BG_GetWeaponVariantDef(weapon)) {
-        Com_Error(ERR_DROP, "\x15" "CG_FakeFireWeapon: weapon >= BG_GetNumWeapons()");
-        return;
-    }
-    if (!ValidIndex(static_cast<int>(BG_GetWeaponIndex(weapon))))
+    if (!UsableEventWeapon(weapon, "CG_FakeFireWeapon"))
         return;
     const vec3_t angles = {0.0f, static_cast<float>(I_rand() % 360), 0.0f};
     vec3_t forward;

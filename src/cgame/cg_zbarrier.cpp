@@ -56,8 +56,6 @@ struct Pool {
 };
 Pool s_pools[MAX_LOCAL_CLIENTS];
 
-CG_ZBarrierDefLookup s_defLookup;
-
 struct LevelDef {
     const ZBarrier *asset;
     CgZBarrierDef def;
@@ -311,11 +309,6 @@ void UpdatePiece(int localClientNum, centity_t *cent, CgZBarrier *barrier, const
 
 } // namespace
 
-void CG_SetZBarrierDefLookupForTest(CG_ZBarrierDefLookup lookup)
-{
-    s_defLookup = lookup;
-}
-
 void CG_ClearZBarriers()
 {
     for (Pool &pool : s_pools)
@@ -341,7 +334,7 @@ CgZBarrier *CG_GetZBarrier(int localClientNum, const centity_t *cent)
 const CgZBarrierDef *CG_GetZBarrierDef(const centity_t *cent)
 {
     const int typeIndex = cent->nextState.lerp.u.zbarrier.barrierTypeIndex;
-    const CgZBarrierDef *def = s_defLookup ? s_defLookup(typeIndex) : LevelDefOf(typeIndex);
+    const CgZBarrierDef *def = LevelDefOf(typeIndex);
     if (def && (def->pieceCount < 0 || def->pieceCount > CG_ZBARRIER_PIECES))
         return nullptr;
     return def;

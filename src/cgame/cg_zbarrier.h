@@ -107,8 +107,3 @@ void CG_ZBarrierBoxCue(int localClientNum, CgZBarrier *barrier, const CgZBarrier
                        const uint8_t *stateBytes);
 void CG_ZBarrierFlyawayCue(int localClientNum, CgZBarrier *barrier, const CgZBarrierDef *def, int pieceIndex,
                            const uint8_t *stateBytes);
-
-// Test-only: a definition table by barrier type index, with the cue sounds and timings no level
-// asset holds (null restores the level's).
-using CG_ZBarrierDefLookup = const CgZBarrierDef *(*)(int barrierTypeIndex);
-void CG_SetZBarrierDefLookupForTest(CG_ZBarrierDefLookup lookup);

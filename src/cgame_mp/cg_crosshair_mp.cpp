@@ -43,9 +43,6 @@
 namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
-constexpr int kNoEntity = 1023;
-constexpr int kEFlagsTurret = (1 << 8) | (1 << 9);
-constexpr int kEFlagsInVehicle = 1 << 14;
 constexpr int kEFlags2SeatWeaponView = 1 << 18;
 constexpr int kEFlags2RemoteView = 1 << 28;
 constexpr int kLinkFlagsLinkedView = 1 << 2;
@@ -88,7 +85,7 @@ bool HasWeapon(Weapon weapon)
 
 const centity_t *ViewLockedEntity(int localClientNum, const player_state_t &ps)
 {
-    if (ps.viewlocked_entNum < 0 || ps.viewlocked_entNum >= kNoEntity)
+    if (ps.viewlocked_entNum < 0 || ps.viewlocked_entNum >= ENTITYNUM_NONE)
         return nullptr;
     return CG_GetEntity(localClientNum, ps.viewlocked_entNum);
 }
@@ -120,7 +117,7 @@ bool ViewAllowsCrosshair(int localClientNum, const CgameGlobals &cg)
         return false;
     if (ps.weaponstate >= 56 && ps.weaponstate <= 58)
         return false;
-    const bool inVehicle = (ps.eFlags & kEFlagsInVehicle) != 0;
+    const bool inVehicle = (ps.eFlags & EF_VEHICLE) != 0;
     if (CG_IsThirdPerson(localClientNum) && !(inVehicle && !cg.inKillCam))
         return false;
     if (ps.pm_type < 10 || (inVehicle && ps.vehicleType == 6))
@@ -136,7 +133,7 @@ bool DrawReplacingOverlays(int localClientNum, const CgameGlobals &cg, bool hudO
     const float centre[2] = {0.0f, 0.0f};
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const centity_t *locked = ViewLockedEntity(localClientNum, ps);
-    if (ps.eFlags & kEFlagsTurret) {
+    if (ps.eFlags & EF_TURRET) {
         const Weapon turretWeapon = locked ? locked->nextState.weapon : Weapon{0};
         if (HasWeapon(turretWeapon) && BG_GetAdsOverlayShader(turretWeapon)) {
             CG_DrawAdsOverlay(centre, white, localClientNum, turretWeapon);
@@ -145,7 +142,7 @@ bool DrawReplacingOverlays(int localClientNum, const CgameGlobals &cg, bool hudO
         }
         return true;
     }
-    if ((ps.eFlags & kEFlagsInVehicle) && BG_WeaponsDisabledInVehicle(ps.eFlags)) {
+    if ((ps.eFlags & EF_VEHICLE) && BG_WeaponsDisabledInVehicle(ps.eFlags)) {
         const Weapon seatWeapon = CG_GetPlayerViewWeapon(&cg.predictedPlayerState, localClientNum);
         if (HasWeapon(seatWeapon) && BG_GetAdsOverlayShader(seatWeapon))
             CG_DrawAdsOverlay(centre, white, localClientNum, seatWeapon);
@@ -344,7 +341,7 @@ void CG_GetCrosshairColor(int localClientNum, float alpha, float *colour)
     if (cg && target) {
         const player_state_t &ps = cg->predictedPlayerState;
         const Weapon weapon = CG_GetPlayerViewWeapon(&cg->predictedPlayerState, localClientNum);
-        const bool colourChange = BG_GetWeaponDef(weapon)->crosshairColorChange || (ps.eFlags & kEFlagsInVehicle);
+        const bool colourChange = BG_GetWeaponDef(weapon)->crosshairColorChange || (ps.eFlags & EF_VEHICLE);
         const int sinceLast = cg->time - target->lastTime;
         const float *teamColour = nullptr;
         const char *colourDvar = nullptr;
@@ -402,7 +399,7 @@ bool CG_CanDrawCrosshair(const player_state_t *ps, int localClientNum)
         return false;
     if (BG_IsDualWieldWeapon(ps->weapon) && (state == 11 || ps->weaponstateLeft == 11))
         return false;
-    if (state == 11 || (state == 13 && (ps->eFlags & kEFlagsInVehicle) && BG_WeaponsDisabledInVehicle(ps->eFlags)))
+    if (state == 11 || (state == 13 && (ps->eFlags & EF_VEHICLE) && BG_WeaponsDisabledInVehicle(ps->eFlags)))
         return false;
     return !(state >= 1 && state <= 5);
 }
@@ -463,7 +460,7 @@ void CG_DrawReticleSides(int localClientNum, Weapon weapon, const float *, float
         fade = 1.0f - overlay / CG_GetAdsOverlayAlphaScale(weapon);
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float colour[4];
-    // The view keeps no flash of its own yet: nothing dims the reticle.
+    // No view state holds a flash value, so the sides are never flash-dimmed.
     CG_GetReticleColor(colour, white, std::clamp(fade, 0.0f, 1.0f), 0.0f);
     if (colour[3] < 0.01f)
         return;
@@ -564,7 +561,7 @@ int CG_IsVehicleTurretAimInArc(int localClientNum)
 void CG_DrawVehicleCrosshair(int localClientNum)
 {
     const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
-    if (!cg || !(cg->predictedPlayerState.eFlags & kEFlagsInVehicle))
+    if (!cg || !(cg->predictedPlayerState.eFlags & EF_VEHICLE))
         return;
     const Weapon weapon = CG_GetPlayerViewWeapon(&cg->predictedPlayerState, localClientNum);
     if (!HasWeapon(weapon))
@@ -589,7 +586,7 @@ bool CG_IsAdsOverlayShown(int localClientNum)
     if (!cg)
         return false;
     const player_state_t &ps = cg->predictedPlayerState;
-    if (ps.eFlags & kEFlagsTurret) {
+    if (ps.eFlags & EF_TURRET) {
         const centity_t *turret = ViewLockedEntity(localClientNum, ps);
         if (turret && HasWeapon(turret->nextState.weapon) && BG_GetAdsOverlayShader(turret->nextState.weapon))
             return true;

@@ -274,10 +274,10 @@ bool EmitModelSurfaceCamera(const CameraEmit &emit, const SurfaceMaterials &mate
     return true;
 }
 
-// The camera keys of one model's records from at; the position after them (null: stop the object).
-uint8_t *EmitModelCamera(const CameraEmit &emit, uint8_t *at, const XModel *model, int lod, int modelIndex,
-                         const GfxDrawFlags *flags, uint16_t drawFlagsIndex, uint16_t lightingHandle,
-                         bool sceneModel, bool infraredSecond, int *drawn, int *total)
+// Hands each surface record of one model from at, with the surface's skin, to visit (false: stop
+// the object); the position after the records, null when one is unsound or visit stopped.
+template <typename Visit>
+uint8_t *WalkModelSurfRecords(uint8_t *at, const XModel *model, int lod, bool sceneModel, Visit visit)
 {
     XSurface *surfaces = nullptr;
     const int surfaceCount = XModelGetSurfaces(model, &surfaces, lod);
@@ -288,10 +288,21 @@ uint8_t *EmitModelCamera(const CameraEmit &emit, uint8_t *at, const XModel *mode
         if (!record.size)
             return nullptr;
         at += record.size;
+        if (!visit(record, materials ? materials[s] : nullptr))
+            return nullptr;
+    }
+    return at;
+}
+
+// The camera keys of one model's records from at; the position after them (null: stop the object).
+uint8_t *EmitModelCamera(const CameraEmit &emit, uint8_t *at, const XModel *model, int lod, int modelIndex,
+                         const GfxDrawFlags *flags, uint16_t drawFlagsIndex, uint16_t lightingHandle,
+                         bool sceneModel, bool infraredSecond, int *drawn, int *total)
+{
+    const auto emitSurface = [&](const ModelSurfRecord &record, const Material *material) {
         ++*total;
-        const Material *material = materials ? materials[s] : nullptr;
         if (record.surfType < 0 || !material)
-            continue;
+            return true;
         ASSERT(R_IsModelSurfaceType(record.surfType));
         auto *head = reinterpret_cast<GfxModelSkinnedSurface *>(record.at);
         head->info.gfxEntIndex = drawFlagsIndex;
@@ -299,12 +310,12 @@ uint8_t *EmitModelCamera(const CameraEmit &emit, uint8_t *at, const XModel *mode
         head->info.dobjModelIndex = static_cast<uint8_t>(modelIndex);
         const SurfaceMaterials chosen = ChooseSurfaceMaterials(material, flags, modelIndex, infraredSecond);
         if (!EmitModelSurfaceCamera(emit, chosen, ObjectIdOf(record.at), record.surfType))
-            return nullptr;
+            return false;
         ++*drawn;
-    }
-    return at;
+        return true;
+    };
+    return WalkModelSurfRecords(at, model, lod, sceneModel, emitSurface);
 }
-
 
 // Whether a shadow list takes the model (models that cast no shadow still advance the walk).
 bool ModelCastsShadows(const XModel *model, int technique)
@@ -318,22 +329,13 @@ uint8_t *EmitModelShadow(uint8_t *at, const XModel *model, int lod, int techniqu
                          bool sceneModel, bool lowerSortKey, int constSetIndex, GfxDrawSurf **out, GfxDrawSurf *end,
                          const char *who)
 {
-    XSurface *surfaces = nullptr;
-    const int surfaceCount = XModelGetSurfaces(model, &surfaces, lod);
-    Material **materials = XModelGetSkins(model, lod);
     const bool casts = ModelCastsShadows(model, technique);
-    const uint8_t *limit = SceneSurfsLimit();
-    for (int s = 0; s < surfaceCount; ++s) {
-        const ModelSurfRecord record = ReadModelSurfRecord(at, limit, sceneModel);
-        if (!record.size)
-            return nullptr;
-        at += record.size;
-        const Material *material = materials ? materials[s] : nullptr;
+    const auto emitSurface = [&](const ModelSurfRecord &record, const Material *material) {
         if (!casts || record.surfType < 0 || !material || !DrawsWithTechnique(material, technique))
-            continue;
+            return true;
         if (*out >= end) {
             R_WarnOncePerFrame(R_WARN_MAX_SCENE_DRAWSURFS, who, 0);
-            return nullptr;
+            return false;
         }
         const GfxDrawSurf templ = material->info.drawSurf;
         GfxDrawSurf key = (templ & 0xFFFFFFFF00000000ull) | (templ & 0xFE000000ull) | ObjectIdOf(record.at);
@@ -347,8 +349,9 @@ uint8_t *EmitModelShadow(uint8_t *at, const XModel *model, int lod, int techniqu
         if (constSetIndex > 0)
             R_SetDrawSurfShaderConstantSetIndex(&key, constSetIndex);
         *(*out)++ = key;
-    }
-    return at;
+        return true;
+    };
+    return WalkModelSurfRecords(at, model, lod, sceneModel, emitSurface);
 }
 
 struct LodColour {

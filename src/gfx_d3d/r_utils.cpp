@@ -315,6 +315,16 @@ ID3D11Texture2D *R_ImageTexture2D(const GfxImage *image)
     return static_cast<ID3D11Texture2D *>(resource);
 }
 
+bool R_ImageTextureDesc(const GfxImage *image, D3D11_TEXTURE2D_DESC *desc)
+{
+    ID3D11Texture2D *texture = R_ImageTexture2D(image);
+    if (!texture)
+        return false;
+    texture->GetDesc(desc);
+    texture->Release();
+    return true;
+}
+
 HRESULT R_CreateDynamicRgbaTexture(uint32_t width, uint32_t height, ID3D11Texture2D **texture)
 {
     D3D11_TEXTURE2D_DESC desc = {};

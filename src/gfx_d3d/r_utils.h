@@ -53,6 +53,8 @@ struct GfxImage;
 
 // An image's 2D texture with one more reference (the caller releases it), or null without a view.
 ID3D11Texture2D *R_ImageTexture2D(const GfxImage *image);
+// The description of an image's 2D texture; false without a view.
+bool R_ImageTextureDesc(const GfxImage *image, D3D11_TEXTURE2D_DESC *desc);
 // A one-level 8-bit RGBA texture that the CPU rewrites whole and shaders read, and a shader's view
 // of such a texture.
 HRESULT R_CreateDynamicRgbaTexture(uint32_t width, uint32_t height, ID3D11Texture2D **texture);

@@ -121,13 +121,9 @@ namespace {
 
 bool IsDynamic(GfxImage *image)
 {
-    ID3D11Texture2D *texture = R_ImageTexture2D(image);
-    if (!texture)
-        return false;
     D3D11_TEXTURE2D_DESC desc;
-    texture->GetDesc(&desc);
-    texture->Release();
-    return desc.Usage == D3D11_USAGE_DYNAMIC && desc.CPUAccessFlags == D3D11_CPU_ACCESS_WRITE;
+    return R_ImageTextureDesc(image, &desc) && desc.Usage == D3D11_USAGE_DYNAMIC &&
+           desc.CPUAccessFlags == D3D11_CPU_ACCESS_WRITE;
 }
 
 // Replaces the image's texture by a CPU-writable one of the map's size.

@@ -18,13 +18,8 @@ static ID3D11ShaderResourceView *ViewOf(GfxImage *image)
 
 static bool VCS_DeviceIsCpuWritable(GfxImage *image)
 {
-    ID3D11Texture2D *texture = R_ImageTexture2D(image);
-    if (!texture)
-        return false;
     D3D11_TEXTURE2D_DESC desc;
-    texture->GetDesc(&desc);
-    texture->Release();
-    return desc.CPUAccessFlags == D3D11_CPU_ACCESS_WRITE;
+    return R_ImageTextureDesc(image, &desc) && desc.CPUAccessFlags == D3D11_CPU_ACCESS_WRITE;
 }
 
 static void VCS_DeviceName(ID3D11DeviceChild *object, const GfxImage *image)

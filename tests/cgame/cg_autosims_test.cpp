@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cg_weapon_sound_fixture.h"
+#include "cgame/cg_weapon_fire_events.h"
 #include "support/cg_autosims_counts.h"
 #include "support/engine_env.h"
 
@@ -192,6 +193,41 @@ TEST_F(CgAutoSims, FireEventsOfOtherShootersAutomaticWeaponsGoThroughASim)
         CG_ClearAutoSims();
     }
     EngineEnv_SetBool("snd_autoSim", true);
+}
+
+// The fire event's and the fake-fire event's simulations carry the shot each describes; a turret's
+// shots are marked as such on both roads.
+TEST_F(CgAutoSims, FireAndFakeFireSimulateTheShotTheyDescribe)
+{
+    WeaponDef turretDef = Rifle();
+    turretDef.weaponClass = 7;
+    const Weapon rifle = AddWeapon(Rifle());
+    const Weapon turret = AddWeapon(turretDef);
+    const float origin[3] = {500.0f, 20.0f, 30.0f};
+    const float dir[3] = {0.0f, 1.0f, 0.0f};
+    for (const Weapon weapon : {rifle, turret}) {
+        const bool isTurret = weapon.weaponData == turret.weaponData;
+        Shooter(7, weapon);
+        const uint32_t handle = CG_MakeSoundEntHandle(0, 7);
+        CG_WeaponFireSingle(0, handle, weapon, false, false, true, true, origin, dir, 9, true, false, false);
+        CG_StartFakeFireSim(0, CG_MakeSoundEntHandle(0, 8), weapon, origin, dir, 4);
+        ASSERT_EQ(2, CgTest_CountActiveAutoSims()) << isTurret;
+        for (const AutoFireSim &sim : cg_autoSims) {
+            if (!sim.used)
+                continue;
+            const WeaponShotSound &shot = sim.shot;
+            const bool fake = shot.fakeFire != 0;
+            EXPECT_EQ(static_cast<int32_t>(CG_MakeSoundEntHandle(0, fake ? 8 : 7)), shot.soundEnt) << fake;
+            EXPECT_EQ(weapon.weaponData, shot.weapon.weaponData) << fake;
+            EXPECT_EQ(30.0f, shot.origin[2]) << fake;
+            EXPECT_EQ(1.0f, shot.direction[1]) << fake;
+            EXPECT_EQ(isTurret, shot.turretClass != 0) << fake;
+            EXPECT_EQ(fake ? 0u : 9u, shot.flashTag) << fake;
+            EXPECT_EQ(fake ? 4 : 0, shot.shotLimit) << fake;
+            EXPECT_EQ(!fake, shot.leftHand && shot.lastShot && shot.rateOfFirePerk) << fake;
+        }
+        CG_ClearAutoSims();
+    }
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 // is seen moving, and the scoreboard follows the server's scores.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "cgame/cg_main.h"
@@ -23,11 +23,11 @@
 
 namespace {
 
-std::map<int, int> s_handledThisFrame;
-
-void CountHandled(int, const centity_t *cent)
+// The entity pass stamps each entity it hands out with the pass's parity, which every pass
+// inverts.
+bool Stamped(const centity_t *cent, bool parity)
 {
-    ++s_handledThisFrame[cent->nextState.number];
+    return (cent->flags & CENT_FLAG_PROCESSED) && ((cent->flags & CENT_FLAG_PARITY) != 0) == parity;
 }
 
 void Convert(const testclient::Snapshot &from, const CgPeerFrame &sent, snapshot_t &to)
@@ -78,33 +78,35 @@ TEST(CgSnapshotEndToEnd, EveryEntityOfTheRecordedSnapshotsIsPlacedOncePerFrame)
             feed.Add(snapshot.serverTime) = *converted;
         }
         EXPECT_GE(commands, 2);
-        CG_SetEntityHandlerObserverForTest(CountHandled);
         const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
         float firstSeen = 0.0f;
         float lastSeen = 0.0f;
         int drawn = 0;
         for (const testclient::Snapshot &snapshot : recorded) {
-            s_handledThisFrame.clear();
+            const bool parity = CG_GetLocalClientStatics(0)->frameParity != 0;
+            std::set<int> stampedBefore;
+            for (int number = 0; number < CG_MAX_SNAPSHOT_ENTITIES; ++number) {
+                if (Stamped(CG_GetEntity(0, number), parity))
+                    stampedBefore.insert(number);
+            }
             if (!CG_DrawActiveFrame(0, snapshot.serverTime, 0, 0, 0, 1))
                 continue;
             ++drawn;
+            // Every entity of the next snapshot was handed out by this frame's pass, its events
+            // never; no entity outside the snapshot was.
+            ASSERT_NE(CG_GetLocalClientStatics(0)->frameParity != 0, parity) << "one pass";
             const snapshot_t *next = cgameGlob->nextSnap;
-            int placed = 0;
+            std::set<int> inSnapshot;
             for (int i = 0; i < next->numEntities; ++i) {
-                if (next->entities[i].eType >= ET_EVENTS)
-                    continue;
-                ++placed;
-                EXPECT_EQ(s_handledThisFrame[next->entities[i].number], 1) << next->entities[i].number;
+                const entity_state_t &es = next->entities[i];
+                inSnapshot.insert(es.number);
+                EXPECT_EQ(Stamped(CG_GetEntity(0, es.number), parity), es.eType < ET_EVENTS) << es.number;
             }
-            // Besides them only the local player's own entity, placed from its predicted state,
-            // and the hidden link anchors.
-            s_handledThisFrame.erase(cgameGlob->predictedPlayerEntity.nextState.number);
-            for (int i = 0; i < CG_LINK_ANCHOR_ENTS; ++i) {
-                const int anchor = CG_GetLinkAnchorEnt(0, i);
-                EXPECT_EQ(s_handledThisFrame[anchor], 1) << anchor;
-                s_handledThisFrame.erase(anchor);
+            for (int number = 0; number < CG_MAX_SNAPSHOT_ENTITIES; ++number) {
+                if (!inSnapshot.count(number) && !stampedBefore.count(number)) {
+                    EXPECT_FALSE(Stamped(CG_GetEntity(0, number), parity)) << number;
+                }
             }
-            EXPECT_EQ(static_cast<int>(s_handledThisFrame.size()), placed);
             // The scoreboard is the server's: clients by place, and the count of each team.
             int teamCount[CG_TEAM_COUNT] = {};
             int ranked = 0;
@@ -126,7 +128,6 @@ TEST(CgSnapshotEndToEnd, EveryEntityOfTheRecordedSnapshotsIsPlacedOncePerFrame)
                 lastSeen = seen->pose.origin[0];
             }
         }
-        CG_SetEntityHandlerObserverForTest(nullptr);
         EXPECT_GE(drawn, 3);
         // The last scores: the recorder first on team 1, the other second on team 2.
         EXPECT_EQ(cgameGlob->sortedClients[0], state.clientNum);

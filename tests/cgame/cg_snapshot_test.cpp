@@ -20,6 +20,7 @@
 #include "EffectsCore/fx_system_test_support.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_trajectory.h"
+#include "bgame/bg_zbarrier.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents.h"
@@ -52,6 +53,7 @@
 #include "qcommon/dvar.h"
 #include "win32/win_critsect.h"
 #include "support/cg_harness.h"
+#include "support/cg_level_barrier.h"
 #include "support/scr_gscobj_writer.h"
 #include "support/game_script_tree.h"
 #include "support/cg_snapshot_feed.h"
@@ -60,11 +62,22 @@
 
 namespace {
 
-std::vector<int> s_handled;
+// eFlags2 bit 31: a mover, which the frame lists among its movers each time it places it.
+constexpr int32_t kMover = static_cast<int32_t>(0x80000000u);
 
-void RecordHandled(int, const centity_t *cent)
+// The movers the frame placed, in the order it placed them.
+std::vector<int> PlacedMovers()
 {
-    s_handled.push_back(cent->nextState.number);
+    const int *movers = nullptr;
+    const int count = CG_GetMovers(0, &movers);
+    return std::vector<int>(movers, movers + count);
+}
+
+// The entity pass stamps each entity it hands out with its parity, then inverts the parity.
+bool HandledByLastPass(const centity_t *cent)
+{
+    const bool parity = CG_GetLocalClientStatics(0)->frameParity == 0;
+    return (cent->flags & CENT_FLAG_PROCESSED) && ((cent->flags & CENT_FLAG_PARITY) != 0) == parity;
 }
 
 // The drop error a step raised, "" for none.
@@ -87,13 +100,6 @@ protected:
         cgameGlob = CG_GetLocalClientGlobals(0);
         cgs = CG_GetLocalClientStatics(0);
         ASSERT_TRUE(cgameGlob && cgs);
-        s_handled.clear();
-        CG_SetEntityHandlerObserverForTest(RecordHandled);
-    }
-    void TearDown() override
-    {
-        CG_SetEntityHandlerObserverForTest(nullptr);
-        s_handled.clear();
     }
     int Frame(int serverTime, int renderScreen = 1)
     {
@@ -358,10 +364,9 @@ TEST_F(CgSnapshotTest, AMapRestartDuringAFilmKillsTheRunningEffects)
 // A film's jump in time makes the next frame refresh a barrier as on its first frame.
 TEST_F(CgSnapshotTest, AFilmsJumpRefreshesTheZombieBarriers)
 {
-    static CgZBarrierDef def;
-    def = CgZBarrierDef{};
-    def.pieceCount = 1;
-    CG_SetZBarrierDefLookupForTest([](int typeIndex) -> const CgZBarrierDef * { return typeIndex == 1 ? &def : nullptr; });
+    ZBarrier asset{};
+    asset.name = "cg_film_window";
+    CgLevelBarrier level(&asset);
     const auto barrierSnapshot = [&](int serverTime) {
         CgFedSnapshot &s = feed.Add(serverTime);
         feed.AddEntity(s, 600, ET_ZBARRIER).lerp.u.zbarrier.barrierTypeIndex = 1;
@@ -386,7 +391,6 @@ TEST_F(CgSnapshotTest, AFilmsJumpRefreshesTheZombieBarriers)
     EXPECT_FALSE(Demo_IsWorldReset()) << "the snapshot took the jump";
     demo.playbackInited = savedInited;
     demo.playback = savedPlayback;
-    CG_SetZBarrierDefLookupForTest(nullptr);
     CG_FreeAllClientEntities(0);
     CG_ClearZBarriers();
 }
@@ -674,24 +678,43 @@ TEST_F(CgSnapshotTest, FrameDrawsNothingWhileTheServerLoadsTheNextMap)
 
 TEST_F(CgSnapshotTest, EntityPassHandlesChildrenAfterParentsAndEachOnce)
 {
-    CgFedSnapshot &s = feed.Add(100);
-    // 10 rides 11; 12 rides the local player, who is never waited for (a link names its parent
-    // plus one).
-    feed.AddEntity(s, 10, ET_GENERAL).clientLinkInfo = 11 + 1;
-    feed.AddEntity(s, 11, ET_SCRIPTMOVER);
-    feed.AddEntity(s, 12, ET_MISSILE).clientLinkInfo = 0 + 1;
-    feed.AddEntity(s, 13, ET_FX);
-    feed.AddEntity(s, 14, ET_EVENTS + 3);
+    // 10 rides 11 five units ahead of it; 12 rides the local player, who is never waited for (a
+    // link names its parent plus one). The three are movers, so that the frame lists each placing.
+    const auto snapshot = [&](int serverTime, float parentX) {
+        CgFedSnapshot &s = feed.Add(serverTime);
+        entity_state_t &child = feed.AddEntity(s, 10, ET_GENERAL);
+        child.clientLinkInfo = 11 + 1;
+        child.lerp.pos.trDelta[0] = 5.0f;
+        child.lerp.eFlags2 = kMover;
+        feed.AddEntity(s, 11, ET_SCRIPTMOVER, parentX).lerp.eFlags2 = kMover;
+        entity_state_t &rider = feed.AddEntity(s, 12, ET_MISSILE);
+        rider.clientLinkInfo = 0 + 1;
+        rider.lerp.eFlags2 = kMover;
+        feed.AddEntity(s, 13, ET_FX, 40.0f);
+        feed.AddEntity(s, 14, ET_EVENTS + 3);
+    };
+    snapshot(100, 100.0f);
     cgameGlob->clientScriptsStarted = 1;
     ASSERT_EQ(Frame(100), 1);
-    EXPECT_EQ(s_handled, (std::vector<int>{11, 12, 13, 10}));
+    EXPECT_EQ(PlacedMovers(), (std::vector<int>{11, 12, 10}));
+    EXPECT_FLOAT_EQ(Entity(10)->pose.origin[0], Entity(11)->pose.origin[0] + 5.0f) << "placed on its parent";
+    // The effect is handed out in its place without a placing of its own; the event never.
+    EXPECT_TRUE(HandledByLastPass(Entity(13)));
+    EXPECT_FLOAT_EQ(Entity(13)->pose.origin[0], 40.0f);
+    EXPECT_FALSE(Entity(14)->flags & CENT_FLAG_PROCESSED);
     // The scripts heard of the connection and of each entity once.
     EXPECT_EQ(cgameGlob->clientScriptsStarted, 0);
     EXPECT_TRUE(Entity(10)->flags & CENT_FLAG_SPAWN_NOTIFIED);
     EXPECT_FALSE(Entity(14)->flags & CENT_FLAG_SPAWN_NOTIFIED);
-    s_handled.clear();
-    ASSERT_EQ(Frame(110), 1);
-    EXPECT_EQ(s_handled, (std::vector<int>{11, 12, 13, 10}));
+    // The next pass, of the other parity, waits for the parent again: the child rides where the
+    // parent stands now.
+    const float before = Entity(11)->pose.origin[0];
+    snapshot(200, 300.0f);
+    ASSERT_EQ(Frame(150), 1);
+    EXPECT_EQ(PlacedMovers(), (std::vector<int>{11, 12, 10}));
+    ASSERT_NE(Entity(11)->pose.origin[0], before);
+    EXPECT_FLOAT_EQ(Entity(10)->pose.origin[0], Entity(11)->pose.origin[0] + 5.0f);
+    EXPECT_TRUE(HandledByLastPass(Entity(13)));
 }
 
 TEST_F(CgSnapshotTest, TriggerTouchesOfTheFrameBecomeNotifies)
@@ -715,11 +738,13 @@ TEST_F(CgSnapshotTest, EntitiesLinkedToEachOtherAreNeverHandled)
     feed.AddEntity(s, 21, ET_GENERAL).clientLinkInfo = 20 + 1;
     feed.AddEntity(s, 22, ET_GENERAL);
     feed.AddEntity(s, 23, ET_GENERAL).clientLinkInfo = 500 + 1;
+    for (int i = 0; i < s.numEntities; ++i)
+        s.entities[i].lerp.eFlags2 = kMover;
     EnginePrintCapture capture;
     ASSERT_EQ(Frame(100), 1);
     EXPECT_EQ(capture.Count("UpdateDelayedPacketEnts(): delayList stuck with 2 entries left.\n"), 1);
     EXPECT_TRUE(capture.Saw("Entity #23 of type 0: parent ent #500 not in snapshot.\n"));
-    EXPECT_EQ(s_handled, (std::vector<int>{22, 23}));
+    EXPECT_EQ(PlacedMovers(), (std::vector<int>{22, 23}));
     EXPECT_FALSE(Entity(20)->next);
     EXPECT_FALSE(Entity(21)->next);
 }
@@ -728,12 +753,12 @@ TEST_F(CgSnapshotTest, LocalPlayersVehicleWaitsForPrediction)
 {
     CgFedSnapshot &s = feed.Add(100);
     s.ps.vehicleState.entity = 30;
-    feed.AddEntity(s, 30, ET_VEHICLE);
-    feed.AddEntity(s, 31, ET_GENERAL);
+    feed.AddEntity(s, 30, ET_VEHICLE).lerp.eFlags2 = kMover;
+    feed.AddEntity(s, 31, ET_GENERAL).lerp.eFlags2 = kMover;
     cgameGlob->predictedPlayerState.vehicleState.entity = 30;
     ASSERT_EQ(Frame(100), 1);
-    // Handed after the pass, once the predicted state is known.
-    EXPECT_EQ(s_handled, (std::vector<int>{31, 30}));
+    // Placed after the pass, once the predicted state is known.
+    EXPECT_EQ(PlacedMovers(), (std::vector<int>{31, 30}));
 }
 
 // The vehicle the local player drives takes its place from his player state while it stays in
@@ -846,15 +871,17 @@ TEST_F(CgSnapshotTest, AtMostSixtyFourMoversAreListedAFrame)
 {
     CgFedSnapshot &s = feed.Add(100);
     for (int i = 0; i < 66; ++i)
-        feed.AddEntity(s, 100 + i, ET_SCRIPTMOVER).lerp.eFlags2 = static_cast<int32_t>(0x80000000u);
-    feed.AddEntity(s, 300, ET_SCRIPTMOVER);
+        feed.AddEntity(s, 100 + i, ET_SCRIPTMOVER, static_cast<float>(i + 1)).lerp.eFlags2 = kMover;
+    feed.AddEntity(s, 300, ET_SCRIPTMOVER, 67.0f);
     ASSERT_EQ(Frame(100), 1);
     const int *movers = nullptr;
     ASSERT_EQ(CG_GetMovers(0, &movers), 64);
     EXPECT_EQ(movers[0], 100);
     EXPECT_EQ(movers[63], 163);
     // Every one was still placed.
-    EXPECT_EQ(s_handled.size(), 67u);
+    for (int i = 0; i < 66; ++i)
+        EXPECT_EQ(Entity(100 + i)->pose.origin[0], static_cast<float>(i + 1)) << 100 + i;
+    EXPECT_EQ(Entity(300)->pose.origin[0], 67.0f);
 }
 
 TEST_F(CgSnapshotTest, ABrushMoverCarriesItsWorldBoundsAsItMoves)
@@ -1094,15 +1121,15 @@ TEST_F(CgSnapshotTest, AClientTriggerIsFiledInTheCollisionTreeOnceAndDrawnOnAsk)
     trigger->nextState.number = kNumber;
     trigger->nextState.eType = ET_GENERAL;
     trigger->nextState.solid = 1;
+    trigger->nextState.lerp.eFlags2 = kMover;
     trigger->flags |= CENT_FLAG_CLIENT_TRIGGER | static_cast<uint32_t>(CG_CENT_FLAG_CYLINDER_TRIGGER);
     trigger->pose.u.general.mins[0] = 16.0f;
     trigger->pose.u.general.maxs[2] = 32.0f;
     cg_fakeEntInUse[0][0] |= 0x80000000u >> kFake;
     EngineEnv_SetBool("cg_debug_triggers", true);
     for (int time : {100, 110}) {
-        s_handled.clear();
         ASSERT_EQ(Frame(time), 1);
-        EXPECT_EQ(s_handled, std::vector<int>{kNumber}) << time;
+        EXPECT_EQ(PlacedMovers(), std::vector<int>{kNumber}) << time;
         EXPECT_NE(CG_GetCollNode(0, kNumber)->sector, 0) << time;
         EXPECT_EQ(trigger->pose.u.general.linked, 1) << time;
     }

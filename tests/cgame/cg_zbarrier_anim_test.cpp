@@ -3,44 +3,39 @@
 // once the piece tears down.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "bgame/bg_zbarrier.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_zbarrier.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cscr_mp_clientfields.h"
 #include "qcommon/com_dobj.h"
+#include "cgame/cscr_entitytypes.h"
+#include "support/asset_registry_reset.h"
+#include "support/cg_level_barrier.h"
 #include "support/engine_test_env.h"
 #include "support/xanim_writer.h"
 #include "xanim/xanim_pose_test_support.h"
 
 namespace {
 
-CgZBarrierDef s_def;
-
-const CgZBarrierDef *TestDef(int typeIndex)
-{
-    return typeIndex == 1 ? &s_def : nullptr;
-}
-
 class CgZBarrierAnimTest : public XAnimPoseTest {
 protected:
     void SetUp() override
     {
-        XAnimPoseTest::SetUp();
+        // Before the test's string count starts: the registry's strings are the process's.
         EngineEnv_InitCore();
+        AssetRegistryTest_RegisterDvarsOnce();
+        XAnimPoseTest::SetUp();
         CG_AllocLocalClientRecords();
         Com_InitDObj();
         CG_ClearZBarriers();
         m_model.NameBones({"tag_origin", "board"});
         Load("zb_build", XAnimFileWriter().Frames(11).Note("switch", 5));
         Load("zb_tear", XAnimFileWriter().Frames(11));
-        m_anims = FlatList({"zb_build", "zb_tear"});
         CG_GetLocalClientStatics(0)->gameModels[1] = m_model.Get();
-        s_def = CgZBarrierDef{};
-        s_def.pieceCount = 1;
-        s_def.pieces[0].models[0] = m_model.Get();
-        s_def.pieces[0].anims = m_anims;
-        CG_SetZBarrierDefLookupForTest(TestDef);
         cent = CG_GetEntity(0, 600);
         cent->nextState.number = 600;
         cent->nextState.eType = ET_ZBARRIER;
@@ -49,9 +44,9 @@ protected:
     }
     void TearDown() override
     {
-        CG_SetZBarrierDefLookupForTest(nullptr);
         CG_FreeAllClientEntities(0);
         CG_ClearZBarriers();
+        m_level.reset();
         Com_ShutdownDObj();
         CG_FreeLocalClientRecords();
         m_model.ReleaseNames();
@@ -71,14 +66,34 @@ protected:
         return info ? XAnimGetInfo(info)->state.goalWeight : 0.0f;
     }
 
+    // The level's barrier type: boards of the test's model that build up by "zb_build" and tear
+    // down by "zb_tear".
+    void Level(int boards)
+    {
+        m_asset = ZBarrier{};
+        m_asset.name = "cg_anim_window";
+        m_asset.numBoardsInBarrier = boards;
+        for (int i = 0; i < boards; ++i) {
+            m_asset.boards[i].models[0] = m_model.Get();
+            m_asset.boards[i].texts[ZBARRIER_BOARD_OPEN_ANIM] = "zb_build";
+            m_asset.boards[i].texts[ZBARRIER_BOARD_CLOSE_ANIM] = "zb_tear";
+        }
+        m_level.emplace(&m_asset);
+        ASSERT_TRUE(CScr_GetZBarrierType(1));
+        m_anims = XAnimGetAnims(CScr_GetZBarrierType(1)->pieceTrees[0]);
+    }
+
     InMemoryModel m_model;
     InMemoryModel m_tagOrigin{1, "tag_origin"};
+    ZBarrier m_asset{};
+    std::optional<CgLevelBarrier> m_level;
     XAnim_s *m_anims = nullptr;
     centity_t *cent = nullptr;
 };
 
 TEST_F(CgZBarrierAnimTest, APiecePlaysItsBuildAnimationAtTheProgressThenItsTearDown)
 {
+    Level(1);
     CG_GetLocalClientGlobals(0)->frameInterpolation = 1.0f;
     CG_ZBarrier(0, cent);
     Snapshot(0, 51);
@@ -108,11 +123,7 @@ TEST_F(CgZBarrierAnimTest, ABoxRebuildWithAnEmptyWeaponTableChangesNothingAtTheS
     CScr_ResetZombieBoxWeapons();
     m_tagOrigin.NameBones({"tag_origin"});
     CG_GetLocalClientStatics(0)->gameModels[2] = m_tagOrigin.Get();
-    s_def.pieceCount = 5;
-    for (int i = 0; i < 5; ++i) {
-        s_def.pieces[i].models[0] = m_model.Get();
-        s_def.pieces[i].anims = m_anims;
-    }
+    Level(5);
     CG_GetLocalClientGlobals(0)->frameInterpolation = 1.0f;
     // Piece 3 starts torn down, then rebuilds playing its first animation, whose note "switch"
     // sits at half time.

@@ -9,11 +9,14 @@
 
 #include "cgame/cg_main.h"
 #include "cgame/cg_spawn.h"
+#include "bgame/bg_zbarrier.h"
 #include "cgame/cg_zbarrier.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "qcommon/dvar.h"
+#include "support/cg_level_barrier.h"
 #include "support/cl_debug_capture.h"
 #include "universal/com_vector.h"
+#include "xanim/xmodel.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_running_fixture.h"
 #include "support/engine_env.h"
@@ -21,12 +24,10 @@
 
 namespace {
 
-CgZBarrierDef s_def;
-
-const CgZBarrierDef *TestDef(int typeIndex)
-{
-    return typeIndex == 1 ? &s_def : nullptr;
-}
+// A level barrier of two boards with a model each, as the level's asset gives it: no cue sounds,
+// delays or effect spots.
+XModel s_boardModel;
+ZBarrier s_window;
 
 class CgZBarrierTest : public testing::Test {
 protected:
@@ -35,14 +36,20 @@ protected:
         EngineEnv_InitCore();
         CG_AllocLocalClientRecords();
         CG_ClearZBarriers();
-        s_def = CgZBarrierDef{};
-        s_def.pieceCount = 2;
-        s_def.tearDownSound[0] = "zb_tear";
-        for (CgZBarrierPieceDef &piece : s_def.pieces) {
+        s_window = ZBarrier{};
+        s_window.name = "cg_window";
+        s_window.numBoardsInBarrier = 2;
+        s_window.boards[0].models[0] = s_window.boards[1].models[0] = &s_boardModel;
+        m_level.emplace(&s_window);
+        // The cues' own definition, with the sounds a level's asset does not hold: the cue
+        // functions take it in place of the level's.
+        m_def = CgZBarrierDef{};
+        m_def.pieceCount = 2;
+        m_def.tearDownSound[0] = "zb_tear";
+        for (CgZBarrierPieceDef &piece : m_def.pieces) {
             piece.rebuildSound = "zb_rebuild";
             piece.tearDownStartSound = "zb_tear_start";
         }
-        CG_SetZBarrierDefLookupForTest(TestDef);
         m_sound.emplace();
         cent = CG_GetEntity(0, 600);
         cent->nextState.number = 600;
@@ -52,11 +59,22 @@ protected:
     }
     void TearDown() override
     {
-        CG_SetZBarrierDefLookupForTest(nullptr);
         m_sound.reset();
         CG_FreeAllClientEntities(0);
         CG_ClearZBarriers();
+        m_level.reset();
         CG_FreeLocalClientRecords();
+    }
+    CgZBarrier *Barrier() const { return CG_GetZBarrier(0, cent); }
+    // One frame of the cues with the test's definition: the record is made on the first, which
+    // is over once it ran.
+    void Cues(CgZBarrierDef &def)
+    {
+        if (!Barrier()) {
+            ASSERT_TRUE(CG_CreateZBarrierPieces(0, cent, &def));
+        }
+        CG_UpdateZBarrierCues(0, cent, Barrier(), &def);
+        Barrier()->firstFrame = 0;
     }
     // A new snapshot: the next state becomes the previous one, piece 0 gets the new bytes.
     void Snapshot(uint8_t flags, uint8_t progress)
@@ -68,13 +86,13 @@ protected:
 
     // The sounds queued for the sound system, each with the piece whose entity it plays at (-1 for
     // none).
-    std::vector<std::pair<int, std::string>> Cues() const
+    std::vector<std::pair<int, std::string>> Played() const
     {
         std::vector<std::pair<int, std::string>> out;
         const CgZBarrier *barrier = CG_GetZBarrier(0, cent);
         for (const SndPlayCommand &play : SoundRunningScope::QueuedPlays()) {
             int at = -1;
-            for (int piece = 0; barrier && piece < s_def.pieceCount; ++piece) {
+            for (int piece = 0; barrier && piece < m_def.pieceCount; ++piece) {
                 const float *origin = CG_GetEntity(0, barrier->pieces[piece].entnum)->pose.origin;
                 if (origin[0] == play.position[0] && origin[1] == play.position[1] && origin[2] == play.position[2])
                     at = piece;
@@ -85,6 +103,8 @@ protected:
     }
 
     centity_t *cent = nullptr;
+    CgZBarrierDef m_def;
+    std::optional<CgLevelBarrier> m_level;
     std::optional<SoundRunningScope> m_sound;
 };
 
@@ -120,38 +140,38 @@ TEST_F(CgZBarrierTest, OnlyATearDownInStepsPlaysItsStartSoundAndItsCue)
 {
     // Built at the first frame: nothing plays.
     cent->nextState.lerp.u.zbarrier.pieces[0] = {0, 255};
-    CG_ZBarrier(0, cent);
-    EXPECT_TRUE(Cues().empty());
+    Cues(m_def);
+    EXPECT_TRUE(Played().empty());
     // The pieces stand apart, so that a sound tells its piece.
     const CgZBarrier *barrier = CG_GetZBarrier(0, cent);
     ASSERT_NE(barrier, nullptr);
     CG_GetEntity(0, barrier->pieces[1].entnum)->pose.origin[0] += 100.0f;
     // Built straight to torn down: no start sound, no tear-down cue.
     Snapshot(ZBARRIER_PIECE_TEARING_DOWN, 255);
-    CG_ZBarrier(0, cent);
-    EXPECT_TRUE(Cues().empty());
+    Cues(m_def);
+    EXPECT_TRUE(Played().empty());
     EXPECT_EQ(CG_GetZBarrier(0, cent)->pieces[0].cue, nullptr);
     // Rebuilt, then torn down in steps: the start sound, then the tear-down cue.
     Snapshot(0, 10);
-    CG_ZBarrier(0, cent);
+    Cues(m_def);
     Snapshot(0, 255);
-    CG_ZBarrier(0, cent);
+    Cues(m_def);
     Snapshot(ZBARRIER_PIECE_TEARING_DOWN, 100);
-    CG_ZBarrier(0, cent);
+    Cues(m_def);
     Snapshot(ZBARRIER_PIECE_TEARING_DOWN, 255);
-    CG_ZBarrier(0, cent);
+    Cues(m_def);
     const std::vector<std::pair<int, std::string>> expected = {
         {0, "zb_rebuild"}, {0, "zb_tear_start"}, {0, "zb_tear"}};
-    EXPECT_EQ(Cues(), expected);
+    EXPECT_EQ(Played(), expected);
 }
 
 TEST_F(CgZBarrierTest, ABarrierFindingThePoolFullIsRefusedOnce)
 {
-    s_def.pieceCount = 0;
+    m_def.pieceCount = 0;
     for (int i = 0; i < CG_MAX_ZBARRIERS; ++i) {
         centity_t *other = CG_GetEntity(0, 100 + i);
         other->nextState.number = 100 + i;
-        ASSERT_TRUE(CG_CreateZBarrierPieces(0, other, &s_def));
+        ASSERT_TRUE(CG_CreateZBarrierPieces(0, other, &m_def));
     }
     EnginePrintCapture prints;
     CG_ZBarrier(0, cent);
@@ -174,13 +194,13 @@ TEST_F(CgZBarrierTest, AdjustingEffectSpotsLabelsEachPieceAtItsSpotsAndOrigin)
         Dvar_RegisterString("adjust_zbarrier_fx_spots", "0", DVAR_NOFLAG, "");
     const dvar_t *adjust = Dvar_FindByName("adjust_zbarrier_fx_spots");
     const FxEffectDef effect{};
-    s_def.pieces[1].effects[1] = &effect;
-    Vec3Set(s_def.pieces[1].effectSpots[1], 0.0f, 0.0f, 8.0f);
+    m_def.pieces[1].effects[1] = &effect;
+    Vec3Set(m_def.pieces[1].effectSpots[1], 0.0f, 0.0f, 8.0f);
     TestDebug_ClearStrings();
-    CG_ZBarrier(0, cent);
+    Cues(m_def);
     EXPECT_EQ(TestDebug_StringCount(), 0);
     Dvar_SetStringIfChanged(adjust, "1");
-    CG_ZBarrier(0, cent);
+    Cues(m_def);
     Dvar_SetStringIfChanged(adjust, "0");
     const TestDebugString *strings = TestDebug_Strings();
     std::vector<std::string> texts;
