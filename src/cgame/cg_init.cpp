@@ -29,8 +29,10 @@
 
 #include "aim_assist/aim_assist.h"
 #include "aim_assist/aim_target.h"
+#include "bgame/bg_actor_animstate.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_factions.h"
+#include "bgame/bg_mantle.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_penetration.h"
 #include "bgame/bg_slidemove.h"
@@ -134,6 +136,9 @@ bool s_clientScriptsLoaded;
 bool s_clientScriptLoadOpen;
 int32_t s_serverScriptChecksums[2];
 uint32_t s_mapChecksum;
+// The climb and dog animation lists this client game made itself, without a server in the process.
+const XAnim_s *s_clientMantleAnims;
+const XAnim_s *s_clientDogAnims;
 
 void ConfigString(int index, char *out, int size)
 {
@@ -327,6 +332,31 @@ void CheckGameName()
         Com_Error(ERR_DROP, "\x15" "Client/Server game mismatch: %s/%s", kGameName, gameName);
 }
 
+// Prediction climbs and the actors' dogs animate from these lists; a server in the process has
+// its own.
+void LoadSharedGameAnims()
+{
+    if (!Mantle_GetAnims()) {
+        Mantle_RegisterAnims(Hunk_AllocXAnimClient);
+        s_clientMantleAnims = Mantle_GetAnims();
+    }
+    if (!BG_GetDogAnims()) {
+        BG_CreateDogAnims(Hunk_AllocXAnimClient);
+        s_clientDogAnims = BG_GetDogAnims();
+    }
+}
+
+void ReleaseSharedGameAnims()
+{
+    // Only the lists this client game made: a server started since has made its own.
+    if (s_clientMantleAnims && Mantle_GetAnims() == s_clientMantleAnims)
+        CG_FreeAnimList(Mantle_ClearAnims());
+    if (s_clientDogAnims && BG_GetDogAnims() == s_clientDogAnims)
+        CG_FreeAnimList(BG_ClearDogAnims());
+    s_clientMantleAnims = nullptr;
+    s_clientDogAnims = nullptr;
+}
+
 void SyncClock()
 {
     if (!CG_DvarBool("net_logSnapshotTiming", false))
@@ -470,6 +500,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     cgs->configString12 = atoi(text);
     ConfigString(CS_22, text, sizeof(text));
     cgs->configString22 = atoi(text);
+    if (!cgs->localServer)
+        LoadSharedGameAnims();
 
     char mapName[CG_PATH_SIZE];
     MapNameOfPath(cgs->mappath, mapName, sizeof(mapName));
@@ -568,6 +600,7 @@ void CG_Shutdown(int localClientNum)
     CG_RemoveConsoleCommands();
     VCS_Stop_f();
     s_mapChecksumTested = false;
+    ReleaseSharedGameAnims();
     if (!IsFastFileLoad())
         CG_FreeMenus(localClientNum);
     CG_ReleaseAllEntities(localClientNum);

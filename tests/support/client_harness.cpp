@@ -26,6 +26,7 @@
 #include "support/string_table_builder.h"
 #include "universal/assertive.h"
 #include "universal/com_constantconfigstrings.h"
+#include "universal/hunk_user.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
 
@@ -94,12 +95,18 @@ ClientHarness::ClientHarness() : m_savedServerSession(std::make_unique<SessionDa
     EngineEnv_InitCore();
     CL_RegisterClientDvars();
     Reset();
+    if (!g_ScriptDebugHunk) {
+        Hunk_InitDebugMemory();
+        m_ownsDebugHunk = true;
+    }
 }
 
 ClientHarness::~ClientHarness()
 {
     Reset();
     g_serverSession = *m_savedServerSession;
+    if (m_ownsDebugHunk)
+        Hunk_ShutdownDebugMemory();
 }
 
 void ClientHarness::Reset()
