@@ -65,6 +65,7 @@
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_fields.h"
+#include "cgame/cscr_mp_clientfields.h"
 #include "cgame/cscr_structs.h"
 #include "cgame/cg_ents_links.h"
 #include "cgame/cg_sound.h"
@@ -601,6 +602,7 @@ void CG_Shutdown(int localClientNum)
     VCS_Stop_f();
     s_mapChecksumTested = false;
     ReleaseSharedGameAnims();
+    CScr_ClearTeamReviveIcons();
     if (!IsFastFileLoad())
         CG_FreeMenus(localClientNum);
     CG_ReleaseAllEntities(localClientNum);
