@@ -342,7 +342,13 @@ void LoadSharedGameAnims()
         s_clientMantleAnims = Mantle_GetAnims();
     }
     if (!BG_GetDogAnims()) {
-        BG_CreateDogAnims(Hunk_AllocXAnimClient);
+        // The list is kept from its creation on: one an animation of it dropped is the client's too.
+        try {
+            BG_CreateDogAnims(Hunk_AllocXAnimClient);
+        } catch (...) {
+            s_clientDogAnims = BG_GetDogAnims();
+            throw;
+        }
         s_clientDogAnims = BG_GetDogAnims();
     }
 }

@@ -35,6 +35,7 @@
 #include "ui/ui_menus.h"
 #include "xanim/xanim.h"
 #include "support/map_entity_text.h"
+#include "support/player_anim_files.h"
 #include "support/cg_harness.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_main.h"
@@ -341,6 +342,20 @@ TEST(CgInitTest, AClientOfARemoteServerMakesTheClimbAndDogAnimationsAndFreesThem
             }
             ASSERT_EQ(Mantle_GetAnims(), nullptr);
             ASSERT_EQ(BG_GetDogAnims(), nullptr);
+            // A dog animation that does not load drops the start-up halfway through the list:
+            // the shutdown frees what was made.
+            const std::string run = "main_shared/xanim/german_shepherd_run";
+            harness.WriteFile(run, "");
+            EXPECT_TRUE(EngineEnv_Raises([&] { harness.Init(); }));
+            EXPECT_NE(BG_GetDogAnims(), nullptr);
+            harness.Shutdown();
+            EXPECT_EQ(BG_GetDogAnims(), nullptr);
+            EXPECT_EQ(Mantle_GetAnims(), nullptr);
+            for (const auto &[path, contents] : PlayerAnimFiles()) {
+                if (path == run)
+                    harness.WriteFile(path, contents);
+            }
+
             harness.Init();
             const XAnim_s *climbs = Mantle_GetAnims();
             ASSERT_NE(climbs, nullptr);

@@ -95,18 +95,16 @@ ClientHarness::ClientHarness() : m_savedServerSession(std::make_unique<SessionDa
     EngineEnv_InitCore();
     CL_RegisterClientDvars();
     Reset();
-    if (!g_ScriptDebugHunk) {
+    // As the program's start does: the script debug hunk, where animation lists keep their debug
+    // names. It lives on, as in the program: lists left on the hunk free their names into it.
+    if (!g_ScriptDebugHunk)
         Hunk_InitDebugMemory();
-        m_ownsDebugHunk = true;
-    }
 }
 
 ClientHarness::~ClientHarness()
 {
     Reset();
     g_serverSession = *m_savedServerSession;
-    if (m_ownsDebugHunk)
-        Hunk_ShutdownDebugMemory();
 }
 
 void ClientHarness::Reset()

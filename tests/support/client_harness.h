@@ -3,7 +3,7 @@
 // model (session slots with their ids, addresses and hear masks; the game lobby and the party
 // with members, host address and hosting flag; the mute lists) and the client game's own client
 // number, all put back to the dedicated server's start state when a harness is made and when it
-// ends. The script debug hunk of the program's start is there while it lives.
+// ends. The script debug hunk of the program's start is made when none is there, and stays.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -125,8 +125,5 @@ private:
     std::unique_ptr<ClientConnection[]> m_connections;
     std::unique_ptr<SessionData> m_savedServerSession;
     bool m_ownsClientGameRecords = false;
-    // The script debug hunk the program's start makes for the client's animation lists, made
-    // here when no test before left one.
-    bool m_ownsDebugHunk = false;
     std::unique_ptr<LiveTestSignIn> m_signIn;
 };
