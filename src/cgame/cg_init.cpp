@@ -76,6 +76,7 @@
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_weapons.h"
 #include "game/g_main.h"
+#include "game/g_scr_const.h"
 #include "client/cl_cgame.h"
 #include "client/cl_gamestate.h"
 #include "client/client.h"
@@ -140,6 +141,7 @@ uint32_t s_mapChecksum;
 // The climb and dog animation lists this client game made itself, without a server in the process.
 const XAnim_s *s_clientMantleAnims;
 const XAnim_s *s_clientDogAnims;
+bool s_clientOwnsScriptConsts;
 
 void ConfigString(int index, char *out, int size)
 {
@@ -333,6 +335,26 @@ void CheckGameName()
         Com_Error(ERR_DROP, "\x15" "Client/Server game mismatch: %s/%s", kGameName, gameName);
 }
 
+// The server game's constant strings, by which the builtins read team and other names; a server in
+// the process makes its own at its game start.
+void LoadServerScriptConsts()
+{
+    if (s_clientOwnsScriptConsts || scr_const.allies)
+        return;
+    GScr_LoadConsts();
+    s_clientOwnsScriptConsts = true;
+}
+
+void ReleaseServerScriptConsts()
+{
+    if (!s_clientOwnsScriptConsts)
+        return;
+    s_clientOwnsScriptConsts = false;
+    // A server started since holds the same handles and lets them go at its game's end.
+    if (!CG_DvarBool("sv_running", false))
+        GScr_FreeConsts();
+}
+
 // Prediction climbs and the actors' dogs animate from these lists; a server in the process has
 // its own.
 void LoadSharedGameAnims()
@@ -524,6 +546,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     }
     CG_LoadAnimTrees(localClientNum);
     if (!cgs->localServer) {
+        LoadServerScriptConsts();
         s_clientOwnsPenetrationTable = true;
         BG_LoadPenetrationTables();
     }
@@ -608,6 +631,7 @@ void CG_Shutdown(int localClientNum)
     VCS_Stop_f();
     s_mapChecksumTested = false;
     ReleaseSharedGameAnims();
+    ReleaseServerScriptConsts();
     CScr_ClearTeamReviveIcons();
     if (!IsFastFileLoad())
         CG_FreeMenus(localClientNum);

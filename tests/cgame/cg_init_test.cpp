@@ -20,6 +20,7 @@
 #include "cgame/cg_media.h"
 #include "cgame/cg_scripts.h"
 #include "cgame_mp/cg_submit_frame_mp.h"
+#include "game/g_scr_const.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_utils.h"
 #include "physics/phys_rope.h"
@@ -37,6 +38,7 @@
 #include "support/map_entity_text.h"
 #include "support/player_anim_files.h"
 #include "support/cg_harness.h"
+#include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_variable.h"
@@ -330,7 +332,8 @@ TEST(CgInitTest, AClientOfARemoteServerReadsThePenetrationTable)
 }
 
 // Without a server in the process the client game makes the climb and dog animation lists that
-// prediction and the actors need, and frees them at its shutdown; a list it did not make stays.
+// prediction and the actors need and the server game's constant strings, and frees them at its
+// shutdown; a list it did not make stays.
 TEST(CgInitTest, AClientOfARemoteServerMakesTheClimbAndDogAnimationsAndFreesThemAtShutdown)
 {
     InChild([] {
@@ -356,7 +359,10 @@ TEST(CgInitTest, AClientOfARemoteServerMakesTheClimbAndDogAnimationsAndFreesThem
                     harness.WriteFile(path, contents);
             }
 
+            ASSERT_EQ(scr_const.axis, 0);
             harness.Init();
+            ASSERT_NE(scr_const.axis, 0) << "the server game's constant strings, for team names";
+            EXPECT_STREQ(SL_ConvertToString(scr_const.axis), "axis");
             const XAnim_s *climbs = Mantle_GetAnims();
             ASSERT_NE(climbs, nullptr);
             EXPECT_EQ(XAnimGetAnimTreeSize(climbs), 11u);
@@ -369,6 +375,7 @@ TEST(CgInitTest, AClientOfARemoteServerMakesTheClimbAndDogAnimationsAndFreesThem
             harness.Shutdown();
             EXPECT_EQ(Mantle_GetAnims(), nullptr);
             EXPECT_EQ(BG_GetDogAnims(), nullptr);
+            EXPECT_EQ(scr_const.axis, 0);
 
             // Lists on the level's hunk, as a server's game start makes them, are not the client's.
             Mantle_RegisterAnims(Hunk_AllocXAnimPrecache);
