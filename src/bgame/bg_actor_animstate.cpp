@@ -543,12 +543,19 @@ void BG_CreateDogAnims(DogAnimAllocFn alloc)
     XAnimProcessListFlags(s_dogAnims);
 }
 
+XAnim_s *BG_ClearDogAnims()
+{
+    XAnim_s *anims = s_dogAnims;
+    s_dogAnims = nullptr;
+    return anims;
+}
+
 void BG_ShutdownEntityAnimStates()
 {
     // Multiplayer scripts precache definitions too: what they hold goes with the game.
     BG_FreeAnimStateDefs();
     if (!Com_SessionMode_IsZombiesGame())
-        s_dogAnims = nullptr;
+        BG_ClearDogAnims();
 }
 
 void BG_DogRunLeanWeights(float leanAmount, float *run, float *left, float *right)

@@ -44,6 +44,8 @@ void BG_FinishEntityAnimState(int localClient, const entity_state_t *es, AnimSta
 void BG_GetEntityAnimStateIndex(int localClient, const entity_state_t *es, AnimStateInfo *info);
 XAnim_s *BG_GetDogAnims();
 void BG_CreateDogAnims(DogAnimAllocFn alloc);
+// Forgets the dogs' list and hands it back (null when none), for the owner of its allocator.
+XAnim_s *BG_ClearDogAnims();
 void BG_ShutdownEntityAnimStates();
 // The run lean weights of a dog from its lean amount.
 void BG_DogRunLeanWeights(float leanAmount, float *run, float *left, float *right);

@@ -495,9 +495,11 @@ void Mantle_RegisterAnims(void *(*allocator)(int size))
     s_mantleAnims = anims;
 }
 
-void Mantle_ClearAnims()
+XAnim_s *Mantle_ClearAnims()
 {
+    XAnim_s *anims = s_mantleAnims;
     s_mantleAnims = nullptr;
+    return anims;
 }
 
 const XAnim_s *Mantle_GetAnims()

@@ -65,7 +65,8 @@ extern const dvar_t *hatch_mantle_fwd;
 void Mantle_RegisterDvars();
 // Builds the climb animation list once; the list lives until Mantle_ClearAnims.
 void Mantle_RegisterAnims(void *(*allocator)(int size));
-void Mantle_ClearAnims();
+// Forgets the list and hands it back (null when none), for the owner of its allocator to free.
+XAnim_s *Mantle_ClearAnims();
 // The climb animation list, null before registration.
 const XAnim_s *Mantle_GetAnims();
 void Mantle_Check(pmove_t *pm, pml_t *pml);

@@ -31,6 +31,14 @@ void Hunk_FreeXAnimClient(void *p, int)
     Z_Free(p, TRACK_ANIMATION);
 }
 
+void CG_FreeAnimList(XAnim_s *anims)
+{
+    if (!anims)
+        return;
+    XAnimFreeList(anims);
+    Hunk_FreeXAnimClient(anims, 0);
+}
+
 void CG_BindSharedGameAnimData(CgameGlobals *cgameGlob)
 {
     cgameGlob->bgs.animData = &cg_bgsAnim;

@@ -2,6 +2,7 @@
 
 struct anim_data_t;
 struct CgameGlobals;
+struct XAnim_s;
 
 // The client side's player animation data: the session's animation tree and compiled animation
 // script, shared by every local client.
@@ -10,6 +11,8 @@ extern anim_data_t cg_bgsAnim;
 // The allocator of the client game's animation trees.
 void *Hunk_AllocXAnimClient(int size);
 void Hunk_FreeXAnimClient(void *p, int size);
+// Frees an animation list made with the client's allocator, its debug names with it.
+void CG_FreeAnimList(XAnim_s *anims);
 
 // Points the client side's shared-game state at the client's animation data.
 void CG_BindSharedGameAnimData(CgameGlobals *cgameGlob);

@@ -29,8 +29,10 @@
 
 #include "aim_assist/aim_assist.h"
 #include "aim_assist/aim_target.h"
+#include "bgame/bg_actor_animstate.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_factions.h"
+#include "bgame/bg_mantle.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_penetration.h"
 #include "bgame/bg_slidemove.h"
@@ -63,6 +65,7 @@
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_fields.h"
+#include "cgame/cscr_mp_clientfields.h"
 #include "cgame/cscr_structs.h"
 #include "cgame/cg_ents_links.h"
 #include "cgame/cg_sound.h"
@@ -73,6 +76,7 @@
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_weapons.h"
 #include "game/g_main.h"
+#include "game/g_scr_const.h"
 #include "client/cl_cgame.h"
 #include "client/cl_gamestate.h"
 #include "client/client.h"
@@ -134,6 +138,10 @@ bool s_clientScriptsLoaded;
 bool s_clientScriptLoadOpen;
 int32_t s_serverScriptChecksums[2];
 uint32_t s_mapChecksum;
+// The climb and dog animation lists this client game made itself, without a server in the process.
+const XAnim_s *s_clientMantleAnims;
+const XAnim_s *s_clientDogAnims;
+bool s_clientOwnsScriptConsts;
 
 void ConfigString(int index, char *out, int size)
 {
@@ -327,6 +335,57 @@ void CheckGameName()
         Com_Error(ERR_DROP, "\x15" "Client/Server game mismatch: %s/%s", kGameName, gameName);
 }
 
+// The server game's constant strings, by which the builtins read team and other names; a server in
+// the process makes its own at its game start.
+void LoadServerScriptConsts()
+{
+    if (s_clientOwnsScriptConsts || scr_const.allies)
+        return;
+    GScr_LoadConsts();
+    s_clientOwnsScriptConsts = true;
+}
+
+void ReleaseServerScriptConsts()
+{
+    if (!s_clientOwnsScriptConsts)
+        return;
+    s_clientOwnsScriptConsts = false;
+    // A server started since holds the same handles and lets them go at its game's end.
+    if (!CG_DvarBool("sv_running", false))
+        GScr_FreeConsts();
+}
+
+// Prediction climbs and the actors' dogs animate from these lists; a server in the process has
+// its own.
+void LoadSharedGameAnims()
+{
+    if (!Mantle_GetAnims()) {
+        Mantle_RegisterAnims(Hunk_AllocXAnimClient);
+        s_clientMantleAnims = Mantle_GetAnims();
+    }
+    if (!BG_GetDogAnims()) {
+        // The list is kept from its creation on: one an animation of it dropped is the client's too.
+        try {
+            BG_CreateDogAnims(Hunk_AllocXAnimClient);
+        } catch (...) {
+            s_clientDogAnims = BG_GetDogAnims();
+            throw;
+        }
+        s_clientDogAnims = BG_GetDogAnims();
+    }
+}
+
+void ReleaseSharedGameAnims()
+{
+    // Only the lists this client game made: a server started since has made its own.
+    if (s_clientMantleAnims && Mantle_GetAnims() == s_clientMantleAnims)
+        CG_FreeAnimList(Mantle_ClearAnims());
+    if (s_clientDogAnims && BG_GetDogAnims() == s_clientDogAnims)
+        CG_FreeAnimList(BG_ClearDogAnims());
+    s_clientMantleAnims = nullptr;
+    s_clientDogAnims = nullptr;
+}
+
 void SyncClock()
 {
     if (!CG_DvarBool("net_logSnapshotTiming", false))
@@ -470,6 +529,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     cgs->configString12 = atoi(text);
     ConfigString(CS_22, text, sizeof(text));
     cgs->configString22 = atoi(text);
+    if (!cgs->localServer)
+        LoadSharedGameAnims();
 
     char mapName[CG_PATH_SIZE];
     MapNameOfPath(cgs->mappath, mapName, sizeof(mapName));
@@ -485,6 +546,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     }
     CG_LoadAnimTrees(localClientNum);
     if (!cgs->localServer) {
+        LoadServerScriptConsts();
         s_clientOwnsPenetrationTable = true;
         BG_LoadPenetrationTables();
     }
@@ -568,6 +630,9 @@ void CG_Shutdown(int localClientNum)
     CG_RemoveConsoleCommands();
     VCS_Stop_f();
     s_mapChecksumTested = false;
+    ReleaseSharedGameAnims();
+    ReleaseServerScriptConsts();
+    CScr_ClearTeamReviveIcons();
     if (!IsFastFileLoad())
         CG_FreeMenus(localClientNum);
     CG_ReleaseAllEntities(localClientNum);

@@ -444,11 +444,16 @@ Material *CScr_GetTeamReviveIcon(int team)
     return team >= 0 && team < CSCR_REVIVE_TEAMS ? s_teamReviveIcons[team] : nullptr;
 }
 
+void CScr_ClearTeamReviveIcons()
+{
+    for (Material *&icon : s_teamReviveIcons)
+        icon = nullptr;
+}
+
 void CScr_ResetClientFieldScriptState()
 {
     CScr_ResetZombieBoxWeapons();
-    for (Material *&icon : s_teamReviveIcons)
-        icon = nullptr;
+    CScr_ClearTeamReviveIcons();
     s_alternateReviveIcon = false;
 }
 

@@ -42,6 +42,8 @@ const CScrBoxWeapon *CScr_GetBoxWeapons(int *count);
 // Whether the HUD shows its alternate revive icon in place of the default one, and a team's own.
 bool CScr_UsesAlternateReviveIcon();
 Material *CScr_GetTeamReviveIcon(int team);
+// Forgets every team's icon (the materials go with the client game).
+void CScr_ClearTeamReviveIcons();
 // Back to the start of a level: no box weapons, no team icons, the default revive icon.
 void CScr_ResetClientFieldScriptState();
 

@@ -13,6 +13,7 @@
 #include "cgame/cg_entity_record.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_trace.h"
+#include "cgame/cscr_mp_clientfields.h"
 #include "cgame/cg_shoutcaster.h"
 #include "cgame_mp/cg_crosshair_mp.h"
 #include "cgame_mp/cg_local_mp.h"
@@ -560,9 +561,15 @@ void CG_DrawTeammateStatusMarkers(int localClientNum)
         if (!(cent->flags & CENT_FLAG_NEXT_VALID) || cent->nextState.eType != ET_PLAYER)
             continue;
         const cg_client_info_t &ci = cgameGlob->clientinfo[clientNum];
-        // No team has a marker of its own here: teammates get the revive marker.
-        if (!ci.infoValid || ci.team != localTeam)
+        if (!ci.infoValid)
             continue;
+        // A team the scripts gave a marker of its own is marked with it; otherwise only teammates
+        // are, with the revive marker.
+        const Material *marker = CScr_GetTeamReviveIcon(ci.team);
+        if (!marker && ci.team != localTeam)
+            continue;
+        if (!marker)
+            marker = revive;
         TeammateStatus status;
         if (!TeammateStatusOf(ci, cgameGlob->time, bleedoutMs, &status))
             continue;
@@ -589,6 +596,6 @@ void CG_DrawTeammateStatusMarkers(int localClientNum)
                                               angle, pointerColour, pointer);
         }
         CL_DrawStretchPicPhysical(screen[0] - iconW * 0.5f, screen[1] - iconH * 0.5f, iconW, iconH, 0.0f, 0.0f, 1.0f,
-                                  1.0f, status.colour, revive);
+                                  1.0f, status.colour, marker);
     }
 }

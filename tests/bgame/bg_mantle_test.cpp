@@ -19,7 +19,6 @@
 #include "support/weapon_def_writer.h"
 #include "universal/com_hunk.h"
 #include "support/pmove_fake_world.h"
-#include "support/xanim_writer.h"
 #include "universal/com_vector.h"
 #include "xanim/xanim.h"
 #include "xanim/xanim_test_support.h"
@@ -27,19 +26,6 @@
 namespace {
 
 constexpr int PERK_FASTMANTLE_BIT = 18;
-
-// Root motion from the origin to `to` over 10 frames (a third of a second).
-XAnimFileWriter Climb(float x, float z)
-{
-    const float ex = x != 0.0f ? x : 1.0f;
-    const float ez = z != 0.0f ? std::fabs(z) : 1.0f;
-    const float bz = z < 0.0f ? z : 0.0f;
-    const uint16_t kz0 = z < 0.0f ? 255 : 0;
-    const uint16_t kz1 = z < 0.0f ? 0 : 255;
-    return XAnimFileWriter().Frames(11).RootMotion(
-        XAnimRotKeys::None(),
-        XAnimTransKeys::Keys(true, {0.0f, 0.0f, bz}, {ex, 1.0f, ez}, {{0, 0, kz0}, {255, 0, kz1}}));
-}
 
 // A standing player at the origin facing +x before a wall at x 20 whose top, 42 units up, one
 // may climb onto; the climb animations of the list written as loose files.
@@ -49,12 +35,8 @@ protected:
     {
         PmoveStepTest::SetUp();
         m_anims.Begin();
-        const float heights[] = {57.0f, 51.0f, 45.0f, 39.0f, 33.0f, 27.0f, 21.0f};
-        for (int row = 0; row < 7; ++row)
-            m_anims.Write("xanim/mp_mantle_up_" + std::to_string(static_cast<int>(heights[row])),
-                          Climb(16.0f, heights[row]).Bytes());
-        for (const char *over : {"mp_mantle_over_high", "mp_mantle_over_mid", "player_mantle_over_low"})
-            m_anims.Write(std::string("xanim/") + over, Climb(31.0f, -18.0f).Bytes());
+        for (const MantleAnim &climb : kMantleAnims)
+            m_anims.Write(std::string("xanim/") + climb.name, MantleAnimFile(climb.forward, climb.up));
         m_world.AddFloor(0.0f);
         const vec3_t wallMins = {20.0f, -200.0f, 0.0f};
         const vec3_t wallMaxs = {120.0f, 200.0f, 42.0f};
@@ -134,7 +116,7 @@ TEST_F(MantleTest, AStepWithoutTimeKeepsTheVelocityAndCrouchingPlayersNeverClimb
 
 TEST_F(MantleTest, AClimbAnimationWithTheWrongMotionDropsTheMap)
 {
-    m_anims.Write("xanim/mp_mantle_up_45", Climb(20.0f, 45.0f).Bytes());
+    m_anims.Write("xanim/mp_mantle_up_45", MantleAnimFile(20.0f, 45.0f));
     EXPECT_TRUE(EngineEnv_Raises([] { Mantle_RegisterAnims(Hunk_AllocXAnimPrecache); }));
     EXPECT_NE(std::string(com_errorMessage).find("Mantle anim [mp_mantle_up_45] has X translation 20"), std::string::npos)
         << com_errorMessage;

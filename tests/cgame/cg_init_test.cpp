@@ -9,7 +9,9 @@
 
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_client.h"
+#include "bgame/bg_actor_animstate.h"
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_mantle.h"
 #include "bgame/bg_penetration.h"
 #include "bgame/bg_factions.h"
 #include "cgame/cg_destructible.h"
@@ -18,6 +20,7 @@
 #include "cgame/cg_media.h"
 #include "cgame/cg_scripts.h"
 #include "cgame_mp/cg_submit_frame_mp.h"
+#include "game/g_scr_const.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_utils.h"
 #include "physics/phys_rope.h"
@@ -33,7 +36,9 @@
 #include "ui/ui_menus.h"
 #include "xanim/xanim.h"
 #include "support/map_entity_text.h"
+#include "support/player_anim_files.h"
 #include "support/cg_harness.h"
+#include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_variable.h"
@@ -323,6 +328,73 @@ TEST(CgInitTest, AClientOfARemoteServerReadsThePenetrationTable)
             EXPECT_EQ(BG_GetSurfacePenetrationDepth(PENETRATE_TYPE_SMALL, SURF_TYPE_WOOD), 6.0f);
         }
         EXPECT_EQ(BG_GetSurfacePenetrationDepth(PENETRATE_TYPE_SMALL, SURF_TYPE_WOOD), 0.0f);
+    });
+}
+
+// Without a server in the process the client game makes the climb and dog animation lists that
+// prediction and the actors need and the server game's constant strings, and frees them at its
+// shutdown; a list it did not make stays.
+TEST(CgInitTest, AClientOfARemoteServerMakesTheClimbAndDogAnimationsAndFreesThemAtShutdown)
+{
+    InChild([] {
+        {
+            CgHarness harness({.localServer = false, .loadScripts = false});
+            if (!gScrVarPub[SCRIPTINSTANCE_SERVER].bInited) {
+                Scr_InitVariables(SCRIPTINSTANCE_SERVER);
+                Scr_Init(SCRIPTINSTANCE_SERVER);
+            }
+            ASSERT_EQ(Mantle_GetAnims(), nullptr);
+            ASSERT_EQ(BG_GetDogAnims(), nullptr);
+            // A dog animation that does not load drops the start-up halfway through the list:
+            // the shutdown frees what was made.
+            const std::string run = "main_shared/xanim/german_shepherd_run";
+            harness.WriteFile(run, "");
+            EXPECT_TRUE(EngineEnv_Raises([&] { harness.Init(); }));
+            EXPECT_NE(BG_GetDogAnims(), nullptr);
+            harness.Shutdown();
+            EXPECT_EQ(BG_GetDogAnims(), nullptr);
+            EXPECT_EQ(Mantle_GetAnims(), nullptr);
+            for (const auto &[path, contents] : PlayerAnimFiles()) {
+                if (path == run)
+                    harness.WriteFile(path, contents);
+            }
+
+            ASSERT_EQ(scr_const.axis, 0);
+            harness.Init();
+            ASSERT_NE(scr_const.axis, 0) << "the server game's constant strings, for team names";
+            EXPECT_STREQ(SL_ConvertToString(scr_const.axis), "axis");
+            const XAnim_s *climbs = Mantle_GetAnims();
+            ASSERT_NE(climbs, nullptr);
+            EXPECT_EQ(XAnimGetAnimTreeSize(climbs), 11u);
+            float rot[2];
+            vec3_t move;
+            XAnimGetRelDelta(climbs, 3, rot, move, 0.0f, 1.0f);
+            EXPECT_NEAR(move[0], 16.0f, 0.1f);
+            EXPECT_NEAR(move[2], 45.0f, 0.1f) << "the third row climbs 45 units";
+            ASSERT_NE(BG_GetDogAnims(), nullptr);
+            harness.Shutdown();
+            EXPECT_EQ(Mantle_GetAnims(), nullptr);
+            EXPECT_EQ(BG_GetDogAnims(), nullptr);
+            EXPECT_EQ(scr_const.axis, 0);
+
+            // Lists on the level's hunk, as a server's game start makes them, are not the client's.
+            Mantle_RegisterAnims(Hunk_AllocXAnimPrecache);
+            BG_CreateDogAnims(Hunk_AllocXAnimPrecache);
+            climbs = Mantle_GetAnims();
+            const XAnim_s *dogs = BG_GetDogAnims();
+            harness.Init();
+            EXPECT_EQ(Mantle_GetAnims(), climbs);
+            harness.Shutdown();
+            EXPECT_EQ(Mantle_GetAnims(), climbs);
+            EXPECT_EQ(BG_GetDogAnims(), dogs);
+            Mantle_ClearAnims();
+            BG_ClearDogAnims();
+        }
+        // With the server in the process the client game leaves the lists to it.
+        CgHarness harness;
+        harness.Init();
+        EXPECT_EQ(Mantle_GetAnims(), nullptr);
+        EXPECT_EQ(BG_GetDogAnims(), nullptr);
     });
 }
 

@@ -26,11 +26,19 @@
 #include "cgame/cscr_mp_queries.h"
 #include "clientscript/scr_stringlist.h"
 #include "cgame_mp/cg_compass_icons.h"
+#include "cgame_mp/cg_indicators_mp.h"
+#include "cgame_mp/hud_fixture.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "game/g_csindex.h"
+#include "gfx_d3d/r_material.h"
+#include "game/g_scr_const.h"
+#include "support/asset_registry_reset.h"
 #include "support/cscr_animated_entity.h"
 #include "support/cscr_harness.h"
 #include "support/fx_live_effects.h"
+#include "support/ui_draw_recorder.h"
+#include "qcommon/com_sessionmode.h"
+#include "universal/com_vector.h"
 
 using namespace cscr_harness_test;
 using ::testing::HasSubstr;
@@ -453,6 +461,56 @@ TEST_F(CScrMP, ClientFieldsAndBoxWeapons)
     cgs->gameModels[2] = saved;
     CScr_GetBoxWeapons(&count);
     EXPECT_EQ(count, 0);
+}
+
+// A team the scripts give a revive icon of its own has its players that need help marked with it,
+// though it is not the local player's team; the icons go with the client game.
+TEST_F(CScrMP, ATeamsOwnReviveIconMarksItsPlayersUntilTheClientGameGoes)
+{
+    // The icon comes from a fast file; the harness runs the loose road around the call.
+    Material axisIcon{};
+    AssetRegistryTest_LinkMaterial(&axisIcon, "hud_revive_axis");
+    EngineEnv_SetBool("useFastFile", true);
+    // The team names a server's game start makes constant.
+    const scr_const_t savedConsts = scr_const;
+    if (!scr_const.axis)
+        scr_const.axis = static_cast<uint16_t>(SL_GetString("axis", 0));
+    EXPECT_EQ(ErrorOf("setteamreviveicon", {S("axis"), S("hud_revive_axis")}), "");
+    if (!savedConsts.axis)
+        SL_RemoveRefToString(scr_const.axis);
+    scr_const = savedConsts;
+    EngineEnv_SetBool("useFastFile", false);
+    const Material *icon = CScr_GetTeamReviveIcon(2);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(CScr_GetTeamReviveIcon(1), nullptr);
+
+    CgameGlobals &cg = H().Globals();
+    HudClient_LookDownX(cg);
+    cg.clientinfo[0].infoValid = 1;
+    cg.clientinfo[0].team = 1;
+    // Two bleeding players ahead: one of the axis, one of a team without an icon of its own.
+    for (const auto &[client, team] : {std::pair{1, 2}, std::pair{2, 3}}) {
+        centity_t &player = Cent(client);
+        player.flags |= CENT_FLAG_NEXT_VALID;
+        player.nextState.eType = ET_PLAYER;
+        Vec3Set(player.pose.origin, 200.0f, 0.0f, -74.0f);
+        cg.clientinfo[client].infoValid = 1;
+        cg.clientinfo[client].team = team;
+        cg.clientinfo[client].lastStandStartTime = cg.time > 1 ? cg.time - 1 : 1;
+    }
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    {
+        UiDrawRecorder draws;
+        CG_DrawTeammateStatusMarkers(0);
+        ASSERT_EQ(draws.Draws().size(), 1u) << "the axis player only";
+        EXPECT_EQ(draws.Draws()[0].material, icon);
+    }
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+
+    H().Game().Shutdown();
+    EXPECT_EQ(CScr_GetTeamReviveIcon(2), nullptr);
+    for (int client : {1, 2})
+        Cent(client).flags &= ~CENT_FLAG_NEXT_VALID;
 }
 
 // One placed model dynamic entity named "crate" in the map for a test.

@@ -19,6 +19,16 @@
 #include "support/gamestate_strings.h"
 #include "win32/win_critsect.h"
 
+void HudClient_LookDownX(CgameGlobals &cg)
+{
+    cg.refdef.width = 640;
+    cg.refdef.height = 480;
+    cg.refdef.tanHalfFovX = 1.0f;
+    cg.refdef.tanHalfFovY = 0.75f;
+    const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    std::memcpy(cg.refdef.viewaxis, axis, sizeof(axis));
+}
+
 void HudClient::Begin()
 {
     m_recorder = std::make_unique<UiDrawRecorder>();
@@ -33,12 +43,7 @@ void HudClient::Begin()
     CgameGlobals &cg = Cg();
     cg.nextSnap = &cg.activeSnapshots[0];
     cg.snap = &cg.activeSnapshots[0];
-    cg.refdef.width = 640;
-    cg.refdef.height = 480;
-    cg.refdef.tanHalfFovX = 1.0f;
-    cg.refdef.tanHalfFovY = 0.75f;
-    const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    std::memcpy(cg.refdef.viewaxis, axis, sizeof(axis));
+    HudClient_LookDownX(cg);
     cg.predictedPlayerState.clientNum = 0;
     cg.nextSnap->ps.clientNum = 0;
     CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);

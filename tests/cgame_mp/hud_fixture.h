@@ -15,6 +15,9 @@
 #include "support/engine_test_env.h"
 #include "support/ui_draw_recorder.h"
 
+// The client game's view as the HUD tests draw it: 640 x 480, looking down +x.
+void HudClient_LookDownX(CgameGlobals &cg);
+
 class HudClient {
 public:
     // Begin after the engine (and any server) is up; End before it goes down.

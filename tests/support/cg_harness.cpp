@@ -30,6 +30,7 @@
 #include "support/asset_registry_reset.h"
 #include "support/engine_env.h"
 #include "support/gamestate_strings.h"
+#include "support/player_anim_files.h"
 #include "support/game_script_tree.h"
 #include "support/sample_game_scripts.h"
 #include "support/sample_map.h"
@@ -111,6 +112,12 @@ CgHarness::CgHarness(const Options &options) : m_options(options)
         uint32_t checksum = 0;
         CM_LoadMap(kMapPath, &checksum);
         EngineEnv_SetInt("mapcrc", static_cast<int>(checksum));
+    } else {
+        const std::string xanims = "main_shared/xanim/";
+        for (const auto &[path, contents] : PlayerAnimFiles()) {
+            if (path.compare(0, xanims.size(), xanims) == 0)
+                m_fs.Write(path, contents);
+        }
     }
     SetSampleGameState();
 }

@@ -3,8 +3,9 @@
 // them (one active local client, its game state of config strings written by the test), the
 // client game's records allocated, a file system with the sample map, its shell shocks and the
 // fixture client scripts registered, and the map's collision loaded as an in-process server
-// leaves it ("sv_running" on, "mapcrc" its checksum). Everything goes back to the dedicated
-// server's state when the harness ends.
+// leaves it ("sv_running" on, "mapcrc" its checksum). A client of a remote server ("sv_running"
+// off) gets the dog and climb animations it loads itself instead. Everything goes back to the
+// dedicated server's state when the harness ends.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -26,6 +26,7 @@
 #include "support/string_table_builder.h"
 #include "universal/assertive.h"
 #include "universal/com_constantconfigstrings.h"
+#include "universal/hunk_user.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
 
@@ -94,6 +95,10 @@ ClientHarness::ClientHarness() : m_savedServerSession(std::make_unique<SessionDa
     EngineEnv_InitCore();
     CL_RegisterClientDvars();
     Reset();
+    // As the program's start does: the script debug hunk, where animation lists keep their debug
+    // names. It lives on, as in the program: lists left on the hunk free their names into it.
+    if (!g_ScriptDebugHunk)
+        Hunk_InitDebugMemory();
 }
 
 ClientHarness::~ClientHarness()

@@ -3,7 +3,7 @@
 // model (session slots with their ids, addresses and hear masks; the game lobby and the party
 // with members, host address and hosting flag; the mute lists) and the client game's own client
 // number, all put back to the dedicated server's start state when a harness is made and when it
-// ends.
+// ends. The script debug hunk of the program's start is made when none is there, and stays.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "support/player_anim_files.h"
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -24,6 +25,29 @@ const char *const kDogAnimNames[48] = {
     "german_shepherd_look_right", "german_shepherd_attack_look_right", "german_shepherd_look_left",
     "german_shepherd_attack_look_left",
 };
+
+const MantleAnim kMantleAnims[10] = {
+    {"mp_mantle_up_57", 16.0f, 57.0f},        {"mp_mantle_up_51", 16.0f, 51.0f},
+    {"mp_mantle_up_45", 16.0f, 45.0f},        {"mp_mantle_up_39", 16.0f, 39.0f},
+    {"mp_mantle_up_33", 16.0f, 33.0f},        {"mp_mantle_up_27", 16.0f, 27.0f},
+    {"mp_mantle_up_21", 16.0f, 21.0f},        {"mp_mantle_over_high", 31.0f, -18.0f},
+    {"mp_mantle_over_mid", 31.0f, -18.0f},    {"player_mantle_over_low", 31.0f, -18.0f},
+};
+
+std::string MantleAnimFile(float forward, float up)
+{
+    // Keys count up from the base over the extent: a fall starts at the top and counts down.
+    const float extentX = forward != 0.0f ? forward : 1.0f;
+    const float extentZ = up != 0.0f ? std::fabs(up) : 1.0f;
+    const float baseZ = up < 0.0f ? up : 0.0f;
+    const uint16_t firstZ = up < 0.0f ? 255 : 0;
+    const uint16_t lastZ = up < 0.0f ? 0 : 255;
+    return XAnimFileWriter()
+        .Frames(11)
+        .RootMotion(XAnimRotKeys::None(), XAnimTransKeys::Keys(true, {0.0f, 0.0f, baseZ}, {extentX, 1.0f, extentZ},
+                                                               {{0, 0, firstZ}, {255, 0, lastZ}}))
+        .Bytes();
+}
 
 bool DogAnimLoops(const char *name)
 {
@@ -60,6 +84,8 @@ std::vector<std::pair<std::string, std::string>> PlayerAnimFiles()
     for (const char *name : kDogAnimNames)
         files.emplace_back(std::string("main_shared/xanim/") + name,
                            XAnimFileWriter().Frames(30).Framerate(30).Looping(DogAnimLoops(name)).Bytes());
+    for (const MantleAnim &climb : kMantleAnims)
+        files.emplace_back(std::string("main_shared/xanim/") + climb.name, MantleAnimFile(climb.forward, climb.up));
     return files;
 }
 

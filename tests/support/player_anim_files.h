@@ -2,9 +2,9 @@
 // The least animation files a map start loads, for either session mode: the anim type names of
 // the weapon start, the player animation script and its anim tree ("multiplayer", or
 // "zombie_player" in the zombies mode) with the "main", "torso" and "legs" nodes over the leaves
-// the script plays, each a loose animation file of its own, and the dog animations a start
-// outside the zombies mode builds its dog anim list from. Served from main_shared, as the sample
-// map is.
+// the script plays, each a loose animation file of its own, the dog animations a start outside
+// the zombies mode builds its dog anim list from, and the climb animations. Served from
+// main_shared, as the sample map is.
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -24,6 +24,18 @@ inline constexpr char kPlayerFireAnim[] = "pb_stand_fire";
 // front death and the run start play once).
 extern const char *const kDogAnimNames[48];
 bool DogAnimLoops(const char *name);
+
+// The climb animations by name in the order of the climb list, with the root motion the list
+// checks: the up animations 16 forward and their row's height up, the over animations 31 forward
+// and 18 down. A client game without a server in its process loads them at its start.
+struct MantleAnim {
+    const char *name;
+    float forward;
+    float up;
+};
+extern const MantleAnim kMantleAnims[10];
+// A climb animation file: root motion from the origin to (forward, 0, up) over 10 frames.
+std::string MantleAnimFile(float forward, float up);
 
 // The player anim type names the weapon start reads, "revivee" and "sniper" among them.
 inline constexpr char kPlayerAnimTypesPath[] = "main_shared/mp/playeranimtypes.txt";

@@ -174,7 +174,8 @@ std::vector<ZoneAsset> CodeAssets(const SampleMode &mode, std::vector<std::strin
 }
 
 // The player animation files of the loose road as raw files (animation trees deflated as fast
-// files keep them) and their animations, with the default animation.
+// files keep them) and their animations (the climbs with their root motion), with the default
+// animation.
 void AddPlayerAnimations(std::vector<ZoneAsset> &assets)
 {
     const std::string shared = "main_shared/";
@@ -184,6 +185,13 @@ void AddPlayerAnimations(std::vector<ZoneAsset> &assets)
         const std::string name = path.substr(shared.size());
         if (path.compare(0, xanims.size(), xanims) == 0) {
             const std::string anim = path.substr(xanims.size());
+            const auto climb = std::find_if(std::begin(kMantleAnims), std::end(kMantleAnims),
+                                            [&](const MantleAnim &m) { return anim == m.name; });
+            if (climb != std::end(kMantleAnims)) {
+                assets.push_back(ZoneAsset_MovingXAnim(anim, 10, 30.0f, false, kEndString,
+                                                       {climb->forward, 0.0f, climb->up}));
+                continue;
+            }
             const bool loops = std::find(std::begin(kDogAnimNames), std::end(kDogAnimNames), anim) ==
                                    std::end(kDogAnimNames) ||
                                DogAnimLoops(anim.c_str());

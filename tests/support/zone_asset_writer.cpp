@@ -274,8 +274,8 @@ ZoneAsset ZoneAsset_StillXAnim(const std::string &name, uint16_t numframes, floa
             }};
 }
 
-ZoneAsset ZoneAsset_WalkXAnim(const std::string &name, uint16_t numframes, float framerate, bool loop,
-                              uint16_t endString, float distance)
+ZoneAsset ZoneAsset_MovingXAnim(const std::string &name, uint16_t numframes, float framerate, bool loop,
+                                uint16_t endString, const std::array<float, 3> &translation)
 {
     ZoneAsset anim = ZoneAsset_StillXAnim(name, numframes, framerate, loop, endString);
     XAnimParts parts;
@@ -296,15 +296,24 @@ ZoneAsset ZoneAsset_WalkXAnim(const std::string &name, uint16_t numframes, float
         b.Align(3);
         b.Write(ZoneRecord(4).U16(0, 1).U8(2, 1).Bytes().data(), 4);
         XAnimPartTransFrames frames = {};
-        frames.range[0] = distance / 255.0f;
+        uint8_t keys[2][3] = {};
+        for (int axis = 0; axis < 3; ++axis) {
+            frames.range[axis] = translation[axis] / 255.0f;
+            keys[1][axis] = translation[axis] != 0.0f ? 255 : 0;
+        }
         frames.keys._1 = reinterpret_cast<uint8_t(*)[3]>(static_cast<uintptr_t>(ZONE_PTR_INLINE));
         b.Write(&frames, offsetof(XAnimPartTransFrames, indices));
         for (const uint16_t frame : {uint16_t(0), numframes})
             b.Write(&frame, byteIndices ? 1 : 2);
-        const uint8_t keys[2][3] = {{0, 0, 0}, {255, 0, 0}};
         b.Write(keys, sizeof(keys));
     };
     return anim;
+}
+
+ZoneAsset ZoneAsset_WalkXAnim(const std::string &name, uint16_t numframes, float framerate, bool loop,
+                              uint16_t endString, float distance)
+{
+    return ZoneAsset_MovingXAnim(name, numframes, framerate, loop, endString, {distance, 0.0f, 0.0f});
 }
 
 ZoneAsset ZoneAsset_BonedXModel(const std::string &name, const std::vector<ZoneModelBone> &bones)

@@ -4,6 +4,7 @@
 // of the types whose layouts nest (materials, images, animations, weapons, menus, render worlds).
 // Each is a ZoneAsset: its code is the pointer code the enclosing field (or the asset list)
 // holds, and its record and owned data follow when that code is -1 or -2.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -58,8 +59,11 @@ ZoneAsset ZoneAsset_XAnim(const std::string &name, uint16_t numframes, uint32_t 
 ZoneAsset ZoneAsset_StillXAnim(const std::string &name, uint16_t numframes, float framerate, bool loop,
                                uint16_t endString);
 
-// An animation whose root walks distance units along +x over its numframes frame intervals at
-// framerate (two byte-packed keys), with the closing "end" note as ZoneAsset_StillXAnim has it.
+// An animation whose root moves by translation over its numframes frame intervals at framerate
+// (two byte-packed keys), with the closing "end" note as ZoneAsset_StillXAnim has it.
+ZoneAsset ZoneAsset_MovingXAnim(const std::string &name, uint16_t numframes, float framerate, bool loop,
+                                uint16_t endString, const std::array<float, 3> &translation);
+// The same walking distance units along +x.
 ZoneAsset ZoneAsset_WalkXAnim(const std::string &name, uint16_t numframes, float framerate, bool loop,
                               uint16_t endString, float distance);
 
