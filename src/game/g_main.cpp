@@ -417,6 +417,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
     G_OpenGameLog();
     Scr_InitSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME);
+    Mantle_RegisterAnims(Hunk_AllocXAnimServer);
     // The dvar's domain lets configuration set 0; the game keeps at least one corpse.
     level.actorCorpseCount = std::clamp(Dvar_GetIntByName("ai_corpseCount", MAX_ACTOR_CORPSES), 1, static_cast<int>(MAX_ACTOR_CORPSES));
     BG_CreateDogAnims(Hunk_AllocXAnimServer);

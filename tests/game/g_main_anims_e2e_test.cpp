@@ -1,12 +1,14 @@
 // The animation data a map start builds on the server thread's game: the anim-state definitions
 // the zombie types precached, loaded from the game folder's ".asd" files (a missing file stops the
-// map with its drop error), and the dog anim list of the multiplayer modes.
+// map with its drop error), the dog anim list of the multiplayer modes, and the climb list, made
+// before anyone climbs.
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "bgame/bg_actor_animstate.h"
 #include "bgame/bg_animstate_defs.h"
+#include "bgame/bg_mantle.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
@@ -61,7 +63,7 @@ TEST(GameStartAnims, AZombieTypeWithoutItsDefinitionFileStopsTheMapStart)
     });
 }
 
-TEST(GameStartAnims, AMultiplayerMapStartBuildsTheDogAnimList)
+TEST(GameStartAnims, AMultiplayerMapStartBuildsTheDogAndClimbAnimLists)
 {
     InChild([] {
         FilesTestFileSystem fs;
@@ -71,6 +73,9 @@ TEST(GameStartAnims, AMultiplayerMapStartBuildsTheDogAnimList)
         ASSERT_NE(nullptr, dogs);
         EXPECT_EQ(60u, dogs->size);
         EXPECT_STREQ("german_shepherd_idle", XAnimGetAnimName(dogs, 1));
+        const XAnim_s *climbs = Mantle_GetAnims();
+        ASSERT_NE(nullptr, climbs);
+        EXPECT_EQ(11u, climbs->size);
     });
 }
 
