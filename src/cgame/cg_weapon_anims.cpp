@@ -838,8 +838,7 @@ void CG_ResetViewModelAnims(int localClientNum, const player_state_t *ps, bool f
     XAnimClearTreeGoalWeights(info->tree, 0, 0.0f, 0);
     SetGoal(info->viewModelDObj, 0, 1.0f, 0.0f, 1.0f, false);
     const Weapon weapon = BG_GetViewmodelWeapon(ps);
-    const int index = BG_GetWeaponIndex(weapon);
-    if (index != 0 && index != 255)
+    if (BG_IsKnownWeapon(weapon))
         CG_StartWeaponAnim(localClientNum, weapon, info->viewModelDObj, kIdle, 0.0f, force);
 }
 
