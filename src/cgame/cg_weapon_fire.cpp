@@ -138,13 +138,16 @@ void CG_EjectWeaponBrass(int localClientNum, const centity_t *cent, Weapon weapo
     ASSERT(cent);
     if ((cg_brass && !Dvar_GetBool(cg_brass)) || cent->nextState.eType >= ET_EVENTS || !BG_GetWeaponIndex(weapon))
         return;
-    if (!BG_IsKnownWeapon(weapon)) {
+    if (!BG_IsValidWeaponIndex(BG_GetWeaponIndex(weapon))) {
         Com_Error(ERR_DROP, "\x15" "CG_EjectWeaponBrass: ent->weapon >= BG_GetNumWeapons()");
         return;
     }
+    // Inside the table, "not given" (0xFF) and an emptied slot eject nothing.
+    const WeaponDef *def = BG_GetKnownWeaponDef(weapon);
+    if (!def)
+        return;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
-    const WeaponDef *def = BG_GetWeaponDef(weapon);
     const bool view = IsFirstPersonEntity(cgameGlob, cent);
     const int handle = view ? CG_GetViewModelDObjHandle(localClientNum) : cent->nextState.number;
     const FxEffectDef *effect = view ? def->viewShellEjectEffect : def->worldShellEjectEffect;
