@@ -71,7 +71,7 @@ inline Weapon BG_MakeWeapon(int index)
 
 int BG_GetNumWeapons();
 // Whether the index is below the weapon count: the range a table slot exists for, which the
-// server's corrupt-command test and a saved state's numbers are held to.
+// server's corrupt-command test, the client's table-mismatch drop and a saved state are held to.
 bool BG_IsValidWeaponIndex(int index);
 bool BG_ValidateWeaponNumber(Weapon weapon);
 

@@ -142,8 +142,8 @@ void CG_ValidateWeaponSelect(CgameGlobals *cgameGlob)
     const int index = static_cast<int>(cgameGlob->weaponSelect.weaponData & 0xFF);
     if (index == 0)
         return;
-    const int count = BG_GetNumWeapons();
-    if (index >= count) {
+    if (!BG_IsValidWeaponIndex(index)) {
+        const int count = BG_GetNumWeapons();
         Com_Printf(27, "WARNING: Invalid weaponSelect setting %i (out of range 0 - %i)\n", index, count - 1);
         CG_SelectDefaultWeapon(cgameGlob);
         return;
