@@ -76,7 +76,7 @@ bool BG_PlayerHasWeapon(const player_state_t *ps, Weapon weapon)
 WeaponDef *BG_GetKnownWeaponDef(Weapon weapon)
 {
     const int index = BG_GetWeaponIndex(weapon);
-    if (index == 0 || index == 0xFF || index > bg_lastParsedWeaponIndex || !bg_weaponVariantDefs[index])
+    if (index == 0 || index == WEAPON_NOT_GIVEN || index > bg_lastParsedWeaponIndex || !bg_weaponVariantDefs[index])
         return nullptr;
     return bg_weaponVariantDefs[index]->weapDef;
 }

@@ -11,6 +11,8 @@ struct player_state_t;
 
 enum : int {
     MAX_WEAPONS = 256,
+    // The index byte of a weapon value that names no weapon because none was given.
+    WEAPON_NOT_GIVEN = 0xFF,
     WEAPON_ATTACHMENT_BITS = 6,
     WEAPON_MAX_ATTACHMENTS = 3,
     WEAPON_NAME_COMPONENTS = 8,

@@ -793,8 +793,7 @@ void WeaponRunXModelAnims(int localClientNum, const player_state_t *ps, viewMode
 {
     ASSERT(ps && viewModelInfo && viewModelInfo->viewModelDObj);
     const Weapon weapon = BG_GetViewmodelWeapon(ps);
-    const int index = BG_GetWeaponIndex(weapon);
-    ASSERT(index != 0 && index != 255);
+    ASSERT(BG_IsKnownWeapon(weapon)); // the view model is built only for a known weapon
     CgameGlobals *cgameGlob = Globals(localClientNum);
     DObj *obj = viewModelInfo->viewModelDObj;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
