@@ -355,7 +355,7 @@ void CG_CalcVehicleGunnerView(int localClientNum, CgameGlobals *cgameGlob)
     if (!CG_GetEntityTagOrientation(localClientNum, vehicle, kGunnerBarrelTags[seat - 1], position, barrel))
         return;
     const int weaponIndex = def->gunnerWeaponIndex[seat - 1];
-    const WeaponDef *weapon = weaponIndex != 255 ? BG_GetKnownWeaponDef(BG_MakeWeapon(weaponIndex)) : nullptr;
+    const WeaponDef *weapon = BG_GetKnownWeaponDef(BG_MakeWeapon(weaponIndex));
     if (!weapon)
         return;
     VehicleCameraState &state = s_state[localClientNum];
